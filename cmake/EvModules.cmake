@@ -1,0 +1,57 @@
+# One static library per module directory. Sources are picked up from the
+# directory's src/ tree so adding a source file needs no list edits.
+#
+#   ev_module(<target> <dir> [PUBLIC_INCLUDE <dir>...] [DEPS <lib>...])
+function(ev_module target dir)
+  cmake_parse_arguments(M "" "" "PUBLIC_INCLUDE;DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${dir}/src/*.cpp ${dir}/src/*.c)
+  if(NOT srcs)
+    # Headers only so far.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${M_PUBLIC_INCLUDE})
+    if(M_DEPS)
+      target_link_libraries(${target} INTERFACE ${M_DEPS})
+    endif()
+    return()
+  endif()
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC ${M_PUBLIC_INCLUDE}
+                             PRIVATE ${dir}/src)
+  if(M_DEPS)
+    target_link_libraries(${target} PUBLIC ${M_DEPS})
+  endif()
+endfunction()
+
+# One GoogleTest executable per library, from tests/<dir>/*.cpp.
+#
+#   ev_test(<target> <dir> [LABEL <label>] [DEPS <lib>...])
+function(ev_test target dir)
+  cmake_parse_arguments(T "" "LABEL" "DEPS" ${ARGN})
+  if(NOT T_LABEL)
+    set(T_LABEL unit)
+  endif()
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${target} ${srcs})
+  target_link_libraries(${target} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${target} PRIVATE
+    EV_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
+    EV_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  gtest_discover_tests(${target}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT 120 ENVIRONMENT "EVPLAT_WINDOW=null;EVPLAT_D3D8=record;SDL_AUDIODRIVER=dummy")
+endfunction()
+
+# One Google Benchmark program per source file under bench/<name>.cpp.
+#
+#   ev_bench(<name> [DEPS <lib>...])
+function(ev_bench name)
+  cmake_parse_arguments(B "" "" "DEPS" ${ARGN})
+  add_executable(bench_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+  target_link_libraries(bench_${name} PRIVATE ${B_DEPS} benchmark::benchmark Threads::Threads)
+endfunction()
