@@ -16,6 +16,8 @@ class EvIni;
 class EvEventBroadcast;
 }  // namespace ev_base
 
+class EvMemoryManager;
+
 // The platform's window handle (HWND), without the platform header.
 typedef struct EvPlatWindow* EvWindowHandle;
 
@@ -53,6 +55,8 @@ class EvBase {
   // The window engine stores the first window it creates here.
   void SetMainWindow(EvWindowHandle window) { m_hMainWindow = window; }
   bool IsInitialized() const { return m_bInitialized; }
+  // The memory manager instance, or null; never creates it.
+  EvMemoryManager* GetMemoryManager() const;
 
   const std::string& GetCommandLine() const { return m_commandLine; }
   const std::string& GetModuleDirectory() const { return m_moduleDirectory; }
@@ -115,6 +119,9 @@ class EvBase {
 
 // The process-wide instance pointer: test it, create when null, then use it.
 extern EvBase* g_pEvBase;
+// The base object through which the general heap takes call-stack texts for
+// its error lines; set by evBaseInit.
+extern EvBase* g_pEvHeapBase;
 
 inline EvBase* EvGetBase() {
   if (!g_pEvBase) EvBase::CreateInstance();

@@ -12,6 +12,7 @@
 
 namespace ev_base {
 class EvArchive;
+class EvFile;
 }
 
 // Priorities, 0 the most severe. Valid numbers are 0..7.
@@ -210,6 +211,7 @@ class EvLogOutputFile : public EvLogOutput {
   EvArchive* m_pAr;
   std::string m_path;
   bool m_append;
+  EvFile* m_pFileSystem;   // the one that opened the archive closes it
 };
 
 // Writes to the process's standard output ("stdout" of the base file system).
@@ -225,6 +227,7 @@ class EvLogOutputConsole : public EvLogOutput {
   EvArchive* m_pAr;
   void* m_hOutput;            // the console's output handle
   uint16_t m_textAttribute;   // 0 leaves the console's colours alone
+  EvFile* m_pFileSystem;      // the one that opened the archive closes it
 };
 
 }  // namespace ev_base
