@@ -56,7 +56,9 @@ CBuffer* CBuffer_New(int size);
 // Guarded blocks: each is followed by 256 guard bytes checked when it is freed.
 class EvMemoryManager {
  public:
-  enum { GUARD_SIZE = 256, HEADER_SIZE = 4, NANO_LIMIT = 16384 };
+  // The header holds the block's 32-bit total size; it takes 8 bytes so that
+  // the caller's bytes are 8-aligned like every other block of the engine.
+  enum { GUARD_SIZE = 256, HEADER_SIZE = 8, NANO_LIMIT = 16384, GUARD_BYTE = 0xEE };
 
   // Creates the process-wide manager on first use.
   static EvMemoryManager* CreateInstance();

@@ -23,8 +23,8 @@ int EvStrSplitFloat(const char* text, const char* delimiters, std::vector<float>
 // "%d" into one shared 40-byte buffer, valid until the next call.
 const char* EvIntToStr(int value);
 // 1234567 -> "1,234,567"; when the buffer is short the leftmost characters go.
-// Returns the buffer.
-char* EvFormatThousands(char* buffer, int size, uint32_t value);
+// Returns the buffer, or an empty text for a null buffer or size 0.
+const char* EvFormatThousands(char* buffer, int size, uint32_t value);
 // printf-style into one of four rotating 16 KB buffers (main thread only).
 const char* EvTempFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -138,7 +138,8 @@ struct EvCommandTokenRecord {
 };
 
 // Splits the first command of text into the record; returns the text of the
-// next command (after ';' and blanks) or null when none follows.
+// next command (after ';' and blanks; a pointer into text, not into the
+// record) or null when none follows.
 const char* EvCommandTokens(EvCommandTokenRecord* record, const char* text);
 // Appends one word behind the last entry (cut at the end of the buffer).
 void EvCommandTokensAppend(EvCommandTokenRecord* record, const char* word);

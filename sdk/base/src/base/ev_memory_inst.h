@@ -37,6 +37,10 @@ class EvNanoMemAllocator {
   uint32_t GetChunkCount() const { return m_chunks; }
   // Blocks of a class obtained per chunk.
   static int BlocksPerChunk(int sizeClass);
+  // Chunk records are two pointers; they come from the smallest class that
+  // holds them (class 1 with 64-bit pointers), which records its own chunks
+  // in its own first block.
+  static int RecordClass();
 
  private:
   EvNanoMemAllocator(const EvNanoMemAllocator&) = delete;
