@@ -90,6 +90,12 @@ class EvIniSection {
   int m_nCursor = 0;
 };
 
+namespace ev_base {
+// Enumeration sink that writes ini text into the archive passed as the user
+// value: "\n[section]\n", "key = \"text\"\n" for strings, "key = text\n" else.
+bool EvIniWriteEntry(int kind, const char* name, const char* text, int type, uintptr_t user);
+}  // namespace ev_base
+
 class EvIniParser {
  public:
   // Reads NUL-terminated ini text into the document; on the first error
@@ -194,8 +200,8 @@ class EvIni {
   bool LoadText(char* text, int length, EvLangLookup lookup, const char* prefix,
                 const char* name);
   EvIniItem* AddTyped(const char* section, const char* key, int type, const char* text);
-  EvIniItem* SetTyped(const char* section, const char* key, int type, const char* text,
-                      bool create);
+  // 0: missing and not created; 1: changed; 2: the caller adds the item.
+  int SetTyped(const char* section, const char* key, int type, const char* text, bool create);
   const char* ParseName() const { return m_pszParseName; }
 
   std::string m_strFileName;
@@ -203,6 +209,7 @@ class EvIni {
   std::vector<EvIniSection*> m_sections;  // owned
   EvIniSection* m_pCurSection = nullptr;
   EvIniItem* m_pCurItem = nullptr;
+  int m_nItemCursor = 0;  // FirstItem / NextItem over the current section
   bool m_bLoaded = false;
   bool m_bAutoCreate = false;
   const char* m_pszParseName = "";  // the name parse errors report
