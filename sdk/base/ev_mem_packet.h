@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace ev_base {
@@ -125,5 +126,39 @@ class EvMemPacket {
   int m_iBitLimit;
   int m_iBitCapacity;
 };
+
+// The byte transfers are inline: records are long runs of small fixed-width
+// fields, and a constant width lets the copy become a plain move.
+inline bool EvMemPacket::WriteBytes(const void* data, int n) {
+  // Compared as a difference so a huge n cannot wrap the sum.
+  if (n < 0 || n > m_iByteLimit - m_iBytePos) {
+    m_bError = true;
+    return false;
+  }
+  if (n > 0) {
+    memcpy(m_pBytes + m_iBytePos, data, n);
+    m_iBytePos += n;
+  }
+  return true;
+}
+
+inline bool EvMemPacket::ReadBytes(void* destination, int n) {
+  if (n < 0 || n > m_iByteLimit - m_iBytePos) {
+    m_bError = true;
+    return false;
+  }
+  if (n > 0) {
+    memcpy(destination, m_pBytes + m_iBytePos, n);
+    m_iBytePos += n;
+  }
+  return true;
+}
+
+inline void EvMemPacket::Serialize(void* address, int n) {
+  if (m_iMode == MODE_READ)
+    ReadBytes(address, n);
+  else
+    WriteBytes(address, n);
+}
 
 }  // namespace ev_base

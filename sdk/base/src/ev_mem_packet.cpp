@@ -110,31 +110,6 @@ void EvMemPacket::BeginRead() {
   m_iMode = MODE_READ;
 }
 
-bool EvMemPacket::WriteBytes(const void* data, int n) {
-  // Compared as a difference so a huge n cannot wrap the sum.
-  if (n < 0 || n > m_iByteLimit - m_iBytePos) {
-    m_bError = true;
-    return false;
-  }
-  if (n > 0) {
-    memcpy(m_pBytes + m_iBytePos, data, n);
-    m_iBytePos += n;
-  }
-  return true;
-}
-
-bool EvMemPacket::ReadBytes(void* destination, int n) {
-  if (n < 0 || n > m_iByteLimit - m_iBytePos) {
-    m_bError = true;
-    return false;
-  }
-  if (n > 0) {
-    memcpy(destination, m_pBytes + m_iBytePos, n);
-    m_iBytePos += n;
-  }
-  return true;
-}
-
 bool EvMemPacket::WriteByte(int value) {
   uint8_t b = static_cast<uint8_t>(value & 0xFF);
   return WriteBytes(&b, 1);
@@ -151,13 +126,6 @@ bool EvMemPacket::ReadU16(uint16_t* value) {
   if (!ReadBytes(b, 2)) return false;
   *value = LoadU16(b);
   return true;
-}
-
-void EvMemPacket::Serialize(void* address, int n) {
-  if (m_iMode == MODE_READ)
-    ReadBytes(address, n);
-  else
-    WriteBytes(address, n);
 }
 
 bool EvMemPacket::WriteBlock(const void* data, int n) {

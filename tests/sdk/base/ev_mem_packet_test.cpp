@@ -28,6 +28,12 @@ Bytes Saved(const EvMemPacket& p) {
   return out;
 }
 
+// Raises the sticky flag with a read longer than any packet holds.
+void RaiseError(EvMemPacket& p) {
+  static uint8_t sink[EvMemPacket::MAX_BYTES + 1];
+  ASSERT_FALSE(p.ReadBytes(sink, sizeof sink));
+}
+
 // A read packet holding exactly these bytes and no bits.
 void LoadBytes(EvMemPacket& p, const Bytes& bytes) {
   ASSERT_TRUE(p.LoadRaw(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0));
@@ -611,7 +617,7 @@ TEST(EvMemPacket, SavedFormLoadsForReading) {
   EvMemPacket q;
   q.BeginWrite();
   q.WriteByte(1);  // the load replaces this and clears the error flag
-  q.ReadBytes(nullptr, 5000);
+  RaiseError(q);
   ASSERT_TRUE(q.IsError());
   ASSERT_TRUE(q.LoadFromBuffer(saved.data(), 9));
   EXPECT_FALSE(q.IsError());
@@ -656,7 +662,7 @@ TEST_P(EvMemPacketBadSaved, IsRefusedAndLeavesThePacketAlone) {
   p.BeginRead();
   uint8_t skip;
   p.ReadBytes(&skip, 1);
-  p.ReadBytes(nullptr, 5000);  // raise the flag, to see it left as it is
+  RaiseError(p);  // raise the flag, to see it left as it is
   ASSERT_TRUE(p.IsError());
   Bytes before = Saved(p);
 
@@ -788,7 +794,7 @@ TEST(EvMemPacket, CopyTakesTheUsedPartsAndKeepsModeAndFlag) {
 
   EvMemPacket dst;
   dst.BeginWrite();
-  dst.ReadBytes(nullptr, 5000);
+  RaiseError(dst);
   ASSERT_TRUE(dst.IsError());
   ASSERT_TRUE(dst.CopyFrom(src));
   EXPECT_EQ(dst.GetMode(), EvMemPacket::MODE_WRITE);
@@ -811,7 +817,7 @@ TEST(EvMemPacket, CopyAllTakesFlagModeAndBytePosition) {
   EvMemPacket src(saved.data(), static_cast<int>(saved.size()));
   uint8_t b;
   src.ReadBytes(&b, 1);
-  src.ReadBytes(nullptr, 5000);
+  RaiseError(src);
   ASSERT_TRUE(src.IsError());
 
   EvMemPacket dst;
@@ -848,7 +854,7 @@ TEST(EvMemPacket, CopyBitsTouchesOnlyTheBitPart) {
   src.BeginRead();
   uint32_t r;
   src.SerializeBits(&r, 7);
-  src.ReadBytes(nullptr, 5000);
+  RaiseError(src);
   EvMemPacket all;
   ASSERT_TRUE(all.CopyBitsAll(src));
   EXPECT_EQ(all.GetMode(), EvMemPacket::MODE_READ);
@@ -933,10 +939,13 @@ TEST(EvMemPacket, HugeCountsNeverWrapTheLimitTest) {
   LoadBytes(p, {1, 2, 3, 4});
   uint8_t b[2];
   p.ReadBytes(b, 2);
-  EXPECT_FALSE(p.ReadBytes(b, 0x7FFFFFFF));
-  EXPECT_FALSE(p.ReadBytes(b, -1));
-  EXPECT_FALSE(p.WriteBytes(b, 0x7FFFFFFF));
-  EXPECT_FALSE(p.WriteBytes(b, -3));
+  // Counts the compiler cannot see, as from a caller that computed them.
+  volatile int huge = 0x7FFFFFFF;
+  volatile int negative = -1;
+  EXPECT_FALSE(p.ReadBytes(b, huge));
+  EXPECT_FALSE(p.ReadBytes(b, negative));
+  EXPECT_FALSE(p.WriteBytes(b, huge));
+  EXPECT_FALSE(p.WriteBytes(b, negative));
   EXPECT_EQ(p.GetBytePosition(), 2);
 }
 
