@@ -534,6 +534,22 @@ TEST(EvMemPacket, LargestBitPartHolds2040Bits) {
   EXPECT_EQ(p.GetBitBuffer()[254], 0xFF);
 }
 
+TEST(EvMemPacket, BrokenPreconditionsThrowTheirText) {
+  EvMemPacket p;
+  p.BeginWrite();
+  uint32_t v = 0;
+  EXPECT_THROW(p.SerializeBits(&v, 33), const char*);
+  EXPECT_THROW(p.SerializeBits(&v, -1), const char*);
+  EXPECT_EQ(p.GetBitPosition(), 0);
+  EXPECT_THROW(p.LoadRaw(nullptr, 4, nullptr, 0), const char*);
+  try {
+    p.LoadRaw(nullptr, 0, nullptr, 8);
+    ADD_FAILURE() << "nothing thrown";
+  } catch (const char* text) {
+    EXPECT_NE(std::string(text).find("Assert: bits || bitCount == 0"), std::string::npos) << text;
+  }
+}
+
 // --- the mixed small-short form ----------------------------------------
 
 struct SmallShortCase {
