@@ -22,11 +22,11 @@ namespace {
 const DWORD kLongWait = 20000;
 
 // Runs a command line to its end and gives its exit code; -1 when it did not start.
-long RunToEnd(const char* commandLine, const char* directory = nullptr) {
+long RunToEnd(const char* commandLine, const char* directory = nullptr, BOOL inherit = FALSE) {
   std::string line = commandLine;
   STARTUPINFOA si = {sizeof si};
   PROCESS_INFORMATION pi;
-  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, directory, &si, &pi))
+  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, inherit, 0, nullptr, directory, &si, &pi))
     return -1;
   EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, kLongWait));
   DWORD code = 0;
@@ -63,6 +63,25 @@ TEST(Processes, CurrentDirectory) {
   EXPECT_EQ(1, RunToEnd("/bin/sh -c \"test -f Marker\"", "/"));
   unlink(marker.c_str());
   rmdir(pattern);
+}
+
+TEST(Processes, DescriptorsInheritedOnlyWhenAsked) {
+  int fd = open("/dev/null", O_RDONLY);   // deliberately without close-on-exec
+  ASSERT_GT(fd, 2);
+  std::string line = "/bin/sh -c \"test -e /proc/$$/fd/" + std::to_string(fd) + "\"";
+  EXPECT_EQ(1, RunToEnd(line.c_str(), nullptr, FALSE));
+  EXPECT_EQ(0, RunToEnd(line.c_str(), nullptr, TRUE));
+  close(fd);
+}
+
+TEST(Processes, ChildGetsDefaultSignalActions) {
+  struct sigaction ignore = {}, saved;
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(0, sigaction(SIGPIPE, &ignore, &saved));
+  // With the default action the shell dies of its own signal.
+  long code = RunToEnd("/bin/sh -c \"kill -PIPE $$; exit 0\"");
+  sigaction(SIGPIPE, &saved, nullptr);
+  EXPECT_EQ(128 + SIGPIPE, code);
 }
 
 TEST(Processes, ApplicationNameAndEnvironment) {
