@@ -37,11 +37,23 @@ std::string MakeText() {
   return text;
 }
 
+std::string g_dir;
+std::string g_path;
+
+void RemoveBenchFile() {
+  if (!g_path.empty()) unlink(g_path.c_str());
+  if (!g_dir.empty()) rmdir(g_dir.c_str());
+}
+
 const std::string& BenchFile() {
-  static std::string path;
+  std::string& path = g_path;
   if (path.empty()) {
     char pattern[] = "/tmp/bench_ini_XXXXXX";
     const char* dir = mkdtemp(pattern);
+    if (dir) {
+      g_dir = dir;
+      atexit(RemoveBenchFile);
+    }
     path = std::string(dir ? dir : "/tmp") + "/bench.ini";
     std::string text = MakeText();
     FILE* f = fopen(path.c_str(), "wb");
