@@ -22,6 +22,10 @@ struct SocketState {
   bool connecting = false;
   bool connectFailed = false;
   int connectError = 0;   // WSA code of the failed connect
+  // The kernel rounds time-outs to its clock ticks; callers read back
+  // what they set.
+  uint32_t sendTimeoutMs = 0;
+  uint32_t receiveTimeoutMs = 0;
 };
 
 struct Registry {
@@ -310,16 +314,25 @@ int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen)
     case SO_RCVBUF:
       r = evws::NativeSetOption(fd, evws::NativeOption::ReceiveBuffer, value < 0 ? 0 : value);
       break;
-    default:   // the time-outs: DWORD milliseconds
-      r = evws::NativeSetTimeout(fd, optname == SO_RCVTIMEO, static_cast<uint32_t>(value));
+    default: {   // the time-outs: DWORD milliseconds
+      bool receive = optname == SO_RCVTIMEO;
+      uint32_t ms = static_cast<uint32_t>(value);
+      r = evws::NativeSetTimeout(fd, receive, ms);
+      if (r == 0) {
+        UpdateState(fd, [receive, ms](SocketState& st) {
+          (receive ? st.receiveTimeoutMs : st.sendTimeoutMs) = ms;
+        });
+      }
       break;
+    }
   }
   return r < 0 ? Fail(ErrorFromErrno(errno)) : 0;
 }
 
 int getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen) {
   int fd;
-  if (!Find(s, &fd, nullptr)) return SOCKET_ERROR;
+  SocketState st;
+  if (!Find(s, &fd, &st)) return SOCKET_ERROR;
   if (level != SOL_SOCKET) return Fail(WSAEINVAL);
   if (optname != SO_REUSEADDR && optname != SO_SNDBUF && optname != SO_RCVBUF &&
       optname != SO_SNDTIMEO && optname != SO_RCVTIMEO) {
@@ -346,12 +359,10 @@ int getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen) {
       value = v / 2;
       break;
     }
-    default: {
-      uint32_t ms = 0;
-      r = evws::NativeGetTimeout(fd, optname == SO_RCVTIMEO, &ms);
-      value = static_cast<int32_t>(ms);
+    default:
+      r = 0;
+      value = static_cast<int32_t>(optname == SO_RCVTIMEO ? st.receiveTimeoutMs : st.sendTimeoutMs);
       break;
-    }
   }
   if (r < 0) return Fail(ErrorFromErrno(errno));
   std::memcpy(optval, &value, sizeof(value));
@@ -365,6 +376,9 @@ int bind(SOCKET s, const struct sockaddr* name, int namelen) {
   uint32_t addr;
   uint16_t port;
   if (!ReadAddress(name, namelen, &addr, &port)) return SOCKET_ERROR;
+  // Linux binds the broadcast address; the original does not, and callers
+  // count on a bind to a bad host text (INADDR_NONE) failing.
+  if (addr == INADDR_NONE) return Fail(WSAEADDRNOTAVAIL);
   if (evws::NativeBind(fd, addr, port) < 0) return Fail(ErrorFromErrno(errno));
   return 0;
 }

@@ -198,14 +198,6 @@ int NativeSetTimeout(int fd, bool receive, uint32_t ms) {
   return ::setsockopt(fd, SOL_SOCKET, receive ? SO_RCVTIMEO : SO_SNDTIMEO, &tv, sizeof(tv));
 }
 
-int NativeGetTimeout(int fd, bool receive, uint32_t* ms) {
-  timeval tv = {0, 0};
-  socklen_t len = sizeof(tv);
-  if (::getsockopt(fd, SOL_SOCKET, receive ? SO_RCVTIMEO : SO_SNDTIMEO, &tv, &len) < 0) return -1;
-  *ms = static_cast<uint32_t>(tv.tv_sec * 1000 + tv.tv_usec / 1000);
-  return 0;
-}
-
 int NativeTakeError(int fd, int* error) {
   socklen_t len = sizeof(*error);
   *error = 0;

@@ -50,7 +50,6 @@ int NativePeerAddress(int fd, uint32_t* addr, uint16_t* port);
 int NativeSetOption(int fd, NativeOption option, int value);
 int NativeGetOption(int fd, NativeOption option, int* value);
 int NativeSetTimeout(int fd, bool receive, uint32_t ms);
-int NativeGetTimeout(int fd, bool receive, uint32_t* ms);
 // Reads and clears the socket's pending error (an errno value, 0 for none).
 int NativeTakeError(int fd, int* error);
 // poll(); timeoutMs < 0 waits without limit. Interrupted waits are not

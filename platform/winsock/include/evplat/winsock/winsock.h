@@ -166,7 +166,7 @@ typedef struct hostent HOSTENT;
 #define SO_REUSEADDR 0x0004    // BOOL
 #define SO_SNDBUF 0x1001       // int, bytes: reads give back what was set
 #define SO_RCVBUF 0x1002       // int, bytes
-#define SO_SNDTIMEO 0x1005     // DWORD, milliseconds; 0 = none
+#define SO_SNDTIMEO 0x1005     // DWORD, milliseconds; 0 = none; reads give back what was set
 #define SO_RCVTIMEO 0x1006     // DWORD, milliseconds; a receive that runs out fails with WSAETIMEDOUT
 
 #define FIONBIO ((long)0x8004667EL)   // u_long argument: non-zero = non-blocking
@@ -178,7 +178,10 @@ typedef struct hostent HOSTENT;
 #undef FD_ISSET
 #undef FD_ZERO
 #define FD_SETSIZE 64
+// Renamed rather than overloaded: with three null sets an overload would lose
+// to the C library's select.
 #define fd_set EvWsFdSet
+#define select EvWsSelect
 
 typedef struct fd_set {
   u_int fd_count;
@@ -228,6 +231,8 @@ int closesocket(SOCKET s);
 int ioctlsocket(SOCKET s, long cmd, u_long* argp);
 int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen);
 int getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen);
+// INADDR_NONE (what inet_addr gives for a bad text) is refused with
+// WSAEADDRNOTAVAIL.
 int bind(SOCKET s, const struct sockaddr* name, int namelen);
 int listen(SOCKET s, int backlog);
 // The accepted socket inherits the listening socket's blocking mode.
