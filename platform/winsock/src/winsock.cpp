@@ -22,10 +22,13 @@ struct SocketState {
   bool connecting = false;
   bool connectFailed = false;
   int connectError = 0;   // WSA code of the failed connect
-  // The kernel rounds time-outs to its clock ticks; callers read back
-  // what they set.
+  // The kernel rounds time-outs to its clock ticks and doubles buffer sizes
+  // for its bookkeeping; callers read back what they set (-1: never set, the
+  // kernel's own size is reported).
   uint32_t sendTimeoutMs = 0;
   uint32_t receiveTimeoutMs = 0;
+  int sendBufferBytes = -1;
+  int receiveBufferBytes = -1;
 };
 
 struct Registry {
@@ -309,11 +312,18 @@ int setsockopt(SOCKET s, int level, int optname, const char* optval, int optlen)
       r = evws::NativeSetOption(fd, evws::NativeOption::ReuseAddress, value != 0 ? 1 : 0);
       break;
     case SO_SNDBUF:
-      r = evws::NativeSetOption(fd, evws::NativeOption::SendBuffer, value < 0 ? 0 : value);
+    case SO_RCVBUF: {
+      bool sending = optname == SO_SNDBUF;
+      int bytes = value < 0 ? 0 : value;
+      r = evws::NativeSetOption(
+          fd, sending ? evws::NativeOption::SendBuffer : evws::NativeOption::ReceiveBuffer, bytes);
+      if (r == 0) {
+        UpdateState(fd, [sending, bytes](SocketState& st) {
+          (sending ? st.sendBufferBytes : st.receiveBufferBytes) = bytes;
+        });
+      }
       break;
-    case SO_RCVBUF:
-      r = evws::NativeSetOption(fd, evws::NativeOption::ReceiveBuffer, value < 0 ? 0 : value);
-      break;
+    }
     default: {   // the time-outs: DWORD milliseconds
       bool receive = optname == SO_RCVTIMEO;
       uint32_t ms = static_cast<uint32_t>(value);
@@ -350,13 +360,17 @@ int getsockopt(SOCKET s, int level, int optname, char* optval, int* optlen) {
     }
     case SO_SNDBUF:
     case SO_RCVBUF: {
-      // The kernel reports twice the size asked for (its own bookkeeping);
-      // give back the size the caller can count on, as it was set.
-      int v = 0;
-      r = evws::NativeGetOption(fd, optname == SO_SNDBUF ? evws::NativeOption::SendBuffer
-                                                          : evws::NativeOption::ReceiveBuffer,
-                                &v);
-      value = v / 2;
+      bool sending = optname == SO_SNDBUF;
+      int set = sending ? st.sendBufferBytes : st.receiveBufferBytes;
+      if (set >= 0) {
+        r = 0;
+        value = set;
+      } else {
+        int v = 0;
+        r = evws::NativeGetOption(
+            fd, sending ? evws::NativeOption::SendBuffer : evws::NativeOption::ReceiveBuffer, &v);
+        value = v;
+      }
       break;
     }
     default:

@@ -422,6 +422,19 @@ INSTANTIATE_TEST_SUITE_P(BlockingAndNot, WinsockPeerClose, ::testing::Values(fal
 
 TEST_F(WinsockSocket, OptionsReadBackAsSet) {
   SOCKET s = NewTcp();
+  // Before anything is set: the system's own sizes and no time-outs.
+  for (int name : {SO_SNDBUF, SO_RCVBUF}) {
+    int32_t size = 0;
+    int len = 4;
+    ASSERT_EQ(0, getsockopt(s, SOL_SOCKET, name, reinterpret_cast<char*>(&size), &len));
+    EXPECT_GT(size, 0);
+  }
+  for (int name : {SO_SNDTIMEO, SO_RCVTIMEO}) {
+    int32_t ms = -1;
+    int len = 4;
+    ASSERT_EQ(0, getsockopt(s, SOL_SOCKET, name, reinterpret_cast<char*>(&ms), &len));
+    EXPECT_EQ(0, ms);
+  }
   struct Case {
     int name;
     int32_t value;
@@ -438,10 +451,6 @@ TEST_F(WinsockSocket, OptionsReadBackAsSet) {
     EXPECT_EQ(4, len);
     EXPECT_EQ(c.value, out) << std::hex << c.name;
   }
-  int32_t size = 0;
-  int len = 4;
-  ASSERT_EQ(0, getsockopt(s, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<char*>(&size), &len));
-  EXPECT_GT(size, 0);
 }
 
 TEST_F(WinsockSocket, BadOptionRequestsFail) {
