@@ -1,0 +1,164 @@
+// The engine's serialisation buffer: a byte part read and written as a stream
+// and a bit part read and written one bit at a time, each with its own
+// position, limit and capacity. Every failed transfer raises one sticky error
+// flag, so a caller runs a whole record and tests the flag once at the end.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace ev_base {
+
+class EvMemPacket {
+ public:
+  enum {
+    MODE_NONE = 0,
+    MODE_READ = 1,
+    MODE_WRITE = 2,
+  };
+  // The largest parts a packet may hold; the saved form counts them in u16.
+  static constexpr int MAX_BYTES = 64000;
+  static constexpr int MAX_BITS = 2040;
+  static constexpr int DEFAULT_BYTES = 1024;
+  static constexpr int DEFAULT_BITS = 256;
+
+  // 1024 bytes and 256 bits, mode 0.
+  EvMemPacket();
+  // Both parts empty, then Reserve(byteCapacity, bitCapacity).
+  EvMemPacket(int byteCapacity, int bitCapacity);
+  // A packet loaded from its saved form, ready for reading. A saved form that
+  // does not load leaves an empty read packet with the error flag set.
+  EvMemPacket(const void* saved, int size);
+  EvMemPacket(const EvMemPacket& other);
+  EvMemPacket& operator=(const EvMemPacket& other);
+  virtual ~EvMemPacket();
+
+  bool Reserve(int bytes, int bits);
+
+  void BeginWrite();
+  void BeginRead();
+
+  // Byte part. Each fails, with the error flag set, when the transfer would
+  // pass the byte limit; a failing transfer copies nothing.
+  bool WriteBytes(const void* data, int n);
+  bool ReadBytes(void* destination, int n);
+  bool WriteByte(int value);
+  bool WriteU16(uint16_t value);
+  // Reads in read mode, writes in any other mode; callers test the error flag.
+  void Serialize(void* address, int n);
+  void SerializeValue(void* address, int n) { Serialize(address, n); }
+  template <typename T>
+  void SerializeValue(T& value) {
+    Serialize(&value, static_cast<int>(sizeof(T)));
+  }
+  // u16 n, then n bytes.
+  bool WriteBlock(const void* data, int n);
+  // The pointer points into the byte buffer and stays valid until it changes.
+  bool ReadBlock(const void** data, int* n);
+  // u16 (length + 1), the characters, NUL. A null text is written as "".
+  bool WriteString(const char* text);
+  // Reads that form; the last byte is forced to NUL inside the buffer, so the
+  // text is terminated whatever the sender put there.
+  bool ReadString(const char** text);
+  static EvMemPacket& SerializeStdString(EvMemPacket& packet, std::string& text);
+  EvMemPacket& SerializeStdString(std::string& text) { return SerializeStdString(*this, text); }
+
+  // Bit part: the low `count` bits of the value, least significant first.
+  bool SerializeBits(uint32_t* value, int count);
+  bool SerializeBits(int32_t* value, int count) {
+    return SerializeBits(reinterpret_cast<uint32_t*>(value), count);
+  }
+  // A small value as a flag bit, a sign bit and one byte; larger ones as u16.
+  bool SerializeSmallShort(int16_t* value);
+
+  // Whole-packet operations.
+  bool CopyFrom(const EvMemPacket& other);
+  bool CopyAll(const EvMemPacket& other);
+  bool CopyBitsFrom(const EvMemPacket& other);
+  bool CopyBitsAll(const EvMemPacket& other);
+  bool AppendRemaining(EvMemPacket& other);
+  void GetPositions(int* bytePosition, int* bitPosition) const;
+  // Refused (false, error flag) unless each position lies within its limit.
+  bool SetPositions(int bytePosition, int bitPosition);
+
+  // Saved form: u16 byte count, the bytes, u16 bit count, the bit bytes.
+  int GetSaveSize() const;
+  bool SaveToBuffer(void* destination, int* size) const;
+  bool LoadFromBuffer(const void* source, int size);
+  bool LoadRaw(const void* bytes, int byteCount, const void* bits, int bitCount);
+  bool LoadForRead(const void* bytes, int byteCount, const void* bits, int bitCount) {
+    return LoadRaw(bytes, byteCount, bits, bitCount);
+  }
+  // Loads a saved form; one that does not load leaves nothing to read.
+  EvMemPacket& AssignSaved(const void* saved, int size);
+
+  int GetMode() const { return m_iMode; }
+  bool IsError() const { return m_bError; }
+  uint8_t* GetByteBuffer() const { return m_pBytes; }
+  int GetBytePosition() const { return m_iBytePos; }
+  int GetByteLimit() const { return m_iByteLimit; }
+  int GetByteCapacity() const { return m_iByteCapacity; }
+  uint8_t* GetBitBuffer() const { return m_pBits; }
+  int GetBitPosition() const { return m_iBitPos; }
+  int GetBitLimit() const { return m_iBitLimit; }
+  int GetBitCapacity() const { return m_iBitCapacity; }
+  // The limit while reading, the position otherwise.
+  int GetUsedBytes() const { return m_iMode == MODE_READ ? m_iByteLimit : m_iBytePos; }
+  int GetUsedBits() const { return m_iMode == MODE_READ ? m_iBitLimit : m_iBitPos; }
+
+ private:
+  bool ReserveBytes(int bytes);
+  bool ReserveBits(int bits);
+  bool ReadBitsRaw(uint32_t* value, int count);
+  bool WriteBitsRaw(uint32_t value, int count);
+  bool ReadU16(uint16_t* value);
+  void MakeEmptyForRead();
+
+  int m_iMode;
+  bool m_bError;
+  uint8_t* m_pBytes;
+  int m_iBytePos;
+  int m_iByteLimit;
+  int m_iByteCapacity;
+  uint8_t* m_pBits;
+  int m_iBitPos;
+  int m_iBitLimit;
+  int m_iBitCapacity;
+};
+
+// The byte transfers are inline: records are long runs of small fixed-width
+// fields, and a constant width lets the copy become a plain move.
+inline bool EvMemPacket::WriteBytes(const void* data, int n) {
+  // Compared as a difference so a huge n cannot wrap the sum.
+  if (n < 0 || n > m_iByteLimit - m_iBytePos) {
+    m_bError = true;
+    return false;
+  }
+  if (n > 0) {
+    memcpy(m_pBytes + m_iBytePos, data, n);
+    m_iBytePos += n;
+  }
+  return true;
+}
+
+inline bool EvMemPacket::ReadBytes(void* destination, int n) {
+  if (n < 0 || n > m_iByteLimit - m_iBytePos) {
+    m_bError = true;
+    return false;
+  }
+  if (n > 0) {
+    memcpy(destination, m_pBytes + m_iBytePos, n);
+    m_iBytePos += n;
+  }
+  return true;
+}
+
+inline void EvMemPacket::Serialize(void* address, int n) {
+  if (m_iMode == MODE_READ)
+    ReadBytes(address, n);
+  else
+    WriteBytes(address, n);
+}
+
+}  // namespace ev_base
