@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include "base/ev_archive.h"
+
 struct PackEntry;
 class CPackFile;
 
@@ -98,4 +100,24 @@ class CMemoryUnpackFile : public CUnpackFileBase {
  private:
   PackBuffer m_content;
   bool m_hasContent;
+};
+
+// An unpack file seen as an engine archive stream, for reading only.
+class CUnpackFileReader : public ev_base::EvArchive {
+ public:
+  // Takes ownership of the file.
+  explicit CUnpackFileReader(CUnpackFile* file);
+  ~CUnpackFileReader() override;
+
+  int Serialize(void* buffer, int count) override;
+  void Seek(int offset, int origin) override;
+  void Flush() override {}
+  bool Close() override;
+  int Tell() override;
+  int Length() override;
+
+  CUnpackFile* GetUnpackFile() { return m_file; }
+
+ private:
+  CUnpackFile* m_file;
 };

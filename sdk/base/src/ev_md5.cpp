@@ -1,5 +1,8 @@
 #include "base/ev_md5.h"
 
+#include "base/ev_base.h"
+#include "base/ev_file.h"
+
 #include <lzo/lzo1x.h>
 #include <zlib.h>
 
@@ -207,14 +210,25 @@ uint32_t Md5Fold32(const void* data, size_t length) {
 }
 
 bool Md5OfFile(const char* path, uint8_t out[16]) {
-  FILE* f = fopen(path, "rb");
-  if (!f) return false;
+  ev_base::EvFile* fs = EvGetBase()->GetFileSystem();
+  if (!fs) fs = ev_base::EvFileAnsi::GetDefault();
+  ev_base::EvArchive* ar = fs->ev_base::EvFile::OpenRead(path, 0);
+  if (!ar) return false;
   Md5State md;
   Md5Init(&md);
   uint8_t piece[10240];
-  size_t n;
-  while ((n = fread(piece, 1, sizeof piece, f)) > 0) Md5Update(&md, piece, n);
-  fclose(f);
+  int left = ar->Length();
+  while (left > 0) {
+    const int want = left < int(sizeof piece) ? left : int(sizeof piece);
+    const int got = ar->Serialize(piece, want);
+    if (got <= 0) break;
+    Md5Update(&md, piece, size_t(got));
+    left -= got;
+  }
+  const bool complete = left == 0 && ar->Error() == 0;
+  fs->CloseArchive(ar);
+  // A read that broke off would give the digest of some other content.
+  if (!complete) return false;
   Md5Final(out, &md);
   return true;
 }

@@ -211,10 +211,12 @@ CUnpackFile* CDeriveCompress<A>::CreateUnpackFile(CPack* pack, PackEntry* entry)
   PackBuffer& packed = ReadPackedBuffer();
   if (!packed.Reserve(entry->SizeInPack) || !pack->ReadRaw(packed.Data(), entry)) return nullptr;
   PackBuffer content;
-  // One byte at least, so an empty result still has a place to go.
-  if (!content.Reserve(entry->OriginSize > 0 ? entry->OriginSize : 1)) return nullptr;
+  char dummy[1];
+  if (!content.Reserve(entry->OriginSize)) return nullptr;
+  // An empty result still needs somewhere to go.
+  void* out = entry->OriginSize > 0 ? static_cast<void*>(content.Data()) : dummy;
   int length = entry->OriginSize;
-  if (!m_arithmetic.Decompress(packed.Data(), entry->SizeInPack, content.Data(), length) ||
+  if (!m_arithmetic.Decompress(packed.Data(), entry->SizeInPack, out, length) ||
       length != entry->OriginSize)
     return nullptr;
   return new CMemoryUnpackFile(content, entry);

@@ -147,7 +147,7 @@ bool CNormalPack::CheckHeader(const std::string& tag, int32_t version) {
 CPack* CNormalPack::CreateInstance() { return new CNormalPack; }
 
 void CNormalPack::ReportBad(const char* reason) {
-  PackErrorChannel() << "Bad pack [" << GetName() << "]: " << reason << "\n";
+  PackErrorChannel().WriteString(std::string("Bad pack [") + GetName() + "]: " + reason + "\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -252,7 +252,7 @@ bool CNormalPack::AddFile(const char* name, CUnpackFile* source, CCompress* stra
     if (!strategy->WriteUnpackFile(this, source, &e)) return false;
     // The bytes that came out must be the ones the source pack recorded.
     if (from && from->Deleted == 0 && memcmp(from->Digest, e.Digest, 16) != 0) {
-      PackErrorChannel() << "Digest mismatch [" << name << "]\n";
+      PackErrorChannel().WriteString(std::string("Digest mismatch [") + name + "]\n");
       return false;
     }
     return true;
@@ -464,7 +464,9 @@ bool CNormalPack::Load() {
       ReportBad("file table cut short");
       return false;
     }
-    if (b.size <= 0 || b.offset < headerEnd || int64_t(b.offset) + b.size > fileLength) {
+    // A free block may reach past the end of the file (a write that failed
+    // at the end); the data end then moves behind it.
+    if (b.size <= 0 || b.offset < headerEnd || int64_t(b.offset) + b.size > INT32_MAX) {
       ReportBad("free block out of range");
       return false;
     }
@@ -492,7 +494,10 @@ bool CNormalPack::Load() {
   m_entries = std::move(entries);
   m_free.clear();
   m_deferred.clear();
-  for (const FreeBlock& b : blocks) FreeSpace(b.offset, b.size, false);
+  for (const FreeBlock& b : blocks) {
+    FreeSpace(b.offset, b.size, false);
+    if (int64_t(b.offset) + b.size > m_dataEnd) m_dataEnd = b.offset + b.size;
+  }
   m_changed = false;
   return true;
 }
@@ -551,7 +556,7 @@ bool CNormalPack::AllocSpace(int32_t n, int32_t& offset, int32_t& size) {
   if (it == m_free.end()) {
     // A pack stays below 2 GiB: offsets are signed 32-bit values.
     if (int64_t(m_dataEnd) + n > INT32_MAX) {
-      PackErrorChannel() << "Pack full [" << GetName() << "]\n";
+      PackErrorChannel().WriteString(std::string("Pack full [") + GetName() + "]\n");
       return false;
     }
     offset = m_dataEnd;
@@ -676,6 +681,9 @@ bool CNormalPack::Flush() {
         PackTrace() << "空余块信息 Offset [ " << b.offset << " ]    Size [" << b.size << "]\n";
     }
     if (tracing) PackTrace() << "写空余块信息写入结束\n" << "写入文件表结束\n";
+    // The region was sized for the free list before the released regions
+    // merged into it: fill the rest, so the file always covers the region.
+    table.resize(size_t(size), '\0');
 
     ok = m_file->Seek(offset, 0) == 0 &&
          m_file->Write(table.data(), int(table.size())) == int(table.size()) && m_file->Flush();
@@ -695,7 +703,7 @@ bool CNormalPack::Flush() {
     m_free = savedFree;
     m_dataEnd = savedEnd;
     m_header = savedHeader;
-    PackErrorChannel() << "Pack flush failed [" << GetName() << "]\n";
+    PackErrorChannel().WriteString(std::string("Pack flush failed [") + GetName() + "]\n");
     return false;
   }
   m_free = std::move(after);
@@ -726,14 +734,16 @@ bool CNormalPack::VerifyDigests() {
     md5.Final();
     delete file;
     if (memcmp(md5.GetDigest(), e.Digest, 16) != 0) {
-      PackErrorChannel() << "Digest mismatch [" << e.Name << "]\n";
+      // Deletion markers carry no digest of their own: not worth a report.
+      if (e.Deleted == 0)
+        PackErrorChannel().WriteString(std::string("Digest mismatch [") + e.Name + "]\n");
       MarkChanged();
       changed = true;
       md5.GetDigest(e.Digest);
     }
   }
   for (const std::string& name : unreadable) {
-    PackErrorChannel() << "Unreadable entry removed [" << name << "]\n";
+    PackErrorChannel().WriteString(std::string("Unreadable entry removed [") + name + "]\n");
     m_entries.erase(name);
   }
   return changed;

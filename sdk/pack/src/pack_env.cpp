@@ -1,41 +1,50 @@
 #include "pack_env.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
+
+#include <evplat/win32/paths.h>
+
+#include "base/ev_base.h"
+#include "base/ev_file.h"
+#include "base/ev_log.h"
 
 namespace pack_env {
 
-void LogError(const char* text) { fprintf(stderr, "%s", text); }
-void LogInfo(const char* text) { fprintf(stderr, "%s", text); }
+namespace {
 
-bool MakeDir(const char* path) {
-  return mkdir(NativePath(path).c_str(), 0777) == 0 || errno == EEXIST;
+ev_base::EvFile* Installed() {
+  ev_base::EvFile* fs = EvGetBase()->GetFileSystem();
+  return fs ? fs : ev_base::EvFileAnsi::GetDefault();
 }
 
-bool MakeWritable(const char* path) { return chmod(NativePath(path).c_str(), 0666) == 0; }
+}  // namespace
 
-int64_t ModifyTime(const char* path) {
-  struct stat st;
-  if (stat(NativePath(path).c_str(), &st) != 0) return -1;
-  return int64_t(st.st_mtime);
+void LogError(const char* text) {
+  if (ev_base::EvLog* root = EvGetBase()->GetRootLog()) root->Error("%s", text);
 }
 
-bool DeleteFile(const char* path) { return unlink(NativePath(path).c_str()) == 0 || errno == ENOENT; }
+void LogInfo(const char* text) {
+  if (ev_base::EvLog* root = EvGetBase()->GetRootLog()) root->Info("%s", text);
+}
+
+bool MakeDir(const char* path) { return Installed()->MakeDir(path, false); }
+
+// "Writable" here means what it means for a read-only file elsewhere: the
+// file can be opened for reading and writing afterwards.
+bool MakeWritable(const char* path) {
+  return Installed()->SetReadOnly(path, ev_base::EVFILE_ATTR_READ | ev_base::EVFILE_ATTR_WRITE);
+}
+
+int64_t ModifyTime(const char* path) { return Installed()->GetModifyTime(path); }
+
+bool DeleteFile(const char* path) { return Installed()->Delete(path, false, false); }
 
 bool ReplaceFile(const char* from, const char* to) {
   return rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
 }
 
-void AddReadBytes(int) {}
+void AddReadBytes(int n) { Installed()->AddReadBytes(n); }
 
-std::string NativePath(const char* path) {
-  std::string s = path ? path : "";
-  for (char& c : s)
-    if (c == '\\') c = '/';
-  return s;
-}
+std::string NativePath(const char* path) { return EvPlatNativePath(path ? path : ""); }
 
 }  // namespace pack_env

@@ -49,14 +49,14 @@ bool CAnsiFile::Create(const char* name) {
     }
   }
   if (Open(name, "wb+")) return true;
-  PackErrorChannel() << "Can't create ansi file![" << name << "]\n";
+  PackErrorChannel().WriteString(std::string("Can't create ansi file![") + name + "]\n");
   return false;
 }
 
 void CAnsiFile::Close() {
   if (m_stream) {
     --g_openAnsiFiles;
-    if (fclose(m_stream) != 0) PackErrorChannel() << "文件关闭失败！";
+    if (fclose(m_stream) != 0) PackErrorChannel().Write("文件关闭失败！");
     PackTrace() << "一共打开文件" << int32_t(g_openAnsiFiles) << "\n";
     m_stream = nullptr;
   }
@@ -84,7 +84,7 @@ int CAnsiFile::Write(const void* source, int n) {
     m_lastOp = kWrite;
   }
   const size_t put = fwrite(source, 1, size_t(n), m_stream);
-  if (put < size_t(n)) PackErrorChannel() << "PutBuffer Err![" << m_name << "]\n";
+  if (put < size_t(n)) PackErrorChannel().WriteString(std::string("PutBuffer Err![") + m_name + "]\n");
   m_position += int(put);
   return int(put);
 }

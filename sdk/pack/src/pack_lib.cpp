@@ -193,7 +193,7 @@ bool CPackErrStd::CreatePackage(const char* name, bool inMemory, int capacity) {
   CNormalPack* pack = new CNormalPack;
   pack->Attach(file, &m_strategies);
   if (!pack->InitNew()) {
-    PackErrorChannel() << "Can't create package [" << name << "]\n";
+    PackErrorChannel().WriteString(std::string("Can't create package [") + name + "]\n");
     delete pack->Detach();
     delete pack;
     return false;
@@ -249,14 +249,14 @@ bool CPackErrStd::ExtractFile(CPack* pack, const char* entryName) {
     return false;
   }
   if (!IsSafeRelativeName(entry->Name)) {
-    PackErrorChannel() << "Refused entry name [" << entry->Name << "]\n";
+    PackErrorChannel().WriteString(std::string("Refused entry name [") + entry->Name + "]\n");
     return false;
   }
   PackBuffer bytes;
   if (!bytes.Reserve(entry->OriginSize > 0 ? entry->OriginSize : 1)) return false;
   // A file that cannot be read is not written: its bytes would be garbage.
   if (!pack->ReadEntryData(entry, bytes.Data())) {
-    PackErrorChannel() << "Can't read entry [" << entry->Name << "]\n";
+    PackErrorChannel().WriteString(std::string("Can't read entry [") + entry->Name + "]\n");
     return false;
   }
   CAnsiPackFile out;
@@ -264,7 +264,7 @@ bool CPackErrStd::ExtractFile(CPack* pack, const char* entryName) {
   const bool ok = out.Write(bytes.Data(), entry->OriginSize) == entry->OriginSize && out.Flush();
   out.Close();
   if (!ok) {
-    PackErrorChannel() << "Can't write file [" << entry->Name << "]\n";
+    PackErrorChannel().WriteString(std::string("Can't write file [") + entry->Name + "]\n");
     pack_env::DeleteFile(entry->Name.c_str());
     return false;
   }
@@ -331,7 +331,7 @@ bool CPackErrStd::CopyPack(CPack* target, CPack* source) {
     CCompress* strategy = FindCompress(e->CompressMode, e->CompressVersion);
     CUnpackFile* file = source->ReadFile(e);
     if (!file || !target->AddFile(e->Name.c_str(), file, strategy, true)) {
-      PackErrorChannel() << "Can't copy entry [" << e->Name << "]\n";
+      PackErrorChannel().WriteString(std::string("Can't copy entry [") + e->Name + "]\n");
       ok = false;
     }
     delete file;
@@ -357,7 +357,7 @@ bool CPackErrStd::CopyPackage(const char* sourceName, const char* targetName) {
     return false;
   }
   if (!pack_env::ReplaceFile(building.c_str(), target.c_str())) {
-    PackErrorChannel() << "Can't replace package [" << target << "]\n";
+    PackErrorChannel().WriteString(std::string("Can't replace package [") + target + "]\n");
     pack_env::DeleteFile(building.c_str());
     return false;
   }
@@ -390,7 +390,7 @@ bool CPackErrStd::MakeDiffPack(CPack* newer, CPack* older, CPack* output) {
     CCompress* strategy = FindCompress(e->CompressMode, e->CompressVersion);
     CUnpackFile* file = newer->ReadFile(e);
     if (!file || !output->AddFile(e->Name.c_str(), file, strategy, true)) {
-      PackErrorChannel() << "Can't copy entry [" << e->Name << "]\n";
+      PackErrorChannel().WriteString(std::string("Can't copy entry [") + e->Name + "]\n");
       ok = false;
     }
     delete file;
@@ -441,7 +441,7 @@ bool CPackErrStd::ApplyPatch(CPack* target, CPack* patch, bool replace, bool for
         storeUncompressed ? stored : FindCompress(e->CompressMode, e->CompressVersion);
     CUnpackFile* file = patch->ReadFile(e);
     if (!file || !target->AddFile(e->Name.c_str(), file, strategy, replace)) {
-      PackErrorChannel() << "Can't patch entry [" << e->Name << "]\n";
+      PackErrorChannel().WriteString(std::string("Can't patch entry [") + e->Name + "]\n");
       ok = false;
     }
     delete file;
@@ -450,7 +450,7 @@ bool CPackErrStd::ApplyPatch(CPack* target, CPack* patch, bool replace, bool for
   if (ok && target->Flush()) return true;
   // All or nothing: the table on disk is still the one before the patch and
   // nothing it names was overwritten, so going back to it loses no file.
-  PackErrorChannel() << "Patch not applied [" << target->GetName() << "]\n";
+  PackErrorChannel().WriteString(std::string("Patch not applied [") + target->GetName() + "]\n");
   static_cast<CNormalPack*>(target)->Revert();
   return false;
 }

@@ -5,6 +5,7 @@
 
 #include "pack/pack.h"
 #include "pack/pack_file.h"
+#include "pack_env.h"
 
 // ---------------------------------------------------------------------------
 // PackBuffer
@@ -211,3 +212,31 @@ CUnpackFile& CMemoryUnpackFile::ReadString(std::string& out) {
   m_position += int(length);
   return *this;
 }
+
+// ---------------------------------------------------------------------------
+// CUnpackFileReader
+
+CUnpackFileReader::CUnpackFileReader(CUnpackFile* file) : m_file(file) { SetLoading(true); }
+
+CUnpackFileReader::~CUnpackFileReader() { delete m_file; }
+
+int CUnpackFileReader::Serialize(void* buffer, int count) {
+  if (count < 1 || !m_file) return 0;
+  const int got = m_file->Read(count, buffer);
+  pack_env::AddReadBytes(got);
+  return got;
+}
+
+void CUnpackFileReader::Seek(int offset, int origin) {
+  if (m_file && origin >= 0 && origin <= 2) m_file->Seek(offset, origin);
+}
+
+bool CUnpackFileReader::Close() {
+  delete m_file;
+  m_file = nullptr;
+  return Error() == 0;
+}
+
+int CUnpackFileReader::Tell() { return m_file ? m_file->Tell() : -1; }
+
+int CUnpackFileReader::Length() { return m_file ? m_file->GetSize() : -1; }
