@@ -420,6 +420,49 @@ TEST_F(NormalPackTest, DamagedPacksFailCleanly) {
   }
 }
 
+TEST_F(NormalPackTest, RandomDamageNeverReadsOutOfBounds) {
+  const std::string good = BuildSample(*m_lib);
+  uint32_t x = 12345;
+  auto next = [&x]() {
+    x = x * 1103515245u + 12345u;
+    return x >> 8;
+  };
+  int opened = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes = good;
+    const int flips = 1 + int(next() % 4);
+    for (int i = 0; i < flips; ++i) {
+      // Mostly the header and the table, where the structure lives.
+      const size_t at = next() % 2 ? 36 + next() % 35
+                                   : size_t(TableAt(good)) + next() % (good.size() - TableAt(good));
+      bytes[at] = char(next());
+    }
+    WriteAll("r.evp", bytes);
+    testing::internal::CaptureStdout();
+    const bool ok = m_lib->OpenPackage("r.evp", 0, "rb", false);
+    testing::internal::GetCapturedStdout();
+    if (!ok) continue;
+    ++opened;
+    CPack* p = m_lib->FindPackage("r.evp");
+    std::vector<PackEntry*> entries;
+    p->GetEntries(entries, false);
+    for (PackEntry* e : entries) {
+      std::unique_ptr<CUnpackFile> f(p->ReadFile(e));
+      if (f) {
+        PackBuffer all = f->ReadAll();
+        EXPECT_TRUE(e->OriginSize == 0 || all.Size() >= e->OriginSize) << round;
+      }
+      std::string out(size_t(e->OriginSize) + 1, '\0');
+      out[size_t(e->OriginSize)] = 'G';
+      p->ReadEntryData(e, &out[0]);
+      EXPECT_EQ('G', out[size_t(e->OriginSize)]) << round;  // nothing past the end
+    }
+    m_lib->ClosePackage("r.evp");
+  }
+  // Damage to a name byte or a digest leaves a pack that still opens.
+  EXPECT_GT(opened, 0);
+}
+
 TEST_F(NormalPackTest, DamagedTableIsReported) {
   std::string bytes = BuildSample(*m_lib);
   PutU32At(bytes, kTableOffsetAt, 0x7FFFFF00u);
