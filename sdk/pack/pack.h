@@ -15,6 +15,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -182,6 +184,11 @@ class CNormalPack : public CPack {
  private:
   using EntryMap = std::map<std::string, PackEntry, std::less<>>;
 
+  void InsertEntry(PackEntry&& entry);
+  void EraseEntry(EntryMap::iterator it);
+  void ClearEntries();
+  void RebuildIndex();
+
   bool AddWith(const char* name, bool replace, uint32_t writeTime,
                const std::function<bool(PackEntry&)>& writeBody);
   void WriteHeaderBytes(std::string& out) const;
@@ -200,6 +207,9 @@ class CNormalPack : public CPack {
   uint32_t m_timeFrom = 0;
   uint32_t m_timeTo = 0;
   EntryMap m_entries;
+  // Names to entries, beside the ordered map: look-ups need no walk down a
+  // tree of long, alike paths. The keys view the map's own key strings.
+  std::unordered_map<std::string_view, PackEntry*> m_index;
   std::vector<FreeBlock> m_free;
   std::vector<FreeBlock> m_deferred;
 };

@@ -26,17 +26,36 @@ CPackErrStd* CEvPackManager::GetPackLibrary() {
   return m_library;
 }
 
-std::string CEvPackManager::NormalizePath(const char* path) {
-  std::string out = path ? path : "";
-  if (out.size() > 1 && out[0] == '.' && (out[1] == '\\' || out[1] == '/')) out.erase(0, 2);
+namespace {
+
+void NormalizeInto(const char* path, std::string& out) {
+  out.clear();
+  if (!path) return;
+  if (path[0] == '.' && (path[1] == '\\' || path[1] == '/')) path += 2;
   // Byte by byte: a trail byte of a double-byte character in A..Z changes
   // too, which is how the names were stored.
-  for (char& c : out) {
+  for (; *path; ++path) {
+    char c = *path;
     if (c == '/')
       c = '\\';
     else if (c >= 'A' && c <= 'Z')
       c = char(c + 32);
+    out.push_back(c);
   }
+}
+
+// Look-ups normalise into a buffer of their thread instead of a new string.
+const char* Normalized(const char* path) {
+  thread_local std::string buffer;
+  NormalizeInto(path, buffer);
+  return buffer.c_str();
+}
+
+}  // namespace
+
+std::string CEvPackManager::NormalizePath(const char* path) {
+  std::string out;
+  NormalizeInto(path, out);
   return out;
 }
 
@@ -105,8 +124,7 @@ EvArchive* CEvPackManager::OpenRead(const char* path, int) {
 EvArchive* CEvPackManager::OpenWrite(int, const char*, int) { return nullptr; }
 
 int CEvPackManager::FileSize(const char* path) {
-  const std::string name = NormalizePath(path);
-  PackEntry* e = FindEntry(name.c_str());
+  PackEntry* e = FindEntry(Normalized(path));
   return e ? e->OriginSize : 0;
 }
 
@@ -115,8 +133,7 @@ bool CEvPackManager::SetReadOnly(const char*, int) { return false; }
 int CEvPackManager::Attributes(const char*) { return 0; }
 
 bool CEvPackManager::Exists(const char* path, bool) {
-  const std::string name = NormalizePath(path);
-  return FindEntry(name.c_str()) != nullptr;
+  return FindEntry(Normalized(path)) != nullptr;
 }
 
 bool CEvPackManager::Delete(const char* path, bool missingIsError, bool) {

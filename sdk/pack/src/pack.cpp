@@ -99,7 +99,7 @@ CNormalPack::CNormalPack() {
 
 CNormalPack::~CNormalPack() {
   Flush();
-  m_entries.clear();
+  ClearEntries();
   m_free.clear();
   m_deferred.clear();
 }
@@ -123,7 +123,7 @@ bool CNormalPack::Revert() {
   // the one of the last load or flush.
   m_changed = false;
   m_rawWrite = false;
-  m_entries.clear();
+  ClearEntries();
   m_free.clear();
   m_deferred.clear();
   m_label.clear();
@@ -161,8 +161,30 @@ void CNormalPack::GetEntries(std::vector<PackEntry*>& out, bool skipMarkers) {
 }
 
 PackEntry* CNormalPack::FindEntry(const char* name) {
-  auto it = m_entries.find(std::string_view(name));
-  return it == m_entries.end() ? nullptr : &it->second;
+  auto it = m_index.find(std::string_view(name));
+  return it == m_index.end() ? nullptr : it->second;
+}
+
+void CNormalPack::InsertEntry(PackEntry&& entry) {
+  std::string key = entry.Name;
+  auto placed = m_entries.emplace(std::move(key), std::move(entry));
+  if (placed.second) m_index.emplace(std::string_view(placed.first->first), &placed.first->second);
+}
+
+void CNormalPack::EraseEntry(EntryMap::iterator it) {
+  m_index.erase(std::string_view(it->first));
+  m_entries.erase(it);
+}
+
+void CNormalPack::ClearEntries() {
+  m_index.clear();
+  m_entries.clear();
+}
+
+void CNormalPack::RebuildIndex() {
+  m_index.clear();
+  m_index.reserve(m_entries.size());
+  for (auto& kv : m_entries) m_index.emplace(std::string_view(kv.first), &kv.second);
 }
 
 void CNormalPack::GetDeletedEntries(std::vector<PackEntry*>& out) {
@@ -200,13 +222,13 @@ bool CNormalPack::DeleteFile(const char* name) {
   // The table on disk still names this body until the next flush, so its
   // space is reused only after that flush.
   if (it->second.SizeInPack > 0) m_deferred.push_back({it->second.Offset, it->second.SizeInPack});
-  m_entries.erase(it);
+  EraseEntry(it);
   return true;
 }
 
 bool CNormalPack::AddWith(const char* name, bool replace, uint32_t writeTime,
                           const std::function<bool(PackEntry&)>& writeBody) {
-  const bool exists = m_entries.find(std::string_view(name)) != m_entries.end();
+  const bool exists = FindEntry(name) != nullptr;
   if (exists && !replace) return false;
   PackEntry entry;
   entry.Name = name;
@@ -222,8 +244,7 @@ bool CNormalPack::AddWith(const char* name, bool replace, uint32_t writeTime,
   }
   if (exists) DeleteFile(name);
   MarkChanged();
-  std::string key = entry.Name;
-  m_entries.emplace(std::move(key), std::move(entry));
+  InsertEntry(std::move(entry));
   return true;
 }
 
@@ -293,7 +314,7 @@ bool CNormalPack::AddDelFile(const char* name) {
     PackEntry marker;
     marker.Name = name;
     marker.Deleted = 1;
-    m_entries.emplace(std::string(name), std::move(marker));
+    InsertEntry(std::move(marker));
   }
   return true;
 }
@@ -492,6 +513,7 @@ bool CNormalPack::Load() {
   m_timeFrom = timeFrom;
   m_timeTo = timeTo;
   m_entries = std::move(entries);
+  RebuildIndex();
   m_free.clear();
   m_deferred.clear();
   for (const FreeBlock& b : blocks) {
@@ -744,7 +766,7 @@ bool CNormalPack::VerifyDigests() {
   }
   for (const std::string& name : unreadable) {
     PackErrorChannel().WriteString(std::string("Unreadable entry removed [") + name + "]\n");
-    m_entries.erase(name);
+    EraseEntry(m_entries.find(name));
   }
   return changed;
 }
