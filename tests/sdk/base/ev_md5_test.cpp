@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -107,6 +108,30 @@ TEST(EvMD5, MissingFileLeavesOutUnchanged) {
   memset(out, 0x5a, sizeof out);
   EXPECT_FALSE(Md5OfFile("no/such/dir/no_such_file.bin", out));
   for (uint8_t b : out) EXPECT_EQ(0x5a, b);
+}
+
+TEST(EvMD5, FileDigestMatchesTheBytes) {
+  // Longer than one 10240-byte piece, and not a multiple of it.
+  std::string bytes;
+  for (int i = 0; i < 25000; ++i) bytes.push_back(char(i * 31 + i / 7));
+  const std::string path = std::string(EV_TEST_BINARY_DIR) + "/md5_file_test.bin";
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+  uint8_t expected[16], got[16];
+  Md5OfBuffer(bytes.data(), bytes.size(), expected);
+  ASSERT_TRUE(Md5OfFile(path.c_str(), got));
+  EXPECT_EQ(0, memcmp(expected, got, 16));
+  EvMD5 md5;
+  ASSERT_TRUE(md5.DigestFile(path.c_str()));
+  EXPECT_EQ(Md5HexString(expected), md5.GetHexString());
+
+  f = fopen(path.c_str(), "wb");
+  fclose(f);
+  ASSERT_TRUE(Md5OfFile(path.c_str(), got));
+  EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e", Md5HexString(got));
+  remove(path.c_str());
 }
 
 TEST(DigestCheck, KnownDigestEqualsComputedOne) {
