@@ -86,19 +86,21 @@ std::unique_ptr<DbcsTable> BuildTable(const char* iconvName, bool doubleByte) {
   return t;
 }
 
+// Built on first use and never freed: text is converted until the very end
+// of the process, static destructors included.
 const DbcsTable* TableFor(UINT codePage) {
   static std::once_flag once936, once950, once1252;
-  static std::unique_ptr<DbcsTable> t936, t950, t1252;
+  static const DbcsTable *t936, *t950, *t1252;
   switch (codePage) {
     case 936:
-      std::call_once(once936, [] { t936 = BuildTable("GBK", true); });
-      return t936.get();
+      std::call_once(once936, [] { t936 = BuildTable("GBK", true).release(); });
+      return t936;
     case 950:
-      std::call_once(once950, [] { t950 = BuildTable("CP950", true); });
-      return t950.get();
+      std::call_once(once950, [] { t950 = BuildTable("CP950", true).release(); });
+      return t950;
     case 1252:
-      std::call_once(once1252, [] { t1252 = BuildTable("CP1252", false); });
-      return t1252.get();
+      std::call_once(once1252, [] { t1252 = BuildTable("CP1252", false).release(); });
+      return t1252;
     default:
       return nullptr;
   }

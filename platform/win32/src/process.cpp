@@ -20,9 +20,16 @@
 
 namespace {
 
-std::mutex g_commandLineLock;
-bool g_commandLineSet = false;
-std::string g_commandLine;
+// Reachable from static initialisers of other units, so built on first use.
+struct CommandLine {
+  std::mutex lock;
+  bool set = false;
+  std::string text;
+};
+CommandLine& TheCommandLine() {
+  static auto* line = new CommandLine();
+  return *line;
+}
 
 // Quotes an argument the way the Windows run-time splits it again: blanks
 // and quotes need quoting; backslashes only matter in front of a quote.
@@ -104,20 +111,22 @@ BOOL CopyName(const std::string& name, LPSTR buffer, LPDWORD size, DWORD tooSmal
 }  // namespace
 
 LPSTR GetCommandLineA() {
-  std::lock_guard<std::mutex> lock(g_commandLineLock);
-  if (!g_commandLineSet) {
-    g_commandLine = JoinArguments(ReadProcCmdline());
-    g_commandLineSet = true;
+  CommandLine& line = TheCommandLine();
+  std::lock_guard<std::mutex> lock(line.lock);
+  if (!line.set) {
+    line.text = JoinArguments(ReadProcCmdline());
+    line.set = true;
   }
-  return &g_commandLine[0];
+  return &line.text[0];
 }
 
 void EvPlatSetCommandLine(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 0; i < argc && argv && argv[i]; ++i) args.emplace_back(argv[i]);
-  std::lock_guard<std::mutex> lock(g_commandLineLock);
-  g_commandLine = JoinArguments(args);
-  g_commandLineSet = true;
+  CommandLine& line = TheCommandLine();
+  std::lock_guard<std::mutex> lock(line.lock);
+  line.text = JoinArguments(args);
+  line.set = true;
 }
 
 BOOL GetComputerNameA(LPSTR buffer, LPDWORD size) {

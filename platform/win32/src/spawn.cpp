@@ -190,7 +190,6 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, void* processAttribut
                     PROCESS_INFORMATION* processInformation) {
   (void)processAttributes;
   (void)threadAttributes;
-  (void)inheritHandles;
   (void)creationFlags;
   (void)startupInfo;
   std::vector<std::string> words;
@@ -233,13 +232,30 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, void* processAttribut
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  std::string dir;
   if (currentDirectory && *currentDirectory) {
-    std::string dir = EvPlatNativePath(currentDirectory);
+    dir = EvPlatNativePath(currentDirectory);
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   }
+  // Without handle inheritance the child gets the standard streams only, not
+  // our sockets and files.
+  if (!inheritHandles) posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  // The child starts with no blocked signals and default actions, whatever
+  // this process ignores (a broken pipe, say).
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  sigdelset(&all, SIGKILL);
+  sigdelset(&all, SIGSTOP);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  int rc = searchPath ? posix_spawnp(&pid, path.c_str(), &actions, nullptr, argv.data(), env)
-                      : posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), env);
+  int rc = searchPath ? posix_spawnp(&pid, path.c_str(), &actions, &attr, argv.data(), env)
+                      : posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), env);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     SetLastError(evplat::ErrorFromErrno(rc));

@@ -14,7 +14,6 @@
 #include "base/ev_assert.h"
 #include "base/ev_base.h"
 #include "base/ev_log.h"
-#include "base/ev_text_util.h"
 #include "ev_file_private.h"
 
 ev_base::EvLog* EvFileBaseLog() { return GetBaseLog(); }
@@ -236,15 +235,24 @@ bool EvFile::MakeDirTree(const char* path, bool bTree) {
   return made > 0;
 }
 
+// The shared join leaves out the separator after a one-byte path, which
+// would turn the directory "t" into the pattern "t*" and reach its siblings:
+// here a separator is added whenever the path does not end in one.
+static std::string JoinTreePath(const char* path, const char* name) {
+  size_t n = strlen(path);
+  if (n > 0 && IsSeparator(path[n - 1])) return std::string(path) + name;
+  return std::string(path) + "\\" + name;
+}
+
 bool EvFile::RemoveDirTree(const char* path, bool missingIsError, bool bTree) {
   EV_ASSERT(bTree);
   if (!path || !*path) return false;
-  std::string pattern = EvJoinPath(path, "*");
+  std::string pattern = JoinTreePath(path, "*");
   for (const std::string& name : List(pattern.c_str(), true, false)) {
-    if (!Delete(EvJoinPath(path, name.c_str()).c_str(), true, true)) return false;
+    if (!Delete(JoinTreePath(path, name.c_str()).c_str(), true, true)) return false;
   }
   for (const std::string& name : List(pattern.c_str(), false, true)) {
-    if (!RemoveDir(EvJoinPath(path, name.c_str()).c_str(), true, true)) return false;
+    if (!RemoveDir(JoinTreePath(path, name.c_str()).c_str(), true, true)) return false;
   }
   return RemoveDir(path, missingIsError, false);
 }

@@ -442,9 +442,9 @@ int EvLogOutput::LayoutPattern::Format(const EvLogEvent& event, char* buffer, in
   for (auto& component : m_components) {
     int room = size - 1 - total;
     if (room <= 0) break;
-    const char* piece = component->Format(event);
-    size_t length = strnlen(piece, static_cast<size_t>(room));
-    memcpy(buffer + total, piece, length);
+    const char* text = component->Format(event);
+    size_t length = strnlen(text, static_cast<size_t>(room));
+    memcpy(buffer + total, text, length);
     total += static_cast<int>(length);
     buffer[total] = 0;
   }

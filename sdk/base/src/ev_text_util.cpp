@@ -312,6 +312,7 @@ bool EvCommandLine::Parse(const char* text) {
   while (ReadItem(false)) {
   }
   int items = m_count;
+  bool error = m_error;
   if (items > 0) {
     m_pairs = static_cast<const char**>(EvMalloc(sizeof(const char*) * 2 * size_t(items)));
     if (!m_pairs) {
@@ -324,6 +325,7 @@ bool EvCommandLine::Parse(const char* text) {
   m_error = false;
   while (m_count < items && ReadItem(true)) {
   }
+  m_error = error;
   return !m_error;
 }
 

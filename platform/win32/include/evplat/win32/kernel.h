@@ -92,6 +92,8 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, void* processAttribut
                     void* threadAttributes, BOOL inheritHandles, DWORD creationFlags,
                     LPVOID environment, LPCSTR currentDirectory, STARTUPINFOA* startupInfo,
                     PROCESS_INFORMATION* processInformation);
+// STILL_ACTIVE while it runs; a child ended by a signal gives 128 + the
+// signal number. Without inheritHandles the child gets descriptors 0-2 only.
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 #define STILL_ACTIVE 259u
 
