@@ -136,7 +136,6 @@ bool CPackErrStd::OpenPackage(const char* name, int state, const char* mode, boo
 
 bool CPackErrStd::AttachPackage(CPackFile* file, int state) {
   if (ReadState(file) == kStateNone) return false;
-  if (state > 0 && state < 4) file->SetStateFlag(kStateTexts[state], kStateTexts[0], -kStateTextSize);
 
   const int position = file->Tell();
   uint8_t count[4];
@@ -163,6 +162,10 @@ bool CPackErrStd::AttachPackage(CPackFile* file, int state) {
     delete pack;
     return false;
   }
+  // The new state text goes in only once the pack is known to be sound, so
+  // a file that is refused is left exactly as it was.
+  if (state > 0 && state < 4 && file->Seek(kStateTextSize, 0) == 0)
+    file->SetStateFlag(kStateTexts[state], kStateTexts[0], -kStateTextSize);
   m_packs.push_back(pack);
   return true;
 }

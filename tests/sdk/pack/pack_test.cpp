@@ -408,11 +408,13 @@ TEST_F(NormalPackTest, DamagedPacksFailCleanly) {
   EXPECT_EQ("alpha", ReadEntry(m_lib->FindPackage("good.evp"), "a"));
   for (const Damage& d : kDamages) {
     std::string bytes = good;
+    // Marked "being built": a refused file must keep even that.
+    bytes.replace(0, 35, CPackErrStd::kStateTexts[1]);
     d.apply(bytes);
     WriteAll("bad.evp", bytes);
     ClearLog();
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(m_lib->OpenPackage("bad.evp", 0, "rb", false)) << d.what;
+    EXPECT_FALSE(m_lib->OpenPackage("bad.evp", 2, "rb", false)) << d.what;
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(m_lib->IsPackageOpen("bad.evp")) << d.what;
     // Not a single crash, and the file is left as it was.
