@@ -194,6 +194,7 @@ class CNormalPack : public CPack {
   void WriteHeaderBytes(std::string& out) const;
   int64_t TableBytes(size_t freeCount) const;
   void ReportBad(const char* reason);
+  static void ReportNoStrategy(const PackEntry& entry);
   static void InsertFree(std::vector<FreeBlock>& list, int32_t offset, int32_t size);
   static void ReleaseInto(std::vector<FreeBlock>& list, int32_t offset, int32_t size);
 

@@ -6,6 +6,7 @@
 
 #include "base/ev_md5.h"
 #include "pack/pack.h"
+#include "pack/pack_err.h"
 
 namespace {
 
@@ -23,6 +24,10 @@ void FinishEntry(PackEntry* entry, int originSize, int mode, int version, EvMD5&
 PackBuffer& ReadPackedBuffer() {
   thread_local PackBuffer buffer;
   return buffer;
+}
+
+void ReportBadData(const PackEntry* entry) {
+  PackErrorChannel().WriteString("Bad compressed data [" + entry->Name + "]\n");
 }
 
 }  // namespace
@@ -217,8 +222,10 @@ CUnpackFile* CDeriveCompress<A>::CreateUnpackFile(CPack* pack, PackEntry* entry)
   void* out = entry->OriginSize > 0 ? static_cast<void*>(content.Data()) : dummy;
   int length = entry->OriginSize;
   if (!m_arithmetic.Decompress(packed.Data(), entry->SizeInPack, out, length) ||
-      length != entry->OriginSize)
+      length != entry->OriginSize) {
+    ReportBadData(entry);
     return nullptr;
+  }
   return new CMemoryUnpackFile(content, entry);
 }
 
@@ -230,8 +237,11 @@ bool CDeriveCompress<A>::ReadInto(CPack* pack, void* destination, PackEntry* ent
   char dummy[1];
   int length = entry->OriginSize;
   void* out = entry->OriginSize > 0 ? destination : dummy;
-  return m_arithmetic.Decompress(packed.Data(), entry->SizeInPack, out, length) &&
-         length == entry->OriginSize;
+  if (m_arithmetic.Decompress(packed.Data(), entry->SizeInPack, out, length) &&
+      length == entry->OriginSize)
+    return true;
+  ReportBadData(entry);
+  return false;
 }
 
 template class CDeriveCompress<CLzoArithmetic>;

@@ -195,7 +195,11 @@ void CNormalPack::GetDeletedEntries(std::vector<PackEntry*>& out) {
 
 bool CNormalPack::ReadEntryData(PackEntry* entry, void* destination) {
   CCompress* strategy = FindCompressIn(m_strategies, entry->CompressMode, entry->CompressVersion);
-  return strategy && strategy->ReadInto(this, destination, entry);
+  if (!strategy) {
+    ReportNoStrategy(*entry);
+    return false;
+  }
+  return strategy->ReadInto(this, destination, entry);
 }
 
 bool CNormalPack::ReadFileData(const char* name, void* destination) {
@@ -206,7 +210,17 @@ bool CNormalPack::ReadFileData(const char* name, void* destination) {
 CUnpackFile* CNormalPack::ReadFile(PackEntry* entry) {
   PackTrace() << "从磁盘读入文件[" << entry->Name << "]\n";
   CCompress* strategy = FindCompressIn(m_strategies, entry->CompressMode, entry->CompressVersion);
-  return strategy ? strategy->CreateUnpackFile(this, entry) : nullptr;
+  if (!strategy) {
+    ReportNoStrategy(*entry);
+    return nullptr;
+  }
+  return strategy->CreateUnpackFile(this, entry);
+}
+
+void CNormalPack::ReportNoStrategy(const PackEntry& entry) {
+  PackErrorChannel().WriteString("No compression mode " + std::to_string(entry.CompressMode) +
+                                 "/" + std::to_string(entry.CompressVersion) + " for [" +
+                                 entry.Name + "]\n");
 }
 
 CUnpackFile* CNormalPack::OpenFile(const char* name) {
@@ -640,9 +654,15 @@ bool CNormalPack::WriteQueueData(PackByteQueue& queue, PackEntry* entry) {
 bool CNormalPack::ReadRaw(void* destination, PackEntry* entry) {
   if (!m_file || entry->SizeInPack < 0) return false;
   if (entry->SizeInPack == 0) return true;
-  std::lock_guard<std::recursive_mutex> hold(PackReadLock());
-  return m_file->Seek(entry->Offset, 0) == 0 &&
-         m_file->Read(entry->SizeInPack, destination) == entry->SizeInPack;
+  {
+    std::lock_guard<std::recursive_mutex> hold(PackReadLock());
+    if (m_file->Seek(entry->Offset, 0) == 0 &&
+        m_file->Read(entry->SizeInPack, destination) == entry->SizeInPack)
+      return true;
+  }
+  PackErrorChannel().WriteString(std::string("Can't read entry [") + entry->Name + "] from [" +
+                                 GetName() + "]\n");
+  return false;
 }
 
 // ---------------------------------------------------------------------------

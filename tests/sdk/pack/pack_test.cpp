@@ -524,6 +524,7 @@ TEST_F(NormalPackTest, CorruptCompressedBodiesGiveNoFile) {
   ASSERT_NE(q, nullptr);
   EXPECT_EQ(nullptr, q->OpenFile("zlib"));
   EXPECT_EQ("<unreadable>", ReadEntry(q, "zlib"));
+  EXPECT_TRUE(LoggedError("Bad compressed data [zlib]"));
   // LZO has no checksum: damage shows as a wrong length, or is caught only
   // by the digest. Either way the read never overruns.
   std::unique_ptr<CUnpackFile> f(q->OpenFile("lzo"));
@@ -535,6 +536,7 @@ TEST_F(NormalPackTest, CorruptCompressedBodiesGiveNoFile) {
   }
   EXPECT_EQ(nullptr, q->OpenFile("odd"));
   EXPECT_EQ("<unreadable>", ReadEntry(q, "odd"));
+  EXPECT_TRUE(LoggedError("No compression mode 9/0 for [odd]"));
 }
 
 TEST_F(NormalPackTest, CutLzoBodyGivesNoFile) {
