@@ -245,10 +245,14 @@ BENCHMARK(BM_PackManagerExists)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration)
-        m_ns[r.benchmark_name()] =
-            r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
+    // With repetitions the fastest run counts: the machine is shared.
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration) continue;
+      const double ns =
+          r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
+      auto it = m_ns.find(r.run_name.str());
+      if (it == m_ns.end() || ns < it->second) m_ns[r.run_name.str()] = ns;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   double Ns(const std::string& name) const {
