@@ -5,7 +5,7 @@ cd "$(dirname "$0")"
 ./scripts/deps.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target game_client client_data
+cmake --build build -j "$(nproc)" --target game_client client_data client_pack
 
 cd client
 if [ -z "${DISPLAY:-}" ]; then

@@ -3,6 +3,8 @@
 #include <evplat/win32/kernel.h>
 
 #include "base/ev_base.h"
+#include "base/ev_file.h"
+#include "pack/ev_pack_manager.h"
 
 namespace {
 
@@ -16,10 +18,17 @@ int main(int argc, char** argv) {
   EvPlatGuardStdDescriptors();
   EvPlatSetCommandLine(argc, argv);
 
+  // The game data comes from "game.evp"; a loose file beside the client wins
+  // over its packed copy. A missing pack leaves the loose files alone.
+  CEvPackManager* packs = new CEvPackManager();
+  packs->OpenPack("game.evp", false, false);
+  CEvPackAndAnsiManager* files = new CEvPackAndAnsiManager(packs, ev_base::EvFileAnsi::GetDefault());
+  int result = 0;
+
   try {
-    // The pack file system joins here; until then plain files serve.
-    if (!evBaseInit("client_engine.ini", nullptr, nullptr)) {
+    if (!evBaseInit("client_engine.ini", files, nullptr)) {
       MessageBoxA(nullptr, evBaseError, "Error", MB_OK | MB_ICONERROR);
+      delete files;
       return 1;
     }
     for (int frame = 0; frame < kFrames; ++frame) {
@@ -31,7 +40,8 @@ int main(int argc, char** argv) {
     // A failed assertion travels as its text.
     MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR);
     evBaseExit();
-    return 1;
+    result = 1;
   }
-  return 0;
+  delete files;
+  return result;
 }

@@ -71,7 +71,7 @@ void GetSystemInfo(SYSTEM_INFO* info);
 #define PF_XMMI64_INSTRUCTIONS_AVAILABLE 10u
 BOOL IsProcessorFeaturePresent(DWORD feature);
 
-// Closes descriptors 0-2 onto /dev/null when they are not open, so that a
+// Opens descriptors 0-2 on /dev/null when they are not open, so that a
 // socket never lands on descriptor 0. Called once at program start.
 void EvPlatGuardStdDescriptors();
 

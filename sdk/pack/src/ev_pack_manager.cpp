@@ -1,0 +1,257 @@
+#include "pack/ev_pack_manager.h"
+
+#include <strings.h>
+
+#include "pack/compress.h"
+#include "pack/pack.h"
+#include "pack/pack_file.h"
+#include "pack/pack_lib.h"
+#include "pack/unpack_file.h"
+
+using ev_base::EvArchive;
+using ev_base::EvFile;
+
+// ---------------------------------------------------------------------------
+// CEvPackManager
+
+CEvPackManager::CEvPackManager() {}
+
+CEvPackManager::~CEvPackManager() { delete m_library; }
+
+CPackErrStd* CEvPackManager::GetPackLibrary() {
+  if (!m_library) {
+    m_library = new CPackErrStd;
+    m_library->Init();
+  }
+  return m_library;
+}
+
+namespace {
+
+void NormalizeInto(const char* path, std::string& out) {
+  out.clear();
+  if (!path) return;
+  if (path[0] == '.' && (path[1] == '\\' || path[1] == '/')) path += 2;
+  // Byte by byte: a trail byte of a double-byte character in A..Z changes
+  // too, which is how the names were stored.
+  for (; *path; ++path) {
+    char c = *path;
+    if (c == '/')
+      c = '\\';
+    else if (c >= 'A' && c <= 'Z')
+      c = char(c + 32);
+    out.push_back(c);
+  }
+}
+
+// Look-ups normalise into a buffer of their thread instead of a new string.
+const char* Normalized(const char* path) {
+  thread_local std::string buffer;
+  NormalizeInto(path, buffer);
+  return buffer.c_str();
+}
+
+}  // namespace
+
+std::string CEvPackManager::NormalizePath(const char* path) {
+  std::string out;
+  NormalizeInto(path, out);
+  return out;
+}
+
+bool CEvPackManager::OpenPack(const char* name, bool markInUse, bool copyIntoMemory) {
+  const std::string packName = NormalizePath(name);
+  CPackErrStd* library = GetPackLibrary();
+  if (!library->OpenPackage(packName.c_str(), markInUse ? 2 : 0, "rb", false)) return false;
+  if (!copyIntoMemory) return true;
+
+  CPack* disk = library->FindPackage(packName.c_str());
+  if (!disk) return false;
+  const int length = disk->GetPackFile() ? disk->GetPackFile()->GetLength() : 0;
+  const std::string memoryName = "memory_" + packName;
+  if (!library->CreatePackage(memoryName.c_str(), true, length)) return false;
+  CPack* memory = library->FindPackage(memoryName.c_str());
+  if (!memory) return false;
+  std::vector<PackEntry*> entries;
+  disk->GetEntries(entries, true);
+  CCompress* stored = library->FindCompress(1, 0);
+  if (!stored) return false;
+  for (PackEntry* e : entries) {
+    CUnpackFile* file = disk->ReadFile(e);
+    if (!file) continue;
+    memory->AddFile(e->Name.c_str(), file, stored, true);
+    delete file;
+  }
+  library->ClosePackage(packName.c_str());
+  return true;
+}
+
+PackEntry* CEvPackManager::FindEntry(const char* normalizedPath) {
+  if (!m_library) return nullptr;
+  for (CPack* p : m_library->GetPackages())
+    if (PackEntry* e = p->FindEntry(normalizedPath)) return e;
+  return nullptr;
+}
+
+bool CEvPackManager::FindPackAndEntry(const char* normalizedPath, CPack*& pack,
+                                      PackEntry*& entry) {
+  pack = nullptr;
+  entry = nullptr;
+  if (!m_library) return false;
+  for (CPack* p : m_library->GetPackages()) {
+    if (PackEntry* e = p->FindEntry(normalizedPath)) {
+      pack = p;
+      entry = e;
+      return true;
+    }
+  }
+  return false;
+}
+
+CUnpackFile* CEvPackManager::OpenUnpackFile(const char* path) {
+  if (!path || strcasecmp(path, "stdin") == 0 || !m_library) return nullptr;
+  const std::string name = NormalizePath(path);
+  for (CPack* p : m_library->GetPackages())
+    if (CUnpackFile* f = p->OpenFile(name.c_str())) return f;
+  return nullptr;
+}
+
+EvArchive* CEvPackManager::OpenRead(const char* path, int) {
+  CUnpackFile* file = OpenUnpackFile(path);
+  return file ? new CUnpackFileReader(file) : nullptr;
+}
+
+EvArchive* CEvPackManager::OpenWrite(int, const char*, int) { return nullptr; }
+
+int CEvPackManager::FileSize(const char* path) {
+  PackEntry* e = FindEntry(Normalized(path));
+  return e ? e->OriginSize : 0;
+}
+
+bool CEvPackManager::SetReadOnly(const char*, int) { return false; }
+
+int CEvPackManager::Attributes(const char*) { return 0; }
+
+bool CEvPackManager::Exists(const char* path, bool) {
+  return FindEntry(Normalized(path)) != nullptr;
+}
+
+bool CEvPackManager::Delete(const char* path, bool missingIsError, bool) {
+  const std::string name = NormalizePath(path);
+  CPack* pack;
+  PackEntry* entry;
+  bool result = false;
+  if (FindPackAndEntry(name.c_str(), pack, entry)) result = pack->DeleteFile(name.c_str());
+  return missingIsError ? result : true;
+}
+
+bool CEvPackManager::Copy(int, const char*, const char*, bool, bool, bool,
+                          ev_base::EvFileProgress) {
+  return false;
+}
+
+bool CEvPackManager::Move(int, const char*, const char*, bool, bool, bool) { return false; }
+int64_t CEvPackManager::GetCreateTime(const char*) { return 0; }
+bool CEvPackManager::SetCreateTime(const char*) { return false; }
+int64_t CEvPackManager::GetAccessTime(const char*) { return 0; }
+bool CEvPackManager::SetAccessTime(const char*) { return false; }
+int64_t CEvPackManager::GetModifyTime(const char*) { return 0; }
+bool CEvPackManager::SetModifyTime(const char*) { return false; }
+bool CEvPackManager::MakeDir(const char*, bool) { return false; }
+bool CEvPackManager::RemoveDir(const char*, bool, bool) { return false; }
+
+std::vector<std::string> CEvPackManager::List(const char*, bool, bool) { return {}; }
+
+bool CEvPackManager::ChDir(const char*) { return false; }
+
+std::string CEvPackManager::GetCwd() { return std::string(); }
+
+EvArchive* CEvPackManager::OpenReadRaw(const char* path, int flags) {
+  return CEvPackManager::OpenRead(path, flags);
+}
+
+// ---------------------------------------------------------------------------
+// CEvPackAndAnsiManager
+
+CEvPackAndAnsiManager::CEvPackAndAnsiManager(CEvPackManager* packs, EvFile* loose)
+    : m_packs(packs), m_loose(loose) {}
+
+CEvPackAndAnsiManager::~CEvPackAndAnsiManager() { delete m_packs; }
+
+EvArchive* CEvPackAndAnsiManager::OpenRead(const char* path, int flags) {
+  if (m_loose->Exists(path, false)) return m_loose->OpenRead(path, flags);
+  return m_packs->OpenRead(path, flags);
+}
+
+EvArchive* CEvPackAndAnsiManager::OpenWrite(int reserved, const char* path, int flags) {
+  if (EvArchive* ar = m_loose->OpenWrite(reserved, path, flags)) return ar;
+  return m_packs->OpenWrite(reserved, path, flags);
+}
+
+int CEvPackAndAnsiManager::FileSize(const char* path) {
+  if (m_loose->Exists(path, false)) return m_loose->FileSize(path);
+  if (m_packs->Exists(path, false)) return m_packs->FileSize(path);
+  return 0;
+}
+
+bool CEvPackAndAnsiManager::SetReadOnly(const char* path, int attributes) {
+  return m_loose->SetReadOnly(path, attributes);
+}
+
+int CEvPackAndAnsiManager::Attributes(const char* path) { return m_loose->Attributes(path); }
+
+bool CEvPackAndAnsiManager::Exists(const char* path, bool includeCache) {
+  if (m_loose->Exists(path, false) || m_packs->Exists(path, false)) return true;
+  return EvFile::Exists(path, includeCache);
+}
+
+bool CEvPackAndAnsiManager::Delete(const char* path, bool missingIsError, bool forceWritable) {
+  if (m_loose->Delete(path, missingIsError, forceWritable)) return true;
+  return m_packs->Delete(path, missingIsError, forceWritable);
+}
+
+bool CEvPackAndAnsiManager::Copy(int reserved, const char* destination, const char* source,
+                                 bool overwrite, bool forceWritable, bool ignored,
+                                 ev_base::EvFileProgress progress) {
+  return m_loose->Copy(reserved, destination, source, overwrite, forceWritable, ignored, progress);
+}
+
+bool CEvPackAndAnsiManager::Move(int reserved, const char* destination, const char* source,
+                                 bool overwrite, bool forceWritable, bool ignored) {
+  return m_loose->Move(reserved, destination, source, overwrite, forceWritable, ignored);
+}
+
+int64_t CEvPackAndAnsiManager::GetCreateTime(const char* path) {
+  return m_loose->GetCreateTime(path);
+}
+bool CEvPackAndAnsiManager::SetCreateTime(const char* path) { return m_loose->SetCreateTime(path); }
+int64_t CEvPackAndAnsiManager::GetAccessTime(const char* path) {
+  return m_loose->GetAccessTime(path);
+}
+bool CEvPackAndAnsiManager::SetAccessTime(const char* path) { return m_loose->SetAccessTime(path); }
+int64_t CEvPackAndAnsiManager::GetModifyTime(const char* path) {
+  return m_loose->GetModifyTime(path);
+}
+bool CEvPackAndAnsiManager::SetModifyTime(const char* path) { return m_loose->SetModifyTime(path); }
+
+bool CEvPackAndAnsiManager::MakeDir(const char* path, bool bTree) {
+  return m_loose->MakeDir(path, bTree);
+}
+
+bool CEvPackAndAnsiManager::RemoveDir(const char* path, bool missingIsError, bool bTree) {
+  return m_loose->RemoveDir(path, missingIsError, bTree);
+}
+
+std::vector<std::string> CEvPackAndAnsiManager::List(const char* pattern, bool files,
+                                                     bool directories) {
+  return m_loose->List(pattern, files, directories);
+}
+
+bool CEvPackAndAnsiManager::ChDir(const char* path) { return m_loose->ChDir(path); }
+
+std::string CEvPackAndAnsiManager::GetCwd() { return m_loose->GetCwd(); }
+
+EvArchive* CEvPackAndAnsiManager::OpenReadRaw(const char* path, int flags) {
+  if (m_loose->Exists(path, false)) return m_loose->EvFile::OpenRead(path, flags);
+  return m_packs->EvFile::OpenRead(path, flags);
+}

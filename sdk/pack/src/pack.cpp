@@ -1,0 +1,812 @@
+#include "pack/pack.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+#include "base/ev_md5.h"
+#include "pack/compress.h"
+#include "pack/pack_file.h"
+#include "pack/unpack_file.h"
+#include "pack_env.h"
+
+const char CNormalPack::kTag[] = "206976a132a";
+
+namespace {
+
+uint32_t NowSeconds() { return uint32_t(time(nullptr)); }
+
+void PutU32(std::string& out, uint32_t v) {
+  const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+  out.append(b, 4);
+}
+
+void PutString(std::string& out, const std::string& s) {
+  PutU32(out, uint32_t(s.size()));
+  out.append(s);
+}
+
+// Bounds-checked reading of a table held in memory.
+class TableCursor {
+ public:
+  TableCursor(const char* data, size_t size) : m_data(data), m_size(size) {}
+
+  bool U32(uint32_t& v) {
+    if (m_size - m_at < 4) return false;
+    const auto* p = reinterpret_cast<const uint8_t*>(m_data + m_at);
+    v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    m_at += 4;
+    return true;
+  }
+  bool I32(int32_t& v) {
+    uint32_t u;
+    if (!U32(u)) return false;
+    v = int32_t(u);
+    return true;
+  }
+  bool Byte(uint8_t& v) {
+    if (m_size - m_at < 1) return false;
+    v = uint8_t(m_data[m_at++]);
+    return true;
+  }
+  bool Bytes(void* out, size_t n) {
+    if (m_size - m_at < n) return false;
+    memcpy(out, m_data + m_at, n);
+    m_at += n;
+    return true;
+  }
+  // A stored string; "text" form stops at the first NUL.
+  bool String(std::string& s, bool text) {
+    uint32_t n;
+    if (!U32(n) || m_size - m_at < n) return false;
+    const char* p = m_data + m_at;
+    s.assign(p, text ? strnlen(p, n) : n);
+    m_at += n;
+    return true;
+  }
+
+ private:
+  const char* m_data;
+  size_t m_size;
+  size_t m_at = 0;
+};
+
+struct Region {
+  int64_t start;
+  int64_t end;
+};
+
+}  // namespace
+
+CCompress* FindCompressIn(const CompressList* list, int mode, int version) {
+  if (!list) return nullptr;
+  for (CCompress* c : *list)
+    if (c->Accepts(mode, version)) return c;
+  return nullptr;
+}
+
+CPack::~CPack() { delete m_file; }
+
+// ---------------------------------------------------------------------------
+
+CNormalPack::CNormalPack() {
+  m_header.Tag = kTag;
+  m_header.Version = kVersion;
+}
+
+CNormalPack::~CNormalPack() {
+  Flush();
+  ClearEntries();
+  m_free.clear();
+  m_deferred.clear();
+}
+
+bool CNormalPack::Attach(CPackFile* file, const CompressList* strategies) {
+  m_file = file;
+  m_strategies = strategies;
+  SetHeaderPosition();
+  return true;
+}
+
+CPackFile* CNormalPack::Detach() {
+  CPackFile* file = m_file;
+  m_file = nullptr;
+  m_changed = false;
+  return file;
+}
+
+bool CNormalPack::Revert() {
+  // Nothing on disk refers to what was written since: the table there is
+  // the one of the last load or flush.
+  m_changed = false;
+  m_rawWrite = false;
+  ClearEntries();
+  m_free.clear();
+  m_deferred.clear();
+  m_label.clear();
+  m_remark.clear();
+  m_timeFrom = m_timeTo = 0;
+  m_header = PackHeader();
+  m_header.Tag = kTag;
+  m_header.Version = kVersion;
+  return Load();
+}
+
+int CNormalPack::SetHeaderPosition() {
+  m_headerPosition = m_file ? m_file->Tell() : 0;
+  return m_headerPosition;
+}
+
+bool CNormalPack::CheckHeader(const std::string& tag, int32_t version) {
+  return tag == kTag && version == kVersion;
+}
+
+CPack* CNormalPack::CreateInstance() { return new CNormalPack; }
+
+void CNormalPack::ReportBad(const char* reason) {
+  PackErrorChannel().WriteString(std::string("Bad pack [") + GetName() + "]: " + reason + "\n");
+}
+
+// ---------------------------------------------------------------------------
+// Entries
+
+void CNormalPack::GetEntries(std::vector<PackEntry*>& out, bool skipMarkers) {
+  out.clear();
+  out.reserve(m_entries.size());
+  for (auto& kv : m_entries)
+    if (!skipMarkers || kv.second.Deleted == 0) out.push_back(&kv.second);
+}
+
+PackEntry* CNormalPack::FindEntry(const char* name) {
+  auto it = m_index.find(std::string_view(name));
+  return it == m_index.end() ? nullptr : it->second;
+}
+
+void CNormalPack::InsertEntry(PackEntry&& entry) {
+  std::string key = entry.Name;
+  auto placed = m_entries.emplace(std::move(key), std::move(entry));
+  if (placed.second) m_index.emplace(std::string_view(placed.first->first), &placed.first->second);
+}
+
+void CNormalPack::EraseEntry(EntryMap::iterator it) {
+  m_index.erase(std::string_view(it->first));
+  m_entries.erase(it);
+}
+
+void CNormalPack::ClearEntries() {
+  m_index.clear();
+  m_entries.clear();
+}
+
+void CNormalPack::RebuildIndex() {
+  m_index.clear();
+  m_index.reserve(m_entries.size());
+  for (auto& kv : m_entries) m_index.emplace(std::string_view(kv.first), &kv.second);
+}
+
+void CNormalPack::GetDeletedEntries(std::vector<PackEntry*>& out) {
+  out.clear();
+  for (auto& kv : m_entries)
+    if (kv.second.Deleted == 1) out.push_back(&kv.second);
+}
+
+bool CNormalPack::ReadEntryData(PackEntry* entry, void* destination) {
+  CCompress* strategy = FindCompressIn(m_strategies, entry->CompressMode, entry->CompressVersion);
+  if (!strategy) {
+    ReportNoStrategy(*entry);
+    return false;
+  }
+  return strategy->ReadInto(this, destination, entry);
+}
+
+bool CNormalPack::ReadFileData(const char* name, void* destination) {
+  PackEntry* entry = FindEntry(name);
+  return entry && ReadEntryData(entry, destination);
+}
+
+CUnpackFile* CNormalPack::ReadFile(PackEntry* entry) {
+  PackTrace() << "从磁盘读入文件[" << entry->Name << "]\n";
+  CCompress* strategy = FindCompressIn(m_strategies, entry->CompressMode, entry->CompressVersion);
+  if (!strategy) {
+    ReportNoStrategy(*entry);
+    return nullptr;
+  }
+  return strategy->CreateUnpackFile(this, entry);
+}
+
+void CNormalPack::ReportNoStrategy(const PackEntry& entry) {
+  PackErrorChannel().WriteString("No compression mode " + std::to_string(entry.CompressMode) +
+                                 "/" + std::to_string(entry.CompressVersion) + " for [" +
+                                 entry.Name + "]\n");
+}
+
+CUnpackFile* CNormalPack::OpenFile(const char* name) {
+  PackEntry* entry = FindEntry(name);
+  if (!entry || entry->Deleted == 1) return nullptr;
+  return ReadFile(entry);
+}
+
+bool CNormalPack::DeleteFile(const char* name) {
+  auto it = m_entries.find(std::string_view(name));
+  if (it == m_entries.end()) return false;
+  MarkChanged();
+  // The table on disk still names this body until the next flush, so its
+  // space is reused only after that flush.
+  if (it->second.SizeInPack > 0) m_deferred.push_back({it->second.Offset, it->second.SizeInPack});
+  EraseEntry(it);
+  return true;
+}
+
+bool CNormalPack::AddWith(const char* name, bool replace, uint32_t writeTime,
+                          const std::function<bool(PackEntry&)>& writeBody) {
+  const bool exists = FindEntry(name) != nullptr;
+  if (exists && !replace) return false;
+  PackEntry entry;
+  entry.Name = name;
+  entry.WriteTime = writeTime;
+  // The new body is written before the old entry goes, so a failing source
+  // or a full disk leaves the file that is already in the pack as it was.
+  if (!writeBody(entry)) {
+    m_rawWrite = false;
+    // The space came from free space or the end of the file: nothing on
+    // disk refers to it, so it can be free again at once.
+    FreeSpace(entry.Offset, entry.SizeInPack, true);
+    return false;
+  }
+  if (exists) DeleteFile(name);
+  MarkChanged();
+  InsertEntry(std::move(entry));
+  return true;
+}
+
+bool CNormalPack::AddData(const char* name, const void* data, int size, CCompress* strategy,
+                          uint32_t writeTime, bool replace) {
+  if (!strategy || size < 0) return false;
+  if (writeTime == 0xFFFFFFFFu) writeTime = NowSeconds();
+  return AddWith(name, replace, writeTime, [&](PackEntry& e) {
+    return strategy->WriteBuffer(this, data, size, &e);
+  });
+}
+
+bool CNormalPack::AddQueue(const char* name, PackByteQueue& queue, CCompress* strategy,
+                           uint32_t writeTime, bool replace) {
+  if (!strategy) return false;
+  if (writeTime == 0xFFFFFFFFu) writeTime = NowSeconds();
+  return AddWith(name, replace, writeTime,
+                 [&](PackEntry& e) { return strategy->WriteQueue(this, queue, &e); });
+}
+
+bool CNormalPack::AddFile(const char* name, CUnpackFile* source, CCompress* strategy,
+                          bool replace) {
+  if (!strategy || !source) return false;
+  const PackEntry* from = source->GetEntry();
+  return AddWith(name, replace, 0, [&](PackEntry& e) {
+    if (!strategy->WriteUnpackFile(this, source, &e)) return false;
+    // The bytes that came out must be the ones the source pack recorded.
+    if (from && from->Deleted == 0 && memcmp(from->Digest, e.Digest, 16) != 0) {
+      PackErrorChannel().WriteString(std::string("Digest mismatch [") + name + "]\n");
+      return false;
+    }
+    return true;
+  });
+}
+
+bool CNormalPack::AddDiskFile(const char* diskPath, const char* name, CCompress* strategy,
+                              bool replace) {
+  const std::string self = GetName();
+  if (self == diskPath || ".\\" + self == diskPath || "./" + self == diskPath) {
+    m_err.Report("Can't add self!").Report("\n");
+    return false;
+  }
+  CAnsiPackFile disk;
+  if (!disk.Open(diskPath, "rb")) return false;
+  const int length = disk.GetLength();
+  PackBuffer buffer;
+  if (!buffer.Reserve(length > 0 ? length : 1)) return false;
+  const int got = length > 0 ? disk.Read(length, buffer.Data()) : 0;
+  if (got < length) {
+    // Storing bytes that never arrived would put garbage under a good digest.
+    m_err.Report("read file err!\n");
+    return false;
+  }
+  const int64_t modified = pack_env::ModifyTime(diskPath);
+  disk.Close();
+  return AddData(name, buffer.Data(), length, strategy, uint32_t(modified), replace);
+}
+
+bool CNormalPack::AddDelFile(const char* name) {
+  PackEntry* entry = FindEntry(name);
+  if (entry && entry->Deleted == 0) {
+    pack_env::LogError("Packet Error: AddDelFile, But this file exist\n");
+    return false;
+  }
+  MarkChanged();
+  if (!entry) {
+    PackEntry marker;
+    marker.Name = name;
+    marker.Deleted = 1;
+    InsertEntry(std::move(marker));
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Header, labels, times
+
+const char* CNormalPack::GetName() { return m_file ? m_file->GetName() : ""; }
+
+void CNormalPack::GetSignature(std::string& tag, int32_t& version) {
+  tag = m_header.Tag;
+  version = m_header.Version;
+}
+
+void CNormalPack::GetLabels(std::string& label, std::string& remark) {
+  label = m_label;
+  remark = m_remark;
+}
+
+void CNormalPack::SetLabels(const std::string& label, const std::string& remark) {
+  MarkChanged();
+  m_label = label;
+  m_remark = remark;
+}
+
+void CNormalPack::GetTimeRange(uint32_t& from, uint32_t& to) {
+  from = m_timeFrom;
+  to = m_timeTo;
+}
+
+void CNormalPack::SetTimeRange(uint32_t from, uint32_t to) {
+  MarkChanged();
+  m_timeFrom = from == 0xFFFFFFFFu ? NowSeconds() : from;
+  m_timeTo = to == 0xFFFFFFFFu ? NowSeconds() : to;
+}
+
+void CNormalPack::WriteHeaderBytes(std::string& out) const {
+  PutString(out, m_header.Tag);
+  PutU32(out, uint32_t(kVersion));
+  PutU32(out, uint32_t(m_header.TableOffset));
+  PutU32(out, uint32_t(m_header.TableSize));
+  PutU32(out, uint32_t(m_header.FileCount));
+  PutU32(out, uint32_t(m_header.FreeCount));
+}
+
+bool CNormalPack::InitNew() {
+  m_changed = true;
+  if (!m_file) return false;
+  std::string header;
+  WriteHeaderBytes(header);
+  const int n = m_file->Write(header.data(), int(header.size()));
+  m_dataEnd = m_headerPosition + int32_t(header.size());
+  return n == int(header.size());
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+bool CNormalPack::Load() {
+  if (!m_file) return false;
+  const int64_t fileLength = m_file->GetLength();
+  const int64_t headerEnd = int64_t(m_headerPosition) + kHeaderSize;
+  if (m_file->Seek(m_headerPosition, 0) != 0 || fileLength < headerEnd) {
+    ReportBad("header cut short");
+    return false;
+  }
+  char raw[kHeaderSize];
+  if (m_file->Read(kHeaderSize, raw) != kHeaderSize) {
+    ReportBad("header cut short");
+    return false;
+  }
+  TableCursor head(raw, sizeof raw);
+  PackHeader h;
+  uint32_t tagLength = 0;
+  head.U32(tagLength);
+  if (tagLength != 11) {
+    ReportBad("bad tag");
+    return false;
+  }
+  std::string tag(raw + 4, strnlen(raw + 4, 11));
+  h.Tag = tag;
+  head = TableCursor(raw + 15, sizeof raw - 15);
+  head.I32(h.Version);
+  head.I32(h.TableOffset);
+  head.I32(h.TableSize);
+  head.I32(h.FileCount);
+  head.I32(h.FreeCount);
+  if (h.Version != kVersion) {
+    ReportBad("bad version");
+    return false;
+  }
+  m_dataEnd = int32_t(fileLength);
+
+  const bool empty = h.TableSize == 0 && h.FileCount == 0 && h.FreeCount == 0;
+  if (empty) {
+    // Never written: no table to read.
+    m_header = h;
+    return true;
+  }
+  // The table must lie in the data area and be able to hold what it counts.
+  if (h.TableOffset < headerEnd || h.TableSize < 16 ||
+      int64_t(h.TableOffset) + h.TableSize > fileLength) {
+    ReportBad("file table out of range");
+    return false;
+  }
+  if (h.FileCount < 0 || h.FreeCount < 0 ||
+      16 + int64_t(h.FileCount) * 45 + int64_t(h.FreeCount) * 8 > h.TableSize) {
+    ReportBad("file table counts out of range");
+    return false;
+  }
+  std::vector<char> table(size_t(h.TableSize));
+  if (m_file->Seek(h.TableOffset, 0) != 0 ||
+      m_file->Read(h.TableSize, table.data()) != h.TableSize) {
+    ReportBad("file table cut short");
+    return false;
+  }
+
+  TableCursor in(table.data(), table.size());
+  std::string label, remark;
+  uint32_t timeFrom = 0, timeTo = 0;
+  if (!in.String(label, false) || !in.String(remark, false) || !in.U32(timeFrom) ||
+      !in.U32(timeTo)) {
+    ReportBad("file table cut short");
+    return false;
+  }
+
+  const bool tracing = PackTrace().Enabled();
+  if (tracing) PackTrace() << "读出文件表信息开始\n";
+  EntryMap entries;
+  std::vector<Region> used;
+  used.reserve(size_t(h.FileCount) + size_t(h.FreeCount) + 3);
+  used.push_back({0, m_headerPosition});
+  used.push_back({m_headerPosition, headerEnd});
+  used.push_back({h.TableOffset, int64_t(h.TableOffset) + h.TableSize});
+  for (int32_t i = 0; i < h.FileCount; ++i) {
+    PackEntry e;
+    uint32_t writeTime;
+    if (!in.String(e.Name, true) || !in.Byte(e.Deleted) || !in.I32(e.Offset) ||
+        !in.I32(e.SizeInPack) || !in.I32(e.OriginSize) || !in.I32(e.CompressMode) ||
+        !in.I32(e.CompressVersion) || !in.U32(writeTime) || !in.Bytes(e.Digest, 16)) {
+      ReportBad("file table cut short");
+      return false;
+    }
+    e.WriteTime = writeTime;
+    if (e.Deleted > 1 || e.SizeInPack < 0 || e.OriginSize < 0 ||
+        (e.CompressMode == 1 && e.SizeInPack != e.OriginSize)) {
+      ReportBad("bad entry sizes");
+      return false;
+    }
+    if (e.SizeInPack > 0 &&
+        (e.Offset < headerEnd || int64_t(e.Offset) + e.SizeInPack > fileLength)) {
+      ReportBad("entry out of range");
+      return false;
+    }
+    if (tracing) PackTrace() << "[" << DumpEntry(e) << "]\n";
+    std::string key = e.Name;
+    const int32_t offset = e.Offset, size = e.SizeInPack;
+    // A name given twice: the entry read first stays.
+    if (entries.emplace(std::move(key), std::move(e)).second && size > 0)
+      used.push_back({offset, int64_t(offset) + size});
+  }
+  if (tracing) PackTrace() << "读出文件表信息结束\n" << "读出空余块信息开始\n";
+  std::vector<FreeBlock> blocks;
+  blocks.reserve(size_t(h.FreeCount));
+  for (int32_t i = 0; i < h.FreeCount; ++i) {
+    FreeBlock b;
+    if (!in.I32(b.offset) || !in.I32(b.size)) {
+      ReportBad("file table cut short");
+      return false;
+    }
+    // A free block may reach past the end of the file (a write that failed
+    // at the end); the data end then moves behind it.
+    if (b.size <= 0 || b.offset < headerEnd || int64_t(b.offset) + b.size > INT32_MAX) {
+      ReportBad("free block out of range");
+      return false;
+    }
+    if (tracing) PackTrace() << "Offset[ " << b.offset << "]   Size[" << b.size << "]\n";
+    blocks.push_back(b);
+    used.push_back({b.offset, int64_t(b.offset) + b.size});
+  }
+  if (tracing) PackTrace() << "读出空余块信息结束\n";
+
+  // Overlapping regions would let a later write destroy another file.
+  std::sort(used.begin(), used.end(),
+            [](const Region& a, const Region& b) { return a.start < b.start; });
+  for (size_t i = 1; i < used.size(); ++i) {
+    if (used[i].start < used[i - 1].end) {
+      ReportBad("overlapping regions");
+      return false;
+    }
+  }
+
+  m_header = h;
+  m_label = std::move(label);
+  m_remark = std::move(remark);
+  m_timeFrom = timeFrom;
+  m_timeTo = timeTo;
+  m_entries = std::move(entries);
+  RebuildIndex();
+  m_free.clear();
+  m_deferred.clear();
+  for (const FreeBlock& b : blocks) {
+    FreeSpace(b.offset, b.size, false);
+    if (int64_t(b.offset) + b.size > m_dataEnd) m_dataEnd = b.offset + b.size;
+  }
+  m_changed = false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Space
+
+void CNormalPack::MarkChanged() {
+  if (m_changed) return;
+  m_changed = true;
+  if (m_header.TableSize > 0) m_deferred.push_back({m_header.TableOffset, m_header.TableSize});
+}
+
+void CNormalPack::InsertFree(std::vector<FreeBlock>& list, int32_t offset, int32_t size) {
+  auto at = std::lower_bound(list.begin(), list.end(), size,
+                             [](const FreeBlock& b, int32_t n) { return b.size < n; });
+  list.insert(at, FreeBlock{offset, size});
+}
+
+void CNormalPack::ReleaseInto(std::vector<FreeBlock>& list, int32_t offset, int32_t size) {
+  int64_t s = offset, n = size;
+  const int64_t end = int64_t(offset) + size;
+  for (size_t i = 0; i < list.size();) {
+    const FreeBlock r = list[i];
+    if (s + n == r.offset) {
+      n += r.size;
+      list.erase(list.begin() + long(i));
+    } else if (s == int64_t(r.offset) + r.size) {
+      s = r.offset;
+      n += r.size;
+      list.erase(list.begin() + long(i));
+    } else {
+      ++i;
+    }
+    if (s != offset && s + n != end) break;
+  }
+  InsertFree(list, int32_t(s), int32_t(n));
+}
+
+void CNormalPack::FreeSpace(int32_t offset, int32_t size, bool markChanged) {
+  if (size <= 0) return;
+  if (markChanged) MarkChanged();
+  ReleaseInto(m_free, offset, size);
+}
+
+bool CNormalPack::AllocSpace(int32_t n, int32_t& offset, int32_t& size) {
+  if (n < 0) return false;
+  MarkChanged();
+  if (n == 0) {
+    offset = m_dataEnd;
+    size = 0;
+    return true;
+  }
+  auto it = std::lower_bound(m_free.begin(), m_free.end(), n,
+                             [](const FreeBlock& b, int32_t want) { return b.size < want; });
+  if (it == m_free.end()) {
+    // A pack stays below 2 GiB: offsets are signed 32-bit values.
+    if (int64_t(m_dataEnd) + n > INT32_MAX) {
+      PackErrorChannel().WriteString(std::string("Pack full [") + GetName() + "]\n");
+      return false;
+    }
+    offset = m_dataEnd;
+    m_dataEnd += n;
+  } else {
+    const FreeBlock r = *it;
+    m_free.erase(it);
+    offset = r.offset;
+    if (r.size > n) FreeSpace(r.offset + n, r.size - n, true);
+  }
+  size = n;
+  if (PackTrace().Enabled())
+    PackTrace() << "得到空间 Offset[" << offset << "]     Size[" << size << "]\n";
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+bool CNormalPack::BeginWrite(int size, PackEntry* entry) {
+  int32_t offset, got;
+  if (!m_file || !AllocSpace(size, offset, got)) return false;
+  entry->Offset = offset;
+  entry->SizeInPack = got;
+  if (m_file->Seek(offset, 0) != 0) return false;
+  m_rawWrite = true;
+  return true;
+}
+
+int CNormalPack::WriteChunk(const void* data, int n) {
+  if (!m_rawWrite) return 0;
+  return m_file->Write(data, n);
+}
+
+void CNormalPack::EndWrite() { m_rawWrite = false; }
+
+bool CNormalPack::WriteBlock(const void* data, int n, PackEntry* entry) {
+  int32_t offset, got;
+  if (!m_file || !AllocSpace(n, offset, got)) return false;
+  entry->Offset = offset;
+  entry->SizeInPack = got;
+  if (n == 0) return true;
+  return m_file->Seek(offset, 0) == 0 && m_file->Write(data, n) == n;
+}
+
+bool CNormalPack::WriteQueueData(PackByteQueue& queue, PackEntry* entry) {
+  int32_t offset, got;
+  if (!m_file || !AllocSpace(queue.GetAvailable(), offset, got)) return false;
+  entry->Offset = offset;
+  entry->SizeInPack = got;
+  if (m_file->Seek(offset, 0) != 0) return false;
+  const char* run;
+  int n;
+  while ((n = queue.NextRun(run)) > 0)
+    if (m_file->Write(run, n) != n) return false;
+  return true;
+}
+
+bool CNormalPack::ReadRaw(void* destination, PackEntry* entry) {
+  if (!m_file || entry->SizeInPack < 0) return false;
+  if (entry->SizeInPack == 0) return true;
+  {
+    std::lock_guard<std::recursive_mutex> hold(PackReadLock());
+    if (m_file->Seek(entry->Offset, 0) == 0 &&
+        m_file->Read(entry->SizeInPack, destination) == entry->SizeInPack)
+      return true;
+  }
+  PackErrorChannel().WriteString(std::string("Can't read entry [") + entry->Name + "] from [" +
+                                 GetName() + "]\n");
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Flushing
+
+int64_t CNormalPack::TableBytes(size_t freeCount) const {
+  int64_t n = 16 + int64_t(m_label.size()) + int64_t(m_remark.size());
+  for (const auto& kv : m_entries) n += int64_t(kv.second.Name.size()) + 45;
+  return n + 8 * int64_t(freeCount);
+}
+
+bool CNormalPack::FlushFile() { return m_file && m_file->Flush(); }
+
+bool CNormalPack::Flush() {
+  if (!m_changed) return true;
+  if (!m_file) return false;
+  // The table and header on disk stay untouched until the new table is
+  // safely written: the new table never goes where the old one (or a body
+  // released since) lies, and those regions become free only afterwards.
+  const std::vector<FreeBlock> savedFree = m_free;
+  const int32_t savedEnd = m_dataEnd;
+  const PackHeader savedHeader = m_header;
+
+  const int64_t bound = TableBytes(m_free.size() + m_deferred.size());
+  int32_t offset = 0, size = 0;
+  bool ok = bound <= INT32_MAX && AllocSpace(int32_t(bound), offset, size);
+  std::vector<FreeBlock> after;
+  if (ok) {
+    after = m_free;
+    for (const FreeBlock& d : m_deferred) ReleaseInto(after, d.offset, d.size);
+
+    const bool tracing = PackTrace().Enabled();
+    if (tracing) PackTrace() << "写入文件表开始\n" << "写文件表信息开始\n";
+    std::string table;
+    table.reserve(size_t(bound));
+    PutString(table, m_label);
+    PutString(table, m_remark);
+    PutU32(table, m_timeFrom);
+    PutU32(table, m_timeTo);
+    for (const auto& kv : m_entries) {
+      const PackEntry& e = kv.second;
+      PutString(table, e.Name);
+      table.push_back(char(e.Deleted));
+      PutU32(table, uint32_t(e.Offset));
+      PutU32(table, uint32_t(e.SizeInPack));
+      PutU32(table, uint32_t(e.OriginSize));
+      PutU32(table, uint32_t(e.CompressMode));
+      PutU32(table, uint32_t(e.CompressVersion));
+      PutU32(table, e.WriteTime);
+      table.append(reinterpret_cast<const char*>(e.Digest), 16);
+      if (tracing) PackTrace() << "包中文件信息写入[" << DumpEntry(e) << "]\n";
+    }
+    if (tracing) PackTrace() << "写文件表信息结束\n" << "写空余块信息写入开始\n";
+    for (const FreeBlock& b : after) {
+      PutU32(table, uint32_t(b.offset));
+      PutU32(table, uint32_t(b.size));
+      if (tracing)
+        PackTrace() << "空余块信息 Offset [ " << b.offset << " ]    Size [" << b.size << "]\n";
+    }
+    if (tracing) PackTrace() << "写空余块信息写入结束\n" << "写入文件表结束\n";
+    // The region was sized for the free list before the released regions
+    // merged into it: fill the rest, so the file always covers the region.
+    table.resize(size_t(size), '\0');
+
+    ok = m_file->Seek(offset, 0) == 0 &&
+         m_file->Write(table.data(), int(table.size())) == int(table.size()) && m_file->Flush();
+    if (ok) {
+      m_header.TableOffset = offset;
+      m_header.TableSize = size;
+      m_header.FileCount = int32_t(m_entries.size());
+      m_header.FreeCount = int32_t(after.size());
+      std::string header;
+      WriteHeaderBytes(header);
+      ok = m_file->Seek(m_headerPosition, 0) == 0 &&
+           m_file->Write(header.data(), int(header.size())) == int(header.size()) &&
+           m_file->Flush();
+    }
+  }
+  if (!ok) {
+    m_free = savedFree;
+    m_dataEnd = savedEnd;
+    m_header = savedHeader;
+    PackErrorChannel().WriteString(std::string("Pack flush failed [") + GetName() + "]\n");
+    return false;
+  }
+  m_free = std::move(after);
+  m_deferred.clear();
+  m_changed = false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Digests
+
+bool CNormalPack::VerifyDigests() {
+  bool changed = false;
+  std::vector<std::string> unreadable;
+  char piece[4096];
+  for (auto& kv : m_entries) {
+    PackEntry& e = kv.second;
+    CUnpackFile* file = ReadFile(&e);
+    if (!file) {
+      MarkChanged();
+      changed = true;
+      unreadable.push_back(kv.first);
+      continue;
+    }
+    EvMD5 md5;
+    int n;
+    while ((n = file->Read(int(sizeof piece), piece)) > 0) md5.Update(piece, size_t(n));
+    md5.Final();
+    delete file;
+    if (memcmp(md5.GetDigest(), e.Digest, 16) != 0) {
+      // Deletion markers carry no digest of their own: not worth a report.
+      if (e.Deleted == 0)
+        PackErrorChannel().WriteString(std::string("Digest mismatch [") + e.Name + "]\n");
+      MarkChanged();
+      changed = true;
+      md5.GetDigest(e.Digest);
+    }
+  }
+  for (const std::string& name : unreadable) {
+    PackErrorChannel().WriteString(std::string("Unreadable entry removed [") + name + "]\n");
+    EraseEntry(m_entries.find(name));
+  }
+  return changed;
+}
+
+// ---------------------------------------------------------------------------
+
+std::string CNormalPack::DumpEntry(const PackEntry& e) {
+  std::string timeText;
+  const time_t t = time_t(e.WriteTime);
+  struct tm local;
+  if (localtime_r(&t, &local)) {
+    char buf[64];
+    snprintf(buf, sizeof buf, "%d-%d-%d %d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+             local.tm_mday, local.tm_hour, local.tm_min);
+    timeText = buf;
+  }
+  return "[" + e.Name + "]" + "[Offset:" + std::to_string(e.Offset) + "]" +
+         "[SizeInPack:" + std::to_string(e.SizeInPack) +
+         "] [OriginSize:" + std::to_string(e.OriginSize) + "]" +
+         "[CompressMode:" + std::to_string(e.CompressMode) +
+         "] [CompressVersion:" + std::to_string(e.CompressVersion) + "] " + "[WriteTime:" +
+         timeText + "]";
+}

@@ -1,0 +1,199 @@
+#include "pack/ev_pack_manager.h"
+
+#include <unistd.h>
+
+#include <memory>
+
+#include "pack/compress.h"
+#include "pack/pack.h"
+#include "pack/pack_lib.h"
+#include "pack_test_util.h"
+
+namespace {
+
+using ev_base::EvArchive;
+using ev_base::EvFile;
+using ev_base::EvFileAnsi;
+using pack_test::Content;
+using pack_test::PackTest;
+using pack_test::ReadAll;
+using pack_test::WriteAll;
+
+class PackManagerTest : public PackTest {
+ protected:
+  // A pack on disk holding the given files (names as stored).
+  void MakePack(const char* name, const std::vector<std::pair<std::string, std::string>>& files,
+                const std::vector<std::string>& markers = {}) {
+    CPackErrStd lib;
+    lib.Init();
+    ASSERT_TRUE(lib.CreatePackage(name, false, 0));
+    CPack* p = lib.FindPackage(name);
+    int mode = 1;
+    for (const auto& f : files) {
+      ASSERT_TRUE(p->AddData(f.first.c_str(), f.second.data(), int(f.second.size()),
+                             lib.FindCompress(mode, 0), 0, false));
+      mode = mode % 3 + 1;
+    }
+    for (const std::string& m : markers) ASSERT_TRUE(p->AddDelFile(m.c_str()));
+  }
+
+  static std::string Read(EvFile* fs, const char* path) {
+    EvArchive* ar = fs->OpenRead(path, 0);
+    if (!ar) return "<null>";
+    std::string out(size_t(ar->Length()), '\0');
+    const int got = ar->Serialize(&out[0], ar->Length());
+    fs->CloseArchive(ar);
+    out.resize(size_t(got < 0 ? 0 : got));
+    return out;
+  }
+};
+
+TEST_F(PackManagerTest, NormalizePath) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"./Data/UI/Main.XML", "data\\ui\\main.xml"},
+      {".\\data\\ui\\main.xml", "data\\ui\\main.xml"},
+      {"data/ui/main.xml", "data\\ui\\main.xml"},
+      {"../data/x", "..\\data\\x"},
+      {"././a", ".\\a"},
+      {".", "."},
+      {".x", ".x"},
+      {"/Abs/B", "\\abs\\b"},
+      {"", ""},
+      // Byte by byte: the trail byte of a double-byte character changes too.
+      {"\xB0\x41/Z", "\xB0\x61\\z"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.out, CEvPackManager::NormalizePath(c.in)) << c.in;
+}
+
+TEST_F(PackManagerTest, LooksUpPacksInOpeningOrder) {
+  MakePack("one.evp", {{"data\\ui\\main.xml", "from one"}, {"only1.txt", "1"}});
+  MakePack("two.evp", {{"data\\ui\\main.xml", "from two"}, {"only2.txt", "2"}});
+  CEvPackManager packs;
+  EXPECT_FALSE(packs.Exists("data/ui/main.xml", false));  // no library yet
+  ASSERT_TRUE(packs.OpenPack("one.evp", false, false));
+  ASSERT_TRUE(packs.OpenPack("two.evp", false, false));
+  ASSERT_TRUE(packs.OpenPack("ONE.evp", false, false));  // open already
+  EXPECT_EQ(2u, packs.GetPackLibrary()->GetPackages().size());
+  for (const char* path : {"./Data/UI/Main.XML", ".\\data\\ui\\main.xml", "data/ui/main.xml"})
+    EXPECT_EQ("from one", Read(&packs, path)) << path;
+  EXPECT_EQ("2", Read(&packs, "Only2.TXT"));
+  EXPECT_EQ(8, packs.FileSize("data/ui/main.xml"));
+  EXPECT_EQ(0, packs.FileSize("nothing"));
+  EXPECT_TRUE(packs.Exists("only1.txt", false));
+  EXPECT_FALSE(packs.Exists("nothing", true));
+  EXPECT_EQ("<null>", Read(&packs, "nothing"));
+  EXPECT_EQ(nullptr, packs.OpenRead("stdin", 0));
+  EXPECT_EQ(nullptr, packs.OpenRead("STDIN", 0));
+  EXPECT_EQ(nullptr, packs.OpenWrite(0, "only1.txt", 0));
+  EXPECT_TRUE(packs.List("*", true, true).empty());
+  EXPECT_EQ("", packs.GetCwd());
+  EXPECT_FALSE(packs.MakeDir("x", true));
+  EXPECT_EQ(0, packs.Attributes("only1.txt"));
+  EXPECT_EQ(0, packs.GetModifyTime("only1.txt"));
+  // Raw opens behave the same.
+  EvArchive* raw = packs.OpenReadRaw("only2.txt", 0);
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(1, raw->Length());
+  packs.CloseArchive(raw);
+}
+
+TEST_F(PackManagerTest, MissingPackLeavesTheManagerUsable) {
+  CEvPackManager packs;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(packs.OpenPack("game.evp", false, false));
+  EXPECT_EQ("Cannot open package [game.evp]\n", testing::internal::GetCapturedStdout());
+  EXPECT_FALSE(packs.Exists("anything", false));
+  EXPECT_EQ("<null>", Read(&packs, "anything"));
+  MakePack("game.evp", {{"a", "alpha"}});
+  ASSERT_TRUE(packs.OpenPack("game.evp", true, false));
+  EXPECT_EQ("alpha", Read(&packs, "A"));
+  // Marked in use while open.
+  EXPECT_EQ(CPackErrStd::kStateTexts[2], ReadAll("game.evp").substr(0, 35));
+}
+
+TEST_F(PackManagerTest, DeletionMarkersExistButDoNotOpen) {
+  MakePack("m.evp", {{"live", "x"}}, {"dead"});
+  CEvPackManager packs;
+  ASSERT_TRUE(packs.OpenPack("m.evp", false, false));
+  EXPECT_TRUE(packs.Exists("dead", false));
+  EXPECT_EQ(0, packs.FileSize("dead"));
+  EXPECT_EQ("<null>", Read(&packs, "dead"));
+}
+
+TEST_F(PackManagerTest, DeleteGoesToThePackHoldingTheEntry) {
+  MakePack("m.evp", {{"a", "x"}, {"b", "y"}});
+  CEvPackManager packs;
+  ASSERT_TRUE(packs.OpenPack("m.evp", false, false));
+  EXPECT_TRUE(packs.Delete("missing", false, false));
+  EXPECT_FALSE(packs.Delete("missing", true, false));
+  EXPECT_TRUE(packs.Delete("A", true, false));
+  EXPECT_FALSE(packs.Exists("a", false));
+  EXPECT_TRUE(packs.Exists("b", false));
+}
+
+TEST_F(PackManagerTest, CopyIntoMemoryNeedsNoFileAfterwards) {
+  const std::string big = Content(5000, 3);
+  MakePack("disk.evp", {{"s.txt", "stored"}, {"l.bin", big}, {"z.bin", big}}, {"gone"});
+  CEvPackManager packs;
+  ASSERT_TRUE(packs.OpenPack("Disk.evp", false, true));
+  ASSERT_EQ(0, unlink("disk.evp"));
+  const auto& list = packs.GetPackLibrary()->GetPackages();
+  ASSERT_EQ(1u, list.size());
+  EXPECT_STREQ("memory_disk.evp", list[0]->GetName());
+  EXPECT_EQ("stored", Read(&packs, "s.txt"));
+  EXPECT_EQ(big, Read(&packs, "l.bin"));
+  EXPECT_EQ(big, Read(&packs, "z.bin"));
+  EXPECT_FALSE(packs.Exists("gone", false));
+  for (const char* name : {"s.txt", "l.bin", "z.bin"}) {
+    PackEntry* e = packs.FindEntry(name);
+    ASSERT_NE(e, nullptr) << name;
+    EXPECT_EQ(1, e->CompressMode);
+    EXPECT_EQ(e->OriginSize, e->SizeInPack);
+  }
+}
+
+TEST_F(PackManagerTest, LooseFilesWinOverPackedCopies) {
+  MakePack("game.evp", {{"cfg\\a.ini", "packed"}, {"b.txt", "packed b"}});
+  CEvPackManager* packs = new CEvPackManager;
+  ASSERT_TRUE(packs->OpenPack("game.evp", false, false));
+  CEvPackAndAnsiManager fs(packs, EvFileAnsi::GetDefault());
+  EXPECT_EQ("packed", Read(&fs, "cfg/a.ini"));
+  EXPECT_EQ(6, fs.FileSize("cfg/a.ini"));
+
+  ASSERT_EQ(0, mkdir("cfg", 0777));
+  WriteAll("cfg/a.ini", "loose!!");
+  EXPECT_EQ("loose!!", Read(&fs, "cfg/a.ini"));
+  EXPECT_EQ(7, fs.FileSize("cfg/a.ini"));
+  EvArchive* raw = fs.OpenReadRaw("cfg/a.ini", 0);
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(7, raw->Length());
+  fs.CloseArchive(raw);
+
+  // Deleting with missing-is-an-error clear only ever touches loose files.
+  EXPECT_TRUE(fs.Delete("cfg/a.ini", false, false));
+  EXPECT_EQ("packed", Read(&fs, "cfg/a.ini"));
+  EXPECT_TRUE(fs.Delete("b.txt", false, false));
+  EXPECT_TRUE(fs.Exists("b.txt", false));
+  // With it set and no loose file, the pack entry goes.
+  EXPECT_TRUE(fs.Delete("b.txt", true, false));
+  EXPECT_FALSE(fs.Exists("b.txt", false));
+  EXPECT_EQ(0, fs.FileSize("b.txt"));
+
+  // Writing always makes a loose file, which is then what is read.
+  EvArchive* w = fs.OpenWrite(0, "cfg/a.ini", 0);
+  ASSERT_NE(w, nullptr);
+  w->Serialize(const_cast<char*>("written"), 7);
+  EXPECT_TRUE(w->Close());
+  fs.CloseArchive(w);
+  EXPECT_EQ("written", Read(&fs, "cfg/a.ini"));
+  EXPECT_EQ("written", ReadAll("cfg/a.ini"));
+  std::vector<std::string> names = fs.List("cfg/*", true, false);
+  ASSERT_EQ(1u, names.size());
+  EXPECT_EQ("a.ini", names[0]);
+  EXPECT_FALSE(fs.GetCwd().empty());
+}
+
+}  // namespace

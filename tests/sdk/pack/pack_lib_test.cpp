@@ -1,0 +1,362 @@
+#include "pack/pack_lib.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "pack/compress.h"
+#include "pack/unpack_file.h"
+#include "pack_test_util.h"
+
+namespace {
+
+using pack_test::Content;
+using pack_test::PackTest;
+using pack_test::ReadAll;
+using pack_test::WriteAll;
+
+class PackLibTest : public PackTest {
+ protected:
+  void SetUp() override {
+    PackTest::SetUp();
+    m_lib.reset(new CPackErrStd);
+    m_lib->Init();
+  }
+  void TearDown() override {
+    m_lib.reset();
+    PackTest::TearDown();
+  }
+
+  CCompress* Mode(int mode) { return m_lib->FindCompress(mode, 0); }
+
+  // A closed pack on disk with the given label, time range and files.
+  void MakePack(const char* name, const char* label, uint32_t from, uint32_t to,
+                const std::vector<std::pair<std::string, std::string>>& files, int mode = 2) {
+    ASSERT_TRUE(m_lib->CreatePackage(name, false, 0));
+    CPack* p = m_lib->FindPackage(name);
+    p->SetLabels(label, "remark");
+    for (const auto& f : files)
+      ASSERT_TRUE(p->AddData(f.first.c_str(), f.second.data(), int(f.second.size()), Mode(mode),
+                             0, false));
+    p->SetTimeRange(from, to);
+    ASSERT_TRUE(m_lib->ClosePackage(name));
+  }
+
+  CPack* OpenPack(const char* name, const char* mode = "rb") {
+    if (!m_lib->OpenPackage(name, 0, mode, false)) return nullptr;
+    return m_lib->FindPackage(name);
+  }
+
+  std::string Entry(CPack* pack, const char* name) {
+    PackEntry* e = pack->FindEntry(name);
+    if (!e) return "<missing>";
+    if (e->Deleted) return "<deleted>";
+    std::string out(size_t(e->OriginSize), '\0');
+    return pack->ReadEntryData(e, &out[0]) ? out : "<unreadable>";
+  }
+
+  std::string StateOf(const char* name) { return ReadAll(name).substr(0, 35); }
+
+  // Damages the body of one entry of a closed pack on disk.
+  void Spoil(const char* pack, const char* entry) {
+    CPack* p = OpenPack(pack);
+    ASSERT_NE(p, nullptr);
+    const PackEntry e = *p->FindEntry(entry);
+    ASSERT_TRUE(m_lib->ClosePackage(pack));
+    std::string bytes = ReadAll(pack);
+    for (int i = 0; i < e.SizeInPack; ++i) bytes[size_t(e.Offset + i)] ^= char(0x33);
+    WriteAll(pack, bytes);
+  }
+
+  std::unique_ptr<CPackErrStd> m_lib;
+};
+
+TEST_F(PackLibTest, StateTextsAreDistinctHexOfLength35) {
+  for (int i = 0; i < 4; ++i) {
+    const std::string t = CPackErrStd::kStateTexts[i];
+    EXPECT_EQ(35u, t.size());
+    EXPECT_EQ(std::string::npos, t.find_first_not_of("0123456789abcdef"));
+    for (int j = 0; j < i; ++j) EXPECT_NE(t, CPackErrStd::kStateTexts[j]);
+  }
+}
+
+TEST_F(PackLibTest, StateTextsFollowTheLifeOfAPack) {
+  ASSERT_TRUE(m_lib->CreatePackage("s.evp", false, 0));
+  EXPECT_EQ(CPackErrStd::kStateTexts[1], StateOf("s.evp"));
+  EXPECT_EQ(1, m_lib->GetPackageState("s.evp"));
+  ASSERT_TRUE(m_lib->ClosePackage("s.evp"));
+  EXPECT_EQ(CPackErrStd::kStateTexts[0], StateOf("s.evp"));
+
+  ASSERT_TRUE(m_lib->OpenPackage("s.evp", 2, "rb", false));
+  EXPECT_EQ(2, m_lib->GetPackageState("s.evp"));
+  // Open already: true, and the state text is not written again.
+  ASSERT_TRUE(m_lib->OpenPackage("s.evp", 3, "rb", false));
+  EXPECT_EQ(2, m_lib->GetPackageState("s.evp"));
+  EXPECT_EQ(1u, m_lib->GetPackages().size());
+  ASSERT_TRUE(m_lib->ClosePackage("s.evp"));
+  EXPECT_EQ(0, m_lib->GetPackageState("s.evp"));
+  EXPECT_FALSE(m_lib->ClosePackage("s.evp"));
+
+  // Index 0 leaves the text as it stands.
+  std::string bytes = ReadAll("s.evp");
+  bytes.replace(0, 35, CPackErrStd::kStateTexts[3]);
+  WriteAll("s.evp", bytes);
+  ASSERT_TRUE(m_lib->OpenPackage("s.evp", 0, "rb", false));
+  m_lib->CloseAll();
+  EXPECT_EQ(3, m_lib->GetPackageState("s.evp"));
+}
+
+TEST_F(PackLibTest, StateQueries) {
+  MakePack("p.evp", "L", 0, 1, {{"a", "x"}});
+  WriteAll("plain.txt", std::string(100, 'q'));
+  EXPECT_TRUE(m_lib->IsPackageFile("p.evp"));
+  EXPECT_TRUE(m_lib->IsPackageFileOnDisk("p.evp"));
+  EXPECT_FALSE(m_lib->IsPackageFile("plain.txt"));
+  EXPECT_FALSE(m_lib->IsPackageFile("missing.evp"));
+  EXPECT_FALSE(m_lib->IsPackageFileOnDisk("missing.evp"));
+  EXPECT_EQ(4, m_lib->GetPackageState("plain.txt"));
+  EXPECT_EQ(4, m_lib->GetPackageState("missing.evp"));
+}
+
+TEST_F(PackLibTest, OpenFailuresAreReportedOrRefused) {
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(m_lib->OpenPackage("missing.evp", 0, "rb", false));
+  EXPECT_EQ("Cannot open package [missing.evp]\n", testing::internal::GetCapturedStdout());
+  // Not a pack: refused without a report.
+  WriteAll("plain.txt", std::string(200, 'q'));
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(m_lib->OpenPackage("plain.txt", 2, "rb", false));
+  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  EXPECT_EQ(std::string(200, 'q'), ReadAll("plain.txt"));
+  // A state text, but a tag no pack type knows.
+  std::string odd = std::string(CPackErrStd::kStateTexts[0]) + '\0';
+  odd += std::string("\x0b\0\0\0" "206976a132b", 15) + std::string(20, '\0');
+  WriteAll("odd.evp", odd);
+  EXPECT_FALSE(m_lib->OpenPackage("odd.evp", 0, "rb", false));
+  EXPECT_TRUE(m_lib->GetPackages().empty());
+}
+
+TEST_F(PackLibTest, ReadOnlyPackOpensForWriting) {
+  MakePack("ro.evp", "L", 0, 1, {{"a", "alpha"}});
+  ASSERT_EQ(0, chmod("ro.evp", 0444));
+  CPack* p = OpenPack("ro.evp", "rb+");
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(p->AddData("b", "bravo", 5, Mode(1), 0, false));
+  ASSERT_TRUE(m_lib->ClosePackage("ro.evp"));
+  CPack* q = OpenPack("ro.evp");
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ("bravo", Entry(q, "b"));
+}
+
+TEST_F(PackLibTest, MemoryPacksNeverTouchTheDisk) {
+  ASSERT_TRUE(m_lib->CreatePackage("mem.evp", true, 1000));
+  CPack* p = m_lib->FindPackage("mem.evp");
+  ASSERT_TRUE(p->AddData("a", "alpha", 5, Mode(3), 0, false));
+  ASSERT_TRUE(p->Flush());
+  EXPECT_EQ("alpha", Entry(p, "a"));
+  ASSERT_TRUE(m_lib->ClosePackage("mem.evp"));
+  EXPECT_NE(0, access("mem.evp", F_OK));
+}
+
+TEST_F(PackLibTest, DifferencePackHoldsChangesAndDeletions) {
+  MakePack("old.evp", "L", 10, 20, {{"same", "same"}, {"changed", "v1"}, {"dropped", "d"}});
+  MakePack("new.evp", "L", 10, 30, {{"same", "same"}, {"changed", "v2"}, {"added", "n"}});
+  ASSERT_TRUE(m_lib->MakeDiffPackage("new.evp", "old.evp", "diff.evp"));
+  m_lib->CloseAll();
+  CPack* d = OpenPack("diff.evp");
+  ASSERT_NE(d, nullptr);
+  uint32_t from, to;
+  d->GetTimeRange(from, to);
+  EXPECT_EQ(20u, from);
+  EXPECT_EQ(30u, to);
+  EXPECT_EQ("<missing>", Entry(d, "same"));
+  EXPECT_EQ("v2", Entry(d, "changed"));
+  EXPECT_EQ("n", Entry(d, "added"));
+  EXPECT_EQ("<deleted>", Entry(d, "dropped"));
+  std::string label, remark;
+  d->GetLabels(label, remark);
+  EXPECT_EQ("L", label);
+}
+
+TEST_F(PackLibTest, DifferenceNeedsTheSameLabelAndMatchingRanges) {
+  MakePack("a.evp", "L", 10, 20, {});
+  MakePack("b.evp", "M", 10, 30, {});
+  MakePack("c.evp", "L", 5, 25, {});
+  EXPECT_FALSE(m_lib->MakeDiffPackage("b.evp", "a.evp", "out.evp"));
+  EXPECT_FALSE(m_lib->MakeDiffPackage("c.evp", "a.evp", "out2.evp"));
+  // A refused difference leaves no output to apply later.
+  EXPECT_NE(0, access("out2.evp", F_OK));
+}
+
+TEST_F(PackLibTest, PatchAppliesOnceUnlessForced) {
+  MakePack("target.evp", "L", 10, 20, {{"keep", "k"}, {"change", "c1"}, {"drop", "x"}});
+  MakePack("old.evp", "L", 10, 20, {{"keep", "k"}, {"change", "c1"}, {"drop", "x"}});
+  MakePack("new.evp", "L", 10, 30, {{"keep", "k"}, {"change", "c2"}, {"add", "a"}});
+  ASSERT_TRUE(m_lib->MakeDiffPackage("new.evp", "old.evp", "patch.evp"));
+  m_lib->CloseAll();
+
+  ASSERT_TRUE(m_lib->PatchPackage("target.evp", "patch.evp", true, false, false));
+  CPack* t = m_lib->FindPackage("target.evp");
+  EXPECT_EQ(1, m_lib->GetPackageState("target.evp"));
+  m_lib->CloseAll();
+  t = OpenPack("target.evp");
+  ASSERT_NE(t, nullptr) << (Errors().empty() ? "" : Errors().back());
+  uint32_t from, to;
+  t->GetTimeRange(from, to);
+  EXPECT_EQ(10u, from);
+  EXPECT_EQ(30u, to);
+  EXPECT_EQ("k", Entry(t, "keep"));
+  EXPECT_EQ("c2", Entry(t, "change"));
+  EXPECT_EQ("a", Entry(t, "add"));
+  EXPECT_EQ("<missing>", Entry(t, "drop"));
+  m_lib->CloseAll();
+
+  // Already as new as the patch: nothing changes, unless forced.
+  MakePack("p2.evp", "L", 20, 30, {{"keep", "K2"}});
+  ASSERT_TRUE(m_lib->PatchPackage("target.evp", "p2.evp", true, false, false));
+  EXPECT_EQ("k", Entry(m_lib->FindPackage("target.evp"), "keep"));
+  ASSERT_TRUE(m_lib->ApplyPatch(m_lib->FindPackage("target.evp"), m_lib->FindPackage("p2.evp"),
+                                true, true, true));
+  EXPECT_EQ("K2", Entry(m_lib->FindPackage("target.evp"), "keep"));
+  EXPECT_EQ(1, m_lib->FindPackage("target.evp")->FindEntry("keep")->CompressMode);
+}
+
+TEST_F(PackLibTest, PatchWithoutReplaceKeepsExistingFiles) {
+  MakePack("target.evp", "L", 10, 20, {{"a", "old"}});
+  MakePack("patch.evp", "L", 20, 30, {{"a", "new"}, {"b", "b"}});
+  ASSERT_TRUE(m_lib->PatchPackage("target.evp", "patch.evp", false, false, false));
+  CPack* t = m_lib->FindPackage("target.evp");
+  EXPECT_EQ("old", Entry(t, "a"));
+  EXPECT_EQ("b", Entry(t, "b"));
+}
+
+TEST_F(PackLibTest, PatchOutOfRangeOrLabelIsRefused) {
+  MakePack("target.evp", "L", 10, 20, {});
+  MakePack("far.evp", "L", 25, 30, {});
+  MakePack("other.evp", "M", 20, 30, {});
+  EXPECT_FALSE(m_lib->PatchPackage("target.evp", "far.evp", true, false, false));
+  EXPECT_FALSE(m_lib->PatchPackage("target.evp", "other.evp", true, false, false));
+}
+
+TEST_F(PackLibTest, FailedPatchChangesNothing) {
+  MakePack("target.evp", "L", 10, 20, {{"a", "old a"}, {"b", "old b"}, {"gone", "g"}});
+  ASSERT_TRUE(m_lib->CreatePackage("patch.evp", false, 0));
+  CPack* p = m_lib->FindPackage("patch.evp");
+  p->SetLabels("L", "remark");
+  ASSERT_TRUE(p->AddData("a", "new a", 5, Mode(3), 0, false));
+  const std::string big = Content(2000, 1);
+  ASSERT_TRUE(p->AddData("b", big.data(), 2000, Mode(3), 0, false));
+  ASSERT_TRUE(p->AddDelFile("gone"));
+  p->SetTimeRange(20, 30);
+  ASSERT_TRUE(m_lib->ClosePackage("patch.evp"));
+  Spoil("patch.evp", "b");
+
+  const std::string before = ReadAll("target.evp");
+  EXPECT_FALSE(m_lib->PatchPackage("target.evp", "patch.evp", true, false, false));
+  EXPECT_TRUE(LoggedError("Patch not applied [target.evp]"));
+  CPack* t = m_lib->FindPackage("target.evp");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ("old a", Entry(t, "a"));
+  EXPECT_EQ("old b", Entry(t, "b"));
+  EXPECT_EQ("g", Entry(t, "gone"));
+  uint32_t from, to;
+  t->GetTimeRange(from, to);
+  EXPECT_EQ(20u, to);
+  m_lib->CloseAll();
+  t = OpenPack("target.evp");
+  EXPECT_EQ("old a", Entry(t, "a"));
+  EXPECT_EQ("g", Entry(t, "gone"));
+  t->GetTimeRange(from, to);
+  EXPECT_EQ(20u, to);
+  // The table and header are the old ones (only the state text moved).
+  const std::string after = ReadAll("target.evp");
+  EXPECT_EQ(before.substr(36, 35), after.substr(36, 35));
+}
+
+TEST_F(PackLibTest, CopyReplacesTheTargetOnlyWhenComplete) {
+  MakePack("src.evp", "L", 1, 2, {{"a", "alpha"}, {"b", Content(3000, 2)}});
+  MakePack("dst.evp", "X", 3, 4, {{"z", "zulu"}});
+  ASSERT_TRUE(m_lib->CopyPackage("src.evp", "dst.evp"));
+  EXPECT_TRUE(m_lib->GetPackages().empty());
+  CPack* d = OpenPack("dst.evp");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ("alpha", Entry(d, "a"));
+  EXPECT_EQ(Content(3000, 2), Entry(d, "b"));
+  EXPECT_EQ("<missing>", Entry(d, "z"));
+  std::string label, remark;
+  d->GetLabels(label, remark);
+  EXPECT_EQ("L", label);
+  m_lib->CloseAll();
+
+  MakePack("bad.evp", "L", 1, 2, {{"a", "alpha"}, {"b", Content(3000, 3)}}, 3);
+  Spoil("bad.evp", "b");
+  const std::string before = ReadAll("dst.evp");
+  EXPECT_FALSE(m_lib->CopyPackage("bad.evp", "dst.evp"));
+  EXPECT_EQ(before, ReadAll("dst.evp"));
+  EXPECT_NE(0, access("dst.evp.tmp", F_OK));
+}
+
+TEST_F(PackLibTest, ExtractWritesFilesBesideTheWorkingDirectory) {
+  MakePack("x.evp", "L", 1, 2, {{"data\\ui\\main.xml", "<ui/>"}, {"top.txt", "top"}});
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(m_lib->ExtractFileByName("x.evp", "top.txt"));
+  EXPECT_EQ("Not package is open!", testing::internal::GetCapturedStdout());
+  ASSERT_TRUE(m_lib->ExtractAll("x.evp"));
+  EXPECT_EQ("<ui/>", ReadAll("data/ui/main.xml"));
+  EXPECT_EQ("top", ReadAll("top.txt"));
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(m_lib->ExtractFileByName("x.evp", "nope"));
+  EXPECT_EQ("nope no find!", testing::internal::GetCapturedStdout());
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(m_lib->ExtractAll("missing.evp"));
+  EXPECT_NE(std::string::npos,
+            testing::internal::GetCapturedStdout().find("missing.evpnot find!"));
+}
+
+TEST_F(PackLibTest, ExtractRefusesNamesOutsideTheDirectory) {
+  MakePack("evil.evp", "L", 1, 2,
+           {{"..\\escape.txt", "x"}, {"/abs.txt", "x"}, {"a\\..\\..\\up.txt", "x"},
+            {"c:\\drive.txt", "x"}, {"ok..txt", "fine"}});
+  CPack* p = OpenPack("evil.evp");
+  ASSERT_NE(p, nullptr);
+  for (const char* name : {"..\\escape.txt", "/abs.txt", "a\\..\\..\\up.txt", "c:\\drive.txt"}) {
+    EXPECT_FALSE(m_lib->ExtractFile(p, name)) << name;
+    EXPECT_TRUE(LoggedError("Refused entry name")) << name;
+  }
+  EXPECT_NE(0, access("../escape.txt", F_OK));
+  EXPECT_TRUE(m_lib->ExtractFile(p, "ok..txt"));
+  EXPECT_EQ("fine", ReadAll("ok..txt"));
+}
+
+TEST_F(PackLibTest, ExtractOfADamagedEntryKeepsTheLooseFile) {
+  MakePack("d.evp", "L", 1, 2, {{"f.txt", Content(2000, 5)}}, 3);
+  Spoil("d.evp", "f.txt");
+  WriteAll("f.txt", "loose copy");
+  CPack* p = OpenPack("d.evp");
+  EXPECT_FALSE(m_lib->ExtractFile(p, "f.txt"));
+  EXPECT_EQ("loose copy", ReadAll("f.txt"));
+  EXPECT_TRUE(LoggedError("Can't read entry [f.txt]"));
+}
+
+TEST_F(PackLibTest, RepairAndDelete) {
+  MakePack("r.evp", "L", 1, 2, {{"a", "alpha"}});
+  EXPECT_TRUE(m_lib->RepairPackage("r.evp"));
+  EXPECT_EQ(0, m_lib->GetPackageState("r.evp"));
+  EXPECT_TRUE(m_lib->GetPackages().empty());
+  CPack* p = OpenPack("r.evp");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ("alpha", Entry(p, "a"));
+  // Deleting closes the pack first.
+  EXPECT_TRUE(m_lib->DeletePackage("r.evp"));
+  EXPECT_TRUE(m_lib->GetPackages().empty());
+  EXPECT_NE(0, access("r.evp", F_OK));
+
+  WriteAll("junk.evp", "not a pack at all, not even close to one");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(m_lib->RepairPackage("junk.evp"));
+  testing::internal::GetCapturedStdout();
+  EXPECT_NE(0, access("junk.evp", F_OK));
+}
+
+}  // namespace
