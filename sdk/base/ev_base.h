@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/ev_clock.h"
+#include "base/ev_engine.h"
 #include "base/ev_log.h"
 #include "base/ev_smartptr.h"
 #include "base/ev_spinlock.h"
@@ -51,6 +52,9 @@ class EvBase {
   ev_base::EvLog* GetBaseLog() const { return m_baseLog.Get(); }
   char* GetTempText() const { return m_pTempText; }
   ev_base::EvEventBroadcast* GetEventBroadcast() const { return m_pEventBroadcast; }
+  // The first started engine of that name, or null.
+  ev_base::EvEngine* FindEngine(const char* name) const { return m_engines.Find(name); }
+  const ev_base::EvEngineList& GetEngines() const { return m_engines; }
   EvWindowHandle GetMainWindow() const { return m_hMainWindow; }
   // The window engine stores the first window it creates here.
   void SetMainWindow(EvWindowHandle window) { m_hMainWindow = window; }
@@ -102,7 +106,8 @@ class EvBase {
   EvWindowHandle m_hMainWindow;
   ev_base::EvFile* m_pFileSystem;
   ev_base::SmartPtr<ev_base::EvLog> m_rootLog;
-  // The global broadcast arrives with the event system.
+  ev_base::EvEngineList m_engines;
+  // The event module owns the one global broadcast; the base only uses it.
   ev_base::EvEventBroadcast* m_pEventBroadcast;
   std::string m_name;
   std::string m_commandLine;
