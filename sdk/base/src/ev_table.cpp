@@ -55,15 +55,27 @@ char* ReadWhole(ev_base::EvArchive* ar, const char* name) {
 }
 
 // The table written back with every cell quoted, so that replacement texts
-// holding separators or line breaks stay inside their cells.
-void WriteQuoted(const ev_base::EvTable& table, std::string& out) {
+// holding separators or line breaks stay inside their cells. With a lookup
+// each cell is expanded before it is quoted, so that a double quote in a
+// replacement text is doubled like any other.
+void WriteQuoted(const ev_base::EvTable& table, std::string& out, EvLangLookup lookup,
+                 const char* prefix) {
   out.reserve(1000);
   const char sep = table.m_cSeparator;
+  std::string expanded;
   for (int line = 0; line < table.m_iLineCount; ++line) {
     for (int pos = 0; pos < table.m_iMaxRow; ++pos) {
       if (pos > 0) out += sep;
+      const char* cell = table.GetCell(line, pos);
+      if (lookup) {
+        int n = EvLocalizeText(cell, nullptr, lookup, prefix);
+        if (n >= 0) {
+          expanded.assign(static_cast<size_t>(n) + 1, '\0');
+          if (EvLocalizeText(cell, &expanded[0], lookup, prefix) == n) cell = expanded.c_str();
+        }
+      }
       out += '"';
-      for (const char* c = table.GetCell(line, pos); *c; ++c) {
+      for (const char* c = cell; *c; ++c) {
         if (*c == '"') out += '"';
         out += *c;
       }
@@ -72,6 +84,11 @@ void WriteQuoted(const ev_base::EvTable& table, std::string& out) {
     out += "\r\n";
   }
 }
+
+// The cell array may take at most this many entries (1 GiB of pointers): a
+// few short lines of hostile text can otherwise ask for lines x positions
+// far beyond anything a table of the game holds.
+const size_t kMaxCells = size_t(1) << 27;
 
 long ReadLong(const char* text) { return strtol(text, nullptr, 10); }
 int ReadInt(const char* text) { return static_cast<int>(ReadLong(text)); }
@@ -132,21 +149,23 @@ bool EvTable::LoadArchive(EvArchive* pArc, EvLangLookup lookup, const char* pref
     text = ReadWhole(pArc, m_strFileName.c_str());
     if (!text) return false;
   } else {
+    // The markers are measured over the whole quoted text, so one unknown
+    // name leaves every cell as written.
     std::string quoted;
-    {
-      EvTable raw(m_cSeparator);
-      if (!raw.LoadArchive(pArc, nullptr, nullptr)) return false;
-      WriteQuoted(raw, quoted);
+    EvTable raw(m_cSeparator);
+    if (!raw.LoadArchive(pArc, nullptr, nullptr)) return false;
+    WriteQuoted(raw, quoted, nullptr, nullptr);
+    if (EvLocalizeText(quoted.c_str(), nullptr, lookup, prefix) > 0) {
+      quoted.clear();
+      WriteQuoted(raw, quoted, lookup, prefix);
     }
-    int n = EvLocalizeText(quoted.c_str(), nullptr, lookup, prefix);
-    size_t size = n > 0 ? static_cast<size_t>(n) : quoted.size();
-    text = static_cast<char*>(EvMalloc(size + 1));
+    raw.Free();
+    text = static_cast<char*>(EvMalloc(quoted.size() + 1));
     if (!text) {
-      LogError("EvTable: '%s' too large (%zu bytes)\n", m_strFileName.c_str(), size);
+      LogError("EvTable: '%s' too large (%zu bytes)\n", m_strFileName.c_str(), quoted.size());
       return false;
     }
-    if (n <= 0 || EvLocalizeText(quoted.c_str(), text, lookup, prefix) != n)
-      memcpy(text, quoted.c_str(), quoted.size() + 1);
+    memcpy(text, quoted.c_str(), quoted.size() + 1);
   }
   return TakeContent(text);
 }
@@ -159,7 +178,7 @@ bool EvTable::TakeContent(char* text) {
   size_t lines = static_cast<size_t>(m_iLineCount);
   size_t positions = static_cast<size_t>(m_iMaxRow);
   if (lines > 0 && positions > 0) {
-    if (positions > SIZE_MAX / sizeof(char*) / lines ||
+    if (positions > kMaxCells / lines ||
         !(m_ppCells = static_cast<char**>(calloc(lines * positions, sizeof(char*))))) {
       LogError("EvTable: '%s' has too many cells (%d lines, %d positions)\n",
                m_strFileName.c_str(), m_iLineCount, m_iMaxRow);
