@@ -195,10 +195,13 @@ class EvXmlDoc : public EvXml {
 
  private:
   bool LoadText(char* text, const char* name, EvLangLookup lookup, const char* prefix);
+  void FlushAttributes();
 
   EvXmlNode* m_pRoot = nullptr;
   EvXmlNode* m_pCurrent = nullptr;
   std::string m_strDeclaration;
+  std::vector<std::pair<std::string, std::string>> m_pending;  // of the open start tag
+  size_t m_nPending = 0;
 };
 
 }  // namespace ev_base
@@ -246,6 +249,7 @@ class EvXmlParser {
   bool m_ended = false;      // the text ended where that is allowed
   char* m_pToken;            // m_inlineToken or a heap block
   size_t m_tokenLength = 0;
+  size_t m_tokenKeep = 0;    // bytes a value token keeps in front (the attribute name)
   size_t m_tokenCapacity = INLINE_TOKEN;
   std::string m_openNames;   // names of the open elements, each NUL-ended
   std::vector<size_t> m_openStarts;

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/ev_archive.h"
 #include "base/ev_assert.h"
 #include "base/ev_file.h"
@@ -203,17 +207,51 @@ bool EvTable::TakeContent(char* text) {
   return true;
 }
 
+namespace {
+
+enum { BYTE_STOP = 1, BYTE_LEAD = 2 };
+
+// The first byte at or after r that ends a run of plain cell text (NUL,
+// quote, CR, LF or the separator). Sixteen bytes at a time while a whole
+// block lies before the terminator at end, then byte by byte.
+inline char* FindStop(char* r, const char* end, const uint8_t* classes, char separator) {
+#if defined(__SSE2__)
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i sep = _mm_set1_epi8(separator);
+  while (end - r >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, quote)),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                     _mm_cmpeq_epi8(v, sep)));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask) return r + __builtin_ctz(static_cast<unsigned>(mask));
+    r += 16;
+  }
+#else
+  (void)end;
+  (void)separator;
+#endif
+  while (!(classes[static_cast<uint8_t>(*r)] & BYTE_STOP)) ++r;
+  return r;
+}
+
+}  // namespace
+
 void EvTable::Split(bool fill) {
   EV_ASSERT(m_pContent!=NULL);
-  // Bytes that end a run of ordinary cell text outside quotes.
-  uint8_t stop[256] = {0};
-  stop[0] = 1;
-  stop[static_cast<uint8_t>('"')] = 1;
-  stop[static_cast<uint8_t>('\r')] = 1;
-  stop[static_cast<uint8_t>('\n')] = 1;
-  stop[static_cast<uint8_t>(m_cSeparator)] = 1;
+  uint8_t classes[256] = {0};
+  for (int c : {0, int('"'), int('\r'), int('\n'), int(static_cast<uint8_t>(m_cSeparator))})
+    classes[c] |= BYTE_STOP;
+  for (int c = 0x80; c < 256; ++c)
+    if (EvIsDBCSLeadByte(static_cast<uint8_t>(c))) classes[c] |= BYTE_LEAD;
+  const char separator = m_cSeparator;
 
   char* r = m_pContent;  // read position
+  const char* end = r + strlen(r);
   char* w = r;           // write position: behind r once a quote was dropped
   char* cell = r;        // start of the current cell
   int line = 0;
@@ -221,20 +259,19 @@ void EvTable::Split(bool fill) {
   int maxRow = 0;
   const int rowLimit = m_iMaxRow;
   const int lineLimit = m_iLineCount;
+  char** cells = m_ppCells;
   auto store = [&]() {
     *w = 0;
     EV_ASSERT(line<lineLimit && pos<rowLimit);
-    m_ppCells[static_cast<size_t>(line) * static_cast<size_t>(rowLimit) + pos] = cell;
+    cells[static_cast<size_t>(line) * static_cast<size_t>(rowLimit) + pos] = cell;
   };
 
   for (;;) {
-    if (w == r) {
-      while (!stop[static_cast<uint8_t>(*r)]) ++r;
-      w = r;
-    } else if (fill) {
-      while (!stop[static_cast<uint8_t>(*r)]) *w++ = *r++;
-    } else {
-      while (!stop[static_cast<uint8_t>(*r)]) ++w, ++r;
+    {
+      char* stop = FindStop(r, end, classes, separator);
+      if (w != r && fill) memmove(w, r, static_cast<size_t>(stop - r));
+      w += stop - r;
+      r = stop;
     }
     const char c = *r;
     if (c == 0) break;
@@ -255,7 +292,7 @@ void EvTable::Split(bool fill) {
         }
         // A lead byte brings its second byte; a lone lead byte at the very
         // end stays the cell's last byte.
-        if (EvIsDBCSLeadByte(static_cast<uint8_t>(q)) && r[1]) {
+        if ((classes[static_cast<uint8_t>(q)] & BYTE_LEAD) && r[1]) {
           if (fill) {
             w[0] = q;
             w[1] = r[1];
@@ -270,7 +307,7 @@ void EvTable::Split(bool fill) {
       }
       continue;
     }
-    if (c == m_cSeparator) {
+    if (c == separator) {
       if (fill) store();
       ++pos;
       ++r;

@@ -180,7 +180,7 @@ bool EvXmlParser::ReadName(const char*& p) {
 
 bool EvXmlParser::ReadValue(const char*& p) {
   const char* start = p++;
-  m_tokenLength = 0;
+  m_tokenLength = m_tokenKeep;
   for (;;) {
     const char* s = p;
     while (!Is(*p, CLASS_VALUE_STOP)) ++p;
@@ -274,7 +274,6 @@ bool EvXmlParser::ReadStartTag(const char*& p, const char* open, bool* empty) {
   m_openStarts.push_back(m_openNames.size());
   m_openNames.append(name, m_tokenLength + 1);
   m_pHandler->OnStartElement(name);
-  std::string attributeName;
   for (;;) {
     while (Is(*p, CLASS_SPACE)) ++p;
     const char* at = p;
@@ -294,7 +293,9 @@ bool EvXmlParser::ReadStartTag(const char*& p, const char* open, bool* empty) {
         return true;
       case TAG_NAME: {
         if (m_tokenLength >= 256) return Fail("属性名的长度必须小于256。", at);
-        attributeName.assign(m_pToken, m_tokenLength);
+        // The value is read into the token behind the name and its NUL.
+        const size_t nameLength = m_tokenLength;
+        Push(0);
         while (Is(*p, CLASS_SPACE)) ++p;
         at = p;
         int t = ReadTagToken(p);
@@ -303,11 +304,14 @@ bool EvXmlParser::ReadStartTag(const char*& p, const char* open, bool* empty) {
         if (t != TAG_EQUALS) return Fail("在属性和属性值之间缺少等号。", at);
         while (Is(*p, CLASS_SPACE)) ++p;
         at = p;
+        m_tokenKeep = nameLength + 1;
         t = ReadTagToken(p);
+        m_tokenKeep = 0;
         if (t == TAG_ERROR) return false;
         if (t == TAG_END) return Fail("元素未关闭。", p);
         if (t != TAG_VALUE) return Fail("应有一个字符串文字, 但找不到左引号。", at);
-        m_pHandler->OnAttribute(attributeName.c_str(), Token());
+        const char* value = Token() + nameLength + 1;
+        m_pHandler->OnAttribute(m_pToken, value);
         break;
       }
       default: return Fail("名称以无效字符开头。", at);
@@ -400,6 +404,7 @@ bool EvXmlParser::Parse(ev_base::EvXml* handler, const char* text) {
   m_rootSeen = false;
   m_ended = false;
   m_tokenLength = 0;
+  m_tokenKeep = 0;
   m_openNames.clear();
   m_openStarts.clear();
   const char* p = m_pStart;
@@ -471,16 +476,20 @@ EvXmlNode::EvXmlNode(int kind, const char* name) : m_iKind(kind), m_strName(name
 
 EvXmlNode::~EvXmlNode() { FreeChildren(this); }
 
-// Deep trees are freed with an explicit stack, never by recursion.
+// Deep trees are freed without recursion and without a stack of their own:
+// the children of the node taken from the front of the chain are spliced in
+// before its next sibling, so the chain walks the whole subtree once.
 void EvXmlNode::FreeChildren(EvXmlNode* node) {
-  if (!node->m_pFirstChild) return;
-  std::vector<EvXmlNode*> stack;
-  for (EvXmlNode* c = node->m_pFirstChild; c; c = c->m_pNextSibling) stack.push_back(c);
+  EvXmlNode* chain = node->m_pFirstChild;
   node->m_pFirstChild = node->m_pLastChild = nullptr;
-  while (!stack.empty()) {
-    EvXmlNode* n = stack.back();
-    stack.pop_back();
-    for (EvXmlNode* c = n->m_pFirstChild; c; c = c->m_pNextSibling) stack.push_back(c);
+  while (chain) {
+    EvXmlNode* n = chain;
+    if (n->m_pFirstChild) {
+      n->m_pLastChild->m_pNextSibling = n->m_pNextSibling;
+      chain = n->m_pFirstChild;
+    } else {
+      chain = n->m_pNextSibling;
+    }
     n->m_pFirstChild = n->m_pLastChild = nullptr;
     delete n;
   }
@@ -981,7 +990,10 @@ EvXmlNode* EvXmlDoc::CreateRoot(const char* szTagName) {
 
 bool EvXmlDoc::Parse(const char* text) {
   EvXmlParser parser;
+  m_nPending = 0;
   m_bLoaded = parser.Parse(this, text) ? 1 : 0;
+  // A tag cut short by an error keeps the attributes read before it.
+  FlushAttributes();
   return m_bLoaded != 0;
 }
 
@@ -1060,6 +1072,7 @@ void EvXmlDoc::OnDeclaration(const char* text) {
 
 void EvXmlDoc::OnStartElement(const char* szTag) {
   EV_ASSERT(szTag);
+  FlushAttributes();
   if (!m_pRoot) {
     m_pRoot = new EvXmlNode(EvXmlNode::ELEMENT, szTag);
     m_pCurrent = m_pRoot;
@@ -1069,14 +1082,39 @@ void EvXmlDoc::OnStartElement(const char* szTag) {
   m_pCurrent = parent->AddChild(szTag);
 }
 
-void EvXmlDoc::OnStartTagEnd() {}
+// The attributes of a start tag are collected here and handed to the
+// element in one exactly sized block when the tag ends.
+void EvXmlDoc::FlushAttributes() {
+  if (m_nPending == 0) return;
+  if (m_pCurrent) {
+    std::vector<EvXmlNode::Attribute>& to = m_pCurrent->m_attributes;
+    to.reserve(to.size() + m_nPending);
+    for (size_t i = 0; i < m_nPending; ++i) {
+      if (!to.empty() && !(to.back().first < m_pending[i].first)) m_pCurrent->m_bSorted = false;
+      to.emplace_back(std::move(m_pending[i]));
+    }
+  }
+  m_nPending = 0;
+}
+
+void EvXmlDoc::OnStartTagEnd() { FlushAttributes(); }
 
 void EvXmlDoc::OnEmptyElementEnd() {
+  FlushAttributes();
   if (m_pCurrent) m_pCurrent = m_pCurrent->GetParent();
 }
 
 void EvXmlDoc::OnAttribute(const char* name, const char* value) {
-  if (m_pCurrent) m_pCurrent->AppendAttribute(name, value);
+  if (!name) name = "";
+  if (!value) value = "";
+  // Entries keep their capacity from one tag to the next.
+  if (m_nPending < m_pending.size()) {
+    m_pending[m_nPending].first = name;
+    m_pending[m_nPending].second = value;
+  } else {
+    m_pending.emplace_back(name, value);
+  }
+  ++m_nPending;
 }
 
 void EvXmlDoc::OnEndElement(const char*) {
