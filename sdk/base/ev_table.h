@@ -23,6 +23,7 @@ class EvTableRow {
   EvTableRow() = default;
   EvTableRow(const ev_base::EvTable* table, int line) : m_pTable(table), m_iLine(line) {}
 
+  // EvTable::GetCell of this line: null for a position outside the table.
   const char* GetCell(int position) const;
   bool IsValid() const { return m_iLine >= 0; }
   int GetLine() const { return m_iLine; }

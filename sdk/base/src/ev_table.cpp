@@ -103,8 +103,7 @@ int ReadInt(const char* text) { return static_cast<int>(ReadLong(text)); }
 
 const char* EvTableRow::GetCell(int position) const {
   if (!m_pTable || m_iLine < 0) return kEmpty;
-  const char* cell = m_pTable->GetCell(m_iLine, position);
-  return cell ? cell : kEmpty;
+  return m_pTable->GetCell(m_iLine, position);
 }
 
 namespace ev_base {

@@ -169,9 +169,12 @@ TEST(EvTableAccess, FindTitleAndKey) {
   EXPECT_STREQ(table.GetByKey("8", "Name"), "");
   EXPECT_EQ(table.FindRow("9").m_iLine, 3);
   EXPECT_STREQ(table.FindRow("9").GetCell(1), "Bear");
+  EXPECT_STREQ(table.FindRow("9").GetCell(2), "");  // absent
+  EXPECT_EQ(table.FindRow("9").GetCell(3), nullptr);  // outside
   const EvTableRow& none = table.FindRow("nope");
   EXPECT_EQ(none.m_iLine, -1);
   EXPECT_STREQ(none.GetCell(0), "");
+  EXPECT_STREQ(none.GetCell(7), "");
 }
 
 TEST(EvTableLoad, FreeEmptiesEverything) {
@@ -365,6 +368,35 @@ TEST_F(EvTableFileTest, LoaderKeepsTheFirstLineOfAnId) {
   EXPECT_EQ(Item::alive, 0);
 }
 
+// Takes every line of a table that has no title line, keyed by column 0.
+class UntitledLoader : public EvTableLoader {
+ public:
+  bool OnTable(EvTable& table) override {
+    table.m_iTitleRow = table.FindRowOf("ID");  // -1
+    return true;
+  }
+  bool OnHeader() override { return true; }
+  bool OnEnd() override { return true; }
+  int OnRow(int, const EvTableRow&) override { return 1; }
+  void* CreateRecord() override { return new std::string; }
+  void DestroyRecord(void* record) override { delete static_cast<std::string*>(record); }
+  int OnField(int, const char* title, const char*& cell, void* record) override {
+    *static_cast<std::string*>(record) += std::string("[") + title + "]" + cell;
+    return 1;
+  }
+  int OnRecordEnd(int, void*) override { return 1; }
+  ~UntitledLoader() override { DestroyRecords(); }
+};
+
+TEST_F(EvTableFileTest, LoaderWithoutATitleLine) {
+  Put("raw.csv", "5,x\r\n6\r\n5,dup\r\n");
+  UntitledLoader loader;
+  ASSERT_TRUE(loader.LoadFile("raw.csv"));
+  ASSERT_EQ(loader.RecordCount(), 2);
+  EXPECT_EQ(*static_cast<std::string*>(loader.FindRecord(5)), "[]5[]x");
+  EXPECT_EQ(*static_cast<std::string*>(loader.FindRecord(6)), "[]6[]");
+}
+
 TEST_F(EvTableFileTest, LoaderFailures) {
   Put("t.csv", "ID,Name\r\n1,A\r\n2,fail\r\n3,C\r\n");
   {
@@ -375,6 +407,13 @@ TEST_F(EvTableFileTest, LoaderFailures) {
     EXPECT_FALSE(loader.LoadFile("none.csv"));
   }
   EXPECT_EQ(Item::alive, 0);
+  // A table without the title cell.
+  Put("notitle.csv", "1,A\r\n2,B\r\n");
+  {
+    ItemLoader loader;
+    EXPECT_FALSE(loader.LoadFile("notitle.csv"));
+    EXPECT_EQ(loader.RecordCount(), 0);
+  }
   EvTableLoader defaults;
   EXPECT_FALSE(defaults.LoadFile("t.csv"));
   EXPECT_STREQ(defaults.GetFileName(), "t.csv");

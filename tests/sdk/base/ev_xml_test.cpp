@@ -103,6 +103,11 @@ TEST(EvXmlParser, ReportsWhatItReads) {
       {"text ends after </", "</", {}},
       {"text ends after <?", "<?", {}},
       {"text ends inside an instruction", "<a/><?pi abc", {"start:a", "empty"}},
+      {"numeric references stay as written", "<a v=\"&#65;\">&#x41;&lt</a>",
+       {"start:a", "attr:v=&#65;", "tagend", "text:&#x41;&lt", "end:a"}},
+      {"declaration cut short", "<?xml version=\"1.0\"", {}},
+      {"declaration without the usual text", "<?xml encoding=gbk?><a/>",
+       {"decl:xml  encoding=gbk", "start:a", "empty"}},
       {"GBK value", "<a v=\"\xD6\xD0\xCE\xC4\"/>", {"start:a", "attr:v=\xD6\xD0\xCE\xC4", "empty"}},
   };
   for (const EventCase& c : cases) {
