@@ -12,6 +12,7 @@
 #include "base/ev_spinlock.h"
 
 namespace ev_base {
+class EvXmlDoc;
 class EvFile;
 class EvIni;
 class EvEventBroadcast;
@@ -82,6 +83,9 @@ class EvBase {
   // Reads the log configuration document; false when there is none or it is
   // rejected, and the [base.log] fallback keys apply.
   static bool ConfigureLog(const char* path, EvBase* base);
+  // A service request nobody answers here: the document comes back as a
+  // "sapi_result" element with state "failed".
+  static bool ServiceRequest(ev_base::EvXmlDoc* doc);
   // The [base.log] fallback: Priority, Console, File, FileName, MultiFile.
   void ConfigureLogFallback(ev_base::EvIni& ini);
 

@@ -13,6 +13,7 @@
 #include "base/ev_memory.h"
 #include "base/ev_path.h"
 #include "base/ev_unicode.h"
+#include "base/ev_xml.h"
 
 using ev_base::EvLog;
 using ev_base::SmartPtr;
@@ -292,12 +293,12 @@ std::string EvBase::FormatLogFileName(const char* name, int n) const {
   return fileName;
 }
 
-bool EvBase::ConfigureLog(const char* path, EvBase*) {
+bool EvBase::ConfigureLog(const char* path, EvBase* base) {
   if (!path) return false;
-  // The configuration document is XML; until XML documents are part of the
-  // base it cannot be read, and the [base.log] keys apply.
-  return false;
+  return EvLogConfigureFromXml(path, base);
 }
+
+bool EvBase::ServiceRequest(ev_base::EvXmlDoc* doc) { return EvBaseServiceRequest(doc); }
 
 void EvBase::ConfigureLogFallback(EvIni& ini) {
   EvLog* root = m_rootLog.Get();

@@ -316,6 +316,20 @@ TEST_F(BaseTest, ConfigDocumentKeyFallsBackToTheKeys) {
   EXPECT_FALSE(EvBase::ConfigureLog(nullptr, g_pEvBase));
 }
 
+TEST_F(BaseTest, ConfigDocumentReplacesTheKeys) {
+  {
+    std::ofstream doc("log.xml");
+    doc << "<log><outputdef><file name=\"f\" file=\"doc.log\"/></outputdef>"
+           "<logger name=\"root\"><addoutput name=\"f\"/></logger></log>";
+  }
+  ASSERT_TRUE(evBaseInit(
+      "+[base.engine]\n[base.log]\nconfig = \"log.xml\"\nFile = true\nFileName = \"fb.txt\"\n", nullptr,
+      nullptr))
+      << evBaseError;
+  EXPECT_NE(ReadFile("doc.log").find("Base initialized."), std::string::npos);
+  EXPECT_EQ(ReadFile("fb.txt"), "");
+}
+
 // ---- the tick -----------------------------------------------------------------------------
 
 TEST_F(BaseTest, LaterTicksPassTheTimeSinceThePreviousTick) {
