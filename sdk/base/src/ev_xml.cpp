@@ -375,6 +375,9 @@ bool EvXmlParser::ReadInstruction(const char*& p) {
   if (*p == 0) return EndOfText(p);
   if (!ReadName(p)) return false;
   Push(' ');
+  // The space we put after the target stands for the source's own separator;
+  // keeping both would make every load-and-save add a space to the declaration.
+  if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
   bool question = false;
   for (;;) {
     const char c = *p;

@@ -88,8 +88,8 @@ TEST(EvXmlParser, ReportsWhatItReads) {
       {"entities in text", "<a>1 &lt; 2 &amp;&amp; &x;&</a>",
        {"start:a", "tagend", "text:1 < 2 && &x;&", "end:a"}},
       {"xml declaration", "<?xml version=\"1.0\"?><a/>",
-       {"decl:xml  version=\"1.0\"", "start:a", "empty"}},
-      {"instruction with ? and <", "<?pi x?<y?" "?>", {"decl:pi  x?<y?"}},
+       {"decl:xml version=\"1.0\"", "start:a", "empty"}},
+      {"instruction with ? and <", "<?pi x?<y?" "?>", {"decl:pi x?<y?"}},
       {"instruction with no text", "<?XM?>", {"decl:XM "}},
       {"a third hyphen keeps a comment open", "<a><!-- a --->b--></a>",
        {"start:a", "tagend", "comment", "end:a"}},
@@ -107,7 +107,7 @@ TEST(EvXmlParser, ReportsWhatItReads) {
        {"start:a", "attr:v=&#65;", "tagend", "text:&#x41;&lt", "end:a"}},
       {"declaration cut short", "<?xml version=\"1.0\"", {}},
       {"declaration without the usual text", "<?xml encoding=gbk?><a/>",
-       {"decl:xml  encoding=gbk", "start:a", "empty"}},
+       {"decl:xml encoding=gbk", "start:a", "empty"}},
       {"GBK value", "<a v=\"\xD6\xD0\xCE\xC4\"/>", {"start:a", "attr:v=\xD6\xD0\xCE\xC4", "empty"}},
   };
   for (const EventCase& c : cases) {
@@ -354,13 +354,14 @@ TEST(EvXmlDoc, LoadWriteLoadKeepsTheTree) {
   for (bool formatted : {true, false}) {
     std::string out;
     ASSERT_TRUE(doc.SaveToString(out, formatted));
-    EXPECT_EQ(out.substr(0, sizeof kDeclarationLine - 1), kDeclarationLine);
+    // The source had one space after "xml", and so does what is written.
+    EXPECT_EQ(out.rfind("<?xml version=\"1.0\" encoding=\"gb2312\"?>\n", 0), 0u) << out;
     EvXmlDoc again;
     ASSERT_TRUE(again.LoadString(out.c_str())) << again.GetLastError() << "\n" << out;
     EXPECT_EQ(Dump(again.GetRoot()), tree) << out;
-    // The declaration keeps what followed the target, so the space that the
-    // writer puts after "xml" comes back as part of it.
-    EXPECT_EQ(std::string(again.GetDeclaration()), std::string(" ") + doc.GetDeclaration());
+    // One separator after the target is the parser's own, so a load-and-save
+    // gives the declaration back unchanged.
+    EXPECT_STREQ(again.GetDeclaration(), doc.GetDeclaration());
   }
 }
 
@@ -369,7 +370,7 @@ TEST(EvXmlDoc, DeclarationTextAfterTheTarget) {
   EXPECT_STREQ(doc.GetDeclaration(), " version=\"1.0\" encoding=\"gb2312\"");
   EXPECT_EQ(strlen(doc.GetDeclaration()), 32u);
   ASSERT_TRUE(doc.LoadString("<?xml version=\"1.1\"?><?style  a?><a/>"));
-  EXPECT_STREQ(doc.GetDeclaration(), "  a");  // the last instruction wins
+  EXPECT_STREQ(doc.GetDeclaration(), " a");  // the last instruction wins
 }
 
 TEST(EvXmlDoc, FailedParseKeepsThePartialTree) {
@@ -557,7 +558,7 @@ TEST(EvXmlDoc, PacketRoundTrip) {
     ASSERT_TRUE(copy.SerializePacket(in, false));
     EXPECT_EQ(Dump(copy.GetRoot()), Dump(doc.GetRoot()));
     EXPECT_EQ(Dump(copy.GetRoot()), "(cfg a=\xD6\xD0 b=2 (item id=1 'text') (n) 'tail')");
-    EXPECT_STREQ(copy.GetDeclaration(), declaration ? " version=\"2\"" : "kept");
+    EXPECT_STREQ(copy.GetDeclaration(), declaration ? "version=\"2\"" : "kept");
     EXPECT_FALSE(in.IsError());
   }
 }
