@@ -284,6 +284,8 @@ struct AssertCase {
   const char* expression;
 };
 
+void PrintTo(const AssertCase& c, std::ostream* os) { *os << c.name; }
+
 class ThreadAssertTest : public ::testing::TestWithParam<AssertCase> {};
 
 TEST_P(ThreadAssertTest, BrokenPreconditionsThrowTheirText) {
