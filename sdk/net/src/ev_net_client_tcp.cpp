@@ -280,6 +280,7 @@ void EV_NetClientTcp::Flush() {
   // Each accepted count leaves the ring; a hard failure closes the session.
   auto account = [&](int sent) {
     if (sent < 0) {
+      EV_NET_INFO("%s: Tcp session write error\n", m_name);
       m_state = EV_NET_STATE_CLOSED;
       return false;
     }
@@ -315,6 +316,7 @@ bool EV_NetClientTcp::ReadSocket() {
   if (room <= 0) return false;
   int n = m_socket.Receive(m_recvRing.data() + m_recvHeld, room, false);
   if (n < 0) {
+    EV_NET_INFO("%s: Tcp session closed by peer or read error\n", m_name);
     m_state = EV_NET_STATE_CLOSED;
     return false;
   }
