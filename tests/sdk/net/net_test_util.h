@@ -301,7 +301,8 @@ class RawPeer {
     }
   }
 
-  // The next whole frame received, if any, unscrambled with key when given.
+  // The next whole frame received, if any, unscrambled with key when given;
+  // the flags stay as they came over the wire.
   bool NextFrame(WireFrame* out, const uint8_t* key = nullptr, int keyLength = 0) {
     Drain();
     if (m_in.size() < 7) return false;
