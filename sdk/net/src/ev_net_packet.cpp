@@ -24,11 +24,13 @@ void InitLzoOnce() {
 }
 
 void XorWithKey(uint8_t* frame, int frameLength, const uint8_t* key, int keyLength) {
-  int k = 0;
-  for (int i = OFF_SEQUENCE; i < frameLength; ++i) {
-    frame[i] ^= key[k];
-    if (++k == keyLength) k = 0;
+  // Whole key lengths first, in a loop the compiler can widen, then the rest.
+  int i = OFF_SEQUENCE;
+  for (; i + keyLength <= frameLength; i += keyLength) {
+    uint8_t* p = frame + i;
+    for (int k = 0; k < keyLength; ++k) p[k] ^= key[k];
   }
+  for (int k = 0; i < frameLength; ++i, ++k) frame[i] ^= key[k];
 }
 
 }  // namespace
