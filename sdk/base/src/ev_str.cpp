@@ -121,9 +121,11 @@ EvStr& EvStr::operator=(const char* text) {
     len = l;
     return *this;
   }
+  // Text past our terminator but inside our block never needs a new block,
+  // and it may overlap what we copy.
   int l = int(strlen(text));
   EnsureAlloced(l + 1, false);
-  memcpy(data, text, size_t(l) + 1);
+  memmove(data, text, size_t(l) + 1);
   len = l;
   return *this;
 }
