@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ev_engine.h"
 #include "net/ev_net_client.h"
 
 namespace ev_base {
@@ -26,14 +27,11 @@ struct EV_NetDeviceInfo {
   int32_t m_recvBufferSize = 0;
 };
 
-class EV_NetDevice {
+// The abstract engine, registered as "EV_NetDevice"; creating it by name fails.
+class EV_NetDevice : public ev_base::EvEngine {
+  EV_OBJECT_DECLARE(EV_NetDevice)
+
  public:
-  virtual ~EV_NetDevice() {}
-  virtual const char* GetName() = 0;
-  virtual bool Init(ev_base::EvIni* ini) = 0;
-  virtual void Shutdown() = 0;
-  virtual void Tick(int elapsedMs) = 0;
-  virtual bool WantsTick() = 0;
   // Kind 2 a TCP session (listed and ticked), 3 an HTTP client (the caller's); else null.
   virtual EV_NetClient* CreateClient(int kind) = 0;
   // Kind 2 a TCP server; else null.
@@ -45,13 +43,18 @@ class EV_NetDevice {
   virtual uint32_t TextToAddress(const char* text) = 0;
 };
 
+// The engine on the socket layer, registered as "EV_NetDeviceStd"; found by
+// the name "net".
 class EV_NetDeviceStd : public EV_NetDevice {
+  EV_OBJECT_DECLARE(EV_NetDeviceStd)
+
  public:
   EV_NetDeviceStd();
   ~EV_NetDeviceStd() override;
 
-  const char* GetName() override { return "net"; }
-  bool Init(ev_base::EvIni* ini) override;
+  const char* GetName() const override { return "net"; }
+  // The configuration is not read.
+  bool Init(ev_base::EvIni& ini) override;
   void Shutdown() override;
   void Tick(int elapsedMs) override;
   bool WantsTick() override { return true; }

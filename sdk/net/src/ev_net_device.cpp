@@ -1,6 +1,7 @@
 #include "net/ev_net_device.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/ev_mem_packet.h"
 #include "ev_net_internal.h"
@@ -10,9 +11,14 @@
 #include "net/ev_net_packet.h"
 #include "net/ev_net_server.h"
 
+EV_OBJECT_IMPLEMENT_ABSTRACT(EV_NetDevice, ev_base::EvEngine, 0, nullptr)
+EV_OBJECT_IMPLEMENT(EV_NetDeviceStd, EV_NetDevice, 0, nullptr)
+
 EV_NetDeviceStd::EV_NetDeviceStd()
     : m_pSendPacket(nullptr), m_pRecvPacket(nullptr), m_pSendFrame(nullptr),
-      m_pRecvFrame(nullptr), m_started(false) {}
+      m_pRecvFrame(nullptr), m_started(false) {
+  strcpy(m_szName, "net");
+}
 
 EV_NetDeviceStd::~EV_NetDeviceStd() {
   if (m_started) Shutdown();
@@ -38,8 +44,8 @@ void EV_NetDeviceStd::DeleteAll() {
   m_pSendFrame = m_pRecvFrame = nullptr;
 }
 
-bool EV_NetDeviceStd::Init(ev_base::EvIni* ini) {
-  (void)ini;  // the network engine reads no configuration
+bool EV_NetDeviceStd::Init(ev_base::EvIni& ini) {
+  (void)ini;
   WSADATA data;
   if (WSAStartup(MAKEWORD(1, 1), &data) != 0) {
     EV_NET_ERROR("WSAStartup error\n");

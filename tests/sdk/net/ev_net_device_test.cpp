@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "net/ev_net_http.h"
@@ -119,8 +120,54 @@ TEST_F(DeviceTest, ShutdownDeletesEverythingAndLogs) {
   EXPECT_TRUE(clientEvents.disconnects.empty());
   EXPECT_TRUE(serverEvents.closed.empty());
   // Started again, it works as before.
-  ASSERT_TRUE(m_device->Init(nullptr));
+  ASSERT_TRUE(m_device->Init(m_ini));
   EXPECT_NE(m_device->CreateClient(EV_NET_KIND_TCP), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The engine as the base starts it: by class name from [base.engine].
+TEST(NetEngine, StartedByClassNameAndFoundAsNet) {
+  std::vector<std::string> lines;
+  ASSERT_TRUE(evBaseInit("+[base]\n", nullptr, nullptr)) << evBaseError;
+  g_pEvBase->GetRootLog()->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new Capture(&lines)));
+  {
+    ev_base::EvIni ini;
+    ASSERT_TRUE(ini.LoadString("[base.engine]\nNetwork = local,EV_NetDeviceStd\n"));
+    ev_base::EvEngineList engines;
+    ASSERT_TRUE(engines.Startup(ini)) << evBaseError;
+    ev_base::EvEngine* engine = engines.Find("net");
+    ASSERT_NE(engine, nullptr);
+    auto* device = dynamic_cast<EV_NetDevice*>(engine);
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(engine->IsKindOf(&EV_NetDevice::ms_classType));
+    EXPECT_STREQ(engine->GetClassType()->GetName(), "EV_NetDeviceStd");
+    EXPECT_EQ(engine->GetClassType()->GetBase(), &EV_NetDevice::ms_classType);
+    EXPECT_EQ(engines.NextTick(nullptr)->pEngine, engine);  // it ticks
+    EV_NetDeviceInfo info;
+    device->GetInfo(&info);
+    EXPECT_EQ(info.m_socketSetSize, 64);
+    EXPECT_NE(device->CreateClient(EV_NET_KIND_TCP), nullptr);
+    engines.TickAll(16);
+    engines.ShutdownAll();
+  }
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "net device exit ok\n"), lines.end());
+  evBaseExit();
+}
+
+TEST(NetEngine, AbstractDeviceCannotBeCreated) {
+  std::vector<std::string> lines;
+  ASSERT_TRUE(evBaseInit("+[base]\n", nullptr, nullptr)) << evBaseError;
+  g_pEvBase->GetRootLog()->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new Capture(&lines)));
+  EXPECT_EQ(EvClassType::CreateInstanceByName("EV_NetDevice"), nullptr);
+  EXPECT_EQ(lines, std::vector<std::string>{"Cannot instanciate abstract class EV_NetDevice."});
+  EvClassType* type = EvClassType::FindByName("EV_NetDevice");
+  ASSERT_NE(type, nullptr);
+  EXPECT_EQ(type->GetClassTypeID(), 0);
+  EXPECT_EQ(type->GetBase(), &ev_base::EvEngine::ms_classType);
+  evBaseExit();
 }
 
 }  // namespace

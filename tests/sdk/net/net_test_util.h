@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/ev_base.h"
+#include "base/ev_ini.h"
 #include "base/ev_log.h"
 #include "base/ev_mem_packet.h"
 #include "net/ev_net_client.h"
@@ -157,7 +158,7 @@ class NetTest : public ::testing::Test {
     Now() = 1000000;
     EvNetSetClockSource(FakeNow);
     m_device = new EV_NetDeviceStd();
-    ASSERT_TRUE(m_device->Init(nullptr));
+    ASSERT_TRUE(m_device->Init(m_ini));
   }
 
   void TearDown() override {
@@ -246,6 +247,7 @@ class NetTest : public ::testing::Test {
   }
 
   std::vector<std::string> m_lines;
+  ev_base::EvIni m_ini;
   EV_NetDeviceStd* m_device = nullptr;
 };
 
