@@ -11,10 +11,7 @@
 
 // The network layer writes to the base object's root log; before the base
 // has started there is none and the line is dropped.
-inline ev_base::EvLog* EvNetRootLog() {
-  EvBase* base = EvGetBase();
-  return base ? base->GetRootLog() : nullptr;
-}
+inline ev_base::EvLog* EvNetRootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 #define EV_NET_ERROR(...)                                      \
   do {                                                         \

@@ -355,6 +355,59 @@ TEST_F(ClientTcpTest, LaterHandshakeIsIgnored) {
   EXPECT_EQ(client->GetKeyLength(), 0);
 }
 
+TEST_F(ClientTcpTest, SequencesRunPastSixtyFiveThousandToOne) {
+  EV_NetClientTcp* client = Established(0);
+  ASSERT_NE(client, nullptr);
+  // Incoming: 1 .. 65000 after the handshake's 0, then 1 and 2 again.
+  std::vector<unsigned> seqs;
+  for (unsigned s = 1; s <= 65000; ++s) seqs.push_back(s);
+  seqs.push_back(1);
+  seqs.push_back(2);
+  const size_t batch = 2000;
+  for (size_t i = 0; i < seqs.size(); i += batch) {
+    Bytes chunk;
+    for (size_t j = i; j < std::min(seqs.size(), i + batch); ++j) {
+      Bytes f = MessageFrame(seqs[j], Bytes{static_cast<uint8_t>(j)});
+      chunk.insert(chunk.end(), f.begin(), f.end());
+    }
+    ASSERT_TRUE(m_raw.Send(chunk));
+    size_t want = std::min(seqs.size(), i + batch);
+    ASSERT_TRUE(PumpUntil([&] { return m_events.messages.size() == want; })) << i;
+  }
+  EXPECT_EQ(m_events.errors, 0);
+  EXPECT_EQ(client->GetExpectedSequence(), 3);
+
+  // Outgoing: the 65,001st message after 0 .. 65000 carries 1.
+  EvMemPacket p;
+  FillPacket(p, Bytes{1});
+  std::vector<uint16_t> seen;
+  size_t offset = 0;
+  auto collect = [&] {
+    m_raw.Drain();
+    Bytes& in = m_raw.Received();
+    while (in.size() - offset >= 7) {
+      uint16_t size = GetU16(&in[offset + 3]);
+      if (in.size() - offset < 7u + size) break;
+      seen.push_back(GetU16(&in[offset + 5]));
+      offset += 7 + size;
+    }
+  };
+  for (int i = 0; i < 65002; ++i) {
+    ASSERT_TRUE(client->Send(&p, true, false)) << i;
+    if (i % 1000 == 999) {
+      Tick();
+      collect();
+    }
+  }
+  ASSERT_TRUE(PumpUntil([&] {
+    collect();
+    return seen.size() == 65002;
+  }));
+  EXPECT_EQ(seen[0], 0);
+  EXPECT_EQ(seen[65000], 65000);
+  EXPECT_EQ(seen[65001], 1);
+}
+
 TEST_F(ClientTcpTest, NamesCarryTheSuffix) {
   EV_NetClientTcp* client = static_cast<EV_NetClientTcp*>(m_device->CreateClient(EV_NET_KIND_TCP));
   client->SetName(7, "login");
