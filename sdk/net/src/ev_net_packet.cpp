@@ -24,8 +24,22 @@ void InitLzoOnce() {
 }
 
 void XorWithKey(uint8_t* frame, int frameLength, const uint8_t* key, int keyLength) {
-  // Whole key lengths first, in a loop the compiler can widen, then the rest.
+  // Whole key lengths first, then the rest. The session key of 32 bytes goes
+  // as four 64-bit words.
   int i = OFF_SEQUENCE;
+  if (keyLength == 32) {
+    uint64_t k[4];
+    memcpy(k, key, sizeof k);
+    for (; i + 32 <= frameLength; i += 32) {
+      uint64_t w[4];
+      memcpy(w, frame + i, sizeof w);
+      w[0] ^= k[0];
+      w[1] ^= k[1];
+      w[2] ^= k[2];
+      w[3] ^= k[3];
+      memcpy(frame + i, w, sizeof w);
+    }
+  }
   for (; i + keyLength <= frameLength; i += keyLength) {
     uint8_t* p = frame + i;
     for (int k = 0; k < keyLength; ++k) p[k] ^= key[k];

@@ -250,6 +250,22 @@ TEST_F(FrameTest, ScrambleRepeatsTheKeyFromTheSequenceField) {
   EXPECT_EQ(Bytes(twice.begin() + 1, twice.end()), Bytes(plain.begin() + 1, plain.end()));
 }
 
+TEST_F(FrameTest, ScrambleMatchesTheByteRuleForAnyKeyAndLength) {
+  for (int keyLength : {1, 7, 32}) {
+    for (size_t bodySize : {1u, 26u, 27u, 58u, 300u}) {
+      EvMemPacket p;
+      FillPacket(p, Noise(bodySize, static_cast<uint32_t>(bodySize)));
+      m_frame->Build(p);
+      Bytes expected = FrameBytes();
+      Bytes key = Noise(keyLength, 5);
+      XorFrame(expected, key.data(), keyLength);
+      expected[0] |= 1;
+      m_frame->Scramble(key.data(), keyLength);
+      EXPECT_EQ(FrameBytes(), expected) << keyLength << " " << bodySize;
+    }
+  }
+}
+
 TEST_F(FrameTest, ScrambleWithoutAKeyChangesNothing) {
   EvMemPacket p;
   FillPacket(p, Bytes{1, 2, 3});
