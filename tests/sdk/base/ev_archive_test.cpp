@@ -217,6 +217,10 @@ struct StringCase {
   std::string read;
 };
 
+void PrintTo(const StringCase& c, std::ostream* os) {
+  *os << c.stored.size() << " stored bytes -> \"" << c.read << "\"";
+}
+
 class StdStringReadTest : public ArchiveTest, public ::testing::WithParamInterface<StringCase> {};
 
 TEST_P(StdStringReadTest, ReadsWhatArrives) {
