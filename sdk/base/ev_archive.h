@@ -58,7 +58,9 @@ class EvArchive {
   int32_t m_nError = 0;
 };
 
-// Bytes in memory: an owned growing buffer, or a borrowed block to read.
+// Bytes in memory: an owned growing buffer, or a borrowed block to read. The
+// file cache's reader archive (EvFileCache::EvMemArcPointer) derives from it
+// once the file cache exists.
 class EvMemoryArchive : public EvArchive {
  public:
   EvMemoryArchive();

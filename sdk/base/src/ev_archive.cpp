@@ -5,6 +5,7 @@
 
 #include "base/ev_file.h"
 #include "base/ev_log.h"
+#include "base/ev_mem_packet.h"
 #include "base/ev_memory.h"
 #include "ev_file_private.h"
 
@@ -359,6 +360,21 @@ bool EvArchiveFileWriter::Close() {
 
 int EvArchiveFileWriter::Tell() {
   return m_pStream ? static_cast<int>(ftell(m_pStream)) : -1;
+}
+
+// ---- EvMemPacketArchive ----------------------------------------------------
+
+EvMemPacketArchive::EvMemPacketArchive(EvMemPacket* packet, bool loading) : m_pPacket(packet) {
+  SetLoading(loading);
+}
+
+EvMemPacketArchive::~EvMemPacketArchive() {}
+
+int EvMemPacketArchive::Serialize(void* buffer, int count) {
+  // The packet's own mode moves the bytes; a transfer past its limits shows
+  // in the packet's error flag, not in ours.
+  if (m_pPacket) m_pPacket->Serialize(buffer, count);
+  return count;
 }
 
 }  // namespace ev_base

@@ -266,17 +266,33 @@ void EvIniItem::SetBool(bool value) {
 }
 
 void EvIniItem::SetInt(int value) {
+  // The "%d" text, written directly: loading prints every integer it reads.
   char buffer[20];
-  snprintf(buffer, sizeof buffer, "%d", value);
+  char* end = buffer + sizeof buffer;
+  char* p = end;
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  if (value < 0) *--p = '-';
   m_nType = EVINI_INT;
-  m_strText = buffer;
+  m_strText.assign(p, static_cast<size_t>(end - p));
 }
 
 void EvIniItem::SetHex(uint32_t value) {
+  // The "0x%X" text, written directly.
   char buffer[20];
-  snprintf(buffer, sizeof buffer, "0x%X", value);
+  char* end = buffer + sizeof buffer;
+  char* p = end;
+  do {
+    *--p = "0123456789ABCDEF"[value & 15];
+    value >>= 4;
+  } while (value);
+  *--p = 'x';
+  *--p = '0';
   m_nType = EVINI_HEX;
-  m_strText = buffer;
+  m_strText.assign(p, static_cast<size_t>(end - p));
 }
 
 void EvIniItem::SetFloat(float value) {
@@ -315,8 +331,20 @@ EvIniSection::~EvIniSection() {
 
 EvIniItem* EvIniSection::Find(const char* key) const {
   if (!key) return nullptr;
-  for (EvIniItem* item : m_items)
-    if (EqualNoCase(item->GetKey(), key)) return item;
+  // Folding keeps lengths, and keys of one section tend to differ at their
+  // ends (Item1, Item2...): both are tested before the whole key.
+  size_t length = strlen(key);
+  if (length == 0) {
+    for (EvIniItem* item : m_items)
+      if (item->m_strKey.empty()) return item;
+    return nullptr;
+  }
+  int last = AsciiLower(static_cast<uint8_t>(key[length - 1]));
+  for (EvIniItem* item : m_items) {
+    const std::string& k = item->m_strKey;
+    if (k.size() != length || AsciiLower(static_cast<uint8_t>(k[length - 1])) != last) continue;
+    if (EqualNoCase(k.c_str(), key)) return item;
+  }
   return nullptr;
 }
 
@@ -1079,8 +1107,9 @@ bool IniReader::ReadSection() {
 bool IniReader::ReadItem() {
   int c = Take();
   if (!IsKeyChar(c)) return Fail("项包含了错误的字符。");
-  std::string key(1, static_cast<char>(c));
-  while (IsKeyChar(Peek())) key += static_cast<char>(Take());
+  const char* keyStart = m_next - 1;
+  while (IsKeyChar(Peek())) Take();
+  std::string key(keyStart, static_cast<size_t>(m_next - (m_buffered ? 1 : 0) - keyStart));
   SkipWhite();
   if (AtEnd()) return Fail("项名后面应该有等号。");
   if (Peek() != '=') return Fail("项名和项值之间必须用等号相连。");
@@ -1092,18 +1121,17 @@ bool IniReader::ReadItem() {
   c = Peek();
   if (c == '"') {
     Take();
-    std::string value;
+    // The bytes between the quotes are the value as they stand.
+    const char* valueStart = m_next;
     for (;;) {
       int b = Take();
       if (b == 0) return Fail("字符串未结束。");
       if (b == '"') break;
-      value += static_cast<char>(b);
       if (b == '\\' || IsLead(b)) {
-        int next = Take();
-        if (next == 0) return Fail("字符串未结束。");
-        value += static_cast<char>(next);
+        if (Take() == 0) return Fail("字符串未结束。");
       }
     }
+    std::string value(valueStart, static_cast<size_t>(m_next - 1 - valueStart));
     added = m_doc.AddItem(nullptr, key.c_str(), value.c_str());
   } else if (c == '0' && After() == 'x') {
     Take();
@@ -1158,18 +1186,15 @@ bool IniReader::ReadItem() {
     if (isBool) {
       added = m_doc.AddBool(nullptr, key.c_str(), value);
     } else if (IsKeyChar(c)) {
-      std::string text;
+      const char* textStart = m_next - 1;  // the look-ahead byte
       for (int b = Peek(); b && b != ' ' && b != '\r' && b != '\n' && b != '#' && b != ';' &&
                            !(b == '/' && After() == '/');
            b = Peek()) {
         Take();
-        text += static_cast<char>(b);
-        if (b == '\\') {
-          int next = Take();
-          if (next == 0) return Fail("字符串未结束。");
-          text += static_cast<char>(next);
-        }
+        if (b == '\\' && Take() == 0) return Fail("字符串未结束。");
       }
+      const char* textEnd = m_buffered ? m_next - 1 : m_next;
+      std::string text(textStart, static_cast<size_t>(textEnd - textStart));
       added = m_doc.AddItem(nullptr, key.c_str(), text.c_str());
     } else {
       Take();

@@ -8,6 +8,7 @@
 
 #include "base/ev_archive.h"
 #include "base/ev_file.h"
+#include "base/ev_mem_packet.h"
 #include "sdk/base/ev_file_test_support.h"
 
 using ev_base::EvArchive;
@@ -216,6 +217,10 @@ struct StringCase {
   std::string read;
 };
 
+void PrintTo(const StringCase& c, std::ostream* os) {
+  *os << c.stored.size() << " stored bytes -> \"" << c.read << "\"";
+}
+
 class StdStringReadTest : public ArchiveTest, public ::testing::WithParamInterface<StringCase> {};
 
 TEST_P(StdStringReadTest, ReadsWhatArrives) {
@@ -317,6 +322,48 @@ TEST_F(FileArchiveTest, StandardStreamsStayOpen) {
   EXPECT_NE(fcntl(fileno(stdout), F_GETFD), -1);
   EXPECT_NE(fcntl(fileno(stdin), F_GETFD), -1);
   EXPECT_GE(fputs("", stdout), 0);
+}
+
+}  // namespace
+
+// ---- packet archives -------------------------------------------------------------
+
+namespace {
+
+TEST(PacketArchive, MovesBytesByThePacketsMode) {
+  ev_base::EvMemPacket packet;
+  packet.BeginWrite();
+  ev_base::EvMemPacketArchive out(&packet, false);
+  EXPECT_TRUE(out.IsStoring());
+  uint32_t value = 0x11223344;
+  EXPECT_EQ(out.Serialize(&value, 4), 4);
+  std::string text = "hi";
+  EvArchive::SerializeStdString(out, text);
+  EXPECT_EQ(out.Tell(), -1);
+  EXPECT_EQ(out.Length(), -1);
+  EXPECT_FALSE(packet.IsError());
+
+  packet.BeginRead();
+  ev_base::EvMemPacketArchive in(&packet, true);
+  EXPECT_TRUE(in.IsLoading());
+  uint32_t back = 0;
+  EXPECT_EQ(in.Serialize(&back, 4), 4);
+  EXPECT_EQ(back, 0x11223344u);
+  std::string got;
+  EvArchive::SerializeStdString(in, got);
+  EXPECT_EQ(got, "hi");
+  EXPECT_EQ(in.Error(), 0);
+}
+
+TEST(PacketArchive, OverrunsRaiseThePacketsFlagOnly) {
+  ev_base::EvMemPacket packet(8, 8);
+  packet.BeginWrite();
+  ev_base::EvMemPacketArchive out(&packet, false);
+  char nine[9] = {};
+  EXPECT_EQ(out.Serialize(nine, 9), 9);  // the count given, whatever happened
+  EXPECT_TRUE(packet.IsError());
+  EXPECT_EQ(out.Error(), 0);
+  EXPECT_TRUE(out.Close());
 }
 
 }  // namespace
