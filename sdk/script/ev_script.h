@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "base/ev_engine.h"
+
 namespace ev_base {
 class EvIni;
 class EvFile;
@@ -74,26 +76,25 @@ enum {
   EV_SCRIPT_KIND_NONE = 255,
 };
 
-// The engine named "EvScriptMgr". It is created by class name from the
-// engine ini's [base.engine] and started from its section [script]:
+// The engine named "EvScriptMgr", created by class name from the engine
+// ini's [base.engine] (an item such as  script = "local,EvScriptMgr") and
+// started from its section [script]:
 //   language = "lua"   (exactly; anything else is an unknown type)
 //   log = false        (required)
-// Once the base's engine class lands it derives from ev_base::EvEngine; the
-// virtual operations below are already in that class's slot order.
-class EvScriptMgr {
+class EvScriptMgr : public ev_base::EvEngine {
+  EV_OBJECT_DECLARE(EvScriptMgr)
+
  public:
   EvScriptMgr();
-  EvScriptMgr(const EvScriptMgr&) = delete;
-  EvScriptMgr& operator=(const EvScriptMgr&) = delete;
-  virtual ~EvScriptMgr();
+  ~EvScriptMgr() override;
 
-  virtual const char* GetName();
-  virtual bool Init(ev_base::EvIni& ini);
+  const char* GetName() const override;
+  bool Init(ev_base::EvIni& ini) override;
   // Deletes every script, then logs "script engine shutdown Ok".
-  virtual void Shutdown();
+  void Shutdown() override;
   // Updates every script, first created first.
-  virtual void Tick(int elapsed);
-  virtual bool WantsTick();
+  void Tick(int elapsed) override;
+  bool WantsTick() override;
 
   // Null (and a log line) until Init has succeeded.
   EvLuaBase* CreateScript();
@@ -107,7 +108,6 @@ class EvScriptMgr {
   EvScript* NextScript(EvScript* script) const;
 
  private:
-  char m_szName[128];
   uint32_t m_nScriptKind;
   bool m_bLog;
   int32_t m_nScriptCount;

@@ -105,6 +105,8 @@ void EvScript_FreeFileText(char* text) { free(text); }
 
 // ---- manager -------------------------------------------------------------------
 
+EV_OBJECT_IMPLEMENT(EvScriptMgr, ev_base::EvEngine, 0, nullptr)
+
 EvScriptMgr::EvScriptMgr() : m_nScriptKind(EV_SCRIPT_KIND_NONE), m_bLog(false), m_nScriptCount(0) {
   memset(m_szName, 0, sizeof m_szName);
   strcpy(m_szName, "EvScriptMgr");
@@ -115,7 +117,7 @@ EvScriptMgr::~EvScriptMgr() {
   while (EvScriptListNode* node = m_scripts.First()) delete node->m_pPayload;
 }
 
-const char* EvScriptMgr::GetName() { return m_szName; }
+const char* EvScriptMgr::GetName() const { return m_szName; }
 
 bool EvScriptMgr::Init(ev_base::EvIni& ini) {
   ev_base::EvLog* log = EvScript_Log();

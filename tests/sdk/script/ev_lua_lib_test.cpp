@@ -166,3 +166,71 @@ TEST_F(LuaLibTest, UnreadableModuleFileIsLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+class LuaXmlTest : public LuaLibTest {
+ protected:
+  // Parses the file and describes the result with the Lua function show().
+  std::string Parse(const char* path) {
+    std::string code = std::string("result = show(xml.parser('") + path + "'))";
+    if (!script.DoString(code.c_str())) return std::string("error: ") + script.GetError();
+    return script.GetScriptVar("result").GetString();
+  }
+  void SetUp() override {
+    LuaLibTest::SetUp();
+    // Keys in a fixed order, nested tables in braces.
+    ASSERT_TRUE(script.DoString(
+        "function show(v)\n"
+        "  if type(v) ~= 'table' then return type(v) .. ':' .. tostring(v) end\n"
+        "  local keys = {}\n"
+        "  for k in pairs(v) do keys[#keys + 1] = k end\n"
+        "  table.sort(keys, function(a, b) return tostring(a) < tostring(b) end)\n"
+        "  local parts = {}\n"
+        "  for _, k in ipairs(keys) do parts[#parts + 1] = tostring(k) .. '=' .. show(v[k]) end\n"
+        "  return '{' .. table.concat(parts, ' ') .. '}'\n"
+        "end\n"));
+  }
+};
+
+TEST_F(LuaXmlTest, RootWithAttributeAndTwoChildren) {
+  WriteFile("data/ui.xml",
+            "<Ui version=\"2\"><Layer name=\"a\"/><Layer name=\"b\">hello</Layer></Ui>");
+  EXPECT_EQ(Parse("data\\\\ui.xml"),
+            "{1={attr={name=string:a} node=string:Layer} "
+            "2={attr={name=string:b} node=string:Layer size=number:0 text=string:hello} "
+            "attr={version=string:2} node=string:Ui size=number:2}");
+}
+
+TEST_F(LuaXmlTest, TextChildrenAndNesting) {
+  WriteFile("n.xml", "<a>one<b><c/></b>two</a>");
+  EXPECT_EQ(Parse("n.xml"),
+            "{1={1={node=string:c} node=string:b size=number:1} node=string:a size=number:1 "
+            "text=string:two}");
+}
+
+TEST_F(LuaXmlTest, FailuresComeBackAsText) {
+  std::string missing = Parse("missing.xml");
+  const std::string openFailed = "打开文件失败。";
+  ASSERT_GE(missing.size(), openFailed.size());
+  EXPECT_EQ(missing.compare(0, 7, "string:"), 0) << missing;
+  EXPECT_EQ(missing.substr(missing.size() - openFailed.size()), openFailed);
+  WriteFile("broken.xml", "<a><b></a>");
+  std::string broken = Parse("broken.xml");
+  EXPECT_EQ(broken.compare(0, 7, "string:"), 0) << broken;
+  EXPECT_FALSE(script.DoString("xml.parser()"));
+  EXPECT_NE(std::string(script.GetError()).find("bad argument #1 to 'parser'"), std::string::npos);
+}
+
+TEST_F(LuaXmlTest, TooDeepDocumentsRaiseALuaError) {
+  std::string deep;
+  for (int i = 0; i < 10000; ++i) deep += "<d>";
+  for (int i = 0; i < 10000; ++i) deep += "</d>";
+  WriteFile("deep.xml", deep);
+  std::string result = Parse("deep.xml");
+  EXPECT_NE(result.find("LuaXmlParser : too deep"), std::string::npos) << result.substr(0, 200);
+  // The state goes on working.
+  EXPECT_TRUE(script.DoString("x = 1"));
+}
+
+}  // namespace

@@ -3,7 +3,9 @@
 
 #include <lua.hpp>
 
+#include "base/ev_engine.h"
 #include "base/ev_ini.h"
+#include "base/ev_object.h"
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
 #include "script/ev_script_var.h"
@@ -31,6 +33,44 @@ bool InitWith(EvScriptMgr& mgr, const char* text) {
 }
 
 class ScriptMgrTest : public ScriptTest {};
+
+TEST_F(ScriptMgrTest, StartedByClassNameFromTheEngineIni) {
+  EvClassType* type = EvClassType::FindByName("EvScriptMgr");
+  ASSERT_NE(type, nullptr);
+  EXPECT_TRUE(type->IsDerivedFrom(&ev_base::EvEngine::ms_classType));
+
+  ev_base::EvIni ini;
+  ASSERT_TRUE(ini.LoadString(
+      "[base.engine]\nscript = \"local,EvScriptMgr\"\n"
+      "[script]\nlanguage = \"lua\"\nlog = false\n"));
+  ev_base::EvEngineList engines;
+  ASSERT_TRUE(engines.Startup(ini)) << evBaseError;
+  EvScriptMgr* mgr = static_cast<EvScriptMgr*>(engines.Find("EvScriptMgr"));
+  ASSERT_NE(mgr, nullptr);
+  EXPECT_TRUE(mgr->IsKindOf(&EvScriptMgr::ms_classType));
+  EvLuaScript* script = static_cast<EvLuaScript*>(mgr->CreateScript());
+  ASSERT_NE(script, nullptr);
+  WriteFile("tick.lua", "ticks = 0 while true do script.waitframe(1) ticks = ticks + 1 end\n");
+  EvLuaThread* thread = script->CreateThread();
+  ASSERT_TRUE(thread->RunFile("tick.lua"));
+  engines.TickAll(16);
+  engines.TickAll(16);
+  EXPECT_TRUE(thread->GetScriptVar("ticks") == 2);
+  engines.ShutdownAll();
+  EXPECT_TRUE(Logged("INFO script engine shutdown Ok\n"));
+}
+
+TEST_F(ScriptMgrTest, BadScriptSectionFailsEngineStartup) {
+  ev_base::EvIni ini;
+  ASSERT_TRUE(ini.LoadString(
+      "[base.engine]\nscript = \"local,EvScriptMgr\"\n"
+      "[script]\nlanguage = \"Lua\"\nlog = false\n"));
+  ev_base::EvEngineList engines;
+  EXPECT_FALSE(engines.Startup(ini));
+  EXPECT_STREQ(evBaseError, "Startup engine [EvScriptMgr] failed.");
+  EXPECT_TRUE(Logged("ERRO EvScriptMgr Init Failed: Unknown Script Type\n"));
+  EXPECT_EQ(engines.Find("EvScriptMgr"), nullptr);
+}
 
 TEST_F(ScriptMgrTest, NameAndTick) {
   EvScriptMgr mgr;
