@@ -48,6 +48,11 @@ int GetGlobalProtected(lua_State* L) {
 // guard cannot raise an error where nothing would catch it. Pushes the value
 // (nil on error).
 void EvLua_PushGlobalValue(lua_State* L, const char* name) {
+  // The common case: a global of the state's own table.
+  lua_pushstring(L, name);
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  if (!lua_isnil(L, -1)) return;
+  lua_pop(L, 1);
   lua_pushvalue(L, LUA_GLOBALSINDEX);
   for (int hops = 0; hops < 100; ++hops) {
     lua_pushstring(L, name);

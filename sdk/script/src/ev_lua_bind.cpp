@@ -234,18 +234,16 @@ const char* CallScriptFuncV(EvLuaBase* script, const EvLuaObjectPusher* pushers,
   if (!name) name = "";
   if (!signature) signature = "";
   int base = lua_gettop(L);
-  if (!lua_checkstack(L, 2)) return "too many arguments";
+  // Room for the function and every argument, checked once. Refused here
+  // rather than raised: nothing would catch a Lua error.
+  size_t letters = strcspn(signature, ":>");
+  if (letters > 8000 || !lua_checkstack(L, static_cast<int>(letters) + 4)) return "too many arguments";
   EvLua_PushGlobalValue(L, name);
 
   const char* p = signature;
   int nargs = 0;
   int objects = 0;
   for (; *p && *p != ':' && *p != '>'; ++p) {
-    // Refused here rather than raised: nothing would catch a Lua error.
-    if (!lua_checkstack(L, 1)) {
-      lua_settop(L, base);
-      return "too many arguments";
-    }
     switch (*p) {
       case 'b':
         lua_pushboolean(L, va_arg(args, int) != 0);

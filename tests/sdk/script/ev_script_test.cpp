@@ -72,6 +72,24 @@ TEST_F(ScriptMgrTest, BadScriptSectionFailsEngineStartup) {
   EXPECT_EQ(engines.Find("EvScriptMgr"), nullptr);
 }
 
+TEST_F(ScriptMgrTest, SampleStartupScriptRunsAsAThread) {
+  // The sample client directory is beside tests/ in the source tree.
+  std::string root = EV_TEST_FIXTURES;
+  root.erase(root.rfind("/tests/fixtures"));
+  std::string path = root + "/client/script/startup.lua";
+  EvScriptMgr mgr;
+  ASSERT_TRUE(InitWith(mgr, "[script]\nlanguage = \"lua\"\nlog = false\n"));
+  EvLuaScript* script = static_cast<EvLuaScript*>(mgr.CreateScript());
+  EvLuaThread* thread = script->CreateThread();
+  ASSERT_TRUE(thread->RunFile(path.c_str()));
+  EXPECT_EQ(thread->GetStatus(), LUA_YIELD);
+  for (int frame = 0; frame < 3; ++frame) mgr.Tick(16);
+  EXPECT_EQ(thread->GetStatus(), 0);
+  EXPECT_TRUE(thread->GetScriptVar("startup_frames") == 3);
+  EXPECT_FALSE(LoggedPrefix("ERRO"));
+  mgr.Shutdown();
+}
+
 TEST_F(ScriptMgrTest, NameAndTick) {
   EvScriptMgr mgr;
   EXPECT_STREQ(mgr.GetName(), "EvScriptMgr");
