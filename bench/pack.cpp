@@ -267,7 +267,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  evBaseInit("+[base]\nName=bench\n", nullptr, nullptr);
+  evBaseInit("+[base.engine]\n[base]\nName=bench\n", nullptr, nullptr);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

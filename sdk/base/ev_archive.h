@@ -59,8 +59,8 @@ class EvArchive {
 };
 
 // Bytes in memory: an owned growing buffer, or a borrowed block to read. The
-// file cache's reader archive (EvFileCache::EvMemArcPointer) derives from it
-// once the file cache exists.
+// file cache's reader archive (EvFileCache::EvMemArcPointer, ev_file.h)
+// derives from it.
 class EvMemoryArchive : public EvArchive {
  public:
   EvMemoryArchive();

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "base/ev_clock.h"
+#include "base/ev_engine.h"
 #include "base/ev_log.h"
 #include "base/ev_smartptr.h"
 #include "base/ev_spinlock.h"
 
 namespace ev_base {
+class EvXmlDoc;
 class EvFile;
 class EvIni;
 class EvEventBroadcast;
@@ -51,6 +53,9 @@ class EvBase {
   ev_base::EvLog* GetBaseLog() const { return m_baseLog.Get(); }
   char* GetTempText() const { return m_pTempText; }
   ev_base::EvEventBroadcast* GetEventBroadcast() const { return m_pEventBroadcast; }
+  // The first started engine of that name, or null.
+  ev_base::EvEngine* FindEngine(const char* name) const { return m_engines.Find(name); }
+  const ev_base::EvEngineList& GetEngines() const { return m_engines; }
   EvWindowHandle GetMainWindow() const { return m_hMainWindow; }
   // The window engine stores the first window it creates here.
   void SetMainWindow(EvWindowHandle window) { m_hMainWindow = window; }
@@ -78,6 +83,9 @@ class EvBase {
   // Reads the log configuration document; false when there is none or it is
   // rejected, and the [base.log] fallback keys apply.
   static bool ConfigureLog(const char* path, EvBase* base);
+  // A service request nobody answers here: the document comes back as a
+  // "sapi_result" element with state "failed".
+  static bool ServiceRequest(ev_base::EvXmlDoc* doc);
   // The [base.log] fallback: Priority, Console, File, FileName, MultiFile.
   void ConfigureLogFallback(ev_base::EvIni& ini);
 
@@ -102,7 +110,8 @@ class EvBase {
   EvWindowHandle m_hMainWindow;
   ev_base::EvFile* m_pFileSystem;
   ev_base::SmartPtr<ev_base::EvLog> m_rootLog;
-  // The global broadcast arrives with the event system.
+  ev_base::EvEngineList m_engines;
+  // The event module owns the one global broadcast; the base only uses it.
   ev_base::EvEventBroadcast* m_pEventBroadcast;
   std::string m_name;
   std::string m_commandLine;

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "base/ev_archive.h"
+#include "base/ev_thread.h"
+
+struct _CRITICAL_SECTION;
 
 namespace ev_base {
 
@@ -102,8 +105,19 @@ class EvFile {
   // false (and no call) for "http://" and "gttp://" names.
   bool ReadAsync(const char* pFilename, EvFileReadCallback pCBRead,
                  EvFileStatusCallback status, uintptr_t user1, uintptr_t user2, int flags);
-  // The file cache and the preload thread (AddToCache, RemoveFromCache,
-  // GetCacheBytes, GetCacheFiles, Preload, TakePreloaded) join here.
+
+  // Holds a file in memory for every later OpenRead of its name (counted: one
+  // RemoveFromCache per AddToCache). The archive form copies the archive's
+  // content, which stays the caller's.
+  void AddToCache(const char* path);
+  void AddToCache(const char* path, EvArchive* ar);
+  void RemoveFromCache(const char* path);
+  int GetCacheBytes();
+  int GetCacheFiles();
+  // Queues a file for the preload thread, which reads it in the background.
+  void Preload(const char* path);
+  // The finished copy of a preloaded file, or null; the caller owns it.
+  EvMemoryArchive* TakePreloaded(const char* path);
 
   // The empty string, "X:", "\\", "\\\\", "\\\\server", "\\\\server\\share".
   static bool IsRootPath(const char* path);
@@ -116,6 +130,101 @@ class EvFile {
   int32_t m_nPreloadExtra = 0;
   int32_t m_nWriteBytes = 0;
   EvFileCache* m_pFileCache = nullptr;  // owned; freed by Shutdown
+};
+
+// One held file of a file cache.
+struct EvFileCacheEntry {
+  enum { NAME_SIZE = 128 };
+  int32_t m_nHolders;        // AddToCache calls that hold it
+  int32_t m_nReaders;        // reader archives open over it
+  bool m_bRemovePending;     // the last holder let go while readers were open
+  char m_szName[NAME_SIZE];
+  EvMemoryArchive* m_pData;  // the whole file, owned
+};
+
+// Files held in memory by name (exact bytes). Main thread only.
+class EvFileCache {
+ public:
+  // A loading view of a held file's bytes. While one is open the file stays
+  // in the cache even when its last holder lets go.
+  class EvMemArcPointer : public EvMemoryArchive {
+   public:
+    EvMemArcPointer(EvFileCache* cache, EvFileCacheEntry* entry);
+    ~EvMemArcPointer() override;
+
+   private:
+    EvFileCache* m_pCache;
+    EvFileCacheEntry* m_pEntry;
+  };
+
+  explicit EvFileCache(EvFile* owner);
+  EvFileCache(const EvFileCache&) = delete;
+  EvFileCache& operator=(const EvFileCache&) = delete;
+  // Frees every entry; reader archives must be gone by then.
+  ~EvFileCache();
+
+  EvFileCacheEntry* Find(const char* name);
+  // A new reader over the held file, or null when the name is not held.
+  EvMemArcPointer* Open(const char* name);
+  // Holds the file read through the owner (an empty one when it cannot be
+  // opened), or counts one more holder.
+  void Add(const char* name);
+  // Holds a copy of the archive's content; nothing for a null archive.
+  void Add(const char* name, EvArchive* ar);
+  // One holder less; the last one drops the file once no reader is open.
+  void Remove(const char* name);
+
+  int GetTotalBytes() const { return m_nTotalBytes; }
+  int GetFileCount() const { return m_nFileCount; }
+
+ private:
+  struct Pool;
+  struct Map;
+  bool NameFits(const char* name);
+  void Insert(const char* name, EvMemoryArchive* data);
+
+  int32_t m_nTotalBytes = 0;
+  int32_t m_nFileCount = 0;
+  EvFile* m_pOwner;
+  Pool* m_pPool;
+  Map* m_pMap;
+};
+
+// The one worker thread of the engine: reads queued files whole into memory
+// archives that the next plain-file open of the name takes over.
+class CPreloadThread : public EvThread {
+ public:
+  // The counters of the file system on which the first Preload ran.
+  CPreloadThread(int32_t* preloadBytes, int32_t* preloadFiles, int32_t* preloadExtra);
+  ~CPreloadThread() override;
+
+  // The process's preload thread, or null before the first Preload.
+  static CPreloadThread* GetInstance();
+
+  // Queues the name unless it is queued, being read or finished; true when
+  // it was queued.
+  bool Queue(const char* name);
+  // Takes a finished copy out, with the time its loading began.
+  EvMemoryArchive* Take(const char* name, int64_t* loadStartNs);
+
+ protected:
+  int OnBegin() override;
+  int OnEnd(int exitCode) override;
+  int Run() override;
+
+ private:
+  struct State;
+  // Reads one opened file into m_pCurrentCopy; false when a stop came first.
+  bool ReadWhole(EvArchive* source, int length);
+
+  State* m_pState;               // done map and queue
+  std::string m_current;         // the name being read now
+  _CRITICAL_SECTION* m_pLock;    // the queue, the done map and the current name
+  int32_t* m_pPreloadBytes;
+  int32_t* m_pPreloadFiles;
+  int32_t* m_pPreloadExtra;
+  EvArchive* m_pCurrentSource = nullptr;
+  EvMemoryArchive* m_pCurrentCopy = nullptr;
 };
 
 // Plain files of the operating system. Names are GBK paths with "\" or "/";

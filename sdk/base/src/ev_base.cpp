@@ -6,11 +6,14 @@
 #include <cstring>
 
 #include "base/ev_assert.h"
+#include "base/ev_event.h"
+#include "base/ev_object.h"
 #include "base/ev_file.h"
 #include "base/ev_ini.h"
 #include "base/ev_memory.h"
 #include "base/ev_path.h"
 #include "base/ev_unicode.h"
+#include "base/ev_xml.h"
 
 using ev_base::EvLog;
 using ev_base::SmartPtr;
@@ -48,7 +51,7 @@ void EvSpinLock::LockSlow() {
 
 EvBase::EvBase()
     : m_pTempText(nullptr), m_hMainWindow(nullptr), m_pFileSystem(nullptr),
-      m_pEventBroadcast(nullptr), m_bInitialized(false), m_lastProcessTickMs(0),
+      m_pEventBroadcast(ev_base::EvEventBroadcast::GetGlobal()), m_bInitialized(false), m_lastProcessTickMs(0),
       m_lastEngineTickMs(0) {
   s_creationGuard = 0;
 }
@@ -185,14 +188,18 @@ bool EvBase::Init(const char* config, ev_base::EvFile* fileSystem, EvWindowHandl
   EvPlatSetMessageBoxHook(MessageBoxToLog);
   m_rootLog->Info("Base initialized.\n");
 
-  // Still to join start-up, in this order, as those subsystems arrive: the
-  // event system (EvEvent::StartupEventSystem), the class registry
-  // (EvClassType::InitRegistry), the global broadcast (EvEventBroadcast::Init)
-  // and the pending console variables (EvVarMgr::RegisterPending); the
-  // command manager (EvCommandMgrInst, EvCommandMgr::Init); the engines of
-  // [base.engine], whose failure fails start-up with their text in
-  // evBaseError; and the console commands "var", "eventdef", "memoryDump"
-  // (EvMemoryDumpCommand) and "memoryDumpCompressed".
+  EvEvent::StartupEventSystem();
+  EvClassType::InitRegistry();
+  m_pEventBroadcast->Init();
+  // The pending console variables (EvVarMgr::RegisterPending) and the command
+  // manager (EvCommandMgrInst, EvCommandMgr::Init) join here.
+
+  // The start list has already put its reason into evBaseError.
+  if (!m_engines.Startup(ini)) return false;
+
+  // The console commands "var", "eventdef" (EvEventDefCommand), "memoryDump"
+  // (EvMemoryDumpCommand) and "memoryDumpCompressed" are registered here once
+  // the command manager exists.
   return true;
 }
 
@@ -204,8 +211,8 @@ bool EvBase::Tick() {
     s_lastProcessTick = EvNow;
     s_lastProcessTickSet = true;
   }
-  // Queued console commands run here (EvCommandMgr::RunQueued), then the due
-  // queued events are delivered (EvEvent::ServiceEvents).
+  // Queued console commands run here (EvCommandMgr::RunQueued).
+  EvEvent::ServiceEvents();
   m_lastProcessTickMs = EvNow.MsSince(s_lastProcessTick);
   // The process list runs here with m_lastProcessTickMs.
   s_lastProcessTick = EvNow;
@@ -214,16 +221,15 @@ bool EvBase::Tick() {
 }
 
 void EvBase::TickEngines() {
-  // "EngineTickBegin" is broadcast here once the event system exists.
+  m_pEventBroadcast->BroadcastEvent0(&g_evEngineTickBegin);
   if (!s_lastEngineTickSet) {
     s_lastEngineTick = EvNow;
     s_lastEngineTickSet = true;
   }
   // Every engine of one pass gets the same value: EvNow is not refreshed here.
   m_lastEngineTickMs = EvNow.MsSince(s_lastEngineTick);
-  // The engines of the tick list run here, newest first, each with
-  // m_lastEngineTickMs and its tick profile.
-  // "EngineTickEnd" is broadcast here.
+  m_engines.TickAll(m_lastEngineTickMs);
+  m_pEventBroadcast->BroadcastEvent0(&g_evEngineTickEnd);
   s_lastEngineTick = EvNow;
 }
 
@@ -232,10 +238,14 @@ void EvBase::TickEngines() {
 void EvBase::Shutdown() {
   if (!m_rootLog.IsNull()) m_rootLog->Info("Base exit.\n");
   // The command manager is shut down and destroyed here, the performance
-  // counters cleaned up (EvPerfCleanup), the processes stopped and dropped,
-  // the engines shut down, the class registry and the event system shut down
-  // and the global broadcast cleared, and the image library's work buffer
-  // freed (ImageLibraryShutdown), as those subsystems arrive.
+  // counters cleaned up (EvPerfCleanup) and the processes stopped and
+  // dropped, as those subsystems arrive.
+  m_engines.ShutdownAll();
+  EvClassType::ShutdownRegistry();
+  EvEvent::ShutdownEventSystem();
+  m_pEventBroadcast->Clear();
+  // The image library's work buffer is freed here (ImageLibraryShutdown)
+  // once the graphics subsystem exists.
   EvPlatSetMessageBoxHook(nullptr);
   m_bInitialized = false;
   if (!m_baseLog.IsNull()) m_baseLog.Reset(nullptr);
@@ -283,12 +293,12 @@ std::string EvBase::FormatLogFileName(const char* name, int n) const {
   return fileName;
 }
 
-bool EvBase::ConfigureLog(const char* path, EvBase*) {
+bool EvBase::ConfigureLog(const char* path, EvBase* base) {
   if (!path) return false;
-  // The configuration document is XML; until XML documents are part of the
-  // base it cannot be read, and the [base.log] keys apply.
-  return false;
+  return EvLogConfigureFromXml(path, base);
 }
+
+bool EvBase::ServiceRequest(ev_base::EvXmlDoc* doc) { return EvBaseServiceRequest(doc); }
 
 void EvBase::ConfigureLogFallback(EvIni& ini) {
   EvLog* root = m_rootLog.Get();

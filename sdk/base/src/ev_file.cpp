@@ -8,7 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <deque>
+#include <unordered_map>
 
+#include <evplat/win32/kernel.h>
 #include <evplat/win32/paths.h>
 
 #include "base/ev_assert.h"
@@ -83,21 +87,41 @@ bool WildMatch(const char* pattern, const char* name) {
   return *pattern == 0;
 }
 
-enum { COPY_PIECE = 4096, TREE_PATH_SIZE = 256 };
+enum { COPY_PIECE = 4096, TREE_PATH_SIZE = 256, PRELOAD_PIECE = 2048, PRELOAD_IDLE_MS = 5000 };
+
+// The counters are statistics, but the preload thread and the archives it
+// reads change some of them while the main thread works: every access is a
+// (relaxed) atomic one.
+int32_t CounterAdd(int32_t* counter, int32_t n) {
+  return __atomic_add_fetch(counter, n, __ATOMIC_RELAXED);
+}
+
+int32_t CounterGet(const int32_t* counter) { return __atomic_load_n(counter, __ATOMIC_RELAXED); }
+
+// Wall-clock nanoseconds on the clock that stamps file modification times.
+int64_t CoarseNowNs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME_COARSE, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+ev_base::EvLog* RootLog() { return EvGetBase()->GetRootLog(); }
+
+// The process's preload thread: made by the first Preload, ended by Shutdown.
+CPreloadThread* s_pPreloadThread = nullptr;
 
 }  // namespace
 
 // ---- EvFile ----------------------------------------------------------------
 
-EvFile::EvFile() {
-  // The file cache (m_pFileCache) is created here once it exists.
-}
+EvFile::EvFile() : m_pFileCache(new EvFileCache(this)) {}
 
 EvFile::~EvFile() {}
 
 EvArchive* EvFile::OpenRead(const char* path, int flags) {
-  // Unless EVFILE_READ_DIRECT is set, the file cache answers first here.
-  EvArchive* ar = OpenReadRaw(path, flags);
+  EvArchive* ar = nullptr;
+  if (!(flags & EVFILE_READ_DIRECT) && m_pFileCache && path) ar = m_pFileCache->Open(path);
+  if (!ar) ar = OpenReadRaw(path, flags);
   // A successful open counts one in the console variable "opening_files".
   return ar;
 }
@@ -116,17 +140,16 @@ int EvFile::FileSize(const char* path) {
   return length;
 }
 
-bool EvFile::Exists(const char*, bool) {
-  // Only the file cache could hold the path; it joins with the cache.
-  return false;
+bool EvFile::Exists(const char* path, bool includeCache) {
+  return includeCache && path && m_pFileCache && m_pFileCache->Find(path) != nullptr;
 }
 
 bool EvFile::Copy(int reserved, const char* destination, const char* source, bool overwrite,
                   bool forceWritable, bool, EvFileProgress progress) {
   if (progress) progress(0.0f);
   bool result = false;
-  // The file cache is asked for the source first once it exists.
-  EvArchive* src = OpenReadRaw(source, 0);
+  EvArchive* src = m_pFileCache && source ? m_pFileCache->Open(source) : nullptr;
+  if (!src) src = OpenReadRaw(source, 0);
   if (src) {
     int length = src->Length();
     int flags = (overwrite ? 0 : EVFILE_WRITE_NEW) | (forceWritable ? EVFILE_WRITE_FORCE : 0);
@@ -175,28 +198,87 @@ bool EvFile::RemoveDir(const char* path, bool missingIsError, bool bTree) {
   return false;
 }
 
-void EvFile::Init() {}
-
-void EvFile::Shutdown() {
-  // The preload thread is stopped and deleted here, then the file cache and
-  // its entries are freed (m_pFileCache back to null).
+// A file system started again after a Shutdown (the process-wide plain-file
+// system outlives a base) gets a fresh cache.
+void EvFile::Init() {
+  if (!m_pFileCache) m_pFileCache = new EvFileCache(this);
 }
 
-int EvFile::GetReadBytes() { return m_nReadBytes; }
-int EvFile::GetPreloadBytes() { return m_nPreloadBytes; }
-int EvFile::GetReadFiles() { return m_nReadFiles; }
-int EvFile::GetPreloadFiles() { return m_nPreloadFiles; }
-int EvFile::GetPreloadExtra() { return m_nPreloadExtra; }
-int EvFile::GetWriteBytes() { return m_nWriteBytes; }
+void EvFile::Shutdown() {
+  if (CPreloadThread* thread = s_pPreloadThread) {
+    thread->Stop(0);
+    delete thread;
+    s_pPreloadThread = nullptr;
+  }
+  delete m_pFileCache;
+  m_pFileCache = nullptr;
+}
+
+int EvFile::GetReadBytes() { return CounterGet(&m_nReadBytes); }
+int EvFile::GetPreloadBytes() { return CounterGet(&m_nPreloadBytes); }
+int EvFile::GetReadFiles() { return CounterGet(&m_nReadFiles); }
+int EvFile::GetPreloadFiles() { return CounterGet(&m_nPreloadFiles); }
+int EvFile::GetPreloadExtra() { return CounterGet(&m_nPreloadExtra); }
+int EvFile::GetWriteBytes() { return CounterGet(&m_nWriteBytes); }
 
 int EvFile::AddReadBytes(int n) {
-  m_nReadBytes += n;
+  CounterAdd(&m_nReadBytes, n);
   return n;
 }
 
 int EvFile::AddWriteBytes(int n) {
-  m_nWriteBytes += n;
+  CounterAdd(&m_nWriteBytes, n);
   return n;
+}
+
+void EvFile::AddToCache(const char* path) {
+  if (m_pFileCache && path) m_pFileCache->Add(path);
+}
+
+void EvFile::AddToCache(const char* path, EvArchive* ar) {
+  if (m_pFileCache && path) m_pFileCache->Add(path, ar);
+}
+
+void EvFile::RemoveFromCache(const char* path) {
+  if (m_pFileCache && path) m_pFileCache->Remove(path);
+}
+
+int EvFile::GetCacheBytes() { return m_pFileCache ? m_pFileCache->GetTotalBytes() : 0; }
+
+int EvFile::GetCacheFiles() { return m_pFileCache ? m_pFileCache->GetFileCount() : 0; }
+
+void EvFile::Preload(const char* path) {
+  if (!path) return;
+  if (!s_pPreloadThread) {
+    CPreloadThread* thread =
+        new CPreloadThread(&m_nPreloadBytes, &m_nPreloadFiles, &m_nPreloadExtra);
+    s_pPreloadThread = thread;
+    thread->Start();
+  }
+  if (s_pPreloadThread->Queue(path)) {
+    if (EvLog* log = RootLog()) log->Info("Preload: %s\n", path);
+  }
+}
+
+EvMemoryArchive* EvFile::TakePreloaded(const char* path) {
+  if (!s_pPreloadThread || !path) return nullptr;
+  int64_t loadStart = 0;
+  EvMemoryArchive* copy = s_pPreloadThread->Take(path, &loadStart);
+  if (!copy) return nullptr;
+  // The copy stands for the plain file of that name: it is handed over only
+  // while the file is still there with the copy's length and has not been
+  // written since its loading began. Otherwise the disk is read again.
+  struct stat st;
+  bool current = StatNative(path, &st) && S_ISREG(st.st_mode) &&
+                 static_cast<int64_t>(st.st_size) == copy->Length() &&
+                 static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec <
+                     loadStart;
+  if (!current) {
+    delete copy;
+    return nullptr;
+  }
+  if (EvLog* log = RootLog()) log->Info("Preload succeed: %s\n", path);
+  return copy;
 }
 
 bool EvFile::IsRootPath(const char* path) {
@@ -287,8 +369,9 @@ EvArchive* EvFileAnsi::OpenRead(const char* path, int flags) {
 EvArchive* EvFileAnsi::OpenReadRaw(const char* path, int flags) {
   if (!path) return nullptr;
   if (SameNoCase(path, "stdin")) return new EvArchiveFileReader(stdin, 1024);
-  // Unless EVFILE_READ_DIRECT is set, a copy finished by the preload thread
-  // is taken here.
+  if (!(flags & EVFILE_READ_DIRECT)) {
+    if (EvMemoryArchive* copy = TakePreloaded(path)) return copy;
+  }
   std::string native = Native(path);
   FILE* stream = fopen(native.c_str(), "rb");
   int err = errno;
@@ -310,7 +393,7 @@ EvArchive* EvFileAnsi::OpenReadRaw(const char* path, int flags) {
   }
   fseek(stream, 0, SEEK_END);
   int length = static_cast<int>(ftell(stream));
-  ++m_nReadFiles;
+  CounterAdd(&m_nReadFiles, 1);
   return new EvArchiveFileReader(stream, length);
 }
 
@@ -436,6 +519,284 @@ std::string EvFileAnsi::GetCwd() {
   char buffer[1024];
   if (!getcwd(buffer, sizeof buffer)) return std::string();
   return EvPlatWindowsName(buffer);
+}
+
+// ---- EvFileCache ------------------------------------------------------------
+
+// Entries come from blocks of ten and go back to a free list; blocks are
+// released with the cache.
+struct EvFileCache::Pool {
+  enum { BLOCK = 10 };
+  std::vector<EvFileCacheEntry*> blocks;
+  std::vector<EvFileCacheEntry*> free;
+
+  ~Pool() {
+    for (EvFileCacheEntry* block : blocks) delete[] block;
+  }
+  EvFileCacheEntry* Take() {
+    if (free.empty()) {
+      EvFileCacheEntry* block = new EvFileCacheEntry[BLOCK];
+      blocks.push_back(block);
+      for (int i = BLOCK - 1; i >= 0; --i) free.push_back(&block[i]);
+    }
+    EvFileCacheEntry* entry = free.back();
+    free.pop_back();
+    return entry;
+  }
+  void Give(EvFileCacheEntry* entry) { free.push_back(entry); }
+};
+
+struct EvFileCache::Map {
+  std::unordered_map<std::string, EvFileCacheEntry*> entries;
+};
+
+EvFileCache::EvFileCache(EvFile* owner) : m_pOwner(owner), m_pPool(new Pool), m_pMap(new Map) {}
+
+EvFileCache::~EvFileCache() {
+  for (auto& item : m_pMap->entries) delete item.second->m_pData;
+  delete m_pMap;
+  delete m_pPool;
+}
+
+EvFileCacheEntry* EvFileCache::Find(const char* name) {
+  auto it = m_pMap->entries.find(name);
+  return it == m_pMap->entries.end() ? nullptr : it->second;
+}
+
+EvFileCache::EvMemArcPointer* EvFileCache::Open(const char* name) {
+  EvFileCacheEntry* entry = Find(name);
+  return entry ? new EvMemArcPointer(this, entry) : nullptr;
+}
+
+// A name must fit the entry whole: a cut name would no longer find its own
+// entry when the last reader lets go of it.
+bool EvFileCache::NameFits(const char* name) {
+  if (strlen(name) < EvFileCacheEntry::NAME_SIZE) return true;
+  if (EvLog* log = EvFileBaseLog()) log->Error("EvFileCache: name too long: %s\n", name);
+  return false;
+}
+
+void EvFileCache::Insert(const char* name, EvMemoryArchive* data) {
+  EvFileCacheEntry* entry = m_pPool->Take();
+  strcpy(entry->m_szName, name);
+  entry->m_nHolders = 1;
+  entry->m_nReaders = 0;
+  entry->m_bRemovePending = false;
+  entry->m_pData = data;
+  m_pMap->entries[entry->m_szName] = entry;
+  m_nTotalBytes += data->Length();
+  ++m_nFileCount;
+}
+
+void EvFileCache::Add(const char* name) {
+  if (EvFileCacheEntry* entry = Find(name)) {
+    ++entry->m_nHolders;
+    // Held again before its last reader went: it stays.
+    entry->m_bRemovePending = false;
+    return;
+  }
+  if (!NameFits(name)) return;
+  EvArchive* opened = m_pOwner->OpenReadRaw(name, 0);
+  // A successful open counts one in "opening_files" here.
+  // A file that cannot be opened is held empty, so later opens succeed.
+  EvMemoryArchive* data = new EvMemoryArchive(opened);
+  m_pOwner->CloseArchive(opened);
+  Insert(name, data);
+}
+
+void EvFileCache::Add(const char* name, EvArchive* ar) {
+  if (!ar) return;
+  if (EvFileCacheEntry* entry = Find(name)) {
+    ++entry->m_nHolders;
+    entry->m_bRemovePending = false;
+    return;
+  }
+  if (!NameFits(name)) return;
+  Insert(name, new EvMemoryArchive(ar));
+}
+
+void EvFileCache::Remove(const char* name) {
+  auto it = m_pMap->entries.find(name);
+  if (it == m_pMap->entries.end()) return;
+  EvFileCacheEntry* entry = it->second;
+  if (--entry->m_nHolders >= 1) return;
+  if (entry->m_nReaders != 0) {
+    entry->m_bRemovePending = true;
+    return;
+  }
+  m_nTotalBytes -= entry->m_pData->Length();
+  --m_nFileCount;
+  delete entry->m_pData;
+  entry->m_pData = nullptr;
+  m_pMap->entries.erase(it);
+  m_pPool->Give(entry);
+}
+
+EvFileCache::EvMemArcPointer::EvMemArcPointer(EvFileCache* cache, EvFileCacheEntry* entry)
+    : EvMemoryArchive(entry->m_pData->GetBuffer(), entry->m_pData->Length()),
+      m_pCache(cache),
+      m_pEntry(entry) {
+  ++m_pEntry->m_nReaders;
+}
+
+// The entry goes back to the cache that handed it out, which need not be the
+// installed file system's.
+EvFileCache::EvMemArcPointer::~EvMemArcPointer() {
+  if (--m_pEntry->m_nReaders == 0 && m_pEntry->m_bRemovePending)
+    m_pCache->Remove(m_pEntry->m_szName);
+}
+
+// ---- CPreloadThread ----------------------------------------------------------
+
+namespace {
+
+struct DoneFile {
+  EvMemoryArchive* copy;
+  int64_t loadStartNs;
+};
+
+class PreloadHeld {
+ public:
+  explicit PreloadHeld(_CRITICAL_SECTION* lock) : m_lock(lock) { EnterCriticalSection(m_lock); }
+  ~PreloadHeld() { LeaveCriticalSection(m_lock); }
+  PreloadHeld(const PreloadHeld&) = delete;
+  PreloadHeld& operator=(const PreloadHeld&) = delete;
+
+ private:
+  _CRITICAL_SECTION* m_lock;
+};
+
+}  // namespace
+
+struct CPreloadThread::State {
+  std::unordered_map<std::string, DoneFile> done;
+  std::deque<std::string> queue;
+};
+
+CPreloadThread::CPreloadThread(int32_t* preloadBytes, int32_t* preloadFiles,
+                               int32_t* preloadExtra)
+    : m_pState(new State),
+      m_pLock(new CRITICAL_SECTION),
+      m_pPreloadBytes(preloadBytes),
+      m_pPreloadFiles(preloadFiles),
+      m_pPreloadExtra(preloadExtra) {
+  InitializeCriticalSection(m_pLock);
+}
+
+CPreloadThread::~CPreloadThread() {
+  // Our own OnEnd must release what a stopped read leaves behind.
+  Stop(0);
+  for (auto& item : m_pState->done) delete item.second.copy;
+  delete m_pState;
+  DeleteCriticalSection(m_pLock);
+  delete m_pLock;
+}
+
+CPreloadThread* CPreloadThread::GetInstance() { return s_pPreloadThread; }
+
+bool CPreloadThread::Queue(const char* name) {
+  {
+    PreloadHeld held(m_pLock);
+    if (m_pState->done.count(name) || m_current == name) return false;
+    for (const std::string& queued : m_pState->queue)
+      if (queued == name) return false;
+    m_pState->queue.push_back(name);
+  }
+  Wake();
+  return true;
+}
+
+EvMemoryArchive* CPreloadThread::Take(const char* name, int64_t* loadStartNs) {
+  PreloadHeld held(m_pLock);
+  auto it = m_pState->done.find(name);
+  if (it == m_pState->done.end()) return nullptr;
+  EvMemoryArchive* copy = it->second.copy;
+  if (loadStartNs) *loadStartNs = it->second.loadStartNs;
+  m_pState->done.erase(it);
+  return copy;
+}
+
+int CPreloadThread::OnBegin() {
+  m_pCurrentSource = nullptr;
+  m_pCurrentCopy = nullptr;
+  return 0;
+}
+
+int CPreloadThread::OnEnd(int exitCode) {
+  EvFile* fs = EvFileInstalled();
+  if (m_pCurrentSource) fs->CloseArchive(m_pCurrentSource);
+  if (m_pCurrentCopy) fs->CloseArchive(m_pCurrentCopy);
+  m_pCurrentSource = nullptr;
+  m_pCurrentCopy = nullptr;
+  PreloadHeld held(m_pLock);
+  m_current.clear();
+  return exitCode;
+}
+
+bool CPreloadThread::ReadWhole(EvArchive* source, int length) {
+  uint8_t* buffer = m_pCurrentCopy->GetBuffer();
+  int offset = 0;
+  for (int piece = 0; piece < length / PRELOAD_PIECE; ++piece) {
+    if (IsStopRequested()) return false;
+    offset += source->Serialize(buffer + offset, PRELOAD_PIECE);
+  }
+  if (offset < length) {
+    if (IsStopRequested()) return false;
+    offset += source->Serialize(buffer + offset, length - offset);
+  }
+  // A short read hands over the file's full length all the same; what was
+  // not delivered reads as zeros rather than old heap.
+  if (offset < length) memset(buffer + offset, 0, static_cast<size_t>(length - offset));
+  return true;
+}
+
+int CPreloadThread::Run() {
+  for (;;) {
+    if (IsStopRequested()) return 0;
+    std::string name;
+    {
+      PreloadHeld held(m_pLock);
+      if (!m_pState->queue.empty()) {
+        name = m_pState->queue.front();
+        m_pState->queue.pop_front();
+        m_current = name;
+      }
+    }
+    if (name.empty()) {
+      // Idle: a new name or a stop ends the wait early.
+      RequestWait(PRELOAD_IDLE_MS);
+      continue;
+    }
+    EvFile* fs = EvFileInstalled();
+    int64_t loadStart = CoarseNowNs();
+    // Quiet: a name the scene guessed it would need and that is not there is
+    // simply dropped; the open that really needs it reports the failure.
+    EvArchive* source = fs->OpenReadRaw(name.c_str(), EVFILE_READ_DIRECT | EVFILE_READ_QUIET);
+    if (!source) {
+      PreloadHeld held(m_pLock);
+      m_current.clear();
+      continue;
+    }
+    // A successful open counts one in "opening_files" here.
+    m_pCurrentSource = source;
+    int length = source->Length();
+    if (length < 0) length = 0;
+    m_pCurrentCopy = new EvMemoryArchive();
+    m_pCurrentCopy->BeginRead(length);
+    if (!ReadWhole(source, length)) return 0;
+    fs->CloseArchive(source);
+    m_pCurrentSource = nullptr;
+
+    PreloadHeld held(m_pLock);
+    DoneFile& slot = m_pState->done[name];
+    delete slot.copy;  // never there: Queue refuses the name being read
+    slot.copy = m_pCurrentCopy;
+    slot.loadStartNs = loadStart;
+    CounterAdd(m_pPreloadBytes, length);
+    CounterAdd(m_pPreloadFiles, 1);
+    m_pCurrentCopy = nullptr;
+    m_current.clear();
+  }
 }
 
 }  // namespace ev_base

@@ -27,7 +27,7 @@ class Capture : public EvLogOutput {
 class AssertBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(evBaseInit("+[base]\nName = boxed\n", nullptr, nullptr)) << evBaseError;
+    ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\nName = boxed\n", nullptr, nullptr)) << evBaseError;
     GetBaseLog()->AddOutput(SmartPtr<EvLogOutput>(new Capture(&m_events)));
   }
   void TearDown() override {
@@ -121,7 +121,7 @@ TEST(CallStack, DepthIsCappedAtFive) {
 }
 
 TEST(CallStack, TextHasOneLinePerFrame) {
-  ASSERT_TRUE(evBaseInit("+[base]\n", nullptr, nullptr));
+  ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr));
   std::string text = TextHere(6);
   EXPECT_EQ(text, std::string(GetTempTextBuffer()));
   int lines = 0;

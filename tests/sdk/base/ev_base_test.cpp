@@ -75,7 +75,7 @@ class Capture : public EvLogOutput {
 // ---- start-up and its errors ------------------------------------------------------------
 
 TEST_F(BaseTest, InlineTextIsParsedAndNeverOpened) {
-  ASSERT_TRUE(evBaseInit("+[base]\nName = tamrivel\n", nullptr, nullptr)) << evBaseError;
+  ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\nName = tamrivel\n", nullptr, nullptr)) << evBaseError;
   ASSERT_NE(g_pEvBase, nullptr);
   EXPECT_STREQ(g_pEvBase->GetName(), "tamrivel");
   EXPECT_TRUE(g_pEvBase->IsInitialized());
@@ -97,12 +97,12 @@ TEST_F(BaseTest, InlineTextIsParsedAndNeverOpened) {
 }
 
 TEST_F(BaseTest, NameDefaultsToBase) {
-  ASSERT_TRUE(evBaseInit("+[base.engine]\n", nullptr, nullptr)) << evBaseError;
+  ASSERT_TRUE(evBaseInit("+[base.engine]\n[base.engine]\n", nullptr, nullptr)) << evBaseError;
   EXPECT_STREQ(g_pEvBase->GetName(), "base");
 }
 
 TEST_F(BaseTest, BrokenInlineTextFails) {
-  EXPECT_FALSE(evBaseInit("+[base", nullptr, nullptr));
+  EXPECT_FALSE(evBaseInit("+[base.engine]\n[base", nullptr, nullptr));
   EXPECT_STREQ(evBaseError, "Configuration string error\n");
   EXPECT_EQ(g_pEvBase, nullptr);
 }
@@ -117,6 +117,12 @@ TEST_F(BaseTest, MissingFileFailsWithTheIniError) {
 TEST_F(BaseTest, EmptyConfigurationIsAFileName) {
   EXPECT_FALSE(evBaseInit("", nullptr, nullptr));
   EXPECT_STREQ(evBaseError, "Configuration file '' open failed\n文件找不到或者打不开。");
+}
+
+TEST_F(BaseTest, MissingEngineSectionFailsStartUp) {
+  EXPECT_FALSE(evBaseInit("+[base]\nName = noengines\n", nullptr, nullptr));
+  EXPECT_STREQ(evBaseError, "[base.engine] not found. cannot startup engine.");
+  EXPECT_EQ(g_pEvBase, nullptr);
 }
 
 TEST_F(BaseTest, NullConfigurationFails) {
@@ -140,7 +146,7 @@ TEST_F(BaseTest, ReadsAFileThroughTheFileSystem) {
   {
     std::ofstream ini("engine.ini");
     ini << "[base]\nName = \"from_file\"\n[base.localization]\nDefaultCodePage = \"BIG5\"\n"
-           "[base.memory]\nMemBreak = 12\nLeakBreak = true\nDumpMemLeak = false\n";
+           "[base.memory]\nMemBreak = 12\nLeakBreak = true\nDumpMemLeak = false\n[base.engine]\n";
   }
   ASSERT_TRUE(evBaseInit("engine.ini", nullptr, nullptr)) << evBaseError;
   EXPECT_STREQ(g_pEvBase->GetName(), "from_file");
@@ -153,7 +159,7 @@ TEST_F(BaseTest, ReadsAFileThroughTheFileSystem) {
 
 TEST_F(BaseTest, UnknownCodePageDoesNotStopStartUp) {
   ASSERT_TRUE(
-      evBaseInit("+[base.localization]\nDefaultCodePage = \"KLINGON\"\n", nullptr, nullptr))
+      evBaseInit("+[base.engine]\n[base.localization]\nDefaultCodePage = \"KLINGON\"\n", nullptr, nullptr))
       << evBaseError;
   EXPECT_EQ(EvGetCodePage(), 0);
   evBaseExit();
@@ -167,7 +173,7 @@ TEST_F(BaseTest, SetErrorKeeps254Characters) {
 }
 
 TEST_F(BaseTest, SetErrorLogsOnceInitialised) {
-  ASSERT_TRUE(evBaseInit("+[base]\n", nullptr, nullptr));
+  ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr));
   std::vector<std::string>& lines = m_lines;
   g_pEvBase->GetRootLog()->AddOutput(SmartPtr<EvLogOutput>(new Capture(&lines)));
   g_pEvBase->SetError("engine %s failed\n");
@@ -183,20 +189,20 @@ TEST_F(BaseTest, ExitWithoutCreationDoesNothing) {
 }
 
 TEST_F(BaseTest, BaseCanBeCreatedAgainAfterExit) {
-  ASSERT_TRUE(evBaseInit("+[base]\nName = one\n", nullptr, nullptr));
+  ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\nName = one\n", nullptr, nullptr));
   evBaseExit();
-  ASSERT_TRUE(evBaseInit("+[base]\nName = two\n", nullptr, nullptr));
+  ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\nName = two\n", nullptr, nullptr));
   EXPECT_STREQ(g_pEvBase->GetName(), "two");
 }
 
 TEST_F(BaseTest, CommandsNeedACommandManager) {
-  ASSERT_TRUE(evBaseInit("+[base]\n", nullptr, nullptr));
+  ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr));
   EXPECT_FALSE(g_pEvBase->ExecuteCommand("var", SmartPtr<EvLog>()));
   EXPECT_FALSE(g_pEvBase->QueueCommand("var", SmartPtr<EvLog>()));
 }
 
 TEST_F(BaseTest, MessageBoxesReachTheLog) {
-  ASSERT_TRUE(evBaseInit("+[base]\n", nullptr, nullptr));
+  ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr));
   std::vector<std::string>& lines = m_lines;
   g_pEvBase->GetRootLog()->AddOutput(SmartPtr<EvLogOutput>(new Capture(&lines)));
   MessageBoxA(nullptr, "device lost", "Error", MB_OK);
@@ -228,7 +234,7 @@ TEST(LogFileName, DatedNamesCarryTheNameAndTheNumber) {
 }
 
 TEST_F(BaseTest, FileKeyWritesTheDatedLog) {
-  ASSERT_TRUE(evBaseInit("+[base]\nName = game_client\n[base.log]\nFile = true\n", nullptr,
+  ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\nName = game_client\n[base.log]\nFile = true\n", nullptr,
                          nullptr))
       << evBaseError;
   std::vector<std::string> logs = ListDir("log");
@@ -247,7 +253,7 @@ TEST_F(BaseTest, FileKeyWritesTheDatedLog) {
 }
 
 TEST_F(BaseTest, FileNameKeyIsUsedAsItStands) {
-  ASSERT_TRUE(evBaseInit("+[base.log]\nFile = true\nFileName = \"mine.txt\"\nPriority = 7\n",
+  ASSERT_TRUE(evBaseInit("+[base.engine]\n[base.log]\nFile = true\nFileName = \"mine.txt\"\nPriority = 7\n",
                          nullptr, nullptr));
   EXPECT_NE(ReadFile("mine.txt").find("Base initialized.\n"), std::string::npos);
   // The directory "log" is made all the same.
@@ -258,7 +264,7 @@ TEST_F(BaseTest, FileNameKeyIsUsedAsItStands) {
 }
 
 TEST_F(BaseTest, PriorityKeySetsTheRootThreshold) {
-  ASSERT_TRUE(evBaseInit("+[base.log]\nFile = true\nFileName = \"p.txt\"\nPriority = 4\n",
+  ASSERT_TRUE(evBaseInit("+[base.engine]\n[base.log]\nFile = true\nFileName = \"p.txt\"\nPriority = 4\n",
                          nullptr, nullptr));
   EXPECT_EQ(g_pEvBase->GetRootLog()->GetPriority(), 4);
   GetBaseLog()->Warn("warned\n");
@@ -270,14 +276,14 @@ TEST_F(BaseTest, PriorityKeySetsTheRootThreshold) {
 }
 
 TEST_F(BaseTest, NoFileKeyMeansNoFile) {
-  ASSERT_TRUE(evBaseInit("+[base.log]\nFile = false\nMultiFile = true\n", nullptr, nullptr));
+  ASSERT_TRUE(evBaseInit("+[base.engine]\n[base.log]\nFile = false\nMultiFile = true\n", nullptr, nullptr));
   EXPECT_TRUE(ListDir(".").empty());
   EXPECT_EQ(g_pEvBase->GetRootLog()->GetOutputCount(), 0u);
 }
 
 TEST_F(BaseTest, MultiFileTriesNumberedNames) {
   ASSERT_TRUE(evBaseInit(
-      "+[base]\nName = mf\n[base.log]\nFile = true\nFileName = \"no/such/dir.log\"\n"
+      "+[base.engine]\n[base]\nName = mf\n[base.log]\nFile = true\nFileName = \"no/such/dir.log\"\n"
       "MultiFile = true\n",
       nullptr, nullptr))
       << evBaseError;
@@ -290,7 +296,7 @@ TEST_F(BaseTest, MultiFileTriesNumberedNames) {
 TEST_F(BaseTest, UnopenableLogFileIsReportedAndStartUpGoesOn) {
   fflush(stdout);
   ::testing::internal::CaptureStdout();
-  bool ok = evBaseInit("+[base.log]\nConsole = true\nFile = true\nFileName = \"no/such/x.log\"\n",
+  bool ok = evBaseInit("+[base.engine]\n[base.log]\nConsole = true\nFile = true\nFileName = \"no/such/x.log\"\n",
                        nullptr, nullptr);
   fflush(stdout);
   std::string out = ::testing::internal::GetCapturedStdout();
@@ -304,16 +310,30 @@ TEST_F(BaseTest, UnopenableLogFileIsReportedAndStartUpGoesOn) {
 
 TEST_F(BaseTest, ConfigDocumentKeyFallsBackToTheKeys) {
   ASSERT_TRUE(evBaseInit(
-      "+[base.log]\nconfig = \"log.xml\"\nFile = true\nFileName = \"fb.txt\"\n", nullptr,
+      "+[base.engine]\n[base.log]\nconfig = \"log.xml\"\nFile = true\nFileName = \"fb.txt\"\n", nullptr,
       nullptr));
   EXPECT_NE(ReadFile("fb.txt").find("Base initialized."), std::string::npos);
   EXPECT_FALSE(EvBase::ConfigureLog(nullptr, g_pEvBase));
 }
 
+TEST_F(BaseTest, ConfigDocumentReplacesTheKeys) {
+  {
+    std::ofstream doc("log.xml");
+    doc << "<log><outputdef><file name=\"f\" file=\"doc.log\"/></outputdef>"
+           "<logger name=\"root\"><addoutput name=\"f\"/></logger></log>";
+  }
+  ASSERT_TRUE(evBaseInit(
+      "+[base.engine]\n[base.log]\nconfig = \"log.xml\"\nFile = true\nFileName = \"fb.txt\"\n", nullptr,
+      nullptr))
+      << evBaseError;
+  EXPECT_NE(ReadFile("doc.log").find("Base initialized."), std::string::npos);
+  EXPECT_EQ(ReadFile("fb.txt"), "");
+}
+
 // ---- the tick -----------------------------------------------------------------------------
 
 TEST_F(BaseTest, LaterTicksPassTheTimeSinceThePreviousTick) {
-  ASSERT_TRUE(evBaseInit("+[base]\n", nullptr, nullptr));
+  ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr));
   EXPECT_TRUE(g_pEvBase->Tick());
   EvClock first = EvNow;
   EvSleep(20);
@@ -329,7 +349,7 @@ TEST(BaseTickDeathTest, FirstTickPassesZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        if (!evBaseInit("+[base]\n", nullptr, nullptr)) exit(3);
+        if (!evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr)) exit(3);
         EvSleep(5);
         g_pEvBase->Tick();
         bool zero = g_pEvBase->GetLastProcessTickMs() == 0 && g_pEvBase->GetLastEngineTickMs() == 0;

@@ -36,7 +36,7 @@ class KeepOutput : public ev_base::EvLogOutput {
 class EventFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(evBaseInit("+[base]\nName=evtest\n[base.engine]\n", nullptr, nullptr)) << evBaseError;
+    ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\nName=evtest\n[base.engine]\n", nullptr, nullptr)) << evBaseError;
     g_pEvBase->GetRootLog()->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new KeepOutput(&m_lines)));
     m_ownEvents = !EvEvent::bInitialized;
     if (m_ownEvents) EvEvent::StartupEventSystem();

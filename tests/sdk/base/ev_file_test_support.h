@@ -35,7 +35,7 @@ class BaseLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!g_pEvBase || !g_pEvBase->IsInitialized()) {
-      ASSERT_TRUE(evBaseInit("+[base]\nName = test\n", nullptr, nullptr)) << evBaseError;
+      ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\nName = test\n", nullptr, nullptr)) << evBaseError;
     }
     ev_base::EvLog* log = GetBaseLog();
     ASSERT_NE(log, nullptr);

@@ -244,7 +244,7 @@ TEST(EvBufferTest, NewBufferHoldsItsDataAfterItself) {
 class EvBufferLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(evBaseInit("+[base]\nName=memtest\n", nullptr, nullptr)) << evBaseError;
+    ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\nName=memtest\n", nullptr, nullptr)) << evBaseError;
     EvGetBase()->GetRootLog()->AddOutput(SmartPtr<EvLogOutput>(new CaptureOutput(&m_seen)));
     m_seen.clear();
   }

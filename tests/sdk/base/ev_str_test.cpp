@@ -526,7 +526,7 @@ class CaptureOutput : public EvLogOutput {
 class EvStrLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(evBaseInit("+[base]\nName=strtest\n", nullptr, nullptr)) << evBaseError;
+    ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\nName=strtest\n", nullptr, nullptr)) << evBaseError;
     EvLog* root = EvGetBase()->GetRootLog();
     ASSERT_NE(root, nullptr);
     root->AddOutput(SmartPtr<EvLogOutput>(new CaptureOutput(&m_seen)));

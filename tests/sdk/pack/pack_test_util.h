@@ -44,7 +44,7 @@ class PackTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(buf.data()), nullptr);
     m_dir = buf.data();
     ASSERT_EQ(0, chdir(m_dir.c_str()));
-    ASSERT_TRUE(evBaseInit("+[base]\nName=packtest\n", nullptr, nullptr)) << evBaseError;
+    ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\nName=packtest\n", nullptr, nullptr)) << evBaseError;
     ev_base::EvLog* root = EvGetBase()->GetRootLog();
     ASSERT_NE(root, nullptr);
     root->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new CaptureOutput(&m_log)));

@@ -1,0 +1,100 @@
+// Calling a Lua event handler from native code: through the host (a global
+// function called by signature, as widget events do, and a registry
+// reference) against the limit of a raw lua_pcall of a registry reference.
+#include <benchmark/benchmark.h>
+
+#include <lua.hpp>
+
+#include "script/ev_lua.h"
+#include "script/ev_lua_bind.h"
+
+namespace {
+
+const char* kHandler =
+    "hits = 0\n"
+    "function OnEvent(id, name) hits = hits + id return hits end\n"
+    "function OnTick() hits = hits + 1 end\n";
+
+void BM_HostCallScriptFunc(benchmark::State& state) {
+  EvLuaScript script;
+  if (!script.DoString(kHandler)) {
+    state.SkipWithError("handler did not compile");
+    return;
+  }
+  int result = 0;
+  for (auto _ : state) {
+    const char* err = CallScriptFunc(&script, "OnEvent", "is:i", 1, "click", &result);
+    benchmark::DoNotOptimize(err);
+  }
+  benchmark::DoNotOptimize(result);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HostCallScriptFunc);
+
+void BM_HostCallRef(benchmark::State& state) {
+  EvLuaScript script;
+  lua_State* L = script.GetLuaState();
+  if (!script.DoString(kHandler)) {
+    state.SkipWithError("handler did not compile");
+    return;
+  }
+  lua_getglobal(L, "OnTick");
+  int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  for (auto _ : state) benchmark::DoNotOptimize(script.CallRef(ref));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HostCallRef);
+
+// The limit for the signature call: the same arguments and result, pushed
+// and read by hand around one lua_pcall of a registry reference.
+void BM_RawPcallRefWithArgs(benchmark::State& state) {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  if (luaL_dostring(L, kHandler) != 0) {
+    state.SkipWithError("handler did not compile");
+    lua_close(L);
+    return;
+  }
+  lua_getglobal(L, "OnEvent");
+  int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  int result = 0;
+  for (auto _ : state) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    lua_pushnumber(L, 1);
+    lua_pushstring(L, "click");
+    if (lua_pcall(L, 2, 1, 0) != 0) {
+      state.SkipWithError("call failed");
+      break;
+    }
+    result = static_cast<int>(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+  }
+  benchmark::DoNotOptimize(result);
+  state.SetItemsProcessed(state.iterations());
+  lua_close(L);
+}
+BENCHMARK(BM_RawPcallRefWithArgs);
+
+// The limit for the reference call: no arguments, no results.
+void BM_RawPcallRef(benchmark::State& state) {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  if (luaL_dostring(L, kHandler) != 0) {
+    state.SkipWithError("handler did not compile");
+    lua_close(L);
+    return;
+  }
+  lua_getglobal(L, "OnTick");
+  int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  for (auto _ : state) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    benchmark::DoNotOptimize(lua_pcall(L, 0, 0, 0));
+  }
+  state.SetItemsProcessed(state.iterations());
+  lua_close(L);
+}
+BENCHMARK(BM_RawPcallRef);
+
+}  // namespace
+
+BENCHMARK_MAIN();

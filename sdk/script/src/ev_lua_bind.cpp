@@ -1,0 +1,375 @@
+#include "script/ev_lua_bind.h"
+
+#include <cstring>
+#include <utility>
+
+#include "base/ev_log.h"
+#include "ev_script_private.h"
+#include "script/ev_lua.h"
+#include "script/ev_script_var.h"
+
+// ---- userdata and tables -------------------------------------------------------
+
+bool EvLua_UserDataWord(lua_State* L, int index, uintptr_t* word) {
+  const void* block = lua_touserdata(L, index);
+  if (!block) return false;
+  // A block smaller than a pointer gives what it has, never a byte past it.
+  size_t size = lua_objlen(L, index);
+  uintptr_t value = 0;
+  memcpy(&value, block, size < sizeof value ? size : sizeof value);
+  *word = value;
+  return true;
+}
+
+namespace {
+
+int AbsIndex(lua_State* L, int index) {
+  return (index > 0 || index <= LUA_REGISTRYINDEX) ? index : lua_gettop(L) + index + 1;
+}
+
+// The key of a table entry: booleans, numbers and strings; anything else nil.
+EvScriptVar KeyAt(lua_State* L, int index) {
+  switch (lua_type(L, index)) {
+    case LUA_TBOOLEAN:
+      return EvScriptVar(lua_toboolean(L, index) != 0);
+    case LUA_TNUMBER:
+      return EvScriptVar(static_cast<double>(lua_tonumber(L, index)));
+    case LUA_TSTRING:
+      return EvScriptVar(lua_tostring(L, index));
+    default:
+      return EvScriptVar();
+  }
+}
+
+int ReadTableRec(lua_State* L, int index, EvScriptVar* target, int depth) {
+  if (!lua_istable(L, index)) return EV_LUA_NOT_TABLE;
+  if (depth > EV_LUA_TABLE_DEPTH_MAX || !lua_checkstack(L, 4)) return EV_LUA_NOT_TABLE;
+  EvScriptTable entries;
+  lua_pushnil(L);
+  while (lua_next(L, index) != 0) {
+    EvScriptVar value;
+    switch (lua_type(L, -1)) {
+      case LUA_TBOOLEAN:
+        value.SetBool(lua_toboolean(L, -1) != 0);
+        break;
+      case LUA_TNUMBER:
+        value.SetNumber(lua_tonumber(L, -1));
+        break;
+      case LUA_TSTRING:
+        value.SetString(lua_tostring(L, -1));
+        break;
+      case LUA_TTABLE:
+        if (ReadTableRec(L, lua_gettop(L), &value, depth + 1) != EV_LUA_OK) {
+          lua_pop(L, 2);
+          return EV_LUA_NOT_TABLE;
+        }
+        break;
+      case LUA_TUSERDATA: {
+        // An engine object: a table holding its userdata stands for the object.
+        uintptr_t word = 0;
+        bool ok = EvLua_UserDataWord(L, -1, &word);
+        lua_pop(L, 2);
+        if (!ok) return EV_LUA_BAD_SLOT;
+        target->SetPointer(reinterpret_cast<void*>(word));
+        return EV_LUA_OK;
+      }
+      default:
+        break;
+    }
+    entries[KeyAt(L, -2)] = std::move(value);
+    lua_pop(L, 1);
+  }
+  target->SetTable(entries);
+  return EV_LUA_OK;
+}
+
+}  // namespace
+
+int EvLua_ReadTableAt(lua_State* L, int index, EvScriptVar* value) {
+  if (!value) return EV_LUA_BAD_ARGUMENT;
+  if (!L) return EV_LUA_NOT_TABLE;
+  int top = lua_gettop(L);
+  int slot = AbsIndex(L, index);
+  if (slot < 1 || slot > top) return EV_LUA_NOT_TABLE;
+  int code = ReadTableRec(L, slot, value, 0);
+  lua_settop(L, top);
+  return code;
+}
+
+int EvLua_ReadTable(lua_State* L, int index, EvScriptVar* value) {
+  return EvLua_ReadTableAt(L, index, value);
+}
+
+int EvLua_TakeArg(lua_State* L, int, EvScriptVar* value) {
+  if (!value) return EV_LUA_BAD_ARGUMENT;
+  if (!L || lua_gettop(L) == 0) return EV_LUA_NOT_FOUND;
+  switch (lua_type(L, 1)) {
+    case LUA_TBOOLEAN:
+      value->SetBool(lua_toboolean(L, 1) != 0);
+      break;
+    case LUA_TNUMBER:
+      value->SetNumber(lua_tonumber(L, 1));
+      break;
+    case LUA_TSTRING:
+      value->SetString(lua_tostring(L, 1));
+      break;
+    case LUA_TTABLE:
+      if (EvLua_ReadTableAt(L, 1, value) != EV_LUA_OK) return EV_LUA_BAD_SLOT;
+      break;
+    case LUA_TUSERDATA: {
+      uintptr_t word = 0;
+      if (!EvLua_UserDataWord(L, 1, &word)) return EV_LUA_BAD_SLOT;
+      value->SetPointer(reinterpret_cast<void*>(word));
+      break;
+    }
+    default:
+      break;
+  }
+  lua_remove(L, 1);
+  return EV_LUA_OK;
+}
+
+// ---- push and stack helpers ----------------------------------------------------
+
+void EvLua_PushInt(lua_State* L, int value) { lua_pushnumber(L, value); }
+void EvLua_PushUInt(lua_State* L, unsigned int value) { lua_pushnumber(L, value); }
+void EvLua_PushShort(lua_State* L, short value) { lua_pushnumber(L, value); }
+void EvLua_PushUShort(lua_State* L, unsigned short value) { lua_pushnumber(L, value); }
+void EvLua_PushChar(lua_State* L, char value) { lua_pushnumber(L, value); }
+void EvLua_PushUChar(lua_State* L, unsigned char value) { lua_pushnumber(L, value); }
+void EvLua_PushFloat(lua_State* L, float value) { lua_pushnumber(L, value); }
+void EvLua_PushNumber(lua_State* L, double value) { lua_pushnumber(L, value); }
+void EvLua_PushDouble(lua_State* L, double value) { lua_pushnumber(L, value); }
+void EvLua_PushBool(lua_State* L, int value) { lua_pushboolean(L, (value & 0xFF) != 0); }
+void EvLua_PushStdString(lua_State* L, const std::string& text) {
+  lua_pushlstring(L, text.data(), text.size());
+}
+void EvLua_PushCFunction(lua_State* L, EvLuaCFunction function) { lua_pushcfunction(L, function); }
+void EvLua_NewTable(lua_State* L) { lua_newtable(L); }
+void EvLua_Pop(lua_State* L, int n) { lua_pop(L, n); }
+void EvLua_SetGlobal(lua_State* L, const char* name) { lua_setglobal(L, name); }
+void EvLua_GetGlobal(lua_State* L, const char* name) { lua_getglobal(L, name); }
+int EvLua_NewMetatable(lua_State* L, const char* name) { return luaL_newmetatable(L, name); }
+void EvLua_GetMetatable(lua_State* L, const char* name) { luaL_getmetatable(L, name); }
+bool EvLua_IsNil(lua_State* L, int index) { return lua_type(L, index) == LUA_TNIL; }
+bool EvLua_IsTable(lua_State* L, int index) { return lua_istable(L, index); }
+bool EvLua_IsUserData(lua_State* L, int index) { return lua_isuserdata(L, index) != 0; }
+const char* EvLua_ToString(lua_State* L, int index) { return lua_tostring(L, index); }
+bool EvLua_ToBool(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
+int EvLua_TypeError(lua_State* L, int narg, const char* tname) {
+  return luaL_typerror(L, narg, tname);
+}
+
+void EvLua_RawSet(lua_State* L, int index) { lua_rawset(L, index); }
+void EvLua_RawGet(lua_State* L, int index) { lua_rawget(L, index); }
+void EvLua_RawSetI(lua_State* L, int index, int n) { lua_rawseti(L, index, n); }
+void EvLua_RawGetI(lua_State* L, int index, int n) { lua_rawgeti(L, index, n); }
+void EvLua_PushLightUserData(lua_State* L, void* p) { lua_pushlightuserdata(L, p); }
+void EvLua_Register(lua_State* L, const char* libName, const luaL_Reg* functions) {
+  luaL_register(L, libName, functions);
+}
+void EvLua_SetTable(lua_State* L, int index) { lua_settable(L, index); }
+void EvLua_GetTable(lua_State* L, int index) { lua_gettable(L, index); }
+void* EvLua_ToUserData(lua_State* L, int index) { return lua_touserdata(L, index); }
+void* EvLua_NewUserData(lua_State* L, size_t size) { return lua_newuserdata(L, size); }
+lua_State* EvLua_NewThread(lua_State* L) { return lua_newthread(L); }
+void EvLua_PushCClosure(lua_State* L, EvLuaCFunction function, int n) {
+  lua_pushcclosure(L, function, n);
+}
+void EvLua_PushString(lua_State* L, const char* text) { lua_pushstring(L, text); }
+void EvLua_PushBoolean(lua_State* L, int value) { lua_pushboolean(L, value); }
+void EvLua_PushValue(lua_State* L, int index) { lua_pushvalue(L, index); }
+int EvLua_GetTop(lua_State* L) { return lua_gettop(L); }
+int EvLua_SetMetatable(lua_State* L, int index) { return lua_setmetatable(L, index); }
+void* EvLua_CheckUData(lua_State* L, int index, const char* tname) {
+  return luaL_checkudata(L, index, tname);
+}
+void EvLua_CheckStack(lua_State* L, int size, const char* message) {
+  luaL_checkstack(L, size, message);
+}
+void EvLua_Remove(lua_State* L, int index) { lua_remove(L, index); }
+int EvLua_Type(lua_State* L, int index) { return lua_type(L, index); }
+const char* EvLua_PushFString(lua_State* L, const char* format, const char* a, const char* b) {
+  return lua_pushfstring(L, format, a, b);
+}
+int EvLua_PCall(lua_State* L, int nargs, int nresults, int errfunc) {
+  return lua_pcall(L, nargs, nresults, errfunc);
+}
+int EvLua_IsNumber(lua_State* L, int index) { return lua_isnumber(L, index); }
+int EvLua_IsString(lua_State* L, int index) { return lua_isstring(L, index); }
+double EvLua_ToNumber(lua_State* L, int index) { return lua_tonumber(L, index); }
+int EvLua_GetStack(lua_State* L, int level, lua_Debug* ar) { return lua_getstack(L, level, ar); }
+int EvLua_GetInfo(lua_State* L, const char* what, lua_Debug* ar) {
+  return lua_getinfo(L, what, ar);
+}
+double EvLua_CheckNumber(lua_State* L, int index) { return luaL_checknumber(L, index); }
+const char* EvLua_CheckString(lua_State* L, int index) { return luaL_checkstring(L, index); }
+void EvLua_PushNil(lua_State* L) { lua_pushnil(L); }
+void EvLua_PushLiteral3(lua_State* L, const char* text) { lua_pushlstring(L, text, 3); }
+
+// ---- calling a script function -------------------------------------------------
+
+namespace {
+
+const char* TypeNameOf(lua_State* L, int index) {
+  static const char* const kNames[] = {" nil ",    " bool ",  " lightuserdata ",
+                                       " number ", " string ", " table ",
+                                       " function ", " userdata ", " thread "};
+  int type = lua_type(L, index);
+  return (type >= 0 && type < 9) ? kNames[type] : "unknown";
+}
+
+void LogMismatch(const char* name, int k, const char* need, const char* got) {
+  if (ev_base::EvLog* log = EvScript_Log())
+    log->Error(" func '%s': param [%d] return value type mismatch, need '%s', but return '%s'\n",
+               name, k, need, got);
+}
+
+}  // namespace
+
+const char* CallScriptFuncV(EvLuaBase* script, const EvLuaObjectPusher* pushers, int pusherCount,
+                            const char* name, const char* signature, va_list args) {
+  lua_State* L = script ? script->GetLuaState() : nullptr;
+  if (!L) return "no Lua state";
+  if (!name) name = "";
+  if (!signature) signature = "";
+  int base = lua_gettop(L);
+  // Room for the function and every argument, checked once. Refused here
+  // rather than raised: nothing would catch a Lua error.
+  size_t letters = strcspn(signature, ":>");
+  if (letters > 8000 || !lua_checkstack(L, static_cast<int>(letters) + 4)) return "too many arguments";
+  EvLua_PushGlobalValue(L, name);
+
+  const char* p = signature;
+  int nargs = 0;
+  int objects = 0;
+  for (; *p && *p != ':' && *p != '>'; ++p) {
+    switch (*p) {
+      case 'b':
+        lua_pushboolean(L, va_arg(args, int) != 0);
+        break;
+      case 'd':
+      case 'f':
+        lua_pushnumber(L, va_arg(args, double));
+        break;
+      case 'e':
+        lua_pushnumber(L, EvScript_BitsToNumber(static_cast<uint64_t>(va_arg(args, int64_t))));
+        break;
+      case 'i':
+        lua_pushnumber(L, va_arg(args, int));
+        break;
+      case 'u':
+        lua_pushnumber(L, va_arg(args, unsigned int));
+        break;
+      case 's': {
+        const char* text = va_arg(args, const char*);
+        if (text)
+          lua_pushstring(L, text);
+        else
+          lua_pushnil(L);
+        break;
+      }
+      case 'p': {
+        void* object = va_arg(args, void*);
+        if (objects >= pusherCount || !pushers || !pushers[objects]) {
+          if (ev_base::EvLog* log = EvScript_Log())
+            log->Error(" func '%s': param 'p' numbers mismatch\n ", name);
+          // Calling with a value short would shift every argument.
+          lua_settop(L, base);
+          return "param 'p' numbers mismatch";
+        }
+        int before = lua_gettop(L);
+        pushers[objects++](L, object);
+        // Exactly one value per letter, whatever the pusher did.
+        if (lua_gettop(L) == before)
+          lua_pushnil(L);
+        else if (lua_gettop(L) > before + 1)
+          lua_settop(L, before + 1);
+        break;
+      }
+      default:
+        // The type of the next argument is unknown: nothing more can be read.
+        lua_settop(L, base);
+        return "unknown argument letter in signature";
+    }
+    ++nargs;
+  }
+  const char* results = *p ? p + 1 : p;
+  int nres = static_cast<int>(strlen(results));
+  if (!lua_checkstack(L, nres)) {
+    lua_settop(L, base);
+    return "too many results";
+  }
+
+  if (lua_pcall(L, nargs, nres, 0) != 0) {
+    const char* message = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    // A failure must never read as success, whatever the error object was.
+    return message ? message : "unknown error";
+  }
+
+  for (int k = 1; k <= nres; ++k) {
+    int slot = -nres + k - 1;
+    switch (results[k - 1]) {
+      case 'b': {
+        bool* out = va_arg(args, bool*);
+        if (!lua_isboolean(L, slot)) LogMismatch(name, k, " bool ", TypeNameOf(L, slot));
+        if (out) *out = lua_toboolean(L, slot) != 0;
+        break;
+      }
+      case 'd': {
+        double* out = va_arg(args, double*);
+        if (!lua_isnumber(L, slot)) LogMismatch(name, k, "double", TypeNameOf(L, slot));
+        if (out) *out = lua_tonumber(L, slot);
+        break;
+      }
+      case 'f': {
+        float* out = va_arg(args, float*);
+        if (!lua_isnumber(L, slot)) LogMismatch(name, k, "double", TypeNameOf(L, slot));
+        if (out) *out = static_cast<float>(lua_tonumber(L, slot));
+        break;
+      }
+      case 'i': {
+        int* out = va_arg(args, int*);
+        if (!lua_isnumber(L, slot)) LogMismatch(name, k, "double", TypeNameOf(L, slot));
+        if (out) *out = EvScript_DoubleToInt32(lua_tonumber(L, slot));
+        break;
+      }
+      case 'u': {
+        unsigned int* out = va_arg(args, unsigned int*);
+        if (!lua_isnumber(L, slot)) LogMismatch(name, k, "double", TypeNameOf(L, slot));
+        if (out)
+          *out = static_cast<unsigned int>(
+              static_cast<uint64_t>(EvScript_DoubleToInt64(lua_tonumber(L, slot))));
+        break;
+      }
+      case 's': {
+        const char** out = va_arg(args, const char**);
+        if (!lua_isstring(L, slot)) LogMismatch(name, k, " string ", TypeNameOf(L, slot));
+        if (out) *out = lua_tostring(L, slot);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  lua_pop(L, nres);
+  return nullptr;
+}
+
+const char* CallScriptFunc(EvLuaBase* script, const char* name, const char* signature, ...) {
+  va_list args;
+  va_start(args, signature);
+  const char* result = CallScriptFuncV(script, nullptr, 0, name, signature, args);
+  va_end(args);
+  return result;
+}
+
+const char* CallScriptFuncWith(EvLuaBase* script, const EvLuaObjectPusher* pushers,
+                               int pusherCount, const char* name, const char* signature, ...) {
+  va_list args;
+  va_start(args, signature);
+  const char* result = CallScriptFuncV(script, pushers, pusherCount, name, signature, args);
+  va_end(args);
+  return result;
+}

@@ -1,0 +1,25 @@
+// Pieces shared by the script host's sources.
+#pragma once
+
+#include <lua.hpp>
+
+#include <cstdint>
+
+class EvScriptVar;
+
+// The object pointer a full userdata stands for: the first pointer-sized word
+// of its block (fewer bytes when the block is smaller). False when the block
+// is null.
+bool EvLua_UserDataWord(lua_State* L, int index, uintptr_t* word);
+
+// Reads the table at index (made absolute by the caller or not) into value;
+// the codes of EvLua_ReadTable.
+int EvLua_ReadTableAt(lua_State* L, int index, EvScriptVar* value);
+
+// Nested tables deeper than this are refused rather than read: a table that
+// holds itself would otherwise recurse until the process stack is gone.
+enum { EV_LUA_TABLE_DEPTH_MAX = 100 };
+
+// Pushes global `name` of L (nil when missing or when the look-up fails);
+// never raises.
+void EvLua_PushGlobalValue(lua_State* L, const char* name);

@@ -1,0 +1,336 @@
+#include <lua.hpp>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "script/ev_lua.h"
+#include "script/ev_lua_bind.h"
+#include "script/ev_script_var.h"
+#include "sdk/script/script_test_support.h"
+
+namespace {
+
+class LuaBindTest : public evtest::ScriptTest {
+ protected:
+  lua_State* L() { return script.GetLuaState(); }
+  EvLuaScript script;
+};
+
+// What a binding received, for the tests to look at.
+std::vector<EvScriptVar> g_args;
+std::vector<int> g_codes;
+
+int TakeAll(lua_State* L) {
+  g_args.clear();
+  g_codes.clear();
+  for (;;) {
+    EvScriptVar v;
+    int code = EvLua_TakeArg(L, 1, &v);
+    g_codes.push_back(code);
+    if (code != 0) break;
+    g_args.push_back(v);
+  }
+  return 0;
+}
+
+// A typical binding: (number, string, boolean) → string.
+int Describe(lua_State* L) {
+  double n = EvLua_CheckNumber(L, 1);
+  const char* s = EvLua_CheckString(L, 2);
+  if (!lua_isboolean(L, 3)) return EvLua_TypeError(L, 3, "boolean");
+  std::string text = std::to_string(static_cast<int>(n)) + s + (lua_toboolean(L, 3) ? "!" : "?");
+  EvLua_PushStdString(L, text);
+  return 1;
+}
+
+TEST_F(LuaBindTest, TakeArgWalksTheArgumentsInOrder) {
+  lua_register(L(), "take", TakeAll);
+  ASSERT_TRUE(script.DoString("take(5, 'abc', true)"));
+  ASSERT_EQ(g_args.size(), 3u);
+  EXPECT_EQ(g_codes, (std::vector<int>{0, 0, 0, 1}));
+  EXPECT_TRUE(g_args[0] == 5);
+  EXPECT_TRUE(g_args[1] == "abc");
+  EXPECT_EQ(g_args[2].GetKind(), EV_SCRIPTVAR_BOOL);
+  EXPECT_TRUE(g_args[2].GetBool());
+
+  // nil, functions and threads leave the value alone but are consumed.
+  ASSERT_TRUE(script.DoString("take(nil, print, 2)"));
+  ASSERT_EQ(g_args.size(), 3u);
+  EXPECT_TRUE(g_args[0].IsNil());
+  EXPECT_TRUE(g_args[2] == 2);
+  EXPECT_EQ(EvLua_TakeArg(L(), 1, nullptr), 0xFFFF);
+}
+
+TEST_F(LuaBindTest, StringsAreCutAtTheirFirstZeroByte) {
+  lua_register(L(), "take", TakeAll);
+  ASSERT_TRUE(script.DoString("take('ab\\0cd')"));
+  ASSERT_EQ(g_args.size(), 1u);
+  EXPECT_EQ(g_args[0].GetString(), "ab");
+  EvLua_PushStdString(L(), std::string("ab\0cd", 5));
+  size_t len = 0;
+  lua_tolstring(L(), -1, &len);
+  EXPECT_EQ(len, 5u);
+  lua_pop(L(), 1);
+}
+
+TEST_F(LuaBindTest, UiObjectTablesArriveAsPointers) {
+  int widget = 0;
+  lua_register(L(), "take", TakeAll);
+  // The Lua object of an engine object: a table whose entry 0 is a userdata
+  // holding the object's address.
+  lua_newtable(L());
+  void** block = static_cast<void**>(lua_newuserdata(L(), sizeof(void*)));
+  *block = &widget;
+  lua_rawseti(L(), -2, 0);
+  lua_pushstring(L(), "Button");
+  lua_setfield(L(), -2, "class");
+  lua_setglobal(L(), "btn");
+  lua_newuserdata(L(), sizeof(void*));
+  *static_cast<void**>(lua_touserdata(L(), -1)) = &widget;
+  lua_setglobal(L(), "raw");
+
+  ASSERT_TRUE(script.DoString("take(btn, raw, {inner = btn})"));
+  ASSERT_EQ(g_args.size(), 3u);
+  const EvScriptVar* objects[] = {&g_args[0], &g_args[1],
+                                  &g_args[2].GetTable().at(EvScriptVar("inner"))};
+  for (const EvScriptVar* v : objects) {
+    EXPECT_EQ(v->GetKind(), EV_SCRIPTVAR_POINTER);
+    void* p = nullptr;
+    EXPECT_EQ(EvScriptVar_ToPointer(p, *v), &widget);
+  }
+}
+
+TEST_F(LuaBindTest, ReadTableKeepsOrderAndNesting) {
+  ASSERT_TRUE(script.DoString("list = {10, 20, 30} nested = {a = {b = 1}, [true] = 'yes'}"));
+  EvScriptVar v;
+  lua_getglobal(L(), "list");
+  int top = lua_gettop(L());
+  EXPECT_EQ(EvLua_ReadTable(L(), -1, &v), 0);
+  EXPECT_EQ(lua_gettop(L()), top);
+  lua_pop(L(), 1);
+  ASSERT_EQ(v.GetKind(), EV_SCRIPTVAR_TABLE);
+  std::vector<double> keys, values;
+  for (const auto& e : v.GetTable()) {
+    keys.push_back(e.first.GetNumber());
+    values.push_back(e.second.GetNumber());
+  }
+  EXPECT_EQ(keys, (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(values, (std::vector<double>{10, 20, 30}));
+
+  EXPECT_EQ(script.ReadGlobal("nested", &v), 0);
+  const EvScriptVar& a = v.GetTable().at(EvScriptVar("a"));
+  EXPECT_TRUE(a.GetTable().at(EvScriptVar("b")) == 1);
+  EXPECT_TRUE(v.GetTable().at(EvScriptVar(true)) == "yes");
+
+  lua_pushnumber(L(), 1);
+  EXPECT_EQ(EvLua_ReadTable(L(), -1, &v), 4);
+  EXPECT_EQ(EvLua_ReadTable(L(), -1, nullptr), 0xFFFF);
+  lua_pop(L(), 1);
+}
+
+TEST_F(LuaBindTest, HostileTablesFailCleanly) {
+  lua_register(L(), "take", TakeAll);
+  // A table holding itself, and one nested far too deep.
+  ASSERT_TRUE(script.DoString(
+      "loop = {} loop.self = loop\n"
+      "deep = {} local t = deep for i = 1, 5000 do t.next = {} t = t.next end\n"
+      "take(loop)"));
+  EXPECT_EQ(g_codes, (std::vector<int>{3}));
+  EvScriptVar v;
+  EXPECT_EQ(script.ReadGlobal("loop", &v), 1);
+  EXPECT_EQ(script.ReadGlobal("deep", &v), 1);
+  lua_getglobal(L(), "deep");
+  EXPECT_EQ(script.ReadTable(-1, &v), 4);
+  lua_pop(L(), 1);
+  // A failed take leaves the slot; the binding still returns normally.
+  EXPECT_TRUE(script.DoString("take(deep, 1)"));
+  EXPECT_EQ(g_codes, (std::vector<int>{3}));
+}
+
+TEST_F(LuaBindTest, WrongArgumentTypesRaiseClearLuaErrors) {
+  lua_register(L(), "describe", Describe);
+  ASSERT_TRUE(script.DoString("r = describe(4, 'x', true)"));
+  EXPECT_EQ(script.GetScriptVar("r").GetString(), "4x!");
+
+  struct Case {
+    const char* call;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"describe('four', 'x', true)",
+       "bad argument #1 to 'describe' (number expected, got string)"},
+      {"describe(4, {}, true)", "bad argument #2 to 'describe' (string expected, got table)"},
+      {"describe(4, 'x', 1)", "bad argument #3 to 'describe' (boolean expected, got number)"},
+      {"describe()", "bad argument #1 to 'describe' (number expected, got no value)"},
+  };
+  for (const Case& c : cases) {
+    logged.clear();
+    EXPECT_FALSE(script.DoString(c.call)) << c.call;
+    EXPECT_NE(std::string(script.GetError()).find(c.message), std::string::npos)
+        << script.GetError();
+    EXPECT_TRUE(LoggedPrefix("ERRO run string error: ")) << c.call;
+  }
+  // Caught by the script itself, with the same text.
+  ASSERT_TRUE(script.DoString("ok, msg = pcall(describe, nil, 'x', true)"));
+  EXPECT_NE(script.GetScriptVar("msg").GetString().find("number expected, got nil"),
+            std::string::npos);
+}
+
+TEST_F(LuaBindTest, PushHelpers) {
+  lua_State* s = L();
+  lua_settop(s, 0);
+  EvLua_PushInt(s, -7);
+  EvLua_PushUInt(s, 4294967295u);
+  EvLua_PushShort(s, -2);
+  EvLua_PushUShort(s, 65535);
+  EvLua_PushChar(s, 'A');
+  EvLua_PushUChar(s, 200);
+  EvLua_PushFloat(s, 0.5f);
+  EvLua_PushDouble(s, 1e300);
+  EvLua_PushBool(s, 0x100);  // low 8 bits are 0
+  EvLua_PushBool(s, 2);
+  EvLua_PushLiteral3(s, "abcdef");
+  const double numbers[] = {-7, 4294967295.0, -2, 65535, 65, 200, 0.5, 1e300};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(lua_tonumber(s, i + 1), numbers[i]) << i;
+  EXPECT_FALSE(EvLua_ToBool(s, 9));
+  EXPECT_TRUE(EvLua_ToBool(s, 10));
+  EXPECT_STREQ(EvLua_ToString(s, 11), "abc");
+  EXPECT_FALSE(EvLua_IsNil(s, 12));  // beyond the stack
+  EvLua_PushNil(s);
+  EXPECT_TRUE(EvLua_IsNil(s, -1));
+  lua_settop(s, 0);
+
+  EXPECT_EQ(EvLua_NewMetatable(s, "TestClass"), 1);
+  lua_pop(s, 1);
+  EXPECT_EQ(EvLua_NewMetatable(s, "TestClass"), 0);
+  lua_pop(s, 1);
+  EvLua_GetMetatable(s, "TestClass");
+  EXPECT_TRUE(EvLua_IsTable(s, -1));
+  EvLua_Pop(s, 1);
+  EvLua_NewTable(s);
+  EvLua_SetGlobal(s, "made");
+  EvLua_GetGlobal(s, "made");
+  EXPECT_TRUE(EvLua_IsTable(s, -1));
+  EvLua_Pop(s, 1);
+  EvLua_PushLightUserData(s, &s);
+  EXPECT_TRUE(EvLua_IsUserData(s, -1));
+  EvLua_Pop(s, 1);
+  EXPECT_EQ(lua_gettop(s), 0);
+}
+
+// ---- calling script functions ----------------------------------------------
+
+TEST_F(LuaBindTest, CallScriptFuncPassesArgumentsAndReadsResults) {
+  ASSERT_TRUE(script.DoString(
+      "function f(n, s) return n * 2, s .. '!', n > 5, 'text', 2.5, -1 end"));
+  int i = 0;
+  const char* s = nullptr;
+  bool b = false;
+  const char* s2 = nullptr;
+  float f = 0;
+  unsigned u = 0;
+  int top = script.GetTop();
+  EXPECT_EQ(CallScriptFunc(&script, "f", "is:isbsfu", 7, "x", &i, &s, &b, &s2, &f, &u), nullptr);
+  EXPECT_EQ(i, 14);
+  EXPECT_STREQ(s, "x!");
+  EXPECT_TRUE(b);
+  EXPECT_STREQ(s2, "text");
+  EXPECT_EQ(f, 2.5f);
+  EXPECT_EQ(u, 4294967295u);
+  EXPECT_EQ(script.GetTop(), top);
+  EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(LuaBindTest, CallScriptFuncArgumentLetters) {
+  ASSERT_TRUE(script.DoString(
+      "function show(...) local t = {} for i = 1, select('#', ...) do "
+      "t[i] = tostring((select(i, ...))) end return table.concat(t, ',') end"));
+  const char* out = nullptr;
+  EXPECT_EQ(CallScriptFunc(&script, "show", "bbdfiusu>s", 0, 5, 1.5, 2.25, -3, 7u,
+                           static_cast<const char*>(nullptr), 4000000000u, &out),
+            nullptr);
+  EXPECT_STREQ(out, "false,true,1.5,2.25,-3,7,nil,4000000000");
+  // "e": a 64-bit integer as the number with its bit pattern.
+  ASSERT_TRUE(script.DoString(
+      "function split(x) local lo, hi = bit.bsep64(x) return lo, hi end"));
+  double lo = 0, hi = 0;
+  EXPECT_EQ(CallScriptFunc(&script, "split", "e:dd", static_cast<int64_t>(0x0000000500000009LL),
+                           &lo, &hi),
+            nullptr);
+  EXPECT_EQ(lo, 9.0);
+  EXPECT_EQ(hi, 5.0);
+}
+
+TEST_F(LuaBindTest, CallScriptFuncErrors) {
+  int top = script.GetTop();
+  const char* err = CallScriptFunc(&script, "nowhere", "is:i", 7, "x", nullptr);
+  ASSERT_NE(err, nullptr);
+  EXPECT_NE(std::string(err).find("attempt to call a nil value"), std::string::npos);
+  ASSERT_TRUE(script.DoString("function fails() error('inside') end "
+                              "function throws() error({}) end"));
+  err = CallScriptFunc(&script, "fails", "");
+  ASSERT_NE(err, nullptr);
+  EXPECT_NE(std::string(err).find("inside"), std::string::npos);
+  // An error object that is no text is still a failure.
+  EXPECT_STREQ(CallScriptFunc(&script, "throws", ""), "unknown error");
+  EXPECT_STREQ(CallScriptFunc(nullptr, "fails", ""), "no Lua state");
+  // Letters the call cannot read are refused before anything runs.
+  ASSERT_TRUE(script.DoString("called = 0 function count(...) called = called + 1 end"));
+  EXPECT_NE(CallScriptFunc(&script, "count", "iq", 1, 2), nullptr);
+  EXPECT_NE(CallScriptFunc(&script, "count", "p", &top), nullptr);
+  EXPECT_TRUE(Logged("ERRO  func 'count': param 'p' numbers mismatch\n "));
+  EXPECT_TRUE(script.GetScriptVar("called") == 0);
+  EXPECT_EQ(script.GetTop(), top);
+}
+
+TEST_F(LuaBindTest, CallScriptFuncResultMismatchIsLoggedAndConverted) {
+  ASSERT_TRUE(script.DoString("function str() return 'abc' end "
+                              "function numstr() return '12' end "
+                              "function nothing() end"));
+  int i = 99;
+  EXPECT_EQ(CallScriptFunc(&script, "str", ":i", &i), nullptr);
+  EXPECT_EQ(i, 0);
+  EXPECT_TRUE(Logged(
+      "ERRO  func 'str': param [1] return value type mismatch, need 'double', but return ' string '\n"));
+  logged.clear();
+  EXPECT_EQ(CallScriptFunc(&script, "numstr", ":i", &i), nullptr);
+  EXPECT_EQ(i, 12);
+  EXPECT_TRUE(logged.empty());
+  bool b = true;
+  const char* s = "unchanged";
+  EXPECT_EQ(CallScriptFunc(&script, "nothing", ":bs", &b, &s), nullptr);
+  EXPECT_FALSE(b);
+  EXPECT_EQ(s, nullptr);
+  EXPECT_TRUE(Logged(
+      "ERRO  func 'nothing': param [1] return value type mismatch, need ' bool ', but return ' nil '\n"));
+  EXPECT_TRUE(Logged(
+      "ERRO  func 'nothing': param [2] return value type mismatch, need ' string ', but return ' nil '\n"));
+  // Unknown result letters take no pointer.
+  int j = 0;
+  EXPECT_EQ(CallScriptFunc(&script, "numstr", ":xi", &j), nullptr);
+  EXPECT_EQ(j, 0);
+}
+
+void PushWidget(lua_State* L, void* object) {
+  lua_pushstring(L, static_cast<const char*>(object));
+}
+void PushEvent(lua_State* L, void* object) { lua_pushnumber(L, *static_cast<int*>(object)); }
+
+TEST_F(LuaBindTest, CallScriptFuncPushesObjectsWithTheirPushers) {
+  ASSERT_TRUE(script.DoString("function handler(w, e, n) return w .. ':' .. e .. ':' .. n end"));
+  const EvLuaObjectPusher pushers[] = {PushWidget, PushEvent};
+  int event = 6;
+  const char* out = nullptr;
+  EXPECT_EQ(CallScriptFuncWith(&script, pushers, 2, "handler", "ppi:s",
+                               const_cast<char*>("button"), &event, 3, &out),
+            nullptr);
+  EXPECT_STREQ(out, "button:6:3");
+  logged.clear();
+  EXPECT_NE(CallScriptFuncWith(&script, pushers, 1, "handler", "pp", const_cast<char*>("b"),
+                               &event),
+            nullptr);
+  EXPECT_TRUE(Logged("ERRO  func 'handler': param 'p' numbers mismatch\n "));
+}
+
+}  // namespace
