@@ -41,6 +41,10 @@ class EvArchive {
   bool IsLoading() const { return (m_nFlags & 1) != 0; }
   bool IsStoring() const { return (m_nFlags & 1) == 0; }
 
+  // True while the archive counts as an open file ("opening_files"): from a
+  // counted open until the archive is destroyed.
+  bool m_bOpenCounted = false;
+
   // A string field: u32 length, then the bytes without a terminator. A loaded
   // string ends at its first zero byte.
   static EvArchive& SerializeStdString(EvArchive& ar, std::string& text);

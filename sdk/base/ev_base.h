@@ -8,14 +8,17 @@
 #include "base/ev_clock.h"
 #include "base/ev_engine.h"
 #include "base/ev_log.h"
+#include "base/ev_process.h"
 #include "base/ev_smartptr.h"
 #include "base/ev_spinlock.h"
+#include "base/ev_var.h"
 
 namespace ev_base {
 class EvXmlDoc;
 class EvFile;
 class EvIni;
 class EvEventBroadcast;
+class EvCommandMgrInst;
 }  // namespace ev_base
 
 class EvMemoryManager;
@@ -50,6 +53,8 @@ class EvBase {
   const char* GetName() const { return m_name.c_str(); }
   ev_base::EvFile* GetFileSystem() const { return m_pFileSystem; }
   ev_base::EvLog* GetRootLog() const { return m_rootLog.Get(); }
+  // The root category as a shared pointer, for those that keep a reference.
+  const ev_base::SmartPtr<ev_base::EvLog>& GetRootLogPtr() const { return m_rootLog; }
   ev_base::EvLog* GetBaseLog() const { return m_baseLog.Get(); }
   char* GetTempText() const { return m_pTempText; }
   ev_base::EvEventBroadcast* GetEventBroadcast() const { return m_pEventBroadcast; }
@@ -60,6 +65,12 @@ class EvBase {
   // The window engine stores the first window it creates here.
   void SetMainWindow(EvWindowHandle window) { m_hMainWindow = window; }
   bool IsInitialized() const { return m_bInitialized; }
+  // The console command manager; null before start-up and after shut-down.
+  ev_base::EvCommandMgrInst* GetCommandMgr() const { return m_pCmdMgr; }
+  // The console-variable tree (the base object is created when needed).
+  static EvVarMgr& GetVarRoot();
+  // The running processes and timers.
+  ev_base::EvProcessList& GetProcessList() { return m_processList; }
   // The memory manager instance, or null; never creates it.
   EvMemoryManager* GetMemoryManager() const;
 
@@ -98,7 +109,8 @@ class EvBase {
 
  private:
   EvBase();
-  ~EvBase();
+  // Checks that shut-down destroyed the command manager ("pCmdMgr==NULL").
+  ~EvBase() noexcept(false);
   EvBase(const EvBase&) = delete;
   EvBase& operator=(const EvBase&) = delete;
   friend bool evBaseExit();
@@ -113,6 +125,9 @@ class EvBase {
   ev_base::EvEngineList m_engines;
   // The event module owns the one global broadcast; the base only uses it.
   ev_base::EvEventBroadcast* m_pEventBroadcast;
+  ev_base::EvCommandMgrInst* m_pCmdMgr;
+  ev_base::EvProcessList m_processList;
+  EvVarMgr m_varRoot;
   std::string m_name;
   std::string m_commandLine;
   std::string m_moduleDirectory;
@@ -142,3 +157,4 @@ inline ev_base::EvLog* GetBaseLog() { return EvGetBase()->GetBaseLog(); }
 // The shared 2048-byte scratch text; valid after EvBase::Init.
 inline char* GetTempTextBuffer() { return EvGetBase()->GetTempText(); }
 inline ev_base::EvEventBroadcast* GetEventBroadcast() { return EvGetBase()->GetEventBroadcast(); }
+inline EvVarMgr& EvBase::GetVarRoot() { return EvGetBase()->m_varRoot; }

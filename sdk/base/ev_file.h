@@ -257,4 +257,11 @@ class EvFileAnsi : public EvFile {
   EvArchive* OpenReadRaw(const char* path, int flags) override;
 };
 
+// The console variable "opening_files": file archives open now. An open
+// counts an archive once; its destruction takes it off. Safe from the
+// preload thread.
+void EvFileCountOpen(EvArchive* ar);
+void EvFileCountClose(EvArchive* ar);
+int32_t EvFileGetOpeningCount();
+
 }  // namespace ev_base

@@ -102,6 +102,8 @@ class EvClassType {
   void Register();
   void ResetRegistryState();
   friend class EvClassRegistry;
+  // Properties put themselves at the front of their class's list.
+  friend class EvObjectProperty;
 };
 
 // ---- handler stubs ----------------------------------------------------------
@@ -260,8 +262,24 @@ class EvObject {
   static EvObject* CreateAbstract();
   static EvObject* CreateAbstractClass(const char* className);
 
-  // Property access by name (FindProperty, HasProperty, SetProperty*,
-  // GetProperty*) joins here with the console variables.
+  // ---- properties of the class, by name, for a caller of the given level ----
+  EvObjectProperty* FindProperty(const char* name, int level) const;
+  bool HasProperty(const char* name, int level) const;
+  // True when the text was taken by a property of a text, bool, int or float type.
+  bool SetPropertyText(const char* name, const char* text, int level);
+  // True when a reachable property of that name exists (a property of another
+  // type keeps its value).
+  bool SetPropertyString(const char* name, const char* text, int level);
+  bool SetPropertyBool(const char* name, bool value, int level);
+  bool SetPropertyInt(const char* name, int32_t value, int level);
+  bool SetPropertyFloat(const char* name, float value, int level);
+  // "", false, 0 or null when missing, out of reach or of another type.
+  const char* GetPropertyString(const char* name, int level) const;
+  bool GetPropertyBool(const char* name, int level) const;
+  int32_t GetPropertyInt(const char* name, int level) const;
+  float GetPropertyFloat(const char* name, int level) const;
+  EvObject* GetPropertyStruct(const char* name, int level) const;
+  EvObject* GetPropertyPointer(const char* name, int level) const;
 
   static EvClassType ms_classType;
 

@@ -31,7 +31,11 @@ void AddWriteBytes(int n) {
 
 // ---- EvArchive -------------------------------------------------------------
 
-EvArchive::~EvArchive() {}
+EvArchive::~EvArchive() {
+  // Closed through CloseArchive or deleted directly: either way it is no
+  // longer open.
+  if (m_bOpenCounted) EvFileCountClose(this);
+}
 
 void EvArchive::SerializeBits(void* buffer, int bitCount) {
   if (bitCount <= 0) return;

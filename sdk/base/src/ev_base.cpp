@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/ev_assert.h"
+#include "base/ev_command.h"
 #include "base/ev_event.h"
 #include "base/ev_object.h"
 #include "base/ev_file.h"
@@ -41,6 +42,12 @@ void MessageBoxToLog(const char* caption, const char* text) {
     g_pEvBase->GetRootLog()->Error("%s: %s\n", caption ? caption : "", text ? text : "");
 }
 
+// "eventdef exportset <set> <file>": the set's events as CSV.
+bool EventDefCommand(EvCommandArgs* args, SmartPtr<EvLog> log) {
+  EvEventDefCommand(args, log.Get());
+  return true;
+}
+
 }  // namespace
 
 void EvSpinLock::LockSlow() {
@@ -51,15 +58,17 @@ void EvSpinLock::LockSlow() {
 
 EvBase::EvBase()
     : m_pTempText(nullptr), m_hMainWindow(nullptr), m_pFileSystem(nullptr),
-      m_pEventBroadcast(ev_base::EvEventBroadcast::GetGlobal()), m_bInitialized(false), m_lastProcessTickMs(0),
+      m_pEventBroadcast(ev_base::EvEventBroadcast::GetGlobal()), m_pCmdMgr(nullptr),
+      m_bInitialized(false), m_lastProcessTickMs(0),
       m_lastEngineTickMs(0) {
   s_creationGuard = 0;
 }
 
-EvBase::~EvBase() {
+EvBase::~EvBase() noexcept(false) {
   s_creationGuard = 1;
   g_pEvBase = nullptr;
-  // The command manager, once it exists, must be gone here ("pCmdMgr==NULL").
+  // Shutdown destroys the command manager.
+  if (m_pCmdMgr != nullptr) EvAssertFailed("pCmdMgr==NULL", __FILE__, 470);
   m_baseLog.Reset(nullptr);
   m_rootLog.Reset(nullptr);
 }
@@ -191,15 +200,17 @@ bool EvBase::Init(const char* config, ev_base::EvFile* fileSystem, EvWindowHandl
   EvEvent::StartupEventSystem();
   EvClassType::InitRegistry();
   m_pEventBroadcast->Init();
-  // The pending console variables (EvVarMgr::RegisterPending) and the command
-  // manager (EvCommandMgrInst, EvCommandMgr::Init) join here.
+  m_varRoot.RegisterPending();
+  m_pCmdMgr = new ev_base::EvCommandMgrInst();
+  m_pCmdMgr->Init();
 
   // The start list has already put its reason into evBaseError.
   if (!m_engines.Startup(ini)) return false;
 
-  // The console commands "var", "eventdef" (EvEventDefCommand), "memoryDump"
-  // (EvMemoryDumpCommand) and "memoryDumpCompressed" are registered here once
-  // the command manager exists.
+  m_pCmdMgr->RegisterCommand("var", EvVarCommand, "var name [= value]", 0);
+  m_pCmdMgr->RegisterCommand("eventdef", EventDefCommand, "eventdef", 0);
+  m_pCmdMgr->RegisterCommand("memoryDump", EvMemoryDumpCommand, "memoryDump", 0);
+  m_pCmdMgr->RegisterCommand("memoryDumpCompressed", EvMemoryDumpCompressedCommand, "memoryDumpCompressed", 0);
   return true;
 }
 
@@ -211,10 +222,10 @@ bool EvBase::Tick() {
     s_lastProcessTick = EvNow;
     s_lastProcessTickSet = true;
   }
-  // Queued console commands run here (EvCommandMgr::RunQueued).
+  if (m_pCmdMgr) m_pCmdMgr->RunQueued();
   EvEvent::ServiceEvents();
   m_lastProcessTickMs = EvNow.MsSince(s_lastProcessTick);
-  // The process list runs here with m_lastProcessTickMs.
+  m_processList.Run(static_cast<uint32_t>(m_lastProcessTickMs));
   s_lastProcessTick = EvNow;
   TickEngines();
   return true;
@@ -237,9 +248,14 @@ void EvBase::TickEngines() {
 
 void EvBase::Shutdown() {
   if (!m_rootLog.IsNull()) m_rootLog->Info("Base exit.\n");
-  // The command manager is shut down and destroyed here, the performance
-  // counters cleaned up (EvPerfCleanup) and the processes stopped and
-  // dropped, as those subsystems arrive.
+  if (m_pCmdMgr) {
+    m_pCmdMgr->Shutdown();
+    delete m_pCmdMgr;
+    m_pCmdMgr = nullptr;
+  }
+  // The performance counters are cleaned up here (EvPerfCleanup) once they
+  // are part of the base.
+  m_processList.StopAll();
   m_engines.ShutdownAll();
   EvClassType::ShutdownRegistry();
   EvEvent::ShutdownEventSystem();
@@ -263,14 +279,14 @@ void EvBase::Shutdown() {
 
 // ---- commands ------------------------------------------------------------------
 
-bool EvBase::ExecuteCommand(const char*, const SmartPtr<EvLog>&) {
-  // No command manager yet: nothing can run (EvCommandMgr::Execute, mode 0).
-  return false;
+bool EvBase::ExecuteCommand(const char* line, const SmartPtr<EvLog>& output) {
+  if (!m_pCmdMgr) return false;
+  return m_pCmdMgr->Execute(line, output, ev_base::EvCommandMgr::RUN_NOW);
 }
 
-bool EvBase::QueueCommand(const char*, const SmartPtr<EvLog>&) {
-  // With a command manager the line goes to the back of its queue
-  // (EvCommandMgr::Execute, mode 2); the answer is false either way.
+bool EvBase::QueueCommand(const char* line, const SmartPtr<EvLog>& output) {
+  // The line runs at a later tick; the answer is false either way.
+  if (m_pCmdMgr) m_pCmdMgr->Execute(line, output, ev_base::EvCommandMgr::QUEUE_BACK);
   return false;
 }
 

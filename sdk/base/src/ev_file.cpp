@@ -27,7 +27,30 @@ ev_base::EvFile* EvFileInstalled() {
   return fs ? fs : ev_base::EvFileAnsi::GetDefault();
 }
 
+namespace {
+
+// Bound to "opening_files"; changed with atomic additions because the preload
+// thread opens files too.
+int32_t s_openingFiles = 0;
+EvVar s_varOpeningFiles("opening_files", 2, &s_openingFiles, 0, -1);
+
+}  // namespace
+
 namespace ev_base {
+
+void EvFileCountOpen(EvArchive* ar) {
+  if (!ar || ar->m_bOpenCounted) return;
+  ar->m_bOpenCounted = true;
+  __atomic_add_fetch(&s_openingFiles, 1, __ATOMIC_RELAXED);
+}
+
+void EvFileCountClose(EvArchive* ar) {
+  if (!ar || !ar->m_bOpenCounted) return;
+  ar->m_bOpenCounted = false;
+  __atomic_sub_fetch(&s_openingFiles, 1, __ATOMIC_RELAXED);
+}
+
+int32_t EvFileGetOpeningCount() { return __atomic_load_n(&s_openingFiles, __ATOMIC_RELAXED); }
 
 namespace {
 
@@ -122,14 +145,14 @@ EvArchive* EvFile::OpenRead(const char* path, int flags) {
   EvArchive* ar = nullptr;
   if (!(flags & EVFILE_READ_DIRECT) && m_pFileCache && path) ar = m_pFileCache->Open(path);
   if (!ar) ar = OpenReadRaw(path, flags);
-  // A successful open counts one in the console variable "opening_files".
+  EvFileCountOpen(ar);
   return ar;
 }
 
 void EvFile::CloseArchive(EvArchive* ar) {
   if (!ar) return;
+  // The archive's destruction counts "opening_files" down.
   delete ar;
-  // "opening_files" goes down by one here.
 }
 
 int EvFile::FileSize(const char* path) {
@@ -150,6 +173,7 @@ bool EvFile::Copy(int reserved, const char* destination, const char* source, boo
   bool result = false;
   EvArchive* src = m_pFileCache && source ? m_pFileCache->Open(source) : nullptr;
   if (!src) src = OpenReadRaw(source, 0);
+  EvFileCountOpen(src);
   if (src) {
     int length = src->Length();
     int flags = (overwrite ? 0 : EVFILE_WRITE_NEW) | (forceWritable ? EVFILE_WRITE_FORCE : 0);
@@ -597,7 +621,7 @@ void EvFileCache::Add(const char* name) {
   }
   if (!NameFits(name)) return;
   EvArchive* opened = m_pOwner->OpenReadRaw(name, 0);
-  // A successful open counts one in "opening_files" here.
+  EvFileCountOpen(opened);
   // A file that cannot be opened is held empty, so later opens succeed.
   EvMemoryArchive* data = new EvMemoryArchive(opened);
   m_pOwner->CloseArchive(opened);
@@ -777,7 +801,7 @@ int CPreloadThread::Run() {
       m_current.clear();
       continue;
     }
-    // A successful open counts one in "opening_files" here.
+    EvFileCountOpen(source);
     m_pCurrentSource = source;
     int length = source->Length();
     if (length < 0) length = 0;

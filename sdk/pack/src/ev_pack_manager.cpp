@@ -118,7 +118,11 @@ CUnpackFile* CEvPackManager::OpenUnpackFile(const char* path) {
 
 EvArchive* CEvPackManager::OpenRead(const char* path, int) {
   CUnpackFile* file = OpenUnpackFile(path);
-  return file ? new CUnpackFileReader(file) : nullptr;
+  if (!file) return nullptr;
+  // Counted like every other open, since CloseArchive counts it down again.
+  EvArchive* ar = new CUnpackFileReader(file);
+  ev_base::EvFileCountOpen(ar);
+  return ar;
 }
 
 EvArchive* CEvPackManager::OpenWrite(int, const char*, int) { return nullptr; }
