@@ -319,11 +319,11 @@ TEST_F(ExprTest, TreeShapes) {
   EXPECT_EQ(logic->m_pRoot->m_pLeft->m_iType, ex::EO_OR);
 
   // Constant parts fold even beside calls.
-  EvExprInst* part = Compile("GetLev + 2 * 3");
-  ASSERT_NE(part, nullptr);
-  EXPECT_EQ(part->m_pRoot->m_iType, ex::EO_ADD);
-  EXPECT_EQ(part->m_pRoot->m_pRight->m_iType, ex::EO_CONST);
-  EXPECT_EQ(part->m_pRoot->m_pRight->m_pValue->m_i, 6);
+  EvExprInst* mixed = Compile("GetLev + 2 * 3");
+  ASSERT_NE(mixed, nullptr);
+  EXPECT_EQ(mixed->m_pRoot->m_iType, ex::EO_ADD);
+  EXPECT_EQ(mixed->m_pRoot->m_pRight->m_iType, ex::EO_CONST);
+  EXPECT_EQ(mixed->m_pRoot->m_pRight->m_pValue->m_i, 6);
 }
 
 // ---- compilation: errors ----------------------------------------------------------------
