@@ -354,6 +354,41 @@ TEST_F(DictTest, HostileNestingInAnArchiveIsRefused) {
   EXPECT_TRUE(Logged("ERRO EvDict: nested too deep in archive\n"));
 }
 
+// Valid forms with bytes changed at random: reading fails or succeeds, but the
+// result is always a sound dictionary that copies and writes again.
+TEST_F(DictTest, ScrambledPacketsAndArchivesReadSafely) {
+  EvDict d;
+  FillAllKinds(d);
+  const std::string packet = WritePacket(d);
+  const std::string archive = WriteArchive(d);
+  uint32_t seed = 777;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    bool usePacket = round % 2 == 0;
+    std::string bytes = usePacket ? packet : archive;
+    for (int k = 0; k < 1 + round % 4; ++k) bytes[next() % bytes.size()] = static_cast<char>(next());
+    EvDict back;
+    if (usePacket) {
+      EvMemPacket p;
+      LoadPacket(p, bytes);
+      EvDict::SerializePacket(p, back);
+    } else {
+      EvMemoryArchive in(bytes.data(), static_cast<int>(bytes.size()));
+      EvDict::SerializeArchive(in, back);
+    }
+    EvDict copy(back);
+    EvMemPacket out(EvMemPacket::MAX_BYTES, 8);
+    out.BeginWrite();
+    EvDict::SerializePacket(out, copy);
+    EvMemoryArchive ar;
+    ar.BeginWrite(64);
+    EXPECT_TRUE(EvDict::SerializeArchive(ar, copy));
+  }
+}
+
 // ---- typed reads ---------------------------------------------------------------
 
 TEST_F(DictTest, TypedReadsFollowTheValueType) {

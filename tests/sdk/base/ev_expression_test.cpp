@@ -785,6 +785,49 @@ TEST_F(ExprTest, AListFailsAsAWholeAndFreesWhatItCompiled) {
   EXPECT_EQ(m.CompileList(nullptr, nullptr), nullptr);
 }
 
+// ---- arbitrary input ------------------------------------------------------------------------
+
+// Token soup from a fixed seed: whatever compiles evaluates and renders, and
+// nothing of any attempt stays taken from the pools.
+TEST_F(ExprTest, TokenSoupNeverCrashesOrLeaks) {
+  const char* pieces[] = {"1",  "0",  "2.5", "'a'", "\"s\"", "GetLev", "iMin", "Fail", "Id", "(",
+                          ")",  ",",  "+",   "-",   "*",     "/",      "%",    "!",    "~",  "&",
+                          "|",  "^",  "&&",  "||",  "==",    "<",      ">=",   " ",    "\t", ";",
+                          "\"", "'", ".",   "中",  "None",  "Bag",    "-0",   "\\"};
+  const int n = sizeof pieces / sizeof pieces[0];
+  int base[3];
+  for (int p = 0; p < 3; ++p) base[p] = EvExprPool::InUse(p);
+  uint32_t seed = 12345;
+  int compiledCount = 0;
+  for (int round = 0; round < 4000; ++round) {
+    m.EnableBitOperators(round % 2 == 0);
+    std::string text;
+    int length = 1 + static_cast<int>((seed >> 8) % 12);
+    for (int k = 0; k < length; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      text += pieces[(seed >> 16) % n];
+    }
+    EvExprInst* i = m.Compile(text.c_str(), nullptr);
+    if (i) {
+      ++compiledCount;
+      i->Evaluate(reinterpret_cast<uintptr_t>(&game));
+      char buffer[64];
+      i->EvalString(buffer, sizeof buffer);
+      m.FreeExpr(i);
+    }
+    EvExprList* list = m.CompileList(text.c_str(), nullptr);
+    if (list) {
+      list->Evaluate(reinterpret_cast<uintptr_t>(&game));
+      delete list;
+    }
+  }
+  EXPECT_GT(compiledCount, 100);
+  Eval("1");   // drops a string result the analyser may still hold
+  m.FreeExpr(compiled.back());
+  compiled.pop_back();
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(EvExprPool::InUse(p), base[p]) << p;
+}
+
 // ---- pools -----------------------------------------------------------------------------------
 
 TEST_F(ExprTest, PoolsTakeNothingInTheSteadyState) {
