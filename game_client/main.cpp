@@ -5,6 +5,8 @@
 #include "base/ev_base.h"
 #include "base/ev_file.h"
 #include "pack/ev_pack_manager.h"
+#include "script/ev_lua.h"
+#include "script/ev_script.h"
 
 namespace {
 
@@ -30,6 +32,13 @@ int main(int argc, char** argv) {
       MessageBoxA(nullptr, evBaseError, "Error", MB_OK | MB_ICONERROR);
       delete files;
       return 1;
+    }
+    // Until the client shell exists, the start-up script of the sample client
+    // runs here in a thread of the script engine, resumed by its tick.
+    EvScriptMgr* scripts = static_cast<EvScriptMgr*>(g_pEvBase->FindEngine("EvScriptMgr"));
+    if (scripts) {
+      EvLuaScript* script = static_cast<EvLuaScript*>(scripts->CreateScript());
+      if (script) script->CreateThread()->RunFile("script\\startup.lua");
     }
     for (int frame = 0; frame < kFrames; ++frame) {
       g_pEvBase->Tick();

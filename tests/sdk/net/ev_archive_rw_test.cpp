@@ -32,7 +32,7 @@ SDL_RWops MakeStream(EvArchive* archive) {
 class ArchiveRW : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(evBaseInit("+[base]\n", nullptr, nullptr)) << evBaseError;
+    ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr)) << evBaseError;
     for (int i = 0; i < 40; ++i) m_data.push_back(static_cast<uint8_t>(i + 1));
     if (std::string(GetParam()) == "memory") {
       m_archive.reset(new ev_base::EvMemoryArchive(m_data.data(), static_cast<int>(m_data.size())));

@@ -131,7 +131,7 @@ namespace {
 // The engine as the base starts it: by class name from [base.engine].
 TEST(NetEngine, StartedByClassNameAndFoundAsNet) {
   std::vector<std::string> lines;
-  ASSERT_TRUE(evBaseInit("+[base]\n", nullptr, nullptr)) << evBaseError;
+  ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr)) << evBaseError;
   g_pEvBase->GetRootLog()->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new Capture(&lines)));
   {
     ev_base::EvIni ini;
@@ -159,7 +159,7 @@ TEST(NetEngine, StartedByClassNameAndFoundAsNet) {
 
 TEST(NetEngine, AbstractDeviceCannotBeCreated) {
   std::vector<std::string> lines;
-  ASSERT_TRUE(evBaseInit("+[base]\n", nullptr, nullptr)) << evBaseError;
+  ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr)) << evBaseError;
   g_pEvBase->GetRootLog()->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new Capture(&lines)));
   EXPECT_EQ(EvClassType::CreateInstanceByName("EV_NetDevice"), nullptr);
   EXPECT_EQ(lines, std::vector<std::string>{"Cannot instanciate abstract class EV_NetDevice."});

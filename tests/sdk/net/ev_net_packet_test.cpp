@@ -15,7 +15,7 @@ namespace {
 class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(evBaseInit("+[base]\n", nullptr, nullptr)) << evBaseError;
+    ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr)) << evBaseError;
     g_pEvBase->GetRootLog()->SetPriority(EV_LOG_DEBUG);
     g_pEvBase->GetRootLog()->AddOutput(
         ev_base::SmartPtr<ev_base::EvLogOutput>(new Capture(&m_lines)));

@@ -72,7 +72,7 @@ TEST_F(SocketTest, UnknownHostLogsTheLookUpText) {
 
 TEST(SocketNotStarted, LookUpBeforeStartUpLogsItsText) {
   std::vector<std::string> lines;
-  ASSERT_TRUE(evBaseInit("+[base]\n", nullptr, nullptr));
+  ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr));
   g_pEvBase->GetRootLog()->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new Capture(&lines)));
   EV_NetSocket s;
   EXPECT_FALSE(s.Connect("some.host", 80, 0));

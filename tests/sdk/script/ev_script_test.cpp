@@ -76,7 +76,7 @@ TEST_F(ScriptMgrTest, SampleStartupScriptRunsAsAThread) {
   // The sample client directory is beside tests/ in the source tree.
   std::string root = EV_TEST_FIXTURES;
   root.erase(root.rfind("/tests/fixtures"));
-  std::string path = root + "/client/script/startup.lua";
+  std::string path = root + "/client/packed/script/startup.lua";
   EvScriptMgr mgr;
   ASSERT_TRUE(InitWith(mgr, "[script]\nlanguage = \"lua\"\nlog = false\n"));
   EvLuaScript* script = static_cast<EvLuaScript*>(mgr.CreateScript());

@@ -35,7 +35,7 @@ class ScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!g_pEvBase || !g_pEvBase->IsInitialized()) {
-      ASSERT_TRUE(evBaseInit("+[base]\nName = test\n[base.log]\nPriority = 7\nConsole = false\n",
+      ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\nName = test\n[base.log]\nPriority = 7\nConsole = false\n",
                              nullptr, nullptr))
           << evBaseError;
     }
