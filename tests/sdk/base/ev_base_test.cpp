@@ -196,9 +196,17 @@ TEST_F(BaseTest, BaseCanBeCreatedAgainAfterExit) {
 }
 
 TEST_F(BaseTest, CommandsNeedACommandManager) {
+  // Created but not started: no command manager yet.
+  EvGetBase();
+  EXPECT_EQ(g_pEvBase->GetCommandMgr(), nullptr);
+  EXPECT_FALSE(g_pEvBase->ExecuteCommand("memoryDump", SmartPtr<EvLog>()));
+  EXPECT_FALSE(g_pEvBase->QueueCommand("memoryDump", SmartPtr<EvLog>()));
+  evBaseExit();
   ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr));
-  EXPECT_FALSE(g_pEvBase->ExecuteCommand("var", SmartPtr<EvLog>()));
-  EXPECT_FALSE(g_pEvBase->QueueCommand("var", SmartPtr<EvLog>()));
+  ASSERT_NE(g_pEvBase->GetCommandMgr(), nullptr);
+  EXPECT_TRUE(g_pEvBase->ExecuteCommand("memoryDump", SmartPtr<EvLog>()));
+  // Queued lines always answer false.
+  EXPECT_FALSE(g_pEvBase->QueueCommand("memoryDump", SmartPtr<EvLog>()));
 }
 
 TEST_F(BaseTest, MessageBoxesReachTheLog) {

@@ -401,3 +401,68 @@ TEST(FileDefault, OneInstance) {
 }
 
 }  // namespace
+
+// ---- "opening_files": archives open now ------------------------------------------------
+
+namespace {
+
+class OpeningFilesTest : public FileTest {
+ protected:
+  void SetUp() override {
+    FileTest::SetUp();
+    Put("a.txt", "alpha");
+    m_start = ev_base::EvFileGetOpeningCount();
+  }
+  int Opening() const { return ev_base::EvFileGetOpeningCount() - m_start; }
+  int m_start = 0;
+};
+
+TEST_F(OpeningFilesTest, OpenCountsUpAndCloseCountsDown) {
+  EvArchive* a = fs->OpenRead("a.txt", 0);
+  EvArchive* b = fs->OpenRead("a.txt", 0);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(Opening(), 2);
+  fs->CloseArchive(a);
+  EXPECT_EQ(Opening(), 1);
+  // Deleted directly, it is just as closed.
+  delete b;
+  EXPECT_EQ(Opening(), 0);
+  // A failed open counts nothing; closing nothing counts nothing.
+  EXPECT_EQ(fs->OpenRead("missing.txt", ev_base::EVFILE_READ_QUIET), nullptr);
+  fs->CloseArchive(nullptr);
+  EXPECT_EQ(Opening(), 0);
+  // Archives that were never opened as files do not count.
+  delete new ev_base::EvMemoryArchive();
+  EXPECT_EQ(Opening(), 0);
+}
+
+TEST_F(OpeningFilesTest, SizeAndCopyLeaveNothingCounted) {
+  EXPECT_EQ(fs->FileSize("a.txt"), 5);
+  EXPECT_EQ(fs->FileSize("missing.txt"), -1);
+  EXPECT_TRUE(fs->Copy(0, "b.txt", "a.txt", false, false, false, nullptr));
+  EXPECT_FALSE(fs->Copy(0, "c.txt", "missing.txt", false, false, false, nullptr));
+  EXPECT_EQ(Opening(), 0);
+}
+
+TEST_F(OpeningFilesTest, CacheAddsCountOnlyWhileOpen) {
+  fs->AddToCache("a.txt");
+  EXPECT_EQ(Opening(), 0);
+  EvArchive* cached = fs->OpenRead("a.txt", 0);
+  ASSERT_NE(cached, nullptr);
+  EXPECT_EQ(Opening(), 1);
+  fs->CloseArchive(cached);
+  fs->RemoveFromCache("a.txt");
+  EXPECT_EQ(Opening(), 0);
+}
+
+TEST_F(OpeningFilesTest, TheVariableShowsTheCount) {
+  EvVar* opening = EvBase::GetVarRoot().FindTop("opening_files");
+  ASSERT_NE(opening, nullptr);
+  EvArchive* a = fs->OpenRead("a.txt", 0);
+  EXPECT_EQ(EvBase::GetVarRoot().GetInt("opening_files", 9), ev_base::EvFileGetOpeningCount());
+  EXPECT_EQ(opening->GetInt(), m_start + 1);
+  fs->CloseArchive(a);
+  EXPECT_EQ(opening->GetInt(), m_start);
+}
+
+}  // namespace

@@ -196,4 +196,29 @@ TEST_F(PackManagerTest, LooseFilesWinOverPackedCopies) {
   EXPECT_FALSE(fs.GetCwd().empty());
 }
 
+TEST_F(PackManagerTest, PackedOpensCountAsOpenFiles) {
+  MakePack("game.evp", {{"p.txt", "packed"}});
+  CEvPackManager* packs = new CEvPackManager;
+  ASSERT_TRUE(packs->OpenPack("game.evp", false, false));
+  CEvPackAndAnsiManager fs(packs, EvFileAnsi::GetDefault());
+  const int start = ev_base::EvFileGetOpeningCount();
+  // Every way in counts the archive once, and closing takes it off again.
+  EvArchive* direct = packs->OpenRead("p.txt", 0);
+  EvArchive* joined = fs.OpenRead("p.txt", 0);
+  EvArchive* raw = fs.OpenReadRaw("p.txt", 0);
+  EvArchive* shared = fs.EvFile::OpenRead("p.txt", 0);
+  ASSERT_NE(direct, nullptr);
+  ASSERT_NE(joined, nullptr);
+  ASSERT_NE(raw, nullptr);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(ev_base::EvFileGetOpeningCount(), start + 4);
+  packs->CloseArchive(direct);
+  fs.CloseArchive(joined);
+  fs.CloseArchive(raw);
+  fs.CloseArchive(shared);
+  EXPECT_EQ(ev_base::EvFileGetOpeningCount(), start);
+  EXPECT_EQ(packs->OpenRead("nothing", 0), nullptr);
+  EXPECT_EQ(ev_base::EvFileGetOpeningCount(), start);
+}
+
 }  // namespace
