@@ -3,7 +3,10 @@
 #include <evplat/win32/kernel.h>
 
 #include "base/ev_base.h"
+#include "base/ev_command.h"
 #include "base/ev_file.h"
+#include "base/ev_log.h"
+#include "base/ev_process.h"
 #include "pack/ev_pack_manager.h"
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
@@ -12,6 +15,51 @@ namespace {
 
 const int kFrames = 5;
 const uint32_t kFrameSleepMs = 16;
+
+// A start-up timer that reports on the root log; it runs in the base tick's
+// process pass.
+class StartupTimer : public ev_base::EvProcessTimer {
+ public:
+  StartupTimer() : EvProcessTimer(kFrameSleepMs, 3, nullptr, 0) {}
+  void OnTimerStart() override { Log("started"); }
+  void OnTimerTick(uint32_t fired) override {
+    if (ev_base::EvLog* root = g_pEvBase->GetRootLog())
+      root->Info("Timer %u fired (%u) after %u ms\n", GetID(), fired, GetElapsed());
+  }
+  void OnTimerEnd() override { Log("ended"); }
+
+ private:
+  void Log(const char* what) {
+    if (ev_base::EvLog* root = g_pEvBase->GetRootLog()) root->Info("Timer %u %s\n", GetID(), what);
+  }
+};
+
+// Console answers carry no line end of their own; a console category of
+// their own gives each its line.
+ev_base::SmartPtr<ev_base::EvLog> MakeConsoleLog() {
+  ev_base::SmartPtr<ev_base::EvLog> console = g_pEvBase->GetRootLog()->GetChild("Console");
+  console->SetToParent(false);
+  ev_base::SmartPtr<ev_base::EvLogOutput> output = EvLogCreateConsoleOutput("console", 0);
+  output->SetPatternLayout("[%t %p %c] %m\n");
+  console->AddOutput(output);
+  return console;
+}
+
+// Two console lines for the first tick: one at the tools' level, one at the
+// game's level 0 (which does not reach "opening_files"); and a timer.
+void QueueStartupWork() {
+  ev_base::SmartPtr<ev_base::EvLog> console = MakeConsoleLog();
+  ev_base::EvLog* root = g_pEvBase->GetRootLog();
+  if (ev_base::EvCommandMgrInst* commands = g_pEvBase->GetCommandMgr()) {
+    commands->ExecuteEx("var opening_files", 0, 0, 9, console, ev_base::EvCommandMgr::QUEUE_BACK);
+    root->Info("Queued console command 'var opening_files' at level 9\n");
+  }
+  g_pEvBase->QueueCommand("var opening_files", console);
+  root->Info("Queued console command 'var opening_files' at level 0\n");
+  ev_base::EvProcessTimer* timer = new StartupTimer();
+  EvGetProcessList().Append(ev_base::SmartPtr<ev_base::EvProcess>(timer));
+  root->Info("Started timer %u: every %u ms, 3 times\n", timer->GetID(), kFrameSleepMs);
+}
 
 }  // namespace
 
@@ -40,7 +88,9 @@ int main(int argc, char** argv) {
       EvLuaScript* script = static_cast<EvLuaScript*>(scripts->CreateScript());
       if (script) script->CreateThread()->RunFile("script\\startup.lua");
     }
+    QueueStartupWork();
     for (int frame = 0; frame < kFrames; ++frame) {
+      g_pEvBase->GetRootLog()->Debug("Frame %d\n", frame + 1);
       g_pEvBase->Tick();
       EvSleep(kFrameSleepMs);
     }
