@@ -70,12 +70,14 @@ class Probe : public EvThread {
     if (stopSelf) Stop(3);  // on itself: nothing
     inBody.Set();
     // Only a wake or a stop moves the body on; the limit only keeps a broken
-    // test from hanging.
-    for (int i = 0; waitForGate && !gateOpen && i < 10; ++i) {
+    // test from hanging. The gate is looked at only after a wait, so a pause
+    // asked for before the gate opened always takes the body first.
+    for (int i = 0; waitForGate && i < 10; ++i) {
       if (RequestWait(evtest::WAIT_LIMIT_MS / 10)) {
         stoppedInWait = true;
         return 99;
       }
+      if (gateOpen) break;
     }
     return runResult;
   }
