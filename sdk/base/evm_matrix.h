@@ -258,3 +258,199 @@ void EvMatrix4_RotationAboutLine(EvMatrix4& out, const EvVector3& point, const E
 // Crout LU with implicit row scaling on a row-major n x n float array.
 void EvMath_LUDecompose(float* m, int* index, float& sign, int n);
 void EvMath_LUBackSubstitute(const float* m, const int* index, float* b, int dim);
+
+// ---- variable-size matrix -----------------------------------------------------
+
+constexpr int MATX_MAX_TEMP = 1024;
+
+// A row-major float matrix sized at run time, with the same storage rules as
+// EvVectorX. Factorisations work in place and report numeric failure by a
+// false result; sums and factors inside them are formed in double precision.
+class EvMatrixX {
+ public:
+  EvMatrixX() : numRows(0), numColumns(0), alloced(0), mat(nullptr) {}
+  EvMatrixX(int rows, int columns) : numRows(0), numColumns(0), alloced(0), mat(nullptr) {
+    SetSize(rows, columns);
+  }
+  // A matrix in the temporary pool is shared; any other one is copied.
+  EvMatrixX(const EvMatrixX& a);
+  ~EvMatrixX();
+
+  // Sizes, copies and rewinds the matrix temporary pool.
+  EvMatrixX& operator=(const EvMatrixX& a);
+
+  // ---- storage and sizing ----
+  void SetSize(int rows, int columns);
+  void SetTempSize(int rows, int columns);
+  void SetData(int rows, int columns, float* data);
+  void ChangeSize(int rows, int columns, bool makeZero = false);
+  void RemoveRow(int r);
+  void RemoveColumn(int r);
+  void RemoveRowColumn(int r);
+
+  // ---- construction and access ----
+  void Zero(int rows, int columns);
+  void Identity();
+  void Identity(int rows, int columns);
+  void Diag(const EvVectorX& v);
+  void Random(int rows, int columns, int seed, float lower, float upper);
+  void SquareSubMatrix(const EvMatrixX& m, int size);
+
+  float* operator[](int index) {
+    if (!(( index >= 0 ) && ( index < numRows )))
+      EvAssertFailed("( index >= 0 ) && ( index < numRows )", __FILE__, __LINE__);
+    return mat + index * numColumns;
+  }
+  const float* operator[](int index) const {
+    if (!(( index >= 0 ) && ( index < numRows )))
+      EvAssertFailed("( index >= 0 ) && ( index < numRows )", __FILE__, __LINE__);
+    return mat + index * numColumns;
+  }
+  int GetNumRows() const { return numRows; }
+  int GetNumColumns() const { return numColumns; }
+  bool IsSquare() const { return numRows == numColumns; }
+  float* ToFloatPtr() { return mat; }
+  const float* ToFloatPtr() const { return mat; }
+  void SwapRows(int a, int b);
+  void SwapColumns(int a, int b);
+  void ClearUpperTriangle();
+  void ClearLowerTriangle();
+
+  // ---- arithmetic ----
+  EvMatrixX Transpose() const;
+  EvMatrixX operator*(const EvMatrixX& a) const;
+  EvMatrixX& operator*=(const EvMatrixX& a);
+  void Multiply(EvVectorX& dst, const EvVectorX& v) const;
+  void TransposeMultiply(EvVectorX& dst, const EvVectorX& v) const;
+  void Multiply(EvMatrixX& dst, const EvMatrixX& a) const;
+  void TransposeMultiply(EvMatrixX& dst, const EvMatrixX& a) const;
+  EvMatrixX& TransposeSelf();
+  float Determinant() const;
+  bool InverseSelf();
+  bool InverseSelfGeneral();
+
+  // ---- tests ----
+  bool Compare(const EvMatrixX& a, float epsilon) const;
+  bool IsIdentity(float epsilon) const;
+  bool IsSymmetric(float epsilon) const;
+  bool IsDiagonal(float epsilon) const;
+  bool IsInvolution(float epsilon) const;
+  bool IsInvolutionUnitColumns(float epsilon) const;
+  bool IsPositiveDefinite(float epsilon) const;
+  bool IsPositiveSemiDefinite(float epsilon) const;
+  bool IsSymmetricPositiveDefinite(float epsilon) const;
+  bool IsSymmetricPositiveSemiDefinite(float epsilon) const;
+  bool IsPositiveDefiniteRecursive(float epsilon) const;
+
+  // ---- eigenvector ordering ----
+  void SortIncreasing(EvVectorX& values);
+  void SortDecreasing(EvVectorX& values);
+
+  // ---- triangular and Gauss-Jordan inverses, inverse updates ----
+  bool LowerTriangularInverse();
+  bool UpperTriangularInverse();
+  bool Inverse_GaussJordan();
+  bool Inverse_UpdateRankOne(const EvVectorX& v, const EvVectorX& w, float alpha);
+  bool Inverse_UpdateRowColumn(const EvVectorX& v, const EvVectorX& w, int r);
+  bool Inverse_UpdateIncrement(const EvVectorX& v, const EvVectorX& w);
+  bool Inverse_UpdateDecrement(const EvVectorX& v, const EvVectorX& w, int r);
+
+  // ---- direct updates of a plain matrix ----
+  void UpdateRankOne(const EvVectorX& v, const EvVectorX& w, float alpha);
+  void UpdateRankOneSymmetric(const EvVectorX& v, float alpha);
+  void UpdateRowColumn(const EvVectorX& v, const EvVectorX& w, int r);
+  void UpdateRowColumnSymmetric(const EvVectorX& v, int r);
+  void UpdateIncrement(const EvVectorX& v, const EvVectorX& w);
+  void UpdateIncrementSymmetric(const EvVectorX& v);
+
+  // ---- LU (index: row permutation, or null for none) ----
+  bool LU_Factor(int* index, float* det = nullptr);
+  bool LU_UpdateRankOne(const EvVectorX& v, const EvVectorX& w, float alpha, int* index);
+  bool LU_UpdateRowColumn(const EvVectorX& v, const EvVectorX& w, int r, int* index);
+  bool LU_UpdateIncrement(const EvVectorX& v, const EvVectorX& w, int* index);
+  bool LU_UpdateDecrement(const EvVectorX& v, const EvVectorX& w, const EvVectorX& u, int r,
+                          int* index);
+  void LU_Solve(EvVectorX& x, const EvVectorX& b, const int* index) const;
+  void LU_Inverse(EvMatrixX& inv, const int* index) const;
+  void LU_Unpack(EvMatrixX& L, EvMatrixX& U) const;
+  void LU_Reconstruct(EvMatrixX& m, const int* index) const;
+
+  // ---- QR: compact form with c and d, or explicit Q (this) and R ----
+  bool QR_Factor(EvVectorX& c, EvVectorX& d);
+  void QR_Solve(EvVectorX& x, const EvVectorX& b, const EvVectorX& c, const EvVectorX& d) const;
+  void QR_Solve(EvVectorX& x, const EvVectorX& b, const EvMatrixX& R) const;
+  void QR_Inverse(EvMatrixX& inv, const EvVectorX& c, const EvVectorX& d) const;
+  void QR_Unpack(EvMatrixX& Q, EvMatrixX& R, const EvVectorX& c, const EvVectorX& d) const;
+  void QR_Reconstruct(EvMatrixX& m, const EvVectorX& c, const EvVectorX& d) const;
+  void QR_ApplyRotation(EvMatrixX& R, int i, float a, float b);
+  bool QR_UpdateRankOne(EvMatrixX& R, const EvVectorX& v, const EvVectorX& w, float alpha);
+  bool QR_UpdateRowColumn(EvMatrixX& R, const EvVectorX& v, const EvVectorX& w, int r);
+  bool QR_UpdateIncrement(EvMatrixX& R, const EvVectorX& v, const EvVectorX& w);
+  bool QR_UpdateDecrement(EvMatrixX& R, const EvVectorX& v, const EvVectorX& w, int r);
+
+  // ---- singular value decomposition (this becomes U) ----
+  bool SVD_Factor(EvVectorX& w, EvMatrixX& V);
+  void SVD_Solve(EvVectorX& x, const EvVectorX& b, const EvVectorX& w, const EvMatrixX& V) const;
+  void SVD_Inverse(EvMatrixX& inv, const EvVectorX& w, const EvMatrixX& V) const;
+  void SVD_Reconstruct(EvMatrixX& m, const EvVectorX& w, const EvMatrixX& V) const;
+  void SVD_Bidiagonalize(EvVectorX& w, EvVectorX& rv1, float& anorm);
+  void SVD_Accumulate(EvVectorX& w, EvMatrixX& V, EvVectorX& rv1);
+
+  // ---- Cholesky ----
+  bool Cholesky_Factor();
+  bool Cholesky_UpdateRankOne(const EvVectorX& v, float alpha, int offset);
+  bool Cholesky_UpdateRowColumn(const EvVectorX& v, int r);
+  bool Cholesky_UpdateIncrement(const EvVectorX& v);
+  bool Cholesky_UpdateDecrement(const EvVectorX& v, int r);
+  void Cholesky_Solve(EvVectorX& x, const EvVectorX& b) const;
+  void Cholesky_Inverse(EvMatrixX& inv) const;
+  void Cholesky_Reconstruct(EvMatrixX& m) const;
+
+  // ---- LDLT and tri-diagonal systems ----
+  bool LDLT_Factor();
+  bool LDLT_UpdateRankOne(const EvVectorX& v, float alpha, int offset);
+  bool LDLT_UpdateRowColumn(const EvVectorX& v, int r);
+  bool LDLT_UpdateIncrement(const EvVectorX& v);
+  bool LDLT_UpdateDecrement(const EvVectorX& v, int r);
+  void LDLT_Solve(EvVectorX& x, const EvVectorX& b) const;
+  void LDLT_Inverse(EvMatrixX& inv) const;
+  void LDLT_Unpack(EvMatrixX& L, EvMatrixX& D) const;
+  void LDLT_Reconstruct(EvMatrixX& m) const;
+  void TriDiagonal_ClearOutside();
+  bool TriDiagonal_Solve(EvVectorX& x, const EvVectorX& b) const;
+  void TriDiagonal_Inverse(EvMatrixX& inv) const;
+
+  // ---- eigen solvers (this becomes the eigenvector matrix) ----
+  bool Eigen_SolveSymmetric(EvVectorX& eigenValues);
+  bool Eigen_SolveSymmetricTriDiagonal(EvVectorX& eigenValues);
+  void Eigen_ReduceToTriDiagonal(EvVectorX& d, EvVectorX& e);
+  bool Eigen_TriDiagonalQL(EvVectorX& d, EvVectorX& e);
+  bool Eigen_Solve(EvVectorX& realEigenValues, EvVectorX& imaginaryEigenValues);
+  void Eigen_ReduceToHessenberg(EvMatrixX& H);
+  bool Eigen_HessenbergToRealSchur(EvMatrixX& H, EvVectorX& d, EvVectorX& e);
+
+  // Checks every inverse, factorisation, update and eigen solver against
+  // reference results and logs a warning for each one that fails.
+  static void SelfTest();
+
+  static float* tempPtr;
+  static int tempIndex;
+
+ private:
+  bool InTempPool() const;
+  void CheckNotTemp() const;
+  void ZeroPadding();
+  float& E(int r, int c) { return mat[r * numColumns + c]; }
+  float E(int r, int c) const { return mat[r * numColumns + c]; }
+
+  int numRows;
+  int numColumns;
+  int alloced;  // -1 for caller storage
+  float* mat;
+};
+
+float EvMath_Pythag(float a, float b);
+void EvMath_ComplexDivide(float xr, float xi, float yr, float yi, float& re, float& im);
+void EvMath_SwapFloat(float& a, float& b);
+void EvMath_SwapInt(int& a, int& b);
+float EvMath_Max(float a, float b);

@@ -3,6 +3,8 @@
 // degrees points along +X, growing towards +Y.
 #pragma once
 
+#include "base/ev_assert.h"
+
 struct EvMatrix3;
 struct EvMatrix4;
 struct EvMatrix43;
@@ -156,3 +158,65 @@ void EvVector3_MulMatrix3(EvVector3& out, const EvVector3& v, const EvMatrix3& m
 void EvVector3_MulMatrix43(EvVector3& out, const EvVector3& in, const EvMatrix43& m);
 void EvVector3_MulMatrix33(EvVector3& out, const EvVector3& in, const EvMatrix43& m);
 void EvVector4_MulMatrix43(EvVector4& out, const EvVector4& in, const EvMatrix43& m);
+
+// ---- variable-size vector ---------------------------------------------------
+
+constexpr int VECX_MAX_TEMP = 1024;
+
+// A float vector sized at run time. Storage is owned heap memory, caller
+// memory (SetData, 16-byte aligned, never freed here) or a block of the
+// rotating temporary pool; it always holds the size rounded up to a multiple
+// of 4 floats, the padding zeroed.
+class EvVectorX {
+ public:
+  EvVectorX() : size(0), alloced(0), p(nullptr) {}
+  explicit EvVectorX(int n) : size(0), alloced(0), p(nullptr) { SetSize(n); }
+  // A vector in the temporary pool is shared; any other one is copied.
+  EvVectorX(const EvVectorX& a);
+  ~EvVectorX();
+
+  EvVectorX& operator=(const EvVectorX& a);
+
+  void SetSize(int n);
+  void SetTempSize(int n);
+  void SetData(int n, float* data);
+  void Zero();
+  void Zero(int n);
+  void Random(int n, int seed, float lower, float upper);
+
+  float operator[](int index) const {
+    if (!(index >= 0 && index < size)) EvAssertFailed("index >= 0 && index < size", __FILE__, __LINE__);
+    return p[index];
+  }
+  float& operator[](int index) {
+    if (!(index >= 0 && index < size)) EvAssertFailed("index >= 0 && index < size", __FILE__, __LINE__);
+    return p[index];
+  }
+  int GetSize() const { return size; }
+  float* ToFloatPtr() { return p; }
+  const float* ToFloatPtr() const { return p; }
+  void SwapElements(int i, int j) {
+    const float t = p[i];
+    p[i] = p[j];
+    p[j] = t;
+  }
+
+  EvVectorX& operator*=(float s);
+  // Temporaries from the pool: valid until the pool wraps round over them.
+  EvVectorX operator-() const;
+  EvVectorX operator-(const EvVectorX& a) const;
+  // Dot product, summed in float in index order.
+  float operator*(const EvVectorX& a) const;
+
+  static float* tempPtr;
+  static int tempIndex;
+
+ private:
+  friend class EvMatrixX;
+  bool InTempPool() const;
+  void ZeroPadding();
+
+  int size;
+  int alloced;  // -1 for caller storage
+  float* p;
+};
