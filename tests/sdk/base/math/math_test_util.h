@@ -19,6 +19,9 @@ inline void InitTables() {
   if (!g_evRsqrtTable.ready) EvMath_InitSqrtTable();
 }
 
+// Filled before any test runs, whatever subset of tests is selected.
+inline const bool kTablesReady = (InitTables(), true);
+
 // Text of the assertion a call throws, or "" when it returns.
 template <typename F>
 std::string AssertText(F&& f) {
