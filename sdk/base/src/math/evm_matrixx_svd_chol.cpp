@@ -257,6 +257,10 @@ void EvMatrixX::SVD_Solve(EvVectorX& x, const EvVectorX& b, const EvVectorX& w,
 void EvMatrixX::SVD_Inverse(EvMatrixX& inv, const EvVectorX& w, const EvMatrixX& V) const {
   EV_ASSERT(numRows == numColumns);
   const int n = numColumns;
+  // inv is not resized here: one too small fails the row check before
+  // anything is written (a short row would otherwise be overrun).
+  if (inv.numRows < n || inv.numColumns < n)
+    EvAssertFailed("( index >= 0 ) && ( index < numRows )", __FILE__, __LINE__);
   EvMatrixX v2;
   v2 = V;
   for (int i = 0; i < n; ++i) {

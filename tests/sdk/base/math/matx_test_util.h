@@ -42,7 +42,7 @@ inline void FromE(EvVectorX& v, const VD& e) {
 // Deterministic values in [-1, 1).
 inline MD Noise(int rows, int cols, int seed) {
   MD e(rows, cols);
-  unsigned s = 2166136261u ^ static_cast<unsigned>(seed * 16777619);
+  unsigned s = 2166136261u ^ (static_cast<unsigned>(seed) * 16777619u);
   for (int i = 0; i < rows; ++i)
     for (int j = 0; j < cols; ++j) {
       s = s * 1664525u + 1013904223u;
