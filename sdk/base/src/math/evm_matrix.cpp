@@ -558,16 +558,20 @@ void EvMatrix4::DivideBy(EvMatrix4& out, float f) {
 }
 
 void EvMatrix4::Multiply(EvMatrix4& out, const EvMatrix4& b) const {
-  const float* a = m;
-  const float* c = b.m;
-  float* o = out.m;
+  // Each output row is x*row0 + y*row1 + z*row2 + w*row3 of b, formed four
+  // lanes at a time; every lane adds in the same order as the plain sum.
+  typedef float Lanes __attribute__((vector_size(16)));
+  Lanes r0, r1, r2, r3;
+  std::memcpy(&r0, b.m, 16);
+  std::memcpy(&r1, b.m + 4, 16);
+  std::memcpy(&r2, b.m + 8, 16);
+  std::memcpy(&r3, b.m + 12, 16);
+  Lanes rows[4];
   for (int r = 0; r < 4; ++r) {
-    const float a0 = a[4 * r], a1 = a[4 * r + 1], a2 = a[4 * r + 2], a3 = a[4 * r + 3];
-    o[4 * r + 0] = a0 * c[0] + a1 * c[4] + a2 * c[8] + a3 * c[12];
-    o[4 * r + 1] = a0 * c[1] + a1 * c[5] + a2 * c[9] + a3 * c[13];
-    o[4 * r + 2] = a0 * c[2] + a1 * c[6] + a2 * c[10] + a3 * c[14];
-    o[4 * r + 3] = a0 * c[3] + a1 * c[7] + a2 * c[11] + a3 * c[15];
+    const float* a = m + 4 * r;
+    rows[r] = a[0] * r0 + a[1] * r1 + a[2] * r2 + a[3] * r3;
   }
+  std::memcpy(out.m, rows, 64);
 }
 
 void EvMatrix4::Transpose() {

@@ -39,9 +39,11 @@ bool EvMatrixX::LU_Factor(int* index, float* det) {
     const double d = 1.0 / E(i, i);
     for (int j = i + 1; j < numRows; ++j) E(j, i) = static_cast<float>(E(j, i) * d);
     if (i < m - 1) {
+      const float* __restrict pivotRow = mat + i * numColumns;
       for (int j = i + 1; j < numRows; ++j) {
-        const float f = E(j, i);
-        for (int k = i + 1; k < numColumns; ++k) E(j, k) -= f * E(i, k);
+        float* __restrict row = mat + j * numColumns;
+        const float f = row[i];
+        for (int k = i + 1; k < numColumns; ++k) row[k] -= f * pivotRow[k];
       }
     }
   }
