@@ -7,12 +7,20 @@
 // ---- errors -------------------------------------------------------------
 #define ERROR_SUCCESS 0u
 #define ERROR_FILE_NOT_FOUND 2u
+#define ERROR_PATH_NOT_FOUND 3u
+#define ERROR_ACCESS_DENIED 5u
 #define ERROR_INVALID_HANDLE 6u
 #define ERROR_NOT_ENOUGH_MEMORY 8u
+#define ERROR_NOT_SUPPORTED 50u
 #define ERROR_INVALID_PARAMETER 87u
+#define ERROR_BUFFER_OVERFLOW 111u
 #define ERROR_INSUFFICIENT_BUFFER 122u
 #define ERROR_MOD_NOT_FOUND 126u
 #define ERROR_PROC_NOT_FOUND 127u
+#define ERROR_ALREADY_EXISTS 183u
+#define ERROR_BAD_EXE_FORMAT 193u
+#define ERROR_MORE_DATA 234u
+#define ERROR_MR_MID_NOT_FOUND 317u
 #define ERROR_NO_UNICODE_TRANSLATION 1113u
 
 DWORD GetLastError();
@@ -63,7 +71,7 @@ void GetSystemInfo(SYSTEM_INFO* info);
 #define PF_XMMI64_INSTRUCTIONS_AVAILABLE 10u
 BOOL IsProcessorFeaturePresent(DWORD feature);
 
-// Closes descriptors 0-2 onto /dev/null when they are not open, so that a
+// Opens descriptors 0-2 on /dev/null when they are not open, so that a
 // socket never lands on descriptor 0. Called once at program start.
 void EvPlatGuardStdDescriptors();
 
@@ -84,6 +92,8 @@ BOOL CreateProcessA(LPCSTR application, LPSTR commandLine, void* processAttribut
                     void* threadAttributes, BOOL inheritHandles, DWORD creationFlags,
                     LPVOID environment, LPCSTR currentDirectory, STARTUPINFOA* startupInfo,
                     PROCESS_INFORMATION* processInformation);
+// STILL_ACTIVE while it runs; a child ended by a signal gives 128 + the
+// signal number. Without inheritHandles the child gets descriptors 0-2 only.
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 #define STILL_ACTIVE 259u
 
