@@ -117,6 +117,19 @@ TEST(Collision, RayTriangleFrontFacesOnly) {
   EXPECT_FLOAT_EQ(t, -2.5f) << "behind the origin: negative t";
   EXPECT_EQ(EvCollision_RayTriangle(EvVector3(0.6f, 0.6f, 5), EvVector3(0, 0, -1), a, b, c, &t), 0);
   EXPECT_EQ(EvCollision_RayTriangle(EvVector3(0.2f, 0.2f, 5), EvVector3(0, 0, 0), a, b, c, &t), 0);
+  // Degenerate inputs miss without NaN: a ray in the triangle's plane, a
+  // triangle of no area.
+  t = 7.0f;
+  EXPECT_EQ(EvCollision_RayTriangle(EvVector3(-1, 0.2f, 0), EvVector3(1, 0, 0), a, b, c, &t), 0);
+  EXPECT_EQ(EvCollision_RayTriangle(EvVector3(0.2f, 0, 5), EvVector3(0, 0, -1), a, b, b, &t), 0);
+  EXPECT_EQ(t, 7.0f);
+  EXPECT_EQ(EvCollision_SegmentTriangle(EvVector3(0.2f, 0, -1), EvVector3(0.2f, 0, 1), a, b, b), 0);
+  EvBox cleared;
+  cleared.Clear();
+  EXPECT_EQ(EvCollision_SegmentBox(EvVector3(-1, -1, -1), EvVector3(1, 1, 1), cleared.min, cleared.max, &t), 0);
+  EXPECT_FALSE(cleared.SegmentMeets(EvVector3(-1, -1, -1), EvVector3(1, 1, 1)));
+  float scale = 3.0f;
+  EXPECT_FALSE(cleared.RayRange(EvVector3(0, 0, 0), EvVector3(1, 1, 1), scale));
   // Against an independent barycentric solve.
   for (int i = 0; i < 300; ++i) {
     const EvVector3 o(std::sin(i * 1.3f) * 2, std::sin(i * 0.7f) * 2, 3 + std::sin(i * 2.9f));
