@@ -1,0 +1,21 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/ev_math.h"
+#include "base/evm_matrix.h"
+#include "math_test_util.h"
+
+namespace {
+
+TEST(MatrixSelfTest, RunsAndPasses) {
+  mtest::InitTables();
+  mtest::LogCapture capture;
+  const std::string thrown = mtest::AssertText([] { EvMatrixX::SelfTest(); });
+  EXPECT_EQ(thrown, "");
+  std::string all;
+  for (const auto& t : mtest::LogCapture::Texts()) all += t.second + "\n";
+  EXPECT_TRUE(mtest::LogCapture::Texts().empty()) << all;
+}
+
+}  // namespace
