@@ -11,6 +11,7 @@
 #include "base/ev_object.h"
 #include "base/ev_file.h"
 #include "base/ev_ini.h"
+#include "base/ev_math.h"
 #include "base/ev_memory.h"
 #include "base/ev_path.h"
 #include "base/ev_unicode.h"
@@ -151,8 +152,7 @@ bool EvBase::Init(const char* config, ev_base::EvFile* fileSystem, EvWindowHandl
   m_rootLog.Reset(new EvLog("root"));
   m_baseLog = m_rootLog->GetChild("Base");
 
-  // The maths library's reciprocal square-root table (EvMath_InitSqrtTable)
-  // is built here once the maths library is part of the base.
+  EvMath_InitSqrtTable();
 
   CollectProcessInformation();
   // The processor record and the high-resolution clock (EvReadProcessorInfo)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/ev_assert.h"
+#include "base/ev_base.h"
 #include "base/ev_random.h"
 #include "base/evm_vertex.h"
 
@@ -251,10 +252,18 @@ void UnpackRgb(uint32_t colour, float& red, float& green, float& blue) {
 
 namespace {
 
+// The maths texts belong on the "Base" category; before the base has a log
+// tree they are dropped, as every other early log line is.
 void DefaultLogSink(int priority, const char* text) {
-  // Until the base log tree is linked in, the texts go to the process's
-  // standard streams: errors to stderr, the rest to stdout.
-  std::fputs(text, priority <= EV_MATH_LOG_WARN ? stderr : stdout);
+  if (!g_pEvBase) return;
+  ev_base::EvLog* log = g_pEvBase->GetBaseLog();
+  if (!log) return;
+  if (priority <= EV_MATH_LOG_ERROR)
+    log->Error("%s", text);
+  else if (priority <= EV_MATH_LOG_WARN)
+    log->Warn("%s", text);
+  else
+    log->Info("%s", text);
 }
 
 EvMathLogSink g_logSink = nullptr;
@@ -278,8 +287,6 @@ void EvMath_LogText(int priority, const char* text) {
     g_logSink(priority, text);
     return;
   }
-  // Seam: the "Base" log category of the engine base takes these texts
-  // (Info for priority 6, Error for 3) once it exists.
   DefaultLogSink(priority, text);
 }
 

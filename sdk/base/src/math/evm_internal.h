@@ -21,12 +21,6 @@ inline EvVector3 Cross(const EvVector3& a, const EvVector3& b) {
 }
 inline float LengthSq(const EvVector3& a) { return Dot(a, a); }
 
-// The nine or three floats as text: the first with "%.<p>f", the rest with
-// " %.<p>f"; with a precision above 0 trailing zeros and then a trailing point
-// are dropped. Four rotating static buffers of 16384 bytes.
-// Seam: the base's EvFloatArrayToString does the same and takes over once linked.
-const char* FloatArrayToString(const float* values, int count, int precision);
-
 }  // namespace evm
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/ev_assert.h"
+#include "base/ev_str.h"
 #include "base/ev_math.h"
 #include "evm_internal.h"
 
@@ -196,7 +197,7 @@ EvMatrix3& EvMatrix3::InertiaRotateSelf(const EvMatrix3& rotation) {
 }
 
 const char* EvMatrix3::ToString(int precision) const {
-  return evm::FloatArrayToString(Ptr(), 9, precision);
+  return EvStr::FloatsToText(Ptr(), 9, precision);
 }
 
 // ---- EvMatrix43 -----------------------------------------------------------

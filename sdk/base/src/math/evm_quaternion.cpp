@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/ev_math.h"
+#include "base/ev_str.h"
 #include "evm_internal.h"
 
 namespace {
@@ -513,7 +514,7 @@ void EvAngles::ToAngularVelocity(EvVector3& out) const {
 }
 
 const char* EvAngles::ToString(int precision) const {
-  return evm::FloatArrayToString(&pitch, 3, precision);
+  return EvStr::FloatsToText(&pitch, 3, precision);
 }
 
 // ---- EvRotation -----------------------------------------------------------

@@ -458,34 +458,3 @@ void EvVector4_MulMatrix43(EvVector4& out, const EvVector4& in, const EvMatrix43
   out.w = w;
 }
 
-// ---- float arrays as text -------------------------------------------------
-
-namespace evm {
-
-const char* FloatArrayToString(const float* values, int count, int precision) {
-  static char buffers[4][16384];
-  static int next = 0;
-  char* text = buffers[next];
-  next = (next + 1) & 3;
-  size_t used = 0;
-  text[0] = 0;
-  char format[32];
-  for (int i = 0; i < count; ++i) {
-    std::snprintf(format, sizeof format, i == 0 ? "%%.%df" : " %%.%df", precision);
-    char number[512];
-    int n = std::snprintf(number, sizeof number, format, static_cast<double>(values[i]));
-    if (n < 0) n = 0;
-    if (n >= static_cast<int>(sizeof number)) n = sizeof number - 1;
-    if (precision > 0) {
-      while (n > 0 && number[n - 1] == '0') --n;
-      if (n > 0 && number[n - 1] == '.') --n;
-      number[n] = 0;
-    }
-    if (used + n + 1 > sizeof buffers[0]) break;
-    std::memcpy(text + used, number, n + 1);
-    used += n;
-  }
-  return text;
-}
-
-}  // namespace evm
