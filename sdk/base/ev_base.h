@@ -157,4 +157,6 @@ inline ev_base::EvLog* GetBaseLog() { return EvGetBase()->GetBaseLog(); }
 // The shared 2048-byte scratch text; valid after EvBase::Init.
 inline char* GetTempTextBuffer() { return EvGetBase()->GetTempText(); }
 inline ev_base::EvEventBroadcast* GetEventBroadcast() { return EvGetBase()->GetEventBroadcast(); }
+// The engine named "EvScriptMgr", looked up once and kept; a miss is not kept.
+ev_base::EvEngine* GetEvScriptMgr();
 inline EvVarMgr& EvBase::GetVarRoot() { return EvGetBase()->m_varRoot; }

@@ -214,6 +214,15 @@ bool EvBase::Init(const char* config, ev_base::EvFile* fileSystem, EvWindowHandl
   return true;
 }
 
+// The kept script engine dies with the engines, so shut-down forgets it too;
+// a base started again must not hand out the old one.
+static ev_base::EvEngine* s_scriptMgr = nullptr;
+
+ev_base::EvEngine* GetEvScriptMgr() {
+  if (!s_scriptMgr) s_scriptMgr = EvGetBase()->FindEngine("EvScriptMgr");
+  return s_scriptMgr;
+}
+
 // ---- tick ----------------------------------------------------------------------
 
 bool EvBase::Tick() {
@@ -257,6 +266,7 @@ void EvBase::Shutdown() {
   // are part of the base.
   m_processList.StopAll();
   m_engines.ShutdownAll();
+  s_scriptMgr = nullptr;
   EvClassType::ShutdownRegistry();
   EvEvent::ShutdownEventSystem();
   m_pEventBroadcast->Clear();
