@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <string>
 
+class EvClassType;
+
 namespace ev_base {
 
 class EvMemPacket;
+class EvObject;
 
 class EvArchive {
  public:
@@ -35,8 +38,20 @@ class EvArchive {
   virtual int Tell();
   virtual int Length();
   virtual bool AtEnd();
-  // Object transfer (SerializeObject, WriteObject, ReadObject, ReadClass,
-  // WriteClass) joins here together with the class registry.
+  // Runs the object's own Serialize on this archive; its result is dropped.
+  virtual EvArchive& SerializeObject(EvObject*& object);
+
+  // Stored form of an object: its class reference (when writeClass), then
+  // what its Serialize transfers. Pairs: WriteObject(o, true) with
+  // ReadObject(nullptr); WriteObject(o, false) with ReadObject(its class).
+  bool WriteObject(EvObject* object, bool writeClass);
+  // A new object of the class read from the archive, or of the given class
+  // when one is given; null when the class is unknown, cannot be created or
+  // the object does not load. The caller owns the result.
+  EvObject* ReadObject(EvClassType* type);
+  // The class reference alone.
+  EvClassType* ReadClass();
+  void WriteClass(EvClassType* type);
 
   bool IsLoading() const { return (m_nFlags & 1) != 0; }
   bool IsStoring() const { return (m_nFlags & 1) == 0; }
@@ -141,6 +156,8 @@ class EvArchiveFileWriter : public EvArchive {
 
 // A packet buffer seen as an archive. The packet's own read or write mode
 // decides where the bytes go; transfer errors land in the packet's error flag.
+// A transfer the packet refuses counts 0 bytes, so readers stop at the end of
+// a short packet instead of taking what was never there.
 class EvMemPacketArchive : public EvArchive {
  public:
   EvMemPacketArchive(EvMemPacket* packet, bool loading);

@@ -3,10 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/ev_assert.h"
 #include "base/ev_file.h"
 #include "base/ev_log.h"
 #include "base/ev_mem_packet.h"
 #include "base/ev_memory.h"
+#include "base/ev_object.h"
 #include "ev_file_private.h"
 
 namespace ev_base {
@@ -64,6 +66,59 @@ bool EvArchive::AtEnd() {
   if (pos == -1) return false;
   return pos >= Length();
 }
+
+// ---- objects ----------------------------------------------------------------
+
+EvArchive& EvArchive::SerializeObject(EvObject*& object) {
+  if (object) object->Serialize(*this);
+  return *this;
+}
+
+void EvArchive::WriteClass(EvClassType* type) {
+  EV_ASSERT(this->IsStoring());
+  EV_ASSERT(type);
+  type->WriteClassRef(*this);
+}
+
+EvClassType* EvArchive::ReadClass() {
+  EV_ASSERT(this->IsLoading());
+  return EvClassType::ReadClassRef(*this);
+}
+
+bool EvArchive::WriteObject(EvObject* object, bool writeClass) {
+  EV_ASSERT(this->IsStoring());
+  EV_ASSERT(object);
+  EvClassType* type = object->GetClassType();
+  if (writeClass) WriteClass(type);
+  if (!object->Serialize(*this)) {
+    if (EvLog* log = EvFileBaseLog())
+      log->Warn("ERROR: 写入Object [%s]失败.\n", type ? type->GetName() : "");
+    return false;
+  }
+  return true;
+}
+
+EvObject* EvArchive::ReadObject(EvClassType* type) {
+  EV_ASSERT(this->IsLoading());
+  if (!type) {
+    type = EvClassType::ReadClassRef(*this);
+    if (!type) {
+      if (EvLog* log = EvFileBaseLog()) log->Warn("Warning: Cannot call ReadObject.\n");
+      return nullptr;
+    }
+  }
+  // The creator says itself why it made nothing.
+  EvObject* object = type->CreateInstance();
+  if (!object) return nullptr;
+  if (!object->Serialize(*this)) {
+    delete object;
+    if (EvLog* log = EvFileBaseLog()) log->Warn("ERROR: 读取Object [%s]失败.\n", type->GetName());
+    return nullptr;
+  }
+  return object;
+}
+
+// ---- strings ----------------------------------------------------------------
 
 EvArchive& EvArchive::SerializeStdString(EvArchive& ar, std::string& text) {
   if (ar.IsStoring()) {
@@ -376,9 +431,12 @@ EvMemPacketArchive::~EvMemPacketArchive() {}
 
 int EvMemPacketArchive::Serialize(void* buffer, int count) {
   // The packet's own mode moves the bytes; a transfer past its limits shows
-  // in the packet's error flag, not in ours.
-  if (m_pPacket) m_pPacket->Serialize(buffer, count);
-  return count;
+  // in the packet's error flag, not in ours. The packet moves all or nothing,
+  // so its position tells what was transferred.
+  if (!m_pPacket || count <= 0) return 0;
+  int before = m_pPacket->GetBytePosition();
+  m_pPacket->Serialize(buffer, count);
+  return m_pPacket->GetBytePosition() - before;
 }
 
 }  // namespace ev_base

@@ -131,31 +131,21 @@ bool DirectionFits(const EvEvent* ev) {
 }
 
 // ---- objects in packets ----
-// An object travels with its class reference, then what its Serialize writes.
-bool WriteObjectToPacket(EvMemPacket* packet, EvObject* object) {
-  EvClassType* type = object->GetClassType();
-  if (!type) return false;
+// An object argument is the object's stored form (class reference, then its
+// own fields) in a packet, moved by the archive over that packet. The packet
+// refusing a transfer fails the object even when its Serialize did not look.
+bool WriteArgObject(EvMemPacket* packet, EvObject* object) {
   EvMemPacketArchive ar(packet, false);
-  type->WriteClassRef(ar);
-  if (!object->Serialize(ar)) {
-    if (EvLog* log = BaseLog()) log->Warn("ERROR: 写入Object [%s]失败.\n", type->GetName());
-    return false;
-  }
+  if (!ar.WriteObject(object, true)) return false;
   return !packet->IsError();
 }
 
-EvObject* ReadObjectFromPacket(EvMemPacket* packet) {
+EvObject* ReadArgObject(EvMemPacket* packet) {
   EvMemPacketArchive ar(packet, true);
-  EvClassType* type = EvClassType::ReadClassRef(ar);
-  if (!type || packet->IsError()) {
-    if (EvLog* log = BaseLog()) log->Warn("Warning: Cannot call ReadObject.\n");
-    return nullptr;
-  }
-  EvObject* object = type->CreateInstance();
-  if (!object) return nullptr;
-  if (!object->Serialize(ar) || packet->IsError()) {
+  EvObject* object = ar.ReadObject(nullptr);
+  if (object && packet->IsError()) {
+    EV_BASE_LOG(Warn, "ERROR: 读取Object [%s]失败.\n", object->GetClassType()->GetName());
     delete object;
-    if (EvLog* log = BaseLog()) log->Warn("ERROR: 读取Object [%s]失败.\n", type->GetName());
     return nullptr;
   }
   return object;
@@ -435,7 +425,10 @@ EvQueuedEvent* EvEvent::Alloc(const EvEvent* ev, int count, const EvArg* args) {
       case 'o':
         if (pointer) {
           record->pPacket->BeginWrite();
-          WriteObjectToPacket(record->pPacket, const_cast<EvObject*>(static_cast<const EvObject*>(pointer)));
+          // Half an object would reach the peer as the start of another: one
+          // that cannot be written leaves the packet empty.
+          if (!WriteArgObject(record->pPacket, const_cast<EvObject*>(static_cast<const EvObject*>(pointer))))
+            record->pPacket->BeginWrite();
         }
         record->pointers[i] = reinterpret_cast<uintptr_t>(record->pPacket);
         break;
@@ -550,7 +543,7 @@ bool EvEvent::GetEventArgs(EvQueuedEvent* record, uintptr_t* words, const EvEven
         record->pReadObject = nullptr;
         if (record->pPacket) {
           record->pPacket->BeginRead();
-          record->pReadObject = ReadObjectFromPacket(record->pPacket);
+          record->pReadObject = ReadArgObject(record->pPacket);
         }
         words[i] = reinterpret_cast<uintptr_t>(record->pReadObject);
         break;
@@ -674,8 +667,14 @@ bool EvEvent::WriteToPacket(EvMemPacket* packet, const EvEvent* ev, int count, c
       case 'o': {
         EvMemPacket objectPacket;
         objectPacket.BeginWrite();
-        if (pointer && !WriteObjectToPacket(&objectPacket, const_cast<EvObject*>(static_cast<const EvObject*>(pointer))))
-          return false;
+        if (pointer) {
+          EvMemPacketArchive ar(&objectPacket, false);
+          if (!ar.WriteObject(const_cast<EvObject*>(static_cast<const EvObject*>(pointer)), true)) return false;
+          if (objectPacket.IsError()) {
+            EV_BASE_LOG(Error, "EvEvent::WriteToPacket : 内存包写入错误.\n");
+            return false;
+          }
+        }
         if (!WriteSavedPacket(packet, objectPacket)) {
           if (!packet->IsError()) return false;
         }

@@ -360,7 +360,8 @@ TEST(PacketArchive, OverrunsRaiseThePacketsFlagOnly) {
   packet.BeginWrite();
   ev_base::EvMemPacketArchive out(&packet, false);
   char nine[9] = {};
-  EXPECT_EQ(out.Serialize(nine, 9), 9);  // the count given, whatever happened
+  // Refused whole: nothing counts as transferred.
+  EXPECT_EQ(out.Serialize(nine, 9), 0);
   EXPECT_TRUE(packet.IsError());
   EXPECT_EQ(out.Error(), 0);
   EXPECT_TRUE(out.Close());
