@@ -620,3 +620,105 @@ TEST_F(RemoteTest, EventdefExportsASetAsCsv) {
   EXPECT_TRUE(answers.empty());
   EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
+
+// ---- object arguments that do not travel ---------------------------------------------------
+
+namespace {
+
+// Says no to every transfer.
+class NetBroken : public EvObject {
+  EV_OBJECT_DECLARE(NetBroken)
+ public:
+  bool Serialize(EvArchive&) override { return false; }
+};
+EV_OBJECT_IMPLEMENT(NetBroken, ev_base::EvObject, 0, nullptr)
+
+// A received event whose object argument is the packet holding the given bytes.
+std::vector<uint8_t> ObjectEventBytes(const std::vector<uint8_t>& objectBytes) {
+  EvMemPacket inner;
+  inner.BeginWrite();
+  if (!objectBytes.empty()) inner.WriteBytes(objectBytes.data(), static_cast<int>(objectBytes.size()));
+  std::vector<uint8_t> saved(static_cast<size_t>(inner.GetSaveSize()));
+  int size = static_cast<int>(saved.size());
+  inner.SaveToBuffer(saved.data(), &size);
+  saved.resize(static_cast<size_t>(size));
+  std::vector<uint8_t> bytes = Cat(Cat(U16(0x4D4D), U16(evNetObject.GetRemoteID())), U16(size));
+  return Cat(bytes, saved);
+}
+
+std::vector<uint8_t> NameRef(const std::string& name) {
+  std::vector<uint8_t> out = {0, 0, static_cast<uint8_t>(name.size())};
+  out.insert(out.end(), name.begin(), name.end());
+  return out;
+}
+
+}  // namespace
+
+TEST_F(RemoteTest, ObjectArgumentThatCannotBeWrittenIsNotSent) {
+  TestSender sender(TestSet());
+  NetReceiver source;
+  source.m_pRemoteSender = &sender;
+  NetBroken broken;
+  EXPECT_FALSE(source.ProcessRemoteEvent1(0, &evNetObject, EvArg('o', static_cast<EvObject*>(&broken))));
+  EXPECT_EQ(m_lines, (std::vector<std::string>{"ERROR: 写入Object [NetBroken]失败.\n"})) << AllLines();
+  EXPECT_TRUE(sender.m_sent.empty());
+
+  // Larger than the packet that carries it: the packet refuses, whatever the object says.
+  m_lines.clear();
+  NetCarried big;
+  big.m_text.assign(2000, 'x');
+  EXPECT_FALSE(source.ProcessRemoteEvent1(0, &evNetObject, EvArg('o', static_cast<EvObject*>(&big))));
+  EXPECT_EQ(m_lines, (std::vector<std::string>{"EvEvent::WriteToPacket : 内存包写入错误.\n"})) << AllLines();
+  EXPECT_TRUE(sender.m_sent.empty());
+}
+
+TEST_F(RemoteTest, PostedObjectThatCannotBeWrittenArrivesAsNone) {
+  TestSender sender(TestSet());
+  NetReceiver source, target;
+  source.m_pRemoteSender = &sender;
+  NetBroken broken;
+  ASSERT_TRUE(source.PostRemoteEventAfterSec1(0, &evNetObject, 0.0f, EvArg('o', static_cast<EvObject*>(&broken))));
+  EXPECT_EQ(m_lines, (std::vector<std::string>{"ERROR: 写入Object [NetBroken]失败.\n"})) << AllLines();
+  EvEvent::ServiceEvents();
+  ASSERT_EQ(sender.m_sent.size(), 1u);
+  // Nothing half-written went out: the object's packet is empty.
+  EXPECT_EQ(sender.m_sent[0], ObjectEventBytes({}));
+
+  m_lines.clear();
+  EvMemPacket received;
+  LoadReceived(received, sender.m_sent[0]);
+  EXPECT_TRUE(sender.ReceiveEvent(&received, &target));
+  EXPECT_EQ(target.m_calls, 1);
+  EXPECT_EQ(target.m_ints, (std::vector<int32_t>{-1}));
+  EXPECT_EQ(m_lines, (std::vector<std::string>{"Warning: Cannot call ReadObject.\n"})) << AllLines();
+}
+
+TEST_F(RemoteTest, ReceivedObjectsThatDoNotLoadArriveAsNone) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> object;
+    const char* logged;
+  } cases[] = {
+      {"nothing", {}, "Warning: Cannot call ReadObject.\n"},
+      {"an unknown id", {0x39, 0x30, 0x39, 0x30, 1, 0, 0, 0}, "Warning: Cannot call ReadObject.\n"},
+      {"a cut class name", {0, 0, 10, 'N', 'e', 't'}, "Warning: Cannot call ReadObject.\n"},
+      // The value, then the string's length missing: the class's own Serialize
+      // does not look, the packet does.
+      {"a cut object", Cat(NameRef("NetCarried"), {7, 0, 0, 0}), "ERROR: 读取Object [NetCarried]失败.\n"},
+      {"an object that refuses", NameRef("NetBroken"), "ERROR: 读取Object [NetBroken]失败.\n"},
+      {"an abstract class", NameRef("EvEngine"), "Cannot instanciate abstract class EvEngine."},
+  };
+  TestSender sender(TestSet());
+  int live = EvObject::GetLiveCount();
+  for (const Case& c : cases) {
+    NetReceiver target;
+    m_lines.clear();
+    EvMemPacket received;
+    LoadReceived(received, ObjectEventBytes(c.object));
+    EXPECT_TRUE(sender.ReceiveEvent(&received, &target)) << c.what;
+    EXPECT_EQ(target.m_calls, 1) << c.what;
+    EXPECT_EQ(target.m_ints, (std::vector<int32_t>{-1})) << c.what;
+    EXPECT_EQ(m_lines, (std::vector<std::string>{c.logged})) << c.what << ": " << AllLines();
+    EXPECT_EQ(EvObject::GetLiveCount(), live + 1) << c.what;
+  }
+}
