@@ -3,6 +3,7 @@
 // EvMatrix4, angles radians; the camera looks along minus its back axis.
 #pragma once
 
+#include "base/ev_object.h"
 #include "base/evm_frustum.h"
 #include "base/evm_matrix.h"
 
@@ -10,12 +11,14 @@ namespace ev_base {
 
 // Registered in the class registry as "EvCamera" (base "EvObject"); the rigs
 // below as "EvCameraFPS", "EvCameraEditor", "EvCamera3DMax" and
-// "EvCameraGame" (base "EvCamera"). Seam: until the object root and the class
-// registry exist, the cameras are plain classes and nothing registers them.
-class EvCamera {
+// "EvCameraGame" (base "EvCamera"), all with class id 0. Like every object, a
+// camera is not copied: it is owned by whoever made it.
+class EvCamera : public EvObject {
+  EV_OBJECT_DECLARE(EvCamera)
+
  public:
   EvCamera();
-  virtual ~EvCamera() {}
+  ~EvCamera() override {}
 
   void SetProjection(float fov, float aspect, float zNear, float zFar);
   void SetOrtho(float left, float bottom, float right, float top, float zNear, float zFar);
@@ -55,6 +58,8 @@ class EvCamera {
 };
 
 class EvCameraFPS : public EvCamera {
+  EV_OBJECT_DECLARE(EvCameraFPS)
+
  public:
   EvCameraFPS();
   void SetEye(const EvVector3& v);
@@ -74,6 +79,8 @@ class EvCameraFPS : public EvCamera {
 };
 
 class EvCameraEditor : public EvCamera {
+  EV_OBJECT_DECLARE(EvCameraEditor)
+
  public:
   EvCameraEditor();
   void AddYaw(float x);
@@ -96,6 +103,8 @@ class EvCameraEditor : public EvCamera {
 };
 
 class EvCamera3DMax : public EvCamera {
+  EV_OBJECT_DECLARE(EvCamera3DMax)
+
  public:
   EvCamera3DMax();
   void AddYaw(float x);
@@ -120,6 +129,8 @@ class EvCamera3DMax : public EvCamera {
 };
 
 class EvCameraGame : public EvCamera {
+  EV_OBJECT_DECLARE(EvCameraGame)
+
  public:
   EvCameraGame();
   void AddYaw(float x);

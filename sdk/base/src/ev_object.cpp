@@ -8,6 +8,7 @@
 #include "base/ev_archive.h"
 #include "base/ev_assert.h"
 #include "base/ev_base.h"
+#include "base/ev_camera.h"
 #include "base/ev_log.h"
 #include "base/evc_list.h"
 
@@ -377,6 +378,16 @@ const EvClassHandlerEntry s_objectHandlers[] = {
 
 EvClassType EvObject::ms_classType("EvObject", 0, static_cast<int32_t>(sizeof(EvObject)), nullptr, nullptr,
                                    s_objectHandlers);
+
+namespace {
+// Records of the base runtime whose code lives in other sources of this
+// library. Named here, they come into every program that has the object root,
+// so they can be made by name even where no code mentions them.
+[[gnu::used]] EvClassType* const s_apRuntimeRecords[] = {
+    &EvCamera::ms_classType,      &EvCameraFPS::ms_classType,  &EvCameraEditor::ms_classType,
+    &EvCamera3DMax::ms_classType, &EvCameraGame::ms_classType,
+};
+}  // namespace
 
 EvObject::EvObject() : m_pRemoteSender(nullptr) {
   m_subscriptions.MakeHead();

@@ -7,6 +7,12 @@
 
 namespace ev_base {
 
+EV_OBJECT_IMPLEMENT(EvCamera, EvObject, 0, nullptr)
+EV_OBJECT_IMPLEMENT(EvCameraFPS, EvCamera, 0, nullptr)
+EV_OBJECT_IMPLEMENT(EvCameraEditor, EvCamera, 0, nullptr)
+EV_OBJECT_IMPLEMENT(EvCamera3DMax, EvCamera, 0, nullptr)
+EV_OBJECT_IMPLEMENT(EvCameraGame, EvCamera, 0, nullptr)
+
 EvCamera::EvCamera()
     : m_bOrtho(false),
       m_vPosition(0, 0, 0),

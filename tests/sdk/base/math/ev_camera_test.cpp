@@ -19,11 +19,10 @@ class Cameras : public ::testing::Test {
   void SetUp() override { mtest::InitTables(); }
 };
 
-EvCamera LookingAlongY() {
-  EvCamera c;
+// Cameras are objects and are not copied: set one up in place.
+void LookingAlongY(EvCamera& c) {
   c.LookAt(EvVector3(0, -10, 0), EvVector3(0, 0, 0), EvVector3(0, 0, 1));
   c.SetProjection(0.8f, 1.5f, 1.0f, 100.0f);
-  return c;
 }
 
 TEST_F(Cameras, StartsWithIdentityMatrices) {
@@ -39,7 +38,8 @@ TEST_F(Cameras, StartsWithIdentityMatrices) {
 }
 
 TEST_F(Cameras, LookAtSetsTheAxes) {
-  const EvCamera c = LookingAlongY();
+  EvCamera c;
+  LookingAlongY(c);
   EXPECT_TRUE(Near3(c.m_vBack, 0, -1, 0, 1e-6f));
   EXPECT_TRUE(Near3(c.m_vRight, 1, 0, 0, 1e-6f));
   EXPECT_TRUE(Near3(c.m_vUp, 0, 0, 1, 1e-6f));
@@ -53,7 +53,8 @@ TEST_F(Cameras, LookAtSetsTheAxes) {
 }
 
 TEST_F(Cameras, VisibilityAlongTheViewAxis) {
-  const EvCamera c = LookingAlongY();
+  EvCamera c;
+  LookingAlongY(c);
   EXPECT_TRUE(c.IsPointVisible(0, 10, 0));
   EXPECT_FALSE(c.IsPointVisible(0, -20, 0));
   EXPECT_FALSE(c.IsPointVisible(0, -8.5f, 0));
@@ -99,7 +100,8 @@ TEST_F(Cameras, PlanesAgreeWithClipSpace) {
 }
 
 TEST_F(Cameras, BoxAndBoundTests) {
-  const EvCamera c = LookingAlongY();
+  EvCamera c;
+  LookingAlongY(c);
   EXPECT_TRUE(c.IsBoxVisible(EvVector3(-1, 5, -1), EvVector3(1, 6, 1)));
   EXPECT_FALSE(c.IsBoxVisible(EvVector3(-1, -30, -1), EvVector3(1, -20, 1)));
   EXPECT_TRUE(c.IsBoxVisible(EvVector3(-500, -500, -500), EvVector3(500, 500, 500)));
@@ -139,7 +141,8 @@ TEST_F(Cameras, CentreRayAndViewMatrices) {
 }
 
 TEST_F(Cameras, ProjectionModes) {
-  EvCamera c = LookingAlongY();
+  EvCamera c;
+  LookingAlongY(c);
   const EvMatrix4 persp = c.m_matProj;
   c.SetAspect(2.0f);
   EXPECT_FLOAT_EQ(c.m_fAspect, 2.0f);
@@ -229,7 +232,8 @@ TEST_F(Cameras, FpsCameraNeedsAViewFirst) {
 }
 
 TEST_F(Cameras, FrustumCopiesThePlanes) {
-  EvCamera c = LookingAlongY();
+  EvCamera c;
+  LookingAlongY(c);
   EvFrustum f;
   f.FromCamera(&c);
   EvFrustum copy;
