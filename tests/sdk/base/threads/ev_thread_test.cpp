@@ -250,7 +250,9 @@ TEST(EvThread, SuspendPausesTheBodyUntilResume) {
   EXPECT_NE(WaitForSingleObject(probe.Handle(), 100), WAIT_OBJECT_0);
   EXPECT_EQ(probe.ends, 0);
   EXPECT_EQ(probe.Resume(), 1);
-  EXPECT_TRUE(probe.IsRunning());
+  // Resumed: no longer paused (the body may already be on its way out, so
+  // "running" cannot be asked for here).
+  EXPECT_NE(probe.State(), EvThread::SUSPEND);
   // Resume's own wake may have gone to the pause; wake the wait once more.
   probe.PokeWake();
   ASSERT_TRUE(Ended(probe));
