@@ -677,39 +677,37 @@ bool EvIni::GetInt(const char* section, const char* key, int& value) {
   return true;
 }
 
-bool EvIni::GetInt(const char* section, const char* key, int8_t& value) {
+namespace {
+
+// The int form, converted to the caller's integer type.
+template <class T>
+bool GetIntAs(EvIni& ini, const char* section, const char* key, T& value) {
   int v;
-  if (!GetInt(section, key, v)) return false;
-  value = static_cast<int8_t>(v);
+  if (!ini.GetInt(section, key, v)) return false;
+  value = static_cast<T>(v);
   return true;
+}
+
+}  // namespace
+
+bool EvIni::GetInt(const char* section, const char* key, int8_t& value) {
+  return GetIntAs(*this, section, key, value);
 }
 
 bool EvIni::GetInt(const char* section, const char* key, uint8_t& value) {
-  int v;
-  if (!GetInt(section, key, v)) return false;
-  value = static_cast<uint8_t>(v);
-  return true;
+  return GetIntAs(*this, section, key, value);
 }
 
 bool EvIni::GetInt(const char* section, const char* key, int16_t& value) {
-  int v;
-  if (!GetInt(section, key, v)) return false;
-  value = static_cast<int16_t>(v);
-  return true;
+  return GetIntAs(*this, section, key, value);
 }
 
 bool EvIni::GetInt(const char* section, const char* key, uint16_t& value) {
-  int v;
-  if (!GetInt(section, key, v)) return false;
-  value = static_cast<uint16_t>(v);
-  return true;
+  return GetIntAs(*this, section, key, value);
 }
 
 bool EvIni::GetInt(const char* section, const char* key, long& value) {
-  int v;
-  if (!GetInt(section, key, v)) return false;
-  value = v;
-  return true;
+  return GetIntAs(*this, section, key, value);
 }
 
 bool EvIni::GetLong(const char* section, const char* key, uint32_t& value) {
