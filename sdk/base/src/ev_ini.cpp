@@ -14,6 +14,7 @@
 #include "base/ev_memory.h"
 #include "base/ev_text_util.h"
 #include "base/ev_unicode.h"
+#include "ev_doc_text.h"
 #include "ev_file_private.h"
 
 using ev_base::EvArchive;
@@ -174,39 +175,6 @@ struct LoadingGuard {
   explicit LoadingGuard(const char* name) { LoadingFiles().push_back(name); }
   ~LoadingGuard() { LoadingFiles().pop_back(); }
 };
-
-// Reads the whole archive into a NUL-terminated block (EvMalloc). False and
-// no block on a short read.
-bool ReadWhole(EvArchive* ar, char** text, int* length) {
-  int n = ar->Length();
-  if (n < 0) return false;
-  char* block = static_cast<char*>(EvMalloc(static_cast<size_t>(n) + 1));
-  if (!block) return false;
-  if (n > 0 && ar->Serialize(block, n) != n) {
-    EvFree(block);
-    return false;
-  }
-  block[n] = 0;
-  *text = block;
-  *length = n;
-  return true;
-}
-
-// Applies the localisation filter; the expanded block replaces the raw one
-// only when the expansion gave something.
-void Localize(char** text, EvLangLookup lookup, const char* prefix) {
-  if (!lookup) return;
-  int n = EvLocalizeText(*text, nullptr, lookup, prefix);
-  if (n <= 0) return;
-  char* expanded = static_cast<char*>(EvMalloc(static_cast<size_t>(n) + 1));
-  if (!expanded) return;
-  if (EvLocalizeText(*text, expanded, lookup, prefix) != n) {
-    EvFree(expanded);
-    return;
-  }
-  EvFree(*text);
-  *text = expanded;
-}
 
 void AppendFormat(std::string& out, const char* format, int a, int b) {
   char buffer[100];
@@ -383,6 +351,36 @@ EvIniItem* EvIniSection::GetItemAt(int index) {
   return m_items[static_cast<size_t>(index)];
 }
 
+// ---- document text -----------------------------------------------------------
+
+char* EvDocReadText(EvArchive* ar, int* length) {
+  int n = ar->Length();
+  if (n < 0) return nullptr;
+  char* text = static_cast<char*>(EvMalloc(static_cast<size_t>(n) + 1));
+  if (!text) return nullptr;
+  if (n > 0 && ar->Serialize(text, n) != n) {
+    EvFree(text);
+    return nullptr;
+  }
+  text[n] = 0;
+  if (length) *length = n;
+  return text;
+}
+
+void EvDocLocalize(char** text, EvLangLookup lookup, const char* prefix) {
+  if (!lookup) return;
+  int n = EvLocalizeText(*text, nullptr, lookup, prefix);
+  if (n <= 0) return;
+  char* expanded = static_cast<char*>(EvMalloc(static_cast<size_t>(n) + 1));
+  if (!expanded) return;
+  if (EvLocalizeText(*text, expanded, lookup, prefix) != n) {
+    EvFree(expanded);
+    return;
+  }
+  EvFree(*text);
+  *text = expanded;
+}
+
 namespace ev_base {
 
 // ---- EvIni: construction, errors, enumeration ----------------------------------
@@ -462,7 +460,7 @@ bool EvIniWriteEntry(int kind, const char* name, const char* text, int type, uin
 
 bool EvIni::LoadText(char* text, int, EvLangLookup lookup, const char* prefix,
                      const char* name) {
-  Localize(&text, lookup, prefix);
+  EvDocLocalize(&text, lookup, prefix);
   m_pszParseName = name;
   bool ok = EvIniParser::Parse(*this, text);
   m_pszParseName = "";
@@ -485,11 +483,10 @@ bool EvIni::LoadFile(const char* fileName, EvLangLookup lookup, const char* pref
     m_strLastError = "文件找不到或者打不开。";
     return false;
   }
-  char* text = nullptr;
   int length = 0;
-  bool read = ReadWhole(ar, &text, &length);
+  char* text = EvDocReadText(ar, &length);
   fs->CloseArchive(ar);
-  if (!read) {
+  if (!text) {
     m_strLastError = "文件读取错误";
     return false;
   }
@@ -503,9 +500,9 @@ bool EvIni::LoadArchive(EvArchive* pArc, EvLangLookup lookup, const char* prefix
   EV_ASSERT(pArc!=NULL);
   Clear();
   m_bAutoCreate = autoCreate;
-  char* text = nullptr;
   int length = 0;
-  if (!ReadWhole(pArc, &text, &length)) {
+  char* text = EvDocReadText(pArc, &length);
+  if (!text) {
     m_strLastError = "文件读取错误";
     return false;
   }
@@ -531,11 +528,10 @@ bool EvIni::MergeFile(const char* fileName, EvLangLookup lookup, const char* pre
   EvFile* fs = EvFileInstalled();
   EvArchive* ar = fs->OpenRead(fileName, 0);
   if (!ar) return false;
-  char* text = nullptr;
   int length = 0;
-  bool read = ReadWhole(ar, &text, &length);
+  char* text = EvDocReadText(ar, &length);
   fs->CloseArchive(ar);
-  if (!read) {
+  if (!text) {
     m_strLastError = "文件读取错误";
     return false;
   }
