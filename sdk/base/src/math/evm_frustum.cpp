@@ -874,6 +874,21 @@ const RayChoice kRays[4] = {{-1, -1, 2 | 8}, {-1, 1, 2 | 4}, {1, -1, 1 | 8}, {1,
 
 bool SingleBit(int bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 8; }
 
+// Adds the four edges from the near corners to the far ones (local corners in
+// GetCorners order) and keeps each corner's outside bits. False when every
+// corner lies outside one and the same plane: nothing is in view.
+bool AddSideEdges(const EvOrientedFrustum& f, const EvVector3* corners, int* bits, int& outside,
+                  EvBox& bounds) {
+  int culled = ~0;
+  outside = 0;
+  for (int i = 0; i < 4; ++i) {
+    f.AddLocalSegment(corners[i], corners[i + 4], bits[i], bits[i + 4], bounds);
+    culled &= bits[i] & bits[i + 4];
+    outside |= bits[i] | bits[i + 4];
+  }
+  return culled == 0;
+}
+
 }  // namespace
 
 bool EvOrientedFrustum::GetViewBounds(const EvOrientedBox& box, EvBox& bounds) const {
@@ -893,14 +908,8 @@ bool EvOrientedFrustum::GetViewBounds(const EvOrientedBox& box, EvBox& bounds) c
   EvVector3 corners[8];
   box.GetCorners(corners);
   for (EvVector3& c : corners) ToLocalPoint(c, EvVector3(c));
-  int bits[8];
-  int culled = ~0, outside = 0;
-  for (int i = 0; i < 4; ++i) {
-    AddLocalSegment(corners[i], corners[i + 4], bits[i], bits[i + 4], bounds);
-    culled &= bits[i] & bits[i + 4];
-    outside |= bits[i] | bits[i + 4];
-  }
-  if (culled) {
+  int bits[8], outside;
+  if (!AddSideEdges(*this, corners, bits, outside, bounds)) {
     ClearBounds(bounds);
     return false;
   }
@@ -961,14 +970,8 @@ bool EvOrientedFrustum::GetViewBounds(const EvOrientedFrustum& other, EvBox& bou
   ToLocalFrustum(local, other);
   EvVector3 corners[8];
   local.GetCorners(corners);
-  int bits[8];
-  int culled = ~0, outside = 0;
-  for (int i = 0; i < 4; ++i) {
-    AddLocalSegment(corners[i], corners[i + 4], bits[i], bits[i + 4], bounds);
-    culled &= bits[i] & bits[i + 4];
-    outside |= bits[i] | bits[i + 4];
-  }
-  if (culled) {
+  int bits[8], outside;
+  if (!AddSideEdges(*this, corners, bits, outside, bounds)) {
     ClearBounds(bounds);
     return false;
   }
