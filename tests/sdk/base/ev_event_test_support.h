@@ -17,6 +17,7 @@
 #include "base/ev_event.h"
 #include "base/ev_log.h"
 #include "base/ev_object.h"
+#include "sdk/base/base_test_support.h"
 
 namespace evtest {
 
@@ -111,16 +112,6 @@ inline std::string InChild(const std::function<std::string()>& fn) {
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "<crashed>";
   return result;
-}
-
-// The text an assertion throws, or "" when nothing was thrown.
-inline std::string Thrown(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const char* text) {
-    return text;
-  }
-  return "";
 }
 
 }  // namespace evtest

@@ -13,22 +13,15 @@
 #include "base/ev_log.h"
 #include "base/ev_memory.h"
 #include "base/src/base/ev_memory_inst.h"
+#include "sdk/base/base_test_support.h"
 
 using ev_base::EvLog;
 using ev_base::EvLogOutput;
 using ev_base::EvNanoMemAllocator;
 using ev_base::SmartPtr;
+using evtest::Thrown;
 
 namespace {
-
-std::string Thrown(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const char* text) {
-    return text;
-  }
-  return "<nothing thrown>";
-}
 
 bool Aligned(const void* p, size_t a) { return reinterpret_cast<uintptr_t>(p) % a == 0; }
 

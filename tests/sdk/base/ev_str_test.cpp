@@ -10,21 +10,14 @@
 #include "base/ev_clock.h"
 #include "base/ev_log.h"
 #include "base/ev_str.h"
+#include "sdk/base/base_test_support.h"
 
 using ev_base::EvLog;
 using ev_base::EvLogOutput;
 using ev_base::SmartPtr;
+using evtest::Thrown;
 
 namespace {
-
-std::string Thrown(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const char* text) {
-    return text;
-  }
-  return "<nothing thrown>";
-}
 
 bool ThrownHas(const std::function<void()>& fn, const char* expression) {
   return Thrown(fn).find(std::string("Assert: ") + expression + "\n") != std::string::npos;
