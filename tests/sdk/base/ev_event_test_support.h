@@ -21,15 +21,10 @@
 
 namespace evtest {
 
-class KeepOutput : public ev_base::EvLogOutput {
+// Keeps each message, as the output "keep".
+class KeepOutput : public LineCapture {
  public:
-  explicit KeepOutput(std::vector<std::string>* lines) : EvLogOutput("keep"), m_lines(lines) {}
-
- protected:
-  void DoAppend(const EvLogEvent& event) override { m_lines->push_back(event.m_message); }
-
- private:
-  std::vector<std::string>* m_lines;
+  explicit KeepOutput(std::vector<std::string>* lines) : LineCapture(lines, MESSAGE, "keep") {}
 };
 
 // The base started with an inline ini, the log kept in m_lines, and the event

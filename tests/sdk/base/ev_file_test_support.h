@@ -13,22 +13,9 @@
 #include "base/ev_base.h"
 #include "base/ev_file.h"
 #include "base/ev_log.h"
+#include "sdk/base/base_test_support.h"
 
 namespace evtest {
-
-class CaptureOutput : public ev_base::EvLogOutput {
- public:
-  explicit CaptureOutput(std::vector<std::string>* lines)
-      : ev_base::EvLogOutput("capture"), m_lines(lines) {}
-
- protected:
-  void DoAppend(const EvLogEvent& event) override {
-    m_lines->push_back(std::string(EvLogPriorityName(event.m_priority)) + " " + event.m_message);
-  }
-
- private:
-  std::vector<std::string>* m_lines;
-};
 
 // Starts the base when needed and listens on its "Base" category.
 class BaseLogTest : public ::testing::Test {
@@ -40,7 +27,7 @@ class BaseLogTest : public ::testing::Test {
     ev_base::EvLog* log = GetBaseLog();
     ASSERT_NE(log, nullptr);
     log->RemoveOutput("capture");
-    log->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new CaptureOutput(&logged)));
+    log->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new LineCapture(&logged, LineCapture::WITH_PRIORITY)));
   }
   void TearDown() override {
     if (g_pEvBase && GetBaseLog()) GetBaseLog()->RemoveOutput("capture");

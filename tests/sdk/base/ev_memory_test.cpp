@@ -19,6 +19,7 @@ using ev_base::EvLog;
 using ev_base::EvLogOutput;
 using ev_base::EvNanoMemAllocator;
 using ev_base::SmartPtr;
+using evtest::EventCapture;
 using evtest::Thrown;
 
 namespace {
@@ -211,17 +212,6 @@ TEST(EvMemoryManagerTest, SettingsAreAccepted) {
 
 // ---- reference-counted buffers and the command handlers ----
 
-class CaptureOutput : public EvLogOutput {
- public:
-  explicit CaptureOutput(std::vector<EvLogEvent>* seen) : EvLogOutput("capture"), m_seen(seen) {}
-
- protected:
-  void DoAppend(const EvLogEvent& event) override { m_seen->push_back(event); }
-
- private:
-  std::vector<EvLogEvent>* m_seen;
-};
-
 TEST(EvBufferTest, NewBufferHoldsItsDataAfterItself) {
   CBuffer* b = CBuffer_New(16);
   ASSERT_NE(b, nullptr);
@@ -238,7 +228,7 @@ class EvBufferLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\nName=memtest\n", nullptr, nullptr)) << evBaseError;
-    EvGetBase()->GetRootLog()->AddOutput(SmartPtr<EvLogOutput>(new CaptureOutput(&m_seen)));
+    EvGetBase()->GetRootLog()->AddOutput(SmartPtr<EvLogOutput>(new EventCapture(&m_seen)));
     m_seen.clear();
   }
   void TearDown() override { evBaseExit(); }
@@ -262,7 +252,7 @@ TEST_F(EvBufferLogTest, ReleasingTooOftenIsLoggedAndFreesNothing) {
 TEST(EvMemoryCommandTest, DumpHandlersWriteNothingAndSucceed) {
   std::vector<EvLogEvent> seen;
   SmartPtr<EvLog> log(new EvLog("out"));
-  log->AddOutput(SmartPtr<EvLogOutput>(new CaptureOutput(&seen)));
+  log->AddOutput(SmartPtr<EvLogOutput>(new EventCapture(&seen)));
   EXPECT_TRUE(EvMemoryDumpCommand(nullptr, log));
   EXPECT_TRUE(EvMemoryDumpCompressedCommand(nullptr, log));
   EXPECT_TRUE(seen.empty());

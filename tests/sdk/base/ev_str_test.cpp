@@ -15,6 +15,7 @@
 using ev_base::EvLog;
 using ev_base::EvLogOutput;
 using ev_base::SmartPtr;
+using evtest::EventCapture;
 using evtest::Thrown;
 
 namespace {
@@ -505,24 +506,13 @@ TEST(EvStrTest, SnPrintfReturnsSizeWhenCut) {
 
 // ---- the log lines of the bounded functions ----
 
-class CaptureOutput : public EvLogOutput {
- public:
-  explicit CaptureOutput(std::vector<EvLogEvent>* seen) : EvLogOutput("capture"), m_seen(seen) {}
-
- protected:
-  void DoAppend(const EvLogEvent& event) override { m_seen->push_back(event); }
-
- private:
-  std::vector<EvLogEvent>* m_seen;
-};
-
 class EvStrLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\nName=strtest\n", nullptr, nullptr)) << evBaseError;
     EvLog* root = EvGetBase()->GetRootLog();
     ASSERT_NE(root, nullptr);
-    root->AddOutput(SmartPtr<EvLogOutput>(new CaptureOutput(&m_seen)));
+    root->AddOutput(SmartPtr<EvLogOutput>(new EventCapture(&m_seen)));
     m_seen.clear();
   }
   void TearDown() override { evBaseExit(); }

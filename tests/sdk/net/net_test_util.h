@@ -26,6 +26,7 @@
 #include "net/ev_net_packet.h"
 #include "net/ev_net_server.h"
 #include "net/ev_net_socket.h"
+#include "sdk/base/base_test_support.h"
 
 namespace nettest {
 
@@ -42,16 +43,8 @@ inline void Advance(uint32_t ms) { Now().fetch_add(ms); }
 // Real-time bound of every wait.
 constexpr int kWaitMs = 5000;
 
-class Capture : public ev_base::EvLogOutput {
- public:
-  explicit Capture(std::vector<std::string>* lines) : EvLogOutput("capture"), m_lines(lines) {}
-
- protected:
-  void DoAppend(const EvLogEvent& event) override { m_lines->push_back(event.m_message); }
-
- private:
-  std::vector<std::string>* m_lines;
-};
+// Keeps each message logged.
+using Capture = evtest::LineCapture;
 
 inline void PutU16(Bytes& b, unsigned v) {
   b.push_back(static_cast<uint8_t>(v));

@@ -17,20 +17,9 @@
 #include "base/ev_base.h"
 #include "base/ev_log.h"
 #include "pack/pack_file.h"
+#include "sdk/base/base_test_support.h"
 
 namespace pack_test {
-
-class CaptureOutput : public ev_base::EvLogOutput {
- public:
-  explicit CaptureOutput(std::vector<EvLogEvent>* seen)
-      : ev_base::EvLogOutput("capture"), m_seen(seen) {}
-
- protected:
-  void DoAppend(const EvLogEvent& event) override { m_seen->push_back(event); }
-
- private:
-  std::vector<EvLogEvent>* m_seen;
-};
 
 class PackTest : public ::testing::Test {
  protected:
@@ -47,7 +36,7 @@ class PackTest : public ::testing::Test {
     ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\nName=packtest\n", nullptr, nullptr)) << evBaseError;
     ev_base::EvLog* root = EvGetBase()->GetRootLog();
     ASSERT_NE(root, nullptr);
-    root->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new CaptureOutput(&m_log)));
+    root->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new evtest::EventCapture(&m_log)));
   }
 
   void TearDown() override {

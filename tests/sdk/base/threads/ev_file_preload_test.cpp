@@ -126,7 +126,7 @@ class PreloadTest : public ::testing::Test {
     ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\nName = test\n", &fs, nullptr)) << evBaseError;
     ev_base::EvLog* root = EvGetBase()->GetRootLog();
     ASSERT_NE(root, nullptr);
-    root->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new evtest::CaptureOutput(&logged)));
+    root->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new evtest::LineCapture(&logged, evtest::LineCapture::WITH_PRIORITY)));
     char pattern[] = "/tmp/evpreload_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir = pattern;
