@@ -1,11 +1,15 @@
 // Shared by the tests of every library built on the base: the text an
-// assertion throws and log outputs that keep what reaches them.
+// assertion throws, log outputs that keep what reaches them, and the base
+// started for each test.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "base/ev_base.h"
 #include "base/ev_log.h"
 
 namespace evtest {
@@ -53,6 +57,26 @@ class LineCapture : public ev_base::EvLogOutput {
  private:
   std::vector<std::string>* m_lines;
   Form m_form;
+};
+
+// The base started from an inline ini before each test and shut down after
+// it; every event that reaches the root log is kept in m_seen.
+class StartedBaseTest : public ::testing::Test {
+ protected:
+  explicit StartedBaseTest(const char* ini) : m_ini(ini) {}
+  void SetUp() override {
+    ASSERT_TRUE(evBaseInit(m_ini, nullptr, nullptr)) << evBaseError;
+    ev_base::EvLog* root = EvGetBase()->GetRootLog();
+    ASSERT_NE(root, nullptr);
+    root->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new EventCapture(&m_seen)));
+    m_seen.clear();
+  }
+  void TearDown() override { evBaseExit(); }
+
+  std::vector<EvLogEvent> m_seen;
+
+ private:
+  const char* m_ini;
 };
 
 }  // namespace evtest

@@ -224,16 +224,9 @@ TEST(EvBufferTest, NewBufferHoldsItsDataAfterItself) {
   EXPECT_EQ(CBuffer_New(-1), nullptr);
 }
 
-class EvBufferLogTest : public ::testing::Test {
+class EvBufferLogTest : public evtest::StartedBaseTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\nName=memtest\n", nullptr, nullptr)) << evBaseError;
-    EvGetBase()->GetRootLog()->AddOutput(SmartPtr<EvLogOutput>(new EventCapture(&m_seen)));
-    m_seen.clear();
-  }
-  void TearDown() override { evBaseExit(); }
-
-  std::vector<EvLogEvent> m_seen;
+  EvBufferLogTest() : StartedBaseTest("+[base.engine]\n[base]\nName=memtest\n") {}
 };
 
 TEST_F(EvBufferLogTest, ReleasingTooOftenIsLoggedAndFreesNothing) {

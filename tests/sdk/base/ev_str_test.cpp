@@ -12,10 +12,6 @@
 #include "base/ev_str.h"
 #include "sdk/base/base_test_support.h"
 
-using ev_base::EvLog;
-using ev_base::EvLogOutput;
-using ev_base::SmartPtr;
-using evtest::EventCapture;
 using evtest::Thrown;
 
 namespace {
@@ -506,18 +502,9 @@ TEST(EvStrTest, SnPrintfReturnsSizeWhenCut) {
 
 // ---- the log lines of the bounded functions ----
 
-class EvStrLogTest : public ::testing::Test {
+class EvStrLogTest : public evtest::StartedBaseTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\nName=strtest\n", nullptr, nullptr)) << evBaseError;
-    EvLog* root = EvGetBase()->GetRootLog();
-    ASSERT_NE(root, nullptr);
-    root->AddOutput(SmartPtr<EvLogOutput>(new EventCapture(&m_seen)));
-    m_seen.clear();
-  }
-  void TearDown() override { evBaseExit(); }
-
-  std::vector<EvLogEvent> m_seen;
+  EvStrLogTest() : StartedBaseTest("+[base.engine]\n[base]\nName=strtest\n") {}
 };
 
 TEST_F(EvStrLogTest, BoundedFunctionsLogOnTheRoot) {

@@ -21,8 +21,10 @@
 
 namespace pack_test {
 
-class PackTest : public ::testing::Test {
+class PackTest : public evtest::StartedBaseTest {
  protected:
+  PackTest() : StartedBaseTest("+[base.engine]\n[base]\nName=packtest\n") {}
+
   void SetUp() override {
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -33,14 +35,11 @@ class PackTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(buf.data()), nullptr);
     m_dir = buf.data();
     ASSERT_EQ(0, chdir(m_dir.c_str()));
-    ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\nName=packtest\n", nullptr, nullptr)) << evBaseError;
-    ev_base::EvLog* root = EvGetBase()->GetRootLog();
-    ASSERT_NE(root, nullptr);
-    root->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new evtest::EventCapture(&m_log)));
+    StartedBaseTest::SetUp();
   }
 
   void TearDown() override {
-    evBaseExit();
+    StartedBaseTest::TearDown();
     ASSERT_EQ(0, chdir(m_oldCwd.c_str()));
     std::string cmd = "rm -rf '" + m_dir + "'";
     if (system(cmd.c_str()) != 0) ADD_FAILURE() << "cleanup failed";
@@ -49,7 +48,7 @@ class PackTest : public ::testing::Test {
   // Messages logged at ERRO since the start of the test, or since ClearLog.
   std::vector<std::string> Errors() const {
     std::vector<std::string> out;
-    for (const EvLogEvent& e : m_log)
+    for (const EvLogEvent& e : m_seen)
       if (e.m_priority == EV_LOG_ERRO) out.push_back(e.m_message);
     return out;
   }
@@ -58,11 +57,10 @@ class PackTest : public ::testing::Test {
       if (m.find(part) != std::string::npos) return true;
     return false;
   }
-  void ClearLog() { m_log.clear(); }
+  void ClearLog() { m_seen.clear(); }
 
   std::string m_dir;
   std::string m_oldCwd;
-  std::vector<EvLogEvent> m_log;
 };
 
 inline std::string ReadAll(const char* path) {
