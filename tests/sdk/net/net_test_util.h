@@ -141,13 +141,46 @@ struct ServerEvents : public EV_NetServerNotify {
   void OnError(EV_NetServer*, EV_NetClientTcp* s) override { errors.push_back(s); }
 };
 
-class NetTest : public ::testing::Test {
+// The base started for each test, its root log open to every priority and
+// each message kept in m_lines.
+class NetLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr)) << evBaseError;
     g_pEvBase->GetRootLog()->SetPriority(EV_LOG_DEBUG);
     g_pEvBase->GetRootLog()->AddOutput(
         ev_base::SmartPtr<ev_base::EvLogOutput>(new Capture(&m_lines)));
+  }
+  void TearDown() override { evBaseExit(); }
+
+  bool HasLine(const std::string& line) const {
+    for (const std::string& l : m_lines)
+      if (l == line) return true;
+    return false;
+  }
+
+  int CountLines(const std::string& line) const {
+    int n = 0;
+    for (const std::string& l : m_lines)
+      if (l == line) ++n;
+    return n;
+  }
+
+  std::string AllLines() const {
+    std::string all;
+    for (const std::string& l : m_lines) all += l;
+    return all;
+  }
+
+  std::vector<std::string> m_lines;
+};
+
+// A started network engine on a stepped clock.
+class NetTest : public NetLogTest {
+ protected:
+  void SetUp() override {
+    NetLogTest::SetUp();
+    if (HasFatalFailure()) return;
     Now() = 1000000;
     EvNetSetClockSource(FakeNow);
     m_device = new EV_NetDeviceStd();
@@ -160,7 +193,7 @@ class NetTest : public ::testing::Test {
       delete m_device;
     }
     EvNetSetClockSource(nullptr);
-    evBaseExit();
+    NetLogTest::TearDown();
   }
 
   // One engine tick, the clock one millisecond on.
@@ -185,25 +218,6 @@ class NetTest : public ::testing::Test {
       Tick();
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-  }
-
-  bool HasLine(const std::string& line) const {
-    for (const std::string& l : m_lines)
-      if (l == line) return true;
-    return false;
-  }
-
-  int CountLines(const std::string& line) const {
-    int n = 0;
-    for (const std::string& l : m_lines)
-      if (l == line) ++n;
-    return n;
-  }
-
-  std::string AllLines() const {
-    std::string all;
-    for (const std::string& l : m_lines) all += l;
-    return all;
   }
 
   // A started server on an ephemeral loopback port.
@@ -239,7 +253,6 @@ class NetTest : public ::testing::Test {
            clientEvents->connects.back() == EV_NET_CONNECT_OK && serverEvents->accepted.size() == 1;
   }
 
-  std::vector<std::string> m_lines;
   ev_base::EvIni m_ini;
   EV_NetDeviceStd* m_device = nullptr;
 };
