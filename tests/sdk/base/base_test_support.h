@@ -1,10 +1,11 @@
 // Shared by the tests of every library built on the base: the text an
-// assertion throws, log outputs that keep what reaches them, and the base
-// started for each test.
+// assertion throws, log outputs that keep what reaches them, the base started
+// for each test, and local times.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,19 @@ inline std::string Thrown(const std::function<void()>& fn) {
     return text;
   }
   return "<nothing thrown>";
+}
+
+// The moment of a local calendar time.
+inline time_t LocalTimeOf(int year, int month, int day, int hour, int minute, int second) {
+  struct tm t = {};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  t.tm_isdst = -1;
+  return mktime(&t);
 }
 
 // Keeps every event that reaches it.
