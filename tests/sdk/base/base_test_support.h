@@ -1,10 +1,13 @@
 // Shared by the tests of every library built on the base: the text an
 // assertion throws, log outputs that keep what reaches them, the base started
-// for each test, and local times.
+// for each test, local times, and plain files in a scratch directory.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -91,6 +94,48 @@ class StartedBaseTest : public ::testing::Test {
 
  private:
   const char* m_ini;
+};
+
+// Writes the bytes as the whole file at path.
+inline void WriteFileBytes(const char* path, const std::string& bytes) {
+  FILE* f = fopen(path, "wb");
+  ASSERT_NE(f, nullptr) << path;
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+}
+
+// The whole file at path, or "<missing>" when it does not open.
+inline std::string ReadFileBytes(const char* path) {
+  FILE* f = fopen(path, "rb");
+  if (!f) return "<missing>";
+  std::string s;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) s.append(buffer, n);
+  fclose(f);
+  return s;
+}
+
+// A fresh directory from a mkdtemp pattern, made the working directory by
+// Enter; Leave goes back and removes it with all it holds.
+class ScratchDir {
+ public:
+  void Enter(const char* pattern) {
+    std::string name = pattern;
+    ASSERT_NE(mkdtemp(&name[0]), nullptr);
+    dir = name;
+    char cwd[1024];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    oldCwd = cwd;
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+  }
+  void Leave() {
+    if (!oldCwd.empty()) (void)!chdir(oldCwd.c_str());
+    if (!dir.empty()) (void)!system(("chmod -R u+rwx '" + dir + "' && rm -rf '" + dir + "'").c_str());
+  }
+
+  std::string dir;
+  std::string oldCwd;
 };
 
 }  // namespace evtest

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -40,26 +38,26 @@ class BaseLogTest : public ::testing::Test {
   std::vector<std::string> logged;
 };
 
-// A fresh directory under /tmp, made the working directory for the test.
+// A fresh directory under /tmp, made the working directory for the test, and
+// plain files written and read in it.
 class ScratchDirTest : public BaseLogTest {
  protected:
   void SetUp() override {
     BaseLogTest::SetUp();
-    char pattern[] = "/tmp/evfile_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    char cwd[1024];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    oldCwd = cwd;
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    m_scratch.Enter("/tmp/evfile_XXXXXX");
+    dir = m_scratch.dir;
   }
   void TearDown() override {
-    if (!oldCwd.empty()) (void)!chdir(oldCwd.c_str());
-    if (!dir.empty()) (void)!system(("chmod -R u+rwx '" + dir + "' && rm -rf '" + dir + "'").c_str());
+    m_scratch.Leave();
     BaseLogTest::TearDown();
   }
+  static void Put(const char* path, const std::string& bytes) { WriteFileBytes(path, bytes); }
+  static std::string Get(const char* path) { return ReadFileBytes(path); }
+
   std::string dir;
-  std::string oldCwd;
+
+ private:
+  ScratchDir m_scratch;
 };
 
 }  // namespace evtest

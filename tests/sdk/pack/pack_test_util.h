@@ -75,10 +75,7 @@ inline std::string ReadAll(const char* path) {
 }
 
 inline void WriteAll(const char* path, const std::string& bytes) {
-  FILE* f = fopen(path, "wb");
-  ASSERT_NE(f, nullptr) << path;
-  if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
+  evtest::WriteFileBytes(path, bytes);
 }
 
 inline uint32_t U32At(const std::string& bytes, size_t at) {
