@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/ev_base.h"
 #include "base/ev_log.h"
 #include "pack/pack_file.h"
+#include "pack/pack_lib.h"
 #include "sdk/base/base_test_support.h"
 
 namespace pack_test {
@@ -61,6 +63,24 @@ class PackTest : public evtest::StartedBaseTest {
 
   std::string m_dir;
   std::string m_oldCwd;
+};
+
+// A pack library started for each test as well.
+class PackLibraryTest : public PackTest {
+ protected:
+  void SetUp() override {
+    PackTest::SetUp();
+    m_lib.reset(new CPackErrStd);
+    m_lib->Init();
+  }
+  void TearDown() override {
+    m_lib.reset();
+    PackTest::TearDown();
+  }
+
+  CCompress* Mode(int mode) { return m_lib->FindCompress(mode, 0); }
+
+  std::unique_ptr<CPackErrStd> m_lib;
 };
 
 inline std::string ReadAll(const char* path) {
