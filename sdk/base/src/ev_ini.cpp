@@ -176,12 +176,6 @@ struct LoadingGuard {
   ~LoadingGuard() { LoadingFiles().pop_back(); }
 };
 
-void AppendFormat(std::string& out, const char* format, int a, int b) {
-  char buffer[100];
-  snprintf(buffer, sizeof buffer, format, a, b);
-  out += buffer;
-}
-
 }  // namespace
 
 // ---- EvLocalizeText ----------------------------------------------------------
@@ -367,6 +361,26 @@ char* EvDocReadText(EvArchive* ar, int* length) {
   return text;
 }
 
+std::string EvDocErrorText(const char* kind, const char* fileName, const char* message, int line,
+                           int column, const char* excerpt, int caret) {
+  std::string text = "处理";
+  text += kind;
+  text += " '";
+  text += fileName ? fileName : "";
+  char where[100];
+  snprintf(where, sizeof where, "' 时出错。第 %d 行，位置：%d\n    ", line, column);
+  text += where;
+  if (excerpt) {
+    text += excerpt;
+    text += "\n    ";
+    int dashes = caret >= 99 ? 10 : caret;
+    if (dashes > 0) text.append(static_cast<size_t>(dashes), '-');
+    text += "^\n";
+  }
+  text += message ? message : "";
+  return text;
+}
+
 void EvDocLocalize(char** text, EvLangLookup lookup, const char* prefix) {
   if (!lookup) return;
   int n = EvLocalizeText(*text, nullptr, lookup, prefix);
@@ -403,18 +417,7 @@ void EvIni::Clear() {
 
 void EvIni::OnError(const char* fileName, const char* message, int line, int column,
                     const char* excerpt, int caret) {
-  std::string text = "处理INI '";
-  text += fileName ? fileName : "";
-  AppendFormat(text, "' 时出错。第 %d 行，位置：%d\n    ", line, column);
-  if (excerpt) {
-    text += excerpt;
-    text += "\n    ";
-    int dashes = caret >= 99 ? 10 : caret;
-    if (dashes > 0) text.append(static_cast<size_t>(dashes), '-');
-    text += "^\n";
-  }
-  text += message ? message : "";
-  m_strLastError.swap(text);
+  m_strLastError = EvDocErrorText("INI", fileName, message, line, column, excerpt, caret);
 }
 
 bool EvIni::OnEnumerate(int, const char*, const char*, int, uintptr_t) { return false; }

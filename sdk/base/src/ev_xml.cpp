@@ -447,20 +447,7 @@ EvXml::~EvXml() {}
 
 void EvXml::OnError(const char* fileName, const char* message, int line, int column,
                     const char* excerpt, int caret) {
-  std::string text = "处理XML '";
-  text += fileName ? fileName : "";
-  char where[100];
-  snprintf(where, sizeof where, "' 时出错。第 %d 行，位置：%d\n    ", line, column);
-  text += where;
-  if (excerpt) {
-    text += excerpt;
-    text += "\n    ";
-    int dashes = caret >= 99 ? 10 : caret;
-    if (dashes > 0) text.append(static_cast<size_t>(dashes), '-');
-    text += "^\n";
-  }
-  text += message ? message : "";
-  m_strLastError.swap(text);
+  m_strLastError = EvDocErrorText("XML", fileName, message, line, column, excerpt, caret);
 }
 
 void EvXml::OnDeclaration(const char*) {}
