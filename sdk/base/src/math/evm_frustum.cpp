@@ -362,38 +362,37 @@ bool EvOrientedFrustum::IsPointOutside(const EvVector3& p) const {
   return IsLocalPointOutside(local);
 }
 
-bool EvOrientedFrustum::IsLocalBoxOutside(const EvVector3& centre, const EvVector3& e,
-                                          const EvMatrix3& axes) const {
+namespace {
+
+// True when a local box lies wholly outside the pair of side planes across
+// component k (1 sideways, 2 up), whose half size at the far distance is
+// `half`. The box is mirrored onto the + plane first.
+bool BoxOutsideSides(const EvVector3& centre, const EvVector3& e, const EvMatrix3& axes, int k,
+                     float dFar, float half) {
   EvVector3 c = centre;
   EvVector3 a0 = axes.row[0], a1 = axes.row[1], a2 = axes.row[2];
+  if (c[k] < 0.0f) {
+    c[k] = -c[k];
+    a0[k] = -a0[k];
+    a1[k] = -a1[k];
+    a2[k] = -a2[k];
+  }
+  return (c[k] * dFar - c.x * half) -
+             (std::fabs(e.x * (dFar * a0[k] - half * a0.x)) +
+              std::fabs(e.y * (dFar * a1[k] - half * a1.x)) +
+              std::fabs(e.z * (dFar * a2[k] - half * a2.x))) >
+         0.0f;
+}
+
+}  // namespace
+
+bool EvOrientedFrustum::IsLocalBoxOutside(const EvVector3& c, const EvVector3& e,
+                                          const EvMatrix3& axes) const {
+  const EvVector3 &a0 = axes.row[0], &a1 = axes.row[1], &a2 = axes.row[2];
   const float r = std::fabs(e.x * a0.x) + std::fabs(e.y * a1.x) + std::fabs(e.z * a2.x);
   if (dNear - c.x - r > 0.0f || c.x - dFar - r > 0.0f) return true;
-  if (c.y < 0.0f) {
-    // Mirror onto the +side plane.
-    c.y = -c.y;
-    a0.y = -a0.y;
-    a1.y = -a1.y;
-    a2.y = -a2.y;
-  }
-  if ((c.y * dFar - c.x * dHalfWidth) -
-          (std::fabs(e.x * (dFar * a0.y - dHalfWidth * a0.x)) +
-           std::fabs(e.y * (dFar * a1.y - dHalfWidth * a1.x)) +
-           std::fabs(e.z * (dFar * a2.y - dHalfWidth * a2.x))) >
-      0.0f)
-    return true;
-  if (c.z < 0.0f) {
-    c.z = -c.z;
-    a0.z = -a0.z;
-    a1.z = -a1.z;
-    a2.z = -a2.z;
-  }
-  if ((c.z * dFar - c.x * dHalfHeight) -
-          (std::fabs(e.x * (dFar * a0.z - dHalfHeight * a0.x)) +
-           std::fabs(e.y * (dFar * a1.z - dHalfHeight * a1.x)) +
-           std::fabs(e.z * (dFar * a2.z - dHalfHeight * a2.x))) >
-      0.0f)
-    return true;
-  return false;
+  return BoxOutsideSides(c, e, axes, 1, dFar, dHalfWidth) ||
+         BoxOutsideSides(c, e, axes, 2, dFar, dHalfHeight);
 }
 
 bool EvOrientedFrustum::IsBoundsOutside(const EvBox& box) const {
