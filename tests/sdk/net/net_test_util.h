@@ -59,6 +59,12 @@ inline uint32_t GetU32(const uint8_t* p) {
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
+// A write packet holding the given bytes (and no bits).
+inline void FillPacket(ev_base::EvMemPacket& p, const Bytes& bytes) {
+  p.BeginWrite();
+  p.WriteBytes(bytes.data(), static_cast<int>(bytes.size()));
+}
+
 // A frame written by hand: header fields as given, then the body.
 inline Bytes MakeFrame(uint8_t flags, unsigned bits, unsigned size, unsigned seq, const Bytes& body) {
   Bytes f;
@@ -241,6 +247,21 @@ class NetTest : public NetLogTest {
     return static_cast<EV_NetClientTcp*>(client);
   }
 
+  // One message through a session.
+  bool SendMessage(EV_NetClient* session, const Bytes& bytes) {
+    ev_base::EvMemPacket p(ev_base::EvMemPacket::MAX_BYTES, ev_base::EvMemPacket::MAX_BITS);
+    FillPacket(p, bytes);
+    return session->SendPacket(&p);
+  }
+
+  // A loopback port that was free a moment ago: bound, read and let go.
+  static void FreePort(int* port) {
+    EV_NetSocket probe;
+    ASSERT_TRUE(probe.Create(EV_NetSocket::TYPE_TCP, false));
+    ASSERT_TRUE(probe.Bind("127.0.0.1", 0));
+    ASSERT_TRUE(probe.GetLocalAddress(nullptr, port, nullptr));
+  }
+
   // Client and server sessions established, handshake done.
   bool Connect(ServerEvents* serverEvents, ClientEvents* clientEvents, EV_NetClientTcp** client,
                int* port = nullptr) {
@@ -339,12 +360,6 @@ class RawPeer {
   Bytes m_in;
   bool m_closed = false;
 };
-
-// A write packet holding the given bytes (and no bits).
-inline void FillPacket(ev_base::EvMemPacket& p, const Bytes& bytes) {
-  p.BeginWrite();
-  p.WriteBytes(bytes.data(), static_cast<int>(bytes.size()));
-}
 
 // Bytes that LZO shrinks well.
 inline Bytes Compressible(size_t n, uint8_t salt = 0) {
