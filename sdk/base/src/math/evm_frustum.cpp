@@ -751,34 +751,63 @@ namespace {
 
 void ClearBounds(EvBox& b) { b.Clear(); }
 
+// The four side planes of a frustum in its own coordinates: +side, -side, up,
+// down, bit 1 << k for plane k. A point is outside plane k when its value is
+// below zero.
+class SidePlanes {
+ public:
+  explicit SidePlanes(const EvOrientedFrustum& frustum)
+      : f(frustum),
+        ws(f.dFarInverse * f.dHalfWidth),
+        hs(f.dFarInverse * f.dHalfHeight),
+        n{{f.dHalfWidth, -f.dFar, 0},
+          {f.dHalfWidth, f.dFar, 0},
+          {f.dHalfHeight, 0, -f.dFar},
+          {f.dHalfHeight, 0, f.dFar}} {}
+
+  float Value(int k, const EvVector3& p) const {
+    return p.x * n[k][0] + p.y * n[k][1] + p.z * n[k][2];
+  }
+
+  // Adds, in view coordinates, where the segment from s along v crosses plane
+  // k (value d1 at its start, d2 at its end), when that point lies on the
+  // frustum's own face.
+  void AddCrossing(int k, const EvVector3& s, const EvVector3& v, float d1, float d2,
+                   EvBox& bounds) const {
+    if (d1 == 0.0f || (d1 < 0.0f) == (d2 < 0.0f)) return;
+    const EvVector3 p = Add(s, Mul(v, d1 / (d1 - d2)));
+    if (!(p.x > 0.0f)) return;
+    if (k < 2) {
+      if (std::fabs(p.z) <= p.x * hs)
+        bounds.AddPoint(
+            EvVector3(p.x, k == 0 ? 1.0f : -1.0f, p.z * f.dFar / (p.x * f.dHalfHeight)));
+    } else {
+      if (std::fabs(p.y) <= p.x * ws)
+        bounds.AddPoint(
+            EvVector3(p.x, p.y * f.dFar / (p.x * f.dHalfWidth), k == 2 ? 1.0f : -1.0f));
+    }
+  }
+
+ private:
+  const EvOrientedFrustum& f;
+  const float ws, hs;
+  const float n[4][3];
+};
+
 }  // namespace
 
 void EvOrientedFrustum::AddLocalSegment(const EvVector3& s, const EvVector3& e, int& startBits,
                                         int& endBits, EvBox& bounds) const {
-  const float ws = dFarInverse * dHalfWidth, hs = dFarInverse * dHalfHeight;
+  const SidePlanes planes(*this);
   const EvVector3 v = Sub(e, s);
   int sb = 0, eb = 0;
-  // +side, -side, up, down: the signed value and the bit of each plane.
-  const float planes[4][3] = {{dHalfWidth, -dFar, 0},
-                              {dHalfWidth, dFar, 0},
-                              {dHalfHeight, 0, -dFar},
-                              {dHalfHeight, 0, dFar}};
   for (int k = 0; k < 4; ++k) {
-    const float d1 = s.x * planes[k][0] + s.y * planes[k][1] + s.z * planes[k][2];
-    const float d2 = e.x * planes[k][0] + e.y * planes[k][1] + e.z * planes[k][2];
+    const float d1 = planes.Value(k, s);
+    const float d2 = planes.Value(k, e);
     const int bit = 1 << k;
     if (d1 < 0.0f) sb |= bit;
     if (d2 < 0.0f) eb |= bit;
-    if (d1 == 0.0f || (d1 < 0.0f) == (d2 < 0.0f)) continue;
-    const EvVector3 p = Add(s, Mul(v, d1 / (d1 - d2)));
-    if (!(p.x > 0.0f)) continue;
-    if (k < 2) {
-      if (std::fabs(p.z) <= p.x * hs)
-        bounds.AddPoint(EvVector3(p.x, k == 0 ? 1.0f : -1.0f, p.z * dFar / (p.x * dHalfHeight)));
-    } else {
-      if (std::fabs(p.y) <= p.x * ws)
-        bounds.AddPoint(EvVector3(p.x, p.y * dFar / (p.x * dHalfWidth), k == 2 ? 1.0f : -1.0f));
-    }
+    planes.AddCrossing(k, s, v, d1, d2, bounds);
   }
   if (sb == 0 && s.x > 0.0f)
     bounds.AddPoint(EvVector3(s.x, s.y * dFar / (s.x * dHalfWidth), s.z * dFar / (s.x * dHalfHeight)));
@@ -795,26 +824,11 @@ void EvOrientedFrustum::AddLocalSegmentKnownBits(const EvVector3& s, const EvVec
                                                  int startBits, int endBits, EvBox& bounds) const {
   if (startBits == endBits) return;
   const int differ = startBits ^ endBits;
-  const float ws = dFarInverse * dHalfWidth, hs = dFarInverse * dHalfHeight;
+  const SidePlanes planes(*this);
   const EvVector3 v = Sub(e, s);
-  const float planes[4][3] = {{dHalfWidth, -dFar, 0},
-                              {dHalfWidth, dFar, 0},
-                              {dHalfHeight, 0, -dFar},
-                              {dHalfHeight, 0, dFar}};
   for (int k = 0; k < 4; ++k) {
     if (!(differ & (1 << k))) continue;
-    const float d1 = s.x * planes[k][0] + s.y * planes[k][1] + s.z * planes[k][2];
-    const float d2 = e.x * planes[k][0] + e.y * planes[k][1] + e.z * planes[k][2];
-    if (d1 == 0.0f || (d1 < 0.0f) == (d2 < 0.0f)) continue;
-    const EvVector3 p = Add(s, Mul(v, d1 / (d1 - d2)));
-    if (!(p.x > 0.0f)) continue;
-    if (k < 2) {
-      if (std::fabs(p.z) <= p.x * hs)
-        bounds.AddPoint(EvVector3(p.x, k == 0 ? 1.0f : -1.0f, p.z * dFar / (p.x * dHalfHeight)));
-    } else {
-      if (std::fabs(p.y) <= p.x * ws)
-        bounds.AddPoint(EvVector3(p.x, p.y * dFar / (p.x * dHalfWidth), k == 2 ? 1.0f : -1.0f));
-    }
+    planes.AddCrossing(k, s, v, planes.Value(k, s), planes.Value(k, e), bounds);
   }
 }
 
