@@ -49,8 +49,10 @@ int FormatPlain(char* line, size_t size, int frame) {
                   t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, "INFO", "Base", message);
 }
 
-void BM_PlainSnprintfFwrite(benchmark::State& state) {
-  std::string path = BenchDir() + "/plain.log";
+// Each line formatted by hand and handed to fwrite into the named scratch file;
+// with flush, also flushed to the system before the next one.
+void RunPlain(benchmark::State& state, const char* name, bool flush) {
+  std::string path = BenchDir() + name;
   FILE* file = fopen(path.c_str(), "w");
   if (!file) {
     state.SkipWithError("file did not open");
@@ -61,31 +63,18 @@ void BM_PlainSnprintfFwrite(benchmark::State& state) {
   for (auto _ : state) {
     int n = FormatPlain(line, sizeof line, ++frame);
     fwrite(line, 1, static_cast<size_t>(n), file);
+    if (flush) fflush(file);
   }
   fclose(file);
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_PlainSnprintfFwrite(benchmark::State& state) { RunPlain(state, "/plain.log", false); }
 BENCHMARK(BM_PlainSnprintfFwrite);
 
 // The plain limit with the same durability as the file output: every line
 // flushed to the system before the call returns.
-void BM_PlainSnprintfFwriteFlush(benchmark::State& state) {
-  std::string path = BenchDir() + "/flushed.log";
-  FILE* file = fopen(path.c_str(), "w");
-  if (!file) {
-    state.SkipWithError("file did not open");
-    return;
-  }
-  char line[1224];
-  int frame = 0;
-  for (auto _ : state) {
-    int n = FormatPlain(line, sizeof line, ++frame);
-    fwrite(line, 1, static_cast<size_t>(n), file);
-    fflush(file);
-  }
-  fclose(file);
-  state.SetItemsProcessed(state.iterations());
-}
+void BM_PlainSnprintfFwriteFlush(benchmark::State& state) { RunPlain(state, "/flushed.log", true); }
 BENCHMARK(BM_PlainSnprintfFwriteFlush);
 
 // A message below the threshold costs the walk to the top and one comparison.

@@ -15,6 +15,25 @@ const char* kHandler =
     "function OnEvent(id, name) hits = hits + id return hits end\n"
     "function OnTick() hits = hits + 1 end\n";
 
+// A registry reference to the global function `name`.
+int RefGlobal(lua_State* L, const char* name) {
+  lua_getglobal(L, name);
+  return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+// A bare Lua state with the handlers compiled; null, the benchmark skipped,
+// when they do not compile.
+lua_State* RawStateWithHandlers(benchmark::State& state) {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  if (luaL_dostring(L, kHandler) != 0) {
+    state.SkipWithError("handler did not compile");
+    lua_close(L);
+    return nullptr;
+  }
+  return L;
+}
+
 void BM_HostCallScriptFunc(benchmark::State& state) {
   EvLuaScript script;
   if (!script.DoString(kHandler)) {
@@ -38,8 +57,7 @@ void BM_HostCallRef(benchmark::State& state) {
     state.SkipWithError("handler did not compile");
     return;
   }
-  lua_getglobal(L, "OnTick");
-  int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  int ref = RefGlobal(L, "OnTick");
   for (auto _ : state) benchmark::DoNotOptimize(script.CallRef(ref));
   state.SetItemsProcessed(state.iterations());
 }
@@ -48,15 +66,9 @@ BENCHMARK(BM_HostCallRef);
 // The limit for the signature call: the same arguments and result, pushed
 // and read by hand around one lua_pcall of a registry reference.
 void BM_RawPcallRefWithArgs(benchmark::State& state) {
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
-  if (luaL_dostring(L, kHandler) != 0) {
-    state.SkipWithError("handler did not compile");
-    lua_close(L);
-    return;
-  }
-  lua_getglobal(L, "OnEvent");
-  int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_State* L = RawStateWithHandlers(state);
+  if (!L) return;
+  int ref = RefGlobal(L, "OnEvent");
   int result = 0;
   for (auto _ : state) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
@@ -77,15 +89,9 @@ BENCHMARK(BM_RawPcallRefWithArgs);
 
 // The limit for the reference call: no arguments, no results.
 void BM_RawPcallRef(benchmark::State& state) {
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
-  if (luaL_dostring(L, kHandler) != 0) {
-    state.SkipWithError("handler did not compile");
-    lua_close(L);
-    return;
-  }
-  lua_getglobal(L, "OnTick");
-  int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_State* L = RawStateWithHandlers(state);
+  if (!L) return;
+  int ref = RefGlobal(L, "OnTick");
   for (auto _ : state) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
     benchmark::DoNotOptimize(lua_pcall(L, 0, 0, 0));

@@ -70,6 +70,13 @@ class CUnpackFileBase : public CUnpackFile {
   // The part [start, end) of the unpacked content a read of count bytes at
   // the position covers; empty for reads past the end.
   bool ReadRange(int count, uint32_t& start, uint32_t& end) const;
+  // Seek on content that is there: 0 from the start, 1 from the position,
+  // 2 from the end; false for any other origin.
+  bool MovePosition(int offset, int origin);
+  // Reads the 4-byte length in front of a text. False when it cannot be
+  // read, or when the entry cannot hold that many more bytes: the rest of the
+  // entry is then no text, and the position moves to its end.
+  bool ReadTextLength(uint32_t& length);
 
   const PackEntry* m_entry;
   int m_position = 0;

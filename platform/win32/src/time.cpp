@@ -14,7 +14,13 @@ struct timespec Now(clockid_t clock) {
   return ts;
 }
 
-void FillSystemTime(LPSYSTEMTIME st, const struct tm& tm, long nanoseconds) {
+// The wall clock now, broken down by breakDown (local time or UTC).
+void FillSystemTime(LPSYSTEMTIME st, struct tm* (*breakDown)(const time_t*, struct tm*)) {
+  if (!st) return;
+  struct timespec ts = Now(CLOCK_REALTIME);
+  struct tm tm;
+  time_t seconds = ts.tv_sec;
+  breakDown(&seconds, &tm);
   st->wYear = static_cast<WORD>(tm.tm_year + 1900);
   st->wMonth = static_cast<WORD>(tm.tm_mon + 1);
   st->wDayOfWeek = static_cast<WORD>(tm.tm_wday);
@@ -23,7 +29,7 @@ void FillSystemTime(LPSYSTEMTIME st, const struct tm& tm, long nanoseconds) {
   st->wMinute = static_cast<WORD>(tm.tm_min);
   // A leap second reads as 60 here; the Windows record has no room for it.
   st->wSecond = static_cast<WORD>(tm.tm_sec > 59 ? 59 : tm.tm_sec);
-  st->wMilliseconds = static_cast<WORD>(nanoseconds / 1000000);
+  st->wMilliseconds = static_cast<WORD>(ts.tv_nsec / 1000000);
 }
 
 }  // namespace
@@ -55,23 +61,9 @@ void Sleep(DWORD milliseconds) {
   while (nanosleep(&req, &rem) == -1 && errno == EINTR) req = rem;
 }
 
-void GetLocalTime(LPSYSTEMTIME st) {
-  if (!st) return;
-  struct timespec ts = Now(CLOCK_REALTIME);
-  struct tm tm;
-  time_t seconds = ts.tv_sec;
-  localtime_r(&seconds, &tm);
-  FillSystemTime(st, tm, ts.tv_nsec);
-}
+void GetLocalTime(LPSYSTEMTIME st) { FillSystemTime(st, localtime_r); }
 
-void GetSystemTime(LPSYSTEMTIME st) {
-  if (!st) return;
-  struct timespec ts = Now(CLOCK_REALTIME);
-  struct tm tm;
-  time_t seconds = ts.tv_sec;
-  gmtime_r(&seconds, &tm);
-  FillSystemTime(st, tm, ts.tv_nsec);
-}
+void GetSystemTime(LPSYSTEMTIME st) { FillSystemTime(st, gmtime_r); }
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
   if (!count) {

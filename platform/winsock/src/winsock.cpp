@@ -512,26 +512,29 @@ int recvfrom(SOCKET s, char* buf, int len, int flags, struct sockaddr* from, int
   return static_cast<int>(n);
 }
 
-int getsockname(SOCKET s, struct sockaddr* name, int* namelen) {
+namespace {
+
+// The socket's own or its peer's address, as the native call gives it.
+int AddressOf(SOCKET s, struct sockaddr* name, int* namelen,
+              int (*native)(int fd, uint32_t* addr, uint16_t* port)) {
   int fd;
   if (!Find(s, &fd, nullptr)) return SOCKET_ERROR;
   if (!name || !CheckAddressOut(name, namelen)) return Fail(WSAEFAULT);
   uint32_t addr;
   uint16_t port;
-  if (evws::NativeLocalAddress(fd, &addr, &port) < 0) return Fail(ErrorFromErrno(errno));
+  if (native(fd, &addr, &port) < 0) return Fail(ErrorFromErrno(errno));
   WriteAddress(name, namelen, addr, port);
   return 0;
 }
 
+}  // namespace
+
+int getsockname(SOCKET s, struct sockaddr* name, int* namelen) {
+  return AddressOf(s, name, namelen, evws::NativeLocalAddress);
+}
+
 int getpeername(SOCKET s, struct sockaddr* name, int* namelen) {
-  int fd;
-  if (!Find(s, &fd, nullptr)) return SOCKET_ERROR;
-  if (!name || !CheckAddressOut(name, namelen)) return Fail(WSAEFAULT);
-  uint32_t addr;
-  uint16_t port;
-  if (evws::NativePeerAddress(fd, &addr, &port) < 0) return Fail(ErrorFromErrno(errno));
-  WriteAddress(name, namelen, addr, port);
-  return 0;
+  return AddressOf(s, name, namelen, evws::NativePeerAddress);
 }
 
 // ---- select ---------------------------------------------------------------------

@@ -164,22 +164,26 @@ long NativeRecvFrom(int fd, void* buf, size_t len, int flags, bool wholeDatagram
   return static_cast<long>(r);
 }
 
-int NativeLocalAddress(int fd, uint32_t* addr, uint16_t* port) {
+namespace {
+
+// The address one of the name calls (getsockname, getpeername) gives.
+int NameOf(int fd, int (*call)(int, sockaddr*, socklen_t*), uint32_t* addr, uint16_t* port) {
   sockaddr_in sa;
   std::memset(&sa, 0, sizeof(sa));
   socklen_t len = sizeof(sa);
-  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) < 0) return -1;
+  if (call(fd, reinterpret_cast<sockaddr*>(&sa), &len) < 0) return -1;
   SplitAddress(sa, addr, port);
   return 0;
 }
 
+}  // namespace
+
+int NativeLocalAddress(int fd, uint32_t* addr, uint16_t* port) {
+  return NameOf(fd, ::getsockname, addr, port);
+}
+
 int NativePeerAddress(int fd, uint32_t* addr, uint16_t* port) {
-  sockaddr_in sa;
-  std::memset(&sa, 0, sizeof(sa));
-  socklen_t len = sizeof(sa);
-  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&sa), &len) < 0) return -1;
-  SplitAddress(sa, addr, port);
-  return 0;
+  return NameOf(fd, ::getpeername, addr, port);
 }
 
 int NativeSetOption(int fd, NativeOption option, int value) {

@@ -14,6 +14,7 @@
 #include "base/ev_memory.h"
 #include "base/ev_text_util.h"
 #include "base/ev_unicode.h"
+#include "ev_doc_text.h"
 #include "ev_file_private.h"
 
 using ev_base::EvArchive;
@@ -174,45 +175,6 @@ struct LoadingGuard {
   explicit LoadingGuard(const char* name) { LoadingFiles().push_back(name); }
   ~LoadingGuard() { LoadingFiles().pop_back(); }
 };
-
-// Reads the whole archive into a NUL-terminated block (EvMalloc). False and
-// no block on a short read.
-bool ReadWhole(EvArchive* ar, char** text, int* length) {
-  int n = ar->Length();
-  if (n < 0) return false;
-  char* block = static_cast<char*>(EvMalloc(static_cast<size_t>(n) + 1));
-  if (!block) return false;
-  if (n > 0 && ar->Serialize(block, n) != n) {
-    EvFree(block);
-    return false;
-  }
-  block[n] = 0;
-  *text = block;
-  *length = n;
-  return true;
-}
-
-// Applies the localisation filter; the expanded block replaces the raw one
-// only when the expansion gave something.
-void Localize(char** text, EvLangLookup lookup, const char* prefix) {
-  if (!lookup) return;
-  int n = EvLocalizeText(*text, nullptr, lookup, prefix);
-  if (n <= 0) return;
-  char* expanded = static_cast<char*>(EvMalloc(static_cast<size_t>(n) + 1));
-  if (!expanded) return;
-  if (EvLocalizeText(*text, expanded, lookup, prefix) != n) {
-    EvFree(expanded);
-    return;
-  }
-  EvFree(*text);
-  *text = expanded;
-}
-
-void AppendFormat(std::string& out, const char* format, int a, int b) {
-  char buffer[100];
-  snprintf(buffer, sizeof buffer, format, a, b);
-  out += buffer;
-}
 
 }  // namespace
 
@@ -383,6 +345,56 @@ EvIniItem* EvIniSection::GetItemAt(int index) {
   return m_items[static_cast<size_t>(index)];
 }
 
+// ---- document text -----------------------------------------------------------
+
+char* EvDocReadText(EvArchive* ar, int* length) {
+  int n = ar->Length();
+  if (n < 0) return nullptr;
+  char* text = static_cast<char*>(EvMalloc(static_cast<size_t>(n) + 1));
+  if (!text) return nullptr;
+  if (n > 0 && ar->Serialize(text, n) != n) {
+    EvFree(text);
+    return nullptr;
+  }
+  text[n] = 0;
+  if (length) *length = n;
+  return text;
+}
+
+std::string EvDocErrorText(const char* kind, const char* fileName, const char* message, int line,
+                           int column, const char* excerpt, int caret) {
+  std::string text = "处理";
+  text += kind;
+  text += " '";
+  text += fileName ? fileName : "";
+  char where[100];
+  snprintf(where, sizeof where, "' 时出错。第 %d 行，位置：%d\n    ", line, column);
+  text += where;
+  if (excerpt) {
+    text += excerpt;
+    text += "\n    ";
+    int dashes = caret >= 99 ? 10 : caret;
+    if (dashes > 0) text.append(static_cast<size_t>(dashes), '-');
+    text += "^\n";
+  }
+  text += message ? message : "";
+  return text;
+}
+
+void EvDocLocalize(char** text, EvLangLookup lookup, const char* prefix) {
+  if (!lookup) return;
+  int n = EvLocalizeText(*text, nullptr, lookup, prefix);
+  if (n <= 0) return;
+  char* expanded = static_cast<char*>(EvMalloc(static_cast<size_t>(n) + 1));
+  if (!expanded) return;
+  if (EvLocalizeText(*text, expanded, lookup, prefix) != n) {
+    EvFree(expanded);
+    return;
+  }
+  EvFree(*text);
+  *text = expanded;
+}
+
 namespace ev_base {
 
 // ---- EvIni: construction, errors, enumeration ----------------------------------
@@ -405,18 +417,7 @@ void EvIni::Clear() {
 
 void EvIni::OnError(const char* fileName, const char* message, int line, int column,
                     const char* excerpt, int caret) {
-  std::string text = "处理INI '";
-  text += fileName ? fileName : "";
-  AppendFormat(text, "' 时出错。第 %d 行，位置：%d\n    ", line, column);
-  if (excerpt) {
-    text += excerpt;
-    text += "\n    ";
-    int dashes = caret >= 99 ? 10 : caret;
-    if (dashes > 0) text.append(static_cast<size_t>(dashes), '-');
-    text += "^\n";
-  }
-  text += message ? message : "";
-  m_strLastError.swap(text);
+  m_strLastError = EvDocErrorText("INI", fileName, message, line, column, excerpt, caret);
 }
 
 bool EvIni::OnEnumerate(int, const char*, const char*, int, uintptr_t) { return false; }
@@ -462,7 +463,7 @@ bool EvIniWriteEntry(int kind, const char* name, const char* text, int type, uin
 
 bool EvIni::LoadText(char* text, int, EvLangLookup lookup, const char* prefix,
                      const char* name) {
-  Localize(&text, lookup, prefix);
+  EvDocLocalize(&text, lookup, prefix);
   m_pszParseName = name;
   bool ok = EvIniParser::Parse(*this, text);
   m_pszParseName = "";
@@ -485,11 +486,10 @@ bool EvIni::LoadFile(const char* fileName, EvLangLookup lookup, const char* pref
     m_strLastError = "文件找不到或者打不开。";
     return false;
   }
-  char* text = nullptr;
   int length = 0;
-  bool read = ReadWhole(ar, &text, &length);
+  char* text = EvDocReadText(ar, &length);
   fs->CloseArchive(ar);
-  if (!read) {
+  if (!text) {
     m_strLastError = "文件读取错误";
     return false;
   }
@@ -503,9 +503,9 @@ bool EvIni::LoadArchive(EvArchive* pArc, EvLangLookup lookup, const char* prefix
   EV_ASSERT(pArc!=NULL);
   Clear();
   m_bAutoCreate = autoCreate;
-  char* text = nullptr;
   int length = 0;
-  if (!ReadWhole(pArc, &text, &length)) {
+  char* text = EvDocReadText(pArc, &length);
+  if (!text) {
     m_strLastError = "文件读取错误";
     return false;
   }
@@ -531,11 +531,10 @@ bool EvIni::MergeFile(const char* fileName, EvLangLookup lookup, const char* pre
   EvFile* fs = EvFileInstalled();
   EvArchive* ar = fs->OpenRead(fileName, 0);
   if (!ar) return false;
-  char* text = nullptr;
   int length = 0;
-  bool read = ReadWhole(ar, &text, &length);
+  char* text = EvDocReadText(ar, &length);
   fs->CloseArchive(ar);
-  if (!read) {
+  if (!text) {
     m_strLastError = "文件读取错误";
     return false;
   }
@@ -677,39 +676,37 @@ bool EvIni::GetInt(const char* section, const char* key, int& value) {
   return true;
 }
 
-bool EvIni::GetInt(const char* section, const char* key, int8_t& value) {
+namespace {
+
+// The int form, converted to the caller's integer type.
+template <class T>
+bool GetIntAs(EvIni& ini, const char* section, const char* key, T& value) {
   int v;
-  if (!GetInt(section, key, v)) return false;
-  value = static_cast<int8_t>(v);
+  if (!ini.GetInt(section, key, v)) return false;
+  value = static_cast<T>(v);
   return true;
+}
+
+}  // namespace
+
+bool EvIni::GetInt(const char* section, const char* key, int8_t& value) {
+  return GetIntAs(*this, section, key, value);
 }
 
 bool EvIni::GetInt(const char* section, const char* key, uint8_t& value) {
-  int v;
-  if (!GetInt(section, key, v)) return false;
-  value = static_cast<uint8_t>(v);
-  return true;
+  return GetIntAs(*this, section, key, value);
 }
 
 bool EvIni::GetInt(const char* section, const char* key, int16_t& value) {
-  int v;
-  if (!GetInt(section, key, v)) return false;
-  value = static_cast<int16_t>(v);
-  return true;
+  return GetIntAs(*this, section, key, value);
 }
 
 bool EvIni::GetInt(const char* section, const char* key, uint16_t& value) {
-  int v;
-  if (!GetInt(section, key, v)) return false;
-  value = static_cast<uint16_t>(v);
-  return true;
+  return GetIntAs(*this, section, key, value);
 }
 
 bool EvIni::GetInt(const char* section, const char* key, long& value) {
-  int v;
-  if (!GetInt(section, key, v)) return false;
-  value = v;
-  return true;
+  return GetIntAs(*this, section, key, value);
 }
 
 bool EvIni::GetLong(const char* section, const char* key, uint32_t& value) {

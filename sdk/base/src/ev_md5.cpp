@@ -283,22 +283,27 @@ int LzoDecompress(const void* source, int length, void* destination, int capacit
   return int(outLen);
 }
 
-bool ZlibCompress(const void* source, int length, void* destination, int* destinationLength) {
+namespace {
+
+// One whole-buffer zlib call (compress or uncompress); *destinationLength is
+// the room going in and the bytes written coming out.
+bool ZlibCall(int (*call)(Bytef*, uLongf*, const Bytef*, uLong), const void* source, int length,
+              void* destination, int* destinationLength) {
   if (length < 0 || !destinationLength || *destinationLength < 0) return false;
   uLongf outLen = uLongf(*destinationLength);
-  if (compress(static_cast<Bytef*>(destination), &outLen, static_cast<const Bytef*>(source),
-               uLong(length)) != Z_OK)
+  if (call(static_cast<Bytef*>(destination), &outLen, static_cast<const Bytef*>(source),
+           uLong(length)) != Z_OK)
     return false;
   *destinationLength = int(outLen);
   return true;
 }
 
+}  // namespace
+
+bool ZlibCompress(const void* source, int length, void* destination, int* destinationLength) {
+  return ZlibCall(compress, source, length, destination, destinationLength);
+}
+
 bool ZlibUncompress(const void* source, int length, void* destination, int* destinationLength) {
-  if (length < 0 || !destinationLength || *destinationLength < 0) return false;
-  uLongf outLen = uLongf(*destinationLength);
-  if (uncompress(static_cast<Bytef*>(destination), &outLen, static_cast<const Bytef*>(source),
-                 uLong(length)) != Z_OK)
-    return false;
-  *destinationLength = int(outLen);
-  return true;
+  return ZlibCall(uncompress, source, length, destination, destinationLength);
 }

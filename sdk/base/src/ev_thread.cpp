@@ -3,23 +3,9 @@
 #include <evplat/win32/kernel.h>
 
 #include "base/ev_assert.h"
+#include "ev_thread_private.h"
 
 namespace ev_base {
-
-namespace {
-
-class Held {
- public:
-  explicit Held(EvThread* thread) : m_thread(thread) { m_thread->Lock(); }
-  ~Held() { m_thread->Unlock(); }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-
- private:
-  EvThread* m_thread;
-};
-
-}  // namespace
 
 EvThread::EvThread() : m_lock(new CRITICAL_SECTION), m_wake(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {
   InitializeCriticalSection(m_lock);
@@ -29,7 +15,7 @@ EvThread::~EvThread() {
   if (!IsCurrent()) {
     bool ended;
     {
-      Held held(this);
+      EvThreadHeld held(this);
       ended = m_state == STOPPED;
     }
     // By now a subclass is gone, so this Stop reaches only our own OnEnd; the
@@ -52,14 +38,14 @@ int EvThread::OnEnd(int exitCode) { return exitCode; }
 int EvThread::Run() { return 0; }
 
 bool EvThread::IsRunning() {
-  Held held(this);
+  EvThreadHeld held(this);
   return m_state == RUNNING;
 }
 
 bool EvThread::IsCurrent() {
   uint32_t id;
   {
-    Held held(this);
+    EvThreadHeld held(this);
     id = m_threadId;
   }
   return id != 0 && id == GetCurrentThreadId();
@@ -70,7 +56,7 @@ void EvThread::Lock() { EnterCriticalSection(m_lock); }
 void EvThread::Unlock() { LeaveCriticalSection(m_lock); }
 
 bool EvThread::IsStopRequested() {
-  Held held(this);
+  EvThreadHeld held(this);
   return m_stopRequested;
 }
 
@@ -79,7 +65,7 @@ bool EvThread::RequestWait(uint32_t milliseconds) {
   for (;;) {
     bool stop, paused;
     {
-      Held held(this);
+      EvThreadHeld held(this);
       stop = m_stopRequested;
       paused = m_suspendCount > 0;
     }
@@ -103,7 +89,7 @@ uint32_t EvThread::Entry(void* args) {
   EvThread* self = record->thread;
   HANDLE started = record->started;
   {
-    Held held(self);
+    EvThreadHeld held(self);
     self->m_state = RUNNING;
   }
   // The record belongs to Start, which frees it once this is signalled.
@@ -115,7 +101,7 @@ uint32_t EvThread::Entry(void* args) {
 
   bool stopping;
   {
-    Held held(self);
+    EvThreadHeld held(self);
     stopping = self->m_stopRequested;
   }
   // A body that returned because Stop asked leaves the end to the stopper,
@@ -125,7 +111,7 @@ uint32_t EvThread::Entry(void* args) {
   self->OnEnd(code);
   bool deleteWhenDone;
   {
-    Held held(self);
+    EvThreadHeld held(self);
     deleteWhenDone = self->m_deleteWhenDone;
     self->m_state = STOPPED;
   }

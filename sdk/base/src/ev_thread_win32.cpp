@@ -5,23 +5,9 @@
 #include "base/ev_base.h"
 #include "base/ev_log.h"
 #include "base/ev_thread.h"
+#include "ev_thread_private.h"
 
 namespace ev_base {
-
-namespace {
-
-class Held {
- public:
-  explicit Held(EvThread* thread) : m_thread(thread) { m_thread->Lock(); }
-  ~Held() { m_thread->Unlock(); }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-
- private:
-  EvThread* m_thread;
-};
-
-}  // namespace
 
 void EvThread::Start() {
   EV_ASSERT(!IsRunning());
@@ -34,7 +20,7 @@ void EvThread::Start() {
   }
   bool created;
   {
-    Held held(this);
+    EvThreadHeld held(this);
     // A body that ended by itself leaves its handle behind; a new start
     // replaces it.
     if (m_handle) CloseHandle(m_handle);
@@ -59,7 +45,7 @@ void EvThread::Stop(int exitCode) {
   if (IsCurrent()) return;
   HANDLE handle;
   {
-    Held held(this);
+    EvThreadHeld held(this);
     if (m_state == STOPPED) return;
     EV_ASSERT(m_handle != 0);
     m_stopRequested = true;
@@ -69,7 +55,7 @@ void EvThread::Stop(int exitCode) {
   WaitForSingleObject(handle, INFINITE);
   bool endedByItself;
   {
-    Held held(this);
+    EvThreadHeld held(this);
     CloseHandle(m_handle);
     m_handle = nullptr;
     // The body may have finished, run OnEnd and marked itself stopped just
@@ -77,14 +63,14 @@ void EvThread::Stop(int exitCode) {
     endedByItself = m_state == STOPPED;
   }
   if (!endedByItself) OnEnd(exitCode);
-  Held held(this);
+  EvThreadHeld held(this);
   m_state = STOPPED;
   m_stopRequested = false;
   m_suspendCount = 0;
 }
 
 int EvThread::Suspend() {
-  Held held(this);
+  EvThreadHeld held(this);
   EV_ASSERT(m_handle != 0);
   EV_ASSERT(m_state == EvThread::RUNNING);
   m_state = SUSPEND;
@@ -94,7 +80,7 @@ int EvThread::Suspend() {
 int EvThread::Resume() {
   int previous;
   {
-    Held held(this);
+    EvThreadHeld held(this);
     EV_ASSERT(m_handle != 0);
     EV_ASSERT(m_state == SUSPEND);
     m_state = RUNNING;
@@ -108,13 +94,13 @@ int EvThread::Resume() {
 void EvThread::Join() {
   HANDLE handle;
   {
-    Held held(this);
+    EvThreadHeld held(this);
     handle = m_handle;
   }
   if (!handle) return;
   // Not under the lock: the thread takes it on its way out.
   WaitForSingleObject(handle, INFINITE);
-  Held held(this);
+  EvThreadHeld held(this);
   if (m_handle == handle) {
     CloseHandle(m_handle);
     m_handle = nullptr;

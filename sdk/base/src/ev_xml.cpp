@@ -20,6 +20,7 @@
 #include "base/ev_str.h"
 #include "base/ev_text_util.h"
 #include "base/ev_unicode.h"
+#include "ev_doc_text.h"
 #include "ev_file_private.h"
 
 using ev_base::EvArchive;
@@ -446,20 +447,7 @@ EvXml::~EvXml() {}
 
 void EvXml::OnError(const char* fileName, const char* message, int line, int column,
                     const char* excerpt, int caret) {
-  std::string text = "处理XML '";
-  text += fileName ? fileName : "";
-  char where[100];
-  snprintf(where, sizeof where, "' 时出错。第 %d 行，位置：%d\n    ", line, column);
-  text += where;
-  if (excerpt) {
-    text += excerpt;
-    text += "\n    ";
-    int dashes = caret >= 99 ? 10 : caret;
-    if (dashes > 0) text.append(static_cast<size_t>(dashes), '-');
-    text += "^\n";
-  }
-  text += message ? message : "";
-  m_strLastError.swap(text);
+  m_strLastError = EvDocErrorText("XML", fileName, message, line, column, excerpt, caret);
 }
 
 void EvXml::OnDeclaration(const char*) {}
@@ -954,25 +942,6 @@ bool EvXmlNode::SerializePacket(EvMemPacket& packet) {
 
 namespace ev_base {
 
-namespace {
-
-// Reads the rest of the archive into a NUL-terminated block (EvMalloc); null
-// on a short read.
-char* ReadWhole(EvArchive* ar) {
-  int n = ar->Length();
-  if (n < 0) return nullptr;
-  char* text = static_cast<char*>(EvMalloc(static_cast<size_t>(n) + 1));
-  if (!text) return nullptr;
-  if (n > 0 && ar->Serialize(text, n) != n) {
-    EvFree(text);
-    return nullptr;
-  }
-  text[n] = 0;
-  return text;
-}
-
-}  // namespace
-
 EvXmlDoc::EvXmlDoc() : m_strDeclaration(" version=\"1.0\" encoding=\"gb2312\"") {}
 
 EvXmlDoc::~EvXmlDoc() { Clear(); }
@@ -1002,18 +971,7 @@ bool EvXmlDoc::Parse(const char* text) {
 
 // Takes the block (EvMalloc) and frees it.
 bool EvXmlDoc::LoadText(char* text, const char* name, EvLangLookup lookup, const char* prefix) {
-  if (lookup) {
-    int n = EvLocalizeText(text, nullptr, lookup, prefix);
-    if (n > 0) {
-      char* expanded = static_cast<char*>(EvMalloc(static_cast<size_t>(n) + 1));
-      if (expanded && EvLocalizeText(text, expanded, lookup, prefix) == n) {
-        EvFree(text);
-        text = expanded;
-      } else {
-        EvFree(expanded);
-      }
-    }
-  }
+  EvDocLocalize(&text, lookup, prefix);
   m_strFileName = name;
   bool ok = Parse(text);
   EvFree(text);
@@ -1031,7 +989,7 @@ bool EvXmlDoc::LoadFile(const char* szFilename, EvLangLookup lookup, const char*
     OnError(name.c_str(), "打开文件失败。", 0, 0, nullptr, 0);
     return false;
   }
-  char* text = ReadWhole(ar);
+  char* text = EvDocReadText(ar);
   fs->CloseArchive(ar);
   if (!text) {
     OnError(name.c_str(), "读取文件失败。", 0, 0, nullptr, 0);
@@ -1046,7 +1004,7 @@ bool EvXmlDoc::LoadArchive(EvArchive* pArc, EvLangLookup lookup, const char* pre
   m_strLastError.clear();
   m_bLoaded = 0;
   m_strFileName = kArchiveSourceName;
-  char* text = ReadWhole(pArc);
+  char* text = EvDocReadText(pArc);
   if (!text) {
     OnError(kArchiveSourceName, "读取文件失败。", 0, 0, nullptr, 0);
     return false;

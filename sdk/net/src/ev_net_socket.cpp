@@ -37,6 +37,20 @@ const char* LookupErrorText(int error) {
   }
 }
 
+// An int-valued socket-level option; -1 when it cannot be read.
+int IntOption(SOCKET s, int name) {
+  int value = 0;
+  int length = sizeof value;
+  if (getsockopt(s, SOL_SOCKET, name, reinterpret_cast<char*>(&value), &length) == SOCKET_ERROR)
+    return -1;
+  return value;
+}
+
+bool SetIntOption(SOCKET s, int name, int value) {
+  return setsockopt(s, SOL_SOCKET, name, reinterpret_cast<const char*>(&value), sizeof value) !=
+         SOCKET_ERROR;
+}
+
 void FillAddress(sockaddr_in* sa, uint32_t address, int port) {
   memset(sa, 0, sizeof *sa);
   sa->sin_family = AF_INET;
@@ -96,32 +110,16 @@ bool EV_NetSocket::SetReuseAddress(bool on) {
 }
 
 bool EV_NetSocket::SetSendBufferSize(int bytes) {
-  return setsockopt(AsSocket(m_handle), SOL_SOCKET, SO_SNDBUF,
-                    reinterpret_cast<const char*>(&bytes), sizeof bytes) != SOCKET_ERROR;
+  return SetIntOption(AsSocket(m_handle), SO_SNDBUF, bytes);
 }
 
 bool EV_NetSocket::SetReceiveBufferSize(int bytes) {
-  return setsockopt(AsSocket(m_handle), SOL_SOCKET, SO_RCVBUF,
-                    reinterpret_cast<const char*>(&bytes), sizeof bytes) != SOCKET_ERROR;
+  return SetIntOption(AsSocket(m_handle), SO_RCVBUF, bytes);
 }
 
-int EV_NetSocket::GetSendBufferSize() {
-  int value = 0;
-  int length = sizeof value;
-  if (getsockopt(AsSocket(m_handle), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<char*>(&value),
-                 &length) == SOCKET_ERROR)
-    return -1;
-  return value;
-}
+int EV_NetSocket::GetSendBufferSize() { return IntOption(AsSocket(m_handle), SO_SNDBUF); }
 
-int EV_NetSocket::GetReceiveBufferSize() {
-  int value = 0;
-  int length = sizeof value;
-  if (getsockopt(AsSocket(m_handle), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&value),
-                 &length) == SOCKET_ERROR)
-    return -1;
-  return value;
-}
+int EV_NetSocket::GetReceiveBufferSize() { return IntOption(AsSocket(m_handle), SO_RCVBUF); }
 
 bool EV_NetSocket::SetTimeout(int receive, uint32_t ms) {
   DWORD value = ms;

@@ -320,6 +320,21 @@ bool CPackErrStd::RepairPackage(const char* name) {
   return flushed;
 }
 
+namespace {
+
+// Adds an entry of source to target as it is stored there, same compression;
+// false, and a log line, when it cannot.
+bool CopyEntry(CPackErrStd& lib, CPack* source, PackEntry* e, CPack* target) {
+  CCompress* strategy = lib.FindCompress(e->CompressMode, e->CompressVersion);
+  CUnpackFile* file = source->ReadFile(e);
+  const bool ok = file && target->AddFile(e->Name.c_str(), file, strategy, true);
+  if (!ok) PackErrorChannel().WriteString(std::string("Can't copy entry [") + e->Name + "]\n");
+  delete file;
+  return ok;
+}
+
+}  // namespace
+
 bool CPackErrStd::CopyPack(CPack* target, CPack* source) {
   std::string label, remark;
   source->GetLabels(label, remark);
@@ -330,15 +345,8 @@ bool CPackErrStd::CopyPack(CPack* target, CPack* source) {
   bool ok = true;
   std::vector<PackEntry*> entries;
   source->GetEntries(entries, true);
-  for (PackEntry* e : entries) {
-    CCompress* strategy = FindCompress(e->CompressMode, e->CompressVersion);
-    CUnpackFile* file = source->ReadFile(e);
-    if (!file || !target->AddFile(e->Name.c_str(), file, strategy, true)) {
-      PackErrorChannel().WriteString(std::string("Can't copy entry [") + e->Name + "]\n");
-      ok = false;
-    }
-    delete file;
-  }
+  for (PackEntry* e : entries)
+    if (!CopyEntry(*this, source, e, target)) ok = false;
   if (!target->Flush()) ok = false;
   ClosePack(target);
   ClosePack(source);
@@ -390,13 +398,7 @@ bool CPackErrStd::MakeDiffPack(CPack* newer, CPack* older, CPack* output) {
     if (old && memcmp(old->Digest, e->Digest, 16) == 0 && old->CompressMode == e->CompressMode &&
         old->CompressVersion == e->CompressVersion)
       continue;
-    CCompress* strategy = FindCompress(e->CompressMode, e->CompressVersion);
-    CUnpackFile* file = newer->ReadFile(e);
-    if (!file || !output->AddFile(e->Name.c_str(), file, strategy, true)) {
-      PackErrorChannel().WriteString(std::string("Can't copy entry [") + e->Name + "]\n");
-      ok = false;
-    }
-    delete file;
+    if (!CopyEntry(*this, newer, e, output)) ok = false;
   }
   older->GetEntries(entries, true);
   for (PackEntry* e : entries)

@@ -82,11 +82,7 @@ bool CUnpackFileBase::ReadRange(int count, uint32_t& start, uint32_t& end) const
   return true;
 }
 
-// ---------------------------------------------------------------------------
-// CMapUnpackFile
-
-bool CMapUnpackFile::Seek(int offset, int origin) {
-  if (!m_file) return false;
+bool CUnpackFileBase::MovePosition(int offset, int origin) {
   switch (origin) {
     case 0:
       m_position = offset;
@@ -100,6 +96,26 @@ bool CMapUnpackFile::Seek(int offset, int origin) {
     default:
       return false;
   }
+}
+
+bool CUnpackFileBase::ReadTextLength(uint32_t& length) {
+  uint8_t raw[4];
+  if (Read(4, raw) != 4) return false;
+  length = uint32_t(raw[0]) | uint32_t(raw[1]) << 8 | uint32_t(raw[2]) << 16 |
+           uint32_t(raw[3]) << 24;
+  const uint32_t remaining = uint32_t(GetSize()) - uint32_t(m_position);
+  if (length > remaining) {
+    m_position = GetSize();
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// CMapUnpackFile
+
+bool CMapUnpackFile::Seek(int offset, int origin) {
+  return m_file && MovePosition(offset, origin);
 }
 
 int CMapUnpackFile::Read(int count, void* destination) {
@@ -135,16 +151,8 @@ PackBuffer CMapUnpackFile::ReadAll() {
 CUnpackFile& CMapUnpackFile::ReadString(std::string& out) {
   out.clear();
   std::lock_guard<std::recursive_mutex> hold(PackReadLock());
-  uint8_t raw[4];
-  if (Read(4, raw) != 4) return *this;
-  const uint32_t length = uint32_t(raw[0]) | uint32_t(raw[1]) << 8 | uint32_t(raw[2]) << 16 |
-                          uint32_t(raw[3]) << 24;
-  const uint32_t remaining = uint32_t(GetSize()) - uint32_t(m_position);
-  if (length > remaining) {
-    // A length the entry cannot hold: the rest of the entry is not a text.
-    m_position = GetSize();
-    return *this;
-  }
+  uint32_t length;
+  if (!ReadTextLength(length)) return *this;
   // The pack file stands right behind the length (same lock, no other read).
   const char* text = m_file->ReadText(int(length));
   out.assign(text, strnlen(text, length));
@@ -159,20 +167,7 @@ CMemoryUnpackFile::CMemoryUnpackFile(PackBuffer& content, const PackEntry* entry
     : CUnpackFileBase(entry), m_content(std::move(content)), m_hasContent(true) {}
 
 bool CMemoryUnpackFile::Seek(int offset, int origin) {
-  if (!m_hasContent) return false;
-  switch (origin) {
-    case 0:
-      m_position = offset;
-      return true;
-    case 1:
-      m_position = int(uint32_t(m_position) + uint32_t(offset));
-      return true;
-    case 2:
-      m_position = int(uint32_t(offset) + uint32_t(GetSize()));
-      return true;
-    default:
-      return false;
-  }
+  return m_hasContent && MovePosition(offset, origin);
 }
 
 int CMemoryUnpackFile::Read(int count, void* destination) {
@@ -199,15 +194,8 @@ PackBuffer CMemoryUnpackFile::ReadAll() {
 
 CUnpackFile& CMemoryUnpackFile::ReadString(std::string& out) {
   out.clear();
-  uint8_t raw[4];
-  if (Read(4, raw) != 4) return *this;
-  const uint32_t length = uint32_t(raw[0]) | uint32_t(raw[1]) << 8 | uint32_t(raw[2]) << 16 |
-                          uint32_t(raw[3]) << 24;
-  const uint32_t remaining = uint32_t(GetSize()) - uint32_t(m_position);
-  if (length > remaining) {
-    m_position = GetSize();
-    return *this;
-  }
+  uint32_t length;
+  if (!ReadTextLength(length)) return *this;
   out.assign(m_content.Data() + m_position, length);
   m_position += int(length);
   return *this;

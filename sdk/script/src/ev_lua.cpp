@@ -10,10 +10,7 @@
 #include "script/ev_lua_lib.h"
 #include "script/ev_script_var.h"
 
-namespace {
-
-void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void LogError(const char* format, ...) {
+void EvLua_LogError(const char* format, ...) {
   ev_base::EvLog* log = EvScript_Log();
   if (!log) return;
   char line[2048];
@@ -24,13 +21,25 @@ void LogError(const char* format, ...) {
   log->Error("%s", line);
 }
 
-const char* Text(const char* s) { return s ? s : "(null)"; }
+int EvLua_LoadFile(lua_State* L, const char* path) {
+  int length = 0;
+  char* text = L ? EvScript_ReadFileText(path, &length) : nullptr;
+  if (!text) {
+    EvLua_LogError("load script file %s failed\n", EvLua_Text(path));
+    return -1;
+  }
+  int rc = luaL_loadbuffer(L, text, static_cast<size_t>(length), path);
+  EvScript_FreeFileText(text);
+  return rc;
+}
+
+namespace {
 
 // Lua ends the process after an error outside any protected call; the log
 // at least says why.
 int OnPanic(lua_State* L) {
   const char* message = lua_tostring(L, -1);
-  LogError("Lua panic: %s\n", message ? message : "unknown error");
+  EvLua_LogError("Lua panic: %s\n", message ? message : "unknown error");
   return 0;
 }
 
@@ -98,22 +107,16 @@ void EvLuaBase::FetchError() {
 
 bool EvLuaBase::DoFile(const char* path) {
   lua_State* L = m_pLuaState;
-  int length = 0;
-  char* text = L ? EvScript_ReadFileText(path, &length) : nullptr;
-  if (!text) {
-    LogError("load script file %s failed\n", Text(path));
-    return false;
-  }
-  int rc = luaL_loadbuffer(L, text, static_cast<size_t>(length), path);
-  EvScript_FreeFileText(text);
+  int rc = EvLua_LoadFile(L, path);
+  if (rc < 0) return false;
   if (rc != 0) {
     FetchError();
-    LogError("synax error: %s\n", m_szError);
+    EvLua_LogError("synax error: %s\n", m_szError);
     return false;
   }
   if (lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
     FetchError();
-    LogError("run script '%s' error: %s\n", path, m_szError);
+    EvLua_LogError("run script '%s' error: %s\n", path, m_szError);
     return false;
   }
   return true;
@@ -122,17 +125,17 @@ bool EvLuaBase::DoFile(const char* path) {
 bool EvLuaBase::DoString(const char* text) {
   lua_State* L = m_pLuaState;
   if (!L || !text) {
-    LogError("run string error: %s\n", L ? "no text" : "no Lua state");
+    EvLua_LogError("run string error: %s\n", L ? "no text" : "no Lua state");
     return false;
   }
   if (luaL_loadstring(L, text) != 0) {
     FetchError();
-    LogError("synax error: %s\n", m_szError);
+    EvLua_LogError("synax error: %s\n", m_szError);
     return false;
   }
   if (lua_pcall(L, 0, LUA_MULTRET, 0) != 0) {
     FetchError();
-    LogError("run string error: %s\n", m_szError);
+    EvLua_LogError("run string error: %s\n", m_szError);
     return false;
   }
   return true;
@@ -141,12 +144,12 @@ bool EvLuaBase::DoString(const char* text) {
 bool EvLuaBase::RunString(const char* text) {
   lua_State* L = m_pLuaState;
   if (!L || !text) {
-    LogError("run string error: %s\n", L ? "no text" : "no Lua state");
+    EvLua_LogError("run string error: %s\n", L ? "no text" : "no Lua state");
     return false;
   }
   if (luaL_loadbuffer(L, text, strlen(text), nullptr) != 0) {
     FetchError();
-    LogError("run string error: %s\n", m_szError);
+    EvLua_LogError("run string error: %s\n", m_szError);
     return false;
   }
   // A run-time error is not reported; its message is only taken off the stack.
@@ -156,17 +159,11 @@ bool EvLuaBase::RunString(const char* text) {
 
 bool EvLuaBase::LoadFile(const char* path) {
   lua_State* L = m_pLuaState;
-  int length = 0;
-  char* text = L ? EvScript_ReadFileText(path, &length) : nullptr;
-  if (!text) {
-    LogError("load script file %s failed\n", Text(path));
-    return false;
-  }
-  int rc = luaL_loadbuffer(L, text, static_cast<size_t>(length), path);
-  EvScript_FreeFileText(text);
+  int rc = EvLua_LoadFile(L, path);
+  if (rc < 0) return false;
   if (rc != 0) {
     FetchError();
-    LogError("load script %s error: %s\n", path, m_szError);
+    EvLua_LogError("load script %s error: %s\n", path, m_szError);
     return false;
   }
   SetName(path);
@@ -176,12 +173,13 @@ bool EvLuaBase::LoadFile(const char* path) {
 bool EvLuaBase::LoadString(const char* text) {
   lua_State* L = m_pLuaState;
   if (!L || !text) {
-    LogError("load string %s error: %s\n", Text(text), L ? "no text" : "no Lua state");
+    EvLua_LogError("load string %s error: %s\n", EvLua_Text(text),
+                   L ? "no text" : "no Lua state");
     return false;
   }
   if (luaL_loadbuffer(L, text, strlen(text), nullptr) != 0) {
     FetchError();
-    LogError("load string %s error: %s\n", text, m_szError);
+    EvLua_LogError("load string %s error: %s\n", text, m_szError);
     return false;
   }
   return true;
@@ -197,7 +195,7 @@ bool EvLuaBase::CallRef(int ref) {
   // A failed call leaves its message; an entry that is no function is itself
   // taken as the error. Either way FetchError removes it.
   FetchError();
-  LogError("run script '%d' error: %s\n", ref, m_szError);
+  EvLua_LogError("run script '%d' error: %s\n", ref, m_szError);
   return false;
 }
 
@@ -205,7 +203,7 @@ EvScriptVar& EvLuaBase::GetScriptVar(const char* name) {
   static EvScriptVar s_value;
   s_value = EvScriptVar();
   if (ReadGlobal(name, &s_value) != EV_LUA_OK) {
-    LogError("get script var %s error\n", Text(name));
+    EvLua_LogError("get script var %s error\n", EvLua_Text(name));
     s_value = EvScriptVar();
   }
   return s_value;
@@ -412,7 +410,7 @@ void EvLua_DumpCallStack(lua_State* L, const char* title, int depth) {
   ev_base::EvLog* log = EvScript_Log();
   if (!log || !L) return;
   log->Info("\n");
-  log->Info("debug info : %s\n", Text(title));
+  log->Info("debug info : %s\n", EvLua_Text(title));
   for (int level = 0; level <= depth; ++level) {
     lua_Debug ar;
     if (lua_getstack(L, level, &ar) == 0) {
@@ -424,9 +422,9 @@ void EvLua_DumpCallStack(lua_State* L, const char* title, int depth) {
       return;
     }
     log->Info("    call level: %d \n", level);
-    log->Info("    func      : %s (defined in %s line %d)\n", Text(ar.name), ar.short_src,
+    log->Info("    func      : %s (defined in %s line %d)\n", EvLua_Text(ar.name), ar.short_src,
               ar.linedefined);
-    log->Info("    func type : %s, %s\n", Text(ar.what), Text(ar.namewhat));
+    log->Info("    func type : %s, %s\n", EvLua_Text(ar.what), EvLua_Text(ar.namewhat));
     log->Info("    point     : %s line %d\n", ar.short_src, ar.currentline);
     log->Info("\n");
   }

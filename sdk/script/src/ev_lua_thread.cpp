@@ -1,29 +1,8 @@
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
-#include "base/ev_log.h"
 #include "ev_script_private.h"
 #include "script/ev_lua.h"
 #include "script/ev_script_var.h"
-
-namespace {
-
-void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void LogError(const char* format, ...) {
-  ev_base::EvLog* log = EvScript_Log();
-  if (!log) return;
-  char line[2048];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  log->Error("%s", line);
-}
-
-const char* Text(const char* s) { return s ? s : "(null)"; }
-
-}  // namespace
 
 EvLuaThread::EvLuaThread(EvLuaScript* parent)
     : m_nWaitState(EV_LUA_THREAD_NEW), m_nElapsed(0), m_nDeadline(0), m_nFramesLeft(0),
@@ -103,12 +82,12 @@ EvLuaThread* EvLuaThread::FromState(lua_State* L) {
 bool EvLuaThread::Resume(int value) {
   lua_State* co = m_pLuaState;
   if (!co) {
-    LogError("resume script %s error: %s\n", m_szName, "no Lua state");
+    EvLua_LogError("resume script %s error: %s\n", m_szName, "no Lua state");
     return false;
   }
   m_nWaitState = EV_LUA_THREAD_RUNNING;
   if (!lua_checkstack(co, 1)) {
-    LogError("resume script %s error: %s\n", m_szName, "stack overflow");
+    EvLua_LogError("resume script %s error: %s\n", m_szName, "stack overflow");
     return false;
   }
   lua_pushnumber(co, value);
@@ -119,7 +98,7 @@ bool EvLuaThread::Resume(int value) {
     return true;
   }
   FetchError();
-  LogError("resume script %s error: %s\n", m_szName, m_szError);
+  EvLua_LogError("resume script %s error: %s\n", m_szName, m_szError);
   return false;
 }
 
@@ -127,17 +106,11 @@ int EvLuaThread::GetStatus() { return m_pLuaState ? lua_status(m_pLuaState) : LU
 
 bool EvLuaThread::RunFile(const char* path) {
   lua_State* co = m_pLuaState;
-  int length = 0;
-  char* text = (co && lua_checkstack(co, 2)) ? EvScript_ReadFileText(path, &length) : nullptr;
-  if (!text) {
-    LogError("load script file %s failed\n", Text(path));
-    return false;
-  }
-  int rc = luaL_loadbuffer(co, text, static_cast<size_t>(length), path);
-  EvScript_FreeFileText(text);
+  int rc = EvLua_LoadFile((co && lua_checkstack(co, 2)) ? co : nullptr, path);
+  if (rc < 0) return false;
   if (rc != 0) {
     FetchError();
-    LogError("run script '%s' error: %s\n", path, m_szError);
+    EvLua_LogError("run script '%s' error: %s\n", path, m_szError);
     return false;
   }
   // Named first, so that an error of the first run names the file.
@@ -148,17 +121,11 @@ bool EvLuaThread::RunFile(const char* path) {
 
 bool EvLuaThread::LoadFileRef(const char* path, int* outRef) {
   lua_State* co = m_pLuaState;
-  int length = 0;
-  char* text = (co && lua_checkstack(co, 2)) ? EvScript_ReadFileText(path, &length) : nullptr;
-  if (!text) {
-    LogError("load script file %s failed\n", Text(path));
-    return false;
-  }
-  int rc = luaL_loadbuffer(co, text, static_cast<size_t>(length), path);
-  EvScript_FreeFileText(text);
+  int rc = EvLua_LoadFile((co && lua_checkstack(co, 2)) ? co : nullptr, path);
+  if (rc < 0) return false;
   if (rc != 0) {
     FetchError();
-    LogError("load script %s error: %s\n", path, m_szError);
+    EvLua_LogError("load script %s error: %s\n", path, m_szError);
     return false;
   }
   int ref = luaL_ref(co, LUA_REGISTRYINDEX);
@@ -171,12 +138,13 @@ bool EvLuaThread::LoadFileRef(const char* path, int* outRef) {
 bool EvLuaThread::LoadStringRef(const char* text, int* outRef) {
   lua_State* co = m_pLuaState;
   if (!co || !text || !lua_checkstack(co, 2)) {
-    LogError("load string %s error: %s\n", Text(text), co ? "no text" : "no Lua state");
+    EvLua_LogError("load string %s error: %s\n", EvLua_Text(text),
+                   co ? "no text" : "no Lua state");
     return false;
   }
   if (luaL_loadbuffer(co, text, strlen(text), nullptr) != 0) {
     FetchError();
-    LogError("load string %s error: %s\n", text, m_szError);
+    EvLua_LogError("load string %s error: %s\n", text, m_szError);
     return false;
   }
   int ref = luaL_ref(co, LUA_REGISTRYINDEX);
@@ -194,7 +162,7 @@ bool EvLuaThread::RunRef(int ref) {
     return true;
   }
   FetchError();
-  LogError("run script '%d' error: %s\n", ref, m_szError);
+  EvLua_LogError("run script '%d' error: %s\n", ref, m_szError);
   return false;
 }
 

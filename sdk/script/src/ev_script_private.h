@@ -23,3 +23,14 @@ enum { EV_LUA_TABLE_DEPTH_MAX = 100 };
 // Pushes global `name` of L (nil when missing or when the look-up fails);
 // never raises.
 void EvLua_PushGlobalValue(lua_State* L, const char* name);
+
+// One error line on the script log; nothing while there is no log.
+void EvLua_LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A text fit for a log line: "(null)" for none.
+inline const char* EvLua_Text(const char* s) { return s ? s : "(null)"; }
+
+// Reads a script file through the file system and compiles it onto L. -1
+// when L is null or the file cannot be read (logged here); otherwise the
+// compiler's code, with the chunk or the error message on top of L.
+int EvLua_LoadFile(lua_State* L, const char* path);

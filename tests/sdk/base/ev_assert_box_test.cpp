@@ -7,28 +7,19 @@
 
 #include "base/ev_assert.h"
 #include "base/ev_base.h"
+#include "sdk/base/base_test_support.h"
 
 using ev_base::EvLogOutput;
 using ev_base::SmartPtr;
+using evtest::EventCapture;
 
 namespace {
-
-class Capture : public EvLogOutput {
- public:
-  explicit Capture(std::vector<EvLogEvent>* events) : EvLogOutput("capture"), m_events(events) {}
-
- protected:
-  void DoAppend(const EvLogEvent& event) override { m_events->push_back(event); }
-
- private:
-  std::vector<EvLogEvent>* m_events;
-};
 
 class AssertBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\nName = boxed\n", nullptr, nullptr)) << evBaseError;
-    GetBaseLog()->AddOutput(SmartPtr<EvLogOutput>(new Capture(&m_events)));
+    GetBaseLog()->AddOutput(SmartPtr<EvLogOutput>(new EventCapture(&m_events)));
   }
   void TearDown() override {
     EvPlatSetMessageBoxAnswer(0);
@@ -50,7 +41,7 @@ TEST_F(AssertBoxTest, IgnoreLogsAndGoesOn) {
 TEST_F(AssertBoxTest, TheBoxNamesTheApplication) {
   EvPlatSetMessageBoxAnswer(IDIGNORE);
   std::vector<EvLogEvent>& rootEvents = m_rootEvents;
-  g_pEvBase->GetRootLog()->AddOutput(SmartPtr<EvLogOutput>(new Capture(&rootEvents)));
+  g_pEvBase->GetRootLog()->AddOutput(SmartPtr<EvLogOutput>(new EventCapture(&rootEvents)));
   EvAssertBox("p!=NULL", "y.cpp", 7);
   // The first line is the Base category's, passed up; the box text follows.
   ASSERT_EQ(rootEvents.size(), 2u);

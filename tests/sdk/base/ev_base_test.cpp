@@ -14,6 +14,7 @@
 
 #include "base/ev_base.h"
 #include "base/ev_unicode.h"
+#include "sdk/base/base_test_support.h"
 
 using ev_base::EvLog;
 using ev_base::EvLogOutput;
@@ -59,17 +60,6 @@ class BaseTest : public ::testing::Test {
   std::string m_oldCwd;
   std::string m_dir;
   std::vector<std::string> m_lines;  // outlives the shut-down in TearDown
-};
-
-class Capture : public EvLogOutput {
- public:
-  explicit Capture(std::vector<std::string>* lines) : EvLogOutput("capture"), m_lines(lines) {}
-
- protected:
-  void DoAppend(const EvLogEvent& event) override { m_lines->push_back(event.m_message); }
-
- private:
-  std::vector<std::string>* m_lines;
 };
 
 // ---- start-up and its errors ------------------------------------------------------------
@@ -175,7 +165,7 @@ TEST_F(BaseTest, SetErrorKeeps254Characters) {
 TEST_F(BaseTest, SetErrorLogsOnceInitialised) {
   ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr));
   std::vector<std::string>& lines = m_lines;
-  g_pEvBase->GetRootLog()->AddOutput(SmartPtr<EvLogOutput>(new Capture(&lines)));
+  g_pEvBase->GetRootLog()->AddOutput(SmartPtr<EvLogOutput>(new evtest::LineCapture(&lines)));
   g_pEvBase->SetError("engine %s failed\n");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "engine %s failed\n");
@@ -212,7 +202,7 @@ TEST_F(BaseTest, CommandsNeedACommandManager) {
 TEST_F(BaseTest, MessageBoxesReachTheLog) {
   ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr));
   std::vector<std::string>& lines = m_lines;
-  g_pEvBase->GetRootLog()->AddOutput(SmartPtr<EvLogOutput>(new Capture(&lines)));
+  g_pEvBase->GetRootLog()->AddOutput(SmartPtr<EvLogOutput>(new evtest::LineCapture(&lines)));
   MessageBoxA(nullptr, "device lost", "Error", MB_OK);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "Error: device lost\n");

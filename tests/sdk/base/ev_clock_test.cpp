@@ -7,6 +7,9 @@
 #include <string>
 
 #include "base/ev_clock.h"
+#include "sdk/base/base_test_support.h"
+
+using evtest::LocalTimeOf;
 
 namespace {
 
@@ -113,18 +116,6 @@ INSTANTIATE_TEST_SUITE_P(All, SleepSecondsTest,
                                            SleepCase{1.5f, 1500}, SleepCase{0.0f, 0},
                                            // A negative time never becomes a huge sleep.
                                            SleepCase{-1.0f, 0}));
-
-time_t LocalTimeOf(int year, int month, int day, int hour, int minute, int second) {
-  struct tm t = {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  t.tm_isdst = -1;
-  return mktime(&t);
-}
 
 TEST(LocalTime, SetTimeBreaksDownLocalTime) {
   time_t t = LocalTimeOf(2009, 3, 4, 5, 6, 7);

@@ -17,18 +17,14 @@
 #include "base/ev_event.h"
 #include "base/ev_log.h"
 #include "base/ev_object.h"
+#include "sdk/base/base_test_support.h"
 
 namespace evtest {
 
-class KeepOutput : public ev_base::EvLogOutput {
+// Keeps each message, as the output "keep".
+class KeepOutput : public LineCapture {
  public:
-  explicit KeepOutput(std::vector<std::string>* lines) : EvLogOutput("keep"), m_lines(lines) {}
-
- protected:
-  void DoAppend(const EvLogEvent& event) override { m_lines->push_back(event.m_message); }
-
- private:
-  std::vector<std::string>* m_lines;
+  explicit KeepOutput(std::vector<std::string>* lines) : LineCapture(lines, MESSAGE, "keep") {}
 };
 
 // The base started with an inline ini, the log kept in m_lines, and the event
@@ -111,16 +107,6 @@ inline std::string InChild(const std::function<std::string()>& fn) {
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "<crashed>";
   return result;
-}
-
-// The text an assertion throws, or "" when nothing was thrown.
-inline std::string Thrown(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const char* text) {
-    return text;
-  }
-  return "";
 }
 
 }  // namespace evtest

@@ -21,22 +21,6 @@ class FileTest : public evtest::ScratchDirTest {
  protected:
   EvFileAnsi* fs = EvFileAnsi::GetDefault();
 
-  static void Put(const char* nativePath, const std::string& bytes) {
-    FILE* f = fopen(nativePath, "wb");
-    ASSERT_NE(f, nullptr) << nativePath;
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-  }
-  static std::string Get(const char* nativePath) {
-    FILE* f = fopen(nativePath, "rb");
-    if (!f) return "<missing>";
-    std::string s;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    fclose(f);
-    return s;
-  }
   static bool NativeExists(const char* nativePath) {
     struct stat st;
     return stat(nativePath, &st) == 0;

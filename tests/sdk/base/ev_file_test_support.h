@@ -4,8 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -13,22 +11,9 @@
 #include "base/ev_base.h"
 #include "base/ev_file.h"
 #include "base/ev_log.h"
+#include "sdk/base/base_test_support.h"
 
 namespace evtest {
-
-class CaptureOutput : public ev_base::EvLogOutput {
- public:
-  explicit CaptureOutput(std::vector<std::string>* lines)
-      : ev_base::EvLogOutput("capture"), m_lines(lines) {}
-
- protected:
-  void DoAppend(const EvLogEvent& event) override {
-    m_lines->push_back(std::string(EvLogPriorityName(event.m_priority)) + " " + event.m_message);
-  }
-
- private:
-  std::vector<std::string>* m_lines;
-};
 
 // Starts the base when needed and listens on its "Base" category.
 class BaseLogTest : public ::testing::Test {
@@ -40,7 +25,7 @@ class BaseLogTest : public ::testing::Test {
     ev_base::EvLog* log = GetBaseLog();
     ASSERT_NE(log, nullptr);
     log->RemoveOutput("capture");
-    log->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new CaptureOutput(&logged)));
+    log->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new LineCapture(&logged, LineCapture::WITH_PRIORITY)));
   }
   void TearDown() override {
     if (g_pEvBase && GetBaseLog()) GetBaseLog()->RemoveOutput("capture");
@@ -53,26 +38,26 @@ class BaseLogTest : public ::testing::Test {
   std::vector<std::string> logged;
 };
 
-// A fresh directory under /tmp, made the working directory for the test.
+// A fresh directory under /tmp, made the working directory for the test, and
+// plain files written and read in it.
 class ScratchDirTest : public BaseLogTest {
  protected:
   void SetUp() override {
     BaseLogTest::SetUp();
-    char pattern[] = "/tmp/evfile_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    char cwd[1024];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    oldCwd = cwd;
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    m_scratch.Enter("/tmp/evfile_XXXXXX");
+    dir = m_scratch.dir;
   }
   void TearDown() override {
-    if (!oldCwd.empty()) (void)!chdir(oldCwd.c_str());
-    if (!dir.empty()) (void)!system(("chmod -R u+rwx '" + dir + "' && rm -rf '" + dir + "'").c_str());
+    m_scratch.Leave();
     BaseLogTest::TearDown();
   }
+  static void Put(const char* path, const std::string& bytes) { WriteFileBytes(path, bytes); }
+  static std::string Get(const char* path) { return ReadFileBytes(path); }
+
   std::string dir;
-  std::string oldCwd;
+
+ private:
+  ScratchDir m_scratch;
 };
 
 }  // namespace evtest

@@ -546,25 +546,7 @@ TEST_F(IniTest, SaveToArchive) {
 
 // ---- files -----------------------------------------------------------------------
 
-class IniFileTest : public evtest::ScratchDirTest {
- protected:
-  static void Put(const char* path, const std::string& text) {
-    FILE* f = fopen(path, "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
-  }
-  static std::string Get(const char* path) {
-    FILE* f = fopen(path, "rb");
-    if (!f) return "<missing>";
-    std::string s;
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    fclose(f);
-    return s;
-  }
-};
+class IniFileTest : public evtest::ScratchDirTest {};
 
 TEST_F(IniFileTest, LoadFileAndFailures) {
   Put("Game.ini", "[s]\nk = 1\n");

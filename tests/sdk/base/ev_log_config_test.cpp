@@ -34,22 +34,6 @@ class LogConfigTest : public evtest::ScratchDirTest {
     root->SetPriority(priorityBefore);
     evtest::ScratchDirTest::TearDown();
   }
-  static void Put(const char* path, const std::string& bytes) {
-    FILE* f = fopen(path, "wb");
-    ASSERT_NE(f, nullptr) << path;
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-  }
-  static std::string Get(const char* path) {
-    FILE* f = fopen(path, "rb");
-    if (!f) return "<missing>";
-    std::string s;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) s.append(buffer, n);
-    fclose(f);
-    return s;
-  }
   static bool Exists(const char* path) {
     struct stat st;
     return stat(path, &st) == 0;

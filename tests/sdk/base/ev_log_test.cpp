@@ -12,10 +12,12 @@
 
 #include "base/ev_base.h"
 #include "base/ev_log.h"
+#include "sdk/base/base_test_support.h"
 
 using ev_base::EvLog;
 using ev_base::EvLogOutput;
 using ev_base::SmartPtr;
+using evtest::LocalTimeOf;
 
 namespace {
 
@@ -55,18 +57,6 @@ class EchoOutput : public EvLogOutput {
 
 SmartPtr<EvLogOutput> Capture(const char* name, std::vector<Seen>* seen) {
   return SmartPtr<EvLogOutput>(new CaptureOutput(name, seen));
-}
-
-time_t LocalTimeOf(int year, int month, int day, int hour, int minute, int second) {
-  struct tm t = {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  t.tm_isdst = -1;
-  return mktime(&t);
 }
 
 // INFO "hello\n" on "Base" on 4 March 2009 at 05:06:07 local time.

@@ -13,22 +13,16 @@
 #include "base/ev_log.h"
 #include "base/ev_memory.h"
 #include "base/src/base/ev_memory_inst.h"
+#include "sdk/base/base_test_support.h"
 
 using ev_base::EvLog;
 using ev_base::EvLogOutput;
 using ev_base::EvNanoMemAllocator;
 using ev_base::SmartPtr;
+using evtest::EventCapture;
+using evtest::Thrown;
 
 namespace {
-
-std::string Thrown(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const char* text) {
-    return text;
-  }
-  return "<nothing thrown>";
-}
 
 bool Aligned(const void* p, size_t a) { return reinterpret_cast<uintptr_t>(p) % a == 0; }
 
@@ -218,17 +212,6 @@ TEST(EvMemoryManagerTest, SettingsAreAccepted) {
 
 // ---- reference-counted buffers and the command handlers ----
 
-class CaptureOutput : public EvLogOutput {
- public:
-  explicit CaptureOutput(std::vector<EvLogEvent>* seen) : EvLogOutput("capture"), m_seen(seen) {}
-
- protected:
-  void DoAppend(const EvLogEvent& event) override { m_seen->push_back(event); }
-
- private:
-  std::vector<EvLogEvent>* m_seen;
-};
-
 TEST(EvBufferTest, NewBufferHoldsItsDataAfterItself) {
   CBuffer* b = CBuffer_New(16);
   ASSERT_NE(b, nullptr);
@@ -241,16 +224,9 @@ TEST(EvBufferTest, NewBufferHoldsItsDataAfterItself) {
   EXPECT_EQ(CBuffer_New(-1), nullptr);
 }
 
-class EvBufferLogTest : public ::testing::Test {
+class EvBufferLogTest : public evtest::StartedBaseTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\nName=memtest\n", nullptr, nullptr)) << evBaseError;
-    EvGetBase()->GetRootLog()->AddOutput(SmartPtr<EvLogOutput>(new CaptureOutput(&m_seen)));
-    m_seen.clear();
-  }
-  void TearDown() override { evBaseExit(); }
-
-  std::vector<EvLogEvent> m_seen;
+  EvBufferLogTest() : StartedBaseTest("+[base.engine]\n[base]\nName=memtest\n") {}
 };
 
 TEST_F(EvBufferLogTest, ReleasingTooOftenIsLoggedAndFreesNothing) {
@@ -269,7 +245,7 @@ TEST_F(EvBufferLogTest, ReleasingTooOftenIsLoggedAndFreesNothing) {
 TEST(EvMemoryCommandTest, DumpHandlersWriteNothingAndSucceed) {
   std::vector<EvLogEvent> seen;
   SmartPtr<EvLog> log(new EvLog("out"));
-  log->AddOutput(SmartPtr<EvLogOutput>(new CaptureOutput(&seen)));
+  log->AddOutput(SmartPtr<EvLogOutput>(new EventCapture(&seen)));
   EXPECT_TRUE(EvMemoryDumpCommand(nullptr, log));
   EXPECT_TRUE(EvMemoryDumpCompressedCommand(nullptr, log));
   EXPECT_TRUE(seen.empty());

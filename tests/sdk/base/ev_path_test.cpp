@@ -4,6 +4,9 @@
 #include <string>
 
 #include "base/ev_path.h"
+#include "sdk/base/base_test_support.h"
+
+using evtest::Thrown;
 
 namespace {
 
@@ -22,15 +25,6 @@ Parts SplitOf(const char* path) {
   char drive[3], dir[256], name[256], ext[256];
   EXPECT_TRUE(EvSplitPath(path, drive, 3, dir, 256, name, 256, ext, 256)) << path;
   return {drive, dir, name, ext};
-}
-
-std::string Thrown(void (*fn)()) {
-  try {
-    fn();
-  } catch (const char* text) {
-    return text;
-  }
-  return "<nothing thrown>";
 }
 
 TEST(EvPathTest, SplitTable) {

@@ -10,21 +10,11 @@
 #include "base/ev_clock.h"
 #include "base/ev_log.h"
 #include "base/ev_str.h"
+#include "sdk/base/base_test_support.h"
 
-using ev_base::EvLog;
-using ev_base::EvLogOutput;
-using ev_base::SmartPtr;
+using evtest::Thrown;
 
 namespace {
-
-std::string Thrown(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const char* text) {
-    return text;
-  }
-  return "<nothing thrown>";
-}
 
 bool ThrownHas(const std::function<void()>& fn, const char* expression) {
   return Thrown(fn).find(std::string("Assert: ") + expression + "\n") != std::string::npos;
@@ -512,29 +502,9 @@ TEST(EvStrTest, SnPrintfReturnsSizeWhenCut) {
 
 // ---- the log lines of the bounded functions ----
 
-class CaptureOutput : public EvLogOutput {
- public:
-  explicit CaptureOutput(std::vector<EvLogEvent>* seen) : EvLogOutput("capture"), m_seen(seen) {}
-
+class EvStrLogTest : public evtest::StartedBaseTest {
  protected:
-  void DoAppend(const EvLogEvent& event) override { m_seen->push_back(event); }
-
- private:
-  std::vector<EvLogEvent>* m_seen;
-};
-
-class EvStrLogTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\nName=strtest\n", nullptr, nullptr)) << evBaseError;
-    EvLog* root = EvGetBase()->GetRootLog();
-    ASSERT_NE(root, nullptr);
-    root->AddOutput(SmartPtr<EvLogOutput>(new CaptureOutput(&m_seen)));
-    m_seen.clear();
-  }
-  void TearDown() override { evBaseExit(); }
-
-  std::vector<EvLogEvent> m_seen;
+  EvStrLogTest() : StartedBaseTest("+[base.engine]\n[base]\nName=strtest\n") {}
 };
 
 TEST_F(EvStrLogTest, BoundedFunctionsLogOnTheRoot) {

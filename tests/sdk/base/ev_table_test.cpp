@@ -268,15 +268,7 @@ TEST_F(EvTableLogTest, RaggedHostileTextIsRefused) {
 
 // ---- files and loaders -------------------------------------------------------
 
-class EvTableFileTest : public evtest::ScratchDirTest {
- protected:
-  static void Put(const char* path, const std::string& bytes) {
-    FILE* f = fopen(path, "wb");
-    ASSERT_NE(f, nullptr) << path;
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-  }
-};
+class EvTableFileTest : public evtest::ScratchDirTest {};
 
 TEST_F(EvTableFileTest, LoadFileKeepsTheOldTableWhenMissing) {
   Put("items.csv", "ID,Name\r\n1,Sword\r\n");

@@ -6,19 +6,13 @@
 
 #include "base/ev_archive.h"
 #include "base/ev_text_util.h"
+#include "sdk/base/base_test_support.h"
+
+using evtest::Thrown;
 
 namespace {
 
 using Strings = std::vector<std::string>;
-
-std::string Thrown(void (*fn)()) {
-  try {
-    fn();
-  } catch (const char* text) {
-    return text;
-  }
-  return "<nothing thrown>";
-}
 
 // ---- splitting ----
 

@@ -1,20 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "base/evc_list.h"
+#include "sdk/base/base_test_support.h"
+
+using evtest::Thrown;
 
 namespace {
-
-std::string Thrown(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const char* text) {
-    return text;
-  }
-  return "<nothing thrown>";
-}
 
 std::string AssertText(const char* expression, int line) {
   return std::string("File: 'sdk/base/evc_list.h' Line: ") + std::to_string(line) +

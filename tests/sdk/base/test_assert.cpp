@@ -3,17 +3,11 @@
 #include <string>
 
 #include "base/ev_assert.h"
+#include "sdk/base/base_test_support.h"
+
+using evtest::Thrown;
 
 namespace {
-
-std::string ThrownText(void (*fn)()) {
-  try {
-    fn();
-  } catch (const char* text) {
-    return text;
-  }
-  return "<nothing thrown>";
-}
 
 struct AssertCase {
   const char* expression;
@@ -42,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AssertCase{nullptr, nullptr, "Unknown assert, File: Unknown Line: 10\n"}));
 
 TEST(AssertMacro, PassesRelativeSourcePathAndExpression) {
-  std::string got = ThrownText([] {
+  std::string got = Thrown([] {
     int a = 1;
     EV_ASSERT(a == 2);
   });
@@ -55,12 +49,12 @@ TEST(AssertMacro, TrueConditionDoesNothing) {
 }
 
 TEST(RaiseError, CutsAtFiveHundredCharacters) {
-  std::string got = ThrownText([] { EvRaiseError("%s", std::string(600, 'x').c_str()); });
+  std::string got = Thrown([] { EvRaiseError("%s", std::string(600, 'x').c_str()); });
   EXPECT_EQ(got, std::string(500, 'x'));
 }
 
 TEST(RaiseError, FormatsArguments) {
-  std::string got = ThrownText([] { EvRaiseError("device call %s failed: %d", "Reset", -3); });
+  std::string got = Thrown([] { EvRaiseError("device call %s failed: %d", "Reset", -3); });
   EXPECT_EQ(got, "device call Reset failed: -3");
 }
 

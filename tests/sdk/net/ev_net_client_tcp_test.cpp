@@ -41,12 +41,6 @@ class ClientTcpTest : public NetTest {
     return PumpUntil([&] { return m_raw.NextFrame(f, key, keyLength); });
   }
 
-  bool SendMessage(EV_NetClientTcp* client, const Bytes& bytes) {
-    EvMemPacket p(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
-    FillPacket(p, bytes);
-    return client->SendPacket(&p);
-  }
-
   RawPeer m_raw;
   ClientEvents m_events;
   unsigned m_serverSeq = 0;
@@ -254,12 +248,7 @@ TEST_F(ClientTcpTest, ConnectionNotMadeInThirtySecondsTimesOut) {
 TEST_F(ClientTcpTest, RefusedConnectionReportsFailure) {
   // A port that was free a moment ago.
   int port = 0;
-  {
-    EV_NetSocket probe;
-    ASSERT_TRUE(probe.Create(EV_NetSocket::TYPE_TCP, false));
-    ASSERT_TRUE(probe.Bind("127.0.0.1", 0));
-    ASSERT_TRUE(probe.GetLocalAddress(nullptr, &port, nullptr));
-  }
+  ASSERT_NO_FATAL_FAILURE(FreePort(&port));
   EV_NetClientTcp* client = StartClient(&m_events, port);
   ASSERT_NE(client, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return !m_events.connects.empty(); }));

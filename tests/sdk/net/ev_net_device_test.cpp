@@ -53,12 +53,7 @@ TEST_F(DeviceTest, CreatesSessionsAndServersByKind) {
 TEST_F(DeviceTest, ReleasedSessionWaitsItsDelayWithoutUpdates) {
   // A session that would report a refused connection if it were updated.
   int port = 0;
-  {
-    EV_NetSocket probe;
-    ASSERT_TRUE(probe.Create(EV_NetSocket::TYPE_TCP, false));
-    ASSERT_TRUE(probe.Bind("127.0.0.1", 0));
-    ASSERT_TRUE(probe.GetLocalAddress(nullptr, &port, nullptr));
-  }
+  ASSERT_NO_FATAL_FAILURE(FreePort(&port));
   ClientEvents events;
   EV_NetClientTcp* client = StartClient(&events, port);
   ASSERT_NE(client, nullptr);

@@ -12,23 +12,18 @@ using namespace nettest;
 
 namespace {
 
-class FrameTest : public ::testing::Test {
+class FrameTest : public NetLogTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr)) << evBaseError;
-    g_pEvBase->GetRootLog()->SetPriority(EV_LOG_DEBUG);
-    g_pEvBase->GetRootLog()->AddOutput(
-        ev_base::SmartPtr<ev_base::EvLogOutput>(new Capture(&m_lines)));
+    NetLogTest::SetUp();
     m_frame.reset(new EV_NetPacket());
   }
-  void TearDown() override { evBaseExit(); }
 
   Bytes FrameBytes() const {
     return Bytes(m_frame->GetFrame(), m_frame->GetFrame() + m_frame->GetFrameLength());
   }
 
   std::unique_ptr<EV_NetPacket> m_frame;
-  std::vector<std::string> m_lines;
 };
 
 TEST_F(FrameTest, BuildTakesTheBitPartThenTheBytePart) {

@@ -15,12 +15,6 @@ namespace {
 
 class ServerTest : public NetTest {
  protected:
-  bool SendMessage(EV_NetClient* session, const Bytes& bytes) {
-    EvMemPacket p(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
-    FillPacket(p, bytes);
-    return session->SendPacket(&p);
-  }
-
   ServerEvents m_serverEvents;
   ClientEvents m_clientEvents;
 };

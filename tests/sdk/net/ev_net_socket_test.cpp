@@ -116,12 +116,7 @@ TEST_F(SocketTest, StreamRoundTripAndPeerClose) {
 
 TEST_F(SocketTest, RefusedConnectShowsAsAnException) {
   int port = 0;
-  {
-    EV_NetSocket probe;
-    ASSERT_TRUE(probe.Create(EV_NetSocket::TYPE_TCP, false));
-    ASSERT_TRUE(probe.Bind("127.0.0.1", 0));
-    ASSERT_TRUE(probe.GetLocalAddress(nullptr, &port, nullptr));
-  }
+  ASSERT_NO_FATAL_FAILURE(FreePort(&port));
   EV_NetSocket s;
   ASSERT_TRUE(s.Create(EV_NetSocket::TYPE_TCP, false));
   ASSERT_TRUE(s.Connect("127.0.0.1", port, 0));

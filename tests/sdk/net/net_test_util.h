@@ -26,6 +26,7 @@
 #include "net/ev_net_packet.h"
 #include "net/ev_net_server.h"
 #include "net/ev_net_socket.h"
+#include "sdk/base/base_test_support.h"
 
 namespace nettest {
 
@@ -42,16 +43,8 @@ inline void Advance(uint32_t ms) { Now().fetch_add(ms); }
 // Real-time bound of every wait.
 constexpr int kWaitMs = 5000;
 
-class Capture : public ev_base::EvLogOutput {
- public:
-  explicit Capture(std::vector<std::string>* lines) : EvLogOutput("capture"), m_lines(lines) {}
-
- protected:
-  void DoAppend(const EvLogEvent& event) override { m_lines->push_back(event.m_message); }
-
- private:
-  std::vector<std::string>* m_lines;
-};
+// Keeps each message logged.
+using Capture = evtest::LineCapture;
 
 inline void PutU16(Bytes& b, unsigned v) {
   b.push_back(static_cast<uint8_t>(v));
@@ -64,6 +57,12 @@ inline uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (
 inline uint32_t GetU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// A write packet holding the given bytes (and no bits).
+inline void FillPacket(ev_base::EvMemPacket& p, const Bytes& bytes) {
+  p.BeginWrite();
+  p.WriteBytes(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 // A frame written by hand: header fields as given, then the body.
@@ -148,13 +147,46 @@ struct ServerEvents : public EV_NetServerNotify {
   void OnError(EV_NetServer*, EV_NetClientTcp* s) override { errors.push_back(s); }
 };
 
-class NetTest : public ::testing::Test {
+// The base started for each test, its root log open to every priority and
+// each message kept in m_lines.
+class NetLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr)) << evBaseError;
     g_pEvBase->GetRootLog()->SetPriority(EV_LOG_DEBUG);
     g_pEvBase->GetRootLog()->AddOutput(
         ev_base::SmartPtr<ev_base::EvLogOutput>(new Capture(&m_lines)));
+  }
+  void TearDown() override { evBaseExit(); }
+
+  bool HasLine(const std::string& line) const {
+    for (const std::string& l : m_lines)
+      if (l == line) return true;
+    return false;
+  }
+
+  int CountLines(const std::string& line) const {
+    int n = 0;
+    for (const std::string& l : m_lines)
+      if (l == line) ++n;
+    return n;
+  }
+
+  std::string AllLines() const {
+    std::string all;
+    for (const std::string& l : m_lines) all += l;
+    return all;
+  }
+
+  std::vector<std::string> m_lines;
+};
+
+// A started network engine on a stepped clock.
+class NetTest : public NetLogTest {
+ protected:
+  void SetUp() override {
+    NetLogTest::SetUp();
+    if (HasFatalFailure()) return;
     Now() = 1000000;
     EvNetSetClockSource(FakeNow);
     m_device = new EV_NetDeviceStd();
@@ -167,7 +199,7 @@ class NetTest : public ::testing::Test {
       delete m_device;
     }
     EvNetSetClockSource(nullptr);
-    evBaseExit();
+    NetLogTest::TearDown();
   }
 
   // One engine tick, the clock one millisecond on.
@@ -194,25 +226,6 @@ class NetTest : public ::testing::Test {
     }
   }
 
-  bool HasLine(const std::string& line) const {
-    for (const std::string& l : m_lines)
-      if (l == line) return true;
-    return false;
-  }
-
-  int CountLines(const std::string& line) const {
-    int n = 0;
-    for (const std::string& l : m_lines)
-      if (l == line) ++n;
-    return n;
-  }
-
-  std::string AllLines() const {
-    std::string all;
-    for (const std::string& l : m_lines) all += l;
-    return all;
-  }
-
   // A started server on an ephemeral loopback port.
   EV_NetServerTcp* StartServer(ServerEvents* events, int* port) {
     EV_NetServer* server = m_device->CreateServer(EV_NET_KIND_TCP);
@@ -234,6 +247,21 @@ class NetTest : public ::testing::Test {
     return static_cast<EV_NetClientTcp*>(client);
   }
 
+  // One message through a session.
+  bool SendMessage(EV_NetClient* session, const Bytes& bytes) {
+    ev_base::EvMemPacket p(ev_base::EvMemPacket::MAX_BYTES, ev_base::EvMemPacket::MAX_BITS);
+    FillPacket(p, bytes);
+    return session->SendPacket(&p);
+  }
+
+  // A loopback port that was free a moment ago: bound, read and let go.
+  static void FreePort(int* port) {
+    EV_NetSocket probe;
+    ASSERT_TRUE(probe.Create(EV_NetSocket::TYPE_TCP, false));
+    ASSERT_TRUE(probe.Bind("127.0.0.1", 0));
+    ASSERT_TRUE(probe.GetLocalAddress(nullptr, port, nullptr));
+  }
+
   // Client and server sessions established, handshake done.
   bool Connect(ServerEvents* serverEvents, ClientEvents* clientEvents, EV_NetClientTcp** client,
                int* port = nullptr) {
@@ -246,7 +274,6 @@ class NetTest : public ::testing::Test {
            clientEvents->connects.back() == EV_NET_CONNECT_OK && serverEvents->accepted.size() == 1;
   }
 
-  std::vector<std::string> m_lines;
   ev_base::EvIni m_ini;
   EV_NetDeviceStd* m_device = nullptr;
 };
@@ -333,12 +360,6 @@ class RawPeer {
   Bytes m_in;
   bool m_closed = false;
 };
-
-// A write packet holding the given bytes (and no bits).
-inline void FillPacket(ev_base::EvMemPacket& p, const Bytes& bytes) {
-  p.BeginWrite();
-  p.WriteBytes(bytes.data(), static_cast<int>(bytes.size()));
-}
 
 // Bytes that LZO shrinks well.
 inline Bytes Compressible(size_t n, uint8_t salt = 0) {

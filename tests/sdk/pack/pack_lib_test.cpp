@@ -12,24 +12,12 @@
 namespace {
 
 using pack_test::Content;
-using pack_test::PackTest;
+using pack_test::PackLibraryTest;
 using pack_test::ReadAll;
 using pack_test::WriteAll;
 
-class PackLibTest : public PackTest {
+class PackLibTest : public PackLibraryTest {
  protected:
-  void SetUp() override {
-    PackTest::SetUp();
-    m_lib.reset(new CPackErrStd);
-    m_lib->Init();
-  }
-  void TearDown() override {
-    m_lib.reset();
-    PackTest::TearDown();
-  }
-
-  CCompress* Mode(int mode) { return m_lib->FindCompress(mode, 0); }
-
   // A closed pack on disk with the given label, time range and files.
   void MakePack(const char* name, const char* label, uint32_t from, uint32_t to,
                 const std::vector<std::pair<std::string, std::string>>& files, int mode = 2) {
@@ -68,8 +56,6 @@ class PackLibTest : public PackTest {
     for (int i = 0; i < e.SizeInPack; ++i) bytes[size_t(e.Offset + i)] ^= char(0x33);
     WriteAll(pack, bytes);
   }
-
-  std::unique_ptr<CPackErrStd> m_lib;
 };
 
 TEST_F(PackLibTest, StateTextsAreDistinctHexOfLength35) {

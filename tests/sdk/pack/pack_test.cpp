@@ -12,7 +12,7 @@ namespace {
 
 using pack_test::Content;
 using pack_test::FullDiskPackFile;
-using pack_test::PackTest;
+using pack_test::PackLibraryTest;
 using pack_test::PutU32At;
 using pack_test::ReadAll;
 using pack_test::U32At;
@@ -22,18 +22,8 @@ using pack_test::WriteAll;
 const size_t kVersionAt = 51, kTableOffsetAt = 55, kTableSizeAt = 59, kFileCountAt = 63,
              kFreeCountAt = 67;
 
-class NormalPackTest : public PackTest {
+class NormalPackTest : public PackLibraryTest {
  protected:
-  void SetUp() override {
-    PackTest::SetUp();
-    m_lib.reset(new CPackErrStd);
-    m_lib->Init();
-  }
-  void TearDown() override {
-    m_lib.reset();
-    PackTest::TearDown();
-  }
-
   CNormalPack* Create(const char* name) {
     EXPECT_TRUE(m_lib->CreatePackage(name, false, 0));
     return static_cast<CNormalPack*>(m_lib->FindPackage(name));
@@ -42,7 +32,6 @@ class NormalPackTest : public PackTest {
     if (!m_lib->OpenPackage(name, 0, mode, false)) return nullptr;
     return static_cast<CNormalPack*>(m_lib->FindPackage(name));
   }
-  CCompress* Mode(int mode) { return m_lib->FindCompress(mode, 0); }
 
   std::string ReadEntry(CPack* pack, const char* name) {
     PackEntry* e = pack->FindEntry(name);
@@ -73,7 +62,6 @@ class NormalPackTest : public PackTest {
     return pack;
   }
 
-  std::unique_ptr<CPackErrStd> m_lib;
   CompressList m_strategies{new CNULLCompress, new CDeriveCompress<CLzoArithmetic>,
                             new CDeriveCompress<CZlibArithmetic>};
 

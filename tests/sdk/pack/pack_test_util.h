@@ -11,29 +11,22 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/ev_base.h"
 #include "base/ev_log.h"
 #include "pack/pack_file.h"
+#include "pack/pack_lib.h"
+#include "sdk/base/base_test_support.h"
 
 namespace pack_test {
 
-class CaptureOutput : public ev_base::EvLogOutput {
- public:
-  explicit CaptureOutput(std::vector<EvLogEvent>* seen)
-      : ev_base::EvLogOutput("capture"), m_seen(seen) {}
-
+class PackTest : public evtest::StartedBaseTest {
  protected:
-  void DoAppend(const EvLogEvent& event) override { m_seen->push_back(event); }
+  PackTest() : StartedBaseTest("+[base.engine]\n[base]\nName=packtest\n") {}
 
- private:
-  std::vector<EvLogEvent>* m_seen;
-};
-
-class PackTest : public ::testing::Test {
- protected:
   void SetUp() override {
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -44,14 +37,11 @@ class PackTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(buf.data()), nullptr);
     m_dir = buf.data();
     ASSERT_EQ(0, chdir(m_dir.c_str()));
-    ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\nName=packtest\n", nullptr, nullptr)) << evBaseError;
-    ev_base::EvLog* root = EvGetBase()->GetRootLog();
-    ASSERT_NE(root, nullptr);
-    root->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new CaptureOutput(&m_log)));
+    StartedBaseTest::SetUp();
   }
 
   void TearDown() override {
-    evBaseExit();
+    StartedBaseTest::TearDown();
     ASSERT_EQ(0, chdir(m_oldCwd.c_str()));
     std::string cmd = "rm -rf '" + m_dir + "'";
     if (system(cmd.c_str()) != 0) ADD_FAILURE() << "cleanup failed";
@@ -60,7 +50,7 @@ class PackTest : public ::testing::Test {
   // Messages logged at ERRO since the start of the test, or since ClearLog.
   std::vector<std::string> Errors() const {
     std::vector<std::string> out;
-    for (const EvLogEvent& e : m_log)
+    for (const EvLogEvent& e : m_seen)
       if (e.m_priority == EV_LOG_ERRO) out.push_back(e.m_message);
     return out;
   }
@@ -69,11 +59,28 @@ class PackTest : public ::testing::Test {
       if (m.find(part) != std::string::npos) return true;
     return false;
   }
-  void ClearLog() { m_log.clear(); }
+  void ClearLog() { m_seen.clear(); }
 
   std::string m_dir;
   std::string m_oldCwd;
-  std::vector<EvLogEvent> m_log;
+};
+
+// A pack library started for each test as well.
+class PackLibraryTest : public PackTest {
+ protected:
+  void SetUp() override {
+    PackTest::SetUp();
+    m_lib.reset(new CPackErrStd);
+    m_lib->Init();
+  }
+  void TearDown() override {
+    m_lib.reset();
+    PackTest::TearDown();
+  }
+
+  CCompress* Mode(int mode) { return m_lib->FindCompress(mode, 0); }
+
+  std::unique_ptr<CPackErrStd> m_lib;
 };
 
 inline std::string ReadAll(const char* path) {
@@ -88,10 +95,7 @@ inline std::string ReadAll(const char* path) {
 }
 
 inline void WriteAll(const char* path, const std::string& bytes) {
-  FILE* f = fopen(path, "wb");
-  ASSERT_NE(f, nullptr) << path;
-  if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
+  evtest::WriteFileBytes(path, bytes);
 }
 
 inline uint32_t U32At(const std::string& bytes, size_t at) {

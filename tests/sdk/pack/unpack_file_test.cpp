@@ -15,14 +15,12 @@
 namespace {
 
 using pack_test::Content;
-using pack_test::PackTest;
+using pack_test::PackLibraryTest;
 
-class UnpackFileTest : public PackTest {
+class UnpackFileTest : public PackLibraryTest {
  protected:
   void SetUp() override {
-    PackTest::SetUp();
-    m_lib.reset(new CPackErrStd);
-    m_lib->Init();
+    PackLibraryTest::SetUp();
     ASSERT_TRUE(m_lib->CreatePackage("u.evp", false, 0));
     m_pack = m_lib->FindPackage("u.evp");
     m_body = Content(1000, 8);
@@ -32,12 +30,6 @@ class UnpackFileTest : public PackTest {
                                   0, false));
     }
   }
-  void TearDown() override {
-    m_lib.reset();
-    PackTest::TearDown();
-  }
-
-  std::unique_ptr<CPackErrStd> m_lib;
   CPack* m_pack = nullptr;
   std::string m_body;
 };

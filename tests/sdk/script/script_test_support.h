@@ -14,22 +14,9 @@
 
 #include "base/ev_base.h"
 #include "base/ev_log.h"
+#include "sdk/base/base_test_support.h"
 
 namespace evtest {
-
-class RootCapture : public ev_base::EvLogOutput {
- public:
-  explicit RootCapture(std::vector<std::string>* lines)
-      : ev_base::EvLogOutput("script_capture"), m_lines(lines) {}
-
- protected:
-  void DoAppend(const EvLogEvent& event) override {
-    m_lines->push_back(std::string(EvLogPriorityName(event.m_priority)) + " " + event.m_message);
-  }
-
- private:
-  std::vector<std::string>* m_lines;
-};
 
 class ScriptTest : public ::testing::Test {
  protected:
@@ -43,7 +30,7 @@ class ScriptTest : public ::testing::Test {
     ASSERT_NE(root, nullptr);
     root->SetPriority(EV_LOG_DEBUG);
     root->RemoveOutput("script_capture");
-    root->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new RootCapture(&logged)));
+    root->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new LineCapture(&logged, LineCapture::WITH_PRIORITY, "script_capture")));
 
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);

@@ -362,38 +362,37 @@ bool EvOrientedFrustum::IsPointOutside(const EvVector3& p) const {
   return IsLocalPointOutside(local);
 }
 
-bool EvOrientedFrustum::IsLocalBoxOutside(const EvVector3& centre, const EvVector3& e,
-                                          const EvMatrix3& axes) const {
+namespace {
+
+// True when a local box lies wholly outside the pair of side planes across
+// component k (1 sideways, 2 up), whose half size at the far distance is
+// `half`. The box is mirrored onto the + plane first.
+bool BoxOutsideSides(const EvVector3& centre, const EvVector3& e, const EvMatrix3& axes, int k,
+                     float dFar, float half) {
   EvVector3 c = centre;
   EvVector3 a0 = axes.row[0], a1 = axes.row[1], a2 = axes.row[2];
+  if (c[k] < 0.0f) {
+    c[k] = -c[k];
+    a0[k] = -a0[k];
+    a1[k] = -a1[k];
+    a2[k] = -a2[k];
+  }
+  return (c[k] * dFar - c.x * half) -
+             (std::fabs(e.x * (dFar * a0[k] - half * a0.x)) +
+              std::fabs(e.y * (dFar * a1[k] - half * a1.x)) +
+              std::fabs(e.z * (dFar * a2[k] - half * a2.x))) >
+         0.0f;
+}
+
+}  // namespace
+
+bool EvOrientedFrustum::IsLocalBoxOutside(const EvVector3& c, const EvVector3& e,
+                                          const EvMatrix3& axes) const {
+  const EvVector3 &a0 = axes.row[0], &a1 = axes.row[1], &a2 = axes.row[2];
   const float r = std::fabs(e.x * a0.x) + std::fabs(e.y * a1.x) + std::fabs(e.z * a2.x);
   if (dNear - c.x - r > 0.0f || c.x - dFar - r > 0.0f) return true;
-  if (c.y < 0.0f) {
-    // Mirror onto the +side plane.
-    c.y = -c.y;
-    a0.y = -a0.y;
-    a1.y = -a1.y;
-    a2.y = -a2.y;
-  }
-  if ((c.y * dFar - c.x * dHalfWidth) -
-          (std::fabs(e.x * (dFar * a0.y - dHalfWidth * a0.x)) +
-           std::fabs(e.y * (dFar * a1.y - dHalfWidth * a1.x)) +
-           std::fabs(e.z * (dFar * a2.y - dHalfWidth * a2.x))) >
-      0.0f)
-    return true;
-  if (c.z < 0.0f) {
-    c.z = -c.z;
-    a0.z = -a0.z;
-    a1.z = -a1.z;
-    a2.z = -a2.z;
-  }
-  if ((c.z * dFar - c.x * dHalfHeight) -
-          (std::fabs(e.x * (dFar * a0.z - dHalfHeight * a0.x)) +
-           std::fabs(e.y * (dFar * a1.z - dHalfHeight * a1.x)) +
-           std::fabs(e.z * (dFar * a2.z - dHalfHeight * a2.x))) >
-      0.0f)
-    return true;
-  return false;
+  return BoxOutsideSides(c, e, axes, 1, dFar, dHalfWidth) ||
+         BoxOutsideSides(c, e, axes, 2, dFar, dHalfHeight);
 }
 
 bool EvOrientedFrustum::IsBoundsOutside(const EvBox& box) const {
@@ -752,34 +751,63 @@ namespace {
 
 void ClearBounds(EvBox& b) { b.Clear(); }
 
+// The four side planes of a frustum in its own coordinates: +side, -side, up,
+// down, bit 1 << k for plane k. A point is outside plane k when its value is
+// below zero.
+class SidePlanes {
+ public:
+  explicit SidePlanes(const EvOrientedFrustum& frustum)
+      : f(frustum),
+        ws(f.dFarInverse * f.dHalfWidth),
+        hs(f.dFarInverse * f.dHalfHeight),
+        n{{f.dHalfWidth, -f.dFar, 0},
+          {f.dHalfWidth, f.dFar, 0},
+          {f.dHalfHeight, 0, -f.dFar},
+          {f.dHalfHeight, 0, f.dFar}} {}
+
+  float Value(int k, const EvVector3& p) const {
+    return p.x * n[k][0] + p.y * n[k][1] + p.z * n[k][2];
+  }
+
+  // Adds, in view coordinates, where the segment from s along v crosses plane
+  // k (value d1 at its start, d2 at its end), when that point lies on the
+  // frustum's own face.
+  void AddCrossing(int k, const EvVector3& s, const EvVector3& v, float d1, float d2,
+                   EvBox& bounds) const {
+    if (d1 == 0.0f || (d1 < 0.0f) == (d2 < 0.0f)) return;
+    const EvVector3 p = Add(s, Mul(v, d1 / (d1 - d2)));
+    if (!(p.x > 0.0f)) return;
+    if (k < 2) {
+      if (std::fabs(p.z) <= p.x * hs)
+        bounds.AddPoint(
+            EvVector3(p.x, k == 0 ? 1.0f : -1.0f, p.z * f.dFar / (p.x * f.dHalfHeight)));
+    } else {
+      if (std::fabs(p.y) <= p.x * ws)
+        bounds.AddPoint(
+            EvVector3(p.x, p.y * f.dFar / (p.x * f.dHalfWidth), k == 2 ? 1.0f : -1.0f));
+    }
+  }
+
+ private:
+  const EvOrientedFrustum& f;
+  const float ws, hs;
+  const float n[4][3];
+};
+
 }  // namespace
 
 void EvOrientedFrustum::AddLocalSegment(const EvVector3& s, const EvVector3& e, int& startBits,
                                         int& endBits, EvBox& bounds) const {
-  const float ws = dFarInverse * dHalfWidth, hs = dFarInverse * dHalfHeight;
+  const SidePlanes planes(*this);
   const EvVector3 v = Sub(e, s);
   int sb = 0, eb = 0;
-  // +side, -side, up, down: the signed value and the bit of each plane.
-  const float planes[4][3] = {{dHalfWidth, -dFar, 0},
-                              {dHalfWidth, dFar, 0},
-                              {dHalfHeight, 0, -dFar},
-                              {dHalfHeight, 0, dFar}};
   for (int k = 0; k < 4; ++k) {
-    const float d1 = s.x * planes[k][0] + s.y * planes[k][1] + s.z * planes[k][2];
-    const float d2 = e.x * planes[k][0] + e.y * planes[k][1] + e.z * planes[k][2];
+    const float d1 = planes.Value(k, s);
+    const float d2 = planes.Value(k, e);
     const int bit = 1 << k;
     if (d1 < 0.0f) sb |= bit;
     if (d2 < 0.0f) eb |= bit;
-    if (d1 == 0.0f || (d1 < 0.0f) == (d2 < 0.0f)) continue;
-    const EvVector3 p = Add(s, Mul(v, d1 / (d1 - d2)));
-    if (!(p.x > 0.0f)) continue;
-    if (k < 2) {
-      if (std::fabs(p.z) <= p.x * hs)
-        bounds.AddPoint(EvVector3(p.x, k == 0 ? 1.0f : -1.0f, p.z * dFar / (p.x * dHalfHeight)));
-    } else {
-      if (std::fabs(p.y) <= p.x * ws)
-        bounds.AddPoint(EvVector3(p.x, p.y * dFar / (p.x * dHalfWidth), k == 2 ? 1.0f : -1.0f));
-    }
+    planes.AddCrossing(k, s, v, d1, d2, bounds);
   }
   if (sb == 0 && s.x > 0.0f)
     bounds.AddPoint(EvVector3(s.x, s.y * dFar / (s.x * dHalfWidth), s.z * dFar / (s.x * dHalfHeight)));
@@ -796,26 +824,11 @@ void EvOrientedFrustum::AddLocalSegmentKnownBits(const EvVector3& s, const EvVec
                                                  int startBits, int endBits, EvBox& bounds) const {
   if (startBits == endBits) return;
   const int differ = startBits ^ endBits;
-  const float ws = dFarInverse * dHalfWidth, hs = dFarInverse * dHalfHeight;
+  const SidePlanes planes(*this);
   const EvVector3 v = Sub(e, s);
-  const float planes[4][3] = {{dHalfWidth, -dFar, 0},
-                              {dHalfWidth, dFar, 0},
-                              {dHalfHeight, 0, -dFar},
-                              {dHalfHeight, 0, dFar}};
   for (int k = 0; k < 4; ++k) {
     if (!(differ & (1 << k))) continue;
-    const float d1 = s.x * planes[k][0] + s.y * planes[k][1] + s.z * planes[k][2];
-    const float d2 = e.x * planes[k][0] + e.y * planes[k][1] + e.z * planes[k][2];
-    if (d1 == 0.0f || (d1 < 0.0f) == (d2 < 0.0f)) continue;
-    const EvVector3 p = Add(s, Mul(v, d1 / (d1 - d2)));
-    if (!(p.x > 0.0f)) continue;
-    if (k < 2) {
-      if (std::fabs(p.z) <= p.x * hs)
-        bounds.AddPoint(EvVector3(p.x, k == 0 ? 1.0f : -1.0f, p.z * dFar / (p.x * dHalfHeight)));
-    } else {
-      if (std::fabs(p.y) <= p.x * ws)
-        bounds.AddPoint(EvVector3(p.x, p.y * dFar / (p.x * dHalfWidth), k == 2 ? 1.0f : -1.0f));
-    }
+    planes.AddCrossing(k, s, v, planes.Value(k, s), planes.Value(k, e), bounds);
   }
 }
 
@@ -874,6 +887,21 @@ const RayChoice kRays[4] = {{-1, -1, 2 | 8}, {-1, 1, 2 | 4}, {1, -1, 1 | 8}, {1,
 
 bool SingleBit(int bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 8; }
 
+// Adds the four edges from the near corners to the far ones (local corners in
+// GetCorners order) and keeps each corner's outside bits. False when every
+// corner lies outside one and the same plane: nothing is in view.
+bool AddSideEdges(const EvOrientedFrustum& f, const EvVector3* corners, int* bits, int& outside,
+                  EvBox& bounds) {
+  int culled = ~0;
+  outside = 0;
+  for (int i = 0; i < 4; ++i) {
+    f.AddLocalSegment(corners[i], corners[i + 4], bits[i], bits[i + 4], bounds);
+    culled &= bits[i] & bits[i + 4];
+    outside |= bits[i] | bits[i + 4];
+  }
+  return culled == 0;
+}
+
 }  // namespace
 
 bool EvOrientedFrustum::GetViewBounds(const EvOrientedBox& box, EvBox& bounds) const {
@@ -893,14 +921,8 @@ bool EvOrientedFrustum::GetViewBounds(const EvOrientedBox& box, EvBox& bounds) c
   EvVector3 corners[8];
   box.GetCorners(corners);
   for (EvVector3& c : corners) ToLocalPoint(c, EvVector3(c));
-  int bits[8];
-  int culled = ~0, outside = 0;
-  for (int i = 0; i < 4; ++i) {
-    AddLocalSegment(corners[i], corners[i + 4], bits[i], bits[i + 4], bounds);
-    culled &= bits[i] & bits[i + 4];
-    outside |= bits[i] | bits[i + 4];
-  }
-  if (culled) {
+  int bits[8], outside;
+  if (!AddSideEdges(*this, corners, bits, outside, bounds)) {
     ClearBounds(bounds);
     return false;
   }
@@ -961,14 +983,8 @@ bool EvOrientedFrustum::GetViewBounds(const EvOrientedFrustum& other, EvBox& bou
   ToLocalFrustum(local, other);
   EvVector3 corners[8];
   local.GetCorners(corners);
-  int bits[8];
-  int culled = ~0, outside = 0;
-  for (int i = 0; i < 4; ++i) {
-    AddLocalSegment(corners[i], corners[i + 4], bits[i], bits[i + 4], bounds);
-    culled &= bits[i] & bits[i + 4];
-    outside |= bits[i] | bits[i + 4];
-  }
-  if (culled) {
+  int bits[8], outside;
+  if (!AddSideEdges(*this, corners, bits, outside, bounds)) {
     ClearBounds(bounds);
     return false;
   }

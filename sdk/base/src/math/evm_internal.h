@@ -66,6 +66,23 @@ class ScratchVector {
   Scratch s_;
 };
 
+// Fills inv (already n x n) a column at a time: column i is what solve gives
+// for the i-th unit vector. The factorisations build their inverses this way.
+template <class Solve>
+void InverseByColumns(EvMatrixX& inv, int n, Solve solve) {
+  float* out = inv.ToFloatPtr();
+  ScratchVector x(n), e(n);
+  e.v.Zero();
+  float* unit = e.v.ToFloatPtr();
+  const float* column = x.v.ToFloatPtr();
+  for (int i = 0; i < n; ++i) {
+    unit[i] = 1.0f;
+    solve(x.v, e.v);
+    for (int j = 0; j < n; ++j) out[j * n + i] = column[j];
+    unit[i] = 0.0f;
+  }
+}
+
 // A matrix over scratch storage.
 class ScratchMatrix {
  public:

@@ -505,14 +505,9 @@ bool EvMatrixX::InverseSelfGeneral() {
   tempIndex = 0;
   evm::ScratchInts index(n);
   if (!lu.m.LU_Factor(index.Get(), nullptr)) return false;
-  ScratchVector x(n), b(n);
-  b.v.Zero();
-  for (int i = 0; i < n; ++i) {
-    b.v.p[i] = 1.0f;
-    lu.m.LU_Solve(x.v, b.v, index.Get());
-    for (int j = 0; j < n; ++j) E(j, i) = x.v.p[j];
-    b.v.p[i] = 0.0f;
-  }
+  evm::InverseByColumns(*this, n, [&](EvVectorX& x, const EvVectorX& b) {
+    lu.m.LU_Solve(x, b, index.Get());
+  });
   return true;
 }
 
@@ -582,6 +577,17 @@ void SymmetricPart(const EvMatrixX& m, EvMatrixX& t) {
   EvMatrixX::tempIndex = 0;
 }
 
+// One step of Gaussian elimination on the n x n block t: column k cleared
+// below the pivot.
+void EliminateBelow(float* t, int n, int k) {
+  const double inv = 1.0 / t[k * n + k];
+  for (int r = k + 1; r < n; ++r) {
+    const float f = static_cast<float>(t[r * n + k] * inv);
+    t[r * n + k] = 0.0f;
+    for (int c = k + 1; c < n; ++c) t[r * n + c] -= f * t[k * n + c];
+  }
+}
+
 }  // namespace
 
 bool EvMatrixX::IsPositiveDefinite(float epsilon) const {
@@ -593,12 +599,7 @@ bool EvMatrixX::IsPositiveDefinite(float epsilon) const {
   for (int k = 0; k < n; ++k) {
     for (int i = k; i < n; ++i)
       if (!(t[i * n + i] > epsilon)) return false;
-    const double inv = 1.0 / t[k * n + k];
-    for (int r = k + 1; r < n; ++r) {
-      const float f = static_cast<float>(t[r * n + k] * inv);
-      t[r * n + k] = 0.0f;
-      for (int c = k + 1; c < n; ++c) t[r * n + c] -= f * t[k * n + c];
-    }
+    EliminateBelow(t, n, k);
   }
   return true;
 }
@@ -617,13 +618,7 @@ bool EvMatrixX::IsPositiveSemiDefinite(float epsilon) const {
         for (int j = k; j < n; ++j)
           if (std::fabs(t[i * n + j]) > epsilon || std::fabs(t[j * n + i]) > epsilon) return false;
     }
-    if (t[k * n + k] <= epsilon) continue;
-    const double inv = 1.0 / t[k * n + k];
-    for (int r = k + 1; r < n; ++r) {
-      const float f = static_cast<float>(t[r * n + k] * inv);
-      t[r * n + k] = 0.0f;
-      for (int c = k + 1; c < n; ++c) t[r * n + c] -= f * t[k * n + c];
-    }
+    if (t[k * n + k] > epsilon) EliminateBelow(t, n, k);
   }
   return true;
 }
@@ -658,28 +653,31 @@ bool EvMatrixX::IsPositiveDefiniteRecursive(float epsilon) const {
 
 // ---- eigenvector ordering ------------------------------------------------------------
 
-void EvMatrixX::SortIncreasing(EvVectorX& values) {
-  for (int i = 0; i < numRows; ++i) {
+namespace {
+
+// Selection sort of the values by `before`, each swap made on the columns too.
+template <class Before>
+void SortWithColumns(EvMatrixX& m, EvVectorX& values, Before before) {
+  const int n = m.GetNumRows();
+  for (int i = 0; i < n; ++i) {
     int best = i;
-    for (int j = i + 1; j < numRows; ++j)
-      if (values[j] < values[best]) best = j;
+    for (int j = i + 1; j < n; ++j)
+      if (before(values[j], values[best])) best = j;
     if (best != i) {
       EvMath_SwapFloat(values[i], values[best]);
-      SwapColumns(i, best);
+      m.SwapColumns(i, best);
     }
   }
 }
 
+}  // namespace
+
+void EvMatrixX::SortIncreasing(EvVectorX& values) {
+  SortWithColumns(*this, values, [](float a, float b) { return a < b; });
+}
+
 void EvMatrixX::SortDecreasing(EvVectorX& values) {
-  for (int i = 0; i < numRows; ++i) {
-    int best = i;
-    for (int j = i + 1; j < numRows; ++j)
-      if (values[j] > values[best]) best = j;
-    if (best != i) {
-      EvMath_SwapFloat(values[i], values[best]);
-      SwapColumns(i, best);
-    }
-  }
+  SortWithColumns(*this, values, [](float a, float b) { return a > b; });
 }
 
 // ---- triangular and Gauss-Jordan inverses ------------------------------------------------

@@ -233,14 +233,7 @@ void EvMatrixX::LU_Inverse(EvMatrixX& inv, const int* index) const {
   EV_ASSERT(numRows == numColumns);
   const int n = numRows;
   inv.SetSize(n, n);
-  ScratchVector x(n), b(n);
-  b.v.Zero();
-  for (int i = 0; i < n; ++i) {
-    b.v.p[i] = 1.0f;
-    LU_Solve(x.v, b.v, index);
-    for (int j = 0; j < n; ++j) inv.E(j, i) = x.v.p[j];
-    b.v.p[i] = 0.0f;
-  }
+  evm::InverseByColumns(inv, n, [&](EvVectorX& x, const EvVectorX& b) { LU_Solve(x, b, index); });
 }
 
 void EvMatrixX::LU_Unpack(EvMatrixX& L, EvMatrixX& U) const {
@@ -350,14 +343,7 @@ void EvMatrixX::QR_Inverse(EvMatrixX& inv, const EvVectorX& c, const EvVectorX& 
   EV_ASSERT(numRows == numColumns);
   const int n = numRows;
   inv.SetSize(n, n);
-  ScratchVector x(n), b(n);
-  b.v.Zero();
-  for (int i = 0; i < n; ++i) {
-    b.v.p[i] = 1.0f;
-    QR_Solve(x.v, b.v, c, d);
-    for (int j = 0; j < n; ++j) inv.E(j, i) = x.v.p[j];
-    b.v.p[i] = 0.0f;
-  }
+  evm::InverseByColumns(inv, n, [&](EvVectorX& x, const EvVectorX& b) { QR_Solve(x, b, c, d); });
 }
 
 void EvMatrixX::QR_Unpack(EvMatrixX& Q, EvMatrixX& R, const EvVectorX& c,

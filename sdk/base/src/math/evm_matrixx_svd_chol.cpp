@@ -475,14 +475,7 @@ void EvMatrixX::Cholesky_Inverse(EvMatrixX& inv) const {
   EV_ASSERT(numRows == numColumns);
   const int n = numRows;
   inv.SetSize(n, n);
-  ScratchVector x(n), b(n);
-  b.v.Zero();
-  for (int i = 0; i < n; ++i) {
-    b.v.p[i] = 1.0f;
-    Cholesky_Solve(x.v, b.v);
-    for (int j = 0; j < n; ++j) inv.E(j, i) = x.v.p[j];
-    b.v.p[i] = 0.0f;
-  }
+  evm::InverseByColumns(inv, n, [&](EvVectorX& x, const EvVectorX& b) { Cholesky_Solve(x, b); });
 }
 
 void EvMatrixX::Cholesky_Reconstruct(EvMatrixX& m) const {
@@ -691,14 +684,7 @@ void EvMatrixX::LDLT_Inverse(EvMatrixX& inv) const {
   EV_ASSERT(numRows == numColumns);
   const int n = numRows;
   inv.SetSize(n, n);
-  ScratchVector x(n), e(n);
-  e.v.Zero();
-  for (int i = 0; i < n; ++i) {
-    e.v.p[i] = 1.0f;
-    LDLT_Solve(x.v, e.v);
-    for (int j = 0; j < n; ++j) inv.E(j, i) = x.v.p[j];
-    e.v.p[i] = 0.0f;
-  }
+  evm::InverseByColumns(inv, n, [&](EvVectorX& x, const EvVectorX& b) { LDLT_Solve(x, b); });
 }
 
 void EvMatrixX::LDLT_Unpack(EvMatrixX& L, EvMatrixX& D) const {
@@ -768,13 +754,8 @@ void EvMatrixX::TriDiagonal_Inverse(EvMatrixX& inv) const {
   EV_ASSERT(numRows == numColumns);
   const int n = numRows;
   inv.SetSize(n, n);
-  ScratchVector x(n), e(n);
-  e.v.Zero();
-  for (int i = 0; i < n; ++i) {
-    e.v.p[i] = 1.0f;
+  evm::InverseByColumns(inv, n, [&](EvVectorX& x, const EvVectorX& b) {
     // A singular matrix leaves the column as zeros rather than stale values.
-    if (!TriDiagonal_Solve(x.v, e.v)) x.v.Zero();
-    for (int j = 0; j < n; ++j) inv.E(j, i) = x.v.p[j];
-    e.v.p[i] = 0.0f;
-  }
+    if (!TriDiagonal_Solve(x, b)) x.Zero();
+  });
 }

@@ -58,13 +58,9 @@ TEST_F(Bounds, RadiiAndProjections) {
   EXPECT_TRUE(Near3(corners[7], -1, 1, 2, 0));
   const EvVector3 dirs[] = {EvVector3(1, 0, 0), EvVector3(0.3f, -0.7f, 0.2f), EvVector3(-2, 1, 5)};
   for (const EvVector3& d : dirs) {
-    float lo, hi, wantLo = 1e30f, wantHi = -1e30f;
+    float lo, hi, wantLo, wantHi;
     b.ProjectOnAxis(d, lo, hi);
-    for (const EvVector3& c : corners) {
-      const float v = d.x * c.x + d.y * c.y + d.z * c.z;
-      wantLo = std::min(wantLo, v);
-      wantHi = std::max(wantHi, v);
-    }
+    mtest::CornerRange(corners, d, wantLo, wantHi);
     EXPECT_NEAR(lo, wantLo, 1e-5f);
     EXPECT_NEAR(hi, wantHi, 1e-5f);
   }
@@ -247,13 +243,9 @@ TEST_F(Bounds, OrientedBoxes) {
     EXPECT_TRUE(Near3(corners[i], w.x + 1, w.y + 1, w.z + 1, 1e-5f)) << i;
   }
   const EvVector3 d(0.3f, -0.2f, 0.9f);
-  float lo, hi, wantLo = 1e30f, wantHi = -1e30f;
+  float lo, hi, wantLo, wantHi;
   ob.ProjectOnAxis(d, lo, hi);
-  for (const EvVector3& c : corners) {
-    const float v = d.x * c.x + d.y * c.y + d.z * c.z;
-    wantLo = std::min(wantLo, v);
-    wantHi = std::max(wantHi, v);
-  }
+  mtest::CornerRange(corners, d, wantLo, wantHi);
   EXPECT_NEAR(lo, wantLo, 1e-5f);
   EXPECT_NEAR(hi, wantHi, 1e-5f);
   EXPECT_TRUE(ob.GetAxis().Equals(axis));

@@ -132,12 +132,9 @@ TEST_F(OrientedFrustum, PointsAndProjections) {
   EXPECT_FALSE(f.IsLocalPointOutside(EvVector3(x, x * f.dHalfWidth * f.dFarInverse, 0)));
   for (int i = 0; i < 50; ++i) {
     const EvVector3 d(std::sin(i * 1.1f), std::sin(i * 2.7f), std::sin(i * 0.37f));
-    float lo, hi, wantLo = 1e30f, wantHi = -1e30f;
+    float lo, hi, wantLo, wantHi;
     f.ProjectOnAxis(d, lo, hi);
-    for (const EvVector3& p : c) {
-      wantLo = std::min(wantLo, d.x * p.x + d.y * p.y + d.z * p.z);
-      wantHi = std::max(wantHi, d.x * p.x + d.y * p.y + d.z * p.z);
-    }
+    mtest::CornerRange(c, d, wantLo, wantHi);
     EXPECT_NEAR(lo, wantLo, 1e-4f) << i;
     EXPECT_NEAR(hi, wantHi, 1e-4f) << i;
   }

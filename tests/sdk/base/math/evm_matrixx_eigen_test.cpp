@@ -11,15 +11,10 @@
 namespace {
 
 using mxt::Close;
+using mxt::Make;
 using mxt::MD;
 using mxt::ToE;
 using mxt::VD;
-
-EvMatrixX Make(const MD& e) {
-  EvMatrixX m;
-  mxt::FromE(m, e);
-  return m;
-}
 
 std::vector<double> Sorted(const VD& v) {
   std::vector<double> s(v.data(), v.data() + v.size());

@@ -10,21 +10,11 @@
 namespace {
 
 using mxt::Close;
+using mxt::Make;
+using mxt::MakeV;
 using mxt::MD;
 using mxt::ToE;
 using mxt::VD;
-
-EvMatrixX Make(const MD& e) {
-  EvMatrixX m;
-  mxt::FromE(m, e);
-  return m;
-}
-
-EvVectorX MakeV(const VD& e) {
-  EvVectorX v;
-  mxt::FromE(v, e);
-  return v;
-}
 
 MD Without(const MD& a, int r) {
   MD s(a.rows() - 1, a.cols() - 1);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -38,6 +39,18 @@ template <typename F>
 bool Asserts(F&& f, const std::string& condition) {
   const std::string text = AssertText(f);
   return text.find("Assert: " + condition + "\n") != std::string::npos;
+}
+
+// The smallest and largest projection of eight corners on direction d: what a
+// ProjectOnAxis should give.
+inline void CornerRange(const EvVector3 (&corners)[8], const EvVector3& d, float& lo, float& hi) {
+  lo = 1e30f;
+  hi = -1e30f;
+  for (const EvVector3& c : corners) {
+    const float v = d.x * c.x + d.y * c.y + d.z * c.z;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
 }
 
 // Captures the maths log texts while alive.

@@ -39,6 +39,18 @@ inline void FromE(EvVectorX& v, const VD& e) {
   for (int i = 0; i < e.size(); ++i) v[i] = static_cast<float>(e(i));
 }
 
+inline EvMatrixX Make(const MD& e) {
+  EvMatrixX m;
+  FromE(m, e);
+  return m;
+}
+
+inline EvVectorX MakeV(const VD& e) {
+  EvVectorX v;
+  FromE(v, e);
+  return v;
+}
+
 // Deterministic values in [-1, 1).
 inline MD Noise(int rows, int cols, int seed) {
   MD e(rows, cols);

@@ -31,12 +31,7 @@ class FileCacheTest : public evtest::ScratchDirTest {
       for (int i = 0; i < 10 && fs->EvFile::Exists(name, true); ++i) fs->RemoveFromCache(name);
     ScratchDirTest::TearDown();
   }
-  static void Write(const char* name, const std::string& bytes) {
-    FILE* f = fopen(name, "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-  }
+  static void Write(const char* name, const std::string& bytes) { Put(name, bytes); }
   static std::string ReadAll(EvArchive* ar) {
     std::string bytes(static_cast<size_t>(ar->Length()), '\0');
     int got = ar->Serialize(&bytes[0], static_cast<int>(bytes.size()));

@@ -126,14 +126,9 @@ class PreloadTest : public ::testing::Test {
     ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\nName = test\n", &fs, nullptr)) << evBaseError;
     ev_base::EvLog* root = EvGetBase()->GetRootLog();
     ASSERT_NE(root, nullptr);
-    root->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new evtest::CaptureOutput(&logged)));
-    char pattern[] = "/tmp/evpreload_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    char cwd[1024];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    oldCwd = cwd;
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    root->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(
+        new evtest::LineCapture(&logged, evtest::LineCapture::WITH_PRIORITY)));
+    scratch.Enter("/tmp/evpreload_XXXXXX");
   }
   void TearDown() override {
     fs.gateOpen = true;
@@ -141,8 +136,7 @@ class PreloadTest : public ::testing::Test {
     evBaseExit();
     EXPECT_EQ(CPreloadThread::GetInstance(), nullptr);
     EXPECT_EQ(fs.StillOpen(), 0u);
-    if (!oldCwd.empty()) (void)!chdir(oldCwd.c_str());
-    if (!dir.empty()) (void)!system(("rm -rf '" + dir + "'").c_str());
+    scratch.Leave();
   }
 
   static std::string Pattern(size_t n, int seed) {
@@ -161,10 +155,7 @@ class PreloadTest : public ::testing::Test {
   // Written a while ago as far as the disk says: only later writes count as
   // changes to a preloaded copy.
   static void Write(const char* name, const std::string& bytes) {
-    FILE* f = fopen(name, "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
+    ASSERT_NO_FATAL_FAILURE(evtest::WriteFileBytes(name, bytes));
     Stamp(name, -100);
   }
   static std::string ReadAll(EvArchive* ar) {
@@ -182,8 +173,7 @@ class PreloadTest : public ::testing::Test {
 
   TestFs fs;
   std::vector<std::string> logged;
-  std::string dir;
-  std::string oldCwd;
+  evtest::ScratchDir scratch;
 };
 
 TEST_F(PreloadTest, QueuedFilesAreReadInTheBackgroundAndHandedOver) {

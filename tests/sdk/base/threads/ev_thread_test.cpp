@@ -5,21 +5,14 @@
 
 #include "base/ev_thread.h"
 #include "sdk/base/threads/threads_test_support.h"
+#include "sdk/base/base_test_support.h"
 
 using ev_base::EvFunctionThread;
 using ev_base::EvThread;
 using evtest::Signal;
+using evtest::Thrown;
 
 namespace {
-
-std::string ThrownText(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const char* text) {
-    return text;
-  }
-  return "<nothing thrown>";
-}
 
 // A thread that records what ran where. Asked to, its body waits until the
 // gate is open and it is woken (or a stop comes), then returns the set result.
@@ -149,7 +142,7 @@ TEST(EvThread, StartOnARunningThreadFails) {
   Probe probe;
   probe.waitForGate = true;
   probe.Start();
-  std::string text = ThrownText([&] { probe.Start(); });
+  std::string text = Thrown([&] { probe.Start(); });
   EXPECT_NE(text.find("ev_thread_win32"), std::string::npos) << text;
   EXPECT_NE(text.find("\nAssert: !IsRunning()\n"), std::string::npos) << text;
   probe.OpenGate();
@@ -301,7 +294,7 @@ TEST_P(ThreadAssertTest, BrokenPreconditionsThrowTheirText) {
     ASSERT_TRUE(probe.inBody.Wait());
   }
   if (c.suspendFirst > 1) probe.Suspend();
-  std::string text = ThrownText([&] {
+  std::string text = Thrown([&] {
     if (c.resume)
       probe.Resume();
     else

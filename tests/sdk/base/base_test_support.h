@@ -1,0 +1,141 @@
+// Shared by the tests of every library built on the base: the text an
+// assertion throws, log outputs that keep what reaches them, the base started
+// for each test, local times, and plain files in a scratch directory.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/ev_base.h"
+#include "base/ev_log.h"
+
+namespace evtest {
+
+// The text an assertion throws, or "<nothing thrown>".
+inline std::string Thrown(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const char* text) {
+    return text;
+  }
+  return "<nothing thrown>";
+}
+
+// The moment of a local calendar time.
+inline time_t LocalTimeOf(int year, int month, int day, int hour, int minute, int second) {
+  struct tm t = {};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  t.tm_isdst = -1;
+  return mktime(&t);
+}
+
+// Keeps every event that reaches it.
+class EventCapture : public ev_base::EvLogOutput {
+ public:
+  explicit EventCapture(std::vector<EvLogEvent>* events, const char* name = "capture")
+      : ev_base::EvLogOutput(name), m_events(events) {}
+
+ protected:
+  void DoAppend(const EvLogEvent& event) override { m_events->push_back(event); }
+
+ private:
+  std::vector<EvLogEvent>* m_events;
+};
+
+// Keeps the message of every event that reaches it; WITH_PRIORITY puts the
+// priority name in front ("ERRO message").
+class LineCapture : public ev_base::EvLogOutput {
+ public:
+  enum Form { MESSAGE, WITH_PRIORITY };
+  explicit LineCapture(std::vector<std::string>* lines, Form form = MESSAGE,
+                       const char* name = "capture")
+      : ev_base::EvLogOutput(name), m_lines(lines), m_form(form) {}
+
+ protected:
+  void DoAppend(const EvLogEvent& event) override {
+    if (m_form == WITH_PRIORITY)
+      m_lines->push_back(std::string(EvLogPriorityName(event.m_priority)) + " " + event.m_message);
+    else
+      m_lines->push_back(event.m_message);
+  }
+
+ private:
+  std::vector<std::string>* m_lines;
+  Form m_form;
+};
+
+// The base started from an inline ini before each test and shut down after
+// it; every event that reaches the root log is kept in m_seen.
+class StartedBaseTest : public ::testing::Test {
+ protected:
+  explicit StartedBaseTest(const char* ini) : m_ini(ini) {}
+  void SetUp() override {
+    ASSERT_TRUE(evBaseInit(m_ini, nullptr, nullptr)) << evBaseError;
+    ev_base::EvLog* root = EvGetBase()->GetRootLog();
+    ASSERT_NE(root, nullptr);
+    root->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new EventCapture(&m_seen)));
+    m_seen.clear();
+  }
+  void TearDown() override { evBaseExit(); }
+
+  std::vector<EvLogEvent> m_seen;
+
+ private:
+  const char* m_ini;
+};
+
+// Writes the bytes as the whole file at path.
+inline void WriteFileBytes(const char* path, const std::string& bytes) {
+  FILE* f = fopen(path, "wb");
+  ASSERT_NE(f, nullptr) << path;
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+}
+
+// The whole file at path, or "<missing>" when it does not open.
+inline std::string ReadFileBytes(const char* path) {
+  FILE* f = fopen(path, "rb");
+  if (!f) return "<missing>";
+  std::string s;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) s.append(buffer, n);
+  fclose(f);
+  return s;
+}
+
+// A fresh directory from a mkdtemp pattern, made the working directory by
+// Enter; Leave goes back and removes it with all it holds.
+class ScratchDir {
+ public:
+  void Enter(const char* pattern) {
+    std::string name = pattern;
+    ASSERT_NE(mkdtemp(&name[0]), nullptr);
+    dir = name;
+    char cwd[1024];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    oldCwd = cwd;
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+  }
+  void Leave() {
+    if (!oldCwd.empty()) (void)!chdir(oldCwd.c_str());
+    if (!dir.empty()) (void)!system(("chmod -R u+rwx '" + dir + "' && rm -rf '" + dir + "'").c_str());
+  }
+
+  std::string dir;
+  std::string oldCwd;
+};
+
+}  // namespace evtest
