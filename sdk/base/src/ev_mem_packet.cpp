@@ -280,11 +280,14 @@ bool EvMemPacket::CopyAll(const EvMemPacket& other) {
 
 bool EvMemPacket::CopyBitsFrom(const EvMemPacket& other) {
   int bits = other.GetUsedBits();
+  // A bit part that grows takes the copied bits as its limit; one that was
+  // large enough keeps its limit, so a packet being written can go on adding
+  // bits after them.
   if (!ReserveBits(bits)) return false;
   if (bits > 0 && m_pBits != other.m_pBits) memcpy(m_pBits, other.m_pBits, BitBytes(bits));
-  // As for the whole copy, the limit is the data copied, so the position never
-  // sits past it.
-  m_iBitLimit = bits;
+  // Mend: a limit below the copied bits would hide some of them and leave the
+  // position past the limit, so it is raised to them.
+  if (m_iBitLimit < bits) m_iBitLimit = bits;
   m_iBitPos = bits;
   return true;
 }

@@ -879,6 +879,36 @@ TEST(EvMemPacket, CopyBitsTouchesOnlyTheBitPart) {
   EXPECT_EQ(all.GetBytePosition(), 0);
 }
 
+TEST(EvMemPacket, CopyBitsIntoARoomyPartKeepsItsLimit) {
+  EvMemPacket src;
+  src.BeginWrite();
+  uint32_t v = 0x2B5;  // 10 bits
+  src.SerializeBits(&v, 10);
+
+  // Room enough: the limit stays where it was and writing goes on after the copy.
+  EvMemPacket dst;
+  dst.BeginWrite();
+  ASSERT_TRUE(dst.CopyBitsFrom(src));
+  EXPECT_EQ(dst.GetBitCapacity(), 256);
+  EXPECT_EQ(dst.GetBitLimit(), 256);
+  EXPECT_EQ(dst.GetBitPosition(), 10);
+  uint32_t more = 0x3;
+  EXPECT_TRUE(dst.SerializeBits(&more, 2));
+  EXPECT_FALSE(dst.IsError());
+  EXPECT_EQ(dst.GetBitBuffer()[0], 0xB5);
+  EXPECT_EQ(dst.GetBitBuffer()[1], 0x0E);  // bits 8-9 copied, 10-11 added
+
+  // A limit below the copied bits is raised to them, so none is hidden.
+  EvMemPacket low;
+  uint8_t one = 0x01;
+  ASSERT_TRUE(low.LoadRaw(nullptr, 0, &one, 3));
+  ASSERT_EQ(low.GetBitLimit(), 3);
+  ASSERT_TRUE(low.CopyBitsFrom(src));
+  EXPECT_EQ(low.GetBitLimit(), 10);
+  EXPECT_EQ(low.GetBitPosition(), 10);
+  EXPECT_EQ(Saved(low), (Bytes{0x00, 0x00, 0x0A, 0x00, 0xB5, 0x02}));
+}
+
 TEST(EvMemPacket, AppendRemainingTakesTheUnreadRest) {
   EvMemPacket src;
   src.BeginWrite();

@@ -538,6 +538,66 @@ TEST_F(RemoteTest, CountOnlyInitPacketIsReadAndCompared) {
   EXPECT_TRUE(Logged("EvEventSet::ReadFromPacket : 从EvMemPacket读取失败.\n")) << AllLines();
 }
 
+TEST_F(RemoteTest, CountOnlyInitPacketOfTheWholeGameSet) {
+  // "ServerClient" filled up to the game's 564 network events, in a child so
+  // the definitions stay out of the other tests.
+  std::string result = InChild([this] {
+    EvEvent::ShutdownEventSystem();
+    static std::vector<std::string> names;
+    int have = 0;
+    for (int i = 0; i < EvEvent::GetCount(); ++i)
+      if (EvEvent::GetByIndex(i)->GetEventSet() == GetServerClientEventSet() && EvEvent::GetByIndex(i)->IsNetwork())
+        ++have;
+    names.reserve(564);
+    for (int i = have; i < 564; ++i) {
+      names.push_back("GameNet" + std::to_string(i));
+      new EvEvent(names.back().c_str(), "i", ED_BOTH_WAYS, GetServerClientEventSet());
+    }
+    GetServerClientEventSet()->Sort();
+    EvEvent::StartupEventSystem();
+
+    std::string out;
+    EvMemPacket packet;
+    packet.BeginWrite();
+    GetServerClientEventSet()->WriteInitPacket(&packet, false);
+    const uint8_t* b = packet.GetByteBuffer();
+    for (int i = 0; i < packet.GetBytePosition(); ++i) {
+      char hex[4];
+      snprintf(hex, sizeof hex, "%02X ", b[i]);
+      out += hex;
+    }
+    EvMemPacket in;
+    LoadReceived(in, std::vector<uint8_t>(b, b + packet.GetBytePosition()), false);
+    out += EvEvent::ReadInitPacket(&in, false) ? "accepted;" : "refused;";
+    m_lines.clear();
+    LoadReceived(in, Cat(Str("ServerClient"), U16(565)), false);
+    out += EvEvent::ReadInitPacket(&in, false) ? "accepted;" : "refused;";
+    out += AllLines();
+    return out;
+  });
+  EXPECT_EQ(result,
+            "0D 00 53 65 72 76 65 72 43 6C 69 65 6E 74 00 34 02 accepted;refused;"
+            "EvEventSet::ReadFromPacket : 远程事件数量不符.Server[565], Client[564]\n|");
+}
+
+TEST_F(RemoteTest, EventWithRemoteIdZeroIsNotWritten) {
+  TestSender sender(TestSet());
+  NetReceiver source;
+  source.m_pRemoteSender = &sender;
+  uint16_t id = evNetToServer.GetRemoteID();
+  ASSERT_NE(id, 0);
+  evNetToServer.SetRemoteID(0);
+  bool sent = source.ProcessRemoteEvent1(0, &evNetToServer, EvArg('i', 1));
+  evNetToServer.SetRemoteID(id);
+  EXPECT_FALSE(sent);
+  EXPECT_EQ(sender.m_out.GetBytePosition(), 2);  // only the application's header
+  EXPECT_TRUE(sender.m_sent.empty());
+  // With its id back the same event goes out.
+  EXPECT_TRUE(source.ProcessRemoteEvent1(0, &evNetToServer, EvArg('i', 1)));
+  ASSERT_EQ(sender.m_sent.size(), 1u);
+  EXPECT_EQ(sender.m_sent[0], Cat(Cat(U16(0x4D4D), U16(id)), {1, 0, 0, 0}));
+}
+
 TEST_F(RemoteTest, FullInitPacketRenumbersTheSetAndRefusesBadEntries) {
   FullSet()->Sort();
   EvMemPacket packet;

@@ -39,9 +39,7 @@ TEST_F(FrameTest, BuildTakesTheBitPartThenTheBytePart) {
   EXPECT_EQ(m_frame->GetBodySize(), 6);
   EXPECT_EQ(m_frame->GetFrameLength(), 13);
   EXPECT_EQ(m_frame->GetSequence(), 0);
-  Bytes f = FrameBytes();
-  EXPECT_EQ(f[7], p.GetBitBuffer()[0]);
-  EXPECT_EQ(Bytes(f.begin() + 8, f.end()), Bytes(data, data + 5));
+  EXPECT_EQ(FrameBytes(), (Bytes{0x40, 0x03, 0x00, 0x06, 0x00, 0x00, 0x00, 0x05, 1, 2, 3, 4, 5}));
 }
 
 TEST_F(FrameTest, BuildFromAReadPacketUsesItsLimits) {
@@ -215,6 +213,35 @@ TEST_F(FrameTest, DecompressRefusesBadBodiesAndLeavesTheFrame) {
     EXPECT_EQ(FrameBytes(), *f);
     EXPECT_TRUE(m_frame->IsCompressed());
   }
+}
+
+TEST_F(FrameTest, DecompressedBodyMayBeAsLargeAsTheLargestBodyAndNoLarger) {
+  // The largest packet: 2,040 bits and 64,000 bytes make a body of 64,255.
+  EvMemPacket p(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+  p.BeginWrite();
+  uint32_t bits = 0xA5A5A5A5u;
+  for (int i = 0; i < EvMemPacket::MAX_BITS / 8; ++i) ASSERT_TRUE(p.SerializeBits(&bits, 8));
+  Bytes body = Compressible(EvMemPacket::MAX_BYTES);
+  ASSERT_TRUE(p.WriteBytes(body.data(), static_cast<int>(body.size())));
+  m_frame->Build(p);
+  ASSERT_EQ(m_frame->GetBodySize(), EV_NET_MAX_BODY);
+  Bytes plain = FrameBytes();
+  ASSERT_TRUE(m_frame->Compress());
+  ASSERT_TRUE(m_frame->Decompress());
+  EXPECT_EQ(FrameBytes(), plain);
+
+  // One byte more would not fit the frame once copied back: refused, frame kept.
+  Bytes over(EV_NET_MAX_BODY + 1, 7);
+  Bytes packed(over.size() + over.size() / 16 + 64 + 3);
+  std::vector<uint8_t> work(LZO1X_1_MEM_COMPRESS);
+  lzo_uint n = packed.size();
+  ASSERT_EQ(lzo1x_1_compress(over.data(), over.size(), packed.data(), &n, work.data()), LZO_E_OK);
+  packed.resize(n);
+  Bytes f = MakeFrame(0x42, 0, static_cast<unsigned>(n), 9, packed);
+  ASSERT_EQ(m_frame->Parse(f.data(), static_cast<int>(f.size())), static_cast<int>(f.size()));
+  EXPECT_FALSE(m_frame->Decompress());
+  EXPECT_EQ(FrameBytes(), f);
+  EXPECT_TRUE(m_frame->IsCompressed());
 }
 
 TEST_F(FrameTest, ScrambleRepeatsTheKeyFromTheSequenceField) {
