@@ -157,7 +157,7 @@ bool EvXmlParser::Fail(const char* message, const char* position) {
     if (p <= position && position < p + width) caret = copied;
     for (int i = 0; i < width; ++i) excerpt[copied++] = *p++;
   }
-  if (p == position) caret = copied;
+  // A position at the line's end or the text's end is never met: caret 0.
   excerpt[copied] = 0;
   m_pHandler->OnError(m_pHandler->GetFileName(), message, line, column, excerpt, caret);
   return false;

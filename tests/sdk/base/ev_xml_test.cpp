@@ -265,6 +265,23 @@ TEST(EvXmlParser, ExcerptStartsAtMostTwentyBytesBack) {
   EXPECT_EQ(l.caret, 0);
   EXPECT_EQ(l.line, 3);
   EXPECT_EQ(l.column, 1);
+
+  // A position at the end of the text or of the line is never met while
+  // copying: the caret is 0.
+  struct EndCase {
+    const char* text;
+    const char* excerpt;
+  } ends[] = {{"<", "<"}, {"<a>\n  <b>", "  <b>"}, {"<a /\r\n>", "<a /"}, {"<a></a", "<a></a"}};
+  for (const EndCase& c : ends) {
+    Recorder e;
+    EXPECT_FALSE(Parse(e, c.text)) << c.text;
+    EXPECT_EQ(e.excerpt, c.excerpt) << c.text;
+    EXPECT_EQ(e.caret, 0) << c.text;
+  }
+  EvXmlDoc lone;
+  EXPECT_FALSE(lone.LoadString("<"));
+  EXPECT_EQ(std::string(lone.GetLastError()),
+            "处理XML '字符串' 时出错。第 1 行，位置：2\n    <\n    ^\n声明未关闭。");
 }
 
 TEST(EvXmlParser, DeepNestingNeedsNoCallStack) {
