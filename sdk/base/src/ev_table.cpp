@@ -257,11 +257,11 @@ void EvTable::Split(bool fill) {
   int pos = 0;
   int maxRow = 0;
   const int rowLimit = m_iMaxRow;
-  const int lineLimit = m_iLineCount;
   char** cells = m_ppCells;
   auto store = [&]() {
     *w = 0;
-    EV_ASSERT(line<lineLimit && pos<rowLimit);
+    const int iLine = line, iRow = pos;
+    EV_ASSERT(iLine<m_iLineCount && iRow<m_iMaxRow);
     cells[static_cast<size_t>(line) * static_cast<size_t>(rowLimit) + pos] = cell;
   };
 

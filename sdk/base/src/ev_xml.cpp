@@ -157,7 +157,7 @@ bool EvXmlParser::Fail(const char* message, const char* position) {
     if (p <= position && position < p + width) caret = copied;
     for (int i = 0; i < width; ++i) excerpt[copied++] = *p++;
   }
-  if (p == position) caret = copied;
+  // A position at the line's end or the text's end is never met: caret 0.
   excerpt[copied] = 0;
   m_pHandler->OnError(m_pHandler->GetFileName(), message, line, column, excerpt, caret);
   return false;
@@ -376,9 +376,14 @@ bool EvXmlParser::ReadInstruction(const char*& p) {
   if (*p == 0) return EndOfText(p);
   if (!ReadName(p)) return false;
   Push(' ');
-  // The space we put after the target stands for the source's own separator;
-  // keeping both would make every load-and-save add a space to the declaration.
-  if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+  // The text is the target, a space, then what follows it as written; but a
+  // run of whitespace right after the target keeps only its first byte. The
+  // document writes its declaration behind "<?xml ", so every load-and-save
+  // would otherwise add one more space, until the line no longer fits.
+  if (Is(*p, CLASS_SPACE)) {
+    Push(*p++);
+    while (Is(*p, CLASS_SPACE)) ++p;
+  }
   bool question = false;
   for (;;) {
     const char c = *p;

@@ -583,8 +583,12 @@ bool CNormalPack::AllocSpace(int32_t n, int32_t& offset, int32_t& size) {
   if (n < 0) return false;
   MarkChanged();
   if (n == 0) {
-    offset = m_dataEnd;
+    // Every free region fits nothing: the first (smallest) one gives the
+    // offset and stays free whole.
+    offset = m_free.empty() ? m_dataEnd : m_free.front().offset;
     size = 0;
+    if (PackTrace().Enabled())
+      PackTrace() << "得到空间 Offset[" << offset << "]     Size[" << size << "]\n";
     return true;
   }
   auto it = std::lower_bound(m_free.begin(), m_free.end(), n,

@@ -126,6 +126,8 @@ bool CAnsiFile::WriteText(const char* text, int n) {
 int CAnsiFile::Seek(int offset, int origin) {
   if (!m_stream) return -1;
   if (origin == 0 && offset == m_position) return 0;
+  // Any other origin is refused, as the C stream refuses it.
+  if (origin < 0 || origin > 2) return -1;
   const int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
   const int r = fseek(m_stream, offset, whence);
   if (r != 0) return r;

@@ -187,6 +187,10 @@ TEST_F(IniTest, EmptyAndCommentOnlyTextsAreEmptyDocuments) {
     EXPECT_STREQ(ini.GetFileName(), "字符串");
     EXPECT_FALSE(ini.Enumerate(nullptr, 0));
     EXPECT_EQ(ini.SaveToString(), "");
+    EvMemoryArchive ar;
+    ar.BeginWrite(16);
+    EXPECT_FALSE(ini.SaveToArchive(&ar));
+    EXPECT_EQ(ar.Length(), 0);
   }
 }
 

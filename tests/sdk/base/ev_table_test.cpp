@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/ev_archive.h"
+#include "base/ev_memory.h"
 #include "base/ev_table.h"
 #include "base/ev_unicode.h"
 #include "sdk/base/ev_file_test_support.h"
@@ -83,6 +84,34 @@ TEST(EvTableSplit, OtherSeparator) {
   EvTable table('\t');
   ASSERT_TRUE(LoadText(table, "a,b\tc\n\"d\te\"\tf"));
   EXPECT_EQ(Cells(table), (Grid{{"a,b", "c"}, {"d\te", "f"}}));
+}
+
+// A text the counting pass never saw, or no text at all, is a broken
+// precondition of the filling pass.
+TEST(EvTableSplit, AssertionTexts) {
+  EvCsv table;
+  ASSERT_TRUE(LoadText(table, "a"));
+  EvFree(table.m_pContent);
+  static const char kWider[] = "a,b";
+  table.m_pContent = static_cast<char*>(EvMalloc(sizeof kWider));
+  memcpy(table.m_pContent, kWider, sizeof kWider);
+  std::string text;
+  try {
+    table.Split(true);
+  } catch (const char* what) {
+    text = what;
+  }
+  EXPECT_NE(text.find("Assert: iLine<m_iLineCount && iRow<m_iMaxRow"), std::string::npos) << text;
+
+  EvFree(table.m_pContent);
+  table.m_pContent = nullptr;
+  text.clear();
+  try {
+    table.Split(false);
+  } catch (const char* what) {
+    text = what;
+  }
+  EXPECT_NE(text.find("Assert: m_pContent!=NULL"), std::string::npos) << text;
 }
 
 TEST(EvTableAccess, OutsideAbsentAndEmpty) {

@@ -88,8 +88,11 @@ TEST(EvXmlParser, ReportsWhatItReads) {
       {"entities in text", "<a>1 &lt; 2 &amp;&amp; &x;&</a>",
        {"start:a", "tagend", "text:1 < 2 && &x;&", "end:a"}},
       {"xml declaration", "<?xml version=\"1.0\"?><a/>",
-       {"decl:xml version=\"1.0\"", "start:a", "empty"}},
-      {"instruction with ? and <", "<?pi x?<y?" "?>", {"decl:pi x?<y?"}},
+       {"decl:xml  version=\"1.0\"", "start:a", "empty"}},
+      {"whitespace after the target keeps its first byte", "<?pi \t\r\n x ?>",
+       {"decl:pi  x "}},
+      {"a tab after the target", "<?pi\tx?>", {"decl:pi \tx"}},
+      {"instruction with ? and <", "<?pi x?<y?" "?>", {"decl:pi  x?<y?"}},
       {"instruction with no text", "<?XM?>", {"decl:XM "}},
       {"a third hyphen keeps a comment open", "<a><!-- a --->b--></a>",
        {"start:a", "tagend", "comment", "end:a"}},
@@ -107,7 +110,7 @@ TEST(EvXmlParser, ReportsWhatItReads) {
        {"start:a", "attr:v=&#65;", "tagend", "text:&#x41;&lt", "end:a"}},
       {"declaration cut short", "<?xml version=\"1.0\"", {}},
       {"declaration without the usual text", "<?xml encoding=gbk?><a/>",
-       {"decl:xml encoding=gbk", "start:a", "empty"}},
+       {"decl:xml  encoding=gbk", "start:a", "empty"}},
       {"GBK value", "<a v=\"\xD6\xD0\xCE\xC4\"/>", {"start:a", "attr:v=\xD6\xD0\xCE\xC4", "empty"}},
   };
   for (const EventCase& c : cases) {
@@ -262,6 +265,23 @@ TEST(EvXmlParser, ExcerptStartsAtMostTwentyBytesBack) {
   EXPECT_EQ(l.caret, 0);
   EXPECT_EQ(l.line, 3);
   EXPECT_EQ(l.column, 1);
+
+  // A position at the end of the text or of the line is never met while
+  // copying: the caret is 0.
+  struct EndCase {
+    const char* text;
+    const char* excerpt;
+  } ends[] = {{"<", "<"}, {"<a>\n  <b>", "  <b>"}, {"<a /\r\n>", "<a /"}, {"<a></a", "<a></a"}};
+  for (const EndCase& c : ends) {
+    Recorder e;
+    EXPECT_FALSE(Parse(e, c.text)) << c.text;
+    EXPECT_EQ(e.excerpt, c.excerpt) << c.text;
+    EXPECT_EQ(e.caret, 0) << c.text;
+  }
+  EvXmlDoc lone;
+  EXPECT_FALSE(lone.LoadString("<"));
+  EXPECT_EQ(std::string(lone.GetLastError()),
+            "处理XML '字符串' 时出错。第 1 行，位置：2\n    <\n    ^\n声明未关闭。");
 }
 
 TEST(EvXmlParser, DeepNestingNeedsNoCallStack) {
@@ -354,13 +374,12 @@ TEST(EvXmlDoc, LoadWriteLoadKeepsTheTree) {
   for (bool formatted : {true, false}) {
     std::string out;
     ASSERT_TRUE(doc.SaveToString(out, formatted));
-    // The source had one space after "xml", and so does what is written.
-    EXPECT_EQ(out.rfind("<?xml version=\"1.0\" encoding=\"gb2312\"?>\n", 0), 0u) << out;
+    // The usual declaration comes back in the form of the default one.
+    EXPECT_EQ(out.rfind(kDeclarationLine, 0), 0u) << out;
     EvXmlDoc again;
     ASSERT_TRUE(again.LoadString(out.c_str())) << again.GetLastError() << "\n" << out;
     EXPECT_EQ(Dump(again.GetRoot()), tree) << out;
-    // One separator after the target is the parser's own, so a load-and-save
-    // gives the declaration back unchanged.
+    // Loading what was written and saving again gives the same line.
     EXPECT_STREQ(again.GetDeclaration(), doc.GetDeclaration());
   }
 }
@@ -371,6 +390,17 @@ TEST(EvXmlDoc, DeclarationTextAfterTheTarget) {
   EXPECT_EQ(strlen(doc.GetDeclaration()), 32u);
   ASSERT_TRUE(doc.LoadString("<?xml version=\"1.1\"?><?style  a?><a/>"));
   EXPECT_STREQ(doc.GetDeclaration(), " a");  // the last instruction wins
+
+  // The usual declaration, loaded and saved again and again, is written in
+  // the form of the default one every time.
+  std::string text = "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<a/>\n";
+  for (int round = 0; round < 3; ++round) {
+    EvXmlDoc cycle;
+    ASSERT_TRUE(cycle.LoadString(text.c_str())) << cycle.GetLastError();
+    EXPECT_STREQ(cycle.GetDeclaration(), EvXmlDoc().GetDeclaration()) << round;
+    ASSERT_TRUE(cycle.SaveToString(text, true));
+    EXPECT_EQ(text, std::string(kDeclarationLine) + "<a/>\n") << round;
+  }
 }
 
 TEST(EvXmlDoc, FailedParseKeepsThePartialTree) {
@@ -558,7 +588,7 @@ TEST(EvXmlDoc, PacketRoundTrip) {
     ASSERT_TRUE(copy.SerializePacket(in, false));
     EXPECT_EQ(Dump(copy.GetRoot()), Dump(doc.GetRoot()));
     EXPECT_EQ(Dump(copy.GetRoot()), "(cfg a=\xD6\xD0 b=2 (item id=1 'text') (n) 'tail')");
-    EXPECT_STREQ(copy.GetDeclaration(), declaration ? "version=\"2\"" : "kept");
+    EXPECT_STREQ(copy.GetDeclaration(), declaration ? " version=\"2\"" : "kept");
     EXPECT_FALSE(in.IsError());
   }
 }

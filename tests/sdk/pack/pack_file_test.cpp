@@ -33,6 +33,10 @@ TEST_F(PackFileTest, AnsiGetLengthKeepsThePosition) {
   ASSERT_EQ(0, f.Seek(40, 0));
   EXPECT_EQ(100, f.GetLength());
   EXPECT_EQ(40, f.Tell());
+  // Only 0, 1 and 2 are origins.
+  EXPECT_EQ(-1, f.Seek(-10, 3));
+  EXPECT_EQ(-1, f.Seek(0, -1));
+  EXPECT_EQ(40, f.Tell());
   ASSERT_EQ(0, f.Seek(-10, 2));
   EXPECT_EQ(90, f.Tell());
   ASSERT_EQ(0, f.Seek(5, 1));

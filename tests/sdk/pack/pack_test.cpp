@@ -204,6 +204,46 @@ TEST_F(NormalPackTest, FreeSpaceMergesNeighboursAndKeepsSizeOrder) {
   EXPECT_EQ(end + 500, p->DataEnd());
 }
 
+TEST_F(NormalPackTest, AnEmptyBodyTakesTheOffsetOfTheSmallestFreeRegion) {
+  std::unique_ptr<CNormalPack> p(MemoryPack(new CMemoryPackFile));
+  int32_t offset = -1, size = -1;
+  // No free region: the data end.
+  ASSERT_TRUE(p->AllocSpace(0, offset, size));
+  EXPECT_EQ(p->DataEnd(), offset);
+  EXPECT_EQ(0, size);
+  p->FreeSpace(3000, 40, true);
+  p->FreeSpace(1000, 20, true);
+  p->FreeSpace(2000, 20, true);
+  // The later of two equal sizes went before the earlier one.
+  ASSERT_TRUE(p->AllocSpace(0, offset, size));
+  EXPECT_EQ(2000, offset);
+  EXPECT_EQ(0, size);
+  // The region stays free whole, in its place.
+  ASSERT_EQ(3u, p->FreeList().size());
+  EXPECT_EQ(2000, p->FreeList()[0].offset);
+  EXPECT_EQ(20, p->FreeList()[0].size);
+  EXPECT_EQ(1000, p->FreeList()[1].offset);
+  EXPECT_EQ(3000, p->FreeList()[2].offset);
+
+  // So does a stored empty file, and it reads back after a reload.
+  CNormalPack* q = Create("zero.evp");
+  ASSERT_TRUE(q->AddData("a", "alpha", 5, Mode(1), 0, false));
+  ASSERT_TRUE(q->Flush());
+  ASSERT_TRUE(q->AddData("b", "bravo", 5, Mode(1), 0, false));
+  ASSERT_TRUE(q->Flush());  // the first table's region is free now
+  ASSERT_FALSE(q->FreeList().empty());
+  const int32_t smallest = q->FreeList().front().offset;
+  ASSERT_TRUE(q->AddData("empty", "", 0, Mode(1), 0, false));
+  EXPECT_EQ(smallest, q->FindEntry("empty")->Offset);
+  EXPECT_EQ(0, q->FindEntry("empty")->SizeInPack);
+  ASSERT_TRUE(m_lib->ClosePackage("zero.evp"));
+  CNormalPack* r = Open("zero.evp", "rb");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(smallest, r->FindEntry("empty")->Offset);
+  EXPECT_EQ("", ReadEntry(r, "empty"));
+  EXPECT_EQ("bravo", ReadEntry(r, "b"));
+}
+
 TEST_F(NormalPackTest, SpaceBeyondTwoGigabytesIsRefused) {
   std::unique_ptr<CNormalPack> p(MemoryPack(new CMemoryPackFile));
   int32_t offset, size;
