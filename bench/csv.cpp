@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "base/ev_archive.h"
-#include "base/ev_table.h"
+#include "base/data/ev_archive.h"
+#include "base/data/ev_table.h"
 
 namespace {
 

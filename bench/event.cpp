@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "base/ev_event.h"
-#include "base/ev_object.h"
+#include "base/core/ev_event.h"
+#include "base/core/ev_object.h"
 
 using ev_base::EvEventBroadcast;
 using ev_base::EvObject;

@@ -2,7 +2,7 @@
 // against the same formula written in C++, the limit.
 #include <benchmark/benchmark.h>
 
-#include "base/ev_expression.h"
+#include "base/data/ev_expression.h"
 
 using ev_base::EvExprManager;
 using ev_base::ev_expr::EvExprInst;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ev_ini.h"
+#include "base/data/ev_ini.h"
 
 namespace {
 

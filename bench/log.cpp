@@ -10,8 +10,8 @@
 #include <ctime>
 #include <string>
 
-#include "base/ev_base.h"
-#include "base/ev_log.h"
+#include "base/core/ev_base.h"
+#include "base/core/ev_log.h"
 
 namespace {
 

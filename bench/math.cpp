@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
-#include "base/ev_camera.h"
-#include "base/ev_math.h"
-#include "base/evm_frustum.h"
-#include "base/evm_matrix.h"
+#include "base/math/ev_camera.h"
+#include "base/math/ev_math.h"
+#include "base/math/evm_frustum.h"
+#include "base/math/evm_matrix.h"
 
 namespace {
 

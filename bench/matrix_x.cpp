@@ -4,8 +4,8 @@
 #include <Eigen/Dense>
 #include <vector>
 
-#include "base/ev_math.h"
-#include "base/evm_matrix.h"
+#include "base/math/ev_math.h"
+#include "base/math/evm_matrix.h"
 
 namespace {
 

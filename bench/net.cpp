@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/ev_mem_packet.h"
+#include "base/core/ev_mem_packet.h"
 #include "net/ev_net_packet.h"
 
 using ev_base::EvMemPacket;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ev_base.h"
+#include "base/core/ev_base.h"
 #include "pack/compress.h"
 #include "pack/ev_pack_manager.h"
 #include "pack/pack.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/ev_mem_packet.h"
+#include "base/core/ev_mem_packet.h"
 
 using ev_base::EvMemPacket;
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "base/ev_xml.h"
+#include "base/data/ev_xml.h"
 
 namespace {
 

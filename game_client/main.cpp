@@ -2,11 +2,11 @@
 // the engine base, runs a few frames and stops it again.
 #include <evplat/win32/kernel.h>
 
-#include "base/ev_base.h"
-#include "base/ev_command.h"
-#include "base/ev_file.h"
-#include "base/ev_log.h"
-#include "base/ev_process.h"
+#include "base/core/ev_base.h"
+#include "base/core/ev_command.h"
+#include "base/data/ev_file.h"
+#include "base/core/ev_log.h"
+#include "base/core/ev_process.h"
 #include "pack/ev_pack_manager.h"
 #include "script/ev_lua.h"
 #include "script/ev_script.h"

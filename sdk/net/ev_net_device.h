@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ev_engine.h"
+#include "base/core/ev_engine.h"
 #include "net/ev_net_client.h"
 
 namespace ev_base {

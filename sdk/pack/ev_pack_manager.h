@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ev_file.h"
+#include "base/data/ev_file.h"
 
 class CPackErrStd;
 class CPack;

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "base/ev_archive.h"
+#include "base/data/ev_archive.h"
 
 struct PackEntry;
 class CPackFile;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/ev_engine.h"
+#include "base/core/ev_engine.h"
 
 namespace ev_base {
 class EvIni;

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "base/ev_archive.h"
+#include "base/data/ev_archive.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/ev_assert.h"
-#include "base/ev_mem_packet.h"
+#include "base/core/ev_assert.h"
+#include "base/core/ev_mem_packet.h"
 #include "ev_net_internal.h"
 #include "net/ev_net_clock.h"
 #include "net/ev_net_device.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/ev_mem_packet.h"
+#include "base/core/ev_mem_packet.h"
 #include "ev_net_internal.h"
 #include "evplat/winsock/winsock.h"
 #include "net/ev_net_client_tcp.h"

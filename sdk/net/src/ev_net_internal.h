@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "base/ev_base.h"
-#include "base/ev_log.h"
+#include "base/core/ev_base.h"
+#include "base/core/ev_log.h"
 
 // The network layer writes to the base object's root log; before the base
 // has started there is none and the line is dropped.

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "base/ev_assert.h"
-#include "base/ev_mem_packet.h"
+#include "base/core/ev_assert.h"
+#include "base/core/ev_mem_packet.h"
 #include "ev_net_internal.h"
 
 static_assert(EV_NET_LZO_WORK_SIZE >= LZO1X_1_MEM_COMPRESS, "LZO work memory is large enough");

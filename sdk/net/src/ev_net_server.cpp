@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "base/ev_mem_packet.h"
+#include "base/core/ev_mem_packet.h"
 #include "ev_net_internal.h"
 #include "net/ev_net_client_tcp.h"
 #include "net/ev_net_clock.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/ev_md5.h"
+#include "base/core/ev_md5.h"
 #include "pack/pack.h"
 #include "pack/pack_err.h"
 

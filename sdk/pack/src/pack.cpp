@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string_view>
 
-#include "base/ev_md5.h"
+#include "base/core/ev_md5.h"
 #include "pack/compress.h"
 #include "pack/pack_file.h"
 #include "pack/unpack_file.h"

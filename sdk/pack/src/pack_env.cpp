@@ -4,9 +4,9 @@
 
 #include <evplat/win32/paths.h>
 
-#include "base/ev_base.h"
-#include "base/ev_file.h"
-#include "base/ev_log.h"
+#include "base/core/ev_base.h"
+#include "base/data/ev_file.h"
+#include "base/core/ev_log.h"
 
 namespace pack_env {
 

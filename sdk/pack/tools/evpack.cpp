@@ -20,7 +20,7 @@
 
 #include <evplat/win32/paths.h>
 
-#include "base/ev_base.h"
+#include "base/core/ev_base.h"
 #include "pack/ev_pack_manager.h"
 #include "pack/pack.h"
 #include "pack/pack_lib.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/ev_log.h"
+#include "base/core/ev_log.h"
 #include "ev_script_private.h"
 #include "script/ev_lua_lib.h"
 #include "script/ev_script_var.h"

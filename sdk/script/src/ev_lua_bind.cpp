@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "base/ev_log.h"
+#include "base/core/ev_log.h"
 #include "ev_script_private.h"
 #include "script/ev_lua.h"
 #include "script/ev_script_var.h"

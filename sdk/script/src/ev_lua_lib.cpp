@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/ev_file.h"
-#include "base/ev_log.h"
+#include "base/data/ev_file.h"
+#include "base/core/ev_log.h"
 #include "ev_script_private.h"
 #include "script/ev_lua.h"
 #include "script/ev_script_var.h"

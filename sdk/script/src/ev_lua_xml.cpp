@@ -1,6 +1,6 @@
 // The "xml" library: xml.parser(path) reads an XML file through the engine's
 // XML document and returns it as a Lua table, or the document's error text.
-#include "base/ev_xml.h"
+#include "base/data/ev_xml.h"
 #include "ev_script_private.h"
 #include "script/ev_lua_lib.h"
 

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/ev_archive.h"
-#include "base/ev_base.h"
-#include "base/ev_file.h"
-#include "base/ev_ini.h"
-#include "base/ev_log.h"
+#include "base/data/ev_archive.h"
+#include "base/core/ev_base.h"
+#include "base/data/ev_file.h"
+#include "base/data/ev_ini.h"
+#include "base/core/ev_log.h"
 #include "script/ev_lua.h"
 
 // ---- lists ---------------------------------------------------------------------

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "base/ev_base.h"
-#include "base/ev_log.h"
+#include "base/core/ev_base.h"
+#include "base/core/ev_log.h"
 
 namespace evtest {
 

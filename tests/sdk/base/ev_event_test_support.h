@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "base/ev_base.h"
-#include "base/ev_clock.h"
-#include "base/ev_event.h"
-#include "base/ev_log.h"
-#include "base/ev_object.h"
+#include "base/core/ev_base.h"
+#include "base/core/ev_clock.h"
+#include "base/core/ev_event.h"
+#include "base/core/ev_log.h"
+#include "base/core/ev_object.h"
 #include "sdk/base/base_test_support.h"
 
 namespace evtest {

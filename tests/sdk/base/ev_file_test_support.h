@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "base/ev_base.h"
-#include "base/ev_file.h"
-#include "base/ev_log.h"
+#include "base/core/ev_base.h"
+#include "base/data/ev_file.h"
+#include "base/core/ev_log.h"
 #include "sdk/base/base_test_support.h"
 
 namespace evtest {

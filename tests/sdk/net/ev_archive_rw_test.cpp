@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "base/ev_archive.h"
-#include "base/ev_base.h"
+#include "base/data/ev_archive.h"
+#include "base/core/ev_base.h"
 
 using ev_base::EvArchive;
 

@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "base/ev_base.h"
-#include "base/ev_ini.h"
-#include "base/ev_log.h"
-#include "base/ev_mem_packet.h"
+#include "base/core/ev_base.h"
+#include "base/data/ev_ini.h"
+#include "base/core/ev_log.h"
+#include "base/core/ev_mem_packet.h"
 #include "net/ev_net_client.h"
 #include "net/ev_net_client_tcp.h"
 #include "net/ev_net_clock.h"

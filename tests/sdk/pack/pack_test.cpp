@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "base/ev_md5.h"
+#include "base/core/ev_md5.h"
 #include "pack/compress.h"
 #include "pack/pack_lib.h"
 #include "pack/unpack_file.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <thread>
 
-#include "base/ev_file.h"
-#include "base/ev_md5.h"
+#include "base/data/ev_file.h"
+#include "base/core/ev_md5.h"
 #include "pack/compress.h"
 #include "pack/pack.h"
 #include "pack/pack_lib.h"

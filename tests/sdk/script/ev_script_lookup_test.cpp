@@ -1,7 +1,7 @@
 // The base keeps the script engine it looked up only while that engine lives.
 #include <gtest/gtest.h>
 
-#include "base/ev_base.h"
+#include "base/core/ev_base.h"
 #include "script/ev_script.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include <lua.hpp>
 
-#include "base/ev_engine.h"
-#include "base/ev_ini.h"
-#include "base/ev_object.h"
+#include "base/core/ev_engine.h"
+#include "base/data/ev_ini.h"
+#include "base/core/ev_object.h"
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
 #include "script/ev_script_var.h"

@@ -1,8 +1,8 @@
-#include "base/ev_camera.h"
+#include "base/math/ev_camera.h"
 
 #include <cmath>
 
-#include "base/ev_math.h"
+#include "base/math/ev_math.h"
 #include "evm_internal.h"
 
 namespace ev_base {

@@ -1,8 +1,8 @@
-#include "base/ev_dynamic_lib.h"
+#include "base/math/ev_dynamic_lib.h"
 
 #include <evplat/win32/kernel.h>
 
-#include "base/ev_math.h"
+#include "base/math/ev_math.h"
 
 namespace ev_base {
 

@@ -1,14 +1,14 @@
-#include "base/ev_math.h"
+#include "base/math/ev_math.h"
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
-#include "base/ev_assert.h"
-#include "base/ev_base.h"
-#include "base/ev_random.h"
-#include "base/evm_vertex.h"
+#include "base/core/ev_assert.h"
+#include "base/core/ev_base.h"
+#include "base/core/ev_random.h"
+#include "base/math/evm_vertex.h"
 
 EvRsqrtTable g_evRsqrtTable;
 

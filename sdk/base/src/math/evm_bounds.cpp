@@ -1,9 +1,9 @@
 // Axis-aligned boxes, oriented boxes, spheres and plane operations.
 #include <cmath>
 
-#include "base/ev_math.h"
-#include "base/evm_frustum.h"
-#include "base/evm_quaternion.h"
+#include "base/math/ev_math.h"
+#include "base/math/evm_frustum.h"
+#include "base/math/evm_quaternion.h"
 #include "evm_internal.h"
 
 using evm::Add;

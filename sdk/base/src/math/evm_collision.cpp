@@ -1,9 +1,9 @@
-#include "base/evm_collision.h"
+#include "base/math/evm_collision.h"
 
 #include <cmath>
 
-#include "base/ev_assert.h"
-#include "base/ev_math.h"
+#include "base/core/ev_assert.h"
+#include "base/math/ev_math.h"
 #include "evm_internal.h"
 
 using evm::Add;

@@ -1,12 +1,12 @@
 // The view frustum taken from a camera, and the oriented frustum.
-#include "base/evm_frustum.h"
+#include "base/math/evm_frustum.h"
 
 #include <cmath>
 #include <cstddef>
 
-#include "base/ev_assert.h"
-#include "base/ev_camera.h"
-#include "base/ev_math.h"
+#include "base/core/ev_assert.h"
+#include "base/math/ev_camera.h"
+#include "base/math/ev_math.h"
 #include "evm_internal.h"
 
 using evm::Add;

@@ -1,7 +1,7 @@
 // Small value helpers shared by the maths sources; not part of the public headers.
 #pragma once
 
-#include "base/evm_vertex.h"
+#include "base/math/evm_vertex.h"
 
 namespace evm {
 
@@ -26,7 +26,7 @@ inline float LengthSq(const EvVector3& a) { return Dot(a, a); }
 #include <cstdint>
 #include <memory>
 
-#include "base/evm_matrix.h"
+#include "base/math/evm_matrix.h"
 
 namespace evm {
 

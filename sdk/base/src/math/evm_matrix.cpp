@@ -1,12 +1,12 @@
-#include "base/evm_matrix.h"
+#include "base/math/evm_matrix.h"
 
 #include <cmath>
 #include <cstring>
 #include <memory>
 
-#include "base/ev_assert.h"
-#include "base/ev_str.h"
-#include "base/ev_math.h"
+#include "base/core/ev_assert.h"
+#include "base/core/ev_str.h"
+#include "base/math/ev_math.h"
 #include "evm_internal.h"
 
 const EvMatrix3 EV_MAT3_ZERO(0, 0, 0, 0, 0, 0, 0, 0, 0);

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/ev_assert.h"
-#include "base/ev_math.h"
-#include "base/ev_random.h"
-#include "base/evm_matrix.h"
+#include "base/core/ev_assert.h"
+#include "base/math/ev_math.h"
+#include "base/core/ev_random.h"
+#include "base/math/evm_matrix.h"
 #include "evm_internal.h"
 
 using evm::Round4;

@@ -3,8 +3,8 @@
 // Schur form). Single precision throughout.
 #include <cmath>
 
-#include "base/ev_assert.h"
-#include "base/evm_matrix.h"
+#include "base/core/ev_assert.h"
+#include "base/math/evm_matrix.h"
 #include "evm_internal.h"
 
 using evm::ScratchVector;

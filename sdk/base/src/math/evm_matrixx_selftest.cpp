@@ -1,8 +1,8 @@
 // The self-test of the variable-size matrix: every inverse, factorisation,
 // update and eigen solver against a reference built the plain way.
-#include "base/ev_assert.h"
-#include "base/ev_math.h"
-#include "base/evm_matrix.h"
+#include "base/core/ev_assert.h"
+#include "base/math/ev_math.h"
+#include "base/math/evm_matrix.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/ev_assert.h"
-#include "base/ev_math.h"
-#include "base/evm_matrix.h"
+#include "base/core/ev_assert.h"
+#include "base/math/ev_math.h"
+#include "base/math/evm_matrix.h"
 #include "evm_internal.h"
 
 using evm::ScratchVector;

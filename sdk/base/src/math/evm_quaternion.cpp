@@ -1,10 +1,10 @@
-#include "base/evm_quaternion.h"
+#include "base/math/evm_quaternion.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "base/ev_math.h"
-#include "base/ev_str.h"
+#include "base/math/ev_math.h"
+#include "base/core/ev_str.h"
 #include "evm_internal.h"
 
 namespace {

@@ -1,13 +1,13 @@
-#include "base/evm_vertex.h"
+#include "base/math/evm_vertex.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "base/ev_assert.h"
-#include "base/ev_math.h"
-#include "base/evm_matrix.h"
-#include "base/evm_quaternion.h"
+#include "base/core/ev_assert.h"
+#include "base/math/ev_math.h"
+#include "base/math/evm_matrix.h"
+#include "base/math/evm_quaternion.h"
 #include "evm_internal.h"
 
 using evm::Cross;

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "../ev_event_test_support.h"
-#include "base/ev_archive.h"
-#include "base/ev_camera.h"
-#include "base/ev_engine.h"
-#include "base/ev_math.h"
+#include "base/data/ev_archive.h"
+#include "base/math/ev_camera.h"
+#include "base/core/ev_engine.h"
+#include "base/math/ev_math.h"
 
 using ev_base::EvCamera;
 using ev_base::EvCamera3DMax;

@@ -3,9 +3,9 @@
 #include <Eigen/Dense>
 #include <cmath>
 
-#include "base/ev_camera.h"
-#include "base/ev_math.h"
-#include "base/evm_frustum.h"
+#include "base/math/ev_camera.h"
+#include "base/math/ev_math.h"
+#include "base/math/evm_frustum.h"
 #include "math_test_util.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "base/ev_dynamic_lib.h"
+#include "base/math/ev_dynamic_lib.h"
 #include "math_test_util.h"
 
 namespace {

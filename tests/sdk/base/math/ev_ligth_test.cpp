@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "base/ev_ligth.h"
-#include "base/ev_math.h"
+#include "base/math/ev_ligth.h"
+#include "base/math/ev_math.h"
 #include "math_test_util.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../ev_file_test_support.h"
-#include "base/ev_math.h"
+#include "base/math/ev_math.h"
 
 namespace {
 

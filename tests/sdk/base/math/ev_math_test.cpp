@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/ev_math.h"
-#include "base/ev_random.h"
-#include "base/evm_vertex.h"
+#include "base/math/ev_math.h"
+#include "base/core/ev_random.h"
+#include "base/math/evm_vertex.h"
 #include "math_test_util.h"
 
 namespace {

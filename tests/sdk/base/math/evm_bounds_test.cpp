@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/ev_math.h"
-#include "base/evm_frustum.h"
-#include "base/evm_quaternion.h"
+#include "base/math/ev_math.h"
+#include "base/math/evm_frustum.h"
+#include "base/math/evm_quaternion.h"
 #include "math_test_util.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <Eigen/Dense>
 #include <cmath>
 
-#include "base/ev_math.h"
-#include "base/evm_collision.h"
-#include "base/evm_quaternion.h"
+#include "base/math/ev_math.h"
+#include "base/math/evm_collision.h"
+#include "base/math/evm_quaternion.h"
 #include "math_test_util.h"
 
 namespace {

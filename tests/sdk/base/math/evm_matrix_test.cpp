@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "base/ev_math.h"
-#include "base/evm_matrix.h"
-#include "base/evm_vertex.h"
+#include "base/math/ev_math.h"
+#include "base/math/evm_matrix.h"
+#include "base/math/evm_vertex.h"
 #include "math_test_util.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/evm_matrix.h"
+#include "base/math/evm_matrix.h"
 #include "math_test_util.h"
 #include "matx_test_util.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/evm_matrix.h"
+#include "base/math/evm_matrix.h"
 #include "math_test_util.h"
 #include "matx_test_util.h"
 

@@ -4,9 +4,9 @@
 #include <Eigen/Geometry>
 #include <cmath>
 
-#include "base/ev_math.h"
-#include "base/evm_matrix.h"
-#include "base/evm_quaternion.h"
+#include "base/math/ev_math.h"
+#include "base/math/evm_matrix.h"
+#include "base/math/evm_quaternion.h"
 #include "math_test_util.h"
 
 namespace {

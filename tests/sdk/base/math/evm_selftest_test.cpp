@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "base/ev_math.h"
-#include "base/evm_matrix.h"
+#include "base/math/ev_math.h"
+#include "base/math/evm_matrix.h"
 #include "math_test_util.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <Eigen/Dense>
 #include <cmath>
 
-#include "base/ev_math.h"
-#include "base/evm_matrix.h"
-#include "base/evm_quaternion.h"
-#include "base/evm_vertex.h"
+#include "base/math/ev_math.h"
+#include "base/math/evm_matrix.h"
+#include "base/math/evm_quaternion.h"
+#include "base/math/evm_vertex.h"
 #include "math_test_util.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "base/ev_math.h"
-#include "base/evm_matrix.h"
-#include "base/evm_vertex.h"
+#include "base/math/ev_math.h"
+#include "base/math/evm_matrix.h"
+#include "base/math/evm_vertex.h"
 
 namespace mtest {
 

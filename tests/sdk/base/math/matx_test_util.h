@@ -7,8 +7,8 @@
 #include <Eigen/Dense>
 #include <cmath>
 
-#include "base/evm_matrix.h"
-#include "base/evm_vertex.h"
+#include "base/math/evm_matrix.h"
+#include "base/math/evm_vertex.h"
 
 namespace mxt {
 

@@ -1,6 +1,6 @@
 // An engine that lives in a shared library, made by an exported factory. The
 // engine base classes come from the program that loads it.
-#include "base/ev_engine.h"
+#include "base/core/ev_engine.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "base/ev_file.h"
+#include "base/data/ev_file.h"
 #include "sdk/base/ev_file_test_support.h"
 
 using ev_base::EvArchive;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "base/ev_base.h"
-#include "base/ev_file.h"
+#include "base/core/ev_base.h"
+#include "base/data/ev_file.h"
 #include "sdk/base/ev_file_test_support.h"
 #include "sdk/base/threads/threads_test_support.h"
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <string>
 
-#include "base/ev_thread.h"
+#include "base/core/ev_thread.h"
 #include "sdk/base/threads/threads_test_support.h"
 #include "sdk/base/base_test_support.h"
 
@@ -300,7 +300,7 @@ TEST_P(ThreadAssertTest, BrokenPreconditionsThrowTheirText) {
     else
       probe.Suspend();
   });
-  EXPECT_NE(text.find("sdk/base/src/ev_thread_win32.cpp"), std::string::npos) << text;
+  EXPECT_NE(text.find("sdk/base/src/core/ev_thread_win32.cpp"), std::string::npos) << text;
   EXPECT_NE(text.find(std::string("\nAssert: ") + c.expression + "\n"), std::string::npos) << text;
 }
 

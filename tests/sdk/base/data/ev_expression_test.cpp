@@ -1,0 +1,892 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "base/data/ev_expression.h"
+
+using ev_base::EvExprManager;
+using ev_base::ev_expr::EvExprInst;
+using ev_base::ev_expr::EvExprList;
+using ev_base::ev_expr::EvExprNode;
+using ev_base::ev_expr::EvExprPool;
+using ev_base::ev_expr::EvExprValue;
+namespace ex = ev_base::ev_expr;
+
+namespace {
+
+// What the calls look at: the game state an evaluation is given.
+struct Game {
+  int level = 7;
+  int counted = 0;
+};
+
+Game* GameOf(EvExprInst* inst) { return reinterpret_cast<Game*>(inst->m_context); }
+
+int32_t ArgInt(const EvExprValue* v) {
+  switch (v->m_iTag) {
+    case ex::ET_BOOL: return v->m_b;
+    case ex::ET_CHAR: return v->m_c;
+    case ex::ET_INTEGER: return v->m_i;
+    case ex::ET_FLOAT: return static_cast<int32_t>(v->m_f);
+    default: return 0;
+  }
+}
+
+void SetIntResult(EvExprValue* r, int32_t i) {
+  r->m_iTag = ex::ET_INTEGER;
+  r->m_i = i;
+}
+
+// GetLev: the game's level.
+class LevelCall : public EvExprManager::ExprCall {
+ public:
+  LevelCall() : ExprCall("GetLev") {}
+  bool OnCall(EvExprInst* inst, int, EvExprValue**, EvExprValue* r) override {
+    Game* g = GameOf(inst);
+    if (!g) return false;
+    SetIntResult(r, g->level);
+    return true;
+  }
+  bool Describe(char* buffer, int size, EvExprInst*, int, EvExprValue**) override {
+    snprintf(buffer, size, "等级");
+    return true;
+  }
+};
+
+// iMin: the smallest of two or more arguments.
+class MinCall : public EvExprManager::ExprCall {
+ public:
+  MinCall() : ExprCall("iMin") {}
+  bool OnCall(EvExprInst*, int count, EvExprValue** args, EvExprValue* r) override {
+    if (count < 2) return false;
+    int32_t m = ArgInt(args[0]);
+    for (int i = 1; i < count; ++i)
+      if (ArgInt(args[i]) < m) m = ArgInt(args[i]);
+    SetIntResult(r, m);
+    return true;
+  }
+};
+
+// Id: its one argument as it is, so operators can be tried at run time.
+class IdCall : public EvExprManager::ExprCall {
+ public:
+  IdCall() : ExprCall("Id") {}
+  bool OnCall(EvExprInst* inst, int count, EvExprValue** args, EvExprValue* r) override {
+    if (count != 1) return false;
+    if (args[0]->m_iTag == ex::ET_STRING) return inst->SetValue(ex::ET_STRING, r, 0, args[0]->GetText());
+    uint32_t payload;
+    memcpy(&payload, &args[0]->m_i, 4);
+    return inst->SetValue(args[0]->m_iTag, r, payload, nullptr);
+  }
+};
+
+class FailCall : public EvExprManager::ExprCall {
+ public:
+  FailCall() : ExprCall("Fail") {}
+  bool OnCall(EvExprInst*, int, EvExprValue**, EvExprValue*) override { return false; }
+  bool Describe(char*, int, EvExprInst*, int, EvExprValue**) override { return false; }
+};
+
+// Count: counts its runs, gives true.
+class CountCall : public EvExprManager::ExprCall {
+ public:
+  CountCall() : ExprCall("Count") {}
+  bool OnCall(EvExprInst* inst, int, EvExprValue**, EvExprValue* r) override {
+    ++GameOf(inst)->counted;
+    r->m_b = 1;
+    return true;
+  }
+};
+
+// None: a result without a type.
+class NoneCall : public EvExprManager::ExprCall {
+ public:
+  NoneCall() : ExprCall("None") {}
+  bool OnCall(EvExprInst*, int, EvExprValue**, EvExprValue* r) override {
+    r->m_iTag = ex::ET_NONE;
+    return true;
+  }
+};
+
+// Bag: describes its own comparisons.
+class BagCall : public EvExprManager::ExprCall {
+ public:
+  BagCall() : ExprCall("Bag") { m_bDescribeCompare = 1; }
+  bool OnCall(EvExprInst*, int, EvExprValue**, EvExprValue* r) override {
+    SetIntResult(r, 3);
+    return true;
+  }
+  bool Describe(char* buffer, int size, EvExprInst*, int, EvExprValue**) override {
+    snprintf(buffer, size, "背包");
+    return true;
+  }
+  bool DescribeCompare(char* buffer, int size, EvExprInst*, int operation, EvExprValue* right) override {
+    lastOperation = operation;
+    snprintf(buffer, size, "空位至少%d格", ArgInt(right));
+    return true;
+  }
+  int lastOperation = -1;
+};
+
+// Args: the number of arguments it was given.
+class ArgsCall : public EvExprManager::ExprCall {
+ public:
+  ArgsCall() : ExprCall("Args") {}
+  bool OnCall(EvExprInst*, int count, EvExprValue**, EvExprValue* r) override {
+    SetIntResult(r, count);
+    return true;
+  }
+  bool Describe(char* buffer, int size, EvExprInst*, int count, EvExprValue** args) override {
+    std::string s = "参数";
+    for (int i = 0; i < count; ++i) s += "," + std::to_string(ArgInt(args[i]));
+    snprintf(buffer, size, "%s", s.c_str());
+    return true;
+  }
+};
+
+// A fixed integer under a name.
+class ConstCall : public EvExprManager::ExprCall {
+ public:
+  ConstCall(const char* name, int value) : ExprCall(name), m_value(value) {}
+  bool OnCall(EvExprInst*, int, EvExprValue**, EvExprValue* r) override {
+    SetIntResult(r, m_value);
+    return true;
+  }
+
+ private:
+  int m_value;
+};
+
+// A game-like manager: unknown names answer 41 when it is allowed to.
+class GameExpr : public EvExprManager {
+ public:
+  bool OnUnknownCall(const char* name, int count, EvExprValue** args, EvExprValue* result) override {
+    unknownName = name;
+    unknownCount = count;
+    (void)args;
+    SetIntResult(result, 41);
+    return true;
+  }
+  std::string unknownName;
+  int unknownCount = -1;
+};
+
+class ExprTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (EvExprManager::ExprCall* c : calls) ASSERT_TRUE(m.RegisterCall(c));
+  }
+  void TearDown() override {
+    for (EvExprInst* i : compiled) m.FreeExpr(i);
+  }
+
+  EvExprInst* Compile(const std::string& text) {
+    EvExprInst* i = m.Compile(text.c_str(), nullptr);
+    if (i) compiled.push_back(i);
+    return i;
+  }
+  // Compiles and evaluates against the game; null on either failure.
+  const EvExprValue* Eval(const std::string& text) {
+    EvExprInst* i = Compile(text);
+    if (!i) return nullptr;
+    return i->Evaluate(reinterpret_cast<uintptr_t>(&game));
+  }
+  std::string Render(const std::string& text, int size = 256, bool* ok = nullptr) {
+    EvExprInst* i = Compile(text);
+    if (!i) return "<compile: " + std::string(m.GetLastError()) + ">";
+    i->Evaluate(reinterpret_cast<uintptr_t>(&game));
+    std::vector<char> buffer(size, 'x');
+    bool r = m.EvalString(i, buffer.data(), size);
+    if (ok) *ok = r;
+    return r ? std::string(buffer.data()) : "<failed: " + std::string(buffer.data()) + ">";
+  }
+
+  LevelCall level;
+  MinCall min;
+  IdCall id;
+  FailCall fail;
+  CountCall count;
+  NoneCall none;
+  BagCall bag;
+  ArgsCall args;
+  ConstCall nowSecond{"NowSecond", 59};
+  ConstCall a{"A", 1};
+  ConstCall b{"B", 0};
+  ConstCall c{"C", 0};
+  std::vector<EvExprManager::ExprCall*> calls{&level, &min, &id,   &fail,      &count, &none,
+                                              &bag,   &args, &nowSecond, &a, &b,     &c};
+  GameExpr m;
+  Game game;
+  std::vector<EvExprInst*> compiled;
+};
+
+std::string Describe(const EvExprValue* v) {
+  if (!v) return "<null>";
+  char text[300];
+  switch (v->m_iTag) {
+    case ex::ET_BOOL: return v->m_b ? "bool true" : "bool false";
+    case ex::ET_CHAR: snprintf(text, sizeof text, "char %d", v->m_c); return text;
+    case ex::ET_INTEGER: snprintf(text, sizeof text, "integer %d", v->m_i); return text;
+    case ex::ET_FLOAT: snprintf(text, sizeof text, "float %g", v->m_f); return text;
+    case ex::ET_STRING: return std::string("string ") + v->GetText();
+    default: snprintf(text, sizeof text, "tag %d", v->m_iTag); return text;
+  }
+}
+
+// ---- compilation: values and shapes -----------------------------------------------------
+
+struct ValueCase {
+  const char* text;
+  const char* value;
+  bool constant;   // folded into one constant node
+};
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.text; }
+
+class ExprValueTest : public ExprTest, public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(ExprValueTest, CompilesAndEvaluates) {
+  const ValueCase& c = GetParam();
+  m.EnableBitOperators(true);
+  EvExprInst* i = Compile(c.text);
+  ASSERT_NE(i, nullptr) << m.GetLastError();
+  EXPECT_STREQ(m.GetLastError(), "分析成功\n\n");
+  EXPECT_EQ(i->m_pRoot->m_iType == ex::EO_CONST, c.constant);
+  EXPECT_EQ(Describe(i->Evaluate(reinterpret_cast<uintptr_t>(&game))), c.value) << m.GetLastError();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExprValueTest,
+    ::testing::Values(
+        ValueCase{"1 + 2 * 3", "integer 7", true}, ValueCase{"(1 + 2) * 3", "integer 9", true},
+        ValueCase{"10 - 2 - 3", "integer 5", true}, ValueCase{"100 / 10 / 5", "integer 2", true},
+        ValueCase{"2 & 3 * 4", "integer 8", true}, ValueCase{"6 | 1 + 1", "integer 8", true},
+        ValueCase{"-5", "integer -5", true}, ValueCase{"3 -5", "integer -2", true},
+        ValueCase{"3 - -5", "integer 8", true}, ValueCase{"- 2 * 3", "integer -6", true},
+        ValueCase{"- -5", "integer 5", true}, ValueCase{"--5", "integer 5", true},
+        ValueCase{"!0 + 1", "integer 2", true}, ValueCase{"!!7", "bool true", true},
+        ValueCase{"1 < 2 == 1", "bool true", true}, ValueCase{"1 = 1", "bool true", true},
+        ValueCase{"2 == 2 && 3 != 3", "bool false", true},
+        ValueCase{"1.", "float 1", true}, ValueCase{"1.25", "float 1.25", true},
+        ValueCase{"-0.5", "float -0.5", true}, ValueCase{"'a'", "char 97", true},
+        ValueCase{"'\\''", "char 39", true}, ValueCase{"\"abc\"", "string abc", true},
+        ValueCase{"\"a\\\"b\"", "string a\\\"b", true}, ValueCase{"\"\"", "string ", true},
+        ValueCase{"\"中文\" + 1", "string 中文1", true},
+        ValueCase{"2147483647 + 1", "integer -2147483648", true},
+        ValueCase{"4294967297", "integer 1", true},
+        ValueCase{"1, 2", "integer 1", true}, ValueCase{"1 , 2 +", "integer 1", true},
+        ValueCase{"  1\n\r\t", "integer 1", true}, ValueCase{"1\n+ 2", "integer 3", true},
+        ValueCase{"GetLev * 2", "integer 14", false}, ValueCase{"-GetLev * 2", "integer -14", false},
+        ValueCase{"iMin(GetLev, 10) + iMin(3, 9, -1)", "integer 6", false},
+        ValueCase{"iMin (GetLev + 1, (2 + 30))", "integer 8", false},
+        ValueCase{"NowSecond", "integer 59", false}, ValueCase{"A || B && C", "bool false", false},
+        ValueCase{"Args(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19)", "integer 19", false},
+        ValueCase{"iMin(iMin(5, Args(1, 2)), 4)", "integer 2", false},
+        ValueCase{"12 - NowSecond", "integer -47", false}));
+
+TEST_F(ExprTest, TreeShapes) {
+  EvExprInst* call = Compile("iMin(1, 2)");
+  ASSERT_NE(call, nullptr);
+  const EvExprNode* r = call->m_pRoot;
+  EXPECT_EQ(r->m_iType, ex::EO_CALL);
+  EXPECT_EQ(r->m_pValue->m_uId, 1u);
+  ASSERT_NE(r->m_pRight, nullptr);
+  EXPECT_EQ(r->m_pRight->m_iType, ex::EO_ARG);
+  EXPECT_EQ(r->m_pRight->m_pLeft->m_pValue->m_i, 1);
+  ASSERT_NE(r->m_pRight->m_pRight, nullptr);
+  EXPECT_EQ(r->m_pRight->m_pRight->m_pLeft->m_pValue->m_i, 2);
+  EXPECT_EQ(r->m_pRight->m_pRight->m_pRight, nullptr);
+
+  EvExprInst* bare = Compile("NowSecond");
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(bare->m_pRoot->m_iType, ex::EO_CALL_NOARGS);
+  EXPECT_EQ(m.GetCallName(bare->m_pRoot->m_pValue->m_uId), std::string("NowSecond"));
+
+  EvExprInst* mul = Compile("GetLev * 2");
+  ASSERT_NE(mul, nullptr);
+  EXPECT_EQ(mul->m_pRoot->m_iType, ex::EO_MUL);
+  EXPECT_EQ(mul->m_pRoot->m_pLeft->m_iType, ex::EO_CALL_NOARGS);
+  EXPECT_EQ(mul->m_pRoot->m_pRight->m_iType, ex::EO_CONST);
+
+  // One level for && and ||, left to right.
+  EvExprInst* logic = Compile("A || B && C");
+  ASSERT_NE(logic, nullptr);
+  EXPECT_EQ(logic->m_pRoot->m_iType, ex::EO_AND);
+  EXPECT_EQ(logic->m_pRoot->m_pLeft->m_iType, ex::EO_OR);
+
+  // Constant parts fold even beside calls.
+  EvExprInst* mixed = Compile("GetLev + 2 * 3");
+  ASSERT_NE(mixed, nullptr);
+  EXPECT_EQ(mixed->m_pRoot->m_iType, ex::EO_ADD);
+  EXPECT_EQ(mixed->m_pRoot->m_pRight->m_iType, ex::EO_CONST);
+  EXPECT_EQ(mixed->m_pRoot->m_pRight->m_pValue->m_i, 6);
+}
+
+// ---- compilation: errors ----------------------------------------------------------------
+
+struct ErrorCase {
+  const char* name;
+  std::string text;
+  bool bits;
+  std::string message;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class ExprErrorTest : public ExprTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ExprErrorTest, FailsWithTheExactMessage) {
+  const ErrorCase& c = GetParam();
+  m.EnableBitOperators(c.bits);
+  int nodes = EvExprPool::InUse(EvExprPool::NODES);
+  int values = EvExprPool::InUse(EvExprPool::VALUES);
+  int texts = EvExprPool::InUse(EvExprPool::TEXTS);
+  EXPECT_EQ(m.Compile(c.text.data(), c.text.data() + c.text.size()), nullptr);
+  EXPECT_EQ(std::string(m.GetLastError()), c.message);
+  // Nothing of the failed attempt stays taken.
+  EXPECT_EQ(EvExprPool::InUse(EvExprPool::NODES), nodes);
+  EXPECT_EQ(EvExprPool::InUse(EvExprPool::VALUES), values);
+  EXPECT_EQ(EvExprPool::InUse(EvExprPool::TEXTS), texts);
+}
+
+std::string Args(int n) {
+  std::string s = "Args(";
+  for (int i = 0; i < n; ++i) s += (i ? "," : "") + std::to_string(i);
+  return s + ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExprErrorTest,
+    ::testing::Values(
+        ErrorCase{"Empty", "", false, "空的表达式字符串\n\n"},
+        ErrorCase{"TwoBytesInQuotes", "'ab'", false, "字符格式错误\n\n'ab'\n^"},
+        ErrorCase{"DoubleByteChar", "'中'", false, "字符格式错误\n\n'中'\n^"},
+        ErrorCase{"OtherEscape", "1 + '\\n'", false, "字符格式错误\n\n1 + '\\n'\n    ^"},
+        ErrorCase{"CharAtEnd", "'a", false, "字符格式错误\n\n'a\n^"},
+        ErrorCase{"SecondPoint", "1.2.3", false, "浮点数格式错误\n\n1.2.3\n^"},
+        ErrorCase{"OpenString", "\"abc", false, "字符串格式错误\n\n\"abc\n^"},
+        ErrorCase{"EscapedClosingQuote", "\"abc\\\"", false, "字符串格式错误\n\n\"abc\\\"\n^"},
+        ErrorCase{"EmptyCall", "iMin()", false, "括号 ')' 使用错误\n\niMin()\n     ^"},
+        ErrorCase{"EmptyLastArgument", "iMin(1,)", false, "括号 ')' 使用错误\n\niMin(1,)\n       ^"},
+        ErrorCase{"EmptyFirstArgument", "iMin(,1)", false, "表达式错误\n\niMin(,1)\n     ^"},
+        ErrorCase{"ArgumentEndsInOperator", "iMin(1 +, 2)", false,
+                  "表达式错误\n\niMin(1 +, 2)\n        ^"},
+        ErrorCase{"UnknownName", "true", false, "函数名对应的ID未找到: true\n\ntrue\n^"},
+        ErrorCase{"NameAfterNumber", "12abc", false,
+                  "操作数前面必须是运算符、括号或者空\n\n12abc\n  ^"},
+        ErrorCase{"OpenParenthesis", "(1", false, "括号不匹配\n\n"},
+        ErrorCase{"OpenInsideArgument", "iMin((1, 2", false, "表达式错误\n\niMin((1, 2\n       ^"},
+        ErrorCase{"OpenInArgumentAtEnd", "iMin(1, (2", false, "括号不匹配\n\n"},
+        ErrorCase{"UnclosedCall", "iMin(1, 2", false, "表达式错误\n\niMin(1, 2\n         ^"},
+        ErrorCase{"StrayClose", "1)", false, "括号 ')' 不匹配\n\n1)\n ^"},
+        ErrorCase{"TwoOperands", "1 2", false, "操作数前面必须是运算符、括号或者空\n\n1 2\n  ^"},
+        ErrorCase{"OperandAfterClose", "(1)2", false, "操作数前面必须是运算符、括号或者空\n\n(1)2\n   ^"},
+        ErrorCase{"ParenAfterOperand", "(1)(2)", false, "括号 '(' 使用错误\n\n(1)(2)\n   ^"},
+        ErrorCase{"CloseAfterOperator", "(1 +)", false, "括号 ')' 使用错误\n\n(1 +)\n    ^"},
+        ErrorCase{"NotAfterOperand", "GetLev !GetLev", false,
+                  "操作符 '!' 使用错误\n\nGetLev !GetLev\n       ^"},
+        ErrorCase{"BitNotAfterOperand", "1 ~2", true, "操作符 '~' 使用错误\n\n1 ~2\n  ^"},
+        ErrorCase{"LeadingBinary", "* 3", false, "操作符 '*' 使用错误\n\n* 3\n^"},
+        ErrorCase{"DoubledAnd", "1 && && 2", false, "操作符 '&' 使用错误\n\n1 && && 2\n     ^"},
+        ErrorCase{"DoubledEquals", "1 == == 2", false, "操作符 '=' 使用错误\n\n1 == == 2\n     ^"},
+        ErrorCase{"CommaInParentheses", "(1, 2)", false, "表达式错误\n\n(1, 2)\n  ^"},
+        ErrorCase{"LoneComma", ",", false, "表达式错误\n\n,\n^"},
+        ErrorCase{"EndsInOperator", "1 +", false, "表达式错误\n\n1 +\n   ^"},
+        ErrorCase{"LoneMinus", "-", false, "表达式错误\n\n-\n ^"},
+        ErrorCase{"CommaAfterOperator", "1 +, 2", false, "表达式错误\n\n1 +, 2\n   ^"},
+        ErrorCase{"OnlySpaces", "   ", false, "表达式错误\n\n   \n   ^"},
+        ErrorCase{"BitAndOff", "2 & 3", false, "不能识别的符号\n\n2 & 3\n  ^"},
+        ErrorCase{"BitNotOff", "~2", false, "不能识别的符号\n\n~2\n^"},
+        ErrorCase{"CaretOff", "2 ^ 3", false, "不能识别的符号\n\n2 ^ 3\n  ^"},
+        ErrorCase{"DoubleByteOutsideText", "中", false, "不能识别的符号\n\n中\n^"},
+        ErrorCase{"TabThenSpace", "1\t +2", false, "不能识别的符号\n\n1\t +2\n  ^"},
+        ErrorCase{"CrLf", "1\r\n+2", false, "不能识别的符号\n\n1\r\n+2\n  ^"},
+        ErrorCase{"EmbeddedZero", std::string("1 +\0 2", 6), false,
+                  // The message is a C string: the excerpt ends at the zero.
+                  "不能识别的符号\n\n1 +"},
+        ErrorCase{"ExcerptWindow", "1+2+3+4+5+6+7+8+9+1 @ 2+3+4+5+6+7+8+9", false,
+                  "不能识别的符号\n\n6+7+8+9+1 @ 2+3+4+5+\n          ^"},
+        ErrorCase{"DivideByZero", "5 / 0", false, "除零错误\n\n5 / 0\n     ^"},
+        ErrorCase{"RemainderByZero", "5 % (2 - 2) + 1", false, "除零错误\n\n% (2 - 2) + 1\n          ^"},
+        ErrorCase{"FloatDivideByZero", "1.0 / 0", false, "除零错误\n\n1.0 / 0\n       ^"},
+        ErrorCase{"NotOfFloat", "!1.5", false, "操作符 '!' 不能应用在 'float' 的操作中\n\n"},
+        ErrorCase{"NotOfString", "!\"0\"", false, "操作符 '!' 不能应用在 'string' 的操作中\n\n"},
+        ErrorCase{"SignOfString", "-\"ab\"", false, "操作符 '-' 不能应用在 'string' 的操作中\n\n"},
+        ErrorCase{"SignOfBool", "-(1 < 2)", false, "操作符 '-' 不能应用在 'bool' 的操作中\n\n"},
+        ErrorCase{"BitNotOfFloat", "~1.5", true, "操作符 '~' 不能应用在 'float' 的操作中\n\n"},
+        ErrorCase{"FloatAnd", "1.5 && 1", false,
+                  "操作符 '&' 不能应用在 'float' 和 'integer' 的操作中\n\n"},
+        ErrorCase{"FloatRemainder", "1.5 % 2", false,
+                  "操作符 '%' 不能应用在 'float' 和 'integer' 的操作中\n\n"},
+        ErrorCase{"StringLess", "\"a\" < 1", false,
+                  "操作符 '<' 不能应用在 'string' 和 'integer' 的操作中\n\n"},
+        ErrorCase{"StringTimes", "2 * \"a\"", false,
+                  "操作符 '*' 不能应用在 'integer' 和 'string' 的操作中\n\n"},
+        ErrorCase{"TwentyArguments", Args(20), false,
+                  "函数参数格式不正确\n\n6,17,18,19)\n          ^"}));
+
+TEST_F(ExprTest, NullTextIsEmpty) {
+  EXPECT_EQ(m.Compile(nullptr, nullptr), nullptr);
+  EXPECT_STREQ(m.GetLastError(), "空的表达式字符串\n\n");
+  const char* t = "1 + 2";
+  EXPECT_EQ(m.Compile(t, t), nullptr);
+  EXPECT_STREQ(m.GetLastError(), "空的表达式字符串\n\n");
+}
+
+TEST_F(ExprTest, EndCutsTheText) {
+  const char* t = "1 + 2 garbage";
+  EvExprInst* i = m.Compile(t, t + 5);
+  ASSERT_NE(i, nullptr) << m.GetLastError();
+  compiled.push_back(i);
+  EXPECT_EQ(i->Evaluate(0)->m_i, 3);
+}
+
+TEST_F(ExprTest, DeepTreesAreRefused) {
+  std::string chain = "GetLev";
+  for (int i = 0; i < 600; ++i) chain += " + GetLev";
+  EXPECT_EQ(Compile(chain), nullptr);
+  EXPECT_EQ(std::string(m.GetLastError()).substr(0, strlen("表达式错误\n\n")), "表达式错误\n\n");
+
+  std::string signs(600, '!');
+  EXPECT_EQ(Compile(signs + "GetLev"), nullptr);
+
+  std::string nested;
+  for (int i = 0; i < 600; ++i) nested += "iMin(1, ";
+  nested += "1";
+  for (int i = 0; i < 600; ++i) nested += ")";
+  EXPECT_EQ(Compile(nested), nullptr);
+
+  // Parentheses alone add no depth, and moderate chains are fine.
+  std::string parens = std::string(1000, '(') + "GetLev" + std::string(1000, ')');
+  EXPECT_EQ(Describe(Eval(parens)), "integer 7");
+  std::string shorter = "GetLev";
+  for (int i = 0; i < 200; ++i) shorter += " + GetLev";
+  EXPECT_EQ(Describe(Eval(shorter)), "integer 1407");
+}
+
+TEST_F(ExprTest, LongMessagesAreCutOnACharacterBoundary) {
+  std::string name(300, 'q');
+  EXPECT_EQ(Compile(name), nullptr);
+  std::string msg = m.GetLastError();
+  EXPECT_EQ(msg.size(), 119u);
+  EXPECT_EQ(msg, ("函数名对应的ID未找到: " + name).substr(0, 119));
+
+  // The cut would fall inside the first double-byte character of the excerpt.
+  std::string name94(94, 'w');
+  EXPECT_EQ(Compile("\"中中中中\" + " + name94), nullptr);
+  msg = m.GetLastError();
+  EXPECT_EQ(msg, "函数名对应的ID未找到: " + name94 + "\n\n");
+}
+
+// ---- evaluation --------------------------------------------------------------------------
+
+// Each case runs folded at compile time and again through calls at run time.
+struct OpCase {
+  const char* left;
+  const char* op;
+  const char* right;
+  const char* value;   // or the message without its line feeds
+};
+
+void PrintTo(const OpCase& c, std::ostream* os) { *os << c.left << " " << c.op << " " << c.right; }
+
+class ExprOpTest : public ExprTest, public ::testing::WithParamInterface<OpCase> {};
+
+TEST_P(ExprOpTest, FoldedAndRunAgree) {
+  const OpCase& c = GetParam();
+  m.EnableBitOperators(true);
+  std::string folded = std::string(c.left) + " " + c.op + " " + c.right;
+  std::string run = std::string("Id(") + c.left + ") " + c.op + " Id(" + c.right + ")";
+  bool failure = !strncmp(c.value, "操作符", strlen("操作符")) || !strcmp(c.value, "除零错误");
+
+  EvExprInst* f = Compile(folded);
+  if (failure) {
+    EXPECT_EQ(f, nullptr);
+    EXPECT_EQ(std::string(m.GetLastError()).substr(0, strlen(c.value) + 2), std::string(c.value) + "\n\n");
+  } else {
+    ASSERT_NE(f, nullptr) << m.GetLastError();
+    EXPECT_EQ(f->m_pRoot->m_iType, ex::EO_CONST);
+    EXPECT_EQ(Describe(f->Evaluate(0)), c.value);
+  }
+
+  EvExprInst* r = Compile(run);
+  ASSERT_NE(r, nullptr) << m.GetLastError();
+  EXPECT_NE(r->m_pRoot->m_iType, ex::EO_CONST);
+  const EvExprValue* v = r->Evaluate(reinterpret_cast<uintptr_t>(&game));
+  if (failure) {
+    EXPECT_EQ(v, nullptr);
+    EXPECT_EQ(std::string(m.GetLastError()), std::string(c.value) + "\n\n");
+  } else {
+    EXPECT_EQ(Describe(v), c.value) << m.GetLastError();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExprOpTest,
+    ::testing::Values(
+        OpCase{"7", "/", "2", "integer 3"}, OpCase{"-7", "/", "2", "integer -3"},
+        OpCase{"7", "%", "-2", "integer 1"}, OpCase{"-7", "%", "2", "integer -1"},
+        OpCase{"7", "/", "2.0", "float 3.5"}, OpCase{"1", "+", "2.5", "float 3.5"},
+        OpCase{"'a'", "+", "1", "integer 98"}, OpCase{"\"ab\"", "+", "1", "string ab1"},
+        OpCase{"\"a\"", "+", "'b'", "string ab"}, OpCase{"2.5", "+", "\"x\"", "string 2.500000x"},
+        OpCase{"(1 < 2)", "+", "\"\"", "string true"}, OpCase{"(1 > 2)", "+", "1", "integer 1"},
+        OpCase{"\"1\"", "==", "1", "bool true"}, OpCase{"\"1.0\"", "==", "1.0", "bool false"},
+        OpCase{"\"1.000000\"", "==", "1.0", "bool true"}, OpCase{"\"abc\"", "!=", "\"abd\"", "bool true"},
+        OpCase{"'a'", "==", "97", "bool true"}, OpCase{"1.5", "<", "2", "bool true"},
+        OpCase{"2", "<=", "1.5", "bool false"}, OpCase{"3", ">=", "3", "bool true"},
+        OpCase{"1", "&&", "0", "bool false"}, OpCase{"2", "||", "0", "bool true"},
+        OpCase{"(1 < 2)", "&&", "'x'", "bool true"}, OpCase{"5", "&", "3", "integer 1"},
+        OpCase{"5", "|", "3", "integer 7"}, OpCase{"5", "^", "3", "integer 6"},
+        OpCase{"6", "*", "7", "integer 42"}, OpCase{"-2147483647", "-", "2", "integer 2147483647"},
+        OpCase{"65536", "*", "65536", "integer 0"},
+        OpCase{"(-2147483647 - 1)", "/", "-1", "integer -2147483648"},
+        OpCase{"(-2147483647 - 1)", "%", "-1", "integer 0"}, OpCase{"1.5", "-", "0.25", "float 1.25"},
+        OpCase{"1", "/", "0", "除零错误"}, OpCase{"1", "%", "0", "除零错误"},
+        OpCase{"1.0", "/", "0", "除零错误"}, OpCase{"1", "/", "0.0", "除零错误"},
+        OpCase{"1.5", "&&", "1", "操作符 '&' 不能应用在 'float' 和 'integer' 的操作中"},
+        OpCase{"0", "||", "0.5", "操作符 '|' 不能应用在 'integer' 和 'float' 的操作中"},
+        OpCase{"1.5", "%", "2", "操作符 '%' 不能应用在 'float' 和 'integer' 的操作中"},
+        OpCase{"1.5", "&", "1", "操作符 '&' 不能应用在 'float' 和 'integer' 的操作中"},
+        OpCase{"\"a\"", "*", "2", "操作符 '*' 不能应用在 'string' 和 'integer' 的操作中"},
+        OpCase{"\"a\"", "<", "\"b\"", "操作符 '<' 不能应用在 'string' 和 'string' 的操作中"}));
+
+struct UnaryCase {
+  const char* text;
+  const char* value;
+};
+
+void PrintTo(const UnaryCase& c, std::ostream* os) { *os << c.text; }
+
+class ExprUnaryRunTest : public ExprTest, public ::testing::WithParamInterface<UnaryCase> {};
+
+// Signs and negations of call results, which folding never sees.
+TEST_P(ExprUnaryRunTest, Evaluates) {
+  m.EnableBitOperators(true);
+  EXPECT_EQ(Describe(Eval(GetParam().text)), GetParam().value) << m.GetLastError();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExprUnaryRunTest,
+    ::testing::Values(UnaryCase{"!Id(\"0\")", "bool true"}, UnaryCase{"!Id(\"abc\")", "bool true"},
+                      UnaryCase{"!Id(\"12\")", "bool false"}, UnaryCase{"!Id(0.0)", "bool true"},
+                      UnaryCase{"!Id(0.5)", "bool false"}, UnaryCase{"!Id('a')", "bool false"},
+                      UnaryCase{"-Id(\"12\")", "integer -12"}, UnaryCase{"-Id(\"x\")", "integer 0"},
+                      UnaryCase{"-Id(1 < 2)", "bool true"}, UnaryCase{"-Id('a')", "char -97"},
+                      UnaryCase{"-Id(1.5)", "float -1.5"}, UnaryCase{"-Id(-2147483647 - 1)", "integer -2147483648"},
+                      UnaryCase{"~Id(5)", "integer -6"}, UnaryCase{"~Id('a')", "integer -98"},
+                      UnaryCase{"~5", "integer -6"}, UnaryCase{"!None", "bool false"},
+                      UnaryCase{"-None", "tag 0"}));
+
+TEST_F(ExprTest, BitNotOfACallResultThatIsNoNumberFails) {
+  m.EnableBitOperators(true);
+  EXPECT_EQ(Eval("~Id(1.5)"), nullptr);
+  EXPECT_STREQ(m.GetLastError(), "操作符 '~' 不能应用在 'float' 的操作中\n\n");
+}
+
+TEST_F(ExprTest, CallsSeeTheContextAndTheirArguments) {
+  game.level = 12;
+  EXPECT_EQ(Describe(Eval("iMin(GetLev, 20) * 2")), "integer 24");
+  EvExprInst* i = Compile("GetLev");
+  Game other;
+  other.level = 3;
+  EXPECT_EQ(i->Evaluate(reinterpret_cast<uintptr_t>(&other))->m_i, 3);
+  EXPECT_EQ(i->m_context, reinterpret_cast<uintptr_t>(&other));
+  EXPECT_EQ(m.Evaluate(i, reinterpret_cast<uintptr_t>(&game))->m_i, 12);
+}
+
+TEST_F(ExprTest, AFailingCallFailsTheEvaluation) {
+  EXPECT_EQ(Eval("1 + Fail"), nullptr);
+  EXPECT_STREQ(m.GetLastError(), "执行'Fail'错误\n\n");
+  EXPECT_EQ(Eval("iMin(1)"), nullptr);
+  EXPECT_STREQ(m.GetLastError(), "执行'iMin'错误\n\n");
+  // A failing argument stops the whole evaluation before the call runs.
+  game.counted = 0;
+  EXPECT_EQ(Eval("iMin(Fail, Count)"), nullptr);
+  EXPECT_STREQ(m.GetLastError(), "执行'Fail'错误\n\n");
+  EXPECT_EQ(game.counted, 0);
+  // A call without its context object fails rather than guessing.
+  EvExprInst* i = Compile("GetLev");
+  EXPECT_EQ(i->Evaluate(0), nullptr);
+}
+
+TEST_F(ExprTest, BothSidesOfLogicalOperatorsRun) {
+  game.counted = 0;
+  EXPECT_EQ(Describe(Eval("0 && Count")), "bool false");
+  EXPECT_EQ(game.counted, 1);
+  EXPECT_EQ(Describe(Eval("Count || Count")), "bool true");
+  EXPECT_EQ(game.counted, 3);
+}
+
+TEST_F(ExprTest, ResultsWithoutATypeFailInOperators) {
+  EXPECT_EQ(Eval("None + 1"), nullptr);
+  EXPECT_STREQ(m.GetLastError(), "操作符 '+' 不能应用在 'none' 和 'integer' 的操作中\n\n");
+  EXPECT_EQ(Eval("1 == None"), nullptr);
+}
+
+TEST_F(ExprTest, TheResultStaysUntilTheNextEvaluation) {
+  const EvExprValue* first = Eval("\"abc\" + GetLev");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Describe(first), "string abc7");
+  int texts = EvExprPool::InUse(EvExprPool::TEXTS);
+  const EvExprValue* second = Eval("GetLev + 1");
+  EXPECT_EQ(second, first);   // the analyser's one result value
+  EXPECT_EQ(Describe(second), "integer 8");
+  EXPECT_EQ(EvExprPool::InUse(EvExprPool::TEXTS), texts - 1);
+}
+
+TEST_F(ExprTest, UnresolvedNamesWhenStrictNamesAreOff) {
+  m.GetAnalyser()->SetStrictNames(false);
+  EXPECT_EQ(Describe(Eval("Mystery(1, 2) + 1")), "integer 42");
+  EXPECT_EQ(m.unknownName, "Mystery");
+  EXPECT_EQ(m.unknownCount, 2);
+  EvExprInst* i = Compile("Other + Mystery");
+  ASSERT_NE(i, nullptr);
+  uint32_t otherId = i->m_pRoot->m_pLeft->m_pValue->m_uId;
+  uint32_t mysteryId = i->m_pRoot->m_pRight->m_pValue->m_uId;
+  EXPECT_EQ(otherId, ex::EXPR_UNRESOLVED_BIT | 1u);
+  EXPECT_EQ(mysteryId, ex::EXPR_UNRESOLVED_BIT | 0u);
+  EXPECT_STREQ(m.GetCallName(otherId), "Other");
+  EXPECT_STREQ(m.GetCallName(ex::EXPR_UNRESOLVED_BIT | 7u), "没找到ID对应的函数");
+
+  // The base handler leaves the preset false alone.
+  EvExprManager plain;
+  plain.GetAnalyser()->SetStrictNames(false);
+  EvExprInst* p = plain.Compile("Anything", nullptr);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(Describe(p->Evaluate(0)), "bool false");
+  plain.FreeExpr(p);
+}
+
+TEST_F(ExprTest, RegistrationGivesIdsInOrderAndRefusesDuplicates) {
+  EXPECT_STREQ(m.GetCallName(0), "GetLev");
+  EXPECT_STREQ(m.GetCallName(1), "iMin");
+  EXPECT_STREQ(m.GetCallName(11), "C");
+  EXPECT_STREQ(m.GetCallName(12), "没找到ID对应的函数");
+  LevelCall again;
+  EXPECT_FALSE(m.RegisterCall(&again));
+  ConstCall lower("getlev", 1);
+  EXPECT_TRUE(m.RegisterCall(&lower));
+  EXPECT_STREQ(m.GetCallName(12), "getlev");
+  EXPECT_EQ(Describe(Eval("getlev + GetLev")), "integer 8");
+}
+
+TEST_F(ExprTest, SetValueAndErrorTextOfAnInstance) {
+  EvExprInst bare;
+  EXPECT_STREQ(bare.GetErrorText(), "未初始化");
+  EvExprValue v{};
+  EXPECT_FALSE(bare.SetValue(ex::ET_INTEGER, &v, 5, nullptr));
+  EXPECT_EQ(bare.Evaluate(0), nullptr);
+
+  EvExprInst* i = Compile("1");
+  EXPECT_EQ(i->GetErrorText(), m.GetLastError());
+  int texts = EvExprPool::InUse(EvExprPool::TEXTS);
+  ASSERT_TRUE(i->SetValue(ex::ET_STRING, &v, 0, "first"));
+  ASSERT_TRUE(i->SetValue(ex::ET_STRING, &v, 0, "second"));
+  EXPECT_STREQ(v.GetText(), "second");
+  EXPECT_EQ(EvExprPool::InUse(EvExprPool::TEXTS), texts + 1);
+  float f = 2.5f;
+  uint32_t bits;
+  memcpy(&bits, &f, 4);
+  ASSERT_TRUE(i->SetValue(ex::ET_FLOAT, &v, bits, nullptr));
+  EXPECT_EQ(Describe(&v), "float 2.5");
+  EXPECT_EQ(EvExprPool::InUse(EvExprPool::TEXTS), texts);
+}
+
+// ---- rendering -----------------------------------------------------------------------------
+
+TEST_F(ExprTest, RenderingWritesNamesAndValues) {
+  struct Case {
+    const char* text;
+    const char* rendered;
+  };
+  const Case cases[] = {
+      {"GetLev >= 10", "等级大于等于10"},
+      {"iMin(GetLev, 3) < 2", "小于2"},   // iMin describes nothing
+      {"!GetLev", "非等级"},
+      {"-GetLev", "负等级"},
+      {"GetLev + 2.5 * GetLev", "等级加2.50乘等级"},
+      {"GetLev == 'a'", "等级等于'a'"},
+      {"GetLev != \"x y\"", "等级不等于x y"},
+      {"GetLev && (1 < 2)", "等级与true"},
+      {"GetLev || 0 - GetLev % 3 / 2", "等级或0减等级模3除2"},
+      {"Args(GetLev, 5)", "参数,7,5"},
+      {"Bag >= 3", "背包空位至少3格"},
+      {"Bag > GetLev - 1", "背包空位至少6格"},
+      {"GetLev > Bag", "等级大于背包"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Render(c.text), c.rendered) << c.text;
+  Render("Bag <= 9");
+  EXPECT_EQ(bag.lastOperation, ex::BO_LE);
+}
+
+TEST_F(ExprTest, RenderingFailures) {
+  m.EnableBitOperators(true);
+  bool ok = true;
+  Render("GetLev & 1", 256, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_STREQ(m.GetLastError(), "数据错\n\n");
+  ok = true;
+  Render("Fail", 256, &ok);   // Describe answers false
+  EXPECT_FALSE(ok);
+  ok = true;
+  Render("Args(Fail)", 256, &ok);   // the argument fails
+  EXPECT_FALSE(ok);
+  ok = true;
+  Render("Bag > Fail", 256, &ok);   // the compared value fails
+  EXPECT_FALSE(ok);
+  // "等级大于等于10" takes 14 bytes and its zero.
+  ok = false;
+  EXPECT_EQ(Render("GetLev >= 10", 15, &ok), "等级大于等于10");
+  EXPECT_TRUE(ok);
+  ok = true;
+  Render("GetLev >= 10", 14, &ok);
+  EXPECT_FALSE(ok);
+  m.GetAnalyser()->SetStrictNames(false);
+  ok = true;
+  Render("Mystery + 1", 256, &ok);
+  EXPECT_FALSE(ok);
+}
+
+// ---- lists -----------------------------------------------------------------------------------
+
+TEST_F(ExprTest, ListsEvaluateAndRenderEveryPiece) {
+  EvExprList* list = m.CompileList("1;;GetLev + 1; 2 * 3;", nullptr);
+  ASSERT_NE(list, nullptr) << m.GetLastError();
+  int n = 0;
+  for (EvExprInst* i = list->m_pHead; i; i = i->m_pNext) ++n;
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(Describe(list->Evaluate(reinterpret_cast<uintptr_t>(&game))), "integer 6");
+  char text[64];
+  ASSERT_TRUE(list->EvalString(text, sizeof text));
+  EXPECT_STREQ(text, "1\n等级加1\n6");
+  delete list;
+
+  game.counted = 0;
+  EvExprList* failing = m.CompileList("Count; Fail; Count", nullptr);
+  ASSERT_NE(failing, nullptr);
+  EXPECT_EQ(failing->Evaluate(reinterpret_cast<uintptr_t>(&game)), nullptr);
+  EXPECT_EQ(game.counted, 1);
+  failing->Clear();
+  EXPECT_EQ(failing->m_pHead, nullptr);
+  delete failing;
+}
+
+TEST_F(ExprTest, AListFailsAsAWholeAndFreesWhatItCompiled) {
+  int nodes = EvExprPool::InUse(EvExprPool::NODES);
+  EXPECT_EQ(m.CompileList("GetLev + 1; 2 +", nullptr), nullptr);
+  EXPECT_STREQ(m.GetLastError(), "表达式错误\n\n 2 +\n    ^");
+  EXPECT_EQ(EvExprPool::InUse(EvExprPool::NODES), nodes);
+  EXPECT_EQ(m.CompileList(";;", nullptr), nullptr);
+  EXPECT_STREQ(m.GetLastError(), "空的表达式字符串\n\n");
+  EXPECT_EQ(m.CompileList(nullptr, nullptr), nullptr);
+}
+
+// ---- arbitrary input ------------------------------------------------------------------------
+
+// Token soup from a fixed seed: whatever compiles evaluates and renders, and
+// nothing of any attempt stays taken from the pools.
+TEST_F(ExprTest, TokenSoupNeverCrashesOrLeaks) {
+  const char* pieces[] = {"1",  "0",  "2.5", "'a'", "\"s\"", "GetLev", "iMin", "Fail", "Id", "(",
+                          ")",  ",",  "+",   "-",   "*",     "/",      "%",    "!",    "~",  "&",
+                          "|",  "^",  "&&",  "||",  "==",    "<",      ">=",   " ",    "\t", ";",
+                          "\"", "'", ".",   "中",  "None",  "Bag",    "-0",   "\\"};
+  const int n = sizeof pieces / sizeof pieces[0];
+  int base[3];
+  for (int p = 0; p < 3; ++p) base[p] = EvExprPool::InUse(p);
+  uint32_t seed = 12345;
+  int compiledCount = 0;
+  for (int round = 0; round < 4000; ++round) {
+    m.EnableBitOperators(round % 2 == 0);
+    std::string text;
+    int length = 1 + static_cast<int>((seed >> 8) % 12);
+    for (int k = 0; k < length; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      text += pieces[(seed >> 16) % n];
+    }
+    EvExprInst* i = m.Compile(text.c_str(), nullptr);
+    if (i) {
+      ++compiledCount;
+      i->Evaluate(reinterpret_cast<uintptr_t>(&game));
+      char buffer[64];
+      i->EvalString(buffer, sizeof buffer);
+      m.FreeExpr(i);
+    }
+    EvExprList* list = m.CompileList(text.c_str(), nullptr);
+    if (list) {
+      list->Evaluate(reinterpret_cast<uintptr_t>(&game));
+      delete list;
+    }
+  }
+  EXPECT_GT(compiledCount, 100);
+  Eval("1");   // drops a string result the analyser may still hold
+  m.FreeExpr(compiled.back());
+  compiled.pop_back();
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(EvExprPool::InUse(p), base[p]) << p;
+}
+
+// ---- pools -----------------------------------------------------------------------------------
+
+TEST_F(ExprTest, PoolsTakeNothingInTheSteadyState) {
+  const char* texts[] = {"iMin(GetLev * 3 + 10, 25) * 2 + GetLev / 4 - (GetLev % 3) * 5",
+                         "\"lv\" + GetLev + \"/\" + iMin(GetLev, 99)", "!Id(\"0\") && Count", "1 / 0",
+                         "iMin(1, 2, Fail)"};
+  int base[3];
+  for (int p = 0; p < 3; ++p) base[p] = EvExprPool::InUse(p);
+  int capacity[3] = {0, 0, 0};
+  for (int round = 0; round < 3; ++round) {
+    for (const char* t : texts) {
+      EvExprInst* i = m.Compile(t, nullptr);
+      if (!i) continue;
+      for (int k = 0; k < 50; ++k) i->Evaluate(reinterpret_cast<uintptr_t>(&game));
+      char buffer[128];
+      i->EvalString(buffer, sizeof buffer);
+      m.FreeExpr(i);
+    }
+    for (int p = 0; p < 3; ++p) {
+      EXPECT_EQ(EvExprPool::InUse(p), base[p]) << p;
+      if (round > 0) {
+        EXPECT_EQ(EvExprPool::Capacity(p), capacity[p]) << p;
+      }
+      capacity[p] = EvExprPool::Capacity(p);
+    }
+  }
+}
+
+TEST(ExprPool, LivesWhileAnyManagerLives) {
+  EXPECT_EQ(EvExprPool::Capacity(EvExprPool::NODES), 0);
+  {
+    EvExprManager first;
+    EvExprInst* i;
+    {
+      EvExprManager second;
+      i = first.Compile("1 + 2", nullptr);
+      ASSERT_NE(i, nullptr);
+      EXPECT_EQ(EvExprPool::Capacity(EvExprPool::NODES), 1000);
+      EXPECT_EQ(EvExprPool::InUse(EvExprPool::NODES), 1);
+    }
+    EXPECT_EQ(EvExprPool::InUse(EvExprPool::NODES), 1);
+    first.FreeExpr(i);
+    first.FreeExpr(nullptr);
+    EXPECT_EQ(EvExprPool::InUse(EvExprPool::NODES), 0);
+  }
+  EXPECT_EQ(EvExprPool::Capacity(EvExprPool::NODES), 0);
+}
+
+TEST(ExprOperators, NamesAndTable) {
+  EvExprManager m;
+  const char* names[] = {"",   "非",   "负",   "加", "乘", "除",    "模",    "减",    "小于",  "小于等于", "大于",
+                         "大于等于", "等于", "不等于", "与", "或", "BIT非", "BIT与", "BIT或", "异或", ""};
+  for (int id = 0; id <= ex::BO_MAX; ++id) EXPECT_STREQ(m.GetOperatorName(id), names[id]) << id;
+  EXPECT_STREQ(m.GetOperatorName(-1), "");
+  EXPECT_EQ(ex::eExprOP_BinOP_map[ex::EO_MAX - 1], ex::BO_MAX);
+  EXPECT_EQ(ex::eExprOP_BinOP_map[ex::EO_ADD], ex::BO_ADD);
+  EXPECT_EQ(ex::eExprOP_BinOP_map[ex::EO_SUB], ex::BO_SUB);
+  EXPECT_EQ(ex::eExprOP_BinOP_map[ex::EO_BITNOT], ex::BO_BITNOT);
+  EXPECT_EQ(ex::eExprOP_BinOP_map[ex::EO_OR], ex::BO_OR);
+}
+
+}  // namespace

@@ -1,0 +1,444 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/data/ev_archive.h"
+#include "base/core/ev_memory.h"
+#include "base/data/ev_table.h"
+#include "base/core/ev_unicode.h"
+#include "sdk/base/ev_file_test_support.h"
+
+using ev_base::EvArchive;
+using ev_base::EvCsv;
+using ev_base::EvMemoryArchive;
+using ev_base::EvTable;
+using ev_base::EvTableLoader;
+
+namespace {
+
+typedef std::vector<std::vector<std::string>> Grid;
+
+bool LoadText(EvTable& table, const std::string& text) {
+  EvMemoryArchive ar(text.data(), static_cast<int>(text.size()));
+  return table.LoadArchive(&ar);
+}
+
+// Every position of every line; absent cells show as "<absent>".
+Grid Cells(const EvTable& table) {
+  Grid grid;
+  for (int line = 0; line < table.m_iLineCount; ++line) {
+    std::vector<std::string> row;
+    for (int pos = 0; pos < table.m_iMaxRow; ++pos) {
+      int probe = 0;
+      row.push_back(table.GetValue(line, pos, probe) ? table.GetCell(line, pos) : "<absent>");
+    }
+    grid.push_back(row);
+  }
+  return grid;
+}
+
+struct SplitCase {
+  const char* name;
+  std::string text;
+  Grid expected;
+};
+
+TEST(EvTableSplit, CellsLinesAndQuotes) {
+  ASSERT_TRUE(EvIsDBCSLeadByte(0x81)) << "the tests expect the GBK code page";
+  const SplitCase cases[] = {
+      {"empty", "", {}},
+      {"crlf at end", "a,b\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}},
+      {"no final line end", "a,b\r\nc,d", {{"a", "b"}, {"c", "d"}}},
+      {"lf lf is one line end", "a\n\nb", {{"a"}, {"b"}}},
+      {"crlf crlf keeps an empty line", "a\r\n\r\nb", {{"a"}, {""}, {"b"}}},
+      {"lf cr is one line end", "a\n\rb", {{"a"}, {"b"}}},
+      {"cr cr cr", "a\r\r\rb", {{"a"}, {""}, {"b"}}},
+      {"a lone line end", "\n", {{""}}},
+      {"quoted comma, line break and quote", "\"x,\r\ny\"\"z\",w", {{"x,\r\ny\"z", "w"}}},
+      {"text around a quoted run", "a\"b,c\"d", {{"ab,cd"}}},
+      {"separator before a line end", "a,b,\nc", {{"a", "b", ""}, {"c", "<absent>", "<absent>"}}},
+      {"separator at the very end", "a,b\nc,", {{"a", "b"}, {"c", "<absent>"}}},
+      {"empty middle cell", "a,,b", {{"a", "", "b"}}},
+      {"spaces belong to cells", " a , b ", {{" a ", " b "}}},
+      {"empty quoted cell at the end", "a,\"\"", {{"a", ""}}},
+      {"unterminated quote takes the rest", "a,\"bc\nd", {{"a", "bc\nd"}}},
+      {"double-byte character keeps its quote byte", "\"\x81\",b\"", {{"\x81\",b"}}},
+      {"lone lead byte at the end of a run", "x,\"ab\x81", {{"x", "ab\x81"}}},
+      {"GBK text", "\xD6\xD0\xCE\xC4,\xB2\xE2", {{"\xD6\xD0\xCE\xC4", "\xB2\xE2"}}},
+  };
+  for (const SplitCase& c : cases) {
+    EvCsv table;
+    ASSERT_TRUE(LoadText(table, c.text)) << c.name;
+    EXPECT_EQ(Cells(table), c.expected) << c.name;
+    size_t width = c.expected.empty() ? 0 : c.expected[0].size();
+    EXPECT_EQ(table.m_iMaxRow, static_cast<int>(width)) << c.name;
+    EXPECT_STREQ(table.GetFileName(), "arc") << c.name;
+  }
+}
+
+TEST(EvTableSplit, OtherSeparator) {
+  EvTable table('\t');
+  ASSERT_TRUE(LoadText(table, "a,b\tc\n\"d\te\"\tf"));
+  EXPECT_EQ(Cells(table), (Grid{{"a,b", "c"}, {"d\te", "f"}}));
+}
+
+// A text the counting pass never saw, or no text at all, is a broken
+// precondition of the filling pass.
+TEST(EvTableSplit, AssertionTexts) {
+  EvCsv table;
+  ASSERT_TRUE(LoadText(table, "a"));
+  EvFree(table.m_pContent);
+  static const char kWider[] = "a,b";
+  table.m_pContent = static_cast<char*>(EvMalloc(sizeof kWider));
+  memcpy(table.m_pContent, kWider, sizeof kWider);
+  std::string text;
+  try {
+    table.Split(true);
+  } catch (const char* what) {
+    text = what;
+  }
+  EXPECT_NE(text.find("Assert: iLine<m_iLineCount && iRow<m_iMaxRow"), std::string::npos) << text;
+
+  EvFree(table.m_pContent);
+  table.m_pContent = nullptr;
+  text.clear();
+  try {
+    table.Split(false);
+  } catch (const char* what) {
+    text = what;
+  }
+  EXPECT_NE(text.find("Assert: m_pContent!=NULL"), std::string::npos) << text;
+}
+
+TEST(EvTableAccess, OutsideAbsentAndEmpty) {
+  EvCsv table;
+  ASSERT_TRUE(LoadText(table, "1,2,3\n4"));
+  EXPECT_EQ(table.GetCell(-1, 0), nullptr);
+  EXPECT_EQ(table.GetCell(2, 0), nullptr);
+  EXPECT_EQ(table.GetCell(0, 3), nullptr);
+  EXPECT_STREQ(table.GetCell(1, 2), "");
+  int v = 77;
+  EXPECT_FALSE(table.GetValue(1, 2, v));
+  EXPECT_EQ(v, 77);
+  EXPECT_FALSE(table.GetValue(5, 0, v));
+  EXPECT_EQ(v, 77);
+  EXPECT_TRUE(table.GetValue(1, 0, v));
+  EXPECT_EQ(v, 4);
+}
+
+TEST(EvTableAccess, TypedValues) {
+  EvCsv table;
+  ASSERT_TRUE(LoadText(table, "-5,300,-40000,70000,12abc,,2.5,-1,4294967295"));
+  int8_t i8 = 0;
+  uint8_t u8 = 0;
+  int16_t i16 = 0;
+  uint16_t u16 = 0;
+  int i = 9;
+  unsigned int u = 0;
+  long l = 0;
+  unsigned long ul = 0;
+  float f = 0;
+  double d = 0;
+  EXPECT_TRUE(table.GetValue(0, 0, i8));
+  EXPECT_EQ(i8, -5);
+  EXPECT_TRUE(table.GetValue(0, 1, u8));
+  EXPECT_EQ(u8, 300 & 0xFF);
+  EXPECT_TRUE(table.GetValue(0, 2, i16));
+  EXPECT_EQ(i16, static_cast<int16_t>(-40000));
+  EXPECT_TRUE(table.GetValue(0, 3, u16));
+  EXPECT_EQ(u16, 70000 & 0xFFFF);
+  EXPECT_TRUE(table.GetValue(0, 4, i));
+  EXPECT_EQ(i, 12);
+  EXPECT_TRUE(table.GetValue(0, 5, i));  // an empty cell reads as 0
+  EXPECT_EQ(i, 0);
+  EXPECT_TRUE(table.GetValue(0, 6, f));
+  EXPECT_FLOAT_EQ(f, 2.5f);
+  EXPECT_TRUE(table.GetValue(0, 6, d));
+  EXPECT_DOUBLE_EQ(d, 2.5);
+  EXPECT_TRUE(table.GetValue(0, 7, u));
+  EXPECT_EQ(u, 0xFFFFFFFFu);
+  EXPECT_TRUE(table.GetValue(0, 8, l));
+  EXPECT_EQ(l, 4294967295L);
+  EXPECT_TRUE(table.GetValue(0, 7, ul));
+  EXPECT_EQ(ul, static_cast<unsigned long>(-1L));
+}
+
+TEST(EvTableAccess, FindTitleAndKey) {
+  EvCsv table;
+  ASSERT_TRUE(LoadText(table,
+                       "comment,id, ID\r\n"
+                       "ID,Name,Level\r\n"
+                       "7,Wolf,3\r\n"
+                       "9,Bear\r\n"
+                       "7,Second,5\r\n"));
+  EXPECT_EQ(table.FindRowOf("ID"), 1);
+  EXPECT_EQ(table.FindColumnOf("ID"), 0);
+  EXPECT_EQ(table.FindRowOf("missing"), -1);
+  EXPECT_EQ(table.FindColumnOf("missing"), -1);
+  int line = -1, pos = -1;
+  EXPECT_TRUE(table.FindCell("Bear", line, pos));
+  EXPECT_EQ(line, 3);
+  EXPECT_EQ(pos, 1);
+
+  EXPECT_EQ(table.GetTitleRow(), 0);
+  table.m_iTitleRow = table.FindRowOf("ID");
+  table.m_iKeyColumn = 0;
+  EXPECT_STREQ(table.GetByTitle(2, "Name"), "Wolf");
+  EXPECT_STREQ(table.GetByTitle(3, "Level"), "");  // absent
+  EXPECT_STREQ(table.GetByTitle(2, "Speed"), "");
+  EXPECT_STREQ(table.GetByTitle(-1, "Name"), "");
+  EXPECT_STREQ(table.GetByTitle(99, "Name"), "");
+  EXPECT_STREQ(table.GetByKey("7", "Name"), "Wolf");  // the first line of a key
+  EXPECT_STREQ(table.GetByKey("9", "Name"), "Bear");
+  EXPECT_STREQ(table.GetByKey("ID", "Name"), "Name");  // the title row is searched too
+  EXPECT_STREQ(table.GetByKey("8", "Name"), "");
+  EXPECT_EQ(table.FindRow("9").m_iLine, 3);
+  EXPECT_STREQ(table.FindRow("9").GetCell(1), "Bear");
+  EXPECT_STREQ(table.FindRow("9").GetCell(2), "");  // absent
+  EXPECT_EQ(table.FindRow("9").GetCell(3), nullptr);  // outside
+  const EvTableRow& none = table.FindRow("nope");
+  EXPECT_EQ(none.m_iLine, -1);
+  EXPECT_STREQ(none.GetCell(0), "");
+  EXPECT_STREQ(none.GetCell(7), "");
+}
+
+TEST(EvTableLoad, FreeEmptiesEverything) {
+  EvCsv table;
+  ASSERT_TRUE(LoadText(table, "a,b\nc,d"));
+  table.m_iTitleRow = 1;
+  table.m_iKeyColumn = 1;
+  table.Free();
+  EXPECT_EQ(table.m_iLineCount, 0);
+  EXPECT_EQ(table.m_iMaxRow, 0);
+  EXPECT_EQ(table.GetTitleRow(), 0);
+  EXPECT_EQ(table.GetKeyColumn(), 0);
+  EXPECT_STREQ(table.GetFileName(), "");
+  EXPECT_EQ(table.GetCell(0, 0), nullptr);
+  // A second load replaces the first.
+  ASSERT_TRUE(LoadText(table, "x"));
+  EXPECT_EQ(Cells(table), (Grid{{"x"}}));
+}
+
+const char* Lookup(const char* key) {
+  if (strcmp(key, "comma") == 0) return "x,y\r\nz";
+  if (strcmp(key, "quote") == 0) return "say \"hi\", ok";
+  if (strcmp(key, "ui_title") == 0) return "Title";
+  if (strcmp(key, "empty") == 0) return "";
+  return nullptr;
+}
+
+TEST(EvTableLoad, LocalisedCellsStayWhole) {
+  EvCsv table;
+  const std::string text = "ID,Text\n1,$L:comma$\n2,$L:quote$\n3,a$L:empty$b";
+  EvMemoryArchive ar(text.data(), static_cast<int>(text.size()));
+  ASSERT_TRUE(table.LoadArchive(&ar, Lookup, nullptr));
+  EXPECT_EQ(Cells(table), (Grid{{"ID", "Text"},
+                                {"1", "x,y\r\nz"},
+                                {"2", "say \"hi\", ok"},
+                                {"3", "ab"}}));
+
+  const std::string withPrefix = "$L:title$,b";
+  EvMemoryArchive ar2(withPrefix.data(), static_cast<int>(withPrefix.size()));
+  ASSERT_TRUE(table.LoadArchive(&ar2, Lookup, "ui"));
+  EXPECT_EQ(Cells(table), (Grid{{"Title", "b"}}));
+
+  // One unknown name leaves every cell as written.
+  const std::string unknown = "$L:comma$,$L:nothing$";
+  EvMemoryArchive ar3(unknown.data(), static_cast<int>(unknown.size()));
+  ASSERT_TRUE(table.LoadArchive(&ar3, Lookup, nullptr));
+  EXPECT_EQ(Cells(table), (Grid{{"$L:comma$", "$L:nothing$"}}));
+}
+
+// An archive that promises more bytes than it delivers.
+class ShortArchive : public EvArchive {
+ public:
+  explicit ShortArchive(std::string text) : m_text(std::move(text)) { SetLoading(true); }
+  int Serialize(void* buffer, int count) override {
+    int n = std::min<int>(count, static_cast<int>(m_text.size()));
+    memcpy(buffer, m_text.data(), static_cast<size_t>(n));
+    return n;
+  }
+  int Length() override { return static_cast<int>(m_text.size()) + 10; }
+
+ private:
+  std::string m_text;
+};
+
+class EvTableLogTest : public evtest::BaseLogTest {};
+
+TEST_F(EvTableLogTest, ShortReadFailsWithOneLine) {
+  EvCsv table;
+  ASSERT_TRUE(LoadText(table, "keep"));
+  ShortArchive ar("a,b\nc");
+  EXPECT_FALSE(table.LoadArchive(&ar));
+  EXPECT_EQ(table.m_iLineCount, 0);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0], "ERRO EvTable: 'arc' read 5 of 15 bytes\n");
+  ShortArchive ar2("a,b\nc");
+  EXPECT_FALSE(table.LoadArchive(&ar2, Lookup, nullptr));
+}
+
+TEST_F(EvTableLogTest, RaggedHostileTextIsRefused) {
+  // 200000 lines and one line of 1000 positions ask for 2e8 cells.
+  std::string text(999, ',');
+  text += "\n";
+  for (int i = 0; i < 200000; ++i) text += "\r\n";
+  EvCsv table;
+  EXPECT_FALSE(LoadText(table, text));
+  EXPECT_EQ(table.m_iLineCount, 0);
+  EXPECT_EQ(table.GetCell(0, 0), nullptr);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("too many cells"), std::string::npos) << logged[0];
+}
+
+// ---- files and loaders -------------------------------------------------------
+
+class EvTableFileTest : public evtest::ScratchDirTest {};
+
+TEST_F(EvTableFileTest, LoadFileKeepsTheOldTableWhenMissing) {
+  Put("items.csv", "ID,Name\r\n1,Sword\r\n");
+  EvCsv table;
+  ASSERT_TRUE(table.LoadFile("items.csv"));
+  EXPECT_STREQ(table.GetFileName(), "items.csv");
+  EXPECT_EQ(Cells(table), (Grid{{"ID", "Name"}, {"1", "Sword"}}));
+  EXPECT_FALSE(table.LoadFile("missing.csv"));
+  EXPECT_STREQ(table.GetFileName(), "items.csv");
+  EXPECT_STREQ(table.GetCell(1, 1), "Sword");
+  EXPECT_THROW(table.LoadFile(nullptr), const char*);
+}
+
+struct Item {
+  int id = -1;
+  std::string name;
+  int level = 0;
+  static int alive;
+  Item() { ++alive; }
+  ~Item() { --alive; }
+};
+int Item::alive = 0;
+
+class ItemLoader : public EvTableLoader {
+ public:
+  ~ItemLoader() override { DestroyRecords(); }
+  bool OnTable(EvTable& table) override {
+    table.m_iTitleRow = table.FindRowOf("ID");
+    table.m_iKeyColumn = table.FindColumnOf("ID");
+    return table.m_iTitleRow >= 0;
+  }
+  bool OnHeader() override { return true; }
+  bool OnEnd() override { return true; }
+  int OnRow(int, const EvTableRow& row) override {
+    return strcmp(row.GetCell(1), "skip") == 0 ? -1 : 1;
+  }
+  void* CreateRecord() override { return new Item; }
+  void DestroyRecord(void* record) override { delete static_cast<Item*>(record); }
+  int OnField(int, const char* title, const char*& cell, void* record) override {
+    Item* item = static_cast<Item*>(record);
+    if (strcmp(title, "ID") == 0) item->id = atoi(cell);
+    if (strcmp(title, "Name") == 0) {
+      if (strcmp(cell, "stop") == 0) return -1;
+      if (strcmp(cell, "fail") == 0) return 0;
+      item->name = cell;
+    }
+    if (strcmp(title, "Level") == 0) item->level = atoi(cell);
+    return 1;
+  }
+  int OnRecordEnd(int, void* record) override {
+    return static_cast<Item*>(record)->level < 0 ? -1 : 1;
+  }
+};
+
+TEST_F(EvTableFileTest, LoaderKeepsTheFirstLineOfAnId) {
+  Put("monsters.csv",
+      "note,,\r\n"
+      "ID,Name,Level\r\n"
+      "7,Wolf,3\r\n"
+      "8,skip,1\r\n"
+      "9,stop,2\r\n"
+      "10,Imp,-1\r\n"
+      ",NoId,4\r\n"
+      "7,Second wolf,5\r\n"
+      "11,Bear,6\r\n");
+  {
+    ItemLoader loader;
+    ASSERT_TRUE(loader.LoadFile("monsters.csv"));
+    ASSERT_EQ(loader.RecordCount(), 3);  // 7, the empty id (0) and 11
+    Item* wolf = static_cast<Item*>(loader.FindRecord(7));
+    ASSERT_NE(wolf, nullptr);
+    EXPECT_EQ(wolf->name, "Wolf");
+    EXPECT_EQ(wolf->level, 3);
+    EXPECT_EQ(loader.FindRecord(8), nullptr);
+    EXPECT_EQ(loader.FindRecord(9), nullptr);
+    EXPECT_EQ(loader.FindRecord(10), nullptr);
+    EXPECT_EQ(static_cast<Item*>(loader.GetRecordAt(2))->name, "Bear");
+    EXPECT_EQ(loader.GetRecordAt(3), nullptr);
+    EXPECT_EQ(loader.GetRecordAt(-1), nullptr);
+    EXPECT_EQ(Item::alive, 3);
+
+    // Reload sees the changed file, not the old records.
+    Put("monsters.csv", "ID,Name,Level\r\n7,Grey wolf,4\r\n");
+    ASSERT_TRUE(loader.Reload());
+    ASSERT_EQ(loader.RecordCount(), 1);
+    EXPECT_EQ(static_cast<Item*>(loader.FindRecord(7))->name, "Grey wolf");
+    EXPECT_EQ(Item::alive, 1);
+  }
+  EXPECT_EQ(Item::alive, 0);
+}
+
+// Takes every line of a table that has no title line, keyed by column 0.
+class UntitledLoader : public EvTableLoader {
+ public:
+  bool OnTable(EvTable& table) override {
+    table.m_iTitleRow = table.FindRowOf("ID");  // -1
+    return true;
+  }
+  bool OnHeader() override { return true; }
+  bool OnEnd() override { return true; }
+  int OnRow(int, const EvTableRow&) override { return 1; }
+  void* CreateRecord() override { return new std::string; }
+  void DestroyRecord(void* record) override { delete static_cast<std::string*>(record); }
+  int OnField(int, const char* title, const char*& cell, void* record) override {
+    *static_cast<std::string*>(record) += std::string("[") + title + "]" + cell;
+    return 1;
+  }
+  int OnRecordEnd(int, void*) override { return 1; }
+  ~UntitledLoader() override { DestroyRecords(); }
+};
+
+TEST_F(EvTableFileTest, LoaderWithoutATitleLine) {
+  Put("raw.csv", "5,x\r\n6\r\n5,dup\r\n");
+  UntitledLoader loader;
+  ASSERT_TRUE(loader.LoadFile("raw.csv"));
+  ASSERT_EQ(loader.RecordCount(), 2);
+  EXPECT_EQ(*static_cast<std::string*>(loader.FindRecord(5)), "[]5[]x");
+  EXPECT_EQ(*static_cast<std::string*>(loader.FindRecord(6)), "[]6[]");
+}
+
+TEST_F(EvTableFileTest, LoaderFailures) {
+  Put("t.csv", "ID,Name\r\n1,A\r\n2,fail\r\n3,C\r\n");
+  {
+    ItemLoader loader;
+    EXPECT_FALSE(loader.LoadFile("t.csv"));
+    EXPECT_EQ(loader.RecordCount(), 1);  // kept so far
+    EXPECT_EQ(Item::alive, 1);
+    EXPECT_FALSE(loader.LoadFile("none.csv"));
+  }
+  EXPECT_EQ(Item::alive, 0);
+  // A table without the title cell.
+  Put("notitle.csv", "1,A\r\n2,B\r\n");
+  {
+    ItemLoader loader;
+    EXPECT_FALSE(loader.LoadFile("notitle.csv"));
+    EXPECT_EQ(loader.RecordCount(), 0);
+  }
+  EvTableLoader defaults;
+  EXPECT_FALSE(defaults.LoadFile("t.csv"));
+  EXPECT_STREQ(defaults.GetFileName(), "t.csv");
+  EXPECT_EQ(defaults.RecordCount(), 0);
+}
+
+}  // namespace
