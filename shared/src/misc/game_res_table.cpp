@@ -72,6 +72,8 @@ bool CGameResTableCore::ReadRows(bool byText, ev_base::EvTable& table, bool over
     if (log) log->Error("Res Table '%s': No '%s' title line.\n", path, title);
     return false;
   }
+  // Cells are read by the titles of this row.
+  table.m_iTitleRow = titleRow;
   for (int line = titleRow + 1; line < table.GetLineCount(); ++line) {
     const char* cell = table.GetByTitle(line, title);
     if (!cell || !*cell) continue;
