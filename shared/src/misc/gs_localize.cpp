@@ -1,8 +1,10 @@
 #include "shared/misc/gs_localize.h"
 
-#include <deque>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
@@ -23,12 +25,71 @@ const char kLanguageIni[] = "local/local_and_language.ini";
 
 // ---- dictionary ---------------------------------------------------------------------
 
-// Keys and texts live in deques, whose elements never move, and the index
-// maps views of the keys to the texts: a lookup of a C text needs no copy.
+// Each message is stored as its key, a NUL, its text and a NUL, one after the
+// other in large blocks that never move, so a found key has its text in the
+// same cache line. The index is an open-addressed table of (hash, key, length)
+// slots probed linearly and kept at most half full: a lookup of a C text
+// needs no copy and touches the slot and the stored bytes.
 struct CLanDictionary::Impl {
-  std::deque<std::string> keys;
-  std::deque<std::string> texts;
-  std::unordered_map<std::string_view, const char*> index;
+  struct Slot {
+    uint64_t hash;
+    const char* key;  // null: free
+    uint32_t length;
+  };
+  enum { BLOCK_SIZE = 256 * 1024 };
+
+  std::vector<std::unique_ptr<char[]>> blocks;
+  size_t blockUsed = BLOCK_SIZE;
+  std::vector<Slot> slots = std::vector<Slot>(64, Slot{0, nullptr, 0});
+  size_t count = 0;
+
+  static uint64_t Hash(std::string_view key) { return std::hash<std::string_view>()(key); }
+
+  const Slot* Lookup(std::string_view key, uint64_t hash) const {
+    const size_t mask = slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots[i];
+      if (!slot.key) return nullptr;
+      if (slot.hash == hash && slot.length == key.size() && memcmp(slot.key, key.data(), key.size()) == 0)
+        return &slot;
+    }
+  }
+
+  char* Store(std::string_view key, const char* text) {
+    const size_t textLength = strlen(text);
+    const size_t need = key.size() + textLength + 2;
+    char* at;
+    if (need > BLOCK_SIZE / 4) {
+      // A large message gets a block of its own.
+      blocks.emplace_back(new char[need]);
+      at = blocks.back().get();
+    } else {
+      if (blockUsed + need > BLOCK_SIZE) {
+        blocks.emplace_back(new char[BLOCK_SIZE]);
+        blockUsed = 0;
+      }
+      at = blocks.back().get() + blockUsed;
+      blockUsed += need;
+    }
+    memcpy(at, key.data(), key.size());
+    at[key.size()] = 0;
+    memcpy(at + key.size() + 1, text, textLength + 1);
+    return at;
+  }
+
+  void Place(const Slot& entry) {
+    const size_t mask = slots.size() - 1;
+    size_t i = entry.hash & mask;
+    while (slots[i].key) i = (i + 1) & mask;
+    slots[i] = entry;
+  }
+
+  void Grow() {
+    std::vector<Slot> old(slots.size() * 2, Slot{0, nullptr, 0});
+    old.swap(slots);
+    for (const Slot& slot : old)
+      if (slot.key) Place(slot);
+  }
 };
 
 CLanDictionary::CLanDictionary() : m_pImpl(new Impl()) {}
@@ -36,19 +97,23 @@ CLanDictionary::CLanDictionary() : m_pImpl(new Impl()) {}
 CLanDictionary::~CLanDictionary() { delete m_pImpl; }
 
 bool CLanDictionary::Add(const std::string& key, const char* text) {
-  if (m_pImpl->index.find(std::string_view(key)) != m_pImpl->index.end()) return false;
-  m_pImpl->keys.push_back(key);
-  m_pImpl->texts.push_back(text ? text : "");
-  m_pImpl->index.emplace(std::string_view(m_pImpl->keys.back()), m_pImpl->texts.back().c_str());
+  const std::string_view view(key);
+  const uint64_t hash = Impl::Hash(view);
+  if (m_pImpl->Lookup(view, hash)) return false;
+  if ((m_pImpl->count + 1) * 2 > m_pImpl->slots.size()) m_pImpl->Grow();
+  char* stored = m_pImpl->Store(view, text ? text : "");
+  m_pImpl->Place(Impl::Slot{hash, stored, static_cast<uint32_t>(key.size())});
+  ++m_pImpl->count;
   return true;
 }
 
 const char* CLanDictionary::Find(const char* key) const {
-  auto it = m_pImpl->index.find(std::string_view(key));
-  return it == m_pImpl->index.end() ? nullptr : it->second;
+  const std::string_view view(key);
+  const Impl::Slot* slot = m_pImpl->Lookup(view, Impl::Hash(view));
+  return slot ? slot->key + slot->length + 1 : nullptr;
 }
 
-int CLanDictionary::GetCount() const { return static_cast<int>(m_pImpl->index.size()); }
+int CLanDictionary::GetCount() const { return static_cast<int>(m_pImpl->count); }
 
 // ---- the language-table loader --------------------------------------------------------
 
