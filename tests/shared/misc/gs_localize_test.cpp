@@ -156,6 +156,10 @@ TEST_P(LocalizeIniTest, ABadLanguageIniFailsInit) {
   for (const std::string& l : lines)
     if (l.compare(0, 5, "ERRO ") == 0 && l.compare(0, 11, "ERRO EvFile") != 0) errors.push_back(l);
   EXPECT_EQ(errors, c.logged) << All();
+  // A readable ini without the key fails without any line at all.
+  if (c.ini) {
+    EXPECT_TRUE(lines.empty()) << All();
+  }
   EXPECT_EQ(GetLanguageDir(), "local/");
 }
 
