@@ -16,6 +16,10 @@
 
 class TypedFormatSpec {
  public:
+  // Widths and precisions saturate here: a data text asking for a field of
+  // two billion characters must not make the stream try to fill it.
+  static constexpr int32_t MAX_FIELD_NUMBER = 0xFFFF;
+
   TypedFormatSpec() = default;
   // Parses the text after "%" up to and including the conversion letter.
   static TypedFormatSpec Parse(const char* text, int length);

@@ -5,9 +5,7 @@
 namespace {
 
 const char kConversions[] = "dui%oxXfeEcsp";
-// Widths and precisions saturate here: a data text asking for a field of two
-// billion characters must not make the stream try to fill it.
-const int32_t kMaxFieldNumber = 0xFFFF;
+const int32_t kMaxFieldNumber = TypedFormatSpec::MAX_FIELD_NUMBER;
 
 bool IsIntegerConversion(char c) { return c && strchr("duioxX", c) != nullptr; }
 bool IsFloatConversion(char c) { return c == 'f' || c == 'e' || c == 'E'; }
@@ -34,7 +32,7 @@ TypedFormatSpec TypedFormatSpec::Parse(const char* text, int length) {
   }
   const char conversion = text[length - 1];
   int i = 0;
-  while (i < length - 1 && strchr("+-#0", text[i]) && text[i]) spec.m_strFlags += text[i++];
+  while (i < length - 1 && text[i] && strchr("+-#0", text[i])) spec.m_strFlags += text[i++];
   spec.m_iWidth = ReadNumber(text, length - 1, &i);
   if (i < length - 1 && text[i] == '.') {
     ++i;
