@@ -1,0 +1,106 @@
+// A 20,000-row resource table loaded through the table template (title row,
+// keys, records, a row reader reading five columns) against the engine's CSV
+// load of the same bytes, which only splits them into cells.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/core/ev_base.h"
+#include "base/data/ev_archive.h"
+#include "base/data/ev_table.h"
+#include "game_ratio.h"
+#include "shared/misc/game_res_table.h"
+
+namespace {
+
+constexpr int kRows = 20000;
+
+const std::string& Table() {
+  static const std::string text = [] {
+    std::string t = "ID,Name,Level,Price,Icon,Desc\r\n";
+    uint32_t x = 2463534242u;
+    char line[256];
+    for (int id = 1; id <= kRows; ++id) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      snprintf(line, sizeof line, "%d,item_%u,%u,%u,icon/%u.dds,\xD2\xBB\xB0\xD1\xC6\xD5\xCD\xA8\xB5\xC4\xB5\xB6 %u\r\n",
+               id, x % 100000, x % 60, x % 99999, x % 700, x & 0xFFFF);
+      t += line;
+    }
+    return t;
+  }();
+  return text;
+}
+
+struct SItem {
+  std::string name;
+  int level = 0;
+  int price = 0;
+  std::string icon;
+  std::string desc;
+};
+
+class ItemTable : public CGameResTable<SItem> {
+ public:
+  bool ReadRow(const EvTableRow& row, SItem* item, bool overlay) override {
+    (void)overlay;
+    const ev_base::EvTable* t = row.GetTable();
+    const int line = row.GetLine();
+    item->name = t->GetByTitle(line, "Name");
+    item->level = atoi(t->GetByTitle(line, "Level"));
+    item->price = atoi(t->GetByTitle(line, "Price"));
+    item->icon = t->GetByTitle(line, "Icon");
+    item->desc = t->GetByTitle(line, "Desc");
+    return true;
+  }
+};
+
+void BM_ResTableLoad(benchmark::State& state) {
+  const std::string& text = Table();
+  for (auto _ : state) {
+    ItemTable table;
+    bool ok = table.LoadFromMemory("items.csv", text.data(), static_cast<int>(text.size()), false,
+                                   nullptr, nullptr);
+    benchmark::DoNotOptimize(ok);
+    benchmark::DoNotOptimize(table.Find(kRows));
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// The engine's own load of the same bytes, kept out of line.
+__attribute__((noinline)) bool CsvLoad(ev_base::EvCsv& table, const std::string& text) {
+  ev_base::EvMemoryArchive ar(text.data(), static_cast<int>(text.size()));
+  return table.LoadArchive(&ar);
+}
+
+void BM_EngineCsvLoad(benchmark::State& state) {
+  const std::string& text = Table();
+  for (auto _ : state) {
+    ev_base::EvCsv table;
+    bool ok = CsvLoad(table, text);
+    benchmark::DoNotOptimize(ok);
+    benchmark::DoNotOptimize(table.GetCell(table.m_iLineCount - 1, 0));
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+BENCHMARK(BM_ResTableLoad)->Unit(benchmark::kMillisecond)->Repetitions(9);
+BENCHMARK(BM_EngineCsvLoad)->Unit(benchmark::kMillisecond)->Repetitions(9);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!evBaseInit("+[base.engine]\n[base]\nName = bench\n", nullptr, nullptr)) return 1;
+  std::vector<char*> args = gamebench::WithInterleaving(argc, argv);
+  int count = argc + 1;
+  benchmark::Initialize(&count, args.data());
+  gamebench::MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatio("resource table / engine CSV load", "BM_ResTableLoad", "BM_EngineCsvLoad");
+  benchmark::Shutdown();
+  evBaseExit();
+  return 0;
+}

@@ -1,0 +1,432 @@
+#include "shared/misc/typed_formatter.h"
+
+#include <cstring>
+
+namespace {
+
+const char kConversions[] = "dui%oxXfeEcsp";
+const int32_t kMaxFieldNumber = TypedFormatSpec::MAX_FIELD_NUMBER;
+
+bool IsIntegerConversion(char c) { return c && strchr("duioxX", c) != nullptr; }
+bool IsFloatConversion(char c) { return c == 'f' || c == 'e' || c == 'E'; }
+
+int32_t ReadNumber(const char* text, int length, int* i) {
+  int32_t n = 0;
+  while (*i < length && text[*i] >= '0' && text[*i] <= '9') {
+    if (n < kMaxFieldNumber) n = n * 10 + (text[*i] - '0');
+    if (n > kMaxFieldNumber) n = kMaxFieldNumber;
+    ++*i;
+  }
+  return n;
+}
+
+}  // namespace
+
+// ---- spec ---------------------------------------------------------------------------
+
+TypedFormatSpec TypedFormatSpec::Parse(const char* text, int length) {
+  TypedFormatSpec spec;
+  if (length <= 0) {
+    spec.m_bInvalid = true;
+    return spec;
+  }
+  const char conversion = text[length - 1];
+  int i = 0;
+  while (i < length - 1 && text[i] && strchr("+-#0", text[i])) spec.m_strFlags += text[i++];
+  spec.m_iWidth = ReadNumber(text, length - 1, &i);
+  if (i < length - 1 && text[i] == '.') {
+    ++i;
+    spec.m_iPrecision = ReadNumber(text, length - 1, &i);
+  }
+  if (IsIntegerConversion(conversion) && i + 2 <= length - 1 && text[i] == 'l' &&
+      text[i + 1] == 'l')
+    i += 2;
+  spec.m_cConversion = conversion;
+  const bool plainPercent = conversion == '%' && length == 1;
+  if (i != length - 1 || (conversion == '%' && !plainPercent)) {
+    spec = TypedFormatSpec();
+    spec.m_bInvalid = true;
+  }
+  return spec;
+}
+
+void TypedFormatSpec::Before(std::ostream& stream) const {
+  const bool left = m_strFlags.find('-') != std::string::npos;
+  if (m_strFlags.find('+') != std::string::npos) stream.setf(std::ios::showpos);
+  if (left)
+    stream.setf(std::ios::left, std::ios::adjustfield);
+  else if (m_strFlags.find('0') != std::string::npos)
+    stream.fill('0');
+  if (m_strFlags.find('#') != std::string::npos) {
+    stream.setf(std::ios::showbase);
+    if (IsFloatConversion(m_cConversion)) stream.setf(std::ios::showpoint);
+  }
+  if (m_iWidth > 0) stream.width(m_iWidth);
+  if (m_iPrecision != -1) stream.precision(m_iPrecision);
+}
+
+void TypedFormatSpec::After(std::ostream& stream) const {
+  const bool left = m_strFlags.find('-') != std::string::npos;
+  if (m_iPrecision != -1) stream.precision(6);
+  if (m_strFlags.find('+') != std::string::npos) stream.unsetf(std::ios::showpos);
+  if (left)
+    stream.setf(std::ios::right, std::ios::adjustfield);
+  else if (m_strFlags.find('0') != std::string::npos)
+    stream.fill(' ');
+  if (m_strFlags.find('#') != std::string::npos) {
+    if (IsFloatConversion(m_cConversion)) stream.unsetf(std::ios::showpoint);
+    stream.unsetf(std::ios::showbase);
+  }
+}
+
+void TypedFormatSpec::WriteInt(std::ostream& stream, int64_t value) const {
+  switch (m_cConversion) {
+    case 'X':
+      stream.setf(std::ios::uppercase);
+      stream << std::hex << value;
+      stream.unsetf(std::ios::uppercase);
+      stream << std::dec;
+      break;
+    case 'x':
+      stream << std::hex << value << std::dec;
+      break;
+    case 'o':
+      stream << std::oct << value << std::dec;
+      break;
+    case 'e':
+      stream.setf(std::ios::scientific, std::ios::floatfield);
+      stream << value;
+      stream.setf(std::ios::fixed, std::ios::floatfield);
+      break;
+    case 'E':
+      stream.setf(std::ios::scientific, std::ios::floatfield);
+      stream.setf(std::ios::uppercase);
+      stream << value;
+      stream.unsetf(std::ios::uppercase);
+      stream.setf(std::ios::fixed, std::ios::floatfield);
+      break;
+    case 'f':
+      stream.setf(std::ios::fixed, std::ios::floatfield);
+      stream << value;
+      break;
+    default:
+      stream << value;
+      break;
+  }
+}
+
+void TypedFormatSpec::WriteDouble(std::ostream& stream, double value) const {
+  switch (m_cConversion) {
+    case 'f':
+      stream.setf(std::ios::fixed, std::ios::floatfield);
+      stream << value;
+      break;
+    case 'e':
+      stream.setf(std::ios::scientific, std::ios::floatfield);
+      stream << value;
+      stream.setf(std::ios::fixed, std::ios::floatfield);
+      break;
+    case 'E':
+      stream.setf(std::ios::scientific, std::ios::floatfield);
+      stream.setf(std::ios::uppercase);
+      stream << value;
+      stream.unsetf(std::ios::uppercase);
+      stream.setf(std::ios::fixed, std::ios::floatfield);
+      break;
+    default:
+      stream << value;  // the stream's current notation
+      break;
+  }
+}
+
+// ---- formatter --------------------------------------------------------------------
+
+TypedFormatter::TypedFormatter(const char* format) {
+  const std::string copy = format ? format : "";
+  Parse(copy.c_str());
+}
+
+void TypedFormatter::Parse(const char* format) {
+  m_result.clear();
+  m_stream.clear();
+  m_stream.str(std::string());
+  m_literals.clear();
+  m_specs.clear();
+  const std::string text = format ? format : "";
+  size_t p = 0;
+  for (;;) {
+    const size_t percent = text.find('%', p);
+    if (percent == std::string::npos) {
+      if (p < text.size()) m_literals.push_back(text.substr(p));
+      return;
+    }
+    m_literals.push_back(text.substr(p, percent - p));
+    const size_t letter = text.find_first_of(kConversions, percent + 1);
+    if (letter == std::string::npos) {
+      m_literals.back() += text.substr(percent + 1);
+      return;
+    }
+    TypedFormatSpec spec =
+        TypedFormatSpec::Parse(text.c_str() + percent + 1, static_cast<int>(letter - percent));
+    if (spec.m_bInvalid) {
+      // The "%" goes; what followed it stays literal text.
+      m_specs.push_back(TypedFormatSpec());
+      p = percent + 1;
+    } else {
+      m_specs.push_back(spec);
+      p = letter + 1;
+    }
+  }
+}
+
+void TypedFormatter::EmitLiteral() {
+  if (m_literals.empty()) return;
+  m_stream << m_literals.front();
+  m_literals.pop_front();
+}
+
+bool TypedFormatter::Lead() {
+  if (m_literals.empty()) return false;
+  EmitLiteral();
+  while (!m_specs.empty() && (m_specs.front().m_cConversion == '%' || m_specs.front().IsEmpty())) {
+    if (m_specs.front().m_cConversion == '%') m_stream << '%';
+    m_specs.pop_front();
+    EmitLiteral();
+  }
+  return true;
+}
+
+void TypedFormatter::Trail() {
+  if (m_literals.empty()) Drain();
+}
+
+void TypedFormatter::Drain() {
+  m_result += m_stream.str();
+  m_stream.str(std::string());
+}
+
+TypedFormatter& TypedFormatter::PutInteger(int64_t value, Kind kind) {
+  if (!Lead()) return *this;
+  if (!m_specs.empty()) {
+    const TypedFormatSpec spec = m_specs.front();
+    m_specs.pop_front();
+    const char c = spec.m_cConversion;
+    const bool isSigned = c == 'd' || c == 'i';
+    const bool isUnsigned = c == 'u' || c == 'o' || c == 'x' || c == 'X';
+    if (isSigned || isUnsigned) {
+      int64_t shown = value;
+      if (kind != KIND_UCHAR) {
+        const uint32_t bits = static_cast<uint32_t>(value);
+        shown = isSigned ? static_cast<int64_t>(static_cast<int32_t>(bits)) : static_cast<int64_t>(bits);
+      }
+      spec.Before(m_stream);
+      spec.WriteInt(m_stream, shown);
+      spec.After(m_stream);
+    } else if (c == 'c' && kind == KIND_UCHAR) {
+      spec.Before(m_stream);
+      m_stream << static_cast<char>(value);
+      spec.After(m_stream);
+    }
+  }
+  Trail();
+  return *this;
+}
+
+TypedFormatter& TypedFormatter::PutText(const char* text, size_t length, bool allowPointer) {
+  if (!Lead()) return *this;
+  if (!m_specs.empty()) {
+    const TypedFormatSpec spec = m_specs.front();
+    m_specs.pop_front();
+    if (spec.m_cConversion == 's' && text) {
+      size_t n = length;
+      if (spec.m_iPrecision >= 0 && static_cast<size_t>(spec.m_iPrecision) < n)
+        n = static_cast<size_t>(spec.m_iPrecision);
+      spec.Before(m_stream);
+      m_stream << std::string(text, n);
+      spec.After(m_stream);
+    } else if (spec.m_cConversion == 'p' && allowPointer) {
+      spec.Before(m_stream);
+      m_stream << static_cast<const void*>(text);
+      spec.After(m_stream);
+    }
+  }
+  Trail();
+  return *this;
+}
+
+TypedFormatter& TypedFormatter::PutFloating(double value) {
+  if (!Lead()) return *this;
+  if (!m_specs.empty()) {
+    const TypedFormatSpec spec = m_specs.front();
+    m_specs.pop_front();
+    spec.Before(m_stream);
+    spec.WriteDouble(m_stream, value);
+    spec.After(m_stream);
+  }
+  Trail();
+  return *this;
+}
+
+TypedFormatter& TypedFormatter::PutInt(int32_t value) { return PutInteger(value, KIND_SIGNED); }
+TypedFormatter& TypedFormatter::PutShort(int16_t value) { return PutInteger(value, KIND_SIGNED); }
+TypedFormatter& TypedFormatter::PutUShort(uint16_t value) { return PutInteger(value, KIND_UNSIGNED); }
+TypedFormatter& TypedFormatter::PutUInt(uint32_t value) { return PutInteger(value, KIND_UNSIGNED); }
+TypedFormatter& TypedFormatter::PutUChar(uint8_t value) { return PutInteger(value, KIND_UCHAR); }
+TypedFormatter& TypedFormatter::PutCharPtrC(int32_t value) { return PutInteger(value, KIND_SIGNED); }
+
+TypedFormatter& TypedFormatter::PutCharPtr(const char* text) {
+  return PutText(text, text ? strlen(text) : 0, true);
+}
+
+TypedFormatter& TypedFormatter::PutCharArray(const char* text, int size) {
+  size_t n = 0;
+  while (text && static_cast<int>(n) < size && text[n]) ++n;
+  return PutText(text, n, true);
+}
+
+TypedFormatter& TypedFormatter::PutStdString(const std::string& text) {
+  return PutText(text.c_str(), text.size(), false);
+}
+
+TypedFormatter& TypedFormatter::PutDouble(float value) { return PutFloating(value); }
+TypedFormatter& TypedFormatter::PutDouble64(double value) { return PutFloating(value); }
+
+void TypedFormatter::Finish() {
+  while (!m_literals.empty()) {
+    EmitLiteral();
+    if (!m_specs.empty()) {
+      if (m_specs.front().m_cConversion == '%') m_stream << '%';
+      m_specs.pop_front();
+    }
+  }
+  m_literals.clear();
+  m_specs.clear();
+  Drain();
+}
+
+std::string TypedFormatter::str() {
+  Finish();
+  return m_result;
+}
+
+const char* TypedFormatter::c_str() {
+  Finish();
+  return m_result.c_str();
+}
+
+// ---- helpers ------------------------------------------------------------------------
+
+const char* GetFormatTypeName(char conversion) {
+  switch (conversion) {
+    case 'c':
+      return "字符";
+    case 'd':
+    case 'i':
+      return "带符号十进制整数[short,int,long,Int64]";
+    case 'o':
+      return "无符号八进制整数[unsigned short,unsigned int,unsigned long ,unsigned Int64]";
+    case 'u':
+      return "无符号十进制整数[unsigned short,unsigned int,unsigned long ,unsigned Int64]";
+    case 'x':
+      return "无符号十六进制整数，用小写字母<abcdef>[unsigned short,unsigned int,unsigned long ,unsigned Int64]";
+    case 'X':
+      return "无符号十六进制整数，用大写字母<ABCDEF>[unsigned short,unsigned int,unsigned long ,unsigned Int64]";
+    case 'e':
+    case 'E':
+      return "浮点数，科学计数法显示[float,double]";
+    case 'f':
+      return "浮点数[float,double]";
+    case 'p':
+      return "void指针";
+    case 's':
+      return "c风格字符串或string";
+    default:
+      return "未知类型";
+  }
+}
+
+namespace {
+
+int CopyOut(TypedFormatter& f, char* buffer, int size) {
+  const std::string& text = f.str();
+  const int needed = static_cast<int>(text.size()) + 1;
+  if (!buffer || size < needed) return -1;
+  memcpy(buffer, text.c_str(), static_cast<size_t>(needed));
+  return needed;
+}
+
+}  // namespace
+
+int FormatBuf0(char* buffer, int size, const char* format) {
+  TypedFormatter f(format);
+  return CopyOut(f, buffer, size);
+}
+
+int FormatBufInt(char* buffer, int size, const char* format, int32_t a) {
+  TypedFormatter f(format);
+  f.PutInt(a);
+  return CopyOut(f, buffer, size);
+}
+
+int FormatBufIntStr(char* buffer, int size, const char* format, int32_t a, const char* b) {
+  TypedFormatter f(format);
+  f.PutInt(a).PutCharPtr(b);
+  return CopyOut(f, buffer, size);
+}
+
+int FormatBufStrStrInt(char* buffer, int size, const char* format, const char* a, const char* b,
+                       int32_t c) {
+  TypedFormatter f(format);
+  f.PutCharPtr(a).PutCharPtr(b).PutInt(c);
+  return CopyOut(f, buffer, size);
+}
+
+int FormatBufStrStrIntInt(char* buffer, int size, const char* format, const char* a,
+                          const char* b, int32_t c, int32_t d) {
+  TypedFormatter f(format);
+  f.PutCharPtr(a).PutCharPtr(b).PutInt(c).PutInt(d);
+  return CopyOut(f, buffer, size);
+}
+
+int FormatBufCharPtr(char* buffer, int size, const char* format, const char* a) {
+  TypedFormatter f(format);
+  f.PutCharPtr(a);
+  return CopyOut(f, buffer, size);
+}
+
+int FormatBufCharPtrB(char* buffer, int size, const char* format, const char* a) {
+  TypedFormatter f(format);
+  f.PutCharPtrB(a);
+  return CopyOut(f, buffer, size);
+}
+
+int FormatBufCharPtr2(char* buffer, int size, const char* format, const char* a, const char* b) {
+  TypedFormatter f(format);
+  f.PutCharPtr(a).PutCharPtr(b);
+  return CopyOut(f, buffer, size);
+}
+
+int FormatBufStr(char* buffer, int size, const char* format, int32_t a) {
+  TypedFormatter f(format);
+  f.PutCharPtrC(a);
+  return CopyOut(f, buffer, size);
+}
+
+int FormatBufLong2(char* buffer, int size, const char* format, int32_t a, int32_t b) {
+  TypedFormatter f(format);
+  f.PutCharPtrC(a).PutCharPtrC(b);
+  return CopyOut(f, buffer, size);
+}
+
+int FormatBufLong3(char* buffer, int size, const char* format, int32_t a, int32_t b, int32_t c) {
+  TypedFormatter f(format);
+  f.PutCharPtrC(a).PutCharPtrC(b).PutCharPtrC(c);
+  return CopyOut(f, buffer, size);
+}
+
+int FormatBufCharPtr4(char* buffer, int size, const char* format, const char* a, const char* b,
+                      const char* c, const char* d) {
+  TypedFormatter f(format);
+  f.PutCharPtr(a).PutCharPtr(b).PutCharPtr(c).PutCharPtr(d);
+  return CopyOut(f, buffer, size);
+}
