@@ -111,15 +111,17 @@ void InputKey(HWND hwnd, int vk, bool down, DWORD time) {
   bool sys = alt || generic == VK_MENU || generic == VK_F10;
   UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
   LPARAM lParam = 1 | (static_cast<LPARAM>(scan) << 16) | (extended ? (1 << 24) : 0) |
-                  ((alt && down) ? (1 << 29) : 0) | ((down ? wasDown : true) ? (1 << 30) : 0) |
+                  (alt ? (1 << 29) : 0) | ((down ? wasDown : true) ? (1 << 30) : 0) |
                   (down ? 0 : (static_cast<LPARAM>(1) << 31));
-  HWND target = IsLive(g_focus) && TopLevelOf(g_focus) == TopLevelOf(hwnd) ? g_focus : hwnd;
+  // Keyboard input goes to the focus window, wherever the back end saw it.
+  HWND target = IsLive(g_focus) ? g_focus : hwnd;
   PostInput(target, message, static_cast<WPARAM>(generic), lParam, time);
 }
 
 void InputChar(HWND hwnd, char16_t unit, DWORD time) {
   if (!IsLive(hwnd) || unit == 0) return;
-  HWND target = IsLive(g_focus) && TopLevelOf(g_focus) == TopLevelOf(hwnd) ? g_focus : hwnd;
+  // Keyboard input goes to the focus window, wherever the back end saw it.
+  HWND target = IsLive(g_focus) ? g_focus : hwnd;
   PostInput(target, WM_CHAR, unit, 1, time);
 }
 
@@ -183,7 +185,8 @@ void InputWheel(HWND hwnd, int delta, int x, int y, DWORD time) {
   // Deltas beyond one signed word are cut to it, as the message can hold no more.
   if (delta > 32767) delta = 32767;
   if (delta < -32768) delta = -32768;
-  HWND target = IsLive(g_focus) && TopLevelOf(g_focus) == TopLevelOf(hwnd) ? g_focus : hwnd;
+  // Keyboard input goes to the focus window, wherever the back end saw it.
+  HWND target = IsLive(g_focus) ? g_focus : hwnd;
   PostInput(target, WM_MOUSEWHEEL, MAKEWPARAM(MouseKeyFlags(), delta), MAKELPARAM(p.x, p.y), time);
 }
 
