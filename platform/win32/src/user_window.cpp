@@ -230,9 +230,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD styl
   const int kLimit = 1 << 15;
   if (x != CW_USEDEFAULT && (x <= -kLimit || x >= kLimit)) x = 0;
   if (y != CW_USEDEFAULT && (y <= -kLimit || y >= kLimit)) y = 0;
-  if (width == CW_USEDEFAULT || width < 0) width = 640;
-  if (height == CW_USEDEFAULT || height < 0) height = 480;
-  if (width >= kLimit || height >= kLimit) {
+  if (width == CW_USEDEFAULT) width = 640;
+  if (height == CW_USEDEFAULT) height = 480;
+  if (width < 0 || height < 0 || width >= kLimit || height >= kLimit) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
