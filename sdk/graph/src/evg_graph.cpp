@@ -13,6 +13,8 @@
 namespace {
 
 ev_graph::EvgDevice* g_pCurrentDevice = nullptr;
+// The window engine, made only by name, comes in with the graph engine.
+__attribute__((used)) EvClassType* const kWindowEngineClass = &ev_graph::EvWindowMgr::ms_classType;
 // The "Graph" category, held from Init to the end of Shutdown.
 ev_base::SmartPtr<ev_base::EvLog> g_graphLog;
 

@@ -8,6 +8,10 @@
 #include "base/core/ev_event.h"
 #include "base/core/ev_log.h"
 #include "base/data/ev_ini.h"
+#include "graph/evg_device.h"
+#include "graph/evg_framework.h"
+#include "graph/evg_graph.h"
+#include "graph/window_win32.h"
 
 EvEvent g_evWindowCreate("WindowCreate", "p", ED_LOCAL);
 EvEvent g_evWindowDestroy("WindowDestroy", "p", ED_LOCAL);
@@ -44,6 +48,11 @@ EvEvent g_evWndClose("wnd_close", "", ED_LOCAL);
 
 namespace ev_graph {
 namespace {
+
+// Classes that are only ever made by name come into the program with the
+// window engine, or the class registry would not know them.
+__attribute__((used)) EvClassType* const kClassesMadeByName[] = {
+    &EvWin32Window::ms_classType, &EvGraph::ms_classType, &EvFramework::ms_classType, &EvgDevice::ms_classType};
 
 EvWindowList g_windowList = {nullptr, nullptr};
 EvWindowMgr* g_pWindowMgr = nullptr;

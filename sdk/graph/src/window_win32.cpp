@@ -100,6 +100,12 @@ HWND EvWin32Window::MakeNativeWindow(const char* title, int32_t x, int32_t y, in
 
   if (width == 0) width = 640;
   if (height == 0) height = 480;
+  // A negative size is no window: refused like any other the platform refuses.
+  if (width < 0 || height < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    ShowLastError();
+    return nullptr;
+  }
 
   std::string titleText = title;
   if (title[0] == '?') {
