@@ -29,6 +29,9 @@ void EvReadProcessorInfo(EvProcessorInfo* info);
 double EvGetHighResCounter();
 uint64_t EvGetHighResTicks();
 
+// True when the ticks come from the time-stamp counter.
+bool EvIsTimeStampCounterUsable();
+
 // Seconds per tick; callers multiply a tick difference by it.
 extern double EvSecondsPerTick;
 

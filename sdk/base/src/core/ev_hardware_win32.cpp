@@ -87,6 +87,8 @@ uint64_t EvGetHighResTicks() {
 
 double EvGetHighResCounter() { return static_cast<double>(EvGetHighResTicks()); }
 
+bool EvIsTimeStampCounterUsable() { return s_bUseTimeStampCounter; }
+
 void EvSetHighResTickSource(EvHighResTickSource source) { s_tickSource = source; }
 
 // ---- machine-facts collector ---------------------------------------------------
