@@ -5,7 +5,8 @@
 // and queues their begin and end command texts with the console command
 // manager; expired events are removed. Times are EvTime seconds in the
 // machine's local time zone. An event whose dates cannot be scheduled
-// (invalid start, end before start, a recurrence of every 0) expires at its
+// (invalid start, end before start, a recurrence of every 0, a weekly one
+// without weekdays) expires at its
 // first update with one line on the "Event" category.
 #pragma once
 

@@ -33,7 +33,7 @@ class EvHeap {
   EvHeap(const EvHeap&) = delete;
   EvHeap& operator=(const EvHeap&) = delete;
 
-  // Null for 0 and when the C run-time heap has nothing left.
+  // Null (and a log line) for 0 and when the C run-time heap has nothing left.
   void* Allocate(size_t n);
   void Free(void* p);
   // True when the byte before the block is one of the three block tags.

@@ -124,6 +124,8 @@ bool EvCalendarEvent::CheckSchedule() {
     why = "it ends before it starts";
   else if (m_recurrence >= DAILY && m_recurrence <= YEARLY && m_every <= 0)
     why = "it recurs every 0";
+  else if (m_recurrence == WEEKLY && (m_weekdays & 0x7F) == 0)
+    why = "it has no weekday";
   if (!why) return true;
   SmartPtr<EvLog> log = EventLog();
   if (log) log->Error("EvCalendar: event %d '%s' cannot be scheduled: %s\n", m_id, m_name, why);

@@ -400,7 +400,7 @@ struct BadEntry {
   const char* what;
   uint32_t start;
   uint32_t end;
-  int recurrence;   // 1 daily, 2 weekly, 3 monthly, 4 yearly, else once
+  int recurrence;   // 1 daily, 2 weekly, 3 monthly, 4 yearly, 5 weekly on no day, else once
   int every;
   const char* reason;
 };
@@ -417,6 +417,7 @@ TEST_P(CalendarBadEntryTest, ExpiresAtItsFirstTickWithOneLine) {
   e->SetDuration(60);
   if (c.recurrence == 1) e->SetOncePerDays(c.every);
   if (c.recurrence == 2) e->SetEveryWeeks(c.every, true, true, true, true, true, true, true);
+  if (c.recurrence == 5) e->SetEveryWeeks(1, false, false, false, false, false, false, false);
   if (c.recurrence == 3) e->SetEveryMonths(c.every);
   if (c.recurrence == 4) e->SetEveryYears(c.every);
   cal.Tick(China(2010, 5, 1, 12, 0, 0));
@@ -435,7 +436,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadEntry{"every 0 days", 1200000000u, 0, 1, 0, "it recurs every 0"},
         BadEntry{"every 0 weeks", 1200000000u, 0, 2, 0, "it recurs every 0"},
         BadEntry{"every -1 months", 1200000000u, 0, 3, -1, "it recurs every 0"},
-        BadEntry{"every 0 years", 1200000000u, 0, 4, 0, "it recurs every 0"}));
+        BadEntry{"every 0 years", 1200000000u, 0, 4, 0, "it recurs every 0"},
+        BadEntry{"a week without any window", 1200000000u, 0, 5, 1, "it has no weekday"}));
 
 TEST_F(CalendarTest, WindowsWithoutAnIntervalOrLengthAreDefined) {
   RecordingCalendar cal;

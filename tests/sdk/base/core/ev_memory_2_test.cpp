@@ -82,9 +82,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{300, 304, "medium"}, SizeCase{32767, 32768, "medium"},
                       SizeCase{32768, 32768, "large"}, SizeCase{100000, 100000, "large"}));
 
-TEST_F(HeapTest, ZeroBytesGiveNothing) {
+TEST_F(HeapTest, ZeroBytesGiveNothingAndALine) {
   EXPECT_EQ(m_heap->Allocate(0), nullptr);
+  EXPECT_EQ(m_heap->Allocate16(0), nullptr);
   EXPECT_EQ(m_heap->GetRunningAllocations(), 0);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"EvHeap: a request of 0 bytes gives nothing\n",
+                                                  "EvHeap: a request of 0 bytes gives nothing\n"}));
+  m_seen.clear();
   EXPECT_EQ(m_heap->Msize(nullptr), 0u);
   m_heap->Free(nullptr);
   EXPECT_TRUE(m_seen.empty());
