@@ -7,6 +7,8 @@
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_clock.h"
+#include "base/core/ev_engine.h"
+#include "base/data/ev_ini.h"
 #include "sdk/base/base_test_support.h"
 
 using ev_base::EvSystemInfoImplWin32;
@@ -209,6 +211,49 @@ TEST(SystemInfoDisplayTest, TheGraphicsSeamFillsTheDisplayFacts) {
   info.GetSummary(&summary);
   EXPECT_EQ(summary.m_videoTotalMB, 64);
   EXPECT_EQ(summary.m_videoFreeMB, 48);
+}
+
+}  // namespace
+
+// ---- the clock in the base's own measurements -------------------------------------
+
+namespace {
+
+uint64_t g_engineClock = 0;
+uint64_t EngineClock() { return g_engineClock; }
+
+// Each tick takes 25 ticks of the high-resolution clock.
+class HwClockEngine : public ev_base::EvEngine {
+  EV_OBJECT_DECLARE(HwClockEngine)
+ public:
+  HwClockEngine() { strcpy(m_szName, "hwclock"); }
+  bool Init(ev_base::EvIni&) override { return true; }
+  bool WantsTick() override { return true; }
+  void Tick(int) override { g_engineClock += 25; }
+  void Shutdown() override {}
+};
+EV_OBJECT_IMPLEMENT(HwClockEngine, ev_base::EvEngine, 0, nullptr)
+
+class BaseClockTest : public evtest::StartedBaseTest {
+ protected:
+  BaseClockTest() : StartedBaseTest("+[base.engine]\nclock = local,HwClockEngine\n[base]\nName=hwtest\n") {}
+  void TearDown() override {
+    EvSetHighResTickSource(nullptr);
+    StartedBaseTest::TearDown();
+  }
+};
+
+TEST_F(BaseClockTest, TheEngineTickProfileMeasuresWithTheHighResolutionClock) {
+  g_engineClock = 1000;
+  EvSetHighResTickSource(EngineClock);
+  ev_base::EvEngine* engine = EvGetBase()->FindEngine("hwclock");
+  ASSERT_NE(engine, nullptr);
+  EvGetBase()->TickEngines();
+  EvGetBase()->TickEngines();
+  const ev_base::EvEngineTickProfile& profile = engine->GetTickProfile();
+  EXPECT_EQ(profile.m_callsThisFrame, 1u);
+  EXPECT_EQ(profile.m_timeThisFrame, 25u);
+  EXPECT_EQ(profile.m_timeTotal, 25u);
 }
 
 }  // namespace

@@ -316,3 +316,27 @@ TEST_F(PerfDumpTest, AFileThatDoesNotOpenOrAnUnknownFormatIsFalse) {
 }
 
 }  // namespace
+
+namespace {
+
+class PerfBaseTest : public evtest::StartedBaseTest {
+ protected:
+  PerfBaseTest() : StartedBaseTest("+[base.engine]\n[base]\nName=perftest\n") {}
+};
+
+TEST_F(PerfBaseTest, BaseShutDownFreesTheRootTreeOnly) {
+  static const char kScope[] = "Scope";
+  static const char kAlone[] = "KeptAlone";
+  EvPerfStartProfile(kScope);
+  EvPerfStopProfile();
+  EvPerfNode* alone = EvPerfGetAloneNode(kAlone, nullptr);
+  ASSERT_NE(EvPerfGetRoot()->GetFirstChild(), nullptr);
+  evBaseExit();
+  EXPECT_EQ(EvPerfGetRoot()->GetFirstChild(), nullptr);
+  EXPECT_EQ(EvPerfGetCurrent(), EvPerfGetRoot());
+  EXPECT_EQ(EvPerfGetAloneRoot()->GetFirstChild(), alone);
+  EvPerfGetAloneRoot()->m_firstChild = alone->m_nextSibling;
+  delete alone;
+}
+
+}  // namespace
