@@ -63,7 +63,10 @@ run_one() {
   local name=$1
   local work="$ROOT/$BUILD/afl/$name"
   local timeout=1000
+  # A session input ticks the engine many times; a Lua input may build and
+  # read a hundred tables of the largest size a binding accepts.
   [ "$name" = net_session ] && timeout=3000
+  [ "$name" = lua ] && timeout=5000
   rm -rf "$work"
   mkdir -p "$work/in"
   # Seeds and saved crashes alike, flattened; a crash that is mended is a
