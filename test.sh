@@ -27,7 +27,7 @@ ctest --test-dir build-tsan --output-on-failure -j "$JOBS" -L tsan
 # harness (no fuzzing here: scripts/fuzz.sh does that).
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEV_SANITIZE=ON \
   -DEV_BUILD_BENCH=OFF >/dev/null
-cmake --build build-asan -j "$JOBS" --target test_base test_base_threads test_pack test_net \
+cmake --build build-asan -j "$JOBS" --target test_base_input test_base_threads test_pack test_net \
   test_script fuzz_all
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$JOBS" -L 'unit|fuzz'

@@ -178,8 +178,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   World& w = TheWorld();
   Listener listener;
   EV_NetClient* session = w.device->CreateClient(EV_NET_KIND_TCP);
-  // A session that closes is deleted by the engine's tick; ask before each use.
-  auto alive = [&] { return w.device->HasClient(static_cast<EV_NetClientTcp*>(session)); };
+  // A session that closes is deleted by the engine's tick; ask before each
+  // use, comparing pointers only (a cast would read the freed object).
+  const EV_NetClientTcp* tcp = static_cast<EV_NetClientTcp*>(session);
+  auto alive = [&] { return w.device->HasClient(tcp); };
   if (!session->Bind("127.0.0.1", 0, &listener) || !session->Connect("127.0.0.1", w.port)) {
     session->Release(0);
     Tick(w, 1);
