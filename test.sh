@@ -20,3 +20,15 @@ cd ..
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEV_TSAN=ON >/dev/null
 cmake --build build-tsan -j "$JOBS" --target test_base_threads
 ctest --test-dir build-tsan --output-on-failure -j "$JOBS" -L tsan
+
+# The libraries that read outside input (base, pack, net, script) once more
+# under AddressSanitizer and UndefinedBehaviorSanitizer, in a build of their
+# own, with every fuzz seed and saved crashing input replayed through its
+# harness (no fuzzing here: scripts/fuzz.sh does that). Leaks are looked for
+# in the replays only: test fixtures make file systems they never shut down.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEV_SANITIZE=ON \
+  -DEV_BUILD_BENCH=OFF >/dev/null
+cmake --build build-asan -j "$JOBS" --target test_base_input test_base_threads test_pack test_net \
+  test_script fuzz_all
+ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$JOBS" -L 'unit|fuzz'

@@ -41,12 +41,16 @@ EvScriptVar KeyAt(lua_State* L, int index) {
   }
 }
 
-int ReadTableRec(lua_State* L, int index, EvScriptVar* target, int depth) {
+int ReadTableRec(lua_State* L, int index, EvScriptVar* target, int depth, int* budget) {
   if (!lua_istable(L, index)) return EV_LUA_NOT_TABLE;
   if (depth > EV_LUA_TABLE_DEPTH_MAX || !lua_checkstack(L, 4)) return EV_LUA_NOT_TABLE;
   EvScriptTable entries;
   lua_pushnil(L);
   while (lua_next(L, index) != 0) {
+    if (--*budget < 0) {
+      lua_pop(L, 2);
+      return EV_LUA_NOT_TABLE;
+    }
     EvScriptVar value;
     switch (lua_type(L, -1)) {
       case LUA_TBOOLEAN:
@@ -59,7 +63,7 @@ int ReadTableRec(lua_State* L, int index, EvScriptVar* target, int depth) {
         value.SetString(lua_tostring(L, -1));
         break;
       case LUA_TTABLE:
-        if (ReadTableRec(L, lua_gettop(L), &value, depth + 1) != EV_LUA_OK) {
+        if (ReadTableRec(L, lua_gettop(L), &value, depth + 1, budget) != EV_LUA_OK) {
           lua_pop(L, 2);
           return EV_LUA_NOT_TABLE;
         }
@@ -91,8 +95,11 @@ int EvLua_ReadTableAt(lua_State* L, int index, EvScriptVar* value) {
   int top = lua_gettop(L);
   int slot = AbsIndex(L, index);
   if (slot < 1 || slot > top) return EV_LUA_NOT_TABLE;
-  int code = ReadTableRec(L, slot, value, 0);
+  int budget = EV_LUA_TABLE_ENTRIES_MAX;
+  int code = ReadTableRec(L, slot, value, 0, &budget);
   lua_settop(L, top);
+  if (budget < 0)
+    EvLua_LogError("EvLua_ReadTable: more than %d entries, table refused\n", EV_LUA_TABLE_ENTRIES_MAX);
   return code;
 }
 

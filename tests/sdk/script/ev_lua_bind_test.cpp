@@ -148,6 +148,33 @@ TEST_F(LuaBindTest, HostileTablesFailCleanly) {
   EXPECT_EQ(g_codes, (std::vector<int>{3}));
 }
 
+TEST_F(LuaBindTest, TablesThatShareTablesAtEveryLevelAreRefusedWithALogLine) {
+  // Forty levels of {t, t}: no cycle, but 2^40 entries to walk; and the
+  // largest table read whole beside the smallest one refused.
+  ASSERT_TRUE(script.DoString(
+      "local t = {} for i = 1, 40 do t = {t, t} end shared = t\n"
+      "wide = {} for i = 1, 100000 do wide[i] = i end\n"
+      "wider = {} for i = 1, 100001 do wider[i] = i end"));
+  struct Case {
+    const char* global;
+    int code;
+    size_t entries;
+  } cases[] = {{"shared", 4, 0}, {"wide", 0, 100000}, {"wider", 4, 0}};
+  for (const Case& c : cases) {
+    logged.clear();
+    EvScriptVar v;
+    lua_getglobal(L(), c.global);
+    EXPECT_EQ(EvLua_ReadTable(L(), -1, &v), c.code) << c.global;
+    lua_pop(L(), 1);
+    if (c.code == 0) {
+      EXPECT_EQ(v.GetTable().size(), c.entries) << c.global;
+      EXPECT_TRUE(logged.empty()) << c.global;
+    } else {
+      EXPECT_TRUE(Logged("ERRO EvLua_ReadTable: more than 100000 entries, table refused\n")) << c.global;
+    }
+  }
+}
+
 TEST_F(LuaBindTest, WrongArgumentTypesRaiseClearLuaErrors) {
   lua_register(L(), "describe", Describe);
   ASSERT_TRUE(script.DoString("r = describe(4, 'x', true)"));
