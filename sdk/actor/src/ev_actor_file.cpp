@@ -173,7 +173,7 @@ bool EV_Actor::Read(ev_base::EvArchive& ar) {
     RootLog()->Error("%s: unknown actor version %u\n", "EV_Actor::Serialize", version);
     return false;
   }
-  if (!ev_base::EvDict::SerializeArchive(ar, m_properties)) return false;
+  if (!ev_actor_io::Properties(ar, m_properties)) return false;
   io.Marker();
   if (version == VERSION_101) {
     io.Value(m_shadowMode);
@@ -232,7 +232,7 @@ bool EV_Actor::Write(ev_base::EvArchive& ar, uint32_t version) {
   if (version != VERSION_100 && version != VERSION_101) return false;
   Stream io(ar);
   io.Value(version);
-  if (!io.Ok() || !ev_base::EvDict::SerializeArchive(ar, m_properties)) return false;
+  if (!io.Ok() || !ev_actor_io::Properties(ar, m_properties)) return false;
   io.Marker();
   auto settings = [&]() {
     io.Value(m_shadowMode);

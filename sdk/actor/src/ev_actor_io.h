@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/data/ev_archive.h"
+#include "base/data/ev_dict.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the files are little-endian");
 
@@ -92,5 +93,9 @@ class Stream {
   ev_base::EvArchive& m_ar;
   bool m_bad = false;
 };
+
+// The property dictionary in its archive form. Stored entries go in name
+// order, so that a file read and written again keeps its bytes.
+bool Properties(ev_base::EvArchive& ar, ev_base::EvDict& dict);
 
 }  // namespace ev_actor_io

@@ -11,8 +11,30 @@ EV_ObjectData::EV_ObjectData() : m_refCount(0), m_kind(EV_OBJKIND_CREATED) {}
 
 EV_ObjectData::~EV_ObjectData() {}
 
+using ev_actor_io::Stream;
+
+bool ev_actor_io::Properties(ev_base::EvArchive& ar, ev_base::EvDict& dict) {
+  if (ar.IsLoading()) return ev_base::EvDict::SerializeArchive(ar, dict);
+  std::vector<std::string> names;
+  std::string name;
+  for (ev_base::EvDictValue* v = dict.FirstItem(name); v; v = dict.NextItem(name))
+    names.push_back(name);
+  std::sort(names.begin(), names.end());
+  Stream io(ar);
+  uint32_t version = 1;
+  uint32_t count = static_cast<uint32_t>(names.size());
+  io.Value(version);
+  io.Value(count);
+  for (std::string& entry : names) {
+    io.Text(entry);
+    if (!io.Ok() || !ev_base::EvDictValue::SerializeArchive(ar, *dict.Find(entry.c_str())))
+      return false;
+  }
+  return io.Ok();
+}
+
 bool EV_ObjectData::Serialize(ev_base::EvArchive& ar) {
-  if (!ev_base::EvDict::SerializeArchive(ar, m_properties)) return false;
+  if (!ev_actor_io::Properties(ar, m_properties)) return false;
   ev_actor_io::Stream io(ar);
   io.Marker();
   return io.Ok();
