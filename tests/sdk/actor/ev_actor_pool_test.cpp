@@ -193,7 +193,7 @@ TEST_F(ActorPoolTest, TheTickClearsTheStatisticsAndCountsUpdatedAndParkedInstanc
   EXPECT_EQ(g_actorStats.m_renderTime, 0);
   EXPECT_EQ(g_actorStats.m_instancesUpdated, 2);  // a and, through it, b
   EXPECT_EQ(g_actorStats.m_instancesParked, 1);
-X
+  EXPECT_EQ(g_actorStats.m_skelBones, 6);  // three bones sampled for each of a and b
 
   std::vector<std::string> lines;
   m_engine->PrintStats([](void* ctx, const char* line) {
