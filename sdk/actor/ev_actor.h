@@ -121,6 +121,10 @@ class EV_Actor : public EV_ObjectData {
   bool MergeAct(EV_Actor& other);
   bool Sample(float frame);
   bool SampleBlend(float frame, float secondFrame, float weight);
+  // The same, also copying each sampled bone's current matrix to out[bone]
+  // for bones below count (an instance's link points, in one pass).
+  bool SampleInto(float frame, EvMatrix43* out, size_t count);
+  bool SampleBlendInto(float frame, float secondFrame, float weight, EvMatrix43* out, size_t count);
 
   SBone* FindBone(const std::string& name);
   SBone* GetBone(uint8_t index);

@@ -40,11 +40,6 @@ struct SActorBox {
   EvVector3 m_centre;
 };
 
-struct SLinkPoint {
-  std::string m_name;
-  EvMatrix43 m_transform;
-};
-
 class EV_ActorInstance : public EV_ObjectInst {
   EV_OBJECT_DECLARE(EV_ActorInstance)
 
@@ -123,7 +118,10 @@ class EV_ActorInstance : public EV_ObjectInst {
   EV_ActorInstance* GetNextSibling() const { return m_pNextSibling; }
   const std::string& GetLinkName() const { return m_linkName; }
   EV_Actor* GetActor() const { return m_pActor; }
-  const std::vector<SLinkPoint>& GetLinkPoints() const { return m_linkPoints; }
+  // Link point i: the name and transform of the definition's bone i.
+  size_t GetLinkPointCount() const { return m_linkNames.size(); }
+  const std::string& GetLinkPointName(size_t i) const { return m_linkNames[i]; }
+  const EvMatrix43& GetLinkPoint(size_t i) const { return m_linkTransforms[i]; }
   const std::vector<EV_ObjectInst*>& GetSkins() const { return m_skins; }
   const std::vector<EV_ObjectInst*>& GetEffects() const { return m_effects; }
   const SActorBox& GetHitBox() const { return m_hitBox; }
@@ -142,7 +140,6 @@ class EV_ActorInstance : public EV_ObjectInst {
   void DetachFromParent();
   void HangUnder(EV_ActorInstance* parent);
   void InitBoxes();
-  void CopyBonesToLinkPoints();
   void AfterSample(float frame);
   void DestroyParts();
   float ClockStep(int ms) const;
@@ -178,7 +175,10 @@ class EV_ActorInstance : public EV_ObjectInst {
   bool m_bReverse;
 
   EV_Actor* m_pActor;
-  std::vector<SLinkPoint> m_linkPoints;
+  // Link points, one per bone: names and transforms apart, so that the
+  // per-frame copy runs over packed matrices.
+  std::vector<std::string> m_linkNames;
+  std::vector<EvMatrix43> m_linkTransforms;
   std::vector<EV_ObjectInst*> m_skins;    // owned through the engine
   std::vector<EV_ObjectInst*> m_effects;  // owned through the engine
   std::string m_linkName;

@@ -155,8 +155,8 @@ void EV_ActorInstance::SetActive(bool on, bool force) {
 
 const EvMatrix43* EV_ActorInstance::FindLinkPoint(const char* name) const {
   if (!name) return nullptr;
-  for (const SLinkPoint& point : m_linkPoints)
-    if (point.m_name == name) return &point.m_transform;
+  for (size_t i = 0; i < m_linkNames.size(); ++i)
+    if (m_linkNames[i] == name) return &m_linkTransforms[i];
   return nullptr;
 }
 
@@ -286,10 +286,14 @@ bool EV_ActorInstance::Create(ev_graph::EvgDevice* device, const std::vector<uin
   m_pDevice = device;
   m_pActor->Sample(0.0f);
   // Link points are made once: linked children point into them.
-  if (m_linkPoints.empty()) {
-    m_linkPoints.reserve(m_pActor->m_bones.size());
-    for (const SBone& bone : m_pActor->m_bones) m_linkPoints.push_back({bone.m_name, bone.m_current});
-    if (!m_linkPoints.empty()) m_linkPoints[0].m_transform.SetIdentity();
+  if (m_linkNames.empty()) {
+    m_linkNames.reserve(m_pActor->m_bones.size());
+    m_linkTransforms.reserve(m_pActor->m_bones.size());
+    for (const SBone& bone : m_pActor->m_bones) {
+      m_linkNames.push_back(bone.m_name);
+      m_linkTransforms.push_back(bone.m_current);
+    }
+    if (!m_linkTransforms.empty()) m_linkTransforms[0].SetIdentity();
   }
   EvEngineActor* engine = EvEngineActor_Get();
   if (engine) {

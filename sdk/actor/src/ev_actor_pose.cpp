@@ -1,6 +1,7 @@
 // Pose playback: the pose clock, blends, skeleton evaluation and pose events.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "actor/actor_sys.h"
 #include "actor/ev_actor_instance.h"
@@ -131,12 +132,6 @@ void EV_ActorInstance::FirePoseEvents(float from, float to, const SPose* pose) {
   }
 }
 
-void EV_ActorInstance::CopyBonesToLinkPoints() {
-  const size_t n = m_linkPoints.size() < m_pActor->m_bones.size() ? m_linkPoints.size()
-                                                                   : m_pActor->m_bones.size();
-  for (size_t i = 1; i < n; ++i) m_linkPoints[i].m_transform = m_pActor->m_bones[i].m_current;
-}
-
 void EV_ActorInstance::AfterSample(float frame) {
   const std::vector<SFrameBox>& boxes = m_pActor->m_frameBoxes;
   const size_t index = static_cast<size_t>(frame);
@@ -148,14 +143,17 @@ void EV_ActorInstance::AfterSample(float frame) {
   }
   m_fFrame = frame;
   m_iLastEvaluated = static_cast<int32_t>(frame);
-  CopyBonesToLinkPoints();
 }
 
+// The sampling writes the link points in the same pass as the bones: link
+// point i takes bone i's matrix (the first stays the identity, since the
+// first bone is never sampled, and bones that sampling never reaches keep
+// the matrix they were copied with).
 void EV_ActorInstance::EvaluateFrame(float frame) {
   if (!m_pActor) return;
   if (frame == static_cast<float>(m_iLastEvaluated)) return;
   g_actorStats.m_boneTime -= ActorCounter();
-  const bool ok = m_pActor->Sample(frame);
+  const bool ok = m_pActor->SampleInto(frame, m_linkTransforms.data(), m_linkTransforms.size());
   g_actorStats.m_boneTime += ActorCounter();
   if (ok) AfterSample(frame);
 }
@@ -164,7 +162,8 @@ void EV_ActorInstance::EvaluateBlend(float frame, float fromFrame, float remaini
   if (!m_pActor) return;
   if (frame == static_cast<float>(m_iLastEvaluated)) return;
   g_actorStats.m_boneTime -= ActorCounter();
-  const bool ok = m_pActor->SampleBlend(frame, fromFrame, remaining);
+  const bool ok = m_pActor->SampleBlendInto(frame, fromFrame, remaining, m_linkTransforms.data(),
+                                            m_linkTransforms.size());
   g_actorStats.m_boneTime += ActorCounter();
   if (ok) AfterSample(frame);
 }

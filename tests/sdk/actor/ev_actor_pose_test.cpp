@@ -129,7 +129,7 @@ TEST_F(ActorPoseTest, APosePlaysToItsEndFiringEachEventOnce) {
   // Idle: the clock stands, the skeleton stays at frame 40.
   m_engine->Tick(100);
   EXPECT_FLOAT_EQ(m_inst->GetFrame(), 40.0f);
-  EXPECT_TRUE(Near(m_inst->GetLinkPoints()[1].m_transform, Moved(40, 0, 0)));
+  EXPECT_TRUE(Near(m_inst->GetLinkPoint(1), Moved(40, 0, 0)));
   EXPECT_EQ(m_rec.calls.size(), 5u);
 }
 
@@ -212,8 +212,8 @@ TEST_F(ActorPoseTest, BlendsMixTheOldPoseOutOverSevenFrames) {
   EXPECT_FLOAT_EQ(m_inst->GetBlendRemaining(), 8.0f);
   m_engine->Tick(33);  // q at 0.99: sampled at frame 0 blended with 13 at 8/8
   const float w1 = 8.0f / 8.0f;
-  EXPECT_TRUE(Near(m_inst->GetLinkPoints()[1].m_transform, Moved(0 * (1 - w1) + 13 * w1, 0, 0)))
-      << Show(m_inst->GetLinkPoints()[1].m_transform);
+  EXPECT_TRUE(Near(m_inst->GetLinkPoint(1), Moved(0 * (1 - w1) + 13 * w1, 0, 0)))
+      << Show(m_inst->GetLinkPoint(1));
   EXPECT_FLOAT_EQ(m_inst->GetBlendRemaining(), 8.0f - 0.99f);
   // A second blend right away keeps the remaining frames and blends from q.
   m_engine->Tick(100);  // q at 3.99; remaining 4.01
@@ -224,13 +224,13 @@ TEST_F(ActorPoseTest, BlendsMixTheOldPoseOutOverSevenFrames) {
   EXPECT_FLOAT_EQ(m_inst->GetBlendRemaining(), remaining);
   m_engine->Tick(100);  // p at 13, blended with q's frame 3 at remaining/8
   const float w = remaining / 8.0f;
-  EXPECT_TRUE(Near(m_inst->GetLinkPoints()[1].m_transform, Moved(13 * (1 - w) + 3 * w, 0, 0)))
-      << Show(m_inst->GetLinkPoints()[1].m_transform);
+  EXPECT_TRUE(Near(m_inst->GetLinkPoint(1), Moved(13 * (1 - w) + 3 * w, 0, 0)))
+      << Show(m_inst->GetLinkPoint(1));
   m_engine->Tick(100);  // remaining falls to 1.01 - ... below 1: the blend ends
   EXPECT_FALSE(m_inst->IsBlending());
   EXPECT_FLOAT_EQ(m_inst->GetBlendRemaining(), 8.0f);
   m_engine->Tick(100);
-  EXPECT_TRUE(Near(m_inst->GetLinkPoints()[1].m_transform, Moved(19, 0, 0)));
+  EXPECT_TRUE(Near(m_inst->GetLinkPoint(1), Moved(19, 0, 0)));
 }
 
 TEST_F(ActorPoseTest, AfterAPoseEndsTheNextBlendsFromThePreviousPose) {

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
 
 #include "actor/ev_actor_instance.h"
 #include "base/core/ev_assert.h"
@@ -26,6 +29,31 @@ const char* const kFallbacks[EV_DATA_TYPE_COUNT] = {".eva", ".evs", ".evm", ".ev
 
 }  // namespace
 
+// The statistics read the counter twice around every bone evaluation of
+// every instance, so it has to be cheap: the processor's time-stamp counter
+// where there is one, measured once against the system's counter.
+#if defined(__x86_64__) || defined(__i386__)
+double ActorCounter() { return static_cast<double>(__rdtsc()); }
+
+double ActorSecondsPerTick() {
+  static double seconds = 0.0;
+  if (seconds == 0.0) {
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    const uint64_t tscStart = __rdtsc();
+    const double span = 0.002 * static_cast<double>(frequency.QuadPart);
+    do {
+      QueryPerformanceCounter(&now);
+    } while (static_cast<double>(now.QuadPart - start.QuadPart) < span);
+    const uint64_t ticks = __rdtsc() - tscStart;
+    const double elapsed =
+        static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+    seconds = ticks > 0 ? elapsed / static_cast<double>(ticks) : 1e-9;
+  }
+  return seconds;
+}
+#else
 double ActorCounter() {
   LARGE_INTEGER count;
   QueryPerformanceCounter(&count);
@@ -41,6 +69,7 @@ double ActorSecondsPerTick() {
   }
   return seconds;
 }
+#endif
 
 EvEngineActor* EvEngineActor_Get() { return g_pEngineSystemActor; }
 
