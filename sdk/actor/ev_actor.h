@@ -119,6 +119,9 @@ class EV_Actor : public EV_ObjectData {
   bool Build();
   bool LoadRelatedActFiles(uint32_t unused);
   bool MergeAct(EV_Actor& other);
+  // Whether every animated bone, trail list and the boxes hold exactly the
+  // frame count's frames.
+  bool HoldsItsTimeline() const;
   bool Sample(float frame);
   bool SampleBlend(float frame, float secondFrame, float weight);
   // The same, also copying each sampled bone's current matrix to out[bone]

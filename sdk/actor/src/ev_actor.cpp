@@ -203,11 +203,30 @@ bool EV_Actor::LoadRelatedActFiles(uint32_t) {
       delete data;
       continue;
     }
+    EV_Actor* other = static_cast<EV_Actor*>(data);
+    if (!other->HoldsItsTimeline()) {
+      // The merge pads bones by the file's frame count: a count that its
+      // frames do not bear out would pad without end.
+      RootLog()->Info("---------------- %s does not hold its %d frames\n", name.c_str(),
+                      other->m_frameCount);
+      delete data;
+      continue;
+    }
     RootLog()->Info("---------------- load %s\n", name.c_str());
-    MergeAct(*static_cast<EV_Actor*>(data));
+    MergeAct(*other);
     delete data;
   }
   RootLog()->Info("load related act file used [%d] ms\n", static_cast<int>(timeGetTime() - start));
+  return true;
+}
+
+bool EV_Actor::HoldsItsTimeline() const {
+  const size_t n = static_cast<size_t>(m_frameCount < 0 ? 0 : m_frameCount);
+  if (m_frameCount < 0 || m_frameBoxes.size() != n) return false;
+  for (const SBone& bone : m_bones) {
+    if (bone.m_animated == SBone::ANIMATED && bone.m_frames.size() != n) return false;
+    if (!bone.m_trails.empty() && bone.m_trails.size() != n) return false;
+  }
   return true;
 }
 

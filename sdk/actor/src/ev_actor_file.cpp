@@ -119,8 +119,18 @@ void Bones(Stream& io, std::vector<SBone>& bones) {
   }
 }
 
+// Whether objects of the class may sit in an actor's list of that base
+// ("EV_Skin" or "EV_Effect"). The class is judged before its body is read:
+// an actor inside an actor would let a file nest without end.
+bool Embeddable(EvClassType* type, const char* baseName) {
+  if (!type->IsDerivedFrom(&EV_ObjectData::ms_classType)) return false;
+  if (type->IsDerivedFrom(&EV_Actor::ms_classType)) return false;
+  EvClassType* base = EvClassType::FindByName(baseName);
+  return !base || type->IsDerivedFrom(base);
+}
+
 // Embedded skins or effects: class reference and body each.
-void Objects(Stream& io, std::vector<EV_ObjectData*>& list) {
+void Objects(Stream& io, std::vector<EV_ObjectData*>& list, const char* baseName) {
   uint32_t n = static_cast<uint32_t>(list.size());
   if (!io.Count(n, kMinObject)) return;
   ev_base::EvArchive& ar = io.Archive();
@@ -130,15 +140,20 @@ void Objects(Stream& io, std::vector<EV_ObjectData*>& list) {
     return;
   }
   for (uint32_t i = 0; i < n && io.Ok(); ++i) {
-    ev_base::EvObject* object = ar.ReadObject(nullptr);
-    if (!object) {
+    EvClassType* type = ar.ReadClass();
+    if (!type) {
+      if (ev_base::EvLog* log = GetBaseLog()) log->Warn("Warning: Cannot call ReadObject.\n");
       io.Fail();
       return;
     }
-    if (!object->IsKindOf(&EV_ObjectData::ms_classType)) {
-      RootLog()->Error("%s: embedded [%s] is no definition\n", "EV_Actor::Serialize",
-                       object->GetClassType()->GetName());
-      delete object;
+    if (!Embeddable(type, baseName)) {
+      RootLog()->Error("%s: [%s] cannot be embedded in an actor\n", "EV_Actor::Serialize",
+                       type->GetName());
+      io.Fail();
+      return;
+    }
+    ev_base::EvObject* object = ar.ReadObject(type);
+    if (!object) {
       io.Fail();
       return;
     }
@@ -190,8 +205,8 @@ bool EV_Actor::Read(ev_base::EvArchive& ar) {
   io.Value(m_frameCount);
   Poses(io, m_poses);
   Bones(io, m_bones);
-  Objects(io, m_skins);
-  Objects(io, m_effects);
+  Objects(io, m_skins, "EV_Skin");
+  Objects(io, m_effects, "EV_Effect");
   FrameBoxes(io, m_frameBoxes);
   TextList(io, m_relatedActFiles);
   if (version == VERSION_100) {
@@ -250,8 +265,8 @@ bool EV_Actor::Write(ev_base::EvArchive& ar, uint32_t version) {
   io.Value(m_frameCount);
   Poses(io, m_poses);
   Bones(io, m_bones);
-  Objects(io, m_skins);
-  Objects(io, m_effects);
+  Objects(io, m_skins, "EV_Skin");
+  Objects(io, m_effects, "EV_Effect");
   FrameBoxes(io, m_frameBoxes);
   TextList(io, m_relatedActFiles);
   if (version == VERSION_100) settings();

@@ -13,9 +13,9 @@
 #include "base/data/ev_file.h"
 #include "base/data/ev_ini.h"
 
-EV_OBJECT_IMPLEMENT(ev_audio::EvSound, ev_base::EvEngine, 0, nullptr)
-
 namespace ev_audio {
+
+EV_OBJECT_IMPLEMENT(EvSound, ev_base::EvEngine, 0, nullptr)
 
 namespace {
 
@@ -25,12 +25,10 @@ const int kMixChannels = 32;
 const int kDeviceRate = 22050;
 const int kDeviceChunk = 1024;
 
+// The "Sound" category; the root log keeps it alive.
 ev_base::EvLog* SoundLog() {
-  static ev_base::SmartPtr<ev_base::EvLog> log;
   ev_base::EvLog* root = EvGetBase()->GetRootLog();
-  if (!root) return nullptr;
-  log = root->GetChild("Sound");
-  return log.Get();
+  return root ? root->GetChild("Sound").Get() : nullptr;
 }
 
 // Reads the whole file through the engine's file system.

@@ -47,6 +47,43 @@ TEST_F(ActorFileTest, AnActorFileBeginsWithTheClassNameOfEightBytes) {
   EXPECT_EQ(version, 101u);
 }
 
+TEST_F(ActorFileTest, AClassNameWithATwoByteLengthReadsToo) {
+  const Bytes usual = ReadBytes(kSamples + "lamp.eva");
+  ASSERT_GT(usual.size(), 11u);
+  Bytes wide = {0xFF, 0xFF, 8, 0};
+  wide.insert(wide.end(), usual.begin() + 3, usual.end());
+  std::unique_ptr<EV_Actor> actor(Read(wide));
+  ASSERT_TRUE(actor);
+  EXPECT_EQ(actor->m_frameCount, 1);
+  // A name of 64 bytes or more is no class.
+  wide[2] = 64;
+  EXPECT_EQ(std::unique_ptr<EV_Actor>(Read(wide)), nullptr);
+}
+
+TEST_F(ActorFileTest, PropertiesReadBackWithNestedDictionaries) {
+  EV_Actor actor;
+  FillSimpleActor(actor, 2);
+  actor.m_properties.GetOrAdd("speed")->m_iType = ev_base::EVDICT_FLOAT;
+  actor.m_properties.GetOrAdd("speed")->m_data.f = 2.5f;
+  ev_base::EvDictValue* inner = actor.m_properties.GetOrAdd("inner");
+  inner->m_iType = ev_base::EVDICT_DICT;
+  inner->m_data.dict = new ev_base::EvDict();
+  inner->m_data.dict->GetOrAdd("label")->AllocString("deep");
+  actor.m_properties.GetOrAdd("a")->AllocString("first");
+  const Bytes bytes = ActorFileBytes(actor);
+  std::unique_ptr<EV_Actor> back(Read(bytes));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->m_properties.GetCount(), 3);
+  EXPECT_EQ(back->m_properties.GetFloat("speed", 0), 2.5f);
+  EXPECT_EQ(back->m_properties.GetString("a", ""), "first");
+  const ev_base::EvDictValue* nested = back->m_properties.Find("inner");
+  ASSERT_NE(nested, nullptr);
+  ASSERT_EQ(nested->m_iType, ev_base::EVDICT_DICT);
+  EXPECT_EQ(nested->m_data.dict->GetString("label", ""), "deep");
+  // Entries are stored in name order, so the bytes come back the same.
+  EXPECT_EQ(ActorFileBytes(*back), bytes);
+}
+
 TEST_F(ActorFileTest, TheSampleHeroReadsAsItsDescriptionSays) {
   std::unique_ptr<EV_Actor> hero(ReadSample("hero.koa"));
   ASSERT_TRUE(hero);
@@ -361,6 +398,18 @@ TEST_F(ActorFileTest, AnEmbeddedObjectOfAnUnknownClassFailsTheRead) {
   EXPECT_EQ(CountLines("Cannot call ReadObject"), 1) << AllLines();
 }
 
+TEST_F(ActorFileTest, AnActorEmbeddedInAnActorIsRefusedBeforeItIsRead) {
+  EV_Actor actor;
+  FillSimpleActor(actor, 2);
+  EV_Actor* inner = new EV_Actor();
+  FillSimpleActor(*inner, 2);
+  actor.m_skins.push_back(inner);
+  EV_Actor* read = Read(ActorFileBytes(actor));
+  EXPECT_EQ(read, nullptr);
+  delete read;
+  EXPECT_EQ(CountLines("[EV_Actor] cannot be embedded in an actor"), 1) << AllLines();
+}
+
 TEST_F(ActorFileTest, TheByteReaderRefusesNothingAndObjectsThatAreNoActor) {
   EXPECT_EQ(EvActorReadBytes(nullptr, 10), nullptr);
   const uint8_t none[1] = {0};
@@ -370,6 +419,42 @@ TEST_F(ActorFileTest, TheByteReaderRefusesNothingAndObjectsThatAreNoActor) {
   ar.BeginWrite(64);
   ASSERT_TRUE(ar.WriteObject(&part, true));
   EXPECT_EQ(EvActorReadBytes(ar.GetBuffer(), ar.GetSize()), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Thousands of damaged copies of the sample (bytes changed, cut or doubled):
+// each reads or fails, and what reads writes back.
+TEST_F(ActorFileTest, DamagedCopiesOfASampleNeverCrashTheReader) {
+  const Bytes whole = ReadBytes(kSamples + "hero.koa");
+  ASSERT_GT(whole.size(), 100u);
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  int readBack = 0;
+  for (int round = 0; round < 3000; ++round) {
+    Bytes bad = whole;
+    const int changes = 1 + static_cast<int>(next() % 4);
+    for (int c = 0; c < changes; ++c) {
+      const size_t at = next() % bad.size();
+      switch (next() % 3) {
+        case 0: bad[at] = static_cast<uint8_t>(next()); break;
+        case 1: bad[at] = 0xFF; break;
+        default: bad.insert(bad.begin() + static_cast<long>(at), bad[at]); break;
+      }
+    }
+    if (next() % 4 == 0) bad.resize(next() % bad.size() + 1);
+    std::unique_ptr<EV_Actor> actor(EvActorReadBytes(bad.data(), static_cast<int>(bad.size())));
+    if (!actor) continue;
+    ++readBack;
+    for (int f = -1; f <= actor->m_frameCount; ++f) actor->SampleBlend(f + 0.5f, f * 3.0f, 4.0f);
+    EXPECT_FALSE(ActorFileBytes(*actor).empty());
+  }
+  EXPECT_GT(readBack, 0);  // some changes only touch values
 }
 
 }  // namespace

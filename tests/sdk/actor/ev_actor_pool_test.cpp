@@ -294,3 +294,53 @@ TEST(ActorPackTest, TheSampleHeroLoadsFromThePackWithItsRelatedActFile) {
 }
 
 }  // namespace
+
+namespace {
+
+class RelatedActTest : public ActorEngineTest {};
+
+TEST_F(RelatedActTest, RelatedFilesMergeOnceAndThoseThatBreakTheirFrameCountAreSkipped) {
+  ::mkdir("m", 0755);
+  m_engine->AddSearchPath("m/", EV_DATA_ACTOR);
+  EV_Actor base;
+  FillSimpleActor(base, 4);
+  base.m_relatedActFiles = {"more.koa", "missing.koa", "liar.koa"};
+  WriteBytes("m/base.koa", ActorFileBytes(base));
+  EV_Actor more;
+  more.m_frameCount = 2;
+  more.m_bones.push_back(MakeBone("root", "NULL", {}));
+  more.m_bones.push_back(MakeBone("body", "root", {Moved(50, 0, 0), Moved(51, 0, 0)}));
+  more.m_frameBoxes.resize(2, SFrameBox{EvVector3(1, 1, 1), EvVector3(0, 0, 0)});
+  SPose jump;
+  jump.m_name = "all";  // replaces the base's own "all"
+  jump.m_first = 0;
+  jump.m_last = 1;
+  jump.m_events = {{"land", "", 1}};
+  more.m_poses.Set("all", jump);
+  more.Build();
+  WriteBytes("m/more.koa", ActorFileBytes(more));
+  EV_Actor liar;
+  FillSimpleActor(liar, 2);
+  liar.m_frameCount = 2000000000;
+  WriteBytes("m/liar.koa", ActorFileBytes(liar));
+
+  EV_ActorInstance* inst = CreateActor("base");
+  ASSERT_NE(inst, nullptr);
+  EV_Actor* def = inst->GetActor();
+  EXPECT_EQ(def->m_frameCount, 6);
+  EXPECT_EQ(def->m_frameBoxes.size(), 6u);
+  EXPECT_TRUE(Near(def->m_bones[1].m_frames[5], Moved(51, 0, 0)));
+  // "hand" is not in the related file: it repeats its last frame.
+  ASSERT_EQ(def->m_bones[2].m_frames.size(), 6u);
+  EXPECT_TRUE(Near(def->m_bones[2].m_frames[5], Moved(3, 0, 10)));
+  EXPECT_EQ(def->FindPose("all")->m_first, 4);
+  EXPECT_EQ(def->FindPose("all")->m_events[0].m_frame, 5);
+  EXPECT_EQ(CountLines("---------------- load more.koa\n"), 1);
+  EXPECT_EQ(CountLines("liar.koa does not hold its 2000000000 frames"), 1) << AllLines();
+  EXPECT_EQ(CountLines("load related act file used ["), 1);
+  EXPECT_TRUE(def->LoadRelatedActFiles(0));  // once only
+  EXPECT_EQ(def->m_frameCount, 6);
+  m_engine->DestroyInstance(inst);
+}
+
+}  // namespace

@@ -257,6 +257,12 @@ class SoundTest : public ::testing::Test {
   std::string m_driver;
 };
 
+TEST_F(SoundTest, TheEngineIsRegisteredUnderItsPlainClassName) {
+  EvClassType* type = EvClassType::FindByName("EvSound");
+  ASSERT_NE(type, nullptr);
+  EXPECT_TRUE(type->IsDerivedFrom(&ev_base::EvEngine::ms_classType));
+}
+
 TEST_F(SoundTest, TheInstanceExistsFromInitToShutdown) {
   EXPECT_EQ(EvSound::GetInstance(), nullptr);
   Start();
