@@ -302,9 +302,12 @@ EvSoundEntity* EvSound::CreateEntity(const char* name, int mode, int, float volu
 }
 
 void EvSound::DestroyEntity(EvSoundEntity* entity) {
+  if (!entity) return;
+  // An entity we do not hold was destroyed before: it still counts, so
+  // destroying more than were made trips the check.
   --m_iCntSoundEntity;
   EV_ASSERT(m_iCntSoundEntity>=0);
-  if (!entity || !m_entities.erase(entity)) return;
+  if (!m_entities.erase(entity)) return;
   for (size_t i = 0; i < m_active.size(); ++i)
     if (m_active[i] == entity) {
       m_active.erase(m_active.begin() + static_cast<long>(i));

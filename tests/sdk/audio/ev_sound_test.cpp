@@ -362,7 +362,10 @@ TEST_F(SoundTest, EntitiesArePlacedStartedStoppedAndCounted) {
   EXPECT_FALSE(m_sound->IsActive(a));
   m_sound->DestroyEntity(b);
   EXPECT_EQ(m_sound->GetEntityCount(), 0);
-  EXPECT_NE(evtest::Thrown([&] { m_sound->DestroyEntity(nullptr); }).find("Assert: m_iCntSoundEntity>=0"),
+  m_sound->DestroyEntity(nullptr);
+  EXPECT_EQ(m_sound->GetEntityCount(), 0);
+  // b again: one more destroyed than made.
+  EXPECT_NE(evtest::Thrown([&] { m_sound->DestroyEntity(b); }).find("Assert: m_iCntSoundEntity>=0"),
             std::string::npos);
 }
 
