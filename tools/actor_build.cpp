@@ -109,7 +109,6 @@ bool Describe(const std::string& file, EV_Actor& actor, uint32_t& version) {
   std::string line;
   int number = 0;
   std::map<size_t, BoneText> keys;
-  SPose* pose = nullptr;
   std::string poseKey;
   SPose current;
   bool inPose = false;
@@ -219,7 +218,6 @@ bool Describe(const std::string& file, EV_Actor& actor, uint32_t& version) {
     }
   }
   closePose();
-  (void)pose;
   for (size_t b = 0; b < actor.m_bones.size(); ++b) {
     SBone& bone = actor.m_bones[b];
     if (bone.m_animated != SBone::ANIMATED) continue;
