@@ -83,6 +83,7 @@ HRESULT Device::CreateSwapSurfaces() {
                                m_pp.BackBufferHeight, gpu);
     m_backBuffer->usage = D3DUSAGE_RENDERTARGET;
     m_backBuffer->lockable = (m_pp.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
+    m_backBuffer->internalRefs = 1;
   } else {
     m_backend->DestroySurface(m_backBuffer);
     m_backBuffer->Reallocate(m_pp.BackBufferFormat, m_pp.BackBufferWidth, m_pp.BackBufferHeight);
@@ -93,6 +94,11 @@ HRESULT Device::CreateSwapSurfaces() {
   if (m_autoDepth) {
     m_backend->DestroySurface(m_autoDepth);
     if (!m_pp.EnableAutoDepthStencil) {
+      if (m_ds == m_autoDepth) {
+        DropSurface(m_ds);
+        m_ds = nullptr;
+      }
+      Untrack(m_autoDepth);
       m_autoDepth->Orphan();
       m_autoDepth->Release();
       m_autoDepth = nullptr;
@@ -103,6 +109,7 @@ HRESULT Device::CreateSwapSurfaces() {
       m_autoDepth = new Surface(this, Surface::AUTODEPTH, m_pp.AutoDepthStencilFormat, m_pp.BackBufferWidth,
                                 m_pp.BackBufferHeight, gpu);
       m_autoDepth->usage = D3DUSAGE_DEPTHSTENCIL;
+      m_autoDepth->internalRefs = 1;
     } else {
       m_autoDepth->Reallocate(m_pp.AutoDepthStencilFormat, m_pp.BackBufferWidth, m_pp.BackBufferHeight);
     }
@@ -110,14 +117,26 @@ HRESULT Device::CreateSwapSurfaces() {
       return Fail(D3DERR_OUTOFVIDEOMEMORY, "CreateDevice", "depth buffer %s", FormatName(m_pp.AutoDepthStencilFormat));
   }
   // The back buffer and the automatic depth buffer are the targets again.
-  if (m_rt) m_rt->Release();
-  if (m_ds) m_ds->Release();
+  DropSurface(m_rt);
+  DropSurface(m_ds);
   m_rt = m_backBuffer;
-  m_rt->AddRef();
+  HoldSurface(m_rt);
   m_ds = m_autoDepth;
-  if (m_ds) m_ds->AddRef();
+  HoldSurface(m_ds);
   Bump(kDirtyTarget);
   return D3D_OK;
+}
+
+void Device::HoldSurface(Surface* s) {
+  if (!s) return;
+  s->AddRef();
+  if (!s->container) ++s->internalRefs;
+}
+
+void Device::DropSurface(Surface* s) {
+  if (!s) return;
+  if (!s->container && s->internalRefs) --s->internalRefs;
+  s->Release();
 }
 
 ULONG Device::AddRef() { return ++m_ref; }
@@ -143,8 +162,8 @@ void Device::Shutdown() {
     if (b) ReleaseStateRefs(b->state);
   m_blocks.clear();
   ReleaseStateRefs(m_st);
-  if (m_rt) m_rt->Release();
-  if (m_ds) m_ds->Release();
+  DropSurface(m_rt);
+  DropSurface(m_ds);
   m_rt = m_ds = nullptr;
   for (auto& ps : m_shaders)
     if (ps && m_backend) m_backend->DeletePixelShader(ps.get());
@@ -155,6 +174,7 @@ void Device::Shutdown() {
                         s->kind == Surface::BACKBUFFER ? "back buffer" : "depth buffer");
     if (m_backend) m_backend->DestroySurface(s);
     Untrack(s);
+    s->internalRefs = 0;
     s->Orphan();
     s->Release();
   }
@@ -538,10 +558,10 @@ HRESULT Device::SetRenderTarget(IDirect3DSurface8* pRT, IDirect3DSurface8* pDS) 
   if (ds && (!ds->IsDepth() || !ds->dev || ds->width < colour->width || ds->height < colour->height))
     EVD3D_RET(Fail(D3DERR_INVALIDCALL, "SetRenderTarget", "%s is no depth surface at least as large as the target",
                    ObjName("surf", ds).c_str()));
-  colour->AddRef();
-  if (ds) ds->AddRef();
-  if (m_rt) m_rt->Release();
-  if (m_ds) m_ds->Release();
+  HoldSurface(colour);
+  HoldSurface(ds);
+  DropSurface(m_rt);
+  DropSurface(m_ds);
   m_rt = colour;
   m_ds = ds;
   Bump(kDirtyTarget);

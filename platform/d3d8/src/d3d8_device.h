@@ -187,6 +187,9 @@ class Device final : public IDirect3DDevice8 {
   HRESULT CreateSwapSurfaces();
   HRESULT DrawCommon(CallScope& cs, const char* method, DrawArgs& a);
   void Shutdown();
+  // References the device takes on a surface it binds or owns.
+  static void HoldSurface(Surface* s);
+  static void DropSurface(Surface* s);
 
   // State setters shared by the public calls and state blocks (no logging,
   // values already checked).

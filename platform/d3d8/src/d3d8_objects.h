@@ -78,6 +78,7 @@ class Surface final : public IDirect3DSurface8, public Tracked {
   RECT lockRect{};
   DWORD lockFlags = 0;
   ULONG ref = 1;
+  ULONG internalRefs = 0;  // references the device itself holds
 };
 
 class Texture final : public IDirect3DTexture8, public Tracked {

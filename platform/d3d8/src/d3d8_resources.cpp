@@ -74,9 +74,9 @@ ULONG Surface::AddRef() {
 ULONG Surface::Release() {
   if (container) return container->Release();
   if (ref == 0) return 0;
-  if (ref == 1 && dev && (kind == BACKBUFFER || kind == AUTODEPTH)) {
-    Log(EVD3D8_LOG_ERROR, "Release failed: the device still owns surf#%d; one release too many", id);
-    return 1;
+  if (dev && ref <= internalRefs) {
+    Log(EVD3D8_LOG_ERROR, "Release failed: the device still holds surf#%d; one release too many", id);
+    return ref;
   }
   ULONG r = --ref;
   if (r == 0) delete this;
