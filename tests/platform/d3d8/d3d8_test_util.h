@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -59,6 +60,9 @@ class DeviceTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // What the layer said helps to read a failure.
+    if (HasFailure())
+      for (const std::string& l : LogLines()) std::printf("d3d8 log: %s\n", l.c_str());
     if (m_dev) {
       EXPECT_EQ(m_dev->Release(), 0u);
     }

@@ -430,7 +430,8 @@ std::string FragmentShaderText(const ProgramKey& k, const PixelShader* ps) {
       if (st.bound) {
         s += Fmt("  vec4 tex%u = texture(u_s%u, %s);\n", i, i, uv.c_str());
       } else {
-        s += Fmt("  vec4 tex%u = vec4(0.0, 0.0, 0.0, 1.0);\n", i);
+        // An empty stage reads as white, so untextured geometry keeps its colours.
+        s += Fmt("  vec4 tex%u = vec4(1.0);\n", i);
       }
       if (prevOp == D3DTOP_BUMPENVMAPLUMINANCE) s += Fmt("  tex%u.rgb *= lum;\n", i);
       prevOp = st.colorOp;
@@ -441,6 +442,23 @@ std::string FragmentShaderText(const ProgramKey& k, const PixelShader* ps) {
         if (st.colorOp == D3DTOP_BUMPENVMAPLUMINANCE)
           s += Fmt("  lum = clamp(tex%u.b * u_bumpl[%u].x + u_bumpl[%u].y, 0.0, 1.0);\n", i, i, i);
         continue;
+      }
+      if (!st.bound) {
+        // A stage that reads a texture it does not have passes the current
+        // colour on, so untextured geometry keeps its vertex colour and alpha.
+        bool reads = st.colorOp == D3DTOP_BLENDTEXTUREALPHA || st.colorOp == D3DTOP_BLENDTEXTUREALPHAPM ||
+                     st.alphaOp == D3DTOP_BLENDTEXTUREALPHA || st.alphaOp == D3DTOP_BLENDTEXTUREALPHAPM;
+        auto uses = [](uint8_t op, const uint8_t* args) {
+          bool three = op == D3DTOP_MULTIPLYADD || op == D3DTOP_LERP;
+          for (int j = three ? 0 : 1; j < 3; ++j) {
+            if ((j == 2 && op == D3DTOP_SELECTARG1) || (j == 1 && op == D3DTOP_SELECTARG2)) continue;
+            if ((args[j] & D3DTA_SELECTMASK) == D3DTA_TEXTURE) return true;
+          }
+          return false;
+        };
+        reads = reads || uses(st.colorOp, st.colorArg) ||
+                (st.alphaOp != D3DTOP_DISABLE && st.alphaOp != 0 && uses(st.alphaOp, st.alphaArg));
+        if (reads) continue;
       }
       std::string ca[3] = {StageArg(st.colorArg[0], i), StageArg(st.colorArg[1], i), StageArg(st.colorArg[2], i)};
       std::string aa[3] = {StageArg(st.alphaArg[0], i), StageArg(st.alphaArg[1], i), StageArg(st.alphaArg[2], i)};
