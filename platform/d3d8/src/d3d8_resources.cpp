@@ -261,9 +261,10 @@ HRESULT Buffer::DoLock(const char* method, UINT offset, UINT size, BYTE** pp, DW
   if (cs_.on) cs_.Args("%s, %u, %u, %u", ObjName(index ? "ib" : "vb", this).c_str(), offset, size, flags);
   if (cs_.Injected()) return cs_.Done(cs_.injected);
   if (size == 0 && offset == 0) size = length;
-  bool dyn = (usage & D3DUSAGE_DYNAMIC) != 0;
+  // Static buffers take no-overwrite locks too (the engine's mesh streams
+  // append that way); a discard of a static buffer is a plain lock.
+  if (!(usage & D3DUSAGE_DYNAMIC)) flags &= ~D3DLOCK_DISCARD;
   if (!pp || !dev || locked || offset > length || size > length - offset || size == 0 ||
-      ((flags & (D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE)) && !dyn) ||
       ((flags & D3DLOCK_DISCARD) && (flags & D3DLOCK_NOOVERWRITE)))
     return cs_.Done(Fail(D3DERR_INVALIDCALL, method, "%s#%d of %u bytes: lock of %u at %u with flags 0x%X%s",
                          index ? "ib" : "vb", id, length, size, offset, flags, locked ? " while locked" : ""));

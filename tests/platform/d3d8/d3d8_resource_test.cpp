@@ -29,7 +29,8 @@ TEST_F(ResourceTest, BufferLocksCheckRangesFlagsAndPairing) {
       {dyn, 96, 8, 0, D3DERR_INVALIDCALL},                // past the end
       {dyn, 101, 0, 0, D3DERR_INVALIDCALL},
       {dyn, 0, 4, D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE, D3DERR_INVALIDCALL},
-      {fixed, 0, 4, D3DLOCK_DISCARD, D3DERR_INVALIDCALL},  // only dynamic buffers discard
+      {fixed, 0, 4, D3DLOCK_NOOVERWRITE, D3D_OK},          // static streams append this way
+      {fixed, 0, 4, D3DLOCK_DISCARD, D3D_OK},              // a plain lock for a static buffer
       {fixed, 10, 20, D3DLOCK_READONLY, D3D_OK},
   };
   for (const Case& c : cases) {

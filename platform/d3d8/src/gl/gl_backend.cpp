@@ -12,6 +12,8 @@ namespace {
 
 bool g_forceDecompress = false;
 GlPresenter* g_presenter = nullptr;
+// Devices share the context: the one whose view of the GL state is current.
+GlBackend* g_owner = nullptr;
 
 constexpr size_t kRingBytes = 8u << 20;
 
@@ -181,7 +183,6 @@ GlBackend::GlBackend(Device* d, GlPresenter* p, const GlApi* api)
   g.GenFramebuffers(1, &m_fbo);
   g.GenFramebuffers(1, &m_readFbo);
   g.GenSamplers(kMaxStages, m_samplers);
-  for (UINT i = 0; i < kMaxStages; ++i) g.BindSampler(i, m_samplers[i]);
   g.GenBuffers(1, &m_ring);
   g.BindBuffer(GL_ARRAY_BUFFER, m_ring);
   g.BufferStorage(GL_ARRAY_BUFFER, kRingBytes, nullptr,
@@ -189,14 +190,12 @@ GlBackend::GlBackend(Device* d, GlPresenter* p, const GlApi* api)
   m_ringPtr = static_cast<uint8_t*>(g.MapBufferRange(
       GL_ARRAY_BUFFER, 0, kRingBytes, GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT));
   m_ringSize = kRingBytes;
-  g.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
-  glFrontFace(GL_CCW);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  Invalidate();
 }
 
 GlBackend::~GlBackend() {
   Current();
+  g_owner = nullptr;
   const GlApi& g = *m_api;
   for (auto& kv : m_programs) g.DeleteProgram(kv.second->name);
   for (GLsync& s : m_ringFence)
@@ -213,7 +212,44 @@ GlBackend::~GlBackend() {
   glFinish();
 }
 
-void GlBackend::Current() { m_presenter->MakeCurrent(m_window); }
+void GlBackend::Current() {
+  m_presenter->MakeCurrent(m_window);
+  if (g_owner != this) Invalidate();
+}
+
+bool GlBackend::MakeCurrent() {
+  bool ok = m_presenter->MakeCurrent(m_window);
+  g_owner = nullptr;
+  return ok;
+}
+
+// Forgets every cached GL binding and state, and sets up the context-wide
+// state the back end relies on.
+void GlBackend::Invalidate() {
+  g_owner = this;
+  const GlApi& g = *m_api;
+  std::memset(m_keySerials, 0xFF, sizeof m_keySerials);
+  std::memset(m_applied, 0xFF, sizeof m_applied);
+  std::memset(m_shadow, 0xFF, sizeof m_shadow);
+  m_program = nullptr;
+  m_vertexFormat = 0;
+  m_boundVertexBuffer = 0;
+  m_boundVertexOffset = -1;
+  m_boundVertexStride = 0;
+  m_boundIndexBuffer = 0;
+  m_fboBound = false;
+  for (GLuint& b : m_boundTex) b = 0xFFFFFFFFu;
+  g.BindVertexArray(m_vao);
+  for (UINT i = 0; i < kMaxStages; ++i) g.BindSampler(i, m_samplers[i]);
+  g.ActiveTexture(GL_TEXTURE0);
+  g.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+  glFrontFace(GL_CCW);
+  glDisable(GL_SCISSOR_TEST);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+}
 
 // Something bound a texture behind the draw path's back.
 void GlBackend::TouchTextures() {
@@ -509,7 +545,10 @@ HRESULT GlBackend::ReadFront(UINT w, UINT h, uint8_t* dst, UINT pitch) {
 
 void GlBackend::BindTarget() {
   const GlApi& a = *m_api;
-  a.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+  if (!m_fboBound) {
+    a.BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    m_fboBound = true;
+  }
   if (m_applied[kDirtyTarget] == m_dev->serial(kDirtyTarget)) return;
   m_applied[kDirtyTarget] = m_dev->serial(kDirtyTarget);
   GLint level = 0;

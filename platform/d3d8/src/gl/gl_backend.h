@@ -92,7 +92,9 @@ class GlBackend final : public Backend {
   UINT AvailableTextureMem() override;
 
   // Test access.
-  bool MakeCurrent() { return m_presenter->MakeCurrent(m_window); }
+  // Makes the context current for a caller that changes GL state itself;
+  // the next call of the layer takes nothing for granted.
+  bool MakeCurrent();
   unsigned TakeError();
   UINT ProgramCount() const { return UINT(m_programs.size()); }
   unsigned long long StateCalls() const { return m_stateCalls; }
@@ -101,6 +103,7 @@ class GlBackend final : public Backend {
  private:
   // gl_backend.cpp
   void Current();
+  void Invalidate();
   GLuint ColorTexOf(Surface* s, GLint* level);
   void BindTarget();
   void BindReadSurface(Surface* s);
@@ -130,6 +133,7 @@ class GlBackend final : public Backend {
   const GlApi* m_api;
   HWND m_window = nullptr;
   bool m_forceDecompress;
+  bool m_fboBound = false;
   GLuint m_vao = 0, m_fbo = 0, m_readFbo = 0, m_samplers[kMaxStages] = {};
   // Dynamic vertex and index data of user-pointer draws.
   GLuint m_ring = 0;

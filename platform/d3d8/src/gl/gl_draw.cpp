@@ -280,6 +280,7 @@ size_t GlBackend::RingAlloc(size_t bytes, size_t align) {
   const GlApi& a = *m_api;
   size_t quarter = m_ringSize / 4;
   size_t start = (m_ringHead + align - 1) / align * align;
+  if (bytes == 0) bytes = 1;
   if (start + bytes > m_ringSize) start = 0;
   // Entering a quarter: fence the one being left, and wait until the GPU is
   // done with what the entered quarter held a whole turn ago.
@@ -356,7 +357,7 @@ void GlBackend::UploadUniforms(GlProgram* p) {
     if (p->pix >= 0) a.Uniform2f(p->pix, 1.0f / float(vp.Width), 1.0f / float(vp.Height));
   }
   bool lights = changed(kDirtyLights);
-  if ((lights || transform) && p->lightDif >= 0) {
+  if (lights || transform) {
     float dif[32] = {}, spe[32] = {}, amb[32] = {}, pos[32] = {}, dir[32] = {}, att[32] = {}, spot[32] = {};
     const D3DMATRIX& v = st.transform[kView];
     // The enabled lights in index order, as the program key lists them.
@@ -385,6 +386,7 @@ void GlBackend::UploadUniforms(GlProgram* p) {
       spot[4 * k + 2] = l.Falloff;
     }
     GLsizei n = GLsizei(count);
+    // Each uniform may have been compiled out; GL ignores location -1.
     if (n) {
       a.Uniform4fv(p->lightDif, n, dif);
       a.Uniform4fv(p->lightSpe, n, spe);
@@ -395,13 +397,13 @@ void GlBackend::UploadUniforms(GlProgram* p) {
       a.Uniform4fv(p->lightSpot, n, spot);
     }
   }
-  if (changed(kDirtyMaterial) && p->matDif >= 0) {
+  if (changed(kDirtyMaterial)) {
     const D3DMATERIAL8& m = st.material;
     a.Uniform4fv(p->matDif, 1, &m.Diffuse.r);
     a.Uniform4fv(p->matAmb, 1, &m.Ambient.r);
     a.Uniform4fv(p->matSpe, 1, &m.Specular.r);
     a.Uniform4fv(p->matEmi, 1, &m.Emissive.r);
-    a.Uniform1f(p->matPow, m.Power);
+    if (p->matPow >= 0) a.Uniform1f(p->matPow, m.Power);
   }
   if (changed(kDirtyRs)) {
     auto color = [&](GLint loc, DWORD c) {
@@ -416,14 +418,14 @@ void GlBackend::UploadUniforms(GlProgram* p) {
       a.Uniform4f(p->fogParams, D2F(st.rs[D3DRS_FOGSTART]), D2F(st.rs[D3DRS_FOGEND]), D2F(st.rs[D3DRS_FOGDENSITY]), 0);
     if (p->alphaRef >= 0) a.Uniform1f(p->alphaRef, float(st.rs[D3DRS_ALPHAREF] & 0xFF));
   }
-  if (changed(kDirtyTss) && p->bump >= 0) {
+  if (changed(kDirtyTss) && (p->bump >= 0 || p->bumpl >= 0)) {
     float bump[32], bumpl[16];
     for (UINT i = 0; i < kMaxStages; ++i) {
       for (int j = 0; j < 4; ++j) bump[4 * i + j] = D2F(st.tss[i][D3DTSS_BUMPENVMAT00 + j]);
       bumpl[2 * i] = D2F(st.tss[i][D3DTSS_BUMPENVLSCALE]);
       bumpl[2 * i + 1] = D2F(st.tss[i][D3DTSS_BUMPENVLOFFSET]);
     }
-    a.Uniform4fv(p->bump, 8, bump);
+    if (p->bump >= 0) a.Uniform4fv(p->bump, 8, bump);
     if (p->bumpl >= 0) a.Uniform2fv(p->bumpl, 8, bumpl);
   }
   if (changed(kDirtyPsConst) && p->psc >= 0) a.Uniform4fv(p->psc, 8, &st.psConst[0][0]);
@@ -508,18 +510,20 @@ HRESULT GlBackend::Draw(const DrawArgs& d) {
     size_t vbytes = size_t(nverts) * d.upStride;
     size_t isize = d.upIndexFormat == D3DFMT_INDEX32 ? 4 : 2;
     size_t ibytes = d.indexed ? size_t(d.vertexCount) * isize : 0;
-    if (vbytes + ibytes + 64 > m_ringSize)
+    if (vbytes + ibytes + 2 * d.upStride > m_ringSize / 4)
       return Fail(D3DERR_INVALIDCALL, "DrawPrimitiveUP", "%zu bytes of user data exceed the %zu-byte stream",
-                  vbytes + ibytes, m_ringSize);
-    size_t voff = RingAlloc(vbytes, 16);
+                  vbytes + ibytes, m_ringSize / 4);
+    // Vertices start on a whole vertex of the ring, so the ring stays bound
+    // and each draw only names its first vertex.
+    size_t voff = RingAlloc(vbytes, d.upStride);
     std::memcpy(m_ringPtr + voff, d.upVertices, vbytes);
-    if (m_boundVertexBuffer != m_ring || m_boundVertexOffset != GLintptr(voff) ||
-        m_boundVertexStride != GLsizei(d.upStride)) {
-      a.BindVertexBuffer(0, m_ring, GLintptr(voff), GLsizei(d.upStride));
+    if (m_boundVertexBuffer != m_ring || m_boundVertexOffset != 0 || m_boundVertexStride != GLsizei(d.upStride)) {
+      a.BindVertexBuffer(0, m_ring, 0, GLsizei(d.upStride));
       m_boundVertexBuffer = m_ring;
-      m_boundVertexOffset = GLintptr(voff);
+      m_boundVertexOffset = 0;
       m_boundVertexStride = GLsizei(d.upStride);
     }
+    GLint first = GLint(voff / d.upStride);
     if (d.indexed) {
       size_t ioff = RingAlloc(ibytes, 4);
       std::memcpy(m_ringPtr + ioff, d.upIndices, ibytes);
@@ -527,10 +531,10 @@ HRESULT GlBackend::Draw(const DrawArgs& d) {
         a.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ring);
         m_boundIndexBuffer = m_ring;
       }
-      glDrawElements(mode, count, isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                     reinterpret_cast<const void*>(ioff));
+      a.DrawElementsBaseVertex(mode, count, isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                               reinterpret_cast<const void*>(ioff), first);
     } else {
-      glDrawArrays(mode, 0, count);
+      glDrawArrays(mode, first, count);
     }
   } else {
     const Stream& s = st.streams[0];
