@@ -378,10 +378,10 @@ void BM_DirectGlStateHeavyFrame(benchmark::State& state) {
   d.Close();
 }
 
-BENCHMARK(BM_LayerTexturedDraws)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_DirectGlTexturedDraws)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_LayerStateHeavyFrame)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_DirectGlStateHeavyFrame)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_LayerTexturedDraws)->Unit(benchmark::kMillisecond)->Repetitions(9);
+BENCHMARK(BM_DirectGlTexturedDraws)->Unit(benchmark::kMillisecond)->Repetitions(9);
+BENCHMARK(BM_LayerStateHeavyFrame)->Unit(benchmark::kMillisecond)->Repetitions(9);
+BENCHMARK(BM_DirectGlStateHeavyFrame)->Unit(benchmark::kMillisecond)->Repetitions(9);
 
 // Keeps each repetition's real time, and the medians the library reports,
 // so the ratios can be printed at the end whatever is reported.

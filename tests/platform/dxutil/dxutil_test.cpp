@@ -34,8 +34,8 @@ TEST_F(TimerTest, ApplicationTimeRunsFromTheResetAndStandsWhileStopped) {
       {3.0, TIMER_GETAPPTIME, 2.0f},   // stopped at 2.0
       {0.0, TIMER_ADVANCE, 0.0f},      // a single step of 0.1 s
       {0.0, TIMER_GETAPPTIME, 2.1f},
-      {1.0, TIMER_START, 0.0f},        // the stop's 4 s do not count
-      {0.25, TIMER_GETAPPTIME, 2.25f},
+      {1.0, TIMER_START, 0.0f},        // the stop's 4 s do not count, the step does
+      {0.25, TIMER_GETAPPTIME, 2.35f},
   };
   for (const Step& s : steps) {
     g_now += s.advance;

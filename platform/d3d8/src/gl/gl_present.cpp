@@ -9,6 +9,8 @@ namespace evd3d {
 
 namespace {
 
+thread_local EGLContext t_current = EGL_NO_CONTEXT;
+
 // One surfaceless OpenGL compatibility context for the whole process: every
 // device draws into its own framebuffer objects, so they can share it.
 class EglSurfacelessPresenter final : public GlPresenter {
@@ -47,12 +49,17 @@ class EglSurfacelessPresenter final : public GlPresenter {
       *why = "the surfaceless context cannot be made current";
       return false;
     }
+    t_current = m_context;
     return true;
   }
 
   bool MakeCurrent(HWND) override {
-    if (eglGetCurrentContext() == m_context) return true;
-    return eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context) == EGL_TRUE;
+    // Asking EGL costs a system call per draw (the dispatch checks the
+    // process id), so this thread remembers that it made the context current.
+    if (t_current == m_context) return true;
+    if (eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context) != EGL_TRUE) return false;
+    t_current = m_context;
+    return true;
   }
   bool HasWindowFramebuffer(HWND) override { return false; }
   void SwapBuffers(HWND) override {}

@@ -173,6 +173,42 @@ std::string StageOp(uint8_t op, const std::string a[3], const char* c, UINT stag
 
 const char* kSwz = "xyzw";
 
+// The varyings a program passes: texture coordinates of the stages in use,
+// the specular colour and the fog factor only when something reads them.
+struct Varyings {
+  UINT stages = 0;
+  bool specular = false, fog = false;
+};
+
+Varyings VaryingsOf(const ProgramKey& k) {
+  Varyings v;
+  v.fog = k.fog != 0;
+  v.specular = k.specular || k.psId;
+  if (k.psId) {
+    v.stages = 4;
+    return v;
+  }
+  for (UINT i = 0; i < kMaxStages; ++i) {
+    const ProgramKey::Stage& st = k.stage[i];
+    if (st.colorOp == 0 || st.colorOp == D3DTOP_DISABLE) break;
+    v.stages = i + 1;
+    for (int j = 0; j < 3; ++j)
+      v.specular = v.specular || (st.colorArg[j] & D3DTA_SELECTMASK) == D3DTA_SPECULAR ||
+                   (st.alphaArg[j] & D3DTA_SELECTMASK) == D3DTA_SPECULAR;
+  }
+  return v;
+}
+
+std::string VaryingDecls(const ProgramKey& k, const char* dir) {
+  Varyings v = VaryingsOf(k);
+  const char* flat = k.flat ? "flat " : "";
+  std::string s = Fmt("%s%s vec4 v_dif;\n", flat, dir);
+  if (v.specular) s += Fmt("%s%s vec4 v_spe;\n", flat, dir);
+  for (UINT i = 0; i < v.stages; ++i) s += Fmt("%s vec4 v_tc%u;\n", dir, i);
+  if (v.fog) s += Fmt("%s float v_fog;\n", dir);
+  return s;
+}
+
 std::string PsSrc(const PsParam& p, const std::string defs[8]) {
   std::string r;
   switch (p.type) {
@@ -226,18 +262,18 @@ std::string PixelShaderBody(const PixelShader& ps, const ProgramKey& k) {
     int n = in.dst.num;
     if (in.op == D3DSIO_DEF || in.op == D3DSIO_NOP) continue;
     if (in.op == D3DSIO_TEX) {
-      std::string uv = Fmt("v_tc[%d].xy", n);
-      if (k.stage[n].projected && k.stage[n].count > 1) uv = Fmt("(%s / v_tc[%d][%d])", uv.c_str(), n, k.stage[n].count - 1);
+      std::string uv = Fmt("v_tc%d.xy", n);
+      if (k.stage[n].projected && k.stage[n].count > 1) uv = Fmt("(%s / v_tc%d[%d])", uv.c_str(), n, k.stage[n].count - 1);
       s += k.stage[n].bound ? Fmt("  t%d = texture(u_s%d, %s);\n", n, n, uv.c_str())
                             : Fmt("  t%d = vec4(0.0, 0.0, 0.0, 1.0);\n", n);
       continue;
     }
     if (in.op == D3DSIO_TEXCOORD) {
-      s += Fmt("  t%d = clamp(vec4(v_tc[%d].xyz, 1.0), 0.0, 1.0);\n", n, n);
+      s += Fmt("  t%d = clamp(vec4(v_tc%d.xyz, 1.0), 0.0, 1.0);\n", n, n);
       continue;
     }
     if (in.op == D3DSIO_TEXKILL) {
-      s += Fmt("  if (any(lessThan(v_tc[%d].xyz, vec3(0.0)))) discard;\n", n);
+      s += Fmt("  if (any(lessThan(v_tc%d.xyz, vec3(0.0)))) discard;\n", n);
       continue;
     }
     std::string a = in.srcCount > 0 ? PsSrc(in.src[0], defs) : "";
@@ -306,8 +342,8 @@ std::string VertexShaderText(const ProgramKey& k) {
   s += "uniform mat4 u_wvp, u_wv;\nuniform mat3 u_nm;\nuniform vec4 u_vp;\nuniform vec2 u_pix;\nuniform mat4 u_texm[8];\n"
        "uniform vec4 u_ldif[8], u_lspe[8], u_lamb[8], u_lpos[8], u_ldir[8], u_latt[8], u_lspot[8];\n"
        "uniform vec4 u_mdif, u_mamb, u_mspe, u_memi, u_amb, u_fogp;\nuniform float u_mpow;\n";
-  const char* flat = k.flat ? "flat " : "";
-  s += Fmt("%sout vec4 v_dif;\n%sout vec4 v_spe;\nout vec4 v_tc[8];\nout float v_fog;\nvoid main() {\n", flat, flat);
+  Varyings vary = VaryingsOf(k);
+  s += VaryingDecls(k, "out") + "void main() {\n";
   s += hasD ? "  vec4 dif = a_dif;\n" : "  vec4 dif = vec4(1.0);\n";
   s += hasS ? "  vec4 spe = a_spe;\n" : "  vec4 spe = vec4(0.0);\n";
   if (rhw) {
@@ -359,10 +395,9 @@ std::string VertexShaderText(const ProgramKey& k) {
     s += "  dif = clamp(vec4(me.rgb + ma.rgb * (u_amb.rgb + accA) + md.rgb * accD, md.a), 0.0, 1.0);\n";
     s += k.specular ? "  spe = vec4(clamp(ms.rgb * accS, 0.0, 1.0), spe.a);\n" : "  spe = vec4(0.0, 0.0, 0.0, spe.a);\n";
   }
-  s += "  v_dif = dif;\n  v_spe = spe;\n";
-  for (UINT i = 0; i < kMaxStages; ++i) {
+  s += vary.specular ? "  v_dif = dif;\n  v_spe = spe;\n" : "  v_dif = dif;\n";
+  for (UINT i = 0; i < vary.stages; ++i) {
     const ProgramKey::Stage& st = k.stage[i];
-    if (!k.psId && st.colorOp == 0) break;
     std::string t;
     switch (st.gen) {
       case 1:
@@ -385,7 +420,7 @@ std::string VertexShaderText(const ProgramKey& k) {
         }
     }
     if (st.count) t = Fmt("u_texm[%u] * %s", i, t.c_str());
-    s += Fmt("  v_tc[%u] = %s;\n", i, t.c_str());
+    s += Fmt("  v_tc%u = %s;\n", i, t.c_str());
   }
   if (k.fog) {
     if (k.fogTableMode != D3DFOG_NONE) {
@@ -402,20 +437,18 @@ std::string VertexShaderText(const ProgramKey& k) {
         s += "  v_fog = exp(-(u_fogp.z * fd) * (u_fogp.z * fd));\n";
       }
     }
-  } else {
-    s += "  v_fog = 1.0;\n";
   }
   s += "}\n";
   return s;
 }
 
 std::string FragmentShaderText(const ProgramKey& k, const PixelShader* ps) {
-  const char* flat = k.flat ? "flat " : "";
-  std::string s = Fmt("#version 330\n%sin vec4 v_dif;\n%sin vec4 v_spe;\nin vec4 v_tc[8];\nin float v_fog;\n", flat, flat);
+  std::string s = "#version 330\n" + VaryingDecls(k, "in");
   s += "uniform sampler2D u_s0, u_s1, u_s2, u_s3, u_s4, u_s5, u_s6, u_s7;\n"
        "uniform vec4 u_tf, u_fogc, u_fogp;\nuniform float u_aref;\nuniform vec4 u_bump[8];\nuniform vec2 u_bumpl[8];\n"
        "uniform vec4 u_psc[8];\nlayout(location = 0) out vec4 o_color;\nvoid main() {\n"
-       "  vec4 dif = v_dif, spe = v_spe, cur = v_dif, tmp = vec4(0.0);\n  vec2 bump = vec2(0.0);\n  float lum = 1.0;\n";
+       "  vec4 dif = v_dif, cur = v_dif, tmp = vec4(0.0);\n  vec2 bump = vec2(0.0);\n  float lum = 1.0;\n";
+  s += VaryingsOf(k).specular ? "  vec4 spe = v_spe;\n" : "  vec4 spe = vec4(0.0);\n";
   if (ps) {
     s += PixelShaderBody(*ps, k);
   } else {
@@ -423,8 +456,8 @@ std::string FragmentShaderText(const ProgramKey& k, const PixelShader* ps) {
     for (UINT i = 0; i < kMaxStages; ++i) {
       const ProgramKey::Stage& st = k.stage[i];
       if (st.colorOp == 0 || st.colorOp == D3DTOP_DISABLE) break;
-      std::string uv = Fmt("v_tc[%u].xy", i);
-      if (st.projected && st.count > 1) uv = Fmt("(%s / v_tc[%u][%u])", uv.c_str(), i, st.count - 1u);
+      std::string uv = Fmt("v_tc%u.xy", i);
+      if (st.projected && st.count > 1) uv = Fmt("(%s / v_tc%u[%u])", uv.c_str(), i, st.count - 1u);
       bool afterBump = prevOp == D3DTOP_BUMPENVMAP || prevOp == D3DTOP_BUMPENVMAPLUMINANCE;
       if (afterBump) uv = "(" + uv + " + bump)";
       if (st.bound) {
