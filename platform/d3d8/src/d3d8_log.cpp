@@ -8,6 +8,8 @@ EvD3D8LogHook g_hook = nullptr;
 
 void EvD3D8SetLogHook(EvD3D8LogHook hook) { g_hook = hook; }
 
+void EvD3D8LogLine(EvD3D8LogLevel level, const char* text) { evd3d::Log(level, "%s", text ? text : ""); }
+
 namespace evd3d {
 
 static void Emit(EvD3D8LogLevel level, const char* fmt, va_list ap) {

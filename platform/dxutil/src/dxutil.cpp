@@ -1,6 +1,5 @@
 #include "evplat/dxutil/dxutil.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "evplat/win32/kernel.h"
@@ -25,10 +24,8 @@ double Now() {
   return f.QuadPart ? double(c.QuadPart) / double(f.QuadPart) : 0.0;
 }
 
-void Warn(const char* text) {
-  // The Direct3D layer's log carries the sample utilities' lines too.
-  std::fprintf(stderr, "d3d8: %s\n", text);
-}
+// The Direct3D layer's log carries the sample utilities' lines too.
+void Warn(const char* text) { EvD3D8LogLine(EVD3D8_LOG_ERROR, text); }
 
 }  // namespace
 

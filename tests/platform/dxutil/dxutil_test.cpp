@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "evplat/d3d8/d3d8_record.h"
 #include "evplat/dxutil/dxutil.h"
@@ -113,8 +114,14 @@ TEST_F(CursorTest, TheCursorsPictureAndHotSpotGoToTheDevice) {
   EXPECT_NE(calls.find("SetCursorProperties(1, 2, surf#"), std::string::npos) << calls;
 }
 
+std::string g_lastLog;
+void KeepLog(EvD3D8LogLevel, const char* text) { g_lastLog = text; }
+
 TEST_F(CursorTest, AnUnknownCursorOrNoSourceFailsWithoutTouchingTheDevice) {
+  EvD3D8SetLogHook(KeepLog);
   EXPECT_EQ(D3DUtil_SetDeviceCursor(m_dev, kArrow, FALSE), E_FAIL);  // no source yet
+  EXPECT_EQ(g_lastLog, "D3DUtil_SetDeviceCursor failed: the cursor's picture cannot be had");
+  EvD3D8SetLogHook(nullptr);
   EvDxUtilSetCursorSource(TestCursors);
   EXPECT_EQ(D3DUtil_SetDeviceCursor(m_dev, reinterpret_cast<HCURSOR>(0x20), TRUE), E_FAIL);
   EXPECT_EQ(D3DUtil_SetDeviceCursor(nullptr, kArrow, TRUE), E_FAIL);

@@ -248,4 +248,24 @@ TEST_F(GlDrawTest, PresentShowsTheFrameThroughTheFrontBuffer) {
   EXPECT_TRUE(Near(Pixel(5, 5), 0xFF445566, 0));
 }
 
+TEST_F(GlDrawTest, ResetGivesANewBackBufferThatDrawsAtItsOwnSize) {
+  m_bb->Release();
+  m_bb = nullptr;
+  m_read->Release();
+  m_read = nullptr;
+  D3DPRESENT_PARAMETERS pp = Windowed(32, 16);
+  ASSERT_EQ(m_dev->Reset(&pp), D3D_OK);
+  ASSERT_EQ(m_dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &m_bb), D3D_OK);
+  ASSERT_EQ(m_dev->CreateImageSurface(32, 16, D3DFMT_A8R8G8B8, &m_read), D3D_OK);
+  ASSERT_EQ(m_dev->SetRenderState(D3DRS_LIGHTING, FALSE), D3D_OK);
+  ASSERT_EQ(m_dev->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE), D3D_OK);
+  ASSERT_EQ(m_dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(m_dev->BeginScene(), D3D_OK);
+  Quad(16, 8, 32, 16, 0.5f, 0xFF00FFFF);  // the bottom-right quarter
+  ASSERT_EQ(m_dev->EndScene(), D3D_OK);
+  EXPECT_TRUE(Near(Pixel(20, 10), 0xFF00FFFF, 0));
+  EXPECT_TRUE(Near(Pixel(10, 10), 0xFF000000, 0));
+  EXPECT_TRUE(Near(Pixel(20, 5), 0xFF000000, 0));
+}
+
 }  // namespace

@@ -212,3 +212,5 @@ enum EvD3D8LogLevel { EVD3D8_LOG_INFO = 0, EVD3D8_LOG_WARNING = 1, EVD3D8_LOG_ER
 // category. Null restores the default, which writes "d3d8: <text>" to stderr.
 typedef void (*EvD3D8LogHook)(EvD3D8LogLevel level, const char* text);
 void EvD3D8SetLogHook(EvD3D8LogHook hook);
+// One line on the "d3d8" log, for the sibling layers (sample utilities).
+void EvD3D8LogLine(EvD3D8LogLevel level, const char* text);
