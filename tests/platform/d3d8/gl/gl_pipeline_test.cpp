@@ -239,7 +239,7 @@ TEST_F(GlPipelineTest, LinearVertexFogBlendsTowardsTheFogColourByDistance) {
   // Pre-transformed vertices carry their fog in the specular alpha.
   struct S {
     float x, y, z, rhw;
-    DWORD c, spec;
+    DWORD c, specular;
   } s[4] = {{0, 0, 0.5f, 1, 0xFF0000FF, 0x40000000}, {64, 0, 0.5f, 1, 0xFF0000FF, 0x40000000},
             {64, 48, 0.5f, 1, 0xFF0000FF, 0x40000000}, {0, 48, 0.5f, 1, 0xFF0000FF, 0x40000000}};
   ASSERT_EQ(m_dev->BeginScene(), D3D_OK);
