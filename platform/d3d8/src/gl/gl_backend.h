@@ -156,6 +156,10 @@ class GlBackend final : public Backend {
   int m_shadow[32];
   unsigned long long m_stateCalls = 0;
   uint32_t m_psSerialId = 0;
+  // Stage states behind each sampler object's parameters.
+  static constexpr UINT kSamplerStates = 8;
+  DWORD m_sampler[kMaxStages][kSamplerStates] = {};
+  bool m_samplerKnown = false;
 };
 
 // gl_dxt.cpp: one DXT level to A8R8G8B8 rows, top row first.

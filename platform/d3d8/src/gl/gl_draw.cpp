@@ -214,37 +214,71 @@ void GlBackend::ApplyFixedState() {
 }
 
 void GlBackend::ApplySamplers() {
+  // Only the sampler parameters whose stage states changed are sent.
+  static const DWORD kStates[kSamplerStates] = {D3DTSS_MINFILTER,   D3DTSS_MIPFILTER,      D3DTSS_MAGFILTER,
+                                                D3DTSS_ADDRESSU,    D3DTSS_ADDRESSV,       D3DTSS_BORDERCOLOR,
+                                                D3DTSS_MIPMAPLODBIAS, D3DTSS_MAXMIPLEVEL};
   const State& st = m_dev->state();
+  const GlApi& a = *m_api;
   for (UINT i = 0; i < kMaxStages; ++i) {
     const DWORD* t = st.tss[i];
-    const GlApi& a = *m_api;
-    GLuint s = m_samplers[i];
-    bool lin = t[D3DTSS_MINFILTER] >= D3DTEXF_LINEAR;
-    GLenum minf;
-    switch (t[D3DTSS_MIPFILTER]) {
-      case D3DTEXF_NONE:
-        minf = lin ? GL_LINEAR : GL_NEAREST;
-        break;
-      case D3DTEXF_POINT:
-        minf = lin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-        break;
-      default:
-        minf = lin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-        break;
+    DWORD* seen = m_sampler[i];
+    bool dirty[kSamplerStates];
+    bool any = false;
+    for (UINT k = 0; k < kSamplerStates; ++k) {
+      dirty[k] = !m_samplerKnown || seen[k] != t[kStates[k]];
+      seen[k] = t[kStates[k]];
+      any = any || dirty[k];
     }
-    a.SamplerParameteri(s, GL_TEXTURE_MIN_FILTER, GLint(minf));
-    a.SamplerParameteri(s, GL_TEXTURE_MAG_FILTER, t[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-    a.SamplerParameteri(s, GL_TEXTURE_WRAP_S, GLint(Address(t[D3DTSS_ADDRESSU])));
-    a.SamplerParameteri(s, GL_TEXTURE_WRAP_T, GLint(Address(t[D3DTSS_ADDRESSV])));
-    DWORD b = t[D3DTSS_BORDERCOLOR];
-    const float border[4] = {((b >> 16) & 0xFF) / 255.0f, ((b >> 8) & 0xFF) / 255.0f, (b & 0xFF) / 255.0f,
-                             (b >> 24) / 255.0f};
-    a.SamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, border);
-    float bias = D2F(t[D3DTSS_MIPMAPLODBIAS]);
-    a.SamplerParameterf(s, GL_TEXTURE_LOD_BIAS, std::isfinite(bias) ? bias : 0.0f);
-    a.SamplerParameterf(s, GL_TEXTURE_MIN_LOD, float(t[D3DTSS_MAXMIPLEVEL] & 0xFF));
-    m_stateCalls += 7;
+    if (!any) continue;
+    GLuint s = m_samplers[i];
+    if (dirty[0] || dirty[1]) {
+      bool lin = t[D3DTSS_MINFILTER] >= D3DTEXF_LINEAR;
+      GLenum minf;
+      switch (t[D3DTSS_MIPFILTER]) {
+        case D3DTEXF_NONE:
+          minf = lin ? GL_LINEAR : GL_NEAREST;
+          break;
+        case D3DTEXF_POINT:
+          minf = lin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+          break;
+        default:
+          minf = lin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+          break;
+      }
+      a.SamplerParameteri(s, GL_TEXTURE_MIN_FILTER, GLint(minf));
+      ++m_stateCalls;
+    }
+    if (dirty[2]) {
+      a.SamplerParameteri(s, GL_TEXTURE_MAG_FILTER, t[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+      ++m_stateCalls;
+    }
+    if (dirty[3]) {
+      a.SamplerParameteri(s, GL_TEXTURE_WRAP_S, GLint(Address(t[D3DTSS_ADDRESSU])));
+      ++m_stateCalls;
+    }
+    if (dirty[4]) {
+      a.SamplerParameteri(s, GL_TEXTURE_WRAP_T, GLint(Address(t[D3DTSS_ADDRESSV])));
+      ++m_stateCalls;
+    }
+    if (dirty[5]) {
+      DWORD b = t[D3DTSS_BORDERCOLOR];
+      const float border[4] = {((b >> 16) & 0xFF) / 255.0f, ((b >> 8) & 0xFF) / 255.0f, (b & 0xFF) / 255.0f,
+                               (b >> 24) / 255.0f};
+      a.SamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, border);
+      ++m_stateCalls;
+    }
+    if (dirty[6]) {
+      float bias = D2F(t[D3DTSS_MIPMAPLODBIAS]);
+      a.SamplerParameterf(s, GL_TEXTURE_LOD_BIAS, std::isfinite(bias) ? bias : 0.0f);
+      ++m_stateCalls;
+    }
+    if (dirty[7]) {
+      a.SamplerParameterf(s, GL_TEXTURE_MIN_LOD, float(t[D3DTSS_MAXMIPLEVEL] & 0xFF));
+      ++m_stateCalls;
+    }
   }
+  m_samplerKnown = true;
 }
 
 void GlBackend::SetupVertexFormat(DWORD fvf) {

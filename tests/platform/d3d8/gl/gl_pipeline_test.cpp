@@ -207,6 +207,18 @@ TEST_F(GlPipelineTest, TexturesKeepTheirRowOrderAndTexelCentres) {
   EXPECT_TRUE(Near(Pixel(50, 10), 0xFF00FF00, 0));
   EXPECT_TRUE(Near(Pixel(10, 40), 0xFF0000FF, 0));
   EXPECT_TRUE(Near(Pixel(50, 40), 0xFFFFFFFF, 0));
+  // Linear filtering between the top texels: pixel x samples u = x / 64, the
+  // texel position 2u - 0.5 of the two centres, clamped at the edge.
+  ASSERT_EQ(m_dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR), D3D_OK);
+  ASSERT_EQ(m_dev->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP), D3D_OK);
+  ASSERT_EQ(m_dev->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP), D3D_OK);
+  ASSERT_EQ(m_dev->BeginScene(), D3D_OK);
+  TexturedQuad();
+  ASSERT_EQ(m_dev->EndScene(), D3D_OK);
+  for (UINT x : {4u, 24u, 32u, 40u}) {
+    double green = std::fmin(1.0, std::fmax(0.0, 2.0 * x / 64.0 - 0.5));
+    EXPECT_TRUE(Near(Pixel(x, 0), Pack(1.0, 1.0 - green, green, 0.0), 3)) << "x " << x;
+  }
   ASSERT_EQ(m_dev->SetTexture(0, nullptr), D3D_OK);
   t->Release();
 }
