@@ -1,0 +1,552 @@
+#include "base/data/ev_expression.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "ev_expression_private.h"
+
+namespace ev_base {
+namespace ev_expr {
+
+// ---- the tree walk ------------------------------------------------------------------------
+// Rendering evaluates call arguments and compared values on the tree itself.
+
+int EvExprAnalyserInst::EvalArgs(EvExprInst* inst, EvExprNode* node, EvExprValue** args) {
+  int count = 0;
+  for (EvExprNode* a = node->m_iType == EO_CALL ? node->m_pRight : nullptr; a; a = a->m_pRight) {
+    EvExprValue* v = count < MAX_ARGS ? EvalNode(inst, a->m_pLeft) : nullptr;
+    if (!v) {
+      if (count >= MAX_ARGS) SetMessage("数据错");
+      for (int i = 0; i < count; ++i) FreeValue(args[i]);
+      return -1;
+    }
+    args[count++] = v;
+  }
+  return count;
+}
+
+EvExprValue* EvExprAnalyserInst::EvalCall(EvExprInst* inst, EvExprNode* node) {
+  EvExprValue* args[MAX_ARGS];
+  int count = EvalArgs(inst, node, args);
+  if (count < 0) return nullptr;
+  EvExprValue* result = NewValue();
+  SetBool(result, false);
+  uint32_t id = node->m_pValue->m_uId;
+  bool ok;
+  if (id & EXPR_UNRESOLVED_BIT)
+    ok = m_pOwner->OnUnknownCall(GetCallName(id), count, args, result);
+  else
+    ok = id < m_calls.size() && m_calls[id]->OnCall(inst, count, args, result);
+  for (int i = 0; i < count; ++i) FreeValue(args[i]);
+  if (!ok) {
+    FreeValue(result);
+    SetMessage("执行'%s'错误", GetCallName(id));
+    return nullptr;
+  }
+  return result;
+}
+
+EvExprValue* EvExprAnalyserInst::EvalNode(EvExprInst* inst, EvExprNode* node) {
+  const int type = node->m_iType;
+  if (type == EO_CONST) {
+    EvExprValue* v = NewValue();
+    const EvExprValue& k = *node->m_pValue;
+    if (HasText(k.m_iTag)) {
+      v->m_iTag = k.m_iTag;
+      v->m_pText = NewText(k.GetText());
+    } else {
+      *v = k;
+    }
+    return v;
+  }
+  if (type == EO_CALL || type == EO_CALL_NOARGS) return EvalCall(inst, node);
+  if (IsUnary(type)) {
+    EvExprValue* a = EvalNode(inst, node->m_pLeft);
+    if (!a) return nullptr;
+    EvExprValue* r = NewValue();
+    OpResult res = ApplyUnary(type, *a, r);
+    if (res != OP_OK) {
+      SetMessage("操作符 '%s' 不能应用在 '%s' 的操作中", kKindText[type], TagName(a->m_iTag));
+      FreeValue(r);
+      r = nullptr;
+    }
+    FreeValue(a);
+    return r;
+  }
+  if (IsBinary(type)) {
+    // Both sides always run: calls on either side of && and || have effects.
+    EvExprValue* a = EvalNode(inst, node->m_pLeft);
+    if (!a) return nullptr;
+    EvExprValue* b = EvalNode(inst, node->m_pRight);
+    if (!b) {
+      FreeValue(a);
+      return nullptr;
+    }
+    EvExprValue* r = NewValue();
+    OpResult res = ApplyBinary(type, *a, *b, r);
+    if (res == OP_DIV_ZERO) {
+      SetMessage("除零错误");
+    } else if (res != OP_OK) {
+      SetMessage("操作符 '%s' 不能应用在 '%s' 和 '%s' 的操作中", kKindText[type], TagName(a->m_iTag),
+                 TagName(b->m_iTag));
+    }
+    if (res != OP_OK) {
+      FreeValue(r);
+      r = nullptr;
+    }
+    FreeValue(a);
+    FreeValue(b);
+    return r;
+  }
+  SetMessage("数据错");
+  return nullptr;
+}
+
+
+// ---- the flat form ------------------------------------------------------------------------
+
+namespace {
+
+EvExprStep MakeStep(int code) {
+  EvExprStep step{};
+  step.m_code = static_cast<uint8_t>(code);
+  return step;
+}
+
+bool IsPlainConst(const EvExprNode* n) {
+  return n && n->m_iType == EO_CONST && n->m_pValue && !HasText(n->m_pValue->m_iTag);
+}
+
+// Compiled trees are at most MAX_TREE_DEPTH deep; a tree put together by hand
+// that goes far deeper is refused rather than walked down.
+enum { MAX_EMIT_DEPTH = 4 * MAX_TREE_DEPTH };
+
+}  // namespace
+
+EvExprCode::EvExprCode(const EvExprNode* root) : m_pRoot(root) {
+  Emit(root, 0);
+  m_steps.push_back(MakeStep(STEP_END));
+}
+
+void EvExprCode::Push(int change) {
+  m_depth += change;
+  if (m_depth > m_stackSize) m_stackSize = m_depth;
+}
+
+// Post-order, as the tree walk goes: whatever ran before a failing node in
+// the walk runs before it here.
+void EvExprCode::Emit(const EvExprNode* node, int depth) {
+  const int type = node && depth <= MAX_EMIT_DEPTH ? node->m_iType : -1;
+  if (type == EO_CONST && node->m_pValue) {
+    EvExprStep step = MakeStep(HasText(node->m_pValue->m_iTag) ? STEP_TEXT : STEP_CONST);
+    if (step.m_code == STEP_TEXT)
+      step.m_pText = node->m_pValue;
+    else
+      step.m_value = *node->m_pValue;
+    m_steps.push_back(step);
+    Push(1);
+    return;
+  }
+  if ((type == EO_CALL || type == EO_CALL_NOARGS) && node->m_pValue) {
+    int count = 0;
+    for (const EvExprNode* a = type == EO_CALL ? node->m_pRight : nullptr; a; a = a->m_pRight) {
+      if (count >= MAX_ARGS) {
+        // The walk gives up at the first argument past the limit.
+        m_steps.push_back(MakeStep(STEP_DATA_ERROR));
+        Push(1);
+        break;
+      }
+      Emit(a->m_pLeft, depth + 1);
+      ++count;
+    }
+    EvExprStep step = MakeStep(STEP_CALL);
+    step.m_count = static_cast<uint8_t>(count);
+    step.m_id = node->m_pValue->m_uId;
+    m_steps.push_back(step);
+    Push(1);   // the result's slot above the arguments
+    m_depth -= count + 1;
+    Push(1);
+    return;
+  }
+  if (type >= 0 && IsUnary(type)) {
+    Emit(node->m_pLeft, depth + 1);
+    m_steps.push_back(MakeStep(type));
+    return;
+  }
+  if (type >= 0 && IsBinary(type)) {
+    Emit(node->m_pLeft, depth + 1);
+    if (IsPlainConst(node->m_pRight)) {
+      EvExprStep step = MakeStep(type + STEP_CONST_RIGHT);
+      step.m_value = *node->m_pRight->m_pValue;
+      m_steps.push_back(step);
+      return;
+    }
+    Emit(node->m_pRight, depth + 1);
+    m_steps.push_back(MakeStep(type));
+    m_depth -= 1;
+    return;
+  }
+  m_steps.push_back(MakeStep(STEP_DATA_ERROR));
+  Push(1);
+}
+
+EvExprInst::~EvExprInst() { delete m_pCode; }
+
+namespace {
+
+// Two integers as ApplyBinary combines them; false leaves the case to it
+// (a zero divisor, which fails there with its message).
+template <int K>
+inline bool IntBinary(int32_t x, int32_t y, EvExprValue* out) {
+  const uint32_t ux = static_cast<uint32_t>(x);
+  const uint32_t uy = static_cast<uint32_t>(y);
+  switch (K) {
+    case EO_BITAND: SetInt(out, x & y); return true;
+    case EO_BITOR: SetInt(out, x | y); return true;
+    case EO_XOR: SetInt(out, x ^ y); return true;
+    case EO_MUL: SetInt(out, Wrap(ux * uy)); return true;
+    case EO_ADD: SetInt(out, Wrap(ux + uy)); return true;
+    case EO_SUB: SetInt(out, Wrap(ux - uy)); return true;
+    case EO_DIV:
+      if (y == 0) return false;
+      SetInt(out, y == -1 ? Wrap(0u - ux) : x / y);
+      return true;
+    case EO_MOD:
+      if (y == 0) return false;
+      SetInt(out, y == -1 ? 0 : x % y);
+      return true;
+    case EO_LT: SetBool(out, x < y); return true;
+    case EO_LE: SetBool(out, x <= y); return true;
+    case EO_GT: SetBool(out, x > y); return true;
+    case EO_GE: SetBool(out, x >= y); return true;
+    case EO_EQ: SetBool(out, x == y); return true;
+    case EO_NE: SetBool(out, x != y); return true;
+    case EO_AND: SetBool(out, x != 0 && y != 0); return true;
+    case EO_OR: SetBool(out, x != 0 || y != 0); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+const EvExprCode& EvExprAnalyserInst::CodeOf(EvExprInst* inst) {
+  if (!inst->m_pCode || inst->m_pCode->Root() != inst->m_pRoot) {
+    delete inst->m_pCode;
+    inst->m_pCode = nullptr;
+    inst->m_pCode = new EvExprCode(inst->m_pRoot);
+  }
+  return *inst->m_pCode;
+}
+
+bool EvExprAnalyserInst::RunUnary(int kind, EvExprValue* a) {
+  EvExprValue r{};
+  if (ApplyUnary(kind, *a, &r) != OP_OK) {
+    SetMessage("操作符 '%s' 不能应用在 '%s' 的操作中", kKindText[kind], TagName(a->m_iTag));
+    ReleaseValue(&r);
+    return false;
+  }
+  ReleaseValue(a);
+  *a = r;
+  return true;
+}
+
+bool EvExprAnalyserInst::RunBinary(int kind, EvExprValue* a, const EvExprValue& b) {
+  EvExprValue r{};
+  const OpResult res = ApplyBinary(kind, *a, b, &r);
+  if (res != OP_OK) {
+    if (res == OP_DIV_ZERO)
+      SetMessage("除零错误");
+    else
+      SetMessage("操作符 '%s' 不能应用在 '%s' 和 '%s' 的操作中", kKindText[kind], TagName(a->m_iTag),
+                 TagName(b.m_iTag));
+    ReleaseValue(&r);
+    return false;
+  }
+  ReleaseValue(a);
+  *a = r;
+  return true;
+}
+
+// The arguments sit in args[0..count); the result goes to args[count] and
+// then, the arguments released, to args[0].
+bool EvExprAnalyserInst::RunCall(EvExprInst* inst, const EvExprStep& step, EvExprValue* args) {
+  const int count = step.m_count;
+  EvExprValue* pointers[MAX_ARGS];
+  for (int i = 0; i < count; ++i) pointers[i] = args + i;
+  EvExprValue* result = args + count;
+  SetBool(result, false);
+  const uint32_t id = step.m_id;
+  bool ok;
+  if (id & EXPR_UNRESOLVED_BIT)
+    ok = m_pOwner->OnUnknownCall(GetCallName(id), count, pointers, result);
+  else
+    ok = id < m_calls.size() && m_calls[id]->OnCall(inst, count, pointers, result);
+  for (int i = 0; i < count; ++i) ReleaseValue(args + i);
+  if (!ok) {
+    ReleaseValue(result);
+    SetMessage("执行'%s'错误", GetCallName(id));
+    return false;
+  }
+  if (count > 0) args[0] = *result;
+  return true;
+}
+
+bool EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, EvExprValue* stack) {
+  EvExprValue* top = stack;   // the first free slot
+  for (;; ++step) {
+    switch (step->m_code) {
+      case EvExprCode::STEP_END:
+        return true;
+      case EvExprCode::STEP_CONST:
+        *top++ = step->m_value;
+        break;
+      case EvExprCode::STEP_TEXT:
+        // Each evaluation gets a text of its own, as calls may change theirs.
+        top->m_iTag = step->m_pText->m_iTag;
+        top->m_uRaw = 0;
+        top->m_pText = NewText(step->m_pText->GetText());
+        ++top;
+        break;
+      case EvExprCode::STEP_CALL: {
+        EvExprValue* args = top - step->m_count;
+        if (!RunCall(inst, *step, args)) {
+          top = args;
+          goto fail;
+        }
+        top = args + 1;
+        break;
+      }
+      case EvExprCode::STEP_DATA_ERROR:
+        SetMessage("数据错");
+        goto fail;
+      case EO_NOT:
+        if (top[-1].m_iTag == ET_INTEGER)
+          SetBool(top - 1, top[-1].m_i == 0);
+        else if (!RunUnary(EO_NOT, top - 1))
+          goto fail;
+        break;
+      case EO_NEG:
+        if (top[-1].m_iTag == ET_INTEGER)
+          SetInt(top - 1, Wrap(0u - static_cast<uint32_t>(top[-1].m_i)));
+        else if (!RunUnary(EO_NEG, top - 1))
+          goto fail;
+        break;
+      case EO_BITNOT:
+        if (top[-1].m_iTag == ET_INTEGER)
+          SetInt(top - 1, ~top[-1].m_i);
+        else if (!RunUnary(EO_BITNOT, top - 1))
+          goto fail;
+        break;
+
+// Both sides on the stack, or the right one a constant of the step; two
+// integers take the short way.
+#define EV_EXPR_BINARY_STEPS(K)                                                                       \
+  case K: {                                                                                           \
+    EvExprValue* a = top - 2;                                                                         \
+    if (!(a[0].m_iTag == ET_INTEGER && a[1].m_iTag == ET_INTEGER && IntBinary<K>(a[0].m_i, a[1].m_i, a))) { \
+      if (!RunBinary(K, a, a[1])) goto fail;                                                          \
+      ReleaseValue(a + 1);                                                                            \
+    }                                                                                                 \
+    --top;                                                                                            \
+    break;                                                                                            \
+  }                                                                                                   \
+  case K + EvExprCode::STEP_CONST_RIGHT: {                                                            \
+    EvExprValue* a = top - 1;                                                                         \
+    const EvExprValue& b = step->m_value;                                                             \
+    if (!(a->m_iTag == ET_INTEGER && b.m_iTag == ET_INTEGER && IntBinary<K>(a->m_i, b.m_i, a)) &&     \
+        !RunBinary(K, a, b))                                                                          \
+      goto fail;                                                                                      \
+    break;                                                                                            \
+  }
+
+      EV_EXPR_BINARY_STEPS(EO_BITAND)
+      EV_EXPR_BINARY_STEPS(EO_BITOR)
+      EV_EXPR_BINARY_STEPS(EO_XOR)
+      EV_EXPR_BINARY_STEPS(EO_MUL)
+      EV_EXPR_BINARY_STEPS(EO_DIV)
+      EV_EXPR_BINARY_STEPS(EO_MOD)
+      EV_EXPR_BINARY_STEPS(EO_ADD)
+      EV_EXPR_BINARY_STEPS(EO_SUB)
+      EV_EXPR_BINARY_STEPS(EO_LT)
+      EV_EXPR_BINARY_STEPS(EO_LE)
+      EV_EXPR_BINARY_STEPS(EO_GT)
+      EV_EXPR_BINARY_STEPS(EO_GE)
+      EV_EXPR_BINARY_STEPS(EO_EQ)
+      EV_EXPR_BINARY_STEPS(EO_NE)
+      EV_EXPR_BINARY_STEPS(EO_AND)
+      EV_EXPR_BINARY_STEPS(EO_OR)
+#undef EV_EXPR_BINARY_STEPS
+
+      default:
+        SetMessage("数据错");
+        goto fail;
+    }
+  }
+fail:
+  for (EvExprValue* v = stack; v < top; ++v) ReleaseValue(v);
+  return false;
+}
+
+EvExprValue* EvExprAnalyserInst::Evaluate(EvExprInst* inst, uintptr_t context) {
+  inst->m_context = context;
+  if (!inst->m_pRoot) {
+    SetMessage("数据错");
+    return nullptr;
+  }
+  const EvExprCode& code = CodeOf(inst);
+  // A fixed stack on the machine stack serves every ordinary formula; calls
+  // may evaluate other expressions meanwhile, so it cannot be shared.
+  enum { LOCAL_STACK = 32 };
+  EvExprValue local[LOCAL_STACK];
+  std::vector<EvExprValue> large;
+  EvExprValue* stack = local;
+  if (code.StackSize() > LOCAL_STACK) {
+    large.resize(static_cast<size_t>(code.StackSize()));
+    stack = large.data();
+  }
+  if (!Run(inst, code.Steps(), stack)) return nullptr;
+  // The result moves over, its text with it.
+  ReleaseValue(&m_result);
+  m_result = stack[0];
+  return &m_result;
+}
+
+// ---- rendering -------------------------------------------------------------------------
+
+bool EvExprAnalyserInst::Append(char* buffer, int size, int& len, const char* text) {
+  size_t n = strlen(text);
+  if (static_cast<size_t>(len) + n + 1 > static_cast<size_t>(size)) return false;
+  memcpy(buffer + len, text, n + 1);
+  len += static_cast<int>(n);
+  return true;
+}
+
+bool EvExprAnalyserInst::Render(EvExprInst* inst, EvExprNode* node, char* buffer, int size, int& len) {
+  const int type = node->m_iType;
+  if (IsUnary(type)) {
+    return Append(buffer, size, len, m_pOwner->GetOperatorName(eExprOP_BinOP_map[type])) &&
+           Render(inst, node->m_pLeft, buffer, size, len);
+  }
+  if (type >= EO_MUL && type <= EO_OR) {
+    if (!Render(inst, node->m_pLeft, buffer, size, len)) return false;
+    EvExprNode* left = node->m_pLeft;
+    if (IsCallNode(left)) {
+      uint32_t id = left->m_pValue->m_uId;
+      EvExprManager::ExprCall* call =
+          (id & EXPR_UNRESOLVED_BIT) == 0 && id < m_calls.size() ? m_calls[id] : nullptr;
+      if (call && call->DescribesCompare()) {
+        EvExprValue* right = EvalNode(inst, node->m_pRight);
+        if (!right) return false;
+        bool ok = call->DescribeCompare(buffer + len, size - len, inst, eExprOP_BinOP_map[type], right);
+        FreeValue(right);
+        buffer[size - 1] = '\0';
+        len += static_cast<int>(strlen(buffer + len));
+        return ok;
+      }
+    }
+    return Append(buffer, size, len, m_pOwner->GetOperatorName(eExprOP_BinOP_map[type])) &&
+           Render(inst, node->m_pRight, buffer, size, len);
+  }
+  if (type == EO_CONST) {
+    const EvExprValue& v = *node->m_pValue;
+    char text[64];
+    switch (v.m_iTag) {
+      case ET_BOOL: return Append(buffer, size, len, v.m_b ? "true" : "false");
+      case ET_CHAR: snprintf(text, sizeof text, "'%c'", static_cast<char>(v.m_c)); break;
+      case ET_INTEGER: snprintf(text, sizeof text, "%d", v.m_i); break;
+      case ET_FLOAT: snprintf(text, sizeof text, "%.2f", v.m_f); break;
+      default: return Append(buffer, size, len, v.GetText());
+    }
+    return Append(buffer, size, len, text);
+  }
+  if (IsCallNode(node)) {
+    uint32_t id = node->m_pValue->m_uId;
+    EvExprManager::ExprCall* call =
+        (id & EXPR_UNRESOLVED_BIT) == 0 && id < m_calls.size() ? m_calls[id] : nullptr;
+    EvExprValue* args[MAX_ARGS];
+    int count = EvalArgs(inst, node, args);
+    if (count < 0) return false;
+    bool ok = false;
+    if (call) {
+      ok = call->Describe(buffer + len, size - len, inst, count, args);
+      buffer[size - 1] = '\0';
+      len += static_cast<int>(strlen(buffer + len));
+    }
+    for (int i = 0; i < count; ++i) FreeValue(args[i]);
+    return ok;
+  }
+  SetMessage("数据错");
+  return false;
+}
+
+bool EvExprAnalyserInst::RenderAppend(EvExprInst* inst, char* buffer, int size) {
+  if (!buffer || size <= 0 || !inst->m_pRoot) return false;
+  buffer[size - 1] = '\0';
+  int len = static_cast<int>(strlen(buffer));
+  return Render(inst, inst->m_pRoot, buffer, size, len);
+}
+
+// ---- instances and lists ------------------------------------------------------------------
+
+EvExprValue* EvExprInst::Evaluate(uintptr_t context) {
+  if (!m_pAnalyser) return nullptr;
+  return m_pAnalyser->Evaluate(this, context);
+}
+
+bool EvExprInst::EvalString(char* buffer, int size) {
+  if (!m_pAnalyser || !buffer || size <= 0) return false;
+  buffer[0] = '\0';
+  return m_pAnalyser->RenderAppend(this, buffer, size);
+}
+
+const char* EvExprInst::GetErrorText() { return m_pAnalyser ? m_pAnalyser->m_message : "未初始化"; }
+
+bool EvExprInst::SetValue(int tag, EvExprValue* value, uint32_t payload, const char* text) {
+  if (!m_pAnalyser || !value) return false;
+  ReleaseValue(value);
+  value->m_iTag = tag;
+  if (HasText(tag))
+    value->m_pText = NewText(text);
+  else
+    value->m_i = static_cast<int32_t>(payload);
+  return true;
+}
+
+EvExprValue* EvExprList::Evaluate(uintptr_t context) {
+  EvExprValue* last = nullptr;
+  for (EvExprInst* i = m_pHead; i; i = i->m_pNext) {
+    last = i->Evaluate(context);
+    if (!last) return nullptr;
+  }
+  return last;
+}
+
+bool EvExprList::EvalString(char* buffer, int size) {
+  if (!buffer || size <= 0 || !m_pAnalyser) return false;
+  buffer[0] = '\0';
+  for (EvExprInst* i = m_pHead; i; i = i->m_pNext) {
+    if (i != m_pHead) {
+      int len = static_cast<int>(strlen(buffer));
+      if (len + 2 > size) return false;
+      buffer[len] = '\n';
+      buffer[len + 1] = '\0';
+    }
+    if (!m_pAnalyser->RenderAppend(i, buffer, size)) return false;
+  }
+  return true;
+}
+
+void EvExprList::Clear() {
+  EvExprInst* i = m_pHead;
+  while (i) {
+    EvExprInst* next = i->m_pNext;
+    FreeNode(i->m_pRoot);
+    delete i;
+    i = next;
+  }
+  m_pHead = m_pTail = nullptr;
+}
+
+}  // namespace ev_expr
+}  // namespace ev_base
