@@ -825,7 +825,7 @@ EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end) {
     inst = new EvExprInst();
     inst->m_pRoot = m_nodes.back().node;
     inst->m_pAnalyser = this;
-    inst->m_pCode = new EvExprCode(inst->m_pRoot);
+    inst->m_pCode = new EvExprCode(inst->m_pRoot, m_calls);
     m_nodes.clear();
     StoreMessage(m_message, "分析成功\n\n");
   }

@@ -124,7 +124,8 @@ enum { MAX_EMIT_DEPTH = 4 * MAX_TREE_DEPTH };
 
 }  // namespace
 
-EvExprCode::EvExprCode(const EvExprNode* root) : m_pRoot(root) {
+EvExprCode::EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::ExprCall*>& calls)
+    : m_pRoot(root), m_calls(calls) {
   Emit(root, 0);
   m_steps.push_back(MakeStep(STEP_END));
 }
@@ -149,6 +150,13 @@ void EvExprCode::Emit(const EvExprNode* node, int depth) {
     return;
   }
   if ((type == EO_CALL || type == EO_CALL_NOARGS) && node->m_pValue) {
+    // A call with arguments gets its result slot under them, where the
+    // result stays, so it is never copied down.
+    const bool reserve = type == EO_CALL && node->m_pRight;
+    if (reserve) {
+      m_steps.push_back(MakeStep(STEP_RESERVE));
+      Push(1);
+    }
     int count = 0;
     for (const EvExprNode* a = type == EO_CALL ? node->m_pRight : nullptr; a; a = a->m_pRight) {
       if (count >= MAX_ARGS) {
@@ -163,10 +171,12 @@ void EvExprCode::Emit(const EvExprNode* node, int depth) {
     EvExprStep step = MakeStep(STEP_CALL);
     step.m_count = static_cast<uint8_t>(count);
     step.m_id = node->m_pValue->m_uId;
+    if ((step.m_id & EXPR_UNRESOLVED_BIT) == 0 && step.m_id < m_calls.size()) step.m_pCall = m_calls[step.m_id];
     m_steps.push_back(step);
-    Push(1);   // the result's slot above the arguments
-    m_depth -= count + 1;
-    Push(1);
+    if (reserve)
+      m_depth -= count;
+    else
+      Push(1);
     return;
   }
   if (type >= 0 && IsUnary(type)) {
@@ -234,7 +244,7 @@ const EvExprCode& EvExprAnalyserInst::CodeOf(EvExprInst* inst) {
   if (!inst->m_pCode || inst->m_pCode->Root() != inst->m_pRoot) {
     delete inst->m_pCode;
     inst->m_pCode = nullptr;
-    inst->m_pCode = new EvExprCode(inst->m_pRoot);
+    inst->m_pCode = new EvExprCode(inst->m_pRoot, m_calls);
   }
   return *inst->m_pCode;
 }
@@ -268,125 +278,158 @@ bool EvExprAnalyserInst::RunBinary(int kind, EvExprValue* a, const EvExprValue& 
   return true;
 }
 
-// The arguments sit in args[0..count); the result goes to args[count] and
-// then, the arguments released, to args[0].
-bool EvExprAnalyserInst::RunCall(EvExprInst* inst, const EvExprStep& step, EvExprValue* args) {
-  const int count = step.m_count;
-  EvExprValue* pointers[MAX_ARGS];
-  for (int i = 0; i < count; ++i) pointers[i] = args + i;
-  EvExprValue* result = args + count;
-  SetBool(result, false);
+// A call by an unresolved name, or by an id no call had when the steps were
+// made.
+bool EvExprAnalyserInst::RunOtherCall(EvExprInst* inst, const EvExprStep& step, EvExprValue** args,
+                                      EvExprValue* result) {
   const uint32_t id = step.m_id;
-  bool ok;
-  if (id & EXPR_UNRESOLVED_BIT)
-    ok = m_pOwner->OnUnknownCall(GetCallName(id), count, pointers, result);
-  else
-    ok = id < m_calls.size() && m_calls[id]->OnCall(inst, count, pointers, result);
-  for (int i = 0; i < count; ++i) ReleaseValue(args + i);
-  if (!ok) {
-    ReleaseValue(result);
-    SetMessage("执行'%s'错误", GetCallName(id));
-    return false;
-  }
-  if (count > 0) args[0] = *result;
-  return true;
+  if (id & EXPR_UNRESOLVED_BIT) return m_pOwner->OnUnknownCall(GetCallName(id), step.m_count, args, result);
+  return id < m_calls.size() && m_calls[id]->OnCall(inst, step.m_count, args, result);
 }
 
-bool EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, EvExprValue* stack) {
+bool EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, EvExprValue* stack,
+                             EvExprValue** slots) {
   EvExprValue* top = stack;   // the first free slot
-  for (;; ++step) {
-    switch (step->m_code) {
-      case EvExprCode::STEP_END:
-        return true;
-      case EvExprCode::STEP_CONST:
-        *top++ = step->m_value;
-        break;
-      case EvExprCode::STEP_TEXT:
-        // Each evaluation gets a text of its own, as calls may change theirs.
-        top->m_iTag = step->m_pText->m_iTag;
-        top->m_uRaw = 0;
-        top->m_pText = NewText(step->m_pText->GetText());
-        ++top;
-        break;
-      case EvExprCode::STEP_CALL: {
-        EvExprValue* args = top - step->m_count;
-        if (!RunCall(inst, *step, args)) {
-          top = args;
-          goto fail;
-        }
-        top = args + 1;
-        break;
-      }
-      case EvExprCode::STEP_DATA_ERROR:
-        SetMessage("数据错");
-        goto fail;
-      case EO_NOT:
-        if (top[-1].m_iTag == ET_INTEGER)
-          SetBool(top - 1, top[-1].m_i == 0);
-        else if (!RunUnary(EO_NOT, top - 1))
-          goto fail;
-        break;
-      case EO_NEG:
-        if (top[-1].m_iTag == ET_INTEGER)
-          SetInt(top - 1, Wrap(0u - static_cast<uint32_t>(top[-1].m_i)));
-        else if (!RunUnary(EO_NEG, top - 1))
-          goto fail;
-        break;
-      case EO_BITNOT:
-        if (top[-1].m_iTag == ET_INTEGER)
-          SetInt(top - 1, ~top[-1].m_i);
-        else if (!RunUnary(EO_BITNOT, top - 1))
-          goto fail;
-        break;
+
+  // Each step jumps straight to the next one's code (threaded dispatch: an
+  // indirect jump at the end of every step's code, which predicts far better
+  // than one shared switch). Codes with no step lead to the data error.
+#define EV_X &&data_error
+#define EV_B(K) &&binary_##K
+#define EV_R(K) &&right_##K
+  static const void* const kTable[EvExprCode::STEP_LIMIT] = {
+      &&end,    EV_X,     &&not_op, &&neg_op, &&bitnot_op, EV_B(5),  EV_B(6),  EV_B(7),
+      EV_B(8),  EV_B(9),  EV_B(10), EV_B(11), EV_B(12),    EV_B(13), EV_B(14), EV_B(15),
+      EV_B(16), EV_B(17), EV_B(18), EV_B(19), EV_B(20),    EV_X,     EV_X,     &&constant,
+      EV_X,     EV_X,     EV_X,     &&text,   &&call,      EV_X,     &&reserve, EV_X,
+      EV_X,     EV_X,     EV_X,     EV_X,     EV_X,        EV_R(5),  EV_R(6),  EV_R(7),
+      EV_R(8),  EV_R(9),  EV_R(10), EV_R(11), EV_R(12),    EV_R(13), EV_R(14), EV_R(15),
+      EV_R(16), EV_R(17), EV_R(18), EV_R(19), EV_R(20),    EV_X,     EV_X,     EV_X,
+      EV_X,     EV_X,     EV_X,     EV_X,     EV_X,        EV_X,     EV_X,     EV_X};
+#undef EV_X
+#undef EV_B
+#undef EV_R
+  static_assert(EO_NOT == 2 && EO_NEG == 3 && EO_BITNOT == 4 && EO_BITAND == 5 && EO_OR == 20 &&
+                    EvExprCode::STEP_CONST == 23 && EvExprCode::STEP_TEXT == 27 &&
+                    EvExprCode::STEP_CALL == 28 && EvExprCode::STEP_RESERVE == 30 &&
+                    EvExprCode::STEP_CONST_RIGHT == 32 &&
+                    EvExprCode::STEP_LIMIT == 64,
+                "the table lists the codes in this order");
+#define EV_NEXT goto* kTable[(++step)->m_code]
+
+  goto* kTable[step->m_code];
+
+end:
+  return true;
+constant:
+  *top++ = step->m_value;
+  EV_NEXT;
+text:
+  // Each evaluation gets a text of its own, as calls may change theirs.
+  top->m_iTag = step->m_pText->m_iTag;
+  top->m_uRaw = 0;
+  top->m_pText = NewText(step->m_pText->GetText());
+  ++top;
+  EV_NEXT;
+reserve:
+  top->m_iTag = ET_NONE;
+  top->m_uRaw = 0;
+  ++top;
+  EV_NEXT;
+call: {
+  // The arguments sit in args[0..count) over their reserved result slot; a
+  // call without arguments puts its result on top.
+  const int count = step->m_count;
+  EvExprValue* args = top - count;
+  EvExprValue* result = count > 0 ? args - 1 : top;
+  EvExprValue** pointers = slots + (args - stack);
+  SetBool(result, false);
+  const bool ok = step->m_pCall ? step->m_pCall->OnCall(inst, count, pointers, result)
+                                : RunOtherCall(inst, *step, pointers, result);
+  for (int i = 0; i < count; ++i) ReleaseValue(args + i);
+  top = result;
+  if (!ok) {
+    ReleaseValue(result);
+    SetMessage("执行'%s'错误", GetCallName(step->m_id));
+    goto fail;
+  }
+  ++top;
+  EV_NEXT;
+}
+data_error:
+  SetMessage("数据错");
+  goto fail;
+not_op:
+  if (top[-1].m_iTag == ET_INTEGER)
+    SetBool(top - 1, top[-1].m_i == 0);
+  else if (!RunUnary(EO_NOT, top - 1))
+    goto fail;
+  EV_NEXT;
+neg_op:
+  if (top[-1].m_iTag == ET_INTEGER)
+    SetInt(top - 1, Wrap(0u - static_cast<uint32_t>(top[-1].m_i)));
+  else if (!RunUnary(EO_NEG, top - 1))
+    goto fail;
+  EV_NEXT;
+bitnot_op:
+  if (top[-1].m_iTag == ET_INTEGER)
+    SetInt(top - 1, ~top[-1].m_i);
+  else if (!RunUnary(EO_BITNOT, top - 1))
+    goto fail;
+  EV_NEXT;
 
 // Both sides on the stack, or the right one a constant of the step; two
 // integers take the short way.
 #define EV_EXPR_BINARY_STEPS(K)                                                                       \
-  case K: {                                                                                           \
+  binary_##K : {                                                                                      \
     EvExprValue* a = top - 2;                                                                         \
     if (!(a[0].m_iTag == ET_INTEGER && a[1].m_iTag == ET_INTEGER && IntBinary<K>(a[0].m_i, a[1].m_i, a))) { \
       if (!RunBinary(K, a, a[1])) goto fail;                                                          \
       ReleaseValue(a + 1);                                                                            \
     }                                                                                                 \
     --top;                                                                                            \
-    break;                                                                                            \
+    EV_NEXT;                                                                                          \
   }                                                                                                   \
-  case K + EvExprCode::STEP_CONST_RIGHT: {                                                            \
+  right_##K : {                                                                                       \
     EvExprValue* a = top - 1;                                                                         \
     const EvExprValue& b = step->m_value;                                                             \
     if (!(a->m_iTag == ET_INTEGER && b.m_iTag == ET_INTEGER && IntBinary<K>(a->m_i, b.m_i, a)) &&     \
         !RunBinary(K, a, b))                                                                          \
       goto fail;                                                                                      \
-    break;                                                                                            \
+    EV_NEXT;                                                                                          \
   }
 
-      EV_EXPR_BINARY_STEPS(EO_BITAND)
-      EV_EXPR_BINARY_STEPS(EO_BITOR)
-      EV_EXPR_BINARY_STEPS(EO_XOR)
-      EV_EXPR_BINARY_STEPS(EO_MUL)
-      EV_EXPR_BINARY_STEPS(EO_DIV)
-      EV_EXPR_BINARY_STEPS(EO_MOD)
-      EV_EXPR_BINARY_STEPS(EO_ADD)
-      EV_EXPR_BINARY_STEPS(EO_SUB)
-      EV_EXPR_BINARY_STEPS(EO_LT)
-      EV_EXPR_BINARY_STEPS(EO_LE)
-      EV_EXPR_BINARY_STEPS(EO_GT)
-      EV_EXPR_BINARY_STEPS(EO_GE)
-      EV_EXPR_BINARY_STEPS(EO_EQ)
-      EV_EXPR_BINARY_STEPS(EO_NE)
-      EV_EXPR_BINARY_STEPS(EO_AND)
-      EV_EXPR_BINARY_STEPS(EO_OR)
+  EV_EXPR_BINARY_STEPS(5)
+  EV_EXPR_BINARY_STEPS(6)
+  EV_EXPR_BINARY_STEPS(7)
+  EV_EXPR_BINARY_STEPS(8)
+  EV_EXPR_BINARY_STEPS(9)
+  EV_EXPR_BINARY_STEPS(10)
+  EV_EXPR_BINARY_STEPS(11)
+  EV_EXPR_BINARY_STEPS(12)
+  EV_EXPR_BINARY_STEPS(13)
+  EV_EXPR_BINARY_STEPS(14)
+  EV_EXPR_BINARY_STEPS(15)
+  EV_EXPR_BINARY_STEPS(16)
+  EV_EXPR_BINARY_STEPS(17)
+  EV_EXPR_BINARY_STEPS(18)
+  EV_EXPR_BINARY_STEPS(19)
+  EV_EXPR_BINARY_STEPS(20)
 #undef EV_EXPR_BINARY_STEPS
+#undef EV_NEXT
 
-      default:
-        SetMessage("数据错");
-        goto fail;
-    }
-  }
 fail:
   for (EvExprValue* v = stack; v < top; ++v) ReleaseValue(v);
   return false;
 }
+
+namespace {
+
+// A fixed stack on the machine stack serves every ordinary formula; calls
+// may evaluate other expressions meanwhile, so it cannot be shared.
+enum { LOCAL_STACK = 32 };
+
+}  // namespace
 
 EvExprValue* EvExprAnalyserInst::Evaluate(EvExprInst* inst, uintptr_t context) {
   inst->m_context = context;
@@ -394,21 +437,28 @@ EvExprValue* EvExprAnalyserInst::Evaluate(EvExprInst* inst, uintptr_t context) {
     SetMessage("数据错");
     return nullptr;
   }
-  const EvExprCode& code = CodeOf(inst);
-  // A fixed stack on the machine stack serves every ordinary formula; calls
-  // may evaluate other expressions meanwhile, so it cannot be shared.
-  enum { LOCAL_STACK = 32 };
-  EvExprValue local[LOCAL_STACK];
-  std::vector<EvExprValue> large;
-  EvExprValue* stack = local;
-  if (code.StackSize() > LOCAL_STACK) {
-    large.resize(static_cast<size_t>(code.StackSize()));
-    stack = large.data();
-  }
-  if (!Run(inst, code.Steps(), stack)) return nullptr;
+  const EvExprCode& code =
+      inst->m_pCode && inst->m_pCode->Root() == inst->m_pRoot ? *inst->m_pCode : CodeOf(inst);
+  const int size = code.StackSize();
+  if (size > LOCAL_STACK) return EvaluateLarge(inst, code);
+  EvExprValue stack[LOCAL_STACK];
+  EvExprValue* slots[LOCAL_STACK];
+  for (int i = 0; i < size; ++i) slots[i] = stack + i;
+  if (!Run(inst, code.Steps(), stack, slots)) return nullptr;
   // The result moves over, its text with it.
   ReleaseValue(&m_result);
-  m_result = stack[0];
+  CopyValue(&m_result, stack[0]);
+  return &m_result;
+}
+
+EvExprValue* EvExprAnalyserInst::EvaluateLarge(EvExprInst* inst, const EvExprCode& code) {
+  const size_t size = static_cast<size_t>(code.StackSize());
+  std::vector<EvExprValue> stack(size);
+  std::vector<EvExprValue*> slots(size);
+  for (size_t i = 0; i < size; ++i) slots[i] = &stack[i];
+  if (!Run(inst, code.Steps(), stack.data(), slots.data())) return nullptr;
+  ReleaseValue(&m_result);
+  CopyValue(&m_result, stack[0]);
   return &m_result;
 }
 

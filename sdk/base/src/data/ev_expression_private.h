@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -128,22 +129,30 @@ void FreeNode(EvExprNode* n);
 
 enum OpResult { OP_OK, OP_TYPE_UNARY, OP_TYPE_BINARY, OP_DIV_ZERO };
 
+// Each setter writes the payload as one machine word (the same bytes as the
+// typed field and zeros after it), so a later copy of the whole value reads
+// what single stores wrote and need not wait for pieces to merge.
 inline void SetBool(EvExprValue* out, bool b) {
   out->m_iTag = ET_BOOL;
-  out->m_uRaw = 0;
-  out->m_b = b ? 1 : 0;
+  out->m_uRaw = b ? 1 : 0;
 }
 
 inline void SetInt(EvExprValue* out, int32_t i) {
   out->m_iTag = ET_INTEGER;
-  out->m_uRaw = 0;
-  out->m_i = i;
+  out->m_uRaw = static_cast<uint32_t>(i);
 }
 
 inline void SetFloat(EvExprValue* out, float f) {
+  uint32_t bits;
+  memcpy(&bits, &f, sizeof bits);
   out->m_iTag = ET_FLOAT;
-  out->m_uRaw = 0;
-  out->m_f = f;
+  out->m_uRaw = bits;
+}
+
+// A copy field by field, for the same reason.
+inline void CopyValue(EvExprValue* dst, const EvExprValue& src) {
+  dst->m_iTag = src.m_iTag;
+  dst->m_uRaw = src.m_uRaw;
 }
 
 // Integer arithmetic wraps like the 32-bit machine words it models.
@@ -167,7 +176,10 @@ struct EvExprStep {
   uint8_t m_count;       // arguments of a call
   uint32_t m_id;         // call id
   EvExprValue m_value;   // a constant without text, or an operator's constant right side
-  const EvExprValue* m_pText;   // a constant with text, in the tree
+  union {
+    const EvExprValue* m_pText;            // a constant with text, in the tree
+    EvExprManager::ExprCall* m_pCall;      // the registered call, when the id had one
+  };
 };
 
 class EvExprCode {
@@ -180,10 +192,13 @@ class EvExprCode {
     STEP_TEXT = EO_MAX,
     STEP_CALL,
     STEP_DATA_ERROR,
+    STEP_RESERVE,          // the result slot of a call with arguments, below them
     STEP_CONST_RIGHT = 32,
+    STEP_LIMIT = 64,
   };
 
-  explicit EvExprCode(const EvExprNode* root);
+  // Calls are never unregistered, so the ones known now are resolved now.
+  EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::ExprCall*>& calls);
   const EvExprNode* Root() const { return m_pRoot; }
   const EvExprStep* Steps() const { return m_steps.data(); }
   // The deepest the value stack gets, a call's result slot included.
@@ -194,6 +209,7 @@ class EvExprCode {
   void Push(int change);
 
   const EvExprNode* m_pRoot;
+  const std::vector<EvExprManager::ExprCall*>& m_calls;
   std::vector<EvExprStep> m_steps;
   int m_depth = 0;
   int m_stackSize = 0;
@@ -262,10 +278,12 @@ class EvExprAnalyserInst : public EvExprManager::ExprAnalyser {
   // The flat form of the instance's tree, built when it has none or has one
   // made from another root.
   const EvExprCode& CodeOf(EvExprInst* inst);
-  // Runs the steps over the stack; the result is left in stack[0]. False,
-  // with the message set and the stack released, on failure.
-  bool Run(EvExprInst* inst, const EvExprStep* step, EvExprValue* stack);
-  bool RunCall(EvExprInst* inst, const EvExprStep& step, EvExprValue* args);
+  // Runs the steps over the stack, whose slots `slots` points at one by one
+  // (the argument arrays calls are given); the result is left in stack[0].
+  // False, with the message set and the stack released, on failure.
+  bool Run(EvExprInst* inst, const EvExprStep* step, EvExprValue* stack, EvExprValue** slots);
+  EvExprValue* EvaluateLarge(EvExprInst* inst, const EvExprCode& code);
+  bool RunOtherCall(EvExprInst* inst, const EvExprStep& step, EvExprValue** args, EvExprValue* result);
   bool RunUnary(int kind, EvExprValue* a);
   bool RunBinary(int kind, EvExprValue* a, const EvExprValue& b);
 
