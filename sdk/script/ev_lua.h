@@ -11,6 +11,7 @@
 struct lua_State;
 class EvScriptVar;
 class EvLuaThread;
+struct EvLuaCallCache;
 
 // Result codes of the reading and writing operations.
 enum {
@@ -56,12 +57,19 @@ class EvLuaBase : public EvScript {
   int GetTop();
   // Takes the error on top of the stack as the error text and pops it.
   void FetchError();
+  // What calls by name keep between calls (names held as registry
+  // references, parsed signatures); it belongs to the Lua state and goes
+  // with it. Null without a state.
+  EvLuaCallCache* GetCallCache();
 
  protected:
   EvLuaBase();
 
   lua_State* m_pLuaState;
   char m_szError[ERROR_SIZE];
+
+ private:
+  EvLuaCallCache* m_pCallCache = nullptr;
 };
 
 class EvLuaScript : public EvLuaBase {
