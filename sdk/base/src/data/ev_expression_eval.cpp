@@ -287,8 +287,7 @@ bool EvExprAnalyserInst::RunOtherCall(EvExprInst* inst, const EvExprStep& step, 
   return id < m_calls.size() && m_calls[id]->OnCall(inst, step.m_count, args, result);
 }
 
-bool EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, EvExprValue* stack,
-                             EvExprValue** slots) {
+bool EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, EvExprValue* stack) {
   EvExprValue* top = stack;   // the first free slot
 
   // Each step jumps straight to the next one's code (threaded dispatch: an
@@ -342,7 +341,8 @@ call: {
   const int count = step->m_count;
   EvExprValue* args = top - count;
   EvExprValue* result = count > 0 ? args - 1 : top;
-  EvExprValue** pointers = slots + (args - stack);
+  EvExprValue* pointers[MAX_ARGS];
+  for (int i = 0; i < count; ++i) pointers[i] = args + i;
   SetBool(result, false);
   const bool ok = step->m_pCall ? step->m_pCall->OnCall(inst, count, pointers, result)
                                 : RunOtherCall(inst, *step, pointers, result);
@@ -442,9 +442,7 @@ EvExprValue* EvExprAnalyserInst::Evaluate(EvExprInst* inst, uintptr_t context) {
   const int size = code.StackSize();
   if (size > LOCAL_STACK) return EvaluateLarge(inst, code);
   EvExprValue stack[LOCAL_STACK];
-  EvExprValue* slots[LOCAL_STACK];
-  for (int i = 0; i < size; ++i) slots[i] = stack + i;
-  if (!Run(inst, code.Steps(), stack, slots)) return nullptr;
+  if (!Run(inst, code.Steps(), stack)) return nullptr;
   // The result moves over, its text with it.
   ReleaseValue(&m_result);
   CopyValue(&m_result, stack[0]);
@@ -454,9 +452,7 @@ EvExprValue* EvExprAnalyserInst::Evaluate(EvExprInst* inst, uintptr_t context) {
 EvExprValue* EvExprAnalyserInst::EvaluateLarge(EvExprInst* inst, const EvExprCode& code) {
   const size_t size = static_cast<size_t>(code.StackSize());
   std::vector<EvExprValue> stack(size);
-  std::vector<EvExprValue*> slots(size);
-  for (size_t i = 0; i < size; ++i) slots[i] = &stack[i];
-  if (!Run(inst, code.Steps(), stack.data(), slots.data())) return nullptr;
+  if (!Run(inst, code.Steps(), stack.data())) return nullptr;
   ReleaseValue(&m_result);
   CopyValue(&m_result, stack[0]);
   return &m_result;

@@ -278,10 +278,9 @@ class EvExprAnalyserInst : public EvExprManager::ExprAnalyser {
   // The flat form of the instance's tree, built when it has none or has one
   // made from another root.
   const EvExprCode& CodeOf(EvExprInst* inst);
-  // Runs the steps over the stack, whose slots `slots` points at one by one
-  // (the argument arrays calls are given); the result is left in stack[0].
-  // False, with the message set and the stack released, on failure.
-  bool Run(EvExprInst* inst, const EvExprStep* step, EvExprValue* stack, EvExprValue** slots);
+  // Runs the steps over the stack; the result is left in stack[0]. False,
+  // with the message set and the stack released, on failure.
+  bool Run(EvExprInst* inst, const EvExprStep* step, EvExprValue* stack);
   EvExprValue* EvaluateLarge(EvExprInst* inst, const EvExprCode& code);
   bool RunOtherCall(EvExprInst* inst, const EvExprStep& step, EvExprValue** args, EvExprValue* result);
   bool RunUnary(int kind, EvExprValue* a);
