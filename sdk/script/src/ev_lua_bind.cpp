@@ -386,6 +386,7 @@ const char* CallScriptFuncV(EvLuaBase* script, const EvLuaObjectPusher* pushers,
   const int need = static_cast<int>(letters) + 4;
   if (!lua_checkstack(L, need > nres ? need : nres))
     return lua_checkstack(L, need) ? "too many results" : "too many arguments";
+  const int base = lua_gettop(L);
   const int nameRef = cache ? cache->NameRef(L, name) : LUA_NOREF;
   if (nameRef != LUA_NOREF)
     EvLua_PushGlobalByRef(L, nameRef, name);
@@ -427,7 +428,7 @@ const char* CallScriptFuncV(EvLuaBase* script, const EvLuaObjectPusher* pushers,
           if (ev_base::EvLog* log = EvScript_Log())
             log->Error(" func '%s': param 'p' numbers mismatch\n ", name);
           // Calling with a value short would shift every argument.
-          lua_pop(L, nargs + 1);
+          lua_settop(L, base);
           return "param 'p' numbers mismatch";
         }
         int before = lua_gettop(L);
@@ -441,7 +442,7 @@ const char* CallScriptFuncV(EvLuaBase* script, const EvLuaObjectPusher* pushers,
       }
       default:
         // The type of the next argument is unknown: nothing more can be read.
-        lua_pop(L, nargs + 1);
+        lua_settop(L, base);
         return "unknown argument letter in signature";
     }
     ++nargs;
