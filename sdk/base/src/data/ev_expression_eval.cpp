@@ -168,7 +168,7 @@ void EvExprCode::Emit(const EvExprNode* node, int depth) {
       Emit(a->m_pLeft, depth + 1);
       ++count;
     }
-    EvExprStep step = MakeStep(STEP_CALL);
+    EvExprStep step = MakeStep(reserve ? STEP_CALL : STEP_CALL0);
     step.m_count = static_cast<uint8_t>(count);
     step.m_id = node->m_pValue->m_uId;
     if ((step.m_id & EXPR_UNRESOLVED_BIT) == 0 && step.m_id < m_calls.size()) step.m_pCall = m_calls[step.m_id];
@@ -187,7 +187,8 @@ void EvExprCode::Emit(const EvExprNode* node, int depth) {
   if (type >= 0 && IsBinary(type)) {
     Emit(node->m_pLeft, depth + 1);
     if (IsPlainConst(node->m_pRight)) {
-      EvExprStep step = MakeStep(type + STEP_CONST_RIGHT);
+      const bool integer = node->m_pRight->m_pValue->m_iTag == ET_INTEGER;
+      EvExprStep step = MakeStep(type + (integer ? STEP_INT_RIGHT : STEP_CONST_RIGHT));
       step.m_value = *node->m_pRight->m_pValue;
       m_steps.push_back(step);
       return;
@@ -296,23 +297,29 @@ bool EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, EvExprVal
 #define EV_X &&data_error
 #define EV_B(K) &&binary_##K
 #define EV_R(K) &&right_##K
+#define EV_I(K) &&int_right_##K
   static const void* const kTable[EvExprCode::STEP_LIMIT] = {
-      &&end,    EV_X,     &&not_op, &&neg_op, &&bitnot_op, EV_B(5),  EV_B(6),  EV_B(7),
-      EV_B(8),  EV_B(9),  EV_B(10), EV_B(11), EV_B(12),    EV_B(13), EV_B(14), EV_B(15),
-      EV_B(16), EV_B(17), EV_B(18), EV_B(19), EV_B(20),    EV_X,     EV_X,     &&constant,
-      EV_X,     EV_X,     EV_X,     &&text,   &&call,      EV_X,     &&reserve, EV_X,
-      EV_X,     EV_X,     EV_X,     EV_X,     EV_X,        EV_R(5),  EV_R(6),  EV_R(7),
-      EV_R(8),  EV_R(9),  EV_R(10), EV_R(11), EV_R(12),    EV_R(13), EV_R(14), EV_R(15),
-      EV_R(16), EV_R(17), EV_R(18), EV_R(19), EV_R(20),    EV_X,     EV_X,     EV_X,
-      EV_X,     EV_X,     EV_X,     EV_X,     EV_X,        EV_X,     EV_X,     EV_X};
+      &&end, EV_X, &&not_op, &&neg_op, &&bitnot_op, EV_B(5), EV_B(6), EV_B(7),
+      EV_B(8), EV_B(9), EV_B(10), EV_B(11), EV_B(12), EV_B(13), EV_B(14), EV_B(15),
+      EV_B(16), EV_B(17), EV_B(18), EV_B(19), EV_B(20), EV_X, EV_X, &&constant,
+      EV_X, EV_X, EV_X, &&text, &&call, EV_X, &&reserve, &&call0,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_R(5), EV_R(6), EV_R(7),
+      EV_R(8), EV_R(9), EV_R(10), EV_R(11), EV_R(12), EV_R(13), EV_R(14), EV_R(15),
+      EV_R(16), EV_R(17), EV_R(18), EV_R(19), EV_R(20), EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_I(5), EV_I(6), EV_I(7),
+      EV_I(8), EV_I(9), EV_I(10), EV_I(11), EV_I(12), EV_I(13), EV_I(14), EV_I(15),
+      EV_I(16), EV_I(17), EV_I(18), EV_I(19), EV_I(20), EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X};
 #undef EV_X
 #undef EV_B
 #undef EV_R
+#undef EV_I
   static_assert(EO_NOT == 2 && EO_NEG == 3 && EO_BITNOT == 4 && EO_BITAND == 5 && EO_OR == 20 &&
                     EvExprCode::STEP_CONST == 23 && EvExprCode::STEP_TEXT == 27 &&
                     EvExprCode::STEP_CALL == 28 && EvExprCode::STEP_RESERVE == 30 &&
-                    EvExprCode::STEP_CONST_RIGHT == 32 &&
-                    EvExprCode::STEP_LIMIT == 64,
+                    EvExprCode::STEP_CALL0 == 31 && EvExprCode::STEP_CONST_RIGHT == 32 &&
+                    EvExprCode::STEP_INT_RIGHT == 64 && EvExprCode::STEP_LIMIT == 96,
                 "the table lists the codes in this order");
 #define EV_NEXT goto* kTable[(++step)->m_code]
 
@@ -350,6 +357,20 @@ call: {
   top = result;
   if (!ok) {
     ReleaseValue(result);
+    SetMessage("执行'%s'错误", GetCallName(step->m_id));
+    goto fail;
+  }
+  ++top;
+  EV_NEXT;
+}
+call0: {
+  // The common call without arguments: its result simply goes on top.
+  EvExprValue* none[1];
+  SetBool(top, false);
+  const bool ok = step->m_pCall ? step->m_pCall->OnCall(inst, 0, none, top)
+                                : RunOtherCall(inst, *step, none, top);
+  if (!ok) {
+    ReleaseValue(top);
     SetMessage("执行'%s'错误", GetCallName(step->m_id));
     goto fail;
   }
@@ -395,6 +416,13 @@ bitnot_op:
     const EvExprValue& b = step->m_value;                                                             \
     if (!(a->m_iTag == ET_INTEGER && b.m_iTag == ET_INTEGER && IntBinary<K>(a->m_i, b.m_i, a)) &&     \
         !RunBinary(K, a, b))                                                                          \
+      goto fail;                                                                                      \
+    EV_NEXT;                                                                                          \
+  }                                                                                                   \
+  int_right_##K : {                                                                                   \
+    EvExprValue* a = top - 1;                                                                         \
+    if (!(a->m_iTag == ET_INTEGER && IntBinary<K>(a->m_i, step->m_value.m_i, a)) &&                   \
+        !RunBinary(K, a, step->m_value))                                                              \
       goto fail;                                                                                      \
     EV_NEXT;                                                                                          \
   }

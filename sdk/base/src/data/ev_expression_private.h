@@ -185,7 +185,8 @@ struct EvExprStep {
 class EvExprCode {
  public:
   // Steps of operators use their kind as the code; a binary operator whose
-  // right side is a constant without text adds STEP_CONST_RIGHT.
+  // right side is a constant without text adds STEP_CONST_RIGHT, or
+  // STEP_INT_RIGHT when that constant is an integer.
   enum {
     STEP_END = 0,
     STEP_CONST = EO_CONST,
@@ -193,8 +194,10 @@ class EvExprCode {
     STEP_CALL,
     STEP_DATA_ERROR,
     STEP_RESERVE,          // the result slot of a call with arguments, below them
+    STEP_CALL0,            // a call without arguments
     STEP_CONST_RIGHT = 32,
-    STEP_LIMIT = 64,
+    STEP_INT_RIGHT = 64,
+    STEP_LIMIT = 96,
   };
 
   // Calls are never unregistered, so the ones known now are resolved now.
