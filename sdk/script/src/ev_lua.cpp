@@ -56,14 +56,6 @@ int GetGlobalProtected(lua_State* L) {
 // metamethods, under a protected call, so that a script's "strict globals"
 // guard cannot raise an error where nothing would catch it. Pushes the value
 // (nil on error).
-void EvLua_PushGlobalByRef(lua_State* L, int nameRef, const char* name) {
-  lua_rawgeti(L, LUA_REGISTRYINDEX, nameRef);
-  lua_rawget(L, LUA_GLOBALSINDEX);
-  if (!lua_isnil(L, -1)) return;
-  lua_pop(L, 1);
-  EvLua_PushGlobalValue(L, name);
-}
-
 void EvLua_PushGlobalValue(lua_State* L, const char* name) {
   // The common case: a global of the state's own table.
   lua_pushstring(L, name);

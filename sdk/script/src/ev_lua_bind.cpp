@@ -388,10 +388,18 @@ const char* CallScriptFuncV(EvLuaBase* script, const EvLuaObjectPusher* pushers,
     return lua_checkstack(L, need) ? "too many results" : "too many arguments";
   const int base = lua_gettop(L);
   const int nameRef = cache ? cache->NameRef(L, name) : LUA_NOREF;
-  if (nameRef != LUA_NOREF)
-    EvLua_PushGlobalByRef(L, nameRef, name);
-  else
+  if (nameRef != LUA_NOREF) {
+    // The common case: a global of the state's own table. When it has none,
+    // EvLua_PushGlobalValue follows the metatables as any look-up does.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, nameRef);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_type(L, -1) == LUA_TNIL) {
+      lua_pop(L, 1);
+      EvLua_PushGlobalValue(L, name);
+    }
+  } else {
     EvLua_PushGlobalValue(L, name);
+  }
 
   const char* p = signature;
   int nargs = 0;

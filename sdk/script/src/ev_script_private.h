@@ -23,9 +23,6 @@ enum { EV_LUA_TABLE_DEPTH_MAX = 100 };
 // Pushes global `name` of L (nil when missing or when the look-up fails);
 // never raises.
 void EvLua_PushGlobalValue(lua_State* L, const char* name);
-// The same, with the name already held as a string in the registry under
-// nameRef.
-void EvLua_PushGlobalByRef(lua_State* L, int nameRef, const char* name);
 
 // One error line on the script log; nothing while there is no log.
 void EvLua_LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
