@@ -58,9 +58,11 @@ class EvLuaBase : public EvScript {
   // Takes the error on top of the stack as the error text and pops it.
   void FetchError();
   // What calls by name keep between calls (names held as registry
-  // references, parsed signatures); it belongs to the Lua state and goes
-  // with it. Null without a state.
-  EvLuaCallCache* GetCallCache();
+  // references, parsed signatures), one for a state and its threads. Null
+  // without a state.
+  virtual EvLuaCallCache* GetCallCache();
+  // Frees the cache; the names it held go with the registry.
+  ~EvLuaBase() override;
 
  protected:
   EvLuaBase();
@@ -118,6 +120,8 @@ class EvLuaThread : public EvLuaBase {
   explicit EvLuaThread(EvLuaScript* parent);
   ~EvLuaThread() override;
   void Update(uint32_t elapsed) override;
+  // The parent script's: the coroutine shares its registry.
+  EvLuaCallCache* GetCallCache() override;
 
   // Compile a file into the coroutine and start it at once.
   bool RunFile(const char* path);

@@ -296,49 +296,18 @@ struct EvLuaCallCache {
     return slot.signature;
   }
 
-  static int Collect(lua_State* L) {
-    EvLuaCallCache** box = static_cast<EvLuaCallCache**>(lua_touserdata(L, 1));
-    if (box) {
-      delete *box;
-      *box = nullptr;
-    }
-    return 0;
-  }
 };
 
-namespace {
-
-// The registry key of the state's cache: this variable's address.
-char g_callCacheKey;
-
-// The state's cache, made on first use: a userdata in the registry whose
-// collection, when the state closes, deletes it.
-EvLuaCallCache* CallCacheOf(lua_State* L) {
-  if (!lua_checkstack(L, 4)) return nullptr;
-  lua_pushlightuserdata(L, &g_callCacheKey);
-  lua_rawget(L, LUA_REGISTRYINDEX);
-  EvLuaCallCache** box = static_cast<EvLuaCallCache**>(lua_touserdata(L, -1));
-  lua_pop(L, 1);
-  if (box) return *box;
-  box = static_cast<EvLuaCallCache**>(lua_newuserdata(L, sizeof(EvLuaCallCache*)));
-  *box = new EvLuaCallCache();
-  lua_newtable(L);
-  lua_pushcfunction(L, &EvLuaCallCache::Collect);
-  lua_setfield(L, -2, "__gc");
-  lua_setmetatable(L, -2);
-  lua_pushlightuserdata(L, &g_callCacheKey);
-  lua_insert(L, -2);
-  lua_rawset(L, LUA_REGISTRYINDEX);
-  return *box;
-}
-
-}  // namespace
+EvLuaBase::~EvLuaBase() { delete m_pCallCache; }
 
 EvLuaCallCache* EvLuaBase::GetCallCache() {
-  // A script's state, and the parent state of a thread, outlive this object.
-  if (!m_pCallCache && m_pLuaState) m_pCallCache = CallCacheOf(m_pLuaState);
+  // Owned by the object that owns the state, not by the state: nothing a
+  // script does can free it while calls still use it.
+  if (!m_pCallCache && m_pLuaState) m_pCallCache = new EvLuaCallCache();
   return m_pCallCache;
 }
+
+EvLuaCallCache* EvLuaThread::GetCallCache() { return m_pParent ? m_pParent->GetCallCache() : nullptr; }
 
 // ---- calling a script function -------------------------------------------------
 

@@ -375,6 +375,13 @@ TEST_F(LuaBindTest, ThreadsCallByNameThroughTheirOwnGlobals) {
   EXPECT_EQ(r, 7);
   EXPECT_EQ(CallScriptFunc(&script, "shared", ":i", &r), nullptr);
   EXPECT_EQ(r, 7);
+  // One cache for the script and its threads, kept by the script: a thread
+  // going away leaves the script's calls as they were.
+  EXPECT_EQ(thread->GetCallCache(), script.GetCallCache());
+  EvLuaScript::DestroyThread(thread);
+  r = 0;
+  EXPECT_EQ(CallScriptFunc(&script, "shared", ":i", &r), nullptr);
+  EXPECT_EQ(r, 7);
 }
 
 TEST_F(LuaBindTest, SignaturesBeyondTheStackAreRefusedBeforeAnythingRuns) {
