@@ -185,6 +185,19 @@ void EvExprCode::Emit(const EvExprNode* node, int depth) {
     return;
   }
   if (type >= 0 && IsBinary(type)) {
+    const EvExprNode* left = node->m_pLeft;
+    const EvExprNode* right = node->m_pRight;
+    if (left && left->m_iType == EO_CALL_NOARGS && left->m_pValue && IsPlainConst(right) &&
+        right->m_pValue->m_iTag == ET_INTEGER) {
+      // A call without arguments and an integer on its right, in one step.
+      EvExprStep step = MakeStep(type + STEP_CALL0_INT_RIGHT);
+      step.m_id = left->m_pValue->m_uId;
+      if ((step.m_id & EXPR_UNRESOLVED_BIT) == 0 && step.m_id < m_calls.size()) step.m_pCall = m_calls[step.m_id];
+      step.m_value = *right->m_pValue;
+      m_steps.push_back(step);
+      Push(1);
+      return;
+    }
     Emit(node->m_pLeft, depth + 1);
     if (IsPlainConst(node->m_pRight)) {
       const bool integer = node->m_pRight->m_pValue->m_iTag == ET_INTEGER;
@@ -288,6 +301,18 @@ bool EvExprAnalyserInst::RunOtherCall(EvExprInst* inst, const EvExprStep& step, 
   return id < m_calls.size() && m_calls[id]->OnCall(inst, step.m_count, args, result);
 }
 
+// The common call without arguments: its result goes to `result`, on top of
+// the stack. False, with the message set and nothing left there, on failure.
+inline bool EvExprAnalyserInst::RunCall0(EvExprInst* inst, const EvExprStep& step, EvExprValue* result) {
+  EvExprValue* none[1];
+  SetBool(result, false);
+  const bool ok = step.m_pCall ? step.m_pCall->OnCall(inst, 0, none, result) : RunOtherCall(inst, step, none, result);
+  if (ok) return true;
+  ReleaseValue(result);
+  SetMessage("执行'%s'错误", GetCallName(step.m_id));
+  return false;
+}
+
 bool EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, EvExprValue* stack) {
   EvExprValue* top = stack;   // the first free slot
 
@@ -298,6 +323,7 @@ bool EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, EvExprVal
 #define EV_B(K) &&binary_##K
 #define EV_R(K) &&right_##K
 #define EV_I(K) &&int_right_##K
+#define EV_C(K) &&call0_int_right_##K
   static const void* const kTable[EvExprCode::STEP_LIMIT] = {
       &&end, EV_X, &&not_op, &&neg_op, &&bitnot_op, EV_B(5), EV_B(6), EV_B(7),
       EV_B(8), EV_B(9), EV_B(10), EV_B(11), EV_B(12), EV_B(13), EV_B(14), EV_B(15),
@@ -310,16 +336,22 @@ bool EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, EvExprVal
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_I(5), EV_I(6), EV_I(7),
       EV_I(8), EV_I(9), EV_I(10), EV_I(11), EV_I(12), EV_I(13), EV_I(14), EV_I(15),
       EV_I(16), EV_I(17), EV_I(18), EV_I(19), EV_I(20), EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_C(5), EV_C(6), EV_C(7),
+      EV_C(8), EV_C(9), EV_C(10), EV_C(11), EV_C(12), EV_C(13), EV_C(14), EV_C(15),
+      EV_C(16), EV_C(17), EV_C(18), EV_C(19), EV_C(20), EV_X, EV_X, EV_X,
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X};
 #undef EV_X
 #undef EV_B
 #undef EV_R
 #undef EV_I
+#undef EV_C
   static_assert(EO_NOT == 2 && EO_NEG == 3 && EO_BITNOT == 4 && EO_BITAND == 5 && EO_OR == 20 &&
                     EvExprCode::STEP_CONST == 23 && EvExprCode::STEP_TEXT == 27 &&
                     EvExprCode::STEP_CALL == 28 && EvExprCode::STEP_RESERVE == 30 &&
                     EvExprCode::STEP_CALL0 == 31 && EvExprCode::STEP_CONST_RIGHT == 32 &&
-                    EvExprCode::STEP_INT_RIGHT == 64 && EvExprCode::STEP_LIMIT == 96,
+                    EvExprCode::STEP_INT_RIGHT == 64 && EvExprCode::STEP_CALL0_INT_RIGHT == 96 &&
+                    EvExprCode::STEP_LIMIT == 128,
                 "the table lists the codes in this order");
 #define EV_NEXT goto* kTable[(++step)->m_code]
 
@@ -363,20 +395,10 @@ call: {
   ++top;
   EV_NEXT;
 }
-call0: {
-  // The common call without arguments: its result simply goes on top.
-  EvExprValue* none[1];
-  SetBool(top, false);
-  const bool ok = step->m_pCall ? step->m_pCall->OnCall(inst, 0, none, top)
-                                : RunOtherCall(inst, *step, none, top);
-  if (!ok) {
-    ReleaseValue(top);
-    SetMessage("执行'%s'错误", GetCallName(step->m_id));
-    goto fail;
-  }
+call0:
+  if (!RunCall0(inst, *step, top)) goto fail;
   ++top;
   EV_NEXT;
-}
 data_error:
   SetMessage("数据错");
   goto fail;
@@ -421,6 +443,14 @@ bitnot_op:
   }                                                                                                   \
   int_right_##K : {                                                                                   \
     EvExprValue* a = top - 1;                                                                         \
+    if (!(a->m_iTag == ET_INTEGER && IntBinary<K>(a->m_i, step->m_value.m_i, a)) &&                   \
+        !RunBinary(K, a, step->m_value))                                                              \
+      goto fail;                                                                                      \
+    EV_NEXT;                                                                                          \
+  }                                                                                                   \
+  call0_int_right_##K : {                                                                             \
+    if (!RunCall0(inst, *step, top)) goto fail;                                                       \
+    EvExprValue* a = top++;                                                                           \
     if (!(a->m_iTag == ET_INTEGER && IntBinary<K>(a->m_i, step->m_value.m_i, a)) &&                   \
         !RunBinary(K, a, step->m_value))                                                              \
       goto fail;                                                                                      \

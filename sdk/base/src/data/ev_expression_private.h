@@ -197,7 +197,8 @@ class EvExprCode {
     STEP_CALL0,            // a call without arguments
     STEP_CONST_RIGHT = 32,
     STEP_INT_RIGHT = 64,
-    STEP_LIMIT = 96,
+    STEP_CALL0_INT_RIGHT = 96,   // a call without arguments, then an integer right side
+    STEP_LIMIT = 128,
   };
 
   // Calls are never unregistered, so the ones known now are resolved now.
@@ -286,6 +287,7 @@ class EvExprAnalyserInst : public EvExprManager::ExprAnalyser {
   bool Run(EvExprInst* inst, const EvExprStep* step, EvExprValue* stack);
   EvExprValue* EvaluateLarge(EvExprInst* inst, const EvExprCode& code);
   bool RunOtherCall(EvExprInst* inst, const EvExprStep& step, EvExprValue** args, EvExprValue* result);
+  bool RunCall0(EvExprInst* inst, const EvExprStep& step, EvExprValue* result);
   bool RunUnary(int kind, EvExprValue* a);
   bool RunBinary(int kind, EvExprValue* a, const EvExprValue& b);
 

@@ -739,6 +739,27 @@ TEST_F(ExprTest, AFailingArgumentReleasesEverythingBeforeIt) {
   }
 }
 
+TEST_F(ExprTest, ACallWithAConstantOnItsRightFailsAsEitherWould) {
+  struct Case {
+    const char* text;
+    const char* value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"GetLev * 3", "integer 21", "分析成功\n\n"},
+      {"GetLev / 0", "<null>", "除零错误\n\n"},
+      {"Fail * 2", "<null>", "执行'Fail'错误\n\n"},
+      {"None - 1", "<null>", "操作符 '-' 不能应用在 'none' 和 'integer' 的操作中\n\n"},
+      {"Id(\"ab\") + 1", "string ab1", "分析成功\n\n"},
+      {"Id(2.5) < 3", "bool true", "分析成功\n\n"},
+      {"NowSecond % 7 + 1 > 2", "bool true", "分析成功\n\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Describe(Eval(c.text)), c.value) << c.text;
+    EXPECT_STREQ(m.GetLastError(), c.message) << c.text;
+  }
+}
+
 TEST_F(ExprTest, EvaluationFollowsTheTreeItIsGiven) {
   EvExprInst* plus = Compile("GetLev + 1");
   EvExprInst* times = Compile("GetLev * 3");
