@@ -68,7 +68,8 @@ TEST_P(HeapSizeTest, EachRequestGetsItsClassAndUsableSize) {
   memset(p, 0x5A, c.usable);  // the whole usable size is the caller's
   EXPECT_EQ(m_heap->GetRunningAllocations(), 1);
   m_heap->Free(p);
-  EXPECT_EQ(p[-1], EvHeap::TAG_FREED);
+  // A large block goes back to the run-time heap, so only pooled blocks can be looked at after the free.
+  if (kind != "large") EXPECT_EQ(p[-1], EvHeap::TAG_FREED);
   EXPECT_EQ(m_heap->GetRunningAllocations(), 0);
   EXPECT_TRUE(m_seen.empty());
 }
