@@ -317,8 +317,8 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
       return Send(s);
     }
     default:
-      ok = false;
-      break;
+      LOOPBACK_ERROR("loopback: game session %s: message %d out of order\n", s->GetName(), id);
+      return false;
   }
   if (!ok) {
     LOOPBACK_ERROR("loopback: game session %s: message %d could not be read\n", s->GetName(), id);
