@@ -40,9 +40,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string listPath = argv[1];
-  // Both keep their declarations in this program.
-  (void)GetPendingNetEventCount();
-  (void)g_evTestRemote.GetName();
+  // Both keep their declarations in this program; the address is taken
+  // where the optimiser cannot drop it.
+  volatile int pending = GetPendingNetEventCount();
+  const EvEvent* volatile kept = &g_evTestRemote;
+  (void)pending;
+  (void)kept;
   if (!evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr)) {
     fprintf(stderr, "loopback_event_ids: %s\n", evBaseError);
     return 1;
