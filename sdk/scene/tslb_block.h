@@ -11,13 +11,30 @@
 #include <cstdint>
 #include <vector>
 
-namespace ev_base {
-class EvArchive;
-}
+#include "base/data/ev_archive.h"
 
 class TslScene;
 class TslBlock;
 class TslBlockDoc;
+
+// A reading view of another archive that counts a short read as an error, so
+// that a file cut short fails its reader instead of leaving fields unread.
+class TslCheckedArchive : public ev_base::EvArchive {
+ public:
+  explicit TslCheckedArchive(ev_base::EvArchive* inner) : m_pInner(inner) { SetLoading(inner->IsLoading()); }
+  int Serialize(void* buffer, int count) override {
+    const int got = m_pInner->Serialize(buffer, count);
+    if ((count > 0 && got != count) || m_pInner->Error()) RaiseError();
+    return got;
+  }
+  void Seek(int offset, int origin) override { m_pInner->Seek(offset, origin); }
+  int Tell() override { return m_pInner->Tell(); }
+  int Length() override { return m_pInner->Length(); }
+  int Error() override { return m_nError || m_pInner->Error(); }
+
+ private:
+  ev_base::EvArchive* m_pInner;
+};
 
 // ---- byte-run encoding -------------------------------------------------------
 namespace tsl_rle {

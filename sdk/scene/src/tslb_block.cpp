@@ -340,14 +340,16 @@ bool TslBlockDoc::LoadBlockFile(const char* path, bool walk, bool terrain, bool 
     const std::string file = base + ".blb";
     ev_base::EvArchive* ar = OpenForRead(file);
     if (!ar) return false;
-    if (!CloseRead(ar, SerializeBlb(*ar), file)) return false;
+    TslCheckedArchive checked(ar);
+    if (!CloseRead(ar, SerializeBlb(checked), file)) return false;
   }
   if ((terrain && !block->m_bTerrainPresent) || (detail && !block->m_bDetailPresent)) {
     if (detail) terrain = true;
     const std::string file = base + ".blc";
     ev_base::EvArchive* ar = OpenForRead(file);
     if (!ar) return false;
-    if (!CloseRead(ar, SerializeBlc(*ar, terrain, detail), file)) return false;
+    TslCheckedArchive checked(ar);
+    if (!CloseRead(ar, SerializeBlc(checked, terrain, detail), file)) return false;
     block->m_bTerrainPresent = terrain ? 1 : 0;
     block->m_bDetailPresent = detail ? 1 : 0;
   }
@@ -355,7 +357,8 @@ bool TslBlockDoc::LoadBlockFile(const char* path, bool walk, bool terrain, bool 
     const std::string file = base + ".ble";
     ev_base::EvArchive* ar = OpenForRead(file);
     if (!ar) return false;
-    if (!CloseRead(ar, SerializeBle(*ar), file)) return false;
+    TslCheckedArchive checked(ar);
+    if (!CloseRead(ar, SerializeBle(checked), file)) return false;
   }
   OnLoaded(walk, terrain, extra, detail);
   block->SetModified(false);

@@ -7,6 +7,7 @@
 #include "base/core/ev_base.h"
 #include "base/data/ev_archive.h"
 #include "base/data/ev_file.h"
+#include "scene/tslb_block.h"
 #include "scene/tslb_scene.h"
 
 EV_OBJECT_IMPLEMENT(EvPathNode, ev_base::EvObject, 0, nullptr)
@@ -491,7 +492,8 @@ bool EvPathNodeMgr::Load(const char* fileName, bool createIfMissing, bool skipRo
   ev_base::EvFile* files = EvGetBase()->GetFileSystem();
   ev_base::EvArchive* ar = files ? files->OpenRead(fileName, ev_base::EVFILE_READ_QUIET) : nullptr;
   if (ar) {
-    ev_base::EvObject* object = ar->ReadObject(nullptr);
+    TslCheckedArchive checked(ar);
+    ev_base::EvObject* object = checked.ReadObject(nullptr);
     if (object && object->IsKindOf(&EvPathNodeSet::ms_classType))
       m_pSet = static_cast<EvPathNodeSet*>(object);
     else
