@@ -13,14 +13,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "pack/pack_err.h"
+#include "pack/pack_index.h"
 
 class CPackFile;
 class CUnpackFile;
@@ -177,17 +175,11 @@ class CNormalPack : public CPack {
   const PackHeader& Header() const { return m_header; }
   bool IsChanged() const { return m_changed; }
   int32_t DataEnd() const { return m_dataEnd; }
-  size_t EntryCount() const { return m_entries.size(); }
+  size_t EntryCount() const { return m_entries.Size(); }
 
   static std::string DumpEntry(const PackEntry& entry);
 
  private:
-  using EntryMap = std::map<std::string, PackEntry, std::less<>>;
-
-  void InsertEntry(PackEntry&& entry);
-  void EraseEntry(EntryMap::iterator it);
-  void ClearEntries();
-  void RebuildIndex();
 
   bool AddWith(const char* name, bool replace, uint32_t writeTime,
                const std::function<bool(PackEntry&)>& writeBody);
@@ -207,10 +199,7 @@ class CNormalPack : public CPack {
   std::string m_remark;
   uint32_t m_timeFrom = 0;
   uint32_t m_timeTo = 0;
-  EntryMap m_entries;
-  // Names to entries, beside the ordered map: look-ups need no walk down a
-  // tree of long, alike paths. The keys view the map's own key strings.
-  std::unordered_map<std::string_view, PackEntry*> m_index;
+  PackEntryIndex m_entries;
   std::vector<FreeBlock> m_free;
   std::vector<FreeBlock> m_deferred;
 };

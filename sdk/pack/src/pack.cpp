@@ -99,7 +99,7 @@ CNormalPack::CNormalPack() {
 
 CNormalPack::~CNormalPack() {
   Flush();
-  ClearEntries();
+  m_entries.Clear();
   m_free.clear();
   m_deferred.clear();
 }
@@ -123,7 +123,7 @@ bool CNormalPack::Revert() {
   // the one of the last load or flush.
   m_changed = false;
   m_rawWrite = false;
-  ClearEntries();
+  m_entries.Clear();
   m_free.clear();
   m_deferred.clear();
   m_label.clear();
@@ -154,43 +154,19 @@ void CNormalPack::ReportBad(const char* reason) {
 // Entries
 
 void CNormalPack::GetEntries(std::vector<PackEntry*>& out, bool skipMarkers) {
+  const std::vector<PackEntry*>& sorted = m_entries.Sorted();
   out.clear();
-  out.reserve(m_entries.size());
-  for (auto& kv : m_entries)
-    if (!skipMarkers || kv.second.Deleted == 0) out.push_back(&kv.second);
+  out.reserve(sorted.size());
+  for (PackEntry* e : sorted)
+    if (!skipMarkers || e->Deleted == 0) out.push_back(e);
 }
 
-PackEntry* CNormalPack::FindEntry(const char* name) {
-  auto it = m_index.find(std::string_view(name));
-  return it == m_index.end() ? nullptr : it->second;
-}
-
-void CNormalPack::InsertEntry(PackEntry&& entry) {
-  std::string key = entry.Name;
-  auto placed = m_entries.emplace(std::move(key), std::move(entry));
-  if (placed.second) m_index.emplace(std::string_view(placed.first->first), &placed.first->second);
-}
-
-void CNormalPack::EraseEntry(EntryMap::iterator it) {
-  m_index.erase(std::string_view(it->first));
-  m_entries.erase(it);
-}
-
-void CNormalPack::ClearEntries() {
-  m_index.clear();
-  m_entries.clear();
-}
-
-void CNormalPack::RebuildIndex() {
-  m_index.clear();
-  m_index.reserve(m_entries.size());
-  for (auto& kv : m_entries) m_index.emplace(std::string_view(kv.first), &kv.second);
-}
+PackEntry* CNormalPack::FindEntry(const char* name) { return m_entries.Find(name); }
 
 void CNormalPack::GetDeletedEntries(std::vector<PackEntry*>& out) {
   out.clear();
-  for (auto& kv : m_entries)
-    if (kv.second.Deleted == 1) out.push_back(&kv.second);
+  for (PackEntry* e : m_entries.Sorted())
+    if (e->Deleted == 1) out.push_back(e);
 }
 
 bool CNormalPack::ReadEntryData(PackEntry* entry, void* destination) {
@@ -230,13 +206,13 @@ CUnpackFile* CNormalPack::OpenFile(const char* name) {
 }
 
 bool CNormalPack::DeleteFile(const char* name) {
-  auto it = m_entries.find(std::string_view(name));
-  if (it == m_entries.end()) return false;
+  PackEntry* entry = m_entries.Find(name);
+  if (!entry) return false;
   MarkChanged();
   // The table on disk still names this body until the next flush, so its
   // space is reused only after that flush.
-  if (it->second.SizeInPack > 0) m_deferred.push_back({it->second.Offset, it->second.SizeInPack});
-  EraseEntry(it);
+  if (entry->SizeInPack > 0) m_deferred.push_back({entry->Offset, entry->SizeInPack});
+  m_entries.Erase(name);
   return true;
 }
 
@@ -258,7 +234,7 @@ bool CNormalPack::AddWith(const char* name, bool replace, uint32_t writeTime,
   }
   if (exists) DeleteFile(name);
   MarkChanged();
-  InsertEntry(std::move(entry));
+  m_entries.Insert(std::move(entry));
   return true;
 }
 
@@ -328,7 +304,7 @@ bool CNormalPack::AddDelFile(const char* name) {
     PackEntry marker;
     marker.Name = name;
     marker.Deleted = 1;
-    InsertEntry(std::move(marker));
+    m_entries.Insert(std::move(marker));
   }
   return true;
 }
@@ -457,7 +433,8 @@ bool CNormalPack::Load() {
 
   const bool tracing = PackTrace().Enabled();
   if (tracing) PackTrace() << "读出文件表信息开始\n";
-  EntryMap entries;
+  PackEntryIndex entries;
+  entries.Reserve(size_t(h.FileCount));
   std::vector<Region> used;
   used.reserve(size_t(h.FileCount) + size_t(h.FreeCount) + 3);
   used.push_back({0, m_headerPosition});
@@ -484,11 +461,9 @@ bool CNormalPack::Load() {
       return false;
     }
     if (tracing) PackTrace() << "[" << DumpEntry(e) << "]\n";
-    std::string key = e.Name;
     const int32_t offset = e.Offset, size = e.SizeInPack;
     // A name given twice: the entry read first stays.
-    if (entries.emplace(std::move(key), std::move(e)).second && size > 0)
-      used.push_back({offset, int64_t(offset) + size});
+    if (entries.Insert(std::move(e)) && size > 0) used.push_back({offset, int64_t(offset) + size});
   }
   if (tracing) PackTrace() << "读出文件表信息结束\n" << "读出空余块信息开始\n";
   std::vector<FreeBlock> blocks;
@@ -527,7 +502,6 @@ bool CNormalPack::Load() {
   m_timeFrom = timeFrom;
   m_timeTo = timeTo;
   m_entries = std::move(entries);
-  RebuildIndex();
   m_free.clear();
   m_deferred.clear();
   for (const FreeBlock& b : blocks) {
@@ -674,7 +648,7 @@ bool CNormalPack::ReadRaw(void* destination, PackEntry* entry) {
 
 int64_t CNormalPack::TableBytes(size_t freeCount) const {
   int64_t n = 16 + int64_t(m_label.size()) + int64_t(m_remark.size());
-  for (const auto& kv : m_entries) n += int64_t(kv.second.Name.size()) + 45;
+  n += int64_t(m_entries.NameBytes()) + 45 * int64_t(m_entries.Size());
   return n + 8 * int64_t(freeCount);
 }
 
@@ -706,8 +680,8 @@ bool CNormalPack::Flush() {
     PutString(table, m_remark);
     PutU32(table, m_timeFrom);
     PutU32(table, m_timeTo);
-    for (const auto& kv : m_entries) {
-      const PackEntry& e = kv.second;
+    for (const PackEntry* entry : m_entries.Sorted()) {
+      const PackEntry& e = *entry;
       PutString(table, e.Name);
       table.push_back(char(e.Deleted));
       PutU32(table, uint32_t(e.Offset));
@@ -736,7 +710,7 @@ bool CNormalPack::Flush() {
     if (ok) {
       m_header.TableOffset = offset;
       m_header.TableSize = size;
-      m_header.FileCount = int32_t(m_entries.size());
+      m_header.FileCount = int32_t(m_entries.Size());
       m_header.FreeCount = int32_t(after.size());
       std::string header;
       WriteHeaderBytes(header);
@@ -765,13 +739,14 @@ bool CNormalPack::VerifyDigests() {
   bool changed = false;
   std::vector<std::string> unreadable;
   char piece[4096];
-  for (auto& kv : m_entries) {
-    PackEntry& e = kv.second;
+  const std::vector<PackEntry*> entries = m_entries.Sorted();
+  for (PackEntry* entry : entries) {
+    PackEntry& e = *entry;
     CUnpackFile* file = ReadFile(&e);
     if (!file) {
       MarkChanged();
       changed = true;
-      unreadable.push_back(kv.first);
+      unreadable.push_back(e.Name);
       continue;
     }
     EvMD5 md5;
@@ -790,7 +765,7 @@ bool CNormalPack::VerifyDigests() {
   }
   for (const std::string& name : unreadable) {
     PackErrorChannel().WriteString(std::string("Unreadable entry removed [") + name + "]\n");
-    EraseEntry(m_entries.find(name));
+    m_entries.Erase(name);
   }
   return changed;
 }
