@@ -255,6 +255,12 @@ bool CPackErrStd::ExtractFile(CPack* pack, const char* entryName) {
     PackErrorChannel().WriteString(std::string("Refused entry name [") + entry->Name + "]\n");
     return false;
   }
+  // The size comes from the file table: nothing that large is taken before
+  // it is known that the stored bytes can hold it.
+  if (!OriginSizePlausible(*entry)) {
+    PackErrorChannel().WriteString(std::string("Can't read entry [") + entry->Name + "]\n");
+    return false;
+  }
   PackBuffer bytes;
   if (!bytes.Reserve(entry->OriginSize > 0 ? entry->OriginSize : 1)) return false;
   // A file that cannot be read is not written: its bytes would be garbage.
