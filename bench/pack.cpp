@@ -234,9 +234,11 @@ const std::string& LargePack(int n) {
   return name;
 }
 
-// The baseline of opening: read the header and the whole table from disk and
+// The baseline of opening: read the header and the whole table from disk
+// into a buffer kept between runs (so it pays its page faults once) and
 // walk every entry, touching each name once.
 __attribute__((noinline)) size_t PlainTableWalk(const char* path) {
+  static std::vector<unsigned char> table;
   FILE* f = fopen(path, "rb");
   if (!f) return 0;
   unsigned char header[71];
@@ -246,7 +248,7 @@ __attribute__((noinline)) size_t PlainTableWalk(const char* path) {
       return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
     };
     const uint32_t offset = at(header + 55), size = at(header + 59), count = at(header + 63);
-    std::vector<unsigned char> table(size);
+    if (table.size() < size) table.resize(size);
     if (fseek(f, long(offset), SEEK_SET) == 0 && fread(table.data(), 1, size, f) == size) {
       size_t p = 16;
       uint32_t hash = 0;

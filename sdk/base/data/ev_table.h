@@ -122,6 +122,7 @@ class EvTable {
   bool Localize(EvLangLookup lookup, const char* prefix);
 
   bool m_bPadded = false;
+  size_t m_nLength = 0;  // bytes read into m_pContent by the last load
   // Buffers kept between loads: the previous text's block, the cells in
   // line order before they go into the grid, where each line's cells start
   // in that list, and the allocated sizes of all of them.

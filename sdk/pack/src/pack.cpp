@@ -24,7 +24,7 @@ void PutU32(std::string& out, uint32_t v) {
   out.append(b, 4);
 }
 
-void PutString(std::string& out, const std::string& s) {
+void PutString(std::string& out, std::string_view s) {
   PutU32(out, uint32_t(s.size()));
   out.append(s);
 }
@@ -72,6 +72,84 @@ class TableCursor {
   const char* m_data;
   size_t m_size;
   size_t m_at = 0;
+};
+
+// The file table read from the pack file a block at a time, so a table of
+// a million entries needs no buffer of its own size.
+class TableStream {
+ public:
+  TableStream(CPackFile* file, int32_t size) : m_file(file), m_left(size) {}
+
+  bool U32(uint32_t& v) {
+    if (!Need(4)) return false;
+    const auto* p = reinterpret_cast<const uint8_t*>(m_buffer.data() + m_at);
+    v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    m_at += 4;
+    return true;
+  }
+  bool I32(int32_t& v) {
+    uint32_t u;
+    if (!U32(u)) return false;
+    v = int32_t(u);
+    return true;
+  }
+  bool Byte(uint8_t& v) {
+    if (!Need(1)) return false;
+    v = uint8_t(m_buffer[m_at++]);
+    return true;
+  }
+  bool Bytes(void* out, size_t n) {
+    if (!Need(n)) return false;
+    memcpy(out, m_buffer.data() + m_at, n);
+    m_at += n;
+    return true;
+  }
+  bool String(std::string& s) {
+    uint32_t n;
+    if (!U32(n) || !Need(n)) return false;
+    s.assign(m_buffer.data() + m_at, n);
+    m_at += n;
+    return true;
+  }
+  // An entry name, taken as text up to its first NUL, kept in the index's
+  // name block.
+  bool Name(PackName& name, PackEntryIndex& index) {
+    uint32_t n;
+    if (!U32(n) || !Need(n)) return false;
+    const char* p = m_buffer.data() + m_at;
+    const size_t length = strnlen(p, n);
+    name.Borrow(index.KeepName(p, length), length);
+    m_at += n;
+    return true;
+  }
+
+ private:
+  static const size_t kBlock = 1 << 20;
+
+  // At least n unread bytes in the buffer; false when the table ends first.
+  bool Need(size_t n) {
+    if (m_end - m_at >= n) return true;
+    if (n - (m_end - m_at) > size_t(m_left)) return false;
+    memmove(m_buffer.data(), m_buffer.data() + m_at, m_end - m_at);
+    m_end -= m_at;
+    m_at = 0;
+    const size_t want = std::max(n, std::min(kBlock, m_end + size_t(m_left)));
+    if (m_buffer.size() < want) m_buffer.resize(want);
+    const int take = int(std::min(m_buffer.size() - m_end, size_t(m_left)));
+    if (m_file->Read(take, m_buffer.data() + m_end) != take) {
+      m_left = 0;
+      return false;
+    }
+    m_end += size_t(take);
+    m_left -= take;
+    return m_end >= n;
+  }
+
+  CPackFile* m_file;
+  int32_t m_left;  // table bytes not yet read from the file
+  std::vector<char> m_buffer;
+  size_t m_at = 0;
+  size_t m_end = 0;
 };
 
 struct Region {
@@ -184,7 +262,7 @@ bool CNormalPack::ReadFileData(const char* name, void* destination) {
 }
 
 CUnpackFile* CNormalPack::ReadFile(PackEntry* entry) {
-  PackTrace() << "从磁盘读入文件[" << entry->Name << "]\n";
+  PackTrace() << "从磁盘读入文件[" << entry->Name.c_str() << "]\n";
   CCompress* strategy = FindCompressIn(m_strategies, entry->CompressMode, entry->CompressVersion);
   if (!strategy) {
     ReportNoStrategy(*entry);
@@ -415,17 +493,14 @@ bool CNormalPack::Load() {
     ReportBad("file table counts out of range");
     return false;
   }
-  std::vector<char> table(size_t(h.TableSize));
-  if (m_file->Seek(h.TableOffset, 0) != 0 ||
-      m_file->Read(h.TableSize, table.data()) != h.TableSize) {
+  if (m_file->Seek(h.TableOffset, 0) != 0) {
     ReportBad("file table cut short");
     return false;
   }
-
-  TableCursor in(table.data(), table.size());
+  TableStream in(m_file, h.TableSize);
   std::string label, remark;
   uint32_t timeFrom = 0, timeTo = 0;
-  if (!in.String(label, false) || !in.String(remark, false) || !in.U32(timeFrom) ||
+  if (!in.String(label) || !in.String(remark) || !in.U32(timeFrom) ||
       !in.U32(timeTo)) {
     ReportBad("file table cut short");
     return false;
@@ -434,7 +509,8 @@ bool CNormalPack::Load() {
   const bool tracing = PackTrace().Enabled();
   if (tracing) PackTrace() << "读出文件表信息开始\n";
   PackEntryIndex entries;
-  entries.Reserve(size_t(h.FileCount));
+  // Every name lies in the table: its size bounds the name block.
+  entries.Reserve(size_t(h.FileCount), size_t(h.TableSize));
   std::vector<Region> used;
   used.reserve(size_t(h.FileCount) + size_t(h.FreeCount) + 3);
   used.push_back({0, m_headerPosition});
@@ -443,7 +519,7 @@ bool CNormalPack::Load() {
   for (int32_t i = 0; i < h.FileCount; ++i) {
     PackEntry e;
     uint32_t writeTime;
-    if (!in.String(e.Name, true) || !in.Byte(e.Deleted) || !in.I32(e.Offset) ||
+    if (!in.Name(e.Name, entries) || !in.Byte(e.Deleted) || !in.I32(e.Offset) ||
         !in.I32(e.SizeInPack) || !in.I32(e.OriginSize) || !in.I32(e.CompressMode) ||
         !in.I32(e.CompressVersion) || !in.U32(writeTime) || !in.Bytes(e.Digest, 16)) {
       ReportBad("file table cut short");
@@ -461,10 +537,12 @@ bool CNormalPack::Load() {
       return false;
     }
     if (tracing) PackTrace() << "[" << DumpEntry(e) << "]\n";
-    const int32_t offset = e.Offset, size = e.SizeInPack;
-    // A name given twice: the entry read first stays.
-    if (entries.Insert(std::move(e)) && size > 0) used.push_back({offset, int64_t(offset) + size});
+    entries.Append(std::move(e));
   }
+  // A name given twice: the entry read first stays.
+  entries.IndexAppended([&used](const PackEntry& e) {
+    if (e.SizeInPack > 0) used.push_back({e.Offset, int64_t(e.Offset) + e.SizeInPack});
+  });
   if (tracing) PackTrace() << "读出文件表信息结束\n" << "读出空余块信息开始\n";
   std::vector<FreeBlock> blocks;
   blocks.reserve(size_t(h.FreeCount));
@@ -746,7 +824,7 @@ bool CNormalPack::VerifyDigests() {
     if (!file) {
       MarkChanged();
       changed = true;
-      unreadable.push_back(e.Name);
+      unreadable.push_back(e.Name.str());
       continue;
     }
     EvMD5 md5;

@@ -251,7 +251,7 @@ bool CPackErrStd::ExtractFile(CPack* pack, const char* entryName) {
     Report(entryName).Report(" no find!");
     return false;
   }
-  if (!IsSafeRelativeName(entry->Name)) {
+  if (!IsSafeRelativeName(entry->Name.str())) {
     PackErrorChannel().WriteString(std::string("Refused entry name [") + entry->Name + "]\n");
     return false;
   }

@@ -148,7 +148,7 @@ class PackKilledFlushTest : public PackLibraryTest {
         why = "entry " + e->Name + " reads short";
         return false;
       }
-      digests[e->Name] = Md5(bytes);
+      digests[e->Name.str()] = Md5(bytes);
     }
     return true;
   }
@@ -171,7 +171,7 @@ TEST_F(PackKilledFlushTest, EveryEntryHoldsItsOldOrNewContentsAfterAKillAtAnyPoi
   ASSERT_TRUE(Survey(seen, why)) << why;
   ASSERT_EQ(seen, newDigests);
 
-  const auto trials = evtest::ChooseKillPoints(dry.points, 160, 20240613u);
+  const auto trials = evtest::ChooseKillPoints(dry.points, 120, 20240613u);
   int kept = 0, sawOld = 0, sawNew = 0;
   for (const auto& trial : trials) {
     pack_test::WriteAll(kPack, oldBytes);

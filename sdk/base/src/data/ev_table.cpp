@@ -140,6 +140,7 @@ bool EvTable::ReadContent(EvArchive* ar) {
     return false;
   }
   m_pSpare[n] = 0;
+  m_nLength = static_cast<size_t>(n);
   m_pContent = m_pSpare;
   m_pSpare = nullptr;
   return true;
@@ -166,9 +167,10 @@ bool GrowTo(uint32_t*& block, size_t& capacity, size_t want) {
 // that meets a quote is copied down byte by byte from there, since the
 // quotes are dropped. The sink hears of each cell (its line, position and
 // start) after the cell's NUL is written, and of each line end.
+// length is where the text's NUL stands (the text may end earlier, at an
+// earlier NUL); every block up to it is read straight from the text.
 template <bool kFill, class Sink>
-void ScanTable(char* text, char separator, Sink& sink) {
-  const size_t length = strlen(text);
+void ScanTable(char* text, size_t length, char separator, Sink& sink) {
   bool leadKnown = false;
   bool lead[256];
 
@@ -375,10 +377,10 @@ void EvTable::Split(bool fill) {
   EV_ASSERT(m_pContent!=NULL);
   if (fill) {
     FillSink sink{this};
-    ScanTable<true>(m_pContent, m_cSeparator, sink);
+    ScanTable<true>(m_pContent, strlen(m_pContent), m_cSeparator, sink);
   } else {
     CountSink sink;
-    ScanTable<false>(m_pContent, m_cSeparator, sink);
+    ScanTable<false>(m_pContent, strlen(m_pContent), m_cSeparator, sink);
     m_iLineCount = sink.lines;
     m_iMaxRow = sink.maxRow;
   }
@@ -403,7 +405,7 @@ bool EvTable::SplitOnce() {
   if (!GrowTo(m_pLineStarts, m_nLineCapacity, 2)) return fail(false);
   m_pLineStarts[0] = 0;
   ListSink sink{m_pFlat, m_nFlatCapacity, m_pLineStarts, m_nLineCapacity};
-  ScanTable<true>(m_pContent, m_cSeparator, sink);
+  ScanTable<true>(m_pContent, m_nLength, m_cSeparator, sink);
   m_iLineCount = sink.lines;
   m_iMaxRow = sink.maxRow;
   if (sink.failed) return fail(sink.count + 1 >= m_nFlatCapacity);
