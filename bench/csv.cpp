@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  printf("\n");
   for (int mb : {5, 30}) {
     const std::string arg = "/" + std::to_string(mb) + "/repeats:" + std::to_string(kRepetitions);
     const double ours = reporter.Median("BM_CsvLoad_aim_at_most_2x_PlainScan" + arg);

@@ -415,6 +415,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  printf("\n");
   const char* kModes[] = {"all", "stored", "lzo", "zlib"};
   for (int m = 0; m < 4; ++m) {
     const std::string arg = "/" + std::to_string(m) + "/";
