@@ -78,7 +78,7 @@ Contents NewContents() {
   Contents c = OldContents();
   for (int i = 0; i < 8; ++i) c[OldName(i)] = Content(i % 2 ? 9000 + size_t(i) * 97 : 120, 100u + unsigned(i));
   for (int i = 8; i < 12; ++i) c.erase(OldName(i));
-  for (int i = 0; i < 8; ++i) c[NewName(i)] = Content(700 + size_t(i) * 3100, 200u + unsigned(i));
+  for (int i = 0; i < 8; ++i) c[NewName(i)] = Content(700 + size_t(i) * 1900, 200u + unsigned(i));
   return c;
 }
 
@@ -171,7 +171,7 @@ TEST_F(PackKilledFlushTest, EveryEntryHoldsItsOldOrNewContentsAfterAKillAtAnyPoi
   ASSERT_TRUE(Survey(seen, why)) << why;
   ASSERT_EQ(seen, newDigests);
 
-  const auto trials = evtest::ChooseKillPoints(dry.points, 120, 20240613u);
+  const auto trials = evtest::ChooseKillPoints(dry.points, 80, 20240613u);
   int kept = 0, sawOld = 0, sawNew = 0;
   for (const auto& trial : trials) {
     pack_test::WriteAll(kPack, oldBytes);

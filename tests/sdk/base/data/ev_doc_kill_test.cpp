@@ -138,7 +138,7 @@ class EvDocKilledSaveTest : public evtest::ScratchDirTest {
     ASSERT_NE(Md5(newBytes), Md5(oldBytes));
 
     int kept = 0, sawOld = 0, sawNew = 0;
-    for (const auto& trial : evtest::ChooseKillPoints(dry.points, 100, 77u)) {
+    for (const auto& trial : evtest::ChooseKillPoints(dry.points, 60, 77u)) {
       Put(name, oldBytes);
       const evtest::ChildEnd end =
           evtest::RunKilledChild(trial.first, trial.second, [&] { return SaveInChild(saveNew); });

@@ -77,7 +77,7 @@ inline ChildEnd RunKilledChild(long killAt, bool flushFirst, const std::function
 }
 
 // Every kill point with both endings when that is at most limit trials,
-// else a sample of limit trials drawn with the seed, always holding the
+// else limit different trials drawn with the seed, always holding the
 // first and the last point.
 inline std::vector<std::pair<long, bool>> ChooseKillPoints(long points, size_t limit,
                                                            uint32_t seed) {
@@ -87,17 +87,19 @@ inline std::vector<std::pair<long, bool>> ChooseKillPoints(long points, size_t l
     all.push_back({p, true});
   }
   if (all.size() <= limit) return all;
-  std::vector<std::pair<long, bool>> chosen = {all.front(), all.back()};
+  // The first and last stay in front; the rest is a seeded shuffle, of
+  // which the first limit are taken: no point is tried twice.
+  std::swap(all[1], all.back());
   uint32_t x = seed ? seed : 1;
-  while (chosen.size() < limit) {
+  for (size_t i = 2; i < limit; ++i) {
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
-    chosen.push_back(all[x % all.size()]);
+    std::swap(all[i], all[i + x % (all.size() - i)]);
   }
-  std::sort(chosen.begin(), chosen.end());
-  chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
-  return chosen;
+  all.resize(limit);
+  std::sort(all.begin(), all.end());
+  return all;
 }
 
 }  // namespace evtest
