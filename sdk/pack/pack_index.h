@@ -63,7 +63,7 @@ class PackEntryIndex {
     char* data;
     size_t bytes;
   };
-  static const size_t kChunkEntries = 4096;
+  static constexpr size_t kChunkEntries = 4096;
 
   PackEntry& At(uint32_t index) const;
   PackEntry* Place(PackEntry&& entry);

@@ -93,7 +93,7 @@ class EvTable {
   // The cell grid holds at most this many positions (lines x widest line):
   // a few short lines of hostile text can otherwise ask for far more than
   // any table of the game holds.
-  static const size_t kMaxCells = size_t(1) << 27;
+  static constexpr size_t kMaxCells = size_t(1) << 27;
 
   char m_cSeparator;
   std::string m_strFileName;

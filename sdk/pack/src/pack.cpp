@@ -124,13 +124,13 @@ class TableStream {
   }
 
  private:
-  static const size_t kBlock = 1 << 20;
+  static constexpr size_t kBlock = 1 << 20;
 
   // At least n unread bytes in the buffer; false when the table ends first.
   bool Need(size_t n) {
     if (m_end - m_at >= n) return true;
     if (n - (m_end - m_at) > size_t(m_left)) return false;
-    memmove(m_buffer.data(), m_buffer.data() + m_at, m_end - m_at);
+    if (m_end > m_at) memmove(m_buffer.data(), m_buffer.data() + m_at, m_end - m_at);
     m_end -= m_at;
     m_at = 0;
     const size_t want = std::max(n, std::min(kBlock, m_end + size_t(m_left)));
