@@ -15,6 +15,7 @@
 #include "base/core/ev_text_util.h"
 #include "base/core/ev_unicode.h"
 #include "ev_doc_text.h"
+#include "data/ev_doc_save.h"
 #include "data/ev_file_private.h"
 
 using ev_base::EvArchive;
@@ -595,15 +596,10 @@ bool EvIni::SaveToArchive(EvArchive* ar) {
 
 bool EvIni::SaveFile(const char* fileName, bool forceWritable) {
   if (!fileName) return false;
-  EvFile* fs = EvFileInstalled();
   int flags = EVFILE_WRITE_TEXT | (forceWritable ? EVFILE_WRITE_FORCE : 0);
-  EvArchive* ar = fs->OpenWrite(0, fileName, flags);
-  if (!ar) return false;
-  bool ok = SaveToArchive(ar);
-  // Bytes the close could not flush are a failed save too.
-  if (!ar->Close()) ok = false;
-  fs->CloseArchive(ar);
-  return ok;
+  // Written beside the file and renamed over it: a save cut short leaves
+  // the old settings.
+  return EvDocSaveReplacing(fileName, flags, [this](EvArchive* ar) { return SaveToArchive(ar); });
 }
 
 bool EvIni::Save() {
