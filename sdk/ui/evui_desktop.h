@@ -83,6 +83,10 @@ class EvUiDesktop {
   bool FindWidgetById(int32_t id, bool searchLayers, EvUiWidget** out, EvUiLayer** outLayer);
   bool FindWidget(const std::string& path, EvUiWidget** out);
   static std::vector<std::string> SplitWidgetPath(const std::string& path);
+  // The type number of the first exact match in the type-name or prefix
+  // column; 1 ("Unknown") when none matches.
+  static int GetTypeByName(const char* text);
+  static int GetTypeByPrefix(const char* text);
   bool ForgetWidget(int32_t id);
   bool AddTopRenderWidget(EvUiWidget* widget);
   bool RemoveTopRenderWidget(int32_t id);

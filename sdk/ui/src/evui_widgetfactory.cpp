@@ -1,6 +1,7 @@
 #include "ui/evui_widgetfactory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "base/core/ev_assert.h"
@@ -79,6 +80,18 @@ const char* UiGetTypeName(int type) { return type >= 0 && type < UITYPE_COUNT ? 
 const char* UiGetTypePrefix(int type) { return type >= 0 && type < UITYPE_COUNT ? kTypes[type].prefix : nullptr; }
 const char* UiGetTypeClassName(int type) {
   return type >= 0 && type < UITYPE_COUNT ? kTypes[type].className : nullptr;
+}
+
+int EvUiDesktop::GetTypeByName(const char* text) {
+  for (int i = 0; text && i < UITYPE_COUNT; ++i)
+    if (strcmp(kTypes[i].name, text) == 0) return i;
+  return UITYPE_UNKNOWN;
+}
+
+int EvUiDesktop::GetTypeByPrefix(const char* text) {
+  for (int i = 0; text && i < UITYPE_COUNT; ++i)
+    if (strcmp(kTypes[i].prefix, text) == 0) return i;
+  return UITYPE_UNKNOWN;
 }
 
 EvUiWidgetFactory::EvUiWidgetFactory() : m_iNextId(1) { Factories().push_back(this); }
