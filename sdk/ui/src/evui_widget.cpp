@@ -200,7 +200,8 @@ void EvUiWidget::SetTextColorValue(uint32_t colour) { m_dwTextColor = colour; }
 
 void EvUiWidget::ModifyFlag(uint32_t add, uint32_t remove) {
   m_dwFlag = (m_dwFlag | add) & ~remove;
-  if (((add | remove) & UIFLAG_MOUSEEVENT) && m_pParent) m_pParent->ClearResortMark();
+  // The parent sorts its children by this flag at its next draw.
+  if (((add | remove) & UIFLAG_MOUSEEVENT) && m_pParent) m_pParent->SetResortMark();
 }
 
 bool EvUiWidget::TestFlag(uint32_t bits, bool recursive) const {

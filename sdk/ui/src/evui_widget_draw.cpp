@@ -173,7 +173,7 @@ void EvUiWidget::SetHintForm(EvUiWidget* form) {
   if (!form) return;
   EvUiGetDesktop().AddTopRenderWidget(form);
   form->m_dwFlag &= ~static_cast<uint32_t>(UIFLAG_MOUSEEVENT);
-  if (form->m_pParent) form->m_pParent->ClearResortMark();
+  if (form->m_pParent) form->m_pParent->SetResortMark();
 }
 
 EvUiWidget* EvUiWidget::GetHintForm() const {

@@ -342,7 +342,7 @@ void EvUiWidget::SetHyperLink(const UiRichLink* link) {
     m_dwFlag &= ~static_cast<uint32_t>(UIFLAG_MOUSEEVENT);
     m_link.kind = 0;
   }
-  if (m_pParent) m_pParent->ClearResortMark();
+  if (m_pParent) m_pParent->SetResortMark();
 }
 
 void EvUiWidget::TrackHandler(EvUiWidget* other, EvUiEventHandlers* list, const SUiEventHandler& entry) {

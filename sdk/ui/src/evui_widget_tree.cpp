@@ -122,19 +122,18 @@ void EvUiWidget::OnAddChild(EvUiWidget*) {}
 
 bool EvUiWidget::RemoveChild(int32_t id, bool recursive) {
   if (IsSubWidgetId(id) || !m_pChildren) return false;
-  EvUiWidget* child = nullptr;
-  if (!m_pChildren->FindById(id, &child, recursive)) return false;
   const int index = m_pChildren->IndexOfId(id);
-  if (index >= 0) {
-    m_pChildren->RemoveWidget(index);
-    OnRemoveChild(child);
-    child->RemoveNamePrefix(m_strFullName);
-    child->m_pParent = nullptr;
-    // Our search reference is one; any other holder keeps it out of the tree.
-    if (child->GetRefCount() > 1) EvUiGetDesktop().AddGarbage(child);
-  } else {
-    m_pChildren->RemoveById(id, true);
-  }
+  // Deeper down, the child's own parent removes it (and holds no search
+  // reference of ours that would make it look kept).
+  if (index < 0) return recursive && m_pChildren->RemoveById(id, true);
+  EvUiWidget* child = m_pChildren->GetAt(index);
+  child->AddRef();
+  m_pChildren->RemoveWidget(index);
+  OnRemoveChild(child);
+  child->RemoveNamePrefix(m_strFullName);
+  child->m_pParent = nullptr;
+  // Our reference is one; any other holder keeps it out of the tree.
+  if (child->GetRefCount() > 1) EvUiGetDesktop().AddGarbage(child);
   child->Release();
   return true;
 }
