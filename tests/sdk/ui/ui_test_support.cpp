@@ -22,7 +22,7 @@ void UiTest::SetUp() {
   mkdir("theme/Default", 0755);
   Write("theme/Default/theme.xml", kTheme);
   Write("start.xml", kStart);
-  ASSERT_TRUE(evBaseInit("+[base.engine]\nscript = \"local,EvScriptMgr\"\n[script]\nlanguage = \"lua\"\nlog = false\n", nullptr, nullptr)) << evBaseError;
+  ASSERT_TRUE(evBaseInit("+[base.localization]\nDefaultCodePage = \"GBK\"\n[base.engine]\nscript = \"local,EvScriptMgr\"\n[script]\nlanguage = \"lua\"\nlog = false\n", nullptr, nullptr)) << evBaseError;
   m_baseStarted = true;
   EvGetBase()->GetRootLog()->AddOutput(
       ev_base::SmartPtr<ev_base::EvLogOutput>(new evtest::LineCapture(&m_lines)));
