@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/core/ev_command.h"
 #include "base/core/ev_engine.h"
 
 namespace ui {
@@ -44,6 +45,8 @@ class EvUi : public ev_base::EvEngine {
   EvUiDesktop* CreateOverRunDesktop(int driver, const char* path, const char* texturePath, const char* themePath,
                                     const char* startFile);
   bool IsRunning() const { return Running; }
+  // The console command "ui" on the main desktop; always reports success.
+  static bool CommandUi(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> log);
   int GetOverRunCount() const { return static_cast<int>(m_extraDesktops.size()); }
 
   bool Running;

@@ -34,7 +34,9 @@ std::string RequiredText(ev_base::EvIni& ini, const char* key) {
   return std::string();
 }
 
-bool CommandUi(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> log) {
+}  // namespace
+
+bool EvUi::CommandUi(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> log) {
   const char* word = args->count > 0 && args->args[0] ? args->args[0] : "";
   EvUiDesktop& desktop = EvUiGetDesktop();
   if (strcasecmp(word, "show") == 0) {
@@ -53,8 +55,6 @@ bool CommandUi(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> log) {
   }
   return true;
 }
-
-}  // namespace
 
 EvUi* EvUiGetRunning() { return g_pRunning; }
 uint32_t EvUiGetSleepMs() { return g_sleepMs; }
@@ -143,7 +143,7 @@ bool EvUi::Init(ev_base::EvIni& ini) {
   bool debug = false;
   if (ini.GetBool("ui", "Debug", debug)) desktop.SetDebug(debug);
   if (ev_base::EvCommandMgrInst* commands = EvGetBase()->GetCommandMgr())
-    commands->RegisterCommand("ui", CommandUi, "界面系统命令", 0);
+    commands->RegisterCommand("ui", &EvUi::CommandUi, "界面系统命令", 0);
   Running = true;
   return true;
 }
