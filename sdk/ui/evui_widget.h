@@ -256,6 +256,7 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
   void MoveTo(const SUiPoint& point, bool fire, bool updateScroll);
   void Move(int32_t x, int32_t y, int32_t width, int32_t height, EvUiWidget* parent);
   bool HitTest(const SUiPoint& point, EvUiWidget** out, uint32_t mask, EvUiWidgetContainer* excluded);
+  bool HitTestShown(const SUiPoint& point, EvUiWidget** out, uint32_t mask, EvUiWidgetContainer* excluded);
   void SetHitTestFunction(UiHitTestFn fn) { m_pfnHitTest = fn; }
   void SetSize(int32_t width, int32_t height) {
     m_iSizeW = width;

@@ -121,13 +121,18 @@ SUiRect EvUiWidget::GetChildrenBounds() {
 
 bool EvUiWidget::HitTest(const SUiPoint& p, EvUiWidget** out, uint32_t mask, EvUiWidgetContainer* excluded) {
   if (!getVisible()) return false;
+  return HitTestShown(p, out, mask, excluded);
+}
+
+// The hit test below a widget already known to be visible: each child only
+// needs its own shown flag, not another walk up the tree.
+bool EvUiWidget::HitTestShown(const SUiPoint& p, EvUiWidget** out, uint32_t mask, EvUiWidgetContainer* excluded) {
   const bool inside = m_rcRect.PtInRect(p);
   if (!inside && m_bClipChildren) return false;
   if (m_pChildren) {
-    const int n = m_pChildren->GetCount();
-    for (int i = n - 1; i >= 0; --i) {
+    for (int i = m_pChildren->GetCount() - 1; i >= 0; --i) {
       EvUiWidget* child = m_pChildren->GetAt(i);
-      if (child && child->HitTest(p, out, mask, excluded)) return true;
+      if (child && (child->m_dwFlag & UIFLAG_SHOW) && child->HitTestShown(p, out, mask, excluded)) return true;
     }
   }
   if (m_pfnHitTest) {
