@@ -459,3 +459,93 @@ TEST_F(InputTest, MoreThanTwoHundredSubscribersAreWarnedAbout) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each handler list in which a panel may close its own widget for good: the
+// widget leaves the tree and its creator's reference goes, while the event
+// that reached it is still being routed.
+struct SelfDestroyCase {
+  const char* name;
+  EvUiEventHandlers EvUiWidget::*list;
+  std::function<void(InputTest*)> drive;
+};
+
+class HandlerDestroysItsWidget : public InputTest, public ::testing::WithParamInterface<SelfDestroyCase> {
+ public:
+  bool LDownAt(int x, int y) { return LDown(x, y); }
+  bool LUpAt(int x, int y) { return LUp(x, y); }
+  bool MoveTo(int x, int y) { return Move(x, y); }
+  bool Key(UINT m, WPARAM w) { return Send(m, w, 0); }
+  EvUiWidget* Target() { return m_button; }
+};
+
+TEST_P(HandlerDestroysItsWidget, LeavesNoDanglingState) {
+  const SelfDestroyCase& c = GetParam();
+  EvUiWidget* target = m_button;
+  const int32_t id = target->getId();
+  target->ModifyFlag(UIFLAG_DRAGOUT_CLICK | UIFLAG_DRAGIN | UIFLAG_ACTIVE | UIFLAG_KEYBOARDEVENT | UIFLAG_HINT, 0);
+  target->RegisterEvent("E");
+  EvUiWidget* form = m_form;
+  int calls = 0;
+  Probe* p = Watch(target->*(c.list), "h");
+  p->then = [&](EvUiWidget* sender, SUiEvent*) {
+    if (calls++ == 0) form->RemoveChild(sender->getId(), false);
+  };
+  c.drive(this);
+  EXPECT_EQ(calls, 1) << c.name;
+  EXPECT_EQ(form->GetChildren()->IndexOfId(id), -1);
+  // Whatever still holds it lets go; then it is gone.
+  Move(900, 700);
+  LDown(900, 700);
+  LUp(900, 700);
+  RUp(900, 700);
+  D().SetKeyInputWidget(nullptr);
+  D().SetFocusWidget(nullptr);
+  D().ForgetWidget(id);
+  D().CollectGarbage();
+  EXPECT_FALSE(D().GetWidgetFactory()->FindWidget(id, nullptr)) << c.name;
+}
+
+using T = HandlerDestroysItsWidget;
+INSTANTIATE_TEST_SUITE_P(
+    Lists, HandlerDestroysItsWidget,
+    ::testing::Values(
+        SelfDestroyCase{"MouseEnter", &EvUiWidget::m_OnMouseEnterList,
+                        [](InputTest* t) { static_cast<T*>(t)->MoveTo(20, 20); }},
+        SelfDestroyCase{"MouseDown", &EvUiWidget::m_OnMouseLDown,
+                        [](InputTest* t) { static_cast<T*>(t)->LDownAt(20, 20); }},
+        SelfDestroyCase{"MouseUp", &EvUiWidget::m_OnMouseLUp,
+                        [](InputTest* t) {
+                          static_cast<T*>(t)->LDownAt(20, 20);
+                          static_cast<T*>(t)->LUpAt(20, 20);
+                        }},
+        SelfDestroyCase{"GetFocus", &EvUiWidget::m_OnGetFocus,
+                        [](InputTest* t) { static_cast<T*>(t)->LDownAt(20, 20); }},
+        SelfDestroyCase{"LoseFocus", &EvUiWidget::m_OnLoseFocus,
+                        [](InputTest* t) {
+                          static_cast<T*>(t)->LDownAt(20, 20);
+                          static_cast<T*>(t)->LDownAt(120, 20);
+                        }},
+        SelfDestroyCase{"DragOut", &EvUiWidget::m_OnDragOutList,
+                        [](InputTest* t) {
+                          static_cast<T*>(t)->LDownAt(20, 20);
+                          static_cast<T*>(t)->LUpAt(20, 20);
+                        }},
+        SelfDestroyCase{"DragNull", &EvUiWidget::m_OnDragNullList,
+                        [](InputTest* t) {
+                          static_cast<T*>(t)->LDownAt(20, 20);
+                          static_cast<T*>(t)->LUpAt(20, 20);
+                          static_cast<T*>(t)->LUpAt(900, 700);
+                        }},
+        SelfDestroyCase{"Hint", &EvUiWidget::m_OnHint, [](InputTest* t) { static_cast<T*>(t)->MoveTo(20, 20); }},
+        SelfDestroyCase{"KeyChar", &EvUiWidget::m_OnKeyCharList,
+                        [](InputTest* t) {
+                          EvUiGetDesktop().SetKeyInputWidget(static_cast<T*>(t)->Target());
+                          static_cast<T*>(t)->Key(WM_CHAR, 27);
+                        }},
+        SelfDestroyCase{"GameEvent", &EvUiWidget::m_OnGameEvent,
+                        [](InputTest*) { EvUiGetDesktop().FireGameEvent("E", static_cast<EvScriptVar*>(nullptr)); }}),
+    [](const ::testing::TestParamInfo<SelfDestroyCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
