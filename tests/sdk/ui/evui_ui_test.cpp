@@ -1,5 +1,7 @@
 #include "ui/evui_ui.h"
 
+#include "ui/evui_renderdevice_evimpl.h"
+
 #include <gtest/gtest.h>
 
 #include "base/core/ev_text_util.h"
@@ -160,6 +162,28 @@ TEST_F(UiEngineTest, TheEngineBaseMakesItByNameAndFailsWithoutADevice) {
   EXPECT_STREQ(evBaseError, "Startup engine [Ui] failed.");
   evBaseExit();
   ASSERT_TRUE(evBaseInit("+[base.engine]\n", nullptr, nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UiEngineTest, TheEngineRenderDeviceAssertsOnANullDeviceAndHasNoScreenWithoutOne) {
+  EvUiRenderDeviceImpl_Ev device;
+  const std::string thrown = evtest::Thrown([&] { device.SetDevice(nullptr); });
+  EXPECT_NE(thrown.find("Assert: pEvgDevice"), std::string::npos) << thrown;
+  SUiRect r(1, 2, 3, 4);
+  EXPECT_TRUE(device.GetScreenRect(r).IsEmpty());
+}
+
+TEST_F(UiEngineTest, TheEngineBackEndsSayWhatTheyCannotDoYet) {
+  EvUiImageFactoryImpl_Ev images(nullptr);
+  EvUiFontManagerImpl_Ev fonts(nullptr);
+  EXPECT_EQ(images.CreateImage("a.tga"), nullptr);
+  EXPECT_EQ(images.GetLiveCount(), 0);
+  EXPECT_EQ(fonts.LoadFont("n", "face", 12, 0, "", 1), nullptr);
+  EXPECT_TRUE(HasLine("[UI] image 'a.tga' not loaded: no image back end yet\n"));
+  EXPECT_TRUE(HasLine("[UI] font 'n' not made: no font back end yet\n"));
 }
 
 }  // namespace
