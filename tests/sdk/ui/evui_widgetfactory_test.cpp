@@ -92,3 +92,20 @@ TEST(WidgetTypeTables, NamesAndPrefixesAreMatchedExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FactoryTest, AWidgetOfAnotherFactoryLeavesOnlyItsOwnLiveMap) {
+  EvUiWidgetFactory* main = D().GetWidgetFactory();
+  EvUiWidget* first = main->Lookup(1);  // the system layer, made first
+  ASSERT_NE(first, nullptr);
+  EvUiWidgetFactory other;  // an over-run desktop's: ids of its own, from 1
+  EvUiWidget* w = other.CreateWidget(UITYPE_WIDGET, "x");
+  ASSERT_EQ(w->getId(), 1);
+  EXPECT_EQ(other.GetLiveCount(), 1);
+  w->Release();
+  EXPECT_EQ(other.GetLiveCount(), 0);
+  EXPECT_EQ(main->Lookup(1), first);
+}
+
+}  // namespace
