@@ -433,3 +433,29 @@ TEST_F(DesktopTest, TextsConvertBetweenBig5AndGbk) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesktopTest, TheGlobalAlphaScalesTheAlphaByteOfWhatIsDrawn) {
+  EvUiWidget* w = Child(m_layer, UITYPE_WIDGET, "w", SUiRect(0, 0, 9, 9));
+  w->SetBackgroundColorValue(0xFF204060);
+  D().SetGlobalAlpha(0.5);
+  m_device->calls.clear();
+  D().Draw();
+  // 0xFF x 0.5 = 127.5, truncated.
+  EXPECT_NE(std::find(m_device->calls.begin(), m_device->calls.end(), "fill (0,0,9,9) 7F204060"),
+            m_device->calls.end());
+}
+
+TEST_F(DesktopTest, AHiddenLayerDoesNotAdvanceItsWidgets) {
+  EvUiWidget* w = Child(m_layer, UITYPE_WIDGET, "w", SUiRect(0, 0, 9, 9));
+  w->SetFadeInTime(1.0f);
+  m_layer->HideNow();
+  D().Tick(500);
+  EXPECT_FLOAT_EQ(w->GetAlpha(), 0.0f);
+  m_layer->Show();
+  D().Tick(500);
+  EXPECT_FLOAT_EQ(w->GetAlpha(), 0.5f);
+}
+
+}  // namespace
