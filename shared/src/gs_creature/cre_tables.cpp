@@ -352,6 +352,9 @@ void LoadPrivCfg() {
   PrivDefaults();
   CGameResTablePrivCfg table;
   const std::string path = GetLanguageDir() + "priv_cfg.csv";
+  // The file is optional: without it the defaults stand and nothing is said.
+  ev_base::EvFile* files = g_pEvBase ? g_pEvBase->GetFileSystem() : nullptr;
+  if (!files || !files->Exists(path.c_str(), true)) return;
   if (!table.Load(path.c_str(), false, nullptr, nullptr)) return;
   for (int level = 1; level <= 9; ++level)
     if (const SPrivCfg* row = table.Find(level)) s_PrivCfg[level] = *row;
