@@ -112,8 +112,7 @@ TEST_F(MovementTest, BoundCreaturesTrailEightyUnitsBehindInAChain) {
   mover->SetPosition(Centre(17), Centre(10));
   // A tick of 0 ms moves nothing but still drags.
   ASSERT_NE(mover->GetObjectAction()->SetMoveTo(Centre(19), Centre(10), 0), nullptr);
-  mover->GetObjectAction()->Tick(0);
-  mover->GetObjectAction()->Tick(0);
+  mover->GetObjectAction()->Tick(0);  // begins and advances by nothing
   EXPECT_FLOAT_EQ(mover->m_position.x, Centre(17));
   EXPECT_NEAR(near->m_position.x, Centre(17) - 80, 1e-3);
   EXPECT_NEAR(far->m_position.x, Centre(17) - 160, 1e-3);  // 80 behind the one before it
