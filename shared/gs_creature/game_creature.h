@@ -213,6 +213,9 @@ class CGameCreature : public CGameObject {
   CItemInstance* GetWeapon();
   int32_t GetWeaponType();
   int32_t GetWeaponLevel();
+  // The equipment's normal attack; without equipment a player's class gives
+  // its unarmed skill and an NPC its row's skill.
+  int32_t GetNormalAttackSkill();
 
   // ---- stall, binding, flight, riding ----
   void SetStallState(bool on);
@@ -348,6 +351,13 @@ class CGameCreature : public CGameObject {
   uint8_t m_bInWorld;
   int32_t m_syncDistance;
   int32_t m_pkAreaKind;
+};
+
+// A holder of one named-value dictionary, declared beside the creature.
+class CGameSaver {
+ public:
+  virtual ~CGameSaver() {}
+  ev_base::EvDict m_dict;
 };
 
 // The fatigue rule switch ("HealthyPlay") and the bound-money rate

@@ -72,6 +72,8 @@ class CCreatureEquipments {
     m_hasWeapon = true;
   }
   int32_t GetLevelLimit() const { return m_levelLimit; }
+  int32_t GetNormalAttackSkill() const { return m_normalAttackSkill; }
+  int32_t m_normalAttackSkill = 0;
   void SetLevelLimit(int32_t limit) { m_levelLimit = limit; }
 
  private:
@@ -167,6 +169,7 @@ int32_t GetEctypeRecordKind(int32_t instanceKind);
 // ---- NPCs and AI ----
 struct SNpc {
   uint16_t id = 0;
+  int32_t skill = 0;
   std::string aiKind;
   bool notMove = false;
 };

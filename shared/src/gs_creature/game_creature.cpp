@@ -149,10 +149,11 @@ void CGameCreature::OnDestroy() {
       reason = static_cast<int32_t>(value->m_data.f);
   }
   OnLeaveWorld(reason);
-  m_pSoulFlash->Shutdown();
-  m_pEquipments->Shutdown();
-  m_pBag->Shutdown();
-  m_pSkills->Shutdown();
+  // A creature may lack any of its containers.
+  if (m_pSoulFlash) m_pSoulFlash->Shutdown();
+  if (m_pEquipments) m_pEquipments->Shutdown();
+  if (m_pBag) m_pBag->Shutdown();
+  if (m_pSkills) m_pSkills->Shutdown();
   if (CGameWorld* world = GetGameWorld()) {
     const std::vector<SViewPair> viewers = m_viewers;
     for (const SViewPair& pair : viewers) {
@@ -220,7 +221,7 @@ void CGameCreature::OnTimer(int32_t id) {
 
 void CGameCreature::Tick(int32_t elapsed) {
   m_elapsed += static_cast<uint32_t>(elapsed);
-  m_pSkills->Tick(elapsed);
+  if (m_pSkills) m_pSkills->Tick(elapsed);
   m_pObjectAi->Tick(elapsed);
   m_pObjectAction->Tick(static_cast<uint32_t>(elapsed));
   if (m_pTickHandler) m_pTickHandler->OnTick(this);

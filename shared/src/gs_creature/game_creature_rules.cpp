@@ -260,6 +260,17 @@ int32_t CGameCreature::GetWeaponLevel() {
   return std::min(weapon->level, m_pEquipments->GetLevelLimit());
 }
 
+int32_t CGameCreature::GetNormalAttackSkill() {
+  if (m_pEquipments) return m_pEquipments->GetNormalAttackSkill();
+  if (IsUser()) {
+    if (m_data.m_party >= MAX_PARTY || m_data.m_sex >= MAX_SEX) return 0;
+    const SActor* actor = GetActorRes(static_cast<int8_t>(m_data.m_party), static_cast<int8_t>(m_data.m_sex));
+    return actor ? actor->noWeaponSkill : 0;
+  }
+  const SNpc* row = GetNpcRes();
+  return row ? row->skill : 0;
+}
+
 // ---- stall and binding ----
 
 void CGameCreature::SetStallState(bool on) {
@@ -319,7 +330,7 @@ bool CGameCreature::EnterAir(uint16_t routeId, uint16_t value, bool notify) {
   if (CActionAir* air = m_pObjectAction->SetAir(routeId, value, 0)) air->m_straight = notify ? 1 : 0;
   Fire(g_evCreEnterAir, P(this));
   NotifyRareShowAttribChanged(RARE_FLIGHT);
-  m_pSkills->AddBuff(BUFF_FLIGHT, 1, this, 0, 0, 0, false);
+  if (m_pSkills) m_pSkills->AddBuff(BUFF_FLIGHT, 1, this, 0, 0, 0, false);
   SetTimer(CRE_TIMER_AIR, 1000);
   return true;
 }
@@ -333,7 +344,7 @@ bool CGameCreature::LeaveAir() {
       SetPosition3(last.x, last.y, last.z);
     }
   }
-  m_pSkills->RemoveBuff(BUFF_FLIGHT);
+  if (m_pSkills) m_pSkills->RemoveBuff(BUFF_FLIGHT);
   m_airRouteId = m_airValue = 0;
   m_pObjectAi->Clear();
   m_pObjectAction->Set(ACT_Clear, 0);
@@ -345,7 +356,7 @@ bool CGameCreature::LeaveAir() {
 // ---- riding ----
 
 bool CGameCreature::Ride(uint32_t itemSerial) {
-  if (IsRide() || m_bInBattle || m_airRouteId || m_airValue) return false;
+  if (IsRide() || m_bInBattle || m_airRouteId || m_airValue || !m_pBag || !m_pSkills) return false;
   CItemInstance* item = m_pBag->FindItemBySerial(itemSerial);
   const SItemClass* itemClass = item ? item->GetItemClass() : nullptr;
   if (!itemClass || itemClass->rideBuff.empty()) return false;
@@ -368,7 +379,7 @@ bool CGameCreature::Ride(uint32_t itemSerial) {
 }
 
 bool CGameCreature::UnRide() {
-  if (!IsRide()) return false;
+  if (!IsRide() || !m_pBag || !m_pSkills) return false;
   CItemInstance* item = m_pBag->FindItemBySerial(m_rideItemSerial);
   const SItemClass* itemClass = item ? item->GetItemClass() : nullptr;
   if (!itemClass || itemClass->rideBuff.empty()) return false;

@@ -131,10 +131,10 @@ void CGameCreature::SerializeSync(EvMemPacket& p, uint32_t flags) {
       for (float& c : m_forceColor) p.SerializeValue(c);
   }
   if (flags & 2) {
-    m_pEquipments->SerializeSync(p);
-    m_pSoulFlash->SerializeSync(p);
+    if (m_pEquipments) m_pEquipments->SerializeSync(p);
+    if (m_pSoulFlash) m_pSoulFlash->SerializeSync(p);
   }
-  if (flags & 4) m_pSkills->SerializeSync(p);
+  if ((flags & 4) && m_pSkills) m_pSkills->SerializeSync(p);
   if (flags & (1 | 2 | 4 | 8)) {
     p.SerializeValue(m_masterId);
     p.SerializeStdString(m_masterName);

@@ -399,3 +399,26 @@ TEST_F(CreRulesTest, BindingMovesTheCreatureBetweenBinders) {
 }
 
 }  // namespace
+
+namespace {
+
+class CUnequipped : public cretest::CreTest {};
+
+TEST_F(CUnequipped, TheNormalAttackComesFromTheEquipmentOrTheClass) {
+  LoadAll();
+  MakeWorld();
+  CGameUser* user = world->CreateUser();
+  user->GetEquipments()->m_normalAttackSkill = 55;
+  EXPECT_EQ(user->GetNormalAttackSkill(), 55);
+  delete user->m_pEquipments;
+  user->m_pEquipments = nullptr;
+  user->GetData().m_party = 2;
+  user->GetData().m_sex = 1;
+  EXPECT_EQ(user->GetNormalAttackSkill(), 9006);  // the unarmed skill of actor 6
+  user->GetData().m_party = PARTY_NONE;
+  EXPECT_EQ(user->GetNormalAttackSkill(), 0);
+  EXPECT_EQ(user->GetWeaponType(), 0);
+  EXPECT_EQ(user->GetWeaponLevel(), user->GetData().m_level);
+}
+
+}  // namespace
