@@ -364,3 +364,12 @@ class CGameSaver {
 // ("ConvertToBindMoneyRate"), set by the client's start-up.
 extern bool g_bHealthyPlay;
 extern float g_fConvertToBindMoneyRate;
+
+namespace ev_base {
+class EvIni;
+}
+// Section "game" of "game_special.ini": "HealthyPlay" (byte) and
+// "ConvertToBindMoneyRate" (clamped to 1.0..1.5; 1.0 when missing or lower).
+void CreRules_ReadGameSpecial(ev_base::EvIni& gameSpecial);
+// Section "game" of the client configuration: "NimbusMaxRate" (1.0 when absent).
+void CreRules_ReadClientConfig(ev_base::EvIni& config);

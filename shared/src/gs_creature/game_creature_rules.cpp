@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/core/ev_assert.h"
+#include "base/data/ev_ini.h"
 #include "cre_internal.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_tables.h"
@@ -30,6 +31,20 @@ bool ApplyFatigue(const CGameCreature* cre, int32_t* amount) {
 double PositiveRate(double rate) { return rate > 0 ? rate : 0; }
 
 }  // namespace
+
+void CreRules_ReadGameSpecial(ev_base::EvIni& ini) {
+  uint8_t healthy = 0;
+  g_bHealthyPlay = ini.GetInt("game", "HealthyPlay", healthy) && healthy != 0;
+  float rate = 1.0f;
+  if (!ini.GetFloat("game", "ConvertToBindMoneyRate", rate) || !(rate >= 1.0f)) rate = 1.0f;
+  g_fConvertToBindMoneyRate = std::min(rate, 1.5f);
+}
+
+void CreRules_ReadClientConfig(ev_base::EvIni& ini) {
+  float rate = 1.0f;
+  if (!ini.GetFloat("game", "NimbusMaxRate", rate)) rate = 1.0f;
+  g_fNimbusMaxRate = rate;
+}
 
 // ---- money ----
 

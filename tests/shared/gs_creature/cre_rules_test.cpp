@@ -1,6 +1,7 @@
 #include "cre_test_support.h"
 
 #include "shared/gs_creature/cre_events.h"
+#include "base/data/ev_ini.h"
 #include "shared/misc/gs_localize.h"
 
 namespace {
@@ -419,6 +420,41 @@ TEST_F(CUnequipped, TheNormalAttackComesFromTheEquipmentOrTheClass) {
   EXPECT_EQ(user->GetNormalAttackSkill(), 0);
   EXPECT_EQ(user->GetWeaponType(), 0);
   EXPECT_EQ(user->GetWeaponLevel(), user->GetData().m_level);
+}
+
+}  // namespace
+
+namespace {
+
+class CGameSpecial : public cretest::CreTest {};
+
+TEST_F(CGameSpecial, TheRuleSwitchesAndRatesAreReadAndClamped) {
+  struct Case {
+    const char* text;
+    bool healthy;
+    float rate;
+  } cases[] = {
+      {"[game]\nHealthyPlay = 1\nConvertToBindMoneyRate = 1.25\n", true, 1.25f},
+      {"[game]\nConvertToBindMoneyRate = 3.0\n", false, 1.5f},
+      {"[game]\nHealthyPlay = 0\nConvertToBindMoneyRate = 0.5\n", false, 1.0f},
+      {"[other]\nHealthyPlay = 1\n", false, 1.0f},
+  };
+  for (const Case& c : cases) {
+    ev_base::EvIni ini;
+    ASSERT_TRUE(ini.LoadString(c.text)) << c.text;
+    g_bHealthyPlay = !c.healthy;
+    CreRules_ReadGameSpecial(ini);
+    EXPECT_EQ(g_bHealthyPlay, c.healthy) << c.text;
+    EXPECT_FLOAT_EQ(g_fConvertToBindMoneyRate, c.rate) << c.text;
+  }
+  ev_base::EvIni config;
+  ASSERT_TRUE(config.LoadString("[game]\nNimbusMaxRate = 2.5\n"));
+  CreRules_ReadClientConfig(config);
+  EXPECT_FLOAT_EQ(g_fNimbusMaxRate, 2.5f);
+  ev_base::EvIni empty;
+  ASSERT_TRUE(empty.LoadString("[game]\n"));
+  CreRules_ReadClientConfig(empty);
+  EXPECT_FLOAT_EQ(g_fNimbusMaxRate, 1.0f);
 }
 
 }  // namespace
