@@ -1,0 +1,375 @@
+// The shared base of every living thing in the world, players and NPCs: its
+// place (scene, position, direction, scale, model), its attribute record,
+// money, the containers of its items and skills, its action slot and AI
+// queue, master and servants, special-state counters and death state, and
+// the virtual operations through which the game talks to any creature.
+// Server messages drive it on the client; the same rules run on the server.
+// Operations that change what others see fire a creature event. Failures
+// answer false or do nothing; a broken invariant is an assertion.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/math/evm_vertex.h"
+#include "shared/gs_creature/cre_data.h"
+#include "shared/gs_creature/standin/cre_standins.h"
+#include "shared/misc/game_object.h"
+
+class CAction;
+class CObjectAction;
+class CGameCreature;
+class CInteractive;
+struct SModel;
+
+enum {
+  SPECIAL_STATE_COUNT = 10,
+  SS_RIDE = 1,
+  SS_MOVE = 2,
+  SS_TRANSFER = 3,
+  SS_ATTACK = 4,
+  SS_BE_ATTACKED = 5,
+  SS_USE_ITEM = 6,
+  SS_RANGE_ATTACK = 7,
+
+  CRE_TIMER_REGEN = 102,
+  CRE_TIMER_AIR = 109,
+
+  MONEY_KIND_BOUND = 1,
+  MONEY_KIND_UNBOUND = 2,
+  MONEY_KIND_TOTAL = 3,
+};
+constexpr int32_t kMoneyCap = 2000000000;
+
+// Bits of "Cre RareShowAttrib Changed".
+enum {
+  RARE_MASTER = 64,
+  RARE_ORDER_MARK = 1024,
+  RARE_FLIGHT = 2048,
+  RARE_TITLE = 4096,
+};
+
+// An optional helper other systems hang on a creature; not owned.
+class ICreTickHandler {
+ public:
+  virtual ~ICreTickHandler() {}
+  virtual void OnTick(CGameCreature* creature) = 0;
+  virtual void OnTimer(CGameCreature* creature, int32_t id) = 0;
+};
+
+// The world's intrusive list node, one per creature.
+struct SCreWorldLink {
+  CGameCreature* pPrev = nullptr;
+  CGameCreature* pNext = nullptr;
+  bool linked = false;
+};
+
+class CGameCreature : public CGameObject {
+  EV_OBJECT_DECLARE(CGameCreature)
+
+ public:
+  CGameCreature();
+  ~CGameCreature() override;
+
+  // ---- virtual operations, in slot order ----
+  using CGameObject::Serialize;
+  void OnTimer(int32_t id) override;
+  bool Init(int32_t a, int32_t b) override;
+  void OnDestroy() override;
+  void Serialize(ev_base::EvMemPacket& packet, uint32_t flags) override;
+  virtual void Tick(int32_t elapsed);
+  virtual void SerializeSync(ev_base::EvMemPacket& packet, uint32_t flags);
+  virtual bool SerializeCreData(ev_base::EvMemPacket& packet);
+  virtual bool SerializeSmallPet(ev_base::EvMemPacket& packet);
+  virtual bool SerializeSkills(ev_base::EvMemPacket& packet);
+  virtual void OnEnterWorld();
+  virtual void OnPostEnterWorld();
+  virtual void OnLeaveWorld(int32_t reason);
+  virtual void OnEnterScene(CGameScene* scene);
+  virtual void OnLeaveScene(CGameScene* scene);
+  virtual void OnMove();
+  virtual void StatDamageDealt(CGameCreature* target, int32_t amount, int32_t kind);
+  virtual void StatHealDealt(CGameCreature* target, int32_t amount, int32_t asked);
+  virtual void StatDamageTaken(int32_t amount);
+  virtual void StatHealTaken(int32_t amount, int32_t asked);
+  virtual void Die(CGameCreature* killer, int32_t kind);
+  virtual void Revive(CGameCreature* by, int32_t kind);
+  virtual bool CanRevive();
+  virtual void OnAttack(CGameCreature* target);
+  virtual void OnBeAttacked(CGameCreature* attacker);
+  virtual void OnDie(CGameCreature* killer, int32_t kind);
+  virtual void OnRevive(CGameCreature* by, int32_t kind);
+  virtual void OnKill(CGameCreature* victim);
+  virtual void OnRecvDamage(CGameCreature* attacker, int32_t amount);
+  virtual void OnRecvHp(CGameCreature* healer, int32_t amount, float rate);
+  virtual void OnEnterBattle();
+  virtual void OnLeaveBattle();
+  virtual void OnPkModeChanged();
+  virtual void OnLevelUp();
+  virtual void OnGodLevelUp();
+  virtual void OnMasterSet(CGameCreature* master, bool notify);
+  virtual void OnMasterUnset(CGameCreature* oldMaster, bool notify);
+  virtual bool CanInteract(CGameCreature* user);
+  virtual bool IsUser() const { return false; }
+  virtual bool IsUserPet() const { return false; }
+  virtual bool IsNpc() const { return false; }
+  virtual int32_t GetCreType() const { return 0; }
+  virtual void OnActionBegin(CAction* action);
+  virtual void OnActionChange(CAction* action);
+  virtual void OnActionEnd(CAction* action);
+  // Told when a move-to found no path (tiles of start and target).
+  virtual void OnMoveToFailed(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY);
+  virtual int32_t GetInteractFlags(int32_t userId) { return (void)userId, 1; }
+  virtual int32_t GetRelation(int32_t objectId) { return (void)objectId, 1; }
+  virtual void SetPetId(int32_t id) { (void)id; }
+  virtual void SetPet2Id(int32_t id) { (void)id; }
+  virtual CGameCreature* GetPet() { return nullptr; }
+  virtual int32_t GetPetId() const { return 0; }
+  virtual int32_t GetPet2Id() const { return 0; }
+  virtual void SetUserPetFlag(bool flag) { (void)flag; }
+  virtual void SetOwner(CGameCreature* owner, bool notify) { (void)owner, (void)notify; }
+  virtual CGameCreature* GetOwner() { return nullptr; }
+  virtual int32_t GetOwnerId() const { return 0; }
+  virtual bool OnAiEvent(int32_t event, int32_t a, int32_t b, int32_t c) {
+    return (void)event, (void)a, (void)b, (void)c, true;
+  }
+  virtual void SetDuelTar(int32_t id) { (void)id; }
+  virtual int32_t GetDuelTar() const { return 0; }
+  virtual void Say(const char* text) { (void)text; }
+  virtual void SetNpcResId(int32_t id) { (void)id; }
+  virtual int32_t GetNpcResId() const { return 0; }
+  virtual SNpc* GetNpcRes() { return nullptr; }
+  virtual void Interact(int32_t objectId) { (void)objectId; }
+  virtual bool CanGainExp(int32_t amount) { return (void)amount, false; }
+  virtual void AddExp(int32_t amount, bool raw);
+  virtual void OnSpecialStateChanged(int index, bool on, bool notify);
+  virtual bool IsAttackable() { return true; }
+  virtual const char* GetTypeName() const { return "CGameCreature"; }
+  // The fatigue state of a player (0 normal, 1 halved gains, 2 none).
+  virtual int32_t GetHealthyState() const { return 0; }
+
+  // ---- place ----
+  void EnterScene(CGameScene* scene, float x, float y, float z);
+  void LeaveScene();
+  bool SetPosition(float x, float y);
+  bool SetPosition3(float x, float y, float z);
+  void FaceTo(float x, float y);
+  void SetDirection(const EvVector3& direction) { m_direction = direction; }
+  float GetRadius() const;
+  float GetDistance2D(float x, float y) const;
+  void ToRelative(float x, float y, int16_t* dx, int16_t* dy) const;
+  void FromRelative(int16_t dx, int16_t dy, float* x, float* y) const;
+  uint8_t NextSequence();
+  CInteractive* GetInteractive(bool create);
+  CGameCreature* GetController();
+  CGameCreature* GetOwnerOrMaster();
+  CGameCreature* GetTarget();
+  void SetTarget(CGameCreature* creature);
+  void IncCounter() { ++m_counter; }
+  void DecCounter() {
+    if (m_counter > 0) --m_counter;
+  }
+  // The network handler of "CEV_CRE_TargetChanged".
+  void OnTargetChangedEvent(int32_t targetId);
+
+  // ---- money, experience, nimbus ----
+  uint32_t GetMoney(int kind) const;
+  void SetMoney(int32_t total) { m_data.m_money = total; }
+  void AddMoney(int32_t amount, int32_t reason, int32_t source, int kind);
+  int32_t DecMoney(int32_t amount, int32_t reason, int32_t source, int kind);
+  int32_t ConvertMoney(int32_t amount, int mode);
+  int32_t DecExp(int32_t amount);
+  void AddNimbus(int32_t amount, bool raw);
+  int32_t DecNimbus(int32_t amount);
+
+  // ---- special states ----
+  void ChangeSpecialState(int index, bool add, bool notify);
+  void ResetSpecialState(int index);
+  uint32_t GetSpecialStateBits() const;
+  void SetSpecialStateBits(uint32_t bits);
+  bool IsStateOn(int index) const {
+    return index >= 0 && index < SPECIAL_STATE_COUNT && m_specialState[index] > 0;
+  }
+  int32_t GetSpecialCounter(int index) const { return m_specialState[index]; }
+
+  // ---- looks and marks ----
+  bool SetModel(int modelId);
+  void SetScale(float scale, bool notify);
+  void SetFrozen(bool on, bool notify);
+  void SetForceColor(bool on, const float (&colour)[3], bool notify);
+  void SetTitle(uint16_t title);
+  void LockPose(uint16_t poseId);
+  void SetOrderMark(int32_t value);
+  void SetPkMode(int32_t mode);
+  void SetInstance(int32_t id) { m_instanceId = id; }
+  int32_t GetInstance() const { return m_instanceId; }
+  bool IsInEctype() const { return m_instanceId != 0; }
+  bool IsInNonDungeonEctype() const;
+  bool IsInDungeonEctype() const;
+  float GetMoveSpeed() const;
+  CItemInstance* GetWeapon();
+  int32_t GetWeaponType();
+  int32_t GetWeaponLevel();
+  // The equipment's normal attack; without equipment a player's class gives
+  // its unarmed skill and an NPC its row's skill.
+  int32_t GetNormalAttackSkill();
+
+  // ---- stall, binding, flight, riding ----
+  void SetStallState(bool on);
+  void SetStallSlogan(const char* text);
+  void SetBinder(int32_t binderId);
+  bool EnterAir(uint16_t routeId, uint16_t value, bool notify);
+  bool LeaveAir();
+  bool Ride(uint32_t itemSerial);
+  bool UnRide();
+  bool IsRide() const { return m_rideItemSerial != 0; }
+  int32_t GetRideSpeed(int level, int32_t itemClassId) const;
+
+  // ---- master and servants ----
+  void SetMaster(CGameCreature* master, bool notify);
+  void AddServant(CGameCreature* creature);
+  void RemoveServant(CGameCreature* creature);
+  void ReleaseServants();
+  void SetSyncDistance(int32_t level);
+
+  // ---- events fired as summaries ----
+  void NotifyShowAttribChanged(int kind);
+  void NotifyRareShowAttribChanged(int32_t bits);
+  void NotifyForceColorChanged();
+
+  // ---- accessors ----
+  SCreData& GetData() { return m_data; }
+  const SCreData& GetData() const { return m_data; }
+  int32_t GetSyncDistance() const { return m_syncDistance; }
+  bool IsInWorld() const { return m_bInWorld != 0; }
+  bool IsDead() const { return m_bDead != 0; }
+  CObjectAction* GetObjectAction() { return m_pObjectAction; }
+  CObjectAi* GetObjectAi() { return m_pObjectAi; }
+  CSkillContainer* GetSkills() { return m_pSkills; }
+  CItemContainer* GetBag() { return m_pBag; }
+  CCreatureEquipments* GetEquipments() { return m_pEquipments; }
+  CGameScene* GetScene() const { return m_pScene; }
+  const SModel* GetModel() const { return m_pModel; }
+  void SetTickHandler(ICreTickHandler* handler) { m_pTickHandler = handler; }
+
+  // ---- fields (public: the world, the scene, the actions and the
+  // serialisation read them directly, as the shared rules do) ----
+  SCreData m_sentData;
+  CGameScene* m_pScene;
+  const SModel* m_pModel;
+  uint8_t m_byteAfterModel;
+  int32_t m_gridX, m_gridY;
+  CGameCreature* m_pNextInCell;
+  CGameCreature* m_pPrevInCell;
+  EvVector3 m_position;
+  EvVector3 m_entryPosition;
+  EvVector3 m_direction;
+  float m_scale;
+  uint8_t m_bFrozen;
+  uint8_t m_bForceColor;
+  float m_forceColor[3];
+  SCreData m_data;
+  CItemContainer* m_pBag;
+  CCreatureEquipments* m_pEquipments;
+  CSoulFlash* m_pSoulFlash;
+  CSkillContainer* m_pSkills;
+  int32_t m_pkMode;
+  std::vector<int32_t> m_enemies;
+  uint8_t m_bInBattle;
+  int32_t m_valueAfterBattle;
+  uint32_t m_elapsed;
+  std::vector<int32_t> m_servants;
+  CGameCreature* m_pMaster;
+  int32_t m_masterId;
+  int32_t m_shownTargetId;
+  std::string m_masterName;
+  uint8_t m_instanceSide;
+  CGameCreature* m_pDuelOpponent;
+  int32_t m_duelValue1, m_duelValue2;
+  int32_t m_orderMark;
+  int32_t m_sceneValue;
+  uint32_t m_rideItemSerial;
+  int32_t m_rideValue;
+  int32_t m_rideItemValue;
+  CObjectAction* m_pObjectAction;
+  CObjectAi* m_pObjectAi;
+  CInteractive* m_pInteractive;
+  CAIObject* m_pAi;
+  std::vector<int32_t> m_hateList;
+  int32_t m_targetId;
+  std::vector<int32_t> m_weightList;
+  int32_t m_specialState[SPECIAL_STATE_COUNT];
+  uint8_t m_bDead;
+  uint32_t m_deathTime;
+  uint32_t m_reviveTime;
+  int32_t m_valueAfterRevive;
+  uint8_t m_bKilledByPlayer;
+  uint8_t m_fullFormBytes[2];
+  uint16_t m_lockedPose;
+  ICreTickHandler* m_pTickHandler;
+  float m_mpRegRemainder;
+  uint8_t m_sequence;
+  int32_t m_shield;
+  uint8_t m_bCooldownSwitch;
+  uint8_t m_bTalentSwitch;
+  std::string m_defHome;
+  double m_expRate;
+  double m_nimbusRate;
+  double m_thirdRate;
+  float m_factor1, m_factor2;
+  uint8_t m_stallState;
+  uint32_t m_stallId;
+  std::string m_stallSlogan;
+  uint16_t m_title;
+  uint16_t m_gaugeCountdown;
+  uint16_t m_airRouteId;
+  uint16_t m_airValue;
+  uint32_t m_reviveDelay;
+  int32_t m_binderId;
+  std::set<int32_t> m_bound;  // creatures this one binds
+  int32_t m_counter;
+  SCreWorldLink m_worldLink;
+  std::vector<SViewPair> m_viewers;
+  uint16_t m_instanceKind;
+  int32_t m_instanceId;
+  // small-pet summary
+  uint8_t m_smallPetPutAway;
+  uint32_t m_smallPetNpcId;
+  uint32_t m_smallPetObjectId;
+  uint8_t m_smallPetLevel;
+  std::string m_smallPetName;
+  uint32_t m_smallPetValue;
+  uint32_t m_smallPetTargetId;
+  uint32_t m_smallPetValues[2];
+  uint64_t m_guildId;
+  std::string m_guildName;
+  ev_base::EvDict m_namedValues;
+  uint8_t m_bSkillSync;
+  uint8_t m_bInWorld;
+  int32_t m_syncDistance;
+  int32_t m_pkAreaKind;
+};
+
+// A holder of one named-value dictionary, declared beside the creature.
+class CGameSaver {
+ public:
+  virtual ~CGameSaver() {}
+  ev_base::EvDict m_dict;
+};
+
+// The fatigue rule switch ("HealthyPlay") and the bound-money rate
+// ("ConvertToBindMoneyRate"), set by the client's start-up.
+extern bool g_bHealthyPlay;
+extern float g_fConvertToBindMoneyRate;
+
+namespace ev_base {
+class EvIni;
+}
+// Section "game" of "game_special.ini": "HealthyPlay" (byte) and
+// "ConvertToBindMoneyRate" (clamped to 1.0..1.5; 1.0 when missing or lower).
+void CreRules_ReadGameSpecial(ev_base::EvIni& gameSpecial);
+// Section "game" of the client configuration: "NimbusMaxRate" (1.0 when absent).
+void CreRules_ReadClientConfig(ev_base::EvIni& config);

@@ -1,0 +1,265 @@
+// Stand-ins for the neighbours of the creature layer that are not in this
+// tree yet: the item containers, the skill container and buff table, release
+// parameters, travel routes, the scene with its grid and view pairs, the NPC
+// row and AI object, the AI command queue, the server clock and the few
+// messages the creature rules send. Each offers only the interface the
+// creature code calls, under the name of the class that fills it later, and
+// keeps its data in plain registries that tests can fill. Nothing here
+// fails loudly: a missing entry answers null, false or 0.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/math/evm_vertex.h"
+#include "shared/gs_creature/standin/walk_grid.h"
+#include "shared/misc/game_object.h"
+
+namespace ev_base {
+class EvMemPacket;
+}
+class CGameCreature;
+
+// ---- the server clock of the client shell ----
+uint32_t GetServerTime();
+void SetServerTime(uint32_t seconds);
+
+// ---- items ----
+struct SItemClass {
+  int32_t id = 0;
+  std::string rideBuff;  // a buff id as decimal text, empty when the item does not ride
+  int32_t rideValue1 = 0;
+  int32_t rideValue2 = 0;
+  int32_t rideSpeed = 0;  // the ride text field's integer value
+};
+void RegisterItemClass(const SItemClass& itemClass);
+const SItemClass* FindItemClass(int32_t id);
+
+struct CItemInstance {
+  uint32_t serial = 0;
+  int32_t classId = 0;
+  int32_t type = 0;
+  int32_t level = 0;
+  const SItemClass* GetItemClass() const { return FindItemClass(classId); }
+};
+
+class CItemContainer {
+ public:
+  explicit CItemContainer(CGameCreature* owner) : m_pOwner(owner) {}
+  void Shutdown() { m_items.clear(); }
+  void Serialize(ev_base::EvMemPacket& packet) { (void)packet; }
+  CItemInstance* FindItemBySerial(uint32_t serial);
+  void AddItem(const CItemInstance& item) { m_items.push_back(item); }
+  bool RemoveItemBySerial(uint32_t serial);
+
+ private:
+  CGameCreature* m_pOwner;
+  std::vector<CItemInstance> m_items;
+};
+
+class CCreatureEquipments {
+ public:
+  explicit CCreatureEquipments(CGameCreature* owner) : m_pOwner(owner) {}
+  void Shutdown() { m_hasWeapon = false; }
+  void Serialize(ev_base::EvMemPacket& packet) { (void)packet; }
+  void SerializeSync(ev_base::EvMemPacket& packet) { (void)packet; }
+  CItemInstance* GetEquip(int slot) { return slot == 0 && m_hasWeapon ? &m_weapon : nullptr; }
+  void SetWeapon(const CItemInstance& item) {
+    m_weapon = item;
+    m_hasWeapon = true;
+  }
+  int32_t GetLevelLimit() const { return m_levelLimit; }
+  int32_t GetNormalAttackSkill() const { return m_normalAttackSkill; }
+  int32_t m_normalAttackSkill = 0;
+  void SetLevelLimit(int32_t limit) { m_levelLimit = limit; }
+
+ private:
+  CGameCreature* m_pOwner;
+  CItemInstance m_weapon;
+  bool m_hasWeapon = false;
+  int32_t m_levelLimit = 99;
+};
+
+class CSoulFlash {
+ public:
+  explicit CSoulFlash(CGameCreature* owner) : m_pOwner(owner) {}
+  void Shutdown() {}
+  void Serialize(ev_base::EvMemPacket& packet) { (void)packet; }
+  void SerializeSync(ev_base::EvMemPacket& packet) { (void)packet; }
+
+ private:
+  CGameCreature* m_pOwner;
+};
+
+// ---- skills and buffs ----
+enum {
+  BUFF_TYPE_RIDER_LETTER = 'o',
+  BUFF_FLIGHT = 113,
+  SKILL_STATE_VALUES = 6,
+};
+
+struct SBuffClass {
+  int32_t id = 0;
+  char typeLetter = 0;
+};
+void RegisterBuffClass(const SBuffClass& buff);
+const SBuffClass* GetBuffClass(int32_t id);
+
+struct SSkillEntry {
+  int32_t id = 0;
+  int32_t values[SKILL_STATE_VALUES] = {};
+  bool changed = false;
+};
+
+class CSkillContainer {
+ public:
+  explicit CSkillContainer(CGameCreature* owner) : m_pOwner(owner) {}
+  void Tick(int32_t elapsed) { m_tickTime += elapsed; }
+  void Shutdown() { m_buffs.clear(); }
+  void Serialize(ev_base::EvMemPacket& packet) { (void)packet; }
+  void SerializeSync(ev_base::EvMemPacket& packet) { (void)packet; }
+  std::vector<SSkillEntry>& GetEntries() { return m_entries; }
+  SSkillEntry* FindSkill(int32_t id);
+  bool HasBuff(int32_t id) const { return m_buffs.count(id) != 0; }
+  // False when the buff is held already or the switch refuses adds.
+  bool AddBuff(int32_t id, int32_t level, CGameCreature* caster, int32_t kind, int32_t value1,
+               int32_t value2, bool flag);
+  bool RemoveBuff(int32_t id) { return m_buffs.erase(id) != 0; }
+  // A test switch: buffs cannot be added while it is false.
+  bool m_bAcceptBuffs = true;
+  int64_t m_tickTime = 0;
+
+ private:
+  CGameCreature* m_pOwner;
+  std::vector<SSkillEntry> m_entries;
+  std::map<int32_t, int32_t> m_buffs;  // id -> level
+};
+
+// The release parameters of a skill or a usable item.
+struct SReleaseParam {
+  int32_t poseTime = 0;  // "PoseTime", ms
+  // Presentation records by (weapon type, sex): their second parameter.
+  std::map<std::pair<int32_t, int32_t>, int32_t> graphParam2;
+  // False when no record exists for the pair.
+  bool FindGraphParam(int32_t skillId, int32_t weaponType, int32_t sex, int32_t* param2) const;
+};
+void RegisterSkillReleaseParam(int32_t skillId, const SReleaseParam& param);
+void RegisterItemReleaseParam(int32_t itemId, const SReleaseParam& param);
+const SReleaseParam* GetSkillReleaseParam(int32_t skillId);
+const SReleaseParam* GetItemReleaseParam(int32_t itemId);
+
+// ---- travel routes ----
+typedef std::vector<EvVector3> CAirPath;
+void RegisterAirPath(int32_t routeId, const CAirPath& path);
+void RegisterRouteStop(int32_t value);
+class CTrafficManager {
+ public:
+  static const CAirPath* GetAirPath(int32_t routeId);
+  static bool IsRouteStop(int32_t value);
+};
+
+// ---- instances ----
+void RegisterEctypeKind(int32_t instanceKind, int32_t recordKind);
+// The record kind of the instance kind (3 a dungeon), -1 without a record.
+int32_t GetEctypeRecordKind(int32_t instanceKind);
+
+// ---- NPCs and AI ----
+struct SNpc {
+  uint16_t id = 0;
+  int32_t skill = 0;
+  std::string aiKind;
+  bool notMove = false;
+};
+class CAIObject {
+ public:
+  virtual ~CAIObject() {}
+};
+// The AI command queue: cleared and ticked by the creature.
+class CObjectAi {
+ public:
+  explicit CObjectAi(CGameCreature* owner) : m_pOwner(owner) {}
+  void Clear() { ++m_clears; }
+  void Tick(int32_t elapsed) { m_ticked += elapsed; }
+  int32_t m_clears = 0;
+  int64_t m_ticked = 0;
+
+ private:
+  CGameCreature* m_pOwner;
+};
+// Pet recall before a flight; messages shown to a player.
+void RecallPetBeforeFlight(CGameCreature* user);
+int32_t GetPetRecallCount();
+void ChatSystemMessage(CGameCreature* user, const char* text);
+const std::string& GetLastSystemMessage();
+void ResetStandIns();
+
+// ---- view pairs of the scene system ----
+enum {
+  VIEW_GRID = 0,
+  VIEW_COMBAT = 1,
+  VIEW_TOUCH = 2,
+};
+struct SViewPair {
+  int32_t viewerId = 0;
+  uint32_t reasons = 0;  // bit (1 << kind)
+};
+class CGsScene {
+ public:
+  static void AddView(CGameCreature* viewer, CGameCreature* seen, int kind);
+  static void RemoveView(CGameCreature* viewer, CGameCreature* seen, int kind);
+  // Releases the viewer's pair for the first reason it holds (grid, combat, touch).
+  static void ReleaseFirstReason(CGameCreature* viewer, CGameCreature* seen);
+};
+
+// ---- the scene ----
+class CGameScene : public CGameObject {
+  EV_OBJECT_DECLARE(CGameScene)
+
+ public:
+  enum { CELL_SIZE = 400 };  // map units per grid cell
+  CGameScene();
+  // The walk grid the movement uses; not owned, may be null.
+  void SetWalkGrid(IWalkGrid* grid) { m_pWalkGrid = grid; }
+  IWalkGrid* GetWalkGrid() const { return m_pWalkGrid; }
+  // Sizes the creature grid; creatures must be out of it.
+  void SetGridSize(int columns, int rows);
+  void AddCreature(CGameCreature* creature);
+  void RemoveCreature(CGameCreature* creature);
+  void UpdateCreatureGrid(CGameCreature* creature);
+  CGameCreature* FindCreature(int32_t objectId) const;
+  CGameCreature* GetCellFirst(int x, int y) const;
+  uint8_t GetFarVisible(int x, int y) const;
+  void AddFarVisible(int x, int y);
+  int32_t GetSceneValue() const { return m_sceneValue; }
+  void SetSceneValue(int32_t value) { m_sceneValue = value; }
+  // The path search on the walk grid, distance capped at 60.
+  TslPathPtr FindPath(int fromX, int fromY, int toX, int toY, int distance, int a, int b, int c);
+  int GetCreatureCount() const { return static_cast<int>(m_creatures.size()); }
+
+ private:
+  void CellOf(const CGameCreature* creature, int* x, int* y) const;
+  void PutInCell(CGameCreature* creature, int x, int y);
+  void TakeFromCell(CGameCreature* creature);
+
+  IWalkGrid* m_pWalkGrid;
+  int32_t m_columns;
+  int32_t m_rows;
+  std::vector<CGameCreature*> m_cells;
+  std::vector<uint8_t> m_farVisible;
+  std::map<int32_t, CGameCreature*> m_creatures;
+  int32_t m_sceneValue;
+};
+
+// ---- interaction entries of the framework ----
+class CInteractive {
+ public:
+  explicit CInteractive(CGameCreature* owner) : m_pOwner(owner) {}
+  CGameCreature* GetOwner() const { return m_pOwner; }
+  std::vector<int32_t> m_entries;
+
+ private:
+  CGameCreature* m_pOwner;
+};

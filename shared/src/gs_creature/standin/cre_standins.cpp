@@ -1,0 +1,238 @@
+#include "shared/gs_creature/standin/cre_standins.h"
+
+#include <algorithm>
+
+#include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/game_world.h"
+
+namespace {
+uint32_t s_serverTime = 0;
+std::map<int32_t, SItemClass> s_itemClasses;
+std::map<int32_t, SBuffClass> s_buffClasses;
+std::map<int32_t, SReleaseParam> s_skillRelease;
+std::map<int32_t, SReleaseParam> s_itemRelease;
+std::map<int32_t, CAirPath> s_airPaths;
+std::set<int32_t> s_routeStops;
+std::map<int32_t, int32_t> s_ectypeKinds;
+int32_t s_petRecalls = 0;
+std::string s_lastMessage;
+
+template <class M>
+const typename M::mapped_type* FindIn(const M& map, int32_t key) {
+  auto it = map.find(key);
+  return it == map.end() ? nullptr : &it->second;
+}
+}  // namespace
+
+uint32_t GetServerTime() { return s_serverTime; }
+void SetServerTime(uint32_t seconds) { s_serverTime = seconds; }
+
+void RegisterItemClass(const SItemClass& itemClass) { s_itemClasses[itemClass.id] = itemClass; }
+const SItemClass* FindItemClass(int32_t id) { return FindIn(s_itemClasses, id); }
+
+CItemInstance* CItemContainer::FindItemBySerial(uint32_t serial) {
+  for (CItemInstance& item : m_items)
+    if (item.serial == serial) return &item;
+  return nullptr;
+}
+
+bool CItemContainer::RemoveItemBySerial(uint32_t serial) {
+  for (auto it = m_items.begin(); it != m_items.end(); ++it) {
+    if (it->serial == serial) {
+      m_items.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+void RegisterBuffClass(const SBuffClass& buff) { s_buffClasses[buff.id] = buff; }
+const SBuffClass* GetBuffClass(int32_t id) { return FindIn(s_buffClasses, id); }
+
+SSkillEntry* CSkillContainer::FindSkill(int32_t id) {
+  for (SSkillEntry& entry : m_entries)
+    if (entry.id == id) return &entry;
+  return nullptr;
+}
+
+bool CSkillContainer::AddBuff(int32_t id, int32_t level, CGameCreature* caster, int32_t kind,
+                              int32_t value1, int32_t value2, bool flag) {
+  (void)caster, (void)kind, (void)value1, (void)value2, (void)flag;
+  if (!m_bAcceptBuffs || m_buffs.count(id)) return false;
+  m_buffs[id] = level;
+  return true;
+}
+
+bool SReleaseParam::FindGraphParam(int32_t skillId, int32_t weaponType, int32_t sex,
+                                   int32_t* param2) const {
+  (void)skillId;
+  auto it = graphParam2.find(std::make_pair(weaponType, sex));
+  if (it == graphParam2.end()) return false;
+  *param2 = it->second;
+  return true;
+}
+
+void RegisterSkillReleaseParam(int32_t id, const SReleaseParam& param) { s_skillRelease[id] = param; }
+void RegisterItemReleaseParam(int32_t id, const SReleaseParam& param) { s_itemRelease[id] = param; }
+const SReleaseParam* GetSkillReleaseParam(int32_t id) { return FindIn(s_skillRelease, id); }
+const SReleaseParam* GetItemReleaseParam(int32_t id) { return FindIn(s_itemRelease, id); }
+
+void RegisterAirPath(int32_t routeId, const CAirPath& path) { s_airPaths[routeId] = path; }
+void RegisterRouteStop(int32_t value) { s_routeStops.insert(value); }
+const CAirPath* CTrafficManager::GetAirPath(int32_t routeId) { return FindIn(s_airPaths, routeId); }
+bool CTrafficManager::IsRouteStop(int32_t value) { return s_routeStops.count(value) != 0; }
+
+void RegisterEctypeKind(int32_t instanceKind, int32_t recordKind) { s_ectypeKinds[instanceKind] = recordKind; }
+int32_t GetEctypeRecordKind(int32_t instanceKind) {
+  const int32_t* kind = FindIn(s_ectypeKinds, instanceKind);
+  return kind ? *kind : -1;
+}
+
+void RecallPetBeforeFlight(CGameCreature*) { ++s_petRecalls; }
+int32_t GetPetRecallCount() { return s_petRecalls; }
+void ChatSystemMessage(CGameCreature*, const char* text) { s_lastMessage = text ? text : ""; }
+const std::string& GetLastSystemMessage() { return s_lastMessage; }
+
+void ResetStandIns() {
+  s_serverTime = 0;
+  s_itemClasses.clear();
+  s_buffClasses.clear();
+  s_skillRelease.clear();
+  s_itemRelease.clear();
+  s_airPaths.clear();
+  s_routeStops.clear();
+  s_ectypeKinds.clear();
+  s_petRecalls = 0;
+  s_lastMessage.clear();
+}
+
+// ---- view pairs ----
+
+void CGsScene::AddView(CGameCreature* viewer, CGameCreature* seen, int kind) {
+  if (!viewer || !seen) return;
+  for (SViewPair& pair : seen->m_viewers) {
+    if (pair.viewerId == viewer->GetObjectId()) {
+      pair.reasons |= 1u << kind;
+      return;
+    }
+  }
+  SViewPair pair;
+  pair.viewerId = viewer->GetObjectId();
+  pair.reasons = 1u << kind;
+  seen->m_viewers.push_back(pair);
+}
+
+void CGsScene::RemoveView(CGameCreature* viewer, CGameCreature* seen, int kind) {
+  if (!viewer || !seen) return;
+  auto& list = seen->m_viewers;
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->viewerId != viewer->GetObjectId()) continue;
+    it->reasons &= ~(1u << kind);
+    if (!it->reasons) list.erase(it);
+    return;
+  }
+}
+
+void CGsScene::ReleaseFirstReason(CGameCreature* viewer, CGameCreature* seen) {
+  if (!viewer || !seen) return;
+  for (const SViewPair& pair : seen->m_viewers) {
+    if (pair.viewerId != viewer->GetObjectId()) continue;
+    for (int kind = VIEW_GRID; kind <= VIEW_TOUCH; ++kind) {
+      if (pair.reasons & (1u << kind)) {
+        RemoveView(viewer, seen, kind);
+        return;
+      }
+    }
+    return;
+  }
+}
+
+// ---- the scene ----
+
+EV_OBJECT_IMPLEMENT(CGameScene, CGameObject, 1003, nullptr)
+
+CGameScene::CGameScene() : m_pWalkGrid(nullptr), m_columns(0), m_rows(0), m_sceneValue(0) {
+  SetGridSize(16, 16);
+}
+
+void CGameScene::SetGridSize(int columns, int rows) {
+  m_columns = columns < 1 ? 1 : columns;
+  m_rows = rows < 1 ? 1 : rows;
+  m_cells.assign(static_cast<size_t>(m_columns) * m_rows, nullptr);
+  m_farVisible.assign(m_cells.size(), 0);
+}
+
+void CGameScene::CellOf(const CGameCreature* creature, int* x, int* y) const {
+  int cx = static_cast<int>(creature->m_position.x) / CELL_SIZE;
+  int cy = static_cast<int>(creature->m_position.y) / CELL_SIZE;
+  *x = std::min(std::max(cx, 0), m_columns - 1);
+  *y = std::min(std::max(cy, 0), m_rows - 1);
+}
+
+void CGameScene::PutInCell(CGameCreature* creature, int x, int y) {
+  CGameCreature*& first = m_cells[static_cast<size_t>(x) + static_cast<size_t>(y) * m_columns];
+  creature->m_gridX = x;
+  creature->m_gridY = y;
+  creature->m_pPrevInCell = nullptr;
+  creature->m_pNextInCell = first;
+  if (first) first->m_pPrevInCell = creature;
+  first = creature;
+}
+
+void CGameScene::TakeFromCell(CGameCreature* creature) {
+  if (creature->m_gridX < 0 || creature->m_gridY < 0) return;
+  CGameCreature*& first =
+      m_cells[static_cast<size_t>(creature->m_gridX) + static_cast<size_t>(creature->m_gridY) * m_columns];
+  if (creature->m_pPrevInCell) creature->m_pPrevInCell->m_pNextInCell = creature->m_pNextInCell;
+  if (creature->m_pNextInCell) creature->m_pNextInCell->m_pPrevInCell = creature->m_pPrevInCell;
+  if (first == creature) first = creature->m_pNextInCell;
+  creature->m_pNextInCell = creature->m_pPrevInCell = nullptr;
+  creature->m_gridX = creature->m_gridY = -1;
+}
+
+void CGameScene::AddCreature(CGameCreature* creature) {
+  m_creatures[creature->GetObjectId()] = creature;
+  int x, y;
+  CellOf(creature, &x, &y);
+  PutInCell(creature, x, y);
+}
+
+void CGameScene::RemoveCreature(CGameCreature* creature) {
+  TakeFromCell(creature);
+  auto it = m_creatures.find(creature->GetObjectId());
+  if (it != m_creatures.end() && it->second == creature) m_creatures.erase(it);
+}
+
+void CGameScene::UpdateCreatureGrid(CGameCreature* creature) {
+  int x, y;
+  CellOf(creature, &x, &y);
+  if (x == creature->m_gridX && y == creature->m_gridY) return;
+  TakeFromCell(creature);
+  PutInCell(creature, x, y);
+}
+
+CGameCreature* CGameScene::FindCreature(int32_t objectId) const {
+  auto it = m_creatures.find(objectId);
+  return it == m_creatures.end() ? nullptr : it->second;
+}
+
+CGameCreature* CGameScene::GetCellFirst(int x, int y) const {
+  if (x < 0 || y < 0 || x >= m_columns || y >= m_rows) return nullptr;
+  return m_cells[static_cast<size_t>(x) + static_cast<size_t>(y) * m_columns];
+}
+
+uint8_t CGameScene::GetFarVisible(int x, int y) const {
+  if (x < 0 || y < 0 || x >= m_columns || y >= m_rows) return 0;
+  return m_farVisible[static_cast<size_t>(x) + static_cast<size_t>(y) * m_columns];
+}
+
+void CGameScene::AddFarVisible(int x, int y) {
+  if (x < 0 || y < 0 || x >= m_columns || y >= m_rows) return;
+  ++m_farVisible[static_cast<size_t>(x) + static_cast<size_t>(y) * m_columns];
+}
+
+TslPathPtr CGameScene::FindPath(int fromX, int fromY, int toX, int toY, int distance, int, int, int) {
+  if (!m_pWalkGrid) return TslPathPtr(new TslPath());
+  if (distance > 60) distance = 60;
+  return m_pWalkGrid->FindPath(fromX, fromY, toX, toY, distance);
+}

@@ -1,0 +1,111 @@
+#include "shared/gs_creature/standin/walk_grid.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <queue>
+
+void IWalkGrid::WorldToTile(float x, float y, int* tileX, int* tileY) const {
+  *tileX = static_cast<int>(std::floor(x / WALK_TILE_SIZE));
+  *tileY = static_cast<int>(std::floor(y / WALK_TILE_SIZE));
+}
+
+void IWalkGrid::TileToWorld(int tileX, int tileY, float* x, float* y) const {
+  *x = static_cast<float>(tileX * WALK_TILE_SIZE + WALK_TILE_SIZE / 2);
+  *y = static_cast<float>(tileY * WALK_TILE_SIZE + WALK_TILE_SIZE / 2);
+}
+
+CWalkGrid::CWalkGrid(int width, int height)
+    : m_width(width < 0 ? 0 : width),
+      m_height(height < 0 ? 0 : height),
+      m_tiles(static_cast<size_t>(m_width) * m_height, 0) {}
+
+void CWalkGrid::SetTile(int x, int y, uint8_t attributes) {
+  if (x < 0 || y < 0 || x >= m_width || y >= m_height) return;
+  m_tiles[static_cast<size_t>(y) * m_width + x] = attributes;
+}
+
+uint8_t CWalkGrid::GetTile(int x, int y) const {
+  if (x < 0 || y < 0 || x >= m_width || y >= m_height) return 0xFF;
+  return m_tiles[static_cast<size_t>(y) * m_width + x];
+}
+
+bool CWalkGrid::IsLineClear(int x0, int y0, int x1, int y1, uint8_t mask) const {
+  // Bresenham over the tiles, both ends included.
+  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  int err = dx + dy;
+  for (;;) {
+    if (GetTile(x0, y0) & mask) return false;
+    if (x0 == x1 && y0 == y1) return true;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x0 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y0 += sy;
+    }
+  }
+}
+
+TslPathPtr CWalkGrid::FindPath(int fromX, int fromY, int toX, int toY, int distance) {
+  TslPathPtr result(new TslPath());
+  if (!Walkable(fromX, fromY) || !Walkable(toX, toY)) return result;
+  if (std::abs(toX - fromX) > distance || std::abs(toY - fromY) > distance) return result;
+  const size_t cells = m_tiles.size();
+  if (m_stamp.size() != cells) {
+    m_cost.assign(cells, 0);
+    m_from.assign(cells, -1);
+    m_stamp.assign(cells, 0);
+  }
+  ++m_search;
+  // Costs: 10 straight, 14 diagonal; the heuristic is the octile distance.
+  auto index = [this](int x, int y) { return y * m_width + x; };
+  auto heuristic = [toX, toY](int x, int y) {
+    const int ax = std::abs(x - toX), ay = std::abs(y - toY);
+    return 10 * (ax + ay) - 6 * (ax < ay ? ax : ay);
+  };
+  typedef std::pair<int32_t, int32_t> Entry;  // (estimate, cell)
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+  const int start = index(fromX, fromY), goal = index(toX, toY);
+  m_stamp[start] = m_search;
+  m_cost[start] = 0;
+  m_from[start] = -1;
+  open.push(Entry(heuristic(fromX, fromY), start));
+  static const int kStep[8][3] = {{1, 0, 10},  {-1, 0, 10}, {0, 1, 10},  {0, -1, 10},
+                                  {1, 1, 14},  {1, -1, 14}, {-1, 1, 14}, {-1, -1, 14}};
+  bool found = false;
+  while (!open.empty()) {
+    const Entry top = open.top();
+    open.pop();
+    const int cell = top.second;
+    const int cx = cell % m_width, cy = cell / m_width;
+    if (top.first - heuristic(cx, cy) > m_cost[cell]) continue;  // stale entry
+    if (cell == goal) {
+      found = true;
+      break;
+    }
+    for (const auto& step : kStep) {
+      const int nx = cx + step[0], ny = cy + step[1];
+      if (std::abs(nx - fromX) > distance || std::abs(ny - fromY) > distance) continue;
+      if (!Walkable(nx, ny)) continue;
+      // No corner cutting: a diagonal needs both side tiles free.
+      if (step[2] == 14 && (!Walkable(cx + step[0], cy) || !Walkable(cx, cy + step[1]))) continue;
+      const int next = index(nx, ny);
+      const int32_t cost = m_cost[cell] + step[2];
+      if (m_stamp[next] == m_search && m_cost[next] <= cost) continue;
+      m_stamp[next] = m_search;
+      m_cost[next] = cost;
+      m_from[next] = cell;
+      open.push(Entry(cost + heuristic(nx, ny), next));
+    }
+  }
+  if (!found) return result;
+  std::vector<std::pair<int, int>>& points = result.Get()->m_points;
+  for (int cell = goal; cell != -1; cell = m_from[cell])
+    points.push_back(std::make_pair(cell % m_width, cell / m_width));
+  std::vector<std::pair<int, int>> ordered(points.rbegin(), points.rend());
+  points.swap(ordered);
+  return result;
+}

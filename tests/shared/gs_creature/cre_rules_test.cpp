@@ -1,0 +1,460 @@
+#include "cre_test_support.h"
+
+#include "shared/gs_creature/cre_events.h"
+#include "base/data/ev_ini.h"
+#include "shared/misc/gs_localize.h"
+
+namespace {
+
+class CreRulesTest : public cretest::CreTest {
+ protected:
+  void SetUp() override {
+    CreTest::SetUp();
+    MakeWorld();
+    events.Listen<&g_evMoneyChange>();
+    events.Listen<&g_evExpChange>();
+    events.Listen<&g_evNimbusChange>();
+    events.Listen<&g_evSpecialStateChanged>();
+    events.Listen<&g_evCreLevelUp>();
+    events.Listen<&g_evCreModelChanged>();
+    events.Listen<&g_evCreRareShowAttribChanged>();
+    events.Listen<&g_evCreTitleChanged>();
+    events.Listen<&g_evCreEnterAir>();
+    events.Listen<&g_evCreLeaveAir>();
+    events.Listen<&g_evCreGridChanged>();
+    events.Listen<&g_evCreStallSloganChanged>();
+    events.Listen<&g_evCreSetBinder>();
+  }
+  int32_t Word(const std::string& name, int i) const {
+    return static_cast<int32_t>(static_cast<uint32_t>(events.Last(name).at(i)));
+  }
+  cretest::CEventRecorder events;
+};
+
+TEST_F(CreRulesTest, MoneyIsCappedAtTwoBillion) {
+  CGameCreature* cre = NewCreature(10, 10);
+  struct Case {
+    int32_t total, bound, amount;
+    int kind;
+    int32_t expectTotal, expectBound, expectChange;  // change 0: no event
+  } cases[] = {
+      {kMoneyCap - 10, 0, 20, MONEY_KIND_BOUND, kMoneyCap, 10, 10},
+      {kMoneyCap - 10, 0, 20, MONEY_KIND_TOTAL, kMoneyCap, 0, 20},
+      {100, 0, 0, MONEY_KIND_TOTAL, 100, 0, 0},
+      {100, 0, -5, MONEY_KIND_TOTAL, 100, 0, 0},
+      {100, 0, kMoneyCap + 1, MONEY_KIND_TOTAL, 100, 0, 0},
+      {kMoneyCap, 0, kMoneyCap, MONEY_KIND_TOTAL, kMoneyCap, 0, kMoneyCap},
+  };
+  for (const Case& c : cases) {
+    cre->GetData().m_money = c.total;
+    cre->GetData().m_bindMoney = c.bound;
+    const int before = events.Fired("money change");
+    cre->AddMoney(c.amount, 7, 1, c.kind);
+    EXPECT_EQ(cre->GetData().m_money, c.expectTotal) << c.amount;
+    EXPECT_EQ(cre->GetData().m_bindMoney, c.expectBound) << c.amount;
+    EXPECT_LE(cre->GetData().m_money, kMoneyCap);
+    if (c.expectChange) {
+      ASSERT_EQ(events.Fired("money change"), before + 1);
+      EXPECT_EQ(Word("money change", 1), c.expectChange);
+      EXPECT_EQ(Word("money change", 2), 7);
+    } else {
+      EXPECT_EQ(events.Fired("money change"), before);
+    }
+  }
+}
+
+TEST_F(CreRulesTest, RemovingMoneyTakesFromTheKindAskedAndReportsANegativeChange) {
+  CGameCreature* cre = NewCreature(10, 10);
+  struct Case {
+    int32_t amount;
+    int kind;
+    int32_t removed, total, bound;
+  } cases[] = {
+      {50, MONEY_KIND_UNBOUND, 20, 80, 80},  // total 100, bound 80
+      {50, MONEY_KIND_BOUND, 50, 50, 30},
+      {500, MONEY_KIND_BOUND, 80, 20, 0},
+      {30, MONEY_KIND_TOTAL, 30, 70, 50},
+      {500, MONEY_KIND_TOTAL, 100, 0, 0},
+      {0, MONEY_KIND_TOTAL, 0, 100, 80},
+  };
+  for (const Case& c : cases) {
+    cre->GetData().m_money = 100;
+    cre->GetData().m_bindMoney = 80;
+    EXPECT_EQ(cre->DecMoney(c.amount, 3, 0, c.kind), c.removed) << c.amount << "/" << c.kind;
+    EXPECT_EQ(cre->GetData().m_money, c.total) << c.amount << "/" << c.kind;
+    EXPECT_EQ(cre->GetData().m_bindMoney, c.bound) << c.amount << "/" << c.kind;
+    if (c.removed) {
+      EXPECT_EQ(Word("money change", 1), -c.removed);
+    }
+  }
+  EXPECT_EQ(cre->GetMoney(MONEY_KIND_UNBOUND), 20u);
+  EXPECT_EQ(cre->GetMoney(9), 0u);
+}
+
+TEST_F(CreRulesTest, ConversionToBoundMoneyUsesTheRateAndRefusesToPassTheCap) {
+  CGameCreature* cre = NewCreature(10, 10);
+  g_fConvertToBindMoneyRate = 1.5f;
+  cre->GetData().m_money = 1000;
+  cre->GetData().m_bindMoney = 200;
+  EXPECT_EQ(cre->ConvertMoney(1000, 1), 1200);  // lowered to 800 unbound
+  EXPECT_EQ(cre->GetData().m_money, 1400);
+  EXPECT_EQ(cre->GetData().m_bindMoney, 1400);
+  EXPECT_EQ(cre->ConvertMoney(10, 2), 0);
+  cre->GetData().m_money = kMoneyCap - 1;
+  cre->GetData().m_bindMoney = 0;
+  EXPECT_EQ(cre->ConvertMoney(100, 1), 0);
+  EXPECT_EQ(cre->GetData().m_money, kMoneyCap - 1);
+}
+
+TEST_F(CreRulesTest, FatigueHalvesOrDropsAPlayersGains) {
+  CGameUser* user = world->CreateUser();
+  user->EnterScene(scene, 10, 10, 0);
+  g_bHealthyPlay = true;
+  struct Case {
+    int state, source;
+    int32_t gained;
+  } cases[] = {{0, 0, 101}, {1, 0, 50}, {2, 0, 0}, {2, 1, 101}};
+  for (const Case& c : cases) {
+    user->SetHealthyState(c.state);
+    user->GetData().m_money = 0;
+    user->AddMoney(101, 0, c.source, MONEY_KIND_TOTAL);
+    EXPECT_EQ(user->GetData().m_money, c.gained) << c.state << "/" << c.source;
+  }
+}
+
+TEST_F(CreRulesTest, ExperienceCrossesLevelsAndKeepsTheRemainder) {
+  LoadAll();
+  CGameUser* user = world->CreateUser();
+  user->EnterScene(scene, 10, 10, 0);
+  user->GetData().m_party = 1;
+  user->GetData().SetLevel(1);
+  user->m_expRate = 2.0;
+  user->AddExp(160, false);  // 320 = 100 for level 1, 200 for level 2, 20 left
+  EXPECT_EQ(user->GetData().m_level, 3);
+  EXPECT_EQ(user->GetData().m_exp, 20);
+  EXPECT_EQ(events.Fired("Cre LevelUp"), 2);
+  EXPECT_EQ(Word("exp change", 1), 320);
+  EXPECT_EQ(user->GetData().m_hp, user->GetData().GetMaxHp());
+  EXPECT_EQ(user->GetData().m_str.base, 21);  // party 1 at level 3
+  EXPECT_EQ(user->DecExp(50), 20);
+  EXPECT_EQ(Word("exp change", 1), -20);
+  // A plain creature gains nothing; a rate not above 0 counts as 0.
+  CGameCreature* cre = NewCreature(10, 10);
+  cre->AddExp(100, true);
+  EXPECT_EQ(cre->GetData().m_exp, 0);
+  user->m_expRate = -1;
+  user->AddExp(100, false);
+  EXPECT_EQ(user->GetData().m_exp, 0);
+}
+
+TEST_F(CreRulesTest, NimbusIsCappedByTheLevelsMaximum) {
+  LoadAll();
+  CGameCreature* cre = NewCreature(10, 10);
+  cre->GetData().m_level = 2;
+  g_fNimbusMaxRate = 0.5f;
+  cre->AddNimbus(300, true);
+  EXPECT_EQ(cre->GetData().m_nimbus, 300);
+  cre->AddNimbus(300, true);
+  EXPECT_EQ(cre->GetData().m_nimbus, 450);  // 900 * 0.5
+  EXPECT_EQ(events.Fired("nimbus change"), 2);
+  EXPECT_EQ(cre->DecNimbus(1000), 450);
+}
+
+TEST_F(CreRulesTest, SpecialStatesCountRemovalsAndNeverRiseAboveOne) {
+  CGameCreature* cre = NewCreature(10, 10);
+  cre->ChangeSpecialState(SS_MOVE, true, true);  // on already: nothing
+  EXPECT_EQ(cre->GetSpecialCounter(SS_MOVE), 1);
+  EXPECT_EQ(events.Fired("special state changed"), 0);
+  cre->ChangeSpecialState(SS_MOVE, false, true);
+  cre->ChangeSpecialState(SS_MOVE, false, true);
+  EXPECT_EQ(events.Fired("special state changed"), 1);
+  cre->ChangeSpecialState(SS_MOVE, true, true);
+  EXPECT_FALSE(cre->IsStateOn(SS_MOVE));
+  cre->ChangeSpecialState(SS_MOVE, true, true);
+  EXPECT_TRUE(cre->IsStateOn(SS_MOVE));
+  EXPECT_EQ(events.Fired("special state changed"), 2);
+  cre->ChangeSpecialState(SS_MOVE, true, true);
+  EXPECT_EQ(cre->GetSpecialCounter(SS_MOVE), 1);
+  for (int i = 0; i < SPECIAL_STATE_COUNT; ++i) EXPECT_LE(cre->GetSpecialCounter(i), 1);
+  // Only indices 1, 2 and 4..7 are announced.
+  const int before = events.Fired("special state changed");
+  cre->ChangeSpecialState(SS_TRANSFER, false, true);
+  cre->ChangeSpecialState(0, false, true);
+  cre->ChangeSpecialState(SS_ATTACK, false, false);
+  EXPECT_EQ(events.Fired("special state changed"), before);
+  cre->ChangeSpecialState(12, false, true);  // out of range: nothing
+}
+
+TEST_F(CreRulesTest, TheMovableStateTurningOffStopsAWalk) {
+  CGameCreature* cre = NewCreature(30, 30);
+  ASSERT_NE(cre->GetObjectAction()->SetMoveTo(200, 200, 0), nullptr);
+  cre->ChangeSpecialState(SS_MOVE, false, true);
+  EXPECT_EQ(cre->GetObjectAction()->GetActionType(), ACT_Clear);
+  cre->SetSpecialStateBits(0x3FF);
+  ASSERT_NE(cre->GetObjectAction()->SetMoveTo(200, 200, 0), nullptr);
+  cre->SetSpecialStateBits(0x3FF & ~(1u << SS_MOVE));
+  EXPECT_EQ(cre->GetObjectAction()->GetActionType(), ACT_Clear);
+  EXPECT_EQ(cre->GetSpecialStateBits(), 0x3FFu & ~(1u << SS_MOVE));
+  cre->ResetSpecialState(SS_MOVE);
+  EXPECT_TRUE(cre->IsStateOn(SS_MOVE));
+}
+
+TEST_F(CreRulesTest, FreezingStallsAndOrderMarksSwitchTheirStates) {
+  CGameCreature* cre = NewCreature(10, 10);
+  cre->SetFrozen(true, true);
+  EXPECT_FALSE(cre->IsStateOn(SS_MOVE));
+  EXPECT_FALSE(cre->IsStateOn(SS_ATTACK));
+  cre->SetFrozen(false, true);
+  EXPECT_TRUE(cre->IsStateOn(SS_MOVE));
+  cre->SetStallState(true);
+  EXPECT_FALSE(cre->IsStateOn(SS_TRANSFER));
+  cre->SetStallState(false);
+  EXPECT_TRUE(cre->IsStateOn(SS_TRANSFER));
+  cre->SetOrderMark(5);
+  EXPECT_FALSE(cre->IsStateOn(SS_USE_ITEM));
+  EXPECT_EQ(Word("Cre RareShowAttrib Changed", 1), RARE_ORDER_MARK);
+  cre->SetOrderMark(0);
+  EXPECT_TRUE(cre->IsStateOn(SS_USE_ITEM));
+  cre->SetStallSlogan("buy");
+  cre->SetStallSlogan("buy");
+  EXPECT_EQ(events.Fired("cre_stall_slogan_changed"), 1);
+}
+
+TEST_F(CreRulesTest, TheModelComesFromTheTableAndAMissingOneIsLogged) {
+  LoadAll();
+  CGameCreature* cre = NewCreature(10, 10);
+  EXPECT_TRUE(cre->SetModel(1));
+  EXPECT_EQ(events.Fired("Cre Model Changed"), 0);  // no model before
+  EXPECT_FLOAT_EQ(cre->GetRadius(), 25.0f);
+  ASSERT_NE(cre->GetObjectAction()->SetMoveTo(300, 300, 0), nullptr);
+  EXPECT_TRUE(cre->SetModel(1));  // same model: the walk goes on
+  EXPECT_EQ(cre->GetObjectAction()->GetActionType(), ACT_MoveTo);
+  EXPECT_TRUE(cre->SetModel(2));
+  EXPECT_EQ(events.Fired("Cre Model Changed"), 1);
+  cre->GetData().m_name = "Bob";
+  EXPECT_FALSE(cre->SetModel(77));
+  EXPECT_TRUE(Logged("ERRO The creature Bob want to set a model 77 that lost!\n")) << All();
+  EXPECT_EQ(cre->GetModel()->id, 2);
+}
+
+TEST_F(CreRulesTest, TitlesAndLockedPosesFireTheRareEventWith4096) {
+  CGameCreature* cre = NewCreature(10, 10);
+  cre->SetTitle(3);
+  EXPECT_EQ(events.Fired("Cre Title Changed"), 1);
+  EXPECT_EQ(Word("Cre RareShowAttrib Changed", 1), RARE_TITLE);
+  cre->LockPose(9);
+  EXPECT_EQ(events.Fired("Cre RareShowAttrib Changed"), 2);
+  EXPECT_EQ(cre->m_lockedPose, 9);
+}
+
+class CRideTest : public CreRulesTest {
+ protected:
+  void SetUp() override {
+    CreRulesTest::SetUp();
+    SItemClass horse;
+    horse.id = 500;
+    horse.rideBuff = "700";
+    horse.rideValue1 = 11;
+    horse.rideValue2 = 12;
+    horse.rideSpeed = 40;
+    RegisterItemClass(horse);
+    SItemClass wrong = horse;
+    wrong.id = 501;
+    wrong.rideBuff = "701";
+    RegisterItemClass(wrong);
+    RegisterBuffClass({700, 'o'});
+    RegisterBuffClass({701, 'x'});
+    cre = NewCreature(10, 10);
+    CItemInstance item;
+    item.serial = 9;
+    item.classId = 500;
+    cre->GetBag()->AddItem(item);
+    item.serial = 10;
+    item.classId = 501;
+    cre->GetBag()->AddItem(item);
+  }
+  CGameCreature* cre = nullptr;
+};
+
+TEST_F(CRideTest, RidingTakesTheBuffAndTheAttackState) {
+  EXPECT_TRUE(cre->Ride(9));
+  EXPECT_TRUE(cre->IsRide());
+  EXPECT_EQ(cre->m_rideValue, 11);
+  EXPECT_FALSE(cre->IsStateOn(SS_ATTACK));
+  EXPECT_TRUE(cre->GetSkills()->HasBuff(700));
+  EXPECT_FALSE(cre->Ride(9));  // already riding
+  // Riding refuses a sit and every release, accepts a walk.
+  EXPECT_EQ(cre->GetObjectAction()->Set(ACT_Sit, 0), nullptr);
+  EXPECT_EQ(cre->GetObjectAction()->Set(ACT_Melee, 0), nullptr);
+  EXPECT_EQ(cre->GetObjectAction()->Set(ACT_PlayPose, 0), nullptr);
+  EXPECT_NE(cre->GetObjectAction()->SetMoveTo(100, 100, 0), nullptr);
+  EXPECT_TRUE(cre->UnRide());
+  EXPECT_TRUE(cre->IsStateOn(SS_ATTACK));
+  EXPECT_FALSE(cre->UnRide());
+  EXPECT_EQ(cre->GetRideSpeed(3, 500), 70);
+}
+
+TEST_F(CRideTest, ARideIsRefusedInBattleForAWrongBuffOrAMissingItem) {
+  cre->m_bInBattle = 1;
+  EXPECT_FALSE(cre->Ride(9));
+  cre->m_bInBattle = 0;
+  EXPECT_FALSE(cre->Ride(10));
+  EXPECT_TRUE(Logged("ERRO [CGameCreature::Ride] the effect's type is not BUFF_TYPE_RIDER\n")) << All();
+  EXPECT_FALSE(cre->Ride(77));
+  EXPECT_FALSE(cre->IsRide());
+}
+
+TEST_F(CRideTest, UnridingFailsWhenTheItemLeftTheBag) {
+  ASSERT_TRUE(cre->Ride(9));
+  cre->GetBag()->RemoveItemBySerial(9);
+  EXPECT_FALSE(cre->UnRide());
+  EXPECT_TRUE(cre->IsRide());
+}
+
+TEST_F(CreRulesTest, FlightPlacesTheCreatureOnTheRouteAndLeavingPutsItAtTheEnd) {
+  CAirPath route = {EvVector3(100, 100, 50), EvVector3(500, 100, 80), EvVector3(500, 600, 80)};
+  RegisterAirPath(4, route);
+  RegisterRouteStop(21);
+  CGameUser* user = world->CreateUser();
+  user->EnterScene(scene, 10, 10, 0);
+  EXPECT_FALSE(user->EnterAir(4, 22, true));  // not a stop
+  ASSERT_TRUE(user->EnterAir(4, 21, true));
+  EXPECT_FLOAT_EQ(user->m_position.x, 100);
+  EXPECT_FLOAT_EQ(user->m_position.z, 50);
+  EXPECT_EQ(user->GetObjectAction()->GetActionType(), ACT_Air);
+  EXPECT_TRUE(user->GetSkills()->HasBuff(BUFF_FLIGHT));
+  EXPECT_NE(user->FindTimer(CRE_TIMER_AIR), nullptr);
+  EXPECT_EQ(GetPetRecallCount(), 1);
+  EXPECT_EQ(Word("Cre RareShowAttrib Changed", 1), RARE_FLIGHT);
+  EXPECT_EQ(events.Fired("cre_enter_air"), 1);
+  EXPECT_TRUE(user->LeaveAir());
+  EXPECT_FLOAT_EQ(user->m_position.y, 600);
+  EXPECT_EQ(user->m_airRouteId, 0);
+  EXPECT_FALSE(user->GetSkills()->HasBuff(BUFF_FLIGHT));
+  EXPECT_FALSE(user->LeaveAir());
+  EXPECT_EQ(events.Fired("cre_leave_air"), 1);
+}
+
+TEST_F(CreRulesTest, FlightIsRefusedWithoutTransferOrOnAShortRoute) {
+  RegisterAirPath(5, {EvVector3(1, 1, 1)});
+  RegisterRouteStop(21);
+  CGameUser* user = world->CreateUser();
+  user->EnterScene(scene, 10, 10, 0);
+  EXPECT_FALSE(user->EnterAir(5, 21, false));
+  EXPECT_FALSE(user->EnterAir(99, 21, false));
+  user->SetStallState(true);
+  EXPECT_FALSE(user->EnterAir(0, 21, true));
+  EXPECT_EQ(GetLastSystemMessage(), LanFind("msg_stall_notbe_transfer"));
+  user->SetStallState(false);
+  user->m_bDead = 1;
+  EXPECT_FALSE(user->EnterAir(0, 21, false));
+}
+
+TEST_F(CreRulesTest, MastersAndServantsFollowTheirRules) {
+  CGameCreature* master = NewCreature(10, 10);
+  CGameCreature* servant = NewCreature(20, 20);
+  servant->SetMaster(master, true);
+  EXPECT_EQ(servant->m_masterId, master->GetObjectId());
+  EXPECT_EQ(Word("Cre RareShowAttrib Changed", 1), RARE_MASTER);
+  EXPECT_EQ(Word("cre grid changed", 1), 1);
+  EXPECT_EQ(Word("cre grid changed", 2), -10);
+  ASSERT_EQ(master->m_viewers.size(), 1u);  // the servant sees its master
+  master->AddServant(servant);
+  master->AddServant(servant);
+  EXPECT_EQ(master->m_servants.size(), 1u);
+  master->ReleaseServants();
+  EXPECT_TRUE(master->m_servants.empty());
+  EXPECT_EQ(servant->m_masterId, 0);
+  EXPECT_TRUE(master->m_viewers.empty());
+  EXPECT_EQ(world->FindCreature(static_cast<uint32_t>(servant->GetObjectId())), nullptr);
+  world->Tick(0);
+  EXPECT_EQ(world->GetCreatureCount(), 1);
+}
+
+TEST_F(CreRulesTest, TheSyncDistanceIsRaisedOnceAndNeverLowered) {
+  CGameCreature* cre = NewCreature(10, 10);
+  CGameCreature* viewer = NewCreature(20, 20);
+  CGsScene::AddView(viewer, cre, VIEW_GRID);
+  cre->SetSyncDistance(2);
+  EXPECT_EQ(cre->GetSyncDistance(), 0);
+  cre->SetSyncDistance(5);
+  EXPECT_EQ(cre->GetSyncDistance(), 5);
+  EXPECT_TRUE(cre->m_viewers.empty());
+  EXPECT_EQ(scene->GetFarVisible(0, 0), 1);
+  cre->SetSyncDistance(2);
+  cre->SetSyncDistance(8);
+  EXPECT_EQ(cre->GetSyncDistance(), 5);
+  EXPECT_EQ(scene->GetFarVisible(0, 0), 1);
+}
+
+TEST_F(CreRulesTest, BindingMovesTheCreatureBetweenBinders) {
+  CGameCreature* a = NewCreature(10, 10);
+  CGameCreature* b = NewCreature(20, 10);
+  CGameCreature* bound = NewCreature(30, 10);
+  bound->SetBinder(a->GetObjectId());
+  EXPECT_EQ(a->m_bound.count(bound->GetObjectId()), 1u);
+  bound->SetBinder(b->GetObjectId());
+  EXPECT_TRUE(a->m_bound.empty());
+  EXPECT_EQ(b->m_bound.count(bound->GetObjectId()), 1u);
+  EXPECT_EQ(events.Fired("cre_set_binder"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+class CUnequipped : public cretest::CreTest {};
+
+TEST_F(CUnequipped, TheNormalAttackComesFromTheEquipmentOrTheClass) {
+  LoadAll();
+  MakeWorld();
+  CGameUser* user = world->CreateUser();
+  user->GetEquipments()->m_normalAttackSkill = 55;
+  EXPECT_EQ(user->GetNormalAttackSkill(), 55);
+  delete user->m_pEquipments;
+  user->m_pEquipments = nullptr;
+  user->GetData().m_party = 2;
+  user->GetData().m_sex = 1;
+  EXPECT_EQ(user->GetNormalAttackSkill(), 9006);  // the unarmed skill of actor 6
+  user->GetData().m_party = PARTY_NONE;
+  EXPECT_EQ(user->GetNormalAttackSkill(), 0);
+  EXPECT_EQ(user->GetWeaponType(), 0);
+  EXPECT_EQ(user->GetWeaponLevel(), user->GetData().m_level);
+}
+
+}  // namespace
+
+namespace {
+
+class CGameSpecial : public cretest::CreTest {};
+
+TEST_F(CGameSpecial, TheRuleSwitchesAndRatesAreReadAndClamped) {
+  struct Case {
+    const char* text;
+    bool healthy;
+    float rate;
+  } cases[] = {
+      {"[game]\nHealthyPlay = 1\nConvertToBindMoneyRate = 1.25\n", true, 1.25f},
+      {"[game]\nConvertToBindMoneyRate = 3.0\n", false, 1.5f},
+      {"[game]\nHealthyPlay = 0\nConvertToBindMoneyRate = 0.5\n", false, 1.0f},
+      {"[other]\nHealthyPlay = 1\n", false, 1.0f},
+  };
+  for (const Case& c : cases) {
+    ev_base::EvIni ini;
+    ASSERT_TRUE(ini.LoadString(c.text)) << c.text;
+    g_bHealthyPlay = !c.healthy;
+    CreRules_ReadGameSpecial(ini);
+    EXPECT_EQ(g_bHealthyPlay, c.healthy) << c.text;
+    EXPECT_FLOAT_EQ(g_fConvertToBindMoneyRate, c.rate) << c.text;
+  }
+  ev_base::EvIni config;
+  ASSERT_TRUE(config.LoadString("[game]\nNimbusMaxRate = 2.5\n"));
+  CreRules_ReadClientConfig(config);
+  EXPECT_FLOAT_EQ(g_fNimbusMaxRate, 2.5f);
+  ev_base::EvIni empty;
+  ASSERT_TRUE(empty.LoadString("[game]\n"));
+  CreRules_ReadClientConfig(empty);
+  EXPECT_FLOAT_EQ(g_fNimbusMaxRate, 1.0f);
+}
+
+}  // namespace
