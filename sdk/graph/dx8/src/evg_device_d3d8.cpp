@@ -5,6 +5,7 @@
 #include <evplat/dxutil/dxutil.h>
 #include <evplat/win32/user.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -448,6 +449,13 @@ HRESULT EvgDeviceD3D8::OnDeviceReset() {
 
 HRESULT EvgDeviceD3D8::OnDeviceLost() {
   FireDeviceLost();
+  // A bound buffer holds a reference of its own: the ring could not go, and
+  // the reset would find it alive.
+  if (m_pd3dDevice) {
+    const UINT streams = std::min<UINT>(m_d3dCaps.MaxStreams, 16);
+    for (UINT s = 0; s < streams; ++s) m_pd3dDevice->SetStreamSource(s, nullptr, 0);
+    m_pd3dDevice->SetIndices(nullptr, 0);
+  }
   for (EvRenderStreamD3d* pool : {static_cast<EvRenderStreamD3d*>(m_pVertexStreams),
                                   static_cast<EvRenderStreamD3d*>(m_pIndexStreams)})
     if (pool) pool->ReleaseFixedStreams();

@@ -433,7 +433,12 @@ void EvgDeviceD3D8::ReapplySamplerStates() {
 int32_t EvgDeviceD3D8::BeginRenderParam(ev_graph::EvRenderParam& param) {
   if (!m_pd3dDevice) return D3DERR_INVALIDCALL;
   RenderParamTarget target(this);
-  return ApplyRenderParam(param, target);
+  int32_t result = ApplyRenderParam(param, target);
+  // Passes count every stage the record asks for, beyond the eight it holds.
+  const int32_t deviceStages = m_Ability.iMaxMultiTextures > 0 ? m_Ability.iMaxMultiTextures : 1;
+  const int32_t asked = param.stageCount > 0 ? param.stageCount : 0;
+  m_iPassesNeeded = (asked + deviceStages - 1) / deviceStages;
+  return result;
 }
 
 void EvgDeviceD3D8::ReleaseRenderParamTextures(ev_graph::EvRenderParam& param) { ReleaseParamTextures(param); }
