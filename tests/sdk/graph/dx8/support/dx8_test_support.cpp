@@ -109,7 +109,7 @@ DWORD Dx8Test::Pixel(UINT x, UINT y) {
   if (dev && SUCCEEDED(dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb))) {
     D3DSURFACE_DESC desc;
     bb->GetDesc(&desc);
-    if (SUCCEEDED(dev->CreateImageSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8, &read)) &&
+    if (SUCCEEDED(dev->CreateImageSurface(desc.Width, desc.Height, desc.Format, &read)) &&
         SUCCEEDED(dev->CopyRects(bb, nullptr, 0, read, nullptr))) {
       D3DLOCKED_RECT lr{};
       if (SUCCEEDED(read->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
