@@ -444,7 +444,8 @@ INT CD3DApplication::Run() {
 }
 
 HRESULT CD3DApplication::ReportFrameworkError(HRESULT code, int kind) {
-  char text[D3DAPP_ERROR_TEXT_SIZE];
+  // The whole text is shown; only the kept copy is cut to its buffer.
+  char text[2 * D3DAPP_ERROR_TEXT_SIZE];
   D3DAppErrorText(code, kind, text, sizeof text);
   const char* caption = EvGetBase() ? EvGetBase()->GetName() : "";
   if (kind == MSGERR_APPMUSTEXIT) {
@@ -455,7 +456,8 @@ HRESULT CD3DApplication::ReportFrameworkError(HRESULT code, int kind) {
   } else if (!OnErrorMessage(text, kind)) {
     MessageBoxA(m_hWnd, text, caption, MB_ICONWARNING | MB_OK);
   }
-  std::snprintf(g_szLastError, sizeof g_szLastError, "%s", text);
+  std::strncpy(g_szLastError, text, sizeof g_szLastError - 1);
+  g_szLastError[sizeof g_szLastError - 1] = 0;
   return code;
 }
 

@@ -253,7 +253,7 @@ HRESULT EvgDeviceD3D8::AdjustWindowStyle() {
 }
 
 bool EvgDeviceD3D8::OnErrorMessage(const char* text, int) {
-  char message[D3DAPP_ERROR_TEXT_SIZE + 64];
+  char message[2 * D3DAPP_ERROR_TEXT_SIZE + 64];
   std::snprintf(message, sizeof message, "%s", text ? text : "");
   if (std::strncmp(message, "This sample requires functionality that is", 42) == 0) {
     if (!m_bDynamicTexturesSupported)
