@@ -10,6 +10,8 @@ cmake --build build -j "$(nproc)" --target game_client client_data client_pack
 cd client
 if [ -z "${DISPLAY:-}" ]; then
   export EVPLAT_WINDOW=null
+  # Headless, nobody closes the window: the client quits after these frames.
+  export EV_CLIENT_FRAME_LIMIT="${EV_CLIENT_FRAME_LIMIT:-120}"
 fi
 status=0
 ../build/bin/game_client tamrivel "$@" || status=$?
