@@ -135,7 +135,11 @@ bool CGameClient::DoInit() {
   if (EvEngineActor* actors = EvEngineActor_Get()) actors->m_iDetail = 2;
 
   // 2. The client's script registration manager.
-  if (!GetGameScriptRegMgr()) SetGameScriptRegMgr(new CGameScriptRegMgr_Clt());
+  // A manager left by an earlier engine run in this process goes with it.
+  CGameScriptRegMgr* old = GetGameScriptRegMgr();
+  SetGameScriptRegMgr(nullptr);
+  delete old;
+  SetGameScriptRegMgr(new CGameScriptRegMgr_Clt());
   if (!GetGameScriptRegMgr()->Init()) return Fail("[CGameClient::DoInit] Init ScriptRegMgr Error!\n");
 
   // 3. The game configuration.

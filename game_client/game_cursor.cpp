@@ -34,23 +34,18 @@ const struct {
     {"game_cusor_open_lock", 161},     {"game_cursor_randomSFAttrib", 161},
 };
 
-// Shared by every kind that uses the resource: loaded once for the process.
-HCURSOR g_loaded[256] = {};
-
 }  // namespace
 
 EV_OBJECT_IMPLEMENT(CGameCursor, ev_base::EvObject, 0, nullptr)
 
 HCURSOR LoadProgramCursor(int resourceId) {
-  if (resourceId <= 0 || resourceId >= 256) return nullptr;
-  if (g_loaded[resourceId]) return g_loaded[resourceId];
+  if (resourceId <= 0) return nullptr;
   const char* dir = getenv("EVPLAT_RES");
   std::string path = dir && *dir ? dir : GAME_CLIENT_RES_DIR;
   if (!path.empty() && path.back() != '/') path += '/';
   char name[32];
   snprintf(name, sizeof name, "%d.cursor", resourceId);
-  g_loaded[resourceId] = LoadCursorFromFileA((path + name).c_str());
-  return g_loaded[resourceId];
+  return LoadCursorFromFileA((path + name).c_str());
 }
 
 int CGameCursor::GetResourceId(int kind) { return kind >= 0 && kind < game_cursor_count ? kKinds[kind].resource : 0; }
@@ -70,8 +65,12 @@ CGameCursor::CGameCursor()
 
 int32_t CGameCursor::Init(CPresent* present) {
   if (!GetModuleHandleA(nullptr)) return 0;
+  // Kinds that share a resource share its one loaded cursor.
+  HCURSOR loaded[256] = {};
   for (int kind = 0; kind < game_cursor_count; ++kind) {
-    m_ahCursor[kind] = LoadProgramCursor(kKinds[kind].resource);
+    const int id = kKinds[kind].resource;
+    if (!loaded[id]) loaded[id] = LoadProgramCursor(id);
+    m_ahCursor[kind] = loaded[id];
     if (!m_ahCursor[kind]) {
       char text[96];
       snprintf(text, sizeof text, "m_ahCursor[%s] != NULL", kKinds[kind].name);

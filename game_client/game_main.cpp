@@ -38,6 +38,19 @@ EvCommandLine& GetCommandLineOptions() {
 }
 
 ev_base::EvMemPacket* GetNetPacket() { return g_pNetPacket; }
+
+ev_base::EvMemPacket* CreateNetPacket() {
+  if (!g_pNetPacket) {
+    g_pNetPacket = new ev_base::EvMemPacket();
+    g_pNetPacket->Reserve(NET_PACKET_BYTES, NET_PACKET_BITS);
+  }
+  return g_pNetPacket;
+}
+
+void DeleteNetPacket() {
+  delete g_pNetPacket;
+  g_pNetPacket = nullptr;
+}
 char* GetAccountBuffer() { return g_szAccount; }
 const char* GetVersionText() { return g_szVersion; }
 HINSTANCE GetProgramInstance() { return g_hInstance; }
@@ -111,8 +124,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int
   GetEventBroadcast()->BroadcastEvent2(&g_evEngerMain, EvArg('f', 1.0f), EvArg('i', 2));
 
   // 11. The one outgoing packet.
-  g_pNetPacket = new ev_base::EvMemPacket();
-  g_pNetPacket->Reserve(NET_PACKET_BYTES, NET_PACKET_BITS);
+  CreateNetPacket();
 
   // 12. The graph engine's framework is the client.
   ev_graph::EvGraph* graph = GetGraphEngine();
@@ -140,8 +152,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int
   if (client->DoInit()) {
     wnd->MessageLoop(0);
     client->Shutdown();
-    delete g_pNetPacket;
-    g_pNetPacket = nullptr;
+    DeleteNetPacket();
     CmdStat::Clear();
   } else {
     if (ev_base::EvLog* root = g_pEvBase->GetRootLog()) root->Error("client init failed\n");

@@ -33,6 +33,9 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int
 
 // Null before the packet is made (start-up step 11) and after the loop ends.
 ev_base::EvMemPacket* GetNetPacket();
+// The entry makes the packet (64000 bytes, 2040 bits) and deletes it.
+ev_base::EvMemPacket* CreateNetPacket();
+void DeleteNetPacket();
 // The started engine "Graph" when it is a graph engine, else null.
 ev_graph::EvGraph* GetGraphEngine();
 // Starts "game.exe" with an empty command line; a box when that fails.

@@ -16,6 +16,20 @@ class CGameStageStandIn : public CGameStage {
   void Enter() override;
   void Leave() override;
   void Activate(bool active) override;
+  void OnMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy) override;
+  void OnMouseWheel(int32_t delta, int32_t x, int32_t y) override;
+  void OnLButtonDown(int32_t x, int32_t y) override;
+  void OnLButtonUp(int32_t x, int32_t y) override;
+  void OnLDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) override;
+  void OnMButtonDown(int32_t x, int32_t y) override;
+  void OnMButtonUp(int32_t x, int32_t y) override;
+  void OnMDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) override;
+  void OnRButtonDown(int32_t x, int32_t y) override;
+  void OnRButtonUp(int32_t x, int32_t y) override;
+  void OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) override;
+  void OnKeyDown(uint8_t key) override;
+  void OnKeyUp(uint8_t key) override;
+  void OnChar(uint8_t code) override;
 
   // For the start-up tests: a stage of this name fails its Init.
   static const char* s_szFailInit;
