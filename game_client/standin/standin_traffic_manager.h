@@ -1,6 +1,6 @@
 // Stand-in of the shared traffic-route manager until the quest and travel
-// layer replaces it: loading the "traffic/" tables is a check that the
-// folder's route table can be read.
+// layer replaces it: loading the "traffic/" tables succeeds without reading
+// anything (a test can make it fail).
 #pragma once
 
 #include "shared/misc/game_object.h"
