@@ -37,6 +37,8 @@ fi
 cd client
 if [ -z "${DISPLAY:-}" ]; then
   export EVPLAT_WINDOW=null
+  # Headless, nobody closes the window: the client quits after these frames.
+  export EV_CLIENT_FRAME_LIMIT="${EV_CLIENT_FRAME_LIMIT:-120}"
 fi
 status=0
 ../build/bin/game_client "$marker" "$@" || status=$?

@@ -1,0 +1,113 @@
+// Server messages through the client's listener into a stage channel of 30
+// handlers, against calling the same handler directly. Each pass hands
+// 100,000 messages over, cycling through the 30 ids.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "base/core/ev_mem_packet.h"
+#include "ev_bench_ratio.h"
+#include "game_client.h"
+#include "gs_loginsession/game_stage.h"
+#include "net_notify.h"
+
+namespace {
+
+const int kHandlers = 30;
+const int kMessages = 100000;
+const int kFirstId = 2000;
+
+int64_t g_sum = 0;
+
+// Thirty handlers that each read their field.
+template <int N>
+int32_t Handler(ev_base::EvMemPacket* packet) {
+  uint32_t value = 0;
+  packet->SerializeValue(value);
+  g_sum += value + N;
+  return 0;
+}
+
+template <int... N>
+std::vector<CmdFunction> MakeHandlers(std::integer_sequence<int, N...>) {
+  return {&Handler<N>...};
+}
+
+struct Shared {
+  CGameClient* client = nullptr;
+  std::vector<CmdFunction> handlers;
+  std::vector<ev_base::EvMemPacket*> packets;  // one per id: u16 id, u32 field
+
+  Shared() {
+    handlers = MakeHandlers(std::make_integer_sequence<int, kHandlers>());
+    client = new CGameClient();
+    SetGameClient(client);
+    client->CreateStage("gs_start", nullptr);
+    client->SetStage("gs_start");
+    CGameStage* stage = client->GetCurrentStage();
+    for (int i = 0; i < kHandlers; ++i) {
+      stage->RegisterCmd(kFirstId + i, handlers[i], "bench", "");
+      uint8_t bytes[6] = {static_cast<uint8_t>((kFirstId + i) & 0xFF), static_cast<uint8_t>((kFirstId + i) >> 8),
+                          static_cast<uint8_t>(i), 0, 0, 0};
+      ev_base::EvMemPacket* p = new ev_base::EvMemPacket();
+      p->LoadForRead(bytes, sizeof bytes, nullptr, 0);
+      packets.push_back(p);
+    }
+  }
+};
+
+Shared& Get() {
+  static Shared shared;
+  return shared;
+}
+
+// The baseline reads the id the same way and calls its handler straight from
+// a table, behind a call the compiler cannot see through.
+__attribute__((noinline)) void DirectCall(const std::vector<CmdFunction>& handlers, ev_base::EvMemPacket* packet) {
+  uint16_t id = 0;
+  packet->SerializeValue(id);
+  if (packet->IsError()) return;
+  handlers[static_cast<int16_t>(id) - kFirstId](packet);
+}
+
+void BM_NotifyToStageChannel(benchmark::State& state) {
+  Shared& s = Get();
+  CNetNotify notify;
+  for (auto _ : state) {
+    for (int m = 0; m < kMessages; ++m) {
+      ev_base::EvMemPacket* p = s.packets[m % kHandlers];
+      p->SetPositions(0, 0);
+      benchmark::DoNotOptimize(p);
+      notify.OnReceive(nullptr, p);
+    }
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(g_sum);
+  state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_NotifyToStageChannel);
+
+void BM_DirectHandlerCall(benchmark::State& state) {
+  Shared& s = Get();
+  for (auto _ : state) {
+    for (int m = 0; m < kMessages; ++m) {
+      ev_base::EvMemPacket* p = s.packets[m % kHandlers];
+      p->SetPositions(0, 0);
+      benchmark::DoNotOptimize(p);
+      DirectCall(s.handlers, p);
+    }
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(g_sum);
+  state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_DirectHandlerCall);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return ev_bench::RunWithRatios(argc, argv,
+                                 {{"100,000 messages: listener and 30-handler stage channel vs direct handler call",
+                                   "BM_NotifyToStageChannel", "BM_DirectHandlerCall", 0}});
+}

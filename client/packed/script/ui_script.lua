@@ -1,0 +1,1 @@
+-- The UI's main script, run in the UI's Lua state at start-up.

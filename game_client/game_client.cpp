@@ -1,0 +1,330 @@
+// The client framework: its class record, start-up, shut-down and stages.
+// The frame work, the connection, the settings and the event handlers live in
+// the game_client_*.cpp sources beside this one.
+#include "game_client.h"
+
+#include <lua.hpp>
+
+#include <cmath>
+#include <cstring>
+
+#include "actor/actor_sys.h"
+#include "base/core/ev_base.h"
+#include "base/core/ev_command.h"
+#include "base/core/ev_event.h"
+#include "base/data/ev_file.h"
+#include "client_events.h"
+#include "client_console.h"
+#include "game_cursor.h"
+#include "game_main.h"
+#include "graph/evg_device.h"
+#include "graph/window.h"
+#include "gs_loginsession/game_stage.h"
+#include "gs_loginsession/standin_stages.h"
+#include "net/ev_net_device.h"
+#include "script/ev_lua.h"
+#include "script/ev_script.h"
+#include "shared/event/ghttp.h"
+#include "shared/misc/game_system.h"
+#include "shared/misc/gs_localize.h"
+#include "small_client_systems.h"
+#include "standin/standin_creature_operator.h"
+#include "standin/standin_game_expression.h"
+#include "standin/standin_game_world.h"
+#include "standin/standin_present.h"
+#include "standin/standin_script_reg_mgr.h"
+#include "standin/standin_ui.h"
+
+namespace {
+
+CGameClient* g_pGameClient = nullptr;
+uint32_t g_dwLoadingPicture = 0;
+
+const EvClassHandlerEntry kGameClientHandlers[] = {
+    {&g_evGurl, EV_HANDLER(&CGameClient::OnGurl)},
+    {nullptr, EvEventHandler{}},
+};
+
+ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
+
+int LuaGameApplyControl(lua_State* L) {
+  lua_pushboolean(L, 1);
+  return 1;
+}
+
+}  // namespace
+
+EV_OBJECT_IMPLEMENT(CGameClient, ev_graph::EvFramework, 0, kGameClientHandlers)
+
+CGameClient* GetGameClient() { return g_pGameClient; }
+void SetGameClient(CGameClient* client) { g_pGameClient = client; }
+uint32_t GetServerTime() { return g_pGameClient ? g_pGameClient->GetServerTime() : 0; }
+EvLuaBase* GetClientScript() { return g_pGameClient ? g_pGameClient->GetClientScript() : nullptr; }
+
+SClientSwitches& GetClientSwitches() {
+  static SClientSwitches s_switches;
+  return s_switches;
+}
+
+void RegisterGameClientScriptFunctions(EvLuaBase* script) {
+  lua_State* L = script ? script->GetLuaState() : nullptr;
+  if (!L) return;
+  lua_pushcfunction(L, LuaGameApplyControl);
+  lua_setglobal(L, "GameApplyControl");
+}
+
+CGameClient::CGameClient()
+    : m_dwServerTimeAtSync(0),
+      m_dwServerClockAtSync(0),
+      m_dwLocalMsAtSync(0),
+      m_pNetDevice(nullptr),
+      m_pConnection(nullptr),
+      m_bConnected(false),
+      m_remoteEvent(GetServerClientEventSet()),
+      m_strLocalAddress("localhost"),
+      m_iLocalPort(0),
+      m_pCurrentStage(nullptr),
+      m_bInitialized(false),
+      m_wServerPort(DEFAULT_SERVER_PORT),
+      m_nConnectPort(0),
+      m_pGhttpClient(new CGhttpClient()),
+      m_pClientScript(nullptr),
+      m_dwLastTickMs(0) {
+  m_pRemoteSender = &m_remoteEvent;
+  m_astrSession[SESSION_RES_VERSION] = "0";
+}
+
+CGameClient::~CGameClient() {
+  if (m_pClientScript) {
+    if (EvScriptMgr* scripts = static_cast<EvScriptMgr*>(GetEvScriptMgr())) scripts->DestroyScript(m_pClientScript);
+    m_pClientScript = nullptr;
+  }
+  delete m_pGhttpClient;
+  m_pGhttpClient = nullptr;
+  m_pRemoteSender = nullptr;
+  if (g_pGameClient == this) g_pGameClient = nullptr;
+}
+
+bool CGameClient::Fail(const char* line) {
+  if (ev_base::EvLog* log = RootLog()) log->Error("%s", line);
+  return false;
+}
+
+uint32_t CGameClient::GetLoadingPicture() const { return g_dwLoadingPicture; }
+
+bool CGameClient::OnInit() {
+  ev_graph::EvgDevice* device = GetDevice();
+  float aspect = 4.0f / 3.0f;
+  if (device && device->m_iDisplayHeight > 0)
+    aspect = static_cast<float>(device->m_iDisplayWidth) / static_cast<float>(device->m_iDisplayHeight);
+  m_camera.SetProjection(45.0f * static_cast<float>(M_PI) / 180.0f, aspect, 10.0f, 5000.0f);
+  m_camera.m_fHeight = 30.0f;
+  m_camera.SetDistance(400.0f);
+  return true;
+}
+
+void CGameClient::OnDeviceReset() {
+  ev_graph::EvgDevice* device = GetDevice();
+  if (device && device->m_iDisplayHeight > 0)
+    m_camera.SetAspect(static_cast<float>(device->m_iDisplayWidth) / static_cast<float>(device->m_iDisplayHeight));
+  GetUiDesktop()->OnDeviceReset();
+}
+
+bool CGameClient::DoInit() {
+  // 1. The actor engine's detail setting.
+  if (EvEngineActor* actors = EvEngineActor_Get()) actors->m_iDetail = 2;
+
+  // 2. The client's script registration manager.
+  // A manager left by an earlier engine run in this process goes with it.
+  CGameScriptRegMgr* old = GetGameScriptRegMgr();
+  SetGameScriptRegMgr(nullptr);
+  delete old;
+  SetGameScriptRegMgr(new CGameScriptRegMgr_Clt());
+  if (!GetGameScriptRegMgr()->Init()) return Fail("[CGameClient::DoInit] Init ScriptRegMgr Error!\n");
+
+  // 3. The game configuration.
+  if (!m_gameConfig.LoadFile("client_game.ini")) return Fail("load client_game.ini FAILED\n");
+
+  // 4. Localisation; it logs for itself.
+  if (!CGsLocalize::GetInstance()->Init(&m_gameConfig)) return false;
+
+  // 5. Settings; they log for themselves.
+  if (!LoadSettings()) return false;
+
+  // 6. The world registry, told that it runs in the client.
+  if (!GetGameWorld()) {
+    CGameWorld* world = new CGameWorld();
+    SetGameWorld(world);
+    if (!world->Init(&m_gameConfig)) return false;
+  }
+  GetGameWorld()->SetClient(true);
+
+  // 7. The game systems of section "game system"; the manager logs the failing one.
+  CGameSystemMgr* systems = new CGameSystemMgr();
+  CGameSystemMgr::SetCurrent(systems);
+  if (!systems->Init(&m_gameConfig)) return false;
+
+  // 8. Expressions.
+  GetGameExpression()->SetLogCompileError(false);
+  RegisterClientExpressionFunctions();
+
+  // 9. Version texts and the special settings.
+  if (!LoadVersionAndSpecial()) return false;
+
+  // 10. The network engine.
+  m_pNetDevice = static_cast<EV_NetDevice*>(g_pEvBase->FindEngine("net"));
+  if (!m_pNetDevice || !m_pNetDevice->IsKindOf(&EV_NetDevice::ms_classType)) {
+    m_pNetDevice = nullptr;
+    return false;
+  }
+
+  // 11. The loading picture, shown for 100 ms of the window's loop.
+  const char* picture = nullptr;
+  ev_base::EvFile* files = g_pEvBase->GetFileSystem();
+  if (files && files->Exists("loading.bmp", true)) {
+    picture = "loading";
+  } else {
+    picture = m_specialSettings.GetString("game", "LoadingImg");
+    if (!picture) picture = "login_loading";
+  }
+  if (ev_graph::EvgDevice* device = GetDevice()) {
+    g_dwLoadingPicture = device->CreateTexture(picture, 0, true, 1, 0, false);
+    if (ev_graph::EvWindow* window = GetWindow()) window->MessageLoop(100);
+    device->ReleaseTexture(g_dwLoadingPicture);
+  }
+  g_dwLoadingPicture = 0;
+
+  // 12. Game URLs without a handler of their own come here.
+  m_pGhttpClient->SetDefaultHandler(this);
+
+  // 13. The stages; a stage that fails does not stop start-up.
+  CreateStages();
+
+  // 14. The login page switch.
+  bool platform = false;
+  if (m_specialSettings.GetBool("game", "IsPlatformOpen", platform)) {
+    UiLayerLogin::SetGuideMode(platform);
+    const char* url = nullptr;
+    if (platform && GetCommandLineOptions().GetOption("url", &url)) UiLayerLogin::SetPlatformUrl(url ? url : "");
+  } else {
+    UiLayerLogin::SetGuideMode(false);
+  }
+
+  // 15. Traffic routes.
+  if (!GetTrafficManagerClt()->Init(&m_gameConfig)) return Fail("初始化交通路线失败");
+
+  // 16. The present system.
+  if (!GetPresent()->Init(&m_userSettings, &m_specialSettings)) return Fail("初始化显示系统失败\n");
+
+  // 17. Cursors.
+  if (!GetGameCursor()->Init(GetPresent())) return Fail("初始化鼠标失败\n");
+
+  // 18. The first stage; from here on the frame runs.
+  SetStage("gs_start");
+  m_bInitialized = true;
+
+  // 19. Console commands.
+  RegisterClientConsoleCommands();
+
+  // 20. The client creature operator.
+  GetCreatureOperatorClt()->Init();
+
+  // 21. The network events, numbered as the client numbers them.
+  EvEventSet* set = GetServerClientEventSet();
+  set->SetServerSide(false);
+  set->Sort();
+
+  // 22. Engine events.
+  ev_base::EvEventBroadcast* broadcast = GetEventBroadcast();
+  broadcast->Subscribe(&g_evRequestQuitGame, this, EV_HANDLER(&CGameClient::OnQuitRequest));
+  broadcast->Subscribe(&g_evWndClose, this, EV_HANDLER(&CGameClient::OnQuitRequest));
+  broadcast->Subscribe(&g_evConfigChange, this, EV_HANDLER(&CGameClient::OnConfigChange));
+  broadcast->Subscribe(&g_evSnapShot, this, EV_HANDLER(&CGameClient::OnSnapShot));
+
+  // 23. The client's configuration script.
+  EvScriptMgr* scripts = static_cast<EvScriptMgr*>(GetEvScriptMgr());
+  m_pClientScript = scripts ? scripts->CreateScript() : nullptr;
+  if (!m_pClientScript) return Fail("GameClient Init FAILED! Load game_client_config.lua ERROR!\n");
+  GetGameScriptRegMgr()->RegisterAll(m_pClientScript);
+  const std::string config = GetLocalizeCommonFile("game_client_config.lua");
+  if (!m_pClientScript->DoFile(config.c_str())) return Fail("GameClient Init FAILED! Load game_client_config.lua ERROR!\n");
+  return true;
+}
+
+void CGameClient::Shutdown() {
+  m_bInitialized = false;
+  m_roles.clear();
+  GetGameCursor()->Exit();
+  GetPresent()->Exit();
+  delete g_pUiMain;
+  g_pUiMain = nullptr;
+  if (CGameWorld* world = GetGameWorld()) world->Exit();
+  CGameSystemMgr* systems = CGameSystemMgr::GetCurrent();
+  if (systems) systems->Exit();
+  delete GetGameWorld();
+  SetGameWorld(nullptr);
+  delete systems;
+  CGameSystemMgr::SetCurrent(nullptr);
+  CGsLocalize::GetInstance()->Exit();
+  CGsLocalize::DestroyInstance();
+  for (const char* name : {"gs_game", "gs_create_char", "gs_select_char", "gs_start"}) RemoveStage(name);
+  SaveSettings();
+}
+
+// ---- stages --------------------------------------------------------------------------
+
+bool CGameClient::CreateStage(const char* name, ev_base::EvIni* gameConfig) {
+  if (!name) return false;
+  CGameStage* stage = nullptr;
+  if (strcmp(name, "gs_start") == 0)
+    stage = new CGameStageStart();
+  else if (strcmp(name, "gs_select_char") == 0)
+    stage = new CGameStageSelectChar();
+  else if (strcmp(name, "gs_create_char") == 0)
+    stage = new CGameStageCreateChar();
+  else if (strcmp(name, "gs_game") == 0)
+    stage = new CGameStageGame();
+  if (!stage) return false;
+  if (!stage->Init(gameConfig)) {
+    delete stage;
+    return false;
+  }
+  m_stages.push_back(stage);
+  return true;
+}
+
+bool CGameClient::CreateStages() {
+  for (const char* name : {"gs_start", "gs_select_char", "gs_create_char", "gs_game"})
+    if (!CreateStage(name, &m_gameConfig)) return false;
+  return true;
+}
+
+CGameStage* CGameClient::FindStage(const char* name) const {
+  if (!name) return nullptr;
+  for (CGameStage* stage : m_stages)
+    if (strcmp(stage->GetName(), name) == 0) return stage;
+  return nullptr;
+}
+
+void CGameClient::RemoveStage(const char* name) {
+  CGameStage* stage = FindStage(name);
+  if (!stage) return;
+  stage->Uninit();
+  m_stages.remove(stage);
+  // The frame and the network must never reach a stage that is gone.
+  if (m_pCurrentStage == stage) m_pCurrentStage = nullptr;
+  delete stage;
+}
+
+void CGameClient::SetStage(const char* name) {
+  if (m_pCurrentStage && name && strcmp(m_pCurrentStage->GetName(), name) == 0) return;
+  if (m_pCurrentStage) {
+    m_pCurrentStage->Activate(false);
+    m_pCurrentStage->Leave();
+  }
+  m_pCurrentStage = FindStage(name);
+  if (m_pCurrentStage) {
+    m_pCurrentStage->Enter();
+    m_pCurrentStage->Activate(true);
+  }
+}

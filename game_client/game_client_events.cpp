@@ -1,0 +1,62 @@
+// The engine events the client framework answers: quitting, a change of the
+// player's settings, the screenshot key, and game URLs for the server.
+#include <evplat/win32/kernel.h>
+#include <evplat/win32/user.h>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_mem_packet.h"
+#include "base/data/ev_file.h"
+#include "client_console.h"
+#include "game_client.h"
+#include "game_main.h"
+#include "graph/evg_device.h"
+#include "shared/event/ghttp.h"
+#include "standin/standin_game_world.h"
+
+void CGameClient::OnQuitRequest() {
+  CGameUser* user = GetUser();
+  if (!user) {
+    PostQuitMessage(0);
+    return;
+  }
+  // In the world the player is asked first; the battle test, the bags and
+  // the scene come with the creature, item and scene systems, and the box
+  // with the main UI. Until they are here the quit goes ahead.
+  PostQuitMessage(0);
+}
+
+void CGameClient::OnConfigChange(const char* text) {
+  (void)text;
+  SaveSettings();
+}
+
+void CGameClient::OnSnapShot(int32_t value) {
+  if (value == 1) return;
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  const std::string name = SnapShotFileName(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+  // One screenshot a second: the name holds only the second.
+  if (ev_base::EvFileAnsi::GetDefault()->Exists(name.c_str(), false)) return;
+  ev_graph::EvgDevice* device = GetDevice();
+  if (!device) return;
+  // The JPEG writer's quality (100) is set here once the device has the
+  // setting; the save's own result is not used.
+  device->SaveRenderTargetToFile(name.c_str(), true);
+}
+
+void CGameClient::OnGurl(void* source, void* sender, SGurl* gurl) {
+  (void)source;
+  (void)sender;
+  ForwardGameUrl(gurl);
+}
+
+bool CGameClient::ForwardGameUrl(const SGurl* gurl) {
+  ev_base::EvMemPacket* packet = GetNetPacket();
+  if (!gurl || !packet) return false;
+  packet->BeginWrite();
+  packet->WriteU16(MSG_GAME_URL);
+  char text[GAME_URL_TEXT_SIZE];
+  if (!gurl->ToString(text, sizeof text)) return false;
+  packet->WriteString(text);
+  return SendPacket(packet);
+}

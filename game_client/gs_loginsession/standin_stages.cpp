@@ -1,0 +1,94 @@
+#include "gs_loginsession/standin_stages.h"
+
+#include <cstring>
+
+#include "base/core/ev_mem_packet.h"
+#include "base/core/ev_process.h"
+#include "shared/misc/game_system.h"
+#include "standin/standin_calls.h"
+
+namespace {
+
+// Stage message 1: an 8-bit system id and a signed 16-bit command, then the
+// command's fields. An unknown system ends the message without a word.
+int32_t OnGameSystemMessage(ev_base::EvMemPacket* packet) {
+  uint8_t systemId = 0;
+  int16_t command = 0;
+  packet->SerializeValue(systemId);
+  packet->SerializeValue(command);
+  if (packet->IsError()) return 1;
+  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
+  CGameSystemImp* system = manager ? manager->FindById(systemId) : nullptr;
+  if (system) system->OnCmd(static_cast<int32_t>(command), packet);
+  return 0;
+}
+
+const EvClassHandlerEntry kSelectCharHandlers[] = {
+    {&g_evProcTimerStart, EV_HANDLER(&CGameStageSelectChar::OnProcTimerStart)},
+    {&g_evProcTimerTick, EV_HANDLER(&CGameStageSelectChar::OnProcTimerTick)},
+    {&g_evProcTimerEnd, EV_HANDLER(&CGameStageSelectChar::OnProcTimerEnd)},
+    {nullptr, EvEventHandler{}},
+};
+
+const EvClassHandlerEntry kCreateCharHandlers[] = {
+    {&g_evProcTimerStart, EV_HANDLER(&CGameStageCreateChar::OnProcTimerStart)},
+    {&g_evProcTimerTick, EV_HANDLER(&CGameStageCreateChar::OnProcTimerTick)},
+    {&g_evProcTimerEnd, EV_HANDLER(&CGameStageCreateChar::OnProcTimerEnd)},
+    {nullptr, EvEventHandler{}},
+};
+
+}  // namespace
+
+const char* CGameStageStandIn::s_szFailInit = nullptr;
+
+bool CGameStageStandIn::Init(ev_base::EvIni*) {
+  StandInCall("%s Init", GetName());
+  return !(s_szFailInit && strcmp(s_szFailInit, GetName()) == 0);
+}
+void CGameStageStandIn::Tick(uint32_t elapsedMs) { StandInCall("%s Tick %u", GetName(), elapsedMs); }
+void CGameStageStandIn::Render(ev_graph::EvgDevice*) { StandInCall("%s Render", GetName()); }
+void CGameStageStandIn::Uninit() { StandInCall("%s Uninit", GetName()); }
+void CGameStageStandIn::Enter() { StandInCall("%s Enter", GetName()); }
+void CGameStageStandIn::Leave() { StandInCall("%s Leave", GetName()); }
+void CGameStageStandIn::Activate(bool active) { StandInCall("%s Activate %d", GetName(), active ? 1 : 0); }
+void CGameStageStandIn::OnMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy) {
+  StandInCall("%s OnMouseMove %d %d %d %d", GetName(), x, y, dx, dy);
+}
+void CGameStageStandIn::OnMouseWheel(int32_t delta, int32_t x, int32_t y) {
+  StandInCall("%s OnMouseWheel %d %d %d", GetName(), delta, x, y);
+}
+void CGameStageStandIn::OnLButtonDown(int32_t x, int32_t y) { StandInCall("%s OnLButtonDown %d %d", GetName(), x, y); }
+void CGameStageStandIn::OnLButtonUp(int32_t x, int32_t y) { StandInCall("%s OnLButtonUp %d %d", GetName(), x, y); }
+void CGameStageStandIn::OnLDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) {
+  StandInCall("%s OnLDrag %d %d %d %d", GetName(), x, y, dx, dy);
+}
+void CGameStageStandIn::OnMButtonDown(int32_t x, int32_t y) { StandInCall("%s OnMButtonDown %d %d", GetName(), x, y); }
+void CGameStageStandIn::OnMButtonUp(int32_t x, int32_t y) { StandInCall("%s OnMButtonUp %d %d", GetName(), x, y); }
+void CGameStageStandIn::OnMDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) {
+  StandInCall("%s OnMDrag %d %d %d %d", GetName(), x, y, dx, dy);
+}
+void CGameStageStandIn::OnRButtonDown(int32_t x, int32_t y) { StandInCall("%s OnRButtonDown %d %d", GetName(), x, y); }
+void CGameStageStandIn::OnRButtonUp(int32_t x, int32_t y) { StandInCall("%s OnRButtonUp %d %d", GetName(), x, y); }
+void CGameStageStandIn::OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) {
+  StandInCall("%s OnRDrag %d %d %d %d", GetName(), x, y, dx, dy);
+}
+void CGameStageStandIn::OnKeyDown(uint8_t key) { StandInCall("%s OnKeyDown %u", GetName(), key); }
+void CGameStageStandIn::OnKeyUp(uint8_t key) { StandInCall("%s OnKeyUp %u", GetName(), key); }
+void CGameStageStandIn::OnChar(uint8_t code) { StandInCall("%s OnChar %u", GetName(), code); }
+
+EV_OBJECT_IMPLEMENT(CGameStageStart, CGameStage, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CGameStageSelectChar, CGameStage, 0, kSelectCharHandlers)
+EV_OBJECT_IMPLEMENT(CGameStageCreateChar, CGameStage, 0, kCreateCharHandlers)
+EV_OBJECT_IMPLEMENT(CGameStageGame, CGameStage, 0, nullptr)
+
+void CGameStageSelectChar::OnProcTimerStart(int32_t, int32_t) {}
+void CGameStageSelectChar::OnProcTimerTick(int32_t, int32_t, int32_t) {}
+void CGameStageSelectChar::OnProcTimerEnd(int32_t, int32_t) {}
+void CGameStageCreateChar::OnProcTimerStart(int32_t, int32_t) {}
+void CGameStageCreateChar::OnProcTimerTick(int32_t, int32_t, int32_t) {}
+void CGameStageCreateChar::OnProcTimerEnd(int32_t, int32_t) {}
+
+bool CGameStageGame::Init(ev_base::EvIni* gameConfig) {
+  if (!CGameStageStandIn::Init(gameConfig)) return false;
+  return RegisterCmd(GAME_SYSTEM_MESSAGE_ID, OnGameSystemMessage, "game_system", "");
+}

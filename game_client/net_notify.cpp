@@ -1,0 +1,85 @@
+#include "net_notify.h"
+
+#include "base/core/ev_mem_packet.h"
+#include "game_client.h"
+#include "game_main.h"
+#include "gs_loginsession/game_stage.h"
+#include "shared/misc/game_system.h"
+#include "standin/standin_game_world.h"
+
+void CNetNotify::OnConnect(EV_NetClient* connection, int result) {
+  if (CGameClient* client = GetGameClient()) client->OnConnect(connection, result);
+}
+
+void CNetNotify::OnDisconnect(EV_NetClient* connection, int reason) {
+  if (CGameClient* client = GetGameClient()) client->OnDisconnect(connection, reason);
+}
+
+void CNetNotify::OnReceive(EV_NetClient* connection, ev_base::EvMemPacket* packet) {
+  (void)connection;
+  if (!packet) return;
+  uint16_t id = 0;
+  packet->SerializeValue(id);
+  // Shorter than its id: nothing to route.
+  if (packet->IsError()) return;
+  CGameClient* client = GetGameClient();
+  CGameStage* stage = client ? client->GetCurrentStage() : nullptr;
+  // No stage after a switch to an unknown name: the message has no reader.
+  if (!stage) return;
+  stage->OnCmd(static_cast<int32_t>(static_cast<int16_t>(id)), packet);
+}
+
+// ---- senders --------------------------------------------------------------------------
+
+ev_base::EvMemPacket* CNetRemoteEvent::GetPacket(uintptr_t remoteTarget, const EvEvent* ev) {
+  (void)remoteTarget;
+  (void)ev;
+  // Before the first connect there is no packet to write into.
+  if (!m_pPacket) return nullptr;
+  m_pPacket->BeginWrite();
+  m_pPacket->WriteU16(m_wMessageId);
+  return m_pPacket;
+}
+
+bool CNetRemoteEvent::Send(uintptr_t remoteTarget, const EvEvent* ev, ev_base::EvMemPacket* packet) {
+  (void)remoteTarget;
+  (void)ev;
+  if (!m_pConnection || !packet) return false;
+  return m_pConnection->SendPacket(packet);
+}
+
+bool CNetRemoteEvent::AcceptReceived(ev_base::EvObject*, EvQueuedEvent*, ev_base::EvMemPacket*) { return true; }
+
+bool CNetRemoteEvent_Clt::Send(uintptr_t remoteTarget, const EvEvent* ev, ev_base::EvMemPacket* packet) {
+  (void)remoteTarget;
+  (void)ev;
+  CGameClient* client = GetGameClient();
+  if (!m_pConnection || !client || !client->GetConnection() || !packet) return false;
+  return client->GetConnection()->SendPacket(packet);
+}
+
+CNetSysEventClient::CNetSysEventClient(CGameSystemImp* owner)
+    : ev_base::EvEventRemoteSender(GetServerClientEventSet()), m_pOwner(owner) {}
+
+ev_base::EvMemPacket* CNetSysEventClient::GetPacket(uintptr_t remoteTarget, const EvEvent* ev) {
+  (void)remoteTarget;
+  (void)ev;
+  ev_base::EvMemPacket* packet = GetNetPacket();
+  if (!packet || !m_pOwner) return nullptr;
+  packet->BeginWrite();
+  packet->WriteU16(CGameClient::MSG_SYSTEM_EVENT);
+  packet->WriteByte(static_cast<int>(m_pOwner->GetSystemId() & 0xFF));
+  return packet;
+}
+
+bool CNetSysEventClient::Send(uintptr_t remoteTarget, const EvEvent* ev, ev_base::EvMemPacket* packet) {
+  (void)ev;
+  // A system event goes to the server as a whole, never to one object there.
+  if (remoteTarget) return false;
+  CGameClient* client = GetGameClient();
+  return client && client->SendPacket(packet);
+}
+
+bool CNetSysEventClient::AcceptReceived(ev_base::EvObject*, EvQueuedEvent*, ev_base::EvMemPacket*) { return true; }
+
+uint8_t CreNextActionSerial(CGameCreature* creature) { return creature ? creature->NextActionSerial() : 0; }

@@ -1,0 +1,51 @@
+#include "standin/standin_present.h"
+
+#include "standin/standin_calls.h"
+
+bool CPresent::s_bFailInit = false;
+
+void CPresentScene::AddMouseEffect(const char* effect, int32_t range, int32_t value) {
+  StandInCall("CPresentScene::AddMouseEffect %s %d %d", effect, range, value);
+}
+void CPresentScene::RemoveMouseEffect() { StandInCall("CPresentScene::RemoveMouseEffect"); }
+
+void CPresentCreature::SetForceColor(bool on, float r, float g, float b) {
+  StandInCall("CPresentCreature::SetForceColor %d %g %g %g", on ? 1 : 0, r, g, b);
+}
+
+bool CPresent::Init(ev_base::EvIni*, ev_base::EvIni*) {
+  StandInCall("CPresent::Init");
+  return !s_bFailInit;
+}
+void CPresent::Tick(uint32_t elapsedMs) { StandInCall("CPresent::Tick %u", elapsedMs); }
+void CPresent::Render(ev_graph::EvgDevice*) { StandInCall("CPresent::Render"); }
+void CPresent::Exit() { StandInCall("CPresent::Exit"); }
+void CPresent::_OnMouse(int32_t event, int32_t x, int32_t y) { StandInCall("CPresent::_OnMouse %d %d %d", event, x, y); }
+void CPresent::OnMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy) {
+  StandInCall("CPresent::OnMouseMove %d %d %d %d", x, y, dx, dy);
+}
+void CPresent::OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) {
+  StandInCall("CPresent::OnRDrag %d %d %d %d", x, y, dx, dy);
+}
+void CPresent::OnMouseWheel(int32_t delta, int32_t x, int32_t y) {
+  StandInCall("CPresent::OnMouseWheel %d %d %d", delta, x, y);
+}
+void CPresent::OnKeyDown(uint8_t key) { StandInCall("CPresent::OnKeyDown %u", key); }
+void CPresent::OnKeyUp(uint8_t key) { StandInCall("CPresent::OnKeyUp %u", key); }
+CPresentCreature* CPresent::FindPresentCreature(int32_t) { return nullptr; }
+int32_t CPresent::PickGround(EvVector3*, uint32_t flags) {
+  StandInCall("CPresent::PickGround %u", flags);
+  return m_pScene ? 0 : 1;
+}
+
+CPresent* GetPresent() {
+  static CPresent s_present;
+  return &s_present;
+}
+
+void CInputMonitor::Report(const char* kind) { StandInCall("CInputMonitor::Report %s", kind); }
+
+CInputMonitor* GetInputMonitor() {
+  static CInputMonitor s_monitor;
+  return &s_monitor;
+}

@@ -1,0 +1,158 @@
+#include "client_test_support.h"
+
+#include <evplat/win32/kernel.h>
+#include <evplat/win32/user_null.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "base/core/ev_text_util.h"
+#include "game_client.h"
+#include "game_cursor.h"
+#include "game_main.h"
+#include "gs_loginsession/standin_stages.h"
+#include "shared/debuger/mdump.h"
+#include "shared/misc/game_system.h"
+#include "shared/misc/gs_localize.h"
+#include "standin/standin_calls.h"
+#include "standin/standin_game_world.h"
+#include "standin/standin_present.h"
+#include "standin/standin_script_reg_mgr.h"
+#include "standin/standin_traffic_manager.h"
+#include "standin/standin_ui.h"
+
+namespace clienttest {
+
+void Put(const std::string& path, const std::string& bytes) {
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos) std::filesystem::create_directories(path.substr(0, slash));
+  evtest::WriteFileBytes(path.c_str(), bytes);
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::string EngineIni(bool graph) {
+  std::string ini =
+      "[base]\nName = \"test\"\n[base.engine]\nnet = \"local,EV_NetDeviceStd\"\n"
+      "script = \"local,EvScriptMgr\"\nactor = \"local,EvEngineActor\"\n";
+  if (graph) ini += "window = \"local,EvWindowMgr\"\ngraph = \"local,EvGraph\"\n";
+  ini += "[script]\nlanguage = \"lua\"\nlog = true\n";
+  // A run through the program entry leaves its lines in a file under log/.
+  ini += "[base.log]\nPriority = 7\nConsole = false\nFile = true\n";
+  if (graph)
+    ini +=
+        "[window.device]\nClassName = \"EvWin32Window\"\nCreateWnd = \"main\"\n[main]\nTitle = \"t\"\nw = 1024\n"
+        "h = 768\n[graph.device]\nClassName = \"CStandInGraphDevice\"\nFramework = \"CGameClient\"\n"
+        "AutoCreate = true\n";
+  return ini;
+}
+
+void ClientTest::SetUp() {
+  m_scratch.Enter("/tmp/shell_XXXXXX");
+  StandInCalls().clear();
+  WriteClientFiles();
+}
+
+void ClientTest::TearDown() {
+  // A client made by hand goes before the engine it talks to.
+  delete client;
+  client = nullptr;
+  if (started) evBaseExit();
+  started = false;
+  SetGameClient(nullptr);
+  // What a failed start-up leaves behind goes with the test.
+  if (CGameSystemMgr* systems = CGameSystemMgr::GetCurrent()) {
+    systems->Exit();
+    delete systems;
+    CGameSystemMgr::SetCurrent(nullptr);
+  }
+  delete GetGameWorld();
+  SetGameWorld(nullptr);
+  CGsLocalize::DestroyInstance();
+  CGsLocalize::SetShowNotFound(false);
+  CGameScriptRegMgr* reg = GetGameScriptRegMgr();
+  SetGameScriptRegMgr(nullptr);
+  delete reg;
+  ResetClientTickState();
+  ResetCrashDumpForTest();
+  GetCommandLineOptions().Parse("");
+  GetUiDesktop()->m_bConsume = false;
+  GetPresent()->SetScene(nullptr);
+  CGameWorld::s_bFailInit = false;
+  CPresent::s_bFailInit = false;
+  CTrafficManager::s_bFailLoad = false;
+  CGameStageStandIn::s_szFailInit = nullptr;
+  GetClientSwitches() = SClientSwitches();
+  EvPlatSetMessageBoxHook(nullptr);
+  EvPlatNullReset();
+  m_scratch.Leave();
+}
+
+void ClientTest::WriteClientFiles() {
+  Put("client_engine.ini", EngineIni(false));
+  Put("client_game.ini", "[game system]\nlogin_session = \"CGsLoginSessionClt\"\n");
+  Put("local/local_and_language.ini", "[path]\npath = \"chs\"\n");
+  for (const char* table : {"message", "message_script", "message_table", "message_xml", "message_ui"})
+    Put(std::string("local/chs/language/") + table + ".csv", "STRID,LAN\n");
+  Put("local/chs/config/client_user_common.ini", "[network]\nServerIp = \"10.1.1.1\"\n[Graph]\nW = 800\n");
+  Put("local/chs/game_special.ini", "[game]\nname = \"test game\"\n");
+  Put("local/common/game_client_config.lua", "GameApplyControl()\n");
+  Put("script/ui_script.lua", "-- ui\n");
+}
+
+bool ClientTest::StartBase() {
+  auto capture = [this]() {
+    for (ev_base::EvLog* log : {EvGetBase()->GetRootLog(), GetBaseLog()}) {
+      if (!log) continue;
+      log->RemoveOutput("capture");
+      log->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(
+          new evtest::LineCapture(&lines, evtest::LineCapture::WITH_PRIORITY)));
+      if (log == GetBaseLog()) log->SetToParent(false);
+    }
+  };
+  started = evBaseInit("client_engine.ini", nullptr, nullptr);
+  if (started) capture();
+  return started;
+}
+
+bool ClientTest::StartClient() {
+  if (!started && !StartBase()) return false;
+  client = new CGameClient();
+  SetGameClient(client);
+  return client->DoInit();
+}
+
+bool ClientTest::Logged(const std::string& line) const {
+  for (const std::string& l : lines)
+    if (l == line) return true;
+  return false;
+}
+
+int ClientTest::Count(const std::string& prefix) const {
+  int n = 0;
+  for (const std::string& l : lines) n += l.compare(0, prefix.size(), prefix) == 0;
+  return n;
+}
+
+std::string ClientTest::All() const {
+  std::string s;
+  for (const std::string& l : lines) s += "[" + l + "]";
+  return s;
+}
+
+std::vector<std::string> ClientTest::Calls(const std::string& containing) const {
+  std::vector<std::string> out;
+  for (const std::string& c : StandInCalls())
+    if (c.find(containing) != std::string::npos) out.push_back(c);
+  return out;
+}
+
+}  // namespace clienttest

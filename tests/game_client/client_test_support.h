@@ -1,0 +1,57 @@
+// Shared by the client shell tests: a scratch client folder with the files
+// the shell's start-up reads, the engine base started there (with the
+// network, script and actor engines, and with the window and graph engines
+// when a test asks for them), every root-log line kept as "PRIO message",
+// and the process-wide state of the shell put back after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_log.h"
+#include "sdk/base/base_test_support.h"
+
+class CGameClient;
+
+namespace clienttest {
+
+// Writes the bytes, making the folders on the way.
+void Put(const std::string& path, const std::string& bytes);
+std::string Read(const std::string& path);
+bool Exists(const std::string& path);
+
+// The engine ini: without graph, the base, net, script and actor engines;
+// with graph, also the window engine and the graph engine with the stand-in
+// device and CGameClient as framework.
+std::string EngineIni(bool graph);
+
+class ClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The files a start-up reads, each replaceable by the test before Start.
+  void WriteClientFiles();
+  // evBaseInit from "client_engine.ini" of the scratch folder.
+  bool StartBase();
+  // A client made by hand (no graph engine), DoInit run on it.
+  bool StartClient();
+
+  bool Logged(const std::string& line) const;
+  int Count(const std::string& prefix) const;
+  std::string All() const;
+  // The stand-in calls that contain the text, in order.
+  std::vector<std::string> Calls(const std::string& containing) const;
+
+  std::vector<std::string> lines;
+  CGameClient* client = nullptr;
+  bool started = false;
+
+ private:
+  evtest::ScratchDir m_scratch;
+};
+
+}  // namespace clienttest

@@ -1,0 +1,315 @@
+// The client's event definitions and class records, its engine-event
+// handlers, its console commands and its cursors.
+#include <evplat/win32/kernel.h>
+#include <evplat/win32/user.h>
+#include <evplat/win32/user_null.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_command.h"
+#include "client_console.h"
+#include "client_events.h"
+#include "client_test_support.h"
+#include "game_client.h"
+#include "game_cursor.h"
+#include "game_main.h"
+#include "graph/evg_graph.h"
+#include "graph/window.h"
+#include "shared/event/ghttp.h"
+#include "small_client_systems.h"
+#include "standin/standin_calls.h"
+#include "standin/standin_graph_device.h"
+#include "standin/standin_present.h"
+
+namespace {
+
+struct EventDef {
+  const char* name;
+  const char* format;
+  uint32_t flags;
+  bool network;
+};
+
+const EventDef kEvents[CLIENT_EVENT_COUNT] = {
+    {"ConnectServer", "", 0, false},          {"ConnectFailed", "i", 0, false},
+    {"DisconnectServer", "", 0, false},       {"Redirection", "", 0, false},
+    {"GetServerListFail", "", 0, false},      {"CEV_LOGIN_RET", "cp", 0, false},
+    {"ReceiveServerInfoList", "p", 0, false}, {"ReceivePP", "ip", 0, false},
+    {"GameWaitting", "i", 0, false},          {"ReceiveRoleInfoList", "pi", 0, false},
+    {"CreateRole", "c", 0, false},            {"SystemCloseReason", "s", 0, false},
+    {"ConfigChange", "s", 0, false},          {"BeginChat", "i", 2, false},
+    {"SetUser", "p", 0, false},               {"SetControl", "p", 0, false},
+    {"ChatPlainText", "dS", 0, false},        {"ChatRichText", "dp", 0, false},
+    {"TargetCreature", "d", 0, false},        {"NpcBeGrasped", "pp", 0, false},
+    {"CEV_ATTACK_FLAG_CHG", "p", 0, false},   {"CreRefreshHud", "p", 0, false},
+    {"user_enter_game", "p", 0, false},       {"SnapShot", "i", 2, false},
+    {"CEV_COMBAT_PET_RELEASED", "p", 0, false}, {"CEV_COMBAT_PET_RECALLED", "p", 0, false},
+    {"CEV_NONCOMBAT_PET_RELEASED", "p", 0, false}, {"CEV_NONCOMBAT_PET_RECALLED", "p", 0, false},
+    {"RequestQuitGame", "", 0, false},        {"ReturnToSelChar", "", 0, false},
+    {"EngerMain", "fi", 0, false},            {"EnterBtnConnectServer", "ssi", 0, false},
+    {"CEV_UseItemOrder", "pi", 0, false},     {"EV_AddCreToOrder", "pdi", 0, false},
+    {"EV_RemoveCreFromOrder", "pdi", 0, false}, {"EV_OrderSuccessed", "p", 0, false},
+    {"EV_OrderCanceled", "p", 0, false},      {"EV_OrderFinished", "p", 0, false},
+    {"EV_OrderInView", "pp", 0, false},       {"EV_OrderOutView", "pp", 0, false},
+    {"EV_S2C_UpdateOrders", "iim", 0x200, true}, {"EV_S2C_ReleaseOrderResponse", "i", 0x200, true},
+    {"EV_C2S_RealeaseOrder", "m", 0x100, true},
+};
+
+TEST(ClientEvents, TheFortyThreeDefinitionsStandInOrderWithTheirFormatsAndFlags) {
+  EvEvent* const* defs = GetClientEventDefinitions();
+  for (int i = 0; i < CLIENT_EVENT_COUNT; ++i) {
+    SCOPED_TRACE(kEvents[i].name);
+    EXPECT_STREQ(defs[i]->GetName(), kEvents[i].name);
+    EXPECT_STREQ(defs[i]->GetFormat(), kEvents[i].format);
+    EXPECT_EQ(defs[i]->GetFlags(), kEvents[i].flags);
+    EXPECT_GE(defs[i]->GetIndex(), 0);
+    EXPECT_EQ(defs[i]->GetEventSet(), kEvents[i].network ? GetServerClientEventSet() : nullptr);
+    if (i > 0) {
+      EXPECT_GT(defs[i]->GetIndex(), defs[i - 1]->GetIndex());
+    }
+  }
+  EXPECT_EQ(EvEvent::Find("EnterBtnConnectServer"), &g_evEnterBtnConnectServer);
+  EXPECT_EQ(g_evEnterBtnConnectServer.GetArgCount(), 3);
+}
+
+class ShellTest : public clienttest::ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    ASSERT_TRUE(StartClient()) << All();
+    StandInCalls().clear();
+    lines.clear();
+  }
+  bool Run(const char* line) {
+    m_answers.clear();
+    ev_base::SmartPtr<ev_base::EvLog> out = g_pEvBase->GetRootLog()->GetChild("Answers");
+    out->SetToParent(false);
+    out->RemoveOutput("capture");
+    out->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new evtest::LineCapture(&m_answers)));
+    return g_pEvBase->ExecuteCommand(line, out);
+  }
+  std::vector<std::string> m_answers;
+};
+
+TEST_F(ShellTest, AbstractClassesGiveNothingAndSayWhy) {
+  for (const char* name : {"CGameStage", "CGsLoginSession", "CGameSystemBulletin"}) {
+    SCOPED_TRACE(name);
+    lines.clear();
+    EXPECT_EQ(EvClassType::CreateInstanceByName(name), nullptr);
+    EXPECT_TRUE(Logged(std::string("ERRO Cannot instanciate abstract class ") + name + ".")) << All();
+  }
+}
+
+TEST_F(ShellTest, ClassRecordsNameTheirBases) {
+  const struct {
+    const char* name;
+    const char* base;
+  } records[] = {{"CGameClient", "EvFramework"},          {"CGameCursor", "EvObject"},
+                 {"CGameScriptRegMgr_Clt", "CGameScriptRegMgr"}, {"CTrafficManager_Clt", "CTrafficManager"},
+                 {"CGameStage", "EvObject"},            {"CGameStageStart", "CGameStage"},
+                 {"CGameStageSelectChar", "CGameStage"}, {"CGameStageCreateChar", "CGameStage"},
+                 {"CGameStageGame", "CGameStage"},      {"CGsLoginSession", "CGameSystemImp"},
+                 {"CGsLoginSessionClt", "CGsLoginSession"}, {"CGameSystemBulletin", "CGameSystemImp"}};
+  for (const auto& r : records) {
+    SCOPED_TRACE(r.name);
+    EvClassType* type = EvClassType::FindByName(r.name);
+    ASSERT_NE(type, nullptr);
+    ASSERT_NE(type->GetBase(), nullptr);
+    EXPECT_STREQ(type->GetBase()->GetName(), r.base);
+    EXPECT_EQ(type->GetClassTypeID(), 0);
+  }
+  EXPECT_NE(CGameClient::ms_classType.FindHandler(&g_evGurl), nullptr);
+  EXPECT_NE(EvClassType::FindByName("CGameStageSelectChar")->FindHandler(&g_evProcTimerTick), nullptr);
+}
+
+TEST_F(ShellTest, TheTrafficManagerIsOneObjectMadeOnFirstUse) {
+  CTrafficManager_Clt* first = GetTrafficManagerClt();
+  EXPECT_EQ(GetTrafficManagerClt(), first);
+  ev_base::EvIni a, b;
+  b.LoadString("[x]\ny = 1\n");
+  EXPECT_EQ(first->Init(&a), first->Init(&b));
+}
+
+TEST_F(ShellTest, AQuitRequestWithoutALocalPlayerEndsTheLoopAtOnce) {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  GetEventBroadcast()->BroadcastEvent0(&g_evRequestQuitGame);
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+  GetEventBroadcast()->BroadcastEvent0(&g_evWndClose);
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+}
+
+TEST(QuitConfirm, TheBoxTextFollowsTheIllusionItemAndTheScene) {
+  const struct {
+    bool enable;
+    uint32_t item;
+    int32_t count;
+    int32_t scene;
+    bool inScene;
+    const char* key;
+  } cases[] = {
+      {false, 5, 1, 1, true, "msg_exit_game4"}, {true, 5, 0, 1, true, "msg_exit_game2"},
+      {true, 5, 1, 1, true, "msg_exit_game1"},  {true, 5, 2, 3, true, "msg_exit_game3"},
+      {true, 5, 2, 1, false, "msg_exit_game3"}, {true, 0, 0, 1, true, "msg_exit_game"},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(QuitConfirmKey(c.enable, c.item, c.count, c.scene, 1, c.inScene), c.key);
+}
+
+TEST_F(ShellTest, AConfigChangeSavesTheSettings) {
+  std::remove("config.ini");
+  GetEventBroadcast()->BroadcastEvent1(&g_evConfigChange, EvArg('s', "ignored"));
+  EXPECT_TRUE(clienttest::Exists("config.ini"));
+}
+
+TEST_F(ShellTest, ASnapShotOfOneDoesNothingAndOthersSaveOnceASecond) {
+  CStandInGraphDevice device;
+  client->SetDevice(&device);
+  GetEventBroadcast()->BroadcastEvent1(&g_evSnapShot, EvArg('i', 1));
+  EXPECT_TRUE(Calls("SaveRenderTargetToFile").empty());
+  GetEventBroadcast()->BroadcastEvent1(&g_evSnapShot, EvArg('i', 0));
+  std::vector<std::string> saves = Calls("SaveRenderTargetToFile");
+  ASSERT_EQ(saves.size(), 1u);
+  // "Device::SaveRenderTargetToFile screenshots/ScrnShot_YYYYMMDD_hhmmss.jpg 1"
+  std::string path = saves[0].substr(strlen("Device::SaveRenderTargetToFile "));
+  ASSERT_EQ(path.substr(path.size() - 2), " 1");  // saved as JPEG
+  path.resize(path.size() - 2);
+  int y, mo, d, h, mi, s;
+  ASSERT_EQ(sscanf(path.c_str(), "screenshots/ScrnShot_%4d%2d%2d_%2d%2d%2d.jpg", &y, &mo, &d, &h, &mi, &s), 6) << path;
+  EXPECT_EQ(path, SnapShotFileName(y, mo, d, h, mi, s));
+  // The file of this second already there: nothing more this second.
+  StandInCalls().clear();
+  clienttest::Put(path, "jpeg");
+  GetEventBroadcast()->BroadcastEvent1(&g_evSnapShot, EvArg('i', 2));
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  if (SnapShotFileName(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond) == path) {
+    EXPECT_TRUE(Calls("SaveRenderTargetToFile").empty());
+  }
+  client->SetDevice(nullptr);
+  EXPECT_EQ(SnapShotFileName(2010, 12, 16, 9, 30, 5), "screenshots/ScrnShot_20101216_093005.jpg");
+}
+
+TEST_F(ShellTest, ShowNotFoundStrFlipsAndSaysTheNewState) {
+  EXPECT_TRUE(Run("shownotfoundstr"));
+  EXPECT_EQ(m_answers, std::vector<std::string>{"Set to TRUE"});
+  EXPECT_TRUE(Run("shownotfoundstr"));
+  EXPECT_EQ(m_answers, std::vector<std::string>{"Set to FALSE"});
+}
+
+TEST_F(ShellTest, PlayerCommandsNeedOneArgumentAndALocalPlayer) {
+  // The console runner counts a false answer as a command that did not run.
+  for (const char* line : {"setscale", "setscale 1 2", "setscale 2", "setfreeze", "setfreeze 1 1", "setfreeze 1"}) {
+    SCOPED_TRACE(line);
+    EXPECT_FALSE(Run(line));
+  }
+  EvCommandArgs args;
+  EvCommandTokens(&args, "setscale 2");
+  EXPECT_FALSE(ConsoleSetScale(&args, ev_base::SmartPtr<ev_base::EvLog>()));
+}
+
+TEST_F(ShellTest, DisplayWritesTheDesktopMode) {
+  EXPECT_TRUE(Run("display"));
+  ASSERT_EQ(m_answers.size(), 1u);
+  EXPECT_EQ(m_answers[0], "   Resolution 1024x768, Depth 32bit, Refresh Rate 60 Hz");
+}
+
+TEST_F(ShellTest, PostEffectCommandsSetTheDeviceFields) {
+  CStandInGraphDevice device;
+  client->SetDevice(&device);
+  EXPECT_TRUE(Run("psbl"));
+  EXPECT_EQ(device.m_bPostEffectOn, 1);
+  EXPECT_EQ(device.m_bPostEffectRequest, 1);
+  EXPECT_TRUE(Run("pshl"));
+  EXPECT_EQ(device.m_bPostEffectRequest, 0);
+  EXPECT_TRUE(Run("ps"));
+  EXPECT_EQ(device.m_bPostEffectOn, 0);
+  client->SetDevice(nullptr);
+}
+
+// ---- cursors ---------------------------------------------------------------------
+
+TEST(CursorKinds, KindsShareTheFifteenResourcesAsListed) {
+  const int expected[game_cursor_count] = {162, 157, 148, 149, 154, 158, 156, 148, 148, 149, 159, 165, 161, 161, 166,
+                                           186, 161, 161, 161, 161, 161, 166, 189, 161, 161, 161, 161, 161, 161};
+  for (int k = 0; k < game_cursor_count; ++k) EXPECT_EQ(CGameCursor::GetResourceId(k), expected[k]) << k;
+  EXPECT_STREQ(CGameCursor::GetKindName(game_cursor_keep_walk), "game_cursor_keep_walk");
+}
+
+class CursorTest : public ShellTest {};
+
+TEST_F(CursorTest, SettingAKindAnswersThePreviousOneAndIgnoresKindsPastTheTable) {
+  CGameCursor* cursor = GetGameCursor();
+  cursor->SetCursor(game_cursor_nonattack, nullptr, 0);
+  EXPECT_EQ(cursor->SetCursor(game_cursor_talk, nullptr, 0), game_cursor_nonattack);
+  EXPECT_EQ(cursor->SetCursor(29, nullptr, 0), game_cursor_nonattack);
+  EXPECT_EQ(cursor->GetCurrentKind(), game_cursor_talk);
+  // Kinds that share a resource share the loaded cursor; others differ.
+  EXPECT_EQ(cursor->GetCursorOf(game_cursor_attack), cursor->GetCursorOf(game_cursor_aoe));
+  EXPECT_NE(cursor->GetCursorOf(game_cursor_attack), cursor->GetCursorOf(game_cursor_normal));
+}
+
+// A client made by the graph engine, with its window.
+class CursorWindowTest : public clienttest::ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    clienttest::Put("client_engine.ini", clienttest::EngineIni(true));
+    ASSERT_TRUE(StartBase()) << evBaseError;
+    ev_graph::EvGraph* graph = GetGraphEngine();
+    ASSERT_NE(graph, nullptr);
+    CGameClient* made = static_cast<CGameClient*>(graph->GetFramework());
+    SetGameClient(made);
+    ASSERT_TRUE(made->DoInit()) << All();
+    m_client = made;
+  }
+  CGameClient* m_client = nullptr;
+};
+
+TEST_F(CursorWindowTest, OutsideTheWindowTheShapeStaysUntilARefresh) {
+  ev_graph::EvWindow* window = m_client->GetWindow();
+  ASSERT_NE(window, nullptr);
+  CGameCursor* cursor = GetGameCursor();
+  const RECT rc = window->m_rcWindow;
+  // Inside, edges included: the shape follows the kind.
+  SetCursorPos(rc.left, rc.top);
+  cursor->SetCursor(game_cursor_talk, nullptr, 0);
+  EXPECT_EQ(GetCursor(), cursor->GetCursorOf(game_cursor_talk));
+  POINT outside = {rc.right + 5, rc.bottom + 5};
+  SetCursorPos(outside.x, outside.y);
+  POINT now = {0, 0};
+  GetCursorPos(&now);
+  if (now.x <= rc.right && now.y <= rc.bottom) GTEST_SKIP() << "the pointer cannot leave this window";
+  cursor->SetCursor(game_cursor_attack, nullptr, 0);
+  EXPECT_EQ(cursor->GetCurrentKind(), game_cursor_attack);
+  EXPECT_EQ(GetCursor(), cursor->GetCursorOf(game_cursor_talk));
+  m_client->OnSetCursor();
+  EXPECT_EQ(GetCursor(), cursor->GetCursorOf(game_cursor_attack));
+}
+
+TEST_F(CursorTest, GroundKindsPlaceAndRemoveTheMarkerOfTheirRange) {
+  CPresentScene scene;
+  GetPresent()->SetScene(&scene);
+  CGameCursor* cursor = GetGameCursor();
+  int range = 0;
+  cursor->SetCursor(game_cursor_aoe, &range, 0);
+  EXPECT_EQ(cursor->GetGroundRange(), 0);
+  range = 300;
+  cursor->SetCursor(game_cursor_aoe_item, &range, 0);
+  range = 120;
+  cursor->SetCursor(game_cursor_cannotaoe, &range, 0);
+  cursor->SetCursor(game_cursor_normal, nullptr, 0);
+  const std::vector<std::string> expected = {"CPresentScene::AddMouseEffect eff_cursorground01 300 50",
+                                             "CPresentScene::AddMouseEffect eff_cursorground02 120 50",
+                                             "CPresentScene::RemoveMouseEffect"};
+  EXPECT_EQ(Calls("CPresentScene"), expected);
+  EXPECT_EQ(cursor->GetGroundRange(), 120);
+  GetPresent()->SetScene(nullptr);
+}
+
+}  // namespace

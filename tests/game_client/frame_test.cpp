@@ -1,0 +1,271 @@
+// The client's frame: whole milliseconds with the carried rounding loss, the
+// slow-tick log, the drawing order, what each input reaches, and the stages.
+#include <evplat/win32/kernel.h>
+
+#include <string>
+#include <vector>
+
+#include "base/core/ev_mem_packet.h"
+#include "client_test_support.h"
+#include "game_client.h"
+#include "game_cursor.h"
+#include "gs_loginsession/game_stage.h"
+#include "shared/misc/game_object.h"
+#include "standin/standin_calls.h"
+#include "standin/standin_graph_device.h"
+#include "standin/standin_ui.h"
+
+namespace {
+
+class FrameTest : public clienttest::ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    ASSERT_TRUE(StartClient()) << All();
+    StandInCalls().clear();
+    lines.clear();
+  }
+};
+
+TEST_F(FrameTest, FramesOf16Point7MsPass16AndTheFifteenthCarriesTenMore) {
+  std::vector<uint32_t> passed;
+  for (int i = 0; i < 16; ++i) {
+    client->Tick(0.0167f);
+    passed.push_back(client->GetLastTickMs());
+  }
+  // Each frame loses 0.7 ms; the carry passes 10 ms when it first exceeds them.
+  float carry = 0.0f;
+  for (int i = 0; i < 16; ++i) {
+    carry += 0.0167f - 0.016f;
+    uint32_t expected = 16;
+    if (carry > 0.01f) {
+      carry -= 0.01f;
+      expected = 26;
+    }
+    EXPECT_EQ(passed[i], expected) << "frame " << i + 1;
+  }
+  EXPECT_EQ(passed[13], 16u);
+  EXPECT_EQ(passed[14], 26u);
+  EXPECT_EQ(passed[15], 16u);
+}
+
+// A game object whose timer takes as long as it is told.
+class SlowTimer : public CGameObject {
+ public:
+  void OnTimer(int32_t) override {
+    if (m_iSleepMs) Sleep(static_cast<DWORD>(m_iSleepMs));
+  }
+  int32_t m_iSleepMs = 0;
+};
+
+TEST_F(FrameTest, SlowTicksAreLoggedOverOneHundredMsOrAboveTheSlowestSoFar) {
+  SlowTimer timer;
+  timer.SetTimer(2, 1);
+  struct Step {
+    int sleepMs;
+    bool logged;
+  } steps[] = {{5, true}, {0, false}, {150, true}, {30, true}, {12, false}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.sleepMs);
+    timer.m_iSleepMs = step.sleepMs;
+    lines.clear();
+    client->Tick(0.016f);
+    EXPECT_EQ(Count("INFO client tick time = "), step.logged ? 1 : 0) << All();
+    if (step.sleepMs == 150 && !lines.empty()) {
+      int total = 0, timerMs = 0;
+      ASSERT_EQ(sscanf(lines[0].c_str(), "INFO client tick time = %d Timer[%d]", &total, &timerMs), 2);
+      EXPECT_GE(timerMs, 150);
+      EXPECT_GE(total, timerMs);
+    }
+  }
+  timer.KillAllTimers();
+}
+
+TEST_F(FrameTest, RenderDrawsStageThenPresentThenOverlayThenDesktopThenTheDot) {
+  CStandInGraphDevice device;
+  client->SetDevice(&device);
+  client->Render();
+  client->SetDevice(nullptr);
+  const std::vector<std::string> expected = {"gs_start Render", "CPresent::Render", "Device::Redraw",
+                                             "EvUiDesktop::Render", "Device::DrawText 0 0 00000000 \".\" 0"};
+  EXPECT_EQ(StandInCalls(), expected);
+}
+
+// One routed input: the operation and the calls it makes, with the UI not
+// consuming and with the UI consuming.
+struct RoutedInput {
+  const char* name;
+  void (*send)(CGameClient*);
+  std::vector<std::string> free;
+  std::vector<std::string> consumed;
+};
+
+const std::vector<RoutedInput>& Inputs() {
+  static const std::vector<RoutedInput> inputs = {
+      {"left down", [](CGameClient* c) { c->OnLButtonDown(3, 4); },
+       {"CInputMonitor::Report LButtonDown", "EvUiDesktop::OnMouseDown 1 3 4", "gs_start OnLButtonDown 3 4",
+        "CPresent::_OnMouse 1 3 4"},
+       {"CInputMonitor::Report LButtonDown", "EvUiDesktop::OnMouseDown 1 3 4"}},
+      {"left up", [](CGameClient* c) { c->OnLButtonUp(3, 4); },
+       {"CInputMonitor::Report LButtonUp", "EvUiDesktop::OnMouseUp 1 3 4", "gs_start OnLButtonUp 3 4",
+        "CPresent::_OnMouse 2 3 4"},
+       {"CInputMonitor::Report LButtonUp", "EvUiDesktop::OnMouseUp 1 3 4"}},
+      {"right down", [](CGameClient* c) { c->OnRButtonDown(3, 4); },
+       {"CInputMonitor::Report RButtonDown", "EvUiDesktop::OnMouseDown 2 3 4", "gs_start OnRButtonDown 3 4",
+        "CPresent::_OnMouse 3 3 4"},
+       {"CInputMonitor::Report RButtonDown", "EvUiDesktop::OnMouseDown 2 3 4"}},
+      {"right up", [](CGameClient* c) { c->OnRButtonUp(3, 4); },
+       {"CInputMonitor::Report RButtonUp", "EvUiDesktop::OnMouseUp 2 3 4", "gs_start OnRButtonUp 3 4",
+        "CPresent::_OnMouse 4 3 4"},
+       {"CInputMonitor::Report RButtonUp", "EvUiDesktop::OnMouseUp 2 3 4"}},
+      {"middle down", [](CGameClient* c) { c->OnMButtonDown(3, 4); },
+       {"CInputMonitor::Report MButtonDown", "EvUiDesktop::OnMouseDown 4 3 4", "gs_start OnMButtonDown 3 4",
+        "CPresent::_OnMouse 5 3 4"},
+       {"CInputMonitor::Report MButtonDown", "EvUiDesktop::OnMouseDown 4 3 4"}},
+      {"middle up", [](CGameClient* c) { c->OnMButtonUp(3, 4); },
+       {"CInputMonitor::Report MButtonUp", "EvUiDesktop::OnMouseUp 4 3 4", "gs_start OnMButtonUp 3 4",
+        "CPresent::_OnMouse 6 3 4"},
+       {"CInputMonitor::Report MButtonUp", "EvUiDesktop::OnMouseUp 4 3 4"}},
+      {"move", [](CGameClient* c) { c->OnMouseMove(3, 4, 5, 6); },
+       {"CInputMonitor::Report MouseMove", "EvUiDesktop::OnMouseMove 3 4", "gs_start OnMouseMove 3 4 5 6",
+        "CPresent::OnMouseMove 3 4 5 6"},
+       {"CInputMonitor::Report MouseMove", "EvUiDesktop::OnMouseMove 3 4", "gs_start OnMouseMove 3 4 5 6",
+        "CPresent::OnMouseMove 3 4 5 6"}},
+      {"left drag", [](CGameClient* c) { c->OnLDrag(3, 4, 5, 6); },
+       {"CInputMonitor::Report LDrag", "EvUiDesktop::OnMouseMove 3 4", "gs_start OnLDrag 3 4 5 6",
+        "CPresent::OnMouseMove 3 4 5 6"},
+       {"CInputMonitor::Report LDrag", "EvUiDesktop::OnMouseMove 3 4", "gs_start OnLDrag 3 4 5 6",
+        "CPresent::OnMouseMove 3 4 5 6"}},
+      {"middle drag", [](CGameClient* c) { c->OnMDrag(3, 4, 5, 6); },
+       {"CInputMonitor::Report MDrag", "EvUiDesktop::OnMouseMove 3 4", "gs_start OnMDrag 3 4 5 6",
+        "CPresent::OnMouseMove 3 4 5 6"},
+       {"CInputMonitor::Report MDrag", "EvUiDesktop::OnMouseMove 3 4", "gs_start OnMDrag 3 4 5 6",
+        "CPresent::OnMouseMove 3 4 5 6"}},
+      {"right drag", [](CGameClient* c) { c->OnRDrag(3, 4, 5, 6); },
+       {"CInputMonitor::Report RDrag", "EvUiDesktop::OnMouseMove 3 4", "gs_start OnRDrag 3 4 5 6",
+        "CPresent::OnRDrag 3 4 5 6"},
+       {"CInputMonitor::Report RDrag", "EvUiDesktop::OnMouseMove 3 4", "gs_start OnRDrag 3 4 5 6",
+        "CPresent::OnRDrag 3 4 5 6"}},
+      {"wheel", [](CGameClient* c) { c->OnMouseWheel(120, 3, 4); },
+       {"CInputMonitor::Report MouseWheel", "EvUiDesktop::OnMouseWheel 120 3 4", "gs_start OnMouseWheel 120 3 4",
+        "CPresent::OnMouseWheel 120 3 4"},
+       {"CInputMonitor::Report MouseWheel", "EvUiDesktop::OnMouseWheel 120 3 4"}},
+      {"key down", [](CGameClient* c) { c->OnKeyDown(65); },
+       {"CInputMonitor::Report KeyDown", "EvUiDesktop::OnKeyDown 65", "gs_start OnKeyDown 65",
+        "CPresent::OnKeyDown 65"},
+       {"CInputMonitor::Report KeyDown", "EvUiDesktop::OnKeyDown 65"}},
+      {"key up", [](CGameClient* c) { c->OnKeyUp(65); },
+       {"CInputMonitor::Report KeyUp", "EvUiDesktop::OnKeyUp 65", "gs_start OnKeyUp 65", "CPresent::OnKeyUp 65"},
+       {"CInputMonitor::Report KeyUp", "EvUiDesktop::OnKeyUp 65"}},
+      {"character", [](CGameClient* c) { c->OnChar(97); },
+       {"EvUiDesktop::OnChar 97", "gs_start OnChar 97"},
+       {"EvUiDesktop::OnChar 97"}},
+  };
+  return inputs;
+}
+
+TEST_F(FrameTest, EachInputReachesTheUiFirstAndTheStageAndPresentationUnlessConsumed) {
+  for (bool consume : {false, true}) {
+    for (const RoutedInput& input : Inputs()) {
+      SCOPED_TRACE(std::string(input.name) + (consume ? " consumed" : " free"));
+      GetUiDesktop()->m_bConsume = consume;
+      GetGameCursor()->SetCursor(game_cursor_keep_walk, nullptr, 0);
+      StandInCalls().clear();
+      input.send(client);
+      EXPECT_EQ(StandInCalls(), consume ? input.consumed : input.free);
+    }
+  }
+}
+
+TEST_F(FrameTest, ARightButtonReleaseResetsTheCursorUnlessItIsKeepWalk) {
+  struct Case {
+    int before;
+    int after;
+  } cases[] = {{game_cursor_keep_walk, game_cursor_keep_walk},
+               {game_cursor_attack, game_cursor_normal},
+               {game_cursor_aoe, game_cursor_normal},
+               {game_cursor_normal, game_cursor_normal}};
+  for (bool consume : {false, true}) {
+    GetUiDesktop()->m_bConsume = consume;
+    for (const Case& c : cases) {
+      int range = 0;
+      GetGameCursor()->SetCursor(static_cast<uint32_t>(c.before), &range, 0);
+      client->OnRButtonUp(1, 1);
+      EXPECT_EQ(GetGameCursor()->GetCurrentKind(), c.after) << c.before;
+    }
+  }
+}
+
+TEST_F(FrameTest, NothingRunsBeforeTheClientIsInitialised) {
+  CGameClient fresh;
+  fresh.OnLButtonDown(1, 1);
+  fresh.OnKeyDown(1);
+  fresh.Tick(0.5f);
+  fresh.Render();
+  EXPECT_TRUE(StandInCalls().empty());
+  EXPECT_EQ(fresh.GetLastTickMs(), 0u);
+}
+
+// ---- stages ----------------------------------------------------------------------
+
+TEST_F(FrameTest, SwitchingStagesLeavesOneAndEntersTheOtherInOrder) {
+  client->SetStage("gs_select_char");
+  StandInCalls().clear();
+  client->SetStage("gs_create_char");
+  client->SetStage("gs_select_char");
+  const std::vector<std::string> expected = {
+      "gs_select_char Activate 0", "gs_select_char Leave", "gs_create_char Enter", "gs_create_char Activate 1",
+      "gs_create_char Activate 0", "gs_create_char Leave", "gs_select_char Enter", "gs_select_char Activate 1"};
+  EXPECT_EQ(StandInCalls(), expected);
+  StandInCalls().clear();
+  client->SetStage("gs_select_char");
+  EXPECT_TRUE(StandInCalls().empty());
+}
+
+TEST_F(FrameTest, AnUnknownStageNameLeavesNoCurrentStageAndTheFrameGoesOn) {
+  client->SetStage("gs_nowhere");
+  EXPECT_EQ(client->GetCurrentStage(), nullptr);
+  const std::vector<std::string> expected = {"gs_start Activate 0", "gs_start Leave"};
+  EXPECT_EQ(StandInCalls(), expected);
+  client->Tick(0.016f);
+  client->OnLButtonDown(1, 1);
+  EXPECT_TRUE(Calls("gs_").size() == 2u);
+}
+
+TEST_F(FrameTest, StagesAreMadeByTheirExactNamesOnly) {
+  EXPECT_EQ(client->GetStages().size(), 4u);
+  EXPECT_FALSE(client->CreateStage("gs_other", &client->GetGameConfig()));
+  EXPECT_FALSE(client->CreateStage("gs_start ", &client->GetGameConfig()));
+  EXPECT_EQ(client->FindStage("GS_START"), nullptr);
+  ASSERT_NE(client->FindStage("gs_start"), nullptr);
+  EXPECT_EQ(client->GetStages().size(), 4u);
+}
+
+TEST_F(FrameTest, AStageRemovedWhileCurrentIsNoLongerReached) {
+  client->RemoveStage("gs_start");
+  EXPECT_EQ(client->GetCurrentStage(), nullptr);
+  EXPECT_EQ(client->GetStages().size(), 3u);
+  client->Tick(0.016f);
+  EXPECT_TRUE(Calls("gs_start Tick").empty());
+}
+
+TEST_F(FrameTest, UnknownIdsAndLyingLengthsReachEachStageAsALineNeverACrash) {
+  for (const char* name : {"gs_start", "gs_select_char", "gs_create_char", "gs_game"}) {
+    SCOPED_TRACE(name);
+    CGameStage* stage = client->FindStage(name);
+    ASSERT_NE(stage, nullptr);
+    lines.clear();
+    ev_base::EvMemPacket packet;
+    const uint8_t body[] = {0x01};
+    packet.LoadForRead(body, 1, nullptr, 0);
+    EXPECT_FALSE(stage->OnCmd(4321, &packet));
+    EXPECT_TRUE(Logged("INFO CCmdChannel: channel '' : Unknow cmd = '4321'\n")) << All();
+    // Message 1 of the in-game stage with a body shorter than its header.
+    ev_base::EvMemPacket shortBody;
+    shortBody.LoadForRead(body, 1, nullptr, 0);
+    const bool handled = stage->OnCmd(1, &shortBody);
+    EXPECT_FALSE(handled);
+  }
+}
+
+}  // namespace

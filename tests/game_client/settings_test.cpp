@@ -1,0 +1,164 @@
+// The client's settings: files in their order, command-line options over
+// keys, the defaults, the removed display keys, the clamp of the conversion
+// rate, the version tag, bad numbers and an unwritable settings file.
+#include <sys/stat.h>
+
+#include <string>
+
+#include "base/core/ev_text_util.h"
+#include "client_test_support.h"
+#include "game_client.h"
+#include "game_main.h"
+#include "shared/misc/gs_localize.h"
+
+namespace {
+
+using clienttest::Put;
+
+class SettingsTest : public clienttest::ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    ASSERT_TRUE(StartBase());
+    ASSERT_TRUE(CGsLocalize::GetInstance()->Init(nullptr));
+    client = new CGameClient();
+  }
+  void Common(const std::string& text) { Put("local/chs/config/client_user_common.ini", text); }
+};
+
+// Where the list server's address and port come from.
+struct ServerCase {
+  const char* what;
+  const char* commandLine;
+  const char* common;
+  const char* config;  // null: no config.ini
+  const char* address;
+  uint16_t port;
+};
+
+const ServerCase kServerCases[] = {
+    {"nothing anywhere", "", "[network]\n", nullptr, "", 8888},
+    {"the common file", "", "[network]\nServerIp = \"1.1.1.1\"\nServerPort = 7000\n", nullptr, "1.1.1.1", 7000},
+    {"config.ini over the common file", "", "[network]\nServerIp = \"1.1.1.1\"\nServerPort = 7000\n",
+     "[network]\nServerPort = 7100\n", "1.1.1.1", 7100},
+    {"options over both", "ip = 2.2.2.2; port = 9000", "[network]\nServerIp = \"1.1.1.1\"\nServerPort = 7000\n",
+     "[network]\nServerIp = \"3.3.3.3\"\n", "2.2.2.2", 9000},
+    {"a port option out of range", "port = 70000", "[network]\nServerPort = 7000\n", nullptr, "", 7000},
+    {"a port option that is no number", "port = abc", "[network]\n", nullptr, "", 8888},
+    {"a port key that is no number", "", "[network]\nServerPort = \"lots\"\n", nullptr, "", 8888},
+};
+
+TEST_F(SettingsTest, TheListServerComesFromOptionsThenSettingsThenTheDefault) {
+  for (const ServerCase& c : kServerCases) {
+    SCOPED_TRACE(c.what);
+    GetCommandLineOptions().Parse(c.commandLine);
+    Common(c.common);
+    std::remove("config.ini");
+    if (c.config) Put("config.ini", c.config);
+    lines.clear();
+    ASSERT_TRUE(client->LoadSettings()) << All();
+    EXPECT_EQ(client->GetServerAddress(), c.address);
+    EXPECT_EQ(client->GetServerPort(), c.port);
+    EXPECT_EQ(client->GetConnectionAddress(), c.address);
+    EXPECT_EQ(client->GetConnectionPort(), static_cast<int16_t>(c.port));
+  }
+}
+
+TEST_F(SettingsTest, BadNumbersLeaveTheirSettingWithOneLineEach) {
+  GetCommandLineOptions().Parse("port = 70000");
+  Common("[network]\nServerPort = \"lots\"\nskiplogin = \"yes\"\n[Graph]\nW = \"wide\"\nH = 600\n");
+  ASSERT_TRUE(client->LoadSettings());
+  EXPECT_TRUE(Logged("WARN option port '70000' is not a port number\n")) << All();
+  EXPECT_TRUE(Logged("WARN local/chs/config/client_user_common.ini [network] ServerPort = 'lots' is not a number\n"))
+      << All();
+  EXPECT_TRUE(Logged("WARN local/chs/config/client_user_common.ini [network] skiplogin = 'yes' is not a number\n"));
+  EXPECT_EQ(GetClientSwitches().iSkipLogin, 0);
+  EXPECT_EQ(client->GetDisplayMode().m_iWidth, 0);
+  EXPECT_EQ(client->GetDisplayMode().m_iHeight, 600);
+}
+
+TEST_F(SettingsTest, GraphKeysOfEitherFileAreGoneAndNotWrittenBack) {
+  Common("[Graph]\nScreenWidth = 1024\nTextureQuality = 2\nW = 1280\n");
+  Put("config.ini", "[Graph]\nScreenHeight = 768\nShadowQuality = 1\nFullScreen = true\n");
+  ASSERT_TRUE(client->LoadSettings());
+  for (const char* key : {"ScreenWidth", "ScreenHeight", "ColorDepth", "RefreshRate", "TextureQuality",
+                          "EffectQuality", "ShadowQuality"})
+    EXPECT_FALSE(client->GetSettings().FindItem("Graph", key)) << key;
+  EXPECT_TRUE(client->GetDisplayMode().m_bFullScreen);
+  EXPECT_EQ(client->GetDisplayMode().m_iWidth, 1280);
+  client->SaveSettings();
+  const std::string saved = clienttest::Read("config.ini");
+  EXPECT_EQ(saved.find("ScreenWidth"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("ShadowQuality"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("W = 1280"), std::string::npos) << saved;
+  EXPECT_TRUE(clienttest::Exists("misc/account"));
+  EXPECT_TRUE(clienttest::Exists("screenshots"));
+}
+
+TEST_F(SettingsTest, AMissingCommonFileFailsWithItsPath) {
+  std::remove("local/chs/config/client_user_common.ini");
+  EXPECT_FALSE(client->LoadSettings());
+  EXPECT_TRUE(Logged("ERRO local/chs/config/client_user_common.ini FAILED\n")) << All();
+}
+
+TEST_F(SettingsTest, TheConversionRateIsClampedBetweenOneAndOneAndAHalf) {
+  const struct {
+    const char* value;  // null: no key
+    float rate;
+  } cases[] = {{"0.5", 1.0f}, {"2", 1.5f}, {nullptr, 1.0f}, {"1.25", 1.25f}, {"\"cheap\"", 1.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "missing");
+    GetClientSwitches() = SClientSwitches();
+    Put("local/chs/game_special.ini",
+        std::string("[game]\n") + (c.value ? std::string("ConvertToBindMoneyRate = ") + c.value + "\n" : ""));
+    ASSERT_TRUE(client->LoadVersionAndSpecial());
+    EXPECT_FLOAT_EQ(GetClientSwitches().fConvertToBindMoneyRate, c.rate);
+  }
+}
+
+TEST_F(SettingsTest, SpecialSwitchesKeepTheirValuesWhenTheKeysAreMissing) {
+  Put("local/chs/game_special.ini", "[game]\nChatImageNum = 40\nHealthyPlay = true\nname = \"g\"\n");
+  ASSERT_TRUE(client->LoadVersionAndSpecial());
+  const SClientSwitches& s = GetClientSwitches();
+  EXPECT_EQ(s.iChatImageNum, 40);
+  EXPECT_TRUE(s.bHealthyPlay);
+  EXPECT_TRUE(s.bDeleteCharacter);
+  EXPECT_EQ(s.iForbidTradeInterval, 10);
+  EXPECT_DOUBLE_EQ(s.dNimbusMaxRate, 1.0);
+  EXPECT_EQ(client->GetSessionText(CGameClient::SESSION_GAME_NAME), "g");
+  EXPECT_EQ(client->GetSessionText(CGameClient::SESSION_RES_VERSION), "0");
+  EXPECT_EQ(client->GetSessionText(CGameClient::SESSION_MAJOR_VERSION), "1");
+  EXPECT_EQ(client->GetSessionText(CGameClient::SESSION_MINOR_VERSION), "2");
+}
+
+TEST_F(SettingsTest, TheVersionTagKeepsTheLineBreakOfItsFirstLine) {
+  Put("version.tag", "2010.12.16\nsecond line\n");
+  Put("local/common/config/res_version.txt", "[res_version]\nVersion = \"77\"\n");
+  ASSERT_TRUE(client->LoadVersionAndSpecial());
+  EXPECT_EQ(client->GetSessionText(CGameClient::SESSION_VERSION_TAG), "2010.12.16\n");
+  EXPECT_EQ(client->GetSessionText(CGameClient::SESSION_RES_VERSION), "77");
+}
+
+TEST_F(SettingsTest, AMissingSpecialFileFailsStartUp) {
+  std::remove("local/chs/game_special.ini");
+  EXPECT_FALSE(client->LoadVersionAndSpecial());
+  EXPECT_TRUE(Logged("ERRO Can not find the game special file.\r\n")) << All();
+}
+
+TEST_F(SettingsTest, AnUnwritableSettingsFileIsALineNotACrash) {
+  ASSERT_TRUE(client->LoadSettings());
+  mkdir("config.ini", 0755);
+  client->SaveSettings();
+  EXPECT_TRUE(Logged("WARN save config.ini FAILED\n")) << All();
+}
+
+TEST_F(SettingsTest, UserSettingsAreSavedToTheirPathWithTheFoldersMade) {
+  ASSERT_TRUE(client->LoadSettings());
+  client->GetUserSettings().LoadString("[ui]\nscale = 2\n");
+  client->SetSessionText(CGameClient::SESSION_USER_SETTINGS_PATH, "misc/account/acc/srv/role/client_user.ini");
+  client->OnConfigChange("any");
+  EXPECT_NE(clienttest::Read("misc/account/acc/srv/role/client_user.ini").find("scale = 2"), std::string::npos);
+  EXPECT_TRUE(clienttest::Exists("config.ini"));
+}
+
+}  // namespace

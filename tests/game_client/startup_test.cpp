@@ -1,0 +1,197 @@
+// Program entry and the client's start-up: the launcher check, an engine that
+// does not start, each start-up step that fails with its line and without a
+// shut-down, and a whole run that ends by its frame limit.
+#include <evplat/win32/kernel.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client_test_support.h"
+#include "game_client.h"
+#include "game_main.h"
+#include "standin/standin_calls.h"
+#include "standin/standin_game_world.h"
+#include "standin/standin_present.h"
+#include "standin/standin_traffic_manager.h"
+
+namespace {
+
+using clienttest::Put;
+
+// "Caption|Text" of each message box of the last run.
+std::vector<std::string>& Boxes() {
+  static std::vector<std::string> boxes;
+  return boxes;
+}
+
+class StartupTest : public clienttest::ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    Boxes().clear();
+    Put("client_engine.ini", clienttest::EngineIni(true));
+    setenv("EV_CLIENT_FRAME_LIMIT", "5", 1);
+  }
+  void TearDown() override {
+    unsetenv("EV_CLIENT_FRAME_LIMIT");
+    unsetenv("EVPLAT_RES");
+    ClientTest::TearDown();
+  }
+  // Runs the entry. Message boxes are written to the standard error (the
+  // engine takes the box hook while it runs), so they are read from there.
+  int Run(const char* commandLine) {
+    fflush(stderr);
+    const int saved = dup(2);
+    const int file = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(file, 2);
+    close(file);
+    int result = -1;
+    try {
+      result = WinMain(nullptr, nullptr, commandLine, 0);
+    } catch (...) {
+      fflush(stderr);
+      dup2(saved, 2);
+      close(saved);
+      throw;
+    }
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::istringstream lines(clienttest::Read("stderr.txt"));
+    for (std::string line; std::getline(lines, line);) {
+      const size_t colon = line.find(": ");
+      if (colon != std::string::npos && (line.compare(0, colon, "Error") == 0 || line.compare(0, colon, "Information") == 0))
+        Boxes().push_back(line.substr(0, colon) + "|" + line.substr(colon + 2));
+    }
+    return result;
+  }
+};
+
+TEST_F(StartupTest, WithoutTheLauncherMarkerTheLauncherIsStartedAndNothingElse) {
+  EXPECT_EQ(Run("ra=10.0.0.1"), 0);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], "Information|Please run [game.exe]");
+  EXPECT_FALSE(clienttest::Exists("config.ini"));
+  EXPECT_TRUE(StandInCalls().empty());
+}
+
+TEST_F(StartupTest, AnEngineThatDoesNotStartShowsItsErrorAndEnds) {
+  std::remove("client_engine.ini");
+  EXPECT_EQ(Run("tamrivel"), 0);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].substr(0, 6), "Error|");
+  EXPECT_GT(Boxes()[0].size(), 6u);
+  EXPECT_FALSE(clienttest::Exists("config.ini"));
+}
+
+TEST_F(StartupTest, AWholeRunInitialisesTicksShutsDownAndSavesTheSettings) {
+  // The marker is matched whatever its case.
+  EXPECT_EQ(Run("TAMRIVEL"), 0);
+  EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
+  const std::vector<std::string>& calls = StandInCalls();
+  auto index = [&](const std::string& call) {
+    for (size_t i = 0; i < calls.size(); ++i)
+      if (calls[i] == call) return static_cast<int>(i);
+    return -1;
+  };
+  // The loading picture is made, drawn as one centred 512 by 512 fan, released.
+  EXPECT_GE(index("Device::CreateTexture login_loading 0 1 1 0 0 -> 1"), 0);
+  const int draw = index("Device::DrawPrimitive 1 4 2 format 26");
+  ASSERT_GE(draw, 0);
+  const float cx = 1024 / 2.0f, cy = 768 / 2.0f;
+  char expected[4][96];
+  snprintf(expected[0], 96, "  vertex %g %g 0 1 FF303030 0.004 0.004", cx - 256, cy - 256);
+  snprintf(expected[1], 96, "  vertex %g %g 0 1 FF303030 0.004 0.996", cx - 256, cy + 256);
+  snprintf(expected[2], 96, "  vertex %g %g 0 1 FF303030 0.996 0.996", cx + 256, cy + 256);
+  snprintf(expected[3], 96, "  vertex %g %g 0 1 FF303030 0.996 0.004", cx + 256, cy - 256);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(calls[draw + 1 + i], expected[i]);
+  EXPECT_GE(index("Device::BeginRenderParam stages 1 blend 0 texture 1 op 1 alpha 1"), 0);
+  EXPECT_GE(index("Device::ReleaseTexture 1"), 0);
+  // Then the first stage, ticks with the stage drawn, and the orderly end.
+  const int enter = index("gs_start Enter");
+  const int tick = index("gs_start Render");
+  const int exit = index("CPresent::Exit");
+  const int uninit = index("gs_start Uninit");
+  EXPECT_GT(enter, draw);
+  EXPECT_GT(tick, enter);
+  EXPECT_GT(exit, tick);
+  EXPECT_GT(uninit, exit);
+  EXPECT_EQ(index("gs_game Uninit") < index("gs_create_char Uninit") &&
+                index("gs_create_char Uninit") < index("gs_select_char Uninit") &&
+                index("gs_select_char Uninit") < uninit,
+            true);
+  EXPECT_TRUE(clienttest::Exists("config.ini"));
+  EXPECT_NE(clienttest::Read("config.ini").find("ServerIp = \"10.1.1.1\""), std::string::npos);
+  EXPECT_TRUE(clienttest::Exists("misc/account"));
+  EXPECT_TRUE(clienttest::Exists("screenshots"));
+  EXPECT_EQ(GetGameClient(), nullptr);
+  EXPECT_EQ(GetNetPacket(), nullptr);
+}
+
+// One failing start-up step: what breaks it, and the line it leaves.
+struct FailingStep {
+  const char* what;
+  void (*arrange)();
+  const char* line;  // "" for a step that fails without a line of its own
+};
+
+const FailingStep kFailingSteps[] = {
+    {"no UI script", [] { std::remove("script/ui_script.lua"); }, "ERRO [CGameClient::DoInit] Init ScriptRegMgr Error!\n"},
+    {"no client_game.ini", [] { std::remove("client_game.ini"); }, "ERRO load client_game.ini FAILED\n"},
+    {"no localisation ini", [] { std::remove("local/local_and_language.ini"); }, "ERRO load local/local_and_language.ini failed!\n"},
+    {"no common settings", [] { std::remove("local/chs/config/client_user_common.ini"); },
+     "ERRO local/chs/config/client_user_common.ini FAILED\n"},
+    {"world fails", [] { CGameWorld::s_bFailInit = true; }, ""},
+    {"unknown game system", [] { Put("client_game.ini", "[game system]\nx = \"NoSuchSystem\"\n"); },
+     "ERRO create game system failed, x = NoSuchSystem\n"},
+    {"no special settings", [] { std::remove("local/chs/game_special.ini"); }, "ERRO Can not find the game special file.\r\n"},
+    {"traffic fails", [] { CTrafficManager::s_bFailLoad = true; }, "ERRO 初始化交通路线失败"},
+    {"present fails", [] { CPresent::s_bFailInit = true; }, "ERRO 初始化显示系统失败\n"},
+    {"no configuration script", [] { std::remove("local/common/game_client_config.lua"); },
+     "ERRO GameClient Init FAILED! Load game_client_config.lua ERROR!\n"},
+};
+
+TEST_F(StartupTest, EachFailingStartUpStepLogsItsLineAndSkipsTheLoopAndTheShutDown) {
+  for (const FailingStep& step : kFailingSteps) {
+    SCOPED_TRACE(step.what);
+    TearDown();
+    SetUp();
+    step.arrange();
+    // The client's own lines reach the log file of the run.
+    EXPECT_EQ(Run("tamrivel"), 0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], "Error|Client init failed");
+    const std::string log = clienttest::Read(std::string("log/") + [] {
+      std::string newest;
+      for (const auto& e : std::filesystem::directory_iterator("log")) newest = e.path().filename().string();
+      return newest;
+    }());
+    if (*step.line) {
+      EXPECT_NE(log.find(step.line + 5), std::string::npos) << log;
+    }
+    EXPECT_NE(log.find("client init failed"), std::string::npos) << log;
+    EXPECT_FALSE(clienttest::Exists("config.ini"));
+    EXPECT_TRUE(Calls("Uninit").empty());
+  }
+}
+
+TEST_F(StartupTest, AMissingCursorResourceStopsStartUpWithItsAssertion) {
+  std::filesystem::create_directories("empty_res");
+  setenv("EVPLAT_RES", "empty_res", 1);
+  std::string thrown;
+  try {
+    Run("tamrivel");
+  } catch (const char* text) {
+    thrown = text;
+  }
+  EXPECT_NE(thrown.find("m_ahCursor[game_cursor_none] != NULL"), std::string::npos) << thrown;
+  evBaseExit();
+}
+
+}  // namespace
