@@ -77,3 +77,14 @@ function(ev_test_library target dir test)
   set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   add_dependencies(${test} ${target})
 endfunction()
+
+# Links every object of the named static libraries into <target>, wherever
+# they appear in its link: their classes are made by name, so nothing else
+# would pull their records in.
+#
+#   ev_whole_archive(<target> <lib>...)
+function(ev_whole_archive target)
+  foreach(lib ${ARGN})
+    set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${lib} WHOLE_ARCHIVE)
+  endforeach()
+endfunction()

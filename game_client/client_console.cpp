@@ -10,7 +10,9 @@
 #include "game_client.h"
 #include "graph/evg_device.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_game_world.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "standin/standin_local_player.h"
 #include "standin/standin_present.h"
 
 namespace {

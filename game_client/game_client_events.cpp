@@ -11,7 +11,9 @@
 #include "game_main.h"
 #include "graph/evg_device.h"
 #include "shared/event/ghttp.h"
-#include "standin/standin_game_world.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "standin/standin_local_player.h"
 
 void CGameClient::OnQuitRequest() {
   CGameUser* user = GetUser();

@@ -5,7 +5,9 @@
 #include "game_main.h"
 #include "gs_loginsession/game_stage.h"
 #include "shared/misc/game_system.h"
-#include "standin/standin_game_world.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "standin/standin_local_player.h"
 
 void CNetNotify::OnConnect(EV_NetClient* connection, int result) {
   if (CGameClient* client = GetGameClient()) client->OnConnect(connection, result);
@@ -82,4 +84,4 @@ bool CNetSysEventClient::Send(uintptr_t remoteTarget, const EvEvent* ev, ev_base
 
 bool CNetSysEventClient::AcceptReceived(ev_base::EvObject*, EvQueuedEvent*, ev_base::EvMemPacket*) { return true; }
 
-uint8_t CreNextActionSerial(CGameCreature* creature) { return creature ? creature->NextActionSerial() : 0; }
+uint8_t CreNextActionSerial(CGameCreature* creature) { return creature ? creature->NextSequence() : 0; }

@@ -1,17 +1,5 @@
-// Stand-in of the shared traffic-route manager until the quest and travel
-// layer replaces it: loading the "traffic/" tables succeeds without reading
-// anything (a test can make it fail).
+// The traffic-route manager is the shared stand-in until the quest and travel
+// layer replaces it.
 #pragma once
 
-#include "shared/misc/game_object.h"
-
-class CTrafficManager : public CGameObject {
-  EV_OBJECT_DECLARE(CTrafficManager)
-
- public:
-  CTrafficManager() {}
-  ~CTrafficManager() override {}
-  bool LoadTables();
-
-  static bool s_bFailLoad;
-};
+#include "shared/gs_creature/standin/cre_standins.h"

@@ -16,7 +16,9 @@
 #include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_game_world.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "standin/standin_local_player.h"
 #include "standin/standin_present.h"
 #include "standin/standin_script_reg_mgr.h"
 #include "standin/standin_traffic_manager.h"
@@ -86,7 +88,6 @@ void ClientTest::TearDown() {
   GetCommandLineOptions().Parse("");
   GetUiDesktop()->m_bConsume = false;
   GetPresent()->SetScene(nullptr);
-  CGameWorld::s_bFailInit = false;
   CPresent::s_bFailInit = false;
   CTrafficManager::s_bFailLoad = false;
   CGameStageStandIn::s_szFailInit = nullptr;

@@ -23,7 +23,9 @@
 #include "net_notify.h"
 #include "shared/event/ghttp.h"
 #include "shared/misc/game_system.h"
-#include "standin/standin_game_world.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "standin/standin_local_player.h"
 
 // A client-to-server event of the tests, in the network event set.
 EvEvent g_evShellTestUp("ShellTestUp", "i", ED_CLIENT_TO_SERVER, GetServerClientEventSet());

@@ -16,7 +16,9 @@
 #include "game_client.h"
 #include "game_main.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_game_world.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "standin/standin_local_player.h"
 #include "standin/standin_present.h"
 #include "standin/standin_traffic_manager.h"
 
@@ -147,7 +149,6 @@ const FailingStep kFailingSteps[] = {
     {"no localisation ini", [] { std::remove("local/local_and_language.ini"); }, "ERRO load local/local_and_language.ini failed!\n"},
     {"no common settings", [] { std::remove("local/chs/config/client_user_common.ini"); },
      "ERRO local/chs/config/client_user_common.ini FAILED\n"},
-    {"world fails", [] { CGameWorld::s_bFailInit = true; }, ""},
     {"unknown game system", [] { Put("client_game.ini", "[game system]\nx = \"NoSuchSystem\"\n"); },
      "ERRO create game system failed, x = NoSuchSystem\n"},
     {"no special settings", [] { std::remove("local/chs/game_special.ini"); }, "ERRO Can not find the game special file.\r\n"},

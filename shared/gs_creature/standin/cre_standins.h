@@ -155,10 +155,17 @@ const SReleaseParam* GetItemReleaseParam(int32_t itemId);
 typedef std::vector<EvVector3> CAirPath;
 void RegisterAirPath(int32_t routeId, const CAirPath& path);
 void RegisterRouteStop(int32_t value);
-class CTrafficManager {
+// Loading the "traffic/" tables succeeds without reading anything (a test
+// can make it fail).
+class CTrafficManager : public CGameObject {
+  EV_OBJECT_DECLARE(CTrafficManager)
+
  public:
   static const CAirPath* GetAirPath(int32_t routeId);
   static bool IsRouteStop(int32_t value);
+  bool LoadTables() { return !s_bFailLoad; }
+
+  static bool s_bFailLoad;
 };
 
 // ---- instances ----

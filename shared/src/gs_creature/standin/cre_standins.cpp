@@ -24,7 +24,8 @@ const typename M::mapped_type* FindIn(const M& map, int32_t key) {
 }
 }  // namespace
 
-uint32_t GetServerTime() { return s_serverTime; }
+// The client shell gives the real server time; this one serves programs without it.
+__attribute__((weak)) uint32_t GetServerTime() { return s_serverTime; }
 void SetServerTime(uint32_t seconds) { s_serverTime = seconds; }
 
 void RegisterItemClass(const SItemClass& itemClass) { s_itemClasses[itemClass.id] = itemClass; }
@@ -79,6 +80,9 @@ const SReleaseParam* GetItemReleaseParam(int32_t id) { return FindIn(s_itemRelea
 
 void RegisterAirPath(int32_t routeId, const CAirPath& path) { s_airPaths[routeId] = path; }
 void RegisterRouteStop(int32_t value) { s_routeStops.insert(value); }
+EV_OBJECT_IMPLEMENT(CTrafficManager, CGameObject, 0, nullptr)
+bool CTrafficManager::s_bFailLoad = false;
+
 const CAirPath* CTrafficManager::GetAirPath(int32_t routeId) { return FindIn(s_airPaths, routeId); }
 bool CTrafficManager::IsRouteStop(int32_t value) { return s_routeStops.count(value) != 0; }
 

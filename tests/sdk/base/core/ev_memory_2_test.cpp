@@ -69,7 +69,9 @@ TEST_P(HeapSizeTest, EachRequestGetsItsClassAndUsableSize) {
   EXPECT_EQ(m_heap->GetRunningAllocations(), 1);
   m_heap->Free(p);
   // A large block goes back to the run-time heap, so only pooled blocks can be looked at after the free.
-  if (kind != "large") EXPECT_EQ(p[-1], EvHeap::TAG_FREED);
+  if (kind != "large") {
+    EXPECT_EQ(p[-1], EvHeap::TAG_FREED);
+  }
   EXPECT_EQ(m_heap->GetRunningAllocations(), 0);
   EXPECT_TRUE(m_seen.empty());
 }

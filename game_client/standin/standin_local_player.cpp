@@ -1,0 +1,3 @@
+#include "standin/standin_local_player.h"
+
+CGameUser* GetUser() { return nullptr; }
