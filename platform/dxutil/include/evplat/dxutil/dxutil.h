@@ -29,7 +29,7 @@ typedef double (*EvDxUtilClock)();
 void EvDxUtilSetClock(EvDxUtilClock clock);
 
 // ---- the device cursor ------------------------------------------------------
-typedef struct EvPlatCursor* HCURSOR;
+// HCURSOR is the user layer's cursor handle (evplat/win32/user_defs.h).
 
 // A cursor's picture: A8R8G8B8 rows, top row first, at most 32x32.
 struct EvDxCursorImage {
