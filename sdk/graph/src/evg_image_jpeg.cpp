@@ -1,6 +1,9 @@
 // JPEG reader and writer over engine streams, through libjpeg with a source and
 // a destination manager of our own.
 #include <csetjmp>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstdio>
 #include <cstring>
 
@@ -40,6 +43,8 @@ void SilentOutput(j_common_ptr) {}
 
 // ---- source: EvJpegStreamSource ------------------------------------------------------
 
+constexpr int kSourceBytes = 16 * kEvJpegBlockSize;
+
 struct EvJpegStreamSource {
   jpeg_source_mgr pub;
   JOCTET* buffer;
@@ -52,7 +57,16 @@ void InitSource(j_decompress_ptr cinfo) {
 
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
   EvJpegStreamSource* src = reinterpret_cast<EvJpegStreamSource*>(cinfo->src);
-  int got = g_jpegStream ? g_jpegStream->Serialize(src->buffer, kEvJpegBlockSize) : 0;
+  // The stream is read in blocks of 4 KB, several to a fill: libjpeg's fast
+  // Huffman path wants a few KB in hand, and one block at a time would leave
+  // it on the slow path for most of the picture.
+  int got = 0;
+  while (g_jpegStream && got < kSourceBytes) {
+    int part = g_jpegStream->Serialize(src->buffer + got, kEvJpegBlockSize);
+    if (part <= 0) break;
+    got += part;
+    if (part < kEvJpegBlockSize) break;
+  }
   if (got <= 0) {
     // The end of the stream reads as an end-of-image marker, so a cut file
     // decodes the lines it has.
@@ -85,7 +99,7 @@ void UseStreamSource(j_decompress_ptr cinfo) {
   EvJpegStreamSource* src = static_cast<EvJpegStreamSource*>(
       cinfo->mem->alloc_small(j_common_ptr(cinfo), JPOOL_PERMANENT, sizeof(EvJpegStreamSource)));
   src->buffer =
-      static_cast<JOCTET*>(cinfo->mem->alloc_small(j_common_ptr(cinfo), JPOOL_PERMANENT, kEvJpegBlockSize));
+      static_cast<JOCTET*>(cinfo->mem->alloc_large(j_common_ptr(cinfo), JPOOL_PERMANENT, kSourceBytes));
   src->pub.init_source = InitSource;
   src->pub.fill_input_buffer = FillInputBuffer;
   src->pub.skip_input_data = SkipInputData;
@@ -171,10 +185,23 @@ bool Decode(jpeg_decompress_struct* cinfo, ErrorManager* err, uint8_t** pixels, 
     jpeg_destroy_decompress(cinfo);
     return false;
   }
+  // Only three-component (colour) pictures are read; grey and CMYK are not.
+  if (cinfo->num_components != 3) {
+    LogError("EvImageCodec_ReadJpeg: %d components are not read (RGB only)\n", cinfo->num_components);
+    jpeg_destroy_decompress(cinfo);
+    return false;
+  }
+#ifdef JCS_EXTENSIONS
+  // libjpeg writes 4-byte texels straight into the block; only alpha is left.
+  const bool direct = true;
+  cinfo->out_color_space = JCS_EXT_RGBX;
+#else
+  const bool direct = false;
+#endif
   g_jpegFailed = false;
   jpeg_start_decompress(cinfo);
-  if (cinfo->output_components != 3) {
-    LogError("EvImageCodec_ReadJpeg: %d components are not read (RGB only)\n", cinfo->output_components);
+  if (cinfo->output_components != (direct ? 4 : 3)) {
+    LogError("EvImageCodec_ReadJpeg: %d output components are not read\n", cinfo->output_components);
     jpeg_destroy_decompress(cinfo);
     return false;
   }
@@ -191,22 +218,43 @@ bool Decode(jpeg_decompress_struct* cinfo, ErrorManager* err, uint8_t** pixels, 
     return false;
   }
   uint8_t* block = *pixels;
+  // Each scan line lands in one row buffer, still in the cache when it is
+  // copied into its RGBA row with alpha 0 (as the reader has always given).
+  JSAMPROW row = static_cast<JSAMPROW>(
+      cinfo->mem->alloc_large(j_common_ptr(cinfo), JPOOL_IMAGE, size_t(w) * (direct ? 4 : 3)));
   while (cinfo->output_scanline < cinfo->output_height) {
-    JSAMPROW row = block + int64_t(cinfo->output_scanline) * w * 3;
+    uint8_t* out = block + int64_t(cinfo->output_scanline) * w * 4;
     if (jpeg_read_scanlines(cinfo, &row, 1) != 1) break;
+    int64_t x = 0;
+    if (direct) {
+      // In memory order each texel is r, g, b, alpha.
+#ifdef __SSE2__
+      const __m128i keep = _mm_set1_epi32(0x00FFFFFF);
+      for (; x + 4 <= w; x += 4) {
+        __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_and_si128(four, keep));
+      }
+#endif
+      for (; x + 2 <= w; x += 2) {
+        uint64_t pair;
+        std::memcpy(&pair, row + 4 * x, 8);
+        pair &= 0x00FFFFFF00FFFFFFull;
+        std::memcpy(out + 4 * x, &pair, 8);
+      }
+    }
+    const int step = direct ? 4 : 3;
+    for (; x < w; ++x) {
+      std::memcpy(out + 4 * x, row + step * x, 3);
+      out[4 * x + 3] = 0;
+    }
   }
+  if (cinfo->output_scanline < cinfo->output_height)
+    std::memset(block + int64_t(cinfo->output_scanline) * w * 4, 0,
+                size_t((int64_t(cinfo->output_height) - cinfo->output_scanline) * w * 4));
   if (g_jpegFailed) {
     LogError("EvImageCodec_ReadJpeg: the stream held no data\n");
     jpeg_destroy_decompress(cinfo);
     return false;
-  }
-  // RGB rows to RGBA from the end, where no source byte is overwritten early.
-  for (int64_t i = w * h - 1; i >= 0; --i) {
-    uint8_t r = block[3 * i], g = block[3 * i + 1], b = block[3 * i + 2];
-    block[4 * i] = r;
-    block[4 * i + 1] = g;
-    block[4 * i + 2] = b;
-    block[4 * i + 3] = 0;
   }
   jpeg_finish_decompress(cinfo);
   jpeg_destroy_decompress(cinfo);
