@@ -383,6 +383,7 @@ bool WriteFile(const char* what, const char* path, const EvImage* image, StreamW
     return false;
   }
   bool ok = write ? write(ar, image) : false;
+  if (!write) evimage::LogError("%s: TGA files are not written\n", what);
   fs->CloseArchive(ar);
   return ok;
 }
@@ -394,7 +395,10 @@ bool EvImage::SaveBmp(EvArchive* stream) const { return EvImageCodec_WriteBmp(st
 bool EvImage::SaveJpg(const char* path) const { return WriteFile("EvImage::SaveJpg", path, this, EvImageCodec_WriteJpeg); }
 bool EvImage::SaveJpg(EvArchive* stream) const { return EvImageCodec_WriteJpeg(stream, this); }
 bool EvImage::SaveTga(const char* path) const { return WriteFile("EvImage::SaveTga", path, this, nullptr); }
-bool EvImage::SaveTga(EvArchive*) const { return false; }
+bool EvImage::SaveTga(EvArchive*) const {
+  evimage::LogError("EvImage::SaveTga: TGA files are not written\n");
+  return false;
+}
 
 // ---- free functions --------------------------------------------------------------
 
