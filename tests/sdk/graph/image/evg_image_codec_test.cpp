@@ -378,6 +378,44 @@ TEST_F(CodecTest, TheBmpWriterWritesBottomRowFirstWithPaddedRows) {
   EXPECT_FALSE(EvImageCodec_WriteBmp(&ar, static_cast<const EvImage*>(nullptr)));
 }
 
+// A storing stream that takes only so many bytes, as a full disk would.
+class ShortStream : public ev_base::EvArchive {
+ public:
+  explicit ShortStream(int room) : m_room(room) {}
+  int Serialize(void*, int count) override {
+    int took = count < m_room ? count : m_room;
+    m_room -= took;
+    return took;
+  }
+
+ private:
+  int m_room;
+};
+
+TEST_F(CodecTest, WritersReportAStreamThatTakesFewerBytesThanWritten) {
+  EvImage img;
+  ASSERT_TRUE(img.Create(64, 64, false));
+  // Noise, so that the JPEG too runs well past every room below.
+  uint32_t seed = 1;
+  for (int i = 0; i < 64 * 64 * 4; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    img.m_pPixels[i] = uint8_t(seed >> 24);
+  }
+  for (int room : {10, 54, 54 + 100, 3000}) {
+    GraphLog().clear();
+    ShortStream bmp(room);
+    EXPECT_FALSE(img.SaveBmp(&bmp)) << room;
+    ShortStream jpg(room);
+    EXPECT_FALSE(img.SaveJpg(&jpg)) << room;
+    EXPECT_TRUE(GraphLogged("EvImageCodec_WriteBmp")) << room;
+    EXPECT_TRUE(GraphLogged("EvImageCodec_WriteJpeg: the stream took fewer bytes")) << room;
+  }
+  ShortStream plenty(1 << 20);
+  EXPECT_TRUE(img.SaveBmp(&plenty));
+  ShortStream plentyJpg(1 << 20);
+  EXPECT_TRUE(img.SaveJpg(&plentyJpg));
+}
+
 // ---- TGA ---------------------------------------------------------------------------------
 
 TEST_F(CodecTest, TgaRowOrderFollowsTheDescriptorAndChannelsAreSwapped) {
