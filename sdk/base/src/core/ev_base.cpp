@@ -21,6 +21,10 @@
 using ev_base::EvLog;
 using ev_base::SmartPtr;
 
+// Defined by the graphics engine's image module, which the base does not
+// link; a program without it leaves the hook null.
+void ImageLibraryShutdown() __attribute__((weak));
+
 char evBaseError[EV_BASE_ERROR_SIZE];
 EvBase* g_pEvBase = nullptr;
 EvBase* g_pEvHeapBase = nullptr;
@@ -270,8 +274,9 @@ void EvBase::Shutdown() {
   EvClassType::ShutdownRegistry();
   EvEvent::ShutdownEventSystem();
   m_pEventBroadcast->Clear();
-  // The image library's work buffer is freed here (ImageLibraryShutdown)
-  // once the graphics subsystem exists.
+  // The image library's work buffer goes here; the hook is there only when
+  // the program links the image module.
+  if (ImageLibraryShutdown) ImageLibraryShutdown();
   EvPlatSetMessageBoxHook(nullptr);
   m_bInitialized = false;
   if (!m_baseLog.IsNull()) m_baseLog.Reset(nullptr);

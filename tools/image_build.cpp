@@ -1,0 +1,442 @@
+// Writes the client's sample pictures, all of our own making: procedural
+// patterns and a logo of simple shapes. BMP and JPEG go through the image
+// codecs' writers; TGA and DDS, which the engine only reads, are written here
+// from their layouts (DDS with a DXT encoder of our own and a box-filtered mip
+// chain). Every file is read back through the engine's reader, and the tool
+// fails when a reader refuses one or the pixels differ from what was written
+// (beyond the loss of DXT and JPEG).
+//
+//   image_build <output directory>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/core/ev_base.h"
+#include "base/data/ev_archive.h"
+#include "graph/evg_image.h"
+#include "graph/evg_image_codec.h"
+
+namespace {
+
+// RGBA pixels, top row first.
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<uint8_t> px;
+  Picture(int width, int height) : w(width), h(height), px(size_t(width) * height * 4, 0) {}
+  uint8_t* At(int x, int y) { return &px[(size_t(y) * w + x) * 4]; }
+  void Set(int x, int y, double r, double g, double b, double a = 1.0) {
+    auto q = [](double v) { return uint8_t(v <= 0 ? 0 : v >= 1 ? 255 : std::lround(v * 255)); };
+    uint8_t* p = At(x, y);
+    p[0] = q(r);
+    p[1] = q(g);
+    p[2] = q(b);
+    p[3] = q(a);
+  }
+};
+
+// ---- the pictures --------------------------------------------------------------
+
+double Hash(int x, int y, int seed) {
+  uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + uint32_t(seed) * 2246822519u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return double((h ^ (h >> 16)) & 0xFFFF) / 65535.0;
+}
+
+// Smooth value noise of a few octaves, wrapping at `period` cells.
+double Noise(double x, double y, int period, int seed) {
+  double sum = 0, amp = 0.5, total = 0;
+  for (int o = 0; o < 4; ++o) {
+    int cells = period << o;
+    double fx = x * cells, fy = y * cells;
+    int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
+    double tx = fx - x0, ty = fy - y0;
+    tx = tx * tx * (3 - 2 * tx);
+    ty = ty * ty * (3 - 2 * ty);
+    auto v = [&](int cx, int cy) { return Hash(((cx % cells) + cells) % cells, ((cy % cells) + cells) % cells, seed + o); };
+    double a = v(x0, y0) + (v(x0 + 1, y0) - v(x0, y0)) * tx;
+    double b = v(x0, y0 + 1) + (v(x0 + 1, y0 + 1) - v(x0, y0 + 1)) * tx;
+    sum += amp * (a + (b - a) * ty);
+    total += amp;
+    amp *= 0.5;
+  }
+  return sum / total;
+}
+
+Picture Checker(int size) {
+  Picture p(size, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      bool dark = ((x / 32) + (y / 32)) % 2 == 0;
+      double edge = double(y) / (size - 1);
+      p.Set(x, y, dark ? 0.15 : 0.85, dark ? 0.2 : 0.8, dark ? 0.3 : 0.7, 0.25 + 0.75 * edge);
+    }
+  return p;
+}
+
+Picture Bricks(int size) {
+  Picture p(size, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      int row = y / 32, bx = (x + (row % 2) * 32) % 64, by = y % 32;
+      bool mortar = by < 3 || bx < 3;
+      double n = Noise(double(x) / size, double(y) / size, 8, 7);
+      if (mortar)
+        p.Set(x, y, 0.6 + 0.1 * n, 0.58 + 0.1 * n, 0.55 + 0.1 * n);
+      else
+        p.Set(x, y, 0.45 + 0.3 * n, 0.18 + 0.12 * n, 0.12 + 0.08 * n);
+    }
+  return p;
+}
+
+Picture Marble(int size) {
+  Picture p(size, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      double u = double(x) / size, v = double(y) / size;
+      double n = Noise(u, v, 4, 11);
+      double vein = 0.5 + 0.5 * std::sin((u + v) * 12.566 + n * 9.0);
+      p.Set(x, y, 0.55 + 0.4 * vein, 0.55 + 0.38 * vein, 0.6 + 0.35 * vein);
+    }
+  return p;
+}
+
+Picture Glow(int size) {
+  Picture p(size, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      double dx = (x + 0.5) / size * 2 - 1, dy = (y + 0.5) / size * 2 - 1;
+      double d = std::sqrt(dx * dx + dy * dy);
+      double a = d >= 1 ? 0 : std::pow(1 - d, 2.0);
+      p.Set(x, y, 1.0, 0.85 + 0.15 * (1 - d), 0.5 + 0.5 * (1 - d), a);
+    }
+  return p;
+}
+
+// The logo: a gold ring around a blue disc, a white triangle across it and a
+// bar beneath, on transparent ground; edges are smoothed by coverage.
+Picture Logo(int w, int h) {
+  Picture p(w, h);
+  const int ss = 4;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double acc[4] = {0, 0, 0, 0};
+      for (int sy = 0; sy < ss; ++sy)
+        for (int sx = 0; sx < ss; ++sx) {
+          double u = (x + (sx + 0.5) / ss) / h, v = (y + (sy + 0.5) / ss) / h;  // unit = picture height
+          double cx = u - 0.5, cy = v - 0.45, r = std::sqrt(cx * cx + cy * cy);
+          double c[4] = {0, 0, 0, 0};
+          if (r < 0.30) c[0] = 0.1, c[1] = 0.3, c[2] = 0.8, c[3] = 1;
+          if (r >= 0.30 && r < 0.38) c[0] = 0.95, c[1] = 0.75, c[2] = 0.2, c[3] = 1;
+          // Triangle pointing up: inside when below both slanted edges and above the base.
+          double tx = cx, ty = cy + 0.05;
+          if (ty < 0.12 && ty > -0.22 + 1.7 * std::fabs(tx)) c[0] = c[1] = c[2] = 0.95, c[3] = 1;
+          double bar = u - 0.5;
+          if (v > 0.86 && v < 0.93 && std::fabs(bar) < 0.35) c[0] = 0.95, c[1] = 0.75, c[2] = 0.2, c[3] = 1;
+          // Text-like blocks to the right of the emblem.
+          double bxl = u - 1.0;
+          if (bxl > 0 && bxl < 0.9 && v > 0.35 && v < 0.55 && std::fmod(bxl, 0.15) < 0.11)
+            c[0] = 0.9, c[1] = 0.9, c[2] = 0.95, c[3] = 1;
+          for (int k = 0; k < 4; ++k) acc[k] += c[k] * (k == 3 ? 1 : c[3]);
+        }
+      double n = ss * ss, a = acc[3] / n;
+      if (a > 0)
+        p.Set(x, y, acc[0] / n / a, acc[1] / n / a, acc[2] / n / a, a);
+    }
+  return p;
+}
+
+Picture Loading(int w, int h) {
+  Picture p(w, h);
+  Picture logo = Logo(w / 2, h / 2);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double n = Noise(double(x) / w, double(y) / h, 3, 23);
+      double r = 0.08 + 0.2 * n, g = 0.1 + 0.22 * n, b = 0.2 + 0.35 * n;
+      int lx = x - w / 4, ly = y - h / 4;
+      if (lx >= 0 && ly >= 0 && lx < logo.w && ly < logo.h) {
+        const uint8_t* l = logo.At(lx, ly);
+        double a = l[3] / 255.0;
+        r = r * (1 - a) + l[0] / 255.0 * a;
+        g = g * (1 - a) + l[1] / 255.0 * a;
+        b = b * (1 - a) + l[2] / 255.0 * a;
+      }
+      p.Set(x, y, r, g, b);
+    }
+  return p;
+}
+
+// ---- writers -----------------------------------------------------------------
+
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+void Put16(std::vector<uint8_t>& b, uint32_t v) {
+  b.push_back(uint8_t(v));
+  b.push_back(uint8_t(v >> 8));
+}
+void Put32(std::vector<uint8_t>& b, uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+
+// 32-bit TGA, bottom-left origin, run-length packets.
+std::vector<uint8_t> Tga(const Picture& p) {
+  std::vector<uint8_t> b = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  Put16(b, uint32_t(p.w));
+  Put16(b, uint32_t(p.h));
+  b.push_back(32);
+  b.push_back(0x08);
+  for (int y = p.h - 1; y >= 0; --y) {
+    const uint8_t* row = &p.px[size_t(y) * p.w * 4];
+    int x = 0;
+    while (x < p.w) {
+      int run = 1;
+      while (x + run < p.w && run < 128 && std::memcmp(row + 4 * x, row + 4 * (x + run), 4) == 0) ++run;
+      if (run > 1) {
+        b.push_back(uint8_t(0x80 | (run - 1)));
+        const uint8_t* s = row + 4 * x;
+        b.insert(b.end(), {s[2], s[1], s[0], s[3]});
+        x += run;
+        continue;
+      }
+      int lit = 1;
+      while (x + lit < p.w && lit < 128 &&
+             !(x + lit + 1 < p.w && std::memcmp(row + 4 * (x + lit), row + 4 * (x + lit + 1), 4) == 0))
+        ++lit;
+      b.push_back(uint8_t(lit - 1));
+      for (int i = 0; i < lit; ++i) {
+        const uint8_t* s = row + 4 * (x + i);
+        b.insert(b.end(), {s[2], s[1], s[0], s[3]});
+      }
+      x += lit;
+    }
+  }
+  return b;
+}
+
+uint16_t To565(const uint8_t* c) { return uint16_t(((c[0] >> 3) << 11) | ((c[1] >> 2) << 5) | (c[2] >> 3)); }
+void From565(uint16_t v, int* c) {
+  c[0] = (v >> 11) * 8;
+  c[1] = ((v >> 5) & 63) * 4;
+  c[2] = (v & 31) * 8;
+}
+
+// A colour block: the brightest and darkest texels as end points, each texel
+// the nearest of the four colours.
+void ColourBlock(const uint8_t texels[16][4], std::vector<uint8_t>& out) {
+  int lo = 0, hi = 0;
+  auto lum = [&](int i) { return texels[i][0] * 3 + texels[i][1] * 6 + texels[i][2]; };
+  for (int i = 1; i < 16; ++i) {
+    if (lum(i) < lum(lo)) lo = i;
+    if (lum(i) > lum(hi)) hi = i;
+  }
+  uint16_t c0 = To565(texels[hi]), c1 = To565(texels[lo]);
+  if (c0 < c1) std::swap(c0, c1);
+  int p[4][3];
+  From565(c0, p[0]);
+  From565(c1, p[1]);
+  for (int k = 0; k < 3; ++k) {
+    p[2][k] = (2 * p[0][k] + p[1][k] + 1) / 3;
+    p[3][k] = (p[0][k] + 2 * p[1][k] + 1) / 3;
+  }
+  uint32_t idx = 0;
+  if (c0 != c1)
+    for (int i = 0; i < 16; ++i) {
+      int best = 0, bestD = 1 << 30;
+      for (int j = 0; j < 4; ++j) {
+        int d = 0;
+        for (int k = 0; k < 3; ++k) d += (texels[i][k] - p[j][k]) * (texels[i][k] - p[j][k]);
+        if (d < bestD) bestD = d, best = j;
+      }
+      idx |= uint32_t(best) << (2 * i);
+    }
+  Put16(out, c0);
+  Put16(out, c1);
+  Put32(out, idx);
+}
+
+// A DXT5 alpha block: end points the largest and smallest alpha, eight steps.
+void AlphaBlock(const uint8_t texels[16][4], std::vector<uint8_t>& out) {
+  int a0 = 0, a1 = 255;
+  for (int i = 0; i < 16; ++i) {
+    a0 = texels[i][3] > a0 ? texels[i][3] : a0;
+    a1 = texels[i][3] < a1 ? texels[i][3] : a1;
+  }
+  int table[8] = {a0, a1};
+  for (int i = 2; i < 8; ++i) table[i] = ((8 - i) * a0 + (i - 1) * a1 + 3) / 7;
+  uint64_t bits = 0;
+  if (a0 != a1)
+    for (int i = 0; i < 16; ++i) {
+      int best = 0;
+      for (int j = 1; j < 8; ++j)
+        if (std::abs(texels[i][3] - table[j]) < std::abs(texels[i][3] - table[best])) best = j;
+      bits |= uint64_t(best) << (3 * i);
+    }
+  out.push_back(uint8_t(a0));
+  out.push_back(uint8_t(a1));
+  for (int i = 0; i < 6; ++i) out.push_back(uint8_t(bits >> (8 * i)));
+}
+
+std::vector<uint8_t> DxtLevel(const Picture& p, bool dxt5) {
+  std::vector<uint8_t> out;
+  for (int by = 0; by < (p.h + 3) / 4; ++by)
+    for (int bx = 0; bx < (p.w + 3) / 4; ++bx) {
+      uint8_t t[16][4];
+      for (int i = 0; i < 16; ++i) {
+        int x = std::min(bx * 4 + i % 4, p.w - 1), y = std::min(by * 4 + i / 4, p.h - 1);
+        std::memcpy(t[i], &p.px[(size_t(y) * p.w + x) * 4], 4);
+      }
+      if (dxt5) AlphaBlock(t, out);
+      ColourBlock(t, out);
+    }
+  return out;
+}
+
+Picture Half(const Picture& p) {
+  Picture h(std::max(p.w / 2, 1), std::max(p.h / 2, 1));
+  for (int y = 0; y < h.h; ++y)
+    for (int x = 0; x < h.w; ++x)
+      for (int k = 0; k < 4; ++k) {
+        int sum = 0, n = 0;
+        for (int dy = 0; dy < 2; ++dy)
+          for (int dx = 0; dx < 2; ++dx) {
+            int sx = std::min(2 * x + dx, p.w - 1), sy = std::min(2 * y + dy, p.h - 1);
+            sum += p.px[(size_t(sy) * p.w + sx) * 4 + k];
+            ++n;
+          }
+        h.px[(size_t(y) * h.w + x) * 4 + k] = uint8_t((sum + n / 2) / n);
+      }
+  return h;
+}
+
+std::vector<uint8_t> Dds(const Picture& top, bool dxt5) {
+  std::vector<std::vector<uint8_t>> levels;
+  Picture level = top;
+  for (;;) {
+    levels.push_back(DxtLevel(level, dxt5));
+    if (level.w == 1 && level.h == 1) break;
+    level = Half(level);
+  }
+  std::vector<uint8_t> b = {'D', 'D', 'S', ' '};
+  Put32(b, 124);
+  Put32(b, 0x1 | 0x2 | 0x4 | 0x1000 | 0x20000 | 0x80000);
+  Put32(b, uint32_t(top.h));
+  Put32(b, uint32_t(top.w));
+  Put32(b, uint32_t(levels[0].size()));
+  Put32(b, 0);
+  Put32(b, uint32_t(levels.size()));
+  while (b.size() < 76) b.push_back(0);
+  Put32(b, 32);
+  Put32(b, 0x4);
+  const char* cc = dxt5 ? "DXT5" : "DXT1";
+  b.insert(b.end(), cc, cc + 4);
+  while (b.size() < 108) b.push_back(0);
+  Put32(b, 0x1000 | 0x8 | 0x400000);
+  while (b.size() < 128) b.push_back(0);
+  for (const auto& l : levels) b.insert(b.end(), l.begin(), l.end());
+  return b;
+}
+
+// ---- through the engine ------------------------------------------------------
+
+bool ToImage(const Picture& p, EvImage* img) {
+  if (!img->Create(p.w, p.h, true)) return false;
+  std::memcpy(img->m_pPixels, p.px.data(), p.px.size());
+  img->m_bLoaded = 1;
+  return true;
+}
+
+// The codec writers put image row 0 at the bottom: a top-down picture is
+// flipped before it is saved.
+bool SaveWithCodec(const Picture& p, const std::string& path, bool jpeg) {
+  EvImage img;
+  if (!ToImage(p, &img)) return false;
+  img.FlipVertical(true);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  ev_base::EvArchiveFileWriter out(f);
+  bool ok = jpeg ? img.SaveJpg(&out) : img.SaveBmp(&out);
+  return out.Close() && ok;
+}
+
+// Reads the file back with the engine's reader and compares it with what was
+// meant, within `tolerance` per channel on average.
+bool Check(const std::string& path, const Picture& p, double tolerance, bool alpha) {
+  EvImage img;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::fseek(f, 0, SEEK_END);
+  long len = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  ev_base::EvArchiveFileReader in(f, int(len));
+  bool ok = img.LoadFromStream(path.c_str(), &in);
+  in.Close();
+  if (!ok || img.m_nWidth != p.w || img.m_nHeight != p.h) {
+    std::fprintf(stderr, "image_build: %s does not read back\n", path.c_str());
+    return false;
+  }
+  double total = 0;
+  const int channels = alpha ? 4 : 3;
+  for (size_t i = 0; i < size_t(p.w) * p.h; ++i)
+    for (int k = 0; k < channels; ++k) total += std::abs(int(img.m_pPixels[4 * i + k]) - int(p.px[4 * i + k]));
+  double mean = total / (double(p.w) * p.h * channels);
+  if (mean > tolerance) {
+    std::fprintf(stderr, "image_build: %s reads back %.2f levels off on average\n", path.c_str(), mean);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: image_build <output directory>\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  struct Output {
+    const char* name;
+    Picture picture;
+    char kind;  // t TGA, 1 DXT1, 5 DXT5, b BMP, j JPEG
+    double tolerance;
+  } outputs[] = {
+      {"checker.tga", Checker(256), 't', 0},
+      {"logo.tga", Logo(512, 128), 't', 0},
+      {"marble.dds", Marble(256), '1', 6},
+      {"glow.dds", Glow(128), '5', 6},
+      {"bricks.bmp", Bricks(256), 'b', 0},
+      {"loading.jpg", Loading(512, 256), 'j', 4},
+  };
+  for (const Output& o : outputs) {
+    const std::string path = dir + "/" + o.name;
+    bool ok = false;
+    switch (o.kind) {
+      case 't':
+        ok = WriteBytes(path, Tga(o.picture));
+        break;
+      case '1':
+      case '5':
+        ok = WriteBytes(path, Dds(o.picture, o.kind == '5'));
+        break;
+      default:
+        ok = SaveWithCodec(o.picture, path, o.kind == 'j');
+        break;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "image_build: cannot write %s\n", path.c_str());
+      return 1;
+    }
+    if (!Check(path, o.picture, o.tolerance, o.kind == 't' || o.kind == '5')) return 1;
+  }
+  ImageLibraryShutdown();
+  return 0;
+}
