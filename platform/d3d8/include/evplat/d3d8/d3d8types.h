@@ -634,12 +634,7 @@ typedef struct _D3DDEVICE_CREATION_PARAMETERS {
 
 #define MAX_DEVICE_IDENTIFIER_STRING 512
 
-typedef struct _GUID {
-  DWORD Data1;
-  WORD Data2;
-  WORD Data3;
-  BYTE Data4[8];
-} GUID;
+// GUID comes from the window layer's declarations (user_defs.h).
 
 typedef struct _D3DADAPTER_IDENTIFIER8 {
   char Driver[MAX_DEVICE_IDENTIFIER_STRING];
