@@ -55,8 +55,9 @@ TslBlock* NewBlock(TslScene* scene) {
   return map->m_pBlock;
 }
 
-// Reads as LoadBlockFile does, from memory.
-bool Read(TslBlock* block, const uint8_t* data, size_t size, uint8_t mode) {
+// Reads as LoadBlockFile does, from memory; the block is built afterwards
+// only when asked (the second reading only checks the writer).
+bool Read(TslBlock* block, const uint8_t* data, size_t size, uint8_t mode, bool build) {
   std::unique_ptr<TslBlockDoc> doc(block->CreateDoc());
   if (!block->m_bPrepared) block->Prepare(false);
   ev_base::EvMemoryArchive in(data, static_cast<int>(size));
@@ -67,7 +68,7 @@ bool Read(TslBlock* block, const uint8_t* data, size_t size, uint8_t mode) {
   if (!doc->SerializeBlc(checked, terrain, detail)) return false;
   block->m_bTerrainPresent = terrain ? 1 : 0;
   block->m_bDetailPresent = detail ? 1 : 0;
-  doc->OnLoaded(false, terrain, false, detail);
+  if (build) doc->OnLoaded(false, terrain, false, detail);
   return true;
 }
 
@@ -100,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool graph = (mode & GRAPH) != 0;
   TslScene* scene = MakeScene(graph);
   TslBlock* block = NewBlock(scene);
-  if (block && Read(block, data + 1, size - 1, mode)) {
+  if (block && Read(block, data + 1, size - 1, mode, true)) {
     if (graph) Query(static_cast<TslBlockGraph*>(block));
     ev_base::EvMemoryArchive out;
     out.BeginWrite(4096);
@@ -112,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(grid.get(), block->GetWalkGrid(), TslBlock::GRID_BYTES);
     const uint8_t again = graph ? (GRAPH | DETAIL) : 0;
     TslBlock* fresh = NewBlock(scene);
-    if (!fresh || !Read(fresh, out.GetBuffer(), out.GetSize(), again)) abort();
+    if (!fresh || !Read(fresh, out.GetBuffer(), out.GetSize(), again, false)) abort();
     if (!graph && std::memcmp(grid.get(), fresh->GetWalkGrid(), TslBlock::GRID_BYTES) != 0) abort();
   }
   scene->Close();
