@@ -5,7 +5,9 @@
 // is cut short leaves the archive in its error state (the caller reports it);
 // one nested deeper than MAX_DEPTH categories is refused. LoadXml refuses a
 // non-empty catalogue, an unreadable file and a wrong root or first category,
-// and changes nothing then.
+// and changes nothing then. Ids are handed out upwards from the last one
+// (maxcid, maxoid); once that is the largest 32-bit value, adding answers
+// null with a line, and a catalogue that would need one more fails to load.
 #pragma once
 
 #include <cstdint>
@@ -83,7 +85,7 @@ class TslObjCatalog : public TslObjCategory {
   static bool SerializeEntry(ev_base::EvArchive& ar, TslObjEntry* entry, int version);
   TslObjCategory* AddCategoryTo(TslObjCategory* parent, const char* name);
   TslObjEntry* AddEntryTo(TslObjCategory* cat, const char* name, const char* file);
-  bool ReadXmlCategory(EvXmlNode* node, TslObjCategory* cat, int depth);
+  bool ReadXmlCategory(EvXmlNode* node, TslObjCategory* cat, int depth, const char** why);
   static void WriteXmlCategory(std::string& out, const TslObjCategory* cat);
 
   std::vector<TslObjCategory*> m_allCategories;  // owned, creation order

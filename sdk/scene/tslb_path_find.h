@@ -1,6 +1,7 @@
 // Routes on a scene's walk grid and the precomputed waypoint graph. The finder
 // searches best-first on the squared distance within a depth of 60 steps and
-// a pool of 600 nodes, allocating nothing per search; a search that finds no
+// a pool of 600 nodes, allocating nothing per search (the open list is a heap
+// in the same order as a sorted list, so a search costs n log n, not n^2); a search that finds no
 // route answers an empty pointer and logs nothing. A path keeps only its
 // corners: straight runs merge while it is built and smoothing drops corners
 // that a straight walk can skip. Points come from one process-wide pool that
@@ -82,7 +83,13 @@ class TslPathFind {
     int32_t x;
     int32_t y;
     Node* pParent;
-    Node* pNextOpen;
+  };
+  // The open list, as a binary heap whose key orders by estimate and, among
+  // equal estimates, puts the newest node first: the order of a list kept
+  // sorted by inserting each node before the first one not smaller.
+  struct Open {
+    uint32_t key;  // estimate << 16 | (0xFFFF - node number)
+    Node* pNode;
   };
   struct Visit {
     uint32_t steps;
@@ -124,6 +131,11 @@ class TslPathFind {
  private:
   // 0 added, 1 rejected, 2 out of nodes.
   int TryNeighbour(Node* parent, int32_t x, int32_t y);
+  void PushOpen(Node* node);
+  Node* PopOpen();
+  // The scene's tile attribute, remembering the block of the last hit: a
+  // search stays mostly in one block, and blocks do not change during one.
+  const uint8_t* Attr(int32_t x, int32_t y);
   bool LineTile(int32_t x, int32_t y, bool isStart);
 
   TslScene* m_pScene;
@@ -138,7 +150,10 @@ class TslPathFind {
   int32_t m_iNodeCount;
   Node* m_pNodes;
   Node* m_pFree;
-  Node* m_pOpen;
+  Open* m_pOpen;  // NODE_COUNT entries, with the node pool
+  int m_iOpenCount;
+  const uint8_t* m_pCacheGrid;  // walk grid of the last block hit, this search only
+  int32_t m_iCacheX, m_iCacheY;  // its first tile
   Node* m_pStart;
   int m_iNodesUsed;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "base/core/ev_base.h"
@@ -41,6 +42,9 @@ TslObjCategory* TslObjCatalog::FindCategory(int32_t idx) {
 }
 
 TslObjCategory* TslObjCatalog::AddCategoryTo(TslObjCategory* parent, const char* name) {
+  // Ids count up from the last one handed out, which a file may have put at
+  // the top of the range: then there is no next one.
+  if (m_maxcid == INT32_MAX) return nullptr;
   TslObjCategory* cat = new TslObjCategory();
   cat->m_idx = ++m_maxcid;
   cat->m_name = name ? name : "";
@@ -51,6 +55,7 @@ TslObjCategory* TslObjCatalog::AddCategoryTo(TslObjCategory* parent, const char*
 }
 
 TslObjEntry* TslObjCatalog::AddEntryTo(TslObjCategory* cat, const char* name, const char* file) {
+  if (m_maxoid == INT32_MAX) return nullptr;
   TslObjEntry* entry = new TslObjEntry();
   entry->m_idx = ++m_maxoid;
   entry->m_name = name ? name : "";
@@ -62,12 +67,18 @@ TslObjEntry* TslObjCatalog::AddEntryTo(TslObjCategory* cat, const char* name, co
 
 TslObjCategory* TslObjCatalog::AddCategory(int32_t parentIdx, const char* name) {
   TslObjCategory* parent = FindCategory(parentIdx);
-  return AddCategoryTo(parent ? parent : this, name);
+  TslObjCategory* cat = AddCategoryTo(parent ? parent : this, name);
+  if (!cat)
+    if (ev_base::EvLog* log = tsl::Log()) log->Error("TslObjCatalog::AddCategory: no category id is left\n");
+  return cat;
 }
 
 TslObjEntry* TslObjCatalog::AddEntry(int32_t categoryIdx, const char* name, const char* file) {
   TslObjCategory* cat = FindCategory(categoryIdx);
-  return AddEntryTo(cat ? cat : this, name, file);
+  TslObjEntry* entry = AddEntryTo(cat ? cat : this, name, file);
+  if (!entry)
+    if (ev_base::EvLog* log = tsl::Log()) log->Error("TslObjCatalog::AddEntry: no model id is left\n");
+  return entry;
 }
 
 TslObjEntry* TslObjCatalog::FindEntry(int32_t idx) const {
@@ -170,7 +181,7 @@ bool TslObjCatalog::SerializeCategory(ev_base::EvArchive& ar, TslObjCategory* ca
     ev_base::EvArchive::SerializeStdString(ar, name);
     if (ar.Error()) return false;
     TslObjCategory* child = AddCategoryTo(cat, name.c_str());
-    if (!SerializeCategory(ar, child, v, depth + 1)) return false;
+    if (!child || !SerializeCategory(ar, child, v, depth + 1)) return false;
   }
   for (int i = 0; i < entryCount; ++i) {
     std::string name, file;
@@ -178,7 +189,7 @@ bool TslObjCatalog::SerializeCategory(ev_base::EvArchive& ar, TslObjCategory* ca
     ev_base::EvArchive::SerializeStdString(ar, file);
     if (ar.Error()) return false;
     TslObjEntry* entry = AddEntryTo(cat, name.c_str(), file.c_str());
-    if (!SerializeEntry(ar, entry, v)) return false;
+    if (!entry || !SerializeEntry(ar, entry, v)) return false;
   }
   return ar.Error() == 0;
 }
@@ -256,17 +267,25 @@ bool TslObjCatalog::SaveXml(const char* fileName) {
   return ok;
 }
 
-bool TslObjCatalog::ReadXmlCategory(EvXmlNode* node, TslObjCategory* cat, int depth) {
-  if (depth > MAX_DEPTH) return false;
+bool TslObjCatalog::ReadXmlCategory(EvXmlNode* node, TslObjCategory* cat, int depth, const char** why) {
+  if (depth > MAX_DEPTH) {
+    *why = "categories nested too deep";
+    return false;
+  }
   cat->m_idx = node->GetAttributeInt("idx");
   cat->m_desc = node->GetAttribute("desc");
   for (EvXmlNode* c = node->GetFirstChild(); c; c = c->GetNextSibling()) {
     if (!c->IsElement()) continue;
     if (std::string(c->GetName()) == "category") {
       TslObjCategory* child = AddCategoryTo(cat, c->GetAttribute("name"));
-      if (!ReadXmlCategory(c, child, depth + 1)) return false;
+      if (!child) *why = "no category id is left";
+      if (!child || !ReadXmlCategory(c, child, depth + 1, why)) return false;
     } else if (std::string(c->GetName()) == "object") {
       TslObjEntry* entry = AddEntryTo(cat, c->GetAttribute("name"), c->GetAttribute("file"));
+      if (!entry) {
+        *why = "no model id is left";
+        return false;
+      }
       entry->m_idx = c->GetAttributeInt("idx");
       entry->m_desc = c->GetAttribute("desc");
     }
@@ -292,8 +311,9 @@ bool TslObjCatalog::LoadXml(const char* fileName) {
     if (log) log->Error("TslObjCatalog::LoadXml: [%s] is no scene object list\n", fileName);
     return false;
   }
-  if (!ReadXmlCategory(first, this, 0)) {
-    if (log) log->Error("TslObjCatalog::LoadXml: categories nested too deep in [%s]\n", fileName);
+  const char* why = "";
+  if (!ReadXmlCategory(first, this, 0, &why)) {
+    if (log) log->Error("TslObjCatalog::LoadXml: %s in [%s]\n", why, fileName);
     Clear();
     return false;
   }

@@ -16,7 +16,29 @@
 namespace tsl_rle {
 
 namespace {
-bool Same(const uint8_t* a, const uint8_t* b, int size) { return std::memcmp(a, b, size) == 0; }
+// Units are compared as whole words where they have a word's size: the
+// encoder compares every unit with its neighbours, and a library call per
+// byte is most of its time.
+bool Same(const uint8_t* a, const uint8_t* b, int size) {
+  switch (size) {
+    case 1:
+      return *a == *b;
+    case 2: {
+      uint16_t x, y;
+      std::memcpy(&x, a, 2);
+      std::memcpy(&y, b, 2);
+      return x == y;
+    }
+    case 8: {
+      uint64_t x, y;
+      std::memcpy(&x, a, 8);
+      std::memcpy(&y, b, 8);
+      return x == y;
+    }
+    default:
+      return std::memcmp(a, b, size) == 0;
+  }
+}
 bool ThreeEqual(const uint8_t* u, int i, int size) {
   return Same(u + i * size, u + (i + 1) * size, size) && Same(u + i * size, u + (i + 2) * size, size);
 }

@@ -148,6 +148,10 @@ TslPathFind::TslPathFind()
       m_pNodes(nullptr),
       m_pFree(nullptr),
       m_pOpen(nullptr),
+      m_iOpenCount(0),
+      m_pCacheGrid(nullptr),
+      m_iCacheX(0),
+      m_iCacheY(0),
       m_pStart(nullptr),
       m_iNodesUsed(0) {}
 
@@ -163,15 +167,51 @@ TslPathFind::~TslPathFind() {
 
 bool TslPathFind::AllocNodes() {
   if (!m_pNodes) m_pNodes = new Node[NODE_COUNT]();
+  if (!m_pOpen) m_pOpen = new Open[NODE_COUNT]();
   m_iNodeCount = NODE_COUNT;
   return true;
 }
 
 void TslPathFind::FreeNodes() {
   delete[] m_pNodes;
+  delete[] m_pOpen;
   m_pNodes = nullptr;
+  m_pOpen = nullptr;
   m_iNodeCount = 0;
-  m_pFree = m_pOpen = m_pStart = nullptr;
+  m_iOpenCount = 0;
+  m_pFree = m_pStart = nullptr;
+}
+
+void TslPathFind::PushOpen(Node* node) {
+  // Nodes are numbered by their place in the pool, which is the order they
+  // were taken in: a larger number is a newer node.
+  const uint32_t number = static_cast<uint32_t>(node - m_pNodes);
+  const Open entry = {(uint32_t(node->estimate) << 16) | (0xFFFFu - number), node};
+  int i = m_iOpenCount++;
+  while (i > 0) {
+    const int up = (i - 1) / 2;
+    if (m_pOpen[up].key <= entry.key) break;
+    m_pOpen[i] = m_pOpen[up];
+    i = up;
+  }
+  m_pOpen[i] = entry;
+}
+
+TslPathFind::Node* TslPathFind::PopOpen() {
+  if (m_iOpenCount == 0) return nullptr;
+  Node* top = m_pOpen[0].pNode;
+  const Open last = m_pOpen[--m_iOpenCount];
+  int i = 0;
+  for (;;) {
+    int child = 2 * i + 1;
+    if (child >= m_iOpenCount) break;
+    if (child + 1 < m_iOpenCount && m_pOpen[child + 1].key < m_pOpen[child].key) ++child;
+    if (last.key <= m_pOpen[child].key) break;
+    m_pOpen[i] = m_pOpen[child];
+    i = child;
+  }
+  m_pOpen[i] = last;
+  return top;
 }
 
 void TslPathFind::SetScene(TslScene* scene) {
@@ -288,13 +328,32 @@ bool TslPathFind::LineClear(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   }
 }
 
-int TslPathFind::TryNeighbour(Node* parent, int32_t x, int32_t y) {
+inline const uint8_t* TslPathFind::Attr(int32_t x, int32_t y) {
+  const uint32_t lx = uint32_t(x) - uint32_t(m_iCacheX), ly = uint32_t(y) - uint32_t(m_iCacheY);
+  if (m_pCacheGrid && lx < uint32_t(tsl::BLOCK_TILES) && ly < uint32_t(tsl::BLOCK_TILES))
+    return m_pCacheGrid + ly * tsl::BLOCK_TILES + lx;
   const uint8_t* attr = m_pScene->FindTileAttr(x, y);
+  if (attr) {
+    // A hit lies in a block of the grid: its tile within the block follows
+    // from the grid-relative coordinate.
+    const int32_t bx = int32_t((int64_t(x) + int64_t(m_pScene->GetOriginX()) * tsl::BLOCK_TILES) % tsl::BLOCK_TILES);
+    const int32_t by = int32_t((int64_t(y) + int64_t(m_pScene->GetOriginY()) * tsl::BLOCK_TILES) % tsl::BLOCK_TILES);
+    m_iCacheX = x - bx;
+    m_iCacheY = y - by;
+    m_pCacheGrid = attr - (by * tsl::BLOCK_TILES + bx);
+  }
+  return attr;
+}
+
+int TslPathFind::TryNeighbour(Node* parent, int32_t x, int32_t y) {
+  const uint8_t* attr = Attr(x, y);
   if (!attr || (*attr & m_byBlockMask) ||
       (!m_bAllowDynamic && (*attr & tsl::ATTR_DYNAMIC_BLOCK)))
     return 1;
-  for (Node* p = parent; p; p = p->pParent)
-    if (p->x == x && p->y == y) return 1;
+  // A tile on the parent's own chain: every node of it but the start wrote
+  // its steps, fewer than s, into the visited table below, which turns the
+  // tile away as well; only the start needs its own test.
+  if (x == m_iStartX && y == m_iStartY) return 1;
   const uint16_t s = static_cast<uint16_t>(parent->steps + 1);
   if (int32_t(s) >= m_iStepLimit) return 1;
   const int64_t wx = int64_t(x) - m_iStartX + WINDOW / 2, wy = int64_t(y) - m_iStartY + WINDOW / 2;
@@ -318,10 +377,7 @@ int TslPathFind::TryNeighbour(Node* parent, int32_t x, int32_t y) {
   int64_t est = ex * ex + ey * ey;
   if (est > 0x7FFFFFFF) est = 0x7FFFFFFF;
   n->estimate = static_cast<uint16_t>(est & 0xFFFF);
-  Node** link = &m_pOpen;
-  while (*link && (*link)->estimate < n->estimate) link = &(*link)->pNextOpen;
-  n->pNextOpen = *link;
-  *link = n;
+  PushOpen(n);
   return 0;
 }
 
@@ -351,6 +407,7 @@ TslPathPtr TslPathFind::FindPath(int32_t startX, int32_t startY, int32_t targetX
     m_dwGeneration = 1;
   }
   m_bFailed = m_bFound = 0;
+  m_pCacheGrid = nullptr;
   for (int i = 0; i < m_iNodeCount; ++i) m_pNodes[i].pParent = i + 1 < m_iNodeCount ? &m_pNodes[i + 1] : nullptr;
   m_pStart = &m_pNodes[0];
   m_pFree = m_pStart->pParent;
@@ -359,24 +416,23 @@ TslPathPtr TslPathFind::FindPath(int32_t startX, int32_t startY, int32_t targetX
   m_pStart->y = startY;
   m_pStart->steps = 0;
   m_pStart->pParent = nullptr;
-  m_pStart->pNextOpen = nullptr;
   {
     const int64_t ex = int64_t(targetX) - startX, ey = int64_t(targetY) - startY;
     int64_t est = ex * ex + ey * ey;
     if (est > 0x7FFFFFFF) est = 0x7FFFFFFF;
     m_pStart->estimate = static_cast<uint16_t>(est & 0xFFFF);
   }
-  m_pOpen = m_pStart;
+  m_iOpenCount = 0;
+  PushOpen(m_pStart);
   Node* current = nullptr;
   static const int dx8[8] = {0, 0, -1, 1, -1, 1, -1, 1};
   static const int dy8[8] = {-1, 1, 0, 0, -1, 1, 1, -1};
   for (;;) {
-    if (!m_pOpen) {
+    current = PopOpen();
+    if (!current) {
       m_bFailed = 1;
       break;
     }
-    current = m_pOpen;
-    m_pOpen = current->pNextOpen;
     const int32_t x = current->x, y = current->y;
     if (acceptAdjacent) {
       const int64_t ax = std::llabs(int64_t(x) - targetX), ay = std::llabs(int64_t(y) - targetY);

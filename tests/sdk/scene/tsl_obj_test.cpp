@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "base/data/ev_archive.h"
@@ -228,6 +229,46 @@ TEST_F(ObjectTest, CatalogueXmlFormWritesChildCategoriesFirstAndReadsBack) {
     EXPECT_FALSE(empty.LoadXml("bad.xml")) << c.name;
     EXPECT_TRUE(empty.GetEntries().empty()) << c.name;
   }
+}
+
+TEST_F(ObjectTest, ACatalogueAtTheLastIdRefusesToAddWithALine) {
+  // A packed catalogue with one category and one entry whose last ids are
+  // the largest 32-bit values, as a file may carry them.
+  TslObjCatalog source;
+  source.AddCategory(0, "props");
+  source.AddEntry(1, "lamp", "model/lamp.koa");
+  source.m_maxcid = INT32_MAX;
+  source.m_maxoid = INT32_MAX;
+  ev_base::EvMemoryArchive out;
+  out.BeginWrite(64);
+  ASSERT_TRUE(source.Serialize(out));
+  TslObjCatalog cat;
+  ev_base::EvMemoryArchive in(out.GetBuffer(), out.GetSize());
+  TslCheckedArchive checked(&in);
+  ASSERT_TRUE(cat.Serialize(checked));
+  ASSERT_EQ(cat.m_maxcid, INT32_MAX);
+  m_lines.clear();
+  EXPECT_EQ(cat.AddCategory(0, "more"), nullptr);
+  EXPECT_EQ(cat.AddEntry(1, "more", "model/more.koa"), nullptr);
+  EXPECT_EQ(m_lines, (std::vector<std::string>{"TslObjCatalog::AddCategory: no category id is left\n",
+                                               "TslObjCatalog::AddEntry: no model id is left\n"}));
+  // Nothing was added; one below the top still gives the top.
+  EXPECT_EQ(cat.GetCategories().size(), 1u);
+  EXPECT_EQ(cat.GetEntries().size(), 1u);
+  cat.m_maxcid = INT32_MAX - 1;
+  TslObjCategory* last = cat.AddCategory(0, "last");
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->m_idx, INT32_MAX);
+  // An empty catalogue left at the top cannot take an XML list in.
+  TslObjCatalog empty;
+  empty.m_maxoid = INT32_MAX;
+  evtest::WriteFileBytes("one.xml",
+                         "<scene_objects><category name=\"root\"><object idx=\"4\" name=\"a\" file=\"f\"/>"
+                         "</category></scene_objects>");
+  m_lines.clear();
+  EXPECT_FALSE(empty.LoadXml("one.xml"));
+  EXPECT_TRUE(empty.GetEntries().empty());
+  EXPECT_EQ(m_lines, (std::vector<std::string>{"TslObjCatalog::LoadXml: no model id is left in [one.xml]\n"}));
 }
 
 // ---- terrain textures ------------------------------------------------------------------

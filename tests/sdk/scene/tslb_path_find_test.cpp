@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "scene/tslb_path_find.h"
 #include "scene_test_support.h"
@@ -201,6 +204,166 @@ TEST_F(PathTest, PointsInOneDirectionMergeAndComeBackToThePool) {
   }
   EXPECT_EQ(TslPathPointsFree() - freeBefore >= 0 || freeBefore == 0, true);
   EXPECT_EQ(TslPathPointsAllocated() % 1000, 0);
+}
+
+// The search written as plainly as it is described: an open list kept sorted
+// by estimate with the newest first among equals, each try walking the
+// parent chain. The finder must expand the same nodes in the same order.
+struct ReferenceSearch {
+  struct Node {
+    int steps;
+    int estimate;
+    int x, y;
+    int parent;
+  };
+  struct Result {
+    bool found = false;
+    int nodesUsed = 0;
+    std::vector<std::pair<int, int>> tiles;  // start first
+  };
+
+  static int Estimate(int x, int y, int tx, int ty) {
+    const int64_t ex = int64_t(tx) - x, ey = int64_t(ty) - y;
+    int64_t e = ex * ex + ey * ey;
+    if (e > 0x7FFFFFFF) e = 0x7FFFFFFF;
+    return int(e & 0xFFFF);
+  }
+
+  static Result Run(TslScene* scene, bool eightWay, int sx, int sy, int tx, int ty, int maxSteps, bool adjacent,
+                    bool allowDynamic, uint8_t mask) {
+    const int limit = std::min(maxSteps, 60);
+    std::vector<Node> nodes;
+    std::vector<int> open;  // indices, sorted
+    std::vector<int> visited(160 * 160, -1);
+    nodes.push_back({0, Estimate(sx, sy, tx, ty), sx, sy, -1});
+    open.push_back(0);
+    Result r;
+    int current = -1;
+    static const int dx[8] = {0, 0, -1, 1, -1, 1, -1, 1};
+    static const int dy[8] = {-1, 1, 0, 0, -1, 1, 1, -1};
+    for (;;) {
+      if (open.empty()) break;
+      current = open.front();
+      open.erase(open.begin());
+      const Node cur = nodes[current];
+      if (adjacent) {
+        const int ax = std::abs(cur.x - tx), ay = std::abs(cur.y - ty);
+        if (eightWay ? (ax <= 1 && ay <= 1) : ((ax == 0 && ay == 1) || (ay == 0 && ax == 1))) {
+          r.found = true;
+          break;
+        }
+      }
+      if (cur.x == tx && cur.y == ty) {
+        r.found = true;
+        break;
+      }
+      bool out = false;
+      for (int i = 0; i < (eightWay ? 8 : 4) && !out; ++i) {
+        const int x = cur.x + dx[i], y = cur.y + dy[i];
+        const uint8_t* attr = scene->FindTileAttr(x, y);
+        if (!attr || (*attr & mask) || (!allowDynamic && (*attr & 0x80))) continue;
+        bool onChain = false;
+        for (int p = current; p >= 0; p = nodes[p].parent)
+          if (nodes[p].x == x && nodes[p].y == y) onChain = true;
+        if (onChain) continue;
+        const int s = cur.steps + 1;
+        if (s >= limit) continue;
+        const int wx = x - sx + 80, wy = y - sy + 80;
+        if (wx < 0 || wy < 0 || wx >= 160 || wy >= 160) continue;
+        int& v = visited[wy * 160 + wx];
+        if (v >= 0 && s >= v) continue;
+        v = s;
+        if (nodes.size() == 600) {
+          out = true;
+          break;
+        }
+        nodes.push_back({s, Estimate(x, y, tx, ty), x, y, current});
+        const int added = int(nodes.size()) - 1;
+        auto at = open.begin();
+        while (at != open.end() && nodes[*at].estimate < nodes[added].estimate) ++at;
+        open.insert(at, added);
+      }
+      if (out) break;
+    }
+    r.nodesUsed = int(nodes.size());
+    if (r.found)
+      for (int p = current; p >= 0; p = nodes[p].parent) r.tiles.insert(r.tiles.begin(), {nodes[p].x, nodes[p].y});
+    return r;
+  }
+};
+
+// Wall pieces and a few dynamic blocks over the tiles [x0, x0 + side) x
+// [y0, y0 + side) of a scene, then searches between tiles up to 45 apart
+// compared with the reference: same outcome, nodes and corners.
+struct Counts {
+  int searched = 0, found = 0, budgetSpent = 0;
+};
+
+Counts CompareWithReference(TslScene* scene, int x0, int y0, int side, uint32_t seed) {
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFF;
+  };
+  for (int w = 0; w < side * side / 40; ++w) {
+    const int x = x0 + int(next() % side), y = y0 + int(next() % side), len = 3 + int(next() % 14);
+    const bool across = next() & 1;
+    const uint8_t value = (next() % 8) == 0 ? 0x80 : 0x01;
+    for (int i = 0; i < len; ++i)
+      if (uint8_t* a = scene->FindTileAttr(across ? x + i : x, across ? y : y + i)) *a = value;
+  }
+  TslPathFind& finder = scene->GetPathFind();
+  Counts n;
+  for (int round = 0; round < 400; ++round) {
+    const bool eightWay = round % 5 != 4;
+    finder.SetEightWay(eightWay);
+    const int sx = x0 + int(next() % side), sy = y0 + int(next() % side);
+    const int tx = sx + int(next() % 91) - 45, ty = sy + int(next() % 91) - 45;
+    const int maxSteps = round % 7 == 0 ? 20 : 60;
+    const bool adjacent = round % 3 == 0, dynamic = round % 4 == 0;
+    const uint8_t mask = round % 2 ? 0xFF : 0x7F;
+    if (finder.LineClear(sx, sy, tx, ty)) continue;
+    ++n.searched;
+    const ReferenceSearch::Result want =
+        ReferenceSearch::Run(scene, eightWay, sx, sy, tx, ty, maxSteps, adjacent, dynamic, mask);
+    TslPathPtr got = finder.FindPath(sx, sy, tx, ty, maxSteps, adjacent, dynamic, mask);
+    EXPECT_EQ(got.IsNull(), !want.found) << "round " << round;
+    EXPECT_EQ(finder.GetLastNodesUsed(), want.nodesUsed) << "round " << round;
+    n.budgetSpent += want.nodesUsed == 600;
+    if (!want.found || got.IsNull()) continue;
+    ++n.found;
+    // The same tiles make the same corners.
+    TslPath expected;
+    for (const auto& t : want.tiles) expected.AddPoint(t.first, t.second, &finder);
+    expected.Smooth(&finder);
+    std::vector<std::pair<int, int>> a, b;
+    for (TslPathPoint* p = expected.First(); p; p = p->pNext) a.push_back({p->x, p->y});
+    for (TslPathPoint* p = got->First(); p; p = p->pNext) b.push_back({p->x, p->y});
+    EXPECT_EQ(b, a) << "round " << round;
+  }
+  finder.SetEightWay(true);
+  return n;
+}
+
+TEST_F(PathTest, SearchesExpandTheSameNodesAsThePlainSortedList) {
+  const Counts n = CompareWithReference(m_scene, 0, 0, 256, 12345);
+  // The table must have exercised both outcomes and the node budget.
+  EXPECT_GT(n.searched, 200);
+  EXPECT_GT(n.found, 50);
+  EXPECT_LT(n.found, n.searched);
+  EXPECT_GT(n.budgetSpent, 0);
+}
+
+TEST_F(PathTest, SearchesAcrossBlockBordersAndEmptyCellsMatchTheReference) {
+  // A 3 x 2 grid whose origin puts world tile 0 inside it; one cell stays
+  // empty, so routes meet borders, the missing block and negative tiles.
+  TslScene* scene = MakeScene(3, 2, 1, 1);
+  for (int col = 0; col < 3; ++col)
+    for (int row = 0; row < 2; ++row)
+      if (!(col == 2 && row == 0)) LoadEmpty(scene, col, row);
+  const Counts n = CompareWithReference(scene, -300, -200, 600, 777);
+  EXPECT_GT(n.searched, 200);
+  EXPECT_GT(n.found, 50);
+  EXPECT_LT(n.found, n.searched);
 }
 
 // ---- waypoints -------------------------------------------------------------------

@@ -1,0 +1,136 @@
+// The sample scene as the scene tool wrote it from client/scene_src/sample.txt:
+// its catalogue and blocks load through the block maps of a fresh scene and
+// hold what the description says.
+#include <cmath>
+#include <string>
+
+#include "scene/tsl_obj.h"
+#include "scene/tsl_obj_actor.h"
+#include "scene_test_support.h"
+
+using namespace scenetest;
+
+namespace {
+
+const std::string kSceneDir = std::string(EV_CLIENT_DIR) + "/packed/scene/sample/";
+
+class SampleSceneTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    m_scene = new TslSceneGraph();
+    m_scene->Init(nullptr);
+    ASSERT_TRUE(m_scene->AllocBlockMaps(2, 2, 0, 0));
+    m_scene->SetFileName((kSceneDir + "sample.scn").c_str());
+    // The texture list the scene file will carry: ids 1 to 4.
+    for (int i = 0; i < 4; ++i) m_scene->GetTerrainManager().AddTexture();
+    ASSERT_TRUE(m_scene->GetCatalog().LoadXml((kSceneDir + "scene_objects.xml").c_str()));
+    for (int row = 0; row < 2; ++row)
+      for (int col = 0; col < 2; ++col) {
+        TslBlockMap* map = m_scene->GetBlockMapRaw(col, row);
+        map->m_id = static_cast<uint8_t>(1 + col + 2 * row);
+        map->SetFileName(("sample_" + std::to_string(col) + "_" + std::to_string(row)).c_str());
+        ASSERT_TRUE(map->LoadBlockMap(true, true, true, true)) << map->m_szFileName;
+      }
+  }
+  void TearDown() override {
+    m_scene->Close();
+    delete m_scene;
+    SceneTest::TearDown();
+  }
+  TslBlockGraph* Block(int col, int row) { return static_cast<TslBlockGraph*>(m_scene->GetBlockRaw(col, row)); }
+
+  TslSceneGraph* m_scene = nullptr;
+};
+
+TEST_F(SampleSceneTest, TheCatalogueNamesTheSampleActors) {
+  const TslObjCatalog& cat = m_scene->GetCatalog();
+  ASSERT_EQ(cat.GetEntries().size(), 2u);
+  EXPECT_EQ(cat.GetEntries()[0]->m_name, "hero");
+  EXPECT_EQ(cat.GetEntries()[0]->m_file, "model\\actor\\hero.koa");
+  EXPECT_EQ(cat.GetEntries()[1]->m_file, "model\\actor\\lamp.eva");
+  EXPECT_EQ(cat.m_maxcid, 3);  // figures, props, lights
+  EXPECT_EQ(cat.m_maxoid, 2);
+}
+
+TEST_F(SampleSceneTest, TheYardWallHasAGateTheFinderWalksThrough) {
+  struct Case {
+    int x, y;
+    uint8_t attr;
+  } cases[] = {{100, 100, 1}, {160, 130, 1}, {110, 160, 1}, {130, 160, 0}, {130, 130, 0}, {80, 180, 1}};
+  for (const Case& c : cases) EXPECT_EQ(*m_scene->GetTileAttr(c.x, c.y), c.attr) << c.x << "," << c.y;
+  // From south-west of the yard to the hero's tile (2600 / 20 = 130): the
+  // straight line meets the wall, the route goes through the gate.
+  EXPECT_FALSE(m_scene->GetPathFind().LineClear(105, 175, 130, 130));
+  TslPathPtr path = m_scene->GetPathFind().FindPath(105, 175, 130, 130, 60, 0, 0, 0xFF);
+  ASSERT_FALSE(path.IsNull());
+  EXPECT_EQ(path->m_reached, 1);
+  EXPECT_EQ(path->Last()->x, 130);
+  EXPECT_EQ(path->Last()->y, 130);
+  bool throughGate = false;
+  // Where the segment that crosses the wall's row meets it (segments are
+  // straight lines, so the crossing lies on the line between the corners).
+  for (TslPathPoint* p = path->First(); p && p->pNext; p = p->pNext) {
+    const TslPathPoint* q = p->pNext;
+    if (p->y == q->y || (p->y - 160) * (q->y - 160) > 0) continue;
+    const int x = p->x + (160 - p->y) * (q->x - p->x) / (q->y - p->y);
+    throughGate = x >= 126 && x <= 134;
+  }
+  EXPECT_TRUE(throughGate);
+  // Into the walled yard from the west there is no straight way.
+  EXPECT_FALSE(m_scene->GetPathFind().LineClear(90, 130, 130, 130));
+}
+
+TEST_F(SampleSceneTest, HeightsColoursLayersAndWaterAreThoseDescribed) {
+  float h = 0;
+  // The slope of block (1, 0): bytes 12 to 60 over vertices 0 to 128; vertex
+  // 64 has 12 + 48 * 64 / 128 = 36, height 288.
+  ASSERT_TRUE(Block(1, 0)->GetSurfaceHeight(EvVector3(5120 + 64 * 40, 1000, 3000), &h, nullptr, nullptr));
+  EXPECT_NEAR(h, 288.0f, 0.01f);
+  // Flat ground elsewhere: byte 12, height 96.
+  ASSERT_TRUE(Block(0, 1)->GetSurfaceHeight(EvVector3(1000, 5120 + 1000, 3000), &h, nullptr, nullptr));
+  EXPECT_NEAR(h, 96.0f, 0.01f);
+  EXPECT_EQ(Block(0, 0)->Vertex(0, 0).colourA, 0xFF9AA07Au);
+  EXPECT_EQ(Block(1, 1)->Vertex(10, 64).colourA, 0xFF707070u);  // the road's tint
+  EXPECT_EQ(Block(0, 0)->m_layerIds[0], 1u);
+  EXPECT_EQ(Block(0, 0)->m_layerIds[1], 2u);
+  EXPECT_EQ(Block(0, 0)->Vertex(40, 90).weight[1], 180);
+  EXPECT_EQ(Block(0, 0)->Vertex(0, 0).weight[1], 0);
+  EXPECT_EQ(Block(0, 1)->Cell(5, 5).waterId, 1);
+  EXPECT_EQ(Block(0, 1)->Cell(6, 6).waterHeight, 14);
+  EXPECT_EQ(Block(0, 1)->Cell(7, 7).waterId, 0);
+  EXPECT_EQ(Block(0, 0)->ShadowPlane(0)[300 * 512 + 300], 96);
+}
+
+TEST_F(SampleSceneTest, TheHeroAndTheLampsStandWhereTheyWerePlaced) {
+  const TslObjEntry* hero = m_scene->GetCatalog().GetEntries()[0];
+  int heroes = 0;
+  for (const auto& kv : Block(0, 0)->GetObjMgr().GetObjects()) {
+    if (kv.second->GetKind() != TslObject::KIND_ACTOR) continue;
+    TslObjModel* m = static_cast<TslObjModel*>(kv.second);
+    EXPECT_EQ(m->GetModelId(), static_cast<uint32_t>(hero->m_idx));
+    EXPECT_EQ(m->GetEntry(), hero);
+    EXPECT_EQ(m->GetPosition().x, 2600.0f);
+    EXPECT_EQ(m->GetPosition().z, 96.0f);
+    // Turned 45 degrees about Z.
+    EXPECT_NEAR(m->GetMatrix().m[1], std::sin(3.14159265f / 4), 1e-5f);
+    EXPECT_EQ(kv.first >> 24, 1u);  // block number 1
+    ++heroes;
+  }
+  EXPECT_EQ(heroes, 1);
+  // The hero stands in cell (8, 8) of its block: 2600 / 320.
+  ASSERT_EQ(Block(0, 0)->Cell(8, 8).objects.size(), 1u);
+  int lamps = 0, lights = 0;
+  for (const auto& kv : Block(1, 1)->GetObjMgr().GetObjects()) {
+    lamps += kv.second->GetKind() == TslObject::KIND_ACTOR;
+    if (kv.second->GetKind() == TslObject::KIND_LIGHT) {
+      ++lights;
+      EXPECT_EQ(static_cast<TslObjLight*>(kv.second)->m_desc.range, 600.0f);
+      EXPECT_EQ(kv.second->GetPosition().x, 5120.0f + 2560.0f);
+    }
+  }
+  EXPECT_EQ(lamps, 3);
+  EXPECT_EQ(lights, 1);
+}
+
+}  // namespace
