@@ -4,15 +4,42 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
 
+# --loopback: the client talks to the loopback test server on 127.0.0.1.
+loopback=0
+if [ "${1:-}" = "--loopback" ]; then
+  loopback=1
+  shift
+fi
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target game_client client_data client_pack
+targets="game_client client_data client_pack"
+[ $loopback = 1 ] && targets="$targets loopback_server"
+cmake --build build -j "$(nproc)" --target $targets
+
+# The options travel in the marker argument, separated by ";".
+marker=tamrivel
+if [ $loopback = 1 ]; then
+  ports=$(mktemp -u /tmp/loopback_ports.XXXXXX)
+  build/bin/loopback_server --events tests/support/loopback/server_client_events.txt \
+    --data tests/support/loopback/loopback_accounts.txt --client client --ports-file "$ports" &
+  server_pid=$!
+  trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; rm -f "$ports"' EXIT
+  for _ in $(seq 100); do
+    [ -f "$ports" ] && break
+    kill -0 "$server_pid" 2>/dev/null || { echo "loopback server did not start" >&2; exit 1; }
+    sleep 0.1
+  done
+  [ -f "$ports" ] || { echo "loopback server gave no ports" >&2; exit 1; }
+  list_port=$(sed -n 's/^list=//p' "$ports")
+  marker="tamrivel;ip=127.0.0.1;port=$list_port"
+fi
 
 cd client
 if [ -z "${DISPLAY:-}" ]; then
   export EVPLAT_WINDOW=null
 fi
 status=0
-../build/bin/game_client tamrivel "$@" || status=$?
+../build/bin/game_client "$marker" "$@" || status=$?
 
 latest=$(ls -t log/*.log 2>/dev/null | head -n 1 || true)
 if [ -n "$latest" ]; then

@@ -2,6 +2,8 @@
 // calling a virtual function on the same 100 objects directly.
 #include <benchmark/benchmark.h>
 
+#include "ev_bench_ratio.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -12,13 +14,9 @@
 using ev_base::EvEventBroadcast;
 using ev_base::EvObject;
 
-namespace {
-
-constexpr int kSubscribers = 100;
-
-EvEvent evBenchTick("BenchTick", "i", ED_LOCAL);
-
 // The direct form: what a listener interface with a virtual function costs.
+// It has external linkage and its bodies are opaque, so the compiler can
+// neither prove the only override nor inline it: the loop really calls.
 class DirectListener {
  public:
   virtual ~DirectListener() {}
@@ -29,12 +27,18 @@ class BenchListener : public EvObject, public DirectListener {
   EV_OBJECT_DECLARE(BenchListener)
 
  public:
-  void OnTick(int32_t elapsed) override { m_total += elapsed; }
+  __attribute__((noipa)) void OnTick(int32_t elapsed) override { m_total += elapsed; }
   // The event handler does the same work without the virtual step.
-  void OnTickEvent(int32_t elapsed) { m_total += elapsed; }
+  __attribute__((noipa)) void OnTickEvent(int32_t elapsed) { m_total += elapsed; }
   int64_t m_total = 0;
 };
 EV_OBJECT_IMPLEMENT(BenchListener, ev_base::EvObject, 0, nullptr)
+
+namespace {
+
+constexpr int kSubscribers = 100;
+
+EvEvent evBenchTick("BenchTick", "i", ED_LOCAL);
 
 struct Listeners {
   Listeners() {
@@ -61,6 +65,7 @@ void BM_Broadcast100(benchmark::State& state) {
   Listeners& l = Shared();
   int32_t elapsed = 1;
   for (auto _ : state) {
+    benchmark::DoNotOptimize(elapsed);
     EvEventBroadcast::GetGlobal()->BroadcastEvent1(&evBenchTick, EvArg('i', elapsed));
     benchmark::ClobberMemory();
   }
@@ -75,6 +80,7 @@ void BM_DirectVirtual100(benchmark::State& state) {
   for (auto _ : state) {
     DirectListener* const* targets = l.direct.data();
     benchmark::DoNotOptimize(targets);
+    benchmark::DoNotOptimize(elapsed);
     for (int i = 0; i < kSubscribers; ++i) targets[i]->OnTick(elapsed);
     benchmark::ClobberMemory();
   }
@@ -85,4 +91,7 @@ BENCHMARK(BM_DirectVirtual100);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return ev_bench::RunWithRatios(
+      argc, argv, {{"broadcast to 100 vs 100 virtual calls", "BM_Broadcast100", "BM_DirectVirtual100", 0}});
+}

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/data/ev_expression.h"
+#include "ev_bench_ratio.h"
 
 using ev_base::EvExprManager;
 using ev_base::ev_expr::EvExprInst;
@@ -53,10 +54,12 @@ class MaxCall : public EvExprManager::ExprCall {
 };
 
 // The same formula by hand; the level goes through a call the compiler
-// cannot see into, as the game's look-up would.
-__attribute__((noinline)) int GetLev(const Hero* h) { return h->level; }
+// cannot see into, as the game's look-up would. noipa keeps the compiler
+// from making a cheaper specialised clone of either function or from
+// assuming what GetLev reads and writes, so every call is made in full.
+__attribute__((noipa)) int GetLev(const Hero* h) { return h->level; }
 
-__attribute__((noinline)) bool Formula(const Hero* h) {
+__attribute__((noipa)) bool Formula(const Hero* h) {
   int a = GetLev(h) * 3 + 10;
   int m = a > 25 ? a : 25;
   return m * 2 + GetLev(h) / 4 - (GetLev(h) % 3) * 5 + 7 > 40;
@@ -83,10 +86,12 @@ void BM_ExprEvaluate(benchmark::State& state) {
       return;
     }
   }
+  Hero* h = &hero;
   for (auto _ : state) {
-    hero.level = (hero.level + 1) & 63;
-    const EvExprValue* v = inst->Evaluate(reinterpret_cast<uintptr_t>(&hero));
-    benchmark::DoNotOptimize(v);
+    benchmark::DoNotOptimize(h);
+    h->level = (h->level + 1) & 63;
+    const EvExprValue* v = inst->Evaluate(reinterpret_cast<uintptr_t>(h));
+    benchmark::DoNotOptimize(v->m_b);
   }
   manager.FreeExpr(inst);
 }
@@ -95,10 +100,11 @@ BENCHMARK(BM_ExprEvaluate);
 // The limit.
 void BM_CppFormula(benchmark::State& state) {
   Hero hero{1};
+  Hero* h = &hero;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(&hero);
-    hero.level = (hero.level + 1) & 63;
-    bool r = Formula(&hero);
+    benchmark::DoNotOptimize(h);
+    h->level = (h->level + 1) & 63;
+    bool r = Formula(h);
     benchmark::DoNotOptimize(r);
   }
 }
@@ -106,4 +112,7 @@ BENCHMARK(BM_CppFormula);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return ev_bench::RunWithRatios(argc, argv,
+                                 {{"compiled formula vs the same C++", "BM_ExprEvaluate", "BM_CppFormula", 5}});
+}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/data/ev_ini.h"
+#include "ev_bench_ratio.h"
 
 namespace {
 
@@ -104,4 +105,7 @@ BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return ev_bench::RunWithRatios(
+      argc, argv, {{"ini load vs reading the bytes", "BM_EvIniLoadFile", "BM_ReadFileBytes", 0}});
+}

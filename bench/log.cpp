@@ -12,6 +12,7 @@
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
+#include "ev_bench_ratio.h"
 
 namespace {
 
@@ -91,15 +92,15 @@ BENCHMARK(BM_EvLogFiltered);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  int rc = ev_bench::RunWithRatios(
+      argc, argv,
+      {{"log line vs snprintf+fwrite+fflush", "BM_EvLogFileOutput", "BM_PlainSnprintfFwriteFlush", 0},
+       {"log line vs snprintf+fwrite", "BM_EvLogFileOutput", "BM_PlainSnprintfFwrite", 0}});
   // The log files are scratch.
   std::string dir = BenchDir();
   if (dir != "/tmp") {
     for (const char* name : {"/ev.log", "/plain.log", "/flushed.log"}) unlink((dir + name).c_str());
     rmdir(dir.c_str());
   }
-  return 0;
+  return rc;
 }

@@ -9,6 +9,7 @@
 #include "base/math/ev_math.h"
 #include "base/math/evm_frustum.h"
 #include "base/math/evm_matrix.h"
+#include "ev_bench_ratio.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ void BM_Matrix4Multiply(benchmark::State& state) {
   EvMatrix4 a = Sample(0.3f), b = Sample(1.7f), out;
   for (auto _ : state) {
     benchmark::DoNotOptimize(a);
+    benchmark::DoNotOptimize(b);
     a.Multiply(out, b);
     benchmark::DoNotOptimize(out);
   }
@@ -33,6 +35,7 @@ void BM_Matrix4MultiplyEigen(benchmark::State& state) {
   Eigen::Matrix<float, 4, 4, Eigen::RowMajor> a(sa.m), b(sb.m), out;
   for (auto _ : state) {
     benchmark::DoNotOptimize(a);
+    benchmark::DoNotOptimize(b);
     out.noalias() = a * b;
     benchmark::DoNotOptimize(out);
   }
@@ -64,9 +67,10 @@ EvFrustum ViewFrustum() {
 
 void BM_FrustumCull10000Boxes(benchmark::State& state) {
   const Boxes boxes;
-  const EvFrustum f = ViewFrustum();
+  EvFrustum f = ViewFrustum();
   int visible = 0;
   for (auto _ : state) {
+    benchmark::DoNotOptimize(f);
     visible = 0;
     for (size_t i = 0; i < boxes.min.size(); ++i) visible += f.TestBox(boxes.min[i], boxes.max[i]);
     benchmark::DoNotOptimize(visible);
@@ -87,6 +91,7 @@ void BM_FrustumCull10000BoxesEigen(benchmark::State& state) {
   for (int k = 0; k < 6; ++k) planes[k] << f.planes[k].a, f.planes[k].b, f.planes[k].c, f.planes[k].d;
   int visible = 0;
   for (auto _ : state) {
+    benchmark::DoNotOptimize(planes);
     visible = 0;
     for (size_t i = 0; i < mins.size(); ++i) {
       // The same test: a box is out when all eight corners lie beyond one plane.
@@ -111,4 +116,10 @@ BENCHMARK(BM_FrustumCull10000BoxesEigen);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return ev_bench::RunWithRatios(
+      argc, argv,
+      {{"4x4 multiply vs Eigen", "BM_Matrix4Multiply", "BM_Matrix4MultiplyEigen", 1.0},
+       {"frustum cull 10,000 boxes vs Eigen", "BM_FrustumCull10000Boxes", "BM_FrustumCull10000BoxesEigen",
+        0}});
+}

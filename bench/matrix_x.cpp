@@ -6,6 +6,7 @@
 
 #include "base/math/ev_math.h"
 #include "base/math/evm_matrix.h"
+#include "ev_bench_ratio.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ void BM_LuSolve(benchmark::State& state) {
   for (int i = 0; i < n; ++i) b[i] = 1.0f + i;
   std::vector<int> index(n);
   for (auto _ : state) {
+    benchmark::DoNotOptimize(source.ToFloatPtr());
+    benchmark::DoNotOptimize(b.ToFloatPtr());
     work = source;
     work.LU_Factor(index.data());
     work.LU_Solve(x, b, index.data());
@@ -51,6 +54,8 @@ void BM_LuSolveEigen(benchmark::State& state) {
   for (int i = 0; i < n; ++i) b(i) = 1.0f + i;
   Eigen::PartialPivLU<Eigen::MatrixXf> lu(n);
   for (auto _ : state) {
+    benchmark::DoNotOptimize(a.data());
+    benchmark::DoNotOptimize(b.data());
     lu.compute(a);
     x = lu.solve(b);
     benchmark::DoNotOptimize(x.data());
@@ -64,6 +69,7 @@ void BM_SymmetricEigen(benchmark::State& state) {
   ToMatrixX(SpdMatrix(n), source);
   EvVectorX values(n);
   for (auto _ : state) {
+    benchmark::DoNotOptimize(source.ToFloatPtr());
     work = source;
     work.Eigen_SolveSymmetric(values);
     benchmark::DoNotOptimize(values.ToFloatPtr());
@@ -76,6 +82,7 @@ void BM_SymmetricEigenEigen(benchmark::State& state) {
   const Eigen::MatrixXf a = SpdMatrix(n);
   Eigen::SelfAdjointEigenSolver<Eigen::MatrixXf> es(n);
   for (auto _ : state) {
+    benchmark::DoNotOptimize(a.data());
     es.compute(a);
     benchmark::DoNotOptimize(es.eigenvalues().data());
   }
@@ -84,4 +91,11 @@ BENCHMARK(BM_SymmetricEigenEigen)->Arg(16)->Arg(64);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return ev_bench::RunWithRatios(
+      argc, argv,
+      {{"LU solve 64x64 vs Eigen", "BM_LuSolve/64", "BM_LuSolveEigen/64", 1.5},
+       {"LU solve 16x16 vs Eigen", "BM_LuSolve/16", "BM_LuSolveEigen/16", 0},
+       {"symmetric eigen 64x64 vs Eigen", "BM_SymmetricEigen/64", "BM_SymmetricEigenEigen/64", 0},
+       {"symmetric eigen 16x16 vs Eigen", "BM_SymmetricEigen/16", "BM_SymmetricEigenEigen/16", 0}});
+}

@@ -12,6 +12,7 @@
 
 #include "base/core/ev_mem_packet.h"
 #include "net/ev_net_packet.h"
+#include "ev_bench_ratio.h"
 
 using ev_base::EvMemPacket;
 
@@ -155,4 +156,9 @@ BENCHMARK(BM_LzoLimit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return ev_bench::RunWithRatios(
+      argc, argv,
+      {{"frame and unframe vs LZO alone", "BM_FrameAndUnframe", "BM_LzoLimit", 0},
+       {"scrambled frames vs LZO alone", "BM_FrameAndUnframeScrambled", "BM_LzoLimit", 0}});
+}

@@ -1,13 +1,17 @@
 // Reading every entry of a pack of 2,000 files (stored, LZO and zlib mixed)
-// against decompressing the same stored bytes already in memory (the limit),
-// and looking up paths in a pack of 100,000 entries. The ratios are printed
-// at the end of the run.
+// against decompressing the same stored bytes already in memory (the limit);
+// opening packs of 100,000 and 1,000,000 entries against a plain walk of the
+// same file table (aim: 0.5 s for a million), and looking paths up through
+// the manager in the million-entry pack against normalising and hashing the
+// same paths (aim: 0.3 us a look-up). The ratios, medians of the
+// repetitions, are printed at the end of the run.
 #include <benchmark/benchmark.h>
 #include <lzo/lzo1x.h>
 #include <stdlib.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -25,8 +29,9 @@
 namespace {
 
 constexpr int kReadFiles = 2000;
-constexpr int kLookupEntries = 100000;
+constexpr int kLookupEntries = 1000000;
 constexpr int kLookups = 100000;
+constexpr int kRepetitions = 5;
 
 std::string& WorkDir() {
   static std::string dir = [] {
@@ -52,6 +57,14 @@ std::string FileContent(int index, size_t size) {
   }
   s.resize(size);
   return s;
+}
+
+// The stored name of large-pack entry i.
+std::string LargeName(int i) {
+  char path[96];
+  snprintf(path, sizeof path, "data\\model\\npc_%06d\\part_%d_%s.dds", i / 8, i % 8,
+           i % 3 ? "diffuse" : "normal");
+  return path;
 }
 
 struct ReadFixture {
@@ -126,7 +139,7 @@ void BM_PackReadAll(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * WantedBytes(state, f));
 }
-BENCHMARK(BM_PackReadAll)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackReadAll)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond);
 
 // The same entries into a caller's buffer.
 void BM_PackReadEntryData(benchmark::State& state) {
@@ -169,46 +182,139 @@ void BM_LimitInMemory(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * WantedBytes(state, f));
 }
-BENCHMARK(BM_LimitInMemory)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LimitInMemory)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond);
+
+// ---- Large packs: opening and looking up ------------------------------------
+
+// A pack of n empty entries, written byte by byte in the stored form, so the
+// fixture costs the same whatever the library's speed.
+const std::string& LargePack(int n) {
+  static std::map<int, std::string> made;
+  std::string& name = made[n];
+  if (!name.empty()) return name;
+  name = WorkDir() + "/large_" + std::to_string(n) + ".evp";
+  std::vector<std::string> names;
+  names.reserve(size_t(n));
+  for (int i = 0; i < n; ++i) names.push_back(LargeName(i));
+  std::sort(names.begin(), names.end());
+  auto u32 = [](std::string& out, uint32_t v) {
+    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    out.append(b, 4);
+  };
+  std::string table;
+  u32(table, 0);  // label
+  u32(table, 0);  // remark
+  u32(table, 0);  // time from
+  u32(table, 0);  // time to
+  for (const std::string& entry : names) {
+    u32(table, uint32_t(entry.size()));
+    table += entry;
+    table.push_back(0);  // not deleted
+    u32(table, 71);      // offset
+    u32(table, 0);       // size in pack
+    u32(table, 0);       // origin size
+    u32(table, 1);       // stored
+    u32(table, 0);       // version
+    u32(table, 0);       // write time
+    table.append(16, '\0');
+  }
+  std::string file(CPackErrStd::kStateTexts[0], CPackErrStd::kStateTextSize);
+  file.resize(CPackErrStd::kStateTextSize, '\0');
+  u32(file, 11);
+  file += CNormalPack::kTag;
+  u32(file, 1000);
+  u32(file, 71);
+  u32(file, uint32_t(table.size()));
+  u32(file, uint32_t(names.size()));
+  u32(file, 0);
+  file += table;
+  FILE* f = fopen(name.c_str(), "wb");
+  if (!f || fwrite(file.data(), 1, file.size(), f) != file.size()) fprintf(stderr, "write %s\n", name.c_str());
+  if (f) fclose(f);
+  return name;
+}
+
+// The baseline of opening: read the header and the whole table from disk
+// into a buffer kept between runs (so it pays its page faults once) and
+// walk every entry, touching each name once.
+__attribute__((noinline)) size_t PlainTableWalk(const char* path) {
+  static std::vector<unsigned char> table;
+  FILE* f = fopen(path, "rb");
+  if (!f) return 0;
+  unsigned char header[71];
+  size_t walked = 0;
+  if (fread(header, 1, sizeof header, f) == sizeof header) {
+    auto at = [](const unsigned char* p) {
+      return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    };
+    const uint32_t offset = at(header + 55), size = at(header + 59), count = at(header + 63);
+    if (table.size() < size) table.resize(size);
+    if (fseek(f, long(offset), SEEK_SET) == 0 && fread(table.data(), 1, size, f) == size) {
+      size_t p = 16;
+      uint32_t hash = 0;
+      for (uint32_t i = 0; i < count && p + 4 <= size; ++i) {
+        const uint32_t n = at(&table[p]);
+        p += 4;
+        if (n > size - p) break;
+        hash = hash * 31 + table[p] + table[p + n - 1];
+        p += n + 41;  // the name, then 41 bytes of fields
+        ++walked;
+      }
+      walked += hash & 1;
+    }
+  }
+  fclose(f);
+  return walked;
+}
+
+void BM_PackOpen(benchmark::State& state) {
+  const std::string& name = LargePack(int(state.range(0)));
+  for (auto _ : state) {
+    std::unique_ptr<CEvPackManager> manager(new CEvPackManager);
+    const char* path = name.c_str();
+    benchmark::DoNotOptimize(path);
+    if (!manager->OpenPack(path, false, false)) state.SkipWithError("open failed");
+    benchmark::DoNotOptimize(manager.get());
+    state.PauseTiming();
+    manager.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PackOpen)->Name("BM_PackOpen_aim_1M_at_most_0.5s")->Arg(100000)->Arg(1000000)
+    ->Repetitions(kRepetitions)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_PackOpenBaseline(benchmark::State& state) {
+  const std::string& name = LargePack(int(state.range(0)));
+  for (auto _ : state) {
+    const char* path = name.c_str();
+    benchmark::DoNotOptimize(path);
+    size_t n = PlainTableWalk(path);
+    if (n < size_t(state.range(0))) state.SkipWithError("walk failed");
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PackOpenBaseline)->Arg(100000)->Arg(1000000)->Repetitions(kRepetitions)
+    ->Iterations(3)->Unit(benchmark::kMillisecond);
 
 struct LookupFixture {
   std::unique_ptr<CEvPackManager> manager;
-  CPack* pack = nullptr;
-  std::vector<std::string> names;  // as stored
-  std::vector<std::string> paths;  // as callers write them
+  std::vector<std::string> paths;  // as callers write them; one in eight misses
 };
 
 LookupFixture& Lookup() {
   static LookupFixture f = [] {
     g_lookupMade = true;
     LookupFixture r;
-    const std::string name = WorkDir() + "/lookup.evp";
-    {
-      CPackErrStd lib;
-      lib.Init();
-      lib.CreatePackage(name.c_str(), false, 0);
-      CPack* p = lib.FindPackage(name.c_str());
-      CCompress* stored = lib.FindCompress(1, 0);
-      for (int i = 0; i < kLookupEntries; ++i) {
-        char path[96];
-        snprintf(path, sizeof path, "data\\model\\npc_%05d\\part_%d_%s.dds", i / 8, i % 8,
-                 i % 3 ? "diffuse" : "normal");
-        p->AddData(path, path, 8, stored, 0, false);
-      }
-    }
     r.manager.reset(new CEvPackManager);
-    r.manager->OpenPack(name.c_str(), false, false);
-    r.pack = r.manager->GetPackLibrary()->GetPackages().front();
+    r.manager->OpenPack(LargePack(kLookupEntries).c_str(), false, false);
     uint32_t x = 99;
     for (int i = 0; i < kLookups; ++i) {
       x = x * 1103515245u + 12345u;
       const int k = int((x >> 8) % kLookupEntries);
       char path[96];
-      snprintf(path, sizeof path, "data\\model\\npc_%05d\\part_%d_%s.dds", k / 8, k % 8,
-               k % 3 ? "diffuse" : "normal");
-      r.names.push_back(path);
-      // Callers write paths every which way; one in eight misses.
-      snprintf(path, sizeof path, "./Data/Model/NPC_%05d/Part_%d_%s.DDS", k / 8,
+      snprintf(path, sizeof path, "./Data/Model/NPC_%06d/Part_%d_%s.DDS", k / 8,
                i % 8 == 0 ? 9 : k % 8, k % 3 ? "diffuse" : "normal");
       r.paths.push_back(path);
     }
@@ -217,51 +323,89 @@ LookupFixture& Lookup() {
   return f;
 }
 
-void BM_PackFindEntry(benchmark::State& state) {
-  LookupFixture& f = Lookup();
-  for (auto _ : state) {
-    int found = 0;
-    for (const std::string& n : f.names) found += f.pack->FindEntry(n.c_str()) != nullptr;
-    if (found != kLookups) state.SkipWithError("missed");
-    benchmark::DoNotOptimize(found);
-  }
-  state.SetItemsProcessed(state.iterations() * kLookups);
-}
-BENCHMARK(BM_PackFindEntry)->Unit(benchmark::kMillisecond);
-
 // The file-system look-up: normalise the caller's path, then search.
-void BM_PackManagerExists(benchmark::State& state) {
+void BM_ManagerLookup(benchmark::State& state) {
   LookupFixture& f = Lookup();
   for (auto _ : state) {
     int found = 0;
-    for (const std::string& p : f.paths) found += f.manager->Exists(p.c_str(), false);
+    for (const std::string& p : f.paths) {
+      const char* path = p.c_str();
+      benchmark::DoNotOptimize(path);
+      found += f.manager->Exists(path, false);
+    }
+    if (found != kLookups - kLookups / 8) state.SkipWithError("wrong hits");
     benchmark::DoNotOptimize(found);
   }
   state.SetItemsProcessed(state.iterations() * kLookups);
 }
-BENCHMARK(BM_PackManagerExists)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManagerLookup)->Name("BM_ManagerLookup_aim_1M_at_most_0.3us")
+    ->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond);
 
-// Keeps the real time of every run so the ratios can be printed at the end.
+// The baseline of a look-up: the path brought into the stored form and
+// hashed, which any look-up by name must at least do.
+__attribute__((noinline)) uint64_t NormaliseAndHash(const char* path) {
+  char buffer[256];
+  size_t n = 0;
+  if (path[0] == '.' && (path[1] == '/' || path[1] == '\\')) path += 2;
+  for (; *path && n < sizeof buffer; ++path) {
+    char c = *path;
+    if (c == '/') c = '\\';
+    else if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    buffer[n++] = c;
+  }
+  uint64_t h = 14695981039346656037ull;
+  for (size_t i = 0; i < n; ++i) h = (h ^ uint8_t(buffer[i])) * 1099511628211ull;
+  return h;
+}
+
+void BM_LookupBaseline(benchmark::State& state) {
+  LookupFixture& f = Lookup();
+  for (auto _ : state) {
+    uint64_t sum = 0;
+    for (const std::string& p : f.paths) {
+      const char* path = p.c_str();
+      benchmark::DoNotOptimize(path);
+      sum += NormaliseAndHash(path);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kLookups);
+}
+BENCHMARK(BM_LookupBaseline)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond);
+
+// Collects the real time of every repetition, or the median aggregate when
+// only aggregates are reported, so the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    // With repetitions the fastest run counts: the machine is shared.
     for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration) continue;
-      const double ns =
-          r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
-      auto it = m_ns.find(r.run_name.str());
-      if (it == m_ns.end() || ns < it->second) m_ns[r.run_name.str()] = ns;
+      // In nanoseconds, whatever unit the benchmark shows.
+      const double ns = r.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      std::string name = r.run_name.str();
+      if (r.run_type == Run::RT_Iteration)
+        m_times[name].push_back(ns);
+      else if (r.aggregate_name == "median")
+        m_medians[name] = ns;
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  double Ns(const std::string& name) const {
-    auto it = m_ns.find(name);
-    return it == m_ns.end() ? 0 : it->second;
+  // The median over the repetitions of the run whose name starts with prefix.
+  double Median(const std::string& prefix) const {
+    for (const auto& kv : m_times) {
+      if (kv.first.compare(0, prefix.size(), prefix) != 0 || kv.second.empty()) continue;
+      std::vector<double> t = kv.second;
+      std::sort(t.begin(), t.end());
+      const size_t n = t.size();
+      return n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+    }
+    for (const auto& kv : m_medians)
+      if (kv.first.compare(0, prefix.size(), prefix) == 0) return kv.second;
+    return 0;
   }
 
  private:
-  std::map<std::string, double> m_ns;
+  std::map<std::string, std::vector<double>> m_times;
+  std::map<std::string, double> m_medians;
 };
 
 }  // namespace
@@ -271,23 +415,30 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  printf("\n");
   const char* kModes[] = {"all", "stored", "lzo", "zlib"};
   for (int m = 0; m < 4; ++m) {
-    const std::string arg = "/" + std::to_string(m);
-    const double limit = reporter.Ns("BM_LimitInMemory" + arg);
-    const double readAll = reporter.Ns("BM_PackReadAll" + arg);
+    const std::string arg = "/" + std::to_string(m) + "/";
+    const double limit = reporter.Median("BM_LimitInMemory" + arg);
+    const double readAll = reporter.Median("BM_PackReadAll" + arg);
     if (limit > 0 && readAll > 0)
-      printf("read ratio, %-6s entries (limit / ReadFile+ReadAll): %.3f\n", kModes[m],
-             limit / readAll);
+      printf("read, %-6s entries, ReadFile+ReadAll / in-memory limit: %.2fx\n", kModes[m],
+             readAll / limit);
   }
-  const double limit = reporter.Ns("BM_LimitInMemory/0");
-  const double readInto = reporter.Ns("BM_PackReadEntryData/0");
-  if (limit > 0 && readInto > 0)
-    printf("read ratio, all    entries (limit / ReadEntryData):    %.3f\n", limit / readInto);
-  const double find = reporter.Ns("BM_PackFindEntry");
-  const double exists = reporter.Ns("BM_PackManagerExists");
-  if (find > 0) printf("FindEntry:        %.1f ns a look-up\n", find / kLookups);
-  if (exists > 0) printf("manager Exists:   %.1f ns a look-up\n", exists / kLookups);
+  for (int n : {100000, 1000000}) {
+    const std::string arg = "/" + std::to_string(n) + "/";
+    const double open = reporter.Median("BM_PackOpen_aim_1M_at_most_0.5s" + arg);
+    const double walk = reporter.Median("BM_PackOpenBaseline" + arg);
+    if (open > 0 && walk > 0)
+      printf("open, %7d entries: %.3f s, %.0f ns an entry; / plain table walk: %.2fx%s\n", n,
+             open / 1e9, open / n, open / walk, n == 1000000 ? " (aim <= 0.5 s)" : "");
+  }
+  const double lookup = reporter.Median("BM_ManagerLookup_aim_1M_at_most_0.3us");
+  const double hash = reporter.Median("BM_LookupBaseline");
+  if (lookup > 0 && hash > 0)
+    printf("manager look-up, 1,000,000 entries: %.0f ns; / normalise+hash: %.2fx (aim <= 300 ns)\n",
+           lookup / kLookups, lookup / hash);
+  printf("(each figure is the median of %d repetitions)\n", kRepetitions);
   if (g_readingMade) Reading().manager.reset();
   if (g_lookupMade) Lookup().manager.reset();
   std::string cmd = "rm -rf '" + WorkDir() + "'";

@@ -1,5 +1,7 @@
 // Writing and reading 1,000,000 mixed fields through the packet buffer, against
-// memcpy of the same bytes into and out of a plain buffer.
+// memcpy of the same bytes into and out of a plain buffer. The records go
+// through SerializeRecord (one check a record); field-by-field SerializeValue
+// is measured beside it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "base/core/ev_mem_packet.h"
+#include "ev_bench_ratio.h"
 
 using ev_base::EvMemPacket;
 
@@ -57,39 +60,55 @@ inline double Sum(const Record& r) {
   return r.a + r.b + r.c + static_cast<double>(r.d) + r.e + r.f + r.g + r.h;
 }
 
-void SerializeRecord(EvMemPacket& p, Record& r) {
-  p.SerializeValue(r.a);
-  p.SerializeValue(r.b);
-  p.SerializeValue(r.c);
-  p.SerializeValue(r.d);
-  p.SerializeValue(r.e);
-  p.SerializeValue(r.f);
-  p.SerializeValue(r.g);
-  p.SerializeValue(r.h);
-}
+struct ByRecord {
+  static void Serialize(EvMemPacket& p, Record& r) { p.SerializeRecord(r.a, r.b, r.c, r.d, r.e, r.f, r.g, r.h); }
+};
 
-void BM_PacketMixedFields(benchmark::State& state) {
+struct ByField {
+  static void Serialize(EvMemPacket& p, Record& r) {
+    p.SerializeValue(r.a);
+    p.SerializeValue(r.b);
+    p.SerializeValue(r.c);
+    p.SerializeValue(r.d);
+    p.SerializeValue(r.e);
+    p.SerializeValue(r.f);
+    p.SerializeValue(r.g);
+    p.SerializeValue(r.h);
+  }
+};
+
+template <typename Way>
+void PacketMixedFields(benchmark::State& state) {
   std::vector<Record> src = Source();
   EvMemPacket packet(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+  EvMemPacket* p = &packet;
   for (auto _ : state) {
     double sum = 0;
     for (int batch = 0; batch < kBatches; ++batch) {
-      packet.BeginWrite();
-      for (Record& r : src) SerializeRecord(packet, r);
-      packet.BeginRead();
+      benchmark::DoNotOptimize(p);
+      p->BeginWrite();
+      for (Record& r : src) Way::Serialize(*p, r);
+      benchmark::ClobberMemory();
+      p->BeginRead();
       for (int i = 0; i < kRecordsPerBatch; ++i) {
-        Record r;
-        SerializeRecord(packet, r);
+        Record r{};
+        Way::Serialize(*p, r);
         sum += Sum(r);
       }
-      if (packet.IsError()) state.SkipWithError("packet error");
+      if (p->IsError()) state.SkipWithError("packet error");
+      benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * kFields * 2);
   state.SetBytesProcessed(state.iterations() * int64_t{kRecords} * kRecordBytes * 2);
 }
+
+void BM_PacketMixedFields(benchmark::State& state) { PacketMixedFields<ByRecord>(state); }
 BENCHMARK(BM_PacketMixedFields)->Unit(benchmark::kMillisecond);
+
+void BM_PacketMixedFieldsOneByOne(benchmark::State& state) { PacketMixedFields<ByField>(state); }
+BENCHMARK(BM_PacketMixedFieldsOneByOne)->Unit(benchmark::kMillisecond);
 
 template <typename T>
 inline void Put(uint8_t* buf, int& pos, const T& v) {
@@ -110,6 +129,7 @@ void BM_MemcpyMixedFields(benchmark::State& state) {
   for (auto _ : state) {
     double sum = 0;
     for (int batch = 0; batch < kBatches; ++batch) {
+      benchmark::DoNotOptimize(buf);
       int pos = 0;
       for (const Record& r : src) {
         Put(buf, pos, r.a);
@@ -124,7 +144,7 @@ void BM_MemcpyMixedFields(benchmark::State& state) {
       benchmark::ClobberMemory();
       pos = 0;
       for (int i = 0; i < kRecordsPerBatch; ++i) {
-        Record r;
+        Record r{};
         Get(buf, pos, r.a);
         Get(buf, pos, r.b);
         Get(buf, pos, r.c);
@@ -146,4 +166,9 @@ BENCHMARK(BM_MemcpyMixedFields)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return ev_bench::RunWithRatios(
+      argc, argv,
+      {{"records vs memcpy", "BM_PacketMixedFields", "BM_MemcpyMixedFields", 1.5},
+       {"field by field vs memcpy", "BM_PacketMixedFieldsOneByOne", "BM_MemcpyMixedFields", 0}});
+}

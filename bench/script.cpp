@@ -7,6 +7,7 @@
 
 #include "script/ev_lua.h"
 #include "script/ev_lua_bind.h"
+#include "ev_bench_ratio.h"
 
 namespace {
 
@@ -103,4 +104,9 @@ BENCHMARK(BM_RawPcallRef);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return ev_bench::RunWithRatios(
+      argc, argv,
+      {{"handler called by name vs raw lua_pcall", "BM_HostCallScriptFunc", "BM_RawPcallRefWithArgs", 1.2},
+       {"CallRef vs raw lua_pcall", "BM_HostCallRef", "BM_RawPcallRef", 0}});
+}

@@ -79,6 +79,9 @@ class CLzoArithmetic : public CArithmetic {
   int GetBound(int n) override;
   bool Compress(const void* source, int n, void* destination, int& length) override;
   bool Decompress(const void* source, int n, void* destination, int& length) override;
+  // The most that n stored bytes can unpack to: each further byte of a long
+  // match's length adds at most 255 bytes of output.
+  static int64_t LargestOrigin(int n) { return 256 * int64_t(n) + 256; }
 };
 
 class CZlibArithmetic : public CArithmetic {
@@ -89,7 +92,15 @@ class CZlibArithmetic : public CArithmetic {
   int GetBound(int n) override;
   bool Compress(const void* source, int n, void* destination, int& length) override;
   bool Decompress(const void* source, int n, void* destination, int& length) override;
+  // The most that n stored bytes can unpack to: a deflate stream gives at
+  // most 258 bytes for two bits.
+  static int64_t LargestOrigin(int n) { return 1032 * int64_t(n) + 1032; }
 };
+
+// Whether the entry's unpacked size can come out of its stored bytes, for
+// its compression mode. A file table is outside input: its OriginSize is
+// checked before anything of that size is reserved.
+bool OriginSizePlausible(const PackEntry& entry);
 
 template <class A>
 class CDeriveCompress : public CCompress {

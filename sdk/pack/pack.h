@@ -13,22 +13,72 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <iosfwd>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "pack/pack_err.h"
+#include "pack/pack_index.h"
 
 class CPackFile;
 class CUnpackFile;
 class CCompress;
 class PackByteQueue;
 
+// An entry's name: its own copy of the bytes, or, for the entries of a
+// loaded file table, a view of the pack's name block, which outlives them.
+// Always NUL-terminated; compared byte for byte.
+class PackName {
+ public:
+  PackName() {}
+  explicit PackName(std::string_view text) { Assign(text); }
+  PackName(const PackName& other) { Assign(other.View()); }
+  PackName(PackName&& other) noexcept { Take(other); }
+  ~PackName() { Release(); }
+  PackName& operator=(const PackName& other);
+  PackName& operator=(PackName&& other) noexcept;
+  PackName& operator=(std::string_view text);
+  PackName& operator=(const char* text) { return *this = std::string_view(text); }
+  PackName& operator=(const std::string& text) { return *this = std::string_view(text); }
+
+  // Views n bytes kept elsewhere; text[n] must be a NUL.
+  void Borrow(const char* text, size_t n);
+
+  const char* c_str() const { return m_text; }
+  const char* data() const { return m_text; }
+  size_t size() const { return m_size; }
+  size_t length() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  std::string_view View() const { return std::string_view(m_text, m_size); }
+  operator std::string_view() const { return View(); }
+  std::string str() const { return std::string(m_text, m_size); }
+
+ private:
+  void Assign(std::string_view text);
+  void Release();
+  void Take(PackName& other);
+
+  const char* m_text = "";
+  uint32_t m_size = 0;
+  bool m_owned = false;
+};
+
+inline bool operator==(const PackName& a, const PackName& b) { return a.View() == b.View(); }
+inline bool operator==(const PackName& a, std::string_view b) { return a.View() == b; }
+inline bool operator==(std::string_view a, const PackName& b) { return a == b.View(); }
+inline bool operator!=(const PackName& a, const PackName& b) { return a.View() != b.View(); }
+inline bool operator!=(const PackName& a, std::string_view b) { return a.View() != b; }
+inline bool operator<(const PackName& a, const PackName& b) { return a.View() < b.View(); }
+inline std::string operator+(const std::string& a, const PackName& b) { return a + b.str(); }
+inline std::string operator+(const PackName& a, const std::string& b) { return a.str() + b; }
+inline std::string operator+(const char* a, const PackName& b) { return a + b.str(); }
+inline std::string operator+(const PackName& a, const char* b) { return a.str() + b; }
+std::ostream& operator<<(std::ostream& out, const PackName& name);
+
 struct PackEntry {
-  std::string Name;
+  PackName Name;
   uint8_t Deleted = 0;
   int32_t Offset = 0;
   int32_t SizeInPack = 0;
@@ -177,17 +227,11 @@ class CNormalPack : public CPack {
   const PackHeader& Header() const { return m_header; }
   bool IsChanged() const { return m_changed; }
   int32_t DataEnd() const { return m_dataEnd; }
-  size_t EntryCount() const { return m_entries.size(); }
+  size_t EntryCount() const { return m_entries.Size(); }
 
   static std::string DumpEntry(const PackEntry& entry);
 
  private:
-  using EntryMap = std::map<std::string, PackEntry, std::less<>>;
-
-  void InsertEntry(PackEntry&& entry);
-  void EraseEntry(EntryMap::iterator it);
-  void ClearEntries();
-  void RebuildIndex();
 
   bool AddWith(const char* name, bool replace, uint32_t writeTime,
                const std::function<bool(PackEntry&)>& writeBody);
@@ -207,10 +251,7 @@ class CNormalPack : public CPack {
   std::string m_remark;
   uint32_t m_timeFrom = 0;
   uint32_t m_timeTo = 0;
-  EntryMap m_entries;
-  // Names to entries, beside the ordered map: look-ups need no walk down a
-  // tree of long, alike paths. The keys view the map's own key strings.
-  std::unordered_map<std::string_view, PackEntry*> m_index;
+  PackEntryIndex m_entries;
   std::vector<FreeBlock> m_free;
   std::vector<FreeBlock> m_deferred;
 };

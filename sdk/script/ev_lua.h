@@ -11,6 +11,7 @@
 struct lua_State;
 class EvScriptVar;
 class EvLuaThread;
+struct EvLuaCallCache;
 
 // Result codes of the reading and writing operations.
 enum {
@@ -56,12 +57,21 @@ class EvLuaBase : public EvScript {
   int GetTop();
   // Takes the error on top of the stack as the error text and pops it.
   void FetchError();
+  // What calls by name keep between calls (names held as registry
+  // references, parsed signatures), one for a state and its threads. Null
+  // without a state.
+  virtual EvLuaCallCache* GetCallCache();
+  // Frees the cache; the names it held go with the registry.
+  ~EvLuaBase() override;
 
  protected:
   EvLuaBase();
 
   lua_State* m_pLuaState;
   char m_szError[ERROR_SIZE];
+
+ private:
+  EvLuaCallCache* m_pCallCache = nullptr;
 };
 
 class EvLuaScript : public EvLuaBase {
@@ -110,6 +120,8 @@ class EvLuaThread : public EvLuaBase {
   explicit EvLuaThread(EvLuaScript* parent);
   ~EvLuaThread() override;
   void Update(uint32_t elapsed) override;
+  // The parent script's: the coroutine shares its registry.
+  EvLuaCallCache* GetCallCache() override;
 
   // Compile a file into the coroutine and start it at once.
   bool RunFile(const char* path);

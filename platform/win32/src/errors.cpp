@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "evplat/win32/user.h"
 #include "internal.h"
 
 namespace {
@@ -33,6 +34,11 @@ const ErrorText kErrorTexts[] = {
     {ERROR_BAD_EXE_FORMAT, "The file is not a program that can be run.\r\n"},
     {ERROR_MORE_DATA, "More data is available.\r\n"},
     {ERROR_NO_UNICODE_TRANSLATION, "The text holds bytes that have no Unicode character.\r\n"},
+    {ERROR_INVALID_WINDOW_HANDLE, "The window handle is not valid.\r\n"},
+    {ERROR_CANNOT_FIND_WND_CLASS, "The window class was not found.\r\n"},
+    {ERROR_CLASS_ALREADY_EXISTS, "The window class already exists.\r\n"},
+    {ERROR_CLASS_DOES_NOT_EXIST, "The window class does not exist.\r\n"},
+    {ERROR_CLIPBOARD_NOT_OPEN, "The clipboard is not open.\r\n"},
 };
 
 const char* FindErrorText(DWORD code) {

@@ -7,6 +7,7 @@
 
 #include "base/core/ev_clock.h"
 #include "base/core/ev_engine.h"
+#include "base/core/ev_hardware_win32.h"
 #include "base/core/ev_log.h"
 #include "base/core/ev_process.h"
 #include "base/core/ev_smartptr.h"
@@ -103,6 +104,9 @@ class EvBase {
   // The caller's call stack, at most min(depth, 5) frames, in the scratch text.
   const char* CallStackText(int depth);
 
+  // Processor features and speed, filled at start-up.
+  const EvProcessorInfo& GetProcessorInfo() const { return m_processorInfo; }
+
   // Elapsed milliseconds that the last tick handed to the processes and the engines.
   int GetLastProcessTickMs() const { return m_lastProcessTickMs; }
   int GetLastEngineTickMs() const { return m_lastEngineTickMs; }
@@ -139,6 +143,7 @@ class EvBase {
   bool m_bInitialized;
   int m_lastProcessTickMs;
   int m_lastEngineTickMs;
+  EvProcessorInfo m_processorInfo;
 };
 
 // The process-wide instance pointer: test it, create when null, then use it.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace ev_base {
 
@@ -52,6 +53,12 @@ class EvMemPacket {
   void SerializeValue(T& value) {
     Serialize(&value, static_cast<int>(sizeof(T)));
   }
+  // A record of fixed-width fields, in order, as SerializeValue of each would
+  // move them: one capacity check for the whole record and a local cursor.
+  // A record that does not fit goes field by field, so what fits still moves
+  // and each field that does not raises the error flag and changes nothing.
+  template <typename... T>
+  void SerializeRecord(T&... fields);
   // u16 n, then n bytes.
   bool WriteBlock(const void* data, int n);
   // The pointer points into the byte buffer and stays valid until it changes.
@@ -159,6 +166,25 @@ inline void EvMemPacket::Serialize(void* address, int n) {
     ReadBytes(address, n);
   else
     WriteBytes(address, n);
+}
+
+template <typename... T>
+inline void EvMemPacket::SerializeRecord(T&... fields) {
+  static_assert((std::is_trivially_copyable<T>::value && ...), "fields are copied as bytes");
+  constexpr int kBytes = static_cast<int>((sizeof(T) + ... + 0));
+  // Members read once into locals: the copies go through byte pointers, which
+  // the compiler must assume could land on this object's own fields.
+  const int position = m_iBytePos;
+  if (kBytes <= m_iByteLimit - position) {
+    uint8_t* cursor = m_pBytes + position;
+    if (m_iMode == MODE_READ)
+      ((memcpy(&fields, cursor, sizeof(T)), cursor += sizeof(T)), ...);
+    else
+      ((memcpy(cursor, &fields, sizeof(T)), cursor += sizeof(T)), ...);
+    m_iBytePos = position + kBytes;
+    return;
+  }
+  (Serialize(&fields, static_cast<int>(sizeof(T))), ...);
 }
 
 }  // namespace ev_base

@@ -1,6 +1,7 @@
 // The expression language of the game's formulas and conditions. A manager
-// compiles a text once into a tree and evaluates it as often as needed, or
-// renders it as readable text. Everything an expression can look up or change
+// compiles a text once into a tree (and the tree into a flat form that
+// evaluation runs on) and evaluates it as often as needed, or renders the
+// tree as readable text. Everything an expression can look up or change
 // goes through named calls that the game registers with the manager.
 #pragma once
 
@@ -16,6 +17,7 @@ namespace ev_expr {
 class EvExprInst;
 class EvExprList;
 class EvExprAnalyserInst;
+class EvExprCode;
 
 // Operator kinds; a tree node's type is the kind it was made from.
 enum {
@@ -151,8 +153,10 @@ namespace ev_expr {
 class EvExprInst : public EvExpr {
  public:
   EvExprInst() = default;
+  EvExprInst(const EvExprInst&) = delete;
+  EvExprInst& operator=(const EvExprInst&) = delete;
   // Leaves the tree alone: EvExprManager::FreeExpr releases it.
-  ~EvExprInst() override {}
+  ~EvExprInst() override;
 
   EvExprValue* Evaluate(uintptr_t context) override;
   bool EvalString(char* buffer, int size) override;
@@ -164,6 +168,8 @@ class EvExprInst : public EvExpr {
   EvExprNode* m_pRoot = nullptr;
   EvExprAnalyserInst* m_pAnalyser = nullptr;
   EvExprInst* m_pNext = nullptr;   // the following instance of a list
+  // The flat form evaluation runs on, compiled from the tree; owned.
+  EvExprCode* m_pCode = nullptr;
 };
 
 // Instances compiled from one text split at ";".

@@ -53,7 +53,7 @@ class EvFile {
   EvFile();
   EvFile(const EvFile&) = delete;
   EvFile& operator=(const EvFile&) = delete;
-  // The owner calls Shutdown first; the destructor frees nothing else.
+  // The owner calls Shutdown first; the destructor frees the cache if it did not.
   virtual ~EvFile();
 
   // Every implementation opens its own way; EvFile::OpenRead (called
@@ -129,7 +129,7 @@ class EvFile {
   int32_t m_nPreloadFiles = 0;
   int32_t m_nPreloadExtra = 0;
   int32_t m_nWriteBytes = 0;
-  EvFileCache* m_pFileCache = nullptr;  // owned; freed by Shutdown
+  EvFileCache* m_pFileCache = nullptr;  // owned; freed by Shutdown or the destructor
 };
 
 // One held file of a file cache.

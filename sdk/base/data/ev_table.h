@@ -1,7 +1,10 @@
 // Text tables: a separated-values text held in one buffer and split in place
 // into a grid of NUL-terminated cells. EvCsv is the comma table every game
 // table reads through; EvTableLoader turns the lines of a comma table into
-// records kept by id.
+// records kept by id. Loads fail with false and one line on the "Base" log
+// (unreadable or cut-short archive, more cells than kMaxCells), leaving the
+// table empty. A table keeps its buffers from one load to the next, so
+// loading again into the same table costs no fresh memory.
 #pragma once
 
 #include <cstdint>
@@ -87,10 +90,17 @@ class EvTable {
   // touching the text; the filling pass cuts the cells in place.
   void Split(bool fill);
 
+  // The cell grid holds at most this many positions (lines x widest line):
+  // a few short lines of hostile text can otherwise ask for far more than
+  // any table of the game holds.
+  static constexpr size_t kMaxCells = size_t(1) << 27;
+
   char m_cSeparator;
   std::string m_strFileName;
   char* m_pContent = nullptr;       // the whole text and a NUL
-  char** m_ppCells = nullptr;       // m_iLineCount x m_iMaxRow, row-major
+  // m_iLineCount x m_iMaxRow, row-major: the cell's offset in m_pContent
+  // plus one, 0 for a cell its line does not have.
+  uint32_t* m_pCells = nullptr;
   EvTableRow* m_pRows = nullptr;    // one per line
   EvTableRow m_invalidRow;
   int m_iLineCount = 0;
@@ -99,8 +109,30 @@ class EvTable {
   int m_iKeyColumn = 0;  // set by the table's user
 
  private:
-  const char* Cell(int line, int position) const;
-  bool TakeContent(char* text);
+  // Null for a cell the line does not have, unless the table was loaded
+  // with a look-up: then every position of every line reads as a cell.
+  const char* Cell(int line, int position) const {
+    const uint32_t at = m_pCells[static_cast<size_t>(line) * static_cast<size_t>(m_iMaxRow) +
+                                 static_cast<size_t>(position)];
+    return at ? m_pContent + (at - 1) : (m_bPadded ? "" : nullptr);
+  }
+  void Clear(bool release);
+  bool ReadContent(EvArchive* pArc);
+  bool SplitOnce();
+  bool Localize(EvLangLookup lookup, const char* prefix);
+
+  bool m_bPadded = false;
+  size_t m_nLength = 0;  // bytes read into m_pContent by the last load
+  // Buffers kept between loads: the previous text's block, the cells in
+  // line order before they go into the grid, where each line's cells start
+  // in that list, and the allocated sizes of all of them.
+  char* m_pSpare = nullptr;
+  uint32_t* m_pFlat = nullptr;
+  uint32_t* m_pLineStarts = nullptr;
+  size_t m_nCellCapacity = 0;
+  size_t m_nFlatCapacity = 0;
+  size_t m_nLineCapacity = 0;
+  int m_iRowCapacity = 0;
 };
 
 class EvCsv : public EvTable {

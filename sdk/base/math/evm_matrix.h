@@ -6,6 +6,8 @@
 // (1,0,0),(0,c,s),(0,-s,c); Ry(a) (c,0,-s),(0,1,0),(s,0,c); Rz(a) (c,s,0),(-s,c,0),(0,0,1).
 #pragma once
 
+#include <cstring>
+
 #include "base/math/evm_vertex.h"
 
 struct EvQuaternion;
@@ -104,7 +106,7 @@ struct EvMatrix43 {
   void DivScalar(EvMatrix43& out, float f) const;
   void ScaleBy(EvMatrix43& out, float s);
   void DivideBy(EvMatrix43& out, float f);
-  // out = this * b as affine maps; out must not be this or b.
+  // out = this * b as affine maps; out may be this or b.
   void Multiply(EvMatrix43& out, const EvMatrix43& b) const;
 
   void TranslateLocal(int k, float d);
@@ -132,7 +134,9 @@ struct EvMatrix43 {
 void EvMatrix43_Copy(EvMatrix43& dst, const EvMatrix43& src);
 void EvMatrix43_FromMatrix4(EvMatrix43& out, const EvMatrix4& m);
 void EvMatrix43_ToMatrix4(EvMatrix4& out, const EvMatrix43& m);
-void EvMatrix43_Multiply(EvMatrix43& out, const EvMatrix43& a, const EvMatrix43& b);
+inline void EvMatrix43_Multiply(EvMatrix43& out, const EvMatrix43& a, const EvMatrix43& b) {
+  a.Multiply(out, b);
+}
 void EvMatrix43_RotateWorldX(EvMatrix43& m, float a);
 void EvMatrix43_RotateWorldY(EvMatrix43& m, float a);
 void EvMatrix43_RotateWorldZ(EvMatrix43& m, float a);
@@ -189,7 +193,7 @@ struct EvMatrix4 {
   void DivScalar(EvMatrix4& out, float f) const;
   void ScaleBy(EvMatrix4& out, float s);
   void DivideBy(EvMatrix4& out, float f);
-  // out = this * b; out must not be this or b.
+  // out = this * b; out may be this or b.
   void Multiply(EvMatrix4& out, const EvMatrix4& b) const;
   void Transpose();
   float Determinant() const;
@@ -245,8 +249,10 @@ void EvMatrix4_Copy(EvMatrix4& dst, const EvMatrix4& src);
 void EvMatrix4_ToDoubles(const EvMatrix4& m, double* out16);
 void EvMatrix4_Scale(EvMatrix4& out, float s, const EvMatrix4& m);
 // out may alias a or b.
-void EvMatrix4_Multiply(EvMatrix4& out, const EvMatrix4& a, const EvMatrix4& b);
-void EvMatrix4_MultiplyNoAlias(EvMatrix4& out, const EvMatrix4& a, const EvMatrix4& b);
+inline void EvMatrix4_Multiply(EvMatrix4& out, const EvMatrix4& a, const EvMatrix4& b) { a.Multiply(out, b); }
+inline void EvMatrix4_MultiplyNoAlias(EvMatrix4& out, const EvMatrix4& a, const EvMatrix4& b) {
+  a.Multiply(out, b);
+}
 void EvMatrix4_InverseLU(EvMatrix4& out, const EvMatrix4& m);
 void EvMatrix4_RotationX(EvMatrix4& m, float a);
 void EvMatrix4_RotationY(EvMatrix4& m, float a);
@@ -454,3 +460,69 @@ void EvMath_ComplexDivide(float xr, float xi, float yr, float yi, float& re, flo
 void EvMath_SwapFloat(float& a, float& b);
 void EvMath_SwapInt(int& a, int& b);
 float EvMath_Max(float a, float b);
+
+// ---- the fixed-size products ------------------------------------------------
+// Inline, since they sit in the inner loops of animation, skinning and
+// culling: both operands are read whole into locals first (so the result may
+// replace either), and every element sums its terms in the plain order.
+
+inline EvMatrix3 EvMatrix3::operator*(const EvMatrix3& b) const {
+  const EvVector3 b0 = b.row[0], b1 = b.row[1], b2 = b.row[2];
+  const EvVector3 a0 = row[0], a1 = row[1], a2 = row[2];
+  return EvMatrix3(a0.x * b0.x + a0.y * b1.x + a0.z * b2.x, a0.x * b0.y + a0.y * b1.y + a0.z * b2.y,
+                   a0.x * b0.z + a0.y * b1.z + a0.z * b2.z, a1.x * b0.x + a1.y * b1.x + a1.z * b2.x,
+                   a1.x * b0.y + a1.y * b1.y + a1.z * b2.y, a1.x * b0.z + a1.y * b1.z + a1.z * b2.z,
+                   a2.x * b0.x + a2.y * b1.x + a2.z * b2.x, a2.x * b0.y + a2.y * b1.y + a2.z * b2.y,
+                   a2.x * b0.z + a2.y * b1.z + a2.z * b2.z);
+}
+
+inline void EvMatrix43::Multiply(EvMatrix43& out, const EvMatrix43& b) const {
+  const EvVector3 b0 = b.row[0], b1 = b.row[1], b2 = b.row[2], b3 = b.row[3];
+  const EvVector3 a0 = row[0], a1 = row[1], a2 = row[2], a3 = row[3];
+  out.row[0].Set(a0.x * b0.x + a0.y * b1.x + a0.z * b2.x, a0.x * b0.y + a0.y * b1.y + a0.z * b2.y,
+                 a0.x * b0.z + a0.y * b1.z + a0.z * b2.z);
+  out.row[1].Set(a1.x * b0.x + a1.y * b1.x + a1.z * b2.x, a1.x * b0.y + a1.y * b1.y + a1.z * b2.y,
+                 a1.x * b0.z + a1.y * b1.z + a1.z * b2.z);
+  out.row[2].Set(a2.x * b0.x + a2.y * b1.x + a2.z * b2.x, a2.x * b0.y + a2.y * b1.y + a2.z * b2.y,
+                 a2.x * b0.z + a2.y * b1.z + a2.z * b2.z);
+  out.row[3].Set(a3.x * b0.x + a3.y * b1.x + a3.z * b2.x + b3.x,
+                 a3.x * b0.y + a3.y * b1.y + a3.z * b2.y + b3.y,
+                 a3.x * b0.z + a3.y * b1.z + a3.z * b2.z + b3.z);
+}
+
+// Four float lanes: a row of a 4x4 matrix in one register.
+typedef float EvMatrixLanes4 __attribute__((vector_size(16)));
+typedef int EvMatrixLaneIndex4 __attribute__((vector_size(16)));
+
+// x*b0 + y*b1 + z*b2 + w*b3 for the lanes (x, y, z, w) of a, each lane of a
+// spread across a register by a shuffle rather than loaded on its own.
+inline EvMatrixLanes4 EvMatrix_CombineRows(EvMatrixLanes4 a, EvMatrixLanes4 b0, EvMatrixLanes4 b1,
+                                           EvMatrixLanes4 b2, EvMatrixLanes4 b3) {
+  const EvMatrixLanes4 x = __builtin_shuffle(a, EvMatrixLaneIndex4{0, 0, 0, 0});
+  const EvMatrixLanes4 y = __builtin_shuffle(a, EvMatrixLaneIndex4{1, 1, 1, 1});
+  const EvMatrixLanes4 z = __builtin_shuffle(a, EvMatrixLaneIndex4{2, 2, 2, 2});
+  const EvMatrixLanes4 w = __builtin_shuffle(a, EvMatrixLaneIndex4{3, 3, 3, 3});
+  return x * b0 + y * b1 + z * b2 + w * b3;
+}
+
+inline void EvMatrix4::Multiply(EvMatrix4& out, const EvMatrix4& b) const {
+  // Each output row is x*row0 + y*row1 + z*row2 + w*row3 of b, formed four
+  // lanes at a time.
+  EvMatrixLanes4 b0, b1, b2, b3, a0, a1, a2, a3;
+  std::memcpy(&b0, b.m, 16);
+  std::memcpy(&b1, b.m + 4, 16);
+  std::memcpy(&b2, b.m + 8, 16);
+  std::memcpy(&b3, b.m + 12, 16);
+  std::memcpy(&a0, m, 16);
+  std::memcpy(&a1, m + 4, 16);
+  std::memcpy(&a2, m + 8, 16);
+  std::memcpy(&a3, m + 12, 16);
+  const EvMatrixLanes4 o0 = EvMatrix_CombineRows(a0, b0, b1, b2, b3);
+  const EvMatrixLanes4 o1 = EvMatrix_CombineRows(a1, b0, b1, b2, b3);
+  const EvMatrixLanes4 o2 = EvMatrix_CombineRows(a2, b0, b1, b2, b3);
+  const EvMatrixLanes4 o3 = EvMatrix_CombineRows(a3, b0, b1, b2, b3);
+  std::memcpy(out.m, &o0, 16);
+  std::memcpy(out.m + 4, &o1, 16);
+  std::memcpy(out.m + 8, &o2, 16);
+  std::memcpy(out.m + 12, &o3, 16);
+}

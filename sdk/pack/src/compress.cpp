@@ -30,6 +30,12 @@ void ReportBadData(const PackEntry* entry) {
   PackErrorChannel().WriteString("Bad compressed data [" + entry->Name + "]\n");
 }
 
+void ReportBadSize(const PackEntry* entry) {
+  PackErrorChannel().WriteString("Unpacked size " + std::to_string(entry->OriginSize) +
+                                 " too large for " + std::to_string(entry->SizeInPack) +
+                                 " stored bytes [" + entry->Name + "]\n");
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -210,9 +216,24 @@ bool CDeriveCompress<A>::WriteUnpackFile(CPack* pack, CUnpackFile* source, PackE
   return WriteBuffer(pack, m_staging.Data(), n, entry);
 }
 
+bool OriginSizePlausible(const PackEntry& entry) {
+  if (entry.SizeInPack < 0 || entry.OriginSize < 0) return false;
+  if (entry.CompressVersion != 0) return true;
+  switch (entry.CompressMode) {
+    case 1: return entry.OriginSize == entry.SizeInPack;
+    case 2: return entry.OriginSize <= CLzoArithmetic::LargestOrigin(entry.SizeInPack);
+    case 3: return entry.OriginSize <= CZlibArithmetic::LargestOrigin(entry.SizeInPack);
+    default: return true;
+  }
+}
+
 template <class A>
 CUnpackFile* CDeriveCompress<A>::CreateUnpackFile(CPack* pack, PackEntry* entry) {
   if (entry->SizeInPack < 0 || entry->OriginSize < 0) return nullptr;
+  if (entry->OriginSize > A::LargestOrigin(entry->SizeInPack)) {
+    ReportBadSize(entry);
+    return nullptr;
+  }
   PackBuffer& packed = ReadPackedBuffer();
   if (!packed.Reserve(entry->SizeInPack) || !pack->ReadRaw(packed.Data(), entry)) return nullptr;
   PackBuffer content;
@@ -232,6 +253,10 @@ CUnpackFile* CDeriveCompress<A>::CreateUnpackFile(CPack* pack, PackEntry* entry)
 template <class A>
 bool CDeriveCompress<A>::ReadInto(CPack* pack, void* destination, PackEntry* entry) {
   if (entry->SizeInPack < 0 || entry->OriginSize < 0) return false;
+  if (entry->OriginSize > A::LargestOrigin(entry->SizeInPack)) {
+    ReportBadSize(entry);
+    return false;
+  }
   PackBuffer& packed = ReadPackedBuffer();
   if (!packed.Reserve(entry->SizeInPack) || !pack->ReadRaw(packed.Data(), entry)) return false;
   char dummy[1];

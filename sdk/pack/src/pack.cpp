@@ -24,7 +24,7 @@ void PutU32(std::string& out, uint32_t v) {
   out.append(b, 4);
 }
 
-void PutString(std::string& out, const std::string& s) {
+void PutString(std::string& out, std::string_view s) {
   PutU32(out, uint32_t(s.size()));
   out.append(s);
 }
@@ -74,6 +74,84 @@ class TableCursor {
   size_t m_at = 0;
 };
 
+// The file table read from the pack file a block at a time, so a table of
+// a million entries needs no buffer of its own size.
+class TableStream {
+ public:
+  TableStream(CPackFile* file, int32_t size) : m_file(file), m_left(size) {}
+
+  bool U32(uint32_t& v) {
+    if (!Need(4)) return false;
+    const auto* p = reinterpret_cast<const uint8_t*>(m_buffer.data() + m_at);
+    v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    m_at += 4;
+    return true;
+  }
+  bool I32(int32_t& v) {
+    uint32_t u;
+    if (!U32(u)) return false;
+    v = int32_t(u);
+    return true;
+  }
+  bool Byte(uint8_t& v) {
+    if (!Need(1)) return false;
+    v = uint8_t(m_buffer[m_at++]);
+    return true;
+  }
+  bool Bytes(void* out, size_t n) {
+    if (!Need(n)) return false;
+    memcpy(out, m_buffer.data() + m_at, n);
+    m_at += n;
+    return true;
+  }
+  bool String(std::string& s) {
+    uint32_t n;
+    if (!U32(n) || !Need(n)) return false;
+    s.assign(m_buffer.data() + m_at, n);
+    m_at += n;
+    return true;
+  }
+  // An entry name, taken as text up to its first NUL, kept in the index's
+  // name block.
+  bool Name(PackName& name, PackEntryIndex& index) {
+    uint32_t n;
+    if (!U32(n) || !Need(n)) return false;
+    const char* p = m_buffer.data() + m_at;
+    const size_t length = strnlen(p, n);
+    name.Borrow(index.KeepName(p, length), length);
+    m_at += n;
+    return true;
+  }
+
+ private:
+  static constexpr size_t kBlock = 1 << 20;
+
+  // At least n unread bytes in the buffer; false when the table ends first.
+  bool Need(size_t n) {
+    if (m_end - m_at >= n) return true;
+    if (n - (m_end - m_at) > size_t(m_left)) return false;
+    if (m_end > m_at) memmove(m_buffer.data(), m_buffer.data() + m_at, m_end - m_at);
+    m_end -= m_at;
+    m_at = 0;
+    const size_t want = std::max(n, std::min(kBlock, m_end + size_t(m_left)));
+    if (m_buffer.size() < want) m_buffer.resize(want);
+    const int take = int(std::min(m_buffer.size() - m_end, size_t(m_left)));
+    if (m_file->Read(take, m_buffer.data() + m_end) != take) {
+      m_left = 0;
+      return false;
+    }
+    m_end += size_t(take);
+    m_left -= take;
+    return m_end >= n;
+  }
+
+  CPackFile* m_file;
+  int32_t m_left;  // table bytes not yet read from the file
+  std::vector<char> m_buffer;
+  size_t m_at = 0;
+  size_t m_end = 0;
+};
+
 struct Region {
   int64_t start;
   int64_t end;
@@ -99,7 +177,7 @@ CNormalPack::CNormalPack() {
 
 CNormalPack::~CNormalPack() {
   Flush();
-  ClearEntries();
+  m_entries.Clear();
   m_free.clear();
   m_deferred.clear();
 }
@@ -123,7 +201,7 @@ bool CNormalPack::Revert() {
   // the one of the last load or flush.
   m_changed = false;
   m_rawWrite = false;
-  ClearEntries();
+  m_entries.Clear();
   m_free.clear();
   m_deferred.clear();
   m_label.clear();
@@ -154,43 +232,19 @@ void CNormalPack::ReportBad(const char* reason) {
 // Entries
 
 void CNormalPack::GetEntries(std::vector<PackEntry*>& out, bool skipMarkers) {
+  const std::vector<PackEntry*>& sorted = m_entries.Sorted();
   out.clear();
-  out.reserve(m_entries.size());
-  for (auto& kv : m_entries)
-    if (!skipMarkers || kv.second.Deleted == 0) out.push_back(&kv.second);
+  out.reserve(sorted.size());
+  for (PackEntry* e : sorted)
+    if (!skipMarkers || e->Deleted == 0) out.push_back(e);
 }
 
-PackEntry* CNormalPack::FindEntry(const char* name) {
-  auto it = m_index.find(std::string_view(name));
-  return it == m_index.end() ? nullptr : it->second;
-}
-
-void CNormalPack::InsertEntry(PackEntry&& entry) {
-  std::string key = entry.Name;
-  auto placed = m_entries.emplace(std::move(key), std::move(entry));
-  if (placed.second) m_index.emplace(std::string_view(placed.first->first), &placed.first->second);
-}
-
-void CNormalPack::EraseEntry(EntryMap::iterator it) {
-  m_index.erase(std::string_view(it->first));
-  m_entries.erase(it);
-}
-
-void CNormalPack::ClearEntries() {
-  m_index.clear();
-  m_entries.clear();
-}
-
-void CNormalPack::RebuildIndex() {
-  m_index.clear();
-  m_index.reserve(m_entries.size());
-  for (auto& kv : m_entries) m_index.emplace(std::string_view(kv.first), &kv.second);
-}
+PackEntry* CNormalPack::FindEntry(const char* name) { return m_entries.Find(name); }
 
 void CNormalPack::GetDeletedEntries(std::vector<PackEntry*>& out) {
   out.clear();
-  for (auto& kv : m_entries)
-    if (kv.second.Deleted == 1) out.push_back(&kv.second);
+  for (PackEntry* e : m_entries.Sorted())
+    if (e->Deleted == 1) out.push_back(e);
 }
 
 bool CNormalPack::ReadEntryData(PackEntry* entry, void* destination) {
@@ -208,7 +262,7 @@ bool CNormalPack::ReadFileData(const char* name, void* destination) {
 }
 
 CUnpackFile* CNormalPack::ReadFile(PackEntry* entry) {
-  PackTrace() << "从磁盘读入文件[" << entry->Name << "]\n";
+  PackTrace() << "从磁盘读入文件[" << entry->Name.c_str() << "]\n";
   CCompress* strategy = FindCompressIn(m_strategies, entry->CompressMode, entry->CompressVersion);
   if (!strategy) {
     ReportNoStrategy(*entry);
@@ -230,13 +284,13 @@ CUnpackFile* CNormalPack::OpenFile(const char* name) {
 }
 
 bool CNormalPack::DeleteFile(const char* name) {
-  auto it = m_entries.find(std::string_view(name));
-  if (it == m_entries.end()) return false;
+  PackEntry* entry = m_entries.Find(name);
+  if (!entry) return false;
   MarkChanged();
   // The table on disk still names this body until the next flush, so its
   // space is reused only after that flush.
-  if (it->second.SizeInPack > 0) m_deferred.push_back({it->second.Offset, it->second.SizeInPack});
-  EraseEntry(it);
+  if (entry->SizeInPack > 0) m_deferred.push_back({entry->Offset, entry->SizeInPack});
+  m_entries.Erase(name);
   return true;
 }
 
@@ -258,7 +312,7 @@ bool CNormalPack::AddWith(const char* name, bool replace, uint32_t writeTime,
   }
   if (exists) DeleteFile(name);
   MarkChanged();
-  InsertEntry(std::move(entry));
+  m_entries.Insert(std::move(entry));
   return true;
 }
 
@@ -328,7 +382,7 @@ bool CNormalPack::AddDelFile(const char* name) {
     PackEntry marker;
     marker.Name = name;
     marker.Deleted = 1;
-    InsertEntry(std::move(marker));
+    m_entries.Insert(std::move(marker));
   }
   return true;
 }
@@ -439,17 +493,14 @@ bool CNormalPack::Load() {
     ReportBad("file table counts out of range");
     return false;
   }
-  std::vector<char> table(size_t(h.TableSize));
-  if (m_file->Seek(h.TableOffset, 0) != 0 ||
-      m_file->Read(h.TableSize, table.data()) != h.TableSize) {
+  if (m_file->Seek(h.TableOffset, 0) != 0) {
     ReportBad("file table cut short");
     return false;
   }
-
-  TableCursor in(table.data(), table.size());
+  TableStream in(m_file, h.TableSize);
   std::string label, remark;
   uint32_t timeFrom = 0, timeTo = 0;
-  if (!in.String(label, false) || !in.String(remark, false) || !in.U32(timeFrom) ||
+  if (!in.String(label) || !in.String(remark) || !in.U32(timeFrom) ||
       !in.U32(timeTo)) {
     ReportBad("file table cut short");
     return false;
@@ -457,7 +508,9 @@ bool CNormalPack::Load() {
 
   const bool tracing = PackTrace().Enabled();
   if (tracing) PackTrace() << "读出文件表信息开始\n";
-  EntryMap entries;
+  PackEntryIndex entries;
+  // Every name lies in the table: its size bounds the name block.
+  entries.Reserve(size_t(h.FileCount), size_t(h.TableSize));
   std::vector<Region> used;
   used.reserve(size_t(h.FileCount) + size_t(h.FreeCount) + 3);
   used.push_back({0, m_headerPosition});
@@ -466,7 +519,7 @@ bool CNormalPack::Load() {
   for (int32_t i = 0; i < h.FileCount; ++i) {
     PackEntry e;
     uint32_t writeTime;
-    if (!in.String(e.Name, true) || !in.Byte(e.Deleted) || !in.I32(e.Offset) ||
+    if (!in.Name(e.Name, entries) || !in.Byte(e.Deleted) || !in.I32(e.Offset) ||
         !in.I32(e.SizeInPack) || !in.I32(e.OriginSize) || !in.I32(e.CompressMode) ||
         !in.I32(e.CompressVersion) || !in.U32(writeTime) || !in.Bytes(e.Digest, 16)) {
       ReportBad("file table cut short");
@@ -484,12 +537,12 @@ bool CNormalPack::Load() {
       return false;
     }
     if (tracing) PackTrace() << "[" << DumpEntry(e) << "]\n";
-    std::string key = e.Name;
-    const int32_t offset = e.Offset, size = e.SizeInPack;
-    // A name given twice: the entry read first stays.
-    if (entries.emplace(std::move(key), std::move(e)).second && size > 0)
-      used.push_back({offset, int64_t(offset) + size});
+    entries.Append(std::move(e));
   }
+  // A name given twice: the entry read first stays.
+  entries.IndexAppended([&used](const PackEntry& e) {
+    if (e.SizeInPack > 0) used.push_back({e.Offset, int64_t(e.Offset) + e.SizeInPack});
+  });
   if (tracing) PackTrace() << "读出文件表信息结束\n" << "读出空余块信息开始\n";
   std::vector<FreeBlock> blocks;
   blocks.reserve(size_t(h.FreeCount));
@@ -527,7 +580,6 @@ bool CNormalPack::Load() {
   m_timeFrom = timeFrom;
   m_timeTo = timeTo;
   m_entries = std::move(entries);
-  RebuildIndex();
   m_free.clear();
   m_deferred.clear();
   for (const FreeBlock& b : blocks) {
@@ -674,7 +726,7 @@ bool CNormalPack::ReadRaw(void* destination, PackEntry* entry) {
 
 int64_t CNormalPack::TableBytes(size_t freeCount) const {
   int64_t n = 16 + int64_t(m_label.size()) + int64_t(m_remark.size());
-  for (const auto& kv : m_entries) n += int64_t(kv.second.Name.size()) + 45;
+  n += int64_t(m_entries.NameBytes()) + 45 * int64_t(m_entries.Size());
   return n + 8 * int64_t(freeCount);
 }
 
@@ -706,8 +758,8 @@ bool CNormalPack::Flush() {
     PutString(table, m_remark);
     PutU32(table, m_timeFrom);
     PutU32(table, m_timeTo);
-    for (const auto& kv : m_entries) {
-      const PackEntry& e = kv.second;
+    for (const PackEntry* entry : m_entries.Sorted()) {
+      const PackEntry& e = *entry;
       PutString(table, e.Name);
       table.push_back(char(e.Deleted));
       PutU32(table, uint32_t(e.Offset));
@@ -736,7 +788,7 @@ bool CNormalPack::Flush() {
     if (ok) {
       m_header.TableOffset = offset;
       m_header.TableSize = size;
-      m_header.FileCount = int32_t(m_entries.size());
+      m_header.FileCount = int32_t(m_entries.Size());
       m_header.FreeCount = int32_t(after.size());
       std::string header;
       WriteHeaderBytes(header);
@@ -765,13 +817,14 @@ bool CNormalPack::VerifyDigests() {
   bool changed = false;
   std::vector<std::string> unreadable;
   char piece[4096];
-  for (auto& kv : m_entries) {
-    PackEntry& e = kv.second;
+  const std::vector<PackEntry*> entries = m_entries.Sorted();
+  for (PackEntry* entry : entries) {
+    PackEntry& e = *entry;
     CUnpackFile* file = ReadFile(&e);
     if (!file) {
       MarkChanged();
       changed = true;
-      unreadable.push_back(kv.first);
+      unreadable.push_back(e.Name.str());
       continue;
     }
     EvMD5 md5;
@@ -790,7 +843,7 @@ bool CNormalPack::VerifyDigests() {
   }
   for (const std::string& name : unreadable) {
     PackErrorChannel().WriteString(std::string("Unreadable entry removed [") + name + "]\n");
-    EraseEntry(m_entries.find(name));
+    m_entries.Erase(name);
   }
   return changed;
 }

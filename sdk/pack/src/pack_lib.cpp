@@ -251,8 +251,14 @@ bool CPackErrStd::ExtractFile(CPack* pack, const char* entryName) {
     Report(entryName).Report(" no find!");
     return false;
   }
-  if (!IsSafeRelativeName(entry->Name)) {
+  if (!IsSafeRelativeName(entry->Name.str())) {
     PackErrorChannel().WriteString(std::string("Refused entry name [") + entry->Name + "]\n");
+    return false;
+  }
+  // The size comes from the file table: nothing that large is taken before
+  // it is known that the stored bytes can hold it.
+  if (!OriginSizePlausible(*entry)) {
+    PackErrorChannel().WriteString(std::string("Can't read entry [") + entry->Name + "]\n");
     return false;
   }
   PackBuffer bytes;

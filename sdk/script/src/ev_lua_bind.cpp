@@ -1,6 +1,8 @@
 #include "script/ev_lua_bind.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "base/core/ev_log.h"
@@ -41,12 +43,16 @@ EvScriptVar KeyAt(lua_State* L, int index) {
   }
 }
 
-int ReadTableRec(lua_State* L, int index, EvScriptVar* target, int depth) {
+int ReadTableRec(lua_State* L, int index, EvScriptVar* target, int depth, int* budget) {
   if (!lua_istable(L, index)) return EV_LUA_NOT_TABLE;
   if (depth > EV_LUA_TABLE_DEPTH_MAX || !lua_checkstack(L, 4)) return EV_LUA_NOT_TABLE;
   EvScriptTable entries;
   lua_pushnil(L);
   while (lua_next(L, index) != 0) {
+    if (--*budget < 0) {
+      lua_pop(L, 2);
+      return EV_LUA_NOT_TABLE;
+    }
     EvScriptVar value;
     switch (lua_type(L, -1)) {
       case LUA_TBOOLEAN:
@@ -59,7 +65,7 @@ int ReadTableRec(lua_State* L, int index, EvScriptVar* target, int depth) {
         value.SetString(lua_tostring(L, -1));
         break;
       case LUA_TTABLE:
-        if (ReadTableRec(L, lua_gettop(L), &value, depth + 1) != EV_LUA_OK) {
+        if (ReadTableRec(L, lua_gettop(L), &value, depth + 1, budget) != EV_LUA_OK) {
           lua_pop(L, 2);
           return EV_LUA_NOT_TABLE;
         }
@@ -91,8 +97,11 @@ int EvLua_ReadTableAt(lua_State* L, int index, EvScriptVar* value) {
   int top = lua_gettop(L);
   int slot = AbsIndex(L, index);
   if (slot < 1 || slot > top) return EV_LUA_NOT_TABLE;
-  int code = ReadTableRec(L, slot, value, 0);
+  int budget = EV_LUA_TABLE_ENTRIES_MAX;
+  int code = ReadTableRec(L, slot, value, 0, &budget);
   lua_settop(L, top);
+  if (budget < 0)
+    EvLua_LogError("EvLua_ReadTable: more than %d entries, table refused\n", EV_LUA_TABLE_ENTRIES_MAX);
   return code;
 }
 
@@ -207,6 +216,106 @@ const char* EvLua_CheckString(lua_State* L, int index) { return luaL_checkstring
 void EvLua_PushNil(lua_State* L) { lua_pushnil(L); }
 void EvLua_PushLiteral3(lua_State* L, const char* text) { lua_pushlstring(L, text, 3); }
 
+// ---- what calls by name keep -----------------------------------------------------
+
+// Names and signatures come mostly as the same literals again and again, so
+// each is found first by its address in a small direct-mapped table (and
+// confirmed by its text, since a buffer may hold another name next time),
+// then by its text.
+struct EvLuaCallCache {
+  enum { SLOTS = 64, MAX_NAMES = 1024 };
+
+  struct NameSlot {
+    const char* key = nullptr;
+    std::string text;
+    int ref = LUA_NOREF;
+  };
+  struct Signature {
+    std::string text;
+    int argLetters = 0;      // letters before ":" or ">"
+    int results = 0;
+    const char* resultLetters = nullptr;   // into text
+  };
+  struct SignatureSlot {
+    const char* key = nullptr;
+    Signature* signature = nullptr;
+  };
+
+  NameSlot names[SLOTS];
+  SignatureSlot signatures[SLOTS];
+  std::unordered_map<std::string, int> refs;
+  std::unordered_map<std::string, Signature> parsed;
+
+  // Names are short: a plain loop beats the library's set-up.
+  static bool SameText(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+  }
+
+  static size_t SlotOf(const void* p) {
+    uintptr_t v = reinterpret_cast<uintptr_t>(p);
+    return static_cast<size_t>((v >> 3) ^ (v >> 9)) % SLOTS;
+  }
+
+  // The registry reference of a string holding name; LUA_NOREF when the
+  // cache is full (the caller then pushes the name itself).
+  int NameRef(lua_State* L, const char* name) {
+    NameSlot& slot = names[SlotOf(name)];
+    if (__builtin_expect(slot.key == name, 1) && SameText(slot.text.c_str(), name)) return slot.ref;
+    return NameRefSlow(L, name, slot);
+  }
+
+  __attribute__((noinline)) int NameRefSlow(lua_State* L, const char* name, NameSlot& slot) {
+    auto it = refs.find(name);
+    if (it == refs.end()) {
+      if (refs.size() >= MAX_NAMES) return LUA_NOREF;
+      lua_pushstring(L, name);
+      it = refs.emplace(name, luaL_ref(L, LUA_REGISTRYINDEX)).first;
+    }
+    slot.key = name;
+    slot.text = name;
+    slot.ref = it->second;
+    return it->second;
+  }
+
+  // The signature parsed; null when the cache is full.
+  const Signature* Parse(const char* text) {
+    SignatureSlot& slot = signatures[SlotOf(text)];
+    if (__builtin_expect(slot.key == text, 1) && SameText(slot.signature->text.c_str(), text))
+      return slot.signature;
+    return ParseSlow(text, slot);
+  }
+
+  __attribute__((noinline)) const Signature* ParseSlow(const char* text, SignatureSlot& slot) {
+    auto it = parsed.find(text);
+    if (it == parsed.end()) {
+      if (parsed.size() >= MAX_NAMES) return nullptr;
+      it = parsed.emplace(text, Signature()).first;
+      Signature& s = it->second;
+      s.text = text;
+      const char* p = s.text.c_str();
+      s.argLetters = static_cast<int>(strcspn(p, ":>"));
+      s.resultLetters = p[s.argLetters] ? p + s.argLetters + 1 : p + s.argLetters;
+      s.results = static_cast<int>(strlen(s.resultLetters));
+    }
+    slot.key = text;
+    slot.signature = &it->second;
+    return slot.signature;
+  }
+
+};
+
+EvLuaBase::~EvLuaBase() { delete m_pCallCache; }
+
+EvLuaCallCache* EvLuaBase::GetCallCache() {
+  // Owned by the object that owns the state, not by the state: nothing a
+  // script does can free it while calls still use it.
+  if (!m_pCallCache && m_pLuaState) m_pCallCache = new EvLuaCallCache();
+  return m_pCallCache;
+}
+
+EvLuaCallCache* EvLuaThread::GetCallCache() { return m_pParent ? m_pParent->GetCallCache() : nullptr; }
+
 // ---- calling a script function -------------------------------------------------
 
 namespace {
@@ -225,6 +334,14 @@ void LogMismatch(const char* name, int k, const char* need, const char* got) {
                name, k, need, got);
 }
 
+// A number result; a value that is no number is logged as a mismatch and
+// reads as 0. lua_tonumber gives 0 for those, so only a 0 needs the type test.
+double NumberResult(lua_State* L, int slot, const char* name, int k) {
+  const double value = lua_tonumber(L, slot);
+  if (value == 0 && !lua_isnumber(L, slot)) LogMismatch(name, k, "double", TypeNameOf(L, slot));
+  return value;
+}
+
 }  // namespace
 
 const char* CallScriptFuncV(EvLuaBase* script, const EvLuaObjectPusher* pushers, int pusherCount,
@@ -233,12 +350,32 @@ const char* CallScriptFuncV(EvLuaBase* script, const EvLuaObjectPusher* pushers,
   if (!L) return "no Lua state";
   if (!name) name = "";
   if (!signature) signature = "";
-  int base = lua_gettop(L);
-  // Room for the function and every argument, checked once. Refused here
-  // rather than raised: nothing would catch a Lua error.
-  size_t letters = strcspn(signature, ":>");
-  if (letters > 8000 || !lua_checkstack(L, static_cast<int>(letters) + 4)) return "too many arguments";
-  EvLua_PushGlobalValue(L, name);
+  EvLuaCallCache* cache = script->GetCallCache();
+  const EvLuaCallCache::Signature* parsed = cache ? cache->Parse(signature) : nullptr;
+  const size_t letters = parsed ? static_cast<size_t>(parsed->argLetters) : strcspn(signature, ":>");
+  const char* results = parsed ? parsed->resultLetters
+                               : (signature[letters] ? signature + letters + 1 : signature + letters);
+  const int nres = parsed ? parsed->results : static_cast<int>(strlen(results));
+  // Room for the function and every argument, and for the results, checked
+  // once. Refused here rather than raised: nothing would catch a Lua error.
+  if (letters > 8000) return "too many arguments";
+  const int need = static_cast<int>(letters) + 4;
+  if (!lua_checkstack(L, need > nres ? need : nres))
+    return lua_checkstack(L, need) ? "too many results" : "too many arguments";
+  const int base = lua_gettop(L);
+  const int nameRef = cache ? cache->NameRef(L, name) : LUA_NOREF;
+  if (nameRef != LUA_NOREF) {
+    // The common case: a global of the state's own table. When it has none,
+    // EvLua_PushGlobalValue follows the metatables as any look-up does.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, nameRef);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (lua_type(L, -1) == LUA_TNIL) {
+      lua_pop(L, 1);
+      EvLua_PushGlobalValue(L, name);
+    }
+  } else {
+    EvLua_PushGlobalValue(L, name);
+  }
 
   const char* p = signature;
   int nargs = 0;
@@ -294,13 +431,6 @@ const char* CallScriptFuncV(EvLuaBase* script, const EvLuaObjectPusher* pushers,
     }
     ++nargs;
   }
-  const char* results = *p ? p + 1 : p;
-  int nres = static_cast<int>(strlen(results));
-  if (!lua_checkstack(L, nres)) {
-    lua_settop(L, base);
-    return "too many results";
-  }
-
   if (lua_pcall(L, nargs, nres, 0) != 0) {
     const char* message = lua_tostring(L, -1);
     lua_pop(L, 1);
@@ -319,28 +449,26 @@ const char* CallScriptFuncV(EvLuaBase* script, const EvLuaObjectPusher* pushers,
       }
       case 'd': {
         double* out = va_arg(args, double*);
-        if (!lua_isnumber(L, slot)) LogMismatch(name, k, "double", TypeNameOf(L, slot));
-        if (out) *out = lua_tonumber(L, slot);
+        const double value = NumberResult(L, slot, name, k);
+        if (out) *out = value;
         break;
       }
       case 'f': {
         float* out = va_arg(args, float*);
-        if (!lua_isnumber(L, slot)) LogMismatch(name, k, "double", TypeNameOf(L, slot));
-        if (out) *out = static_cast<float>(lua_tonumber(L, slot));
+        const double value = NumberResult(L, slot, name, k);
+        if (out) *out = static_cast<float>(value);
         break;
       }
       case 'i': {
         int* out = va_arg(args, int*);
-        if (!lua_isnumber(L, slot)) LogMismatch(name, k, "double", TypeNameOf(L, slot));
-        if (out) *out = EvScript_DoubleToInt32(lua_tonumber(L, slot));
+        const double value = NumberResult(L, slot, name, k);
+        if (out) *out = EvScript_DoubleToInt32(value);
         break;
       }
       case 'u': {
         unsigned int* out = va_arg(args, unsigned int*);
-        if (!lua_isnumber(L, slot)) LogMismatch(name, k, "double", TypeNameOf(L, slot));
-        if (out)
-          *out = static_cast<unsigned int>(
-              static_cast<uint64_t>(EvScript_DoubleToInt64(lua_tonumber(L, slot))));
+        const double value = NumberResult(L, slot, name, k);
+        if (out) *out = static_cast<unsigned int>(static_cast<uint64_t>(EvScript_DoubleToInt64(value)));
         break;
       }
       case 's': {

@@ -174,7 +174,10 @@ void EvLuaThread::Update(uint32_t elapsed) {
       if (m_nElapsed >= m_nDeadline) Resume(EV_LUA_RESUME_TIME);
       break;
     case EV_LUA_THREAD_WAIT_FRAME:
-      --m_nFramesLeft;
+      // A count at or below zero is due already; it is not taken further
+      // down, where the smallest count (a NaN or a huge number from the
+      // script) would wrap round to the largest and never come due.
+      if (m_nFramesLeft > 0) --m_nFramesLeft;
       if (m_nFramesLeft <= 0) Resume(EV_LUA_RESUME_FRAME);
       break;
     case EV_LUA_THREAD_WAIT_RESULT:

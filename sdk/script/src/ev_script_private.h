@@ -19,6 +19,11 @@ int EvLua_ReadTableAt(lua_State* L, int index, EvScriptVar* value);
 // Nested tables deeper than this are refused rather than read: a table that
 // holds itself would otherwise recurse until the process stack is gone.
 enum { EV_LUA_TABLE_DEPTH_MAX = 100 };
+// Entries read from one table and all it holds, counted each time they are
+// met: tables that hold the same table twice at every level double the work
+// per level, and without a bound a few lines of Lua run us out of time and
+// memory.
+enum { EV_LUA_TABLE_ENTRIES_MAX = 100000 };
 
 // Pushes global `name` of L (nil when missing or when the look-up fails);
 // never raises.

@@ -148,6 +148,33 @@ TEST_F(LuaBindTest, HostileTablesFailCleanly) {
   EXPECT_EQ(g_codes, (std::vector<int>{3}));
 }
 
+TEST_F(LuaBindTest, TablesThatShareTablesAtEveryLevelAreRefusedWithALogLine) {
+  // Forty levels of {t, t}: no cycle, but 2^40 entries to walk; and the
+  // largest table read whole beside the smallest one refused.
+  ASSERT_TRUE(script.DoString(
+      "local t = {} for i = 1, 40 do t = {t, t} end shared = t\n"
+      "wide = {} for i = 1, 100000 do wide[i] = i end\n"
+      "wider = {} for i = 1, 100001 do wider[i] = i end"));
+  struct Case {
+    const char* global;
+    int code;
+    size_t entries;
+  } cases[] = {{"shared", 4, 0}, {"wide", 0, 100000}, {"wider", 4, 0}};
+  for (const Case& c : cases) {
+    logged.clear();
+    EvScriptVar v;
+    lua_getglobal(L(), c.global);
+    EXPECT_EQ(EvLua_ReadTable(L(), -1, &v), c.code) << c.global;
+    lua_pop(L(), 1);
+    if (c.code == 0) {
+      EXPECT_EQ(v.GetTable().size(), c.entries) << c.global;
+      EXPECT_TRUE(logged.empty()) << c.global;
+    } else {
+      EXPECT_TRUE(Logged("ERRO EvLua_ReadTable: more than 100000 entries, table refused\n")) << c.global;
+    }
+  }
+}
+
 TEST_F(LuaBindTest, WrongArgumentTypesRaiseClearLuaErrors) {
   lua_register(L(), "describe", Describe);
   ASSERT_TRUE(script.DoString("r = describe(4, 'x', true)"));
@@ -310,6 +337,89 @@ TEST_F(LuaBindTest, CallScriptFuncResultMismatchIsLoggedAndConverted) {
   int j = 0;
   EXPECT_EQ(CallScriptFunc(&script, "numstr", ":xi", &j), nullptr);
   EXPECT_EQ(j, 0);
+}
+
+TEST_F(LuaBindTest, CallsByNameFindTheGlobalAsItIsAtEachCall) {
+  ASSERT_TRUE(script.DoString("function f() return 1 end"));
+  int r = 0;
+  EXPECT_EQ(CallScriptFunc(&script, "f", ":i", &r), nullptr);
+  EXPECT_EQ(r, 1);
+  ASSERT_TRUE(script.DoString("function f() return 2 end"));
+  EXPECT_EQ(CallScriptFunc(&script, "f", ":i", &r), nullptr);
+  EXPECT_EQ(r, 2);
+  ASSERT_TRUE(script.DoString("f = nil"));
+  const char* err = CallScriptFunc(&script, "f", ":i", &r);
+  ASSERT_NE(err, nullptr);
+  EXPECT_NE(std::string(err).find("attempt to call a nil value"), std::string::npos);
+}
+
+TEST_F(LuaBindTest, NamesAndSignaturesFromAReusedBufferAreReadAfresh) {
+  ASSERT_TRUE(script.DoString("function one(n) return n + 1 end "
+                              "function two(s) return s .. s end"));
+  // The same two buffers hold a different call each time round.
+  char name[16];
+  char signature[16];
+  for (int round = 0; round < 3; ++round) {
+    strcpy(name, "one");
+    strcpy(signature, "i:i");
+    int n = 0;
+    EXPECT_EQ(CallScriptFunc(&script, name, signature, 40 + round, &n), nullptr);
+    EXPECT_EQ(n, 41 + round);
+    strcpy(name, "two");
+    strcpy(signature, "s:s");
+    const char* text = nullptr;
+    EXPECT_EQ(CallScriptFunc(&script, name, signature, "ab", &text), nullptr);
+    EXPECT_STREQ(text, "abab");
+  }
+  EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(LuaBindTest, ManyDistinctNamesAllCall) {
+  // More names than are kept between calls: the rest are looked up plainly.
+  ASSERT_TRUE(script.DoString("for i = 0, 1299 do _G['h' .. i] = function(x) return x * 1000 + i end end"));
+  int top = script.GetTop();
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < 1300; i += 7) {
+      const std::string name = "h" + std::to_string(i);
+      int r = -1;
+      ASSERT_EQ(CallScriptFunc(&script, name.c_str(), "i:i", pass, &r), nullptr) << name;
+      EXPECT_EQ(r, pass * 1000 + i) << name;
+    }
+  EXPECT_EQ(script.GetTop(), top);
+}
+
+TEST_F(LuaBindTest, ThreadsCallByNameThroughTheirOwnGlobals) {
+  ASSERT_TRUE(script.DoString("function shared() return 7 end"));
+  EvLuaThread* thread = script.CreateThread();
+  ASSERT_NE(thread, nullptr);
+  ASSERT_TRUE(thread->DoString("function onlyhere() return 5 end"));
+  int r = 0;
+  EXPECT_EQ(CallScriptFunc(thread, "onlyhere", ":i", &r), nullptr);
+  EXPECT_EQ(r, 5);
+  // The script's own globals do not see the thread's.
+  EXPECT_NE(CallScriptFunc(&script, "onlyhere", ":i", &r), nullptr);
+  EXPECT_EQ(CallScriptFunc(thread, "shared", ":i", &r), nullptr);
+  EXPECT_EQ(r, 7);
+  EXPECT_EQ(CallScriptFunc(&script, "shared", ":i", &r), nullptr);
+  EXPECT_EQ(r, 7);
+  // One cache for the script and its threads, kept by the script: a thread
+  // going away leaves the script's calls as they were.
+  EXPECT_EQ(thread->GetCallCache(), script.GetCallCache());
+  EvLuaScript::DestroyThread(thread);
+  r = 0;
+  EXPECT_EQ(CallScriptFunc(&script, "shared", ":i", &r), nullptr);
+  EXPECT_EQ(r, 7);
+}
+
+TEST_F(LuaBindTest, SignaturesBeyondTheStackAreRefusedBeforeAnythingRuns) {
+  ASSERT_TRUE(script.DoString("called = 0 function count(...) called = called + 1 end"));
+  const int top = script.GetTop();
+  const std::string results = ":" + std::string(9000, 'x');
+  EXPECT_STREQ(CallScriptFunc(&script, "count", results.c_str()), "too many results");
+  const std::string args(9000, 'i');
+  EXPECT_STREQ(CallScriptFunc(&script, "count", args.c_str()), "too many arguments");
+  EXPECT_TRUE(script.GetScriptVar("called") == 0);
+  EXPECT_EQ(script.GetTop(), top);
 }
 
 void PushWidget(lua_State* L, void* object) {

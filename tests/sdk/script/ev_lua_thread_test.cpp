@@ -86,7 +86,9 @@ TEST_F(LuaThreadTest, WaitFrames) {
     const char* frames;
     int updates;
   };
-  const Case cases[] = {{"3", 3}, {"1", 1}, {"0", 1}, {"2.9", 2}, {"-4", 1}};
+  // NaN and numbers out of range become the smallest count: due at once.
+  const Case cases[] = {{"3", 3},    {"1", 1},           {"0", 1},    {"2.9", 2},
+                        {"-4", 1},   {"-2147483648", 1}, {"0/0", 1},  {"1e300", 1}};
   for (const Case& c : cases) {
     EvLuaThread* thread = Start(std::string("r = script.waitframe(") + c.frames + ")\n");
     for (int i = 1; i < c.updates; ++i) {

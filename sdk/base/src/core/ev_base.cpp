@@ -9,6 +9,7 @@
 #include "base/core/ev_command.h"
 #include "base/core/ev_event.h"
 #include "base/core/ev_object.h"
+#include "base/core/ev_performance.h"
 #include "base/data/ev_file.h"
 #include "base/data/ev_ini.h"
 #include "base/math/ev_math.h"
@@ -62,6 +63,7 @@ EvBase::EvBase()
       m_pEventBroadcast(ev_base::EvEventBroadcast::GetGlobal()), m_pCmdMgr(nullptr),
       m_bInitialized(false), m_lastProcessTickMs(0),
       m_lastEngineTickMs(0) {
+  memset(&m_processorInfo, 0, sizeof m_processorInfo);
   s_creationGuard = 0;
 }
 
@@ -155,8 +157,7 @@ bool EvBase::Init(const char* config, ev_base::EvFile* fileSystem, EvWindowHandl
   EvMath_InitSqrtTable();
 
   CollectProcessInformation();
-  // The processor record and the high-resolution clock (EvReadProcessorInfo)
-  // are filled here once system information exists.
+  EvReadProcessorInfo(&m_processorInfo);
 
   EvUpdateNow();
   m_pTempText = s_tempText;
@@ -262,8 +263,7 @@ void EvBase::Shutdown() {
     delete m_pCmdMgr;
     m_pCmdMgr = nullptr;
   }
-  // The performance counters are cleaned up here (EvPerfCleanup) once they
-  // are part of the base.
+  EvPerfCleanup();
   m_processList.StopAll();
   m_engines.ShutdownAll();
   s_scriptMgr = nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/core/ev_base.h"
+#include "base/core/ev_hardware_win32.h"
 #include "base/data/ev_ini.h"
 #include "base/core/ev_text_util.h"
 
@@ -28,14 +29,6 @@ void StartError(const char* format, ...) {
 
 HMODULE ToModule(EvPlatModule* library) { return reinterpret_cast<HMODULE>(library); }
 EvPlatModule* FromModule(HMODULE module) { return reinterpret_cast<EvPlatModule*>(module); }
-
-// The high-resolution counter of the per-engine profile.
-uint64_t HighResTicks() {
-  // EvGetHighResTicks takes this place once system information is part of the base.
-  LARGE_INTEGER count;
-  QueryPerformanceCounter(&count);
-  return static_cast<uint64_t>(count.QuadPart);
-}
 
 }  // namespace
 
@@ -159,9 +152,9 @@ void EvEngineList::TickAll(int elapsedMs) {
     profile.m_timeTotal += profile.m_timeThisFrame;
     profile.m_callsThisFrame = 0;
     profile.m_timeThisFrame = 0;
-    profile.m_timeThisFrame -= HighResTicks();
+    profile.m_timeThisFrame -= EvGetHighResTicks();
     node->pEngine->Tick(elapsedMs);
-    profile.m_timeThisFrame += HighResTicks();
+    profile.m_timeThisFrame += EvGetHighResTicks();
     profile.m_callsThisFrame += 1;
   }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/core/ev_assert.h"
+#include "ev_expression_private.h"
 
 namespace ev_base {
 namespace ev_expr {
@@ -20,94 +21,28 @@ const int eExprOP_BinOP_map[EO_MAX] = {
     BO_NE,     BO_AND,   BO_OR,  BO_NONE, BO_NONE,  BO_NONE,   BO_NONE,  BO_NONE, BO_MAX,
 };
 
-namespace {
-
 // What messages show for each operator kind.
 const char* const kKindText[EO_MAX] = {
     "#", "(", "!", "-", "~", "&", "|", "^", "*", "/", "%", "+", "-", "<",
     "<=", ">", ">=", "=", "!=", "&", "|", ")", "$", "L", "F", "", "",
 };
 
+namespace {
+
 const char* const kTagName[] = {"none",   "bool",       "char", "integer", "float",
                                 "string", "identifier", "op",   "comma",   "max"};
+
+int g_analyserCount = 0;
+
+}  // namespace
 
 const char* TagName(int tag) {
   return tag >= 0 && tag < static_cast<int>(sizeof kTagName / sizeof kTagName[0]) ? kTagName[tag] : "none";
 }
 
-// A registered call takes at most this many arguments.
-enum { MAX_ARGS = 19 };
-// Deepest tree the compiler builds: evaluation, rendering and freeing walk
-// the tree recursively, and formulas come from data files.
-enum { MAX_TREE_DEPTH = 400 };
-enum { MESSAGE_SIZE = 120 };
-
 // ---- pools ---------------------------------------------------------------------
 
-// Items are handed out from blocks of 1000 and handed back to a free list;
-// blocks are kept until the pool goes.
-template <typename T>
-class FreeList {
- public:
-  FreeList() = default;
-  FreeList(const FreeList&) = delete;
-  FreeList& operator=(const FreeList&) = delete;
-  ~FreeList() {
-    for (Item* block : m_blocks) delete[] block;
-  }
-
-  T* Take() {
-    if (!m_free) Grow();
-    Item* item = m_free;
-    m_free = item->next;
-    ++m_inUse;
-    return new (item->storage) T();
-  }
-
-  void Give(T* p) {
-    Item* item = reinterpret_cast<Item*>(p);
-    item->next = m_free;
-    m_free = item;
-    --m_inUse;
-  }
-
-  int InUse() const { return m_inUse; }
-  int Capacity() const { return m_capacity; }
-
- private:
-  enum { BLOCK = 1000 };
-  union Item {
-    Item* next;
-    alignas(T) unsigned char storage[sizeof(T)];
-  };
-
-  __attribute__((noinline)) void Grow() {
-    Item* block = new Item[BLOCK];
-    m_blocks.push_back(block);
-    for (int i = BLOCK - 1; i >= 0; --i) {
-      block[i].next = m_free;
-      m_free = &block[i];
-    }
-    m_capacity += BLOCK;
-  }
-
-  std::vector<Item*> m_blocks;
-  Item* m_free = nullptr;
-  int m_inUse = 0;
-  int m_capacity = 0;
-};
-
-struct Pools {
-  FreeList<EvExprValue> values;
-  FreeList<EvExprText> texts;
-  FreeList<EvExprNode> nodes;
-};
-
 Pools* g_pPools = nullptr;
-int g_analyserCount = 0;
-
-// Only analysers and what they made reach the pools, so they exist here.
-inline Pools& P() { return *g_pPools; }
 
 EvExprText* NewText(const char* chars, size_t n) {
   EvExprText* t = P().texts.Take();
@@ -127,29 +62,6 @@ void ReleaseText(EvExprText* t) {
   P().texts.Give(t);
 }
 
-bool HasText(int tag) { return tag == ET_STRING || tag == ET_IDENTIFIER; }
-
-// Drops what the value holds; the value itself stays.
-void ReleaseValue(EvExprValue* v) {
-  if (HasText(v->m_iTag)) ReleaseText(v->m_pText);
-  v->m_iTag = ET_NONE;
-  v->m_uRaw = 0;
-}
-
-inline EvExprValue* NewValue() {
-  EvExprValue* v = P().values.Take();
-  v->m_iTag = ET_NONE;
-  v->m_uRaw = 0;
-  return v;
-}
-
-inline void FreeValue(EvExprValue* v) {
-  if (!v) return;
-  ReleaseValue(v);
-  P().values.Give(v);
-}
-
-// dst becomes src, sharing its text.
 void ShareValue(EvExprValue* dst, const EvExprValue& src) {
   if (dst == &src) return;
   if (HasText(src.m_iTag) && src.m_pText) ++src.m_pText->m_iCount;
@@ -165,8 +77,6 @@ EvExprNode* NewNode(int type) {
   return n;
 }
 
-bool IsCallNode(const EvExprNode* n) { return n->m_iType == EO_CALL || n->m_iType == EO_CALL_NOARGS; }
-
 void FreeNode(EvExprNode* n) {
   if (!n) return;
   FreeNode(n->m_pLeft);
@@ -181,7 +91,7 @@ void FreeNode(EvExprNode* n) {
 
 // ---- operations -------------------------------------------------------------------
 
-enum OpResult { OP_OK, OP_TYPE_UNARY, OP_TYPE_BINARY, OP_DIV_ZERO };
+namespace {
 
 int32_t AsInt(const EvExprValue& v) {
   switch (v.m_iTag) {
@@ -216,26 +126,7 @@ const char* AsText(const EvExprValue& v, char* scratch, int size) {
   }
 }
 
-void SetBool(EvExprValue* out, bool b) {
-  out->m_iTag = ET_BOOL;
-  out->m_uRaw = 0;
-  out->m_b = b ? 1 : 0;
-}
-
-void SetInt(EvExprValue* out, int32_t i) {
-  out->m_iTag = ET_INTEGER;
-  out->m_uRaw = 0;
-  out->m_i = i;
-}
-
-void SetFloat(EvExprValue* out, float f) {
-  out->m_iTag = ET_FLOAT;
-  out->m_uRaw = 0;
-  out->m_f = f;
-}
-
-// Integer arithmetic wraps like the 32-bit machine words it models.
-int32_t Wrap(uint32_t u) { return static_cast<int32_t>(u); }
+}  // namespace
 
 // out must hold nothing.
 OpResult ApplyUnary(int kind, const EvExprValue& a, EvExprValue* out) {
@@ -365,8 +256,7 @@ OpResult ApplyBinary(int kind, const EvExprValue& a, const EvExprValue& b, EvExp
   }
 }
 
-bool IsUnary(int kind) { return kind == EO_NOT || kind == EO_NEG || kind == EO_BITNOT; }
-bool IsBinary(int kind) { return kind >= EO_BITAND && kind <= EO_OR; }
+namespace {
 
 // Binding levels, 1 the tightest.
 int Level(int kind) {
@@ -422,87 +312,6 @@ int EvExprPool::Capacity(int pool) {
 }
 
 // ---- the analyser ---------------------------------------------------------------
-
-class EvExprAnalyserInst : public EvExprManager::ExprAnalyser {
- public:
-  explicit EvExprAnalyserInst(EvExprManager* owner);
-  ~EvExprAnalyserInst() override;
-  void SetStrictNames(bool strict) override { m_bStrictNames = strict; }
-
-  EvExprInst* Compile(const char* text, const char* end);
-  EvExprValue* Evaluate(EvExprInst* inst, uintptr_t context);
-  // Renders after what the buffer already holds.
-  bool RenderAppend(EvExprInst* inst, char* buffer, int size);
-  const char* GetCallName(uint32_t id) const;
-  bool RegisterCall(EvExprManager::ExprCall* call);
-  // An evaluation or rendering error: the text and two line feeds.
-  void SetMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-  char m_message[MESSAGE_SIZE];
-  bool m_bStrictNames = true;
-  bool m_bBitOperators = false;
-
- private:
-  enum TokenType { TK_END, TK_INTEGER, TK_FLOAT, TK_CHAR, TK_STRING, TK_NAME, TK_OPERATOR, TK_COMMA };
-  // What came before in the current context, for the order checks.
-  enum Prev { PREV_NONE, PREV_OPERAND, PREV_NAME, PREV_OPERATOR, PREV_LPAREN };
-  struct Context {
-    int depth;             // open parentheses
-    int prev;
-    EvExprNode* call;      // the call whose arguments these are, or null
-    size_t nodeBase;       // node stack size when the context began
-    int argCount;
-    int argDepth;          // deepest argument tree so far
-    EvExprNode* lastArg;
-  };
-  struct Entry {
-    EvExprNode* node;
-    int depth;
-  };
-
-  static bool OperandBefore(int prev) { return prev == PREV_OPERAND || prev == PREV_NAME; }
-
-  bool NextToken();
-  bool ScanNumber();
-  bool Parse();
-  bool Reduce();
-  bool ReduceToBottom();
-  bool EndArgument();
-  bool PushNode(EvExprNode* node, int depth);
-  bool Fail(const char* text);                 // with the excerpt at the token
-  bool FailPlain(const char* text);            // without an excerpt
-  bool FailOperator(const char* format, int kind);
-  void ComposeMessage(const char* text, long tokenPos);
-  void ClearStacks();
-
-  EvExprValue* EvalNode(EvExprInst* inst, EvExprNode* node);
-  EvExprValue* EvalCall(EvExprInst* inst, EvExprNode* node);
-  int EvalArgs(EvExprInst* inst, EvExprNode* node, EvExprValue** args);
-  bool Render(EvExprInst* inst, EvExprNode* node, char* buffer, int size, int& len);
-  bool Append(char* buffer, int size, int& len, const char* text);
-
-  EvExprManager* m_pOwner;
-  EvExprValue m_result;
-  std::vector<std::string> m_unresolved;
-  std::unordered_map<std::string, uint32_t> m_unresolvedIndex;
-  std::vector<EvExprManager::ExprCall*> m_calls;
-  std::unordered_map<std::string, uint32_t> m_names;
-
-  // Scan state of the compilation in progress.
-  const char* m_pText = nullptr;
-  const char* m_pEnd = nullptr;
-  const char* m_pPos = nullptr;
-  int m_tokType = TK_END;
-  int m_tokKind = EO_BOTTOM;
-  int8_t m_tokChar = 0;
-  int32_t m_tokInt = 0;
-  float m_tokFloat = 0.0f;
-  const char* m_pTokStart = nullptr;
-  int m_tokLength = 0;
-  std::vector<int> m_ops;
-  std::vector<Entry> m_nodes;
-  std::vector<Context> m_contexts;
-};
 
 EvExprAnalyserInst::EvExprAnalyserInst(EvExprManager* owner) : m_pOwner(owner) {
   if (g_analyserCount++ == 0) g_pPools = new Pools();
@@ -1016,254 +825,13 @@ EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end) {
     inst = new EvExprInst();
     inst->m_pRoot = m_nodes.back().node;
     inst->m_pAnalyser = this;
+    inst->m_pCode = new EvExprCode(inst->m_pRoot, m_calls);
     m_nodes.clear();
     StoreMessage(m_message, "分析成功\n\n");
   }
   ClearStacks();
   m_pText = m_pEnd = m_pPos = m_pTokStart = nullptr;
   return inst;
-}
-
-// ---- evaluation ------------------------------------------------------------------------
-
-int EvExprAnalyserInst::EvalArgs(EvExprInst* inst, EvExprNode* node, EvExprValue** args) {
-  int count = 0;
-  for (EvExprNode* a = node->m_iType == EO_CALL ? node->m_pRight : nullptr; a; a = a->m_pRight) {
-    EvExprValue* v = count < MAX_ARGS ? EvalNode(inst, a->m_pLeft) : nullptr;
-    if (!v) {
-      if (count >= MAX_ARGS) SetMessage("数据错");
-      for (int i = 0; i < count; ++i) FreeValue(args[i]);
-      return -1;
-    }
-    args[count++] = v;
-  }
-  return count;
-}
-
-EvExprValue* EvExprAnalyserInst::EvalCall(EvExprInst* inst, EvExprNode* node) {
-  EvExprValue* args[MAX_ARGS];
-  int count = EvalArgs(inst, node, args);
-  if (count < 0) return nullptr;
-  EvExprValue* result = NewValue();
-  SetBool(result, false);
-  uint32_t id = node->m_pValue->m_uId;
-  bool ok;
-  if (id & EXPR_UNRESOLVED_BIT)
-    ok = m_pOwner->OnUnknownCall(GetCallName(id), count, args, result);
-  else
-    ok = id < m_calls.size() && m_calls[id]->OnCall(inst, count, args, result);
-  for (int i = 0; i < count; ++i) FreeValue(args[i]);
-  if (!ok) {
-    FreeValue(result);
-    SetMessage("执行'%s'错误", GetCallName(id));
-    return nullptr;
-  }
-  return result;
-}
-
-EvExprValue* EvExprAnalyserInst::EvalNode(EvExprInst* inst, EvExprNode* node) {
-  const int type = node->m_iType;
-  if (type == EO_CONST) {
-    EvExprValue* v = NewValue();
-    const EvExprValue& k = *node->m_pValue;
-    if (HasText(k.m_iTag)) {
-      v->m_iTag = k.m_iTag;
-      v->m_pText = NewText(k.GetText());
-    } else {
-      *v = k;
-    }
-    return v;
-  }
-  if (type == EO_CALL || type == EO_CALL_NOARGS) return EvalCall(inst, node);
-  if (IsUnary(type)) {
-    EvExprValue* a = EvalNode(inst, node->m_pLeft);
-    if (!a) return nullptr;
-    EvExprValue* r = NewValue();
-    OpResult res = ApplyUnary(type, *a, r);
-    if (res != OP_OK) {
-      SetMessage("操作符 '%s' 不能应用在 '%s' 的操作中", kKindText[type], TagName(a->m_iTag));
-      FreeValue(r);
-      r = nullptr;
-    }
-    FreeValue(a);
-    return r;
-  }
-  if (IsBinary(type)) {
-    // Both sides always run: calls on either side of && and || have effects.
-    EvExprValue* a = EvalNode(inst, node->m_pLeft);
-    if (!a) return nullptr;
-    EvExprValue* b = EvalNode(inst, node->m_pRight);
-    if (!b) {
-      FreeValue(a);
-      return nullptr;
-    }
-    EvExprValue* r = NewValue();
-    OpResult res = ApplyBinary(type, *a, *b, r);
-    if (res == OP_DIV_ZERO) {
-      SetMessage("除零错误");
-    } else if (res != OP_OK) {
-      SetMessage("操作符 '%s' 不能应用在 '%s' 和 '%s' 的操作中", kKindText[type], TagName(a->m_iTag),
-                 TagName(b->m_iTag));
-    }
-    if (res != OP_OK) {
-      FreeValue(r);
-      r = nullptr;
-    }
-    FreeValue(a);
-    FreeValue(b);
-    return r;
-  }
-  SetMessage("数据错");
-  return nullptr;
-}
-
-EvExprValue* EvExprAnalyserInst::Evaluate(EvExprInst* inst, uintptr_t context) {
-  inst->m_context = context;
-  if (!inst->m_pRoot) {
-    SetMessage("数据错");
-    return nullptr;
-  }
-  EvExprValue* v = EvalNode(inst, inst->m_pRoot);
-  if (!v) return nullptr;
-  ShareValue(&m_result, *v);
-  FreeValue(v);
-  return &m_result;
-}
-
-// ---- rendering -------------------------------------------------------------------------
-
-bool EvExprAnalyserInst::Append(char* buffer, int size, int& len, const char* text) {
-  size_t n = strlen(text);
-  if (static_cast<size_t>(len) + n + 1 > static_cast<size_t>(size)) return false;
-  memcpy(buffer + len, text, n + 1);
-  len += static_cast<int>(n);
-  return true;
-}
-
-bool EvExprAnalyserInst::Render(EvExprInst* inst, EvExprNode* node, char* buffer, int size, int& len) {
-  const int type = node->m_iType;
-  if (IsUnary(type)) {
-    return Append(buffer, size, len, m_pOwner->GetOperatorName(eExprOP_BinOP_map[type])) &&
-           Render(inst, node->m_pLeft, buffer, size, len);
-  }
-  if (type >= EO_MUL && type <= EO_OR) {
-    if (!Render(inst, node->m_pLeft, buffer, size, len)) return false;
-    EvExprNode* left = node->m_pLeft;
-    if (IsCallNode(left)) {
-      uint32_t id = left->m_pValue->m_uId;
-      EvExprManager::ExprCall* call =
-          (id & EXPR_UNRESOLVED_BIT) == 0 && id < m_calls.size() ? m_calls[id] : nullptr;
-      if (call && call->DescribesCompare()) {
-        EvExprValue* right = EvalNode(inst, node->m_pRight);
-        if (!right) return false;
-        bool ok = call->DescribeCompare(buffer + len, size - len, inst, eExprOP_BinOP_map[type], right);
-        FreeValue(right);
-        buffer[size - 1] = '\0';
-        len += static_cast<int>(strlen(buffer + len));
-        return ok;
-      }
-    }
-    return Append(buffer, size, len, m_pOwner->GetOperatorName(eExprOP_BinOP_map[type])) &&
-           Render(inst, node->m_pRight, buffer, size, len);
-  }
-  if (type == EO_CONST) {
-    const EvExprValue& v = *node->m_pValue;
-    char text[64];
-    switch (v.m_iTag) {
-      case ET_BOOL: return Append(buffer, size, len, v.m_b ? "true" : "false");
-      case ET_CHAR: snprintf(text, sizeof text, "'%c'", static_cast<char>(v.m_c)); break;
-      case ET_INTEGER: snprintf(text, sizeof text, "%d", v.m_i); break;
-      case ET_FLOAT: snprintf(text, sizeof text, "%.2f", v.m_f); break;
-      default: return Append(buffer, size, len, v.GetText());
-    }
-    return Append(buffer, size, len, text);
-  }
-  if (IsCallNode(node)) {
-    uint32_t id = node->m_pValue->m_uId;
-    EvExprManager::ExprCall* call =
-        (id & EXPR_UNRESOLVED_BIT) == 0 && id < m_calls.size() ? m_calls[id] : nullptr;
-    EvExprValue* args[MAX_ARGS];
-    int count = EvalArgs(inst, node, args);
-    if (count < 0) return false;
-    bool ok = false;
-    if (call) {
-      ok = call->Describe(buffer + len, size - len, inst, count, args);
-      buffer[size - 1] = '\0';
-      len += static_cast<int>(strlen(buffer + len));
-    }
-    for (int i = 0; i < count; ++i) FreeValue(args[i]);
-    return ok;
-  }
-  SetMessage("数据错");
-  return false;
-}
-
-bool EvExprAnalyserInst::RenderAppend(EvExprInst* inst, char* buffer, int size) {
-  if (!buffer || size <= 0 || !inst->m_pRoot) return false;
-  buffer[size - 1] = '\0';
-  int len = static_cast<int>(strlen(buffer));
-  return Render(inst, inst->m_pRoot, buffer, size, len);
-}
-
-// ---- instances and lists ------------------------------------------------------------------
-
-EvExprValue* EvExprInst::Evaluate(uintptr_t context) {
-  if (!m_pAnalyser) return nullptr;
-  return m_pAnalyser->Evaluate(this, context);
-}
-
-bool EvExprInst::EvalString(char* buffer, int size) {
-  if (!m_pAnalyser || !buffer || size <= 0) return false;
-  buffer[0] = '\0';
-  return m_pAnalyser->RenderAppend(this, buffer, size);
-}
-
-const char* EvExprInst::GetErrorText() { return m_pAnalyser ? m_pAnalyser->m_message : "未初始化"; }
-
-bool EvExprInst::SetValue(int tag, EvExprValue* value, uint32_t payload, const char* text) {
-  if (!m_pAnalyser || !value) return false;
-  ReleaseValue(value);
-  value->m_iTag = tag;
-  if (HasText(tag))
-    value->m_pText = NewText(text);
-  else
-    value->m_i = static_cast<int32_t>(payload);
-  return true;
-}
-
-EvExprValue* EvExprList::Evaluate(uintptr_t context) {
-  EvExprValue* last = nullptr;
-  for (EvExprInst* i = m_pHead; i; i = i->m_pNext) {
-    last = i->Evaluate(context);
-    if (!last) return nullptr;
-  }
-  return last;
-}
-
-bool EvExprList::EvalString(char* buffer, int size) {
-  if (!buffer || size <= 0 || !m_pAnalyser) return false;
-  buffer[0] = '\0';
-  for (EvExprInst* i = m_pHead; i; i = i->m_pNext) {
-    if (i != m_pHead) {
-      int len = static_cast<int>(strlen(buffer));
-      if (len + 2 > size) return false;
-      buffer[len] = '\n';
-      buffer[len + 1] = '\0';
-    }
-    if (!m_pAnalyser->RenderAppend(i, buffer, size)) return false;
-  }
-  return true;
-}
-
-void EvExprList::Clear() {
-  EvExprInst* i = m_pHead;
-  while (i) {
-    EvExprInst* next = i->m_pNext;
-    FreeNode(i->m_pRoot);
-    delete i;
-    i = next;
-  }
-  m_pHead = m_pTail = nullptr;
 }
 
 }  // namespace ev_expr

@@ -139,7 +139,8 @@ CPreloadThread* s_pPreloadThread = nullptr;
 
 EvFile::EvFile() : m_pFileCache(new EvFileCache(this)) {}
 
-EvFile::~EvFile() {}
+// A file system dropped without Shutdown still gives its cache back.
+EvFile::~EvFile() { delete m_pFileCache; }
 
 EvArchive* EvFile::OpenRead(const char* path, int flags) {
   EvArchive* ar = nullptr;

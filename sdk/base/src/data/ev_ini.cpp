@@ -15,6 +15,7 @@
 #include "base/core/ev_text_util.h"
 #include "base/core/ev_unicode.h"
 #include "ev_doc_text.h"
+#include "data/ev_doc_save.h"
 #include "data/ev_file_private.h"
 
 using ev_base::EvArchive;
@@ -147,32 +148,59 @@ bool HasValue(const EvIniItem* item) {
   return item && item->GetType() >= EVINI_BOOL && item->GetType() <= EVINI_STRING;
 }
 
-// Files being loaded right now, outermost first. A "@>" reference to one of
-// them would load it again forever; such a reference gets its default.
+// Files being loaded right now, outermost first, by their normal name. A "@>"
+// reference to one of them would load it again forever; such a reference
+// gets its default. The names are compared in normal form, so that "a.ini",
+// "./A.INI" and "x/../a.ini" are one file: compared as written, a file naming
+// itself in ten spellings was loaded once per ordering of them.
 std::vector<std::string>& LoadingFiles() {
   static std::vector<std::string> files;
   return files;
 }
 
-bool SamePath(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    int ca = AsciiLower(static_cast<uint8_t>(*a));
-    int cb = AsciiLower(static_cast<uint8_t>(*b));
-    if (ca == '\\') ca = '/';
-    if (cb == '\\') cb = '/';
-    if (ca != cb) return false;
-    if (ca == 0) return true;
+// References reach at most this many files deep; a deeper one gets its
+// default, so files that all name one another cannot multiply the work.
+constexpr size_t kMaxReferenceDepth = 8;
+
+// ASCII lower case, "/" separators, no empty or "." parts, ".." taking away
+// the part before it.
+std::string NormalPath(const char* name) {
+  std::vector<std::string> parts;
+  std::string part;
+  const bool absolute = *name == '/' || *name == '\\';
+  for (const char* p = name;; ++p) {
+    if (*p && *p != '/' && *p != '\\') {
+      part.push_back(static_cast<char>(AsciiLower(static_cast<uint8_t>(*p))));
+      continue;
+    }
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..")
+        parts.pop_back();
+      else
+        parts.push_back(part);
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    part.clear();
+    if (!*p) break;
   }
+  std::string out = absolute ? "/" : "";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) out.push_back('/');
+    out += parts[i];
+  }
+  return out;
 }
 
 bool IsLoading(const char* name) {
+  const std::string normal = NormalPath(name);
   for (const std::string& f : LoadingFiles())
-    if (SamePath(f.c_str(), name)) return true;
+    if (f == normal) return true;
   return false;
 }
 
 struct LoadingGuard {
-  explicit LoadingGuard(const char* name) { LoadingFiles().push_back(name); }
+  explicit LoadingGuard(const char* name) { LoadingFiles().push_back(NormalPath(name)); }
   ~LoadingGuard() { LoadingFiles().pop_back(); }
 };
 
@@ -568,15 +596,10 @@ bool EvIni::SaveToArchive(EvArchive* ar) {
 
 bool EvIni::SaveFile(const char* fileName, bool forceWritable) {
   if (!fileName) return false;
-  EvFile* fs = EvFileInstalled();
   int flags = EVFILE_WRITE_TEXT | (forceWritable ? EVFILE_WRITE_FORCE : 0);
-  EvArchive* ar = fs->OpenWrite(0, fileName, flags);
-  if (!ar) return false;
-  bool ok = SaveToArchive(ar);
-  // Bytes the close could not flush are a failed save too.
-  if (!ar->Close()) ok = false;
-  fs->CloseArchive(ar);
-  return ok;
+  // Written beside the file and renamed over it: a save cut short leaves
+  // the old settings.
+  return EvDocSaveReplacing(fileName, flags, [this](EvArchive* ar) { return SaveToArchive(ar); });
 }
 
 bool EvIni::Save() {
@@ -843,7 +866,10 @@ bool EvIni::AddItem(const char* section, const char* key, const char* value) {
   // The referenced document is loaded before our section is looked up, so
   // nothing of it disturbs our cursors.
   std::string resolved = parts[3];
-  if (!IsLoading(parts[0].c_str())) {
+  if (LoadingFiles().size() >= kMaxReferenceDepth) {
+    if (EvLog* log = EvFileBaseLog())
+      log->Warn("INI: reference to [%s] nested too deep, default taken\n", parts[0].c_str());
+  } else if (!IsLoading(parts[0].c_str())) {
     EvIni other;
     if (other.LoadFile(parts[0].c_str())) {
       const char* found = other.GetString(parts[1].c_str(), parts[2].c_str());

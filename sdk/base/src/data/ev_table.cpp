@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <new>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -35,65 +37,6 @@ void LogError(const char* format, ...) {
   log->Error("%s", text);
 }
 
-// Reads the rest of the archive into a NUL-terminated block (EvMalloc). A
-// short read is a truncated source: the block would hold bytes nobody wrote.
-char* ReadWhole(ev_base::EvArchive* ar, const char* name) {
-  int n = ar->Length();
-  if (n < 0) {
-    LogError("EvTable: '%s' has no length\n", name);
-    return nullptr;
-  }
-  char* text = static_cast<char*>(EvMalloc(static_cast<size_t>(n) + 1));
-  if (!text) {
-    LogError("EvTable: '%s' too large (%d bytes)\n", name, n);
-    return nullptr;
-  }
-  int got = n > 0 ? ar->Serialize(text, n) : 0;
-  if (got != n) {
-    LogError("EvTable: '%s' read %d of %d bytes\n", name, got, n);
-    EvFree(text);
-    return nullptr;
-  }
-  text[n] = 0;
-  return text;
-}
-
-// The table written back with every cell quoted, so that replacement texts
-// holding separators or line breaks stay inside their cells. With a lookup
-// each cell is expanded before it is quoted, so that a double quote in a
-// replacement text is doubled like any other.
-void WriteQuoted(const ev_base::EvTable& table, std::string& out, EvLangLookup lookup,
-                 const char* prefix) {
-  out.reserve(1000);
-  const char sep = table.m_cSeparator;
-  std::string expanded;
-  for (int line = 0; line < table.m_iLineCount; ++line) {
-    for (int pos = 0; pos < table.m_iMaxRow; ++pos) {
-      if (pos > 0) out += sep;
-      const char* cell = table.GetCell(line, pos);
-      if (lookup) {
-        int n = EvLocalizeText(cell, nullptr, lookup, prefix);
-        if (n >= 0) {
-          expanded.assign(static_cast<size_t>(n) + 1, '\0');
-          if (EvLocalizeText(cell, &expanded[0], lookup, prefix) == n) cell = expanded.c_str();
-        }
-      }
-      out += '"';
-      for (const char* c = cell; *c; ++c) {
-        if (*c == '"') out += '"';
-        out += *c;
-      }
-      out += '"';
-    }
-    out += "\r\n";
-  }
-}
-
-// The cell array may take at most this many entries (1 GiB of pointers): a
-// few short lines of hostile text can otherwise ask for lines x positions
-// far beyond anything a table of the game holds.
-const size_t kMaxCells = size_t(1) << 27;
-
 long ReadLong(const char* text) { return strtol(text, nullptr, 10); }
 int ReadInt(const char* text) { return static_cast<int>(ReadLong(text)); }
 
@@ -116,13 +59,33 @@ EvTable::~EvTable() { Free(); }
 
 EvCsv::~EvCsv() {}
 
-void EvTable::Free() {
-  EvFree(m_pContent);
-  m_pContent = nullptr;
-  free(m_ppCells);
-  m_ppCells = nullptr;
-  delete[] m_pRows;
-  m_pRows = nullptr;
+void EvTable::Free() { Clear(true); }
+
+// Empties the table; with release the buffers go too, otherwise the text
+// block is kept for the next load.
+void EvTable::Clear(bool release) {
+  if (m_pContent) {
+    EvFree(m_pSpare);
+    m_pSpare = m_pContent;
+    m_pContent = nullptr;
+  }
+  if (release) {
+    EvFree(m_pSpare);
+    m_pSpare = nullptr;
+    free(m_pCells);
+    m_pCells = nullptr;
+    m_nCellCapacity = 0;
+    free(m_pFlat);
+    m_pFlat = nullptr;
+    m_nFlatCapacity = 0;
+    free(m_pLineStarts);
+    m_pLineStarts = nullptr;
+    m_nLineCapacity = 0;
+    delete[] m_pRows;
+    m_pRows = nullptr;
+    m_iRowCapacity = 0;
+  }
+  m_bPadded = false;
   m_iLineCount = 0;
   m_iMaxRow = 0;
   m_iTitleRow = 0;
@@ -145,203 +108,402 @@ bool EvTable::LoadFile(const char* szFilename, EvLangLookup lookup, const char* 
 
 bool EvTable::LoadArchive(EvArchive* pArc, EvLangLookup lookup, const char* prefix) {
   EV_ASSERT(pArc!=NULL);
-  Free();
+  Clear(false);
   m_strFileName = "arc";
-  char* text = nullptr;
-  if (!lookup) {
-    text = ReadWhole(pArc, m_strFileName.c_str());
-    if (!text) return false;
-  } else {
-    // The markers are measured over the whole quoted text, so one unknown
-    // name leaves every cell as written.
-    std::string quoted;
-    EvTable raw(m_cSeparator);
-    if (!raw.LoadArchive(pArc, nullptr, nullptr)) return false;
-    WriteQuoted(raw, quoted, nullptr, nullptr);
-    if (EvLocalizeText(quoted.c_str(), nullptr, lookup, prefix) > 0) {
-      quoted.clear();
-      WriteQuoted(raw, quoted, lookup, prefix);
-    }
-    raw.Free();
-    text = static_cast<char*>(EvMalloc(quoted.size() + 1));
-    if (!text) {
-      LogError("EvTable: '%s' too large (%zu bytes)\n", m_strFileName.c_str(), quoted.size());
-      return false;
-    }
-    memcpy(text, quoted.c_str(), quoted.size() + 1);
-  }
-  return TakeContent(text);
+  if (!ReadContent(pArc) || !SplitOnce()) return false;
+  if (lookup) return Localize(lookup, prefix);
+  return true;
 }
 
-bool EvTable::TakeContent(char* text) {
-  m_pContent = text;
-  Split(false);
-  // Ragged hostile text can ask for lines x positions far beyond its own
-  // size; the cell array is zeroed lazily so only stored cells cost memory.
-  size_t lines = static_cast<size_t>(m_iLineCount);
-  size_t positions = static_cast<size_t>(m_iMaxRow);
-  if (lines > 0 && positions > 0) {
-    if (positions > kMaxCells / lines ||
-        !(m_ppCells = static_cast<char**>(calloc(lines * positions, sizeof(char*))))) {
-      LogError("EvTable: '%s' has too many cells (%d lines, %d positions)\n",
-               m_strFileName.c_str(), m_iLineCount, m_iMaxRow);
-      std::string name = m_strFileName;
-      Free();
-      m_strFileName = name;
+// The rest of the archive into the content block, reusing the last load's
+// block when it is large enough. A short read is a truncated source: the
+// block would hold bytes nobody wrote.
+bool EvTable::ReadContent(EvArchive* ar) {
+  const char* name = m_strFileName.c_str();
+  int n = ar->Length();
+  if (n < 0) {
+    LogError("EvTable: '%s' has no length\n", name);
+    return false;
+  }
+  const size_t need = static_cast<size_t>(n) + 1;
+  if (!m_pSpare || malloc_usable_size(m_pSpare) < need) {
+    EvFree(m_pSpare);
+    m_pSpare = static_cast<char*>(EvMalloc(need));
+    if (!m_pSpare) {
+      LogError("EvTable: '%s' too large (%d bytes)\n", name, n);
       return false;
     }
   }
-  if (lines > 0) {
-    m_pRows = new (std::nothrow) EvTableRow[lines];
-    if (!m_pRows) {
-      LogError("EvTable: '%s' has too many lines (%d)\n", m_strFileName.c_str(), m_iLineCount);
-      std::string name = m_strFileName;
-      Free();
-      m_strFileName = name;
-      return false;
-    }
-    for (size_t i = 0; i < lines; ++i) m_pRows[i] = EvTableRow(this, static_cast<int>(i));
+  int got = n > 0 ? ar->Serialize(m_pSpare, n) : 0;
+  if (got != n) {
+    LogError("EvTable: '%s' read %d of %d bytes\n", name, got, n);
+    return false;
   }
-  Split(true);
+  m_pSpare[n] = 0;
+  m_nLength = static_cast<size_t>(n);
+  m_pContent = m_pSpare;
+  m_pSpare = nullptr;
   return true;
 }
 
 namespace {
 
-enum { BYTE_STOP = 1, BYTE_LEAD = 2 };
-
-// The first byte at or after r that ends a run of plain cell text (NUL,
-// quote, CR, LF or the separator). Sixteen bytes at a time while a whole
-// block lies before the terminator at end, then byte by byte.
-inline char* FindStop(char* r, const char* end, const uint8_t* classes, char separator) {
-#if defined(__SSE2__)
-  const __m128i nul = _mm_setzero_si128();
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i sep = _mm_set1_epi8(separator);
-  while (end - r >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
-    const __m128i hit = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, quote)),
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                     _mm_cmpeq_epi8(v, sep)));
-    const int mask = _mm_movemask_epi8(hit);
-    if (mask) return r + __builtin_ctz(static_cast<unsigned>(mask));
-    r += 16;
-  }
-#else
-  (void)end;
-  (void)separator;
-#endif
-  while (!(classes[static_cast<uint8_t>(*r)] & BYTE_STOP)) ++r;
-  return r;
+// Grows a block of 32-bit values to hold at least want of them, keeping its
+// contents. False when memory runs out; the block is then unchanged.
+bool GrowTo(uint32_t*& block, size_t& capacity, size_t want) {
+  if (want <= capacity) return true;
+  size_t n = capacity ? capacity : 1024;
+  while (n < want) n *= 2;
+  void* grown = realloc(block, n * sizeof(uint32_t));
+  if (!grown) return false;
+  block = static_cast<uint32_t*>(grown);
+  capacity = n;
+  return true;
 }
+
+// Walks a table text once. Plain text between stops is found 64 bytes at a
+// time: a bit mask marks every NUL, quote, CR, LF and separator of a block,
+// so cells without quotes cost one bit each and are cut in place. A cell
+// that meets a quote is copied down byte by byte from there, since the
+// quotes are dropped. The sink hears of each cell (its line, position and
+// start) after the cell's NUL is written, and of each line end.
+// length is where the text's NUL stands (the text may end earlier, at an
+// earlier NUL); every block up to it is read straight from the text.
+template <bool kFill, class Sink>
+void ScanTable(char* text, size_t length, char separator, Sink& sink) {
+  bool leadKnown = false;
+  bool lead[256];
+
+  // Stop bits of the block at base; bytes past the terminator read as NUL.
+  auto blockMask = [&](size_t base) -> uint64_t {
+    const char* p = text + base;
+    char tail[64];
+    if (length + 1 - base < 64) {
+      memset(tail, 0, sizeof tail);
+      memcpy(tail, p, length - base);
+      p = tail;
+    }
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i sep = _mm_set1_epi8(separator);
+    const __m128i nul = _mm_setzero_si128();
+    uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      const __m128i hit = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, quote)),
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
+                       _mm_cmpeq_epi8(v, sep)));
+      mask |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(hit))) << (16 * k);
+    }
+    return mask;
+#else
+    uint64_t mask = 0;
+    for (int k = 0; k < 64; ++k) {
+      const char c = p[k];
+      if (c == 0 || c == '"' || c == '\r' || c == '\n' || c == separator)
+        mask |= uint64_t(1) << k;
+    }
+    return mask;
+#endif
+  };
+
+  size_t r = 0;         // read position
+  size_t w = 0;         // write position: behind r once a quote was dropped
+  size_t cell = 0;      // start of the current cell
+  bool shifted = false; // w != r
+  int line = 0;
+  int pos = 0;
+  size_t base = 0;
+  uint64_t mask = blockMask(0);
+  auto reseat = [&](size_t at) {
+    base = at & ~size_t(63);
+    mask = blockMask(base) & (~uint64_t(0) << (at - base));
+  };
+
+  for (;;) {
+    while (!mask) {
+      base += 64;
+      mask = blockMask(base);
+    }
+    const size_t i = base + static_cast<size_t>(__builtin_ctzll(mask));
+    mask &= mask - 1;
+    if (shifted) {
+      if (kFill) memmove(text + w, text + r, i - r);
+      w += i - r;
+    } else {
+      w = i;
+    }
+    r = i;
+    const char c = text[i];
+    if (c == separator && c != 0 && c != '"') {
+      if (kFill) text[w] = 0;
+      sink.Cell(line, pos, cell);
+      ++pos;
+      r = i + 1;
+      w = cell = r;
+      shifted = false;
+      continue;
+    }
+    if (c == '\r' || c == '\n') {
+      if (kFill) text[w] = 0;
+      sink.Cell(line, pos, cell);
+      sink.Line(pos + 1);
+      r = i + 1;
+      // One directly following CR or LF belongs to the same line end.
+      if (text[r] == '\r' || text[r] == '\n') {
+        ++r;
+        if (r - base <= 64)
+          mask &= ~(uint64_t(1) << (r - 1 - base));
+        else
+          reseat(r);
+      }
+      w = cell = r;
+      shifted = false;
+      ++line;
+      pos = 0;
+      continue;
+    }
+    if (c == 0) break;
+    // A quoted run: the quote itself is dropped.
+    if (!leadKnown) {
+      for (int b = 0; b < 256; ++b) lead[b] = b >= 0x80 && EvIsDBCSLeadByte(static_cast<uint8_t>(b));
+      leadKnown = true;
+    }
+    ++r;
+    for (;;) {
+      const char q = text[r];
+      if (q == 0) break;  // an open run ends with the text
+      if (q == '"') {
+        if (text[r + 1] == '"') {
+          if (kFill) text[w] = '"';
+          ++w;
+          r += 2;
+          continue;
+        }
+        ++r;
+        break;
+      }
+      // A lead byte brings its second byte; a lone lead byte at the very
+      // end stays the cell's last byte.
+      if (lead[static_cast<uint8_t>(q)] && text[r + 1]) {
+        if (kFill) {
+          text[w] = q;
+          text[w + 1] = text[r + 1];
+        }
+        w += 2;
+        r += 2;
+        continue;
+      }
+      if (kFill) text[w] = q;
+      ++w;
+      ++r;
+    }
+    shifted = true;
+    reseat(r);
+  }
+  if (r > cell) {
+    if (kFill) text[w] = 0;
+    sink.Cell(line, pos, cell);
+    sink.Line(pos + 1);
+    ++line;
+  } else if (pos > 0) {
+    // A separator at the very end adds no empty last cell.
+    sink.Line(pos);
+    ++line;
+  }
+  sink.End(line);
+}
+
+// Sizes only: the line count and the widest line.
+struct CountSink {
+  int lines = 0;
+  int maxRow = 0;
+  void Cell(int, int, size_t) {}
+  void Line(int width) {
+    if (width > maxRow) maxRow = width;
+  }
+  void End(int n) { lines = n; }
+};
+
+// Into the grid the counting pass sized.
+struct FillSink {
+  EvTable* table;
+  void Cell(int line, int pos, size_t start) {
+    const int iLine = line, iRow = pos;
+    const int m_iLineCount = table->m_iLineCount, m_iMaxRow = table->m_iMaxRow;
+    EV_ASSERT(iLine<m_iLineCount && iRow<m_iMaxRow);
+    table->m_pCells[static_cast<size_t>(line) * static_cast<size_t>(table->m_iMaxRow) +
+                    static_cast<size_t>(pos)] = static_cast<uint32_t>(start + 1);
+  }
+  void Line(int) {}
+  void End(int) {}
+};
+
+// One pass: the cells in line order, and where each line's cells start.
+struct ListSink {
+  uint32_t*& cells;
+  size_t& cellCapacity;
+  uint32_t*& starts;
+  size_t& startCapacity;
+  size_t count = 0;
+  int lines = 0;
+  int maxRow = 0;
+  bool failed = false;
+
+  void Cell(int, int, size_t start) {
+    if (count == cellCapacity && !GrowTo(cells, cellCapacity, count + 1)) {
+      failed = true;
+      return;
+    }
+    if (!failed) cells[count++] = static_cast<uint32_t>(start + 1);
+  }
+  void Line(int width) {
+    if (width > maxRow) maxRow = width;
+    if (!GrowTo(starts, startCapacity, static_cast<size_t>(lines) + 2)) {
+      failed = true;
+      return;
+    }
+    starts[++lines] = static_cast<uint32_t>(count);
+  }
+  void End(int) {}
+};
 
 }  // namespace
 
 void EvTable::Split(bool fill) {
   EV_ASSERT(m_pContent!=NULL);
-  uint8_t classes[256] = {0};
-  for (int c : {0, int('"'), int('\r'), int('\n'), int(static_cast<uint8_t>(m_cSeparator))})
-    classes[c] |= BYTE_STOP;
-  for (int c = 0x80; c < 256; ++c)
-    if (EvIsDBCSLeadByte(static_cast<uint8_t>(c))) classes[c] |= BYTE_LEAD;
-  const char separator = m_cSeparator;
+  if (fill) {
+    FillSink sink{this};
+    ScanTable<true>(m_pContent, strlen(m_pContent), m_cSeparator, sink);
+  } else {
+    CountSink sink;
+    ScanTable<false>(m_pContent, strlen(m_pContent), m_cSeparator, sink);
+    m_iLineCount = sink.lines;
+    m_iMaxRow = sink.maxRow;
+  }
+}
 
-  char* r = m_pContent;  // read position
-  const char* end = r + strlen(r);
-  char* w = r;           // write position: behind r once a quote was dropped
-  char* cell = r;        // start of the current cell
-  int line = 0;
-  int pos = 0;
-  int maxRow = 0;
-  const int rowLimit = m_iMaxRow;
-  char** cells = m_ppCells;
-  auto store = [&]() {
-    *w = 0;
-    const int iLine = line, iRow = pos;
-    EV_ASSERT(iLine<m_iLineCount && iRow<m_iMaxRow);
-    cells[static_cast<size_t>(line) * static_cast<size_t>(rowLimit) + pos] = cell;
+// Cuts the content in one pass and lays the cells out as the grid: a table
+// whose lines all have the same width is its own grid; a ragged one is
+// spread over a zeroed grid, fresh memory staying untouched where its lines
+// have no cells.
+bool EvTable::SplitOnce() {
+  const std::string name = m_strFileName;
+  auto fail = [&](bool cells) {
+    if (cells)
+      LogError("EvTable: '%s' has too many cells (%d lines, %d positions)\n", name.c_str(),
+               m_iLineCount, m_iMaxRow);
+    else
+      LogError("EvTable: '%s' has too many lines (%d)\n", name.c_str(), m_iLineCount);
+    Clear(false);
+    m_strFileName = name;
+    return false;
   };
+  if (!GrowTo(m_pLineStarts, m_nLineCapacity, 2)) return fail(false);
+  m_pLineStarts[0] = 0;
+  ListSink sink{m_pFlat, m_nFlatCapacity, m_pLineStarts, m_nLineCapacity};
+  ScanTable<true>(m_pContent, m_nLength, m_cSeparator, sink);
+  m_iLineCount = sink.lines;
+  m_iMaxRow = sink.maxRow;
+  if (sink.failed) return fail(sink.count + 1 >= m_nFlatCapacity);
+  const size_t lines = static_cast<size_t>(m_iLineCount);
+  const size_t positions = static_cast<size_t>(m_iMaxRow);
+  if (lines > 0 && positions > kMaxCells / lines) return fail(true);
+  const size_t cells = lines * positions;
+  if (sink.count == cells) {
+    // Every line is as wide as the widest: the list is the grid.
+    std::swap(m_pCells, m_pFlat);
+    std::swap(m_nCellCapacity, m_nFlatCapacity);
+  } else if (m_nCellCapacity >= cells) {
+    for (size_t l = 0; l < lines; ++l) {
+      const size_t from = m_pLineStarts[l], n = m_pLineStarts[l + 1] - from;
+      uint32_t* row = m_pCells + l * positions;
+      memcpy(row, m_pFlat + from, n * sizeof(uint32_t));
+      memset(row + n, 0, (positions - n) * sizeof(uint32_t));
+    }
+  } else {
+    free(m_pCells);
+    m_nCellCapacity = 0;
+    m_pCells = static_cast<uint32_t*>(calloc(cells, sizeof(uint32_t)));
+    if (!m_pCells) return fail(true);
+    m_nCellCapacity = cells;
+    for (size_t l = 0; l < lines; ++l) {
+      const size_t from = m_pLineStarts[l], n = m_pLineStarts[l + 1] - from;
+      memcpy(m_pCells + l * positions, m_pFlat + from, n * sizeof(uint32_t));
+    }
+  }
+  if (m_iLineCount > m_iRowCapacity) {
+    delete[] m_pRows;
+    m_iRowCapacity = 0;
+    m_pRows = new (std::nothrow) EvTableRow[lines];
+    if (!m_pRows) return fail(false);
+    m_iRowCapacity = m_iLineCount;
+    for (size_t i = 0; i < lines; ++i) m_pRows[i] = EvTableRow(this, static_cast<int>(i));
+  }
+  return true;
+}
 
-  for (;;) {
-    {
-      char* stop = FindStop(r, end, classes, separator);
-      if (w != r && fill) memmove(w, r, static_cast<size_t>(stop - r));
-      w += stop - r;
-      r = stop;
+// Replaces the markers of every cell by their texts, straight into a new
+// content block: a replacement holding the separator, a quote or a line
+// break stays inside its cell. One unknown name leaves every cell as
+// written. Either way every position of every line reads as a cell
+// afterwards, an empty one where the line had none.
+bool EvTable::Localize(EvLangLookup lookup, const char* prefix) {
+  m_bPadded = true;
+  if (m_iLineCount <= 0) return true;
+  const size_t positions = static_cast<size_t>(m_iMaxRow);
+  auto eachCell = [&](auto&& visit) {
+    for (size_t l = 0; l < static_cast<size_t>(m_iLineCount); ++l) {
+      // The cells a line has are the first of its row.
+      uint32_t* row = m_pCells + l * positions;
+      for (size_t p = 0; p < positions && row[p]; ++p)
+        if (!visit(row[p])) return false;
     }
-    const char c = *r;
-    if (c == 0) break;
-    if (c == '"') {
-      ++r;
-      for (;;) {
-        const char q = *r;
-        if (q == 0) break;  // an open run ends with the text
-        if (q == '"') {
-          if (r[1] == '"') {
-            if (fill) *w = '"';
-            ++w;
-            r += 2;
-            continue;
-          }
-          ++r;
-          break;
-        }
-        // A lead byte brings its second byte; a lone lead byte at the very
-        // end stays the cell's last byte.
-        if ((classes[static_cast<uint8_t>(q)] & BYTE_LEAD) && r[1]) {
-          if (fill) {
-            w[0] = q;
-            w[1] = r[1];
-          }
-          w += 2;
-          r += 2;
-          continue;
-        }
-        if (fill) *w = q;
-        ++w;
-        ++r;
-      }
-      continue;
+    return true;
+  };
+  size_t total = 1;
+  const bool known = eachCell([&](uint32_t at) {
+    const int n = EvLocalizeText(m_pContent + at - 1, nullptr, lookup, prefix);
+    if (n < 0) return false;
+    total += static_cast<size_t>(n) + 1;
+    return true;
+  });
+  if (!known) return true;
+  if (total > UINT32_MAX) {
+    LogError("EvTable: '%s' too large (%zu bytes)\n", m_strFileName.c_str(), total);
+    std::string name = m_strFileName;
+    Clear(false);
+    m_strFileName = name;
+    return false;
+  }
+  if (!m_pSpare || malloc_usable_size(m_pSpare) < total) {
+    EvFree(m_pSpare);
+    m_pSpare = static_cast<char*>(EvMalloc(total));
+    if (!m_pSpare) {
+      LogError("EvTable: '%s' too large (%zu bytes)\n", m_strFileName.c_str(), total);
+      std::string name = m_strFileName;
+      Clear(false);
+      m_strFileName = name;
+      return false;
     }
-    if (c == separator) {
-      if (fill) store();
-      ++pos;
-      ++r;
-      w = cell = r;
-      continue;
-    }
-    // CR or LF; one directly following CR or LF belongs to the same line end.
-    if (fill) store();
-    if (pos + 1 > maxRow) maxRow = pos + 1;
-    ++r;
-    if (*r == '\r' || *r == '\n') ++r;
-    w = cell = r;
-    ++line;
-    pos = 0;
   }
-  if (r > cell) {
-    if (fill) store();
-    if (pos + 1 > maxRow) maxRow = pos + 1;
-    ++line;
-  } else if (pos > 0) {
-    // A separator at the very end adds no empty last cell.
-    if (pos > maxRow) maxRow = pos;
-    ++line;
-  }
-  if (!fill) {
-    m_iLineCount = line;
-    m_iMaxRow = maxRow;
-  }
+  char* out = m_pSpare;
+  size_t at = 0;
+  eachCell([&](uint32_t& cell) {
+    const int n = EvLocalizeText(m_pContent + cell - 1, out + at, lookup, prefix);
+    cell = static_cast<uint32_t>(at + 1);
+    at += static_cast<size_t>(n) + 1;
+    return true;
+  });
+  out[at] = 0;
+  std::swap(m_pContent, m_pSpare);
+  return true;
 }
 
 // ---- EvTable: reading ------------------------------------------------------------
-
-const char* EvTable::Cell(int line, int position) const {
-  return m_ppCells[static_cast<size_t>(line) * static_cast<size_t>(m_iMaxRow) + position];
-}
 
 const char* EvTable::GetCell(int line, int position) const {
   if (line < 0 || line >= m_iLineCount || position < 0 || position >= m_iMaxRow) return nullptr;

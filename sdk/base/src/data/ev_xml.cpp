@@ -21,6 +21,7 @@
 #include "base/core/ev_text_util.h"
 #include "base/core/ev_unicode.h"
 #include "ev_doc_text.h"
+#include "data/ev_doc_save.h"
 #include "data/ev_file_private.h"
 
 using ev_base::EvArchive;
@@ -1109,14 +1110,10 @@ bool EvXmlDoc::Write(EvArchive* ar, bool formatted) {
 
 bool EvXmlDoc::SaveFile(const char* szFilename) {
   if (!szFilename) return false;
-  EvFile* fs = EvFileInstalled();
-  EvArchive* ar = fs->OpenWrite(0, szFilename, EVFILE_WRITE_TEXT);
-  if (!ar) return false;
-  bool ok = Write(ar, true);
-  // Bytes the close could not write out are a failed save too.
-  if (!ar->Close()) ok = false;
-  fs->CloseArchive(ar);
-  return ok;
+  // Written beside the file and renamed over it: a save cut short leaves
+  // the old document.
+  return EvDocSaveReplacing(szFilename, EVFILE_WRITE_TEXT,
+                            [this](EvArchive* ar) { return Write(ar, true); });
 }
 
 bool EvXmlDoc::SaveToString(std::string& out, bool formatted) {

@@ -82,17 +82,6 @@ EvMatrix3& EvMatrix3::Copy(const EvMatrix3& src) {
   return *this;
 }
 
-EvMatrix3 EvMatrix3::operator*(const EvMatrix3& b) const {
-  EvMatrix3 r;
-  for (int i = 0; i < 3; ++i) {
-    const EvVector3& a = row[i];
-    r.row[i].Set(a.x * b.row[0].x + a.y * b.row[1].x + a.z * b.row[2].x,
-                 a.x * b.row[0].y + a.y * b.row[1].y + a.z * b.row[2].y,
-                 a.x * b.row[0].z + a.y * b.row[1].z + a.z * b.row[2].z);
-  }
-  return r;
-}
-
 EvMatrix3 EvMatrix3::operator+(const EvMatrix3& b) const {
   EvMatrix3 r;
   for (int i = 0; i < 3; ++i) r.row[i] = evm::Add(row[i], b.row[i]);
@@ -267,11 +256,6 @@ void EvMatrix43::DivideBy(EvMatrix43& out, float f) {
   out.Copy(*this);
 }
 
-void EvMatrix43::Multiply(EvMatrix43& out, const EvMatrix43& b) const {
-  for (int i = 0; i < 3; ++i) EvVector3_MulMatrix33(out.row[i], row[i], b);
-  EvVector3_MulMatrix43(out.row[3], row[3], b);
-}
-
 void EvMatrix43::TranslateLocal(int k, float d) { row[3] = evm::Add(row[3], evm::Mul(row[k], d)); }
 
 void EvMatrix43::TranslateLocal(float a, float b, float c) {
@@ -355,16 +339,6 @@ void EvMatrix43_Copy(EvMatrix43& dst, const EvMatrix43& src) { dst.Copy(src); }
 void EvMatrix43_FromMatrix4(EvMatrix43& out, const EvMatrix4& m) { out.FromMatrix4(m); }
 
 void EvMatrix43_ToMatrix4(EvMatrix4& out, const EvMatrix43& m) { out.FromMatrix43(m); }
-
-void EvMatrix43_Multiply(EvMatrix43& out, const EvMatrix43& a, const EvMatrix43& b) {
-  if (&out == &a || &out == &b) {
-    EvMatrix43 t;
-    a.Multiply(t, b);
-    out = t;
-  } else {
-    a.Multiply(out, b);
-  }
-}
 
 void EvMatrix43_RotateWorldX(EvMatrix43& m, float a) { m.RotateWorldX(a); }
 void EvMatrix43_RotateWorldY(EvMatrix43& m, float a) { m.RotateWorldY(a); }
@@ -556,23 +530,6 @@ void EvMatrix4::DivideBy(EvMatrix4& out, float f) {
   EV_ASSERT(f!=0.0f);
   for (int i = 0; i < 16; ++i) m[i] /= f;
   out.Copy(*this);
-}
-
-void EvMatrix4::Multiply(EvMatrix4& out, const EvMatrix4& b) const {
-  // Each output row is x*row0 + y*row1 + z*row2 + w*row3 of b, formed four
-  // lanes at a time; every lane adds in the same order as the plain sum.
-  typedef float Lanes __attribute__((vector_size(16)));
-  Lanes r0, r1, r2, r3;
-  std::memcpy(&r0, b.m, 16);
-  std::memcpy(&r1, b.m + 4, 16);
-  std::memcpy(&r2, b.m + 8, 16);
-  std::memcpy(&r3, b.m + 12, 16);
-  Lanes rows[4];
-  for (int r = 0; r < 4; ++r) {
-    const float* a = m + 4 * r;
-    rows[r] = a[0] * r0 + a[1] * r1 + a[2] * r2 + a[3] * r3;
-  }
-  std::memcpy(out.m, rows, 64);
 }
 
 void EvMatrix4::Transpose() {
@@ -858,20 +815,6 @@ void EvMatrix4_ToDoubles(const EvMatrix4& m, double* out16) {
 }
 
 void EvMatrix4_Scale(EvMatrix4& out, float s, const EvMatrix4& m) { m.MulScalar(out, s); }
-
-void EvMatrix4_Multiply(EvMatrix4& out, const EvMatrix4& a, const EvMatrix4& b) {
-  if (&out == &a || &out == &b) {
-    EvMatrix4 t;
-    a.Multiply(t, b);
-    out = t;
-  } else {
-    a.Multiply(out, b);
-  }
-}
-
-void EvMatrix4_MultiplyNoAlias(EvMatrix4& out, const EvMatrix4& a, const EvMatrix4& b) {
-  a.Multiply(out, b);
-}
 
 void EvMatrix4_RotationX(EvMatrix4& m, float a) { m.SetRotationX(a); }
 void EvMatrix4_RotationY(EvMatrix4& m, float a) { m.SetRotationY(a); }

@@ -12,6 +12,38 @@ using evm::ScratchVector;
 
 // ---- LU --------------------------------------------------------------------------
 
+namespace {
+
+// row[k] -= f * pivot[k] for k in [0, n). Written out four lanes at a time,
+// since the compiler's cost model at -O2 leaves the plain loop scalar; each
+// element is still the one multiply and one subtraction of the plain loop.
+inline void SubtractScaledRow(float* __restrict row, const float* __restrict pivot, float f, int n) {
+  typedef float Lanes __attribute__((vector_size(16)));
+  const Lanes fv = {f, f, f, f};
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    Lanes r0, r1, p0, p1;
+    std::memcpy(&r0, row + k, 16);
+    std::memcpy(&r1, row + k + 4, 16);
+    std::memcpy(&p0, pivot + k, 16);
+    std::memcpy(&p1, pivot + k + 4, 16);
+    r0 -= fv * p0;
+    r1 -= fv * p1;
+    std::memcpy(row + k, &r0, 16);
+    std::memcpy(row + k + 4, &r1, 16);
+  }
+  for (; k + 4 <= n; k += 4) {
+    Lanes r, p;
+    std::memcpy(&r, row + k, 16);
+    std::memcpy(&p, pivot + k, 16);
+    r -= fv * p;
+    std::memcpy(row + k, &r, 16);
+  }
+  for (; k < n; ++k) row[k] -= f * pivot[k];
+}
+
+}  // namespace
+
 bool EvMatrixX::LU_Factor(int* index, float* det) {
   if (index)
     for (int i = 0; i < numRows; ++i) index[i] = i;
@@ -39,11 +71,10 @@ bool EvMatrixX::LU_Factor(int* index, float* det) {
     const double d = 1.0 / E(i, i);
     for (int j = i + 1; j < numRows; ++j) E(j, i) = static_cast<float>(E(j, i) * d);
     if (i < m - 1) {
-      const float* __restrict pivotRow = mat + i * numColumns;
+      const float* pivotRow = mat + i * numColumns;
       for (int j = i + 1; j < numRows; ++j) {
-        float* __restrict row = mat + j * numColumns;
-        const float f = row[i];
-        for (int k = i + 1; k < numColumns; ++k) row[k] -= f * pivotRow[k];
+        float* row = mat + j * numColumns;
+        SubtractScaledRow(row + i + 1, pivotRow + i + 1, row[i], numColumns - i - 1);
       }
     }
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -993,6 +994,154 @@ TEST(EvMemPacket, HugeCountsNeverWrapTheLimitTest) {
   EXPECT_FALSE(p.WriteBytes(b, huge));
   EXPECT_FALSE(p.WriteBytes(b, negative));
   EXPECT_EQ(p.GetBytePosition(), 2);
+}
+
+// --- records --------------------------------------------------------------
+
+// Six fields of 1, 2, 4, 8, 4 and 8 bytes: 27 bytes.
+struct Fields {
+  uint8_t a;
+  int16_t b;
+  uint32_t c;
+  int64_t d;
+  float e;
+  double f;
+};
+
+const Fields kWritten = {0xA5, -12345, 0xDEADBEEFu, -0x0102030405060708LL, 2.75f, -1.0 / 3.0};
+const Fields kUntouched = {0x11, 0x2222, 0x33333333u, 0x4444444444444444LL, 5.5f, 6.25};
+constexpr int kRecordSize = 1 + 2 + 4 + 8 + 4 + 8;
+
+void AsRecord(EvMemPacket& p, Fields& r) { p.SerializeRecord(r.a, r.b, r.c, r.d, r.e, r.f); }
+
+void FieldByField(EvMemPacket& p, Fields& r) {
+  p.SerializeValue(r.a);
+  p.SerializeValue(r.b);
+  p.SerializeValue(r.c);
+  p.SerializeValue(r.d);
+  p.SerializeValue(r.e);
+  p.SerializeValue(r.f);
+}
+
+bool SameFields(const Fields& x, const Fields& y) {
+  return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && memcmp(&x.e, &y.e, 4) == 0 &&
+         memcmp(&x.f, &y.f, 8) == 0;
+}
+
+struct RecordCase {
+  int room;          // bytes left for the record
+  int moved;         // bytes the fields that fit take
+  bool error;
+};
+
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.room << " bytes of room"; }
+
+// The fields that fit are the leading ones up to the first that does not,
+// then any later one small enough for what is left: 1+2+4 = 7, then the
+// float after the failing 8-byte field when 4 bytes remain.
+const RecordCase kRecordCases[] = {
+    {kRecordSize, kRecordSize, false},
+    {kRecordSize + 5, kRecordSize, false},
+    {kRecordSize - 1, 1 + 2 + 4 + 8 + 4, true},
+    {11, 1 + 2 + 4 + 4, true},
+    {3, 1 + 2, true},
+    {0, 0, true},
+};
+
+class EvMemPacketRecord : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(EvMemPacketRecord, WritesExactlyWhatFieldByFieldWrites) {
+  const RecordCase& c = GetParam();
+  EvMemPacket record(c.room, 0), fields(c.room, 0);
+  record.BeginWrite();
+  fields.BeginWrite();
+  Fields r = kWritten, f = kWritten;
+  AsRecord(record, r);
+  FieldByField(fields, f);
+  EXPECT_EQ(record.IsError(), c.error);
+  EXPECT_EQ(fields.IsError(), c.error);
+  EXPECT_EQ(record.GetBytePosition(), c.moved);
+  EXPECT_EQ(UsedBytes(record), UsedBytes(fields));
+  if (!c.error) {
+    // The wire form is the fields' memory form, one after the other.
+    Bytes expected;
+    auto put = [&expected](const void* p, size_t n) {
+      const uint8_t* b = static_cast<const uint8_t*>(p);
+      expected.insert(expected.end(), b, b + n);
+    };
+    put(&kWritten.a, 1);
+    put(&kWritten.b, 2);
+    put(&kWritten.c, 4);
+    put(&kWritten.d, 8);
+    put(&kWritten.e, 4);
+    put(&kWritten.f, 8);
+    EXPECT_EQ(UsedBytes(record), expected);
+  }
+}
+
+TEST_P(EvMemPacketRecord, ReadsExactlyWhatFieldByFieldReads) {
+  const RecordCase& c = GetParam();
+  EvMemPacket source(kRecordSize + 8, 0);
+  source.BeginWrite();
+  Fields w = kWritten;
+  AsRecord(source, w);
+  Bytes wire = UsedBytes(source);
+  wire.resize(static_cast<size_t>(c.room), 0x5A);
+
+  EvMemPacket record, fields;
+  LoadBytes(record, wire);
+  LoadBytes(fields, wire);
+  Fields r = kUntouched, f = kUntouched;
+  AsRecord(record, r);
+  FieldByField(fields, f);
+  EXPECT_EQ(record.IsError(), c.error);
+  EXPECT_EQ(record.GetBytePosition(), c.moved);
+  EXPECT_EQ(record.GetBytePosition(), fields.GetBytePosition());
+  EXPECT_TRUE(SameFields(r, f));
+  // A field that did not fit keeps what it held.
+  if (c.room == 3) {
+    EXPECT_EQ(r.a, kWritten.a);
+    EXPECT_EQ(r.b, kWritten.b);
+    EXPECT_EQ(r.c, kUntouched.c);
+    EXPECT_EQ(r.d, kUntouched.d);
+    EXPECT_EQ(r.f, kUntouched.f);
+  }
+  if (!c.error) {
+    EXPECT_TRUE(SameFields(r, kWritten));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EvMemPacketRecord, ::testing::ValuesIn(kRecordCases));
+
+TEST(EvMemPacket, RecordLeavesAnEarlierErrorRaised) {
+  EvMemPacket p;
+  p.BeginWrite();
+  RaiseError(p);
+  Fields r = kWritten;
+  AsRecord(p, r);
+  EXPECT_TRUE(p.IsError());
+  // The record itself fits and is written.
+  EXPECT_EQ(p.GetBytePosition(), kRecordSize);
+  p.BeginRead();
+  Fields back = kUntouched;
+  AsRecord(p, back);
+  EXPECT_FALSE(p.IsError());
+  EXPECT_TRUE(SameFields(back, kWritten));
+}
+
+TEST(EvMemPacket, RecordsFollowEachOtherToTheLimit) {
+  // Three records in a packet with room for two and a half.
+  EvMemPacket p(kRecordSize * 2 + kRecordSize / 2, 0);
+  p.BeginWrite();
+  Fields r = kWritten;
+  AsRecord(p, r);
+  AsRecord(p, r);
+  EXPECT_FALSE(p.IsError());
+  EXPECT_EQ(p.GetBytePosition(), 2 * kRecordSize);
+  AsRecord(p, r);
+  EXPECT_TRUE(p.IsError());
+  // 13 bytes left: the 1-, 2- and 4-byte fields, then the float.
+  EXPECT_EQ(p.GetBytePosition(), 2 * kRecordSize + 1 + 2 + 4 + 4);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/data/ev_expression.h"
@@ -694,6 +695,132 @@ TEST_F(ExprTest, SetValueAndErrorTextOfAnInstance) {
   ASSERT_TRUE(i->SetValue(ex::ET_FLOAT, &v, bits, nullptr));
   EXPECT_EQ(Describe(&v), "float 2.5");
   EXPECT_EQ(EvExprPool::InUse(EvExprPool::TEXTS), texts);
+}
+
+// ---- evaluation: the flat form ------------------------------------------------------------
+
+// A formula nested deeper than the evaluation's own stack on the machine stack.
+TEST_F(ExprTest, DeeplyNestedFormulasEvaluateLikeTheirArithmetic) {
+  std::string text = "1";
+  int32_t expected = 1;
+  for (int i = 0; i < 60; ++i) {
+    text = "GetLev-(" + text + ")";
+    expected = game.level - expected;
+  }
+  EXPECT_EQ(Describe(Eval(text)), "integer " + std::to_string(expected));
+
+  // 19 calls of 19 arguments each, all alive at once.
+  std::string args = "1";
+  for (int i = 2; i <= 19; ++i) args += "," + std::to_string(i);
+  std::string outer = "Args(Args(" + args + ")";
+  for (int i = 1; i < 19; ++i) outer += ",Args(" + args + ")";
+  outer += ")";
+  EXPECT_EQ(Describe(Eval(outer)), "integer 19");
+  EXPECT_EQ(Describe(Eval("iMin(" + outer + " + 5, " + outer + " * 2) - 1")), "integer 23");
+}
+
+TEST_F(ExprTest, AFailingArgumentReleasesEverythingBeforeIt) {
+  const char* texts[] = {
+      "iMin(\"abc\" + GetLev, Fail)",
+      "Args(\"x\", \"y\" + GetLev, iMin(\"z\", Fail), 1)",
+      "\"a\" + Args(\"b\" + GetLev, None + 1)",
+  };
+  const char* messages[] = {"执行'Fail'错误\n\n", "执行'Fail'错误\n\n",
+                            "操作符 '+' 不能应用在 'none' 和 'integer' 的操作中\n\n"};
+  for (int k = 0; k < 3; ++k) {
+    EvExprInst* i = Compile(texts[k]);
+    ASSERT_NE(i, nullptr) << texts[k];
+    const int values = EvExprPool::InUse(EvExprPool::VALUES);
+    const int compiledTexts = EvExprPool::InUse(EvExprPool::TEXTS);
+    EXPECT_EQ(i->Evaluate(reinterpret_cast<uintptr_t>(&game)), nullptr) << texts[k];
+    EXPECT_STREQ(m.GetLastError(), messages[k]);
+    EXPECT_EQ(EvExprPool::InUse(EvExprPool::TEXTS), compiledTexts) << texts[k];
+    EXPECT_EQ(EvExprPool::InUse(EvExprPool::VALUES), values) << texts[k];
+  }
+}
+
+TEST_F(ExprTest, ACallWithAConstantOnItsRightFailsAsEitherWould) {
+  struct Case {
+    const char* text;
+    const char* value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"GetLev * 3", "integer 21", "分析成功\n\n"},
+      {"GetLev / 0", "<null>", "除零错误\n\n"},
+      {"Fail * 2", "<null>", "执行'Fail'错误\n\n"},
+      {"None - 1", "<null>", "操作符 '-' 不能应用在 'none' 和 'integer' 的操作中\n\n"},
+      {"Id(\"ab\") + 1", "string ab1", "分析成功\n\n"},
+      {"Id(2.5) < 3", "bool true", "分析成功\n\n"},
+      {"NowSecond % 7 + 1 > 2", "bool true", "分析成功\n\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Describe(Eval(c.text)), c.value) << c.text;
+    EXPECT_STREQ(m.GetLastError(), c.message) << c.text;
+  }
+}
+
+TEST_F(ExprTest, EvaluationFollowsTheTreeItIsGiven) {
+  EvExprInst* plus = Compile("GetLev + 1");
+  EvExprInst* times = Compile("GetLev * 3");
+  ASSERT_TRUE(plus && times);
+  const uintptr_t context = reinterpret_cast<uintptr_t>(&game);
+  EXPECT_EQ(plus->Evaluate(context)->m_i, game.level + 1);
+  EXPECT_EQ(times->Evaluate(context)->m_i, game.level * 3);
+  std::swap(plus->m_pRoot, times->m_pRoot);
+  EXPECT_EQ(plus->Evaluate(context)->m_i, game.level * 3);
+  EXPECT_EQ(times->Evaluate(context)->m_i, game.level + 1);
+  std::swap(plus->m_pRoot, times->m_pRoot);
+  EXPECT_EQ(plus->Evaluate(context)->m_i, game.level + 1);
+}
+
+// Inner: evaluates another expression of the same manager from inside a call.
+class InnerCall : public EvExprManager::ExprCall {
+ public:
+  InnerCall() : ExprCall("Inner") {}
+  bool OnCall(EvExprInst* inst, int, EvExprValue**, EvExprValue* r) override {
+    const EvExprValue* v = inner ? inner->Evaluate(inst->m_context) : nullptr;
+    if (!v) return false;
+    r->m_iTag = ex::ET_INTEGER;
+    r->m_i = v->m_i + 100;
+    return true;
+  }
+  EvExprInst* inner = nullptr;
+};
+
+TEST_F(ExprTest, ACallMayEvaluateAnotherExpressionMeanwhile) {
+  InnerCall call;
+  ASSERT_TRUE(m.RegisterCall(&call));
+  call.inner = Compile("GetLev * 3 + iMin(GetLev, 2)");
+  const int inner = game.level * 3 + (game.level < 2 ? game.level : 2);
+  EXPECT_EQ(Describe(Eval("iMin(Inner * 2, 10000) + GetLev")),
+            "integer " + std::to_string((inner + 100) * 2 + game.level));
+  // The outer formula may also be the inner one's caller twice over.
+  EXPECT_EQ(Describe(Eval("Inner - Inner")), "integer 0");
+}
+
+// Scribble: overwrites the first character of its string argument in place
+// and gives the text it then holds.
+class ScribbleCall : public EvExprManager::ExprCall {
+ public:
+  ScribbleCall() : ExprCall("Scribble") {}
+  bool OnCall(EvExprInst* inst, int count, EvExprValue** args, EvExprValue* r) override {
+    if (count != 1 || args[0]->m_iTag != ex::ET_STRING || !args[0]->m_pText->m_pChars[0]) return false;
+    args[0]->m_pText->m_pChars[0] = 'Z';
+    return inst->SetValue(ex::ET_STRING, r, 0, args[0]->GetText());
+  }
+};
+
+TEST_F(ExprTest, EachEvaluationGetsItsOwnCopyOfAStringConstant) {
+  ScribbleCall call;
+  ASSERT_TRUE(m.RegisterCall(&call));
+  EvExprInst* i = Compile("Scribble(\"abc\") + Scribble(\"abc\")");
+  ASSERT_NE(i, nullptr);
+  for (int k = 0; k < 2; ++k)
+    EXPECT_EQ(Describe(i->Evaluate(reinterpret_cast<uintptr_t>(&game))), "string ZbcZbc") << k;
+  const EvExprNode* first = i->m_pRoot->m_pLeft->m_pRight->m_pLeft;
+  EXPECT_EQ(first->m_iType, ex::EO_CONST);
+  EXPECT_STREQ(first->m_pValue->GetText(), "abc");
 }
 
 // ---- rendering -----------------------------------------------------------------------------

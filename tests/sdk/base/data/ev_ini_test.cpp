@@ -649,6 +649,35 @@ TEST_F(IniFileTest, References) {
   EXPECT_STREQ(loop.GetString("a", "x"), "d2");
 }
 
+TEST_F(IniFileTest, ReferencesKnowOneFileHoweverSpelledAndReachEightFilesDeep) {
+  // Ten spellings of the file itself: each is the file being loaded.
+  std::string self = "[s]\nother = 1\n";
+  const char* spellings[] = {"spell.ini",        "./spell.ini",      "SPELL.INI",
+                             "./././spell.ini",  "x/../spell.ini",   ".\\Spell.ini",
+                             ".//spell.ini",     "a/b/../../spell.ini", "./x/./../spell.ini",
+                             "spell.ini/."};
+  for (int i = 0; i < 10; ++i)
+    self += "k" + std::to_string(i) + " = \"@>" + spellings[i] + ":s:other:fallback\"\n";
+  Put("spell.ini", self);
+  EvIni ini;
+  ASSERT_TRUE(ini.LoadFile("spell.ini")) << ini.GetLastError();
+  for (int i = 0; i < 10; ++i)
+    EXPECT_STREQ(ini.GetString("s", ("k" + std::to_string(i)).c_str()), "fallback") << spellings[i];
+
+  // A chain of files n0 -> n1 -> ... -> n9: the eighth file deep takes its default.
+  for (int i = 0; i < 10; ++i) {
+    std::string next = std::to_string(i + 1);
+    Put(("n" + std::to_string(i) + ".ini").c_str(),
+        i < 9 ? "[s]\nv = \"@>n" + next + ".ini:s:v:d" + next + "\"\n" : std::string("[s]\nv = end\n"));
+  }
+  EvIni chain;
+  ASSERT_TRUE(chain.LoadFile("n0.ini"));
+  EXPECT_STREQ(chain.GetString("s", "v"), "d8");
+  EvIni shorter;
+  ASSERT_TRUE(shorter.LoadFile("n2.ini"));
+  EXPECT_STREQ(shorter.GetString("s", "v"), "end");
+}
+
 TEST_F(IniFileTest, MergeFile) {
   Put("over.ini", "[s]\nk = 0x10\nf = 1.5\nb = false\n[]\nlost = 1\n[t]\nn = \"x\"\n");
   EvIni ini;

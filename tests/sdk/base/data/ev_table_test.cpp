@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -251,6 +255,140 @@ TEST(EvTableLoad, LocalisedCellsStayWhole) {
   EvMemoryArchive ar3(unknown.data(), static_cast<int>(unknown.size()));
   ASSERT_TRUE(table.LoadArchive(&ar3, Lookup, nullptr));
   EXPECT_EQ(Cells(table), (Grid{{"$L:comma$", "$L:nothing$"}}));
+}
+
+const char* NoMarkers(const char*) { return nullptr; }
+
+// A look-up changes only the cells that hold markers: the cells, quotes and
+// double-byte characters of the text come out as a plain load reads them.
+TEST(EvTableLoad, LookupReadsTheSameCellsAsAPlainLoad) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"cell ending in a lead byte", "a\xEF,b\r\nc,d\r\ne,f\r\n"},
+      {"lead byte at the end of a line", "x\x81\ny,z\n"},
+      {"lead byte before a doubled quote", "\"\x81\"\",b\"\n2,3"},
+      {"quoted comma and line break", "\"x,\r\ny\"\"z\",w\r\n1,2"},
+      {"GBK text", "\xD6\xD0\xCE\xC4,\xB2\xE2\r\n\xB2\xE2,\xD6\xD0"},
+      {"separator at the very end", "a,b\nc,"},
+  };
+  for (const auto& c : cases) {
+    EvCsv plain, looked;
+    ASSERT_TRUE(LoadText(plain, c.text)) << c.name;
+    EvMemoryArchive ar(c.text.data(), static_cast<int>(c.text.size()));
+    ASSERT_TRUE(looked.LoadArchive(&ar, NoMarkers, nullptr)) << c.name;
+    ASSERT_EQ(looked.m_iLineCount, plain.m_iLineCount) << c.name;
+    ASSERT_EQ(looked.m_iMaxRow, plain.m_iMaxRow) << c.name;
+    for (int line = 0; line < plain.m_iLineCount; ++line)
+      for (int pos = 0; pos < plain.m_iMaxRow; ++pos)
+        EXPECT_STREQ(looked.GetCell(line, pos), plain.GetCell(line, pos))
+            << c.name << " at " << line << "," << pos;
+  }
+  // And with markers the rest of each line stays as written.
+  EvCsv table;
+  const std::string text = "a\xEF,$L:comma$\r\n\xB2\xE2\xEF,b\r\nc,d\r\n";
+  EvMemoryArchive ar(text.data(), static_cast<int>(text.size()));
+  ASSERT_TRUE(table.LoadArchive(&ar, Lookup, nullptr));
+  EXPECT_EQ(Cells(table), (Grid{{"a\xEF", "x,y\r\nz"}, {"\xB2\xE2\xEF", "b"}, {"c", "d"}}));
+}
+
+// With a look-up every position of every line reads as a cell, as it always
+// has: a short line's missing cells are empty cells, not absent ones.
+TEST(EvTableLoad, LookupGivesShortLinesEmptyCells) {
+  EvCsv table;
+  const std::string text = "a,b,c\n$L:empty$\n";
+  EvMemoryArchive ar(text.data(), static_cast<int>(text.size()));
+  ASSERT_TRUE(table.LoadArchive(&ar, Lookup, nullptr));
+  EXPECT_EQ(Cells(table), (Grid{{"a", "b", "c"}, {"", "", ""}}));
+  EXPECT_EQ(table.FindRowOf(""), 1);
+  // A plain load of the same text keeps them absent.
+  ASSERT_TRUE(LoadText(table, text));
+  EXPECT_EQ(Cells(table), (Grid{{"a", "b", "c"}, {"$L:empty$", "<absent>", "<absent>"}}));
+  EXPECT_EQ(table.FindRowOf(""), -1);
+}
+
+// The peak memory a child process reaches while it loads text into a
+// table, in kB above where it started; -1 when the child failed.
+long LoadPeakInChild(const std::string& text, EvLangLookup lookup) {
+  auto peak = [] {
+    FILE* f = fopen("/proc/self/status", "r");
+    long kb = 0;
+    char line[256];
+    while (f && fgets(line, sizeof line, f))
+      if (sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    if (f) fclose(f);
+    return kb;
+  };
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    // A runaway load is stopped rather than left to run for minutes.
+    struct rlimit cpu = {20, 20};
+    setrlimit(RLIMIT_CPU, &cpu);
+    const long before = peak();
+    EvCsv table;
+    EvMemoryArchive ar(text.data(), static_cast<int>(text.size()));
+    const bool ok = table.LoadArchive(&ar, lookup, nullptr) && table.GetCell(1, 0) &&
+                    table.GetCell(table.m_iLineCount - 1, 0);
+    const long grew = ok ? peak() - before : -1;
+    if (write(fds[1], &grew, sizeof grew) != sizeof grew) _exit(2);
+    _exit(0);
+  }
+  close(fds[1]);
+  long grew = -1;
+  if (read(fds[0], &grew, sizeof grew) != sizeof grew) grew = -1;
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? grew : -1;
+}
+
+// A small ragged text (one very wide line, many short ones) loaded with a
+// look-up costs about what a plain load of it costs: the short lines' missing
+// cells are never written out and parsed again.
+TEST(EvTableLoad, RaggedTextWithALookupCostsAboutAPlainLoad) {
+  std::string text(4000, ',');
+  text += "\n";
+  for (int i = 0; i < 4000; ++i) text += "x$L:empty$\n";
+  ASSERT_LT(text.size(), 64u * 1024);
+  const long plain = LoadPeakInChild(text, nullptr);
+  const long looked = LoadPeakInChild(text, Lookup);
+  ASSERT_GE(plain, 0);
+  ASSERT_GE(looked, 0) << "the load with a look-up failed or ran out of time";
+  EXPECT_LE(looked, 2 * plain + 16 * 1024) << "plain " << plain << " kB, with a look-up "
+                                          << looked << " kB";
+}
+
+// A table loaded again and again keeps its buffers; every load still reads
+// exactly what a fresh table reads, whatever came before it.
+TEST(EvTableLoad, ReloadingOneTableReadsWhatAFreshTableReads) {
+  std::string wide;
+  for (int line = 0; line < 2000; ++line)
+    wide += std::to_string(line) + ",name" + std::to_string(line) + ",\"q,\"\"" +
+            std::to_string(line % 7) + "\",\xD6\xD0\r\n";
+  const std::string texts[] = {
+      wide,
+      "a,b\nc",
+      "x\n",
+      std::string(300, ',') + "\n1\n2\n",
+      wide.substr(0, wide.size() / 3),
+      "",
+      "ID,Name\r\n1,\"Sword, long\"\r\n",
+  };
+  EvCsv reused;
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& text : texts) {
+      EvCsv fresh;
+      ASSERT_TRUE(LoadText(fresh, text));
+      ASSERT_TRUE(LoadText(reused, text));
+      EXPECT_EQ(Cells(reused), Cells(fresh)) << text.substr(0, 40);
+      EXPECT_EQ(reused.m_iLineCount, fresh.m_iLineCount);
+      EXPECT_EQ(reused.GetRow(reused.m_iLineCount - 1).GetLine(), reused.m_iLineCount - 1);
+    }
+  }
 }
 
 // An archive that promises more bytes than it delivers.

@@ -131,6 +131,48 @@ TEST_F(Matrices, ProductsMatchEigen) {
     EXPECT_TRUE(Near3(a43.row[r], ow.m[4 * r], ow.m[4 * r + 1], ow.m[4 * r + 2], 1e-4f)) << r;
 }
 
+TEST_F(Matrices, ProductsMayReplaceEitherOperand) {
+  // Reference products as plain sums, in the order each element is formed.
+  const EvMatrix4 a = Sample(0.25f), b = Sample(2.3f);
+  EvMatrix4 want;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      want.m[4 * r + c] = a.m[4 * r] * b.m[c] + a.m[4 * r + 1] * b.m[4 + c] + a.m[4 * r + 2] * b.m[8 + c] +
+                          a.m[4 * r + 3] * b.m[12 + c];
+  EvMatrix4 left = a, right = b;
+  left.Multiply(left, b);
+  a.Multiply(right, right);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_FLOAT_EQ(left.m[i], want.m[i]) << i;
+    EXPECT_FLOAT_EQ(right.m[i], want.m[i]) << i;
+  }
+
+  EvMatrix43 a43, b43;
+  a43.FromMatrix4(a);
+  b43.FromMatrix4(b);
+  float want43[4][3];
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c) {
+      const float* ar = &a43.row[r].x;
+      want43[r][c] = ar[0] * (&b43.row[0].x)[c] + ar[1] * (&b43.row[1].x)[c] + ar[2] * (&b43.row[2].x)[c] +
+                     (r == 3 ? (&b43.row[3].x)[c] : 0.0f);
+    }
+  EvMatrix43 l43 = a43, r43 = b43;
+  l43.Multiply(l43, b43);
+  a43.Multiply(r43, r43);
+  for (int r = 0; r < 4; ++r) {
+    EXPECT_TRUE(Near3(l43.row[r], want43[r][0], want43[r][1], want43[r][2], 0)) << r;
+    EXPECT_TRUE(Near3(r43.row[r], want43[r][0], want43[r][1], want43[r][2], 0)) << r;
+  }
+
+  const EvMatrix3 p(1, 2, 3, -4, 5, 6, 7, 8, -9), q(0.5f, -1, 2, 3, 0.25f, -2, 1, 1, 4);
+  EvMatrix3 pq = p;
+  pq = pq * q;
+  // Row 1 of p times q by hand: (-4*0.5 + 5*3 + 6*1, -4*-1 + 5*0.25 + 6*1, -4*2 + 5*-2 + 6*4).
+  EXPECT_TRUE(Near3(pq.row[1], 19.0f, 11.25f, 6.0f, 0));
+  EXPECT_TRUE(Near3(pq.row[0], 0.5f + 6 + 3, -1 + 0.5f + 3, 2 - 4 + 12, 0));
+}
+
 TEST_F(Matrices, ElementWiseAndScalar) {
   const EvMatrix4 a = Sample(0.1f), b = Sample(0.7f);
   EvMatrix4 s = a + b, d = a - b, t = a;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
+#include <utility>
+#include <cmath>
 
 #include "base/math/evm_matrix.h"
 #include "math_test_util.h"
@@ -238,6 +241,56 @@ TEST(Lu, NonSquareFactors) {
   EvMatrixX back;
   m.LU_Reconstruct(back, index);
   EXPECT_TRUE(Close(ToE(back), ToE(Make(e)), 1e-6));
+}
+
+// The factorisation as plain scalar loops, pivoting as LU_Factor does: the
+// column scaled by the pivot's reciprocal in double, then each later row
+// less its multiple of the pivot row.
+bool PlainLu(std::vector<float>& a, int rows, int cols, std::vector<int>& index) {
+  for (int i = 0; i < rows; ++i) index[i] = i;
+  const int m = rows < cols ? rows : cols;
+  for (int i = 0; i < m; ++i) {
+    int p = i;
+    float s = std::fabs(a[i * cols + i]);
+    for (int j = i + 1; j < rows; ++j)
+      if (std::fabs(a[j * cols + i]) > s) {
+        p = j;
+        s = std::fabs(a[j * cols + i]);
+      }
+    if (s == 0.0f) return false;
+    if (p != i) {
+      std::swap(index[i], index[p]);
+      for (int k = 0; k < cols; ++k) std::swap(a[i * cols + k], a[p * cols + k]);
+    }
+    const double d = 1.0 / a[i * cols + i];
+    for (int j = i + 1; j < rows; ++j) a[j * cols + i] = static_cast<float>(a[j * cols + i] * d);
+    if (i < m - 1)
+      for (int j = i + 1; j < rows; ++j) {
+        const float f = a[j * cols + i];
+        for (int k = i + 1; k < cols; ++k) a[j * cols + k] -= f * a[i * cols + k];
+      }
+  }
+  return true;
+}
+
+TEST(Lu, FactorsEveryWidthAsThePlainLoopsDo) {
+  // Widths around the four- and eight-lane steps, and one of each shape.
+  const int shapes[][2] = {{1, 1}, {2, 2}, {3, 3},  {4, 4},  {5, 5},  {7, 7},   {8, 8},  {9, 9},
+                           {12, 12}, {13, 13}, {17, 17}, {31, 31}, {64, 64}, {5, 13}, {13, 5}};
+  for (const auto& shape : shapes) {
+    const int rows = shape[0], cols = shape[1];
+    const MD e = mxt::Noise(rows, cols, 40 + rows * 3 + cols);
+    EvMatrixX m = Make(e);
+    std::vector<float> plain(static_cast<size_t>(rows) * cols);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) plain[r * cols + c] = m[r][c];
+    std::vector<int> index(rows), plainIndex(rows);
+    ASSERT_EQ(m.LU_Factor(index.data()), PlainLu(plain, rows, cols, plainIndex)) << rows << "x" << cols;
+    EXPECT_EQ(index, plainIndex) << rows << "x" << cols;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c)
+        ASSERT_FLOAT_EQ(m[r][c], plain[r * cols + c]) << rows << "x" << cols << " at " << r << "," << c;
+  }
 }
 
 // Refactoring reference: the matrix a factor set stands for.

@@ -7,6 +7,9 @@
 
 #include "evplat/win32/wintypes.h"
 
+typedef uintptr_t ULONG_PTR;
+typedef intptr_t LONG_PTR;
+
 typedef struct tagPOINT {
   LONG x;
   LONG y;
@@ -215,3 +218,225 @@ typedef struct tagMSG {
 #define VK_OEM_5 0xDC
 #define VK_OEM_6 0xDD
 #define VK_OEM_7 0xDE
+#define VK_OEM_102 0xE2
+#define VK_PROCESSKEY 0xE5
+
+// ---- more messages ---------------------------------------------------------
+#define WM_QUERYENDSESSION 0x0011
+#define WM_COPYDATA 0x004A
+#define WM_NCLBUTTONDOWN 0x00A1
+#define WM_ENTERIDLE 0x0121
+#define WM_POWERBROADCAST 0x0218
+
+// ---- handles of the user layer -------------------------------------------------
+typedef struct EvPlatIcon* HICON;
+typedef HICON HCURSOR;
+typedef struct EvPlatGdiObject* HGDIOBJ;
+typedef HGDIOBJ HBRUSH;
+typedef HGDIOBJ HMENU;
+typedef void* HGLOBAL;
+typedef WORD ATOM;
+typedef int16_t SHORT;
+
+typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+
+typedef struct tagWNDCLASSEXW {
+  UINT cbSize;
+  UINT style;
+  WNDPROC lpfnWndProc;
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  HICON hIcon;
+  HCURSOR hCursor;
+  HBRUSH hbrBackground;
+  LPCWSTR lpszMenuName;
+  LPCWSTR lpszClassName;
+  HICON hIconSm;
+} WNDCLASSEXW;
+
+typedef struct tagCOPYDATASTRUCT {
+  ULONG_PTR dwData;
+  DWORD cbData;
+  LPVOID lpData;
+} COPYDATASTRUCT, *PCOPYDATASTRUCT;
+
+// ---- class styles ----------------------------------------------------------------
+#define CS_VREDRAW 0x0001
+#define CS_HREDRAW 0x0002
+#define CS_DBLCLKS 0x0008
+#define CS_OWNDC 0x0020
+
+// ---- window styles -------------------------------------------------------------
+#define WS_OVERLAPPED 0x00000000u
+#define WS_POPUP 0x80000000u
+#define WS_CHILD 0x40000000u
+#define WS_MINIMIZE 0x20000000u
+#define WS_VISIBLE 0x10000000u
+#define WS_DISABLED 0x08000000u
+#define WS_CLIPSIBLINGS 0x04000000u
+#define WS_CLIPCHILDREN 0x02000000u
+#define WS_MAXIMIZE 0x01000000u
+#define WS_CAPTION 0x00C00000u
+#define WS_BORDER 0x00800000u
+#define WS_DLGFRAME 0x00400000u
+#define WS_VSCROLL 0x00200000u
+#define WS_HSCROLL 0x00100000u
+#define WS_SYSMENU 0x00080000u
+#define WS_THICKFRAME 0x00040000u
+#define WS_MINIMIZEBOX 0x00020000u
+#define WS_MAXIMIZEBOX 0x00010000u
+#define WS_OVERLAPPEDWINDOW \
+  (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+#define WS_EX_TOPMOST 0x00000008u
+#define WS_EX_APPWINDOW 0x00040000u
+#define CW_USEDEFAULT ((int)0x80000000)
+
+// ---- window longs, show commands, placement flags ------------------------------
+#define GWL_WNDPROC (-4)
+#define GWL_HINSTANCE (-6)
+#define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
+#define GWL_USERDATA (-21)
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_SHOWMINIMIZED 2
+#define SW_SHOWMAXIMIZED 3
+#define SW_SHOW 5
+#define SW_MINIMIZE 6
+#define SW_RESTORE 9
+#define SWP_NOSIZE 0x0001
+#define SWP_NOMOVE 0x0002
+#define SWP_NOZORDER 0x0004
+#define SWP_NOACTIVATE 0x0010
+#define SWP_FRAMECHANGED 0x0020
+#define SWP_SHOWWINDOW 0x0040
+#define SWP_HIDEWINDOW 0x0080
+#define HWND_TOP ((HWND)0)
+#define HWND_TOPMOST ((HWND)(intptr_t)-1)
+#define HWND_NOTOPMOST ((HWND)(intptr_t)-2)
+
+// ---- system commands (wParam of WM_SYSCOMMAND) ----------------------------------
+#define SC_SIZE 0xF000
+#define SC_MOVE 0xF010
+#define SC_MINIMIZE 0xF020
+#define SC_MAXIMIZE 0xF030
+#define SC_CLOSE 0xF060
+#define SC_KEYMENU 0xF100
+#define SC_RESTORE 0xF120
+#define SC_MONITORPOWER 0xF170
+
+// ---- message retrieval ---------------------------------------------------------
+#define PM_NOREMOVE 0x0000
+#define PM_REMOVE 0x0001
+
+// ---- system metrics, stock objects, cursors ------------------------------------
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+#define SM_CXDOUBLECLK 36
+#define SM_CYDOUBLECLK 37
+#define BLACK_BRUSH 4
+#define MAKEINTRESOURCEA(i) ((LPSTR)(ULONG_PTR)((WORD)(i)))
+#define IDC_ARROW MAKEINTRESOURCEA(32512)
+#define IDC_IBEAM MAKEINTRESOURCEA(32513)
+#define IDC_WAIT MAKEINTRESOURCEA(32514)
+#define IDC_CROSS MAKEINTRESOURCEA(32515)
+#define IDC_HAND MAKEINTRESOURCEA(32649)
+#define IDI_APPLICATION MAKEINTRESOURCEA(32512)
+
+// ---- clipboard and global memory -----------------------------------------------
+#define CF_TEXT 1
+#define CF_UNICODETEXT 13
+#define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+#define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
+
+// ---- display settings ------------------------------------------------------------
+#define CCHDEVICENAME 32
+#define CCHFORMNAME 32
+#define ENUM_CURRENT_SETTINGS ((DWORD)-1)
+#define ENUM_REGISTRY_SETTINGS ((DWORD)-2)
+#define DM_BITSPERPEL 0x00040000u
+#define DM_PELSWIDTH 0x00080000u
+#define DM_PELSHEIGHT 0x00100000u
+#define DM_DISPLAYFREQUENCY 0x00400000u
+#define CDS_UPDATEREGISTRY 0x00000001u
+#define CDS_TEST 0x00000002u
+#define CDS_FULLSCREEN 0x00000004u
+#define DISP_CHANGE_SUCCESSFUL 0
+#define DISP_CHANGE_RESTART 1
+#define DISP_CHANGE_FAILED (-1)
+#define DISP_CHANGE_BADMODE (-2)
+#define DISPLAY_DEVICE_ATTACHED_TO_DESKTOP 0x00000001u
+#define DISPLAY_DEVICE_PRIMARY_DEVICE 0x00000004u
+
+typedef struct tagPOINTL {
+  LONG x;
+  LONG y;
+} POINTL;
+
+// The display-mode record (156 bytes): the printer fields are kept only for
+// their place.
+typedef struct _devicemodeA {
+  BYTE dmDeviceName[CCHDEVICENAME];
+  WORD dmSpecVersion;
+  WORD dmDriverVersion;
+  WORD dmSize;
+  WORD dmDriverExtra;
+  DWORD dmFields;
+  union {
+    struct {
+      int16_t dmOrientation;
+      int16_t dmPaperSize;
+      int16_t dmPaperLength;
+      int16_t dmPaperWidth;
+      int16_t dmScale;
+      int16_t dmCopies;
+      int16_t dmDefaultSource;
+      int16_t dmPrintQuality;
+    } printer;
+    struct {
+      POINTL dmPosition;
+      DWORD dmDisplayOrientation;
+      DWORD dmDisplayFixedOutput;
+    } display;
+  } u;
+  int16_t dmColor;
+  int16_t dmDuplex;
+  int16_t dmYResolution;
+  int16_t dmTTOption;
+  int16_t dmCollate;
+  BYTE dmFormName[CCHFORMNAME];
+  WORD dmLogPixels;
+  DWORD dmBitsPerPel;
+  DWORD dmPelsWidth;
+  DWORD dmPelsHeight;
+  DWORD dmDisplayFlags;
+  DWORD dmDisplayFrequency;
+  DWORD dmICMMethod;
+  DWORD dmICMIntent;
+  DWORD dmMediaType;
+  DWORD dmDitherType;
+  DWORD dmReserved1;
+  DWORD dmReserved2;
+  DWORD dmPanningWidth;
+  DWORD dmPanningHeight;
+} DEVMODEA, *LPDEVMODEA;
+static_assert(sizeof(DEVMODEA) == 156, "the display-mode record is 156 bytes");
+
+typedef struct _DISPLAY_DEVICEA {
+  DWORD cb;
+  CHAR DeviceName[32];
+  CHAR DeviceString[128];
+  DWORD StateFlags;
+  CHAR DeviceID[128];
+  CHAR DeviceKey[128];
+} DISPLAY_DEVICEA, *LPDISPLAY_DEVICEA;
+
+typedef struct _GUID {
+  DWORD Data1;
+  WORD Data2;
+  WORD Data3;
+  BYTE Data4[8];
+} GUID;

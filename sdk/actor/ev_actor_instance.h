@@ -1,0 +1,196 @@
+// One placed, animated copy of an actor definition. It keeps its own
+// placement, pose clock and link points, hangs in one tree of instances
+// (under another instance at a link point, or under one of the actor engine's
+// two roots) and is updated once per engine tick while it hangs under the
+// update root. Pose names that the definition lacks and link points that the
+// parent lacks answer false and change nothing else; frames outside the
+// timeline are refused by the definition and the instance keeps its pose.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "actor/ev_actor.h"
+#include "actor/ev_object_data.h"
+
+namespace ev_graph {
+class EvgDevice;
+}
+
+// Told about pose starts, ends, changes and events; not owned.
+class EV_PoseNotify {
+ public:
+  virtual ~EV_PoseNotify() {}
+  virtual void OnPoseStart(const SPose* pose) { (void)pose; }
+  virtual void OnPoseEnd(const SPose* pose) { (void)pose; }
+  virtual void OnPoseEvent(const SPose* pose, const SPoseEvent* event) {
+    (void)pose;
+    (void)event;
+  }
+  virtual void OnPoseChange(const SPose* oldPose, const SPose* newPose) {
+    (void)oldPose;
+    (void)newPose;
+  }
+};
+
+// Half extents then centre.
+struct SActorBox {
+  EvVector3 m_half;
+  EvVector3 m_centre;
+};
+
+class EV_ActorInstance : public EV_ObjectInst {
+  EV_OBJECT_DECLARE(EV_ActorInstance)
+
+ public:
+  enum {
+    SHUTDOWN_LIMIT_MS = 15000,
+    FRAMES_PER_SECOND = 30,
+  };
+  static constexpr float BLEND_FRAMES = 8.0f;
+  static constexpr float MIN_BOX_HALF = 10.0f;
+
+  EV_ActorInstance();
+  // Lets go of its place in the tree; children are left without a parent.
+  ~EV_ActorInstance() override;
+
+  void Rebuild() override;
+  void Attach() override;
+  void Detach() override;
+  void OnMessage(int code, uintptr_t value) override;
+
+  // Binds the device, samples frame 0 and copies the bones into link points.
+  bool Create(ev_graph::EvgDevice* device, const std::vector<uint32_t>* vertexColors);
+  void Update(int ms);
+  void UpdateMatrices();
+
+  void SetScale(float x, float y, float z) { m_scale.Set(x, y, z); }
+  void SetPosition(float x, float y, float z) { m_position.Set(x, y, z); }
+  void SetRotation(float x, float y, float z) { m_rotation.Set(x, y, z); }
+  EvVector3 GetWorldScale() const;
+  EvMatrix43& GetPlacementMatrix() { return m_placement; }
+  const EvMatrix43& GetWorldMatrix() const { return m_world; }
+  const EvMatrix43& GetUnscaledWorldMatrix() const { return m_unscaledWorld; }
+  const EvMatrix43& GetLocalMatrix() const { return m_local; }
+  void SetAlpha(float alpha) { m_fAlpha = alpha; }
+  float GetAlphaFactor() const;
+  float GetPoseRate() const;
+
+  bool LinkTo(EV_ActorInstance* parent, const char* linkName);
+  void Unlink();
+  void SetActive(bool on, bool force);
+  bool IsActive() const { return m_bActive; }
+  const EvMatrix43* FindLinkPoint(const char* name) const;
+  bool AddSkin(const char* name);
+  bool RemoveSkin(const char* name);
+  bool AddEffect(const char* name);
+  bool RemoveEffect(const char* name);
+
+  void Shutdown();
+  bool IsShutdownFinished() const;
+  void ClearDelay() { m_startDelay = 0; }
+  uint32_t AddDelay(uint32_t ms);
+  void Pause() { m_bPaused = true; }
+  void Resume() { m_bPaused = false; }
+  void ReacquireMaterials();
+
+  // ---- poses ----
+  void SetPoseNotify(EV_PoseNotify* listener) { m_pPoseNotify = listener; }
+  const SPose* FindPose(const char* name) const;
+  bool PlayPose(const char* name, bool loop, float speed, bool alsoFirstChild, bool blend,
+                bool reverse);
+  bool PlayPoseInTime(const char* name, int ms, bool loop, bool alsoFirstChild);
+  void StopPose(bool alsoFirstChild);
+  const SPose* GetCurrentPose() const { return m_pCurrentPose; }
+  float GetFrame() const { return m_fFrame; }
+  void SetFrame(float frame) { m_fFrame = frame; }
+  bool IsBlending() const { return m_pBlendFrom != nullptr; }
+  float GetBlendRemaining() const { return m_fBlendRemaining; }
+  float GetBlendFromFrame() const { return m_fBlendFromFrame; }
+  const SPose* GetPreviousPose() const { return m_pPreviousPose; }
+  bool IsReverse() const { return m_bReverse; }
+  bool IsLooping() const { return m_bLoop; }
+
+  // ---- tree ----
+  EV_ActorInstance* GetParent() const { return m_pParent; }
+  EV_ActorInstance* GetFirstChild() const { return m_pFirstChild; }
+  EV_ActorInstance* GetNextSibling() const { return m_pNextSibling; }
+  const std::string& GetLinkName() const { return m_linkName; }
+  EV_Actor* GetActor() const { return m_pActor; }
+  // Link point i: the name and transform of the definition's bone i.
+  size_t GetLinkPointCount() const { return m_linkNames.size(); }
+  const std::string& GetLinkPointName(size_t i) const { return m_linkNames[i]; }
+  const EvMatrix43& GetLinkPoint(size_t i) const { return m_linkTransforms[i]; }
+  const std::vector<EV_ObjectInst*>& GetSkins() const { return m_skins; }
+  const std::vector<EV_ObjectInst*>& GetEffects() const { return m_effects; }
+  const SActorBox& GetHitBox() const { return m_hitBox; }
+  const SActorBox& GetBoundBox() const { return m_boundBox; }
+  int GetLastEvaluatedFrame() const { return m_iLastEvaluated; }
+  bool IsShuttingDown() const { return m_bShuttingDown; }
+
+  void AdvancePose(int ms);
+  void FirePoseEvents(float from, float to, const SPose* pose);
+  void EvaluateFrame(float frame);
+  void EvaluateBlend(float frame, float fromFrame, float remaining);
+  void UpdateBlend(int ms);
+
+ private:
+  bool AttachTo(EV_ActorInstance* parent, const char* linkName);
+  void DetachFromParent();
+  void HangUnder(EV_ActorInstance* parent);
+  void InitBoxes();
+  void AfterSample(float frame);
+  void DestroyParts();
+  float ClockStep(int ms) const;
+
+  uint32_t m_startDelay;
+  bool m_bShuttingDown;
+  uint32_t m_timeSinceShutdown;
+  float m_fPoseSpeed;
+  float m_fAlpha;
+  EvVector3 m_scale;
+  EvVector3 m_position;
+  EvVector3 m_rotation;
+  EvVector3 m_worldScale;
+  SActorBox m_hitBox;
+  SActorBox m_boundBox;
+  SActorBox m_worldHitBox;
+  SActorBox m_worldBoundBox;
+  SPoseTable* m_pPoseMap;
+
+  // pose state
+  const SPose* m_pCurrentPose;
+  EV_PoseNotify* m_pPoseNotify;
+  float m_fFrame;
+  float m_fEventFrame;
+  bool m_bLoop;
+  int32_t m_iLastEvaluated;
+  bool m_bPaused;
+  const SPose* m_pBlendFrom;
+  float m_fBlendFromFrame;
+  float m_fBlendRemaining;
+  const SPose* m_pPreviousPose;
+  float m_fPreviousFrame;
+  bool m_bReverse;
+
+  EV_Actor* m_pActor;
+  // Link points, one per bone: names and transforms apart, so that the
+  // per-frame copy runs over packed matrices.
+  std::vector<std::string> m_linkNames;
+  std::vector<EvMatrix43> m_linkTransforms;
+  std::vector<EV_ObjectInst*> m_skins;    // owned through the engine
+  std::vector<EV_ObjectInst*> m_effects;  // owned through the engine
+  std::string m_linkName;
+  const EvMatrix43* m_pLinkTransform;
+  EV_ActorInstance* m_pParent;
+  EV_ActorInstance* m_pFirstChild;
+  EV_ActorInstance* m_pNextSibling;
+  EV_ActorInstance* m_pPrevSibling;
+  EvMatrix43 m_placement;
+  EvMatrix43 m_local;
+  EvMatrix43 m_world;
+  EvMatrix43 m_unscaledWorld;
+  bool m_bActive;
+  ev_graph::EvgDevice* m_pDevice;
+};

@@ -1,0 +1,472 @@
+// The actor instance: its place in the instance tree, its matrices, and its
+// skins, effects and link points.
+#include "actor/ev_actor_instance.h"
+
+#include "actor/actor_sys.h"
+#include "base/core/ev_base.h"
+
+EV_OBJECT_IMPLEMENT(EV_ActorInstance, EV_ObjectInst, 0, nullptr)
+
+namespace {
+
+ev_base::EvLog* RootLog() { return EvGetBase()->GetRootLog(); }
+
+EvMatrix43 Identity() {
+  EvMatrix43 m;
+  m.SetIdentity();
+  return m;
+}
+
+// out = m with every row scaled per column: m times a diagonal matrix.
+void ScaleColumns(EvMatrix43& m, const EvVector3& s) {
+  for (int r = 0; r < 4; ++r) {
+    m.row[r].x *= s.x;
+    m.row[r].y *= s.y;
+    m.row[r].z *= s.z;
+  }
+}
+
+}  // namespace
+
+EV_ActorInstance::EV_ActorInstance()
+    : m_startDelay(0),
+      m_bShuttingDown(false),
+      m_timeSinceShutdown(0),
+      m_fPoseSpeed(1.0f),
+      m_fAlpha(1.0f),
+      m_scale(1.0f, 1.0f, 1.0f),
+      m_position(0.0f, 0.0f, 0.0f),
+      m_rotation(0.0f, 0.0f, 0.0f),
+      m_worldScale(1.0f, 1.0f, 1.0f),
+      m_pPoseMap(nullptr),
+      m_pCurrentPose(nullptr),
+      m_pPoseNotify(nullptr),
+      m_fFrame(0.0f),
+      m_fEventFrame(0.0f),
+      m_bLoop(false),
+      m_iLastEvaluated(-1),
+      m_bPaused(false),
+      m_pBlendFrom(nullptr),
+      m_fBlendFromFrame(0.0f),
+      m_fBlendRemaining(BLEND_FRAMES),
+      m_pPreviousPose(nullptr),
+      m_fPreviousFrame(0.0f),
+      m_bReverse(false),
+      m_pActor(nullptr),
+      m_pLinkTransform(nullptr),
+      m_pParent(nullptr),
+      m_pFirstChild(nullptr),
+      m_pNextSibling(nullptr),
+      m_pPrevSibling(nullptr),
+      m_placement(Identity()),
+      m_local(Identity()),
+      m_world(Identity()),
+      m_unscaledWorld(Identity()),
+      m_bActive(false),
+      m_pDevice(nullptr) {
+  const SActorBox zero = {EvVector3(0, 0, 0), EvVector3(0, 0, 0)};
+  m_hitBox = m_boundBox = m_worldHitBox = m_worldBoundBox = zero;
+}
+
+EV_ActorInstance::~EV_ActorInstance() {
+  // Whatever still hangs here must not point back at a deleted parent (the
+  // engine's roots are deleted with instances under them).
+  for (EV_ActorInstance* child = m_pFirstChild; child;) {
+    EV_ActorInstance* next = child->m_pNextSibling;
+    child->m_pParent = nullptr;
+    child->m_pLinkTransform = nullptr;
+    child->m_pNextSibling = child->m_pPrevSibling = nullptr;
+    child = next;
+  }
+  m_pFirstChild = nullptr;
+  DetachFromParent();
+}
+
+// ---- the tree ---------------------------------------------------------------
+
+void EV_ActorInstance::HangUnder(EV_ActorInstance* parent) {
+  DetachFromParent();
+  if (!parent) return;
+  m_pParent = parent;
+  m_pNextSibling = parent->m_pFirstChild;
+  if (m_pNextSibling) m_pNextSibling->m_pPrevSibling = this;
+  parent->m_pFirstChild = this;
+}
+
+void EV_ActorInstance::DetachFromParent() {
+  if (!m_pParent) return;
+  if (m_pPrevSibling)
+    m_pPrevSibling->m_pNextSibling = m_pNextSibling;
+  else
+    m_pParent->m_pFirstChild = m_pNextSibling;
+  if (m_pNextSibling) m_pNextSibling->m_pPrevSibling = m_pPrevSibling;
+  m_pParent = nullptr;
+  m_pLinkTransform = nullptr;
+  m_linkName.clear();
+  m_pNextSibling = m_pPrevSibling = nullptr;
+}
+
+bool EV_ActorInstance::AttachTo(EV_ActorInstance* parent, const char* linkName) {
+  if (!parent || m_pParent) return false;
+  const EvMatrix43* link = nullptr;
+  if (linkName) {
+    link = parent->FindLinkPoint(linkName);
+    if (!link) return false;
+  }
+  // A parent that hangs below us would close a loop in the tree.
+  for (EV_ActorInstance* up = parent; up; up = up->m_pParent)
+    if (up == this) return false;
+  HangUnder(parent);
+  m_pLinkTransform = link;
+  m_linkName = linkName ? linkName : "";
+  return true;
+}
+
+bool EV_ActorInstance::LinkTo(EV_ActorInstance* parent, const char* linkName) {
+  DetachFromParent();
+  if (AttachTo(parent, linkName)) return true;
+  m_bActive = true;
+  EvEngineActor* engine = EvEngineActor_Get();
+  HangUnder(engine ? engine->GetUpdateRoot() : nullptr);
+  return false;
+}
+
+void EV_ActorInstance::Unlink() {
+  DetachFromParent();
+  m_bActive = true;
+  EvEngineActor* engine = EvEngineActor_Get();
+  HangUnder(engine ? engine->GetUpdateRoot() : nullptr);
+}
+
+void EV_ActorInstance::SetActive(bool on, bool force) {
+  if (on == m_bActive && !force) return;
+  m_bActive = on;
+  EvEngineActor* engine = EvEngineActor_Get();
+  EV_ActorInstance* updateRoot = engine ? engine->GetUpdateRoot() : nullptr;
+  EV_ActorInstance* parkedRoot = engine ? engine->GetParkedRoot() : nullptr;
+  if (on) {
+    if (m_pParent && m_pParent != parkedRoot) return;
+    HangUnder(updateRoot);
+  } else {
+    if (m_pParent && m_pParent != updateRoot) return;
+    HangUnder(parkedRoot);
+  }
+}
+
+const EvMatrix43* EV_ActorInstance::FindLinkPoint(const char* name) const {
+  if (!name) return nullptr;
+  for (size_t i = 0; i < m_linkNames.size(); ++i)
+    if (m_linkNames[i] == name) return &m_linkTransforms[i];
+  return nullptr;
+}
+
+// ---- slots of EV_ObjectInst ---------------------------------------------------
+
+void EV_ActorInstance::Attach() {
+  EV_ObjectInst::Attach();
+  m_fPoseSpeed = 1.0f;
+  m_fAlpha = 1.0f;
+  m_pActor = m_pData && m_pData->IsKindOf(&EV_Actor::ms_classType) ? static_cast<EV_Actor*>(m_pData)
+                                                                   : nullptr;
+  m_pPoseMap = m_pActor ? &m_pActor->m_poses : nullptr;
+  m_scale.Set(1.0f, 1.0f, 1.0f);
+  m_position.Set(0.0f, 0.0f, 0.0f);
+  m_rotation.Set(0.0f, 0.0f, 0.0f);
+  m_bActive = true;
+  EvEngineActor* engine = EvEngineActor_Get();
+  if (engine && (!m_pParent || m_pParent == engine->GetParkedRoot()))
+    HangUnder(engine->GetUpdateRoot());
+}
+
+void EV_ActorInstance::Detach() {
+  EV_ObjectInst::Detach();
+  DetachFromParent();
+  EvEngineActor* engine = EvEngineActor_Get();
+  EV_ActorInstance* root = engine ? engine->GetUpdateRoot() : nullptr;
+  // The children move to the head of the update root's list as they are;
+  // their link transforms pointed into us and are dropped.
+  if (m_pFirstChild) {
+    EV_ActorInstance* last = m_pFirstChild;
+    for (EV_ActorInstance* c = m_pFirstChild; c; c = c->m_pNextSibling) {
+      c->m_pParent = root;
+      c->m_pLinkTransform = nullptr;
+      last = c;
+    }
+    if (root) {
+      last->m_pNextSibling = root->m_pFirstChild;
+      if (root->m_pFirstChild) root->m_pFirstChild->m_pPrevSibling = last;
+      root->m_pFirstChild = m_pFirstChild;
+    } else {
+      for (EV_ActorInstance* c = m_pFirstChild; c;) {
+        EV_ActorInstance* next = c->m_pNextSibling;
+        c->m_pNextSibling = c->m_pPrevSibling = nullptr;
+        c = next;
+      }
+    }
+    m_pFirstChild = nullptr;
+  }
+  DestroyParts();
+}
+
+void EV_ActorInstance::DestroyParts() {
+  EvEngineActor* engine = EvEngineActor_Get();
+  std::vector<EV_ObjectInst*> skins, effects;
+  skins.swap(m_skins);
+  effects.swap(m_effects);
+  for (EV_ObjectInst* skin : skins) {
+    if (engine)
+      engine->DestroyInstance(skin);
+    else
+      delete skin;
+  }
+  for (EV_ObjectInst* effect : effects) {
+    if (engine)
+      engine->DestroyInstance(effect);
+    else
+      delete effect;
+  }
+}
+
+void EV_ActorInstance::Rebuild() {
+  // A rebuilt instance starts its skins and effects anew; its link points
+  // stay where they are, since linked children point into them.
+  DestroyParts();
+  Create(m_pDevice, nullptr);
+  if (m_bActive) {
+    m_bActive = false;
+    EvEngineActor* engine = EvEngineActor_Get();
+    if (engine && (!m_pParent || m_pParent == engine->GetUpdateRoot()))
+      HangUnder(engine->GetParkedRoot());
+  }
+  if (m_pActor) m_pActor->LoadRelatedActFiles(0);
+}
+
+void EV_ActorInstance::OnMessage(int code, uintptr_t value) {
+  EvEngineActor* engine = EvEngineActor_Get();
+  if (!m_pActor || !engine) return;
+  switch (code) {
+    case EV_NOTIFY_SKIN_ADDED:
+      if (value < m_pActor->m_skins.size())
+        if (EV_ObjectInst* skin =
+                engine->CreateInstanceFromData(EV_DATA_SKIN, m_pActor->m_skins[value]))
+          m_skins.push_back(skin);
+      break;
+    case EV_NOTIFY_SKIN_REMOVED:
+      if (value < m_skins.size()) {
+        EV_ObjectInst* skin = m_skins[value];
+        m_skins.erase(m_skins.begin() + static_cast<long>(value));
+        engine->DestroyInstance(skin);
+      }
+      break;
+    case EV_NOTIFY_EFFECT_ADDED:
+      if (value < m_pActor->m_effects.size())
+        if (EV_ObjectInst* effect =
+                engine->CreateInstanceFromData(EV_DATA_EFFECT, m_pActor->m_effects[value]))
+          m_effects.push_back(effect);
+      break;
+    case EV_NOTIFY_EFFECT_REMOVED:
+      if (value < m_effects.size()) {
+        EV_ObjectInst* effect = m_effects[value];
+        m_effects.erase(m_effects.begin() + static_cast<long>(value));
+        engine->DestroyInstance(effect);
+      }
+      break;
+    case EV_NOTIFY_MATERIALS:
+      ReacquireMaterials();
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- building ---------------------------------------------------------------
+
+bool EV_ActorInstance::Create(ev_graph::EvgDevice* device, const std::vector<uint32_t>*) {
+  if (!m_pActor) return false;
+  m_pDevice = device;
+  m_pActor->Sample(0.0f);
+  // Link points are made once: linked children point into them.
+  if (m_linkNames.empty()) {
+    m_linkNames.reserve(m_pActor->m_bones.size());
+    m_linkTransforms.reserve(m_pActor->m_bones.size());
+    for (const SBone& bone : m_pActor->m_bones) {
+      m_linkNames.push_back(bone.m_name);
+      m_linkTransforms.push_back(bone.m_current);
+    }
+    if (!m_linkTransforms.empty()) m_linkTransforms[0].SetIdentity();
+  }
+  EvEngineActor* engine = EvEngineActor_Get();
+  if (engine) {
+    for (EV_ObjectData* skin : m_pActor->m_skins)
+      if (EV_ObjectInst* inst = engine->CreateInstanceFromData(EV_DATA_SKIN, skin))
+        m_skins.push_back(inst);
+    for (EV_ObjectData* effect : m_pActor->m_effects) {
+      EV_ObjectInst* inst = engine->CreateInstanceFromData(EV_DATA_EFFECT, effect);
+      if (!inst) {
+        RootLog()->Error("%s: create effect failed\n", "EV_ActorInstance::Create");
+        continue;
+      }
+      m_effects.push_back(inst);
+    }
+  }
+  InitBoxes();
+  return true;
+}
+
+void EV_ActorInstance::InitBoxes() {
+  SActorBox box = {EvVector3(0, 0, 0), EvVector3(0, 0, 0)};
+  if (m_pActor && !m_pActor->m_frameBoxes.empty()) {
+    box.m_half = m_pActor->m_frameBoxes[0].m_half;
+    box.m_centre = m_pActor->m_frameBoxes[0].m_centre;
+  }
+  for (int k = 0; k < 3; ++k)
+    if (box.m_half[k] < MIN_BOX_HALF) box.m_half[k] = MIN_BOX_HALF;
+  m_hitBox = m_boundBox = box;
+}
+
+bool EV_ActorInstance::AddSkin(const char* name) {
+  EvEngineActor* engine = EvEngineActor_Get();
+  if (!engine) return false;
+  EV_ObjectInst* skin = engine->CreateInstance(EV_DATA_SKIN, name);
+  if (!skin) return false;
+  m_skins.push_back(skin);
+  return true;
+}
+
+namespace {
+
+// The first instance whose pooled definition has either key.
+int FindByKey(const std::vector<EV_ObjectInst*>& list, const std::string& key1,
+              const std::string& key2) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    const EV_ObjectData* data = list[i]->GetData();
+    if (data && data->m_kind == EV_OBJKIND_POOLED && (data->m_key == key1 || data->m_key == key2))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool RemoveFrom(std::vector<EV_ObjectInst*>& list, int type, const char* name) {
+  EvEngineActor* engine = EvEngineActor_Get();
+  if (!engine || !name) return false;
+  const int i = FindByKey(list, std::string(name) + EvEngineActor::GetExtension(type),
+                          std::string(name) + EvEngineActor::GetFallbackExtension(type));
+  if (i < 0) return false;
+  EV_ObjectInst* inst = list[static_cast<size_t>(i)];
+  list.erase(list.begin() + i);
+  engine->DestroyInstance(inst);
+  return true;
+}
+
+}  // namespace
+
+bool EV_ActorInstance::RemoveSkin(const char* name) { return RemoveFrom(m_skins, EV_DATA_SKIN, name); }
+
+bool EV_ActorInstance::AddEffect(const char* name) {
+  EvEngineActor* engine = EvEngineActor_Get();
+  if (!engine) return false;
+  EV_ObjectInst* effect = engine->CreateInstance(EV_DATA_EFFECT, name);
+  if (!effect) return false;
+  m_effects.push_back(effect);
+  return true;
+}
+
+bool EV_ActorInstance::RemoveEffect(const char* name) {
+  return RemoveFrom(m_effects, EV_DATA_EFFECT, name);
+}
+
+void EV_ActorInstance::ReacquireMaterials() {
+  // Skin instances carry the material libraries; nothing to take anew here
+  // until they exist.
+}
+
+// ---- state ----------------------------------------------------------------------
+
+void EV_ActorInstance::Shutdown() {
+  if (m_bShuttingDown) return;
+  m_bShuttingDown = true;
+  m_timeSinceShutdown = 0;
+}
+
+bool EV_ActorInstance::IsShutdownFinished() const {
+  if (m_timeSinceShutdown > SHUTDOWN_LIMIT_MS) return true;
+  // Effect instances say themselves when they have finished; until they can,
+  // an instance with effects waits for the time limit.
+  return m_effects.empty();
+}
+
+uint32_t EV_ActorInstance::AddDelay(uint32_t ms) {
+  m_startDelay += ms;
+  return ms;
+}
+
+float EV_ActorInstance::GetAlphaFactor() const {
+  return (m_pActor ? m_pActor->m_alpha : 1.0f) * m_fAlpha;
+}
+
+float EV_ActorInstance::GetPoseRate() const {
+  return (m_pActor ? m_pActor->m_poseRate : 1.0f) * m_fPoseSpeed;
+}
+
+EvVector3 EV_ActorInstance::GetWorldScale() const {
+  const EvVector3 d = m_pActor ? m_pActor->m_scale : EvVector3(1, 1, 1);
+  return EvVector3(d.x * m_scale.x, d.y * m_scale.y, d.z * m_scale.z);
+}
+
+// ---- update -------------------------------------------------------------------
+
+void EV_ActorInstance::UpdateMatrices() {
+  const EvVector3 offset = m_pActor ? m_pActor->m_offset : EvVector3(0, 0, 0);
+  m_local.SetIdentity();
+  m_local.TranslateLocal(offset.x + m_position.x, offset.y + m_position.y, offset.z + m_position.z);
+  m_local.RotateWorldX(m_rotation.x);
+  m_local.RotateWorldY(m_rotation.y);
+  m_local.RotateWorldZ(m_rotation.z);
+  const EvVector3 scale = GetWorldScale();
+  EvMatrix43 scaled = m_local;
+  ScaleColumns(scaled, scale);
+
+  EvEngineActor* engine = EvEngineActor_Get();
+  const EV_ActorInstance* updateRoot = engine ? engine->GetUpdateRoot() : nullptr;
+  if (m_pParent && m_pParent != updateRoot) {
+    const EvVector3& ps = m_pParent->m_worldScale;
+    m_worldScale.Set(scale.x * ps.x, scale.y * ps.y, scale.z * ps.z);
+    if (m_pLinkTransform) {
+      EvMatrix43 link = *m_pLinkTransform;
+      link.NormalizeAxesSafe();
+      EvMatrix43 a, b;
+      scaled.Multiply(a, link);
+      a.Multiply(m_world, m_pParent->m_world);
+      m_local.Multiply(b, link);
+      b.Multiply(m_unscaledWorld, m_pParent->m_unscaledWorld);
+    } else {
+      scaled.Multiply(m_world, m_pParent->m_world);
+      m_local.Multiply(m_unscaledWorld, m_pParent->m_unscaledWorld);
+    }
+  } else {
+    m_worldScale = scale;
+    scaled.Multiply(m_world, m_placement);
+    m_local.Multiply(m_unscaledWorld, m_placement);
+  }
+}
+
+void EV_ActorInstance::Update(int ms) {
+  ++g_actorStats.m_instancesUpdated;
+  if (m_bShuttingDown) m_timeSinceShutdown += static_cast<uint32_t>(ms);
+  UpdateMatrices();
+  if (m_startDelay > 0) {
+    if (m_startDelay >= static_cast<uint32_t>(ms)) {
+      m_startDelay -= static_cast<uint32_t>(ms);
+      return;
+    }
+    ms -= static_cast<int>(m_startDelay);
+    m_startDelay = 0;
+  }
+  AdvancePose(ms);
+  if (m_pBlendFrom)
+    UpdateBlend(ms);
+  else
+    EvaluateFrame(m_fFrame);
+  for (EV_ActorInstance* child = m_pFirstChild; child; child = child->m_pNextSibling)
+    child->Update(ms);
+}

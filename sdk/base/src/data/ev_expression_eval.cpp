@@ -1,0 +1,656 @@
+#include "base/data/ev_expression.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "ev_expression_private.h"
+
+namespace ev_base {
+namespace ev_expr {
+
+// ---- the tree walk ------------------------------------------------------------------------
+// Rendering evaluates call arguments and compared values on the tree itself.
+
+int EvExprAnalyserInst::EvalArgs(EvExprInst* inst, EvExprNode* node, EvExprValue** args) {
+  int count = 0;
+  for (EvExprNode* a = node->m_iType == EO_CALL ? node->m_pRight : nullptr; a; a = a->m_pRight) {
+    EvExprValue* v = count < MAX_ARGS ? EvalNode(inst, a->m_pLeft) : nullptr;
+    if (!v) {
+      if (count >= MAX_ARGS) SetMessage("数据错");
+      for (int i = 0; i < count; ++i) FreeValue(args[i]);
+      return -1;
+    }
+    args[count++] = v;
+  }
+  return count;
+}
+
+EvExprValue* EvExprAnalyserInst::EvalCall(EvExprInst* inst, EvExprNode* node) {
+  EvExprValue* args[MAX_ARGS];
+  int count = EvalArgs(inst, node, args);
+  if (count < 0) return nullptr;
+  EvExprValue* result = NewValue();
+  SetBool(result, false);
+  uint32_t id = node->m_pValue->m_uId;
+  bool ok;
+  if (id & EXPR_UNRESOLVED_BIT)
+    ok = m_pOwner->OnUnknownCall(GetCallName(id), count, args, result);
+  else
+    ok = id < m_calls.size() && m_calls[id]->OnCall(inst, count, args, result);
+  for (int i = 0; i < count; ++i) FreeValue(args[i]);
+  if (!ok) {
+    FreeValue(result);
+    SetMessage("执行'%s'错误", GetCallName(id));
+    return nullptr;
+  }
+  return result;
+}
+
+EvExprValue* EvExprAnalyserInst::EvalNode(EvExprInst* inst, EvExprNode* node) {
+  const int type = node->m_iType;
+  if (type == EO_CONST) {
+    EvExprValue* v = NewValue();
+    const EvExprValue& k = *node->m_pValue;
+    if (HasText(k.m_iTag)) {
+      v->m_iTag = k.m_iTag;
+      v->m_pText = NewText(k.GetText());
+    } else {
+      *v = k;
+    }
+    return v;
+  }
+  if (type == EO_CALL || type == EO_CALL_NOARGS) return EvalCall(inst, node);
+  if (IsUnary(type)) {
+    EvExprValue* a = EvalNode(inst, node->m_pLeft);
+    if (!a) return nullptr;
+    EvExprValue* r = NewValue();
+    OpResult res = ApplyUnary(type, *a, r);
+    if (res != OP_OK) {
+      SetMessage("操作符 '%s' 不能应用在 '%s' 的操作中", kKindText[type], TagName(a->m_iTag));
+      FreeValue(r);
+      r = nullptr;
+    }
+    FreeValue(a);
+    return r;
+  }
+  if (IsBinary(type)) {
+    // Both sides always run: calls on either side of && and || have effects.
+    EvExprValue* a = EvalNode(inst, node->m_pLeft);
+    if (!a) return nullptr;
+    EvExprValue* b = EvalNode(inst, node->m_pRight);
+    if (!b) {
+      FreeValue(a);
+      return nullptr;
+    }
+    EvExprValue* r = NewValue();
+    OpResult res = ApplyBinary(type, *a, *b, r);
+    if (res == OP_DIV_ZERO) {
+      SetMessage("除零错误");
+    } else if (res != OP_OK) {
+      SetMessage("操作符 '%s' 不能应用在 '%s' 和 '%s' 的操作中", kKindText[type], TagName(a->m_iTag),
+                 TagName(b->m_iTag));
+    }
+    if (res != OP_OK) {
+      FreeValue(r);
+      r = nullptr;
+    }
+    FreeValue(a);
+    FreeValue(b);
+    return r;
+  }
+  SetMessage("数据错");
+  return nullptr;
+}
+
+
+// ---- the flat form ------------------------------------------------------------------------
+
+namespace {
+
+EvExprStep MakeStep(int code) {
+  EvExprStep step{};
+  step.m_code = static_cast<uint8_t>(code);
+  return step;
+}
+
+bool IsPlainConst(const EvExprNode* n) {
+  return n && n->m_iType == EO_CONST && n->m_pValue && !HasText(n->m_pValue->m_iTag);
+}
+
+// Compiled trees are at most MAX_TREE_DEPTH deep; a tree put together by hand
+// that goes far deeper is refused rather than walked down.
+enum { MAX_EMIT_DEPTH = 4 * MAX_TREE_DEPTH };
+
+}  // namespace
+
+EvExprCode::EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::ExprCall*>& calls)
+    : m_pRoot(root), m_calls(calls) {
+  Emit(root, 0);
+  m_steps.push_back(MakeStep(STEP_END));
+}
+
+void EvExprCode::Push(int change) {
+  m_depth += change;
+  if (m_depth > m_stackSize) m_stackSize = m_depth;
+}
+
+// Post-order, as the tree walk goes: whatever ran before a failing node in
+// the walk runs before it here.
+void EvExprCode::Emit(const EvExprNode* node, int depth) {
+  const int type = node && depth <= MAX_EMIT_DEPTH ? node->m_iType : -1;
+  if (type == EO_CONST && node->m_pValue) {
+    EvExprStep step = MakeStep(HasText(node->m_pValue->m_iTag) ? STEP_TEXT : STEP_CONST);
+    if (step.m_code == STEP_TEXT)
+      step.m_pText = node->m_pValue;
+    else
+      step.m_value = *node->m_pValue;
+    m_steps.push_back(step);
+    Push(1);
+    return;
+  }
+  if ((type == EO_CALL || type == EO_CALL_NOARGS) && node->m_pValue) {
+    // A call with arguments gets its result slot under them, where the
+    // result stays, so it is never copied down.
+    const bool reserve = type == EO_CALL && node->m_pRight;
+    if (reserve) {
+      m_steps.push_back(MakeStep(STEP_RESERVE));
+      Push(1);
+    }
+    int count = 0;
+    for (const EvExprNode* a = type == EO_CALL ? node->m_pRight : nullptr; a; a = a->m_pRight) {
+      if (count >= MAX_ARGS) {
+        // The walk gives up at the first argument past the limit.
+        m_steps.push_back(MakeStep(STEP_DATA_ERROR));
+        Push(1);
+        break;
+      }
+      Emit(a->m_pLeft, depth + 1);
+      ++count;
+    }
+    EvExprStep step = MakeStep(reserve ? STEP_CALL : STEP_CALL0);
+    step.m_count = static_cast<uint8_t>(count);
+    step.m_id = node->m_pValue->m_uId;
+    if ((step.m_id & EXPR_UNRESOLVED_BIT) == 0 && step.m_id < m_calls.size()) step.m_pCall = m_calls[step.m_id];
+    m_steps.push_back(step);
+    if (reserve)
+      m_depth -= count;
+    else
+      Push(1);
+    return;
+  }
+  if (type >= 0 && IsUnary(type)) {
+    Emit(node->m_pLeft, depth + 1);
+    m_steps.push_back(MakeStep(type));
+    return;
+  }
+  if (type >= 0 && IsBinary(type)) {
+    const EvExprNode* left = node->m_pLeft;
+    const EvExprNode* right = node->m_pRight;
+    if (left && left->m_iType == EO_CALL_NOARGS && left->m_pValue && IsPlainConst(right) &&
+        right->m_pValue->m_iTag == ET_INTEGER) {
+      // A call without arguments and an integer on its right, in one step.
+      EvExprStep step = MakeStep(type + STEP_CALL0_INT_RIGHT);
+      step.m_id = left->m_pValue->m_uId;
+      if ((step.m_id & EXPR_UNRESOLVED_BIT) == 0 && step.m_id < m_calls.size()) step.m_pCall = m_calls[step.m_id];
+      step.m_value = *right->m_pValue;
+      m_steps.push_back(step);
+      Push(1);
+      return;
+    }
+    Emit(node->m_pLeft, depth + 1);
+    if (IsPlainConst(node->m_pRight)) {
+      const bool integer = node->m_pRight->m_pValue->m_iTag == ET_INTEGER;
+      EvExprStep step = MakeStep(type + (integer ? STEP_INT_RIGHT : STEP_CONST_RIGHT));
+      step.m_value = *node->m_pRight->m_pValue;
+      m_steps.push_back(step);
+      return;
+    }
+    Emit(node->m_pRight, depth + 1);
+    m_steps.push_back(MakeStep(type));
+    m_depth -= 1;
+    return;
+  }
+  m_steps.push_back(MakeStep(STEP_DATA_ERROR));
+  Push(1);
+}
+
+EvExprInst::~EvExprInst() { delete m_pCode; }
+
+namespace {
+
+// Two integers as ApplyBinary combines them; false leaves the case to it
+// (a zero divisor, which fails there with its message).
+template <int K>
+inline bool IntBinary(int32_t x, int32_t y, EvExprValue* out) {
+  const uint32_t ux = static_cast<uint32_t>(x);
+  const uint32_t uy = static_cast<uint32_t>(y);
+  switch (K) {
+    case EO_BITAND: SetInt(out, x & y); return true;
+    case EO_BITOR: SetInt(out, x | y); return true;
+    case EO_XOR: SetInt(out, x ^ y); return true;
+    case EO_MUL: SetInt(out, Wrap(ux * uy)); return true;
+    case EO_ADD: SetInt(out, Wrap(ux + uy)); return true;
+    case EO_SUB: SetInt(out, Wrap(ux - uy)); return true;
+    case EO_DIV:
+      if (y == 0) return false;
+      SetInt(out, y == -1 ? Wrap(0u - ux) : x / y);
+      return true;
+    case EO_MOD:
+      if (y == 0) return false;
+      SetInt(out, y == -1 ? 0 : x % y);
+      return true;
+    case EO_LT: SetBool(out, x < y); return true;
+    case EO_LE: SetBool(out, x <= y); return true;
+    case EO_GT: SetBool(out, x > y); return true;
+    case EO_GE: SetBool(out, x >= y); return true;
+    case EO_EQ: SetBool(out, x == y); return true;
+    case EO_NE: SetBool(out, x != y); return true;
+    case EO_AND: SetBool(out, x != 0 && y != 0); return true;
+    case EO_OR: SetBool(out, x != 0 || y != 0); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+const EvExprCode& EvExprAnalyserInst::CodeOf(EvExprInst* inst) {
+  if (!inst->m_pCode || inst->m_pCode->Root() != inst->m_pRoot) {
+    delete inst->m_pCode;
+    inst->m_pCode = nullptr;
+    inst->m_pCode = new EvExprCode(inst->m_pRoot, m_calls);
+  }
+  return *inst->m_pCode;
+}
+
+bool EvExprAnalyserInst::RunUnary(int kind, EvExprValue* a) {
+  EvExprValue r{};
+  if (ApplyUnary(kind, *a, &r) != OP_OK) {
+    SetMessage("操作符 '%s' 不能应用在 '%s' 的操作中", kKindText[kind], TagName(a->m_iTag));
+    ReleaseValue(&r);
+    return false;
+  }
+  ReleaseValue(a);
+  *a = r;
+  return true;
+}
+
+bool EvExprAnalyserInst::RunBinary(int kind, EvExprValue* a, const EvExprValue& b) {
+  EvExprValue r{};
+  const OpResult res = ApplyBinary(kind, *a, b, &r);
+  if (res != OP_OK) {
+    if (res == OP_DIV_ZERO)
+      SetMessage("除零错误");
+    else
+      SetMessage("操作符 '%s' 不能应用在 '%s' 和 '%s' 的操作中", kKindText[kind], TagName(a->m_iTag),
+                 TagName(b.m_iTag));
+    ReleaseValue(&r);
+    return false;
+  }
+  ReleaseValue(a);
+  *a = r;
+  return true;
+}
+
+// A call by an unresolved name, or by an id no call had when the steps were
+// made.
+bool EvExprAnalyserInst::RunOtherCall(EvExprInst* inst, const EvExprStep& step, EvExprValue** args,
+                                      EvExprValue* result) {
+  const uint32_t id = step.m_id;
+  if (id & EXPR_UNRESOLVED_BIT) return m_pOwner->OnUnknownCall(GetCallName(id), step.m_count, args, result);
+  return id < m_calls.size() && m_calls[id]->OnCall(inst, step.m_count, args, result);
+}
+
+// The common call without arguments: its result goes to `result`, on top of
+// the stack. False, with the message set and nothing left there, on failure.
+inline bool EvExprAnalyserInst::RunCall0(EvExprInst* inst, const EvExprStep& step, EvExprValue* result) {
+  EvExprValue* none[1];
+  SetBool(result, false);
+  const bool ok = step.m_pCall ? step.m_pCall->OnCall(inst, 0, none, result) : RunOtherCall(inst, step, none, result);
+  if (ok) return true;
+  ReleaseValue(result);
+  SetMessage("执行'%s'错误", GetCallName(step.m_id));
+  return false;
+}
+
+bool EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, EvExprValue* stack) {
+  EvExprValue* top = stack;   // the first free slot
+
+  // Each step jumps straight to the next one's code (threaded dispatch: an
+  // indirect jump at the end of every step's code, which predicts far better
+  // than one shared switch). Codes with no step lead to the data error.
+#define EV_X &&data_error
+#define EV_B(K) &&binary_##K
+#define EV_R(K) &&right_##K
+#define EV_I(K) &&int_right_##K
+#define EV_C(K) &&call0_int_right_##K
+  static const void* const kTable[EvExprCode::STEP_LIMIT] = {
+      &&end, EV_X, &&not_op, &&neg_op, &&bitnot_op, EV_B(5), EV_B(6), EV_B(7),
+      EV_B(8), EV_B(9), EV_B(10), EV_B(11), EV_B(12), EV_B(13), EV_B(14), EV_B(15),
+      EV_B(16), EV_B(17), EV_B(18), EV_B(19), EV_B(20), EV_X, EV_X, &&constant,
+      EV_X, EV_X, EV_X, &&text, &&call, EV_X, &&reserve, &&call0,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_R(5), EV_R(6), EV_R(7),
+      EV_R(8), EV_R(9), EV_R(10), EV_R(11), EV_R(12), EV_R(13), EV_R(14), EV_R(15),
+      EV_R(16), EV_R(17), EV_R(18), EV_R(19), EV_R(20), EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_I(5), EV_I(6), EV_I(7),
+      EV_I(8), EV_I(9), EV_I(10), EV_I(11), EV_I(12), EV_I(13), EV_I(14), EV_I(15),
+      EV_I(16), EV_I(17), EV_I(18), EV_I(19), EV_I(20), EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_C(5), EV_C(6), EV_C(7),
+      EV_C(8), EV_C(9), EV_C(10), EV_C(11), EV_C(12), EV_C(13), EV_C(14), EV_C(15),
+      EV_C(16), EV_C(17), EV_C(18), EV_C(19), EV_C(20), EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X};
+#undef EV_X
+#undef EV_B
+#undef EV_R
+#undef EV_I
+#undef EV_C
+  static_assert(EO_NOT == 2 && EO_NEG == 3 && EO_BITNOT == 4 && EO_BITAND == 5 && EO_OR == 20 &&
+                    EvExprCode::STEP_CONST == 23 && EvExprCode::STEP_TEXT == 27 &&
+                    EvExprCode::STEP_CALL == 28 && EvExprCode::STEP_RESERVE == 30 &&
+                    EvExprCode::STEP_CALL0 == 31 && EvExprCode::STEP_CONST_RIGHT == 32 &&
+                    EvExprCode::STEP_INT_RIGHT == 64 && EvExprCode::STEP_CALL0_INT_RIGHT == 96 &&
+                    EvExprCode::STEP_LIMIT == 128,
+                "the table lists the codes in this order");
+#define EV_NEXT goto* kTable[(++step)->m_code]
+
+  goto* kTable[step->m_code];
+
+end:
+  return true;
+constant:
+  *top++ = step->m_value;
+  EV_NEXT;
+text:
+  // Each evaluation gets a text of its own, as calls may change theirs.
+  top->m_iTag = step->m_pText->m_iTag;
+  top->m_uRaw = 0;
+  top->m_pText = NewText(step->m_pText->GetText());
+  ++top;
+  EV_NEXT;
+reserve:
+  top->m_iTag = ET_NONE;
+  top->m_uRaw = 0;
+  ++top;
+  EV_NEXT;
+call: {
+  // The arguments sit in args[0..count) over their reserved result slot; a
+  // call without arguments puts its result on top.
+  const int count = step->m_count;
+  EvExprValue* args = top - count;
+  EvExprValue* result = count > 0 ? args - 1 : top;
+  EvExprValue* pointers[MAX_ARGS];
+  for (int i = 0; i < count; ++i) pointers[i] = args + i;
+  SetBool(result, false);
+  const bool ok = step->m_pCall ? step->m_pCall->OnCall(inst, count, pointers, result)
+                                : RunOtherCall(inst, *step, pointers, result);
+  for (int i = 0; i < count; ++i) ReleaseValue(args + i);
+  top = result;
+  if (!ok) {
+    ReleaseValue(result);
+    SetMessage("执行'%s'错误", GetCallName(step->m_id));
+    goto fail;
+  }
+  ++top;
+  EV_NEXT;
+}
+call0:
+  if (!RunCall0(inst, *step, top)) goto fail;
+  ++top;
+  EV_NEXT;
+data_error:
+  SetMessage("数据错");
+  goto fail;
+not_op:
+  if (top[-1].m_iTag == ET_INTEGER)
+    SetBool(top - 1, top[-1].m_i == 0);
+  else if (!RunUnary(EO_NOT, top - 1))
+    goto fail;
+  EV_NEXT;
+neg_op:
+  if (top[-1].m_iTag == ET_INTEGER)
+    SetInt(top - 1, Wrap(0u - static_cast<uint32_t>(top[-1].m_i)));
+  else if (!RunUnary(EO_NEG, top - 1))
+    goto fail;
+  EV_NEXT;
+bitnot_op:
+  if (top[-1].m_iTag == ET_INTEGER)
+    SetInt(top - 1, ~top[-1].m_i);
+  else if (!RunUnary(EO_BITNOT, top - 1))
+    goto fail;
+  EV_NEXT;
+
+// Both sides on the stack, or the right one a constant of the step; two
+// integers take the short way.
+#define EV_EXPR_BINARY_STEPS(K)                                                                       \
+  binary_##K : {                                                                                      \
+    EvExprValue* a = top - 2;                                                                         \
+    if (!(a[0].m_iTag == ET_INTEGER && a[1].m_iTag == ET_INTEGER && IntBinary<K>(a[0].m_i, a[1].m_i, a))) { \
+      if (!RunBinary(K, a, a[1])) goto fail;                                                          \
+      ReleaseValue(a + 1);                                                                            \
+    }                                                                                                 \
+    --top;                                                                                            \
+    EV_NEXT;                                                                                          \
+  }                                                                                                   \
+  right_##K : {                                                                                       \
+    EvExprValue* a = top - 1;                                                                         \
+    const EvExprValue& b = step->m_value;                                                             \
+    if (!(a->m_iTag == ET_INTEGER && b.m_iTag == ET_INTEGER && IntBinary<K>(a->m_i, b.m_i, a)) &&     \
+        !RunBinary(K, a, b))                                                                          \
+      goto fail;                                                                                      \
+    EV_NEXT;                                                                                          \
+  }                                                                                                   \
+  int_right_##K : {                                                                                   \
+    EvExprValue* a = top - 1;                                                                         \
+    if (!(a->m_iTag == ET_INTEGER && IntBinary<K>(a->m_i, step->m_value.m_i, a)) &&                   \
+        !RunBinary(K, a, step->m_value))                                                              \
+      goto fail;                                                                                      \
+    EV_NEXT;                                                                                          \
+  }                                                                                                   \
+  call0_int_right_##K : {                                                                             \
+    if (!RunCall0(inst, *step, top)) goto fail;                                                       \
+    EvExprValue* a = top++;                                                                           \
+    if (!(a->m_iTag == ET_INTEGER && IntBinary<K>(a->m_i, step->m_value.m_i, a)) &&                   \
+        !RunBinary(K, a, step->m_value))                                                              \
+      goto fail;                                                                                      \
+    EV_NEXT;                                                                                          \
+  }
+
+  EV_EXPR_BINARY_STEPS(5)
+  EV_EXPR_BINARY_STEPS(6)
+  EV_EXPR_BINARY_STEPS(7)
+  EV_EXPR_BINARY_STEPS(8)
+  EV_EXPR_BINARY_STEPS(9)
+  EV_EXPR_BINARY_STEPS(10)
+  EV_EXPR_BINARY_STEPS(11)
+  EV_EXPR_BINARY_STEPS(12)
+  EV_EXPR_BINARY_STEPS(13)
+  EV_EXPR_BINARY_STEPS(14)
+  EV_EXPR_BINARY_STEPS(15)
+  EV_EXPR_BINARY_STEPS(16)
+  EV_EXPR_BINARY_STEPS(17)
+  EV_EXPR_BINARY_STEPS(18)
+  EV_EXPR_BINARY_STEPS(19)
+  EV_EXPR_BINARY_STEPS(20)
+#undef EV_EXPR_BINARY_STEPS
+#undef EV_NEXT
+
+fail:
+  for (EvExprValue* v = stack; v < top; ++v) ReleaseValue(v);
+  return false;
+}
+
+namespace {
+
+// A fixed stack on the machine stack serves every ordinary formula; calls
+// may evaluate other expressions meanwhile, so it cannot be shared.
+enum { LOCAL_STACK = 32 };
+
+}  // namespace
+
+EvExprValue* EvExprAnalyserInst::Evaluate(EvExprInst* inst, uintptr_t context) {
+  inst->m_context = context;
+  if (!inst->m_pRoot) {
+    SetMessage("数据错");
+    return nullptr;
+  }
+  const EvExprCode& code =
+      inst->m_pCode && inst->m_pCode->Root() == inst->m_pRoot ? *inst->m_pCode : CodeOf(inst);
+  const int size = code.StackSize();
+  if (size > LOCAL_STACK) return EvaluateLarge(inst, code);
+  EvExprValue stack[LOCAL_STACK];
+  if (!Run(inst, code.Steps(), stack)) return nullptr;
+  // The result moves over, its text with it.
+  ReleaseValue(&m_result);
+  CopyValue(&m_result, stack[0]);
+  return &m_result;
+}
+
+EvExprValue* EvExprAnalyserInst::EvaluateLarge(EvExprInst* inst, const EvExprCode& code) {
+  const size_t size = static_cast<size_t>(code.StackSize());
+  std::vector<EvExprValue> stack(size);
+  if (!Run(inst, code.Steps(), stack.data())) return nullptr;
+  ReleaseValue(&m_result);
+  CopyValue(&m_result, stack[0]);
+  return &m_result;
+}
+
+// ---- rendering -------------------------------------------------------------------------
+
+bool EvExprAnalyserInst::Append(char* buffer, int size, int& len, const char* text) {
+  size_t n = strlen(text);
+  if (static_cast<size_t>(len) + n + 1 > static_cast<size_t>(size)) return false;
+  memcpy(buffer + len, text, n + 1);
+  len += static_cast<int>(n);
+  return true;
+}
+
+bool EvExprAnalyserInst::Render(EvExprInst* inst, EvExprNode* node, char* buffer, int size, int& len) {
+  const int type = node->m_iType;
+  if (IsUnary(type)) {
+    return Append(buffer, size, len, m_pOwner->GetOperatorName(eExprOP_BinOP_map[type])) &&
+           Render(inst, node->m_pLeft, buffer, size, len);
+  }
+  if (type >= EO_MUL && type <= EO_OR) {
+    if (!Render(inst, node->m_pLeft, buffer, size, len)) return false;
+    EvExprNode* left = node->m_pLeft;
+    if (IsCallNode(left)) {
+      uint32_t id = left->m_pValue->m_uId;
+      EvExprManager::ExprCall* call =
+          (id & EXPR_UNRESOLVED_BIT) == 0 && id < m_calls.size() ? m_calls[id] : nullptr;
+      if (call && call->DescribesCompare()) {
+        EvExprValue* right = EvalNode(inst, node->m_pRight);
+        if (!right) return false;
+        bool ok = call->DescribeCompare(buffer + len, size - len, inst, eExprOP_BinOP_map[type], right);
+        FreeValue(right);
+        buffer[size - 1] = '\0';
+        len += static_cast<int>(strlen(buffer + len));
+        return ok;
+      }
+    }
+    return Append(buffer, size, len, m_pOwner->GetOperatorName(eExprOP_BinOP_map[type])) &&
+           Render(inst, node->m_pRight, buffer, size, len);
+  }
+  if (type == EO_CONST) {
+    const EvExprValue& v = *node->m_pValue;
+    char text[64];
+    switch (v.m_iTag) {
+      case ET_BOOL: return Append(buffer, size, len, v.m_b ? "true" : "false");
+      case ET_CHAR: snprintf(text, sizeof text, "'%c'", static_cast<char>(v.m_c)); break;
+      case ET_INTEGER: snprintf(text, sizeof text, "%d", v.m_i); break;
+      case ET_FLOAT: snprintf(text, sizeof text, "%.2f", v.m_f); break;
+      default: return Append(buffer, size, len, v.GetText());
+    }
+    return Append(buffer, size, len, text);
+  }
+  if (IsCallNode(node)) {
+    uint32_t id = node->m_pValue->m_uId;
+    EvExprManager::ExprCall* call =
+        (id & EXPR_UNRESOLVED_BIT) == 0 && id < m_calls.size() ? m_calls[id] : nullptr;
+    EvExprValue* args[MAX_ARGS];
+    int count = EvalArgs(inst, node, args);
+    if (count < 0) return false;
+    bool ok = false;
+    if (call) {
+      ok = call->Describe(buffer + len, size - len, inst, count, args);
+      buffer[size - 1] = '\0';
+      len += static_cast<int>(strlen(buffer + len));
+    }
+    for (int i = 0; i < count; ++i) FreeValue(args[i]);
+    return ok;
+  }
+  SetMessage("数据错");
+  return false;
+}
+
+bool EvExprAnalyserInst::RenderAppend(EvExprInst* inst, char* buffer, int size) {
+  if (!buffer || size <= 0 || !inst->m_pRoot) return false;
+  buffer[size - 1] = '\0';
+  int len = static_cast<int>(strlen(buffer));
+  return Render(inst, inst->m_pRoot, buffer, size, len);
+}
+
+// ---- instances and lists ------------------------------------------------------------------
+
+EvExprValue* EvExprInst::Evaluate(uintptr_t context) {
+  if (!m_pAnalyser) return nullptr;
+  return m_pAnalyser->Evaluate(this, context);
+}
+
+bool EvExprInst::EvalString(char* buffer, int size) {
+  if (!m_pAnalyser || !buffer || size <= 0) return false;
+  buffer[0] = '\0';
+  return m_pAnalyser->RenderAppend(this, buffer, size);
+}
+
+const char* EvExprInst::GetErrorText() { return m_pAnalyser ? m_pAnalyser->m_message : "未初始化"; }
+
+bool EvExprInst::SetValue(int tag, EvExprValue* value, uint32_t payload, const char* text) {
+  if (!m_pAnalyser || !value) return false;
+  ReleaseValue(value);
+  value->m_iTag = tag;
+  if (HasText(tag))
+    value->m_pText = NewText(text);
+  else
+    value->m_i = static_cast<int32_t>(payload);
+  return true;
+}
+
+EvExprValue* EvExprList::Evaluate(uintptr_t context) {
+  EvExprValue* last = nullptr;
+  for (EvExprInst* i = m_pHead; i; i = i->m_pNext) {
+    last = i->Evaluate(context);
+    if (!last) return nullptr;
+  }
+  return last;
+}
+
+bool EvExprList::EvalString(char* buffer, int size) {
+  if (!buffer || size <= 0 || !m_pAnalyser) return false;
+  buffer[0] = '\0';
+  for (EvExprInst* i = m_pHead; i; i = i->m_pNext) {
+    if (i != m_pHead) {
+      int len = static_cast<int>(strlen(buffer));
+      if (len + 2 > size) return false;
+      buffer[len] = '\n';
+      buffer[len + 1] = '\0';
+    }
+    if (!m_pAnalyser->RenderAppend(i, buffer, size)) return false;
+  }
+  return true;
+}
+
+void EvExprList::Clear() {
+  EvExprInst* i = m_pHead;
+  while (i) {
+    EvExprInst* next = i->m_pNext;
+    FreeNode(i->m_pRoot);
+    delete i;
+    i = next;
+  }
+  m_pHead = m_pTail = nullptr;
+}
+
+}  // namespace ev_expr
+}  // namespace ev_base

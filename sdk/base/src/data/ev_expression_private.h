@@ -1,0 +1,318 @@
+// What the expression sources share: the pools, the value helpers, the
+// operations, the flat form evaluation runs on, and the analyser. Only the
+// expression sources include it.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/data/ev_expression.h"
+
+namespace ev_base {
+namespace ev_expr {
+
+// A registered call takes at most this many arguments.
+enum { MAX_ARGS = 19 };
+// Deepest tree the compiler builds: rendering and freeing walk the tree
+// recursively, and formulas come from data files.
+enum { MAX_TREE_DEPTH = 400 };
+enum { MESSAGE_SIZE = 120 };
+
+// What messages show for each operator kind.
+extern const char* const kKindText[EO_MAX];
+const char* TagName(int tag);
+
+// ---- pools ---------------------------------------------------------------------
+
+// Items are handed out from blocks of 1000 and handed back to a free list;
+// blocks are kept until the pool goes.
+template <typename T>
+class FreeList {
+ public:
+  FreeList() = default;
+  FreeList(const FreeList&) = delete;
+  FreeList& operator=(const FreeList&) = delete;
+  ~FreeList() {
+    for (Item* block : m_blocks) delete[] block;
+  }
+
+  T* Take() {
+    if (!m_free) Grow();
+    Item* item = m_free;
+    m_free = item->next;
+    ++m_inUse;
+    return new (item->storage) T();
+  }
+
+  void Give(T* p) {
+    Item* item = reinterpret_cast<Item*>(p);
+    item->next = m_free;
+    m_free = item;
+    --m_inUse;
+  }
+
+  int InUse() const { return m_inUse; }
+  int Capacity() const { return m_capacity; }
+
+ private:
+  enum { BLOCK = 1000 };
+  union Item {
+    Item* next;
+    alignas(T) unsigned char storage[sizeof(T)];
+  };
+
+  __attribute__((noinline)) void Grow() {
+    Item* block = new Item[BLOCK];
+    m_blocks.push_back(block);
+    for (int i = BLOCK - 1; i >= 0; --i) {
+      block[i].next = m_free;
+      m_free = &block[i];
+    }
+    m_capacity += BLOCK;
+  }
+
+  std::vector<Item*> m_blocks;
+  Item* m_free = nullptr;
+  int m_inUse = 0;
+  int m_capacity = 0;
+};
+
+struct Pools {
+  FreeList<EvExprValue> values;
+  FreeList<EvExprText> texts;
+  FreeList<EvExprNode> nodes;
+};
+
+extern Pools* g_pPools;
+
+// Only analysers and what they made reach the pools, so they exist here.
+inline Pools& P() { return *g_pPools; }
+
+EvExprText* NewText(const char* chars, size_t n);
+EvExprText* NewText(const char* chars);
+void ReleaseText(EvExprText* t);
+
+inline bool HasText(int tag) { return tag == ET_STRING || tag == ET_IDENTIFIER; }
+
+// Drops what the value holds; the value itself stays.
+inline void ReleaseValue(EvExprValue* v) {
+  if (HasText(v->m_iTag)) ReleaseText(v->m_pText);
+  v->m_iTag = ET_NONE;
+  v->m_uRaw = 0;
+}
+
+inline EvExprValue* NewValue() {
+  EvExprValue* v = P().values.Take();
+  v->m_iTag = ET_NONE;
+  v->m_uRaw = 0;
+  return v;
+}
+
+inline void FreeValue(EvExprValue* v) {
+  if (!v) return;
+  ReleaseValue(v);
+  P().values.Give(v);
+}
+
+// dst becomes src, sharing its text.
+void ShareValue(EvExprValue* dst, const EvExprValue& src);
+
+EvExprNode* NewNode(int type);
+inline bool IsCallNode(const EvExprNode* n) { return n->m_iType == EO_CALL || n->m_iType == EO_CALL_NOARGS; }
+void FreeNode(EvExprNode* n);
+
+// ---- operations -------------------------------------------------------------------
+
+enum OpResult { OP_OK, OP_TYPE_UNARY, OP_TYPE_BINARY, OP_DIV_ZERO };
+
+// Each setter writes the payload as one machine word (the same bytes as the
+// typed field and zeros after it), so a later copy of the whole value reads
+// what single stores wrote and need not wait for pieces to merge.
+inline void SetBool(EvExprValue* out, bool b) {
+  out->m_iTag = ET_BOOL;
+  out->m_uRaw = b ? 1 : 0;
+}
+
+inline void SetInt(EvExprValue* out, int32_t i) {
+  out->m_iTag = ET_INTEGER;
+  out->m_uRaw = static_cast<uint32_t>(i);
+}
+
+inline void SetFloat(EvExprValue* out, float f) {
+  uint32_t bits;
+  memcpy(&bits, &f, sizeof bits);
+  out->m_iTag = ET_FLOAT;
+  out->m_uRaw = bits;
+}
+
+// A copy field by field, for the same reason.
+inline void CopyValue(EvExprValue* dst, const EvExprValue& src) {
+  dst->m_iTag = src.m_iTag;
+  dst->m_uRaw = src.m_uRaw;
+}
+
+// Integer arithmetic wraps like the 32-bit machine words it models.
+inline int32_t Wrap(uint32_t u) { return static_cast<int32_t>(u); }
+
+// out must hold nothing.
+OpResult ApplyUnary(int kind, const EvExprValue& a, EvExprValue* out);
+OpResult ApplyBinary(int kind, const EvExprValue& a, const EvExprValue& b, EvExprValue* out);
+
+inline bool IsUnary(int kind) { return kind == EO_NOT || kind == EO_NEG || kind == EO_BITNOT; }
+inline bool IsBinary(int kind) { return kind >= EO_BITAND && kind <= EO_OR; }
+
+// ---- the flat form ----------------------------------------------------------------
+
+// A tree compiled once into postfix steps over a value stack, so that an
+// evaluation is one loop instead of a recursive walk with a pooled value per
+// node. The tree stays what rendering and freeing work on; the steps only
+// point into it.
+struct EvExprStep {
+  uint8_t m_code;        // a STEP_ code, or the operator kind itself
+  uint8_t m_count;       // arguments of a call
+  uint32_t m_id;         // call id
+  EvExprValue m_value;   // a constant without text, or an operator's constant right side
+  union {
+    const EvExprValue* m_pText;            // a constant with text, in the tree
+    EvExprManager::ExprCall* m_pCall;      // the registered call, when the id had one
+  };
+};
+
+class EvExprCode {
+ public:
+  // Steps of operators use their kind as the code; a binary operator whose
+  // right side is a constant without text adds STEP_CONST_RIGHT, or
+  // STEP_INT_RIGHT when that constant is an integer.
+  enum {
+    STEP_END = 0,
+    STEP_CONST = EO_CONST,
+    STEP_TEXT = EO_MAX,
+    STEP_CALL,
+    STEP_DATA_ERROR,
+    STEP_RESERVE,          // the result slot of a call with arguments, below them
+    STEP_CALL0,            // a call without arguments
+    STEP_CONST_RIGHT = 32,
+    STEP_INT_RIGHT = 64,
+    STEP_CALL0_INT_RIGHT = 96,   // a call without arguments, then an integer right side
+    STEP_LIMIT = 128,
+  };
+
+  // Calls are never unregistered, so the ones known now are resolved now.
+  EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::ExprCall*>& calls);
+  const EvExprNode* Root() const { return m_pRoot; }
+  const EvExprStep* Steps() const { return m_steps.data(); }
+  // The deepest the value stack gets, a call's result slot included.
+  int StackSize() const { return m_stackSize; }
+
+ private:
+  void Emit(const EvExprNode* node, int depth);
+  void Push(int change);
+
+  const EvExprNode* m_pRoot;
+  const std::vector<EvExprManager::ExprCall*>& m_calls;
+  std::vector<EvExprStep> m_steps;
+  int m_depth = 0;
+  int m_stackSize = 0;
+};
+
+// ---- the analyser ---------------------------------------------------------------
+
+class EvExprAnalyserInst : public EvExprManager::ExprAnalyser {
+ public:
+  explicit EvExprAnalyserInst(EvExprManager* owner);
+  ~EvExprAnalyserInst() override;
+  void SetStrictNames(bool strict) override { m_bStrictNames = strict; }
+
+  EvExprInst* Compile(const char* text, const char* end);
+  EvExprValue* Evaluate(EvExprInst* inst, uintptr_t context);
+  // Renders after what the buffer already holds.
+  bool RenderAppend(EvExprInst* inst, char* buffer, int size);
+  const char* GetCallName(uint32_t id) const;
+  bool RegisterCall(EvExprManager::ExprCall* call);
+  // An evaluation or rendering error: the text and two line feeds.
+  void SetMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  char m_message[MESSAGE_SIZE];
+  bool m_bStrictNames = true;
+  bool m_bBitOperators = false;
+
+ private:
+  enum TokenType { TK_END, TK_INTEGER, TK_FLOAT, TK_CHAR, TK_STRING, TK_NAME, TK_OPERATOR, TK_COMMA };
+  // What came before in the current context, for the order checks.
+  enum Prev { PREV_NONE, PREV_OPERAND, PREV_NAME, PREV_OPERATOR, PREV_LPAREN };
+  struct Context {
+    int depth;             // open parentheses
+    int prev;
+    EvExprNode* call;      // the call whose arguments these are, or null
+    size_t nodeBase;       // node stack size when the context began
+    int argCount;
+    int argDepth;          // deepest argument tree so far
+    EvExprNode* lastArg;
+  };
+  struct Entry {
+    EvExprNode* node;
+    int depth;
+  };
+
+  static bool OperandBefore(int prev) { return prev == PREV_OPERAND || prev == PREV_NAME; }
+
+  bool NextToken();
+  bool ScanNumber();
+  bool Parse();
+  bool Reduce();
+  bool ReduceToBottom();
+  bool EndArgument();
+  bool PushNode(EvExprNode* node, int depth);
+  bool Fail(const char* text);                 // with the excerpt at the token
+  bool FailPlain(const char* text);            // without an excerpt
+  bool FailOperator(const char* format, int kind);
+  void ComposeMessage(const char* text, long tokenPos);
+  void ClearStacks();
+
+  EvExprValue* EvalNode(EvExprInst* inst, EvExprNode* node);
+  EvExprValue* EvalCall(EvExprInst* inst, EvExprNode* node);
+  int EvalArgs(EvExprInst* inst, EvExprNode* node, EvExprValue** args);
+  bool Render(EvExprInst* inst, EvExprNode* node, char* buffer, int size, int& len);
+  bool Append(char* buffer, int size, int& len, const char* text);
+
+  // The flat form of the instance's tree, built when it has none or has one
+  // made from another root.
+  const EvExprCode& CodeOf(EvExprInst* inst);
+  // Runs the steps over the stack; the result is left in stack[0]. False,
+  // with the message set and the stack released, on failure.
+  bool Run(EvExprInst* inst, const EvExprStep* step, EvExprValue* stack);
+  EvExprValue* EvaluateLarge(EvExprInst* inst, const EvExprCode& code);
+  bool RunOtherCall(EvExprInst* inst, const EvExprStep& step, EvExprValue** args, EvExprValue* result);
+  bool RunCall0(EvExprInst* inst, const EvExprStep& step, EvExprValue* result);
+  bool RunUnary(int kind, EvExprValue* a);
+  bool RunBinary(int kind, EvExprValue* a, const EvExprValue& b);
+
+  EvExprManager* m_pOwner;
+  EvExprValue m_result;
+  std::vector<std::string> m_unresolved;
+  std::unordered_map<std::string, uint32_t> m_unresolvedIndex;
+  std::vector<EvExprManager::ExprCall*> m_calls;
+  std::unordered_map<std::string, uint32_t> m_names;
+
+  // Scan state of the compilation in progress.
+  const char* m_pText = nullptr;
+  const char* m_pEnd = nullptr;
+  const char* m_pPos = nullptr;
+  int m_tokType = TK_END;
+  int m_tokKind = EO_BOTTOM;
+  int8_t m_tokChar = 0;
+  int32_t m_tokInt = 0;
+  float m_tokFloat = 0.0f;
+  const char* m_pTokStart = nullptr;
+  int m_tokLength = 0;
+  std::vector<int> m_ops;
+  std::vector<Entry> m_nodes;
+  std::vector<Context> m_contexts;
+};
+
+}  // namespace ev_expr
+}  // namespace ev_base

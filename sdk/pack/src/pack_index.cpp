@@ -1,0 +1,388 @@
+#include "pack/pack_index.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <ostream>
+#include <utility>
+
+#include "pack/pack.h"
+
+// ---------------------------------------------------------------------------
+// PackName
+
+void PackName::Assign(std::string_view text) {
+  char* copy = static_cast<char*>(malloc(text.size() + 1));
+  if (!copy) throw std::bad_alloc();
+  memcpy(copy, text.data(), text.size());
+  copy[text.size()] = 0;
+  Release();
+  m_text = copy;
+  m_size = uint32_t(text.size());
+  m_owned = true;
+}
+
+void PackName::Release() {
+  if (m_owned) free(const_cast<char*>(m_text));
+  m_text = "";
+  m_size = 0;
+  m_owned = false;
+}
+
+void PackName::Take(PackName& other) {
+  m_text = other.m_text;
+  m_size = other.m_size;
+  m_owned = other.m_owned;
+  other.m_text = "";
+  other.m_size = 0;
+  other.m_owned = false;
+}
+
+PackName& PackName::operator=(const PackName& other) {
+  if (this != &other) Assign(other.View());
+  return *this;
+}
+
+PackName& PackName::operator=(PackName&& other) noexcept {
+  if (this != &other) {
+    Release();
+    Take(other);
+  }
+  return *this;
+}
+
+PackName& PackName::operator=(std::string_view text) {
+  Assign(text);
+  return *this;
+}
+
+void PackName::Borrow(const char* text, size_t n) {
+  Release();
+  m_text = text;
+  m_size = uint32_t(n);
+}
+
+std::ostream& operator<<(std::ostream& out, const PackName& name) { return out << name.View(); }
+
+// ---------------------------------------------------------------------------
+// Blocks
+
+namespace {
+
+// Blocks from this size up are whole mappings: freed memory goes straight
+// back, and large pages spare a page fault for every 4 KiB touched.
+const size_t kMappedBlock = size_t(1) << 20;
+
+char* BlockAlloc(size_t bytes) {
+  if (bytes < kMappedBlock) {
+    void* p = calloc(1, bytes);
+    if (!p) throw std::bad_alloc();
+    return static_cast<char*>(p);
+  }
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+  return static_cast<char*>(p);
+}
+
+void BlockFree(char* data, size_t bytes) {
+  if (!data) return;
+  if (bytes < kMappedBlock)
+    free(data);
+  else
+    munmap(data, bytes);
+}
+
+// Whether a stored name (NUL-terminated, no NUL inside) is the key, read no
+// further than the stored name's NUL.
+bool SameName(const char* stored, std::string_view key) {
+  for (size_t i = 0; i < key.size(); ++i)
+    if (stored[i] != key[i] || stored[i] == 0) return false;
+  return stored[key.size()] == 0;
+}
+
+// FNV-1a over the stored name's bytes.
+uint32_t HashName(std::string_view name) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : name) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// PackEntryIndex
+
+PackEntryIndex::~PackEntryIndex() { Clear(); }
+
+PackEntryIndex::PackEntryIndex(PackEntryIndex&& other) noexcept { Swap(other); }
+
+PackEntryIndex& PackEntryIndex::operator=(PackEntryIndex&& other) noexcept {
+  if (this != &other) {
+    Clear();
+    Swap(other);
+  }
+  return *this;
+}
+
+void PackEntryIndex::Swap(PackEntryIndex& o) noexcept {
+  std::swap(m_chunks, o.m_chunks);
+  std::swap(m_firstEntries, o.m_firstEntries);
+  std::swap(m_stored, o.m_stored);
+  std::swap(m_spare, o.m_spare);
+  std::swap(m_table, o.m_table);
+  std::swap(m_slots, o.m_slots);
+  std::swap(m_count, o.m_count);
+  std::swap(m_nameBytes, o.m_nameBytes);
+  std::swap(m_names, o.m_names);
+  std::swap(m_namesUsed, o.m_namesUsed);
+  std::swap(m_appendOrder, o.m_appendOrder);
+  std::swap(m_last, o.m_last);
+  std::swap(m_sorted, o.m_sorted);
+  std::swap(m_sortedValid, o.m_sortedValid);
+  std::swap(m_pending, o.m_pending);
+  std::swap(m_pendingCount, o.m_pendingCount);
+}
+
+void PackEntryIndex::Clear() {
+  for (uint32_t i = 0; i < m_stored; ++i) At(i).~PackEntry();
+  for (const Block& b : m_chunks) BlockFree(b.data, b.bytes);
+  m_chunks.clear();
+  m_firstEntries = 0;
+  m_stored = 0;
+  m_spare.clear();
+  BlockFree(reinterpret_cast<char*>(m_table), m_slots * sizeof(Slot));
+  m_table = nullptr;
+  m_slots = 0;
+  m_count = 0;
+  m_nameBytes = 0;
+  for (const Block& b : m_names) BlockFree(b.data, b.bytes);
+  m_names.clear();
+  m_namesUsed = 0;
+  m_appendOrder = true;
+  m_last = nullptr;
+  m_sorted.clear();
+  m_sortedValid = true;
+  BlockFree(m_pending.data, m_pending.bytes);
+  m_pending = Block{nullptr, 0};
+  m_pendingCount = 0;
+}
+
+PackEntry& PackEntryIndex::At(uint32_t index) const {
+  if (index < m_firstEntries) return reinterpret_cast<PackEntry*>(m_chunks[0].data)[index];
+  const size_t rest = index - m_firstEntries;
+  return reinterpret_cast<PackEntry*>(m_chunks[1 + rest / kChunkEntries].data)[rest % kChunkEntries];
+}
+
+// The slot holding the name, or the empty slot where it would go.
+size_t PackEntryIndex::Probe(std::string_view name, uint32_t hash) const {
+  const size_t mask = m_slots - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& s = m_table[i];
+    if (s.index == 0) return i;
+    if (s.hash == hash && SameName(s.name, name)) return i;
+  }
+}
+
+PackEntry* PackEntryIndex::Find(std::string_view name) const {
+  if (m_count == 0) return nullptr;
+  const Slot& s = m_table[Probe(name, HashName(name))];
+  return s.index ? &At(s.index - 1) : nullptr;
+}
+
+void PackEntryIndex::Grow(size_t slots) {
+  Slot* table = reinterpret_cast<Slot*>(BlockAlloc(slots * sizeof(Slot)));
+  const size_t mask = slots - 1;
+  for (size_t k = 0; k < m_slots; ++k) {
+    const Slot& s = m_table[k];
+    if (!s.index) continue;
+    size_t i = s.hash & mask;
+    while (table[i].index) i = (i + 1) & mask;
+    table[i] = s;
+  }
+  BlockFree(reinterpret_cast<char*>(m_table), m_slots * sizeof(Slot));
+  m_table = table;
+  m_slots = slots;
+}
+
+void PackEntryIndex::Reserve(size_t n, size_t nameBytes) {
+  if (m_chunks.empty() && n > 0) {
+    m_chunks.push_back(Block{BlockAlloc(n * sizeof(PackEntry)), n * sizeof(PackEntry)});
+    m_firstEntries = n;
+  }
+  if (m_names.empty() && nameBytes > 0) {
+    m_names.push_back(Block{BlockAlloc(nameBytes), nameBytes});
+    m_namesUsed = 0;
+  }
+  if (2 * n <= m_slots) return;
+  size_t slots = 16;
+  while (slots < 2 * n) slots *= 2;
+  Grow(slots);
+}
+
+const char* PackEntryIndex::KeepName(const char* text, size_t n) {
+  if (m_names.empty() || m_names.back().bytes - m_namesUsed < n + 1) {
+    const size_t bytes = std::max<size_t>(n + 1, 64 * 1024);
+    m_names.push_back(Block{BlockAlloc(bytes), bytes});
+    m_namesUsed = 0;
+  }
+  char* at = m_names.back().data + m_namesUsed;
+  memcpy(at, text, n);
+  at[n] = 0;
+  m_namesUsed += n + 1;
+  return at;
+}
+
+PackEntry* PackEntryIndex::Insert(PackEntry&& entry) {
+  if (2 * (m_count + 1) > m_slots) {
+    size_t slots = m_slots ? m_slots * 2 : 16;
+    while (slots < 2 * (m_count + 1)) slots *= 2;
+    Grow(slots);
+  }
+  const uint32_t hash = HashName(entry.Name);
+  const size_t at = Probe(entry.Name, hash);
+  if (m_table[at].index) return nullptr;
+  uint32_t index;
+  PackEntry* placed;
+  if (!m_spare.empty()) {
+    index = m_spare.back();
+    m_spare.pop_back();
+    placed = &At(index);
+    *placed = std::move(entry);
+    m_appendOrder = false;
+  } else {
+    index = m_stored;
+    placed = Place(std::move(entry));
+  }
+  m_table[at] = Slot{hash, index + 1, placed->Name.c_str()};
+  ++m_count;
+  m_nameBytes += placed->Name.size();
+  m_last = placed;
+  m_sortedValid = false;
+  return placed;
+}
+
+// Storage for one more entry at the end, constructed from entry.
+PackEntry* PackEntryIndex::Place(PackEntry&& entry) {
+  const uint32_t index = m_stored;
+  if (m_chunks.empty()) {
+    m_chunks.push_back(Block{BlockAlloc(kChunkEntries * sizeof(PackEntry)),
+                             kChunkEntries * sizeof(PackEntry)});
+    m_firstEntries = kChunkEntries;
+  } else if (index >= m_firstEntries &&
+             (index - m_firstEntries) / kChunkEntries + 1 >= m_chunks.size()) {
+    m_chunks.push_back(Block{BlockAlloc(kChunkEntries * sizeof(PackEntry)),
+                             kChunkEntries * sizeof(PackEntry)});
+  }
+  PackEntry* placed = new (&At(index)) PackEntry(std::move(entry));
+  ++m_stored;
+  if (m_last && !(m_last->Name < placed->Name)) m_appendOrder = false;
+  m_last = placed;
+  return placed;
+}
+
+void PackEntryIndex::Append(PackEntry&& entry) {
+  if (m_pending.bytes < (m_pendingCount + 1) * sizeof(uint64_t)) {
+    const size_t bytes = std::max<size_t>(4096, m_pending.bytes * 2);
+    Block grown{BlockAlloc(bytes), bytes};
+    if (m_pendingCount) memcpy(grown.data, m_pending.data, m_pendingCount * sizeof(uint64_t));
+    BlockFree(m_pending.data, m_pending.bytes);
+    m_pending = grown;
+  }
+  const uint32_t index = m_stored;
+  const PackEntry* placed = Place(std::move(entry));
+  reinterpret_cast<uint64_t*>(m_pending.data)[m_pendingCount++] =
+      uint64_t(HashName(placed->Name)) << 32 | index;
+  m_sortedValid = false;
+}
+
+void PackEntryIndex::IndexAppended(const std::function<void(const PackEntry&)>& kept) {
+  const size_t n = m_pendingCount;
+  if (n == 0) return;
+  size_t slots = m_slots ? m_slots : 16;
+  while (slots < 2 * (m_count + n)) slots *= 2;
+  if (slots != m_slots) Grow(slots);
+  const uint64_t mask = slots - 1;
+  // Stable sort by home slot, eleven bits a pass: entries of one name keep
+  // their table order, so the first of them is indexed first.
+  uint64_t* from = reinterpret_cast<uint64_t*>(m_pending.data);
+  Block other{BlockAlloc(n * sizeof(uint64_t)), n * sizeof(uint64_t)};
+  uint64_t* to = reinterpret_cast<uint64_t*>(other.data);
+  for (int shift = 32; (mask << 32) >> shift; shift += 11) {
+    size_t count[2049] = {};
+    for (size_t i = 0; i < n; ++i) ++count[1 + ((from[i] & (mask << 32)) >> shift & 2047)];
+    for (int b = 0; b < 2048; ++b) count[b + 1] += count[b];
+    for (size_t i = 0; i < n; ++i) to[count[(from[i] & (mask << 32)) >> shift & 2047]++] = from[i];
+    std::swap(from, to);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t hash = uint32_t(from[i] >> 32), index = uint32_t(from[i]);
+    PackEntry& e = At(index);
+    const size_t at = Probe(e.Name, hash);
+    if (m_table[at].index) {
+      // A later entry of a name already there: the first stays.
+      e = PackEntry();
+      m_spare.push_back(index);
+      m_appendOrder = false;
+      continue;
+    }
+    m_table[at] = Slot{hash, index + 1, e.Name.c_str()};
+    ++m_count;
+    m_nameBytes += e.Name.size();
+    kept(e);
+  }
+  BlockFree(other.data, other.bytes);
+  BlockFree(m_pending.data, m_pending.bytes);
+  m_pending = Block{nullptr, 0};
+  m_pendingCount = 0;
+  m_last = nullptr;
+}
+
+bool PackEntryIndex::Erase(std::string_view name) {
+  if (m_count == 0) return false;
+  const size_t mask = m_slots - 1;
+  size_t i = Probe(name, HashName(name));
+  if (!m_table[i].index) return false;
+  const uint32_t index = m_table[i].index - 1;
+  // Backward shift: later members of the probe run move up, so no slot
+  // needs a tombstone.
+  for (size_t j = (i + 1) & mask; m_table[j].index; j = (j + 1) & mask) {
+    const size_t home = m_table[j].hash & mask;
+    const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+    if (!stays) {
+      m_table[i] = m_table[j];
+      i = j;
+    }
+  }
+  m_table[i] = Slot{0, 0, nullptr};
+  --m_count;
+  m_nameBytes -= At(index).Name.size();
+  At(index) = PackEntry();
+  m_spare.push_back(index);
+  m_appendOrder = false;
+  m_last = nullptr;
+  m_sortedValid = false;
+  m_sorted.clear();
+  return true;
+}
+
+const std::vector<PackEntry*>& PackEntryIndex::Sorted() {
+  if (m_sortedValid && m_sorted.size() == m_count) return m_sorted;
+  m_sorted.clear();
+  m_sorted.reserve(m_count);
+  if (m_appendOrder) {
+    for (uint32_t i = 0; i < m_stored; ++i) m_sorted.push_back(&At(i));
+  } else {
+    for (size_t k = 0; k < m_slots; ++k)
+      if (m_table[k].index) m_sorted.push_back(&At(m_table[k].index - 1));
+    std::sort(m_sorted.begin(), m_sorted.end(),
+              [](const PackEntry* a, const PackEntry* b) { return a->Name < b->Name; });
+  }
+  m_sortedValid = true;
+  return m_sorted;
+}

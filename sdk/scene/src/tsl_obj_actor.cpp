@@ -1,0 +1,277 @@
+#include "scene/tsl_obj_actor.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "actor/actor_sys.h"
+#include "actor/ev_actor_instance.h"
+#include "actor/ev_object_data.h"
+#include "base/core/ev_base.h"
+#include "base/core/ev_clock.h"
+#include "base/data/ev_archive.h"
+#include "graph/evg_device.h"
+#include "scene/tsl_obj_catalog.h"
+#include "scene/tsl_scene_graph.h"
+
+EV_OBJECT_IMPLEMENT_ABSTRACT(TslObjActor, TslObjMatrix, 0, nullptr)
+EV_OBJECT_IMPLEMENT(TslObjModel, TslObjActor, 406, nullptr)
+EV_OBJECT_IMPLEMENT_ABSTRACT(TslObjAgentShadow, TslObjActor, 0, nullptr)
+
+int TslObjModel::ms_modelCount = 0;
+int TslObjModel::ms_loadedCount = 0;
+int TslObjModel::ms_loadsThisFrame = 0;
+int TslObjModel::ms_loadLimit = 12345678;
+
+namespace {
+enum { ACTOR_TYPE = 0 };
+
+float RowLength(const EvMatrix4& m, int r) {
+  return std::sqrt(m.m[4 * r] * m.m[4 * r] + m.m[4 * r + 1] * m.m[4 * r + 1] + m.m[4 * r + 2] * m.m[4 * r + 2]);
+}
+}  // namespace
+
+TslObjActor::TslObjActor() : m_byShade(0), m_bIsModel(0) { m_iKind = KIND_ACTOR; }
+
+TslObjAgentShadow::~TslObjAgentShadow() {
+  if (m_pDrawPrev) m_pDrawPrev->m_pDrawNext = m_pDrawNext;
+  if (m_pDrawNext) m_pDrawNext->m_pDrawPrev = m_pDrawPrev;
+  m_pDrawPrev = m_pDrawNext = nullptr;
+}
+
+void TslObjAgentShadow::OnShadow() {}
+
+// ---- TslObjModel ---------------------------------------------------------------------
+
+TslObjModel::TslObjModel()
+    : m_bInBlock(0),
+      m_byAlphaCap(100),
+      m_wFlags(0),
+      m_bFar(0),
+      m_byDistanceAlpha(100),
+      m_farTexture(0),
+      m_pSkinC(nullptr),
+      m_pSkinW(nullptr),
+      m_pSkinH(nullptr),
+      m_dwLastUsed(0),
+      m_dwModelId(0),
+      m_pEntry(nullptr),
+      m_pInstance(nullptr) {
+  m_bIsModel = 1;
+  ++ms_modelCount;
+}
+
+TslObjModel::~TslObjModel() {
+  Unload();
+  --ms_modelCount;
+}
+
+bool TslObjModel::SerializeData(ev_base::EvArchive& ar) {
+  ar.Serialize(m_matrix.m, 64);
+  ar.Serialize(&m_dwModelId, 4);
+  ar.Serialize(&m_wFlags, 2);
+  uint32_t count = static_cast<uint32_t>(m_colours.size());
+  ar.Serialize(&count, 4);
+  if (ar.Error()) return false;
+  if (ar.IsLoading()) {
+    // A count the rest of the archive cannot hold is a broken record.
+    const int left = ar.Length() >= 0 ? ar.Length() - ar.Tell() : -1;
+    if (count > (1u << 24) || (left >= 0 && count > static_cast<uint32_t>(left) / 4)) return false;
+    m_colours.assign(count, 0);
+  }
+  if (count) ar.Serialize(m_colours.data(), static_cast<int>(count * 4));
+  return ar.Error() == 0;
+}
+
+void TslObjModel::Draw(const ev_base::EvCamera* view, ev_graph::EvgDevice* device, uint32_t passFlags) {
+  (void)view;
+  (void)device;
+  (void)passFlags;
+  // The use time keeps a drawn model out of the unload sweep; the actor
+  // drawing itself joins here with the skins and materials.
+  m_dwLastUsed = EvNowTick;
+}
+
+bool TslObjModel::ResolveEntry() {
+  m_pEntry = m_pScene ? m_pScene->GetCatalog().FindEntry(static_cast<int32_t>(m_dwModelId)) : nullptr;
+  return m_pEntry != nullptr;
+}
+
+bool TslObjModel::SetModelId(uint32_t id) {
+  m_dwModelId = id;
+  if (ResolveEntry()) {
+    Load();
+    return true;
+  }
+  if (ev_base::EvLog* log = tsl::Log()) log->Warn("警告: ID为[%d]的模型找不到，该物件将被删除.\n", id);
+  m_bDelete = 1;
+  return false;
+}
+
+bool TslObjModel::Load() {
+  if (m_bActive) return true;
+  if (m_pEntry && m_pEntry->m_nearFactor == 0.0f) return true;
+  if (ms_loadsThisFrame >= ms_loadLimit) return true;
+  ++ms_loadsThisFrame;
+  m_dwLastUsed = EvNowTick;
+  if (!m_pEntry) return false;
+  TslObjModel* owner = m_pEntry->m_pInstanceOwner;
+  const bool shareOwner = m_pScene && m_pScene->m_bSharedModels && m_pEntry->m_shared && owner && owner != this;
+  if (shareOwner) {
+    m_pInstance = nullptr;
+    m_pSkinC = m_pSkinW = m_pSkinH = nullptr;
+    m_half = owner->m_half;
+    m_centre = owner->m_centre;
+  } else {
+    EvEngineActor* engine = EvEngineActor_Get();
+    if (!engine) return false;
+    const char* file = m_pEntry->m_file.c_str();
+    if (*file == '/' || *file == '\\') ++file;
+    EV_ObjectInst* inst = engine->CreateInstance(ACTOR_TYPE, file);
+    EV_ActorInstance* actor = dynamic_cast<EV_ActorInstance*>(inst);
+    if (!actor) {
+      if (inst) engine->DestroyInstance(inst);
+      return false;
+    }
+    actor->Create(m_pScene ? m_pScene->GetDevice() : nullptr, m_colours.empty() ? nullptr : &m_colours);
+    actor->PlayPose("scene", true, 1.0f, false, false, false);
+    actor->SetActive(false, false);
+    m_pInstance = actor;
+    if (m_pEntry->m_shared) m_pEntry->m_pInstanceOwner = this;
+    // Marked skins: "hss_" then h, c and w, each optional, in this order. The
+    // scan runs backwards so that the first marked skin of the list wins.
+    m_pSkinC = m_pSkinW = m_pSkinH = nullptr;
+    const std::vector<EV_ObjectInst*>& skins = actor->GetSkins();
+    for (size_t i = skins.size(); i-- > 0;) {
+      EV_ObjectData* data = skins[i] ? skins[i]->GetData() : nullptr;
+      if (!data || data->m_key.compare(0, 4, "hss_") != 0) continue;
+      const char* p = data->m_key.c_str() + 4;
+      if (*p == 'h') m_pSkinH = skins[i], ++p;
+      if (*p == 'c') m_pSkinC = skins[i], ++p;
+      if (*p == 'w') m_pSkinW = skins[i];
+    }
+    m_half = actor->GetBoundBox().m_half;
+    m_centre = actor->GetBoundBox().m_centre;
+  }
+  OnLoaded();
+  SetActive(true);
+  ++ms_loadedCount;
+  return true;
+}
+
+void TslObjModel::OnLoaded() {
+  if (!m_pInstance) return;
+  EvMatrix43& placement = m_pInstance->GetPlacementMatrix();
+  for (int r = 0; r < 3; ++r) {
+    const float length = RowLength(m_matrix, r);
+    const float inv = length > 0 ? 1.0f / length : 0.0f;
+    placement.row[r].Set(m_matrix.m[4 * r] * inv, m_matrix.m[4 * r + 1] * inv, m_matrix.m[4 * r + 2] * inv);
+  }
+  placement.row[3].Set(m_matrix.m[12], m_matrix.m[13], m_matrix.m[14]);
+  m_pInstance->SetScale(RowLength(m_matrix, 0), RowLength(m_matrix, 1), RowLength(m_matrix, 2));
+  m_pInstance->SetActive(true, true);
+  m_pInstance->UpdateMatrices();
+}
+
+void* TslObjModel::GetDrawable() { return m_pInstance; }
+
+void TslObjModel::Unload() {
+  const bool wasLoaded = m_bActive != 0;
+  if (m_pInstance) {
+    if (EvEngineActor* engine = EvEngineActor_Get()) engine->DestroyInstance(m_pInstance);
+    m_pInstance = nullptr;
+    m_pSkinC = m_pSkinW = m_pSkinH = nullptr;
+    if (m_pEntry && m_pEntry->m_shared && m_pEntry->m_pInstanceOwner == this) m_pEntry->m_pInstanceOwner = nullptr;
+  }
+  // A model that shares another's instance counts as loaded too.
+  if (wasLoaded) {
+    --ms_loadedCount;
+    SetActive(false);
+  }
+  if (m_farTexture) {
+    if (m_pScene && m_pScene->GetDevice()) m_pScene->GetDevice()->ReleaseTexture(m_farTexture);
+    m_farTexture = 0;
+  }
+}
+
+float TslObjModel::GetDrawAlpha() const {
+  return (m_byAlphaCap < m_byDistanceAlpha ? m_byAlphaCap : m_byDistanceAlpha) / 100.0f;
+}
+
+void TslObjModel::UnloadOld() {
+  if (ms_loadedCount < UNLOAD_THRESHOLD) return;
+  for (TslObject* o = FirstActive(); o; o = o->NextInList()) {
+    if (o->GetKind() != KIND_ACTOR) continue;
+    TslObjActor* a = static_cast<TslObjActor*>(o);
+    if (!a->m_bIsModel) continue;
+    TslObjModel* m = static_cast<TslObjModel*>(a);
+    if (m->m_dwLastUsed != 0 && EvNowTick - m->m_dwLastUsed > static_cast<uint32_t>(STALE_MS)) {
+      m->Unload();
+      return;
+    }
+  }
+}
+
+void TslObjModel::UnloadAllPossible() {
+  for (TslObject* o = FirstActive(); o; o = o->NextInList()) {
+    if (o->GetKind() != KIND_ACTOR || !static_cast<TslObjActor*>(o)->m_bIsModel) continue;
+    TslObjModel* m = static_cast<TslObjModel*>(o);
+    if (m->m_dwLastUsed != 0 && m->m_dwLastUsed != EvNowTick) {
+      m->Unload();
+      break;
+    }
+  }
+  if (ev_base::EvLog* log = tsl::Log()) log->Info("UnloadAllPossible, CurCnt=%d\n", ms_loadedCount);
+}
+
+void TslObjModel::UnloadType(uint32_t modelId) {
+  bool any = false;
+  TslObject* o = FirstActive();
+  while (o) {
+    TslObject* next = o->NextInList();
+    if (o->GetKind() == KIND_ACTOR && static_cast<TslObjActor*>(o)->m_bIsModel) {
+      TslObjModel* m = static_cast<TslObjModel*>(o);
+      if (m->m_dwModelId == modelId) {
+        m->Unload();
+        any = true;
+      }
+    }
+    o = next;
+  }
+  if (any)
+    if (ev_base::EvLog* log = tsl::Log()) log->Info("Unload Type, CurrentCnt=%d\n", ms_loadedCount);
+}
+
+void TslObjModel::ForgetEntry(const TslObjEntry* entry) {
+  for (int list = 0; list < 2; ++list)
+    for (TslObject* o = list ? FirstInactive() : FirstActive(); o; o = o->NextInList())
+      if (o->GetKind() == KIND_ACTOR && static_cast<TslObjActor*>(o)->m_bIsModel &&
+          static_cast<TslObjModel*>(o)->m_pEntry == entry)
+        static_cast<TslObjModel*>(o)->m_pEntry = nullptr;
+}
+
+float TslObjModel::MeasureModel(const char* fileName) {
+  EvEngineActor* engine = EvEngineActor_Get();
+  if (!engine || !fileName) return 0.0f;
+  EV_ObjectInst* inst = engine->CreateInstance(ACTOR_TYPE, fileName);
+  EV_ActorInstance* actor = dynamic_cast<EV_ActorInstance*>(inst);
+  if (!actor) {
+    if (inst) engine->DestroyInstance(inst);
+    return 0.0f;
+  }
+  actor->Create(nullptr, nullptr);
+  const EvVector3& half = actor->GetBoundBox().m_half;
+  float s = 2.0f * half.x;
+  if (2.0f * half.y > s) s = 2.0f * half.y;
+  if (2.0f * half.z > s) s = 2.0f * half.z;
+  engine->DestroyInstance(actor);
+  return s < 100.0f ? std::sqrt(s / 100.0f) : 1.0f;
+}
+
+void TslObjModel::DrawBatch(const ev_base::EvCamera* view, ev_graph::EvgDevice* device,
+                            const std::vector<TslObjModel*>& models) {
+  for (TslObjModel* m : models) m->Draw(view, device, 0);
+}
+
+int TslObjModel::GetModelCount() { return ms_modelCount; }
+int TslObjModel::GetLoadedCount() { return ms_loadedCount; }

@@ -1,0 +1,108 @@
+// CSV tables as the game's resource tables read them: the plain load, the
+// localised load (cells quoted, markers expanded, split again), and the
+// record loader over a file, whose title row is the line holding "ID". Every
+// cell of a loaded table is read through each typed reader and look-up.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "base/data/ev_archive.h"
+#include "base/data/ev_table.h"
+#include "support/fuzz_support.h"
+
+using ev_base::EvCsv;
+using ev_base::EvMemoryArchive;
+using ev_base::EvTable;
+
+namespace {
+
+const char* Lookup(const char* key) {
+  if (strcmp(key, "fz_a") == 0) return "alpha";
+  if (strcmp(key, "fz_comma") == 0) return "a,b";
+  if (strcmp(key, "fz_quote") == 0) return "\"\"x\"";
+  if (strcmp(key, "fz_line") == 0) return "x\r\ny";
+  if (strcmp(key, "fz_lead") == 0) return "\xd6";
+  return nullptr;
+}
+
+void ReadEverything(const EvTable& table) {
+  int title = table.FindRowOf("ID");
+  int key = table.FindColumnOf("ID");
+  for (int line = 0; line < table.GetLineCount(); ++line) {
+    for (int pos = 0; pos < table.GetMaxRow(); ++pos) {
+      const char* cell = table.GetCell(line, pos);
+      if (!cell) continue;
+      int i = 0;
+      unsigned u = 0;
+      int8_t c = 0;
+      uint16_t s = 0;
+      long l = 0;
+      float f = 0;
+      double d = 0;
+      table.GetValue(line, pos, i);
+      table.GetValue(line, pos, u);
+      table.GetValue(line, pos, c);
+      table.GetValue(line, pos, s);
+      table.GetValue(line, pos, l);
+      table.GetValue(line, pos, f);
+      table.GetValue(line, pos, d);
+      if (title >= 0) table.GetByTitle(line, table.GetCell(title, pos));
+    }
+    table.GetRow(line).GetCell(0);
+  }
+  table.GetCell(-1, 0);
+  table.GetCell(table.GetLineCount(), 0);
+  if (key >= 0 && table.GetLineCount() > 1) {
+    const char* k = table.GetCell(1, key);
+    if (k) table.GetByKey(k, "ID");
+  }
+  table.FindRow("1").GetCell(0);
+}
+
+// Keeps every line as a record with its cells, the way the game's loaders do.
+class Loader : public ev_base::EvTableLoader {
+ public:
+  ~Loader() override { DestroyRecords(); }
+  bool OnTable(EvTable& table) override {
+    int title = table.FindRowOf("ID");
+    table.m_iTitleRow = title < 0 ? 0 : title;
+    int key = table.FindColumnOf("ID");
+    table.m_iKeyColumn = key < 0 ? 0 : key;
+    return true;
+  }
+  bool OnHeader() override { return true; }
+  bool OnEnd() override { return true; }
+  int OnRow(int line, const EvTableRow&) override { return line % 7 == 3 ? -1 : 1; }
+  int OnRecordEnd(int, void*) override { return 1; }
+  void* CreateRecord() override { return new std::string(); }
+  void DestroyRecord(void* record) override { delete static_cast<std::string*>(record); }
+  int OnField(int, const char* title, const char*& cell, void* record) override {
+    if (title && strcmp(title, "END") == 0) return -1;
+    static_cast<std::string*>(record)->append(cell ? cell : "");
+    return 1;
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  evfuzz::StartBase();
+  const int n = static_cast<int>(size);
+  {
+    EvCsv table;
+    EvMemoryArchive ar(data, n);
+    if (table.LoadArchive(&ar)) ReadEverything(table);
+  }
+  {
+    EvCsv table;
+    EvMemoryArchive ar(data, n);
+    if (table.LoadArchive(&ar, Lookup, "fz")) ReadEverything(table);
+  }
+  if (evfuzz::WriteScratchFile("fuzz.csv", data, size)) {
+    Loader loader;
+    loader.LoadFile("fuzz.csv");
+    for (int i = 0; i < loader.RecordCount(); ++i) loader.GetRecordAt(i);
+    loader.FindRecord(1);
+  }
+  return 0;
+}

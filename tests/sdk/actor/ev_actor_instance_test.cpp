@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "actor_test_support.h"
+
+using namespace actortest;
+
+namespace {
+
+// A definition whose instances are plain instance objects: it stands in for
+// the skins and effects that an actor carries.
+class TestPartDef : public EV_ObjectData {
+  EV_OBJECT_DECLARE(TestPartDef)
+
+ public:
+  EV_ObjectInst* CreateInstance() override { return new EV_ObjectInst(); }
+};
+EV_OBJECT_IMPLEMENT(TestPartDef, EV_ObjectData, 0, nullptr)
+
+class ActorInstanceTest : public ActorEngineTest {
+ protected:
+  void SetUp() override {
+    ActorEngineTest::SetUp();
+    ::mkdir("m", 0755);
+    m_engine->AddSearchPath("m/", EV_DATA_ACTOR);
+    m_engine->AddSearchPath("m/", EV_DATA_SKIN);
+  }
+  void Put(const std::string& name, EV_Actor& actor) { WriteBytes("m/" + name, ActorFileBytes(actor)); }
+  EV_ActorInstance* Make(const char* name) {
+    EV_ActorInstance* inst = CreateActor(name);
+    EXPECT_NE(inst, nullptr) << name;
+    if (inst) {
+      EXPECT_TRUE(inst->Create(nullptr, nullptr));
+    }
+    return inst;
+  }
+};
+
+TEST_F(ActorInstanceTest, AnInstanceIsDrawnAtLocalTimesScaleTimesPlacement) {
+  EV_Actor def;
+  FillSimpleActor(def, 2);
+  def.m_scale.Set(2, 1, 1);
+  def.m_offset.Set(1, 0, 0);
+  Put("box.koa", def);
+  EV_ActorInstance* inst = Make("box");
+  inst->SetPosition(4, 0, 0);
+  inst->SetScale(1, 3, 1);
+  inst->SetRotation(0, 0, 3.14159265f / 2);
+  inst->GetPlacementMatrix().row[3].Set(100, 0, 0);
+  m_engine->Tick(0);
+  // Offset plus position (5, 0, 0) turned a quarter about z is (0, 5, 0);
+  // the scale (2, 3, 1) multiplies the columns; the placement moves by 100.
+  const float expected[12] = {0, 3, 0, -2, 0, 0, 0, 0, 1, 100, 15, 0};
+  EvMatrix43 m;
+  for (int i = 0; i < 12; ++i) m.Ptr()[i] = expected[i];
+  EXPECT_TRUE(Near(inst->GetWorldMatrix(), m)) << Show(inst->GetWorldMatrix());
+  // The unscaled world leaves the scale out.
+  const float unscaled[12] = {0, 1, 0, -1, 0, 0, 0, 0, 1, 100, 5, 0};
+  for (int i = 0; i < 12; ++i) m.Ptr()[i] = unscaled[i];
+  EXPECT_TRUE(Near(inst->GetUnscaledWorldMatrix(), m)) << Show(inst->GetUnscaledWorldMatrix());
+  // A new placement shows at the next update.
+  inst->GetPlacementMatrix().row[3].Set(0, 0, 7);
+  m_engine->Tick(0);
+  EXPECT_FLOAT_EQ(inst->GetWorldMatrix().row[3].z, 7);
+  EXPECT_FLOAT_EQ(inst->GetWorldMatrix().row[3].y, 15);
+  m_engine->DestroyInstance(inst);
+}
+
+TEST_F(ActorInstanceTest, CreateCopiesBonesIntoLinkPointsAndRaisesSmallBoxes) {
+  EV_Actor def;
+  FillSimpleActor(def, 3);
+  def.m_frameBoxes[0] = {EvVector3(4, 30, 12), EvVector3(1, 2, 3)};
+  Put("box.koa", def);
+  EV_ActorInstance* inst = Make("box");
+  ASSERT_EQ(inst->GetLinkPointCount(), 3u);
+  EXPECT_EQ(inst->GetLinkPointName(2), "hand");
+  EXPECT_TRUE(Near(inst->GetLinkPoint(0), Moved(0, 0, 0)));
+  EXPECT_TRUE(Near(inst->GetLinkPoint(2), Moved(0, 0, 10)));
+  EXPECT_EQ(inst->GetBoundBox().m_half.x, 10.0f);
+  EXPECT_EQ(inst->GetBoundBox().m_half.y, 30.0f);
+  EXPECT_EQ(inst->GetBoundBox().m_half.z, 12.0f);
+  EXPECT_EQ(inst->GetBoundBox().m_centre.z, 3.0f);
+  EXPECT_EQ(inst->FindLinkPoint("hand"), &inst->GetLinkPoint(2));
+  EXPECT_EQ(inst->FindLinkPoint("HAND"), nullptr);
+  EV_ActorInstance bare;
+  EXPECT_FALSE(bare.Create(nullptr, nullptr));
+  m_engine->DestroyInstance(inst);
+}
+
+// The hand bone of the carrier moves one unit a frame and carries a scale of
+// 2 in its axes; the carrier itself is scaled 2 and placed 50 up.
+TEST_F(ActorInstanceTest, ALinkedInstanceFollowsItsParentsLinkPoint) {
+  EV_Actor carrier;
+  FillSimpleActor(carrier, 30);
+  for (int f = 0; f < 30; ++f) {
+    EvMatrix43& m = carrier.m_bones[2].m_frames[f];
+    m.row[0].Set(2, 0, 0);
+    m.row[1].Set(0, 2, 0);
+    m.row[2].Set(0, 0, 2);
+  }
+  Put("carrier.koa", carrier);
+  EV_Actor sword;
+  FillSimpleActor(sword, 2);
+  Put("sword.koa", sword);
+  EV_ActorInstance* parent = Make("carrier");
+  EV_ActorInstance* child = Make("sword");
+  parent->SetScale(2, 2, 2);
+  parent->GetPlacementMatrix().row[3].Set(0, 0, 50);
+  ASSERT_TRUE(child->LinkTo(parent, "hand"));
+  EXPECT_EQ(child->GetParent(), parent);
+  EXPECT_EQ(parent->GetFirstChild(), child);
+  EXPECT_EQ(child->GetLinkName(), "hand");
+  ASSERT_TRUE(parent->PlayPose("all", false, 1.0f, false, false, false));
+  for (int tick = 1; tick <= 3; ++tick) {
+    m_engine->Tick(100);  // three frames a tick
+    const float f = 3.0f * tick;
+    ASSERT_FLOAT_EQ(parent->GetFrame(), f);
+    // Hand at (f, 0, 10) without its scale, then the parent's scale 2 and
+    // placement.
+    const EvMatrix43& w = child->GetWorldMatrix();
+    const float expected[12] = {2, 0, 0, 0, 2, 0, 0, 0, 2, 2 * f, 0, 20 + 50};
+    EvMatrix43 m;
+    for (int i = 0; i < 12; ++i) m.Ptr()[i] = expected[i];
+    EXPECT_TRUE(Near(w, m)) << "tick " << tick << ": " << Show(w);
+    EXPECT_FLOAT_EQ(child->GetUnscaledWorldMatrix().row[3].x, f);
+  }
+  m_engine->DestroyInstance(child);
+  m_engine->DestroyInstance(parent);
+}
+
+TEST_F(ActorInstanceTest, LinkingToAMissingPointFailsAndLeavesTheInstanceUnderTheUpdateRoot) {
+  EV_Actor def;
+  FillSimpleActor(def, 2);
+  Put("a.koa", def);
+  EV_ActorInstance* parent = Make("a");
+  EV_ActorInstance* child = Make("a");
+  EXPECT_FALSE(child->LinkTo(parent, "tail"));
+  EXPECT_EQ(child->GetParent(), m_engine->GetUpdateRoot());
+  EXPECT_TRUE(child->IsActive());
+  EXPECT_FALSE(child->LinkTo(nullptr, "hand"));
+  EXPECT_EQ(child->GetParent(), m_engine->GetUpdateRoot());
+  // A parent cannot hang under its own child.
+  ASSERT_TRUE(child->LinkTo(parent, nullptr));
+  EXPECT_FALSE(parent->LinkTo(child, "hand"));
+  EXPECT_EQ(parent->GetParent(), m_engine->GetUpdateRoot());
+  m_engine->DestroyInstance(child);
+  m_engine->DestroyInstance(parent);
+}
+
+TEST_F(ActorInstanceTest, DestroyingAParentLeavesItsChildrenUnderTheUpdateRoot) {
+  EV_Actor def;
+  FillSimpleActor(def, 2);
+  Put("a.koa", def);
+  EV_ActorInstance* parent = Make("a");
+  EV_ActorInstance* first = Make("a");
+  EV_ActorInstance* second = Make("a");
+  ASSERT_TRUE(first->LinkTo(parent, "hand"));
+  ASSERT_TRUE(second->LinkTo(parent, "body"));
+  EXPECT_EQ(parent->GetFirstChild(), second);  // newest first
+  m_engine->DestroyInstance(parent);
+  EXPECT_EQ(first->GetParent(), m_engine->GetUpdateRoot());
+  EXPECT_EQ(second->GetParent(), m_engine->GetUpdateRoot());
+  EXPECT_EQ(m_engine->GetUpdateRoot()->GetFirstChild(), second);
+  EXPECT_EQ(second->GetNextSibling(), first);
+  first->GetPlacementMatrix().row[3].Set(3, 4, 5);
+  m_engine->Tick(0);
+  EXPECT_TRUE(Near(first->GetWorldMatrix(), Moved(3, 4, 5)));
+  m_engine->DestroyInstance(first);
+  m_engine->DestroyInstance(second);
+  EXPECT_EQ(m_engine->GetUpdateRoot()->GetFirstChild(), nullptr);
+}
+
+TEST_F(ActorInstanceTest, ParkingMovesUnlinkedInstancesOnlyAndParkedOnesAreNotUpdated) {
+  EV_Actor def;
+  FillSimpleActor(def, 50);
+  Put("a.koa", def);
+  EV_ActorInstance* parent = Make("a");
+  EV_ActorInstance* linked = Make("a");
+  ASSERT_TRUE(linked->LinkTo(parent, "hand"));
+  linked->SetActive(false, false);
+  EXPECT_FALSE(linked->IsActive());
+  EXPECT_EQ(linked->GetParent(), parent);
+  parent->SetActive(false, false);
+  EXPECT_EQ(parent->GetParent(), m_engine->GetParkedRoot());
+  ASSERT_TRUE(parent->PlayPose("all", true, 1.0f, false, false, false));
+  m_engine->Tick(100);
+  EXPECT_EQ(parent->GetFrame(), 0.0f);
+  EXPECT_EQ(g_actorStats.m_instancesParked, 1);
+  parent->SetActive(true, false);
+  EXPECT_EQ(parent->GetParent(), m_engine->GetUpdateRoot());
+  m_engine->Tick(100);
+  EXPECT_EQ(parent->GetFrame(), 3.0f);
+  // Unlinked, it hangs under the update root, active.
+  linked->Unlink();
+  EXPECT_TRUE(linked->IsActive());
+  EXPECT_EQ(linked->GetParent(), m_engine->GetUpdateRoot());
+  m_engine->DestroyInstance(linked);
+  m_engine->DestroyInstance(parent);
+}
+
+TEST_F(ActorInstanceTest, AStartDelayHoldsTheClockAndTheRestOfTheTickGoesOn) {
+  EV_Actor def;
+  FillSimpleActor(def, 50);
+  Put("a.koa", def);
+  EV_ActorInstance* inst = Make("a");
+  ASSERT_TRUE(inst->PlayPose("all", false, 1.0f, false, false, false));
+  EXPECT_EQ(inst->AddDelay(100), 100u);
+  m_engine->Tick(60);
+  EXPECT_EQ(inst->GetFrame(), 0.0f);
+  m_engine->Tick(60);  // 40 ms of it wait, 20 ms play
+  EXPECT_FLOAT_EQ(inst->GetFrame(), 0.6f);
+  inst->AddDelay(1000);
+  inst->ClearDelay();
+  m_engine->Tick(100);
+  EXPECT_FLOAT_EQ(inst->GetFrame(), 3.6f);
+  m_engine->DestroyInstance(inst);
+}
+
+TEST_F(ActorInstanceTest, ShutdownFinishesAtOnceWithoutEffectsAndAfter15000MsWithThem) {
+  EV_Actor plain;
+  FillSimpleActor(plain, 2);
+  Put("plain.koa", plain);
+  EV_Actor lit;
+  FillSimpleActor(lit, 2);
+  lit.m_effects.push_back(new TestPartDef());
+  Put("lit.koa", lit);
+  EV_ActorInstance* a = Make("plain");
+  EV_ActorInstance* b = Make("lit");
+  ASSERT_EQ(b->GetEffects().size(), 1u);
+  EXPECT_EQ(b->GetEffects()[0]->GetData(), b->GetActor()->m_effects[0]);
+  a->Shutdown();
+  b->Shutdown();
+  EXPECT_TRUE(a->IsShutdownFinished());
+  EXPECT_FALSE(b->IsShutdownFinished());
+  m_engine->Tick(15000);
+  b->Shutdown();  // a second call changes nothing
+  EXPECT_FALSE(b->IsShutdownFinished());
+  m_engine->Tick(1);
+  EXPECT_TRUE(b->IsShutdownFinished());
+  m_engine->DestroyInstance(a);
+  m_engine->DestroyInstance(b);
+}
+
+TEST_F(ActorInstanceTest, SkinsComeAndGoByNameAndByTheDefinitionsMessages) {
+  EV_Actor def;
+  FillSimpleActor(def, 2);
+  def.m_skins.push_back(new TestPartDef());
+  Put("a.koa", def);
+  TestPartDef cloth;
+  ev_base::EvMemoryArchive ar;
+  ar.BeginWrite(64);
+  ASSERT_TRUE(ar.WriteObject(&cloth, true));
+  WriteBytes("m/cloth.evs", Bytes(ar.GetBuffer(), ar.GetBuffer() + ar.GetSize()));
+  EV_ActorInstance* inst = Make("a");
+  ASSERT_EQ(inst->GetSkins().size(), 1u);  // the embedded one
+  EXPECT_TRUE(inst->AddSkin("cloth"));
+  EXPECT_FALSE(inst->AddSkin("felt"));
+  ASSERT_EQ(inst->GetSkins().size(), 2u);
+  EV_ObjectData* clothDef = m_engine->FindLoaded("cloth.evs");
+  ASSERT_NE(clothDef, nullptr);
+  EXPECT_EQ(clothDef->m_refCount, 1);
+  EXPECT_TRUE(inst->RemoveSkin("cloth"));  // found under the fall-back extension
+  EXPECT_FALSE(inst->RemoveSkin("cloth"));
+  EXPECT_EQ(clothDef->m_refCount, 0);
+  ASSERT_EQ(inst->GetSkins().size(), 1u);
+  // The definition tells its instances about a new skin and a removed one.
+  inst->GetActor()->NotifyInstances(EV_NOTIFY_SKIN_ADDED, 0);
+  EXPECT_EQ(inst->GetSkins().size(), 2u);
+  inst->GetActor()->NotifyInstances(EV_NOTIFY_SKIN_REMOVED, 0);
+  inst->GetActor()->NotifyInstances(EV_NOTIFY_SKIN_REMOVED, 5);  // no such skin
+  EXPECT_EQ(inst->GetSkins().size(), 1u);
+  EXPECT_EQ(inst->GetActor()->m_skins[0]->m_instances.size(), 1u);
+  m_engine->DestroyInstance(inst);
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/core/ev_command.h"
+#include "base/data/ev_ini.h"
+#include "base/math/ev_camera.h"
+#include "graph_test_support.h"
+
+using namespace graphtest;
+using ev_graph::EvRenderParam;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// A started device of our own, 640 x 480, without the engines around it.
+class DeviceTest : public GraphTest {
+ protected:
+  void SetUp() override {
+    GraphTest::SetUp();
+    ASSERT_TRUE(Start("[base.engine]\n"));
+    m_device.m_iDisplayWidth = 640;
+    m_device.m_iDisplayHeight = 480;
+    Calls().clear();
+  }
+  // p (row vector, w = 1) times m: x, y, z, w.
+  static std::vector<float> Transform(const EvVector3& p, const EvMatrix4& m) {
+    std::vector<float> out(4);
+    for (int c = 0; c < 4; ++c) out[c] = p.x * m.Get(0, c) + p.y * m.Get(1, c) + p.z * m.Get(2, c) + m.Get(3, c);
+    return out;
+  }
+  static EvMatrix4 Product(const EvMatrix4& a, const EvMatrix4& b) {
+    EvMatrix4 r;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) {
+        float s = 0;
+        for (int k = 0; k < 4; ++k) s += a.Get(i, k) * b.Get(k, j);
+        r.SetElement(i, j, s);
+      }
+    return r;
+  }
+
+  TestDevice m_device;
+  ev_base::EvCamera m_camera;
+};
+
+}  // namespace
+
+TEST_F(DeviceTest, SettingTheCameraDerivesItsMatricesAndSendsViewThenProjection) {
+  m_camera.SetProjection(1.0f, 640.0f / 480.0f, 1.0f, 100.0f);
+  m_camera.LookAt(EvVector3(3, -10, 2), EvVector3(0, 0, 1), EvVector3(0, 0, 1));
+  m_device.SetCamera(&m_camera);
+  EXPECT_EQ(Calls(), (Lines{"SetTransform 1", "SetTransform 2"}));
+  EXPECT_EQ(m_device.GetCamera(), &m_camera);
+  // Inverse view times view is the identity; the billboard is the inverse
+  // without its translation.
+  EvMatrix4 id = Product(m_device.m_matInverseView, m_device.m_matView);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(id.Get(i, j), i == j ? 1.0f : 0.0f, 1e-5f) << i << "," << j;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_FLOAT_EQ(m_device.m_matBillboard.Get(i, j), m_device.m_matInverseView.Get(i, j));
+  EXPECT_EQ((std::vector<float>{m_device.m_matBillboard.Get(3, 0), m_device.m_matBillboard.Get(3, 1),
+                                m_device.m_matBillboard.Get(3, 2)}),
+            (std::vector<float>{0, 0, 0}));
+  // Row 3 of the inverse view is the eye.
+  EXPECT_NEAR(m_device.m_matInverseView.Get(3, 0), 3.0f, 1e-4f);
+  EXPECT_NEAR(m_device.m_matInverseView.Get(3, 1), -10.0f, 1e-4f);
+  EXPECT_NEAR(m_device.m_matInverseView.Get(3, 2), 2.0f, 1e-4f);
+  EvMatrix4 vp = Product(m_camera.m_matView, m_camera.m_matProj);
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(m_device.m_matViewProjection.m[i], vp.m[i], 1e-5f) << i;
+}
+
+struct ProjectCase {
+  const char* label;
+  EvVector3 point;
+};
+
+TEST_F(DeviceTest, PointsProjectToThePixelsTheViewProjectionGives) {
+  m_camera.SetProjection(1.2f, 640.0f / 480.0f, 2.0f, 200.0f);
+  m_camera.LookAt(EvVector3(0, -20, 0), EvVector3(0, 0, 0), EvVector3(0, 0, 1));
+  m_device.SetCamera(&m_camera);
+  const ProjectCase cases[] = {
+      {"on the axis", EvVector3(0, 0, 0)},
+      {"on the axis, far", EvVector3(0, 50, 0)},
+      {"right and up", EvVector3(4, 0, 3)},
+      {"left and down, near", EvVector3(-1, -15, -0.5f)},
+  };
+  const float n = 2.0f, f = 200.0f;
+  for (const ProjectCase& c : cases) {
+    std::vector<float> clip = Transform(c.point, Product(m_camera.m_matView, m_camera.m_matProj));
+    int32_t x = -1, y = -1;
+    float depth = 0;
+    m_device.ProjectPoint(c.point, &x, &y, &depth);
+    EXPECT_EQ(x, static_cast<int32_t>((clip[0] / clip[3] * 0.5f + 0.5f) * 640.0f)) << c.label;
+    EXPECT_EQ(y, static_cast<int32_t>((0.5f - clip[1] / clip[3] * 0.5f) * 480.0f)) << c.label;
+    EXPECT_NEAR(depth, (-2 * f * n / (f - n)) / clip[2] + (n + f) / (f - n), 1e-4f) << c.label;
+  }
+  int32_t x, y;
+  m_device.ProjectPoint(EvVector3(0, 30, 0), &x, &y, nullptr);
+  EXPECT_EQ(x, 320);
+  EXPECT_EQ(y, 240);
+}
+
+TEST_F(DeviceTest, PickRaysStartAtTheEyeAndLeadBackToTheirPixel) {
+  m_camera.SetProjection(1.0f, 640.0f / 480.0f, 1.0f, 500.0f);
+  m_camera.LookAt(EvVector3(5, -30, 10), EvVector3(5, 0, 10), EvVector3(0, 0, 1));
+  m_device.SetCamera(&m_camera);
+  EvVector3 origin, dir;
+  m_device.GetPickRay(320, 240, origin, dir);
+  // Through the centre: straight down the view, here +y.
+  EXPECT_NEAR(origin.x, 5.0f, 1e-4f);
+  EXPECT_NEAR(origin.y, -30.0f, 1e-4f);
+  EXPECT_NEAR(origin.z, 10.0f, 1e-4f);
+  EXPECT_NEAR(dir.x, 0.0f, 1e-5f);
+  EXPECT_NEAR(dir.y, 1.0f, 1e-5f);
+  EXPECT_NEAR(dir.z, 0.0f, 1e-5f);
+  const int pixels[][2] = {{0, 0}, {639, 479}, {100, 400}, {600, 30}};
+  for (const auto& px : pixels) {
+    m_device.GetPickRay(px[0], px[1], origin, dir);
+    EXPECT_NEAR(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z, 1.0f, 1e-5f);
+    EvVector3 p(origin.x + dir.x * 40, origin.y + dir.y * 40, origin.z + dir.z * 40);
+    int32_t x, y;
+    m_device.ProjectPoint(p, &x, &y, nullptr);
+    EXPECT_NEAR(x, px[0], 1) << px[0] << "," << px[1];
+    EXPECT_NEAR(y, px[1], 1) << px[0] << "," << px[1];
+  }
+}
+
+TEST_F(DeviceTest, AMaterialColourIsPackedIntoDiffuseAndAmbient) {
+  EXPECT_TRUE(m_device.SetMaterialColor(1.0f, 0.0f, 0.0f, 0.5f));
+  EXPECT_TRUE(m_device.SetMaterialPower(8.0f));
+  EXPECT_EQ(Calls(), (Lines{"SetMaterial 7FFF0000 7FFF0000 00000000 00000000",
+                            "SetMaterial 7FFF0000 7FFF0000 00000000 00000000"}));
+  EXPECT_FLOAT_EQ(m_device.m_material.power, 8.0f);
+  ev_graph::EvgMaterial fresh;
+  EXPECT_EQ((std::vector<uint32_t>{fresh.diffuse, fresh.ambient, fresh.specular, fresh.emissive}),
+            (std::vector<uint32_t>{0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0}));
+}
+
+TEST_F(DeviceTest, TheVertexFormatIsKeptAndApplied) {
+  EXPECT_TRUE(m_device.SetVertexShader(ev_graph::EVGVF_XYZ | ev_graph::EVGVF_DIFFUSE | ev_graph::EVGVF_TEX1));
+  EXPECT_EQ(m_device.GetVertexShader(), 25u);
+  EXPECT_EQ(Calls(), (Lines{"ApplyVertexFormat 25"}));
+}
+
+TEST_F(DeviceTest, InitWithoutAutoCreateRegistersItsCommandsAndCreatesNothing) {
+  ev_base::EvIni ini;
+  ASSERT_TRUE(ini.LoadString("[graph.device]\nAutoCreate=0\n"));
+  EXPECT_TRUE(m_device.Init(ini));
+  EXPECT_FALSE(m_device.IsCreated());
+  EXPECT_EQ(Calls(), Lines{});
+  ASSERT_NE(EvGetBase()->GetCommandMgr()->FindCommand("gstat"), nullptr);
+  EXPECT_STREQ(EvGetBase()->GetCommandMgr()->FindCommand("gstat")->help, "图形系统的统计");
+  EXPECT_STREQ(EvGetBase()->GetCommandMgr()->FindCommand("dumptex")->help, "dump texture info");
+}
+
+TEST_F(DeviceTest, ShutDownWithARenderTargetStillPushedIsAnAssertion) {
+  m_device.m_iRenderTargetStackSize = 1;
+  std::string thrown;
+  try {
+    m_device.Shutdown();
+  } catch (const char* text) {
+    thrown = text;
+  }
+  EXPECT_NE(thrown.find("m_iRenderTargetStackSize == 0"), std::string::npos) << thrown;
+  m_device.m_iRenderTargetStackSize = 0;
+}
+
+TEST_F(DeviceTest, TheTextureTransformModeIsRefusedBySetTransform) {
+  EvMatrix4 m;
+  m.SetIdentity();
+  std::string thrown;
+  try {
+    m_device.SetTransform(ev_graph::EVGTS_TEXTURE, m);
+  } catch (const char* text) {
+    thrown = text;
+  }
+  EXPECT_NE(thrown.find("ev_graph::EVGTS_TEXTURE"), std::string::npos) << thrown;
+}
+
+TEST_F(DeviceTest, SavingRenderTargetsIsRefusedByTheBase) {
+  EXPECT_FALSE(m_device.SaveRenderTargetToFile("shot.jpg", true));
+  EXPECT_FALSE(m_device.SaveRenderTargetToStream(nullptr, false));
+  EXPECT_TRUE(m_device.ReportError("boom"));
+}
+
+TEST_F(DeviceTest, APopOnAnEmptyRenderTargetStackResetsAndStaysEmpty) {
+  EXPECT_TRUE(m_device.PopRenderTarget());
+  EXPECT_EQ(m_device.m_iRenderTargetStackSize, 0);
+  EXPECT_EQ(Calls(), (Lines{"ResetRenderTarget"}));
+}
+
+// ---- render parameters ------------------------------------------------------------
+
+TEST_F(DeviceTest, ADefaultRecordSendsNoStateAndDisablesTheFirstStage) {
+  EvRenderParam p;
+  EXPECT_EQ(p.srcBlend, 4);
+  EXPECT_EQ(p.destBlend, 5);
+  EXPECT_EQ(p.stages[0].colorOp, 3);
+  EXPECT_EQ(p.stages[0].transformFlags, 2);
+  m_device.BeginRenderParam(p);
+  EXPECT_EQ(Calls(), (Lines{"Stage 0 0 0"}));
+  EXPECT_EQ(m_device.m_iStagesApplied, 0);
+  EXPECT_EQ(m_device.m_iPassesNeeded, 0);
+  EXPECT_EQ(m_device.m_pCurrentRenderParam, &p);
+}
+
+TEST_F(DeviceTest, ThreeStagesOnATwoStageDeviceNeedTwoPassesAndApplyTwo) {
+  EvRenderParam p;
+  p.stageCount = 3;
+  for (int s = 0; s < 3; ++s) p.stages[s].texture = 10 + s;
+  p.stages[1].colorOp = 0;
+  p.stages[0].texCoordIndex = 3;
+  m_device.BeginRenderParam(p);
+  EXPECT_EQ(m_device.m_iPassesNeeded, 2);
+  EXPECT_EQ(m_device.m_iStagesApplied, 2);
+  // Stage 0 in full (coordinate code 3 is set 2), stage 1 only disabled.
+  EXPECT_EQ(Calls(), (Lines{"Stage 0 0 3", "Stage 0 1 3", "Stage 0 2 1", "Stage 0 3 1", "Stage 0 4 1",
+                            "Stage 0 5 3", "Stage 0 6 1", "Stage 0 7 1", "Stage 0 8 2", "Stage 0 9 2",
+                            "textures.Use 0 10", "Stage 1 0 0", "textures.Use 1 11"}));
+}
+
+TEST_F(DeviceTest, BlendAndCullStatesAreSentOnlyWhenTheyChange) {
+  EvRenderParam p;
+  p.blend = 1;
+  p.twoSided = 1;
+  p.alphaTest = 1;
+  p.srcBlend = 2;
+  p.textureFactor = 0x80FFFFFF;
+  m_device.BeginRenderParam(p);
+  EXPECT_EQ(Calls(), (Lines{"SetRenderState 4 1", "SetRenderState 7 1", "SetRenderState 10 1",
+                            "SetRenderState 11 2", "SetRenderState 12 5", "TextureFactor 80FFFFFF", "Stage 0 0 0"}));
+  Calls().clear();
+  m_device.BeginRenderParam(p);
+  EXPECT_EQ(Calls(), (Lines{"Stage 0 0 0"}));
+  Calls().clear();
+  EvRenderParam plain;
+  m_device.BeginRenderParam(plain);
+  // The normal cull mode (3 here) comes back, blending and alpha test go off.
+  EXPECT_EQ(Calls(), (Lines{"SetRenderState 4 0", "SetRenderState 7 3", "SetRenderState 10 0",
+                            "TextureFactor FFFFFFFF", "Stage 0 0 0"}));
+  EXPECT_EQ(m_device.m_iCullingOn, 1);
+}
+
+TEST_F(DeviceTest, ATextureTransformIsAppliedAndThenRestored) {
+  EvRenderParam p;
+  p.stageCount = 1;
+  p.stages[0].transformOn = 1;
+  p.stages[0].transformFlags = 3;
+  p.stages[0].matrix.SetIdentity();
+  p.stages[0].matrix.m[0] = 2.0f;
+  m_device.BeginRenderParam(p);
+  // One stage used of two: the second is switched off first.
+  EXPECT_EQ(Calls()[0], "Stage 1 0 0");
+  EXPECT_EQ(Calls()[1], "Stage 0 10 3");
+  EXPECT_EQ(Calls()[2], "StageTransform 0 2");
+  Calls().clear();
+  p.stages[0].transformOn = 0;
+  m_device.BeginRenderParam(p);
+  EXPECT_EQ(Calls()[1], "Stage 0 10 0");
+  EXPECT_EQ(Calls()[2], "StageTransform 0 1");
+  EXPECT_EQ(m_device.m_adwStageTransformOn[0], 0u);
+}
+
+TEST_F(DeviceTest, BumpParametersComeFromTheStageMatrix) {
+  EvRenderParam p;
+  p.stageCount = 1;
+  p.stages[0].bumpOn = 1;
+  p.stages[0].matrix.Set(0.5f, 0.25f, 0, 0, -0.25f, 0.5f, 0, 0, 4.0f, 0.125f, 0, 0, 0, 0, 0, 1);
+  m_device.BeginRenderParam(p);
+  auto bits = [](float v) {
+    uint32_t b;
+    memcpy(&b, &v, 4);
+    return std::to_string(b);
+  };
+  EXPECT_EQ(Lines(Calls().begin() + 1, Calls().begin() + 7),
+            (Lines{"Stage 0 11 " + bits(0.5f), "Stage 0 12 " + bits(0.25f), "Stage 0 13 " + bits(-0.25f),
+                   "Stage 0 14 " + bits(0.5f), "Stage 0 15 " + bits(4.0f), "Stage 0 16 " + bits(0.125f)}));
+}
+
+TEST_F(DeviceTest, ReleasingARecordsTexturesClearsTheUsedStages) {
+  EvRenderParam p;
+  p.stageCount = 2;
+  p.stages[0].texture = 7;
+  p.stages[1].texture = 8;
+  p.stages[2].texture = 9;
+  m_device.ReleaseRenderParamTextures(p);
+  EXPECT_EQ(Calls(), (Lines{"textures.Release 7", "textures.Release 8"}));
+  EXPECT_EQ((std::vector<uint32_t>{p.stages[0].texture, p.stages[1].texture, p.stages[2].texture}),
+            (std::vector<uint32_t>{0, 0, 9}));
+}
+
+TEST_F(DeviceTest, ARecordWithAnAbsurdStageCountAppliesNoMoreThanTheDeviceHas) {
+  EvRenderParam p;
+  p.stageCount = 1000;
+  m_device.BeginRenderParam(p);
+  EXPECT_EQ(m_device.m_iStagesApplied, 2);
+  EXPECT_EQ(m_device.m_iPassesNeeded, 4);
+  p.stageCount = -3;
+  m_device.BeginRenderParam(p);
+  EXPECT_EQ(m_device.m_iStagesApplied, 0);
+  m_device.ReleaseRenderParamTextures(p);
+}

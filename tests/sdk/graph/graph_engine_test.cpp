@@ -1,0 +1,367 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/core/ev_command.h"
+#include "base/core/ev_event.h"
+#include "graph_test_support.h"
+
+using namespace graphtest;
+using ev_graph::EvFramework;
+using ev_graph::EvGraph;
+using ev_graph::EvWindow;
+using ev_graph::GetFirstWindow;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const char kTap[] = "[base.engine]\ntap=local,GraphLogTap\n";
+
+std::string LibraryPath() { return std::string(EV_TEST_BINARY_DIR) + "/ev_graph_testlib.dll"; }
+
+// Window engine, then graph engine, with a main window and an auto-created device.
+std::string FullIni(const char* device = "[graph.device]\nClassName=TestDevice\nFramework=TestFramework\nAutoCreate=1\n") {
+  return std::string(kTap) + "window=local,EvWindowMgr\ngraph=local,EvGraph\n" + WindowEngineIni() + device;
+}
+
+EvGraph* Graph() { return static_cast<EvGraph*>(EvGetBase()->FindEngine("Graph")); }
+
+bool Logged(const std::string& line) {
+  return std::find(LogLines().begin(), LogLines().end(), line) != LogLines().end();
+}
+
+// The calls from the first that starts with prefix on.
+Lines From(const std::string& prefix) {
+  Lines out;
+  bool on = false;
+  for (const std::string& c : Calls()) {
+    on = on || c.rfind(prefix, 0) == 0;
+    if (on) out.push_back(c);
+  }
+  return out;
+}
+
+// Counts base ticks.
+class TickCounter : public ev_base::EvObject {
+ public:
+  void OnTickBegin() { Calls().push_back("EngineTickBegin"); }
+};
+
+}  // namespace
+
+TEST_F(GraphTest, TheGraphEngineStartsDeviceAndFrameworkInOrder) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  EXPECT_EQ(Calls(), (Lines{"OnDeviceInit", "CreateDevice", "OnDeviceCreate", "OnDeviceReset",
+                            "OnInit window=1 published=1"}));
+  ASSERT_NE(Graph(), nullptr);
+  EXPECT_EQ(EvGraph_GetDevice(), Graph()->GetDevice());
+  EXPECT_EQ(GetGraphDevice(), Graph()->GetDevice());
+  EvFramework* fw = Graph()->GetFramework();
+  ASSERT_NE(fw, nullptr);
+  EXPECT_EQ(fw->GetWindow(), GetFirstWindow());
+  EXPECT_EQ(fw->GetDevice(), Graph()->GetDevice());
+}
+
+TEST_F(GraphTest, TheGraphEngineBeforeTheWindowEngineLeavesTheFrameworkWithoutAWindow) {
+  const std::string ini = std::string(kTap) + "graph=local,EvGraph\nwindow=local,EvWindowMgr\n" + WindowEngineIni() +
+                          "[graph.device]\nClassName=TestDevice\nFramework=TestFramework\n";
+  ASSERT_TRUE(Start(ini)) << evBaseError;
+  EXPECT_EQ(Graph()->GetFramework()->GetWindow(), nullptr);
+  // Without AutoCreate the device waits for an explicit creation.
+  EXPECT_FALSE(Graph()->GetDevice()->IsCreated());
+  Calls().clear();
+  ASSERT_TRUE(Graph()->CreateDevice(GetFirstWindow()));
+  EXPECT_EQ(Graph()->GetFramework()->GetWindow(), GetFirstWindow());
+  EXPECT_EQ(Calls(), (Lines{"CreateDevice", "OnDeviceCreate", "OnDeviceReset", "OnInit window=1 published=1"}));
+}
+
+TEST_F(GraphTest, AutoCreateWithTheWindowEngineAfterTheGraphEngineFailsStartUp) {
+  const std::string ini = std::string(kTap) + "graph=local,EvGraph\nwindow=local,EvWindowMgr\n" + WindowEngineIni() +
+                          "[graph.device]\nClassName=TestDevice\nFramework=TestFramework\nAutoCreate=1\n";
+  EXPECT_FALSE(Start(ini));
+  EXPECT_STREQ(evBaseError, "Startup engine [Graph] failed.");
+  EXPECT_EQ(EvGraph_GetDevice(), nullptr);
+  EXPECT_TRUE(std::find(Calls().begin(), Calls().end(), "~TestDevice") != Calls().end());
+}
+
+struct StartFailure {
+  const char* label;
+  std::string device;
+  const char* line;
+};
+
+TEST_F(GraphTest, GraphStartUpFailuresLogTheirLineAndFail) {
+  const std::string lib = LibraryPath();
+  const StartFailure cases[] = {
+      {"no section: the default class is not registered", "", "Create class 'EvDeviceInst' failed\n"},
+      {"unknown class", "[graph.device]\nClassName=NoSuchDevice\n", "Create class 'NoSuchDevice' failed\n"},
+      {"a class that is no device", "[graph.device]\nClassName=NotAnything\n", "Create class 'NotAnything' failed\n"},
+      {"abstract device", "[graph.device]\nClassName=EvgDevice\n", "Create class 'EvgDevice' failed\n"},
+      {"framework that is no framework", "[graph.device]\nClassName=TestDevice\nFramework=NotAnything\n",
+       "Create framework 'NotAnything' failed, class not found\n"},
+      {"unknown framework", "[graph.device]\nClassName=TestDevice\nFramework=Nope\n",
+       "Create framework 'Nope' failed, class not found\n"},
+      {"library whose function makes nothing",
+       "[graph.device]\nIsDynamic=true\nDynamicLib=\"" + lib + "\"\nCreateFunc=EvTestCreateNoDevice\n",
+       nullptr},
+      {"library without its creation function",
+       "[graph.device]\nIsDynamic=true\nDynamicLib=\"" + lib + "\"\nCreateFunc=NoSuchFunction\n", nullptr},
+      {"missing library", "[graph.device]\nIsDynamic=true\nDynamicLib=no_such_device.dll\n", nullptr},
+  };
+  for (const StartFailure& c : cases) {
+    SetUp();
+    EXPECT_FALSE(Start(FullIni(c.device.c_str()))) << c.label;
+    EXPECT_STREQ(evBaseError, "Startup engine [Graph] failed.") << c.label;
+    if (c.line) {
+      EXPECT_TRUE(Logged(c.line)) << c.label;
+    } else if (std::string(c.label).find("makes nothing") != std::string::npos) {
+      EXPECT_TRUE(Logged("Create device [" + lib + "] failed from DLL\n")) << c.label;
+    }
+    EXPECT_EQ(EvGraph_GetDevice(), nullptr) << c.label;
+    TearDown();
+  }
+}
+
+TEST_F(GraphTest, ADeviceFromALibraryWorksLikeOneByClassName) {
+  const std::string device = "[graph.device]\nIsDynamic=1\nDynamicLib=\"" + LibraryPath() +
+                             "\"\nCreateFunc=EvTestCreateDevice\nFramework=TestFramework\nAutoCreate=1\n";
+  ASSERT_TRUE(Start(FullIni(device.c_str()))) << evBaseError;
+  EXPECT_TRUE(Graph()->m_bDynamic);
+  ASSERT_NE(EvGraph_GetDevice(), nullptr);
+  EXPECT_STREQ(EvGraph_GetDevice()->GetClassType()->GetName(), "TestDevice");
+}
+
+TEST_F(GraphTest, AFrameworkThatRefusesToStartFailsStartUpAfterThePublishing) {
+  TestFramework::s_initResult = false;
+  EXPECT_FALSE(Start(FullIni()));
+  EXPECT_EQ(From("OnInit"), (Lines{"OnInit window=1 published=1", "textures.ReleaseAll", "DestroyDevice",
+                                   "OnDeviceDestroy", "OnDeviceShutdown", "~TestDevice"}));
+  EXPECT_EQ(EvGraph_GetDevice(), nullptr);
+}
+
+TEST_F(GraphTest, WithoutAFrameworkTheDeviceRunsAlone) {
+  ASSERT_TRUE(Start(FullIni("[graph.device]\nClassName=TestDevice\n"))) << evBaseError;
+  EXPECT_EQ(Graph()->GetFramework(), nullptr);
+  EXPECT_EQ(Calls(), Lines{});
+}
+
+TEST_F(GraphTest, OneFrameIsOneWindowTickOneBaseTickAndTheRenderEventsInOrder) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  TickCounter counter;
+  GetEventBroadcast()->Subscribe(&g_evEngineTickBegin, &counter, EV_HANDLER(&TickCounter::OnTickBegin));
+  Calls().clear();
+  EvWindow* w = GetFirstWindow();
+  // A close waits behind two idle passes' worth of nothing: the loop runs
+  // frames until the limit, then stops.
+  w->MessageLoop(1);
+  ASSERT_GE(Calls().size(), 8u);
+  const Lines frame = {"EngineTickBegin", "Tick", "OnFrameMove 0.016", "RenderScene", "Clear 1 1 3030A030",
+                       "OnRenderBegin", "OnRenderScene", "OnRenderEnd"};
+  ASSERT_EQ(Calls().size() % frame.size(), 0u);
+  for (size_t i = 0; i < Calls().size(); ++i) EXPECT_EQ(Calls()[i], frame[i % frame.size()]) << i;
+}
+
+TEST_F(GraphTest, ClosingTheWindowEndsTheLoopWithExitCodeZero) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  EvWindow* w = GetFirstWindow();
+  ASSERT_TRUE(EvPlatNullClose(w->GetHandle()));
+  Calls().clear();
+  EXPECT_EQ(w->MessageLoop(0), 0);
+  EXPECT_EQ(Calls(), (Lines{"OnWindowDestroy"}));
+  EXPECT_FALSE(IsWindow(w->GetHandle()));
+}
+
+TEST_F(GraphTest, WithTheCloseEventTheCloseButtonRaisesWndCloseAndTheWindowStays) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  int closes = 0;
+  struct Listener : ev_base::EvObject {
+    int* count;
+    void OnClose() { ++*count; }
+  } listener;
+  listener.count = &closes;
+  GetEventBroadcast()->Subscribe(&g_evWndClose, &listener, EV_HANDLER(&Listener::OnClose));
+  EvWindow* w = GetFirstWindow();
+  w->m_bCloseEvent = true;
+  ASSERT_TRUE(EvPlatNullClose(w->GetHandle()));
+  Pump();
+  EXPECT_EQ(closes, 1);
+  EXPECT_TRUE(IsWindow(w->GetHandle()));
+}
+
+TEST_F(GraphTest, AQuitMessageWaitingAtTheStartEndsTheLoopAtOnce) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  PostQuitMessage(9);
+  Calls().clear();
+  EXPECT_EQ(GetFirstWindow()->MessageLoop(0), 9);
+  EXPECT_EQ(Calls(), Lines{});
+}
+
+TEST_F(GraphTest, ScriptedInputReachesTheFrameworkWithItsExactArguments) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  EvWindow* w = GetFirstWindow();
+  HWND hwnd = w->GetHandle();
+  w->m_bMouseMoveEvent = true;
+  w->m_bCaptureMouse = true;
+  w->m_bCursorEvent = true;
+  Calls().clear();
+  EvPlatNullMouseMove(hwnd, 10, 20);
+  EvPlatNullMouseButton(hwnd, 0, true, 30, 40);
+  EvPlatNullMouseMove(hwnd, 35, 47);
+  EvPlatNullMouseButton(hwnd, 0, false, 36, 48);
+  EvPlatNullWheel(hwnd, 2, 5, 6);
+  EvPlatNullKeyPress(hwnd, 'A', u'a');
+  EvPlatNullType(hwnd, u"中");
+  Pump();
+  EXPECT_EQ(Calls(), (Lines{"OnSetCursor", "OnMouseMove 10 20 10 20", "OnSetCursor", "OnLButtonDown 30 40",
+                            "OnSetCursor", "OnLDrag 35 47 5 7", "OnLButtonUp 36 48", "OnMouseWheel 240 5 6", "OnKeyDown 41",
+                            "OnChar 61", "OnKeyUp 41", "OnChar D6", "OnChar D0"}));
+  // The drag captured the mouse and the release let it go.
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(GraphTest, AResizeDragRaisesOneSizeAfterTheDeviceAdapted) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  HWND hwnd = GetFirstWindow()->GetHandle();
+  Calls().clear();
+  ASSERT_TRUE(EvPlatNullResizeDrag(hwnd, {SIZE{330, 210}, SIZE{400, 300}}));
+  Pump();
+  EXPECT_EQ(Calls(), (Lines{"OnActivate 1", "OnActivate 1", "OnWindowResized", "OnWindowSize 400 300"}));
+  // A drag back to the same size raises nothing.
+  Calls().clear();
+  ASSERT_TRUE(EvPlatNullResizeDrag(hwnd, {SIZE{500, 300}, SIZE{400, 300}}));
+  Pump();
+  EXPECT_EQ(Calls(), (Lines{"OnActivate 1", "OnActivate 1"}));
+}
+
+TEST_F(GraphTest, MinimisingDeactivatesAndRestoringActivates) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  EvWindow* w = GetFirstWindow();
+  Calls().clear();
+  EvPlatNullMinimize(w->GetHandle(), true);
+  Pump();
+  EXPECT_FALSE(w->m_bActive);
+  EvPlatNullMinimize(w->GetHandle(), false);
+  Pump();
+  EXPECT_TRUE(w->m_bActive);
+  EXPECT_EQ(Calls(), (Lines{"OnActivate 0", "OnActivate 1"}));
+}
+
+struct ConsoleStep {
+  const char* label;
+  int vk;
+  bool control;
+  Lines expected;
+  bool openAfter;
+};
+
+TEST_F(GraphTest, TheConsoleSwitchStandsInFrontOfTheKeyboardHandlers) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  EvFramework* fw = Graph()->GetFramework();
+  HWND hwnd = GetFirstWindow()->GetHandle();
+  const ConsoleStep disabled = {"disabled: Control+0xC0 is a key", 0xC0, true,
+                                {"OnKeyDown C0", "OnKeyUp C0"}, false};
+  const ConsoleStep steps[] = {
+      {"0xC0 alone is a key", 0xC0, false, {"OnKeyDown C0", "OnKeyUp C0"}, false},
+      {"Control+0xC0 opens", 0xC0, true, {}, true},
+      {"keys and characters are the console's", 'A', false, {}, true},
+      {"Control+0xC0 closes", 0xC0, true, {"OnKeyUp C0"}, false},
+      {"keys reach the application again", 'B', false, {"OnKeyDown 42", "OnChar 62", "OnKeyUp 42"}, false},
+  };
+  auto press = [&](const ConsoleStep& s) {
+    if (s.control) EvPlatNullKey(hwnd, VK_LCONTROL, true);
+    EvPlatNullKeyPress(hwnd, s.vk, s.vk >= 'A' && s.vk <= 'Z' ? static_cast<char16_t>(s.vk + 32) : 0);
+    if (s.control) EvPlatNullKey(hwnd, VK_LCONTROL, false);
+    Calls().clear();
+    Pump();
+    Lines seen;
+    for (const std::string& c : Calls())
+      if (c != "OnKeyDown 11" && c != "OnKeyUp 11") seen.push_back(c);
+    EXPECT_EQ(seen, s.expected) << s.label;
+    EXPECT_EQ(fw->IsConsoleOpen(), s.openAfter) << s.label;
+  };
+  press(disabled);
+  fw->m_bConsoleEnabled = true;
+  for (const ConsoleStep& s : steps) press(s);
+  EXPECT_EQ(fw->m_pConsoleLog->GetName(), "InGameConsole");
+}
+
+TEST_F(GraphTest, ShutDownTellsTheFrameworkWhileTheDeviceExistsAndAgainAfterIt) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  Calls().clear();
+  evBaseExit();
+  m_started = false;
+  EXPECT_EQ(Calls(), (Lines{"OnShutdown published=1", "textures.ReleaseAll", "DestroyDevice", "OnDeviceDestroy",
+                            "OnDeviceShutdown", "~TestDevice", "OnExit published=0"}));
+  EXPECT_EQ(EvGraph_GetDevice(), nullptr);
+  EXPECT_EQ(GetFirstWindow(), nullptr);
+  EXPECT_EQ(ev_graph::GetWindowMgr(), nullptr);
+}
+
+TEST_F(GraphTest, DeviceLossAndResetReachTheFramework) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  Calls().clear();
+  ev_graph::EvgDevice* device = EvGraph_GetDevice();
+  device->FireDeviceLost();
+  device->FireDeviceReset();
+  device->m_iClearDepthAfterRender = 1;
+  device->RenderScene();
+  EXPECT_EQ(Calls(), (Lines{"OnDeviceLost", "OnDeviceReset", "RenderScene", "Clear 1 1 3030A030", "OnRenderBegin",
+                            "OnRenderScene", "OnRenderEnd", "OnRenderClearZ"}));
+}
+
+TEST_F(GraphTest, TheDeviceAccessorAssertsBeforeADeviceExists) {
+  EXPECT_EQ(EvGraph_GetDevice(), nullptr);
+  std::string thrown;
+  try {
+    GetGraphDevice();
+  } catch (const char* text) {
+    thrown = text;
+  }
+  EXPECT_NE(thrown.find("没有初始化图形引擎"), std::string::npos) << thrown;
+}
+
+TEST_F(GraphTest, CreatingTheDeviceTwiceIsReportedAndStillSucceeds) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  Calls().clear();
+  EXPECT_TRUE(EvGraph_GetDevice()->Create(GetFirstWindow()));
+  EXPECT_EQ(Calls(), Lines{});
+  EXPECT_TRUE(Logged("重复初始化Device '已经初始化'\n"));
+}
+
+struct CommandCase {
+  const char* line;
+  Lines output;
+};
+
+TEST_F(GraphTest, GstatSwitchesAStatisticWithTwoArgumentsAndAlwaysPrintsItsUsage) {
+  ASSERT_TRUE(Start(FullIni())) << evBaseError;
+  const char* usage = " gstat [option] [on/off]\n   option = [fps/vmem/vbuf/render/tex/coll/mem/file/all";
+  const CommandCase cases[] = {
+      {"gstat fps on", {" set OK!", usage}},
+      {"gstat fps TRUE", {" set OK!", usage}},
+      {"gstat vmem off", {" set FAILED!", usage}},
+      {"gstat", {usage}},
+      {"gstat fps", {usage}},
+      {"gstat fps on now", {usage}},
+  };
+  ev_base::SmartPtr<ev_base::EvLog> out(new ev_base::EvLog("out"));
+  std::vector<std::string> lines;
+  struct Keep : ev_base::EvLogOutput {
+    std::vector<std::string>* lines;
+    Keep(std::vector<std::string>* l) : ev_base::EvLogOutput("keep"), lines(l) {}
+    void DoAppend(const EvLogEvent& e) override { lines->push_back(e.m_message); }
+  };
+  out->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new Keep(&lines)));
+  for (const CommandCase& c : cases) {
+    lines.clear();
+    Calls().clear();
+    EXPECT_TRUE(EvGetBase()->ExecuteCommand(c.line, out)) << c.line;
+    EXPECT_EQ(lines, c.output) << c.line;
+  }
+  Calls().clear();
+  EXPECT_TRUE(EvGetBase()->ExecuteCommand("gstat fps 1", out));
+  EXPECT_EQ(Calls(), (Lines{"EnableStat fps 1"}));
+  Calls().clear();
+  EXPECT_TRUE(EvGetBase()->ExecuteCommand("dumptex", out));
+  EXPECT_EQ(Calls(), (Lines{"textures.Dump 1"}));
+}

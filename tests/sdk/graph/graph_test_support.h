@@ -1,0 +1,232 @@
+// Shared by the graph tests: a device class of our own ("TestDevice") that
+// writes what is asked of it, a framework ("TestFramework") that writes every
+// handler it gets with its arguments, an engine that taps the root log from
+// the start of the engine list, and a fixture that starts the base from an
+// inline ini.
+#pragma once
+
+#include <evplat/win32/user.h>
+#include <evplat/win32/user_null.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_engine.h"
+#include "base/core/ev_log.h"
+#include "graph/evg_device.h"
+#include "graph/evg_framework.h"
+#include "graph/evg_graph.h"
+#include "graph/evg_texture.h"
+#include "graph/window.h"
+#include "graph/window_win32.h"
+
+namespace graphtest {
+
+// Everything the test classes do, in order.
+std::vector<std::string>& Calls();
+// Every root-log message since the tap engine started.
+std::vector<std::string>& LogLines();
+std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+class TestTextures : public ev_graph::EvgTextureImp {
+ public:
+  void ReleaseAll() override { Calls().push_back("textures.ReleaseAll"); }
+  void Dump(bool toFile) override { Calls().push_back(Fmt("textures.Dump %d", toFile ? 1 : 0)); }
+  bool ReleaseTexture(uint32_t id) override {
+    Calls().push_back(Fmt("textures.Release %u", id));
+    return true;
+  }
+  bool UseTexture(int32_t stage, uint32_t id) override {
+    Calls().push_back(Fmt("textures.Use %d %u", stage, id));
+    return true;
+  }
+};
+
+class TestDevice : public ev_graph::EvgDevice {
+  EV_OBJECT_DECLARE(TestDevice)
+
+ public:
+  static bool s_createResult;
+
+  TestDevice();
+  ~TestDevice() override;
+
+  uint32_t CreatePixelShader(const char*) override { return 0; }
+  int32_t DeletePixelShader(uint32_t) override { return 0; }
+  bool SetPixelShader(uint32_t) override { return true; }
+  int Tick() override;
+  int RenderScene() override;
+  bool BeginScene() override { return true; }
+  int32_t EndScene() override { return 0; }
+  void Redraw() override {}
+  bool Clear(bool, bool, bool, uint32_t, float, uint32_t) override;
+  bool ApplyVertexFormat() override;
+  bool SetRenderTarget(void*, void*) override { return false; }
+  bool ResetRenderTarget() override {
+    Calls().push_back("ResetRenderTarget");
+    return true;
+  }
+  bool SetRenderState(int32_t state, uint32_t value) override;
+  uint32_t GetRenderState(int32_t state) override { return state >= 0 && state < 24 ? m_states[state] : 0; }
+  bool RecordBlitStateBlock(uint32_t*) override { return false; }
+  bool BeginStateBlock() override { return false; }
+  bool EndStateBlock(uint32_t*) override { return false; }
+  bool DeleteStateBlock(uint32_t) override { return false; }
+  bool ApplyStateBlock(uint32_t) override { return false; }
+  bool CaptureStateBlock(uint32_t) override { return false; }
+  bool SetAmbient(uint32_t c) override { return SetRenderState(ev_graph::EVGRS_AMBIENT, c); }
+  bool EnableLighting(bool on) override { return SetRenderState(ev_graph::EVGRS_LIGHTING, on); }
+  bool SetLight(int32_t, const EvLightRecord*) override { return false; }
+  int32_t SetTransform(ev_graph::EvgTransformMode mode, const EvMatrix4& m) override;
+  int32_t GetTransform(ev_graph::EvgTransformMode mode, EvMatrix4& m) override;
+  void PushViewport(int32_t, int32_t, int32_t, int32_t, float, float) override {}
+  int32_t PopViewport() override { return 0; }
+  bool DrawPrimitive(ev_graph::EvgPrimitiveType, const void*, int32_t, int32_t) override { return false; }
+  bool DrawPrimitiveVB(ev_graph::EvgPrimitiveType, int32_t, int32_t, int32_t) override { return false; }
+  bool DrawIndexPrimitive(ev_graph::EvgPrimitiveType, const void*, int32_t, const uint16_t*, int32_t,
+                          int32_t) override {
+    return false;
+  }
+  bool DrawIndexPrimitiveVB(ev_graph::EvgPrimitiveType, int32_t, int32_t, int32_t, int32_t) override { return false; }
+  int32_t DrawText(float, float, uint32_t, const char*, uint32_t) override { return 0; }
+  bool SetStream(int32_t, uint32_t) override { return false; }
+  bool SetIndices(uint32_t) override { return false; }
+  bool CreateVertexBuffer(uint32_t, void**, uint32_t) override { return false; }
+  bool LockVertexBuffer(void*, void**, uint32_t, uint32_t, uint32_t) override { return false; }
+  bool UnLockVertexBuffer(void*) override { return false; }
+  bool ReleaseVertexBuffer(void*) override { return false; }
+  bool CreateIndexBuffer(uint32_t, void**, uint32_t) override { return false; }
+  bool LockIndexBuffer(void*, void**, uint32_t, uint32_t, uint32_t) override { return false; }
+  bool UnLockIndexBuffer(void*) override { return false; }
+  bool ReleaseIndexBuffer(void*) override { return false; }
+  bool SetMaterial(const ev_graph::EvgMaterial& m) override {
+    m_material = m;
+    Calls().push_back(Fmt("SetMaterial %08X %08X %08X %08X", m.diffuse, m.ambient, m.specular, m.emissive));
+    return true;
+  }
+  bool SetMaterialRgb(const float*, const float*, const float*, const float*, float) override { return false; }
+  bool SetMaterialRgba(const float*, const float*, const float*, const float*, float) override { return false; }
+  int32_t GetAddressMode() override { return 0; }
+  bool SelectTextureFormats(int32_t) override { return false; }
+  void SetMipFilter(int32_t) override {}
+  void SetMinFilter(int32_t) override {}
+  void SetMagFilter(int32_t) override {}
+  void SetAddressMode(int32_t) override {}
+  void SetBorderColor(uint32_t) override {}
+  int32_t BeginRenderParam(ev_graph::EvRenderParam& param) override;
+  void EndRenderParam(ev_graph::EvRenderParam&) override {}
+  void ReleaseRenderParamTextures(ev_graph::EvRenderParam& param) override { ReleaseParamTextures(param); }
+  int32_t SetTextureTransform(int32_t, const EvMatrix4&) override { return 0; }
+  int32_t GetTextureTransform(int32_t, EvMatrix4&) override { return 0; }
+  void EnableFog(bool) override {}
+  int32_t SetFog(uint32_t, float, float) override { return 0; }
+  void SetFogColor(uint32_t) override {}
+  void SetFogStart(float) override {}
+  void SetFogEnd(float) override {}
+  bool IsWindowed() override { return true; }
+  bool HasFocus() override { return true; }
+  bool IsActive() override { return true; }
+  bool CanRenderWindowed() override { return true; }
+  int32_t OnWindowResized() override {
+    Calls().push_back("OnWindowResized");
+    return 0;
+  }
+  int32_t Reserved4(uintptr_t, uintptr_t, uintptr_t, uintptr_t) override { return 0; }
+  int32_t EnumDisplayModes(ev_graph::EvgDisplayMode*, int32_t) override { return 0; }
+  const char* GetDeviceDescription() override { return "test device"; }
+  void* GetPlatformRoot() override { return nullptr; }
+  void* GetPlatformDevice() override { return nullptr; }
+  void* GetPlatformCaps() override { return nullptr; }
+  void Reserved1(uintptr_t) override {}
+  void UpdateTime() override {}
+  float GetElapsedTime() override { return 0.016f; }
+  float GetTime() override { return 0.0f; }
+  bool EnableStat(const char* name, bool on) override;
+  void AddStatLine(const char*) override {}
+  void AddStatSeparator() override {}
+  bool ToggleFullscreen() override { return false; }
+  bool SetFullscreenMode(int32_t, int32_t, int32_t) override { return false; }
+  bool CreateDevice() override;
+  bool ResetDevice(bool, int32_t, int32_t, int32_t) override { return false; }
+  bool DestroyDevice() override;
+
+  uint32_t m_states[24] = {};
+  TestTextures m_textures;
+};
+
+// Writes what it gets into Calls().
+class TestFramework : public ev_graph::EvFramework {
+  EV_OBJECT_DECLARE(TestFramework)
+
+ public:
+  static bool s_initResult;
+
+  bool OnInit() override;
+  void OnExit() override;
+  void OnShutdown() override;
+  void OnKeyDown(uint8_t vk) override { Calls().push_back(Fmt("OnKeyDown %02X", vk)); }
+  void OnKeyUp(uint8_t vk) override { Calls().push_back(Fmt("OnKeyUp %02X", vk)); }
+  void OnChar(uint8_t c) override { Calls().push_back(Fmt("OnChar %02X", c)); }
+  void OnMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy) override {
+    Calls().push_back(Fmt("OnMouseMove %d %d %d %d", x, y, dx, dy));
+  }
+  void OnMouseWheel(int32_t d, int32_t x, int32_t y) override {
+    Calls().push_back(Fmt("OnMouseWheel %d %d %d", d, x, y));
+  }
+  void OnLButtonDown(int32_t x, int32_t y) override { Calls().push_back(Fmt("OnLButtonDown %d %d", x, y)); }
+  void OnLButtonUp(int32_t x, int32_t y) override { Calls().push_back(Fmt("OnLButtonUp %d %d", x, y)); }
+  void OnLDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) override {
+    Calls().push_back(Fmt("OnLDrag %d %d %d %d", x, y, dx, dy));
+  }
+  void OnRButtonDown(int32_t x, int32_t y) override { Calls().push_back(Fmt("OnRButtonDown %d %d", x, y)); }
+  void OnRButtonUp(int32_t x, int32_t y) override { Calls().push_back(Fmt("OnRButtonUp %d %d", x, y)); }
+  void OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) override {
+    Calls().push_back(Fmt("OnRDrag %d %d %d %d", x, y, dx, dy));
+  }
+  void OnWindowDestroy() override { Calls().push_back("OnWindowDestroy"); }
+  void OnActivate(bool a) override { Calls().push_back(Fmt("OnActivate %d", a ? 1 : 0)); }
+  void OnWindowSize(int32_t w, int32_t h) override { Calls().push_back(Fmt("OnWindowSize %d %d", w, h)); }
+  void OnSetCursor() override { Calls().push_back("OnSetCursor"); }
+  void OnDeviceInit() override { Calls().push_back("OnDeviceInit"); }
+  void OnDeviceShutdown() override { Calls().push_back("OnDeviceShutdown"); }
+  void OnDeviceCreate() override { Calls().push_back("OnDeviceCreate"); }
+  void OnDeviceReset() override { Calls().push_back("OnDeviceReset"); }
+  void OnDeviceLost() override { Calls().push_back("OnDeviceLost"); }
+  void OnDeviceDestroy() override { Calls().push_back("OnDeviceDestroy"); }
+  void OnRenderBegin() override { Calls().push_back("OnRenderBegin"); }
+  void OnRenderEnd() override { Calls().push_back("OnRenderEnd"); }
+  void OnRenderScene() override { Calls().push_back("OnRenderScene"); }
+  void OnRenderClearZ() override { Calls().push_back("OnRenderClearZ"); }
+  void OnFrameMove(float t) override { Calls().push_back(Fmt("OnFrameMove %.3f", t)); }
+};
+
+// The root log's messages from the start of the engine list on; stands first
+// in [base.engine].
+class GraphLogTap : public ev_base::EvEngine {
+  EV_OBJECT_DECLARE(GraphLogTap)
+
+ public:
+  GraphLogTap();
+  bool Init(ev_base::EvIni& ini) override;
+  void Shutdown() override {}
+};
+
+// Starts the base from an inline ini (no "+" needed) and stops it after the test.
+class GraphTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  bool Start(const std::string& ini);
+  // Takes and dispatches what waits, without running frames.
+  void Pump();
+
+  bool m_started = false;
+};
+
+// The section text of the usual window engine with a main window.
+std::string WindowEngineIni(const char* windowSection = "[main]\nTitle=test\nw=320\nh=200\n");
+
+}  // namespace graphtest

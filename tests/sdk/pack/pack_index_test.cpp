@@ -1,0 +1,128 @@
+// The entry index of a pack against an ordered map doing the same: finds,
+// insertions, erasures (which shift later members of a probe run up) and
+// the name order, through many random operations; and entries appended in
+// bulk, as a file table is read, keep the first of two of the same name.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pack/pack.h"
+#include "pack/pack_index.h"
+
+namespace {
+
+PackEntry Entry(const std::string& name, int32_t offset) {
+  PackEntry e;
+  e.Name = name;
+  e.Offset = offset;
+  return e;
+}
+
+// Names that crowd few hash slots are not needed: a small table of many
+// names gives long probe runs by itself.
+std::string NameOf(uint32_t k) { return "data\\n_" + std::to_string(k % 700) + ".dds"; }
+
+TEST(PackEntryIndexTest, RandomOperationsMatchAnOrderedMap) {
+  PackEntryIndex index;
+  std::map<std::string, int32_t> model;
+  std::map<std::string, const PackEntry*> where;  // pointers must stay put
+  uint32_t x = 2463534242u;
+  for (int op = 0; op < 20000; ++op) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    const std::string name = NameOf(x >> 4);
+    switch (x % 3) {
+      case 0: {
+        PackEntry* placed = index.Insert(Entry(name, op));
+        const bool fresh = model.emplace(name, op).second;
+        ASSERT_EQ(placed != nullptr, fresh) << name;
+        if (placed) where[name] = placed;
+        break;
+      }
+      case 1:
+        ASSERT_EQ(index.Erase(name), model.erase(name) == 1) << name;
+        where.erase(name);
+        break;
+      default: {
+        const PackEntry* e = index.Find(name);
+        const auto it = model.find(name);
+        ASSERT_EQ(e != nullptr, it != model.end()) << name;
+        if (e) {
+          EXPECT_EQ(e->Offset, it->second);
+          EXPECT_EQ(e, where[name]);
+        }
+      }
+    }
+    ASSERT_EQ(index.Size(), model.size());
+  }
+  const std::vector<PackEntry*>& sorted = index.Sorted();
+  ASSERT_EQ(sorted.size(), model.size());
+  size_t i = 0;
+  size_t nameBytes = 0;
+  for (const auto& kv : model) {
+    EXPECT_EQ(sorted[i]->Name, kv.first);
+    EXPECT_EQ(sorted[i]->Offset, kv.second);
+    nameBytes += kv.first.size();
+    ++i;
+  }
+  EXPECT_EQ(index.NameBytes(), nameBytes);
+}
+
+TEST(PackEntryIndexTest, BulkAppendKeepsTheFirstOfAName) {
+  const struct {
+    const char* what;
+    std::vector<std::string> names;  // in table order
+    std::vector<std::string> sorted; // what stays, in name order
+  } cases[] = {
+      {"in order", {"a", "b", "c"}, {"a", "b", "c"}},
+      {"out of order", {"c", "a", "b"}, {"a", "b", "c"}},
+      {"a name twice", {"a", "b", "a", "c"}, {"a", "b", "c"}},
+      {"three times", {"x", "x", "x"}, {"x"}},
+      {"nothing", {}, {}},
+  };
+  for (const auto& c : cases) {
+    PackEntryIndex index;
+    index.Reserve(c.names.size(), 64);
+    std::vector<std::string> kept;
+    for (size_t i = 0; i < c.names.size(); ++i) {
+      PackEntry e;
+      e.Name.Borrow(index.KeepName(c.names[i].data(), c.names[i].size()), c.names[i].size());
+      e.Offset = int32_t(i);
+      index.Append(std::move(e));
+    }
+    index.IndexAppended([&kept](const PackEntry& e) { kept.push_back(e.Name.str()); });
+    ASSERT_EQ(index.Size(), c.sorted.size()) << c.what;
+    std::vector<std::string> names;
+    for (const PackEntry* e : index.Sorted()) names.push_back(e->Name.str());
+    EXPECT_EQ(names, c.sorted) << c.what;
+    EXPECT_EQ(kept.size(), c.sorted.size()) << c.what;
+    // The first of a name stays: its offset is its first place in the table.
+    for (const std::string& name : c.sorted) {
+      const PackEntry* e = index.Find(name);
+      ASSERT_NE(e, nullptr) << c.what;
+      size_t first = 0;
+      while (c.names[first] != name) ++first;
+      EXPECT_EQ(e->Offset, int32_t(first)) << c.what << " " << name;
+    }
+    // And the index goes on taking entries.
+    ASSERT_NE(index.Insert(Entry("zz", 99)), nullptr) << c.what;
+    EXPECT_EQ(index.Sorted().back()->Name, "zz") << c.what;
+  }
+}
+
+// A key with a NUL inside, or one that is a prefix or an extension of a
+// stored name, finds nothing.
+TEST(PackEntryIndexTest, OnlyTheWholeNameMatches) {
+  PackEntryIndex index;
+  ASSERT_NE(index.Insert(Entry("data\\a.txt", 1)), nullptr);
+  EXPECT_NE(index.Find("data\\a.txt"), nullptr);
+  EXPECT_EQ(index.Find("data\\a.tx"), nullptr);
+  EXPECT_EQ(index.Find("data\\a.txt2"), nullptr);
+  EXPECT_EQ(index.Find(std::string("data\\a.txt\0", 11)), nullptr);
+  EXPECT_EQ(index.Find(""), nullptr);
+}
+
+}  // namespace

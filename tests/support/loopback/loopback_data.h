@@ -1,0 +1,125 @@
+// What the loopback server knows: accounts, their roles and the worlds of
+// the server list from a small data file of its own, and the client's own
+// data it must agree with (the game-system ids of "client_game.ini", the
+// creatable parties of "game_special.ini" [create_party] and the actor rows
+// of "creature/actors.csv"). The data file is UTF-8 text; names reach the
+// wire as GBK. Secrets are kept only as lowercase MD5 hex. A malformed line
+// fails the load (false, one log line naming the line) and keeps nothing.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ev_base {
+class EvDict;
+}
+
+enum {
+  LOOPBACK_MAX_ROLES = 6,        // roles of one account the selection screen shows
+  LOOPBACK_MAX_ROLE_NAME = 31,   // bytes of a role name on the wire (GBK)
+  LOOPBACK_MAX_PARTY = 6,
+  LOOPBACK_MAX_FACTION = 2,
+  LOOPBACK_MAX_SEX = 2,
+  LOOPBACK_MAX_LOOK = 5,         // hair and head variants
+};
+
+// One role as the role list sends it: the keys of its dictionary.
+struct LoopbackRole {
+  int64_t dbid = 0;
+  std::string name;  // GBK
+  int faction = 0;
+  int party = 0;
+  int level = 1;
+  int appearance = 0;  // head bits 0-2, hair bits 3-5, sex bit 6
+  int locked = 0;
+  int lockedTime = 0;
+  int changeName = 0;
+
+  // "dbid" 64-bit; "name" text; the others 32-bit integers.
+  void ToDict(ev_base::EvDict& dict) const;
+  static int Appearance(int head, int hair, int sex) { return (head & 7) | ((hair & 7) << 3) | ((sex & 1) << 6); }
+};
+
+struct LoopbackAccount {
+  enum Kind { TYPED, TOKEN };
+  std::string name;          // GBK
+  Kind kind = TYPED;
+  std::string secretMd5;     // lowercase hex of the password or token
+  uint32_t tempSeconds = 0;  // a temporary account when not 0
+  std::string pinMd5;        // asked for when set
+  uint8_t pinBytes[3] = {0, 0, 0};  // sent with PIN kind 2
+  std::string securityMd5;   // security password, asked for when set
+  uint8_t forbiddenFactions = 0;
+  int64_t lastRoleId = 0;
+  std::vector<LoopbackRole> roles;
+
+  // Typed logins send the MD5 hex of the password; tokens come as given.
+  bool CheckSecret(const std::string& sent) const;
+  LoopbackRole* FindRole(int64_t dbid);
+};
+
+// One entry of the server list.
+struct LoopbackWorld {
+  uint64_t key = 1;
+  std::string name;  // GBK
+  uint32_t a = 0;
+  uint32_t b = 0;
+  bool flag = false;
+  uint8_t c = 0;
+};
+
+class LoopbackData {
+ public:
+  bool LoadFile(const char* path);
+  bool LoadText(const std::string& text, const char* name);
+
+  LoopbackAccount* FindAccount(const std::string& name);
+  // A role of any account with that name, or null.
+  const LoopbackRole* FindRoleByName(const std::string& name) const;
+  int64_t NextRoleId() const;
+  const std::vector<LoopbackWorld>& GetWorlds() const { return m_worlds; }
+  const LoopbackWorld* FindWorld(uint64_t key) const;
+  std::vector<LoopbackAccount>& GetAccounts() { return m_accounts; }
+
+ private:
+  std::vector<LoopbackAccount> m_accounts;
+  std::vector<LoopbackWorld> m_worlds;
+};
+
+class LoopbackClientData {
+ public:
+  // Reads from the client directory: "client_game.ini", and through the
+  // language directory named by "local/local_and_language.ini" (else the
+  // directory itself) "game_special.ini" and "creature/actors.csv", the
+  // latter from the common directory when the language has none. A missing
+  // or unreadable file logs a line, leaves its part empty and answers false.
+  bool Load(const std::string& clientDir);
+
+  // Game systems in list order; system id n is entry n - 1.
+  const std::vector<std::string>& GetSystems() const { return m_systems; }
+  int FindSystemId(const std::string& name) const;
+  const char* GetSystemName(int id) const;
+  bool IsCreatable(int party, int sex) const;
+  // The actor row of party and sex (ID = party * 2 + sex + 1) exists.
+  bool HasActor(int party, int sex) const;
+
+  void SetCreatable(int party, int sex, bool on) { m_creatable[party][sex] = on; }
+
+ private:
+  bool LoadSystems(const std::string& path);
+  bool LoadCreateParty(const std::string& path);
+  bool LoadActors(const std::string& path);
+
+  std::vector<std::string> m_systems;
+  bool m_creatable[LOOPBACK_MAX_PARTY][LOOPBACK_MAX_SEX] = {};
+  std::vector<int> m_actorIds;
+};
+
+// A role name: 1 to 31 bytes (GBK), no control characters.
+bool LoopbackIsRoleName(const std::string& gbk);
+// Lowercase MD5 hex of a text.
+std::string LoopbackMd5Hex(const std::string& text);
+// UTF-8 to GBK; false when the text does not convert.
+bool LoopbackUtf8ToGbk(const std::string& utf8, std::string* gbk);

@@ -1,0 +1,203 @@
+// The loopback test server: the list, login and game servers of the login
+// road on the project's own server sessions, for tests and for
+// `./run.sh --loopback`. It is a test-support program, not a server product.
+//
+// The list server answers the request byte 12 with the login server's
+// address; the login server invites with 5005, checks the 5001 login and
+// answers with the server list, then redirects the chosen world to the game
+// server with 5004 and three fresh tokens; the game server takes 1102 only
+// with the tokens of the last redirect, lists the account's roles, creates,
+// deletes and renames them and enters the game with 1103 and the set's
+// count. Scenario switches bend the road (PIN, security password, queue,
+// refusals, temporary account, maintenance, close reason, silent list).
+//
+// Failure rule: a truncated, unknown or out-of-order message, or a frame the
+// session rejects, closes that one session with one log line on the
+// "Loopback" category; the other sessions go on. Everything runs from
+// `Update` on the caller's thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/loopback/loopback_data.h"
+#include "support/loopback/loopback_events.h"
+
+namespace ev_base {
+class EvMemPacket;
+}
+class EV_NetClientTcp;
+class EV_NetDevice;
+class EV_NetServer;
+
+// Codes the server refuses with (the client shows them; it does not read
+// their meaning).
+enum {
+  LOOPBACK_REFUSE_GENERIC = 1,
+  LOOPBACK_REFUSE_UNKNOWN_ACCOUNT = 2,
+  LOOPBACK_REFUSE_WRONG_PASSWORD = 3,
+  LOOPBACK_REFUSE_NOTICE = 14,     // with a date and a reason
+  LOOPBACK_REFUSE_KEEP = 22,       // the connection stays open
+  LOOPBACK_REFUSE_TEXT = 23,       // with a text
+};
+// Codes of 1106 and 1131.
+enum {
+  LOOPBACK_ROLE_NAME_TAKEN = 1,
+  LOOPBACK_ROLE_BAD_REQUEST = 2,
+  LOOPBACK_ROLE_MUST_RENAME = 3,
+  LOOPBACK_ROLE_LIMIT = 5,
+  LOOPBACK_ROLE_FACTION_LOCKED = 6,
+};
+
+struct LoopbackScenario {
+  int pinKind = 0;              // 0 none, 1 or 2: the login answer asks for the PIN
+  bool securityPassword = false;  // 1128 before the role list, checked with 1124
+  int queue = 0;                // 1121 counts down from this before the role list
+  uint32_t queueStepMs = 200;   // between two 1121
+  int refuseCode = 0;           // every login is refused with this code
+  uint32_t refuseDate = 0;      // code 14: seconds since 1970
+  std::string refuseText;       // code 14 reason, code 23 text (GBK)
+  uint32_t tempSeconds = 0;     // every account is temporary with these seconds left
+  int maintenance = 0;          // 5004 is answered with 5003 and this code
+  std::string closeReason;      // the game server says this with 3 and closes
+  bool silentList = false;      // the list server never answers
+
+  // "key=value" (pin, security, queue, queuestep, refuse, refusedate,
+  // refusetext, temp, maintenance, closereason, silentlist); texts are UTF-8.
+  bool Set(const std::string& option);
+};
+
+// One event or message a client sent that the server keeps for the caller.
+struct LoopbackReceived {
+  std::string account;
+  int message = 0;      // 1, 1116, 1117, 1119, 1120, 1122, 1123
+  int system = 0;       // 1117 and 1: the system id
+  std::string systemName;
+  int command = 0;      // 1: the command
+  LoopbackEvent event;  // 1116 and 1117
+  std::string body;     // the rest of the message as received
+};
+
+class LoopbackServer {
+ public:
+  struct Config {
+    std::string host = "127.0.0.1";
+    int listPort = 0;   // 0: a free port
+    int loginPort = 0;
+    int gamePort = 0;
+  };
+
+  // The device serves the three listeners; without one the server makes,
+  // ticks and frees its own.
+  explicit LoopbackServer(EV_NetDevice* device = nullptr);
+  ~LoopbackServer();
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  LoopbackData& GetData() { return m_data; }
+  LoopbackClientData& GetClientData() { return m_clientData; }
+  LoopbackEventList& GetEvents() { return m_events; }
+  LoopbackScenario& GetScenario() { return m_scenario; }
+
+  // Listens on the three ports; false (one log line) when one cannot listen.
+  bool Start(const Config& config);
+  void Stop();
+  // Ticks its own device, then runs the timed steps (the queue).
+  void Update(int elapsedMs);
+
+  int GetListPort() const { return m_ports[LIST]; }
+  int GetLoginPort() const { return m_ports[LOGIN]; }
+  int GetGamePort() const { return m_ports[GAME]; }
+  int GetSessionCount() const { return static_cast<int>(m_sessions.size()); }
+
+  // An engine event to the session that plays the account: 1113, or 1114
+  // through the named game system.
+  bool SendEvent(const std::string& account, const std::string& event,
+                 const std::vector<LoopbackArg>& args, const char* system = nullptr);
+  const std::vector<LoopbackReceived>& GetReceived() const { return m_received; }
+
+  // The tokens of the last redirect (zeros before the first).
+  void GetLastTokens(uint32_t* t1, uint32_t* t2, uint64_t* t3) const;
+
+ private:
+  enum Listener { LIST = 0, LOGIN = 1, GAME = 2, LISTENERS = 3 };
+  enum State {
+    WAIT_LIST,      // list: the request byte
+    WAIT_LOGIN,     // login: 5001
+    WAIT_PIN,       // login: 5002
+    SELECT_WORLD,   // login: 5004
+    REDIRECTED,     // login: nothing more
+    WAIT_TOKENS,    // game: 1102
+    QUEUED,         // game: counting down 1121
+    WAIT_SECURITY,  // game: 1124
+    SELECT_ROLE,    // game: 1103, 1104, 1105
+    IN_GAME,        // game: events and game messages
+  };
+  struct Session {
+    Listener listener = LIST;
+    State state = WAIT_LIST;
+    std::string account;
+    int queueLeft = 0;
+    uint32_t queueWaitMs = 0;
+    uint32_t securityLow = 0;
+    uint32_t securityHigh = 0;
+  };
+  struct Redirect {
+    bool valid = false;
+    std::string account;
+    uint32_t t1 = 0;
+    uint32_t t2 = 0;
+    uint64_t t3 = 0;
+  };
+  class Notify;
+  friend class Notify;
+
+  void OnAccept(Listener listener, EV_NetClientTcp* session);
+  void OnClose(EV_NetClientTcp* session);
+  void OnReceive(Listener listener, EV_NetClientTcp* session, ev_base::EvMemPacket* packet);
+  void OnError(Listener listener, EV_NetClientTcp* session);
+
+  // Each answers false when the session must close (it has logged why).
+  bool OnList(EV_NetClientTcp* s, Session& state, ev_base::EvMemPacket& in);
+  bool OnLogin(EV_NetClientTcp* s, Session& state, int id, ev_base::EvMemPacket& in);
+  bool OnGame(EV_NetClientTcp* s, Session& state, int id, ev_base::EvMemPacket& in);
+  bool OnGameLogin(EV_NetClientTcp* s, Session& state, ev_base::EvMemPacket& in);
+  bool OnRoleMessage(EV_NetClientTcp* s, Session& state, int id, ev_base::EvMemPacket& in);
+  bool OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, ev_base::EvMemPacket& in);
+  bool OnCreateRole(EV_NetClientTcp* s, Session& state, ev_base::EvMemPacket& in);
+  bool OnEnterGame(EV_NetClientTcp* s, Session& state, ev_base::EvMemPacket& in);
+  bool OnSecurity(EV_NetClientTcp* s, Session& state, ev_base::EvMemPacket& in);
+
+  // After the tokens, the queue and the security password: the role list.
+  bool ContinueGameLogin(EV_NetClientTcp* s, Session& state);
+  bool SendLoginRefusal(EV_NetClientTcp* s, int code);
+  // With a message id it starts the packet; without, it goes on with the one begun.
+  bool SendServerList(EV_NetClientTcp* s, int messageId);
+  bool SendRoleList(EV_NetClientTcp* s, Session& state);
+  bool SendSecurityRequest(EV_NetClientTcp* s, Session& state);
+  bool Send(EV_NetClientTcp* s);
+  // Sends what is queued, then lets the session go.
+  void Close(EV_NetClientTcp* s, const char* why);
+
+  LoopbackAccount* AccountOf(const Session& state) { return m_data.FindAccount(state.account); }
+  const char* ListenerName(Listener l) const;
+
+  EV_NetDevice* m_pDevice;
+  bool m_ownDevice;
+  EV_NetServer* m_servers[LISTENERS];
+  std::unique_ptr<Notify> m_notify[LISTENERS];
+  int m_ports[LISTENERS];
+  Config m_config;
+  std::map<EV_NetClientTcp*, Session> m_sessions;
+  std::unique_ptr<ev_base::EvMemPacket> m_out;
+  Redirect m_redirect;
+  uint64_t m_random;
+  LoopbackData m_data;
+  LoopbackClientData m_clientData;
+  LoopbackEventList m_events;
+  LoopbackScenario m_scenario;
+  std::vector<LoopbackReceived> m_received;
+};

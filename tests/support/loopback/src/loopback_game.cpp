@@ -1,0 +1,354 @@
+// The game server: tokens, queue, security password, the role list with
+// creation, deletion and renaming, game entry and the messages of play.
+#include <ctime>
+
+#include "base/core/ev_mem_packet.h"
+#include "base/data/ev_dict.h"
+#include "loopback_log.h"
+#include "net/ev_net_client_tcp.h"
+#include "support/loopback/loopback_messages.h"
+#include "support/loopback/loopback_server.h"
+
+using ev_base::EvMemPacket;
+
+namespace {
+
+const char kRoleDeleted[] = "角色已删除";
+const char kNoSuchRole[] = "角色不存在";
+
+std::string Rest(EvMemPacket& in) {
+  int pos = in.GetBytePosition();
+  int left = in.GetByteLimit() - pos;
+  if (left <= 0) return std::string();
+  return std::string(reinterpret_cast<const char*>(in.GetByteBuffer() + pos), static_cast<size_t>(left));
+}
+
+}  // namespace
+
+bool LoopbackServer::OnGame(EV_NetClientTcp* s, Session& state, int id, EvMemPacket& in) {
+  switch (state.state) {
+    case WAIT_TOKENS:
+      if (id == C2S_LOGIN) return OnGameLogin(s, state, in);
+      break;
+    case WAIT_SECURITY:
+      if (id == C2S_SECURITY_PWD) return OnSecurity(s, state, in);
+      break;
+    case SELECT_ROLE:
+      if (id == C2S_ENTER_GAME || id == C2S_CREATE_CHAR || id == C2S_DELETE_CHAR)
+        return OnRoleMessage(s, state, id, in);
+      break;
+    case IN_GAME:
+      return OnPlayMessage(s, state, id, in);
+    default:
+      break;
+  }
+  LOOPBACK_ERROR("loopback: game session %s: message %d out of order\n", s->GetName(), id);
+  return false;
+}
+
+bool LoopbackServer::OnGameLogin(EV_NetClientTcp* s, Session& state, EvMemPacket& in) {
+  uint32_t t1 = 0, t2 = 0;
+  uint64_t t3 = 0;
+  if (!in.ReadBytes(&t1, 4) || !in.ReadBytes(&t2, 4) || !in.ReadBytes(&t3, 8)) {
+    LOOPBACK_ERROR("loopback: game session %s: truncated game login\n", s->GetName());
+    return false;
+  }
+  if (!m_redirect.valid || t1 != m_redirect.t1 || t2 != m_redirect.t2 || t3 != m_redirect.t3 ||
+      !m_data.FindAccount(m_redirect.account)) {
+    LOOPBACK_ERROR("loopback: game session %s: tokens of no current redirect\n", s->GetName());
+    SendLoginRefusal(s, LOOPBACK_REFUSE_GENERIC);
+    return false;
+  }
+  // A redirect admits once.
+  m_redirect.valid = false;
+  state.account = m_redirect.account;
+  if (!m_scenario.closeReason.empty()) {
+    m_out->BeginWrite();
+    m_out->WriteU16(S2C_CLOSE_REASON);
+    m_out->WriteString(m_scenario.closeReason.c_str());
+    Send(s);
+    LOOPBACK_INFO("loopback: game session %s: closed with a reason\n", s->GetName());
+    return false;
+  }
+  if (m_scenario.queue > 0) {
+    state.state = QUEUED;
+    state.queueLeft = m_scenario.queue;
+    state.queueWaitMs = 0;
+    m_out->BeginWrite();
+    m_out->WriteU16(S2C_WAITING);
+    uint32_t left = static_cast<uint32_t>(state.queueLeft);
+    m_out->WriteBytes(&left, 4);
+    return Send(s);
+  }
+  return ContinueGameLogin(s, state);
+}
+
+bool LoopbackServer::ContinueGameLogin(EV_NetClientTcp* s, Session& state) {
+  if (m_scenario.securityPassword) return SendSecurityRequest(s, state);
+  return SendRoleList(s, state);
+}
+
+bool LoopbackServer::SendSecurityRequest(EV_NetClientTcp* s, Session& state) {
+  state.state = WAIT_SECURITY;
+  state.securityLow = static_cast<uint32_t>(m_random);
+  state.securityHigh = static_cast<uint32_t>(m_random >> 32) | 1u;
+  m_random = m_random * 6364136223846793005ull + 1442695040888963407ull;
+  m_out->BeginWrite();
+  m_out->WriteU16(S2C_CHECK_SECURITY_PWD);
+  m_out->WriteU16(1);
+  m_out->WriteBytes(&state.securityLow, 4);
+  m_out->WriteBytes(&state.securityHigh, 4);
+  return Send(s);
+}
+
+bool LoopbackServer::OnSecurity(EV_NetClientTcp* s, Session& state, EvMemPacket& in) {
+  const char* digest = nullptr;
+  uint32_t mode = 0;
+  uint64_t value = 0;
+  if (!in.ReadString(&digest) || !in.ReadBytes(&mode, 4) || mode != 1 || !in.ReadBytes(&value, 8)) {
+    LOOPBACK_ERROR("loopback: game session %s: not an answer to the security request\n", s->GetName());
+    return false;
+  }
+  if (value != ((static_cast<uint64_t>(state.securityHigh) << 32) | state.securityLow)) {
+    LOOPBACK_ERROR("loopback: game session %s: security answer to another request\n", s->GetName());
+    return false;
+  }
+  LoopbackAccount* a = AccountOf(state);
+  bool right = a && !a->securityMd5.empty() && a->securityMd5 == digest;
+  m_out->BeginWrite();
+  m_out->WriteU16(S2C_CHECK_SECURITY_PWD_RET);
+  m_out->WriteBytes(&mode, 4);
+  m_out->WriteU16(right ? 1 : 0);
+  if (!Send(s)) return false;
+  // A wrong password is asked for again.
+  return right ? SendRoleList(s, state) : SendSecurityRequest(s, state);
+}
+
+bool LoopbackServer::SendRoleList(EV_NetClientTcp* s, Session& state) {
+  LoopbackAccount* a = AccountOf(state);
+  if (!a) return false;
+  state.state = SELECT_ROLE;
+  m_out->BeginWrite();
+  m_out->WriteU16(S2C_LIST_CHAR);
+  m_out->WriteByte(static_cast<int>(a->roles.size()));
+  for (const LoopbackRole& role : a->roles) {
+    ev_base::EvDict dict;
+    role.ToDict(dict);
+    ev_base::EvDict::SerializePacket(*m_out, dict);
+  }
+  uint32_t now = static_cast<uint32_t>(time(nullptr));
+  uint32_t unused = 0;
+  m_out->WriteBytes(&a->lastRoleId, 8);
+  m_out->WriteBytes(&now, 4);
+  m_out->WriteBytes(&unused, 4);
+  m_out->WriteByte(a->forbiddenFactions);
+  return Send(s);
+}
+
+bool LoopbackServer::OnRoleMessage(EV_NetClientTcp* s, Session& state, int id, EvMemPacket& in) {
+  LoopbackAccount* a = AccountOf(state);
+  if (!a) return false;
+  if (id == C2S_CREATE_CHAR) return OnCreateRole(s, state, in);
+  if (id == C2S_ENTER_GAME) return OnEnterGame(s, state, in);
+  // Deletion.
+  int64_t dbid = 0;
+  if (!in.ReadBytes(&dbid, 8)) {
+    LOOPBACK_ERROR("loopback: game session %s: truncated deletion\n", s->GetName());
+    return false;
+  }
+  for (size_t i = 0; i < a->roles.size(); ++i) {
+    if (a->roles[i].dbid != dbid) continue;
+    a->roles.erase(a->roles.begin() + static_cast<std::ptrdiff_t>(i));
+    if (a->lastRoleId == dbid) a->lastRoleId = 0;
+    m_out->BeginWrite();
+    m_out->WriteU16(S2C_DEL_ACTOR_RET);
+    m_out->WriteString(kRoleDeleted);
+    return Send(s) && SendRoleList(s, state);
+  }
+  m_out->BeginWrite();
+  m_out->WriteU16(S2C_DEL_ACTOR_RET);
+  m_out->WriteString(kNoSuchRole);
+  return Send(s);
+}
+
+bool LoopbackServer::OnCreateRole(EV_NetClientTcp* s, Session& state, EvMemPacket& in) {
+  LoopbackAccount* a = AccountOf(state);
+  const char* name = nullptr;
+  uint8_t f[5] = {0, 0, 0, 0, 0};  // faction, party, sex, face, hair
+  if (!in.ReadString(&name) || !in.ReadBytes(f, 5)) {
+    LOOPBACK_ERROR("loopback: game session %s: truncated creation\n", s->GetName());
+    return false;
+  }
+  const int faction = f[0], party = f[1], sex = f[2], face = f[3], hair = f[4];
+  int code = 0;
+  if (a->roles.size() >= LOOPBACK_MAX_ROLES) code = LOOPBACK_ROLE_LIMIT;
+  else if (faction >= LOOPBACK_MAX_FACTION || party >= LOOPBACK_MAX_PARTY || sex >= LOOPBACK_MAX_SEX ||
+           face >= LOOPBACK_MAX_LOOK || hair >= LOOPBACK_MAX_LOOK || !LoopbackIsRoleName(name))
+    code = LOOPBACK_ROLE_BAD_REQUEST;
+  else if (a->forbiddenFactions & (1 << faction)) code = LOOPBACK_ROLE_FACTION_LOCKED;
+  else if (!m_clientData.IsCreatable(party, sex) || !m_clientData.HasActor(party, sex))
+    code = LOOPBACK_ROLE_BAD_REQUEST;
+  else if (m_data.FindRoleByName(name)) code = LOOPBACK_ROLE_NAME_TAKEN;
+  if (code == 0) {
+    LoopbackRole role;
+    role.dbid = m_data.NextRoleId();
+    role.name = name;
+    role.faction = faction;
+    role.party = party;
+    role.level = 1;
+    role.appearance = LoopbackRole::Appearance(face, hair, sex);
+    a->roles.push_back(role);
+  }
+  m_out->BeginWrite();
+  m_out->WriteU16(S2C_CREATE_CHAR_RET);
+  m_out->WriteByte(code);
+  if (!Send(s)) return false;
+  return code != 0 || SendRoleList(s, state);
+}
+
+bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket& in) {
+  LoopbackAccount* a = AccountOf(state);
+  int64_t dbid = 0;
+  const char* newName = nullptr;
+  if (!in.ReadBytes(&dbid, 8) || !in.ReadString(&newName)) {
+    LOOPBACK_ERROR("loopback: game session %s: truncated game entry\n", s->GetName());
+    return false;
+  }
+  LoopbackRole* role = a->FindRole(dbid);
+  if (!role) {
+    LOOPBACK_ERROR("loopback: game session %s: the account has no role %lld\n", s->GetName(),
+                   static_cast<long long>(dbid));
+    return false;
+  }
+  int code = 0;
+  if (*newName) {
+    const LoopbackRole* other = m_data.FindRoleByName(newName);
+    if (!LoopbackIsRoleName(newName)) code = LOOPBACK_ROLE_BAD_REQUEST;
+    else if (other && other != role) code = LOOPBACK_ROLE_NAME_TAKEN;
+  } else if (role->changeName) {
+    code = LOOPBACK_ROLE_MUST_RENAME;
+  }
+  if (code || *newName) {
+    m_out->BeginWrite();
+    m_out->WriteU16(S2C_CHAR_CHGNAME_RET);
+    m_out->WriteByte(code);
+    if (!Send(s)) return false;
+    if (code) return true;
+    role->name = newName;
+    role->changeName = 0;
+  }
+  a->lastRoleId = dbid;
+  state.state = IN_GAME;
+  m_out->BeginWrite();
+  m_out->WriteU16(S2C_ENTER_GAME);
+  m_events.WriteInitPacket(*m_out, false);
+  LOOPBACK_INFO("loopback: game session %s: '%s' enters the game\n", s->GetName(), role->name.c_str());
+  return Send(s);
+}
+
+bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, EvMemPacket& in) {
+  LoopbackReceived got;
+  got.account = state.account;
+  got.message = id;
+  bool ok = true;
+  switch (id) {
+    case C2S_EVENT:
+      ok = m_events.Read(in, &got.event);
+      break;
+    case C2S_SYS_EVENT:
+    case C2S_GAME_SYSTEM: {
+      uint8_t system = 0;
+      ok = in.ReadBytes(&system, 1);
+      got.system = system;
+      if (ok && !m_clientData.GetSystems().empty()) {
+        const char* name = m_clientData.GetSystemName(system);
+        ok = name != nullptr;
+        if (name) got.systemName = name;
+      }
+      if (ok && id == C2S_SYS_EVENT) {
+        ok = m_events.Read(in, &got.event);
+      } else if (ok) {
+        int16_t command = 0;
+        ok = in.ReadBytes(&command, 2);
+        got.command = command;
+      }
+      break;
+    }
+    case C2S_GHTTP: {
+      const char* url = nullptr;
+      ok = in.ReadString(&url);
+      if (ok) got.body = url;
+      break;
+    }
+    case C2S_SHORTCUT: {
+      const void* data = nullptr;
+      int size = 0;
+      ok = in.ReadBlock(&data, &size);
+      if (ok) got.body.assign(static_cast<const char*>(data), static_cast<size_t>(size));
+      break;
+    }
+    case C2S_OBSERVE: {
+      uint32_t object = 0;
+      ok = in.ReadBytes(&object, 4);
+      got.command = static_cast<int>(object);
+      break;
+    }
+    case C2S_OBSERVE_STOP:
+      break;
+    case C2S_RETURN_TO_SELECT:
+      state.state = SELECT_ROLE;
+      m_out->BeginWrite();
+      m_out->WriteU16(S2C_RETURNTO_SELECTCHAR_RET);
+      m_out->WriteByte(1);
+      return Send(s);
+    case C2S_SECURITY_PWD: {
+      const char* digest = nullptr;
+      uint32_t mode = 0;
+      if (!in.ReadString(&digest) || !in.ReadBytes(&mode, 4) || (mode != 2 && mode != 3)) {
+        LOOPBACK_ERROR("loopback: game session %s: not a security answer of play\n", s->GetName());
+        return false;
+      }
+      LoopbackAccount* a = AccountOf(state);
+      bool right = a && !a->securityMd5.empty() && a->securityMd5 == digest;
+      m_out->BeginWrite();
+      m_out->WriteU16(S2C_CHECK_SECURITY_PWD_RET);
+      m_out->WriteBytes(&mode, 4);
+      m_out->WriteU16(right ? 1 : 0);
+      return Send(s);
+    }
+    default:
+      LOOPBACK_ERROR("loopback: game session %s: message %d out of order\n", s->GetName(), id);
+      return false;
+  }
+  if (!ok) {
+    LOOPBACK_ERROR("loopback: game session %s: message %d could not be read\n", s->GetName(), id);
+    return false;
+  }
+  if (got.body.empty() && id != C2S_GHTTP && id != C2S_SHORTCUT) got.body = Rest(in);
+  m_received.push_back(got);
+  return true;
+}
+
+bool LoopbackServer::SendEvent(const std::string& account, const std::string& event,
+                               const std::vector<LoopbackArg>& args, const char* system) {
+  EV_NetClientTcp* target = nullptr;
+  for (auto& entry : m_sessions)
+    if (entry.second.state == IN_GAME && entry.second.account == account) target = entry.first;
+  if (!target) {
+    LOOPBACK_ERROR("loopback: '%s' is not in the game\n", account.c_str());
+    return false;
+  }
+  m_out->BeginWrite();
+  if (system) {
+    int id = m_clientData.FindSystemId(system);
+    if (id <= 0 || id > 255) {
+      LOOPBACK_ERROR("loopback: no game system '%s'\n", system);
+      return false;
+    }
+    m_out->WriteU16(S2C_SYS_EVENT);
+    m_out->WriteByte(id);
+  } else {
+    m_out->WriteU16(S2C_EVENT);
+  }
+  return m_events.Write(*m_out, event, args) && Send(target);
+}
