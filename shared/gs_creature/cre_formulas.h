@@ -48,8 +48,7 @@ double ArmorToRate(double armor, int level);
 int32_t RateToArmor(double rate, int level);
 
 // ---- combat rolls (A attacker, T target) ----
-// True with probability p; false below 0.000001.
-bool GetProb(double p);
+// The rolls draw with GetProb (shared/misc/gs_util.h).
 bool RollHit(double extra, CGameCreature* attacker, CGameCreature* target);
 bool RollCritical(double extra, int type, CGameCreature* attacker, CGameCreature* target);
 bool RollHealCritical(double extra, CGameCreature* attacker);

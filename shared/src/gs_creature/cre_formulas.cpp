@@ -7,6 +7,7 @@
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/misc/gs_localize.h"
+#include "shared/misc/gs_util.h"
 
 namespace {
 int32_t Trunc(double v) { return static_cast<int32_t>(v); }
@@ -88,12 +89,6 @@ int32_t SCreData::AddHp(int32_t delta) {
 }
 
 // ---- rolls ----
-
-bool GetProb(double p) {
-  if (p < 0.000001) return false;
-  const uint32_t r = static_cast<uint32_t>(rand() * 65536 + rand()) % 1000000u;
-  return p * 1000000 > r;
-}
 
 bool RollHit(double extra, CGameCreature* a, CGameCreature* t) {
   const int tl = LevelOf(t);

@@ -431,7 +431,13 @@ int L_AddPoint(lua_State* L) {
   if (c && c->GetData().m_points < 5) ++c->GetData().m_points;
   return 0;
 }
-int L_GetProb(lua_State* L) { return PushBool(L, GetProb(Args(L).Num())); }
+// The script's own draw, on the C library generator.
+int L_GetProb(lua_State* L) {
+  const double p = Args(L).Num();
+  if (p < 0.000001) return PushBool(L, false);
+  const uint32_t r = static_cast<uint32_t>(rand() * 65536 + rand()) % 1000000u;
+  return PushBool(L, p * 1000000 > r);
+}
 int L_ResetMonster(lua_State* L) {
   Args a(L);
   CGameCreature* c = Cre(a.Int());
