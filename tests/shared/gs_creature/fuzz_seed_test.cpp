@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/data/ev_dict.h"
 #include "cre_test_support.h"
 
 namespace {
@@ -84,6 +85,38 @@ TEST_F(FuzzSeeds, ActionSeedHoldsAWalkAFlightAKnockBackAndAPlacement) {
   writer->GetObjectAction()->Serialize(&p);
   ASSERT_FALSE(p.IsError());
   CheckSeed("action_forms/walk_air_knock_place.bin", Seed(p));
+}
+
+TEST_F(FuzzSeeds, RecordSeedsAreTheDataOfSavedPlayers) {
+  LoadAll();
+  MakeWorld();
+  SetServerTime(1000);
+  struct Seed {
+    const char* file;
+    int party, level, hp;
+  } seeds[] = {{"user_record/alive.bin", 0, 2, 30}, {"user_record/dead.bin", 1, 3, 0}};
+  for (const Seed& s : seeds) {
+    CGameUser* u = world->CreateUser();
+    u->m_dbid = 1;
+    u->GetData().m_name = "F";
+    u->GetData().m_party = static_cast<uint8_t>(s.party);
+    u->GetData().SetLevel(s.level);
+    u->GetData().m_hp = s.hp;
+    if (s.hp == 0) u->m_bDead = 1, u->m_bDiePk = true;
+    u->m_msg = "seed";
+    u->m_yearlyTasks = {1, 2};
+    u->m_awards = {{3, 4}};
+    u->m_dailyCounters = {{5, 6}};
+    ev_base::EvDict record;
+    ASSERT_TRUE(u->Save(record));
+    const ev_base::EvDictValue* data = record.Find("data");
+    ASSERT_NE(data, nullptr);
+    const void* bytes = nullptr;
+    int size = 0;
+    ASSERT_TRUE(data->GetBuffer(&bytes, &size));
+    CheckSeed(s.file, std::string(static_cast<const char*>(bytes), size));
+    EXPECT_TRUE(world->CreateUser()->Load(record)) << s.file << All();
+  }
 }
 
 }  // namespace
