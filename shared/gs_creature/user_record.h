@@ -11,12 +11,15 @@
 
 namespace ev_base {
 class EvDict;
+class EvDictValue;
 }
 
 namespace user_record {
 
 enum { UNPACK_OK = 0, UNPACK_READ_ERROR = 1, UNPACK_BAD_CHECKSUM = 2 };
 
+// A value's integer: bool, int and int64 converted, a float truncated, else def.
+int64_t IntOf(const ev_base::EvDictValue* v, int64_t def);
 int64_t GetInt64(const ev_base::EvDict& d, const char* key, int64_t def);
 int32_t GetInt(const ev_base::EvDict& d, const char* key, int32_t def);
 bool GetBool(const ev_base::EvDict& d, const char* key, bool def);

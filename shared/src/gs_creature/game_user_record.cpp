@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
+
+#include <zlib.h>
 
 #include "base/core/ev_md5.h"
 #include "base/core/ev_mem_packet.h"
-#include "base/core/ev_random.h"
 #include "base/data/ev_dict.h"
 #include "cre_internal.h"
 #include "shared/gs_creature/cre_events.h"
@@ -23,8 +25,7 @@ using namespace cre_internal;
 
 namespace user_record {
 
-int64_t GetInt64(const EvDict& d, const char* key, int64_t def) {
-  const EvDictValue* v = d.Find(key);
+int64_t IntOf(const EvDictValue* v, int64_t def) {
   if (!v) return def;
   switch (v->m_iType) {
     case ev_base::EVDICT_BOOL: return v->m_data.b;
@@ -34,6 +35,8 @@ int64_t GetInt64(const EvDict& d, const char* key, int64_t def) {
     default: return def;
   }
 }
+
+int64_t GetInt64(const EvDict& d, const char* key, int64_t def) { return IntOf(d.Find(key), def); }
 
 int32_t GetInt(const EvDict& d, const char* key, int32_t def) {
   return static_cast<int32_t>(GetInt64(d, key, def));
@@ -76,7 +79,8 @@ void SetBin(EvDict& d, const char* key, const void* data, int size) {
 }
 
 uint32_t Checksum(const uint8_t* bytes, int byteCount, const uint8_t* bits, int bitCount) {
-  const uint32_t crc = EvCrc32(bytes, static_cast<size_t>(byteCount));
+  // zlib's table-driven CRC: the record is checksummed on every save and load.
+  const uint32_t crc = static_cast<uint32_t>(crc32(0L, bytes, static_cast<uInt>(byteCount)));
   EvMD5 md5;
   md5.Init();
   md5.Update(bits, static_cast<size_t>((bitCount + 7) / 8));
@@ -123,50 +127,77 @@ using namespace user_record;
 
 namespace {
 
+// Little-endian fields of the two small blocks, built and read in place:
+// they are made on every save and read on every load.
+template <class T>
+void Put(std::string& out, T value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+class BlockReader {
+ public:
+  BlockReader(const void* data, int size) : m_p(static_cast<const uint8_t*>(data)), m_left(size) {}
+  template <class T>
+  bool Get(T* value) {
+    if (m_left < static_cast<int>(sizeof(T))) return m_ok = false;
+    memcpy(value, m_p, sizeof(T));
+    m_p += sizeof(T);
+    m_left -= static_cast<int>(sizeof(T));
+    return true;
+  }
+  // The packet string form: u16 length + 1, the characters, a zero byte.
+  bool GetString(std::string* text) {
+    uint16_t n = 0;
+    if (!Get(&n) || n == 0 || m_left < n) return m_ok = false;
+    text->assign(reinterpret_cast<const char*>(m_p), strnlen(reinterpret_cast<const char*>(m_p), n - 1u));
+    m_p += n;
+    m_left -= n;
+    return true;
+  }
+  bool Ok() const { return m_ok; }
+
+ private:
+  const uint8_t* m_p;
+  int m_left;
+  bool m_ok = true;
+};
+
 // "yiniantask": version 1, value 1, value 2, count, ids.
 void WriteYearlyTasks(const CGameUser* u, EvDict& inner) {
-  EvMemPacket p(16 + 4 * static_cast<int>(u->m_yearlyTasks.size()), 8);
-  p.BeginWrite();
-  uint8_t version = 1;
-  uint32_t v1 = u->m_yearlyValue1;
-  uint16_t v2 = u->m_yearlyValue2;
-  uint16_t count = static_cast<uint16_t>(u->m_yearlyTasks.size() > 65535 ? 65535 : u->m_yearlyTasks.size());
-  p.SerializeValue(version);
-  p.SerializeValue(v1);
-  p.SerializeValue(v2);
-  p.SerializeValue(count);
-  for (uint16_t i = 0; i < count; ++i) {
-    uint32_t id = u->m_yearlyTasks[i];
-    p.SerializeValue(id);
-  }
-  SetBin(inner, "yiniantask", p.GetByteBuffer(), p.GetBytePosition());
+  const uint16_t count =
+      static_cast<uint16_t>(u->m_yearlyTasks.size() > 65535 ? 65535 : u->m_yearlyTasks.size());
+  std::string block;
+  block.reserve(9 + 4u * count);
+  Put<uint8_t>(block, 1);
+  Put<uint32_t>(block, u->m_yearlyValue1);
+  Put<uint16_t>(block, u->m_yearlyValue2);
+  Put<uint16_t>(block, count);
+  for (uint16_t i = 0; i < count; ++i) Put<uint32_t>(block, u->m_yearlyTasks[i]);
+  SetBin(inner, "yiniantask", block.data(), static_cast<int>(block.size()));
 }
 
 bool ReadYearlyTasks(CGameUser* u, const EvDict& inner) {
   const void* data = nullptr;
   int size = 0;
   if (!GetBin(inner, "yiniantask", &data, &size) || size == 0) return true;
-  EvMemPacket p;
-  if (!p.LoadRaw(data, size, nullptr, 0)) return false;
+  BlockReader in(data, size);
   uint8_t version = 0;
-  p.SerializeValue(version);
-  if (p.IsError()) return false;
+  if (!in.Get(&version)) return false;
   if (version != 1) return true;
   uint32_t v1 = 0;
   uint16_t v2 = 0, count = 0;
-  p.SerializeValue(v1);
-  p.SerializeValue(v2);
-  p.SerializeValue(count);
+  in.Get(&v1);
+  in.Get(&v2);
+  in.Get(&count);
   std::vector<uint32_t> ids;
-  for (int i = 0; i < count && !p.IsError(); ++i) {
+  for (int i = 0; i < count && in.Ok(); ++i) {
     uint32_t id = 0;
-    p.SerializeValue(id);
-    ids.push_back(id);
+    if (in.Get(&id)) ids.push_back(id);
   }
-  if (p.IsError()) return false;
+  if (!in.Ok()) return false;
   u->m_yearlyValue1 = v1;
   u->m_yearlyValue2 = v2;
-  u->m_yearlyTasks = ids;
+  u->m_yearlyTasks.swap(ids);
   return true;
 }
 
@@ -174,45 +205,42 @@ bool ReadYearlyTasks(CGameUser* u, const EvDict& inner) {
 void WriteAwards(const CGameUser* u, EvDict& inner) {
   std::string text;
   for (const auto& item : u->m_awards) {
-    char piece[32];
-    snprintf(piece, sizeof piece, "%d|%d;", item.first, item.second);
-    text += piece;
+    text += std::to_string(item.first);
+    text += '|';
+    text += std::to_string(item.second);
+    text += ';';
   }
-  EvMemPacket p(static_cast<int>(text.size()) + 32, 8);
-  p.BeginWrite();
-  uint8_t version = 1;
-  uint32_t v1 = u->m_awardValue1, v2 = u->m_awardValue2;
   const uint32_t now = GetServerTime();
-  uint32_t left = u->m_awardTime > now ? u->m_awardTime - now : 0;
-  p.SerializeValue(version);
-  p.SerializeValue(v1);
-  p.SerializeValue(v2);
-  p.SerializeValue(left);
-  p.WriteString(text.c_str());
-  SetBin(inner, "prizeaward", p.GetByteBuffer(), p.GetBytePosition());
+  std::string block;
+  block.reserve(16 + text.size());
+  Put<uint8_t>(block, 1);
+  Put<uint32_t>(block, u->m_awardValue1);
+  Put<uint32_t>(block, u->m_awardValue2);
+  Put<uint32_t>(block, u->m_awardTime > now ? u->m_awardTime - now : 0);
+  Put<uint16_t>(block, static_cast<uint16_t>(text.size() + 1));
+  block += text;
+  block += '\0';
+  SetBin(inner, "prizeaward", block.data(), static_cast<int>(block.size()));
 }
 
 bool ReadAwards(CGameUser* u, const EvDict& inner) {
   const void* data = nullptr;
   int size = 0;
   if (!GetBin(inner, "prizeaward", &data, &size) || size == 0) return true;
-  EvMemPacket p;
-  if (!p.LoadRaw(data, size, nullptr, 0)) return false;
+  BlockReader in(data, size);
   uint8_t version = 0;
-  p.SerializeValue(version);
-  if (p.IsError()) return false;
+  if (!in.Get(&version)) return false;
   if (version != 1) return true;
   uint32_t v1 = 0, v2 = 0, left = 0;
-  p.SerializeValue(v1);
-  p.SerializeValue(v2);
-  p.SerializeValue(left);
-  const char* text = nullptr;
-  if (p.IsError() || !p.ReadString(&text)) return false;
+  std::string all;
+  in.Get(&v1);
+  in.Get(&v2);
+  in.Get(&left);
+  if (!in.Ok() || !in.GetString(&all)) return false;
   u->m_awardValue1 = v1;
   u->m_awardValue2 = v2;
   u->m_awardTime = GetServerTime() + left;
   u->m_awards.clear();
-  std::string all = text ? text : "";
   size_t start = 0;
   while (start < all.size()) {
     size_t end = all.find(';', start);
@@ -234,9 +262,15 @@ void ReadDailyCounters(CGameUser* u, const std::string& text) {
     if (end == std::string::npos) end = text.size();
     const std::string piece = text.substr(start, end - start);
     start = end + 1;
-    int id = 0, count = 0;
-    char tail = 0;
-    if (sscanf(piece.c_str(), "%d;%d%c", &id, &count, &tail) == 2) u->m_dailyCounters[id] = count;
+    // Exactly two numbers separated by ";".
+    const char* p = piece.c_str();
+    char* stop = nullptr;
+    const long id = strtol(p, &stop, 10);
+    if (stop == p || *stop != ';') continue;
+    p = stop + 1;
+    const long count = strtol(p, &stop, 10);
+    if (stop == p || *stop != '\0') continue;
+    u->m_dailyCounters[static_cast<int32_t>(id)] = static_cast<int32_t>(count);
   }
 }
 
@@ -292,9 +326,10 @@ bool CGameUser::Save(EvDict& outer) {
   std::string counters;
   for (const auto& item : m_dailyCounters) {
     if (item.second <= 0) continue;
-    char piece[32];
-    snprintf(piece, sizeof piece, "%d;%d|", item.first, item.second);
-    counters += piece;
+    counters += std::to_string(item.first);
+    counters += ';';
+    counters += std::to_string(item.second);
+    counters += '|';
   }
   if (!counters.empty()) {
     SetInt(inner, "decday", m_dailyDay);
@@ -406,13 +441,18 @@ bool CGameUser::Load(EvDict& outer) {
   if (m_pBank) m_pBank->m_money = GetInt(inner, "bankmoney", 0);
   m_area = GetText(inner, "area");
   const auto has = [&inner](const char* key) { return inner.Find(key) != nullptr; };
+  // A present key sets the field; a missing one keeps the constructor's value.
+  const auto opt = [&inner](const char* key, auto& field) {
+    if (const EvDictValue* v = inner.Find(key))
+      field = static_cast<std::remove_reference_t<decltype(field)>>(IntOf(v, 0));
+  };
   m_talVer = static_cast<uint8_t>(has("talVer") ? GetInt(inner, "talVer", 0) : g_talentVersion);
-  if (has("area_sett")) m_areaSett = static_cast<uint16_t>(GetInt(inner, "area_sett", 0));
-  if (has("guild")) m_guildId = static_cast<uint64_t>(GetInt64(inner, "guild", 0));
-  if (has("dungeonteam")) m_dungeonTeam = GetInt64(inner, "dungeonteam", 0);
-  if (has("dscore_pvp")) m_dscorePvp = GetInt(inner, "dscore_pvp", 0);
-  if (has("dscore_pve")) m_dscorePve = GetInt(inner, "dscore_pve", 0);
-  if (has("decday")) m_dailyDay = GetInt(inner, "decday", 0);
+  opt("area_sett", m_areaSett);
+  opt("guild", m_guildId);
+  opt("dungeonteam", m_dungeonTeam);
+  opt("dscore_pvp", m_dscorePvp);
+  opt("dscore_pve", m_dscorePve);
+  opt("decday", m_dailyDay);
   if (has("decount")) ReadDailyCounters(this, GetText(inner, "decount"));
   const uint32_t now = GetServerTime();
   if (has("gmmove")) {
@@ -425,21 +465,21 @@ bool CGameUser::Load(EvDict& outer) {
   }
   if (has("gmshow") && !GetBool(inner, "gmshow", true)) m_bGmShow = false;
   if (has("defhome")) m_defHome = GetText(inner, "defhome");
-  if (has("gbonust")) m_guildBonus = static_cast<uint32_t>(GetInt(inner, "gbonust", 0));
-  if (has("gcontrib")) m_guildContrib = static_cast<uint32_t>(GetInt(inner, "gcontrib", 0));
-  if (has("murder")) m_murder = static_cast<int16_t>(GetInt(inner, "murder", 0));
-  if (has("murderday")) m_murderDay = GetInt(inner, "murderday", 0);
-  if (has("timg")) m_timg = static_cast<uint16_t>(GetInt(inner, "timg", 0));
-  if (has("smallpetfood")) m_smallPetFood = static_cast<uint16_t>(GetInt(inner, "smallpetfood", 0));
-  if (has("combatpetfood")) m_combatPetFood = static_cast<uint16_t>(GetInt(inner, "combatpetfood", 0));
-  if (has("honorpoint")) m_honor = static_cast<uint16_t>(GetInt(inner, "honorpoint", 0));
-  if (has("healthy")) m_healthy = static_cast<uint32_t>(GetInt(inner, "healthy", 0));
-  if (has("break")) m_break = static_cast<uint32_t>(GetInt(inner, "break", 0));
-  if (has("u_talent")) m_uTalent = static_cast<uint16_t>(GetInt(inner, "u_talent", 0));
-  if (has("robotNum")) m_robotNum = static_cast<int16_t>(GetInt(inner, "robotNum", 0));
-  if (has("illItem")) m_illItem = static_cast<uint16_t>(GetInt(inner, "illItem", 0));
-  if (has("illTNum")) m_illTNum = static_cast<uint8_t>(GetInt(inner, "illTNum", 0));
-  if (has("illTNumT")) m_illTNumT = GetInt(inner, "illTNumT", 0);
+  opt("gbonust", m_guildBonus);
+  opt("gcontrib", m_guildContrib);
+  opt("murder", m_murder);
+  opt("murderday", m_murderDay);
+  opt("timg", m_timg);
+  opt("smallpetfood", m_smallPetFood);
+  opt("combatpetfood", m_combatPetFood);
+  if (const EvDictValue* v = inner.Find("honorpoint")) m_honor = static_cast<uint16_t>(IntOf(v, 0));
+  opt("healthy", m_healthy);
+  opt("break", m_break);
+  opt("u_talent", m_uTalent);
+  opt("robotNum", m_robotNum);
+  opt("illItem", m_illItem);
+  opt("illTNum", m_illTNum);
+  opt("illTNumT", m_illTNumT);
 
   m_bGuildLeader = false;
   if (SGuildStandIn* guild = GetGuild()) {
@@ -517,8 +557,8 @@ bool CGameUser::Load(EvDict& outer) {
   m_deathTime = static_cast<uint32_t>(GetInt(inner, "dietime", 0));
   m_reviveTime = static_cast<uint32_t>(GetInt(inner, "canrevivetime", 0));
   m_msg = GetText(inner, "msg");
-  if (has("airpath")) m_airRouteId = static_cast<uint16_t>(GetInt(inner, "airpath", 0));
-  if (has("airrider")) m_airRider = static_cast<uint16_t>(GetInt(inner, "airrider", 0));
+  opt("airpath", m_airRouteId);
+  opt("airrider", m_airRider);
   d.m_hp = GetInt(inner, "hp", 0);
   if (d.m_hp == 0) {
     m_bDead = 1;

@@ -198,11 +198,16 @@ TEST_F(UserRecordTest, DamagedRecordsFailWithTheirLineOrQuietly) {
   };
   for (const Case& c : cases) {
     ev_base::EvDict record(good);
-    if (c.binary) SetBin(record, "data", c.data.data(), static_cast<int>(c.data.size()));
-    else record.Remove("data");
+    if (c.binary) {
+      SetBin(record, "data", c.data.data(), static_cast<int>(c.data.size()));
+    } else {
+      record.Remove("data");
+    }
     lines.clear();
     EXPECT_FALSE(NewUser()->Load(record)) << c.what;
-    if (c.line) EXPECT_TRUE(Logged(c.line)) << c.what << All();
+    if (c.line) {
+      EXPECT_TRUE(Logged(c.line)) << c.what << All();
+    }
   }
 }
 
@@ -216,8 +221,11 @@ TEST_F(UserRecordTest, ALockedRecordLoadsOnlyOnceTheLockHasRunOut) {
     bool loads;
   } cases[] = {{1, 100001, false}, {2, 100001, false}, {1, 100000, true}, {1, 0, true}};
   for (const Case& c : cases) {
-    if (c.lockedType == 1) SetBool(record, "locked", true);
-    else SetInt(record, "locked", 1);
+    if (c.lockedType == 1) {
+      SetBool(record, "locked", true);
+    } else {
+      SetInt(record, "locked", 1);
+    }
     SetInt(record, "lockedtime", c.until);
     EXPECT_EQ(NewUser()->Load(record), c.loads) << c.lockedType << " " << c.until;
   }
