@@ -197,8 +197,12 @@ int L_SetHp(lua_State* L) {
   const int percent = a.Int();
   if (!c || c->IsDead()) return 0;
   const int maxHp = AttrValue(c->GetData().m_maxHp);
-  c->GetData().m_hp = static_cast<int>(static_cast<int64_t>(percent) * maxHp / 100);
-  if (c->GetData().m_hp > maxHp) c->GetData().m_hp = maxHp;
+  // In 64 bits and never below 0: a script's huge or negative percentage
+  // must not wrap HP around or make it negative.
+  int64_t hp = static_cast<int64_t>(percent) * maxHp / 100;
+  if (hp > maxHp) hp = maxHp;
+  if (hp < 0) hp = 0;
+  c->GetData().m_hp = static_cast<int>(hp);
   c->NotifyShowAttribChanged(4);
   return 0;
 }

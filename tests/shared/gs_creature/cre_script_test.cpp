@@ -146,6 +146,10 @@ TEST_F(CreScriptTest, WritersChangeTheCreature) {
   EXPECT_EQ(c->GetData().m_hp, 200);
   Eval("SetHp(" + id + ", 150)");
   EXPECT_EQ(c->GetData().m_hp, 400) << "never above max HP";
+  Eval("SetHp(" + id + ", 2147483647)");
+  EXPECT_EQ(c->GetData().m_hp, 400) << "a huge percentage does not wrap";
+  Eval("SetHp(" + id + ", -50)");
+  EXPECT_EQ(c->GetData().m_hp, 0) << "never negative";
   EXPECT_EQ(Eval("SetPosition(" + id + ", 12, 13)"), "0");
   EXPECT_FLOAT_EQ(c->m_position.x, 240);
   EXPECT_FLOAT_EQ(c->m_position.y, 260);

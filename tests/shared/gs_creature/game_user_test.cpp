@@ -5,6 +5,7 @@
 #include "cre_test_support.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/object_ai.h"
+#include <cstdio>
 
 namespace {
 
@@ -517,6 +518,91 @@ TEST_F(GameUserTest, AnAnnouncedPetUnknownToTheWorldIsLoggedAndTheRestDropped) {
   EXPECT_TRUE(Logged("ERRO fatal error: cannot find combat pet\n")) << All();
   EXPECT_TRUE(r.IsError()) << "the rest of the message is dropped";
   EXPECT_NE(v->m_honor, 321);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace cretest;
+
+class UserHandlerTest : public GameUserTest {};
+
+TEST_F(UserHandlerTest, GmHelpPutsTheClientBackOnlyWhenItsPlaceIsWrong) {
+  CGameUser* u = NewUser(500, 500);
+  u->GetObjectAction()->Tick(ACTION_DEFAULT_DURATION);
+  u->GetObjectAction()->Tick(0);
+  struct Case {
+    int mode;
+    const char* text;
+    int action;
+  } cases[] = {{1, "450;520", ACT_None}, {1, "350;500", ACT_SetPos}, {1, "500;650", ACT_SetPos},
+               {2, "0;0", ACT_None},     {1, "garbage", ACT_SetPos}};
+  for (const Case& c : cases) {
+    u->GetObjectAction()->Tick(ACTION_DEFAULT_DURATION);
+    u->GetObjectAction()->Tick(0);
+    EXPECT_EQ(u->OnGmHelp(c.mode, c.text), 0);
+    EXPECT_EQ(u->GetObjectAction()->GetActionType(), c.action) << c.mode << " " << c.text;
+  }
+}
+
+TEST_F(UserHandlerTest, CancellingAutoPlayIdlesTheAiAndNotifiesOnce) {
+  CEventRecorder recorder;
+  recorder.Listen<&g_evCreRareShowAttribChanged>();
+  CGameUser* u = NewUser(100, 100);
+  u->m_pAi = new CAIObject();
+  u->m_pAi->SetState("Combat");
+  u->SetAutoPlay(true);
+  const int before = recorder.Fired("Cre RareShowAttrib Changed");
+  u->OnCancelAuto();
+  EXPECT_EQ(u->m_pAi->GetState(), "Idle");
+  EXPECT_EQ(u->m_pAi->m_controlMode, 2);
+  EXPECT_FALSE(u->m_bAutoPlay);
+  EXPECT_EQ(recorder.Fired("Cre RareShowAttrib Changed"), before + 1);
+  u->OnCancelAuto();
+  EXPECT_EQ(recorder.Fired("Cre RareShowAttrib Changed"), before + 1) << "no change, no notice";
+}
+
+TEST_F(UserHandlerTest, TheSkillReportSortsByDamageAndPrintsThousands) {
+  CGameUser* u = NewUser(100, 100);
+  SSkillDef a;
+  a.id = 1;
+  a.name = "Fire";
+  a.type = 1;
+  RegisterSkillDef(a);
+  SSkillDef b = a;
+  b.id = 2;
+  b.name = "Ice";
+  RegisterSkillDef(b);
+  SSkillDef passive = a;
+  passive.id = 3;
+  passive.type = 0;
+  RegisterSkillDef(passive);
+  SSkillEntry e1;
+  e1.id = 1;
+  e1.useCount = 2;
+  e1.damageTotal = 999;
+  SSkillEntry e2 = e1;
+  e2.id = 2;
+  e2.useCount = 1;
+  e2.damageTotal = 1001;
+  SSkillEntry e3 = e1;
+  e3.id = 3;
+  for (const SSkillEntry& e : {e1, e2, e3}) u->GetSkills()->AddSkill(e);
+  std::string text;
+  u->BuildSkillDamageText(text);
+  char expected[256];
+  snprintf(expected, sizeof expected, "#r%-8s %4d   %.2fk   %.2f%%#r%-8s %4d   %5d   %.2f%%#r", "Ice", 1,
+           1.001, 1001 * 100.0 / 2000, "Fire", 2, 999, 999 * 100.0 / 2000);
+  EXPECT_EQ(text, expected);
+  u->OnDamageStat(2, 0, 0);
+  EXPECT_EQ(u->GetSkills()->FindSkill(1)->useCount, 0);
+}
+
+TEST_F(UserHandlerTest, APetsSkillToggleChecksThePetListStepByStep) {
+  CGameUser* u = NewUser(100, 100);
+  u->OnPetSkillAutoChanged(9);
+  EXPECT_TRUE(Logged("ERRO error: cannot find skill\n")) << All();
 }
 
 }  // namespace
