@@ -439,7 +439,8 @@ int L_AddPoint(lua_State* L) {
 int L_GetProb(lua_State* L) {
   const double p = Args(L).Num();
   if (p < 0.000001) return PushBool(L, false);
-  const uint32_t r = static_cast<uint32_t>(rand() * 65536 + rand()) % 1000000u;
+  // Unsigned arithmetic: the 32-bit product wraps as the draw expects.
+  const uint32_t r = (static_cast<uint32_t>(rand()) * 65536u + static_cast<uint32_t>(rand())) % 1000000u;
   return PushBool(L, p * 1000000 > r);
 }
 int L_ResetMonster(lua_State* L) {

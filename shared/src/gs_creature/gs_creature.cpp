@@ -25,11 +25,12 @@ namespace {
 
 CGsCreature* s_pGsCreature = nullptr;
 
+// The base's cached look-up of the engine "EvScriptMgr" (forgotten when the
+// base shuts down).
 EvScriptMgr* ScriptMgr() {
-  static ev_base::EvEngine* s_engine = nullptr;
-  if (!s_engine && g_pEvBase) s_engine = g_pEvBase->FindEngine("EvScriptMgr");
-  if (s_engine && !s_engine->IsKindOf(&EvScriptMgr::ms_classType)) return nullptr;
-  return static_cast<EvScriptMgr*>(s_engine);
+  ev_base::EvEngine* engine = g_pEvBase ? GetEvScriptMgr() : nullptr;
+  if (!engine || !engine->IsKindOf(&EvScriptMgr::ms_classType)) return nullptr;
+  return static_cast<EvScriptMgr*>(engine);
 }
 
 bool Fail(const char* text) {
