@@ -1,12 +1,18 @@
 // Process entry of the client. Until the application shell exists it starts
-// the engine base, runs a few frames and stops it again.
+// the engine base with its window and graph engines, runs frames and stops
+// it again: a few frames headless, or until the window is closed when there
+// is a real one.
 #include <evplat/win32/kernel.h>
+#include <evplat/win32/user.h>
+
+#include <cstring>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_command.h"
 #include "base/data/ev_file.h"
 #include "base/core/ev_log.h"
 #include "base/core/ev_process.h"
+#include "graph/window.h"
 #include "pack/ev_pack_manager.h"
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
@@ -89,10 +95,22 @@ int main(int argc, char** argv) {
       if (script) script->CreateThread()->RunFile("script\\startup.lua");
     }
     QueueStartupWork();
-    for (int frame = 0; frame < kFrames; ++frame) {
-      g_pEvBase->GetRootLog()->Debug("Frame %d\n", frame + 1);
-      g_pEvBase->Tick();
-      EvSleep(kFrameSleepMs);
+    ev_graph::EvWindow* window = ev_graph::GetFirstWindow();
+    if (window && std::strcmp(EvPlatWindowBackend(), "glfw") == 0) {
+      // A real window: its loop runs an engine frame whenever no message
+      // waits, until the window is closed.
+      window->MessageLoop(0);
+    } else {
+      for (int frame = 0; frame < kFrames; ++frame) {
+        g_pEvBase->GetRootLog()->Debug("Frame %d\n", frame + 1);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+          TranslateMessage(&msg);
+          DispatchMessageW(&msg);
+        }
+        g_pEvBase->Tick();
+        EvSleep(kFrameSleepMs);
+      }
     }
     evBaseExit();
   } catch (const char* text) {

@@ -29,6 +29,7 @@ namespace ev_graph {
 
 class EvWindow;
 class EvgTextureImp;
+class EvRenderStream;
 
 // Engine vertex-format code: bits, except that the texture-coordinate values
 // are a count (one of 16, 32, 64, 128).
@@ -183,7 +184,7 @@ class EvgDevice : public ev_base::EvObject {
   EV_OBJECT_DECLARE(EvgDevice)
 
  public:
-  enum { RENDER_TARGET_STACK = 10, STAT_LINE_SIZE = 256, SLOT_COUNT = 3 };
+  enum { RENDER_TARGET_STACK = 10, STAT_LINE_SIZE = 256, SLOT_COUNT = 3, NAME_SIZE = 32 };
 
   EvgDevice();
   ~EvgDevice() override;
@@ -350,6 +351,7 @@ class EvgDevice : public ev_base::EvObject {
   void ReleaseParamTextures(EvRenderParam& param);
 
   // ---- fields ----
+  char m_szName[NAME_SIZE];  // the implementation's name ("DeviceDX8")
   uint32_t m_dwCreated;
   ev_base::EvCamera* m_pCamera;
   EvMatrix4 m_matView;
@@ -359,8 +361,8 @@ class EvgDevice : public ev_base::EvObject {
   EvMatrix4 m_matViewProjection;
   EvgTextureImp* m_pTextures;
   EvgDeviceAbility m_Ability;
-  void* m_pVertexStreams;
-  void* m_pIndexStreams;
+  EvRenderStream* m_pVertexStreams;
+  EvRenderStream* m_pIndexStreams;
   int32_t m_iDisplayWidth, m_iDisplayHeight;
   int32_t m_iDisplayBits;
   int32_t m_iDisplayFormat;

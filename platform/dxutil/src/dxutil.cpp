@@ -3,11 +3,12 @@
 #include <cstring>
 
 #include "evplat/win32/kernel.h"
+#include "evplat/win32/user.h"
 
 namespace {
 
 EvDxUtilClock g_clock = nullptr;
-EvDxCursorSource g_cursorSource = nullptr;
+EvDxCursorSource g_cursorSource = EvDxUtilWindowCursorSource;
 
 struct Timer {
   bool stopped = true;
@@ -77,7 +78,25 @@ FLOAT DXUtil_Timer(TIMER_COMMAND command) {
   return -1.0f;
 }
 
-void EvDxUtilSetCursorSource(EvDxCursorSource source) { g_cursorSource = source; }
+void EvDxUtilSetCursorSource(EvDxCursorSource source) {
+  g_cursorSource = source ? source : EvDxUtilWindowCursorSource;
+}
+
+bool EvDxUtilWindowCursorSource(HCURSOR cursor, EvDxCursorImage* image) {
+  int width = 0, height = 0, hotX = 0, hotY = 0;
+  if (!image || !EvPlatGetIconInfo(cursor, &width, &height, &hotX, &hotY)) return false;
+  const uint32_t* pixels = EvPlatGetIconPixels(cursor);
+  if (!pixels || width <= 0 || height <= 0) return false;
+  // A larger picture keeps its top-left 32x32 corner, as the device cursor
+  // holds no more.
+  image->width = UINT(width < 32 ? width : 32);
+  image->height = UINT(height < 32 ? height : 32);
+  image->hotX = UINT(hotX < 31 ? (hotX < 0 ? 0 : hotX) : 31);
+  image->hotY = UINT(hotY < 31 ? (hotY < 0 ? 0 : hotY) : 31);
+  for (UINT y = 0; y < image->height; ++y)
+    for (UINT x = 0; x < image->width; ++x) image->pixels[y * 32 + x] = pixels[size_t(y) * size_t(width) + x];
+  return true;
+}
 
 HRESULT D3DUtil_SetDeviceCursor(LPDIRECT3DDEVICE8 dev, HCURSOR cursor, BOOL watermark) {
   if (!dev || !cursor) {

@@ -72,7 +72,8 @@ bool DumptexCommand(EvCommandArgs*, ev_base::SmartPtr<ev_base::EvLog>) {
 EV_OBJECT_IMPLEMENT_ABSTRACT(EvgDevice, ev_base::EvObject, 0, nullptr)
 
 EvgDevice::EvgDevice()
-    : m_dwCreated(0),
+    : m_szName{},
+      m_dwCreated(0),
       m_pCamera(nullptr),
       m_pTextures(nullptr),
       m_Ability(),

@@ -3,7 +3,10 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <cstring>
 #include <memory>
+
+#include "evplat/win32/user.h"
 
 namespace evd3d {
 
@@ -71,21 +74,68 @@ class EglSurfacelessPresenter final : public GlPresenter {
   EGLContext m_context = EGL_NO_CONTEXT;
 };
 
+// The window layer's GL: every device draws in the context of one window,
+// the window that was active when the first device asked for GL, since the
+// window layer's contexts share nothing. Present blits into that window and
+// swaps it; any other window has no framebuffer here.
+class WindowPresenter final : public GlPresenter {
+ public:
+  explicit WindowPresenter(HWND window) : m_window(window) {}
+
+  bool MakeCurrent(HWND) override {
+    if (t_window == m_window && IsWindow(m_window)) return true;
+    if (!EvPlatGlMakeCurrent(m_window)) return false;
+    t_window = m_window;
+    return true;
+  }
+  bool HasWindowFramebuffer(HWND window) override { return window == m_window && IsWindow(m_window); }
+  void SwapBuffers(HWND window) override {
+    if (window == m_window) EvPlatGlSwapBuffers(m_window);
+  }
+  bool DrawableSize(HWND window, int* width, int* height) override {
+    return window == m_window && EvPlatGlGetDrawableSize(m_window, width, height);
+  }
+  void* GetProcAddress(const char* name) override {
+    // The window layer looks names up in the current context only.
+    if (!MakeCurrent(m_window)) return nullptr;
+    return EvPlatGlGetProcAddress(name);
+  }
+
+ private:
+  static thread_local HWND t_window;
+  HWND m_window;
+};
+
+thread_local HWND WindowPresenter::t_window = nullptr;
+
 }  // namespace
 
 GlPresenter* GetGlPresenter(std::string* why) {
-  // The window layer's presenter goes here once it exports its GL calls; until
-  // then every device draws headless.
-  static std::unique_ptr<EglSurfacelessPresenter> egl;
+  // With the glfw window layer and a window on screen, devices draw in that
+  // window's context; otherwise (no display, the null layer, or no window
+  // yet) every device draws headless through EGL. The choice holds for the
+  // process.
+  static std::unique_ptr<GlPresenter> presenter;
   static std::string failure;
   static bool tried = false;
   if (!tried) {
     tried = true;
-    std::unique_ptr<EglSurfacelessPresenter> p(new EglSurfacelessPresenter());
-    if (p->Start(&failure)) egl = std::move(p);
+    HWND active = GetActiveWindow();
+    if (active && std::strcmp(EvPlatWindowBackend(), "glfw") == 0) {
+      std::unique_ptr<WindowPresenter> w(new WindowPresenter(active));
+      if (w->MakeCurrent(active)) {
+        presenter = std::move(w);
+      } else {
+        failure = "the window's GL context cannot be made current";
+      }
+    }
+    if (!presenter) {
+      std::unique_ptr<EglSurfacelessPresenter> p(new EglSurfacelessPresenter());
+      if (p->Start(&failure)) presenter = std::move(p);
+    }
   }
-  if (!egl && why) *why = failure;
-  return egl.get();
+  if (!presenter && why) *why = failure;
+  return presenter.get();
 }
 
 }  // namespace evd3d

@@ -1,7 +1,8 @@
-// How the GL back end reaches a GL context and shows a frame. The EGL
-// surfaceless presenter serves every device today (headless, Mesa llvmpipe);
-// a window layer that owns GL windows plugs its own presenter in through
-// GetGlPresenter (gl_present.cpp), the only place that chooses one.
+// How the GL back end reaches a GL context and shows a frame. With the glfw
+// window layer and a window on screen, the window's own context serves every
+// device and Present shows the frame in it; otherwise the EGL surfaceless
+// presenter serves them headless (Mesa llvmpipe). GetGlPresenter
+// (gl_present.cpp) is the only place that chooses.
 #pragma once
 
 #include <string>

@@ -6,10 +6,12 @@
 // still), advanced by 0.1 s while stopped, and asked for the absolute time,
 // the application time and the time since the previous elapsed-time query.
 // D3DUtil_SetDeviceCursor fails with E_FAIL and one "d3d8" log line when the
-// cursor's pixels cannot be had.
+// cursor's pixels cannot be had. Cursors are the window layer's: their
+// pictures come from it unless a test names another source.
 #pragma once
 
 #include "evplat/d3d8/d3d8.h"
+#include "evplat/win32/user_defs.h"
 
 enum TIMER_COMMAND {
   TIMER_RESET,
@@ -29,7 +31,6 @@ typedef double (*EvDxUtilClock)();
 void EvDxUtilSetClock(EvDxUtilClock clock);
 
 // ---- the device cursor ------------------------------------------------------
-typedef struct EvPlatCursor* HCURSOR;
 
 // A cursor's picture: A8R8G8B8 rows, top row first, at most 32x32.
 struct EvDxCursorImage {
@@ -39,9 +40,11 @@ struct EvDxCursorImage {
   UINT hotY;
   DWORD pixels[32 * 32];
 };
-// The window layer hands out its cursors' pictures through this function.
+// Where the cursors' pictures come from; null restores the window layer.
 typedef bool (*EvDxCursorSource)(HCURSOR cursor, EvDxCursorImage* image);
 void EvDxUtilSetCursorSource(EvDxCursorSource source);
+// The window layer's source: the picture of a cursor it loaded, cut to 32x32.
+bool EvDxUtilWindowCursorSource(HCURSOR cursor, EvDxCursorImage* image);
 
 // Gives the device a 32x32 hardware cursor with the cursor's picture and hot
 // spot; with bAddWatermark the top-left 4x4 corner is marked opaque white.

@@ -1,0 +1,488 @@
+// The widget base: every widget of the UI and every panel of the game is an
+// EvUiWidget. A widget is a reference-counted UI object in a tree (a plain
+// parent pointer and a container holding one reference per child), with a
+// rectangle in screen coordinates, a flag word, text and style, images, an
+// anchor list, a hint and one handler list per UI event. Every pointer field
+// to another UI object holds one reference. Handlers that a widget puts into
+// other widgets' lists (anchors) are tracked and taken out again when the
+// widget is reset or dies, so no list keeps a receiver that is gone.
+// Misuse of the tree (removing a sub-widget, adding a duplicate id) answers
+// false; nothing here logs except the dumps.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ui/evui_base.h"
+#include "ui/evui_event.h"
+#include "ui/evui_richtext.h"
+#include "ui/evui_types.h"
+
+class EvLuaBase;
+
+namespace ui {
+
+class EvUiWidgetContainer;
+class EvUiLayer;
+class EvUiMediaFrame;
+class EvUiScrollBarV;
+class EvUiScrollBarH;
+class IUiImage;
+class IUiModel;
+class EvUiImageSequence;
+
+// Flag bits of the widget's flag word.
+enum EUiWidgetFlag : uint32_t {
+  UIFLAG_SHOW = 0x1,
+  UIFLAG_MOUSEEVENT = 0x2,
+  UIFLAG_DBLCLICK = 0x8,
+  UIFLAG_KEYBOARDEVENT = 0x10,
+  UIFLAG_WHEEL = 0x20,
+  UIFLAG_ENABLE = 0x80,
+  UIFLAG_ACTIVE = 0x100,
+  UIFLAG_HINT = 0x200,
+  UIFLAG_DRAGOUT_MOVE = 0x400,
+  UIFLAG_DRAGOUT_CLICK = 0x800,
+  UIFLAG_DRAGOUT_OTHER = 0x1000,
+  UIFLAG_DRAGIN = 0x2000,
+  UIFLAG_PICK = 0x4000,
+  UIFLAG_GAMEEVENT = 0x10000,
+};
+
+// The flag word after Reset: pick, enabled, shown.
+constexpr uint32_t UI_WIDGET_RESET_FLAGS = 0x4081;
+
+// Text alignment: low 16 bits the column, high 16 bits the line.
+enum EUiAlign { UIALIGN_LEFT = 0, UIALIGN_CENTER = 1, UIALIGN_RIGHT = 2 };
+enum EUiVAlign { UIALIGN_TOP = 0, UIALIGN_VCENTER = 1, UIALIGN_BOTTOM = 2 };
+
+// Which edge an anchor places, and which coordinate of the other rectangle it takes.
+enum EUiAnchorPoint {
+  UIANCHOR_LEFT = 0,
+  UIANCHOR_RIGHT = 1,
+  UIANCHOR_TOP = 2,
+  UIANCHOR_BOTTOM = 3,
+  UIANCHOR_CENTERV = 4,
+  UIANCHOR_CENTERH = 5,
+};
+
+struct EvUiAnchor {
+  EvUiAnchor() : point(0), relativePoint(0), offsetX(0), offsetY(0) {}
+  int32_t point;
+  std::string relativeTo;  // full dotted name; empty: the screen
+  int32_t relativePoint;
+  int32_t offsetX;
+  int32_t offsetY;
+};
+
+// One overlay text drawn over the widget.
+struct SUiUltraText {
+  SUiUltraText() : align(0x00010000), fontSize(0), colour(0xFFFFFFFF), boxColour(0xFFFFFFFF) {}
+  std::string text;
+  uint32_t align;
+  int32_t fontSize;
+  uint32_t colour;
+  uint32_t boxColour;
+};
+
+// A Lua function bound to a UI event (kind 0) or a game event the widget
+// subscribed to (kind 1).
+struct SUiScriptEvent {
+  enum { KIND_UI = 0, KIND_GAME = 1 };
+  SUiScriptEvent() : kind(0), word(-1), script(nullptr) {}
+  int32_t kind;
+  std::string name;
+  std::string function;
+  int32_t word;
+  EvLuaBase* script;
+};
+
+// A handler this widget put into another widget's list (owner id 0: one of
+// the desktop's own lists).
+struct SUiTrackedHandler {
+  int32_t ownerId;
+  EvUiEventHandlers* list;
+  SUiEventHandler entry;
+};
+
+typedef bool (*UiHitTestFn)(EvUiWidget* widget, const SUiPoint& point, uint32_t mask);
+
+class EvUiWidget : public IUiObject, public IUiEventReceiver {
+  EV_OBJECT_DECLARE(EvUiWidget)
+
+ public:
+  // A pure move is cheaper than a resize; see SetRect.
+  enum { AUTO_SCROLL_SIZE = 17 };
+
+  EvUiWidget();
+  ~EvUiWidget() override;
+
+  // ---- virtual operations, in slot order --------------------------------
+  void Destroy() override;
+  virtual const char* GetScriptClassName() const { return "EvUiWidget"; }
+  virtual void Reset();
+  virtual bool Create(int32_t id);
+  virtual void Update(uint32_t elapsedMs);
+  virtual void DrawText(float alpha, const SUiRect* clip);
+  virtual void DrawBackground(float alpha, const SUiRect* clip);
+  virtual bool CopyFrom(EvUiWidget* source);
+  virtual void OnRemoveChild(EvUiWidget* child);
+  virtual bool IsSubWidgetId(int32_t id) const;
+  virtual void SetText(const char* text);
+  virtual void SetTextString(const std::string& text);
+  virtual void SetRichText(const EvUiRichText* text);
+  virtual void SetTextColor(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4);
+  virtual void SetTextColorValue(uint32_t colour);
+  virtual void Show();
+  virtual void Hide();
+  virtual void PlaceNear(EvUiWidget* owner);
+  virtual void FitToText();
+  virtual SUiRect GetChildrenBounds();
+  virtual std::string getText() const { return m_strText; }
+  virtual void Refresh();
+  virtual void NotifyCreate();
+  virtual void Close();
+  virtual void NotifyShow();
+  virtual void NotifyHide();
+  virtual void OnRectChanged(const SUiRect& previous);
+  virtual void OnOffsetChanged(const SUiPoint& distance);
+  virtual void ShowHint();
+  virtual void OnMouseMove(SUiEvent* event);
+  virtual void OnMouseWheel(SUiEvent* event);
+  virtual void OnMouseEnter();
+  virtual void OnMouseLeave();
+  virtual void OnMouseDown(SUiEvent* event);
+  virtual void OnMouseUp(SUiEvent* event);
+  virtual void OnClick(SUiEvent* event);
+  virtual void OnDoubleClick(SUiEvent* event);
+  virtual void OnDraw();
+  virtual void OnKeyDown(SUiEvent* event);
+  virtual void OnKeyUp(SUiEvent* event);
+  virtual void OnKeyChar(SUiEvent* event);
+  virtual void OnDragIn(SUiEvent* event);
+  virtual void OnDragOut(SUiEvent* event);
+  virtual void OnDragNull(SUiEvent* event);
+  virtual void OnAddChild(EvUiWidget* child);
+  virtual void OnGameEvent(SUiEvent* event);
+  virtual void SetScriptEvent(const char* name, const char* function, EvLuaBase* script, const char* source);
+  virtual void RegisterEvent(const char* name);
+  virtual bool BindScriptEvent(const char* name);
+  virtual void CallScriptEvent(const char* name, EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnGameEvent(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnLoad(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnCreate(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnClose(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnShow(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnHide(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnMove(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnOffset(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnHint(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnMouseMove(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnMouseWheel(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnMouseEnter(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnMouseLeave(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnMouseLDown(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnMouseLUp(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnMouseRDown(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnMouseRUp(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnLClick(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnRClick(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnLDClick(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnDraw(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnKeyDown(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnKeyUp(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnKeyChar(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnDragIn(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnDragOut(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnDragNull(EvUiWidget* sender, SUiEvent* event);
+  virtual void ScriptOnAddChild(EvUiWidget* sender, SUiEvent* event);
+  virtual void OnVScroll(int32_t previous);
+  virtual void OnHScroll(int32_t previous);
+
+  // ---- flags ----------------------------------------------------------------
+  void ModifyFlag(uint32_t add, uint32_t remove);
+  bool TestFlag(uint32_t bits, bool recursive) const;
+  void Enable();
+  void Disable();
+  bool getVisible() const;
+  bool getEnable() const;
+
+  // ---- identity and tree -----------------------------------------------------
+  int32_t getId() const { return m_iId; }
+  int32_t GetType() const { return m_iType; }
+  uint32_t getFlag() const { return m_dwFlag; }
+  const std::string& GetFullName() const { return m_strFullName; }
+  std::string getShortName() const;
+  EvUiWidget* GetParent() const { return m_pParent; }
+  EvUiWidgetContainer* GetChildren() const { return m_pChildren; }
+  void SetName(const std::string& newName, const std::string& oldPart);
+  void AddNamePrefix(const std::string& prefix);
+  void RemoveNamePrefix(const std::string& prefix);
+  void SetParent(EvUiWidget* parent);
+  bool FindChild(const std::string& fullName, EvUiWidget** out, bool recursive);
+  bool FindChildById(int32_t id, EvUiWidget** out, bool recursive);
+  bool AddChild(EvUiWidget* child);
+  bool AddChildren(EvUiWidgetContainer* container);
+  bool RemoveChild(int32_t id, bool recursive);
+  bool RemoveChildByName(const std::string& fullName, bool recursive);
+  void RemoveAllChildren(EvUiWidgetContainer* keep);
+  bool BringChildToTop(int32_t id);
+  bool SendChildToBottom(int32_t id);
+  bool IsChildOf(const EvUiWidget* widget) const;
+  EvUiLayer* GetLayer() const;
+  EvUiMediaFrame* GetMediaFrame() const;
+  // The ancestor just below the layer (the widget itself at the top).
+  EvUiWidget* GetTopLevelWindow();
+  void DumpTree(const std::string& indent);
+  // The children re-sort mark; see Draw.
+  void ClearResortMark() { m_bResortChildren = false; }
+  void SetResortMark() { m_bResortChildren = true; }
+  bool GetResortMark() const { return m_bResortChildren; }
+  void ResortChildren();
+
+  // ---- visibility and focus -------------------------------------------------
+  void HideNow();
+  void ShowModal();
+  void ShowAndFocus();
+  void SetFocus();
+
+  // ---- geometry ---------------------------------------------------------------
+  const SUiRect& GetRect() const { return m_rcRect; }
+  const SUiRect& GetRememberedRect() const { return m_rcRemembered; }
+  void SetRect(const SUiRect& rect, bool absolute, bool fire, bool updateScroll);
+  void Offset(const SUiPoint& distance, bool fire, bool updateScroll);
+  void MoveTo(const SUiPoint& point, bool fire, bool updateScroll);
+  void Move(int32_t x, int32_t y, int32_t width, int32_t height, EvUiWidget* parent);
+  bool HitTest(const SUiPoint& point, EvUiWidget** out, uint32_t mask, EvUiWidgetContainer* excluded);
+  bool HitTestShown(const SUiPoint& point, EvUiWidget** out, uint32_t mask, EvUiWidgetContainer* excluded);
+  void SetHitTestFunction(UiHitTestFn fn) { m_pfnHitTest = fn; }
+  void SetSize(int32_t width, int32_t height) {
+    m_iSizeW = width;
+    m_iSizeH = height;
+  }
+  int32_t GetSizeWidth() const { return m_iSizeW; }
+  int32_t GetSizeHeight() const { return m_iSizeH; }
+  void AddAnchor(const EvUiAnchor& anchor, EvUiWidget* relative);
+  void ApplyAnchors(EvUiWidget* changed, SUiEvent* event);
+  int GetAnchorCount() const { return static_cast<int>(m_anchors.size()); }
+  void SetAutoScrollV(bool on);
+  void SetAutoScrollH(bool on);
+  void UpdateAutoScroll();
+  void OnVScrollEvent(EvUiWidget* sender, SUiEvent* event);
+  void OnHScrollEvent(EvUiWidget* sender, SUiEvent* event);
+  EvUiScrollBarV* GetVScrollBar() const { return m_pVScrollBar; }
+  EvUiScrollBarH* GetHScrollBar() const { return m_pHScrollBar; }
+  bool GetScrollWithParent() const { return m_bScrollWithParent; }
+  void SetScrollWithParent(bool on) { m_bScrollWithParent = on; }
+  void SetAutoScrollEnabled(bool on) { m_bAutoScrollEnabled = on; }
+  int32_t GetVScrollOffset() const { return m_iVScrollOffset; }
+  int32_t GetHScrollOffset() const { return m_iHScrollOffset; }
+  void SetClipChildren(bool on) { m_bClipChildren = on; }
+
+  // ---- input helpers and scripts --------------------------------------------
+  bool HasScriptEvent(const char* name) const;
+  const SUiScriptEvent* FindScriptEvent(const char* name) const;
+  EvLuaBase* GetScript() const;
+  void MarkGameEventPath();
+  bool HasGameEventBelow() const { return m_bGameEventBelow; }
+  void SetHyperLink(const UiRichLink* link);
+  const UiRichLink* GetHyperLink() const { return m_link.kind ? &m_link : nullptr; }
+  void TrackHandler(EvUiWidget* other, EvUiEventHandlers* list, const SUiEventHandler& entry);
+  void RemoveTrackedHandlers();
+  int GetTrackedHandlerCount() const { return static_cast<int>(m_tracked.size()); }
+  void AddTabWidget(EvUiWidget* widget);
+  int FindTabWidget(EvUiWidget* widget) const;
+  void ClearTabWidgets();
+  int GetTabWidgetCount() const { return static_cast<int>(m_tabWidgets.size()); }
+  void SetMovable(bool on) { m_bMovable = on; }
+  bool GetMovable() const { return m_bMovable; }
+
+  // ---- drawing, images, fades -------------------------------------------------
+  void Draw(float alpha, const SUiRect* clip, bool forced);
+  void SetBackgroundImageObject(IUiImage* image);
+  void SetForegroundImageObject(IUiImage* image);
+  void SetHighlightImage(IUiImage* image);
+  void SetCoverImage(EvUiImageSequence* sequence);
+  void SetCoverModel(IUiModel* model);
+  void SetBorderImage(IUiImage* image);
+  IUiImage* GetBackgroundImage() const { return m_pBackgroundImage; }
+  void SetBackgroundColorValue(uint32_t colour) { m_dwBackgroundColor = colour; }
+  uint32_t GetBackgroundColor() const { return m_dwBackgroundColor; }
+  void SetBorder(uint32_t colour, int32_t size) {
+    m_dwBorderColor = colour;
+    m_iBorderSize = size < 0 ? 0 : size;
+  }
+  uint32_t GetBorderColor() const { return m_dwBorderColor; }
+  int32_t GetBorderSize() const { return m_iBorderSize; }
+  void SetScale(float x, float y, float z) {
+    m_scale[0] = x;
+    m_scale[1] = y;
+    m_scale[2] = z;
+  }
+  void SetUltraText1Ex(const std::string& text, uint32_t align, int32_t size, uint32_t colour, uint32_t box);
+  void SetUltraText2Ex(const std::string& text, uint32_t align, int32_t size, uint32_t colour, uint32_t box);
+  void SetCooldown(double progress) { m_dCooldown = progress; }
+  void SetFadeInTime(float seconds);
+  void SetFadeOutTime(float seconds) { m_fFadeOutTime = seconds; }
+  void SetTransparency(float value) { m_fTransparency = value; }
+  float GetTransparency() const { return m_fTransparency; }
+  float GetAlpha() const { return m_fAlpha; }
+  void SetAlpha(float value) { m_fAlpha = value; }
+  bool IsFadingIn() const { return m_bFadingIn; }
+  bool IsFadingOut() const { return m_bFadingOut; }
+
+  // ---- hints ----------------------------------------------------------------------
+  void SetHintText(const char* text);
+  void SetHintTextString(const std::string& text);
+  void SetHintRichText(const EvUiRichText& text);
+  void SetHintForm(EvUiWidget* form);
+  EvUiWidget* GetHintForm() const;
+  void RefreshHint(EvUiWidget* widget);
+  const std::string& GetHintText() const { return m_strHintText; }
+  const EvUiRichText& GetHintRichText() const { return m_hintRichText; }
+
+  // ---- plain accessors -------------------------------------------------------------
+  int32_t getTextSize() const { return m_iTextSize; }
+  uint32_t getParam1() const { return m_dwParam1; }
+  void SetParam1(uint32_t value) { m_dwParam1 = value; }
+  uint32_t getParam2() const { return m_dwParam2; }
+  void SetParam2(uint32_t value) { m_dwParam2 = value; }
+  void SetCaption(const std::string& caption) { m_strCaption = caption; }
+  const std::string& GetCaption() const { return m_strCaption; }
+  void SetTextAlign(uint32_t align) { m_dwTextAlign = align; }
+  uint32_t GetTextAlign() const { return m_dwTextAlign; }
+  uint32_t GetTextColor() const { return m_dwTextColor; }
+  const std::string& GetFontName() const { return m_strFontName; }
+  void SetFontName(const std::string& name) { m_strFontName = name; }
+  const std::string& GetSound() const { return m_strSound; }
+  void SetSound(const std::string& sound) { m_strSound = sound; }
+  const float* GetScale() const { return m_scale; }
+
+  // ---- handler lists, in field order ---------------------------------------------
+  EvUiEventHandlers m_OnLoad;
+  EvUiEventHandlers m_OnGameEvent;
+  EvUiEventHandlers m_OnCreate;
+  EvUiEventHandlers m_OnClose;
+  EvUiEventHandlers m_OnShow;
+  EvUiEventHandlers m_OnHide;
+  EvUiEventHandlers m_OnMouseLDown;
+  EvUiEventHandlers m_OnMouseLUp;
+  EvUiEventHandlers m_OnMouseRDown;
+  EvUiEventHandlers m_OnMouseRUp;
+  EvUiEventHandlers m_OnLClick;
+  EvUiEventHandlers m_OnRClick;
+  EvUiEventHandlers m_OnLDClick;
+  EvUiEventHandlers m_OnMouseMoveList;
+  EvUiEventHandlers m_OnMouseWheelList;
+  EvUiEventHandlers m_OnKeyDownList;
+  EvUiEventHandlers m_OnKeyUpList;
+  EvUiEventHandlers m_OnKeyCharList;
+  EvUiEventHandlers m_OnUnused;
+  EvUiEventHandlers m_OnDragInList;
+  EvUiEventHandlers m_OnDragOutList;
+  EvUiEventHandlers m_OnDragNullList;
+  EvUiEventHandlers m_OnHint;
+  EvUiEventHandlers m_OnDrawList;
+  EvUiEventHandlers m_OnGetFocus;
+  EvUiEventHandlers m_OnLoseFocus;
+  EvUiEventHandlers m_OnMove;
+  EvUiEventHandlers m_OnOffset;
+  EvUiEventHandlers m_OnMouseEnterList;
+  EvUiEventHandlers m_OnMouseLeaveList;
+
+ protected:
+  // Fires the list with this widget as sender when it is not empty.
+  void FireList(EvUiEventHandlers& list, SUiEvent* event) {
+    if (!list.IsEmpty()) list.Fire(this, event);
+  }
+  // Moves the widget by the desktop's last mouse delta and keeps it on screen.
+  void MoveWithMouse();
+  void ParentScrollUpdate(bool updateScroll);
+
+  bool m_bMovable;
+  bool m_bClipText;
+  bool m_bClipChildren;
+  bool m_bHintBesideOwner;
+  bool m_bBorderImageOutside;
+  int16_t m_borderMargins[4];  // left, right, top, bottom
+  bool m_bBorderImageCentre;
+  std::string m_strText;
+  uint32_t m_dwTextColor;
+  uint32_t m_dwTextAlign;
+  std::string m_strFontName;
+  int32_t m_iTextSize;
+  SUiPoint m_shadowOffset;
+  uint32_t m_dwShadowColor;
+  bool m_bHighlightLocked;
+  bool m_bPushedLocked;
+  bool m_bHasHighlightColor;
+  uint32_t m_dwHighlightColor;
+  std::string m_strHintText;
+  EvUiRichText m_hintRichText;
+  bool m_bDepthMode;
+  float m_fDepthValue;
+  UiHitTestFn m_pfnHitTest;
+  EvLuaBase* m_pScript;
+  std::unordered_map<std::string, SUiScriptEvent> m_scriptEvents;
+  EvUiWidgetContainer* m_pChildren;
+  EvUiWidget* m_pParent;
+  EvUiWidget* m_pHintForm;
+  int32_t m_iId;
+  int32_t m_iType;
+  std::string m_strFullName;
+  uint32_t m_dwFlag;
+  std::string m_strCaption;
+  IUiImage* m_pBackgroundImage;
+  IUiImage* m_pForegroundImage;
+  IUiImage* m_pHighlightImage;
+  EvUiImageSequence* m_pImageSequence;
+  IUiModel* m_pCoverModel;
+  bool m_bTextUnderline;
+  uint32_t m_dwBackgroundColor;
+  SUiRect m_rcRemembered;
+  SUiRect m_rcRect;
+  uint32_t m_dwBorderColor;
+  int32_t m_iBorderSize;
+  float m_scale[3];
+  IUiImage* m_pBorderImage;
+  std::string m_strSound;
+  std::vector<EvUiAnchor> m_anchors;
+  int32_t m_iSizeW;
+  int32_t m_iSizeH;
+  bool m_bScrollWithParent;
+  bool m_bWantAutoScrollV;
+  bool m_bWantAutoScrollH;
+  EvUiScrollBarV* m_pVScrollBar;
+  EvUiScrollBarH* m_pHScrollBar;
+  bool m_bAutoScrollEnabled;
+  bool m_bResortChildren;
+  double m_dCooldown;
+  uint32_t m_dwCooldownColor;
+  UiRichLink m_link;
+  SUiUltraText m_ultraText1;
+  SUiUltraText m_ultraText2;
+  std::vector<SUiTrackedHandler> m_tracked;
+  int32_t m_iHScrollOffset;
+  int32_t m_iVScrollOffset;
+  uint32_t m_dwParam1;
+  uint32_t m_dwParam2;
+  float m_fTransparency;
+  float m_fAlpha;
+  float m_fFadeInTime;
+  float m_fFadeOutTime;
+  bool m_bFadingIn;
+  bool m_bFadingOut;
+  IUiImage* m_pFlickerImage;
+  double m_dFlickerCycle;
+  bool m_bFlickerShown;
+  uint32_t m_dwFlickerTime;
+  std::vector<EvUiWidget*> m_tabWidgets;
+  bool m_bGameEventBelow;
+
+  friend class EvUiDesktop;
+  friend class EvUiLayer;
+};
+
+}  // namespace ui

@@ -1,0 +1,69 @@
+#include "ui/evui_event.h"
+
+#include <algorithm>
+
+#include "base/core/ev_assert.h"
+#include "ui/evui_widget.h"
+
+namespace ui {
+
+void UiCallEventMethod(UiEventMethod method, IUiEventReceiver* receiver, EvUiWidget* sender, SUiEvent* event) {
+  (receiver->*method)(sender, event);
+}
+
+bool EvUiEventHandlers::Contains(const SUiEventHandler& entry) const {
+  for (const Slot& s : m_slots)
+    if (!s.removed && s.entry == entry) return true;
+  return false;
+}
+
+void EvUiEventHandlers::Add(const SUiEventHandler& entry) {
+  if (m_iCount > MAX_ENTRIES) EvAssertFailed("[UI] 挂接事件错误!\n", __FILE__, __LINE__);
+  if (Contains(entry)) return;
+  m_slots.push_back(Slot{entry, false});
+  ++m_iCount;
+}
+
+void EvUiEventHandlers::Remove(const SUiEventHandler& entry) {
+  for (size_t i = 0; i < m_slots.size(); ++i) {
+    Slot& s = m_slots[i];
+    if (s.removed || !(s.entry == entry)) continue;
+    --m_iCount;
+    if (m_iFiring > 0)
+      s.removed = true;  // the firing walks by index; compacted when it ends
+    else
+      m_slots.erase(m_slots.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+}
+
+void EvUiEventHandlers::Clear() {
+  if (m_iFiring > 0) {
+    for (Slot& s : m_slots) s.removed = true;
+  } else {
+    m_slots.clear();
+  }
+  m_iCount = 0;
+}
+
+void EvUiEventHandlers::Compact() {
+  m_slots.erase(std::remove_if(m_slots.begin(), m_slots.end(), [](const Slot& s) { return s.removed; }),
+                m_slots.end());
+}
+
+void EvUiEventHandlers::Fire(EvUiWidget* sender, SUiEvent* event) {
+  // A handler may release the sender's last outside reference; it dies after the firing.
+  if (sender) sender->AddRef();
+  ++m_iFiring;
+  const size_t n = m_slots.size();  // entries added while firing wait for the next firing
+  for (size_t i = 0; i < n && i < m_slots.size(); ++i) {
+    if (m_slots[i].removed) continue;
+    const SUiEventHandler entry = m_slots[i].entry;
+    entry.caller(entry.method, entry.receiver, sender, event);
+    if (m_iCount == 0) break;
+  }
+  if (--m_iFiring == 0) Compact();
+  if (sender) sender->Release();
+}
+
+}  // namespace ui

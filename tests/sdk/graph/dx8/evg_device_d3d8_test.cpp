@@ -1,0 +1,577 @@
+// The Direct3D 8 device on the record back end: start-up and its events,
+// the state mapping and its cache, vertex formats, lights, state blocks,
+// buffers and their misuse, draws, device loss and recovery, mode changes
+// and bad input.
+#include <evplat/d3d8/d3d8_record.h>
+#include <evplat/dxutil/dxutil.h>
+#include <evplat/win32/user.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/core/ev_base.h"
+#include "base/math/ev_ligth.h"
+#include "dx8_test_support.h"
+#include "graph/dx8/evg_buf_mgr_d3d8.h"
+#include "graph/dx8/evg_texture_d3d8.h"
+
+using namespace dx8test;
+using ev_graph_dx8::EvgDeviceD3D8;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+double g_clock = 100.0;
+
+std::string AllLogLines() {
+  std::string all;
+  for (const std::string& l : LogLines()) all += l;
+  return all;
+}
+double FakeClock() { return g_clock; }
+
+class DeviceTest : public Dx8Test {
+ protected:
+  void SetUp() override {
+    Dx8Test::SetUp();
+    EvDxUtilSetClock(FakeClock);
+    g_clock = 100.0;
+  }
+  void TearDown() override {
+    Dx8Test::TearDown();
+    EvDxUtilSetClock(nullptr);
+  }
+  static std::string Calls() { return EvD3D8RecordCallText(); }
+  static bool Called(const std::string& call) { return Calls().find(call + "\n") != std::string::npos; }
+  static int Count(const std::string& piece) {
+    int n = 0;
+    for (UINT i = 0; i < EvD3D8RecordCallCount(); ++i)
+      if (std::string(EvD3D8RecordCall(i)).find(piece) != std::string::npos) ++n;
+    return n;
+  }
+};
+
+TEST_F(DeviceTest, StartingMakesTheDeviceByNameAndRaisesCreateThenReset) {
+  ASSERT_TRUE(Start());
+  EXPECT_STREQ(Device()->m_szName, "DeviceDX8");
+  EXPECT_STREQ(Device()->GetClassType()->GetName(), "EvgDeviceD3D8");
+  EXPECT_EQ(Events(), (Lines{"DeviceCreate", "DeviceReset"}));
+  EXPECT_TRUE(Device()->IsActive());
+  EXPECT_TRUE(Device()->IsWindowed());
+  EXPECT_FALSE(Device()->HasFocus());
+  EXPECT_STREQ(Device()->GetDeviceDescription(), "HAL");
+  EXPECT_EQ(Device()->m_iDisplayWidth, 320);
+  EXPECT_EQ(Device()->m_iDisplayHeight, 240);
+  // The record adapter's desktop is X8R8G8B8: format code 1, 32 bits.
+  EXPECT_EQ(Device()->m_iDisplayFormat, 1);
+  EXPECT_EQ(Device()->m_iDisplayBits, 32);
+  EXPECT_TRUE(Logged("----- Device: HAL (hw vp): Record adapter ----------\n"));
+}
+
+TEST_F(DeviceTest, ShuttingDownRaisesLostAndDestroyAndFreesEverything) {
+  const UINT before = EvD3D8LiveObjects();
+  ASSERT_TRUE(Start());
+  Events().clear();
+  Stop();
+  EXPECT_EQ(Events(), (Lines{"DeviceLost", "DeviceDestroy"}));
+  EXPECT_EQ(EvD3D8LiveObjects(), before);
+}
+
+struct StateCase {
+  int32_t index;
+  D3DRENDERSTATETYPE state;
+  uint32_t value, sent;
+};
+
+TEST_F(DeviceTest, EachEngineStateGoesToItsDirect3DState) {
+  ASSERT_TRUE(Start());
+  const StateCase cases[] = {
+      {0, D3DRS_ZENABLE, 0, 0},           {1, D3DRS_ZWRITEENABLE, 0, 0},   {2, D3DRS_ZFUNC, 8, 8},
+      {3, D3DRS_COLORWRITEENABLE, 7, 15}, {3, D3DRS_COLORWRITEENABLE, 0, 0}, {4, D3DRS_ALPHATESTENABLE, 1, 1},
+      {5, D3DRS_ALPHAREF, 128, 128},      {6, D3DRS_ALPHAFUNC, 5, 5},      {7, D3DRS_CULLMODE, 3, 3},
+      {8, D3DRS_DITHERENABLE, 1, 1},      {9, D3DRS_LIGHTING, 0, 0},       {10, D3DRS_ALPHABLENDENABLE, 1, 1},
+      {11, D3DRS_SRCBLEND, 6, 6},         {12, D3DRS_DESTBLEND, 7, 7},     {13, D3DRS_AMBIENT, 0x123456, 0x123456},
+      {14, D3DRS_FILLMODE, 2, 2},         {15, D3DRS_DIFFUSEMATERIALSOURCE, 1, 1},
+      {16, D3DRS_SPECULARMATERIALSOURCE, 1, 1}, {17, D3DRS_AMBIENTMATERIALSOURCE, 1, 1},
+      {18, D3DRS_EMISSIVEMATERIALSOURCE, 1, 1}, {19, D3DRS_SPECULARENABLE, 1, 1}, {20, D3DRS_BLENDOP, 3, 3},
+      {21, D3DRS_MULTISAMPLEANTIALIAS, 1, 1},   {22, D3DRS_NORMALIZENORMALS, 1, 1},
+      {23, D3DRS_EDGEANTIALIAS, 1, 1},
+  };
+  for (const StateCase& c : cases) {
+    EvD3D8RecordClearCalls();
+    EXPECT_TRUE(Device()->SetRenderState(c.index, c.value));
+    char want[64];
+    std::snprintf(want, sizeof want, "SetRenderState(%u, %u)", unsigned(c.state), c.sent);
+    EXPECT_TRUE(Called(want)) << "index " << c.index << ": " << Calls();
+    EXPECT_EQ(Device()->GetRenderState(c.index), c.value);
+  }
+}
+
+TEST_F(DeviceTest, TheSameStateTwiceMakesOneCall) {
+  ASSERT_TRUE(Start());
+  EvD3D8RecordClearCalls();
+  Device()->SetRenderState(ev_graph::EVGRS_ALPHA_REF, 77);
+  Device()->SetRenderState(ev_graph::EVGRS_ALPHA_REF, 77);
+  Device()->SetAmbient(0x404040);
+  Device()->SetAmbient(0x404040);
+  EXPECT_EQ(Count("SetRenderState(24, 77)"), 1);
+  EXPECT_EQ(Count("SetRenderState(139, 4210752)"), 1) << Calls();
+}
+
+TEST_F(DeviceTest, StatesAndStagesOutOfRangeFailWithALogLine) {
+  ASSERT_TRUE(Start());
+  EvD3D8RecordClearCalls();
+  EXPECT_FALSE(Device()->SetRenderState(24, 1));
+  EXPECT_FALSE(Device()->SetRenderState(-1, 1));
+  EXPECT_EQ(Device()->GetRenderState(99), 0u);
+  EXPECT_TRUE(Logged("SetRenderState: state 24 out of range.\n"));
+  EXPECT_EQ(EvD3D8RecordCallCount(), 0u);
+  EvMatrix4 m;
+  m.SetIdentity();
+  EXPECT_EQ(Device()->SetTransform(static_cast<ev_graph::EvgTransformMode>(7), m), D3DERR_INVALIDCALL);
+  EXPECT_NE(Thrown([&] { Device()->SetTransform(ev_graph::EVGTS_TEXTURE, m); }).find("eMode!=EVGTS_TEXTURE"),
+            std::string::npos);
+  EXPECT_NE(Thrown([&] { Device()->SetTextureTransform(8, m); })
+                .find("iIdx>=0 && iIdx<m_Ability.iMaxMultiTextures"),
+            std::string::npos);
+  EXPECT_NE(Thrown([&] { Device()->GetTextureTransform(0, m); }).find("iIdx>0 && iIdx<m_Ability.iMaxMultiTextures"),
+            std::string::npos);
+  EXPECT_EQ(Device()->SetTextureTransform(0, m), D3D_OK);
+  // A stream number past the device's streams fails in Direct3D.
+  uint32_t id = 0;
+  Device()->GetVertexStreamManager()->Lock(&id, 16, 16, nullptr, nullptr);
+  Device()->GetVertexStreamManager()->Unlock(id);
+  EXPECT_FALSE(Device()->SetStream(99, id));
+  EXPECT_FALSE(Device()->DrawPrimitive(static_cast<ev_graph::EvgPrimitiveType>(9), &m, 1, 1));
+}
+
+struct FormatCase {
+  uint32_t code;
+  DWORD fvf;
+  uint32_t size;
+};
+
+TEST_F(DeviceTest, VertexFormatCodesMapToFlexibleFormatsAndSizes) {
+  ASSERT_TRUE(Start());
+  const FormatCase cases[] = {
+      {10, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, 20},
+      {29, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1, 36},
+      {42, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2, 36},
+      {141, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX4, 60},
+      {285, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1, 40},
+      {3, D3DFVF_XYZ, 12},  // not listed: position only
+  };
+  for (const FormatCase& c : cases) {
+    EvD3D8RecordClearCalls();
+    EXPECT_TRUE(Device()->SetVertexShader(c.code));
+    EXPECT_EQ(Device()->GetVertexSize(), c.size) << c.code;
+    EXPECT_EQ(Device()->m_dwPlatformVertexFormat, c.fvf) << c.code;
+    EXPECT_TRUE(Called("SetVertexShader(" + std::to_string(c.fvf) + ")")) << Calls();
+  }
+  EvD3D8RecordClearCalls();
+  Device()->SetVertexShader(3);
+  EXPECT_EQ(EvD3D8RecordCallCount(), 0u);  // unchanged: no call
+  EXPECT_NE(Thrown([&] { Device()->SetVertexShader(32768); }).find("Unsupported VertexShader"), std::string::npos);
+}
+
+TEST_F(DeviceTest, ANullLightSwitchesOffTheRestAndSpotLightsNeedPositionalLighting) {
+  D3DCAPS8 caps;
+  EvD3D8RecordGetCaps(D3DDEVTYPE_HAL, &caps);
+  caps.VertexProcessingCaps &= ~D3DVTXPCAPS_POSITIONALLIGHTS;
+  caps.MaxActiveLights = 8;
+  EvD3D8RecordSetCaps(D3DDEVTYPE_HAL, &caps);
+  ASSERT_TRUE(Start());
+  EvD3D8RecordClearCalls();
+  EXPECT_TRUE(Device()->SetLight(2, nullptr));
+  for (int i = 2; i < 8; ++i) EXPECT_TRUE(Called("LightEnable(" + std::to_string(i) + ", 0)")) << Calls();
+  EXPECT_FALSE(Called("LightEnable(1, 0)"));
+  EXPECT_FALSE(Device()->SetLight(8, nullptr));
+
+  EvLightRecord spot{};
+  spot.type = EV_LIGHT_SPOT;
+  spot.direction.Set(0, 0, -1);
+  spot.position.Set(5, 6, 7);
+  EvD3D8RecordClearCalls();
+  EXPECT_TRUE(Device()->SetLight(0, &spot));
+  EXPECT_TRUE(Called("LightEnable(0, 1)"));
+  EXPECT_TRUE(Called("SetLight(0, 3)")) << Calls();  // directional
+  D3DLIGHT8 sent;
+  Platform()->GetLight(0, &sent);
+  EXPECT_EQ(sent.Direction.z, -1.0f);
+  EXPECT_EQ(sent.Position.x, 0.0f);  // only the direction went
+}
+
+TEST_F(DeviceTest, MaterialsKeepPackedColoursAndSendFloats) {
+  ASSERT_TRUE(Start());
+  const float d[4] = {1.0f, 0.5f, 0.25f, 0.5f}, z[4] = {0, 0, 0, 0}, over[4] = {2.0f, -1.0f, 0.999f, 1.0f};
+  EXPECT_TRUE(Device()->SetMaterialRgba(d, over, z, z, 8.0f));
+  // Each component times 255, truncated and clamped.
+  EXPECT_EQ(Device()->m_material.diffuse, 0x7FFF7F3Fu);
+  EXPECT_EQ(Device()->m_material.ambient, 0xFFFF00FEu);
+  EXPECT_TRUE(Device()->SetMaterialRgb(d, d, z, z, 1.0f));
+  EXPECT_EQ(Device()->m_material.diffuse, 0xFFFF7F3Fu);
+  D3DMATERIAL8 m;
+  Platform()->GetMaterial(&m);
+  EXPECT_EQ(m.Diffuse.a, 1.0f);
+  ev_graph::EvgMaterial packed;
+  packed.diffuse = 0x80FF0000u;
+  EXPECT_TRUE(Device()->SetMaterial(packed));
+  Platform()->GetMaterial(&m);
+  EXPECT_FLOAT_EQ(m.Diffuse.r, 1.0f);
+  EXPECT_FLOAT_EQ(m.Diffuse.a, 128.0f / 255.0f);
+}
+
+TEST_F(DeviceTest, RenderParametersMapBlendsOperationsAndArguments) {
+  ASSERT_TRUE(Start());
+  ev_graph::EvRenderParam p;
+  p.blend = 1;
+  p.srcBlend = ev_graph::EVGBLEND_SRCALPHA;
+  p.destBlend = ev_graph::EVGBLEND_ONE;
+  p.stageCount = 1;
+  p.stages[0].colorOp = ev_graph::EVGTOP_MODULATE;
+  p.stages[0].colorArg1 = ev_graph::EVGTA_TEXTURE;
+  p.stages[0].colorArg2 = ev_graph::EVGTA_DIFFUSE;
+  p.stages[0].colorArg0 = ev_graph::EVGTA_NONE;
+  EvD3D8RecordClearCalls();
+  Device()->BeginRenderParam(p);
+  EXPECT_TRUE(Called("SetRenderState(27, 1)")) << Calls();   // alpha blending on
+  EXPECT_TRUE(Called("SetRenderState(19, 5)"));              // source alpha
+  EXPECT_TRUE(Called("SetRenderState(20, 2)"));              // one
+  EXPECT_TRUE(Called("SetTextureStageState(0, 1, 4)"));      // modulate
+  EXPECT_TRUE(Called("SetTextureStageState(0, 2, 2)"));      // texture
+  EXPECT_TRUE(Called("SetTextureStageState(0, 3, 0)"));      // diffuse
+  // Selects nothing; our layer refuses the mask as an argument, harmlessly.
+  EXPECT_NE(Calls().find("SetTextureStageState(0, 26, 15)"), std::string::npos);
+  EXPECT_TRUE(Called("SetTextureStageState(1, 1, 1)"));      // stage 1 disabled
+  EXPECT_TRUE(Called("SetTexture(0, null)"));
+}
+
+TEST_F(DeviceTest, TenStagesOnFourTexturesApplyFourAndNeedThreePasses) {
+  D3DCAPS8 caps;
+  EvD3D8RecordGetCaps(D3DDEVTYPE_HAL, &caps);
+  caps.MaxSimultaneousTextures = 4;
+  EvD3D8RecordSetCaps(D3DDEVTYPE_HAL, &caps);
+  ASSERT_TRUE(Start());
+  ev_graph::EvRenderParam p;
+  p.stageCount = 10;
+  EvD3D8RecordClearCalls();
+  Device()->BeginRenderParam(p);
+  EXPECT_EQ(Device()->m_iStagesApplied, 4);
+  EXPECT_EQ(Device()->m_iPassesNeeded, 3);
+  EXPECT_FALSE(Called("SetTextureStageState(4, 1, 1)"));
+  EXPECT_EQ(Count("SetTexture("), 4);
+}
+
+TEST_F(DeviceTest, StateBlocksCaptureAndApply) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Device()->BeginStateBlock());
+  Platform()->SetRenderState(D3DRS_ALPHAREF, 33);
+  uint32_t block = 0;
+  ASSERT_TRUE(Device()->EndStateBlock(&block));
+  ASSERT_NE(block, 0u);
+  Platform()->SetRenderState(D3DRS_ALPHAREF, 90);
+  ASSERT_TRUE(Device()->ApplyStateBlock(block));
+  DWORD v = 0;
+  Platform()->GetRenderState(D3DRS_ALPHAREF, &v);
+  EXPECT_EQ(v, 33u);
+  Platform()->SetRenderState(D3DRS_ALPHAREF, 51);
+  ASSERT_TRUE(Device()->CaptureStateBlock(block));
+  Platform()->SetRenderState(D3DRS_ALPHAREF, 1);
+  Device()->ApplyStateBlock(block);
+  Platform()->GetRenderState(D3DRS_ALPHAREF, &v);
+  EXPECT_EQ(v, 51u);
+  EXPECT_TRUE(Device()->DeleteStateBlock(block));
+  EXPECT_FALSE(Device()->ApplyStateBlock(block));
+}
+
+TEST_F(DeviceTest, TheBlitStateBlockSetsItsStatesWithoutTheCache) {
+  ASSERT_TRUE(Start());
+  uint32_t before = Device()->GetRenderState(ev_graph::EVGRS_DEPTH_FUNC);
+  uint32_t block = 0;
+  ASSERT_TRUE(Device()->RecordBlitStateBlock(&block));
+  Platform()->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+  Device()->ApplyStateBlock(block);
+  DWORD v = 0;
+  Platform()->GetRenderState(D3DRS_ZFUNC, &v);
+  EXPECT_EQ(v, DWORD(D3DCMP_EQUAL));
+  Platform()->GetTextureStageState(0, D3DTSS_MIPFILTER, &v);
+  EXPECT_EQ(v, DWORD(D3DTEXF_NONE));
+  EXPECT_EQ(Device()->GetRenderState(ev_graph::EVGRS_DEPTH_FUNC), before);
+}
+
+TEST_F(DeviceTest, DirectBuffersAndTheirLockMisuse) {
+  ASSERT_TRUE(Start());
+  void* vb = nullptr;
+  ASSERT_TRUE(Device()->CreateVertexBuffer(64, &vb, 0x8 | 4));
+  EXPECT_NE(Calls().find("CreateVertexBuffer(64, 8, 0, 1 -> vb#"), std::string::npos) << Calls();  // bit 4 dropped, managed
+  void* data = nullptr;
+  EXPECT_TRUE(Device()->LockVertexBuffer(vb, &data, 0, 32, ev_graph::EVGLK_NONE));
+  EXPECT_NE(data, nullptr);
+  EXPECT_FALSE(Device()->LockVertexBuffer(vb, &data, 0, 32, ev_graph::EVGLK_NONE));  // locked twice
+  EXPECT_TRUE(Device()->UnLockVertexBuffer(vb));
+  EXPECT_FALSE(Device()->UnLockVertexBuffer(vb));  // not locked
+  EXPECT_FALSE(Device()->LockVertexBuffer(vb, &data, 48, 32, ev_graph::EVGLK_NONE));  // past the end
+  EXPECT_FALSE(Device()->LockVertexBuffer(nullptr, &data, 0, 4, 0));
+  EXPECT_TRUE(Device()->ReleaseVertexBuffer(vb));
+  void* ib = nullptr;
+  ASSERT_TRUE(Device()->CreateIndexBuffer(12, &ib, 0x200));
+  EXPECT_NE(Calls().find("CreateIndexBuffer(12, 512, 101, 0 -> ib#"), std::string::npos) << Calls();  // dynamic: default pool
+  EXPECT_TRUE(Device()->ReleaseIndexBuffer(ib));
+}
+
+TEST_F(DeviceTest, APoolLockTheDeviceRefusesRaisesTheAssertionText) {
+  ASSERT_TRUE(Start());
+  EvD3D8RecordFailNext("Lock", D3DERR_INVALIDCALL, 1);
+  uint32_t id = 0;
+  std::string text = Thrown([&] { Device()->GetVertexStreamManager()->Lock(&id, 16, 16, nullptr, nullptr); });
+  EXPECT_NE(text.find("m_pDevice->LockVertexBuffer( pStream->pHWStream, &pBuf, dwOffset, dwSize, "
+                      "bDiscard?EVGLK_DISCARD:EVGLK_NOOVERWRITE)"),
+            std::string::npos)
+      << text;
+  // Unlocking an entry twice unlocks a buffer that is no longer locked.
+  Device()->GetIndexStreamManager()->Lock(&id, 6, 2, nullptr, nullptr);
+  Device()->GetIndexStreamManager()->Unlock(id);
+  text = Thrown([&] { Device()->GetIndexStreamManager()->Unlock(id); });
+  EXPECT_NE(text.find("m_pDevice->UnLockIndexBuffer(pStream->pHWStream)"), std::string::npos) << text;
+}
+
+TEST_F(DeviceTest, DrawsCountPrimitivesAndCheckTheirLimits) {
+  D3DCAPS8 caps;
+  EvD3D8RecordGetCaps(D3DDEVTYPE_HAL, &caps);
+  caps.MaxPrimitiveCount = 100;
+  EvD3D8RecordSetCaps(D3DDEVTYPE_HAL, &caps);
+  ASSERT_TRUE(Start());
+  Device()->SetVertexShader(10);
+  struct V {
+    float x, y, z, w;
+    DWORD c;
+  } v[30] = {};
+  uint16_t idx[30] = {};
+  EvD3D8RecordClearCalls();
+  Device()->m_iPrimitivesDrawn = 0;
+  ASSERT_TRUE(Device()->BeginScene());
+  EXPECT_TRUE(Device()->DrawIndexPrimitive(ev_graph::EVGPT_TRIANGLELIST, v, 30, idx, 30, -1));
+  EXPECT_EQ(Device()->EndScene(), D3D_OK);
+  EXPECT_TRUE(Called("DrawIndexedPrimitiveUP(4, 0, 30, 10, indices, 101, data, 20)")) << Calls();
+  EXPECT_EQ(Device()->m_iPrimitivesDrawn, 10);
+  EXPECT_FALSE(Device()->DrawPrimitive(ev_graph::EVGPT_TRIANGLELIST, v, 3, -1));
+  EXPECT_FALSE(Device()->DrawPrimitiveVB(ev_graph::EVGPT_TRIANGLELIST, -1, 3, 1));
+  EXPECT_EQ(Thrown([&] { Device()->DrawPrimitiveVB(ev_graph::EVGPT_TRIANGLELIST, 0, 3, 101); }),
+            "DrawPrimitiveVB.MaxPrimitiveCount");
+  EXPECT_EQ(Thrown([&] { Device()->DrawIndexPrimitive(ev_graph::EVGPT_TRIANGLELIST, v, 3, idx, 303, -1); }),
+            "DrawIndexPrimitive.MaxPrimitiveCount");
+  EXPECT_FALSE(Device()->DrawIndexPrimitiveVB(ev_graph::EVGPT_TRIANGLELIST, 0, 3, 0, 101));
+  EXPECT_NE(Thrown([&] { Device()->DrawPrimitive(ev_graph::EVGPT_TRIANGLELIST, nullptr, 3, 1); })
+                .find("pVertices!=NULL && dwVerticesCount!=0"),
+            std::string::npos);
+  EvD3D8RecordClearCalls();
+  EXPECT_TRUE(Device()->Clear(false, false, false, 0, 1.0f, 0));
+  EXPECT_EQ(EvD3D8RecordCallCount(), 0u);
+}
+
+TEST_F(DeviceTest, StreamsSelectTheEntryBufferStrideAndFirstVertex) {
+  ASSERT_TRUE(Start());
+  auto* vb = Device()->GetVertexStreamManager();
+  auto* ib = Device()->GetIndexStreamManager();
+  uint32_t a = 0, b = 0, i = 0;
+  vb->Lock(&a, 60, 20, nullptr, nullptr);
+  vb->Unlock(a);
+  ib->Lock(&i, 6, 2, nullptr, nullptr);
+  ib->Unlock(i);
+  EvD3D8RecordClearCalls();
+  ASSERT_TRUE(Device()->SetIndices(i));  // before any stream: base vertex 0
+  EXPECT_TRUE(Calls().find("SetIndices(ib#") != std::string::npos && Calls().find(", 0)\n") != std::string::npos)
+      << Calls();
+  vb->Lock(&b, 60, 20, nullptr, nullptr);
+  vb->Unlock(b);
+  EvD3D8RecordClearCalls();
+  ASSERT_TRUE(Device()->SetStream(0, b));
+  ASSERT_TRUE(Device()->SetIndices(i));
+  EXPECT_NE(Calls().find(", 20)\n"), std::string::npos) << Calls();  // stride
+  EXPECT_NE(Calls().find(", 3)\n"), std::string::npos) << Calls();   // entry at vertex 3
+  Device()->SetVertexShader(10);
+  EvD3D8RecordClearCalls();
+  ASSERT_TRUE(Device()->BeginScene());
+  EXPECT_TRUE(Device()->DrawPrimitiveVB(ev_graph::EVGPT_TRIANGLELIST, 0, 3, 1));
+  Device()->EndScene();
+  EXPECT_TRUE(Called("DrawPrimitive(4, 3, 1)")) << Calls();
+  EXPECT_EQ(Thrown([&] { Device()->SetIndices(i + (1u << 16)); }), "D3D8::SetIndices");
+}
+
+TEST_F(DeviceTest, ALostDeviceSkipsFramesAndRecoversWithItsEvents) {
+  ASSERT_TRUE(Start());
+  uint32_t stale = 0;
+  Device()->GetVertexStreamManager()->Lock(&stale, 64, 16, nullptr, nullptr);
+  Device()->GetVertexStreamManager()->Unlock(stale);
+  Device()->SetRenderState(ev_graph::EVGRS_DITHER, 1);
+  Events().clear();
+  EvD3D8RecordLoseDevice(Platform());
+  EXPECT_EQ(Device()->RenderScene(), 0);
+  EXPECT_EQ(Events(), Lines{});  // nothing drawn while lost
+  EvD3D8RecordAllowReset(Platform());
+  EvD3D8RecordClearCalls();
+  EXPECT_EQ(Device()->RenderScene(), 0);
+  EXPECT_EQ(Events(), (Lines{"DeviceLost", "DeviceReset"}));
+  EXPECT_TRUE(Device()->GetVertexStreamManager()->HasFixedStreams());
+  EXPECT_EQ(Device()->GetVertexStreamManager()->GetEntry(stale), nullptr);
+  // The valid cache entries are set again after the reset.
+  EXPECT_TRUE(Called("SetRenderState(26, 1)")) << Calls();  // dither, as set
+  EXPECT_TRUE(Called("SetRenderState(23, 4)")) << Calls();  // z-function less-or-equal
+  EXPECT_TRUE(Called("SetRenderState(24, 1)")) << Calls();  // alpha reference 1
+  Events().clear();
+  EXPECT_EQ(Device()->RenderScene(), 0);
+  EXPECT_EQ(Events(), (Lines{"RenderBegin", "RenderScene", "RenderEnd"}));
+}
+
+TEST_F(DeviceTest, AFrameClearsRaisesTheRenderEventsAndPresents) {
+  ASSERT_TRUE(Start());
+  Device()->m_dwClearColor = 0xFF102030u;
+  Device()->m_iClearDepthAfterRender = 1;
+  Events().clear();
+  EvD3D8RecordClearCalls();
+  EXPECT_EQ(Device()->RenderScene(), 0);
+  EXPECT_EQ(Events(), (Lines{"RenderBegin", "RenderScene", "RenderEnd", "RenderClearZ"}));
+  EXPECT_TRUE(Called("Clear(0, null, 3, 0xFF102030, 1, 0)")) << Calls();
+  EXPECT_TRUE(Called("Clear(0, null, 2, 0x00000000, 1, 0)")) << Calls();
+  EXPECT_NE(Calls().find("Present("), std::string::npos);
+}
+
+TEST_F(DeviceTest, AFailedFrameLogsAndClosesTheWindow) {
+  ASSERT_TRUE(Start());
+  EvD3D8RecordFailNext("Clear", D3DERR_INVALIDCALL, 1);
+  EXPECT_NE(Device()->RenderScene(), 0);
+  EXPECT_TRUE(Logged("D3D8::RenderScene error.\n"));
+  MSG msg;
+  bool closed = false;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) closed = closed || msg.message == WM_CLOSE;
+  EXPECT_TRUE(closed);
+}
+
+TEST_F(DeviceTest, TickMovesTheFrameOnlyWhenTimePassed) {
+  ASSERT_TRUE(Start());
+  Events().clear();
+  g_clock += 0.5;
+  EXPECT_EQ(Device()->Tick(), 0);
+  EXPECT_EQ(Device()->Tick(), 0);  // no time passed
+  EXPECT_EQ(Events(), Lines{"FrameMove"});
+  EXPECT_FLOAT_EQ(Device()->GetElapsedTime(), 0.5f);
+}
+
+TEST_F(DeviceTest, ResetDeviceToTheSameWindowSizeTouchesNothing) {
+  ASSERT_TRUE(Start());
+  EvD3D8RecordClearCalls();
+  EXPECT_TRUE(Device()->ResetDevice(false, 320, 240, 32));
+  EXPECT_EQ(EvD3D8RecordCallCount(), 0u);
+  EXPECT_FALSE(Device()->ResetDevice(true, 333, 222, 32));
+  EXPECT_TRUE(Logged("Unsupport fullscreen mode(333x222x32).\n"));
+  EXPECT_TRUE(Device()->IsWindowed());
+}
+
+TEST_F(DeviceTest, ResetDeviceToANewWindowSizeGoesThroughLostAndReset) {
+  ASSERT_TRUE(Start());
+  Events().clear();
+  EXPECT_TRUE(Device()->ResetDevice(false, 400, 300, 32));
+  EXPECT_EQ(Events(), (Lines{"DeviceLost", "DeviceReset"}));
+  EXPECT_EQ(Device()->m_iDisplayWidth, 400);
+  EXPECT_EQ(Device()->m_iDisplayHeight, 300);
+  // A resize that keeps the client size does nothing.
+  Events().clear();
+  EXPECT_EQ(Device()->OnWindowResized(), 0);
+  EXPECT_EQ(Events(), Lines{});
+}
+
+TEST_F(DeviceTest, FullScreenAndBackToAWindow) {
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(Device()->ResetDevice(true, 800, 600, 16));
+  EXPECT_FALSE(Device()->IsWindowed());
+  EXPECT_EQ(Device()->m_iDisplayBits, 16);
+  EvD3D8RecordClearCalls();
+  EXPECT_TRUE(Device()->ResetDevice(true, 800, 600, 16));  // the same mode: nothing
+  EXPECT_EQ(EvD3D8RecordCallCount(), 0u);
+  EXPECT_TRUE(Device()->ToggleFullscreen());
+  EXPECT_TRUE(Device()->IsWindowed());
+}
+
+TEST_F(DeviceTest, DisplayModesListEveryRefreshRate) {
+  ASSERT_TRUE(Start());
+  // Record adapter: 3 sizes x 2 formats, each at 60 and 85 Hz.
+  EXPECT_EQ(Device()->EnumDisplayModes(nullptr, 0), 12);
+  ev_graph::EvgDisplayMode modes[3];
+  EXPECT_EQ(Device()->EnumDisplayModes(modes, 3), 3);
+  EXPECT_EQ(modes[0].width, 640);
+  EXPECT_EQ(modes[0].bits, 16);  // R5G6B5 (23) sorts before X8R8G8B8 (22)
+  EXPECT_EQ(modes[0].refresh, 60);
+  EXPECT_EQ(modes[1].refresh, 85);
+}
+
+TEST_F(DeviceTest, ABackBufferFormatOutsideTheEightFailsTheReset) {
+  ASSERT_TRUE(Start());
+  Device()->m_d3dsdBackBuffer.Format = D3DFMT_A2B10G10R10;
+  EXPECT_EQ(Device()->OnDeviceReset(), E_FAIL);
+  EXPECT_TRUE(Logged("Backbuffer unsupport format 'D3DFMT_A2B10G10R10'\n")) << AllLogLines();
+  Device()->m_d3dsdBackBuffer.Format = D3DFMT_X8R8G8B8;
+}
+
+TEST_F(DeviceTest, AHardwareDeviceWithoutAlphaTexturesIsRefusedWithTheReason) {
+  D3DCAPS8 caps;
+  EvD3D8RecordGetCaps(D3DDEVTYPE_HAL, &caps);
+  caps.TextureCaps &= ~(D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_ALPHAPALETTE);
+  EvD3D8RecordSetCaps(D3DDEVTYPE_HAL, &caps);
+  EXPECT_FALSE(Start());
+  // The framework's text reaches the log, with the device's reason, and no box.
+  EXPECT_NE(AllLogLines().find("This sample requires functionality that is\nnot available on your Direct3D "
+                               "hardware\naccelerator.\nNot supported texture alpha"),
+            std::string::npos)
+      << AllLogLines();
+  EXPECT_STREQ(ev_graph_dx8::D3DAppLastError(),
+               "This sample requires functionality that is\nnot available on your Direct3D hardware\naccelerator.");
+}
+
+TEST_F(DeviceTest, TheTextureFormatsFollowTheColourDepth) {
+  ASSERT_TRUE(Start());
+  ev_graph_dx8::EvgTextureDev* t = Device()->GetTextureDev();
+  ASSERT_TRUE(t->SelectTextureFormats(32));
+  EXPECT_EQ(t->fullAlphaFormat->code, 0);
+  EXPECT_EQ(t->oneBitAlphaFormat->code, 0);
+  EXPECT_EQ(t->opaqueFormat->code, 1);
+  ASSERT_TRUE(t->SelectTextureFormats(16));
+  EXPECT_EQ(t->fullAlphaFormat->code, 3);
+  EXPECT_EQ(t->oneBitAlphaFormat->code, 4);
+  EXPECT_EQ(t->opaqueFormat->code, 5);
+  for (int code : {0, 1, 2}) t->SetFormatSupported(code, false);
+  ASSERT_TRUE(t->SelectTextureFormats(32));  // falls back to 16 bits
+  EXPECT_EQ(t->colorDepth, 16);
+}
+
+TEST_F(DeviceTest, FogCachesItsValuesAndTurningItOffLeavesTheModes) {
+  ASSERT_TRUE(Start());
+  EvD3D8RecordClearCalls();
+  Device()->EnableFog(true);
+  EXPECT_TRUE(Called("SetRenderState(28, 1)"));
+  EXPECT_TRUE(Called("SetRenderState(140, 3)"));  // vertex mode linear
+  EXPECT_TRUE(Called("SetRenderState(48, 1)"));   // range fog
+  EvD3D8RecordClearCalls();
+  Device()->EnableFog(false);
+  EXPECT_EQ(Calls(), "SetRenderState(28, 0)\n");
+  EvD3D8RecordClearCalls();
+  Device()->SetFog(0xFF808080u, 10.0f, 20.0f);
+  Device()->SetFog(0xFF808080u, 10.0f, 20.0f);
+  EXPECT_EQ(EvD3D8RecordCallCount(), 3u);
+}
+
+TEST_F(DeviceTest, FiltersAndAddressingGoToEveryStage) {
+  ASSERT_TRUE(Start());
+  EvD3D8RecordClearCalls();
+  Device()->SetAddressMode(2);  // clamp
+  int stages = Device()->m_Ability.iMaxMultiTextures;
+  EXPECT_EQ(Count("SetTextureStageState("), 2 * stages);
+  EXPECT_TRUE(Called("SetTextureStageState(0, 13, 3)"));
+  EXPECT_EQ(Device()->GetAddressMode(), 2);
+  EvD3D8RecordClearCalls();
+  Device()->SetAddressMode(9);
+  EXPECT_EQ(EvD3D8RecordCallCount(), 0u);
+  EXPECT_TRUE(Logged("SetAddressMode: address mode 9 is unknown.\n"));
+}
+
+}  // namespace

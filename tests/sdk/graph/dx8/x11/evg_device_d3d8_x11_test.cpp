@@ -1,0 +1,61 @@
+// The Direct3D 8 device on a real window (glfw on X11, run under Xvfb): the
+// device draws in the window's own GL context and each frame it renders is
+// presented into the window.
+#include <evplat/d3d8/d3d8_gl.h>
+#include <evplat/win32/user.h>
+#include <stdlib.h>
+
+#include <cstring>
+
+#include "dx8_test_support.h"
+
+using namespace dx8test;
+
+namespace {
+
+// The window layer picks its back end once per process, on first use.
+const int kGlfw = (setenv("EVPLAT_WINDOW", "glfw", 1), 0);
+
+typedef unsigned int GLenum;
+typedef int GLint;
+typedef int GLsizei;
+typedef unsigned int GLuint;
+enum : GLenum { kReadFramebuffer = 0x8CA8, kBack = 0x0405, kBgra = 0x80E1, kUnsignedByte = 0x1401 };
+
+class WindowDeviceTest : public Dx8Test {
+ protected:
+  WindowDeviceTest() : Dx8Test("gl") {}
+};
+
+TEST_F(WindowDeviceTest, AFramePresentedByTheDeviceShowsInTheWindow) {
+  (void)kGlfw;
+  ASSERT_STREQ(EvPlatWindowBackend(), "glfw");
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(Device()->IsWindowed());
+  Device()->m_dwClearColor = 0xFF3366CCu;
+  for (int frame = 0; frame < 3; ++frame) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    ASSERT_EQ(Device()->RenderScene(), 0);
+  }
+  EXPECT_EQ(EventsFrom("RenderBegin").size(), 9u);  // three frames of three events
+
+  // The window's own framebuffer holds the frame the device blitted into it
+  // (llvmpipe keeps the back buffer's pixels across the swap).
+  ASSERT_TRUE(EvD3D8GlMakeCurrent(Platform()));
+  auto bind = reinterpret_cast<void (*)(GLenum, GLuint)>(EvD3D8GlGetProcAddress("glBindFramebuffer"));
+  auto readBuffer = reinterpret_cast<void (*)(GLenum)>(EvD3D8GlGetProcAddress("glReadBuffer"));
+  auto readPixels = reinterpret_cast<void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)>(
+      EvD3D8GlGetProcAddress("glReadPixels"));
+  ASSERT_TRUE(bind && readBuffer && readPixels);
+  bind(kReadFramebuffer, 0);
+  readBuffer(kBack);
+  unsigned char px[4] = {};
+  readPixels(10, 10, 1, 1, kBgra, kUnsignedByte, px);
+  EXPECT_EQ(px[2], 0x33);  // red
+  EXPECT_EQ(px[1], 0x66);  // green
+  EXPECT_EQ(px[0], 0xCC);  // blue
+  EXPECT_EQ(EvD3D8GlTakeError(Platform()), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include "ui_test_support.h"
+
+using namespace ui;
+using namespace uitest;
+
+namespace {
+
+class GeometryTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ASSERT_TRUE(StartDesktop());
+    m_layer = MakeLayer("L");
+  }
+  void TearDown() override {
+    if (m_layer) m_layer->Release();
+    UiTest::TearDown();
+  }
+  EvUiAnchor Anchor(int point, const std::string& to, int relativePoint, int dx = 0, int dy = 0) {
+    EvUiAnchor a;
+    a.point = point;
+    a.relativeTo = to;
+    a.relativePoint = relativePoint;
+    a.offsetX = dx;
+    a.offsetY = dy;
+    return a;
+  }
+  EvUiLayer* m_layer = nullptr;
+};
+
+TEST_F(GeometryTest, ASameSizeSetRectIsAnOffsetWithoutMoveEventOrRelayout) {
+  EvUiWidget* w = Child(m_layer, UITYPE_WIDGET, "w", SUiRect(10, 10, 29, 19));
+  Watch(w->m_OnMove, "move");
+  Watch(w->m_OnOffset, "offset");
+  w->Refresh();
+  w->SetRect(SUiRect(40, 50, 59, 59), true, true, true);
+  EXPECT_EQ(w->GetRect(), SUiRect(40, 50, 59, 59));
+  EXPECT_EQ(w->GetRememberedRect(), SUiRect(40, 50, 59, 59));
+  EXPECT_EQ(m_events, (std::vector<std::string>{"offset:L.w:22"}));
+  m_events.clear();
+  w->SetRect(SUiRect(0, 0, 9, 9), true, true, true);
+  EXPECT_EQ(m_events, (std::vector<std::string>{"move:L.w:21"}));
+  EXPECT_EQ(w->GetRememberedRect(), SUiRect(0, 0, 9, 9));  // the relayout (Refresh) ran
+}
+
+TEST_F(GeometryTest, TheMoveEventCarriesThePreviousEdgesLeftRightTopBottom) {
+  EvUiWidget* w = Child(m_layer, UITYPE_WIDGET, "w", SUiRect(1, 2, 3, 4));
+  Probe* p = Watch(w->m_OnMove, "move");
+  SUiEvent seen;
+  p->then = [&](EvUiWidget*, SUiEvent* e) { seen = *e; };
+  w->SetRect(SUiRect(0, 0, 50, 50), true, true, false);
+  EXPECT_EQ(static_cast<int32_t>(seen.Arg1), 1);
+  EXPECT_EQ(static_cast<int32_t>(seen.Arg2), 3);
+  EXPECT_EQ(static_cast<int32_t>(seen.Arg3), 2);
+  EXPECT_EQ(static_cast<int32_t>(seen.Arg4), 4);
+}
+
+TEST_F(GeometryTest, ARelativeRectIsTranslatedByTheParentButNotByALayer) {
+  EvUiWidget* p = Child(m_layer, UITYPE_WIDGET, "p", SUiRect(100, 200, 299, 399));
+  EvUiWidget* c = Child(p, UITYPE_WIDGET, "c", SUiRect());
+  c->SetRect(SUiRect(10, 20, 19, 29), false, true, true);
+  EXPECT_EQ(c->GetRect(), SUiRect(110, 220, 119, 229));
+  p->Offset(SUiPoint(5, -5), true, true);
+  EXPECT_EQ(c->GetRect(), SUiRect(115, 215, 124, 224));
+  p->Move(0, 0, 10, 10, nullptr);  // one pixel wider and higher than asked
+  EXPECT_EQ(p->GetRect(), SUiRect(0, 0, 10, 10));
+  // The child keeps its place relative to the parent: (10, 20) from its corner.
+  EXPECT_EQ(c->GetRect(), SUiRect(10, 20, 19, 29));
+}
+
+TEST_F(GeometryTest, ZeroSizeAnchorsOnAllFourSidesTakeTheParentRectangle) {
+  EvUiWidget* p = Child(m_layer, UITYPE_WIDGET, "p", SUiRect(30, 40, 129, 89));
+  EvUiWidget* c = Child(p, UITYPE_WIDGET, "c", SUiRect());
+  c->AddAnchor(Anchor(UIANCHOR_TOP, "L.p", UIANCHOR_TOP), p);
+  c->AddAnchor(Anchor(UIANCHOR_BOTTOM, "L.p", UIANCHOR_BOTTOM), p);
+  c->AddAnchor(Anchor(UIANCHOR_LEFT, "L.p", UIANCHOR_LEFT), p);
+  c->AddAnchor(Anchor(UIANCHOR_RIGHT, "L.p", UIANCHOR_RIGHT), p);
+  EXPECT_EQ(c->GetRect(), SUiRect(30, 40, 129, 89));
+}
+
+TEST_F(GeometryTest, CenteredAnchorsCentreTheWidget) {
+  EvUiWidget* p = Child(m_layer, UITYPE_WIDGET, "p", SUiRect(0, 0, 99, 99));
+  EvUiWidget* c = Child(p, UITYPE_WIDGET, "c", SUiRect());
+  c->SetSize(20, 10);
+  c->AddAnchor(Anchor(UIANCHOR_CENTERH, "L.p", UIANCHOR_CENTERH), p);
+  EXPECT_EQ(c->GetRect().left, 40);
+  EXPECT_EQ(c->GetRect().right, 59);
+  c->AddAnchor(Anchor(UIANCHOR_CENTERV, "L.p", UIANCHOR_CENTERV), p);
+  // y = (0 + 99 + 1) / 2 = 50; top = 50 - 5; x of CENTERV is 0, so left stays.
+  EXPECT_EQ(c->GetRect(), SUiRect(40, 45, 59, 54));
+}
+
+TEST_F(GeometryTest, AnAnchoredChildFollowsItsAnchorNotTheParentsOffset) {
+  EvUiWidget* p = Child(m_layer, UITYPE_WIDGET, "p", SUiRect(0, 0, 99, 99));
+  EvUiWidget* other = Child(m_layer, UITYPE_WIDGET, "o", SUiRect(500, 500, 599, 599));
+  EvUiWidget* c = Child(p, UITYPE_WIDGET, "c", SUiRect());
+  c->SetSize(10, 10);
+  c->AddAnchor(Anchor(UIANCHOR_LEFT, "L.o", UIANCHOR_RIGHT, 1, 0), other);
+  c->AddAnchor(Anchor(UIANCHOR_TOP, "L.o", UIANCHOR_TOP), other);
+  EXPECT_EQ(c->GetRect(), SUiRect(600, 500, 609, 509));
+  p->Offset(SUiPoint(7, 7), true, true);
+  EXPECT_EQ(c->GetRect(), SUiRect(600, 500, 609, 509));
+  other->Offset(SUiPoint(-100, 20), true, true);
+  EXPECT_EQ(c->GetRect(), SUiRect(500, 520, 509, 529));
+  EXPECT_EQ(c->GetTrackedHandlerCount(), 2);
+  // The anchored widget dies: the other widget's lists lose its handler.
+  const int moveBefore = other->m_OnMove.GetCount();
+  p->RemoveChild(c->getId(), false);
+  EXPECT_EQ(other->m_OnMove.GetCount(), moveBefore - 1);
+  EXPECT_EQ(other->m_OnOffset.GetCount(), 0);
+}
+
+TEST_F(GeometryTest, AScreenAnchorFollowsResizesAndLeavesTheListWhenItDies) {
+  EvUiWidget* w = Child(m_layer, UITYPE_WIDGET, "w", SUiRect());
+  w->SetSize(100, 50);
+  w->AddAnchor(Anchor(UIANCHOR_RIGHT, "", UIANCHOR_RIGHT), nullptr);
+  w->AddAnchor(Anchor(UIANCHOR_BOTTOM, "", UIANCHOR_BOTTOM), nullptr);
+  EXPECT_EQ(w->GetRect(), SUiRect(924, 718, 1023, 767));
+  EXPECT_EQ(D().ResizeHandlers.GetCount(), 1);
+  m_device->screen = SUiRect(0, 0, 799, 599);
+  D().OnScreenResized();
+  EXPECT_EQ(w->GetRect(), SUiRect(700, 550, 799, 599));
+  m_layer->RemoveChild(w->getId(), false);
+  EXPECT_EQ(D().ResizeHandlers.GetCount(), 0);
+  D().OnScreenResized();  // no handler of a dead widget is called
+}
+
+TEST_F(GeometryTest, AnAnchorToAMissingWidgetUsesTheScreen) {
+  EvUiWidget* w = Child(m_layer, UITYPE_WIDGET, "w", SUiRect());
+  w->SetSize(10, 10);
+  w->AddAnchor(Anchor(UIANCHOR_RIGHT, "L.nobody", UIANCHOR_RIGHT), nullptr);
+  EXPECT_EQ(w->GetRect().right, 1023);
+}
+
+TEST_F(GeometryTest, HitTestingSeesThroughHiddenChildrenAndReachesChildrenOutsideUnclippedParents) {
+  EvUiWidget* p = Child(m_layer, UITYPE_WIDGET, "p", SUiRect(0, 0, 99, 99));
+  EvUiWidget* hidden = Child(p, UITYPE_WIDGET, "h", SUiRect(10, 10, 19, 19));
+  EvUiWidget* out = Child(p, UITYPE_WIDGET, "o", SUiRect(150, 150, 159, 159));
+  hidden->HideNow();
+  EvUiWidget* hit = nullptr;
+  ASSERT_TRUE(p->HitTest(SUiPoint(15, 15), &hit, 0, nullptr));
+  EXPECT_EQ(hit, p);
+  EXPECT_FALSE(p->HitTest(SUiPoint(155, 155), &hit, 0, nullptr));  // clipped
+  p->SetClipChildren(false);
+  ASSERT_TRUE(p->HitTest(SUiPoint(155, 155), &hit, 0, nullptr));
+  EXPECT_EQ(hit, out);
+  // The excluded container and missing flags keep a widget out.
+  EvUiWidgetContainer* excluded = UiNewContainer();
+  excluded->AddWidget(out);
+  EvUiWidget* none = nullptr;
+  EXPECT_FALSE(p->HitTest(SUiPoint(155, 155), &none, 0, excluded));
+  EXPECT_FALSE(p->HitTest(SUiPoint(50, 50), &none, UIFLAG_DRAGIN, nullptr));
+  excluded->Release();
+  UiSafeRelease(hit);
+}
+
+TEST_F(GeometryTest, AutomaticScrollingHasNoRangeWhileTheChildrenFit) {
+  EvUiWidget* p = Child(m_layer, UITYPE_WIDGET, "p", SUiRect(0, 0, 99, 99));
+  Child(p, UITYPE_WIDGET, "a", SUiRect(0, 0, 49, 50));
+  p->SetAutoScrollV(true);
+  EvUiScrollBarV* bar = p->GetVScrollBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->GetFullName(), "L.p.$Sbv");
+  EXPECT_EQ(bar->GetRect(), SUiRect(83, 0, 99, 99));
+  p->UpdateAutoScroll();
+  // extent y = 17 + 50 - 0 - 1 = 66; 0 + 66 - 99 < 0.
+  EXPECT_EQ(bar->m_iMaximum, 0);
+  Child(p, UITYPE_WIDGET, "b", SUiRect(0, 100, 49, 199));
+  p->UpdateAutoScroll();
+  // extent y = 17 + 199 - 1 = 215; maximum = 215 - 99 = 116.
+  EXPECT_EQ(bar->m_iMaximum, 116);
+}
+
+TEST_F(GeometryTest, ScrollingDownMovesTheScrollingChildrenUp) {
+  EvUiWidget* p = Child(m_layer, UITYPE_WIDGET, "p", SUiRect(0, 0, 99, 99));
+  EvUiWidget* a = Child(p, UITYPE_WIDGET, "a", SUiRect(0, 0, 49, 150));
+  EvUiWidget* fixed = Child(p, UITYPE_WIDGET, "f", SUiRect(0, 0, 9, 9));
+  fixed->SetScrollWithParent(false);
+  p->SetAutoScrollV(true);
+  EvUiScrollBarV* bar = p->GetVScrollBar();
+  ASSERT_NE(bar, nullptr);
+  p->Refresh();
+  ASSERT_EQ(bar->m_iMaximum, 17 + 150 - 1 - 99);
+  bar->SetScrollPos(30);
+  EXPECT_EQ(a->GetRect(), SUiRect(0, -30, 49, 120));
+  EXPECT_EQ(fixed->GetRect(), SUiRect(0, 0, 9, 9));
+  EXPECT_EQ(bar->GetRect(), SUiRect(83, 0, 99, 99));
+  EXPECT_EQ(p->GetVScrollOffset(), -30);
+  bar->SetScrollPos(0);
+  EXPECT_EQ(a->GetRect(), SUiRect(0, 0, 49, 150));
+}
+
+TEST_F(GeometryTest, TheSecondAutomaticBarLeavesRoomForTheFirst) {
+  EvUiWidget* p = Child(m_layer, UITYPE_WIDGET, "p", SUiRect(0, 0, 199, 99));
+  p->SetAutoScrollV(true);
+  p->SetAutoScrollH(true);
+  EXPECT_EQ(p->GetHScrollBar()->GetRect(), SUiRect(0, 83, 182, 99));
+  EXPECT_EQ(p->GetVScrollBar()->GetRect(), SUiRect(183, 0, 199, 99));
+  p->SetAutoScrollV(false);
+  EXPECT_EQ(p->GetVScrollBar(), nullptr);
+  EXPECT_EQ(p->GetChildren()->GetCount(), 1);
+}
+
+TEST_F(GeometryTest, WithoutTheSystemTemplateAnAutomaticBarStaysWantedButAbsent) {
+  ASSERT_TRUE(D().RemoveLayerByName("$laySystem"));
+  EvUiWidget* p = Child(m_layer, UITYPE_WIDGET, "p", SUiRect(0, 0, 99, 99));
+  p->SetAutoScrollV(true);
+  EXPECT_EQ(p->GetVScrollBar(), nullptr);
+  EXPECT_EQ(p->GetChildren()->GetCount(), 0);
+}
+
+}  // namespace

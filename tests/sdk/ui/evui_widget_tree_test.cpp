@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include "ui_test_support.h"
+
+using namespace ui;
+using namespace uitest;
+
+namespace {
+
+class TreeTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ASSERT_TRUE(StartDesktop());
+    m_layer = MakeLayer("L");
+  }
+  void TearDown() override {
+    if (m_layer) m_layer->Release();
+    UiTest::TearDown();
+  }
+  EvUiLayer* m_layer = nullptr;
+};
+
+TEST_F(TreeTest, AnUnnamedWidgetIsCalledByItsIdUntilNamed) {
+  EvUiWidget* w = Make(UITYPE_WIDGET, "");
+  EXPECT_EQ(w->GetFullName(), std::to_string(w->getId()));
+  w->SetName("panel", "");
+  EXPECT_EQ(w->GetFullName(), "panel");
+  EXPECT_EQ(w->getShortName(), "panel");
+  w->Release();
+}
+
+TEST_F(TreeTest, NamesFollowTheParentThroughAddRemoveAndRename) {
+  EvUiWidget* a = Child(m_layer, UITYPE_FORM, "A", SUiRect(0, 0, 99, 99));
+  EvUiWidget* c = Make(UITYPE_BUTTON, "C");
+  ASSERT_TRUE(a->AddChild(c));
+  EXPECT_EQ(c->GetFullName(), "L.A.C");
+  EXPECT_EQ(c->GetParent(), a);
+  a->SetName("B", "");
+  EXPECT_EQ(a->GetFullName(), "L.B");
+  EXPECT_EQ(c->GetFullName(), "L.B.C");
+  ASSERT_TRUE(a->RemoveChild(c->getId(), false));
+  EXPECT_EQ(c->GetFullName(), "C");
+  EXPECT_EQ(c->GetParent(), nullptr);
+  c->Release();
+}
+
+TEST_F(TreeTest, RenamingReplacesTheFirstOccurrenceInADescendant) {
+  // The layer's name holds the text "A" too, so the descendant's first "A" is the layer's.
+  EvUiLayer* layer = MakeLayer("LA");
+  EvUiWidget* a = Child(layer, UITYPE_WIDGET, "A", SUiRect(0, 0, 9, 9));
+  EvUiWidget* c = Child(a, UITYPE_WIDGET, "C", SUiRect(0, 0, 9, 9));
+  EXPECT_EQ(c->GetFullName(), "LA.A.C");
+  a->SetName("B", "");
+  EXPECT_EQ(a->GetFullName(), "LA.B");
+  EXPECT_EQ(c->GetFullName(), "LB.A.C");
+  layer->Release();
+}
+
+struct ShortNameCase {
+  const char* full;
+  const char* shortName;
+};
+
+TEST_F(TreeTest, TheShortNameIsTheTextAfterTheLastDot) {
+  const ShortNameCase cases[] = {{"a.b.c", "c"}, {"abc", "abc"}, {"a.", ""}, {".x", "x"}};
+  for (const ShortNameCase& c : cases) {
+    EvUiWidget* w = Make(UITYPE_WIDGET, "");
+    w->SetName(c.full, w->GetFullName());
+    EXPECT_EQ(w->GetFullName(), c.full);
+    EXPECT_EQ(w->getShortName(), c.shortName) << c.full;
+    w->Release();
+  }
+}
+
+TEST_F(TreeTest, AddingTheSameChildTwiceFailsAndChangesNothing) {
+  EvUiWidget* p = Child(m_layer, UITYPE_WIDGET, "P", SUiRect(0, 0, 9, 9));
+  EvUiWidget* c = Child(p, UITYPE_WIDGET, "C", SUiRect(0, 0, 9, 9));
+  EXPECT_FALSE(p->AddChild(c));
+  EXPECT_FALSE(p->AddChild(nullptr));
+  EXPECT_EQ(p->GetChildren()->GetCount(), 1);
+  EXPECT_EQ(c->GetFullName(), "L.P.C");
+}
+
+TEST_F(TreeTest, ARemovedChildThatIsStillHeldWaitsInTheGarbageUntilCollected) {
+  EvUiWidget* p = Child(m_layer, UITYPE_WIDGET, "P", SUiRect(0, 0, 9, 9));
+  EvUiWidget* c = Child(p, UITYPE_WIDGET, "C", SUiRect(0, 0, 9, 9));
+  D().Tick(16);  // a collection now; the next one is due 2000 ms later
+  c->AddRef();  // a panel keeps it
+  const int32_t id = c->getId();
+  ASSERT_TRUE(p->RemoveChild(id, false));
+  EXPECT_EQ(D().GetGarbages()->IndexOfId(id), 0);
+  EXPECT_EQ(c->GetRefCount(), 2);
+  D().CollectGarbage();
+  EXPECT_TRUE(D().GetWidgetFactory()->FindWidget(id, nullptr));  // still held
+  c->Release();
+  // The next collection is at most 2000 ms later.
+  FakeNow() += 1000;
+  D().Tick(16);
+  EXPECT_TRUE(D().GetWidgetFactory()->FindWidget(id, nullptr));
+  FakeNow() += 1001;
+  D().Tick(16);
+  EXPECT_FALSE(D().GetWidgetFactory()->FindWidget(id, nullptr));
+  EXPECT_EQ(D().GetGarbages()->GetCount(), 0);
+}
+
+TEST_F(TreeTest, AChildNobodyElseHoldsDiesWhenRemoved) {
+  EvUiWidget* p = Child(m_layer, UITYPE_WIDGET, "P", SUiRect(0, 0, 9, 9));
+  const int32_t id = Child(p, UITYPE_WIDGET, "C", SUiRect(0, 0, 9, 9))->getId();
+  ASSERT_TRUE(p->RemoveChild(id, false));
+  EXPECT_EQ(D().GetGarbages()->GetCount(), 0);
+  EXPECT_FALSE(D().GetWidgetFactory()->FindWidget(id, nullptr));
+}
+
+TEST_F(TreeTest, DestroyingAParentDetachesTheChildrenItsPanelStillHolds) {
+  EvUiWidget* p = Make(UITYPE_WIDGET, "P");
+  EvUiWidget* c = Make(UITYPE_WIDGET, "C");
+  p->AddChild(c);
+  EXPECT_EQ(c->GetFullName(), "P.C");
+  p->Release();  // the last reference of P
+  EXPECT_EQ(c->GetParent(), nullptr);
+  EXPECT_EQ(c->GetFullName(), "C");
+  c->Release();
+}
+
+TEST_F(TreeTest, RemoveAllChildrenKeepsTheAutomaticBarsAndTheListedWidgets) {
+  EvUiWidget* p = Child(m_layer, UITYPE_WIDGET, "P", SUiRect(0, 0, 99, 99));
+  p->SetAutoScrollV(true);
+  p->SetAutoScrollH(true);
+  ASSERT_NE(p->GetVScrollBar(), nullptr);
+  ASSERT_NE(p->GetHScrollBar(), nullptr);
+  EvUiWidget* keep = Child(p, UITYPE_WIDGET, "keep", SUiRect(0, 0, 9, 9));
+  Child(p, UITYPE_WIDGET, "x", SUiRect(0, 0, 9, 9));
+  Child(p, UITYPE_WIDGET, "y", SUiRect(0, 0, 9, 9));
+  EvUiWidgetContainer* list = UiNewContainer();
+  list->AddWidget(keep);
+  p->RemoveAllChildren(list);
+  list->Release();
+  std::vector<std::string> names;
+  for (EvUiWidget* w : *p->GetChildren()) names.push_back(w->getShortName());
+  EXPECT_EQ(names, (std::vector<std::string>{"$Sbv", "$Sbh", "keep"}));
+}
+
+TEST_F(TreeTest, ASubWidgetCannotBeRemoved) {
+  class WithSub : public EvUiWidget {
+   public:
+    bool IsSubWidgetId(int32_t id) const override { return id == sub; }
+    int32_t sub = 0;
+  };
+  WithSub* w = new WithSub();
+  w->AddRef();
+  ASSERT_TRUE(w->Create(D().GetWidgetFactory()->NewId()));
+  EvUiWidget* s = Make(UITYPE_BUTTON, "$Btn");
+  w->AddChild(s);
+  w->sub = s->getId();
+  EXPECT_FALSE(w->RemoveChild(s->getId(), false));
+  EXPECT_EQ(w->GetChildren()->GetCount(), 1);
+  s->Release();
+  w->Release();
+}
+
+TEST_F(TreeTest, CopyFromAnotherClassCopiesNothing) {
+  EvUiWidget* button = Make(UITYPE_BUTTON, "b");
+  EvUiWidget* label = Make(UITYPE_LABEL, "l");
+  label->SetTextString("text");
+  label->SetBackgroundColorValue(0xFF0000FF);
+  EXPECT_FALSE(button->CopyFrom(label));
+  EXPECT_EQ(button->getText(), "");
+  EXPECT_EQ(button->GetBackgroundColor(), 0u);
+  EvUiWidget* other = Make(UITYPE_LABEL, "m");
+  ASSERT_TRUE(other->CopyFrom(label));
+  EXPECT_EQ(other->getText(), "text");
+  EXPECT_EQ(other->GetBackgroundColor(), 0xFF0000FFu);
+  EXPECT_EQ(other->GetFullName(), "m");
+  for (EvUiWidget* w : {button, label, other}) w->Release();
+}
+
+// ---- visibility --------------------------------------------------------------------------
+
+TEST_F(TreeTest, ShowFiresOnlyWhenSomethingChanges) {
+  EvUiWidget* w = Child(m_layer, UITYPE_WIDGET, "w", SUiRect(0, 0, 9, 9));
+  Watch(w->m_OnShow, "show");
+  Watch(w->m_OnHide, "hide");
+  w->Show();  // shown already, not fading
+  EXPECT_TRUE(m_events.empty());
+  w->Hide();
+  w->Hide();
+  w->Show();
+  EXPECT_EQ(m_events, (std::vector<std::string>{"hide:L.w:16", "show:L.w:15"}));
+}
+
+TEST_F(TreeTest, HideWithAFadeOutKeepsTheWidgetUntilTheFadeEnds) {
+  EvUiWidget* w = Child(m_layer, UITYPE_WIDGET, "w", SUiRect(0, 0, 9, 9));
+  Watch(w->m_OnHide, "hide");
+  Watch(w->m_OnShow, "show");
+  w->SetFadeOutTime(0.5f);
+  w->Hide();
+  EXPECT_TRUE(w->getVisible());
+  EXPECT_TRUE(w->IsFadingOut());
+  EvUiWidget* hit = nullptr;
+  EXPECT_TRUE(w->HitTest(SUiPoint(5, 5), &hit, 0, nullptr));
+  UiSafeRelease(hit);
+  D().Tick(250);
+  EXPECT_NEAR(w->GetAlpha(), 0.5f, 1e-5);
+  EXPECT_TRUE(m_events.empty());
+  // Showing during the fade-out fires show again and stops the fade.
+  w->Show();
+  EXPECT_EQ(m_events, (std::vector<std::string>{"show:L.w:15"}));
+  EXPECT_FALSE(w->IsFadingOut());
+  EXPECT_FLOAT_EQ(w->GetAlpha(), 1.0f);
+  w->Hide();
+  D().Tick(250);
+  D().Tick(250);
+  EXPECT_FALSE(w->getVisible());
+  EXPECT_EQ(m_events.back(), "hide:L.w:16");
+}
+
+TEST_F(TreeTest, FadingInReachesTheTransparencyInTheFadeTime) {
+  const float transparencies[] = {1.0f, 0.5f};
+  for (float t : transparencies) {
+    EvUiWidget* w = Child(m_layer, UITYPE_WIDGET, "", SUiRect(0, 0, 9, 9));
+    w->HideNow();
+    w->SetTransparency(t);
+    w->SetFadeInTime(0.5f);
+    w->Show();
+    EXPECT_FLOAT_EQ(w->GetAlpha(), 0.0f);
+    for (int i = 0; i < 4; ++i) D().Tick(100);
+    EXPECT_NEAR(w->GetAlpha(), 0.8f * t, 1e-5);
+    D().Tick(100);
+    EXPECT_FLOAT_EQ(w->GetAlpha(), t);
+    EXPECT_FALSE(w->IsFadingIn());
+    m_layer->RemoveChild(w->getId(), false);
+  }
+}
+
+TEST_F(TreeTest, HidingAWindowThatHoldsTheFocusClearsIt) {
+  EvUiWidget* form = Child(m_layer, UITYPE_FORM, "F", SUiRect(0, 0, 99, 99));
+  EvUiWidget* edit = Child(form, UITYPE_EDITBOX, "E", SUiRect(0, 0, 9, 9));
+  EvUiWidget* other = Child(m_layer, UITYPE_FORM, "G", SUiRect(0, 0, 9, 9));
+  edit->SetFocus();
+  EXPECT_EQ(D().GetFocusWidget(), edit);
+  other->Hide();
+  EXPECT_EQ(D().GetFocusWidget(), edit);
+  form->Hide();
+  EXPECT_EQ(D().GetFocusWidget(), nullptr);
+}
+
+TEST_F(TreeTest, ShowModalOnAShownWidgetDoesNothing) {
+  EvUiWidget* w = Child(m_layer, UITYPE_FORM, "M", SUiRect(0, 0, 9, 9));
+  w->ShowModal();
+  EXPECT_FALSE(D().FindModalWidget(w->getId()));
+  w->HideNow();
+  w->ShowModal();
+  EXPECT_TRUE(D().FindModalWidget(w->getId()));
+  EXPECT_EQ(D().GetFocusWidget(), w);
+  w->Hide();
+  EXPECT_FALSE(D().FindModalWidget(w->getId()));
+}
+
+TEST_F(TreeTest, CloseOnlyFiresTheCloseList) {
+  EvUiWidget* w = Child(m_layer, UITYPE_FORM, "F", SUiRect(0, 0, 9, 9));
+  Watch(w->m_OnClose, "close");
+  w->Close();
+  EXPECT_EQ(m_events, (std::vector<std::string>{"close:L.F:25"}));
+  EXPECT_TRUE(w->getVisible());
+}
+
+// ---- flags ----------------------------------------------------------------------------------
+
+struct FlagCase {
+  uint32_t bits;
+  bool recursive;
+  bool expected;  // child has every bit, its parent has none of them
+};
+
+TEST_F(TreeTest, TestFlagLooksAtAncestorsOnlyForInheritedBits) {
+  // Outside a layer, so the parent is the only ancestor.
+  EvUiWidget* parent = Make(UITYPE_WIDGET, "p");
+  EvUiWidget* child = Child(parent, UITYPE_WIDGET, "c", SUiRect(0, 0, 9, 9));
+  const FlagCase cases[] = {
+      {0x200, true, true},   {0x200, false, true}, {0x1, true, false},    {0x1, false, true},
+      {0x2000, true, true},  {0x80, true, false},  {0x1C00, true, false}, {0x1C00, false, true},
+      {0x10000, true, false}, {0x20, true, false},
+  };
+  for (const FlagCase& c : cases) {
+    child->ModifyFlag(c.bits, 0);
+    parent->ModifyFlag(0, c.bits);
+    EXPECT_EQ(child->TestFlag(c.bits, c.recursive), c.expected) << std::hex << c.bits << " " << c.recursive;
+    parent->ModifyFlag(c.bits, 0);
+    EXPECT_TRUE(child->TestFlag(c.bits, c.recursive));
+  }
+  // Under a layer, a bit the layer lacks never passes the recursive test.
+  EvUiWidget* inLayer = Child(m_layer, UITYPE_WIDGET, "g", SUiRect(0, 0, 9, 9));
+  inLayer->ModifyFlag(UIFLAG_GAMEEVENT, 0);
+  EXPECT_FALSE(inLayer->TestFlag(UIFLAG_GAMEEVENT, true));
+  EXPECT_TRUE(inLayer->TestFlag(UIFLAG_GAMEEVENT, false));
+  parent->Release();
+}
+
+TEST_F(TreeTest, EnableReachesDescendantsAndDisableOnlyTheWidget) {
+  EvUiWidget* parent = Child(m_layer, UITYPE_WIDGET, "p", SUiRect(0, 0, 9, 9));
+  EvUiWidget* child = Child(parent, UITYPE_WIDGET, "c", SUiRect(0, 0, 9, 9));
+  child->Disable();
+  parent->Disable();
+  EXPECT_FALSE(child->getEnable());
+  parent->Enable();
+  EXPECT_TRUE(child->getEnable());
+  parent->Disable();
+  EXPECT_TRUE(child->TestFlag(UIFLAG_ENABLE, false));
+  EXPECT_FALSE(child->getEnable());
+}
+
+}  // namespace
