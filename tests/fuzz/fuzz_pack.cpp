@@ -90,7 +90,7 @@ void ThroughManager(bool copyIntoMemory) {
   for (CPack* pack : packs->GetPackLibrary()->GetPackages()) {
     std::vector<PackEntry*> entries;
     pack->GetEntries(entries, true);
-    for (PackEntry* e : entries) names.push_back(e->Name);
+    for (PackEntry* e : entries) names.push_back(std::string(e->Name.View()));
   }
   for (const std::string& name : names) {
     files.Exists(name.c_str(), false);
