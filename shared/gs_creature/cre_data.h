@@ -54,6 +54,16 @@ struct SCreData {
   float GetMainAttrDmg() const;
   int32_t GetMaxHp() const { return CreValue_Calc(m_maxHp); }
   int32_t GetMaxMp() const { return CreValue_Calc(m_maxMp); }
+  // Chance accessors at the level the caller judges them at (normally the
+  // opponent's); the armour rate is capped at 0.8.
+  double GetHitRate(int level) const;
+  double GetDodgeRate(int level) const;
+  double GetCHitRate(int level) const;
+  double GetToughRate(int level) const;
+  double GetParryRate(int level) const;
+  double GetArmorRate(int level, int type) const;
+  // HP by delta within 0..max HP; answers the part applied.
+  int32_t AddHp(int32_t delta);
   // Parties 0 and 3 run on the class gauge instead of MP.
   static bool UsesClassGauge(int party) { return party == 0 || party == 3; }
 

@@ -83,9 +83,17 @@ extern EvEvent g_evPointChanged;  // "point_changed" pii
 extern EvEvent g_evGotErrorData;  // "got_error_data" ip
 extern EvEvent g_evUserMove;  // "event_user_move" pff
 extern EvEvent g_evUserAutoMove;  // "event_user_auto_move" piff
+extern EvEvent g_evVidwDropItem;  // "CEV_VidwDropItem" pd
+extern EvEvent g_evUserReviveInWar;  // "EV_UserReviveInWar" p
+extern EvEvent g_evSceneGetRebornPos;  // "SceneGetRebornPos" pppp, on the scene's event target
+extern EvEvent g_evUserPetAttack;  // "UserPet Attack" ppb
 extern EvEvent g_evUserHonorPointsChanged;  // "EV_UserHonorPointsChanged" pi
 
 // ---- network events ----
+extern EvEvent g_evC2SInteractive;  // "EV_C2S_Interactive" d
+extern EvEvent g_evPetCommand;  // "EV_PetCommand" dd
+extern EvEvent g_evPetState;  // "EV_PetState" d
+extern EvEvent g_evPetUseSkill;  // "EV_PetUseSKill" dd
 extern EvEvent g_evCreTargetChanged;  // "CEV_CRE_TargetChanged" d
 extern EvEvent g_evUserCancelAuto;  // "user_cancel_auto" 
 extern EvEvent g_evUserMoveTo;  // "user_move_to" ffcff

@@ -20,6 +20,7 @@
 #include "shared/misc/game_object.h"
 
 class CAction;
+class CObjectAi;
 class CObjectAction;
 class CGameCreature;
 class CInteractive;
@@ -59,6 +60,42 @@ class ICreTickHandler {
   virtual void OnTick(CGameCreature* creature) = 0;
   virtual void OnTimer(CGameCreature* creature, int32_t id) = 0;
 };
+
+// Combat bookkeeping entries: enemies in insertion order with the damage
+// they dealt, hate and AI weight kept sorted highest first.
+struct SEnemyEntry {
+  int32_t id = 0;
+  uint8_t isPlayer = 0;
+  int32_t amount = 0;
+};
+struct SHateEntry {
+  int32_t id = 0;
+  int32_t hate = 0;
+};
+struct SWeightEntry {
+  int32_t id = 0;
+  float weight = 0;
+};
+
+// One member's line of a team statistic.
+struct STeamStatEntry {
+  uint64_t dbid = 0;
+  std::string name;
+  int32_t total = 0;
+  int32_t second = 0;  // the healed part of a heal statistic
+};
+enum {
+  STAT_DAMAGE_DEALT = 0,
+  STAT_HEAL_DEALT = 1,
+  STAT_DAMAGE_TAKEN = 2,
+  STAT_HEAL_TAKEN = 3,
+  STAT_TABLES = 4,
+  SYSTEM_DATA_SLOTS = 64,
+};
+
+class CGameUser;
+struct SGuildStandIn;
+struct SGuildMember;
 
 // The world's intrusive list node, one per creature.
 struct SCreWorldLink {
@@ -240,6 +277,52 @@ class CGameCreature : public CGameObject {
   void NotifyRareShowAttribChanged(int32_t bits);
   void NotifyForceColorChanged();
 
+  // ---- combat bookkeeping ----
+  int32_t ReceiveDamage(int32_t damage, int32_t kind, CGameCreature* attacker, int32_t value, bool notify);
+  void Heal(int32_t amount, CGameCreature* healer, float rate, bool notify);
+  void AbsorbMp(CGameCreature* target, int32_t amount, float rate);
+  int32_t CalcDamageReceived(int32_t amount, int type, CGameCreature* attacker, int attackerLevel);
+  void AddEnemy(CGameCreature* other, int32_t amount);
+  void RemoveEnemy(CGameCreature* other);
+  void RemoveFromAllEnemies();
+  void ClearEnemies() { m_enemies.clear(); }
+  const SEnemyEntry* FindEnemy(int32_t id) const;
+  CGameCreature* GetMaxDamageEnemy();
+  void AddHate(CGameCreature* attacker, int32_t amount, int32_t kind);
+  void RemoveHate(CGameCreature* other);
+  CGameCreature* GetFirstHated();
+  void ClearHate();
+  int32_t GetHate(int32_t id) const;
+  void AddDmgPreReceive(int32_t amount);
+  void ClearDmgPreReceive() { m_shield = 0; }
+  void ShutdownAi();
+  void SetAiWeight(CGameCreature* creature, float weight);
+  CGameCreature* GetFirstWeighted();
+  void ClearWeights() { m_weightList.clear(); }
+  // The duel partner's leaving the duel; the battle system's duel end.
+  static void DuelEnd(int32_t how, CGameCreature* opponent, CGameCreature* loser);
+  // Whether the NPC rules let this creature be damaged now.
+  virtual bool IsDamageable() { return true; }
+
+  // ---- team statistics ----
+  void ResetTeamStats();
+  bool SerializeTeamStats(ev_base::EvMemPacket& packet);
+  std::vector<STeamStatEntry>& GetTeamStat(int table) { return m_teamStats[table]; }
+
+  // ---- per-system data and the systems a creature talks to ----
+  void* GetSystemData(uint32_t systemId) const {
+    return systemId < SYSTEM_DATA_SLOTS ? m_systemData[systemId] : nullptr;
+  }
+  void SetSystemData(uint32_t systemId, void* data) {
+    if (systemId < SYSTEM_DATA_SLOTS) m_systemData[systemId] = data;
+  }
+  bool IsInWar() const;
+  SGuildStandIn* GetGuild() const;
+  SGuildMember* GetGuildMember() const;
+  void SendChatMsg(CGameCreature* user, const char* text, int32_t channel, int32_t flag,
+                   CGameCreature* speaker, int32_t kind);
+  void SendSysMsg(const char* text);
+
   // ---- accessors ----
   SCreData& GetData() { return m_data; }
   const SCreData& GetData() const { return m_data; }
@@ -277,7 +360,7 @@ class CGameCreature : public CGameObject {
   CSoulFlash* m_pSoulFlash;
   CSkillContainer* m_pSkills;
   int32_t m_pkMode;
-  std::vector<int32_t> m_enemies;
+  std::vector<SEnemyEntry> m_enemies;
   uint8_t m_bInBattle;
   int32_t m_valueAfterBattle;
   uint32_t m_elapsed;
@@ -298,9 +381,9 @@ class CGameCreature : public CGameObject {
   CObjectAi* m_pObjectAi;
   CInteractive* m_pInteractive;
   CAIObject* m_pAi;
-  std::vector<int32_t> m_hateList;
+  std::vector<SHateEntry> m_hateList;
   int32_t m_targetId;
-  std::vector<int32_t> m_weightList;
+  std::vector<SWeightEntry> m_weightList;
   int32_t m_specialState[SPECIAL_STATE_COUNT];
   uint8_t m_bDead;
   uint32_t m_deathTime;
@@ -351,6 +434,11 @@ class CGameCreature : public CGameObject {
   uint8_t m_bInWorld;
   int32_t m_syncDistance;
   int32_t m_pkAreaKind;
+  // Team statistics: recording switch, four tables by member database id.
+  uint8_t m_bStatRecording = 0;
+  std::vector<STeamStatEntry> m_teamStats[STAT_TABLES];
+  uint8_t m_teamStatChanged[STAT_TABLES] = {};
+  void* m_systemData[SYSTEM_DATA_SLOTS] = {};
 };
 
 // A holder of one named-value dictionary, declared beside the creature.

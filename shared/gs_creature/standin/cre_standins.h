@@ -17,6 +17,7 @@
 #include "base/math/evm_vertex.h"
 #include "shared/gs_creature/standin/walk_grid.h"
 #include "shared/misc/game_object.h"
+#include "shared/gs_creature/standin/user_standins.h"
 
 namespace ev_base {
 class EvMemPacket;
@@ -34,6 +35,7 @@ struct SItemClass {
   int32_t rideValue1 = 0;
   int32_t rideValue2 = 0;
   int32_t rideSpeed = 0;  // the ride text field's integer value
+  std::string otherParam;  // "OtherParam": an expression over the creature
 };
 void RegisterItemClass(const SItemClass& itemClass);
 const SItemClass* FindItemClass(int32_t id);
@@ -43,6 +45,7 @@ struct CItemInstance {
   int32_t classId = 0;
   int32_t type = 0;
   int32_t level = 0;
+  int32_t count = 1;
   const SItemClass* GetItemClass() const { return FindItemClass(classId); }
 };
 
@@ -54,6 +57,11 @@ class CItemContainer {
   CItemInstance* FindItemBySerial(uint32_t serial);
   void AddItem(const CItemInstance& item) { m_items.push_back(item); }
   bool RemoveItemBySerial(uint32_t serial);
+  // The position of the first item of that type, -1 without one.
+  int FindItemPosByType(int32_t type) const;
+  // One fewer at the position; the item goes at 0.
+  void DecreaseCount(int pos, int32_t reason);
+  int GetItemCount() const { return static_cast<int>(m_items.size()); }
 
  private:
   CGameCreature* m_pOwner;
@@ -112,6 +120,9 @@ struct SSkillEntry {
   int32_t id = 0;
   int32_t values[SKILL_STATE_VALUES] = {};
   bool changed = false;
+  int32_t level = 1;
+  int32_t useCount = 0;     // statistics, reset by the damage report
+  int32_t damageTotal = 0;
 };
 
 class CSkillContainer {
@@ -123,6 +134,7 @@ class CSkillContainer {
   void SerializeSync(ev_base::EvMemPacket& packet) { (void)packet; }
   std::vector<SSkillEntry>& GetEntries() { return m_entries; }
   SSkillEntry* FindSkill(int32_t id);
+  void AddSkill(const SSkillEntry& entry) { m_entries.push_back(entry); }
   bool HasBuff(int32_t id) const { return m_buffs.count(id) != 0; }
   // False when the buff is held already or the switch refuses adds.
   bool AddBuff(int32_t id, int32_t level, CGameCreature* caster, int32_t kind, int32_t value1,
@@ -179,22 +191,22 @@ struct SNpc {
   int32_t skill = 0;
   std::string aiKind;
   bool notMove = false;
+  int32_t dropType = 0;
+  bool interactive = false;
 };
+// The NPC AI object: a named state, the control mode, the orders it was given
+// and the events it received.
 class CAIObject {
  public:
   virtual ~CAIObject() {}
-};
-// The AI command queue: cleared and ticked by the creature.
-class CObjectAi {
- public:
-  explicit CObjectAi(CGameCreature* owner) : m_pOwner(owner) {}
-  void Clear() { ++m_clears; }
-  void Tick(int32_t elapsed) { m_ticked += elapsed; }
-  int32_t m_clears = 0;
-  int64_t m_ticked = 0;
-
- private:
-  CGameCreature* m_pOwner;
+  void SetState(const std::string& name) { m_state = name; }
+  const std::string& GetState() const { return m_state; }
+  std::string m_state = "Idle";
+  int32_t m_controlMode = 0;
+  int32_t m_npcState = 0;  // the NPC's state value a pet's owner sets
+  std::string m_aiTypeName;
+  std::vector<int32_t> m_orders;  // kind, skill id, target id per order
+  std::vector<std::string> m_events;
 };
 // Pet recall before a flight; messages shown to a player.
 void RecallPetBeforeFlight(CGameCreature* user);
@@ -245,6 +257,28 @@ class CGameScene : public CGameObject {
   // The path search on the walk grid, distance capped at 60.
   TslPathPtr FindPath(int fromX, int fromY, int toX, int toY, int distance, int a, int b, int c);
   int GetCreatureCount() const { return static_cast<int>(m_creatures.size()); }
+  // At most max creatures within range of the point, the skipped one left
+  // out, in object-id order.
+  std::vector<CGameCreature*> GetCreaturesInRange(float x, float y, float range,
+                                                  const CGameCreature* skip, int max) const;
+
+  // ---- the scene library's scene, as far as the path walk needs it ----
+  struct SBlockInfo {
+    bool hasPathMap = true;
+    int32_t pathKey = 0;
+  };
+  void SetTslScene(bool present) { m_bTslScene = present; }
+  bool HasTslScene() const { return m_bTslScene; }
+  // Blocks by tile coordinates halved.
+  void SetBlock(int bx, int by, const SBlockInfo& info) { m_blocks[{bx, by}] = info; }
+  const SBlockInfo* GetBlockTiles(int bx, int by) const;
+  static void WorldToTile(float x, float y, int* tileX, int* tileY) {
+    *tileX = static_cast<int>(x / 20.0f);
+    *tileY = static_cast<int>(y / 20.0f);
+  }
+  // The object that hears the scene's own events; not owned.
+  ev_base::EvObject* GetEventTarget() const { return m_pEventTarget; }
+  void SetEventTarget(ev_base::EvObject* target) { m_pEventTarget = target; }
 
  private:
   void CellOf(const CGameCreature* creature, int* x, int* y) const;
@@ -258,6 +292,9 @@ class CGameScene : public CGameObject {
   std::vector<uint8_t> m_farVisible;
   std::map<int32_t, CGameCreature*> m_creatures;
   int32_t m_sceneValue;
+  bool m_bTslScene = false;
+  std::map<std::pair<int, int>, SBlockInfo> m_blocks;
+  ev_base::EvObject* m_pEventTarget = nullptr;
 };
 
 // ---- interaction entries of the framework ----

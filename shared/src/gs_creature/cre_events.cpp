@@ -75,8 +75,16 @@ EvEvent g_evPointChanged("point_changed", "pii", ED_LOCAL);
 EvEvent g_evGotErrorData("got_error_data", "ip", ED_LOCAL);
 EvEvent g_evUserMove("event_user_move", "pff", ED_LOCAL);
 EvEvent g_evUserAutoMove("event_user_auto_move", "piff", ED_LOCAL);
+EvEvent g_evVidwDropItem("CEV_VidwDropItem", "pd", ED_LOCAL);
+EvEvent g_evUserReviveInWar("EV_UserReviveInWar", "p", ED_LOCAL);
+EvEvent g_evSceneGetRebornPos("SceneGetRebornPos", "pppp", ED_LOCAL);
+EvEvent g_evUserPetAttack("UserPet Attack", "ppb", ED_LOCAL);
 EvEvent g_evUserHonorPointsChanged("EV_UserHonorPointsChanged", "pi", ED_LOCAL);
 
+EvEvent g_evC2SInteractive("EV_C2S_Interactive", "d", ED_CLIENT_TO_SERVER, GetServerClientEventSet());
+EvEvent g_evPetCommand("EV_PetCommand", "dd", ED_CLIENT_TO_SERVER, GetServerClientEventSet());
+EvEvent g_evPetState("EV_PetState", "d", ED_CLIENT_TO_SERVER, GetServerClientEventSet());
+EvEvent g_evPetUseSkill("EV_PetUseSKill", "dd", ED_CLIENT_TO_SERVER, GetServerClientEventSet());
 EvEvent g_evCreTargetChanged("CEV_CRE_TargetChanged", "d", ED_CLIENT_TO_SERVER, GetServerClientEventSet());
 EvEvent g_evUserCancelAuto("user_cancel_auto", "", ED_CLIENT_TO_SERVER, GetServerClientEventSet());
 EvEvent g_evUserMoveTo("user_move_to", "ffcff", ED_CLIENT_TO_SERVER, GetServerClientEventSet());
@@ -203,5 +211,13 @@ EvEvent* const g_creEvents[] = {
     &g_evIllusionSetItem,
     &g_evIllusionMakeItem,
     &g_evIllusionItemUpdate,
+    &g_evVidwDropItem,
+    &g_evUserReviveInWar,
+    &g_evSceneGetRebornPos,
+    &g_evUserPetAttack,
+    &g_evC2SInteractive,
+    &g_evPetCommand,
+    &g_evPetState,
+    &g_evPetUseSkill,
 };
 const int g_creEventCount = static_cast<int>(sizeof g_creEvents / sizeof g_creEvents[0]);

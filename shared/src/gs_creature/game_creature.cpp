@@ -8,6 +8,7 @@
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_creature/object_ai.h"
 #include "shared/gs_creature/object_action.h"
 
 using namespace cre_internal;
@@ -21,9 +22,6 @@ const EvClassHandlerEntry kCreatureHandlers[] = {
     {nullptr, EvEventHandler()},
 };
 
-void RemoveId(std::vector<int32_t>& list, int32_t id) {
-  list.erase(std::remove(list.begin(), list.end(), id), list.end());
-}
 }  // namespace
 
 EV_OBJECT_IMPLEMENT(CGameCreature, CGameObject, 1004, kCreatureHandlers)
@@ -246,11 +244,7 @@ void CGameCreature::OnEnterScene(CGameScene* scene) { Fire(g_evCreEnterScene, P(
 
 void CGameCreature::OnLeaveScene(CGameScene* scene) {
   if (IsUser()) {
-    if (CGameWorld* world = GetGameWorld()) {
-      for (int32_t id : m_enemies)
-        if (CGameCreature* enemy = world->FindCreature(static_cast<uint32_t>(id)))
-          RemoveId(enemy->m_enemies, GetObjectId());
-    }
+    RemoveFromAllEnemies();
     m_enemies.clear();
   }
   Fire(g_evCreLeaveScene, P(this), P(scene));
@@ -373,11 +367,7 @@ void CGameCreature::Die(CGameCreature* killer, int32_t kind) {
     killer->OnKill(this);
   }
   OnDie(killer, kind);
-  if (CGameWorld* world = GetGameWorld()) {
-    for (int32_t id : m_enemies)
-      if (CGameCreature* enemy = world->FindCreature(static_cast<uint32_t>(id)))
-        RemoveId(enemy->m_enemies, GetObjectId());
-  }
+  RemoveFromAllEnemies();
   if (IsUser() || IsUserPet()) m_enemies.clear();
 }
 
@@ -402,7 +392,6 @@ void CGameCreature::StatHealDealt(CGameCreature*, int32_t, int32_t) {}
 void CGameCreature::StatDamageTaken(int32_t) {}
 void CGameCreature::StatHealTaken(int32_t, int32_t) {}
 void CGameCreature::OnAttack(CGameCreature* target) { Fire(g_evCreAttack, P(this), P(target)); }
-void CGameCreature::OnBeAttacked(CGameCreature* attacker) { Fire(g_evCreBeAttack, P(this), P(attacker)); }
 void CGameCreature::OnDie(CGameCreature* killer, int32_t kind) { Fire(g_evCreDie, P(this), P(killer), C(kind)); }
 void CGameCreature::OnRevive(CGameCreature* by, int32_t kind) { Fire(g_evCreRevive, P(this), P(by), C(kind)); }
 void CGameCreature::OnKill(CGameCreature* victim) { Fire(g_evCreKill, P(this), P(victim)); }
@@ -411,14 +400,6 @@ void CGameCreature::OnRecvDamage(CGameCreature* attacker, int32_t amount) {
 }
 void CGameCreature::OnRecvHp(CGameCreature* healer, int32_t amount, float rate) {
   Fire(g_evCreRecvHp, P(this), P(healer), I(amount), F(rate));
-}
-void CGameCreature::OnEnterBattle() {
-  m_bInBattle = 1;
-  Fire(g_evCreEnterBattle, P(this));
-}
-void CGameCreature::OnLeaveBattle() {
-  m_bInBattle = 0;
-  Fire(g_evCreLeaveBattle, P(this));
 }
 void CGameCreature::OnPkModeChanged() { Fire(g_evCrePkModeChanged, P(this)); }
 void CGameCreature::OnLevelUp() {

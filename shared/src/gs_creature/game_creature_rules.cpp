@@ -11,6 +11,7 @@
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_creature/object_ai.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/misc/gs_localize.h"
 

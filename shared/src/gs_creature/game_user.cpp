@@ -1,17 +1,414 @@
 #include "shared/gs_creature/game_user.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/core/ev_assert.h"
+#include "base/core/ev_mem_packet.h"
+#include "cre_internal.h"
+#include "shared/event/ghttp.h"
+#include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_creature/object_action.h"
+#include "shared/gs_creature/object_ai.h"
+#include "shared/misc/gs_localize.h"
+#include "shared/misc/typed_formatter.h"
 
-EV_OBJECT_IMPLEMENT(CGameUser, CGameCreature, 1005, nullptr)
+using namespace cre_internal;
 
-CGameUser::CGameUser() : m_dbid(0), m_petId(0), m_pet2Id(0), m_healthyState(0) {}
+float g_fHonorPointsRate = 1.0f;
+int32_t g_nHonorPointsMaxValue = 200;
+int32_t g_nForbidTradeInterval = 10;
+
+namespace {
+const EvClassHandlerEntry kUserHandlers[] = {
+    {&g_evTestRemote, EV_HANDLER(&CGameUser::OnTestRemote)},
+    {&g_evC2SInteractive, EV_HANDLER(&CGameUser::OnInteractRequest)},
+    {&g_evUserCancelAuto, EV_HANDLER(&CGameUser::OnCancelAuto)},
+    {&g_evUserMoveTo, EV_HANDLER(&CGameUser::OnMoveTo)},
+    {&g_evUserPlayPose, EV_HANDLER(&CGameUser::OnPlayPose)},
+    {&g_evUserSit, EV_HANDLER(&CGameUser::OnSit)},
+    {&g_evUserClearAction, EV_HANDLER(&CGameUser::OnClearAction)},
+    {&g_evUserAutoWalk, EV_HANDLER(&CGameUser::OnAutoWalk)},
+    {&g_evMinimapGmHelp, EV_HANDLER(&CGameUser::OnGmHelp)},
+    {&g_evUserConvertMoney, EV_HANDLER(&CGameUser::OnConvertMoney)},
+    {&g_evUserAcceptRevive, EV_HANDLER(&CGameUser::OnAcceptRevive)},
+    {&g_evPetCommand, EV_HANDLER(&CGameUser::OnPetCommand)},
+    {&g_evPetState, EV_HANDLER(&CGameUser::OnPetState)},
+    {&g_evPetUseSkill, EV_HANDLER(&CGameUser::OnPetUseSkill)},
+    {&g_evCevCreShadowDieResponse, EV_HANDLER(&CGameUser::OnShadowDieResponse)},
+    {&g_evPetSkillAutoChanged, EV_HANDLER(&CGameUser::OnPetSkillAutoChanged)},
+    {&g_evUserDamageStat, EV_HANDLER(&CGameUser::OnDamageStat)},
+    {nullptr, EvEventHandler()},
+};
+}  // namespace
+
+EV_OBJECT_IMPLEMENT(CGameUser, CGameCreature, USER_CLASS_ID, kUserHandlers)
+
+// ---- the account record ----
+
+void SAccount::SetPoints(int32_t newPoints, int32_t score) {
+  points = newPoints;
+  scoreOnlyShow = score;
+  changed = true;
+  Fire(g_evPointChanged, P(this), I(points), I(score));
+}
+
+void SAccount::Reset() {
+  id = 0;
+  name.clear();
+  points = 0;
+  scoreOnlyShow = 0;
+  changed = false;
+  birthTime = 0;
+}
+
+void CItemBank::Serialize(ev_base::EvMemPacket& packet) { packet.SerializeValue(m_money); }
+
+// ---- life ----
+
+CGameUser::CGameUser()
+    : m_dbid(0),
+      m_actorId(0),
+      m_privLevel(0),
+      m_pPrivRow(GetPrivCfg(0)),
+      m_gmMoveEnd(0),
+      m_gmSpeakEnd(0),
+      m_bGmShow(true),
+      m_titleIndex(0),
+      m_bLocked(false),
+      m_lockedTime(0),
+      m_bAutoPlay(false),
+      m_robotNum(0),
+      m_pBank(new CItemBank()),
+      m_petId(0),
+      m_pet2Id(0),
+      m_guildMemberRank(0),
+      m_guildContrib(0),
+      m_guildBonus(0),
+      m_dungeonTeam(0),
+      m_dscorePvp(0),
+      m_dscorePve(0),
+      m_dailyDay(0),
+      m_bMurderer(false),
+      m_murder(0),
+      m_murderDay(0),
+      m_reviveValue(0),
+      m_revivePoint(0, 0, 0),
+      m_healthy(0),
+      m_break(0),
+      m_enterWorldTime(0),
+      m_relationOverride(0),
+      m_interactTarget(0),
+      m_honor(0),
+      m_securityPassword{},
+      m_bDeleted(false),
+      m_bRenamed(false),
+      m_deleteTime(0),
+      m_lastLevelUpTime(0),
+      m_onlineBase(0),
+      m_lastUpdateTime(0),
+      m_pLinkPrev(nullptr),
+      m_pLinkNext(nullptr),
+      m_areaSett(0),
+      m_shortcut{},
+      m_sideFlag(0),
+      m_sideId(0),
+      m_bGuildLeader(false),
+      m_bLastInWar(false),
+      m_bWarReborn(false),
+      m_talVer(g_talentVersion),
+      m_teacherPoint(0),
+      m_schoolForbidTime(0),
+      m_smallPetFood(0),
+      m_combatPetFood(0),
+      m_yearlyValue1(0),
+      m_yearlyValue2(0),
+      m_illItem(0),
+      m_illTNum(0),
+      m_illTNumT(0),
+      m_awardValue1(0),
+      m_awardValue2(0),
+      m_awardTime(0),
+      m_lastHonorDeath(0),
+      m_bDiePk(false),
+      m_bDieMur(false),
+      m_bDieDungeon(false),
+      m_timg(0),
+      m_uTalent(0),
+      m_ectypeRunnerValue(0),
+      m_airRider(0) {
+  m_data.m_hpReg.base = 1;
+  m_data.m_mpReg.base = 2;
+}
+
+CGameUser::~CGameUser() {
+  delete m_pBank;
+  m_account.Reset(nullptr);
+}
+
+bool CGameUser::Init(int32_t a, int32_t b) { return CGameCreature::Init(a, b); }
+
+void CGameUser::OnDestroy() {
+  if (m_pBank) m_pBank->Shutdown();
+  if (m_pLinkPrev || m_pLinkNext) {
+    CGameUser* first = this;
+    while (first->m_pLinkPrev) first = first->m_pLinkPrev;
+    std::string text = "CGameUser::OnDestroy: Detected user link: ";
+    for (CGameUser* u = first; u; u = u->m_pLinkNext) text += " > " + u->m_data.m_name;
+    text += "\n";
+    if (ev_base::EvLog* log = RootLog()) log->Error("%s", text.c_str());
+    if (m_pLinkPrev) m_pLinkPrev->m_pLinkNext = m_pLinkNext;
+    if (m_pLinkNext) m_pLinkNext->m_pLinkPrev = m_pLinkPrev;
+    m_pLinkPrev = m_pLinkNext = nullptr;
+  }
+  CGameCreature::OnDestroy();
+}
+
+void CGameUser::Tick(int32_t elapsed) {
+  CGameCreature::Tick(elapsed);
+  const uint32_t now = GetServerTime();
+  if (m_gmMoveEnd && m_gmMoveEnd <= now) EndGmMoveBan();
+  if (m_gmSpeakEnd && m_gmSpeakEnd <= now) m_gmSpeakEnd = 0;
+}
 
 void CGameUser::OnEnterWorld() {
-  if (CGameWorld* world = GetGameWorld()) world->AddUser(this);
   CGameCreature::OnEnterWorld();
+  if (CGameWorld* world = GetGameWorld()) world->AddUser(this);
+  if (m_enterWorldTime == 0) m_enterWorldTime = GetServerTime();
 }
 
 void CGameUser::OnLeaveWorld(int32_t reason) {
-  if (CGameWorld* world = GetGameWorld()) world->RemoveUser(this);
   CGameCreature::OnLeaveWorld(reason);
+  if (CGameWorld* world = GetGameWorld()) world->RemoveUser(this);
+}
+
+void CGameUser::OnLeaveBattle() {
+  CGameCreature* pet = GetPet();
+  if (pet && pet->m_pAi && pet->m_pAi->GetState() == "Combat") return;
+  CGameCreature::OnLeaveBattle();
+}
+
+// ---- relations ----
+
+CGameCreature* CGameUser::GetPet() {
+  if (!m_petId) return nullptr;
+  CGameWorld* world = GetGameWorld();
+  CGameCreature* pet = world ? world->FindCreature(static_cast<uint32_t>(m_petId)) : nullptr;
+  if (pet && pet->IsUserPet() && pet->GetOwnerId() == GetObjectId()) return pet;
+  return nullptr;
+}
+
+int32_t CGameUser::GetRelation(int32_t objectId) {
+  if (objectId == GetObjectId()) return 2;
+  CGameWorld* world = GetGameWorld();
+  CGameCreature* target = world ? world->FindCreature(static_cast<uint32_t>(objectId)) : nullptr;
+  if (!target) return 0;
+  if (target->GetController() == GetController()) return 2;
+  if (m_instanceKind == 3 && GetDungeonRelation() >= 0) return GetDungeonRelation();
+  if (!target->IsUser() && !target->IsUserPet()) {
+    if (target->m_masterId && m_pScene && m_pScene->FindCreature(target->m_masterId))
+      return GetRelation(target->m_masterId);
+    return target->GetRelation(GetObjectId());
+  }
+  if (target->IsUserPet()) {
+    const std::string type = target->m_pAi ? target->m_pAi->m_aiTypeName : "";
+    if (type == "noncombatant_pet" || type == "guild_pet") return 2;
+    return target->GetOwnerId() ? GetRelation(target->GetOwnerId()) : 0;
+  }
+  CGameUser* other = static_cast<CGameUser*>(target);
+  if (other->m_pDuelOpponent == this) return 1;
+  if (m_relationOverride == 1 || other->m_relationOverride == 1) return 2;
+  if (other->m_data.m_faction != m_data.m_faction || m_hostileNames.count(other->m_data.m_name))
+    return 1;
+  const bool sides = m_sideFlag && other->m_sideFlag;
+  switch (m_pkMode) {
+    case 0:
+      if (sides) return m_sideId == other->m_sideId ? 2 : 1;
+      return 2;
+    case 1:
+    case 2:
+    case 3:
+      if (sides && m_sideId == 2 && other->m_sideId == 2) return 2;
+      if (m_pkMode == 1) return other->m_data.m_pk < GetBattleSettings().pkYellow ? 2 : 1;
+      if (m_pkMode == 2) {
+        STeamStandIn* team = FindTeamOfUser(GetObjectId());
+        return team && team->HasMemberNamed(other->m_data.m_name) ? 2 : 1;
+      }
+      {
+        SGuildStandIn* guild = GetGuild();
+        return guild && guild->HasMemberNamed(other->m_data.m_name) ? 2 : 1;
+      }
+    default: return 1;
+  }
+}
+
+// ---- interaction ----
+
+void CGameUser::Interact(int32_t objectId) {
+  CGameWorld* world = GetGameWorld();
+  CGameObject* object = world ? world->FindObject(static_cast<uint32_t>(objectId)) : nullptr;
+  CGameCreature* target = object && object->IsKindOf(&CGameCreature::ms_classType)
+                              ? static_cast<CGameCreature*>(object)
+                              : nullptr;
+  const bool hasEntries = target && target->m_pInteractive && !target->m_pInteractive->m_entries.empty();
+  const SNpc* row = target ? target->GetNpcRes() : nullptr;
+  if (!target || (!hasEntries && !(row && row->interactive))) {
+    if (object) Fire(g_evGotErrorData, I(1), P(this));
+    return;
+  }
+  if (target->IsNpc()) {
+    if (GetDistance2D(target->m_position.x, target->m_position.y) > 150.0f) {
+      SACMoveTo_XX* c = static_cast<SACMoveTo_XX*>(m_pObjectAi->AddCommand(AI_MoveTo_XX));
+      if (c) {
+        c->act = 1;
+        c->fixedPoint = 0;
+        c->targetId = objectId;
+      }
+      return;
+    }
+    if (target->GetInteractFlags(GetObjectId()) & 3) return;
+    if (target->m_pAi && target->m_pAi->GetState() == "Combat") return;
+    m_interactTarget = objectId;
+  }
+  Fire(g_evCreInteractive, P(this), P(target));
+}
+
+void CGameUser::EndInteract(int32_t objectId) {
+  CGameWorld* world = GetGameWorld();
+  CGameCreature* target = world ? world->FindCreature(static_cast<uint32_t>(objectId)) : nullptr;
+  if (!target || !target->m_pInteractive) {
+    Fire(g_evGotErrorData, I(1), P(this));
+    return;
+  }
+  const float dx = target->m_position.x - m_position.x, dy = target->m_position.y - m_position.y;
+  if (dx * dx + dy * dy > 160000.0f) return;
+  if (target->IsNpc()) m_interactTarget = 0;
+}
+
+// ---- rules of the character ----
+
+bool CGameUser::CanGainExp(int32_t amount) {
+  (void)amount;
+  return m_data.m_level < USER_LEVEL_CAP || (m_pPrivRow && m_pPrivRow->isGM);
+}
+
+void CGameUser::SetPrivLevel(int32_t level) {
+  m_privLevel = level;
+  m_pPrivRow = GetPrivCfg(level);
+}
+
+bool CGameUser::IsHealthyExempt() const {
+  if (!m_account) return true;
+  if (m_privLevel != 0) return true;
+  if (m_account->birthTime == 0) return false;
+  return m_account->birthTime + 568166400u < GetServerTime();
+}
+
+int32_t CGameUser::GetHealthyState() const {
+  if (IsHealthyExempt() || !g_bHealthyPlay) return 0;
+  if (m_healthy < 180) return 0;
+  if (m_healthy < 300) return 1;
+  return 2;
+}
+
+bool CGameUser::CanTradeNow() const {
+  if (m_pPrivRow && m_pPrivRow->isGM) return true;
+  return GetServerTime() >= m_enterWorldTime + static_cast<uint32_t>(g_nForbidTradeInterval) * 60u;
+}
+
+bool CGameUser::CheckAward(int32_t key, int32_t value) const {
+  auto it = m_awards.find(key);
+  return it != m_awards.end() && it->second == value;
+}
+
+CItemContainer* CGameUser::GetContainer(int kind) {
+  switch (kind) {
+    case 0: return m_pBag;
+    case 1: return m_pBank;
+    case 2: {
+      SGuildStandIn* guild = GetGuild();
+      return guild ? guild->warehouse : nullptr;
+    }
+    default: return nullptr;
+  }
+}
+
+void CGameUser::RemoveEscortTask(int32_t taskId) {
+  m_escorts.remove_if([taskId](const SEscortEntry& e) { return e.taskId == taskId; });
+}
+
+void CGameUser::AddEscortTask(const SEscortEntry& entry) {
+  if (!FindEscortTask(entry.taskId)) m_escorts.push_back(entry);
+}
+
+SEscortEntry* CGameUser::FindEscortTask(int32_t taskId) {
+  for (SEscortEntry& e : m_escorts)
+    if (e.taskId == taskId) return &e;
+  return nullptr;
+}
+
+void CGameUser::LinkUsers(CGameUser* other) {
+  if (!other) return;
+  CGameUser* myFirst = this;
+  while (myFirst->m_pLinkPrev) myFirst = myFirst->m_pLinkPrev;
+  CGameUser* otherFirst = other;
+  while (otherFirst->m_pLinkPrev) otherFirst = otherFirst->m_pLinkPrev;
+  if (myFirst == otherFirst) return;
+  CGameUser* myLast = this;
+  while (myLast->m_pLinkNext) myLast = myLast->m_pLinkNext;
+  myLast->m_pLinkNext = otherFirst;
+  otherFirst->m_pLinkPrev = myLast;
+}
+
+void CGameUser::AutoMove(int32_t startNodeId, float x, float y) {
+  if (m_airRouteId != 0) return;
+  m_pObjectAi->AddMoveTo(startNodeId, x, y);
+  Fire(g_evUserAutoMove, P(this), I(startNodeId), F(x), F(y));
+}
+
+void CGameUser::ReduceExp(double rate) {
+  if (rate < 0 || rate > 1) return;
+  const SExpInfo* row = GetExpRes(m_data.m_level);
+  if (!row) return;
+  const int32_t amount = std::min(static_cast<int32_t>(rate * row->exp), m_data.m_exp);
+  m_data.m_exp -= amount;
+  char text[256];
+  FormatBufInt(text, sizeof text, LanFind("msg_reduce_exp"), amount);
+  SendChatMsg(this, text, 7, 0, nullptr, 18);
+}
+
+void CGameUser::SetGmMoveBan(uint32_t seconds) {
+  const uint32_t end = GetServerTime() + seconds;
+  if (end < m_gmMoveEnd) return;
+  const bool running = m_gmMoveEnd != 0;
+  m_gmMoveEnd = end;
+  if (!running) ChangeSpecialState(SS_MOVE, false, true);
+}
+
+void CGameUser::EndGmMoveBan() {
+  if (!m_gmMoveEnd) return;
+  m_gmMoveEnd = 0;
+  ChangeSpecialState(SS_MOVE, true, true);
+}
+
+void CGameUser::SetGmSpeakBan(uint32_t seconds) {
+  const uint32_t end = GetServerTime() + seconds;
+  if (end >= m_gmSpeakEnd) m_gmSpeakEnd = end;
+}
+
+void CGameUser::SetAutoPlay(bool on) {
+  if (m_bAutoPlay == on) return;
+  m_bAutoPlay = on;
+  NotifyRareShowAttribChanged(0x1000);
+}
+
+int FormatBuf2B(char* buffer, int size, const char* format, int32_t first, const char* second) {
+  TypedFormatter f(format);
+  f.PutInt(first).PutCharPtr(second);
+  const std::string text = f.str();
+  if (!buffer || static_cast<int>(text.size()) + 1 > size) return -1;
+  memcpy(buffer, text.c_str(), text.size() + 1);
+  return static_cast<int>(text.size()) + 1;
 }

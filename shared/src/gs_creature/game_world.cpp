@@ -1,4 +1,5 @@
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_creature/object_ai.h"
 
 #include <cstring>
 
@@ -256,14 +257,14 @@ CGameUser* CGameWorld::FindUserByName(const char* name) const {
 
 CGameUser* CGameWorld::FindUserByAccountId(uint64_t id) const {
   for (const auto& item : m_usersById)
-    if (item.second->m_account.id == id) return item.second;
+    if (item.second->m_account && item.second->m_account->id == id) return item.second;
   return nullptr;
 }
 
 CGameUser* CGameWorld::FindUserByAccountName(const char* name) const {
   if (!name) return nullptr;
   for (const auto& item : m_usersById)
-    if (item.second->m_account.name == name) return item.second;
+    if (item.second->m_account && item.second->m_account->name == name) return item.second;
   return nullptr;
 }
 

@@ -110,12 +110,13 @@ TEST_F(CreRulesTest, FatigueHalvesOrDropsAPlayersGains) {
   CGameUser* user = world->CreateUser();
   user->EnterScene(scene, 10, 10, 0);
   g_bHealthyPlay = true;
+  user->m_account.Reset(new SAccount());  // without an account every user is exempt
   struct Case {
     int state, source;
     int32_t gained;
   } cases[] = {{0, 0, 101}, {1, 0, 50}, {2, 0, 0}, {2, 1, 101}};
   for (const Case& c : cases) {
-    user->SetHealthyState(c.state);
+    user->m_healthy = c.state == 0 ? 0u : c.state == 1 ? 200u : 400u;
     user->GetData().m_money = 0;
     user->AddMoney(101, 0, c.source, MONEY_KIND_TOTAL);
     EXPECT_EQ(user->GetData().m_money, c.gained) << c.state << "/" << c.source;

@@ -203,8 +203,8 @@ TEST_F(GameCreatureTest, AKillByAPlayersPetCountsAsByAPlayerAndDelaysRevival) {
 TEST_F(GameCreatureTest, DeathLeavesTheEnemyListsOfOthers) {
   CGameCreature* a = NewCreature(10, 10);
   CGameCreature* b = NewCreature(20, 20);
-  a->m_enemies.push_back(b->GetObjectId());
-  b->m_enemies.push_back(a->GetObjectId());
+  a->m_enemies.push_back({b->GetObjectId(), 0, 0});
+  b->m_enemies.push_back({a->GetObjectId(), 0, 0});
   a->Die(nullptr, 0);
   EXPECT_TRUE(b->m_enemies.empty());
   EXPECT_EQ(a->m_enemies.size(), 1u);  // only players and their pets empty their own

@@ -169,10 +169,10 @@ TEST_F(GameWorldTest, ACreatureDestroyedWhileAnotherTicksIsHandledSafely) {
     const int32_t bId = b->GetObjectId();
     CDestroyer destroyer(world, b, c.immediate);
     a->SetTickHandler(&destroyer);
-    const int64_t before = d->GetObjectAi()->m_ticked;
+    const int64_t before = d->m_elapsed;
     world->Tick(16);
     EXPECT_EQ(world->FindObject(static_cast<uint32_t>(bId)), nullptr);
-    EXPECT_EQ(d->GetObjectAi()->m_ticked, before + 16) << "the walk goes on after the victim";
+    EXPECT_EQ(d->m_elapsed, before + 16) << "the walk goes on after the victim";
     a->SetTickHandler(nullptr);
     world->DestroyObject(a, true);
     world->DestroyObject(d, true);
@@ -186,9 +186,9 @@ TEST_F(GameWorldTest, ACreatureDestroyingItselfAtOnceEndsTheWalk) {
   a->SetTickHandler(&destroyer);
   world->Tick(16);
   EXPECT_EQ(world->GetCreatureCount(), 1);
-  EXPECT_EQ(b->GetObjectAi()->m_ticked, 0);
+  EXPECT_EQ(b->m_elapsed, 0);
   world->Tick(16);
-  EXPECT_EQ(b->GetObjectAi()->m_ticked, 16);
+  EXPECT_EQ(b->m_elapsed, 16);
 }
 
 TEST_F(GameWorldTest, PlayersJoinTheUserMapsOnEnteringTheWorld) {
@@ -196,8 +196,9 @@ TEST_F(GameWorldTest, PlayersJoinTheUserMapsOnEnteringTheWorld) {
   ASSERT_NE(user, nullptr);
   user->m_dbid = 0x1122334455ull;
   user->GetData().m_name = "Alice";
-  user->m_account.id = 99;
-  user->m_account.name = "acc";
+  user->m_account.Reset(new SAccount());
+  user->m_account->id = 99;
+  user->m_account->name = "acc";
   EXPECT_EQ(world->FindUser(static_cast<uint32_t>(user->GetObjectId())), nullptr);
   user->OnEnterWorld();
   EXPECT_EQ(world->FindUser(static_cast<uint32_t>(user->GetObjectId())), user);

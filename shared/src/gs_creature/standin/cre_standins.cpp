@@ -47,6 +47,18 @@ bool CItemContainer::RemoveItemBySerial(uint32_t serial) {
   return false;
 }
 
+int CItemContainer::FindItemPosByType(int32_t type) const {
+  for (size_t i = 0; i < m_items.size(); ++i)
+    if (m_items[i].type == type) return static_cast<int>(i);
+  return -1;
+}
+
+void CItemContainer::DecreaseCount(int pos, int32_t reason) {
+  (void)reason;
+  if (pos < 0 || pos >= static_cast<int>(m_items.size())) return;
+  if (--m_items[pos].count <= 0) m_items.erase(m_items.begin() + pos);
+}
+
 void RegisterBuffClass(const SBuffClass& buff) { s_buffClasses[buff.id] = buff; }
 const SBuffClass* GetBuffClass(int32_t id) { return FindIn(s_buffClasses, id); }
 
@@ -108,6 +120,7 @@ void ResetStandIns() {
   s_ectypeKinds.clear();
   s_petRecalls = 0;
   s_lastMessage.clear();
+  ResetUserStandIns();
 }
 
 // ---- view pairs ----
@@ -239,4 +252,22 @@ TslPathPtr CGameScene::FindPath(int fromX, int fromY, int toX, int toY, int dist
   if (!m_pWalkGrid) return TslPathPtr(new TslPath());
   if (distance > 60) distance = 60;
   return m_pWalkGrid->FindPath(fromX, fromY, toX, toY, distance);
+}
+
+std::vector<CGameCreature*> CGameScene::GetCreaturesInRange(float x, float y, float range,
+                                                            const CGameCreature* skip, int max) const {
+  std::vector<CGameCreature*> out;
+  for (const auto& item : m_creatures) {
+    if (static_cast<int>(out.size()) >= max) break;
+    CGameCreature* cre = item.second;
+    if (cre == skip) continue;
+    const float dx = cre->m_position.x - x, dy = cre->m_position.y - y;
+    if (dx * dx + dy * dy <= range * range) out.push_back(cre);
+  }
+  return out;
+}
+
+const CGameScene::SBlockInfo* CGameScene::GetBlockTiles(int bx, int by) const {
+  auto it = m_blocks.find({bx, by});
+  return it == m_blocks.end() ? nullptr : &it->second;
 }

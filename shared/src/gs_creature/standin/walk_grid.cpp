@@ -30,6 +30,11 @@ uint8_t CWalkGrid::GetTile(int x, int y) const {
 }
 
 bool CWalkGrid::IsLineClear(int x0, int y0, int x1, int y1, uint8_t mask) const {
+  if (mask == 0) return true;
+  // Outside the grid counts as blocked; an end far outside (a hostile
+  // coordinate) must not be walked to, nor its distance overflow.
+  const auto inside = [this](int x, int y) { return x >= 0 && y >= 0 && x < m_width && y < m_height; };
+  if (!inside(x0, y0) || !inside(x1, y1)) return false;
   // Bresenham over the tiles, both ends included.
   const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;

@@ -1,18 +1,20 @@
-#include "cre_fuzz.h"
-#include "fuzz_common.h"
-#include "shared/gs_creature/game_world.h"
-#include "shared/gs_creature/object_action.h"
+// Creature messages as the scene client receives them: the creation header,
+// a flags byte and the others' view, then the full form, the record delta,
+// the skills, the small-pet summary and an action form, read into whatever
+// object the header names. A new creature then enters the world and its
+// scene and is ticked. Nothing may crash, leak an action or stay behind.
+#include "support/fuzz_creature.h"
 
-int g_fuzzCreaturesMade = 0;
+namespace {
 
-void FuzzCreatureForms(const uint8_t* data, size_t size) {
-  SFuzzWorld& w = FuzzWorld();
+// True when the header made or found a creature.
+bool ReadCreature(const uint8_t* data, size_t size) {
+  evfuzz::SCreatureWorld& w = evfuzz::CreatureWorld();
   ev_base::EvMemPacket packet(ev_base::EvMemPacket::MAX_BYTES, ev_base::EvMemPacket::MAX_BITS);
-  FuzzLoad(packet, data, size);
+  evfuzz::LoadCreaturePacket(packet, data, size);
   bool created = false;
   CGameObject* object = w.world->CreateObjectFromPacket(packet, &created);
-  if (!object) return;
-  if (created) ++g_fuzzCreaturesMade;
+  if (!object) return false;
   if (object->IsKindOf(&CGameCreature::ms_classType)) {
     CGameCreature* cre = static_cast<CGameCreature*>(object);
     uint8_t flags = 0;
@@ -32,15 +34,12 @@ void FuzzCreatureForms(const uint8_t* data, size_t size) {
   }
   w.world->DestroyObject(object, true);
   w.world->CompletePendingDestructions();
+  return created;
 }
 
-#ifdef EV_LIBFUZZER
-#include "base/core/ev_base.h"
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  return evBaseInit("+[base.engine]\n[base]\nName = fuzz\n", nullptr, nullptr) ? 0 : 1;
-}
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzCreatureForms(data, size);
+  evfuzz::RunCreatureInput("creature_forms", data, size, &ReadCreature);
   return 0;
 }
-#endif

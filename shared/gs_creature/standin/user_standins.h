@@ -1,0 +1,194 @@
+// Stand-ins for the systems the player character talks to that are not in
+// this tree yet: battle settings with the dead-punishment table, the murder
+// and city-war systems, teams, guilds, the chat system, the sync system's
+// change reporting, the skill table and operator, item use, pets and their
+// AI orders, instance revival points and the scene's path-node graphs. Each
+// keeps plain registries that tests fill and offers only what the creature
+// code calls, under the names the real systems will carry. Missing entries
+// answer null, false or 0; nothing here logs.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/math/evm_vertex.h"
+
+class CGameCreature;
+class CGameUser;
+class CItemContainer;
+struct STargetInfo;
+
+// ---- battle settings ----
+struct SBattleSettings {
+  int32_t pkYellow = 1;
+  int32_t pkRed = 121;
+  int32_t pkProtectLevel = 0;
+  int32_t deadPunishBeginLev = 0;
+};
+SBattleSettings& GetBattleSettings();
+
+// One row of "battle/dead_punish.csv": four entries (PK death, ordinary,
+// second ordinary, murderer) of three per-cent rates (exp, nimbus, money).
+enum { PUNISH_PK = 0, PUNISH_NORMAL = 1, PUNISH_NORMAL2 = 2, PUNISH_MURDER = 3 };
+struct SDeadPunishRow {
+  float rates[4][3] = {};
+};
+void SetDeadPunishRow(int colourLevel, const SDeadPunishRow& row);
+const SDeadPunishRow* GetDeadPunishRow(int colourLevel);
+
+// ---- murder and city war ----
+void SetMurderer(uint64_t dbid, bool on);
+bool IsMurderer(uint64_t dbid);
+void SetCreatureInWar(int32_t objectId, bool on);
+bool IsCreatureInWar(int32_t objectId);
+
+// ---- the sync system's change reporting ----
+void SetSyncChangeReporting(bool on);
+bool GetSyncChangeReporting();
+// How often reporting was switched off (the penalty switches it around money).
+int GetSyncReportingOffCount();
+
+// ---- teams ----
+struct STeamStandIn {
+  int32_t id = 0;
+  std::vector<int32_t> memberIds;  // object ids
+  std::vector<std::string> memberNames;
+  bool HasMemberNamed(const std::string& name) const;
+};
+STeamStandIn* CreateTeam(int32_t id);
+void AddTeamMember(STeamStandIn* team, int32_t objectId, const std::string& name);
+STeamStandIn* FindTeamOfUser(int32_t objectId);
+
+// ---- guilds ----
+struct SGuildMember {
+  uint64_t dbid = 0;
+  std::string name;
+  std::string title;
+  uint8_t rank = 0;
+  bool online = false;
+};
+struct SGuildStandIn {
+  uint64_t id = 0;
+  std::string name;
+  uint64_t leaderId = 0;
+  std::vector<SGuildMember> members;
+  CItemContainer* warehouse = nullptr;  // not owned
+  SGuildMember* FindMember(uint64_t dbid);
+  bool HasMemberNamed(const std::string& name) const;
+};
+SGuildStandIn* RegisterGuild(uint64_t id, const std::string& name, uint64_t leaderId);
+SGuildStandIn* FindGuild(uint64_t id);
+
+// ---- chat system ----
+struct SChatLine {
+  int32_t userId = 0;  // addressee (or sender for a posted text)
+  std::string text;
+  int32_t channel = 0;
+  int32_t flag = 0;
+  int32_t speakerId = 0;
+  int32_t kind = 0;
+  bool posted = false;  // a user's post on a channel, not a message to him
+};
+void SetChatSystemPresent(bool present);
+bool IsChatSystemPresent();
+std::vector<SChatLine>& GetChatLines();
+
+// ---- skills ----
+struct SSkillDef {
+  int32_t id = 0;
+  std::string name;
+  int32_t type = 0;          // 1 and 2 count in the damage report and repeat
+  int32_t targetType = 0;    // 0 self, 1 creature, 2 point
+  int32_t specialFlag = 0;
+  int32_t areaCount = 2;     // what the area rule counts for the pet
+  int32_t range = 0;         // map units
+  int32_t studyLevel = 1;    // level the skill is studied at
+  int32_t cooldownCategory = 0;
+};
+void RegisterSkillDef(const SSkillDef& def);
+const SSkillDef* FindSkillDef(int32_t id);
+extern uint8_t g_talentVersion;
+// A skill use allowed when the caster knows the skill and the target lies
+// within its range plus the allowance; tests may refuse every use.
+bool CanUseSkillStandIn(CGameCreature* caster, int32_t skillId, const STargetInfo& target,
+                        int32_t allowance);
+extern bool g_bRefuseSkillUse;
+struct SSkillUse {
+  int32_t casterId = 0;
+  int32_t skillId = 0;
+  int32_t level = 0;
+  int32_t targetKind = 0;
+  int32_t targetId = 0;
+  float x = 0, y = 0;
+};
+void UseSkillStandIn(CGameCreature* caster, int32_t skillId, int32_t level, const STargetInfo& target);
+std::vector<SSkillUse>& GetSkillUses();
+// Cool-down ends (game clock, ms) by category; the game clock in ms.
+void SetCooldownEnd(int32_t category, uint32_t endMs);
+uint32_t GetCooldownEnd(int32_t category);
+void SetGameClockMs(uint32_t ms);
+uint32_t GetGameClockMs();
+// Item use through the bags: allowed while the serial is in the bag.
+std::vector<uint32_t>& GetItemUses();
+
+// ---- pets ----
+struct SPetRecord {
+  int32_t id = 0;
+  uint8_t state = 0;
+  std::map<int32_t, bool> skillAuto;
+};
+struct SUserPetList {
+  SPetRecord* active = nullptr;   // not owned
+  SPetRecord* special = nullptr;  // not owned
+};
+// The pet system's id (0 without one) and what it was told.
+void SetPetSystemId(int32_t id);
+int32_t GetPetSystemId();
+struct SPetNotice {
+  int32_t userId = 0;
+  int32_t recordId = 0;
+  int32_t skillId = 0;
+  bool flag = false;
+};
+std::vector<SPetNotice>& GetPetNotices();
+struct SPetOrder {
+  int32_t kind = 0;
+  int32_t skillId = 0;
+  int32_t targetId = 0;
+};
+
+// ---- instances ----
+// Revival points by faction of an instance kind, in world units / 20.
+void SetEctypeRevivalPoint(int32_t instanceKind, int32_t faction, float x, float y);
+bool GetEctypeRevivalPoint(int32_t instanceKind, int32_t faction, float* x, float* y);
+// The dungeon system's relation between two creatures, -1 when it has none.
+void SetDungeonRelation(int32_t relation);
+int32_t GetDungeonRelation();
+
+// ---- path-node graphs of the scenes ----
+struct EvPathNode {
+  int32_t id = 0;
+  int32_t tileX = 0, tileY = 0;
+  int32_t key = 0;  // the path key of the block the node lies in
+  std::vector<int32_t> links;
+};
+class TslPathNodeGraph {
+ public:
+  EvPathNode* AddNode(int32_t id, int32_t tileX, int32_t tileY, int32_t key);
+  void Link(int32_t a, int32_t b);
+  EvPathNode* FindNode(int32_t id);
+  EvPathNode* FindNearestNode(int32_t key, int32_t tileX, int32_t tileY);
+  // The next node on a shortest way from one node to another; null when the
+  // ids lie outside 1..count, are equal or are not connected.
+  EvPathNode* GetNextNode(int32_t fromId, int32_t toId);
+  int32_t GetNodeCount() const { return static_cast<int32_t>(m_nodes.size()); }
+
+ private:
+  std::map<int32_t, EvPathNode> m_nodes;
+};
+// Path-node graphs by scene object id; not owned.
+extern std::map<int32_t, TslPathNodeGraph*> g_mapPathNodeMgr;
+
+void ResetUserStandIns();

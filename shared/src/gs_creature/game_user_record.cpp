@@ -1,0 +1,580 @@
+// The player's database record: a few plain columns and one binary value
+// holding the inner record packed into a packet with a checksum.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+#include <zlib.h>
+
+#include "base/core/ev_md5.h"
+#include "base/core/ev_mem_packet.h"
+#include "base/data/ev_dict.h"
+#include "cre_internal.h"
+#include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/user_record.h"
+
+using ev_base::EvDict;
+using ev_base::EvDictValue;
+using ev_base::EvMemPacket;
+using namespace cre_internal;
+
+// ---- typed values ----
+
+namespace user_record {
+
+int64_t IntOf(const EvDictValue* v, int64_t def) {
+  if (!v) return def;
+  switch (v->m_iType) {
+    case ev_base::EVDICT_BOOL: return v->m_data.b;
+    case ev_base::EVDICT_INT: return v->m_data.i;
+    case ev_base::EVDICT_INT64: return v->m_data.i64;
+    case ev_base::EVDICT_FLOAT: return static_cast<int64_t>(v->m_data.f);
+    default: return def;
+  }
+}
+
+int64_t GetInt64(const EvDict& d, const char* key, int64_t def) { return IntOf(d.Find(key), def); }
+
+int32_t GetInt(const EvDict& d, const char* key, int32_t def) {
+  return static_cast<int32_t>(GetInt64(d, key, def));
+}
+
+bool GetBool(const EvDict& d, const char* key, bool def) { return GetInt64(d, key, def ? 1 : 0) != 0; }
+
+std::string GetText(const EvDict& d, const char* key) { return d.GetString(key, ""); }
+
+bool GetBin(const EvDict& d, const char* key, const void** data, int* size) {
+  const EvDictValue* v = d.Find(key);
+  return v && v->GetBuffer(data, size);
+}
+
+void SetInt(EvDict& d, const char* key, int32_t value) {
+  EvDictValue* v = d.GetOrAdd(key);
+  v->Clear();
+  v->m_iType = ev_base::EVDICT_INT;
+  v->m_data.i = value;
+}
+
+void SetInt64(EvDict& d, const char* key, int64_t value) {
+  EvDictValue* v = d.GetOrAdd(key);
+  v->Clear();
+  v->m_iType = ev_base::EVDICT_INT64;
+  v->m_data.i64 = value;
+}
+
+void SetBool(EvDict& d, const char* key, bool value) {
+  EvDictValue* v = d.GetOrAdd(key);
+  v->Clear();
+  v->m_iType = ev_base::EVDICT_BOOL;
+  v->m_data.b = value ? 1 : 0;
+}
+
+void SetText(EvDict& d, const char* key, const std::string& text) { d.GetOrAdd(key)->AllocString(text.c_str()); }
+
+void SetBin(EvDict& d, const char* key, const void* data, int size) {
+  d.GetOrAdd(key)->SetBufferBytes(data, size);
+}
+
+uint32_t Checksum(const uint8_t* bytes, int byteCount, const uint8_t* bits, int bitCount) {
+  // zlib's table-driven CRC: the record is checksummed on every save and load.
+  const uint32_t crc = static_cast<uint32_t>(crc32(0L, bytes, static_cast<uInt>(byteCount)));
+  EvMD5 md5;
+  md5.Init();
+  md5.Update(bits, static_cast<size_t>((bitCount + 7) / 8));
+  md5.Final();
+  uint8_t digest[16];
+  md5.GetDigest(digest);
+  uint32_t w0, w1;
+  memcpy(&w0, digest, 4);
+  memcpy(&w1, digest + 4, 4);
+  return crc ^ w0 ^ w1;
+}
+
+bool PackInner(EvDict& inner, std::string* saved) {
+  // One packet of the largest size, made once and reused.
+  static EvMemPacket* s_packet = new EvMemPacket(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+  EvMemPacket& p = *s_packet;
+  p.BeginWrite();
+  if (!EvDict::SerializePacket(p, inner) || p.IsError()) return false;
+  uint32_t sum = Checksum(p.GetByteBuffer(), p.GetBytePosition(), p.GetBitBuffer(), p.GetBitPosition());
+  p.SerializeValue(sum);
+  if (p.IsError()) return false;
+  int size = p.GetSaveSize();
+  saved->assign(static_cast<size_t>(size), '\0');
+  return p.SaveToBuffer(&(*saved)[0], &size);
+}
+
+int UnpackInner(const void* data, int size, EvDict* inner) {
+  EvMemPacket p(data, size);
+  if (p.IsError() || p.GetMode() != EvMemPacket::MODE_READ) return UNPACK_READ_ERROR;
+  EvDict::SerializePacket(p, *inner);
+  if (p.IsError()) return UNPACK_READ_ERROR;
+  int bytePos = 0, bitPos = 0;
+  p.GetPositions(&bytePos, &bitPos);
+  if (p.GetByteLimit() - bytePos < 4) return UNPACK_OK;
+  uint32_t stored = 0;
+  p.SerializeValue(stored);
+  const uint32_t sum = Checksum(p.GetByteBuffer(), p.GetByteLimit() - 4, p.GetBitBuffer(), p.GetBitLimit());
+  return stored == sum ? UNPACK_OK : UNPACK_BAD_CHECKSUM;
+}
+
+}  // namespace user_record
+
+using namespace user_record;
+
+namespace {
+
+// Little-endian fields of the two small blocks, built and read in place:
+// they are made on every save and read on every load.
+template <class T>
+void Put(std::string& out, T value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+class BlockReader {
+ public:
+  BlockReader(const void* data, int size) : m_p(static_cast<const uint8_t*>(data)), m_left(size) {}
+  template <class T>
+  bool Get(T* value) {
+    if (m_left < static_cast<int>(sizeof(T))) return m_ok = false;
+    memcpy(value, m_p, sizeof(T));
+    m_p += sizeof(T);
+    m_left -= static_cast<int>(sizeof(T));
+    return true;
+  }
+  // The packet string form: u16 length + 1, the characters, a zero byte.
+  bool GetString(std::string* text) {
+    uint16_t n = 0;
+    if (!Get(&n) || n == 0 || m_left < n) return m_ok = false;
+    text->assign(reinterpret_cast<const char*>(m_p), strnlen(reinterpret_cast<const char*>(m_p), n - 1u));
+    m_p += n;
+    m_left -= n;
+    return true;
+  }
+  bool Ok() const { return m_ok; }
+
+ private:
+  const uint8_t* m_p;
+  int m_left;
+  bool m_ok = true;
+};
+
+// "yiniantask": version 1, value 1, value 2, count, ids.
+void WriteYearlyTasks(const CGameUser* u, EvDict& inner) {
+  const uint16_t count =
+      static_cast<uint16_t>(u->m_yearlyTasks.size() > 65535 ? 65535 : u->m_yearlyTasks.size());
+  std::string block;
+  block.reserve(9 + 4u * count);
+  Put<uint8_t>(block, 1);
+  Put<uint32_t>(block, u->m_yearlyValue1);
+  Put<uint16_t>(block, u->m_yearlyValue2);
+  Put<uint16_t>(block, count);
+  for (uint16_t i = 0; i < count; ++i) Put<uint32_t>(block, u->m_yearlyTasks[i]);
+  SetBin(inner, "yiniantask", block.data(), static_cast<int>(block.size()));
+}
+
+bool ReadYearlyTasks(CGameUser* u, const EvDict& inner) {
+  const void* data = nullptr;
+  int size = 0;
+  if (!GetBin(inner, "yiniantask", &data, &size) || size == 0) return true;
+  BlockReader in(data, size);
+  uint8_t version = 0;
+  if (!in.Get(&version)) return false;
+  if (version != 1) return true;
+  uint32_t v1 = 0;
+  uint16_t v2 = 0, count = 0;
+  in.Get(&v1);
+  in.Get(&v2);
+  in.Get(&count);
+  std::vector<uint32_t> ids;
+  for (int i = 0; i < count && in.Ok(); ++i) {
+    uint32_t id = 0;
+    if (in.Get(&id)) ids.push_back(id);
+  }
+  if (!in.Ok()) return false;
+  u->m_yearlyValue1 = v1;
+  u->m_yearlyValue2 = v2;
+  u->m_yearlyTasks.swap(ids);
+  return true;
+}
+
+// "prizeaward": version 1, two values, seconds left, "key|value;" text.
+void WriteAwards(const CGameUser* u, EvDict& inner) {
+  std::string text;
+  for (const auto& item : u->m_awards) {
+    text += std::to_string(item.first);
+    text += '|';
+    text += std::to_string(item.second);
+    text += ';';
+  }
+  const uint32_t now = GetServerTime();
+  std::string block;
+  block.reserve(16 + text.size());
+  Put<uint8_t>(block, 1);
+  Put<uint32_t>(block, u->m_awardValue1);
+  Put<uint32_t>(block, u->m_awardValue2);
+  Put<uint32_t>(block, u->m_awardTime > now ? u->m_awardTime - now : 0);
+  Put<uint16_t>(block, static_cast<uint16_t>(text.size() + 1));
+  block += text;
+  block += '\0';
+  SetBin(inner, "prizeaward", block.data(), static_cast<int>(block.size()));
+}
+
+bool ReadAwards(CGameUser* u, const EvDict& inner) {
+  const void* data = nullptr;
+  int size = 0;
+  if (!GetBin(inner, "prizeaward", &data, &size) || size == 0) return true;
+  BlockReader in(data, size);
+  uint8_t version = 0;
+  if (!in.Get(&version)) return false;
+  if (version != 1) return true;
+  uint32_t v1 = 0, v2 = 0, left = 0;
+  std::string all;
+  in.Get(&v1);
+  in.Get(&v2);
+  in.Get(&left);
+  if (!in.Ok() || !in.GetString(&all)) return false;
+  u->m_awardValue1 = v1;
+  u->m_awardValue2 = v2;
+  u->m_awardTime = GetServerTime() + left;
+  u->m_awards.clear();
+  size_t start = 0;
+  while (start < all.size()) {
+    size_t end = all.find(';', start);
+    if (end == std::string::npos) end = all.size();
+    const std::string piece = all.substr(start, end - start);
+    start = end + 1;
+    if (piece.empty()) continue;
+    const size_t bar = piece.find('|');
+    const int32_t key = atoi(piece.c_str());
+    u->m_awards[key] = bar == std::string::npos ? 0 : atoi(piece.c_str() + bar + 1);
+  }
+  return true;
+}
+
+void ReadDailyCounters(CGameUser* u, const std::string& text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('|', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string piece = text.substr(start, end - start);
+    start = end + 1;
+    // Exactly two numbers separated by ";".
+    const char* p = piece.c_str();
+    char* stop = nullptr;
+    const long id = strtol(p, &stop, 10);
+    if (stop == p || *stop != ';') continue;
+    p = stop + 1;
+    const long count = strtol(p, &stop, 10);
+    if (stop == p || *stop != '\0') continue;
+    u->m_dailyCounters[static_cast<int32_t>(id)] = static_cast<int32_t>(count);
+  }
+}
+
+}  // namespace
+
+// ---- Save ----
+
+bool CGameUser::Save(EvDict& outer) {
+  Fire(g_evUserPreSave, P(this));
+  outer.Clear();
+  const uint32_t now = GetServerTime();
+  if (m_bRenamed) {
+    SetText(outer, "name", m_data.m_name);
+    m_bRenamed = false;
+  }
+  SetInt(outer, "level", m_data.m_level);
+  SetInt(outer, "exp", m_data.m_exp);
+  SetInt(outer, "nimbus", m_data.m_nimbus);
+  SetInt(outer, "hp", m_data.m_hp);
+  SetInt(outer, "mp", m_data.m_mp);
+  SetInt(outer, "map", 1);
+  SetInt(outer, "x", static_cast<int32_t>(m_position.x));
+  SetInt(outer, "y", static_cast<int32_t>(m_position.y));
+  SetInt(outer, "pk", m_data.m_pk);
+  SetInt(outer, "money", m_data.m_money);
+  SetInt(outer, "bindmoney", m_data.m_bindMoney);
+  SetInt(outer, "bankmoney", m_pBank ? m_pBank->m_money : 0);
+  SetInt(outer, "teacherpoint", m_teacherPoint);
+  SetInt(outer, "lastlevuptime", m_lastLevelUpTime);
+  SetInt(outer, "onlinetime", static_cast<int32_t>(now - m_onlineBase));
+  SetInt(outer, "lastupdatetime", static_cast<int32_t>(now));
+  SetInt(outer, "pv", m_privLevel);
+  SetInt64(outer, "totalexp", (static_cast<int64_t>(m_data.m_level) << 32) + m_data.m_exp);
+  // The client never holds an account record: a user without one saves 0.
+  SetInt(outer, "scoreonlyshow", m_account ? m_account->scoreOnlyShow : 0);
+
+  EvDict inner(outer);
+  SetInt64(inner, "dbid", m_dbid);
+  SetInt64(inner, "accountid", m_account ? static_cast<int64_t>(m_account->id) : 0);
+  SetText(inner, "name", m_data.m_name);
+  SetInt(inner, "faction", m_data.m_faction);
+  SetInt(inner, "party", m_data.m_party);
+  SetInt(inner, "appearance", ((m_data.m_sex & 1) << 6) | ((m_data.m_hair & 7) << 3) | (m_data.m_head & 7));
+  SetInt(inner, "talVer", m_talVer);
+  uint16_t shortcutLength = 0;
+  memcpy(&shortcutLength, m_shortcut, 2);
+  if (shortcutLength > USER_SHORTCUT_BYTES) shortcutLength = USER_SHORTCUT_BYTES;
+  SetBin(inner, "shortcut", m_shortcut, shortcutLength);
+  SetInt64(inner, "guild", static_cast<int64_t>(m_guildId));
+  if (m_dungeonTeam) SetInt64(inner, "dungeonteam", m_dungeonTeam);
+  if (m_dscorePvp) SetInt(inner, "dscore_pvp", m_dscorePvp);
+  if (m_dscorePve) SetInt(inner, "dscore_pve", m_dscorePve);
+  std::string counters;
+  for (const auto& item : m_dailyCounters) {
+    if (item.second <= 0) continue;
+    counters += std::to_string(item.first);
+    counters += ';';
+    counters += std::to_string(item.second);
+    counters += '|';
+  }
+  if (!counters.empty()) {
+    SetInt(inner, "decday", m_dailyDay);
+    SetText(inner, "decount", counters);
+  }
+  SetText(inner, "area", m_area);
+  SetInt(inner, "area_sett", m_areaSett);
+  SetInt(inner, "gmmove", static_cast<int32_t>(m_gmMoveEnd));
+  SetInt(inner, "gmspeak", static_cast<int32_t>(m_gmSpeakEnd));
+  SetBool(inner, "gmshow", m_bGmShow);
+  SetText(inner, "defhome", m_defHome);
+  SetInt(inner, "gcontrib", static_cast<int32_t>(m_guildContrib));
+  SetInt(inner, "gbonust", static_cast<int32_t>(m_guildBonus));
+  SetInt(inner, "murder", m_murder);
+  SetInt(inner, "murderday", m_murderDay);
+  SetInt(inner, "timg", m_timg);
+  SetInt(inner, "smallpetfood", m_smallPetFood);
+  SetInt(inner, "combatpetfood", m_combatPetFood);
+  SetInt(inner, "honorpoint", static_cast<uint16_t>(m_honor));
+  SetInt(inner, "robotNum", m_robotNum);
+  SetInt(inner, "illItem", m_illItem);
+  SetInt(inner, "illTNum", m_illTNum);
+  SetInt(inner, "illTNumT", m_illTNumT);
+  if (g_bHealthyPlay) {
+    SetInt(inner, "healthy", static_cast<int32_t>(m_healthy));
+    SetInt(inner, "break", static_cast<int32_t>(m_break));
+  }
+  WriteYearlyTasks(this, inner);
+  WriteAwards(this, inner);
+  SetBool(inner, "warreborn", m_bWarReborn);
+  SetBool(inner, "islastinwar", IsInWar());
+  SetInt(inner, "schoolforbidtime", m_schoolForbidTime);
+  SetInt(inner, "dietime", static_cast<int32_t>(m_deathTime));
+  SetInt(inner, "canrevivetime", static_cast<int32_t>(m_reviveTime));
+  SetText(inner, "msg", m_msg);
+  if (m_airRouteId) {
+    SetInt(inner, "airpath", m_airRouteId);
+    SetInt(inner, "airrider", static_cast<uint16_t>(m_airRider));
+  }
+  if (m_uTalent) SetInt(inner, "u_talent", m_uTalent);
+  if (m_bDead) {
+    if (m_bDiePk) SetBool(inner, "diepk", true);
+    if (m_bDieMur) SetBool(inner, "diemur", true);
+    if (m_bDieDungeon) SetBool(inner, "diedungeon", true);
+  }
+
+  bool error = false;
+  Fire(g_evUserSave, P(this), P(&inner), P(&error));
+  if (error) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("user %s data save error\n", m_data.m_name.c_str());
+    Fire(g_evUserSaveFail, P(this));
+    return false;
+  }
+  std::string saved;
+  if (!PackInner(inner, &saved)) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("CGameUser::Save: Serialize error.\n");
+    return false;
+  }
+  const void* equipment = nullptr;
+  int equipmentSize = 0;
+  if (GetBin(inner, "equipment", &equipment, &equipmentSize))
+    SetBin(outer, "equipment", equipment, equipmentSize);
+  else
+    SetBin(outer, "equipment", "", 0);
+  SetBin(outer, "data", saved.data(), static_cast<int>(saved.size()));
+  SetBool(outer, "locked", m_bLocked);
+  SetInt(outer, "lockedtime", static_cast<int32_t>(m_lockedTime));
+  return true;
+}
+
+// ---- Load ----
+
+bool CGameUser::Load(EvDict& outer) {
+  m_dbid = GetInt64(outer, "dbid", 0);
+  const EvDictValue* locked = outer.Find("locked");
+  if (locked && (locked->m_iType == ev_base::EVDICT_BOOL || locked->m_iType == ev_base::EVDICT_INT) &&
+      GetBool(outer, "locked", false) &&
+      static_cast<uint32_t>(GetInt(outer, "lockedtime", 0)) > GetServerTime())
+    return false;
+  const void* data = nullptr;
+  int size = 0;
+  if (!GetBin(outer, "data", &data, &size) || size <= 0) return false;
+  EvDict inner;
+  const int unpacked = UnpackInner(data, size, &inner);
+  if (unpacked == UNPACK_READ_ERROR) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("User data error.(read err)\n");
+    return false;
+  }
+  if (unpacked == UNPACK_BAD_CHECKSUM) return false;
+  if (!inner.Find("dbid")) {
+    for (const char* key : {"dbid", "accountid", "name", "faction", "party", "appearance"})
+      if (const EvDictValue* v = outer.Find(key)) inner.GetOrAdd(key)->Assign(*v);
+  }
+  if (GetInt64(inner, "dbid", 0) != m_dbid)
+    if (ev_base::EvLog* log = RootLog())
+      log->Error("User '%s' data error.(DBID check)\n", GetText(inner, "name").c_str());
+
+  bool error = false;
+  SCreData& d = m_data;
+  d.m_name = GetText(outer, "name");
+  d.m_faction = static_cast<uint8_t>(GetInt(inner, "faction", 0));
+  d.m_party = static_cast<uint8_t>(GetInt(inner, "party", 0));
+  d.m_level = static_cast<int16_t>(GetInt(inner, "level", 0));
+  d.m_exp = GetInt(inner, "exp", 0);
+  d.m_nimbus = GetInt(inner, "nimbus", 0);
+  d.m_money = GetInt(inner, "money", 0);
+  d.m_bindMoney = GetInt(inner, "bindmoney", 0);
+  d.m_pk = static_cast<int16_t>(GetInt(inner, "pk", 0));
+  if (m_pBank) m_pBank->m_money = GetInt(inner, "bankmoney", 0);
+  m_area = GetText(inner, "area");
+  const auto has = [&inner](const char* key) { return inner.Find(key) != nullptr; };
+  // A present key sets the field; a missing one keeps the constructor's value.
+  const auto opt = [&inner](const char* key, auto& field) {
+    if (const EvDictValue* v = inner.Find(key))
+      field = static_cast<std::remove_reference_t<decltype(field)>>(IntOf(v, 0));
+  };
+  m_talVer = static_cast<uint8_t>(has("talVer") ? GetInt(inner, "talVer", 0) : g_talentVersion);
+  opt("area_sett", m_areaSett);
+  opt("guild", m_guildId);
+  opt("dungeonteam", m_dungeonTeam);
+  opt("dscore_pvp", m_dscorePvp);
+  opt("dscore_pve", m_dscorePve);
+  opt("decday", m_dailyDay);
+  if (has("decount")) ReadDailyCounters(this, GetText(inner, "decount"));
+  const uint32_t now = GetServerTime();
+  if (has("gmmove")) {
+    const uint32_t end = static_cast<uint32_t>(GetInt(inner, "gmmove", 0));
+    if (end > now) SetGmMoveBan(end - now);
+  }
+  if (has("gmspeak")) {
+    const uint32_t end = static_cast<uint32_t>(GetInt(inner, "gmspeak", 0));
+    if (end > now) SetGmSpeakBan(end - now);
+  }
+  if (has("gmshow") && !GetBool(inner, "gmshow", true)) m_bGmShow = false;
+  if (has("defhome")) m_defHome = GetText(inner, "defhome");
+  opt("gbonust", m_guildBonus);
+  opt("gcontrib", m_guildContrib);
+  opt("murder", m_murder);
+  opt("murderday", m_murderDay);
+  opt("timg", m_timg);
+  opt("smallpetfood", m_smallPetFood);
+  opt("combatpetfood", m_combatPetFood);
+  if (const EvDictValue* v = inner.Find("honorpoint")) m_honor = static_cast<uint16_t>(IntOf(v, 0));
+  opt("healthy", m_healthy);
+  opt("break", m_break);
+  opt("u_talent", m_uTalent);
+  opt("robotNum", m_robotNum);
+  opt("illItem", m_illItem);
+  opt("illTNum", m_illTNum);
+  opt("illTNumT", m_illTNumT);
+
+  m_bGuildLeader = false;
+  if (SGuildStandIn* guild = GetGuild()) {
+    if (SGuildMember* member = guild->FindMember(static_cast<uint64_t>(m_dbid))) {
+      m_guildName = guild->name;
+      m_guildMemberTitle = member->title;
+      m_guildMemberRank = member->rank;
+      member->online = true;
+    }
+    m_bGuildLeader = guild->leaderId == static_cast<uint64_t>(m_dbid);
+  }
+
+  const int32_t appearance = GetInt(inner, "appearance", 0);
+  d.m_sex = static_cast<uint8_t>((appearance >> 6) & 1);
+  d.m_head = static_cast<uint8_t>(appearance & 7);
+  d.m_hair = static_cast<uint8_t>((appearance >> 3) & 7);
+  // A class outside the grid or without its actor row comes from a damaged
+  // record: the load fails with a log line instead of stopping the program.
+  const SActor* actor = d.m_party < MAX_PARTY ? GetActorRes(static_cast<int8_t>(d.m_party), static_cast<int8_t>(d.m_sex)) : nullptr;
+  if (!actor || !SetModel(actor->modelId)) {
+    if (ev_base::EvLog* log = RootLog())
+      log->Error("LOG_PROCESS_ERROR(%s) at line %d in %s.\n", "pActor && SetModel", __LINE__, "CGameUser::Load");
+    error = true;
+  } else {
+    m_actorId = actor->id;
+  }
+
+  const void* shortcut = nullptr;
+  int shortcutSize = 0;
+  if (GetBin(inner, "shortcut", &shortcut, &shortcutSize) && shortcutSize >= 1 && shortcutSize <= 1023)
+    memcpy(m_shortcut, shortcut, static_cast<size_t>(shortcutSize));
+
+  const std::string password = GetText(outer, "password");
+  memset(m_securityPassword, 0, sizeof m_securityPassword);
+  strncpy(m_securityPassword, password.c_str(), 32);
+  m_bDeleted = GetBool(outer, "deleted", false);
+  m_deleteTime = GetInt(outer, "deletetime", 0);
+  m_bRenamed = false;
+
+  m_lastLevelUpTime = GetInt(inner, "lastlevuptime", 0);
+  m_onlineBase = now - static_cast<uint32_t>(GetInt(inner, "onlinetime", 0));
+  m_lastUpdateTime = GetInt(inner, "lastupdatetime", 0);
+
+  // The attribute record starts again from what was read: the level-derived
+  // values come back from the level.
+  {
+    const SCreData kept = d;
+    d.Reset();
+    d.m_name = kept.m_name;
+    d.m_faction = kept.m_faction;
+    d.m_party = kept.m_party;
+    d.m_sex = kept.m_sex;
+    d.m_head = kept.m_head;
+    d.m_hair = kept.m_hair;
+    d.m_level = kept.m_level;
+    d.m_exp = kept.m_exp;
+    d.m_nimbus = kept.m_nimbus;
+    d.m_money = kept.m_money;
+    d.m_bindMoney = kept.m_bindMoney;
+    d.m_pk = kept.m_pk;
+    d.m_hpReg.base = 1;
+    d.m_mpReg.base = 2;
+    d.Recompute();
+  }
+  if (!ReadYearlyTasks(this, inner)) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("LoadYiNianTasks error\n");
+    error = true;
+  }
+  if (!ReadAwards(this, inner)) error = true;
+
+  m_bWarReborn = GetBool(inner, "warreborn", false);
+  m_bLastInWar = GetBool(inner, "islastinwar", false);
+  m_teacherPoint = GetInt(inner, "teacherpoint", 0);
+  m_schoolForbidTime = GetInt(inner, "schoolforbidtime", 0);
+  m_deathTime = static_cast<uint32_t>(GetInt(inner, "dietime", 0));
+  m_reviveTime = static_cast<uint32_t>(GetInt(inner, "canrevivetime", 0));
+  m_msg = GetText(inner, "msg");
+  opt("airpath", m_airRouteId);
+  opt("airrider", m_airRider);
+  d.m_hp = GetInt(inner, "hp", 0);
+  if (d.m_hp == 0) {
+    m_bDead = 1;
+    if (has("diepk")) m_bDiePk = GetBool(inner, "diepk", false);
+    if (has("diemur")) m_bDieMur = GetBool(inner, "diemur", false);
+    if (has("diedungeon")) m_bDieDungeon = GetBool(inner, "diedungeon", false);
+  }
+  d.m_mp = GetInt(inner, "mp", 0);
+  m_position.x = static_cast<float>(GetInt(inner, "x", 0));
+  m_position.y = static_cast<float>(GetInt(inner, "y", 0));
+
+  Fire(g_evUserLoad, P(this), P(&inner), P(&error));
+  if (error) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("user %s data load error\n", d.m_name.c_str());
+    Fire(g_evUserLoadFail, P(this));
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,262 @@
+#include "shared/gs_creature/standin/user_standins.h"
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <set>
+
+#include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/target_info.h"
+
+std::map<int32_t, TslPathNodeGraph*> g_mapPathNodeMgr;
+uint8_t g_talentVersion = 1;
+bool g_bRefuseSkillUse = false;
+
+namespace {
+SBattleSettings s_battle;
+std::map<int, SDeadPunishRow> s_deadPunish;
+std::set<uint64_t> s_murderers;
+std::set<int32_t> s_inWar;
+bool s_syncReporting = true;
+int s_syncOff = 0;
+std::map<int32_t, std::unique_ptr<STeamStandIn>> s_teams;
+std::map<uint64_t, std::unique_ptr<SGuildStandIn>> s_guilds;
+bool s_chatPresent = true;
+std::vector<SChatLine> s_chat;
+std::map<int32_t, SSkillDef> s_skills;
+std::vector<SSkillUse> s_skillUses;
+std::map<int32_t, uint32_t> s_cooldowns;
+uint32_t s_clockMs = 0;
+std::vector<uint32_t> s_itemUses;
+int32_t s_petSystemId = 0;
+std::vector<SPetNotice> s_petNotices;
+std::map<std::pair<int32_t, int32_t>, std::pair<float, float>> s_revivalPoints;
+int32_t s_dungeonRelation = -1;
+}  // namespace
+
+SBattleSettings& GetBattleSettings() { return s_battle; }
+void SetDeadPunishRow(int colourLevel, const SDeadPunishRow& row) { s_deadPunish[colourLevel] = row; }
+const SDeadPunishRow* GetDeadPunishRow(int colourLevel) {
+  auto it = s_deadPunish.find(colourLevel);
+  return it == s_deadPunish.end() ? nullptr : &it->second;
+}
+
+void SetMurderer(uint64_t dbid, bool on) {
+  if (on) s_murderers.insert(dbid);
+  else s_murderers.erase(dbid);
+}
+bool IsMurderer(uint64_t dbid) { return s_murderers.count(dbid) != 0; }
+void SetCreatureInWar(int32_t objectId, bool on) {
+  if (on) s_inWar.insert(objectId);
+  else s_inWar.erase(objectId);
+}
+bool IsCreatureInWar(int32_t objectId) { return s_inWar.count(objectId) != 0; }
+
+void SetSyncChangeReporting(bool on) {
+  if (!on) ++s_syncOff;
+  s_syncReporting = on;
+}
+bool GetSyncChangeReporting() { return s_syncReporting; }
+int GetSyncReportingOffCount() { return s_syncOff; }
+
+bool STeamStandIn::HasMemberNamed(const std::string& name) const {
+  return std::find(memberNames.begin(), memberNames.end(), name) != memberNames.end();
+}
+STeamStandIn* CreateTeam(int32_t id) {
+  std::unique_ptr<STeamStandIn>& team = s_teams[id];
+  team.reset(new STeamStandIn());
+  team->id = id;
+  return team.get();
+}
+void AddTeamMember(STeamStandIn* team, int32_t objectId, const std::string& name) {
+  if (!team) return;
+  team->memberIds.push_back(objectId);
+  team->memberNames.push_back(name);
+}
+STeamStandIn* FindTeamOfUser(int32_t objectId) {
+  for (auto& item : s_teams) {
+    const std::vector<int32_t>& ids = item.second->memberIds;
+    if (std::find(ids.begin(), ids.end(), objectId) != ids.end()) return item.second.get();
+  }
+  return nullptr;
+}
+
+SGuildMember* SGuildStandIn::FindMember(uint64_t dbid) {
+  for (SGuildMember& m : members)
+    if (m.dbid == dbid) return &m;
+  return nullptr;
+}
+bool SGuildStandIn::HasMemberNamed(const std::string& memberName) const {
+  for (const SGuildMember& m : members)
+    if (m.name == memberName) return true;
+  return false;
+}
+SGuildStandIn* RegisterGuild(uint64_t id, const std::string& name, uint64_t leaderId) {
+  std::unique_ptr<SGuildStandIn>& guild = s_guilds[id];
+  guild.reset(new SGuildStandIn());
+  guild->id = id;
+  guild->name = name;
+  guild->leaderId = leaderId;
+  return guild.get();
+}
+SGuildStandIn* FindGuild(uint64_t id) {
+  auto it = s_guilds.find(id);
+  return it == s_guilds.end() ? nullptr : it->second.get();
+}
+
+void SetChatSystemPresent(bool present) { s_chatPresent = present; }
+bool IsChatSystemPresent() { return s_chatPresent; }
+std::vector<SChatLine>& GetChatLines() { return s_chat; }
+
+void RegisterSkillDef(const SSkillDef& def) { s_skills[def.id] = def; }
+const SSkillDef* FindSkillDef(int32_t id) {
+  auto it = s_skills.find(id);
+  return it == s_skills.end() ? nullptr : &it->second;
+}
+
+bool CanUseSkillStandIn(CGameCreature* caster, int32_t skillId, const STargetInfo& target,
+                        int32_t allowance) {
+  if (g_bRefuseSkillUse || !caster || !caster->GetSkills() || !caster->GetSkills()->FindSkill(skillId))
+    return false;
+  const SSkillDef* def = FindSkillDef(skillId);
+  const float range = static_cast<float>((def ? def->range : 0) + allowance);
+  float x = target.x, y = target.y;
+  if (target.kind != TARGET_POINT) {
+    CGameCreature* cre = target.GetCreature();
+    if (!cre) return target.kind == TARGET_NONE;
+    x = cre->m_position.x;
+    y = cre->m_position.y;
+  }
+  return caster->GetDistance2D(x, y) <= range;
+}
+
+void UseSkillStandIn(CGameCreature* caster, int32_t skillId, int32_t level, const STargetInfo& target) {
+  SSkillUse use;
+  use.casterId = caster ? caster->GetObjectId() : 0;
+  use.skillId = skillId;
+  use.level = level;
+  use.targetKind = target.kind;
+  use.targetId = target.object ? target.object->GetObjectId() : 0;
+  use.x = target.x;
+  use.y = target.y;
+  s_skillUses.push_back(use);
+  if (caster && caster->GetSkills())
+    if (SSkillEntry* entry = caster->GetSkills()->FindSkill(skillId)) ++entry->useCount;
+}
+std::vector<SSkillUse>& GetSkillUses() { return s_skillUses; }
+void SetCooldownEnd(int32_t category, uint32_t endMs) { s_cooldowns[category] = endMs; }
+uint32_t GetCooldownEnd(int32_t category) {
+  auto it = s_cooldowns.find(category);
+  return it == s_cooldowns.end() ? 0 : it->second;
+}
+void SetGameClockMs(uint32_t ms) { s_clockMs = ms; }
+uint32_t GetGameClockMs() { return s_clockMs; }
+std::vector<uint32_t>& GetItemUses() { return s_itemUses; }
+
+void SetPetSystemId(int32_t id) { s_petSystemId = id; }
+int32_t GetPetSystemId() { return s_petSystemId; }
+std::vector<SPetNotice>& GetPetNotices() { return s_petNotices; }
+
+void SetEctypeRevivalPoint(int32_t instanceKind, int32_t faction, float x, float y) {
+  s_revivalPoints[{instanceKind, faction}] = {x, y};
+}
+bool GetEctypeRevivalPoint(int32_t instanceKind, int32_t faction, float* x, float* y) {
+  auto it = s_revivalPoints.find({instanceKind, faction});
+  if (it == s_revivalPoints.end()) return false;
+  *x = it->second.first;
+  *y = it->second.second;
+  return true;
+}
+void SetDungeonRelation(int32_t relation) { s_dungeonRelation = relation; }
+int32_t GetDungeonRelation() { return s_dungeonRelation; }
+
+// ---- path-node graphs ----
+
+EvPathNode* TslPathNodeGraph::AddNode(int32_t id, int32_t tileX, int32_t tileY, int32_t key) {
+  EvPathNode& node = m_nodes[id];
+  node.id = id;
+  node.tileX = tileX;
+  node.tileY = tileY;
+  node.key = key;
+  return &node;
+}
+
+void TslPathNodeGraph::Link(int32_t a, int32_t b) {
+  EvPathNode* na = FindNode(a);
+  EvPathNode* nb = FindNode(b);
+  if (!na || !nb) return;
+  na->links.push_back(b);
+  nb->links.push_back(a);
+}
+
+EvPathNode* TslPathNodeGraph::FindNode(int32_t id) {
+  auto it = m_nodes.find(id);
+  return it == m_nodes.end() ? nullptr : &it->second;
+}
+
+EvPathNode* TslPathNodeGraph::FindNearestNode(int32_t key, int32_t tileX, int32_t tileY) {
+  EvPathNode* best = nullptr;
+  int64_t bestDistance = 0;
+  for (auto& item : m_nodes) {
+    EvPathNode& node = item.second;
+    if (node.key != key) continue;
+    const int64_t dx = node.tileX - tileX, dy = node.tileY - tileY;
+    const int64_t d = dx * dx + dy * dy;
+    if (!best || d < bestDistance) {
+      best = &node;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+EvPathNode* TslPathNodeGraph::GetNextNode(int32_t fromId, int32_t toId) {
+  const int32_t count = GetNodeCount();
+  if (fromId < 1 || fromId > count || toId < 1 || toId > count || fromId == toId) return nullptr;
+  // Breadth first from the goal: the first neighbour of the start that is
+  // one step closer is the next node.
+  std::map<int32_t, int32_t> distance;
+  std::deque<int32_t> open{toId};
+  distance[toId] = 0;
+  while (!open.empty()) {
+    const int32_t id = open.front();
+    open.pop_front();
+    EvPathNode* node = FindNode(id);
+    if (!node) continue;
+    for (int32_t next : node->links) {
+      if (distance.count(next)) continue;
+      distance[next] = distance[id] + 1;
+      open.push_back(next);
+    }
+  }
+  EvPathNode* from = FindNode(fromId);
+  if (!from || !distance.count(fromId)) return nullptr;
+  for (int32_t next : from->links)
+    if (distance.count(next) && distance[next] == distance[fromId] - 1) return FindNode(next);
+  return nullptr;
+}
+
+void ResetUserStandIns() {
+  s_battle = SBattleSettings();
+  s_deadPunish.clear();
+  s_murderers.clear();
+  s_inWar.clear();
+  s_syncReporting = true;
+  s_syncOff = 0;
+  s_teams.clear();
+  s_guilds.clear();
+  s_chatPresent = true;
+  s_chat.clear();
+  s_skills.clear();
+  s_skillUses.clear();
+  s_cooldowns.clear();
+  s_clockMs = 0;
+  s_itemUses.clear();
+  s_petSystemId = 0;
+  s_petNotices.clear();
+  s_revivalPoints.clear();
+  s_dungeonRelation = -1;
+  g_mapPathNodeMgr.clear();
+  g_talentVersion = 1;
+  g_bRefuseSkillUse = false;
+}

@@ -1,0 +1,20 @@
+#include "shared/misc/game_script_reg.h"
+
+#include "shared/gs_creature/cre_script.h"
+
+namespace {
+const GameScriptRegFunc kFuncs[] = {
+    &RegisterCreatureScriptFunctions,
+    &RegisterCreatureMethods,
+};
+}  // namespace
+
+const GameScriptRegFunc* GetGameScriptRegFuncs(int* count) {
+  if (count) *count = static_cast<int>(sizeof kFuncs / sizeof kFuncs[0]);
+  return kFuncs;
+}
+
+void GameScriptReg_RegisterAll(EvLuaBase* script) {
+  if (!script) return;
+  for (GameScriptRegFunc f : kFuncs) f(script);
+}

@@ -1,0 +1,70 @@
+// Player database records as the database hands them over: the input is the
+// binary "data" value (a packet's saved form holding the inner record and
+// its checksum). It is unpacked on its own, then loaded into a player whose
+// outer record names it, saved again and loaded once more. Nothing may crash
+// or leave the player in the world.
+#include <cstdint>
+#include <string>
+
+#include "base/data/ev_dict.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/user_record.h"
+#include "support/fuzz_creature.h"
+
+namespace {
+
+void PrepareTables() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  evfuzz::CreatureWorld();
+  static const char kModels[] = "ID,modelRadius\n101,20\n102,20\n103,20\n104,20\n";
+  g_creTables.pModel->LoadFromMemory("models.csv", kModels, sizeof kModels - 1, false, nullptr, nullptr);
+  static const char kActors[] =
+      "ID,PartyID,ModelID,BornPosition1,BornPosition2,NoWeaponSkill,Skill\n"
+      "1,0,101,100;200,1,9001,10;11\n2,0,102,200;400,2,9002,20;21\n"
+      "3,1,103,300;600,3,9003,30;31\n4,1,104,300;600,3,9003,30;31\n";
+  if (!g_creTables.pActor) g_creTables.pActor = new CGameResTableActor();
+  g_creTables.pActor->LoadFromMemory("actors.csv", kActors, sizeof kActors - 1, false, nullptr, nullptr);
+}
+
+// True when the record loaded.
+bool ReadRecord(const uint8_t* data, size_t size) {
+  PrepareTables();
+  evfuzz::SCreatureWorld& w = evfuzz::CreatureWorld();
+  ev_base::EvDict inner;
+  user_record::UnpackInner(data, static_cast<int>(size), &inner);
+
+  ev_base::EvDict outer;
+  user_record::SetInt64(outer, "dbid", 1);
+  user_record::SetText(outer, "name", "F");
+  user_record::SetBin(outer, "data", data, static_cast<int>(size));
+  CGameUser* user = static_cast<CGameUser*>(w.world->CreateObject(USER_CLASS_ID, 0, 0, 0));
+  if (!user) return false;
+  const bool loaded = user->Load(outer);
+  if (loaded) {
+    ev_base::EvDict again;
+    if (user->Save(again)) {
+      CGameUser* second = static_cast<CGameUser*>(w.world->CreateObject(USER_CLASS_ID, 0, 0, 0));
+      if (second) {
+        second->Load(again);
+        w.world->DestroyObject(second, true);
+      }
+    }
+  }
+  w.world->DestroyObject(user, true);
+  return loaded;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // In the replay build each seed also runs its fixed mutations. Most of
+  // them break the checksum, so no share of them is asked to load; the seed
+  // test of the creature suite checks that the seeds themselves do.
+  evfuzz::RunCreatureInput("user_record", data, size, [](const uint8_t* d, size_t n) {
+    ReadRecord(d, n);
+    return false;
+  });
+  return 0;
+}

@@ -1,0 +1,139 @@
+// Damage, healing, shields, enemies, hate and weights of creatures.
+#include "cre_test_support.h"
+#include "shared/gs_creature/cre_events.h"
+
+namespace {
+
+using namespace cretest;
+
+class CombatTest : public CreTest {
+ protected:
+  void SetUp() override {
+    CreTest::SetUp();
+    MakeWorld(40, 40);
+    SetGameWorld(world);
+  }
+  CGameCreature* Fighter(float x, int hp) {
+    CGameCreature* c = NewCreature(x, 100);
+    c->GetData().m_maxHp = {hp, 0, 100};
+    c->GetData().m_hp = hp;
+    return c;
+  }
+};
+
+TEST_F(CombatTest, AShieldTakesDamageBeforeHp) {
+  struct Case {
+    int32_t shield, damage;
+    int32_t shieldLeft, hpLeft, applied;
+  } cases[] = {{50, 30, 20, 100, 0}, {30, 50, 0, 80, 20}, {0, 40, 0, 60, 40}, {10, -5, 10, 100, 0}};
+  for (const Case& c : cases) {
+    CGameCreature* attacker = Fighter(150, 100);
+    CGameCreature* victim = Fighter(100, 100);
+    victim->m_shield = c.shield;
+    EXPECT_EQ(victim->ReceiveDamage(c.damage, 0, attacker, 0, true), c.applied) << c.shield << "/" << c.damage;
+    EXPECT_EQ(victim->m_shield, c.shieldLeft);
+    EXPECT_EQ(victim->GetData().m_hp, c.hpLeft);
+    world->DestroyObject(attacker, true);
+    world->DestroyObject(victim, true);
+  }
+}
+
+TEST_F(CombatTest, AHitToExactlyZeroKillsAndHpIsNeverNegative) {
+  CGameCreature* attacker = Fighter(150, 100);
+  CGameCreature* victim = Fighter(100, 30);
+  EXPECT_EQ(victim->ReceiveDamage(500, 0, attacker, 0, false), 500);
+  EXPECT_EQ(victim->GetData().m_hp, 0);
+  EXPECT_TRUE(victim->IsDead());
+}
+
+TEST_F(CombatTest, ADuelOpponentsHitEndsTheDuelInsteadOfKilling) {
+  CGameCreature* a = Fighter(150, 1000);
+  CGameCreature* b = Fighter(100, 1000);
+  b->m_pDuelOpponent = a;
+  a->m_pDuelOpponent = b;
+  b->ReceiveDamage(995, 0, a, 0, false);
+  EXPECT_FALSE(b->IsDead());
+  EXPECT_GE(b->GetData().m_hp, 1);
+  EXPECT_EQ(b->m_pDuelOpponent, nullptr) << "the duel ended";
+}
+
+TEST_F(CombatTest, EnemiesAccumulateDamageAndTheTopOneIsFound) {
+  CGameCreature* victim = Fighter(100, 10000);
+  CGameCreature* a = Fighter(150, 100);
+  CGameCreature* b = Fighter(160, 100);
+  victim->ReceiveDamage(30, 0, a, 0, false);
+  victim->ReceiveDamage(50, 0, b, 0, false);
+  victim->ReceiveDamage(25, 0, a, 0, false);
+  ASSERT_EQ(victim->m_enemies.size(), 2u);
+  EXPECT_EQ(victim->FindEnemy(a->GetObjectId())->amount, 55);
+  EXPECT_EQ(victim->FindEnemy(b->GetObjectId())->amount, 50);
+  EXPECT_EQ(victim->GetMaxDamageEnemy(), a);
+  a->Die(nullptr, 0);
+  EXPECT_EQ(victim->GetMaxDamageEnemy(), b) << "the dead are passed over";
+  victim->AddEnemy(victim, 5);
+  EXPECT_TRUE(Logged("ERRO AddEnemy: self\n")) << All();
+}
+
+TEST_F(CombatTest, HateStaysSortedAndTheTargetIsTheFirstLiveEntry) {
+  CGameCreature* npc = Fighter(100, 1000);
+  CGameCreature* a = Fighter(150, 100);
+  CGameCreature* b = Fighter(160, 100);
+  npc->AddHate(a, 10, 0);
+  npc->AddHate(b, 30, 1);
+  EXPECT_EQ(npc->m_targetId, b->GetObjectId());
+  npc->AddHate(a, 25, 2);
+  EXPECT_EQ(npc->m_hateList[0].id, a->GetObjectId());
+  EXPECT_EQ(npc->GetHate(a->GetObjectId()), 35);
+  EXPECT_EQ(npc->m_targetId, a->GetObjectId());
+  npc->AddHate(b, 100, 3);  // kind 3 adds nothing
+  EXPECT_EQ(npc->GetHate(b->GetObjectId()), 30);
+  npc->AddHate(a, -1000, 0);
+  EXPECT_EQ(npc->GetHate(a->GetObjectId()), 0) << "hate never below 0";
+  b->Die(nullptr, 0);
+  npc->RemoveHate(a);
+  EXPECT_EQ(npc->GetFirstHated(), nullptr);
+  EXPECT_TRUE(npc->m_hateList.empty()) << "dead entries at the front are pruned";
+  npc->ClearHate();
+  EXPECT_EQ(npc->m_targetId, 0);
+}
+
+TEST_F(CombatTest, HealingAndMpAbsorptionStayWithinTheirMaxima) {
+  CGameCreature* healer = Fighter(150, 100);
+  CGameCreature* c = Fighter(100, 100);
+  c->GetData().m_hp = 90;
+  c->Heal(50, healer, 1.0f, true);
+  EXPECT_EQ(c->GetData().m_hp, 100);
+  c->GetData().m_maxMp = {50, 0, 100};
+  c->GetData().m_mp = 0;
+  healer->GetData().m_maxMp = {100, 0, 100};
+  healer->GetData().m_mp = 30;
+  c->AbsorbMp(healer, 50, 0.5f);
+  EXPECT_EQ(healer->GetData().m_mp, 0);
+  EXPECT_EQ(c->GetData().m_mp, 15);
+}
+
+TEST_F(CombatTest, DamageReceivedByTypeKeepsAMinimumOfOne) {
+  LoadAll();
+  CGameCreature* npc = Fighter(100, 100);
+  CGameCreature* attacker = Fighter(150, 100);
+  npc->GetData().m_armor[0] = {100000, 0, 100};  // all but fully resisted
+  EXPECT_EQ(npc->CalcDamageReceived(0, 0, attacker, 1), 0);
+  EXPECT_EQ(npc->CalcDamageReceived(5, 0, attacker, 1), 1);
+  npc->GetData().m_armor[0] = {0, 0, 100};
+  npc->GetData().m_deltaDmg[0] = 10;
+  npc->GetData().m_deltaDmgRate[0] = 0.5f;
+  EXPECT_EQ(npc->CalcDamageReceived(90, 0, nullptr, 0), 150);
+}
+
+TEST_F(CombatTest, WeightsAreSortedAndPruned) {
+  CGameCreature* npc = Fighter(100, 100);
+  CGameCreature* a = Fighter(150, 100);
+  CGameCreature* b = Fighter(160, 100);
+  npc->SetAiWeight(a, 1.5f);
+  npc->SetAiWeight(b, 2.5f);
+  EXPECT_EQ(npc->GetFirstWeighted(), b);
+  b->Die(nullptr, 0);
+  EXPECT_EQ(npc->GetFirstWeighted(), a);
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// The creature functions as scripts call them: every function with an
+// unknown id and with nil or strings for numbers answers its default without
+// a script error, and each does its work on a live creature.
+#include "cre_test_support.h"
+#include "script/ev_lua.h"
+#include "script/ev_script.h"
+#include "script/ev_script_var.h"
+#include "shared/gs_creature/cre_script.h"
+#include "shared/gs_creature/object_ai.h"
+#include "shared/gs_creature/target_info.h"
+#include "script/ev_lua_bind.h"
+#include <set>
+#include <map>
+
+namespace {
+
+using namespace cretest;
+
+class CreScriptTest : public CreTest {
+ protected:
+  void SetUp() override {
+    CreTest::SetUp();
+    LoadAll();
+    MakeWorld(40, 40);
+    SetGameWorld(world);
+    mgr = static_cast<EvScriptMgr*>(g_pEvBase->FindEngine("EvScriptMgr"));
+    ASSERT_NE(mgr, nullptr);
+    script = mgr->CreateScript();
+    ASSERT_NE(script, nullptr);
+    RegisterCreatureScriptFunctions(script);
+    RegisterCreatureMethods(script);
+  }
+  void TearDown() override {
+    if (script) mgr->DestroyScript(script);
+    CreTest::TearDown();
+  }
+  // The expression's value as text ("nil" for no result); a script error
+  // fails the test.
+  std::string Eval(const std::string& expr) {
+    const std::string chunk = "R = tostring((" + expr + "))";
+    EXPECT_TRUE(script->DoString(chunk.c_str())) << expr << ": " << script->GetError();
+    return script->GetScriptVar("R").GetString();
+  }
+  std::string Id(CGameCreature* c) { return std::to_string(c->GetObjectId()); }
+  EvScriptMgr* mgr = nullptr;
+  EvLuaBase* script = nullptr;
+};
+
+TEST_F(CreScriptTest, SeventyOneFunctionsAreBoundInOrder) {
+  ASSERT_EQ(g_creScriptFunctionCount, 71);
+  EXPECT_STREQ(CreScriptFunctionName(0), "GetBaseDps");
+  EXPECT_STREQ(CreScriptFunctionName(70), "SetEctypeRunnerValue");
+  EXPECT_EQ(CreScriptFunctionName(71), nullptr);
+  for (int i = 0; i < g_creScriptFunctionCount; ++i)
+    EXPECT_EQ(Eval(std::string("type(") + CreScriptFunctionName(i) + ")"), "function") << CreScriptFunctionName(i);
+}
+
+TEST_F(CreScriptTest, EveryFunctionAnswersItsDefaultForUnknownIdsNilAndStrings) {
+  // The default of each function when its creature is missing.
+  const std::map<std::string, std::string> defaults = {
+      {"GetCreParty", "6"},         {"GetUserNameByObjId", "noname"}, {"GetCreName", ""},
+      {"IsDead", "1"},              {"IfCreRideThenUnRide", "1"},     {"SetPosition", "1"},
+      {"MoveTo", "1"},              {"UseSkill", "invalid"},          {"GetCreVarString", ""},
+      {"CreIsBoss", "false"},       {"CreIsRide", "false"},           {"IsSit", "false"},
+      {"IsInEctype", "false"},      {"IsInBattle", "false"},          {"IsGm", "false"},
+      {"GetProb", "false"},         {"GetExpTable_LevelExp", "2147483647"},
+      {"GetExpTable_LevelNimbus", "2147483647"}, {"GetLevelNeedExp", "2147483647"},
+  };
+  const char* noResult[] = {"SetHp", "SetDirection", "SetLev", "AddExp", "AddNimbus", "AddMoney",
+                            "CreState_AddMovable", "CreState_AddAttackable", "Revive", "Die",
+                            "PlayPose", "ClearPose", "SetModel", "SetScale", "SetFreeze",
+                            "SetForceColor", "ExchangeCrePos", "CreSetPositionById", "AddPoint",
+                            "ResetMonster", "AddRobotRecordNum", "CreAiAddMoveTo", "CreAiAddFollow",
+                            "CreAiClear", "SetCreVarInt", "SetCreVarFloat", "SetCreVarString",
+                            "SetEctypeRunnerValue"};
+  const std::set<std::string> silent(std::begin(noResult), std::end(noResult));
+  const std::string argLists[] = {"987654", "", "nil", "'abc', 'def', 'x'", "{}, true"};
+  for (int i = 0; i < g_creScriptFunctionCount; ++i) {
+    const std::string name = CreScriptFunctionName(i);
+    if (name == "GetBaseDps" || name == "GetBaseHp" || name == "GetProb") continue;
+    std::string expected = "0";
+    if (silent.count(name)) expected = "nil";
+    auto it = defaults.find(name);
+    if (it != defaults.end()) expected = it->second;
+    for (const std::string& args : argLists)
+      EXPECT_EQ(Eval(name + "(" + args + ")"), expected) << name << "(" << args << ")";
+  }
+  // Level 0 (nil or a string reads as 0): (0+5)^2/30 = 0, + 5.
+  EXPECT_EQ(Eval("GetBaseDps('x')"), "5");
+  EXPECT_EQ(Eval("GetBaseHp(nil)"), std::to_string(static_cast<int>(5 * 18 * 0.75)));
+  EXPECT_EQ(Eval("GetProb('abc')"), "false");
+  EXPECT_EQ(Eval("GetProb(nil)"), "false");
+  EXPECT_TRUE(Logged("ERRO CREATURE OBJ ID Error\n")) << "the changing functions log";
+  EXPECT_TRUE(Logged("ERRO GetUserNameByObjId Error\n"));
+  EXPECT_TRUE(Logged("ERRO npc obj id Error\n"));
+}
+
+TEST_F(CreScriptTest, ReadersAnswerTheCreaturesValues) {
+  CGameCreature* c = NewCreature(205, 419);
+  c->GetData().m_name = "Wolf";
+  c->GetData().m_party = 2;
+  c->GetData().m_level = 17;
+  c->GetData().m_hp = 33;
+  c->GetData().m_mp = 12;
+  c->GetData().m_maxHp = {200, 50, 50};  // (250) * 50 / 100
+  c->GetData().m_maxMp = {80, 0, 100};
+  c->GetData().m_moveSpeed = {100, 20, 150};
+  c->GetData().m_dps = 10;
+  c->GetData().m_dpsMinAdd = 4;
+  c->GetData().m_dpsMaxAdd = 9;
+  CGameCreature* d = NewCreature(205 + 30, 419 + 40);
+  const std::string id = Id(c);
+  struct Case {
+    std::string expr, expected;
+  } cases[] = {
+      {"FindCre(" + id + ")", "1"},
+      {"GetCrePosX(" + id + ")", "10"},
+      {"GetCrePosY(" + id + ")", "20"},
+      {"GetCreParty(" + id + ")", "2"},
+      {"GetCreLev(" + id + ")", "17"},
+      {"GetCreHp(" + id + ")", "33"},
+      {"GetCreHp(" + id + ", 5)", "33"},
+      {"GetCreHp()", "0"},
+      {"GetCreMaxHp(" + id + ")", "125"},
+      {"GetCreMp(" + id + ")", "12"},
+      {"GetCreMaxMp(" + id + ")", "80"},
+      {"GetCreSpeed(" + id + ")", "180"},
+      {"GetCreDistance(" + id + ", " + Id(d) + ")", "50"},
+      {"GetCreName(" + id + ")", "Wolf"},
+      {"GetCreDpsAvg(" + id + ")", std::to_string(10 + (4 + 9) / 2)},
+      {"IsUser(" + id + ")", "0"},
+      {"IsDead(" + id + ")", "0"},
+      {"GetBaseDps(10)", std::to_string(15 * 15 / 30 + 15)},
+      {"GetProb(1)", "true"},
+      {"GetProb(0)", "false"},
+      {"GetCrePosX(" + id + ".9)", "10"},  // an id with a fraction is truncated
+  };
+  for (const Case& k : cases) EXPECT_EQ(Eval(k.expr), k.expected) << k.expr;
+}
+
+TEST_F(CreScriptTest, WritersChangeTheCreature) {
+  CGameCreature* c = NewCreature(200, 200);
+  const std::string id = Id(c);
+  c->GetData().m_maxHp = {400, 0, 100};
+  Eval("SetHp(" + id + ", 50)");
+  EXPECT_EQ(c->GetData().m_hp, 200);
+  Eval("SetHp(" + id + ", 150)");
+  EXPECT_EQ(c->GetData().m_hp, 400) << "never above max HP";
+  Eval("SetHp(" + id + ", 2147483647)");
+  EXPECT_EQ(c->GetData().m_hp, 400) << "a huge percentage does not wrap";
+  Eval("SetHp(" + id + ", -50)");
+  EXPECT_EQ(c->GetData().m_hp, 0) << "never negative";
+  EXPECT_EQ(Eval("SetPosition(" + id + ", 12, 13)"), "0");
+  EXPECT_FLOAT_EQ(c->m_position.x, 240);
+  EXPECT_FLOAT_EQ(c->m_position.y, 260);
+  for (int i = 0; i < 7; ++i) Eval("AddPoint(" + id + ")");
+  EXPECT_EQ(c->GetData().m_points, 5);
+  Eval("CreState_AddMovable(" + id + ", 1)");  // a number reads as false: a remove
+  EXPECT_EQ(c->GetSpecialCounter(SS_MOVE), 0);
+  Eval("CreState_AddMovable(" + id + ", true)");
+  EXPECT_EQ(c->GetSpecialCounter(SS_MOVE), 1);
+  Eval("SetCreVarInt(" + id + ", 'a', 7.9)");
+  Eval("SetCreVarFloat(" + id + ", 'b', 2.5)");
+  Eval("SetCreVarString(" + id + ", 'c', 'text')");
+  EXPECT_EQ(Eval("GetCreVarInt(" + id + ", 'a')"), "7");
+  EXPECT_EQ(Eval("GetCreVarInt(" + id + ", 'b')"), "2");
+  EXPECT_EQ(Eval("GetCreVarFloat(" + id + ", 'b')"), "2.5");
+  EXPECT_EQ(Eval("GetCreVarString(" + id + ", 'c')"), "text");
+  EXPECT_EQ(Eval("GetCreVarString(" + id + ", nil)"), "");
+  Eval("PlayPose(" + id + ", 'sitdown', false)");
+  c->GetObjectAction()->Tick(0);
+  EXPECT_EQ(Eval("IsSit(" + id + ")"), "true");
+  EXPECT_EQ(Eval("MoveTo(" + id + ", 20, 10)"), "1");
+  EXPECT_EQ(c->GetObjectAction()->GetActionType(), ACT_MoveTo);
+  Eval("Die(" + id + ")");
+  EXPECT_TRUE(c->IsDead());
+  EXPECT_EQ(Eval("SetPosition(" + id + ", 1, 1)"), "1") << "dead: refused";
+}
+
+TEST_F(CreScriptTest, AiFunctionsQueueAndClearCommands) {
+  ASSERT_TRUE(InitAiPriority());
+  CGameCreature* c = NewCreature(100, 100);
+  CGameCreature* t = NewCreature(200, 100);
+  Eval("CreAiAddFollow(" + Id(c) + ", " + Id(t) + ")");
+  EXPECT_EQ(c->GetObjectAi()->GetCommandCount(), 1);
+  Eval("CreAiAddFollow(" + Id(c) + ", 999999)");
+  EXPECT_EQ(c->GetObjectAi()->GetCommandCount(), 1) << "a missing target queues nothing";
+  Eval("CreAiClear(" + Id(c) + ")");
+  EXPECT_EQ(c->GetObjectAi()->GetCommandCount(), 0);
+}
+
+TEST_F(CreScriptTest, UseSkillAnswersInvalidOutOfRangeOrSuccess) {
+  CGameCreature* c = NewCreature(100, 100);
+  CGameCreature* near = NewCreature(150, 100);
+  CGameCreature* far = NewCreature(700, 100);
+  SSkillDef def;
+  def.id = 55;
+  def.range = 100;
+  RegisterSkillDef(def);
+  SSkillEntry skill;
+  skill.id = 55;
+  c->GetSkills()->AddSkill(skill);
+  EXPECT_EQ(Eval("UseSkill(" + Id(c) + ", " + Id(near) + ", 56, 0, 0, 0)"), "invalid");
+  EXPECT_EQ(Eval("UseSkill(" + Id(c) + ", " + Id(far) + ", 55, 0, 0, 0)"), "out of range");
+  EXPECT_EQ(Eval("UseSkill(" + Id(c) + ", " + Id(near) + ", 55, 0, 0, 0)"), "success");
+  EXPECT_EQ(Eval("UseSkill(" + Id(c) + ", 999999, 55, 1, 120, 100)"), "success") << "a point ignores the target";
+  ASSERT_EQ(GetSkillUses().size(), 2u);
+  EXPECT_EQ(GetSkillUses()[1].targetKind, TARGET_POINT);
+  EXPECT_FLOAT_EQ(GetSkillUses()[1].x, 120) << "grid values as they are";
+}
+
+TEST_F(CreScriptTest, CreatureMethodsWorkOnScriptObjectsAndLogANullObject) {
+  CGameCreature* c = NewCreature(100, 100);
+  c->GetData().m_faction = 1;
+  lua_State* L = script->GetLuaState();
+  PushCreatureObject(L, c);
+  EvLua_SetGlobal(L, "C");
+  EXPECT_EQ(Eval("C:GetObjectId()"), Id(c));
+  EXPECT_EQ(Eval("C:GetFaction()"), "1");
+  EXPECT_EQ(Eval("C:IsUser()"), "false");
+  EXPECT_EQ(Eval("C:GetAIObj()"), "nil");
+  EXPECT_EQ(Eval("C:IsSit()"), "false");
+  EXPECT_EQ(Eval("C:isnull()"), "false");
+  EXPECT_EQ(Eval("CGameCreature.GetObjectId({})"), "nil");
+  EXPECT_TRUE(Logged("ERRO attempt to access null pointer(type: CGameCreature)\n")) << All();
+  PushCreatureObject(L, nullptr);
+  EvLua_SetGlobal(L, "N");
+  EXPECT_EQ(Eval("N"), "nil");
+}
+
+}  // namespace

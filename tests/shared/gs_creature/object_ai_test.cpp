@@ -1,0 +1,230 @@
+// The AI command queue: priorities from the command table, displacement and
+// refusal, the busy counter, and attack, move-to-and-interact, follow and
+// path-walk commands driven by the world tick.
+#include <cmath>
+
+#include "cre_test_support.h"
+#include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/object_ai.h"
+#include "shared/gs_creature/target_info.h"
+
+namespace {
+
+using namespace cretest;
+
+class ObjectAiTest : public CreTest {
+ protected:
+  void SetUp() override {
+    CreTest::SetUp();
+    LoadAll();
+    MakeWorld(40, 40);
+    // Attack outranks waiting follows; a path walk ties an attack; a
+    // move-to-XX may only run at once.
+    static const char kTable[] =
+        "ID,ExePri,QuePri,OnlyExec\n1,50,30,0\n2,40,20,1\n3,10,25,0\n4,35,50,0\n";
+    ASSERT_TRUE(g_creTables.pAiPriority->LoadFromMemory("ai_cmd_info.csv", kTable, sizeof kTable - 1,
+                                                        false, nullptr, nullptr));
+    ASSERT_TRUE(InitAiPriority());
+  }
+  std::vector<int> Kinds(CGameCreature* c) {
+    std::vector<int> kinds;
+    for (SAiCommand* cmd : c->GetObjectAi()->GetCommands()) kinds.push_back(cmd->kind);
+    return kinds;
+  }
+  CGameCreature* Walker(float x, float y) {
+    CGameCreature* c = NewCreature(x, y);
+    c->GetData().m_moveSpeed.base = 200;
+    c->GetObjectAction()->Tick(ACTION_DEFAULT_DURATION);
+    c->GetObjectAction()->Tick(0);
+    return c;
+  }
+  void Run(int ms) {
+    for (int t = 0; t < ms; t += 16) world->Tick(16);
+  }
+};
+
+TEST_F(ObjectAiTest, ANewCommandWaitsBehindOneThatOutranksItAndDisplacesTheRest) {
+  CGameCreature* c = Walker(100, 100);
+  ASSERT_NE(c->GetObjectAi()->AddCommand(AI_Attack), nullptr);
+  EXPECT_EQ(c->m_counter, 1) << "an empty queue raises the busy counter once";
+  SAiCommand* follow = c->GetObjectAi()->AddCommand(AI_Follow);
+  ASSERT_NE(follow, nullptr);
+  EXPECT_EQ(Kinds(c), (std::vector<int>{AI_Attack, AI_Follow}));
+  EXPECT_EQ(c->GetObjectAi()->AddCommand(AI_MoveTo_XX), nullptr) << "only-exec behind a stronger one";
+  EXPECT_EQ(Kinds(c), (std::vector<int>{AI_Attack, AI_Follow}));
+  SAiCommand* attack = c->GetObjectAi()->GetCurrentCmd();
+  // The path walk's queue priority equals the attack's execute priority:
+  // a tie displaces the running command too.
+  ASSERT_NE(c->GetObjectAi()->AddCommand(AI_MoveTo), nullptr);
+  EXPECT_EQ(Kinds(c), (std::vector<int>{AI_MoveTo}));
+  EXPECT_EQ(follow->releaseReason, AI_MoveTo);
+  EXPECT_EQ(attack->releaseReason, AI_MoveTo);
+  EXPECT_EQ(c->m_counter, 1);
+  c->GetObjectAi()->Clear();
+  EXPECT_EQ(c->m_counter, 0);
+  c->GetObjectAi()->Clear();
+  EXPECT_EQ(c->m_counter, 0) << "clearing an empty queue leaves the counter";
+}
+
+TEST_F(ObjectAiTest, CommandsComeFromPoolsThatGrowByAHundred) {
+  CGameCreature* c = Walker(100, 100);
+  AiCommandPool* pool = AiCommandPool::Of(AI_Follow);
+  const int before = pool->GetInUse();
+  c->GetObjectAi()->AddFollow(1);
+  EXPECT_EQ(pool->GetInUse(), before + 1);
+  EXPECT_EQ(pool->GetCapacity() % 100, 0);
+  c->GetObjectAi()->Clear();
+  EXPECT_EQ(pool->GetInUse(), before);
+  EXPECT_EQ(AiCommandPool::Of(0), nullptr);
+  EXPECT_EQ(AiCommandPool::Of(AI_Max), nullptr);
+}
+
+TEST_F(ObjectAiTest, AnAttackWalksUpToItsTargetThenUsesTheSkillOnce) {
+  CGameCreature* c = Walker(100, 100);
+  CGameCreature* target = Walker(500, 100);
+  SSkillDef def;
+  def.id = 300;
+  def.range = 50;
+  RegisterSkillDef(def);
+  SSkillEntry skill;
+  skill.id = 300;
+  c->GetSkills()->AddSkill(skill);
+  SACAttack* a = static_cast<SACAttack*>(c->GetObjectAi()->AddCommand(AI_Attack));
+  ASSERT_NE(a, nullptr);
+  a->id = 300;
+  a->targetKind = 0;
+  a->targetId = target->GetObjectId();
+  a->range = 50;
+  world->Tick(16);
+  EXPECT_EQ(c->GetObjectAction()->GetActionType(), ACT_MoveTo) << "out of reach: it walks";
+  EXPECT_TRUE(GetSkillUses().empty());
+  Run(4000);
+  ASSERT_EQ(GetSkillUses().size(), 1u);
+  EXPECT_EQ(GetSkillUses()[0].targetId, target->GetObjectId());
+  // Within range + 20 of the target's body edge when it acted.
+  const float edge = c->GetDistance2D(target->m_position.x, target->m_position.y) - target->GetRadius();
+  EXPECT_LE(edge, 50 + 20 + 1);
+  EXPECT_EQ(c->GetObjectAi()->GetCommandCount(), 0) << "without repeat it is done";
+  // The queue gave its count back; the stop action holds the slot's until it ends.
+  Run(ACTION_DEFAULT_DURATION + 100);
+  EXPECT_EQ(c->m_counter, 0);
+}
+
+TEST_F(ObjectAiTest, AnAttackOnAPointInReachActsAtOnceAndOneOnAVanishedTargetEnds) {
+  CGameCreature* c = Walker(100, 100);
+  SSkillDef def;
+  def.id = 301;
+  def.range = 100;
+  RegisterSkillDef(def);
+  SSkillEntry skill;
+  skill.id = 301;
+  c->GetSkills()->AddSkill(skill);
+  SACAttack* a = static_cast<SACAttack*>(c->GetObjectAi()->AddCommand(AI_Attack));
+  a->id = 301;
+  a->targetKind = 1;
+  a->targetX = 150;
+  a->targetY = 100;
+  a->range = 100;
+  world->Tick(16);
+  ASSERT_EQ(GetSkillUses().size(), 1u);
+  EXPECT_EQ(GetSkillUses()[0].targetKind, TARGET_POINT);
+  SACAttack* gone = static_cast<SACAttack*>(c->GetObjectAi()->AddCommand(AI_Attack));
+  gone->targetKind = 0;
+  gone->targetId = 987654;
+  world->Tick(16);
+  EXPECT_EQ(c->GetObjectAi()->GetCommandCount(), 0);
+}
+
+TEST_F(ObjectAiTest, WhenTheFirstCommandEndsTheNextRunsInTheSameTick) {
+  CGameCreature* c = Walker(100, 100);
+  CGameCreature* target = Walker(130, 100);
+  SACAttack* a = static_cast<SACAttack*>(c->GetObjectAi()->AddCommand(AI_Attack));
+  a->targetKind = 0;
+  a->targetId = 424242;  // gone: the attack ends at initialisation
+  c->GetObjectAi()->AddFollow(target->GetObjectId());
+  EXPECT_EQ(Kinds(c), (std::vector<int>{AI_Attack, AI_Follow}));
+  world->Tick(16);
+  ASSERT_EQ(Kinds(c), (std::vector<int>{AI_Follow}));
+  SAiCommand* follow = c->GetObjectAi()->GetCurrentCmd();
+  EXPECT_TRUE(follow->initialised);
+  EXPECT_EQ(follow->elapsed, 16u) << "ticked with the same elapsed time";
+}
+
+TEST_F(ObjectAiTest, AFollowerClosesInAndStopsWithinItsDistance) {
+  CGameCreature* c = Walker(100, 100);
+  CGameCreature* target = Walker(350, 100);
+  ASSERT_NE(c->GetObjectAi()->AddFollow(target->GetObjectId()), nullptr);
+  Run(3000);
+  const float edge = c->GetDistance2D(target->m_position.x, target->m_position.y) - target->GetRadius();
+  EXPECT_LE(edge, kAiFollowNear);
+  EXPECT_NE(c->GetObjectAction()->GetActionType(), ACT_MoveTo) << "it stopped";
+  ASSERT_EQ(c->GetObjectAi()->GetCommandCount(), 1) << "a follow waits on";
+  EXPECT_EQ(c->GetObjectAi()->GetCurrentCmd()->state, 1);
+}
+
+TEST_F(ObjectAiTest, AFollowTargetTooFarAwayEndsTheFollow) {
+  struct Case {
+    float targetX;
+    int commandsLeft;
+  } cases[] = {{100 + 301 + 0.5f, 0}, {100 + 299, 1}};
+  for (const Case& k : cases) {
+    CGameCreature* c = Walker(100, 300);
+    CGameCreature* target = Walker(k.targetX, 300);
+    c->GetObjectAi()->AddFollow(target->GetObjectId());
+    world->Tick(16);
+    EXPECT_EQ(c->GetObjectAi()->GetCommandCount(), k.commandsLeft) << k.targetX;
+    world->DestroyObject(c, true);
+    world->DestroyObject(target, true);
+  }
+}
+
+TEST_F(ObjectAiTest, AMoveToInteractWalksUpToTheObjectThenInteracts) {
+  CEventRecorder recorder;
+  recorder.Listen<&g_evCreInteractive>();
+  CGameUser* user = world->CreateUser();
+  user->OnEnterWorld();
+  user->EnterScene(scene, 100, 100, 0);
+  user->GetData().m_moveSpeed.base = 200;
+  CGameCreature* npc = Walker(500, 120);
+  npc->GetInteractive(true)->m_entries.push_back(1);
+  SACMoveTo_XX* m = static_cast<SACMoveTo_XX*>(user->GetObjectAi()->AddCommand(AI_MoveTo_XX));
+  ASSERT_NE(m, nullptr);
+  m->act = 1;
+  m->targetId = npc->GetObjectId();
+  world->Tick(16);
+  EXPECT_EQ(recorder.Fired("Cre Interactive"), 0);
+  Run(4000);
+  EXPECT_EQ(recorder.Fired("Cre Interactive"), 1);
+  EXPECT_EQ(user->GetObjectAi()->GetCommandCount(), 0);
+}
+
+TEST_F(ObjectAiTest, APathWalkGoesNodeByNodeAndLogsAMissingGraph) {
+  CGameCreature* c = Walker(110, 110);
+  // No scene-library scene: the first check fails with its line.
+  c->GetObjectAi()->AddMoveTo(0, 700, 110);
+  world->Tick(16);
+  EXPECT_EQ(c->GetObjectAi()->GetCommandCount(), 0);
+  EXPECT_TRUE(LoggedPart("LOG_PROCESS_ERROR(pTslScene)")) << All();
+  scene->SetTslScene(true);
+  for (int bx = 0; bx < 20; ++bx)
+    for (int by = 0; by < 20; ++by) scene->SetBlock(bx, by, CGameScene::SBlockInfo());
+  c->GetObjectAi()->AddMoveTo(0, 700, 110);
+  world->Tick(16);
+  EXPECT_TRUE(LoggedPart("LOG_PROCESS_ERROR(it != g_mapPathNodeMgr.end())")) << All();
+  TslPathNodeGraph graph;
+  graph.AddNode(1, 5, 5, 0);
+  graph.AddNode(2, 15, 5, 0);
+  graph.AddNode(3, 25, 5, 0);
+  graph.AddNode(4, 34, 5, 0);
+  graph.Link(1, 2);
+  graph.Link(2, 3);
+  graph.Link(3, 4);
+  g_mapPathNodeMgr[scene->GetObjectId()] = &graph;
+  ASSERT_NE(c->GetObjectAi()->AddMoveTo(0, 700, 110), nullptr);
+  Run(8000);
+  EXPECT_EQ(c->GetObjectAi()->GetCommandCount(), 0);
+  EXPECT_NEAR(c->m_position.x, 710, 20) << "the last leg ends at the destination's tile";
+  g_mapPathNodeMgr.clear();
+}
+
+}  // namespace

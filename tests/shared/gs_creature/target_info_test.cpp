@@ -1,0 +1,119 @@
+// Target descriptors and the item-experience session written and read back.
+#include <cstring>
+
+#include "base/data/ev_dict.h"
+#include "cre_test_support.h"
+#include "shared/gs_creature/target_info.h"
+
+namespace {
+
+using namespace cretest;
+
+class TargetInfoTest : public CreTest {
+ protected:
+  void SetUp() override {
+    CreTest::SetUp();
+    MakeWorld();
+    SetGameWorld(world);
+  }
+};
+
+TEST_F(TargetInfoTest, DescriptorsWriteTheirKindByteAndTheirFields) {
+  CGameCreature* c = NewCreature(10, 10);
+  struct Case {
+    const char* what;
+    STargetInfo info;
+    std::string bytes;
+    bool readsBack;
+  } cases[] = {
+      {"point", {TARGET_POINT, nullptr, 120.5f, 80.0f, 0.0f, 0},
+       Bytes().u8(2).f32(120.5f).f32(80).f32(0).str(), true},
+      {"value", {TARGET_VALUE, nullptr, 0, 0, 0, 77}, Bytes().u8(13).u32(77).str(), true},
+      {"creature", {5, c, 0, 0, 0, 0}, Bytes().u8(5).u32(static_cast<uint32_t>(c->GetObjectId())).str(), true},
+      {"null creature", {5, nullptr, 0, 0, 0, 0}, Bytes().u8(5).u32(0).str(), false},
+      {"unknown object", {11, nullptr, 0, 0, 0, 0}, Bytes().u8(11).u32(0).str(), true},
+      {"none", {0, nullptr, 0, 0, 0, 0}, Bytes().u8(0).str(), true},
+      {"kind 200", {200, nullptr, 0, 0, 0, 0}, Bytes().u8(200).str(), true},
+  };
+  for (Case& k : cases) {
+    ev_base::EvMemPacket p(256, 8);
+    p.BeginWrite();
+    ASSERT_TRUE(k.info.Serialize(p)) << k.what;
+    EXPECT_EQ(WrittenBytes(p), k.bytes) << k.what;
+    ev_base::EvMemPacket r(256, 8);
+    LoadForRead(r, k.bytes);
+    STargetInfo back;
+    EXPECT_EQ(back.Serialize(r), k.readsBack) << k.what;
+    if (!k.readsBack) continue;
+    EXPECT_EQ(back.kind, k.info.kind) << k.what;
+    EXPECT_EQ(back.object, k.info.object) << k.what;
+    EXPECT_EQ(back.value, k.info.value) << k.what;
+    EXPECT_EQ(back.x, k.info.x) << k.what;
+  }
+}
+
+TEST_F(TargetInfoTest, AShortPacketFailsTheRead) {
+  ev_base::EvMemPacket r(256, 8);
+  LoadForRead(r, Bytes().u8(2).f32(1).str());
+  STargetInfo back;
+  EXPECT_FALSE(back.Serialize(r));
+  STargetInfo none;
+  none.kind = 3;
+  EXPECT_FALSE(none.IsValid());
+  none.kind = 12;
+  EXPECT_TRUE(none.IsValid());
+}
+
+TEST_F(TargetInfoTest, TheSessionRecordKeepsItsFieldsThroughBothForms) {
+  SItemExpSession s;
+  s.dbid = 0x1122334455LL;
+  s.name = "sess";
+  s.fX = 10.75f;
+  s.fY = -3.5f;
+  s.startTime = 99;
+  s.itemResId = 4000;
+  s.itemMaxCount = 65535;
+  s.sfResId = 7;
+  s.secPerUse = 30;
+  s.expPerItem = 12;
+  ev_base::EvDict d;
+  ASSERT_TRUE(s.Save(&d));
+  SItemExpSession back;
+  ASSERT_TRUE(back.Load(&d));
+  EXPECT_EQ(back.dbid, s.dbid);
+  EXPECT_EQ(back.name, "sess");
+  EXPECT_FLOAT_EQ(back.fX, 10.0f) << "kept as an integer in the dictionary";
+  EXPECT_FLOAT_EQ(back.fY, -3.0f);
+  EXPECT_EQ(back.itemMaxCount, 65535);
+  EXPECT_FALSE(back.Load(nullptr));
+  EXPECT_FALSE(s.Save(nullptr));
+  ev_base::EvMemPacket p(256, 8);
+  p.BeginWrite();
+  ASSERT_TRUE(s.Serialize(p));
+  EXPECT_EQ(WrittenBytes(p), Bytes().u64(0x1122334455ull).text("sess").f32(10.75f).f32(-3.5f).u32(99)
+                                 .u32(4000).u16(65535).u16(7).u16(30).u32(12).str());
+  ev_base::EvMemPacket r(256, 8);
+  LoadForRead(r, WrittenBytes(p));
+  SItemExpSession again;
+  ASSERT_TRUE(again.Serialize(r));
+  EXPECT_FLOAT_EQ(again.fX, 10.75f);
+}
+
+TEST_F(TargetInfoTest, AnItemExpressionBelowOneGivesZero) {
+  CGameCreature* c = NewCreature(10, 10);
+  SItemClass item;
+  item.id = 5;
+  item.otherParam = "2 - 5";
+  RegisterItemClass(item);
+  EXPECT_EQ(EvalItemExpr(5, c), 0);
+  item.otherParam = "3 * 4";
+  RegisterItemClass(item);
+  EXPECT_EQ(EvalItemExpr(5, c), 12);
+  EXPECT_EQ(EvalItemExpr(5, nullptr), 0);
+  EXPECT_EQ(EvalItemExpr(6, c), 0);
+  item.otherParam = "((";
+  RegisterItemClass(item);
+  EXPECT_EQ(EvalItemExpr(5, c), 0);
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+// The player's database record: saved and loaded back equal, the checksum,
+// damaged and legacy records, and values of the wrong kind.
+#include "base/data/ev_dict.h"
+#include "cre_test_support.h"
+#include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/user_record.h"
+
+namespace {
+
+using namespace cretest;
+using namespace user_record;
+
+class UserRecordTest : public CreTest {
+ protected:
+  void SetUp() override {
+    CreTest::SetUp();
+    LoadAll();
+    MakeWorld();
+    SetServerTime(100000);
+  }
+  CGameUser* NewUser() {
+    CGameUser* u = world->CreateUser();
+    EXPECT_NE(u, nullptr);
+    return u;
+  }
+  // A user with a value in most fields of the record.
+  CGameUser* FilledUser() {
+    CGameUser* u = NewUser();
+    u->m_dbid = 0x123456789LL;
+    SCreData& d = u->GetData();
+    d.m_name = "Alice";
+    d.m_party = 1;
+    d.m_sex = 1;
+    d.m_hair = 5;
+    d.m_head = 3;
+    d.m_faction = 1;
+    d.SetLevel(2);
+    d.m_exp = 77;
+    d.m_nimbus = 12;
+    d.m_money = 5000;
+    d.m_bindMoney = 300;
+    d.m_pk = 4;
+    d.m_hp = 40;
+    d.m_mp = 30;
+    u->m_position = EvVector3(123.75f, 456.5f, 0);
+    u->m_pBank->m_money = 999;
+    u->m_area = "north";
+    u->m_areaSett = 7;
+    u->m_dailyCounters = {{3, 2}, {4, 0}, {9, 5}};
+    u->m_dailyDay = 20240101;
+    u->m_msg = "hello";
+    u->m_murder = 3;
+    u->m_honor = 150;
+    u->m_yearlyTasks = {11, 22, 33};
+    u->m_yearlyValue1 = 4;
+    u->m_yearlyValue2 = 5;
+    u->m_awards = {{1, 10}, {2, 0}};
+    u->m_awardTime = 100060;
+    u->m_robotNum = -2;
+    u->m_shortcut[0] = 4;  // used length 4: the length word and two bytes
+    u->m_shortcut[2] = 0xAB;
+    u->m_shortcut[3] = 0xCD;
+    return u;
+  }
+};
+
+TEST_F(UserRecordTest, ASavedUserLoadsBackWithTheSameValues) {
+  CGameUser* a = FilledUser();
+  ev_base::EvDict record;
+  ASSERT_TRUE(a->Save(record)) << All();
+  record.GetOrAdd("name")->AllocString("Alice");
+  SetInt64(record, "dbid", a->m_dbid);
+  CGameUser* b = NewUser();
+  ASSERT_TRUE(b->Load(record)) << All();
+  const SCreData& x = a->GetData();
+  const SCreData& y = b->GetData();
+  EXPECT_EQ(y.m_name, "Alice");
+  EXPECT_EQ(b->m_dbid, a->m_dbid);
+  struct Case {
+    const char* what;
+    int64_t saved, loaded;
+  } cases[] = {
+      {"party", x.m_party, y.m_party},       {"sex", x.m_sex, y.m_sex},
+      {"hair", x.m_hair, y.m_hair},          {"head", x.m_head, y.m_head},
+      {"faction", x.m_faction, y.m_faction}, {"level", x.m_level, y.m_level},
+      {"exp", x.m_exp, y.m_exp},             {"nimbus", x.m_nimbus, y.m_nimbus},
+      {"money", x.m_money, y.m_money},       {"bindmoney", x.m_bindMoney, y.m_bindMoney},
+      {"pk", x.m_pk, y.m_pk},                {"hp", x.m_hp, y.m_hp},
+      {"mp", x.m_mp, y.m_mp},                {"x", 123, static_cast<int64_t>(b->m_position.x)},
+      {"y", 456, static_cast<int64_t>(b->m_position.y)},
+      {"bank", 999, b->m_pBank->m_money},    {"area_sett", 7, b->m_areaSett},
+      {"murder", 3, b->m_murder},            {"honour", 150, b->m_honor},
+      {"robotNum", -2, b->m_robotNum},       {"yearly 1", 4, b->m_yearlyValue1},
+      {"yearly 2", 5, b->m_yearlyValue2},    {"award time", 100060, b->m_awardTime},
+      {"shortcut", 0xCD, b->m_shortcut[3]}, {"decday", 20240101, b->m_dailyDay},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.loaded, c.saved) << c.what;
+  EXPECT_EQ(b->m_area, "north");
+  EXPECT_EQ(b->m_msg, "hello");
+  EXPECT_EQ(b->m_yearlyTasks, (std::vector<uint32_t>{11, 22, 33}));
+  EXPECT_EQ(b->m_awards, (std::map<int32_t, int32_t>{{1, 10}, {2, 0}}));
+  EXPECT_EQ(b->m_dailyCounters, (std::map<int32_t, int32_t>{{3, 2}, {9, 5}})) << "counts of 0 are not saved";
+  EXPECT_FALSE(b->IsDead());
+}
+
+TEST_F(UserRecordTest, TheOuterColumnsHoldTheCommonValuesAndTheTotalExperience) {
+  CGameUser* u = FilledUser();
+  u->GetData().SetLevel(30);
+  u->GetData().m_exp = 1000;
+  ev_base::EvDict record;
+  ASSERT_TRUE(u->Save(record));
+  EXPECT_EQ(GetInt64(record, "totalexp", 0), 30LL * 4294967296LL + 1000);
+  EXPECT_EQ(GetInt(record, "map", 0), 1);
+  EXPECT_EQ(GetInt(record, "x", 0), 123) << "truncated toward zero";
+  EXPECT_EQ(GetInt(record, "onlinetime", -1), 100000);
+  EXPECT_EQ(record.Find("name"), nullptr) << "the name is written only after a rename";
+  const void* data = nullptr;
+  int size = 0;
+  ASSERT_TRUE(GetBin(record, "data", &data, &size));
+  ev_base::EvDict inner;
+  ASSERT_EQ(UnpackInner(data, size, &inner), UNPACK_OK);
+  EXPECT_EQ(GetText(inner, "decount"), "3;2|9;5|");
+  EXPECT_EQ(GetInt(inner, "appearance", 0), (1 << 6) | (5 << 3) | 3);
+  EXPECT_EQ(inner.Find("airpath"), nullptr);
+  EXPECT_EQ(inner.Find("airrider"), nullptr);
+}
+
+TEST_F(UserRecordTest, AFlippedByteOfTheDataFailsTheLoad) {
+  CGameUser* a = FilledUser();
+  ev_base::EvDict record;
+  ASSERT_TRUE(a->Save(record));
+  const void* data = nullptr;
+  int size = 0;
+  ASSERT_TRUE(GetBin(record, "data", &data, &size));
+  std::string bytes(static_cast<const char*>(data), size);
+  // A flip inside a text value keeps the record readable: only the
+  // checksum can tell, and the load fails without a read-error line.
+  const size_t at = bytes.find("hello");
+  ASSERT_NE(at, std::string::npos);
+  std::string bad = bytes;
+  bad[at + 1] ^= 0x20;
+  SetBin(record, "data", bad.data(), size);
+  lines.clear();
+  EXPECT_FALSE(NewUser()->Load(record));
+  EXPECT_FALSE(LoggedPart("read err")) << All();
+  // Every byte in turn: nothing crashes, and nearly every flip is refused.
+  // (A flip that makes the reader run into the checksum leaves fewer than
+  // four bytes, which reads as a record saved without one.)
+  int refused = 0;
+  for (int i = 0; i < size; ++i) {
+    std::string flipped = bytes;
+    flipped[i] = static_cast<char>(flipped[i] ^ 0x20);
+    SetBin(record, "data", flipped.data(), size);
+    CGameUser* b = NewUser();
+    refused += b->Load(record) ? 0 : 1;
+    world->DestroyObject(b, true);
+  }
+  EXPECT_GT(refused * 10, size * 9);
+}
+
+TEST_F(UserRecordTest, DataWithoutTheTrailingChecksumStillLoads) {
+  CGameUser* a = FilledUser();
+  ev_base::EvDict record;
+  ASSERT_TRUE(a->Save(record));
+  const void* data = nullptr;
+  int size = 0;
+  ASSERT_TRUE(GetBin(record, "data", &data, &size));
+  ev_base::EvDict inner;
+  ASSERT_EQ(UnpackInner(data, size, &inner), UNPACK_OK);
+  ev_base::EvMemPacket p(ev_base::EvMemPacket::MAX_BYTES, ev_base::EvMemPacket::MAX_BITS);
+  p.BeginWrite();
+  ASSERT_TRUE(ev_base::EvDict::SerializePacket(p, inner));
+  std::string saved(static_cast<size_t>(p.GetSaveSize()), '\0');
+  int n = static_cast<int>(saved.size());
+  ASSERT_TRUE(p.SaveToBuffer(&saved[0], &n));
+  SetBin(record, "data", saved.data(), n);
+  EXPECT_TRUE(NewUser()->Load(record)) << All();
+}
+
+TEST_F(UserRecordTest, DamagedRecordsFailWithTheirLineOrQuietly) {
+  CGameUser* a = FilledUser();
+  ev_base::EvDict good;
+  ASSERT_TRUE(a->Save(good));
+  const void* data = nullptr;
+  int size = 0;
+  ASSERT_TRUE(GetBin(good, "data", &data, &size));
+  const std::string bytes(static_cast<const char*>(data), size);
+  struct Case {
+    const char* what;
+    std::string data;
+    bool binary;
+    const char* line;
+  } cases[] = {
+      {"no data", "", false, nullptr},
+      {"empty data", "", true, nullptr},
+      {"truncated saved form", bytes.substr(0, bytes.size() / 2), true, "ERRO User data error.(read err)\n"},
+      {"garbage", std::string(40, '\x7F'), true, "ERRO User data error.(read err)\n"},
+  };
+  for (const Case& c : cases) {
+    ev_base::EvDict record(good);
+    if (c.binary) {
+      SetBin(record, "data", c.data.data(), static_cast<int>(c.data.size()));
+    } else {
+      record.Remove("data");
+    }
+    lines.clear();
+    EXPECT_FALSE(NewUser()->Load(record)) << c.what;
+    if (c.line) {
+      EXPECT_TRUE(Logged(c.line)) << c.what << All();
+    }
+  }
+}
+
+TEST_F(UserRecordTest, ALockedRecordLoadsOnlyOnceTheLockHasRunOut) {
+  CGameUser* a = FilledUser();
+  ev_base::EvDict record;
+  ASSERT_TRUE(a->Save(record));
+  struct Case {
+    int lockedType;  // 1 bool, 2 int
+    int32_t until;
+    bool loads;
+  } cases[] = {{1, 100001, false}, {2, 100001, false}, {1, 100000, true}, {1, 0, true}};
+  for (const Case& c : cases) {
+    if (c.lockedType == 1) {
+      SetBool(record, "locked", true);
+    } else {
+      SetInt(record, "locked", 1);
+    }
+    SetInt(record, "lockedtime", c.until);
+    EXPECT_EQ(NewUser()->Load(record), c.loads) << c.lockedType << " " << c.until;
+  }
+}
+
+TEST_F(UserRecordTest, ALegacyInnerRecordTakesItsIdentityFromTheColumns) {
+  ev_base::EvDict inner;
+  SetInt(inner, "level", 3);
+  SetInt(inner, "hp", 0);
+  SetBool(inner, "diepk", true);
+  std::string saved;
+  ASSERT_TRUE(PackInner(inner, &saved));
+  ev_base::EvDict record;
+  SetBin(record, "data", saved.data(), static_cast<int>(saved.size()));
+  SetInt64(record, "dbid", 42);
+  SetText(record, "name", "Bob");
+  SetInt(record, "party", 2);
+  SetInt(record, "appearance", 1 << 6);
+  CGameUser* u = NewUser();
+  ASSERT_TRUE(u->Load(record)) << All();
+  EXPECT_EQ(u->GetData().m_party, 2);
+  EXPECT_EQ(u->GetData().m_sex, 1);
+  EXPECT_EQ(u->m_dbid, 42);
+  EXPECT_FALSE(LoggedPart("DBID check")) << All();
+  EXPECT_TRUE(u->IsDead()) << "hp 0 loads dead";
+  EXPECT_TRUE(u->m_bDiePk);
+  EXPECT_FALSE(u->m_bDieMur) << "reasons only when stored";
+}
+
+TEST_F(UserRecordTest, ValuesOfTheWrongKindReadAsTheirDefaults) {
+  ev_base::EvDict inner;
+  SetInt64(inner, "dbid", 7);
+  SetText(inner, "level", "five");
+  inner.GetOrAdd("exp")->m_iType = ev_base::EVDICT_FLOAT;
+  inner.GetOrAdd("exp")->m_data.f = 12.9f;
+  SetInt(inner, "area", 3);
+  SetText(inner, "yiniantask", "not a block");
+  SetInt(inner, "hp", 10);
+  SetInt(inner, "party", 1);
+  std::string saved;
+  ASSERT_TRUE(PackInner(inner, &saved));
+  ev_base::EvDict record;
+  SetBin(record, "data", saved.data(), static_cast<int>(saved.size()));
+  SetInt64(record, "dbid", 7);
+  CGameUser* u = NewUser();
+  ASSERT_TRUE(u->Load(record)) << All();
+  EXPECT_EQ(u->GetData().m_level, 0);
+  EXPECT_EQ(u->GetData().m_exp, 12) << "a float is truncated";
+  EXPECT_EQ(u->m_area, "");
+}
+
+TEST_F(UserRecordTest, AClassOutsideTheGridFailsTheLoadWithALine) {
+  ev_base::EvDict inner;
+  SetInt64(inner, "dbid", 7);
+  SetInt(inner, "party", 9);
+  SetInt(inner, "hp", 10);
+  std::string saved;
+  ASSERT_TRUE(PackInner(inner, &saved));
+  ev_base::EvDict record;
+  SetBin(record, "data", saved.data(), static_cast<int>(saved.size()));
+  SetInt64(record, "dbid", 7);
+  SetText(record, "name", "Eve");
+  EXPECT_FALSE(NewUser()->Load(record));
+  EXPECT_TRUE(Logged("ERRO user Eve data load error\n")) << All();
+}
+
+TEST_F(UserRecordTest, AListenerThatFailsTheSaveLeavesOnlyTheCommonValues) {
+  CGameUser* u = FilledUser();
+  // Lives on: the broadcast keeps its listeners.
+  struct Failer : ev_base::EvObject {
+    void OnSave(void*, void*, bool* error) { *error = true; }
+  };
+  static Failer* failer = new Failer();
+  ev_base::EvEventBroadcast::GetGlobal()->Subscribe(&g_evUserSave, failer, EV_HANDLER(&Failer::OnSave));
+  ev_base::EvDict record;
+  EXPECT_FALSE(u->Save(record));
+  EXPECT_TRUE(Logged("ERRO user Alice data save error\n")) << All();
+  EXPECT_EQ(record.Find("data"), nullptr);
+  EXPECT_NE(record.Find("level"), nullptr);
+}
+
+}  // namespace
