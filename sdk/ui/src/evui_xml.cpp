@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/data/ev_file.h"
 #include "base/data/ev_xml.h"
 #include "script/ev_script.h"
 #include "ui/evui_base.h"
@@ -113,8 +114,10 @@ int SUiXmlSource::ContentLineOf(const EvXmlNode* node) const {
 bool SUiXmlSource::Load(ev_base::EvXmlDoc* doc, const char* path) {
   lines.clear();
   file = path ? path : "";
+  // Asked first, so a layout found only under a UI folder logs no failed open.
+  if (!path || !EvScript_FileSystem()->Exists(path, true)) return false;
   int length = 0;
-  char* text = path ? EvScript_ReadFileText(path, &length) : nullptr;
+  char* text = EvScript_ReadFileText(path, &length);
   if (!text) return false;
   const bool ok = doc->LoadString(text, &EvUiTextFilter);
   if (ok) MapLines(text, doc->GetRoot(), this);
