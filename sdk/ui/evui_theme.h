@@ -22,6 +22,8 @@ class EvXmlNode;
 
 namespace ui {
 
+struct SUiXmlSource;
+
 class EvUiTemplate : public ev_base::EvObject {
   EV_OBJECT_DECLARE(EvUiTemplate)
 
@@ -59,8 +61,9 @@ class EvUiTheme : public ev_base::EvObject {
   ~EvUiTheme() override;
 
   const std::string& GetName() const { return m_strName; }
-  bool Parse(EvXmlNode* root);
-  bool ParseTheme(EvXmlNode* element);
+  // source names the theme file in the loader's lines (may be null).
+  bool Parse(EvXmlNode* root, const SUiXmlSource* source = nullptr);
+  bool ParseTheme(EvXmlNode* element, const SUiXmlSource* source = nullptr);
   bool AddTemplate(EvUiTemplate* item);
   EvUiTemplate* FindTemplate(const std::string& name) const;
   int GetTemplateCount() const { return static_cast<int>(m_templates.size()); }

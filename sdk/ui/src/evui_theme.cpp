@@ -125,16 +125,16 @@ EvUiTemplate* EvUiTheme::FindTemplate(const std::string& name) const {
   return nullptr;
 }
 
-bool EvUiTheme::Parse(EvXmlNode* root) {
+bool EvUiTheme::Parse(EvXmlNode* root, const SUiXmlSource* source) {
   if (!root || strcmp(root->GetName(), "Ui") != 0) return true;
   for (EvXmlNode* child = root->GetFirstChild(); child; child = child->GetNextSibling()) {
     if (!child->IsElement() || strcmp(child->GetName(), "Theme") != 0) continue;
-    if (!ParseTheme(child)) return false;
+    if (!ParseTheme(child, source)) return false;
   }
   return true;
 }
 
-bool EvUiTheme::ParseTheme(EvXmlNode* element) {
+bool EvUiTheme::ParseTheme(EvXmlNode* element, const SUiXmlSource* source) {
   m_strName = element->GetAttribute("Name");
   for (EvXmlNode* child = element->GetFirstChild(); child; child = child->GetNextSibling()) {
     if (!child->IsElement()) continue;
@@ -147,7 +147,7 @@ bool EvUiTheme::ParseTheme(EvXmlNode* element) {
       }
     } else if (strcmp(child->GetName(), "SystemWidgets") == 0) {
       EvUiXmlLoader* loader = EvUiGetDesktop().GetLoader();
-      if (!loader || !loader->_ProcessRoot(child, nullptr, nullptr)) return false;
+      if (!loader || !loader->_ProcessRoot(child, nullptr, nullptr, source)) return false;
     } else if (ev_base::EvLog* log = UiLog()) {
       log->Error("Invalid Tag Type '%s'\n", child->GetName());
     }
@@ -167,7 +167,9 @@ bool EvUiThemeList::LoadDefaultTheme(const std::string& themeDirectory) {
   m_pCurrent = theme;
   theme->Clear();
   const std::string file = themeDirectory + "Default/theme.xml";
-  if (!theme->GetDocument()->LoadFile(file.c_str(), &EvUiTextFilter) || !theme->Parse(theme->GetDocument()->GetRoot())) {
+  // Read as layouts are, so the loader's lines name the theme file and line.
+  SUiXmlSource source;
+  if (!source.Load(theme->GetDocument(), file.c_str()) || !theme->Parse(theme->GetDocument()->GetRoot(), &source)) {
     if (ev_base::EvLog* log = UiLog()) log->Error("Invalid theme\n");
     m_unlisted.push_back(theme);
     return false;

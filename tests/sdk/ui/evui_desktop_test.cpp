@@ -84,6 +84,7 @@ TEST_F(DesktopStartTest, ThemeSystemWidgetsAreMadeByTheLayoutLoader) {
         "<Hint Form=\"nowhere\"/></Label></Layer></SystemWidgets></Theme></Ui>");
   EXPECT_FALSE(Init("theme/", "start.xml"));
   EXPECT_TRUE(HasLine("Invalid theme\n"));
+  EXPECT_TRUE(HasLine("[Xml Loader] theme/Default/theme.xml:1: hint form 'nowhere' does not exist\n"));
 }
 
 TEST_F(DesktopStartTest, AThemeWithAnotherRootLoadsEmpty) {
