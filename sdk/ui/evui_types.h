@@ -59,6 +59,15 @@ struct SUiRect {
     bottom += d;
   }
   void Inflate(int32_t n) { Inflate(n, n, n, n); }
+  // The two-amount form: dx on both sides, dy above and below.
+  void Inflate(int32_t dx, int32_t dy) { Inflate(dx, dy, dx, dy); }
+  // Further operations and the text forms are in evui_value.h.
+  bool Intersects(const SUiRect& o) const;
+  void Union(const SUiRect& o);
+  void SetSize(int32_t width, int32_t height);
+  // Moves the rectangle inside o, keeping its size: h 0 left, 1 centre,
+  // 2 right; v 0 top, 1 centre, 2 bottom; other values leave that axis.
+  void AlignIn(const SUiRect& o, int h, int v);
   void Offset(int32_t dx, int32_t dy) {
     left += dx;
     right += dx;

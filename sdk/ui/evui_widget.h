@@ -483,6 +483,9 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
 
   friend class EvUiDesktop;
   friend class EvUiLayer;
+  // Layouts set the text, highlight, border-image and flicker fields.
+  friend class EvUiXmlLoader;
+  friend class EvUiWidgetTestAccess;
 };
 
 }  // namespace ui

@@ -68,13 +68,23 @@ TEST_F(DesktopStartTest, AThemeWithoutSystemWidgetsFailsOnThem) {
   EXPECT_TRUE(HasLine("[UI] 默认字体为：(TextFace = 宋体, Name = normal)\n"));
 }
 
-TEST_F(DesktopStartTest, SystemWidgetsThatNeedTheLayoutLoaderFailTheTheme) {
+TEST_F(DesktopStartTest, ThemeSystemWidgetsAreMadeByTheLayoutLoader) {
+  // The layer alone is made; the widgets it lacks then fail the start.
   Write("theme/Default/theme.xml",
         "<Ui><Theme Name=\"Default\"><Bogus/><SystemWidgets><Layer Name=\"$laySystem\"/></SystemWidgets>"
         "</Theme></Ui>");
   EXPECT_FALSE(Init("theme/", "start.xml"));
   EXPECT_TRUE(HasLine("Invalid Tag Type 'Bogus'\n"));
+  EXPECT_FALSE(HasLine("Invalid theme\n"));
+  EXPECT_TRUE(HasLine("[UI] Init SystemWidgets FAILED\n"));
+  // A system widget element that fails makes the theme fail.
+  m_lines.clear();
+  Write("theme/Default/theme.xml",
+        "<Ui><Theme Name=\"Default\"><SystemWidgets><Layer Name=\"$laySystem\"><Label Name=\"$DefaultHint\">"
+        "<Hint Form=\"nowhere\"/></Label></Layer></SystemWidgets></Theme></Ui>");
+  EXPECT_FALSE(Init("theme/", "start.xml"));
   EXPECT_TRUE(HasLine("Invalid theme\n"));
+  EXPECT_TRUE(HasLine("[Xml Loader] theme/Default/theme.xml:1: hint form 'nowhere' does not exist\n"));
 }
 
 TEST_F(DesktopStartTest, AThemeWithAnotherRootLoadsEmpty) {

@@ -117,6 +117,9 @@ TEST_F(ScriptEventTest, AGameEventRegisteredBeforeTheScriptTakesItsFunction) {
 TEST_F(ScriptEventTest, AUiObjectIsANewTableWithItsClassWhenRegistered) {
   lua_State* L = m_lua->GetLuaState();
   const int top = lua_gettop(L);
+  // Without a registry entry for its class the table has no metatable.
+  lua_pushnil(L);
+  lua_setfield(L, LUA_REGISTRYINDEX, "EvUiForm");
   PushUiObject(L, m_widget);
   ASSERT_TRUE(lua_istable(L, -1));
   EXPECT_FALSE(lua_getmetatable(L, -1));

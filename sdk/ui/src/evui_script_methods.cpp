@@ -1,0 +1,291 @@
+// The methods of the UI's Lua classes and the two UI globals. Arguments are
+// taken in order with the script host's typed readers: a missing one reads
+// as 0, false or a null text.
+#include <lua.hpp>
+
+#include <string>
+
+#include "script/ev_lua.h"
+#include "script/ev_lua_bind.h"
+#include "script/ev_script_var.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_event.h"
+#include "ui/evui_interfaces.h"
+#include "ui/evui_script.h"
+#include "ui/evui_value.h"
+#include "ui/evui_widget.h"
+
+namespace ui {
+
+namespace {
+
+// Takes the first remaining argument; an unreadable one is dropped as nil.
+EvScriptVar Take(lua_State* L) {
+  EvScriptVar v;
+  const int code = EvLua_TakeArg(L, 1, &v);
+  if (code != EV_LUA_OK && code != EV_LUA_NOT_FOUND) {
+    v = EvScriptVar();
+    if (lua_gettop(L) > 0) lua_remove(L, 1);
+  }
+  return v;
+}
+
+int TakeInt(lua_State* L) {
+  int out = 0;
+  return EvScriptVar_ToInt(out, Take(L));
+}
+unsigned TakeUInt(lua_State* L) {
+  unsigned out = 0;
+  return EvScriptVar_ToUInt(out, Take(L));
+}
+uint8_t TakeByte(lua_State* L) {
+  unsigned char out = 0;
+  return EvScriptVar_ToUChar(out, Take(L));
+}
+float TakeFloat(lua_State* L) {
+  float out = 0.0f;
+  return EvScriptVar_ToFloat(out, Take(L));
+}
+bool TakeBool(lua_State* L) {
+  bool out = false;
+  return EvScriptVar_ToBool(out, Take(L));
+}
+// False for nil (the null text).
+bool TakeText(lua_State* L, std::string* out) {
+  const EvScriptVar v = Take(L);
+  if (v.GetKind() != EV_SCRIPTVAR_STRING && v.GetKind() != EV_SCRIPTVAR_NUMBER) {
+    out->clear();
+    return false;
+  }
+  if (v.GetKind() == EV_SCRIPTVAR_NUMBER) {
+    lua_pushnumber(L, v.GetNumber());
+    *out = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return true;
+  }
+  *out = v.GetString();
+  return true;
+}
+EvUiWidget* TakeWidget(lua_State* L) {
+  if (lua_gettop(L) == 0) return nullptr;
+  EvUiWidget* w = UiToWidgetOrNull(L, 1);
+  lua_remove(L, 1);
+  return w;
+}
+uint32_t TakeColour(lua_State* L) {
+  const uint32_t b1 = TakeByte(L);
+  const uint32_t b2 = TakeByte(L);
+  const uint32_t b3 = TakeByte(L);
+  const uint32_t b4 = TakeByte(L);
+  return b1 | b2 << 8 | b3 << 16 | b4 << 24;
+}
+
+EvUiWidget* W(void* self) { return static_cast<EvUiWidget*>(self); }
+
+// ---- EvUiWidget ---------------------------------------------------------------------------
+
+int ModifyFlag(lua_State* L, void* self) {
+  const uint32_t add = static_cast<uint32_t>(TakeInt(L));
+  const uint32_t remove = static_cast<uint32_t>(TakeInt(L));
+  W(self)->ModifyFlag(add, remove);
+  return 0;
+}
+int Enable(lua_State*, void* self) { return W(self)->Enable(), 0; }
+int Disable(lua_State*, void* self) { return W(self)->Disable(), 0; }
+int Show(lua_State*, void* self) { return W(self)->Show(), 0; }
+int Hide(lua_State*, void* self) { return W(self)->Hide(), 0; }
+int ShowModal(lua_State*, void* self) { return W(self)->ShowModal(), 0; }
+int ShowAndFocus(lua_State*, void* self) { return W(self)->ShowAndFocus(), 0; }
+int Refresh(lua_State*, void* self) { return W(self)->Refresh(), 0; }
+int Close(lua_State*, void* self) { return W(self)->Close(), 0; }
+int RegisterEvent(lua_State* L, void* self) {
+  std::string name;
+  if (TakeText(L, &name)) W(self)->RegisterEvent(name.c_str());
+  return 0;
+}
+int GetId(lua_State* L, void* self) { return EvLua_PushInt(L, W(self)->getId()), 1; }
+int GetFlag(lua_State* L, void* self) { return EvLua_PushInt(L, static_cast<int>(W(self)->getFlag())), 1; }
+int GetTextSize(lua_State* L, void* self) { return EvLua_PushInt(L, W(self)->getTextSize()), 1; }
+int GetText(lua_State* L, void* self) { return EvLua_PushStdString(L, W(self)->getText()), 1; }
+int GetVisible(lua_State* L, void* self) { return EvLua_PushBool(L, W(self)->getVisible()), 1; }
+int GetEnable(lua_State* L, void* self) { return EvLua_PushBool(L, W(self)->getEnable()), 1; }
+int GetParam1(lua_State* L, void* self) { return EvLua_PushUInt(L, W(self)->getParam1()), 1; }
+int GetShortName(lua_State* L, void* self) { return EvLua_PushStdString(L, W(self)->getShortName()), 1; }
+int SetCaption(lua_State* L, void* self) {
+  std::string text;
+  TakeText(L, &text);
+  W(self)->SetCaption(text);
+  return 0;
+}
+int SetText(lua_State* L, void* self) {
+  std::string text;
+  W(self)->SetText(TakeText(L, &text) ? text.c_str() : nullptr);
+  return 0;
+}
+int SetHintText(lua_State* L, void* self) {
+  std::string text;
+  W(self)->SetHintText(TakeText(L, &text) ? text.c_str() : nullptr);
+  return 0;
+}
+int SetTextColor(lua_State* L, void* self) {
+  const uint8_t b1 = TakeByte(L);
+  const uint8_t b2 = TakeByte(L);
+  const uint8_t b3 = TakeByte(L);
+  const uint8_t b4 = TakeByte(L);
+  W(self)->SetTextColor(b1, b2, b3, b4);
+  return 0;
+}
+int SetBackgroundImage(lua_State* L, void* self) {
+  std::string file;
+  std::string source;
+  const bool hasFile = TakeText(L, &file);
+  TakeText(L, &source);
+  IUiImageFactory* images = EvUiGetDesktop().GetImageFactory();
+  IUiImage* image = hasFile && images ? images->CreateImage(file.c_str()) : nullptr;
+  SUiRect rect(0, 0, 0, 0);
+  if (image && !source.empty() && UiParseRect(source.c_str(), &rect)) image->SetSourceRect(rect);
+  W(self)->SetBackgroundImageObject(image);
+  if (image) image->Release();
+  return 0;
+}
+int SetBackgroundColor(lua_State* L, void* self) {
+  W(self)->SetBackgroundColorValue(TakeColour(L));
+  return 0;
+}
+int SetBorderSize(lua_State* L, void* self) {
+  EvUiWidget* w = W(self);
+  w->SetBorder(w->GetBorderColor(), TakeInt(L));
+  return 0;
+}
+int SetScale(lua_State* L, void* self) {
+  const float x = TakeFloat(L);
+  const float y = TakeFloat(L);
+  const float z = TakeFloat(L);
+  W(self)->SetScale(x, y, z);
+  return 0;
+}
+int SetAutoScrollV(lua_State* L, void* self) { return W(self)->SetAutoScrollV(TakeBool(L)), 0; }
+int SetAutoScrollH(lua_State* L, void* self) { return W(self)->SetAutoScrollH(TakeBool(L)), 0; }
+int Move(lua_State* L, void* self) {
+  const int x = TakeInt(L);
+  const int y = TakeInt(L);
+  const int width = TakeInt(L);
+  const int height = TakeInt(L);
+  W(self)->Move(x, y, width, height, TakeWidget(L));
+  return 0;
+}
+int SetParam1(lua_State* L, void* self) { return W(self)->SetParam1(TakeUInt(L)), 0; }
+int Reset(lua_State*, void* self) { return W(self)->Reset(), 0; }
+int SetForegroundImage(lua_State* L, void* self) {
+  std::string file;
+  if (!TakeText(L, &file)) {
+    W(self)->SetForegroundImageObject(nullptr);
+    return 0;
+  }
+  IUiImageFactory* images = EvUiGetDesktop().GetImageFactory();
+  IUiImage* image = images ? images->CreateImage(file.c_str()) : nullptr;
+  if (!image) return 0;
+  W(self)->SetForegroundImageObject(image);
+  image->Release();
+  return 0;
+}
+int SetUltraText1(lua_State* L, void* self) {
+  std::string text;
+  TakeText(L, &text);
+  W(self)->SetUltraText1Ex(text, 0x00020002, 0, 0xFFFFFFFF, 0);
+  return 0;
+}
+int SetUltraText2(lua_State* L, void* self) {
+  std::string text;
+  TakeText(L, &text);
+  W(self)->SetUltraText2Ex(text, 0, 0, 0xFFFFFFFF, 0);
+  return 0;
+}
+
+// ---- SUiEvent -------------------------------------------------------------------------------
+
+int GetType(lua_State* L, void* self) { return EvLua_PushInt(L, static_cast<SUiEvent*>(self)->Type), 1; }
+
+// ---- globals -------------------------------------------------------------------------------
+
+int LoadControl(lua_State* L) {
+  if (lua_type(L, 1) != LUA_TSTRING) {
+    lua_pushnil(L);
+    return 1;
+  }
+  EvUiWidget* widget = nullptr;
+  if (!EvUiGetDesktop().FindWidget(lua_tostring(L, 1), &widget)) widget = nullptr;
+  PushUiObject(L, widget);
+  return 1;
+}
+
+int UnLoadControl(lua_State* L) {
+  if (EvUiWidget* widget = UiToWidgetOrNull(L, 1)) widget->Release();
+  return 0;
+}
+
+struct MethodEntry {
+  const char* name;
+  UiLuaMethod method;
+};
+
+const MethodEntry kWidgetMethods[] = {
+    {"ModifyFlag", ModifyFlag},
+    {"Enable", Enable},
+    {"Disable", Disable},
+    {"Show", Show},
+    {"Hide", Hide},
+    {"ShowModal", ShowModal},
+    {"ShowAndFocus", ShowAndFocus},
+    {"Refresh", Refresh},
+    {"Close", Close},
+    {"RegisterEvent", RegisterEvent},
+    {"getId", GetId},
+    {"getFlag", GetFlag},
+    {"getTextSize", GetTextSize},
+    {"getText", GetText},
+    {"getVisible", GetVisible},
+    {"getEnable", GetEnable},
+    {"getParam1", GetParam1},
+    {"getShortName", GetShortName},
+    {"SetCaption", SetCaption},
+    {"SetText", SetText},
+    {"SetHintText", SetHintText},
+    {"SetTextColor", SetTextColor},
+    {"SetBackgroundImage", SetBackgroundImage},
+    {"SetBackgroundColor", SetBackgroundColor},
+    {"SetBorderSize", SetBorderSize},
+    {"SetScale", SetScale},
+    {"SetAutoScrollV", SetAutoScrollV},
+    {"SetAutoScrollH", SetAutoScrollH},
+    {"Move", Move},
+    {"SetParam1", SetParam1},
+    {"Reset", Reset},
+    {"SetForegroundImage", SetForegroundImage},
+    {"SetUltraText1", SetUltraText1},
+    {"SetUltraText2", SetUltraText2},
+};
+
+}  // namespace
+
+void UiRegisterAll(lua_State* L) {
+  UiRegisterClass(L, "EvUiWidget", "IUiObject");
+  for (const MethodEntry& m : kWidgetMethods) UiRegisterMethod(L, "EvUiWidget", m.name, m.method);
+  UiRegisterClass(L, "IUiImage", "IUiObject");
+  UiRegisterClass(L, "SUiEvent", "None");
+  UiRegisterMethod(L, "SUiEvent", "getType", GetType);
+  UiRegisterClass(L, "EvUiButton", "EvUiWidget");
+  // The check button's and combo box's own methods come with those widgets.
+  UiRegisterClass(L, "EvUiCheckButton", "EvUiButton");
+  UiRegisterClass(L, "EvUiComboBox", "EvUiWidget");
+  for (const char* name : {"EvUiEditBox", "EvUiForm", "EvUiLabel", "EvUiListBox", "EvUiMediaFrame", "EvUiModelView",
+                           "EvUiPopupMenu", "EvUiProgressBar", "EvUiScrollBarV", "EvUiSliderV", "EvUiTabCtrl",
+                           "EvUiTree"})
+    UiRegisterClass(L, name, "EvUiWidget");
+  lua_pushcfunction(L, LoadControl);
+  lua_setglobal(L, "LoadControl");
+  lua_pushcfunction(L, UnLoadControl);
+  lua_setglobal(L, "UnLoadControl");
+}
+
+}  // namespace ui

@@ -1,0 +1,90 @@
+// The client's own UI data (client/packed/ui, as the build writes its GBK
+// copies) started through the desktop's real start-up.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "base/data/ev_ini.h"
+#include "ui/evui_language.h"
+#include "ui_layout_support.h"
+
+using namespace ui;
+using namespace uitest;
+
+namespace {
+
+class SampleUiTest : public LayoutTest {
+ protected:
+  // The layout fixture's desktop is not wanted: this one starts from the
+  // client's files.
+  void SetUp() override {
+    UiTest::SetUp();
+    EvGetBase()->GetRootLog()->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(
+        new evtest::LineCapture(&m_prio, evtest::LineCapture::WITH_PRIORITY, "priority")));
+    // The client reads its pack and the loose files beside it: here the
+    // packed folder and the loose local/ folder side by side.
+    ASSERT_EQ(symlink(EV_CLIENT_DIR "/packed/ui", "ui"), 0);
+    ASSERT_EQ(symlink(EV_CLIENT_DIR "/local", "local"), 0);
+    ev_base::EvIni local;
+    ASSERT_TRUE(local.LoadFile("local/local_and_language.ini"));
+    ASSERT_NE(local.GetString("path", "path"), nullptr);
+    m_language = local.GetString("path", "path");
+    m_device = new TestRenderDevice();
+    m_images = new TestImageFactory();
+    m_models = new TestModelFactory();
+    m_fonts = new TestFontManager();
+    D().SetLanguageName(m_language);
+    m_started = D().Init(m_device, m_images, m_models, m_fonts, "ui/", "texture/", "ui/theme/", "ui/start.xml");
+    if (!m_started) {
+      delete m_device;
+      delete m_images;
+      delete m_models;
+      delete m_fonts;
+    }
+  }
+  void TearDown() override {
+    // The links go before the scratch folder is removed with all it holds.
+    unlink("ui");
+    unlink("local");
+    LayoutTest::TearDown();
+  }
+  std::string m_language;
+  bool m_started = false;
+};
+
+TEST_F(SampleUiTest, TheSampleUiStartsWithoutAWarning) {
+  ASSERT_TRUE(m_started) << AllProblems();
+  EXPECT_EQ(m_language, "chs");
+  EXPECT_EQ(AllProblems(), "");
+  EXPECT_EQ(D().GetLanguageTable()->GetCurrent(), "chs");
+  EXPECT_EQ(m_fonts->created, (std::vector<std::string>{"normal", "title"}));
+  EXPECT_EQ(D().GetDefaultHint(), W("$laySystem.$DefaultHint"));
+  EXPECT_EQ(D().GetPopupMenu(), W("$laySystem.$PopupMenu"));
+  EXPECT_NE(W("$laySystem.$AutoSbv"), nullptr);
+}
+
+TEST_F(SampleUiTest, TheSampleFormShowsItsTextsAndCountsClicks) {
+  ASSERT_TRUE(m_started) << AllProblems();
+  EvUiWidget* form = W("laySample.frmSample");
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->getText(), "示例窗口");
+  EXPECT_EQ(form->GetRect(), SUiRect(312, 234, 711, 533));
+  EXPECT_EQ(form->GetFontName(), "title");  // a language key in the theme's template
+  EXPECT_EQ(W("laySample.frmSample.labHello")->getText(), "你好，冒险者！");
+  EvUiWidget* count = W("laySample.frmSample.labCount");
+  EXPECT_EQ(count->getText(), "已点击 0 次");
+  EvUiWidget* click = W("laySample.frmSample.btnClick");
+  EXPECT_EQ(click->GetFontName(), "normal");
+  EXPECT_EQ(click->GetHintText(), "每点一次，计数加一");
+  EXPECT_TRUE(Click(click));
+  EXPECT_TRUE(Click(click));
+  EXPECT_EQ(count->getText(), "已点击 2 次");
+  // The close button sits by its anchors 20 pixels in from the right and
+  // 24 up from the bottom of the form.
+  EvUiWidget* close = W("laySample.frmSample.btnClose");
+  EXPECT_EQ(close->GetRect(), SUiRect(711 - 20 - 95, 533 - 24 - 25, 711 - 20, 533 - 24));
+  EXPECT_TRUE(Click(close));
+  EXPECT_FALSE(form->getVisible());
+  EXPECT_EQ(AllProblems(), "");
+}
+
+}  // namespace

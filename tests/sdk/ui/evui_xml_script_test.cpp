@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include "script/ev_lua.h"
+#include "ui_layout_support.h"
+
+using namespace ui;
+using namespace uitest;
+
+namespace {
+
+using A = EvUiWidgetTestAccess;
+
+// A form with a button whose left click appends to a Lua global.
+const char kClickLayout[] =
+    "<Ui>\n"                                                        // 1
+    "<Script file=\"click.lua\"/>\n"                                // 2
+    "<Layer Name=\"L\">\n"                                          // 3
+    "<Form Name=\"frm\" Location=\"0,0,200,100\">\n"                // 4
+    "  <Button Name=\"btn\" Location=\"10,10,50,20\" MouseEvent=\"true\">\n"  // 5
+    "    <Scripts>\n"                                               // 6
+    "      <OnLClick>\n"                                            // 7
+    "        Note(\"click \" .. self:getShortName())\n"             // 8
+    "      </OnLClick>\n"                                           // 9
+    "      <OnShow></OnShow>\n"                                     // 10
+    "    </Scripts>\n"                                              // 11
+    "  </Button>\n"                                                 // 12
+    "  <Scripts><OnLoad>Note(\"load \" .. self:getShortName())</OnLoad></Scripts>\n"  // 13
+    "</Form>\n"                                                     // 14
+    "</Layer></Ui>\n";
+
+const char kClickScript[] =
+    "_G.order = ''\n"
+    "function Note(text) _G.order = _G.order .. text .. ';' end\n"
+    "Note('file')\n";
+
+TEST_F(LayoutTest, TheScriptRunsFirstThenHandlersAreBoundAndOnLoadRunsAtOnce) {
+  Write("click.lua", kClickScript);
+  ASSERT_TRUE(Load(kClickLayout));
+  EXPECT_EQ(AllProblems(), "");
+  EXPECT_EQ(LuaValue("_G.order"), "file;load frm;");
+  EvUiWidget* btn = W("L.frm.btn");
+  ASSERT_TRUE(btn->HasScriptEvent("OnLClick"));
+  EXPECT_EQ(btn->FindScriptEvent("OnLClick")->function, "__EV_UI_EVENT_OnLClickbtn");
+  EXPECT_FALSE(btn->HasScriptEvent("OnShow"));  // an empty handler binds nothing
+  EXPECT_EQ(D().GetLoader()->GetCurrentScript(), nullptr);  // forgotten after the load
+  EXPECT_NE(A::Script(btn), nullptr);
+  EXPECT_TRUE(Click(btn));
+  EXPECT_TRUE(Click(btn));
+  EXPECT_EQ(LuaValue("_G.order"), "file;load frm;click btn;click btn;");
+}
+
+TEST_F(LayoutTest, AHandlerErrorIsLoggedWithItsChunkAndLineAndTheLayoutStaysLoaded) {
+  Write("click.lua", kClickScript);
+  ASSERT_TRUE(Load("<Ui>\n"
+                   "<Script file=\"click.lua\"/>\n"
+                   "<Layer Name=\"L\">\n"
+                   "<Button Name=\"btn\" Location=\"0,0,50,20\" MouseEvent=\"true\">\n"
+                   "  <Scripts>\n"
+                   "    <OnLClick>\n"
+                   "      Note('before')\n"
+                   "      local t = nil\n"
+                   "      t.field = 1\n"
+                   "    </OnLClick>\n"
+                   "  </Scripts>\n"
+                   "</Button>\n"
+                   "<Button Name=\"other\"/>\n"
+                   "</Layer></Ui>\n"));
+  EXPECT_NE(W("L.other"), nullptr);
+  Click(W("L.btn"));
+  const auto errors = Problems("[UI] script function '__EV_UI_EVENT_OnLClickbtn' failed: case.xml:9:");
+  EXPECT_EQ(errors.size(), 1u) << AllProblems();
+  EXPECT_EQ(LuaValue("_G.order"), "file;before;");
+  // The next click runs the handler again.
+  Click(W("L.btn"));
+  EXPECT_EQ(LuaValue("_G.order"), "file;before;before;");
+}
+
+TEST_F(LayoutTest, AHandlerThatDoesNotCompileIsLoggedAndTheRestIsBound) {
+  Write("click.lua", kClickScript);
+  ASSERT_TRUE(Load("<Ui>\n"
+                   "<Script file=\"click.lua\"/>\n"
+                   "<Layer Name=\"L\">\n"
+                   "<Button Name=\"bad\">\n"
+                   "  <Scripts><OnLClick>\n"
+                   "    if then\n"
+                   "  </OnLClick><OnRClick>Note('r')</OnRClick></Scripts>\n"
+                   "</Button>\n"
+                   "<Button Name=\"good\"><Scripts><OnLoad>Note('good')</OnLoad></Scripts></Button>\n"
+                   "</Layer></Ui>\n"));
+  EXPECT_TRUE(HasLine("run string error: case.xml:6:"));
+  EXPECT_EQ(Problems("case.xml:5: handler OnLClick of 'L.bad' does not compile").size(), 1u) << AllProblems();
+  EXPECT_FALSE(W("L.bad")->HasScriptEvent("OnLClick"));
+  EXPECT_TRUE(W("L.bad")->HasScriptEvent("OnRClick"));
+  EXPECT_EQ(LuaValue("_G.order"), "file;good;");
+}
+
+TEST_F(LayoutTest, ScriptFileFailuresAreLoggedAndTheHandlersStillBind) {
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"missing", nullptr, "load script file missing.lua failed"},
+      {"syntax", "function (", "run script 'syntax.lua' error: [string \"syntax.lua\"]:1:"},
+      {"runtime", "_G.reached = 1\nerror('stop here')\n",
+       "resume script runtime.lua error: [string \"runtime.lua\"]:2: stop here"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_lines.clear();
+    m_prio.clear();
+    const std::string file = std::string(c.name) + ".lua";
+    if (c.script) Write(file, c.script);
+    ASSERT_TRUE(Load(std::string("<Ui>\n<Script file=\"") + file +
+                     "\"/>\n<Layer Name=\"L\"><Button Name=\"b" + c.name +
+                     "\"><Scripts><OnLoad>_G.loaded = self:getShortName()</OnLoad></Scripts></Button>"
+                     "<Button Name=\"after\"/></Layer></Ui>"));
+    EXPECT_EQ(Problems("case.xml:2: script file '" + file + "' did not load or run").size(), 1u) << AllProblems();
+    EXPECT_EQ(LuaValue("_G.loaded"), std::string("b") + c.name);
+    EXPECT_TRUE(HasLine(c.line));
+  }
+  EXPECT_EQ(LuaValue("_G.reached"), "1");
+}
+
+TEST_F(LayoutTest, ScriptsThatNeverReturnAreStoppedAndNamed) {
+  EvUiScript::SetInstructionBudget(200000);
+  Write("spin.lua", "_G.started = true\nwhile true do end\n");
+  ASSERT_TRUE(Load("<Ui>\n"
+                   "<Script file=\"spin.lua\"/>\n"
+                   "<Layer Name=\"L\">\n"
+                   "<Button Name=\"b\"><Scripts><OnLoad>\n"
+                   "  while true do pcall(function() while true do end end) end\n"
+                   "</OnLoad></Scripts></Button>\n"
+                   "<Button Name=\"after\"/>\n"
+                   "</Layer></Ui>\n"));
+  EXPECT_TRUE(HasLine("spin.lua\"]:2: script stopped: it ran past 200000 instructions"));
+  EXPECT_EQ(Problems("failed: case.xml:5: script stopped").size(), 1u) << AllProblems();
+  EXPECT_NE(W("L.after"), nullptr);
+  EXPECT_EQ(LuaValue("_G.started"), "true");
+  // The budget holds only while the host runs a script: the states run on
+  // without a hook afterwards.
+  lua_State* thread = A::Script(W("L.b"))->GetLuaState();
+  EXPECT_EQ(lua_gethook(thread), nullptr);
+  EXPECT_EQ(luaL_dostring(thread, "local n = 0 for i = 1, 1000000 do n = n + 1 end"), 0);
+}
+
+TEST_F(LayoutTest, HandlersWithoutAScriptAndASecondScriptArePassedOverWithALine) {
+  Write("one.lua", "_G.one = true\n");
+  Write("two.lua", "_G.two = true\n");
+  ASSERT_TRUE(Load("<Ui><Layer Name=\"L\">\n"
+                   "<Button Name=\"early\"><Scripts><OnLoad>_G.earlyRan = true</OnLoad></Scripts></Button>\n"
+                   "</Layer>\n"
+                   "<Script file=\"one.lua\"/>\n"
+                   "<Script file=\"two.lua\"/>\n"
+                   "<Script File=\"two.lua\"/>\n"
+                   "</Ui>\n"));
+  EXPECT_EQ(Problems("case.xml:2: handler OnLoad of 'L.early' has no Script element before it").size(), 1u)
+      << AllProblems();
+  EXPECT_EQ(Problems("case.xml:5: a second Script ('two.lua') while one is current is passed over").size(), 1u);
+  EXPECT_EQ(Problems("case.xml:6: Script names its file with \"file\" (lower case)").size(), 1u);
+  EXPECT_EQ(LuaValue("_G.earlyRan"), "nil");
+  EXPECT_EQ(LuaValue("_G.one"), "true");
+  EXPECT_EQ(LuaValue("_G.two"), "nil");
+}
+
+TEST_F(LayoutTest, GameEventHandlersTakeExtraArgumentsAndSameShortNamesShareAFunction) {
+  Write("s.lua", "");
+  ASSERT_TRUE(Load("<Ui><Script file=\"s.lua\"/><Layer Name=\"L\">"
+                   "<Form Name=\"a\" Location=\"0,0,100,100\"><Button Name=\"x\" Location=\"0,0,50,20\" MouseEvent=\"true\"><Scripts><OnLClick>_G.hit = 'first'</OnLClick>"
+                   "</Scripts></Button></Form>"
+                   "<Form Name=\"b\"><Button Name=\"x\"><Scripts><OnLClick>_G.hit = 'second'</OnLClick>"
+                   "<OnGameEvent>_G.extra = select('#', ...)</OnGameEvent></Scripts></Button></Form>"
+                   "</Layer></Ui>"));
+  EvLuaBase* script = A::Script(W("L.a.x"));
+  ASSERT_NE(script, nullptr);
+  lua_State* l = script->GetLuaState();
+  ASSERT_EQ(luaL_dostring(l, "__EV_UI_EVENT_OnGameEventx(nil, nil, 1, 2, 3)"), 0) << lua_tostring(l, -1);
+  EXPECT_EQ(LuaValue("_G.extra"), "3");
+  Click(W("L.a.x"));
+  EXPECT_EQ(LuaValue("_G.hit"), "second");
+}
+
+// ---- the UI classes in Lua ---------------------------------------------------------------
+
+class LuaClassTest : public LayoutTest {
+ protected:
+  void SetUp() override {
+    LayoutTest::SetUp();
+    ASSERT_TRUE(Load("<Ui><Layer Name=\"L\"><Form Name=\"frm\" Location=\"10,10,100,50\">"
+                     "<Button Name=\"btn\"/><CheckButton Name=\"chk\"/><ComboBox Name=\"cmb\"/></Form>"
+                     "<ScrollBarH Name=\"sbh\"/></Layer></Ui>"));
+  }
+};
+
+TEST_F(LuaClassTest, ObjectsPrintTheirClassAndAddressAndNullObjectsOnlyLog) {
+  char expected[64];
+  snprintf(expected, sizeof expected, "EvUiForm (%p)", static_cast<void*>(W("L.frm")));
+  EXPECT_EQ(LuaValue("tostring(frm)"), expected);
+  EXPECT_EQ(LuaValue("frm:tostring()"), expected);
+  EXPECT_EQ(LuaValue("frm:isnull()"), "false");
+  EXPECT_EQ(LuaValue("frm ~= frm.getId and rawequal(frm, frm)"), "true");
+  // Each push is a new table.
+  PushUiObject(L(), W("L.frm"));
+  PushUiObject(L(), W("L.frm"));
+  EXPECT_FALSE(lua_rawequal(L(), -1, -2));
+  // A value whose cell holds null: isnull is true, methods log and do nothing.
+  lua_pushnumber(L(), 0);
+  lua_rawget(L(), -2);
+  *static_cast<void**>(lua_touserdata(L(), -1)) = nullptr;
+  lua_pop(L(), 1);
+  lua_setglobal(L(), "gone");
+  lua_pop(L(), 1);
+  EXPECT_EQ(LuaValue("gone:isnull()"), "true");
+  EXPECT_EQ(LuaValue("tostring(gone)"), "EvUiForm (null)");
+  EXPECT_EQ(Lua("gone:Hide() _G.after = gone:getId()"), "");
+  EXPECT_EQ(LuaValue("_G.after"), "nil");
+  EXPECT_TRUE(HasLine("attempt to access null pointer(type: EvUiWidget)\n"));
+  EXPECT_TRUE(W("L.frm")->getVisible());
+}
+
+TEST_F(LuaClassTest, MethodsAreFoundThroughTheBaseClassesAndTheGlobalTables) {
+  EXPECT_EQ(Lua("local c = LoadControl('L.frm.chk') c:Hide() _G.v = c:getVisible() UnLoadControl(c)"), "");
+  EXPECT_EQ(LuaValue("_G.v"), "false");
+  EXPECT_EQ(Lua("local c = LoadControl('L.frm.cmb') EvUiWidget.Show(c) _G.v = EvUiWidget.getVisible(c)"
+                " UnLoadControl(c)"),
+            "");
+  EXPECT_EQ(LuaValue("_G.v"), "true");
+  // A layer and a horizontal bar are plain widgets to Lua.
+  EXPECT_EQ(LuaValue("sbh.getId ~= nil and LoadControl('L').getId ~= nil"), "true");
+  EXPECT_EQ(LuaValue("tostring(sbh):sub(1, 12)"), "EvUiWidget (");
+  EXPECT_EQ(LuaValue("EvUiCheckButton.Show == EvUiWidget.Show"), "true");
+}
+
+TEST_F(LuaClassTest, AScriptDrivesWidgetsThroughTheirMethods) {
+  EvUiWidget* btn = W("L.frm.btn");
+  const int before = btn->GetRefCount();
+  EXPECT_EQ(Lua("local b = LoadControl('L.frm.btn')\n"
+                "b:SetText('go')\n"
+                "b:SetTextColor(255, 0, 0, 128)\n"
+                "b:SetBackgroundColor(1, 2, 3, 4)\n"
+                "b:Move(5, 6, 30, 10)\n"
+                "b:ModifyFlag(0x20, 0x4000)\n"
+                "b:SetParam1(42)\n"
+                "b:SetBorderSize(-2)\n"
+                "b:SetHintText('tip')\n"
+                "b:SetCaption('cap')\n"
+                "b:SetScale(2, 3, 4)\n"
+                "b:SetBackgroundImage('bg.tga', '1,2,3,4')\n"
+                "b:SetForegroundImage('fg.tga')\n"
+                "_G.r = b:getText() .. ',' .. b:getParam1() .. ',' .. tostring(b:getEnable())\n"
+                "UnLoadControl(b)\n"),
+            "");
+  EXPECT_EQ(btn->GetRefCount(), before);
+  EXPECT_EQ(btn->getText(), "go");
+  EXPECT_EQ(btn->GetTextColor(), 0x800000FFu);  // first byte lowest, fourth the alpha
+  EXPECT_EQ(btn->GetBackgroundColor(), 0x04030201u);
+  // Relative to the form at (10, 10); Move makes the right edge x + width.
+  EXPECT_EQ(btn->GetRect(), SUiRect(15, 16, 45, 26));
+  EXPECT_EQ(btn->getFlag() & 0x4020u, 0x20u);
+  EXPECT_EQ(btn->getParam1(), 42u);
+  EXPECT_EQ(btn->GetBorderSize(), 0);
+  EXPECT_EQ(btn->GetHintText(), "tip");
+  EXPECT_EQ(btn->GetCaption(), "cap");
+  EXPECT_FLOAT_EQ(btn->GetScale()[2], 4.0f);
+  ASSERT_NE(btn->GetBackgroundImage(), nullptr);
+  EXPECT_EQ(btn->GetBackgroundImage()->m_rcSource, SUiRect(1, 2, 3, 5));
+  ASSERT_NE(A::Foreground(btn), nullptr);
+  EXPECT_EQ(LuaValue("_G.r"), "go,42,true");
+  // A missing foreground image changes nothing; nil clears it.
+  EXPECT_EQ(Lua("local b = LoadControl('L.frm.btn') b:SetForegroundImage('missing.tga') UnLoadControl(b)"), "");
+  EXPECT_NE(A::Foreground(btn), nullptr);
+  EXPECT_EQ(Lua("local b = LoadControl('L.frm.btn') b:SetForegroundImage(nil) b:Hide() UnLoadControl(b)"), "");
+  EXPECT_EQ(A::Foreground(btn), nullptr);
+  EXPECT_FALSE(btn->getVisible());
+  // Fewer arguments than listed read as 0.
+  EXPECT_EQ(Lua("local b = LoadControl('L.frm.btn') b:SetTextColor(7) UnLoadControl(b)"), "");
+  EXPECT_EQ(btn->GetTextColor(), 7u);
+  EXPECT_EQ(LuaValue("LoadControl('L.nowhere')"), "nil");
+  EXPECT_EQ(LuaValue("LoadControl(12)"), "nil");
+}
+
+TEST_F(LuaClassTest, WrongObjectsRaiseLuaErrorsAndNullObjectsOnlyLog) {
+  struct Case {
+    const char* code;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"EvUiWidget.Show(5)", "table expected, got number"},
+      {"EvUiWidget.Show({})", "EvUiWidget expected, got table"},
+      {"EvUiWidget.Show({[0] = newproxy()})", "EvUiWidget expected, got table"},
+      {"SUiEvent.getType(frm)", "SUiEvent expected, got EvUiWidget"},
+      {"EvUiButton.Probe(frm)", "EvUiButton expected, got EvUiForm"},
+      {"EvUiComboBox.AddItem(frm, 'x')", "attempt to call field 'AddItem' (a nil value)"},
+  };
+  UiRegisterMethod(L(), "EvUiButton", "Probe", [](lua_State*, void*) { return 0; });
+  for (const Case& c : cases) {
+    const std::string error = Lua(c.code);
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.code << ": " << error;
+  }
+  // A check button is a button.
+  EXPECT_EQ(Lua("local c = LoadControl('L.frm.chk') EvUiButton.Probe(c) UnLoadControl(c)"), "");
+}
+
+TEST_F(LuaClassTest, EventsAreObjectsWithTheirTypeAndPushedNullIsNil) {
+  SUiEvent event(UIEVENT_CLICK);
+  PushUiEvent(L(), &event);
+  lua_setglobal(L(), "ev");
+  EXPECT_EQ(LuaValue("ev:getType()"), "6");
+  EXPECT_EQ(LuaValue("ev:isnull()"), "false");
+  EXPECT_EQ(LuaValue("tostring(ev):sub(1, 10)"), "SUiEvent (");
+  PushUiObject(L(), static_cast<EvUiWidget*>(nullptr));
+  EXPECT_TRUE(lua_isnil(L(), -1));
+  lua_pop(L(), 1);
+  Lua("ev = nil");
+}
+
+}  // namespace
