@@ -220,10 +220,14 @@ bool EvBase::Init(const char* config, ev_base::EvFile* fileSystem, EvWindowHandl
 }
 
 // The kept script engine dies with the engines, so shut-down forgets it too;
-// a base started again must not hand out the old one.
+// a base started again must not hand out the old one. While the engines shut
+// down, each asks afresh: an engine that stops after the script engine (the
+// graph engine's framework, say) must get null, not the deleted engine.
 static ev_base::EvEngine* s_scriptMgr = nullptr;
+static bool s_enginesStopping = false;
 
 ev_base::EvEngine* GetEvScriptMgr() {
+  if (s_enginesStopping) return EvGetBase()->FindEngine("EvScriptMgr");
   if (!s_scriptMgr) s_scriptMgr = EvGetBase()->FindEngine("EvScriptMgr");
   return s_scriptMgr;
 }
@@ -269,8 +273,10 @@ void EvBase::Shutdown() {
   }
   EvPerfCleanup();
   m_processList.StopAll();
-  m_engines.ShutdownAll();
   s_scriptMgr = nullptr;
+  s_enginesStopping = true;
+  m_engines.ShutdownAll();
+  s_enginesStopping = false;
   EvClassType::ShutdownRegistry();
   EvEvent::ShutdownEventSystem();
   m_pEventBroadcast->Clear();
