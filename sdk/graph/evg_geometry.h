@@ -190,8 +190,13 @@ struct EvgMeshStream {
   uint32_t count;
   EvgDevice* device;
 
+  // Where the data now held lives: `storage` only says where the next
+  // allocation goes, and freeing must follow the data.
+  int32_t DataStorage() const { return m_dataStorage; }
+
  private:
   uint8_t* Element(uint32_t i, int32_t offset, uint32_t bytes) const;
+  int32_t m_dataStorage;
 };
 
 class EvgMeshBuffer {

@@ -83,7 +83,7 @@ void EvgVertexLayout::Build(uint32_t p, bool normal, bool diffuse, uint32_t sets
 // ---- streams ----
 
 EvgMeshStream::EvgMeshStream(int32_t k, EvgDevice* d)
-    : storage(SYSTEM), kind(k), data(nullptr), locked(nullptr), count(0), device(d) {}
+    : storage(SYSTEM), kind(k), data(nullptr), locked(nullptr), count(0), device(d), m_dataStorage(SYSTEM) {}
 
 EvgMeshStream::~EvgMeshStream() { ReleaseData(); }
 
@@ -103,18 +103,20 @@ bool EvgMeshStream::Allocate(uint32_t n) {
                                        : device->CreateIndexBuffer(static_cast<uint32_t>(bytes), &buffer, 0x8);
     if (made && buffer) {
       data = buffer;
+      m_dataStorage = DEVICE;
       return true;
     }
   }
   // Without a device buffer the data lives in system memory.
   storage = SYSTEM;
+  m_dataStorage = SYSTEM;
   data = std::calloc(static_cast<size_t>(bytes ? bytes : 1), 1);
   return data != nullptr;
 }
 
 void EvgMeshStream::ReleaseData() {
   if (!data) return;
-  if (storage == DEVICE && device) {
+  if (m_dataStorage == DEVICE && device) {
     if (locked) Unlock();
     const bool ok = kind == VERTICES ? device->ReleaseVertexBuffer(data) : device->ReleaseIndexBuffer(data);
     if (!ok) LogWarn(kind == VERTICES ? "ERROR: Release Vertex Buffer Error.\n" : "ERROR: Release Index Buffer Error.\n");
@@ -127,7 +129,7 @@ void EvgMeshStream::ReleaseData() {
 
 void* EvgMeshStream::Lock() {
   if (!data) return nullptr;
-  if (storage == SYSTEM) return locked = data;
+  if (m_dataStorage == SYSTEM) return locked = data;
   void* p = nullptr;
   const bool ok = kind == VERTICES ? device->LockVertexBuffer(data, &p, 0, 0, EVGLK_DISCARD)
                                    : device->LockIndexBuffer(data, &p, 0, 0, EVGLK_DISCARD);
@@ -135,7 +137,7 @@ void* EvgMeshStream::Lock() {
 }
 
 void EvgMeshStream::Unlock() {
-  if (locked && storage == DEVICE && data) {
+  if (locked && m_dataStorage == DEVICE && data) {
     if (kind == VERTICES)
       device->UnLockVertexBuffer(data);
     else
@@ -486,7 +488,10 @@ void EvgMeshBuffer::ApplyFormat() {
 void EvgMeshBuffer::Draw(int32_t type) {
   ApplyFormat();
   const auto pt = static_cast<EvgPrimitiveType>(type);
-  if (m_iStorage == 0) {
+  // Decided by where the data is, not by a storage set for the next
+  // allocation: a device handle is no vertex memory.
+  const bool device = m_vertices.DataStorage() == EvgMeshStream::DEVICE || m_indices.DataStorage() == EvgMeshStream::DEVICE;
+  if (!device) {
     if (!m_pDevice) return;
     if (m_dwIndexCount) {
       if (!m_pDevice->DrawIndexPrimitive(pt, m_vertices.data, static_cast<int32_t>(m_dwVertexCount),
@@ -506,7 +511,9 @@ void EvgMeshBuffer::Draw(int32_t type) {
 
 void EvgMeshBuffer::DrawRange(int32_t type, uint32_t firstVertex, uint32_t vertexCount, uint32_t firstIndex,
                               uint32_t indexCount, uint32_t triangleCount) {
-  if (m_iStorage != 0 || !m_pDevice || !m_vertices.data || !m_indices.data) return;
+  if (m_vertices.DataStorage() != EvgMeshStream::SYSTEM || m_indices.DataStorage() != EvgMeshStream::SYSTEM ||
+      !m_pDevice || !m_vertices.data || !m_indices.data)
+    return;
   // A range outside the streams would read past them.
   if (uint64_t(firstVertex) + vertexCount > m_vertices.count || uint64_t(firstIndex) + indexCount > m_indices.count)
     return;
@@ -528,14 +535,14 @@ void EvgMeshBuffer::CopyTo(EvgMeshBuffer& target) const {
   // lock discards, which would hand over undefined bytes.
   auto readLock = [](const EvgMeshStream& s) -> const void* {
     if (!s.data) return nullptr;
-    if (s.storage == EvgMeshStream::SYSTEM || !s.device) return s.data;
+    if (s.DataStorage() == EvgMeshStream::SYSTEM || !s.device) return s.data;
     void* p = nullptr;
     const bool ok = s.kind == EvgMeshStream::VERTICES ? s.device->LockVertexBuffer(s.data, &p, 0, 0, EVGLK_READONLY)
                                                       : s.device->LockIndexBuffer(s.data, &p, 0, 0, EVGLK_READONLY);
     return ok ? p : nullptr;
   };
   auto readUnlock = [](const EvgMeshStream& s) {
-    if (!s.data || s.storage == EvgMeshStream::SYSTEM || !s.device) return;
+    if (!s.data || s.DataStorage() == EvgMeshStream::SYSTEM || !s.device) return;
     if (s.kind == EvgMeshStream::VERTICES)
       s.device->UnLockVertexBuffer(s.data);
     else

@@ -48,7 +48,7 @@ const uint8_t kFace5x7[95][5] = {
 class BuiltinSource : public EvgGlyphSource {
  public:
   bool Begin(const char*, int32_t pixelHeight, bool bold, bool) override {
-    m_height = std::max<int32_t>(pixelHeight, 8);
+    m_height = std::max<int32_t>(pixelHeight, 7);
     m_scale = std::max<int32_t>(1, m_height / 10);
     m_bold = bold;
     return true;
