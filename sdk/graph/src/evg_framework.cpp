@@ -66,14 +66,9 @@ bool EvFramework::SubscribeEvents() {
   b->Subscribe(&g_evEngineTickBegin, this, EV_HANDLER(&EvFramework::HEngineTickBegin));
   b->Subscribe(&g_evEngineTickEnd, this, EV_HANDLER(&EvFramework::HEngineTickEnd));
   OnEventsSubscribed();
-  // The console's log category; its output and drawing state come with it.
-  if (ev_base::EvLog* root = EvGetBase()->GetRootLog())
-    m_pConsoleLog = root->GetChild("Graph")->GetChild("InGameConsole");
+  SetupConsole();
   return true;
 }
-
-void EvFramework::ConsoleRender() {}
-void EvFramework::ConsoleChar(uint8_t) {}
 
 void EvFramework::HDeviceInit() { OnDeviceInit(); }
 void EvFramework::HDeviceShutdown() { OnDeviceShutdown(); }

@@ -12,7 +12,10 @@
 #include "dx8_test_support.h"
 #include "graph/dx8/evg_debug_font.h"
 #include "graph/dx8/evg_stat_d3d8.h"
+#include "graph/evg_console.h"
+#include "graph/evg_framework.h"
 #include "graph/evg_geometry.h"
+#include "graph/evg_graph.h"
 
 using namespace dx8test;
 using namespace ev_graph_dx8;
@@ -448,6 +451,32 @@ TEST_F(StatDeviceTest, AMeshRecordDrawsFromMemory) {
   EXPECT_NE(Thrown([&] { m->Draw(Device()); }).find("DrawIndexPrimitive失败"), std::string::npos);
   Device()->EndScene();
   ev_graph::EvgMesh::Free(m);
+}
+
+// ---- the in-game console drawn by the device ----
+
+TEST_F(StatDeviceTest, TheConsoleDrawsItsTextOnlyOnceThePanelIsOut) {
+  ASSERT_TRUE(Start());
+  ev_graph::EvResetConsoleState();
+  auto* fw = static_cast<ev_graph::EvGraph*>(EvGetBase()->FindEngine("Graph"))->GetFramework();
+  fw->m_bConsoleEnabled = true;
+  fw->m_bConsoleOpen = true;
+  fw->PrintConsole("hello");
+  for (int frame = 1; frame <= 6; ++frame) {
+    EvD3D8RecordClearCalls();
+    ASSERT_EQ(Device()->RenderScene(), 0);
+    EXPECT_EQ(CallCount("DrawPrimitiveUP(6, 2, "), 1) << frame;
+    // "> _" and "hello": one batch each.
+    EXPECT_EQ(CallCount("DrawPrimitive(4, 0, "), frame >= 5 ? 2 : 0) << frame;
+  }
+  fw->m_bConsoleOpen = false;
+  for (int frame = 1; frame <= 6; ++frame) {
+    EvD3D8RecordClearCalls();
+    ASSERT_EQ(Device()->RenderScene(), 0);
+    EXPECT_EQ(CallCount("DrawPrimitiveUP(6, 2, "), frame <= 5 ? 1 : 0) << frame;
+    EXPECT_EQ(CallCount("DrawPrimitive(4, 0, "), 0) << frame;
+  }
+  ev_graph::EvResetConsoleState();
 }
 
 }  // namespace
