@@ -576,4 +576,48 @@ TEST(MeshBuffer, SetDetailIsSharedByEveryBuffer) {
   EXPECT_EQ(EvgMeshBuffer::GetStacks(), 20);
 }
 
+// ---- bad input ----
+
+TEST(Geometry, ZeroAndNegativeRadiiGiveFiniteShapesWithIndicesInRange) {
+  const float radii[] = {0.0f, -3.0f};
+  for (float r : radii) {
+    EvgGeometry g;
+    std::vector<MeshPtr> meshes;
+    meshes.emplace_back(g.CreateCircleMesh(kFull, r, 0));
+    meshes.emplace_back(g.CreateConeMesh(kFull, r, r, 0, 0));
+    meshes.emplace_back(g.CreateCylinderMesh(kFull, r, r, r, 0, 0));
+    meshes.emplace_back(g.CreateSphereMesh(kFull, r, 0, 0));
+    meshes.emplace_back(g.CreateTorusMesh(kFull, r, r, 0));
+    meshes.emplace_back(g.CreateBoxMesh(kFull, r, r, r, 0));
+    for (const MeshPtr& m : meshes) {
+      ASSERT_TRUE(m) << r;
+      for (int i = 0; i < m->indexCount; ++i) ASSERT_LT(m->GetIndex(i), m->vertexCount) << r;
+      for (int i = 0; i < m->vertexCount; ++i) {
+        V3 p = Pos(m.get(), i);
+        ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << r << " kind " << m->kind;
+      }
+    }
+  }
+}
+
+TEST(MeshBuffer, ShapesPastSixteenBitIndicesAreRefused) {
+  EvgMeshBuffer b(nullptr);
+  EXPECT_FALSE(b.CreateGrid(1.0f, 1.0f, 1000, 1000));
+  EXPECT_FALSE(b.CreateStrip(20000, 1.0f, 1.0f));
+  EXPECT_EQ(b.GetVertexCount(), 0u);
+  EXPECT_TRUE(b.CreateGrid(1.0f, 1.0f, 255, 255));  // 65,536 vertices still fit
+  EXPECT_EQ(b.GetVertexCount(), 65536u);
+}
+
+TEST(MeshBuffer, AllocatingWithoutIndicesKeepsTheVertexStorage) {
+  EvgMeshBuffer b(nullptr);
+  ASSERT_TRUE(b.Allocate(8, 0, 0));
+  EXPECT_NE(b.Vertices().Lock(), nullptr);
+  EXPECT_EQ(b.Indices().Lock(), nullptr);
+  b.Vertices().Unlock();
+  b.Release();
+  EXPECT_EQ(b.GetVertexCount(), 0u);
+  EXPECT_EQ(b.Vertices().Lock(), nullptr);
+}
+
 }  // namespace

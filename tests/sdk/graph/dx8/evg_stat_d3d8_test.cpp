@@ -439,6 +439,9 @@ TEST_F(StatDeviceTest, AMeshBufferWithoutDeviceBuffersFallsBackToSystemMemory) {
 
 TEST_F(StatDeviceTest, AMeshRecordDrawsFromMemory) {
   ASSERT_TRUE(Start());
+  ASSERT_NE(Device()->GetGeometry(), nullptr);
+  EXPECT_EQ(Device()->GetGeometry()->GetSlices(), 20);
+  EXPECT_EQ(Device()->GetGeometry()->GetStacks(), 20);
   ev_graph::EvgGeometry g;
   ev_graph::EvgMesh* m = g.CreateBoxMesh(0x1D, 1, 1, 1, 0xFFFFFFFFu);
   ASSERT_NE(m, nullptr);
