@@ -46,6 +46,7 @@ class CLogOutputInGameConsole : public ev_base::EvLogOutput {
  public:
   enum { BUFFER_SIZE = 1224 };
   CLogOutputInGameConsole(const char* name, EvFramework* framework);
+  EvFramework* GetFramework() const { return m_pFramework; }
 
  protected:
   void DoAppend(const EvLogEvent& event) override;

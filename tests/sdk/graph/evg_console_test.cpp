@@ -227,4 +227,22 @@ TEST_F(ConsoleTest, TheCursorBlinksEveryThreeHundredMilliseconds) {
   ev_graph::EvConsoleSetClock(nullptr);
 }
 
+TEST_F(ConsoleTest, AGoneFrameworkTakesItsOutputAlong) {
+  ev_base::SmartPtr<ev_base::EvLog> log = m_fw->m_pConsoleLog;
+  {
+    EvFramework other;
+    other.m_pConsoleLog = log;  // the output there is not its own
+  }
+  EXPECT_EQ(log->GetOutputCount(), 1u);
+  {
+    EvFramework other;
+    other.m_pConsoleLog = log;
+    log->RemoveAllOutputs();
+    log->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new ev_graph::CLogOutputInGameConsole("inGameConsole", &other)));
+  }
+  EXPECT_EQ(log->GetOutputCount(), 0u);
+  log->Warn("%s", "nobody listens");
+  EXPECT_EQ(Shown(), Lines{});
+}
+
 }  // namespace
