@@ -30,6 +30,7 @@ namespace ev_graph {
 class EvWindow;
 class EvgTextureImp;
 class EvRenderStream;
+class EvgGeometry;
 
 // Engine vertex-format code: bits, except that the texture-coordinate values
 // are a count (one of 16, 32, 64, 128).
@@ -327,6 +328,8 @@ class EvgDevice : public ev_base::EvObject {
   bool ReleaseTexture(uint32_t id);
   bool UpdateTextureDynamic(uint32_t id, const uint32_t* pixels);
   EvgTextureImp* GetTextureManager() const { return m_pTextures; }
+  // The device's shape generator (20 slices and stacks until its detail is set).
+  EvgGeometry* GetGeometry() const { return m_pGeometry; }
 
   // ---- creation on a window, display slots, render targets ----
   bool Create(EvWindow* window);
@@ -401,6 +404,7 @@ class EvgDevice : public ev_base::EvObject {
   int32_t m_iCurrentSlot;
   EvgDisplaySlot m_aDisplaySlots[SLOT_COUNT];
   int32_t m_iPrimitivesDrawn;
+  EvgGeometry* m_pGeometry;
 };
 
 }  // namespace ev_graph

@@ -85,6 +85,10 @@ class EvFramework : public ev_base::EvObject {
   EvWindow* GetWindow() const { return m_pWindow; }
   EvgDevice* GetDevice() const { return m_pDevice; }
   bool IsConsoleOpen() const { return m_bConsoleOpen; }
+  // The in-game console: text added to its output lines (split at line
+  // breaks), and every line in use emptied.
+  void PrintConsole(const char* text);
+  void ClearConsole();
 
   EvWindow* m_pWindow;
   EvgDevice* m_pDevice;
@@ -139,8 +143,8 @@ class EvFramework : public ev_base::EvObject {
   void HEngineTickBegin();
   void HEngineTickEnd();
 
-  // The in-game console's drawing and typing; the console itself comes with
-  // its own module, so these only keep their place in the event order.
+  // The in-game console's set-up, drawing and typing (evg_console).
+  void SetupConsole();
   void ConsoleRender();
   void ConsoleChar(uint8_t c);
 };

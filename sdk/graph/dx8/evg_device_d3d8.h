@@ -23,6 +23,7 @@
 namespace ev_base {
 class EvLog;
 }
+class EvVar;
 namespace ev_graph {
 struct EvStreamEntry;
 }
@@ -31,6 +32,8 @@ namespace ev_graph_dx8 {
 
 class EvgTextureDev;
 class EvRenderStreamD3d;
+class EvgDebugFont;
+class EvgDebugLines;
 class D3DVertexStreamManager;
 class D3DIndexStreamManager;
 
@@ -163,8 +166,10 @@ class EvgDeviceD3D8 : public ev_graph::EvgDevice, public CD3DApplication {
   void PushViewport(int32_t x, int32_t y, int32_t width, int32_t height, float minZ, float maxZ) override;
   int32_t PopViewport() override;
   int32_t DrawText(float x, float y, uint32_t colour, const char* text, uint32_t flags) override;
-  void AddStatLine(const char*) override {}
-  void AddStatSeparator() override {}
+  void AddStatLine(const char* text) override;
+  void AddStatSeparator() override;
+  bool IsStatEnabled(const char* name) override;
+  bool EnableStat(const char* name, bool on) override;
 
   // ---- framework hooks ----
   HRESULT AdjustWindowStyle() override;
@@ -186,6 +191,8 @@ class EvgDeviceD3D8 : public ev_graph::EvgDevice, public CD3DApplication {
   EvgTextureDev* GetTextureDev() const;
   uint32_t GetVertexSize() const { return static_cast<uint32_t>(m_iVertexStride); }
   const EvgRenderStateCacheEntry& GetRenderStateCache(int32_t state) const { return m_aRenderStates[state]; }
+  EvgDebugFont* GetDebugFont() const { return m_pDebugFont; }
+  EvgDebugLines* GetDebugLines() const { return m_pDebugLines; }
 
   HWND m_hRenderWnd;
   HWND m_hRenderFullWnd;
@@ -202,6 +209,9 @@ class EvgDeviceD3D8 : public ev_graph::EvgDevice, public CD3DApplication {
   bool m_bDynamicTexturesSupported;
   bool m_bTextureAlphaSupported;
   bool m_bHasFocus;
+  EvgDebugFont* m_pDebugFont;
+  EvgDebugLines* m_pDebugLines;
+  EvVar* m_pOpeningFilesVar;
 
  private:
   friend class RenderParamTarget;
@@ -211,6 +221,9 @@ class EvgDeviceD3D8 : public ev_graph::EvgDevice, public CD3DApplication {
   bool FillTextureFormats();
   void ResetRenderStateCache();
   void ReleasePools();
+  // The statistics text of this frame, then every debug line, drawn.
+  void AddStatisticsText();
+  void DrawDebugLines();
   // The device's focus events.
   void HSetFocus(ev_graph::EvWindow* window, ev_graph::EvWindow* other);
   void HKillFocus(ev_graph::EvWindow* window, ev_graph::EvWindow* other);

@@ -2,6 +2,7 @@
 // console commands, texture forwarding, creation on a window and the
 // render-parameter rules.
 #include "graph/evg_device.h"
+#include "graph/evg_geometry.h"
 
 #include <evplat/win32/user.h>
 
@@ -130,10 +131,13 @@ EvgDevice::EvgDevice()
     m_aDisplaySlots[i].bits = 16;
     m_aDisplaySlots[i].refresh = 60;
   }
+  m_pGeometry = new EvgGeometry();
 }
 
 EvgDevice::~EvgDevice() {
   if (g_pCommandDevice == this) g_pCommandDevice = nullptr;
+  delete m_pGeometry;
+  m_pGeometry = nullptr;
 }
 
 // ---- start-up and shut-down --------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_engine.h"
 #include "base/core/ev_event.h"
+#include "graph/evg_console.h"
 #include "graph/evg_device.h"
 #include "graph/window.h"
 
@@ -17,7 +18,15 @@ EV_OBJECT_IMPLEMENT(EvFramework, ev_base::EvObject, 0, nullptr)
 EvFramework::EvFramework()
     : m_pWindow(nullptr), m_pDevice(nullptr), m_bConsoleEnabled(false), m_bConsoleOpen(false) {}
 
-EvFramework::~EvFramework() { m_pConsoleLog = ev_base::SmartPtr<ev_base::EvLog>(); }
+EvFramework::~EvFramework() {
+  // The console's output writes through this framework: it goes first.
+  if (!m_pConsoleLog.IsNull()) {
+    ev_base::SmartPtr<ev_base::EvLogOutput> out = m_pConsoleLog->GetOutput("inGameConsole");
+    auto* console = dynamic_cast<CLogOutputInGameConsole*>(out.Get());
+    if (console && console->GetFramework() == this) m_pConsoleLog->RemoveOutput("inGameConsole");
+  }
+  m_pConsoleLog = ev_base::SmartPtr<ev_base::EvLog>();
+}
 
 bool EvFramework::SubscribeEvents() {
   ev_base::EvEventBroadcast* b = GetEventBroadcast();
@@ -66,14 +75,9 @@ bool EvFramework::SubscribeEvents() {
   b->Subscribe(&g_evEngineTickBegin, this, EV_HANDLER(&EvFramework::HEngineTickBegin));
   b->Subscribe(&g_evEngineTickEnd, this, EV_HANDLER(&EvFramework::HEngineTickEnd));
   OnEventsSubscribed();
-  // The console's log category; its output and drawing state come with it.
-  if (ev_base::EvLog* root = EvGetBase()->GetRootLog())
-    m_pConsoleLog = root->GetChild("Graph")->GetChild("InGameConsole");
+  SetupConsole();
   return true;
 }
-
-void EvFramework::ConsoleRender() {}
-void EvFramework::ConsoleChar(uint8_t) {}
 
 void EvFramework::HDeviceInit() { OnDeviceInit(); }
 void EvFramework::HDeviceShutdown() { OnDeviceShutdown(); }

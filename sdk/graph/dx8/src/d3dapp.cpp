@@ -12,6 +12,7 @@
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_var.h"
+#include "graph/dx8/evg_stat_d3d8.h"
 
 namespace ev_graph_dx8 {
 namespace {
@@ -413,6 +414,7 @@ HRESULT CD3DApplication::RenderFrame() {
     m_dFrameRenderSeconds = Seconds() - renderStart;
     if (FAILED(hr)) return hr;
     UpdateFrameStats();
+    EvgTimedSection timed(EVGC_PRESENT);
     m_pd3dDevice->Present(nullptr, nullptr, nullptr, nullptr);
     return S_OK;
   }

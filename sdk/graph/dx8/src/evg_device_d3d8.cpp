@@ -17,6 +17,8 @@
 #include "base/core/ev_smartptr.h"
 #include "base/core/ev_var.h"
 #include "graph/dx8/evg_buf_mgr_d3d8.h"
+#include "graph/dx8/evg_debug_font.h"
+#include "graph/dx8/evg_stat_d3d8.h"
 #include "graph/dx8/evg_texture_d3d8.h"
 #include "graph/window.h"
 #include "evg_device_d3d8_internal.h"
@@ -104,7 +106,10 @@ EvgDeviceD3D8::EvgDeviceD3D8()
       m_pCurrentIndexEntry(nullptr),
       m_bDynamicTexturesSupported(true),
       m_bTextureAlphaSupported(true),
-      m_bHasFocus(false) {
+      m_bHasFocus(false),
+      m_pDebugFont(new EvgDebugFont("Courier New", 10, EvgDebugFont::FONT_BOLD)),
+      m_pDebugLines(new EvgDebugLines()),
+      m_pOpeningFilesVar(nullptr) {
   g_d3d8Log = ev_base::SmartPtr<ev_base::EvLog>();
   if (EvGetBase() && EvGetBase()->GetRootLog()) g_d3d8Log = EvGetBase()->GetRootLog()->GetChild("d3d8");
   EvD3D8SetLogHook(PlatformLogLine);
@@ -124,6 +129,10 @@ EvgDeviceD3D8::~EvgDeviceD3D8() {
   }
   delete m_pTextures;
   m_pTextures = nullptr;
+  delete m_pDebugFont;
+  m_pDebugFont = nullptr;
+  delete m_pDebugLines;
+  m_pDebugLines = nullptr;
   EvD3D8SetLogHook(nullptr);
   g_d3d8Log = ev_base::SmartPtr<ev_base::EvLog>();
 }
@@ -266,7 +275,7 @@ bool EvgDeviceD3D8::OnErrorMessage(const char* text, int) {
 }
 
 HRESULT EvgDeviceD3D8::OnDeviceCreated() {
-  // The debug font's device objects come with the debug-text work.
+  if (m_pDebugFont) m_pDebugFont->InitDeviceObjects(m_pd3dDevice);
   FireDeviceCreate();
   return S_OK;
 }
@@ -433,7 +442,7 @@ HRESULT EvgDeviceD3D8::OnDeviceReset() {
     }
   }
   FireDeviceReset();
-  // The debug font's device objects come back with the debug-text work.
+  if (m_pDebugFont) m_pDebugFont->RestoreDeviceObjects();
   ReapplySamplerStates();
 
   ResetRenderStateCache();
@@ -461,16 +470,19 @@ HRESULT EvgDeviceD3D8::OnDeviceLost() {
     if (pool) pool->ReleaseFixedStreams();
   m_pCurrentVertexEntry = m_pCurrentIndexEntry = nullptr;
   // Saved surfaces, post textures and the overdraw buffer come with the
-  // render-target work; the debug font with the debug text.
+  // render-target work.
+  if (m_pDebugFont) m_pDebugFont->InvalidateDeviceObjects();
   return S_OK;
 }
 
 HRESULT EvgDeviceD3D8::OnDeviceDestroyed() {
+  if (m_pDebugFont) m_pDebugFont->DeleteDeviceObjects();
   FireDeviceDestroy();
   return S_OK;
 }
 
 HRESULT EvgDeviceD3D8::OnFrameMove() {
+  EvgTimedSection timed(EVGC_GTICK);
   FireFrameMove(m_fDeviceElapsed);
   return S_OK;
 }
@@ -509,6 +521,7 @@ int EvgDeviceD3D8::RenderScene() {
 
 HRESULT EvgDeviceD3D8::OnRender() {
   if (FAILED(m_pd3dDevice->BeginScene())) return S_OK;
+  EvgRollCounters();
   m_iPrimitivesDrawn = 0;
   m_dwUploadVertexBytes = m_dwUploadIndexBytes = 0;
   if (auto* vb = GetVertexStreamManager()) vb->m_dwSwitchCount = 0;
@@ -517,7 +530,11 @@ HRESULT EvgDeviceD3D8::OnRender() {
   DWORD flags = D3DCLEAR_TARGET;
   if (m_iRenderTargetStackSize == 0 || m_aRenderTargetDepth[m_iRenderTargetStackSize - 1] != 0)
     flags |= D3DCLEAR_ZBUFFER;
-  HRESULT hr = m_pd3dDevice->Clear(0, nullptr, flags, m_dwClearColor, 1.0f, 0);
+  HRESULT hr;
+  {
+    EvgTimedSection timed(EVGC_CLEAR);
+    hr = m_pd3dDevice->Clear(0, nullptr, flags, m_dwClearColor, 1.0f, 0);
+  }
   if (FAILED(hr)) {
     // The scene is closed so that a later reset finds the device outside it.
     m_pd3dDevice->EndScene();
@@ -528,9 +545,14 @@ HRESULT EvgDeviceD3D8::OnRender() {
   FireRenderScene();
   FireRenderEnd();
   if (m_iClearDepthAfterRender) {
-    m_pd3dDevice->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    {
+      EvgTimedSection timed(EVGC_CLEAR);
+      m_pd3dDevice->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    }
     FireRenderClearZ();
   }
+  AddStatisticsText();
+  DrawDebugLines();
   m_pd3dDevice->EndScene();
   return S_OK;
 }

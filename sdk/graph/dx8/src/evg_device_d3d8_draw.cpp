@@ -5,6 +5,7 @@
 #include "evg_device_d3d8_internal.h"
 #include "graph/dx8/evg_buf_mgr_d3d8.h"
 #include "graph/dx8/evg_device_d3d8.h"
+#include "graph/dx8/evg_stat_d3d8.h"
 
 namespace ev_graph_dx8 {
 namespace {
@@ -34,6 +35,7 @@ int32_t EvgDeviceD3D8::EndScene() { return m_pd3dDevice ? m_pd3dDevice->EndScene
 
 bool EvgDeviceD3D8::Clear(bool stencil, bool colour, bool depth, uint32_t colourValue, float depthValue,
                           uint32_t stencilValue) {
+  EvgTimedSection timed(EVGC_CLEAR);
   DWORD flags = 0;
   if (stencil) flags |= D3DCLEAR_STENCIL;
   if (colour) flags |= D3DCLEAR_TARGET;
@@ -51,6 +53,7 @@ bool EvgDeviceD3D8::Clear(bool stencil, bool colour, bool depth, uint32_t colour
 
 bool EvgDeviceD3D8::DrawPrimitive(ev_graph::EvgPrimitiveType type, const void* pVertices, int32_t dwVerticesCount,
                                   int32_t primitiveCount) {
+  EvgTimedSection timed(EVGC_DRAW);
   if (primitiveCount < 0 || dwVerticesCount < 0) return false;
   m_iPrimitivesDrawn += primitiveCount;
   EV_ASSERT(pVertices!=NULL && dwVerticesCount!=0);
@@ -65,6 +68,7 @@ bool EvgDeviceD3D8::DrawPrimitive(ev_graph::EvgPrimitiveType type, const void* p
 
 bool EvgDeviceD3D8::DrawPrimitiveVB(ev_graph::EvgPrimitiveType type, int32_t firstVertex, int32_t dwVerticesCount,
                                     int32_t primitiveCount) {
+  EvgTimedSection timed(EVGC_DRAW_V);
   if (primitiveCount < 0 || firstVertex < 0 || dwVerticesCount < 0) return false;
   m_iPrimitivesDrawn += primitiveCount;
   EV_ASSERT(dwVerticesCount!=0);
@@ -81,6 +85,7 @@ bool EvgDeviceD3D8::DrawPrimitiveVB(ev_graph::EvgPrimitiveType type, int32_t fir
 bool EvgDeviceD3D8::DrawIndexPrimitive(ev_graph::EvgPrimitiveType type, const void* pVertices,
                                        int32_t dwVerticesCount, const uint16_t* indices, int32_t dwIndicesCount,
                                        int32_t primitiveCount) {
+  EvgTimedSection timed(EVGC_DRAW_I);
   if (primitiveCount == -1) primitiveCount = dwIndicesCount / 3;
   if (primitiveCount < 0 || dwVerticesCount < 0 || dwIndicesCount < 0) return false;
   m_iPrimitivesDrawn += primitiveCount;
@@ -102,6 +107,7 @@ bool EvgDeviceD3D8::DrawIndexPrimitive(ev_graph::EvgPrimitiveType type, const vo
 
 bool EvgDeviceD3D8::DrawIndexPrimitiveVB(ev_graph::EvgPrimitiveType type, int32_t minIndex, int32_t vertexCount,
                                          int32_t firstIndex, int32_t primitiveCount) {
+  EvgTimedSection timed(EVGC_DRAW_IV);
   if (primitiveCount < 0 || minIndex < 0 || vertexCount < 0 || firstIndex < 0) return false;
   m_iPrimitivesDrawn += primitiveCount;
   EV_ASSERT(vertexCount!=0);
@@ -119,6 +125,7 @@ bool EvgDeviceD3D8::DrawIndexPrimitiveVB(ev_graph::EvgPrimitiveType type, int32_
 // ---- streams ----------------------------------------------------------------------------------
 
 bool EvgDeviceD3D8::SetStream(int32_t stream, uint32_t id) {
+  EvgTimedSection timed(EVGC_VB_SET);
   D3DVertexStreamManager* pool = GetVertexStreamManager();
   EvStreamEntry* e = pool ? pool->GetEntry(id) : nullptr;
   if (!e) EvRaiseError("D3D8::SetStream");
@@ -130,6 +137,7 @@ bool EvgDeviceD3D8::SetStream(int32_t stream, uint32_t id) {
 }
 
 bool EvgDeviceD3D8::SetIndices(uint32_t id) {
+  EvgTimedSection timed(EVGC_IB_SET);
   D3DIndexStreamManager* pool = GetIndexStreamManager();
   EvStreamEntry* e = pool ? pool->GetEntry(id) : nullptr;
   if (!e) EvRaiseError("D3D8::SetIndices");
@@ -150,6 +158,7 @@ bool EvgDeviceD3D8::CreateVertexBuffer(uint32_t length, void** buffer, uint32_t 
 }
 
 bool EvgDeviceD3D8::LockVertexBuffer(void* buffer, void** data, uint32_t offset, uint32_t size, uint32_t flags) {
+  EvgTimedSection timed(EVGC_VB_LOCK);
   m_dwUploadVertexBytes += size;
   if (!buffer || !data) {
     EvgLogD3D8(EVG_LOG_ERROR, "LockVertexBuffer: no buffer.\n");
@@ -162,6 +171,7 @@ bool EvgDeviceD3D8::LockVertexBuffer(void* buffer, void** data, uint32_t offset,
 }
 
 bool EvgDeviceD3D8::UnLockVertexBuffer(void* buffer) {
+  EvgTimedSection timed(EVGC_VB_UNLOCK);
   return buffer && SUCCEEDED(static_cast<IDirect3DVertexBuffer8*>(buffer)->Unlock());
 }
 
@@ -178,6 +188,7 @@ bool EvgDeviceD3D8::CreateIndexBuffer(uint32_t length, void** buffer, uint32_t f
 }
 
 bool EvgDeviceD3D8::LockIndexBuffer(void* buffer, void** data, uint32_t offset, uint32_t size, uint32_t flags) {
+  EvgTimedSection timed(EVGC_IB_LOCK);
   m_dwUploadIndexBytes += size;
   if (!buffer || !data) {
     EvgLogD3D8(EVG_LOG_ERROR, "LockIndexBuffer: no buffer.\n");
@@ -190,6 +201,7 @@ bool EvgDeviceD3D8::LockIndexBuffer(void* buffer, void** data, uint32_t offset, 
 }
 
 bool EvgDeviceD3D8::UnLockIndexBuffer(void* buffer) {
+  EvgTimedSection timed(EVGC_IB_UNLOCK);
   return buffer && SUCCEEDED(static_cast<IDirect3DIndexBuffer8*>(buffer)->Unlock());
 }
 
@@ -265,7 +277,5 @@ bool EvgDeviceD3D8::ResetRenderTarget() { return true; }
 void EvgDeviceD3D8::PushViewport(int32_t, int32_t, int32_t, int32_t, float, float) {}
 
 int32_t EvgDeviceD3D8::PopViewport() { return 0; }
-
-int32_t EvgDeviceD3D8::DrawText(float, float, uint32_t, const char*, uint32_t) { return 0; }
 
 }  // namespace ev_graph_dx8

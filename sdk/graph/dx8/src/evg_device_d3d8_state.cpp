@@ -8,6 +8,7 @@
 #include "base/math/ev_ligth.h"
 #include "evg_device_d3d8_internal.h"
 #include "graph/dx8/evg_device_d3d8.h"
+#include "graph/dx8/evg_stat_d3d8.h"
 #include "graph/dx8/evg_texture_d3d8.h"
 
 namespace ev_graph_dx8 {
@@ -145,6 +146,7 @@ class RenderParamTarget : public ev_graph::EvgRenderParamTarget {
 // ---- render states -----------------------------------------------------------------------
 
 bool EvgDeviceD3D8::SetRenderState(int32_t state, uint32_t value) {
+  EvgTimedSection timed(EVGC_SET_STATE);
   EV_ASSERT(m_pd3dDevice!=0);
   if (state < 0 || state >= ev_graph::EVGRS_COUNT) {
     EvgLogD3D8(EVG_LOG_ERROR, "SetRenderState: state %d out of range.\n", state);
@@ -155,6 +157,7 @@ bool EvgDeviceD3D8::SetRenderState(int32_t state, uint32_t value) {
   e.valid = 1;
   e.value = value;
   DWORD sent = state == ev_graph::EVGRS_COLOR_WRITE ? (value ? 15u : 0u) : value;
+  EvgTimedSection real(EVGC_SET_STATE_REAL);
   return SUCCEEDED(m_pd3dDevice->SetRenderState(kRenderStateMap[state], sent));
 }
 
@@ -431,6 +434,7 @@ void EvgDeviceD3D8::ReapplySamplerStates() {
 // ---- render parameters -----------------------------------------------------------------------------
 
 int32_t EvgDeviceD3D8::BeginRenderParam(ev_graph::EvRenderParam& param) {
+  EvgTimedSection timed(EVGC_SET_SHADE);
   if (!m_pd3dDevice) return D3DERR_INVALIDCALL;
   RenderParamTarget target(this);
   int32_t result = ApplyRenderParam(param, target);

@@ -1,0 +1,92 @@
+// The device's statistics switches, its debug lines and statistics text, and
+// text drawn with the debug font.
+#include <cstring>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_engine.h"
+#include "base/core/ev_hardware_win32.h"
+#include "base/core/ev_var.h"
+#include "base/data/ev_file.h"
+#include "graph/dx8/evg_buf_mgr_d3d8.h"
+#include "graph/dx8/evg_debug_font.h"
+#include "graph/dx8/evg_device_d3d8.h"
+#include "graph/dx8/evg_stat_d3d8.h"
+
+namespace ev_graph_dx8 {
+namespace {
+
+EvgStatPoolFigures PoolFigures(const EvRenderStreamD3d* pool, uint32_t uploadBytes) {
+  EvgStatPoolFigures p{};
+  p.uploadBytes = uploadBytes;
+  if (!pool) return p;
+  p.staticStreams = pool->m_dwStaticStreams;
+  p.staticBytes = pool->m_dwStaticBytes;
+  p.dynamicStreams = pool->m_dwFixedStreams;
+  p.dynamicBytes = pool->m_dwFixedBytes;
+  p.switches = pool->m_dwSwitchCount;
+  p.entries = pool->m_dwLiveEntries;
+  return p;
+}
+
+}  // namespace
+
+bool EvgDeviceD3D8::IsStatEnabled(const char* name) { return EvgIsStatEnabled(m_abStatSwitches, name); }
+
+bool EvgDeviceD3D8::EnableStat(const char* name, bool on) { return EvgEnableStat(m_abStatSwitches, name, on); }
+
+void EvgDeviceD3D8::AddStatLine(const char* text) { m_pDebugLines->Add(text); }
+
+void EvgDeviceD3D8::AddStatSeparator() { m_pDebugLines->AddSeparator(); }
+
+int32_t EvgDeviceD3D8::DrawText(float x, float y, uint32_t colour, const char* text, uint32_t flags) {
+  // The font sets its own vertex format behind the device's back.
+  m_dwLastVertexFormat = 0xFFFFFFFFu;
+  if (!m_pDebugFont) return E_FAIL;
+  return m_pDebugFont->DrawText(x, y, colour, text, flags);
+}
+
+void EvgDeviceD3D8::AddStatisticsText() {
+  if (!m_abStatSwitches[EVGSTAT_ANY] || m_iRenderTargetStackSize != 0) return;
+  EvgStatFigures f;
+  f.availableTextureMem = GetAvailableTextureMem();
+  f.vertex = PoolFigures(GetVertexStreamManager(), m_dwUploadVertexBytes);
+  f.index = PoolFigures(GetIndexStreamManager(), m_dwUploadIndexBytes);
+  f.graphSeconds = m_pStatGraphVar ? m_pStatGraphVar->GetFloat() : 0.0f;
+  f.renderSeconds = m_pStatRenderVar ? m_pStatRenderVar->GetFloat() : 0.0f;
+  EvBase* base = EvGetBase();
+  if (base && base->GetFileSystem()) {
+    ev_base::EvFile* files = base->GetFileSystem();
+    f.fileReadBytes = static_cast<uint32_t>(files->GetReadBytes());
+    f.fileReadFiles = files->GetReadFiles();
+    f.fileWriteBytes = static_cast<uint32_t>(files->GetWriteBytes());
+    f.fileCacheBytes = static_cast<uint32_t>(files->GetCacheBytes());
+    f.fileCacheFiles = files->GetCacheFiles();
+  }
+  // Looked up by name until it exists; its line shows from then on.
+  if (!m_pOpeningFilesVar && base) m_pOpeningFilesVar = EvBase::GetVarRoot().FindTop("opening_files");
+  if (m_pOpeningFilesVar) {
+    f.openingKnown = true;
+    f.openingFiles = m_pOpeningFilesVar->GetInt();
+  }
+  f.frameRateText = m_strFrameStats;
+  f.primitives = m_iPrimitivesDrawn;
+  if (base) {
+    const ev_base::EvEngineList& engines = base->GetEngines();
+    for (ev_base::EvEngineNode* n = engines.NextTick(nullptr); n; n = engines.NextTick(n)) {
+      if (!n->pEngine) continue;
+      const double ms = static_cast<double>(n->pEngine->GetTickProfile().m_timeThisFrame) * EvSecondsPerTick * 1000.0;
+      f.engines.push_back(EvgStatFigures::Engine{ms, n->pEngine->GetName()});
+    }
+  }
+  EvgBuildStatText(m_abStatSwitches, f, *m_pDebugLines);
+}
+
+void EvgDeviceD3D8::DrawDebugLines() {
+  for (const EvgDebugLines::Placed& line : m_pDebugLines->Layout(m_iDisplayHeight)) {
+    DrawText(line.x + 1.0f, line.y + 1.0f, 0xFF000000u, line.text, 0);
+    DrawText(line.x, line.y, 0xFFFF00FFu, line.text, 0);
+  }
+  m_pDebugLines->Clear();
+}
+
+}  // namespace ev_graph_dx8

@@ -1,0 +1,248 @@
+// The in-game console on the null window with scripted keys: its output
+// lines and their scrolling, the input line with the prompt, Backspace and
+// its limit, commands run from the input line and their replies, the log
+// category that writes into it, and the slide of the panel.
+#include "graph/evg_console.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/core/ev_command.h"
+#include "graph_test_support.h"
+
+using namespace graphtest;
+using ev_graph::EvConsoleState;
+using ev_graph::EvFramework;
+using ev_graph::EvGetConsoleState;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+std::string Ini() {
+  return std::string("[base.engine]\ntap=local,GraphLogTap\nwindow=local,EvWindowMgr\ngraph=local,EvGraph\n") +
+         WindowEngineIni() + "[graph.device]\nClassName=TestDevice\nFramework=TestFramework\nAutoCreate=1\n";
+}
+
+Lines Shown() {
+  Lines out;
+  const EvConsoleState& c = EvGetConsoleState();
+  for (int32_t k = 0; k < c.lineCount; ++k) out.push_back(c.lines[k]);
+  return out;
+}
+
+class ConsoleTest : public GraphTest {
+ protected:
+  void SetUp() override {
+    GraphTest::SetUp();
+    ev_graph::EvResetConsoleState();
+    ASSERT_TRUE(Start(Ini())) << evBaseError;
+    m_fw = static_cast<ev_graph::EvGraph*>(EvGetBase()->FindEngine("Graph"))->GetFramework();
+    m_hwnd = ev_graph::GetFirstWindow()->GetHandle();
+    m_fw->m_bConsoleEnabled = true;
+  }
+  void TearDown() override {
+    GraphTest::TearDown();
+    ev_graph::EvResetConsoleState();
+  }
+  void Open() {
+    EvPlatNullKey(m_hwnd, VK_LCONTROL, true);
+    EvPlatNullKeyPress(m_hwnd, 0xC0);
+    EvPlatNullKey(m_hwnd, VK_LCONTROL, false);
+    Pump();
+    ASSERT_TRUE(m_fw->IsConsoleOpen());
+  }
+  void Type(const char16_t* text) {
+    EvPlatNullType(m_hwnd, text);
+    Pump();
+  }
+  void Key(int vk) {
+    EvPlatNullKeyPress(m_hwnd, vk);
+    Pump();
+  }
+  std::string Input() const { return EvGetConsoleState().input; }
+
+  EvFramework* m_fw = nullptr;
+  HWND m_hwnd = nullptr;
+};
+
+TEST_F(ConsoleTest, TwentyOneLinesLeaveTheLastTwenty) {
+  for (int i = 1; i <= 21; ++i) m_fw->PrintConsole(("line " + std::to_string(i)).c_str());
+  const Lines shown = Shown();
+  ASSERT_EQ(shown.size(), 20u);
+  EXPECT_EQ(shown.front(), "line 2");
+  EXPECT_EQ(shown.back(), "line 21");
+}
+
+TEST_F(ConsoleTest, PrintingSplitsAtLineBreaks) {
+  const struct {
+    const char* text;
+    Lines lines;
+  } cases[] = {
+      {"a\r\nb", {"a", "", "b"}},
+      {"one\ntwo\n", {"one", "two"}},
+      {"x\ry", {"x", "y"}},
+      {"", {""}},
+  };
+  for (const auto& c : cases) {
+    ev_graph::EvResetConsoleState();
+    m_fw->PrintConsole(c.text);
+    EXPECT_EQ(Shown(), c.lines) << c.text;
+  }
+}
+
+TEST_F(ConsoleTest, ALongLineIsCutAtNinetyNineBytes) {
+  const std::string longer(300, 'z');
+  m_fw->PrintConsole(longer.c_str());
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0], longer.substr(0, 99));
+}
+
+TEST_F(ConsoleTest, ClearEmptiesTheLinesButKeepsTheirCount) {
+  m_fw->PrintConsole("a\nb");
+  m_fw->ClearConsole();
+  EXPECT_EQ(Shown(), (Lines{"", ""}));
+}
+
+TEST_F(ConsoleTest, TypingFillsTheInputLineAndBackspaceStopsAtThePrompt) {
+  Open();
+  Type(u"ab");
+  EXPECT_EQ(Input(), "> ab");
+  Key(VK_BACK);
+  EXPECT_EQ(Input(), "> a");
+  for (int i = 0; i < 5; ++i) Key(VK_BACK);
+  EXPECT_EQ(Input(), "> ");
+}
+
+TEST_F(ConsoleTest, TheInputLineStopsGrowingAtNinetyNineBytes) {
+  Open();
+  const std::u16string many(150, u'k');
+  Type(many.c_str());
+  EXPECT_EQ(Input().size(), 99u);
+  EXPECT_EQ(Input(), "> " + std::string(97, 'k'));
+}
+
+TEST_F(ConsoleTest, EnterOnAnEmptyPromptDoesNothing) {
+  Open();
+  Calls().clear();
+  Key(VK_RETURN);
+  EXPECT_EQ(Shown(), Lines{});
+  EXPECT_EQ(Input(), "> ");
+}
+
+TEST_F(ConsoleTest, ACommandIsQueuedAndItsRepliesFollowTheEchoedLine) {
+  Open();
+  Type(u"gstat fps on");
+  Calls().clear();
+  Key(VK_RETURN);
+  EXPECT_EQ(Shown(), Lines{"> gstat fps on"});
+  EXPECT_EQ(Input(), "> ");
+  // Queued at the back: it runs with the base's next pass over the queue.
+  EvGetBase()->GetCommandMgr()->RunQueued();
+  EXPECT_NE(std::find(Calls().begin(), Calls().end(), "EnableStat fps 1"), Calls().end());
+  const Lines shown = Shown();
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(shown[1], " set OK!");
+  EXPECT_EQ(shown[2], " gstat [option] [on/off]");
+}
+
+TEST_F(ConsoleTest, AnUnknownCommandIsReported) {
+  Open();
+  Type(u"nosuchthing 1 2");
+  Key(VK_RETURN);
+  EXPECT_EQ(Shown(), (Lines{"> nosuchthing 1 2", "Failed, Unsupported cmd."}));
+}
+
+TEST_F(ConsoleTest, TheConsoleLogWritesOnlyIntoTheConsole) {
+  ASSERT_FALSE(m_fw->m_pConsoleLog.IsNull());
+  EXPECT_FALSE(m_fw->m_pConsoleLog->GetToParent());
+  EXPECT_EQ(m_fw->m_pConsoleLog->GetOutputCount(), 1u);
+  EXPECT_FALSE(m_fw->m_pConsoleLog->GetOutput("inGameConsole").IsNull());
+  const size_t before = LogLines().size();
+  m_fw->m_pConsoleLog->Warn("%s", "from the log\nsecond");
+  EXPECT_EQ(Shown(), (Lines{"from the log", "second"}));
+  EXPECT_EQ(LogLines().size(), before) << "nothing passes to the parents";
+}
+
+TEST_F(ConsoleTest, ThePanelSlidesOverFiveFramesAndTextWaitsForTheEnd) {
+  EvConsoleState& c = EvGetConsoleState();
+  EXPECT_EQ(c.panel.blend, 1);
+  EXPECT_EQ(c.panel.stageCount, 0);
+  Open();
+  Calls().clear();
+  const int32_t steps[] = {1, 2, 3, 4, 5, 5};
+  for (int32_t want : steps) {
+    Calls().clear();
+    EvGraph_GetDevice()->FireRenderEnd();
+    EXPECT_EQ(c.step, want);
+    const Lines frame = Calls();
+    // The panel turns lighting off and back on around its draw.
+    EXPECT_NE(std::find(frame.begin(), frame.end(), "SetRenderState 9 0"), frame.end()) << want;
+    EXPECT_NE(std::find(frame.begin(), frame.end(), "SetRenderState 9 1"), frame.end()) << want;
+    EXPECT_EQ(frame.back(), "OnRenderEnd");
+  }
+  EXPECT_TRUE(c.blinkStarted) << "the cursor blinks once the panel is out";
+  // Closing halfway reverses the slide from where it is.
+  EvPlatNullKey(m_hwnd, VK_LCONTROL, true);
+  EvPlatNullKeyPress(m_hwnd, 0xC0);
+  EvPlatNullKey(m_hwnd, VK_LCONTROL, false);
+  Pump();
+  EvGraph_GetDevice()->FireRenderEnd();
+  EXPECT_EQ(c.step, 4);
+  Open();
+  EvGraph_GetDevice()->FireRenderEnd();
+  EXPECT_EQ(c.step, 5);
+}
+
+TEST_F(ConsoleTest, ADisabledConsoleDrawsNothingEvenWhenOpen) {
+  Open();
+  m_fw->m_bConsoleEnabled = false;
+  Calls().clear();
+  EvGraph_GetDevice()->FireRenderEnd();
+  EXPECT_EQ(Calls(), Lines{"OnRenderEnd"});
+  EXPECT_EQ(EvGetConsoleState().step, 0);
+}
+
+uint32_t g_now = 0;
+uint32_t Now() { return g_now; }
+
+TEST_F(ConsoleTest, TheCursorBlinksEveryThreeHundredMilliseconds) {
+  ev_graph::EvConsoleSetClock(Now);
+  EvConsoleState& c = EvGetConsoleState();
+  c.step = c.stepCount;
+  Open();
+  g_now = 1000;
+  EvGraph_GetDevice()->FireRenderEnd();
+  EXPECT_TRUE(c.cursorShown);
+  const struct {
+    uint32_t at;
+    bool shown;
+  } cases[] = {{1300, true}, {1301, false}, {1500, false}, {1602, true}};
+  for (const auto& k : cases) {
+    g_now = k.at;
+    EvGraph_GetDevice()->FireRenderEnd();
+    EXPECT_EQ(c.cursorShown, k.shown) << k.at;
+  }
+  ev_graph::EvConsoleSetClock(nullptr);
+}
+
+TEST_F(ConsoleTest, AGoneFrameworkTakesItsOutputAlong) {
+  ev_base::SmartPtr<ev_base::EvLog> log = m_fw->m_pConsoleLog;
+  {
+    EvFramework other;
+    other.m_pConsoleLog = log;  // the output there is not its own
+  }
+  EXPECT_EQ(log->GetOutputCount(), 1u);
+  {
+    EvFramework other;
+    other.m_pConsoleLog = log;
+    log->RemoveAllOutputs();
+    log->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new ev_graph::CLogOutputInGameConsole("inGameConsole", &other)));
+  }
+  EXPECT_EQ(log->GetOutputCount(), 0u);
+  log->Warn("%s", "nobody listens");
+  EXPECT_EQ(Shown(), Lines{});
+}
+
+}  // namespace
