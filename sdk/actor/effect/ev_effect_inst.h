@@ -36,8 +36,17 @@ enum {
   EV_BLENDOP_REVSUBTRACT = 3,
 };
 
-// ARGB from four channels in 0..1, each truncated and kept to 0..255.
-uint32_t EvEffectArgb(float a, float r, float g, float b);
+// ARGB from four channels in 0..1, each truncated and kept to 0..255
+// (inline: every particle vertex packs one).
+inline uint32_t EvEffectChannel(float v) {
+  const float s = v * 255.0f;
+  if (!(s > 0.0f)) return 0;  // also NaN
+  if (s >= 255.0f) return 255;
+  return static_cast<uint32_t>(static_cast<int>(s));
+}
+inline uint32_t EvEffectArgb(float a, float r, float g, float b) {
+  return (EvEffectChannel(a) << 24) | (EvEffectChannel(r) << 16) | (EvEffectChannel(g) << 8) | EvEffectChannel(b);
+}
 // A fraction in hundredths from the C library generator: 0.00 to 0.99.
 float EvEffectRandomFraction();
 
@@ -83,6 +92,24 @@ class EV_EffectInstance : public EV_ObjectInst {
                            const uint16_t* indices, int indexCount, int primitives);
   static void SetWorld(ev_graph::EvgDevice* device, const EvMatrix43& m);
 };
+
+// The key a walk over the frames from `from` up to (not including) `to`
+// meets first with an exact lookup, found over the keys instead of the
+// frames, so a long frame step costs no more than the track.
+template <class Track>
+const auto* EvEffectFirstKeyIn(const Track& track, int from, int to) {
+  decltype(&track.m_keys[0].m_value) best = nullptr;
+  int64_t bestTime = 0;
+  for (const auto& e : track.m_keys) {
+    const int64_t t = e.m_time;
+    if (t < from || t >= to) continue;
+    if (!best || t < bestTime) {
+      best = &e.m_value;
+      bestTime = t;
+    }
+  }
+  return best;
+}
 
 // Effect world matrix from an owner link: link × owner world, or the owner's
 // world alone when the link is missing.

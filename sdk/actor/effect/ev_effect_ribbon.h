@@ -76,7 +76,7 @@ class EV_EffectDynRibbon : public EV_Effect, public EV_RibbonCommon {
   EV_ObjectInst* CreateInstance() override;
   bool CopyFrom(const EV_ObjectData& other) override;
   // How long one sample lives: fade-in, hold and fade-out together.
-  int32_t SampleLife() const { return m_fadeIn + m_hold + m_fadeOut; }
+  int64_t SampleLife() const { return static_cast<int64_t>(m_fadeIn) + m_hold + m_fadeOut; }
 
   float m_opacity = 1.0f;
   int32_t m_hold = 100;

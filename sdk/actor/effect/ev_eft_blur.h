@@ -18,7 +18,7 @@ struct EV_BlurGhost {
   uint32_t m_age = 0;
   EvMatrix43 m_matrix;
   int32_t m_frame = 0;
-  int32_t m_delay = 0;
+  int64_t m_delay = 0;  // wide: it starts from the file's interval
 };
 
 class EV_EftInstBlur : public EV_EffectInstance {

@@ -7,6 +7,7 @@
 // free list, so steady emission allocates nothing.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "actor/effect/ev_effect_emitter.h"
@@ -30,7 +31,7 @@ class EV_EftInstEmitter : public EV_EffectInstance {
   EV_OBJECT_DECLARE(EV_EftInstEmitter)
 
  public:
-  enum { MAX_BORN_PER_UPDATE = 100, BATCH_PARTICLES = 100 };
+  enum { MAX_BORN_PER_UPDATE = 100, BATCH_PARTICLES = 100, BLOCK_PARTICLES = 256 };
 
   EV_EftInstEmitter();
   ~EV_EftInstEmitter() override;
@@ -78,15 +79,29 @@ class EV_EftInstEmitter : public EV_EffectInstance {
   int32_t m_serial;
 
  private:
+  // What every particle of one draw shares.
+  struct DrawContext {
+    EvVector3 ownerScale;
+    EvMatrix43 world;
+    EvMatrix43 rotation;
+    EvMatrix43 billboard;
+    EvVector3 ownerPosition;
+  };
+  DrawContext MakeContext(ev_graph::EvgDevice* device) const;
+  EvMatrix43 MatrixFor(const EV_Particle& p, const DrawContext& c) const;
   EV_Particle* NewParticle();
   void Spawn(int count, const EvVector3& position, const EvVector3& scale);
-  void Age(EV_Particle& p, uint32_t elapsed, const EvVector3& scale);
+  struct AgeParams;
+  void Age(EV_Particle& p, uint32_t elapsed, const AgeParams& a);
   void FreeAll();
   EV_ActorInstance* MakeActor(bool playFromStart);
   void DrawQuads(ev_graph::EvgDevice* device);
 
   EV_Particle* m_pLive;
   EV_Particle* m_pFree;
+  int m_liveCount = 0;
+  std::vector<std::unique_ptr<EV_Particle[]>> m_blocks;
+  int m_blockUsed = 0;
   std::vector<EV_EffectVertex> m_quads;  // grown once, reused
   std::vector<uint16_t> m_indices;       // one batch, built once
 };

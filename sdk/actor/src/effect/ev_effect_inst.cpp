@@ -11,16 +11,6 @@ using namespace ev_graph;
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(EV_EffectInstance, EV_ObjectInst, 0, nullptr)
 
-uint32_t EvEffectArgb(float a, float r, float g, float b) {
-  auto q = [](float v) -> uint32_t {
-    float s = v * 255.0f;
-    if (!(s > 0.0f)) return 0;  // also NaN
-    if (s >= 255.0f) return 255;
-    return static_cast<uint32_t>(static_cast<int>(s));
-  };
-  return (q(a) << 24) | (q(r) << 16) | (q(g) << 8) | q(b);
-}
-
 float EvEffectRandomFraction() { return static_cast<float>(std::rand() % 100) / 100.0f; }
 
 EvMatrix43 EvEffectMul(const EvMatrix43& a, const EvMatrix43& b) {

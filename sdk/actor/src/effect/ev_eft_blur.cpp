@@ -67,14 +67,15 @@ void EV_EftInstBlur::Update(uint32_t elapsed) {
   const EV_EffectBlur& d = *m_pBlur;
   m_sinceCapture += elapsed;
   for (auto it = m_ghosts.begin(); it != m_ghosts.end();) {
-    const int32_t before = it->m_delay;
-    it->m_delay -= static_cast<int32_t>(elapsed);
+    const int64_t before = it->m_delay;
+    it->m_delay -= elapsed;
     if (it->m_delay > 0) {
       ++it;
       continue;
     }
     // A ghost starts to age when its delay runs out, not before.
-    it->m_age += before > 0 ? static_cast<uint32_t>(-it->m_delay) : elapsed;
+    const uint64_t aged = static_cast<uint64_t>(it->m_age) + (before > 0 ? static_cast<uint64_t>(-it->m_delay) : elapsed);
+    it->m_age = aged > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(aged);
     if (static_cast<int64_t>(it->m_age) >= d.m_ghostLife)
       it = m_ghosts.erase(it);
     else

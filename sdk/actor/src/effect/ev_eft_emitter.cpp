@@ -1,6 +1,7 @@
 #include "actor/effect/ev_eft_emitter.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "actor/actor_sys.h"
@@ -23,9 +24,12 @@ EvVector3 RandomBetween(const EvVector3& a, const EvVector3& b) {
   return v;
 }
 
-EvMatrix43 Identity() {
+inline EvMatrix43 Identity() {
   EvMatrix43 m;
-  m.SetIdentity();
+  m.row[0].Set(1, 0, 0);
+  m.row[1].Set(0, 1, 0);
+  m.row[2].Set(0, 0, 1);
+  m.row[3].Set(0, 0, 0);
   return m;
 }
 
@@ -92,13 +96,12 @@ void EV_EftInstEmitter::Attach() {
 
 void EV_EftInstEmitter::FreeAll() {
   EvEngineActor* engine = EvEngineActor_Get();
-  for (EV_Particle** list : {&m_pLive, &m_pFree}) {
-    while (EV_Particle* p = *list) {
-      *list = p->m_pNext;
-      if (p->m_pActor && engine) engine->DestroyInstance(p->m_pActor);
-      delete p;
-    }
-  }
+  for (EV_Particle* p = m_pLive; p; p = p->m_pNext)
+    if (p->m_pActor && engine) engine->DestroyInstance(p->m_pActor);
+  m_pLive = m_pFree = nullptr;
+  m_blocks.clear();
+  m_blockUsed = 0;
+  m_liveCount = 0;
   if (m_pSharedActor && engine) engine->DestroyInstance(m_pSharedActor);
   m_pSharedActor = nullptr;
 }
@@ -112,11 +115,7 @@ void EV_EftInstEmitter::Detach() {
 
 bool EV_EftInstEmitter::HasKeys() { return m_pEmitter && m_pEmitter->m_track.KeyCount() > 0; }
 
-int EV_EftInstEmitter::CountLive() const {
-  int n = 0;
-  for (const EV_Particle* p = m_pLive; p; p = p->m_pNext) ++n;
-  return n;
-}
+int EV_EftInstEmitter::CountLive() const { return m_liveCount; }
 
 EV_ActorInstance* EV_EftInstEmitter::MakeActor(bool playFromStart) {
   EvEngineActor* engine = EvEngineActor_Get();
@@ -210,12 +209,10 @@ void EV_EftInstEmitter::SetFrame(int frame) {
   }
   m_burstCount = 0;
   if (d.m_emissionMode == 1 && m_burstCursor >= 0) {
-    for (int f = m_burstCursor; f < frame; ++f)
-      if (const SEmitterKey* k = d.m_track.FindKeyAt(static_cast<uint32_t>(f))) {
-        const float n = k->m_fRate;
-        m_burstCount = n > 0 ? (n < MAX_BORN_PER_UPDATE ? static_cast<int32_t>(n) : MAX_BORN_PER_UPDATE) : 0;
-        break;
-      }
+    if (const SEmitterKey* k = EvEffectFirstKeyIn(d.m_track, m_burstCursor, frame)) {
+      const float n = k->m_fRate;
+      m_burstCount = n > 0 ? (n < MAX_BORN_PER_UPDATE ? static_cast<int32_t>(n) : MAX_BORN_PER_UPDATE) : 0;
+    }
   }
   m_burstCursor = frame;
 }
@@ -226,9 +223,16 @@ EV_Particle* EV_EftInstEmitter::NewParticle() {
     m_pFree = p->m_pNext;
     *p = EV_Particle();
   } else {
-    p = new EV_Particle();
+    // Records come in blocks, so that a walk over the live list stays
+    // within a few pages; they are recycled, never freed one by one.
+    if (m_blocks.empty() || m_blockUsed == BLOCK_PARTICLES) {
+      m_blocks.emplace_back(new EV_Particle[BLOCK_PARTICLES]);
+      m_blockUsed = 0;
+    }
+    p = &m_blocks.back()[m_blockUsed++];
   }
   p->m_serial = m_serial++;
+  ++m_liveCount;
   return p;
 }
 
@@ -272,42 +276,51 @@ void EV_EftInstEmitter::Spawn(int count, const EvVector3& position, const EvVect
   }
 }
 
-void EV_EftInstEmitter::Age(EV_Particle& p, uint32_t elapsed, const EvVector3& scale) {
-  const EV_EffectEmitter& d = *m_pEmitter;
+// The definition's life curves, copied once an update so that the particle
+// loop keeps them in registers instead of reloading them after every store.
+struct EV_EftInstEmitter::AgeParams {
+  float life, mid, rest;
+  float alpha[3];
+  EvVector3 colour[3], scale[3], rotation[3];
+  bool animated, random;
+  int cols, rows;
+  float frame[3];
+  EvVector3 ownerScale;
+};
+
+void EV_EftInstEmitter::Age(EV_Particle& p, uint32_t elapsed, const AgeParams& a) {
   const float s = static_cast<float>(elapsed) / 1000.0f;
-  p.m_age += static_cast<int32_t>(elapsed);
+  const int64_t age64 = static_cast<int64_t>(p.m_age) + elapsed;
+  p.m_age = age64 > INT32_MAX ? INT32_MAX : static_cast<int32_t>(age64);
   for (int i = 0; i < 3; ++i) {
     p.m_velocity[i] += p.m_accel[i] * s;
-    p.m_position[i] += p.m_velocity[i] * s * scale[i];
+    p.m_position[i] += p.m_velocity[i] * s * a.ownerScale[i];
   }
   p.m_prevVelocity = p.m_velocity;
-  const EvVector3 centre = m_emitterMatrix.row[3];
-  for (const EV_ForceField* field : d.m_forceFields)
-    ApplyForceField(*field, p, elapsed, centre, m_emitterMatrix, d.m_bEmitterSpace);
-
-  const float life = static_cast<float>(d.m_particleLife);
-  const float mid = life * d.m_middle;
+  const EV_EffectEmitter& d = *m_pEmitter;
+  if (!d.m_forceFields.empty()) {
+    const EvVector3 centre = m_emitterMatrix.row[3];
+    for (const EV_ForceField* field : d.m_forceFields)
+      ApplyForceField(*field, p, elapsed, centre, m_emitterMatrix, d.m_bEmitterSpace);
+  }
   const float age = static_cast<float>(p.m_age);
   int from = 0;
   float f;
-  if (age <= mid) {
-    f = mid > 0 ? age / mid : 1.0f;
+  if (age <= a.mid) {
+    f = a.mid > 0 ? age / a.mid : 1.0f;
   } else {
-    const float rest = life * (1.0f - d.m_middle);
-    f = rest > 0 ? (age - mid) / rest : 1.0f;
+    f = a.rest > 0 ? (age - a.mid) / a.rest : 1.0f;
     from = 1;
   }
-  p.m_alpha = d.m_alpha[from] + (d.m_alpha[from + 1] - d.m_alpha[from]) * f;
-  p.m_colour = Lerp(d.m_colour[from], d.m_colour[from + 1], f);
-  p.m_scale = Lerp(d.m_scale[from], d.m_scale[from + 1], f);
-  p.m_rotation = Lerp(d.m_rotation[from], d.m_rotation[from + 1], f);
-  if (d.m_bAnimatedFrames) {
-    const int cols = Cells(d.m_gridColumns), rows = Cells(d.m_gridRows);
-    if (d.m_bRandomFrame) {
-      p.m_frame = from == 0 ? std::rand() % (rows * cols) + 1 : (std::rand() % cols) * rows + 1;
+  p.m_alpha = a.alpha[from] + (a.alpha[from + 1] - a.alpha[from]) * f;
+  p.m_colour = Lerp(a.colour[from], a.colour[from + 1], f);
+  p.m_scale = Lerp(a.scale[from], a.scale[from + 1], f);
+  p.m_rotation = Lerp(a.rotation[from], a.rotation[from + 1], f);
+  if (a.animated) {
+    if (a.random) {
+      p.m_frame = from == 0 ? std::rand() % (a.rows * a.cols) + 1 : (std::rand() % a.cols) * a.rows + 1;
     } else {
-      const float a = static_cast<float>(d.m_frame[from]), b = static_cast<float>(d.m_frame[from + 1]);
-      const float v = a + (b - a) * f;
+      const float v = a.frame[from] + (a.frame[from + 1] - a.frame[from]) * f;
       p.m_frame = std::isfinite(v) && std::fabs(v) < 1e9f ? static_cast<int32_t>(v) : 1;
     }
   }
@@ -345,11 +358,29 @@ void EV_EftInstEmitter::Update(uint32_t elapsed) {
   m_prevPosition = position;
   m_bStarted = true;
 
+  AgeParams ap;
+  ap.life = static_cast<float>(d.m_particleLife);
+  ap.mid = ap.life * d.m_middle;
+  ap.rest = ap.life * (1.0f - d.m_middle);
+  for (int i = 0; i < 3; ++i) {
+    ap.alpha[i] = d.m_alpha[i];
+    ap.colour[i] = d.m_colour[i];
+    ap.scale[i] = d.m_scale[i];
+    ap.rotation[i] = d.m_rotation[i];
+    ap.frame[i] = static_cast<float>(d.m_frame[i]);
+  }
+  ap.animated = d.m_bAnimatedFrames;
+  ap.random = d.m_bRandomFrame;
+  ap.cols = Cells(d.m_gridColumns);
+  ap.rows = Cells(d.m_gridRows);
+  ap.ownerScale = scale;
+  const int32_t life = d.m_particleLife;
+  const bool dieWithPose = d.m_bDieWithPose;
+
   EvEngineActor* engine = EvEngineActor_Get();
   EV_Particle** link = &m_pLive;
   while (EV_Particle* p = *link) {
-    const bool due = p->m_age >= d.m_particleLife ||
-                     (p->m_pActor && d.m_bDieWithPose && !p->m_pActor->GetCurrentPose());
+    const bool due = p->m_age >= life || (p->m_pActor && dieWithPose && !p->m_pActor->GetCurrentPose());
     if (due) {
       if (p->m_pActor) {
         p->m_pActor->Shutdown();
@@ -363,48 +394,59 @@ void EV_EftInstEmitter::Update(uint32_t elapsed) {
       *link = p->m_pNext;
       p->m_pNext = m_pFree;
       m_pFree = p;
+      --m_liveCount;
       continue;
     }
-    Age(*p, elapsed, scale);
+    Age(*p, elapsed, ap);
     link = &p->m_pNext;
   }
 }
 
-EvMatrix43 EV_EftInstEmitter::ParticleMatrix(const EV_Particle& p, EvgDevice* device) const {
+EV_EftInstEmitter::DrawContext EV_EftInstEmitter::MakeContext(EvgDevice* device) const {
   const EV_EffectEmitter& d = *m_pEmitter;
-  const EvVector3 ownerScale = m_pOwner ? m_pOwner->GetWorldScale() : EvVector3(1, 1, 1);
-  EvMatrix43 world = EvEffectLinkWorld(d.m_spaceMode == 1 ? m_pTargetLink : m_pEmitterLink, m_pOwner);
-  NormaliseRows(world);
+  DrawContext c;
+  c.ownerScale = m_pOwner ? m_pOwner->GetWorldScale() : EvVector3(1, 1, 1);
+  c.world = EvEffectLinkWorld(d.m_spaceMode == 1 ? m_pTargetLink : m_pEmitterLink, m_pOwner);
+  NormaliseRows(c.world);
+  c.rotation = c.world;
+  c.rotation.row[3].Set(0, 0, 0);
+  c.billboard = Identity();
+  if (device)
+    for (int i = 0; i < 3; ++i)
+      c.billboard.row[i].Set(device->m_matBillboard.m[4 * i], device->m_matBillboard.m[4 * i + 1],
+                             device->m_matBillboard.m[4 * i + 2]);
+  c.ownerPosition = m_pOwner ? m_pOwner->GetWorldMatrix().row[3] : EvVector3(0, 0, 0);
+  return c;
+}
 
+EvMatrix43 EV_EftInstEmitter::ParticleMatrix(const EV_Particle& p, EvgDevice* device) const {
+  return MatrixFor(p, MakeContext(device));
+}
+
+EvMatrix43 EV_EftInstEmitter::MatrixFor(const EV_Particle& p, const DrawContext& c) const {
+  const EV_EffectEmitter& d = *m_pEmitter;
   EvVector3 shown = p.m_position;
   if (d.m_spaceMode == 0 && d.m_bFollowTranslation)
-    shown.Set(p.m_position.x + world.row[3].x, p.m_position.y + world.row[3].y, p.m_position.z + world.row[3].z);
+    shown.Set(p.m_position.x + c.world.row[3].x, p.m_position.y + c.world.row[3].y, p.m_position.z + c.world.row[3].z);
   else if (d.m_spaceMode == 0 && d.m_bFollowMatrix)
-    shown = EvEffectTransform(p.m_position, world);
+    shown = EvEffectTransform(p.m_position, c.world);
   else if (d.m_spaceMode == 1 && d.m_bFollowMatrix && m_pOwner) {
-    const EvVector3& o = m_pOwner->GetWorldMatrix().row[3];
-    shown = EvEffectTransform(EvVector3(p.m_position.x - o.x, p.m_position.y - o.y, p.m_position.z - o.z), world);
+    const EvVector3& o = c.ownerPosition;
+    shown = EvEffectTransform(EvVector3(p.m_position.x - o.x, p.m_position.y - o.y, p.m_position.z - o.z), c.world);
   }
 
-  EvMatrix43 S = Identity();
-  S.row[0].x = p.m_scale.x * ownerScale.x;
-  S.row[1].y = p.m_scale.y * ownerScale.y;
-  S.row[2].z = p.m_scale.z * ownerScale.z;
-  EvMatrix43 G = EvEffectMul(EvEffectMul(EvEffectMul(RotZ(p.m_rotation.z), RotY(p.m_rotation.y)),
-                                         RotX(p.m_rotation.x)),
-                             S);
-  EvMatrix43 rot = world;
-  rot.row[3].Set(0, 0, 0);
+  // G = Rz · Ry · Rx · S; unturned particles skip the rotations.
+  EvMatrix43 G = Identity();
+  G.row[0].x = p.m_scale.x * c.ownerScale.x;
+  G.row[1].y = p.m_scale.y * c.ownerScale.y;
+  G.row[2].z = p.m_scale.z * c.ownerScale.z;
+  if (p.m_rotation.x != 0 || p.m_rotation.y != 0 || p.m_rotation.z != 0)
+    G = EvEffectMul(EvEffectMul(EvEffectMul(RotZ(p.m_rotation.z), RotY(p.m_rotation.y)), RotX(p.m_rotation.x)), G);
   EvMatrix43 M;
   switch (d.m_orientation) {
-    case 1: {
-      EvMatrix43 bb = Identity();
-      if (device)
-        for (int i = 0; i < 3; ++i) bb.row[i].Set(device->m_matBillboard.m[4 * i], device->m_matBillboard.m[4 * i + 1],
-                                                  device->m_matBillboard.m[4 * i + 2]);
-      M = EvEffectMul(G, bb);
+    case 1:
+      M = EvEffectMul(G, c.billboard);
       break;
-    }
     case 2:
       M = EvEffectMul(EvEffectMul(G, RotX(1.5707964f)), RotZ(1.5707964f));
       break;
@@ -424,11 +466,11 @@ EvMatrix43 EV_EftInstEmitter::ParticleMatrix(const EV_Particle& p, EvgDevice* de
       A.row[2] = third;
       A = EvEffectMul(A, RotZ(3.14159265f));
       M = EvEffectMul(G, A);
-      if (d.m_spaceMode == 1) M = EvEffectMul(M, rot);
+      if (d.m_spaceMode == 1) M = EvEffectMul(M, c.rotation);
       break;
     }
     case 8:
-      M = EvEffectMul(G, rot);
+      M = EvEffectMul(G, c.rotation);
       break;
     default:  // 0, 4 and codes the engine does not know: the quad as it is
       M = G;
@@ -440,10 +482,12 @@ EvMatrix43 EV_EftInstEmitter::ParticleMatrix(const EV_Particle& p, EvgDevice* de
 
 void EV_EftInstEmitter::DrawQuads(EvgDevice* device) {
   const EV_EffectEmitter& d = *m_pEmitter;
-  m_quads.clear();
+  m_quads.resize(4 * static_cast<size_t>(m_liveCount));
+  EV_EffectVertex* out = m_quads.data();
   const int cols = Cells(d.m_gridColumns), rows = Cells(d.m_gridRows);
+  const DrawContext ctx = MakeContext(device);
   for (const EV_Particle* p = m_pLive; p; p = p->m_pNext) {
-    const EvMatrix43 M = ParticleMatrix(*p, device);
+    const EvMatrix43 M = MatrixFor(*p, ctx);
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
     if (d.m_bAnimatedFrames) {
       const int n = p->m_frame;
@@ -455,10 +499,11 @@ void EV_EftInstEmitter::DrawQuads(EvgDevice* device) {
     const float w = p->m_halfSize.x, h = p->m_halfSize.y, pv = d.m_pivot == 1 ? h : 0.0f;
     const uint32_t c = EvEffectArgb(p->m_alpha, p->m_colour.x, p->m_colour.y, p->m_colour.z);
     const float corner[4][4] = {{-w, h + pv, u0, v0}, {w, h + pv, u1, v0}, {-w, -h + pv, u0, v1}, {w, -h + pv, u1, v1}};
-    for (const auto& k : corner) {
-      const EvVector3 at = EvEffectTransform(EvVector3(k[0], k[1], 0), M);
-      m_quads.push_back({at.x, at.y, at.z, c, k[2], k[3]});
-    }
+    // Corners lie in the quad's plane (z 0): two axis rows and the position.
+    for (const auto& k : corner)
+      *out++ = {k[0] * M.row[0].x + k[1] * M.row[1].x + M.row[3].x,
+                k[0] * M.row[0].y + k[1] * M.row[1].y + M.row[3].y,
+                k[0] * M.row[0].z + k[1] * M.row[1].z + M.row[3].z, c, k[2], k[3]};
   }
   if (!device || m_quads.empty()) return;
   if (m_indices.empty()) {
@@ -484,11 +529,12 @@ void EV_EftInstEmitter::Render(EvgDevice* device, int) {
   if (!m_pEmitter) return;
   const EV_EffectEmitter& d = *m_pEmitter;
   if (d.m_particleKind == 1 || d.m_particleKind == 2) {
+    const DrawContext ctx = MakeContext(device);
     for (EV_Particle* p = m_pLive; p; p = p->m_pNext) {
       EV_ActorInstance* a = d.m_particleKind == 1 ? p->m_pActor : m_pSharedActor;
       if (!a) continue;
       a->SetAlpha(p->m_alpha);
-      a->GetPlacementMatrix() = ParticleMatrix(*p, device);
+      a->GetPlacementMatrix() = MatrixFor(*p, ctx);
       a->UpdateMatrices();
       // Drawing an actor's skins belongs to the skin instances, which hook
       // in here once they exist.

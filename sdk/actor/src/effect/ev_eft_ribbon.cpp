@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "actor/actor_sys.h"
@@ -135,9 +136,7 @@ void EV_EftInstRibbon::SetFrame(int frame) {
   const EV_EffectRibbon& d = *m_pRibbon;
   const int c = m_cursor;
   if (c >= 0) {
-    for (int f = c; f < frame; ++f) {
-      const SRibbonKey* key = d.m_track.FindKeyAt(static_cast<uint32_t>(f));
-      if (!key) continue;
+    if (const SRibbonKey* key = EvEffectFirstKeyIn(d.m_track, c, frame)) {
       const bool closing = m_pOwner && m_pOwner->IsShuttingDown();
       if (!closing && frame < key->m_endFrame) {
         EV_RibbonSection s;
@@ -147,7 +146,6 @@ void EV_EftInstRibbon::SetFrame(int frame) {
         s.m_colour = key->m_startColour;
         m_sections.push_back(s);
       }
-      break;
     }
     if (frame < c) m_sections.clear();
     if (c < frame && frame < c + MAX_FRAME_STEP) {
@@ -159,7 +157,7 @@ void EV_EftInstRibbon::SetFrame(int frame) {
             it = m_sections.erase(it);
             continue;
           }
-          const int span = s.m_endFrame - s.m_startFrame;
+          const int64_t span = static_cast<int64_t>(s.m_endFrame) - s.m_startFrame;
           const float f = span ? static_cast<float>(frame - s.m_startFrame) / static_cast<float>(span) : 1.0f;
           const float m = s.m_key.m_middle;
           if (f < m)
@@ -190,8 +188,9 @@ void EV_EftInstRibbon::BuildStrip() {
     const float fadeIn = static_cast<float>(k.m_fadeIn), hold = static_cast<float>(k.m_hold),
                 fadeOut = static_cast<float>(k.m_fadeOut);
     const float life = fadeIn + hold + fadeOut;
-    int n = (k.m_hold + k.m_fadeIn + k.m_fadeOut) * 30 / 1000 + 1;
-    n = std::min(n, current - s.m_startFrame);
+    // Wide arithmetic: the durations come from the file.
+    const int64_t length = (static_cast<int64_t>(k.m_hold) + k.m_fadeIn + k.m_fadeOut) * 30 / 1000 + 1;
+    const int n = static_cast<int>(std::min<int64_t>(length, current - s.m_startFrame));
     for (int F = current; F >= current - n && F >= 0; --F) {
       // Only the frames both trails hold are drawn.
       if (static_cast<size_t>(F) >= m_pBone1->m_trails.size() || static_cast<size_t>(F) >= m_pBone2->m_trails.size())
@@ -204,7 +203,7 @@ void EV_EftInstRibbon::BuildStrip() {
         if (static_cast<size_t>(r) >= t1.m_points.size() || static_cast<size_t>(r) >= t2.m_points.size()) continue;
         const float age = static_cast<float>(current - F) * 1000.0f / 30.0f - r * 33.333332f / static_cast<float>(a + 1);
         float trail = 1.0f;
-        const int S = k.m_fadeFrame, E = s.m_endFrame;
+        const int64_t S = k.m_fadeFrame, E = s.m_endFrame;
         if (F > S && E > S)
           trail = 1.0f - static_cast<float>((a + 1) * (F - S) + r) / static_cast<float>((a + 1) * (E - S));
         const float alpha = TimeFade(age, fadeIn, hold, fadeOut) * trail * k.m_opacity;
