@@ -46,6 +46,10 @@ class EV_EffectTextures {
 // The source in use; never null. Setting null puts the stand-in back.
 EV_EffectTextures* EvEffectTextures();
 void EvSetEffectTextures(EV_EffectTextures* source);
+// A texture for an effect instance: 0, with a line on the root log, when the
+// name is not empty and the source cannot give it (the effect then draws
+// untextured).
+uint32_t EvEffectLoadTexture(void* device, const std::string& name);
 
 class EV_Effect : public EV_ObjectData {
   EV_OBJECT_DECLARE(EV_Effect)

@@ -7,6 +7,8 @@
 // not believed: the grid is used instead.
 #pragma once
 
+#include <vector>
+
 #include "actor/effect/ev_effect_inst.h"
 #include "actor/effect/ev_effect_projector.h"
 
@@ -17,6 +19,12 @@ struct EV_GroundVertex {
   float u, v;
 };
 static_assert(sizeof(EV_GroundVertex) == 32, "32-byte ground vertices");
+
+// Position and colour (format code 9): the debug outline's lines.
+struct EV_LineVertex {
+  float x, y, z;
+  uint32_t colour;
+};
 
 class EV_EftInstProjector : public EV_EffectInstance {
   EV_OBJECT_DECLARE(EV_EftInstProjector)
@@ -41,6 +49,10 @@ class EV_EftInstProjector : public EV_EffectInstance {
   void BuildGround(int& vertexCount, int& indexCount);
   // The texture factor for the current key and blend mode.
   uint32_t TextureFactor() const;
+  // The debug outline as a line list: a small box at the projector and its
+  // axes, then in green the frustum box and the near and far rectangles
+  // with the lines joining them.
+  void BuildOutline(std::vector<EV_LineVertex>& lines) const;
   static const float* GroundPositions();
   static const uint16_t* GroundIndices();
 
@@ -54,6 +66,7 @@ class EV_EftInstProjector : public EV_EffectInstance {
   int32_t m_stage2;
   EvVector3 m_boxMin;
   EvVector3 m_boxMax;
+  EvVector3 m_corners[8];  // far rectangle, then near, as Update found them
   float m_fov;
   float m_aspect;
   EvMatrix4 m_view;

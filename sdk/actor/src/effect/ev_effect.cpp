@@ -35,6 +35,13 @@ EV_EffectTextures* EvEffectTextures() { return g_textures; }
 
 void EvSetEffectTextures(EV_EffectTextures* source) { g_textures = source ? source : &g_standIn; }
 
+uint32_t EvEffectLoadTexture(void* device, const std::string& name) {
+  if (name.empty()) return 0;
+  const uint32_t id = g_textures->Acquire(device, name);
+  if (!id) EvGetBase()->GetRootLog()->Warn("%s: texture %s not found\n", "EV_EffectInstance", name.c_str());
+  return id;
+}
+
 // ---- EV_Effect ----------------------------------------------------------------
 
 EV_Effect::EV_Effect() {}

@@ -138,7 +138,7 @@ void EV_EftInstEmitter::OnMessage(int, uintptr_t) {
   m_bEmitting = true;
   m_param.stageCount = 1;
   if (!d.m_texture.empty() && m_pDevice) {
-    const uint32_t id = EvEffectTextures()->Acquire(m_pDevice, d.m_texture);
+    const uint32_t id = EvEffectLoadTexture(m_pDevice, d.m_texture);
     EvEffectTextures()->Release(m_pDevice, m_param.stages[0].texture);
     m_param.stages[0].texture = id;
   }

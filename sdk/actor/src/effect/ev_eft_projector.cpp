@@ -60,6 +60,7 @@ const uint16_t* EV_EftInstProjector::GroundIndices() { return g_groundIndices; }
 EV_EftInstProjector::EV_EftInstProjector()
     : m_pProjector(nullptr), m_pDevice(nullptr), m_pOwner(nullptr), m_pLink(nullptr), m_stage1(-1),
       m_stage2(-1), m_boxMin(0, 0, 0), m_boxMax(0, 0, 0), m_fov(30), m_aspect(1) {
+  for (EvVector3& c : m_corners) c.Set(0, 0, 0);
   m_view.SetIdentity();
   m_projection.SetIdentity();
 }
@@ -120,7 +121,7 @@ void EV_EftInstProjector::OnMessage(int, uintptr_t) {
   };
   if (!d.m_texture1.empty()) {
     EvRenderStage& st = m_param.stages[m_param.stageCount];
-    st.texture = m_pDevice ? EvEffectTextures()->Acquire(m_pDevice, d.m_texture1) : 0;
+    st.texture = m_pDevice ? EvEffectLoadTexture(m_pDevice, d.m_texture1) : 0;
     st.colorOp = EVGTOP_MODULATE;
     st.colorArg1 = EVGTA_TEXTURE;
     st.colorArg2 = EVGTA_TFACTOR;
@@ -131,7 +132,7 @@ void EV_EftInstProjector::OnMessage(int, uintptr_t) {
   }
   if (!d.m_texture2.empty()) {
     EvRenderStage& st = m_param.stages[m_param.stageCount];
-    st.texture = m_pDevice ? EvEffectTextures()->Acquire(m_pDevice, d.m_texture2) : 0;
+    st.texture = m_pDevice ? EvEffectLoadTexture(m_pDevice, d.m_texture2) : 0;
     st.colorOp = EVGTOP_MODULATE;
     st.colorArg1 = EVGTA_CURRENT;
     st.colorArg2 = EVGTA_TEXTURE;
@@ -160,12 +161,14 @@ void EV_EftInstProjector::Update(uint32_t) {
   m_aspect = d.m_aspect;
   const EvMatrix43 W = WorldMatrix();
   bool first = true;
+  int corner = 0;
   for (float dist : {d.m_far, d.m_near}) {
     const float w = std::tan(fov / 2) * dist;
     const float h = d.m_aspect != 0 ? w / d.m_aspect : w;
     const float corners[4][2] = {{-w, h}, {w, h}, {-w, -h}, {w, -h}};
     for (const auto& c : corners) {
       const EvVector3 p = EvEffectTransform(EvVector3(c[0], c[1], -dist), W);
+      m_corners[corner++] = p;
       if (first) {
         m_boxMin = m_boxMax = p;
         first = false;
@@ -287,4 +290,48 @@ void EV_EftInstProjector::Render(EvgDevice* device, int) {
   device->SetVertexShader(format);
   RestoreBlendMode(mode, m_param, device);
   if (d.m_bClamp) device->SetAddressMode(ADDRESS_WRAP);
+
+  EvEngineActor* engine = EvEngineActor_Get();
+  if (engine && engine->m_bProjectorDebug) {
+    std::vector<EV_LineVertex> lines;
+    BuildOutline(lines);
+    SetWorld(device, id);
+    device->SetVertexShader(EVGVF_XYZ | EVGVF_DIFFUSE);
+    DrawVertices(device, EVGPT_LINELIST, lines.data(), static_cast<int>(lines.size()), sizeof(EV_LineVertex),
+                 nullptr, 0, static_cast<int>(lines.size() / 2));
+    device->SetVertexShader(format);
+  }
+}
+
+void EV_EftInstProjector::BuildOutline(std::vector<EV_LineVertex>& lines) const {
+  lines.clear();
+  if (!m_pProjector) return;
+  auto line = [&](const EvVector3& a, const EvVector3& b, uint32_t c) {
+    lines.push_back({a.x, a.y, a.z, c});
+    lines.push_back({b.x, b.y, b.z, c});
+  };
+  // The twelve edges of a box given by its two corners.
+  auto box = [&](const EvVector3& lo, const EvVector3& hi, uint32_t c) {
+    for (int i = 0; i < 4; ++i) {
+      const float x = (i & 1) ? hi.x : lo.x, y = (i & 2) ? hi.y : lo.y;
+      line(EvVector3(x, y, lo.z), EvVector3(x, y, hi.z), c);
+      const float a = (i & 1) ? hi.y : lo.y, b = (i & 2) ? hi.z : lo.z;
+      line(EvVector3(lo.x, a, b), EvVector3(hi.x, a, b), c);
+      const float e = (i & 1) ? hi.x : lo.x, f = (i & 2) ? hi.z : lo.z;
+      line(EvVector3(e, lo.y, f), EvVector3(e, hi.y, f), c);
+    }
+  };
+  const EvMatrix43 W = WorldMatrix();
+  const EvVector3& at = W.row[3];
+  box(EvVector3(at.x - 5, at.y - 5, at.z - 5), EvVector3(at.x + 5, at.y + 5, at.z + 5), 0xFF7F7FFFu);
+  const uint32_t axis[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+  for (int i = 0; i < 3; ++i)
+    line(at, EvVector3(at.x + W.row[i].x * 20, at.y + W.row[i].y * 20, at.z + W.row[i].z * 20), axis[i]);
+  const uint32_t green = 0xFF00FF00u;
+  box(m_boxMin, m_boxMax, green);
+  // Corners of each rectangle: (-w, h), (w, h), (-w, -h), (w, -h).
+  const int ring[4] = {0, 1, 3, 2};
+  for (int r = 0; r < 2; ++r)
+    for (int i = 0; i < 4; ++i) line(m_corners[4 * r + ring[i]], m_corners[4 * r + ring[(i + 1) % 4]], green);
+  for (int i = 0; i < 4; ++i) line(m_corners[i], m_corners[4 + i], green);
 }

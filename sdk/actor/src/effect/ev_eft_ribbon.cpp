@@ -72,8 +72,8 @@ void EV_EftInstRibbonBase::ResetCommon(const EV_RibbonCommon& d) {
   st.alphaArg1 = EVGTA_DIFFUSE;
   ReleaseTextures();
   if (m_pDevice) {
-    if (!d.m_texture1.empty()) m_texture1 = EvEffectTextures()->Acquire(m_pDevice, d.m_texture1);
-    if (!d.m_texture2.empty()) m_texture2 = EvEffectTextures()->Acquire(m_pDevice, d.m_texture2);
+    if (!d.m_texture1.empty()) m_texture1 = EvEffectLoadTexture(m_pDevice, d.m_texture1);
+    if (!d.m_texture2.empty()) m_texture2 = EvEffectLoadTexture(m_pDevice, d.m_texture2);
   }
 }
 

@@ -208,3 +208,80 @@ TEST_F(ProjectorTest, NoTexturesGiveNoStagesButTheDiffuseOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProjectorTest, TheDebugOutlineJoinsTheNearAndFarRectangles) {
+  EV_EffectProjector def;
+  def.m_fov = 90;
+  def.m_near = 1;
+  def.m_far = 100;
+  def.m_offset.Set(0, 0, 100);
+  EV_EftInstProjector* p = Attach<EV_EftInstProjector>(&def, nullptr);
+  p->Update(0);
+  std::vector<EV_LineVertex> lines;
+  p->BuildOutline(lines);
+  // Box (12 edges), three axes, frustum box (12), two rectangles (8), four joins.
+  ASSERT_EQ(lines.size(), 2u * (12 + 3 + 12 + 8 + 4));
+  // The small box sits at the projector, 100 up.
+  EXPECT_FLOAT_EQ(lines[0].z, 95.0f);
+  EXPECT_EQ(lines[0].colour, 0xFF7F7FFFu);
+  // The last join runs from the far corner (w, -h) at z 0 to the near one at z 99.
+  const EV_LineVertex& a = lines[lines.size() - 2];
+  const EV_LineVertex& b = lines.back();
+  EXPECT_NEAR(a.x, 100, 1e-3f);
+  EXPECT_NEAR(a.y, -100, 1e-3f);
+  EXPECT_NEAR(a.z, 0, 1e-3f);
+  EXPECT_NEAR(b.x, 1, 1e-3f);
+  EXPECT_NEAR(b.z, 99, 1e-3f);
+  Destroy(p);
+}
+
+TEST_F(ProjectorTest, HostileCamerasAndTexturesStayDefined) {
+  EV_EffectProjector def;
+  def.m_near = def.m_far = 10;  // a frustum of no depth
+  def.m_aspect = 0;
+  def.m_fov = 1e30f;
+  EV_EftInstProjector* p = Attach<EV_EftInstProjector>(&def, nullptr);
+  p->Update(16);
+  int nv = 0, ni = 0;
+  p->BuildGround(nv, ni);
+  EXPECT_EQ(nv, 9);
+  EXPECT_EQ(ni, 24);
+  Destroy(p);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BlurTest, HostileIntervalsAndLivesKeepTheGhostListBounded) {
+  EV_ActorInstance* owner = Owner();
+  struct Case {
+    const char* what;
+    int32_t interval, life;
+    size_t most;  // ghosts alive after the run
+  } cases[] = {
+      {"the smallest interval", INT32_MIN, 100, 100},
+      {"the largest interval", INT32_MAX, 100, 0},
+      {"a negative life: only a ghost still in its delay", 10, -50, 1},
+      {"the largest life", 0, INT32_MAX, 100},
+  };
+  for (const Case& c : cases) {
+    EV_EffectBlur def;
+    def.m_captureInterval = c.interval;
+    def.m_ghostLife = c.life;
+    EV_EftInstBlur* b = Attach<EV_EftInstBlur>(&def, owner);
+    for (int i = 0; i < 100; ++i) {
+      owner->SetPosition(static_cast<float>(i + 1), 0, 0);
+      owner->UpdateMatrices();
+      b->Update(16);
+    }
+    EXPECT_LE(b->m_ghosts.size(), c.most) << c.what;
+    for (const EV_BlurGhost& g : b->m_ghosts) EXPECT_TRUE(std::isfinite(b->GhostAlpha(g))) << c.what;
+    Destroy(b);
+  }
+  m_engine->DestroyInstance(owner);
+}
+
+}  // namespace

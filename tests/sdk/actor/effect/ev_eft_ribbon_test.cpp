@@ -166,3 +166,56 @@ TEST_F(RibbonTest, ADynamicRibbonSamplesAMovingOwnerAndFadesOnAStandingOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RibbonTest, HostileKeyTimesAndLongFrameStepsStayBounded) {
+  EV_ActorInstance* owner = TrailOwner(30);
+  EV_EffectRibbon def;
+  def.m_point1 = "body";
+  def.m_point2 = "hand";
+  def.m_gridColumns = 0;
+  def.m_frameDuration = -3;
+  def.m_bAnimatedFrames = true;
+  SRibbonKey key;
+  key.m_endFrame = INT32_MAX;
+  key.m_fadeIn = INT32_MAX;
+  key.m_hold = INT32_MAX;
+  key.m_fadeOut = INT32_MIN;
+  key.m_fadeFrame = INT32_MIN;
+  def.m_track.m_keys.push_back({3, key});
+  def.m_track.m_keys.push_back({2000000000u, key});
+  EV_EftInstRibbon* r = Attach<EV_EftInstRibbon>(&def, owner);
+  r->SetFrame(0);
+  r->SetFrame(5);
+  r->SetFrame(29);
+  ASSERT_EQ(r->m_sections.size(), 1u);
+  r->Render(nullptr, 0);
+  // Frames 29 down to 5 at most, two vertices each.
+  EXPECT_LE(r->GetVertices().size(), 2u * 25);
+  for (const EV_EffectVertex& v : r->GetVertices()) EXPECT_TRUE(std::isfinite(v.x));
+  r->SetFrame(2000000001);  // one step over a far key: found by the keys, not frame by frame
+  EXPECT_EQ(r->m_sections.size(), 2u);
+  Destroy(r);
+
+  EV_EffectDynRibbon dyn;
+  dyn.m_fadeIn = dyn.m_hold = INT32_MAX;
+  dyn.m_fadeOut = INT32_MAX;
+  dyn.m_sampleInterval = INT32_MIN;
+  dyn.m_point1 = "body";
+  dyn.m_point2 = "hand";
+  EXPECT_EQ(dyn.SampleLife(), 3 * static_cast<int64_t>(INT32_MAX));
+  EV_EftInstDynRibbon* d = Attach<EV_EftInstDynRibbon>(&dyn, owner);
+  for (int i = 0; i < 50; ++i) {
+    owner->SetPosition(static_cast<float>(i * 5), 0, 0);
+    owner->UpdateMatrices();
+    d->Update(16);
+  }
+  EXPECT_EQ(d->m_samples.size(), 50u) << "one sample an update, however the file set its times";
+  d->Render(nullptr, 0);
+  EXPECT_EQ(d->GetVertices().size(), 100u);
+  Destroy(d);
+  m_engine->DestroyInstance(owner);
+}
+
+}  // namespace

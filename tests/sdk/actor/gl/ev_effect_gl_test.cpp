@@ -36,7 +36,7 @@ class EffectGlTest : public Dx8Test {
   }
   // One red particle of the given opacity over a blue target, drawn with
   // the blend mode; the pixels at the middle and at a corner.
-  void DrawParticle(int blendMode, float alpha, DWORD& middle, DWORD& corner) {
+  void DrawParticle(int blendMode, float alpha, DWORD& middle, DWORD& corner, const char* texture = "") {
     EV_EffectEmitter def;
     def.m_defaultRate = 1000;
     def.m_velocityMin.Set(0, 0, 0);
@@ -45,6 +45,7 @@ class EffectGlTest : public Dx8Test {
     def.m_halfSizeMax.Set(0.5f, 0.5f, 1);
     def.m_orientation = 0;
     def.m_blendMode = blendMode;
+    def.m_texture = texture;
     for (int i = 0; i < 3; ++i) {
       def.m_alpha[i] = alpha;
       def.m_colour[i].Set(1, 0, 0);
@@ -81,6 +82,16 @@ TEST_F(EffectGlTest, AnAlphaBlendedParticleMixesByItsAlpha) {
   DrawParticle(EV_BLEND_ALPHA, 0.25f, middle, corner);
   EXPECT_TRUE(Near(middle, 0.25, 0, 0.75));  // red × 0.25 + blue × 0.75
   EXPECT_TRUE(Near(corner, 0, 0, 1));
+}
+
+TEST_F(EffectGlTest, AMissingTextureIsLoggedAndTheParticleDrawsUntextured) {
+  DWORD middle = 0, corner = 0;
+  DrawParticle(EV_BLEND_ADD, 1.0f, middle, corner, "no_such_spark.tga");
+  bool logged = false;
+  for (const std::string& line : LogLines())
+    logged = logged || line.find("texture no_such_spark.tga not found") != std::string::npos;
+  EXPECT_TRUE(logged);
+  EXPECT_TRUE(Near(middle, 1, 0, 1));  // blue + red × 1
 }
 
 TEST_F(EffectGlTest, BlendModesSetTheirDeviceStatesAndGiveThemBack) {
