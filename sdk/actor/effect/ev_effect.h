@@ -28,16 +28,17 @@ enum {
 
 // Where the effects' texture names meet the texture manager and the file
 // cache. Until a real source is installed the stand-in below is used: it
-// asks the device for the texture when the device has a texture manager
-// and keeps no file cached.
+// finds a texture file under its own name (not yet on the graphics engine's
+// texture search path) and asks the device for the texture when the device
+// has a texture manager.
 class EV_EffectTextures {
  public:
   virtual ~EV_EffectTextures() {}
-  // Asks the engine file system to keep (or let go of) a texture file.
-  virtual void CacheFile(const std::string& name, bool keep) {
-    (void)name;
-    (void)keep;
-  }
+  // The file a texture name stands for; false when there is none.
+  virtual bool FindFile(const std::string& name, std::string& path);
+  // Asks the engine file system to keep (or let go of) a texture file;
+  // a name without a file is skipped.
+  virtual void CacheFile(const std::string& name, bool keep);
   // A texture id for the name on the device, 0 when it cannot be had.
   virtual uint32_t Acquire(void* device, const std::string& name);
   virtual void Release(void* device, uint32_t id);

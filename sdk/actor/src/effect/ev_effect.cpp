@@ -3,6 +3,7 @@
 #include "actor/effect/ev_eft_blur.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
+#include "base/data/ev_file.h"
 #include "ev_effect_io.h"
 #include "graph/evg_device.h"
 
@@ -14,6 +15,23 @@ EV_OBJECT_IMPLEMENT_ABSTRACT(EV_Effect, EV_ObjectData, 0, nullptr)
 EV_OBJECT_IMPLEMENT(EV_EffectBlur, EV_Effect, 0, nullptr)
 
 // ---- texture seam -------------------------------------------------------------
+
+bool EV_EffectTextures::FindFile(const std::string& name, std::string& path) {
+  ev_base::EvFile* files = EvGetBase() ? EvGetBase()->GetFileSystem() : nullptr;
+  if (!files || name.empty() || !files->Exists(name.c_str(), false)) return false;
+  path = name;
+  return true;
+}
+
+void EV_EffectTextures::CacheFile(const std::string& name, bool keep) {
+  std::string path;
+  ev_base::EvFile* files = EvGetBase() ? EvGetBase()->GetFileSystem() : nullptr;
+  if (!files || !FindFile(name, path)) return;
+  if (keep)
+    files->AddToCache(path.c_str());
+  else
+    files->RemoveFromCache(path.c_str());
+}
 
 uint32_t EV_EffectTextures::Acquire(void* device, const std::string& name) {
   ev_graph::EvgDevice* dev = static_cast<ev_graph::EvgDevice*>(device);

@@ -3,6 +3,8 @@
 // fail with a log line instead of crashing.
 #include <cstring>
 
+#include "base/data/ev_file.h"
+
 #include "effect_test_support.h"
 
 using namespace efftest;
@@ -297,6 +299,19 @@ TEST_F(EffectDefTest, LoadingAndUnloadingCachesEachTextureOnceAndLetsItGo) {
   none.OnLoaded();
   EvSetEffectTextures(nullptr);
   EXPECT_EQ(log.m_log, "+one +two -one -two ");
+}
+
+TEST_F(EffectDefTest, TheStandInCachesTextureFilesThatExistOncePerLoad) {
+  actortest::WriteBytes("spark.tga", Bytes(64, 7));
+  ev_base::EvFile* files = EvGetBase()->GetFileSystem();
+  const int before = files->GetCacheFiles();
+  EV_EffectRibbon r;
+  r.m_texture1 = "spark.tga";
+  r.m_texture2 = "missing.tga";
+  r.OnLoaded();
+  EXPECT_EQ(files->GetCacheFiles(), before + 1);
+  r.OnUnload();
+  EXPECT_EQ(files->GetCacheFiles(), before);
 }
 
 TEST_F(EffectDefTest, TheAbstractEffectCannotBeMadeByName) {
