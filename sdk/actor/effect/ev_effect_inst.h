@@ -56,6 +56,14 @@ void ApplyBlendMode(int mode, ev_graph::EvRenderParam& param, ev_graph::EvgDevic
                     float opacity);
 void RestoreBlendMode(int mode, ev_graph::EvRenderParam& param, ev_graph::EvgDevice* device);
 
+// Draws an actor instance for an effect: mode 0 as a whole (the skins and
+// its own effects, render pass 3), mode 1 its skins only (both passes, no
+// effects). The actor drawing installs it; without it, particle actors and
+// ghosts are placed but not drawn.
+enum { EV_DRAW_ACTOR_WHOLE = 0, EV_DRAW_ACTOR_SKINS = 1 };
+typedef void (*EV_EffectDrawActorFn)(EV_ActorInstance* actor, ev_graph::EvgDevice* device, int mode);
+extern EV_EffectDrawActorFn g_pfnEffectDrawActor;
+
 class EV_EffectInstance : public EV_ObjectInst {
   EV_OBJECT_DECLARE(EV_EffectInstance)
 

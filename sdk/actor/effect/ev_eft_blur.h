@@ -9,11 +9,6 @@
 
 #include "actor/effect/ev_effect_inst.h"
 
-// Draws an actor instance's skins (not its effects) for one ghost; the
-// actor drawing installs it. Without it ghosts are placed but not drawn.
-typedef void (*EV_GhostDrawFn)(EV_ActorInstance* actor, ev_graph::EvgDevice* device);
-extern EV_GhostDrawFn g_pfnDrawGhost;
-
 struct EV_BlurGhost {
   uint32_t m_age = 0;
   EvMatrix43 m_matrix;

@@ -11,6 +11,8 @@ using namespace ev_graph;
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(EV_EffectInstance, EV_ObjectInst, 0, nullptr)
 
+EV_EffectDrawActorFn g_pfnEffectDrawActor = nullptr;
+
 float EvEffectRandomFraction() { return static_cast<float>(std::rand() % 100) / 100.0f; }
 
 EvMatrix43 EvEffectMul(const EvMatrix43& a, const EvMatrix43& b) {

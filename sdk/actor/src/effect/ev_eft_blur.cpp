@@ -10,8 +10,6 @@ using namespace ev_graph;
 
 EV_OBJECT_IMPLEMENT(EV_EftInstBlur, EV_EffectInstance, 0, nullptr)
 
-EV_GhostDrawFn g_pfnDrawGhost = nullptr;
-
 EV_EftInstBlur::EV_EftInstBlur()
     : m_pBlur(nullptr), m_pDevice(nullptr), m_pOwner(nullptr), m_sinceCapture(0), m_bEnabled(true),
       m_pGhostModel(nullptr) {
@@ -115,7 +113,7 @@ void EV_EftInstBlur::Render(EvgDevice* device, int) {
       m_pGhostModel->GetPlacementMatrix() = g.m_matrix;
       m_pGhostModel->SetFrame(static_cast<float>(g.m_frame));
       m_pGhostModel->UpdateMatrices();
-      if (g_pfnDrawGhost) g_pfnDrawGhost(m_pGhostModel, device);
+      if (g_pfnEffectDrawActor) g_pfnEffectDrawActor(m_pGhostModel, device, EV_DRAW_ACTOR_WHOLE);
     }
   } else if (m_pOwner) {
     const float alpha = m_pOwner->GetAlphaFactor();
@@ -123,7 +121,7 @@ void EV_EftInstBlur::Render(EvgDevice* device, int) {
       if (g.m_delay > 0) continue;
       m_pOwner->SetAlpha(GhostAlpha(g));
       m_pOwner->GetPlacementMatrix() = g.m_matrix;
-      if (g_pfnDrawGhost) g_pfnDrawGhost(m_pOwner, device);
+      if (g_pfnEffectDrawActor) g_pfnEffectDrawActor(m_pOwner, device, EV_DRAW_ACTOR_SKINS);
     }
     m_pOwner->SetAlpha(alpha);
   }

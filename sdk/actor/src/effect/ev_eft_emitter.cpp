@@ -536,8 +536,7 @@ void EV_EftInstEmitter::Render(EvgDevice* device, int) {
       a->SetAlpha(p->m_alpha);
       a->GetPlacementMatrix() = MatrixFor(*p, ctx);
       a->UpdateMatrices();
-      // Drawing an actor's skins belongs to the skin instances, which hook
-      // in here once they exist.
+      if (g_pfnEffectDrawActor) g_pfnEffectDrawActor(a, device, EV_DRAW_ACTOR_WHOLE);
     }
     return;
   }

@@ -16,7 +16,8 @@ struct Drawn {
   float x;
 };
 std::vector<Drawn> g_drawn;
-void RecordGhost(EV_ActorInstance* actor, ev_graph::EvgDevice*) {
+void RecordGhost(EV_ActorInstance* actor, ev_graph::EvgDevice*, int mode) {
+  EXPECT_EQ(mode, EV_DRAW_ACTOR_SKINS);
   g_drawn.push_back({actor->GetAlphaFactor(), actor->GetPlacementMatrix().row[3].x});
 }
 
@@ -47,7 +48,7 @@ TEST_F(BlurTest, AGhostIsDrawnFromItsDelayOnAndGoneAfterItsLife) {
   owner->UpdateMatrices();
   b->Update(51);
   ASSERT_EQ(b->m_ghosts.size(), 1u);
-  g_pfnDrawGhost = RecordGhost;
+  g_pfnEffectDrawActor = RecordGhost;
   owner->SetPosition(7, 0, 0);  // where the owner is now, and stays
   owner->UpdateMatrices();
   b->m_lastMatrix.FromMatrix43(owner->GetWorldMatrix());
@@ -65,7 +66,7 @@ TEST_F(BlurTest, AGhostIsDrawnFromItsDelayOnAndGoneAfterItsLife) {
       EXPECT_FLOAT_EQ(g_drawn[0].x, 5.0f) << "drawn where it was captured";
     }
   }
-  g_pfnDrawGhost = nullptr;
+  g_pfnEffectDrawActor = nullptr;
   ASSERT_FALSE(drawnAt.empty());
   EXPECT_EQ(drawnAt.front(), 50);
   EXPECT_EQ(drawnAt.back(), 340);

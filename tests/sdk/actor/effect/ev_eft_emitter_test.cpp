@@ -354,3 +354,54 @@ TEST_F(EmitterTest, AnEmitterEmbeddedInAnActorStartsAndStopsWithThePoseFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<EvVector3> g_placed;
+void RecordActor(EV_ActorInstance* actor, ev_graph::EvgDevice*, int mode) {
+  EXPECT_EQ(mode, EV_DRAW_ACTOR_WHOLE);
+  g_placed.push_back(actor->GetPlacementMatrix().row[3]);
+}
+
+TEST_F(EmitterTest, ParticleActorsArePlacedAtTheirParticlesAndDiedWithTheirEmitter) {
+  EV_ActorInstance* owner = Owner();  // also the particles' actor
+  ASSERT_NE(owner, nullptr);
+  EV_ObjectData* model = owner->GetData();
+  struct Case {
+    int kind;
+    const char* what;
+  } cases[] = {{1, "an actor for every particle"}, {2, "one actor drawn at every particle"}};
+  for (const Case& c : cases) {
+    EV_EffectEmitter def;
+    def.m_particleKind = c.kind;
+    def.m_particleActor = "owner";
+    def.m_particlePose = "all";
+    def.m_defaultRate = 3000;
+    def.m_spawnMin.Set(-50, -50, 0);
+    def.m_spawnMax.Set(50, 50, 0);
+    EV_EftInstEmitter* e = Attach<EV_EftInstEmitter>(&def, nullptr);
+    e->Update(1);  // three particles
+    ASSERT_EQ(e->CountLive(), 3) << c.what;
+    EXPECT_EQ(model->m_instances.size(), c.kind == 1 ? 4u : 2u) << c.what;
+    g_placed.clear();
+    g_pfnEffectDrawActor = RecordActor;
+    e->Render(nullptr, 0);
+    g_pfnEffectDrawActor = nullptr;
+    ASSERT_EQ(g_placed.size(), 3u) << c.what;
+    size_t i = 0;
+    for (const EV_Particle* p = e->GetLive(); p; p = p->m_pNext, ++i) {
+      EXPECT_FLOAT_EQ(g_placed[i].x, p->m_position.x) << c.what;
+      EXPECT_FLOAT_EQ(g_placed[i].y, p->m_position.y) << c.what;
+      if (c.kind == 1) {
+        EXPECT_NE(p->m_pActor, nullptr) << c.what;
+      }
+    }
+    EXPECT_TRUE(e->GetQuads().empty()) << "no quads for actor particles";
+    Destroy(e);
+    // Every particle actor went back to the pool with its emitter.
+    EXPECT_EQ(model->m_instances.size(), 1u) << c.what;
+  }
+  m_engine->DestroyInstance(owner);
+}
+
+}  // namespace
