@@ -21,13 +21,15 @@ class EmitterTest : public EffectEngineTest {
     Destroy(m_inst);
     EffectEngineTest::TearDown();
   }
+  // The definition outlives the instance: TearDown gives the instance back.
+  EV_EffectEmitter m_def;
   EV_EftInstEmitter* m_inst = nullptr;
 };
 
 float Fraction(int r) { return static_cast<float>(r % 100) / 100.0f; }
 
 TEST_F(EmitterTest, TenParticlesASecondIn16MillisecondTicksGiveOneEverySeventhTick) {
-  EV_EffectEmitter def;  // default rate 10
+  EV_EffectEmitter& def = m_def;  // default rate 10
   EV_EftInstEmitter* e = Make(def);
   std::vector<int> bornAt;
   int live = 0;
@@ -41,7 +43,7 @@ TEST_F(EmitterTest, TenParticlesASecondIn16MillisecondTicksGiveOneEverySeventhTi
 }
 
 TEST_F(EmitterTest, ALongTickBearsAtMostAHundredParticles) {
-  EV_EffectEmitter def;
+  EV_EffectEmitter& def = m_def;
   EV_EftInstEmitter* e = Make(def);
   e->Update(20000);  // asks for 200
   EXPECT_EQ(e->CountLive(), 100);
@@ -52,7 +54,7 @@ TEST_F(EmitterTest, ALongTickBearsAtMostAHundredParticles) {
 }
 
 TEST_F(EmitterTest, BurstKeysFireOnceWhenAFrameStepPassesThem) {
-  EV_EffectEmitter def;
+  EV_EffectEmitter& def = m_def;
   def.m_emissionMode = 1;
   def.m_track.m_keys.push_back({5, SEmitterKey{true, 3}});
   def.m_track.m_keys.push_back({7, SEmitterKey{true, 4}});
@@ -80,7 +82,7 @@ TEST_F(EmitterTest, BurstKeysFireOnceWhenAFrameStepPassesThem) {
 }
 
 TEST_F(EmitterTest, AParticleMovesUnderItsAccelerationWithTheSeededRandomStart) {
-  EV_EffectEmitter def;
+  EV_EffectEmitter& def = m_def;
   def.m_defaultRate = 1000;
   def.m_velocityMin.Set(0, -10, 10);
   def.m_velocityMax.Set(0, 10, 30);
@@ -121,7 +123,7 @@ TEST_F(EmitterTest, AParticleMovesUnderItsAccelerationWithTheSeededRandomStart) 
 }
 
 TEST_F(EmitterTest, AVortexCarriesAStillParticleRoundTheEmitter) {
-  EV_EffectEmitter def;
+  EV_EffectEmitter& def = m_def;
   def.m_defaultRate = 1000;
   def.m_velocityMin.Set(0, 0, 0);
   def.m_velocityMax.Set(0, 0, 0);
@@ -155,7 +157,7 @@ TEST_F(EmitterTest, AVortexCarriesAStillParticleRoundTheEmitter) {
 }
 
 TEST_F(EmitterTest, AParticleAgesThroughItsPhasesAndDiesOnTime) {
-  EV_EffectEmitter def;
+  EV_EffectEmitter& def = m_def;
   def.m_defaultRate = 1000;
   def.m_particleLife = 1000;
   def.m_middle = 0.5f;
@@ -231,7 +233,7 @@ TEST_F(EmitterTest, HostileRatesLivesAndGridsStayBounded) {
 }
 
 TEST_F(EmitterTest, BurstCountsFromHostileKeysAreKeptToAHundred) {
-  EV_EffectEmitter def;
+  EV_EffectEmitter& def = m_def;
   def.m_emissionMode = 1;
   def.m_track.m_keys.push_back({1, SEmitterKey{true, -40}});
   def.m_track.m_keys.push_back({2, SEmitterKey{true, 1e20f}});
@@ -280,7 +282,7 @@ TEST_F(EmitterTest, OrientationAndPivotPlaceTheQuadCorners) {
 }
 
 TEST_F(EmitterTest, AnimatedFramesPickTheirCellOfTheGrid) {
-  EV_EffectEmitter def;
+  EV_EffectEmitter& def = m_def;
   def.m_defaultRate = 1000;
   def.m_bAnimatedFrames = true;
   def.m_gridColumns = 4;
@@ -304,7 +306,7 @@ TEST_F(EmitterTest, AnimatedFramesPickTheirCellOfTheGrid) {
 TEST_F(EmitterTest, AnOwnerThatShutsDownStopsTheEmitterAndFinishesWhenTheLastParticleDies) {
   EV_ActorInstance* owner = Owner();
   ASSERT_NE(owner, nullptr);
-  EV_EffectEmitter def;
+  EV_EffectEmitter& def = m_def;
   def.m_defaultRate = 1000;
   def.m_particleLife = 300;
   EV_EftInstEmitter* e = Make(def, owner);
