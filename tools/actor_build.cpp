@@ -20,6 +20,18 @@
 //   box FIRST LAST HX HY HZ CX CY CZ
 //   related FILE
 //   slot first|second FILE
+//   effect FILE                embeds the effect that FILE describes (a path
+//                              beside the description)
+// A description whose first statement is "effect KIND" describes a
+// stand-alone effect file instead (KIND emitter, ribbon, dynribbon,
+// projector or blur); its statements are the kind's field names with their
+// values, keys of its track and, for an emitter, its force fields:
+//   key FRAME EMIT RATE                        emitter
+//   key FRAME END FADE_IN HOLD FADE_OUT FADE   ribbon (fade frame last)
+//   key FRAME ACTIVE                           dynribbon, blur
+//   key FRAME OPACITY R G B                    projector
+//   vortex RADIUS SPEED PULL                   emitter force fields, in order
+//   bomb SPHERICAL DIRECTIONS STRENGTH DECAY
 // The written file is read back and written again; the tool fails unless the
 // second writing gives the same bytes.
 #include <cctype>
@@ -33,6 +45,10 @@
 #include <string>
 #include <vector>
 
+#include "actor/effect/ev_effect.h"
+#include "actor/effect/ev_effect_emitter.h"
+#include "actor/effect/ev_effect_projector.h"
+#include "actor/effect/ev_effect_ribbon.h"
 #include "actor/ev_actor.h"
 #include "base/core/ev_base.h"
 #include "base/data/ev_archive.h"
@@ -102,6 +118,214 @@ bool Fail(const std::string& file, int line, const std::string& why) {
 
 float F(const std::string& s) { return std::strtof(s.c_str(), nullptr); }
 int I(const std::string& s) { return static_cast<int>(std::strtol(s.c_str(), nullptr, 10)); }
+
+
+bool ReadEffectFile(const std::string& file, EV_Effect*& out);
+
+// Setters of the fields a sample effect may name, by kind.
+typedef std::vector<std::string> Words;
+
+bool Vec3(const Words& w, EvVector3& v) {
+  if (w.size() != 4) return false;
+  v.Set(F(w[1]), F(w[2]), F(w[3]));
+  return true;
+}
+
+bool EmitterField(EV_EffectEmitter& e, const Words& w) {
+  const std::string& op = w[0];
+  const size_t n = w.size();
+  if (op == "rate" && n == 2) return e.m_defaultRate = F(w[1]), true;
+  if (op == "life" && n == 2) return e.m_particleLife = I(w[1]), true;
+  if (op == "bursts" && n == 1) return e.m_emissionMode = 1, e.m_emissionModeText = "Burst", true;
+  if (op == "blend" && n == 3) return e.m_blendMode = I(w[1]), e.m_blendModeText = w[2], true;
+  if (op == "orientation" && n == 3) return e.m_orientation = I(w[1]), e.m_orientationText = w[2], true;
+  if (op == "texture" && n == 2) return e.m_texture = w[1], true;
+  if (op == "grid" && n == 3) return e.m_gridColumns = I(w[1]), e.m_gridRows = I(w[2]), e.m_bAnimatedFrames = true, true;
+  if (op == "link" && n == 2) return e.m_emitterLink = w[1], true;
+  if (op == "spawn_min") return Vec3(w, e.m_spawnMin);
+  if (op == "spawn_max") return Vec3(w, e.m_spawnMax);
+  if (op == "velocity_min") return Vec3(w, e.m_velocityMin);
+  if (op == "velocity_max") return Vec3(w, e.m_velocityMax);
+  if (op == "accel") return Vec3(w, e.m_accelMin) && Vec3(w, e.m_accelMax);
+  if (op == "size_min") return Vec3(w, e.m_halfSizeMin);
+  if (op == "size_max") return Vec3(w, e.m_halfSizeMax);
+  if (op == "alpha" && n == 4) {
+    for (int i = 0; i < 3; ++i) e.m_alpha[i] = F(w[static_cast<size_t>(i + 1)]);
+    return true;
+  }
+  if (op == "colour" && n == 10) {
+    for (int i = 0; i < 3; ++i) e.m_colour[i].Set(F(w[static_cast<size_t>(1 + 3 * i)]), F(w[static_cast<size_t>(2 + 3 * i)]), F(w[static_cast<size_t>(3 + 3 * i)]));
+    return true;
+  }
+  if (op == "key" && n == 4) {
+    e.m_track.m_keys.push_back({static_cast<uint32_t>(I(w[1])), SEmitterKey{I(w[2]) != 0, F(w[3])}});
+    return true;
+  }
+  if (op == "vortex" && n == 4) {
+    EV_FFVortex* v = new EV_FFVortex();
+    v->m_radius = F(w[1]);
+    v->m_speed = F(w[2]);
+    v->m_pull = F(w[3]);
+    e.m_forceFields.push_back(v);
+    return true;
+  }
+  if (op == "bomb" && n == 5) {
+    EV_FFBomb* b = new EV_FFBomb();
+    b->m_bSpherical = I(w[1]) != 0;
+    b->m_directions = I(w[2]);
+    b->m_strength = I(w[3]);
+    b->m_decay = I(w[4]);
+    e.m_forceFields.push_back(b);
+    return true;
+  }
+  return false;
+}
+
+bool RibbonCommonField(EV_RibbonCommon& r, const Words& w) {
+  const std::string& op = w[0];
+  const size_t n = w.size();
+  if (op == "points" && n == 3) return r.m_point1 = w[1], r.m_point2 = w[2], true;
+  if (op == "textures" && n == 3) return r.m_texture1 = w[1], r.m_texture2 = w[2] == "-" ? "" : w[2], true;
+  if (op == "blend" && n == 5)
+    return r.m_blendMode1 = I(w[1]), r.m_blendText1 = w[2], r.m_blendMode2 = I(w[3]), r.m_blendText2 = w[4], true;
+  if (op == "depth_test" && n == 2) return r.m_bDepthTest = I(w[1]) != 0, true;
+  return false;
+}
+
+bool RibbonField(EV_EffectRibbon& r, const Words& w) {
+  if (RibbonCommonField(r, w)) return true;
+  const std::string& op = w[0];
+  if (op == "repeat" && w.size() == 3) return r.m_uRepeat = F(w[1]), r.m_vRepeat = F(w[2]), true;
+  if (op == "key" && w.size() == 7) {
+    SRibbonKey k;
+    k.m_endFrame = I(w[2]);
+    k.m_fadeIn = I(w[3]);
+    k.m_hold = I(w[4]);
+    k.m_fadeOut = I(w[5]);
+    k.m_fadeFrame = I(w[6]);
+    r.m_track.m_keys.push_back({static_cast<uint32_t>(I(w[1])), k});
+    return true;
+  }
+  return false;
+}
+
+bool DynRibbonField(EV_EffectDynRibbon& r, const Words& w) {
+  if (RibbonCommonField(r, w)) return true;
+  const std::string& op = w[0];
+  const size_t n = w.size();
+  if (op == "times" && n == 4) return r.m_fadeIn = I(w[1]), r.m_hold = I(w[2]), r.m_fadeOut = I(w[3]), true;
+  if (op == "interval" && n == 2) return r.m_sampleInterval = I(w[1]), true;
+  if (op == "opacity" && n == 2) return r.m_opacity = F(w[1]), true;
+  if (op == "colours" && n == 10) {
+    r.m_startColour.Set(F(w[1]), F(w[2]), F(w[3]));
+    r.m_middleColour.Set(F(w[4]), F(w[5]), F(w[6]));
+    r.m_endColour.Set(F(w[7]), F(w[8]), F(w[9]));
+    return true;
+  }
+  if (op == "key" && n == 3) {
+    r.m_track.m_keys.push_back({static_cast<uint32_t>(I(w[1])), SDynRibbonKey{I(w[2]) != 0}});
+    return true;
+  }
+  return false;
+}
+
+bool ProjectorField(EV_EffectProjector& p, const Words& w) {
+  const std::string& op = w[0];
+  const size_t n = w.size();
+  if (op == "camera" && n == 5) return p.m_fov = F(w[1]), p.m_aspect = F(w[2]), p.m_near = F(w[3]), p.m_far = F(w[4]), true;
+  if (op == "offset") return Vec3(w, p.m_offset);
+  if (op == "rotation") return Vec3(w, p.m_rotation);
+  if (op == "link" && n == 2) return p.m_link = w[1], true;
+  if (op == "texture" && n == 2) return p.m_texture1 = w[1], true;
+  if (op == "second_texture" && n == 2) return p.m_texture2 = w[1], true;
+  if (op == "blend" && n == 3) return p.m_render.blendMode = I(w[1]), p.m_render.blendText = w[2], true;
+  if (op == "clamp" && n == 2) return p.m_bClamp = I(w[1]) != 0, true;
+  if (op == "key" && n == 6) {
+    SProjectorKey k;
+    k.colours.opacity = F(w[2]);
+    for (int i = 0; i < 3; ++i) k.tint[i] = F(w[static_cast<size_t>(3 + i)]);
+    p.m_track.m_keys.push_back({static_cast<uint32_t>(I(w[1])), k});
+    return true;
+  }
+  return false;
+}
+
+bool BlurField(EV_EffectBlur& b, const Words& w) {
+  const std::string& op = w[0];
+  const size_t n = w.size();
+  if (op == "interval" && n == 2) return b.m_captureInterval = I(w[1]), true;
+  if (op == "life" && n == 2) return b.m_ghostLife = I(w[1]), true;
+  if (op == "ghosts" && n == 2) return b.m_ghostCount = I(w[1]), true;
+  if (op == "alphas" && n == 3) return b.m_startAlpha = F(w[1]), b.m_endAlpha = F(w[2]), true;
+  if (op == "model" && n == 2) return b.m_ghostModel = w[1], true;
+  if (op == "depth_test_off" && n == 2) return b.m_bDepthTestOff = I(w[1]) != 0, true;
+  if (op == "key" && n == 3) {
+    b.m_track.m_keys.push_back({static_cast<uint32_t>(I(w[1])), SBlurKey{I(w[2]) != 0}});
+    return true;
+  }
+  return false;
+}
+
+bool ReadEffectFile(const std::string& file, EV_Effect*& out) {
+  out = nullptr;
+  std::ifstream in(file);
+  if (!in) return Fail(file, 0, "cannot open");
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    const Words w = Split(line);
+    if (w.empty()) continue;
+    if (!out) {
+      if (w[0] != "effect" || w.size() != 2) return Fail(file, number, "an effect description starts with 'effect KIND'");
+      const std::string& kind = w[1];
+      if (kind == "emitter") out = new EV_EffectEmitter();
+      else if (kind == "ribbon") out = new EV_EffectRibbon();
+      else if (kind == "dynribbon") out = new EV_EffectDynRibbon();
+      else if (kind == "projector") out = new EV_EffectProjector();
+      else if (kind == "blur") out = new EV_EffectBlur();
+      else return Fail(file, number, "unknown effect kind " + kind);
+      continue;
+    }
+    bool ok = false;
+    if (w[0] == "text" && w.size() == 2) {
+      out->m_text = w[1];
+      ok = true;
+    } else if (auto* e = dynamic_cast<EV_EffectEmitter*>(out)) {
+      ok = EmitterField(*e, w);
+    } else if (auto* r = dynamic_cast<EV_EffectRibbon*>(out)) {
+      ok = RibbonField(*r, w);
+    } else if (auto* d = dynamic_cast<EV_EffectDynRibbon*>(out)) {
+      ok = DynRibbonField(*d, w);
+    } else if (auto* p = dynamic_cast<EV_EffectProjector*>(out)) {
+      ok = ProjectorField(*p, w);
+    } else if (auto* b = dynamic_cast<EV_EffectBlur*>(out)) {
+      ok = BlurField(*b, w);
+    }
+    if (!ok) {
+      delete out;
+      out = nullptr;
+      return Fail(file, number, "cannot read '" + line + "'");
+    }
+  }
+  if (!out) return Fail(file, 0, "empty effect description");
+  return true;
+}
+
+bool IsEffectDescription(const std::string& file) {
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    const Words w = Split(line);
+    if (!w.empty()) return w[0] == "effect" && w.size() == 2;
+  }
+  return false;
+}
+
+std::string Beside(const std::string& description, const std::string& name) {
+  const size_t slash = description.find_last_of('/');
+  return slash == std::string::npos ? name : description.substr(0, slash + 1) + name;
+}
 
 bool Describe(const std::string& file, EV_Actor& actor, uint32_t& version) {
   std::ifstream in(file);
@@ -213,6 +437,10 @@ bool Describe(const std::string& file, EV_Actor& actor, uint32_t& version) {
       actor.m_relatedActFiles.push_back(w[1]);
     } else if (op == "slot" && n == 3 && (w[1] == "first" || w[1] == "second")) {
       actor.m_slotSkins[w[1] == "first" ? 0 : 1].push_back(w[2]);
+    } else if (op == "effect" && n == 2) {
+      EV_Effect* effect = nullptr;
+      if (!ReadEffectFile(Beside(file, w[1]), effect)) return Fail(file, number, "effect " + w[1] + " does not read");
+      actor.m_effects.push_back(effect);
     } else {
       return Fail(file, number, "cannot read '" + line + "'");
     }
@@ -246,7 +474,39 @@ bool SaveBytes(const char* path, const uint8_t* data, size_t size) {
   return std::fclose(f) == 0 && ok;
 }
 
+// A stand-alone effect file: class reference and body, checked like an actor.
+int BuildEffect(const char* description, const char* output) {
+  EV_Effect* effect = nullptr;
+  if (!ReadEffectFile(description, effect)) return 1;
+  ev_base::EvMemoryArchive first;
+  first.BeginWrite(1024);
+  first.WriteClass(effect->GetClassType());
+  bool ok = effect->Serialize(first);
+  delete effect;
+  ev_base::EvMemoryArchive in(first.GetBuffer(), first.GetSize());
+  ev_base::EvObject* again = ok ? in.ReadObject(nullptr) : nullptr;
+  ev_base::EvMemoryArchive second;
+  second.BeginWrite(1024);
+  ok = again && dynamic_cast<EV_Effect*>(again);
+  if (ok) {
+    second.WriteClass(again->GetClassType());
+    ok = again->Serialize(second) && second.GetSize() == first.GetSize() &&
+         std::memcmp(second.GetBuffer(), first.GetBuffer(), static_cast<size_t>(first.GetSize())) == 0;
+  }
+  delete again;
+  if (!ok) {
+    std::fprintf(stderr, "%s: the effect does not read back to the same bytes\n", description);
+    return 1;
+  }
+  if (!SaveBytes(output, first.GetBuffer(), static_cast<size_t>(first.GetSize()))) {
+    std::fprintf(stderr, "%s: cannot write\n", output);
+    return 1;
+  }
+  return 0;
+}
+
 int BuildActor(const char* description, const char* output) {
+  if (IsEffectDescription(description)) return BuildEffect(description, output);
   EV_Actor actor;
   uint32_t version = 0;
   if (!Describe(description, actor, version)) return 1;

@@ -2,6 +2,8 @@
 // skins, effects and link points.
 #include "actor/ev_actor_instance.h"
 
+#include "actor/effect/ev_effect_inst.h"
+
 #include "actor/actor_sys.h"
 #include "base/core/ev_base.h"
 
@@ -261,8 +263,10 @@ void EV_ActorInstance::OnMessage(int code, uintptr_t value) {
     case EV_NOTIFY_EFFECT_ADDED:
       if (value < m_pActor->m_effects.size())
         if (EV_ObjectInst* effect =
-                engine->CreateInstanceFromData(EV_DATA_EFFECT, m_pActor->m_effects[value]))
+                engine->CreateInstanceFromData(EV_DATA_EFFECT, m_pActor->m_effects[value])) {
           m_effects.push_back(effect);
+          EvEffectInit(effect, m_pDevice, this);
+        }
       break;
     case EV_NOTIFY_EFFECT_REMOVED:
       if (value < m_effects.size()) {
@@ -307,6 +311,7 @@ bool EV_ActorInstance::Create(ev_graph::EvgDevice* device, const std::vector<uin
         continue;
       }
       m_effects.push_back(inst);
+      EvEffectInit(inst, device, this);
     }
   }
   InitBoxes();
@@ -368,6 +373,7 @@ bool EV_ActorInstance::AddEffect(const char* name) {
   EV_ObjectInst* effect = engine->CreateInstance(EV_DATA_EFFECT, name);
   if (!effect) return false;
   m_effects.push_back(effect);
+  EvEffectInit(effect, m_pDevice, this);
   return true;
 }
 
@@ -390,9 +396,7 @@ void EV_ActorInstance::Shutdown() {
 
 bool EV_ActorInstance::IsShutdownFinished() const {
   if (m_timeSinceShutdown > SHUTDOWN_LIMIT_MS) return true;
-  // Effect instances say themselves when they have finished; until they can,
-  // an instance with effects waits for the time limit.
-  return m_effects.empty();
+  return EvEffectsFinished(m_effects);
 }
 
 uint32_t EV_ActorInstance::AddDelay(uint32_t ms) {
@@ -463,10 +467,14 @@ void EV_ActorInstance::Update(int ms) {
     m_startDelay = 0;
   }
   AdvancePose(ms);
+  // Effects see the whole frame only when the evaluation moves on.
+  const bool frameChanged = m_fFrame != static_cast<float>(m_iLastEvaluated);
   if (m_pBlendFrom)
     UpdateBlend(ms);
   else
     EvaluateFrame(m_fFrame);
+  if (!m_effects.empty())
+    EvEffectsTick(m_effects, frameChanged, static_cast<int>(m_fFrame), static_cast<uint32_t>(ms));
   for (EV_ActorInstance* child = m_pFirstChild; child; child = child->m_pNextSibling)
     child->Update(ms);
 }

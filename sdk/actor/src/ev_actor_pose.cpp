@@ -5,6 +5,8 @@
 
 #include "actor/actor_sys.h"
 #include "actor/ev_actor_instance.h"
+
+#include "actor/effect/ev_effect_inst.h"
 #include "audio/ev_sound.h"
 #include "base/core/ev_base.h"
 
@@ -43,6 +45,7 @@ bool EV_ActorInstance::PlayPose(const char* name, bool loop, float speed, bool a
     m_fFrame = m_fEventFrame = static_cast<float>(pose->m_last);
   }
   if (m_pPoseNotify) m_pPoseNotify->OnPoseStart(m_pCurrentPose);
+  EvEffectsNewPose(m_effects);
   if (alsoFirstChild && m_pFirstChild) m_pFirstChild->PlayPose(name, loop, speed, false, false, false);
   return true;
 }

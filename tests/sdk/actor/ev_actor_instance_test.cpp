@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "actor/effect/ev_effect_inst.h"
 #include "actor_test_support.h"
 
 using namespace actortest;
@@ -16,6 +17,29 @@ class TestPartDef : public EV_ObjectData {
   EV_ObjectInst* CreateInstance() override { return new EV_ObjectInst(); }
 };
 EV_OBJECT_IMPLEMENT(TestPartDef, EV_ObjectData, 0, nullptr)
+
+// An effect whose instances never say they have finished.
+class TestEndlessInst : public EV_EffectInstance {
+  EV_OBJECT_DECLARE(TestEndlessInst)
+
+ public:
+  bool WantsUpdate() override { return false; }
+  void Update(uint32_t) override {}
+  bool HasKeys() override { return false; }
+  void SetFrame(int) override {}
+  bool Init(ev_graph::EvgDevice*, EV_ActorInstance*) override { return true; }
+  void Render(ev_graph::EvgDevice*, int) override {}
+  bool IsFinished() override { return false; }
+};
+EV_OBJECT_IMPLEMENT(TestEndlessInst, EV_EffectInstance, 0, nullptr)
+
+class TestEndlessEffect : public EV_Effect {
+  EV_OBJECT_DECLARE(TestEndlessEffect)
+
+ public:
+  EV_ObjectInst* CreateInstance() override { return new TestEndlessInst(); }
+};
+EV_OBJECT_IMPLEMENT(TestEndlessEffect, EV_Effect, 0, nullptr)
 
 class ActorInstanceTest : public ActorEngineTest {
  protected:
@@ -216,13 +240,13 @@ TEST_F(ActorInstanceTest, AStartDelayHoldsTheClockAndTheRestOfTheTickGoesOn) {
   m_engine->DestroyInstance(inst);
 }
 
-TEST_F(ActorInstanceTest, ShutdownFinishesAtOnceWithoutEffectsAndAfter15000MsWithThem) {
+TEST_F(ActorInstanceTest, ShutdownFinishesAtOnceWithoutEffectsAndAfter15000MsWithUnfinishedOnes) {
   EV_Actor plain;
   FillSimpleActor(plain, 2);
   Put("plain.koa", plain);
   EV_Actor lit;
   FillSimpleActor(lit, 2);
-  lit.m_effects.push_back(new TestPartDef());
+  lit.m_effects.push_back(new TestEndlessEffect());
   Put("lit.koa", lit);
   EV_ActorInstance* a = Make("plain");
   EV_ActorInstance* b = Make("lit");

@@ -1,0 +1,409 @@
+// The particle emitter at work: birth rates and bursts, motion under
+// acceleration and a vortex with a fixed random seed, the phases of a
+// particle's life, death on time, bounded counts for hostile definitions,
+// the quads it draws, and the owner's pose frame starting and stopping it.
+#include <cmath>
+#include <cstdlib>
+
+#include "effect_test_support.h"
+
+using namespace efftest;
+
+namespace {
+
+class EmitterTest : public EffectEngineTest {
+ protected:
+  EV_EftInstEmitter* Make(EV_EffectEmitter& def, EV_ActorInstance* owner = nullptr) {
+    m_inst = Attach<EV_EftInstEmitter>(&def, owner);
+    return m_inst;
+  }
+  void TearDown() override {
+    Destroy(m_inst);
+    EffectEngineTest::TearDown();
+  }
+  // The definition outlives the instance: TearDown gives the instance back.
+  EV_EffectEmitter m_def;
+  EV_EftInstEmitter* m_inst = nullptr;
+};
+
+float Fraction(int r) { return static_cast<float>(r % 100) / 100.0f; }
+
+TEST_F(EmitterTest, TenParticlesASecondIn16MillisecondTicksGiveOneEverySeventhTick) {
+  EV_EffectEmitter& def = m_def;  // default rate 10
+  EV_EftInstEmitter* e = Make(def);
+  std::vector<int> bornAt;
+  int live = 0;
+  for (int tick = 1; tick <= 14; ++tick) {
+    e->Update(16);
+    if (e->CountLive() > live) bornAt.push_back(tick);
+    live = e->CountLive();
+  }
+  // 7 × 16 = 112 ms gives trunc(1.12) = 1; the accumulator then restarts.
+  EXPECT_EQ(bornAt, (std::vector<int>{7, 14}));
+}
+
+TEST_F(EmitterTest, ALongTickBearsAtMostAHundredParticles) {
+  EV_EffectEmitter& def = m_def;
+  EV_EftInstEmitter* e = Make(def);
+  e->Update(20000);  // asks for 200
+  EXPECT_EQ(e->CountLive(), 100);
+  // Aged 20 s they all die now, and the surplus was dropped with the
+  // accumulator: 1 ms more bears none.
+  e->Update(1);
+  EXPECT_EQ(e->CountLive(), 0);
+}
+
+TEST_F(EmitterTest, BurstKeysFireOnceWhenAFrameStepPassesThem) {
+  EV_EffectEmitter& def = m_def;
+  def.m_emissionMode = 1;
+  def.m_track.m_keys.push_back({5, SEmitterKey{true, 3}});
+  def.m_track.m_keys.push_back({7, SEmitterKey{true, 4}});
+  EV_EftInstEmitter* e = Make(def);
+  struct Step {
+    int frame;
+    int burst;
+  } steps[] = {
+      {3, 0},  // the first step after a new pose only sets the cursor
+      {9, 3},  // 3 to 9 passes 5 and 7: only the key at 5 fires
+      {9, 0},
+      {12, 0},
+  };
+  for (const Step& s : steps) {
+    e->SetFrame(s.frame);
+    EXPECT_EQ(e->m_burstCount, s.burst) << "frame " << s.frame;
+  }
+  e->ResetBurstCursor();
+  e->SetFrame(5);
+  e->SetFrame(6);
+  EXPECT_EQ(e->m_burstCount, 3) << "a new pose fires the keys again";
+  e->Update(16);
+  e->Update(16);
+  EXPECT_EQ(e->CountLive(), 3) << "a burst is born once however many ticks its frame lasts";
+}
+
+TEST_F(EmitterTest, AParticleMovesUnderItsAccelerationWithTheSeededRandomStart) {
+  EV_EffectEmitter& def = m_def;
+  def.m_defaultRate = 1000;
+  def.m_velocityMin.Set(0, -10, 10);
+  def.m_velocityMax.Set(0, 10, 30);
+  def.m_accelMin.Set(0, 0, -10);
+  def.m_accelMax.Set(0, 0, -10);
+  def.m_spawnMin.Set(-4, 0, 0);
+  def.m_spawnMax.Set(4, 0, 0);
+  EV_EftInstEmitter* e = Make(def);
+  std::srand(77);
+  // Draw order of one birth: half-size, spawn box x y z, velocity x y z,
+  // acceleration x y z.
+  int r[10];
+  std::srand(77);
+  for (int& v : r) v = std::rand();
+  std::srand(77);
+  e->Update(1);  // 1 ms at 1000 a second: one particle
+  ASSERT_EQ(e->CountLive(), 1);
+  EvVector3 pos(-4 + Fraction(r[1]) * 8, 0, 0);
+  EvVector3 vel(0, -10 + Fraction(r[5]) * 20, 10 + Fraction(r[6]) * 20);
+  const float accel = -10;
+  auto step = [&](float ms) {
+    vel.z += accel * ms / 1000;
+    for (int i = 0; i < 3; ++i) pos[i] += vel[i] * (ms / 1000);
+  };
+  step(1);
+  e->m_bEmitting = false;
+  for (int i = 0; i < 10; ++i) {
+    e->Update(50);
+    step(50);
+  }
+  const EV_Particle* p = e->GetLive();
+  ASSERT_NE(p, nullptr);
+  EXPECT_NEAR(p->m_position.x, pos.x, 1e-3f);
+  EXPECT_NEAR(p->m_position.y, pos.y, 1e-3f);
+  EXPECT_NEAR(p->m_position.z, pos.z, 1e-3f);
+  EXPECT_NEAR(p->m_velocity.z, vel.z, 1e-3f);
+  EXPECT_EQ(p->m_age, 501);
+}
+
+TEST_F(EmitterTest, AVortexCarriesAStillParticleRoundTheEmitter) {
+  EV_EffectEmitter& def = m_def;
+  def.m_defaultRate = 1000;
+  def.m_velocityMin.Set(0, 0, 0);
+  def.m_velocityMax.Set(0, 0, 0);
+  def.m_spawnMin.Set(10, 0, 0);
+  def.m_spawnMax.Set(10, 0, 0);
+  def.m_forceFields.push_back(new EV_FFVortex());
+  EV_EftInstEmitter* e = Make(def);
+  e->Update(1);
+  e->m_bEmitting = false;
+  // The same steps by hand: tangent (R.y, -R.x)/|R| × 100, pull 200 along R.
+  float x = 10, y = 0;
+  auto vortex = [&](float ms) {
+    const float s = ms / 1000;
+    const float rx = -x, ry = -y, len = std::sqrt(rx * rx + ry * ry);
+    const float tx = ry / len * 100, ty = -rx / len * 100;
+    x += tx * s;
+    y += ty * s;
+    x += rx / len * 200 * s * s;
+    y += ry / len * 200 * s * s;
+  };
+  vortex(1);
+  for (int i = 0; i < 5; ++i) {
+    e->Update(40);
+    vortex(40);
+  }
+  const EV_Particle* p = e->GetLive();
+  ASSERT_NE(p, nullptr);
+  EXPECT_NEAR(p->m_position.x, x, 1e-3f);
+  EXPECT_NEAR(p->m_position.y, y, 1e-3f);
+  EXPECT_GT(p->m_position.y, 0.0f) << "carried round, not just pulled in";
+}
+
+TEST_F(EmitterTest, AParticleAgesThroughItsPhasesAndDiesOnTime) {
+  EV_EffectEmitter& def = m_def;
+  def.m_defaultRate = 1000;
+  def.m_particleLife = 1000;
+  def.m_middle = 0.5f;
+  def.m_alpha[0] = 0;
+  def.m_alpha[1] = 1;
+  def.m_alpha[2] = 0.5f;
+  def.m_colour[0].Set(1, 0, 0);
+  def.m_colour[1].Set(0, 1, 0);
+  def.m_colour[2].Set(0, 0, 1);
+  EV_EftInstEmitter* e = Make(def);
+  e->Update(0);
+  e->Update(1);
+  e->m_bEmitting = false;
+  ASSERT_EQ(e->CountLive(), 1);
+  struct Phase {
+    int step;   // milliseconds added this update
+    int age;    // the age after it
+    float alpha;
+    float green;
+    bool alive;
+  } phases[] = {
+      {249, 250, 0.5f, 0.5f, true},     // halfway to the middle
+      {250, 500, 1.0f, 1.0f, true},     // at the middle
+      {250, 750, 0.75f, 0.5f, true},    // halfway from middle to end
+      {250, 1000, 0.5f, 0.0f, true},    // aged to its life this update: still here
+      {10, 1000, 0.5f, 0.0f, false},    // the next update finds it due
+  };
+  for (const Phase& ph : phases) {
+    e->Update(static_cast<uint32_t>(ph.step));
+    const EV_Particle* p = e->GetLive();
+    EXPECT_EQ(p != nullptr, ph.alive) << "age " << ph.age;
+    if (!p || !ph.alive) continue;
+    EXPECT_EQ(p->m_age, ph.age);
+    EXPECT_NEAR(p->m_alpha, ph.alpha, 1e-4f) << "age " << ph.age;
+    EXPECT_NEAR(p->m_colour.y, ph.green, 1e-4f) << "age " << ph.age;
+  }
+  EXPECT_TRUE(e->IsFinished());
+}
+
+TEST_F(EmitterTest, HostileRatesLivesAndGridsStayBounded) {
+  struct Case {
+    const char* what;
+    float rate;
+    int life;
+    int32_t columns;
+    int maxLive;  // the most that may be alive after the run
+  } cases[] = {
+      {"negative rate", -50, 2000, 1, 0},
+      {"not a number", std::nanf(""), 2000, 1, 0},
+      {"huge rate", 1e30f, 2000, 1, 100 * 21},
+      {"zero life", 1e6f, 0, 1, 100},
+      {"negative life", 1e6f, -5, 1, 100},
+      {"no grid columns", 1e6f, 100, 0, 100 * 2},
+      {"negative grid", 1e6f, 100, -7, 100 * 2},
+  };
+  for (const Case& c : cases) {
+    EV_EffectEmitter def;
+    def.m_defaultRate = c.rate;
+    def.m_particleLife = c.life;
+    def.m_gridColumns = c.columns;
+    def.m_gridRows = c.columns;
+    def.m_bAnimatedFrames = true;
+    def.m_bRandomFrame = true;
+    def.m_middle = 0;  // no first half: a zero span must not divide
+    EV_EftInstEmitter* e = Attach<EV_EftInstEmitter>(&def, nullptr);
+    for (int i = 0; i < 20; ++i) e->Update(100);
+    EXPECT_LE(e->CountLive(), c.maxLive) << c.what;
+    e->Render(nullptr, 0);
+    EXPECT_EQ(e->GetQuads().size(), static_cast<size_t>(4 * e->CountLive())) << c.what;
+    for (const EV_EffectVertex& v : e->GetQuads()) EXPECT_TRUE(std::isfinite(v.u) && std::isfinite(v.v)) << c.what;
+    Destroy(e);
+  }
+}
+
+TEST_F(EmitterTest, BurstCountsFromHostileKeysAreKeptToAHundred) {
+  EV_EffectEmitter& def = m_def;
+  def.m_emissionMode = 1;
+  def.m_track.m_keys.push_back({1, SEmitterKey{true, -40}});
+  def.m_track.m_keys.push_back({2, SEmitterKey{true, 1e20f}});
+  EV_EftInstEmitter* e = Make(def);
+  e->SetFrame(0);
+  e->SetFrame(2);  // passes 1
+  EXPECT_EQ(e->m_burstCount, 0);
+  e->SetFrame(3);  // passes 2
+  EXPECT_EQ(e->m_burstCount, 100);
+}
+
+// Four corners of the one live particle's quad.
+std::vector<EvVector3> Corners(EV_EftInstEmitter* e) {
+  e->Render(nullptr, 0);
+  std::vector<EvVector3> out;
+  for (const EV_EffectVertex& v : e->GetQuads()) out.push_back(EvVector3(v.x, v.y, v.z));
+  return out;
+}
+
+TEST_F(EmitterTest, OrientationAndPivotPlaceTheQuadCorners) {
+  struct Case {
+    const char* what;
+    int orientation;
+    int pivot;
+    float want[4][3];
+  } cases[] = {
+      {"mode 0 lies in the xy plane", 0, 0, {{-5, 5, 0}, {5, 5, 0}, {-5, -5, 0}, {5, -5, 0}}},
+      {"mode 3 stands upright", 3, 0, {{-5, 0, 5}, {5, 0, 5}, {-5, 0, -5}, {5, 0, -5}}},
+      {"pivot 1 sits the lower edge on the particle", 0, 1, {{-5, 10, 0}, {5, 10, 0}, {-5, 0, 0}, {5, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    EV_EffectEmitter def;
+    def.m_defaultRate = 1000;
+    def.m_velocityMin.Set(0, 0, 0);
+    def.m_velocityMax.Set(0, 0, 0);
+    def.m_orientation = c.orientation;
+    def.m_pivot = c.pivot;
+    EV_EftInstEmitter* e = Attach<EV_EftInstEmitter>(&def, nullptr);
+    e->Update(1);
+    const std::vector<EvVector3> got = Corners(e);
+    ASSERT_EQ(got.size(), 4u) << c.what;
+    for (int i = 0; i < 4; ++i)
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[static_cast<size_t>(i)][k], c.want[i][k], 1e-4f) << c.what << " corner " << i;
+    Destroy(e);
+  }
+}
+
+TEST_F(EmitterTest, AnimatedFramesPickTheirCellOfTheGrid) {
+  EV_EffectEmitter& def = m_def;
+  def.m_defaultRate = 1000;
+  def.m_bAnimatedFrames = true;
+  def.m_gridColumns = 4;
+  def.m_gridRows = 2;
+  for (int32_t& f : def.m_frame) f = 5;
+  EV_EftInstEmitter* e = Make(def);
+  e->Update(1);
+  e->Render(nullptr, 0);
+  const std::vector<EV_EffectVertex>& q = e->GetQuads();
+  ASSERT_EQ(q.size(), 4u);
+  // Frame 5: column 5 mod 4 = 1, row index 5 ÷ 2 = 2.
+  EXPECT_FLOAT_EQ(q[0].u, 0.25f);
+  EXPECT_FLOAT_EQ(q[1].u, 0.5f);
+  EXPECT_FLOAT_EQ(q[0].v, 1.0f);
+  EXPECT_FLOAT_EQ(q[2].v, 1.5f);
+  // The colour is the particle's, packed ARGB.
+  const EV_Particle* p = e->GetLive();
+  EXPECT_EQ(q[0].colour, EvEffectArgb(p->m_alpha, p->m_colour.x, p->m_colour.y, p->m_colour.z));
+}
+
+TEST_F(EmitterTest, AnOwnerThatShutsDownStopsTheEmitterAndFinishesWhenTheLastParticleDies) {
+  EV_ActorInstance* owner = Owner();
+  ASSERT_NE(owner, nullptr);
+  EV_EffectEmitter& def = m_def;
+  def.m_defaultRate = 1000;
+  def.m_particleLife = 300;
+  EV_EftInstEmitter* e = Make(def, owner);
+  e->Update(10);
+  const int born = e->CountLive();
+  ASSERT_GT(born, 0);
+  owner->Shutdown();
+  int updates = 0;
+  while (!e->IsFinished() && updates < 100) {
+    e->Update(100);
+    EXPECT_LE(e->CountLive(), born) << "nothing new is born";
+    ++updates;
+  }
+  // Aged 10 + 3 × 100 = 310 ≥ 300 after three updates; the fourth frees them.
+  EXPECT_EQ(updates, 4);
+  m_engine->DestroyInstance(owner);
+}
+
+TEST_F(EmitterTest, AnEmitterEmbeddedInAnActorStartsAndStopsWithThePoseFrame) {
+  EV_Actor def;
+  actortest::FillSimpleActor(def, 30);
+  EV_EffectEmitter* em = new EV_EffectEmitter();
+  em->m_defaultRate = 300;  // ten a pose frame
+  em->m_particleLife = 100000;
+  em->m_track.m_keys.push_back({0, SEmitterKey{true, 300}});
+  em->m_track.m_keys.push_back({10, SEmitterKey{false, 300}});
+  em->m_track.m_keys.push_back({29, SEmitterKey{false, 300}});
+  def.m_effects.push_back(em);
+  PutActor("fountain.koa", def);
+  EV_ActorInstance* inst = CreateActor("fountain");
+  ASSERT_NE(inst, nullptr) << AllLines();
+  ASSERT_TRUE(inst->Create(nullptr, nullptr));
+  ASSERT_EQ(inst->GetEffects().size(), 1u);
+  EV_EftInstEmitter* e = dynamic_cast<EV_EftInstEmitter*>(inst->GetEffects()[0]);
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(inst->PlayPose("all", false, 1.0f, false, false, false));
+  std::vector<int> live;
+  for (int i = 0; i < 20; ++i) {
+    inst->Update(100);  // three pose frames
+    live.push_back(e->CountLive());
+  }
+  // Frames 3, 6, 9 emit; from frame 12 on the track says stop.
+  EXPECT_GT(live[2], live[0]);
+  for (size_t i = 4; i < live.size(); ++i) EXPECT_EQ(live[i], live[3]) << "update " << i;
+  EXPECT_FALSE(inst->IsShutdownFinished());
+  m_engine->DestroyInstance(inst);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<EvVector3> g_placed;
+void RecordActor(EV_ActorInstance* actor, ev_graph::EvgDevice*, int mode) {
+  EXPECT_EQ(mode, EV_DRAW_ACTOR_WHOLE);
+  g_placed.push_back(actor->GetPlacementMatrix().row[3]);
+}
+
+TEST_F(EmitterTest, ParticleActorsArePlacedAtTheirParticlesAndDiedWithTheirEmitter) {
+  EV_ActorInstance* owner = Owner();  // also the particles' actor
+  ASSERT_NE(owner, nullptr);
+  EV_ObjectData* model = owner->GetData();
+  struct Case {
+    int kind;
+    const char* what;
+  } cases[] = {{1, "an actor for every particle"}, {2, "one actor drawn at every particle"}};
+  for (const Case& c : cases) {
+    EV_EffectEmitter def;
+    def.m_particleKind = c.kind;
+    def.m_particleActor = "owner";
+    def.m_particlePose = "all";
+    def.m_defaultRate = 3000;
+    def.m_spawnMin.Set(-50, -50, 0);
+    def.m_spawnMax.Set(50, 50, 0);
+    EV_EftInstEmitter* e = Attach<EV_EftInstEmitter>(&def, nullptr);
+    e->Update(1);  // three particles
+    ASSERT_EQ(e->CountLive(), 3) << c.what;
+    EXPECT_EQ(model->m_instances.size(), c.kind == 1 ? 4u : 2u) << c.what;
+    g_placed.clear();
+    g_pfnEffectDrawActor = RecordActor;
+    e->Render(nullptr, 0);
+    g_pfnEffectDrawActor = nullptr;
+    ASSERT_EQ(g_placed.size(), 3u) << c.what;
+    size_t i = 0;
+    for (const EV_Particle* p = e->GetLive(); p; p = p->m_pNext, ++i) {
+      EXPECT_FLOAT_EQ(g_placed[i].x, p->m_position.x) << c.what;
+      EXPECT_FLOAT_EQ(g_placed[i].y, p->m_position.y) << c.what;
+      if (c.kind == 1) {
+        EXPECT_NE(p->m_pActor, nullptr) << c.what;
+      }
+    }
+    EXPECT_TRUE(e->GetQuads().empty()) << "no quads for actor particles";
+    Destroy(e);
+    // Every particle actor went back to the pool with its emitter.
+    EXPECT_EQ(model->m_instances.size(), 1u) << c.what;
+  }
+  m_engine->DestroyInstance(owner);
+}
+
+}  // namespace

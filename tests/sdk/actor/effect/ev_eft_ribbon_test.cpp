@@ -1,0 +1,221 @@
+// Ribbons: the keyed ribbon building its strip from the recorded trail of a
+// moving bone, and the dynamic ribbon sampling live link points.
+#include <cmath>
+
+#include "effect_test_support.h"
+
+using namespace efftest;
+
+namespace {
+
+class RibbonTest : public EffectEngineTest {
+ protected:
+  // An owner whose "body" bone's trail runs f units along x at frame f and
+  // whose "hand" trail is the same 10 units up.
+  EV_ActorInstance* TrailOwner(int frames) {
+    EV_Actor def;
+    actortest::FillSimpleActor(def, frames);
+    for (int f = 0; f < frames; ++f) {
+      STrailFrame body, hand;
+      body.m_points.push_back({static_cast<int16_t>(f * 100), 0, 0});
+      hand.m_points.push_back({static_cast<int16_t>(f * 100), 0, 1000});
+      def.m_bones[1].m_trails.push_back(body);
+      def.m_bones[2].m_trails.push_back(hand);
+    }
+    PutActor("sword.koa", def);
+    EV_ActorInstance* inst = CreateActor("sword");
+    EXPECT_NE(inst, nullptr) << AllLines();
+    if (inst) {
+      EXPECT_TRUE(inst->Create(nullptr, nullptr));
+    }
+    return inst;
+  }
+};
+
+TEST_F(RibbonTest, AKeyOpensASectionWhoseStripFollowsTheBoneTrail) {
+  EV_ActorInstance* owner = TrailOwner(30);
+  ASSERT_NE(owner, nullptr);
+  EV_EffectRibbon def;
+  def.m_point1 = "body";
+  def.m_point2 = "hand";
+  SRibbonKey key;
+  key.m_endFrame = 20;
+  def.m_track.m_keys.push_back({2, key});  // fade-in, hold, fade-out 100 ms each
+  EV_EftInstRibbon* r = Attach<EV_EftInstRibbon>(&def, owner);
+  ASSERT_NE(r->m_pBone1, nullptr);
+  ASSERT_NE(r->m_pBone2, nullptr);
+  r->SetFrame(0);
+  EXPECT_TRUE(r->IsFinished());
+  r->SetFrame(5);  // passes the key at 2
+  ASSERT_EQ(r->m_sections.size(), 1u);
+  EXPECT_EQ(r->m_sections.front().m_startFrame, 5);
+  r->SetFrame(9);
+  r->Render(nullptr, 0);
+  // Trail length min(300 × 30 / 1000 + 1, 9 - 5) = 4: frames 9 down to 5,
+  // one sub-step each, two edges per sub-step.
+  const std::vector<EV_EffectVertex>& v = r->GetVertices();
+  ASSERT_EQ(v.size(), 10u);
+  for (int i = 0; i < 5; ++i) {
+    const int F = 9 - i;
+    const EV_EffectVertex& a = v[static_cast<size_t>(2 * i)];
+    const EV_EffectVertex& b = v[static_cast<size_t>(2 * i + 1)];
+    EXPECT_FLOAT_EQ(a.x, static_cast<float>(F)) << "frame " << F;
+    EXPECT_FLOAT_EQ(a.z, 0.0f);
+    EXPECT_FLOAT_EQ(b.x, static_cast<float>(F));
+    EXPECT_FLOAT_EQ(b.z, 10.0f);
+    // Age (9 - F) × 1000 / 30 ms: fading in over the first 100 ms.
+    const float age = (9 - F) * 1000.0f / 30.0f;
+    const float fade = age < 100 ? age / 100 : 1.0f;
+    // Frames after the fade frame (0) fade along the strip towards frame 20.
+    const float trail = 1.0f - F / 20.0f;
+    EXPECT_EQ(a.colour >> 24, static_cast<uint32_t>(static_cast<int>(fade * trail * 255.0f))) << "frame " << F;
+    EXPECT_NEAR(a.v, 1.0f - age / 300.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(a.u, 0.01f);
+    EXPECT_FLOAT_EQ(b.u, 0.99f);
+  }
+  r->SetFrame(21);
+  EXPECT_FALSE(r->IsFinished()) << "kept through its end frame";
+  r->SetFrame(22);
+  EXPECT_TRUE(r->IsFinished()) << "freed once a step passes its end frame";
+  Destroy(r);
+  m_engine->DestroyInstance(owner);
+}
+
+TEST_F(RibbonTest, NoSectionOpensAtOrAfterTheEndFrameAndAPoseGoingBackClearsThem) {
+  EV_ActorInstance* owner = TrailOwner(30);
+  EV_EffectRibbon def;
+  def.m_point1 = "body";
+  def.m_point2 = "hand";
+  SRibbonKey key;
+  key.m_endFrame = 6;
+  def.m_track.m_keys.push_back({2, key});
+  EV_EftInstRibbon* r = Attach<EV_EftInstRibbon>(&def, owner);
+  r->SetFrame(0);
+  r->SetFrame(8);  // frame 8 ≥ end frame 6
+  EXPECT_TRUE(r->m_sections.empty());
+  r->SetFrame(1);
+  r->SetFrame(3);
+  EXPECT_EQ(r->m_sections.size(), 1u);
+  r->SetFrame(2);  // back
+  EXPECT_TRUE(r->m_sections.empty());
+  Destroy(r);
+  m_engine->DestroyInstance(owner);
+}
+
+TEST_F(RibbonTest, TrailFramesBeyondTheRecordedOnesAreLeftOut) {
+  EV_ActorInstance* owner = TrailOwner(30);
+  // Cut the hand's trail short: only frames the two bones both hold are drawn.
+  const_cast<SBone*>(owner->GetActor()->FindBone("hand"))->m_trails.resize(7);
+  EV_EffectRibbon def;
+  def.m_point1 = "body";
+  def.m_point2 = "hand";
+  SRibbonKey key;
+  key.m_endFrame = 25;
+  def.m_track.m_keys.push_back({1, key});
+  EV_EftInstRibbon* r = Attach<EV_EftInstRibbon>(&def, owner);
+  r->SetFrame(0);
+  r->SetFrame(2);
+  r->SetFrame(9);
+  r->Render(nullptr, 0);
+  // Frames 9 down to 2; the hand holds 0..6, so 6, 5, 4, 3, 2 are drawn.
+  EXPECT_EQ(r->GetVertices().size(), 10u);
+  Destroy(r);
+  m_engine->DestroyInstance(owner);
+}
+
+TEST_F(RibbonTest, ADynamicRibbonSamplesAMovingOwnerAndFadesOnAStandingOne) {
+  EV_ActorInstance* owner = Owner();
+  ASSERT_NE(owner, nullptr);
+  EV_EffectDynRibbon def;
+  EXPECT_EQ(def.SampleLife(), 300);
+  def.m_point1 = "body";
+  def.m_point2 = "hand";
+  EV_EftInstDynRibbon* d = Attach<EV_EftInstDynRibbon>(&def, owner);
+  ASSERT_NE(d->m_pLink1, nullptr);
+  d->Update(40);
+  ASSERT_EQ(d->m_samples.size(), 1u);
+  d->Render(nullptr, 0);
+  EXPECT_TRUE(d->GetVertices().empty()) << "one sample draws nothing";
+  d->Update(40);
+  EXPECT_EQ(d->m_samples.size(), 1u) << "a standing owner adds none";
+  d->Update(1000);
+  EXPECT_TRUE(d->m_samples.empty()) << "faded out after 300 ms";
+  EXPECT_TRUE(d->IsFinished());
+
+  owner->SetPosition(50, 0, 0);
+  owner->UpdateMatrices();
+  d->Update(2000);
+  EXPECT_TRUE(d->m_samples.empty()) << "an update of a second or more takes no sample";
+  d->Update(40);
+  owner->SetPosition(60, 0, 0);
+  owner->UpdateMatrices();
+  d->Update(40);
+  ASSERT_EQ(d->m_samples.size(), 2u);
+  d->Render(nullptr, 0);
+  const std::vector<EV_EffectVertex>& v = d->GetVertices();
+  ASSERT_EQ(v.size(), 4u);
+  const EvVector3 hand = EvEffectLinkWorld(owner->FindLinkPoint("hand"), owner).row[3];
+  EXPECT_FLOAT_EQ(v[3].x, hand.x);
+  EXPECT_FLOAT_EQ(v[3].z, hand.z);
+  EXPECT_FLOAT_EQ(v[2].x - v[0].x, 10.0f) << "the newer sample 10 units on";
+  // Oldest first: along coordinates 1 - 0.99 and 1 - 0.01.
+  EXPECT_FLOAT_EQ(v[0].v, 1 - 0.99f);
+  EXPECT_FLOAT_EQ(v[2].v, 1 - 0.01f);
+  Destroy(d);
+  m_engine->DestroyInstance(owner);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RibbonTest, HostileKeyTimesAndLongFrameStepsStayBounded) {
+  EV_ActorInstance* owner = TrailOwner(30);
+  EV_EffectRibbon def;
+  def.m_point1 = "body";
+  def.m_point2 = "hand";
+  def.m_gridColumns = 0;
+  def.m_frameDuration = -3;
+  def.m_bAnimatedFrames = true;
+  SRibbonKey key;
+  key.m_endFrame = INT32_MAX;
+  key.m_fadeIn = INT32_MAX;
+  key.m_hold = INT32_MAX;
+  key.m_fadeOut = INT32_MIN;
+  key.m_fadeFrame = INT32_MIN;
+  def.m_track.m_keys.push_back({3, key});
+  def.m_track.m_keys.push_back({2000000000u, key});
+  EV_EftInstRibbon* r = Attach<EV_EftInstRibbon>(&def, owner);
+  r->SetFrame(0);
+  r->SetFrame(5);
+  r->SetFrame(29);
+  ASSERT_EQ(r->m_sections.size(), 1u);
+  r->Render(nullptr, 0);
+  // Frames 29 down to 5 at most, two vertices each.
+  EXPECT_LE(r->GetVertices().size(), 2u * 25);
+  for (const EV_EffectVertex& v : r->GetVertices()) EXPECT_TRUE(std::isfinite(v.x));
+  r->SetFrame(2000000001);  // one step over a far key: found by the keys, not frame by frame
+  EXPECT_EQ(r->m_sections.size(), 2u);
+  Destroy(r);
+
+  EV_EffectDynRibbon dyn;
+  dyn.m_fadeIn = dyn.m_hold = INT32_MAX;
+  dyn.m_fadeOut = INT32_MAX;
+  dyn.m_sampleInterval = INT32_MIN;
+  dyn.m_point1 = "body";
+  dyn.m_point2 = "hand";
+  EXPECT_EQ(dyn.SampleLife(), 3 * static_cast<int64_t>(INT32_MAX));
+  EV_EftInstDynRibbon* d = Attach<EV_EftInstDynRibbon>(&dyn, owner);
+  for (int i = 0; i < 50; ++i) {
+    owner->SetPosition(static_cast<float>(i * 5), 0, 0);
+    owner->UpdateMatrices();
+    d->Update(16);
+  }
+  EXPECT_EQ(d->m_samples.size(), 50u) << "one sample an update, however the file set its times";
+  d->Render(nullptr, 0);
+  EXPECT_EQ(d->GetVertices().size(), 100u);
+  Destroy(d);
+  m_engine->DestroyInstance(owner);
+}
+
+}  // namespace
