@@ -29,7 +29,8 @@ bool EvUiXmlLoader::_ProcessAttrib_Button(EvUiWidget* widget, EvXmlNode* element
     int32_t n[2] = {0, 0};
     bool clean = false;
     const int count = strlen(offset) < 64 ? EvUiXmlValues::ReadInts(offset, n, 2, &clean) : 0;
-    if (!clean) LogAt(false, element, "PushedOffset=\"%.64s\" is not a pair x,y", offset);
+    // One number is an x alone; none is a mistake worth a line.
+    if (count == 0) LogAt(false, element, "PushedOffset=\"%.64s\" is not a pair x,y", offset);
     EvUiButton* button = static_cast<EvUiButton*>(widget);
     const SUiPoint now = button->GetPushedOffset();
     if (count >= 1) button->SetPushedOffset(n[0], count >= 2 ? n[1] : now.y);
