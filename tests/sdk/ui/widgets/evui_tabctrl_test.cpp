@@ -100,3 +100,24 @@ TEST_F(TabCtrlTest, TakingAPageOutOfTheControlRemovesItsTab) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TabCtrlTest, AButtonThatOutlivesItsTabControlNoLongerCallsIt) {
+  EvUiCheckButton* button = m_tabs->GetTabButton(1);
+  button->AddRef();
+  ASSERT_TRUE(m_tabs->RemoveTab(1));
+  ASSERT_TRUE(m_tabs->RemoveChild(button->getId(), false));
+  // The control goes with its layer; the button stays.
+  m_layer->RemoveChild(m_tabs->getId(), false);
+  m_tabs = nullptr;
+  D().CollectGarbage();
+  EXPECT_EQ(button->m_OnLClick.GetCount(), 0);
+  SUiEvent click(UIEVENT_CLICK);
+  click.Arg1 = UIMB_LEFT;
+  button->OnClick(&click);
+  EXPECT_TRUE(button->GetChecked());
+  button->Release();
+}
+
+}  // namespace
