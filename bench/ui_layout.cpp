@@ -159,9 +159,14 @@ void BM_LayoutLoad(benchmark::State& state) {
     benchmark::DoNotOptimize(ok);
     state.PauseTiming();
     const int made = d.GetWidgetFactory()->GetLiveCount() - before;
-    if (!ok || made != 1 + kForms * (1 + kChildren)) state.SkipWithError("the layout did not load whole");
+    // Each form comes with its title bar and close button.
+    const bool whole = ok && made == 1 + kForms * (3 + kChildren);
     d.RemoveLayerByName("layBench");
     d.CollectGarbage();
+    if (!whole) {
+      state.SkipWithError("the layout did not load whole");
+      break;
+    }
     state.ResumeTiming();
   }
 }

@@ -36,6 +36,8 @@ class EvUiLayer;
 class IUiImage;
 class IUiModel;
 class EvUiTemplate;
+class EvUiListBox;
+class EvUiTabCtrl;
 
 // One attribute animation as a layout describes it; the widget's animation
 // list takes it once widget animations exist.
@@ -128,6 +130,14 @@ class EvUiXmlLoader {
   bool _Process_Anchor(EvUiWidget* widget, EvXmlNode* element);
   bool _Process_Animates(EvUiWidget* widget, EvXmlNode* element);
   bool _Process_Animate(EvUiWidget* widget, EvXmlNode* element);
+  // The widget classes' own attributes and sub-elements.
+  void _ProcessAttrib_Type(EvUiWidget* widget, EvXmlNode* element);
+  bool _Process_SubElements(EvUiWidget* widget, EvXmlNode* element, int depth);
+  bool _ProcessAttrib_Button(EvUiWidget* widget, EvXmlNode* element);
+  bool _Process_ButtonImages(EvUiWidget* widget, EvXmlNode* element, int depth);
+  bool _Process_PartButton(EvUiWidget* owner, EvUiWidget* part, EvXmlNode* element, int depth);
+  bool _Process_Column(EvUiListBox* list, EvXmlNode* element, int depth);
+  bool _Process_TabItem(EvUiTabCtrl* tabs, EvXmlNode* element, int depth);
   // Scripts.
   bool _Process_Script(EvXmlNode* element);
   bool _Process_Scripts(EvUiWidget* widget, EvXmlNode* element);

@@ -36,12 +36,4 @@ IUiFont* EvUiFontManagerImpl_Ev::CreateFont(const char* name, const char*, int32
   return nullptr;
 }
 
-bool EvUiClipboardImpl_Windows::SetText(const char*) { return false; }
-bool EvUiClipboardImpl_Windows::GetText(std::string& out) {
-  out.clear();
-  return false;
-}
-
-void EvUiSoundImpl_Ev::Play(const char*) {}
-
 }  // namespace ui

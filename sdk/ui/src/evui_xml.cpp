@@ -437,9 +437,12 @@ bool EvUiXmlLoader::_Process_Widget(const Context& context, EvXmlNode* element, 
     }
   }
   *out = widget;
-  if (!_ProcessAttrib_Widget(widget, element)) return false;
+  const bool button = type == UITYPE_BUTTON || type == UITYPE_CHECKBUTTON;
+  if (!(button ? _ProcessAttrib_Button(widget, element) : _ProcessAttrib_Widget(widget, element))) return false;
+  _ProcessAttrib_Type(widget, element);
   Context inner{widget, nullptr, element, nullptr, context.depth + 1};
-  return _ProcessChildren(inner);
+  if (!_ProcessChildren(inner)) return false;
+  return _Process_SubElements(widget, element, context.depth + 1);
 }
 
 }  // namespace ui

@@ -385,3 +385,25 @@ TEST_F(SoundTest, PreloadingHoldsTheFileInTheCacheUntilItIsReleased) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SoundTest, FilesThatAreNotSoundAreToldOnceAndNothingPlays) {
+  Start();
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty.wav", ""},
+      {"text.wav", "just some words, not a sound"},
+      {"text.ogg", "OggS but not really a stream"},
+      {"short.wav", std::string("RIFF", 4)},
+  };
+  for (const auto& c : cases) evtest::WriteFileBytes((std::string("audio/") + c.name).c_str(), c.bytes);
+  for (int round = 0; round < 2; ++round)
+    for (const auto& c : cases) m_sound->PlaySound(c.name, false, 1.0f, EvVector3(0, 0, 0));
+  EXPECT_EQ(m_sound->GetPlayCount(), 0);
+  for (const auto& c : cases) EXPECT_EQ(CountLines(std::string("cannot play audio/") + c.name), 1) << c.name;
+}
+
+}  // namespace

@@ -210,7 +210,7 @@ TEST(DesktopPaths, SplitGivesTheCumulativePrefixes) {
 }
 
 TEST_F(DesktopTest, FindWidgetWalksLayersAndTopLevelWidgetsLevelByLevel) {
-  EvUiWidget* form = Child(m_layer, UITYPE_FORM, "Bag", SUiRect(0, 0, 9, 9));
+  EvUiWidget* form = PlainForm(Child(m_layer, UITYPE_FORM, "Bag", SUiRect(0, 0, 9, 9)));
   EvUiWidget* button = Child(form, UITYPE_BUTTON, "Ok", SUiRect(0, 0, 9, 9));
   EvUiWidget* top = Make(UITYPE_FORM, "Top");
   D().AddWidget(top, false);
@@ -258,7 +258,7 @@ TEST_F(DesktopTest, LayersAreRefusedTwiceAndFoundAndRemovedByIdOrName) {
 TEST_F(DesktopTest, TheFocusHistoryKeepsTheTenLatestWindows) {
   std::vector<EvUiWidget*> windows;
   for (int i = 0; i < 11; ++i) {
-    EvUiWidget* w = Child(m_layer, UITYPE_FORM, "w" + std::to_string(i), SUiRect(0, 0, 9, 9));
+    EvUiWidget* w = PlainForm(Child(m_layer, UITYPE_FORM, "w" + std::to_string(i), SUiRect(0, 0, 9, 9)));
     windows.push_back(w);
     Child(w, UITYPE_EDITBOX, "e", SUiRect(0, 0, 1, 1))->SetFocus();
   }
@@ -298,11 +298,11 @@ TEST_F(DesktopTest, DrawingFollowsTheFixedOrder) {
   D().AddWidget(top, false);
   colour(top, 0xFF000001);
   EvUiLayer* second = MakeLayer("L2");
-  colour(Child(m_layer, UITYPE_FORM, "a", SUiRect(0, 0, 9, 9)), 0xFF000002);
-  EvUiWidget* focused = Child(m_layer, UITYPE_FORM, "f", SUiRect(0, 0, 9, 9));
+  colour(PlainForm(Child(m_layer, UITYPE_FORM, "a", SUiRect(0, 0, 9, 9))), 0xFF000002);
+  EvUiWidget* focused = PlainForm(Child(m_layer, UITYPE_FORM, "f", SUiRect(0, 0, 9, 9)));
   colour(focused, 0xFF000003);
   colour(Child(second, UITYPE_WIDGET, "b", SUiRect(0, 0, 9, 9)), 0xFF000004);
-  EvUiWidget* modal = Child(m_layer, UITYPE_FORM, "m", SUiRect(0, 0, 9, 9));
+  EvUiWidget* modal = PlainForm(Child(m_layer, UITYPE_FORM, "m", SUiRect(0, 0, 9, 9)));
   colour(modal, 0xFF000006);
   modal->HideNow();
   modal->ShowModal();
@@ -383,8 +383,8 @@ TEST_F(DesktopTest, TheDefaultHintCanBeReplaced) {
 }
 
 TEST_F(DesktopTest, BringingToTopPicksTheListThatHoldsTheWidget) {
-  EvUiWidget* a = Child(m_layer, UITYPE_FORM, "a", SUiRect(0, 0, 9, 9));
-  Child(m_layer, UITYPE_FORM, "b", SUiRect(0, 0, 9, 9));
+  EvUiWidget* a = Child(m_layer, UITYPE_WIDGET, "a", SUiRect(0, 0, 9, 9));
+  Child(m_layer, UITYPE_WIDGET, "b", SUiRect(0, 0, 9, 9));
   EvUiWidget* c1 = Child(a, UITYPE_WIDGET, "c1", SUiRect(0, 0, 1, 1));
   Child(a, UITYPE_WIDGET, "c2", SUiRect(0, 0, 1, 1));
   EXPECT_TRUE(D().BringWidgetToTop(a));
@@ -421,7 +421,8 @@ TEST_F(DesktopTest, TheDumpNamesEveryContainerAndLayer) {
                               "[Layer $laySystem]\n", "[Layer L]\n"})
     EXPECT_TRUE(HasLine(heading)) << heading;
   char line[64];
-  snprintf(line, sizeof line, "    [Btn] L.Ok(0x%x)\n", UI_WIDGET_RESET_FLAGS);
+  // A button's own flags: the base's with mouse events and active.
+  snprintf(line, sizeof line, "    [Btn] L.Ok(0x%x)\n", 0x4183u);
   EXPECT_TRUE(HasLine(line));
 }
 

@@ -15,10 +15,13 @@ class InputTest : public UiTest {
     UiTest::SetUp();
     ASSERT_TRUE(StartDesktop());
     m_layer = MakeLayer("L");
-    m_form = Child(m_layer, UITYPE_FORM, "F", SUiRect(0, 0, 199, 199));
+    m_form = PlainForm(Child(m_layer, UITYPE_FORM, "F", SUiRect(0, 0, 199, 199)));
     m_button = Child(m_form, UITYPE_BUTTON, "B", SUiRect(10, 10, 59, 39));
     m_label = Child(m_form, UITYPE_LABEL, "T", SUiRect(100, 10, 149, 39));
     for (EvUiWidget* w : {m_button, m_label}) w->ModifyFlag(UIFLAG_MOUSEEVENT, 0);
+    // A button takes the focus itself; here it stands for a widget that
+    // cannot, so presses focus the form.
+    m_button->ModifyFlag(0, UIFLAG_ACTIVE);
   }
   void TearDown() override {
     if (m_layer) m_layer->Release();
@@ -81,7 +84,7 @@ TEST_F(InputTest, APressOnAWidgetThatCannotTakeTheFocusFocusesItsForm) {
 }
 
 TEST_F(InputTest, TheFocusMovesWithLoseAndGetEventsAndTheKeyboardWidget) {
-  EvUiWidget* other = Child(m_layer, UITYPE_FORM, "G", SUiRect(300, 0, 399, 99));
+  EvUiWidget* other = PlainForm(Child(m_layer, UITYPE_FORM, "G", SUiRect(300, 0, 399, 99)));
   other->ModifyFlag(UIFLAG_KEYBOARDEVENT, 0);
   Probe* lose = Watch(m_form->m_OnLoseFocus, "lose");
   EvUiWidget* next = nullptr;
@@ -133,7 +136,7 @@ TEST_F(InputTest, TheTopSiblingAndTheLaterLayerTakeTheMouse) {
 }
 
 TEST_F(InputTest, AModalWindowSwallowsInputOverOrdinaryWidgets) {
-  EvUiWidget* modal = Child(m_layer, UITYPE_FORM, "M", SUiRect(500, 500, 599, 599));
+  EvUiWidget* modal = PlainForm(Child(m_layer, UITYPE_FORM, "M", SUiRect(500, 500, 599, 599)));
   modal->HideNow();
   WatchMouse(m_button, "b");
   Watch(m_button->m_OnMouseLeaveList, "leave");
@@ -274,7 +277,7 @@ TEST_F(InputTest, ADoubleByteCharacterArrivesAsTwoCharacterEventsInOrder) {
 
 TEST_F(InputTest, EscapeHidesTheNearestFormThatAsksForIt) {
   EvUiForm* outer = static_cast<EvUiForm*>(m_form);
-  EvUiForm* inner = static_cast<EvUiForm*>(Child(m_form, UITYPE_FORM, "inner", SUiRect(10, 50, 99, 99)));
+  EvUiForm* inner = static_cast<EvUiForm*>(PlainForm(Child(m_form, UITYPE_FORM, "inner", SUiRect(10, 50, 99, 99))));
   EvUiWidget* edit = Child(inner, UITYPE_EDITBOX, "E", SUiRect(10, 50, 50, 60));
   outer->m_bEscapeHide = 1;
   D().SetKeyInputWidget(edit);

@@ -87,4 +87,35 @@ TEST_F(SampleUiTest, TheSampleFormShowsItsTextsAndCountsClicks) {
   EXPECT_EQ(AllProblems(), "");
 }
 
+TEST_F(SampleUiTest, TheWidgetSamplerHoldsOneWidgetOfEachKind) {
+  ASSERT_TRUE(m_started) << AllProblems();
+  EvUiForm* form = static_cast<EvUiForm*>(W("laySample.frmWidgets"));
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->GetTitleBar()->getText(), "控件一览");
+  EXPECT_EQ(form->m_bEscapeHide, 1);
+  EvUiCheckButton* check = static_cast<EvUiCheckButton*>(W("laySample.frmWidgets.chkNames"));
+  EXPECT_TRUE(check->GetCheckStyle());
+  EXPECT_EQ(check->GetCheckedTextColor(), 0xFFFFFF80u);
+  EvUiListBox* list = static_cast<EvUiListBox*>(W("laySample.frmWidgets.lstPlayers"));
+  ASSERT_EQ(list->GetColumnCount(), 2);
+  EXPECT_EQ(list->GetColumn(0)->Text, "名字");
+  EXPECT_EQ(list->GetColumnWidth(0), 150);
+  EXPECT_EQ(list->GetColumnButton(0)->GetFontName(), "normal");
+  EXPECT_EQ(list->GetColumnButton(1)->GetTextColor(), 0xFFFFFFFFu);
+  EXPECT_NE(W("laySample.frmWidgets.sbhZoom"), nullptr);
+  EXPECT_NE(W("laySample.frmWidgets.sbvZoom"), nullptr);
+  EXPECT_EQ(W("laySample.frmWidgets.sldVolume")->GetType(), UITYPE_SLIDERV);
+  EvUiTabCtrl* tabs = static_cast<EvUiTabCtrl*>(W("laySample.frmWidgets.tabPages"));
+  ASSERT_EQ(tabs->GetTabCount(), 2);
+  EXPECT_EQ(tabs->GetSelectedTab(), 0);
+  EXPECT_TRUE(tabs->GetTabPage(0)->TestFlag(UIFLAG_SHOW, false));
+  EXPECT_FALSE(tabs->GetTabPage(1)->TestFlag(UIFLAG_SHOW, false));
+  EXPECT_EQ(tabs->GetTabButton(1)->getText(), "技能");
+  EvUiProgressBar* bar = static_cast<EvUiProgressBar*>(W("laySample.frmWidgets.barHp"));
+  EXPECT_DOUBLE_EQ(bar->GetValue(), 0.75);
+  EXPECT_EQ(bar->GetLeadingWidth(), 8);
+  EXPECT_TRUE(bar->GetShowLeading());
+  EXPECT_EQ(AllProblems(), "");
+}
+
 }  // namespace

@@ -42,7 +42,8 @@ TEST_F(FactoryTest, AReleasedWidgetIsNoLongerFound) {
   EvUiWidget* out = nullptr;
   EXPECT_FALSE(D().GetWidgetFactory()->FindWidget(id, &out));
   EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(D().GetWidgetFactory()->GetLiveCount(), live - 1);
+  // The form goes with its title bar and close button.
+  EXPECT_EQ(D().GetWidgetFactory()->GetLiveCount(), live - 3);
 }
 
 TEST_F(FactoryTest, EveryTypeFromTwoToNineteenIsMadeWithItsNumber) {

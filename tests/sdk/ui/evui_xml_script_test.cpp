@@ -16,7 +16,7 @@ const char kClickLayout[] =
     "<Script file=\"click.lua\"/>\n"                                // 2
     "<Layer Name=\"L\">\n"                                          // 3
     "<Form Name=\"frm\" Location=\"0,0,200,100\">\n"                // 4
-    "  <Button Name=\"btn\" Location=\"10,10,50,20\" MouseEvent=\"true\">\n"  // 5
+    "  <Button Name=\"btn\" Location=\"10,30,50,40\" MouseEvent=\"true\">\n"  // 5
     "    <Scripts>\n"                                               // 6
     "      <OnLClick>\n"                                            // 7
     "        Note(\"click \" .. self:getShortName())\n"             // 8
@@ -63,7 +63,7 @@ TEST_F(LayoutTest, AHandlerErrorIsLoggedWithItsChunkAndLineAndTheLayoutStaysLoad
                    "    </OnLClick>\n"
                    "  </Scripts>\n"
                    "</Button>\n"
-                   "<Button Name=\"other\"/>\n"
+                   "<Button Name=\"other\" Location=\"100,100,130,110\"/>\n"
                    "</Layer></Ui>\n"));
   EXPECT_NE(W("L.other"), nullptr);
   Click(W("L.btn"));
@@ -167,7 +167,7 @@ TEST_F(LayoutTest, HandlersWithoutAScriptAndASecondScriptArePassedOverWithALine)
 TEST_F(LayoutTest, GameEventHandlersTakeExtraArgumentsAndSameShortNamesShareAFunction) {
   Write("s.lua", "");
   ASSERT_TRUE(Load("<Ui><Script file=\"s.lua\"/><Layer Name=\"L\">"
-                   "<Form Name=\"a\" Location=\"0,0,100,100\"><Button Name=\"x\" Location=\"0,0,50,20\" MouseEvent=\"true\"><Scripts><OnLClick>_G.hit = 'first'</OnLClick>"
+                   "<Form Name=\"a\" Location=\"0,0,100,100\"><Button Name=\"x\" Location=\"0,30,50,50\" MouseEvent=\"true\"><Scripts><OnLClick>_G.hit = 'first'</OnLClick>"
                    "</Scripts></Button></Form>"
                    "<Form Name=\"b\"><Button Name=\"x\"><Scripts><OnLClick>_G.hit = 'second'</OnLClick>"
                    "<OnGameEvent>_G.extra = select('#', ...)</OnGameEvent></Scripts></Button></Form>"

@@ -70,14 +70,15 @@ TEST_F(LayoutTest, LoadingAgainReusesResetsAndConfiguresTheSameWidgets) {
   EXPECT_EQ(btn->getId(), id);
   EXPECT_EQ(btn->getText(), "first");
   EXPECT_EQ(btn->getParam1(), 0u);  // Reset ran
-  EXPECT_EQ(frm->GetChildren()->GetCount(), 1);
+  // The button and the form's title bar and close button.
+  EXPECT_EQ(frm->GetChildren()->GetCount(), 3);
 
   D().SetSameName(false);
   m_lines.clear();
   EXPECT_FALSE(Load(inner, frm));
   EXPECT_TRUE(HasLine("[EvUiXmlLoader::LoadFromFile] Process file 'case.xml'error\n"));
   EXPECT_EQ(Problems("case.xml:1: 'btn' is already a child of 'L.frm' and EnableSameName is off").size(), 1u);
-  EXPECT_EQ(frm->GetChildren()->GetCount(), 1);
+  EXPECT_EQ(frm->GetChildren()->GetCount(), 3);
 }
 
 TEST_F(LayoutTest, AReusedWidgetOfAnotherClassFailsTheElement) {
@@ -222,7 +223,8 @@ TEST_F(LayoutTest, ValuesThatDoNotReadKeepTheirFallBackAndAreLogged) {
   EXPECT_FLOAT_EQ(W("L.labTransparency")->GetTransparency(), 0.0f);
   EXPECT_TRUE(W("L.labShow")->getVisible());
   EXPECT_EQ(W("L.labSize")->GetSizeWidth(), 0);
-  EXPECT_EQ(W("L.labAlignCol")->GetTextAlign(), 0x00010001u);
+  // A label's own alignment (left, top) stays.
+  EXPECT_EQ(W("L.labAlignCol")->GetTextAlign(), 0u);
 }
 
 TEST_F(LayoutTest, DeepNestingIsCutWithALineInsteadOfTheStack) {
@@ -302,8 +304,8 @@ TEST_F(LayoutTest, CommonAttributesFollowTheValueRules) {
          EXPECT_FLOAT_EQ(w->GetTransparency(), 2.0f);
          EXPECT_FLOAT_EQ(w->GetAlpha(), 1.0f);
        }},
-      {"AlignLineAloneKeepsTheColumn", "AlignLine=\"TOP\"",
-       [](EvUiWidget* w) { EXPECT_EQ(w->GetTextAlign(), 0x00000001u); }},
+      {"AlignLineAloneKeepsTheColumn", "AlignLine=\"BOTTOM\"",
+       [](EvUiWidget* w) { EXPECT_EQ(w->GetTextAlign(), 0x00020000u); }},
       {"ShortColoursSpellSmallerNumbers", "BackgroundColor=\"#ff\"",
        [](EvUiWidget* w) { EXPECT_EQ(w->GetBackgroundColor(), 0xFFu); }},
       {"EnableTrueEnablesTheChildrenToo", "Enable=\"true\"", [](EvUiWidget* w) { EXPECT_TRUE(w->getEnable()); }},

@@ -21,6 +21,14 @@ namespace ui {
 class EvUiWidgetTestAccess {
  public:
   static int32_t TextSize(EvUiWidget* w) { return w->m_iTextSize; }
+  static void SetHighlightColour(EvUiWidget* w, uint32_t c) {
+    w->m_dwHighlightColor = c;
+    w->m_bHasHighlightColor = true;
+  }
+  static void SetShadow(EvUiWidget* w, const SUiPoint& offset, uint32_t c) {
+    w->m_shadowOffset = offset;
+    w->m_dwShadowColor = c;
+  }
   static SUiPoint ShadowOffset(EvUiWidget* w) { return w->m_shadowOffset; }
   static uint32_t ShadowColour(EvUiWidget* w) { return w->m_dwShadowColor; }
   static bool HasHighlight(EvUiWidget* w) { return w->m_bHasHighlightColor; }

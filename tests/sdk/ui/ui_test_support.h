@@ -101,9 +101,11 @@ class TestFont : public IUiFont {
  public:
   void ReleaseResources() override {}
   void ResetCache() override { ++resets; }
-  void DrawText(const char* text, const SUiRect&, const uint32_t*, bool, uint32_t, bool, const SUiRect*,
-                int32_t) override {
+  void DrawText(const char* text, const SUiRect& rect, const uint32_t* colour, bool, uint32_t, bool,
+                const SUiRect*, int32_t) override {
     drawn.push_back(text);
+    rects.push_back(rect);
+    colours.push_back(colour ? *colour : 0);
   }
   void Flush() override { ++flushes; }
   int32_t GetTextWidth(const char* text, int32_t count, int32_t) override {
@@ -118,6 +120,8 @@ class TestFont : public IUiFont {
   int resets = 0;
   int flushes = 0;
   std::vector<std::string> drawn;
+  std::vector<SUiRect> rects;     // where each text went
+  std::vector<uint32_t> colours;  // in which colour
 };
 
 class TestFontManager : public IUiFontManager {
@@ -161,6 +165,15 @@ class Probe : public IUiEventReceiver {
   std::string m_tag;
   std::vector<std::string>* m_log;
 };
+
+// A form with its title bar and close button hidden, for tests that use a
+// form only as a window that holds other widgets.
+inline EvUiWidget* PlainForm(EvUiWidget* form) {
+  EvUiForm* f = static_cast<EvUiForm*>(form);
+  if (f->GetTitleBar()) f->GetTitleBar()->HideNow();
+  if (f->GetCloseButton()) f->GetCloseButton()->HideNow();
+  return form;
+}
 
 // ---- the started UI -------------------------------------------------------------------
 

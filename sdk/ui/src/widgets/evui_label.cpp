@@ -1,0 +1,97 @@
+#include "ui/widgets/evui_label.h"
+
+#include "evui_widget_paint.h"
+#include "ui/evui_desktop.h"
+
+namespace ui {
+
+EV_OBJECT_IMPLEMENT(EvUiLabel, EvUiWidget, 0, nullptr)
+
+EvUiLabel::EvUiLabel() : m_iMarginX(DEFAULT_MARGIN), m_iMarginY(DEFAULT_MARGIN) {}
+
+void EvUiLabel::ResetLabel() {
+  m_iType = 4;
+  m_dwFlag = UI_WIDGET_RESET_FLAGS;
+  m_dwTextAlign = 0;
+  m_iMarginX = m_iMarginY = DEFAULT_MARGIN;
+  RemoveAllChildren(nullptr);
+}
+
+void EvUiLabel::Reset() {
+  EvUiWidget::Reset();
+  ResetLabel();
+}
+
+bool EvUiLabel::Create(int32_t id) {
+  if (!EvUiWidget::Create(id)) return false;
+  ResetLabel();
+  return true;
+}
+
+void EvUiLabel::Destroy() {
+  ResetLabel();
+  EvUiWidget::Destroy();
+}
+
+void EvUiLabel::Refresh() {
+  m_rcRemembered = SUiRect(m_rcRect.left + m_iMarginX, m_rcRect.top + m_iMarginY, m_rcRect.right - m_iMarginX,
+                           m_rcRect.bottom - m_iMarginY);
+}
+
+std::string EvUiLabel::FitText(const std::string& text, int32_t width) const {
+  IUiFontManager* fonts = EvUiGetDesktop().GetFontManager();
+  if (!fonts || text.find('\n') != std::string::npos) return text;
+  const char* font = m_strFontName.c_str();
+  if (fonts->GetTextWidth(text.c_str(), -1, m_iTextSize, font) <= width) return text;
+  const int32_t budget = width - fonts->GetTextWidth("...", -1, m_iTextSize, font);
+  // Longest prefix that fits; a double-byte character is never split.
+  int32_t best = -1;
+  for (size_t i = 0; i < text.size();) {
+    const size_t step = (static_cast<uint8_t>(text[i]) >= 0x81 && i + 1 < text.size()) ? 2 : 1;
+    const int32_t end = static_cast<int32_t>(i + step);
+    if (fonts->GetTextWidth(text.c_str(), end, m_iTextSize, font) > budget) break;
+    best = end;
+    i += step;
+  }
+  if (best < 0) return text;
+  return text.substr(0, static_cast<size_t>(best)) + "...";
+}
+
+void EvUiLabel::DrawText(float parentAlpha, const SUiRect* clip) {
+  const float alpha = m_fAlpha * parentAlpha;
+  if (!m_strText.empty()) {
+    EvUiDesktop& desktop = EvUiGetDesktop();
+    uint32_t colour = m_dwTextColor;
+    SUiRect area = m_rcRemembered;
+    bool underline = m_bTextUnderline;
+    if (m_link.kind != 0) {
+      if (desktop.GetHighlightWidget() == this) {
+        colour = desktop.GetLinkHoverColor();
+        area.Offset(1, 1);
+      } else {
+        colour = desktop.GetLinkColor();
+      }
+      underline = desktop.GetLinkUnderline();
+    }
+    const std::string text = FitText(m_strText, area.Width());
+    const SUiRect* textClip = m_bClipText ? clip : nullptr;
+    if (m_shadowOffset.x != 0 || m_shadowOffset.y != 0) {
+      SUiRect shadow = area;
+      shadow.Offset(m_shadowOffset.x, m_shadowOffset.y);
+      paint::Text(text, shadow, paint::ScaleAlpha(m_dwShadowColor, alpha), false, m_dwTextAlign, underline,
+                  textClip, m_iTextSize, m_strFontName);
+    }
+    paint::Text(text, area, paint::ScaleAlpha(colour, alpha), false, m_dwTextAlign, underline, textClip,
+                m_iTextSize, m_strFontName);
+  }
+  EvUiWidget::DrawText(alpha, clip);
+}
+
+void EvUiLabel::DrawBackground(float alpha, const SUiRect* clip) { EvUiWidget::DrawBackground(alpha * m_fAlpha, clip); }
+
+bool EvUiLabel::CopyFrom(EvUiWidget* source) {
+  if (!source || source->GetClassType() != GetClassType()) return false;
+  return EvUiWidget::CopyFrom(source);
+}
+
+}  // namespace ui

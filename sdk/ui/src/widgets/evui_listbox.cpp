@@ -1,0 +1,700 @@
+#include "ui/widgets/evui_listbox.h"
+
+#include <evplat/win32/user.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/core/ev_assert.h"
+#include "evui_widget_paint.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_widgetcontainer.h"
+#include "ui/evui_widgetfactory.h"
+#include "ui/widgets/evui_button.h"
+#include "ui/widgets/evui_label.h"
+#include "ui/widgets/evui_scrollbar.h"
+
+namespace ui {
+
+EV_OBJECT_IMPLEMENT(EvUiListBox, EvUiWidget, 0, nullptr)
+
+// ---- records ----------------------------------------------------------------------------
+
+SUiListColumn::SUiListColumn(const SUiListColumn& o)
+    : Text(o.Text), X(o.X), Width(o.Width), HeaderButton(o.HeaderButton), Align(o.Align) {
+  if (HeaderButton) HeaderButton->AddRef();
+}
+
+SUiListColumn& SUiListColumn::operator=(const SUiListColumn& o) {
+  Text = o.Text;
+  X = o.X;
+  Width = o.Width;
+  Align = o.Align;
+  UiAssign(HeaderButton, o.HeaderButton);
+  return *this;
+}
+
+SUiListColumn::~SUiListColumn() { UiSafeRelease(HeaderButton); }
+
+SUiListCell::SUiListCell(const SUiListCell& o) : pWidget(o.pWidget) {
+  if (pWidget) pWidget->AddRef();
+}
+
+SUiListCell& SUiListCell::operator=(const SUiListCell& o) {
+  UiAssign(pWidget, o.pWidget);
+  return *this;
+}
+
+SUiListCell& SUiListCell::operator=(SUiListCell&& o) noexcept {
+  if (this != &o) {
+    EvUiLabel* old = pWidget;
+    pWidget = o.pWidget;
+    o.pWidget = nullptr;
+    if (old) old->Release();
+  }
+  return *this;
+}
+
+SUiListCell::~SUiListCell() { UiSafeRelease(pWidget); }
+
+// ---- construction and lifecycle ----------------------------------------------------------
+
+EvUiListBox::EvUiListBox()
+    : m_RightSelect(false), m_MinWidth(0), m_MinHeight(0), m_ExtraRowHeight(0), m_ColorSelectedText(false),
+      m_SelectedTextColor(0xFFFFFFFF), m_MultiSelect(false), m_HoverSelect(false), m_AutoResize(false),
+      m_DrawHeader(true), m_AutoScrollV(true), m_TopRow(0), m_LastVisibleRow(0), m_ScrollBar(nullptr),
+      m_ScrollBarRect(0, 0, 0, 0), m_SelectImage(nullptr), m_ShownFirst(0), m_ShownLast(-1) {}
+
+EvUiListBox::~EvUiListBox() {
+  m_Rows.clear();
+  m_Columns.clear();
+  UiSafeRelease(m_ScrollBar);
+  UiSafeRelease(m_SelectImage);
+}
+
+void EvUiListBox::ResetList() {
+  m_iType = 10;
+  m_dwFlag = 0x4183;
+  m_TopRow = 0;
+  m_LastVisibleRow = 0;
+  m_AutoResize = false;
+  m_DrawHeader = true;
+  m_AutoScrollV = true;
+  m_MultiSelect = false;
+  m_HoverSelect = false;
+  m_RightSelect = false;
+  m_ExtraRowHeight = 0;
+  m_ColorSelectedText = false;
+  m_SelectedTextColor = 0xFFFFFFFF;
+  ClearSelection();
+  for (int32_t i = GetColumnCount() - 1; i >= 0; --i) RemoveColumn(i, true);
+  for (int32_t i = getLineCount() - 1; i >= 0; --i) RemoveRow(i, true);
+}
+
+void EvUiListBox::Reset() {
+  EvUiWidget::Reset();
+  ResetList();
+}
+
+bool EvUiListBox::Create(int32_t id) {
+  if (!EvUiWidget::Create(id)) return false;
+  ResetList();
+  EvUiDesktop& desktop = EvUiGetDesktop();
+  EvUiWidget* templ = nullptr;
+  if (!desktop.FindWidget("$laySystem.$AutoSbv", &templ)) {
+    if (ev_base::EvLog* log = UiLog())
+      log->Error("[EvUiListBox] the system scroll bar '$laySystem.$AutoSbv' is missing\n");
+    return false;
+  }
+  EvUiWidgetFactory* factory = desktop.GetWidgetFactory();
+  EvUiWidget* made = factory ? factory->CreateWidget(UITYPE_SCROLLBARV, "") : nullptr;
+  if (!made) {
+    templ->Release();
+    return false;
+  }
+  made->SetName("$Sbv", "");
+  m_ScrollBar = static_cast<EvUiScrollBarV*>(made);
+  AddChild(made);
+  if (!made->CopyFrom(templ)) {
+    templ->Release();
+    return false;
+  }
+  m_ScrollBar->m_OnScroll.Add(UiHandler(&EvUiListBox::OnScrollBar, this));
+  if (m_AutoScrollV)
+    made->Show();
+  else
+    made->Hide();
+  templ->Release();
+  return true;
+}
+
+void EvUiListBox::Destroy() {
+  ResetList();
+  m_Rows.clear();
+  m_Columns.clear();
+  UiSafeRelease(m_ScrollBar);
+  UiSafeRelease(m_SelectImage);
+  EvUiWidget::Destroy();
+}
+
+bool EvUiListBox::CopyFrom(EvUiWidget* source) {
+  if (!source || source->GetClassType() != GetClassType()) return false;
+  if (!EvUiWidget::CopyFrom(source)) return false;
+  EvUiListBox* other = static_cast<EvUiListBox*>(source);
+  m_DrawHeader = other->m_DrawHeader;
+  m_AutoScrollV = other->m_AutoScrollV;
+  m_Selection = other->m_Selection;
+  m_TopRow = other->m_TopRow;
+  m_LastVisibleRow = other->m_LastVisibleRow;
+  m_MultiSelect = other->m_MultiSelect;
+  m_HoverSelect = other->m_HoverSelect;
+  m_RightSelect = other->m_RightSelect;
+  m_AutoResize = other->m_AutoResize;
+  for (int32_t i = getLineCount() - 1; i >= 0; --i) RemoveRow(i, false);
+  for (int32_t i = GetColumnCount() - 1; i >= 0; --i) RemoveColumn(i, false);
+  m_Rows = other->m_Rows;
+  m_Columns = other->m_Columns;
+  m_ShownFirst = 0;
+  m_ShownLast = getLineCount() - 1;
+  if (other->m_ScrollBar && m_ScrollBar) m_ScrollBar->CopyFrom(other->m_ScrollBar);
+  m_ScrollBarRect = other->m_ScrollBarRect;
+  return true;
+}
+
+void EvUiListBox::OnRemoveChild(EvUiWidget* child) {
+  EvUiWidget::OnRemoveChild(child);
+  if (child && child == static_cast<EvUiWidget*>(m_ScrollBar)) UiSafeRelease(m_ScrollBar);
+}
+
+bool EvUiListBox::IsSubWidgetId(int32_t id) const {
+  return EvUiWidget::IsSubWidgetId(id) || (m_ScrollBar && m_ScrollBar->getId() == id);
+}
+
+void EvUiListBox::OnMouseWheel(SUiEvent* event) {
+  if (m_ScrollBar) m_ScrollBar->OnMouseWheel(event);
+}
+
+bool EvUiListBox::BindScriptEvent(const char* name) {
+  bool own = false;
+  if (name && strcmp(name, "OnSelect") == 0) {
+    m_OnSelect.Add(UiHandler(&EvUiListBox::ScriptOnSelect, this));
+    own = true;
+  } else if (name && strcmp(name, "OnLClickHeader") == 0) {
+    m_OnLClickHeader.Add(UiHandler(&EvUiListBox::ScriptOnLClickHeader, this));
+    own = true;
+  }
+  return EvUiWidget::BindScriptEvent(name) || own;
+}
+
+void EvUiListBox::ScriptOnSelect(EvUiWidget* sender, SUiEvent* event) { CallScriptEvent("OnSelect", sender, event); }
+void EvUiListBox::ScriptOnLClickHeader(EvUiWidget* sender, SUiEvent* event) {
+  CallScriptEvent("OnLClickHeader", sender, event);
+}
+
+// ---- columns and rows ----------------------------------------------------------------------
+
+bool EvUiListBox::CreateCell(SUiListCell& item) {
+  if (item.pWidget) EvAssertFailed("!item.pWidget", __FILE__, __LINE__);
+  EvUiWidgetFactory* factory = EvUiGetDesktop().GetWidgetFactory();
+  EvUiWidget* made = factory ? factory->CreateWidget(UITYPE_LABEL, "") : nullptr;
+  if (!made) return false;
+  EvUiLabel* label = static_cast<EvUiLabel*>(made);
+  label->ModifyFlag(UIFLAG_MOUSEEVENT | UIFLAG_ACTIVE, 0);
+  label->SetMargins(2, 0);
+  label->SetFontName(m_strFontName);
+  label->SetTextSize(m_iTextSize);
+  label->SetTextAlign(0x10000);
+  label->m_OnMouseLDown.Add(UiHandler(&EvUiListBox::OnCellLDown, this));
+  label->m_OnMouseRDown.Add(UiHandler(&EvUiListBox::OnCellRDown, this));
+  label->m_OnMouseMoveList.Add(UiHandler(&EvUiListBox::OnCellMove, this));
+  // Born hidden: the layout shows the cells of the rows it places.
+  label->ModifyFlag(0, UIFLAG_SHOW);
+  item.pWidget = label;  // the creation reference
+  AddChild(label);
+  return true;
+}
+
+void EvUiListBox::DropCell(SUiListCell& cell) {
+  if (!cell.pWidget) return;
+  // Our reference goes first, so the tree's removal sees no other holder.
+  const int32_t id = cell.pWidget->getId();
+  UiSafeRelease(cell.pWidget);
+  RemoveChild(id, false);
+}
+
+void EvUiListBox::TouchRows(int32_t from, int32_t to) {
+  if (m_ShownLast < m_ShownFirst) {
+    m_ShownFirst = from;
+    m_ShownLast = to;
+    return;
+  }
+  m_ShownFirst = std::min(m_ShownFirst, from);
+  m_ShownLast = std::max(m_ShownLast, to);
+}
+
+bool EvUiListBox::InsertColumn(const std::string& text, int32_t width, uint32_t colour, int32_t index,
+                               const uint32_t& align, bool refresh) {
+  if (index > GetColumnCount()) return false;
+  EvUiWidgetFactory* factory = EvUiGetDesktop().GetWidgetFactory();
+  EvUiWidget* made = factory ? factory->CreateWidget(UITYPE_BUTTON, "") : nullptr;
+  if (!made) return false;
+  EvUiButton* button = static_cast<EvUiButton*>(made);
+  button->m_OnLClick.Add(UiHandler(&EvUiListBox::OnHeaderClick, this));
+  button->SetTextString(text);
+  button->SetTextAlign((align & 0xFFFFu) + 0x10000u);
+  button->SetTextColorValue(colour);
+  AddChild(button);
+  SUiListColumn column;
+  column.Text = text;
+  column.Width = width;
+  column.Align = align;
+  column.HeaderButton = button;  // the creation reference
+  const size_t at = index < 0 ? m_Columns.size() : static_cast<size_t>(index);
+  m_Columns.insert(m_Columns.begin() + static_cast<std::ptrdiff_t>(at), column);
+  for (SUiListRow& row : m_Rows) {
+    const size_t cellAt = index < 0 ? row.Cells.size() : std::min(at, row.Cells.size());
+    auto it = row.Cells.insert(row.Cells.begin() + static_cast<std::ptrdiff_t>(cellAt), SUiListCell());
+    if (!CreateCell(*it)) {
+      row.Cells.erase(it);
+      return false;
+    }
+  }
+  if (refresh) Refresh();
+  return true;
+}
+
+bool EvUiListBox::InsertRow(int32_t index, bool refresh, int32_t height) {
+  if (height < 0) {
+    int32_t size = m_iTextSize;
+    if (size == 0) {
+      IUiFontManager* fonts = EvUiGetDesktop().GetFontManager();
+      size = fonts ? fonts->GetFontHeight(m_strFontName.c_str()) : 0;
+    }
+    height = size + ROW_PADDING;
+  }
+  if (index > getLineCount()) return false;
+  SUiListRow row;
+  row.Height = height;
+  row.Cells.resize(m_Columns.size());
+  for (SUiListCell& cell : row.Cells)
+    if (!CreateCell(cell)) {
+      for (SUiListCell& made : row.Cells) DropCell(made);
+      return false;
+    }
+  const int32_t at = index < 0 ? getLineCount() : index;
+  m_Rows.insert(m_Rows.begin() + at, std::move(row));
+  // Rows from here on moved down by one.
+  if (m_ShownLast >= at) TouchRows(at, m_ShownLast + 1);
+  if (refresh) Refresh();
+  return true;
+}
+
+bool EvUiListBox::InsertTextRow(const std::string& text, uint32_t colour, int32_t index, bool refresh) {
+  if (!InsertRow(index, false, -1)) return false;
+  SUiListRow& row = m_Rows[static_cast<size_t>(index < 0 ? getLineCount() - 1 : index)];
+  row.Height += m_ExtraRowHeight;
+  row.TextColor = colour;
+  if (!m_Columns.empty() && !row.Cells.empty() && row.Cells[0].pWidget) {
+    EvUiLabel* cell = row.Cells[0].pWidget;
+    cell->SetTextString(text);
+    cell->SetTextColorValue(colour);
+    cell->SetTextAlign(m_Columns[0].Align);
+  }
+  if (refresh) Refresh();
+  return true;
+}
+
+bool EvUiListBox::RemoveColumn(int32_t index, bool refresh) {
+  if (index >= 0 && index < GetColumnCount()) {
+    EvUiButton* button = m_Columns[static_cast<size_t>(index)].HeaderButton;
+    if (button) {
+      const int32_t id = button->getId();
+      UiSafeRelease(m_Columns[static_cast<size_t>(index)].HeaderButton);
+      RemoveChild(id, false);
+    }
+    for (SUiListRow& row : m_Rows) {
+      if (index < static_cast<int32_t>(row.Cells.size())) {
+        DropCell(row.Cells[static_cast<size_t>(index)]);
+        row.Cells.erase(row.Cells.begin() + index);
+      }
+    }
+    m_Columns.erase(m_Columns.begin() + index);
+  }
+  if (refresh) Refresh();
+  return true;
+}
+
+void EvUiListBox::RemoveAllColumns(bool refresh) {
+  for (int32_t i = GetColumnCount() - 1; i >= 0; --i) RemoveColumn(i, true);
+  if (refresh) Refresh();
+}
+
+bool EvUiListBox::RemoveRow(int32_t index, bool refresh) {
+  if (index >= 0 && index < getLineCount()) {
+    RemoveFromSelection(index);
+    for (SUiListCell& cell : m_Rows[static_cast<size_t>(index)].Cells) DropCell(cell);
+    m_Rows.erase(m_Rows.begin() + index);
+    if (m_ShownLast >= index) TouchRows(index, m_ShownLast);
+    if (m_ShownLast >= getLineCount()) m_ShownLast = getLineCount() - 1;
+  }
+  if (refresh) Refresh();
+  return true;
+}
+
+void EvUiListBox::RemoveAllRows(bool refresh) {
+  for (int32_t i = getLineCount() - 1; i >= 0; --i) RemoveRow(i, true);
+  if (!refresh) return;
+  Refresh();
+  if (m_ScrollBar && m_ScrollBar->getVisible()) m_ScrollBar->SetScrollPos(0);
+}
+
+// ---- cells and texts -------------------------------------------------------------------------
+
+bool EvUiListBox::SetItemText(int32_t row, int32_t col, const std::string& text, uint32_t colour) {
+  SUiListCell* cell = GetItem(row, col);
+  if (!cell || !cell->pWidget) return false;
+  cell->pWidget->SetTextString(text);
+  cell->pWidget->SetTextColorValue(colour);
+  cell->pWidget->SetTextAlign(m_Columns[static_cast<size_t>(col)].Align);
+  SUiListRow& r = m_Rows[static_cast<size_t>(row)];
+  if (col == 0 && r.TextColor == SUiListRow::UNSET_COLOR) r.TextColor = colour;
+  return true;
+}
+
+std::string EvUiListBox::GetItemText(int32_t row, int32_t col) const {
+  if (row < 0 || row >= getLineCount() || col < 0 || col >= GetColumnCount()) return std::string();
+  const SUiListRow& r = m_Rows[static_cast<size_t>(row)];
+  if (col >= static_cast<int32_t>(r.Cells.size()) || !r.Cells[static_cast<size_t>(col)].pWidget) return std::string();
+  return r.Cells[static_cast<size_t>(col)].pWidget->getText();
+}
+
+SUiListCell* EvUiListBox::GetItem(int32_t row, int32_t col) {
+  if (row < 0 || row >= getLineCount() || col < 0 || col >= GetColumnCount()) return nullptr;
+  SUiListRow& r = m_Rows[static_cast<size_t>(row)];
+  if (col >= static_cast<int32_t>(r.Cells.size())) return nullptr;
+  return &r.Cells[static_cast<size_t>(col)];
+}
+
+SUiListRow* EvUiListBox::GetRow(int32_t index) {
+  return index >= 0 && index < getLineCount() ? &m_Rows[static_cast<size_t>(index)] : nullptr;
+}
+
+int32_t EvUiListBox::GetRowHeight(int32_t index) const {
+  return index >= 0 && index < getLineCount() ? m_Rows[static_cast<size_t>(index)].Height : 0;
+}
+
+SUiListColumn* EvUiListBox::GetColumn(int32_t index) {
+  return index >= 0 && index < GetColumnCount() ? &m_Columns[static_cast<size_t>(index)] : nullptr;
+}
+
+EvUiButton* EvUiListBox::GetColumnButton(int32_t index) const {
+  return index >= 0 && index < GetColumnCount() ? m_Columns[static_cast<size_t>(index)].HeaderButton : nullptr;
+}
+
+int32_t EvUiListBox::GetColumnWidth(int32_t index) const {
+  return index >= 0 && index < GetColumnCount() ? m_Columns[static_cast<size_t>(index)].Width : 0;
+}
+
+void EvUiListBox::SetColumnWidth(int32_t index, int32_t width, bool refresh) {
+  if (index < 0 || index >= GetColumnCount()) return;
+  m_Columns[static_cast<size_t>(index)].Width = width;
+  if (refresh) Refresh();
+}
+
+// ---- properties ----------------------------------------------------------------------------
+
+void EvUiListBox::SetDrawHeader(bool show, bool refresh) {
+  const bool changed = show != m_DrawHeader;
+  m_DrawHeader = show;
+  if (changed && refresh) Refresh();
+}
+
+void EvUiListBox::SetAutoScrollV(bool on, bool refresh) {
+  const bool changed = on != m_AutoScrollV;
+  m_AutoScrollV = on;
+  if (changed && refresh) Refresh();
+}
+
+void EvUiListBox::SetAutoResize(bool on, bool refresh) {
+  const bool changed = on != m_AutoResize;
+  m_AutoResize = on;
+  if (changed && refresh) Refresh();
+}
+
+void EvUiListBox::SetMultiSelect(bool on) {
+  if (on == m_MultiSelect) return;
+  m_MultiSelect = on;
+  ClearSelection();
+}
+
+// ---- layout ----------------------------------------------------------------------------------
+
+void EvUiListBox::Refresh() {
+  if (m_AutoResize) {
+    const SUiRect before = m_rcRect;
+    int32_t w = 0;
+    for (const SUiListColumn& c : m_Columns) w += c.Width + 4;
+    if (w < m_MinWidth) w = m_MinWidth;
+    int32_t h = (m_DrawHeader && !m_Columns.empty()) ? HEADER_HEIGHT : 0;
+    for (const SUiListRow& r : m_Rows) h += r.Height;
+    h += 2;
+    if (h < m_MinHeight) h = m_MinHeight;
+    m_rcRect.right = m_rcRect.left + w - 1;
+    m_rcRect.bottom = m_rcRect.top + h - 1;
+    m_rcRemembered = SUiRect(m_rcRect.left, m_rcRect.top, m_rcRect.right, m_rcRect.bottom);
+    if (m_AutoScrollV) m_rcRect.right += SCROLLBAR_WIDTH;
+    SUiEvent event(UIEVENT_MOVE);
+    event.Arg1 = static_cast<uintptr_t>(static_cast<intptr_t>(before.left));
+    event.Arg2 = static_cast<uintptr_t>(static_cast<intptr_t>(before.right));
+    event.Arg3 = static_cast<uintptr_t>(static_cast<intptr_t>(before.top));
+    event.Arg4 = static_cast<uintptr_t>(static_cast<intptr_t>(before.bottom));
+    FireList(m_OnMove, &event);
+  } else {
+    m_rcRemembered = m_rcRect;
+    if (m_AutoScrollV) m_rcRemembered.right -= SCROLLBAR_WIDTH;
+  }
+  UpdateLayout();
+  // Skipped when already on top: the search would cost a pass over every cell.
+  if (m_ScrollBar && m_pChildren && m_pChildren->GetCount() > 0 &&
+      m_pChildren->GetAt(m_pChildren->GetCount() - 1) != static_cast<EvUiWidget*>(m_ScrollBar))
+    BringChildToTop(m_ScrollBar->getId());
+}
+
+void EvUiListBox::HideRow(SUiListRow& row) {
+  row.Visible = false;
+  for (SUiListCell& cell : row.Cells)
+    if (cell.pWidget) cell.pWidget->Hide();
+}
+
+void EvUiListBox::UpdateLayout() {
+  const int32_t rows = getLineCount();
+  if (m_TopRow > rows) return;
+  int32_t x = 0;
+  for (SUiListColumn& c : m_Columns) {
+    c.X = x;
+    if (c.HeaderButton) {
+      if (m_DrawHeader) {
+        c.HeaderButton->Show();
+        c.HeaderButton->SetRect(SUiRect(x, 0, x + c.Width, HEADER_HEIGHT), false, false, false);
+      } else {
+        c.HeaderButton->Hide();
+      }
+    }
+    x += c.Width;
+  }
+  const int32_t h0 = m_DrawHeader ? HEADER_HEIGHT : 0;
+  const int32_t content = m_rcRemembered.bottom - m_rcRemembered.top + 1;
+  int32_t estimate = VISIBLE_ESTIMATE;
+  int32_t step = 0;
+  if (rows > 0) {
+    step = m_Rows[0].Height - ROW_PADDING;
+  } else if (IUiFontManager* fonts = EvUiGetDesktop().GetFontManager()) {
+    step = fonts->GetFontHeight(m_strFontName.c_str());
+  }
+  if (step > 0) estimate = (content - h0) / step;
+  // Rows shown before but not now are hidden; every other row outside the
+  // new range is hidden already.
+  const int32_t oldFirst = m_ShownFirst;
+  const int32_t oldLast = std::min(m_ShownLast, rows - 1);
+  int32_t y = h0;
+  int32_t last = m_TopRow - 1;
+  for (int32_t i = m_TopRow; i < rows; ++i) {
+    if (y > content) break;
+    SUiListRow& row = m_Rows[static_cast<size_t>(i)];
+    row.Visible = true;
+    row.Top = y;
+    last = i;
+    for (size_t c = 0; c < row.Cells.size() && c < m_Columns.size(); ++c) {
+      EvUiLabel* cell = row.Cells[c].pWidget;
+      if (!cell) continue;
+      cell->Show();
+      const int32_t cx = m_Columns[c].X;
+      cell->SetRect(SUiRect(cx, y, cx + m_Columns[c].Width - 1, y + row.Height - 1), false, false, false);
+    }
+    y += row.Height;
+  }
+  if (last >= m_TopRow) m_LastVisibleRow = last;
+  for (int32_t i = std::max(oldFirst, 0); i <= oldLast; ++i)
+    if (i < m_TopRow || i > last) HideRow(m_Rows[static_cast<size_t>(i)]);
+  m_ShownFirst = m_TopRow;
+  m_ShownLast = last;
+  if (m_ScrollBar) {
+    if (m_AutoScrollV) {
+      const int32_t width = m_rcRect.right - m_rcRect.left;
+      m_ScrollBarRect = SUiRect(width - SCROLLBAR_WIDTH, 0, width, m_rcRect.bottom - m_rcRect.top);
+      m_ScrollBar->SetRect(m_ScrollBarRect, false, false, false);
+      m_ScrollBar->Show();
+      m_ScrollBar->SetScrollRange(0, std::max(0, rows - estimate + 2), m_TopRow, -1.0);
+      m_ScrollBar->SetLineStep(1);
+    } else {
+      m_ScrollBar->Hide();
+    }
+  }
+}
+
+void EvUiListBox::OnScrollBar(EvUiWidget*, SUiEvent*) {
+  if (!m_ScrollBar) return;
+  m_TopRow = m_ScrollBar->GetScrollPos();
+  const int32_t rows = getLineCount();
+  if (rows > 0 && m_TopRow >= rows) m_TopRow = rows - 1;
+  if (rows == 0) m_TopRow = 0;
+  // A bar set below its range (by hand) must not index before the first row.
+  if (m_TopRow < 0) m_TopRow = 0;
+  Refresh();
+}
+
+SUiRect EvUiListBox::GetRowRect(int32_t index) const {
+  SUiRect r(m_rcRemembered.left, 0, m_rcRemembered.right, 0);
+  if (index < m_TopRow || index >= getLineCount()) return r;
+  int32_t top = m_rcRemembered.top + (m_DrawHeader ? HEADER_HEIGHT : 0);
+  for (int32_t i = m_TopRow; i < index; ++i) top += m_Rows[static_cast<size_t>(i)].Height;
+  r.top = top;
+  r.bottom = top + m_Rows[static_cast<size_t>(index)].Height - 1;
+  return r;
+}
+
+int32_t EvUiListBox::RowAtY(int32_t y) const {
+  const int32_t local = y - m_rcRemembered.top;
+  for (int32_t i = std::max(m_TopRow, 0); i < getLineCount(); ++i) {
+    const SUiListRow& row = m_Rows[static_cast<size_t>(i)];
+    if (row.Top + row.Height - 1 >= local) return i;
+  }
+  return -1;
+}
+
+int32_t EvUiListBox::ColumnAtX(int32_t x) const {
+  const int32_t local = x - m_rcRemembered.left;
+  for (int32_t i = 0; i < GetColumnCount(); ++i) {
+    const SUiListColumn& c = m_Columns[static_cast<size_t>(i)];
+    if (c.X + c.Width - 1 >= local) return i;
+  }
+  return -1;
+}
+
+// ---- drawing ---------------------------------------------------------------------------------
+
+void EvUiListBox::DrawText(float parentAlpha, const SUiRect* clip) {
+  const float alpha = parentAlpha * m_fAlpha;
+  IUiRenderDevice* device = EvUiGetDesktop().GetRenderDevice();
+  if (device) {
+    for (int32_t index : m_Selection) {
+      if (index < 0 || index >= getLineCount() || !m_Rows[static_cast<size_t>(index)].Visible) continue;
+      const SUiRect rect = GetRowRect(index);
+      if (m_SelectImage) {
+        if (m_ColorSelectedText) {
+          const uint32_t rgb = m_Rows[static_cast<size_t>(index)].TextColor & 0x00FFFFFF;
+          m_SelectImage->m_dwColor = (m_SelectImage->m_dwColor & 0xFF000000) | rgb;
+          m_SelectImage->m_iColorMode = 1;
+        }
+        paint::Image(m_SelectImage, rect, 0x10000, clip, alpha);
+      } else {
+        const uint32_t colour = FALLBACK_HIGHLIGHT;
+        device->FillRect(rect, &colour);
+      }
+    }
+  }
+  EvUiWidget::DrawText(alpha, clip);
+}
+
+void EvUiListBox::DrawBackground(float alpha, const SUiRect* clip) {
+  EvUiWidget::DrawBackground(alpha * m_fAlpha, clip);
+}
+
+// ---- selection -------------------------------------------------------------------------------
+
+void EvUiListBox::PaintRow(int32_t index, uint32_t colour) {
+  for (SUiListCell& cell : m_Rows[static_cast<size_t>(index)].Cells)
+    if (cell.pWidget) cell.pWidget->SetTextColorValue(colour);
+}
+
+bool EvUiListBox::IsRowSelected(int32_t index) const {
+  return std::find(m_Selection.begin(), m_Selection.end(), index) != m_Selection.end();
+}
+
+void EvUiListBox::ClearSelection() {
+  if (m_ColorSelectedText)
+    for (int32_t index : m_Selection)
+      if (index >= 0 && index < getLineCount()) PaintRow(index, m_Rows[static_cast<size_t>(index)].TextColor);
+  m_Selection.clear();
+}
+
+void EvUiListBox::AddToSelection(int32_t index) {
+  if (index < 0 || index >= getLineCount() || IsRowSelected(index)) return;
+  m_Selection.push_back(index);
+  if (m_ColorSelectedText) PaintRow(index, m_SelectedTextColor);
+}
+
+void EvUiListBox::RemoveFromSelection(int32_t index) {
+  if (index < 0 || index >= getLineCount()) return;
+  auto it = std::find(m_Selection.begin(), m_Selection.end(), index);
+  if (it != m_Selection.end()) m_Selection.erase(it);
+  if (m_ColorSelectedText) PaintRow(index, m_Rows[static_cast<size_t>(index)].TextColor);
+}
+
+void EvUiListBox::FireSelect() {
+  SUiEvent event(UIEVENT_SELECT);
+  FireList(m_OnSelect, &event);
+}
+
+void EvUiListBox::SelectRow(int32_t index) {
+  if (index < 0 || index >= getLineCount()) {
+    ClearSelection();
+    return;
+  }
+  if (IsRowSelected(index)) return;
+  if (!m_MultiSelect) ClearSelection();
+  AddToSelection(index);
+  FireSelect();
+}
+
+bool EvUiListBox::PressSelect(SUiEvent* event) {
+  const int32_t x = static_cast<int32_t>(static_cast<intptr_t>(event->Arg2));
+  const int32_t y = static_cast<int32_t>(static_cast<intptr_t>(event->Arg3));
+  const int32_t row = RowAtY(y);
+  const int32_t column = ColumnAtX(x);
+  if (row < 0 || column < 0) return false;
+  if (IsRowSelected(row)) {
+    if (m_HoverSelect) {
+      FireSelect();
+    } else if (m_MultiSelect && (GetKeyState(VK_CONTROL) & 0xFF00) != 0) {
+      RemoveFromSelection(row);
+      FireSelect();
+    }
+  } else {
+    if (!m_MultiSelect) ClearSelection();
+    AddToSelection(row);
+    FireSelect();
+  }
+  return true;
+}
+
+void EvUiListBox::OnCellLDown(EvUiWidget*, SUiEvent* event) {
+  if (!event) return;
+  AddRef();  // a select handler may drop the list
+  if (PressSelect(event)) FireList(m_OnMouseLDown, event);
+  Release();
+}
+
+void EvUiListBox::OnCellRDown(EvUiWidget*, SUiEvent* event) {
+  if (!event) return;
+  AddRef();
+  if (m_RightSelect) PressSelect(event);
+  FireList(m_OnMouseRDown, event);
+  Release();
+}
+
+void EvUiListBox::OnCellMove(EvUiWidget*, SUiEvent* event) {
+  if (!m_HoverSelect || !event) return;
+  const int32_t row = RowAtY(static_cast<int32_t>(static_cast<intptr_t>(event->Arg3)));
+  const int32_t column = ColumnAtX(static_cast<int32_t>(static_cast<intptr_t>(event->Arg2)));
+  if (row < 0 || column < 0 || IsRowSelected(row)) return;
+  if (!m_MultiSelect) ClearSelection();
+  AddToSelection(row);
+}
+
+void EvUiListBox::OnHeaderClick(EvUiWidget* sender, SUiEvent*) {
+  SUiEvent event(UIEVENT_CLICK);
+  if (!m_OnLClickHeader.IsEmpty()) m_OnLClickHeader.Fire(sender, &event);
+}
+
+}  // namespace ui

@@ -1,0 +1,48 @@
+// The static text of the UI: draws its text inside its rectangle less a
+// margin, cuts a single line that does not fit with "...", draws a shadow
+// and the desktop's link colours when it carries a hyperlink. It has no
+// input of its own. CopyFrom fails unless the source is exactly a label.
+#pragma once
+
+#include "ui/evui_widget.h"
+
+namespace ui {
+
+class EvUiLabel : public EvUiWidget {
+  EV_OBJECT_DECLARE(EvUiLabel)
+
+ public:
+  // The inset of the text area after every reset.
+  enum { DEFAULT_MARGIN = 2 };
+
+  EvUiLabel();
+
+  const char* GetScriptClassName() const override { return "EvUiLabel"; }
+  void Destroy() override;
+  void Reset() override;
+  bool Create(int32_t id) override;
+  void DrawText(float alpha, const SUiRect* clip) override;
+  void DrawBackground(float alpha, const SUiRect* clip) override;
+  bool CopyFrom(EvUiWidget* source) override;
+  void OnRemoveChild(EvUiWidget*) override {}
+  void Refresh() override;
+
+  void SetMargins(int32_t x, int32_t y) {
+    m_iMarginX = x;
+    m_iMarginY = y;
+  }
+  void SetTextSize(int32_t size) { m_iTextSize = size; }
+  int32_t GetMarginX() const { return m_iMarginX; }
+  int32_t GetMarginY() const { return m_iMarginY; }
+  // What DrawText would write for a text of this width budget: the text, or
+  // the longest prefix that fits followed by "...". Empty font manager: the text.
+  std::string FitText(const std::string& text, int32_t width) const;
+
+ private:
+  void ResetLabel();
+
+  int32_t m_iMarginX;
+  int32_t m_iMarginY;
+};
+
+}  // namespace ui

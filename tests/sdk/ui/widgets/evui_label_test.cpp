@@ -1,0 +1,85 @@
+// Labels: their text area, the cut of a long single line, link colours and
+// the reset that clears their children.
+#include <gtest/gtest.h>
+
+#include "widget_test_support.h"
+
+using namespace ui;
+using namespace uitest;
+
+namespace {
+
+class LabelTest : public WidgetTest {
+ protected:
+  // Adding a child moves it by its remembered corner, which for a label is
+  // inset by the margins; the label is put back where the test wants it.
+  EvUiLabel* Label(const SUiRect& rect) {
+    EvUiLabel* label = static_cast<EvUiLabel*>(Child(m_layer, UITYPE_LABEL, "T", rect));
+    label->SetRect(rect, true, false, false);
+    return label;
+  }
+  // What the label writes, with the rectangle it writes into.
+  std::pair<std::string, SUiRect> Drawn(EvUiLabel* label) {
+    Font()->drawn.clear();
+    Font()->rects.clear();
+    label->DrawText(1.0f, nullptr);
+    if (Font()->drawn.empty()) return {std::string(), SUiRect()};
+    return {Font()->drawn.back(), Font()->rects.back()};
+  }
+};
+
+TEST_F(LabelTest, TheTextAreaIsTheRectangleLessTheMargins) {
+  EvUiLabel* label = Label(SUiRect(0, 0, 100, 20));
+  EXPECT_EQ(label->GetRememberedRect(), SUiRect(2, 2, 98, 18));
+  label->SetMargins(5, 0);
+  label->Refresh();
+  EXPECT_EQ(label->GetRememberedRect(), SUiRect(5, 0, 95, 20));
+  EXPECT_EQ(label->GetType(), 4);
+  EXPECT_EQ(label->GetTextAlign(), 0u);
+}
+
+TEST_F(LabelTest, ALineTooWideIsCutWithDotsUnlessItHoldsALineBreak) {
+  // Area 2..41 is 40 wide; the test font is 8 pixels a byte, "..." takes 24,
+  // so 16 pixels are left: two letters.
+  EvUiLabel* label = Label(SUiRect(0, 0, 43, 19));
+  struct Case {
+    const char* text;
+    const char* drawn;
+  };
+  for (const Case& c : {Case{"abcdefghij", "ab..."}, Case{"abcde", "abcde"}, Case{"abcdefghij\nk", "abcdefghij\nk"},
+                        Case{"\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\xD6\xD0", "\xD6\xD0..."}}) {
+    label->SetTextString(c.text);
+    EXPECT_EQ(Drawn(label).first, c.drawn) << c.text;
+  }
+}
+
+TEST_F(LabelTest, AHoveredLinkIsDrawnOnePixelRightAndDownInTheHoverColour) {
+  EvUiLabel* label = Label(SUiRect(0, 0, 99, 19));
+  label->SetTextString("link");
+  UiRichLink link;
+  link.kind = UiRichLink::KIND_STRING;
+  link.text = "x";
+  label->SetHyperLink(&link);
+  Font()->colours.clear();
+  auto away = Drawn(label);
+  EXPECT_EQ(away.second, SUiRect(2, 2, 97, 17));
+  EXPECT_EQ(Font()->colours.back(), D().GetLinkColor());
+  Move(10, 10);
+  ASSERT_EQ(D().GetHighlightWidget(), label);
+  auto over = Drawn(label);
+  EXPECT_EQ(over.second, SUiRect(3, 3, 98, 18));
+  EXPECT_EQ(Font()->colours.back(), D().GetLinkHoverColor());
+}
+
+TEST_F(LabelTest, ResetRemovesTheChildrenAndCopyingNeedsALabel) {
+  EvUiLabel* label = Label(SUiRect(0, 0, 99, 19));
+  Child(label, UITYPE_WIDGET, "kid", SUiRect(0, 0, 9, 9));
+  ASSERT_EQ(label->GetChildren()->GetCount(), 1);
+  label->Reset();
+  EXPECT_EQ(label->GetChildren()->GetCount(), 0);
+  EvUiWidget* button = Make(UITYPE_BUTTON, "b");
+  EXPECT_FALSE(label->CopyFrom(button));
+  button->Release();
+}
+
+}  // namespace

@@ -1,0 +1,361 @@
+// List boxes: columns, rows and cells; the layout of rows under the header;
+// scrolling by the bar and the wheel; selection by presses in every mode;
+// header clicks; bad indices.
+#include <gtest/gtest.h>
+
+#include "widget_test_support.h"
+
+using namespace ui;
+using namespace uitest;
+
+namespace {
+
+class ListBoxTest : public WidgetTest {
+ protected:
+  void SetUp() override {
+    WidgetTest::SetUp();
+    // 200 x 100; the content area leaves 17 pixels on the right to the bar.
+    m_list = static_cast<EvUiListBox*>(Child(m_layer, UITYPE_LISTBOX, "LB", SUiRect(0, 0, 199, 99)));
+    const uint32_t left = 0;
+    ASSERT_TRUE(m_list->InsertColumn("Name", 80, 0xFFFFFFFF, -1, left, false));
+    ASSERT_TRUE(m_list->InsertColumn("Lv", 40, 0xFFFFFFFF, -1, left, false));
+  }
+  void Rows(int n, int height = 15) {
+    for (int i = 0; i < n; ++i) {
+      ASSERT_TRUE(m_list->InsertRow(-1, false, height));
+      m_list->SetItemText(i, 0, "row" + std::to_string(i), 0xFF000000u + static_cast<uint32_t>(i));
+    }
+    m_list->Refresh();
+  }
+  // A press on the first cell of a shown row.
+  void PressRow(int row, bool left = true) {
+    const SUiRect r = m_list->GetRowRect(row);
+    if (left) {
+      LDown(10, r.top + 2);
+      LUp(10, r.top + 2);
+    } else {
+      RDown(10, r.top + 2);
+      RUp(10, r.top + 2);
+    }
+  }
+  bool CellShown(int row, int col) {
+    SUiListCell* cell = m_list->GetItem(row, col);
+    return cell && cell->pWidget->TestFlag(UIFLAG_SHOW, false);
+  }
+  EvUiListBox* m_list = nullptr;
+};
+
+TEST_F(ListBoxTest, ANewListHasItsBarAndResetValues) {
+  EXPECT_EQ(m_list->GetType(), 10);
+  EXPECT_EQ(m_list->getFlag(), 0x4183u);
+  ASSERT_NE(m_list->GetScrollBar(), nullptr);
+  EXPECT_EQ(m_list->GetScrollBar()->getShortName(), "$Sbv");
+  EXPECT_TRUE(m_list->GetDrawHeader());
+  EXPECT_TRUE(m_list->GetAutoScrollV());
+  EXPECT_FALSE(m_list->RemoveChild(m_list->GetScrollBar()->getId(), false));
+}
+
+TEST_F(ListBoxTest, AColumnInsertedIntoFilledRowsGivesEachRowACellAndTakesItAway) {
+  Rows(3);
+  const int children = m_list->GetChildren()->GetCount();
+  const uint32_t centre = 1;
+  ASSERT_TRUE(m_list->InsertColumn("Mid", 30, 0xFFFFFFFF, 1, centre, true));
+  EXPECT_EQ(m_list->GetColumnCount(), 3);
+  for (int r = 0; r < 3; ++r) {
+    ASSERT_EQ(m_list->GetRow(r)->Cells.size(), 3u);
+    EXPECT_EQ(m_list->GetItemText(r, 1), "");
+    EXPECT_EQ(m_list->GetItemText(r, 0), "row" + std::to_string(r));
+  }
+  // A header button and three cells more.
+  EXPECT_EQ(m_list->GetChildren()->GetCount(), children + 4);
+  EXPECT_EQ(m_list->GetColumnButton(1)->GetTextAlign(), 0x10001u);
+  ASSERT_TRUE(m_list->RemoveColumn(1, true));
+  EXPECT_EQ(m_list->GetChildren()->GetCount(), children);
+  EXPECT_EQ(m_list->GetRow(2)->Cells.size(), 2u);
+  EXPECT_EQ(m_list->GetColumn(1)->Text, "Lv");
+}
+
+TEST_F(ListBoxTest, RowsAreInsertedUpToTheEndAndNoFurther) {
+  Rows(2);
+  EXPECT_TRUE(m_list->InsertRow(2, false));
+  // A default row is the font's height (12) and 3.
+  EXPECT_EQ(m_list->GetRowHeight(2), 15);
+  EXPECT_FALSE(m_list->InsertRow(4, false));
+  EXPECT_EQ(m_list->getLineCount(), 3);
+  EXPECT_TRUE(m_list->InsertTextRow("top", 0xFF00FF00, 0, false));
+  EXPECT_EQ(m_list->GetItemText(0, 0), "top");
+  EXPECT_EQ(m_list->GetItemText(1, 0), "row0");
+  EXPECT_EQ(m_list->GetRow(0)->TextColor, 0xFF00FF00u);
+}
+
+TEST_F(ListBoxTest, ATextRowWithoutColumnsStillCountsAndKeepsItsColour) {
+  m_list->RemoveAllColumns(true);
+  m_list->m_ExtraRowHeight = 2;
+  ASSERT_TRUE(m_list->InsertTextRow("lost", 0xFF123456, -1, true));
+  ASSERT_EQ(m_list->getLineCount(), 1);
+  EXPECT_EQ(m_list->GetRow(0)->TextColor, 0xFF123456u);
+  EXPECT_EQ(m_list->GetRowHeight(0), 15 + 2);
+  EXPECT_EQ(m_list->GetItemText(0, 0), "");
+}
+
+TEST_F(ListBoxTest, TheFirstColumnFixesARowsNormalColourOnce) {
+  ASSERT_TRUE(m_list->InsertRow(-1, false, 15));
+  EXPECT_EQ(m_list->GetRow(0)->TextColor, SUiListRow::UNSET_COLOR);
+  m_list->SetItemText(0, 1, "b", 0xFF0000FF);
+  EXPECT_EQ(m_list->GetRow(0)->TextColor, SUiListRow::UNSET_COLOR);
+  m_list->SetItemText(0, 0, "a", 0xFF00FF00);
+  m_list->SetItemText(0, 0, "a", 0xFFFF0000);
+  EXPECT_EQ(m_list->GetRow(0)->TextColor, 0xFF00FF00u);
+}
+
+TEST_F(ListBoxTest, BadIndicesChangeNothingAndAnswerEmpty) {
+  Rows(3);
+  const int children = m_list->GetChildren()->GetCount();
+  const uint32_t align = 0;
+  EXPECT_FALSE(m_list->InsertColumn("x", 10, 0, 9, align, true));
+  EXPECT_FALSE(m_list->SetItemText(-1, 0, "x", 0));
+  EXPECT_FALSE(m_list->SetItemText(0, 2, "x", 0));
+  EXPECT_FALSE(m_list->SetItemText(3, 0, "x", 0));
+  EXPECT_EQ(m_list->GetItemText(-1, 0), "");
+  EXPECT_EQ(m_list->GetItemText(0, -1), "");
+  EXPECT_EQ(m_list->GetItem(3, 0), nullptr);
+  EXPECT_EQ(m_list->GetRow(-1), nullptr);
+  EXPECT_EQ(m_list->GetRowHeight(7), 0);
+  EXPECT_EQ(m_list->GetColumn(2), nullptr);
+  EXPECT_EQ(m_list->GetColumnButton(-3), nullptr);
+  EXPECT_EQ(m_list->GetColumnWidth(5), 0);
+  m_list->SetColumnWidth(5, 99, true);
+  EXPECT_TRUE(m_list->RemoveColumn(7, true));
+  EXPECT_TRUE(m_list->RemoveRow(-1, true));
+  EXPECT_TRUE(m_list->RemoveRow(3, true));
+  m_list->AddToSelection(9);
+  m_list->RemoveFromSelection(-2);
+  EXPECT_EQ(m_list->getLineCount(), 3);
+  EXPECT_EQ(m_list->GetColumnCount(), 2);
+  EXPECT_TRUE(m_list->GetSelection().empty());
+  EXPECT_EQ(m_list->GetChildren()->GetCount(), children);
+  EXPECT_EQ(m_list->RowAtY(5000), -1);
+  EXPECT_EQ(m_list->ColumnAtX(5000), -1);
+  // A bar moved below its range by hand still leaves the first row on top.
+  m_list->GetScrollBar()->SetScrollRange(-1, -1, 0, 0.0);
+  m_list->GetScrollBar()->m_iPosition = -5;
+  m_list->OnScrollBar(nullptr, nullptr);
+  EXPECT_EQ(m_list->GetTopRow(), 0);
+}
+
+TEST_F(ListBoxTest, RemovingARowLeavesTheOtherSelectedIndicesAsTheyWere) {
+  Rows(8);
+  m_list->SetMultiSelect(true);
+  m_list->SelectRow(2);
+  m_list->SelectRow(5);
+  m_list->RemoveRow(2, true);
+  EXPECT_EQ(m_list->GetSelection(), (std::vector<int32_t>{5}));
+  EXPECT_EQ(m_list->GetItemText(5, 0), "row6");
+}
+
+TEST_F(ListBoxTest, RowsArePlacedWhileTheyStartInsideTheContentArea) {
+  // Content 100 high; header 20; rows of 15 start at 20, 35, ..., 95.
+  Rows(10);
+  const int32_t tops[] = {20, 35, 50, 65, 80, 95};
+  for (int r = 0; r < 6; ++r) {
+    EXPECT_TRUE(m_list->GetRow(r)->Visible) << r;
+    EXPECT_EQ(m_list->GetRow(r)->Top, tops[r]) << r;
+    EXPECT_TRUE(CellShown(r, 1)) << r;
+  }
+  EXPECT_EQ(m_list->GetItem(5, 1)->pWidget->GetRect(), SUiRect(80, 95, 119, 109));
+  for (int r = 6; r < 10; ++r) {
+    EXPECT_FALSE(m_list->GetRow(r)->Visible) << r;
+    EXPECT_FALSE(CellShown(r, 0)) << r;
+  }
+  EXPECT_EQ(m_list->GetLastVisibleRow(), 5);
+  // P = (100 - 20) / (15 - 3) = 6; the range ends at 10 - 6 + 2.
+  EXPECT_EQ(m_list->GetScrollBar()->m_iMaximum, 6);
+  EXPECT_EQ(m_list->GetScrollBarRect(), SUiRect(199 - 17, 0, 199, 99));
+  EXPECT_EQ(m_list->GetColumnButton(1)->GetRect(), SUiRect(80, 0, 120, 20));
+  EXPECT_EQ(m_list->GetRememberedRect(), SUiRect(0, 0, 199 - 17, 99));
+}
+
+TEST_F(ListBoxTest, WithoutTheHeaderTheFirstRowStartsAtTheTop) {
+  Rows(3);
+  m_list->SetDrawHeader(false, true);
+  EXPECT_EQ(m_list->GetRow(0)->Top, 0);
+  EXPECT_FALSE(m_list->GetColumnButton(0)->TestFlag(UIFLAG_SHOW, false));
+  EXPECT_EQ(m_list->GetRowRect(1), SUiRect(0, 15, 182, 29));
+}
+
+TEST_F(ListBoxTest, TheBarScrollsRowsAndAPositionPastTheEndShowsTheLastRowOnTop) {
+  Rows(10);
+  m_list->GetScrollBar()->SetScrollPos(3);
+  EXPECT_EQ(m_list->GetTopRow(), 3);
+  EXPECT_FALSE(m_list->GetRow(2)->Visible);
+  EXPECT_FALSE(CellShown(2, 0));
+  EXPECT_EQ(m_list->GetRow(3)->Top, 20);
+  EXPECT_TRUE(CellShown(8, 0));
+  // Past the range and the rows: the bar is set by hand beyond both.
+  m_list->GetScrollBar()->SetScrollRange(-1, 50, -1, 0.0);
+  m_list->GetScrollBar()->SetScrollPos(40);
+  EXPECT_EQ(m_list->GetTopRow(), 9);
+  EXPECT_EQ(m_list->GetRow(9)->Top, 20);
+  EXPECT_EQ(m_list->GetLastVisibleRow(), 9);
+  for (int r = 0; r < 9; ++r) EXPECT_FALSE(CellShown(r, 0)) << r;
+}
+
+TEST_F(ListBoxTest, AWheelNotchScrollsTwoRowsBackButNotBeforeTheFirst) {
+  Rows(10);
+  m_list->GetScrollBar()->SetScrollPos(5);
+  SUiEvent wheel(UIEVENT_MOUSEWHEEL);
+  wheel.Arg1 = 120;
+  Watch(m_list->m_OnMouseWheelList, "wheel");
+  m_list->OnMouseWheel(&wheel);
+  EXPECT_EQ(m_list->GetTopRow(), 3);
+  m_list->OnMouseWheel(&wheel);
+  m_list->OnMouseWheel(&wheel);
+  EXPECT_EQ(m_list->GetTopRow(), 0);
+  // The list's own wheel handlers are not run.
+  EXPECT_TRUE(m_events.empty());
+}
+
+TEST_F(ListBoxTest, SingleSelectionByPressesReportsEachChange) {
+  Rows(5);
+  Watch(m_list->m_OnSelect, "select");
+  Watch(m_list->m_OnMouseLDown, "ldown");
+  PressRow(1);
+  PressRow(3);
+  PressRow(3);
+  EXPECT_EQ(m_list->GetSelection(), (std::vector<int32_t>{3}));
+  EXPECT_EQ(m_events, (std::vector<std::string>{"select:L.LB:29", "ldown:L.LB:4", "select:L.LB:29", "ldown:L.LB:4",
+                                                "ldown:L.LB:4"}));
+}
+
+TEST_F(ListBoxTest, MultipleSelectionDropsARowOnlyWithControlHeld) {
+  Rows(5);
+  m_list->SetMultiSelect(true);
+  Watch(m_list->m_OnSelect, "select");
+  PressRow(1);
+  PressRow(3);
+  EXPECT_EQ(m_list->GetSelection(), (std::vector<int32_t>{1, 3}));
+  m_events.clear();
+  PressRow(1);
+  EXPECT_EQ(m_list->GetSelection(), (std::vector<int32_t>{1, 3}));
+  EXPECT_TRUE(m_events.empty());
+  HoldControl(true);
+  PressRow(1);
+  EXPECT_EQ(m_list->GetSelection(), (std::vector<int32_t>{3}));
+  EXPECT_EQ(m_events, (std::vector<std::string>{"select:L.LB:29"}));
+}
+
+TEST_F(ListBoxTest, HoverSelectionIsSilentUntilThePress) {
+  Rows(5);
+  m_list->SetHoverSelect(true);
+  Watch(m_list->m_OnSelect, "select");
+  Move(10, m_list->GetRowRect(1).top + 2);
+  Move(10, m_list->GetRowRect(2).top + 2);
+  EXPECT_EQ(m_list->GetSelection(), (std::vector<int32_t>{2}));
+  EXPECT_TRUE(m_events.empty());
+  PressRow(2);
+  EXPECT_EQ(m_events, (std::vector<std::string>{"select:L.LB:29"}));
+}
+
+TEST_F(ListBoxTest, SelectRowReportsOnlyANewRowAndMinusOneClearsSilently) {
+  Rows(5);
+  Watch(m_list->m_OnSelect, "select");
+  m_list->SelectRow(2);
+  m_list->SelectRow(2);
+  m_list->SelectRow(-1);
+  EXPECT_TRUE(m_list->GetSelection().empty());
+  EXPECT_EQ(m_events, (std::vector<std::string>{"select:L.LB:29"}));
+}
+
+TEST_F(ListBoxTest, APressThatMapsToNoColumnReachesNoHandler) {
+  Rows(3);
+  Watch(m_list->m_OnMouseLDown, "ldown");
+  Watch(m_list->m_OnSelect, "select");
+  SUiEvent press(UIEVENT_MOUSEDOWN);
+  press.Arg1 = UIMB_LEFT;
+  press.Arg2 = 150;  // past both columns (0..119)
+  press.Arg3 = 25;
+  m_list->OnCellLDown(nullptr, &press);
+  EXPECT_TRUE(m_events.empty());
+  EXPECT_TRUE(m_list->GetSelection().empty());
+}
+
+TEST_F(ListBoxTest, RightPressesSelectOnlyWhenAskedButAlwaysReachTheList) {
+  Rows(3);
+  Watch(m_list->m_OnMouseRDown, "rdown");
+  PressRow(1, false);
+  EXPECT_TRUE(m_list->GetSelection().empty());
+  m_list->m_RightSelect = true;
+  PressRow(1, false);
+  EXPECT_EQ(m_list->GetSelection(), (std::vector<int32_t>{1}));
+  EXPECT_EQ(m_events, (std::vector<std::string>{"rdown:L.LB:4", "rdown:L.LB:4"}));
+}
+
+TEST_F(ListBoxTest, SelectedTextColourIsPaintedAndTakenBack) {
+  Rows(3);
+  m_list->m_ColorSelectedText = true;
+  m_list->m_SelectedTextColor = 0xFFFFFF00;
+  m_list->SelectRow(1);
+  EXPECT_EQ(m_list->GetItem(1, 0)->pWidget->GetTextColor(), 0xFFFFFF00u);
+  EXPECT_EQ(m_list->GetItem(1, 1)->pWidget->GetTextColor(), 0xFFFFFF00u);
+  m_list->ClearSelection();
+  EXPECT_EQ(m_list->GetItem(1, 0)->pWidget->GetTextColor(), 0xFF000001u);
+  EXPECT_EQ(m_list->GetItem(1, 1)->pWidget->GetTextColor(), 0xFF000001u);
+}
+
+TEST_F(ListBoxTest, AHeaderClickIsReportedWithItsButtonAsSender) {
+  Rows(1);
+  EvUiWidget* sender = nullptr;
+  Probe* p = Watch(m_list->m_OnLClickHeader, "header");
+  p->then = [&](EvUiWidget* s, SUiEvent*) { sender = s; };
+  LDown(100, 10);
+  LUp(100, 10);
+  EXPECT_EQ(sender, static_cast<EvUiWidget*>(m_list->GetColumnButton(1)));
+  ASSERT_EQ(m_events.size(), 1u);
+  EXPECT_EQ(m_events[0].substr(m_events[0].rfind(':')), ":6");
+}
+
+TEST_F(ListBoxTest, SelectedRowsAreHighlightedUnderTheirCells) {
+  Rows(4);
+  m_list->SelectRow(1);
+  Calls();
+  m_list->DrawText(1.0f, nullptr);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"fill (0,35,182,49) FF334499"}));
+  m_list->SetSelectImage(Img("sel.tga"));
+  m_list->DrawText(1.0f, nullptr);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"image sel.tga (0,35,182,49)"}));
+}
+
+TEST_F(ListBoxTest, AutoResizeSizesTheListToItsColumnsAndRowsAndReportsAMove) {
+  Rows(3);
+  Watch(m_list->m_OnMove, "move");
+  m_list->SetAutoResize(true, true);
+  // (80 + 4) + (40 + 4) wide; 20 + 3 * 15 + 2 high; the bar adds 17.
+  EXPECT_EQ(m_list->GetRememberedRect(), SUiRect(0, 0, 127, 66));
+  EXPECT_EQ(m_list->GetRect(), SUiRect(0, 0, 127 + 17, 66));
+  EXPECT_EQ(m_events, (std::vector<std::string>{"move:L.LB:21"}));
+}
+
+TEST_F(ListBoxTest, RemovingAllRowsBringsTheListBackToTheTop) {
+  Rows(10);
+  m_list->GetScrollBar()->SetScrollPos(4);
+  m_list->RemoveAllRows(true);
+  EXPECT_EQ(m_list->getLineCount(), 0);
+  EXPECT_EQ(m_list->GetTopRow(), 0);
+  EXPECT_EQ(m_list->GetChildren()->GetCount(), 3);  // two headers and the bar
+}
+
+TEST_F(ListBoxTest, CopiesShareTheirCellsAndHeaders) {
+  Rows(2);
+  EvUiListBox* copy = static_cast<EvUiListBox*>(Make(UITYPE_LISTBOX, "copy"));
+  ASSERT_TRUE(copy->CopyFrom(m_list));
+  EXPECT_EQ(copy->GetItem(1, 0)->pWidget, m_list->GetItem(1, 0)->pWidget);
+  EXPECT_EQ(copy->GetColumnButton(0), m_list->GetColumnButton(0));
+  EXPECT_EQ(copy->GetItemText(1, 0), "row1");
+  EvUiWidget* label = Make(UITYPE_LABEL, "x");
+  EXPECT_FALSE(copy->CopyFrom(label));
+  label->Release();
+  copy->Release();
+  EXPECT_EQ(m_list->GetItemText(1, 0), "row1");
+}
+
+}  // namespace
