@@ -306,6 +306,11 @@ class EvUiImageSequence : public IUiImage {
   int32_t GetElapsed() const { return m_iElapsed; }
   int32_t GetInterval() const { return m_iInterval; }
   void SetPlaying(bool on) { m_bPlaying = on ? 1 : 0; }
+  // Back to the first frame with no time spent on it.
+  void Restart() {
+    m_iCurrent = 0;
+    m_iElapsed = 0;
+  }
   bool IsPlaying() const { return m_bPlaying != 0; }
 
  private:
