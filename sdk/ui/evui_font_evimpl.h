@@ -147,6 +147,7 @@ class EvUiFontImpl_Ev : public IUiFont {
   FT_FaceRec_* m_pFace = nullptr;
   std::vector<uint8_t> m_faceData;  // lives as long as the face
   IUiRenderDevice* m_pRenderDevice = nullptr;
+  double m_dQueueDepth = 1.0;  // the render device's depth for this text
 };
 
 class EvUiFontManagerImpl_Ev : public IUiFontManager {

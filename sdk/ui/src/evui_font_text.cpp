@@ -174,12 +174,12 @@ bool EvUiFontImpl_Ev::ClipGlyph(uint16_t key, const SUiRect& r, int32_t x, int32
   const int32_t ch0 = s != f ? int32_t(int64_t(c) * s / f) : c;
   int32_t srcX = 0, outX = x, srcY = 0, outY = y;
   if (x < r.left) {
-    srcX = int32_t(double(f) / double(s) * double(r.left - x));
+    srcX = s == f ? r.left - x : int32_t(double(f) / double(s) * double(r.left - x));
     outX = r.left;
   }
   const int32_t width = r.right < a + x - 1 ? r.right - outX + 1 : a + x - outX;
   if (y < r.top) {
-    srcY = int32_t(double(f) / double(s) * double(r.top - y));
+    srcY = s == f ? r.top - y : int32_t(double(f) / double(s) * double(r.top - y));
     outY = r.top;
   }
   const int32_t height = r.bottom < ch0 + y - 1 ? r.bottom - outY + 1 : ch0 + y - outY;
@@ -194,8 +194,8 @@ bool EvUiFontImpl_Ev::ClipGlyph(uint16_t key, const SUiRect& r, int32_t x, int32
     out->srcWidth = out->srcHeight = 0;
     return false;
   }
-  int32_t srcW = int32_t(int64_t(width) * f / s);
-  int32_t srcH = int32_t(int64_t(height) * f / s);
+  int32_t srcW = s == f ? width : int32_t(int64_t(width) * f / s);
+  int32_t srcH = s == f ? height : int32_t(int64_t(height) * f / s);
   if (srcH > c) srcH = c;
   // Cells lie bottom row first: a glyph cut vertically takes its rows from
   // the other end of the cell.
@@ -251,8 +251,7 @@ void EvUiFontImpl_Ev::QueueGlyph(uint16_t key, uint32_t colour, int32_t x, int32
   ScreenQuad q;
   q.x = int16_t(x);
   q.y = int16_t(y);
-  IUiRenderDevice* device = RenderDevice();
-  q.depth = device ? device->GetDepth() : 1.0;
+  q.depth = m_dQueueDepth;
   q.width = int16_t(width);
   q.height = int16_t(height);
   q.uLeft = double(srcX + e.column * pitch) / PAGE_SIZE;
@@ -274,9 +273,12 @@ void EvUiFontImpl_Ev::DrawTextEx(const char* text, const SUiRect& rect, uint32_t
   if (length == 0 || m_pages.empty()) return;
   if (size == 0) size = m_iLineHeight;
   if (size <= 0) return;
-  const int32_t w = GetTextWidth(text, length, size);
-  const int32_t h = GetTextHeight(text, length, size);
+  // Left and top aligned text without an underline needs no measuring.
+  const bool measure = (align & 0xFFFF) != 0 || (align >> 16) != 0 || (underline & 0xFF) != 0;
+  const int32_t w = measure ? GetTextWidth(text, length, size) : 0;
+  const int32_t h = measure ? GetTextHeight(text, length, size) : 0;
   IUiRenderDevice* device = RenderDevice();
+  m_dQueueDepth = device ? device->GetDepth() : 1.0;
   SUiRect cl;
   if (clip) {
     cl = *clip;
@@ -373,15 +375,14 @@ void EvUiFontImpl_Ev::Flush() {
     return;
   }
   IUiTextureSource* textures = UiTextureSource(m_pDevice);
-  std::vector<ScreenTexVertex> sv;
-  std::vector<WorldTexVertex> wv;
+  // Reused between flushes so a frame's batches allocate nothing.
+  static std::vector<ScreenTexVertex> sv;
+  static std::vector<WorldTexVertex> wv;
   for (size_t p = 0; p < m_pages.size(); ++p) {
     Page& page = m_pages[p];
     if (!page.screen.empty()) {
-      std::vector<ScreenQuad> quads;
-      quads.swap(page.screen);
+      const std::vector<ScreenQuad>& quads = page.screen;
       sv.clear();
-      sv.reserve(quads.size() * 6);
       for (const ScreenQuad& q : quads) {
         const float x0 = float(q.x) - 0.5f, y0 = float(q.y) - 0.5f, x1 = x0 + q.width, y1 = y0 + q.height;
         const float z = float(q.depth), uL = float(q.uLeft), uR = float(q.uRight), vS = float(q.vStart),
@@ -400,8 +401,10 @@ void EvUiFontImpl_Ev::Flush() {
         page.dirty = 0;
       }
       m_pDevice->BeginRenderParam(page.param);
+      const int32_t triangles = int32_t(quads.size() * 2);
+      page.screen.clear();
       EvUiRenderDeviceImpl_Ev::DrawVertices(m_pDevice, ev_graph::EVGPT_TRIANGLELIST, sv.data(), int32_t(sv.size()),
-                                            sizeof(ScreenTexVertex), 26, int32_t(quads.size() * 2));
+                                            sizeof(ScreenTexVertex), 26, triangles);
     }
     if (!page.world.empty()) {
       const uint32_t zTest = m_pDevice->GetRenderState(ev_graph::EVGRS_DEPTH_TEST),
