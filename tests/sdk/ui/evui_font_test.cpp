@@ -305,6 +305,28 @@ TEST_F(FontTest, FlushDrawsEachPageOnceWithItsGlyphsUpright) {
   EXPECT_EQ(m_textures.uploads, 1);
 }
 
+TEST_F(FontTest, WorldTextQueuesPerGlyphAndDrawsWithItsOwnStates) {
+  KnownFont* f = Known(12);
+  m_device.states[ev_graph::EVGRS_CULL_MODE] = 3;
+  SUiVector pos{0, 0, 0}, right{2, 0, 0}, up{0, 3, 0};
+  const uint32_t c = 0xFF00FF00u;
+  f->DrawText3D("ab中", pos, right, up, &c, 0, 0, 0, 0, 0);
+  EXPECT_FLOAT_EQ(right.x, 1.0f);  // the caller's vectors are normalised
+  EXPECT_FLOAT_EQ(pos.x, 8 + 8 + 16);
+  EXPECT_EQ(f->GetPage(0).world.size(), 3u);
+  m_device.draws.clear();
+  f->Flush();
+  ASSERT_EQ(m_device.draws.size(), 1u);
+  const uitest::RecordedDraw& d = m_device.draws[0];
+  EXPECT_EQ(d.format, 25u);
+  EXPECT_EQ(d.count, 18);
+  // The second glyph's upper-right corner: 8 along, the size up.
+  EXPECT_FLOAT_EQ(d.F(6 + 2, 0), 16.0f);
+  EXPECT_FLOAT_EQ(d.F(6 + 2, 1), 12.0f);
+  EXPECT_EQ(m_device.states[ev_graph::EVGRS_CULL_MODE], 3u);
+  EXPECT_TRUE(f->GetPage(0).world.empty());
+}
+
 // ---- real fonts --------------------------------------------------------------------
 
 const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

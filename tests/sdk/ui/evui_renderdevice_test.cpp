@@ -321,4 +321,17 @@ TEST_F(RenderDeviceTest, TheIntervalChangesOnlyForPositiveValues) {
   seq->Release();
 }
 
+TEST_F(RenderDeviceTest, FramesWithoutAPositiveDurationNeverHoldTheClock) {
+  EvUiImageSequence* seq = m_factory.CreateImageSequence();
+  seq->AddFrame(Picture(), -5);
+  seq->AddFrame(Picture(), -1);
+  seq->Update(1000);  // must come back
+  EXPECT_EQ(seq->GetElapsed(), 0);
+  seq->AddFrame(Picture(), 30);
+  seq->Update(100);
+  EXPECT_EQ(seq->GetCurrentIndex(), 2);
+  EXPECT_EQ(seq->GetElapsed(), 10);
+  seq->Release();
+}
+
 }  // namespace
