@@ -182,27 +182,42 @@ class IUiImage : public IUiObject {
   uint8_t m_bSmooth;
 };
 
+// The live images of a factory: plain pointers, no references. Registering
+// an image twice or unregistering one that is not there breaks the engine
+// assertion.
+class EvUiImageRegister {
+ public:
+  virtual ~EvUiImageRegister() {}
+  void Register(IUiImage* image);
+  void Unregister(IUiImage* image);
+
+  std::unordered_map<IUiImage*, int> m_LiveImages;
+};
+
 class IUiImageFactory {
  public:
   IUiImageFactory();
   virtual ~IUiImageFactory();
   virtual IUiImage* NewImage() = 0;
 
-  // A loaded image with one reference for the caller, or null.
+  // A loaded image with one reference for the caller, or null: the name as
+  // given first, then in each of the desktop's texture folders in order.
   IUiImage* CreateImage(const char* fileName);
   // A new empty sequence with one reference, or null while none can be made.
   EvUiImageSequence* CreateImageSequence();
   void ReleaseImage(IUiImage* image);
-  bool IsLive(const IUiImage* image) const { return m_LiveImages.count(const_cast<IUiImage*>(image)) != 0; }
-  int GetLiveCount() const { return static_cast<int>(m_LiveImages.size()); }
+  bool IsLive(const IUiImage* image) const {
+    return m_register.m_LiveImages.count(const_cast<IUiImage*>(image)) != 0;
+  }
+  int GetLiveCount() const { return static_cast<int>(m_register.m_LiveImages.size()); }
 
   // Takes the image out of the live set of whichever factory lists it.
   static void ReleaseFromAnyFactory(IUiImage* image);
 
  protected:
-  void Track(IUiImage* image) { m_LiveImages[image] = 0; }
+  void Track(IUiImage* image) { m_register.Register(image); }
 
-  std::unordered_map<IUiImage*, int> m_LiveImages;
+  EvUiImageRegister m_register;
 };
 
 class IUiModel : public IUiObject {
@@ -258,19 +273,58 @@ class IUiClipboard {
   virtual bool GetText(std::string& out) = 0;
 };
 
-// An image made of frames that advance with time. Frames, their timing and
-// copying arrive with the image back end; until then a sequence has no
-// current image and copies nothing.
+// An image made of frames that advance with time: each frame is shown for
+// its duration, time left over at a change carries into the next frame, and
+// the last frame is followed by the first. The sequence holds a reference on
+// each frame's image.
 class EvUiImageSequence : public IUiImage {
   EV_OBJECT_DECLARE(EvUiImageSequence)
 
  public:
+  enum { DEFAULT_INTERVAL_MS = 50 };
+
+  EvUiImageSequence();
+  ~EvUiImageSequence() override;
+
+  void Destroy() override;
   bool Load(const char* fileName) override;
   bool CreateBlank(uint32_t width, uint32_t height) override;
-  void SetTransparency(double value) override { m_dTransparency = value; }
-  void SetSourceRect(const SUiRect& rect) override { m_rcSource = rect; }
-  IUiImage* GetCurrentImage() override { return nullptr; }
+  void SetTransparency(double) override {}
+  void SetSourceRect(const SUiRect&) override {}
+  void Update(uint32_t elapsedMs) override;
+  IUiImage* GetCurrentImage() override;
   virtual bool CopyFrom(EvUiImageSequence* other);
+
+  // A duration of 0 takes the default interval; false for a null image.
+  bool AddFrame(IUiImage* image, int32_t durationMs);
+  // Values of 0 or less leave the interval as it is.
+  void SetInterval(int32_t ms);
+  IUiImage* GetFrame(int32_t index) const;
+  IUiImage* GetCurrentFrame() const { return GetFrame(m_iCurrent); }
+  int32_t GetFrameCount() const { return static_cast<int32_t>(m_frames.size()); }
+  int32_t GetCurrentIndex() const { return m_iCurrent; }
+  int32_t GetElapsed() const { return m_iElapsed; }
+  int32_t GetInterval() const { return m_iInterval; }
+  void SetPlaying(bool on) { m_bPlaying = on ? 1 : 0; }
+  // Back to the first frame with no time spent on it.
+  void Restart() {
+    m_iCurrent = 0;
+    m_iElapsed = 0;
+  }
+  bool IsPlaying() const { return m_bPlaying != 0; }
+
+ private:
+  struct Frame {
+    int32_t duration;
+    IUiImage* image;
+  };
+  void Reset();
+
+  uint32_t m_bPlaying;
+  int32_t m_iInterval;
+  int32_t m_iCurrent;
+  int32_t m_iElapsed;
+  std::vector<Frame> m_frames;
 };
 
 }  // namespace ui

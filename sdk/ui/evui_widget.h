@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -87,6 +88,48 @@ struct SUiUltraText {
   uint32_t boxColour;
 };
 
+// One attribute animation: from/to values by kind, run from the begin time
+// for the duration, optionally repeating and mirroring.
+struct SUiAnimate {
+  enum { COLOR = 1, ALPHA = 2, POSITION = 3, SCALE = 4 };
+  SUiAnimate()
+      : run(1), beginTime(0), duration(0), repeat(0), direction(0), mirror(0), kind(0), reserved{0, 0}, id(0),
+        elapsed(0) {
+    std::memset(from, 0, sizeof from);
+    std::memset(to, 0, sizeof to);
+  }
+  uint8_t run;
+  uint32_t beginTime;
+  uint32_t duration;
+  uint8_t repeat;
+  uint8_t direction;  // 0 forwards (from -> to), 1 backwards
+  uint8_t mirror;
+  int32_t kind;
+  int32_t reserved[2];
+  uint8_t from[16];
+  uint8_t to[16];
+  int32_t id;
+  uint32_t elapsed;
+
+  // The values in their kind's form.
+  double AlphaFrom() const { return Get<double>(from, 0); }
+  double AlphaTo() const { return Get<double>(to, 0); }
+  int32_t PosFrom(int axis) const { return Get<int32_t>(from, axis); }
+  int32_t PosTo(int axis) const { return Get<int32_t>(to, axis); }
+  double ScaleFrom(int axis) const { return Get<double>(from, axis); }
+  double ScaleTo(int axis) const { return Get<double>(to, axis); }
+  template <class T>
+  static void Put(uint8_t* bytes, int index, T value) {
+    std::memcpy(bytes + index * sizeof(T), &value, sizeof(T));
+  }
+  template <class T>
+  static T Get(const uint8_t* bytes, int index) {
+    T v;
+    std::memcpy(&v, bytes + index * sizeof(T), sizeof(T));
+    return v;
+  }
+};
+
 // A Lua function bound to a UI event (kind 0) or a game event the widget
 // subscribed to (kind 1).
 struct SUiScriptEvent {
@@ -125,6 +168,8 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
   virtual void Reset();
   virtual bool Create(int32_t id);
   virtual void Update(uint32_t elapsedMs);
+  // The attribute animations' step of Update.
+  void UpdateAnimates(uint32_t elapsedMs);
   virtual void DrawText(float alpha, const SUiRect* clip);
   virtual void DrawBackground(float alpha, const SUiRect* clip);
   virtual bool CopyFrom(EvUiWidget* source);
@@ -324,6 +369,18 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
   void SetUltraText1Ex(const std::string& text, uint32_t align, int32_t size, uint32_t colour, uint32_t box);
   void SetUltraText2Ex(const std::string& text, uint32_t align, int32_t size, uint32_t colour, uint32_t box);
   void SetCooldown(double progress) { m_dCooldown = progress; }
+  void SetCooldownColor(uint32_t colour) { m_dwCooldownColor = colour; }
+  // Creates the image; a rectangle text sets its source rectangle. The
+  // background becomes none when the image cannot be made.
+  void SetBackgroundImageFile(const char* fileName, const char* sourceRect);
+  // Null clears; an image that cannot be made leaves the old one.
+  void SetForegroundImage(const char* fileName);
+  void SetFlicker(bool shown, IUiImage* image, double cycleSeconds, uint32_t startMs);
+  int32_t AddAnimate(const SUiAnimate& animate);
+  SUiAnimate* FindAnimate(int32_t id);
+  void RemoveAnimate(int32_t id);
+  int GetAnimateCount() const { return static_cast<int>(m_animates.size()); }
+  float GetScale(int axis) const { return m_scale[axis]; }
   void SetFadeInTime(float seconds);
   void SetFadeOutTime(float seconds) { m_fFadeOutTime = seconds; }
   void SetTransparency(float value) { m_fTransparency = value; }
@@ -480,6 +537,7 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
   uint32_t m_dwFlickerTime;
   std::vector<EvUiWidget*> m_tabWidgets;
   bool m_bGameEventBelow;
+  std::vector<SUiAnimate> m_animates;
 
   friend class EvUiDesktop;
   friend class EvUiLayer;

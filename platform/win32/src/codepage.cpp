@@ -205,6 +205,7 @@ size_t DecodeUtf8(const unsigned char* s, size_t n, int32_t* cp) {
 }  // namespace
 
 UINT GetACP() { return 936; }
+UINT GetOEMCP() { return 936; }
 
 BOOL IsDBCSLeadByteEx(UINT codePage, BYTE testChar) {
   switch (ResolveCodePage(codePage)) {

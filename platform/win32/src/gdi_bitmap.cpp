@@ -65,7 +65,16 @@ bool Shape(const BITMAPINFO* info, DibShape* s) {
   return true;
 }
 
-EvPlatGdiObject* Bitmap(HGDIOBJ object) { return IsLive(object) && object->kind == EVPLAT_GDI_BITMAP ? object : nullptr; }
+EvPlatGdiObject* Bitmap(HGDIOBJ object) {
+  return IsLive(object) && (object->kind == EVPLAT_GDI_BITMAP || object->kind == EVPLAT_GDI_DIBSECTION) ? object
+                                                                                                         : nullptr;
+}
+
+// Where row `top` (counted from the top of the picture) lies in storage.
+uint32_t* StoredRow(EvPlatGdiObject* bm, int64_t top) {
+  int64_t row = bm->bottomUp ? bm->height - 1 - top : top;
+  return bm->pixels.data() + row * bm->width;
+}
 
 // Checks the common arguments of SetDIBits and GetDIBits; the rows the call
 // touches are [first, first + count) counted from the top of the bitmap.
@@ -141,7 +150,7 @@ int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, 
     int64_t top = s.bottomUp ? s.height - 1 - dibRow : dibRow;
     if (top >= bm->height) continue;
     const uint8_t* row = src + i * s.pitch;
-    uint32_t* out = bm->pixels.data() + top * bm->width;
+    uint32_t* out = StoredRow(bm, top);
     int64_t cols = s.width < bm->width ? s.width : bm->width;
     for (int64_t x = 0; x < cols; ++x, row += s.bytesPerPixel)
       out[x] = uint32_t(row[0]) | (uint32_t(row[1]) << 8) | (uint32_t(row[2]) << 16);
@@ -182,7 +191,7 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
     uint8_t* row = dst + i * s.pitch;
     std::memset(row, 0, size_t(s.pitch));
     if (top < bm->height) {
-      const uint32_t* in = bm->pixels.data() + top * bm->width;
+      const uint32_t* in = StoredRow(bm, top);
       int64_t cols = s.width < bm->width ? s.width : bm->width;
       for (int64_t x = 0; x < cols; ++x, row += s.bytesPerPixel) {
         row[0] = uint8_t(in[x]);

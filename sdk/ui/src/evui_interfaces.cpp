@@ -7,7 +7,6 @@ namespace ui {
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(IUiImage, IUiObject, 0, nullptr)
 EV_OBJECT_IMPLEMENT_ABSTRACT(IUiModel, IUiObject, 0, nullptr)
-EV_OBJECT_IMPLEMENT(EvUiImageSequence, IUiImage, 0, nullptr)
 
 namespace {
 
@@ -129,26 +128,7 @@ IUiImageFactory::~IUiImageFactory() {
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
 
-IUiImage* IUiImageFactory::CreateImage(const char* fileName) {
-  IUiImage* image = NewImage();
-  if (!image) return nullptr;
-  image->AddRef();
-  Track(image);
-  if (!fileName || !image->Load(fileName)) {
-    image->Release();
-    return nullptr;
-  }
-  return image;
-}
-
-EvUiImageSequence* IUiImageFactory::CreateImageSequence() {
-  EvUiImageSequence* sequence = new EvUiImageSequence();
-  sequence->AddRef();
-  Track(sequence);
-  return sequence;
-}
-
-void IUiImageFactory::ReleaseImage(IUiImage* image) { m_LiveImages.erase(image); }
+void IUiImageFactory::ReleaseImage(IUiImage* image) { m_register.Unregister(image); }
 
 void IUiImageFactory::ReleaseFromAnyFactory(IUiImage* image) {
   for (IUiImageFactory* factory : ImageFactories()) {
@@ -158,10 +138,6 @@ void IUiImageFactory::ReleaseFromAnyFactory(IUiImage* image) {
     }
   }
 }
-
-bool EvUiImageSequence::Load(const char*) { return false; }
-bool EvUiImageSequence::CreateBlank(uint32_t, uint32_t) { return false; }
-bool EvUiImageSequence::CopyFrom(EvUiImageSequence*) { return false; }
 
 // ---- models ---------------------------------------------------------------------
 

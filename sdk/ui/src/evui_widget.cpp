@@ -81,6 +81,7 @@ EvUiWidget::~EvUiWidget() {}
 void EvUiWidget::Reset() {
   m_iType = 2;
   UiSafeRelease(m_pBackgroundImage);
+  m_animates.clear();
   UiSafeRelease(m_pForegroundImage);
   UiSafeRelease(m_pImageSequence);
   UiSafeRelease(m_pHighlightImage);

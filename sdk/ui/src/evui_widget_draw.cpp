@@ -1,14 +1,19 @@
-// Drawing, the per-frame update with fades, images and hints. Overlay
-// texts, border images, the cooldown sweep, flicker and attribute
-// animations are drawn and advanced by the widget-drawing work on top of
-// this; the fields they use are kept here already.
+// Drawing and the per-frame update of a widget: background, border outline
+// and nine-part border image, overlay texts, image sequence and flicker,
+// foreground, model and highlight images, children and the cooldown sweep;
+// fades, image and model updates, flicker time and attribute animations.
 #include <cmath>
+#include <vector>
 
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
+#include "ui/evui_renderdevice_evimpl.h"
+#include "ui/evui_value.h"
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetcontainer.h"
 #include "ui/evui_widgetfactory.h"
+
+#include "graph/evg_device.h"
 
 namespace ui {
 
@@ -21,6 +26,52 @@ uint32_t ScaleAlpha(uint32_t colour, float alpha) {
   return (colour & 0x00FFFFFF) | (a << 24);
 }
 
+// Shared by every widget: ids of added animations, from 0 at start.
+int32_t g_animateCounter = 0;
+
+// One piece of the border image: where it comes from and where it goes.
+struct Piece {
+  SUiRect source, inside, outside;
+  bool centre;
+};
+
+void DrawCooldown(IUiRenderDevice* device, const SUiRect& rect, double p, uint32_t colour) {
+  const SUiRect e(rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1);
+  const SUiPoint c((e.left + e.right + 1) / 2, (e.top + e.bottom + 1) / 2);
+  const double W = e.Width(), H = e.Height();
+  const double k = std::atan2(W, H) * 0.5 / 3.1415926535;
+  const double turn = 6.283185307;
+  const SUiPoint topMid(c.x, e.top), tl(e.left, e.top), bl(e.left, e.bottom), br(e.right, e.bottom),
+      tr(e.right, e.top);
+  // The ray turns counter-clockwise from straight up; each stage is a whole
+  // triangle from the centre when p passes its end, else the partial one.
+  struct Stage {
+    double end;
+    SUiPoint from, to;
+  } stages[] = {{k, topMid, tl}, {0.5 - k, tl, bl}, {0.5 + k, bl, br}, {1.0 - k, br, tr}, {1.0, tr, topMid}};
+  double start = 0.0;
+  for (const Stage& s : stages) {
+    if (p <= start) break;
+    if (p >= s.end) {
+      device->FillTriangle(c, s.from, s.to, &colour);
+    } else {
+      const double angle = p * turn;  // from straight up, towards the left
+      SUiPoint hit;
+      const double dx = -std::sin(angle), dy = -std::cos(angle);  // screen y grows downwards
+      if (s.from.y == s.to.y) {
+        const double dist = double(s.from.y - c.y);
+        hit = SUiPoint(int32_t(c.x + dx / dy * dist), s.from.y);
+      } else {
+        const double dist = double(s.from.x - c.x);
+        hit = SUiPoint(s.from.x, int32_t(c.y + dy / dx * dist));
+      }
+      device->FillTriangle(c, s.from, hit, &colour);
+      break;
+    }
+    start = s.end;
+  }
+}
+
 }  // namespace
 
 void EvUiWidget::Draw(float alpha, const SUiRect* clip, bool forced) {
@@ -28,6 +79,7 @@ void EvUiWidget::Draw(float alpha, const SUiRect* clip, bool forced) {
   IUiRenderDevice* device = desktop.GetRenderDevice();
   const float a = m_fAlpha * alpha;
   if (m_bDepthMode && device) {
+    if (auto* engine = dynamic_cast<EvUiRenderDeviceImpl_Ev*>(device)) engine->SetDepth(m_fDepthValue);
     device->SetRenderState(0, 1);
   }
   if (forced || getVisible()) {
@@ -59,6 +111,8 @@ void EvUiWidget::Draw(float alpha, const SUiRect* clip, bool forced) {
         child->Release();
       }
     }
+    if (device && m_dCooldown > 0.0 && std::fabs(m_dCooldown) > 0.000001)
+      DrawCooldown(device, m_rcRect, m_dCooldown, ScaleAlpha(m_dwCooldownColor, a));
     OnDraw();
     Release();
   }
@@ -81,13 +135,82 @@ void EvUiWidget::DrawBackground(float alpha, const SUiRect* clip) {
   }
   if (m_pBackgroundImage)
     if (IUiImage* image = m_pBackgroundImage->GetCurrentImage()) device->DrawImage(image, m_rcRect, 0, clip, alpha);
+  if (m_pBorderImage) {
+    if (IUiImage* image = m_pBorderImage->GetCurrentImage()) {
+      // The pieces are drawn texel for texel: point filtering while they draw.
+      ev_graph::EvgDevice* engine = nullptr;
+      if (auto* ui = dynamic_cast<EvUiRenderDeviceImpl_Ev*>(device)) engine = ui->GetDevice();
+      const bool linear = engine && engine->m_iMinFilter == 2;
+      if (linear) {
+        engine->SetMinFilter(1);
+        engine->SetMagFilter(1);
+      }
+      const SUiRect src = image->m_rcSource;
+      const int32_t sl = src.left, st = src.top, sr = src.right, sb = src.bottom;
+      const int32_t ml = m_borderMargins[0], mr = m_borderMargins[1], mt = m_borderMargins[2],
+                    mb = m_borderMargins[3];
+      const int32_t l = m_rcRect.left, t = m_rcRect.top, r = m_rcRect.right, b = m_rcRect.bottom;
+      const Piece pieces[] = {
+          {{sl + ml, st, sr - mr, st + mt - 1}, {l + ml, t, r - mr, t + mt - 1}, {l, t - mt, r, t - 1}, false},
+          {{sl + ml, sb - mb + 1, sr - mr, sb}, {l + ml, b - mb + 1, r - mr, b}, {l, b + 1, r, b + mb}, false},
+          {{sl, st + mt, sl + ml - 1, sb - mb}, {l, t + mt, l + ml - 1, b - mb}, {l - ml, t, l - 1, b}, false},
+          {{sr - mr + 1, st + mt, sr, sb - mb}, {r - mr + 1, t + mt, r, b - mb}, {r + 1, t, r + mr, b}, false},
+          {{sl, st, sl + ml - 1, st + mt - 1}, {l, t, l + ml - 1, t + mt - 1}, {l - ml, t - mt, l - 1, t - 1}, false},
+          {{sl, sb - mb + 1, sl + ml - 1, sb}, {l, b - mb + 1, l + ml - 1, b}, {l - ml, b + 1, l - 1, b + mb}, false},
+          {{sr - mr + 1, st, sr, st + mt - 1}, {r - mr + 1, t, r, t + mt - 1}, {r + 1, t - mt, r + mr, t - 1}, false},
+          {{sr - mr + 1, sb - mb + 1, sr, sb}, {r - mr + 1, b - mb + 1, r, b}, {r + 1, b + 1, r + mr, b + mb}, false},
+          {{sl + ml, st + mt, sr - mr, sb - mb}, {l + ml, t + mt, r - mr, b - mb}, {l, t, r, b}, true},
+      };
+      for (const Piece& piece : pieces) {
+        if (piece.centre && !m_bBorderImageCentre) continue;
+        image->SetSourceRect(piece.source);
+        device->DrawImage(image, m_bBorderImageOutside ? piece.outside : piece.inside, 0, clip, alpha);
+      }
+      image->SetSourceRect(src);
+      if (linear) {
+        engine->SetMinFilter(2);
+        engine->SetMagFilter(2);
+      }
+    }
+  }
   if (desktop.GetDebug()) {
     const uint32_t c = 0xFFEF4FFF;
     device->DrawRect(m_rcRect, &c);
   }
 }
 
-void EvUiWidget::DrawText(float, const SUiRect*) {}
+void EvUiWidget::DrawText(float alpha, const SUiRect* clip) {
+  EvUiDesktop& desktop = EvUiGetDesktop();
+  if (desktop.GetDragWidget() == this && desktop.IsDrawingDrag()) return;
+  IUiRenderDevice* device = desktop.GetRenderDevice();
+  IUiFontManager* fonts = desktop.GetFontManager();
+  const float a = m_fAlpha * alpha;
+  const SUiRect text(m_rcRect.left + 1, m_rcRect.top + 1, m_rcRect.right - 1, m_rcRect.bottom - 1);
+  const SUiUltraText* overlays[2] = {&m_ultraText1, &m_ultraText2};
+  for (int i = 0; i < 2 && fonts; ++i) {
+    const SUiUltraText& u = *overlays[i];
+    if (u.text.empty()) continue;
+    if ((u.boxColour >> 24) != 0 && device) {
+      const int32_t w = fonts->GetTextWidth(u.text.c_str(), -1, u.fontSize, "");
+      const int32_t h = fonts->GetTextHeight(u.text.c_str(), -1, u.fontSize, "");
+      const SUiRect box = i == 0 ? SUiRect(text.right - w, text.bottom - h, text.right, text.bottom)
+                                 : SUiRect(text.left, text.top, text.left + w, text.top + h);
+      device->FillRect(box, &u.boxColour);
+    }
+    const uint32_t c = ScaleAlpha(u.colour, a);
+    fonts->DrawText(u.text.c_str(), text, &c, false, u.align, false, clip, 0, m_strFontName.c_str());
+  }
+  if (!device) return;
+  if (m_pImageSequence)
+    if (IUiImage* image = m_pImageSequence->GetCurrentImage())
+      if (image != m_pImageSequence) device->DrawImage(image, m_rcRect, 0, clip, a);
+  if (m_bFlickerShown && m_pFlickerImage && m_dFlickerCycle > 0.0) {
+    const double t = m_dwFlickerTime / 1000.0;
+    const double phase = t - m_dFlickerCycle * std::trunc(t / m_dFlickerCycle);
+    if (phase > m_dFlickerCycle * 0.5)
+      if (IUiImage* image = m_pFlickerImage->GetCurrentImage()) device->DrawImage(image, m_rcRect, 0, clip, a);
+  }
+}
 
 void EvUiWidget::Update(uint32_t ms) {
   if (!getVisible()) return;
@@ -111,8 +234,180 @@ void EvUiWidget::Update(uint32_t ms) {
   if (m_pForegroundImage) m_pForegroundImage->Update(ms);
   if (m_pCoverModel) m_pCoverModel->Update(ms);
   if (m_bFlickerShown) m_dwFlickerTime += ms;
+  UpdateAnimates(ms);
   if (m_pChildren) m_pChildren->Update(ms);
   Release();
+}
+
+void EvUiWidget::UpdateAnimates(uint32_t ms) {
+  std::vector<int32_t> finished;
+  for (size_t i = 0; i < m_animates.size(); ++i) {
+    SUiAnimate& an = m_animates[i];
+    if (!an.run) continue;
+    uint32_t s = ms;
+    an.elapsed += ms;
+    if (an.elapsed < an.beginTime) continue;
+    if (an.elapsed - ms < an.beginTime) s = an.elapsed - an.beginTime;
+    if (an.elapsed >= an.beginTime + an.duration) {
+      if (!an.repeat) {
+        finished.push_back(an.id);
+        continue;
+      }
+      an.elapsed -= an.duration;
+      if (an.mirror) an.direction ^= 1;
+    }
+    const double D = an.duration, step = s;
+    if (D <= 0.0) continue;
+    switch (an.kind) {
+      case SUiAnimate::ALPHA: {
+        const double from = an.AlphaFrom(), to = an.AlphaTo();
+        double alpha = m_fAlpha;
+        if (an.direction == 0) {
+          const double d = (to - from) / D * step;
+          if (alpha + d >= to) {
+            alpha = to;
+            if (an.repeat) {
+              if (an.mirror)
+                an.direction ^= 1;
+              else
+                alpha = from;
+            }
+          }
+          alpha += d;
+        } else {
+          const double d = (from - to) / D * step;
+          if (alpha + d <= from) {
+            alpha = from;
+            if (an.repeat) {
+              if (an.mirror)
+                an.direction ^= 1;
+              else
+                alpha = to;
+            }
+          }
+          alpha += d;
+        }
+        m_fAlpha = float(alpha);
+        break;
+      }
+      case SUiAnimate::POSITION: {
+        int32_t d[2] = {0, 0};
+        for (int axis = 0; axis < 2; ++axis) {
+          const int32_t edge = axis == 0 ? m_rcRect.left : m_rcRect.top;
+          const int32_t from = an.PosFrom(axis), to = an.PosTo(axis);
+          if (an.direction == 0) {
+            if (to > edge) {
+              d[axis] = int32_t((to - from) / D * step);
+              if (edge + d[axis] - 1 > to) d[axis] = to - edge + 1;
+            } else if (an.repeat) {
+              if (an.mirror)
+                an.direction = axis == 0 ? 1 : an.direction ^ 1;
+              else
+                d[axis] = from - edge + 1;
+            }
+          } else {
+            if (from < edge) {
+              d[axis] = int32_t((from - to) / D * step);
+              if (edge + d[axis] - 1 < from) d[axis] = from - edge + 1;
+            } else if (an.repeat) {
+              if (an.mirror)
+                an.direction = axis == 0 ? 0 : an.direction ^ 1;
+              else
+                d[axis] = to - edge + 1;
+            }
+          }
+        }
+        if (d[0] != 0 || d[1] != 0) Offset(SUiPoint(d[0], d[1]), true, true);
+        break;
+      }
+      case SUiAnimate::SCALE: {
+        for (int axis = 0; axis < 2; ++axis) {
+          const double from = an.ScaleFrom(axis), to = an.ScaleTo(axis);
+          double v = m_scale[axis];
+          if (an.direction == 0) {
+            const double d = (to - from) / D * step;
+            if (v + d >= to) {
+              v = to;
+              if (an.repeat) {
+                if (an.mirror)
+                  an.direction ^= 1;
+                else
+                  v = from;
+              }
+            }
+            v += d;
+          } else {
+            const double d = (from - to) / D * step;
+            if (v + d <= from) {
+              v = from;
+              if (an.repeat) {
+                if (an.mirror)
+                  an.direction ^= 1;
+                else
+                  v = to;
+              }
+            }
+            v += d;
+          }
+          m_scale[axis] = float(v);
+        }
+        break;
+      }
+      default:
+        break;  // COLOR: only the timing runs
+    }
+  }
+  for (int32_t id : finished) RemoveAnimate(id);
+}
+
+int32_t EvUiWidget::AddAnimate(const SUiAnimate& animate) {
+  SUiAnimate a = animate;
+  a.id = ++g_animateCounter;
+  a.elapsed = 0;
+  m_animates.push_back(a);
+  return a.id;
+}
+
+SUiAnimate* EvUiWidget::FindAnimate(int32_t id) {
+  for (SUiAnimate& a : m_animates)
+    if (a.id == id) return &a;
+  return nullptr;
+}
+
+void EvUiWidget::RemoveAnimate(int32_t id) {
+  for (size_t i = 0; i < m_animates.size(); ++i)
+    if (m_animates[i].id == id) {
+      m_animates.erase(m_animates.begin() + long(i));
+      return;
+    }
+}
+
+void EvUiWidget::SetBackgroundImageFile(const char* fileName, const char* sourceRect) {
+  IUiImageFactory* factory = EvUiGetDesktop().GetImageFactory();
+  IUiImage* image = factory && fileName ? factory->CreateImage(fileName) : nullptr;
+  SUiRect rect;
+  if (image && sourceRect && *sourceRect && UiParseRect(sourceRect, &rect)) image->SetSourceRect(rect);
+  UiAssign(m_pBackgroundImage, image);
+  if (image) image->Release();
+}
+
+void EvUiWidget::SetForegroundImage(const char* fileName) {
+  if (!fileName) {
+    UiSafeRelease(m_pForegroundImage);
+    return;
+  }
+  IUiImageFactory* factory = EvUiGetDesktop().GetImageFactory();
+  IUiImage* image = factory ? factory->CreateImage(fileName) : nullptr;
+  if (!image) return;
+  UiAssign(m_pForegroundImage, image);
+  image->Release();
+}
+
+void EvUiWidget::SetFlicker(bool shown, IUiImage* image, double cycleSeconds, uint32_t startMs) {
+  m_bFlickerShown = shown;
+  UiAssign(m_pFlickerImage, image);
+  m_dFlickerCycle = cycleSeconds;
+  m_dwFlickerTime = startMs;
 }
 
 // ---- images ---------------------------------------------------------------------------
@@ -219,8 +514,41 @@ void EvUiWidget::RefreshHint(EvUiWidget* widget) {
     desktop.SetHintWidget(widget);
 }
 
-// Sizing and placing a hint form is the hint work's; the form keeps its rectangle.
-void EvUiWidget::PlaceNear(EvUiWidget*) {}
-void EvUiWidget::FitToText() {}
+// Hint forms sit with their bottom edge 11 pixels above the owner, 2 pixels
+// inside the screen, and size their text as wrapped at 240 pixels.
+void EvUiWidget::PlaceNear(EvUiWidget* owner) {
+  if (!owner) return;
+  const int32_t w = m_rcRect.Width(), h = m_rcRect.Height();
+  const SUiRect& o = owner->GetRect();
+  SUiRect r;
+  r.left = o.left > 0 ? o.left : 0;
+  r.top = o.top - h - 10;
+  if (r.top < 0) r.top = 0;
+  r.right = r.left + w - 1;
+  r.bottom = r.top + h - 1;
+  SUiRect screen;
+  EvUiGetDesktop().GetScreenRect(screen);
+  if (r.right > screen.right) {
+    const int32_t shift = r.right - (screen.right - 2);
+    r.left -= shift;
+    r.right -= shift;
+  }
+  if (r.bottom > screen.bottom) {
+    const int32_t shift = r.bottom - (screen.bottom - 2);
+    r.top -= shift;
+    r.bottom -= shift;
+  }
+  SetRect(r, false, true, true);
+}
+
+void EvUiWidget::FitToText() {
+  IUiFontManager* fonts = EvUiGetDesktop().GetFontManager();
+  if (!fonts) return;
+  const std::string text = getText();
+  const int32_t w = fonts->GetTextWidth(text.c_str(), -1, getTextSize(), m_strFontName.c_str());
+  const int32_t n = w / 240;
+  const int32_t lineHeight = fonts->GetFontHeight(m_strFontName.c_str());
+  SetRect(SUiRect(0, 0, n > 0 ? 239 : w + 7, (n + 1) * (lineHeight + 2) + 1), false, true, true);
+}
 
 }  // namespace ui

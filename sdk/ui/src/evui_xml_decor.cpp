@@ -390,10 +390,30 @@ bool EvUiXmlLoader::_Process_Animates(EvUiWidget* widget, EvXmlNode* element) {
 bool EvUiXmlLoader::_Process_Animate(EvUiWidget* widget, EvXmlNode* element) {
   SUiLayoutAnimate animate;
   if (!ReadAnimate(element, &animate)) return false;
-  // Widgets keep no animation list yet; the widget drawing takes the record.
-  if (ev_base::EvLog* log = UiLog())
-    log->Info("[Xml Loader] %s: animation (kind %d, %d ms) of '%s' is read; widgets do not animate yet\n",
-              Where(element).c_str(), animate.kind, animate.duration, widget->GetFullName().c_str());
+  SUiAnimate a;
+  a.run = animate.run;
+  a.repeat = animate.repeat;
+  a.mirror = animate.mirror;
+  a.beginTime = uint32_t(animate.beginTime);
+  a.duration = uint32_t(animate.duration);
+  a.kind = animate.kind;
+  for (int end = 0; end < 2; ++end) {
+    uint8_t* bytes = end == 0 ? a.from : a.to;
+    switch (animate.kind) {
+      case SUiLayoutAnimate::COLOR: SUiAnimate::Put<uint32_t>(bytes, 0, animate.colour[end]); break;
+      case SUiLayoutAnimate::ALPHA: SUiAnimate::Put<double>(bytes, 0, animate.alpha[end]); break;
+      case SUiLayoutAnimate::POSITION:
+        SUiAnimate::Put<int32_t>(bytes, 0, animate.position[end][0]);
+        SUiAnimate::Put<int32_t>(bytes, 1, animate.position[end][1]);
+        break;
+      case SUiLayoutAnimate::SCALE:
+        SUiAnimate::Put<double>(bytes, 0, animate.scale[end][0]);
+        SUiAnimate::Put<double>(bytes, 1, animate.scale[end][1]);
+        break;
+      default: break;
+    }
+  }
+  widget->AddAnimate(a);
   return true;
 }
 

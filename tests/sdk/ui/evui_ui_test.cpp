@@ -176,14 +176,13 @@ TEST_F(UiEngineTest, TheEngineRenderDeviceAssertsOnANullDeviceAndHasNoScreenWith
   EXPECT_TRUE(device.GetScreenRect(r).IsEmpty());
 }
 
-TEST_F(UiEngineTest, TheEngineBackEndsSayWhatTheyCannotDoYet) {
+TEST_F(UiEngineTest, TheEngineBackEndsWithoutAGraphicsDeviceMakeNoImagesOrFonts) {
   EvUiImageFactoryImpl_Ev images(nullptr);
   EvUiFontManagerImpl_Ev fonts(nullptr);
   EXPECT_EQ(images.CreateImage("a.tga"), nullptr);
   EXPECT_EQ(images.GetLiveCount(), 0);
   EXPECT_EQ(fonts.LoadFont("n", "face", 12, 0, "", 1), nullptr);
-  EXPECT_TRUE(HasLine("[UI] image 'a.tga' not loaded: no image back end yet\n"));
-  EXPECT_TRUE(HasLine("[UI] font 'n' not made: no font back end yet\n"));
+  EXPECT_TRUE(HasLine("[UI] font 'n' (face, 12) not made\n"));
 }
 
 }  // namespace

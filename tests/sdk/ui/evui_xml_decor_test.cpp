@@ -263,7 +263,8 @@ TEST_F(LayoutTest, AnimationsReadTheirValuesByKind) {
                    "<Animate attrib=\"ALPHA\" aniTo=\"1\"/><Other/></Animates></Widget></Layer></Ui>"));
   EXPECT_EQ(Problems("'Other' in Animates is passed over").size(), 1u);
   EXPECT_EQ(Problems("aniFrom=\"x\" is not a pair x,y").size(), 1u);
-  EXPECT_TRUE(HasLine("animation (kind 2, 0 ms) of 'L.w' is read"));
+  // The one that reads well becomes the widget's animation.
+  EXPECT_EQ(W("L.w")->GetAnimateCount(), 1);
 }
 
 }  // namespace

@@ -20,6 +20,15 @@ namespace ui {
 // The fields of a widget that only layouts and drawing touch.
 class EvUiWidgetTestAccess {
  public:
+  static void BorderFrame(EvUiWidget* w, int16_t left, int16_t right, int16_t top, int16_t bottom, bool outside,
+                          bool centre) {
+    w->m_borderMargins[0] = left;
+    w->m_borderMargins[1] = right;
+    w->m_borderMargins[2] = top;
+    w->m_borderMargins[3] = bottom;
+    w->m_bBorderImageOutside = outside;
+    w->m_bBorderImageCentre = centre;
+  }
   static int32_t TextSize(EvUiWidget* w) { return w->m_iTextSize; }
   static void SetHighlightColour(EvUiWidget* w, uint32_t c) {
     w->m_dwHighlightColor = c;

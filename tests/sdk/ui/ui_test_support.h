@@ -70,7 +70,8 @@ class TestImage : public IUiImage {
  public:
   bool Load(const char* fileName) override {
     m_strFileName = fileName;
-    return std::string(fileName) != "missing.tga";
+    // Missing under its own name and in every texture folder.
+    return std::string(fileName).find("missing.tga") == std::string::npos;
   }
   bool CreateBlank(uint32_t, uint32_t) override { return true; }
   void SetTransparency(double v) override { m_dTransparency = v; }
@@ -233,6 +234,8 @@ namespace ui {
 // Runs the desktop's start-up step by step for the tests.
 class EvUiDesktopTestAccess {
  public:
+  // Swaps the desktop's render device (not owned by the caller's object).
+  static void SetRenderDevice(EvUiDesktop& d, IUiRenderDevice* r) { d.m_pRenderDevice = r; }
   static bool InitCore(EvUiDesktop& d, IUiRenderDevice* r, IUiImageFactory* i, IUiModelFactory* m,
                        IUiFontManager* f, const char* path, const char* texturePath) {
     if (d.m_State != EvUiDesktop::dsInvalid) EvAssertFailed("m_State == dsInvalid", __FILE__, __LINE__);

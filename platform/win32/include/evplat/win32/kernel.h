@@ -152,6 +152,7 @@ BOOL FreeLibrary(HMODULE module);
 #define MB_ERR_INVALID_CHARS 0x00000008u
 #define WC_NO_BEST_FIT_CHARS 0x00000400u
 UINT GetACP();   // 936
+UINT GetOEMCP(); // 936, as on a Chinese (PRC) system
 // Code pages known: 936 (GBK), 950 (CP950), 65001 (UTF-8), 1252. A source
 // length of -1 includes the terminator. Results count WCHARs / bytes written,
 // or the size needed when the destination size is 0; 0 on failure with the

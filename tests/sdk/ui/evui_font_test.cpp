@@ -1,0 +1,399 @@
+// The engine fonts: the glyph cache filling and recycling its pages, text
+// measured, aligned, wrapped, clipped and underlined with a font of known
+// metrics, hit-testing characters, queued glyphs drawn page by page, and real
+// "ft" and "gdi" fonts made from installed files, with their failures.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/core/ev_unicode.h"
+#include "ui/evui_font_evimpl.h"
+#include "ui_draw_support.h"
+#include "ui_test_support.h"
+
+namespace {
+
+using namespace ui;
+using uitest::MemoryTextures;
+using uitest::RecordDevice;
+using uitest::TestRenderDevice;
+
+// Every single-byte character advances 8 pixels and every double-byte one
+// 16; the cell size is the font size unless a test asks for another. Each
+// cell gets the key's low byte in the alpha of its first stored pixel.
+class KnownFont : public EvUiFontImpl_Ev {
+ public:
+  KnownFont(int32_t size, int32_t pages, int32_t cell = 0)
+      : EvUiFontImpl_Ev("known", "known", "", size, "", pages, nullptr), m_cell(cell ? cell : size) {}
+  int rasterised = 0;
+
+ protected:
+  bool OpenFace() override {
+    m_iCellSize = m_cell;
+    return true;
+  }
+  int32_t Rasterise(uint16_t key, uint8_t* cell) override {
+    ++rasterised;
+    cell[3] = uint8_t(key & 0xFF);
+    return (key >> 8) ? 16 : 8;
+  }
+
+ private:
+  int32_t m_cell;
+};
+
+class FontTest : public uitest::UiTest {
+ protected:
+  // A font on the record device with underlines going to m_screen.
+  KnownFont* Known(int32_t size, int32_t pages = 1, int32_t cell = 0) {
+    KnownFont* f = new KnownFont(size, pages, cell);
+    m_fonts.emplace_back(f);
+    EXPECT_TRUE(f->Create(&m_device));
+    f->SetRenderDevice(&m_screen);
+    return f;
+  }
+  std::vector<EvUiFontImpl_Ev::LayoutRecord> Layout(EvUiFontImpl_Ev* f, const char* text, const SUiRect& rect,
+                                                   bool wrap, uint32_t align = 0, const SUiRect* clip = nullptr,
+                                                   uint32_t underline = 0) {
+    f->DrawTextEx(text, rect, 0xFFFFFFFF, wrap, align, underline, clip, 0);
+    return EvUiFontImpl_Ev::LastLayout();
+  }
+
+  RecordDevice m_device;
+  MemoryTextures m_textures;
+  TestRenderDevice m_screen;
+  std::vector<std::unique_ptr<EvUiFontImpl_Ev>> m_fonts;
+};
+
+TEST_F(FontTest, CellsFillPagesInRowsAndAFullCacheStartsOverAtCellZero) {
+  KnownFont* f = Known(12, 2);
+  const int b = 512 / 14;
+  ASSERT_EQ(f->GetCellsPerRow(), b);
+  ASSERT_EQ(f->GetCapacity(), b * b * 2);
+  for (int n = 0; n < 2592; ++n) f->EnsureGlyph(uint16_t(n + 1));
+  struct Case {
+    int cell;
+  } cases[] = {{0}, {35}, {36}, {1295}, {1296}, {2591}};
+  for (const Case& c : cases) {
+    const auto& e = f->GetGlyph(uint16_t(c.cell + 1));
+    const int page = c.cell / (b * b), k = c.cell % (b * b);
+    EXPECT_EQ(e.cached, 1);
+    EXPECT_EQ(e.page, page) << c.cell;
+    EXPECT_EQ(e.row, k / b) << c.cell;
+    EXPECT_EQ(e.column, k % b) << c.cell;
+    // The rasterised marker sits at the cell's top-left pixel on its page.
+    const size_t at = size_t(e.row) * 14 * 2048 + size_t(e.column) * 14 * 4 + 3;
+    EXPECT_EQ(f->GetPage(page).pixels[at], uint8_t((c.cell + 1) & 0xFF)) << c.cell;
+  }
+  // Text queued before the overflow is drawn by it.
+  f->DrawTextEx("\x01", SUiRect(0, 0, 99, 99), 0xFFFFFFFF, false, 0, 0, nullptr, 0);
+  EXPECT_EQ(f->GetPage(0).screen.size(), 1u);
+  m_device.draws.clear();
+  f->EnsureGlyph(3000);
+  EXPECT_EQ(m_device.draws.size(), 1u);
+  EXPECT_TRUE(f->GetPage(0).screen.empty());
+  EXPECT_EQ(f->GetGlyphCount(), 0);
+  EXPECT_EQ(f->GetGlyph(3000).row, 0);
+  EXPECT_EQ(f->GetGlyph(3000).column, 0);
+  EXPECT_EQ(f->GetGlyph(1).cached, 0);
+}
+
+TEST_F(FontTest, AfterAResetTheFirstGlyphTakesCellZeroAndIsRasterisedAgain) {
+  KnownFont* f = Known(12);
+  f->EnsureGlyph('a');
+  f->EnsureGlyph('b');
+  f->EnsureGlyph('a');
+  EXPECT_EQ(f->rasterised, 2);
+  f->ResetCache();
+  f->EnsureGlyph('b');
+  EXPECT_EQ(f->rasterised, 3);
+  EXPECT_EQ(f->GetGlyph('b').column, 0);
+  EXPECT_EQ(f->GetGlyph('a').cached, 0);
+}
+
+TEST_F(FontTest, TextIsMeasuredByItsWidestLineAndItsLineCount) {
+  KnownFont* f = Known(12);
+  struct Case {
+    const char* text;
+    int count, size, width, height;
+  } cases[] = {
+      {"ab\ncd", -1, 0, 16, 12 + 14},
+      {"abcd", 2, 0, 16, 12},
+      {"abcd", 99, 0, 32, 12},
+      {"中文", -1, 0, 32, 12},  // double-byte characters advance 16
+      {"a中", -1, 0, 24, 12},
+      {"ab\n\nc", -1, 0, 16, 12 + 2 * 14},
+      {"ab", -1, 24, 32, 24},  // twice the size: advances and line height scale
+      {"ab", -1, 6, 8, 6},
+      {"", -1, 0, 0, 12},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(f->GetTextWidth(c.text, c.count, c.size), c.width) << c.text;
+    EXPECT_EQ(f->GetTextHeight(c.text, c.count, c.size), c.height) << c.text;
+  }
+  // A cell larger than the size scales the line height, not the size.
+  KnownFont* tall = Known(12, 1, 15);
+  EXPECT_EQ(tall->GetTextHeight("a\nb", -1, 24), 30 + 32);
+}
+
+TEST_F(FontTest, ALeadByteAtTheEndIsACharacterOfItsOwn) {
+  KnownFont* f = Known(12);
+  char text[] = {'a', char(0xD6), 0, 'x', 'x'};
+  EXPECT_EQ(f->GetTextWidth(text, -1, 0), 16);
+  EXPECT_EQ(f->GetGlyph(0xD6).cached, 1);
+  // A count that cuts a double-byte character keeps its lead byte alone.
+  EXPECT_EQ(f->GetTextWidth("中", 1, 0), 8);
+}
+
+TEST_F(FontTest, AlignmentPlacesTheFirstGlyph) {
+  KnownFont* f = Known(12);
+  const SUiRect rect(0, 0, 99, 49);
+  struct Case {
+    uint32_t align;
+    int x, y;
+  } cases[] = {
+      {0, 0, 0},
+      {2, 60, 0},                              // 99 - 40 + 1
+      {1, 50 - 20, 0},                         // (99 + 0 + 1) / 2 - 40 / 2
+      {1u << 16, 0, 25 - 6},                   // (49 + 0 + 1) / 2 - 12 / 2
+      {2u << 16, 0, 49 - 12 + 1},
+      {(2u << 16) | 2u, 60, 38},
+  };
+  for (const Case& c : cases) {
+    auto recs = Layout(f, "abcde", rect, false, c.align);
+    ASSERT_EQ(recs.size(), 5u) << c.align;
+    EXPECT_EQ(recs[0].x, c.x) << c.align;
+    EXPECT_EQ(recs[0].y, c.y) << c.align;
+    EXPECT_EQ(recs[4].x, c.x + 32) << c.align;
+  }
+}
+
+TEST_F(FontTest, WithoutWrappingTheLineStopsAtTheCutGlyphAndWithWrappingItMovesWhole) {
+  KnownFont* f = Known(12);
+  const SUiRect rect(0, 0, 19, 99);  // room for two and a half glyphs
+  auto cut = Layout(f, "abcd", rect, false);
+  ASSERT_EQ(cut.size(), 3u);
+  EXPECT_EQ(cut[2].x, 16);
+  EXPECT_EQ(cut[2].width, 4);
+  EXPECT_EQ(cut[2].srcWidth, 4);
+  auto wrapped = Layout(f, "abcd", rect, true);
+  ASSERT_EQ(wrapped.size(), 4u);
+  const int want[][2] = {{0, 0}, {8, 0}, {0, 14}, {8, 14}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(wrapped[size_t(i)].x, want[i][0]) << i;
+    EXPECT_EQ(wrapped[size_t(i)].y, want[i][1]) << i;
+    EXPECT_EQ(wrapped[size_t(i)].width, 8) << i;
+  }
+}
+
+TEST_F(FontTest, WrappingBreaksBetweenDoubleByteCharactersAndAtSpacesAlike) {
+  KnownFont* f = Known(12);
+  // 40 pixels: two Chinese characters (16 each) and no third.
+  auto recs = Layout(f, "中文字符", SUiRect(0, 0, 39, 99), true);
+  ASSERT_EQ(recs.size(), 4u);
+  EXPECT_EQ(recs[1].x, 16);
+  EXPECT_EQ(recs[2].x, 0);
+  EXPECT_EQ(recs[2].y, 14);
+  EXPECT_EQ(recs[2].key, uint16_t(uint8_t("字"[0]) | (uint8_t("字"[1]) << 8)));
+  // A space is a glyph like any other: it takes its place on the line.
+  auto spaced = Layout(f, "ab cd", SUiRect(0, 0, 27, 99), true);
+  ASSERT_EQ(spaced.size(), 5u);
+  EXPECT_EQ(spaced[2].key, ' ');
+  EXPECT_EQ(spaced[3].x, 0);
+  EXPECT_EQ(spaced[3].y, 14);
+  // Explicit line breaks start again at the start x.
+  auto lines = Layout(f, "a\nb", SUiRect(10, 0, 99, 99), false);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].x, 10);
+  EXPECT_EQ(lines[1].y, 14);
+}
+
+TEST_F(FontTest, AGlyphCutAtTheTopSamplesTheLowerPartOfItsBottomUpCell) {
+  KnownFont* f = Known(12);
+  const SUiRect clip(0, 10, 99, 99);
+  // Vertical alignment from the underline argument puts the pen at y = 7.
+  auto recs = Layout(f, "a", SUiRect(0, 0, 99, 99), false, 3u << 16, &clip, 7u);
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0].y, 10);
+  EXPECT_EQ(recs[0].height, 12 - 3);
+  EXPECT_EQ(recs[0].srcHeight, 12 - 3);
+  EXPECT_EQ(recs[0].srcY, 0);  // 12 - 3 - 9
+  // Cut at the bottom instead, the rows come from the top of storage.
+  const SUiRect low(0, 0, 99, 4);
+  auto bottom = Layout(f, "a", SUiRect(0, 0, 99, 99), false, 0, &low);
+  ASSERT_EQ(bottom.size(), 1u);
+  EXPECT_EQ(bottom[0].height, 5);
+  EXPECT_EQ(bottom[0].srcY, 12 - 0 - 5);
+}
+
+TEST_F(FontTest, AnUnderlineIsDrawnOnlyWhereTheTextCanBeSeen) {
+  KnownFont* f = Known(12);
+  const SUiRect clip(100, 0, 200, 100);
+  m_screen.calls.clear();
+  Layout(f, "abc", SUiRect(0, 0, 50, 50), false, 0, &clip, 1);
+  EXPECT_TRUE(m_screen.calls.empty());
+  Layout(f, "abc", SUiRect(0, 0, 300, 50), false, 0, nullptr, 1);
+  ASSERT_EQ(m_screen.calls.size(), 1u);
+  EXPECT_EQ(m_screen.calls[0], "line");
+}
+
+TEST_F(FontTest, TheCharacterUnderAPointOrAtAWidthIsFound) {
+  KnownFont* f = Known(12);
+  const SUiRect rect(10, 0, 200, 20);
+  struct Case {
+    int x;
+    bool found;
+    int index;
+    bool doubleByte, edge;
+  } cases[] = {
+      {11, true, 0, false, true},   // left half of 'a' (10..17)
+      {15, true, 0, false, false},  // right half
+      {19, true, 1, true, true},    // '中' at 18..33
+      {30, true, 1, true, false},
+      {35, true, 3, false, true},   // 'b' at 34..41
+      {45, false, 0, false, true},  // past the text
+      {5, false, 0, false, true},   // outside the rectangle
+  };
+  for (const Case& c : cases) {
+    int32_t index = -1;
+    bool db = false, edge = false;
+    bool found = f->GetCharIndexAtPoint(SUiPoint(c.x, 5), &index, &db, &edge, "a中b", rect, 0, 0);
+    EXPECT_EQ(found, c.found) << c.x;
+    if (!found) continue;
+    EXPECT_EQ(index, c.index) << c.x;
+    EXPECT_EQ(db, c.doubleByte) << c.x;
+    EXPECT_EQ(edge, c.edge) << c.x;
+  }
+  int32_t index = -1;
+  bool db = false, edge = false;
+  EXPECT_TRUE(f->GetCharIndexAtWidth(8, &index, &db, &edge, "a中b", 0, 0));
+  EXPECT_EQ(index, 1);
+  EXPECT_TRUE(db);
+  EXPECT_TRUE(edge);  // 24 - 8 >= 16
+  EXPECT_TRUE(f->GetCharIndexAtWidth(9, &index, &db, &edge, "a中b", 0, 0));
+  EXPECT_FALSE(edge);  // 24 - 9 < 16
+  EXPECT_FALSE(f->GetCharIndexAtWidth(33, &index, &db, &edge, "a中b", 0, 0));
+}
+
+TEST_F(FontTest, FlushDrawsEachPageOnceWithItsGlyphsUpright) {
+  KnownFont* f = Known(12);
+  m_device.draws.clear();
+  Layout(f, "ab", SUiRect(5, 7, 99, 99), false);
+  f->Flush();
+  ASSERT_EQ(m_device.draws.size(), 1u);
+  const uitest::RecordedDraw& d = m_device.draws[0];
+  EXPECT_EQ(d.format, 26u);
+  EXPECT_EQ(d.count, 12);
+  EXPECT_EQ(d.primitives, 4);
+  EXPECT_EQ(d.param.stages[0].texture, f->GetPage(0).param.stages[0].texture);
+  EXPECT_EQ(d.param.stages[0].colorOp, ev_graph::EVGTOP_ADD);
+  EXPECT_EQ(m_textures.uploads, 1);
+  // First vertex: the quad's bottom-left corner, sampling the cell's start.
+  EXPECT_FLOAT_EQ(d.F(0, 0), 5 - 0.5f);
+  EXPECT_FLOAT_EQ(d.F(0, 1), 7 - 0.5f + 12);
+  EXPECT_FLOAT_EQ(d.F(0, 6), 0.0f);
+  EXPECT_FLOAT_EQ(d.F(2, 1), 7 - 0.5f);
+  EXPECT_FLOAT_EQ(d.F(2, 6), 12.0f / 512);
+  // Second glyph: cell 1, 14 pixels along.
+  EXPECT_FLOAT_EQ(d.F(6, 5), 14.0f / 512);
+  // Nothing new: nothing drawn and no upload.
+  f->Flush();
+  EXPECT_EQ(m_device.draws.size(), 1u);
+  Layout(f, "ab", SUiRect(5, 7, 99, 99), false);
+  f->Flush();
+  EXPECT_EQ(m_textures.uploads, 1);
+}
+
+TEST_F(FontTest, WorldTextQueuesPerGlyphAndDrawsWithItsOwnStates) {
+  KnownFont* f = Known(12);
+  m_device.states[ev_graph::EVGRS_CULL_MODE] = 3;
+  SUiVector pos{0, 0, 0}, right{2, 0, 0}, up{0, 3, 0};
+  const uint32_t c = 0xFF00FF00u;
+  f->DrawText3D("ab中", pos, right, up, &c, 0, 0, 0, 0, 0);
+  EXPECT_FLOAT_EQ(right.x, 1.0f);  // the caller's vectors are normalised
+  EXPECT_FLOAT_EQ(pos.x, 8 + 8 + 16);
+  EXPECT_EQ(f->GetPage(0).world.size(), 3u);
+  m_device.draws.clear();
+  f->Flush();
+  ASSERT_EQ(m_device.draws.size(), 1u);
+  const uitest::RecordedDraw& d = m_device.draws[0];
+  EXPECT_EQ(d.format, 25u);
+  EXPECT_EQ(d.count, 18);
+  // The second glyph's upper-right corner: 8 along, the size up.
+  EXPECT_FLOAT_EQ(d.F(6 + 2, 0), 16.0f);
+  EXPECT_FLOAT_EQ(d.F(6 + 2, 1), 12.0f);
+  EXPECT_EQ(m_device.states[ev_graph::EVGRS_CULL_MODE], 3u);
+  EXPECT_TRUE(f->GetPage(0).world.empty());
+}
+
+// ---- real fonts --------------------------------------------------------------------
+
+const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+using RealFontTest = FontTest;
+
+TEST_F(RealFontTest, AnFtFontRasterisesFromItsFile) {
+  EvUiFontManagerImpl_Ev manager(&m_device);
+  IUiFont* font = manager.LoadFont("f", "DejaVu Sans", 16, 0, kDejaVu, 1);
+  ASSERT_NE(font, nullptr);
+  auto* f = static_cast<EvUiFontImpl_Ev*>(font);
+  EXPECT_EQ(f->m_strKind, "ft");
+  EXPECT_EQ(f->GetCellSize(), 16);
+  EXPECT_EQ(f->GetTextWidth(" ", -1, 0), 8);  // a space advances half the size
+  EXPECT_GT(f->GetTextWidth("H", -1, 0), 5);
+  const auto& e = f->GetGlyph('H');
+  int lit = 0;
+  for (int row = 0; row < 16; ++row)
+    for (int x = 0; x < 16; ++x)
+      if (f->GetPage(0).pixels[size_t(e.row * 18 + row) * 2048 + size_t(e.column * 18 + x) * 4 + 3]) ++lit;
+  EXPECT_GT(lit, 16);
+  // Chinese text through the OEM code page: DejaVu lacks it, so the missing
+  // glyph's box stands in, and nothing crashes.
+  EXPECT_GT(f->GetTextWidth("中", -1, 0), 0);
+}
+
+TEST_F(RealFontTest, FontsThatCannotBeMadeAreAbsentAndTheDefaultStandsIn) {
+  EvUiFontManagerImpl_Ev manager(&m_device);
+  ASSERT_NE(manager.LoadFont("normal", "DejaVu Sans", 12, 0, kDejaVu, 1), nullptr);
+  struct Case {
+    const char* name;
+    const char* face;
+    int size;
+    const char* file;
+    const char* logged;
+  } cases[] = {
+      {"missing", "x", 12, "no/such/font.ttf", "Read File no/such/font.ttf Error!"},
+      {"zero", "x", 0, kDejaVu, ""},
+      {"huge", "x", 100000, kDejaVu, ""},
+      {"notafont", "x", 12, "/etc/hostname", "Create Font Error!"},
+      {"substituted", "No Such Face", 12, "", ""},
+      {"gdizero", "Arial", 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    m_lines.clear();
+    EXPECT_EQ(manager.LoadFont(c.name, c.face, c.size, 0, c.file, 1), nullptr) << c.name;
+    if (*c.logged) {
+      EXPECT_TRUE(HasLine(c.logged)) << c.name;
+    }
+    EXPECT_FALSE(m_lines.empty()) << c.name;
+    // The name falls back to the default font.
+    EXPECT_EQ(manager.GetTextWidth("ab", -1, 0, c.name), manager.GetTextWidth("ab", -1, 0, "normal")) << c.name;
+  }
+}
+
+TEST_F(RealFontTest, AGdiFontTakesTheCellOfItsTextMetrics) {
+  EvUiFontManagerImpl_Ev manager(&m_device);
+  IUiFont* font = manager.LoadFont("song", "宋体", 14, 0, "", 1);
+  ASSERT_NE(font, nullptr);
+  auto* f = static_cast<EvUiFontImpl_Ev*>(font);
+  EXPECT_EQ(f->m_strKind, "gdi");
+  EXPECT_GE(f->GetCellSize(), 14);
+  const int32_t w = f->GetTextWidth("中文", -1, 0);
+  EXPECT_GT(w, 20);
+  EXPECT_EQ(w, 2 * f->GetTextWidth("中", -1, 0));
+  // Bytes that are no character get the replacement glyph's cell.
+  EXPECT_GT(f->GetTextWidth("\x81", -1, 0), 0);
+}
+
+}  // namespace

@@ -1,0 +1,337 @@
+// The render device on the engine: the vertices of rectangles, lines,
+// triangles and images with their texture co-ordinates, the states a frame
+// sets and restores; images loaded through the texture folders, the live
+// register, and sequences advancing with time.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ui/evui_desktop.h"
+#include "ui/evui_renderdevice_evimpl.h"
+#include "ui_draw_support.h"
+#include "ui_test_support.h"
+
+namespace {
+
+using namespace ui;
+using uitest::MemoryTextures;
+using uitest::RecordDevice;
+using uitest::RecordedDraw;
+
+class RenderDeviceTest : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    m_render.SetDevice(&m_device);
+    m_textures.Add("pic.tga", 64, 32);
+  }
+  // An engine image of pic.tga with one reference held by the test.
+  EvUiImageImpl_Ev* Picture() {
+    IUiImage* image = m_factory.CreateImage("pic.tga");
+    m_held.push_back(image);
+    return static_cast<EvUiImageImpl_Ev*>(image);
+  }
+  void TearDown() override {
+    for (IUiImage* i : m_held) i->Release();
+    UiTest::TearDown();
+  }
+  const RecordedDraw& Last() { return m_device.draws.back(); }
+
+  RecordDevice m_device;
+  MemoryTextures m_textures;
+  EvUiRenderDeviceImpl_Ev m_render;
+  EvUiImageFactoryImpl_Ev m_factory{&m_device};
+  std::vector<IUiImage*> m_held;
+};
+
+TEST_F(RenderDeviceTest, FilledRectanglesSpanPixelEdgesAndEmptyOnesDrawNothing) {
+  const uint32_t red = 0xFFFF0000u;
+  m_render.FillRect(SUiRect(10, 10, 9, 20), &red);
+  EXPECT_TRUE(m_device.draws.empty());
+  m_render.FillRect(SUiRect(10, 10, 10, 10), &red);
+  ASSERT_EQ(m_device.draws.size(), 1u);
+  const RecordedDraw& d = Last();
+  EXPECT_EQ(d.type, ev_graph::EVGPT_TRIANGLEFAN);
+  EXPECT_EQ(d.format, 10u);
+  EXPECT_EQ(d.primitives, 2);
+  const float want[4][2] = {{10, 10}, {10, 11}, {11, 11}, {11, 10}};
+  for (int v = 0; v < 4; ++v) {
+    EXPECT_FLOAT_EQ(d.F(v, 0), want[v][0]);
+    EXPECT_FLOAT_EQ(d.F(v, 1), want[v][1]);
+    EXPECT_FLOAT_EQ(d.F(v, 2), 1.0f);  // the depth
+    EXPECT_EQ(d.W(v, 4), red);
+  }
+  EXPECT_EQ(d.param.blend, 1);
+  EXPECT_EQ(d.param.stages[0].texture, 0u);
+}
+
+TEST_F(RenderDeviceTest, OutlinesLinesAndTrianglesTakeTheirOwnShapes) {
+  const uint32_t c = 0x80102030u;
+  m_render.DrawRect(SUiRect(1, 2, 5, 8), &c);
+  EXPECT_EQ(Last().type, ev_graph::EVGPT_LINESTRIP);
+  EXPECT_EQ(Last().count, 5);
+  EXPECT_EQ(Last().primitives, 4);
+  EXPECT_FLOAT_EQ(Last().F(2, 0), 5.0f);  // through the inclusive corner
+  EXPECT_FLOAT_EQ(Last().F(2, 1), 8.0f);
+  m_render.DrawLine(SUiPoint(3, 4), SUiPoint(9, 4), &c);
+  EXPECT_EQ(Last().type, ev_graph::EVGPT_LINELIST);
+  EXPECT_EQ(Last().primitives, 1);
+  m_render.FillTriangle(SUiPoint(0, 0), SUiPoint(4, 0), SUiPoint(0, 4), &c);
+  EXPECT_EQ(Last().type, ev_graph::EVGPT_TRIANGLELIST);
+  EXPECT_FLOAT_EQ(Last().F(2, 1), 4.001f);
+}
+
+TEST_F(RenderDeviceTest, AFrameSetsTheUiStatesAndPutsThemBack) {
+  m_device.states[ev_graph::EVGRS_DEPTH_TEST] = 1;
+  m_device.states[ev_graph::EVGRS_LIGHTING] = 1;
+  m_device.states[ev_graph::EVGRS_DIFFUSE_SOURCE] = 0;
+  m_device.m_dwFogEnabled = 1;
+  m_device.SetMinFilter(3);
+  m_render.SetDepth(0.25);
+  m_render.BeginRender();
+  EXPECT_EQ(m_render.GetDepth(), 1.0);
+  EXPECT_EQ(m_device.states[ev_graph::EVGRS_DEPTH_TEST], 0u);
+  EXPECT_EQ(m_device.states[ev_graph::EVGRS_LIGHTING], 0u);
+  EXPECT_EQ(m_device.states[ev_graph::EVGRS_DIFFUSE_SOURCE], 1u);
+  EXPECT_EQ(m_device.m_dwFogEnabled, 0u);
+  EXPECT_EQ(m_device.m_iMinFilter, 2);
+  EXPECT_EQ(m_device.m_iMagFilter, 1);
+  EXPECT_EQ(m_device.m_iMipFilter, 0);
+  m_render.EndRender();
+  EXPECT_EQ(m_device.states[ev_graph::EVGRS_DEPTH_TEST], 1u);
+  EXPECT_EQ(m_device.states[ev_graph::EVGRS_LIGHTING], 1u);
+  EXPECT_EQ(m_device.states[ev_graph::EVGRS_DIFFUSE_SOURCE], 0u);
+  EXPECT_EQ(m_device.m_dwFogEnabled, 1u);
+  // The filters end linear, whatever they were before.
+  EXPECT_EQ(m_device.m_iMinFilter, 2);
+  EXPECT_EQ(m_device.m_iMagFilter, 2);
+  EXPECT_EQ(m_device.m_iMipFilter, 2);
+}
+
+TEST_F(RenderDeviceTest, ANullDeviceBreaksTheAssertion) {
+  EvUiRenderDeviceImpl_Ev other;
+  EXPECT_EQ(evtest::Thrown([&] { other.SetDevice(nullptr); }).find("pEvgDevice") != std::string::npos, true);
+  SUiRect screen;
+  m_render.GetScreenRect(screen);
+  EXPECT_EQ(screen.right, 1023);
+  EXPECT_EQ(screen.bottom, 767);
+}
+
+TEST_F(RenderDeviceTest, AStretchedImageClippedOnTheLeftSamplesTheRightOfItsSource) {
+  EvUiImageImpl_Ev* image = Picture();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->m_rcSource.right, 63);
+  EXPECT_EQ(image->m_rcSource.bottom, 31);
+  const SUiRect clip(32, 0, 500, 500);
+  m_render.DrawImage(image, SUiRect(0, 0, 63, 31), 0, &clip, 1.0f);
+  ASSERT_EQ(m_device.draws.size(), 1u);
+  const RecordedDraw& d = Last();
+  EXPECT_EQ(d.format, 26u);
+  EXPECT_EQ(d.param.stages[0].texture, image->GetTexture());
+  EXPECT_FLOAT_EQ(d.F(0, 0), 32.0f);
+  EXPECT_FLOAT_EQ(d.F(2, 0), 64.0f);
+  const float uL = 0.000001f + (1.0f - 0.000001f) * 32.0f / 64.0f;
+  EXPECT_NEAR(d.F(0, 5), uL, 1e-6);
+  EXPECT_NEAR(d.F(2, 5), 1.0f, 1e-6);
+  EXPECT_NEAR(d.F(0, 6), 0.000001f, 1e-7);
+  EXPECT_NEAR(d.F(1, 6), 1.0f, 1e-6);
+}
+
+TEST_F(RenderDeviceTest, ATiledImageIsAnchoredByItsPlacement) {
+  EvUiImageImpl_Ev* image = Picture();
+  image->m_iTile = 1;
+  image->SetSourceRect(SUiRect(8, 0, 23, 15));
+  struct Case {
+    uint32_t placement;
+    float uL, uR, vT, vB;
+  } cases[] = {
+      {0, 8.0f / 64 + 0.000001f, (8.0f + 40) / 64, 0.000001f, 20.0f / 32},
+      {2 | (2u << 16), (23.0f - 40 + 1) / 64 + 0.000001f, 24.0f / 64, (15.0f - 20 + 1) / 32 + 0.000001f,
+       16.0f / 32},
+      {5, 0, 0, 0.000001f, 20.0f / 32},
+  };
+  for (const Case& c : cases) {
+    m_render.DrawImage(image, SUiRect(100, 100, 139, 119), c.placement, nullptr, 1.0f);
+    const RecordedDraw& d = Last();
+    EXPECT_NEAR(d.F(0, 5), c.uL, 1e-6) << c.placement;
+    EXPECT_NEAR(d.F(2, 5), c.uR, 1e-6) << c.placement;
+    EXPECT_NEAR(d.F(0, 6), c.vT, 1e-6) << c.placement;
+    EXPECT_NEAR(d.F(1, 6), c.vB, 1e-6) << c.placement;
+  }
+}
+
+TEST_F(RenderDeviceTest, ColourModeAlphaMirrorAndOffsetShapeTheQuad) {
+  EvUiImageImpl_Ev* image = Picture();
+  image->m_dwColor = 0xC0112233u;
+  image->m_bMirrorH = 1;
+  image->m_offset[0] = -2;
+  image->m_offset[3] = 5;
+  struct Case {
+    int mode, op;
+  } cases[] = {{0, ev_graph::EVGTOP_SELECTARG1}, {1, ev_graph::EVGTOP_MODULATE}, {2, ev_graph::EVGTOP_ADD},
+               {9, ev_graph::EVGTOP_SELECTARG1}};
+  for (const Case& c : cases) {
+    image->m_iColorMode = c.mode;
+    m_render.DrawImage(image, SUiRect(10, 10, 73, 41), 0, nullptr, 0.5f);
+    const RecordedDraw& d = Last();
+    EXPECT_EQ(d.param.stages[0].colorOp, c.op) << c.mode;
+    EXPECT_EQ(d.W(0, 4), 0x60112233u);  // 0xC0 x 0.5
+    EXPECT_FLOAT_EQ(d.F(0, 0), 8.0f);
+    EXPECT_FLOAT_EQ(d.F(1, 1), 47.0f);
+    EXPECT_NEAR(d.F(2, 5), -1.0f, 1e-6);  // mirrored: the right edge negated
+  }
+}
+
+TEST_F(RenderDeviceTest, AVanishedTextureIsRecreatedOnceWithALogLine) {
+  EvUiImageImpl_Ev* image = Picture();
+  const uint32_t old = image->GetTexture();
+  m_textures.Forget(old);
+  m_lines.clear();
+  m_render.DrawImage(image, SUiRect(0, 0, 9, 9), 0, nullptr, 1.0f);
+  EXPECT_TRUE(HasLine("EvUiRenderDeviceImpl_Ev::DrawImage: Cannot found tex"));
+  EXPECT_NE(image->GetTexture(), old);
+  EXPECT_EQ(m_device.draws.size(), 1u);
+  // A file that is gone for good draws nothing, and is tried again next time.
+  m_textures.files.clear();
+  m_textures.Forget(image->GetTexture());
+  const int lookups = m_textures.lookups;
+  m_render.DrawImage(image, SUiRect(0, 0, 9, 9), 0, nullptr, 1.0f);
+  m_render.DrawImage(image, SUiRect(0, 0, 9, 9), 0, nullptr, 1.0f);
+  EXPECT_EQ(m_device.draws.size(), 1u);
+  EXPECT_EQ(m_textures.lookups, lookups + 2);
+}
+
+TEST_F(RenderDeviceTest, WorldQuadsNormaliseTheirAxesAndRestoreTheStates) {
+  m_device.states[ev_graph::EVGRS_CULL_MODE] = 3;
+  SUiVector corner{1, 2, 3}, a{2, 0, 0}, b{0, 0, 4};
+  const uint32_t c = 0xFF00FF00u;
+  m_render.FillWorldQuad(corner, a, b, 10, 5, &c);
+  EXPECT_FLOAT_EQ(a.x, 1.0f);
+  EXPECT_FLOAT_EQ(b.z, 1.0f);
+  const RecordedDraw& d = Last();
+  EXPECT_EQ(d.format, 9u);
+  EXPECT_FLOAT_EQ(d.F(2, 0), 11.0f);
+  EXPECT_FLOAT_EQ(d.F(2, 2), 8.0f);
+  EXPECT_EQ(m_device.states[ev_graph::EVGRS_CULL_MODE], 3u);
+}
+
+// ---- images -------------------------------------------------------------------------
+
+TEST_F(RenderDeviceTest, ImagesAreFoundUnderTheirNameOrInTheTextureFolders) {
+  EXPECT_EQ(m_factory.CreateImage(""), nullptr);
+  EXPECT_EQ(m_factory.GetLiveCount(), 0);
+  D().AddTexturePath("first/");
+  D().AddTexturePath("second/");
+  m_textures.Add("second/only.tga", 4, 4);
+  m_textures.lookups = 0;
+  IUiImage* image = m_factory.CreateImage("only.tga");
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(m_textures.lookups, 3);
+  EXPECT_EQ(image->m_strFileName, "second/only.tga");
+  EXPECT_EQ(m_factory.GetLiveCount(), 1);
+  image->Release();
+  EXPECT_EQ(m_factory.GetLiveCount(), 0);
+  // Found nowhere: null, and the attempt leaves nothing behind.
+  EXPECT_EQ(m_factory.CreateImage("nowhere.tga"), nullptr);
+  EXPECT_EQ(m_factory.GetLiveCount(), 0);
+}
+
+TEST_F(RenderDeviceTest, TransparencyIsClampedIntoTheAlphaByte) {
+  EvUiImageImpl_Ev* image = Picture();
+  struct Case {
+    double value, stored;
+    uint32_t alpha;
+  } cases[] = {{0.5, 0.5, 127}, {2.0, 1.0, 255}, {-1.0, 0.0, 0}, {0.25, 0.25, 63}};
+  for (const Case& c : cases) {
+    image->SetTransparency(c.value);
+    EXPECT_DOUBLE_EQ(image->m_dTransparency, c.stored);
+    EXPECT_EQ(image->m_dwColor >> 24, c.alpha);
+  }
+}
+
+TEST_F(RenderDeviceTest, LoadingAnotherFileReleasesTheOldTexture) {
+  EvUiImageImpl_Ev* image = Picture();
+  const uint32_t old = image->GetTexture();
+  m_textures.Add("other.tga", 8, 8);
+  ASSERT_TRUE(image->Load("other.tga"));
+  ASSERT_EQ(m_device.m_textures.released.size(), 1u);
+  EXPECT_EQ(m_device.m_textures.released[0], old);
+  EXPECT_EQ(image->m_rcSource.right, 7);
+  EXPECT_FALSE(image->Load(""));
+  EXPECT_EQ(image->GetTexture(), 0u);
+  EXPECT_FALSE(image->CreateBlank(0, 4));
+  EXPECT_TRUE(image->CreateBlank(4, 4));
+  EXPECT_NE(image->GetTexture(), 0u);
+}
+
+TEST_F(RenderDeviceTest, TheRegisterRefusesDoublesAndStrangers) {
+  EvUiImageRegister reg;
+  EvUiImageImpl_Ev a;
+  a.SetUncounted(true);
+  reg.Register(&a);
+  reg.Register(nullptr);
+  EXPECT_NE(evtest::Thrown([&] { reg.Register(&a); }).find("iterFinder==m_LiveImages.end()"), std::string::npos);
+  reg.Unregister(&a);
+  EXPECT_NE(evtest::Thrown([&] { reg.Unregister(&a); }).find("iterFinder!=m_LiveImages.end()"), std::string::npos);
+}
+
+TEST_F(RenderDeviceTest, SequencesAdvanceWithTimeAndCarryTheRest) {
+  EvUiImageSequence* seq = m_factory.CreateImageSequence();
+  IUiImage* frames[3] = {Picture(), Picture(), Picture()};
+  EXPECT_EQ(seq->GetCurrentImage(), seq);  // no frames yet
+  ASSERT_TRUE(seq->AddFrame(frames[0], 50));
+  ASSERT_TRUE(seq->AddFrame(frames[1], 0));  // the default interval, 50
+  ASSERT_TRUE(seq->AddFrame(frames[2], 100));
+  EXPECT_FALSE(seq->AddFrame(nullptr, 10));
+  EXPECT_EQ(frames[1]->GetRefCount(), 2);
+  struct Step {
+    uint32_t ms;
+    int frame, elapsed;
+  } steps[] = {{120, 2, 20}, {90, 0, 10}, {0, 0, 10}, {39, 0, 49}, {1, 1, 0}, {250, 2, 0}};
+  for (const Step& s : steps) {
+    seq->Update(s.ms);
+    EXPECT_EQ(seq->GetCurrentIndex(), s.frame) << s.ms;
+    EXPECT_EQ(seq->GetElapsed(), s.elapsed) << s.ms;
+    EXPECT_EQ(seq->GetCurrentImage(), frames[s.frame]);
+  }
+  seq->SetPlaying(false);
+  seq->Update(1000);
+  EXPECT_EQ(seq->GetCurrentIndex(), 2);
+  EXPECT_EQ(seq->GetFrame(3), nullptr);
+  EXPECT_EQ(seq->GetFrame(-1), nullptr);
+  // A copy shares the images with references of its own.
+  EvUiImageSequence* copy = m_factory.CreateImageSequence();
+  EXPECT_TRUE(copy->CopyFrom(seq));
+  EXPECT_EQ(frames[1]->GetRefCount(), 3);
+  EXPECT_EQ(copy->GetCurrentIndex(), 2);
+  copy->Release();
+  seq->Release();
+  EXPECT_EQ(frames[1]->GetRefCount(), 1);
+}
+
+TEST_F(RenderDeviceTest, TheIntervalChangesOnlyForPositiveValues) {
+  EvUiImageSequence* seq = m_factory.CreateImageSequence();
+  seq->SetInterval(80);
+  seq->SetInterval(0);
+  seq->SetInterval(-5);
+  EXPECT_EQ(seq->GetInterval(), 80);
+  seq->AddFrame(Picture(), 0);
+  seq->Update(79);
+  EXPECT_EQ(seq->GetElapsed(), 79);
+  seq->Release();
+}
+
+TEST_F(RenderDeviceTest, FramesWithoutAPositiveDurationNeverHoldTheClock) {
+  EvUiImageSequence* seq = m_factory.CreateImageSequence();
+  seq->AddFrame(Picture(), -5);
+  seq->AddFrame(Picture(), -1);
+  seq->Update(1000);  // must come back
+  EXPECT_EQ(seq->GetElapsed(), 0);
+  seq->AddFrame(Picture(), 30);
+  seq->Update(100);
+  EXPECT_EQ(seq->GetCurrentIndex(), 2);
+  EXPECT_EQ(seq->GetElapsed(), 10);
+  seq->Release();
+}
+
+}  // namespace

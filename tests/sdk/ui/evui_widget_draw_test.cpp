@@ -1,0 +1,261 @@
+// Widget drawing and the per-frame update: the nine pieces of a border
+// image, overlay texts and their boxes, flicker against the clock, the
+// cooldown sweep, fades and attribute animations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "ui_layout_support.h"
+#include "ui_test_support.h"
+
+namespace {
+
+using namespace ui;
+using uitest::TestRenderDevice;
+
+class WidgetDrawTest : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ASSERT_TRUE(StartDesktop());
+    m_w = Make(UITYPE_WIDGET, "w", SUiRect(10, 10, 109, 59));
+    m_w->Show();
+  }
+  void TearDown() override {
+    if (m_w) m_w->Release();
+    UiTest::TearDown();
+  }
+  // An image of the test factory with one reference held by the widget.
+  IUiImage* Image(const char* name, const SUiRect& source) {
+    IUiImage* image = m_images->CreateImage(name);
+    image->SetSourceRect(source);
+    return image;
+  }
+  std::vector<std::string> Calls(const char* prefix) const {
+    std::vector<std::string> out;
+    for (const std::string& c : m_device->calls)
+      if (c.rfind(prefix, 0) == 0) out.push_back(c);
+    return out;
+  }
+  EvUiWidget* m_w = nullptr;
+};
+
+// Records the source rectangle each image piece is drawn from.
+struct SourceRecorder : public TestRenderDevice {
+  void DrawImage(IUiImage* image, const SUiRect& r, uint32_t, const SUiRect*, float) override {
+    pieces.push_back(Rect(image->m_rcSource) + "->" + Rect(r));
+  }
+  std::vector<std::string> pieces;
+};
+
+TEST_F(WidgetDrawTest, TheBorderImageIsDrawnInNinePiecesInsideOrAroundTheWidget) {
+  IUiImage* frame = Image("frame.tga", SUiRect(0, 0, 31, 31));
+  m_w->SetBorderImage(frame);
+  EvUiWidgetTestAccess::BorderFrame(m_w, 4, 5, 6, 7, false, false);  // left, right, top, bottom
+  SourceRecorder recorder;
+  EvUiDesktopTestAccess::SetRenderDevice(D(), &recorder);
+  // Inside: pieces within (10, 10, 109, 59); no centre.
+  m_w->Draw(1.0f, nullptr, false);
+  const std::vector<std::string> inside = {
+      "(4,0,26,5)->(14,10,104,15)",   "(4,25,26,31)->(14,53,104,59)", "(0,6,3,24)->(10,16,13,52)",
+      "(27,6,31,24)->(105,16,109,52)", "(0,0,3,5)->(10,10,13,15)",     "(0,25,3,31)->(10,53,13,59)",
+      "(27,0,31,5)->(105,10,109,15)",  "(27,25,31,31)->(105,53,109,59)"};
+  EXPECT_EQ(recorder.pieces, inside);
+  EXPECT_EQ(frame->m_rcSource.right, 31);  // set back afterwards
+  // Outside, with the centre.
+  recorder.pieces.clear();
+  EvUiWidgetTestAccess::BorderFrame(m_w, 4, 5, 6, 7, true, true);
+  m_w->Draw(1.0f, nullptr, false);
+  ASSERT_EQ(recorder.pieces.size(), 9u);
+  EXPECT_EQ(recorder.pieces[0], "(4,0,26,5)->(10,4,109,9)");
+  EXPECT_EQ(recorder.pieces[7], "(27,25,31,31)->(110,60,114,66)");
+  EXPECT_EQ(recorder.pieces[8], "(4,6,26,24)->(10,10,109,59)");
+  EvUiDesktopTestAccess::SetRenderDevice(D(), m_device);
+  frame->Release();
+}
+
+TEST_F(WidgetDrawTest, OverlayTextsDrawWithABoxOnlyWhenTheBoxHasAlpha) {
+  m_w->SetUltraText1Ex("12", 0x00020002, 0, 0xFFFFFFFF, 0x00FF0000);
+  m_w->SetUltraText2Ex("ab", 0, 0, 0xFFFFFFFF, 0x80000000);
+  m_device->calls.clear();
+  m_w->Draw(1.0f, nullptr, false);
+  // The test font measures 8 per byte and the size 12 of "normal".
+  EXPECT_EQ(Calls("fill"), std::vector<std::string>{"fill (11,11,27,23) 80000000"});
+  auto* font = static_cast<uitest::TestFont*>(m_fonts->FindFont("normal"));
+  ASSERT_EQ(font->drawn.size(), 2u);
+  EXPECT_EQ(font->drawn[0], "12");
+  EXPECT_EQ(font->drawn[1], "ab");
+}
+
+TEST_F(WidgetDrawTest, FlickerShowsInTheSecondHalfOfEachCycle) {
+  IUiImage* image = Image("flick.tga", SUiRect(0, 0, 7, 7));
+  struct Case {
+    uint32_t start;
+    bool shown;
+  } cases[] = {{0, false}, {200, false}, {500, false}, {501, true}, {999, true}, {1000, false}, {1700, true}};
+  for (const Case& c : cases) {
+    m_w->SetFlicker(true, image, 1.0, c.start);
+    m_device->calls.clear();
+    m_w->Draw(1.0f, nullptr, false);
+    EXPECT_EQ(Calls("image flick.tga").size(), c.shown ? 1u : 0u) << c.start;
+  }
+  // The flicker clock runs with the updates.
+  m_w->SetFlicker(true, image, 1.0, 0);
+  m_w->Update(400);
+  m_w->Update(200);
+  m_device->calls.clear();
+  m_w->Draw(1.0f, nullptr, false);
+  EXPECT_EQ(Calls("image flick.tga").size(), 1u);
+  image->Release();
+}
+
+TEST_F(WidgetDrawTest, ACooldownQuarterCoversTheTopLeftWedge) {
+  EvUiWidget* sq = Make(UITYPE_WIDGET, "sq", SUiRect(0, 0, 19, 19));
+  sq->Show();
+  sq->SetCooldown(0.25);
+  sq->SetCooldownColor(0xFF000000);
+  m_device->calls.clear();
+  sq->Draw(1.0f, nullptr, false);
+  // Two triangles: centre-topmiddle-topleft, and the left edge's upper half.
+  EXPECT_EQ(Calls("triangle").size(), 2u);
+  sq->SetCooldown(0.0000001);
+  m_device->calls.clear();
+  sq->Draw(1.0f, nullptr, false);
+  EXPECT_TRUE(Calls("triangle").empty());
+  sq->SetCooldown(1.5);
+  m_device->calls.clear();
+  sq->Draw(1.0f, nullptr, false);
+  EXPECT_EQ(Calls("triangle").size(), 5u);
+  sq->Release();
+}
+
+TEST_F(WidgetDrawTest, FadesReachTheirTransparencyInTheirTime) {
+  struct Case {
+    float transparency;
+    uint32_t steps[4];
+    float want[4];
+  } cases[] = {
+      {1.0f, {100, 150, 250, 100}, {0.2f, 0.5f, 1.0f, 1.0f}},
+      {0.5f, {250, 250, 10, 0}, {0.25f, 0.5f, 0.5f, 0.5f}},
+  };
+  for (const Case& c : cases) {
+    m_w->SetTransparency(c.transparency);
+    m_w->SetFadeInTime(0.5f);
+    EXPECT_TRUE(m_w->IsFadingIn());
+    EXPECT_EQ(m_w->GetAlpha(), 0.0f);
+    for (int i = 0; i < 4; ++i) {
+      m_w->Update(c.steps[i]);
+      EXPECT_NEAR(m_w->GetAlpha(), c.want[i], 1e-5) << c.transparency << " step " << i;
+    }
+    EXPECT_FALSE(m_w->IsFadingIn());
+  }
+}
+
+TEST_F(WidgetDrawTest, AnAlphaAnimationAddsStepsAndEndsWithoutItsLastOne) {
+  m_w->SetAlpha(0.0f);
+  SUiAnimate a;
+  a.kind = SUiAnimate::ALPHA;
+  a.duration = 1000;
+  SUiAnimate::Put<double>(a.from, 0, 0.0);
+  SUiAnimate::Put<double>(a.to, 0, 1.0);
+  const int32_t id = m_w->AddAnimate(a);
+  EXPECT_NE(m_w->FindAnimate(id), nullptr);
+  for (int i = 0; i < 10; ++i) m_w->Update(100);
+  EXPECT_NEAR(m_w->GetAlpha(), 0.9f, 1e-5);
+  EXPECT_EQ(m_w->FindAnimate(id), nullptr);
+  // Ids keep counting across widgets.
+  EXPECT_GT(m_w->AddAnimate(a), id);
+}
+
+TEST_F(WidgetDrawTest, APositionAnimationStopsOnePastItsTarget) {
+  SUiAnimate a;
+  a.kind = SUiAnimate::POSITION;
+  a.duration = 1000;
+  SUiAnimate::Put<int32_t>(a.from, 0, 0);
+  SUiAnimate::Put<int32_t>(a.from, 1, 10);
+  SUiAnimate::Put<int32_t>(a.to, 0, 100);
+  SUiAnimate::Put<int32_t>(a.to, 1, 10);
+  m_w->AddAnimate(a);
+  // Steps of trunc(100 / 1000 x 70) = 7 pixels from the left edge at 10.
+  for (int i = 0; i < 5; ++i) m_w->Update(70);
+  EXPECT_EQ(m_w->GetRect().left, 10 + 35);
+  for (int i = 0; i < 15; ++i) m_w->Update(70);
+  EXPECT_EQ(m_w->GetRect().left, 101);
+  EXPECT_EQ(m_w->GetRect().top, 10);
+  EXPECT_EQ(m_w->GetAnimateCount(), 0);
+}
+
+TEST_F(WidgetDrawTest, AHiddenWidgetNeitherFadesNorAnimates) {
+  m_w->SetAlpha(0.0f);
+  SUiAnimate a;
+  a.kind = SUiAnimate::ALPHA;
+  a.duration = 1000;
+  SUiAnimate::Put<double>(a.to, 0, 1.0);
+  const int32_t id = m_w->AddAnimate(a);
+  m_w->HideNow();
+  m_w->Update(500);
+  EXPECT_EQ(m_w->GetAlpha(), 0.0f);
+  EXPECT_EQ(m_w->FindAnimate(id)->elapsed, 0u);
+}
+
+TEST_F(WidgetDrawTest, AForegroundImageThatCannotBeMadeLeavesTheOldOne) {
+  m_w->SetForegroundImage("fore.tga");
+  m_w->SetForegroundImage("missing.tga");
+  m_device->calls.clear();
+  m_w->Draw(1.0f, nullptr, false);
+  EXPECT_EQ(Calls("image fore.tga").size(), 1u);
+  m_w->SetForegroundImage(nullptr);
+  m_device->calls.clear();
+  m_w->Draw(1.0f, nullptr, false);
+  EXPECT_TRUE(Calls("image").empty());
+  m_w->SetBackgroundImageFile("back.tga", "1,2,3,4");
+  ASSERT_NE(m_w->GetBackgroundImage(), nullptr);
+  EXPECT_EQ(m_w->GetBackgroundImage()->m_rcSource.bottom, 2 + 4 - 1);
+  m_w->SetBackgroundImageFile("missing.tga", "");
+  EXPECT_EQ(m_w->GetBackgroundImage(), nullptr);
+}
+
+// ---- hints -----------------------------------------------------------------------------
+
+TEST_F(WidgetDrawTest, AHintFormFitsItsTextWrappedAt240Pixels) {
+  // The test font measures 8 pixels a byte; "normal" has a line height of 12.
+  struct Case {
+    int bytes;
+    SUiRect want;
+  } cases[] = {{13, SUiRect(0, 0, 104 + 7, 15)}, {63, SUiRect(0, 0, 239, 3 * 14 + 1)}, {0, SUiRect(0, 0, 7, 15)}};
+  for (const Case& c : cases) {
+    EvUiWidget* form = Make(UITYPE_WIDGET, "form" + std::to_string(c.bytes), SUiRect(5, 5, 50, 50));
+    form->SetTextString(std::string(size_t(c.bytes), 'x'));
+    form->FitToText();
+    const SUiRect& r = form->GetRect();
+    EXPECT_EQ(r.right - r.left, c.want.right) << c.bytes;
+    EXPECT_EQ(r.bottom - r.top, c.want.bottom) << c.bytes;
+    form->Release();
+  }
+}
+
+TEST_F(WidgetDrawTest, AHintFormIsPlacedAboveItsOwnerAndInsideTheScreen) {
+  // The test screen is (0, 0, 1023, 767); the form is 100 x 40.
+  struct Case {
+    SUiRect owner;
+    int left, top;
+  } cases[] = {
+      {SUiRect(300, 400, 399, 419), 300, 400 - 40 - 10},
+      {SUiRect(300, 10, 399, 29), 300, 0},           // no room above: top 0, over the owner
+      {SUiRect(980, 400, 1023, 419), 1021 - 99, 350},  // right edge 2 pixels inside
+      {SUiRect(-20, 400, 50, 419), 0, 350},
+  };
+  for (const Case& c : cases) {
+    EvUiWidget* owner = Make(UITYPE_WIDGET, "owner", c.owner);
+    EvUiWidget* form = Make(UITYPE_WIDGET, "hintform", SUiRect(0, 0, 99, 39));
+    form->PlaceNear(owner);
+    EXPECT_EQ(form->GetRect().left, c.left) << c.owner.left;
+    EXPECT_EQ(form->GetRect().top, c.top) << c.owner.left;
+    EXPECT_EQ(form->GetRect().Width(), 100);
+    form->Release();
+    owner->Release();
+  }
+}
+
+}  // namespace

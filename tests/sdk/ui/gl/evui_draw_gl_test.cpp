@@ -1,0 +1,235 @@
+// The UI's engine back ends drawing through the Direct3D 8 device on the gl
+// back end (EGL surfaceless, llvmpipe): rectangles, images and image pieces,
+// a half-faded fill, and lines of Latin and Chinese text, read back and
+// compared with colours and extents worked out here.
+#include <evplat/d3d8/d3d8_gl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dx8_test_support.h"
+#include "graph/dx8/evg_texture_d3d8.h"
+#include "ui/evui_font_evimpl.h"
+#include "ui/evui_renderdevice_evimpl.h"
+
+using namespace dx8test;
+using namespace ui;
+
+namespace {
+
+int Channel(DWORD c, int shift) { return int((c >> shift) & 0xFF); }
+
+::testing::AssertionResult Near(DWORD got, DWORD want, int tolerance = 3) {
+  for (int s = 0; s < 24; s += 8)
+    if (std::abs(Channel(got, s) - Channel(want, s)) > tolerance) {
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "got 0x%08X, want 0x%08X (+-%d)", got, want, tolerance);
+      return ::testing::AssertionFailure() << buf;
+    }
+  return ::testing::AssertionSuccess();
+}
+
+// Textures the test makes, bound by id.
+class GlTextures : public ev_graph_dx8::EvgTextureDev {
+ public:
+  std::map<uint32_t, IDirect3DTexture8*> textures;
+  std::map<uint32_t, std::pair<int, int>> sizes;
+  uint32_t next = 0;
+
+  ~GlTextures() override {
+    for (auto& kv : textures) kv.second->Release();
+  }
+  bool UseTexture(int32_t stage, uint32_t id) override {
+    auto it = textures.find(id);
+    return m_pd3dDevice &&
+           SUCCEEDED(m_pd3dDevice->SetTexture(DWORD(stage), it == textures.end() ? nullptr : it->second));
+  }
+  bool ReleaseTexture(uint32_t) override { return true; }
+  uint32_t Make(int w, int h, const uint32_t* pixels) {
+    IDirect3DTexture8* t = nullptr;
+    if (FAILED(m_pd3dDevice->CreateTexture(UINT(w), UINT(h), 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t))) return 0;
+    textures[++next] = t;
+    sizes[next] = {w, h};
+    Upload(next, pixels);
+    return next;
+  }
+  bool Upload(uint32_t id, const uint32_t* pixels) {
+    auto it = textures.find(id);
+    if (it == textures.end()) return false;
+    const int w = sizes[id].first, h = sizes[id].second;
+    D3DLOCKED_RECT lr;
+    if (FAILED(it->second->LockRect(0, &lr, nullptr, 0))) return false;
+    for (int y = 0; y < h; ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch);
+      if (pixels)
+        std::memcpy(row, pixels + size_t(y) * size_t(w), size_t(w) * 4);
+      else
+        std::memset(row, 0, size_t(w) * 4);
+    }
+    it->second->UnlockRect(0);
+    return true;
+  }
+};
+
+// Pictures by name, made in memory.
+class GlSource : public IUiTextureSource {
+ public:
+  explicit GlSource(GlTextures* t) : m_t(t) { SetUiTextureSource(this); }
+  ~GlSource() override { SetUiTextureSource(nullptr); }
+  struct Picture {
+    int w, h;
+    std::vector<uint32_t> pixels;
+  };
+  std::map<std::string, Picture> files;
+
+  uint32_t CreateTexture(const char* name) override {
+    auto it = files.find(name ? name : "");
+    return it == files.end() ? 0 : m_t->Make(it->second.w, it->second.h, it->second.pixels.data());
+  }
+  uint32_t CreateTextureFromMemory(const void*, int32_t, int32_t w, int32_t h) override {
+    return m_t->Make(w, h, nullptr);
+  }
+  uint32_t CreateDynamicTexture(int32_t w, int32_t h) override { return m_t->Make(w, h, nullptr); }
+  bool UpdateTextureDynamic(uint32_t id, const uint32_t* pixels) override { return m_t->Upload(id, pixels); }
+  void GetTextureSize(uint32_t id, int32_t* w, int32_t* h) override {
+    auto it = m_t->sizes.find(id);
+    *w = it == m_t->sizes.end() ? 0 : it->second.first;
+    *h = it == m_t->sizes.end() ? 0 : it->second.second;
+  }
+
+ private:
+  GlTextures* m_t;
+};
+
+// A started gl device with the test's textures, and the UI's render device
+// on it inside one open frame.
+class UiDrawGlTest : public Dx8Test {
+ protected:
+  UiDrawGlTest() : Dx8Test("gl") {}
+  void SetUp() override {
+    Dx8Test::SetUp();
+    ASSERT_TRUE(Start("[base.localization]\nDefaultCodePage = \"GBK\"\n"));
+    m_textures = new GlTextures();
+    delete Device()->m_pTextures;
+    Device()->m_pTextures = m_textures;
+    m_textures->SetDevice(Platform(), Device());
+    m_source.reset(new GlSource(m_textures));
+    m_render.SetDevice(Device());
+    ASSERT_TRUE(Device()->Clear(false, true, true, 0xFF000000u, 1.0f, 0));
+    ASSERT_TRUE(Device()->BeginScene());
+    m_render.BeginRender();
+  }
+  void TearDown() override {
+    if (Platform()) Platform()->SetTexture(0, nullptr);
+    m_images.clear();
+    m_source.reset();
+    Dx8Test::TearDown();
+  }
+  void Finish() {
+    m_render.EndRender();
+    Device()->EndScene();
+  }
+  EvUiImageImpl_Ev* Picture(const std::string& name, int w, int h, const std::vector<uint32_t>& pixels) {
+    m_source->files[name] = GlSource::Picture{w, h, pixels};
+    IUiImage* image = m_factory.CreateImage(name.c_str());
+    if (image) m_images.emplace_back(image, [](IUiImage* i) { i->Release(); });
+    return static_cast<EvUiImageImpl_Ev*>(image);
+  }
+  // The box of pixels that differ from black, inside a search rectangle.
+  SUiRect Lit(const SUiRect& area, int* count) {
+    SUiRect box(10000, 10000, -1, -1);
+    *count = 0;
+    for (int y = area.top; y <= area.bottom; ++y)
+      for (int x = area.left; x <= area.right; ++x)
+        if (Pixel(UINT(x), UINT(y)) & 0xFFFFFF) {
+          ++*count;
+          box.left = std::min(box.left, x);
+          box.top = std::min(box.top, y);
+          box.right = std::max(box.right, x);
+          box.bottom = std::max(box.bottom, y);
+        }
+    return box;
+  }
+
+  GlTextures* m_textures = nullptr;
+  std::unique_ptr<GlSource> m_source;
+  EvUiRenderDeviceImpl_Ev m_render;
+  EvUiImageFactoryImpl_Ev m_factory{nullptr};
+  std::vector<std::unique_ptr<IUiImage, void (*)(IUiImage*)>> m_images;
+};
+
+TEST_F(UiDrawGlTest, AFilledRectangleCoversExactlyItsInclusivePixels) {
+  const uint32_t red = 0xFFFF0000u;
+  m_render.FillRect(SUiRect(10, 10, 29, 19), &red);
+  Finish();
+  EXPECT_TRUE(Near(Pixel(10, 10), red, 0));
+  EXPECT_TRUE(Near(Pixel(29, 19), red, 0));
+  EXPECT_TRUE(Near(Pixel(30, 19), 0xFF000000u, 0));
+  EXPECT_TRUE(Near(Pixel(29, 20), 0xFF000000u, 0));
+  EXPECT_TRUE(Near(Pixel(9, 10), 0xFF000000u, 0));
+}
+
+TEST_F(UiDrawGlTest, AnImageStretchesItsTexelsAndAPieceTakesOnlyItsSource) {
+  const std::vector<uint32_t> quad = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+  EvUiImageImpl_Ev* image = Picture("quad.tga", 2, 2, quad);
+  ASSERT_NE(image, nullptr);
+  m_render.DrawImage(image, SUiRect(100, 20, 139, 59), 0, nullptr, 1.0f);
+  // A border piece: the top-right texel alone, stretched over its rectangle.
+  image->SetSourceRect(SUiRect(1, 0, 1, 0));
+  m_render.DrawImage(image, SUiRect(200, 20, 209, 29), 0, nullptr, 1.0f);
+  Finish();
+  EXPECT_TRUE(Near(Pixel(110, 30), quad[0]));
+  EXPECT_TRUE(Near(Pixel(130, 30), quad[1]));
+  EXPECT_TRUE(Near(Pixel(110, 50), quad[2]));
+  EXPECT_TRUE(Near(Pixel(130, 50), quad[3]));
+  EXPECT_TRUE(Near(Pixel(200, 20), quad[1]));
+  EXPECT_TRUE(Near(Pixel(209, 29), quad[1]));
+  EXPECT_TRUE(Near(Pixel(210, 29), 0xFF000000u, 0));
+}
+
+TEST_F(UiDrawGlTest, AFillAtHalfItsFadeBlendsHalfWayWithWhatLiesBelow) {
+  const uint32_t blue = 0xFF0000FFu;
+  m_render.FillRect(SUiRect(0, 0, 99, 99), &blue);
+  // A widget fading in over 0.5 s is at alpha 0.5 after 250 ms; its white
+  // background is drawn with the alpha byte 255 x 0.5, truncated.
+  const float alpha = 1.0f * 250.0f / 0.5f / 1000.0f;
+  const uint32_t faded = (uint32_t(255.0f * alpha) << 24) | 0xFFFFFFu;
+  m_render.FillRect(SUiRect(0, 0, 99, 99), &faded);
+  Finish();
+  const double a = double(faded >> 24) / 255.0;
+  const DWORD want = 0xFF000000u | (DWORD(std::lround(a * 255)) << 16) | (DWORD(std::lround(a * 255)) << 8) |
+                     DWORD(std::lround(a * 255 + (1 - a) * 255));
+  EXPECT_TRUE(Near(Pixel(50, 50), want));
+}
+
+TEST_F(UiDrawGlTest, LatinAndChineseLinesDrawInsideTheirMeasuredExtents) {
+  EvUiFontManagerImpl_Ev manager(Device());
+  IUiFont* made = manager.LoadFont("zh", "WenQuanYi Zen Hei", 16, 0, "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", 1);
+  ASSERT_NE(made, nullptr);
+  auto* font = static_cast<EvUiFontImpl_Ev*>(made);
+  font->SetRenderDevice(&m_render);
+  struct Line {
+    const char* text;
+    int x, y;
+  } lines[] = {{"Hello, UI 123", 20, 100}, {"中文界面测试", 20, 150}};
+  const uint32_t white = 0xFFFFFFFFu;
+  for (const Line& l : lines) font->DrawText(l.text, SUiRect(l.x, l.y, 319, 239), &white, false, 0, false, nullptr, 0);
+  font->Flush();
+  Finish();
+  for (const Line& l : lines) {
+    const int w = font->GetTextWidth(l.text, -1, 0), h = font->GetTextHeight(l.text, -1, 0);
+    int count = 0;
+    const SUiRect box = Lit(SUiRect(0, l.y - 20, 319, l.y + 40), &count);
+    EXPECT_GT(count, w) << l.text;  // real strokes, not a stray pixel
+    EXPECT_GE(box.left, l.x) << l.text;
+    EXPECT_LT(box.right, l.x + w) << l.text;
+    EXPECT_GE(box.top, l.y) << l.text;
+    EXPECT_LT(box.bottom, l.y + h) << l.text;
+  }
+}
+
+}  // namespace
