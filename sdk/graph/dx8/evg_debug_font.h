@@ -33,7 +33,8 @@ class EvgGlyphSource {
   virtual bool Begin(const char* face, int32_t pixelHeight, bool bold, bool italic) = 0;
   // The character's cell: advance width and height in pixels.
   virtual bool Measure(char c, int32_t* width, int32_t* height) = 0;
-  // Fills the character's cell at (x, y), opaque: white ink on black.
+  // Fills the character's cell at (x, y), opaque: white ink on black,
+  // clipped to the bitmap (a cell may reach past its edge).
   virtual void Draw(char c, EvgGlyphBitmap& bitmap, int32_t x, int32_t y) = 0;
   virtual void End() = 0;
 };
