@@ -47,6 +47,13 @@ inline uint32_t EvEffectChannel(float v) {
 inline uint32_t EvEffectArgb(float a, float r, float g, float b) {
   return (EvEffectChannel(a) << 24) | (EvEffectChannel(r) << 16) | (EvEffectChannel(g) << 8) | EvEffectChannel(b);
 }
+// A texture frame worked out in wide arithmetic, kept to 32 bits: grid sizes
+// come from the file.
+inline int32_t EvEffectFrame(int64_t v) {
+  return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
+}
+// A random frame of a grid's first row band: (rand mod columns) × rows + 1.
+int32_t EvEffectRandomColumnFrame(int columns, int rows);
 // A fraction in hundredths from the C library generator: 0.00 to 0.99.
 float EvEffectRandomFraction();
 

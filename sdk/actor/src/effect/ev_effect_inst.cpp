@@ -13,6 +13,10 @@ EV_OBJECT_IMPLEMENT_ABSTRACT(EV_EffectInstance, EV_ObjectInst, 0, nullptr)
 
 EV_EffectDrawActorFn g_pfnEffectDrawActor = nullptr;
 
+int32_t EvEffectRandomColumnFrame(int columns, int rows) {
+  return EvEffectFrame(static_cast<int64_t>(std::rand() % columns) * rows + 1);
+}
+
 float EvEffectRandomFraction() { return static_cast<float>(std::rand() % 100) / 100.0f; }
 
 EvMatrix43 EvEffectMul(const EvMatrix43& a, const EvMatrix43& b) {

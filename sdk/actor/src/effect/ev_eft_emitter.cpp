@@ -270,7 +270,7 @@ void EV_EftInstEmitter::Spawn(int count, const EvVector3& position, const EvVect
       }
     }
     if (d.m_bAnimatedFrames && d.m_bRandomFrame)
-      p->m_frame = (std::rand() % Cells(d.m_gridColumns)) * Cells(d.m_gridRows) + 1;
+      p->m_frame = EvEffectRandomColumnFrame(Cells(d.m_gridColumns), Cells(d.m_gridRows));
     p->m_pNext = m_pLive;
     m_pLive = p;
   }
@@ -318,7 +318,8 @@ void EV_EftInstEmitter::Age(EV_Particle& p, uint32_t elapsed, const AgeParams& a
   p.m_rotation = Lerp(a.rotation[from], a.rotation[from + 1], f);
   if (a.animated) {
     if (a.random) {
-      p.m_frame = from == 0 ? std::rand() % (a.rows * a.cols) + 1 : (std::rand() % a.cols) * a.rows + 1;
+      p.m_frame = from == 0 ? static_cast<int32_t>(std::rand() % (static_cast<int64_t>(a.rows) * a.cols) + 1)
+                            : EvEffectRandomColumnFrame(a.cols, a.rows);
     } else {
       const float v = a.frame[from] + (a.frame[from + 1] - a.frame[from]) * f;
       p.m_frame = std::isfinite(v) && std::fabs(v) < 1e9f ? static_cast<int32_t>(v) : 1;

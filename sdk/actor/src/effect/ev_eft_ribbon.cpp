@@ -165,7 +165,7 @@ void EV_EftInstRibbon::SetFrame(int frame) {
           else
             s.m_colour = Lerp(s.m_key.m_middleColour, s.m_key.m_endColour, m < 1 ? (f - m) / (1 - m) : 1.0f);
           if (d.m_bAnimatedFrames)
-            s.m_textureFrame = d.m_bRandomFrame ? (std::rand() % cols) * rows + 1
+            s.m_textureFrame = d.m_bRandomFrame ? EvEffectRandomColumnFrame(cols, rows)
                                                 : (frame - s.m_startFrame) / Cells(d.m_frameDuration);
           ++it;
         }
@@ -329,10 +329,9 @@ void EV_EftInstDynRibbon::Update(uint32_t elapsed) {
   // Samples are in time order, so a later one can outlive an earlier only
   // when the life is negative; drop any left over.
   m_samples.remove_if([&](const EV_DynRibbonSample& s) { return static_cast<int64_t>(m_totalTime - s.m_time) > life; });
-  const int cells = Cells(d.m_gridRows) * Cells(d.m_gridColumns);
-  m_textureFrame = d.m_bRandomFrame ? std::rand() % cells + 1
-                                    : static_cast<int32_t>((m_totalTime / static_cast<uint32_t>(Cells(d.m_frameDuration))) %
-                                                           static_cast<uint32_t>(cells)) + 1;
+  const int64_t cells = static_cast<int64_t>(Cells(d.m_gridRows)) * Cells(d.m_gridColumns);
+  m_textureFrame = EvEffectFrame(d.m_bRandomFrame ? std::rand() % cells + 1
+                                                  : static_cast<int64_t>(m_totalTime / static_cast<uint32_t>(Cells(d.m_frameDuration))) % cells + 1);
 }
 
 bool EV_EftInstDynRibbon::BuildStrip() {

@@ -120,6 +120,17 @@ TEST(ForceFieldTest, BombsThatWouldDivideByZeroGiveNoBurstOrNoDecay) {
   }
 }
 
+TEST(ForceFieldTest, AVortexOfNoRadiusTurnsWithoutPulling) {
+  EV_FFVortex v;
+  v.m_radius = 0;
+  EV_ForceState p;
+  p.m_position.Set(10, 0, 0);
+  v.Apply(p, 100, EvVector3(0, 0, 0), Identity(), false);
+  // The turn alone: W = (0, 100, 0) over 0.1 s.
+  ExpectVec(p.m_position, 10, 10, 0, "no pull");
+  ExpectVec(p.m_prevVelocity, 0, 100, 0, "no pull");
+}
+
 TEST(ForceFieldTest, AFieldOfAnUnknownKindDoesNothing) {
   EV_ForceField plain;
   plain.m_iKind = 9;
