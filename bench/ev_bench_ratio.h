@@ -4,7 +4,9 @@
 // of the baseline's, so one slow repetition on a shared machine does not move
 // it. Three repetitions run unless the command line asks for another number;
 // with --benchmark_report_aggregates_only the medians Google Benchmark
-// reports are used instead of the single runs.
+// reports are used instead of the single runs. A program may ask for its
+// repetitions to run interleaved, and may print lines of its own from the
+// same medians after the ratios.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -58,6 +61,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     *count = 0;
     return m == m_medians.end() ? 0 : m->second;
   }
+  double Median(const std::string& name) const {
+    int count = 0;
+    return Median(name, &count);
+  }
 
  private:
   std::map<std::string, std::vector<double>> m_samples;
@@ -91,14 +98,27 @@ inline void PrintRatios(const RatioReporter& reporter, const std::vector<Ratio>&
   fflush(stdout);
 }
 
+struct RunOptions {
+  // The repetitions of all benchmarks run interleaved in random order, so a
+  // change in the machine's load falls on a benchmark and its baseline
+  // alike; a flag given on the command line still wins.
+  bool interleave = false;
+  // Called after the ratios, to print the program's own lines from the
+  // reporter's medians.
+  std::function<void(const RatioReporter&)> notes;
+};
+
 // The body of main: three repetitions by default, the runs, then the ratios.
-inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
+inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios,
+                         const RunOptions& options = RunOptions()) {
   std::vector<char*> args(argv, argv + argc);
   bool repetitionsGiven = false;
   for (int i = 1; i < argc; ++i)
     if (strncmp(argv[i], "--benchmark_repetitions", 23) == 0) repetitionsGiven = true;
   static char kThree[] = "--benchmark_repetitions=3";
   if (!repetitionsGiven) args.insert(args.begin() + 1, kThree);
+  static char kInterleave[] = "--benchmark_enable_random_interleaving=true";
+  if (options.interleave) args.insert(args.begin() + 1, kInterleave);
   int count = static_cast<int>(args.size());
   args.push_back(nullptr);
   benchmark::Initialize(&count, args.data());
@@ -106,6 +126,10 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatios(reporter, ratios);
+  if (options.notes) {
+    options.notes(reporter);
+    fflush(stdout);
+  }
   benchmark::Shutdown();
   return 0;
 }

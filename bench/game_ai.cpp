@@ -9,8 +9,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "base/core/ev_base.h"
-#include "game_ratio.h"
+#include "game_bench.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_world.h"
@@ -21,12 +20,9 @@ namespace {
 
 constexpr int kCreatures = 2000;
 constexpr int kGrid = 200;
-constexpr int32_t kFrameMs = 16;
+using game_bench::kFrameMs;
 
-struct SAiWorld {
-  CGameWorld* world = nullptr;
-  CGameScene* scene = nullptr;
-  CWalkGrid* grid = nullptr;
+struct SAiWorld : game_bench::SWalkScene {
   std::vector<CGameCreature*> followers;
   std::vector<CGameCreature*> targets;
 };
@@ -34,21 +30,14 @@ struct SAiWorld {
 SAiWorld& AiWorld() {
   static SAiWorld w = [] {
     SAiWorld s;
-    s.world = new CGameWorld();
-    s.world->Init(nullptr);
-    s.grid = new CWalkGrid(kGrid, kGrid);
-    s.scene = new CGameScene();
-    s.scene->SetWalkGrid(s.grid);
-    s.scene->SetGridSize(kGrid * 20 / CGameScene::CELL_SIZE, kGrid * 20 / CGameScene::CELL_SIZE);
+    static_cast<game_bench::SWalkScene&>(s) = game_bench::MakeWalkScene(kGrid);
     static const char kTable[] = "ID,ExePri,QuePri,OnlyExec\n1,10,20,0\n2,11,21,1\n3,12,22,0\n4,13,23,1\n";
     g_creTables.pAiPriority = new CGameResTableAiPriority();
     g_creTables.pAiPriority->LoadFromMemory("ai_cmd_info.csv", kTable, sizeof kTable - 1, false, nullptr, nullptr);
     InitAiPriority();
-    uint32_t x = 2463534242u;
+    uint32_t x = game_bench::kSeed;
     for (int i = 0; i < kCreatures / 2; ++i) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
+      game_bench::NextRandom(&x);
       const float fx = static_cast<float>(x % 3600 + 100), fy = static_cast<float>((x >> 12) % 3600 + 100);
       for (int k = 0; k < 2; ++k) {
         CGameCreature* c = static_cast<CGameCreature*>(s.world->CreateObject(1004, 0, 0, 0));
@@ -138,32 +127,16 @@ void BM_PlainAi(benchmark::State& state) {
 BENCHMARK(BM_AiQueues)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_PlainAi)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 
-class AiReporter : public gamebench::MedianReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
-          run.run_name.function_name == "BM_AiQueues")
-        m_frameUs = run.GetAdjustedCPUTime();
-    MedianReporter::ReportRuns(runs);
-  }
-  double m_frameUs = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!evBaseInit("+[base.engine]\n[base]\nName = bench\n", nullptr, nullptr)) return 1;
-  std::vector<char*> args = gamebench::WithInterleaving(argc, argv);
-  int count = argc + 1;
-  benchmark::Initialize(&count, args.data());
-  AiReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (reporter.m_frameUs > 0)
-    printf("\nAI queues of %d creatures: %.1f us per frame, %.1f ns per creature (median)\n", kCreatures,
-           reporter.m_frameUs, reporter.m_frameUs * 1000 / kCreatures);
-  reporter.PrintRatio("world tick with AI queues / plain distance loop", "BM_AiQueues", "BM_PlainAi");
-  benchmark::Shutdown();
-  evBaseExit();
-  return 0;
+  ev_bench::RunOptions options;
+  options.notes = [](const ev_bench::RatioReporter& reporter) {
+    const double frameUs = reporter.Median("BM_AiQueues") / 1000;
+    if (frameUs > 0)
+      printf("\nAI queues of %d creatures: %.1f us per frame, %.1f ns per creature (median)\n", kCreatures, frameUs,
+             frameUs * 1000 / kCreatures);
+  };
+  return game_bench::Main(argc, argv, {{"world tick with AI queues / plain distance loop", "BM_AiQueues", "BM_PlainAi", 0}},
+                          options);
 }

@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "base/core/ev_base.h"
 #include "base/core/ev_mem_packet.h"
-#include "game_ratio.h"
+#include "game_bench.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_world.h"
@@ -24,12 +23,9 @@ namespace {
 constexpr int kCreatures = 5000;
 constexpr int kForms = 10000;
 constexpr int kGrid = 200;
-constexpr int32_t kFrameMs = 16;
+using game_bench::kFrameMs;
 
-struct SWalkWorld {
-  CGameWorld* world = nullptr;
-  CGameScene* scene = nullptr;
-  CWalkGrid* grid = nullptr;
+struct SWalkWorld : game_bench::SWalkScene {
   std::vector<CGameCreature*> creatures;
   std::vector<std::pair<float, float>> ends[2];
   std::vector<int> leg;
@@ -42,22 +38,16 @@ float Centre(int tile) { return tile * 20.0f + 10.0f; }
 SWalkWorld& Walkers() {
   static SWalkWorld w = [] {
     SWalkWorld s;
-    s.world = new CGameWorld();
-    s.world->Init(nullptr);
-    s.grid = new CWalkGrid(kGrid, kGrid);
-    for (int y = 20; y < kGrid; y += 40)
-      for (int x = 0; x < kGrid - 10; ++x) s.grid->SetTile(x + (y / 40 % 2) * 10, y, CWalkGrid::TILE_BLOCKED);
-    s.scene = new CGameScene();
-    s.scene->SetWalkGrid(s.grid);
-    s.scene->SetGridSize(kGrid * 20 / CGameScene::CELL_SIZE, kGrid * 20 / CGameScene::CELL_SIZE);
-    uint32_t x = 2463534242u;
+    static_cast<game_bench::SWalkScene&>(s) = game_bench::MakeWalkScene(kGrid, [](CWalkGrid& grid) {
+      for (int y = 20; y < kGrid; y += 40)
+        for (int x = 0; x < kGrid - 10; ++x) grid.SetTile(x + (y / 40 % 2) * 10, y, CWalkGrid::TILE_BLOCKED);
+    });
+    uint32_t x = game_bench::kSeed;
     for (int i = 0; i < kCreatures; ++i) {
       int tx, ty, ux, uy;
       // Only pairs that a search of 60 tiles joins.
       do {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
+        game_bench::NextRandom(&x);
         tx = static_cast<int>(x % (kGrid - 40)) + 5;
         ty = static_cast<int>((x >> 12) % (kGrid - 50)) + 5;
         ux = tx + 30;
@@ -235,31 +225,14 @@ BENCHMARK(BM_WorldWalk)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_PlainWalk)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_ReadVisibleForms)->Unit(benchmark::kMillisecond)->Repetitions(9);
 
-class FormReporter : public gamebench::MedianReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
-          run.run_name.function_name == "BM_ReadVisibleForms")
-        m_formMedianNs = run.GetAdjustedCPUTime() * 1e6 / kForms;  // reported in ms
-    MedianReporter::ReportRuns(runs);
-  }
-  double m_formMedianNs = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!evBaseInit("+[base.engine]\n[base]\nName = bench\n", nullptr, nullptr)) return 1;
-  std::vector<char*> args = gamebench::WithInterleaving(argc, argv);
-  int count = argc + 1;
-  benchmark::Initialize(&count, args.data());
-  FormReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("world tick of 5000 walkers / plain position loop", "BM_WorldWalk", "BM_PlainWalk");
-  if (reporter.m_formMedianNs > 0)
-    printf("visible creature form read: %.1f ns per form (median over %d forms)\n", reporter.m_formMedianNs, kForms);
-  benchmark::Shutdown();
-  evBaseExit();
-  return 0;
+  ev_bench::RunOptions options;
+  options.notes = [](const ev_bench::RatioReporter& reporter) {
+    const double formNs = reporter.Median("BM_ReadVisibleForms") / kForms;
+    if (formNs > 0) printf("visible creature form read: %.1f ns per form (median over %d forms)\n", formNs, kForms);
+  };
+  return game_bench::Main(
+      argc, argv, {{"world tick of 5000 walkers / plain position loop", "BM_WorldWalk", "BM_PlainWalk", 0}}, options);
 }

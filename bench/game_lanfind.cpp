@@ -10,8 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/core/ev_base.h"
-#include "game_ratio.h"
+#include "game_bench.h"
 #include "shared/misc/gs_localize.h"
 
 namespace {
@@ -39,13 +38,9 @@ Data& Make() {
     }
     AddLanguageTableFromMemory("bench.csv", csv.data(), static_cast<int>(csv.size()), nullptr);
     for (int i = 0; i < kKeys; ++i) data.plain.emplace(data.keys[static_cast<size_t>(i)], data.texts[static_cast<size_t>(i)]);
-    uint32_t x = 2463534242u;
-    for (int i = kKeys - 1; i > 0; --i) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
-      std::swap(data.keys[static_cast<size_t>(i)], data.keys[x % static_cast<uint32_t>(i + 1)]);
-    }
+    uint32_t x = game_bench::kSeed;
+    for (int i = kKeys - 1; i > 0; --i)
+      std::swap(data.keys[static_cast<size_t>(i)], data.keys[game_bench::NextRandom(&x) % static_cast<uint32_t>(i + 1)]);
     return data;
   }();
   return d;
@@ -93,15 +88,6 @@ BENCHMARK(BM_PlainHashMap)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!evBaseInit("+[base.engine]\n[base]\nName = bench\n", nullptr, nullptr)) return 1;
-  std::vector<char*> args = gamebench::WithInterleaving(argc, argv);
-  int count = argc + 1;
-  benchmark::Initialize(&count, args.data());
-  gamebench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("LanFind / plain hash map", "BM_LanFind", "BM_PlainHashMap");
-  benchmark::Shutdown();
-  CGsLocalize::GetInstance()->Exit();
-  evBaseExit();
-  return 0;
+  return game_bench::Main(argc, argv, {{"LanFind / plain hash map", "BM_LanFind", "BM_PlainHashMap", 0}},
+                          ev_bench::RunOptions(), [] { CGsLocalize::GetInstance()->Exit(); });
 }

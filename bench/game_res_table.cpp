@@ -7,10 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/core/ev_base.h"
 #include "base/data/ev_archive.h"
 #include "base/data/ev_table.h"
-#include "game_ratio.h"
+#include "game_bench.h"
 #include "shared/misc/game_res_table.h"
 
 namespace {
@@ -20,12 +19,10 @@ constexpr int kRows = 20000;
 const std::string& Table() {
   static const std::string text = [] {
     std::string t = "ID,Name,Level,Price,Icon,Desc\r\n";
-    uint32_t x = 2463534242u;
+    uint32_t x = game_bench::kSeed;
     char line[256];
     for (int id = 1; id <= kRows; ++id) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
+      game_bench::NextRandom(&x);
       snprintf(line, sizeof line, "%d,item_%u,%u,%u,icon/%u.dds,\xD2\xBB\xB0\xD1\xC6\xD5\xCD\xA8\xB5\xC4\xB5\xB6 %u\r\n",
                id, x % 100000, x % 60, x % 99999, x % 700, x & 0xFFFF);
       t += line;
@@ -93,14 +90,6 @@ BENCHMARK(BM_EngineCsvLoad)->Unit(benchmark::kMillisecond)->Repetitions(9);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!evBaseInit("+[base.engine]\n[base]\nName = bench\n", nullptr, nullptr)) return 1;
-  std::vector<char*> args = gamebench::WithInterleaving(argc, argv);
-  int count = argc + 1;
-  benchmark::Initialize(&count, args.data());
-  gamebench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("resource table / engine CSV load", "BM_ResTableLoad", "BM_EngineCsvLoad");
-  benchmark::Shutdown();
-  evBaseExit();
-  return 0;
+  return game_bench::Main(argc, argv,
+                          {{"resource table / engine CSV load", "BM_ResTableLoad", "BM_EngineCsvLoad", 0}});
 }

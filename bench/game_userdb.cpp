@@ -4,13 +4,11 @@
 // Aim: at most 1.5 times the dictionary alone.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <vector>
 
-#include "base/core/ev_base.h"
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_dict.h"
-#include "game_ratio.h"
+#include "game_bench.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
@@ -106,16 +104,7 @@ BENCHMARK(BM_PackDictionary)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!evBaseInit("+[base.engine]\n[base]\nName = bench\n", nullptr, nullptr)) return 1;
-  std::vector<char*> args = gamebench::WithInterleaving(argc, argv);
-  int count = argc + 1;
-  benchmark::Initialize(&count, args.data());
-  gamebench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  printf("\n");
-  reporter.PrintRatio("player record saved and loaded / inner dictionary packed and read alone (aim <= 1.5)",
-                      "BM_SaveLoadRecord", "BM_PackDictionary");
-  benchmark::Shutdown();
-  evBaseExit();
-  return 0;
+  return game_bench::Main(argc, argv,
+                          {{"player record saved and loaded / inner dictionary packed and read alone",
+                            "BM_SaveLoadRecord", "BM_PackDictionary", 1.5}});
 }

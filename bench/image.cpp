@@ -19,7 +19,7 @@
 #include <jpeglib.h>
 
 #include "base/data/ev_archive.h"
-#include "game_ratio.h"
+#include "ev_bench_ratio.h"
 #include "graph/evg_image.h"
 #include "graph/evg_image_codec.h"
 
@@ -202,14 +202,11 @@ BENCHMARK(BM_CodecDxt5)->Unit(benchmark::kMillisecond)->Repetitions(9);
 BENCHMARK(BM_ReferenceDxt5)->Unit(benchmark::kMillisecond)->Repetitions(9);
 
 int main(int argc, char** argv) {
-  std::vector<char*> args = gamebench::WithInterleaving(argc, argv);
-  int n = int(args.size()) - 1;
-  benchmark::Initialize(&n, args.data());
-  if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
-  gamebench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("JPEG 1024x1024, codec / libjpeg scan lines", "BM_CodecJpeg", "BM_LibjpegScanlines");
-  reporter.PrintRatio("DXT5 1024x1024, codec / reference loop", "BM_CodecDxt5", "BM_ReferenceDxt5");
-  benchmark::Shutdown();
-  return 0;
+  ev_bench::RunOptions options;
+  options.interleave = true;
+  return ev_bench::RunWithRatios(
+      argc, argv,
+      {{"JPEG 1024x1024, codec / libjpeg scan lines", "BM_CodecJpeg", "BM_LibjpegScanlines", 0},
+       {"DXT5 1024x1024, codec / reference loop", "BM_CodecDxt5", "BM_ReferenceDxt5", 0}},
+      options);
 }

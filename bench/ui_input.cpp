@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "base/core/ev_base.h"
-#include "game_ratio.h"
+#include "ev_bench_ratio.h"
+#include "support/ui_stand_ins.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_layer.h"
@@ -35,27 +36,6 @@ constexpr int kLayers = 10;
 constexpr int kWindows = 20;
 constexpr int kChildren = 9;
 constexpr int kPoints = 256;
-
-class NullDevice : public IUiRenderDevice {
- public:
-  double GetDepth() override { return 1.0; }
-  SUiRect& GetScreenRect(SUiRect& out) override {
-    out = SUiRect(0, 0, 1023, 767);
-    return out;
-  }
-  void BeginRender() override {}
-  void EndRender() override {}
-  void DrawImage(IUiImage*, const SUiRect&, uint32_t, const SUiRect*, float) override {}
-  void FillRect(const SUiRect&, const uint32_t*) override {}
-  void DrawRect(const SUiRect&, const uint32_t*) override {}
-  void DrawLine(const SUiPoint&, const SUiPoint&, const uint32_t*) override {}
-  void FillTriangle(const SUiPoint&, const SUiPoint&, const SUiPoint&, const uint32_t*) override {}
-};
-
-class NullImages : public IUiImageFactory {
- public:
-  IUiImage* NewImage() override { return nullptr; }
-};
 
 struct Scene {
   Scene() {
@@ -109,8 +89,8 @@ struct Scene {
     // each move walks all 10 layers and misses.
     for (int i = 0; i < kPoints; ++i) misses.emplace_back((i * 41) % 1024, 758 + i % 10);
   }
-  NullDevice device;
-  NullImages images;
+  ui_stand_in::NullRenderDevice device;
+  ui_stand_in::NullImageFactory images;
   std::vector<SUiRect> rects;
   std::vector<SUiPoint> points;
   std::vector<SUiPoint> misses;
@@ -174,16 +154,14 @@ int main(int argc, char** argv) {
   if (!evBaseInit("+[base.engine]\nscript = \"local,EvScriptMgr\"\n[script]\nlanguage = \"lua\"\nlog = false\n",
                   nullptr, nullptr))
     return 1;
-  std::vector<char*> args = gamebench::WithInterleaving(argc, argv);
-  int count = argc + 1;
-  benchmark::Initialize(&count, args.data());
-  gamebench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("Desktop mouse move / plain rectangle loop (2,000 widgets, 10 layers)", "BM_DesktopMouseMove",
-                      "BM_PlainRectLoop");
-  reporter.PrintRatio("Same, every point in a gap of all 10 layers", "BM_DesktopMouseMoveMiss",
-                      "BM_PlainRectLoopMiss");
-  benchmark::Shutdown();
+  ev_bench::RunOptions options;
+  options.interleave = true;
+  const int rc = ev_bench::RunWithRatios(
+      argc, argv,
+      {{"Desktop mouse move / plain rectangle loop (2,000 widgets, 10 layers)", "BM_DesktopMouseMove",
+        "BM_PlainRectLoop", 0},
+       {"Same, every point in a gap of all 10 layers", "BM_DesktopMouseMoveMiss", "BM_PlainRectLoopMiss", 0}},
+      options);
   evBaseExit();
-  return 0;
+  return rc;
 }

@@ -12,7 +12,8 @@
 
 #include "base/core/ev_base.h"
 #include "base/data/ev_xml.h"
-#include "game_ratio.h"
+#include "ev_bench_ratio.h"
+#include "support/ui_stand_ins.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widgetfactory.h"
@@ -28,51 +29,6 @@ const char kLayout[] = "/tmp/ev_bench_ui_layout.xml";
 const char kScript[] = "/tmp/ev_bench_ui_layout.lua";
 const char kTheme[] = "/tmp/ev_bench_ui_theme/";
 const char kStart[] = "/tmp/ev_bench_ui_start.xml";
-
-class NullDevice : public IUiRenderDevice {
- public:
-  double GetDepth() override { return 1.0; }
-  SUiRect& GetScreenRect(SUiRect& out) override {
-    out = SUiRect(0, 0, 1023, 767);
-    return out;
-  }
-  void BeginRender() override {}
-  void EndRender() override {}
-  void DrawImage(IUiImage*, const SUiRect&, uint32_t, const SUiRect*, float) override {}
-  void FillRect(const SUiRect&, const uint32_t*) override {}
-  void DrawRect(const SUiRect&, const uint32_t*) override {}
-  void DrawLine(const SUiPoint&, const SUiPoint&, const uint32_t*) override {}
-  void FillTriangle(const SUiPoint&, const SUiPoint&, const SUiPoint&, const uint32_t*) override {}
-};
-
-class NullImages : public IUiImageFactory {
- public:
-  IUiImage* NewImage() override { return nullptr; }
-};
-
-class NullFont : public IUiFont {
- public:
-  void ReleaseResources() override {}
-  void ResetCache() override {}
-  void DrawText(const char*, const SUiRect&, const uint32_t*, bool, uint32_t, bool, const SUiRect*, int32_t) override {}
-  void Flush() override {}
-  int32_t GetTextWidth(const char*, int32_t, int32_t) override { return 0; }
-  bool GetCharIndexAtWidth(int32_t, int32_t*, bool*, bool*, const char*, int32_t, int32_t) override { return false; }
-  bool GetCharIndexAtPoint(const SUiPoint&, int32_t*, bool*, bool*, const char*, const SUiRect&, int32_t,
-                           int32_t) override {
-    return false;
-  }
-};
-
-class NullFonts : public IUiFontManager {
- public:
-  IUiFont* CreateFont(const char* name, const char*, int32_t size, const char*, int32_t) override {
-    NullFont* f = new NullFont();
-    f->m_strName = name;
-    f->m_iSize = size;
-    return f;
-  }
-};
 
 void WriteText(const std::string& path, const std::string& text) {
   FILE* f = fopen(path.c_str(), "wb");
@@ -110,20 +66,17 @@ struct Scene {
   Scene() {
     mkdir_p(kTheme);
     WriteText(std::string(kTheme) + "Default/theme.xml",
-              "<Ui><Theme Name=\"Default\"><Templates>"
-              "<Form Name=\"tplForm\" BackgroundColor=\"#E0202838\" TextColor=\"#FFF0E0B0\" AlignCol=\"CENTER\""
-              " MouseEvent=\"true\"><Border size=\"1\" color=\"#FF8090A0\"/></Form>"
-              "<Button Name=\"tplButton\" Size=\"22,11\" TextColor=\"#FFFFF0C0\" AlignCol=\"CENTER\""
-              " AlignLine=\"CENTER\" MouseEvent=\"true\"><Border size=\"1\" color=\"#FFA0B0C0\"/></Button>"
-              "<Label Name=\"tplLabel\" TextFont=\"normal\" AlignLine=\"CENTER\"/>"
-              "</Templates><SystemWidgets><Layer Name=\"$laySystem\">"
-              "<ScrollBarV Name=\"$AutoSbv\" Show=\"false\"/><ScrollBarH Name=\"$AutoSbh\" Show=\"false\"/>"
-              "<Label Name=\"$DefaultHint\" Show=\"false\"/><PopupMenu Name=\"$PopupMenu\" Show=\"false\"/>"
-              "</Layer></SystemWidgets></Theme></Ui>");
-    WriteText(kStart, "<Ui><Config><Fonts><Font Name=\"normal\" Size=\"12\"/></Fonts></Config></Ui>");
+              ui_stand_in::ThemeText(
+                  "<Form Name=\"tplForm\" BackgroundColor=\"#E0202838\" TextColor=\"#FFF0E0B0\" AlignCol=\"CENTER\""
+                  " MouseEvent=\"true\"><Border size=\"1\" color=\"#FF8090A0\"/></Form>"
+                  "<Button Name=\"tplButton\" Size=\"22,11\" TextColor=\"#FFFFF0C0\" AlignCol=\"CENTER\""
+                  " AlignLine=\"CENTER\" MouseEvent=\"true\"><Border size=\"1\" color=\"#FFA0B0C0\"/></Button>"
+                  "<Label Name=\"tplLabel\" TextFont=\"normal\" AlignLine=\"CENTER\"/>"));
+    WriteText(kStart, ui_stand_in::StartText());
     WriteText(kScript, "local clicks = 0\nfunction Bench_Click(b) clicks = clicks + 1 end\n");
     WriteText(kLayout, LayoutText());
-    ok = EvUiGetDesktop().Init(new NullDevice(), new NullImages(), nullptr, new NullFonts(), "", "", kTheme, kStart);
+    ok = EvUiGetDesktop().Init(new ui_stand_in::NullRenderDevice(), new ui_stand_in::NullImageFactory(), nullptr,
+                               new ui_stand_in::NullFontManager(), "", "", kTheme, kStart);
   }
   static void mkdir_p(const char* dir) {
     const std::string d = dir;
@@ -193,15 +146,13 @@ int main(int argc, char** argv) {
   if (!evBaseInit("+[base.engine]\nscript = \"local,EvScriptMgr\"\n[script]\nlanguage = \"lua\"\nlog = false\n",
                   nullptr, nullptr))
     return 1;
-  std::vector<char*> args = gamebench::WithInterleaving(argc, argv);
-  int count = argc + 1;
-  benchmark::Initialize(&count, args.data());
-  gamebench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("Layout load of 2,000 widgets / XML parse of the same file", "BM_LayoutLoad",
-                      "BM_XmlParseOnly");
-  benchmark::Shutdown();
+  ev_bench::RunOptions options;
+  options.interleave = true;
+  const int rc = ev_bench::RunWithRatios(
+      argc, argv,
+      {{"Layout load of 2,000 widgets / XML parse of the same file", "BM_LayoutLoad", "BM_XmlParseOnly", 0}},
+      options);
   if (EvUiGetDesktop().GetState() == EvUiDesktop::dsRun) EvUiGetDesktop().Shutdown();
   evBaseExit();
-  return 0;
+  return rc;
 }

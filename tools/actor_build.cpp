@@ -52,8 +52,14 @@
 #include "actor/ev_actor.h"
 #include "base/core/ev_base.h"
 #include "base/data/ev_archive.h"
+#include "tool_common.h"
 
 namespace {
+
+using tool::Put16;
+using tool::Put32;
+using tool::SaveBytes;
+using tool::Split;
 
 struct Key {
   int frame;
@@ -64,25 +70,6 @@ struct Key {
 struct BoneText {
   std::vector<Key> keys;
 };
-
-std::vector<std::string> Split(const std::string& line) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-    if (i >= line.size() || line[i] == '#') break;
-    std::string field;
-    if (line[i] == '"') {
-      const size_t end = line.find('"', i + 1);
-      field = line.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
-      i = end == std::string::npos ? line.size() : end + 1;
-    } else {
-      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) field += line[i++];
-    }
-    out.push_back(field);
-  }
-  return out;
-}
 
 EvMatrix43 KeyMatrix(const float move[3], float turnDegrees) {
   EvMatrix43 m;
@@ -467,13 +454,6 @@ bool WriteActor(EV_Actor& actor, uint32_t version, ev_base::EvMemoryArchive& out
   return actor.Write(out, version);
 }
 
-bool SaveBytes(const char* path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
-
 // A stand-alone effect file: class reference and body, checked like an actor.
 int BuildEffect(const char* description, const char* output) {
   EV_Effect* effect = nullptr;
@@ -540,21 +520,16 @@ int BuildActor(const char* description, const char* output) {
   return 0;
 }
 
-void Put32(std::string& s, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void Put16(std::string& s, uint16_t v) {
-  s += static_cast<char>(v & 0xFF);
-  s += static_cast<char>(v >> 8);
-}
+void PutText(std::vector<uint8_t>& b, const char* text) { b.insert(b.end(), text, text + std::strlen(text)); }
 
 // A mono 16-bit 22050 Hz tone that fades out.
 int BuildWav(const char* output, int frequency, int ms) {
   const uint32_t rate = 22050;
   const uint32_t count = rate * static_cast<uint32_t>(ms) / 1000u;
-  std::string s = "RIFF";
+  std::vector<uint8_t> s;
+  PutText(s, "RIFF");
   Put32(s, 36 + count * 2);
-  s += "WAVEfmt ";
+  PutText(s, "WAVEfmt ");
   Put32(s, 16);
   Put16(s, 1);
   Put16(s, 1);
@@ -562,14 +537,14 @@ int BuildWav(const char* output, int frequency, int ms) {
   Put32(s, rate * 2);
   Put16(s, 2);
   Put16(s, 16);
-  s += "data";
+  PutText(s, "data");
   Put32(s, count * 2);
   for (uint32_t i = 0; i < count; ++i) {
     const float fade = 1.0f - static_cast<float>(i) / static_cast<float>(count);
     const float v = std::sin(2.0f * 3.14159265f * static_cast<float>(frequency) * i / rate) * fade;
     Put16(s, static_cast<uint16_t>(static_cast<int16_t>(v * 12000.0f)));
   }
-  if (!SaveBytes(output, reinterpret_cast<const uint8_t*>(s.data()), s.size())) {
+  if (!SaveBytes(output, s)) {
     std::fprintf(stderr, "%s: cannot write\n", output);
     return 1;
   }

@@ -19,8 +19,12 @@
 #include "base/data/ev_archive.h"
 #include "graph/evg_image.h"
 #include "graph/evg_image_codec.h"
+#include "tool_common.h"
 
 namespace {
+
+using tool::Put16;
+using tool::Put32;
 
 // RGBA pixels, top row first.
 struct Picture {
@@ -170,22 +174,6 @@ Picture Loading(int w, int h) {
 }
 
 // ---- writers -----------------------------------------------------------------
-
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-void Put16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
 
 // 32-bit TGA, bottom-left origin, run-length packets.
 std::vector<uint8_t> Tga(const Picture& p) {
@@ -421,11 +409,11 @@ int main(int argc, char** argv) {
     bool ok = false;
     switch (o.kind) {
       case 't':
-        ok = WriteBytes(path, Tga(o.picture));
+        ok = tool::SaveBytes(path, Tga(o.picture));
         break;
       case '1':
       case '5':
-        ok = WriteBytes(path, Dds(o.picture, o.kind == '5'));
+        ok = tool::SaveBytes(path, Dds(o.picture, o.kind == '5'));
         break;
       default:
         ok = SaveWithCodec(o.picture, path, o.kind == 'j');

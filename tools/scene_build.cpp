@@ -50,29 +50,13 @@
 #include "scene/tsl_obj_actor.h"
 #include "scene/tsl_scene_graph.h"
 #include "scene/tsl_scene_graph_mgr.h"
+#include "tool_common.h"
 
 namespace {
 
-const char kCatalogFile[] = "scene_objects.xml";
+using tool::Split;
 
-std::vector<std::string> Split(const std::string& line) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-    if (i >= line.size() || line[i] == '#') break;
-    std::string field;
-    if (line[i] == '"') {
-      const size_t end = line.find('"', i + 1);
-      field = line.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
-      i = end == std::string::npos ? line.size() : end + 1;
-    } else {
-      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) field += line[i++];
-    }
-    out.push_back(field);
-  }
-  return out;
-}
+const char kCatalogFile[] = "scene_objects.xml";
 
 // One statement being read: its fields, checked numbers and where it stands.
 class Statement {

@@ -5,11 +5,13 @@
 // (the desktop, under a form, into a layer) and whether names may repeat;
 // the rest is the layout text. What one input made is removed before the next.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/core/ev_base.h"
 #include "support/fuzz_support.h"
+#include "support/ui_stand_ins.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_layer.h"
@@ -22,22 +24,6 @@
 using namespace ui;
 
 namespace {
-
-class NullDevice : public IUiRenderDevice {
- public:
-  double GetDepth() override { return 1.0; }
-  SUiRect& GetScreenRect(SUiRect& out) override {
-    out = SUiRect(0, 0, 1023, 767);
-    return out;
-  }
-  void BeginRender() override {}
-  void EndRender() override {}
-  void DrawImage(IUiImage*, const SUiRect&, uint32_t, const SUiRect*, float) override {}
-  void FillRect(const SUiRect&, const uint32_t*) override {}
-  void DrawRect(const SUiRect&, const uint32_t*) override {}
-  void DrawLine(const SUiPoint&, const SUiPoint&, const uint32_t*) override {}
-  void FillTriangle(const SUiPoint&, const SUiPoint&, const SUiPoint&, const uint32_t*) override {}
-};
 
 class Image : public IUiImage {
  public:
@@ -69,41 +55,11 @@ class Models : public IUiModelFactory {
   IUiModel* NewModel() override { return new Model(); }
 };
 
-class Font : public IUiFont {
- public:
-  void ReleaseResources() override {}
-  void ResetCache() override {}
-  void DrawText(const char*, const SUiRect&, const uint32_t*, bool, uint32_t, bool, const SUiRect*, int32_t) override {}
-  void Flush() override {}
-  int32_t GetTextWidth(const char*, int32_t, int32_t) override { return 0; }
-  bool GetCharIndexAtWidth(int32_t, int32_t*, bool*, bool*, const char*, int32_t, int32_t) override { return false; }
-  bool GetCharIndexAtPoint(const SUiPoint&, int32_t*, bool*, bool*, const char*, const SUiRect&, int32_t,
-                           int32_t) override {
-    return false;
-  }
-};
-
-class Fonts : public IUiFontManager {
- public:
-  IUiFont* CreateFont(const char* name, const char*, int32_t size, const char*, int32_t) override {
-    Font* f = new Font();
-    f->m_strName = name;
-    f->m_iSize = size;
-    return f;
-  }
-};
-
-const char kTheme[] =
-    "<Ui><Theme Name=\"Default\"><Templates>"
+const std::string kTemplates =
     "<Widget Name=\"tplBase\" BackgroundColor=\"#FF000001\" Size=\"10,10\"><Hint Text=\"h\"/></Widget>"
     "<Button Name=\"tplButton\" TextColor=\"#FF00FF00\"><Anchors><Anchor point=\"LEFT\"/></Anchors></Button>"
     "<Form Name=\"tplDialog\"><Button Name=\"btnClose\" Inherit=\"tplButton\"/></Form>"
-    "<Widget Name=\"tplLoop\"><Widget Name=\"inner\" Inherit=\"tplLoop,tplBase\"/></Widget>"
-    "</Templates><SystemWidgets><Layer Name=\"$laySystem\">"
-    "<ScrollBarV Name=\"$AutoSbv\" Show=\"false\"/><ScrollBarH Name=\"$AutoSbh\" Show=\"false\"/>"
-    "<Label Name=\"$DefaultHint\" Show=\"false\"/><PopupMenu Name=\"$PopupMenu\" Show=\"false\"/>"
-    "</Layer></SystemWidgets></Theme></Ui>";
-const char kStart[] = "<Ui><Config><Fonts><Font Name=\"normal\" Size=\"12\"/></Fonts></Config></Ui>";
+    "<Widget Name=\"tplLoop\"><Widget Name=\"inner\" Inherit=\"tplLoop,tplBase\"/></Widget>";
 const char kScript[] = "_G.count = 0\nfunction Fz(w) _G.count = _G.count + 1 end\n";
 
 bool Start() {
@@ -115,12 +71,13 @@ bool Start() {
   started = true;
   const std::string dir = evfuzz::ScratchDir() + "/theme/";
   (void)!system(("mkdir -p '" + dir + "Default'").c_str());
-  evfuzz::WriteScratchFile("theme/Default/theme.xml", kTheme, sizeof kTheme - 1);
-  evfuzz::WriteScratchFile("start.xml", kStart, sizeof kStart - 1);
+  const std::string theme = ui_stand_in::ThemeText(kTemplates);
+  evfuzz::WriteScratchFile("theme/Default/theme.xml", theme.data(), theme.size());
+  evfuzz::WriteScratchFile("start.xml", ui_stand_in::StartText(), strlen(ui_stand_in::StartText()));
   evfuzz::WriteScratchFile("fz.lua", kScript, sizeof kScript - 1);
   EvUiScript::SetInstructionBudget(100000);
-  ok = EvUiGetDesktop().Init(new NullDevice(), new Images(), new Models(), new Fonts(), "", "", "theme/",
-                             "start.xml");
+  ok = EvUiGetDesktop().Init(new ui_stand_in::NullRenderDevice(), new Images(), new Models(),
+                             new ui_stand_in::NullFontManager(), "", "", "theme/", "start.xml");
   return ok;
 }
 

@@ -46,6 +46,40 @@ bool ParseInt(const char* text, long& out) {
   return end && *end == 0;
 }
 
+// The first layer `match` accepts; `out`, when given, gets it with a reference.
+template <class Match>
+bool FindLayerIf(const std::vector<EvUiLayer*>& layers, Match match, EvUiLayer** out) {
+  for (EvUiLayer* l : layers) {
+    if (!match(l)) continue;
+    if (out) {
+      l->AddRef();
+      *out = l;
+    }
+    return true;
+  }
+  return false;
+}
+
+// Takes the first layer `match` accepts off the list and drops the list's reference.
+template <class Match>
+bool RemoveLayerIf(std::vector<EvUiLayer*>& layers, Match match) {
+  for (size_t i = 0; i < layers.size(); ++i) {
+    if (!match(layers[i])) continue;
+    EvUiLayer* l = layers[i];
+    layers.erase(layers.begin() + static_cast<std::ptrdiff_t>(i));
+    l->Release();
+    return true;
+  }
+  return false;
+}
+
+// A folder list keeps each folder once, in the order first added.
+void AddFolderOnce(std::vector<std::string>& folders, const std::string& folder) {
+  for (const std::string& f : folders)
+    if (f == folder) return;
+  folders.push_back(folder);
+}
+
 }  // namespace
 
 EvUiDesktop& EvUiGetDesktop() { return g_desktop; }
@@ -412,49 +446,19 @@ bool EvUiDesktop::AddLayer(EvUiLayer* layer, bool atFront) {
 }
 
 bool EvUiDesktop::FindLayerById(int32_t id, EvUiLayer** out) {
-  for (EvUiLayer* l : m_layers) {
-    if (l->getId() != id) continue;
-    if (out) {
-      l->AddRef();
-      *out = l;
-    }
-    return true;
-  }
-  return false;
+  return FindLayerIf(m_layers, [id](EvUiLayer* l) { return l->getId() == id; }, out);
 }
 
 bool EvUiDesktop::FindLayerByName(const std::string& name, EvUiLayer** out) {
-  for (EvUiLayer* l : m_layers) {
-    if (l->GetFullName() != name) continue;
-    if (out) {
-      l->AddRef();
-      *out = l;
-    }
-    return true;
-  }
-  return false;
+  return FindLayerIf(m_layers, [&name](EvUiLayer* l) { return l->GetFullName() == name; }, out);
 }
 
 bool EvUiDesktop::RemoveLayerById(int32_t id) {
-  for (size_t i = 0; i < m_layers.size(); ++i) {
-    if (m_layers[i]->getId() != id) continue;
-    EvUiLayer* l = m_layers[i];
-    m_layers.erase(m_layers.begin() + static_cast<std::ptrdiff_t>(i));
-    l->Release();
-    return true;
-  }
-  return false;
+  return RemoveLayerIf(m_layers, [id](EvUiLayer* l) { return l->getId() == id; });
 }
 
 bool EvUiDesktop::RemoveLayerByName(const std::string& name) {
-  for (size_t i = 0; i < m_layers.size(); ++i) {
-    if (m_layers[i]->GetFullName() != name) continue;
-    EvUiLayer* l = m_layers[i];
-    m_layers.erase(m_layers.begin() + static_cast<std::ptrdiff_t>(i));
-    l->Release();
-    return true;
-  }
-  return false;
+  return RemoveLayerIf(m_layers, [&name](EvUiLayer* l) { return l->GetFullName() == name; });
 }
 
 bool EvUiDesktop::FindWidgetById(int32_t id, bool searchLayers, EvUiWidget** out, EvUiLayer** outLayer) {
@@ -664,16 +668,12 @@ void EvUiDesktop::SetSound(IUiSound* sound) {
 }
 
 bool EvUiDesktop::AddTexturePath(const std::string& folder) {
-  for (const std::string& p : m_texturePaths)
-    if (p == folder) return true;
-  m_texturePaths.push_back(folder);
+  AddFolderOnce(m_texturePaths, folder);
   return true;
 }
 
 bool EvUiDesktop::AddPath(const std::string& folder) {
-  for (const std::string& p : m_paths)
-    if (p == folder) return true;
-  m_paths.push_back(folder);
+  AddFolderOnce(m_paths, folder);
   return true;
 }
 

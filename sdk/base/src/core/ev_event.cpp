@@ -161,6 +161,25 @@ bool WriteSavedPacket(EvMemPacket* out, const EvMemPacket& saved) {
   return out->WriteBlock(s_pTempBuffer, size);
 }
 
+bool PacketWriteError() {
+  EV_BASE_LOG(Error, "EvEvent::WriteToPacket : 内存包写入错误.\n");
+  return false;
+}
+
+// The remote id that opens an event in a packet; false, without a word, for
+// an event that does not go out from this side.
+bool WriteRemoteId(EvMemPacket* packet, const EvEvent* ev) {
+  if (!ev->GetEventSet() || !DirectionFits(ev) || ev->GetRemoteID() == 0) return false;
+  if (!packet->WriteU16(ev->GetRemoteID())) return PacketWriteError();
+  return true;
+}
+
+bool PointerArgError(const EvEvent* ev) {
+  EV_BASE_LOG(Error, "EvEvent::WriteToPacket : 事件 '%s' 的参数格式字符串 '%s' 错误，网络事件不能用指针参数。\n",
+              ev->GetName(), ev->GetFormat());
+  return false;
+}
+
 }  // namespace
 
 // ---- definitions ------------------------------------------------------------------
@@ -615,11 +634,7 @@ int EvSecondsToMs(float seconds) {
 // ---- the network ------------------------------------------------------------------
 
 bool EvEvent::WriteToPacket(EvMemPacket* packet, const EvEvent* ev, int count, const EvArg* args) {
-  if (!ev->m_pEventSet || !DirectionFits(ev) || ev->m_wRemoteID == 0) return false;
-  if (!packet->WriteU16(ev->m_wRemoteID)) {
-    EV_BASE_LOG(Error, "EvEvent::WriteToPacket : 内存包写入错误.\n");
-    return false;
-  }
+  if (!WriteRemoteId(packet, ev)) return false;
   if (count != ev->m_iNumArgs) return false;
   for (int i = 0; i < count; ++i)
     if (args[i].m_cType != ev->m_szFormat[i]) return false;
@@ -655,11 +670,8 @@ bool EvEvent::WriteToPacket(EvMemPacket* packet, const EvEvent* ev, int count, c
         packet->WriteString(static_cast<const char*>(pointer));
         break;
       case 'm':
-        if (!pointer) {
-          // A packet argument must carry its packet.
-          EV_BASE_LOG(Error, "EvEvent::WriteToPacket : 内存包写入错误.\n");
-          return false;
-        }
+        // A packet argument must carry its packet.
+        if (!pointer) return PacketWriteError();
         if (!WriteSavedPacket(packet, *static_cast<const EvMemPacket*>(pointer))) {
           if (!packet->IsError()) return false;
         }
@@ -670,10 +682,7 @@ bool EvEvent::WriteToPacket(EvMemPacket* packet, const EvEvent* ev, int count, c
         if (pointer) {
           EvMemPacketArchive ar(&objectPacket, false);
           if (!ar.WriteObject(const_cast<EvObject*>(static_cast<const EvObject*>(pointer)), true)) return false;
-          if (objectPacket.IsError()) {
-            EV_BASE_LOG(Error, "EvEvent::WriteToPacket : 内存包写入错误.\n");
-            return false;
-          }
+          if (objectPacket.IsError()) return PacketWriteError();
         }
         if (!WriteSavedPacket(packet, objectPacket)) {
           if (!packet->IsError()) return false;
@@ -681,29 +690,20 @@ bool EvEvent::WriteToPacket(EvMemPacket* packet, const EvEvent* ev, int count, c
         break;
       }
       case 'p':
-        EV_BASE_LOG(Error, "EvEvent::WriteToPacket : 事件 '%s' 的参数格式字符串 '%s' 错误，网络事件不能用指针参数。\n",
-                    ev->m_szName, ev->m_szFormat);
-        return false;
+        return PointerArgError(ev);
       default:
         EV_BASE_LOG(Error, "EvEvent::WriteToPacket : 事件 '%s' 的参数格式字符串 '%s' 错误。\n", ev->m_szName,
                     ev->m_szFormat);
         return false;
     }
-    if (packet->IsError()) {
-      EV_BASE_LOG(Error, "EvEvent::WriteToPacket : 内存包写入错误.\n");
-      return false;
-    }
+    if (packet->IsError()) return PacketWriteError();
   }
   return true;
 }
 
 bool EvEvent::WriteQueuedToPacket(EvQueuedEvent* record, EvMemPacket* packet) {
   const EvEvent* ev = record->pEventDef;
-  if (!ev->m_pEventSet || !DirectionFits(ev) || ev->m_wRemoteID == 0) return false;
-  if (!packet->WriteU16(ev->m_wRemoteID)) {
-    EV_BASE_LOG(Error, "EvEvent::WriteToPacket : 内存包写入错误.\n");
-    return false;
-  }
+  if (!WriteRemoteId(packet, ev)) return false;
   for (int i = 0; i < ev->m_iNumArgs; ++i) {
     const uint8_t* slot = record->pArgs ? record->pArgs + ev->GetArgOffset(i) : nullptr;
     switch (ev->m_szFormat[i]) {
@@ -741,18 +741,13 @@ bool EvEvent::WriteQueuedToPacket(EvQueuedEvent* record, EvMemPacket* packet) {
         }
         break;
       case 'p':
-        EV_BASE_LOG(Error, "EvEvent::WriteToPacket : 事件 '%s' 的参数格式字符串 '%s' 错误，网络事件不能用指针参数。\n",
-                    ev->m_szName, ev->m_szFormat);
-        return false;
+        return PointerArgError(ev);
       default:
         EV_BASE_LOG(Error, "EvEvent::WriteToPacket : 事件 '%s' 的参数格式字符串 '%s' 错误.\n", ev->m_szName,
                     ev->m_szFormat);
         return false;
     }
-    if (packet->IsError()) {
-      EV_BASE_LOG(Error, "EvEvent::WriteToPacket : 内存包写入错误.\n");
-      return false;
-    }
+    if (packet->IsError()) return PacketWriteError();
   }
   return true;
 }

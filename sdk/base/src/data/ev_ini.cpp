@@ -148,6 +148,23 @@ bool HasValue(const EvIniItem* item) {
   return item && item->GetType() >= EVINI_BOOL && item->GetType() <= EVINI_STRING;
 }
 
+// An item's value through one of the conversions above; false, leaving the
+// value, when there is no item or it holds no value.
+template <class T>
+bool ReadDoc(const EvIniItem* item, T (*convert)(const EvIniItem&), T& value) {
+  if (!HasValue(item)) return false;
+  value = convert(*item);
+  return true;
+}
+
+// The text an item of a kind keeps for a value, as the item itself writes it.
+template <class T>
+std::string ItemText(void (EvIniItem::*set)(T), T value) {
+  EvIniItem probe;
+  (probe.*set)(value);
+  return probe.GetText();
+}
+
 // Files being loaded right now, outermost first, by their normal name. A "@>"
 // reference to one of them would load it again forever; such a reference
 // gets its default. The names are compared in normal form, so that "a.ini",
@@ -686,17 +703,11 @@ bool EvIni::GetText(const char* section, const char* key, char* buffer, int size
 }
 
 bool EvIni::GetBool(const char* section, const char* key, bool& value) {
-  EvIniItem* item = GetItem(section, key);
-  if (!HasValue(item)) return false;
-  value = DocBool(*item);
-  return true;
+  return ReadDoc(GetItem(section, key), &DocBool, value);
 }
 
 bool EvIni::GetInt(const char* section, const char* key, int& value) {
-  EvIniItem* item = GetItem(section, key);
-  if (!HasValue(item)) return false;
-  value = DocInt(*item);
-  return true;
+  return ReadDoc(GetItem(section, key), &DocInt, value);
 }
 
 namespace {
@@ -743,10 +754,7 @@ bool EvIni::GetLong(const char* section, const char* key, uint32_t& value) {
 }
 
 bool EvIni::GetFloat(const char* section, const char* key, float& value) {
-  EvIniItem* item = GetItem(section, key);
-  if (!HasValue(item)) return false;
-  value = DocFloat(*item);
-  return true;
+  return ReadDoc(GetItem(section, key), &DocFloat, value);
 }
 
 // ---- EvIni: iteration --------------------------------------------------------
@@ -829,21 +837,15 @@ bool EvIni::AddBool(const char* section, const char* key, bool value) {
 }
 
 bool EvIni::AddInt(const char* section, const char* key, int value) {
-  EvIniItem probe;
-  probe.SetInt(value);
-  return AddTyped(section, key, EVINI_INT, probe.GetText()) != nullptr;
+  return AddTyped(section, key, EVINI_INT, ItemText(&EvIniItem::SetInt, value).c_str()) != nullptr;
 }
 
 bool EvIni::AddHex(const char* section, const char* key, uint32_t value) {
-  EvIniItem probe;
-  probe.SetHex(value);
-  return AddTyped(section, key, EVINI_HEX, probe.GetText()) != nullptr;
+  return AddTyped(section, key, EVINI_HEX, ItemText(&EvIniItem::SetHex, value).c_str()) != nullptr;
 }
 
 bool EvIni::AddFloat(const char* section, const char* key, float value) {
-  EvIniItem probe;
-  probe.SetFloat(value);
-  return AddTyped(section, key, EVINI_FLOAT, probe.GetText()) != nullptr;
+  return AddTyped(section, key, EVINI_FLOAT, ItemText(&EvIniItem::SetFloat, value).c_str()) != nullptr;
 }
 
 bool EvIni::AddItem(const char* section, const char* key, const char* value) {
@@ -902,25 +904,19 @@ bool EvIni::SetBool(const char* section, const char* key, bool value, bool creat
 }
 
 bool EvIni::SetInt(const char* section, const char* key, int value, bool create) {
-  EvIniItem probe;
-  probe.SetInt(value);
-  int r = SetTyped(section, key, EVINI_INT, probe.GetText(), create);
+  int r = SetTyped(section, key, EVINI_INT, ItemText(&EvIniItem::SetInt, value).c_str(), create);
   if (r == 2) AddInt(section, key, value);
   return r != 0;
 }
 
 bool EvIni::SetHex(const char* section, const char* key, uint32_t value, bool create) {
-  EvIniItem probe;
-  probe.SetHex(value);
-  int r = SetTyped(section, key, EVINI_HEX, probe.GetText(), create);
+  int r = SetTyped(section, key, EVINI_HEX, ItemText(&EvIniItem::SetHex, value).c_str(), create);
   if (r == 2) AddHex(section, key, value);
   return r != 0;
 }
 
 bool EvIni::SetFloat(const char* section, const char* key, float value, bool create) {
-  EvIniItem probe;
-  probe.SetFloat(value);
-  int r = SetTyped(section, key, EVINI_FLOAT, probe.GetText(), create);
+  int r = SetTyped(section, key, EVINI_FLOAT, ItemText(&EvIniItem::SetFloat, value).c_str(), create);
   if (r == 2) AddFloat(section, key, value);
   return r != 0;
 }
