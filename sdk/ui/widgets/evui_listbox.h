@@ -49,9 +49,11 @@ struct SUiListCell {
 struct SUiListRow {
   // A row colour of all bits set means "not set yet".
   static constexpr uint32_t UNSET_COLOR = 0xFFFFFFFF;
-  SUiListRow() : Visible(false), Height(0), Top(0), TextColor(UNSET_COLOR) {}
+  SUiListRow() : Visible(false), Selected(false), Height(0), Top(0), TextColor(UNSET_COLOR) {}
 
   bool Visible;
+  // Mirrors the list's selection by position, so drawing needs no search.
+  bool Selected;
   int32_t Height;
   int32_t Top;
   uint32_t TextColor;
@@ -168,6 +170,8 @@ class EvUiListBox : public EvUiWidget {
   void PaintRow(int32_t index, uint32_t colour);
   // Widens the range of rows that may be shown (see UpdateLayout).
   void TouchRows(int32_t from, int32_t to);
+  // Sets each row's Selected mark from the selection again.
+  void SyncSelectedMarks();
 
   bool m_MultiSelect;
   bool m_HoverSelect;
@@ -185,6 +189,8 @@ class EvUiListBox : public EvUiWidget {
   // Rows outside [m_ShownFirst, m_ShownLast] are hidden with their cells.
   int32_t m_ShownFirst;
   int32_t m_ShownLast;
+  // Rows moved under the selection's indices since the marks were set.
+  bool m_MarksStale;
 };
 
 }  // namespace ui

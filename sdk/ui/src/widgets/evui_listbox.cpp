@@ -63,7 +63,7 @@ EvUiListBox::EvUiListBox()
     : m_RightSelect(false), m_MinWidth(0), m_MinHeight(0), m_ExtraRowHeight(0), m_ColorSelectedText(false),
       m_SelectedTextColor(0xFFFFFFFF), m_MultiSelect(false), m_HoverSelect(false), m_AutoResize(false),
       m_DrawHeader(true), m_AutoScrollV(true), m_TopRow(0), m_LastVisibleRow(0), m_ScrollBar(nullptr),
-      m_ScrollBarRect(0, 0, 0, 0), m_SelectImage(nullptr), m_ShownFirst(0), m_ShownLast(-1) {}
+      m_ScrollBarRect(0, 0, 0, 0), m_SelectImage(nullptr), m_ShownFirst(0), m_ShownLast(-1), m_MarksStale(false) {}
 
 EvUiListBox::~EvUiListBox() {
   m_Rows.clear();
@@ -154,6 +154,7 @@ bool EvUiListBox::CopyFrom(EvUiWidget* source) {
   for (int32_t i = GetColumnCount() - 1; i >= 0; --i) RemoveColumn(i, false);
   m_Rows = other->m_Rows;
   m_Columns = other->m_Columns;
+  m_MarksStale = true;
   m_ShownFirst = 0;
   m_ShownLast = getLineCount() - 1;
   if (other->m_ScrollBar && m_ScrollBar) m_ScrollBar->CopyFrom(other->m_ScrollBar);
@@ -283,6 +284,7 @@ bool EvUiListBox::InsertRow(int32_t index, bool refresh, int32_t height) {
     }
   const int32_t at = index < 0 ? getLineCount() : index;
   m_Rows.insert(m_Rows.begin() + at, std::move(row));
+  m_MarksStale = true;
   // Rows from here on moved down by one.
   if (m_ShownLast >= at) TouchRows(at, m_ShownLast + 1);
   if (refresh) Refresh();
@@ -334,6 +336,7 @@ bool EvUiListBox::RemoveRow(int32_t index, bool refresh) {
     RemoveFromSelection(index);
     for (SUiListCell& cell : m_Rows[static_cast<size_t>(index)].Cells) DropCell(cell);
     m_Rows.erase(m_Rows.begin() + index);
+    m_MarksStale = true;
     if (m_ShownLast >= index) TouchRows(index, m_ShownLast);
     if (m_ShownLast >= getLineCount()) m_ShownLast = getLineCount() - 1;
   }
@@ -573,23 +576,43 @@ int32_t EvUiListBox::ColumnAtX(int32_t x) const {
 
 // ---- drawing ---------------------------------------------------------------------------------
 
+void EvUiListBox::SyncSelectedMarks() {
+  for (SUiListRow& row : m_Rows) row.Selected = false;
+  for (int32_t index : m_Selection)
+    if (index >= 0 && index < getLineCount()) m_Rows[static_cast<size_t>(index)].Selected = true;
+  m_MarksStale = false;
+}
+
 void EvUiListBox::DrawText(float parentAlpha, const SUiRect* clip) {
   const float alpha = parentAlpha * m_fAlpha;
   IUiRenderDevice* device = EvUiGetDesktop().GetRenderDevice();
+  auto paintRow = [&](int32_t index) {
+    const SUiRect rect = GetRowRect(index);
+    if (m_SelectImage) {
+      if (m_ColorSelectedText) {
+        const uint32_t rgb = m_Rows[static_cast<size_t>(index)].TextColor & 0x00FFFFFF;
+        m_SelectImage->m_dwColor = (m_SelectImage->m_dwColor & 0xFF000000) | rgb;
+        m_SelectImage->m_iColorMode = 1;
+      }
+      paint::Image(m_SelectImage, rect, 0x10000, clip, alpha);
+    } else {
+      const uint32_t colour = FALLBACK_HIGHLIGHT;
+      device->FillRect(rect, &colour);
+    }
+  };
   if (device) {
-    for (int32_t index : m_Selection) {
-      if (index < 0 || index >= getLineCount() || !m_Rows[static_cast<size_t>(index)].Visible) continue;
-      const SUiRect rect = GetRowRect(index);
-      if (m_SelectImage) {
-        if (m_ColorSelectedText) {
-          const uint32_t rgb = m_Rows[static_cast<size_t>(index)].TextColor & 0x00FFFFFF;
-          m_SelectImage->m_dwColor = (m_SelectImage->m_dwColor & 0xFF000000) | rgb;
-          m_SelectImage->m_iColorMode = 1;
-        }
-        paint::Image(m_SelectImage, rect, 0x10000, clip, alpha);
-      } else {
-        const uint32_t colour = FALLBACK_HIGHLIGHT;
-        device->FillRect(rect, &colour);
+    if (m_SelectImage && m_ColorSelectedText) {
+      // The image takes each row's colour in turn: selection order matters.
+      for (int32_t index : m_Selection)
+        if (index >= 0 && index < getLineCount() && m_Rows[static_cast<size_t>(index)].Visible) paintRow(index);
+    } else {
+      // Only rows the layout may have shown can be visible; the marks spare
+      // a walk over a long selection every frame.
+      if (m_MarksStale) SyncSelectedMarks();
+      const int32_t last = std::min(m_ShownLast, getLineCount() - 1);
+      for (int32_t i = std::max(m_ShownFirst, 0); i <= last; ++i) {
+        const SUiListRow& row = m_Rows[static_cast<size_t>(i)];
+        if (row.Visible && row.Selected) paintRow(i);
       }
     }
   }
@@ -612,15 +635,18 @@ bool EvUiListBox::IsRowSelected(int32_t index) const {
 }
 
 void EvUiListBox::ClearSelection() {
-  if (m_ColorSelectedText)
-    for (int32_t index : m_Selection)
-      if (index >= 0 && index < getLineCount()) PaintRow(index, m_Rows[static_cast<size_t>(index)].TextColor);
+  for (int32_t index : m_Selection) {
+    if (index < 0 || index >= getLineCount()) continue;
+    m_Rows[static_cast<size_t>(index)].Selected = false;
+    if (m_ColorSelectedText) PaintRow(index, m_Rows[static_cast<size_t>(index)].TextColor);
+  }
   m_Selection.clear();
 }
 
 void EvUiListBox::AddToSelection(int32_t index) {
   if (index < 0 || index >= getLineCount() || IsRowSelected(index)) return;
   m_Selection.push_back(index);
+  m_Rows[static_cast<size_t>(index)].Selected = true;
   if (m_ColorSelectedText) PaintRow(index, m_SelectedTextColor);
 }
 
@@ -628,6 +654,7 @@ void EvUiListBox::RemoveFromSelection(int32_t index) {
   if (index < 0 || index >= getLineCount()) return;
   auto it = std::find(m_Selection.begin(), m_Selection.end(), index);
   if (it != m_Selection.end()) m_Selection.erase(it);
+  m_Rows[static_cast<size_t>(index)].Selected = false;
   if (m_ColorSelectedText) PaintRow(index, m_Rows[static_cast<size_t>(index)].TextColor);
 }
 

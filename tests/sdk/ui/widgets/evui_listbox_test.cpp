@@ -325,6 +325,21 @@ TEST_F(ListBoxTest, SelectedRowsAreHighlightedUnderTheirCells) {
   EXPECT_EQ(Calls(), (std::vector<std::string>{"image sel.tga (0,35,182,49)"}));
 }
 
+TEST_F(ListBoxTest, AfterARemovalTheHighlightFollowsTheSelectedIndicesNotTheRows) {
+  Rows(6);
+  m_list->SetMultiSelect(true);
+  m_list->SelectRow(1);
+  m_list->SelectRow(3);
+  m_list->RemoveRow(1, true);
+  // Index 3 stays selected; it now names what was row 4, at the fourth place.
+  Calls();
+  m_list->DrawText(1.0f, nullptr);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"fill (0,65,182,79) FF334499"}));
+  m_list->InsertRow(0, true, 15);
+  m_list->DrawText(1.0f, nullptr);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"fill (0,65,182,79) FF334499"}));
+}
+
 TEST_F(ListBoxTest, AutoResizeSizesTheListToItsColumnsAndRowsAndReportsAMove) {
   Rows(3);
   Watch(m_list->m_OnMove, "move");
