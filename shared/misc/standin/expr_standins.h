@@ -295,6 +295,8 @@ struct SPetInfo {
 class CGameSystemPet {
  public:
   SPetInfo* GetPetInfo(CGameCreature* creature, int slot);
+  // Gives the creature a pet record in the slot (only slot 4 is kept).
+  SPetInfo* SetPetInfo(CGameCreature* creature, int slot, const SPetInfo& info);
   bool HasPetEffects(CGameCreature* creature, int slot);
   bool HasStudiedPetEffects(CGameCreature* creature, int slot);
   bool IsStudiedPetEffect(CGameCreature* creature, int slot, int32_t id);

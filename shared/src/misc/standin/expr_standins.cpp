@@ -10,6 +10,8 @@
 namespace {
 
 struct SRegistry {
+  // The bags give their items back through the item details: they go first.
+  ~SRegistry() { bags.clear(); }
   CGsSkill skill;
   bool skillPresent = true;
   std::map<CGameCreature*, std::unique_ptr<CSkillState>> skillStates;
@@ -400,6 +402,13 @@ SPetInfo* CGameSystemPet::GetPetInfo(CGameCreature* creature, int slot) {
   if (!creature || slot != 4) return nullptr;
   auto it = Reg().pets.find(creature);
   return it == Reg().pets.end() ? nullptr : &it->second;
+}
+
+SPetInfo* CGameSystemPet::SetPetInfo(CGameCreature* creature, int slot, const SPetInfo& info) {
+  if (!creature || slot != 4) return nullptr;
+  SPetInfo& stored = Reg().pets[creature];
+  stored = info;
+  return &stored;
 }
 
 namespace {

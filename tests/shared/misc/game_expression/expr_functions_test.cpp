@@ -823,3 +823,132 @@ TEST_F(ExprTest, SampleRowExpressionsApplyAndUndo) {
   EXPECT_EQ(d->GetData().m_hp, 1000 - taken);
   host->FreeExpr(skill);
 }
+
+// ---- small pets, appearance, AI ----
+
+TEST_F(ExprTest, SmallPetEffectsAndTheMastersShare) {
+  TestUser* u = Make<TestUser>();
+  CBuffClass effect;
+  effect.id = 300;
+  GetGsSkill()->m_buffs[300] = effect;
+  effect.id = 301;
+  GetGsSkill()->m_buffs[301] = effect;
+  EXPECT_EQ(On("CanAddSmallPetEffect(300)", u).i, 0) << "no small pet";
+  EXPECT_FALSE(On("EnhanceSmallPetMaster", u).ok);
+  SPetInfo info;
+  info.present = true;
+  info.str = 10;
+  info.dex = 7;
+  SPetInfo* pet = GetGameSystemPet()->SetPetInfo(u, 4, info);
+  ASSERT_NE(pet, nullptr);
+  EXPECT_TRUE(On("AddSmallPetEffect(300)", u).ok);
+  EXPECT_TRUE(On("AddSmallPetEffect(301, 2)", u).ok);
+  ASSERT_EQ(pet->effects.size(), 2u);
+  EXPECT_EQ(pet->effects[0].level, 1);
+  EXPECT_EQ(pet->effects[1].level, 2);
+  EXPECT_EQ(On("CanAddSmallPetEffect(301, 2)", u).i, 0);
+  EXPECT_EQ(On("CanAddSmallPetEffect(301, 3)", u).i, 1);
+  EXPECT_EQ(On("CanForgetSmallPetSkill", u).i, 1);
+  On("ForgetSmallPetEffect(300)", u);
+  EXPECT_EQ(pet->effects.size(), 1u);
+  GetGameSystemPet()->m_enhanceDivisor = 4;
+  EXPECT_TRUE(On("EnhanceSmallPetMaster", u).ok);
+  EXPECT_EQ(u->GetData().m_str.bonus, 2);
+  EXPECT_EQ(u->GetData().m_dex.bonus, 1);
+  EXPECT_TRUE(On("EnhanceSmallPetMaster", u, 1).ok);
+  EXPECT_EQ(u->GetData().m_str.bonus, 0);
+  EXPECT_EQ(u->GetData().m_dex.bonus, 0);
+  EXPECT_EQ(On("GetSmallPetLev", u).i, 1);
+  EXPECT_FALSE(On("EnhanceSmallPetMaster", Make()).ok) << "not a user";
+}
+
+TEST_F(ExprTest, AnImmolationOfThePetsOwnItemChangesNothing) {
+  TestUser* u = Make<TestUser>();
+  CItemClass petClass;
+  petClass.id = 60;
+  petClass.m_Type = 50;
+  GetGsItem()->m_classes[60] = petClass;
+  CItemClass skillItem;
+  skillItem.id = 61;
+  GetGsItem()->m_classes[61] = skillItem;
+  CSkillClass skill;
+  skill.id = 70;
+  skill.itemClassId = 61;
+  GetGsSkill()->m_skills[70] = skill;
+  SSkillEntry entry;
+  entry.id = 70;
+  u->GetSkills()->AddSkill(entry);
+  CItemInstance* petItem = GetGsItem()->CreateItem(60);
+  CItemInstance* other = GetGsItem()->CreateItem(60);
+  SPetInfo stored;
+  stored.level = 9;
+  stored.exp = 44;
+  stored.modelValue = 2;
+  GetItemDetail(other)->binParam0 = stored.Save();
+  GetItemDetail(other)->hasBinParam0 = true;
+  SPetInfo info;
+  info.present = true;
+  info.level = 3;
+  info.itemDbId = GetItemDetail(petItem)->dbid;
+  SPetInfo* pet = GetGameSystemPet()->SetPetInfo(u, 4, info);
+  CItemInstance* moved = petItem;
+  GetItemBags(u)->AddItem(&moved, 0);
+  moved = other;
+  GetItemBags(u)->AddItem(&moved, 0);
+  CReleaseAction release;
+  release.kind = RELEASE_SKILL;
+  release.target.kind = 13;
+  release.target.itemSerial = petItem->serial;
+  SExprContent ctx(u);
+  ctx.skillId = 70;
+  ctx.release = &release;
+  ctx.targetItemSerial = other->serial;
+  EXPECT_EQ(Eval("CanSmallPetImmolate", ctx).b, 1);
+  EXPECT_TRUE(Eval("SmallPetImmolate", ctx).ok);
+  EXPECT_EQ(GetItemBags(u)->m_items.size(), 2u);
+  EXPECT_EQ(pet->level, 3);
+  release.target.itemSerial = other->serial;
+  EXPECT_TRUE(Eval("SmallPetImmolate", ctx).ok);
+  EXPECT_EQ(GetItemBags(u)->m_items.size(), 1u);
+  EXPECT_EQ(pet->level, 9);
+  EXPECT_EQ(pet->exp, 44);
+}
+
+TEST_F(ExprTest, AppearanceAndAiFunctionsUndoThemselves) {
+  CGameCreature* c = Make();
+  On("SetFreeze(1)", c);
+  EXPECT_EQ(c->m_bFrozen, 1);
+  On("SetFreeze(1)", c, 1);
+  EXPECT_EQ(c->m_bFrozen, 0);
+  On("SetScale(2.0)", c);
+  EXPECT_FLOAT_EQ(c->m_scale, 2.0f);
+  On("SetScale(3.0)", c, 1);
+  EXPECT_FLOAT_EQ(c->m_scale, 1.0f);
+  TestNpc* npc = Make<TestNpc>();
+  EXPECT_TRUE(On("SetPatrolActive", npc).ok);
+  EXPECT_FALSE(GetAiFlags(npc)->patrolActive);
+  EXPECT_TRUE(On("SetPatrolActive", npc, 1).ok);
+  EXPECT_TRUE(GetAiFlags(npc)->patrolActive);
+  EXPECT_FALSE(On("SetPatrolActive", c).ok);
+  npc->m_pAi = new CAIObject();
+  npc->m_pAi->SetState("Patrol");
+  EXPECT_TRUE(On("GotoState(\"Flee\", 2)", npc).ok);
+  EXPECT_TRUE(Logged("ERRO CExpr_GotoState params cnt error\n")) << All();
+  EXPECT_EQ(npc->m_pAi->GetState(), "Patrol");
+  EXPECT_TRUE(On("GotoState(\"Flee\")", npc).ok);
+  EXPECT_EQ(npc->m_pAi->GetState(), "Flee");
+  EXPECT_TRUE(On("GotoState(\"Flee\")", npc, 1).ok);
+  EXPECT_EQ(npc->m_pAi->GetState(), "Combat");
+  // A user whose class has no actor row (the reset class 6) fails, never traps.
+  TestUser* u = Make<TestUser>();
+  u->GetData().m_party = PARTY_NONE;
+  EXPECT_FALSE(On("ResetModel", u).ok);
+  EXPECT_TRUE(On("SetModel(5)", u, 1).ok);
+}
+
+TEST_F(ExprTest, ScriptFunctionsWithoutAStringOrAHostGiveZero) {
+  EXPECT_EQ(Eval("RunScript(5)").i, 0);
+  EXPECT_EQ(Eval("SvrRunScript(1.5)").i, 0);
+  EXPECT_EQ(Eval("RunScript(\"x = 1\")").i, 0);
+  EXPECT_FALSE(Eval("RunScript").ok);
+}
