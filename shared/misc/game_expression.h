@@ -74,7 +74,8 @@ class CGameExpression : public CGameObject, public ev_base::EvExprManager {
   bool GetExprBoolList(const std::vector<EvExprInst*>& list, SExprContent* content,
                        int* failedIndex = nullptr);
 
-  SExprContent* GetContent();
+  // Inline: every game function asks for it on every call.
+  SExprContent* GetContent() { return m_contexts.empty() ? &m_lastContent : &m_contexts.back(); }
   SDamageInfo& AddDamage();
   void ClearDamages() { m_Damages.clear(); }
   const std::deque<SDamageInfo>& GetDamages() const { return m_Damages; }
@@ -94,7 +95,12 @@ class CGameExpression : public CGameObject, public ev_base::EvExprManager {
   SExprContent m_lastContent;
 };
 
-CGameExpression* GetGameExpression();
+// The single host, made on first use (with every shared function registered).
+extern CGameExpression* g_pGameExpression;
+CGameExpression* CreateGameExpression();
+inline CGameExpression* GetGameExpression() {
+  return g_pGameExpression ? g_pGameExpression : CreateGameExpression();
+}
 
 struct SCreData;
 // The average, minimum and maximum damage of an attribute record, never

@@ -20,9 +20,9 @@ namespace {
 
 ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
-CGameExpression* g_pGameExpression = nullptr;
-
 }  // namespace
+
+CGameExpression* g_pGameExpression = nullptr;
 
 int32_t ExprValue_GetInt(const ExprValue& value) {
   switch (value.m_iTag) {
@@ -81,7 +81,7 @@ CGameExpression::~CGameExpression() {
   if (g_pGameExpression == this) g_pGameExpression = nullptr;
 }
 
-CGameExpression* GetGameExpression() {
+CGameExpression* CreateGameExpression() {
   if (g_pGameExpression) return g_pGameExpression;
   // Stored before the functions register: their constructors come back here.
   g_pGameExpression = new CGameExpression();
@@ -193,10 +193,6 @@ bool CGameExpression::GetExprBoolList(const std::vector<EvExprInst*>& list, SExp
     }
   }
   return true;
-}
-
-SExprContent* CGameExpression::GetContent() {
-  return m_contexts.empty() ? &m_lastContent : &m_contexts.back();
 }
 
 SDamageInfo& CGameExpression::AddDamage() {

@@ -8,6 +8,8 @@
 
 #include "base/core/ev_clock.h"
 #include "base/core/ev_random.h"
+#include "script/ev_lua.h"
+#include "script/ev_script.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/misc/game_expression/expr_test_support.h"
 
@@ -951,4 +953,49 @@ TEST_F(ExprTest, ScriptFunctionsWithoutAStringOrAHostGiveZero) {
   EXPECT_EQ(Eval("SvrRunScript(1.5)").i, 0);
   EXPECT_EQ(Eval("RunScript(\"x = 1\")").i, 0);
   EXPECT_FALSE(Eval("RunScript").ok);
+}
+
+// ---- scripts in a real host ----
+
+namespace {
+
+class ScriptHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(evBaseInit("+[base.engine]\nscript = \"local,EvScriptMgr\"\n"
+                           "[base]\nName = test\n[script]\nlanguage = \"lua\"\nlog = false\n",
+                           nullptr, nullptr));
+    scripts = static_cast<EvScriptMgr*>(GetEvScriptMgr());
+    ASSERT_NE(scripts, nullptr);
+    lua = scripts->CreateScript();
+    ASSERT_NE(lua, nullptr);
+    SetExprScriptHost(lua);
+  }
+  void TearDown() override {
+    SetExprScriptHost(nullptr);
+    if (scripts && lua) scripts->DestroyScript(lua);
+    evBaseExit();
+  }
+  int32_t Run(const char* text) {
+    CGameExpression* host = GetGameExpression();
+    EvExprInst* e = host->Compile(text);
+    EXPECT_NE(e, nullptr) << text;
+    SExprContent ctx;
+    const int32_t v = host->GetExprInteger(e, &ctx, 0);
+    host->FreeExpr(e);
+    return v;
+  }
+  EvScriptMgr* scripts = nullptr;
+  EvLuaBase* lua = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ScriptHostTest, RunScriptRunsItsTextInTheClientsHostAndGivesZeroOnErrors) {
+  EXPECT_EQ(Run("RunScript(\"expr_probe = 41 + 1\")"), 1);
+  EXPECT_EQ(Run("SvrRunScript(\"expr_probe = expr_probe + 1\")"), 1);
+  ASSERT_TRUE(lua->DoString("assert(expr_probe == 43)"));
+  EXPECT_EQ(Run("RunScript(\"this is not lua\")"), 0);
+  EXPECT_EQ(Run("RunScript(\"error('boom')\")"), 0);
+  EXPECT_EQ(Run("RunScript(7)"), 0);
 }
