@@ -159,7 +159,10 @@ GEXPR_FUNC(AddEnergy) {
 GEXPR_FUNC(AddDmgPreReceive) {
   CGameCreature* t = Target();
   if (!t || count < 1) return false;
-  t->AddDmgPreReceive(IntAmount(inst, args, 0));
+  int32_t amount = IntAmount(inst, args, 0);
+  // The pool is a plain int: a data value must not overflow it.
+  if (amount > 0 && t->m_shield > INT32_MAX - amount) amount = INT32_MAX - t->m_shield;
+  t->AddDmgPreReceive(amount);
   return true;
 }
 
