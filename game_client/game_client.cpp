@@ -98,6 +98,7 @@ CGameClient::CGameClient()
 
 CGameClient::~CGameClient() {
   if (m_pClientScript) {
+    if (GetExprScriptHost() == m_pClientScript) SetExprScriptHost(nullptr);
     if (EvScriptMgr* scripts = static_cast<EvScriptMgr*>(GetEvScriptMgr())) scripts->DestroyScript(m_pClientScript);
     m_pClientScript = nullptr;
   }
@@ -248,6 +249,8 @@ bool CGameClient::DoInit() {
   m_pClientScript = scripts ? scripts->CreateScript() : nullptr;
   if (!m_pClientScript) return Fail("GameClient Init FAILED! Load game_client_config.lua ERROR!\n");
   GetGameScriptRegMgr()->RegisterAll(m_pClientScript);
+  // The expression functions that run script texts run them here.
+  SetExprScriptHost(m_pClientScript);
   const std::string config = GetLocalizeCommonFile("game_client_config.lua");
   if (!m_pClientScript->DoFile(config.c_str())) return Fail("GameClient Init FAILED! Load game_client_config.lua ERROR!\n");
   return true;

@@ -2,9 +2,4 @@
 
 #include "standin/standin_calls.h"
 
-CGameExpression* GetGameExpression() {
-  static CGameExpression expression;
-  return &expression;
-}
-
 void RegisterClientExpressionFunctions() { StandInCall("RegisterClientExpressionFunctions"); }

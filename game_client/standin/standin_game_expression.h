@@ -1,17 +1,8 @@
-// Stand-in of the game expression host until it exists: the two calls the
-// shell makes at start-up.
+// The client's own expression functions stand in here until they exist; the
+// expression host itself is the shared one.
 #pragma once
 
-class CGameExpression {
- public:
-  CGameExpression() : m_bLogCompileError(true) {}
-  void SetLogCompileError(bool on) { m_bLogCompileError = on; }
-  bool GetLogCompileError() const { return m_bLogCompileError; }
+#include "shared/misc/game_expression.h"
 
- private:
-  bool m_bLogCompileError;
-};
-
-CGameExpression* GetGameExpression();
 // The client's own expression functions (none yet).
 void RegisterClientExpressionFunctions();

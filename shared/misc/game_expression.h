@@ -1,0 +1,110 @@
+// The game expression host: the one expression manager of the game, with
+// every game function registered in a fixed order on first use. Tables
+// compile their expression texts once and evaluate them against a context
+// (target, self, release, item, skill, buff, ground point) with an undo flag
+// that modifier functions read to reverse themselves. A compile failure
+// answers null (logged on the root log on a server only); an evaluation
+// failure answers null and the typed getters log one line and give their
+// fallback. Functions read their context only through GetContent. Damage
+// functions append to the damage list, which holds at most 5000 entries:
+// a further append is a failed assertion. Single-threaded; nested
+// evaluations on the same thread are allowed.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "base/data/ev_expression.h"
+#include "shared/misc/game_object.h"
+#include "shared/misc/gs_util.h"
+#include "shared/misc/standin/expr_standins.h"
+
+class CGameCreature;
+struct CItemInstance;
+class CReleaseAction;
+struct CBuffInstance;
+
+// The integer and float readings of every argument: booleans 1 or 0,
+// integers as they are, floats truncated toward zero, other tags 0.
+int32_t ExprValue_GetInt(const ExprValue& value);
+// Halves away from zero by a hair over one half; NaN is truncated as it is.
+int32_t RoundToInt(float x);
+
+struct SExprContent {
+  SExprContent() { Clear(); }
+  explicit SExprContent(CGameCreature* creature);
+  void Clear();
+
+  CGameCreature* target;
+  uint32_t targetItemSerial;
+  CGameCreature* self;
+  CReleaseAction* release;
+  CItemInstance* item;
+  int32_t skillId;
+  int32_t skillLevel;
+  CBuffInstance* buff;
+  float x, y, z;
+};
+
+class CGameExpression : public CGameObject, public ev_base::EvExprManager {
+  EV_OBJECT_DECLARE(CGameExpression)
+
+ public:
+  enum { MAX_DAMAGES = 5000 };
+  typedef ev_base::ev_expr::EvExprInst EvExprInst;
+
+  CGameExpression();
+  ~CGameExpression() override;
+
+  // Constructs the shared functions once, in their registration order.
+  void RegisterFunctions();
+
+  EvExprInst* Compile(const char* text);
+  // Each ";"-separated piece compiled and appended; failed or empty pieces
+  // give nothing and the list is not cleared first.
+  void CompileList(const char* text, std::vector<EvExprInst*>& list);
+  // The manager's single result slot: valid until the next evaluation.
+  ExprValue* Execute(EvExprInst* expr, SExprContent* content, int undo, bool clearDamages);
+  void ExecuteList(const std::vector<EvExprInst*>& list, SExprContent* content, int undo,
+                   bool clearDamages);
+  int32_t GetExprInteger(EvExprInst* expr, SExprContent* content, int undo);
+  float GetExprFloat(EvExprInst* expr, SExprContent* content, int undo);
+  bool GetExprBool(EvExprInst* expr, SExprContent* content, int undo);
+  bool GetExprBoolList(const std::vector<EvExprInst*>& list, SExprContent* content,
+                       int* failedIndex = nullptr);
+
+  // Inline: every game function asks for it on every call.
+  SExprContent* GetContent() { return m_contexts.empty() ? &m_lastContent : &m_contexts.back(); }
+  SDamageInfo& AddDamage();
+  void ClearDamages() { m_Damages.clear(); }
+  const std::deque<SDamageInfo>& GetDamages() const { return m_Damages; }
+
+  bool m_bLogCompileError;
+  float m_fRewardRate;
+
+  // The shell's switch for compile-error logging.
+  void SetLogCompileError(bool on) { m_bLogCompileError = on; }
+  bool GetLogCompileError() const { return m_bLogCompileError; }
+
+ private:
+  bool m_bFunctionsRegistered;
+  // A deque: an entry handed out stays in place while later ones are added.
+  std::deque<SDamageInfo> m_Damages;
+  std::vector<SExprContent> m_contexts;
+  SExprContent m_lastContent;
+};
+
+// The single host, made on first use (with every shared function registered).
+extern CGameExpression* g_pGameExpression;
+CGameExpression* CreateGameExpression();
+inline CGameExpression* GetGameExpression() {
+  return g_pGameExpression ? g_pGameExpression : CreateGameExpression();
+}
+
+struct SCreData;
+// The average, minimum and maximum damage of an attribute record, never
+// below 0; the minimum ignores the damage-reaches-minimum flag.
+int32_t CreData_GetDpsAvg(const SCreData& data);
+int32_t CreData_GetDpsMin(const SCreData& data);
+int32_t CreData_GetDpsMax(const SCreData& data);

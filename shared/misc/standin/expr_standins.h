@@ -1,0 +1,419 @@
+// Stand-ins for the neighbours the expression functions reach that are not in
+// this tree yet: the skill system with its skill and buff classes, buffs,
+// releases and per-skill modifiers; the item system with bags, item classes,
+// the attribute table and create strings; NPC rows and AI flags; the pet,
+// task, school, calendar, achievement, contact, guild and scene systems; the
+// remote event sender and the script host. Each keeps only what the
+// expression functions call, under the names the real systems carry, in
+// plain registries kept beside the creature that tests fill. Missing entries
+// answer null, false or 0; nothing here logs. ExprStandIns_Reset empties all.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class CGameCreature;
+class CGameScene;
+struct CItemInstance;
+struct lua_State;
+class EvLuaBase;
+
+void ExprStandIns_Reset();
+
+// ---- the damage list entry ----
+struct SDamageInfo {
+  uint32_t objectId = 0;
+  uint16_t flags = 0xA001;
+  uint8_t hpPercent = 0;
+  uint8_t reserved = 0;
+  int32_t amount = 0;
+  void Reset() { *this = SDamageInfo(); }
+};
+
+// ---- skills and buffs ----
+struct CSkillClass {
+  int32_t id = 0;
+  std::string name;
+  int32_t skillParty = 0;
+  int32_t cdType = 0;
+  int32_t maxLevel = 0;
+  std::vector<int32_t> studyLevels;  // empty: no study-level table
+  int32_t itemClassId = 0;           // the skill's item, 0 without one
+  int32_t GetStudyNeedLevel(int level) const;
+};
+struct CBuffClass {
+  int32_t id = 0;
+  int32_t benefit = 0;
+  int32_t special = 0;
+  bool m_bDisableSelfRemove = false;
+  bool m_bHide = false;
+  int32_t type = 0;
+};
+class CGsSkill {
+ public:
+  CSkillClass* GetSkillClass(int32_t id);
+  CBuffClass* GetBuffClass(int32_t id);
+  std::map<int32_t, CSkillClass> m_skills;
+  std::map<int32_t, CBuffClass> m_buffs;
+};
+// The skill system; a failed assertion "pGsSkill" when a test removed it.
+CGsSkill* GetGsSkill();
+void SetGsSkillPresent(bool present);
+
+class CReleaseAction;
+struct SReleaseTarget {
+  int32_t kind = 0;
+  CGameCreature* creature = nullptr;
+  uint32_t itemSerial = 0;
+  CGameCreature* GetCreature() const {
+    return kind == 1 || (kind >= 3 && kind <= 12) ? creature : nullptr;
+  }
+};
+enum { RELEASE_SKILL = 1, RELEASE_BUFF = 2, RELEASE_ITEM = 3 };
+enum { RELEASE_STATE_START = 0, RELEASE_STATE_END = 4 };
+
+struct CBuffInstance {
+  int16_t id = 0;
+  uint8_t level = 1;
+  std::map<int, int32_t> params;
+  int32_t state = 1;  // of its running release
+  int32_t duration = 0;
+  int32_t elapsed = 0;
+  int32_t GetParam(int index) const {
+    auto it = params.find(index);
+    return it == params.end() ? 0 : it->second;
+  }
+  bool IsRunning() const { return state != RELEASE_STATE_START && state != RELEASE_STATE_END; }
+};
+
+class CReleaseAction {
+ public:
+  // Refused in the launch state, nothing in the end state.
+  bool Stop(int reason);
+  int32_t kind = 0;
+  uint16_t skillId = 0;
+  uint8_t skillLevel = 0;
+  CBuffInstance* buff = nullptr;
+  CItemInstance* item = nullptr;
+  CGameCreature* caster = nullptr;
+  int32_t buffCasterId = 0;
+  int32_t secondId = 0;
+  int32_t runningBuffId = 0;
+  int32_t params[2] = {0, 0};
+  SReleaseTarget target;
+  int32_t state = 1;
+  int32_t duration = 0;
+  int32_t elapsed = 0;
+  int32_t stopReason = -1;
+};
+
+struct SSkillModifier {
+  int32_t cdTime = 0, preTime = 0, loadingTime = 0;
+  int16_t useMp = 0, maxTargetCount = 0, maxTargetRange = 0, targetRadius = 0;
+  int32_t damage = 0;
+  float criticalRate = 0, criticalDamageRate = 0;
+};
+
+enum { TRIGGER_COUNT = 16, RESIST_COUNT = 16 };
+struct STriggerMark {
+  bool on = false;
+  int32_t objectId = 0;
+};
+
+// What the skill container keeps beyond the creature layer's skill list.
+class CSkillState {
+ public:
+  CBuffInstance* FindBuff(int32_t id);
+  CBuffInstance* FindBuffBySpecial(int32_t special);
+  bool AddBuffById(int32_t id, int level, CGameCreature* caster, int paramCount, int32_t p0,
+                   int32_t p1, int sourceKind);
+  bool StopBuff(int32_t id, int reason);
+  void StopBuffsBySpecial(int32_t special);
+  bool SetBuffParam(int32_t id, int index, int32_t value);
+  SSkillModifier* FindSkillModifier(int32_t skillId);
+  SSkillModifier& GetOrCreateSkillModifier(int32_t skillId);
+  void FireSkillUltraUpdate(int32_t skillId) { m_ultraUpdates.push_back(skillId); }
+  bool HasComposing(int32_t id) const { return m_composings.count(id) != 0; }
+  bool AddComposing(int32_t id);
+  bool RemoveComposing(int32_t id) { return m_composings.erase(id) != 0; }
+  void ClearTalents() { m_talentsCleared = true; m_freeTalentPoints = m_totalTalentPoints; }
+  int32_t GetTotalTalentPoints() const { return m_totalTalentPoints; }
+  int32_t GetFreeTalentPoints() const { return m_freeTalentPoints; }
+  void SetSkillCdEndTime(int32_t skillId, uint32_t endTime);
+  void MarkTrigger(int trigger, int32_t objectId);
+
+  std::vector<std::unique_ptr<CBuffInstance>> m_buffs;
+  std::vector<int32_t> m_stopped;  // ids of stopped buffs, in order
+  std::map<int32_t, SSkillModifier> m_modifiers;
+  std::vector<int32_t> m_ultraUpdates;
+  float m_resist[RESIST_COUNT] = {};
+  int32_t m_breakRatePre = 0;
+  int32_t m_breakRateLoading = 0;
+  STriggerMark m_triggers[TRIGGER_COUNT];
+  std::set<int32_t> m_composings;
+  std::set<int32_t> m_composingTable;  // the item system's composing table
+  int32_t m_totalTalentPoints = 0;
+  int32_t m_freeTalentPoints = 0;
+  bool m_talentsCleared = false;
+  std::map<int32_t, uint32_t> m_cdEnd;  // by cool-down type or skill id
+  struct SAddedBuff {
+    int32_t id, level, paramCount, p0, p1, sourceKind;
+    CGameCreature* caster;
+  };
+  std::vector<SAddedBuff> m_added;
+  bool m_bRefuseBuffs = false;
+};
+CSkillState* GetSkillState(CGameCreature* creature);
+
+// ---- items ----
+struct CItemClass {
+  int16_t id = 0;
+  int32_t m_Type = 0;
+  int32_t m_UseType = 0;
+  std::string InitValue;
+  std::string OtherParam;
+  std::string Name;
+  std::string Icon;
+  int32_t party = 0;
+};
+// The parts of an item the item system keeps beyond the creature layer's.
+struct SItemDetail {
+  uint64_t dbid = 0;
+  int32_t needLevel = 0;
+  int32_t colour = 0;
+  int32_t party = 0;
+  uint8_t smithingLevel = 0;
+  uint8_t attrCount = 0;
+  int8_t attrDelta = 0;
+  int32_t holes = 0;
+  int32_t maxHoles = 4;
+  uint16_t attribId = 0;
+  int32_t bindType = 0;
+  uint32_t expiry = 0;
+  std::vector<uint8_t> binParam0;  // stored pet or soul-flash record
+  bool hasBinParam0 = false;
+};
+SItemDetail* GetItemDetail(const CItemInstance* item);
+class CGsItem {
+ public:
+  CItemClass* FindItemClass(int32_t id);
+  CItemInstance* CreateItem(int32_t classId);
+  CItemInstance* CreateItemWithAttrib(int32_t classId, int colour, uint16_t attribId, int bindType,
+                                      int32_t lifetime);
+  void DeleteItem(CItemInstance** item);
+  std::map<int32_t, CItemClass> m_classes;
+  int m_created = 0;
+  int m_deleted = 0;
+};
+CGsItem* GetGsItem();
+struct SAttribAddtion {
+  uint16_t id = 0;
+  int32_t colour = 0;
+  int32_t FactorColor = 0;
+};
+class CItemAttribTable {
+ public:
+  static SAttribAddtion* Find(uint16_t id);
+  static std::map<uint16_t, SAttribAddtion> s_rows;
+};
+// Ordinary and task bags of one owner, and its 13 equipment slots.
+class CItemBags {
+ public:
+  enum { EQUIP_SLOTS = 13 };
+  ~CItemBags();
+  CItemInstance* GetItemBySerial(uint32_t serial);
+  CItemInstance* FindItemByDbId(uint32_t low, uint32_t high);
+  int32_t GetItemCount(int32_t classId) const;
+  int GetFreeSlotCount(bool ordinary, bool task) const;
+  bool AddItem(CItemInstance** item, int reason);
+  bool AddItems(CItemInstance** item, int count, int reason);
+  int RemoveItems(int32_t classId, int count, int reason);
+  bool RemoveItemBySerial(uint32_t serial, int count, int reason);
+  std::vector<CItemInstance*> m_items;  // owned
+  CItemInstance* m_equip[EQUIP_SLOTS] = {};  // owned
+  int m_ordinarySlots = 20;
+  int m_taskSlots = 5;
+};
+CItemBags* GetItemBags(CGameCreature* creature);
+// The soul flash of a creature and the item it holds; null without one.
+struct CSoulFlashState {
+  CItemInstance* item = nullptr;  // not owned
+  int32_t level = 0;
+  int32_t levelLimit = 10;
+  void SetLevel(int32_t value);
+};
+CSoulFlashState* GetSoulFlash(CGameCreature* creature, bool create);
+struct SCreateItem {
+  int32_t itemId = 0, count = 0, attribId = 0, attribRate = 0, bind = 0, lifetime = 0, gems = 0,
+          colour = 0;
+  bool SaveToString(std::string* out) const;
+};
+
+// ---- NPC rows and AI ----
+struct SNpcInfo {
+  int32_t id = 0;
+  std::string Name;
+  int32_t ResourceType = 0;
+  int32_t Lev = 0;
+  int32_t modelId = 0;
+};
+SNpcInfo* GetNpcData(int32_t npcId);
+void RegisterNpcData(const SNpcInfo& row);
+// The AI flags the expression functions change, kept per creature.
+struct SAiFlags {
+  bool patrolActive = true;
+  bool disabled = false;
+};
+SAiFlags* GetAiFlags(CGameCreature* creature);
+
+// ---- pets ----
+struct SPetEffect {
+  int32_t id = 0;
+  int32_t level = 0;
+  bool studied = false;
+};
+struct SPetInfo {
+  bool present = false;
+  int32_t state = 0;
+  uint64_t itemDbId = 0;
+  int32_t modelValue = 0;
+  int32_t points = 0;
+  int32_t enjoyRate = 100;
+  int32_t innateEffect = 0;
+  std::vector<SPetEffect> effects;
+  int32_t level = 1;
+  int32_t exp = 0;
+  int32_t str = 0, dex = 0, wit = 0, con = 0, spr = 0;
+  int32_t GetLevelPoints() const;
+  bool Serialize(const std::vector<uint8_t>& data);
+  std::vector<uint8_t> Save() const;
+};
+class CGameSystemPet {
+ public:
+  SPetInfo* GetPetInfo(CGameCreature* creature, int slot);
+  // Gives the creature a pet record in the slot (only slot 4 is kept).
+  SPetInfo* SetPetInfo(CGameCreature* creature, int slot, const SPetInfo& info);
+  bool HasPetEffects(CGameCreature* creature, int slot);
+  bool HasStudiedPetEffects(CGameCreature* creature, int slot);
+  bool IsStudiedPetEffect(CGameCreature* creature, int slot, int32_t id);
+  bool RemovePetEffect(CGameCreature* creature, int slot, int32_t id);
+  bool CanAddPetEffect(CGameCreature* creature, int slot, int32_t id, int level);
+  bool AddPetEffect(CGameCreature* creature, int slot, int32_t id, int level);
+  void ClearPetEffects(CGameCreature* creature, int slot);
+  void ClearStudiedPetEffects(CGameCreature* creature, int slot);
+  void ResetPetPoints(CGameCreature* creature, int slot);
+  void UpdatePetRate(CGameCreature* creature, int slot, int32_t exp, int32_t zero, int32_t change);
+  int32_t CheckFeed(CGameCreature* user, CGameCreature* pet, int32_t itemClassId);
+  bool CanTame(CGameCreature* npc, CGameCreature* user);
+  void RefreshPetItem(CGameCreature*, uint32_t, int) { ++m_refreshes; }
+  void RefreshPetState(CGameCreature*, uint32_t) { ++m_refreshes; }
+  uint8_t m_enhanceDivisor = 0;
+  int32_t m_pointsPerLevel = 1;
+  int32_t m_pointsStartLevel = 1;
+  int m_refreshes = 0;
+  bool m_tameAnswer = true;
+};
+CGameSystemPet* GetGameSystemPet();
+
+// ---- achievements, calendar, tasks, schools, contacts ----
+class CGsAchieve {
+ public:
+  bool CanAdd(CGameCreature* user, int32_t id, float value);
+  void Add(CGameCreature* user, int32_t id, float value);
+  std::map<int32_t, float> m_progress;  // by achievement id
+  float m_limit = 1.0f;
+};
+CGsAchieve* GetGsAchieve();
+class CGameSystemCal {
+ public:
+  bool IsActivityActive(int32_t id) const;
+  std::map<int32_t, bool> m_active;
+};
+CGameSystemCal* GetGsCalendar();
+class CGameSystemTask {
+ public:
+  bool IsTaskFinished(int32_t taskId, CGameCreature* user);
+  void SetTaskFinished(int32_t taskId, CGameCreature* user);
+  bool IsYiNianTaskFull(CGameCreature* user);
+  int32_t m_yiNianLimit = 3;
+  std::map<CGameCreature*, std::vector<uint8_t>> m_finished;
+  std::map<CGameCreature*, std::vector<int32_t>> m_yiNian;
+  std::map<CGameCreature*, int32_t> m_yiNianNpc;
+};
+CGameSystemTask* GetGsTask();
+class CGSSchool {
+ public:
+  bool HasTeacher(CGameCreature*) const { return false; }
+  int32_t GetStudentCount(CGameCreature*) const { return 0; }
+  std::map<CGameCreature*, int32_t> m_teacherPoints;
+};
+CGSSchool* GetGsSchool();
+struct SContactInfo {
+  std::vector<uint32_t> relations;  // relation bits per contact
+};
+SContactInfo* GetContactInfo(CGameCreature* creature, bool create = false);
+int CountContacts(const SContactInfo* info, uint32_t bits);
+int32_t GetPkLevel(CGameCreature* creature);
+void SetPkLevel(CGameCreature* creature, int32_t level);
+
+// ---- guilds (beyond the creature layer's guild record) ----
+struct SGuildTerritory {
+  int64_t pool = 0;
+  void AddContribution(int32_t amount) { pool += amount; }
+};
+struct SGuildMemberContribution {
+  int32_t total = 0;
+  int32_t today = 0;
+  uint32_t lastTime = 0;
+  void AddContribution(int32_t amount) {
+    total = static_cast<int32_t>(static_cast<uint32_t>(total) + static_cast<uint32_t>(amount));
+  }
+};
+struct SGuildDetail {
+  bool hasLifeTree = false;
+  int32_t lifeTreeTileX = 0, lifeTreeTileY = 0;
+  bool hasTerritory = false;
+  SGuildTerritory territory;
+  std::set<int32_t> petItemClasses;
+  bool changed = false;
+  std::map<uint64_t, SGuildMemberContribution> members;  // by member id
+};
+SGuildDetail* GetGuildDetail(uint64_t guildId);
+
+// ---- scenes ----
+class TslScene {
+ public:
+  int IsBlocked(float x, float y, uint32_t mask) const;
+  bool IsLineBlocked(int x1, int y1, int x2, int y2, uint32_t mask, bool excludeEnd) const;
+  void TileToWorld(int tx, int ty, float* x, float* y) const;
+  void WorldToTile(float x, float y, int* tx, int* ty) const;
+  uint32_t TileAttr(int tx, int ty) const;
+  int32_t originX = 0, originY = 0;  // in blocks
+  float tileSize = 1.0f;
+  std::map<std::pair<int, int>, uint32_t> attrs;  // tile attributes, 0 when absent
+  int width = 256, height = 256;                  // in tiles
+};
+TslScene* GetTslScene(CGameScene* scene, bool create = false);
+class CGsScene2 {
+ public:
+  CGameScene* m_pDefaultScene = nullptr;
+};
+CGsScene2* GetGsScene2();
+
+// ---- remote events and the script host ----
+struct SRemoteEvent {
+  CGameCreature* to;
+  std::string name;
+  std::string text;
+  int32_t a, b;
+};
+void SendRemoteEvent(CGameCreature* to, const char* name, const char* text, int32_t a, int32_t b);
+std::vector<SRemoteEvent>& GetSentRemoteEvents();
+// The client's script host the script functions run their texts in; null
+// until the client sets it.
+void SetExprScriptHost(EvLuaBase* host);
+EvLuaBase* GetExprScriptHost();

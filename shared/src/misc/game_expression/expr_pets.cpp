@@ -1,0 +1,414 @@
+// The small pet, achievements, appearance, poses, riding and AI states.
+#include <cstdlib>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_log.h"
+#include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/object_action.h"
+#include "expr_internal.h"
+
+using namespace gexpr;
+
+namespace {
+
+enum { SMALL_PET_SLOT = 4, PET_ITEM_TYPE = 50 };
+
+bool IsUserC(CGameCreature* c) { return c && c->IsUser(); }
+SPetInfo* SmallPet(CGameCreature* c) {
+  SPetInfo* p = GetGameSystemPet()->GetPetInfo(c, SMALL_PET_SLOT);
+  return p && p->present ? p : nullptr;
+}
+// The model of a creature's own row: the actor row of a user, the NPC row of
+// an NPC or a user's pet; false without one.
+bool DefaultModel(CGameCreature* c, int* model) {
+  if (c->IsUser()) {
+    const SCreData& d = c->GetData();
+    // The actor grid only covers the six classes and two sexes.
+    if (d.m_party >= MAX_PARTY || d.m_sex >= MAX_SEX) return false;
+    const SActor* a = GetActorRes(static_cast<int8_t>(d.m_party), static_cast<int8_t>(d.m_sex));
+    if (!a) return false;
+    *model = a->modelId;
+    return true;
+  }
+  if (c->IsNpc() || c->IsUserPet()) {
+    const SNpcInfo* n = GetNpcData(c->GetNpcResId());
+    if (!n) return false;
+    *model = n->modelId;
+    return true;
+  }
+  return false;
+}
+bool ReadPet(const CItemInstance* item, SPetInfo* pet) {
+  const SItemDetail* d = GetItemDetail(item);
+  return d && d->hasBinParam0 && pet->Serialize(d->binParam0);
+}
+const CItemClass* SkillItemClass(CGameCreature* t, int32_t skillId) {
+  if (!t->GetSkills() || !t->GetSkills()->FindSkill(skillId)) return nullptr;
+  const CSkillClass* sc = GetGsSkill()->GetSkillClass(skillId);
+  return sc && sc->itemClassId ? GetGsItem()->FindItemClass(sc->itemClassId) : nullptr;
+}
+CItemInstance* PetItem(CGameCreature* t, const SPetInfo* pet) {
+  return GetItemBags(t)->FindItemByDbId(static_cast<uint32_t>(pet->itemDbId),
+                                        static_cast<uint32_t>(pet->itemDbId >> 32));
+}
+
+}  // namespace
+
+// ---- small pet ----
+
+GEXPR_FUNC(CanForgetSmallPetSkill) {
+  SetInt(result, IsUserC(Self()) && GetGameSystemPet()->HasPetEffects(Self(), SMALL_PET_SLOT) ? 1 : 0);
+  return true;
+}
+
+GEXPR_FUNC(CanForgetSmallPetSkillByStudy) {
+  SetInt(result, IsUserC(Self()) && GetGameSystemPet()->HasStudiedPetEffects(Self(), SMALL_PET_SLOT) ? 1 : 0);
+  return true;
+}
+
+GEXPR_FUNC(CanForgetPetSingleSkill) {
+  SetInt(result, IsUserC(Self()) && count >= 1 &&
+                         GetGameSystemPet()->IsStudiedPetEffect(Self(), SMALL_PET_SLOT, ArgInt(args, 0))
+                     ? 1 : 0);
+  return true;
+}
+
+GEXPR_FUNC(ForgetSmallPetEffect) {
+  if (count >= 1 && Self()) GetGameSystemPet()->RemovePetEffect(Self(), SMALL_PET_SLOT, ArgInt(args, 0));
+  return true;
+}
+
+GEXPR_FUNC(CanAddSmallPetEffect) {
+  SetInt(result, IsUserC(Self()) && count >= 1 &&
+                         GetGameSystemPet()->CanAddPetEffect(Self(), SMALL_PET_SLOT, ArgInt(args, 0),
+                                                            ArgIntOr(count, args, 1, 1))
+                     ? 1 : 0);
+  return true;
+}
+
+GEXPR_FUNC(AddSmallPetEffect) {
+  if (IsUserC(Self()) && count >= 1)
+    GetGameSystemPet()->AddPetEffect(Self(), SMALL_PET_SLOT, ArgInt(args, 0), ArgIntOr(count, args, 1, 1));
+  return true;
+}
+
+GEXPR_FUNC(ClearSmallPetEffects) {
+  if (Self()) GetGameSystemPet()->ClearPetEffects(Self(), SMALL_PET_SLOT);
+  return true;
+}
+
+GEXPR_FUNC(ClearSmallPetEffectsByStudy) {
+  if (Self()) GetGameSystemPet()->ClearStudiedPetEffects(Self(), SMALL_PET_SLOT);
+  return true;
+}
+
+GEXPR_FUNC(ClearSmallPetPoints) {
+  if (IsUserC(Self()) && SmallPet(Self())) GetGameSystemPet()->ResetPetPoints(Self(), SMALL_PET_SLOT);
+  return true;
+}
+
+GEXPR_FUNC(CanForgetSmallPetPoints) {
+  const SPetInfo* p = IsUserC(Self()) ? SmallPet(Self()) : nullptr;
+  SetInt(result, p && p->GetLevelPoints() != p->points ? 1 : 0);
+  return true;
+}
+
+GEXPR_FUNC(UpdateSmallPetRate) {
+  if (IsUserC(Self()) && SmallPet(Self()))
+    GetGameSystemPet()->UpdatePetRate(Self(), SMALL_PET_SLOT, ArgIntOr(count, args, 1, 60), 0,
+                                      ArgIntOr(count, args, 0, 1));
+  return true;
+}
+
+GEXPR_FUNC(EnhanceSmallPetMaster) {
+  CGameCreature* s = Self();
+  if (!IsUserC(s)) return false;
+  const SPetInfo* p = SmallPet(s);
+  if (!p) return false;
+  const int n = GetGameSystemPet()->m_enhanceDivisor ? GetGameSystemPet()->m_enhanceDivisor : 1;
+  float factor = 1.0f / n;
+  if (Undo(inst)) factor = -factor;
+  SCreData& d = s->GetData();
+  SCreValue* fields[5] = {&d.m_str, &d.m_dex, &d.m_wit, &d.m_con, &d.m_spr};
+  const int32_t bases[5] = {p->str, p->dex, p->wit, p->con, p->spr};
+  for (int i = 0; i < 5; ++i)
+    fields[i]->bonus = Wrap32(static_cast<int64_t>(fields[i]->bonus) + TruncD(factor * static_cast<double>(bases[i])));
+  d.Recompute();
+  d.UpdateMaxHp();
+  d.UpdateMaxMp();
+  return true;
+}
+
+GEXPR_FUNC(GetSmallPetLev) {
+  CGameCreature* t = Target();
+  if (!t) return false;
+  if (t->IsUser()) {
+    const SPetInfo* p = SmallPet(t);
+    SetInt(result, p ? p->level : 0);
+  }
+  return true;
+}
+
+GEXPR_FUNC(AddSmallPetExpRate) {
+  CGameCreature* t = Target();
+  if (!t || count != 1) return false;
+  if (t->IsUser()) {
+    float rate = ArgFloat(args, 0);
+    t->m_factor2 += Undo(inst) ? -rate : rate;
+  }
+  return true;
+}
+
+GEXPR_FUNC(CanReleaseSmallPet) {
+  CGameCreature* s = Self();
+  SPetInfo stored;
+  const bool ok = IsUserC(s) && Ctx()->item && ReadPet(Ctx()->item, &stored) &&
+                  s->GetData().m_level >= stored.level;
+  SetInt(result, ok ? 1 : 0);
+  return true;
+}
+
+GEXPR_FUNC(CanSmallPetImmolate) {
+  CGameCreature* t = Target();
+  if (!t) return false;
+  bool ok = false;
+  const SPetInfo* small = SmallPet(t);
+  const CItemClass* skillItem = SkillItemClass(t, Ctx()->skillId);
+  if (small && skillItem) {
+    CItemInstance* petItem = PetItem(t, small);
+    CItemInstance* other = GetItemBags(t)->GetItemBySerial(Ctx()->targetItemSerial);
+    if (petItem && other && other->type == PET_ITEM_TYPE) {
+      SPetInfo stored;
+      int32_t model = 0, level = 0;
+      if (ReadPet(other, &stored)) {
+        model = stored.modelValue;
+        level = stored.level;
+      }
+      ok = small->level < level && small->modelValue != model;
+    }
+  }
+  SetBool(result, ok);
+  return true;
+}
+
+GEXPR_FUNC(SmallPetImmolate) {
+  CGameCreature* t = Target();
+  if (!t) return false;
+  SExprContent* ctx = Ctx();
+  SPetInfo* small = SmallPet(t);
+  const CItemClass* skillItem = SkillItemClass(t, ctx->skillId);
+  CItemInstance* petItem = small ? PetItem(t, small) : nullptr;
+  if (!small || !petItem || !ctx->release || !skillItem || ctx->release->target.kind != 13) return true;
+  const uint32_t serial = ctx->release->target.itemSerial;
+  CItemInstance* victim = GetItemBags(t)->GetItemBySerial(serial);
+  if (!victim || victim->type != PET_ITEM_TYPE || victim == petItem) return true;
+  SPetInfo stored;
+  int32_t level = 0, exp = 0;
+  if (ReadPet(victim, &stored)) {
+    level = stored.level;
+    exp = stored.exp;
+  }
+  GetItemBags(t)->RemoveItemBySerial(serial, 1, 2);
+  small->level = level;
+  small->exp = exp;
+  GetGameSystemPet()->RefreshPetItem(t, petItem->serial, 1);
+  GetGameSystemPet()->RefreshPetState(t, petItem->serial);
+  return true;
+}
+
+GEXPR_FUNC(CanSmallPetTransform) {
+  CGameCreature* t = Target();
+  if (!t) return false;
+  bool ok = false;
+  const SPetInfo* small = SmallPet(t);
+  const CItemClass* skillItem = SkillItemClass(t, Ctx()->skillId);
+  CItemInstance* petItem = small ? PetItem(t, small) : nullptr;
+  if (small && skillItem && petItem) {
+    const CItemClass* target = GetGsItem()->FindItemClass(std::atoi(skillItem->InitValue.c_str()));
+    ok = target && target->id != static_cast<int16_t>(petItem->classId);
+  }
+  SetBool(result, ok);
+  return true;
+}
+
+GEXPR_FUNC(SmallPetTransform) {
+  CGameCreature* t = Target();
+  if (!t) return false;
+  SPetInfo* small = SmallPet(t);
+  const CItemClass* skillItem = SkillItemClass(t, Ctx()->skillId);
+  CItemInstance* petItem = small ? PetItem(t, small) : nullptr;
+  if (!small || !skillItem || !petItem) return true;
+  const CItemClass* newClass = GetGsItem()->FindItemClass(std::atoi(skillItem->InitValue.c_str()));
+  if (!newClass || newClass->m_Type != PET_ITEM_TYPE) return true;
+  small->modelValue = std::atoi(newClass->InitValue.c_str());
+  const CItemClass* old = GetGsItem()->FindItemClass(petItem->classId);
+  // Only between classes of the same type and party.
+  if (old && old->m_Type == newClass->m_Type && old->party == newClass->party) {
+    petItem->classId = newClass->id;
+    petItem->type = newClass->m_Type;
+  }
+  GetGameSystemPet()->RefreshPetItem(t, petItem->serial, 1);
+  GetGameSystemPet()->RefreshPetState(t, petItem->serial);
+  return true;
+}
+
+GEXPR_FUNC(CanFeed) {
+  if (!Target() || !IsUserC(Self()) || count < 1) return false;
+  SetInt(result, GetGameSystemPet()->CheckFeed(Self(), Target(), ArgInt(args, 0)) == 0 ? 1 : 0);
+  return true;
+}
+
+GEXPR_FUNC(CanTame) {
+  CGameCreature* s = Self();
+  CGameCreature* t = Target();
+  bool ok = false;
+  if (IsUserC(s) && s->GetPetId() == 0 && s->GetPet2Id() == 0 && t && t->IsNpc() && !t->IsDead())
+    ok = GetGameSystemPet()->CanTame(t, s);
+  SetBool(result, ok);
+  return true;
+}
+
+// ---- achievements ----
+
+GEXPR_FUNC(CanAddAchievement) {
+  if (!IsUserC(Self())) return false;
+  SetInt(result, count == 2 && GetGsAchieve()->CanAdd(Self(), ArgInt(args, 0), ArgFloat(args, 1) / 100) ? 1 : 0);
+  return true;
+}
+
+GEXPR_FUNC(AddAchievement) {
+  if (!IsUserC(Self()) || count != 2) return false;
+  GetGsAchieve()->Add(Self(), ArgInt(args, 0), ArgFloat(args, 1) / 100);
+  return true;
+}
+
+// ---- appearance, poses, titles, riding ----
+
+GEXPR_FUNC(SetModel) {
+  CGameCreature* t = Target();
+  if (!t || count < 1) return false;
+  int model = ArgInt(args, 0);
+  if (Undo(inst) && !DefaultModel(t, &model)) return true;
+  t->SetModel(model);
+  return true;
+}
+
+GEXPR_FUNC(ResetModel) {
+  CGameCreature* t = Target();
+  if (!t) return false;
+  if (!t->IsUser()) return true;
+  int model = 0;
+  if (!DefaultModel(t, &model)) return false;
+  t->SetModel(model);
+  return true;
+}
+
+GEXPR_FUNC(SetFreeze) {
+  CGameCreature* t = Target();
+  if (!t || count < 1) return false;
+  t->SetFrozen((ArgInt(args, 0) != 0) != Undo(inst), true);
+  return true;
+}
+
+GEXPR_FUNC(SetScale) {
+  CGameCreature* t = Target();
+  if (!t || count < 1) return false;
+  t->SetScale(Undo(inst) ? 1.0f : ArgFloat(args, 0), true);
+  return true;
+}
+
+GEXPR_FUNC(AddScale) {
+  CGameCreature* t = Target();
+  if (!t || count < 1) return false;
+  const float delta = ArgFloat(args, 0);
+  t->SetScale(t->m_scale + (Undo(inst) ? -delta : delta), true);
+  return true;
+}
+
+GEXPR_FUNC(SetForceColor) {
+  CGameCreature* t = Target();
+  if (!t || count < 4) return false;
+  const float colour[3] = {ArgFloat(args, 1), ArgFloat(args, 2), ArgFloat(args, 3)};
+  t->SetForceColor((ArgInt(args, 0) != 0) != Undo(inst), colour, true);
+  return true;
+}
+
+GEXPR_FUNC(PlayPose) {
+  CGameCreature* t = Target();
+  if (!t || count < 1) return false;
+  if (CObjectAction* action = t->GetObjectAction())
+    action->SetPlayPose(static_cast<uint16_t>(ArgInt(args, 0)), ArgIntOr(count, args, 1, 0) != 0 ? 1 : 0,
+                        t->NextSequence());
+  return true;
+}
+
+GEXPR_FUNC(LockPose) {
+  CGameCreature* t = Target();
+  if (!t || count < 1) return false;
+  t->LockPose(static_cast<uint16_t>(ArgInt(args, 0)));
+  return true;
+}
+
+GEXPR_FUNC(UnlockPose) {
+  CGameCreature* t = Target();
+  if (!t) return false;
+  t->LockPose(0);
+  return true;
+}
+
+GEXPR_FUNC(SetTitle) {
+  CGameCreature* t = Target();
+  if (!t || count < 1) return false;
+  t->SetTitle(static_cast<uint16_t>(ArgInt(args, 0)));
+  return true;
+}
+
+GEXPR_FUNC(Ride) {
+  CGameCreature* t = Target();
+  CItemInstance* item = Ctx()->item;
+  if (!t || !item) return false;
+  if (Undo(inst)) t->UnRide();
+  else t->Ride(item->serial);
+  return true;
+}
+
+// ---- AI states ----
+
+GEXPR_FUNC(GotoState) {
+  CGameCreature* t = Target();
+  if (!t) return false;
+  if (t->IsDead()) return true;
+  if (count != 1) {
+    if (g_pEvBase && g_pEvBase->GetRootLog()) g_pEvBase->GetRootLog()->Error("CExpr_GotoState params cnt error\n");
+    return true;
+  }
+  CAIObject* ai = t->m_pAi;
+  if (!ai || (!t->IsUser() && !t->IsNpc())) return true;
+  if (Undo(inst)) {
+    GetAiFlags(t)->disabled = false;
+    ai->SetState(t->IsUser() ? "Idle" : "Combat");
+  } else {
+    if (t->IsUser()) ai->m_controlMode = 0;
+    ai->SetState(args[0]->GetText());
+  }
+  return true;
+}
+
+GEXPR_FUNC(GotoDefaultState) {
+  CGameCreature* t = Target();
+  if (!t) return false;
+  if (CAIObject* ai = t->m_pAi) {
+    GetAiFlags(t)->disabled = false;
+    if (t->IsUser()) ai->SetState("Idle");
+    else if (t->IsNpc()) ai->SetState("Combat");
+  }
+  return true;
+}
+
+GEXPR_FUNC(SetPatrolActive) {
+  CGameCreature* t = Target();
+  if (!t || !t->IsNpc()) return false;
+  GetAiFlags(t)->patrolActive = Undo(inst);
+  return true;
+}

@@ -1,0 +1,299 @@
+// Contacts, gathering, positions and walkability, flying travel, scenes and
+// dungeons, activities, tasks, masters and apprentices, and guilds.
+#include <algorithm>
+#include <cmath>
+
+#include "base/core/ev_clock.h"
+#include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/misc/gs_localize.h"
+#include "shared/misc/typed_formatter.h"
+#include "expr_internal.h"
+
+using namespace gexpr;
+
+namespace {
+
+bool Contacts(EvExprValue* result, uint32_t bit) {
+  CGameCreature* t = Target();
+  const SContactInfo* info = t ? GetContactInfo(t) : nullptr;
+  if (!info) return false;
+  SetInt(result, CountContacts(info, bit));
+  return true;
+}
+
+const SNpcInfo* NpcRowOf(CGameCreature* c) { return c && c->IsNpc() ? GetNpcData(c->GetNpcResId()) : nullptr; }
+
+bool CanPick(EvExprValue* result, int resourceType, int32_t skillId) {
+  CGameCreature* t = Target();
+  CGameCreature* s = Self();
+  if (!t || !s) return false;
+  const SNpcInfo* row = NpcRowOf(t);
+  const SSkillEntry* skill = s->GetSkills() ? s->GetSkills()->FindSkill(skillId) : nullptr;
+  SetBool(result, row && row->ResourceType == resourceType && skill && skill->level >= row->Lev);
+  return true;
+}
+
+int32_t DistanceTo(float x0, float y0, float x, float y) {
+  const float dx = x0 - x;
+  const float dy = y0 - y;
+  return TruncD(std::sqrt(dx * dx + dy * dy));
+}
+
+bool TaskUser(CGameCreature* t) { return t && t->IsUser(); }
+
+}  // namespace
+
+// ---- contacts and gathering ----
+
+GEXPR_FUNC(GetFriendNumber) { return Contacts(result, 1); }
+GEXPR_FUNC(GetBlockNumber) { return Contacts(result, 2); }
+GEXPR_FUNC(GetEnemyNumber) { return Contacts(result, 4); }
+
+GEXPR_CLASS_BEGIN_CMP(CanPickHerb)
+GEXPR_DESCRIBE_COMPARE
+GEXPR_CLASS_END(CanPickHerb)
+GEXPR_BODY(CanPickHerb) { return CanPick(result, 1, 11); }
+bool CExpr_CanPickHerb::DescribeCompare(char* buffer, int size, EvExprInst*, int operation, EvExprValue*) {
+  return DescribeGathering(buffer, size, operation, 1, 11);
+}
+
+GEXPR_CLASS_BEGIN_CMP(CanPickStone)
+GEXPR_DESCRIBE_COMPARE
+GEXPR_CLASS_END(CanPickStone)
+GEXPR_BODY(CanPickStone) { return CanPick(result, 2, 12); }
+bool CExpr_CanPickStone::DescribeCompare(char* buffer, int size, EvExprInst*, int operation, EvExprValue*) {
+  return DescribeGathering(buffer, size, operation, 2, 12);
+}
+
+GEXPR_CLASS_BEGIN_CMP(CanPickGas)
+GEXPR_DESCRIBE_COMPARE
+GEXPR_CLASS_END(CanPickGas)
+GEXPR_BODY(CanPickGas) { return CanPick(result, 3, 13); }
+bool CExpr_CanPickGas::DescribeCompare(char* buffer, int size, EvExprInst*, int operation, EvExprValue*) {
+  return DescribeGathering(buffer, size, operation, 3, 13);
+}
+
+// ---- positions, movement, scenes ----
+
+GEXPR_FUNC(Distance) {
+  CGameCreature* t = Target();
+  if (!t || count < 2) return false;
+  SetInt(result, DistanceTo(t->m_position.x, t->m_position.y, ArgFloat(args, 0), ArgFloat(args, 1)));
+  return true;
+}
+
+GEXPR_FUNC(LifeTreeDistance) {
+  CGameCreature* s = Self();
+  int32_t d = 100000;
+  const SGuildDetail* g = s && s->IsUser() && s->GetGuild() ? GetGuildDetail(s->m_guildId) : nullptr;
+  const TslScene* scene = s ? GetTslScene(s->GetScene()) : nullptr;
+  if (g && g->hasLifeTree && scene) {
+    float x, y;
+    scene->TileToWorld(g->lifeTreeTileX, g->lifeTreeTileY, &x, &y);
+    d = DistanceTo(s->m_position.x, s->m_position.y, x, y);
+  }
+  SetInt(result, d);
+  return true;
+}
+
+GEXPR_FUNC(CanMove) {
+  CGameCreature* s = Self();
+  if (!s) return false;
+  const TslScene* scene = GetTslScene(s->GetScene());
+  SetBool(result, scene ? scene->IsBlocked(Ctx()->x, Ctx()->y, 255) != 0 : true);
+  return true;
+}
+
+GEXPR_FUNC(TileIsLine) {
+  SExprContent* ctx = Ctx();
+  CGameCreature* s = ctx->self;
+  if (!s) return false;
+  const TslScene* scene = GetTslScene(s->GetScene());
+  if (!scene) {
+    SetBool(result, false);
+    return true;
+  }
+  float ex = ctx->x, ey = ctx->y;
+  if (ctx->target && ctx->target != s) {
+    ex = ctx->target->m_position.x;
+    ey = ctx->target->m_position.y;
+  }
+  int x1, y1, x2, y2;
+  scene->WorldToTile(s->m_position.x, s->m_position.y, &x1, &y1);
+  scene->WorldToTile(ex, ey, &x2, &y2);
+  SetBool(result, scene->IsLineBlocked(x1, y1, x2, y2, 255, false));
+  return true;
+}
+
+GEXPR_FUNC(EnterAir) {
+  CGameCreature* t = Target();
+  if (!t || count < 2) return false;
+  const uint16_t route = static_cast<uint16_t>(ArgInt(args, 0));
+  const uint16_t station = static_cast<uint16_t>(ArgInt(args, 1));
+  if (route == 0 || station == 0) return false;
+  t->EnterAir(route, station, true);
+  return true;
+}
+
+GEXPR_FUNC(LeaveAir) {
+  CGameCreature* t = Target();
+  if (!t) return false;
+  t->LeaveAir();
+  return true;
+}
+
+GEXPR_FUNC(IsInDefScene) {
+  CGameCreature* s = Self();
+  if (!s || !s->GetScene()) return false;
+  SetBool(result, s->GetScene() == GetGsScene2()->m_pDefaultScene);
+  return true;
+}
+
+GEXPR_FUNC(IsInDungeon) {
+  CGameCreature* s = Self();
+  if (!s) return false;
+  SetBool(result, s->IsInDungeonEctype());
+  return true;
+}
+
+GEXPR_FUNC(IsActivityActive) {
+  if (!Target() || count < 1) return false;
+  SetBool(result, GetGsCalendar()->IsActivityActive(ArgInt(args, 0)));
+  return true;
+}
+
+// ---- tasks ----
+
+GEXPR_FUNC(CheckTaskFinished) {
+  CGameCreature* t = Target();
+  if (count != 1 || !TaskUser(t)) return false;
+  SetBool(result, GetGsTask()->IsTaskFinished(ArgInt(args, 0), t));
+  return true;
+}
+
+GEXPR_FUNC(CheckTaskFinishedOne) {
+  CGameCreature* t = Target();
+  if (count < 1 || !TaskUser(t)) return false;
+  bool any = false;
+  for (int i = 0; i < count && !any; ++i) any = GetGsTask()->IsTaskFinished(ArgInt(args, i), t);
+  SetBool(result, any);
+  return true;
+}
+
+GEXPR_FUNC(CheckTaskFinishedAll) {
+  CGameCreature* t = Target();
+  if (count < 1 || !TaskUser(t)) return false;
+  bool all = true;
+  for (int i = 0; i < count && all; ++i) all = GetGsTask()->IsTaskFinished(ArgInt(args, i), t);
+  SetBool(result, all);
+  return true;
+}
+
+GEXPR_FUNC(IsYiNianTaskFull) {
+  CGameCreature* t = Target();
+  if (!TaskUser(t)) return false;
+  SetInt(result, GetGsTask()->IsYiNianTaskFull(t) ? 1 : 0);
+  return true;
+}
+
+GEXPR_FUNC(GetYiNianTaskBindNpc) {
+  CGameCreature* t = Target();
+  if (!TaskUser(t)) return false;
+  SetInt(result, GetGsTask()->m_yiNianNpc[t]);
+  return true;
+}
+
+// ---- schools ----
+
+GEXPR_FUNC(GetUserTeacherCount) {
+  CGameCreature* t = Target();
+  if (!TaskUser(t)) return false;
+  SetBool(result, GetGsSchool()->HasTeacher(t));
+  return true;
+}
+
+GEXPR_FUNC(GetUserStudentCount) {
+  CGameCreature* t = Target();
+  if (!TaskUser(t)) return false;
+  SetInt(result, GetGsSchool()->GetStudentCount(t));
+  return true;
+}
+
+GEXPR_FUNC(GetTeacherPoint) {
+  CGameCreature* t = Target();
+  if (!t) return false;
+  SetInt(result, GetGsSchool()->m_teacherPoints[t]);
+  return true;
+}
+
+// ---- guilds ----
+
+namespace {
+SGuildMemberContribution* MemberOf(CGameCreature* c) {
+  const SGuildMember* m = c->GetGuildMember();
+  SGuildDetail* g = m ? GetGuildDetail(c->m_guildId) : nullptr;
+  return g ? &g->members[m->dbid] : nullptr;
+}
+}  // namespace
+
+GEXPR_FUNC(IfUserHaveGuild) {
+  CGameCreature* t = Target();
+  if (!TaskUser(t)) return false;
+  SetBool(result, t->GetGuild() != nullptr);
+  return true;
+}
+
+GEXPR_FUNC(IsUserGuildLeader) {
+  CGameCreature* s = Self();
+  const SGuildStandIn* g = s && s->IsUser() ? s->GetGuild() : nullptr;
+  const SGuildMember* m = g ? s->GetGuildMember() : nullptr;
+  SetBool(result, g && m && g->leaderId == m->dbid);
+  return true;
+}
+
+GEXPR_FUNC(IfHaveGuildPet) {
+  CGameCreature* s = Self();
+  const SGuildDetail* g = s && s->IsUser() && s->GetGuild() ? GetGuildDetail(s->m_guildId) : nullptr;
+  const CItemInstance* item = Ctx()->item;
+  SetBool(result, g && item && g->petItemClasses.count(item->classId) != 0);
+  return true;
+}
+
+GEXPR_FUNC(GuildContribute) {
+  CGameCreature* t = Target();
+  if (!TaskUser(t)) return false;
+  const SGuildMemberContribution* m = MemberOf(t);
+  SetInt(result, m ? m->total : 0);
+  return true;
+}
+
+GEXPR_CLASS_BEGIN(AddGuildContribute)
+GEXPR_DESCRIBE
+GEXPR_CLASS_END(AddGuildContribute)
+GEXPR_BODY(AddGuildContribute) {
+  CGameCreature* t = Target();
+  if (!TaskUser(t) || count < 1) return false;
+  SGuildMemberContribution* m = MemberOf(t);
+  SGuildDetail* g = m ? GetGuildDetail(t->m_guildId) : nullptr;
+  if (!m || !g->hasTerritory) return true;
+  const int32_t amount = ArgInt(args, 0);
+  if (amount <= 0) return true;
+  g->territory.AddContribution(amount);
+  m->AddContribution(amount);
+  const EvLocalTime last(m->lastTime);
+  const EvLocalTime now(EvNowTime);
+  if (last.m_year == now.m_year && last.m_month == now.m_month && last.m_day == now.m_day) {
+    m->today += amount;
+  } else {
+    m->today = amount;
+    m->lastTime = EvNowTime;
+  }
+  g->changed = true;
+  return true;
+}
+bool CExpr_AddGuildContribute::Describe(char* buffer, int size, EvExprInst*, int count, EvExprValue** args) {
+  if (count < 1) return false;
+  FormatBufInt(buffer, size, LanFind("GUILD_POINT_EXPR_HINT"), ArgInt(args, 0));
+  return true;
+}

@@ -1,0 +1,203 @@
+#include "shared/misc/game_expression.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "base/core/ev_assert.h"
+#include "base/core/ev_base.h"
+#include "base/core/ev_log.h"
+#include "shared/gs_creature/game_world.h"
+
+using ev_base::ev_expr::EvExprInst;
+
+// The makers of every shared function, declared from the one ordered list.
+#define GEXPR_NAME(NAME) void GExprMake_##NAME();
+#include "expr_names.inc"
+#undef GEXPR_NAME
+
+namespace {
+
+ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
+
+}  // namespace
+
+CGameExpression* g_pGameExpression = nullptr;
+
+int32_t ExprValue_GetInt(const ExprValue& value) {
+  switch (value.m_iTag) {
+    case ev_base::ev_expr::ET_BOOL:
+      return value.m_b ? 1 : 0;
+    case ev_base::ev_expr::ET_INTEGER:
+      return value.m_i;
+    case ev_base::ev_expr::ET_FLOAT: {
+      // Out-of-range floats would be undefined in a plain conversion.
+      const float f = value.m_f;
+      if (!(f > -2147483648.0f)) return f != f ? 0 : INT32_MIN;
+      if (!(f < 2147483648.0f)) return INT32_MAX;
+      return static_cast<int32_t>(f);
+    }
+    default:
+      return 0;
+  }
+}
+
+int32_t RoundToInt(float x) {
+  const double half = 0.50000011920928955;
+  double d = x;
+  if (x == 0.0f) return 0;
+  if (x > 0) d = x + half;
+  else if (x < 0) d = x - half;
+  else return 0;  // NaN: nothing sensible to truncate
+  if (d >= 2147483647.0) return INT32_MAX;
+  if (d <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(d);
+}
+
+SExprContent::SExprContent(CGameCreature* creature) {
+  Clear();
+  target = creature;
+  self = creature;
+}
+
+void SExprContent::Clear() {
+  target = nullptr;
+  targetItemSerial = 0;
+  self = nullptr;
+  release = nullptr;
+  item = nullptr;
+  skillId = 0;
+  skillLevel = 0;
+  buff = nullptr;
+  x = y = z = 0.0f;
+}
+
+EV_OBJECT_IMPLEMENT(CGameExpression, CGameObject, 0, nullptr)
+
+CGameExpression::CGameExpression()
+    : m_bLogCompileError(true), m_fRewardRate(1.0f), m_bFunctionsRegistered(false) {}
+
+CGameExpression::~CGameExpression() {
+  if (g_pGameExpression == this) g_pGameExpression = nullptr;
+}
+
+CGameExpression* CreateGameExpression() {
+  if (g_pGameExpression) return g_pGameExpression;
+  // Stored before the functions register: their constructors come back here.
+  g_pGameExpression = new CGameExpression();
+  g_pGameExpression->RegisterFunctions();
+  return g_pGameExpression;
+}
+
+void CGameExpression::RegisterFunctions() {
+  if (m_bFunctionsRegistered) return;
+  m_bFunctionsRegistered = true;
+#define GEXPR_NAME(NAME) GExprMake_##NAME();
+#include "expr_names.inc"
+#undef GEXPR_NAME
+}
+
+EvExprInst* CGameExpression::Compile(const char* text) {
+  if (!text || !*text) return nullptr;
+  EvExprInst* inst = EvExprManager::Compile(text, nullptr);
+  if (!inst && m_bLogCompileError) {
+    CGameWorld* world = GetGameWorld();
+    if (world && !world->IsClient())
+      if (ev_base::EvLog* log = RootLog()) log->Error("%s\n", GetLastError());
+  }
+  return inst;
+}
+
+void CGameExpression::CompileList(const char* text, std::vector<EvExprInst*>& list) {
+  if (!text) return;
+  const char* start = text;
+  for (;;) {
+    const char* end = std::strchr(start, ';');
+    const std::string piece = end ? std::string(start, end) : std::string(start);
+    if (EvExprInst* inst = Compile(piece.c_str())) list.push_back(inst);
+    if (!end) break;
+    start = end + 1;
+  }
+}
+
+ExprValue* CGameExpression::Execute(EvExprInst* expr, SExprContent* content, int undo,
+                                    bool clearDamages) {
+  if (!expr || !content) return nullptr;
+  if (CReleaseAction* r = content->release) {
+    if (r->kind == RELEASE_SKILL && content->skillId == 0) {
+      content->skillId = r->skillId;
+      content->skillLevel = r->skillLevel;
+    } else if (r->kind == RELEASE_BUFF && !content->buff) {
+      content->buff = r->buff;
+    } else if (r->kind == RELEASE_ITEM && !content->item) {
+      content->item = r->item;
+    }
+  }
+  if (clearDamages) m_Damages.clear();
+  m_contexts.push_back(*content);
+  ExprValue* result = Evaluate(expr, static_cast<uintptr_t>(static_cast<uint32_t>(undo)));
+  if (m_contexts.size() == 1) m_lastContent = m_contexts.back();
+  m_contexts.pop_back();
+  return result;
+}
+
+void CGameExpression::ExecuteList(const std::vector<EvExprInst*>& list, SExprContent* content,
+                                  int undo, bool clearDamages) {
+  if (clearDamages) m_Damages.clear();
+  for (EvExprInst* expr : list)
+    if (expr) Execute(expr, content, undo, false);
+}
+
+int32_t CGameExpression::GetExprInteger(EvExprInst* expr, SExprContent* content, int undo) {
+  if (!expr) return 0;
+  ExprValue* v = Execute(expr, content, undo, true);
+  if (!v) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("[CGameExpression::GetExprInteger] execute expr error!\n");
+    return 0;
+  }
+  return ExprValue_GetInt(*v);
+}
+
+float CGameExpression::GetExprFloat(EvExprInst* expr, SExprContent* content, int undo) {
+  if (!expr) return 0.0f;
+  ExprValue* v = Execute(expr, content, undo, true);
+  if (!v) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("[CGameExpression::GetExprFloat] execute expr error!\n");
+    return 0.0f;
+  }
+  return ExprValue_GetFloat(*v);
+}
+
+bool CGameExpression::GetExprBool(EvExprInst* expr, SExprContent* content, int undo) {
+  if (!expr) return true;
+  ExprValue* v = Execute(expr, content, undo, true);
+  if (!v) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("[CGameExpression::GetExprBool] execute expr error!\n");
+    return false;
+  }
+  // Only the first payload byte counts, whatever the tag.
+  return v->m_b != 0;
+}
+
+bool CGameExpression::GetExprBoolList(const std::vector<EvExprInst*>& list, SExprContent* content,
+                                      int* failedIndex) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!list[i]) continue;
+    ExprValue* v = Execute(list[i], content, 0, true);
+    if (!v) {
+      if (ev_base::EvLog* log = RootLog()) log->Error("[CGameExpression::GetExprBool] execute expr error!\n");
+    }
+    if (!v || v->m_b == 0) {
+      if (failedIndex) *failedIndex = static_cast<int>(i);
+      return false;
+    }
+  }
+  return true;
+}
+
+SDamageInfo& CGameExpression::AddDamage() {
+  if (m_Damages.size() >= MAX_DAMAGES) EvAssertFailed("m_Damages.size() < 5000", __FILE__, __LINE__);
+  m_Damages.emplace_back();
+  m_Damages.back().Reset();
+  return m_Damages.back();
+}

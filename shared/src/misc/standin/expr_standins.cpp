@@ -1,0 +1,639 @@
+#include "shared/misc/standin/expr_standins.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "base/core/ev_assert.h"
+#include "shared/gs_creature/game_creature.h"
+
+namespace {
+
+struct SRegistry {
+  // The bags give their items back through the item details: they go first.
+  ~SRegistry() { bags.clear(); }
+  CGsSkill skill;
+  bool skillPresent = true;
+  std::map<CGameCreature*, std::unique_ptr<CSkillState>> skillStates;
+  CGsItem item;
+  std::map<CGameCreature*, std::unique_ptr<CItemBags>> bags;
+  std::map<CGameCreature*, std::unique_ptr<CSoulFlashState>> soulFlashes;
+  std::map<const CItemInstance*, SItemDetail> itemDetails;
+  std::map<int32_t, SNpcInfo> npcs;
+  std::map<CGameCreature*, SAiFlags> aiFlags;
+  CGameSystemPet pet;
+  std::map<CGameCreature*, SPetInfo> pets;  // slot 4
+  CGsAchieve achieve;
+  CGameSystemCal calendar;
+  CGameSystemTask task;
+  CGSSchool school;
+  std::map<CGameCreature*, SContactInfo> contacts;
+  std::map<CGameCreature*, int32_t> pkLevels;
+  std::map<uint64_t, SGuildDetail> guilds;
+  std::map<CGameScene*, std::unique_ptr<TslScene>> scenes;
+  CGsScene2 scene2;
+  std::vector<SRemoteEvent> events;
+  EvLuaBase* scriptHost = nullptr;
+  uint32_t nextSerial = 100000;
+};
+
+SRegistry& Reg() {
+  static SRegistry registry;
+  return registry;
+}
+
+}  // namespace
+
+std::map<uint16_t, SAttribAddtion> CItemAttribTable::s_rows;
+
+void ExprStandIns_Reset() {
+  SRegistry& r = Reg();
+  r.skill = CGsSkill();
+  r.skillPresent = true;
+  r.skillStates.clear();
+  r.bags.clear();
+  r.soulFlashes.clear();
+  r.itemDetails.clear();
+  r.item = CGsItem();
+  r.npcs.clear();
+  r.aiFlags.clear();
+  r.pet = CGameSystemPet();
+  r.pets.clear();
+  r.achieve = CGsAchieve();
+  r.calendar = CGameSystemCal();
+  r.task = CGameSystemTask();
+  r.school = CGSSchool();
+  r.contacts.clear();
+  r.pkLevels.clear();
+  r.guilds.clear();
+  r.scenes.clear();
+  r.scene2 = CGsScene2();
+  r.events.clear();
+  CItemAttribTable::s_rows.clear();
+}
+
+// ---- skills and buffs ----
+
+int32_t CSkillClass::GetStudyNeedLevel(int level) const {
+  if (level < 1) level = 1;
+  if (studyLevels.empty()) return 1;
+  if (level > maxLevel || level > static_cast<int>(studyLevels.size())) return 2147483647;
+  return studyLevels[level - 1];
+}
+
+CSkillClass* CGsSkill::GetSkillClass(int32_t id) {
+  auto it = m_skills.find(id);
+  return it == m_skills.end() ? nullptr : &it->second;
+}
+
+CBuffClass* CGsSkill::GetBuffClass(int32_t id) {
+  auto it = m_buffs.find(id);
+  return it == m_buffs.end() ? nullptr : &it->second;
+}
+
+CGsSkill* GetGsSkill() {
+  CGsSkill* skill = Reg().skillPresent ? &Reg().skill : nullptr;
+  EV_ASSERT(skill && "pGsSkill");
+  return skill;
+}
+
+void SetGsSkillPresent(bool present) { Reg().skillPresent = present; }
+
+bool CReleaseAction::Stop(int reason) {
+  if (state == RELEASE_STATE_START || state == RELEASE_STATE_END) return false;
+  stopReason = reason;
+  state = RELEASE_STATE_END;
+  return true;
+}
+
+CBuffInstance* CSkillState::FindBuff(int32_t id) {
+  for (auto& b : m_buffs)
+    if (b->id == id) return b.get();
+  return nullptr;
+}
+
+CBuffInstance* CSkillState::FindBuffBySpecial(int32_t special) {
+  if (special == 0 || !Reg().skillPresent) return nullptr;
+  for (auto& b : m_buffs) {
+    const CBuffClass* c = Reg().skill.GetBuffClass(b->id);
+    if (c && c->special == special) return b.get();
+  }
+  return nullptr;
+}
+
+bool CSkillState::AddBuffById(int32_t id, int level, CGameCreature* caster, int paramCount,
+                              int32_t p0, int32_t p1, int sourceKind) {
+  if (m_bRefuseBuffs) return false;
+  m_added.push_back({id, level, paramCount, p0, p1, sourceKind, caster});
+  CBuffInstance* buff = FindBuff(id);
+  if (!buff) {
+    m_buffs.push_back(std::make_unique<CBuffInstance>());
+    buff = m_buffs.back().get();
+    buff->id = static_cast<int16_t>(id);
+  }
+  buff->level = static_cast<uint8_t>(level);
+  buff->params.clear();
+  if (paramCount > 0) buff->params[0] = p0;
+  if (paramCount > 1) buff->params[1] = p1;
+  return true;
+}
+
+bool CSkillState::StopBuff(int32_t id, int reason) {
+  (void)reason;
+  for (auto it = m_buffs.begin(); it != m_buffs.end(); ++it) {
+    if ((*it)->id != id) continue;
+    m_stopped.push_back(id);
+    m_buffs.erase(it);
+    return true;
+  }
+  return false;
+}
+
+void CSkillState::StopBuffsBySpecial(int32_t special) {
+  while (CBuffInstance* b = FindBuffBySpecial(special)) StopBuff(b->id, 3);
+}
+
+bool CSkillState::SetBuffParam(int32_t id, int index, int32_t value) {
+  CBuffInstance* b = FindBuff(id);
+  if (!b || !b->params.count(index)) return false;
+  b->params[index] = value;
+  return true;
+}
+
+SSkillModifier* CSkillState::FindSkillModifier(int32_t skillId) {
+  auto it = m_modifiers.find(skillId);
+  return it == m_modifiers.end() ? nullptr : &it->second;
+}
+
+SSkillModifier& CSkillState::GetOrCreateSkillModifier(int32_t skillId) { return m_modifiers[skillId]; }
+
+bool CSkillState::AddComposing(int32_t id) {
+  if (!m_composingTable.count(id) || m_composings.count(id)) return false;
+  m_composings.insert(id);
+  return true;
+}
+
+void CSkillState::SetSkillCdEndTime(int32_t skillId, uint32_t endTime) {
+  const CSkillClass* c = Reg().skillPresent ? Reg().skill.GetSkillClass(skillId) : nullptr;
+  m_cdEnd[c && c->cdType ? c->cdType : skillId] = endTime;
+}
+
+void CSkillState::MarkTrigger(int trigger, int32_t objectId) {
+  if (trigger < 0 || trigger >= TRIGGER_COUNT) return;
+  m_triggers[trigger].on = true;
+  m_triggers[trigger].objectId = objectId;
+}
+
+CSkillState* GetSkillState(CGameCreature* creature) {
+  if (!creature) return nullptr;
+  auto& slot = Reg().skillStates[creature];
+  if (!slot) slot = std::make_unique<CSkillState>();
+  return slot.get();
+}
+
+// ---- items ----
+
+SItemDetail* GetItemDetail(const CItemInstance* item) {
+  return item ? &Reg().itemDetails[item] : nullptr;
+}
+
+CItemClass* CGsItem::FindItemClass(int32_t id) {
+  auto it = m_classes.find(id);
+  return it == m_classes.end() ? nullptr : &it->second;
+}
+
+CItemInstance* CGsItem::CreateItem(int32_t classId) {
+  if (!FindItemClass(classId)) return nullptr;
+  CItemInstance* item = new CItemInstance();
+  item->serial = ++Reg().nextSerial;
+  item->classId = classId;
+  item->type = FindItemClass(classId)->m_Type;
+  GetItemDetail(item)->dbid = item->serial;
+  ++m_created;
+  return item;
+}
+
+CItemInstance* CGsItem::CreateItemWithAttrib(int32_t classId, int colour, uint16_t attribId,
+                                             int bindType, int32_t lifetime) {
+  CItemInstance* item = CreateItem(classId);
+  if (!item) return nullptr;
+  SItemDetail* d = GetItemDetail(item);
+  d->colour = colour;
+  d->attribId = attribId;
+  if (bindType <= 4) d->bindType = bindType;
+  if (lifetime) d->expiry = static_cast<uint32_t>(lifetime);
+  return item;
+}
+
+void CGsItem::DeleteItem(CItemInstance** item) {
+  if (!item || !*item) return;
+  Reg().itemDetails.erase(*item);
+  delete *item;
+  *item = nullptr;
+  ++m_deleted;
+}
+
+CGsItem* GetGsItem() { return &Reg().item; }
+
+SAttribAddtion* CItemAttribTable::Find(uint16_t id) {
+  if (id == 0) return nullptr;
+  auto it = s_rows.find(id);
+  return it == s_rows.end() ? nullptr : &it->second;
+}
+
+CItemBags::~CItemBags() {
+  for (CItemInstance* item : m_items) GetGsItem()->DeleteItem(&item);
+  for (CItemInstance*& item : m_equip) GetGsItem()->DeleteItem(&item);
+}
+
+CItemInstance* CItemBags::GetItemBySerial(uint32_t serial) {
+  for (CItemInstance* item : m_items)
+    if (item->serial == serial) return item;
+  return nullptr;
+}
+
+CItemInstance* CItemBags::FindItemByDbId(uint32_t low, uint32_t high) {
+  const uint64_t id = (static_cast<uint64_t>(high) << 32) | low;
+  if (id == 0) return nullptr;
+  for (CItemInstance* item : m_items)
+    if (GetItemDetail(item)->dbid == id) return item;
+  return nullptr;
+}
+
+int32_t CItemBags::GetItemCount(int32_t classId) const {
+  int32_t n = 0;
+  for (const CItemInstance* item : m_items)
+    if (item->classId == classId) n += item->count;
+  return n;
+}
+
+int CItemBags::GetFreeSlotCount(bool ordinary, bool task) const {
+  int used = static_cast<int>(m_items.size());
+  int free = 0;
+  if (ordinary) free += std::max(m_ordinarySlots - used, 0);
+  if (task) free += m_taskSlots;
+  return free;
+}
+
+bool CItemBags::AddItem(CItemInstance** item, int reason) {
+  (void)reason;
+  if (!item || !*item || GetFreeSlotCount(true, false) < 1) return false;
+  m_items.push_back(*item);
+  *item = nullptr;
+  return true;
+}
+
+bool CItemBags::AddItems(CItemInstance** item, int count, int reason) {
+  if (!item || !*item || count < 1) return false;
+  (*item)->count = count;
+  return AddItem(item, reason);
+}
+
+int CItemBags::RemoveItems(int32_t classId, int count, int reason) {
+  (void)reason;
+  int removed = 0;
+  for (auto it = m_items.begin(); it != m_items.end() && removed < count;) {
+    if ((*it)->classId != classId) {
+      ++it;
+      continue;
+    }
+    const int take = std::min((*it)->count, count - removed);
+    removed += take;
+    (*it)->count -= take;
+    if ((*it)->count <= 0) {
+      CItemInstance* gone = *it;
+      it = m_items.erase(it);
+      GetGsItem()->DeleteItem(&gone);
+    } else {
+      ++it;
+    }
+  }
+  return removed;
+}
+
+bool CItemBags::RemoveItemBySerial(uint32_t serial, int count, int reason) {
+  (void)reason;
+  for (auto it = m_items.begin(); it != m_items.end(); ++it) {
+    if ((*it)->serial != serial) continue;
+    (*it)->count -= count;
+    if ((*it)->count <= 0) {
+      CItemInstance* gone = *it;
+      m_items.erase(it);
+      GetGsItem()->DeleteItem(&gone);
+    }
+    return true;
+  }
+  return false;
+}
+
+CItemBags* GetItemBags(CGameCreature* creature) {
+  if (!creature) return nullptr;
+  auto& slot = Reg().bags[creature];
+  if (!slot) slot = std::make_unique<CItemBags>();
+  return slot.get();
+}
+
+void CSoulFlashState::SetLevel(int32_t value) {
+  CItemInstance* held = item;
+  item = nullptr;
+  level = std::min(std::max(value, 1), levelLimit);
+  item = held;
+}
+
+CSoulFlashState* GetSoulFlash(CGameCreature* creature, bool create) {
+  if (!creature) return nullptr;
+  auto it = Reg().soulFlashes.find(creature);
+  if (it != Reg().soulFlashes.end()) return it->second.get();
+  if (!create) return nullptr;
+  auto& slot = Reg().soulFlashes[creature];
+  slot = std::make_unique<CSoulFlashState>();
+  return slot.get();
+}
+
+bool SCreateItem::SaveToString(std::string* out) const {
+  if (itemId <= 0) return false;
+  char text[128];
+  std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d,%d,%d,%d", itemId, count, attribId, attribRate,
+                bind, lifetime, gems, colour);
+  *out = text;
+  return true;
+}
+
+// ---- NPCs and AI ----
+
+SNpcInfo* GetNpcData(int32_t npcId) {
+  auto it = Reg().npcs.find(npcId);
+  return it == Reg().npcs.end() ? nullptr : &it->second;
+}
+
+void RegisterNpcData(const SNpcInfo& row) { Reg().npcs[row.id] = row; }
+
+SAiFlags* GetAiFlags(CGameCreature* creature) { return creature ? &Reg().aiFlags[creature] : nullptr; }
+
+// ---- pets ----
+
+int32_t SPetInfo::GetLevelPoints() const {
+  const CGameSystemPet& p = Reg().pet;
+  if (level < p.m_pointsStartLevel) return 0;
+  return p.m_pointsPerLevel * (level - p.m_pointsStartLevel + 1);
+}
+
+bool SPetInfo::Serialize(const std::vector<uint8_t>& data) {
+  // Level, experience and model value, little-endian; a short record fails.
+  if (data.size() < 12) return false;
+  int32_t* fields[3] = {&level, &exp, &modelValue};
+  for (int i = 0; i < 3; ++i) {
+    uint32_t v = 0;
+    for (int b = 0; b < 4; ++b) v |= static_cast<uint32_t>(data[i * 4 + b]) << (8 * b);
+    *fields[i] = static_cast<int32_t>(v);
+  }
+  return true;
+}
+
+std::vector<uint8_t> SPetInfo::Save() const {
+  std::vector<uint8_t> out(12);
+  const int32_t v[3] = {level, exp, modelValue};
+  for (int i = 0; i < 3; ++i)
+    for (int b = 0; b < 4; ++b) out[i * 4 + b] = static_cast<uint8_t>(static_cast<uint32_t>(v[i]) >> (8 * b));
+  return out;
+}
+
+SPetInfo* CGameSystemPet::GetPetInfo(CGameCreature* creature, int slot) {
+  if (!creature || slot != 4) return nullptr;
+  auto it = Reg().pets.find(creature);
+  return it == Reg().pets.end() ? nullptr : &it->second;
+}
+
+SPetInfo* CGameSystemPet::SetPetInfo(CGameCreature* creature, int slot, const SPetInfo& info) {
+  if (!creature || slot != 4) return nullptr;
+  SPetInfo& stored = Reg().pets[creature];
+  stored = info;
+  return &stored;
+}
+
+namespace {
+SPetInfo* PresentPet(CGameCreature* creature, int slot) {
+  SPetInfo* p = Reg().pet.GetPetInfo(creature, slot);
+  return p && p->present ? p : nullptr;
+}
+}  // namespace
+
+bool CGameSystemPet::HasPetEffects(CGameCreature* creature, int slot) {
+  SPetInfo* p = PresentPet(creature, slot);
+  if (!p) return false;
+  for (const SPetEffect& e : p->effects)
+    if (e.id != 0) return true;
+  return false;
+}
+
+bool CGameSystemPet::HasStudiedPetEffects(CGameCreature* creature, int slot) {
+  SPetInfo* p = PresentPet(creature, slot);
+  if (!p) return false;
+  for (const SPetEffect& e : p->effects)
+    if (e.id == 0 || (e.studied && e.id != p->innateEffect)) return true;
+  return false;
+}
+
+bool CGameSystemPet::IsStudiedPetEffect(CGameCreature* creature, int slot, int32_t id) {
+  SPetInfo* p = PresentPet(creature, slot);
+  if (!p) return false;
+  for (const SPetEffect& e : p->effects)
+    if (e.id == id && e.studied) return true;
+  return false;
+}
+
+bool CGameSystemPet::RemovePetEffect(CGameCreature* creature, int slot, int32_t id) {
+  SPetInfo* p = PresentPet(creature, slot);
+  if (!p) return false;
+  for (auto it = p->effects.begin(); it != p->effects.end(); ++it) {
+    if (it->id != id) continue;
+    p->effects.erase(it);
+    return true;
+  }
+  return false;
+}
+
+bool CGameSystemPet::CanAddPetEffect(CGameCreature* creature, int slot, int32_t id, int level) {
+  SPetInfo* p = PresentPet(creature, slot);
+  if (!p || p->effects.size() > 4 || !Reg().skill.GetBuffClass(id)) return false;
+  for (const SPetEffect& e : p->effects)
+    if (e.id == id) return e.level < level;
+  return true;
+}
+
+bool CGameSystemPet::AddPetEffect(CGameCreature* creature, int slot, int32_t id, int level) {
+  SPetInfo* p = PresentPet(creature, slot);
+  if (!p || !Reg().skill.GetBuffClass(id)) return false;
+  for (SPetEffect& e : p->effects) {
+    if (e.id != id) continue;
+    if (e.level >= level) return false;
+    e.level = level;
+    return true;
+  }
+  if (p->effects.size() > 4) return false;
+  p->effects.push_back({id, level, false});
+  return true;
+}
+
+void CGameSystemPet::ClearPetEffects(CGameCreature* creature, int slot) {
+  if (SPetInfo* p = PresentPet(creature, slot)) p->effects.clear();
+}
+
+void CGameSystemPet::ClearStudiedPetEffects(CGameCreature* creature, int slot) {
+  SPetInfo* p = PresentPet(creature, slot);
+  if (!p) return;
+  p->effects.erase(std::remove_if(p->effects.begin(), p->effects.end(),
+                                  [p](const SPetEffect& e) {
+                                    return e.id == 0 || (e.studied && e.id != p->innateEffect);
+                                  }),
+                   p->effects.end());
+}
+
+void CGameSystemPet::ResetPetPoints(CGameCreature* creature, int slot) {
+  SPetInfo* p = PresentPet(creature, slot);
+  if (!p) return;
+  GetSkillState(creature)->StopBuff(5004, 3);
+  p->points = p->GetLevelPoints();
+}
+
+void CGameSystemPet::UpdatePetRate(CGameCreature* creature, int slot, int32_t exp, int32_t zero,
+                                   int32_t change) {
+  (void)zero;
+  SPetInfo* p = PresentPet(creature, slot);
+  if (!p) return;
+  p->enjoyRate = std::min(std::max(p->enjoyRate + change, 0), 100);
+  if (p->enjoyRate == 0) return;
+  const float rate = creature->m_factor2;
+  p->exp += rate > 0 ? static_cast<int32_t>(exp * rate) : exp;
+}
+
+int32_t CGameSystemPet::CheckFeed(CGameCreature*, CGameCreature*, int32_t) { return 0; }
+
+bool CGameSystemPet::CanTame(CGameCreature* npc, CGameCreature* user) {
+  return npc && npc->IsNpc() && user && user->IsUser() && m_tameAnswer;
+}
+
+CGameSystemPet* GetGameSystemPet() { return &Reg().pet; }
+
+// ---- achievements, calendar, tasks, schools, contacts ----
+
+bool CGsAchieve::CanAdd(CGameCreature* user, int32_t id, float value) {
+  return user && m_progress[id] + value <= m_limit;
+}
+
+void CGsAchieve::Add(CGameCreature* user, int32_t id, float value) {
+  if (user) m_progress[id] += value;
+}
+
+CGsAchieve* GetGsAchieve() { return &Reg().achieve; }
+
+bool CGameSystemCal::IsActivityActive(int32_t id) const {
+  auto it = m_active.find(id);
+  return it != m_active.end() && it->second;
+}
+
+CGameSystemCal* GetGsCalendar() { return &Reg().calendar; }
+
+bool CGameSystemTask::IsTaskFinished(int32_t taskId, CGameCreature* user) {
+  if (taskId < 0) return false;
+  const std::vector<uint8_t>& bits = m_finished[user];
+  const size_t byte = static_cast<size_t>(taskId) / 8;
+  return byte < bits.size() && (bits[byte] >> (taskId % 8) & 1);
+}
+
+void CGameSystemTask::SetTaskFinished(int32_t taskId, CGameCreature* user) {
+  std::vector<uint8_t>& bits = m_finished[user];
+  const size_t byte = static_cast<size_t>(taskId) / 8;
+  if (bits.size() <= byte) bits.resize(byte + 1);
+  bits[byte] = static_cast<uint8_t>(bits[byte] | (1 << (taskId % 8)));
+}
+
+bool CGameSystemTask::IsYiNianTaskFull(CGameCreature* user) {
+  const std::vector<int32_t>& list = m_yiNian[user];
+  if (list.empty()) return m_yiNianLimit < 1;
+  return static_cast<int32_t>(list.size()) >= m_yiNianLimit;
+}
+
+CGameSystemTask* GetGsTask() { return &Reg().task; }
+CGSSchool* GetGsSchool() { return &Reg().school; }
+
+SContactInfo* GetContactInfo(CGameCreature* creature, bool create) {
+  auto it = Reg().contacts.find(creature);
+  if (it != Reg().contacts.end()) return &it->second;
+  return create && creature ? &Reg().contacts[creature] : nullptr;
+}
+
+int CountContacts(const SContactInfo* info, uint32_t bits) {
+  if (!info) return 0;
+  int n = 0;
+  for (uint32_t r : info->relations)
+    if (r & bits) ++n;
+  return n;
+}
+
+int32_t GetPkLevel(CGameCreature* creature) {
+  auto it = Reg().pkLevels.find(creature);
+  return it == Reg().pkLevels.end() ? 0 : it->second;
+}
+
+void SetPkLevel(CGameCreature* creature, int32_t level) { Reg().pkLevels[creature] = level; }
+
+SGuildDetail* GetGuildDetail(uint64_t guildId) { return guildId ? &Reg().guilds[guildId] : nullptr; }
+
+// ---- scenes ----
+
+uint32_t TslScene::TileAttr(int tx, int ty) const {
+  auto it = attrs.find({tx, ty});
+  return it == attrs.end() ? 0 : it->second;
+}
+
+int TslScene::IsBlocked(float x, float y, uint32_t mask) const {
+  int tx, ty;
+  WorldToTile(x, y, &tx, &ty);
+  if (tx < 0 || ty < 0 || tx >= width || ty >= height) return 1;
+  const uint32_t a = TileAttr(tx, ty);
+  return (a & mask & 1) && !(a & 0x40) ? 0 : 1;
+}
+
+bool TslScene::IsLineBlocked(int x1, int y1, int x2, int y2, uint32_t mask, bool excludeEnd) const {
+  const int steps = std::max(std::abs(x2 - x1), std::abs(y2 - y1));
+  for (int i = 1; i <= steps; ++i) {
+    const int x = x1 + (x2 - x1) * i / steps;
+    const int y = y1 + (y2 - y1) * i / steps;
+    if (excludeEnd && i == steps) break;
+    if (TileAttr(x, y) & mask) return false;
+  }
+  return true;
+}
+
+void TslScene::TileToWorld(int tx, int ty, float* x, float* y) const {
+  *x = (tx + 0.5f - originX * 256) * tileSize;
+  *y = (ty + 0.5f - originY * 256) * tileSize;
+}
+
+void TslScene::WorldToTile(float x, float y, int* tx, int* ty) const {
+  *tx = static_cast<int>(std::floor(x / tileSize)) + originX * 256;
+  *ty = static_cast<int>(std::floor(y / tileSize)) + originY * 256;
+}
+
+TslScene* GetTslScene(CGameScene* scene, bool create) {
+  if (!scene) return nullptr;
+  auto it = Reg().scenes.find(scene);
+  if (it != Reg().scenes.end()) return it->second.get();
+  if (!create) return nullptr;
+  auto& slot = Reg().scenes[scene];
+  slot = std::make_unique<TslScene>();
+  return slot.get();
+}
+
+CGsScene2* GetGsScene2() { return &Reg().scene2; }
+
+// ---- remote events and the script host ----
+
+void SendRemoteEvent(CGameCreature* to, const char* name, const char* text, int32_t a, int32_t b) {
+  Reg().events.push_back({to, name ? name : "", text ? text : "", a, b});
+}
+
+std::vector<SRemoteEvent>& GetSentRemoteEvents() { return Reg().events; }
+void SetExprScriptHost(EvLuaBase* host) { Reg().scriptHost = host; }
+EvLuaBase* GetExprScriptHost() { return Reg().scriptHost; }

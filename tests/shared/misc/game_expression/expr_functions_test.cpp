@@ -1,0 +1,1001 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/core/ev_clock.h"
+#include "base/core/ev_random.h"
+#include "script/ev_lua.h"
+#include "script/ev_script.h"
+#include "shared/gs_creature/cre_formulas.h"
+#include "shared/misc/game_expression/expr_test_support.h"
+
+using exprtest::ExprTest;
+using exprtest::SResult;
+using exprtest::TestNpc;
+using exprtest::TestUser;
+using ev_base::ev_expr::EvExprInst;
+
+namespace {
+
+// Every field a modifier may change, flattened for comparison.
+std::vector<double> Snapshot(CGameCreature* c) {
+  const SCreData& d = c->GetData();
+  std::vector<double> v;
+  auto value = [&v](const SCreValue& x) {
+    v.push_back(x.base);
+    v.push_back(x.bonus);
+    v.push_back(x.percent);
+  };
+  for (const SCreValue* x : {&d.m_maxHp, &d.m_maxMp, &d.m_str, &d.m_dex, &d.m_wit, &d.m_con, &d.m_spr,
+                             &d.m_moveSpeed, &d.m_attackSpeed, &d.m_hit, &d.m_dodge, &d.m_cHit, &d.m_tough,
+                             &d.m_parry, &d.m_hpReg, &d.m_mpReg})
+    value(*x);
+  for (int i = 0; i < MAX_DMG_TYPE; ++i) {
+    value(d.m_dmg[i]);
+    value(d.m_armor[i]);
+    v.insert(v.end(), {d.m_cHitRate[i], d.m_cHitDmgRate[i], d.m_deltaDmgRate[i], double(d.m_deltaDmg[i])});
+  }
+  v.insert(v.end(), {double(d.m_dps), double(d.m_dpsMinAdd), double(d.m_dpsMaxAdd), double(d.m_dpsReachMin),
+                     double(d.m_ultraHeal), d.m_ultraHealRate, d.m_ultraHateRate, d.m_useMpRate,
+                     d.m_skillPreTimeRate, d.m_hitRateAll, d.m_dodgeRateAll, d.m_cHitRateAll, d.m_toughRateAll,
+                     d.m_parryRateAll, d.m_healCHitRateAll, d.m_absorbHpRate, double(d.m_hp), double(d.m_mp),
+                     double(d.m_energyRegRate), double(d.m_energyStay), double(d.m_energy)});
+  v.insert(v.end(), {c->m_expRate, c->m_nimbusRate, c->m_thirdRate, c->m_factor1, c->m_factor2,
+                     double(c->GetSpecialCounter(SS_MOVE)), double(c->m_scale), double(c->m_bFrozen)});
+  CSkillState* s = GetSkillState(c);
+  v.insert(v.end(), {double(s->m_breakRatePre), double(s->m_breakRateLoading), s->m_resist[3]});
+  if (const SSkillModifier* m = s->FindSkillModifier(9)) {
+    v.insert(v.end(), {double(m->cdTime), double(m->preTime), double(m->loadingTime), double(m->useMp),
+                       double(m->maxTargetCount), double(m->maxTargetRange), double(m->targetRadius),
+                       double(m->damage), m->criticalRate, m->criticalDamageRate});
+  }
+  return v;
+}
+
+}  // namespace
+
+// ---- general, time and base formulas ----
+
+TEST_F(ExprTest, GeneralAndBaseFunctionsGiveTheirFormulaValues) {
+  struct Case {
+    const char* text;
+    int32_t expected;
+  } cases[] = {
+      {"iMin(3, 2.9, 1 == 1)", 1}, {"iMax(3, 2.9, 7)", 7}, {"ForceInt(2.9)", 2}, {"ForceInt(-2.9)", -2},
+      {"GetBaseDps(1)", 7}, {"GetBaseDps(10)", 22}, {"GetBaseDps(60)", 205}, {"GetBaseHp(1)", 94},
+      {"GetBaseMp(1)", 141}, {"GetBaseArmor(1)", 360}, {"GetBaseHit(1)", 17}, {"GetBaseDodge(1)", 52},
+      {"GetBaseCHit(1)", 48}, {"MonsterGetHp(1)", 47}, {"MonsterGetHp(10)", 237}, {"MonsterGetHp(61)", 4300},
+      {"MonsterGetDps(1)", 1}, {"MonsterGetDps(60)", 85}, {"MonsterGetArmor(1)", 0}, {"MonsterGetArmor(2)", 11},
+      {"MonsterGetExp(1)", 60}, {"MonsterGetExp(10)", 105}, {"MonsterGetExp(31)", 209}, {"DmgMin(100)", 94},
+      {"DmgMin(0)", 1}, {"DmgMin(1)", 1}, {"DmgMin(-5)", 1}, {"DmgMax(10)", 10}, {"DmgMax(100)", 105},
+      {"Random(5, 5)", 5}, {"Random(9, 3)", 9}, {"iRandomSelect(7)", 7}, {"GetProb(0.0000005)", 0},
+      {"GetProb(1)", 1}, {"SkillStudyLevel(4, 1)", 99},
+      // Hostile levels neither wrap into nonsense nor trap.
+      {"GetBaseArmor(-5)", 0},
+  };
+  for (const Case& c : cases) {
+    SResult r = Eval(c.text);
+    ASSERT_TRUE(r.ok) << c.text << " " << All();
+    EXPECT_EQ(r.i, c.expected) << c.text;
+  }
+  EXPECT_FLOAT_EQ(Eval("fMin(3, 2.5, 4)").f, 2.5f);
+  EXPECT_FLOAT_EQ(Eval("fMax(3, 2.5, 4)").f, 4.0f);
+  EXPECT_FLOAT_EQ(Eval("fRandomSelect(1.5)").f, 1.5f);
+  EXPECT_EQ(Eval("fMin(1)").tag, ev_base::ev_expr::ET_FLOAT);
+  for (int i = 0; i < 50; ++i) {
+    const int32_t r = Eval("Random(3, 6)").i;
+    EXPECT_TRUE(r >= 3 && r <= 6) << r;
+    const int32_t s = Eval("iRandomSelect(4, 8)").i;
+    EXPECT_TRUE(s == 4 || s == 8) << s;
+  }
+  EXPECT_TRUE(Eval("MonsterGetHp(2147483647)").ok);
+  EXPECT_TRUE(Eval("GetBaseMp(-2147483647)").ok);
+}
+
+TEST_F(ExprTest, TheStudyLevelOfASkillFollowsItsTable) {
+  CSkillClass skill;
+  skill.id = 4;
+  skill.maxLevel = 3;
+  skill.studyLevels = {10, 20, 30, 40};
+  GetGsSkill()->m_skills[4] = skill;
+  CSkillClass plain;
+  plain.id = 5;
+  GetGsSkill()->m_skills[5] = plain;
+  struct Case {
+    const char* text;
+    int32_t expected;
+  } cases[] = {{"SkillStudyLevel(4, 0)", 10}, {"SkillStudyLevel(4, 2)", 20}, {"SkillStudyLevel(4, 4)", 2147483647},
+               {"SkillStudyLevel(5, 3)", 1}, {"SkillStudyLevel(6, 1)", 99}};
+  for (const Case& c : cases) EXPECT_EQ(Eval(c.text).i, c.expected) << c.text;
+}
+
+TEST_F(ExprTest, TimeFunctionsReadAFixedClock) {
+  const uint32_t saved = EvNowTime;
+  EvNowTime = 1700000000u;
+  EXPECT_EQ(Eval("NowSecond").i, 1700000000);
+  EvNowTime = saved;
+  for (uint32_t t : {0u, 1700000000u, 951782400u}) {
+    const time_t tt = static_cast<time_t>(t);
+    struct tm local;
+    ASSERT_NE(localtime_r(&tt, &local), nullptr);
+    const std::string s = std::to_string(t);
+    EXPECT_EQ(Eval("LocalTimeYear(" + s + ")").i, local.tm_year + 1900);
+    EXPECT_EQ(Eval("LocalTimeMonth(" + s + ")").i, local.tm_mon + 1);
+    EXPECT_EQ(Eval("LocalTimeDay(" + s + ")").i, local.tm_mday);
+    EXPECT_EQ(Eval("LocalTimeHour(" + s + ")").i, local.tm_hour);
+    EXPECT_EQ(Eval("LocalTimeMinute(" + s + ")").i, local.tm_min);
+    EXPECT_EQ(Eval("LocalTimeSecond(" + s + ")").i, local.tm_sec);
+  }
+}
+
+TEST_F(ExprTest, RunExprListAndGetProbAndExprRunTheirTextsInTheCurrentContext) {
+  CGameCreature* c = Make();
+  On("RunExprList(\"0\", \"AddStr(5)\")", c);
+  EXPECT_EQ(c->GetData().m_str.bonus, 0);
+  EXPECT_TRUE(On("RunExprList(\"GetLev > 1\", \"AddStr(5)\", \"Nope(\", \"AddStr(100)\")", c).ok);
+  EXPECT_EQ(c->GetData().m_str.bonus, 5);
+  EXPECT_TRUE(Logged("ERRO [CExpr_GetProb] Analyse Expr Error! (expr=Nope()\n")) << All();
+  EXPECT_TRUE(On("GetProbAndExpr(0, \"AddStr(1)\")", c).ok);
+  EXPECT_EQ(c->GetData().m_str.bonus, 5);
+  EXPECT_TRUE(On("GetProbAndExpr(1, \"AddStr(1)\")", c).ok);
+  EXPECT_EQ(c->GetData().m_str.bonus, 6);
+  EXPECT_FALSE(On("GetProbAndExpr(1)", c).ok);
+  EXPECT_FALSE(On("RunExprList", c).ok);
+}
+
+TEST_F(ExprTest, CltRunScriptSendsOnlyANonEmptyTextToAUser) {
+  TestUser* u = Make<TestUser>();
+  EXPECT_TRUE(On("CltRunScript(\"\")", u).ok);
+  EXPECT_TRUE(GetSentRemoteEvents().empty());
+  EXPECT_TRUE(On("CltRunScript(\"print(1)\")", u).ok);
+  ASSERT_EQ(GetSentRemoteEvents().size(), 1u);
+  EXPECT_EQ(GetSentRemoteEvents()[0].name, "clt_runscript");
+  EXPECT_EQ(GetSentRemoteEvents()[0].text, "print(1)");
+  EXPECT_FALSE(On("CltRunScript(\"x\")", Make()).ok);
+}
+
+// ---- creature queries ----
+
+TEST_F(ExprTest, CreatureQueriesReadTheTargetOrSelf) {
+  CGameCreature* t = Make(12);
+  CGameCreature* s = Make(30);
+  SCreData& d = t->GetData();
+  d.m_dps = 10;
+  d.m_dpsMinAdd = 20;
+  d.m_dpsMaxAdd = 31;
+  d.m_party = 1;
+  d.m_armor[2].base = 40;
+  d.m_armor[2].percent = 150;
+  d.m_ultraHeal = -200;
+  SExprContent ctx(t);
+  ctx.self = s;
+  struct Case {
+    const char* text;
+    int32_t expected;
+  } cases[] = {{"GetLev", 12}, {"selfGetLev", 30}, {"GetDpsAvg", 35}, {"GetDpsMin", 30},
+               {"GetDpsMax", 41}, {"GetArmor(2.9)", 60}, {"GetHeal(100)", 0}, {"GetMp", 500},
+               {"IsMe", 0}, {"GetMaxHp", 1000}};
+  for (const Case& c : cases) {
+    SResult r = Eval(c.text, ctx);
+    ASSERT_TRUE(r.ok) << c.text;
+    EXPECT_EQ(r.i, c.expected) << c.text;
+  }
+  d.m_dpsReachMin = 1;
+  EXPECT_EQ(Eval("GetDpsAvg", ctx).i, 30);
+  d.m_dpsReachMin = 0;
+  d.m_dpsMinAdd = 40;
+  EXPECT_EQ(Eval("GetDpsAvg", ctx).i, 41);
+  d.m_party = 0;
+  d.m_energy = 33;
+  EXPECT_EQ(Eval("GetMp", ctx).i, 33);
+  for (const char* text : {"GetArmor(5)", "GetArmor(-1)", "GetArmor", "GetHeal"})
+    EXPECT_FALSE(Eval(text, ctx).ok) << text;
+  SExprContent none;
+  none.target = t;
+  EXPECT_FALSE(Eval("selfGetLev", none).ok);
+}
+
+TEST_F(ExprTest, IsBodyBackTellsWhetherSelfStandsBehindTheTarget) {
+  CGameCreature* t = Make();
+  CGameCreature* s = Make();
+  t->m_position = EvVector3(0, 0, 0);
+  t->m_direction = EvVector3(1, 0, 0);
+  SExprContent ctx(t);
+  ctx.self = s;
+  struct Case {
+    float x, y;
+    bool behind;
+  } cases[] = {{10, 0, false}, {0, 10, true}, {-10, 0, true}, {7, 1, false}};
+  for (const Case& c : cases) {
+    s->m_position = EvVector3(c.x, c.y, 0);
+    SResult r = Eval("IsBodyBack", ctx);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.b != 0, c.behind) << c.x << "," << c.y;
+  }
+}
+
+// ---- attribute modifiers ----
+
+TEST_F(ExprTest, EveryModifierFamilyIsUndoneExactly) {
+  const char* cases[] = {
+      "AddStr(7)", "AddDex(-3)", "AddWit(5)", "AddCon(2)", "AddSpr(9)", "AddHit(4)", "AddDodge(4)", "AddCHit(4)",
+      "AddTough(4)", "AddParry(4)", "AddHpReg(3)", "AddMpReg(3)", "AddUltraHeal(12)", "AddMaxHp(100)",
+      "AddMaxMp(50)", "AddArmorAll(8)", "AddDps(6)", "AddDpsMin(2)", "AddDpsMax(3)", "AddDeltaDmgAll(5)",
+      "AddEnergyStay(4)", "AddStrRate(0.25)", "AddDexRate(-0.125)", "AddWitRate(0.1)", "AddConRate(0.3)",
+      "AddSprRate(0.05)", "AddMaxHpRate(0.2)", "AddMaxMpRate(0.2)", "AddMoveSpeedRate(0.15)",
+      "AddAttackSpeedRate(0.1)", "AddEnergyRegRate(0.02)", "AddDmgRateAll(0.1)", "AddArmorRateAll(0.1)",
+      "AddBreakRatePre(0.3)", "AddBreakRateLoading(0.3)", "AddHitRateAll(0.5)", "AddDodgeRateAll(0.5)",
+      "AddCHitRateAll(0.5)", "AddToughRateAll(0.5)", "AddParryRateAll(0.5)", "AddHealCHitRateAll(0.5)",
+      "AddUltraHealRate(0.5)", "AddUseMpRate(0.5)", "AddSkillPreTimeRate(0.5)", "AddAbsorbHpRate(0.5)",
+      "AddUltraHateRate(0.5)", "AddDeltaDmgRateAll(0.5)", "AddDmg(1, 9)", "AddDmgRate(2, 0.3)", "AddArmor(3, 9)",
+      "AddArmorRate(4, 0.3)", "AddDeltaDmg(0, 9)", "AddDeltaDmgRate(1, 0.25)", "AddCHitRate(2, 0.25)",
+      "AddCHitDmgRate(3, 0.25)", "AddHp(-100)", "AddMp(-100)", "SetDpsReachMin", "AddExpRate(0.5)",
+      "AddNimbusRate(0.5)", "AddMoneyRate(0.5)", "AddSoulFlashExpRate(0.5)", "State_AddMovable(-1)",
+      "SetFreeze(1)", "SetScale(2.5)", "AddScale(0.5)", "AddBuffResist(3, 0.25)", "SkillAddCdTime(9, 100)",
+      "SkillAddPreTime(9, 100)", "SkillAddLoadingTime(9, 100)", "SkillAddUseMp(9, 70000)",
+      "SkillAddMaxTargetCount(9, 2)", "SkillAddMaxTargetRange(9, 2)", "SkillAddTargetRadius(9, 2)",
+      "SkillAddDamage(9, 30)", "SkillAddCriticalRate(9, 0.25)", "SkillAddCriticalDamageRate(9, 0.25)",
+  };
+  for (const char* text : cases) {
+    CGameCreature* c = Make();
+    c->GetData().m_hp = 600;  // room both ways for the current values
+    c->GetData().m_mp = 300;
+    c->GetData().m_energy = 50;
+    c->ChangeSpecialState(SS_MOVE, true, false);
+    GetSkillState(c)->GetOrCreateSkillModifier(9);
+    const std::vector<double> before = Snapshot(c);
+    ASSERT_TRUE(On(text, c).ok) << text;
+    EXPECT_NE(Snapshot(c), before) << text << " changed nothing";
+    ASSERT_TRUE(On(text, c, 1).ok) << text;
+    EXPECT_EQ(Snapshot(c), before) << text << " was not undone exactly";
+  }
+}
+
+TEST_F(ExprTest, PercentAmountsRoundHalvesAwayFromZero) {
+  struct Case {
+    const char* text;
+    int undo;
+    int16_t percent;
+  } cases[] = {{"AddStrRate(0.25)", 0, 125}, {"AddStrRate(0.25)", 1, 75}, {"AddStrRate(-0.125)", 0, 87},
+               {"AddStrRate(0.125)", 0, 113}, {"AddStrRate(0.004)", 0, 100}, {"AddStrRate(0.005)", 0, 101}};
+  for (const Case& c : cases) {
+    CGameCreature* cre = Make();
+    ASSERT_TRUE(On(c.text, cre, c.undo).ok);
+    EXPECT_EQ(cre->GetData().m_str.percent, c.percent) << c.text << " undo " << c.undo;
+  }
+}
+
+TEST_F(ExprTest, TypedModifiersCheckTheirTypeIndex) {
+  CGameCreature* c = Make();
+  const std::vector<double> before = Snapshot(c);
+  for (const char* text : {"AddDmg(5, 3)", "AddDmg(-1, 3)", "AddDeltaDmgRate(7, 1)", "AddDmg(1)", "AddArmor"})
+    EXPECT_FALSE(On(text, c).ok) << text;
+  EXPECT_EQ(Snapshot(c), before);
+  EXPECT_TRUE(On("AddDmg(4.7, 3)", c).ok);
+  EXPECT_EQ(c->GetData().m_dmg[4].bonus, 3);
+  EXPECT_TRUE(On("AddDmg(\"x\", 2)", c).ok);
+  EXPECT_EQ(c->GetData().m_dmg[0].bonus, 2);
+  for (const char* text : {"AddStr", "AddStrRate", "AddHitRateAll"}) EXPECT_FALSE(On(text, c).ok) << text;
+}
+
+TEST_F(ExprTest, CurrentValuesAndThePoolClampAsTheirRowsSay) {
+  CGameCreature* c = Make();
+  EXPECT_TRUE(On("AddMaxHp(-100)", c).ok);
+  EXPECT_EQ(c->GetData().GetMaxHp(), 900);
+  EXPECT_EQ(c->GetData().m_hp, 900);
+  EXPECT_TRUE(On("AddMaxHp(100)", c).ok);
+  EXPECT_EQ(c->GetData().GetMaxHp(), 1000);
+  EXPECT_EQ(c->GetData().m_hp, 900);
+  c->GetData().m_energy = 40;
+  On("AddEnergy(-300)", c);
+  EXPECT_EQ(c->GetData().m_energy, 0);
+  c->GetData().m_energy = 90;
+  On("AddEnergy(200)", c);
+  EXPECT_EQ(c->GetData().m_energy, 100);
+  struct Case {
+    int32_t pool, amount, expected;
+  } pools[] = {{30, -50, 0}, {30, -30, 0}, {30, -10, 20}, {30, 15, 45}};
+  for (const Case& p : pools) {
+    c->m_shield = p.pool;
+    On("AddDmgPreReceive(" + std::to_string(p.amount) + ")", c);
+    EXPECT_EQ(c->m_shield, p.expected) << p.pool << " " << p.amount;
+  }
+  On("ClearDmgPreReceive", c, 1);
+  EXPECT_EQ(c->m_shield, 0);
+  c->GetData().m_hp = 980;
+  On("AddHp(50)", c);
+  EXPECT_EQ(c->GetData().m_hp, 1000);
+  c->GetData().m_mp = 20;
+  On("AddMp(-50)", c);
+  EXPECT_EQ(c->GetData().m_mp, 0);
+}
+
+// ---- damage and healing ----
+
+TEST_F(ExprTest, HealWritesTheRequestedAmountAndSkipsTheDead) {
+  CGameCreature* t = Make();
+  CGameCreature* healer = Make();
+  healer->GetData().m_ultraHeal = 20;
+  healer->GetData().m_ultraHealRate = 0.5f;
+  CReleaseAction release;
+  release.kind = RELEASE_SKILL;
+  release.caster = healer;
+  SExprContent ctx(t);
+  ctx.release = &release;
+  t->GetData().m_hp = 500;
+  // Replay the critical draw to know what the heal must do.
+  EvSRand(1234);
+  const bool critical = RollHealCritical(0.0, healer);
+  EvSRand(1234);
+  ASSERT_TRUE(Eval("Heal(100, 1.0, 2.0)", ctx).ok);
+  int32_t amount = static_cast<int32_t>((100 + 2 * 20) * 1.5);  // bonus, then the rate
+  if (critical) amount = static_cast<int32_t>(amount * 1.5);
+  ASSERT_EQ(host->GetDamages().size(), 1u);
+  const SDamageInfo& e = host->GetDamages()[0];
+  EXPECT_EQ(e.amount, -amount);
+  EXPECT_EQ(e.flags, (critical ? 0x20 : 0) | 1 | RELEASE_SKILL << 6);
+  EXPECT_EQ(t->GetData().m_hp, std::min(500 + amount, 1000));
+  EXPECT_EQ(e.hpPercent, t->GetData().m_hp * 100 / 1000);
+  // A negative bonus factor ignores the healer's bonuses.
+  t->GetData().m_hp = 100;
+  EvSRand(99);
+  const bool critical2 = RollHealCritical(0.0, healer);
+  EvSRand(99);
+  ASSERT_TRUE(Eval("Heal(100, 1.0, -1.0)", ctx).ok);
+  EXPECT_EQ(host->GetDamages()[0].amount, critical2 ? -150 : -100);
+  // At full HP nothing is healed but the entry is written all the same.
+  t->GetData().m_hp = 1000;
+  ASSERT_TRUE(Eval("Heal(80, 1.0, -1.0)", ctx).ok);
+  ASSERT_EQ(host->GetDamages().size(), 1u);
+  EXPECT_EQ(t->GetData().m_hp, 1000);
+  EXPECT_EQ(host->GetDamages()[0].hpPercent, 100);
+  t->m_bDead = 1;
+  ASSERT_TRUE(Eval("Heal(80)", ctx).ok);
+  EXPECT_TRUE(host->GetDamages().empty());
+  t->m_bDead = 0;
+  EXPECT_FALSE(Eval("Heal", ctx).ok);
+  EXPECT_FALSE(On("Heal(80)", t).ok) << "no release";
+}
+
+TEST_F(ExprTest, RecvDmgKeepsAUserAliveAgainstABuffUnlessTold) {
+  TestUser* u = Make<TestUser>();
+  u->GetData().m_hp = 300;
+  CReleaseAction buff;
+  buff.kind = RELEASE_BUFF;
+  SExprContent ctx(u);
+  ctx.release = &buff;
+  ASSERT_TRUE(Eval("RecvDmg(2, 1000)", ctx).ok);
+  EXPECT_EQ(u->GetData().m_hp, 1);
+  ASSERT_EQ(host->GetDamages().size(), 1u);
+  EXPECT_EQ(host->GetDamages()[0].amount, 299);
+  EXPECT_EQ(host->GetDamages()[0].flags, 1 | RELEASE_BUFF << 6 | 2 << 13);
+  EXPECT_EQ(host->GetDamages()[0].hpPercent, 1);
+  ASSERT_TRUE(Eval("RecvDmg(0, 0)", ctx).ok);
+  EXPECT_TRUE(host->GetDamages().empty());
+  EXPECT_FALSE(Eval("RecvDmg(5, 10)", ctx).ok);
+  EXPECT_FALSE(Eval("RecvDmg(-1, 10)", ctx).ok);
+  EXPECT_FALSE(Eval("RecvDmg(1)", ctx).ok);
+  ASSERT_TRUE(Eval("RecvDmg(0, 1000, 1)", ctx).ok);
+  EXPECT_EQ(u->GetData().m_hp, 0);
+  EXPECT_EQ(host->GetDamages()[0].hpPercent, 0);
+}
+
+TEST_F(ExprTest, ReleaseHitAndDmgFollowsTheDodgeParryAndCriticalDraws) {
+  CGameCreature* a = Make(20);
+  CGameCreature* d = Make(20);
+  d->GetData().m_dodgeRateAll = 0.5f;
+  d->GetData().m_party = 0;
+  d->GetData().m_parryRateAll = 0.4f;
+  a->GetData().m_cHitRateAll = 0.4f;
+  CReleaseAction release;
+  release.kind = RELEASE_SKILL;
+  SExprContent ctx(d);
+  ctx.self = a;
+  ctx.release = &release;
+  bool sawFullDodge = false;
+  for (uint32_t seed = 1; seed <= 60; ++seed) {
+    d->GetData().m_hp = 1000;
+    // The same draws in the same order, computed here.
+    EvSRand(seed);
+    const int wl = a->GetWeaponLevel();
+    const int dodge = RollDodge(wl, d);
+    int32_t amount = ScaleByDodge(200, dodge);
+    const int parry = RollParry(wl, d);
+    amount = ScaleByParry(amount, parry);
+    const bool critical = RollCritical(0.0, 1, a, d);
+    if (critical) amount = GetCriticalDamage(amount, 0.0, 1, a, d);
+    const int32_t taken = amount > 0 ? d->CalcDamageReceived(amount, 1, a, a->GetData().m_level) : 0;
+    EvSRand(seed);
+    ASSERT_TRUE(Eval("ReleaseHitAndDmg(1, 200)", ctx).ok);
+    ASSERT_EQ(host->GetDamages().size(), 1u);
+    const SDamageInfo& e = host->GetDamages()[0];
+    EXPECT_EQ(e.flags, 1 | dodge << 1 | parry << 3 | (critical ? 0x20 : 0) | 1 << 6 | 1 << 13) << seed;
+    EXPECT_EQ(e.amount, taken) << seed;
+    EXPECT_EQ(d->GetData().m_hp, 1000 - taken) << seed;
+    if (dodge == 1) {
+      sawFullDodge = true;
+      EXPECT_EQ(e.amount, 0);
+      EXPECT_EQ(e.hpPercent, 0);
+      EXPECT_TRUE(GetSkillState(d)->m_triggers[1].on);
+      EXPECT_EQ(GetSkillState(d)->m_triggers[1].objectId, static_cast<int32_t>(a->GetObjectId()));
+    }
+  }
+  EXPECT_TRUE(sawFullDodge);
+  ctx.release = nullptr;
+  EXPECT_FALSE(Eval("ReleaseHitAndDmg(1, 200)", ctx).ok);
+}
+
+TEST_F(ExprTest, AbsorbMpMovesMpUnlessUndone) {
+  CGameCreature* from = Make();
+  CGameCreature* to = Make();
+  from->GetData().m_mp = 100;
+  to->GetData().m_mp = 50;
+  CReleaseAction release;
+  release.kind = RELEASE_SKILL;
+  release.target.kind = 1;
+  release.target.creature = from;
+  SExprContent ctx(to);
+  ctx.release = &release;
+  ASSERT_TRUE(Eval("AbsorbMp(30, 2.0)", ctx, 1).ok);
+  EXPECT_EQ(from->GetData().m_mp, 100);
+  ASSERT_TRUE(Eval("AbsorbMp(30, 2.0)", ctx).ok);
+  EXPECT_EQ(from->GetData().m_mp, 70);
+  EXPECT_EQ(to->GetData().m_mp, 110);
+  release.target.kind = 2;
+  EXPECT_FALSE(Eval("AbsorbMp(30)", ctx).ok);
+}
+
+TEST_F(ExprTest, HatePkAndBattleFunctions) {
+  TestUser* u = Make<TestUser>();
+  CReleaseAction release;
+  release.kind = RELEASE_SKILL;
+  SExprContent ctx(u);
+  ctx.release = &release;
+  EXPECT_TRUE(Eval("AddHate(5, 100)", ctx).ok);
+  EXPECT_TRUE(u->m_hateList.empty());
+  EXPECT_FALSE(Eval("AddHate(5)", ctx).ok);
+  u->GetData().m_pk = 20;
+  EXPECT_TRUE(On("AddPk(-50)", u).ok);
+  EXPECT_EQ(u->GetData().m_pk, 0);
+  EXPECT_TRUE(On("AddPk(30)", u, 1).ok);
+  EXPECT_EQ(u->GetData().m_pk, 30);
+  EXPECT_TRUE(On("AddPk(\"x\")", u).ok);
+  EXPECT_EQ(u->GetData().m_pk, 30);
+  u->m_elapsed = 4321;
+  EXPECT_TRUE(On("EnterBattle", u).ok);
+  EXPECT_EQ(u->m_bInBattle, 1);
+  EXPECT_EQ(u->m_valueAfterBattle, 4321);
+}
+
+// ---- states, experience, money, items ----
+
+TEST_F(ExprTest, SpecialStatesStackAndComeBackOnlyWhenAllAreUndone) {
+  CGameCreature* c = Make();
+  c->ChangeSpecialState(SS_MOVE, true, false);
+  On("State_AddMovable(-1)", c);
+  On("State_AddMovable(-1)", c);
+  EXPECT_EQ(c->GetSpecialCounter(SS_MOVE), -1);
+  EXPECT_EQ(On("State_GetMovable", c).i, 0);
+  On("State_AddMovable(-1)", c, 1);
+  EXPECT_EQ(c->GetSpecialCounter(SS_MOVE), 0);
+  On("State_AddMovable(-1)", c, 1);
+  EXPECT_EQ(c->GetSpecialCounter(SS_MOVE), 1);
+  EXPECT_EQ(On("State_GetMovable", c).i, 1);
+  On("State_AddMovable(0)", c);
+  EXPECT_EQ(c->GetSpecialCounter(SS_MOVE), 0);
+  EXPECT_FALSE(On("State_AddRidable(1, 2)", c).ok);
+}
+
+TEST_F(ExprTest, RewardsScaleByTheRewardRateAndMoneyTakesTheBoundPartFirst) {
+  TestUser* u = Make<TestUser>();
+  host->m_fRewardRate = 1.5f;
+  const int32_t before = u->GetData().m_exp;
+  EXPECT_TRUE(On("AddExp(100)", u).ok);
+  EXPECT_EQ(u->GetData().m_exp - before, 150);
+  host->m_fRewardRate = 1.0f;
+  u->GetData().m_money = 300;
+  u->GetData().m_bindMoney = 100;
+  EXPECT_TRUE(On("AddMoney(-500)", u).ok);
+  EXPECT_EQ(u->GetData().m_money, 0);
+  EXPECT_EQ(u->GetData().m_bindMoney, 0);
+  EXPECT_TRUE(On("AddBindMoney(70)", u).ok);
+  EXPECT_EQ(u->GetData().m_money, 70);
+  EXPECT_EQ(u->GetData().m_bindMoney, 70);
+  u->GetData().m_points = 5;
+  On("AddPoint", u);
+  EXPECT_EQ(u->GetData().m_points, 5);
+  u->GetData().m_points = 2;
+  On("AddPoint(9)", u, 1);
+  EXPECT_EQ(u->GetData().m_points, 3);
+  On("AddUltraTalentPoint(-4)", u);
+  EXPECT_EQ(u->GetData().m_ultraTalentPoint, 0);
+  On("AddUltraTalentPoint(4)", u, 1);
+  EXPECT_EQ(u->GetData().m_ultraTalentPoint, 4);
+  On("ClearUltraTalentPoint", u);
+  EXPECT_EQ(u->GetData().m_ultraTalentPoint, 0);
+}
+
+TEST_F(ExprTest, ItemsAreAddedCountedAndRemovedInTheBags) {
+  CGameCreature* c = Make();
+  CItemClass cls;
+  cls.id = 300;
+  cls.m_Type = 7;
+  GetGsItem()->m_classes[300] = cls;
+  CItemBags* bags = GetItemBags(c);
+  EXPECT_TRUE(On("AddItem(300, 250)", c).ok);
+  EXPECT_EQ(bags->GetItemCount(300), 100);
+  EXPECT_EQ(On("GetItemCount(300)", c).i, 100);
+  const int deletedBefore = GetGsItem()->m_deleted;
+  EXPECT_TRUE(On("AddItem(300, 0)", c).ok);
+  EXPECT_EQ(GetGsItem()->m_deleted, deletedBefore + 1);
+  EXPECT_TRUE(On("AddItem(999)", c).ok);
+  EXPECT_EQ(On("GetItemSpace", c).i, bags->m_ordinarySlots - 1);
+  EXPECT_EQ(On("GetTaskItemSpace", c).i, bags->m_taskSlots);
+  EXPECT_TRUE(On("RemoveItem(300, 30)", c).ok);
+  EXPECT_EQ(bags->GetItemCount(300), 70);
+  EXPECT_FALSE(On("RemoveItem(300)", c).ok);
+  SExprContent ctx(c);
+  ctx.targetItemSerial = bags->m_items[0]->serial;
+  EXPECT_EQ(Eval("IsTargetItemType(7)", ctx).b, 1);
+  EXPECT_EQ(Eval("IsTargetItemType(8)", ctx).b, 0);
+  GetGsItem()->m_classes.erase(300);
+  EXPECT_EQ(Eval("IsTargetItemType(0)", ctx).b, 1);
+  CItemAttribTable::s_rows[12] = {12, 3, 5};
+  GetGsItem()->m_classes[300] = cls;
+  EXPECT_TRUE(On("AddItemEx(300, 12, 4, 2, 0, 9)", c).ok);
+  const CItemInstance* ex = bags->m_items.back();
+  EXPECT_EQ(GetItemDetail(ex)->colour, 3);
+  EXPECT_EQ(GetItemDetail(ex)->holes, 4);
+  EXPECT_EQ(GetItemDetail(ex)->attrDelta, 4);
+}
+
+TEST_F(ExprTest, ItemCountsByAttributesAndSmithing) {
+  TestUser* u = Make<TestUser>();
+  CItemClass usable;
+  usable.id = 1;
+  usable.m_UseType = 1;
+  GetGsItem()->m_classes[1] = usable;
+  CItemClass other;
+  other.id = 2;
+  GetGsItem()->m_classes[2] = other;
+  CItemBags* bags = GetItemBags(u);
+  auto add = [&](int32_t cls, int attrs, int smith) {
+    CItemInstance* i = GetGsItem()->CreateItem(cls);
+    GetItemDetail(i)->attrCount = static_cast<uint8_t>(attrs);
+    GetItemDetail(i)->smithingLevel = static_cast<uint8_t>(smith);
+    return i;
+  };
+  bags->m_items = {add(1, 2, 0), add(1, 1, 3), add(2, 5, 1)};
+  bags->m_equip[0] = add(2, 3, 2);
+  struct Case {
+    const char* text;
+    int32_t expected;
+  } cases[] = {{"GetIdentifiedItemCount", 2}, {"GetIdentifiedItemCount(1, 1)", 1},
+               {"GetIdentifiedItemCount(2)", 1}, {"GetSmithingItemCount", 3}, {"GetSmithingItemCount(1, 2)", 1},
+               {"GetSmithingItemCount(2, 3)", 0}};
+  for (const Case& c : cases) EXPECT_EQ(On(c.text, u).i, c.expected) << c.text;
+  EXPECT_FALSE(On("GetSmithingItemCount", Make()).ok);
+}
+
+// ---- skills and buffs ----
+
+TEST_F(ExprTest, SkillDamageUsesTheStudyLevelCurve) {
+  g_creDataConst.DPS_SKILL_RATE = 1.5;
+  CSkillClass skill;
+  skill.id = 21;
+  skill.skillParty = 0;
+  skill.maxLevel = 5;
+  skill.studyLevels = {10, 20};
+  GetGsSkill()->m_skills[21] = skill;
+  CGameCreature* t = Make();
+  t->GetData().m_dps = 40;
+  SExprContent ctx(t);
+  ctx.skillId = 21;
+  ctx.skillLevel = 2;
+  const int32_t std = static_cast<int32_t>(static_cast<int32_t>(GetPartyDps(20, 0) * 1.5) * (20 / 80.0 + 1));
+  EXPECT_EQ(Eval("SkillStdDmg", ctx).i, std);
+  EXPECT_EQ(Eval("SkillStdDmgMin", ctx).i, static_cast<int32_t>((1 - double(0.05f)) * std));
+  EXPECT_EQ(Eval("SkillStdDmgMax", ctx).i, static_cast<int32_t>((1 + double(0.05f)) * std));
+  EXPECT_EQ(Eval("DpsAndSkillAvg(0.5, 2.0)", ctx).i, static_cast<int32_t>(std * 2.0 + 40 * 0.5));
+  EXPECT_EQ(Eval("UsingSkillLevel", ctx).i, 2);
+  EXPECT_EQ(Eval("UsingSkillStudyLevel", ctx).i, 20);
+  EXPECT_FALSE(Eval("DpsAndSkillAvg(0.5)", ctx).ok);
+  ctx.skillId = 0;
+  for (const char* text : {"SkillStdDmg", "UsingSkillLevel", "DpsAndSkillMax(1, 1)"})
+    EXPECT_FALSE(Eval(text, ctx).ok) << text;
+  g_creDataConst.DPS_SKILL_RATE = 0;
+}
+
+TEST_F(ExprTest, BuffFunctionsReadAndChangeTheTargetsBuffs) {
+  CGameCreature* t = Make(50);
+  CSkillState* s = GetSkillState(t);
+  s->AddBuffById(70, 3, nullptr, 2, 11, 22, 1);
+  s->m_buffs.back()->duration = 5000;
+  s->m_buffs.back()->elapsed = 1200;
+  struct Case {
+    const char* text;
+    int32_t expected;
+  } cases[] = {{"FindBuff(70)", 1}, {"FindBuff(71)", 0}, {"FindBuffLevel(70)", 3}, {"FindBuffParam1(70)", 11},
+               {"FindBuffParam2(70)", 22}, {"GetBuffLeftMSeconds(70)", 3800},
+               {"CalcBuffAttenuation(100, 60, 30, 0.05)", 20}, {"CalcBuffAttenuation(100, 60, 55, 0.05)", 100}};
+  for (const Case& c : cases) EXPECT_EQ(On(c.text, t).i, c.expected) << c.text;
+  s->m_buffs.back()->state = RELEASE_STATE_END;
+  EXPECT_EQ(On("GetBuffLeftMSeconds(70)", t).i, 0);
+  On("ModifyBuffParam2(70, 99)", t);
+  EXPECT_EQ(s->FindBuff(70)->GetParam(1), 99);
+  for (const char* text : {"AddBuffResist(0, 1)", "AddBuffResist(16, 1)", "AddBuffResist(\"a\", 1)", "FindBuff"})
+    EXPECT_FALSE(On(text, t).ok) << text;
+  EXPECT_TRUE(On("AddBuff(80, 1, 0, 0, 0)", t, 1).ok);
+  EXPECT_TRUE(On("AddBuff(70, 1, 0, 0, 0)", t, 1).ok);
+  EXPECT_EQ(s->FindBuff(70), nullptr);
+  // A buff cannot add itself.
+  CReleaseAction own;
+  own.kind = RELEASE_BUFF;
+  own.runningBuffId = 90;
+  SExprContent ctx(t);
+  ctx.release = &own;
+  EXPECT_FALSE(Eval("AddBuff(90)", ctx).ok);
+  EXPECT_TRUE(Logged("ERRO [CExpr_AddBuff::OnCall] Effect Add Error!(effect = 90)\n")) << All();
+  // A beneficial buff is never resisted; parameters count as given.
+  TestUser* caster = Make<TestUser>(40);
+  CBuffClass good;
+  good.id = 91;
+  good.benefit = 1;
+  GetGsSkill()->m_buffs[91] = good;
+  CReleaseAction skill;
+  skill.kind = RELEASE_SKILL;
+  skill.caster = caster;
+  ctx.release = &skill;
+  GetSkillState(t)->m_resist[0] = 5.0f;
+  EXPECT_TRUE(Eval("AddBuff(91, 2, 7)", ctx).ok);
+  ASSERT_NE(s->FindBuff(91), nullptr);
+  EXPECT_EQ(s->m_added.back().paramCount, 1);
+  EXPECT_EQ(s->m_added.back().sourceKind, 1);
+  // A harmful buff against a certain resistance never lands.
+  CBuffClass bad;
+  bad.id = 92;
+  bad.special = 4;
+  GetGsSkill()->m_buffs[92] = bad;
+  GetSkillState(t)->m_resist[4] = 1.0f;
+  EXPECT_TRUE(Eval("AddBuff(92)", ctx).ok);
+  EXPECT_EQ(s->FindBuff(92), nullptr);
+}
+
+TEST_F(ExprTest, ContextBuffAndReleaseFunctions) {
+  CBuffInstance buff;
+  buff.level = 4;
+  buff.params[1] = 8;
+  CReleaseAction release;
+  release.kind = RELEASE_BUFF;
+  release.params[0] = 5;
+  release.state = 2;
+  SExprContent ctx;
+  ctx.buff = &buff;
+  EXPECT_EQ(Eval("BuffParam2", ctx).i, 8);
+  EXPECT_EQ(Eval("BuffLevel", ctx).i, 4);
+  ctx.release = &release;
+  EXPECT_EQ(Eval("BuffParam1", ctx).i, 5);
+  EXPECT_TRUE(Eval("BuffStopIf(\"1 > 2\")", ctx).ok);
+  EXPECT_EQ(release.stopReason, -1);
+  EXPECT_TRUE(Eval("BuffStopIf(\"Bad(\")", ctx).ok);
+  EXPECT_TRUE(Logged("ERRO [CExpr_BuffStopIf] Analyse Expr Error! (expr=Bad()\n")) << All();
+  EXPECT_FALSE(Eval("BuffStopIf(3)", ctx).ok);
+  EXPECT_TRUE(Eval("BuffStopIf(\"2 > 1\")", ctx).ok);
+  EXPECT_EQ(release.stopReason, 3);
+  ctx.release = nullptr;
+  EXPECT_FALSE(Eval("BuffStop", ctx).ok);
+}
+
+TEST_F(ExprTest, SkillCoolDownIsKeyedByTypeAndToldToAUser) {
+  TestUser* u = Make<TestUser>();
+  CSkillClass skill;
+  skill.id = 30;
+  skill.cdType = 4;
+  GetGsSkill()->m_skills[30] = skill;
+  EXPECT_TRUE(On("SetSkillCoolDown(30, 1500)", u).ok);
+  EXPECT_EQ(GetSkillState(u)->m_cdEnd[4], EvNowTick + 1500u);
+  ASSERT_EQ(GetSentRemoteEvents().size(), 1u);
+  EXPECT_EQ(GetSentRemoteEvents()[0].name, "sev_skill_cdtime_update");
+  EXPECT_EQ(GetSentRemoteEvents()[0].a, 30);
+  EXPECT_EQ(GetSentRemoteEvents()[0].b, 1500);
+}
+
+// ---- world, tasks, guilds ----
+
+TEST_F(ExprTest, WorldAndTaskFunctions) {
+  TestUser* u = Make<TestUser>();
+  u->m_position = EvVector3(3, 4, 0);
+  EXPECT_EQ(On("Distance(0, 0)", u).i, 5);
+  GetGsTask()->SetTaskFinished(9, u);
+  EXPECT_EQ(On("CheckTaskFinishedOne(7, 9)", u).b, 1);
+  EXPECT_EQ(On("CheckTaskFinishedAll(7, 9)", u).b, 0);
+  EXPECT_EQ(On("CheckTaskFinished(9)", u).b, 1);
+  EXPECT_FALSE(On("CheckTaskFinished(9, 7)", u).ok);
+  EXPECT_FALSE(On("CheckTaskFinished(9)", Make()).ok);
+  EXPECT_EQ(On("LifeTreeDistance", u).i, 100000);
+  EXPECT_FALSE(On("EnterAir(3, 0)", u).ok);
+  GetGsTask()->m_yiNianLimit = 0;
+  EXPECT_EQ(On("IsYiNianTaskFull", u).i, 1);
+  GetGsTask()->m_yiNianLimit = 1;
+  EXPECT_EQ(On("IsYiNianTaskFull", u).i, 0);
+  GetContactInfo(u, true)->relations = {1, 3, 4, 2};
+  EXPECT_EQ(On("GetFriendNumber", u).i, 2);
+  EXPECT_EQ(On("GetBlockNumber", u).i, 2);
+  EXPECT_EQ(On("GetEnemyNumber", u).i, 1);
+  EXPECT_FALSE(On("GetFriendNumber", Make()).ok);
+}
+
+TEST_F(ExprTest, GatheringNeedsTheRightResourceAndSkillLevel) {
+  TestNpc* herb = Make<TestNpc>();
+  herb->m_resId = 500;
+  SNpcInfo row;
+  row.id = 500;
+  row.ResourceType = 1;
+  row.Lev = 3;
+  RegisterNpcData(row);
+  CGameCreature* picker = Make();
+  SSkillEntry skill;
+  skill.id = 11;
+  skill.level = 3;
+  picker->GetSkills()->AddSkill(skill);
+  skill.id = 12;
+  skill.level = 9;
+  picker->GetSkills()->AddSkill(skill);
+  SExprContent ctx(herb);
+  ctx.self = picker;
+  EXPECT_EQ(Eval("CanPickHerb", ctx).b, 1);
+  EXPECT_EQ(Eval("CanPickStone", ctx).b, 0);
+  EXPECT_EQ(Eval("CanPickGas", ctx).b, 0);
+  ctx.self = nullptr;
+  EXPECT_FALSE(Eval("CanPickHerb", ctx).ok);
+}
+
+TEST_F(ExprTest, GuildContributionCountsTheDay) {
+  TestUser* u = Make<TestUser>();
+  u->m_guildId = 77;
+  SGuildStandIn* guild = RegisterGuild(77, "g", 0);
+  SGuildMember member;
+  member.dbid = 5;
+  guild->members.push_back(member);
+  u->m_dbid = 5;
+  SGuildDetail* g = GetGuildDetail(77);
+  g->hasTerritory = true;
+  SGuildMemberContribution& m = g->members[5];
+  const uint32_t saved = EvNowTime;
+  EvNowTime = 1700000000u;
+  m.lastTime = EvNowTime - 60;
+  m.today = 10;
+  EXPECT_TRUE(On("AddGuildContribute(0)", u).ok);
+  EXPECT_FALSE(g->changed);
+  EXPECT_TRUE(On("AddGuildContribute(50)", u).ok);
+  EXPECT_EQ(m.today, 60);
+  EXPECT_EQ(m.total, 50);
+  EXPECT_EQ(g->territory.pool, 50);
+  EXPECT_TRUE(g->changed);
+  m.lastTime = EvNowTime - 31 * 86400;
+  EXPECT_TRUE(On("AddGuildContribute(50)", u).ok);
+  EXPECT_EQ(m.today, 50);
+  EXPECT_EQ(m.lastTime, EvNowTime);
+  EXPECT_EQ(On("GuildContribute", u).i, 100);
+  EvNowTime = saved;
+}
+
+// ---- samples from item and skill rows ----
+
+TEST_F(ExprTest, SampleRowExpressionsApplyAndUndo) {
+  CGameCreature* wearer = Make(20);
+  wearer->GetData().m_hp = 700;
+  std::vector<EvExprInst*> item;
+  host->CompileList("AddStr(12);AddMaxHp(150);AddArmorRateAll(0.05);AddDmg(0, iMax(3, GetLev / 4))", item);
+  ASSERT_EQ(item.size(), 4u);
+  const std::vector<double> before = Snapshot(wearer);
+  SExprContent ctx(wearer);
+  host->ExecuteList(item, &ctx, 0, true);
+  EXPECT_EQ(wearer->GetData().m_str.bonus, 12);
+  EXPECT_EQ(wearer->GetData().GetMaxHp(), 1150);
+  EXPECT_EQ(wearer->GetData().m_armor[3].percent, 105);
+  EXPECT_EQ(wearer->GetData().m_dmg[0].bonus, 5);
+  host->ExecuteList(item, &ctx, 1, true);
+  EXPECT_EQ(Snapshot(wearer), before);
+  for (EvExprInst* e : item) host->FreeExpr(e);
+
+  CGameCreature* a = Make(20);
+  CGameCreature* d = Make(20);
+  a->GetData().m_dps = 30;
+  d->GetData().m_dodgeRateAll = -5;
+  d->GetData().m_parryRateAll = -5;
+  a->GetData().m_cHitRateAll = -5;
+  CReleaseAction release;
+  release.kind = RELEASE_SKILL;
+  release.caster = a;
+  SExprContent hit(d);
+  hit.self = a;
+  hit.release = &release;
+  EvExprInst* skill = host->Compile("ReleaseHitAndDmg(0, DmgMax(selfGetDpsAvg * 2 + 10))");
+  ASSERT_NE(skill, nullptr);
+  ASSERT_NE(host->Execute(skill, &hit, 0, true), nullptr);
+  const int32_t raw = static_cast<int32_t>((1 + double(0.05f)) * (30 * 2 + 10));
+  const int32_t taken = d->CalcDamageReceived(raw, 0, a, 20);
+  ASSERT_EQ(host->GetDamages().size(), 1u);
+  EXPECT_EQ(host->GetDamages()[0].amount, taken);
+  EXPECT_EQ(d->GetData().m_hp, 1000 - taken);
+  host->FreeExpr(skill);
+}
+
+// ---- small pets, appearance, AI ----
+
+TEST_F(ExprTest, SmallPetEffectsAndTheMastersShare) {
+  TestUser* u = Make<TestUser>();
+  CBuffClass effect;
+  effect.id = 300;
+  GetGsSkill()->m_buffs[300] = effect;
+  effect.id = 301;
+  GetGsSkill()->m_buffs[301] = effect;
+  EXPECT_EQ(On("CanAddSmallPetEffect(300)", u).i, 0) << "no small pet";
+  EXPECT_FALSE(On("EnhanceSmallPetMaster", u).ok);
+  SPetInfo info;
+  info.present = true;
+  info.str = 10;
+  info.dex = 7;
+  SPetInfo* pet = GetGameSystemPet()->SetPetInfo(u, 4, info);
+  ASSERT_NE(pet, nullptr);
+  EXPECT_TRUE(On("AddSmallPetEffect(300)", u).ok);
+  EXPECT_TRUE(On("AddSmallPetEffect(301, 2)", u).ok);
+  ASSERT_EQ(pet->effects.size(), 2u);
+  EXPECT_EQ(pet->effects[0].level, 1);
+  EXPECT_EQ(pet->effects[1].level, 2);
+  EXPECT_EQ(On("CanAddSmallPetEffect(301, 2)", u).i, 0);
+  EXPECT_EQ(On("CanAddSmallPetEffect(301, 3)", u).i, 1);
+  EXPECT_EQ(On("CanForgetSmallPetSkill", u).i, 1);
+  On("ForgetSmallPetEffect(300)", u);
+  EXPECT_EQ(pet->effects.size(), 1u);
+  GetGameSystemPet()->m_enhanceDivisor = 4;
+  EXPECT_TRUE(On("EnhanceSmallPetMaster", u).ok);
+  EXPECT_EQ(u->GetData().m_str.bonus, 2);
+  EXPECT_EQ(u->GetData().m_dex.bonus, 1);
+  EXPECT_TRUE(On("EnhanceSmallPetMaster", u, 1).ok);
+  EXPECT_EQ(u->GetData().m_str.bonus, 0);
+  EXPECT_EQ(u->GetData().m_dex.bonus, 0);
+  EXPECT_EQ(On("GetSmallPetLev", u).i, 1);
+  EXPECT_FALSE(On("EnhanceSmallPetMaster", Make()).ok) << "not a user";
+}
+
+TEST_F(ExprTest, AnImmolationOfThePetsOwnItemChangesNothing) {
+  TestUser* u = Make<TestUser>();
+  CItemClass petClass;
+  petClass.id = 60;
+  petClass.m_Type = 50;
+  GetGsItem()->m_classes[60] = petClass;
+  CItemClass skillItem;
+  skillItem.id = 61;
+  GetGsItem()->m_classes[61] = skillItem;
+  CSkillClass skill;
+  skill.id = 70;
+  skill.itemClassId = 61;
+  GetGsSkill()->m_skills[70] = skill;
+  SSkillEntry entry;
+  entry.id = 70;
+  u->GetSkills()->AddSkill(entry);
+  CItemInstance* petItem = GetGsItem()->CreateItem(60);
+  CItemInstance* other = GetGsItem()->CreateItem(60);
+  SPetInfo stored;
+  stored.level = 9;
+  stored.exp = 44;
+  stored.modelValue = 2;
+  GetItemDetail(other)->binParam0 = stored.Save();
+  GetItemDetail(other)->hasBinParam0 = true;
+  SPetInfo info;
+  info.present = true;
+  info.level = 3;
+  info.itemDbId = GetItemDetail(petItem)->dbid;
+  SPetInfo* pet = GetGameSystemPet()->SetPetInfo(u, 4, info);
+  CItemInstance* moved = petItem;
+  GetItemBags(u)->AddItem(&moved, 0);
+  moved = other;
+  GetItemBags(u)->AddItem(&moved, 0);
+  CReleaseAction release;
+  release.kind = RELEASE_SKILL;
+  release.target.kind = 13;
+  release.target.itemSerial = petItem->serial;
+  SExprContent ctx(u);
+  ctx.skillId = 70;
+  ctx.release = &release;
+  ctx.targetItemSerial = other->serial;
+  EXPECT_EQ(Eval("CanSmallPetImmolate", ctx).b, 1);
+  EXPECT_TRUE(Eval("SmallPetImmolate", ctx).ok);
+  EXPECT_EQ(GetItemBags(u)->m_items.size(), 2u);
+  EXPECT_EQ(pet->level, 3);
+  release.target.itemSerial = other->serial;
+  EXPECT_TRUE(Eval("SmallPetImmolate", ctx).ok);
+  EXPECT_EQ(GetItemBags(u)->m_items.size(), 1u);
+  EXPECT_EQ(pet->level, 9);
+  EXPECT_EQ(pet->exp, 44);
+}
+
+TEST_F(ExprTest, AppearanceAndAiFunctionsUndoThemselves) {
+  CGameCreature* c = Make();
+  On("SetFreeze(1)", c);
+  EXPECT_EQ(c->m_bFrozen, 1);
+  On("SetFreeze(1)", c, 1);
+  EXPECT_EQ(c->m_bFrozen, 0);
+  On("SetScale(2.0)", c);
+  EXPECT_FLOAT_EQ(c->m_scale, 2.0f);
+  On("SetScale(3.0)", c, 1);
+  EXPECT_FLOAT_EQ(c->m_scale, 1.0f);
+  TestNpc* npc = Make<TestNpc>();
+  EXPECT_TRUE(On("SetPatrolActive", npc).ok);
+  EXPECT_FALSE(GetAiFlags(npc)->patrolActive);
+  EXPECT_TRUE(On("SetPatrolActive", npc, 1).ok);
+  EXPECT_TRUE(GetAiFlags(npc)->patrolActive);
+  EXPECT_FALSE(On("SetPatrolActive", c).ok);
+  npc->m_pAi = new CAIObject();
+  npc->m_pAi->SetState("Patrol");
+  EXPECT_TRUE(On("GotoState(\"Flee\", 2)", npc).ok);
+  EXPECT_TRUE(Logged("ERRO CExpr_GotoState params cnt error\n")) << All();
+  EXPECT_EQ(npc->m_pAi->GetState(), "Patrol");
+  EXPECT_TRUE(On("GotoState(\"Flee\")", npc).ok);
+  EXPECT_EQ(npc->m_pAi->GetState(), "Flee");
+  EXPECT_TRUE(On("GotoState(\"Flee\")", npc, 1).ok);
+  EXPECT_EQ(npc->m_pAi->GetState(), "Combat");
+  // A user whose class has no actor row (the reset class 6) fails, never traps.
+  TestUser* u = Make<TestUser>();
+  u->GetData().m_party = PARTY_NONE;
+  EXPECT_FALSE(On("ResetModel", u).ok);
+  EXPECT_TRUE(On("SetModel(5)", u, 1).ok);
+}
+
+TEST_F(ExprTest, ScriptFunctionsWithoutAStringOrAHostGiveZero) {
+  EXPECT_EQ(Eval("RunScript(5)").i, 0);
+  EXPECT_EQ(Eval("SvrRunScript(1.5)").i, 0);
+  EXPECT_EQ(Eval("RunScript(\"x = 1\")").i, 0);
+  EXPECT_FALSE(Eval("RunScript").ok);
+}
+
+// ---- scripts in a real host ----
+
+namespace {
+
+class ScriptHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(evBaseInit("+[base.engine]\nscript = \"local,EvScriptMgr\"\n"
+                           "[base]\nName = test\n[script]\nlanguage = \"lua\"\nlog = false\n",
+                           nullptr, nullptr));
+    scripts = static_cast<EvScriptMgr*>(GetEvScriptMgr());
+    ASSERT_NE(scripts, nullptr);
+    lua = scripts->CreateScript();
+    ASSERT_NE(lua, nullptr);
+    SetExprScriptHost(lua);
+  }
+  void TearDown() override {
+    SetExprScriptHost(nullptr);
+    if (scripts && lua) scripts->DestroyScript(lua);
+    evBaseExit();
+  }
+  int32_t Run(const char* text) {
+    CGameExpression* host = GetGameExpression();
+    EvExprInst* e = host->Compile(text);
+    EXPECT_NE(e, nullptr) << text;
+    SExprContent ctx;
+    const int32_t v = host->GetExprInteger(e, &ctx, 0);
+    host->FreeExpr(e);
+    return v;
+  }
+  EvScriptMgr* scripts = nullptr;
+  EvLuaBase* lua = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ScriptHostTest, RunScriptRunsItsTextInTheClientsHostAndGivesZeroOnErrors) {
+  EXPECT_EQ(Run("RunScript(\"expr_probe = 41 + 1\")"), 1);
+  EXPECT_EQ(Run("SvrRunScript(\"expr_probe = expr_probe + 1\")"), 1);
+  ASSERT_TRUE(lua->DoString("assert(expr_probe == 43)"));
+  EXPECT_EQ(Run("RunScript(\"this is not lua\")"), 0);
+  EXPECT_EQ(Run("RunScript(\"error('boom')\")"), 0);
+  EXPECT_EQ(Run("RunScript(7)"), 0);
+}
