@@ -104,7 +104,9 @@ EvgDeviceD3D8::EvgDeviceD3D8()
       m_pCurrentIndexEntry(nullptr),
       m_bDynamicTexturesSupported(true),
       m_bTextureAlphaSupported(true),
-      m_bHasFocus(false) {
+      m_bHasFocus(false),
+      m_pSavedColorSurface(nullptr),
+      m_pSavedDepthSurface(nullptr) {
   g_d3d8Log = ev_base::SmartPtr<ev_base::EvLog>();
   if (EvGetBase() && EvGetBase()->GetRootLog()) g_d3d8Log = EvGetBase()->GetRootLog()->GetChild("d3d8");
   EvD3D8SetLogHook(PlatformLogLine);
@@ -449,6 +451,7 @@ HRESULT EvgDeviceD3D8::OnDeviceReset() {
 
 HRESULT EvgDeviceD3D8::OnDeviceLost() {
   FireDeviceLost();
+  ReleaseSavedSurfaces();
   // A bound buffer holds a reference of its own: the ring could not go, and
   // the reset would find it alive.
   if (m_pd3dDevice) {
@@ -466,6 +469,7 @@ HRESULT EvgDeviceD3D8::OnDeviceLost() {
 }
 
 HRESULT EvgDeviceD3D8::OnDeviceDestroyed() {
+  ReleaseSavedSurfaces();
   FireDeviceDestroy();
   return S_OK;
 }
