@@ -139,6 +139,8 @@ bool EvgDeviceD3D8::SaveRenderTargetToStream(ev_base::EvArchive* archive, bool j
   copy->Release();
   target->Release();
   if (!ok) return false;
+  // The writers take the image's last row as the picture's top.
+  image.FlipVertical(true);
   return jpeg ? image.SaveJpg(archive) : image.SaveBmp(archive);
 }
 
