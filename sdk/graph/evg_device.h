@@ -346,6 +346,30 @@ class EvgDevice : public ev_base::EvObject {
   // id is known and a push reports false.
   bool PushRenderTarget(uint32_t colourId, uint32_t depthId);
 
+  // ---- debug shapes and image filters ----
+  // A null colour draws in m_dwDefaultDrawColor.
+  void DrawAxes(const EvMatrix4& matrix, float length);
+  void DrawBox(const EvVector3& halfExtents, const EvMatrix4& matrix, const uint32_t* colour);
+  void DrawBoxMinMax(const EvVector3& a, const EvVector3& b, const uint32_t* colour);
+  void DrawLine(const EvVector3& a, const EvVector3& b, const uint32_t* colour);
+  void DrawPoint(const EvVector3& p, const uint32_t* colour);
+  void DrawTriangle(const EvVector3& a, const EvVector3& b, const EvVector3& c, const uint32_t* colour);
+  // 3 x 3 box blur of a texture in place, by the back buffer's format.
+  void BlurTexture(uint32_t id);
+  // In-place 3 x 3 box blurs of width x height pixels, rows `width` apart;
+  // border rows and columns are kept. Each mask's channel is averaged alone.
+  static void Blur32(uint32_t* pixels, int32_t width, int32_t height, uint32_t m0, uint32_t m1, uint32_t m2,
+                     uint32_t m3);
+  static void Blur16(uint16_t* pixels, int32_t width, int32_t height, uint16_t m0, uint16_t m1, uint16_t m2,
+                     uint16_t m3);
+  static void BlurPixel3x3(const uint8_t* const source[9], uint8_t* destination);
+  static void BlurPixelAt(int32_t row, int32_t column, int32_t width, int32_t height, const uint8_t* source,
+                          uint8_t* destination);
+  bool SplitLuminance(uint32_t id, bool compute);
+  static float GaussianWeight(float x, float y, float sigma);
+  static void GaussianKernel(float offsets[15], float weights[15], float sigma, float scale);
+  void SetTextureFilters(int32_t mip, int32_t min, int32_t mag);
+
   // The blend and texture-stage rules of a render parameter, sending only
   // what differs from the device's cache. For the platform device's
   // BeginRenderParam.

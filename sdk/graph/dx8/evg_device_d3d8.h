@@ -16,6 +16,7 @@
 #include <evplat/d3d8/d3d8.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "graph/dx8/d3dapp.h"
 #include "graph/evg_device.h"
@@ -163,6 +164,11 @@ class EvgDeviceD3D8 : public ev_graph::EvgDevice, public CD3DApplication {
   void Redraw() override {}
   bool SetRenderTarget(void* colourTexture, void* depthTexture) override;
   bool ResetRenderTarget() override;
+  bool SaveRenderTargetToFile(const char* fileName, bool jpeg) override;
+  bool SaveRenderTargetToStream(ev_base::EvArchive* archive, bool jpeg) override;
+  // Forgets the back buffer and depth surface the first SetRenderTarget took
+  // (device loss and destruction).
+  void ReleaseSavedSurfaces();
   void PushViewport(int32_t x, int32_t y, int32_t width, int32_t height, float minZ, float maxZ) override;
   int32_t PopViewport() override;
   int32_t DrawText(float x, float y, uint32_t colour, const char* text, uint32_t flags) override;
@@ -212,6 +218,10 @@ class EvgDeviceD3D8 : public ev_graph::EvgDevice, public CD3DApplication {
   EvgDebugFont* m_pDebugFont;
   EvgDebugLines* m_pDebugLines;
   EvVar* m_pOpeningFilesVar;
+  IDirect3DSurface8* m_pSavedColorSurface;
+  IDirect3DSurface8* m_pSavedDepthSurface;
+  // Saved viewports, newest last; the vector keeps its storage for reuse.
+  std::vector<D3DVIEWPORT8> m_viewportStack;
 
  private:
   friend class RenderParamTarget;

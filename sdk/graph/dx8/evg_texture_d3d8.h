@@ -1,11 +1,15 @@
-// The Direct3D 8 half of the texture manager, as far as the device needs it
-// today: the table of texture formats the device fills from the adapter's
-// checks, the choice of the full-alpha, one-bit-alpha and opaque formats for
-// a colour depth, and binding "no texture" to a stage. Texture records, files
-// and uploads come with the texture manager itself; until then every id but
-// 0 is unknown here.
+// The Direct3D 8 half of the texture manager: the table of texture formats
+// the device fills from the adapter's checks, the choice of the full-alpha,
+// one-bit-alpha and opaque formats for a colour depth, and every platform
+// operation of the manager: textures from file bytes (through the D3DX
+// loader, DXT files kept compressed), from decoded images, dynamic textures,
+// bump maps, render targets with an optional readable copy, uploads of
+// 32-bit 0xAARRGGBB pixels through the format's converter, locks and binds.
 //
-// Failure rule: a refused format choice is false with one log line.
+// Failure rule: every platform failure is false with one warning on "d3d8";
+// the manager then leaves the record without a platform texture. Broken
+// invariants (mip counts, missing data, a mismatched render-target unlock)
+// raise the engine assertion.
 #pragma once
 
 #include <evplat/d3d8/d3d8.h>
@@ -13,6 +17,8 @@
 #include <cstdint>
 
 #include "graph/evg_texture.h"
+
+class EvImage;
 
 namespace ev_graph_dx8 {
 
@@ -24,8 +30,7 @@ struct EvgTextureFormat {
   int32_t colorBits;
   int32_t alphaBits;
   int32_t redBits, greenBits, blueBits;
-  // Writes rows of 32-bit pixels in this format; comes with the pixel
-  // converters of the texture manager.
+  // Writes rows of 32-bit 0xAARRGGBB pixels in this format.
   void (*converter)(int32_t width, int32_t height, void* bits, int32_t pitch, const uint32_t* source,
                     int32_t sourcePitch);
 };
@@ -35,7 +40,7 @@ class EvgTextureDev : public ev_graph::EvgTextureImp {
   enum { MAX_FORMATS = 32, DEVICE_FORMATS = 11 };
 
   EvgTextureDev();
-  ~EvgTextureDev() override {}
+  ~EvgTextureDev() override;
 
   // The platform device and the engine device that owns this manager.
   void SetDevice(IDirect3DDevice8* device, EvgDeviceD3D8* owner);
@@ -47,9 +52,29 @@ class EvgTextureDev : public ev_graph::EvgTextureImp {
   // The platform format a table code is created in (D3DFMT_UNKNOWN past the table).
   static D3DFORMAT PlatformFormat(int32_t code);
   // Chooses the three formats for 16 or 32 bits (falls back from 32 to 16).
-  virtual bool SelectTextureFormats(int32_t bits);
+  bool SelectTextureFormats(int32_t bits) override;
 
-  bool UseTexture(int32_t stage, uint32_t id) override;
+  bool CreateDynamicDev(ev_graph::EvgTextureRecord* record) override;
+  bool CreateBumpMapDev(ev_graph::EvgTextureRecord* record) override;
+  bool CreateRenderTargetDev(ev_graph::EvgTextureRecord* record) override;
+  bool CreateDepthStencilDev(ev_graph::EvgTextureRecord* record) override;
+  bool UpdateDynamicDev(ev_graph::EvgTextureRecord* record, const uint32_t* pixels) override;
+  bool CreateFromMemoryDev(ev_graph::EvgTextureRecord* record) override;
+  bool DeleteTextureDev(ev_graph::EvgTextureRecord* record) override;
+  bool UseTextureDev(int32_t stage, ev_graph::EvgTextureRecord* record) override;
+  bool UpdateTextureDev(ev_graph::EvgTextureRecord* record, const uint32_t* pixels) override;
+  bool LockTextureDev(ev_graph::EvgTextureRecord* record, ev_graph::EvgTextureLock& lock) override;
+  void UnlockTextureDev(ev_graph::EvgTextureRecord* record, ev_graph::EvgTextureLock& lock) override;
+  virtual bool CreateTextureDev(ev_graph::EvgTextureRecord* record, bool managed);
+  virtual bool CreateTextureFromImage(ev_graph::EvgTextureRecord* record, EvImage* image);
+  bool UploadDynamic(ev_graph::EvgTextureRecord* record, const uint32_t* pixels);
+
+  // The table record a texture record is created in.
+  const EvgTextureFormat* ChooseFormat(const ev_graph::EvgTextureRecord* record) const;
+  // The platform texture of a record (null when it has none).
+  static IDirect3DTexture8* PlatformTexture(const ev_graph::EvgTextureRecord* record) {
+    return record ? static_cast<IDirect3DTexture8*>(record->platformTexture) : nullptr;
+  }
 
   // Set by the device when DXT5 textures can be made on the adapter.
   static bool s_bDxt5Supported;
@@ -62,6 +87,10 @@ class EvgTextureDev : public ev_graph::EvgTextureImp {
   const EvgTextureFormat* fullAlphaFormat;
   const EvgTextureFormat* opaqueFormat;
   const EvgTextureFormat* oneBitAlphaFormat;
+
+ private:
+  bool DynamicSupported() const;
+  D3DFORMAT BackBufferFormat() const;
 };
 
 }  // namespace ev_graph_dx8

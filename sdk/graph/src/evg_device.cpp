@@ -173,19 +173,6 @@ void EvgDevice::Shutdown() {
 
 // ---- defaults of the implemented slots ---------------------------------------------
 
-bool EvgDevice::PopRenderTarget() {
-  // A pop without a push leaves the stack empty rather than below it.
-  if (m_iRenderTargetStackSize > 0) --m_iRenderTargetStackSize;
-  if (m_iRenderTargetStackSize <= 0) {
-    m_iRenderTargetStackSize = 0;
-    return ResetRenderTarget();
-  }
-  int32_t top = m_iRenderTargetStackSize - 1;
-  bool ok = PushRenderTarget(m_aRenderTargetColor[top], m_aRenderTargetDepth[top]);
-  --m_iRenderTargetStackSize;
-  return ok;
-}
-
 bool EvgDevice::SaveRenderTargetToFile(const char*, bool) {
   if (ev_base::EvLog* log = GraphLog()) log->Warn("错误: 当前设备不支持保存渲染对象到文件的功能.\n");
   return false;
@@ -385,8 +372,6 @@ const EvgDisplaySlot& EvgDevice::GetDisplaySlot(int32_t index) const {
   return m_aDisplaySlots[index >= 0 && index < SLOT_COUNT ? index : 0];
 }
 
-bool EvgDevice::SwitchDisplayMode(int32_t, int32_t, int32_t, int32_t, int32_t) { return false; }
-
 int32_t EvgDevice::ChangeDisplayMode(const EvgDisplaySlot& slot) {
   DEVMODEA mode = {};
   mode.dmSize = sizeof mode;
@@ -416,8 +401,6 @@ void EvgDevice::ResumeDefaultDisplayMode() {
   if (ChangeDisplaySettingsA(nullptr, 0) != DISP_CHANGE_SUCCESSFUL && log) log->Info("EvgDevice: 切换分辨率失败.\n");
   g_bModeChanged = false;
 }
-
-bool EvgDevice::PushRenderTarget(uint32_t, uint32_t) { return false; }
 
 // ---- render parameters ----------------------------------------------------------------------
 
@@ -523,18 +506,5 @@ void EvgDevice::ReleaseParamTextures(EvRenderParam& p) {
     p.stages[s].texture = 0;
   }
 }
-
-// ---- the texture manager's base ---------------------------------------------------------------
-
-void EvgTextureImp::Init(EvgDevice* device, ev_base::EvIni&) { m_pDevice = device; }
-uint32_t EvgTextureImp::CreateTexture(const char*, int32_t, bool, int32_t, int32_t, bool) { return 0; }
-uint32_t EvgTextureImp::CreateTextureFromMemory(const void*, int32_t, int32_t, int32_t, int32_t) { return 0; }
-uint32_t EvgTextureImp::CreateDynamicTexture(int32_t, int32_t, bool, int32_t) { return 0; }
-uint32_t EvgTextureImp::CreateBumpMap(int32_t, int32_t, int32_t) { return 0; }
-uint32_t EvgTextureImp::CreateRenderTargetTexture(int32_t, int32_t, bool) { return 0; }
-uint32_t EvgTextureImp::CreateDepthStencilTexture(bool) { EvAssertFailed("No DepthStencil", __FILE__, __LINE__); }
-bool EvgTextureImp::ReleaseTexture(uint32_t) { return false; }
-bool EvgTextureImp::UseTexture(int32_t, uint32_t) { return false; }
-bool EvgTextureImp::UpdateTextureDynamic(uint32_t, const uint32_t*) { return false; }
 
 }  // namespace ev_graph

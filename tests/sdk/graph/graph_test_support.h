@@ -64,7 +64,12 @@ class TestDevice : public ev_graph::EvgDevice {
   void Redraw() override {}
   bool Clear(bool, bool, bool, uint32_t, float, uint32_t) override;
   bool ApplyVertexFormat() override;
-  bool SetRenderTarget(void*, void*) override { return false; }
+  bool SetRenderTarget(void* colour, void* depth) override {
+    Calls().push_back(Fmt("SetRenderTarget %u %s", colour ? static_cast<ev_graph::EvgTextureRecord*>(colour)->id : 0u,
+                          depth == reinterpret_cast<void*>(-1) ? "backbuffer-depth" : depth ? "texture" : "none"));
+    return m_setRenderTargetResult;
+  }
+  uint32_t GetAvailableTextureMem() override { return m_availableTextureMem; }
   bool ResetRenderTarget() override {
     Calls().push_back("ResetRenderTarget");
     return true;
@@ -155,6 +160,8 @@ class TestDevice : public ev_graph::EvgDevice {
 
   uint32_t m_states[24] = {};
   TestTextures m_textures;
+  uint32_t m_availableTextureMem = 0;
+  bool m_setRenderTargetResult = true;
 };
 
 // Writes what it gets into Calls().

@@ -109,7 +109,9 @@ EvgDeviceD3D8::EvgDeviceD3D8()
       m_bHasFocus(false),
       m_pDebugFont(new EvgDebugFont("Courier New", 10, EvgDebugFont::FONT_BOLD)),
       m_pDebugLines(new EvgDebugLines()),
-      m_pOpeningFilesVar(nullptr) {
+      m_pOpeningFilesVar(nullptr),
+      m_pSavedColorSurface(nullptr),
+      m_pSavedDepthSurface(nullptr) {
   g_d3d8Log = ev_base::SmartPtr<ev_base::EvLog>();
   if (EvGetBase() && EvGetBase()->GetRootLog()) g_d3d8Log = EvGetBase()->GetRootLog()->GetChild("d3d8");
   EvD3D8SetLogHook(PlatformLogLine);
@@ -458,6 +460,7 @@ HRESULT EvgDeviceD3D8::OnDeviceReset() {
 
 HRESULT EvgDeviceD3D8::OnDeviceLost() {
   FireDeviceLost();
+  ReleaseSavedSurfaces();
   // A bound buffer holds a reference of its own: the ring could not go, and
   // the reset would find it alive.
   if (m_pd3dDevice) {
@@ -477,6 +480,7 @@ HRESULT EvgDeviceD3D8::OnDeviceLost() {
 
 HRESULT EvgDeviceD3D8::OnDeviceDestroyed() {
   if (m_pDebugFont) m_pDebugFont->DeleteDeviceObjects();
+  ReleaseSavedSurfaces();
   FireDeviceDestroy();
   return S_OK;
 }

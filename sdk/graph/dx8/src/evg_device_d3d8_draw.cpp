@@ -265,17 +265,4 @@ bool EvgDeviceD3D8::SetPixelShader(uint32_t handle) {
   return m_pd3dDevice && SUCCEEDED(m_pd3dDevice->SetPixelShader(handle));
 }
 
-// ---- seams of the render-target, viewport and debug-text work ----------------------------------------
-
-bool EvgDeviceD3D8::SetRenderTarget(void*, void*) {
-  EvgLogD3D8(EVG_LOG_ERROR, "SetRenderTarget: render targets are not available.\n");
-  return false;
-}
-
-bool EvgDeviceD3D8::ResetRenderTarget() { return true; }
-
-void EvgDeviceD3D8::PushViewport(int32_t, int32_t, int32_t, int32_t, float, float) {}
-
-int32_t EvgDeviceD3D8::PopViewport() { return 0; }
-
 }  // namespace ev_graph_dx8
