@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/core/ev_base.h"
-#include "game_ratio.h"
+#include "ev_bench_ratio.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/misc/game_expression.h"
 
@@ -84,13 +84,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the formula and its C++ form disagree\n");
     return 1;
   }
-  std::vector<char*> args = gamebench::WithInterleaving(argc, argv);
-  int count = argc + 1;
-  benchmark::Initialize(&count, args.data());
-  gamebench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("skill damage formula: host / C++ (aim <= 5x)", "BM_ExpressionHost", "BM_PlainFormula");
-  benchmark::Shutdown();
+  ev_bench::RunOptions options;
+  options.interleave = true;
+  const int rc = ev_bench::RunWithRatios(
+      argc, argv, {{"skill damage formula: host / C++", "BM_ExpressionHost", "BM_PlainFormula", 5.0}}, options);
   evBaseExit();
-  return 0;
+  return rc;
 }
