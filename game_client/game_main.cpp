@@ -15,6 +15,7 @@
 #include "base/data/ev_file.h"
 #include "client_events.h"
 #include "game_client.h"
+#include "graph/dx8/evg_debug_font_gdi.h"
 #include "graph/evg_graph.h"
 #include "graph/window.h"
 #include "pack/ev_pack_manager.h"
@@ -98,6 +99,8 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int
     LaunchLauncher();
     return 0;
   }
+  // The device's debug font draws with the system's fonts, not the built-in face.
+  ev_graph_dx8::EvgSetGlyphSource(&ev_graph_dx8::EvgGdiGlyphSource());
 
   // 3. to 6. Random numbers, the report address, the version, the crash handler.
   srand(static_cast<unsigned>(time(nullptr)));

@@ -10,6 +10,7 @@
 #include "graph/dx8/evg_buf_mgr_d3d8.h"
 #include "graph/dx8/evg_debug_font.h"
 #include "graph/dx8/evg_device_d3d8.h"
+#include "graph/evg_texture.h"
 #include "graph/dx8/evg_stat_d3d8.h"
 
 namespace ev_graph_dx8 {
@@ -52,6 +53,16 @@ void EvgDeviceD3D8::AddStatisticsText() {
   f.vertex = PoolFigures(GetVertexStreamManager(), m_dwUploadVertexBytes);
   f.index = PoolFigures(GetIndexStreamManager(), m_dwUploadIndexBytes);
   f.graphSeconds = m_pStatGraphVar ? m_pStatGraphVar->GetFloat() : 0.0f;
+  if (ev_graph::EvgTextureImp* textures = GetTextureManager()) {
+    f.texturesKnown = true;
+    f.textureBudget = textures->GetMemoryBudget();
+    f.textureDeviceBytes = static_cast<uint32_t>(textures->GetDeviceBytes());
+    f.textureDeviceCount = textures->GetDeviceCount();
+    f.textureUsedBytes = static_cast<uint32_t>(textures->GetUsedBytes());
+    f.textureUsedCount = textures->GetUsedCount();
+    f.textureUnusedBytes = static_cast<uint32_t>(textures->GetUnusedBytes());
+    f.textureUnusedCount = textures->GetUnusedCount();
+  }
   f.renderSeconds = m_pStatRenderVar ? m_pStatRenderVar->GetFloat() : 0.0f;
   EvBase* base = EvGetBase();
   if (base && base->GetFileSystem()) {

@@ -9,6 +9,7 @@
 
 #include "base/core/ev_assert.h"
 #include "graph/dx8/evg_device_d3d8.h"
+#include "graph/dx8/evg_stat_d3d8.h"
 #include "graph/evg_image.h"
 
 namespace ev_graph_dx8 {
@@ -488,6 +489,7 @@ bool EvgTextureDev::DeleteTextureDev(EvgTextureRecord* r) {
 
 bool EvgTextureDev::UseTextureDev(int32_t stage, EvgTextureRecord* r) {
   if (!m_pd3dDevice) return false;
+  EvgTimedSection timed(EVGC_USE_TEX);
   return SUCCEEDED(m_pd3dDevice->SetTexture(static_cast<DWORD>(stage), PlatformTexture(r)));
 }
 

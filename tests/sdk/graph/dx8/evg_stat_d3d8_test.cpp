@@ -263,6 +263,16 @@ TEST_F(StatDeviceTest, TheFrameRateLineIsAddedWhenSwitchedOn) {
   EXPECT_EQ(CallCount("DrawPrimitive(4, 0, "), 0);
 }
 
+TEST_F(StatDeviceTest, TheTextureSectionShowsTheTextureManagersFigures) {
+  ASSERT_TRUE(Start());
+  ASSERT_NE(Device()->GetTextureManager(), nullptr);
+  ASSERT_TRUE(Device()->EnableStat("tex", true));
+  EvD3D8RecordClearCalls();
+  ASSERT_EQ(Device()->RenderScene(), 0);
+  // A separator and four figure lines, each drawn as a shadow and in colour.
+  EXPECT_EQ(CallCount("DrawPrimitive(4, 0, "), 10);
+}
+
 // ---- the debug font ----
 
 TEST_F(StatDeviceTest, TheDeviceMakesABoldTenPointFontOnA256Texture) {
