@@ -10,9 +10,8 @@
 // draw, with one log line per attempt.
 //
 // Textures are reached through IUiTextureSource, by default the engine
-// device's texture manager. That manager answers no texture sizes yet, so
-// until it does the default source reports size 0 and images draw nothing;
-// tests and other hosts install their own source with SetUiTextureSource.
+// device's texture manager; tests and other hosts install their own source
+// with SetUiTextureSource.
 #pragma once
 
 #include <string>

@@ -49,8 +49,7 @@ SavedFrame g_saved;
 
 IUiTextureSource* g_installedSource = nullptr;
 
-// The engine device's texture manager. It has no size query yet, so every
-// size reads 0 (see the header).
+// The engine device's texture manager.
 class EngineTextures : public IUiTextureSource {
  public:
   ev_graph::EvgDevice* device = nullptr;
@@ -66,9 +65,15 @@ class EngineTextures : public IUiTextureSource {
   bool UpdateTextureDynamic(uint32_t id, const uint32_t* pixels) override {
     return device && device->UpdateTextureDynamic(id, pixels);
   }
-  void GetTextureSize(uint32_t, int32_t* width, int32_t* height) override {
+  void GetTextureSize(uint32_t id, int32_t* width, int32_t* height) override {
     *width = 0;
     *height = 0;
+    ev_graph::EvgTextureImp* textures = device ? device->GetTextureManager() : nullptr;
+    if (!textures || id == 0) return;
+    // The manager hands out its width with the height after it.
+    const int32_t* size = textures->GetTextureSize(id);
+    *width = size[0];
+    *height = size[1];
   }
 };
 

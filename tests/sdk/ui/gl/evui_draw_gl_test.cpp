@@ -105,6 +105,29 @@ class GlSource : public IUiTextureSource {
   GlTextures* m_t;
 };
 
+// The default source is the device's own texture manager, sizes included.
+class UiEngineTexturesGlTest : public Dx8Test {
+ protected:
+  UiEngineTexturesGlTest() : Dx8Test("gl") {}
+};
+
+TEST_F(UiEngineTexturesGlTest, TheEngineSourceReportsTheSizeOfWhatItMade) {
+  ASSERT_TRUE(Start("[base.localization]\nDefaultCodePage = \"GBK\"\n"));
+  SetUiTextureSource(nullptr);
+  IUiTextureSource* source = UiTextureSource(Device());
+  ASSERT_NE(source, nullptr);
+  const uint32_t id = source->CreateDynamicTexture(16, 8);
+  ASSERT_NE(id, 0u);
+  int32_t w = -1, h = -1;
+  source->GetTextureSize(id, &w, &h);
+  EXPECT_EQ(w, 16);
+  EXPECT_EQ(h, 8);
+  source->GetTextureSize(0, &w, &h);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 0);
+  Device()->ReleaseTexture(id);
+}
+
 // A started gl device with the test's textures, and the UI's render device
 // on it inside one open frame.
 class UiDrawGlTest : public Dx8Test {
