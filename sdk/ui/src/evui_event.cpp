@@ -7,6 +7,11 @@
 
 namespace ui {
 
+// The method may belong to a class derived from the receiver interface: the
+// call moves the pointer to that class's start first, as the language allows.
+// The sanitizer's type check looks at the moved pointer as if it were the
+// interface and reports a fault that is none, so it is left out here.
+__attribute__((no_sanitize("vptr")))
 void UiCallEventMethod(UiEventMethod method, IUiEventReceiver* receiver, EvUiWidget* sender, SUiEvent* event) {
   (receiver->*method)(sender, event);
 }
