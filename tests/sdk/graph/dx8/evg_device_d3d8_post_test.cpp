@@ -201,4 +201,54 @@ TEST_F(PostTest, LosingTheDeviceReleasesThePostTargetsWithTheirLines) {
   EXPECT_EQ(Device()->m_dwPostFrontId, 0u);
 }
 
+TEST_F(PostTest, AnOverdrawDrawStartsFromMagentaWithoutFogAndIsCounted) {
+  ASSERT_TRUE(Start());
+  TurnOn(8);
+  Device()->EnableFog(true);
+  EventFramework::s_renderScene = [](ev_graph_dx8::EvgDeviceD3D8* device) {
+    struct V {
+      float x, y, z, rhw;
+      DWORD c;
+    } v[3] = {{0, 0, 0, 1, 0xFFFFFFFFu}, {10, 0, 0, 1, 0xFFFFFFFFu}, {0, 10, 0, 1, 0xFFFFFFFFu}};
+    device->SetVertexShader(ev_graph::EVGVF_XYZRHW | ev_graph::EVGVF_DIFFUSE);
+    device->DrawPrimitive(ev_graph::EVGPT_TRIANGLELIST, v, 3, 1);
+    device->Redraw();
+  };
+  EvD3D8RecordClearCalls();
+  EXPECT_EQ(Device()->RenderScene(), 0);
+  // The draw: clear the colour alone to 0x00FF00FF, fog off, draw, fog back
+  // on, then post back is copied out to be counted.
+  const std::string calls = Calls();
+  const size_t clear = calls.find("Clear(0, null, 1, 0x00FF00FF, 1, 0)");
+  const size_t fogOff = calls.find("SetRenderState(28, 0)", clear);
+  const size_t draw = calls.find("DrawPrimitiveUP(4, 1", fogOff);
+  const size_t fogOn = calls.find("SetRenderState(28, 1)", draw);
+  const size_t copy = calls.find("CopyRects(", fogOn);
+  EXPECT_NE(clear, std::string::npos) << calls;
+  EXPECT_NE(fogOff, std::string::npos) << calls;
+  EXPECT_NE(draw, std::string::npos) << calls;
+  EXPECT_NE(fogOn, std::string::npos) << calls;
+  EXPECT_NE(copy, std::string::npos) << calls;
+  // Redraw's own quad is not wrapped: one magenta clear in the frame.
+  EXPECT_EQ(Count("0x00FF00FF"), 1) << calls;
+  EXPECT_EQ(Device()->GetFrameRedrawMode(), 0);
+  EXPECT_EQ(Device()->m_iRenderTargetStackSize, 0);
+}
+
+TEST_F(PostTest, ShaderTextThatDoesNotAssembleGivesNoHandleAndALogLine) {
+  ASSERT_TRUE(Start());
+  const char* const bad[] = {"", "ps.1.0\nfrob r0, t0\n", "vs.1.1\nmov oPos, v0\n", "ps.1.0\ntex t0\nmul r0, r9, t0\n"};
+  for (const char* text : bad) {
+    SCOPED_TRACE(text);
+    LogLines().clear();
+    EXPECT_EQ(Device()->CreatePixelShader(text), 0u);
+    EXPECT_FALSE(LogLines().empty());
+  }
+  EXPECT_EQ(Device()->CreatePixelShader(nullptr), 0u);
+  const uint32_t good = Device()->CreatePixelShader("ps.1.0\ntex t0\nmov r0, t0\n");
+  EXPECT_NE(good, 0u);
+  EXPECT_TRUE(Device()->SetPixelShader(good));
+  EXPECT_EQ(Device()->DeletePixelShader(good), D3D_OK);
+}
+
 }  // namespace
