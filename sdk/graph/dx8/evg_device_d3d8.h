@@ -161,7 +161,9 @@ class EvgDeviceD3D8 : public ev_graph::EvgDevice, public CD3DApplication {
   bool SetPixelShader(uint32_t handle) override;
 
   // ---- seams of the render-target, viewport, statistics and debug-text work ----
-  void Redraw() override {}
+  // Writes this frame's post effect (glow, tint or overdraw view) from the
+  // post back texture into the back buffer; nothing when none runs.
+  void Redraw() override;
   bool SetRenderTarget(void* colourTexture, void* depthTexture) override;
   bool ResetRenderTarget() override;
   bool SaveRenderTargetToFile(const char* fileName, bool jpeg) override;
@@ -190,6 +192,21 @@ class EvgDeviceD3D8 : public ev_graph::EvgDevice, public CD3DApplication {
   HRESULT OnFinalCleanup() override { return S_OK; }
   void OnReadCaps() override;
   bool OnErrorMessage(const char* text, int kind) override;
+
+  // ---- post effects ----
+  // At the start of a frame: makes the shaders and targets and sends the
+  // frame into post back when post effects run; false when they do not.
+  bool PreparePostEffects();
+  // Releases the post textures and the overdraw buffer; `destroyed` also
+  // forgets the shaders, which die with the device.
+  void ReleasePostEffects(bool destroyed);
+  // Around each draw of an overdraw frame: start from 0x00FF00FF without
+  // fog, then count the touched pixels.
+  bool BeginOverdrawDraw();
+  void EndOverdrawDraw(bool fog);
+  void CountOverdraw();
+  int32_t GetFrameRedrawMode() const { return m_iFrameRedrawMode; }
+  float GetOverdrawPercent() const { return m_fOverdrawPercent; }
 
   // ---- what tests and the statistics read ----
   D3DVertexStreamManager* GetVertexStreamManager() const;
@@ -222,6 +239,15 @@ class EvgDeviceD3D8 : public ev_graph::EvgDevice, public CD3DApplication {
   IDirect3DSurface8* m_pSavedDepthSurface;
   // Saved viewports, newest last; the vector keeps its storage for reuse.
   std::vector<D3DVIEWPORT8> m_viewportStack;
+  uint32_t m_dwPostBackId;
+  uint32_t m_dwPostFrontId;
+  uint32_t m_dwGlowShader;
+  uint32_t m_dwTintShader;
+  bool m_bPostActive;
+  int32_t m_iFrameRedrawMode;
+  uint32_t* m_pRedrawImage;  // one counter per back-buffer pixel
+  uint32_t m_dwRedrawImageSize;  // counters held by m_pRedrawImage
+  float m_fOverdrawPercent;
 
  private:
   friend class RenderParamTarget;
@@ -237,6 +263,29 @@ class EvgDeviceD3D8 : public ev_graph::EvgDevice, public CD3DApplication {
   // The device's focus events.
   void HSetFocus(ev_graph::EvWindow* window, ev_graph::EvWindow* other);
   void HKillFocus(ev_graph::EvWindow* window, ev_graph::EvWindow* other);
+  // Post-effect quads: the back buffer's size, or w x h from the corner.
+  void DrawScreenQuad(bool twoSets);
+  void DrawPostQuad(float w, float h, bool twoSets);
+  void RedrawGlow(ev_graph::EvRenderParam& param, bool fog);
+  void RedrawTint(ev_graph::EvRenderParam& param, bool fog);
+  void RedrawOverdraw(ev_graph::EvRenderParam& param, bool fog);
+};
+
+// Wraps one draw for the overdraw view; does nothing outside mode 8.
+class EvgOverdrawScope {
+ public:
+  explicit EvgOverdrawScope(EvgDeviceD3D8* device)
+      : m_device(device->GetFrameRedrawMode() == 8 ? device : nullptr),
+        m_fog(m_device ? m_device->BeginOverdrawDraw() : false) {}
+  ~EvgOverdrawScope() {
+    if (m_device) m_device->EndOverdrawDraw(m_fog);
+  }
+  EvgOverdrawScope(const EvgOverdrawScope&) = delete;
+  EvgOverdrawScope& operator=(const EvgOverdrawScope&) = delete;
+
+ private:
+  EvgDeviceD3D8* m_device;
+  bool m_fog;
 };
 
 }  // namespace ev_graph_dx8

@@ -111,7 +111,16 @@ EvgDeviceD3D8::EvgDeviceD3D8()
       m_pDebugLines(new EvgDebugLines()),
       m_pOpeningFilesVar(nullptr),
       m_pSavedColorSurface(nullptr),
-      m_pSavedDepthSurface(nullptr) {
+      m_pSavedDepthSurface(nullptr),
+      m_dwPostBackId(0),
+      m_dwPostFrontId(0),
+      m_dwGlowShader(0),
+      m_dwTintShader(0),
+      m_bPostActive(false),
+      m_iFrameRedrawMode(0),
+      m_pRedrawImage(nullptr),
+      m_dwRedrawImageSize(0),
+      m_fOverdrawPercent(0.0f) {
   g_d3d8Log = ev_base::SmartPtr<ev_base::EvLog>();
   if (EvGetBase() && EvGetBase()->GetRootLog()) g_d3d8Log = EvGetBase()->GetRootLog()->GetChild("d3d8");
   EvD3D8SetLogHook(PlatformLogLine);
@@ -129,6 +138,8 @@ EvgDeviceD3D8::~EvgDeviceD3D8() {
   } catch (const char*) {
     // A destructor cannot pass the failure on; the log already has it.
   }
+  delete[] m_pRedrawImage;
+  m_pRedrawImage = nullptr;
   delete m_pTextures;
   m_pTextures = nullptr;
   delete m_pDebugFont;
@@ -472,15 +483,15 @@ HRESULT EvgDeviceD3D8::OnDeviceLost() {
                                   static_cast<EvRenderStreamD3d*>(m_pIndexStreams)})
     if (pool) pool->ReleaseFixedStreams();
   m_pCurrentVertexEntry = m_pCurrentIndexEntry = nullptr;
-  // Saved surfaces, post textures and the overdraw buffer come with the
-  // render-target work.
+  ReleasePostEffects(false);
   if (m_pDebugFont) m_pDebugFont->InvalidateDeviceObjects();
   return S_OK;
 }
 
 HRESULT EvgDeviceD3D8::OnDeviceDestroyed() {
-  if (m_pDebugFont) m_pDebugFont->DeleteDeviceObjects();
   ReleaseSavedSurfaces();
+  ReleasePostEffects(true);
+  if (m_pDebugFont) m_pDebugFont->DeleteDeviceObjects();
   FireDeviceDestroy();
   return S_OK;
 }
@@ -530,6 +541,7 @@ HRESULT EvgDeviceD3D8::OnRender() {
   m_dwUploadVertexBytes = m_dwUploadIndexBytes = 0;
   if (auto* vb = GetVertexStreamManager()) vb->m_dwSwitchCount = 0;
   if (auto* ib = GetIndexStreamManager()) ib->m_dwSwitchCount = 0;
+  PreparePostEffects();
 
   DWORD flags = D3DCLEAR_TARGET;
   if (m_iRenderTargetStackSize == 0 || m_aRenderTargetDepth[m_iRenderTargetStackSize - 1] != 0)

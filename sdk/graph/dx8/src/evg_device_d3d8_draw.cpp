@@ -1,6 +1,10 @@
 // Scenes, clears, the four draws, stream and index selection from the pools,
 // direct buffers, state blocks and pixel shaders; and the seams of the
 // render-target, viewport and debug-text work.
+#include <evplat/d3dx8/d3dx8.h>
+
+#include <cstring>
+
 #include "base/core/ev_assert.h"
 #include "evg_device_d3d8_internal.h"
 #include "graph/dx8/evg_buf_mgr_d3d8.h"
@@ -62,6 +66,7 @@ bool EvgDeviceD3D8::DrawPrimitive(ev_graph::EvgPrimitiveType type, const void* p
     EvgLogD3D8(EVG_LOG_ERROR, "DrawPrimitive: primitive type %d cannot be drawn.\n", static_cast<int>(type));
     return false;
   }
+  EvgOverdrawScope overdraw(this);
   return SUCCEEDED(m_pd3dDevice->DrawPrimitiveUP(pt, static_cast<UINT>(primitiveCount), pVertices,
                                                  static_cast<UINT>(m_iVertexStride)));
 }
@@ -79,6 +84,7 @@ bool EvgDeviceD3D8::DrawPrimitiveVB(ev_graph::EvgPrimitiveType type, int32_t fir
     return false;
   }
   UINT start = static_cast<UINT>(firstVertex) + FirstVertexOf(m_pCurrentVertexEntry);
+  EvgOverdrawScope overdraw(this);
   return SUCCEEDED(m_pd3dDevice->DrawPrimitive(pt, start, static_cast<UINT>(primitiveCount)));
 }
 
@@ -100,6 +106,7 @@ bool EvgDeviceD3D8::DrawIndexPrimitive(ev_graph::EvgPrimitiveType type, const vo
     EvgLogD3D8(EVG_LOG_ERROR, "DrawIndexPrimitive: primitive type %d cannot be drawn.\n", static_cast<int>(type));
     return false;
   }
+  EvgOverdrawScope overdraw(this);
   return SUCCEEDED(m_pd3dDevice->DrawIndexedPrimitiveUP(pt, 0, static_cast<UINT>(dwVerticesCount),
                                                         static_cast<UINT>(primitiveCount), indices, D3DFMT_INDEX16,
                                                         pVertices, static_cast<UINT>(m_iVertexStride)));
@@ -118,6 +125,7 @@ bool EvgDeviceD3D8::DrawIndexPrimitiveVB(ev_graph::EvgPrimitiveType type, int32_
     return false;
   }
   UINT start = static_cast<UINT>(firstIndex) + (m_pCurrentIndexEntry ? m_pCurrentIndexEntry->offset / 2 : 0);
+  EvgOverdrawScope overdraw(this);
   return SUCCEEDED(m_pd3dDevice->DrawIndexedPrimitive(pt, 0, static_cast<UINT>(vertexCount), start,
                                                       static_cast<UINT>(primitiveCount)));
 }
@@ -250,11 +258,29 @@ bool EvgDeviceD3D8::RecordBlitStateBlock(uint32_t* handle) {
 // ---- pixel shaders ---------------------------------------------------------------------------------
 
 uint32_t EvgDeviceD3D8::CreatePixelShader(const char* source) {
-  // Assembly comes with the shader assembler of the D3DX layer; until it is
-  // linked in, no text assembles.
-  (void)source;
-  EvgLogD3D8(EVG_LOG_ERROR, "CreatePixelShader: no shader assembler.\n");
-  return 0;
+  if (!source || !m_pd3dDevice) return 0;
+  LPD3DXBUFFER code = nullptr;
+  LPD3DXBUFFER errors = nullptr;
+  HRESULT hr = D3DXAssembleShader(source, static_cast<UINT>(std::strlen(source)), 0, nullptr, &code, &errors);
+  if (errors) {
+    if (FAILED(hr))
+      EvgLogD3D8(EVG_LOG_ERROR, "CreatePixelShader: %.*s\n", static_cast<int>(errors->GetBufferSize()),
+                 static_cast<const char*>(errors->GetBufferPointer()));
+    errors->Release();
+  }
+  if (FAILED(hr) || !code) {
+    if (code) code->Release();
+    if (!errors) EvgLogD3D8(EVG_LOG_ERROR, "CreatePixelShader: the text does not assemble.\n");
+    return 0;
+  }
+  DWORD handle = 0;
+  hr = m_pd3dDevice->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &handle);
+  code->Release();
+  if (FAILED(hr)) {
+    EvgLogD3D8(EVG_LOG_ERROR, "CreatePixelShader: the device refuses the shader.\n");
+    return 0;
+  }
+  return handle;
 }
 
 int32_t EvgDeviceD3D8::DeletePixelShader(uint32_t handle) {
