@@ -64,7 +64,10 @@ TEST_F(FrameTest, SlowTicksAreLoggedOverOneHundredMsOrAboveTheSlowestSoFar) {
   struct Step {
     int sleepMs;
     bool logged;
-  } steps[] = {{5, true}, {0, false}, {150, true}, {30, true}, {12, false}};
+  };
+  // Wide gaps between the steps: a loaded machine may stretch a tick by a few
+  // milliseconds, never by the tens that separate these.
+  const Step steps[] = {{20, true}, {0, false}, {150, true}, {60, true}, {0, false}};
   for (const Step& step : steps) {
     SCOPED_TRACE(step.sleepMs);
     timer.m_iSleepMs = step.sleepMs;
