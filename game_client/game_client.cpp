@@ -36,6 +36,7 @@
 #include "standin/standin_present.h"
 #include "standin/standin_script_reg_mgr.h"
 #include "standin/standin_ui.h"
+#include "ui/evui_desktop.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ void CGameClient::OnDeviceReset() {
   ev_graph::EvgDevice* device = GetDevice();
   if (device && device->m_iDisplayHeight > 0)
     m_camera.SetAspect(static_cast<float>(device->m_iDisplayWidth) / static_cast<float>(device->m_iDisplayHeight));
-  GetUiDesktop()->OnDeviceReset();
+  ui::EvUiGetDesktop().OnScreenResized();
 }
 
 bool CGameClient::DoInit() {

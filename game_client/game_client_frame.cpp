@@ -14,6 +14,7 @@
 #include "standin/standin_graph_device.h"
 #include "standin/standin_present.h"
 #include "standin/standin_ui.h"
+#include "ui/evui_desktop.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ void CGameClient::Render() {
   if (m_pCurrentStage) m_pCurrentStage->Render(device);
   GetPresent()->Render(device);
   device->Redraw();
-  GetUiDesktop()->Render(device);
+  ui::EvUiGetDesktop().Draw();
   if (g_pUiMain) g_pUiMain->Render(device);
   device->DrawText(0.0f, 0.0f, 0, ".", 0);
 }
@@ -121,7 +122,8 @@ void CGameClient::Render() {
 void CGameClient::OnLButtonDown(int32_t x, int32_t y) {
   if (!m_bInitialized) return;
   GetInputMonitor()->Report("LButtonDown");
-  if (GetUiDesktop()->OnMouseDown(1, x, y)) return;
+  // The desktop presses where the last move left its pointer.
+  if (ui::EvUiGetDesktop().OnMouseDown(1)) return;
   if (m_pCurrentStage) m_pCurrentStage->OnLButtonDown(x, y);
   GetPresent()->_OnMouse(1, x, y);
 }
@@ -129,7 +131,7 @@ void CGameClient::OnLButtonDown(int32_t x, int32_t y) {
 void CGameClient::OnLButtonUp(int32_t x, int32_t y) {
   if (!m_bInitialized) return;
   GetInputMonitor()->Report("LButtonUp");
-  if (GetUiDesktop()->OnMouseUp(1, x, y)) return;
+  if (ui::EvUiGetDesktop().OnMouseUp(1)) return;
   if (m_pCurrentStage) m_pCurrentStage->OnLButtonUp(x, y);
   GetPresent()->_OnMouse(2, x, y);
 }
@@ -137,7 +139,7 @@ void CGameClient::OnLButtonUp(int32_t x, int32_t y) {
 void CGameClient::OnRButtonDown(int32_t x, int32_t y) {
   if (!m_bInitialized) return;
   GetInputMonitor()->Report("RButtonDown");
-  if (GetUiDesktop()->OnMouseDown(2, x, y)) return;
+  if (ui::EvUiGetDesktop().OnMouseDown(2)) return;
   if (m_pCurrentStage) m_pCurrentStage->OnRButtonDown(x, y);
   GetPresent()->_OnMouse(3, x, y);
 }
@@ -147,7 +149,7 @@ void CGameClient::OnRButtonUp(int32_t x, int32_t y) {
   GetInputMonitor()->Report("RButtonUp");
   CGameCursor* cursor = GetGameCursor();
   if (cursor->GetCurrentKind() != game_cursor_keep_walk) cursor->SetCursor(game_cursor_normal, nullptr, 0);
-  if (GetUiDesktop()->OnMouseUp(2, x, y)) return;
+  if (ui::EvUiGetDesktop().OnMouseUp(2)) return;
   if (m_pCurrentStage) m_pCurrentStage->OnRButtonUp(x, y);
   GetPresent()->_OnMouse(4, x, y);
 }
@@ -155,7 +157,7 @@ void CGameClient::OnRButtonUp(int32_t x, int32_t y) {
 void CGameClient::OnMButtonDown(int32_t x, int32_t y) {
   if (!m_bInitialized) return;
   GetInputMonitor()->Report("MButtonDown");
-  if (GetUiDesktop()->OnMouseDown(4, x, y)) return;
+  if (ui::EvUiGetDesktop().OnMouseDown(4)) return;
   if (m_pCurrentStage) m_pCurrentStage->OnMButtonDown(x, y);
   GetPresent()->_OnMouse(5, x, y);
 }
@@ -163,7 +165,7 @@ void CGameClient::OnMButtonDown(int32_t x, int32_t y) {
 void CGameClient::OnMButtonUp(int32_t x, int32_t y) {
   if (!m_bInitialized) return;
   GetInputMonitor()->Report("MButtonUp");
-  if (GetUiDesktop()->OnMouseUp(4, x, y)) return;
+  if (ui::EvUiGetDesktop().OnMouseUp(4)) return;
   if (m_pCurrentStage) m_pCurrentStage->OnMButtonUp(x, y);
   GetPresent()->_OnMouse(6, x, y);
 }
@@ -172,7 +174,7 @@ void CGameClient::OnMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy) {
   if (!m_bInitialized) return;
   GetInputMonitor()->Report("MouseMove");
   // Moves never stop at the UI: the world under a widget still follows them.
-  GetUiDesktop()->OnMouseMove(x, y);
+  ui::EvUiGetDesktop().OnMouseMove(x, y);
   if (m_pCurrentStage) m_pCurrentStage->OnMouseMove(x, y, dx, dy);
   GetPresent()->OnMouseMove(x, y, dx, dy);
 }
@@ -180,7 +182,7 @@ void CGameClient::OnMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy) {
 void CGameClient::OnLDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) {
   if (!m_bInitialized) return;
   GetInputMonitor()->Report("LDrag");
-  GetUiDesktop()->OnMouseMove(x, y);
+  ui::EvUiGetDesktop().OnMouseMove(x, y);
   if (m_pCurrentStage) m_pCurrentStage->OnLDrag(x, y, dx, dy);
   GetPresent()->OnMouseMove(x, y, dx, dy);
 }
@@ -188,7 +190,7 @@ void CGameClient::OnLDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) {
 void CGameClient::OnMDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) {
   if (!m_bInitialized) return;
   GetInputMonitor()->Report("MDrag");
-  GetUiDesktop()->OnMouseMove(x, y);
+  ui::EvUiGetDesktop().OnMouseMove(x, y);
   if (m_pCurrentStage) m_pCurrentStage->OnMDrag(x, y, dx, dy);
   GetPresent()->OnMouseMove(x, y, dx, dy);
 }
@@ -196,7 +198,7 @@ void CGameClient::OnMDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) {
 void CGameClient::OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) {
   if (!m_bInitialized) return;
   GetInputMonitor()->Report("RDrag");
-  GetUiDesktop()->OnMouseMove(x, y);
+  ui::EvUiGetDesktop().OnMouseMove(x, y);
   if (m_pCurrentStage) m_pCurrentStage->OnRDrag(x, y, dx, dy);
   GetPresent()->OnRDrag(x, y, dx, dy);
 }
@@ -204,7 +206,7 @@ void CGameClient::OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) {
 void CGameClient::OnMouseWheel(int32_t delta, int32_t x, int32_t y) {
   if (!m_bInitialized) return;
   GetInputMonitor()->Report("MouseWheel");
-  if (GetUiDesktop()->OnMouseWheel(delta, x, y)) return;
+  if (ui::EvUiGetDesktop().OnMouseWheel(delta, x, y)) return;
   if (m_pCurrentStage) m_pCurrentStage->OnMouseWheel(delta, x, y);
   GetPresent()->OnMouseWheel(delta, x, y);
 }
@@ -212,7 +214,7 @@ void CGameClient::OnMouseWheel(int32_t delta, int32_t x, int32_t y) {
 void CGameClient::OnKeyDown(uint8_t key) {
   if (!m_bInitialized) return;
   GetInputMonitor()->Report("KeyDown");
-  if (GetUiDesktop()->OnKeyDown(key)) return;
+  if (ui::EvUiGetDesktop().OnKeyDown(key)) return;
   if (m_pCurrentStage) m_pCurrentStage->OnKeyDown(key);
   GetPresent()->OnKeyDown(key);
 }
@@ -220,14 +222,14 @@ void CGameClient::OnKeyDown(uint8_t key) {
 void CGameClient::OnKeyUp(uint8_t key) {
   if (!m_bInitialized) return;
   GetInputMonitor()->Report("KeyUp");
-  if (GetUiDesktop()->OnKeyUp(key)) return;
+  if (ui::EvUiGetDesktop().OnKeyUp(key)) return;
   if (m_pCurrentStage) m_pCurrentStage->OnKeyUp(key);
   GetPresent()->OnKeyUp(key);
 }
 
 void CGameClient::OnChar(uint8_t code) {
   if (!m_bInitialized) return;
-  if (GetUiDesktop()->OnChar(code)) return;
+  if (ui::EvUiGetDesktop().OnChar(code)) return;
   if (m_pCurrentStage) m_pCurrentStage->OnChar(code);
 }
 

@@ -3,11 +3,14 @@
 #include <evplat/win32/kernel.h>
 #include <evplat/win32/user_null.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "base/core/ev_text_util.h"
+#include "base/data/ev_ini.h"
 #include "game_client.h"
 #include "game_cursor.h"
 #include "game_main.h"
@@ -23,6 +26,8 @@
 #include "standin/standin_script_reg_mgr.h"
 #include "standin/standin_traffic_manager.h"
 #include "standin/standin_ui.h"
+#include "ui/evui_desktop.h"
+#include "ui_test_support.h"
 
 namespace clienttest {
 
@@ -64,6 +69,10 @@ void ClientTest::SetUp() {
 }
 
 void ClientTest::TearDown() {
+  // The desktop's script state goes before the script engine does.
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  if (desktop.GetState() == ui::EvUiDesktop::dsRun) desktop.Shutdown();
+  if (desktop.GetState() != ui::EvUiDesktop::dsInvalid) desktop.ResetToConstructed();
   // A client made by hand goes before the engine it talks to.
   delete client;
   client = nullptr;
@@ -86,7 +95,6 @@ void ClientTest::TearDown() {
   ResetClientTickState();
   ResetCrashDumpForTest();
   GetCommandLineOptions().Parse("");
-  GetUiDesktop()->m_bConsume = false;
   GetPresent()->SetScene(nullptr);
   CPresent::s_bFailInit = false;
   CTrafficManager::s_bFailLoad = false;
@@ -129,6 +137,35 @@ bool ClientTest::StartClient() {
   client = new CGameClient();
   SetGameClient(client);
   return client->DoInit();
+}
+
+namespace {
+
+// Marks the desktop's drawing among the stand-in calls.
+class CallRenderDevice : public uitest::TestRenderDevice {
+ public:
+  void BeginRender() override { StandInCall("EvUiDesktop::Draw begin"); }
+  void EndRender() override { StandInCall("EvUiDesktop::Draw end"); }
+};
+
+}  // namespace
+
+bool ClientTest::StartSampleDesktop() {
+  if (symlink(EV_CLIENT_DIR "/packed/ui", "ui") != 0) return false;
+  ev_base::EvIni language;
+  if (!language.LoadFile("local/local_and_language.ini") || !language.GetString("path", "path")) return false;
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  desktop.SetLanguageName(language.GetString("path", "path"));
+  ui::IUiRenderDevice* device = new CallRenderDevice();
+  ui::IUiImageFactory* images = new uitest::TestImageFactory();
+  ui::IUiModelFactory* models = new uitest::TestModelFactory();
+  ui::IUiFontManager* fonts = new uitest::TestFontManager();
+  if (desktop.Init(device, images, models, fonts, "ui/", "texture/", "ui/theme/", "ui/start.xml")) return true;
+  delete device;
+  delete images;
+  delete models;
+  delete fonts;
+  return false;
 }
 
 bool ClientTest::Logged(const std::string& line) const {

@@ -39,6 +39,11 @@ class ClientTest : public ::testing::Test {
   bool StartBase();
   // A client made by hand (no graph engine), DoInit run on it.
   bool StartClient();
+  // The global UI desktop started over the client's sample UI (the build's
+  // GBK copies, linked in as ui/) with back ends of the tests' own; the
+  // render device says where the desktop's drawing falls among the stand-in
+  // calls. The desktop goes back to its constructed state in TearDown.
+  bool StartSampleDesktop();
 
   bool Logged(const std::string& line) const;
   int Count(const std::string& prefix) const;

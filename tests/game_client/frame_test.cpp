@@ -14,6 +14,10 @@
 #include "standin/standin_calls.h"
 #include "standin/standin_graph_device.h"
 #include "standin/standin_ui.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_layer.h"
+#include "ui/evui_widget.h"
+#include "ui/evui_widgetfactory.h"
 
 namespace {
 
@@ -24,6 +28,23 @@ class FrameTest : public clienttest::ClientTest {
     ASSERT_TRUE(StartClient()) << All();
     StandInCalls().clear();
     lines.clear();
+  }
+  // A button of our own on a front layer over (0, 0)-(99, 99), the pointer
+  // moved onto it and the button made the keyboard's receiver: the desktop
+  // then has a widget for every routed input.
+  void CoverTheCorner() {
+    ui::EvUiDesktop& d = ui::EvUiGetDesktop();
+    ui::EvUiLayer* layer = static_cast<ui::EvUiLayer*>(d.GetWidgetFactory()->CreateWidget(ui::UITYPE_LAYER, "layCover"));
+    ASSERT_NE(layer, nullptr);
+    d.AddLayer(layer, true);
+    ui::EvUiWidget* button = d.GetWidgetFactory()->CreateWidget(ui::UITYPE_BUTTON, "btnCover");
+    ASSERT_NE(button, nullptr);
+    button->SetRect(ui::SUiRect(0, 0, 99, 99), true, false, false);
+    layer->AddChild(button);
+    d.OnMouseMove(3, 4);
+    d.SetKeyInputWidget(button);
+    button->Release();
+    layer->Release();
   }
 };
 
@@ -85,17 +106,20 @@ TEST_F(FrameTest, SlowTicksAreLoggedOverOneHundredMsOrAboveTheSlowestSoFar) {
 }
 
 TEST_F(FrameTest, RenderDrawsStageThenPresentThenOverlayThenDesktopThenTheDot) {
+  ASSERT_TRUE(StartSampleDesktop()) << All();
+  StandInCalls().clear();
   CStandInGraphDevice device;
   client->SetDevice(&device);
   client->Render();
   client->SetDevice(nullptr);
   const std::vector<std::string> expected = {"gs_start Render", "CPresent::Render", "Device::Redraw",
-                                             "EvUiDesktop::Render", "Device::DrawText 0 0 00000000 \".\" 0"};
+                                             "EvUiDesktop::Draw begin", "EvUiDesktop::Draw end",
+                                             "Device::DrawText 0 0 00000000 \".\" 0"};
   EXPECT_EQ(StandInCalls(), expected);
 }
 
-// One routed input: the operation and the calls it makes, with the UI not
-// consuming and with the UI consuming.
+// One routed input: the operation and the calls it makes with no widget of
+// the desktop under the pointer or taking keys, and with one doing both.
 struct RoutedInput {
   const char* name;
   void (*send)(CGameClient*);
@@ -106,72 +130,81 @@ struct RoutedInput {
 const std::vector<RoutedInput>& Inputs() {
   static const std::vector<RoutedInput> inputs = {
       {"left down", [](CGameClient* c) { c->OnLButtonDown(3, 4); },
-       {"CInputMonitor::Report LButtonDown", "EvUiDesktop::OnMouseDown 1 3 4", "gs_start OnLButtonDown 3 4",
+       {"CInputMonitor::Report LButtonDown", "gs_start OnLButtonDown 3 4",
         "CPresent::_OnMouse 1 3 4"},
-       {"CInputMonitor::Report LButtonDown", "EvUiDesktop::OnMouseDown 1 3 4"}},
+       {"CInputMonitor::Report LButtonDown"}},
       {"left up", [](CGameClient* c) { c->OnLButtonUp(3, 4); },
-       {"CInputMonitor::Report LButtonUp", "EvUiDesktop::OnMouseUp 1 3 4", "gs_start OnLButtonUp 3 4",
+       {"CInputMonitor::Report LButtonUp", "gs_start OnLButtonUp 3 4",
         "CPresent::_OnMouse 2 3 4"},
-       {"CInputMonitor::Report LButtonUp", "EvUiDesktop::OnMouseUp 1 3 4"}},
+       {"CInputMonitor::Report LButtonUp"}},
       {"right down", [](CGameClient* c) { c->OnRButtonDown(3, 4); },
-       {"CInputMonitor::Report RButtonDown", "EvUiDesktop::OnMouseDown 2 3 4", "gs_start OnRButtonDown 3 4",
+       {"CInputMonitor::Report RButtonDown", "gs_start OnRButtonDown 3 4",
         "CPresent::_OnMouse 3 3 4"},
-       {"CInputMonitor::Report RButtonDown", "EvUiDesktop::OnMouseDown 2 3 4"}},
+       {"CInputMonitor::Report RButtonDown"}},
       {"right up", [](CGameClient* c) { c->OnRButtonUp(3, 4); },
-       {"CInputMonitor::Report RButtonUp", "EvUiDesktop::OnMouseUp 2 3 4", "gs_start OnRButtonUp 3 4",
+       {"CInputMonitor::Report RButtonUp", "gs_start OnRButtonUp 3 4",
         "CPresent::_OnMouse 4 3 4"},
-       {"CInputMonitor::Report RButtonUp", "EvUiDesktop::OnMouseUp 2 3 4"}},
+       {"CInputMonitor::Report RButtonUp"}},
       {"middle down", [](CGameClient* c) { c->OnMButtonDown(3, 4); },
-       {"CInputMonitor::Report MButtonDown", "EvUiDesktop::OnMouseDown 4 3 4", "gs_start OnMButtonDown 3 4",
+       {"CInputMonitor::Report MButtonDown", "gs_start OnMButtonDown 3 4",
         "CPresent::_OnMouse 5 3 4"},
-       {"CInputMonitor::Report MButtonDown", "EvUiDesktop::OnMouseDown 4 3 4"}},
+       {"CInputMonitor::Report MButtonDown"}},
       {"middle up", [](CGameClient* c) { c->OnMButtonUp(3, 4); },
-       {"CInputMonitor::Report MButtonUp", "EvUiDesktop::OnMouseUp 4 3 4", "gs_start OnMButtonUp 3 4",
+       {"CInputMonitor::Report MButtonUp", "gs_start OnMButtonUp 3 4",
         "CPresent::_OnMouse 6 3 4"},
-       {"CInputMonitor::Report MButtonUp", "EvUiDesktop::OnMouseUp 4 3 4"}},
+       // The desktop handles the release of the left and right buttons only.
+       {"CInputMonitor::Report MButtonUp", "gs_start OnMButtonUp 3 4",
+        "CPresent::_OnMouse 6 3 4"}},
       {"move", [](CGameClient* c) { c->OnMouseMove(3, 4, 5, 6); },
-       {"CInputMonitor::Report MouseMove", "EvUiDesktop::OnMouseMove 3 4", "gs_start OnMouseMove 3 4 5 6",
+       {"CInputMonitor::Report MouseMove", "gs_start OnMouseMove 3 4 5 6",
         "CPresent::OnMouseMove 3 4 5 6"},
-       {"CInputMonitor::Report MouseMove", "EvUiDesktop::OnMouseMove 3 4", "gs_start OnMouseMove 3 4 5 6",
+       {"CInputMonitor::Report MouseMove", "gs_start OnMouseMove 3 4 5 6",
         "CPresent::OnMouseMove 3 4 5 6"}},
       {"left drag", [](CGameClient* c) { c->OnLDrag(3, 4, 5, 6); },
-       {"CInputMonitor::Report LDrag", "EvUiDesktop::OnMouseMove 3 4", "gs_start OnLDrag 3 4 5 6",
+       {"CInputMonitor::Report LDrag", "gs_start OnLDrag 3 4 5 6",
         "CPresent::OnMouseMove 3 4 5 6"},
-       {"CInputMonitor::Report LDrag", "EvUiDesktop::OnMouseMove 3 4", "gs_start OnLDrag 3 4 5 6",
+       {"CInputMonitor::Report LDrag", "gs_start OnLDrag 3 4 5 6",
         "CPresent::OnMouseMove 3 4 5 6"}},
       {"middle drag", [](CGameClient* c) { c->OnMDrag(3, 4, 5, 6); },
-       {"CInputMonitor::Report MDrag", "EvUiDesktop::OnMouseMove 3 4", "gs_start OnMDrag 3 4 5 6",
+       {"CInputMonitor::Report MDrag", "gs_start OnMDrag 3 4 5 6",
         "CPresent::OnMouseMove 3 4 5 6"},
-       {"CInputMonitor::Report MDrag", "EvUiDesktop::OnMouseMove 3 4", "gs_start OnMDrag 3 4 5 6",
+       {"CInputMonitor::Report MDrag", "gs_start OnMDrag 3 4 5 6",
         "CPresent::OnMouseMove 3 4 5 6"}},
       {"right drag", [](CGameClient* c) { c->OnRDrag(3, 4, 5, 6); },
-       {"CInputMonitor::Report RDrag", "EvUiDesktop::OnMouseMove 3 4", "gs_start OnRDrag 3 4 5 6",
+       {"CInputMonitor::Report RDrag", "gs_start OnRDrag 3 4 5 6",
         "CPresent::OnRDrag 3 4 5 6"},
-       {"CInputMonitor::Report RDrag", "EvUiDesktop::OnMouseMove 3 4", "gs_start OnRDrag 3 4 5 6",
+       {"CInputMonitor::Report RDrag", "gs_start OnRDrag 3 4 5 6",
         "CPresent::OnRDrag 3 4 5 6"}},
       {"wheel", [](CGameClient* c) { c->OnMouseWheel(120, 3, 4); },
-       {"CInputMonitor::Report MouseWheel", "EvUiDesktop::OnMouseWheel 120 3 4", "gs_start OnMouseWheel 120 3 4",
+       {"CInputMonitor::Report MouseWheel", "gs_start OnMouseWheel 120 3 4",
         "CPresent::OnMouseWheel 120 3 4"},
-       {"CInputMonitor::Report MouseWheel", "EvUiDesktop::OnMouseWheel 120 3 4"}},
+       {"CInputMonitor::Report MouseWheel"}},
       {"key down", [](CGameClient* c) { c->OnKeyDown(65); },
-       {"CInputMonitor::Report KeyDown", "EvUiDesktop::OnKeyDown 65", "gs_start OnKeyDown 65",
+       {"CInputMonitor::Report KeyDown", "gs_start OnKeyDown 65",
         "CPresent::OnKeyDown 65"},
-       {"CInputMonitor::Report KeyDown", "EvUiDesktop::OnKeyDown 65"}},
+       {"CInputMonitor::Report KeyDown"}},
       {"key up", [](CGameClient* c) { c->OnKeyUp(65); },
-       {"CInputMonitor::Report KeyUp", "EvUiDesktop::OnKeyUp 65", "gs_start OnKeyUp 65", "CPresent::OnKeyUp 65"},
-       {"CInputMonitor::Report KeyUp", "EvUiDesktop::OnKeyUp 65"}},
+       {"CInputMonitor::Report KeyUp", "gs_start OnKeyUp 65", "CPresent::OnKeyUp 65"},
+       {"CInputMonitor::Report KeyUp"}},
       {"character", [](CGameClient* c) { c->OnChar(97); },
-       {"EvUiDesktop::OnChar 97", "gs_start OnChar 97"},
-       {"EvUiDesktop::OnChar 97"}},
+       {"gs_start OnChar 97"},
+       {}},
   };
   return inputs;
 }
 
 TEST_F(FrameTest, EachInputReachesTheUiFirstAndTheStageAndPresentationUnlessConsumed) {
+  ASSERT_TRUE(StartSampleDesktop()) << All();
+  // Nothing of the sample UI lies under the pointer at (3, 4).
+  ui::EvUiGetDesktop().OnMouseMove(3, 4);
+  ASSERT_EQ(ui::EvUiGetDesktop().GetHighlightWidget(), nullptr);
   for (bool consume : {false, true}) {
+    if (consume) {
+      CoverTheCorner();
+      ASSERT_NE(ui::EvUiGetDesktop().GetHighlightWidget(), nullptr);
+    }
     for (const RoutedInput& input : Inputs()) {
       SCOPED_TRACE(std::string(input.name) + (consume ? " consumed" : " free"));
-      GetUiDesktop()->m_bConsume = consume;
       GetGameCursor()->SetCursor(game_cursor_keep_walk, nullptr, 0);
       StandInCalls().clear();
       input.send(client);
@@ -188,11 +221,14 @@ TEST_F(FrameTest, ARightButtonReleaseResetsTheCursorUnlessItIsKeepWalk) {
                {game_cursor_attack, game_cursor_normal},
                {game_cursor_aoe, game_cursor_normal},
                {game_cursor_normal, game_cursor_normal}};
+  ASSERT_TRUE(StartSampleDesktop()) << All();
   for (bool consume : {false, true}) {
-    GetUiDesktop()->m_bConsume = consume;
+    if (consume) CoverTheCorner();
     for (const Case& c : cases) {
       int range = 0;
       GetGameCursor()->SetCursor(static_cast<uint32_t>(c.before), &range, 0);
+      // A press on the button leaves the release to the desktop.
+      if (consume) ui::EvUiGetDesktop().OnMouseDown(2);
       client->OnRButtonUp(1, 1);
       EXPECT_EQ(GetGameCursor()->GetCurrentKind(), c.after) << c.before;
     }
