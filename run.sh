@@ -48,4 +48,9 @@ if [ -n "$latest" ]; then
   echo "---- $latest"
   iconv -f GBK -t UTF-8 "$latest" 2>/dev/null || cat "$latest"
 fi
+# Headless, the last frame is kept as a screenshot.
+if [ -z "${DISPLAY:-}" ]; then
+  shot=$(ls -t screenshots/*.jpg 2>/dev/null | head -n 1 || true)
+  [ -n "$shot" ] && echo "---- last frame: client/$shot"
+fi
 exit $status

@@ -185,6 +185,7 @@ class CGameClient : public ev_graph::EvFramework {
   bool Fail(const char* line);
   // Whether the UI consumed the event; reports to the input monitor first.
   void RenderLoadingPicture();
+  void RenderFrame();
   void ClearConnection();
 
   uint32_t m_dwServerTimeAtSync;

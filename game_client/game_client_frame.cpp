@@ -23,6 +23,8 @@ float g_fTickRemainder = 0.0f;
 // The longest tick logged so far.
 uint32_t g_dwSlowestTick = 0;
 uint32_t g_dwFramesRun = 0;
+// A headless run keeps a picture of its last frame, taken once it is drawn.
+bool g_bShootLastFrame = false;
 
 }  // namespace
 
@@ -30,6 +32,7 @@ void ResetClientTickState() {
   g_fTickRemainder = 0.0f;
   g_dwSlowestTick = 0;
   g_dwFramesRun = 0;
+  g_bShootLastFrame = false;
 }
 
 void CGameClient::Tick(float seconds) {
@@ -68,7 +71,10 @@ void CGameClient::Tick(float seconds) {
   // A headless run ends by itself after its frames: the same road as a
   // player's quit request.
   const uint32_t limit = GetClientFrameLimit();
-  if (limit && ++g_dwFramesRun == limit) GetEventBroadcast()->BroadcastEvent0(&g_evRequestQuitGame);
+  if (limit && ++g_dwFramesRun == limit) {
+    g_bShootLastFrame = true;
+    GetEventBroadcast()->BroadcastEvent0(&g_evRequestQuitGame);
+  }
 }
 
 void CGameClient::RenderLoadingPicture() {
@@ -102,6 +108,14 @@ void CGameClient::RenderLoadingPicture() {
 }
 
 void CGameClient::Render() {
+  RenderFrame();
+  if (g_bShootLastFrame) {
+    g_bShootLastFrame = false;
+    OnSnapShot(0);
+  }
+}
+
+void CGameClient::RenderFrame() {
   if (!m_bInitialized) {
     if (GetLoadingPicture()) RenderLoadingPicture();
     return;

@@ -128,6 +128,16 @@ TEST_F(StartupTest, AWholeRunInitialisesTicksShutsDownAndSavesTheSettings) {
                 index("gs_create_char Uninit") < index("gs_select_char Uninit") &&
                 index("gs_select_char Uninit") < uninit,
             true);
+  // The frame limit keeps the last frame as one screenshot, taken after that
+  // frame is drawn and before the shut-down.
+  int saves = 0, save = -1, lastRender = -1;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].rfind("Device::SaveRenderTargetToFile screenshots/ScrnShot_", 0) == 0) ++saves, save = int(i);
+    if (calls[i] == "gs_start Render") lastRender = int(i);
+  }
+  EXPECT_EQ(saves, 1);
+  EXPECT_GT(save, lastRender);
+  EXPECT_LT(save, exit);
   EXPECT_TRUE(clienttest::Exists("config.ini"));
   EXPECT_NE(clienttest::Read("config.ini").find("ServerIp = \"10.1.1.1\""), std::string::npos);
   EXPECT_TRUE(clienttest::Exists("misc/account"));

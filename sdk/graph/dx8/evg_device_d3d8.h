@@ -245,6 +245,7 @@ class EvgDeviceD3D8 : public ev_graph::EvgDevice, public CD3DApplication {
   uint32_t m_dwTintShader;
   bool m_bPostActive;
   int32_t m_iFrameRedrawMode;
+  bool m_bOverdrawFrame;  // this frame counts overdraw; the statistics show it
   uint32_t* m_pRedrawImage;  // one counter per back-buffer pixel
   uint32_t m_dwRedrawImageSize;  // counters held by m_pRedrawImage
   float m_fOverdrawPercent;
@@ -270,6 +271,9 @@ class EvgDeviceD3D8 : public ev_graph::EvgDevice, public CD3DApplication {
   void RedrawTint(ev_graph::EvRenderParam& param, bool fog);
   void RedrawOverdraw(ev_graph::EvRenderParam& param, bool fog);
 };
+
+// The overdraw view's colours by count, 0 to 8.
+const uint32_t* EvgOverdrawColours();
 
 // Wraps one draw for the overdraw view; does nothing outside mode 8.
 class EvgOverdrawScope {

@@ -118,6 +118,7 @@ EvgDeviceD3D8::EvgDeviceD3D8()
       m_dwTintShader(0),
       m_bPostActive(false),
       m_iFrameRedrawMode(0),
+      m_bOverdrawFrame(false),
       m_pRedrawImage(nullptr),
       m_dwRedrawImageSize(0),
       m_fOverdrawPercent(0.0f) {

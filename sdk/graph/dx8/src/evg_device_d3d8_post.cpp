@@ -51,6 +51,8 @@ struct QuadVertex2 {
 
 }  // namespace
 
+const uint32_t* EvgOverdrawColours() { return kOverdrawColours; }
+
 // ---- preparing a frame ----------------------------------------------------------------------
 
 bool EvgDeviceD3D8::PreparePostEffects() {
@@ -64,6 +66,7 @@ bool EvgDeviceD3D8::PreparePostEffects() {
   }
   m_bPostActive = m_bPostEffectOn && m_bPostEffectRequest;
   m_iFrameRedrawMode = 0;
+  m_bOverdrawFrame = false;
   if (!m_bPostActive) return false;
 
   const int32_t width = static_cast<int32_t>(m_d3dsdBackBuffer.Width);
@@ -117,6 +120,7 @@ bool EvgDeviceD3D8::PreparePostEffects() {
     return false;
   }
   m_iFrameRedrawMode = mode;
+  m_bOverdrawFrame = mode == 8;
   return true;
 }
 

@@ -81,6 +81,8 @@ void EvgDeviceD3D8::AddStatisticsText() {
   }
   f.frameRateText = m_strFrameStats;
   f.primitives = m_iPrimitivesDrawn;
+  f.overdraw = m_bOverdrawFrame;
+  f.overdrawPercent = m_fOverdrawPercent;
   if (base) {
     const ev_base::EvEngineList& engines = base->GetEngines();
     for (ev_base::EvEngineNode* n = engines.NextTick(nullptr); n; n = engines.NextTick(n)) {
@@ -90,6 +92,16 @@ void EvgDeviceD3D8::AddStatisticsText() {
     }
   }
   EvgBuildStatText(m_abStatSwitches, f, *m_pDebugLines);
+  // The overdraw frame's colour key beside its line: one "0" per count, in
+  // the view's colours with red and blue exchanged.
+  if (f.overdraw && m_abStatSwitches[EVGSTAT_FPS]) {
+    const uint32_t* colours = EvgOverdrawColours();
+    for (int i = 0; i < 9; ++i) {
+      const uint32_t c = colours[i];
+      const uint32_t swapped = (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
+      DrawText(2.0f + 10.0f * float(i), 20.0f, swapped, "0", 0);
+    }
+  }
 }
 
 void EvgDeviceD3D8::DrawDebugLines() {

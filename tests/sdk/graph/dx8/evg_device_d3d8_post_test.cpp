@@ -235,6 +235,31 @@ TEST_F(PostTest, AnOverdrawDrawStartsFromMagentaWithoutFogAndIsCounted) {
   EXPECT_EQ(Device()->m_iRenderTargetStackSize, 0);
 }
 
+TEST_F(PostTest, TheFrameRateLineOfAnOverdrawFrameIsFollowedByItsNineColourKey) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Device()->EnableStat("fps", true));
+  EventFramework::s_renderScene = RedrawInScene;
+  // A single "0" is one glyph: a batch of two triangles.
+  const std::string keyGlyph = "DrawPrimitive(4, 0, 2)";
+  struct Case {
+    int mode;
+    int keys;
+  } cases[] = {{8, 9}, {2, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    TurnOn(c.mode);
+    EvD3D8RecordClearCalls();
+    EXPECT_EQ(Device()->RenderScene(), 0);
+    EXPECT_EQ(Count(keyGlyph), c.keys) << Calls();
+  }
+  // Post effects off: no overdraw frame, so no key even in mode 8.
+  Device()->m_bPostEffectOn = 0;
+  Device()->m_iRedrawMode = 8;
+  EvD3D8RecordClearCalls();
+  EXPECT_EQ(Device()->RenderScene(), 0);
+  EXPECT_EQ(Count(keyGlyph), 0);
+}
+
 TEST_F(PostTest, ShaderTextThatDoesNotAssembleGivesNoHandleAndALogLine) {
   ASSERT_TRUE(Start());
   const char* const bad[] = {"", "ps.1.0\nfrob r0, t0\n", "vs.1.1\nmov oPos, v0\n", "ps.1.0\ntex t0\nmul r0, r9, t0\n"};

@@ -83,11 +83,11 @@ void Dx8Test::SetUp() {
 
 void Dx8Test::TearDown() { Stop(); }
 
-bool Dx8Test::Start(const std::string& extraIni) {
+bool Dx8Test::Start(const std::string& extraIni, int width, int height) {
   std::string ini =
       "+[base.engine]\ntap=local,Dx8LogTap\nwindow=local,EvWindowMgr\ngraph=local,EvGraph\n"
       "[window.device]\nClassName=EvWin32Window\nCreateWnd=main\n"
-      "[main]\nTitle=dx8\nx=0\ny=0\nw=320\nh=240\n"
+      "[main]\nTitle=dx8\nx=0\ny=0\nw=" + std::to_string(width) + "\nh=" + std::to_string(height) + "\n"
       "[graph.device]\nClassName=EvgDeviceD3D8\nFramework=EventFramework\nAutoCreate=1\n" +
       extraIni;
   m_started = evBaseInit(ini.c_str(), nullptr, nullptr);

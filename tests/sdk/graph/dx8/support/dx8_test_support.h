@@ -47,8 +47,9 @@ class Dx8Test : public ::testing::Test {
   explicit Dx8Test(const char* backend = "record") : m_backend(backend) {}
   void SetUp() override;
   void TearDown() override;
-  // Starts the base; false when the engines did not start.
-  bool Start(const std::string& extraIni = "");
+  // Starts the base with a window of that size; false when the engines did
+  // not start.
+  bool Start(const std::string& extraIni = "", int width = 320, int height = 240);
   void Stop();
 
   ev_graph_dx8::EvgDeviceD3D8* Device() const { return m_device; }
