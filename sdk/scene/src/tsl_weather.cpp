@@ -62,7 +62,8 @@ float TslWeatherGroup::GetWeight(float x, float y) const {
     const float dx = std::max(a->m_left - x, x - a->m_right);
     const float dy = std::max(a->m_top - y, y - a->m_bottom);
     const float d = std::max(dx, dy);
-    const float w = (m_range - d) / m_range;
+    // An edge that is not a number can leave d below 0: no more than inside.
+    const float w = d <= 0.0f ? 1.0f : (m_range - d) / m_range;
     if (w > best) best = w;
   }
   return best;
