@@ -127,12 +127,11 @@ TslWaterManager::Slot* TslWaterManager::SlotOf(const TslWaterTexture* record) {
   return nullptr;
 }
 
-void TslWaterManager::SetupRenderStates(TslWaterTexture* record, ev_graph::EvgDevice* device, bool force) {
-  Slot* s = SlotOf(record);
-  if (!s || !device) return;
-  if (s->setup && !force) return;
-  s->setup = 1;
-  ev_graph::EvRenderParam& p = s->param;
+namespace {
+// Blended drawing with the texture file modulated by the vertex colour in
+// stage 0, under the transform.
+void SetupFirstStage(const TslTerrainTexture* record, ev_graph::EvgDevice* device, ev_graph::EvRenderParam& p,
+                     const EvMatrix4& matrix) {
   if (p.stageCount > 0) device->ReleaseRenderParamTextures(p);
   p = ev_graph::EvRenderParam();
   p.blend = 1;
@@ -140,8 +139,6 @@ void TslWaterManager::SetupRenderStates(TslWaterTexture* record, ev_graph::EvgDe
   p.srcBlend = ev_graph::EVGBLEND_SRCALPHA;
   p.destBlend = ev_graph::EVGBLEND_INVSRCALPHA;
   p.stageCount = 1;
-  BuildTextureMatrix(record->m_transform, s->texMatrix);
-
   ev_graph::EvRenderStage& s0 = p.stages[0];
   s0.texture = device->CreateTexture(TslTerrainManager::GetTexturePath(record).c_str(), 0, true, 1, 0, true);
   s0.colorOp = ev_graph::EVGTOP_MODULATE;
@@ -150,7 +147,38 @@ void TslWaterManager::SetupRenderStates(TslWaterTexture* record, ev_graph::EvgDe
   s0.alphaOp = ev_graph::EVGTOP_SELECTARG1;
   s0.alphaArg1 = ev_graph::EVGTA_DIFFUSE;
   s0.transformOn = 1;
-  s0.matrix = s->texMatrix;
+  s0.matrix = matrix;
+}
+}  // namespace
+
+void TslTerrainManager::SetupRenderStates(const TslTerrainTexture* record, ev_graph::EvgDevice* device,
+                                          ev_graph::EvRenderParam& p, EvMatrix4& textureMatrix) {
+  if (!record || !device) return;
+  TslWaterManager::BuildTextureMatrix(record->m_transform, textureMatrix);
+  SetupFirstStage(record, device, p, textureMatrix);
+  if (record->m_file2.empty()) return;
+  ev_graph::EvRenderStage& s1 = p.stages[1];
+  s1.texture = device->CreateTexture(GetSecondTexturePath(record).c_str(), 0, true, 1, 0, true);
+  s1.colorOp = ev_graph::EVGTOP_MULTIPLYADD;
+  s1.colorArg1 = ev_graph::EVGTA_SPECULAR;
+  s1.colorArg2 = ev_graph::EVGTA_TEXTURE;
+  s1.alphaOp = ev_graph::EVGTOP_SELECTARG1;
+  s1.alphaArg1 = ev_graph::EVGTA_CURRENT;
+  s1.alphaArg2 = ev_graph::EVGTA_CURRENT;
+  s1.colorArg0 = ev_graph::EVGTA_DIFFUSE;
+  s1.transformOn = 1;
+  s1.matrix = textureMatrix;
+  p.stageCount = 2;
+}
+
+void TslWaterManager::SetupRenderStates(TslWaterTexture* record, ev_graph::EvgDevice* device, bool force) {
+  Slot* s = SlotOf(record);
+  if (!s || !device) return;
+  if (s->setup && !force) return;
+  s->setup = 1;
+  ev_graph::EvRenderParam& p = s->param;
+  BuildTextureMatrix(record->m_transform, s->texMatrix);
+  SetupFirstStage(record, device, p, s->texMatrix);
 
   // A second layer only when a second texture is named: a stage over no
   // texture would blend the water with nothing.

@@ -174,6 +174,11 @@ TEST_F(WeatherTest, HostileNumbersReadWithoutHarmAndWeighNothingOrOne) {
       const float w = g->GetWeight(x, 5.0f);
       EXPECT_TRUE(w == 0.0f || w == 1.0f || (w > 0.0f && w < 1.0f)) << g->m_name << " at " << x;
     }
+  // An edge that is no number never weighs a point above the inside.
+  TslWeatherGroup* odd = m_mgr.AddGroup("c");
+  m_mgr.AddArea(odd, 0, 0, std::nanf(""), 10);
+  EXPECT_FLOAT_EQ(odd->GetWeight(5, 5), 1.0f);
+  m_mgr.RemoveGroup("c");
   // A negative range fades nothing: only the inside counts.
   EXPECT_FLOAT_EQ(m_mgr.GetGroups()[1]->GetWeight(5, 5), 1.0f);
   EXPECT_FLOAT_EQ(m_mgr.GetGroups()[1]->GetWeight(11, 5), 0.0f);

@@ -112,6 +112,35 @@ TEST_F(SceneDx8Test, ANamedSecondTextureAddsABlendedSecondStage) {
   Device()->EndRenderParam(p);
 }
 
+TEST_F(SceneDx8Test, ATerrainTextureWithASecondFileAddsAMultiplyAddStage) {
+  TslTerrainTexture record;
+  record.m_file = "water\\wave.bmp";
+  record.m_transform[6] = 0.25f;
+  ev_graph::EvRenderParam p;
+  EvMatrix4 matrix;
+  TslTerrainManager::SetupRenderStates(&record, Device(), p, matrix);
+  EXPECT_EQ(p.stageCount, 1);
+  EXPECT_FLOAT_EQ(matrix.Get(2, 0), 0.25f);
+  record.m_file2 = "water\\foam.bmp";
+  TslTerrainManager::SetupRenderStates(&record, Device(), p, matrix);
+  ASSERT_EQ(p.stageCount, 2);
+  EXPECT_NE(p.stages[0].texture, 0u);
+  EXPECT_NE(p.stages[1].texture, 0u);
+  Device()->BeginRenderParam(p);
+  EXPECT_EQ(Stage(0, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
+  EXPECT_EQ(Stage(1, D3DTSS_COLOROP), DWORD(D3DTOP_MULTIPLYADD));
+  EXPECT_EQ(Stage(1, D3DTSS_COLORARG1), D3DTA_SPECULAR);
+  EXPECT_EQ(Stage(1, D3DTSS_COLORARG2), D3DTA_TEXTURE);
+  EXPECT_EQ(Stage(1, D3DTSS_COLORARG0), D3DTA_DIFFUSE);
+  EXPECT_EQ(Stage(1, D3DTSS_ALPHAOP), DWORD(D3DTOP_SELECTARG1));
+  EXPECT_EQ(Stage(1, D3DTSS_ALPHAARG1), D3DTA_CURRENT);
+  D3DMATRIX m;
+  ASSERT_EQ(Platform()->GetTransform(D3DTS_TEXTURE1, &m), D3D_OK);
+  EXPECT_FLOAT_EQ(m.m[2][0], 0.25f);
+  Device()->EndRenderParam(p);
+  Device()->ReleaseRenderParamTextures(p);
+}
+
 TEST_F(SceneDx8Test, ASetUpKindIsFilledAgainOnlyWhenForced) {
   TslWaterManager mgr;
   TslWaterTexture* w = mgr.UseWater(2);
