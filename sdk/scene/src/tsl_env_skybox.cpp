@@ -86,6 +86,8 @@ bool TslEnvSky::SetMaterial(const char* name) {
   if (!m_pSky || !name || !*name || m_material == name) return false;
   const EV_ObjectInst* pSkinInstance = m_pSky->GetSkins().empty() ? nullptr : m_pSky->GetSkins()[0];
   EV_ASSERT(pSkinInstance);
+  // The name is what the sky wears; the skin instance takes the library
+  // itself once skin instances can change theirs.
   m_material = name;
   return true;
 }
@@ -140,7 +142,8 @@ void TslEnvSky::Release() {
     m_pBand = nullptr;
   }
   m_pDevice = nullptr;
-  // The movie actor is made again from its name on the next bind.
+  // Forget the movie's name too: the weather names the same movie every
+  // frame, and only a new name makes the movie actor again.
   m_movieActor.clear();
 }
 
