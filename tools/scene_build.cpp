@@ -45,11 +45,14 @@
 #include "actor/ev_actor.h"
 #include "base/core/ev_base.h"
 #include "base/data/ev_ini.h"
+#include "graph/evg_image.h"
 #include "scene/tsl_block_graph.h"
 #include "scene/tsl_obj.h"
 #include "scene/tsl_obj_actor.h"
+#include "scene/tsl_plant.h"
 #include "scene/tsl_scene_graph.h"
 #include "scene/tsl_scene_graph_mgr.h"
+#include "scene/tsl_weather.h"
 #include "tool_common.h"
 
 namespace {
@@ -563,6 +566,124 @@ int BuildScene(const char* description, const std::string& folder, const char* d
   return result;
 }
 
+
+// The scene's weather groups, plant groups and the pictures of its sky and
+// water, from "<description without .txt>.env" beside the description when
+// there is one:
+//   picture FILE WIDTH HEIGHT TOP BOTTOM [STRIPES]   a vertical gradient of two
+//                                        ARGB colours, every other of STRIPES
+//                                        columns darkened by a quarter; written
+//                                        into <data root>/texture/ as BMP or
+//                                        JPEG by its extension
+//   weather NAME RANGE ENV SUN FOG NEAR FAR [SKY_MATERIAL [SKY_MOVIE]]
+//     area LEFT TOP RIGHT BOTTOM         world units
+//   plants NAME
+//     plant MODEL_ID DENSITY MIN MAX RADIUS
+// "weather.xml" and "plant.xml" go to the scene's folder and are read back.
+int BuildEnvironment(const char* description, const std::string& folder, const char* dataRoot) {
+  std::string source = description;
+  if (source.size() > 4 && source.compare(source.size() - 4, 4, ".txt") == 0) source.resize(source.size() - 4);
+  source += ".env";
+  std::ifstream in(source);
+  if (!in) return 0;
+  TslWeatherManager weather;
+  TslPlantManager plants;
+  weather.RemoveAll();
+  plants.ClearGroups();
+  TslWeatherGroup* group = nullptr;
+  int32_t plantGroup = 0;
+  bool ok = true;
+  std::string text;
+  for (int line = 1; std::getline(in, text); ++line) {
+    const size_t hash = text.find('#');
+    if (hash != std::string::npos) text.resize(hash);
+    Statement s(source, line, Split(text));
+    if (s.Count() == 0) continue;
+    const std::string& w = s.Word(0);
+    if (w == "picture" && s.Has(6)) {
+      const int width = int(s.Int(2, 1, 1024)), height = int(s.Int(3, 1, 1024));
+      const uint32_t top = s.Colour(4), bottom = s.Colour(5);
+      const int stripes = s.Has(7) ? int(s.Int(6, 1, width)) : 0;
+      EvImage image;
+      if (s.Bad() || !image.Create(width, height, true)) {
+        ok = false;
+        continue;
+      }
+      for (int y = 0; y < height; ++y) {
+        const float t = height > 1 ? float(y) / float(height - 1) : 0.0f;
+        for (int x = 0; x < width; ++x) {
+          const bool dark = stripes > 0 && (x * stripes / width) % 2 == 1;
+          uint8_t* p = image.GetPixels() + 4 * (y * width + x);
+          for (int c = 0; c < 4; ++c) {
+            const int shift = c == 3 ? 24 : 16 - 8 * c;  // r, g, b, a
+            float v = float((top >> shift) & 0xFF) * (1 - t) + float((bottom >> shift) & 0xFF) * t;
+            if (dark && c < 3) v *= 0.75f;
+            p[c] = uint8_t(v + 0.5f);
+          }
+        }
+      }
+      if (!dataRoot) continue;
+      const std::string path = std::string(dataRoot) + "/texture/" + s.Word(1);
+      const std::string ext = path.size() > 4 ? path.substr(path.size() - 4) : "";
+      if (ext != ".bmp" && ext != ".jpg") {
+        ok = s.Fail("a picture is a .bmp or a .jpg");
+        continue;
+      }
+      if (!(ext == ".bmp" ? image.SaveBmp(path.c_str()) : image.SaveJpg(path.c_str())))
+        ok = s.Fail("cannot write " + path);
+    } else if (w == "weather" && s.Has(8)) {
+      group = weather.AddGroup(s.Word(1).c_str());
+      group->m_range = s.Float(2);
+      TslWeatherManager::UnpackColour(s.Colour(3), group->m_env);
+      TslWeatherManager::UnpackColour(s.Colour(4), group->m_sun);
+      std::memcpy(group->m_envo, group->m_env, sizeof group->m_envo);
+      std::memcpy(group->m_suno, group->m_sun, sizeof group->m_suno);
+      TslWeatherManager::UnpackColour(s.Colour(5), group->m_fog);
+      group->m_fogNear = s.Float(6);
+      group->m_fogFar = s.Float(7);
+      if (s.Has(9)) std::snprintf(group->m_skyMaterial, sizeof group->m_skyMaterial, "%s", s.Word(8).c_str());
+      if (s.Has(10)) std::snprintf(group->m_skyMovieActor, sizeof group->m_skyMovieActor, "%s", s.Word(9).c_str());
+    } else if (w == "area" && s.Has(5) && group) {
+      weather.AddArea(group, s.Float(1), s.Float(2), s.Float(3), s.Float(4));
+    } else if (w == "plants" && s.Has(2)) {
+      plantGroup = plants.AddGroup(s.Word(1).c_str());
+      if (!plantGroup) s.Fail("no plant group slot is left");
+    } else if (w == "plant" && s.Has(6) && plantGroup) {
+      TslPlantItem* item = plants.AddItem(plantGroup, int32_t(s.Int(1, 0, 0x7FFFFFFF)));
+      if (!item) {
+        s.Fail("model listed twice");
+      } else {
+        item->m_density = int32_t(s.Int(2, 0, 0x7FFFFFFF));
+        item->m_minScale = s.Float(3);
+        item->m_maxScale = s.Float(4);
+        item->m_radius = s.Float(5);
+      }
+    } else {
+      s.Fail("unknown or incomplete statement");
+    }
+    if (s.Bad()) ok = false;
+  }
+  const std::string weatherXml = folder + "/weather.xml", plantXml = folder + "/plant.xml";
+  if (ok && (!weather.SaveWeather(weatherXml.c_str()) || !plants.SavePlants(plantXml.c_str()))) {
+    std::fprintf(stderr, "%s: cannot write weather.xml or plant.xml\n", folder.c_str());
+    ok = false;
+  }
+  if (ok) {
+    TslWeatherManager weatherBack;
+    TslPlantManager plantsBack;
+    weatherBack.LoadWeather(weatherXml.c_str());
+    plantsBack.LoadPlants(plantXml.c_str());
+    size_t areas = 0, areasBack = 0;
+    for (const TslWeatherGroup* g : weather.GetGroups()) areas += g->m_areas.size();
+    for (const TslWeatherGroup* g : weatherBack.GetGroups()) areasBack += g->m_areas.size();
+    if (weatherBack.GetGroups().size() != weather.GetGroups().size() || areasBack != areas ||
+        plantsBack.CountGroups() != plants.CountGroups()) {
+      std::fprintf(stderr, "%s: weather.xml or plant.xml does not read back\n", folder.c_str());
+      ok = false;
+    }
+  }
+  return ok ? 0 : 1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -579,6 +700,7 @@ int main(int argc, char** argv) {
   int result = 1;
   if (engine.Init(ini)) {
     result = BuildScene(argv[1], argv[2], argc == 4 ? argv[3] : nullptr);
+    if (result == 0) result = BuildEnvironment(argv[1], argv[2], argc == 4 ? argv[3] : nullptr);
     engine.Shutdown();
   }
   evBaseExit();

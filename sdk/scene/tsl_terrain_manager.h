@@ -12,6 +12,11 @@
 namespace ev_base {
 class EvArchive;
 }
+namespace ev_graph {
+class EvgDevice;
+struct EvRenderParam;
+}  // namespace ev_graph
+struct EvMatrix4;
 
 struct TslTerrainTexture {
   TslTerrainTexture();
@@ -60,6 +65,12 @@ class TslTerrainManager {
   // Record bodies, in the archive's direction.
   static bool SerializeBody(ev_base::EvArchive& ar, TslTerrainTexture* record);
   static bool SerializeWaterBody(ev_base::EvArchive& ar, TslWaterTexture* record, int version);
+
+  // Fills the render state of a record's drawing: blended, stage 0 with the
+  // texture file, a second multiply-add stage when a second file is named,
+  // both under the record's texture transform (built into textureMatrix).
+  static void SetupRenderStates(const TslTerrainTexture* record, ev_graph::EvgDevice* device,
+                                ev_graph::EvRenderParam& param, EvMatrix4& textureMatrix);
 
  private:
   TslTerrainTexture m_head;

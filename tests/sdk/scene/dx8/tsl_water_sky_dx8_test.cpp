@@ -1,0 +1,205 @@
+// Water and sky on the Direct3D 8 device's record back end: the render
+// states a water kind's set-up gives (blend, one or two stages, the scrolled
+// texture transform) as the device applies them, and the sky's draw, which
+// gives back every state it changes and draws nothing at opacity 0.
+#include <evplat/d3d8/d3d8_record.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "base/math/ev_camera.h"
+#include "dx8_test_support.h"
+#include "graph/evg_image.h"
+#include "scene/tsl_env_skybox.h"
+#include "scene/tsl_water_manager.h"
+
+using namespace dx8test;
+
+namespace {
+
+class SceneDx8Test : public Dx8Test {
+ protected:
+  void SetUp() override {
+    Dx8Test::SetUp();
+    m_dir = "/tmp/ev_scene_dx8_" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(m_dir.c_str(), 0700), 0);
+    ASSERT_TRUE(Start("[graph.texture.path]\ndir=\"" + m_dir + "\"\n"));
+    // Textures are looked for under their directories below the path.
+    for (const char* dir : {"/scene", "/scene/texture", "/scene/texture/water", "/sky"})
+      ASSERT_EQ(mkdir((m_dir + dir).c_str(), 0700), 0);
+    for (const char* name : {"scene/texture/water/wave.bmp", "scene/texture/water/foam.bmp", "sky/band.bmp"}) {
+      EvImage image;
+      ASSERT_TRUE(image.Create(4, 4, true));
+      ASSERT_TRUE(image.SaveBmp((m_dir + "/" + name).c_str()));
+    }
+  }
+  void TearDown() override {
+    Dx8Test::TearDown();
+    if (std::system(("rm -rf " + m_dir).c_str()) != 0) ADD_FAILURE() << "cannot remove " << m_dir;
+  }
+  DWORD Stage(DWORD stage, D3DTEXTURESTAGESTATETYPE type) {
+    DWORD v = 0xDEAD;
+    Platform()->GetTextureStageState(stage, type, &v);
+    return v;
+  }
+  DWORD State(D3DRENDERSTATETYPE type) {
+    DWORD v = 0xDEAD;
+    Platform()->GetRenderState(type, &v);
+    return v;
+  }
+  int Calls(const std::string& name) {
+    int n = 0;
+    for (UINT i = 0; i < EvD3D8RecordCallCount(); ++i)
+      n += std::string(EvD3D8RecordCall(i)).rfind(name, 0) == 0;
+    return n;
+  }
+
+  std::string m_dir;
+};
+
+TEST_F(SceneDx8Test, AWaterKindBlendsOneTextureStageModulatedByTheVertexColour) {
+  TslWaterManager mgr;
+  TslWaterTexture* w = mgr.UseWater(4);
+  w->m_file = "water\\wave.bmp";
+  TslWaterManager::SetSpeed(w, 0.002f, 0.001f);
+  mgr.SetupRenderStates(w, Device(), false);
+  const TslWaterManager::Slot& s = mgr.GetSlot(4);
+  EXPECT_EQ(s.setup, 1);
+  EXPECT_EQ(s.param.stageCount, 1);
+  EXPECT_NE(s.param.stages[0].texture, 0u);
+
+  mgr.Update(500);  // offsets 1.0 and 0.5
+  ev_graph::EvRenderParam p = s.param;
+  Device()->BeginRenderParam(p);
+  EXPECT_EQ(State(D3DRS_ALPHABLENDENABLE), 1u);
+  EXPECT_EQ(State(D3DRS_SRCBLEND), DWORD(D3DBLEND_SRCALPHA));
+  EXPECT_EQ(State(D3DRS_DESTBLEND), DWORD(D3DBLEND_INVSRCALPHA));
+  EXPECT_EQ(Stage(0, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
+  EXPECT_EQ(Stage(0, D3DTSS_COLORARG1), D3DTA_TEXTURE);
+  EXPECT_EQ(Stage(0, D3DTSS_COLORARG2), D3DTA_DIFFUSE);
+  EXPECT_EQ(Stage(0, D3DTSS_ALPHAOP), DWORD(D3DTOP_SELECTARG1));
+  EXPECT_EQ(Stage(0, D3DTSS_ALPHAARG1), D3DTA_DIFFUSE);
+  EXPECT_EQ(Stage(0, D3DTSS_TEXTURETRANSFORMFLAGS), 2u);
+  EXPECT_EQ(Stage(1, D3DTSS_COLOROP), DWORD(D3DTOP_DISABLE));
+  D3DMATRIX m;
+  ASSERT_EQ(Platform()->GetTransform(D3DTS_TEXTURE0, &m), D3D_OK);
+  EXPECT_FLOAT_EQ(m.m[0][0], 0.02f);
+  EXPECT_FLOAT_EQ(m.m[1][1], 0.02f);
+  EXPECT_FLOAT_EQ(m.m[2][0], 1.0f);
+  EXPECT_FLOAT_EQ(m.m[2][1], 0.5f);
+  Device()->EndRenderParam(p);
+}
+
+TEST_F(SceneDx8Test, ANamedSecondTextureAddsABlendedSecondStage) {
+  TslWaterManager mgr;
+  TslWaterTexture* w = mgr.UseWater(1);
+  w->m_file = "water\\wave.bmp";
+  w->m_file2 = "water\\foam.bmp";
+  mgr.SetupRenderStates(w, Device(), false);
+  ev_graph::EvRenderParam p = mgr.GetSlot(1).param;
+  ASSERT_EQ(p.stageCount, 2);
+  EXPECT_NE(p.stages[1].texture, 0u);
+  EXPECT_NE(p.stages[1].texture, p.stages[0].texture);
+  Device()->BeginRenderParam(p);
+  EXPECT_EQ(Stage(1, D3DTSS_COLOROP), DWORD(D3DTOP_BLENDDIFFUSEALPHA));
+  EXPECT_EQ(Stage(1, D3DTSS_COLORARG1), D3DTA_TEMP);
+  EXPECT_EQ(Stage(1, D3DTSS_COLORARG2), D3DTA_TEXTURE);
+  EXPECT_EQ(Stage(1, D3DTSS_ALPHAOP), DWORD(D3DTOP_SELECTARG2));
+  EXPECT_EQ(Stage(1, D3DTSS_ALPHAARG2), D3DTA_CURRENT);
+  EXPECT_EQ(Stage(2, D3DTSS_COLOROP), DWORD(D3DTOP_DISABLE));
+  Device()->EndRenderParam(p);
+}
+
+TEST_F(SceneDx8Test, ATerrainTextureWithASecondFileAddsAMultiplyAddStage) {
+  TslTerrainTexture record;
+  record.m_file = "water\\wave.bmp";
+  record.m_transform[6] = 0.25f;
+  ev_graph::EvRenderParam p;
+  EvMatrix4 matrix;
+  TslTerrainManager::SetupRenderStates(&record, Device(), p, matrix);
+  EXPECT_EQ(p.stageCount, 1);
+  EXPECT_FLOAT_EQ(matrix.Get(2, 0), 0.25f);
+  record.m_file2 = "water\\foam.bmp";
+  TslTerrainManager::SetupRenderStates(&record, Device(), p, matrix);
+  ASSERT_EQ(p.stageCount, 2);
+  EXPECT_NE(p.stages[0].texture, 0u);
+  EXPECT_NE(p.stages[1].texture, 0u);
+  Device()->BeginRenderParam(p);
+  EXPECT_EQ(Stage(0, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
+  EXPECT_EQ(Stage(1, D3DTSS_COLOROP), DWORD(D3DTOP_MULTIPLYADD));
+  EXPECT_EQ(Stage(1, D3DTSS_COLORARG1), D3DTA_SPECULAR);
+  EXPECT_EQ(Stage(1, D3DTSS_COLORARG2), D3DTA_TEXTURE);
+  EXPECT_EQ(Stage(1, D3DTSS_COLORARG0), D3DTA_DIFFUSE);
+  EXPECT_EQ(Stage(1, D3DTSS_ALPHAOP), DWORD(D3DTOP_SELECTARG1));
+  EXPECT_EQ(Stage(1, D3DTSS_ALPHAARG1), D3DTA_CURRENT);
+  D3DMATRIX m;
+  ASSERT_EQ(Platform()->GetTransform(D3DTS_TEXTURE1, &m), D3D_OK);
+  EXPECT_FLOAT_EQ(m.m[2][0], 0.25f);
+  Device()->EndRenderParam(p);
+  Device()->ReleaseRenderParamTextures(p);
+}
+
+TEST_F(SceneDx8Test, ASetUpKindIsFilledAgainOnlyWhenForced) {
+  TslWaterManager mgr;
+  TslWaterTexture* w = mgr.UseWater(2);
+  w->m_file = "water\\no_such_water.bmp";
+  mgr.SetupRenderStates(w, Device(), false);
+  EXPECT_EQ(mgr.GetSlot(2).param.stages[0].texture, 0u);
+  w->m_file = "water\\wave.bmp";
+  mgr.SetupRenderStates(w, Device(), false);
+  EXPECT_EQ(mgr.GetSlot(2).param.stages[0].texture, 0u);
+  mgr.SetupRenderStates(w, Device(), true);
+  EXPECT_NE(mgr.GetSlot(2).param.stages[0].texture, 0u);
+  // A record that is not one of the manager's is left alone.
+  TslWaterTexture stranger;
+  mgr.SetupRenderStates(&stranger, Device(), true);
+}
+
+TEST_F(SceneDx8Test, TheSkyDrawsItsBandAroundTheCameraAndGivesBackItsStates) {
+  ev_base::EvCamera camera;
+  camera.LookAt(EvVector3(100, 200, 50), EvVector3(100, 300, 50), EvVector3(0, 0, 1));
+  camera.SetProjection(1.0f, 4.0f / 3.0f, 1.0f, 10000.0f);
+  Device()->SetRenderState(ev_graph::EVGRS_DEPTH_WRITE, 1);
+  Device()->SetRenderState(ev_graph::EVGRS_LIGHTING, 1);
+  EvMatrix4 world;
+  world.SetIdentity();
+  world.SetElement(3, 0, 7.0f);
+  Device()->SetTransform(ev_graph::EVGTS_WORLD, world);
+
+  TslEnvSkyBox sky;
+  sky.SetTexture("sky\\band.bmp");
+  EvD3D8RecordClearCalls();
+  ASSERT_TRUE(Device()->BeginScene());
+  ASSERT_EQ(Thrown([&] { sky.Draw(&camera, Device()); }), "");
+  EXPECT_EQ(sky.GetDevice(), Device());
+  ASSERT_NE(sky.GetBand(), nullptr);
+  EXPECT_NE(sky.GetBandParam().stages[0].texture, 0u);
+  EXPECT_EQ(Calls("DrawIndexedPrimitiveUP"), 1) << EvD3D8RecordCallText();
+  EXPECT_FLOAT_EQ(sky.GetBandMatrix(0).Get(3, 0), camera.m_vPosition.x);
+  EXPECT_FLOAT_EQ(sky.GetBandMatrix(1).Get(3, 1), camera.m_vPosition.y);
+  EXPECT_FLOAT_EQ(sky.GetBandMatrix(0).Get(3, 2), camera.m_vPosition.z);
+  EXPECT_EQ(Device()->GetRenderState(ev_graph::EVGRS_DEPTH_WRITE), 1u);
+  EXPECT_EQ(Device()->GetRenderState(ev_graph::EVGRS_LIGHTING), 1u);
+  EvMatrix4 back;
+  Device()->GetTransform(ev_graph::EVGTS_WORLD, back);
+  EXPECT_FLOAT_EQ(back.Get(3, 0), 7.0f);
+
+  EvD3D8RecordClearCalls();
+  sky.SetOpacity(-0.0f);
+  sky.Draw(&camera, Device());
+  EXPECT_EQ(Calls("DrawIndexedPrimitiveUP"), 0);
+  sky.SetOpacity(1.0f);
+  sky.SetTexture("sky\\band.bmp");  // named again: off
+  EvD3D8RecordClearCalls();
+  sky.Draw(&camera, Device());
+  EXPECT_EQ(Calls("DrawIndexedPrimitiveUP"), 0);
+
+  Device()->EndScene();
+  sky.Release();
+  EXPECT_EQ(sky.GetDevice(), nullptr);
+  EXPECT_EQ(sky.GetBand(), nullptr);
+}
+
+}  // namespace
