@@ -37,7 +37,7 @@ struct EvCommandArgs;
 class EvFrustum;
 class TslBlockGraph;
 struct TslBlockCell;
-struct TslTerrainTile;
+struct TslTileCorner;
 class TslObject;
 class TslObjLight;
 class TslObjModel;
@@ -171,6 +171,16 @@ class TslSceneGraph : public TslScene {
   void UpdateTile(int32_t tx, int32_t ty) { RecalcVertexNormal(tx, ty); }
   // The graph block holding a terrain tile and the tile's place in it.
   TslBlockGraph* FindTerrainTile(int32_t tx, int32_t ty, int32_t& localX, int32_t& localY) const;
+  // The block's terrain tile corners of a world-relative terrain tile, or none.
+  TslTileCorner* GetTerrainTile(int32_t tx, int32_t ty);
+  // One of the two bytes kept per terrain vertex (0 surface, 1 walk); 0 outside.
+  uint8_t GetHeightByte(int32_t tx, int32_t ty, int which);
+  void SetHeightByte(int32_t tx, int32_t ty, bool first, bool second, uint8_t value);
+  // Copies the terrain tiles under a rectangle as quads (four corners, six
+  // indices 0 1 2 1 3 2) raised by zOffset; stops before a quad that would
+  // not fit and writes the counts produced into the two capacities.
+  bool CollectGroundMesh(const EvVector3& corner0, const EvVector3& corner1, EvVector3* vertices,
+                         int32_t& vertexCapacity, uint16_t* indices, int32_t& indexCapacity, float zOffset);
   float RayTrack(const EvVector3& from, const EvVector3& to, uint32_t flags, float* distance);
   int32_t PickRay(const EvVector3& origin, const EvVector3& direction, float* distance, int32_t* tx,
                   int32_t* ty, uint32_t flags, TslObject** object);

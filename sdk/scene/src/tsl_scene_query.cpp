@@ -204,6 +204,57 @@ void TslSceneGraph::RecalcVertexNormal(int32_t tx, int32_t ty) {
   v->normal = n;
 }
 
+TslTileCorner* TslSceneGraph::GetTerrainTile(int32_t tx, int32_t ty) {
+  int32_t lx, ly;
+  TslBlockGraph* block = FindTerrainTile(tx, ty, lx, ly);
+  return block ? block->Tile(lx, ly) : nullptr;
+}
+
+uint8_t TslSceneGraph::GetHeightByte(int32_t tx, int32_t ty, int which) {
+  int32_t lx, ly;
+  TslBlockGraph* block = FindTerrainTile(tx, ty, lx, ly);
+  return block && (which == 0 || which == 1) ? block->HeightPair(lx, ly)[which] : 0;
+}
+
+void TslSceneGraph::SetHeightByte(int32_t tx, int32_t ty, bool first, bool second, uint8_t value) {
+  int32_t lx, ly;
+  TslBlockGraph* block = FindTerrainTile(tx, ty, lx, ly);
+  if (!block) return;
+  if (first) block->HeightPair(lx, ly)[0] = value;
+  if (second) block->HeightPair(lx, ly)[1] = value;
+}
+
+bool TslSceneGraph::CollectGroundMesh(const EvVector3& corner0, const EvVector3& corner1, EvVector3* vertices,
+                                      int32_t& vertexCapacity, uint16_t* indices, int32_t& indexCapacity,
+                                      float zOffset) {
+  int32_t x0, y0, x1, y1;
+  WorldToTerrainTile(std::min(corner0.x, corner1.x), std::min(corner0.y, corner1.y), x0, y0);
+  WorldToTerrainTile(std::max(corner0.x, corner1.x), std::max(corner0.y, corner1.y), x1, y1);
+  int32_t nv = 0, ni = 0;
+  bool full = false;
+  for (int32_t ty = y0; ty <= y1 && !full; ++ty)
+    for (int32_t tx = x0; tx <= x1; ++tx) {
+      TslTileCorner* tile = GetTerrainTile(tx, ty);
+      if (!tile) continue;
+      // Indices are 16-bit: a quad past that range does not fit either.
+      if (nv + 4 > vertexCapacity || ni + 6 > indexCapacity || nv + 4 > 65536) {
+        full = true;
+        break;
+      }
+      for (int k = 0; k < 4; ++k) {
+        vertices[nv + k] = tile[k].pVertex->pos;
+        vertices[nv + k].z += zOffset;
+      }
+      static const uint16_t quad[6] = {0, 1, 2, 1, 3, 2};
+      for (int k = 0; k < 6; ++k) indices[ni + k] = static_cast<uint16_t>(nv + quad[k]);
+      nv += 4;
+      ni += 6;
+    }
+  vertexCapacity = nv;
+  indexCapacity = ni;
+  return true;
+}
+
 float TslSceneGraph::RayTrack(const EvVector3& from, const EvVector3& to, uint32_t flags, float* distance) {
   int32_t c0, r0, c1, r1;
   const bool a = m_pBlockMaps && GridBlock(*this, from.x, from.y, c0, r0);

@@ -236,6 +236,99 @@ TEST_F(SceneGraphTest, CellsOutsideTheGridOrWithoutABlockAreNone) {
   EXPECT_EQ(scene->GetCellAt(330, 10), &static_cast<TslBlockGraph*>(scene->GetBlockMapRaw(0, 0)->m_pBlock)->Cell(1, 0));
 }
 
+TEST_F(SceneGraphTest, RaysAndPicksTestTheBlocksTheyShould) {
+  TslSceneGraph* scene = static_cast<TslSceneGraph*>(MakeScene(2, 2, 0, 0, true));
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 2; ++col) {
+      TslBlockGraph* b = static_cast<TslBlockGraph*>(LoadEmpty(scene, col, row));
+      // Block (1, 0) climbs from 80 at its west edge to 2040 one tile in.
+      const bool ridge = col == 1 && row == 0;
+      for (int y = 0; y < 129; ++y)
+        for (int x = 0; x < 129; ++x) b->HeightPair(x, y)[0] = b->HeightPair(x, y)[1] = ridge && x > 0 ? 255 : 10;
+      b->Build(false, true);
+    }
+  // From block (0, 0) to block (1, 1) at height 100: the segment crosses
+  // block (1, 0) (x passes 5120 while y is still below it), whose slope
+  // stops it, so the corner blocks must be tested for it to be stopped.
+  const float free = scene->RayTrack(EvVector3(5100, 5000, 100), EvVector3(5200, 5200, 100), TslBlockGraph::RAY_SURFACE, nullptr);
+  EXPECT_EQ(free, 0.0f);
+  // Within block (0, 0) alone the way is clear.
+  EXPECT_FLOAT_EQ(scene->RayTrack(EvVector3(100, 100, 100), EvVector3(900, 900, 100), TslBlockGraph::RAY_SURFACE, nullptr), 1.0f);
+
+  // Picks look only at the blocks of the last culled frame.
+  float d = 0;
+  int32_t tx = -1, ty = -1;
+  TslObject* hit = nullptr;
+  EXPECT_EQ(scene->PickRay(EvVector3(100, 100, 1000), EvVector3(0, 0, -1), &d, &tx, &ty, TslBlockGraph::RAY_SURFACE, &hit), 0);
+  ASSERT_TRUE(scene->Render(nullptr, nullptr, 2));
+  EXPECT_EQ(scene->GetVisibleBlocks().size(), 4u);
+  EXPECT_EQ(scene->PickRay(EvVector3(100, 5220, 1000), EvVector3(0, 0, -1), &d, &tx, &ty, TslBlockGraph::RAY_SURFACE, &hit), -1);
+  EXPECT_NEAR(d, 920.0f, 0.01f);
+  // Terrain tiles of the scene: 100 / 40 = 2, 5220 / 40 = 130.
+  EXPECT_EQ(tx, 2);
+  EXPECT_EQ(ty, 130);
+  // A segment that ends above the ground misses it.
+  EXPECT_EQ(scene->PickSegment(EvVector3(100, 100, 1000), EvVector3(100, 100, 500), &d, &tx, &ty, TslBlockGraph::RAY_SURFACE, &hit), 0);
+  EXPECT_EQ(scene->PickSegment(EvVector3(100, 100, 1000), EvVector3(100, 100, 0), &d, &tx, &ty, TslBlockGraph::RAY_SURFACE, &hit), -1);
+}
+
+TEST_F(SceneGraphTest, GroundMeshesCopyTileQuadsAndStopBeforeOneThatDoesNotFit) {
+  TslSceneGraph* scene = static_cast<TslSceneGraph*>(MakeScene(1, 1, 0, 0, true));
+  TslBlockGraph* b = static_cast<TslBlockGraph*>(LoadEmpty(scene, 0, 0));
+  for (int y = 0; y < 129; ++y)
+    for (int x = 0; x < 129; ++x) b->HeightPair(x, y)[0] = uint8_t(x);  // height 8x
+  b->Build(false, true);
+  EvVector3 v[16];
+  uint16_t idx[24];
+  int32_t nv = 16, ni = 24;
+  // Terrain tiles (1, 0) and (2, 0).
+  ASSERT_TRUE(scene->CollectGroundMesh(EvVector3(50, 10, 0), EvVector3(90, 30, 0), v, nv, idx, ni, 2.0f));
+  ASSERT_EQ(nv, 8);
+  ASSERT_EQ(ni, 12);
+  struct Corner {
+    int i;
+    float x, y, z;
+  } corners[] = {{0, 40, 0, 8 + 2}, {1, 80, 0, 16 + 2}, {2, 40, 40, 8 + 2}, {3, 80, 40, 16 + 2}, {4, 80, 0, 16 + 2}, {7, 120, 40, 24 + 2}};
+  for (const Corner& c : corners) {
+    EXPECT_FLOAT_EQ(v[c.i].x, c.x) << c.i;
+    EXPECT_FLOAT_EQ(v[c.i].y, c.y) << c.i;
+    EXPECT_FLOAT_EQ(v[c.i].z, c.z) << c.i;
+  }
+  const uint16_t expected[12] = {0, 1, 2, 1, 3, 2, 4, 5, 6, 5, 7, 6};
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(idx[i], expected[i]) << i;
+  nv = 6;
+  ni = 24;
+  ASSERT_TRUE(scene->CollectGroundMesh(EvVector3(50, 10, 0), EvVector3(90, 30, 0), v, nv, idx, ni, 0));
+  EXPECT_EQ(nv, 4);
+  EXPECT_EQ(ni, 6);
+  // Outside the grid nothing is produced.
+  nv = 16;
+  ni = 24;
+  ASSERT_TRUE(scene->CollectGroundMesh(EvVector3(-900, -900, 0), EvVector3(-800, -800, 0), v, nv, idx, ni, 0));
+  EXPECT_EQ(nv, 0);
+  EXPECT_EQ(ni, 0);
+  // The height bytes are world-relative terrain vertices.
+  EXPECT_EQ(scene->GetHeightByte(5, 3, 0), 5);
+  scene->SetHeightByte(5, 3, false, true, 77);
+  EXPECT_EQ(scene->GetHeightByte(5, 3, 1), 77);
+  EXPECT_EQ(scene->GetHeightByte(5, 3, 0), 5);
+  EXPECT_EQ(scene->GetTerrainTile(-1, 0), nullptr);
+}
+
+TEST_F(SceneGraphTest, RemovingAnObjectWhoseBlockIsGoneGivesZero) {
+  TslSceneGraph* scene = static_cast<TslSceneGraph*>(MakeScene(1, 1, 0, 0, true));
+  TslBlockGraph* b = static_cast<TslBlockGraph*>(LoadEmpty(scene, 0, 0));
+  TslObjPos o;
+  o.SetPosition(100, 100, 0);
+  b->Cell(0, 0).objects.push_back(&o);
+  o.SetUid(0x77000001);  // block number 0x77 is no block map of this scene
+  EXPECT_EQ(scene->RemoveObject(&o), 0);
+  EXPECT_EQ(b->Cell(0, 0).objects.size(), 1u);
+  o.SetUid(0x01000001);  // block 1: its cell list loses the entry
+  EXPECT_EQ(scene->RemoveObject(&o), 1);
+  EXPECT_TRUE(b->Cell(0, 0).objects.empty());
+}
+
 TEST_F(SceneGraphTest, TheRenderCommandTogglesItsSwitches) {
   TslSceneGraph* scene = static_cast<TslSceneGraph*>(MakeScene(1, 1, 0, 0, true));
   std::vector<std::string> console;
