@@ -329,6 +329,34 @@ TEST_F(SceneGraphTest, RemovingAnObjectWhoseBlockIsGoneGivesZero) {
   EXPECT_TRUE(b->Cell(0, 0).objects.empty());
 }
 
+TEST_F(SceneGraphTest, ANewSceneStartsWithItsDefaultEnvironmentAndSwitches) {
+  TslSceneGraph scene;
+  EXPECT_EQ(scene.GetViewerColumn(), -1);
+  EXPECT_EQ(scene.m_dwTerrainAmbient, 0xFF808080u);
+  EXPECT_EQ(scene.m_dwFogColor, 0x008080FFu);
+  EXPECT_FLOAT_EQ(scene.m_fFogNear, 300.0f);
+  EXPECT_FLOAT_EQ(scene.m_fFadeStart, 3500.0f);
+  EXPECT_EQ(scene.m_detailThreshold[2], 14400);
+  EXPECT_EQ(scene.m_iTerrainFvf, 285);
+  EXPECT_EQ(scene.m_iTerrainVertexSize, 40);
+  const uint32_t on[] = {scene.m_bWater, scene.m_bSky, scene.m_bFlicker, scene.m_bModel, scene.m_bPlant, scene.m_bTerrain};
+  for (uint32_t v : on) EXPECT_EQ(v, 1u);
+  const uint32_t off[] = {scene.m_bWireframe, scene.m_bBoundBox, scene.m_bPlantOpt, scene.m_bIcon, scene.m_bPath, scene.m_bAttr};
+  for (uint32_t v : off) EXPECT_EQ(v, 0u);
+  // Sun angles (250, 0, 0): the third row of a rotation about x by 250
+  // degrees, (0, -sin 250, cos 250).
+  const float a = 250.0f * 3.14159265f / 180.0f;
+  EXPECT_NEAR(scene.GetSunDirection().x, 0.0f, 1e-5f);
+  EXPECT_NEAR(scene.GetSunDirection().y, -std::sin(a), 1e-4f);
+  EXPECT_NEAR(scene.GetSunDirection().z, std::cos(a), 1e-4f);
+  // Without weather the working colours follow the scene's own.
+  scene.m_dwSceneAmbient = 0xFF102030;
+  scene.m_sceneObjectSun[2] = 0.25f;
+  scene.UpdateEnvironment(EvVector3(0, 0, 0));
+  EXPECT_EQ(scene.m_dwTerrainAmbient, 0xFF102030u);
+  EXPECT_FLOAT_EQ(scene.m_objectSun[2], 0.25f);
+}
+
 TEST_F(SceneGraphTest, TheRenderCommandTogglesItsSwitches) {
   TslSceneGraph* scene = static_cast<TslSceneGraph*>(MakeScene(1, 1, 0, 0, true));
   std::vector<std::string> console;
