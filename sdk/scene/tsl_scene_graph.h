@@ -269,6 +269,11 @@ class TslSceneGraph : public TslScene {
   void LoadModelsAround(const EvVector3& position);
   // Rebuilds the frame's visible blocks (all loaded ones without a frustum).
   void Cull(const ev_base::EvCamera* frustum);
+  // The ground of the visible blocks, layer by layer.
+  void DrawTerrain(ev_graph::EvgDevice* device);
+  // The device texture of a terrain texture record, made on first use.
+  uint32_t TerrainTexture(ev_graph::EvgDevice* device, const TslTerrainTexture* record);
+  void ReleaseTerrainTextures();
 
   TslObjCatalog m_catalog;
   TslTerrainManager m_terrain;
@@ -295,6 +300,7 @@ class TslSceneGraph : public TslScene {
   uint8_t m_bDebugRay;
   EvVector3 m_debugRay[2];
 
+  std::map<uint32_t, uint32_t> m_terrainTextures;  // record id -> device texture
   std::vector<TslSceneLight*> m_lights;
   uint32_t m_dwNextLightId;
   TslLightDesc m_sunLight;

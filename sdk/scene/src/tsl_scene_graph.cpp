@@ -137,6 +137,7 @@ bool TslSceneGraph::OnInit() {
 
 void TslSceneGraph::OnClose() {
   ClearFrameLists();
+  ReleaseTerrainTextures();
   m_visibleBlocks.clear();
   m_cellLinks.clear();
   m_pViewerMap = nullptr;

@@ -1,13 +1,16 @@
 // The frame: culling into the frame's lists, the two drawing passes and the
 // "render" command's switches.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "actor/actor_sys.h"
 #include "base/core/ev_command.h"
 #include "base/core/ev_log.h"
 #include "base/math/ev_camera.h"
 #include "graph/evg_device.h"
+#include "graph/evg_render_param.h"
 #include "scene/tsl_block_graph.h"
 #include "scene/tsl_obj.h"
 #include "scene/tsl_scene_graph.h"
@@ -44,12 +47,111 @@ void TslSceneGraph::Cull(const ev_base::EvCamera* frustum) {
     }
 }
 
+namespace {
+
+// The terrain vertex as the device draws it: position, diffuse, one
+// texture pair (engine vertex format 25).
+struct DrawVertex {
+  float x, y, z;
+  uint32_t diffuse;
+  float u, v;
+};
+constexpr uint32_t kDrawFormat = 25;
+
+}  // namespace
+
+uint32_t TslSceneGraph::TerrainTexture(ev_graph::EvgDevice* device, const TslTerrainTexture* record) {
+  if (!record) return 0;
+  auto it = m_terrainTextures.find(record->m_id);
+  if (it != m_terrainTextures.end()) return it->second;
+  const std::string path = TslTerrainManager::GetTexturePath(record);
+  const uint32_t id = device->CreateTexture(path.c_str(), 0, true, 0, 0, false);
+  m_terrainTextures[record->m_id] = id;
+  return id;
+}
+
+void TslSceneGraph::ReleaseTerrainTextures() {
+  if (m_pDevice)
+    for (auto& kv : m_terrainTextures)
+      if (kv.second) m_pDevice->ReleaseTexture(kv.second);
+  m_terrainTextures.clear();
+}
+
+void TslSceneGraph::DrawTerrain(ev_graph::EvgDevice* device) {
+  using namespace ev_graph;
+  EvMatrix4 world;
+  world.SetIdentity();
+  device->SetTransform(EVGTS_WORLD, world);
+  device->SetVertexShader(kDrawFormat);
+  const uint32_t lighting = device->GetRenderState(EVGRS_LIGHTING);
+  device->SetRenderState(EVGRS_LIGHTING, 0);
+  device->SetRenderState(EVGRS_FILL_MODE, m_bWireframe ? 2 : 3);
+  const int32_t batch = std::max(1, std::min(m_iQuadBatch, 15000));
+  std::vector<DrawVertex> vertices;
+  std::vector<uint16_t> indices;
+  vertices.reserve(static_cast<size_t>(batch) * 4);
+  indices.reserve(static_cast<size_t>(batch) * 6);
+  auto flush = [&](EvRenderParam& param) {
+    if (vertices.empty()) return;
+    device->BeginRenderParam(param);
+    device->DrawIndexPrimitive(EVGPT_TRIANGLELIST, vertices.data(), static_cast<int32_t>(vertices.size()),
+                               indices.data(), static_cast<int32_t>(indices.size()),
+                               static_cast<int32_t>(indices.size() / 3));
+    device->EndRenderParam(param);
+    vertices.clear();
+    indices.clear();
+  };
+  for (TslBlockGraph* block : m_visibleBlocks) {
+    // The first layer covers the ground; each further one is laid over it
+    // by its per-vertex weight.
+    for (int layer = 0; layer < TslBlockGraph::LAYERS; ++layer) {
+      const TslTerrainTexture* record = block->m_layers[layer];
+      if (layer > 0 && !record) continue;
+      EvRenderParam param;
+      param.stageCount = 1;
+      param.stages[0].texture = TerrainTexture(device, record);
+      if (layer > 0) {
+        param.blend = 1;
+        param.stages[0].alphaOp = EVGTOP_SELECTARG2;  // alpha from the weight
+      }
+      const float* t = record ? record->m_transform : nullptr;
+      for (int32_t ty = 0; ty < TslBlockGraph::TERRAIN_TILES; ++ty)
+        for (int32_t tx = 0; tx < TslBlockGraph::TERRAIN_TILES; ++tx) {
+          TslTileCorner* c = block->Tile(tx, ty);
+          if (layer > 0 && !(c[0].pVertex->weight[layer] | c[1].pVertex->weight[layer] |
+                             c[2].pVertex->weight[layer] | c[3].pVertex->weight[layer]))
+            continue;
+          const uint16_t base = static_cast<uint16_t>(vertices.size());
+          for (int k = 0; k < 4; ++k) {
+            const TslTerrainVertex* v = c[k].pVertex;
+            const uint32_t alpha = layer > 0 ? v->weight[layer] : 0xFFu;
+            DrawVertex d;
+            d.x = v->pos.x;
+            d.y = v->pos.y;
+            d.z = v->pos.z;
+            d.diffuse = alpha << 24 | (v->colourA & 0x00FFFFFFu);
+            d.u = t ? v->pos.x * t[0] + v->pos.y * t[3] + t[6] : 0.0f;
+            d.v = t ? v->pos.x * t[1] + v->pos.y * t[4] + t[7] : 0.0f;
+            vertices.push_back(d);
+          }
+          static const uint16_t quad[6] = {0, 1, 2, 1, 3, 2};
+          for (uint16_t q : quad) indices.push_back(static_cast<uint16_t>(base + q));
+          if (static_cast<int32_t>(vertices.size()) >= batch * 4) flush(param);
+        }
+      flush(param);
+    }
+  }
+  device->SetRenderState(EVGRS_FILL_MODE, 3);
+  device->SetRenderState(EVGRS_LIGHTING, lighting);
+}
+
 bool TslSceneGraph::Draw(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* device, uint32_t flags,
                          uint32_t frame) {
   (void)frame;
   if (!device) return true;
   if (flags & 2) {
     if (m_bSky) RenderSky(frustum, device, flags);
+    if (m_bTerrain) DrawTerrain(device);
     for (TslObject* o = m_pDrawHead; o; o = o->m_pDrawNext) o->Draw(frustum, device, 2);
   }
   if (flags & 1) {
