@@ -50,6 +50,7 @@
 #include "scene/tsl_obj.h"
 #include "scene/tsl_obj_actor.h"
 #include "scene/tsl_plant.h"
+#include "scene/tsl_scene_doc.h"
 #include "scene/tsl_scene_graph.h"
 #include "scene/tsl_scene_graph_mgr.h"
 #include "scene/tsl_weather.h"
@@ -168,6 +169,28 @@ bool SceneBuilder::Do(Statement& s) {
     // The scene's name and folder come from its file name.
     m_scene->SetFileName((s.Word(1) + ".scn").c_str());
     return m_scene->AllocBlockMaps(width, height, ox, oy) || s.Fail("the grid cannot be made");
+  }
+  if (w == "ambient") {
+    if (!s.Has(3)) return s.Fail("ambient TERRAIN_ARGB OBJECT_ARGB");
+    m_scene->m_dwSceneAmbient = s.Colour(1);
+    m_scene->m_dwSceneObjectAmbient = s.Colour(2);
+    return !s.Bad();
+  }
+  if (w == "sun") {
+    if (!s.Has(7)) return s.Fail("sun R G B ANGLE_X ANGLE_Y ANGLE_Z");
+    for (int i = 0; i < 3; ++i) m_scene->m_sceneSun[i] = m_scene->m_sceneObjectSun[i] = s.Float(1 + i);
+    for (int i = 0; i < 3; ++i) m_scene->m_sunAngles[i] = s.Float(4 + i);
+    m_scene->UpdateSunDirection();
+    return !s.Bad();
+  }
+  if (w == "fog") {
+    if (!s.Has(6)) return s.Fail("fog COLOUR NEAR FAR VIEW_DISTANCE FADE_START");
+    m_scene->m_dwFogColor = s.Colour(1);
+    m_scene->m_fFogNear = s.Float(2);
+    m_scene->m_fFogFar = s.Float(3);
+    m_scene->m_fViewDistance = s.Float(4);
+    m_scene->m_fFadeStart = s.Float(5);
+    return !s.Bad();
   }
   if (w == "texture") {
     if (!s.Has(4)) return s.Fail("texture ID NAME FILE [FILE2]");
@@ -393,6 +416,10 @@ bool SceneBuilder::DoBlock(Statement& s, TslBlockGraph* b) {
       return false;
     }
     AddObject(b, o, x, y);
+    // The scene keeps a definition of every light it places.
+    TslSceneLight* definition = m_scene->CreateLight();
+    if (!definition) return s.Fail("too many lights");
+    definition->m_desc = o->m_desc;
     return true;
   }
   return s.Fail("unknown statement " + w);
@@ -498,34 +525,75 @@ bool CheckModels(const TslObjCatalog& cat, const std::string& root) {
   return ok;
 }
 
-// A fresh scene with the same texture list and catalogue reads what was written.
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void CompareScenes(TslSceneGraph& a, TslSceneGraph& b, Differences& d) {
+  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight() || a.GetOriginX() != b.GetOriginX() ||
+      a.GetOriginY() != b.GetOriginY() || a.GetBlockCount() != b.GetBlockCount() || b.GetVersion() != 1537)
+    d.Note("the grid");
+  for (int row = 0; row < a.GetHeight() && row < b.GetHeight(); ++row)
+    for (int col = 0; col < a.GetWidth() && col < b.GetWidth(); ++col) {
+      const TslBlockMap *ma = a.GetBlockMapRaw(col, row), *mb = b.GetBlockMapRaw(col, row);
+      if (ma->m_id != mb->m_id || std::strcmp(ma->m_szFileName, mb->m_szFileName) != 0 ||
+          std::strcmp(ma->m_szName, mb->m_szName) != 0)
+        d.Note("cell (" + std::to_string(col) + ", " + std::to_string(row) + ")");
+    }
+  if (a.m_dwSceneAmbient != b.m_dwSceneAmbient || a.m_dwSceneObjectAmbient != b.m_dwSceneObjectAmbient ||
+      std::memcmp(a.m_sceneSun, b.m_sceneSun, 12) != 0 || std::memcmp(a.m_sceneObjectSun, b.m_sceneObjectSun, 12) != 0 ||
+      std::memcmp(a.m_sunAngles, b.m_sunAngles, 12) != 0 || a.m_dwFogColor != b.m_dwFogColor ||
+      a.m_fFogNear != b.m_fFogNear || a.m_fFogFar != b.m_fFogFar || a.m_fViewDistance != b.m_fViewDistance ||
+      a.m_fFadeStart != b.m_fFadeStart)
+    d.Note("the environment");
+  TslTerrainManager &ta = a.GetTerrainManager(), &tb = b.GetTerrainManager();
+  if (ta.CountTextures() != tb.CountTextures() || ta.GetNextId() != tb.GetNextId()) d.Note("the texture list");
+  for (int i = 0; i < ta.CountTextures() && i < tb.CountTextures(); ++i) {
+    const TslTerrainTexture *x = ta.TextureAt(i), *y = tb.TextureAt(i);
+    if (x->m_id != y->m_id || x->m_name != y->m_name || x->m_file != y->m_file || x->m_file2 != y->m_file2)
+      d.Note("texture " + x->m_name);
+  }
+  if (a.GetLights().size() != b.GetLights().size() || a.GetNextLightId() != b.GetNextLightId()) d.Note("the lights");
+  for (size_t i = 0; i < a.GetLights().size() && i < b.GetLights().size(); ++i) {
+    const TslSceneLight *x = a.GetLights()[i], *y = b.GetLights()[i];
+    if (x->m_id != y->m_id || x->m_name != y->m_name || std::memcmp(&x->m_desc, &y->m_desc, sizeof x->m_desc) != 0)
+      d.Note("light " + std::to_string(x->m_id));
+  }
+  CompareCatalogues(a.GetCatalog(), b.GetCatalog(), d);
+}
+
+// A fresh scene reads the scene file, the catalogue and every block that was
+// written, and saving it again gives the same scene file.
 bool ReadBack(TslSceneGraph& written, const std::vector<TslBlockMap*>& blocks, const std::string& folder) {
   TslSceneGraph again;
   again.Init(nullptr);
-  bool ok = false;
   Differences d;
-  if (again.AllocBlockMaps(written.GetWidth(), written.GetHeight(), written.GetOriginX(), written.GetOriginY())) {
-    again.SetFileName((folder + "/" + written.GetFileName()).c_str());
-    for (int i = 0; i < written.GetTerrainManager().CountTextures(); ++i) {
-      TslTerrainTexture* t = again.GetTerrainManager().AddTexture();
-      const TslTerrainTexture* from = written.GetTerrainManager().TextureAt(i);
-      t->m_name = from->m_name;
-      t->m_file = from->m_file;
-      t->m_file2 = from->m_file2;
-    }
-    ok = true;
+  const std::string sceneFile = folder + "/" + written.GetFileName();
+  d.where = sceneFile;
+  bool ok = again.Load(sceneFile.c_str(), false, false);
+  if (!ok) {
+    std::fprintf(stderr, "%s: does not read back\n", sceneFile.c_str());
+  } else {
+    CompareScenes(written, again, d);
+    const std::string copy = folder + "/readback.tmp";
+    const bool saved = again.Save(copy.c_str());
+    const std::vector<uint8_t> x = FileBytes(sceneFile), y = FileBytes(copy);
+    std::remove(copy.c_str());
+    if (!saved || x.empty() || x != y) d.Note("the scene file written again");
+  }
+  if (ok) {
+    TslObjCatalog fromXml;
     const std::string xml = folder + "/" + kCatalogFile;
     d.where = xml;
-    if (!again.GetCatalog().LoadXml(xml.c_str())) {
+    if (!fromXml.LoadXml(xml.c_str())) {
       std::fprintf(stderr, "%s: does not read back\n", xml.c_str());
       ok = false;
     } else {
-      CompareCatalogues(written.GetCatalog(), again.GetCatalog(), d);
+      CompareCatalogues(written.GetCatalog(), fromXml, d);
     }
     for (TslBlockMap* map : blocks) {
       TslBlockMap* target = again.GetBlockMapRaw(map->m_iColumn, map->m_iRow);
-      target->m_id = map->m_id;
-      target->SetFileName(map->m_szFileName);
       d.where = folder + "/" + map->m_szFileName;
       if (!target->LoadBlockMap(true, true, true, true)) {
         std::fprintf(stderr, "%s: the block does not read back\n", d.where.c_str());
@@ -556,6 +624,13 @@ int BuildScene(const char* description, const std::string& folder, const char* d
     const std::string xml = folder + "/" + kCatalogFile;
     if (ok && !scene.GetCatalog().SaveXml(xml.c_str())) {
       std::fprintf(stderr, "%s: cannot write\n", xml.c_str());
+      ok = false;
+    }
+    // The scene file: environment, texture lists, cells, catalogue, lights.
+    scene.SetVersion(TslSceneDoc::VERSION);
+    const std::string sceneFile = folder + "/" + scene.GetFileName();
+    if (ok && !scene.Save(sceneFile.c_str())) {
+      std::fprintf(stderr, "%s: cannot write\n", sceneFile.c_str());
       ok = false;
     }
     if (ok && dataRoot) ok = CheckModels(scene.GetCatalog(), dataRoot);

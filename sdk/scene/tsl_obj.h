@@ -85,6 +85,8 @@ class TslObject : public ev_base::EvObject {
 
   TslObject* m_pDrawPrev = nullptr;
   TslObject* m_pDrawNext = nullptr;
+  float m_fDrawKey = 0;        // distance from the camera while in the draw list
+  uint8_t m_bInDrawList = 0;
   uint32_t m_dwRaySerial = 0;  // the last ray that tested this object
 
  protected:

@@ -1,55 +1,314 @@
-// The scene with graphics, as far as the blocks and scene objects need it: it
-// owns the scene-object catalogue and the terrain texture list, makes graph
-// blocks, keeps the frame stamp and the ray serial, recomputes terrain
-// normals tile by tile and removes objects that were marked for deletion.
-// Streaming, culling, drawing and queries over the whole scene build on it.
+// The scene with graphics: a scene whose blocks are terrain blocks and which
+// owns what it takes to stream, light and draw them: the scene-object
+// catalogue with the scene's light list, the terrain texture list, the
+// environment colours, fog and sun, the draw list and dynamic objects, the
+// object cell links and the render switches. The viewer position drives the
+// block window: blocks within the load distance are loaded at once, those
+// within the preload distance are read ahead, and all but the most recently
+// loaded few beyond it are cleared. Queries over the loaded blocks answer
+// false, zero or none outside them and log nothing. Sky, water, weather and
+// plants are owned by their own managers; this class reaches them only
+// through the seam functions marked below, which do nothing until they exist.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
+#include "base/math/evm_vertex.h"
+#include "scene/tsl_obj.h"
 #include "scene/tsl_obj_catalog.h"
 #include "scene/tsl_terrain_manager.h"
 #include "scene/tslb_scene.h"
 
+namespace ev_base {
+class EvArchive;
+class EvCamera;
+class EvLog;
+}
 namespace ev_graph {
 class EvgDevice;
 }
+namespace ev_audio {
+class EvSound;
+}
+struct EvCommandArgs;
+class EvFrustum;
 class TslBlockGraph;
+struct TslBlockCell;
+struct TslTileCorner;
 class TslObject;
+class TslObjLight;
+class TslObjModel;
+// Provided by the sky, water, weather and plant modules.
+class TslEnvSkyBox;
+class TslWaterManager;
+class TslWeatherManager;
+class TslPlantManager;
+
+// One light of the scene's light list, as the scene file stores it.
+struct TslSceneLight {
+  enum { MAX_NUMBER = 999 };
+  TslSceneLight();
+
+  uint32_t m_id = 0;
+  std::string m_name;
+  TslLightDesc m_desc;
+};
+
+// One light reaching a point: the sun (no object), a caller's extra light or
+// a light object, with its squared distance as key.
+struct TslLightRef {
+  float key = 0;
+  const TslLightDesc* desc = nullptr;
+  TslObjLight* object = nullptr;
+};
+
+// One cell an object stands in, as the block files list it.
+struct TslObjCellLink {
+  int32_t cellX = 0;  // scene cell coordinates
+  int32_t cellY = 0;
+};
 
 class TslSceneGraph : public TslScene {
   EV_OBJECT_DECLARE(TslSceneGraph)
 
  public:
+  // Largest view distances and counts a setting can hold.
+  static constexpr float PRELOAD_DISTANCE = 2000.0f;
+  static constexpr float LOAD_DISTANCE = 1000.0f;
+  static constexpr float MODEL_DISTANCE = 1000.0f;
+  static constexpr int KEEP_BLOCKS = 6;
+  static constexpr float CAST_FROM = 2040.0f;  // ground casts start here when no height is given
+  enum { TERRAIN_FVF = 285, TERRAIN_VERTEX_SIZE = 40 };
+  // Light collection flags.
+  enum : uint32_t { LIGHTS_OBJECTS = 1, LIGHTS_SUN = 4 };
+
   TslSceneGraph();
   ~TslSceneGraph() override;
 
+  // ---- scene slots ----
+  void OnBlockDetached(TslBlock* block) override;
+  bool OnInit() override;
+  void OnClose() override;
+  TslSceneDoc* CreateDoc() override;
   TslBlock* CreateBlock(TslBlockMap* map) override;
 
+  // ---- own slots ----
+  // Takes an object out of the draw list and of the cell lists its tiles
+  // cover; 1 for object id 0, else the number of cell entries removed.
+  virtual int32_t RemoveObject(TslObject* object);
+  virtual bool PreRender(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* device, uint32_t frame);
+  virtual void AfterCull(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* device, uint32_t frame);
+  virtual void BeforeDraw(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* device, uint32_t flags,
+                          uint32_t frame);
+  virtual bool Draw(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* device, uint32_t flags,
+                    uint32_t frame);
+  virtual void AfterDraw(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* device, uint32_t flags,
+                         uint32_t frame);
+  virtual void OnViewerBlockChanged(TslBlock* block, TslBlock* previous);
+  virtual void GetObjectPosition(TslObject* object, EvVector3& position);
+  virtual void OnFocusOccluded(const EvVector3& position, const EvVector3& direction, float distance);
+  virtual void HandleRenderCommand(EvCommandArgs* args, ev_base::EvLog* console);
+
+  // One pass of a frame: flags 2 culls and draws the solid pass, 1 draws the
+  // transparent pass. True when there is nothing to draw.
+  bool Render(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* device, uint32_t flags);
+
+  // ---- members and settings ----
   TslObjCatalog& GetCatalog() { return m_catalog; }
   TslTerrainManager& GetTerrainManager() { return m_terrain; }
   ev_graph::EvgDevice* GetDevice() const { return m_pDevice; }
   void SetDevice(ev_graph::EvgDevice* device) { m_pDevice = device; }
+  void SetSoundEngine(ev_audio::EvSound* sound) { m_pSound = sound; }
+  void SetShadow(bool on);
+  void SetObjectAmbient(uint32_t argb) { m_dwObjectAmbient = argb; }
+  void SetTerrainAmbient(uint32_t argb) { m_dwTerrainAmbient = argb; }
 
   int32_t GetFrameStamp() const { return m_iFrameStamp; }
-  void NextFrame() { ++m_iFrameStamp; }
+  // Advances the visit stamp; after the largest value it goes on at 1.
+  void NextFrame();
   // A new serial for a ray that tests objects; never 0.
   uint32_t NextRaySerial();
 
-  // Recomputes the normal of the first vertex of a terrain tile (world-relative
-  // terrain-tile coordinates) from the edges of the triangles around it.
-  void UpdateTile(int32_t tx, int32_t ty);
+  // ---- viewer and streaming ----
+  void UpdateViewer(const EvVector3& position);
+  void UpdateViewerAtTile(int32_t tx, int32_t ty);
+  void UpdateViewerAtTerrainTile(int32_t tx, int32_t ty);
+  void UpdateEnvironment(const EvVector3& position);
+  void UpdateListener(const EvVector3& position);
+  void UpdateWater(uint32_t milliseconds);
+  // Rebuilds the sun direction from the sun angles.
+  void UpdateSunDirection();
+  int32_t GetViewerColumn() const { return m_iViewerColumn; }
+  int32_t GetViewerRow() const { return m_iViewerRow; }
+  const EvVector3& GetViewerPosition() const { return m_vViewer; }
+  const EvVector3& GetSunDirection() const { return m_vSunDir; }
+
+  // ---- queries (world positions; outside loaded blocks: false, zero, none) ----
+  TslBlockGraph* GetBlockAt(float x, float y) const;
+  TslBlockGraph* GetBlockAndTileAt(float x, float y, int32_t& tx, int32_t& ty) const;
+  TslBlockGraph* GetBlockAndTerrainTileAt(float x, float y, int32_t& tx, int32_t& ty) const;
+  bool GetGroundHeight(float x, float y, float& height, bool withObjects);
+  bool GetGroundHeightAtPoint(const EvVector3& point, float& height, int32_t* tx, int32_t* ty, bool withObjects);
+  bool GetGroundHeightAndNormal(float x, float y, float& height, EvVector3& normal, bool withObjects);
+  bool GetSurfaceHeight(const EvVector3& point, float& height, int32_t* tx, int32_t* ty);
+  bool GetSurfaceHeightAt(float x, float y, float& height);
+  bool GetSurfaceHeightAndNormal(float x, float y, float& height, EvVector3& normal);
+  bool GetObjectHeight(float x, float y, float& height, EvVector3* normal);
+  EvVector3 GetTileColor(float x, float y);
+  EvVector3 GetTileColorB(float x, float y);
+  uint32_t GetTileColorArgb(float x, float y);
+  uint32_t GetTileColorBArgb(float x, float y);
+  bool GetTilePosition(int32_t tx, int32_t ty, EvVector3& point);
+  bool GetTerrainTilePosition(int32_t tx, int32_t ty, EvVector3& point);
+  // Lights reaching a position, nearest first after the sun.
+  std::vector<TslLightRef> CollectLights(const EvVector3& position, float searchDistance, float extraRange,
+                                         uint32_t flags, const TslLightRef* extra);
+  // Recomputes the normal of a terrain vertex (world-relative terrain tile).
+  void RecalcVertexNormal(int32_t tx, int32_t ty);
+  void UpdateTile(int32_t tx, int32_t ty) { RecalcVertexNormal(tx, ty); }
   // The graph block holding a terrain tile and the tile's place in it.
   TslBlockGraph* FindTerrainTile(int32_t tx, int32_t ty, int32_t& localX, int32_t& localY) const;
-  // Takes an object out of its block (cells and object list) and deletes it.
-  void RemoveObject(TslObject* object);
+  // The block's terrain tile corners of a world-relative terrain tile, or none.
+  TslTileCorner* GetTerrainTile(int32_t tx, int32_t ty);
+  // One of the two bytes kept per terrain vertex (0 surface, 1 walk); 0 outside.
+  uint8_t GetHeightByte(int32_t tx, int32_t ty, int which);
+  void SetHeightByte(int32_t tx, int32_t ty, bool first, bool second, uint8_t value);
+  // Copies the terrain tiles under a rectangle as quads (four corners, six
+  // indices 0 1 2 1 3 2) raised by zOffset; stops before a quad that would
+  // not fit and writes the counts produced into the two capacities.
+  bool CollectGroundMesh(const EvVector3& corner0, const EvVector3& corner1, EvVector3* vertices,
+                         int32_t& vertexCapacity, uint16_t* indices, int32_t& indexCapacity, float zOffset);
+  float RayTrack(const EvVector3& from, const EvVector3& to, uint32_t flags, float* distance);
+  int32_t PickRay(const EvVector3& origin, const EvVector3& direction, float* distance, int32_t* tx,
+                  int32_t* ty, uint32_t flags, TslObject** object);
+  int32_t PickSegment(const EvVector3& from, const EvVector3& to, float* distance, int32_t* tx, int32_t* ty,
+                      uint32_t flags, TslObject** object);
+
+  // ---- objects and lists ----
+  void AddToDrawList(const EvVector3& position, TslObject* object, bool focus);
+  void RemoveFromDrawList(TslObject* object);
+  void RemoveFromDrawListById(uint32_t id);
+  bool IsInDrawList(const TslObject* object) const;
+  bool IsInDrawListById(uint32_t id) const;
+  TslObject* GetDrawListHead() const { return m_pDrawHead; }
+  TslObject* GetFocusObject() const { return m_pFocus; }
+  void ClearFrameLists();
+  int32_t AddDynamicObject(TslObject* object);
+  void RemoveDynamicObject(int32_t id);
+  TslObject* FindDynamicObject(int32_t id) const;
+  int32_t PickDynamicObject(const EvVector3& origin, const EvVector3& direction);
+  std::vector<TslObjCellLink>& GetObjectList(uint32_t objectId) { return m_cellLinks[objectId]; }
+  std::vector<TslObjCellLink>* FindObjectList(uint32_t objectId);
+  TslBlockCell* GetCell(int32_t cx, int32_t cy, bool load);
+  TslBlockCell* GetCellAt(float x, float y);
+  // Blocks seen by the last culled frame (picks test only these).
+  const std::vector<TslBlockGraph*>& GetVisibleBlocks() const { return m_visibleBlocks; }
+  void AddDebugLine(const EvVector3& from, const EvVector3& to);
+  void AddDebugValue(float value) { m_debugValues.push_back(value); }
+  void SetDebugRay(const EvVector3& from, const EvVector3& to);
+  void ClearDebugRay() { m_bDebugRay = 0; }
+  size_t CountDebugLines() const { return m_debugLines.size() / 2; }
+
+  // ---- scene light list ----
+  TslSceneLight* CreateLight();
+  TslSceneLight* FindLight(const char* name) const;
+  TslSceneLight* FindLight(uint32_t id) const;
+  void RemoveLight(uint32_t id);
+  void ClearLights();
+  bool SerializeLights(ev_base::EvArchive& ar);
+  const std::vector<TslSceneLight*>& GetLights() const { return m_lights; }
+  uint32_t GetNextLightId() const { return m_dwNextLightId; }
+
+  // ---- seams to the sky, water, weather and plant modules ----
+  // Each does nothing (and answers true) until its module exists.
+  bool SerializeWaterTextures(ev_base::EvArchive& ar);
+  bool LoadWeatherFile(const char* path);
+  bool SaveWeatherFile(const char* path);
+  bool LoadPlantFile(const char* path);
+  bool SavePlantFile(const char* path);
+  void RenderSky(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* device, uint32_t flags);
+  void RenderWater(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* device, uint32_t flags);
+  void RenderPlants(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* device, uint32_t flags);
 
   uint8_t m_bSharedModels;  // models of shared entries use one instance
 
- private:
+  // ---- environment (the scene file carries the scene's own values) ----
+  uint32_t m_dwTerrainAmbient, m_dwObjectAmbient;
+  float m_terrainSun[3], m_objectSun[3];
+  float m_sunAngles[3];
+  uint32_t m_dwSceneAmbient, m_dwSceneObjectAmbient;
+  float m_sceneSun[3], m_sceneObjectSun[3];
+  uint32_t m_dwFogColor;
+  float m_fFogNear, m_fFogFar;
+  float m_fViewDistance, m_fFadeStart;
+  uint8_t m_bFogOverride;
+  float m_fFogOverrideStart, m_fFogOverrideEnd;
+
+  // ---- render switches ----
+  uint32_t m_bWireframe, m_bBoundBox, m_bWater, m_bSky, m_bFlicker, m_bModel, m_bPlant, m_bPlantOpt,
+      m_bTerrain, m_bIcon, m_bPath;
+  uint8_t m_bShadow;
+  uint32_t m_bAttr;
+  uint8_t m_byAttrMask;
+  uint8_t m_bDetailLevels, m_bFog, m_bWeather, m_bWaterShader, m_bFocusOcclusion;
+  int32_t m_detailThreshold[3];
+  int32_t m_iQuadBatch;
+  int32_t m_iTerrainFvf, m_iTerrainVertexSize;
+
+  // ---- streaming distances ----
+  float m_fPreloadDistance, m_fLoadDistance, m_fModelDistance;
+  int32_t m_iKeepBlocks;
+
+ protected:
+  // The camera position used for draw-list keys: the device camera's when
+  // there is one, else the last one set here.
+  EvVector3 CameraPosition() const;
+  void LoadModelsAround(const EvVector3& position);
+  // Rebuilds the frame's visible blocks (all loaded ones without a frustum).
+  void Cull(const ev_base::EvCamera* frustum);
+  // The ground of the visible blocks, layer by layer.
+  void DrawTerrain(ev_graph::EvgDevice* device);
+  // The device texture of a terrain texture record, made on first use.
+  uint32_t TerrainTexture(ev_graph::EvgDevice* device, const TslTerrainTexture* record);
+  void ReleaseTerrainTextures();
+
   TslObjCatalog m_catalog;
   TslTerrainManager m_terrain;
   ev_graph::EvgDevice* m_pDevice;
+  ev_audio::EvSound* m_pSound;
   int32_t m_iFrameStamp;
+  uint32_t m_dwFrame;
   uint32_t m_dwRaySerial;
+
+  int32_t m_iViewerColumn, m_iViewerRow;
+  EvVector3 m_vViewer;
+  TslBlockMap* m_pViewerMap;
+  EvVector3 m_vSunDir;
+  EvVector3 m_vCamera;
+
+  TslObject* m_pDrawHead;
+  TslObject* m_pFocus;
+  std::map<int32_t, TslObject*> m_dynamic;
+  int32_t m_iNextDynamic;
+  std::map<uint32_t, std::vector<TslObjCellLink>> m_cellLinks;
+  std::vector<TslBlockGraph*> m_visibleBlocks;
+  std::vector<EvVector3> m_debugLines;
+  std::vector<float> m_debugValues;
+  uint8_t m_bDebugRay;
+  EvVector3 m_debugRay[2];
+
+  std::map<uint32_t, uint32_t> m_terrainTextures;  // record id -> device texture
+  std::vector<TslSceneLight*> m_lights;
+  uint32_t m_dwNextLightId;
+  TslLightDesc m_sunLight;
+
+  // Owned by their own modules once they exist.
+  TslEnvSkyBox* m_pSky;
+  TslEnvSkyBox* m_pSky_Alpha;
+  TslWaterManager* m_pWater;
+  TslWeatherManager* m_pWeather;
+  TslPlantManager* m_pPlants;
 };

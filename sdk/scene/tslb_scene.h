@@ -48,14 +48,7 @@ int32_t TruncSat(float value);
 ev_base::EvLog* Log();
 }  // namespace tsl
 
-// What a scene needs of its scene file document; the scene file format
-// provides the implementation.
-class TslSceneDoc {
- public:
-  virtual ~TslSceneDoc() = default;
-  virtual bool LoadSceneFile(const char* path, bool loadBlocksA, bool loadBlocksB) = 0;
-  virtual bool SaveSceneFile(const char* path) = 0;
-};
+class TslSceneDoc;
 
 // The node by which a scene engine lists its scenes.
 struct TslSceneLink {
@@ -86,7 +79,7 @@ class TslScene : public ev_base::EvObject {
   virtual void OnBlockDetached(TslBlock* block);
   virtual bool OnInit();
   virtual void OnClose();
-  // The scene file document; none until scene files exist in this library.
+  // A new scene file document bound to this scene; the caller deletes it.
   virtual TslSceneDoc* CreateDoc();
   virtual TslBlock* CreateBlock(TslBlockMap* map);
   virtual void ReservedHook();
@@ -157,6 +150,7 @@ class TslScene : public ev_base::EvObject {
 
  protected:
   friend class TslSceneMgr;
+  friend class TslSceneDoc;
 
   TslPathFind m_pathFind;
   TslSceneLink m_link;

@@ -114,7 +114,16 @@ void TslBlockDocGraph::OnGraphSerializeObject(ev_base::EvArchive& ar, TslBlockCe
     ar.Serialize(&uid, 4);
     if (ar.Error()) break;
     // A uid the object list lacks is no link.
-    if (TslObject* o = Graph()->GetObjMgr().FindObject(uid)) cell.objects.push_back(o);
+    if (TslObject* o = Graph()->GetObjMgr().FindObject(uid)) {
+      cell.objects.push_back(o);
+      if (TslSceneGraph* scene = Graph()->GetSceneGraph()) {
+        const int index = static_cast<int>(&cell - &Graph()->Cell(0, 0));
+        TslBlockMap* map = Graph()->GetBlockMap();
+        const int32_t column = map ? map->m_iColumn : 0, row = map ? map->m_iRow : 0;
+        scene->GetObjectList(uid).push_back({column * TslBlockGraph::CELLS + index % TslBlockGraph::CELLS,
+                                             row * TslBlockGraph::CELLS + index / TslBlockGraph::CELLS});
+      }
+    }
   }
 }
 

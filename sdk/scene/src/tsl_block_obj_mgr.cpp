@@ -1,5 +1,6 @@
 #include "scene/tsl_block_obj_mgr.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -160,6 +161,16 @@ void TslBlockObjMgr::RemoveDeleted() {
     for (TslObject* o : m_pBlock->Cell(i % 16, i / 16).objects)
       if (o && o->IsMarkedForDelete() && marked.insert(o).second) order.push_back(o);
   TslSceneGraph* scene = m_pBlock->GetSceneGraph();
-  for (TslObject* o : order)
+  for (TslObject* o : order) {
     if (scene) scene->RemoveObject(o);
+    // No cell may keep the object it is about to lose.
+    for (int i = 0; i < TslBlockGraph::CELLS * TslBlockGraph::CELLS; ++i) {
+      std::vector<TslObject*>& list = m_pBlock->Cell(i % 16, i / 16).objects;
+      list.erase(std::remove(list.begin(), list.end(), o), list.end());
+    }
+    if (FindObject(o->GetUid()) == o) {
+      RemoveObject(o->GetUid());
+      delete o;
+    }
+  }
 }

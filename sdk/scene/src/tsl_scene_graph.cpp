@@ -1,21 +1,150 @@
 #include "scene/tsl_scene_graph.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
+#include "base/core/ev_assert.h"
+#include "base/core/ev_base.h"
+#include "base/data/ev_archive.h"
+#include "base/data/ev_file.h"
+#include "base/math/evm_matrix.h"
 #include "scene/tsl_block_graph.h"
 #include "scene/tsl_obj.h"
+#include "scene/tsl_obj_actor.h"
+#include "scene/tsl_scene_doc.h"
 
 EV_OBJECT_IMPLEMENT(TslSceneGraph, TslScene, 0, nullptr)
 
-TslSceneGraph::TslSceneGraph() : m_bSharedModels(1), m_pDevice(nullptr), m_iFrameStamp(1), m_dwRaySerial(0) {}
+namespace {
+constexpr float kDegree = 3.14159265358979323846f / 180.0f;
+}
+
+TslSceneLight::TslSceneLight() {
+  // A new light: no type, a dim grey, range 200, a faint falloff.
+  m_desc.type = 0;
+  for (float& c : m_desc.colour) c = 80.0f / 255.0f;
+  m_desc.range = 200.0f;
+  m_desc.attenuation[0] = 0.0f;
+  m_desc.attenuation[1] = 0.003f;
+  m_desc.attenuation[2] = 0.0f;
+}
+
+TslSceneGraph::TslSceneGraph()
+    : m_bSharedModels(1),
+      m_dwTerrainAmbient(0xFF808080),
+      m_dwObjectAmbient(0xFF808080),
+      m_dwSceneAmbient(0xFF808080),
+      m_dwSceneObjectAmbient(0xFF808080),
+      m_dwFogColor(0x008080FF),
+      m_fFogNear(300.0f),
+      m_fFogFar(3000.0f),
+      m_fViewDistance(4000.0f),
+      m_fFadeStart(3500.0f),
+      m_bFogOverride(1),
+      m_fFogOverrideStart(400.0f),
+      m_fFogOverrideEnd(4000.0f),
+      m_bWireframe(0),
+      m_bBoundBox(0),
+      m_bWater(1),
+      m_bSky(1),
+      m_bFlicker(1),
+      m_bModel(1),
+      m_bPlant(1),
+      m_bPlantOpt(0),
+      m_bTerrain(1),
+      m_bIcon(0),
+      m_bPath(0),
+      m_bShadow(1),
+      m_bAttr(0),
+      m_byAttrMask(0),
+      m_bDetailLevels(1),
+      m_bFog(1),
+      m_bWeather(1),
+      m_bWaterShader(1),
+      m_bFocusOcclusion(0),
+      m_detailThreshold{900, 4900, 14400},
+      m_iQuadBatch(500),
+      m_iTerrainFvf(TERRAIN_FVF),
+      m_iTerrainVertexSize(TERRAIN_VERTEX_SIZE),
+      m_fPreloadDistance(PRELOAD_DISTANCE),
+      m_fLoadDistance(LOAD_DISTANCE),
+      m_fModelDistance(MODEL_DISTANCE),
+      m_iKeepBlocks(KEEP_BLOCKS),
+      m_pDevice(nullptr),
+      m_pSound(nullptr),
+      m_iFrameStamp(1),
+      m_dwFrame(0),
+      m_dwRaySerial(0),
+      m_iViewerColumn(-1),
+      m_iViewerRow(-1),
+      m_vViewer(0, 0, 0),
+      m_pViewerMap(nullptr),
+      m_vSunDir(0, 0, 1),
+      m_vCamera(0, 0, 0),
+      m_pDrawHead(nullptr),
+      m_pFocus(nullptr),
+      m_iNextDynamic(1),
+      m_bDebugRay(0),
+      m_dwNextLightId(0),
+      m_pSky(nullptr),
+      m_pSky_Alpha(nullptr),
+      m_pWater(nullptr),
+      m_pWeather(nullptr),
+      m_pPlants(nullptr) {
+  for (int i = 0; i < 3; ++i) {
+    m_terrainSun[i] = m_objectSun[i] = m_sceneSun[i] = m_sceneObjectSun[i] = 1.0f;
+  }
+  m_sunAngles[0] = 250.0f;
+  m_sunAngles[1] = 0.0f;
+  m_sunAngles[2] = 0.0f;
+  m_sunLight.type = 2;
+  UpdateSunDirection();
+}
 
 TslSceneGraph::~TslSceneGraph() {
+  if (m_pSky || m_pSky_Alpha)
+    if (ev_base::EvLog* log = tsl::Log())
+      log->Error("File: '%s' Line: %d \nAssert: %s\n", __FILE__, __LINE__, m_pSky ? "m_pSky==NULL" : "m_pSky_Alpha==NULL");
+  ClearFrameLists();
+  m_dynamic.clear();
+  m_cellLinks.clear();
+  ClearLights();
   // Blocks hold objects that refer to this scene's catalogue: they go first.
   if (m_pBlockMaps) {
     delete[] m_pBlockMaps;
     m_pBlockMaps = nullptr;
   }
 }
+
+// ---- slots ---------------------------------------------------------------------
+
+void TslSceneGraph::OnBlockDetached(TslBlock* block) {
+  (void)block;
+  // The frame's lists may point into the leaving block.
+  ClearFrameLists();
+  m_visibleBlocks.clear();
+  if (m_pViewerMap && m_pViewerMap->m_pBlock == block) m_pViewerMap = nullptr;
+}
+
+bool TslSceneGraph::OnInit() {
+  // The graph engine's device may be absent in tools and tests; drawing then
+  // does nothing and the device set-up waits until one is given.
+  m_iQuadBatch = 15000;
+  return true;
+}
+
+void TslSceneGraph::OnClose() {
+  ClearFrameLists();
+  ReleaseTerrainTextures();
+  m_visibleBlocks.clear();
+  m_cellLinks.clear();
+  m_pViewerMap = nullptr;
+  m_iViewerColumn = m_iViewerRow = -1;
+}
+
+TslSceneDoc* TslSceneGraph::CreateDoc() { return new TslSceneDocGraph(this); }
 
 TslBlock* TslSceneGraph::CreateBlock(TslBlockMap* map) {
   TslBlockGraph* block = new TslBlockGraph();
@@ -27,58 +156,323 @@ TslBlock* TslSceneGraph::CreateBlock(TslBlockMap* map) {
   return block;
 }
 
+bool TslSceneGraph::PreRender(const ev_base::EvCamera*, ev_graph::EvgDevice*, uint32_t) { return true; }
+void TslSceneGraph::AfterCull(const ev_base::EvCamera*, ev_graph::EvgDevice*, uint32_t) {}
+void TslSceneGraph::BeforeDraw(const ev_base::EvCamera*, ev_graph::EvgDevice*, uint32_t, uint32_t) {}
+void TslSceneGraph::AfterDraw(const ev_base::EvCamera*, ev_graph::EvgDevice*, uint32_t, uint32_t) {}
+void TslSceneGraph::OnViewerBlockChanged(TslBlock*, TslBlock*) {}
+void TslSceneGraph::OnFocusOccluded(const EvVector3&, const EvVector3&, float) {}
+
+void TslSceneGraph::GetObjectPosition(TslObject* object, EvVector3& position) {
+  position = object ? object->GetPosition() : EvVector3(0, 0, 0);
+}
+
+void TslSceneGraph::SetShadow(bool on) {
+  m_bShadow = on ? 1 : 0;
+  m_iTerrainFvf = TERRAIN_FVF;
+  m_iTerrainVertexSize = TERRAIN_VERTEX_SIZE;
+}
+
+void TslSceneGraph::NextFrame() {
+  if (m_iFrameStamp == INT32_MAX)
+    m_iFrameStamp = 1;
+  else
+    ++m_iFrameStamp;
+}
+
 uint32_t TslSceneGraph::NextRaySerial() {
   if (++m_dwRaySerial == 0) m_dwRaySerial = 1;
   return m_dwRaySerial;
 }
 
-TslBlockGraph* TslSceneGraph::FindTerrainTile(int32_t tx, int32_t ty, int32_t& localX, int32_t& localY) const {
-  int32_t column = 0, row = 0;
-  TslBlockGraph* block = dynamic_cast<TslBlockGraph*>(GetBlockTiles(tx, ty, &column, &row));
-  if (!block) return nullptr;
-  localX = tx + m_iOriginX * 128 - column * 128;
-  localY = ty + m_iOriginY * 128 - row * 128;
-  return block;
-}
+// ---- viewer and streaming ------------------------------------------------------
 
-void TslSceneGraph::UpdateTile(int32_t tx, int32_t ty) {
-  int32_t lx, ly;
-  TslBlockGraph* block = FindTerrainTile(tx, ty, lx, ly);
-  if (!block) return;
-  TslTerrainVertex* v = block->Tile(lx, ly)[0].pVertex;
-  // The vertex position of a neighbouring terrain-tile corner, or the vertex
-  // itself where the grid ends.
-  auto at = [&](int32_t dx, int32_t dy) {
-    int32_t nx, ny;
-    TslBlockGraph* b = FindTerrainTile(tx + dx, ty + dy, nx, ny);
-    return b ? b->Tile(nx, ny)[0].pVertex->pos : v->pos;
+void TslSceneGraph::UpdateViewer(const EvVector3& position) {
+  m_vViewer = position;
+  if (!m_pBlockMaps) return;
+  const float x = position.x, y = position.y;
+  // The grid column or row of a world coordinate, not clamped, so a viewer
+  // far outside the grid reaches no block at all.
+  auto column = [&](float v, int32_t origin) {
+    const double g = std::floor((static_cast<double>(v) + origin * 5120.0) / 5120.0);
+    return static_cast<int32_t>(std::max(-1e6, std::min(1e6, g)));
   };
-  EvVector3 e[4];
-  const EvVector3 p[4] = {at(1, 0), at(0, 1), at(-1, 0), at(0, -1)};
-  for (int i = 0; i < 4; ++i) e[i].Set(p[i].x - v->pos.x, p[i].y - v->pos.y, p[i].z - v->pos.z);
-  EvVector3 n(0, 0, 0);
-  for (int i = 0; i < 4; ++i) {
-    EvVector3 c;
-    EvVector3_Cross(c, e[i], e[(i + 1) & 3]);
-    n.Set(n.x + c.x, n.y + c.y, n.z + c.z);
+  // A window [lo, hi] of grid columns and rows around the viewer, clamped to
+  // the grid; false when it misses the grid altogether.
+  auto window = [&](float reach, int32_t& c0, int32_t& r0, int32_t& c1, int32_t& r1) {
+    c0 = column(x - reach, m_iOriginX);
+    r0 = column(y - reach, m_iOriginY);
+    c1 = column(x + reach, m_iOriginX);
+    r1 = column(y + reach, m_iOriginY);
+    return c1 >= 0 && r1 >= 0 && c0 < m_iWidth && r0 < m_iHeight;
+  };
+  auto clamp = [&](int32_t& c0, int32_t& r0, int32_t& c1, int32_t& r1) {
+    c0 = std::max(c0, 0);
+    r0 = std::max(r0, 0);
+    c1 = std::min(c1, m_iWidth - 1);
+    r1 = std::min(r1, m_iHeight - 1);
+  };
+  ev_base::EvLog* root = EvGetBase() ? EvGetBase()->GetRootLog() : nullptr;
+
+  int32_t c0, r0, c1, r1;
+  if (window(m_fLoadDistance, c0, r0, c1, r1)) {
+    clamp(c0, r0, c1, r1);
+    for (int32_t row = r0; row <= r1; ++row)
+      for (int32_t col = c0; col <= c1; ++col) {
+        TslBlockMap* map = GetBlockMapRaw(col, row);
+        if (!map || map->m_id == 0 || map->IsBlockLoaded()) continue;
+        if (root) root->Info("LoadBlock %d %d\n", col, row);
+        map->LoadBlockMap(true, true, true, true);
+      }
   }
-  if (n.Length() <= 0) n.Set(0, 0, 1);
-  n.Normalize();
-  v->normal = n;
+
+  const bool preload = window(m_fPreloadDistance, c0, r0, c1, r1);
+  if (preload) clamp(c0, r0, c1, r1);
+  ev_base::EvFile* files = EvGetBase() ? EvGetBase()->GetFileSystem() : nullptr;
+  if (preload && files)
+    for (int32_t row = r0; row <= r1; ++row)
+      for (int32_t col = c0; col <= c1; ++col) {
+        TslBlockMap* map = GetBlockMapRaw(col, row);
+        if (!map || map->m_id == 0 || map->IsBlockLoaded()) continue;
+        const std::string base = m_strDir + map->m_szFileName;
+        files->Preload((base + ".blb").c_str());
+        files->Preload((base + ".blc").c_str());
+      }
+
+  // Clear: loaded blocks outside the preload square, latest loaded first;
+  // the first few stay as a cache.
+  struct Leaving {
+    TslBlockMap* map;
+    uint32_t time;
+    int order;
+  };
+  std::vector<Leaving> leaving;
+  int visit = 0;
+  for (int32_t row = 0; row < m_iHeight; ++row)
+    for (int32_t col = 0; col < m_iWidth; ++col) {
+      TslBlockMap* map = GetBlockMapRaw(col, row);
+      if (!map->IsBlockLoaded()) continue;
+      if (preload && col >= c0 && col <= c1 && row >= r0 && row <= r1) continue;
+      if (map->m_pBlock->IsModified()) continue;
+      leaving.push_back({map, map->m_dwLoadTime, visit++});
+    }
+  std::stable_sort(leaving.begin(), leaving.end(), [](const Leaving& a, const Leaving& b) {
+    if (a.time != b.time) return a.time > b.time;
+    return a.order > b.order;
+  });
+  for (size_t i = static_cast<size_t>(std::max(m_iKeepBlocks, 0)); i < leaving.size(); ++i) {
+    TslBlockMap* map = leaving[i].map;
+    if (root) root->Info("ClearBlock %d %d\n", map->m_iColumn, map->m_iRow);
+    if (map == m_pViewerMap) m_pViewerMap = nullptr;
+    map->UnloadBlock();
+  }
+
+  LoadModelsAround(position);
+  UpdateEnvironment(position);
+
+  const int32_t col = column(x, m_iOriginX), row = column(y, m_iOriginY);
+  if (col >= 0 && row >= 0 && col < m_iWidth && row < m_iHeight && (col != m_iViewerColumn || row != m_iViewerRow)) {
+    m_iViewerColumn = col;
+    m_iViewerRow = row;
+    TslBlock* previous = m_pViewerMap ? m_pViewerMap->m_pBlock : nullptr;
+    m_pViewerMap = GetBlockMapRaw(col, row);
+    OnViewerBlockChanged(m_pViewerMap->m_pBlock, previous);
+  }
 }
 
-void TslSceneGraph::RemoveObject(TslObject* object) {
-  if (!object) return;
-  TslBlockMap* map = FindBlockMapByObjectId(object->GetUid());
-  TslBlockGraph* block = map ? dynamic_cast<TslBlockGraph*>(map->m_pBlock) : nullptr;
-  if (block) {
-    for (int i = 0; i < TslBlockGraph::CELLS * TslBlockGraph::CELLS; ++i) {
-      std::vector<TslObject*>& list = block->Cell(i % 16, i / 16).objects;
-      list.erase(std::remove(list.begin(), list.end(), object), list.end());
+void TslSceneGraph::LoadModelsAround(const EvVector3& position) {
+  const float reach = m_fModelDistance;
+  const int32_t k = static_cast<int32_t>(reach / tsl::CELL_SIZE);
+  float sx = position.x, sy = position.y;
+  AddWorldOrigin(sx, sy);
+  const int32_t cx = tsl::TruncSat(sx / tsl::CELL_SIZE), cy = tsl::TruncSat(sy / tsl::CELL_SIZE);
+  for (int32_t y = cy - k; y <= cy + k; ++y)
+    for (int32_t x = cx - k; x <= cx + k; ++x) {
+      TslBlockCell* cell = GetCell(x, y, false);
+      if (!cell) continue;
+      for (TslObject* o : cell->objects) {
+        TslObjModel* model = dynamic_cast<TslObjModel*>(o);
+        if (!model || model->GetModelId() == 0 || model->GetInstance()) continue;
+        if (!model->Load() && cell->pBlock) cell->pBlock->m_bDeletePending = 1;
+      }
     }
-    if (block->GetObjMgr().FindObject(object->GetUid()) == object) {
-      block->GetObjMgr().RemoveObject(object->GetUid());
-      delete object;
+}
+
+void TslSceneGraph::UpdateViewerAtTile(int32_t tx, int32_t ty) {
+  EvVector3 p(0, 0, 0);
+  TileToWorld(tx, ty, p.x, p.y);
+  p.x += tsl::TILE_SIZE / 2;
+  p.y += tsl::TILE_SIZE / 2;
+  float h = CAST_FROM;
+  p.z = GetGroundHeight(p.x, p.y, h, false) ? h : 0.0f;
+  UpdateViewer(p);
+}
+
+void TslSceneGraph::UpdateViewerAtTerrainTile(int32_t tx, int32_t ty) {
+  EvVector3 p(0, 0, 0);
+  TerrainTileToWorld(tx, ty, p.x, p.y);
+  p.x += tsl::TERRAIN_TILE_SIZE / 2;
+  p.y += tsl::TERRAIN_TILE_SIZE / 2;
+  float h = 0;
+  p.z = GetSurfaceHeightAt(p.x, p.y, h) ? h : 0.0f;
+  UpdateViewer(p);
+}
+
+void TslSceneGraph::UpdateEnvironment(const EvVector3& position) {
+  (void)position;
+  // Weather blending joins when the weather module exists; until then the
+  // scene's own values hold, as with the weather switch off.
+  m_dwTerrainAmbient = m_dwSceneAmbient;
+  m_dwObjectAmbient = m_dwSceneObjectAmbient;
+  for (int i = 0; i < 3; ++i) {
+    m_terrainSun[i] = m_sceneSun[i];
+    m_objectSun[i] = m_sceneObjectSun[i];
+  }
+}
+
+void TslSceneGraph::UpdateListener(const EvVector3& position) {
+  if (!m_pSound) return;
+  float sx = position.x, sy = position.y;
+  AddWorldOrigin(sx, sy);
+  const int32_t cx0 = tsl::TruncSat((sx - 300.0f) / tsl::CELL_SIZE), cy0 = tsl::TruncSat((sy - 300.0f) / tsl::CELL_SIZE);
+  const int32_t cx1 = tsl::TruncSat((sx + 300.0f) / tsl::CELL_SIZE), cy1 = tsl::TruncSat((sy + 300.0f) / tsl::CELL_SIZE);
+  for (int32_t y = cy0; y <= cy1; ++y)
+    for (int32_t x = cx0; x <= cx1; ++x)
+      if (TslBlockCell* cell = GetCell(x, y, false))
+        for (TslObject* o : cell->objects)
+          if (TslObjAudio* audio = dynamic_cast<TslObjAudio*>(o)) audio->Update();
+}
+
+void TslSceneGraph::UpdateWater(uint32_t milliseconds) {
+  // The water manager advances its textures once it exists.
+  (void)milliseconds;
+}
+
+void TslSceneGraph::UpdateSunDirection() {
+  EvMatrix4 m;
+  m.SetIdentity();
+  m.RotateZ(m_sunAngles[2] * kDegree);
+  m.RotateY(m_sunAngles[1] * kDegree);
+  m.RotateX(m_sunAngles[0] * kDegree);
+  m_vSunDir.Set(m.m[8], m.m[9], m.m[10]);
+  if (m_vSunDir.Length() > 0) m_vSunDir.Normalize();
+  m_sunLight.direction[0] = m_vSunDir.x;
+  m_sunLight.direction[1] = m_vSunDir.y;
+  m_sunLight.direction[2] = m_vSunDir.z;
+}
+
+// ---- scene light list ----------------------------------------------------------
+
+TslSceneLight* TslSceneGraph::CreateLight() {
+  char name[32];
+  int number = 1;
+  for (; number <= TslSceneLight::MAX_NUMBER; ++number) {
+    std::snprintf(name, sizeof name, "灯光%d", number);
+    if (!FindLight(name)) break;
+  }
+  if (number > TslSceneLight::MAX_NUMBER) return nullptr;
+  TslSceneLight* light = new TslSceneLight();
+  light->m_id = ++m_dwNextLightId;
+  light->m_name = name;
+  m_lights.push_back(light);
+  return light;
+}
+
+TslSceneLight* TslSceneGraph::FindLight(const char* name) const {
+  for (TslSceneLight* l : m_lights)
+    if (name && l->m_name == name) return l;
+  return nullptr;
+}
+
+TslSceneLight* TslSceneGraph::FindLight(uint32_t id) const {
+  for (TslSceneLight* l : m_lights)
+    if (l->m_id == id) return l;
+  return nullptr;
+}
+
+void TslSceneGraph::RemoveLight(uint32_t id) {
+  for (auto it = m_lights.begin(); it != m_lights.end(); ++it)
+    if ((*it)->m_id == id) {
+      delete *it;
+      m_lights.erase(it);
+      return;
+    }
+}
+
+void TslSceneGraph::ClearLights() {
+  for (TslSceneLight* l : m_lights) delete l;
+  m_lights.clear();
+}
+
+bool TslSceneGraph::SerializeLights(ev_base::EvArchive& ar) {
+  uint8_t version = 1;
+  ar.Serialize(&version, 1);
+  uint32_t count = static_cast<uint32_t>(m_lights.size());
+  ar.Serialize(&count, 4);
+  if (ar.IsStoring()) {
+    for (TslSceneLight* l : m_lights) {
+      ar.Serialize(&l->m_id, 4);
+      ev_base::EvArchive::SerializeStdString(ar, l->m_name);
+      ar.Serialize(&l->m_desc, sizeof(TslLightDesc));
+    }
+  } else {
+    // Each record takes at least 100 bytes, so a count that lies ends with
+    // the archive instead of filling memory.
+    for (uint32_t i = 0; i < count && !ar.Error(); ++i) {
+      TslSceneLight* l = new TslSceneLight();
+      l->m_desc.attenuation[0] = 1.0f;
+      ar.Serialize(&l->m_id, 4);
+      ev_base::EvArchive::SerializeStdString(ar, l->m_name);
+      ar.Serialize(&l->m_desc, sizeof(TslLightDesc));
+      if (ar.Error()) {
+        delete l;
+        break;
+      }
+      m_lights.push_back(l);
     }
   }
+  ar.Serialize(&m_dwNextLightId, 4);
+  return ar.Error() == 0;
+}
+
+// ---- seams ---------------------------------------------------------------------
+
+bool TslSceneGraph::SerializeWaterTextures(ev_base::EvArchive& ar) {
+  // Seam: the water manager serialises its list here once it exists. Until
+  // then an empty list is written (version 5, no records) and a stored list
+  // is left to the chunk's end.
+  if (ar.IsStoring()) {
+    uint8_t version = 5;
+    uint32_t count = 0;
+    ar.Serialize(&version, 1);
+    ar.Serialize(&count, 4);
+    return ar.Error() == 0;
+  }
+  return true;
+}
+
+bool TslSceneGraph::LoadWeatherFile(const char* path) {
+  (void)path;  // seam: the weather manager loads "weather.xml"
+  return true;
+}
+bool TslSceneGraph::SaveWeatherFile(const char* path) {
+  (void)path;  // seam: the weather manager saves "weather.xml"
+  return true;
+}
+bool TslSceneGraph::LoadPlantFile(const char* path) {
+  (void)path;  // seam: the plant manager loads "plant.xml"
+  return true;
+}
+bool TslSceneGraph::SavePlantFile(const char* path) {
+  (void)path;  // seam: the plant manager saves "plant.xml"
+  return true;
+}
+void TslSceneGraph::RenderSky(const ev_base::EvCamera*, ev_graph::EvgDevice*, uint32_t) {
+  // seam: the sky boxes draw here
+}
+void TslSceneGraph::RenderWater(const ev_base::EvCamera*, ev_graph::EvgDevice*, uint32_t) {
+  // seam: the water manager's quads draw here
+}
+void TslSceneGraph::RenderPlants(const ev_base::EvCamera*, ev_graph::EvgDevice*, uint32_t) {
+  // seam: the plant manager's batches draw here
 }

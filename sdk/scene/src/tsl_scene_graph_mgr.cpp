@@ -37,6 +37,18 @@ bool sceneCommandFuncStat(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog>
   return true;
 }
 
+// The engine that registered the commands, for a base that does not list it.
+TslSceneGraphMgr* g_commandEngine = nullptr;
+
+bool sceneCommandFuncRender(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> log) {
+  TslSceneMgr* engine = dynamic_cast<TslSceneMgr*>(EvGetBase()->FindEngine("Tessaline"));
+  if (!engine) engine = g_commandEngine;
+  if (!engine) return true;
+  for (TslScene* s = engine->FirstScene(); s; s = engine->NextScene(s))
+    if (TslSceneGraph* g = dynamic_cast<TslSceneGraph*>(s)) g->HandleRenderCommand(args, log.Get());
+  return true;
+}
+
 }  // namespace
 
 TslSceneGraphMgr::TslSceneGraphMgr() {}
@@ -47,11 +59,14 @@ bool TslSceneGraphMgr::Init(ev_base::EvIni& ini) {
   if (ev_base::EvCommandMgrInst* commands = EvGetBase()->GetCommandMgr()) {
     commands->RegisterCommand("crash", &sceneCommandFuncCrash, "当机", 0);
     commands->RegisterCommand("sstat", &sceneCommandFuncStat, "场景统计", 0);
+    commands->RegisterCommand("render", &sceneCommandFuncRender, "渲染开关", 0);
   }
+  g_commandEngine = this;
   return true;
 }
 
 void TslSceneGraphMgr::Shutdown() {
+  if (g_commandEngine == this) g_commandEngine = nullptr;
   TslObject::StaticShutdown();
   TslSceneMgr::Shutdown();
 }

@@ -1,5 +1,7 @@
 #include "scene/tslb_scene.h"
 
+#include "scene/tsl_scene_doc.h"
+
 #include <cmath>
 #include <algorithm>
 #include <cstdlib>
@@ -91,7 +93,7 @@ void TslScene::OnBlockAttached(TslBlock* block) { (void)block; }
 void TslScene::OnBlockDetached(TslBlock* block) { (void)block; }
 bool TslScene::OnInit() { return true; }
 void TslScene::OnClose() {}
-TslSceneDoc* TslScene::CreateDoc() { return nullptr; }
+TslSceneDoc* TslScene::CreateDoc() { return new TslSceneDoc(this); }
 void TslScene::ReservedHook() {}
 void TslScene::OnLoaded() {}
 

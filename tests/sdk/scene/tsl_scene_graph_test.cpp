@@ -1,0 +1,401 @@
+#include <algorithm>
+#include <cmath>
+
+#include "base/core/ev_command.h"
+#include "scene/tsl_obj.h"
+#include "scene_test_support.h"
+
+using namespace scenetest;
+
+namespace {
+
+// Counts the viewer's block changes.
+class WatchedScene : public TslSceneGraph {
+ public:
+  void OnViewerBlockChanged(TslBlock* block, TslBlock* previous) override {
+    changes.push_back({block, previous});
+  }
+  std::vector<std::pair<TslBlock*, TslBlock*>> changes;
+};
+
+class SceneGraphTest : public SceneTest {
+ protected:
+  // A width x height graph scene whose every cell has block files on disk
+  // (empty blocks); no block is loaded.
+  WatchedScene* StreamedScene(int width, int height) {
+    WatchedScene* scene = new WatchedScene();
+    scene->Init(nullptr);
+    m_own.push_back(scene);
+    EXPECT_TRUE(scene->AllocBlockMaps(width, height, 0, 0));
+    scene->SetFileName("strm.scn");
+    for (int row = 0; row < height; ++row)
+      for (int col = 0; col < width; ++col) {
+        TslBlockMap* map = scene->GetBlockMapRaw(col, row);
+        map->m_id = static_cast<uint8_t>(1 + col + row * width);
+        map->SetFileName(("b" + std::to_string(col) + "_" + std::to_string(row)).c_str());
+        LoadEmpty(scene, col, row);
+        EXPECT_TRUE(map->SaveBlockMap());
+        map->UnloadBlock();
+      }
+    m_lines.clear();
+    return scene;
+  }
+  // The "LoadBlock"/"ClearBlock" lines logged, in order.
+  std::vector<std::string> Streamed() {
+    std::vector<std::string> out;
+    for (const std::string& l : m_lines)
+      if (l.find("LoadBlock ") != std::string::npos || l.find("ClearBlock ") != std::string::npos)
+        out.push_back(l.substr(l.find(l.find("LoadBlock ") != std::string::npos ? "LoadBlock " : "ClearBlock ")));
+    m_lines.clear();
+    return out;
+  }
+  static std::string Trim(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
+  }
+  std::vector<std::string> Lines() {
+    std::vector<std::string> out;
+    for (const std::string& l : Streamed()) out.push_back(Trim(l));
+    return out;
+  }
+};
+
+TEST_F(SceneGraphTest, TheViewerLoadsTheBlocksWithinReachRowByRowAndNeverTwice) {
+  WatchedScene* scene = StreamedScene(3, 3);
+  // Centre of block (1, 1): the square of +-1000 stays inside it.
+  scene->UpdateViewer(EvVector3(7680, 7680, 0));
+  EXPECT_EQ(Lines(), std::vector<std::string>({"LoadBlock 1 1"}));
+  // Near the corner shared with blocks (0, 0), (1, 0) and (0, 1).
+  scene->UpdateViewer(EvVector3(5200, 5200, 0));
+  EXPECT_EQ(Lines(), std::vector<std::string>({"LoadBlock 0 0", "LoadBlock 1 0", "LoadBlock 0 1"}));
+  // The same place again loads nothing.
+  scene->UpdateViewer(EvVector3(5200, 5200, 0));
+  EXPECT_TRUE(Lines().empty());
+  // The grid's corner: only blocks that exist, no negative column or row.
+  scene->UpdateViewer(EvVector3(100, 100, 0));
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_TRUE(scene->GetBlockMapRaw(0, 0)->IsBlockLoaded());
+  EXPECT_FALSE(scene->GetBlockMapRaw(2, 2)->IsBlockLoaded());
+}
+
+TEST_F(SceneGraphTest, TheViewerBlockChangesOnlyWhenABorderIsCrossed) {
+  WatchedScene* scene = StreamedScene(2, 1);
+  scene->UpdateViewer(EvVector3(2560, 2560, 0));
+  ASSERT_EQ(scene->changes.size(), 1u);
+  EXPECT_EQ(scene->changes[0].first, scene->GetBlockMapRaw(0, 0)->m_pBlock);
+  EXPECT_EQ(scene->changes[0].second, nullptr);
+  scene->UpdateViewer(EvVector3(5000, 2560, 0));  // less than a block on
+  EXPECT_EQ(scene->changes.size(), 1u);
+  scene->UpdateViewer(EvVector3(5200, 2560, 0));  // into block (1, 0)
+  ASSERT_EQ(scene->changes.size(), 2u);
+  EXPECT_EQ(scene->changes[1].first, scene->GetBlockMapRaw(1, 0)->m_pBlock);
+  EXPECT_EQ(scene->changes[1].second, scene->GetBlockMapRaw(0, 0)->m_pBlock);
+  EXPECT_EQ(scene->GetViewerColumn(), 1);
+}
+
+TEST_F(SceneGraphTest, AViewerFarOutsideTheGridLoadsNothingAndDrawsAnEmptyFrame) {
+  WatchedScene* scene = StreamedScene(2, 2);
+  for (float far : {-100000.0f, 1e9f}) {
+    scene->UpdateViewer(EvVector3(far, far, 0));
+    EXPECT_TRUE(Lines().empty()) << far;
+  }
+  EXPECT_TRUE(scene->changes.empty());
+  EXPECT_TRUE(scene->Render(nullptr, nullptr, 2));
+  EXPECT_TRUE(scene->GetVisibleBlocks().empty());
+  EXPECT_EQ(scene->GetDrawListHead(), nullptr);
+}
+
+TEST_F(SceneGraphTest, BeyondThePreloadSquareTheSixLatestLoadedBlocksStay) {
+  WatchedScene* scene = StreamedScene(10, 1);
+  for (int col = 0; col < 8; ++col) {
+    ASSERT_TRUE(scene->GetBlockMapRaw(col, 0)->LoadBlockMap(true, true, true, true));
+    scene->GetBlockMapRaw(col, 0)->m_dwLoadTime = 1000u + col;
+  }
+  m_lines.clear();
+  // Column 9's centre: its preload square reaches no other block.
+  scene->UpdateViewer(EvVector3(9 * 5120 + 2560, 2560, 0));
+  EXPECT_EQ(Lines(), std::vector<std::string>({"LoadBlock 9 0", "ClearBlock 1 0", "ClearBlock 0 0"}));
+  for (int col = 2; col < 8; ++col) EXPECT_TRUE(scene->GetBlockMapRaw(col, 0)->IsBlockLoaded()) << col;
+  EXPECT_FALSE(scene->GetBlockMapRaw(0, 0)->IsBlockLoaded());
+}
+
+TEST_F(SceneGraphTest, HeightsAndColoursComeFromTheBlockUnderThePoint) {
+  TslSceneGraph* scene = static_cast<TslSceneGraph*>(MakeScene(2, 1, 1, 0, true));
+  // Block (1, 0) is the one whose lower corner is world (0, 0).
+  TslBlockGraph* block = static_cast<TslBlockGraph*>(LoadEmpty(scene, 1, 0));
+  for (int y = 0; y < 129; ++y)
+    for (int x = 0; x < 129; ++x) {
+      block->HeightPair(x, y)[0] = uint8_t(y + 10);  // surface 8y + 80
+      block->HeightPair(x, y)[1] = 5;                // walk 40
+      block->Vertex(x, y).colourA = 0xFF336699;
+    }
+  block->Build(false, true);
+  struct Case {
+    float x, y, start;
+    bool found;
+    float ground, surface;
+  } cases[] = {
+      {20, 20, 0.5f, true, 40, 84},       // cast from 2040
+      {100, 400, 3000, true, 40, 160},
+      {100, 400, 30, false, 0, 0},        // starts below the walk height
+      {-20, 20, 3000, false, 0, 0},       // block (0, 0) is not loaded
+      {5200, 20, 3000, false, 0, 0},      // beyond the grid
+  };
+  for (const Case& c : cases) {
+    float h = c.start;
+    EXPECT_EQ(scene->GetGroundHeight(c.x, c.y, h, false), c.found) << c.x << "," << c.y << "," << c.start;
+    if (c.found) {
+      EXPECT_NEAR(h, c.ground, 0.01f) << c.x;
+    }
+    float s = 0;
+    const bool surface = scene->GetSurfaceHeightAt(c.x, c.y, s);
+    if (c.start >= 1000 || c.start < 1) {
+      EXPECT_EQ(surface, c.found) << c.x;
+      if (c.found) {
+        EXPECT_NEAR(s, c.surface, 0.01f) << c.x;
+      }
+    }
+  }
+  int32_t tx = -1, ty = -1;
+  float h = 0;
+  ASSERT_TRUE(scene->GetSurfaceHeight(EvVector3(100, 400, 3000), h, &tx, &ty));
+  // Terrain tiles are world-relative: block column 0 after the origin.
+  EXPECT_EQ(tx, 2);
+  EXPECT_EQ(ty, 10);
+  EXPECT_EQ(scene->GetTileColorArgb(100, 100), 0xFF336699u);
+  EXPECT_EQ(scene->GetTileColorArgb(-100, 100), 0xFF000000u);
+}
+
+TEST_F(SceneGraphTest, TheDrawListKeepsTheFarthestFirst) {
+  TslSceneGraph* scene = static_cast<TslSceneGraph*>(MakeScene(1, 1, 0, 0, true));
+  std::vector<TslObjPos*> objects;
+  for (float d : {10.0f, 30.0f, 20.0f, 20.0f}) {
+    TslObjPos* o = new TslObjPos();
+    o->SetUid(static_cast<uint32_t>(objects.size() + 1));
+    o->SetPosition(d, 0, 0);
+    objects.push_back(o);
+    scene->AddToDrawList(o->GetPosition(), o, objects.size() == 1);
+  }
+  std::vector<uint32_t> order;
+  for (TslObject* o = scene->GetDrawListHead(); o; o = o->m_pDrawNext) order.push_back(o->GetUid());
+  // Equal keys keep their order of arrival.
+  EXPECT_EQ(order, std::vector<uint32_t>({2, 3, 4, 1}));
+  EXPECT_EQ(scene->GetFocusObject(), objects[0]);
+  EXPECT_TRUE(scene->IsInDrawListById(3));
+  scene->RemoveFromDrawList(objects[0]);
+  EXPECT_EQ(scene->GetFocusObject(), nullptr);
+  scene->RemoveFromDrawListById(2);
+  order.clear();
+  for (TslObject* o = scene->GetDrawListHead(); o; o = o->m_pDrawNext) order.push_back(o->GetUid());
+  EXPECT_EQ(order, std::vector<uint32_t>({3, 4}));
+  TslObjPos zero;
+  EXPECT_EQ(scene->RemoveObject(&zero), 1);
+  scene->ClearFrameLists();
+  EXPECT_EQ(scene->GetDrawListHead(), nullptr);
+  for (TslObjPos* o : objects) delete o;
+}
+
+TEST_F(SceneGraphTest, LightsNearAPointComeNearestFirstAfterTheSun) {
+  TslSceneGraph* scene = static_cast<TslSceneGraph*>(MakeScene(1, 1, 0, 0, true));
+  TslBlockGraph* block = static_cast<TslBlockGraph*>(LoadEmpty(scene, 0, 0));
+  struct Lamp {
+    float x, y, range;
+  } lamps[] = {{1000, 1000, 200}, {1300, 1000, 200}, {1100, 1000, 50}, {2300, 1000, 5000}};
+  std::vector<TslObjLight*> made;
+  for (const Lamp& l : lamps) {
+    TslObjLight* light = new TslObjLight();
+    light->SetPosition(l.x, l.y, 0);
+    light->m_desc.range = l.range;
+    made.push_back(light);
+    block->Cell(int(l.x / 320), int(l.y / 320)).objects.push_back(light);
+  }
+  // From (1000, 1000) with extra range 100: lamp 0 at 0 joins, lamp 1 at
+  // 300 <= 100 + 200 joins, lamp 2 at 100 > 100 + 50? no: 100 <= 150 joins,
+  // lamp 3 at 1300 is outside the searched cells (k = 1000 / 320 = 3 cells).
+  const std::vector<TslLightRef> lights =
+      scene->CollectLights(EvVector3(1000, 1000, 0), 1000, 100, TslSceneGraph::LIGHTS_OBJECTS | TslSceneGraph::LIGHTS_SUN, nullptr);
+  ASSERT_EQ(lights.size(), 4u);
+  EXPECT_EQ(lights[0].object, nullptr);  // the sun
+  EXPECT_EQ(lights[1].object, made[0]);
+  EXPECT_EQ(lights[2].object, made[2]);
+  EXPECT_FLOAT_EQ(lights[2].key, 100.0f * 100.0f);
+  EXPECT_EQ(lights[3].object, made[1]);
+  // A smaller extra range drops lamp 1 (300 > 50 + 200).
+  EXPECT_EQ(scene->CollectLights(EvVector3(1000, 1000, 0), 1000, 50, TslSceneGraph::LIGHTS_OBJECTS, nullptr).size(), 2u);
+  for (int i = 0; i < 16 * 16; ++i) block->Cell(i % 16, i / 16).objects.clear();
+  for (TslObjLight* l : made) delete l;
+}
+
+TEST_F(SceneGraphTest, CellsOutsideTheGridOrWithoutABlockAreNone) {
+  TslSceneGraph* scene = static_cast<TslSceneGraph*>(MakeScene(2, 1, 0, 0, true));
+  LoadEmpty(scene, 0, 0);
+  EXPECT_NE(scene->GetCell(15, 15, false), nullptr);
+  EXPECT_EQ(scene->GetCell(-1, 0, false), nullptr);
+  EXPECT_EQ(scene->GetCell(0, 16, false), nullptr);
+  EXPECT_EQ(scene->GetCell(16, 0, false), nullptr);  // block (1, 0) is not loaded
+  EXPECT_EQ(scene->GetCellAt(330, 10), &static_cast<TslBlockGraph*>(scene->GetBlockMapRaw(0, 0)->m_pBlock)->Cell(1, 0));
+}
+
+TEST_F(SceneGraphTest, RaysAndPicksTestTheBlocksTheyShould) {
+  TslSceneGraph* scene = static_cast<TslSceneGraph*>(MakeScene(2, 2, 0, 0, true));
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 2; ++col) {
+      TslBlockGraph* b = static_cast<TslBlockGraph*>(LoadEmpty(scene, col, row));
+      // Block (1, 0) climbs from 80 at its west edge to 2040 one tile in.
+      const bool ridge = col == 1 && row == 0;
+      for (int y = 0; y < 129; ++y)
+        for (int x = 0; x < 129; ++x) b->HeightPair(x, y)[0] = b->HeightPair(x, y)[1] = ridge && x > 0 ? 255 : 10;
+      b->Build(false, true);
+    }
+  // From block (0, 0) to block (1, 1) at height 100: the segment crosses
+  // block (1, 0) (x passes 5120 while y is still below it), whose slope
+  // stops it, so the corner blocks must be tested for it to be stopped.
+  const float free = scene->RayTrack(EvVector3(5100, 5000, 100), EvVector3(5200, 5200, 100), TslBlockGraph::RAY_SURFACE, nullptr);
+  EXPECT_EQ(free, 0.0f);
+  // Within block (0, 0) alone the way is clear.
+  EXPECT_FLOAT_EQ(scene->RayTrack(EvVector3(100, 100, 100), EvVector3(900, 900, 100), TslBlockGraph::RAY_SURFACE, nullptr), 1.0f);
+
+  // Picks look only at the blocks of the last culled frame.
+  float d = 0;
+  int32_t tx = -1, ty = -1;
+  TslObject* hit = nullptr;
+  EXPECT_EQ(scene->PickRay(EvVector3(100, 100, 1000), EvVector3(0, 0, -1), &d, &tx, &ty, TslBlockGraph::RAY_SURFACE, &hit), 0);
+  ASSERT_TRUE(scene->Render(nullptr, nullptr, 2));
+  EXPECT_EQ(scene->GetVisibleBlocks().size(), 4u);
+  EXPECT_EQ(scene->PickRay(EvVector3(100, 5220, 1000), EvVector3(0, 0, -1), &d, &tx, &ty, TslBlockGraph::RAY_SURFACE, &hit), -1);
+  EXPECT_NEAR(d, 920.0f, 0.01f);
+  // Terrain tiles of the scene: 100 / 40 = 2, 5220 / 40 = 130.
+  EXPECT_EQ(tx, 2);
+  EXPECT_EQ(ty, 130);
+  // A segment that ends above the ground misses it.
+  EXPECT_EQ(scene->PickSegment(EvVector3(100, 100, 1000), EvVector3(100, 100, 500), &d, &tx, &ty, TslBlockGraph::RAY_SURFACE, &hit), 0);
+  EXPECT_EQ(scene->PickSegment(EvVector3(100, 100, 1000), EvVector3(100, 100, 0), &d, &tx, &ty, TslBlockGraph::RAY_SURFACE, &hit), -1);
+}
+
+TEST_F(SceneGraphTest, GroundMeshesCopyTileQuadsAndStopBeforeOneThatDoesNotFit) {
+  TslSceneGraph* scene = static_cast<TslSceneGraph*>(MakeScene(1, 1, 0, 0, true));
+  TslBlockGraph* b = static_cast<TslBlockGraph*>(LoadEmpty(scene, 0, 0));
+  for (int y = 0; y < 129; ++y)
+    for (int x = 0; x < 129; ++x) b->HeightPair(x, y)[0] = uint8_t(x);  // height 8x
+  b->Build(false, true);
+  EvVector3 v[16];
+  uint16_t idx[24];
+  int32_t nv = 16, ni = 24;
+  // Terrain tiles (1, 0) and (2, 0).
+  ASSERT_TRUE(scene->CollectGroundMesh(EvVector3(50, 10, 0), EvVector3(90, 30, 0), v, nv, idx, ni, 2.0f));
+  ASSERT_EQ(nv, 8);
+  ASSERT_EQ(ni, 12);
+  struct Corner {
+    int i;
+    float x, y, z;
+  } corners[] = {{0, 40, 0, 8 + 2}, {1, 80, 0, 16 + 2}, {2, 40, 40, 8 + 2}, {3, 80, 40, 16 + 2}, {4, 80, 0, 16 + 2}, {7, 120, 40, 24 + 2}};
+  for (const Corner& c : corners) {
+    EXPECT_FLOAT_EQ(v[c.i].x, c.x) << c.i;
+    EXPECT_FLOAT_EQ(v[c.i].y, c.y) << c.i;
+    EXPECT_FLOAT_EQ(v[c.i].z, c.z) << c.i;
+  }
+  const uint16_t expected[12] = {0, 1, 2, 1, 3, 2, 4, 5, 6, 5, 7, 6};
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(idx[i], expected[i]) << i;
+  nv = 6;
+  ni = 24;
+  ASSERT_TRUE(scene->CollectGroundMesh(EvVector3(50, 10, 0), EvVector3(90, 30, 0), v, nv, idx, ni, 0));
+  EXPECT_EQ(nv, 4);
+  EXPECT_EQ(ni, 6);
+  // Outside the grid nothing is produced.
+  nv = 16;
+  ni = 24;
+  ASSERT_TRUE(scene->CollectGroundMesh(EvVector3(-900, -900, 0), EvVector3(-800, -800, 0), v, nv, idx, ni, 0));
+  EXPECT_EQ(nv, 0);
+  EXPECT_EQ(ni, 0);
+  // The height bytes are world-relative terrain vertices.
+  EXPECT_EQ(scene->GetHeightByte(5, 3, 0), 5);
+  scene->SetHeightByte(5, 3, false, true, 77);
+  EXPECT_EQ(scene->GetHeightByte(5, 3, 1), 77);
+  EXPECT_EQ(scene->GetHeightByte(5, 3, 0), 5);
+  EXPECT_EQ(scene->GetTerrainTile(-1, 0), nullptr);
+}
+
+TEST_F(SceneGraphTest, RemovingAnObjectWhoseBlockIsGoneGivesZero) {
+  TslSceneGraph* scene = static_cast<TslSceneGraph*>(MakeScene(1, 1, 0, 0, true));
+  TslBlockGraph* b = static_cast<TslBlockGraph*>(LoadEmpty(scene, 0, 0));
+  TslObjPos o;
+  o.SetPosition(100, 100, 0);
+  b->Cell(0, 0).objects.push_back(&o);
+  o.SetUid(0x77000001);  // block number 0x77 is no block map of this scene
+  EXPECT_EQ(scene->RemoveObject(&o), 0);
+  EXPECT_EQ(b->Cell(0, 0).objects.size(), 1u);
+  o.SetUid(0x01000001);  // block 1: its cell list loses the entry
+  EXPECT_EQ(scene->RemoveObject(&o), 1);
+  EXPECT_TRUE(b->Cell(0, 0).objects.empty());
+}
+
+TEST_F(SceneGraphTest, ANewSceneStartsWithItsDefaultEnvironmentAndSwitches) {
+  TslSceneGraph scene;
+  EXPECT_EQ(scene.GetViewerColumn(), -1);
+  EXPECT_EQ(scene.m_dwTerrainAmbient, 0xFF808080u);
+  EXPECT_EQ(scene.m_dwFogColor, 0x008080FFu);
+  EXPECT_FLOAT_EQ(scene.m_fFogNear, 300.0f);
+  EXPECT_FLOAT_EQ(scene.m_fFadeStart, 3500.0f);
+  EXPECT_EQ(scene.m_detailThreshold[2], 14400);
+  EXPECT_EQ(scene.m_iTerrainFvf, 285);
+  EXPECT_EQ(scene.m_iTerrainVertexSize, 40);
+  const uint32_t on[] = {scene.m_bWater, scene.m_bSky, scene.m_bFlicker, scene.m_bModel, scene.m_bPlant, scene.m_bTerrain};
+  for (uint32_t v : on) EXPECT_EQ(v, 1u);
+  const uint32_t off[] = {scene.m_bWireframe, scene.m_bBoundBox, scene.m_bPlantOpt, scene.m_bIcon, scene.m_bPath, scene.m_bAttr};
+  for (uint32_t v : off) EXPECT_EQ(v, 0u);
+  // Sun angles (250, 0, 0): the third row of a rotation about x by 250
+  // degrees, (0, -sin 250, cos 250).
+  const float a = 250.0f * 3.14159265f / 180.0f;
+  EXPECT_NEAR(scene.GetSunDirection().x, 0.0f, 1e-5f);
+  EXPECT_NEAR(scene.GetSunDirection().y, -std::sin(a), 1e-4f);
+  EXPECT_NEAR(scene.GetSunDirection().z, std::cos(a), 1e-4f);
+  // Without weather the working colours follow the scene's own.
+  scene.m_dwSceneAmbient = 0xFF102030;
+  scene.m_sceneObjectSun[2] = 0.25f;
+  scene.UpdateEnvironment(EvVector3(0, 0, 0));
+  EXPECT_EQ(scene.m_dwTerrainAmbient, 0xFF102030u);
+  EXPECT_FLOAT_EQ(scene.m_objectSun[2], 0.25f);
+}
+
+TEST_F(SceneGraphTest, TheRenderCommandTogglesItsSwitches) {
+  TslSceneGraph* scene = static_cast<TslSceneGraph*>(MakeScene(1, 1, 0, 0, true));
+  std::vector<std::string> console;
+  ev_base::EvLog log("console");
+  log.AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new evtest::LineCapture(&console)));
+  auto run = [&](std::vector<const char*> words) {
+    EvCommandArgs args;
+    args.count = static_cast<int>(words.size());
+    for (size_t i = 0; i < words.size(); ++i) args.args[i] = words[i];
+    console.clear();
+    scene->HandleRenderCommand(&args, &log);
+    std::string all;
+    for (const std::string& l : console) all += l;
+    return all;
+  };
+  struct Case {
+    std::vector<const char*> words;
+    const char* printed;
+  } cases[] = {
+      {{"wireframe"}, "render wireframe 1"},
+      {{"wireframe"}, "render wireframe 0"},
+      {{"water"}, "render water 0"},
+      {{"plantopt"}, "render plant optimize 1"},
+      {{"shadow"}, "render shadow 0"},
+      {{"attr"}, "render attr [clear|num]"},
+      {{"attr", "9"}, "render attr 1 [80]"},
+      {{"attr", "9"}, "render attr 0 [00]"},
+      {{"attr", "-4"}, "render attr 1 [01]"},
+      {{"attr", "3"}, "render attr 1 [09]"},
+      {{"attr", "clear"}, "render attr 0 [00]"},
+      {{"Water"}, "wireframe, boundbox, water, sky, flicker, model, plant, plantopt, terrain, icon, shadow"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = run(c.words);
+    EXPECT_NE(out.find(c.printed), std::string::npos) << c.printed << " / " << out;
+  }
+  EXPECT_EQ(scene->m_bWater, 0u);  // "Water" changed nothing
+  EXPECT_NE(run({"Water"}).find("    path, help, attr, grid"), std::string::npos);
+  EXPECT_EQ(run({"attr", "1", "2"}), "");
+}
+
+}  // namespace
