@@ -1,15 +1,17 @@
 // The widget classes as far as the framework itself relies on them: each
 // class exists, is known by name, sets its type number and answers its Lua
-// class name. The media frame keeps and follows a pending link. The widgets
+// class name. The widgets
 // with behaviour of their own live in ui/widgets/ and are included here, so
 // the framework sees every class through this one header.
 #pragma once
 
 #include "ui/evui_widget.h"
 #include "ui/widgets/evui_button.h"
+#include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_form.h"
 #include "ui/widgets/evui_label.h"
 #include "ui/widgets/evui_listbox.h"
+#include "ui/widgets/evui_mediaframe.h"
 #include "ui/widgets/evui_progressbar.h"
 #include "ui/widgets/evui_scrollbar.h"
 #include "ui/widgets/evui_slider.h"
@@ -29,7 +31,6 @@ namespace ui {
     }                                                             \
   };
 
-EVUI_SIMPLE_WIDGET(EvUiEditBox, EvUiWidget, 7, "EvUiEditBox")
 EVUI_SIMPLE_WIDGET(EvUiComboBox, EvUiWidget, 12, "EvUiComboBox")
 EVUI_SIMPLE_WIDGET(EvUiTree, EvUiWidget, 15, "EvUiTree")
 EVUI_SIMPLE_WIDGET(EvUiPopupMenu, EvUiWidget, 16, "EvUiPopupMenu")
@@ -37,24 +38,5 @@ EVUI_SIMPLE_WIDGET(EvUiModelView, EvUiWidget, 19, "EvUiModelView")
 
 #undef EVUI_SIMPLE_WIDGET
 
-class EvUiMediaFrame : public EvUiWidget {
-  EV_OBJECT_DECLARE(EvUiMediaFrame)
-
- public:
-  const char* GetScriptClassName() const override { return "EvUiMediaFrame"; }
-  void Reset() override;
-  bool BindScriptEvent(const char* name) override;
-  // Keeps the link and becomes the desktop's hyperlink frame; null clears
-  // the kind only.
-  void SetLink(const UiRichLink* link);
-  // Follows the pending link and clears it; the desktop calls it after a
-  // left-button release.
-  void ProcessLink();
-  const UiRichLink& GetLink() const { return m_Link; }
-  void ScriptOnHyperLink(EvUiWidget* sender, SUiEvent* event);
-
-  UiRichLink m_Link;
-  EvUiEventHandlers m_OnHyperLink;
-};
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "../evui_xml_private.h"
+#include "evui_editbox_xml.h"
 #include "base/data/ev_xml.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
@@ -109,6 +110,12 @@ void EvUiXmlLoader::_ProcessAttrib_Type(EvUiWidget* widget, EvXmlNode* element) 
       if (v.Real("Value", &real)) bar->SetValue(real);
       break;
     }
+    case UITYPE_EDITBOX:
+      UiReadEditBoxAttributes(this, static_cast<EvUiEditBox*>(widget), element);
+      break;
+    case UITYPE_MEDIAFRAME:
+      UiReadMediaFrameAttributes(this, static_cast<EvUiMediaFrame*>(widget), element);
+      break;
     case UITYPE_TABCTRL:
       if (v.Int("SelectTab", &n)) static_cast<EvUiTabCtrl*>(widget)->SelectTab(n);
       break;
@@ -223,6 +230,9 @@ bool EvUiXmlLoader::_Process_SubElements(EvUiWidget* widget, EvXmlNode* element,
         if (strcmp(tag, "ProgressLeadingImage") == 0) bar->SetLeadingImage(takeImage());
         break;
       }
+      case UITYPE_EDITBOX:
+        UiReadEditBoxChild(this, static_cast<EvUiEditBox*>(widget), c);
+        break;
       case UITYPE_TABCTRL:
         if (strcmp(tag, "TabItem") == 0) ok = _Process_TabItem(static_cast<EvUiTabCtrl*>(widget), c, depth);
         break;

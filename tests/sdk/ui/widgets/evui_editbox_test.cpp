@@ -1,0 +1,368 @@
+// The edit box's text model and editing: typed keys from a start text and
+// cursor to an end text and cursor, double-byte characters kept whole,
+// selection by SetSelection and by the mouse, the clipboard, limits, and
+// the events it reports.
+#include <cstring>
+
+#include "edit_test_support.h"
+
+namespace uitest {
+namespace {
+
+struct KeyCase {
+  const char* name;
+  bool multiLine;
+  const char* start;
+  int32_t line, offset;  // the cursor before the keys
+  const char* keys;
+  const char* text;       // getText afterwards
+  int32_t endLine, endOffset;
+};
+
+// "中" and "文" are two bytes each in GBK.
+const KeyCase kKeyCases[] = {
+    {"typing into an empty box", false, "", 0, 0, "ab", "ab", 0, 2},
+    {"a double-byte character goes in whole", false, "ab", 0, 1, "中", "a中b", 0, 3},
+    {"one Backspace removes both bytes", false, "a中b", 0, 3, "<BS>", "ab", 0, 1},
+    {"Delete removes both bytes", false, "a中b", 0, 1, "<DEL>", "ab", 0, 1},
+    {"Left steps over both bytes", false, "a中b", 0, 4, "<L><L>", "a中b", 0, 1},
+    {"Right steps over both bytes", false, "a中b", 0, 1, "<R>", "a中b", 0, 3},
+    {"Backspace at a text's end after a double-byte character", false, "ab文", 0, 4, "<BS>", "ab", 0, 2},
+    {"Home goes to the line's start", false, "abc", 0, 2, "<H>", "abc", 0, 0},
+    {"End goes to the line's end", false, "abc", 0, 1, "<E>", "abc", 0, 3},
+    {"Enter in a single-line box inserts nothing", false, "ab", 0, 2, "<CR>", "ab", 0, 2},
+    {"Enter in a multi-line box breaks the line", true, "abcd", 0, 2, "<CR>", "ab\ncd", 1, 0},
+    {"Enter before a double-byte character", true, "a中", 0, 1, "<CR>x", "a\nx中", 1, 1},
+    {"Backspace at a line's start joins the lines", true, "ab\ncd", 1, 0, "<BS>", "abcd", 0, 2},
+    {"Delete at a paragraph's end joins the next", true, "ab\ncd", 0, 2, "<DEL>", "abcd", 0, 2},
+    {"Left at a line's start goes to the previous end", true, "ab\ncd", 1, 0, "<L>", "ab\ncd", 0, 2},
+    {"Right at a line's end goes to the next line", true, "ab\ncd", 0, 2, "<R>", "ab\ncd", 1, 0},
+    {"Up keeps the byte offset", true, "a\nabcd", 1, 4, "<U>", "a\nabcd", 0, 4},
+    {"Down keeps the byte offset", true, "abcd\nab", 0, 1, "<D>", "abcd\nab", 1, 1},
+    {"Left at the very start stays", false, "ab", 0, 0, "<L>", "ab", 0, 0},
+    {"Backspace at the very start changes nothing", false, "ab", 0, 0, "<BS>", "ab", 0, 0},
+    {"control bytes typed are not stored", false, "ab", 0, 2, "\x1b", "ab", 0, 2},
+};
+
+class EditKeyTest : public EditTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(EditKeyTest, KeysTakeTheStartTextAndCursorToTheEndTextAndCursor) {
+  const KeyCase& c = GetParam();
+  EvUiEditBox* box = Box(SUiRect(10, 20, 409, 119), c.multiLine);
+  box->SetTextString(c.start);
+  box->SetCursor(c.line, c.offset);
+  Type(c.keys);
+  EXPECT_EQ(box->getText(), c.text);
+  EXPECT_EQ(box->GetCursorLine(), c.endLine);
+  EXPECT_EQ(box->GetCursorChar(), c.endOffset);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditKeyTest, ::testing::ValuesIn(kKeyCases),
+                         [](const ::testing::TestParamInfo<KeyCase>& i) { return "case" + std::to_string(i.index); });
+
+TEST_F(EditTest, SetTextStringKeepsOnlyTheFirstPieceWithoutMultiLineAndAllWithIt) {
+  EvUiEditBox* box = Box();
+  box->SetTextString("one\ntwo");
+  EXPECT_EQ(box->GetLineCount(), 1);
+  EXPECT_EQ(box->getText(), "one");
+  box->SetMultiLine(true);
+  box->SetTextString("one\ntwo");
+  EXPECT_EQ(box->GetLineCount(), 2);
+  EXPECT_EQ(box->getText(), "one\ntwo");
+  EXPECT_EQ(box->GetCursorLine(), 1);
+  EXPECT_EQ(box->GetCursorChar(), 3);
+  box->SetTextString("");
+  ASSERT_EQ(box->GetLineCount(), 1);
+  EXPECT_EQ(box->GetLine(0)->GetItemCount(), 1);
+  EXPECT_EQ(box->getText(), "");
+  EXPECT_EQ(box->GetCursorChar(), 0);
+}
+
+TEST_F(EditTest, RemoveLineClampsTheCountAndRefusesALineThatDoesNotExist) {
+  EvUiEditBox* box = Box(SUiRect(10, 20, 91, 119), true);
+  box->SetTextString("a\nb\nc");
+  EXPECT_FALSE(box->RemoveLine(3, 1));
+  EXPECT_FALSE(box->RemoveLine(0, 0));
+  EXPECT_FALSE(box->RemoveLine(-1, 1));
+  EXPECT_TRUE(box->RemoveLine(1, 1));
+  EXPECT_EQ(box->getText(), "a\nc");
+  // The line after the removed one moves up into its place: 21 + 11 + 3.
+  EXPECT_EQ(box->GetLine(1)->rect[1], 35);
+  EXPECT_TRUE(box->RemoveLine(0, 5));
+  EXPECT_EQ(box->GetLineCount(), 0);
+  EXPECT_EQ(box->GetLine(0), nullptr);
+}
+
+TEST_F(EditTest, SelectionIsClampedAndReadInDocumentOrder) {
+  EvUiEditBox* box = Box(SUiRect(10, 20, 409, 119), true);
+  box->SetTextString("abcd\nef中");
+  box->SetSelection(1, 99, 0, 1);
+  int32_t sl, sc, el, ec;
+  box->GetSelection(&sl, &sc, &el, &ec);
+  EXPECT_EQ(sl, 0);
+  EXPECT_EQ(sc, 1);
+  EXPECT_EQ(el, 1);
+  EXPECT_EQ(ec, 4);
+  EXPECT_EQ(box->GetSelectedText(), "bcd\nef中");
+  box->SetSelection(5, 0, 0, 0);  // a line that does not exist: nothing
+  box->GetSelection(&sl, &sc, &el, &ec);
+  EXPECT_EQ(ec, 4);
+}
+
+TEST_F(EditTest, TypingOverASelectionReplacesIt) {
+  EvUiEditBox* box = Box();
+  box->SetTextString("abcd");
+  box->SetSelection(0, 1, 0, 3);
+  Type("x");
+  EXPECT_EQ(box->getText(), "axd");
+  EXPECT_EQ(box->GetCursorChar(), 2);
+}
+
+TEST_F(EditTest, DeletingASelectionOverFourLinesRemovesTheEmptiedMiddleLines) {
+  EvUiEditBox* box = Box(SUiRect(10, 20, 409, 219), true);
+  box->SetTextString("ab\ncd\nef\ngh");
+  box->SetSelection(0, 1, 3, 1);
+  box->DeleteSelection();
+  EXPECT_EQ(box->getText(), "a\nh");
+  EXPECT_EQ(box->GetLineCount(), 2);
+  EXPECT_EQ(box->GetCursorLine(), 0);
+  EXPECT_EQ(box->GetCursorChar(), 1);
+}
+
+TEST_F(EditTest, TheMouseSelectsFromThePressToWhereItIsDragged) {
+  EvUiEditBox* box = Box();
+  box->SetTextString("abcdef");
+  // Text starts at x 11; byte i covers 11 + 8i .. 11 + 8i + 7; the line is 21 .. 32.
+  LDown(11 + 8 + 2, 25);
+  EXPECT_EQ(box->GetCursorChar(), 1);
+  Move(11 + 8 * 3 + 6, 25);
+  LUp(11 + 8 * 3 + 6, 25);
+  EXPECT_EQ(box->GetSelectedText(), "bcd");
+  EXPECT_EQ(box->GetCursorChar(), 4);
+}
+
+TEST_F(EditTest, AClickNeverPlacesTheCursorInsideADoubleByteCharacter) {
+  EvUiEditBox* box = Box();
+  box->SetTextString("a中b");
+  // "中" covers 19 .. 34: its left half goes before it, its right half after.
+  LDown(20, 25);
+  LUp(20, 25);
+  EXPECT_EQ(box->GetCursorChar(), 1);
+  LDown(30, 25);
+  LUp(30, 25);
+  EXPECT_EQ(box->GetCursorChar(), 3);
+}
+
+TEST_F(EditTest, CopyAndCutGoThroughTheClipboardButAPasswordBoxCopiesNothing) {
+  EvUiEditBox* box = Box();
+  box->SetTextString("secret");
+  box->SetSelection(0, 0, 0, 3);
+  ControlKey('C');
+  EXPECT_EQ(m_clipboard, "sec");
+  m_clipboard = "old";
+  box->m_Password = true;
+  ControlKey('C');
+  EXPECT_EQ(m_clipboard, "old");
+  ControlKey('X');
+  EXPECT_EQ(m_clipboard, "sec");
+  EXPECT_EQ(box->getText(), "ret");
+}
+
+struct PasteCase {
+  bool multiLine;
+  const char* pasted;
+  const char* text;
+  bool logged;
+};
+
+const PasteCase kPasteCases[] = {
+    {false, "ab\r\ncd", "abcd", false},
+    {true, "ab\r\ncd", "ab\ncd", false},
+    {true, "中\n文", "中\n文", false},
+    // A lead byte without its trail byte becomes "?"; control bytes go.
+    {false, "a\x81 b\x01\tc\xb0", "a? bc?", true},
+    {false, "\xff\x80x", "x", true},
+};
+
+class EditPasteTest : public EditTest, public ::testing::WithParamInterface<PasteCase> {};
+
+TEST_P(EditPasteTest, PastedTextKeepsWholeCharactersAndDropsControlBytes) {
+  const PasteCase& c = GetParam();
+  EvUiEditBox* box = Box(SUiRect(10, 20, 409, 119), c.multiLine);
+  box->SetTextString("");
+  m_clipboard = c.pasted;
+  ControlKey('V');
+  EXPECT_EQ(box->getText(), c.text);
+  EXPECT_EQ(HasLine("pastes"), c.logged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditPasteTest, ::testing::ValuesIn(kPasteCases));
+
+TEST_F(EditTest, AMegabytePasteIsRefusedWithALogLineAndTheTextKept) {
+  EvUiEditBox* box = Box();
+  box->SetTextString("keep");
+  m_clipboard.assign(1 << 20, 'x');
+  ControlKey('V');
+  EXPECT_EQ(box->getText(), "keep");
+  EXPECT_TRUE(HasLine("refuses a paste"));
+}
+
+TEST_F(EditTest, MaxCharLimitsTypedBytesButNotPastedText) {
+  EvUiEditBox* box = Box(SUiRect(10, 20, 409, 119));
+  box->m_MaxChar = 10;
+  box->SetTextString("0123456789");
+  Type("x");
+  EXPECT_EQ(box->getText(), "0123456789");
+  m_clipboard = "ab";
+  ControlKey('V');
+  EXPECT_EQ(box->getText(), "0123456789ab");
+}
+
+TEST_F(EditTest, ADoubleByteCharacterThatDoesNotFitTheLimitIsRefusedWhole) {
+  EvUiEditBox* box = Box();
+  box->m_MaxChar = 4;
+  box->SetTextString("abc");
+  Type("中d");
+  EXPECT_EQ(box->getText(), "abcd");
+}
+
+TEST_F(EditTest, NumberOnlyKeepsTheTextANumber) {
+  EvUiEditBox* box = Box();
+  box->SetNumberOnly(true);
+  box->SetTextString("0");
+  Type("05");
+  EXPECT_EQ(box->getText(), "5");
+  Type("<BS>");
+  EXPECT_EQ(box->getText(), "0");
+  Type("a中");
+  EXPECT_EQ(box->getText(), "0");
+}
+
+TEST_F(EditTest, EnterInASingleLineBoxReportsTextChangedThenUpdateText) {
+  EvUiEditBox* box = Box();
+  box->SetTextString("go");
+  Watch(box->m_OnTextChanged, "changed");
+  Watch(box->m_OnUpdateText, "update");
+  Type("<CR>");
+  ASSERT_FALSE(m_events.empty());
+  EXPECT_EQ(m_events.back(), "update:L.edt:31");
+  EXPECT_EQ(m_events[m_events.size() - 2], "changed:L.edt:39");
+}
+
+TEST_F(EditTest, TabFiresOnTabOnlyWithTabEvent) {
+  EvUiEditBox* box = Box();
+  Watch(box->m_OnTab, "tab");
+  Type("\t");
+  box->m_TabEvent = false;
+  Type("\t");
+  ASSERT_EQ(m_events.size(), 1u);
+  EXPECT_EQ(m_events[0], "tab:L.edt:38");
+  EXPECT_EQ(box->getText(), "");
+}
+
+TEST_F(EditTest, ACharacterHookTakesTypedCharactersAndTheTextStays) {
+  EvUiEditBox* box = Box();
+  box->SetTextString("ab");
+  Probe* hook = Watch(box->m_OnCharacterHook, "hook");
+  std::vector<int> seen;
+  hook->then = [&](EvUiWidget*, SUiEvent* e) { seen.push_back(int(e->Arg1 & 0xFF)); };
+  Type("x<BS>");
+  EXPECT_EQ(box->getText(), "ab");
+  ASSERT_EQ(seen.size(), 3u);  // the character, the Backspace key, the Backspace character
+  EXPECT_EQ(seen[0], 'x');
+  EXPECT_EQ(seen[1], 8);
+}
+
+TEST_F(EditTest, SelectionChangesAreReportedForKeysAndSetSelection) {
+  EvUiEditBox* box = Box();
+  box->SetTextString("abc");
+  Watch(box->m_OnSelectionChanged, "sel");
+  box->SetSelection(0, 0, 0, 2);
+  Type("<L>");
+  box->SelectAll();
+  EXPECT_EQ(m_events.size(), 3u);
+  EXPECT_EQ(box->GetSelectedText(), "abc");
+}
+
+TEST_F(EditTest, BackspaceStopsAtAPictureAndTypingOverItsSelectionRemovesIt) {
+  EvUiEditBox* box = Box();
+  box->SetTextString("");
+  SUiRichTextItem picture;
+  picture.kind = SUiRichTextItem::IMAGE;
+  ASSERT_TRUE(box->InsertItem(picture));
+  Type("ab<BS><BS><BS>");
+  auto pictures = [&]() {
+    int n = 0;
+    for (const SUiRichTextItem& it : box->GetLine(0)->items) n += it.kind == SUiRichTextItem::IMAGE;
+    return n;
+  };
+  EXPECT_EQ(box->getText(), "");
+  EXPECT_EQ(pictures(), 1);
+  EXPECT_EQ(box->GetLine(0)->items[0].kind, SUiRichTextItem::IMAGE);
+  EXPECT_EQ(box->GetCursorChar(), 1);
+  box->SetSelection(0, 0, 0, 1);
+  Type("z");
+  EXPECT_EQ(box->getText(), "z");
+  EXPECT_EQ(pictures(), 0);
+  EXPECT_EQ(box->GetCursorChar(), 1);
+}
+
+TEST_F(EditTest, ALockedItemIsSteppedOverAndRemovedWhole) {
+  EvUiEditBox* box = Box(SUiRect(10, 20, 409, 119));
+  box->SetTextString("a");
+  SUiRichTextItem tag;
+  tag.text = "[item]";
+  tag.locked = 1;
+  tag.color = 0xFF00FF00;
+  ASSERT_TRUE(box->InsertItem(tag));
+  EXPECT_EQ(box->GetCursorChar(), 7);
+  Type("<L>");
+  EXPECT_EQ(box->GetCursorChar(), 1);
+  Type("<R>");
+  EXPECT_EQ(box->GetCursorChar(), 7);
+  Type("b");
+  EXPECT_EQ(box->GetLine(0)->GetItemCount(), 3);  // typed text starts a new item
+  Type("<L><BS>");
+  EXPECT_EQ(box->getText(), "ab");
+}
+
+TEST_F(EditTest, EscapeReleasesTheKeyboardAndFocus) {
+  EvUiEditBox* box = Box();
+  ASSERT_EQ(D().GetKeyInputWidget(), box);
+  D().OnKeyDown(27);
+  EXPECT_EQ(D().GetKeyInputWidget(), nullptr);
+  EXPECT_EQ(D().GetFocusWidget(), nullptr);
+}
+
+TEST_F(EditTest, AStringLinkClickedInTheBoxIsReportedWithItsTarget) {
+  EvUiEditBox* box = Box();
+  ASSERT_TRUE(box->SetRichTextString(
+      "<UiRichText><Line><Items><Item text=\"go\" hlink=\"String:quest7\"/></Items></Line></UiRichText>",
+      false));
+  std::string target;
+  Probe* probe = Watch(box->m_OnHyperLink, "link");
+  probe->then = [&](EvUiWidget*, SUiEvent* e) { target = reinterpret_cast<UiRichLink*>(e->Arg1)->text; };
+  LDown(13, 25);
+  LUp(13, 25);
+  EXPECT_EQ(target, "quest7");
+}
+
+TEST_F(EditTest, EditingWithoutLinesOrOnMissingLinesIsHarmless) {
+  EvUiEditBox* box = Box();
+  box->Clear();
+  box->Backspace();
+  box->DeleteForward();
+  box->DeleteSelection();
+  EXPECT_FALSE(box->BreakLine(4, 0));
+  EXPECT_FALSE(box->SplitItemAt(3, 1));
+  EXPECT_FALSE(box->JoinLineWithPrevious(0));
+  box->SetCursor(9, 9);
+  EXPECT_EQ(box->getText(), "");
+  EXPECT_FALSE(box->SetRichTextString("<broken", false));
+  EXPECT_FALSE(box->SetRichTextString(nullptr, false));
+  box->SetRichTextFile("missing.xml", false);
+  EXPECT_EQ(box->GetLineCount(), 0);
+}
+
+}  // namespace
+}  // namespace uitest
