@@ -36,6 +36,7 @@
 #include "standin/standin_present.h"
 #include "standin/standin_script_reg_mgr.h"
 #include "standin/standin_ui.h"
+#include "ui/ui_main.h"
 #include "ui/evui_desktop.h"
 
 namespace {

@@ -26,6 +26,7 @@
 #include "standin/standin_script_reg_mgr.h"
 #include "standin/standin_traffic_manager.h"
 #include "standin/standin_ui.h"
+#include "ui/ui_main.h"
 #include "ui/evui_desktop.h"
 #include "ui_test_support.h"
 
@@ -69,6 +70,9 @@ void ClientTest::SetUp() {
 }
 
 void ClientTest::TearDown() {
+  // The UI root holds widgets of the desktop: it goes first.
+  delete g_pUiMain;
+  g_pUiMain = nullptr;
   // The desktop's script state goes before the script engine does.
   ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
   if (desktop.GetState() == ui::EvUiDesktop::dsRun) desktop.Shutdown();
@@ -152,6 +156,10 @@ class CallRenderDevice : public uitest::TestRenderDevice {
 
 bool ClientTest::StartSampleDesktop() {
   if (symlink(EV_CLIENT_DIR "/packed/ui", "ui") != 0) return false;
+  return StartDesktopAt("ui/start.xml");
+}
+
+bool ClientTest::StartDesktopAt(const char* startFile) {
   ev_base::EvIni language;
   if (!language.LoadFile("local/local_and_language.ini") || !language.GetString("path", "path")) return false;
   ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
@@ -160,7 +168,7 @@ bool ClientTest::StartSampleDesktop() {
   ui::IUiImageFactory* images = new uitest::TestImageFactory();
   ui::IUiModelFactory* models = new uitest::TestModelFactory();
   ui::IUiFontManager* fonts = new uitest::TestFontManager();
-  if (desktop.Init(device, images, models, fonts, "ui/", "texture/", "ui/theme/", "ui/start.xml")) return true;
+  if (desktop.Init(device, images, models, fonts, "ui/", "texture/", "ui/theme/", startFile)) return true;
   delete device;
   delete images;
   delete models;
