@@ -20,6 +20,7 @@
 #include "graph/evg_device.h"
 #include "graph/window.h"
 #include "gs_loginsession/game_stage.h"
+#include "gs_loginsession/game_stage_start.h"
 #include "gs_loginsession/standin_stages.h"
 #include "net/ev_net_device.h"
 #include "script/ev_lua.h"

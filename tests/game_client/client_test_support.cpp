@@ -14,6 +14,7 @@
 #include "game_client.h"
 #include "game_cursor.h"
 #include "game_main.h"
+#include "gs_loginsession/get_gate_list.h"
 #include "gs_loginsession/standin_stages.h"
 #include "shared/debuger/mdump.h"
 #include "shared/misc/game_system.h"
@@ -63,13 +64,23 @@ std::string EngineIni(bool graph) {
   return ini;
 }
 
+namespace {
+
+// The list-server query never arms on this clock: no test reaches for the
+// settings' list-server address unless it sets a clock of its own.
+int64_t StoppedClock() { return 0; }
+
+}  // namespace
+
 void ClientTest::SetUp() {
+  CGetGateList::SetClock(&StoppedClock);
   m_scratch.Enter("/tmp/shell_XXXXXX");
   StandInCalls().clear();
   WriteClientFiles();
 }
 
 void ClientTest::TearDown() {
+  CGetGateList::SetClock(&StoppedClock);
   // The UI root holds widgets of the desktop: it goes first.
   delete g_pUiMain;
   g_pUiMain = nullptr;
@@ -119,6 +130,7 @@ void ClientTest::WriteClientFiles() {
   Put("local/chs/game_special.ini", "[game]\nname = \"test game\"\n");
   Put("local/common/game_client_config.lua", "GameApplyControl()\n");
   Put("script/ui_script.lua", "-- ui\n");
+  Put("local/common/loginsession/login.lua", "-- login scene\n");
 }
 
 bool ClientTest::StartBase() {
