@@ -15,6 +15,7 @@
 #include "game_cursor.h"
 #include "game_main.h"
 #include "gs_loginsession/get_gate_list.h"
+#include "gs_loginsession/stage_script_render.h"
 #include "gs_loginsession/standin_stages.h"
 #include "shared/debuger/mdump.h"
 #include "shared/misc/game_system.h"
@@ -81,6 +82,8 @@ void ClientTest::SetUp() {
 
 void ClientTest::TearDown() {
   CGetGateList::SetClock(&StoppedClock);
+  // A client dropped without its shut-down leaves its start stage's scene current.
+  g_pCurStageScriptRender = nullptr;
   // The UI root holds widgets of the desktop: it goes first.
   delete g_pUiMain;
   g_pUiMain = nullptr;
