@@ -20,6 +20,7 @@
 #include "graph/evg_device.h"
 #include "graph/window.h"
 #include "gs_loginsession/game_stage.h"
+#include "gs_loginsession/game_stage_start.h"
 #include "gs_loginsession/standin_stages.h"
 #include "net/ev_net_device.h"
 #include "script/ev_lua.h"
@@ -36,6 +37,7 @@
 #include "standin/standin_present.h"
 #include "standin/standin_script_reg_mgr.h"
 #include "standin/standin_ui.h"
+#include "ui/ui_main.h"
 #include "ui/evui_desktop.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "standin/standin_graph_device.h"
 #include "standin/standin_present.h"
 #include "standin/standin_ui.h"
+#include "ui/ui_main.h"
 #include "ui/evui_desktop.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// Stand-ins of the four stages until the start, selection, creation and
+// Stand-ins of three stages until the selection, creation and
 // in-game stages replace them: each has its name and its class record, does
 // nothing on tick, render and activation, and writes its lifecycle calls to
 // the stand-in call log. The in-game stage already routes stage message 1
@@ -35,18 +35,14 @@ class CGameStageStandIn : public CGameStage {
   static const char* s_szFailInit;
 };
 
-class CGameStageStart : public CGameStageStandIn {
-  EV_OBJECT_DECLARE(CGameStageStart)
-
- public:
-  const char* GetName() const override { return "gs_start"; }
-};
-
 class CGameStageSelectChar : public CGameStageStandIn {
   EV_OBJECT_DECLARE(CGameStageSelectChar)
 
  public:
   const char* GetName() const override { return "gs_select_char"; }
+  // Reads the kind byte that follows a successful login answer; false when
+  // it is missing.
+  bool ReadLoginResult(ev_base::EvMemPacket* packet);
   void OnProcTimerStart(int32_t id, int32_t interval);
   void OnProcTimerTick(int32_t id, int32_t fired, int32_t elapsed);
   void OnProcTimerEnd(int32_t id, int32_t fired);

@@ -14,6 +14,8 @@
 #include "game_client.h"
 #include "game_cursor.h"
 #include "game_main.h"
+#include "gs_loginsession/get_gate_list.h"
+#include "gs_loginsession/stage_script_render.h"
 #include "gs_loginsession/standin_stages.h"
 #include "shared/debuger/mdump.h"
 #include "shared/misc/game_system.h"
@@ -26,6 +28,7 @@
 #include "standin/standin_script_reg_mgr.h"
 #include "standin/standin_traffic_manager.h"
 #include "standin/standin_ui.h"
+#include "ui/ui_main.h"
 #include "ui/evui_desktop.h"
 #include "ui_test_support.h"
 
@@ -62,13 +65,28 @@ std::string EngineIni(bool graph) {
   return ini;
 }
 
+namespace {
+
+// The list-server query never arms on this clock: no test reaches for the
+// settings' list-server address unless it sets a clock of its own.
+int64_t StoppedClock() { return 0; }
+
+}  // namespace
+
 void ClientTest::SetUp() {
+  CGetGateList::SetClock(&StoppedClock);
   m_scratch.Enter("/tmp/shell_XXXXXX");
   StandInCalls().clear();
   WriteClientFiles();
 }
 
 void ClientTest::TearDown() {
+  CGetGateList::SetClock(&StoppedClock);
+  // A client dropped without its shut-down leaves its start stage's scene current.
+  g_pCurStageScriptRender = nullptr;
+  // The UI root holds widgets of the desktop: it goes first.
+  delete g_pUiMain;
+  g_pUiMain = nullptr;
   // The desktop's script state goes before the script engine does.
   ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
   if (desktop.GetState() == ui::EvUiDesktop::dsRun) desktop.Shutdown();
@@ -115,6 +133,7 @@ void ClientTest::WriteClientFiles() {
   Put("local/chs/game_special.ini", "[game]\nname = \"test game\"\n");
   Put("local/common/game_client_config.lua", "GameApplyControl()\n");
   Put("script/ui_script.lua", "-- ui\n");
+  Put("local/common/loginsession/login.lua", "-- login scene\n");
 }
 
 bool ClientTest::StartBase() {
@@ -152,6 +171,10 @@ class CallRenderDevice : public uitest::TestRenderDevice {
 
 bool ClientTest::StartSampleDesktop() {
   if (symlink(EV_CLIENT_DIR "/packed/ui", "ui") != 0) return false;
+  return StartDesktopAt("ui/start.xml");
+}
+
+bool ClientTest::StartDesktopAt(const char* startFile) {
   ev_base::EvIni language;
   if (!language.LoadFile("local/local_and_language.ini") || !language.GetString("path", "path")) return false;
   ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
@@ -160,7 +183,7 @@ bool ClientTest::StartSampleDesktop() {
   ui::IUiImageFactory* images = new uitest::TestImageFactory();
   ui::IUiModelFactory* models = new uitest::TestModelFactory();
   ui::IUiFontManager* fonts = new uitest::TestFontManager();
-  if (desktop.Init(device, images, models, fonts, "ui/", "texture/", "ui/theme/", "ui/start.xml")) return true;
+  if (desktop.Init(device, images, models, fonts, "ui/", "texture/", "ui/theme/", startFile)) return true;
   delete device;
   delete images;
   delete models;

@@ -44,6 +44,9 @@ class ClientTest : public ::testing::Test {
   // render device says where the desktop's drawing falls among the stand-in
   // calls. The desktop goes back to its constructed state in TearDown.
   bool StartSampleDesktop();
+  // The global UI desktop started over a UI folder the test wrote ("ui/"
+  // of the scratch folder with its start file), same back ends.
+  bool StartDesktopAt(const char* startFile);
 
   bool Logged(const std::string& line) const;
   int Count(const std::string& prefix) const;

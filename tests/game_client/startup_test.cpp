@@ -93,6 +93,12 @@ TEST_F(StartupTest, AnEngineThatDoesNotStartShowsItsErrorAndEnds) {
 }
 
 TEST_F(StartupTest, AWholeRunInitialisesTicksShutsDownAndSavesTheSettings) {
+  // The first stage's login scene writes down that it started and drew.
+  Put("local/common/loginsession/login.lua",
+      "local function note(t) local f = io.open('scene.txt', 'a') f:write(t) f:close() end\n"
+      "function OnStart() note('start ') end\n"
+      "function OnAfterRender() note('render ') end\n"
+      "function OnStop() note('stop') end\n");
   // The marker is matched whatever its case.
   EXPECT_EQ(Run("TAMRIVEL"), 0);
   EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
@@ -116,17 +122,11 @@ TEST_F(StartupTest, AWholeRunInitialisesTicksShutsDownAndSavesTheSettings) {
   EXPECT_GE(index("Device::BeginRenderParam stages 1 blend 0 texture 1 op 1 alpha 1"), 0);
   EXPECT_GE(index("Device::ReleaseTexture 1"), 0);
   // Then the first stage, ticks with the stage drawn, and the orderly end.
-  const int enter = index("gs_start Enter");
-  const int tick = index("gs_start Render");
+  EXPECT_EQ(clienttest::Read("scene.txt").compare(0, 13, "start render "), 0) << clienttest::Read("scene.txt");
   const int exit = index("CPresent::Exit");
-  const int uninit = index("gs_start Uninit");
-  EXPECT_GT(enter, draw);
-  EXPECT_GT(tick, enter);
-  EXPECT_GT(exit, tick);
-  EXPECT_GT(uninit, exit);
-  EXPECT_EQ(index("gs_game Uninit") < index("gs_create_char Uninit") &&
-                index("gs_create_char Uninit") < index("gs_select_char Uninit") &&
-                index("gs_select_char Uninit") < uninit,
+  EXPECT_GT(exit, draw);
+  EXPECT_EQ(exit < index("gs_game Uninit") && index("gs_game Uninit") < index("gs_create_char Uninit") &&
+                index("gs_create_char Uninit") < index("gs_select_char Uninit"),
             true);
   // The frame limit keeps the last frame as one screenshot, taken after that
   // frame is drawn and before the shut-down.

@@ -1,0 +1,113 @@
+// The Lua-driven scene behind the login screens. Each login stage holds one
+// renderer, loads its own script into it and drives it: the script is
+// called back at fixed points of the stage's life, of every frame and of the
+// input (OnStart, OnTick, OnStop, OnBeforeRender ... OnSelectRole2), and
+// builds its scene through the global functions the renderer registers.
+// At most one renderer is current (between Start and Stop); every script
+// function acts on the current one through g_pCurStageScriptRender and does
+// nothing, or answers its default, while there is none.
+//
+// Failure rule: a script that does not run makes LoadScript answer false and
+// the stage runs without one (every hook does nothing); a failing callback
+// logs its own ERRO line on the root log and the frame goes on.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+class EvLuaBase;
+namespace ev_graph {
+class EvgDevice;
+}
+
+struct SSelectRole;
+
+class CStageScriptRender {
+ public:
+  enum { CAMERAS = 2, RENDER_STEP_NONE = 255 };
+
+  CStageScriptRender();
+  virtual ~CStageScriptRender();
+  virtual const char* GetClassName() const { return "CStageScriptRender"; }
+
+  bool LoadScript(const char* path);
+  bool UnloadScript();
+  bool HasScript() const { return m_pScript != nullptr; }
+  EvLuaBase* GetScript() const { return m_pScript; }
+
+  void Start();
+  void Tick(uint32_t elapsedMs);
+  void Render(ev_graph::EvgDevice* device);
+  void Stop();
+  void BeforeRenderRole(ev_graph::EvgDevice* device);
+  void AfterRenderRole(ev_graph::EvgDevice* device);
+
+  void OnKeyDown(int32_t key);
+  void OnMouseWheel(int32_t delta);
+  void OnMouseLDown(int32_t x, int32_t y);
+  void OnMouseRDown(int32_t x, int32_t y);
+  void OnMouseLUp(int32_t x, int32_t y);
+  void OnMouseLDrag(int32_t a, int32_t b, int32_t c, int32_t d);
+  void OnMouseRDrag(int32_t a, int32_t b, int32_t c, int32_t d);
+  void OnClickCreateRoleStart();
+  void OnClickCreateRoleEnd();
+  void OnEnterStep(int32_t a, int32_t b);
+  void OnSelectRole2(SSelectRole* role);
+
+  // The select stage's showcase roles, by name; not owned.
+  void RoleAdd2(const char* name, SSelectRole* role);
+  void ClearRoles2() { m_roles2.clear(); }
+  SSelectRole* FindRole2(const std::string& name) const;
+
+  // The view values the script sets; camera 0's are applied at Render.
+  struct SCameraValues {
+    float pitch = 0.0f;
+    float yaw = 0.0f;
+    float roll = 3.14159265f / 1.9f;
+    float forward = 600.0f;
+    float upOffset = 10.0f;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+  };
+  struct SRelative {
+    float pitch = 0.0f, yaw = 0.0f, roll = 0.0f, forward = 0.0f, upOffset = 0.0f;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    bool changed = false;
+  };
+
+  ev_graph::EvgDevice* GetDevice() const { return m_pDevice; }
+  SCameraValues& Camera(int index) { return m_cameras[index]; }
+  SRelative& Relative() { return m_relative; }
+  bool& ViewChanged(int index) { return m_bViewChanged[index]; }
+  bool& ProjChanged(int index) { return m_bProjChanged[index]; }
+  float m_fFov;
+  float m_fAspect;
+  float m_fNear;
+  float m_fFar;
+  bool m_bDoorRender;
+  int32_t m_nCurRoleIndex;
+  uint8_t m_cRenderStep;
+
+ private:
+  void Call(const char* name, const char* errorFormat, const char* signature, ...);
+  void RegisterFunctions();
+
+  EvLuaBase* m_pScript;
+  ev_graph::EvgDevice* m_pDevice;
+  std::map<std::string, SSelectRole*> m_roles2;
+  SCameraValues m_cameras[CAMERAS];
+  bool m_bViewChanged[CAMERAS];
+  bool m_bProjChanged[CAMERAS];
+  SRelative m_relative;
+};
+
+// The renderer between its Start and its Stop, or null.
+extern CStageScriptRender* g_pCurStageScriptRender;
+
+// What the renderer reads of a showcase role of the select stage.
+struct SSelectRole {
+  int32_t index = 0;
+  uint8_t party = 0;
+  uint8_t sex = 0;
+  std::string name;
+};

@@ -1,0 +1,266 @@
+// The start stage: the list-server query on its own clock (arming after 20
+// seconds, a silent server dropped after 60, a bad reply retried), and the
+// login road to the selection stage over the loopback test server on
+// 127.0.0.1: a refusal closes the connection except refusal 22, a temporary
+// account is told its whole hours, and the account folder is made.
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_event.h"
+#include "base/core/ev_mem_packet.h"
+#include "client_events.h"
+#include "client_test_support.h"
+#include "game_client.h"
+#include "game_main.h"
+#include "gs_loginsession/get_gate_list.h"
+#include "gs_loginsession/game_stage_start.h"
+#include "standin/standin_calls.h"
+#include "support/loopback/loopback_server.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_main.h"
+#include "ui/ui_message_box.h"
+
+namespace {
+
+using clienttest::Put;
+
+int64_t g_now = 0;
+int64_t TestClock() { return g_now; }
+
+std::vector<std::string>& Seen() {
+  static std::vector<std::string> seen;
+  return seen;
+}
+void OnLoginRet(uintptr_t code, uintptr_t) { Seen().push_back("CEV_LOGIN_RET " + std::to_string(EvWordToInt(code))); }
+void OnListFail(uintptr_t, uintptr_t) { Seen().push_back("GetServerListFail"); }
+void OnCloseReason(uintptr_t text, uintptr_t) {
+  Seen().push_back(std::string("SystemCloseReason ") + reinterpret_cast<const char*>(text));
+}
+
+ev_base::EvMemPacket Packet(const std::vector<uint8_t>& bytes) {
+  ev_base::EvMemPacket p;
+  static const uint8_t none = 0;
+  p.LoadForRead(bytes.empty() ? &none : bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  return p;
+}
+
+TEST(GateListTest, AReplyIsReadOnlyWhenItStartsWith12AndHasEveryField) {
+  CGetGateList::SetClock(&TestClock);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool finished;
+  };
+  const std::vector<Case> cases = {
+      {"whole reply", {12, 4, 0, 'a', 'b', 'c', 0, 0x39, 0x30, 7}, true},
+      {"kind 11", {11, 4, 0, 'a', 'b', 'c', 0, 0x39, 0x30, 7}, false},
+      {"no port", {12, 4, 0, 'a', 'b', 'c', 0}, false},
+      {"no last byte", {12, 4, 0, 'a', 'b', 'c', 0, 0x39, 0x30}, false},
+      {"empty", {}, false},
+  };
+  for (const Case& c : cases) {
+    g_now = 5000;
+    CGetGateList query("127.0.0.1", 1, nullptr);
+    ev_base::EvMemPacket packet = Packet(c.bytes);
+    query.OnReceive(nullptr, &packet);
+    EXPECT_EQ(query.IsFinished(), c.finished) << c.what;
+    if (c.finished) continue;
+    EXPECT_EQ(query.GetLastFailure(), "数据读取错误") << c.what;
+    EXPECT_FALSE(query.IsArmed());
+    EXPECT_EQ(query.GetTimeStamp(), 5000u);
+    // Re-armed only once more than 20 seconds have passed.
+    g_now = 5020;
+    query.Tick();
+    EXPECT_FALSE(query.IsArmed()) << c.what;
+    g_now = 5021;
+    query.Tick();
+    EXPECT_TRUE(query.IsArmed()) << c.what;
+  }
+  CGetGateList::SetClock(nullptr);
+}
+
+const char kStart[] =
+    "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Ui>\n  <Config><Fonts><Font Name=\"normal\" TextFace=\"a\" "
+    "Size=\"12\"/></Fonts></Config>\n  <Loader><File Name=\"layout/boxes.xml\"/></Loader>\n</Ui>\n";
+const char kBoxes[] =
+    "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Ui>\n  <Layer Name=\"DefMessageBox\">\n"
+    "    <Button Name=\"Ok\" Location=\"10,60,80,24\"/>\n    <Button Name=\"Cancel\" Location=\"100,60,80,24\"/>\n"
+    "    <Label Name=\"Message\" Location=\"10,10,300,40\"/>\n  </Layer>\n</Ui>\n";
+
+class LoginStartTest : public clienttest::ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    Seen().clear();
+    ASSERT_TRUE(server.GetData().LoadFile(LOOPBACK_ACCOUNTS));
+  }
+  void TearDown() override {
+    ClientTest::TearDown();
+    server.Stop();
+    DeleteNetPacket();
+    CGetGateList::SetClock(nullptr);
+  }
+  // The client started with the loopback list server as its list server,
+  // its clock at 1000 seconds, the login texts and the box templates.
+  bool Start(bool silent = false) {
+    server.GetScenario().silentList = silent;
+    LoopbackServer::Config config;
+    if (!server.Start(config)) return false;
+    Put("local/chs/config/client_user_common.ini",
+        "[network]\nServerIp = \"127.0.0.1\"\nServerPort = " + std::to_string(server.GetListPort()) + "\n");
+    Put("local/chs/language/message.csv",
+        "STRID,LAN\nmsg_acc_temp_remind,%d hours left\nmsg_acc_temp_title,temporary\n"
+        "login_connect_failed,cannot send\n");
+    Put("ui/start.xml", kStart);
+    Put("ui/layout/boxes.xml", kBoxes);
+    if (symlink(EV_CLIENT_DIR "/packed/ui/theme", "ui/theme") != 0) return false;
+    g_now = 1000;
+    CGetGateList::SetClock(&TestClock);
+    if (!StartClient() || !StartDesktopAt("ui/start.xml")) return false;
+    CreateNetPacket();
+    ev_base::EvEventBroadcast* b = GetEventBroadcast();
+    b->SubscribeFunction(&g_evLoginRet, OnLoginRet);
+    b->SubscribeFunction(&g_evGetServerListFail, OnListFail);
+    b->SubscribeFunction(&g_evSystemCloseReason, OnCloseReason);
+    stage = dynamic_cast<CGameStageStart*>(client->GetCurrentStage());
+    return stage != nullptr && CGameStageStart::GetGateList() != nullptr;
+  }
+  bool Pump(const std::function<bool()>& done) {
+    for (int i = 0; i < 3000; ++i) {
+      client->Tick(0.001f);
+      g_pEvBase->Tick();
+      server.Update(1);
+      if (done()) return true;
+      usleep(1000);
+    }
+    return false;
+  }
+  // The address arrives from the list server.
+  bool GetAddress() {
+    return Pump([&] { return !stage->GetServerAddressText().empty(); });
+  }
+  void Submit(const char* account, const char* password) {
+    GetEventBroadcast()->BroadcastEvent3(&g_evEnterBtnConnectServer, EvArg('s', static_cast<const void*>(password)),
+                                         EvArg('s', static_cast<const void*>(account)), EvArg('i', 1));
+  }
+
+  LoopbackServer server;
+  CGameStageStart* stage = nullptr;
+};
+
+TEST_F(LoginStartTest, TheQueryArmsOnItsFirstTickThenAsksTheListServerForTheAddress) {
+  ASSERT_TRUE(Start()) << All();
+  CGetGateList* query = CGameStageStart::GetGateList();
+  EXPECT_FALSE(query->IsArmed());
+  // The stamp starts at 0: the first tick arms, the next one connects.
+  client->Tick(0.001f);
+  EXPECT_TRUE(query->IsArmed());
+  EXPECT_FALSE(query->HasConnection());
+  client->Tick(0.001f);
+  EXPECT_TRUE(query->HasConnection());
+  EXPECT_EQ(query->GetTimeStamp(), 1000u);
+  ASSERT_TRUE(GetAddress()) << All();
+  EXPECT_EQ(stage->GetServerPortValue(), server.GetLoginPort());
+  EXPECT_TRUE(query->IsFinished());
+  EXPECT_FALSE(query->HasConnection());
+  EXPECT_EQ(client->GetConnectionAddress(), stage->GetServerAddressText());
+  EXPECT_TRUE(Logged("INFO 服务器地址 '" + stage->GetServerAddressText() + "." +
+                     std::to_string(server.GetLoginPort()) + "\n"))
+      << All();
+  // Leaving the stage deletes the query.
+  client->SetStage("gs_game");
+  EXPECT_EQ(CGameStageStart::GetGateList(), nullptr);
+}
+
+TEST_F(LoginStartTest, ASilentListServerIsDroppedAfter60SecondsAndAskedAgain) {
+  ASSERT_TRUE(Start(true)) << All();
+  CGetGateList* query = CGameStageStart::GetGateList();
+  ASSERT_TRUE(Pump([&] { return query->IsConnected(); })) << All();
+  EXPECT_EQ(query->GetTimeStamp(), 1000u);
+  struct Step {
+    int64_t now;
+    bool connection;
+  };
+  const Step steps[] = {{1060, true}, {1061, false}, {1061, true}};
+  for (const Step& s : steps) {
+    g_now = s.now;
+    client->Tick(0.001f);
+    EXPECT_EQ(query->HasConnection(), s.connection) << s.now;
+    EXPECT_TRUE(query->IsArmed());
+  }
+  // Submitting without an address tells the login screen.
+  Submit("loopback", "loopback");
+  EXPECT_EQ(Seen(), std::vector<std::string>{"GetServerListFail"});
+}
+
+// Refused logins, one client each: the code reaches the login screen, and
+// only refusal 22 keeps the connection.
+class LoginRefusalTest : public LoginStartTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LoginRefusalTest, ARefusalClosesTheConnectionUnlessItIs22AndReachesTheLoginScreen) {
+  const int code = GetParam();
+  server.GetScenario().refuseCode = code;
+  ASSERT_TRUE(Start()) << All();
+  ASSERT_TRUE(GetAddress()) << All();
+  Submit("loopback", "loopback");
+  ASSERT_TRUE(Pump([] { return !Seen().empty(); })) << All();
+  EXPECT_EQ(Seen(), std::vector<std::string>{"CEV_LOGIN_RET " + std::to_string(code)});
+  EXPECT_EQ(client->GetConnection() != nullptr, code == 22);
+  EXPECT_EQ(client->GetCurrentStage(), stage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, LoginRefusalTest, ::testing::Values(3, 22, 23));
+
+TEST_F(LoginStartTest, ALoginGoesToTheSelectionStageWithTheAccountFolderAndTheTemporaryHours) {
+  server.GetScenario().tempSeconds = 7199;
+  ASSERT_TRUE(Start()) << All();
+  ASSERT_TRUE(GetAddress()) << All();
+  Submit("loopback", "loopback");
+  ASSERT_TRUE(Pump([&] { return client->GetCurrentStage() != stage; })) << All();
+  EXPECT_STREQ(client->GetCurrentStage()->GetName(), "gs_select_char");
+  EXPECT_EQ(Calls("ReadLoginResult"), std::vector<std::string>{"gs_select_char ReadLoginResult 0"});
+  EXPECT_TRUE(clienttest::Exists("misc/account/loopback"));
+  EXPECT_STREQ(g_szCurrentAccount, "loopback");
+  ASSERT_EQ(g_pUiMain->GetMessageBoxCount(), 1u);
+  ui::EvUiMessageBox* box = g_pUiMain->GetMessageBox(0);
+  EXPECT_TRUE(box->IsFormVisible());
+  EXPECT_EQ(box->GetMessage()->getText(), "1 hours left") << "7199 s is one whole hour";
+}
+
+TEST_F(LoginStartTest, ShortLoginMessagesAnswer1AndTheCloseReasonIsPassedOn) {
+  ASSERT_TRUE(Start()) << All();
+  struct Case {
+    int id;
+    std::vector<uint8_t> bytes;
+    bool handled;
+  };
+  const std::vector<Case> cases = {
+      {1101, {}, false},           {5001, {}, false},          {5001, {0}, false},
+      {5001, {0, 1, 1, 0}, false}, {5001, {0, 0}, false},       {3, {}, false},
+      {3, {3, 0, 'b'}, false}, {3, {3, 0, 'o', 'k', 0}, true},
+  };
+  for (const Case& c : cases) {
+    ev_base::EvMemPacket packet = Packet(c.bytes);
+    EXPECT_EQ(stage->OnCmd(c.id, &packet), c.handled) << c.id << " of " << c.bytes.size();
+  }
+  EXPECT_EQ(Seen(), std::vector<std::string>{"SystemCloseReason ok"});
+  EXPECT_EQ(client->GetCurrentStage(), stage);
+}
+
+TEST(AccountFolderTest, OnlyOneFolderNameUnderTheAccountsIsAccepted) {
+  struct Case {
+    const char* name;
+    bool safe;
+  };
+  const Case cases[] = {{"loopback", true}, {"a.b", true},     {"", false},   {".", false},
+                        {"..", false},      {"../x", false},   {"a/b", false}, {"a\\b", false},
+                        {"x..y", false},    {"c:x", false}};
+  for (const Case& c : cases) EXPECT_EQ(IsSafeAccountFolder(c.name), c.safe) << c.name;
+}
+
+}  // namespace
