@@ -131,6 +131,19 @@ TEST_F(ScriptTest, EachLoginSceneHasTheRenderersHooksAndPutsUpTheLoginStageWithI
   }
 }
 
+TEST_F(ScriptTest, TheCreationSceneStandsTheChosenRoleOnTheFirstStandAndClearsItOnTheFactionPage) {
+  ASSERT_EQ(Run(kStagePrelude), "");
+  ASSERT_EQ(RunFile(ClientDir() + "/local/common/loginsession/create_role.lua"), "");
+  ASSERT_EQ(Run("OnStart() OnEnterStep(1, 0) OnSelectRole(0, 2, 0, 'x2_nan') OnSelectRole(1, 2, 1, 'm2_nv')"
+                " OnEnterStep(0, 1)"),
+            "");
+  std::vector<std::string> links;
+  for (const std::string& c : Calls())
+    if (c.compare(0, 9, "ActorLink") == 0 || c.compare(0, 11, "ActorUnLink") == 0) links.push_back(c);
+  EXPECT_EQ(links, (std::vector<std::string>{"ActorLink(x2_nan,login,Box01,1)", "ActorUnLink(x2_nan,login)",
+                                             "ActorLink(m2_nv,login,Box01,1)", "ActorUnLink(m2_nv,login)"}));
+}
+
 TEST_F(ScriptTest, TheLoginActorTheScenesAddIsMadeByTheBuildWithItsSixStands) {
   const std::string description = datatest::ReadAll(ClientDir() + "/actor_src/login.koa.txt");
   for (int stand = 1; stand <= 6; ++stand) {

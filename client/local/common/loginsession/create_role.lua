@@ -61,20 +61,29 @@ function OnMouseLUp(x, y) end
 function OnMouseRDown(x, y) end
 function OnMouseRDrag(a, b, c, d) end
 
--- The creation stage reports its page and the role the player looks at.
+-- The creation stage reports its page and the role the player looks at; the
+-- role it names ("x" or "m", the party, "_nan" or "_nv") stands on the first
+-- stand of the stage until another is chosen or the faction page returns.
 step = 0
 selected = ""
 
+local function Unlink()
+  if selected ~= "" then ActorUnLink(selected, "login") end
+  selected = ""
+end
+
 function OnEnterStep(first, second)
   step = first
+  if first == 0 then Unlink() end
 end
 
 function OnSelectRole(faction, party, sex, name)
+  Unlink()
   selected = name
+  ActorLink(name, "login", "Box01", 1.0)
 end
 
 function OnSelectRole2(party, sex, name, index)
-  selected = name
 end
 
 function OnClickCreateRoleStart()
