@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
+#include "actor/ev_actor.h"
 #include "base/data/ev_table.h"
 #include "client_data_support.h"
 
@@ -100,7 +103,9 @@ TEST_F(ClientTableTest, TheTrafficTablesHaveTheirTitleRowsAndNoStation) {
     ASSERT_TRUE(table.LoadFile((std::string("local/common/traffic/") + t.file).c_str())) << t.file;
     // Without stations the three station grids are their title row alone.
     EXPECT_EQ(table.GetLineCount(), 1) << t.file;
-    if (t.key) EXPECT_EQ(table.FindRowOf(t.key), 0) << t.file;
+    if (t.key) {
+      EXPECT_EQ(table.FindRowOf(t.key), 0) << t.file;
+    }
   }
 }
 
@@ -111,6 +116,18 @@ TEST_F(ClientTableTest, TheLanguageOnlyTablesLieInTheLanguageFolder) {
   }
   EXPECT_FALSE(std::filesystem::exists("local/common/creature/exp.csv"));
   EXPECT_FALSE(std::filesystem::exists("local/common/ip_special.csv"));
+}
+
+TEST_F(ClientTableTest, TheLoginStageActorReadsBackWithItsSixStands) {
+  const std::string bytes = datatest::ReadAll(ClientDir() + "/packed/model/actor/login.koa");
+  ASSERT_FALSE(bytes.empty());
+  std::unique_ptr<EV_Actor> actor(EvActorReadBytes(bytes.data(), static_cast<int>(bytes.size())));
+  ASSERT_TRUE(actor);
+  for (int stand = 1; stand <= 6; ++stand) {
+    const std::string bone = "Box0" + std::to_string(stand);
+    EXPECT_NE(actor->FindBone(bone), nullptr) << bone;
+  }
+  EXPECT_EQ(actor->FindBone("Box07"), nullptr);
 }
 
 TEST(ClientDataFiles, EveryGbkCopyConvertsBackToItsSource) {
