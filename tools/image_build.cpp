@@ -6,12 +6,22 @@
 // fails when a reader refuses one or the pixels differ from what was written
 // (beyond the loss of DXT and JPEG).
 //
-//   image_build <output directory>
+//   image_build <output directory> [<description>...]
+//
+// A description adds pictures, one statement a line ('#' starts a comment):
+//   picture FILE WIDTH HEIGHT loading|logo          the sample patterns
+//   picture FILE WIDTH HEIGHT panel R G B           a framed, shaded panel
+//   picture FILE WIDTH HEIGHT grid R G B            a panel ruled into cells of
+//                                                   24 x 20 from (13, 11)
+//   picture FILE WIDTH HEIGHT mask                  a round mask, opaque within
+// FILE ends in .tga, .bmp or .jpg and may name a sub-folder; colours are 0-255.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -169,6 +179,41 @@ Picture Loading(int w, int h) {
         b = b * (1 - a) + l[2] / 255.0 * a;
       }
       p.Set(x, y, r, g, b);
+    }
+  return p;
+}
+
+// A shaded panel in the colour with a lighter two-pixel frame.
+Picture Panel(int w, int h, double r, double g, double b) {
+  Picture p(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool frame = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
+      const double shade = frame ? 1.4 : 0.7 + 0.3 * (1.0 - double(y) / h);
+      p.Set(x, y, r * shade, g * shade, b * shade);
+    }
+  return p;
+}
+
+// A panel ruled into the cells of the PIN grid: columns 24 pixels apart and
+// rows 20 apart, the first cell centred 25 right of and 21 below the corner.
+Picture Grid(int w, int h, double r, double g, double b) {
+  Picture p = Panel(w, h, r, g, b);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((x >= 13 && (x - 13) % 24 == 0) || (y >= 11 && (y - 11) % 20 == 0)) p.Set(x, y, 0.9, 0.9, 0.8);
+  return p;
+}
+
+// White, opaque inside a disc that fills the picture and fading out over
+// its last tenth.
+Picture Mask(int w, int h) {
+  Picture p(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double u = (x + 0.5) / w * 2 - 1, v = (y + 0.5) / h * 2 - 1;
+      const double d = std::sqrt(u * u + v * v);
+      p.Set(x, y, 1, 1, 1, d <= 0.9 ? 1.0 : d >= 1.0 ? 0.0 : (1.0 - d) * 10);
     }
   return p;
 }
@@ -383,20 +428,87 @@ bool Check(const std::string& path, const Picture& p, double tolerance, bool alp
   return true;
 }
 
+struct Output {
+  std::string name;
+  Picture picture;
+  char kind;  // t TGA, 1 DXT1, 5 DXT5, b BMP, j JPEG
+  double tolerance;
+};
+
+bool Write(const std::string& dir, const Output& o) {
+  const std::string path = dir + "/" + o.name;
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+  bool ok = false;
+  switch (o.kind) {
+    case 't':
+      ok = tool::SaveBytes(path, Tga(o.picture));
+      break;
+    case '1':
+    case '5':
+      ok = tool::SaveBytes(path, Dds(o.picture, o.kind == '5'));
+      break;
+    default:
+      ok = SaveWithCodec(o.picture, path, o.kind == 'j');
+      break;
+  }
+  if (!ok) {
+    std::fprintf(stderr, "image_build: cannot write %s\n", path.c_str());
+    return false;
+  }
+  return Check(path, o.picture, o.tolerance, o.kind == 't' || o.kind == '5');
+}
+
+bool Fail(const std::string& file, int line, const char* why) {
+  std::fprintf(stderr, "%s:%d: %s\n", file.c_str(), line, why);
+  return false;
+}
+
+double Channel(const std::string& text) { return std::atoi(text.c_str()) / 255.0; }
+
+// Makes every picture a description names; false at the first bad line.
+bool Describe(const std::string& file, std::vector<Output>& outputs) {
+  std::ifstream in(file);
+  if (!in) return Fail(file, 0, "cannot open");
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    const std::vector<std::string> w = tool::Split(line);
+    if (w.empty()) continue;
+    if (w[0] != "picture" || w.size() < 5) return Fail(file, number, "expected 'picture FILE WIDTH HEIGHT KIND ...'");
+    const int width = std::atoi(w[2].c_str()), height = std::atoi(w[3].c_str());
+    if (width < 4 || height < 4 || width > 4096 || height > 4096) return Fail(file, number, "size out of 4..4096");
+    const std::string& name = w[1];
+    const std::string ext = name.size() > 4 ? name.substr(name.size() - 4) : "";
+    char kind = ext == ".tga" ? 't' : ext == ".bmp" ? 'b' : ext == ".jpg" ? 'j' : 0;
+    if (!kind) return Fail(file, number, "the file must end in .tga, .bmp or .jpg");
+    const std::string& how = w[4];
+    Picture p(1, 1);
+    if (how == "loading" && w.size() == 5) {
+      p = Loading(width, height);
+    } else if (how == "logo" && w.size() == 5) {
+      p = Logo(width, height);
+    } else if ((how == "panel" || how == "grid") && w.size() == 8) {
+      p = how == "panel" ? Panel(width, height, Channel(w[5]), Channel(w[6]), Channel(w[7]))
+                         : Grid(width, height, Channel(w[5]), Channel(w[6]), Channel(w[7]));
+    } else if (how == "mask" && w.size() == 5) {
+      p = Mask(width, height);
+    } else {
+      return Fail(file, number, "unknown picture kind or wrong number of fields");
+    }
+    outputs.push_back({name, p, kind, kind == 'j' ? 4.0 : 0.0});
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: image_build <output directory>\n");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: image_build <output directory> [<description>...]\n");
     return 2;
   }
   const std::string dir = argv[1];
-  struct Output {
-    const char* name;
-    Picture picture;
-    char kind;  // t TGA, 1 DXT1, 5 DXT5, b BMP, j JPEG
-    double tolerance;
-  } outputs[] = {
+  std::vector<Output> outputs = {
       {"checker.tga", Checker(256), 't', 0},
       {"logo.tga", Logo(512, 128), 't', 0},
       {"marble.dds", Marble(256), '1', 6},
@@ -404,27 +516,10 @@ int main(int argc, char** argv) {
       {"bricks.bmp", Bricks(256), 'b', 0},
       {"loading.jpg", Loading(512, 256), 'j', 4},
   };
-  for (const Output& o : outputs) {
-    const std::string path = dir + "/" + o.name;
-    bool ok = false;
-    switch (o.kind) {
-      case 't':
-        ok = tool::SaveBytes(path, Tga(o.picture));
-        break;
-      case '1':
-      case '5':
-        ok = tool::SaveBytes(path, Dds(o.picture, o.kind == '5'));
-        break;
-      default:
-        ok = SaveWithCodec(o.picture, path, o.kind == 'j');
-        break;
-    }
-    if (!ok) {
-      std::fprintf(stderr, "image_build: cannot write %s\n", path.c_str());
-      return 1;
-    }
-    if (!Check(path, o.picture, o.tolerance, o.kind == 't' || o.kind == '5')) return 1;
-  }
+  for (int i = 2; i < argc; ++i)
+    if (!Describe(argv[i], outputs)) return 1;
+  for (const Output& o : outputs)
+    if (!Write(dir, o)) return 1;
   ImageLibraryShutdown();
   return 0;
 }

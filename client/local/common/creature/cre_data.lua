@@ -1,0 +1,20 @@
+-- Conversion constants of the creature attributes. MATTR2DMG, SPR2REG,
+-- STR2PARRYRATE and DEX2DODGERATE divide: none of them may be 0.
+CON2HP = 10
+WIZ2MP = 8
+MATTR2DMG = 10
+SPR2REG = 20
+STR2PARRYRATE = 1000
+DEX2DODGERATE = 1000
+DPS_BASE_RATE = 1.0
+DPS_SKILL_RATE = 1.0
+DPS_ITEM_RATE = 1.0
+DPS_MATTR_RATE = 1.0
+HP_BASE_RATE = 1.0
+HP_ITEM_RATE = 1.0
+MP_BASE_RATE = 1.0
+HEAL_RATE = 1.0
+ULTRA_HEAL_RATE = 1.5
+ELEMENT_ARMOR_DRR_MAX = 0.75
+-- The parties open for play.
+PartyOpen = { 0, 1, 2, 3, 4, 5 }

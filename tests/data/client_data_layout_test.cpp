@@ -1,0 +1,179 @@
+// The sample client's UI through the desktop's real start-up: the start file
+// loads the login, selection and creation layouts and the theme's standard
+// boxes without a warning, and every widget the screens bind by full path is
+// there; layout texts come from the UI language table, since the message
+// tables do not yet supply them when these layouts load.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "base/data/ev_ini.h"
+#include "ui_layout_support.h"
+
+using namespace ui;
+using namespace uitest;
+
+namespace {
+
+class ClientLayoutTest : public LayoutTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    EvGetBase()->GetRootLog()->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(
+        new evtest::LineCapture(&m_prio, evtest::LineCapture::WITH_PRIORITY, "priority")));
+    ASSERT_EQ(symlink(EV_CLIENT_DIR "/packed/ui", "ui"), 0);
+    ASSERT_EQ(symlink(EV_CLIENT_DIR "/local", "local"), 0);
+    ev_base::EvIni local;
+    ASSERT_TRUE(local.LoadFile("local/local_and_language.ini"));
+    ASSERT_NE(local.GetString("path", "path"), nullptr);
+    m_device = new TestRenderDevice();
+    m_images = new TestImageFactory();
+    m_models = new TestModelFactory();
+    m_fonts = new TestFontManager();
+    D().SetLanguageName(local.GetString("path", "path"));
+    m_started = D().Init(m_device, m_images, m_models, m_fonts, "ui/", "texture/", "ui/theme/", "ui/start.xml");
+    if (!m_started) {
+      delete m_device;
+      delete m_images;
+      delete m_models;
+      delete m_fonts;
+    }
+  }
+  void TearDown() override {
+    unlink("ui");
+    unlink("local");
+    LayoutTest::TearDown();
+  }
+  bool Found(const std::string& path) {
+    EvUiWidget* w = nullptr;
+    if (!D().FindWidget(path, &w)) return false;
+    w->Release();
+    return true;
+  }
+  bool m_started = false;
+};
+
+// The screens' tables of widgets, path by path.
+std::vector<std::string> LoginPaths() {
+  return {"layLogin", "layLogin.frmLogin", "layLogin.frmLoginGuide", "layLogin.frmLoginGuide.btnUseInternal",
+          "layLogin.frmLoginGuide.btnUsePlatform", "layLogin.frmLogin.edtUsername", "layLogin.frmLogin.edtPassword",
+          "layLogin.frmLogin.btOK", "layLogin.lbPlatform", "layLogin.btReturn", "layLogin.btCreateAccount",
+          "layLogin.btSystem", "layLogin.lbGameName1", "layLogin.lbGameName2", "layLogin.lbLoginBottom.lbCompanyName",
+          "layLogin.frmLogin.ckbRememberPassword", "layLogin.SystemPlacard.SystemAffiche", "layLogin.frmAccout0",
+          "layLogin.frmAccout0.exbContent", "layLogin.frmAccout0.btnOk", "layLogin.frmAccout0.btnCancel"};
+}
+
+std::vector<std::string> SelectPaths() {
+  std::vector<std::string> paths = {
+      "laySelectChar", "laySelectChar.frmSelectCharacter.lbServerName",
+      "laySelectChar.frmSelectCharacter.btSelectServer", "laySelectChar.btCreateRole", "laySelectChar.btDelRole",
+      "laySelectChar.btEnterGame", "laySelectChar.btReturn", "laySelectChar.lbMask", "laySelectChar.frServies",
+      "laySelectChar.frServies.lstServers", "laySelectChar.frServies.btServiesOk",
+      "laySelectChar.frServies.btServiesCancel", "laySelectChar.btLeft", "laySelectChar.btRight",
+      "laySelectChar.frmGameWatting", "laySelectChar.frmGameWatting.btWattingClose",
+      "laySelectChar.frmGameWatting.lbWaitNumber",
+      // the PIN pad
+      "laySelectChar.frmPin", "laySelectChar.frmPin.lbPinNumberBg", "laySelectChar.frmPin.lbPinX",
+      "laySelectChar.frmPin.lbPinY", "laySelectChar.frmPin.lbPinIndex", "laySelectChar.frmPin.frmChekPoint",
+      "laySelectChar.frmPin.frmChekPoint.lbPinIndex", "laySelectChar.frmPin.btPinOk",
+      "laySelectChar.frmPin.btPinClear"};
+  for (const char* slot : {"00", "01", "02"}) {
+    const std::string check = std::string("laySelectChar.ckbSelectChar") + slot;
+    paths.push_back(check);
+    for (const char* label : {".lbName", ".lbLevel", ".lbCamp", ".lbPosition"}) paths.push_back(check + label);
+  }
+  for (int digit = 0; digit <= 9; ++digit)
+    paths.push_back("laySelectChar.frmPin.frmChekPoint.btPoint" + std::to_string(digit));
+  return paths;
+}
+
+std::vector<std::string> CreatePaths() {
+  std::vector<std::string> paths = {
+      "layCreateChar", "layCreateChar.PhyleIndex", "layCreateChar.PhyleIndex.PIndex",
+      "layCreateChar.PhyleIndex.PIndexFaction", "layCreateChar.frNewChar", "layCreateChar.lblTitle",
+      "layCreateChar.frNewChar.lbHairName", "layCreateChar.frNewChar.lbHeadName",
+      "layCreateChar.frNewChar.btCharLeft", "layCreateChar.frNewChar.btCharRight",
+      "layCreateChar.frNewChar.btFaceChangeLeft", "layCreateChar.frNewChar.btFaceChangeRight",
+      "layCreateChar.frNewChar.lbChangSexyName", "layCreateChar.frNewChar.lbChangeSexy",
+      "layCreateChar.frNewChar.btChangeMan", "layCreateChar.frNewChar.btChangWomen",
+      "layCreateChar.frNewChar.edbCharName", "layCreateChar.frNewChar.edbCharPassword",
+      "layCreateChar.frNewChar.btRandomRole", "layCreateChar.btAccept", "layCreateChar.btReturn",
+      "layCreateChar.chkFactionXian", "layCreateChar.chkFactionMo", "layCreateChar.btTurnLeft",
+      "layCreateChar.btTurnRight", "layCreateChar.1566", "layCreateChar.1598", "layCreateChar.Lbkaiguan"};
+  for (int party = 0; party < 6; ++party) {
+    paths.push_back("layCreateChar.Lbkaiguan.CBJob" + std::to_string(party));
+    paths.push_back("layCreateChar.Lbkaiguan.btnJob" + std::to_string(party));
+  }
+  return paths;
+}
+
+TEST_F(ClientLayoutTest, TheLoginLayoutsLoadWithoutAWarning) {
+  ASSERT_TRUE(m_started) << AllProblems();
+  EXPECT_EQ(AllProblems(), "");
+}
+
+TEST_F(ClientLayoutTest, EveryWidgetTheLoginScreensBindIsThere) {
+  ASSERT_TRUE(m_started) << AllProblems();
+  for (const auto& table : {LoginPaths(), SelectPaths(), CreatePaths()})
+    for (const std::string& path : table) EXPECT_TRUE(Found(path)) << path;
+}
+
+TEST_F(ClientLayoutTest, TheScreensAreHiddenUntilTheirLayersShowThem) {
+  ASSERT_TRUE(m_started) << AllProblems();
+  for (const char* layer : {"layLogin", "laySelectChar", "layCreateChar"}) {
+    ASSERT_NE(W(layer), nullptr) << layer;
+    EXPECT_FALSE(W(layer)->getVisible()) << layer;
+  }
+}
+
+struct Kind {
+  const char* path;
+  int type;
+};
+
+TEST_F(ClientLayoutTest, TheScreensWidgetsHaveTheKindsTheirLayersUseThemAs) {
+  ASSERT_TRUE(m_started) << AllProblems();
+  const Kind kinds[] = {
+      {"layLogin.frmLogin.edtUsername", UITYPE_EDITBOX},
+      {"layLogin.frmLogin.edtPassword", UITYPE_EDITBOX},
+      {"layLogin.frmLogin.ckbRememberPassword", UITYPE_CHECKBUTTON},
+      {"layLogin.frmAccout0", UITYPE_FORM},
+      {"layLogin.frmAccout0.exbContent", UITYPE_EDITBOX},
+      {"laySelectChar.ckbSelectChar01", UITYPE_CHECKBUTTON},
+      {"laySelectChar.frServies.lstServers", UITYPE_LISTBOX},
+      {"laySelectChar.frmPin", UITYPE_FORM},
+      {"laySelectChar.frmPin.frmChekPoint.btPoint7", UITYPE_BUTTON},
+      {"layCreateChar.frNewChar.edbCharName", UITYPE_EDITBOX},
+      {"layCreateChar.chkFactionMo", UITYPE_CHECKBUTTON},
+      {"layCreateChar.Lbkaiguan.CBJob5", UITYPE_CHECKBUTTON},
+      {"layCreateChar.Lbkaiguan.btnJob0", UITYPE_BUTTON},
+  };
+  for (const Kind& k : kinds) {
+    ASSERT_NE(W(k.path), nullptr) << k.path;
+    EXPECT_EQ(W(k.path)->GetType(), k.type) << k.path;
+  }
+}
+
+TEST_F(ClientLayoutTest, TheStandardBoxesAreBuiltFromTheThemesForms) {
+  ASSERT_TRUE(m_started) << AllProblems();
+  for (const char* path : {"DefMessageBox", "DefMessageBox.Ok", "DefMessageBox.Cancel", "DefMessageBox.Message",
+                           "DefInputBox", "DefInputBox.Ok", "DefInputBox.Cancel", "DefInputBox.Message",
+                           "DefInputBox.Edit"})
+    EXPECT_TRUE(Found(path)) << path;
+  EvUiWidget* edit = nullptr;
+  ASSERT_TRUE(D().FindWidget("DefInputBox.Edit", &edit));
+  EXPECT_EQ(edit->GetType(), UITYPE_EDITBOX);
+  edit->Release();
+}
+
+TEST_F(ClientLayoutTest, LayoutTextsComeFromTheUiLanguageTable) {
+  ASSERT_TRUE(m_started) << AllProblems();
+  ASSERT_NE(W("layLogin.frmLogin.btOK"), nullptr);
+  EXPECT_EQ(W("layLogin.frmLogin.btOK")->getText(), "登录");
+  EXPECT_EQ(W("laySelectChar.btEnterGame")->getText(), "进入游戏");
+  EXPECT_EQ(W("layCreateChar.btAccept")->getText(), "创建");
+}
+
+}  // namespace

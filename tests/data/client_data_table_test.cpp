@@ -1,0 +1,152 @@
+// The sample client's tables that the shell's start-up does not read yet,
+// each read as its reader reads it (title row found by its key column, cells
+// by title) and checked as its reader checks it; the GBK copies the build
+// writes convert back to their UTF-8 sources; the pictures the screens name
+// are made by the build.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <memory>
+
+#include "actor/ev_actor.h"
+#include "base/data/ev_table.h"
+#include "client_data_support.h"
+
+namespace {
+
+using datatest::ClientDir;
+
+class ClientTableTest : public datatest::ClientDataTest {
+ protected:
+  void SetUp() override {
+    ClientDataTest::SetUp();
+    CopySampleClient();
+    ASSERT_TRUE(StartBase());
+  }
+
+  // Loads the table as the game reads it; the title row or -1.
+  int Load(ev_base::EvCsv& table, const std::string& path, const char* key) {
+    if (!table.LoadFile(path.c_str())) return -1;
+    const int title = table.FindRowOf(key);
+    if (title >= 0) table.m_iTitleRow = title;
+    return title;
+  }
+  static int Int(const ev_base::EvCsv& table, int line, const char* title) {
+    const char* cell = table.GetByTitle(line, title);
+    return cell ? std::atoi(cell) : -1;
+  }
+};
+
+TEST_F(ClientTableTest, TheCreationModelTableHasOneRowForEachPartyAndSex) {
+  ev_base::EvCsv table;
+  const int title = Load(table, "local/common/creature/new_role_model.csv", "party");
+  ASSERT_GE(title, 0);
+  bool seen[6][2] = {};
+  for (int line = title + 1; line < table.GetLineCount(); ++line) {
+    const int party = Int(table, line, "party"), sex = Int(table, line, "sex");
+    ASSERT_TRUE(party >= 0 && party < 6 && sex >= 0 && sex < 2) << line;
+    EXPECT_FALSE(seen[party][sex]) << party << "," << sex;
+    seen[party][sex] = true;
+    const char* act = table.GetByTitle(line, "act");
+    ASSERT_NE(act, nullptr);
+    // The body is an actor the build makes.
+    EXPECT_TRUE(std::filesystem::exists(ClientDir() + "/packed/model/actor/" + act)) << act;
+    EXPECT_EQ(Int(table, line, "wpathNum"), 0);
+  }
+  for (int party = 0; party < 6; ++party)
+    for (int sex = 0; sex < 2; ++sex) EXPECT_TRUE(seen[party][sex]) << party << "," << sex;
+}
+
+struct LookTable {
+  const char* file;
+  const char* index;  // "hair" or "head"
+  int count;          // its indices run 0 .. count-1
+};
+
+TEST_F(ClientTableTest, HairAndHeadIndicesStayInsideTheirTables) {
+  for (const LookTable& t : {LookTable{"new_role_hair.csv", "hair", 5}, LookTable{"new_role_head.csv", "head", 5}}) {
+    SCOPED_TRACE(t.file);
+    ev_base::EvCsv table;
+    const int title = Load(table, std::string("local/common/creature/") + t.file, "party");
+    ASSERT_GE(title, 0);
+    EXPECT_GT(table.GetLineCount(), title + 1);
+    for (int line = title + 1; line < table.GetLineCount(); ++line) {
+      const int party = Int(table, line, "party"), sex = Int(table, line, "sex"), index = Int(table, line, t.index);
+      EXPECT_TRUE(party >= 0 && party < 6 && sex >= 0 && sex < 2 && index >= 0 && index < t.count) << line;
+    }
+  }
+}
+
+TEST_F(ClientTableTest, TheRideTableNamesItsModelsAndPoses) {
+  ev_base::EvCsv table;
+  const int title = Load(table, "local/common/creature/ride.csv", "model");
+  ASSERT_GE(title, 0);
+  for (const char* column : {"model", "ride_pose_wait", "ride_pose_walk", "ride_pose_waiting", "speed"})
+    EXPECT_GE(table.FindColumnOf(column), 0) << column;
+}
+
+struct TitleOnly {
+  const char* file;
+  const char* key;
+};
+
+TEST_F(ClientTableTest, TheTrafficTablesHaveTheirTitleRowsAndNoStation) {
+  const TitleOnly tables[] = {{"airpath.csv", "ID"},           {"airrider.csv", "ID"},
+                              {"traffic_station.csv", "ID"},    {"traffic_fare.csv", nullptr},
+                              {"traffic_flypath.csv", nullptr}, {"traffic_lev.csv", nullptr}};
+  for (const TitleOnly& t : tables) {
+    ev_base::EvCsv table;
+    ASSERT_TRUE(table.LoadFile((std::string("local/common/traffic/") + t.file).c_str())) << t.file;
+    // Without stations the three station grids are their title row alone.
+    EXPECT_EQ(table.GetLineCount(), 1) << t.file;
+    if (t.key) {
+      EXPECT_EQ(table.FindRowOf(t.key), 0) << t.file;
+    }
+  }
+}
+
+TEST_F(ClientTableTest, TheLanguageOnlyTablesLieInTheLanguageFolder) {
+  for (const char* path : {"local/chs/creature/exp.csv", "local/chs/ip_special.csv"}) {
+    ev_base::EvCsv table;
+    EXPECT_EQ(Load(table, path, "ID"), 0) << path;
+  }
+  EXPECT_FALSE(std::filesystem::exists("local/common/creature/exp.csv"));
+  EXPECT_FALSE(std::filesystem::exists("local/common/ip_special.csv"));
+}
+
+TEST_F(ClientTableTest, TheLoginStageActorReadsBackWithItsSixStands) {
+  const std::string bytes = datatest::ReadAll(ClientDir() + "/packed/model/actor/login.koa");
+  ASSERT_FALSE(bytes.empty());
+  std::unique_ptr<EV_Actor> actor(EvActorReadBytes(bytes.data(), static_cast<int>(bytes.size())));
+  ASSERT_TRUE(actor);
+  for (int stand = 1; stand <= 6; ++stand) {
+    const std::string bone = "Box0" + std::to_string(stand);
+    EXPECT_NE(actor->FindBone(bone), nullptr) << bone;
+  }
+  EXPECT_EQ(actor->FindBone("Box07"), nullptr);
+}
+
+TEST(ClientDataFiles, EveryGbkCopyConvertsBackToItsSource) {
+  const std::vector<std::string> sources = datatest::FilesEnding(ClientDir(), ".u8");
+  ASSERT_FALSE(sources.empty());
+  for (const std::string& source : sources) {
+    const std::string copy = source.substr(0, source.size() - 3);
+    ASSERT_TRUE(std::filesystem::exists(copy)) << copy;
+    std::string back;
+    ASSERT_TRUE(datatest::Convert("GBK", "UTF-8", datatest::ReadAll(copy), &back)) << copy;
+    EXPECT_EQ(back, datatest::ReadAll(source)) << copy;
+  }
+}
+
+TEST(ClientDataFiles, ThePicturesTheScreensNameAreMadeByTheBuild) {
+  for (const char* picture : {"login_loading.jpg", "logo_1.tga", "logo_2.tga", "frm_PinBg.tga", "frm_Pin.tga",
+                              "minimap/minimapmask.tga", "xl_s.tga", "xj_s.tga", "wxj_s.tga", "ty_s.tga",
+                              "mt_s.tga", "mzy_s.tga", "zy_s.tga"})
+    EXPECT_TRUE(std::filesystem::exists(ClientDir() + "/packed/texture/" + picture)) << picture;
+}
+
+}  // namespace
