@@ -11,6 +11,7 @@
 #include "shared/misc/game_area.h"
 #include "shared/misc/game_expression.h"
 #include "standin/standin_local_player.h"
+#include "ui/evui_richtext.h"
 
 namespace {
 
@@ -167,4 +168,13 @@ void Expr_ReplaceStr(std::string& text, SExprContent* content) {
     lstValue.push_back(value);
   }
   for (size_t i = lstExpr.size(); i-- > 0;) text.replace(lstStartPos[i] - 1, lstExpr[i].size() + 2, lstValue[i]);
+}
+
+void Expr_ReplaceRichText(ui::EvUiRichText* richText, SExprContent* content) {
+  if (!richText) return;
+  for (int i = 0; i < richText->GetLineCount(); ++i) {
+    ui::SUiRichTextLine* line = richText->GetLine(i);
+    for (ui::SUiRichTextItem& item : line->items)
+      if (item.kind == ui::SUiRichTextItem::TEXT) Expr_ReplaceStr(item.text, content);
+  }
 }

@@ -15,11 +15,17 @@
 #include <string>
 
 struct SExprContent;
+namespace ui {
+class EvUiRichText;
+}
 class CAreaMgr;
 
 // Constructs and registers the seven functions once per process; true.
 bool RegisterClientExpressionFunctions();
 void Expr_ReplaceStr(std::string& text, SExprContent* content);
+// Expr_ReplaceStr on the text of every text item of every line, in order;
+// image and model items are left alone.
+void Expr_ReplaceRichText(ui::EvUiRichText* richText, SExprContent* content);
 
 // The current scene's named areas: the grid and the "id" and "zone" of each
 // area id it answers. The scene client sets it when a scene is entered.

@@ -25,6 +25,7 @@
 #include "standin/standin_calls.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_layer.h"
+#include "ui/evui_richtext.h"
 #include "ui/evui_script.h"
 #include "ui/evui_widgetfactory.h"
 
@@ -255,6 +256,27 @@ TEST_F(ScriptRegCltTest, ExprReplaceStrReplacesEachEvaluatedSpan) {
     Expr_ReplaceStr(text, &content);
     EXPECT_EQ(text, c.result) << c.text;
   }
+}
+
+TEST_F(ScriptRegCltTest, ExprReplaceRichTextReplacesOnlyTextItems) {
+  ASSERT_TRUE(StartClient()) << All();
+  ui::EvUiRichText rich;
+  ui::SUiRichTextLine first, second;
+  ui::SUiRichTextItem text, image;
+  text.text = "a$2*3$";
+  image.kind = ui::SUiRichTextItem::IMAGE;
+  image.text = "$1+1$";
+  first.items = {text, image};
+  text.text = "$4-1$b";
+  second.items = {text};
+  rich.AddLine(first);
+  rich.AddLine(second);
+  SExprContent content;
+  Expr_ReplaceRichText(&rich, &content);
+  EXPECT_EQ(rich.GetLine(0)->items[0].text, "a6");
+  EXPECT_EQ(rich.GetLine(0)->items[1].text, "$1+1$");
+  EXPECT_EQ(rich.GetLine(1)->items[0].text, "3b");
+  Expr_ReplaceRichText(nullptr, &content);
 }
 
 TEST_F(ScriptRegCltTest, AnOddNumberOfDollarSignsLeavesTheWholeTextUnchanged) {
