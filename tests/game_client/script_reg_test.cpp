@@ -86,7 +86,7 @@ TEST_F(ScriptRegCltTest, TheUiScriptRunsInTheDesktopStateWithEveryFunction) {
   ASSERT_TRUE(StartClient()) << All();
   EXPECT_EQ(Eval(UiScript(), "UI_FUNCS"), "true");
   EXPECT_EQ(Calls("UiMain::CreateMessageBox"), (std::vector<std::string>{"UiMain::CreateMessageBox body||1|0"}));
-  // Part 13 is past the equipment: nothing is sent for it.
+  // Equipment slot 13 is past the last one: nothing is sent for it.
   EXPECT_EQ(Calls("cev_unequip_a_item"), (std::vector<std::string>{"cev_unequip_a_item 2 -1 -1 -1"}));
   EXPECT_NE(dynamic_cast<CGameScriptRegMgr_Clt*>(GetGameScriptRegMgr()), nullptr);
 }
