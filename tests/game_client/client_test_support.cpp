@@ -25,11 +25,12 @@
 #include "shared/gs_creature/game_world.h"
 #include "standin/standin_local_player.h"
 #include "standin/standin_present.h"
-#include "standin/standin_script_reg_mgr.h"
+#include "script/game_script_reg_mgr_clt.h"
 #include "standin/standin_traffic_manager.h"
 #include "standin/standin_ui.h"
 #include "ui/ui_main.h"
 #include "ui/evui_desktop.h"
+#include "ui/evui_ui.h"
 #include "ui_test_support.h"
 
 namespace clienttest {
@@ -53,7 +54,9 @@ std::string EngineIni(bool graph) {
   std::string ini =
       "[base]\nName = \"test\"\n[base.engine]\nnet = \"local,EV_NetDeviceStd\"\n"
       "script = \"local,EvScriptMgr\"\nactor = \"local,EvEngineActor\"\n";
-  if (graph) ini += "window = \"local,EvWindowMgr\"\ngraph = \"local,EvGraph\"\n";
+  // The UI engine runs over the graph engine; without one the tests start
+  // the desktop themselves (StartClient).
+  if (graph) ini += "window = \"local,EvWindowMgr\"\ngraph = \"local,EvGraph\"\nui = \"local,EvUi\"\n";
   ini += "[script]\nlanguage = \"lua\"\nlog = true\n";
   // A run through the program entry leaves its lines in a file under log/.
   ini += "[base.log]\nPriority = 7\nConsole = false\nFile = true\n";
@@ -61,7 +64,8 @@ std::string EngineIni(bool graph) {
     ini +=
         "[window.device]\nClassName = \"EvWin32Window\"\nCreateWnd = \"main\"\n[main]\nTitle = \"t\"\nw = 1024\n"
         "h = 768\n[graph.device]\nClassName = \"CStandInGraphDevice\"\nFramework = \"CGameClient\"\n"
-        "AutoCreate = true\n";
+        "AutoCreate = true\n[ui]\nDriver = \"Ev\"\nPath = \"ui/\"\nTexturePath = \"texture/\"\n"
+        "ThemePath = \"ui/theme/\"\nStartFile = \"ui/start.xml\"\n";
   return ini;
 }
 
@@ -88,7 +92,9 @@ void ClientTest::TearDown() {
   delete g_pUiMain;
   g_pUiMain = nullptr;
   // The desktop's script state goes before the script engine does.
+  // A UI engine of the base shuts its own desktop down, once.
   ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  if (ui::EvUi* engine = ui::EvUiGetRunning()) engine->Shutdown();
   if (desktop.GetState() == ui::EvUiDesktop::dsRun) desktop.Shutdown();
   if (desktop.GetState() != ui::EvUiDesktop::dsInvalid) desktop.ResetToConstructed();
   // A client made by hand goes before the engine it talks to.
@@ -134,6 +140,9 @@ void ClientTest::WriteClientFiles() {
   Put("local/common/game_client_config.lua", "GameApplyControl()\n");
   Put("script/ui_script.lua", "-- ui\n");
   Put("local/common/loginsession/login.lua", "-- login scene\n");
+  // The sample UI, for the desktop the client's UI script runs in.
+  std::remove("ui");
+  if (symlink(EV_CLIENT_DIR "/packed/ui", "ui") != 0) ADD_FAILURE() << "no sample UI link";
 }
 
 bool ClientTest::StartBase() {
@@ -153,6 +162,8 @@ bool ClientTest::StartBase() {
 
 bool ClientTest::StartClient() {
   if (!started && !StartBase()) return false;
+  // The client runs its UI script in the desktop's Lua state.
+  if (ui::EvUiGetDesktop().GetState() != ui::EvUiDesktop::dsRun && !StartSampleDesktop()) return false;
   client = new CGameClient();
   SetGameClient(client);
   return client->DoInit();
@@ -170,7 +181,9 @@ class CallRenderDevice : public uitest::TestRenderDevice {
 }  // namespace
 
 bool ClientTest::StartSampleDesktop() {
-  if (symlink(EV_CLIENT_DIR "/packed/ui", "ui") != 0) return false;
+  if (ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun) return true;
+  // The link is made with the client files; a test without them makes it here.
+  if (access("ui", F_OK) != 0 && symlink(EV_CLIENT_DIR "/packed/ui", "ui") != 0) return false;
   return StartDesktopAt("ui/start.xml");
 }
 

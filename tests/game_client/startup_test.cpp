@@ -194,6 +194,8 @@ TEST_F(StartupTest, EachFailingStartUpStepLogsItsLineAndSkipsTheLoopAndTheShutDo
 
 TEST_F(StartupTest, AMissingCursorResourceStopsStartUpWithItsAssertion) {
   std::filesystem::create_directories("empty_res");
+  // The UI engine starts on the fonts; only the cursors are missing.
+  std::filesystem::copy_file(EV_CLIENT_DIR "/../platform/res/fonts.ini", "empty_res/fonts.ini");
   setenv("EVPLAT_RES", "empty_res", 1);
   std::string thrown;
   try {

@@ -1,0 +1,291 @@
+#include "script/ui_script_functions.h"
+
+#include <lua.hpp>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_log.h"
+#include "evplat/win32/user.h"
+#include "script/ev_lua.h"
+#include "script/ev_lua_bind.h"
+#include "script/game_script_reg_mgr_clt.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/standin/cre_standins.h"
+#include "shared/misc/game_script_bind.h"
+#include "shared/misc/gs_localize.h"
+#include "standin/standin_calls.h"
+#include "standin/standin_local_player.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_event.h"
+#include "ui/evui_script.h"
+#include "ui/evui_widget.h"
+#include "ui/evui_xml.h"
+
+namespace {
+
+const char kItemClass[] = "CItemInstance";
+
+ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
+
+// ---- the item class ----
+
+// The first word of field 0 of the script object at index 1; raises the
+// script error for anything that is no item object.
+CItemInstance* CheckSelf(lua_State* L) {
+  if (!lua_istable(L, 1)) EvLua_TypeError(L, 1, "table");
+  lua_rawgeti(L, 1, 0);
+  if (!lua_isuserdata(L, -1) || !lua_touserdata(L, -1)) EvLua_TypeError(L, 1, kItemClass);
+  CItemInstance* item = *static_cast<CItemInstance**>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  lua_remove(L, 1);
+  return item;
+}
+
+bool NullSelf(CItemInstance* item) {
+  if (item) return false;
+  if (ev_base::EvLog* log = RootLog()) log->Error("attempt to access null pointer(type: %s)\n", kItemClass);
+  return true;
+}
+
+int ItemGetDbId(lua_State* L) {
+  CItemInstance* item = CheckSelf(L);
+  if (NullSelf(item)) return 0;
+  // The stand-in items carry no database id yet.
+  gsbind::Push(L, SDbId());
+  return 1;
+}
+int ItemGetId(lua_State* L) {
+  CItemInstance* item = CheckSelf(L);
+  if (NullSelf(item)) return 0;
+  EvLua_PushUInt(L, item->serial);
+  return 1;
+}
+int ItemGetIndex(lua_State* L) {
+  CItemInstance* item = CheckSelf(L);
+  if (NullSelf(item)) return 0;
+  EvLua_PushUShort(L, static_cast<unsigned short>(item->classId));
+  return 1;
+}
+
+// The held address of an item object, null for anything else.
+void* HeldAddress(lua_State* L) {
+  if (!lua_istable(L, 1)) return nullptr;
+  lua_rawgeti(L, 1, 0);
+  void* p = lua_isuserdata(L, -1) && lua_touserdata(L, -1) ? *static_cast<void**>(lua_touserdata(L, -1)) : nullptr;
+  lua_pop(L, 1);
+  return p;
+}
+int ItemToString(lua_State* L) {
+  void* p = HeldAddress(L);
+  char address[32];
+  if (p)
+    std::snprintf(address, sizeof address, "%p", p);
+  else
+    std::snprintf(address, sizeof address, "null");
+  lua_pushfstring(L, "%s (%s)", kItemClass, address);
+  return 1;
+}
+int ItemIsNull(lua_State* L) {
+  lua_pushboolean(L, HeldAddress(L) == nullptr);
+  return 1;
+}
+
+void SetField(lua_State* L, const char* name, lua_CFunction f) {
+  lua_pushstring(L, name);
+  lua_pushcfunction(L, f);
+  lua_rawset(L, -3);
+}
+
+// ---- the functions ----
+
+CGameUser* Player() { return GetUser(); }
+
+void SetInvEquipment(int part, SDbId dbId, const char* name) {
+  (void)part, (void)dbId, (void)name;
+  // Bags with database ids arrive with the item system: nothing to equip yet.
+}
+int CreateUiWidget(lua_State* L) {
+  EvScriptVar name, parent, layout;
+  gsbind::TakeArg(L, &name);
+  gsbind::TakeArg(L, &parent);
+  gsbind::TakeArg(L, &layout);
+  ui::EvUiWidget* parentWidget = gsbind::Arg<ui::EvUiWidget*>::From(parent);
+  const char* file = gsbind::Arg<const char*>::From(layout);
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  std::vector<int32_t> ids;
+  ui::EvUiWidget* made = nullptr;
+  if (file && desktop.GetLoader() && desktop.GetLoader()->LoadFromFile(file, parentWidget, &ids) && !ids.empty()) {
+    int32_t last = ids.front();
+    for (int32_t id : ids) last = id > last ? id : last;
+    desktop.FindWidgetById(last, true, &made, nullptr);
+  }
+  lua_settop(L, 0);
+  ui::PushUiObject(L, made);
+  return 1;
+}
+void Message(const char* text, const char* title, bool ok, bool cancel) {
+  if (!ok && !cancel) ok = true;
+  // The in-world UI root makes the box; until it exists the request goes to its seam.
+  StandInCall("UiMain::CreateMessageBox %s|%s|%d|%d", text ? text : "", title ? title : "", ok ? 1 : 0,
+              cancel ? 1 : 0);
+}
+const char* Empty() { return ""; }
+std::string GetLocalizeCommonFileScript(const char* name) { return GetLocalizeCommonFile(name ? name : ""); }
+unsigned GetCursorItem() { return 0; }
+const char* GetItemIcon(unsigned serial) {
+  (void)serial;
+  return "";
+}
+void GeneratetItemHint(ui::EvUiWidget* widget, unsigned serial, int part) {
+  if (!widget) return;
+  StandInCall("GeneratetItemHint %u %d", serial, part);
+}
+int GetItemById(lua_State* L) {
+  lua_settop(L, 0);
+  lua_pushnil(L);
+  return 1;
+}
+bool CanSelfEquipToPart(CItemInstance* item, int part) {
+  // The equipment's type-to-part rule arrives with the item system; until
+  // then no item fits.
+  (void)item, (void)part;
+  return false;
+}
+void UnEquipment(int part) {
+  // Parts past the last equipment slot always count as busy.
+  if (part > 12 || part < 0) return;
+  StandInCall("cev_unequip_a_item %d -1 -1 -1", part);
+}
+unsigned GetKeyCodeFromEvent(ui::SUiEvent* event) {
+  if (!event || (event->Type & 3) == 0) return 0;
+  return static_cast<unsigned>(event->Arg1);
+}
+bool IsKeyPressed(int key) { return (GetKeyState(key) & 0xFF00) != 0; }
+std::string GetVirtualKey(int key) {
+  std::string text;
+  const struct {
+    int vk;
+    const char* prefix;
+  } modifiers[] = {{16, "SHIFT+"}, {17, "CTRL+"}, {18, "ALT+"}};
+  for (const auto& m : modifiers)
+    if (m.vk != key && (GetKeyState(m.vk) & 0x8000)) text += m.prefix;
+  // The key's own name comes from the key-binding window's table.
+  char name[16];
+  std::snprintf(name, sizeof name, "%d", key);
+  return text + name;
+}
+void ReleaseFocus() {
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  desktop.SetKeyInputWidget(nullptr);
+  desktop.SetFocusWidget(nullptr);
+}
+void CaptureFocus(ui::EvUiWidget* widget) {
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  desktop.SetKeyInputWidget(widget);
+  desktop.SetFocusWidget(widget);
+}
+unsigned GetInventoryItem(ui::SUiEvent* event) {
+  (void)event;
+  return 0;
+}
+void SetDragSlots(unsigned serial, ui::EvUiWidget* widget) {
+  StandInCall("SetDragSlot %u %s", serial, widget ? widget->GetFullName().c_str() : "");
+}
+void PlayAction(const char* name, bool loop, double speed, bool keep) {
+  if (name && std::string(name) == "sitdown") {
+    GetEventBroadcast()->BroadcastEvent1(&g_evSitOrStand, EvArg('i', 4));
+    return;
+  }
+  CGameUser* user = Player();
+  if (!user) return;
+  StandInCall("PlayPose %s %d %g %d", name ? name : "", loop ? 1 : 0, speed, keep ? 1 : 0);
+}
+
+int ItemLookupNil(lua_State* L) {
+  lua_settop(L, 0);
+  lua_pushnil(L);
+  return 1;
+}
+
+}  // namespace
+
+void RegisterItemInstanceClass(lua_State* L) {
+  if (!L) return;
+  luaL_newmetatable(L, kItemClass);  // finds it again when it exists
+  lua_pushstring(L, "__index");
+  lua_pushvalue(L, -2);
+  lua_rawset(L, -3);
+  SetField(L, "__tostring", ItemToString);
+  SetField(L, "tostring", ItemToString);
+  SetField(L, "isnull", ItemIsNull);
+  SetField(L, "GetDbId", ItemGetDbId);
+  SetField(L, "GetId", ItemGetId);
+  SetField(L, "GetIndex", ItemGetIndex);
+  // The base-class hook: a registered "None" becomes the class's metatable.
+  luaL_getmetatable(L, "None");
+  if (lua_istable(L, -1))
+    lua_setmetatable(L, -2);
+  else
+    lua_pop(L, 1);
+  // The global table of the class, with the class as its metatable.
+  lua_getglobal(L, kItemClass);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setglobal(L, kItemClass);
+  }
+  lua_pushvalue(L, -2);
+  lua_setmetatable(L, -2);
+  lua_pop(L, 2);
+}
+
+void PushItemInstance(lua_State* L, CItemInstance* item) {
+  if (!item) {
+    lua_pushnil(L);
+    return;
+  }
+  lua_newtable(L);
+  void* block = lua_newuserdata(L, sizeof item);
+  *static_cast<CItemInstance**>(block) = item;
+  lua_rawseti(L, -2, 0);
+  luaL_getmetatable(L, kItemClass);
+  lua_setmetatable(L, -2);
+}
+
+void RegisterUiScriptFunctions(EvLuaBase* script) {
+  lua_State* L = script ? script->GetLuaState() : nullptr;
+  if (!L) return;
+  using gsbind::Publish;
+  Publish(L, "SetInvEquipment", &SetInvEquipment);
+  lua_pushcfunction(L, ItemLookupNil);
+  lua_setglobal(L, "GetInvEquipment");
+  lua_pushcfunction(L, CreateUiWidget);
+  lua_setglobal(L, "CreateUiWidget");
+  Publish(L, "Message", &Message);
+  Publish(L, "GetCurServerName", &Empty);
+  Publish(L, "GetCurAccountName", &Empty);
+  Publish(L, "GetCurRoleName", &Empty);
+  Publish(L, "GetLocalizeCommonFile", &GetLocalizeCommonFileScript);
+  Publish(L, "GetCursorItem", &GetCursorItem);
+  Publish(L, "GetItemIcon", &GetItemIcon);
+  Publish(L, "GeneratetItemHint", &GeneratetItemHint);
+  lua_pushcfunction(L, GetItemById);
+  lua_setglobal(L, "GetItemById");
+  Publish(L, "CanSelfEquipToPart", &CanSelfEquipToPart);
+  Publish(L, "UnEquipment", &UnEquipment);
+  lua_pushcfunction(L, ItemLookupNil);
+  lua_setglobal(L, "GetItemByDbId");
+  Publish(L, "GetKeyCodeFromEvent", &GetKeyCodeFromEvent);
+  Publish(L, "IsKeyPressed", &IsKeyPressed);
+  Publish(L, "GetVirtualKey", &GetVirtualKey);
+  Publish(L, "ReleaseFocus", &ReleaseFocus);
+  Publish(L, "CaptureFocus", &CaptureFocus);
+  Publish(L, "GetInventoryItem", &GetInventoryItem);
+  Publish(L, "SetDragSlots", &SetDragSlots);
+  Publish(L, "PlayAction", &PlayAction);
+  RegisterItemInstanceClass(L);
+}

@@ -1,0 +1,77 @@
+// The area grid: the areas of one kind in a scene (PK areas, the scene's
+// named areas), each a list of rectangles in tile coordinates, indexed by a
+// uniform grid of 300-unit cells so that which area holds a point is one
+// cell and its short chain. The chain of a cell lists its records by
+// ascending area id, then by the rectangles' order in their area, so where
+// areas overlap the smaller id answers. Area id 0 means "none".
+//
+// The scene is reached only through its block extent and its tile-to-world
+// conversion (SAreaScene), so the grid needs no scene engine.
+//
+// Failure rule: points outside the scene or the grid answer 0; rectangles
+// reaching beyond the scene are clamped to the border cells and keep their
+// true bounds for the containment test. Main thread only; read-only after
+// Build.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// What the grid needs of a scene.
+struct SAreaScene {
+  int32_t width = 0, height = 0;    // in blocks
+  int32_t originX = 0, originY = 0; // origin offset in blocks
+  const void* scene = nullptr;      // handed back to tileToWorld
+  void (*tileToWorld)(const void* scene, int32_t tx, int32_t ty, float& x, float& y) = nullptr;
+};
+
+class CAreaMgr {
+ public:
+  enum { CELL_SIZE = 300, BLOCK_SIZE = 5120 };
+
+  struct STileRect {
+    int32_t x1, y1, x2, y2;
+  };
+  struct SRectRecord {
+    uint32_t area;
+    float minX, minY, maxX, maxY;
+    SRectRecord* next;
+  };
+  typedef bool (*AreaTest)(uint32_t area, float minX, float minY, float maxX, float maxY, float x, float y,
+                           void* user);
+
+  CAreaMgr();
+  virtual ~CAreaMgr();
+  CAreaMgr(const CAreaMgr&) = delete;
+  CAreaMgr& operator=(const CAreaMgr&) = delete;
+
+  bool Init(const char* name, const SAreaScene& scene);
+  void AddArea(uint32_t area, std::vector<STileRect>& rects);
+  void AddRect(uint32_t area, const STileRect& rect);
+  void Build();
+  uint32_t FindArea(float x, float y) const;
+  uint32_t FindAreaIf(float x, float y, AreaTest test, void* user) const;
+  uint32_t FindAllAreas(float x, float y, std::vector<uint32_t>& out) const;
+  void GetCell(float x, float y, int32_t& column, int32_t& row) const;
+  void Clear();
+
+  const std::string& GetName() const { return m_strName; }
+  int32_t GetGridWidth() const { return m_iGridWidth; }
+  int32_t GetGridHeight() const { return m_iGridHeight; }
+  const std::map<uint32_t, std::vector<STileRect>>& GetAreas() const { return m_areas; }
+
+ private:
+  // The first record of the point's cell, null outside.
+  const SRectRecord* CellChain(float x, float y) const;
+  void CellRange(const STileRect& r, float* bounds, int32_t* c0, int32_t* r0, int32_t* c1, int32_t* r1) const;
+
+  SAreaScene m_scene;
+  std::string m_strName;
+  SRectRecord** m_ppGrid;
+  SRectRecord* m_pRecords;
+  float m_fMinX, m_fMinY, m_fMaxX, m_fMaxY;
+  int32_t m_iGridWidth, m_iGridHeight;
+  std::map<uint32_t, std::vector<STileRect>> m_areas;
+};

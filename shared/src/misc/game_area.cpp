@@ -1,0 +1,161 @@
+#include "shared/misc/game_area.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_log.h"
+
+namespace {
+
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Truncation toward zero that cannot overflow for far-off coordinates.
+int32_t CellIndex(float d) {
+  if (!(d == d)) return 0;
+  if (d >= 2.0e9f) return 2000000000;
+  if (d <= -2.0e9f) return -2000000000;
+  return static_cast<int32_t>(d / CAreaMgr::CELL_SIZE);
+}
+
+}  // namespace
+
+CAreaMgr::CAreaMgr()
+    : m_ppGrid(nullptr),
+      m_pRecords(nullptr),
+      m_fMinX(0),
+      m_fMinY(0),
+      m_fMaxX(0),
+      m_fMaxY(0),
+      m_iGridWidth(0),
+      m_iGridHeight(0) {}
+
+CAreaMgr::~CAreaMgr() {
+  // Owners release the grid first; one left behind is still freed.
+  if (m_ppGrid)
+    if (ev_base::EvLog* log = g_pEvBase ? g_pEvBase->GetRootLog() : nullptr)
+      log->Error("m_ppGrid==NULL (shared\\misc\\game_area)\n");
+  Clear();
+}
+
+bool CAreaMgr::Init(const char* name, const SAreaScene& scene) {
+  m_strName = name ? name : "";
+  m_scene = scene;
+  m_fMinX = -static_cast<float>(scene.originX) * BLOCK_SIZE;
+  m_fMaxX = static_cast<float>(scene.width - scene.originX) * BLOCK_SIZE;
+  m_fMinY = -static_cast<float>(scene.originY) * BLOCK_SIZE;
+  m_fMaxY = static_cast<float>(scene.height - scene.originY) * BLOCK_SIZE;
+  m_iGridWidth = static_cast<int32_t>((m_fMaxX - m_fMinX) / CELL_SIZE) + 1;
+  m_iGridHeight = static_cast<int32_t>((m_fMaxY - m_fMinY) / CELL_SIZE) + 1;
+  if (m_iGridWidth < 1) m_iGridWidth = 1;
+  if (m_iGridHeight < 1) m_iGridHeight = 1;
+  m_ppGrid = new SRectRecord*[static_cast<size_t>(m_iGridWidth) * m_iGridHeight]();
+  return true;
+}
+
+void CAreaMgr::AddArea(uint32_t area, std::vector<STileRect>& rects) {
+  std::vector<STileRect>& list = m_areas[area];
+  list.insert(list.end(), rects.begin(), rects.end());
+  rects.clear();
+}
+
+void CAreaMgr::AddRect(uint32_t area, const STileRect& rect) { m_areas[area].push_back(rect); }
+
+void CAreaMgr::GetCell(float x, float y, int32_t& column, int32_t& row) const {
+  column = CellIndex(x - m_fMinX);
+  row = CellIndex(y - m_fMinY);
+}
+
+void CAreaMgr::CellRange(const STileRect& r, float* b, int32_t* c0, int32_t* r0, int32_t* c1, int32_t* r1) const {
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  if (m_scene.tileToWorld) {
+    m_scene.tileToWorld(m_scene.scene, r.x1, r.y1, x1, y1);
+    m_scene.tileToWorld(m_scene.scene, r.x2, r.y2, x2, y2);
+  }
+  b[0] = std::min(x1, x2);
+  b[1] = std::min(y1, y2);
+  b[2] = std::max(x1, x2);
+  b[3] = std::max(y1, y2);
+  int32_t ca, ra, cb, rb;
+  GetCell(x1, y1, ca, ra);
+  GetCell(x2, y2, cb, rb);
+  *c0 = Clamp(std::min(ca, cb), 0, m_iGridWidth - 1);
+  *c1 = Clamp(std::max(ca, cb), 0, m_iGridWidth - 1);
+  *r0 = Clamp(std::min(ra, rb), 0, m_iGridHeight - 1);
+  *r1 = Clamp(std::max(ra, rb), 0, m_iGridHeight - 1);
+}
+
+void CAreaMgr::Build() {
+  if (!m_ppGrid) return;
+  size_t total = 0;
+  float b[4];
+  int32_t c0, r0, c1, r1;
+  for (const auto& area : m_areas)
+    for (const STileRect& rect : area.second) {
+      CellRange(rect, b, &c0, &r0, &c1, &r1);
+      total += static_cast<size_t>(r1 - r0 + 1) * (c1 - c0 + 1);
+    }
+  // A second Build starts over: the old chains point into the old records.
+  std::fill(m_ppGrid, m_ppGrid + static_cast<size_t>(m_iGridWidth) * m_iGridHeight, nullptr);
+  delete[] m_pRecords;
+  m_pRecords = total ? new SRectRecord[total]() : nullptr;
+  // Appending keeps the chains in area, then rectangle order.
+  std::vector<SRectRecord*> tails(static_cast<size_t>(m_iGridWidth) * m_iGridHeight, nullptr);
+  size_t next = 0;
+  for (const auto& area : m_areas)
+    for (const STileRect& rect : area.second) {
+      CellRange(rect, b, &c0, &r0, &c1, &r1);
+      for (int32_t row = r0; row <= r1; ++row)
+        for (int32_t col = c0; col <= c1; ++col) {
+          SRectRecord* rec = &m_pRecords[next++];
+          *rec = SRectRecord{area.first, b[0], b[1], b[2], b[3], nullptr};
+          const size_t cell = static_cast<size_t>(col) + static_cast<size_t>(row) * m_iGridWidth;
+          SRectRecord* tail = tails[cell];
+          if (tail)
+            tail->next = rec;
+          else
+            m_ppGrid[cell] = rec;
+          tails[cell] = rec;
+        }
+    }
+}
+
+const CAreaMgr::SRectRecord* CAreaMgr::CellChain(float x, float y) const {
+  if (!m_ppGrid) return nullptr;
+  if (!(x >= m_fMinX && x <= m_fMaxX && y >= m_fMinY && y <= m_fMaxY)) return nullptr;
+  int32_t col, row;
+  GetCell(x, y, col, row);
+  if (col < 0 || col >= m_iGridWidth || row < 0 || row >= m_iGridHeight) return nullptr;
+  return m_ppGrid[static_cast<size_t>(col) + static_cast<size_t>(row) * m_iGridWidth];
+}
+
+uint32_t CAreaMgr::FindArea(float x, float y) const {
+  for (const SRectRecord* r = CellChain(x, y); r; r = r->next)
+    if (r->minX <= x && x < r->maxX && r->minY <= y && y < r->maxY) return r->area;
+  return 0;
+}
+
+uint32_t CAreaMgr::FindAreaIf(float x, float y, AreaTest test, void* user) const {
+  for (const SRectRecord* r = CellChain(x, y); r; r = r->next)
+    if (r->minX <= x && x < r->maxX && r->minY <= y && y < r->maxY &&
+        (!test || test(r->area, r->minX, r->minY, r->maxX, r->maxY, x, y, user)))
+      return r->area;
+  return 0;
+}
+
+uint32_t CAreaMgr::FindAllAreas(float x, float y, std::vector<uint32_t>& out) const {
+  uint32_t last = 0;
+  for (const SRectRecord* r = CellChain(x, y); r; r = r->next)
+    if (r->minX <= x && x < r->maxX && r->minY <= y && y < r->maxY) {
+      out.push_back(r->area);
+      last = r->area;
+    }
+  return last;
+}
+
+void CAreaMgr::Clear() {
+  delete[] m_ppGrid;
+  m_ppGrid = nullptr;
+  delete[] m_pRecords;
+  m_pRecords = nullptr;
+}

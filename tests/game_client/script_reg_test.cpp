@@ -1,0 +1,330 @@
+// The client's script registration: the UI script runs in the desktop's Lua
+// state with the shared, client and UI-only functions; functions added
+// later miss that state; the engine events reach the UI scripts as game
+// events only for players and action shortcuts; the toggles; the item class;
+// the client expression functions and the span substitution.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client_test_support.h"
+#include "game_client.h"
+#include "script/client_expression.h"
+#include "script/ev_lua.h"
+#include "script/ev_lua_bind.h"
+#include "script/ev_script.h"
+#include "script/ev_script_var.h"
+#include "script/game_script_reg_mgr_clt.h"
+#include "script/ui_script_functions.h"
+#include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/misc/game_area.h"
+#include "shared/misc/game_expression.h"
+#include "shared/misc/game_shortcut.h"
+#include "standin/standin_calls.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_layer.h"
+#include "ui/evui_richtext.h"
+#include "ui/evui_script.h"
+#include "ui/evui_widgetfactory.h"
+
+namespace {
+
+// Records each game event a widget receives as "NAME(arg,arg)".
+class Catcher : public ui::IUiEventReceiver {
+ public:
+  void On(ui::EvUiWidget*, ui::SUiEvent* e) {
+    std::string line = reinterpret_cast<const char*>(e->Arg1);
+    line += "(";
+    EvScriptVar** args = reinterpret_cast<EvScriptVar**>(e->Arg3);
+    for (int i = 0; i < static_cast<int>(e->Arg2); ++i) line += (i ? "," : "") + args[i]->ToText();
+    events.push_back(line + ")");
+  }
+  std::vector<std::string> events;
+};
+
+class ScriptRegCltTest : public clienttest::ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    clienttest::Put("script/ui_script.lua",
+                    "UI_FUNCS = type(NowSecond) == 'function' and type(GameApplyControl) == 'function'\n"
+                    "  and type(ToggleDesktop) == 'function' and type(GetKeyCodeFromEvent) == 'function'\n"
+                    "  and type(CItemInstance) == 'table' and type(GetBaseDps) == 'function'\n"
+                    "Message('body', nil, false, false)\n"
+                    "UnEquipment(13)\nUnEquipment(2)\n");
+  }
+  EvLuaBase* UiScript() { return ui::EvUiGetDesktop().GetScript()->GetMainScript(); }
+  std::string Eval(EvLuaBase* s, const std::string& expr) {
+    const std::string chunk = "R = tostring((" + expr + "))";
+    EXPECT_TRUE(s->DoString(chunk.c_str())) << expr << ": " << s->GetError();
+    return s->GetScriptVar("R").GetString();
+  }
+  // A widget on its own layer that subscribes to the game events.
+  void Subscribe(const std::vector<const char*>& names) {
+    ui::EvUiDesktop& d = ui::EvUiGetDesktop();
+    ui::EvUiLayer* layer = static_cast<ui::EvUiLayer*>(d.GetWidgetFactory()->CreateWidget(ui::UITYPE_LAYER, "layProbe"));
+    ASSERT_NE(layer, nullptr);
+    d.AddLayer(layer, true);
+    ui::EvUiWidget* w = d.GetWidgetFactory()->CreateWidget(ui::UITYPE_BUTTON, "btnProbe");
+    ASSERT_NE(w, nullptr);
+    layer->AddChild(w);
+    for (const char* n : names) w->RegisterEvent(n);
+    w->m_OnGameEvent.Add(ui::UiHandler(&Catcher::On, &catcher));
+    probe = w;
+    w->Release();
+    layer->Release();
+  }
+  Catcher catcher;
+  ui::EvUiWidget* probe = nullptr;
+};
+
+void PublishLate(EvLuaBase* script) { script->DoString("LATE = 1"); }
+
+TEST_F(ScriptRegCltTest, TheUiScriptRunsInTheDesktopStateWithEveryFunction) {
+  ASSERT_TRUE(StartClient()) << All();
+  EXPECT_EQ(Eval(UiScript(), "UI_FUNCS"), "true");
+  EXPECT_EQ(Calls("UiMain::CreateMessageBox"), (std::vector<std::string>{"UiMain::CreateMessageBox body||1|0"}));
+  // Equipment slot 13 is past the last one: nothing is sent for it.
+  EXPECT_EQ(Calls("cev_unequip_a_item"), (std::vector<std::string>{"cev_unequip_a_item 2 -1 -1 -1"}));
+  EXPECT_NE(dynamic_cast<CGameScriptRegMgr_Clt*>(GetGameScriptRegMgr()), nullptr);
+}
+
+TEST_F(ScriptRegCltTest, AFailingUiScriptFailsInit) {
+  clienttest::Put("script/ui_script.lua", "this is no lua");
+  EXPECT_FALSE(StartClient());
+  EXPECT_TRUE(Logged("ERRO [CGameClient::DoInit] Init ScriptRegMgr Error!\n")) << All();
+}
+
+TEST_F(ScriptRegCltTest, AFunctionAddedAfterInitMissesTheUiStateButReachesNewOnes) {
+  ASSERT_TRUE(StartClient()) << All();
+  GetGameScriptRegMgr()->AddRegisterFunction(&PublishLate);
+  EXPECT_EQ(Eval(UiScript(), "LATE"), "nil");
+  EvScriptMgr* mgr = static_cast<EvScriptMgr*>(GetEvScriptMgr());
+  EvLuaBase* fresh = mgr->CreateScript();
+  GetGameScriptRegMgr()->RegisterAll(fresh);
+  EXPECT_EQ(Eval(fresh, "LATE"), "1");
+  EXPECT_EQ(Eval(fresh, "type(ToggleRenderCre)"), "function");
+  EXPECT_EQ(Eval(fresh, "type(GetKeyCodeFromEvent)"), "nil");
+  mgr->DestroyScript(fresh);
+}
+
+TEST_F(ScriptRegCltTest, CreatureEventsReachTheUiOnlyForPlayers) {
+  ASSERT_TRUE(StartClient()) << All();
+  Subscribe({"USER_ENTER_WORLD", "USER_LEAVE_WORLD", "USER_LEVELUP"});
+  CGameUser player;
+  player.GetData().m_name = "hero";
+  CGameCreature npc;
+  npc.GetData().m_name = "wolf";
+  ev_base::EvEventBroadcast* b = GetEventBroadcast();
+  for (CGameCreature* c : {static_cast<CGameCreature*>(&player), &npc}) {
+    b->BroadcastEvent1(&g_evCreEnterWorld, EvArg('p', static_cast<const void*>(c)));
+    b->BroadcastEvent1(&g_evCreLevelUp, EvArg('p', static_cast<const void*>(c)));
+    b->BroadcastEvent1(&g_evCreLeaveWorld, EvArg('p', static_cast<const void*>(c)));
+  }
+  const std::string hero = EvScriptVar("hero").ToText() + "," + EvScriptVar(false).ToText();
+  EXPECT_EQ(catcher.events, (std::vector<std::string>{"USER_ENTER_WORLD(" + hero + ")", "USER_LEVELUP(" + hero + ")",
+                                                     "USER_LEAVE_WORLD(" + hero + ")"}));
+}
+
+TEST_F(ScriptRegCltTest, ShortcutEventsReachTheUiOnlyForActions) {
+  ASSERT_TRUE(StartClient()) << All();
+  Subscribe({"HOT_KEY_CLICKED", "ON_SHORTCUT_EVENT"});
+  SShortcut slot;
+  slot.kind = SHORTCUT_ACTION;
+  slot.value = 42;
+  ev_base::EvEventBroadcast* b = GetEventBroadcast();
+  b->BroadcastEvent1(&g_evAddonsShortcut, EvArg('i', 7));
+  for (int kind : {1, 2, 4})
+    b->BroadcastEvent4(&g_evOnShortcut, EvArg('i', 3), EvArg('i', kind), EvArg('p', static_cast<const void*>(&slot)),
+                       EvArg('p', static_cast<const void*>(probe)));
+  const std::string expected = "ON_SHORTCUT_EVENT(" + EvScriptVar(3).ToText() + "," + EvScriptVar(42).ToText() + "," +
+                               EvScriptVar(probe->GetFullName().c_str()).ToText() + ")";
+  EXPECT_EQ(catcher.events, (std::vector<std::string>{"HOT_KEY_CLICKED(" + EvScriptVar(7).ToText() + ")", expected}));
+}
+
+TEST_F(ScriptRegCltTest, TheTogglesFlipTheirSwitchesAndTwiceRestoresThem) {
+  ASSERT_TRUE(StartClient()) << All();
+  struct Toggle {
+    const char* call;
+    bool (*state)();
+  } toggles[] = {
+      {"ToggleSFBirthUi()", [] { return SFBirthDialogShown(); }},
+      {"ToggleSFPracticeUi()", [] { return SFPracticeDialogShown(); }},
+      {"ToggleRenderCre()", [] { return RenderCreSwitch(); }},
+      {"ToggleRenderScene()", [] { return RenderSceneSwitch(); }},
+      {"ToggleDesktop()", [] { return ui::EvUiGetDesktop().GetShown(); }},
+  };
+  for (const Toggle& t : toggles) {
+    const bool before = t.state();
+    ASSERT_TRUE(UiScript()->DoString(t.call)) << t.call;
+    EXPECT_NE(t.state(), before) << t.call;
+    ASSERT_TRUE(UiScript()->DoString(t.call)) << t.call;
+    EXPECT_EQ(t.state(), before) << t.call;
+  }
+  ASSERT_TRUE(UiScript()->DoString("ShowHelpBox_File('a.xml') ShowHelpBox_File(nil)"));
+  EXPECT_EQ(Calls("ShowHelpBox_File"), (std::vector<std::string>{"ShowHelpBox_File a.xml", "ShowHelpBox_File "}));
+}
+
+TEST_F(ScriptRegCltTest, TheItemClassChecksItsSelfAndAnswersForNullItems) {
+  ASSERT_TRUE(StartClient()) << All();
+  EvLuaBase* s = UiScript();
+  lua_State* L = s->GetLuaState();
+  CItemInstance item;
+  item.serial = 77;
+  item.classId = 0x10005;
+  PushItemInstance(L, &item);
+  EvLua_SetGlobal(L, "ITEM");
+  EXPECT_EQ(Eval(s, "ITEM:GetId()"), "77");
+  EXPECT_EQ(Eval(s, "ITEM:GetIndex()"), "5");
+  EXPECT_EQ(Eval(s, "ITEM:isnull()"), "false");
+  EXPECT_EQ(Eval(s, "string.sub(tostring(ITEM), 1, 15)"), "CItemInstance (");
+  // A null object: the text ends in "(null)" and a method logs and returns nothing.
+  void** block = static_cast<void**>(EvLua_NewUserData(L, sizeof(void*)));
+  *block = nullptr;
+  EvLua_SetGlobal(L, "NULLUD");
+  ASSERT_TRUE(s->DoString("NULLITEM = setmetatable({[0] = NULLUD}, getmetatable(ITEM))"));
+  EXPECT_EQ(Eval(s, "NULLITEM:tostring()"), "CItemInstance (null)");
+  EXPECT_EQ(Eval(s, "NULLITEM:isnull()"), "true");
+  EXPECT_EQ(Eval(s, "select('#', NULLITEM:GetId())"), "0");
+  EXPECT_TRUE(Logged("ERRO attempt to access null pointer(type: CItemInstance)\n")) << All();
+  // A self that is no item object is a script error, never a crash.
+  EXPECT_FALSE(s->DoString("ITEM.GetId(5)"));
+  EXPECT_FALSE(s->DoString("ITEM.GetId({})"));
+  EXPECT_FALSE(s->DoString("ITEM.GetId()"));
+}
+
+TEST_F(ScriptRegCltTest, UiFunctionsAnswerDefaultsForBadArguments) {
+  ASSERT_TRUE(StartClient()) << All();
+  EvLuaBase* s = UiScript();
+  const struct {
+    const char* call;
+    const char* result;
+  } cases[] = {
+      {"GetKeyCodeFromEvent(nil)", "0"},
+      {"GetKeyCodeFromEvent({})", "0"},
+      {"GetInventoryItem('x')", "0"},
+      {"GetItemById(5)", "nil"},
+      {"GetItemByDbId(nil)", "nil"},
+      {"GetInvEquipment(1)", "nil"},
+      {"CanSelfEquipToPart(nil, 9)", "false"},
+      {"GetItemIcon({})", ""},
+      {"GetCursorItem()", "0"},
+      {"GetCurServerName()", ""},
+      {"IsKeyPressed('a')", "false"},
+      {"CreateUiWidget(nil, nil, 'missing.xml')", "nil"},
+      {"type(GetLocalizeCommonFile('x.lua'))", "string"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(s, c.call), c.result) << c.call;
+  ASSERT_TRUE(s->DoString("ReleaseFocus() CaptureFocus(nil) SetDragSlots(nil, nil) GeneratetItemHint(nil, 1, 2)"));
+  ASSERT_TRUE(s->DoString("PlayAction('sitdown', true, 1, false) PlayAction('SitDown', 1, 'x', nil)"));
+}
+
+// ---- expressions ----
+
+TEST_F(ScriptRegCltTest, TheSevenClientFunctionsTakeTheNumbersAfterTheSharedOnes) {
+  ASSERT_TRUE(StartClient()) << All();
+  CGameExpression* host = GetGameExpression();
+  const char* names[] = {"username", "userparty", "npcname", "area", "itemname", "GetAreaId", "GetAreaZoneId"};
+  for (int i = 0; i < 7; ++i) EXPECT_STREQ(host->GetCallName(316 + i), names[i]) << i;
+  EXPECT_TRUE(RegisterClientExpressionFunctions());  // once per process
+  EXPECT_STREQ(host->GetCallName(316), "username");
+}
+
+struct ReplaceCase {
+  const char* text;
+  const char* result;
+};
+
+TEST_F(ScriptRegCltTest, ExprReplaceStrReplacesEachEvaluatedSpan) {
+  ASSERT_TRUE(StartClient()) << All();
+  const ReplaceCase cases[] = {
+      {"no spans", "no spans"},
+      {"a$1+2$b", "a3b"},
+      {"$100000*3$ and $1+1$", "300000 and 2"},
+      {"$2.75$", "2.8"},
+      {"$1==1$", "$1==1$"},
+      {"x$$y", "x$$y"},
+      {"$nosuchfunc()$!", "$nosuchfunc()$!"},
+      {"$username$", "$username$"},
+      {"$1$b$2$", "1b2"},
+  };
+  SExprContent content;
+  for (const ReplaceCase& c : cases) {
+    std::string text = c.text;
+    Expr_ReplaceStr(text, &content);
+    EXPECT_EQ(text, c.result) << c.text;
+  }
+}
+
+TEST_F(ScriptRegCltTest, ExprReplaceRichTextReplacesOnlyTextItems) {
+  ASSERT_TRUE(StartClient()) << All();
+  ui::EvUiRichText rich;
+  ui::SUiRichTextLine first, second;
+  ui::SUiRichTextItem text, image;
+  text.text = "a$2*3$";
+  image.kind = ui::SUiRichTextItem::IMAGE;
+  image.text = "$1+1$";
+  first.items = {text, image};
+  text.text = "$4-1$b";
+  second.items = {text};
+  rich.AddLine(first);
+  rich.AddLine(second);
+  SExprContent content;
+  Expr_ReplaceRichText(&rich, &content);
+  EXPECT_EQ(rich.GetLine(0)->items[0].text, "a6");
+  EXPECT_EQ(rich.GetLine(0)->items[1].text, "$1+1$");
+  EXPECT_EQ(rich.GetLine(1)->items[0].text, "3b");
+  Expr_ReplaceRichText(nullptr, &content);
+}
+
+TEST_F(ScriptRegCltTest, AnOddNumberOfDollarSignsLeavesTheWholeTextUnchanged) {
+  ASSERT_TRUE(StartClient()) << All();
+  for (const char* text : {"cost $5", "$1+1$ and $"}) {
+    std::string s = text;
+    Expr_ReplaceStr(s, nullptr);
+    EXPECT_EQ(s, text);
+    EXPECT_TRUE(Logged(std::string("ERRO [Expr_ReplaceStr] the string is not valid (str=") + text + ")\n")) << All();
+  }
+}
+
+const SSceneAreaRecord* AreaRecord(uint32_t area) {
+  static const SSceneAreaRecord record = {-3, 12};
+  return area == 9 ? &record : nullptr;
+}
+void Tiles(const void*, int32_t tx, int32_t ty, float& x, float& y) {
+  x = tx * 20.0f;
+  y = ty * 20.0f;
+}
+
+TEST_F(ScriptRegCltTest, TheAreaFunctionsAnswerTheAreaUnderTheContextsOwnCreature) {
+  ASSERT_TRUE(StartClient()) << All();
+  CAreaMgr areas;
+  SAreaScene scene;
+  scene.width = scene.height = 1;
+  scene.tileToWorld = &Tiles;
+  areas.Init("UserArea", scene);
+  areas.AddRect(9, {0, 0, 10, 10});
+  areas.Build();
+  CGameUser self;
+  SExprContent content;
+  content.self = &self;
+  std::string none = "$GetAreaId$";
+  Expr_ReplaceStr(none, &content);
+  EXPECT_EQ(none, "$GetAreaId$");  // no scene: the function fails
+  SetCurrentSceneAreas(&areas, &AreaRecord);
+  self.m_position.x = 100;
+  self.m_position.y = 100;
+  std::string in = "$GetAreaId$/$GetAreaZoneId$";
+  Expr_ReplaceStr(in, &content);
+  EXPECT_EQ(in, "-3/12");
+  self.m_position.x = 300;
+  std::string out = "$GetAreaId$/$GetAreaZoneId$";
+  Expr_ReplaceStr(out, &content);
+  EXPECT_EQ(out, "0/0");
+  SetCurrentSceneAreas(nullptr, nullptr);
+  areas.Clear();
+}
+
+}  // namespace
