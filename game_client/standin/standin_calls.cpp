@@ -10,7 +10,7 @@ std::vector<std::string>& StandInCalls() {
 
 void StandInCall(const char* format, ...) {
   // The log only serves the tests; a long run must not grow it without end.
-  if (StandInCalls().size() >= 100000) StandInCalls().clear();
+  if (StandInCalls().size() >= 1000000) StandInCalls().clear();
   char line[256];
   va_list args;
   va_start(args, format);

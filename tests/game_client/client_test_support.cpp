@@ -3,6 +3,7 @@
 #include <evplat/win32/kernel.h>
 #include <evplat/win32/user_null.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -180,14 +181,21 @@ class CallRenderDevice : public uitest::TestRenderDevice {
 
 }  // namespace
 
+void ClientTest::UseOwnUiFolder() {
+  struct stat st;
+  if (lstat("ui", &st) == 0 && S_ISLNK(st.st_mode)) unlink("ui");
+  mkdir("ui", 0755);
+}
+
 bool ClientTest::StartSampleDesktop() {
-  if (ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun) return true;
   // The link is made with the client files; a test without them makes it here.
   if (access("ui", F_OK) != 0 && symlink(EV_CLIENT_DIR "/packed/ui", "ui") != 0) return false;
   return StartDesktopAt("ui/start.xml");
 }
 
 bool ClientTest::StartDesktopAt(const char* startFile) {
+  // A client started with the UI engine has its desktop already.
+  if (ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun) return true;
   ev_base::EvIni language;
   if (!language.LoadFile("local/local_and_language.ini") || !language.GetString("path", "path")) return false;
   ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();

@@ -35,6 +35,9 @@ class ClientTest : public ::testing::Test {
 
   // The files a start-up reads, each replaceable by the test before Start.
   void WriteClientFiles();
+  // Replaces the link to the sample UI by a folder of the test's own, so
+  // that fixture files never land in the source tree.
+  void UseOwnUiFolder();
   // evBaseInit from "client_engine.ini" of the scratch folder.
   bool StartBase();
   // A client made by hand (no graph engine), DoInit run on it.

@@ -85,7 +85,7 @@ TEST(GateListTest, AReplyIsReadOnlyWhenItStartsWith12AndHasEveryField) {
 }
 
 const char kStart[] =
-    "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Ui>\n  <Config><Fonts><Font Name=\"normal\" TextFace=\"a\" "
+    "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Ui>\n  <Config><Fonts><Font Name=\"normal\" TextFace=\"宋体\" "
     "Size=\"12\"/></Fonts></Config>\n  <Loader><File Name=\"layout/boxes.xml\"/></Loader>\n</Ui>\n";
 const char kBoxes[] =
     "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Ui>\n  <Layer Name=\"DefMessageBox\">\n"
@@ -116,6 +116,7 @@ class LoginStartTest : public clienttest::ClientTest {
     Put("local/chs/language/message.csv",
         "STRID,LAN\nmsg_acc_temp_remind,%d hours left\nmsg_acc_temp_title,temporary\n"
         "login_connect_failed,cannot send\n");
+    UseOwnUiFolder();
     Put("ui/start.xml", kStart);
     Put("ui/layout/boxes.xml", kBoxes);
     if (symlink(EV_CLIENT_DIR "/packed/ui/theme", "ui/theme") != 0) return false;

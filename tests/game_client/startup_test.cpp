@@ -109,7 +109,12 @@ TEST_F(StartupTest, AWholeRunInitialisesTicksShutsDownAndSavesTheSettings) {
     return -1;
   };
   // The loading picture is made, drawn as one centred 512 by 512 fan, released.
-  EXPECT_GE(index("Device::CreateTexture login_loading 0 1 1 0 0 -> 1"), 0);
+  // The id is the device's next one: earlier runs in this process may have used some.
+  std::string picture;
+  for (const std::string& call : calls)
+    if (call.rfind("Device::CreateTexture login_loading 0 1 1 0 0 -> ", 0) == 0) picture = call.substr(call.rfind(' ') + 1);
+  ASSERT_FALSE(picture.empty());
+  ASSERT_NE(picture, "0");
   const int draw = index("Device::DrawPrimitive 1 4 2 format 26");
   ASSERT_GE(draw, 0);
   const float cx = 1024 / 2.0f, cy = 768 / 2.0f;
@@ -119,8 +124,8 @@ TEST_F(StartupTest, AWholeRunInitialisesTicksShutsDownAndSavesTheSettings) {
   snprintf(expected[2], 96, "  vertex %g %g 0 1 FF303030 0.996 0.996", cx + 256, cy + 256);
   snprintf(expected[3], 96, "  vertex %g %g 0 1 FF303030 0.996 0.004", cx + 256, cy - 256);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(calls[draw + 1 + i], expected[i]);
-  EXPECT_GE(index("Device::BeginRenderParam stages 1 blend 0 texture 1 op 1 alpha 1"), 0);
-  EXPECT_GE(index("Device::ReleaseTexture 1"), 0);
+  EXPECT_GE(index("Device::BeginRenderParam stages 1 blend 0 texture " + picture + " op 1 alpha 1"), 0);
+  EXPECT_GE(index("Device::ReleaseTexture " + picture), 0);
   // Then the first stage, ticks with the stage drawn, and the orderly end.
   EXPECT_EQ(clienttest::Read("scene.txt").compare(0, 13, "start render "), 0) << clienttest::Read("scene.txt");
   const int exit = index("CPresent::Exit");

@@ -3,6 +3,8 @@
 // finder that stops a panel whose layout lacks a widget.
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -61,7 +63,7 @@ struct Answers : public ui::IUiEventReceiver {
 };
 
 const char kStart[] =
-    "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Ui>\n  <Config><Fonts><Font Name=\"normal\" TextFace=\"a\" "
+    "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Ui>\n  <Config><Fonts><Font Name=\"normal\" TextFace=\"宋体\" "
     "Size=\"12\"/></Fonts></Config>\n  <Loader><File Name=\"layout/boxes.xml\"/></Loader>\n</Ui>\n";
 
 const char kBoxes[] =
@@ -104,9 +106,23 @@ class UiMainTest : public clienttest::ClientTest {
   // The desktop over the box templates; null root on failure.
   bool StartBoxes(bool withTemplates = true) {
     WriteClientFiles();
+    UseOwnUiFolder();
     Put("ui/start.xml", kStart);
     Put("ui/layout/boxes.xml", withTemplates ? kBoxes : "<?xml version=\"1.0\"?>\n<Ui/>\n");
-    if (symlink(EV_CLIENT_DIR "/packed/ui/theme", "ui/theme") != 0) return false;
+    if (withTemplates) {
+      if (symlink(EV_CLIENT_DIR "/packed/ui/theme", "ui/theme") != 0) return false;
+    } else {
+      // The sample theme without its two box forms.
+      std::ifstream in(EV_CLIENT_DIR "/packed/ui/theme/Default/theme.xml");
+      std::string theme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (const char* name : {"<Form Name=\"DefMessageBox\"", "<Form Name=\"DefInputBox\""}) {
+        const size_t from = theme.find(name);
+        const size_t to = from == std::string::npos ? from : theme.find("</Form>", from);
+        if (to == std::string::npos) return false;
+        theme.erase(from, to + 7 - from);
+      }
+      Put("ui/theme/Default/theme.xml", theme);
+    }
     if (!StartBase() || !StartDesktopAt("ui/start.xml")) return false;
     root = new UiMain();
     return root->Init();
