@@ -169,6 +169,18 @@ TEST_F(PopupMenuTest, AListChangedBehindTheMenusBackIsCaughtByTheCountCheck) {
   EXPECT_ANY_THROW(m_menu->AddItem("b", true));
 }
 
+TEST_F(PopupMenuTest, AMenuHiddenWithAFadeFinishesHidingOnItsUpdates) {
+  Fill();
+  m_menu->Show();
+  m_menu->SetFadeOutTime(0.1f);
+  m_menu->Hide();
+  EXPECT_TRUE(m_menu->IsFadingOut());
+  m_menu->Update(60);
+  EXPECT_TRUE(m_menu->getVisible());
+  m_menu->Update(60);
+  EXPECT_FALSE(m_menu->getVisible());
+}
+
 TEST_F(PopupMenuTest, ScriptsBindTheThreeEvents) {
   for (const char* name : {"OnMenuSelect", "MenuListEnter", "MenuListLeave"}) EXPECT_TRUE(m_menu->BindScriptEvent(name));
   EXPECT_EQ(m_menu->OnMenuSelect.GetCount(), 1);

@@ -222,6 +222,18 @@ TEST_F(TreeWidgetTest, DeletingTheSelectedItemLeavesNoSelectionAndDeletingAllLea
   EXPECT_EQ(m_tree->GetNextItem(nullptr), nullptr);
 }
 
+TEST_F(TreeWidgetTest, DeletingTheRootEmptiesTheTreeAndKeepsARoot) {
+  SUiTreeItem* root = m_tree->GetRoot();
+  EXPECT_TRUE(m_tree->DeleteItem(root));
+  EXPECT_EQ(root, nullptr);
+  ASSERT_NE(m_tree->GetRoot(), nullptr);
+  EXPECT_EQ(m_tree->GetFirstItem(), nullptr);
+  SUiTreeItem* c = m_tree->InsertItem("C", nullptr, nullptr);
+  m_tree->Refresh();
+  EXPECT_EQ(Walk(), (std::vector<std::string>{"C"}));
+  EXPECT_TRUE(c->Visible);
+}
+
 TEST_F(TreeWidgetTest, ScrollingAndMovingTheTreeMoveEveryItem) {
   m_tree->Refresh();
   const SUiRect before = b->LabelRect;
