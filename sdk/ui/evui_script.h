@@ -95,6 +95,9 @@ void* UiToObject(lua_State* L, int index, const char* className);
 // The widget a value stands for, or null for nil, a non-UI value or an
 // object that is no widget. Never raises.
 EvUiWidget* UiToWidgetOrNull(lua_State* L, int index);
+// The address any UI value holds (widget, image or event); null for nil or
+// anything else. Never raises.
+void* UiToObjectOrNull(lua_State* L, int index);
 
 // Builds (or finds again) class table and global table of a class; base may
 // be null or unregistered (no inheritance then).

@@ -7,15 +7,18 @@
 
 #include "ui/evui_widget.h"
 #include "ui/widgets/evui_button.h"
+#include "ui/widgets/evui_combobox.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_form.h"
 #include "ui/widgets/evui_label.h"
 #include "ui/widgets/evui_listbox.h"
 #include "ui/widgets/evui_mediaframe.h"
+#include "ui/widgets/evui_popupmenu.h"
 #include "ui/widgets/evui_progressbar.h"
 #include "ui/widgets/evui_scrollbar.h"
 #include "ui/widgets/evui_slider.h"
 #include "ui/widgets/evui_tabctrl.h"
+#include "ui/widgets/evui_tree.h"
 
 namespace ui {
 
@@ -31,9 +34,6 @@ namespace ui {
     }                                                             \
   };
 
-EVUI_SIMPLE_WIDGET(EvUiComboBox, EvUiWidget, 12, "EvUiComboBox")
-EVUI_SIMPLE_WIDGET(EvUiTree, EvUiWidget, 15, "EvUiTree")
-EVUI_SIMPLE_WIDGET(EvUiPopupMenu, EvUiWidget, 16, "EvUiPopupMenu")
 EVUI_SIMPLE_WIDGET(EvUiModelView, EvUiWidget, 19, "EvUiModelView")
 
 #undef EVUI_SIMPLE_WIDGET

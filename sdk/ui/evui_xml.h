@@ -38,6 +38,8 @@ class IUiModel;
 class EvUiTemplate;
 class EvUiListBox;
 class EvUiTabCtrl;
+class EvUiComboBox;
+class EvUiPopupMenu;
 
 // One attribute animation as a layout describes it; the widget's animation
 // list takes it once widget animations exist.
@@ -138,6 +140,15 @@ class EvUiXmlLoader {
   bool _Process_PartButton(EvUiWidget* owner, EvUiWidget* part, EvXmlNode* element, int depth);
   bool _Process_Column(EvUiListBox* list, EvXmlNode* element, int depth);
   bool _Process_TabItem(EvUiTabCtrl* tabs, EvXmlNode* element, int depth);
+  // The composite widgets' attributes and parts (combo box, tree, pop-up
+  // menu, media frame), and the edit box's, reached from the two above.
+  void _ProcessAttrib_MoreTypes(EvUiWidget* widget, EvXmlNode* element);
+  bool _Process_MoreSubElement(EvUiWidget* widget, EvXmlNode* element, int depth);
+  bool _Process_ListPart(EvUiWidget* owner, EvUiWidget* part, EvXmlNode* element, int depth);
+  bool _Process_EditorPart(EvUiComboBox* combo, EvXmlNode* element, int depth);
+  bool _Process_MenuList(EvUiPopupMenu* menu, EvXmlNode* element, int depth);
+  void _ProcessAttrib_EditBox(EvUiWidget* widget, EvXmlNode* element);
+  bool _Process_EditBoxPart(EvUiWidget* widget, EvXmlNode* element, int depth);
   // Scripts.
   bool _Process_Script(EvXmlNode* element);
   bool _Process_Scripts(EvUiWidget* widget, EvXmlNode* element);

@@ -213,6 +213,11 @@ EvUiWidget* UiToWidgetOrNull(lua_State* L, int index) {
   return cell && cell->kind == UIOBJ_WIDGET ? static_cast<EvUiWidget*>(cell->address) : nullptr;
 }
 
+void* UiToObjectOrNull(lua_State* L, int index) {
+  const ObjectCell* cell = CellAt(L, index);
+  return cell ? cell->address : nullptr;
+}
+
 void UiRegisterClass(lua_State* L, const char* className, const char* baseName) {
   if (!lua_checkstack(L, 8)) return;
   const int top = lua_gettop(L);

@@ -14,71 +14,11 @@
 #include "ui/evui_script.h"
 #include "ui/evui_value.h"
 #include "ui/evui_widget.h"
+#include "evui_script_args.h"
 
 namespace ui {
 
 namespace {
-
-// Takes the first remaining argument; an unreadable one is dropped as nil.
-EvScriptVar Take(lua_State* L) {
-  EvScriptVar v;
-  const int code = EvLua_TakeArg(L, 1, &v);
-  if (code != EV_LUA_OK && code != EV_LUA_NOT_FOUND) {
-    v = EvScriptVar();
-    if (lua_gettop(L) > 0) lua_remove(L, 1);
-  }
-  return v;
-}
-
-int TakeInt(lua_State* L) {
-  int out = 0;
-  return EvScriptVar_ToInt(out, Take(L));
-}
-unsigned TakeUInt(lua_State* L) {
-  unsigned out = 0;
-  return EvScriptVar_ToUInt(out, Take(L));
-}
-uint8_t TakeByte(lua_State* L) {
-  unsigned char out = 0;
-  return EvScriptVar_ToUChar(out, Take(L));
-}
-float TakeFloat(lua_State* L) {
-  float out = 0.0f;
-  return EvScriptVar_ToFloat(out, Take(L));
-}
-bool TakeBool(lua_State* L) {
-  bool out = false;
-  return EvScriptVar_ToBool(out, Take(L));
-}
-// False for nil (the null text).
-bool TakeText(lua_State* L, std::string* out) {
-  const EvScriptVar v = Take(L);
-  if (v.GetKind() != EV_SCRIPTVAR_STRING && v.GetKind() != EV_SCRIPTVAR_NUMBER) {
-    out->clear();
-    return false;
-  }
-  if (v.GetKind() == EV_SCRIPTVAR_NUMBER) {
-    lua_pushnumber(L, v.GetNumber());
-    *out = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    return true;
-  }
-  *out = v.GetString();
-  return true;
-}
-EvUiWidget* TakeWidget(lua_State* L) {
-  if (lua_gettop(L) == 0) return nullptr;
-  EvUiWidget* w = UiToWidgetOrNull(L, 1);
-  lua_remove(L, 1);
-  return w;
-}
-uint32_t TakeColour(lua_State* L) {
-  const uint32_t b1 = TakeByte(L);
-  const uint32_t b2 = TakeByte(L);
-  const uint32_t b3 = TakeByte(L);
-  const uint32_t b4 = TakeByte(L);
-  return b1 | b2 << 8 | b3 << 16 | b4 << 24;
-}
 
 EvUiWidget* W(void* self) { return static_cast<EvUiWidget*>(self); }
 
@@ -275,9 +215,10 @@ void UiRegisterAll(lua_State* L) {
   UiRegisterClass(L, "SUiEvent", "None");
   UiRegisterMethod(L, "SUiEvent", "getType", GetType);
   UiRegisterClass(L, "EvUiButton", "EvUiWidget");
-  // The check button's and combo box's own methods come with those widgets.
   UiRegisterClass(L, "EvUiCheckButton", "EvUiButton");
+  UiRegisterCheckButtonMethods(L);
   UiRegisterClass(L, "EvUiComboBox", "EvUiWidget");
+  UiRegisterComboBoxMethods(L);
   for (const char* name : {"EvUiEditBox", "EvUiForm", "EvUiLabel", "EvUiListBox", "EvUiMediaFrame", "EvUiModelView",
                            "EvUiPopupMenu", "EvUiProgressBar", "EvUiScrollBarV", "EvUiSliderV", "EvUiTabCtrl",
                            "EvUiTree"})

@@ -7,9 +7,6 @@
 
 namespace ui {
 
-EV_OBJECT_IMPLEMENT(EvUiComboBox, EvUiWidget, 0, nullptr)
-EV_OBJECT_IMPLEMENT(EvUiTree, EvUiWidget, 0, nullptr)
-EV_OBJECT_IMPLEMENT(EvUiPopupMenu, EvUiWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(EvUiModelView, EvUiWidget, 0, nullptr)
 
 }  // namespace ui

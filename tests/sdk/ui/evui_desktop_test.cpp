@@ -348,26 +348,33 @@ TEST_F(DesktopTest, TheDebugPanelFillsTheHalfWithoutTheCursorAndNamesTheStates) 
 }
 
 TEST_F(DesktopTest, ThePopupMenuOpensAtTheCursorInsideTheScreen) {
+  EvUiPopupMenu* menu = static_cast<EvUiPopupMenu*>(D().GetPopupMenu());
+  for (const char* item : {"one", "two", "three"}) menu->AddItem(item, true);
+  menu->Refresh();
+  // The menu is as large as its list.
+  const int32_t w = menu->GetRect().Width();
+  const int32_t h = menu->GetRect().Height();
+  ASSERT_GT(h, 17);
   struct Case {
     int x, y;
-    SUiRect expected;  // the menu is 80 x 60
+    int left, top;
   } cases[] = {
-      {100, 100, SUiRect(100, 100, 179, 159)},
-      {1000, 750, SUiRect(919, 689, 998, 748)},
-      {10, 740, SUiRect(10, 679, 89, 738)},
+      {100, 100, 100, 100},
+      {1000, 750, 1000 - w - 1, 750 - h - 1},
+      {10, 740, 10, 740 - h - 1},
   };
   for (const Case& c : cases) {
     Move(c.x, c.y);
     D().PopupAtCursor();
-    EXPECT_EQ(D().GetPopupMenu()->GetRect(), c.expected) << c.x << "," << c.y;
-    EXPECT_TRUE(D().GetPopupMenu()->getVisible());
+    EXPECT_EQ(menu->GetRect(), SUiRect(c.left, c.top, c.left + w - 1, c.top + h - 1)) << c.x << "," << c.y;
+    EXPECT_TRUE(menu->getVisible());
     D().HidePopupMenu();
   }
   // A screen shorter than the menu: never above its top.
-  m_device->screen = SUiRect(0, 0, 1023, 39);
-  Move(50, 30);
+  m_device->screen = SUiRect(0, 0, 1023, h - 1);
+  Move(50, 10);
   D().PopupAtCursor();
-  EXPECT_EQ(D().GetPopupMenu()->GetRect().top, 0);
+  EXPECT_EQ(menu->GetRect().top, 0);
 }
 
 TEST_F(DesktopTest, TheDefaultHintCanBeReplaced) {

@@ -118,4 +118,28 @@ TEST_F(SampleUiTest, TheWidgetSamplerHoldsOneWidgetOfEachKind) {
   EXPECT_EQ(AllProblems(), "");
 }
 
+TEST_F(SampleUiTest, TheSamplersComboBoxIsFilledByItsScriptAndReportsChoices) {
+  ASSERT_TRUE(m_started) << AllProblems();
+  EvUiComboBox* combo = static_cast<EvUiComboBox*>(W("laySample.frmWidgets.cmbClass"));
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->GetDropdownList()->getLineCount(), 3);
+  EXPECT_EQ(combo->GetDropdownList()->GetColumnWidth(0), 110);
+  EXPECT_EQ(combo->getSelectItemIndex(), 0);
+  EXPECT_EQ(combo->getText(), "战士");
+  EXPECT_EQ(combo->GetHintText(), "战士");
+  EXPECT_EQ(combo->GetSelectedValue(), static_cast<void*>(combo));
+  combo->Select(2);
+  EXPECT_EQ(combo->GetHintText(), "弓手");
+  EvUiTree* tree = static_cast<EvUiTree*>(W("laySample.frmWidgets.treQuests"));
+  ASSERT_NE(tree, nullptr);
+  EXPECT_NE(tree->GetVScrollBar(), nullptr);
+  EXPECT_EQ(tree->OnSelect.GetCount(), 1);
+  EvUiPopupMenu* menu = static_cast<EvUiPopupMenu*>(W("laySample.frmWidgets.mnuClass"));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_FALSE(menu->getVisible());
+  EXPECT_TRUE(menu->GetList()->GetHoverSelect());
+  EXPECT_EQ(menu->OnMenuSelect.GetCount(), 1);
+  EXPECT_EQ(AllProblems(), "");
+}
+
 }  // namespace

@@ -291,7 +291,7 @@ TEST_F(LuaClassTest, WrongObjectsRaiseLuaErrorsAndNullObjectsOnlyLog) {
       {"EvUiWidget.Show({[0] = newproxy()})", "EvUiWidget expected, got table"},
       {"SUiEvent.getType(frm)", "SUiEvent expected, got EvUiWidget"},
       {"EvUiButton.Probe(frm)", "EvUiButton expected, got EvUiForm"},
-      {"EvUiComboBox.AddItem(frm, 'x')", "attempt to call field 'AddItem' (a nil value)"},
+      {"EvUiComboBox.AddItem(frm, 'x')", "EvUiComboBox expected, got EvUiForm"},
   };
   UiRegisterMethod(L(), "EvUiButton", "Probe", [](lua_State*, void*) { return 0; });
   for (const Case& c : cases) {

@@ -120,6 +120,7 @@ void EvUiXmlLoader::_ProcessAttrib_Type(EvUiWidget* widget, EvXmlNode* element) 
       if (v.Int("SelectTab", &n)) static_cast<EvUiTabCtrl*>(widget)->SelectTab(n);
       break;
     default:
+      _ProcessAttrib_MoreTypes(widget, element);
       break;
   }
 }
@@ -243,6 +244,7 @@ bool EvUiXmlLoader::_Process_SubElements(EvUiWidget* widget, EvXmlNode* element,
         break;
       }
       default:
+        ok = _Process_MoreSubElement(widget, c, depth);
         break;
     }
     if (image) image->Release();
