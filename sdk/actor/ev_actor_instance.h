@@ -141,6 +141,8 @@ class EV_ActorInstance : public EV_ObjectInst {
   void HangUnder(EV_ActorInstance* parent);
   void InitBoxes();
   void AfterSample(float frame);
+  // Binds a skin instance to this instance and its device.
+  void BindSkin(EV_ObjectInst* skin);
   void DestroyParts();
   float ClockStep(int ms) const;
 

@@ -46,8 +46,8 @@ class EV_Skin : public EV_ObjectData {
   bool Serialize(ev_base::EvArchive& ar) override;
   void OnLoaded() override;
   void OnUnload() override;
-  // Skin instances are not made yet: a skin is drawn by nothing.
-  EV_ObjectInst* CreateInstance() override { return nullptr; }
+  // A new, unattached EV_SkinInstance.
+  EV_ObjectInst* CreateInstance() override;
 
   virtual bool GetVertices(std::vector<SkinVertex>& out) = 0;
   // Fills out with the frame's vertices and its opacity; false (outputs

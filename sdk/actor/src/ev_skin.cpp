@@ -6,6 +6,7 @@
 #include "actor/actor_sys.h"
 #include "actor/ev_actor.h"
 #include "actor/ev_material.h"
+#include "actor/ev_skin_instance.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "ev_actor_io.h"
@@ -141,6 +142,8 @@ bool EV_Skin::Serialize(ev_base::EvArchive& ar) {
   io.Marker();
   return io.Ok();
 }
+
+EV_ObjectInst* EV_Skin::CreateInstance() { return new EV_SkinInstance(); }
 
 void EV_Skin::OnLoaded() {
   if (m_pMaterialLibrary) m_pMaterialLibrary->OnLoaded();
