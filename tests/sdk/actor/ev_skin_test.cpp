@@ -419,3 +419,65 @@ TEST_F(SkinTest, TheAbstractSkinIsNotMadeByName) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files encoded by hand, field by field, outside the engine (the skin fuzz
+// seeds): each reads, and reads to what was encoded.
+class HandEncodedSkinTest : public SkinTest {
+ protected:
+  ObjBytes Seed(const char* name) {
+    const std::string path = std::string(EV_CLIENT_DIR) + "/../tests/fuzz/corpus/skin/" + name;
+    const std::string s = evtest::ReadFileBytes(path.c_str());
+    EXPECT_FALSE(s.empty()) << path;
+    return ObjBytes(s.begin(), s.end());
+  }
+};
+
+TEST_F(HandEncodedSkinTest, AVertexAnimatedQuadWithTwoFramesAndColours) {
+  std::unique_ptr<EV_VaSkin> s(ReadObjectBytes<EV_VaSkin>(Seed("quad_va.kos")));
+  ASSERT_TRUE(s) << AllLines();
+  EXPECT_EQ(s->m_skinName, "quad");
+  ASSERT_EQ(s->m_baseVertices.size(), 4u);
+  EXPECT_FLOAT_EQ(s->m_baseVertices[2].v, 1.0f) << "stored as 1 - v";
+  ASSERT_EQ(s->m_frames.size(), 2u);
+  EXPECT_EQ(s->m_colours.size(), 4u);
+  ASSERT_NE(s->m_pMaterialLibrary->Find("skin"), nullptr);
+  EXPECT_EQ(s->m_pMaterialLibrary->Find("skin")->GetMainLayerMode(), 2);
+  EXPECT_FALSE(s->IsOpaqueStatic());
+  std::vector<SkinVertex> out;
+  s->GetVertices(out);
+  float alpha = 0;
+  ASSERT_TRUE(s->Deform(1.0f, out, alpha, false));
+  EXPECT_FLOAT_EQ(out[1].position.x, 1.1f);
+  EXPECT_FLOAT_EQ(alpha, 0.5f);
+  EXPECT_FLOAT_EQ(out[0].v, 0.0f) << "texture bytes (0, 255)";
+}
+
+TEST_F(HandEncodedSkinTest, ASkeletalArmAndALibraryOfTwoMaterials) {
+  std::unique_ptr<EV_SkelSkin> s(ReadObjectBytes<EV_SkelSkin>(Seed("arm_skel.kos")));
+  ASSERT_TRUE(s) << AllLines();
+  ASSERT_EQ(s->m_vertices.size(), 3u);
+  ASSERT_EQ(s->m_vertices[2].m_influences.size(), 2u);
+  EXPECT_EQ(s->m_vertices[2].m_influences[1].m_bone, 3);
+  EXPECT_FLOAT_EQ(s->m_vertices[2].m_influences[1].m_weight, 0.4f);
+  EV_MtlBlend* blend = dynamic_cast<EV_MtlBlend*>(s->m_pMaterialLibrary->Find("m"));
+  ASSERT_NE(blend, nullptr);
+  EXPECT_EQ(blend->m_renderState.blendMode, 2);
+  EXPECT_EQ(blend->m_track.KeyCount(), 2u);
+  std::unique_ptr<EV_MaterialLib> lib(ReadObjectBytes<EV_MaterialLib>(Seed("two_materials.kom")));
+  ASSERT_TRUE(lib) << AllLines();
+  ASSERT_EQ(lib->GetCount(), 2);
+  EV_MtlStandard* a = dynamic_cast<EV_MtlStandard*>(lib->GetAt(0));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->m_baseTexture, "x.tga");
+  EXPECT_EQ(a->m_layer1Op, 5);
+  EXPECT_EQ(a->m_blendMode, 2);
+  EXPECT_EQ(a->m_track.LastKeyTime(), 10u);
+  std::unique_ptr<EV_SkinSpec> band(ReadObjectBytes<EV_SkinSpec>(Seed("band_spec.kos")));
+  ASSERT_TRUE(band) << AllLines();
+  EXPECT_EQ(band->m_pointsPerRow, 3);
+  EXPECT_EQ(band->m_points.size(), 6u);
+}
+
+}  // namespace
