@@ -486,6 +486,8 @@ void EV_ActorInstance::Update(int ms) {
     EvaluateFrame(m_fFrame);
   if (!m_effects.empty())
     EvEffectsTick(m_effects, frameChanged, static_cast<int>(m_fFrame), static_cast<uint32_t>(ms));
+  EvEngineActor* engine = EvEngineActor_Get();
+  if (engine && engine->m_bUpdateBoxes) UpdateBoxes();
   for (EV_ActorInstance* child = m_pFirstChild; child; child = child->m_pNextSibling)
     child->Update(ms);
 }
