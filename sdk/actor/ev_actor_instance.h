@@ -40,6 +40,8 @@ struct SActorBox {
   EvVector3 m_centre;
 };
 
+class EV_SkinInstance;
+
 class EV_ActorInstance : public EV_ObjectInst {
   EV_OBJECT_DECLARE(EV_ActorInstance)
 
@@ -126,6 +128,21 @@ class EV_ActorInstance : public EV_ObjectInst {
   const std::vector<EV_ObjectInst*>& GetEffects() const { return m_effects; }
   const SActorBox& GetHitBox() const { return m_hitBox; }
   const SActorBox& GetBoundBox() const { return m_boundBox; }
+  const SActorBox& GetWorldHitBox() const { return m_worldHitBox; }
+  const SActorBox& GetWorldBoundBox() const { return m_worldBoundBox; }
+  // World boxes: centres through the world matrix, half extents times the
+  // world scale (not rotated).
+  void UpdateBoxes();
+  // Any axis of the world scale more than 0.01 away from 1.
+  bool IsScaled() const;
+  // A ray in model space against each skin in order: 0.0 at the first skin
+  // hit (distance and normal from it), 1.0 when none is hit.
+  float RayTest(const EvVector3& origin, const EvVector3& direction, float* distance,
+                bool twoSided, EvVector3* normal) const;
+  // The one skin of that definition name; false when there is none.
+  bool RayTestSkin(const char* skinName, const EvVector3& origin, const EvVector3& direction,
+                   float* distance, bool twoSided, EvVector3* normal) const;
+  EV_SkinInstance* FindSkin(const char* skinName) const;
   int GetLastEvaluatedFrame() const { return m_iLastEvaluated; }
   bool IsShuttingDown() const { return m_bShuttingDown; }
 
@@ -141,6 +158,8 @@ class EV_ActorInstance : public EV_ObjectInst {
   void HangUnder(EV_ActorInstance* parent);
   void InitBoxes();
   void AfterSample(float frame);
+  // Binds a skin instance to this instance and its device.
+  void BindSkin(EV_ObjectInst* skin);
   void DestroyParts();
   float ClockStep(int ms) const;
 

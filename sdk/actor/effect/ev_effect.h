@@ -27,10 +27,9 @@ enum {
 };
 
 // Where the effects' texture names meet the texture manager and the file
-// cache. Until a real source is installed the stand-in below is used: it
-// finds a texture file under its own name (not yet on the graphics engine's
-// texture search path) and asks the device for the texture when the device
-// has a texture manager.
+// cache. The default finds a texture file the way materials do (the texture
+// manager's search path; EvMaterialFindTexture) and asks the device for the
+// texture when the device has a texture manager; tests may install another.
 class EV_EffectTextures {
  public:
   virtual ~EV_EffectTextures() {}

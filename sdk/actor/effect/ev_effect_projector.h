@@ -6,32 +6,8 @@
 #pragma once
 
 #include "actor/effect/ev_effect.h"
+#include "actor/ev_material.h"
 #include "base/math/evm_matrix.h"
-
-// Lighting colours of a key (18 floats in this order).
-struct MaterialColours {
-  float opacity = 1.0f;
-  float ambient[4] = {1, 1, 1, 1};
-  float diffuse[4] = {1, 1, 1, 1};
-  float emissive[4] = {0, 0, 0, 1};
-  float specular[4] = {1, 1, 1, 1};
-  float power = 10.0f;
-};
-
-// A texture-coordinate transform (nine floats).
-struct TextureTransform {
-  float rotation[3] = {0, 0, 0};
-  float translation[3] = {0, 0, 0};
-  float scale[3] = {1, 1, 1};
-};
-
-// Two-sided flag, four stored flags, a blend code and its display text.
-struct RenderStateBlock {
-  bool twoSided = false;
-  bool flags[4] = {true, true, true, true};
-  int32_t blendMode = 0;
-  std::string blendText = "None";
-};
 
 struct SProjectorKey {
   MaterialColours colours;

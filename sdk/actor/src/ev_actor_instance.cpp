@@ -2,6 +2,8 @@
 // skins, effects and link points.
 #include "actor/ev_actor_instance.h"
 
+#include "actor/ev_skin_instance.h"
+
 #include "actor/effect/ev_effect_inst.h"
 
 #include "actor/actor_sys.h"
@@ -250,8 +252,10 @@ void EV_ActorInstance::OnMessage(int code, uintptr_t value) {
     case EV_NOTIFY_SKIN_ADDED:
       if (value < m_pActor->m_skins.size())
         if (EV_ObjectInst* skin =
-                engine->CreateInstanceFromData(EV_DATA_SKIN, m_pActor->m_skins[value]))
+                engine->CreateInstanceFromData(EV_DATA_SKIN, m_pActor->m_skins[value])) {
           m_skins.push_back(skin);
+          BindSkin(skin);
+        }
       break;
     case EV_NOTIFY_SKIN_REMOVED:
       if (value < m_skins.size()) {
@@ -302,8 +306,10 @@ bool EV_ActorInstance::Create(ev_graph::EvgDevice* device, const std::vector<uin
   EvEngineActor* engine = EvEngineActor_Get();
   if (engine) {
     for (EV_ObjectData* skin : m_pActor->m_skins)
-      if (EV_ObjectInst* inst = engine->CreateInstanceFromData(EV_DATA_SKIN, skin))
+      if (EV_ObjectInst* inst = engine->CreateInstanceFromData(EV_DATA_SKIN, skin)) {
         m_skins.push_back(inst);
+        BindSkin(inst);
+      }
     for (EV_ObjectData* effect : m_pActor->m_effects) {
       EV_ObjectInst* inst = engine->CreateInstanceFromData(EV_DATA_EFFECT, effect);
       if (!inst) {
@@ -329,12 +335,17 @@ void EV_ActorInstance::InitBoxes() {
   m_hitBox = m_boundBox = box;
 }
 
+void EV_ActorInstance::BindSkin(EV_ObjectInst* skin) {
+  if (EV_SkinInstance* s = dynamic_cast<EV_SkinInstance*>(skin)) s->Bind(this, m_pDevice);
+}
+
 bool EV_ActorInstance::AddSkin(const char* name) {
   EvEngineActor* engine = EvEngineActor_Get();
   if (!engine) return false;
   EV_ObjectInst* skin = engine->CreateInstance(EV_DATA_SKIN, name);
   if (!skin) return false;
   m_skins.push_back(skin);
+  BindSkin(skin);
   return true;
 }
 
@@ -475,6 +486,8 @@ void EV_ActorInstance::Update(int ms) {
     EvaluateFrame(m_fFrame);
   if (!m_effects.empty())
     EvEffectsTick(m_effects, frameChanged, static_cast<int>(m_fFrame), static_cast<uint32_t>(ms));
+  EvEngineActor* engine = EvEngineActor_Get();
+  if (engine && engine->m_bUpdateBoxes) UpdateBoxes();
   for (EV_ActorInstance* child = m_pFirstChild; child; child = child->m_pNextSibling)
     child->Update(ms);
 }

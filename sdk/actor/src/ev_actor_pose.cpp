@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "actor/ev_skin_instance.h"
 #include "actor/actor_sys.h"
 #include "actor/ev_actor_instance.h"
 
@@ -146,6 +147,9 @@ void EV_ActorInstance::AfterSample(float frame) {
   }
   m_fFrame = frame;
   m_iLastEvaluated = static_cast<int32_t>(frame);
+  // The bones hold this frame now: the skins follow them.
+  for (EV_ObjectInst* skin : m_skins)
+    if (EV_SkinInstance* s = dynamic_cast<EV_SkinInstance*>(skin)) s->SetFrame(frame);
 }
 
 // The sampling writes the link points in the same pass as the bones: link

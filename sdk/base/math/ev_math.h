@@ -97,6 +97,8 @@ void EvVectorFromDirection16(EvVector3& out, unsigned char index);
 // ---- colours --------------------------------------------------------------
 // 0xAARRGGBB with each channel clamped to 0..255.
 uint32_t MakeArgb(int red, int green, int blue, int alpha);
+// MakeArgb of a 0..1 colour and alpha, each times 255 and truncated.
+uint32_t MakeArgbFromVector(const EvVector3& colour, float alpha);
 void UnpackRgb(uint32_t colour, float& red, float& green, float& blue);
 
 // ---- log texts ------------------------------------------------------------

@@ -57,6 +57,14 @@ struct EvVector3 {
   EvVector3 ScaleBy(float s);
   // One reciprocal, three multiplies; s = 0 is not checked.
   void DivScalar(EvVector3& out, float s) const;
+  // Divides in place; a divisor of 0 is an assertion, not an infinity.
+  EvVector3& DivScalarChecked(float f) {
+    EV_ASSERT(f!=0.0f);
+    x /= f;
+    y /= f;
+    z /= f;
+    return *this;
+  }
   float Length() const;
   // Returns the length before normalising; a zero vector becomes (1, 0, 0).
   float Normalize();

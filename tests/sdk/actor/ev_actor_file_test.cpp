@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "actor/ev_skin.h"
 #include "actor_test_support.h"
 
 using namespace actortest;
@@ -255,15 +256,16 @@ TEST_F(ActorFileTest, ATextHoldingAZeroByteEndsThere) {
 TEST_F(ActorFileTest, EmbeddedPartsReadAsOwnedObjectsAndWriteBack) {
   EV_Actor actor;
   FillSimpleActor(actor, 2);
-  TestEmbeddedPart* part = new TestEmbeddedPart();
-  part->m_number = 77;
+  EV_SkinSpec* part = new EV_SkinSpec();
+  part->m_pointsPerRow = 77;
   actor.m_skins.push_back(part);
   const Bytes bytes = ActorFileBytes(actor);
   std::unique_ptr<EV_Actor> back(Read(bytes));
   ASSERT_TRUE(back);
   ASSERT_EQ(back->m_skins.size(), 1u);
   EXPECT_EQ(back->m_skins[0]->m_kind, EV_OBJKIND_EMBEDDED);
-  EXPECT_EQ(static_cast<TestEmbeddedPart*>(back->m_skins[0])->m_number, 77);
+  ASSERT_NE(dynamic_cast<EV_SkinSpec*>(back->m_skins[0]), nullptr);
+  EXPECT_EQ(static_cast<EV_SkinSpec*>(back->m_skins[0])->m_pointsPerRow, 77);
   EXPECT_EQ(ActorFileBytes(*back), bytes);
 }
 

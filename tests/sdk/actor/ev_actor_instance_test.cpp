@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "actor/ev_skin.h"
 #include "actor/effect/ev_effect_inst.h"
 #include "actor_test_support.h"
 
@@ -10,13 +11,14 @@ namespace {
 
 // A definition whose instances are plain instance objects: it stands in for
 // the skins and effects that an actor carries.
-class TestPartDef : public EV_ObjectData {
+// A skin whose instances are plain object instances.
+class TestPartDef : public EV_SkinSpec {
   EV_OBJECT_DECLARE(TestPartDef)
 
  public:
   EV_ObjectInst* CreateInstance() override { return new EV_ObjectInst(); }
 };
-EV_OBJECT_IMPLEMENT(TestPartDef, EV_ObjectData, 0, nullptr)
+EV_OBJECT_IMPLEMENT(TestPartDef, EV_SkinSpec, 0, nullptr)
 
 // An effect whose instances never say they have finished.
 class TestEndlessInst : public EV_EffectInstance {

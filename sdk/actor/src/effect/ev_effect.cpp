@@ -1,6 +1,7 @@
 #include "actor/effect/ev_effect.h"
 
 #include "actor/effect/ev_eft_blur.h"
+#include "actor/ev_material.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "base/data/ev_file.h"
@@ -17,10 +18,7 @@ EV_OBJECT_IMPLEMENT(EV_EffectBlur, EV_Effect, 0, nullptr)
 // ---- texture seam -------------------------------------------------------------
 
 bool EV_EffectTextures::FindFile(const std::string& name, std::string& path) {
-  ev_base::EvFile* files = EvGetBase() ? EvGetBase()->GetFileSystem() : nullptr;
-  if (!files || name.empty() || !files->Exists(name.c_str(), false)) return false;
-  path = name;
-  return true;
+  return EvMaterialFindTexture(name, path);
 }
 
 void EV_EffectTextures::CacheFile(const std::string& name, bool keep) {

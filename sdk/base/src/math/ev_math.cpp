@@ -242,6 +242,11 @@ uint32_t MakeArgb(int red, int green, int blue, int alpha) {
          ClampChannel(blue);
 }
 
+uint32_t MakeArgbFromVector(const EvVector3& colour, float alpha) {
+  return MakeArgb(static_cast<int>(colour.x * 255.0f), static_cast<int>(colour.y * 255.0f),
+                  static_cast<int>(colour.z * 255.0f), static_cast<int>(alpha * 255.0f));
+}
+
 void UnpackRgb(uint32_t colour, float& red, float& green, float& blue) {
   red = static_cast<float>((colour >> 16) & 255u) / 255.0f;
   green = static_cast<float>((colour >> 8) & 255u) / 255.0f;

@@ -1,0 +1,111 @@
+// Queries on a placed actor instance: world boxes from the frame's box, the
+// scale test, and rays against its skins.
+#include <sys/stat.h>
+
+#include "actor/ev_material.h"
+#include "actor/ev_skin_instance.h"
+#include "actor_test_support.h"
+
+using namespace actortest;
+
+namespace {
+
+// A still skin of one triangle in the z = 0 plane, facing +z.
+EV_VaSkin* Floor(const char* name) {
+  EV_VaSkin* s = new EV_VaSkin();
+  s->m_skinName = name;
+  SkinVertex a{}, b{}, c{};
+  a.position.Set(0, 0, 0);
+  b.position.Set(10, 0, 0);
+  c.position.Set(0, 10, 0);
+  s->m_baseVertices = {a, b, c};
+  s->m_sections.push_back({"m", "t", {0, 1, 2}});
+  s->m_pMaterialLibrary = new EV_MaterialLib();
+  return s;
+}
+
+class ActorQueryTest : public ActorEngineTest {
+ protected:
+  void SetUp() override {
+    ActorEngineTest::SetUp();
+    ::mkdir("m", 0755);
+    m_engine->AddSearchPath("m/", EV_DATA_ACTOR);
+  }
+  // Each name once: a definition stays pooled after its instance goes.
+  EV_ActorInstance* Make(const char* name, std::vector<EV_ObjectData*> skins) {
+    EV_Actor def;
+    FillSimpleActor(def, 2);  // frame 0 box: half (20, 20, 30), centre (0, 0, 30)
+    def.m_skins = skins;
+    WriteBytes(std::string("m/") + name + ".koa", ActorFileBytes(def));
+    EV_ActorInstance* inst = CreateActor(name);
+    EXPECT_NE(inst, nullptr);
+    if (inst) {
+      EXPECT_TRUE(inst->Create(nullptr, nullptr));
+    }
+    return inst;
+  }
+};
+
+TEST_F(ActorQueryTest, WorldBoxesMoveTheCentreAndScaleTheHalfExtents) {
+  EV_ActorInstance* inst = Make("boxes", {});
+  ASSERT_NE(inst, nullptr);
+  inst->SetPosition(100, 200, 0);
+  inst->UpdateMatrices();
+  inst->UpdateBoxes();
+  EXPECT_NEAR(inst->GetWorldHitBox().m_centre.x, 100, 1e-3f);
+  EXPECT_NEAR(inst->GetWorldHitBox().m_centre.y, 200, 1e-3f);
+  EXPECT_NEAR(inst->GetWorldHitBox().m_centre.z, 30, 1e-3f);
+  EXPECT_NEAR(inst->GetWorldHitBox().m_half.x, 20, 1e-3f);
+  inst->SetScale(2, 1, 0.5f);
+  inst->UpdateMatrices();
+  inst->UpdateBoxes();
+  const SActorBox& hit = inst->GetWorldHitBox();
+  // Centre (0, 0, 30) through whatever the world matrix is now.
+  const EvMatrix43& w = inst->GetWorldMatrix();
+  EXPECT_NEAR(hit.m_centre.x, 30 * w.row[2].x + w.row[3].x, 1e-3f);
+  EXPECT_NEAR(hit.m_centre.y, 30 * w.row[2].y + w.row[3].y, 1e-3f);
+  EXPECT_NEAR(hit.m_centre.z, 30 * w.row[2].z + w.row[3].z, 1e-3f);
+  EXPECT_NEAR(hit.m_half.x, 40, 1e-3f);
+  EXPECT_NEAR(hit.m_half.y, 20, 1e-3f);
+  EXPECT_NEAR(hit.m_half.z, 15, 1e-3f);
+  EXPECT_NEAR(inst->GetWorldBoundBox().m_half.x, 40, 1e-3f);
+  m_engine->DestroyInstance(inst);
+}
+
+TEST_F(ActorQueryTest, AnInstanceIsScaledOnlyBeyondAHundredth) {
+  EV_ActorInstance* inst = Make("scaled", {});
+  ASSERT_NE(inst, nullptr);
+  struct Case {
+    float x, y, z;
+    bool scaled;
+  } cases[] = {{1, 1, 1, false}, {1.005f, 1.005f, 1.005f, false}, {1, 0.98f, 1, true}, {2, 2, 2, true}};
+  for (const Case& c : cases) {
+    inst->SetScale(c.x, c.y, c.z);
+    EXPECT_EQ(inst->IsScaled(), c.scaled) << c.x << " " << c.y << " " << c.z;
+  }
+  m_engine->DestroyInstance(inst);
+}
+
+TEST_F(ActorQueryTest, ARayAnswersZeroAtTheFirstSkinHitAndOneOtherwise) {
+  EV_ActorInstance* bare = Make("bare", {});
+  ASSERT_NE(bare, nullptr);
+  float t = -1;
+  EXPECT_EQ(bare->RayTest(EvVector3(1, 1, 5), EvVector3(0, 0, -1), &t, true, nullptr), 1.0f);
+  m_engine->DestroyInstance(bare);
+
+  EV_ActorInstance* inst = Make("floored", {Floor("floor")});
+  ASSERT_NE(inst, nullptr);
+  EvVector3 n(0, 0, 0);
+  EXPECT_EQ(inst->RayTest(EvVector3(1, 1, 5), EvVector3(0, 0, -1), &t, false, &n), 0.0f);
+  EXPECT_NEAR(t, 5, 1e-4f);
+  EXPECT_FLOAT_EQ(n.z, 100);
+  EXPECT_EQ(inst->RayTest(EvVector3(1, 1, -5), EvVector3(0, 0, 1), &t, false, &n), 1.0f);
+  EXPECT_EQ(inst->RayTest(EvVector3(1, 1, -5), EvVector3(0, 0, 1), &t, true, &n), 0.0f);
+  EXPECT_TRUE(inst->RayTestSkin("floor", EvVector3(1, 1, 5), EvVector3(0, 0, -1), &t, false, &n));
+  EXPECT_FALSE(inst->RayTestSkin("wall", EvVector3(1, 1, 5), EvVector3(0, 0, -1), &t, false, &n));
+  EXPECT_NE(inst->FindSkin("floor"), nullptr);
+  EXPECT_EQ(inst->FindSkin("flo"), nullptr);
+  m_engine->DestroyInstance(inst);
+}
+
+}  // namespace

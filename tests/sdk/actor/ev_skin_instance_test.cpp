@@ -1,0 +1,225 @@
+// Skin instances: made and bound when an actor instance is created, their
+// vertices following the bones at every evaluated frame, hidden skins
+// deformed once, the opacity chain, the vertex layouts they write, and rays
+// against the deformed triangles.
+#include "actor/ev_skin_instance.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+
+#include "actor/ev_material.h"
+#include "actor_test_support.h"
+
+using namespace actortest;
+
+namespace {
+
+BoneInfluence Inf(uint8_t bone, EvVector3 p) {
+  BoneInfluence b;
+  b.m_bone = bone;
+  b.m_weight = 1.0f;
+  b.m_position = p;
+  b.m_normal.Set(0, 0, 1);
+  return b;
+}
+
+// A skeletal skin of one triangle: vertex 0 on the hand, 1 and 2 on the body.
+EV_SkelSkin* HandSkin(bool hidden) {
+  EV_SkelSkin* s = new EV_SkelSkin();
+  s->m_skinName = "hand";
+  s->m_bHidden = hidden;
+  s->m_vertices.resize(3);
+  s->m_vertices[0].m_influences = {Inf(2, EvVector3(1, 2, 3))};
+  s->m_vertices[1].m_influences = {Inf(1, EvVector3(0, 5, 0))};
+  s->m_vertices[2].m_influences = {Inf(1, EvVector3(0, 0, 5))};
+  s->m_sections.push_back({"m", "t", {0, 1, 2}});
+  s->m_pMaterialLibrary = new EV_MaterialLib();
+  return s;
+}
+
+class SkinInstanceTest : public ActorEngineTest {
+ protected:
+  void SetUp() override {
+    ActorEngineTest::SetUp();
+    ::mkdir("m", 0755);
+    m_engine->AddSearchPath("m/", EV_DATA_ACTOR);
+  }
+  // An actor of five frames (body at (f, 0, 0), hand at (f, 0, 10)) wearing
+  // the given skins, made through the engine.
+  EV_ActorInstance* Make(std::vector<EV_ObjectData*> skins, float alpha = 1.0f) {
+    EV_Actor def;
+    FillSimpleActor(def, 5);
+    def.m_alpha = alpha;
+    def.m_skins = skins;
+    WriteBytes("m/a.koa", ActorFileBytes(def));
+    EV_ActorInstance* inst = CreateActor("a");
+    EXPECT_NE(inst, nullptr);
+    if (inst) {
+      EXPECT_TRUE(inst->Create(nullptr, nullptr));
+    }
+    return inst;
+  }
+  static EV_SkinInstance* Skin(EV_ActorInstance* inst, size_t i) {
+    return dynamic_cast<EV_SkinInstance*>(inst->GetSkins().at(i));
+  }
+};
+
+void ExpectAt(const SkinVertex& v, float x, float y, float z, const char* what) {
+  EXPECT_NEAR(v.position.x, x, 1e-4f) << what;
+  EXPECT_NEAR(v.position.y, y, 1e-4f) << what;
+  EXPECT_NEAR(v.position.z, z, 1e-4f) << what;
+}
+
+TEST_F(SkinInstanceTest, AnActorsSkinsAreBoundAndFollowTheBonesFrameByFrame) {
+  EV_ActorInstance* inst = Make({HandSkin(false)});
+  ASSERT_NE(inst, nullptr);
+  ASSERT_EQ(inst->GetSkins().size(), 1u);
+  EV_SkinInstance* s = Skin(inst, 0);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->GetVertices().size(), 3u);
+  EXPECT_EQ(s->GetOwner(), inst);
+  for (int f : {3, 1, 4}) {
+    inst->EvaluateFrame(static_cast<float>(f));
+    ExpectAt(s->GetVertices()[0], 1.0f + f, 2, 13, "on the hand");
+    ExpectAt(s->GetVertices()[1], static_cast<float>(f), 5, 0, "on the body");
+  }
+  m_engine->DestroyInstance(inst);
+}
+
+TEST_F(SkinInstanceTest, AHiddenSkinIsDeformedOnceWhenBoundAndNotAfter) {
+  EV_ActorInstance* inst = Make({HandSkin(true)});
+  ASSERT_NE(inst, nullptr);
+  EV_SkinInstance* s = Skin(inst, 0);
+  ASSERT_NE(s, nullptr);
+  ExpectAt(s->GetVertices()[0], 1, 2, 13, "frame 0 at bind");
+  inst->EvaluateFrame(3.0f);
+  ExpectAt(s->GetVertices()[0], 1, 2, 13, "still frame 0");
+  m_engine->DestroyInstance(inst);
+}
+
+TEST_F(SkinInstanceTest, TheAlphaIsTheDefinitionsTimesTheOwnersTimesTheFrames) {
+  EV_VaSkin* va = new EV_VaSkin();
+  va->m_baseVertices.resize(1);
+  va->m_pMaterialLibrary = new EV_MaterialLib();
+  for (float a : {0.5f, 0.25f, 1.0f, 1.0f, 1.0f}) {
+    VaFrame f;
+    f.m_positions.push_back({0, 0, 0});
+    f.m_alpha = a;
+    va->m_frames.push_back(f);
+  }
+  EV_ActorInstance* inst = Make({va}, 0.8f);
+  ASSERT_NE(inst, nullptr);
+  inst->SetAlpha(0.5f);
+  EV_SkinInstance* s = Skin(inst, 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_FLOAT_EQ(s->GetAlpha(), 0.8f * 0.5f * 1.0f) << "no frame deformed yet";
+  inst->EvaluateFrame(1.0f);
+  EXPECT_FLOAT_EQ(s->GetAlpha(), 0.8f * 0.5f * 0.25f);
+  m_engine->DestroyInstance(inst);
+}
+
+TEST_F(SkinInstanceTest, VerticesAreWrittenInEachLayoutWithTheSecondSetFromTheNormal) {
+  EV_VaSkin skin;
+  skin.m_pMaterialLibrary = new EV_MaterialLib();
+  SkinVertex v;
+  v.position.Set(1, 2, 3);
+  v.normal.Set(4, 5, 6);
+  v.u = 7;
+  v.v = 8;
+  skin.m_baseVertices = {v, v};
+  skin.m_colours = {0x11223344u, 0x55667788u};
+  EV_SkinInstance plain;
+  EV_VaSkin noColours;
+  noColours.m_baseVertices = {v};
+  plain.m_pData = &noColours;
+  plain.Attach();
+  plain.Bind(nullptr, nullptr);
+  EV_SkinInstance coloured;
+  coloured.m_pData = &skin;
+  coloured.Attach();
+  coloured.Bind(nullptr, nullptr);
+  struct Case {
+    EV_SkinInstance* inst;
+    int layout;
+    int stride;
+    std::vector<float> second;  // empty when there is no second set
+  } cases[] = {
+      {&plain, 0, 32, {}},          {&plain, 1, 40, {4, 5}},     {&plain, 2, 40, {5, 6}},
+      {&plain, 3, 40, {6, 4}},      {&coloured, 0, 36, {}},      {&coloured, 2, 44, {5, 6}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.inst->GetStride(c.layout), c.stride) << c.layout;
+    const size_t n = c.inst->GetVertices().size();
+    std::vector<uint8_t> buffer(n * c.stride, 0xEE);
+    c.inst->FillVertices(buffer.data(), c.layout);
+    // The last vertex: position, normal, [colour], u, v, [second set].
+    const uint8_t* p = buffer.data() + (n - 1) * c.stride;
+    float f[6];
+    std::memcpy(f, p, 24);
+    EXPECT_EQ(f[0], 1);
+    EXPECT_EQ(f[5], 6);
+    size_t at = 24;
+    if (c.inst == &coloured) {
+      uint32_t colour;
+      std::memcpy(&colour, p + at, 4);
+      EXPECT_EQ(colour, 0x55667788u) << "vertex 1's colour";
+      at += 4;
+    }
+    float uv[2];
+    std::memcpy(uv, p + at, 8);
+    EXPECT_EQ(uv[0], 7);
+    EXPECT_EQ(uv[1], 8);
+    at += 8;
+    if (!c.second.empty()) {
+      std::memcpy(uv, p + at, 8);
+      EXPECT_EQ(uv[0], c.second[0]) << "layout " << c.layout;
+      EXPECT_EQ(uv[1], c.second[1]) << "layout " << c.layout;
+      at += 8;
+    }
+    EXPECT_EQ(at, static_cast<size_t>(c.stride));
+  }
+  EXPECT_FALSE(coloured.SetVertexColours(nullptr, 0)) << "the skin has colours of its own";
+  std::vector<uint32_t> owners = {1, 2, 3};
+  EXPECT_TRUE(plain.SetVertexColours(&owners, 2));
+  std::vector<uint8_t> one(36);
+  plain.FillVertices(one.data(), 0);
+  uint32_t colour;
+  std::memcpy(&colour, one.data() + 24, 4);
+  EXPECT_EQ(colour, 3u) << "entry first + 0";
+  plain.Detach();
+  coloured.Detach();
+}
+
+TEST_F(SkinInstanceTest, ARayMeetsAFrontFaceAndABackFaceOnlyWhenTwoSided) {
+  EV_VaSkin skin;
+  skin.m_pMaterialLibrary = new EV_MaterialLib();
+  SkinVertex a{}, b{}, c{};
+  a.position.Set(0, 0, 0);
+  b.position.Set(10, 0, 0);
+  c.position.Set(0, 10, 0);  // front faces +z
+  skin.m_baseVertices = {a, b, c};
+  skin.m_sections.push_back({"m", "t", {0, 1, 2}});
+  EV_SkinInstance inst;
+  inst.m_pData = &skin;
+  inst.Attach();
+  inst.Bind(nullptr, nullptr);
+  float t = -1;
+  EvVector3 n(0, 0, 0);
+  ASSERT_TRUE(EvMesh_RayIntersect(inst, EvVector3(2, 2, 5), EvVector3(0, 0, -1), &t, false, &n));
+  EXPECT_NEAR(t, 5.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(n.z, 100.0f) << "(B - A) x (C - A), not normalised";
+  EXPECT_FALSE(EvMesh_RayIntersect(inst, EvVector3(2, 2, -5), EvVector3(0, 0, 1), &t, false, &n));
+  ASSERT_TRUE(EvMesh_RayIntersect(inst, EvVector3(2, 2, -5), EvVector3(0, 0, 1), &t, true, &n));
+  EXPECT_NEAR(t, 5.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(n.z, 100.0f) << "the front winding's normal";
+  EXPECT_FALSE(EvMesh_RayIntersect(inst, EvVector3(20, 20, 5), EvVector3(0, 0, -1), &t, true, &n));
+  EvBox box(0, 0, 0, 0, 0, 0);
+  inst.ExtendBox(box);
+  EXPECT_EQ(box.max.x, 10);
+  EXPECT_EQ(box.max.y, 10);
+  inst.Detach();
+}
+
+}  // namespace
