@@ -147,8 +147,6 @@ class EvUiXmlLoader {
   bool _Process_ListPart(EvUiWidget* owner, EvUiWidget* part, EvXmlNode* element, int depth);
   bool _Process_EditorPart(EvUiComboBox* combo, EvXmlNode* element, int depth);
   bool _Process_MenuList(EvUiPopupMenu* menu, EvXmlNode* element, int depth);
-  void _ProcessAttrib_EditBox(EvUiWidget* widget, EvXmlNode* element);
-  bool _Process_EditBoxPart(EvUiWidget* widget, EvXmlNode* element, int depth);
   // Scripts.
   bool _Process_Script(EvXmlNode* element);
   bool _Process_Scripts(EvUiWidget* widget, EvXmlNode* element);

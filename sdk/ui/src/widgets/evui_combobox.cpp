@@ -20,10 +20,13 @@ int32_t DefaultTextWidth(const std::string& text) {
 
 // The edit box's own switches of an editor; the plain widget part (enabled,
 // keyboard flag) is set by the combo box itself.
-void SetEditorLine(EvUiEditBox* editor) { (void)editor; }
+void SetEditorLine(EvUiEditBox* editor) {
+  if (!editor) return;
+  editor->SetMultiLine(false);
+  editor->SetWordWrap(false);
+}
 void SetEditorInput(EvUiEditBox* editor, bool on) {
-  (void)editor;
-  (void)on;
+  if (editor) editor->SetEnableInput(on);
 }
 
 }  // namespace

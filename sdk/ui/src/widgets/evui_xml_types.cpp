@@ -1,7 +1,6 @@
-// The layout attributes and sub-elements of the combo box, the tree, the
-// pop-up menu and the media frame. The edit box's own attributes and parts
-// are read by _ProcessAttrib_EditBox and _Process_EditBoxPart, which the
-// edit box's class provides; a combo box's editor goes through them too.
+// The layout attributes and sub-elements of the combo box, the tree and the
+// pop-up menu. The edit box and the media frame read theirs with their own
+// classes (evui_editbox_xml.h); a combo box's editor goes through them too.
 #include <cstring>
 
 #include "../evui_xml_private.h"
@@ -22,12 +21,8 @@ void EvUiXmlLoader::_ProcessAttrib_MoreTypes(EvUiWidget* widget, EvXmlNode* elem
       if (v.Bool("EnableInput", &on)) static_cast<EvUiComboBox*>(widget)->SetEnableInput(on);
       break;
     case UITYPE_TREE:
-    case UITYPE_MEDIAFRAME:
       if (v.Bool("AutoScrollV", &on)) widget->SetAutoScrollV(on);
       if (v.Bool("AutoScrollH", &on)) widget->SetAutoScrollH(on);
-      break;
-    case UITYPE_EDITBOX:
-      _ProcessAttrib_EditBox(widget, element);
       break;
     default:
       break;
@@ -98,8 +93,6 @@ bool EvUiXmlLoader::_Process_MoreSubElement(EvUiWidget* widget, EvXmlNode* c, in
     case UITYPE_POPUPMENU:
       if (strcmp(tag, "MenuList") == 0) return _Process_MenuList(static_cast<EvUiPopupMenu*>(widget), c, depth);
       return true;
-    case UITYPE_EDITBOX:
-      return _Process_EditBoxPart(widget, c, depth);
     default:
       return true;
   }

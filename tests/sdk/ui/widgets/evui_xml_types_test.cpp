@@ -25,11 +25,16 @@ TEST_F(CompositeLayoutTest, EachOwnAttributeIsReadAndVisibleOnTheWidget) {
   const Case cases[] = {
       {"<ComboBox Name=\"w\" EnableInput=\"true\"/>",
        [&](EvUiWidget* w) {
-         return combo(w)->GetEnableInput() && combo(w)->GetEditor()->getEnable() &&
-                (combo(w)->GetEditor()->getFlag() & UIFLAG_KEYBOARDEVENT) != 0;
+         // The editor is a single line that takes typing.
+         EvUiEditBox* e = combo(w)->GetEditor();
+         return combo(w)->GetEnableInput() && e->getEnable() && (e->getFlag() & UIFLAG_KEYBOARDEVENT) != 0 &&
+                e->m_EnableInput && !e->m_MultiLine && !e->m_WordWrap;
        }},
       {"<ComboBox Name=\"w\" EnableInput=\"false\"/>",
-       [&](EvUiWidget* w) { return !combo(w)->GetEnableInput() && !combo(w)->GetEditor()->getEnable(); }},
+       [&](EvUiWidget* w) {
+         EvUiEditBox* e = combo(w)->GetEditor();
+         return !combo(w)->GetEnableInput() && !e->getEnable() && !e->m_EnableInput && !e->m_MultiLine;
+       }},
       {"<ComboBox Name=\"w\" EnableInput=\"yes\"/>", [&](EvUiWidget* w) { return !combo(w)->GetEnableInput(); }},
       {"<Tree Name=\"w\" Location=\"0,0,100,100\" AutoScrollV=\"true\"/>",
        [](EvUiWidget* w) { return w->GetVScrollBar() && !w->GetHScrollBar(); }},
