@@ -80,6 +80,10 @@ class EvUiScrollBarV : public EvUiWidget, public EvUiScrollBarBase {
  public:
   EvUiScrollBarV();
   ~EvUiScrollBarV() override;
+  // A bar named "$Sbv" made like the desktop's system bar
+  // "$laySystem.$AutoSbv", for a widget that scrolls its own content; null
+  // (with a line naming the owner) when the template or the bar cannot be had.
+  static EvUiScrollBarV* MakeFromSystemTemplate(const char* owner);
   void Destroy() override;
   const char* GetScriptClassName() const override { return "EvUiScrollBarV"; }
   void Reset() override;

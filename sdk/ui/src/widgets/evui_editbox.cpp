@@ -85,23 +85,9 @@ void EvUiEditBox::Reset() {
 bool EvUiEditBox::Create(int32_t id) {
   if (!EvUiWidget::Create(id)) return false;
   ResetBox();
-  EvUiDesktop& desktop = EvUiGetDesktop();
-  EvUiWidget* templ = nullptr;
-  if (!desktop.FindWidget("$laySystem.$AutoSbv", &templ)) {
-    if (ev_base::EvLog* log = UiLog())
-      log->Error("[EvUiEditBox] the system scroll bar '$laySystem.$AutoSbv' is missing\n");
-    return false;
-  }
-  EvUiWidgetFactory* factory = desktop.GetWidgetFactory();
-  EvUiWidget* made = factory ? factory->CreateWidget(UITYPE_SCROLLBARV, "") : nullptr;
-  if (!made) {
-    templ->Release();
-    return false;
-  }
-  made->SetName("$Sbv", "");
-  m_ScrollBar = static_cast<EvUiScrollBarV*>(made);
-  made->CopyFrom(templ);
-  templ->Release();
+  EvUiScrollBarV* made = EvUiScrollBarV::MakeFromSystemTemplate("EvUiEditBox");
+  if (!made) return false;
+  m_ScrollBar = made;
   m_ScrollBar->SetRangeFields(0, 0, 0);
   AddChild(made);
   if (m_bWantAutoScrollV)

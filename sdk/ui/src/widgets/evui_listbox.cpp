@@ -99,32 +99,15 @@ void EvUiListBox::Reset() {
 bool EvUiListBox::Create(int32_t id) {
   if (!EvUiWidget::Create(id)) return false;
   ResetList();
-  EvUiDesktop& desktop = EvUiGetDesktop();
-  EvUiWidget* templ = nullptr;
-  if (!desktop.FindWidget("$laySystem.$AutoSbv", &templ)) {
-    if (ev_base::EvLog* log = UiLog())
-      log->Error("[EvUiListBox] the system scroll bar '$laySystem.$AutoSbv' is missing\n");
-    return false;
-  }
-  EvUiWidgetFactory* factory = desktop.GetWidgetFactory();
-  EvUiWidget* made = factory ? factory->CreateWidget(UITYPE_SCROLLBARV, "") : nullptr;
-  if (!made) {
-    templ->Release();
-    return false;
-  }
-  made->SetName("$Sbv", "");
-  m_ScrollBar = static_cast<EvUiScrollBarV*>(made);
+  EvUiScrollBarV* made = EvUiScrollBarV::MakeFromSystemTemplate("EvUiListBox");
+  if (!made) return false;
+  m_ScrollBar = made;
   AddChild(made);
-  if (!made->CopyFrom(templ)) {
-    templ->Release();
-    return false;
-  }
   m_ScrollBar->m_OnScroll.Add(UiHandler(&EvUiListBox::OnScrollBar, this));
   if (m_AutoScrollV)
     made->Show();
   else
     made->Hide();
-  templ->Release();
   return true;
 }
 

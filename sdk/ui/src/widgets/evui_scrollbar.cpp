@@ -307,6 +307,27 @@ bool EvUiScrollBarBase::CopyBar(EvUiScrollBarBase* other) {
 
 // ---- vertical bar -------------------------------------------------------------------------
 
+EvUiScrollBarV* EvUiScrollBarV::MakeFromSystemTemplate(const char* owner) {
+  EvUiDesktop& desktop = EvUiGetDesktop();
+  EvUiWidget* templ = nullptr;
+  if (!desktop.FindWidget("$laySystem.$AutoSbv", &templ)) {
+    if (ev_base::EvLog* log = UiLog())
+      log->Error("[%s] the system scroll bar '$laySystem.$AutoSbv' is missing\n", owner);
+    return nullptr;
+  }
+  EvUiWidgetFactory* factory = desktop.GetWidgetFactory();
+  EvUiWidget* made = factory ? factory->CreateWidget(UITYPE_SCROLLBARV, "") : nullptr;
+  if (made) {
+    made->SetName("$Sbv", "");
+    if (!made->CopyFrom(templ)) {
+      made->Release();
+      made = nullptr;
+    }
+  }
+  templ->Release();
+  return static_cast<EvUiScrollBarV*>(made);
+}
+
 EvUiScrollBarV::EvUiScrollBarV() : EvUiScrollBarBase(true) { m_pSelf = this; }
 EvUiScrollBarV::~EvUiScrollBarV() {}
 

@@ -29,14 +29,6 @@ const uint32_t kPanelColour = 0xC0101820u;  // tplBox
 const uint32_t kButtonColour = 0xFF405070u; // tplButton
 const int kFormLeft = 312, kFormTop = 234;  // frmSample at 312,234 size 400 x 300
 
-DWORD Over(uint32_t top, DWORD below) {
-  const double a = double(top >> 24) / 255.0;
-  DWORD out = 0xFF000000u;
-  for (int s = 0; s < 24; s += 8)
-    out |= DWORD(std::lround(a * Channel(top, s) + (1.0 - a) * Channel(below, s))) << s;
-  return out;
-}
-
 class SampleScreenGlTest : public Dx8Test {
  protected:
   SampleScreenGlTest() : Dx8Test("gl") {}

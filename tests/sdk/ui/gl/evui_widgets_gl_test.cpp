@@ -28,15 +28,6 @@ namespace {
 
 const DWORD kBackground = 0xFF102030u;
 
-// Source-over blending of an ARGB colour onto an opaque one.
-DWORD Over(uint32_t top, DWORD below) {
-  const double a = double(top >> 24) / 255.0;
-  DWORD out = 0xFF000000u;
-  for (int s = 0; s < 24; s += 8)
-    out |= DWORD(std::lround(a * Channel(top, s) + (1.0 - a) * Channel(below, s))) << s;
-  return out;
-}
-
 // A desktop started on the gl device with the engine's render device and
 // image back end, pictures made in memory, and one layer "L" to hold the
 // widgets under test.

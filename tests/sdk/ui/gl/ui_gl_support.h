@@ -6,6 +6,7 @@
 #include <evplat/d3d8/d3d8_gl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,15 @@ inline ::testing::AssertionResult Near(DWORD got, DWORD want, int tolerance = 3)
       return ::testing::AssertionFailure() << buf;
     }
   return ::testing::AssertionSuccess();
+}
+
+// Source-over blending of an ARGB colour onto an opaque one.
+inline DWORD Over(uint32_t top, DWORD below) {
+  const double a = double(top >> 24) / 255.0;
+  DWORD out = 0xFF000000u;
+  for (int s = 0; s < 24; s += 8)
+    out |= DWORD(std::lround(a * Channel(top, s) + (1.0 - a) * Channel(below, s))) << s;
+  return out;
 }
 
 // Textures the test makes, bound by id.
