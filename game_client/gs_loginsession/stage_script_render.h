@@ -13,8 +13,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
+#include <vector>
+
+#include "actor/ev_actor_instance.h"
+#include "base/math/ev_camera.h"
 
 class EvLuaBase;
 namespace ev_graph {
@@ -22,6 +27,7 @@ class EvgDevice;
 }
 
 struct SSelectRole;
+struct SCreateRole;
 
 class CStageScriptRender {
  public:
@@ -55,6 +61,39 @@ class CStageScriptRender {
   void OnEnterStep(int32_t a, int32_t b);
   void OnSelectRole2(SSelectRole* role);
 
+  // One named actor of the script: its instance and the poses queued behind
+  // the playing one (only the actor "login" queues).
+  struct SQueuedPose {
+    std::string pose;
+    bool loop;
+    float speed;
+  };
+  class SActor : public EV_PoseNotify {
+   public:
+    ~SActor() override {}
+    void OnPoseStart(const SPose*) override {}
+    void OnPoseEnd(const SPose* pose) override;
+    // The queued play: a "scene" pose plays at once, any other waits behind
+    // the playing pose, which is hurried by the length of the backlog.
+    void PlayQueued(const char* pose, bool loop);
+
+    std::string file;
+    EV_ActorInstance* instance = nullptr;
+    std::deque<SQueuedPose> queue;
+  };
+
+  // The script's actors. ActorAdd answers false (only its INFO line logged)
+  // when the name is taken or the actor cannot be made; nothing is mapped.
+  bool ActorAdd(const char* name, const char* file);
+  bool ActorRemove(const char* name);
+  SActor* FindActor(const std::string& name) const;
+  size_t GetActorCount() const { return m_actors.size(); }
+
+  // The create stage's roles, by name; not owned.
+  void RoleAdd(const char* name, SCreateRole* role);
+  SCreateRole* FindRole(const std::string& name) const;
+  void OnSelectRole(SCreateRole* role);
+
   // The select stage's showcase roles, by name; not owned.
   void RoleAdd2(const char* name, SSelectRole* role);
   void ClearRoles2() { m_roles2.clear(); }
@@ -76,10 +115,12 @@ class CStageScriptRender {
   };
 
   ev_graph::EvgDevice* GetDevice() const { return m_pDevice; }
+  ev_base::EvCameraGame& GameCamera(int index) { return m_gameCameras[index]; }
   SCameraValues& Camera(int index) { return m_cameras[index]; }
   SRelative& Relative() { return m_relative; }
   bool& ViewChanged(int index) { return m_bViewChanged[index]; }
   bool& ProjChanged(int index) { return m_bProjChanged[index]; }
+  EV_ActorInstance* m_pLoginActor;
   float m_fFov;
   float m_fAspect;
   float m_fNear;
@@ -91,10 +132,18 @@ class CStageScriptRender {
  private:
   void Call(const char* name, const char* errorFormat, const char* signature, ...);
   void RegisterFunctions();
+  void ApplyCamera(ev_graph::EvgDevice* device);
+  void RenderActors();
+  void RenderRoles();
+  void DestroyActors();
+  void ResetRoles();
 
   EvLuaBase* m_pScript;
   ev_graph::EvgDevice* m_pDevice;
+  std::map<std::string, SActor*> m_actors;
+  std::map<std::string, SCreateRole*> m_roles;
   std::map<std::string, SSelectRole*> m_roles2;
+  ev_base::EvCameraGame m_gameCameras[CAMERAS];
   SCameraValues m_cameras[CAMERAS];
   bool m_bViewChanged[CAMERAS];
   bool m_bProjChanged[CAMERAS];
@@ -110,4 +159,19 @@ struct SSelectRole {
   uint8_t party = 0;
   uint8_t sex = 0;
   std::string name;
+  EV_ActorInstance* body = nullptr;
+};
+
+// What the renderer reads and writes of a role of the create stage.
+struct SCreateRole {
+  enum { PARTS = 4 };
+  uint8_t faction = 0;
+  uint8_t party = 0;
+  uint8_t sex = 0;
+  std::string name;
+  uint8_t linked = 0;
+  float scale = 1.0f;
+  EV_ActorInstance* body = nullptr;
+  EV_ActorInstance* parts[PARTS] = {nullptr, nullptr, nullptr, nullptr};
+  std::vector<EV_ActorInstance*> effects;
 };

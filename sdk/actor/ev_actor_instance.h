@@ -105,6 +105,8 @@ class EV_ActorInstance : public EV_ObjectInst {
   bool PlayPoseInTime(const char* name, int ms, bool loop, bool alsoFirstChild);
   void StopPose(bool alsoFirstChild);
   const SPose* GetCurrentPose() const { return m_pCurrentPose; }
+  // Changes the clock of the playing pose without restarting it.
+  void SetPoseSpeed(float speed) { m_fPoseSpeed = speed; }
   float GetFrame() const { return m_fFrame; }
   void SetFrame(float frame) { m_fFrame = frame; }
   bool IsBlending() const { return m_pBlendFrom != nullptr; }
