@@ -86,6 +86,16 @@ class MaterialInstanceTest : public ActorEngineTest {
   EV_SkinInstance* m_skinInst = nullptr;
 };
 
+TEST_F(MaterialInstanceTest, TheAbstractInstanceIsNotMadeByNameButItsKindsAre) {
+  EXPECT_EQ(EvClassType::CreateInstanceByName("EV_MtlInstance"), nullptr);
+  EXPECT_EQ(CountLines("Cannot instanciate abstract class EV_MtlInstance."), 1) << AllLines();
+  for (const char* name : {"EV_MtlInstStandard", "EV_MtlInstBlend", "EV_MtlLibInstance"}) {
+    ev_base::EvObject* made = EvClassType::CreateInstanceByName(name);
+    EXPECT_NE(dynamic_cast<EV_ObjectInst*>(made), nullptr) << name;
+    delete made;
+  }
+}
+
 TEST_F(MaterialInstanceTest, AStandardMaterialOnItsOwnClockLoopsItsTrackAtThirtyThreeMillisecondsAFrame) {
   EV_MtlStandard m;
   m.m_bFrameDriven = false;
