@@ -13,6 +13,7 @@
 #include "base/math/evm_frustum.h"
 
 class EV_ActorInstance;
+class EV_MtlLibInstance;
 
 namespace ev_graph {
 class EvgDevice;
@@ -30,13 +31,24 @@ class EV_SkinInstance : public EV_ObjectInst {
 
   // Registers with the skin and takes its typed pointer.
   void Attach() override;
+  // Also gives back the material library instance.
   void Detach() override;
+  // A new material library instance from the skin's own library, bound to
+  // the device and this instance.
+  void Rebuild() override;
 
   // Links the skin to the owner's definition, copies its vertices, deforms a
   // hidden skin once and takes the skin's own colours.
   bool Bind(EV_ActorInstance* owner, ev_graph::EvgDevice* device);
-  // Deforms to the frame unless the skin is hidden and not always deformed.
+  // Deforms to the frame unless the skin is hidden and not always deformed;
+  // a shown skin's materials take the frame too.
   void SetFrame(float frame);
+  // Takes the pooled material library of that name in place of the one it
+  // has; false (nothing changed) when there is none of the name.
+  bool SetMaterialLib(const char* name);
+  // Moves the materials' own clocks on when the skin is shown.
+  void UpdateMaterials(uint32_t elapsedMs);
+  EV_MtlLibInstance* GetMaterials() const { return m_pMaterials; }
   // Definition alpha x owner's alpha x the skin's frame alpha.
   float GetAlpha() const;
   // Colours of the owner's for this skin's vertices from `first` on; false
@@ -68,6 +80,12 @@ class EV_SkinInstance : public EV_ObjectInst {
   bool m_bNormals;
   ev_graph::EvgDevice* m_pDevice;
   EV_ActorInstance* m_pOwner;
+  EV_MtlLibInstance* m_pMaterials;  // owned through the engine
+
+  void ReleaseMaterials();
+  // Binds a new material library instance in place of the held one and
+  // takes the normals flag from it.
+  void UseMaterials(EV_MtlLibInstance* materials);
 };
 
 // The first triangle of the skin's sections that the ray meets, in model

@@ -393,8 +393,7 @@ bool EV_ActorInstance::RemoveEffect(const char* name) {
 }
 
 void EV_ActorInstance::ReacquireMaterials() {
-  // Skin instances carry the material libraries; nothing to take anew here
-  // until they exist.
+  for (EV_ObjectInst* inst : m_skins) inst->Rebuild();
 }
 
 // ---- state ----------------------------------------------------------------------
@@ -484,6 +483,8 @@ void EV_ActorInstance::Update(int ms) {
     UpdateBlend(ms);
   else
     EvaluateFrame(m_fFrame);
+  for (EV_ObjectInst* inst : m_skins)
+    if (EV_SkinInstance* skin = dynamic_cast<EV_SkinInstance*>(inst)) skin->UpdateMaterials(static_cast<uint32_t>(ms));
   if (!m_effects.empty())
     EvEffectsTick(m_effects, frameChanged, static_cast<int>(m_fFrame), static_cast<uint32_t>(ms));
   EvEngineActor* engine = EvEngineActor_Get();

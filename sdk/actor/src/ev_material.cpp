@@ -1,5 +1,7 @@
 #include "actor/ev_material.h"
 
+#include "actor/ev_material_instance.h"
+
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "base/data/ev_file.h"
@@ -187,7 +189,7 @@ void EV_MtlStandard::CollectFiles(std::vector<FileDependency>& files) {
 }
 
 // Material instances are not made yet: sections draw without one.
-EV_ObjectInst* EV_MtlStandard::CreateInstance() { return nullptr; }
+EV_ObjectInst* EV_MtlStandard::CreateInstance() { return new EV_MtlInstStandard(); }
 
 int32_t EV_MtlStandard::GetMainLayerMode() {
   if (m_layer1Texture.empty()) return 0;
@@ -229,7 +231,7 @@ void EV_MtlBlend::CollectFiles(std::vector<FileDependency>& files) {
   AddTexture(files, m_maskTexture);
 }
 
-EV_ObjectInst* EV_MtlBlend::CreateInstance() { return nullptr; }
+EV_ObjectInst* EV_MtlBlend::CreateInstance() { return new EV_MtlInstBlend(); }
 
 // ---- EV_MaterialLib -----------------------------------------------------------
 
@@ -286,7 +288,7 @@ void EV_MaterialLib::CollectFiles(std::vector<FileDependency>& files) {
   for (EV_Material* m : m_materials) m->CollectFiles(files);
 }
 
-EV_ObjectInst* EV_MaterialLib::CreateInstance() { return nullptr; }
+EV_ObjectInst* EV_MaterialLib::CreateInstance() { return new EV_MtlLibInstance(); }
 
 EV_Material* EV_MaterialLib::Find(const std::string& name) const {
   for (EV_Material* m : m_materials)

@@ -5,6 +5,7 @@
 #include "actor/actor_sys.h"
 #include "actor/ev_actor.h"
 #include "actor/ev_actor_instance.h"
+#include "actor/ev_material_instance.h"
 #include "base/math/evm_collision.h"
 
 EV_OBJECT_IMPLEMENT(EV_SkinInstance, EV_ObjectInst, 0, nullptr)
@@ -16,9 +17,71 @@ EV_SkinInstance::EV_SkinInstance()
       m_firstColour(0),
       m_bNormals(false),
       m_pDevice(nullptr),
-      m_pOwner(nullptr) {}
+      m_pOwner(nullptr),
+      m_pMaterials(nullptr) {}
 
-EV_SkinInstance::~EV_SkinInstance() {}
+EV_SkinInstance::~EV_SkinInstance() { ReleaseMaterials(); }
+
+namespace {
+// A material library instance of a library the skin owns (not pooled).
+EV_MtlLibInstance* MakeMaterials(EV_MaterialLib* library) {
+  if (!library) return nullptr;
+  EvEngineActor* engine = EvEngineActor_Get();
+  EV_ObjectInst* made = engine ? engine->CreateInstanceFromData(EV_DATA_MATERIAL_LIB, library) : nullptr;
+  if (!engine && (made = library->CreateInstance())) {
+    made->m_pData = library;
+    made->Attach();
+  }
+  EV_MtlLibInstance* materials = dynamic_cast<EV_MtlLibInstance*>(made);
+  if (made && !materials) {
+    made->Detach();
+    delete made;
+  }
+  return materials;
+}
+}  // namespace
+
+void EV_SkinInstance::ReleaseMaterials() {
+  if (!m_pMaterials) return;
+  // Only a pooled library (SetMaterialLib) holds a reference to give back;
+  // the skin's own library is the skin's.
+  EvEngineActor* engine = EvEngineActor_Get();
+  const EV_ObjectData* data = m_pMaterials->GetData();
+  if (engine && data && data->m_kind == EV_OBJKIND_POOLED) {
+    engine->DestroyInstance(m_pMaterials);
+  } else {
+    m_pMaterials->Detach();
+    delete m_pMaterials;
+  }
+  m_pMaterials = nullptr;
+}
+
+void EV_SkinInstance::UseMaterials(EV_MtlLibInstance* materials) {
+  ReleaseMaterials();
+  m_pMaterials = materials;
+  if (!m_pMaterials) return;
+  m_pMaterials->Bind(m_pDevice, this);
+  m_bNormals = m_pMaterials->HasContent();
+}
+
+void EV_SkinInstance::Rebuild() { UseMaterials(MakeMaterials(m_pSkin ? m_pSkin->m_pMaterialLibrary : nullptr)); }
+
+bool EV_SkinInstance::SetMaterialLib(const char* name) {
+  EvEngineActor* engine = EvEngineActor_Get();
+  EV_ObjectInst* made = engine && name ? engine->CreateInstance(EV_DATA_MATERIAL_LIB, name) : nullptr;
+  if (!made) return false;
+  EV_MtlLibInstance* materials = dynamic_cast<EV_MtlLibInstance*>(made);
+  if (!materials) {
+    engine->DestroyInstance(made);
+    return false;
+  }
+  UseMaterials(materials);
+  return true;
+}
+
+void EV_SkinInstance::UpdateMaterials(uint32_t elapsedMs) {
+  if (m_pMaterials && m_pSkin && !m_pSkin->m_bHidden) m_pMaterials->Update(elapsedMs);
+}
 
 void EV_SkinInstance::Attach() {
   EV_ObjectInst::Attach();
@@ -26,6 +89,7 @@ void EV_SkinInstance::Attach() {
 }
 
 void EV_SkinInstance::Detach() {
+  ReleaseMaterials();
   EV_ObjectInst::Detach();
   m_pSkin = nullptr;
 }
@@ -33,6 +97,7 @@ void EV_SkinInstance::Detach() {
 bool EV_SkinInstance::Bind(EV_ActorInstance* owner, ev_graph::EvgDevice* device) {
   m_pDevice = device;
   m_pOwner = owner;
+  ReleaseMaterials();
   if (!m_pSkin) return true;
   if (owner && owner->GetActor()) m_pSkin->LinkActor(owner->GetActor());
   m_pSkin->GetVertices(m_vertices);
@@ -40,6 +105,7 @@ bool EV_SkinInstance::Bind(EV_ActorInstance* owner, ev_graph::EvgDevice* device)
     float dropped = 0;
     m_pSkin->Deform(0.0f, m_vertices, dropped, false);
   }
+  UseMaterials(MakeMaterials(m_pSkin->m_pMaterialLibrary));
   if (m_pSkin->HasVertexColours()) {
     m_pColours = m_pSkin->GetVertexColours();
     m_firstColour = 0;
@@ -53,6 +119,7 @@ void EV_SkinInstance::SetFrame(float frame) {
   float alpha = m_fSkinAlpha;
   if (m_pSkin->Deform(frame, m_vertices, alpha, m_bNormals)) m_fSkinAlpha = alpha;
   g_actorStats.m_skinTime += ActorCounter();
+  if (m_pMaterials && !m_pSkin->m_bHidden) m_pMaterials->SetFrame(frame > 0.0f ? (frame < 4.0e9f ? static_cast<uint32_t>(frame) : 4000000000u) : 0u);
 }
 
 float EV_SkinInstance::GetAlpha() const {

@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "actor/ev_material.h"
+#include "actor/ev_material_instance.h"
+#include "actor_object_bytes.h"
 #include "actor_test_support.h"
 
 using namespace actortest;
@@ -220,6 +222,92 @@ TEST_F(SkinInstanceTest, ARayMeetsAFrontFaceAndABackFaceOnlyWhenTwoSided) {
   EXPECT_EQ(box.max.x, 10);
   EXPECT_EQ(box.max.y, 10);
   inst.Detach();
+}
+
+// A standard material "m" whose opacity runs from 0 at frame 0 to 1 at
+// frame `last`, on the owner's frame or on its own clock.
+EV_MtlStandard* FadeMaterial(bool frameDriven, uint32_t last) {
+  EV_MtlStandard* m = new EV_MtlStandard();
+  m->m_materialName = "m";
+  m->m_bFrameDriven = frameDriven;
+  SMtlStandardKey a, b;
+  a.colours.opacity = 0.0f;
+  b.colours.opacity = 1.0f;
+  m->m_track.m_keys = {{0, a}, {last, b}};
+  return m;
+}
+
+float Opacity(EV_SkinInstance* s) {
+  EV_MtlInstStandard* m = dynamic_cast<EV_MtlInstStandard*>(s->GetMaterials()->GetAt(0));
+  return m ? m->m_value.colours.opacity : -1.0f;
+}
+
+TEST_F(SkinInstanceTest, ABoundSkinDrawsThroughItsLibrarysMaterialsWhichFollowTheOwnersFrame) {
+  EV_SkelSkin* skin = HandSkin(false);
+  ASSERT_TRUE(skin->m_pMaterialLibrary->Add(FadeMaterial(true, 4)));
+  EV_ActorInstance* inst = Make({skin});
+  ASSERT_NE(inst, nullptr);
+  EV_SkinInstance* s = Skin(inst, 0);
+  ASSERT_NE(s->GetMaterials(), nullptr);
+  ASSERT_EQ(s->GetMaterials()->m_instances.size(), 1u);
+  // The actor read from its file wears its own copy of the skin.
+  EV_Skin* worn = s->GetSkin();
+  ASSERT_NE(worn, nullptr);
+  EXPECT_EQ(s->GetMaterials()->GetAt(0)->GetSection(), &worn->m_sections[0]);
+  EXPECT_TRUE(s->WantsNormals());  // the library has content
+  for (int f : {2, 1, 3}) {
+    inst->EvaluateFrame(static_cast<float>(f));
+    EXPECT_FLOAT_EQ(Opacity(s), f / 4.0f) << f;
+  }
+  EV_Material* material = worn->m_pMaterialLibrary->m_materials[0];
+  EXPECT_EQ(material->m_instances.size(), 1u);
+  m_engine->DestroyInstance(inst);
+  EXPECT_TRUE(material->m_instances.empty());
+}
+
+TEST_F(SkinInstanceTest, AHiddenSkinsMaterialsKeepTheirValueWhileAShownSkinsRunOnTheirOwnClock) {
+  EV_SkelSkin* hidden = HandSkin(true);
+  ASSERT_TRUE(hidden->m_pMaterialLibrary->Add(FadeMaterial(true, 4)));
+  EV_SkelSkin* shown = HandSkin(false);
+  ASSERT_TRUE(shown->m_pMaterialLibrary->Add(FadeMaterial(false, 30)));
+  EV_ActorInstance* inst = Make({hidden, shown});
+  ASSERT_NE(inst, nullptr);
+  inst->EvaluateFrame(2.0f);
+  EXPECT_FLOAT_EQ(Opacity(Skin(inst, 0)), 1.0f) << "the default key stays, not frame 2's 0.5";
+  inst->Update(500);  // frame (500 / 33) mod 30 = 15 of the own clock
+  EXPECT_FLOAT_EQ(Opacity(Skin(inst, 1)), 15.0f / 30.0f);
+  m_engine->DestroyInstance(inst);
+}
+
+TEST_F(SkinInstanceTest, SetMaterialLibSwapsInAPooledLibraryAndKeepsTheCurrentOneForAnUnknownName) {
+  ::mkdir("m", 0755);
+  m_engine->AddSearchPath("m/", EV_DATA_MATERIAL_LIB);
+  {
+    EV_MaterialLib pool;
+    EV_MtlBlend* b = new EV_MtlBlend();
+    b->m_materialName = "m";
+    ASSERT_TRUE(pool.Add(b));
+    const ObjBytes bytes = ObjectBytes(pool);
+    ASSERT_FALSE(bytes.empty());
+    WriteBytes("m/gold.kom", Bytes(bytes.begin(), bytes.end()));
+  }
+  EV_SkelSkin* skin = HandSkin(false);
+  ASSERT_TRUE(skin->m_pMaterialLibrary->Add(FadeMaterial(true, 4)));
+  EV_ActorInstance* inst = Make({skin});
+  ASSERT_NE(inst, nullptr);
+  EV_SkinInstance* s = Skin(inst, 0);
+  EV_MtlLibInstance* own = s->GetMaterials();
+  EXPECT_FALSE(s->SetMaterialLib("silver"));
+  EXPECT_EQ(s->GetMaterials(), own);
+  ASSERT_TRUE(s->SetMaterialLib("gold"));
+  ASSERT_NE(s->GetMaterials(), nullptr);
+  EXPECT_NE(dynamic_cast<EV_MtlInstBlend*>(s->GetMaterials()->GetAt(0)), nullptr);
+  EXPECT_TRUE(s->GetSkin()->m_pMaterialLibrary->m_materials[0]->m_instances.empty()) << "the old instances went back";
+  EV_ObjectData* gold = s->GetMaterials()->GetData();
+  ASSERT_NE(gold, nullptr);
+  EXPECT_EQ(gold->m_refCount, 1);
+  m_engine->DestroyInstance(inst);
+  EXPECT_EQ(gold->m_refCount, 0) << "the pooled library's reference is given back";
 }
 
 }  // namespace
