@@ -6,9 +6,10 @@
 // block window: blocks within the load distance are loaded at once, those
 // within the preload distance are read ahead, and all but the most recently
 // loaded few beyond it are cleared. Queries over the loaded blocks answer
-// false, zero or none outside them and log nothing. Sky, water, weather and
-// plants are owned by their own managers; this class reaches them only
-// through the seam functions marked below, which do nothing until they exist.
+// false, zero or none outside them and log nothing. The graph owns a water
+// manager, a weather manager and a plant manager for its whole life, and two
+// skies from set-up (OnInit) to close: the weather groups around the viewer
+// blend the lighting and fog and choose what the two skies show.
 #pragma once
 
 #include <cstdint>
@@ -222,8 +223,14 @@ class TslSceneGraph : public TslScene {
   const std::vector<TslSceneLight*>& GetLights() const { return m_lights; }
   uint32_t GetNextLightId() const { return m_dwNextLightId; }
 
-  // ---- seams to the sky, water, weather and plant modules ----
-  // Each does nothing (and answers true) until its module exists.
+  // ---- sky, water, weather and plants ----
+  TslWaterManager& GetWaterManager() { return *m_pWater; }
+  TslWeatherManager& GetWeatherManager() { return *m_pWeather; }
+  TslPlantManager& GetPlantManager() { return *m_pPlants; }
+  // Sky 0 is the main sky, 1 the one blended over it; none before set-up
+  // and after close.
+  TslEnvSkyBox* GetSky(int index) const { return index == 0 ? m_pSky : index == 1 ? m_pSky_Alpha : nullptr; }
+  // The scene file's water list, after the terrain texture list.
   bool SerializeWaterTextures(ev_base::EvArchive& ar);
   bool LoadWeatherFile(const char* path);
   bool SaveWeatherFile(const char* path);
@@ -274,6 +281,10 @@ class TslSceneGraph : public TslScene {
   // The device texture of a terrain texture record, made on first use.
   uint32_t TerrainTexture(ev_graph::EvgDevice* device, const TslTerrainTexture* record);
   void ReleaseTerrainTextures();
+  // Releases and deletes both skies.
+  void DeleteSkies();
+  // The quads of one water kind's visible cells, drawn with its render state.
+  void DrawWaterKind(ev_graph::EvgDevice* device, uint8_t waterId);
 
   TslObjCatalog m_catalog;
   TslTerrainManager m_terrain;
@@ -305,7 +316,7 @@ class TslSceneGraph : public TslScene {
   uint32_t m_dwNextLightId;
   TslLightDesc m_sunLight;
 
-  // Owned by their own modules once they exist.
+  // Owned here.
   TslEnvSkyBox* m_pSky;
   TslEnvSkyBox* m_pSky_Alpha;
   TslWaterManager* m_pWater;
