@@ -278,9 +278,12 @@ class TslSceneGraph : public TslScene {
   void Cull(const ev_base::EvCamera* frustum);
   // The ground of the visible blocks, layer by layer.
   void DrawTerrain(ev_graph::EvgDevice* device);
-  // The device texture of a terrain texture record, made on first use.
-  uint32_t TerrainTexture(ev_graph::EvgDevice* device, const TslTerrainTexture* record);
-  void ReleaseTerrainTextures();
+  // The render state of a terrain texture record, made on first use.
+  struct TerrainState;
+  TerrainState* TerrainRenderState(ev_graph::EvgDevice* device, const TslTerrainTexture* record);
+  // Gives the states' textures back to the device (when `release`) and
+  // forgets them.
+  void ReleaseTerrainTextures(bool release = true);
   // Releases and deletes both skies.
   void DeleteSkies();
   // The quads of one water kind's visible cells, drawn with its render state.
@@ -311,7 +314,7 @@ class TslSceneGraph : public TslScene {
   uint8_t m_bDebugRay;
   EvVector3 m_debugRay[2];
 
-  std::map<uint32_t, uint32_t> m_terrainTextures;  // record id -> device texture
+  std::map<uint32_t, TerrainState*> m_terrainStates;  // by record id
   std::vector<TslSceneLight*> m_lights;
   uint32_t m_dwNextLightId;
   TslLightDesc m_sunLight;

@@ -118,6 +118,8 @@ TslSceneGraph::~TslSceneGraph() {
   m_dynamic.clear();
   m_cellLinks.clear();
   ClearLights();
+  // The device may be gone by now: the states are only forgotten.
+  ReleaseTerrainTextures(false);
   delete m_pWeather;
   delete m_pPlants;
   delete m_pWater;

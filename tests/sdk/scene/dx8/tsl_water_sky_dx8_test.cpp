@@ -271,6 +271,11 @@ TEST_F(SceneGraphDx8Test, TheSkyIsDrawnBeforeTheGround) {
   unsigned ground = 0;
   for (size_t i = 1; i < draws.size(); ++i) ground += draws[i].vertices;
   EXPECT_EQ(ground, 128u * 128u * 4u);
+  // The ground's texture state is its record's: world x and y scaled by the
+  // record's transform (0.02 by default) in stage 0.
+  const std::string text = EvD3D8RecordCallText();
+  EXPECT_NE(text.find("SetTransform(16, [0.02 0 0 0 | 0 0.02 0 0 | 0 0 1 0 | 0 0 0 1])"), std::string::npos)
+      << text.substr(0, 4000);
   // The second sky is hidden without weather: drawn not at all.
   EXPECT_EQ(m_scene.GetSky(1)->GetDevice(), nullptr);
 
@@ -298,6 +303,9 @@ TEST_F(SceneGraphDx8Test, WaterCellsAreDrawnWithTheirKindsRenderStates) {
   m_block->Cell(2, 0).waterId = 5;
   m_block->Cell(3, 0).waterId = 200;
   ASSERT_TRUE(Device()->BeginScene());
+  // Culling only: no other render state is applied before the water's.
+  m_scene.m_bTerrain = 0;
+  m_scene.m_bSky = 0;
   m_scene.Render(&m_camera, Device(), 2);
   EvD3D8RecordClearCalls();
   ASSERT_EQ(Thrown([&] { m_scene.Render(&m_camera, Device(), 1); }), "");
