@@ -286,6 +286,8 @@ class TslSceneGraph : public TslScene {
   void ReleaseTerrainTextures(bool release = true);
   // Releases and deletes both skies.
   void DeleteSkies();
+  // The device is going: the skies give back what they made on it.
+  void HDeviceDestroy(ev_graph::EvgDevice* device);
   // The quads of one water kind's visible cells, drawn with its render state.
   void DrawWaterKind(ev_graph::EvgDevice* device, uint8_t waterId);
 
@@ -325,4 +327,5 @@ class TslSceneGraph : public TslScene {
   TslWaterManager* m_pWater;
   TslWeatherManager* m_pWeather;
   TslPlantManager* m_pPlants;
+  uint8_t m_bDeviceEvents = 0;  // subscribed to the device's events
 };

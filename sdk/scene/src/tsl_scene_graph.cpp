@@ -7,6 +7,7 @@
 
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
+#include "base/core/ev_event.h"
 #include "base/data/ev_archive.h"
 #include "base/data/ev_file.h"
 #include "base/math/evm_matrix.h"
@@ -145,6 +146,11 @@ bool TslSceneGraph::OnInit() {
   // does nothing and the device set-up waits until one is given.
   m_iQuadBatch = 15000;
   if (m_pDevice) m_pDevice->SetAmbient(m_dwTerrainAmbient);
+  ev_base::EvEventBroadcast* events = EvGetBase() ? EvGetBase()->GetEventBroadcast() : nullptr;
+  if (!m_bDeviceEvents && events && events->IsInitialized()) {
+    events->Subscribe(&g_evDeviceDestroy, this, EV_HANDLER(&TslSceneGraph::HDeviceDestroy));
+    m_bDeviceEvents = 1;
+  }
   m_pWeather->Attach(this);
   DeleteSkies();
   m_pSky = new TslEnvSkyBox();
@@ -153,6 +159,11 @@ bool TslSceneGraph::OnInit() {
   // The second sky shows only where weather blends a second look in.
   m_pSky_Alpha->SetOpacity(0.0f);
   return true;
+}
+
+void TslSceneGraph::HDeviceDestroy(ev_graph::EvgDevice*) {
+  for (TslEnvSkyBox* sky : {m_pSky, m_pSky_Alpha})
+    if (sky) sky->Release();
 }
 
 void TslSceneGraph::DeleteSkies() {

@@ -279,6 +279,11 @@ TEST_F(SceneGraphDx8Test, TheSkyIsDrawnBeforeTheGround) {
   // The second sky is hidden without weather: drawn not at all.
   EXPECT_EQ(m_scene.GetSky(1)->GetDevice(), nullptr);
 
+  // The device going away unbinds the sky; it binds again on its next draw.
+  Device()->FireDeviceDestroy();
+  EXPECT_EQ(m_scene.GetSky(0)->GetDevice(), nullptr);
+  EXPECT_EQ(m_scene.GetSky(0)->GetBand(), nullptr);
+
   // With the sky switch off only the ground is drawn.
   m_scene.m_bSky = 0;
   EvD3D8RecordClearCalls();
