@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "graph/evg_image.h"
 #include "scene/tsl_block_graph.h"
 #include "scene/tsl_scene_graph.h"
+#include "scene/tsl_weather.h"
 #include "scene/tsl_env_skybox.h"
 #include "scene/tsl_water_manager.h"
 
@@ -339,6 +341,36 @@ TEST_F(SceneGraphDx8Test, WaterCellsAreDrawnWithTheirKindsRenderStates) {
   m_scene.Render(&m_camera, Device(), 1);
   Device()->EndScene();
   EXPECT_TRUE(IndexedDraws().empty());
+}
+
+TEST_F(SceneGraphDx8Test, TheWeatherAtTheViewerSetsTheDeviceFogAndTheSkyBandColour) {
+  TslWeatherGroup* mist = m_scene.GetWeatherManager().AddGroup("mist");
+  const float fog[3] = {1.0f, 0.5f, 0.0f};
+  std::memcpy(mist->m_fog, fog, sizeof fog);
+  mist->m_fogNear = 100.0f;
+  mist->m_fogFar = 1000.0f;
+  m_scene.GetWeatherManager().AddArea(mist, 0, 0, 500, 500);
+  m_scene.m_dwFogColor = 0;
+  struct Case {
+    uint8_t override_;
+    float start, end;
+  } cases[] = {{1, 400.0f, 4000.0f}, {0, 100.0f, 1000.0f}};
+  for (const Case& c : cases) {
+    m_scene.m_bFogOverride = c.override_;
+    m_scene.UpdateEnvironment(EvVector3(250, 250, 0));
+    // Inside the area: the group's fog colour, bytes truncated, alpha 0.
+    EXPECT_EQ(Device()->m_dwFogColor, 0x00FF7F00u) << int(c.override_);
+    EXPECT_FLOAT_EQ(Device()->m_fFogStart, c.start) << int(c.override_);
+    EXPECT_FLOAT_EQ(Device()->m_fFogEnd, c.end) << int(c.override_);
+    EXPECT_EQ(m_scene.GetSky(0)->GetColor(), 0x00FF7F00u);
+    EXPECT_EQ(m_scene.GetSky(1)->GetColor(), 0x00FF7F00u);
+  }
+  // Without weather the scene's own fog holds.
+  m_scene.m_bWeather = 0;
+  m_scene.m_dwFogColor = 0x00102030;
+  m_scene.UpdateEnvironment(EvVector3(250, 250, 0));
+  EXPECT_EQ(Device()->m_dwFogColor, 0x00102030u);
+  EXPECT_FLOAT_EQ(Device()->m_fFogStart, m_scene.m_fFogNear);
 }
 
 }  // namespace
