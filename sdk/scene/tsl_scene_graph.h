@@ -6,9 +6,10 @@
 // block window: blocks within the load distance are loaded at once, those
 // within the preload distance are read ahead, and all but the most recently
 // loaded few beyond it are cleared. Queries over the loaded blocks answer
-// false, zero or none outside them and log nothing. Sky, water, weather and
-// plants are owned by their own managers; this class reaches them only
-// through the seam functions marked below, which do nothing until they exist.
+// false, zero or none outside them and log nothing. The graph owns a water
+// manager, a weather manager and a plant manager for its whole life, and two
+// skies from set-up (OnInit) to close: the weather groups around the viewer
+// blend the lighting and fog and choose what the two skies show.
 #pragma once
 
 #include <cstdint>
@@ -222,8 +223,14 @@ class TslSceneGraph : public TslScene {
   const std::vector<TslSceneLight*>& GetLights() const { return m_lights; }
   uint32_t GetNextLightId() const { return m_dwNextLightId; }
 
-  // ---- seams to the sky, water, weather and plant modules ----
-  // Each does nothing (and answers true) until its module exists.
+  // ---- sky, water, weather and plants ----
+  TslWaterManager& GetWaterManager() { return *m_pWater; }
+  TslWeatherManager& GetWeatherManager() { return *m_pWeather; }
+  TslPlantManager& GetPlantManager() { return *m_pPlants; }
+  // Sky 0 is the main sky, 1 the one blended over it; none before set-up
+  // and after close.
+  TslEnvSkyBox* GetSky(int index) const { return index == 0 ? m_pSky : index == 1 ? m_pSky_Alpha : nullptr; }
+  // The scene file's water list, after the terrain texture list.
   bool SerializeWaterTextures(ev_base::EvArchive& ar);
   bool LoadWeatherFile(const char* path);
   bool SaveWeatherFile(const char* path);
@@ -271,9 +278,18 @@ class TslSceneGraph : public TslScene {
   void Cull(const ev_base::EvCamera* frustum);
   // The ground of the visible blocks, layer by layer.
   void DrawTerrain(ev_graph::EvgDevice* device);
-  // The device texture of a terrain texture record, made on first use.
-  uint32_t TerrainTexture(ev_graph::EvgDevice* device, const TslTerrainTexture* record);
-  void ReleaseTerrainTextures();
+  // The render state of a terrain texture record, made on first use.
+  struct TerrainState;
+  TerrainState* TerrainRenderState(ev_graph::EvgDevice* device, const TslTerrainTexture* record);
+  // Gives the states' textures back to the device (when `release`) and
+  // forgets them.
+  void ReleaseTerrainTextures(bool release = true);
+  // Releases and deletes both skies.
+  void DeleteSkies();
+  // The device is going: the skies give back what they made on it.
+  void HDeviceDestroy(ev_graph::EvgDevice* device);
+  // The quads of one water kind's visible cells, drawn with its render state.
+  void DrawWaterKind(ev_graph::EvgDevice* device, uint8_t waterId);
 
   TslObjCatalog m_catalog;
   TslTerrainManager m_terrain;
@@ -300,15 +316,16 @@ class TslSceneGraph : public TslScene {
   uint8_t m_bDebugRay;
   EvVector3 m_debugRay[2];
 
-  std::map<uint32_t, uint32_t> m_terrainTextures;  // record id -> device texture
+  std::map<uint32_t, TerrainState*> m_terrainStates;  // by record id
   std::vector<TslSceneLight*> m_lights;
   uint32_t m_dwNextLightId;
   TslLightDesc m_sunLight;
 
-  // Owned by their own modules once they exist.
+  // Owned here.
   TslEnvSkyBox* m_pSky;
   TslEnvSkyBox* m_pSky_Alpha;
   TslWaterManager* m_pWater;
   TslWeatherManager* m_pWeather;
   TslPlantManager* m_pPlants;
+  uint8_t m_bDeviceEvents = 0;  // subscribed to the device's events
 };

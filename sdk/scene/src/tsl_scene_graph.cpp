@@ -7,13 +7,19 @@
 
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
+#include "base/core/ev_event.h"
 #include "base/data/ev_archive.h"
 #include "base/data/ev_file.h"
 #include "base/math/evm_matrix.h"
+#include "graph/evg_device.h"
 #include "scene/tsl_block_graph.h"
+#include "scene/tsl_env_skybox.h"
 #include "scene/tsl_obj.h"
 #include "scene/tsl_obj_actor.h"
+#include "scene/tsl_plant.h"
 #include "scene/tsl_scene_doc.h"
+#include "scene/tsl_water_manager.h"
+#include "scene/tsl_weather.h"
 
 EV_OBJECT_IMPLEMENT(TslSceneGraph, TslScene, 0, nullptr)
 
@@ -90,9 +96,9 @@ TslSceneGraph::TslSceneGraph()
       m_dwNextLightId(0),
       m_pSky(nullptr),
       m_pSky_Alpha(nullptr),
-      m_pWater(nullptr),
-      m_pWeather(nullptr),
-      m_pPlants(nullptr) {
+      m_pWater(new TslWaterManager()),
+      m_pWeather(new TslWeatherManager()),
+      m_pPlants(new TslPlantManager()) {
   for (int i = 0; i < 3; ++i) {
     m_terrainSun[i] = m_objectSun[i] = m_sceneSun[i] = m_sceneObjectSun[i] = 1.0f;
   }
@@ -107,10 +113,17 @@ TslSceneGraph::~TslSceneGraph() {
   if (m_pSky || m_pSky_Alpha)
     if (ev_base::EvLog* log = tsl::Log())
       log->Error("File: '%s' Line: %d \nAssert: %s\n", __FILE__, __LINE__, m_pSky ? "m_pSky==NULL" : "m_pSky_Alpha==NULL");
+  // A scene deleted without closing still gives its skies back.
+  DeleteSkies();
   ClearFrameLists();
   m_dynamic.clear();
   m_cellLinks.clear();
   ClearLights();
+  // The device may be gone by now: the states are only forgotten.
+  ReleaseTerrainTextures(false);
+  delete m_pWeather;
+  delete m_pPlants;
+  delete m_pWater;
   // Blocks hold objects that refer to this scene's catalogue: they go first.
   if (m_pBlockMaps) {
     delete[] m_pBlockMaps;
@@ -132,12 +145,40 @@ bool TslSceneGraph::OnInit() {
   // The graph engine's device may be absent in tools and tests; drawing then
   // does nothing and the device set-up waits until one is given.
   m_iQuadBatch = 15000;
+  if (m_pDevice) m_pDevice->SetAmbient(m_dwTerrainAmbient);
+  ev_base::EvEventBroadcast* events = EvGetBase() ? EvGetBase()->GetEventBroadcast() : nullptr;
+  if (!m_bDeviceEvents && events && events->IsInitialized()) {
+    events->Subscribe(&g_evDeviceDestroy, this, EV_HANDLER(&TslSceneGraph::HDeviceDestroy));
+    m_bDeviceEvents = 1;
+  }
+  m_pWeather->Attach(this);
+  DeleteSkies();
+  m_pSky = new TslEnvSkyBox();
+  m_pSky_Alpha = new TslEnvSkyBox();
+  for (TslEnvSkyBox* sky : {m_pSky, m_pSky_Alpha}) sky->SetTexture("sky\\sky_fog");
+  // The second sky shows only where weather blends a second look in.
+  m_pSky_Alpha->SetOpacity(0.0f);
   return true;
+}
+
+void TslSceneGraph::HDeviceDestroy(ev_graph::EvgDevice*) {
+  for (TslEnvSkyBox* sky : {m_pSky, m_pSky_Alpha})
+    if (sky) sky->Release();
+}
+
+void TslSceneGraph::DeleteSkies() {
+  for (TslEnvSkyBox** sky : {&m_pSky, &m_pSky_Alpha}) {
+    if (!*sky) continue;
+    (*sky)->Release();
+    delete *sky;
+    *sky = nullptr;
+  }
 }
 
 void TslSceneGraph::OnClose() {
   ClearFrameLists();
   ReleaseTerrainTextures();
+  DeleteSkies();
   m_visibleBlocks.clear();
   m_cellLinks.clear();
   m_pViewerMap = nullptr;
@@ -318,18 +359,6 @@ void TslSceneGraph::UpdateViewerAtTerrainTile(int32_t tx, int32_t ty) {
   UpdateViewer(p);
 }
 
-void TslSceneGraph::UpdateEnvironment(const EvVector3& position) {
-  (void)position;
-  // Weather blending joins when the weather module exists; until then the
-  // scene's own values hold, as with the weather switch off.
-  m_dwTerrainAmbient = m_dwSceneAmbient;
-  m_dwObjectAmbient = m_dwSceneObjectAmbient;
-  for (int i = 0; i < 3; ++i) {
-    m_terrainSun[i] = m_sceneSun[i];
-    m_objectSun[i] = m_sceneObjectSun[i];
-  }
-}
-
 void TslSceneGraph::UpdateListener(const EvVector3& position) {
   if (!m_pSound) return;
   float sx = position.x, sy = position.y;
@@ -341,11 +370,6 @@ void TslSceneGraph::UpdateListener(const EvVector3& position) {
       if (TslBlockCell* cell = GetCell(x, y, false))
         for (TslObject* o : cell->objects)
           if (TslObjAudio* audio = dynamic_cast<TslObjAudio*>(o)) audio->Update();
-}
-
-void TslSceneGraph::UpdateWater(uint32_t milliseconds) {
-  // The water manager advances its textures once it exists.
-  (void)milliseconds;
 }
 
 void TslSceneGraph::UpdateSunDirection() {
@@ -433,46 +457,4 @@ bool TslSceneGraph::SerializeLights(ev_base::EvArchive& ar) {
   }
   ar.Serialize(&m_dwNextLightId, 4);
   return ar.Error() == 0;
-}
-
-// ---- seams ---------------------------------------------------------------------
-
-bool TslSceneGraph::SerializeWaterTextures(ev_base::EvArchive& ar) {
-  // Seam: the water manager serialises its list here once it exists. Until
-  // then an empty list is written (version 5, no records) and a stored list
-  // is left to the chunk's end.
-  if (ar.IsStoring()) {
-    uint8_t version = 5;
-    uint32_t count = 0;
-    ar.Serialize(&version, 1);
-    ar.Serialize(&count, 4);
-    return ar.Error() == 0;
-  }
-  return true;
-}
-
-bool TslSceneGraph::LoadWeatherFile(const char* path) {
-  (void)path;  // seam: the weather manager loads "weather.xml"
-  return true;
-}
-bool TslSceneGraph::SaveWeatherFile(const char* path) {
-  (void)path;  // seam: the weather manager saves "weather.xml"
-  return true;
-}
-bool TslSceneGraph::LoadPlantFile(const char* path) {
-  (void)path;  // seam: the plant manager loads "plant.xml"
-  return true;
-}
-bool TslSceneGraph::SavePlantFile(const char* path) {
-  (void)path;  // seam: the plant manager saves "plant.xml"
-  return true;
-}
-void TslSceneGraph::RenderSky(const ev_base::EvCamera*, ev_graph::EvgDevice*, uint32_t) {
-  // seam: the sky boxes draw here
-}
-void TslSceneGraph::RenderWater(const ev_base::EvCamera*, ev_graph::EvgDevice*, uint32_t) {
-  // seam: the water manager's quads draw here
-}
-void TslSceneGraph::RenderPlants(const ev_base::EvCamera*, ev_graph::EvgDevice*, uint32_t) {
-  // seam: the plant manager's batches draw here
 }

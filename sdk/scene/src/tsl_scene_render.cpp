@@ -60,21 +60,28 @@ constexpr uint32_t kDrawFormat = 25;
 
 }  // namespace
 
-uint32_t TslSceneGraph::TerrainTexture(ev_graph::EvgDevice* device, const TslTerrainTexture* record) {
-  if (!record) return 0;
-  auto it = m_terrainTextures.find(record->m_id);
-  if (it != m_terrainTextures.end()) return it->second;
-  const std::string path = TslTerrainManager::GetTexturePath(record);
-  const uint32_t id = device->CreateTexture(path.c_str(), 0, true, 0, 0, false);
-  m_terrainTextures[record->m_id] = id;
-  return id;
+struct TslSceneGraph::TerrainState {
+  ev_graph::EvRenderParam param;
+  EvMatrix4 matrix;
+};
+
+TslSceneGraph::TerrainState* TslSceneGraph::TerrainRenderState(ev_graph::EvgDevice* device,
+                                                               const TslTerrainTexture* record) {
+  if (!record) return nullptr;
+  TerrainState*& state = m_terrainStates[record->m_id];
+  if (!state) {
+    state = new TerrainState();
+    TslTerrainManager::SetupRenderStates(record, device, state->param, state->matrix);
+  }
+  return state;
 }
 
-void TslSceneGraph::ReleaseTerrainTextures() {
-  if (m_pDevice)
-    for (auto& kv : m_terrainTextures)
-      if (kv.second) m_pDevice->ReleaseTexture(kv.second);
-  m_terrainTextures.clear();
+void TslSceneGraph::ReleaseTerrainTextures(bool release) {
+  for (auto& kv : m_terrainStates) {
+    if (release && m_pDevice && kv.second->param.stageCount > 0) m_pDevice->ReleaseRenderParamTextures(kv.second->param);
+    delete kv.second;
+  }
+  m_terrainStates.clear();
 }
 
 void TslSceneGraph::DrawTerrain(ev_graph::EvgDevice* device) {
@@ -107,14 +114,15 @@ void TslSceneGraph::DrawTerrain(ev_graph::EvgDevice* device) {
     for (int layer = 0; layer < TslBlockGraph::LAYERS; ++layer) {
       const TslTerrainTexture* record = block->m_layers[layer];
       if (layer > 0 && !record) continue;
+      // The record's own state: its texture modulated by the vertex
+      // colour, alpha (the layer weight) from the vertex, world x and y
+      // mapped by the record's texture transform.
+      TerrainState* state = TerrainRenderState(device, record);
       EvRenderParam param;
-      param.stageCount = 1;
-      param.stages[0].texture = TerrainTexture(device, record);
-      if (layer > 0) {
-        param.blend = 1;
-        param.stages[0].alphaOp = EVGTOP_SELECTARG2;  // alpha from the weight
-      }
-      const float* t = record ? record->m_transform : nullptr;
+      if (state)
+        param = state->param;
+      else
+        param.stageCount = 1;  // no texture: the vertex colour alone
       for (int32_t ty = 0; ty < TslBlockGraph::TERRAIN_TILES; ++ty)
         for (int32_t tx = 0; tx < TslBlockGraph::TERRAIN_TILES; ++tx) {
           TslTileCorner* c = block->Tile(tx, ty);
@@ -130,8 +138,8 @@ void TslSceneGraph::DrawTerrain(ev_graph::EvgDevice* device) {
             d.y = v->pos.y;
             d.z = v->pos.z;
             d.diffuse = alpha << 24 | (v->colourA & 0x00FFFFFFu);
-            d.u = t ? v->pos.x * t[0] + v->pos.y * t[3] + t[6] : 0.0f;
-            d.v = t ? v->pos.x * t[1] + v->pos.y * t[4] + t[7] : 0.0f;
+            d.u = v->pos.x;
+            d.v = v->pos.y;
             vertices.push_back(d);
           }
           static const uint16_t quad[6] = {0, 1, 2, 1, 3, 2};

@@ -1,17 +1,26 @@
 // Water and sky on the Direct3D 8 device's record back end: the render
 // states a water kind's set-up gives (blend, one or two stages, the scrolled
 // texture transform) as the device applies them, and the sky's draw, which
-// gives back every state it changes and draws nothing at opacity 0.
+// gives back every state it changes and draws nothing at opacity 0; and a
+// scene graph's frame: its sky drawn before the ground, and its water cells
+// drawn with their water kind's render states.
 #include <evplat/d3d8/d3d8_record.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/math/ev_camera.h"
 #include "dx8_test_support.h"
+#include "graph/evg_geometry.h"
 #include "graph/evg_image.h"
+#include "scene/tsl_block_graph.h"
+#include "scene/tsl_scene_graph.h"
+#include "scene/tsl_weather.h"
 #include "scene/tsl_env_skybox.h"
 #include "scene/tsl_water_manager.h"
 
@@ -200,6 +209,168 @@ TEST_F(SceneDx8Test, TheSkyDrawsItsBandAroundTheCameraAndGivesBackItsStates) {
   sky.Release();
   EXPECT_EQ(sky.GetDevice(), nullptr);
   EXPECT_EQ(sky.GetBand(), nullptr);
+}
+
+// The vertex count and stride of every indexed draw recorded, in order.
+struct DrawCall {
+  unsigned vertices, stride;
+};
+std::vector<DrawCall> IndexedDraws() {
+  std::vector<DrawCall> out;
+  for (UINT i = 0; i < EvD3D8RecordCallCount(); ++i) {
+    int type = 0, format = 0;
+    unsigned lo = 0, n = 0, prims = 0, stride = 0;
+    if (std::sscanf(EvD3D8RecordCall(i), "DrawIndexedPrimitiveUP(%d, %u, %u, %u, indices, %d, data, %u)", &type, &lo,
+                    &n, &prims, &format, &stride) == 6)
+      out.push_back({n, stride});
+  }
+  return out;
+}
+
+class SceneGraphDx8Test : public SceneDx8Test {
+ protected:
+  void SetUp() override {
+    SceneDx8Test::SetUp();
+    m_scene.Init(nullptr);
+    m_scene.SetDevice(Device());
+    ASSERT_TRUE(m_scene.AllocBlockMaps(1, 1, 0, 0));
+    TslBlockMap* map = m_scene.GetBlockMapRaw(0, 0);
+    map->m_id = 1;
+    m_block = static_cast<TslBlockGraph*>(m_scene.CreateBlock(map));
+    ASSERT_NE(m_block, nullptr);
+    map->m_pBlock = m_block;
+    m_block->CreateNew(false, 0, 0);
+    m_block->Build(false, true);  // flat ground at height 0
+    TslTerrainTexture* ground = m_scene.GetTerrainManager().AddTexture();
+    ground->m_file = "water\\wave.bmp";
+    m_block->m_layers[0] = ground;
+    // Looking down on the block from its south side.
+    m_camera.LookAt(EvVector3(2560, -2000, 3000), EvVector3(2560, 2560, 0), EvVector3(0, 0, 1));
+    m_camera.SetProjection(1.0f, 4.0f / 3.0f, 1.0f, 20000.0f);
+  }
+  void TearDown() override {
+    m_scene.Close();
+    SceneDx8Test::TearDown();
+  }
+  TslSceneGraph m_scene;
+  TslBlockGraph* m_block = nullptr;
+  ev_base::EvCamera m_camera;
+};
+
+TEST_F(SceneGraphDx8Test, TheSkyIsDrawnBeforeTheGround) {
+  m_scene.GetSky(0)->SetTexture("sky\\band.bmp");
+  EvD3D8RecordClearCalls();
+  ASSERT_TRUE(Device()->BeginScene());
+  m_scene.Render(&m_camera, Device(), 2);
+  Device()->EndScene();
+  ASSERT_EQ(m_scene.GetVisibleBlocks().size(), 1u);
+  ASSERT_NE(m_scene.GetSky(0)->GetBand(), nullptr);
+  const std::vector<DrawCall> draws = IndexedDraws();
+  ASSERT_GE(draws.size(), 2u) << EvD3D8RecordCallText();
+  // First the band around the camera, then the block's 128 x 128 ground
+  // quads of four vertices each, in batches.
+  EXPECT_EQ(draws[0].vertices, unsigned(m_scene.GetSky(0)->GetBand()->vertexCount));
+  unsigned ground = 0;
+  for (size_t i = 1; i < draws.size(); ++i) ground += draws[i].vertices;
+  EXPECT_EQ(ground, 128u * 128u * 4u);
+  // The ground's texture state is its record's: world x and y scaled by the
+  // record's transform (0.02 by default) in stage 0.
+  const std::string text = EvD3D8RecordCallText();
+  EXPECT_NE(text.find("SetTransform(16, [0.02 0 0 0 | 0 0.02 0 0 | 0 0 1 0 | 0 0 0 1])"), std::string::npos)
+      << text.substr(0, 4000);
+  // The second sky is hidden without weather: drawn not at all.
+  EXPECT_EQ(m_scene.GetSky(1)->GetDevice(), nullptr);
+
+  // The device going away unbinds the sky; it binds again on its next draw.
+  Device()->FireDeviceDestroy();
+  EXPECT_EQ(m_scene.GetSky(0)->GetDevice(), nullptr);
+  EXPECT_EQ(m_scene.GetSky(0)->GetBand(), nullptr);
+
+  // With the sky switch off only the ground is drawn.
+  m_scene.m_bSky = 0;
+  EvD3D8RecordClearCalls();
+  ASSERT_TRUE(Device()->BeginScene());
+  m_scene.Render(&m_camera, Device(), 2);
+  Device()->EndScene();
+  unsigned all = 0;
+  for (const DrawCall& d : IndexedDraws()) all += d.vertices;
+  EXPECT_EQ(all, 128u * 128u * 4u);
+}
+
+TEST_F(SceneGraphDx8Test, WaterCellsAreDrawnWithTheirKindsRenderStates) {
+  TslWaterTexture* w = m_scene.GetWaterManager().UseWater(4);
+  w->m_file = "water\\wave.bmp";
+  // Deep water (height 10 x 8 = 80 over flat ground at 0): one quad; water
+  // at the ground's height is shore: one quad per terrain tile, 64.
+  m_block->Cell(0, 0).waterId = 4;
+  m_block->Cell(0, 0).waterHeight = 10;
+  m_block->Cell(1, 0).waterId = 4;
+  m_block->Cell(1, 0).waterHeight = 0;
+  // Ids without a water kind, or past the table, are skipped.
+  m_block->Cell(2, 0).waterId = 5;
+  m_block->Cell(3, 0).waterId = 200;
+  ASSERT_TRUE(Device()->BeginScene());
+  // Culling only: no other render state is applied before the water's.
+  m_scene.m_bTerrain = 0;
+  m_scene.m_bSky = 0;
+  m_scene.Render(&m_camera, Device(), 2);
+  EvD3D8RecordClearCalls();
+  ASSERT_EQ(Thrown([&] { m_scene.Render(&m_camera, Device(), 1); }), "");
+  Device()->EndScene();
+
+  const TslWaterManager::Slot& slot = m_scene.GetWaterManager().GetSlot(4);
+  EXPECT_EQ(slot.setup, 1);
+  EXPECT_NE(slot.param.stages[0].texture, 0u);
+  const std::vector<DrawCall> draws = IndexedDraws();
+  ASSERT_EQ(draws.size(), 1u) << EvD3D8RecordCallText();
+  EXPECT_EQ(draws[0].vertices, 4u + 64u * 4u);
+  EXPECT_EQ(draws[0].stride, 36u);  // position, normal, colour, one pair
+  // Blending was switched on for the draw and the kind's texture set.
+  const std::string text = EvD3D8RecordCallText();
+  const size_t draw = text.find("DrawIndexedPrimitiveUP");
+  char blend[32];
+  std::snprintf(blend, sizeof blend, "SetRenderState(%u, 1)", unsigned(D3DRS_ALPHABLENDENABLE));
+  const size_t on = text.find(blend);
+  EXPECT_LT(on, draw) << text;
+  EXPECT_LT(text.find("SetTexture(0, tex"), draw) << text;
+
+  // The water switch off draws none.
+  m_scene.m_bWater = 0;
+  EvD3D8RecordClearCalls();
+  ASSERT_TRUE(Device()->BeginScene());
+  m_scene.Render(&m_camera, Device(), 1);
+  Device()->EndScene();
+  EXPECT_TRUE(IndexedDraws().empty());
+}
+
+TEST_F(SceneGraphDx8Test, TheWeatherAtTheViewerSetsTheDeviceFogAndTheSkyBandColour) {
+  TslWeatherGroup* mist = m_scene.GetWeatherManager().AddGroup("mist");
+  const float fog[3] = {1.0f, 0.5f, 0.0f};
+  std::memcpy(mist->m_fog, fog, sizeof fog);
+  mist->m_fogNear = 100.0f;
+  mist->m_fogFar = 1000.0f;
+  m_scene.GetWeatherManager().AddArea(mist, 0, 0, 500, 500);
+  m_scene.m_dwFogColor = 0;
+  struct Case {
+    uint8_t override_;
+    float start, end;
+  } cases[] = {{1, 400.0f, 4000.0f}, {0, 100.0f, 1000.0f}};
+  for (const Case& c : cases) {
+    m_scene.m_bFogOverride = c.override_;
+    m_scene.UpdateEnvironment(EvVector3(250, 250, 0));
+    // Inside the area: the group's fog colour, bytes truncated, alpha 0.
+    EXPECT_EQ(Device()->m_dwFogColor, 0x00FF7F00u) << int(c.override_);
+    EXPECT_FLOAT_EQ(Device()->m_fFogStart, c.start) << int(c.override_);
+    EXPECT_FLOAT_EQ(Device()->m_fFogEnd, c.end) << int(c.override_);
+    EXPECT_EQ(m_scene.GetSky(0)->GetColor(), 0x00FF7F00u);
+    EXPECT_EQ(m_scene.GetSky(1)->GetColor(), 0x00FF7F00u);
+  }
+  // Without weather the scene's own fog holds.
+  m_scene.m_bWeather = 0;
+  m_scene.m_dwFogColor = 0x00102030;
+  m_scene.UpdateEnvironment(EvVector3(250, 250, 0));
+  EXPECT_EQ(Device()->m_dwFogColor, 0x00102030u);
+  EXPECT_FLOAT_EQ(Device()->m_fFogStart, m_scene.m_fFogNear);
 }
 
 }  // namespace
