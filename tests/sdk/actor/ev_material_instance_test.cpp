@@ -6,6 +6,7 @@
 #include "actor/ev_material_instance.h"
 
 #include <cmath>
+#include <memory>
 
 #include "actor/ev_skin.h"
 #include "actor/ev_skin_instance.h"
@@ -53,7 +54,16 @@ class MaterialInstanceTest : public ActorEngineTest {
       delete m_skinInst;
     }
     delete m_skin;
+    // The materials outlive their instances, which leave their lists above.
+    m_materials.clear();
     ActorEngineTest::TearDown();
+  }
+  // A material owned by the fixture, so that it outlives the instances made of it.
+  template <class M>
+  M& Own() {
+    M* m = new M();
+    m_materials.emplace_back(m);
+    return *m;
   }
   // An attached instance of the material, owned by the fixture.
   template <class T>
@@ -82,6 +92,7 @@ class MaterialInstanceTest : public ActorEngineTest {
   }
 
   std::vector<EV_ObjectInst*> m_made;
+  std::vector<std::unique_ptr<EV_Material>> m_materials;
   EV_VaSkin* m_skin = nullptr;
   EV_SkinInstance* m_skinInst = nullptr;
 };
@@ -97,7 +108,7 @@ TEST_F(MaterialInstanceTest, TheAbstractInstanceIsNotMadeByNameButItsKindsAre) {
 }
 
 TEST_F(MaterialInstanceTest, AStandardMaterialOnItsOwnClockLoopsItsTrackAtThirtyThreeMillisecondsAFrame) {
-  EV_MtlStandard m;
+  EV_MtlStandard& m = Own<EV_MtlStandard>();
   m.m_bFrameDriven = false;
   m.m_track.m_keys = {{0, StandardKey(0.0f, 0.0f, 0.0f)}, {30, StandardKey(1.0f, 0.6f, 3.0f)}};
   struct Case {
@@ -126,7 +137,7 @@ TEST_F(MaterialInstanceTest, AStandardMaterialOnItsOwnClockLoopsItsTrackAtThirty
 }
 
 TEST_F(MaterialInstanceTest, AFrameDrivenBlendMaterialTakesTheOwnersFrameAndKeepsItsValueOutsideTheKeys) {
-  EV_MtlBlend m;
+  EV_MtlBlend& m = Own<EV_MtlBlend>();
   m.m_bFrameDriven = true;
   m.m_defaultKey = BlendKey(1.0f, 0.5f);
   m.m_track.m_keys = {{10, BlendKey(0.2f, 0.0f)}, {20, BlendKey(0.6f, 1.0f)}};
@@ -166,14 +177,14 @@ TEST_F(MaterialInstanceTest, AMaterialIsTransparentByItsBlendModeOrWhenItsOpacit
   };
   for (const Case& c : cases) {
     EV_SkinInstance* skin = SkinInstance({"m"}, c.skinAlpha);
-    EV_MtlStandard s;
+    EV_MtlStandard& s = Own<EV_MtlStandard>();
     s.m_blendMode = static_cast<uint8_t>(c.mode);
     s.m_defaultKey.colours.opacity = c.opacity;
     EV_MtlInstStandard* si = Instance<EV_MtlInstStandard>(s);
     si->Init(nullptr, skin, &m_skin->m_sections[0], 0);
     EXPECT_EQ(si->IsTransparent(), c.transparent) << c.mode << " " << c.skinAlpha << " " << c.opacity;
 
-    EV_MtlBlend b;
+    EV_MtlBlend& b = Own<EV_MtlBlend>();
     b.m_renderState.blendMode = c.mode;
     b.m_defaultKey.colours.opacity = c.opacity;
     EV_MtlInstBlend* bi = Instance<EV_MtlInstBlend>(b);
@@ -250,7 +261,8 @@ TEST_F(MaterialInstanceTest, TheLibraryInstancePairsSectionsWithMaterialsByNameA
 
 TEST_F(MaterialInstanceTest, PassTwoTakesOpaqueInstancesPassOneTransparentOnesPassThreeAllEnabledOnes) {
   EV_SkinInstance* skin = SkinInstance({"m"});
-  EV_MtlStandard opaque, see;
+  EV_MtlStandard& opaque = Own<EV_MtlStandard>();
+  EV_MtlStandard& see = Own<EV_MtlStandard>();
   see.m_blendMode = 2;
   EV_MtlInstStandard* o = Instance<EV_MtlInstStandard>(opaque);
   EV_MtlInstStandard* t = Instance<EV_MtlInstStandard>(see);
@@ -279,7 +291,7 @@ TEST_F(MaterialInstanceTest, WithoutMultiTexturingOnlyTheBaseStageIsBuiltAndItsA
                         {2, EVGTOP_MODULATE, EVGTA_TEXTURE},
                         {3, EVGTOP_SELECTARG1, EVGTA_TFACTOR}};
   for (const Case& c : cases) {
-    EV_MtlStandard m;
+    EV_MtlStandard& m = Own<EV_MtlStandard>();
     m.m_baseTexture = "base.tga";
     m.m_layer1Texture = "glow.tga";
     m.m_specularMode = 2;
@@ -303,7 +315,7 @@ TEST_F(MaterialInstanceTest, WithoutMultiTexturingOnlyTheBaseStageIsBuiltAndItsA
 }
 
 TEST_F(MaterialInstanceTest, AMissingTextureLeavesItsStageOnTheDefaultTextureWithALogLine) {
-  EV_MtlStandard s;
+  EV_MtlStandard& s = Own<EV_MtlStandard>();
   s.m_baseTexture = "nowhere.tga";
   EV_MtlInstStandard* si = Instance<EV_MtlInstStandard>(s);
   ASSERT_TRUE(si->Init(nullptr, nullptr, nullptr, 0));
@@ -311,7 +323,7 @@ TEST_F(MaterialInstanceTest, AMissingTextureLeavesItsStageOnTheDefaultTextureWit
   EXPECT_EQ(si->GetRenderParam().stages[0].texture, 0u);
   EXPECT_EQ(CountLines("texture nowhere.tga not found"), 1) << AllLines();
 
-  EV_MtlBlend b;
+  EV_MtlBlend& b = Own<EV_MtlBlend>();
   b.m_texture1 = "one.tga";
   b.m_texture2 = "two.tga";
   b.m_maskTexture = "mask.tga";
@@ -328,7 +340,7 @@ TEST_F(MaterialInstanceTest, AMissingTextureLeavesItsStageOnTheDefaultTextureWit
 }
 
 TEST_F(MaterialInstanceTest, ABlendInstanceMixesItsTexturesByTheMaskAndEndsWithTheDiffuseColour) {
-  EV_MtlBlend b;
+  EV_MtlBlend& b = Own<EV_MtlBlend>();
   b.m_texture1 = "one.tga";
   b.m_texture2 = "two.tga";
   b.m_renderState.blendMode = 2;
