@@ -25,6 +25,34 @@ namespace {
 const uint32_t kSkinVertexFormat = EVGVF_XYZ | EVGVF_NORMAL | EVGVF_TEX1;
 const uint32_t kMsPerFrame = 33;
 
+// The key track of a standard or blend material, the same for both kinds.
+// Whether the material has keys driven by its owner's frame (or by its own
+// clock when frameDriven is false).
+template <class Mtl>
+bool HasTrack(const Mtl* m, bool frameDriven) {
+  return m && (m->m_bFrameDriven != 0) == frameDriven && !m->m_track.m_keys.empty();
+}
+
+// Advances an own clock; the frame it reaches, looping over the keys, or
+// false when the keys span no time.
+template <class Mtl>
+bool AdvanceClock(const Mtl* m, uint32_t& clock, uint32_t elapsedMs, uint32_t* frame) {
+  if (!m) return false;
+  clock += elapsedMs;
+  const uint32_t a = m->m_track.FirstKeyTime(), b = m->m_track.LastKeyTime();
+  if (a == b) return false;
+  *frame = a + (clock / kMsPerFrame) % (b - a);
+  return true;
+}
+
+// The value at the frame; the old value stays where the track has none.
+template <class Mtl, class Key>
+void SampleTrack(const Mtl* m, uint32_t frame, Key& value) {
+  if (!m) return;
+  Key sampled = value;
+  if (m->m_track.Sample(frame, sampled)) value = sampled;
+}
+
 ev_base::EvLog* Log() { return EvGetBase()->GetRootLog(); }
 
 bool MultiTexture(const EvgDevice* device) {
@@ -225,22 +253,16 @@ void EV_MtlInstStandard::Detach() {
 
 void EV_MtlInstStandard::OnMessage(int, uintptr_t) { Reset(); }
 
-bool EV_MtlInstStandard::WantsUpdate() { return m_pStandard && !m_pStandard->m_bFrameDriven && !m_pStandard->m_track.m_keys.empty(); }
+bool EV_MtlInstStandard::WantsUpdate() { return HasTrack(m_pStandard, false); }
 
-bool EV_MtlInstStandard::HasKeys() { return m_pStandard && m_pStandard->m_bFrameDriven && !m_pStandard->m_track.m_keys.empty(); }
+bool EV_MtlInstStandard::HasKeys() { return HasTrack(m_pStandard, true); }
 
 void EV_MtlInstStandard::Update(uint32_t elapsedMs) {
-  if (!m_pStandard) return;
-  m_clock += elapsedMs;
-  const uint32_t a = m_pStandard->m_track.FirstKeyTime(), b = m_pStandard->m_track.LastKeyTime();
-  if (a != b) SetFrame(a + (m_clock / kMsPerFrame) % (b - a));
+  uint32_t frame = 0;
+  if (AdvanceClock(m_pStandard, m_clock, elapsedMs, &frame)) SetFrame(frame);
 }
 
-void EV_MtlInstStandard::SetFrame(uint32_t frame) {
-  if (!m_pStandard) return;
-  SMtlStandardKey value = m_value;
-  if (m_pStandard->m_track.Sample(frame, value)) m_value = value;
-}
+void EV_MtlInstStandard::SetFrame(uint32_t frame) { SampleTrack(m_pStandard, frame, m_value); }
 
 uint32_t EV_MtlInstStandard::PixelShader() { return g_standardPixelShader; }
 
@@ -461,22 +483,16 @@ void EV_MtlInstBlend::Detach() {
 
 void EV_MtlInstBlend::OnMessage(int, uintptr_t) { Reset(); }
 
-bool EV_MtlInstBlend::WantsUpdate() { return m_pBlend && !m_pBlend->m_bFrameDriven && !m_pBlend->m_track.m_keys.empty(); }
+bool EV_MtlInstBlend::WantsUpdate() { return HasTrack(m_pBlend, false); }
 
-bool EV_MtlInstBlend::HasKeys() { return m_pBlend && m_pBlend->m_bFrameDriven && !m_pBlend->m_track.m_keys.empty(); }
+bool EV_MtlInstBlend::HasKeys() { return HasTrack(m_pBlend, true); }
 
 void EV_MtlInstBlend::Update(uint32_t elapsedMs) {
-  if (!m_pBlend) return;
-  m_clock += elapsedMs;
-  const uint32_t a = m_pBlend->m_track.FirstKeyTime(), b = m_pBlend->m_track.LastKeyTime();
-  if (a != b) SetFrame(a + (m_clock / kMsPerFrame) % (b - a));
+  uint32_t frame = 0;
+  if (AdvanceClock(m_pBlend, m_clock, elapsedMs, &frame)) SetFrame(frame);
 }
 
-void EV_MtlInstBlend::SetFrame(uint32_t frame) {
-  if (!m_pBlend) return;
-  SMtlBlendKey value = m_value;
-  if (m_pBlend->m_track.Sample(frame, value)) m_value = value;
-}
+void EV_MtlInstBlend::SetFrame(uint32_t frame) { SampleTrack(m_pBlend, frame, m_value); }
 
 bool EV_MtlInstBlend::Init(EvgDevice* device, EV_SkinInstance* skin, const SkinSection* section,
                            int32_t sectionIndex) {
