@@ -67,7 +67,7 @@ std::vector<uint8_t> HandBlock(int version, const std::vector<std::vector<uint8_
     Put16(b, 8 + 2 * i, static_cast<uint32_t>(at));
     const size_t entry = version == 1 ? (i == 1 ? 16 : 8) : (i == 1 ? 16 : (i == 0 && version == 3 ? 6 : 4));
     Put16(b, at, static_cast<uint32_t>(sections[i].size() / entry));
-    std::memcpy(&b[at + 2], sections[i].data(), sections[i].size());
+    if (!sections[i].empty()) std::memcpy(&b[at + 2], sections[i].data(), sections[i].size());
     at += 2 + sections[i].size();
   }
   Put16(b, 14, static_cast<uint32_t>(at));
