@@ -145,6 +145,11 @@ class EV_ActorInstance : public EV_ObjectInst {
   bool RayTestSkin(const char* skinName, const EvVector3& origin, const EvVector3& direction,
                    float* distance, bool twoSided, EvVector3* normal) const;
   EV_SkinInstance* FindSkin(const char* skinName) const;
+
+  // Drawing: kind 2 draws the opaque materials, 1 the transparent ones and
+  // their effects, 3 everything; callers draw kind 2 before kind 1.
+  void Render(ev_graph::EvgDevice* device, int kind);
+  void RenderShadow(ev_graph::EvgDevice* device);
   int GetLastEvaluatedFrame() const { return m_iLastEvaluated; }
   bool IsShuttingDown() const { return m_bShuttingDown; }
 
