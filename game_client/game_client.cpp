@@ -21,6 +21,7 @@
 #include "graph/window.h"
 #include "gs_loginsession/game_stage.h"
 #include "gs_loginsession/game_stage_start.h"
+#include "gs_loginsession/game_stage_select_char.h"
 #include "gs_loginsession/standin_stages.h"
 #include "net/ev_net_device.h"
 #include "script/ev_lua.h"

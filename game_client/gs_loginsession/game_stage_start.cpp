@@ -15,6 +15,7 @@
 #include "game_client.h"
 #include "game_main.h"
 #include "gs_loginsession/get_gate_list.h"
+#include "gs_loginsession/game_stage_select_char.h"
 #include "gs_loginsession/standin_stages.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/ui_main.h"

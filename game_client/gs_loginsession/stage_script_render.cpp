@@ -14,6 +14,7 @@
 #include "script/ev_lua.h"
 #include "script/ev_lua_bind.h"
 #include "script/ev_script.h"
+#include "gs_loginsession/select_role.h"
 
 CStageScriptRender* g_pCurStageScriptRender = nullptr;
 
@@ -202,7 +203,7 @@ int L_RolePlayPose(lua_State* L) {
 int L_RolePlayPose2(lua_State* L) {
   const char* name = ArgS(L, 1);
   SSelectRole* role = g_pCurStageScriptRender && name ? g_pCurStageScriptRender->FindRole2(name) : nullptr;
-  if (role) PlayOnBody(role->body, L);
+  if (role) PlayOnBody(role->pRole, L);
   return 0;
 }
 
@@ -472,9 +473,9 @@ void CStageScriptRender::OnEnterStep(int32_t a, int32_t b) {
 }
 
 void CStageScriptRender::OnSelectRole2(SSelectRole* role) {
-  EV_ASSERT(role && FindRole2(role->name) == role);
-  Call("OnSelectRole2", "CStageScriptRender::OnSelectRole2 Error: %s\n", "iisi:", static_cast<int>(role->party),
-       static_cast<int>(role->sex), role->name.c_str(), role->index);
+  EV_ASSERT(role && FindRole2(role->RoleInfo.strName) == role);
+  Call("OnSelectRole2", "CStageScriptRender::OnSelectRole2 Error: %s\n", "iisi:", static_cast<int>(role->RoleInfo.nParty),
+       static_cast<int>(role->RoleInfo.cSex), role->RoleInfo.strName.c_str(), role->nIndex);
 }
 
 void CStageScriptRender::RoleAdd2(const char* name, SSelectRole* role) {

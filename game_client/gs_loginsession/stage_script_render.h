@@ -153,15 +153,6 @@ class CStageScriptRender {
 // The renderer between its Start and its Stop, or null.
 extern CStageScriptRender* g_pCurStageScriptRender;
 
-// What the renderer reads of a showcase role of the select stage.
-struct SSelectRole {
-  int32_t index = 0;
-  uint8_t party = 0;
-  uint8_t sex = 0;
-  std::string name;
-  EV_ActorInstance* body = nullptr;
-};
-
 // What the renderer reads and writes of a role of the create stage.
 struct SCreateRole {
   enum { PARTS = 4 };

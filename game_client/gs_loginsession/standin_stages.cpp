@@ -23,13 +23,6 @@ int32_t OnGameSystemMessage(ev_base::EvMemPacket* packet) {
   return 0;
 }
 
-const EvClassHandlerEntry kSelectCharHandlers[] = {
-    {&g_evProcTimerStart, EV_HANDLER(&CGameStageSelectChar::OnProcTimerStart)},
-    {&g_evProcTimerTick, EV_HANDLER(&CGameStageSelectChar::OnProcTimerTick)},
-    {&g_evProcTimerEnd, EV_HANDLER(&CGameStageSelectChar::OnProcTimerEnd)},
-    {nullptr, EvEventHandler{}},
-};
-
 const EvClassHandlerEntry kCreateCharHandlers[] = {
     {&g_evProcTimerStart, EV_HANDLER(&CGameStageCreateChar::OnProcTimerStart)},
     {&g_evProcTimerTick, EV_HANDLER(&CGameStageCreateChar::OnProcTimerTick)},
@@ -76,20 +69,9 @@ void CGameStageStandIn::OnKeyDown(uint8_t key) { StandInCall("%s OnKeyDown %u", 
 void CGameStageStandIn::OnKeyUp(uint8_t key) { StandInCall("%s OnKeyUp %u", GetName(), key); }
 void CGameStageStandIn::OnChar(uint8_t code) { StandInCall("%s OnChar %u", GetName(), code); }
 
-EV_OBJECT_IMPLEMENT(CGameStageSelectChar, CGameStage, 0, kSelectCharHandlers)
 EV_OBJECT_IMPLEMENT(CGameStageCreateChar, CGameStage, 0, kCreateCharHandlers)
 EV_OBJECT_IMPLEMENT(CGameStageGame, CGameStage, 0, nullptr)
 
-bool CGameStageSelectChar::ReadLoginResult(ev_base::EvMemPacket* packet) {
-  uint8_t kind = 0;
-  packet->SerializeValue(kind);
-  StandInCall("gs_select_char ReadLoginResult %d", packet->IsError() ? -1 : kind);
-  return !packet->IsError();
-}
-
-void CGameStageSelectChar::OnProcTimerStart(int32_t, int32_t) {}
-void CGameStageSelectChar::OnProcTimerTick(int32_t, int32_t, int32_t) {}
-void CGameStageSelectChar::OnProcTimerEnd(int32_t, int32_t) {}
 void CGameStageCreateChar::OnProcTimerStart(int32_t, int32_t) {}
 void CGameStageCreateChar::OnProcTimerTick(int32_t, int32_t, int32_t) {}
 void CGameStageCreateChar::OnProcTimerEnd(int32_t, int32_t) {}

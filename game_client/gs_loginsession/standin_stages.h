@@ -1,5 +1,5 @@
-// Stand-ins of three stages until the selection, creation and
-// in-game stages replace them: each has its name and its class record, does
+// Stand-ins of two stages until the creation and in-game stages
+// replace them: each has its name and its class record, does
 // nothing on tick, render and activation, and writes its lifecycle calls to
 // the stand-in call log. The in-game stage already routes stage message 1
 // ("game_system") to the game system by id.
@@ -33,19 +33,6 @@ class CGameStageStandIn : public CGameStage {
 
   // For the start-up tests: a stage of this name fails its Init.
   static const char* s_szFailInit;
-};
-
-class CGameStageSelectChar : public CGameStageStandIn {
-  EV_OBJECT_DECLARE(CGameStageSelectChar)
-
- public:
-  const char* GetName() const override { return "gs_select_char"; }
-  // Reads the kind byte that follows a successful login answer; false when
-  // it is missing.
-  bool ReadLoginResult(ev_base::EvMemPacket* packet);
-  void OnProcTimerStart(int32_t id, int32_t interval);
-  void OnProcTimerTick(int32_t id, int32_t fired, int32_t elapsed);
-  void OnProcTimerEnd(int32_t id, int32_t fired);
 };
 
 class CGameStageCreateChar : public CGameStageStandIn {

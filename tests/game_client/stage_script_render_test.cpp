@@ -14,6 +14,7 @@
 #include "base/math/ev_ligth.h"
 #include "base/math/ev_math.h"
 #include "client_test_support.h"
+#include "gs_loginsession/select_role.h"
 #include "gs_loginsession/stage_script_render.h"
 #include "standin/standin_graph_device.h"
 #include "script/ev_lua.h"
@@ -165,10 +166,10 @@ TEST_F(StageScriptRenderTest, CallbacksRunInTheirOrderAndAStepOf255DrawsNothing)
     const char* seen;
   };
   SSelectRole role;
-  role.index = 2;
-  role.party = 3;
-  role.sex = 1;
-  role.name = "hero";
+  role.nIndex = 2;
+  role.RoleInfo.nParty = 3;
+  role.RoleInfo.cSex = 1;
+  role.RoleInfo.strName = "hero";
   render->RoleAdd2("hero", &role);
   const std::vector<Step> steps = {
       {"start already ran", [] {}, "OnStart"},
@@ -509,9 +510,9 @@ TEST_F(StageScriptRenderTest, RolesAreLinkedToActorsPosedAndResetByStartAndStop)
   EXPECT_EQ(role.name, "x2_nan");
   EXPECT_EQ(Count("INFO     RoleAdd:  x2_nan  "), 1) << All();
   SSelectRole shown;
-  shown.name = "m2_nv";
-  shown.body = make("hero");
-  ASSERT_NE(shown.body, nullptr);
+  shown.RoleInfo.strName = "m2_nv";
+  shown.pRole = make("hero");
+  ASSERT_NE(shown.pRole, nullptr);
   render->RoleAdd2("m2_nv", &shown);
   EV_ActorInstance* stage = render->m_pLoginActor;
   ASSERT_NE(stage, nullptr);
@@ -535,7 +536,7 @@ TEST_F(StageScriptRenderTest, RolesAreLinkedToActorsPosedAndResetByStartAndStop)
       " return 0");
   EXPECT_EQ(pose(role.body), "scene");
   EXPECT_FALSE(role.body->IsLooping());
-  EXPECT_EQ(pose(shown.body), "idle");
+  EXPECT_EQ(pose(shown.pRole), "idle");
   // Actor under actor; an actor is never linked under itself.
   Run("ActorLink2('hat', 'login', 'Box03', 0.5) ActorLink2('login', 'login', 'Box01', 1) return 0");
   EV_ActorInstance* hat = render->FindActor("hat")->instance;
@@ -552,7 +553,7 @@ TEST_F(StageScriptRenderTest, RolesAreLinkedToActorsPosedAndResetByStartAndStop)
   EXPECT_EQ(role.linked, 0);
   EXPECT_FLOAT_EQ(role.scale, 1.0f);
   engine->DestroyInstance(role.body);
-  engine->DestroyInstance(shown.body);
+  engine->DestroyInstance(shown.pRole);
   EXPECT_EQ(Count("ERRO"), 0) << All();
 }
 
