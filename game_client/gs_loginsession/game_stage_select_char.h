@@ -23,10 +23,17 @@
 #include "gs_loginsession/game_stage.h"
 #include "gs_loginsession/select_role.h"
 #include "gs_loginsession/stage_script_render.h"
+#include "ui/evui_event.h"
 
 struct SModel;
+class CGameClient;
+struct EvVector3;
+namespace ui {
+class EvUiWidget;
+struct SUiEvent;
+}
 
-class CGameStageSelectChar : public CGameStage {
+class CGameStageSelectChar : public CGameStage, public ui::IUiEventReceiver {
   EV_OBJECT_DECLARE(CGameStageSelectChar)
 
  public:
@@ -128,6 +135,14 @@ class CGameStageSelectChar : public CGameStage {
   uint32_t GetRedirToken2() const { return m_dwToken2; }
   uint64_t GetRedirToken3() const { return m_llToken3; }
   int32_t GetTimerId() const { return m_nTimerId; }
+  // The main window's caption the last world choice made.
+  const std::string& GetCaption() const { return m_strCaption; }
+  static std::string MakeCaption(CGameClient& client, const std::string& serverName);
+  // The last security-password request (count, and its two values).
+  int32_t GetSecurityAsks() const { return m_nSecurityAsks; }
+  uint32_t GetSecurityValue(int i) const { return m_adwSecurityValues[i]; }
+  // Whether the segment hits the body's hit box; t is its parameter.
+  static bool HitsBody(const EV_ActorInstance& body, const EvVector3& from, const EvVector3& to, float* t);
 
   // Message handlers (the command channel's plain functions call these).
   int32_t OnLoginRet(ev_base::EvMemPacket* packet);
@@ -148,6 +163,8 @@ class CGameStageSelectChar : public CGameStage {
   void RebuildRoles();
   void DrawRole(SSelectRole& role);
   void SetRotateButtonsVisible(bool visible);
+  SSelectRole* SelectedOrRemembered();
+  void OnRenameBoxOk(ui::EvUiWidget* sender, ui::SUiEvent* event);
 
   std::list<SGameServerInfo> m_listGameServerInfo;
   CStageScriptRender m_render;
@@ -166,8 +183,20 @@ class CGameStageSelectChar : public CGameStage {
   uint8_t m_cForbidFaction;
   int32_t m_nShowcaseCounter;
   int32_t m_nTimerId;
+  std::string m_strScript;
+  std::string m_strCaption;
+  uint8_t m_abPinCells[3] = {0, 0, 0};
+  uint64_t m_llPreselectKey = 0;
+  int64_t m_llPreselectRole = 0;
+  int32_t m_nSecurityAsks = 0;
+  uint32_t m_adwSecurityValues[2] = {0, 0};
 };
 
 // Whether a server-sent server or role name may become one folder under
 // "misc/account": not empty, not "." or "..", no "..", "/", "\" or ":".
 bool IsSafeRoleFolder(const std::string& name);
+// The least a new role name must be until the community rules exist: 1 to 31
+// bytes, a safe folder name, no blanks.
+bool IsValidRoleName(const std::string& name);
+// One role of the role list; false (reason set) when a value breaks its limit.
+bool RoleInfoFromDict(const ev_base::EvDict& dict, SRoleInfo& info, const char** reason);

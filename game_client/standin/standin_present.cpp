@@ -1,5 +1,6 @@
 #include "standin/standin_present.h"
 
+#include "standin/present_tables.h"
 #include "standin/standin_calls.h"
 
 bool CPresent::s_bFailInit = false;
@@ -15,7 +16,14 @@ void CPresentCreature::SetForceColor(bool on, float r, float g, float b) {
 
 bool CPresent::Init(ev_base::EvIni*, ev_base::EvIni*) {
   StandInCall("CPresent::Init");
-  return !s_bFailInit;
+  if (s_bFailInit) return false;
+  // The hair, head and ride tables come first; without them the present
+  // system does not start.
+  if (!GetPresentTables()._LoadResource()) {
+    GetPresentTables()._ClearRideTable();
+    return false;
+  }
+  return true;
 }
 void CPresent::Tick(uint32_t elapsedMs) { StandInCall("CPresent::Tick %u", elapsedMs); }
 void CPresent::Render(ev_graph::EvgDevice*) { StandInCall("CPresent::Render"); }

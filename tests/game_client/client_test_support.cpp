@@ -141,6 +141,10 @@ void ClientTest::WriteClientFiles() {
   Put("local/common/game_client_config.lua", "GameApplyControl()\n");
   Put("script/ui_script.lua", "-- ui\n");
   Put("local/common/loginsession/login.lua", "-- login scene\n");
+  // The present system's tables: title rows only.
+  Put("local/common/creature/new_role_hair.csv", "party,sex,hair,hairSkin,hairName,hairSkinCreate\n");
+  Put("local/common/creature/new_role_head.csv", "party,sex,head,headSkin,headName,headSkinCreate\n");
+  Put("local/common/creature/ride.csv", "model,ride_pose_wait,ride_pose_walk,ride_pose_waiting,speed\n");
   // The sample UI, for the desktop the client's UI script runs in.
   std::remove("ui");
   if (symlink(EV_CLIENT_DIR "/packed/ui", "ui") != 0) ADD_FAILURE() << "no sample UI link";

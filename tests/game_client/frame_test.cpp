@@ -255,9 +255,10 @@ TEST_F(FrameTest, SwitchingStagesLeavesOneAndEntersTheOtherInOrder) {
   StandInCalls().clear();
   client->SetStage("gs_create_char");
   client->SetStage("gs_select_char");
-  const std::vector<std::string> expected = {
-      "gs_select_char Activate 0", "gs_select_char Leave", "gs_create_char Enter", "gs_create_char Activate 1",
-      "gs_create_char Activate 0", "gs_create_char Leave", "gs_select_char Enter", "gs_select_char Activate 1"};
+  // The selection stage is a real one and keeps no call log; the stand-in
+  // between shows the order of the switch.
+  const std::vector<std::string> expected = {"gs_create_char Enter", "gs_create_char Activate 1",
+                                             "gs_create_char Activate 0", "gs_create_char Leave"};
   EXPECT_EQ(StandInCalls(), expected);
   StandInCalls().clear();
   client->SetStage("gs_select_char");

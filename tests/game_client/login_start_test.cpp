@@ -17,6 +17,7 @@
 #include "game_client.h"
 #include "game_main.h"
 #include "gs_loginsession/get_gate_list.h"
+#include "gs_loginsession/game_stage_select_char.h"
 #include "gs_loginsession/game_stage_start.h"
 #include "standin/standin_calls.h"
 #include "support/loopback/loopback_server.h"
@@ -224,7 +225,12 @@ TEST_F(LoginStartTest, ALoginGoesToTheSelectionStageWithTheAccountFolderAndTheTe
   Submit("loopback", "loopback");
   ASSERT_TRUE(Pump([&] { return client->GetCurrentStage() != stage; })) << All();
   EXPECT_STREQ(client->GetCurrentStage()->GetName(), "gs_select_char");
-  EXPECT_EQ(Calls("ReadLoginResult"), std::vector<std::string>{"gs_select_char ReadLoginResult 0"});
+  // The rest of the answer is the world list, read by the selection stage.
+  auto* select = dynamic_cast<CGameStageSelectChar*>(client->GetCurrentStage());
+  ASSERT_NE(select, nullptr);
+  ASSERT_EQ(select->GetServerList().size(), 1u);
+  EXPECT_EQ(select->GetServerList().front().llKey, 1u);
+  EXPECT_EQ(select->GetServerList().front().strName, "环回");
   EXPECT_TRUE(clienttest::Exists("misc/account/loopback"));
   EXPECT_STREQ(g_szCurrentAccount, "loopback");
   ASSERT_EQ(g_pUiMain->GetMessageBoxCount(), 1u);

@@ -130,9 +130,7 @@ TEST_F(StartupTest, AWholeRunInitialisesTicksShutsDownAndSavesTheSettings) {
   EXPECT_EQ(clienttest::Read("scene.txt").compare(0, 13, "start render "), 0) << clienttest::Read("scene.txt");
   const int exit = index("CPresent::Exit");
   EXPECT_GT(exit, draw);
-  EXPECT_EQ(exit < index("gs_game Uninit") && index("gs_game Uninit") < index("gs_create_char Uninit") &&
-                index("gs_create_char Uninit") < index("gs_select_char Uninit"),
-            true);
+  EXPECT_EQ(exit < index("gs_game Uninit") && index("gs_game Uninit") < index("gs_create_char Uninit"), true);
   // The frame limit keeps the last frame as one screenshot, taken after that
   // frame is drawn and before the shut-down.
   int saves = 0, save = -1, lastRender = -1;

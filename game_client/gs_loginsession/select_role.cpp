@@ -1,0 +1,311 @@
+// The showcase roles of the select-character stage: building, dressing,
+// effects and drawing of the six slots.
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "actor/actor_sys.h"
+#include "actor/ev_actor.h"
+#include "base/core/ev_assert.h"
+#include "base/core/ev_base.h"
+#include "base/core/ev_log.h"
+#include "base/math/evm_collision.h"
+#include "base/math/evm_vertex.h"
+#include "graph/evg_graph.h"
+#include "gs_loginsession/game_stage_select_char.h"
+#include "shared/gs_creature/cre_tables.h"
+#include "standin/present_tables.h"
+
+namespace {
+
+const char* const kLinkPoints[CGameStageSelectChar::SHOWCASE_ROLES] = {"Box01", "Box02", "Box03",
+                                                                       "Box04", "Box05", "Box06"};
+const int32_t kOrder[CGameStageSelectChar::SHOWCASE_ROLES] = {0, 1, 2, 3, 4, 5};
+const float kBodyScale = 0.88f;
+
+ev_base::EvLog* PresentLog() {
+  ev_base::EvLog* root = g_pEvBase ? g_pEvBase->GetRootLog() : nullptr;
+  return root ? root->GetChild("Present").Get() : nullptr;
+}
+
+void LogProcessError(const char* expression, int line, const char* function) {
+  if (ev_base::EvLog* log = PresentLog()) log->Error("LOG_PROCESS_ERROR(%s) at line %d in %s", expression, line, function);
+}
+
+EV_ActorInstance* MakeInstance(const char* file) {
+  EvEngineActor* engine = EvEngineActor_Get();
+  if (!engine || !file || !*file) return nullptr;
+  EV_ObjectInst* made = engine->CreateInstance(EV_DATA_ACTOR, file);
+  if (made && !made->IsKindOf(&EV_ActorInstance::ms_classType)) {
+    engine->DestroyInstance(made);
+    return nullptr;
+  }
+  return static_cast<EV_ActorInstance*>(made);
+}
+
+void Destroy(EV_ActorInstance*& instance) {
+  if (!instance) return;
+  if (EvEngineActor* engine = EvEngineActor_Get()) engine->DestroyInstance(instance);
+  instance = nullptr;
+}
+
+// The stage's rendering of one instance: opaque then transparent.
+void DrawTwice(EV_ActorInstance* instance) {
+  ev_graph::EvgDevice* device = GetGraphDevice();
+  instance->Render(device, 2);
+  instance->Render(device, 1);
+}
+
+}  // namespace
+
+// ---- slots -----------------------------------------------------------------------------
+
+void CGameStageSelectChar::ClearRoles() {
+  for (SSelectRole& role : m_aRoles) {
+    if (role.nIndex == -1 && !role.pRole) continue;
+    for (auto& entry : role.mapEffects) {
+      EV_ASSERT(entry.second.pGraph);
+      Destroy(entry.second.pGraph);
+    }
+    role.mapEffects.clear();
+  }
+  for (SSelectRole& role : m_aRoles) {
+    // Spawned effects may hang under the body, so they go with it.
+    for (EV_ActorInstance*& effect : role.listSpawnEffects) Destroy(effect);
+    role.listSpawnEffects.clear();
+    if (role.pRole) role.pRole->SetPoseNotify(nullptr);
+    for (EV_ActorInstance*& part : role.apPart) Destroy(part);
+    Destroy(role.pWeaponRoot);
+    Destroy(role.pRole);
+    role.nIndex = -1;
+    role.RoleInfo = SRoleInfo();
+  }
+  m_pSelectedRole = nullptr;
+  m_nSelectedIndex = -1;
+  m_render.ClearRoles2();
+  m_nShowcaseCounter = 0;
+}
+
+bool CGameStageSelectChar::_AddRole(const SRoleInfo& info) {
+  SSelectRole* slot = nullptr;
+  for (SSelectRole& role : m_aRoles) {
+    if (role.nIndex == -1) {
+      slot = &role;
+      break;
+    }
+  }
+  if (!slot || slot->pRole) return false;
+  if (m_nShowcaseCounter >= SHOWCASE_ROLES) return false;
+  const int32_t index = kOrder[m_nShowcaseCounter++];
+  slot->RoleInfo = info;
+  // A failed build leaves the slot free again; the counter keeps its step,
+  // so each list position keeps its own link point.
+  auto fail = [&]() {
+    if (slot->pRole) slot->pRole->SetPoseNotify(nullptr);
+    for (EV_ActorInstance*& part : slot->apPart) Destroy(part);
+    Destroy(slot->pWeaponRoot);
+    Destroy(slot->pRole);
+    slot->RoleInfo = SRoleInfo();
+    slot->nIndex = -1;
+    return false;
+  };
+  slot->nIndex = index;
+  if (!m_render.m_pLoginActor) return fail();
+  SActor* actor = GetActorRes(static_cast<int8_t>(info.nParty), static_cast<int8_t>(info.cSex));
+  SModel* model = actor ? GetModelRes(actor->modelId) : nullptr;
+  if (!model) return fail();
+  slot->pRole = MakeInstance(model->act.c_str());
+  if (!slot->pRole || !slot->pRole->GetActor() || !slot->pRole->GetActor()->LoadRelatedActFiles(0)) return fail();
+  slot->pRole->SetRotation(0.0f, 0.0f, m_fRotation);
+  if (!slot->pRole->Create(GetGraphDevice(), nullptr)) return fail();
+  slot->pRole->SetPoseNotify(slot);
+  const CPresentTables& tables = GetPresentTables();
+  if (const SHairInfo* hair = tables.GetHair(info.nParty, info.cSex, info.cHair)) {
+    if (!hair->strSkin.empty()) slot->pRole->AddSkin(hair->strSkin.c_str());
+  }
+  if (const SHeadInfo* head = tables.GetHead(info.nParty, info.cSex, info.cHead)) {
+    if (!head->strSkin.empty()) slot->pRole->AddSkin(head->strSkin.c_str());
+  }
+  // Saved equipment needs the item system to read; until it exists every
+  // role wears its model's own body, hand and foot skins.
+  for (const std::string* skin : {&model->bodySkin, &model->handSkin, &model->footSkin}) {
+    if (!skin->empty()) slot->pRole->AddSkin(skin->c_str());
+  }
+  slot->pRole->SetScale(kBodyScale, kBodyScale, kBodyScale);
+  slot->pRole->PlayPose("wait", true, 1.0f, false, true, false);
+  if (!slot->pRole->LinkTo(m_render.m_pLoginActor, kLinkPoints[index])) return fail();
+  if (m_render.FindRole2(info.strName)) return fail();  // two roles of one name: the first is shown
+  m_render.RoleAdd2(info.strName.c_str(), slot);
+  return true;
+}
+
+// ---- effects ---------------------------------------------------------------------------
+
+int32_t CGameStageSelectChar::AddEffect(SSelectRole* role, const char* effectName, bool loop, const char* linkPoint,
+                                        int32_t value, bool replace, const char* tag) {
+  static const char* const kFn = "CGameStageSelectChar::AddEffect";
+  if (!effectName) {
+    LogProcessError("pcszEffName", __LINE__, kFn);
+    return 0;
+  }
+  if (!role || !role->pRole) {
+    LogProcessError("pRole&&pRole->pRole", __LINE__, kFn);
+    return 0;
+  }
+  if (replace) RemoveEffect(role, effectName, 0);
+  EV_ActorInstance* effect = MakeInstance(effectName);
+  if (!effect) {
+    if (ev_base::EvLog* log = PresentLog()) log->Info("Can not find the effect %s.", effectName);
+    return 0;
+  }
+  if (!effect->Create(GetGraphDevice(), nullptr)) {
+    LogProcessError("nRetCode", __LINE__, kFn);
+    Destroy(effect);
+    return 0;
+  }
+  if (linkPoint && *linkPoint) {
+    if (!effect->LinkTo(role->pRole, linkPoint)) {
+      LogProcessError("nRetCode", __LINE__, kFn);
+      Destroy(effect);
+      return 0;
+    }
+  } else {
+    const EvVector3 scale = role->pRole->GetWorldScale();
+    effect->SetScale(scale.x, scale.y, scale.z);
+    effect->GetPlacementMatrix() = role->pRole->GetPlacementMatrix();
+  }
+  effect->PlayPose("effect", loop, 1.0f, false, true, false);
+  if (++role->nNextEffectId == 0 || role->nNextEffectId < 1) role->nNextEffectId = 1;
+  SEffectData data;
+  data.nId = role->nNextEffectId;
+  data.pGraph = effect;
+  data.nValue = value;
+  data.cLoop = loop ? 1 : 0;
+  data.strTag = tag ? tag : "";
+  role->mapEffects.emplace(effectName, data);
+  return data.nId;
+}
+
+SEffectData CGameStageSelectChar::GetEffect(SSelectRole* role, const char* effectName, int32_t id) {
+  if (!effectName) {
+    LogProcessError("pcszEffName", __LINE__, "CGameStageSelectChar::GetEffect");
+    return SEffectData();
+  }
+  if (!role) return SEffectData();
+  auto range = role->mapEffects.equal_range(effectName);
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second.nId == id) return it->second;
+  }
+  return SEffectData();
+}
+
+int32_t CGameStageSelectChar::RemoveEffect(SSelectRole* role, const char* effectName, int32_t id) {
+  if (!effectName) {
+    LogProcessError("pcszEffName", __LINE__, "CGameStageSelectChar::RemoveEffect");
+    return 0;
+  }
+  if (!role) return 0;
+  auto range = role->mapEffects.equal_range(effectName);
+  if (range.first == range.second) return 0;
+  for (auto it = range.first; it != range.second;) {
+    if (id == 0 || it->second.nId == id) {
+      Destroy(it->second.pGraph);
+      it = role->mapEffects.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return 1;
+}
+
+int32_t CGameStageSelectChar::AddEquipEffect(SSelectRole* role, const SRoleInfo* info, int32_t, int32_t,
+                                             const char* modelName, const char*, const SModel*) {
+  if (!info || !modelName || !*modelName) return 0;
+  if (!role || !role->pRole) {
+    LogProcessError("pRole->pRole", __LINE__, "CGameStageSelectChar::AddEquipEffect");
+    return 0;
+  }
+  // Helmet and shoulder effects are resolved by the presentation core's
+  // equipment look-ups, which do not exist yet.
+  LogProcessError("nRetCode", __LINE__, "CGameStageSelectChar::AddEquipEffect");
+  return 0;
+}
+
+// ---- pose events ---------------------------------------------------------------------------
+
+void SSelectRole::OnPoseEvent(const SPose*, const SPoseEvent* event) {
+  if (event) HandlePoseEvent(event->m_name.c_str(), event->m_param.c_str());
+}
+
+void SSelectRole::HandlePoseEvent(const char* name, const char* param) {
+  if (!name || std::string(name) != "spawn") return;
+  std::istringstream words(param ? param : "");
+  std::vector<std::string> parts;
+  for (std::string word; words >> word;) parts.push_back(word);
+  if (parts.empty()) {
+    if (ev_base::EvLog* log = g_pEvBase ? g_pEvBase->GetRootLog() : nullptr)
+      log->Info("PoseEvent: spawn effect param error(%s)\n", param ? param : "");
+    return;
+  }
+  const int link = parts.size() > 1 ? std::atoi(parts[1].c_str()) : 0;
+  if (parts.size() > 2) {
+    const int sex = std::atoi(parts[2].c_str());
+    if (sex != 2 && sex != RoleInfo.cSex) return;
+  }
+  EV_ActorInstance* effect = MakeInstance(parts[0].c_str());
+  if (!effect) return;
+  effect->Create(GetGraphDevice(), nullptr);
+  effect->PlayPose("effect", false, 1.0f, false, true, false);
+  listSpawnEffects.push_back(effect);
+  if (!pRole) return;
+  if (link) {
+    effect->LinkTo(pRole, nullptr);
+  } else {
+    const EvVector3 scale = pRole->GetWorldScale();
+    effect->SetScale(scale.x, scale.y, scale.z);
+    effect->GetPlacementMatrix() = pRole->GetPlacementMatrix();
+  }
+}
+
+// ---- drawing and picking -------------------------------------------------------------------
+
+void CGameStageSelectChar::DrawRole(SSelectRole& role) {
+  if (role.nIndex == -1) return;
+  if (role.pRole) {
+    role.pRole->SetRotation(0.0f, 0.0f, m_fRotation);
+    DrawTwice(role.pRole);
+    for (auto& entry : role.mapEffects) {
+      EV_ASSERT(entry.second.pGraph);
+      entry.second.pGraph->Render(GetGraphDevice(), 3);
+    }
+  }
+  if (role.pWeaponRoot) DrawTwice(role.pWeaponRoot);
+  for (EV_ActorInstance* part : role.apPart) {
+    if (part) DrawTwice(part);
+  }
+  for (auto it = role.listSpawnEffects.begin(); it != role.listSpawnEffects.end();) {
+    EV_ActorInstance* effect = *it;
+    if (effect->IsShuttingDown() && effect->IsShutdownFinished()) {
+      Destroy(effect);
+      it = role.listSpawnEffects.erase(it);
+      continue;
+    }
+    if (!effect->IsShuttingDown() && !effect->GetCurrentPose()) effect->Shutdown();
+    DrawTwice(effect);
+    ++it;
+  }
+}
+
+bool CGameStageSelectChar::HitsBody(const EV_ActorInstance& body, const EvVector3& from, const EvVector3& to, float* t) {
+  EvMatrix43 inverse;
+  body.GetWorldMatrix().Inverse(inverse);
+  EvVector3 p0, p1;
+  EvVector3_MulMatrix43(p0, from, inverse);
+  EvVector3_MulMatrix43(p1, to, inverse);
+  const SActorBox& box = body.GetHitBox();
+  const EvVector3 lo(box.m_centre.x - box.m_half.x, box.m_centre.y - box.m_half.y, box.m_centre.z - box.m_half.z);
+  const EvVector3 hi(box.m_centre.x + box.m_half.x, box.m_centre.y + box.m_half.y, box.m_centre.z + box.m_half.z);
+  *t = 1.0f;
+  return EvCollision_SegmentBox(p0, p1, lo, hi, t) != 0;
+}
