@@ -591,7 +591,7 @@ bool CGameStageSelectChar::ReadRoleList(ev_base::EvMemPacket* packet) {
     int n = 0;
     for (const SRoleRecord& record : roles) {
       if (DictInt64(record.m_dict.Get("dbid")) == lastRole) {
-        SelectRole(kShowcaseOrder[n < SHOWCASE_ROLES ? n : 0] == n ? n : -1);
+        SelectRole(n);
         chosen = lastRole;
         break;
       }
