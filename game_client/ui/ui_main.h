@@ -37,8 +37,8 @@ class UiMain : public ev_base::EvObject {
   UiMain();
   ~UiMain() override;
 
-  // Sets the UI's text look-up to the localisation, then makes, initialises
-  // and hides each layer in slot order.
+  // Makes, initialises and hides each layer in slot order; a layer whose
+  // Init fails or whose layout lacks a widget stops it with false.
   bool Init();
   // Hides every layer; when that slot has one, it becomes current and shows.
   // Numbers above 4 change nothing.
