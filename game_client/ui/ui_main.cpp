@@ -10,6 +10,7 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_game_widget.h"
 #include "ui/ui_layer_login.h"
+#include "ui/ui_security_pwd.h"
 #include "ui/ui_message_box.h"
 #include "ui/evui_widgetfactory.h"
 #include "ui/widgets/evui_button.h"
@@ -125,6 +126,15 @@ ui::EvUiInputBox* UiMain::CreateInputBox() {
   }
   m_inputBoxes.push_back(box);
   return box;
+}
+
+CUiSecurityPwd* UiMain::NewSecurityPwd() {
+  CUiSecurityPwd* pwd = new CUiSecurityPwd();
+  if (!pwd->Init()) {
+    delete pwd;
+    return nullptr;
+  }
+  return pwd;
 }
 
 bool UiMain::CloseMessageBoxes() {
