@@ -1,9 +1,14 @@
 #include "standin/standin_ui.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "game_client.h"
 #include "standin/standin_calls.h"
 
-void UiLayerLogin::SetGuideMode(bool on) { StandInCall("UiLayerLogin::SetGuideMode %d", on ? 1 : 0); }
-void UiLayerLogin::SetPlatformUrl(const char* url) { StandInCall("UiLayerLogin::SetPlatformUrl %s", url ? url : ""); }
+extern char** environ;
+
+bool CUiVideoSetting::s_bFailInit = false;
 
 CUiVideoSetting* CUiVideoSetting::GetInstance() {
   static CUiVideoSetting instance;
@@ -11,7 +16,7 @@ CUiVideoSetting* CUiVideoSetting::GetInstance() {
 }
 bool CUiVideoSetting::Init() {
   StandInCall("CUiVideoSetting::Init");
-  return true;
+  return !s_bFailInit;
 }
 void CUiVideoSetting::Show() {
   StandInCall("CUiVideoSetting::Show");
@@ -21,3 +26,46 @@ void CUiVideoSetting::Hide() {
   StandInCall("CUiVideoSetting::Hide");
   m_bShown = false;
 }
+
+std::string g_strAccordText1;
+std::string g_strAccordText2;
+
+bool IsShowAccord() {
+  bool on = false;
+  if (CGameClient* client = GetGameClient()) client->GetSpecialSettings().GetBool("game", "ShowAccord", on);
+  return on;
+}
+
+bool CWebChild::Create(const char* address, int32_t x, int32_t y, int32_t width, int32_t height) {
+  StandInCall("CWebChild::Create %s %d %d %d %d", address ? address : "", x, y, width, height);
+  return false;
+}
+
+void CWebChild::DestroyWindow() { StandInCall("CWebChild::DestroyWindow"); }
+
+namespace {
+
+bool SpawnOpener(const char* address) {
+  if (!address || !*address) return false;
+  char program[] = "xdg-open";
+  char* argv[] = {program, const_cast<char*>(address), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
+  // The opener hands the page to the browser and ends; it is not waited for
+  // here so the game keeps running, and SIGCHLD's default reaps nothing, so
+  // collect it without blocking when it already ended.
+  waitpid(pid, nullptr, WNOHANG);
+  return true;
+}
+
+PageOpener s_opener = &SpawnOpener;
+
+}  // namespace
+
+PageOpener SetPageOpener(PageOpener opener) {
+  PageOpener old = s_opener;
+  s_opener = opener ? opener : &SpawnOpener;
+  return old;
+}
+
+bool OpenExternalPage(const char* address) { return s_opener(address); }

@@ -1,14 +1,12 @@
-// Stand-ins until the login layer and the video settings panel replace them:
-// the calls the shell and the UI root make.
+// Stand-ins until the video settings panel, the misc client system and a web
+// host replace them: the calls the login layer and the UI root make.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-class UiLayerLogin {
- public:
-  static void SetGuideMode(bool on);
-  static void SetPlatformUrl(const char* url);
-};
+// The shell calls the login layer's guide switches by this header.
+#include "ui/ui_layer_login.h"
 
 // The video settings panel: made on first use, shown and hidden.
 class CUiVideoSetting {
@@ -18,7 +16,31 @@ class CUiVideoSetting {
   bool IsShown() const { return m_bShown; }
   void Show();
   void Hide();
+  // For tests: the next Init fails.
+  static bool s_bFailInit;
 
  private:
   bool m_bShown = false;
 };
+
+// The two pages of the user agreement, filled by the misc client system.
+extern std::string g_strAccordText1;
+extern std::string g_strAccordText2;
+// The misc game system's "ShowAccord" switch of "game_special.ini" [game].
+bool IsShowAccord();
+
+// The platform web page host. No embedded browser control exists on this
+// platform, so Create always fails and the login layer takes its failure path.
+class CWebChild {
+ public:
+  virtual ~CWebChild() {}
+  bool Create(const char* address, int32_t x, int32_t y, int32_t width, int32_t height);
+  void DestroyWindow();
+  void* GetWindow() const { return nullptr; }
+};
+
+// Opens an external page the way the desktop opens it ("xdg-open" with the
+// address as its one argument, never through a shell). Tests replace it.
+typedef bool (*PageOpener)(const char* address);
+PageOpener SetPageOpener(PageOpener opener);
+bool OpenExternalPage(const char* address);

@@ -9,6 +9,8 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_game_widget.h"
+#include "ui/ui_layer_login.h"
+#include "ui/ui_security_pwd.h"
 #include "ui/ui_message_box.h"
 #include "ui/evui_widgetfactory.h"
 #include "ui/widgets/evui_button.h"
@@ -18,7 +20,7 @@ UiMain* g_pUiMain = nullptr;
 
 namespace {
 
-UiMain::LayerMaker s_layerMakers[UiMain::LAYER_SLOTS] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+UiMain::LayerMaker s_layerMakers[UiMain::LAYER_SLOTS] = {nullptr, &MakeUiLayerLogin, nullptr, nullptr, nullptr};
 
 }  // namespace
 
@@ -53,7 +55,15 @@ bool UiMain::Init() {
     IUiGameWidget* layer = s_layerMakers[i]();
     if (!layer) return false;
     m_layers[i] = layer;
-    if (!layer->Init()) return false;
+    // A layout that lacks a widget raises the finder's assertion; it has
+    // written its line, and the start-up fails instead of the program.
+    bool ready = false;
+    try {
+      ready = layer->Init();
+    } catch (const char*) {
+      ready = false;
+    }
+    if (!ready) return false;
     layer->Hide();
   }
   return true;
@@ -116,6 +126,15 @@ ui::EvUiInputBox* UiMain::CreateInputBox() {
   }
   m_inputBoxes.push_back(box);
   return box;
+}
+
+CUiSecurityPwd* UiMain::NewSecurityPwd() {
+  CUiSecurityPwd* pwd = new CUiSecurityPwd();
+  if (!pwd->Init()) {
+    delete pwd;
+    return nullptr;
+  }
+  return pwd;
 }
 
 bool UiMain::CloseMessageBoxes() {

@@ -24,6 +24,7 @@ class EvUiMessageBox;
 class EvUiInputBox;
 }  // namespace ui
 class IUiGameWidget;
+class CUiSecurityPwd;
 
 class UiMain : public ev_base::EvObject {
   EV_OBJECT_DECLARE(UiMain)
@@ -37,8 +38,8 @@ class UiMain : public ev_base::EvObject {
   UiMain();
   ~UiMain() override;
 
-  // Sets the UI's text look-up to the localisation, then makes, initialises
-  // and hides each layer in slot order.
+  // Makes, initialises and hides each layer in slot order; a layer whose
+  // Init fails or whose layout lacks a widget stops it with false.
   bool Init();
   // Hides every layer; when that slot has one, it becomes current and shows.
   // Numbers above 4 change nothing.
@@ -69,6 +70,10 @@ class UiMain : public ev_base::EvObject {
   size_t GetInputBoxCount() const { return m_inputBoxes.size(); }
   ui::EvUiMessageBox* GetMessageBox(size_t i) const { return m_messageBoxes[i]; }
   ui::EvUiInputBox* GetInputBox(size_t i) const { return m_inputBoxes[i]; }
+
+  // A security-password question for one server request, its box made; null
+  // without box templates. It deletes itself once its box has hidden.
+  CUiSecurityPwd* NewSecurityPwd();
 
   // The layer makers UiMain::Init uses; the layers register theirs.
   static void SetLayerMaker(int32_t index, LayerMaker maker);

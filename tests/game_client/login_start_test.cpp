@@ -97,11 +97,16 @@ class LoginStartTest : public clienttest::ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
+    // The stage's own road: its UI folder has no login layout, so the root
+    // makes no login layer.
+    savedLoginMaker = UiMain::GetLayerMaker(UiMain::LAYER_LOGIN);
+    UiMain::SetLayerMaker(UiMain::LAYER_LOGIN, nullptr);
     Seen().clear();
     ASSERT_TRUE(server.GetData().LoadFile(LOOPBACK_ACCOUNTS));
   }
   void TearDown() override {
     ClientTest::TearDown();
+    UiMain::SetLayerMaker(UiMain::LAYER_LOGIN, savedLoginMaker);
     server.Stop();
     DeleteNetPacket();
     CGetGateList::SetClock(nullptr);
@@ -153,6 +158,7 @@ class LoginStartTest : public clienttest::ClientTest {
 
   LoopbackServer server;
   CGameStageStart* stage = nullptr;
+  UiMain::LayerMaker savedLoginMaker = nullptr;
 };
 
 TEST_F(LoginStartTest, TheQueryArmsOnItsFirstTickThenAsksTheListServerForTheAddress) {

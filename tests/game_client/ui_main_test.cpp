@@ -105,6 +105,8 @@ class UiMainTest : public clienttest::ClientTest {
   }
   // The desktop over the box templates; null root on failure.
   bool StartBoxes(bool withTemplates = true) {
+    // The boxes' own layout: a root without layers.
+    for (int i = 1; i < UiMain::LAYER_SLOTS; ++i) UiMain::SetLayerMaker(i, nullptr);
     WriteClientFiles();
     UseOwnUiFolder();
     Put("ui/start.xml", kStart);

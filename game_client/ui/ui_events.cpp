@@ -1,0 +1,3 @@
+#include "ui/ui_events.h"
+
+EvEvent g_evButtonEnable("ButtonEnable", "i", ED_LOCAL);

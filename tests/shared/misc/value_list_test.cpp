@@ -1,0 +1,136 @@
+#include "shared/misc/value_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Counts live copies, so a test sees when the list lets a value go.
+struct Tracked {
+  static int live;
+  int id;
+  explicit Tracked(int i) : id(i) { ++live; }
+  Tracked(const Tracked& o) : id(o.id) { ++live; }
+  Tracked& operator=(const Tracked& o) = default;
+  ~Tracked() { --live; }
+};
+int Tracked::live = 0;
+
+TEST(ValueList, PopsInPushOrderAndEndsEmpty) {
+  CValueList list;
+  list.PushInt(5).PushBool(true).PushInt(7);
+  EXPECT_EQ(list.Size(), 3u);
+  int a = 0, c = 0;
+  bool b = false;
+  testing::internal::CaptureStdout();
+  list.PopInt(a).PopBool(b).PopInt(c);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(a, 5);
+  EXPECT_TRUE(b);
+  EXPECT_EQ(c, 7);
+  EXPECT_TRUE(list.Empty());
+}
+
+TEST(ValueList, AMismatchReportsBothTypesKeepsTheDefaultAndStillDropsTheFront) {
+  struct Case {
+    bool pushInt;  // else a bool is stored
+    std::string line;
+  };
+  const Case cases[] = {
+      {true, "[Error: ][int] and [bool]is not match!!\n"},
+      {false, "[Error: ][bool] and [int]is not match!!\n"},
+  };
+  for (const Case& c : cases) {
+    CValueList list;
+    if (c.pushInt) list.PushInt(3); else list.PushBool(true);
+    list.PushInt(9);
+    int i = -1;
+    bool b = false;
+    testing::internal::CaptureStdout();
+    if (c.pushInt) list.PopBool(b); else list.PopInt(i);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+    EXPECT_EQ(i, -1);
+    EXPECT_FALSE(b);
+    int next = 0;
+    list.PopInt(next);
+    EXPECT_EQ(next, 9) << "the mistyped value was not removed";
+  }
+}
+
+TEST(ValueList, PoppingAnEmptyListReportsAndChangesNothing) {
+  CValueList list;
+  int i = 42;
+  bool b = true;
+  testing::internal::CaptureStdout();
+  list.PopInt(i).PopBool(b);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "[Error: ]Value list is empty,get value false.\n[Error: ]Value list is empty,get value false.\n");
+  EXPECT_EQ(i, 42);
+  EXPECT_TRUE(b);
+}
+
+TEST(ValueList, ACopySharesItsValuesUntilTheLastListLetsThemGo) {
+  Tracked::live = 0;
+  {
+    CValueList* first = new CValueList();
+    first->Push(Tracked(1)).Push(Tracked(2));
+    ASSERT_EQ(Tracked::live, 2);
+    CValueList copy(*first);
+    EXPECT_EQ(Tracked::live, 2) << "copying a list copied its values";
+    delete first;
+    EXPECT_EQ(Tracked::live, 2) << "the copy lost its values with the first list";
+    Tracked out(0);
+    copy.Pop(out);
+    EXPECT_EQ(out.id, 1);
+    EXPECT_EQ(Tracked::live, 2);  // the out variable and the second value
+    copy.Clear();
+    EXPECT_EQ(Tracked::live, 1);
+  }
+  EXPECT_EQ(Tracked::live, 0);
+}
+
+TEST(CountedPtr, CountsCopiesAndDeletesTheObjectWithTheLastRelease) {
+  Tracked::live = 0;
+  CountedPtr<Tracked> a(new Tracked(5));
+  EXPECT_EQ(a.GetCount(), 1);
+  {
+    CountedPtr<Tracked> b(a);
+    CountedPtr<Tracked> c(b);
+    EXPECT_EQ(a.GetCount(), 3);
+    EXPECT_EQ(c.Get(), a.Get());
+    EXPECT_EQ(Tracked::live, 1);
+  }
+  EXPECT_EQ(a.GetCount(), 1);
+  EXPECT_EQ(Tracked::live, 1);
+  a.Release();
+  EXPECT_EQ(Tracked::live, 0);
+  EXPECT_EQ(a.Get(), nullptr);
+}
+
+TEST(ValueList, AssigningAListSharesTheOtherListsValuesAndLetsItsOwnGo) {
+  Tracked::live = 0;
+  CValueList first, second;
+  first.Push(Tracked(1));
+  second.Push(Tracked(2)).Push(Tracked(3));
+  ASSERT_EQ(Tracked::live, 3);
+  second = first;
+  EXPECT_EQ(Tracked::live, 1);
+  EXPECT_EQ(second.Size(), 1u);
+  first.Clear();
+  EXPECT_EQ(Tracked::live, 1);
+  second.Clear();
+  EXPECT_EQ(Tracked::live, 0);
+}
+
+TEST(ValueList, AValueCanBeReadAndReplacedThroughItsTypedClass) {
+  aide::CValueImp<aide::CValueStdErr, std::string> value("a");
+  EXPECT_EQ(value.GetType(), typeid(std::string));
+  EXPECT_EQ(aide::ValueTypeName(value.GetType()), "std::string");
+  value.SetValue("b");
+  std::string out;
+  value.GetValue(out);
+  EXPECT_EQ(out, "b");
+}
+
+}  // namespace
