@@ -35,7 +35,7 @@
 #include "shared/misc/game_expression.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
-#include "standin/standin_local_player.h"
+#include "gs_loginsession/game_stage_game.h"
 #include "standin/standin_present.h"
 #include "script/game_script_reg_mgr_clt.h"
 #include "standin/standin_ui.h"

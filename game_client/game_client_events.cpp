@@ -13,7 +13,7 @@
 #include "shared/event/ghttp.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
-#include "standin/standin_local_player.h"
+#include "gs_loginsession/game_stage_game.h"
 
 void CGameClient::OnQuitRequest() {
   CGameUser* user = GetUser();

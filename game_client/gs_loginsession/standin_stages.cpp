@@ -4,24 +4,10 @@
 
 #include "base/core/ev_mem_packet.h"
 #include "base/core/ev_process.h"
-#include "shared/misc/game_system.h"
 #include "standin/standin_calls.h"
 
 namespace {
 
-// Stage message 1: an 8-bit system id and a signed 16-bit command, then the
-// command's fields. An unknown system ends the message without a word.
-int32_t OnGameSystemMessage(ev_base::EvMemPacket* packet) {
-  uint8_t systemId = 0;
-  int16_t command = 0;
-  packet->SerializeValue(systemId);
-  packet->SerializeValue(command);
-  if (packet->IsError()) return 1;
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindById(systemId) : nullptr;
-  if (system) system->OnCmd(static_cast<int32_t>(command), packet);
-  return 0;
-}
 
 const EvClassHandlerEntry kCreateCharHandlers[] = {
     {&g_evProcTimerStart, EV_HANDLER(&CGameStageCreateChar::OnProcTimerStart)},
@@ -70,13 +56,7 @@ void CGameStageStandIn::OnKeyUp(uint8_t key) { StandInCall("%s OnKeyUp %u", GetN
 void CGameStageStandIn::OnChar(uint8_t code) { StandInCall("%s OnChar %u", GetName(), code); }
 
 EV_OBJECT_IMPLEMENT(CGameStageCreateChar, CGameStage, 0, kCreateCharHandlers)
-EV_OBJECT_IMPLEMENT(CGameStageGame, CGameStage, 0, nullptr)
 
 void CGameStageCreateChar::OnProcTimerStart(int32_t, int32_t) {}
 void CGameStageCreateChar::OnProcTimerTick(int32_t, int32_t, int32_t) {}
 void CGameStageCreateChar::OnProcTimerEnd(int32_t, int32_t) {}
-
-bool CGameStageGame::Init(ev_base::EvIni* gameConfig) {
-  if (!CGameStageStandIn::Init(gameConfig)) return false;
-  return RegisterCmd(GAME_SYSTEM_MESSAGE_ID, OnGameSystemMessage, "game_system", "");
-}

@@ -1,8 +1,6 @@
-// Stand-ins of two stages until the creation and in-game stages
-// replace them: each has its name and its class record, does
-// nothing on tick, render and activation, and writes its lifecycle calls to
-// the stand-in call log. The in-game stage already routes stage message 1
-// ("game_system") to the game system by id.
+// Stand-in of the creation stage until it replaces it: it has its name and
+// its class record, does nothing on tick, render and activation, and writes
+// its lifecycle calls to the stand-in call log.
 #pragma once
 
 #include "gs_loginsession/game_stage.h"
@@ -43,12 +41,4 @@ class CGameStageCreateChar : public CGameStageStandIn {
   void OnProcTimerStart(int32_t id, int32_t interval);
   void OnProcTimerTick(int32_t id, int32_t fired, int32_t elapsed);
   void OnProcTimerEnd(int32_t id, int32_t fired);
-};
-
-class CGameStageGame : public CGameStageStandIn {
-  EV_OBJECT_DECLARE(CGameStageGame)
-
- public:
-  bool Init(ev_base::EvIni* gameConfig) override;
-  const char* GetName() const override { return "gs_game"; }
 };

@@ -10,7 +10,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/game_area.h"
 #include "shared/misc/game_expression.h"
-#include "standin/standin_local_player.h"
+#include "gs_loginsession/game_stage_game.h"
 #include "ui/evui_richtext.h"
 
 namespace {

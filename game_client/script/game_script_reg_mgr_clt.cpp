@@ -10,7 +10,7 @@
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/game_shortcut.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_local_player.h"
+#include "gs_loginsession/game_stage_game.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_script.h"
 #include "ui/evui_widget.h"

@@ -24,7 +24,7 @@
 #include "standin/standin_calls.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
-#include "standin/standin_local_player.h"
+#include "gs_loginsession/game_stage_game.h"
 #include "standin/standin_present.h"
 #include "script/game_script_reg_mgr_clt.h"
 #include "standin/standin_traffic_manager.h"

@@ -25,7 +25,7 @@
 #include "shared/misc/game_system.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
-#include "standin/standin_local_player.h"
+#include "gs_loginsession/game_stage_game.h"
 
 // A client-to-server event of the tests, in the network event set.
 EvEvent g_evShellTestUp("ShellTestUp", "i", ED_CLIENT_TO_SERVER, GetServerClientEventSet());

@@ -18,7 +18,7 @@
 #include "standin/standin_calls.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
-#include "standin/standin_local_player.h"
+#include "gs_loginsession/game_stage_game.h"
 #include "standin/standin_present.h"
 #include "standin/standin_traffic_manager.h"
 
@@ -130,7 +130,7 @@ TEST_F(StartupTest, AWholeRunInitialisesTicksShutsDownAndSavesTheSettings) {
   EXPECT_EQ(clienttest::Read("scene.txt").compare(0, 13, "start render "), 0) << clienttest::Read("scene.txt");
   const int exit = index("CPresent::Exit");
   EXPECT_GT(exit, draw);
-  EXPECT_EQ(exit < index("gs_game Uninit") && index("gs_game Uninit") < index("gs_create_char Uninit"), true);
+  EXPECT_GT(index("gs_create_char Uninit"), exit);
   // The frame limit keeps the last frame as one screenshot, taken after that
   // frame is drawn and before the shut-down.
   int saves = 0, save = -1, lastRender = -1;

@@ -1,0 +1,312 @@
+// The in-game console commands: the player's position, walk-path sample
+// recording, a script that may call back into the console and the chat,
+// the action bar, statistics and bounding boxes.
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "actor/actor_sys.h"
+#include "base/core/ev_base.h"
+#include "base/core/ev_clock.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "script/ev_lua.h"
+#include "script/ev_lua_bind.h"
+#include "script/ev_script.h"
+#include "shared/gs_creature/game_user.h"
+#include "standin/standin_world.h"
+
+namespace {
+
+void Reply(const ev_base::SmartPtr<ev_base::EvLog>& output, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+void Reply(const ev_base::SmartPtr<ev_base::EvLog>& output, const char* format, ...) {
+  if (!output.Get()) return;
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  output.Get()->Info("%s", text);
+}
+
+// What the recording commands keep for a creature.
+struct SPathRecord {
+  uint8_t recording = 0;
+  uint32_t startTime = 0;
+  float start[3] = {0, 0, 0};
+};
+std::unordered_map<const void*, SPathRecord>& PathRecords() {
+  static std::unordered_map<const void*, SPathRecord> s_records;
+  return s_records;
+}
+
+const char kPathFile[] = "path_node.txt";
+const char* const kDirectionFiles[8] = {"forward.txt",      "back.txt",          "left.txt",      "right.txt",
+                                        "forward_left.txt", "forward_right.txt", "back_left.txt", "back_right.txt"};
+const float kSampleDistance = 40.0f;
+const float kEndDistance = 20.0f;
+
+void ToTile(float x, float y, int32_t* tx, int32_t* ty) {
+  if (!CurrentSceneWorldToTile(x, y, tx, ty)) {
+    *tx = static_cast<int32_t>(x / 20.0f);
+    *ty = static_cast<int32_t>(y / 20.0f);
+  }
+}
+
+void WritePoint(FILE* file, float x, float y) {
+  int32_t tx = 0, ty = 0;
+  ToTile(x, y, &tx, &ty);
+  fprintf(file, "%d %d;", tx, ty);
+}
+
+EvVector3 Normalised(const EvVector3& v) {
+  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  if (length <= 0.0f) return EvVector3(0, 0, 0);
+  return EvVector3(v.x / length, v.y / length, v.z / length);
+}
+EvVector3 Add(const EvVector3& a, const EvVector3& b, float k) {
+  return EvVector3(a.x + b.x * k, a.y + b.y * k, a.z + b.z * k);
+}
+// The direction crossed with (0, 0, 1).
+EvVector3 Side(const EvVector3& d) { return EvVector3(d.y, -d.x, 0.0f); }
+
+// The eight points around a position, in the order of kDirectionFiles.
+void EightPoints(const EvVector3& position, const EvVector3& direction, EvVector3 out[8]) {
+  const EvVector3 d = Normalised(direction);
+  const EvVector3 side = Side(d);
+  const EvVector3 front = Add(position, d, kSampleDistance);
+  const EvVector3 back = Add(position, d, -kSampleDistance);
+  const EvVector3 left = Add(position, side, -kSampleDistance);
+  const EvVector3 right = Add(position, side, kSampleDistance);
+  out[0] = front;
+  out[1] = back;
+  out[2] = left;
+  out[3] = right;
+  out[4] = Add(left, d, kSampleDistance);
+  out[5] = Add(right, d, kSampleDistance);
+  out[6] = Add(left, d, -kSampleDistance);
+  out[7] = Add(right, d, -kSampleDistance);
+}
+
+// Appends each point (and the line break when asked) to its direction file;
+// a file that does not open is said in the chat and the next one follows.
+void WriteDirectionFiles(const EvVector3 points[8], bool withPoints, bool lineBreak) {
+  for (int i = 0; i < 8; ++i) {
+    FILE* file = fopen(kDirectionFiles[i], "a");
+    if (!file) {
+      ChatShowSysMsg("Failure to open file", CHAT_CHANNEL_SYSTEM, CHAT_FLAGS_SYSTEM);
+      continue;
+    }
+    if (withPoints) WritePoint(file, points[i].x, points[i].y);
+    if (lineBreak) fputs("\n", file);
+    fclose(file);
+  }
+}
+
+int ClientExec(lua_State* L) {
+  const char* text = luaL_checkstring(L, 1);
+  if (g_pEvBase) g_pEvBase->ExecuteCommand(text, ev_base::SmartPtr<ev_base::EvLog>());
+  return 0;
+}
+
+int ServerExec(lua_State* L) {
+  const char* text = luaL_checkstring(L, 1);
+  ChatSend(text, CHAT_CHANNEL_SAY, "");
+  return 0;
+}
+
+}  // namespace
+
+void ForgetPathRecord(const void* creature) { PathRecords().erase(creature); }
+
+bool ConsolePos(EvCommandArgs*, ev_base::SmartPtr<ev_base::EvLog> output) {
+  CGameUser* user = GetUser2();
+  if (!user || !CurrentSceneExists()) {
+    Reply(output, "pos = cannot get");
+    return true;
+  }
+  const EvVector3& p = user->m_position;
+  int32_t tx = 0, ty = 0;
+  CurrentSceneWorldToTile(p.x, p.y, &tx, &ty);
+  float height = 0.0f;
+  if (!CurrentSceneGroundHeight(p.x, p.y, &height)) height = 0.0f;
+  Reply(output, "pos = (%d, %d)  (%d, %d, %d)", tx, ty, static_cast<int>(p.x), static_cast<int>(p.y),
+        static_cast<int>(height));
+  return true;
+}
+
+bool ConsoleStartRecord(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> output) {
+  if (args && args->count != 0) return false;
+  CGameUser* user = GetUser2();
+  if (!user) return true;
+  SPathRecord& record = PathRecords()[user];
+  if (record.recording) {
+    Reply(output, "Already started recording");
+    return false;
+  }
+  FILE* file = fopen(kPathFile, "a");
+  if (!file) {
+    ChatShowSysMsg("Failure to open file: path_node.txt", CHAT_CHANNEL_SYSTEM, CHAT_FLAGS_SYSTEM);
+    return false;
+  }
+  Reply(output, "start : path_node.txt");
+  if (CurrentSceneExists()) {
+    const EvVector3& p = user->m_position;
+    WritePoint(file, p.x, p.y);
+    EvVector3 points[8];
+    EightPoints(p, user->m_direction, points);
+    WriteDirectionFiles(points, true, false);
+    int32_t tx = 0, ty = 0;
+    ToTile(p.x, p.y, &tx, &ty);
+    Reply(output, "(%d, %d) be recorded", tx, ty);
+    record.recording = 1;
+    record.startTime = static_cast<uint32_t>(EvGetTime());
+    record.start[0] = p.x;
+    record.start[1] = p.y;
+    record.start[2] = p.z;
+  }
+  fclose(file);
+  return true;
+}
+
+bool ConsoleEndRecord(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> output) {
+  if (args && args->count != 0) return false;
+  CGameUser* user = GetUser2();
+  auto found = user ? PathRecords().find(user) : PathRecords().end();
+  if (found == PathRecords().end() || !found->second.recording) {
+    Reply(output, "No start recording");
+    return false;
+  }
+  SPathRecord& record = found->second;
+  record.recording = 0;
+  record.startTime = 0;
+  FILE* file = fopen(kPathFile, "a");
+  if (!file) {
+    Reply(output, "Failure to open file: path_node.txt");
+    return false;
+  }
+  if (user->GetScene()) {
+    const EvVector3& p = user->m_position;
+    if (user->GetDistance2D(record.start[0], record.start[1]) > kEndDistance) {
+      WritePoint(file, p.x, p.y);
+      fputs("\n", file);
+      EvVector3 points[8];
+      EightPoints(p, user->m_direction, points);
+      WriteDirectionFiles(points, true, true);
+      int32_t tx = 0, ty = 0;
+      ToTile(p.x, p.y, &tx, &ty);
+      Reply(output, "(%d, %d) be recorded", tx, ty);
+    } else {
+      fputs("\n", file);
+      WriteDirectionFiles(nullptr, false, true);
+    }
+    record.start[0] = 0;
+    record.start[1] = 0;
+    Reply(output, "end : path_node.txt");
+  }
+  fclose(file);
+  return true;
+}
+
+bool ConsoleExec(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> output) {
+  if (!args || args->count != 1) {
+    Reply(output, "exec filename");
+    return true;
+  }
+  EvScriptMgr* manager = static_cast<EvScriptMgr*>(GetEvScriptMgr());
+  EvLuaBase* script = manager ? manager->CreateScript() : nullptr;
+  if (!script) return true;
+  if (!script->DoString(args->args[0])) {
+    Reply(output, "Load script '%s' Failed\n", args->args[0]);
+    manager->DestroyScript(script);
+    return true;
+  }
+  lua_State* L = script->GetLuaState();
+  EvLua_PushCFunction(L, &ClientExec);
+  EvLua_SetGlobal(L, "ClientExec");
+  EvLua_PushCFunction(L, &ServerExec);
+  EvLua_SetGlobal(L, "ServerExec");
+  if (const char* error = CallScriptFunc(script, "Exec", "")) Reply(output, "Exec script error: %s\n", error);
+  manager->DestroyScript(script);
+  return true;
+}
+
+bool ConsoleShortcut(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> output) {
+  if (!args || args->count <= 0) {
+    Reply(output, "Shortcut [skill/skillex/item/itemex/misc]");
+    return true;
+  }
+  if (!UiWorldExists()) return true;
+  struct SSub {
+    const char* name;
+    bool (CUiShortcut::*put)(int32_t, int32_t, int32_t);
+    const char* usage;
+  };
+  static const SSub kSubs[] = {
+      {"skill", &CUiShortcut::PutSkill, "Shortcut skill skillID page index"},
+      {"skillex", &CUiShortcut::PutSkillAt, "Shortcut skill skillID row col"},
+      {"item", &CUiShortcut::PutItem, "Shortcut item itemID page index"},
+      {"itemex", &CUiShortcut::PutItemAt, "Shortcut itemex itemID row col"},
+      {"misc", &CUiShortcut::PutMisc, "Shortcut misc miscID page index"},
+  };
+  for (const SSub& sub : kSubs) {
+    if (strcmp(args->args[0], sub.name) != 0) continue;
+    if (args->count != 4) {
+      Reply(output, "%s", sub.usage);
+      return true;
+    }
+    (GetUiShortcut()->*sub.put)(atoi(args->args[1]), atoi(args->args[2]), atoi(args->args[3]));
+    return false;
+  }
+  return false;
+}
+
+bool ConsoleEquip(EvCommandArgs*, ev_base::SmartPtr<ev_base::EvLog>) { return false; }
+
+bool ConsoleStat(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog>) {
+  if (!args || args->count < 2) return true;
+  if (strcmp(args->args[0], "char") == 0) {
+    const char* value = args->args[1];
+    SetPresentStat(strcmp(value, "on") == 0 || strcmp(value, "true") == 0 || strcmp(value, "1") == 0);
+  }
+  return true;
+}
+
+bool ConsoleShow(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> output) {
+  if (!args || args->count != 1) {
+    Reply(output, "show [boundbox]");
+    return true;
+  }
+  if (strcmp(args->args[0], "boundbox") == 0) {
+    if (EvEngineActor* actors = EvEngineActor_Get()) actors->m_bShowBoxes = !actors->m_bShowBoxes;
+  }
+  return true;
+}
+
+void CGameStageGame::RegisterConsoleCommands() {
+  ev_base::EvCommandMgrInst* commands = g_pEvBase ? g_pEvBase->GetCommandMgr() : nullptr;
+  if (!commands) return;
+  commands->RegisterCommand("pos", ConsolePos, "显示玩家所在位置", 0);
+  commands->RegisterCommand("startrecord", ConsoleStartRecord, "开始录制", 0);
+  commands->RegisterCommand("endrecord", ConsoleEndRecord, "结束录制", 0);
+  commands->RegisterCommand("exec", ConsoleExec, "执行脚本", 0);
+  commands->RegisterCommand("Shortcut", ConsoleShortcut, "设置快捷栏", 0);
+  commands->RegisterCommand("Equip", ConsoleEquip, "装备", 0);
+  commands->RegisterCommand("stat", ConsoleStat, "Stat", 0);
+  commands->RegisterCommand("show", ConsoleShow, "bound box", 0);
+}
+
+void CGameStageGame::UnregisterConsoleCommands() {
+  ev_base::EvCommandMgrInst* commands = g_pEvBase ? g_pEvBase->GetCommandMgr() : nullptr;
+  if (!commands) return;
+  for (const char* name : {"pos", "startrecord", "endrecord", "exec", "Shortcut", "Equip", "stat", "show"})
+    commands->UnregisterCommand(name);
+}

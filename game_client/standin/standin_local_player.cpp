@@ -1,3 +1,0 @@
-#include "standin/standin_local_player.h"
-
-CGameUser* GetUser() { return nullptr; }

@@ -1,0 +1,288 @@
+// The in-game console commands: the position, path recording into the path
+// files, the script runner with its two callbacks, the action bar, the
+// statistics and bounding-box switches; wrong argument counts give their
+// usage line and nothing else.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "actor/actor_sys.h"
+#include "client_test_support.h"
+#include "game_client.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_creature/object_action.h"
+#include "shared/gs_creature/standin/walk_grid.h"
+#include "standin/standin_calls.h"
+#include "standin/standin_world.h"
+
+namespace {
+
+const char* const kFiles[9] = {"path_node.txt",    "forward.txt",       "back.txt",      "left.txt",      "right.txt",
+                               "forward_left.txt", "forward_right.txt", "back_left.txt", "back_right.txt"};
+
+class GameCmdsTest : public clienttest::ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    ASSERT_TRUE(StartClient()) << All();
+    world = GetGameWorld();
+    grid = new CWalkGrid(100, 100);
+    scene = new CGameScene();
+    scene->SetWalkGrid(grid);
+    StandInCalls().clear();
+  }
+  void TearDown() override {
+    SetUser(nullptr);
+    CloseCurrentScene();
+    SetPresentStat(false);
+    UiWorldSetExists(false);
+    if (world) {
+      for (CGameCreature* c = world->GetFirstCreature(); c; c = world->GetFirstCreature())
+        world->DestroyObject(c, true);
+    }
+    delete scene;
+    delete grid;
+    ClientTest::TearDown();
+  }
+  CGameUser* NewUser(float x, float y) {
+    CGameUser* user = world->CreateUser();
+    EXPECT_NE(user, nullptr);
+    user->OnEnterWorld();
+    user->EnterScene(scene, x, y, 0);
+    SetUser(user);
+    return user;
+  }
+  void MakeSceneGraph() { OpenCurrentScene(); }
+  bool Run(const char* line) {
+    answers.clear();
+    ev_base::SmartPtr<ev_base::EvLog> out = g_pEvBase->GetRootLog()->GetChild("Answers");
+    out->SetToParent(false);
+    out->RemoveOutput("capture");
+    out->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new evtest::LineCapture(&answers)));
+    return g_pEvBase->ExecuteCommand(line, out);
+  }
+  // The command handler called with one argument as it stands.
+  bool RunWithOne(bool (*command)(EvCommandArgs*, ev_base::SmartPtr<ev_base::EvLog>), const std::string& arg) {
+    answers.clear();
+    ev_base::SmartPtr<ev_base::EvLog> out = g_pEvBase->GetRootLog()->GetChild("Answers");
+    out->SetToParent(false);
+    out->RemoveOutput("capture");
+    out->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new evtest::LineCapture(&answers)));
+    EvCommandArgs args;
+    args.count = 1;
+    args.args[0] = arg.c_str();
+    return command(&args, out);
+  }
+  static std::string Tile(float x, float y) {
+    return std::to_string(static_cast<int>(x / 20.0f)) + " " + std::to_string(static_cast<int>(y / 20.0f)) + ";";
+  }
+  static std::vector<std::string> ReadAll() {
+    std::vector<std::string> texts;
+    for (const char* f : kFiles) texts.push_back(clienttest::Exists(f) ? clienttest::Read(f) : "");
+    return texts;
+  }
+
+  CGameWorld* world = nullptr;
+  CWalkGrid* grid = nullptr;
+  CGameScene* scene = nullptr;
+  std::vector<std::string> answers;
+};
+
+TEST_F(GameCmdsTest, TheCommandsAreRegisteredWithTheirDescriptions) {
+  struct Case {
+    const char* name;
+    const char* help;
+  };
+  const Case cases[] = {{"pos", "显示玩家所在位置"}, {"startrecord", "开始录制"}, {"endrecord", "结束录制"},
+                        {"exec", "执行脚本"},         {"Shortcut", "设置快捷栏"}, {"Equip", "装备"},
+                        {"stat", "Stat"},              {"show", "bound box"}};
+  ev_base::EvCommandMgrInst* commands = g_pEvBase->GetCommandMgr();
+  for (const Case& c : cases) {
+    bool found = false;
+    const char *name = nullptr, *help = nullptr;
+    int32_t level = 0;
+    for (bool more = commands->GetFirstCommand(&name, &help, &level); more;
+         more = commands->GetNextCommand(&name, &help, &level)) {
+      if (strcmp(name, c.name) == 0) {
+        found = true;
+        EXPECT_STREQ(help, c.help) << c.name;
+      }
+    }
+    EXPECT_TRUE(found) << c.name;
+  }
+}
+
+TEST_F(GameCmdsTest, PosNeedsAPlayerAndASceneThenGivesTileAndPosition) {
+  EXPECT_TRUE(Run("pos"));
+  EXPECT_EQ(answers, std::vector<std::string>{"pos = cannot get"});
+  CGameUser* user = NewUser(250.5f, 150.7f);
+  EXPECT_TRUE(Run("pos"));
+  EXPECT_EQ(answers, std::vector<std::string>{"pos = cannot get"});
+  MakeSceneGraph();
+  EXPECT_TRUE(Run("pos"));
+  // 250.5 / 20 and 150.7 / 20 truncated; no ground here, so height 0.
+  EXPECT_EQ(answers, std::vector<std::string>{"pos = (12, 7)  (250, 150, 0)"});
+  (void)user;
+}
+
+TEST_F(GameCmdsTest, StartRecordWritesThePositionAndTheEightPointsAroundIt) {
+  CGameUser* user = NewUser(400, 400);
+  user->SetDirection(EvVector3(2, 0, 0));  // normalised to +x
+  MakeSceneGraph();
+  EXPECT_TRUE(Run("startrecord"));
+  EXPECT_EQ(answers, (std::vector<std::string>{"start : path_node.txt", "(20, 20) be recorded"}));
+  // Forward +x, left is position minus 40 x (d cross z) = +y.
+  const std::vector<std::string> expected = {Tile(400, 400), Tile(440, 400), Tile(360, 400),
+                                             Tile(400, 440), Tile(400, 360), Tile(440, 440),
+                                             Tile(440, 360), Tile(360, 440), Tile(360, 360)};
+  EXPECT_EQ(ReadAll(), expected);
+  // A second start says so and writes nothing.
+  EXPECT_FALSE(Run("startrecord"));
+  EXPECT_EQ(answers, std::vector<std::string>{"Already started recording"});
+  EXPECT_EQ(ReadAll(), expected);
+  // Arguments are not taken.
+  EXPECT_FALSE(Run("endrecord now"));
+  EXPECT_FALSE(Run("startrecord now"));
+  EXPECT_EQ(ReadAll(), expected);
+}
+
+TEST_F(GameCmdsTest, EndRecordNearTheStartWritesOnlyLineBreaks) {
+  CGameUser* user = NewUser(400, 400);
+  user->SetDirection(EvVector3(1, 0, 0));
+  MakeSceneGraph();
+  ASSERT_TRUE(Run("startrecord"));
+  const std::vector<std::string> before = ReadAll();
+  user->SetPosition(415, 410);  // 18.0 away
+  EXPECT_TRUE(Run("endrecord"));
+  EXPECT_EQ(answers, std::vector<std::string>{"end : path_node.txt"});
+  const std::vector<std::string> after = ReadAll();
+  for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], before[i] + "\n") << kFiles[i];
+  EXPECT_FALSE(Run("endrecord"));
+  EXPECT_EQ(answers, std::vector<std::string>{"No start recording"});
+}
+
+TEST_F(GameCmdsTest, EndRecordFarFromTheStartWritesTheEndPoints) {
+  CGameUser* user = NewUser(400, 400);
+  user->SetDirection(EvVector3(0, 1, 0));
+  MakeSceneGraph();
+  ASSERT_TRUE(Run("startrecord"));
+  const std::vector<std::string> before = ReadAll();
+  user->SetPosition(400, 500);
+  EXPECT_TRUE(Run("endrecord"));
+  EXPECT_EQ(answers, (std::vector<std::string>{"(20, 25) be recorded", "end : path_node.txt"}));
+  // Forward +y; d cross z = (1, 0, 0), so left is -x.
+  const float x = 400, y = 500;
+  const std::vector<std::string> added = {Tile(x, y),           Tile(x, y + 40),      Tile(x, y - 40),
+                                          Tile(x - 40, y),      Tile(x + 40, y),      Tile(x - 40, y + 40),
+                                          Tile(x + 40, y + 40), Tile(x - 40, y - 40), Tile(x + 40, y - 40)};
+  const std::vector<std::string> after = ReadAll();
+  for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], before[i] + added[i] + "\n") << kFiles[i];
+}
+
+TEST_F(GameCmdsTest, RecordingWithoutPlayerOrSceneWritesNothing) {
+  EXPECT_TRUE(Run("startrecord"));
+  EXPECT_TRUE(answers.empty());
+  NewUser(400, 400);
+  EXPECT_TRUE(Run("startrecord"));  // no scene: the file opens and closes empty
+  EXPECT_EQ(answers, std::vector<std::string>{"start : path_node.txt"});
+  EXPECT_FALSE(Run("endrecord"));
+  EXPECT_EQ(answers, std::vector<std::string>{"No start recording"});
+  for (const std::string& text : ReadAll()) EXPECT_EQ(text, "");
+}
+
+TEST_F(GameCmdsTest, ExecRunsTheScriptsExecWithItsTwoCallbacks) {
+  EXPECT_TRUE(Run("exec"));
+  EXPECT_EQ(answers, std::vector<std::string>{"exec filename"});
+  EXPECT_TRUE(Run("exec a b"));
+  EXPECT_EQ(answers, std::vector<std::string>{"exec filename"});
+  EXPECT_TRUE(RunWithOne(ConsoleExec, "function Exec() ClientExec('stat char on') ServerExec('hello all') end"));
+  EXPECT_TRUE(answers.empty());
+  EXPECT_TRUE(GetPresentStat());
+  EXPECT_EQ(StandInCalls(), std::vector<std::string>{"Chat Send 1 [] hello all"});
+}
+
+TEST_F(GameCmdsTest, ExecRepliesLoadAndRunErrors) {
+  EXPECT_TRUE(RunWithOne(ConsoleExec, "x = ("));
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].rfind("Load script 'x = (' Failed", 0), 0u) << answers[0];
+  EXPECT_TRUE(RunWithOne(ConsoleExec, "y = 1"));
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].rfind("Exec script error: ", 0), 0u) << answers[0];
+  // A callback given no text is a script error, never a crash.
+  EXPECT_TRUE(RunWithOne(ConsoleExec, "function Exec() ClientExec() end"));
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].rfind("Exec script error: ", 0), 0u) << answers[0];
+  EXPECT_TRUE(StandInCalls().empty());
+}
+
+TEST_F(GameCmdsTest, ShortcutPlacesWithFourArgumentsAndGivesUsageOtherwise) {
+  EXPECT_TRUE(Run("Shortcut"));
+  EXPECT_EQ(answers, std::vector<std::string>{"Shortcut [skill/skillex/item/itemex/misc]"});
+  EXPECT_TRUE(Run("Shortcut skill 5 1 2"));  // not in the world: nothing
+  EXPECT_TRUE(StandInCalls().empty());
+  UiWorldSetExists(true);
+  struct Case {
+    const char* line;
+    bool answer;
+    const char* reply;
+    const char* call;
+  };
+  const Case cases[] = {
+      {"Shortcut skill 1 2", true, "Shortcut skill skillID page index", nullptr},
+      {"Shortcut skillex 1", true, "Shortcut skill skillID row col", nullptr},
+      {"Shortcut item 1 2 3 4", true, "Shortcut item itemID page index", nullptr},
+      {"Shortcut itemex", true, "Shortcut itemex itemID row col", nullptr},
+      {"Shortcut misc 1", true, "Shortcut misc miscID page index", nullptr},
+      {"Shortcut skill 5 1 2", false, nullptr, "CUiShortcut skill 5 1 2"},
+      {"Shortcut skillex 6 3 4", false, nullptr, "CUiShortcut skillex 6 3 4"},
+      {"Shortcut item 7 0 9", false, nullptr, "CUiShortcut item 7 0 9"},
+      {"Shortcut itemex 8 x 1", false, nullptr, "CUiShortcut itemex 8 0 1"},
+      {"Shortcut misc 9 1 1", false, nullptr, "CUiShortcut misc 9 1 1"},
+      {"Shortcut other 1 2 3", false, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    StandInCalls().clear();
+    EXPECT_EQ(Run(c.line), c.answer) << c.line;
+    EXPECT_EQ(answers, c.reply ? std::vector<std::string>{c.reply} : std::vector<std::string>{}) << c.line;
+    EXPECT_EQ(StandInCalls(), c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{}) << c.line;
+  }
+}
+
+TEST_F(GameCmdsTest, StatSwitchesTheCharacterStatisticsByTheSecondWord) {
+  struct Case {
+    const char* line;
+    bool before;
+    bool after;
+  };
+  const Case cases[] = {{"stat char on", false, true},   {"stat char yes", true, false}, {"stat char 1", false, true},
+                        {"stat char true", false, true}, {"stat fps on", false, false},  {"stat char", true, true},
+                        {"stat char off", true, false}};
+  for (const Case& c : cases) {
+    SetPresentStat(c.before);
+    EXPECT_TRUE(Run(c.line)) << c.line;
+    EXPECT_EQ(GetPresentStat(), c.after) << c.line;
+  }
+}
+
+TEST_F(GameCmdsTest, ShowTogglesTheBoundingBoxesWithExactlyBoundbox) {
+  EvEngineActor* actors = EvEngineActor_Get();
+  ASSERT_NE(actors, nullptr);
+  const bool start = actors->m_bShowBoxes;
+  EXPECT_TRUE(Run("show boundbox extra"));
+  EXPECT_EQ(answers, std::vector<std::string>{"show [boundbox]"});
+  EXPECT_EQ(actors->m_bShowBoxes, start);
+  EXPECT_TRUE(Run("show other"));
+  EXPECT_EQ(actors->m_bShowBoxes, start);
+  EXPECT_TRUE(Run("show boundbox"));
+  EXPECT_EQ(actors->m_bShowBoxes, !start);
+  EXPECT_TRUE(Run("show boundbox"));
+  EXPECT_EQ(actors->m_bShowBoxes, start);
+  EXPECT_FALSE(Run("Equip"));
+  EXPECT_FALSE(Run("Equip a b"));
+}
+
+}  // namespace

@@ -1,0 +1,626 @@
+// The in-game stage: its handler table, every message against hand-built
+// bodies, the placing and flight rules, the local-player pointers, the role
+// settings of Enter and the server-script sandbox; short and hostile bodies
+// give their answer and never crash.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "base/core/ev_mem_packet.h"
+#include "client_events.h"
+#include "client_test_support.h"
+#include "game_client.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "script/ev_lua.h"
+#include "shared/gs_creature/action.h"
+#include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/cre_test_support.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_creature/object_action.h"
+#include "shared/gs_creature/standin/walk_grid.h"
+#include "standin/standin_calls.h"
+#include "standin/standin_world.h"
+
+using cretest::Bytes;
+
+extern EvEvent g_evCevCreNotFind;
+
+namespace {
+
+class GameStageTest : public clienttest::ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    ASSERT_TRUE(StartClient()) << All();
+    stage = client->FindStage("gs_game");
+    ASSERT_NE(stage, nullptr);
+    world = GetGameWorld();
+    ASSERT_NE(world, nullptr);
+    grid = new CWalkGrid(100, 100);
+    scene = new CGameScene();
+    scene->SetWalkGrid(grid);
+    StandInCalls().clear();
+    lines.clear();
+  }
+  void TearDown() override {
+    SetUser(nullptr);
+    if (world) {
+      world->CompletePendingDestructions();
+      for (CGameCreature* c = world->GetFirstCreature(); c; c = world->GetFirstCreature())
+        world->DestroyObject(c, true);
+    }
+    delete scene;
+    delete grid;
+    UiWorldHideObserve();
+    UiWorldSetExists(false);
+    ClientTest::TearDown();
+  }
+
+  CGameCreature* NewCreature(float x, float y) {
+    CGameCreature* cre = static_cast<CGameCreature*>(world->CreateObject(1004, 0, 0, 0));
+    EXPECT_NE(cre, nullptr);
+    cre->OnEnterWorld();
+    cre->EnterScene(scene, x, y, 0);
+    cre->GetObjectAction()->Tick(ACTION_DEFAULT_DURATION);
+    cre->GetObjectAction()->Tick(0);
+    return cre;
+  }
+  CGameUser* NewUser(float x, float y) {
+    CGameUser* user = world->CreateUser();
+    EXPECT_NE(user, nullptr);
+    user->OnEnterWorld();
+    user->EnterScene(scene, x, y, 0);
+    user->GetObjectAction()->Tick(ACTION_DEFAULT_DURATION);
+    user->GetObjectAction()->Tick(0);
+    SetUser(user);
+    return user;
+  }
+
+  // Runs the handler of the id over the body, as the channel would.
+  int32_t Handle(int32_t id, const std::string& bytes, const std::string& bits = "") {
+    cretest::LoadForRead(packet, bytes, bits);
+    for (const SCmdEntry& e : stage->GetChannel().GetEntries())
+      if (e.m_iCmd == id) return e.Call(&packet);
+    ADD_FAILURE() << "no handler " << id;
+    return -99;
+  }
+  int NotFound() {
+    int n = 0;
+    for (const std::string& s : events.names) n += s == "cev_cre_not_find";
+    return n;
+  }
+
+  CGameStage* stage = nullptr;
+  CGameWorld* world = nullptr;
+  CWalkGrid* grid = nullptr;
+  CGameScene* scene = nullptr;
+  ev_base::EvMemPacket packet;
+  cretest::CEventRecorder events;
+};
+
+// ---- the table -------------------------------------------------------------------
+
+TEST_F(GameStageTest, TheStageRegistersItsNineteenHandlersInTheirOrderWithEmptyDescriptions) {
+  const std::vector<std::pair<int32_t, std::string>> expected = {
+      {1113, "s2c_event"},
+      {1114, "s2c_sys_event"},
+      {1, "game_system"},
+      {1115, "s2c_serialize_mode"},
+      {1116, "s2c_ghttp"},
+      {1117, "s2c_shortcut"},
+      {3, "sys_close_reason"},
+      {1118, "s2c_moveto"},
+      {1126, "s2c_air"},
+      {1119, "s2c_action_begin"},
+      {1120, "s2c_bulletin"},
+      {110, "s2c_data_change"},
+      {1122, "s2c_update_team"},
+      {1123, "s2c_client_run_script"},
+      {1124, "s2c_client_run_scriptfile"},
+      {1125, "s2c_returnto_selectchar_ret"},
+      {1127, "s2c_observe_data"},
+      {1128, "s2c_check_security_pwd"},
+      {1129, "s2c_check_security_pwd_ret"},
+  };
+  const std::vector<SCmdEntry>& entries = stage->GetChannel().GetEntries();
+  ASSERT_EQ(entries.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(entries[i].m_iCmd, expected[i].first) << i;
+    EXPECT_EQ(entries[i].m_strName, expected[i].second) << i;
+    EXPECT_EQ(entries[i].m_strDesc, "") << i;
+  }
+  EXPECT_STREQ(stage->GetName(), "gs_game");
+  EXPECT_TRUE(stage->IsKindOf(&CGameStageGame::ms_classType));
+}
+
+// ---- s2c_moveto ------------------------------------------------------------------
+
+TEST_F(GameStageTest, MoveToPlacesACreatureOnlyWhenItIsMoreThan256Away) {
+  struct Case {
+    float dx;
+    bool placed;
+  };
+  const Case cases[] = {{0.0f, false}, {200.0f, false}, {256.0f, false}, {256.5f, true}, {900.0f, true}};
+  NewUser(1000, 1000);
+  for (const Case& c : cases) {
+    CGameCreature* cre = NewCreature(500, 500);
+    const float x = 500 + c.dx, y = 500;
+    EXPECT_EQ(Handle(1118, Bytes().u32(cre->GetObjectId()).f32(x).f32(y).f32(620).f32(500).u8(3).str()), 0);
+    SCOPED_TRACE(c.dx);
+    EXPECT_FLOAT_EQ(cre->m_position.x, c.placed ? x : 500.0f);
+    ASSERT_NE(cre->GetObjectAction()->GetAction(), nullptr);
+    EXPECT_EQ(cre->GetObjectAction()->GetAction()->GetKind(), ACT_MoveTo);
+    CActionMoveTo* move = static_cast<CActionMoveTo*>(cre->GetObjectAction()->GetAction());
+    EXPECT_FLOAT_EQ(move->m_targetX, 620.0f);
+    EXPECT_FLOAT_EQ(move->m_targetY, 500.0f);
+  }
+}
+
+TEST_F(GameStageTest, MoveToPlacesTheLocalPlayerByTheSameTest) {
+  CGameUser* user = NewUser(500, 500);
+  EXPECT_EQ(Handle(1118, Bytes().u32(user->GetObjectId()).f32(800).f32(500).f32(820).f32(500).u8(0).str()), 0);
+  EXPECT_FLOAT_EQ(user->m_position.x, 800.0f);
+}
+
+TEST_F(GameStageTest, MoveToWithoutPlayerUnknownCreatureOrShortBodyAnswersAndChangesNothing) {
+  events.Listen<&g_evCevCreNotFind>();
+  CGameCreature* cre = NewCreature(500, 500);
+  const uint32_t id = cre->GetObjectId();
+  // No local player: nothing is read.
+  EXPECT_EQ(Handle(1118, Bytes().u32(id).f32(900).f32(500).f32(0).f32(0).u8(0).str()), -1);
+  EXPECT_EQ(packet.GetBytePosition(), 0);
+  NewUser(100, 100);
+  EXPECT_EQ(Handle(1118, Bytes().u32(777777).f32(900).f32(500).f32(0).f32(0).u8(0).str()), -1);
+  EXPECT_EQ(NotFound(), 1);
+  EXPECT_EQ(events.Last("cev_cre_not_find")[0], 777777u);
+  const std::string full = Bytes().u32(id).f32(900).f32(500).f32(910).f32(500).u8(0).str();
+  for (size_t cut : {0, 3, 6, 11, 15, 19, 20}) {
+    SCOPED_TRACE(cut);
+    EXPECT_EQ(Handle(1118, full.substr(0, cut)), 1);
+    EXPECT_EQ(cre->GetObjectAction()->GetActionType() == ACT_MoveTo, false);
+  }
+  // Cut after x, y: the placing is applied, the move is not.
+  EXPECT_FLOAT_EQ(cre->m_position.x, 900.0f);
+}
+
+TEST_F(GameStageTest, MoveToRevivesADeadCreatureBeforeItWalks) {
+  NewUser(100, 100);
+  CGameCreature* cre = NewCreature(500, 500);
+  cre->m_bDead = 1;
+  EXPECT_EQ(Handle(1118, Bytes().u32(cre->GetObjectId()).f32(500).f32(500).f32(560).f32(500).u8(0).str()), 0);
+  EXPECT_FALSE(cre->IsDead());
+  EXPECT_EQ(cre->GetObjectAction()->GetActionType(), ACT_MoveTo);
+}
+
+// ---- s2c_action_begin and BeginCreatureAction ----------------------------------------
+
+std::string MoveToAction(float x, float y) { return Bytes().u8(ACT_MoveTo).u8(5).f32(x).f32(y).str(); }
+
+std::string Block(const std::string& bytes) { return Bytes().u16(static_cast<uint32_t>(bytes.size())).str() + bytes; }
+
+TEST_F(GameStageTest, ActionBeginPlacesOtherCreaturesPast256ButNeverTheLocalPlayer) {
+  CGameUser* user = NewUser(500, 500);
+  CGameCreature* cre = NewCreature(500, 500);
+  const std::string action = Block(MoveToAction(700, 500));
+  EXPECT_EQ(Handle(1119, Bytes().u32(cre->GetObjectId()).f32(756.5f).f32(500).str() + action), 0);
+  EXPECT_FLOAT_EQ(cre->m_position.x, 756.5f);
+  EXPECT_EQ(cre->GetObjectAction()->GetActionType(), ACT_MoveTo);
+  EXPECT_EQ(Handle(1119, Bytes().u32(user->GetObjectId()).f32(5000).f32(5000).str() + action), 0);
+  EXPECT_FLOAT_EQ(user->m_position.x, 500.0f);
+  EXPECT_FLOAT_EQ(user->m_position.y, 500.0f);
+  EXPECT_EQ(user->GetObjectAction()->GetActionType(), ACT_MoveTo);
+  CGameCreature* near = NewCreature(500, 500);
+  EXPECT_EQ(Handle(1119, Bytes().u32(near->GetObjectId()).f32(756).f32(500).str() + action), 0);
+  EXPECT_FLOAT_EQ(near->m_position.x, 500.0f);
+}
+
+TEST_F(GameStageTest, ActionBeginAnswersForUnknownCreaturesMissingPlayerAndBrokenBlocks) {
+  events.Listen<&g_evCevCreNotFind>();
+  CGameCreature* cre = NewCreature(500, 500);
+  const std::string action = Block(MoveToAction(700, 500));
+  EXPECT_EQ(Handle(1119, Bytes().u32(cre->GetObjectId()).f32(0).f32(0).str() + action), -1);  // no player
+  EXPECT_FALSE(BeginCreatureAction(cre->GetObjectId(), 0, 0, &packet));
+  NewUser(100, 100);
+  EXPECT_EQ(Handle(1119, Bytes().u32(4242).f32(0).f32(0).str() + action), -1);
+  EXPECT_EQ(NotFound(), 1);
+  // A block longer than the body, a cut header, an action cut short.
+  EXPECT_EQ(Handle(1119, Bytes().u32(cre->GetObjectId()).f32(0).f32(0).u16(400).str() + "abc"), 1);
+  EXPECT_EQ(Handle(1119, Bytes().u32(cre->GetObjectId()).f32(0).str()), 1);
+  EXPECT_EQ(Handle(1119, Bytes().u32(cre->GetObjectId()).f32(0).f32(0).str() + Block(MoveToAction(1, 1).substr(0, 5))),
+            -1);
+  EXPECT_NE(cre->GetObjectAction()->GetActionType(), ACT_MoveTo);
+}
+
+// ---- s2c_air ---------------------------------------------------------------------------
+
+std::string Air(uint32_t id, uint16_t route, uint16_t index, float x, float y, float z, float dx, float dy) {
+  return Bytes().u32(id).u16(route).u16(index).f32(x).f32(y).f32(z).f32(dx).f32(dy).f32(0).u8(9).str();
+}
+
+TEST_F(GameStageTest, AirSpeedDeltaFollowsTheServersPointIndex) {
+  struct Case {
+    int8_t delta;
+    uint16_t own, server;
+    bool behind;
+    int8_t expected;
+  };
+  const Case cases[] = {
+      {4, 5, 3, false, -3},    // ahead: a positive delta first becomes 0, then minus 3
+      {-10, 5, 3, false, -13},  // ahead, already negative
+      {-49, 5, 3, true, -50},  // not below -50
+      {-4, 3, 5, false, 5},    // behind: a negative delta first becomes 0, then plus 5
+      {48, 3, 5, false, 50},   // not above 50
+      {10, 4, 4, true, 8},     // equal and behind
+      {10, 4, 4, false, 12},   // equal and ahead
+      {-60, 4, 4, true, -62},  // equal has no clamp
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AirSpeedDelta(c.delta, c.own, c.server, c.behind), c.expected)
+        << int(c.delta) << " " << c.own << " " << c.server << " " << c.behind;
+}
+
+TEST_F(GameStageTest, AirStartsAFlightAtTheServersPointThenLowersAnotherPlayersDeltaBy2EachMessage) {
+  NewUser(100, 100);
+  CGameCreature* cre = NewCreature(500, 500);
+  ASSERT_EQ(Handle(1126, Air(cre->GetObjectId(), 7, 4, 510, 500, 30, 1, 0)), 0);
+  ASSERT_EQ(cre->GetObjectAction()->GetActionType(), ACT_Air);
+  CActionAir* air = static_cast<CActionAir*>(cre->GetObjectAction()->GetAction());
+  EXPECT_EQ(air->m_routeId, 7);
+  EXPECT_EQ(air->m_pointIndex, 4);
+  EXPECT_EQ(air->m_speedDelta, 0);
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_EQ(Handle(1126, Air(cre->GetObjectId(), 7, 4, 510, 500, 30, 0, 1)), 0);
+    EXPECT_EQ(air->m_speedDelta, -2 * i);
+    EXPECT_EQ(air->m_pointIndex, 4);  // left as it is
+  }
+  EXPECT_FLOAT_EQ(air->m_direction.y, 1.0f);
+  EXPECT_FLOAT_EQ(cre->m_direction.y, 1.0f);
+  EXPECT_NE(All().find("[Fly Data ##########] distance = 31 (deltaFlySpeed = -6) \n"), std::string::npos) << All();
+  // A speed delta of 4 that meets a lower server index becomes -3.
+  air->m_speedDelta = 4;
+  ASSERT_EQ(Handle(1126, Air(cre->GetObjectId(), 7, 3, 510, 500, 30, 0, 1)), 0);
+  EXPECT_EQ(air->m_speedDelta, -3);
+}
+
+TEST_F(GameStageTest, AirPlacesAnotherCreaturePast500In3DAndTheLocalPlayerPast1000FromItsEntryPosition) {
+  CGameUser* user = NewUser(100, 100);
+  CGameCreature* cre = NewCreature(500, 500);
+  ASSERT_EQ(Handle(1126, Air(cre->GetObjectId(), 1, 1, 500, 500, 499, 1, 0)), 0);
+  EXPECT_FLOAT_EQ(cre->m_position.z, 0.0f);
+  ASSERT_EQ(Handle(1126, Air(cre->GetObjectId(), 1, 1, 500, 500, 501, 1, 0)), 0);
+  EXPECT_FLOAT_EQ(cre->m_position.z, 501.0f);
+
+  // The player is far from its entry position: it goes there at the message's height.
+  user->m_entryPosition = EvVector3(1200, 100, 0);
+  ASSERT_EQ(Handle(1126, Air(user->GetObjectId(), 3, 6, 9000, 9000, 40, 0, 1)), 0);
+  EXPECT_FLOAT_EQ(user->m_position.x, 1200.0f);
+  EXPECT_FLOAT_EQ(user->m_position.z, 40.0f);
+  EXPECT_FLOAT_EQ(user->m_direction.y, 1.0f);
+  user->m_position = EvVector3(100, 100, 0);
+  user->m_entryPosition = EvVector3(1101, 100, 0);
+  ASSERT_EQ(user->GetObjectAction()->GetActionType(), ACT_Air);
+  CActionAir* air = static_cast<CActionAir*>(user->GetObjectAction()->GetAction());
+  air->m_speedDelta = 9;
+  air->m_bank = 5;
+  air->m_sincePoint = 7;
+  ASSERT_EQ(Handle(1126, Air(user->GetObjectId(), 4, 8, 9000, 9000, 40, 0, 1)), 0);
+  EXPECT_FLOAT_EQ(user->m_position.x, 1101.0f);
+  EXPECT_FLOAT_EQ(user->m_position.z, 40.0f);
+  EXPECT_EQ(air->m_routeId, 4);
+  EXPECT_EQ(air->m_pointIndex, 8);
+  EXPECT_EQ(air->m_bank, 0);
+  EXPECT_EQ(air->m_sincePoint, 0);
+  // Equal indices: the player faces +y and the message's point lies ahead, so
+  // it is not behind and the cleared delta rises by 2.
+  EXPECT_EQ(air->m_speedDelta, 2);
+}
+
+TEST_F(GameStageTest, AirChecksItsBodyOnceAfterAllFields) {
+  events.Listen<&g_evCevCreNotFind>();
+  CGameCreature* cre = NewCreature(500, 500);
+  EXPECT_EQ(Handle(1126, Air(cre->GetObjectId(), 1, 1, 0, 0, 0, 1, 0)), -1);  // no player
+  NewUser(100, 100);
+  EXPECT_EQ(Handle(1126, Air(99999, 1, 1, 0, 0, 0, 1, 0)), -1);
+  EXPECT_EQ(NotFound(), 1);
+  const std::string full = Air(cre->GetObjectId(), 1, 1, 0, 0, 0, 1, 0);
+  for (size_t cut : {size_t(2), size_t(6), size_t(20), full.size() - 1}) {
+    EXPECT_EQ(Handle(1126, full.substr(0, cut)), 1) << cut;
+    EXPECT_NE(cre->GetObjectAction()->GetActionType(), ACT_Air) << cut;
+  }
+}
+
+// ---- s2c_data_change -----------------------------------------------------------------
+
+TEST_F(GameStageTest, DataChangeWithExtra0ReadsTheRecordChangeEightBytesAndOneBit) {
+  CGameUser* user = NewUser(100, 100);
+  events.Listen<&g_evCreShowAttribChanged>();
+  CGameCreature* source = NewCreature(0, 0);
+  source->GetData() = user->GetData();
+  source->m_sentData = user->m_sentData;
+  source->GetData().m_hp = user->GetData().m_hp + 17;
+  const int32_t expectedHp = source->GetData().m_hp;
+  ev_base::EvMemPacket w(1024, 512);
+  w.BeginWrite();
+  ASSERT_TRUE(source->SerializeCreData(w));
+  const int recordBytes = w.GetBytePosition(), recordBits = w.GetBitPosition();
+  float x = 321.5f, y = 654.25f;
+  w.SerializeValue(x);
+  w.SerializeValue(y);
+  uint32_t extra = 0;
+  w.SerializeBits(&extra, 1);
+  w.WriteBytes("tail", 4);  // not part of the message
+  ASSERT_TRUE(packet.LoadRaw(w.GetByteBuffer(), w.GetBytePosition(), w.GetBitBuffer(), w.GetBitPosition()));
+  EXPECT_EQ(CGameStageGame::OnDataChange(&packet), 0);
+  EXPECT_EQ(packet.GetBytePosition(), recordBytes + 8);
+  EXPECT_EQ(packet.GetBitPosition(), recordBits + 1);
+  EXPECT_EQ(user->GetData().m_hp, expectedHp);
+  EXPECT_FLOAT_EQ(user->m_entryPosition.x, 321.5f);
+  EXPECT_FLOAT_EQ(user->m_entryPosition.y, 654.25f);
+  ASSERT_EQ(events.Fired("Cre ShowAttrib Changed"), 1);
+  EXPECT_EQ(events.Last("Cre ShowAttrib Changed")[0], reinterpret_cast<uintptr_t>(static_cast<CGameCreature*>(user)));
+  EXPECT_EQ(events.Last("Cre ShowAttrib Changed")[1], 7u);
+}
+
+TEST_F(GameStageTest, DataChangeWithExtra1SkipsFourWordsAndAShortBodyKeepsValuesButStillNotifies) {
+  CGameUser* user = NewUser(100, 100);
+  events.Listen<&g_evCreShowAttribChanged>();
+  // No record change (bit 0), x, y, extra 1, four words.
+  EXPECT_EQ(Handle(110, Bytes().f32(1).f32(2).u32(1).u32(2).u32(3).u32(4).str(), "01"), 0);
+  EXPECT_EQ(packet.GetBytePosition(), 24);
+  EXPECT_EQ(packet.GetBitPosition(), 2);
+  user->m_entryPosition = EvVector3(11, 22, 33);
+  EXPECT_EQ(Handle(110, Bytes().f32(5).str(), "0"), 0);
+  EXPECT_FLOAT_EQ(user->m_entryPosition.x, 5.0f);
+  EXPECT_FLOAT_EQ(user->m_entryPosition.y, 22.0f);
+  EXPECT_FLOAT_EQ(user->m_entryPosition.z, 33.0f);
+  EXPECT_EQ(Handle(110, "", ""), 0);
+  EXPECT_EQ(events.Fired("Cre ShowAttrib Changed"), 3);
+  SetUser(nullptr);
+  EXPECT_EQ(Handle(110, Bytes().f32(5).f32(6).str(), "00"), 0);
+  EXPECT_EQ(packet.GetBytePosition(), 0);  // nothing read without a player
+}
+
+// ---- the smaller messages -----------------------------------------------------------------
+
+TEST_F(GameStageTest, BulletinsSecurityPasswordsObserveAndTeamMessagesReachTheirStandIns) {
+  struct Case {
+    int32_t id;
+    std::string bytes;
+    int32_t answer;
+    std::string call;  // "" for none
+  };
+  const Case cases[] = {
+      {1120, Bytes().text("hello").u16(0xFFFE).u32(0xFF00FF00).str(), 0, "CBulletinManager hello -2 4278255360"},
+      {1120, Bytes().text("kindless").str(), 0, "CBulletinManager kindless 0 0"},
+      {1120, Bytes().text("no colour").u16(5).str(), 0, "CBulletinManager no colour 5 0"},
+      {1120, Bytes().u16(50).str(), 1, ""},
+      {1128, Bytes().u16(1).str(), 0, ""},
+      {1128, Bytes().u16(2).str(), 0, "CUiSecurityPwd 2 msg_security_input_ask"},
+      {1128, Bytes().u16(3).str(), 0, "CUiSecurityPwd 3 msg_security_input_ask"},
+      {1128, Bytes().u16(4).str(), 0, ""},
+      {1128, Bytes().u8(2).str(), 1, ""},
+      {1129, Bytes().u32(2).str(), 1, ""},
+      {1129, Bytes().u32(1).u16(0).str(), 0, ""},
+      {1122, "", 0, ""},
+      {1117, "", 0, "CUiShortcut Load"},
+      {1127, Bytes().u32(9).u32(3).str() + "abc", 0, "ObserveRead 9 3"},
+      {1127, Bytes().u32(9).u32(30).str(), 0, ""},
+      {1127, Bytes().u16(9).str(), 1, ""},
+  };
+  for (const Case& c : cases) {
+    StandInCalls().clear();
+    SCOPED_TRACE(c.id);
+    SCOPED_TRACE(c.call);
+    EXPECT_EQ(Handle(c.id, c.bytes), c.answer);
+    std::vector<std::string> expected;
+    if (!c.call.empty()) expected.push_back(c.call);
+    if (c.call.rfind("ObserveRead", 0) == 0) expected.push_back("UiWorld ShowObserve");
+    EXPECT_EQ(StandInCalls(), expected);
+  }
+  // An observe window already shown is not shown again.
+  StandInCalls().clear();
+  EXPECT_EQ(Handle(1127, Bytes().u32(1).u32(0).str()), 0);
+  EXPECT_EQ(StandInCalls(), std::vector<std::string>{"ObserveRead 1 0"});
+}
+
+TEST_F(GameStageTest, CloseReasonBroadcastsItsText) {
+  events.Listen<&g_evSystemCloseReason>();
+  EXPECT_EQ(Handle(3, Bytes().text("kicked").str()), 0);
+  ASSERT_EQ(events.Fired("SystemCloseReason"), 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(events.Last("SystemCloseReason")[0]), "kicked");
+  EXPECT_EQ(Handle(3, Bytes().u16(90).str()), 1);
+  EXPECT_EQ(events.Fired("SystemCloseReason"), 1);
+}
+
+TEST_F(GameStageTest, ReturnToSelectCharChangesStageOnlyWhenAccepted) {
+  client->SetStage("gs_game");
+  EXPECT_EQ(Handle(1125, Bytes().u8(0).str()), 0);
+  EXPECT_STREQ(client->GetCurrentStage()->GetName(), "gs_game");
+  EXPECT_EQ(Handle(1125, ""), 1);
+  EXPECT_STREQ(client->GetCurrentStage()->GetName(), "gs_game");
+  EXPECT_EQ(Handle(1125, Bytes().u8(1).str()), 0);
+  EXPECT_STREQ(client->GetCurrentStage()->GetName(), "gs_select_char");
+}
+
+TEST_F(GameStageTest, SerializeModeReadsAKnownObjectAndDropsAnUnknownOneWithALine) {
+  CGameCreature* cre = NewCreature(0, 0);
+  EXPECT_EQ(Handle(1115, Bytes().u32(5000).u8(0xE9).u32(0).str()), 0);
+  EXPECT_NE(All().find("s2c_serialize_mode: unknown object 5000 (class byte -23) dropped"), std::string::npos) << All();
+  EXPECT_EQ(world->FindObject(5000), nullptr);
+  EXPECT_EQ(Handle(1115, Bytes().u32(cre->GetObjectId()).u8(1).str()), 1);
+  // A known creature reads its state: flags 0 reads nothing further of it.
+  EXPECT_EQ(Handle(1115, Bytes().u32(cre->GetObjectId()).u8(1).u32(0).str()), 0);
+}
+
+TEST_F(GameStageTest, GameSystemAndSystemEventsForUnknownSystemsAreDropped) {
+  EXPECT_EQ(Handle(1, Bytes().u8(200).u16(5).str()), 0);
+  EXPECT_EQ(Handle(1, Bytes().u8(200).str()), 1);
+  EXPECT_EQ(Handle(1114, Bytes().u8(201).u16(3).str()), 0);
+  EXPECT_NE(All().find("s2c_sys_event: no game system 201"), std::string::npos) << All();
+  EXPECT_EQ(Handle(1114, ""), 1);
+}
+
+TEST_F(GameStageTest, AnEventTheEventSetCannotReadIsLoggedAsAVersionError) {
+  EXPECT_EQ(Handle(1113, Bytes().u16(0xFFF0).str()), -1);
+  EXPECT_NE(All().find("客户端版本错误（事件集错误）"), std::string::npos) << All();
+  lines.clear();
+  EXPECT_EQ(Handle(1113, ""), -1);
+  EXPECT_NE(All().find("客户端版本错误（事件集错误）"), std::string::npos) << All();
+}
+
+TEST_F(GameStageTest, HostileBodiesOfEveryHandlerNeverCrash) {
+  NewUser(100, 100);
+  NewCreature(200, 200);
+  const std::string bodies[] = {"", std::string(1, '\xFF'), std::string(3, '\x7F'), std::string(64, '\xFF'),
+                                Bytes().u32(1).u16(0xFFFF).str()};
+  for (const SCmdEntry& e : stage->GetChannel().GetEntries()) {
+    if (e.m_iCmd == 1123 || e.m_iCmd == 1124) continue;  // scripts have their own tests
+    for (const std::string& body : bodies) {
+      cretest::LoadForRead(packet, body, "1011");
+      const int32_t answer = e.Call(&packet);
+      EXPECT_TRUE(answer == 0 || answer == 1 || answer == -1) << e.m_strName << " " << answer;
+    }
+  }
+}
+
+// ---- local player ------------------------------------------------------------------------
+
+TEST_F(GameStageTest, LeavingTheWorldClearsOnlyTheLeavingCreaturesPointer) {
+  CGameUser* user = NewUser(100, 100);
+  CGameCreature* other = NewCreature(300, 300);
+  EXPECT_EQ(GetUser(), user);
+  EXPECT_EQ(GetUser2(), user);
+  world->DestroyObject(other, true);
+  EXPECT_EQ(GetUser(), user);
+  world->DestroyObject(user, true);
+  EXPECT_EQ(GetUser(), nullptr);
+  EXPECT_EQ(GetUser2(), nullptr);
+}
+
+TEST_F(GameStageTest, LeaveDestroysThePlayerAtTheEndOfTheTickAndClearsBothPointers) {
+  CGameUser* user = NewUser(100, 100);
+  const uint32_t id = user->GetObjectId();
+  stage->Leave();
+  EXPECT_EQ(GetUser(), nullptr);
+  EXPECT_EQ(GetUser2(), nullptr);
+  EXPECT_NE(world->FindObject(id), nullptr);  // not immediately
+  world->CompletePendingDestructions();
+  EXPECT_EQ(world->FindObject(id), nullptr);
+  stage->Leave();  // no player: nothing more
+}
+
+TEST_F(GameStageTest, KeysGoToTheWorldLayer) {
+  stage->OnKeyDown(65);
+  stage->OnKeyUp(66);
+  EXPECT_EQ(StandInCalls(), (std::vector<std::string>{"UiWorld KeyDown 65", "UiWorld KeyUp 66"}));
+}
+
+// ---- Enter: role settings and last login ---------------------------------------------------
+
+TEST_F(GameStageTest, EnterLoadsTheRoleSettingsOverTheLanguagesAndRecordsTheLastLogin) {
+  clienttest::Put("local/chs/config/client_user.ini", "[a]\nx = 1\ny = 2\n");
+  clienttest::Put("misc/account/acc/srv/hero/client_user.ini", "[a]\ny = 3\n");
+  client->SetSessionText(CGameClient::SESSION_ACCOUNT, "acc");
+  client->SetSessionText(CGameClient::SESSION_SERVER_NAME, "srv");
+  client->SetSessionText(CGameClient::SESSION_ROLE_NAME, "hero");
+  events.Listen<&g_evConfigChange>();
+  stage->Enter();
+  EXPECT_EQ(client->GetSessionText(CGameClient::SESSION_USER_SETTINGS_PATH), "misc/account/acc/srv/hero/client_user.ini");
+  int32_t x = 0, y = 0;
+  EXPECT_TRUE(client->GetUserSettings().GetInt("a", "x", x));
+  EXPECT_TRUE(client->GetUserSettings().GetInt("a", "y", y));
+  EXPECT_EQ(x, 1);
+  EXPECT_EQ(y, 3);
+  const char* server = client->GetSettings().GetString("User", "LastLoginServer");
+  const char* role = client->GetSettings().GetString("User", "LastLoginRole");
+  ASSERT_NE(server, nullptr);
+  ASSERT_NE(role, nullptr);
+  EXPECT_STREQ(server, "srv");
+  EXPECT_STREQ(role, "hero");
+  ASSERT_EQ(events.Fired("ConfigChange"), 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(events.Last("ConfigChange")[0]), "");
+}
+
+TEST_F(GameStageTest, ServerSentNamesThatWouldLeaveTheAccountFolderGiveNoSettingsPath) {
+  struct Case {
+    const char* server;
+    const char* role;
+    bool accepted;
+  };
+  const Case cases[] = {{"srv", "hero", true},        {"srv", "../../x", false}, {"a/b", "hero", false},
+                        {"srv", "..", false},         {"srv", "a\\b", false},    {"..", "hero", false},
+                        {"s.r.v", "he.ro", true}};
+  for (const Case& c : cases) {
+    const std::string path = CGameStageGame::RoleSettingsPath("acc", c.server, c.role);
+    EXPECT_EQ(!path.empty(), c.accepted) << c.server << " " << c.role;
+    if (c.accepted) {
+      EXPECT_EQ(path, std::string("misc/account/acc/") + c.server + "/" + c.role + "/client_user.ini");
+    }
+  }
+  client->SetSessionText(CGameClient::SESSION_SERVER_NAME, "..");
+  client->SetSessionText(CGameClient::SESSION_ROLE_NAME, "../../../etc");
+  stage->Enter();
+  EXPECT_EQ(client->GetSessionText(CGameClient::SESSION_USER_SETTINGS_PATH), "");
+  EXPECT_NE(All().find("refused the role settings path"), std::string::npos) << All();
+}
+
+// ---- server scripts ------------------------------------------------------------------------
+
+TEST_F(GameStageTest, ServerScriptsRunWithoutFilesProcessesOrModules) {
+  struct Case {
+    const char* script;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"x = 1 + 1", "Execute SUCCESS"},
+      {"x = (", "Execute FAILED"},
+      {"io.open('owned.txt', 'w')", "Execute FAILED"},
+      {"os.execute('touch owned.txt')", "Execute FAILED"},
+      {"require('socket')", "Execute FAILED"},
+      {"dofile('owned.lua')", "Execute FAILED"},
+      {"loadfile('owned.lua')", "Execute FAILED"},
+      {"package.loadlib('libc.so.6', 'system')", "Execute FAILED"},
+      {"return string.rep('a', 3) .. math.floor(2.5) .. table.concat({1, 2})", "Execute SUCCESS"},
+  };
+  for (const Case& c : cases) {
+    StandInCalls().clear();
+    EXPECT_EQ(Handle(1123, Bytes().text(c.script).str()), 0) << c.script;
+    EXPECT_EQ(StandInCalls(), std::vector<std::string>{std::string("Chat SysMsg 18 7 ") + c.answer}) << c.script;
+  }
+  EXPECT_FALSE(clienttest::Exists("owned.txt"));
+  EXPECT_EQ(Handle(1123, Bytes().u16(40).str()), 1);
+}
+
+TEST_F(GameStageTest, ServerScriptFilesRunOnlyFromTheScriptFolders) {
+  clienttest::Put("script/ok.lua", "ran_ok = 7\n");
+  clienttest::Put("elsewhere.lua", "ran_elsewhere = 1\n");
+  struct Case {
+    const char* name;
+    bool allowed;
+  };
+  const Case cases[] = {{"script/ok.lua", true},         {"script\\ok.lua", true},       {"elsewhere.lua", false},
+                        {"script/../elsewhere.lua", false}, {"/etc/passwd", false},       {"script/", false},
+                        {"c:/x.lua", false},             {"", false}};
+  for (const Case& c : cases) EXPECT_EQ(CGameStageGame::IsServerScriptFileAllowed(c.name), c.allowed) << c.name;
+  EXPECT_EQ(Handle(1124, Bytes().text("script/ok.lua").str()), 0);
+  EXPECT_EQ(Handle(1124, Bytes().text("elsewhere.lua").str()), 0);
+  EXPECT_NE(All().find("s2c_client_run_scriptfile: refused [elsewhere.lua]"), std::string::npos) << All();
+  EvLuaBase* script = CGameStageGame::GetServerScript();
+  ASSERT_NE(script, nullptr);
+  lua_State* L = script->GetLuaState();
+  lua_getglobal(L, "ran_ok");
+  EXPECT_EQ(lua_tonumber(L, -1), 7);
+  lua_getglobal(L, "ran_elsewhere");
+  EXPECT_TRUE(lua_isnil(L, -1));
+  lua_settop(L, 0);
+  EXPECT_EQ(Handle(1124, ""), 1);
+}
+
+}  // namespace
