@@ -4,6 +4,18 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
 
+# --scene: the scene viewer draws the sample scene from a fixed camera and
+# saves the last frame as a JPEG (headless: the null window).
+if [ "${1:-}" = "--scene" ]; then
+  shift
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j "$(nproc)" --target scene_view sample_data
+  cd client
+  [ -z "${DISPLAY:-}" ] && export EVPLAT_WINDOW=null
+  mkdir -p screenshots
+  exec ../build/bin/scene_view "$@"
+fi
+
 # --loopback: the client talks to the loopback test server on 127.0.0.1.
 loopback=0
 if [ "${1:-}" = "--loopback" ]; then

@@ -17,6 +17,7 @@
 class EvFrustum;
 class TslObject;
 class TslSceneGraph;
+class TslWeatherArea;
 struct TslTerrainTexture;
 class TslBlockGraph;
 
@@ -105,6 +106,10 @@ class TslBlockGraph : public TslBlock {
   void HeightImage(uint32_t* destination, int32_t x, int32_t y, int32_t width, int32_t height);
   const void* FindCellReference(uint16_t reference) const;
   void CollectVisibleCells(const EvFrustum& frustum, TslBlockCell*& chain);
+  // Rebuilds the list of weather areas that reach the block: those whose
+  // rectangle, grown by their group's range, overlaps the block's square.
+  void CollectWeatherAreas();
+  const std::vector<TslWeatherArea*>& GetWeatherAreas() const { return m_weatherAreas; }
 
   // Block-local access.
   TslTerrainVertex& Vertex(int32_t x, int32_t y) { return m_vertices[y * VERTS + x]; }
@@ -143,6 +148,7 @@ class TslBlockGraph : public TslBlock {
   TslTileCorner m_tiles[TERRAIN_TILES * TERRAIN_TILES][4];
   uint8_t m_shadow[3][SHADOW_BYTES];
   TslBlockObjMgr m_objects;
+  std::vector<TslWeatherArea*> m_weatherAreas;
 };
 
 class TslBlockDocGraph : public TslBlockDoc {

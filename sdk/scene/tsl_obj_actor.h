@@ -49,6 +49,8 @@ class TslObjModel : public TslObjActor {
   float GetDrawAlpha() const;
   EV_ActorInstance* GetInstance() const { return m_pInstance; }
   TslObjEntry* GetEntry() const { return m_pEntry; }
+  // The far picture's texture, made on first use.
+  uint32_t FarTexture(ev_graph::EvgDevice* device);
   // The catalogue entry of the model id, looked up again.
   bool ResolveEntry();
 
@@ -77,6 +79,9 @@ class TslObjModel : public TslObjActor {
   EV_ObjectInst* m_pSkinW;
   EV_ObjectInst* m_pSkinH;
   uint32_t m_dwLastUsed;
+  // The light objects the scene lights this model with on the device (the
+  // nearest two; none when the first is empty).
+  const TslLightDesc* m_pLightRefs[2] = {nullptr, nullptr};
 
  private:
   uint32_t m_dwModelId;

@@ -30,6 +30,7 @@ class EvLog;
 }
 namespace ev_graph {
 class EvgDevice;
+struct EvRenderParam;
 }
 namespace ev_audio {
 class EvSound;
@@ -39,6 +40,8 @@ class EvFrustum;
 class TslBlockGraph;
 struct TslBlockCell;
 struct TslTileCorner;
+struct TslTerrainVertex;
+struct TslWaterTexture;
 class TslObject;
 class TslObjLight;
 class TslObjModel;
@@ -46,6 +49,7 @@ class TslObjModel;
 class TslEnvSkyBox;
 class TslWaterManager;
 class TslWeatherManager;
+class TslWeatherGroup;
 class TslPlantManager;
 
 // One light of the scene's light list, as the scene file stores it.
@@ -83,6 +87,8 @@ class TslSceneGraph : public TslScene {
   static constexpr int KEEP_BLOCKS = 6;
   static constexpr float CAST_FROM = 2040.0f;  // ground casts start here when no height is given
   enum { TERRAIN_FVF = 285, TERRAIN_VERTEX_SIZE = 40 };
+  // The terrain blend pixel shader's text.
+  static const char* const TERRAIN_SHADER;
   // Light collection flags.
   enum : uint32_t { LIGHTS_OBJECTS = 1, LIGHTS_SUN = 4 };
 
@@ -117,6 +123,65 @@ class TslSceneGraph : public TslScene {
   // transparent pass. True when there is nothing to draw.
   bool Render(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* device, uint32_t flags);
 
+  // ---- the frame's visible sets (rebuilt by every culling) ----
+  // A terrain quad: s x s tiles of one block at the cell's detail level,
+  // corners 0 (x, y), 1 (x + s, y), 2 (x, y + s), 3 (x + s, y + s); the
+  // corner heights may be moved to close cracks towards coarser cells.
+  struct TerrainQuad {
+    TslBlockGraph* block;
+    const TslTerrainVertex* v[4];
+    float h[4];
+  };
+  // A quad in one texture layer's list, with that layer's corner weights.
+  struct LayerQuad {
+    uint32_t quad;  // index into the frame's terrain quads
+    uint8_t w[4];
+  };
+  // The quads of one texture layer of one block; the first list of the
+  // frame is the default layer (no block, no record).
+  struct LayerList {
+    TslBlockGraph* block = nullptr;
+    int layer = -1;
+    const TslTerrainTexture* record = nullptr;
+    std::vector<LayerQuad> quads;
+  };
+  // A water quad: four terrain corners under one water height.
+  struct WaterQuad {
+    const TslTerrainVertex* v[4];
+    float height;
+  };
+  struct WaterList {
+    uint8_t id = 0;
+    std::vector<WaterQuad> quads;
+  };
+  // One of the four terrain shadow maps.
+  struct ShadowSlot {
+    uint8_t inUse = 0;
+    uint8_t upload = 0;
+    TslBlockGraph* block = nullptr;
+    int32_t column = 0, row = 0;
+    uint32_t texture = 0;
+  };
+  enum { SHADOW_SLOTS = 4, SHADOW_SIZE = 512, QUAD_POOL = 500, MAX_BATCH = 15000 };
+  // Terrain detail level 0..3 of a squared distance in terrain tiles.
+  static int DetailLevel(int32_t d, const int32_t thresholds[3]);
+  const std::vector<TslBlockCell*>& GetVisibleCells() const { return m_visibleCells; }
+  const std::vector<TerrainQuad>& GetTerrainQuads() const { return m_quads; }
+  // Lists in drawing order: the default layer first, then each visible
+  // block's non-empty layers.
+  int32_t CountLayerLists() const { return m_iLayerLists; }
+  const LayerList& GetLayerList(int32_t i) const { return m_layerLists[static_cast<size_t>(i)]; }
+  int32_t CountWaterLists() const { return m_iWaterLists; }
+  const WaterList& GetWaterList(int32_t i) const { return m_waterLists[static_cast<size_t>(i)]; }
+  const std::vector<TslObjModel*>& GetPlantBatch() const { return m_plantBatch; }
+  const ShadowSlot& GetShadowSlot(int i) const { return m_shadowSlots[i]; }
+  // The device lost its surfaces: every shadow map is filled again on use.
+  void OnDeviceLost();
+  bool HasTerrainShader() const { return m_dwTerrainShader != 0; }
+  // A water vertex's alpha (0..1) for a water alpha (0..1) and the depth of
+  // the ground below the surface.
+  static float WaterAlphaFor(float alpha, float depth);
+
   // ---- members and settings ----
   TslObjCatalog& GetCatalog() { return m_catalog; }
   TslTerrainManager& GetTerrainManager() { return m_terrain; }
@@ -138,6 +203,15 @@ class TslSceneGraph : public TslScene {
   void UpdateViewerAtTile(int32_t tx, int32_t ty);
   void UpdateViewerAtTerrainTile(int32_t tx, int32_t ty);
   void UpdateEnvironment(const EvVector3& position);
+  // The weather groups whose areas, as kept by the block under the point,
+  // reach it: chained through m_pNext, each with its weight (1 inside an
+  // area, fading to 0 over the group's range outside; a group with several
+  // such areas keeps the last one's). None outside loaded blocks.
+  TslWeatherGroup* GetWeatherAreasAt(float x, float y);
+  // The scene's own light and fog blended with the weather at a point.
+  const TslWeatherGroup* GetEnvironmentAt(float x, float y);
+  // Every loaded block lists the weather areas that reach it anew.
+  void RefreshWeatherAreas();
   void UpdateListener(const EvVector3& position);
   void UpdateWater(uint32_t milliseconds);
   // Rebuilds the sun direction from the sun angles.
@@ -263,6 +337,7 @@ class TslSceneGraph : public TslScene {
   uint8_t m_bDetailLevels, m_bFog, m_bWeather, m_bWaterShader, m_bFocusOcclusion;
   int32_t m_detailThreshold[3];
   int32_t m_iQuadBatch;
+  int32_t m_iLightIndex = 0;  // the device light slot of the sun
   int32_t m_iTerrainFvf, m_iTerrainVertexSize;
 
   // ---- streaming distances ----
@@ -288,8 +363,24 @@ class TslSceneGraph : public TslScene {
   void DeleteSkies();
   // The device is going: the skies give back what they made on it.
   void HDeviceDestroy(ev_graph::EvgDevice* device);
-  // The quads of one water kind's visible cells, drawn with its render state.
-  void DrawWaterKind(ev_graph::EvgDevice* device, uint8_t waterId);
+  // The quads of one water kind, drawn with its render state.
+  void DrawWaterKind(ev_graph::EvgDevice* device, const WaterList& list);
+  // The quads of every water through the shared water render state.
+  void DrawWaterShaded(ev_graph::EvgDevice* device);
+  void ReleaseWaterState();
+  // Culling parts: the terrain quads of one cell, the cell's objects, the
+  // water quads of the visible cells, the shadow-map slots.
+  void CullCell(TslBlockCell* cell, const ev_base::EvCamera* frustum, int32_t camX, int32_t camY);
+  void CullObjects(TslBlockCell* cell, const ev_base::EvCamera* frustum);
+  void CullModel(TslObjModel* model);
+  void BuildWaterQuads();
+  void UpdateShadowMaps();
+  void DrawShadowPass(ev_graph::EvgDevice* device);
+  void DrawObjects(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* device, uint32_t pass);
+  // Picks the two nearest light objects of a model for the device.
+  void LightModel(TslObjModel* model);
+  void HDeviceLost(ev_graph::EvgDevice* device);
+  LayerList& NextLayerList(TslBlockGraph* block, int layer, const TslTerrainTexture* record);
 
   TslObjCatalog m_catalog;
   TslTerrainManager m_terrain;
@@ -311,6 +402,18 @@ class TslSceneGraph : public TslScene {
   int32_t m_iNextDynamic;
   std::map<uint32_t, std::vector<TslObjCellLink>> m_cellLinks;
   std::vector<TslBlockGraph*> m_visibleBlocks;
+  std::vector<TslBlockCell*> m_visibleCells;
+  std::vector<TerrainQuad> m_quads;
+  std::vector<LayerList> m_layerLists;  // the first m_iLayerLists are this frame's
+  int32_t m_iLayerLists = 0;
+  std::vector<WaterList> m_waterLists;
+  int32_t m_iWaterLists = 0;
+  std::vector<TslObjModel*> m_plantBatch;
+  ShadowSlot m_shadowSlots[SHADOW_SLOTS];
+  std::vector<uint32_t> m_shadowUpload;
+  uint32_t m_dwTerrainShader = 0;
+  ev_graph::EvRenderParam* m_pWaterState = nullptr;
+  uint8_t m_bWaterBumpAnimated = 0;
   std::vector<EvVector3> m_debugLines;
   std::vector<float> m_debugValues;
   uint8_t m_bDebugRay;

@@ -65,6 +65,9 @@ class TslWeatherManager {
   virtual ~TslWeatherManager();
   TslWeatherManager(const TslWeatherManager&) = delete;
   TslWeatherManager& operator=(const TslWeatherManager&) = delete;
+  // Removing groups or areas has the attached scene's blocks list their
+  // areas again.
+  void ForgetAreas();
 
   bool LoadWeather(const char* fileName);
   bool SaveWeather(const char* fileName);

@@ -19,6 +19,7 @@ void TslBlockDocGraph::OnLoaded(bool walk, bool terrain, bool extra, bool detail
   (void)terrain;
   (void)extra;
   (void)detail;
+  Graph()->CollectWeatherAreas();
   Graph()->Build(false, false);
 }
 

@@ -10,6 +10,7 @@
 #include "base/math/evm_frustum.h"
 #include "scene/tsl_obj_actor.h"
 #include "scene/tsl_scene_graph.h"
+#include "scene/tsl_weather.h"
 
 namespace {
 constexpr float TILE = 40.0f;
@@ -521,4 +522,19 @@ void TslBlockGraph::CollectVisibleCells(const EvFrustum& frustum, TslBlockCell*&
       c.pNextVisible = chain;
       chain = &c;
     }
+}
+
+void TslBlockGraph::CollectWeatherAreas() {
+  m_weatherAreas.clear();
+  TslSceneGraph* scene = GetSceneGraph();
+  if (!scene) return;
+  const float x0 = GetOriginX(), y0 = GetOriginY();
+  const float x1 = x0 + 5120.0f, y1 = y0 + 5120.0f;
+  for (TslWeatherGroup* g : scene->GetWeatherManager().GetGroups()) {
+    const float w = g->m_range;
+    for (TslWeatherArea* a : g->m_areas)
+      // Touching edges count: a viewer on the border still feels the area.
+      if (a->m_left - w <= x1 && a->m_right + w >= x0 && a->m_top - w <= y1 && a->m_bottom + w >= y0)
+        m_weatherAreas.push_back(a);
+  }
 }

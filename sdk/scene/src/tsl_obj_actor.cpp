@@ -1,5 +1,6 @@
 #include "scene/tsl_obj_actor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "base/core/ev_clock.h"
 #include "base/data/ev_archive.h"
 #include "graph/evg_device.h"
+#include "graph/evg_render_param.h"
 #include "scene/tsl_obj_catalog.h"
 #include "scene/tsl_scene_graph.h"
 
@@ -83,13 +85,74 @@ bool TslObjModel::SerializeData(ev_base::EvArchive& ar) {
   return ar.Error() == 0;
 }
 
+namespace {
+
+// The far picture's vertex: position, colour, one texture pair.
+struct FarVertex {
+  float x, y, z;
+  uint32_t diffuse;
+  float u, v;
+};
+constexpr uint32_t kFarFormat = ev_graph::EVGVF_XYZ | ev_graph::EVGVF_DIFFUSE | ev_graph::EVGVF_TEX1;
+
+// A quad in the model's x-z plane spanning its box: corners (cx - hx, cz +
+// hz), (cx + hx, cz + hz), (cx + hx, cz - hz), (cx - hx, cz - hz).
+void FarQuad(const EvVector3& c, const EvVector3& h, const EvMatrix4* placement, uint32_t colour, FarVertex out[4]) {
+  const float xs[4] = {c.x - h.x, c.x + h.x, c.x + h.x, c.x - h.x};
+  const float zs[4] = {c.z + h.z, c.z + h.z, c.z - h.z, c.z - h.z};
+  const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+  for (int k = 0; k < 4; ++k) {
+    EvVector3 p(xs[k], 0.0f, zs[k]);
+    if (placement) {
+      const float* m = placement->m;
+      p = EvVector3(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
+                    p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
+    }
+    out[k] = {p.x, p.y, p.z, colour, us[k], vs[k]};
+  }
+}
+
+uint32_t FarColour(uint8_t distanceAlpha) {
+  const uint32_t a = distanceAlpha >= 100 ? 255u : std::min(255u, 2u * distanceAlpha);
+  return a << 24 | 0x00FFFFFFu;
+}
+
+}  // namespace
+
+uint32_t TslObjModel::FarTexture(ev_graph::EvgDevice* device) {
+  if (!m_farTexture && m_pEntry && !m_pEntry->m_farImage.empty())
+    m_farTexture = device->CreateTexture(m_pEntry->m_farImage.c_str(), 1, true, 1, 0, true);
+  return m_farTexture;
+}
+
 void TslObjModel::Draw(const ev_base::EvCamera* view, ev_graph::EvgDevice* device, uint32_t passFlags) {
   (void)view;
-  (void)device;
-  (void)passFlags;
-  // The use time keeps a drawn model out of the unload sweep; the actor
-  // drawing itself joins here with the skins and materials.
+  // The use time keeps a drawn model out of the unload sweep.
   m_dwLastUsed = EvNowTick;
+  if (!m_pInstance || !device) return;
+  if (m_bFar) {
+    if (!(passFlags & 1)) return;
+    FarVertex v[4];
+    FarQuad(m_pInstance->GetBoundBox().m_centre, m_pInstance->GetBoundBox().m_half, nullptr,
+            FarColour(m_byDistanceAlpha), v);
+    static const uint16_t order[6] = {0, 2, 1, 0, 3, 2};
+    ev_graph::EvRenderParam param;
+    param.blend = 1;
+    param.stageCount = 1;
+    param.stages[0].texture = FarTexture(device);
+    param.stages[0].alphaOp = ev_graph::EVGTOP_MODULATE;
+    device->SetTransform(ev_graph::EVGTS_WORLD, m_matrix);
+    device->SetVertexShader(kFarFormat);
+    device->SetRenderState(ev_graph::EVGRS_LIGHTING, 0);
+    device->BeginRenderParam(param);
+    const bool drawn = device->DrawIndexPrimitive(ev_graph::EVGPT_TRIANGLELIST, v, 4, order, 6, 2);
+    device->EndRenderParam(param);
+    if (!drawn)
+      if (ev_base::EvLog* log = tsl::Log()) log->Error("DrawIndexPrimitive失败\n");
+    return;
+  }
+  m_pInstance->SetAlpha(GetDrawAlpha());
+  m_pInstance->Render(device, static_cast<int>(passFlags));
 }
 
 bool TslObjModel::ResolveEntry() {
@@ -270,7 +333,47 @@ float TslObjModel::MeasureModel(const char* fileName) {
 
 void TslObjModel::DrawBatch(const ev_base::EvCamera* view, ev_graph::EvgDevice* device,
                             const std::vector<TslObjModel*>& models) {
-  for (TslObjModel* m : models) m->Draw(view, device, 0);
+  if (!device || models.empty()) return;
+  // Far pictures of the entry in one list of quads, each the owner's box
+  // around its centre placed by the model's matrix.
+  std::vector<FarVertex> vertices;
+  std::vector<uint16_t> indices;
+  TslObjModel* first = nullptr;
+  for (TslObjModel* m : models) {
+    m->m_dwLastUsed = EvNowTick;
+    if (!m->m_bFar) {
+      // Near plants draw as their instance (or their owner's) draws them.
+      m->Draw(view, device, 3);
+      continue;
+    }
+    const TslObjEntry* entry = m->m_pEntry;
+    const TslObjModel* owner = entry && entry->m_pInstanceOwner ? entry->m_pInstanceOwner : m;
+    if (!owner->m_pInstance || vertices.size() + 4 > 65535) continue;
+    if (!first) first = m;
+    FarVertex v[4];
+    FarQuad(owner->m_pInstance->GetBoundBox().m_centre, owner->m_pInstance->GetBoundBox().m_half, &m->m_matrix,
+            FarColour(m->m_byDistanceAlpha), v);
+    static const uint16_t order[6] = {0, 2, 1, 0, 3, 2};
+    const uint16_t base = static_cast<uint16_t>(vertices.size());
+    for (const FarVertex& fv : v) vertices.push_back(fv);
+    for (uint16_t o : order) indices.push_back(static_cast<uint16_t>(base + o));
+  }
+  if (!first) return;
+  EvMatrix4 identity;
+  identity.SetIdentity();
+  ev_graph::EvRenderParam param;
+  param.blend = 1;
+  param.stageCount = 1;
+  param.stages[0].texture = first->FarTexture(device);
+  param.stages[0].alphaOp = ev_graph::EVGTOP_MODULATE;
+  device->SetTransform(ev_graph::EVGTS_WORLD, identity);
+  device->SetVertexShader(kFarFormat);
+  device->SetRenderState(ev_graph::EVGRS_LIGHTING, 0);
+  device->BeginRenderParam(param);
+  device->DrawIndexPrimitive(ev_graph::EVGPT_TRIANGLELIST, vertices.data(), static_cast<int32_t>(vertices.size()),
+                             indices.data(), static_cast<int32_t>(indices.size()),
+                             static_cast<int32_t>(indices.size() / 3));
+  device->EndRenderParam(param);
 }
 
 int TslObjModel::GetModelCount() { return ms_modelCount; }

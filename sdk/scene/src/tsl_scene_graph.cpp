@@ -12,6 +12,7 @@
 #include "base/data/ev_file.h"
 #include "base/math/evm_matrix.h"
 #include "graph/evg_device.h"
+#include "graph/evg_graph.h"
 #include "scene/tsl_block_graph.h"
 #include "scene/tsl_env_skybox.h"
 #include "scene/tsl_obj.h"
@@ -134,22 +135,39 @@ TslSceneGraph::~TslSceneGraph() {
 // ---- slots ---------------------------------------------------------------------
 
 void TslSceneGraph::OnBlockDetached(TslBlock* block) {
-  (void)block;
   // The frame's lists may point into the leaving block.
   ClearFrameLists();
   m_visibleBlocks.clear();
+  m_visibleCells.clear();
+  m_quads.clear();
+  m_iLayerLists = 0;
+  m_iWaterLists = 0;
+  m_plantBatch.clear();
+  for (ShadowSlot& s : m_shadowSlots)
+    if (s.block == block) {
+      s.inUse = 0;
+      s.block = nullptr;
+    }
   if (m_pViewerMap && m_pViewerMap->m_pBlock == block) m_pViewerMap = nullptr;
 }
 
 bool TslSceneGraph::OnInit() {
   // The graph engine's device may be absent in tools and tests; drawing then
   // does nothing and the device set-up waits until one is given.
+  if (!m_pDevice) m_pDevice = EvGraph_GetDevice();
   m_iQuadBatch = 15000;
   if (m_pDevice) m_pDevice->SetAmbient(m_dwTerrainAmbient);
   ev_base::EvEventBroadcast* events = EvGetBase() ? EvGetBase()->GetEventBroadcast() : nullptr;
   if (!m_bDeviceEvents && events && events->IsInitialized()) {
+    events->Subscribe(&g_evDeviceLost, this, EV_HANDLER(&TslSceneGraph::HDeviceLost));
     events->Subscribe(&g_evDeviceDestroy, this, EV_HANDLER(&TslSceneGraph::HDeviceDestroy));
     m_bDeviceEvents = 1;
+  }
+  if (m_pDevice) {
+    // The bump-mapped water needs three blend stages with bump mapping.
+    const ev_graph::EvgDeviceAbility& a = m_pDevice->m_Ability;
+    if (!(a.iMaxBlendStages >= 3 && a.bBumpEnvMap && a.bBumpMap && a.iMaxMultiTextures >= 3)) m_bWaterShader = 0;
+    if (!m_dwTerrainShader) m_dwTerrainShader = m_pDevice->CreatePixelShader(TERRAIN_SHADER);
   }
   m_pWeather->Attach(this);
   DeleteSkies();
@@ -177,6 +195,18 @@ void TslSceneGraph::DeleteSkies() {
 
 void TslSceneGraph::OnClose() {
   ClearFrameLists();
+  ReleaseWaterState();
+  if (m_dwTerrainShader && m_pDevice) m_pDevice->DeletePixelShader(m_dwTerrainShader);
+  m_dwTerrainShader = 0;
+  for (ShadowSlot& s : m_shadowSlots) {
+    if (s.texture && m_pDevice) m_pDevice->ReleaseTexture(s.texture);
+    s = ShadowSlot();
+  }
+  m_visibleCells.clear();
+  m_quads.clear();
+  m_iLayerLists = 0;
+  m_iWaterLists = 0;
+  m_plantBatch.clear();
   ReleaseTerrainTextures();
   DeleteSkies();
   m_visibleBlocks.clear();

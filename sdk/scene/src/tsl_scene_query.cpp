@@ -346,6 +346,7 @@ void TslSceneGraph::AddToDrawList(const EvVector3& position, TslObject* object, 
     m_pDrawHead = object;
   }
   object->m_bInDrawList = 1;
+  if (model) model->m_pLightRefs[0] = nullptr;
   if (model && model->GetInstance()) model->GetInstance()->SetActive(true, false);
   if (focus) m_pFocus = object;
 }

@@ -11,12 +11,95 @@
 #include "base/math/ev_camera.h"
 #include "graph/evg_device.h"
 #include "graph/evg_render_param.h"
+#include "base/math/ev_ligth.h"
+#include "scene/tsl_obj_actor.h"
 #include "scene/tsl_block_graph.h"
 #include "scene/tsl_obj.h"
 #include "scene/tsl_scene_graph.h"
 
+namespace {
+
+// The terrain vertex: position, normal, diffuse (white or the lighting
+// colour, with the layer weight as alpha), specular (the lighting colour),
+// one texture pair (world x and y, mapped by the layer's texture transform).
+struct TerrainVertex {
+  float x, y, z;
+  float nx, ny, nz;
+  uint32_t diffuse;
+  uint32_t specular;
+  float u, v;
+};
+static_assert(sizeof(TerrainVertex) == TslSceneGraph::TERRAIN_VERTEX_SIZE, "terrain vertices are 40 bytes");
+
+// The shadow vertex: position and the place in the block's shadow map.
+struct ShadowVertex {
+  float x, y, z;
+  float u, v;
+};
+constexpr uint32_t kShadowFormat = ev_graph::EVGVF_XYZ | ev_graph::EVGVF_TEX1;
+
+constexpr uint16_t kQuadOrder[6] = {0, 1, 2, 1, 3, 2};
+
+// Fills vertex and index arrays quad by quad and draws them in batches.
+template <class Vertex>
+class QuadBatch {
+ public:
+  QuadBatch(ev_graph::EvgDevice* device, int32_t batch) : m_device(device), m_batch(batch) {
+    m_vertices.reserve(static_cast<size_t>(batch) * 4);
+    m_indices.reserve(static_cast<size_t>(batch) * 6);
+  }
+  // Adds one quad; draws when the batch is full.
+  void Add(const Vertex (&quad)[4]) {
+    const uint16_t base = static_cast<uint16_t>(m_vertices.size());
+    for (int k = 0; k < 4; ++k) m_vertices.push_back(quad[k]);
+    for (uint16_t q : kQuadOrder) m_indices.push_back(static_cast<uint16_t>(base + q));
+    if (static_cast<int32_t>(m_vertices.size()) >= m_batch * 4) Flush();
+  }
+  void Flush() {
+    if (m_vertices.empty()) return;
+    m_device->DrawIndexPrimitive(ev_graph::EVGPT_TRIANGLELIST, m_vertices.data(),
+                                 static_cast<int32_t>(m_vertices.size()), m_indices.data(),
+                                 static_cast<int32_t>(m_indices.size()), static_cast<int32_t>(m_indices.size() / 3));
+    m_vertices.clear();
+    m_indices.clear();
+  }
+
+ private:
+  ev_graph::EvgDevice* m_device;
+  int32_t m_batch;
+  std::vector<Vertex> m_vertices;
+  std::vector<uint16_t> m_indices;
+};
+
+EvLightRecord ToDeviceLight(const TslLightDesc& d, const float* colour) {
+  EvLightRecord r;
+  std::memset(&r, 0, sizeof r);
+  r.type = static_cast<int32_t>(d.type);
+  for (int i = 0; i < 3; ++i) r.color[i] = colour ? colour[i] : d.colour[i];
+  r.position = EvVector3(d.position[0], d.position[1], d.position[2]);
+  r.direction = EvVector3(d.direction[0], d.direction[1], d.direction[2]);
+  r.range = d.range;
+  r.attenuation0 = d.attenuation[0];
+  r.attenuation1 = d.attenuation[1];
+  r.attenuation2 = d.attenuation[2];
+  return r;
+}
+
+}  // namespace
+
+// The blend of two terrain textures: the first weighted by the diffuse
+// colour plus the second weighted by the specular colour, alpha (the layer
+// weight) from the diffuse colour.
+const char* const TslSceneGraph::TERRAIN_SHADER =
+    "ps.1.0\ntex t0\ntex t1\nmul r0, v0, t0\nmul r1, v1, t1\nadd r0, r0, r1\nmov r0.a, v0\n";
+
 bool TslSceneGraph::Render(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* device, uint32_t flags) {
   if (!m_pBlockMaps) return true;
+  if (m_bShadow && device && !m_shadowSlots[0].texture)
+    for (ShadowSlot& s : m_shadowSlots) {
+      s.texture = device->CreateDynamicTexture(SHADOW_SIZE, SHADOW_SIZE, true, 0);
+      s.upload = 1;
+    }
   NextFrame();
   ++m_dwFrame;
   if (frustum) m_vCamera = frustum->m_vPosition;
@@ -27,38 +110,16 @@ bool TslSceneGraph::Render(const ev_base::EvCamera* frustum, ev_graph::EvgDevice
       kv.second->GetBoundBox(min, max);
       if (!frustum || frustum->IsBoxVisible(min, max)) AddToDrawList(kv.second->GetPosition(), kv.second, false);
     }
+    BuildWaterQuads();
     AfterCull(frustum, device, m_dwFrame);
+    if (device) device->SetRenderState(ev_graph::EVGRS_FILL_MODE, 3);
   }
+  if (device) device->EnableFog(m_bFog != 0);
   BeforeDraw(frustum, device, flags, m_dwFrame);
   const bool ok = Draw(frustum, device, flags, m_dwFrame);
   AfterDraw(frustum, device, flags, m_dwFrame);
   return ok;
 }
-
-void TslSceneGraph::Cull(const ev_base::EvCamera* frustum) {
-  ClearFrameLists();
-  m_visibleBlocks.clear();
-  for (int32_t row = 0; row < m_iHeight; ++row)
-    for (int32_t col = 0; col < m_iWidth; ++col) {
-      TslBlockGraph* block = dynamic_cast<TslBlockGraph*>(GetBlockRaw(col, row));
-      if (!block || !block->IsLoaded()) continue;
-      if (frustum && !frustum->IsBoxVisible(block->m_boxMin, block->m_boxMax)) continue;
-      m_visibleBlocks.push_back(block);
-    }
-}
-
-namespace {
-
-// The terrain vertex as the device draws it: position, diffuse, one
-// texture pair (engine vertex format 25).
-struct DrawVertex {
-  float x, y, z;
-  uint32_t diffuse;
-  float u, v;
-};
-constexpr uint32_t kDrawFormat = 25;
-
-}  // namespace
 
 struct TslSceneGraph::TerrainState {
   ev_graph::EvRenderParam param;
@@ -89,68 +150,146 @@ void TslSceneGraph::DrawTerrain(ev_graph::EvgDevice* device) {
   EvMatrix4 world;
   world.SetIdentity();
   device->SetTransform(EVGTS_WORLD, world);
-  device->SetVertexShader(kDrawFormat);
+  device->SetVertexShader(static_cast<uint32_t>(m_iTerrainFvf));
+  // The vertex colours carry the baked lighting; the sun is set for those
+  // who draw after.
+  EvLightRecord sun = ToDeviceLight(m_sunLight, m_terrainSun);
+  sun.direction = m_vSunDir;
+  device->SetLight(0, &sun);
+  device->SetAmbient(m_dwTerrainAmbient);
   const uint32_t lighting = device->GetRenderState(EVGRS_LIGHTING);
   device->SetRenderState(EVGRS_LIGHTING, 0);
   device->SetRenderState(EVGRS_FILL_MODE, m_bWireframe ? 2 : 3);
-  const int32_t batch = std::max(1, std::min(m_iQuadBatch, 15000));
-  std::vector<DrawVertex> vertices;
-  std::vector<uint16_t> indices;
-  vertices.reserve(static_cast<size_t>(batch) * 4);
-  indices.reserve(static_cast<size_t>(batch) * 6);
-  auto flush = [&](EvRenderParam& param) {
-    if (vertices.empty()) return;
+  const int32_t batch = std::max(1, std::min(m_iQuadBatch, static_cast<int32_t>(MAX_BATCH)));
+  QuadBatch<TerrainVertex> quads(device, batch);
+  for (int32_t li = 0; li < m_iLayerLists; ++li) {
+    const LayerList& list = m_layerLists[static_cast<size_t>(li)];
+    if (list.quads.empty()) continue;
+    TerrainState* state = TerrainRenderState(device, list.record);
+    EvRenderParam param;
+    if (state)
+      param = state->param;
+    else
+      param.stageCount = 1;  // no texture: the vertex colour alone
+    const bool shaded = m_dwTerrainShader && state && param.stageCount == 2;
+    if (shaded) device->SetPixelShader(m_dwTerrainShader);
     device->BeginRenderParam(param);
-    device->DrawIndexPrimitive(EVGPT_TRIANGLELIST, vertices.data(), static_cast<int32_t>(vertices.size()),
-                               indices.data(), static_cast<int32_t>(indices.size()),
-                               static_cast<int32_t>(indices.size() / 3));
-    device->EndRenderParam(param);
-    vertices.clear();
-    indices.clear();
-  };
-  for (TslBlockGraph* block : m_visibleBlocks) {
-    // The first layer covers the ground; each further one is laid over it
-    // by its per-vertex weight.
-    for (int layer = 0; layer < TslBlockGraph::LAYERS; ++layer) {
-      const TslTerrainTexture* record = block->m_layers[layer];
-      if (layer > 0 && !record) continue;
-      // The record's own state: its texture modulated by the vertex
-      // colour, alpha (the layer weight) from the vertex, world x and y
-      // mapped by the record's texture transform.
-      TerrainState* state = TerrainRenderState(device, record);
-      EvRenderParam param;
-      if (state)
-        param = state->param;
-      else
-        param.stageCount = 1;  // no texture: the vertex colour alone
-      for (int32_t ty = 0; ty < TslBlockGraph::TERRAIN_TILES; ++ty)
-        for (int32_t tx = 0; tx < TslBlockGraph::TERRAIN_TILES; ++tx) {
-          TslTileCorner* c = block->Tile(tx, ty);
-          if (layer > 0 && !(c[0].pVertex->weight[layer] | c[1].pVertex->weight[layer] |
-                             c[2].pVertex->weight[layer] | c[3].pVertex->weight[layer]))
-            continue;
-          const uint16_t base = static_cast<uint16_t>(vertices.size());
-          for (int k = 0; k < 4; ++k) {
-            const TslTerrainVertex* v = c[k].pVertex;
-            const uint32_t alpha = layer > 0 ? v->weight[layer] : 0xFFu;
-            DrawVertex d;
-            d.x = v->pos.x;
-            d.y = v->pos.y;
-            d.z = v->pos.z;
-            d.diffuse = alpha << 24 | (v->colourA & 0x00FFFFFFu);
-            d.u = v->pos.x;
-            d.v = v->pos.y;
-            vertices.push_back(d);
-          }
-          static const uint16_t quad[6] = {0, 1, 2, 1, 3, 2};
-          for (uint16_t q : quad) indices.push_back(static_cast<uint16_t>(base + q));
-          if (static_cast<int32_t>(vertices.size()) >= batch * 4) flush(param);
-        }
-      flush(param);
+    for (const LayerQuad& lq : list.quads) {
+      const TerrainQuad& q = m_quads[lq.quad];
+      TerrainVertex v[4];
+      for (int k = 0; k < 4; ++k) {
+        const TslTerrainVertex* t = q.v[k];
+        const uint32_t alpha = static_cast<uint32_t>(lq.w[k]) << 24;
+        v[k] = {t->pos.x, t->pos.y, q.h[k], t->normal.x, t->normal.y, t->normal.z,
+                alpha | (shaded ? 0x00FFFFFFu : (t->colourA & 0x00FFFFFFu)), t->colourA, t->pos.x, t->pos.y};
+      }
+      quads.Add(v);
     }
+    quads.Flush();
+    device->EndRenderParam(param);
+    if (shaded) device->SetPixelShader(0);
   }
+  if (m_bShadow && !m_bWireframe) DrawShadowPass(device);
   device->SetRenderState(EVGRS_FILL_MODE, 3);
   device->SetRenderState(EVGRS_LIGHTING, lighting);
+}
+
+void TslSceneGraph::DrawShadowPass(ev_graph::EvgDevice* device) {
+  using namespace ev_graph;
+  device->SetVertexShader(kShadowFormat);
+  const int32_t batch = std::max(1, std::min(m_iQuadBatch, static_cast<int32_t>(MAX_BATCH)));
+  QuadBatch<ShadowVertex> quads(device, batch);
+  for (const ShadowSlot& s : m_shadowSlots) {
+    if (!s.inUse || !s.texture || s.upload) continue;
+    // Black with the shadow byte as alpha, over the ground.
+    EvRenderParam param;
+    param.blend = 1;
+    param.stageCount = 1;
+    EvRenderStage& st = param.stages[0];
+    st.texture = s.texture;
+    st.colorOp = EVGTOP_SELECTARG1;
+    st.colorArg1 = EVGTA_TEXTURE;
+    st.alphaOp = EVGTOP_SELECTARG1;
+    st.alphaArg1 = EVGTA_TEXTURE;
+    device->BeginRenderParam(param);
+    const float ox = s.block->GetOriginX(), oy = s.block->GetOriginY();
+    // Every quad of the block, whatever layers it is in.
+    for (const TerrainQuad& q : m_quads) {
+      if (q.block != s.block) continue;
+      ShadowVertex v[4];
+      for (int k = 0; k < 4; ++k)
+        v[k] = {q.v[k]->pos.x, q.v[k]->pos.y, q.h[k], (q.v[k]->pos.x - ox) / 5120.0f, (q.v[k]->pos.y - oy) / 5120.0f};
+      quads.Add(v);
+    }
+    quads.Flush();
+    device->EndRenderParam(param);
+  }
+}
+
+void TslSceneGraph::DrawObjects(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* device, uint32_t pass) {
+  using namespace ev_graph;
+  if (m_bWireframe) device->SetRenderState(EVGRS_FILL_MODE, 2);
+  EvLightRecord sun = ToDeviceLight(m_sunLight, m_objectSun);
+  sun.direction = m_vSunDir;
+  const int32_t index = m_iLightIndex;
+  device->SetLight(index, &sun);
+  device->EnableLighting(true);
+  device->SetAmbient(m_dwObjectAmbient);
+  auto drawOne = [&](TslObject* o) {
+    TslObjModel* model = (o->GetKind() == TslObject::KIND_ACTOR && static_cast<TslObjActor*>(o)->m_bIsModel)
+                             ? static_cast<TslObjModel*>(o)
+                             : nullptr;
+    int32_t next = index + 1;
+    if (model) {
+      if (!model->m_pLightRefs[0]) LightModel(model);
+      EvLightRecord lights[2];
+      for (int i = 0; i < 2 && model->m_pLightRefs[i]; ++i) {
+        lights[i] = ToDeviceLight(*model->m_pLightRefs[i], nullptr);
+        device->SetLight(next++, &lights[i]);
+      }
+    }
+    device->SetLight(next, nullptr);
+    o->Draw(frustum, device, pass);
+  };
+  if (pass == 2) {
+    TslObject* tail = m_pDrawHead;
+    while (tail && tail->m_pDrawNext) tail = tail->m_pDrawNext;
+    for (TslObject* o = tail; o; o = o->m_pDrawPrev) drawOne(o);
+    if (m_bPlantOpt && !m_plantBatch.empty()) {
+      device->SetRenderState(EVGRS_ALPHA_TEST, 1);
+      device->SetRenderState(EVGRS_ALPHA_REF, 128);
+      // One call per shared entry.
+      std::vector<TslObjModel*> group;
+      std::vector<bool> done(m_plantBatch.size(), false);
+      for (size_t i = 0; i < m_plantBatch.size(); ++i) {
+        if (done[i]) continue;
+        group.clear();
+        for (size_t j = i; j < m_plantBatch.size(); ++j)
+          if (!done[j] && m_plantBatch[j]->GetEntry() == m_plantBatch[i]->GetEntry()) {
+            group.push_back(m_plantBatch[j]);
+            done[j] = true;
+          }
+        TslObjModel::DrawBatch(frustum, device, group);
+      }
+      device->SetRenderState(EVGRS_ALPHA_TEST, 0);
+    }
+  } else {
+    for (TslObject* o = m_pDrawHead; o; o = o->m_pDrawNext) drawOne(o);
+  }
+  device->SetRenderState(EVGRS_FILL_MODE, 3);
+}
+
+void TslSceneGraph::LightModel(TslObjModel* model) {
+  // The two nearest light objects that reach the model light it on the
+  // device; the rest of its lighting is baked into its vertices.
+  const EvVector3 p = model->GetPosition();
+  const std::vector<TslLightRef> lights = CollectLights(p, 1000.0f, 0.0f, LIGHTS_OBJECTS, nullptr);
+  model->m_pLightRefs[0] = model->m_pLightRefs[1] = nullptr;
+  int n = 0;
+  for (const TslLightRef& l : lights)
+    if (l.desc && n < 2) model->m_pLightRefs[n++] = l.desc;
+  // LIGHT-VERTICES: the actor's own vertex lighting is called here once
+  // EV_ActorInstance::LightVertices exists (it is not declared yet).
 }
 
 bool TslSceneGraph::Draw(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* device, uint32_t flags,
@@ -159,12 +298,12 @@ bool TslSceneGraph::Draw(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* 
   if (!device) return true;
   if (flags & 2) {
     if (m_bSky) RenderSky(frustum, device, flags);
-    if (m_bTerrain) DrawTerrain(device);
-    for (TslObject* o = m_pDrawHead; o; o = o->m_pDrawNext) o->Draw(frustum, device, 2);
+    DrawObjects(frustum, device, 2);
+    if (m_bTerrain && !m_quads.empty()) DrawTerrain(device);
   }
   if (flags & 1) {
-    for (TslObject* o = m_pDrawHead; o; o = o->m_pDrawNext) o->Draw(frustum, device, 1);
     if (m_bWater) RenderWater(frustum, device, flags);
+    DrawObjects(frustum, device, 1);
   }
   return true;
 }

@@ -8,6 +8,7 @@
 
 #include "base/core/ev_base.h"
 #include "base/data/ev_xml.h"
+#include "scene/tsl_scene_graph.h"
 #include "scene/tslb_scene.h"
 
 namespace {
@@ -91,6 +92,7 @@ bool TslWeatherManager::RemoveGroup(const char* name) {
     delete *it;
     m_groups.erase(it);
     m_bModified = 1;
+    ForgetAreas();
     return true;
   }
   return false;
@@ -100,6 +102,13 @@ void TslWeatherManager::RemoveAll() {
   for (TslWeatherGroup* g : m_groups) delete g;
   m_groups.clear();
   m_bModified = 1;
+  ForgetAreas();
+}
+
+void TslWeatherManager::ForgetAreas() {
+  // Loaded blocks keep pointers to the areas that reach them: they list
+  // them again, so none points at a deleted area.
+  if (m_pGraph) m_pGraph->RefreshWeatherAreas();
 }
 
 TslWeatherGroup* TslWeatherManager::FindGroup(const char* name) const {
@@ -144,6 +153,7 @@ bool TslWeatherManager::RemoveArea(const char* groupName, int index) {
   delete g->m_areas[static_cast<size_t>(index)];
   g->m_areas.erase(g->m_areas.begin() + index);
   m_bModified = 1;
+  ForgetAreas();
   return true;
 }
 
@@ -260,6 +270,7 @@ bool TslWeatherManager::LoadWeather(const char* fileName) {
       AddArea(g, l, t, r, b);
     }
   }
+  ForgetAreas();
   return true;
 }
 

@@ -175,6 +175,8 @@ class WeatherBlendTest : public SceneEnvTest {
   void SetUp() override {
     SceneEnvTest::SetUp();
     m_scene = Graph();
+    // The viewer's block keeps the areas that reach it.
+    LoadEmpty(m_scene, 0, 0);
     // The scene's own light: black ambients, white terrain sun, black object
     // sun, black fog from 300 to 3000.
     m_scene->m_dwSceneAmbient = 0xFF000000;
@@ -197,6 +199,7 @@ class WeatherBlendTest : public SceneEnvTest {
     }
     std::strcpy(g->m_skyMovieActor, "dusk_clouds");
     m_scene->GetWeatherManager().AddArea(g, 0, 0, 200, 200);
+    m_scene->RefreshWeatherAreas();
     return g;
   }
   TslSceneGraph* m_scene = nullptr;
@@ -210,7 +213,7 @@ TEST_F(WeatherBlendTest, TheViewerNearAnAreaGetsTheGroupsLightByItsWeight) {
   } cases[] = {
       {100, 100, 1.0f},   // inside
       {250, 100, 0.5f},   // 50 right of the area
-      {100, -75, 0.25f},  // 75 above it
+      {100, 275, 0.25f},  // 75 below it
       {400, 100, 0.0f},   // beyond the border
   };
   for (const Case& c : cases) {
@@ -245,6 +248,7 @@ TEST_F(WeatherBlendTest, TwoGroupsShareTheSkiesByTheirWeights) {
   storm->m_range = 100.0f;
   std::strcpy(storm->m_skyMovieActor, "storm_clouds");
   m_scene->GetWeatherManager().AddArea(storm, 250, 0, 400, 200);
+  m_scene->RefreshWeatherAreas();
   // At (240, 100): 40 right of dusk (weight 0.6), 10 left of storm (0.9).
   m_scene->UpdateEnvironment(EvVector3(240, 100, 0));
   EXPECT_FLOAT_EQ(m_scene->GetSky(0)->GetOpacity(), 0.9f / 1.5f);
@@ -254,6 +258,80 @@ TEST_F(WeatherBlendTest, TwoGroupsShareTheSkiesByTheirWeights) {
   // Blended in list order: dusk at 0.6 over the base, then storm at 0.9.
   const float dusk = 1.0f * 0.6f;
   EXPECT_EQ(m_scene->m_dwTerrainAmbient >> 16 & 0xFF, uint32_t(255.0f * (0.3f * 0.9f + dusk * 0.1f)));
+}
+
+TEST_F(WeatherBlendTest, EachBlockKeepsTheAreasThatReachItsSquare) {
+  TslSceneGraph* scene = static_cast<TslSceneGraph*>(MakeScene(2, 1, 0, 0, true));
+  TslBlockGraph* left = static_cast<TslBlockGraph*>(LoadEmpty(scene, 0, 0));
+  TslBlockGraph* right = static_cast<TslBlockGraph*>(LoadEmpty(scene, 1, 0));
+  TslWeatherManager& weather = scene->GetWeatherManager();
+  TslWeatherGroup* g = weather.AddGroup("mist");
+  g->m_range = 100.0f;
+  struct Case {
+    float l, r;  // x extent; y spans 0..100
+    bool inLeft, inRight;
+  } cases[] = {
+      {100, 200, true, false},     // deep in the left block
+      {5000, 5019, true, false},   // its range ends 1 short of the right block
+      {5000, 5020, true, true},    // its range touches the right block's edge
+      {5221, 5300, false, true},   // 1 beyond the left block's edge with range
+      {5220, 5300, true, true},    // touching the left block's edge
+      {20000, 20100, false, false},
+  };
+  for (const Case& c : cases) weather.AddArea(g, c.l, 0, c.r, 100);
+  scene->RefreshWeatherAreas();
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    TslWeatherArea* a = g->GetArea(static_cast<int>(i));
+    const auto& la = left->GetWeatherAreas();
+    const auto& ra = right->GetWeatherAreas();
+    EXPECT_EQ(std::find(la.begin(), la.end(), a) != la.end(), cases[i].inLeft) << i;
+    EXPECT_EQ(std::find(ra.begin(), ra.end(), a) != ra.end(), cases[i].inRight) << i;
+  }
+  // Removing an area lists the rest again: no block keeps the deleted one.
+  ASSERT_TRUE(weather.RemoveArea("mist", 2));
+  EXPECT_EQ(left->GetWeatherAreas().size(), 3u);
+  EXPECT_EQ(right->GetWeatherAreas().size(), 2u);
+  weather.RemoveAll();
+  EXPECT_TRUE(left->GetWeatherAreas().empty());
+  EXPECT_TRUE(right->GetWeatherAreas().empty());
+}
+
+TEST_F(WeatherBlendTest, TheGroupsAtAPointComeFromItsBlocksAreasWithTheLastAreasWeight) {
+  TslWeatherGroup* dusk = Dusk();
+  TslWeatherManager& weather = m_scene->GetWeatherManager();
+  // A second area of the same group, listed after the first.
+  weather.AddArea(dusk, 300, 0, 400, 200);
+  // A thin strip: a point far to its side but level with it is as far as
+  // its horizontal distance, not as near as the strip's long edges.
+  TslWeatherGroup* strip = weather.AddGroup("strip");
+  strip->m_range = 500.0f;
+  weather.AddArea(strip, 1000, 1000, 1010, 1100);
+  m_scene->RefreshWeatherAreas();
+  struct Case {
+    float x, y;
+    float dusk, strip;  // -1: not in the chain
+  } cases[] = {
+      {100, 100, 1.0f, -1},     // the first area alone reaches it
+      {250, 100, 0.5f, -1},     // 50 from both: the second area's 0.5
+      {290, 100, 0.9f, -1},     // 90 from the first (0.1), 10 from the second: last wins
+      {210, 100, 0.1f, -1},     // 10 from the first (0.9), 90 from the second (0.1): last wins
+      {600, 1050, -1, 0.2f},    // 400 left of the strip, level with it
+      {1005, 650, -1, 0.3f},    // 350 above it
+      {1005, 1050.7f, -1, 1.0f},
+  };
+  for (const Case& c : cases) {
+    float gotDusk = -1, gotStrip = -1;
+    int n = 0;
+    for (TslWeatherGroup* g = m_scene->GetWeatherAreasAt(c.x, c.y); g && n < 10; g = g->m_pNext, ++n) {
+      if (g == dusk) gotDusk = g->m_weight;
+      if (g == strip) gotStrip = g->m_weight;
+    }
+    EXPECT_NEAR(gotDusk, c.dusk, 1e-5f) << c.x << "," << c.y;
+    EXPECT_NEAR(gotStrip, c.strip, 1e-5f) << c.x << "," << c.y;
+  }
+  // Outside every loaded block there is no weather.
+  EXPECT_EQ(m_scene->GetWeatherAreasAt(-100, 100), nullptr);
+  EXPECT_EQ(m_scene->GetWeatherAreasAt(6000, 100), nullptr);
 }
 
 TEST_F(WeatherBlendTest, WithTheWeatherSwitchOffTheScenesOwnLightHolds) {

@@ -259,6 +259,11 @@ class SceneGraphDx8Test : public SceneDx8Test {
 
 TEST_F(SceneGraphDx8Test, TheSkyIsDrawnBeforeTheGround) {
   m_scene.GetSky(0)->SetTexture("sky\\band.bmp");
+  // Every tile a quad in the first layer, and no shadow pass over them.
+  m_scene.m_bDetailLevels = 0;
+  m_scene.SetShadow(false);
+  for (int y = 0; y < TslBlockGraph::VERTS; ++y)
+    for (int x = 0; x < TslBlockGraph::VERTS; ++x) m_block->Vertex(x, y).weight[0] = 255;
   EvD3D8RecordClearCalls();
   ASSERT_TRUE(Device()->BeginScene());
   m_scene.Render(&m_camera, Device(), 2);
@@ -298,6 +303,8 @@ TEST_F(SceneGraphDx8Test, TheSkyIsDrawnBeforeTheGround) {
 }
 
 TEST_F(SceneGraphDx8Test, WaterCellsAreDrawnWithTheirKindsRenderStates) {
+  // The plain look: each kind with its own render state.
+  m_scene.m_bWaterShader = 0;
   TslWaterTexture* w = m_scene.GetWaterManager().UseWater(4);
   w->m_file = "water\\wave.bmp";
   // Deep water (height 10 x 8 = 80 over flat ground at 0): one quad; water
@@ -343,6 +350,40 @@ TEST_F(SceneGraphDx8Test, WaterCellsAreDrawnWithTheirKindsRenderStates) {
   EXPECT_TRUE(IndexedDraws().empty());
 }
 
+TEST_F(SceneGraphDx8Test, WithTheWaterShaderAllWaterIsDrawnBumpMappedInOneState) {
+  ASSERT_EQ(m_scene.m_bWaterShader, 1);  // the record device has the stages
+  m_scene.GetWaterManager().UseWater(4);
+  m_scene.GetWaterManager().UseWater(6);
+  m_block->Cell(0, 0).waterId = 4;
+  m_block->Cell(0, 0).waterHeight = 10;
+  m_block->Cell(5, 5).waterId = 6;
+  m_block->Cell(5, 5).waterHeight = 10;
+  m_scene.m_bTerrain = 0;
+  m_scene.m_bSky = 0;
+  ASSERT_TRUE(Device()->BeginScene());
+  m_scene.Render(&m_camera, Device(), 2);
+  EvD3D8RecordClearCalls();
+  m_scene.Render(&m_camera, Device(), 1);
+  Device()->EndScene();
+  // Two deep cells, one quad each, in one draw of 44-byte vertices (two
+  // texture pairs) with the water, its bump map and the sky in three stages.
+  const std::vector<DrawCall> draws = IndexedDraws();
+  ASSERT_EQ(draws.size(), 1u) << EvD3D8RecordCallText();
+  EXPECT_EQ(draws[0].vertices, 8u);
+  EXPECT_EQ(draws[0].stride, 44u);
+  const std::string text = EvD3D8RecordCallText();
+  // No water pictures here: stage 1 gets the empty 256 x 256 bump map the
+  // device makes, moving stage 2 (bump mapping, then the sky blended by
+  // the vertex alpha), with the identity bump matrix and scale 0.5.
+  EXPECT_NE(text.find("CreateTexture(256, 256"), std::string::npos) << text.substr(0, 3000);
+  EXPECT_NE(text.find("SetTexture(1, tex"), std::string::npos);
+  EXPECT_NE(text.find("SetTextureStageState(1, 1, 22)"), std::string::npos);  // bump env map
+  EXPECT_NE(text.find("SetTextureStageState(1, 22, 1056964608)"), std::string::npos);  // 0.5
+  EXPECT_NE(text.find("SetTextureStageState(2, 1, 12)"), std::string::npos);  // blend by diffuse alpha
+  // The kinds' own states are not made on this path.
+  EXPECT_EQ(m_scene.GetWaterManager().GetSlot(4).setup, 0);
+}
+
 TEST_F(SceneGraphDx8Test, TheWeatherAtTheViewerSetsTheDeviceFogAndTheSkyBandColour) {
   TslWeatherGroup* mist = m_scene.GetWeatherManager().AddGroup("mist");
   const float fog[3] = {1.0f, 0.5f, 0.0f};
@@ -350,6 +391,7 @@ TEST_F(SceneGraphDx8Test, TheWeatherAtTheViewerSetsTheDeviceFogAndTheSkyBandColo
   mist->m_fogNear = 100.0f;
   mist->m_fogFar = 1000.0f;
   m_scene.GetWeatherManager().AddArea(mist, 0, 0, 500, 500);
+  m_scene.RefreshWeatherAreas();
   m_scene.m_dwFogColor = 0;
   struct Case {
     uint8_t override_;

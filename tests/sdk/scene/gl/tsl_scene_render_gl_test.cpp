@@ -68,7 +68,10 @@ TEST_F(SceneRenderGlTest, AFlatBlockWithOneTextureFillsThePixelsItCovers) {
   block->CreateNew(false, 0, 0);
   block->Build(false, true);
   for (int y = 0; y < TslBlockGraph::VERTS; ++y)
-    for (int x = 0; x < TslBlockGraph::VERTS; ++x) block->Vertex(x, y).colourA = 0xFFFFFFFF;
+    for (int x = 0; x < TslBlockGraph::VERTS; ++x) {
+      block->Vertex(x, y).colourA = 0xFFFFFFFF;
+      block->Vertex(x, y).weight[0] = 255;  // the first layer covers the ground
+    }
   TslTerrainTexture* texture = scene.GetTerrainManager().AddTexture();
   texture->m_file = "flat.tga";
   block->m_layers[0] = texture;
