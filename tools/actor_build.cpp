@@ -1,8 +1,11 @@
 // Builds actor files from short text descriptions through the actor
 // engine's own writer, and small WAV files for their sound events.
 //
-//   actor_build actor <description> <output>
+//   actor_build actor <description> <output> [<texture directory>]
 //   actor_build wav <output> <frequency Hz> <milliseconds>
+//
+// With a texture directory, every texture a skin's materials name must be a
+// file there.
 //
 // A description is one statement a line ('#' starts a comment; a field with
 // blanks is written in double quotes):
@@ -22,6 +25,12 @@
 //   slot first|second FILE
 //   effect FILE                embeds the effect that FILE describes (a path
 //                              beside the description)
+//   skin skel|va|spec NAME     embeds a skin described by the lines up to
+//     ...                      "end" (see actor_build_skin.h); a skel skin
+//   end                        binds to this actor's bones
+// A description whose first statement is "skin KIND NAME" describes a
+// stand-alone skin file: the whole file is the block, and a skel skin names
+// the actor description whose bones it binds to with "skeleton FILE".
 // A description whose first statement is "effect KIND" describes a
 // stand-alone effect file instead (KIND emitter, ribbon, dynribbon,
 // projector or blur); its statements are the kind's field names with their
@@ -41,6 +50,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,6 +62,7 @@
 #include "actor/ev_actor.h"
 #include "base/core/ev_base.h"
 #include "base/data/ev_archive.h"
+#include "actor_build_skin.h"
 #include "tool_common.h"
 
 namespace {
@@ -97,6 +108,9 @@ std::vector<EvMatrix43> Frames(const std::vector<Key>& keys, int frameCount) {
   }
   return frames;
 }
+
+// Where skins' textures must be found; empty when not checked.
+std::string g_textureDir;
 
 bool Fail(const std::string& file, int line, const std::string& why) {
   std::fprintf(stderr, "%s:%d: %s\n", file.c_str(), line, why.c_str());
@@ -323,6 +337,7 @@ bool Describe(const std::string& file, EV_Actor& actor, uint32_t& version) {
   std::string poseKey;
   SPose current;
   bool inPose = false;
+  std::vector<tool::SkinText> skins;
   auto closePose = [&]() {
     if (inPose) actor.m_poses.Set(poseKey, current);
     inPose = false;
@@ -424,6 +439,22 @@ bool Describe(const std::string& file, EV_Actor& actor, uint32_t& version) {
       actor.m_relatedActFiles.push_back(w[1]);
     } else if (op == "slot" && n == 3 && (w[1] == "first" || w[1] == "second")) {
       actor.m_slotSkins[w[1] == "first" ? 0 : 1].push_back(w[2]);
+    } else if (op == "skin" && n == 3) {
+      tool::SkinText skin;
+      skin.file = file;
+      skin.number = number;
+      skin.kind = w[1];
+      skin.name = w[2];
+      bool closed = false;
+      while (!closed && std::getline(in, line)) {
+        ++number;
+        Words inner = Split(line);
+        if (inner.empty()) continue;
+        if (inner[0] == "end" && inner.size() == 1) closed = true;
+        else skin.lines.push_back({number, inner});
+      }
+      if (!closed) return Fail(file, skin.number, "skin " + skin.name + " has no 'end'");
+      skins.push_back(skin);
     } else if (op == "effect" && n == 2) {
       EV_Effect* effect = nullptr;
       if (!ReadEffectFile(Beside(file, w[1]), effect)) return Fail(file, number, "effect " + w[1] + " does not read");
@@ -443,6 +474,15 @@ bool Describe(const std::string& file, EV_Actor& actor, uint32_t& version) {
   }
   if (actor.m_frameBoxes.size() != static_cast<size_t>(actor.m_frameCount))
     return Fail(file, 0, "boxes must cover every frame");
+  // Skins last: their bone-space positions need the bones' first frames.
+  tool::SkinContext context;
+  context.bones = &actor.m_bones;
+  context.textureDir = g_textureDir;
+  for (const tool::SkinText& text : skins) {
+    EV_Skin* skin = tool::BuildSkin(text, context);
+    if (!skin) return false;
+    actor.m_skins.push_back(skin);
+  }
   return version == EV_Actor::VERSION_100 || version == EV_Actor::VERSION_101
              ? true
              : Fail(file, 0, "version must be 100 or 101");
@@ -485,8 +525,86 @@ int BuildEffect(const char* description, const char* output) {
   return 0;
 }
 
+// The head of a stand-alone skin description, or false.
+bool IsSkinDescription(const std::string& file) {
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    const Words w = Split(line);
+    if (!w.empty()) return w[0] == "skin" && w.size() == 3;
+  }
+  return false;
+}
+
+// The bytes of an object with its class reference.
+bool ObjectBytes(ev_base::EvObject& object, ev_base::EvMemoryArchive& out) {
+  out.BeginWrite(4096);
+  out.WriteClass(object.GetClassType());
+  return object.Serialize(out);
+}
+
+// A stand-alone skin file: class reference and body, checked like an actor.
+int BuildSkinFile(const char* description, const char* output) {
+  std::ifstream in(description);
+  if (!in) return Fail(description, 0, "cannot open"), 1;
+  tool::SkinText text;
+  text.file = description;
+  std::string line, skeleton;
+  int skeletonLine = 0;
+  bool ended = false;
+  for (int number = 1; std::getline(in, line); ++number) {
+    Words w = Split(line);
+    if (w.empty()) continue;
+    if (ended) return Fail(description, number, "nothing may follow 'end'"), 1;
+    if (text.kind.empty()) {
+      text.number = number;
+      text.kind = w[1];
+      text.name = w[2];
+    } else if (w[0] == "skeleton" && w.size() == 2) {
+      skeleton = w[1];
+      skeletonLine = number;
+    } else if (w[0] == "end" && w.size() == 1) {
+      ended = true;
+    } else {
+      text.lines.push_back({number, w});
+    }
+  }
+  EV_Actor bones;
+  tool::SkinContext context;
+  context.textureDir = g_textureDir;
+  if (!skeleton.empty()) {
+    uint32_t version = 0;
+    if (!Describe(Beside(description, skeleton), bones, version))
+      return Fail(description, skeletonLine, "skeleton " + skeleton + " does not read"), 1;
+    context.bones = &bones.m_bones;
+  }
+  std::unique_ptr<EV_Skin> skin(tool::BuildSkin(text, context));
+  if (!skin) return 1;
+  ev_base::EvMemoryArchive first;
+  if (!ObjectBytes(*skin, first)) {
+    std::fprintf(stderr, "%s: the writer failed\n", description);
+    return 1;
+  }
+  ev_base::EvMemoryArchive in2(first.GetBuffer(), first.GetSize());
+  std::unique_ptr<ev_base::EvObject> again(in2.ReadObject(nullptr));
+  ev_base::EvMemoryArchive second;
+  const bool ok = again && dynamic_cast<EV_Skin*>(again.get()) && ObjectBytes(*again, second) &&
+                  second.GetSize() == first.GetSize() &&
+                  std::memcmp(second.GetBuffer(), first.GetBuffer(), static_cast<size_t>(first.GetSize())) == 0;
+  if (!ok) {
+    std::fprintf(stderr, "%s: the skin does not read back to the same bytes\n", description);
+    return 1;
+  }
+  if (!SaveBytes(output, first.GetBuffer(), static_cast<size_t>(first.GetSize()))) {
+    std::fprintf(stderr, "%s: cannot write\n", output);
+    return 1;
+  }
+  return 0;
+}
+
 int BuildActor(const char* description, const char* output) {
   if (IsEffectDescription(description)) return BuildEffect(description, output);
+  if (IsSkinDescription(description)) return BuildSkinFile(description, output);
   EV_Actor actor;
   uint32_t version = 0;
   if (!Describe(description, actor, version)) return 1;
@@ -560,12 +678,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   int result = 2;
-  if (argc == 4 && std::strcmp(argv[1], "actor") == 0)
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "actor") == 0) {
+    if (argc == 5) g_textureDir = argv[4];
     result = BuildActor(argv[2], argv[3]);
+  }
   else if (argc == 5 && std::strcmp(argv[1], "wav") == 0)
     result = BuildWav(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   else
-    std::fprintf(stderr, "usage: actor_build actor <description> <output>\n"
+    std::fprintf(stderr, "usage: actor_build actor <description> <output> [<texture directory>]\n"
                          "       actor_build wav <output> <frequency> <milliseconds>\n");
   evBaseExit();
   return result;

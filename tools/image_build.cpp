@@ -14,6 +14,10 @@
 //   picture FILE WIDTH HEIGHT grid R G B            a panel ruled into cells of
 //                                                   24 x 20 from (13, 11)
 //   picture FILE WIDTH HEIGHT mask                  a round mask, opaque within
+//   picture FILE WIDTH HEIGHT checker R G B R G B CELL  squares of CELL pixels,
+//                                                   the first colour at (0, 0)
+//   picture FILE WIDTH HEIGHT gradient R G B R G B  the first colour on the top
+//                                                   row to the second on the last
 // FILE ends in .tga, .bmp or .jpg and may name a sub-folder; colours are 0-255.
 #include <algorithm>
 #include <cmath>
@@ -459,6 +463,25 @@ bool Write(const std::string& dir, const Output& o) {
   return Check(path, o.picture, o.tolerance, o.kind == 't' || o.kind == '5');
 }
 
+Picture TwoColourChecker(int w, int h, const double a[3], const double b[3], int cell) {
+  Picture p(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double* c = ((x / cell) + (y / cell)) % 2 == 0 ? a : b;
+      p.Set(x, y, c[0], c[1], c[2]);
+    }
+  return p;
+}
+
+Picture Gradient(int w, int h, const double a[3], const double b[3]) {
+  Picture p(w, h);
+  for (int y = 0; y < h; ++y) {
+    const double t = double(y) / (h - 1);
+    for (int x = 0; x < w; ++x) p.Set(x, y, a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t);
+  }
+  return p;
+}
+
 bool Fail(const std::string& file, int line, const char* why) {
   std::fprintf(stderr, "%s:%d: %s\n", file.c_str(), line, why);
   return false;
@@ -492,6 +515,16 @@ bool Describe(const std::string& file, std::vector<Output>& outputs) {
                          : Grid(width, height, Channel(w[5]), Channel(w[6]), Channel(w[7]));
     } else if (how == "mask" && w.size() == 5) {
       p = Mask(width, height);
+    } else if ((how == "checker" && w.size() == 12) || (how == "gradient" && w.size() == 11)) {
+      const double a[3] = {Channel(w[5]), Channel(w[6]), Channel(w[7])};
+      const double b[3] = {Channel(w[8]), Channel(w[9]), Channel(w[10])};
+      if (how == "gradient") {
+        p = Gradient(width, height, a, b);
+      } else {
+        const int cell = std::atoi(w[11].c_str());
+        if (cell < 1) return Fail(file, number, "a checker's cell is at least one pixel");
+        p = TwoColourChecker(width, height, a, b, cell);
+      }
     } else {
       return Fail(file, number, "unknown picture kind or wrong number of fields");
     }

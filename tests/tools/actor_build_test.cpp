@@ -1,0 +1,414 @@
+// The actor tool's skins as the engine sees them: the sample actors load
+// through the actor engine with their skins, material libraries and
+// textures; skin counts, weights and texture names are those the
+// descriptions give; and a description with bad skin input makes the tool
+// fail with its line and write nothing.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "actor/ev_material.h"
+#include "actor/ev_skin.h"
+#include "sdk/actor/actor_test_support.h"
+
+using namespace actortest;
+
+namespace {
+
+const std::string kActors = std::string(EV_CLIENT_DIR) + "/packed/model/actor/";
+const std::string kTextures = std::string(EV_CLIENT_DIR) + "/packed/texture/";
+
+class ActorBuildTest : public ActorEngineTest {
+ protected:
+  void SetUp() override {
+    ActorEngineTest::SetUp();
+    m_engine->AddSearchPath(kActors.c_str(), EV_DATA_ACTOR);
+  }
+
+  // The sample actor by name, loaded through the pool; the instance is given
+  // back at tear-down.
+  EV_Actor* LoadSample(const char* name) {
+    EV_ActorInstance* inst = CreateActor(name);
+    if (!inst) return nullptr;
+    m_instances.push_back(inst);
+    return inst->GetActor();
+  }
+  void TearDown() override {
+    for (EV_ActorInstance* inst : m_instances) m_engine->DestroyInstance(inst);
+    ActorEngineTest::TearDown();
+  }
+
+  std::vector<EV_ActorInstance*> m_instances;
+};
+
+EV_Skin* SkinNamed(EV_Actor* actor, const std::string& name) {
+  for (EV_ObjectData* d : actor->m_skins) {
+    EV_Skin* s = dynamic_cast<EV_Skin*>(d);
+    if (s && s->m_skinName == name) return s;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> MaterialNames(const EV_Skin& skin) {
+  std::vector<std::string> names;
+  for (EV_Material* m : skin.m_pMaterialLibrary->m_materials) names.push_back(m->m_materialName);
+  return names;
+}
+
+std::vector<std::string> TextureNames(EV_ObjectData& data) {
+  std::vector<FileDependency> files;
+  data.CollectFiles(files);
+  std::vector<std::string> names;
+  for (const FileDependency& f : files) {
+    EXPECT_EQ(f.m_kind, static_cast<uint32_t>(FileDependency::KIND_TEXTURE));
+    names.push_back(f.m_name);
+  }
+  return names;
+}
+
+bool Near(const EvVector3& a, float x, float y, float z, float eps = 1e-3f) {
+  return std::fabs(a.x - x) < eps && std::fabs(a.y - y) < eps && std::fabs(a.z - z) < eps;
+}
+
+// ---- the sample actors ------------------------------------------------------------
+
+TEST_F(ActorBuildTest, TheHeroLoadsWithASkeletalBodyABladeGridAndTheirMaterials) {
+  // The pool's load caches every material texture it finds by its bare name;
+  // the scratch directory shows it the built pictures under those names.
+  for (const auto& entry : std::filesystem::directory_iterator(kTextures))
+    if (entry.is_regular_file()) std::filesystem::create_symlink(entry.path(), entry.path().filename());
+  EV_Actor* hero = LoadSample("hero");
+  ASSERT_NE(hero, nullptr) << AllLines();
+  EXPECT_EQ(CountLines("not found"), 0) << AllLines();
+  ASSERT_EQ(hero->m_skins.size(), 2u);
+
+  auto* body = dynamic_cast<EV_SkelSkin*>(SkinNamed(hero, "body"));
+  ASSERT_NE(body, nullptr);
+  // Four arm vertices, then five boxes of 24.
+  EXPECT_EQ(body->GetVertexCount(), 4 + 5 * 24);
+  ASSERT_EQ(body->m_sections.size(), 3u);
+  const struct {
+    const char* material;
+    const char* texture;
+    size_t triangles;
+  } sections[] = {{"skin", "hero_skin.tga", 2 + 2 * 12}, {"cloth", "hero_cloth.tga", 2 * 12}, {"hat", "hero_hat.tga", 12}};
+  for (size_t s = 0; s < 3; ++s) {
+    EXPECT_EQ(body->m_sections[s].m_materialName, sections[s].material);
+    EXPECT_EQ(body->m_sections[s].m_textureName, sections[s].texture);
+    EXPECT_EQ(body->m_sections[s].m_indices.size(), sections[s].triangles * 3);
+  }
+  EXPECT_EQ(MaterialNames(*body), (std::vector<std::string>{"skin", "cloth", "hat"}));
+  EXPECT_EQ(TextureNames(*body->m_pMaterialLibrary),
+            (std::vector<std::string>{"hero_skin.tga", "hero_cloth.tga", "hero_cloth_alt.tga", "hero_hat.tga"}));
+  auto* cloth = dynamic_cast<EV_MtlBlend*>(body->m_pMaterialLibrary->Find("cloth"));
+  ASSERT_NE(cloth, nullptr);
+  EXPECT_EQ(cloth->m_defaultKey.blendFactor, 0.25f);
+  ASSERT_EQ(cloth->m_track.m_keys.size(), 3u);
+  EXPECT_EQ(cloth->m_track.m_keys[1].m_time, 19u);
+  EXPECT_EQ(cloth->m_track.m_keys[1].m_value.blendFactor, 0.75f);
+  auto* hat = dynamic_cast<EV_MtlStandard*>(body->m_pMaterialLibrary->Find("hat"));
+  ASSERT_NE(hat, nullptr);
+  EXPECT_EQ(hat->m_specularMode, 1);
+  EXPECT_EQ(hat->m_defaultKey.colours.power, 20.0f);
+
+  // The arm's weights as written: bone 1 is "body", bone 2 "hand"; the
+  // bone-space positions are the rest positions less each bone's first move
+  // (body at (0, 0, 20), hand at (12, 0, 30), neither turned at frame 0).
+  const struct {
+    size_t vertex;
+    std::vector<std::pair<int, float>> weights;
+    float x, y, z;  // in the first influence's bone
+  } arm[] = {{0, {{1, 1.0f}}, 6, -1, 8},
+             {1, {{1, 0.5f}, {2, 0.5f}}, 11, -1, 10},
+             {2, {{1, 0.5f}, {2, 0.5f}}, 11, 1, 10},
+             {3, {{1, 1.0f}}, 6, 1, 8}};
+  for (const auto& a : arm) {
+    const SkelVertex& v = body->m_vertices[a.vertex];
+    ASSERT_EQ(v.m_influences.size(), a.weights.size()) << a.vertex;
+    for (size_t i = 0; i < a.weights.size(); ++i) {
+      EXPECT_EQ(v.m_influences[i].m_bone, a.weights[i].first) << a.vertex;
+      EXPECT_EQ(v.m_influences[i].m_weight, a.weights[i].second) << a.vertex;
+    }
+    EXPECT_TRUE(Near(v.m_influences[0].m_position, a.x, a.y, a.z)) << a.vertex;
+  }
+  EXPECT_TRUE(Near(body->m_vertices[1].m_influences[1].m_position, 11 - 12, -1, 0));
+
+  auto* blade = dynamic_cast<EV_SkinSpec*>(SkinNamed(hero, "blade"));
+  ASSERT_NE(blade, nullptr);
+  EXPECT_EQ(blade->m_pointsPerRow, 3);
+  EXPECT_EQ(blade->m_points.size(), 6u);
+
+  ActorCounts counts;
+  hero->GetCounts(counts);
+  EXPECT_EQ(counts.m_skins, 2u);
+  EXPECT_EQ(counts.m_bones, 4u);
+}
+
+TEST_F(ActorBuildTest, AtTheFirstFrameTheHerosBodyStandsWhereItsDescriptionPutsIt) {
+  EV_Actor* hero = LoadSample("hero");
+  ASSERT_NE(hero, nullptr) << AllLines();
+  auto* body = dynamic_cast<EV_SkelSkin*>(SkinNamed(hero, "body"));
+  ASSERT_NE(body, nullptr);
+  ASSERT_TRUE(body->LinkActor(hero));
+  ASSERT_TRUE(hero->Sample(0.0f));
+  std::vector<SkinVertex> out;
+  ASSERT_TRUE(body->GetVertices(out));
+  float alpha = 0;
+  ASSERT_TRUE(body->Deform(0.0f, out, alpha, true));
+  // The arm strip, and the first corner of the head box (its +x face).
+  EXPECT_TRUE(Near(out[0].position, 6, -1, 28));
+  EXPECT_TRUE(Near(out[1].position, 11, -1, 30));
+  EXPECT_TRUE(Near(out[3].position, 6, 1, 28));
+  EXPECT_TRUE(Near(out[4].position, 0 + 3, 0 - 3, 34 + 3));
+  EXPECT_TRUE(Near(out[4].normal, 1, 0, 0));
+  // Every box face's triangles turn clockwise seen from outside: their
+  // cross product points along the face normal.
+  const std::vector<uint16_t>& idx = body->m_sections[1].m_indices;
+  for (size_t t = 0; t < idx.size(); t += 3) {
+    const EvVector3 &a = out[idx[t]].position, &b = out[idx[t + 1]].position, &c = out[idx[t + 2]].position;
+    const float e1[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, e2[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+    const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const EvVector3& want = out[idx[t]].normal;
+    EXPECT_GT(n[0] * want.x + n[1] * want.y + n[2] * want.z, 0.0f) << "triangle " << t / 3;
+  }
+}
+
+TEST_F(ActorBuildTest, TheLoginStageKeepsItsStandsAndGetsAFloorPlinthsAndAPulsingBeacon) {
+  EV_Actor* stage = LoadSample("login");
+  ASSERT_NE(stage, nullptr) << AllLines();
+  for (int stand = 1; stand <= 6; ++stand) EXPECT_NE(stage->FindBone("Box0" + std::to_string(stand)), nullptr);
+  auto* floor = dynamic_cast<EV_SkelSkin*>(SkinNamed(stage, "stage"));
+  ASSERT_NE(floor, nullptr);
+  EXPECT_EQ(floor->GetVertexCount(), 7 * 24);
+  // Each plinth hangs on its own stand, 4 units above the stand's origin.
+  for (int stand = 1; stand <= 6; ++stand) {
+    const SkelVertex& first = floor->m_vertices[static_cast<size_t>(stand) * 24];
+    ASSERT_EQ(first.m_influences.size(), 1u);
+    uint8_t index = 0;
+    ASSERT_TRUE(stage->GetBoneIndex("Box0" + std::to_string(stand), index));
+    EXPECT_EQ(first.m_influences[0].m_bone, index);
+    EXPECT_TRUE(Near(first.m_influences[0].m_position, 12, -12, 8)) << stand;
+  }
+  auto* beacon = dynamic_cast<EV_VaSkin*>(SkinNamed(stage, "beacon"));
+  ASSERT_NE(beacon, nullptr);
+  EXPECT_EQ(beacon->GetVertexCount(), 4);
+  ASSERT_EQ(beacon->m_frames.size(), static_cast<size_t>(stage->m_frameCount));
+  std::vector<SkinVertex> out;
+  ASSERT_TRUE(beacon->GetVertices(out));
+  // From alpha 1 and scale 1 at both ends to 0.4 and 1.3 in the middle.
+  for (int frame : {0, 15, 29, 30, 59}) {
+    const float t = 1.0f - std::fabs(2.0f * frame / 59.0f - 1.0f);
+    float alpha = 0;
+    ASSERT_TRUE(beacon->Deform(static_cast<float>(frame), out, alpha, false));
+    EXPECT_NEAR(alpha, 1.0f - 0.6f * t, 1e-4f) << frame;
+    const float s = 1.0f + 0.3f * t;
+    // Positions are kept in hundredths.
+    EXPECT_TRUE(Near(out[0].position, -20 * s, -20 * s, 60 * s, 0.006f)) << frame;
+  }
+  EXPECT_EQ(TextureNames(*beacon->m_pMaterialLibrary), (std::vector<std::string>{"stage_halo.tga"}));
+}
+
+// ---- stand-alone skins -----------------------------------------------------------
+
+TEST_F(ActorBuildTest, TheHairAndHeadSkinsLoadAloneAndBindToTheHero) {
+  EV_Actor* hero = LoadSample("hero");
+  ASSERT_NE(hero, nullptr);
+  const struct {
+    const char* file;
+    int vertices;
+    const char* texture;
+  } cases[] = {{"hair_0.kos", 24, "hair_dark.tga"},
+               {"hair_1.kos", 48, "hair_fair.tga"},
+               {"head_0.kos", 24, "face_round.tga"},
+               {"head_1.kos", 24, "face_long.tga"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::unique_ptr<EV_ObjectData> data(m_engine->LoadFromFile((kActors + c.file).c_str()));
+    auto* skin = dynamic_cast<EV_SkelSkin*>(data.get());
+    ASSERT_NE(skin, nullptr) << AllLines();
+    EXPECT_EQ(skin->GetVertexCount(), c.vertices);
+    EXPECT_EQ(TextureNames(*skin->m_pMaterialLibrary), (std::vector<std::string>{c.texture}));
+    EXPECT_TRUE(std::filesystem::exists(kTextures + c.texture));
+    m_lines.clear();
+    ASSERT_TRUE(skin->LinkActor(hero));
+    EXPECT_EQ(CountLines("can't find bone"), 0) << AllLines();
+    for (const SkelVertex& v : skin->m_vertices) {
+      ASSERT_EQ(v.m_influences.size(), 1u);
+      EXPECT_EQ(v.m_influences[0].m_pBone, hero->FindBone("body"));
+    }
+  }
+}
+
+TEST(ActorBuildPictures, EveryTextureOfEverySampleSkinIsBuilt) {
+  ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr)) << evBaseError;
+  int skins = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(kActors)) {
+    const std::string bytes = evtest::ReadFileBytes(entry.path().c_str());
+    ev_base::EvMemoryArchive in(bytes.data(), static_cast<int>(bytes.size()));
+    std::unique_ptr<ev_base::EvObject> object(in.ReadObject(nullptr));
+    std::vector<EV_ObjectData*> found;
+    if (auto* actor = dynamic_cast<EV_Actor*>(object.get())) found = actor->m_skins;
+    if (auto* skin = dynamic_cast<EV_Skin*>(object.get())) found.push_back(skin);
+    for (EV_ObjectData* d : found) {
+      ++skins;
+      for (const std::string& name : TextureNames(*static_cast<EV_Skin*>(d)->m_pMaterialLibrary))
+        EXPECT_TRUE(std::filesystem::exists(kTextures + name)) << entry.path() << ": " << name;
+    }
+  }
+  // hero (2), login (2) and the four looks.
+  EXPECT_EQ(skins, 8);
+  evBaseExit();
+}
+
+// ---- bad input ------------------------------------------------------------------
+
+// A small actor with bones "root" (0) and "arm" (1) and a skin block.
+std::string ActorWithSkin(const std::string& skin) {
+  return "version 101\nframes 1\nbone root NULL static\nbone arm root\n  key 0 move 0 0 10 turn 0\n"
+         "pose p 0 0\nbox 0 0 1 1 1 0 0 0\n" +
+         skin;
+}
+
+const char* kGoodSkin =
+    "skin skel s\n"
+    "  material standard m\n    texture base ok.tga\n"
+    "  section m\n"
+    "  vertex 0 0 10 0 0\n    weight arm 0.75\n    weight 0 0.25\n"
+    "  vertex 1 0 10 1 0\n    weight arm 1\n"
+    "  vertex 0 1 10 0 1\n    weight arm 1\n"
+    "  tri 0 1 2\n"
+    "end\n";
+
+class ActorBuildToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_scratch.Enter("/tmp/ev_actor_build_XXXXXX");
+    evtest::WriteFileBytes("ok.tga", "not read by the tool");
+  }
+  void TearDown() override { m_scratch.Leave(); }
+
+  // Runs the tool on the description; its exit status, stderr in m_errors.
+  int Run(const std::string& description, const char* output = "out.koa") {
+    evtest::WriteFileBytes("in.txt", description);
+    const std::string command = std::string(ACTOR_BUILD) + " actor in.txt " + output + " . 2>errors.txt >/dev/null";
+    const int status = std::system(command.c_str());
+    m_errors = evtest::ReadFileBytes("errors.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string m_errors;
+  evtest::ScratchDir m_scratch;
+};
+
+TEST_F(ActorBuildToolTest, AGoodSkinBuildsAndReadsBackWithItsCountsAndWeights) {
+  ASSERT_EQ(Run(ActorWithSkin(kGoodSkin)), 0) << m_errors;
+  ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr)) << evBaseError;
+  const std::string bytes = evtest::ReadFileBytes("out.koa");
+  std::unique_ptr<EV_Actor> actor(EvActorReadBytes(bytes.data(), static_cast<int>(bytes.size())));
+  ASSERT_TRUE(actor);
+  ASSERT_EQ(actor->m_skins.size(), 1u);
+  auto* skin = dynamic_cast<EV_SkelSkin*>(actor->m_skins[0]);
+  ASSERT_NE(skin, nullptr);
+  ASSERT_EQ(skin->m_vertices.size(), 3u);
+  ASSERT_EQ(skin->m_vertices[0].m_influences.size(), 2u);
+  EXPECT_EQ(skin->m_vertices[0].m_influences[0].m_bone, 1);
+  EXPECT_EQ(skin->m_vertices[0].m_influences[0].m_weight, 0.75f);
+  EXPECT_EQ(skin->m_vertices[0].m_influences[1].m_bone, 0);
+  // In the arm's space (moved 10 up) the vertex lies at its origin; the
+  // static root leaves it where it is.
+  EXPECT_TRUE(Near(skin->m_vertices[0].m_influences[0].m_position, 0, 0, 0));
+  EXPECT_TRUE(Near(skin->m_vertices[0].m_influences[1].m_position, 0, 0, 10));
+  EXPECT_EQ(skin->m_sections[0].m_textureName, "ok.tga");
+  evBaseExit();
+}
+
+TEST_F(ActorBuildToolTest, BadSkinInputFailsWithItsLineAndWritesNothing) {
+  const struct {
+    const char* what;
+    std::string description;
+    const char* error;
+  } cases[] = {
+      {"weights short of one",
+       ActorWithSkin("skin skel s\n material standard m\n  texture base ok.tga\n section m\n"
+                     " vertex 0 0 0 0 0\n  weight 0 0.4\n  weight 1 0.4\n tri 0 0 0\nend\n"),
+       "in.txt:12: the weights of vertex 0 sum to 0.8, not 1"},
+      {"a bone index past the skeleton",
+       ActorWithSkin("skin skel s\n material standard m\n  texture base ok.tga\n section m\n"
+                     " vertex 0 0 0 0 0\n  weight 7 1\n tri 0 0 0\nend\n"),
+       "in.txt:13: bone 7 is past the skeleton of 2 bones"},
+      {"an unknown bone name",
+       ActorWithSkin("skin skel s\n material standard m\n  texture base ok.tga\n section m\n"
+                     " cuboid 0 0 0 1 1 1 leg\nend\n"),
+       "no bone named leg"},
+      {"a missing texture",
+       ActorWithSkin("skin skel s\n material blend m\n  textures ok.tga nowhere.tga\n section m\n"
+                     " cuboid 0 0 0 1 1 1 arm\nend\n"),
+       "in.txt:9: material m: texture nowhere.tga is not in ."},
+      {"a section without its material",
+       ActorWithSkin("skin skel s\n material standard m\n  texture base ok.tga\n section n\n"
+                     " cuboid 0 0 0 1 1 1 arm\nend\n"),
+       "section names material n, which the skin lacks"},
+      {"a triangle past the vertices",
+       ActorWithSkin("skin va s\n material standard m\n  texture base ok.tga\n section m\n"
+                     " vertex 0 0 0 0 0\n tri 0 0 1\nend\n"),
+       "in.txt:13: triangle vertex 1 is past the 1 vertices"},
+      {"a vertex without weight",
+       ActorWithSkin("skin skel s\n material standard m\n  texture base ok.tga\n section m\n"
+                     " vertex 0 0 0 0 0\n tri 0 0 0\nend\n"),
+       "vertex 0 has no weight"},
+      {"a field that is no number",
+       ActorWithSkin("skin skel s\n material standard m\n  texture base ok.tga\n section m\n"
+                     " vertex 0 zero 0 0 0\nend\n"),
+       "in.txt:12: 'zero' is not a number"},
+      {"a frame out of reach of the packing",
+       ActorWithSkin("skin va s\n material standard m\n  texture base ok.tga\n section m\n"
+                     " vertex 0 0 300 0 0\n tri 0 0 0\n frame 1 1.2 0 0 0\nend\n"),
+       "in.txt:14: frame 0 moves a vertex past 327.67 units"},
+      {"grid points that fill no row",
+       ActorWithSkin("skin spec s\n grid 3 0\n point 0 0 0\n point 1 0 0\nend\n"), "2 points do not fill rows of 3"},
+      {"a block without end", ActorWithSkin("skin skel s\n material standard m\n"), "in.txt:8: skin s has no 'end'"},
+      {"an unknown skin kind", ActorWithSkin("skin mesh s\nend\n"), "skin kind must be skel, va or spec"},
+      {"two materials of one name",
+       ActorWithSkin("skin va s\n material standard m\n material blend m\nend\n"),
+       "the skin already has a material named m"},
+      {"a stand-alone skin without skeleton", "skin skel hair\nmaterial standard m\n texture base ok.tga\n"
+                                              "section m\ncuboid 0 0 0 1 1 1 0\n",
+       "in.txt:5: the skin names bones but has no skeleton"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove("out.koa");
+    EXPECT_EQ(Run(c.description), 1);
+    EXPECT_NE(m_errors.find(c.error), std::string::npos) << m_errors;
+    EXPECT_FALSE(std::filesystem::exists("out.koa"));
+  }
+}
+
+TEST_F(ActorBuildToolTest, AStandAloneSkinTakesItsBonesFromTheSkeletonItNames) {
+  evtest::WriteFileBytes("body.txt", ActorWithSkin(""));
+  ASSERT_EQ(Run("skin skel look\nskeleton body.txt\nmaterial standard m\n texture base ok.tga\n"
+                "section m\ncuboid 0 0 11 1 1 1 arm\nend\n",
+                "look.kos"),
+            0)
+      << m_errors;
+  ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr)) << evBaseError;
+  const std::string bytes = evtest::ReadFileBytes("look.kos");
+  ev_base::EvMemoryArchive in(bytes.data(), static_cast<int>(bytes.size()));
+  std::unique_ptr<ev_base::EvObject> object(in.ReadObject(nullptr));
+  auto* skin = dynamic_cast<EV_SkelSkin*>(object.get());
+  ASSERT_NE(skin, nullptr);
+  ASSERT_EQ(skin->m_vertices.size(), 24u);
+  // The +x face's first corner, (1, -1, 12), one unit above the arm at (0, 0, 10) + 1.
+  EXPECT_TRUE(Near(skin->m_vertices[0].m_influences[0].m_position, 1, -1, 2));
+  EXPECT_EQ(skin->m_skinName, "look");
+  evBaseExit();
+}
+
+}  // namespace
