@@ -8,7 +8,6 @@
 
 namespace {
 
-
 const EvClassHandlerEntry kCreateCharHandlers[] = {
     {&g_evProcTimerStart, EV_HANDLER(&CGameStageCreateChar::OnProcTimerStart)},
     {&g_evProcTimerTick, EV_HANDLER(&CGameStageCreateChar::OnProcTimerTick)},
