@@ -6,6 +6,7 @@
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
+#include "shared/misc/gs_localize.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_game_widget.h"
@@ -31,6 +32,7 @@ UiMain::UiMain() : m_iCurrentLayer(0) {
 }
 
 UiMain::~UiMain() {
+  ui::EvUiSetTextFilter(nullptr);
   for (IUiGameWidget*& layer : m_layers) {
     delete layer;
     layer = nullptr;
@@ -50,6 +52,8 @@ UiMain::LayerMaker UiMain::GetLayerMaker(int32_t index) {
 }
 
 bool UiMain::Init() {
+  // From here on the UI's text keys resolve through the game's messages.
+  ui::EvUiSetTextFilter(&LanFind);
   for (int32_t i = 1; i < LAYER_SLOTS; ++i) {
     if (!s_layerMakers[i]) continue;
     IUiGameWidget* layer = s_layerMakers[i]();

@@ -286,7 +286,12 @@ class EvUiDesktop {
 
 // The global desktop, constructed before main.
 EvUiDesktop& EvUiGetDesktop();
-// The desktop's current text filter: the UI language's text for the key.
+// The desktop's current text filter: the UI language's text for the key,
+// until the game installs its own message look-up.
 const char* EvUiTextFilter(const char* key);
+typedef const char* (*EvUiTextFilterFn)(const char* key);
+// Replaces the text filter (null: back to the UI language table); answers
+// the previous one (null when it was the table).
+EvUiTextFilterFn EvUiSetTextFilter(EvUiTextFilterFn filter);
 
 }  // namespace ui

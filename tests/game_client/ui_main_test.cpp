@@ -16,6 +16,7 @@
 #include "ui/ui_game_widget.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
+#include "shared/misc/gs_localize.h"
 
 namespace {
 
@@ -141,6 +142,23 @@ TEST_F(UiMainTest, InitMakesInitialisesAndHidesEachLayerInSlotOrder) {
                                              "3:Make", "3:Init", "3:Hide", "4:Make", "4:Init", "4:Hide"};
   EXPECT_EQ(LayerLog(), expected);
   EXPECT_EQ(root->GetCurrentLayer(), 0);
+}
+
+TEST_F(UiMainTest, InitTurnsTheUiTextKeysOverToTheGameMessagesUntilTheRootGoes) {
+  const char table[] = "STRID,LAN\nui_main_probe,probe text\n";
+  ASSERT_TRUE(AddLanguageTableFromMemory("probe.csv", table, static_cast<int>(sizeof table - 1), nullptr));
+  const char* key = "ui_main_probe";
+  // Before the root the UI's own language table answers: no entry, the key.
+  EXPECT_STREQ(ui::EvUiTextFilter(key), key);
+  UseTestLayers();
+  root = new UiMain();
+  ASSERT_TRUE(root->Init());
+  EXPECT_STREQ(ui::EvUiTextFilter(key), "probe text");
+  EXPECT_EQ(ui::EvUiTextFilter(key), LanFind(key));
+  delete root;
+  root = nullptr;
+  EXPECT_STREQ(ui::EvUiTextFilter(key), key);
+  CGsLocalize::GetInstance()->Exit();
 }
 
 TEST_F(UiMainTest, AFailingSelectionLayerStopsInitWithTheLoginLayerMadeAndNothingAfter) {

@@ -84,7 +84,18 @@ void AddFolderOnce(std::vector<std::string>& folders, const std::string& folder)
 
 EvUiDesktop& EvUiGetDesktop() { return g_desktop; }
 
+namespace {
+EvUiTextFilterFn g_textFilter = nullptr;
+}  // namespace
+
+EvUiTextFilterFn EvUiSetTextFilter(EvUiTextFilterFn filter) {
+  EvUiTextFilterFn old = g_textFilter;
+  g_textFilter = filter;
+  return old;
+}
+
 const char* EvUiTextFilter(const char* key) {
+  if (g_textFilter) return g_textFilter(key);
   EvUiLanguageTable* table = g_desktop.GetLanguageTable();
   return table ? table->GetText(key) : key;
 }
