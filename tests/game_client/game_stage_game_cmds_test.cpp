@@ -11,6 +11,7 @@
 #include "actor/actor_sys.h"
 #include "client_test_support.h"
 #include "game_client.h"
+#include "script/ev_script.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
@@ -205,7 +206,10 @@ TEST_F(GameCmdsTest, ExecRunsTheScriptsExecWithItsTwoCallbacks) {
   EXPECT_EQ(StandInCalls(), std::vector<std::string>{"Chat Send 1 [] hello all"});
 }
 
-TEST_F(GameCmdsTest, ExecRepliesLoadAndRunErrors) {
+TEST_F(GameCmdsTest, ExecRepliesLoadAndRunErrorsAndKeepsNoScriptStateBehind) {
+  EvScriptMgr* scripts = static_cast<EvScriptMgr*>(GetEvScriptMgr());
+  ASSERT_NE(scripts, nullptr);
+  const int before = scripts->GetScriptCount();
   EXPECT_TRUE(RunWithOne(ConsoleExec, "x = ("));
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].rfind("Load script 'x = (' Failed", 0), 0u) << answers[0];
@@ -217,6 +221,7 @@ TEST_F(GameCmdsTest, ExecRepliesLoadAndRunErrors) {
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].rfind("Exec script error: ", 0), 0u) << answers[0];
   EXPECT_TRUE(StandInCalls().empty());
+  EXPECT_EQ(scripts->GetScriptCount(), before);
 }
 
 TEST_F(GameCmdsTest, ShortcutPlacesWithFourArgumentsAndGivesUsageOtherwise) {
