@@ -1,12 +1,14 @@
 // One frame of a 3 x 3 block scene drawn by the scene graph through the
 // engine's device (Direct3D 8, gl back end on llvmpipe, 1024x768, null
 // window): all nine blocks in view, 200 scene objects in their cells, the
-// ground of every block in one texture layer. The baseline issues the same
-// device work directly: the ground's vertices and indices are built once
-// and handed to the device with the same render parameter and batches, so
-// the ratio baseline / scene frame is the share of the frame spent inside
-// the device layer (and below it). Both end a frame with glFinish; ratios
-// are medians of the repetitions, in real time.
+// ground of every block in one texture layer at the detail levels of its
+// cells, and the shadow maps of the four nearest blocks over it. The
+// baseline issues the same device work directly: the quads the scene drew
+// (its layer lists and shadow slots after a frame) are turned into vertices
+// and indices once and handed to the device with the same render
+// parameters and batches, so the ratio baseline / scene frame is the share
+// of the frame spent inside the device layer (and below it). Both end a
+// frame with glFinish; ratios are medians of the repetitions, in real time.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -65,7 +67,10 @@ struct Scene {
           for (int x = 0; x < TslBlockGraph::VERTS; ++x) block->HeightPair(x, y)[0] = uint8_t((x * 7 + y * 3) % 40);
         block->Build(false, true);
         for (int y = 0; y < TslBlockGraph::VERTS; ++y)
-          for (int x = 0; x < TslBlockGraph::VERTS; ++x) block->Vertex(x, y).colourA = 0xFFC0C0C0;
+          for (int x = 0; x < TslBlockGraph::VERTS; ++x) {
+            block->Vertex(x, y).colourA = 0xFFC0C0C0;
+            block->Vertex(x, y).weight[0] = 255;
+          }
         block->m_layers[0] = texture;
       }
     for (int i = 0; i < kObjects; ++i) {
@@ -125,64 +130,115 @@ void BM_SceneFrame(benchmark::State& state) {
   benchmark::DoNotOptimize(g_scene->graph.GetVisibleBlocks().size());
 }
 
-// The same ground, prepared once.
+// The ground and shadows of the scene's last frame, prepared once: one
+// batch list per render parameter.
 struct Prepared {
   struct V {
     float x, y, z;
-    uint32_t diffuse;
+    float nx, ny, nz;
+    uint32_t diffuse, specular;
     float u, v;
   };
-  std::vector<std::vector<V>> vertices;
+  struct S {
+    float x, y, z, u, v;
+  };
+  std::vector<ev_graph::EvRenderParam> params;
+  std::vector<EvMatrix4> matrices;
+  std::vector<std::vector<V>> vertices;  // per layer list
   std::vector<std::vector<uint16_t>> indices;
+  std::vector<uint32_t> shadowTextures;
+  std::vector<std::vector<S>> shadowVertices;
+  std::vector<std::vector<uint16_t>> shadowIndices;
 };
 
-Prepared Prepare() {
+Prepared Prepare(ev_graph::EvgDevice* device) {
   Prepared p;
-  for (int row = 0; row < kSide; ++row)
-    for (int col = 0; col < kSide; ++col) {
-      TslBlockGraph* b = static_cast<TslBlockGraph*>(g_scene->graph.GetBlockRaw(col, row));
-      const float* t = b->m_layers[0]->m_transform;
-      std::vector<Prepared::V> v;
-      std::vector<uint16_t> ix;
-      for (int ty = 0; ty < TslBlockGraph::TERRAIN_TILES; ++ty)
-        for (int tx = 0; tx < TslBlockGraph::TERRAIN_TILES; ++tx) {
-          const uint16_t base = static_cast<uint16_t>(v.size());
-          for (int k = 0; k < 4; ++k) {
-            const TslTerrainVertex* s = b->Tile(tx, ty)[k].pVertex;
-            v.push_back({s->pos.x, s->pos.y, s->pos.z, 0xFF000000u | (s->colourA & 0xFFFFFFu),
-                         s->pos.x * t[0] + s->pos.y * t[3] + t[6], s->pos.x * t[1] + s->pos.y * t[4] + t[7]});
-          }
-          for (uint16_t q : {0, 1, 2, 1, 3, 2}) ix.push_back(static_cast<uint16_t>(base + q));
-          if (v.size() >= 15000u * 4) {
-            p.vertices.push_back(std::move(v));
-            p.indices.push_back(std::move(ix));
-            v.clear();
-            ix.clear();
-          }
-        }
-      if (!v.empty()) {
+  const TslSceneGraph& g = g_scene->graph;
+  for (int32_t li = 0; li < g.CountLayerLists(); ++li) {
+    const TslSceneGraph::LayerList& list = g.GetLayerList(li);
+    if (list.quads.empty()) continue;
+    ev_graph::EvRenderParam param;
+    EvMatrix4 matrix;
+    matrix.SetIdentity();
+    if (list.record)
+      TslTerrainManager::SetupRenderStates(list.record, device, param, matrix);
+    else
+      param.stageCount = 1;
+    std::vector<Prepared::V> v;
+    std::vector<uint16_t> ix;
+    for (const TslSceneGraph::LayerQuad& lq : list.quads) {
+      const TslSceneGraph::TerrainQuad& q = g.GetTerrainQuads()[lq.quad];
+      const uint16_t base = static_cast<uint16_t>(v.size());
+      for (int k = 0; k < 4; ++k) {
+        const TslTerrainVertex* s = q.v[k];
+        v.push_back({s->pos.x, s->pos.y, q.h[k], s->normal.x, s->normal.y, s->normal.z,
+                     uint32_t(lq.w[k]) << 24 | (s->colourA & 0xFFFFFFu), s->colourA, s->pos.x, s->pos.y});
+      }
+      for (uint16_t o : {0, 1, 2, 1, 3, 2}) ix.push_back(static_cast<uint16_t>(base + o));
+      if (v.size() >= 15000u * 4) {
+        p.params.push_back(param);
+        p.matrices.push_back(matrix);
         p.vertices.push_back(std::move(v));
         p.indices.push_back(std::move(ix));
+        v.clear();
+        ix.clear();
       }
     }
+    if (!v.empty()) {
+      p.params.push_back(param);
+      p.matrices.push_back(matrix);
+      p.vertices.push_back(std::move(v));
+      p.indices.push_back(std::move(ix));
+    }
+  }
+  for (int i = 0; i < TslSceneGraph::SHADOW_SLOTS; ++i) {
+    const TslSceneGraph::ShadowSlot& slot = g.GetShadowSlot(i);
+    if (!slot.inUse || !slot.texture) continue;
+    std::vector<Prepared::S> v;
+    std::vector<uint16_t> ix;
+    const float ox = slot.block->GetOriginX(), oy = slot.block->GetOriginY();
+    for (const TslSceneGraph::TerrainQuad& q : g.GetTerrainQuads()) {
+      if (q.block != slot.block) continue;
+      const uint16_t base = static_cast<uint16_t>(v.size());
+      for (int k = 0; k < 4; ++k)
+        v.push_back({q.v[k]->pos.x, q.v[k]->pos.y, q.h[k], (q.v[k]->pos.x - ox) / 5120, (q.v[k]->pos.y - oy) / 5120});
+      for (uint16_t o : {0, 1, 2, 1, 3, 2}) ix.push_back(static_cast<uint16_t>(base + o));
+    }
+    p.shadowTextures.push_back(slot.texture);
+    p.shadowVertices.push_back(std::move(v));
+    p.shadowIndices.push_back(std::move(ix));
+  }
   return p;
 }
 
-__attribute__((noinline)) void DeviceOnly(ev_graph::EvgDevice* device, const Prepared& p) {
+__attribute__((noinline)) void DeviceOnly(ev_graph::EvgDevice* device, Prepared& p) {
   EvMatrix4 world;
   world.SetIdentity();
   device->SetTransform(ev_graph::EVGTS_WORLD, world);
-  device->SetVertexShader(25);
+  device->SetVertexShader(TslSceneGraph::TERRAIN_FVF);
   device->SetRenderState(ev_graph::EVGRS_LIGHTING, 0);
   device->SetRenderState(ev_graph::EVGRS_FILL_MODE, 3);
-  ev_graph::EvRenderParam param;
-  param.stageCount = 1;
   for (size_t i = 0; i < p.vertices.size(); ++i) {
-    device->BeginRenderParam(param);
+    device->BeginRenderParam(p.params[i]);
     device->DrawIndexPrimitive(ev_graph::EVGPT_TRIANGLELIST, p.vertices[i].data(),
                                static_cast<int32_t>(p.vertices[i].size()), p.indices[i].data(),
                                static_cast<int32_t>(p.indices[i].size()),
                                static_cast<int32_t>(p.indices[i].size() / 3));
+    device->EndRenderParam(p.params[i]);
+  }
+  device->SetVertexShader(ev_graph::EVGVF_XYZ | ev_graph::EVGVF_TEX1);
+  for (size_t i = 0; i < p.shadowVertices.size(); ++i) {
+    ev_graph::EvRenderParam param;
+    param.blend = 1;
+    param.stageCount = 1;
+    param.stages[0].texture = p.shadowTextures[i];
+    param.stages[0].colorOp = ev_graph::EVGTOP_SELECTARG1;
+    param.stages[0].alphaOp = ev_graph::EVGTOP_SELECTARG1;
+    device->BeginRenderParam(param);
+    device->DrawIndexPrimitive(ev_graph::EVGPT_TRIANGLELIST, p.shadowVertices[i].data(),
+                               static_cast<int32_t>(p.shadowVertices[i].size()), p.shadowIndices[i].data(),
+                               static_cast<int32_t>(p.shadowIndices[i].size()),
+                               static_cast<int32_t>(p.shadowIndices[i].size() / 3));
     device->EndRenderParam(param);
   }
 }
@@ -195,7 +251,11 @@ void BM_DeviceOnlyFrame(benchmark::State& state) {
     return;
   }
   View(device);
-  Prepared p = Prepare();
+  // One scene frame gives the quads and shadow slots to copy.
+  device->BeginScene();
+  g_scene->graph.Render(nullptr, device, 2);
+  device->EndScene();
+  Prepared p = Prepare(device);
   benchmark::DoNotOptimize(p.vertices.data());
   for (auto _ : state) {
     device->Clear(false, true, true, 0xFF000000u, 1.0f, 0);

@@ -1,6 +1,7 @@
 // The frame: culling into the frame's lists, the two drawing passes and the
 // "render" command's switches.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -72,8 +73,7 @@ class QuadBatch {
 };
 
 EvLightRecord ToDeviceLight(const TslLightDesc& d, const float* colour) {
-  EvLightRecord r;
-  std::memset(&r, 0, sizeof r);
+  EvLightRecord r{};
   r.type = static_cast<int32_t>(d.type);
   for (int i = 0; i < 3; ++i) r.color[i] = colour ? colour[i] : d.colour[i];
   r.position = EvVector3(d.position[0], d.position[1], d.position[2]);
@@ -118,6 +118,13 @@ bool TslSceneGraph::Render(const ev_base::EvCamera* frustum, ev_graph::EvgDevice
   BeforeDraw(frustum, device, flags, m_dwFrame);
   const bool ok = Draw(frustum, device, flags, m_dwFrame);
   AfterDraw(frustum, device, flags, m_dwFrame);
+  if ((flags & 1) && g_tslActorStats && device) {
+    char line[64];
+    std::snprintf(line, sizeof line, "Actor: %d, Model: %d", TslObjModel::GetModelCount(),
+                  TslObjModel::GetLoadedCount());
+    device->AddStatSeparator();
+    device->AddStatLine(line);
+  }
   return ok;
 }
 
@@ -292,6 +299,69 @@ void TslSceneGraph::LightModel(TslObjModel* model) {
   // EV_ActorInstance::LightVertices exists (it is not declared yet).
 }
 
+namespace {
+
+// The walk-tile attributes over the visible cells, tiles with a masked bit
+// in red, the others in green, drawn solid and then as wire.
+void DrawAttributeOverlay(ev_graph::EvgDevice* device, const std::vector<TslBlockCell*>& cells, uint8_t mask) {
+  using namespace ev_graph;
+  struct V {
+    float x, y, z;
+    uint32_t diffuse;
+  };
+  // Nine points a terrain tile, row by row; two triangles per walk tile.
+  static const uint8_t kTris[4][6] = {{0, 1, 3, 1, 4, 3}, {1, 2, 4, 2, 5, 4}, {3, 4, 6, 4, 7, 6}, {4, 5, 7, 5, 8, 7}};
+  EvMatrix4 world;
+  world.SetIdentity();
+  device->SetTransform(EVGTS_WORLD, world);
+  device->SetVertexShader(EVGVF_XYZ | EVGVF_DIFFUSE);
+  const uint32_t lighting = device->GetRenderState(EVGRS_LIGHTING);
+  device->SetRenderState(EVGRS_LIGHTING, 0);
+  EvRenderParam param;
+  param.blend = 1;
+  param.stageCount = 1;
+  param.stages[0].colorOp = EVGTOP_SELECTARG1;
+  param.stages[0].colorArg1 = EVGTA_DIFFUSE;
+  param.stages[0].alphaOp = EVGTOP_SELECTARG1;
+  param.stages[0].alphaArg1 = EVGTA_DIFFUSE;
+  std::vector<V> tris;
+  tris.reserve(64 * 8 * 3);
+  for (TslBlockCell* cell : cells) {
+    TslBlockGraph* block = cell->pBlock;
+    if (!block) continue;
+    tris.clear();
+    for (int32_t ty = cell->firstY; ty < cell->firstY + TslBlockGraph::CELL_TILES; ++ty)
+      for (int32_t tx = cell->firstX; tx < cell->firstX + TslBlockGraph::CELL_TILES; ++tx) {
+        const TslTileCorner* c = block->Tile(tx, ty);
+        EvVector3 k[4];
+        for (int i = 0; i < 4; ++i) k[i] = c[i].pVertex->pos;
+        auto mid = [](const EvVector3& a, const EvVector3& b) {
+          return EvVector3(0.5f * (a.x + b.x), 0.5f * (a.y + b.y), 0.5f * (a.z + b.z));
+        };
+        EvVector3 p[9] = {k[0], mid(k[0], k[1]), k[1], mid(k[0], k[2]), mid(k[1], k[2]),
+                          mid(k[1], k[3]), k[2], mid(k[2], k[3]), k[3]};
+        for (EvVector3& q : p) q.z += 0.5f;
+        for (int w = 0; w < 4; ++w) {
+          const uint8_t attr = *block->TileAttr(2 * tx + (w & 1), 2 * ty + (w >> 1));
+          // Half opacity over the ground.
+          const uint32_t colour = ((attr & mask) ? 0x00FF0000u : 0x0088FF88u) | 0x80000000u;
+          for (int i = 0; i < 6; ++i) tris.push_back({p[kTris[w][i]].x, p[kTris[w][i]].y, p[kTris[w][i]].z, colour});
+        }
+      }
+    device->BeginRenderParam(param);
+    for (uint32_t fill : {3u, 2u}) {
+      device->SetRenderState(EVGRS_FILL_MODE, fill);
+      device->DrawPrimitive(EVGPT_TRIANGLELIST, tris.data(), static_cast<int32_t>(tris.size()),
+                            static_cast<int32_t>(tris.size() / 3));
+    }
+    device->EndRenderParam(param);
+  }
+  device->SetRenderState(EVGRS_FILL_MODE, 3);
+  device->SetRenderState(EVGRS_LIGHTING, lighting);
+}
+
+}  // namespace
+
 bool TslSceneGraph::Draw(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* device, uint32_t flags,
                          uint32_t frame) {
   (void)frame;
@@ -304,9 +374,11 @@ bool TslSceneGraph::Draw(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* 
   if (flags & 1) {
     if (m_bWater) RenderWater(frustum, device, flags);
     DrawObjects(frustum, device, 1);
+    if (m_bAttr) DrawAttributeOverlay(device, GetVisibleCells(), m_byAttrMask);
   }
   return true;
 }
+
 
 void TslSceneGraph::HandleRenderCommand(EvCommandArgs* args, ev_base::EvLog* console) {
   struct Switch {

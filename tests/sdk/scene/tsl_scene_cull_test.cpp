@@ -296,6 +296,13 @@ TEST_F(SceneCullTest, ModelsFadeWithDistanceAndShowTheirFarPictureFurtherOut) {
     EXPECT_EQ(models[i]->m_bFar, 1) << cases[i].d;
     EXPECT_NEAR(models[i]->m_byDistanceAlpha, cases[i].alpha, 1) << cases[i].d;
   }
+  // A fade start at the view distance leaves no band to fade in: shown
+  // whole up to the view distance, with no division by zero.
+  m_scene->m_fFadeStart = m_scene->m_fViewDistance;
+  m_scene->CullNow();
+  EXPECT_EQ(models[2]->m_byDistanceAlpha, 100);
+  EXPECT_EQ(std::count(batch.begin(), batch.end(), models[4]), 0);
+  m_scene->m_fFadeStart = 3500.0f;
   // Switches: models off, then plants off for models flagged as plants.
   m_scene->m_bModel = 0;
   m_scene->CullNow();

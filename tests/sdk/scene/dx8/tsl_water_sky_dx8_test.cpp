@@ -384,6 +384,23 @@ TEST_F(SceneGraphDx8Test, WithTheWaterShaderAllWaterIsDrawnBumpMappedInOneState)
   EXPECT_EQ(m_scene.GetWaterManager().GetSlot(4).setup, 0);
 }
 
+TEST_F(SceneGraphDx8Test, TheAttributeOverlayDrawsEachCellsWalkTilesSolidThenAsWire) {
+  m_scene.m_bTerrain = 0;
+  m_scene.m_bSky = 0;
+  ASSERT_TRUE(Device()->BeginScene());
+  m_scene.Render(nullptr, Device(), 2);  // every cell, no camera
+  EvD3D8RecordClearCalls();
+  m_scene.Render(nullptr, Device(), 1);
+  EXPECT_EQ(Calls("DrawPrimitiveUP"), 0);  // display off
+  m_scene.m_byAttrMask = 0x01;
+  m_scene.m_bAttr = 1;
+  EvD3D8RecordClearCalls();
+  m_scene.Render(nullptr, Device(), 1);
+  Device()->EndScene();
+  // 256 cells, twice each: 64 terrain tiles x 4 walk tiles x 2 triangles.
+  EXPECT_EQ(Calls("DrawPrimitiveUP(4, 512, data, 16)"), 2 * 256) << std::string(EvD3D8RecordCallText()).substr(0, 2000);
+}
+
 TEST_F(SceneGraphDx8Test, TheWeatherAtTheViewerSetsTheDeviceFogAndTheSkyBandColour) {
   TslWeatherGroup* mist = m_scene.GetWeatherManager().AddGroup("mist");
   const float fog[3] = {1.0f, 0.5f, 0.0f};
