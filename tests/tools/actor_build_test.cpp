@@ -246,6 +246,26 @@ TEST_F(ActorBuildTest, TheHairAndHeadSkinsLoadAloneAndBindToTheHero) {
   }
 }
 
+TEST_F(ActorBuildTest, EverySkinTheHerosSlotListsNameIsBuiltAndBindsToIt) {
+  EV_Actor* hero = LoadSample("hero");
+  ASSERT_NE(hero, nullptr);
+  int named = 0;
+  for (const std::vector<std::string>& list : hero->m_slotSkins)
+    for (const std::string& file : list) {
+      if (file == "|") continue;
+      ++named;
+      SCOPED_TRACE(file);
+      std::unique_ptr<EV_ObjectData> data(m_engine->LoadFromFile((kActors + file).c_str()));
+      auto* skin = dynamic_cast<EV_SkelSkin*>(data.get());
+      ASSERT_NE(skin, nullptr) << AllLines();
+      EXPECT_GT(skin->GetVertexCount(), 0);
+      m_lines.clear();
+      EXPECT_TRUE(skin->LinkActor(hero));
+      EXPECT_EQ(CountLines("can't find bone"), 0) << AllLines();
+    }
+  EXPECT_EQ(named, 3);
+}
+
 TEST(ActorBuildPictures, EveryTextureOfEverySampleSkinIsBuilt) {
   ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr)) << evBaseError;
   int skins = 0;
@@ -262,8 +282,9 @@ TEST(ActorBuildPictures, EveryTextureOfEverySampleSkinIsBuilt) {
         EXPECT_TRUE(std::filesystem::exists(kTextures + name)) << entry.path() << ": " << name;
     }
   }
-  // hero (2), login (2) and the four looks.
-  EXPECT_EQ(skins, 8);
+  // hero (2), login (2), the lamp, the four looks and the hero's three
+  // slot skins.
+  EXPECT_EQ(skins, 12);
   evBaseExit();
 }
 
