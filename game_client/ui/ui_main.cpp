@@ -9,6 +9,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_game_widget.h"
+#include "ui/ui_layer_select_character.h"
 #include "ui/ui_message_box.h"
 #include "ui/evui_widgetfactory.h"
 #include "ui/widgets/evui_button.h"
@@ -18,7 +19,8 @@ UiMain* g_pUiMain = nullptr;
 
 namespace {
 
-UiMain::LayerMaker s_layerMakers[UiMain::LAYER_SLOTS] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+UiMain::LayerMaker s_layerMakers[UiMain::LAYER_SLOTS] = {nullptr, nullptr, &MakeUiLayerSelectCharacter, nullptr,
+                                                          nullptr};
 
 }  // namespace
 
