@@ -17,6 +17,7 @@
 #include "gs_loginsession/game_stage.h"
 #include "gs_loginsession/select_role.h"
 #include "ui/evui_desktop.h"
+#include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_select_character.h"
 #include "ui/ui_main.h"
@@ -543,6 +544,60 @@ TEST_F(SelectLayerTest, EscapeInTheServerFormGoesBackToTheLogin) {
   ASSERT_TRUE(Start()) << All();
   client->SetStage("gs_select_char");
   Key(Widget("laySelectChar.frServies"), 27);
+  EXPECT_EQ(ops.calls, std::vector<std::string>{"ClearRoles"});
+  EXPECT_STREQ(client->GetCurrentStage()->GetName(), "gs_start");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SelectLayerTest, AShownRoleTintsItsButtonImagesKeepingTheirAlpha) {
+  ASSERT_TRUE(Start()) << All();
+  ui::EvUiCheckButton* check = static_cast<ui::EvUiCheckButton*>(layer->GetSlot(0).pCheck);
+  ui::IUiImageFactory* factory = ui::EvUiGetDesktop().GetImageFactory();
+  ASSERT_NE(factory, nullptr);
+  ui::IUiImage* pushed = factory->NewImage();
+  ui::IUiImage* checked = factory->NewImage();
+  ui::IUiImage* highlight = factory->NewImage();
+  pushed->m_dwColor = 0x80123456u;
+  checked->m_dwColor = 0x11FFFFFFu;
+  highlight->m_dwColor = 0xFF000000u;
+  check->SetPushedImage(pushed);
+  check->SetCheckImage(checked);
+  check->SetHighlightImage(highlight);
+  AddRole(1, "Ann", 0, 0, 1, 0, 0);
+  RoleList(0, 0);
+  EXPECT_EQ(pushed->m_dwColor, 0x80A335EEu);
+  EXPECT_EQ(checked->m_dwColor, 0x11A335EEu);
+  EXPECT_EQ(highlight->m_dwColor, 0xFFA335EEu);
+  // The button lets its images go; a reference the factory gave is ours.
+  const bool owned = pushed->GetRefCount() > 1;
+  check->SetPushedImage(nullptr);
+  check->SetCheckImage(nullptr);
+  check->SetHighlightImage(nullptr);
+  if (owned) {
+    for (ui::IUiImage* image : {pushed, checked, highlight}) image->Release();
+  }
+}
+
+TEST_F(SelectLayerTest, HideClosesTheFormsAndBoxesAndEscapeOnEnterGoesBack) {
+  ASSERT_TRUE(Start()) << All();
+  client->SetStage("gs_select_char");
+  layer->Show();
+  for (const char* path : {"laySelectChar.frmGameWatting", "laySelectChar.lbMask", "laySelectChar.frServies",
+                           "laySelectChar.frmPin"})
+    Widget(path)->Show();
+  GetEventBroadcast()->BroadcastEvent0(&g_evDisconnectServer);
+  ASSERT_EQ(VisibleBoxes(), 1u);
+  layer->Hide();
+  for (const char* path : {"laySelectChar.frmGameWatting", "laySelectChar.lbMask", "laySelectChar.frServies",
+                           "laySelectChar.frmPin", "laySelectChar"})
+    EXPECT_FALSE(Widget(path)->TestFlag(ui::UIFLAG_SHOW, false)) << path;
+  EXPECT_EQ(VisibleBoxes(), 0u);
+  EXPECT_TRUE(ops.calls.empty()) << "closing the lost-server box is not its OK";
+
+  Key(layer->GetEnterButton(), 27);
   EXPECT_EQ(ops.calls, std::vector<std::string>{"ClearRoles"});
   EXPECT_STREQ(client->GetCurrentStage()->GetName(), "gs_start");
 }
