@@ -11,6 +11,7 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_game_widget.h"
 #include "ui/ui_layer_login.h"
+#include "ui/ui_layer_select_character.h"
 #include "ui/ui_security_pwd.h"
 #include "ui/ui_message_box.h"
 #include "ui/evui_widgetfactory.h"
@@ -21,7 +22,8 @@ UiMain* g_pUiMain = nullptr;
 
 namespace {
 
-UiMain::LayerMaker s_layerMakers[UiMain::LAYER_SLOTS] = {nullptr, &MakeUiLayerLogin, nullptr, nullptr, nullptr};
+UiMain::LayerMaker s_layerMakers[UiMain::LAYER_SLOTS] = {nullptr, &MakeUiLayerLogin, &MakeUiLayerSelectCharacter,
+                                                          nullptr, nullptr};
 
 }  // namespace
 

@@ -80,6 +80,7 @@ int64_t StoppedClock() { return 0; }
 
 void ClientTest::SetUp() {
   CGetGateList::SetClock(&StoppedClock);
+  m_selectLayerMaker = UiMain::GetLayerMaker(UiMain::LAYER_SELECT);
   m_scratch.Enter("/tmp/shell_XXXXXX");
   StandInCalls().clear();
   WriteClientFiles();
@@ -127,6 +128,7 @@ void ClientTest::TearDown() {
   GetClientSwitches() = SClientSwitches();
   EvPlatSetMessageBoxHook(nullptr);
   EvPlatNullReset();
+  UiMain::SetLayerMaker(UiMain::LAYER_SELECT, m_selectLayerMaker);
   m_scratch.Leave();
 }
 
@@ -188,6 +190,8 @@ class CallRenderDevice : public uitest::TestRenderDevice {
 void ClientTest::UseOwnUiFolder() {
   struct stat st;
   if (lstat("ui", &st) == 0 && S_ISLNK(st.st_mode)) unlink("ui");
+  // A folder of the test's own has no selection screen to bind.
+  UiMain::SetLayerMaker(UiMain::LAYER_SELECT, nullptr);
   mkdir("ui", 0755);
 }
 

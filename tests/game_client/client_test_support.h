@@ -13,6 +13,7 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "sdk/base/base_test_support.h"
+#include "ui/ui_main.h"
 
 class CGameClient;
 
@@ -36,7 +37,8 @@ class ClientTest : public ::testing::Test {
   // The files a start-up reads, each replaceable by the test before Start.
   void WriteClientFiles();
   // Replaces the link to the sample UI by a folder of the test's own, so
-  // that fixture files never land in the source tree.
+  // that fixture files never land in the source tree; the selection layer,
+  // which binds the sample layout, is not made over it.
   void UseOwnUiFolder();
   // evBaseInit from "client_engine.ini" of the scratch folder.
   bool StartBase();
@@ -63,6 +65,7 @@ class ClientTest : public ::testing::Test {
 
  private:
   evtest::ScratchDir m_scratch;
+  UiMain::LayerMaker m_selectLayerMaker = nullptr;
 };
 
 }  // namespace clienttest
