@@ -477,20 +477,25 @@ void CGameStageSelectChar::PickRole() {
   device->GetPickRay(m_nMouseX, m_nMouseY, origin, direction);
   const EvVector3 end(origin.x + direction.x * 2000.0f, origin.y + direction.y * 2000.0f,
                       origin.z + direction.z * 2000.0f);
+  SSelectRole* best = PickNearest(origin, end);
+  if (!best) return;
+  m_pSelectedRole = best;
+  SelectRole(best->nIndex);
+}
+
+SSelectRole* CGameStageSelectChar::PickNearest(const EvVector3& from, const EvVector3& to) {
   SSelectRole* best = nullptr;
   float bestT = 0.0f;
   for (SSelectRole& role : m_aRoles) {
     if (!role.pRole) continue;
     float t = 0.0f;
-    if (!HitsBody(*role.pRole, origin, end, &t)) continue;
+    if (!HitsBody(*role.pRole, from, to, &t)) continue;
     if (!best || t < bestT) {
       best = &role;
       bestT = t;
     }
   }
-  if (!best) return;
-  m_pSelectedRole = best;
-  SelectRole(best->nIndex);
+  return best;
 }
 
 // ---- lists ------------------------------------------------------------------------------
