@@ -406,16 +406,10 @@ bool CGameStageSelectChar::EnterGame() {
   return true;
 }
 
-void CGameStageSelectChar::OnRenameBoxOk(ui::EvUiWidget* sender, ui::SUiEvent*) {
-  std::string text;
-  if (g_pUiMain) {
-    for (size_t i = 0; i < g_pUiMain->GetInputBoxCount(); ++i) {
-      ui::EvUiInputBox* box = g_pUiMain->GetInputBox(i);
-      if (box && box->GetEdit() && (box->GetForm() == sender || box->GetOkButton() == sender || box->GetEdit() == sender)) {
-        text = box->GetEdit()->getText();
-      }
-    }
-  }
+void CGameStageSelectChar::OnRenameBoxOk(ui::EvUiWidget*, ui::SUiEvent* event) {
+  // The box's OK names the box itself in the event's first argument.
+  ui::EvUiInputBox* box = event ? reinterpret_cast<ui::EvUiInputBox*>(event->Arg1) : nullptr;
+  const std::string text = box && box->GetEdit() ? box->GetEdit()->getText() : std::string();
   OnRenameOk(text.c_str());
 }
 

@@ -100,9 +100,10 @@ bool CGameStageSelectChar::_AddRole(const SRoleInfo& info) {
   if (m_nShowcaseCounter >= SHOWCASE_ROLES) return false;
   const int32_t index = kOrder[m_nShowcaseCounter++];
   slot->RoleInfo = info;
-  // A failed build leaves the slot free again; the counter keeps its step,
-  // so each list position keeps its own link point.
+  // A failed build leaves the slot and the counter as they were, so the next
+  // role takes this stand.
   auto fail = [&]() {
+    --m_nShowcaseCounter;
     if (slot->pRole) slot->pRole->SetPoseNotify(nullptr);
     for (EV_ActorInstance*& part : slot->apPart) Destroy(part);
     Destroy(slot->pWeaponRoot);

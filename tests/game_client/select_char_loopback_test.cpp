@@ -155,6 +155,14 @@ TEST_F(SelectCharLoopbackTest, LoginWorldChoiceRedirectAndTheRoleStandingInTheSc
   EXPECT_EQ(role.pRole->GetLinkName(), "Box01");
   ASSERT_NE(select->GetSelectedRoleInfo(), nullptr);
   EXPECT_EQ(select->GetSelectedRoleInfo()->llDbid, 1001);
+  // Deleting the selected role: the server's text in a box, then the list
+  // again, now empty, and no selection.
+  ASSERT_TRUE(select->DeleteRole());
+  ASSERT_TRUE(Pump([&] { return client->GetRoleList().empty() && !Boxes().empty(); })) << All();
+  EXPECT_EQ(select->GetSelectedRole(), nullptr);
+  EXPECT_EQ(select->GetShowcaseRole(0).pRole, nullptr);
+  EXPECT_FALSE(select->DeleteRole());
+  EXPECT_FALSE(select->EnterGame());
 }
 
 TEST_F(SelectCharLoopbackTest, APinRequestReachesTheScreens) {
