@@ -406,16 +406,10 @@ bool CGameStageSelectChar::EnterGame() {
   return true;
 }
 
-void CGameStageSelectChar::OnRenameBoxOk(ui::EvUiWidget* sender, ui::SUiEvent*) {
-  std::string text;
-  if (g_pUiMain) {
-    for (size_t i = 0; i < g_pUiMain->GetInputBoxCount(); ++i) {
-      ui::EvUiInputBox* box = g_pUiMain->GetInputBox(i);
-      if (box && box->GetEdit() && (box->GetForm() == sender || box->GetOkButton() == sender || box->GetEdit() == sender)) {
-        text = box->GetEdit()->getText();
-      }
-    }
-  }
+void CGameStageSelectChar::OnRenameBoxOk(ui::EvUiWidget*, ui::SUiEvent* event) {
+  // The box's OK names the box itself in the event's first argument.
+  ui::EvUiInputBox* box = event ? reinterpret_cast<ui::EvUiInputBox*>(event->Arg1) : nullptr;
+  const std::string text = box && box->GetEdit() ? box->GetEdit()->getText() : std::string();
   OnRenameOk(text.c_str());
 }
 
@@ -477,20 +471,25 @@ void CGameStageSelectChar::PickRole() {
   device->GetPickRay(m_nMouseX, m_nMouseY, origin, direction);
   const EvVector3 end(origin.x + direction.x * 2000.0f, origin.y + direction.y * 2000.0f,
                       origin.z + direction.z * 2000.0f);
+  SSelectRole* best = PickNearest(origin, end);
+  if (!best) return;
+  m_pSelectedRole = best;
+  SelectRole(best->nIndex);
+}
+
+SSelectRole* CGameStageSelectChar::PickNearest(const EvVector3& from, const EvVector3& to) {
   SSelectRole* best = nullptr;
   float bestT = 0.0f;
   for (SSelectRole& role : m_aRoles) {
     if (!role.pRole) continue;
     float t = 0.0f;
-    if (!HitsBody(*role.pRole, origin, end, &t)) continue;
+    if (!HitsBody(*role.pRole, from, to, &t)) continue;
     if (!best || t < bestT) {
       best = &role;
       bestT = t;
     }
   }
-  if (!best) return;
-  m_pSelectedRole = best;
-  SelectRole(best->nIndex);
+  return best;
 }
 
 // ---- lists ------------------------------------------------------------------------------

@@ -104,6 +104,9 @@ class CGameStageSelectChar : public CGameStage, public ui::IUiEventReceiver {
   // Left button down: the nearest showcase body under the remembered mouse
   // position becomes the selected role.
   void PickRole();
+  // The showcase role whose body the segment hits first (the earlier slot on
+  // a tie), or null.
+  SSelectRole* PickNearest(const EvVector3& from, const EvVector3& to);
 
   // ---- showcase roles ------------------------------------------------------------
   bool _AddRole(const SRoleInfo& info);
@@ -141,6 +144,7 @@ class CGameStageSelectChar : public CGameStage, public ui::IUiEventReceiver {
   // The last security-password request (count, and its two values).
   int32_t GetSecurityAsks() const { return m_nSecurityAsks; }
   uint32_t GetSecurityValue(int i) const { return m_adwSecurityValues[i]; }
+  int32_t GetShowcaseCounter() const { return m_nShowcaseCounter; }
   // Whether the segment hits the body's hit box; t is its parameter.
   static bool HitsBody(const EV_ActorInstance& body, const EvVector3& from, const EvVector3& to, float* t);
 

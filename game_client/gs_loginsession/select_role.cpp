@@ -36,7 +36,7 @@ void LogProcessError(const char* expression, int line, const char* function) {
 EV_ActorInstance* MakeInstance(const char* file) {
   EvEngineActor* engine = EvEngineActor_Get();
   if (!engine || !file || !*file) return nullptr;
-  EV_ObjectInst* made = engine->CreateInstance(EV_DATA_ACTOR, file);
+  EV_ObjectInst* made = engine->CreateInstance(EV_DATA_ACTOR, ActorLoadName(file).c_str());
   if (made && !made->IsKindOf(&EV_ActorInstance::ms_classType)) {
     engine->DestroyInstance(made);
     return nullptr;
@@ -52,7 +52,8 @@ void Destroy(EV_ActorInstance*& instance) {
 
 // The stage's rendering of one instance: opaque then transparent.
 void DrawTwice(EV_ActorInstance* instance) {
-  ev_graph::EvgDevice* device = GetGraphDevice();
+  ev_graph::EvgDevice* device = EvGraph_GetDevice();
+  if (!device) return;
   instance->Render(device, 2);
   instance->Render(device, 1);
 }
@@ -99,9 +100,10 @@ bool CGameStageSelectChar::_AddRole(const SRoleInfo& info) {
   if (m_nShowcaseCounter >= SHOWCASE_ROLES) return false;
   const int32_t index = kOrder[m_nShowcaseCounter++];
   slot->RoleInfo = info;
-  // A failed build leaves the slot free again; the counter keeps its step,
-  // so each list position keeps its own link point.
+  // A failed build leaves the slot and the counter as they were, so the next
+  // role takes this stand.
   auto fail = [&]() {
+    --m_nShowcaseCounter;
     if (slot->pRole) slot->pRole->SetPoseNotify(nullptr);
     for (EV_ActorInstance*& part : slot->apPart) Destroy(part);
     Destroy(slot->pWeaponRoot);
@@ -118,7 +120,7 @@ bool CGameStageSelectChar::_AddRole(const SRoleInfo& info) {
   slot->pRole = MakeInstance(model->act.c_str());
   if (!slot->pRole || !slot->pRole->GetActor() || !slot->pRole->GetActor()->LoadRelatedActFiles(0)) return fail();
   slot->pRole->SetRotation(0.0f, 0.0f, m_fRotation);
-  if (!slot->pRole->Create(GetGraphDevice(), nullptr)) return fail();
+  if (!slot->pRole->Create(EvGraph_GetDevice(), nullptr)) return fail();
   slot->pRole->SetPoseNotify(slot);
   const CPresentTables& tables = GetPresentTables();
   if (const SHairInfo* hair = tables.GetHair(info.nParty, info.cSex, info.cHair)) {
@@ -159,7 +161,7 @@ int32_t CGameStageSelectChar::AddEffect(SSelectRole* role, const char* effectNam
     if (ev_base::EvLog* log = PresentLog()) log->Info("Can not find the effect %s.", effectName);
     return 0;
   }
-  if (!effect->Create(GetGraphDevice(), nullptr)) {
+  if (!effect->Create(EvGraph_GetDevice(), nullptr)) {
     LogProcessError("nRetCode", __LINE__, kFn);
     Destroy(effect);
     return 0;
@@ -255,7 +257,7 @@ void SSelectRole::HandlePoseEvent(const char* name, const char* param) {
   }
   EV_ActorInstance* effect = MakeInstance(parts[0].c_str());
   if (!effect) return;
-  effect->Create(GetGraphDevice(), nullptr);
+  effect->Create(EvGraph_GetDevice(), nullptr);
   effect->PlayPose("effect", false, 1.0f, false, true, false);
   listSpawnEffects.push_back(effect);
   if (!pRole) return;
@@ -277,7 +279,7 @@ void CGameStageSelectChar::DrawRole(SSelectRole& role) {
     DrawTwice(role.pRole);
     for (auto& entry : role.mapEffects) {
       EV_ASSERT(entry.second.pGraph);
-      entry.second.pGraph->Render(GetGraphDevice(), 3);
+      if (ev_graph::EvgDevice* device = EvGraph_GetDevice()) entry.second.pGraph->Render(device, 3);
     }
   }
   if (role.pWeaponRoot) DrawTwice(role.pWeaponRoot);

@@ -1,5 +1,6 @@
 #include "gs_loginsession/stage_script_render.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -518,6 +519,16 @@ void CStageScriptRender::ResetRoles() {
 
 // ---- actors ----
 
+std::string ActorLoadName(const char* file) {
+  std::string name = file ? file : "";
+  if (name.size() > 4) {
+    std::string tail = name.substr(name.size() - 4);
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (tail == ".koa" || tail == ".eva") name.erase(name.size() - 4);
+  }
+  return name;
+}
+
 bool CStageScriptRender::ActorAdd(const char* name, const char* file) {
   if (ev_base::EvLog* log = RootLog()) log->Info("ActorAdd: %s %s\n", name ? name : "(null)", file ? file : "(null)");
   if (!name || !file || m_actors.count(name)) return false;
@@ -525,7 +536,7 @@ bool CStageScriptRender::ActorAdd(const char* name, const char* file) {
   if (!engine) return false;
   SActor* actor = new SActor();
   actor->file = file;
-  EV_ObjectInst* made = engine->CreateInstance(EV_DATA_ACTOR, file);
+  EV_ObjectInst* made = engine->CreateInstance(EV_DATA_ACTOR, ActorLoadName(file).c_str());
   EV_ActorInstance* instance =
       made && made->IsKindOf(&EV_ActorInstance::ms_classType) ? static_cast<EV_ActorInstance*>(made) : nullptr;
   if (!instance || !instance->GetActor() || !instance->GetActor()->LoadRelatedActFiles(0) ||

@@ -150,6 +150,10 @@ class CStageScriptRender {
   SRelative m_relative;
 };
 
+// The name the actor engine loads an actor file by: the engine adds ".koa"
+// (or ".eva") itself, so a name given with either loses it.
+std::string ActorLoadName(const char* file);
+
 // The renderer between its Start and its Stop, or null.
 extern CStageScriptRender* g_pCurStageScriptRender;
 
