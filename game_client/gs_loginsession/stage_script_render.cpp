@@ -208,12 +208,9 @@ int L_RolePlayPose2(lua_State* L) {
   return 0;
 }
 
-// The one place the scene's instances are drawn. Actor instances have no
-// drawing of their own yet; EV_ActorInstance::Render(kind) is called here
-// once they do.
+// The one place the scene's instances are drawn, on the frame's device.
 void RenderInstance(EV_ActorInstance* instance, int kind) {
-  (void)instance;
-  (void)kind;
+  if (instance && g_pCurStageScriptRender) instance->Render(g_pCurStageScriptRender->GetDevice(), kind);
 }
 
 ev_graph::EvgDevice* Device() { return g_pCurStageScriptRender ? g_pCurStageScriptRender->GetDevice() : nullptr; }

@@ -41,6 +41,7 @@ struct SActorBox {
 };
 
 class EV_SkinInstance;
+struct EvLightRecord;
 
 class EV_ActorInstance : public EV_ObjectInst {
   EV_OBJECT_DECLARE(EV_ActorInstance)
@@ -150,6 +151,24 @@ class EV_ActorInstance : public EV_ObjectInst {
   // their effects, 3 everything; callers draw kind 2 before kind 1.
   void Render(ev_graph::EvgDevice* device, int kind);
   void RenderShadow(ev_graph::EvgDevice* device);
+  // One pass: the first draws the skins whose vertices never change, the
+  // second the others, then (with the effects flag, not in kind 2) the
+  // effects. Nothing while the engine's render switch is off.
+  void RenderPass(ev_graph::EvgDevice* device, int kind, bool effects, bool firstPass);
+  void RenderFirstPass(ev_graph::EvgDevice* device, int kind) { RenderPass(device, kind, false, true); }
+  void RenderSecondPass(ev_graph::EvgDevice* device, int kind) { RenderPass(device, kind, true, false); }
+  // The world hit box in yellow; a green box at every link point.
+  void DrawHitBox(ev_graph::EvgDevice* device);
+  void DrawBones(ev_graph::EvgDevice* device);
+  // Added to every material's emissive colour (alpha add 0).
+  void SetEmissiveAdd(float red, float green, float blue);
+  // While on, every material draws in the colour (alpha 1) only.
+  void SetColorOverride(bool on, float red, float green, float blue);
+  // One colour per vertex of the shown skins, posed at frame 0 and placed by
+  // the matrix, lit by the ambient colour and the lights; the list is
+  // emptied and the answer false when the definition is not lit.
+  bool LightVertices(const EvMatrix43& matrix, std::vector<uint32_t>& out, const EvVector3& ambient,
+                     const EvLightRecord* lights);
   int GetLastEvaluatedFrame() const { return m_iLastEvaluated; }
   bool IsShuttingDown() const { return m_bShuttingDown; }
 

@@ -1,8 +1,12 @@
 // A skin worn by one actor instance: its own copy of the skin's vertices,
 // deformed to the owner's frame, the opacity the frame gives, and the vertex
 // colours it may take from the skin. Picking runs on the deformed vertices.
-// Binding never fails; a skin without frames or bones keeps its vertices as
-// bound, and a ray that meets no triangle answers false.
+// A skin that never changes shape keeps its vertices and indices in static
+// device buffers; every other skin refills the device's dynamic streams per
+// draw. Binding never fails; a skin without frames or bones keeps its
+// vertices as bound, a ray that meets no triangle answers false, a skin
+// without vertices, sections or materials draws nothing, and a device
+// without buffer pools gets its sections drawn from memory.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +17,12 @@
 #include "base/math/evm_frustum.h"
 
 class EV_ActorInstance;
+struct EvLightRecord;
 class EV_MtlLibInstance;
 
 namespace ev_graph {
 class EvgDevice;
+struct EvHWStream;
 }
 
 class EV_SkinInstance : public EV_ObjectInst {
@@ -61,8 +67,45 @@ class EV_SkinInstance : public EV_ObjectInst {
   // [second u, v from the normal]. The buffer holds vertex count x stride.
   void FillVertices(void* buffer, int layout) const;
 
+  // The engine vertex format of a layout with or without colours: 21, 29,
+  // 37 or 45.
+  uint32_t GetFormat(int layout) const;
+  // Static vertex and index buffers, once, for a skin whose vertices never
+  // change and that has sections; false when none were made.
+  bool BuildStaticBuffers(ev_graph::EvgDevice* device);
+  bool HasStaticBuffers() const { return m_pStaticVertices != nullptr; }
+  // Bytes and stride of the static vertex buffer (0 without one).
+  uint32_t GetStaticVertexBytes() const { return m_staticVertexBytes; }
+  // The section's indices in an index buffer of the device's pool: a part of
+  // the given static stream, or a dynamic one without it. The entry id, 0
+  // when the section has no index or the device no pool.
+  uint32_t FillIndices(ev_graph::EvgDevice* device, const SkinSection& section,
+                       ev_graph::EvHWStream* stream = nullptr);
+  // Draws the materials of the kind (2 opaque, 3 all, others transparent);
+  // a hidden skin in the second pass is a green wire frame instead.
+  void Render(ev_graph::EvgDevice* device, int kind, bool firstPass);
+  // Every section from one vertex buffer in format 21, one indexed draw each.
+  void DrawAll(ev_graph::EvgDevice* device);
+  // Appends one lit colour per vertex of the skin posed at frame 0, placed by
+  // the matrix, lit by the ambient colour and the light list.
+  void LightVertices(const EvMatrix43& matrix, std::vector<uint32_t>& out, const EvVector3& ambient,
+                     const EvLightRecord* lights);
+  // While the skin instance has bound its vertices and a section's indices
+  // on the device, its material instances draw from them.
+  bool IsStreamBound() const { return m_bStreamBound; }
+
+  bool IsOpaqueStatic() const { return m_pSkin && m_pSkin->IsOpaqueStatic(); }
+  void Dump() const {
+    if (m_pSkin) m_pSkin->Dump();
+  }
   // Extends the box by every vertex.
   void ExtendBox(EvBox& box) const;
+  static void ClearBox(EvBox& box);
+  // Packed frame values of vertex-animated skins: hundredths of a unit; the
+  // 11:11:10 normal; bytes of u and of v flipped.
+  static EvVector3 DecodePosition(const int16_t packed[3]);
+  static EvVector3 DecodeNormal(uint32_t packed);
+  static void DecodeTexCoord(const uint8_t packed[2], float& u, float& v);
 
   EV_Skin* GetSkin() const { return m_pSkin; }
   std::vector<SkinVertex>& GetVertices() { return m_vertices; }
@@ -82,7 +125,18 @@ class EV_SkinInstance : public EV_ObjectInst {
   EV_ActorInstance* m_pOwner;
   EV_MtlLibInstance* m_pMaterials;  // owned through the engine
 
+  ev_graph::EvHWStream* m_pStaticVertices;  // from the device's vertex pool
+  uint32_t m_staticVertexId;
+  uint32_t m_staticVertexBytes;
+  ev_graph::EvHWStream* m_pStaticIndices;  // from the device's index pool
+  std::vector<uint32_t> m_sectionIndexIds;  // 0 for a section without indices
+  bool m_bStreamBound;
+
   void ReleaseMaterials();
+  void ReleaseStaticBuffers();
+  // Fills a dynamic vertex buffer in the layout and makes it stream 0.
+  bool BindVertices(ev_graph::EvgDevice* device, int layout);
+  void DrawWireFrame(ev_graph::EvgDevice* device);
   // Binds a new material library instance in place of the held one and
   // takes the normals flag from it.
   void UseMaterials(EV_MtlLibInstance* materials);

@@ -65,11 +65,14 @@ void RestoreBlendMode(int mode, ev_graph::EvRenderParam& param, ev_graph::EvgDev
 
 // Draws an actor instance for an effect: mode 0 as a whole (the skins and
 // its own effects, render pass 3), mode 1 its skins only (both passes, no
-// effects). The actor drawing installs it; without it, particle actors and
-// ghosts are placed but not drawn.
+// effects). It starts as EvActorDrawForEffect; set to null, particle actors
+// and ghosts are placed but not drawn.
 enum { EV_DRAW_ACTOR_WHOLE = 0, EV_DRAW_ACTOR_SKINS = 1 };
 typedef void (*EV_EffectDrawActorFn)(EV_ActorInstance* actor, ev_graph::EvgDevice* device, int mode);
 extern EV_EffectDrawActorFn g_pfnEffectDrawActor;
+// Whole: EV_ActorInstance::Render in kind 3; skins: both passes of kind 3
+// without effects.
+void EvActorDrawForEffect(EV_ActorInstance* actor, ev_graph::EvgDevice* device, int mode);
 
 class EV_EffectInstance : public EV_ObjectInst {
   EV_OBJECT_DECLARE(EV_EffectInstance)

@@ -320,6 +320,10 @@ bool EV_ActorInstance::Create(ev_graph::EvgDevice* device, const std::vector<uin
       EvEffectInit(inst, device, this);
     }
   }
+  // Only the skins made here: a skin added by name later always draws from
+  // per-draw buffers.
+  for (EV_ObjectInst* skin : m_skins)
+    if (EV_SkinInstance* s = dynamic_cast<EV_SkinInstance*>(skin)) s->BuildStaticBuffers(device);
   InitBoxes();
   return true;
 }

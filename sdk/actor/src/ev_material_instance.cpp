@@ -202,11 +202,17 @@ void EV_MtlInstance::DrawSection(EvgDevice* device) {
                    static_cast<unsigned>(idx[i]), static_cast<unsigned>(v.size()));
       return;
     }
-  const uint32_t format = device->GetVertexShader();
-  device->SetVertexShader(kSkinVertexFormat);
-  device->DrawIndexPrimitive(EVGPT_TRIANGLELIST, v.data(), static_cast<int32_t>(v.size()), idx.data(), count,
-                             count / 3);
-  device->SetVertexShader(format);
+  if (m_pSkin->IsStreamBound()) {
+    // The skin instance has bound its vertices in the layout this material
+    // asks for, with the format, and this section's indices.
+    device->DrawIndexPrimitiveVB(EVGPT_TRIANGLELIST, 0, static_cast<int32_t>(v.size()), 0, count / 3);
+  } else {
+    const uint32_t format = device->GetVertexShader();
+    device->SetVertexShader(kSkinVertexFormat);
+    device->DrawIndexPrimitive(EVGPT_TRIANGLELIST, v.data(), static_cast<int32_t>(v.size()), idx.data(), count,
+                               count / 3);
+    device->SetVertexShader(format);
+  }
   g_actorStats.m_skinTriangles += count / 3;
 }
 

@@ -18,9 +18,17 @@ EV_SkinInstance::EV_SkinInstance()
       m_bNormals(false),
       m_pDevice(nullptr),
       m_pOwner(nullptr),
-      m_pMaterials(nullptr) {}
+      m_pMaterials(nullptr),
+      m_pStaticVertices(nullptr),
+      m_staticVertexId(0),
+      m_staticVertexBytes(0),
+      m_pStaticIndices(nullptr),
+      m_bStreamBound(false) {}
 
-EV_SkinInstance::~EV_SkinInstance() { ReleaseMaterials(); }
+EV_SkinInstance::~EV_SkinInstance() {
+  ReleaseMaterials();
+  ReleaseStaticBuffers();
+}
 
 namespace {
 // A material library instance of a library the skin owns (not pooled).
@@ -90,6 +98,7 @@ void EV_SkinInstance::Attach() {
 
 void EV_SkinInstance::Detach() {
   ReleaseMaterials();
+  ReleaseStaticBuffers();
   EV_ObjectInst::Detach();
   m_pSkin = nullptr;
 }
@@ -165,6 +174,22 @@ void EV_SkinInstance::FillVertices(void* buffer, int layout) const {
     }
   }
   g_actorStats.m_bufferFillTime += ActorCounter();
+}
+
+void EV_SkinInstance::ClearBox(EvBox& box) {
+  box.min.Set(0, 0, 0);
+  box.max.Set(0, 0, 0);
+}
+
+EvVector3 EV_SkinInstance::DecodePosition(const int16_t packed[3]) {
+  return EvVector3(packed[0] / 100.0f, packed[1] / 100.0f, packed[2] / 100.0f);
+}
+
+EvVector3 EV_SkinInstance::DecodeNormal(uint32_t packed) { return EvUnpackSkinNormal(packed); }
+
+void EV_SkinInstance::DecodeTexCoord(const uint8_t packed[2], float& u, float& v) {
+  u = packed[0] / 255.0f;
+  v = 1.0f - packed[1] / 255.0f;
 }
 
 void EV_SkinInstance::ExtendBox(EvBox& box) const {

@@ -11,7 +11,7 @@ using namespace ev_graph;
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(EV_EffectInstance, EV_ObjectInst, 0, nullptr)
 
-EV_EffectDrawActorFn g_pfnEffectDrawActor = nullptr;
+EV_EffectDrawActorFn g_pfnEffectDrawActor = EvActorDrawForEffect;
 
 int32_t EvEffectRandomColumnFrame(int columns, int rows) {
   return EvEffectFrame(static_cast<int64_t>(std::rand() % columns) * rows + 1);

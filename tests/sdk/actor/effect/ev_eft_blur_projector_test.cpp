@@ -66,7 +66,7 @@ TEST_F(BlurTest, AGhostIsDrawnFromItsDelayOnAndGoneAfterItsLife) {
       EXPECT_FLOAT_EQ(g_drawn[0].x, 5.0f) << "drawn where it was captured";
     }
   }
-  g_pfnEffectDrawActor = nullptr;
+  g_pfnEffectDrawActor = EvActorDrawForEffect;
   ASSERT_FALSE(drawnAt.empty());
   EXPECT_EQ(drawnAt.front(), 50);
   EXPECT_EQ(drawnAt.back(), 340);

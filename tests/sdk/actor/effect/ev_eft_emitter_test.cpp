@@ -388,7 +388,7 @@ TEST_F(EmitterTest, ParticleActorsArePlacedAtTheirParticlesAndDiedWithTheirEmitt
     g_placed.clear();
     g_pfnEffectDrawActor = RecordActor;
     e->Render(nullptr, 0);
-    g_pfnEffectDrawActor = nullptr;
+    g_pfnEffectDrawActor = EvActorDrawForEffect;
     ASSERT_EQ(g_placed.size(), 3u) << c.what;
     size_t i = 0;
     for (const EV_Particle* p = e->GetLive(); p; p = p->m_pNext, ++i) {

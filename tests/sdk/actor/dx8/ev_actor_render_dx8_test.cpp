@@ -1,0 +1,360 @@
+// Actor instances drawn through the Direct3D 8 device's record back end: the
+// two passes (static skins first, the others second, effects after both and
+// never in the opaque kind), the engine's render, box and hidden-skin
+// switches, the vertex buffers a skin fills per draw and the static buffers
+// that only the skins of the definition get.
+#include <evplat/d3d8/d3d8_record.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "actor/actor_sys.h"
+#include "actor/effect/ev_effect_emitter.h"
+#include "actor/effect/ev_eft_emitter.h"
+#include "actor/ev_actor.h"
+#include "actor/ev_actor_instance.h"
+#include "actor/ev_material.h"
+#include "actor/ev_material_instance.h"
+#include "actor/ev_skin.h"
+#include "actor/ev_skin_instance.h"
+#include "base/data/ev_archive.h"
+#include "base/data/ev_ini.h"
+#include "dx8_test_support.h"
+
+using namespace dx8test;
+
+namespace {
+
+// A material of the name: opaque, alpha-blended, or with a second layer
+// whose coordinates come from the normal (layout 2).
+EV_MtlStandard* Material(const char* name, int blendMode = 0, int layout = 0) {
+  EV_MtlStandard* m = new EV_MtlStandard();
+  m->m_materialName = name;
+  m->m_blendMode = blendMode;
+  if (layout) {
+    m->m_layer1Texture = "layer.bmp";
+    m->m_layer1CoordSource = layout;
+  }
+  return m;
+}
+
+// A still skin of a unit quad (two triangles over four vertices, and a
+// fifth one unused, so that its draws stand apart from a particle's) in
+// section "m", its library holding the given materials (one opaque "m"
+// without).
+EV_VaSkin* Quad(const char* name, std::vector<EV_Material*> materials = {}) {
+  EV_VaSkin* s = new EV_VaSkin();
+  s->m_kind = EV_OBJKIND_EMBEDDED;
+  s->m_skinName = name;
+  const float xy[5][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5f, 0.5f}};
+  for (const auto& p : xy) s->m_baseVertices.push_back({EvVector3(p[0], p[1], 0), EvVector3(0, 0, 1), p[0], p[1]});
+  s->m_pMaterialLibrary = new EV_MaterialLib();
+  if (materials.empty()) materials.push_back(Material("m"));
+  for (EV_Material* m : materials) {
+    s->m_pMaterialLibrary->Add(m);
+    s->m_sections.push_back({m->m_materialName, "", {0, 1, 2, 0, 2, 3}});
+  }
+  return s;
+}
+
+// A skeletal skin of one triangle (three vertices) carried by bone 1.
+EV_SkelSkin* Triangle(const char* name, bool hidden = false) {
+  EV_SkelSkin* s = new EV_SkelSkin();
+  s->m_kind = EV_OBJKIND_EMBEDDED;
+  s->m_skinName = name;
+  s->m_bHidden = hidden;
+  const float xy[3][2] = {{0, 0}, {2, 0}, {0, 2}};
+  for (const auto& p : xy) {
+    SkelVertex v;
+    v.m_normal.Set(0, 0, 1);
+    BoneInfluence b;
+    b.m_bone = 1;
+    b.m_weight = 1;
+    b.m_position.Set(p[0], p[1], 0);
+    b.m_normal.Set(0, 0, 1);
+    v.m_influences.push_back(b);
+    s->m_vertices.push_back(v);
+  }
+  s->m_pMaterialLibrary = new EV_MaterialLib();
+  s->m_pMaterialLibrary->Add(Material("m"));
+  s->m_sections.push_back({"m", "", {0, 1, 2}});
+  return s;
+}
+
+// One still particle at the origin.
+EV_EffectEmitter* Sparks() {
+  EV_EffectEmitter* e = new EV_EffectEmitter();
+  e->m_kind = EV_OBJKIND_EMBEDDED;
+  e->m_defaultRate = 1000;
+  e->m_velocityMin.Set(0, 0, 0);
+  e->m_velocityMax.Set(0, 0, 0);
+  e->m_halfSizeMin.Set(0.5f, 0.5f, 1);
+  e->m_halfSizeMax.Set(0.5f, 0.5f, 1);
+  for (int i = 0; i < 3; ++i) {
+    e->m_alpha[i] = 1;
+    e->m_colour[i].Set(1, 0, 0);
+  }
+  return e;
+}
+
+SBone Bone(const char* name, const char* parent) {
+  SBone bone;
+  bone.m_name = name;
+  bone.m_parentName = parent;
+  return bone;
+}
+
+// A still quad read from a file by its class alone: what AddSkin loads.
+class FileQuadSkin : public EV_VaSkin {
+  EV_OBJECT_DECLARE(FileQuadSkin)
+
+ public:
+  bool Serialize(ev_base::EvArchive&) override {
+    EV_VaSkin* q = Quad("filequad");
+    m_baseVertices = q->m_baseVertices;
+    m_sections = q->m_sections;
+    std::swap(m_pMaterialLibrary, q->m_pMaterialLibrary);
+    delete q;
+    return true;
+  }
+};
+EV_OBJECT_IMPLEMENT(FileQuadSkin, EV_VaSkin, 0, nullptr)
+
+class ActorRenderDx8Test : public Dx8Test {
+ protected:
+  void SetUp() override {
+    Dx8Test::SetUp();
+    m_dir = "/tmp/ev_actor_render_dx8_" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(m_dir.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((m_dir + "/m").c_str(), 0700), 0);
+    ASSERT_EQ(getcwd(m_cwd, sizeof m_cwd), m_cwd);
+    ASSERT_EQ(chdir(m_dir.c_str()), 0);
+    ASSERT_TRUE(Start());
+    m_engine = new EvEngineActor();
+    ev_base::EvIni ini;
+    ASSERT_TRUE(m_engine->Init(ini));
+    m_engine->AddSearchPath("m/", EV_DATA_SKIN);
+  }
+  void TearDown() override {
+    for (EV_ActorInstance* inst : m_made) m_engine->DestroyInstance(inst);
+    m_made.clear();
+    if (m_engine) {
+      m_engine->Shutdown();
+      delete m_engine;
+    }
+    for (EV_Actor* def : m_defs) delete def;
+    Dx8Test::TearDown();
+    if (chdir(m_cwd) != 0) ADD_FAILURE() << "cannot go back to " << m_cwd;
+    if (std::system(("rm -rf " + m_dir).c_str()) != 0) ADD_FAILURE() << "cannot remove " << m_dir;
+  }
+  // An instance of a definition of two bones with the skins and effects,
+  // created on the device and posed at frame 0.
+  EV_ActorInstance* Make(std::vector<EV_ObjectData*> skins, std::vector<EV_ObjectData*> effects = {}) {
+    EV_Actor* def = new EV_Actor();
+    def->m_kind = EV_OBJKIND_OWNED;
+    def->m_frameCount = 1;
+    def->m_bones = {Bone("root", "NULL"), Bone("body", "root")};
+    def->m_frameBoxes.push_back({EvVector3(20, 20, 30), EvVector3(0, 0, 30)});
+    def->m_skins = skins;
+    def->m_effects = effects;
+    def->Build();
+    m_defs.push_back(def);
+    EV_ActorInstance* inst = static_cast<EV_ActorInstance*>(m_engine->CreateInstanceFromData(EV_DATA_ACTOR, def));
+    EXPECT_TRUE(inst->Create(Device(), nullptr));
+    inst->EvaluateFrame(0.0f);
+    inst->UpdateMatrices();
+    inst->UpdateBoxes();
+    for (EV_ObjectInst* e : inst->GetEffects())
+      if (EV_EftInstEmitter* emitter = dynamic_cast<EV_EftInstEmitter*>(e)) emitter->Update(1);
+    m_made.push_back(inst);
+    return inst;
+  }
+  // The call log of the drawing, inside a scene.
+  template <class F>
+  void Draw(F f) {
+    ASSERT_TRUE(Device()->BeginScene());
+    EvD3D8RecordClearCalls();
+    f();
+    Device()->EndScene();
+  }
+  static std::vector<int> Find(const std::string& prefix) {
+    std::vector<int> at;
+    for (UINT i = 0; i < EvD3D8RecordCallCount(); ++i)
+      if (std::string(EvD3D8RecordCall(i)).rfind(prefix, 0) == 0) at.push_back(int(i));
+    return at;
+  }
+  static int Count(const std::string& prefix) { return int(Find(prefix).size()); }
+  // The quad's two triangles over its five vertices; the triangle's one over three.
+  static std::vector<int> QuadDraws() { return Find("DrawIndexedPrimitive(4, 0, 5, "); }
+  static std::vector<int> TriangleDraws() { return Find("DrawIndexedPrimitive(4, 0, 3, "); }
+  static int Draws() { return Count("Draw"); }
+
+  std::string m_dir;
+  char m_cwd[4096];
+  EvEngineActor* m_engine = nullptr;
+  std::vector<EV_Actor*> m_defs;
+  std::vector<EV_ActorInstance*> m_made;
+};
+
+TEST_F(ActorRenderDx8Test, TheStaticSkinIsDrawnInTheFirstPassTheSkeletalOneInTheSecondAndEffectsLast) {
+  EV_ActorInstance* inst = Make({Quad("quad"), Triangle("tri")}, {Sparks()});
+  ASSERT_EQ(inst->GetSkins().size(), 2u);
+  ASSERT_EQ(inst->GetEffects().size(), 1u);
+
+  Draw([&] { inst->RenderFirstPass(Device(), 3); });
+  EXPECT_EQ(QuadDraws().size(), 1u) << EvD3D8RecordCallText();
+  EXPECT_EQ(Draws(), 1) << EvD3D8RecordCallText();
+
+  Draw([&] { inst->RenderSecondPass(Device(), 3); });
+  EXPECT_EQ(QuadDraws().size(), 0u);
+  ASSERT_EQ(TriangleDraws().size(), 1u) << EvD3D8RecordCallText();
+  EXPECT_GT(Draws(), 1) << "the particle follows the skin";
+
+  // Kind 3: quad, triangle, then the particle's draws after both.
+  Draw([&] { inst->Render(Device(), 3); });
+  ASSERT_EQ(QuadDraws().size(), 1u);
+  ASSERT_EQ(TriangleDraws().size(), 1u);
+  EXPECT_LT(QuadDraws()[0], TriangleDraws()[0]);
+  const std::vector<int> all = Find("Draw");
+  ASSERT_GT(all.size(), 2u);
+  for (int at : all)
+    if (at != QuadDraws()[0] && at != TriangleDraws()[0]) {
+      EXPECT_GT(at, TriangleDraws()[0]);
+    }
+
+  // Kind 2: the opaque skins and no effect; kind 1: only the effect, the
+  // skins having no transparent material.
+  Draw([&] { inst->Render(Device(), 2); });
+  EXPECT_EQ(QuadDraws().size(), 1u);
+  EXPECT_EQ(TriangleDraws().size(), 1u);
+  EXPECT_EQ(Draws(), 2) << EvD3D8RecordCallText();
+  Draw([&] { inst->Render(Device(), 1); });
+  EXPECT_EQ(QuadDraws().size() + TriangleDraws().size(), 0u);
+  EXPECT_GE(Draws(), 1);
+}
+
+TEST_F(ActorRenderDx8Test, TheEngineSwitchesTurnDrawingOffAndTheBoxOn) {
+  EV_ActorInstance* inst = Make({Quad("quad"), Triangle("tri")}, {Sparks()});
+  struct Case {
+    bool render, boxes;
+    int kind;
+    int quads, triangles, lineBoxes;
+  } cases[] = {
+      {true, false, 2, 1, 1, 0},
+      {true, true, 2, 1, 1, 2},  // once per pass
+      {true, true, 1, 0, 0, 2},
+      {false, true, 3, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    m_engine->m_bRender = c.render;
+    m_engine->m_bShowBoxes = c.boxes;
+    Draw([&] { inst->Render(Device(), c.kind); });
+    const std::string what = "render " + std::to_string(c.render) + " boxes " + std::to_string(c.boxes) +
+                             " kind " + std::to_string(c.kind);
+    EXPECT_EQ(int(QuadDraws().size()), c.quads) << what;
+    EXPECT_EQ(int(TriangleDraws().size()), c.triangles) << what;
+    // Twelve lines of 16-byte coloured vertices per box.
+    EXPECT_EQ(Count("DrawPrimitiveUP(2, 12, data, 16)"), c.lineBoxes) << what;
+    if (!c.render) {
+      EXPECT_EQ(Draws() + Count("SetTransform(") + Count("SetRenderState("), 0) << EvD3D8RecordCallText();
+    }
+  }
+}
+
+TEST_F(ActorRenderDx8Test, AHiddenSkinIsAGreenWireFrameInTheSecondPassOnlyWithItsSwitchOn) {
+  EV_ActorInstance* inst = Make({Triangle("tri", true)});
+  Draw([&] { inst->Render(Device(), 3); });
+  EXPECT_EQ(Draws(), 0) << EvD3D8RecordCallText();
+
+  m_engine->m_bHiddenSkins = true;
+  Draw([&] { inst->RenderFirstPass(Device(), 3); });
+  EXPECT_EQ(Draws(), 0) << "a skeletal skin is not drawn in the first pass";
+  Draw([&] { inst->Render(Device(), 2); });
+  const std::vector<int> wire = Find("SetRenderState(8, 2)");  // D3DRS_FILLMODE, wire frame
+  const std::vector<int> solid = Find("SetRenderState(8, 3)");
+  ASSERT_EQ(TriangleDraws().size(), 1u) << EvD3D8RecordCallText();
+  ASSERT_EQ(wire.size(), 1u) << EvD3D8RecordCallText();
+  ASSERT_EQ(solid.size(), 1u);
+  EXPECT_LT(wire[0], TriangleDraws()[0]);
+  EXPECT_GT(solid[0], TriangleDraws()[0]);
+  // The plain green colour comes through the texture factor (D3DRS_TEXTUREFACTOR 60).
+  char green[64];
+  std::snprintf(green, sizeof green, "SetRenderState(60, %u)", 0xFF00FF00u);
+  const std::vector<int> factor = Find(green);
+  ASSERT_FALSE(factor.empty()) << EvD3D8RecordCallText();
+  EXPECT_LT(factor.back(), TriangleDraws()[0]);
+}
+
+TEST_F(ActorRenderDx8Test, MaterialsOfLayoutsZeroTwoAndTwoFillTheVertexBufferTwice) {
+  EV_VaSkin* skin = Quad("layers", {Material("a", 0, 0), Material("b", 0, 2), Material("c", 0, 2)});
+  EV_ActorInstance* inst = Make({skin});
+  EV_SkinInstance* s = dynamic_cast<EV_SkinInstance*>(inst->GetSkins()[0]);
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(s->HasStaticBuffers()) << "a second layer makes the skin not static";
+  Draw([&] { inst->Render(Device(), 2); });
+  EXPECT_EQ(QuadDraws().size(), 3u) << EvD3D8RecordCallText();
+  // One stream of 32-byte vertices (layout 0), one of 40 (two coordinate sets).
+  EXPECT_EQ(Count("SetStreamSource(0, "), 2) << EvD3D8RecordCallText();
+  const std::vector<int> plain = Find("SetStreamSource(0, vb#");
+  ASSERT_EQ(plain.size(), 2u);
+  EXPECT_NE(std::string(EvD3D8RecordCall(plain[0])).find(", 32)"), std::string::npos);
+  EXPECT_NE(std::string(EvD3D8RecordCall(plain[1])).find(", 40)"), std::string::npos);
+  // Each section its own indices.
+  EXPECT_EQ(Count("SetIndices("), 3);
+  // Two vertex fills and three index fills, each a lock of the dynamic ring.
+  EXPECT_EQ(Count("Lock("), 5) << EvD3D8RecordCallText();
+}
+
+TEST_F(ActorRenderDx8Test, AStaticSkinWithColoursGetsAThirtySixByteStrideAndOneSpareVertex) {
+  EV_VaSkin* skin = Quad("painted");
+  skin->m_colours = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu, 0xFF000000u};
+  EvD3D8RecordClearCalls();
+  EV_ActorInstance* inst = Make({skin});
+  EV_SkinInstance* s = dynamic_cast<EV_SkinInstance*>(inst->GetSkins()[0]);
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(s->HasStaticBuffers());
+  const unsigned bytes = (5 + 1) * 36;
+  EXPECT_EQ(s->GetStaticVertexBytes(), bytes);
+  EXPECT_EQ(Count("CreateVertexBuffer(" + std::to_string(bytes) + ", "), 1) << EvD3D8RecordCallText();
+  EXPECT_EQ(Count("CreateIndexBuffer(12, "), 1) << "six 16-bit indices";
+  // Drawn twice from the same buffers: no fill between the draws.
+  Draw([&] {
+    inst->Render(Device(), 2);
+    inst->Render(Device(), 2);
+  });
+  EXPECT_EQ(QuadDraws().size(), 2u) << EvD3D8RecordCallText();
+  EXPECT_EQ(Count("Lock("), 0) << EvD3D8RecordCallText();
+  const std::vector<int> stream = Find("SetStreamSource(0, vb#");
+  ASSERT_FALSE(stream.empty());
+  EXPECT_NE(std::string(EvD3D8RecordCall(stream[0])).find(", 36)"), std::string::npos);
+}
+
+TEST_F(ActorRenderDx8Test, ASkinAddedByNameNeverGetsStaticBuffers) {
+  FileQuadSkin written;
+  ev_base::EvMemoryArchive ar;
+  ar.BeginWrite(64);
+  ASSERT_TRUE(ar.WriteObject(&written, true));
+  FILE* f = std::fopen("m/filequad.evs", "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(ar.GetBuffer(), 1, size_t(ar.GetSize()), f), size_t(ar.GetSize()));
+  std::fclose(f);
+
+  EV_ActorInstance* inst = Make({Quad("own")});
+  ASSERT_TRUE(inst->AddSkin("filequad"));
+  ASSERT_EQ(inst->GetSkins().size(), 2u);
+  EV_SkinInstance* own = dynamic_cast<EV_SkinInstance*>(inst->GetSkins()[0]);
+  EV_SkinInstance* added = dynamic_cast<EV_SkinInstance*>(inst->GetSkins()[1]);
+  ASSERT_NE(added, nullptr);
+  EXPECT_TRUE(own->HasStaticBuffers());
+  EXPECT_TRUE(added->IsOpaqueStatic()) << "static by its kind";
+  EXPECT_FALSE(added->HasStaticBuffers());
+  // Both quads drawn in the first pass; only the added one fills a stream.
+  Draw([&] { inst->RenderFirstPass(Device(), 2); });
+  EXPECT_EQ(QuadDraws().size(), 2u) << EvD3D8RecordCallText();
+  EXPECT_EQ(Count("SetIndices("), 2);
+}
+
+}  // namespace
