@@ -9,6 +9,9 @@
 // parameters; a texture that vanished is recreated by the device at its next
 // draw, with one log line per attempt.
 //
+// Models are drawn through their actor instance into a viewport on the
+// target rectangle (evui_model.h).
+//
 // Textures are reached through IUiTextureSource, by default the engine
 // device's texture manager; tests and other hosts install their own source
 // with SetUiTextureSource.
@@ -19,6 +22,7 @@
 #include "graph/evg_render_param.h"
 #include "ui/evui_font_evimpl.h"
 #include "ui/evui_interfaces.h"
+#include "ui/evui_model.h"
 
 namespace ev_graph {
 class EvgDevice;
@@ -48,6 +52,9 @@ void SetUiTextureSource(IUiTextureSource* source);
 
 class EvUiRenderDeviceImpl_Ev : public IUiRenderDevice {
  public:
+  // The ambient colour a model is drawn in.
+  enum : uint32_t { MODEL_AMBIENT = 0xFFAAAAAAu };
+
   EvUiRenderDeviceImpl_Ev();
   ~EvUiRenderDeviceImpl_Ev() override;
 
@@ -122,23 +129,6 @@ class EvUiImageFactoryImpl_Ev : public IUiImageFactory {
  public:
   explicit EvUiImageFactoryImpl_Ev(ev_graph::EvgDevice* device) : m_pDevice(device) {}
   IUiImage* NewImage() override { return new EvUiImageImpl_Ev(m_pDevice); }
-
- private:
-  ev_graph::EvgDevice* m_pDevice;
-};
-
-class EvUiModelImpl_Ev : public IUiModel {
-  EV_OBJECT_DECLARE(EvUiModelImpl_Ev)
-
- public:
-  bool Load(const char* fileName) override;
-  void Update(uint32_t) override {}
-};
-
-class EvUiModelFactoryImpl_Ev : public IUiModelFactory {
- public:
-  explicit EvUiModelFactoryImpl_Ev(ev_graph::EvgDevice* device) : m_pDevice(device) {}
-  IUiModel* NewModel() override { return new EvUiModelImpl_Ev(); }
 
  private:
   ev_graph::EvgDevice* m_pDevice;

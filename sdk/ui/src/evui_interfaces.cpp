@@ -155,18 +155,6 @@ IUiModelFactory::~IUiModelFactory() {
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
 
-IUiModel* IUiModelFactory::CreateModel(const char* fileName) {
-  IUiModel* model = NewModel();
-  if (!model) return nullptr;
-  model->AddRef();
-  m_LiveModels[model] = 0;
-  if (!fileName || !model->Load(fileName)) {
-    model->Release();
-    return nullptr;
-  }
-  return model;
-}
-
 void IUiModelFactory::ReleaseModel(IUiModel* model) { m_LiveModels.erase(model); }
 
 void IUiModelFactory::ReleaseFromAnyFactory(IUiModel* model) {

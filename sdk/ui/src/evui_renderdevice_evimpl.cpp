@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "actor/ev_actor_instance.h"
 #include "base/core/ev_assert.h"
+#include "base/math/ev_camera.h"
 #include "base/math/evm_matrix.h"
 #include "graph/evg_device.h"
 #include "graph/evg_render_stream.h"
@@ -12,7 +14,6 @@
 
 namespace ui {
 
-EV_OBJECT_IMPLEMENT(EvUiModelImpl_Ev, IUiModel, 0, nullptr)
 
 namespace {
 
@@ -432,23 +433,59 @@ void EvUiRenderDeviceImpl_Ev::FillWorldQuad(const SUiVector& corner, const SUiVe
   LeaveWorld(m_pDevice, saved);
 }
 
-void EvUiRenderDeviceImpl_Ev::DrawModel(IUiModel* model, const SUiRect& rect, const SUiRect* clip, float) {
+void EvUiRenderDeviceImpl_Ev::DrawModel(IUiModel* model, const SUiRect& rect, const SUiRect* clip, float alpha) {
   if (!model || rect.IsEmpty()) return;
   SUiRect target = rect;
   if (clip) target.Intersect(*clip);
   if (target.IsEmpty()) return;
   if (!model->GetClassType()->IsDerivedFrom(&EvUiModelImpl_Ev::ms_classType))
-    EvAssertFailed("pModel->GetClassType()->IsDerivedFrom(&EvUiModelImpl_Ev::ms_classType)",
+    EvAssertFailed("pModel->GetClassType()->IsDerivedFrom(EV_CLASS_TYPE(EvUiModelImpl_Ev))",
                    "evui_renderdevice_evimpl", 129);
-  // The engine model carries no actor instance or camera of its own yet, so
-  // there is nothing to render into the target.
-}
+  auto* ev = static_cast<EvUiModelImpl_Ev*>(model);
+  EV_ActorInstance* instance = ev->GetActorInstance();
+  ev_base::EvCamera* camera = ev->GetCamera();
+  ev_graph::EvgDevice* d = m_pDevice;
+  if (!instance || !camera || !d) return;
 
-// ---- the other engine back ends ------------------------------------------------------
+  const uint32_t zTest = d->GetRenderState(ev_graph::EVGRS_DEPTH_TEST);
+  const uint32_t zWrite = d->GetRenderState(ev_graph::EVGRS_DEPTH_WRITE);
+  const uint32_t lighting = d->GetRenderState(ev_graph::EVGRS_LIGHTING);
+  const uint32_t ambient = d->GetRenderState(ev_graph::EVGRS_AMBIENT);
+  const uint32_t format = d->GetVertexShader();
 
-bool EvUiModelImpl_Ev::Load(const char* fileName) {
-  if (ev_base::EvLog* log = UiLog()) log->Warn("[UI] model '%s' not loaded: no model back end yet\n", fileName);
-  return false;
+  // The scene's depth must not hide the model: start it afresh.
+  d->Clear(false, false, true, 0, 1.0f, 0);
+  const int32_t width = target.right - target.left + 1, height = target.bottom - target.top + 1;
+  d->PushViewport(target.left, target.top, width, height, 0.0f, 1.0f);
+  d->SetRenderState(ev_graph::EVGRS_AMBIENT, MODEL_AMBIENT);
+  d->SetRenderState(ev_graph::EVGRS_DEPTH_TEST, 1);
+  d->SetRenderState(ev_graph::EVGRS_DEPTH_WRITE, 1);
+  d->SetRenderState(ev_graph::EVGRS_LIGHTING, 0);
+
+  instance->SetPosition(model->m_position[0], model->m_position[1], model->m_position[2]);
+  instance->SetScale(model->m_scale[0], model->m_scale[1], model->m_scale[2]);
+  instance->SetRotation(model->m_rotation[0], model->m_rotation[1], model->m_rotation[2]);
+  instance->SetAlpha(static_cast<float>(alpha * model->m_dTransparency));
+  instance->SetPoseSpeed(static_cast<float>(model->m_dSpeed));
+
+  const EvMatrix4 inverseView = d->m_matInverseView;
+  camera->m_matView.Inverse(d->m_matInverseView);
+  // The lens follows the target's shape, so a clipped view is not squeezed.
+  camera->SetProjection(EvUiModelImpl_Ev::FOV_DEGREES * EvUiModelImpl_Ev::DEGREE,
+                        static_cast<float>(width) / static_cast<float>(height), EvUiModelImpl_Ev::NEAR_PLANE,
+                        EvUiModelImpl_Ev::FAR_PLANE);
+  d->SetTransform(ev_graph::EVGTS_VIEW, camera->m_matView);
+  d->SetTransform(ev_graph::EVGTS_PROJECTION, camera->m_matProj);
+
+  UiRenderActor(instance, d);
+
+  d->m_matInverseView = inverseView;
+  d->PopViewport();
+  d->SetVertexShader(format);
+  d->SetRenderState(ev_graph::EVGRS_AMBIENT, ambient);
+  d->SetRenderState(ev_graph::EVGRS_DEPTH_TEST, zTest);
+  d->SetRenderState(ev_graph::EVGRS_DEPTH_WRITE, zWrite);
+  d->SetRenderState(ev_graph::EVGRS_LIGHTING, lighting);
 }
 
 }  // namespace ui

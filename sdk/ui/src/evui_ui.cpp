@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "actor/actor_sys.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_command.h"
 #include "base/data/ev_ini.h"
@@ -116,8 +117,11 @@ bool EvUi::Init(ev_base::EvIni& ini) {
     g_pRunning = nullptr;
     return false;
   }
-  // Models for the UI come from "model\actor\" once an actor engine runs.
-  if (log) log->Info("[UI] no actor engine to take the search folder \"model\\actor\\\"\n");
+  // The UI's models are actors kept under "model\actor\".
+  if (EvEngineActor* actors = EvEngineActor_Get())
+    actors->AddSearchPath("model\\actor\\", EV_DATA_ACTOR);
+  else if (log)
+    log->Info("[UI] no actor engine to take the search folder \"model\\actor\\\"\n");
   EvUiRenderDeviceImpl_Ev* renderDevice = new EvUiRenderDeviceImpl_Ev();
   renderDevice->SetDevice(device);
   IUiImageFactory* images = new EvUiImageFactoryImpl_Ev(device);

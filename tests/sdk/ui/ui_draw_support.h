@@ -1,8 +1,10 @@
 // For the tests of the UI's engine back ends: a graphics device that records
-// every draw with its vertices, states and draw parameters, and a texture
-// source with pictures made in memory.
+// every draw with its vertices, states and draw parameters and logs its
+// clears, viewports and transforms, and a texture source with pictures made
+// in memory.
 #pragma once
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -64,7 +66,11 @@ class RecordDevice : public ev_graph::EvgDevice {
   bool BeginScene() override { return true; }
   int32_t EndScene() override { return 0; }
   void Redraw() override {}
-  bool Clear(bool, bool, bool, uint32_t, float, uint32_t) override { return true; }
+  bool Clear(bool stencil, bool colour, bool depth, uint32_t, float z, uint32_t) override {
+    Log("clear" + std::string(stencil ? " stencil" : "") + (colour ? " colour" : "") + (depth ? " depth" : "") + " " +
+        Num(z));
+    return true;
+  }
   bool ApplyVertexFormat() override { return true; }
   bool SetRenderTarget(void*, void*) override { return false; }
   bool ResetRenderTarget() override { return true; }
@@ -83,10 +89,21 @@ class RecordDevice : public ev_graph::EvgDevice {
   bool SetAmbient(uint32_t c) override { return SetRenderState(ev_graph::EVGRS_AMBIENT, c); }
   bool EnableLighting(bool on) override { return SetRenderState(ev_graph::EVGRS_LIGHTING, on); }
   bool SetLight(int32_t, const EvLightRecord*) override { return false; }
-  int32_t SetTransform(ev_graph::EvgTransformMode, const EvMatrix4&) override { return 0; }
+  int32_t SetTransform(ev_graph::EvgTransformMode mode, const EvMatrix4& m) override {
+    transforms[mode] = m;
+    static const char* const names[] = {"world", "view", "projection", "texture"};
+    Log(std::string("transform ") + (mode >= 0 && mode < 4 ? names[mode] : "?"));
+    return 0;
+  }
   int32_t GetTransform(ev_graph::EvgTransformMode, EvMatrix4&) override { return 0; }
-  void PushViewport(int32_t, int32_t, int32_t, int32_t, float, float) override {}
-  int32_t PopViewport() override { return 0; }
+  void PushViewport(int32_t x, int32_t y, int32_t w, int32_t h, float minZ, float maxZ) override {
+    Log("viewport " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
+        std::to_string(h) + " " + Num(minZ) + "-" + Num(maxZ));
+  }
+  int32_t PopViewport() override {
+    Log("pop viewport");
+    return 0;
+  }
   bool DrawPrimitive(ev_graph::EvgPrimitiveType type, const void* v, int32_t count, int32_t prims) override {
     RecordedDraw d;
     d.type = type;
@@ -168,8 +185,19 @@ class RecordDevice : public ev_graph::EvgDevice {
   bool ResetDevice(bool, int32_t, int32_t, int32_t) override { return false; }
   bool DestroyDevice() override { return true; }
 
+  // The call log: clears, viewports and transforms in order, and whatever a
+  // test adds to it.
+  void Log(const std::string& line) { calls.push_back(line); }
+  static std::string Num(float v) {
+    char b[32];
+    snprintf(b, sizeof b, "%g", v);
+    return b;
+  }
+
   uint32_t states[24] = {};
   std::vector<RecordedDraw> draws;
+  std::vector<std::string> calls;
+  EvMatrix4 transforms[4];
   ev_graph::EvRenderParam lastParam;
   RecordTextures m_textures;
 };

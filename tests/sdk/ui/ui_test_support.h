@@ -50,6 +50,11 @@ class TestRenderDevice : public IUiRenderDevice {
     calls.push_back("triangle");
   }
   void Reserved() override { calls.push_back("reserved"); }
+  void DrawModel(IUiModel* model, const SUiRect& r, const SUiRect* clip, float alpha) override {
+    char a[32];
+    snprintf(a, sizeof a, " %.3f", alpha);
+    calls.push_back("model " + model->m_strFileName + " " + Rect(r) + " clip " + (clip ? Rect(*clip) : "none") + a);
+  }
 
   static std::string Rect(const SUiRect& r) {
     char b[64];
@@ -83,13 +88,21 @@ class TestImageFactory : public IUiImageFactory {
   IUiImage* NewImage() override { return new TestImage(); }
 };
 
+// Every name loads but those with "missing" in them; updates and poses are
+// kept.
 class TestModel : public IUiModel {
  public:
   bool Load(const char* fileName) override {
     m_strFileName = fileName;
+    return std::string(fileName).find("missing") == std::string::npos;
+  }
+  void Update(uint32_t ms) override { elapsed += ms; }
+  bool PlayPose(const char* pose) override {
+    poses.push_back(pose);
     return true;
   }
-  void Update(uint32_t) override {}
+  uint32_t elapsed = 0;
+  std::vector<std::string> poses;
 };
 
 class TestModelFactory : public IUiModelFactory {

@@ -1,5 +1,5 @@
-// The layout attributes and sub-elements of the combo box, the tree and the
-// pop-up menu. The edit box and the media frame read theirs with their own
+// The layout attributes and sub-elements of the combo box, the tree, the
+// pop-up menu and the model view. The edit box and the media frame read theirs with their own
 // classes (evui_editbox_xml.h); a combo box's editor goes through them too.
 #include <cstring>
 
@@ -92,6 +92,14 @@ bool EvUiXmlLoader::_Process_MoreSubElement(EvUiWidget* widget, EvXmlNode* c, in
     }
     case UITYPE_POPUPMENU:
       if (strcmp(tag, "MenuList") == 0) return _Process_MenuList(static_cast<EvUiPopupMenu*>(widget), c, depth);
+      return true;
+    case UITYPE_MODELVIEW:
+      // Each model replaces the one before: the view shows one at a time.
+      if (strcmp(tag, "Model") == 0) {
+        IUiModel* model = _Process_Model(c);
+        static_cast<EvUiModelView*>(widget)->SetModel(model);
+        if (model) model->Release();
+      }
       return true;
     default:
       return true;

@@ -2,17 +2,23 @@
 // GBK copies) started through the desktop's real start-up on the gl back end
 // at the client's 1024 x 768, drawn once and kept as a screenshot, the way a
 // headless run of the client leaves its last frame. The colours at a few
-// places are worked out here from the theme's and the layout's values.
+// places are worked out here from the theme's and the layout's values. The
+// sample hero comes from the built actors (client/packed/model) through the
+// engine's model factory and the actor engine.
 #include <evplat/d3d8/d3d8_gl.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <vector>
 #include <string>
 
 #include "base/data/ev_ini.h"
 #include "dx8_test_support.h"
 #include "graph/evg_image.h"
 #include "sdk/ui/ui_test_support.h"
+#include "actor/actor_sys.h"
+#include "actor/ev_actor_instance.h"
+#include "ui/evui_model.h"
 #include "ui/evui_renderdevice_evimpl.h"
 #include "ui_gl_support.h"
 
@@ -28,6 +34,21 @@ const uint32_t kFormColour = 0xE0202838u;   // tplForm
 const uint32_t kPanelColour = 0xC0101820u;  // tplBox
 const uint32_t kButtonColour = 0xFF405070u; // tplButton
 const int kFormLeft = 312, kFormTop = 234;  // frmSample at 312,234 size 400 x 300
+// mdlHero at 264,112 size 112 x 106 in the form.
+const SUiRect kHero(kFormLeft + 264, kFormTop + 112, kFormLeft + 264 + 111, kFormTop + 112 + 105);
+const uint32_t kPaint = 0xFFC02080u;
+
+EvUiRenderDeviceImpl_Ev* g_render = nullptr;
+std::vector<int> g_kinds;
+
+// In place of the hero's own passes: a quad across the whole of the camera's
+// view, so that the model view's viewport shows as one colour.
+void PaintView(EV_ActorInstance*, ev_graph::EvgDevice*, int kind) {
+  g_kinds.push_back(kind);
+  if (kind != UI_ACTOR_PASS_OPAQUE) return;
+  SUiVector corner{-1000.0f, 0.0f, -1000.0f}, a{1.0f, 0.0f, 0.0f}, b{0.0f, 0.0f, 1.0f};
+  g_render->FillWorldQuad(corner, a, b, 2000, 2000, &kPaint);
+}
 
 class SampleScreenGlTest : public Dx8Test {
  protected:
@@ -37,6 +58,7 @@ class SampleScreenGlTest : public Dx8Test {
     m_dir.Enter("/tmp/evui_sample_gl_XXXXXX");
     ASSERT_EQ(symlink(EV_CLIENT_DIR "/packed/ui", "ui"), 0);
     ASSERT_EQ(symlink(EV_CLIENT_DIR "/local", "local"), 0);
+    ASSERT_EQ(symlink(EV_CLIENT_DIR "/packed/model", "model"), 0);
     ASSERT_TRUE(Start("[base.localization]\nDefaultCodePage = \"GBK\"\n"
                       "[base.engine]\nscript = \"local,EvScriptMgr\"\n"
                       "[script]\nlanguage = \"lua\"\nlog = false\n",
@@ -46,10 +68,18 @@ class SampleScreenGlTest : public Dx8Test {
     const char* language = local.GetString("path", "path");
     ASSERT_NE(language, nullptr);
 
+    // The actor engine as the client starts it, searching where the UI
+    // engine points it.
+    m_actors = new EvEngineActor();
+    ev_base::EvIni none;
+    ASSERT_TRUE(m_actors->Init(none));
+    m_actors->AddSearchPath("model\\actor\\", EV_DATA_ACTOR);
+
     auto* render = new EvUiRenderDeviceImpl_Ev();
     render->SetDevice(Device());
+    g_render = render;
     auto* images = new EvUiImageFactoryImpl_Ev(Device());
-    auto* models = new uitest::TestModelFactory();
+    auto* models = new EvUiModelFactoryImpl_Ev(Device());
     // Captions are not under test: their font draws nothing.
     auto* fonts = new uitest::TestFontManager();
     EvUiDesktop& d = EvUiGetDesktop();
@@ -66,14 +96,21 @@ class SampleScreenGlTest : public Dx8Test {
     EvUiDesktop& d = EvUiGetDesktop();
     if (d.GetState() == EvUiDesktop::dsRun) d.Shutdown();
     d.ResetToConstructed();
+    SetUiActorRenderer(nullptr);
+    if (m_actors) {
+      m_actors->Shutdown();
+      delete m_actors;
+    }
     if (Platform()) Platform()->SetTexture(0, nullptr);
     Dx8Test::TearDown();
     unlink("ui");
     unlink("local");
+    unlink("model");
     m_dir.Leave();
   }
 
   evtest::ScratchDir m_dir;
+  EvEngineActor* m_actors = nullptr;
 };
 
 TEST_F(SampleScreenGlTest, TheScreenshotOfTheSampleScreenShowsTheFormItsPanelAndButtons) {
@@ -105,6 +142,52 @@ TEST_F(SampleScreenGlTest, TheScreenshotOfTheSampleScreenShowsTheFormItsPanelAnd
   };
   for (const Case& c : cases)
     EXPECT_TRUE(Near(at(kFormLeft + c.x, kFormTop + c.y), c.want)) << c.where;
+}
+
+TEST_F(SampleScreenGlTest, TheHeroWalksInItsModelViewAndItsPassesPaintOnlyThatRectangle) {
+  g_kinds.clear();
+  ui::EvUiWidget* w = nullptr;
+  ASSERT_TRUE(EvUiGetDesktop().FindWidget("laySample.frmSample.mdlHero", &w));
+  auto* view = static_cast<EvUiModelView*>(w);
+  w->Release();
+  EXPECT_EQ(view->GetRect(), kHero);
+  auto* hero = static_cast<EvUiModelImpl_Ev*>(view->GetModel());
+  ASSERT_NE(hero, nullptr);
+  ASSERT_NE(hero->GetActorInstance(), nullptr);
+  ASSERT_NE(hero->GetActorInstance()->GetCurrentPose(), nullptr);
+  EXPECT_EQ(hero->GetActorInstance()->GetCurrentPose()->m_name, "walk");
+
+  SetUiActorRenderer(&PaintView);
+  ASSERT_TRUE(Device()->Clear(false, true, true, kBackground, 1.0f, 0));
+  ASSERT_TRUE(Device()->BeginScene());
+  EvUiGetDesktop().Draw();
+  Device()->EndScene();
+  // The desktop's frame reached the hero's passes, opaque first.
+  EXPECT_EQ(g_kinds, (std::vector<int>{UI_ACTOR_PASS_OPAQUE, UI_ACTOR_PASS_TRANSPARENT}));
+  const DWORD panel = Over(kPanelColour, Over(kFormColour, kBackground));
+  const int midX = (kHero.left + kHero.right) / 2, midY = (kHero.top + kHero.bottom) / 2;
+  struct Spot {
+    const char* where;
+    int x, y;
+  } around[] = {
+      {"left of the view, on the panel", kHero.left - 1, midY},
+      {"right of the view, on the panel", kHero.right + 1, midY},
+      {"above the view, on the panel", midX, kHero.top - 1},
+      {"below the view, on the panel", midX, kHero.bottom + 1},
+  };
+  for (const Spot& s : around) EXPECT_TRUE(Near(Pixel(UINT(s.x), UINT(s.y)), panel)) << s.where;
+
+  // The view's rectangle drawn on its own paints exactly that rectangle.
+  ASSERT_TRUE(Device()->Clear(false, true, true, kBackground, 1.0f, 0));
+  ASSERT_TRUE(Device()->BeginScene());
+  g_render->BeginRender();
+  g_render->DrawModel(hero, view->GetRect(), nullptr, 1.0f);
+  g_render->EndRender();
+  Device()->EndScene();
+  const Spot inside[] = {{"top left", kHero.left, kHero.top}, {"bottom right", kHero.right, kHero.bottom},
+                         {"middle", midX, midY}};
+  for (const Spot& s : inside) EXPECT_TRUE(Near(Pixel(UINT(s.x), UINT(s.y)), kPaint)) << s.where;
+  for (const Spot& s : around) EXPECT_TRUE(Near(Pixel(UINT(s.x), UINT(s.y)), kBackground)) << s.where;
 }
 
 }  // namespace
