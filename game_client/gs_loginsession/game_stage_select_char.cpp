@@ -21,6 +21,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
+#include "ui/ui_security_pwd.h"
 #include "ui/ui_message_box.h"
 #include "ui/widgets/evui_button.h"
 
@@ -732,9 +733,13 @@ int32_t CGameStageSelectChar::OnCheckSecurityPwd(ev_base::EvMemPacket* packet) {
   m_nSecurityAsks++;
   m_adwSecurityValues[0] = value1;
   m_adwSecurityValues[1] = value2;
-  // The security-password window belongs to the in-world panels, which do
-  // not exist yet; the request is kept for them.
-  if (ev_base::EvLog* log = RootLog()) log->Info("%s\n", LanFind("msg_security_input_ask"));
+  // The eight bytes go back unchanged with the answer's digest.
+  if (g_pUiMain) {
+    if (CUiSecurityPwd* pwd = g_pUiMain->NewSecurityPwd()) {
+      pwd->SetMode(CUiSecurityPwd::MODE_SELECT_CHAR, static_cast<uint64_t>(value2) << 32 | value1);
+      pwd->Ask();
+    }
+  }
   return 0;
 }
 

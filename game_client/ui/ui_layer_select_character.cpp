@@ -21,6 +21,7 @@
 #include "ui/evui_widgetfactory.h"
 #include "ui/ui_events.h"
 #include "ui/ui_main.h"
+#include "ui/ui_pin_pad.h"
 #include "ui/ui_message_box.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_form.h"
@@ -151,10 +152,12 @@ UiLayerSelectCharacter::UiLayerSelectCharacter()
       m_pFrmGameWatting(nullptr),
       m_pBtWattingClose(nullptr),
       m_pLbWaitNumber(nullptr),
-      m_pFrmPin(nullptr) {}
+      m_pFrmPin(nullptr),
+      m_pPinPad(nullptr) {}
 
 UiLayerSelectCharacter::~UiLayerSelectCharacter() {
   StopPinTimer();
+  delete m_pPinPad;
   ReleaseWidgets();
 }
 

@@ -49,6 +49,8 @@ class SelectCharStageOps {
   static void Set(SelectCharStageOps* ops);
 };
 
+class UiPinPad;
+
 class UiLayerSelectCharacter : public ui::IUiEventReceiver, public IUiGameWidget {
   EV_OBJECT_DECLARE(UiLayerSelectCharacter)
 
@@ -166,6 +168,7 @@ class UiLayerSelectCharacter : public ui::IUiEventReceiver, public IUiGameWidget
   ui::EvUiWidget* m_pLbWaitNumber;
   // PIN pad.
   ui::EvUiWidget* m_pFrmPin;
+  UiPinPad* m_pPinPad;
 };
 
 // The slot-2 maker of the UI root.

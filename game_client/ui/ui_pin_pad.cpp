@@ -11,7 +11,9 @@
 #include "base/core/ev_process.h"
 #include "client_events.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_select_char.h"
+#include "game_client.h"
+#include "game_main.h"
+#include "gs_loginsession/game_stage_select_char.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"
@@ -21,7 +23,15 @@ namespace {
 
 uint32_t EngineNow() { return EvNowTick; }
 
-UiPinPad::PasswordSender s_sender = &SendSecurityPassword;
+// The digest goes to the server through the selection stage.
+bool SendThroughStage(const char* digest) {
+  CGameClient* client = GetGameClient();
+  CGameStageSelectChar* stage =
+      client ? dynamic_cast<CGameStageSelectChar*>(client->FindStage("gs_select_char")) : nullptr;
+  return stage && stage->SendPin(digest);
+}
+
+UiPinPad::PasswordSender s_sender = &SendThroughStage;
 UiPinPad::Clock s_clock = &EngineNow;
 
 }  // namespace
@@ -57,7 +67,7 @@ const char* const UiPinPad::kWidgetPaths[PW_COUNT] = {
 
 UiPinPad::PasswordSender UiPinPad::SetPasswordSender(PasswordSender sender) {
   PasswordSender old = s_sender;
-  s_sender = sender ? sender : &SendSecurityPassword;
+  s_sender = sender ? sender : &SendThroughStage;
   return old;
 }
 

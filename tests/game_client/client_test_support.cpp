@@ -80,7 +80,7 @@ int64_t StoppedClock() { return 0; }
 
 void ClientTest::SetUp() {
   CGetGateList::SetClock(&StoppedClock);
-  m_selectLayerMaker = UiMain::GetLayerMaker(UiMain::LAYER_SELECT);
+  for (int i = 1; i < UiMain::LAYER_SLOTS; ++i) m_layerMakers[i] = UiMain::GetLayerMaker(i);
   m_scratch.Enter("/tmp/shell_XXXXXX");
   StandInCalls().clear();
   WriteClientFiles();
@@ -113,6 +113,9 @@ void ClientTest::TearDown() {
   }
   delete GetGameWorld();
   SetGameWorld(nullptr);
+  // The message dictionary keeps the first text of a key: a test's texts
+  // must not reach the next test.
+  CGsLocalize::GetInstance()->Exit();
   CGsLocalize::DestroyInstance();
   CGsLocalize::SetShowNotFound(false);
   CGameScriptRegMgr* reg = GetGameScriptRegMgr();
@@ -128,7 +131,7 @@ void ClientTest::TearDown() {
   GetClientSwitches() = SClientSwitches();
   EvPlatSetMessageBoxHook(nullptr);
   EvPlatNullReset();
-  UiMain::SetLayerMaker(UiMain::LAYER_SELECT, m_selectLayerMaker);
+  for (int i = 1; i < UiMain::LAYER_SLOTS; ++i) UiMain::SetLayerMaker(i, m_layerMakers[i]);
   m_scratch.Leave();
 }
 
@@ -190,7 +193,8 @@ class CallRenderDevice : public uitest::TestRenderDevice {
 void ClientTest::UseOwnUiFolder() {
   struct stat st;
   if (lstat("ui", &st) == 0 && S_ISLNK(st.st_mode)) unlink("ui");
-  // A folder of the test's own has no selection screen to bind.
+  // A folder of the test's own has no login or selection screen to bind.
+  UiMain::SetLayerMaker(UiMain::LAYER_LOGIN, nullptr);
   UiMain::SetLayerMaker(UiMain::LAYER_SELECT, nullptr);
   mkdir("ui", 0755);
 }

@@ -65,7 +65,7 @@ class ClientTest : public ::testing::Test {
 
  private:
   evtest::ScratchDir m_scratch;
-  UiMain::LayerMaker m_selectLayerMaker = nullptr;
+  UiMain::LayerMaker m_layerMakers[UiMain::LAYER_SLOTS] = {};
 };
 
 }  // namespace clienttest

@@ -28,7 +28,7 @@ class FrameTest : public clienttest::ClientTest {
     ClientTest::SetUp();
     ASSERT_TRUE(StartClient()) << All();
     // A stand-in stage writes what reaches it.
-    client->SetStage("gs_select_char");
+    client->SetStage("gs_create_char");
     StandInCalls().clear();
     lines.clear();
   }
@@ -115,7 +115,7 @@ TEST_F(FrameTest, RenderDrawsStageThenPresentThenOverlayThenDesktopThenTheDot) {
   client->SetDevice(&device);
   client->Render();
   client->SetDevice(nullptr);
-  const std::vector<std::string> expected = {"gs_select_char Render", "CPresent::Render", "Device::Redraw",
+  const std::vector<std::string> expected = {"gs_create_char Render", "CPresent::Render", "Device::Redraw",
                                              "EvUiDesktop::Draw begin", "EvUiDesktop::Draw end",
                                              "Device::DrawText 0 0 00000000 \".\" 0"};
   EXPECT_EQ(StandInCalls(), expected);
@@ -133,64 +133,64 @@ struct RoutedInput {
 const std::vector<RoutedInput>& Inputs() {
   static const std::vector<RoutedInput> inputs = {
       {"left down", [](CGameClient* c) { c->OnLButtonDown(3, 4); },
-       {"CInputMonitor::Report LButtonDown", "gs_select_char OnLButtonDown 3 4",
+       {"CInputMonitor::Report LButtonDown", "gs_create_char OnLButtonDown 3 4",
         "CPresent::_OnMouse 1 3 4"},
        {"CInputMonitor::Report LButtonDown"}},
       {"left up", [](CGameClient* c) { c->OnLButtonUp(3, 4); },
-       {"CInputMonitor::Report LButtonUp", "gs_select_char OnLButtonUp 3 4",
+       {"CInputMonitor::Report LButtonUp", "gs_create_char OnLButtonUp 3 4",
         "CPresent::_OnMouse 2 3 4"},
        {"CInputMonitor::Report LButtonUp"}},
       {"right down", [](CGameClient* c) { c->OnRButtonDown(3, 4); },
-       {"CInputMonitor::Report RButtonDown", "gs_select_char OnRButtonDown 3 4",
+       {"CInputMonitor::Report RButtonDown", "gs_create_char OnRButtonDown 3 4",
         "CPresent::_OnMouse 3 3 4"},
        {"CInputMonitor::Report RButtonDown"}},
       {"right up", [](CGameClient* c) { c->OnRButtonUp(3, 4); },
-       {"CInputMonitor::Report RButtonUp", "gs_select_char OnRButtonUp 3 4",
+       {"CInputMonitor::Report RButtonUp", "gs_create_char OnRButtonUp 3 4",
         "CPresent::_OnMouse 4 3 4"},
        {"CInputMonitor::Report RButtonUp"}},
       {"middle down", [](CGameClient* c) { c->OnMButtonDown(3, 4); },
-       {"CInputMonitor::Report MButtonDown", "gs_select_char OnMButtonDown 3 4",
+       {"CInputMonitor::Report MButtonDown", "gs_create_char OnMButtonDown 3 4",
         "CPresent::_OnMouse 5 3 4"},
        {"CInputMonitor::Report MButtonDown"}},
       {"middle up", [](CGameClient* c) { c->OnMButtonUp(3, 4); },
-       {"CInputMonitor::Report MButtonUp", "gs_select_char OnMButtonUp 3 4",
+       {"CInputMonitor::Report MButtonUp", "gs_create_char OnMButtonUp 3 4",
         "CPresent::_OnMouse 6 3 4"},
        // The desktop handles the release of the left and right buttons only.
-       {"CInputMonitor::Report MButtonUp", "gs_select_char OnMButtonUp 3 4",
+       {"CInputMonitor::Report MButtonUp", "gs_create_char OnMButtonUp 3 4",
         "CPresent::_OnMouse 6 3 4"}},
       {"move", [](CGameClient* c) { c->OnMouseMove(3, 4, 5, 6); },
-       {"CInputMonitor::Report MouseMove", "gs_select_char OnMouseMove 3 4 5 6",
+       {"CInputMonitor::Report MouseMove", "gs_create_char OnMouseMove 3 4 5 6",
         "CPresent::OnMouseMove 3 4 5 6"},
-       {"CInputMonitor::Report MouseMove", "gs_select_char OnMouseMove 3 4 5 6",
+       {"CInputMonitor::Report MouseMove", "gs_create_char OnMouseMove 3 4 5 6",
         "CPresent::OnMouseMove 3 4 5 6"}},
       {"left drag", [](CGameClient* c) { c->OnLDrag(3, 4, 5, 6); },
-       {"CInputMonitor::Report LDrag", "gs_select_char OnLDrag 3 4 5 6",
+       {"CInputMonitor::Report LDrag", "gs_create_char OnLDrag 3 4 5 6",
         "CPresent::OnMouseMove 3 4 5 6"},
-       {"CInputMonitor::Report LDrag", "gs_select_char OnLDrag 3 4 5 6",
+       {"CInputMonitor::Report LDrag", "gs_create_char OnLDrag 3 4 5 6",
         "CPresent::OnMouseMove 3 4 5 6"}},
       {"middle drag", [](CGameClient* c) { c->OnMDrag(3, 4, 5, 6); },
-       {"CInputMonitor::Report MDrag", "gs_select_char OnMDrag 3 4 5 6",
+       {"CInputMonitor::Report MDrag", "gs_create_char OnMDrag 3 4 5 6",
         "CPresent::OnMouseMove 3 4 5 6"},
-       {"CInputMonitor::Report MDrag", "gs_select_char OnMDrag 3 4 5 6",
+       {"CInputMonitor::Report MDrag", "gs_create_char OnMDrag 3 4 5 6",
         "CPresent::OnMouseMove 3 4 5 6"}},
       {"right drag", [](CGameClient* c) { c->OnRDrag(3, 4, 5, 6); },
-       {"CInputMonitor::Report RDrag", "gs_select_char OnRDrag 3 4 5 6",
+       {"CInputMonitor::Report RDrag", "gs_create_char OnRDrag 3 4 5 6",
         "CPresent::OnRDrag 3 4 5 6"},
-       {"CInputMonitor::Report RDrag", "gs_select_char OnRDrag 3 4 5 6",
+       {"CInputMonitor::Report RDrag", "gs_create_char OnRDrag 3 4 5 6",
         "CPresent::OnRDrag 3 4 5 6"}},
       {"wheel", [](CGameClient* c) { c->OnMouseWheel(120, 3, 4); },
-       {"CInputMonitor::Report MouseWheel", "gs_select_char OnMouseWheel 120 3 4",
+       {"CInputMonitor::Report MouseWheel", "gs_create_char OnMouseWheel 120 3 4",
         "CPresent::OnMouseWheel 120 3 4"},
        {"CInputMonitor::Report MouseWheel"}},
       {"key down", [](CGameClient* c) { c->OnKeyDown(65); },
-       {"CInputMonitor::Report KeyDown", "gs_select_char OnKeyDown 65",
+       {"CInputMonitor::Report KeyDown", "gs_create_char OnKeyDown 65",
         "CPresent::OnKeyDown 65"},
        {"CInputMonitor::Report KeyDown"}},
       {"key up", [](CGameClient* c) { c->OnKeyUp(65); },
-       {"CInputMonitor::Report KeyUp", "gs_select_char OnKeyUp 65", "CPresent::OnKeyUp 65"},
+       {"CInputMonitor::Report KeyUp", "gs_create_char OnKeyUp 65", "CPresent::OnKeyUp 65"},
        {"CInputMonitor::Report KeyUp"}},
       {"character", [](CGameClient* c) { c->OnChar(97); },
-       {"gs_select_char OnChar 97"},
+       {"gs_create_char OnChar 97"},
        {}},
   };
   return inputs;
@@ -251,24 +251,24 @@ TEST_F(FrameTest, NothingRunsBeforeTheClientIsInitialised) {
 // ---- stages ----------------------------------------------------------------------
 
 TEST_F(FrameTest, SwitchingStagesLeavesOneAndEntersTheOtherInOrder) {
-  client->SetStage("gs_select_char");
-  StandInCalls().clear();
-  client->SetStage("gs_create_char");
-  client->SetStage("gs_select_char");
   // The selection stage is a real one and keeps no call log; the stand-in
-  // between shows the order of the switch.
-  const std::vector<std::string> expected = {"gs_create_char Enter", "gs_create_char Activate 1",
-                                             "gs_create_char Activate 0", "gs_create_char Leave"};
+  // on both sides of it shows the order of the switch.
+  client->SetStage("gs_select_char");
+  client->SetStage("gs_create_char");
+  // The selection screen between them hides the video settings.
+  const std::vector<std::string> expected = {"gs_create_char Activate 0", "gs_create_char Leave",
+                                             "CUiVideoSetting::Hide", "gs_create_char Enter",
+                                             "gs_create_char Activate 1"};
   EXPECT_EQ(StandInCalls(), expected);
   StandInCalls().clear();
-  client->SetStage("gs_select_char");
+  client->SetStage("gs_create_char");
   EXPECT_TRUE(StandInCalls().empty());
 }
 
 TEST_F(FrameTest, AnUnknownStageNameLeavesNoCurrentStageAndTheFrameGoesOn) {
   client->SetStage("gs_nowhere");
   EXPECT_EQ(client->GetCurrentStage(), nullptr);
-  const std::vector<std::string> expected = {"gs_select_char Activate 0", "gs_select_char Leave"};
+  const std::vector<std::string> expected = {"gs_create_char Activate 0", "gs_create_char Leave"};
   EXPECT_EQ(StandInCalls(), expected);
   client->Tick(0.016f);
   client->OnLButtonDown(1, 1);
@@ -285,11 +285,11 @@ TEST_F(FrameTest, StagesAreMadeByTheirExactNamesOnly) {
 }
 
 TEST_F(FrameTest, AStageRemovedWhileCurrentIsNoLongerReached) {
-  client->RemoveStage("gs_select_char");
+  client->RemoveStage("gs_create_char");
   EXPECT_EQ(client->GetCurrentStage(), nullptr);
   EXPECT_EQ(client->GetStages().size(), 3u);
   client->Tick(0.016f);
-  EXPECT_TRUE(Calls("gs_select_char Tick").empty());
+  EXPECT_TRUE(Calls("gs_create_char Tick").empty());
 }
 
 TEST_F(FrameTest, UnknownIdsAndLyingLengthsReachEachStageAsALineNeverACrash) {

@@ -428,6 +428,11 @@ TEST_F(SelectCharTest, SecurityPasswordMessagesNeedKindOne) {
   EXPECT_EQ(stage->OnCheckSecurityPwd(&kind1), 0);
   EXPECT_EQ(stage->GetSecurityAsks(), 1);
   EXPECT_EQ(stage->GetSecurityValue(1), 6u);
+  // Kind 1 asks through a visible input box of the UI root.
+  size_t asking = 0;
+  for (size_t i = 0; g_pUiMain && i < g_pUiMain->GetInputBoxCount(); ++i)
+    if (g_pUiMain->GetInputBox(i)->IsFormVisible()) ++asking;
+  EXPECT_EQ(asking, 1u);
   ev_base::EvMemPacket wrong = Bytes({1, 0, 0, 0, 0, 0});
   EXPECT_EQ(stage->OnCheckSecurityPwdRet(&wrong), 0);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"wrong password"});

@@ -531,6 +531,8 @@ class UiLayerLoginLayoutTest : public clienttest::ClientTest, public ::testing::
   bool StartWithout(const std::string& line) {
     WriteClientFiles();
     UseOwnUiFolder();
+    // The folder holds the login layout, so the login screen is made.
+    UiMain::SetLayerMaker(UiMain::LAYER_LOGIN, &MakeUiLayerLogin);
     std::ifstream in(EV_CLIENT_DIR "/packed/ui/layout/login.xml");
     std::string layout((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t at = layout.find(line);

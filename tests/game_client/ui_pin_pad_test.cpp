@@ -1,6 +1,7 @@
 // The security PIN pad over the sample selection layout: the digits each
 // request kind accepts, the kind-2 entry mask and crosshair cells, the digest
 // that is all the pad sends, and the wheel that stands still under the pointer.
+#include "ui/ui_main.h"
 #include "ui/ui_pin_pad.h"
 
 #include <cmath>
@@ -45,6 +46,9 @@ class UiPinPadTest : public clienttest::ClientTest {
   bool Start() {
     WriteClientFiles();
     Put("local/chs/language/message.csv", "STRID,LAN\npin_msg1,Your PIN\npin_msg2,Cells\n");
+    // The test's own pad is the only one on the form: no selection screen
+    // with a pad of its own.
+    UiMain::SetLayerMaker(UiMain::LAYER_SELECT, nullptr);
     if (!StartClient()) return false;
     pad = new P();
     return pad->Init();
