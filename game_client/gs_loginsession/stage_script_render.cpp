@@ -12,6 +12,7 @@
 #include "base/math/ev_ligth.h"
 #include "base/math/ev_math.h"
 #include "graph/evg_device.h"
+#include "graph/evg_graph.h"
 #include "script/ev_lua.h"
 #include "script/ev_lua_bind.h"
 #include "script/ev_script.h"
@@ -537,7 +538,7 @@ bool CStageScriptRender::ActorAdd(const char* name, const char* file) {
   EV_ActorInstance* instance =
       made && made->IsKindOf(&EV_ActorInstance::ms_classType) ? static_cast<EV_ActorInstance*>(made) : nullptr;
   if (!instance || !instance->GetActor() || !instance->GetActor()->LoadRelatedActFiles(0) ||
-      !instance->Create(m_pDevice, nullptr)) {
+      !instance->Create(m_pDevice ? m_pDevice : EvGraph_GetDevice(), nullptr)) {
     if (made) engine->DestroyInstance(made);
     delete actor;
     return false;
