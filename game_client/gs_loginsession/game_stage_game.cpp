@@ -30,6 +30,7 @@ extern "C" {
 #include "standin/standin_world.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
+#include "ui/ui_security_pwd.h"
 
 EvEvent g_evCevCreNotFind("cev_cre_not_find", "d", ED_LOCAL);
 
@@ -493,7 +494,12 @@ int32_t CGameStageGame::OnCheckSecurityPwd(ev_base::EvMemPacket* packet) {
   uint16_t kind = 0;
   packet->SerializeValue(kind);
   if (packet->IsError()) return 1;
-  if (kind == 2 || kind == 3) UiMainCreateSecurityPwd(kind);
+  if ((kind == 2 || kind == 3) && g_pUiMain) {
+    if (CUiSecurityPwd* pwd = g_pUiMain->NewSecurityPwd()) {
+      pwd->SetMode(kind, 0);
+      pwd->Ask();
+    }
+  }
   return 0;
 }
 

@@ -41,8 +41,6 @@ CBulletinManager* GetBulletinManager() {
   return &s_manager;
 }
 
-void UiMainCreateSecurityPwd(int32_t kind) { StandInCall("CUiSecurityPwd %d msg_security_input_ask", kind); }
-
 bool CUiShortcut::Load(ev_base::EvMemPacket*) {
   StandInCall("CUiShortcut Load");
   return true;

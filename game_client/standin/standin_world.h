@@ -29,10 +29,6 @@ class CBulletinManager {
 };
 CBulletinManager* GetBulletinManager();
 
-// A security-password entry of the world layer: opens its input box asking
-// with the text of "msg_security_input_ask".
-void UiMainCreateSecurityPwd(int32_t kind);
-
 // The action bar.
 class CUiShortcut {
  public:

@@ -27,6 +27,8 @@ extern "C" {
 #include "shared/gs_creature/standin/walk_grid.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_world.h"
+#include "ui/ui_main.h"
+#include "ui/ui_message_box.h"
 
 using cretest::Bytes;
 
@@ -402,8 +404,6 @@ TEST_F(GameStageTest, BulletinsSecurityPasswordsObserveAndTeamMessagesReachTheir
       {1120, Bytes().text("no colour").u16(5).str(), 0, "CBulletinManager no colour 5 0"},
       {1120, Bytes().u16(50).str(), 1, ""},
       {1128, Bytes().u16(1).str(), 0, ""},
-      {1128, Bytes().u16(2).str(), 0, "CUiSecurityPwd 2 msg_security_input_ask"},
-      {1128, Bytes().u16(3).str(), 0, "CUiSecurityPwd 3 msg_security_input_ask"},
       {1128, Bytes().u16(4).str(), 0, ""},
       {1128, Bytes().u8(2).str(), 1, ""},
       {1129, Bytes().u32(2).str(), 1, ""},
@@ -428,6 +428,26 @@ TEST_F(GameStageTest, BulletinsSecurityPasswordsObserveAndTeamMessagesReachTheir
   StandInCalls().clear();
   EXPECT_EQ(Handle(1127, Bytes().u32(1).u32(0).str()), 0);
   EXPECT_EQ(StandInCalls(), std::vector<std::string>{"ObserveRead 1 0"});
+}
+
+TEST_F(GameStageTest, SecurityQuestionsOfKindsTwoAndThreeOpenTheirWindow) {
+  ASSERT_NE(g_pUiMain, nullptr);
+  auto asking = [] {
+    size_t n = 0;
+    for (size_t i = 0; i < g_pUiMain->GetInputBoxCount(); ++i)
+      if (g_pUiMain->GetInputBox(i)->IsFormVisible()) ++n;
+    return n;
+  };
+  const struct {
+    uint16_t kind;
+    size_t opened;
+  } cases[] = {{1, 0}, {2, 1}, {3, 1}, {4, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const size_t before = asking();
+    EXPECT_EQ(Handle(1128, Bytes().u16(c.kind).str()), 0);
+    EXPECT_EQ(asking() - before, c.opened);
+  }
 }
 
 TEST_F(GameStageTest, CloseReasonBroadcastsItsText) {
