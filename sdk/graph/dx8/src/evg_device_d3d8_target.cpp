@@ -79,9 +79,10 @@ bool EvgDeviceD3D8::SaveRenderTargetToFile(const char* fileName, bool jpeg) {
   ev_base::EvFile* fs = EvGetBase() ? EvGetBase()->GetFileSystem() : nullptr;
   ev_base::EvArchive* ar = fs && fileName ? fs->OpenWrite(0, fileName, 0) : nullptr;
   if (!ar) return false;
-  SaveRenderTargetToStream(ar, jpeg);
+  // A picture that could not be taken or written is no screenshot.
+  const bool saved = SaveRenderTargetToStream(ar, jpeg);
   fs->CloseArchive(ar);
-  return true;
+  return saved;
 }
 
 bool EvgDeviceD3D8::SaveRenderTargetToStream(ev_base::EvArchive* archive, bool jpeg) {

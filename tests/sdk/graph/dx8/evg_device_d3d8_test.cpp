@@ -6,6 +6,7 @@
 #include <evplat/dxutil/dxutil.h>
 #include <evplat/win32/user.h>
 
+#include <unistd.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -575,3 +576,16 @@ TEST_F(DeviceTest, FiltersAndAddressingGoToEveryStage) {
 }
 
 }  // namespace
+
+TEST_F(DeviceTest, AScreenshotThatCannotBeTakenIsNotReportedAsSaved) {
+  ASSERT_TRUE(Start());
+  // A device that was never started has no picture to give: the file opens,
+  // the picture does not come, and the answer says so.
+  EvgDeviceD3D8 idle;
+  char path[] = "/tmp/shot_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_FALSE(idle.SaveRenderTargetToFile(path, false));
+  unlink(path);
+}
