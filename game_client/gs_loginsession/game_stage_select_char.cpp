@@ -229,7 +229,7 @@ void CGameStageSelectChar::Tick(uint32_t elapsedMs) {
 void CGameStageSelectChar::Render(ev_graph::EvgDevice* device) {
   m_render.Render(device);
   m_render.BeforeRenderRole(device);
-  for (SSelectRole& role : m_aRoles) DrawRole(role);
+  for (SSelectRole& role : m_aRoles) DrawRole(role, device);
   m_render.AfterRenderRole(device);
 }
 

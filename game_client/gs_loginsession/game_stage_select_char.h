@@ -165,7 +165,7 @@ class CGameStageSelectChar : public CGameStage, public ui::IUiEventReceiver {
 
  private:
   void RebuildRoles();
-  void DrawRole(SSelectRole& role);
+  void DrawRole(SSelectRole& role, ev_graph::EvgDevice* device);
   void SetRotateButtonsVisible(bool visible);
   SSelectRole* SelectedOrRemembered();
   void OnRenameBoxOk(ui::EvUiWidget* sender, ui::SUiEvent* event);

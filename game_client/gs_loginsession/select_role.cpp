@@ -51,8 +51,7 @@ void Destroy(EV_ActorInstance*& instance) {
 }
 
 // The stage's rendering of one instance: opaque then transparent.
-void DrawTwice(EV_ActorInstance* instance) {
-  ev_graph::EvgDevice* device = EvGraph_GetDevice();
+void DrawTwice(EV_ActorInstance* instance, ev_graph::EvgDevice* device) {
   if (!device) return;
   instance->Render(device, 2);
   instance->Render(device, 1);
@@ -272,19 +271,19 @@ void SSelectRole::HandlePoseEvent(const char* name, const char* param) {
 
 // ---- drawing and picking -------------------------------------------------------------------
 
-void CGameStageSelectChar::DrawRole(SSelectRole& role) {
+void CGameStageSelectChar::DrawRole(SSelectRole& role, ev_graph::EvgDevice* device) {
   if (role.nIndex == -1) return;
   if (role.pRole) {
     role.pRole->SetRotation(0.0f, 0.0f, m_fRotation);
-    DrawTwice(role.pRole);
+    DrawTwice(role.pRole, device);
     for (auto& entry : role.mapEffects) {
       EV_ASSERT(entry.second.pGraph);
-      if (ev_graph::EvgDevice* device = EvGraph_GetDevice()) entry.second.pGraph->Render(device, 3);
+      if (device) entry.second.pGraph->Render(device, 3);
     }
   }
-  if (role.pWeaponRoot) DrawTwice(role.pWeaponRoot);
+  if (role.pWeaponRoot) DrawTwice(role.pWeaponRoot, device);
   for (EV_ActorInstance* part : role.apPart) {
-    if (part) DrawTwice(part);
+    if (part) DrawTwice(part, device);
   }
   for (auto it = role.listSpawnEffects.begin(); it != role.listSpawnEffects.end();) {
     EV_ActorInstance* effect = *it;
@@ -294,7 +293,7 @@ void CGameStageSelectChar::DrawRole(SSelectRole& role) {
       continue;
     }
     if (!effect->IsShuttingDown() && !effect->GetCurrentPose()) effect->Shutdown();
-    DrawTwice(effect);
+    DrawTwice(effect, device);
     ++it;
   }
 }

@@ -20,6 +20,8 @@
 #include "gs_loginsession/game_stage_start.h"
 #include "gs_loginsession/get_gate_list.h"
 #include "shared/gs_creature/cre_tables.h"
+#include "standin/standin_calls.h"
+#include "standin/standin_graph_device.h"
 #include "support/loopback/loopback_server.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
@@ -153,6 +155,12 @@ TEST_F(SelectCharLoopbackTest, LoginWorldChoiceRedirectAndTheRoleStandingInTheSc
   ASSERT_NE(role.pRole, nullptr) << All();
   EXPECT_EQ(role.pRole->GetParent(), select->GetRender().m_pLoginActor);
   EXPECT_EQ(role.pRole->GetLinkName(), "Box01");
+  // Drawn with the stage, the standing role reaches the device with its
+  // materials, besides the stage's own actor.
+  CStandInGraphDevice device;
+  StandInCalls().clear();
+  select->Render(&device);
+  const size_t withRole = Calls("Device::BeginRenderParam").size();
   ASSERT_NE(select->GetSelectedRoleInfo(), nullptr);
   EXPECT_EQ(select->GetSelectedRoleInfo()->llDbid, 1001);
   // Deleting the selected role: the server's text in a box, then the list
@@ -161,6 +169,9 @@ TEST_F(SelectCharLoopbackTest, LoginWorldChoiceRedirectAndTheRoleStandingInTheSc
   ASSERT_TRUE(Pump([&] { return client->GetRoleList().empty() && !Boxes().empty(); })) << All();
   EXPECT_EQ(select->GetSelectedRole(), nullptr);
   EXPECT_EQ(select->GetShowcaseRole(0).pRole, nullptr);
+  StandInCalls().clear();
+  select->Render(&device);
+  EXPECT_GT(withRole, Calls("Device::BeginRenderParam").size()) << All();
   EXPECT_FALSE(select->DeleteRole());
   EXPECT_FALSE(select->EnterGame());
 }
