@@ -18,6 +18,10 @@
 #include "game_main.h"
 #include "gs_loginsession/game_stage_create_char.h"
 #include "shared/gs_creature/cre_tables.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_game_widget.h"
+#include "ui/ui_main.h"
 
 namespace {
 
@@ -61,6 +65,7 @@ class CreateCharTest : public clienttest::ClientTest {
     for (const char* file : {"login.koa", "hero.koa", "hero_run.koa"})
       Put(std::string("model/actor/") + file, Read(data + "/packed/model/actor/" + file));
     Put("local/chs/game_special.ini", std::string("[game]\nname = \"test game\"\n") + kSwitches);
+    BeforeStart();
     ASSERT_TRUE(StartClient()) << All();
     ASSERT_TRUE(CreTables_Load()) << All();
     CreateNetPacket();
@@ -74,6 +79,7 @@ class CreateCharTest : public clienttest::ClientTest {
     ClientTest::TearDown();
     DeleteNetPacket();
   }
+  virtual void BeforeStart() {}
   void Enter() {
     client->SetStage("gs_create_char");
     ASSERT_EQ(client->GetCurrentStage(), stage);
@@ -360,6 +366,95 @@ TEST_F(CreateCharTest, TheCloseReasonIsPassedOnAndAShortOneAnswersOne) {
   EXPECT_FALSE(stage->OnCmd(CGameStageCreateChar::MSG_CLOSE_REASON, &cut));
   const std::vector<std::string> expected = {"SystemCloseReason bye"};
   EXPECT_EQ(Seen(), expected);
+}
+
+// ---- spawned effects and turning --------------------------------------------------------
+
+TEST_F(CreateCharTest, SpawnEventsMakeEffectsForTheRightGenderAndAnEmptyParameterIsLogged) {
+  Enter();
+  SCreateRole& male = stage->GetRole(0, 0);
+  ASSERT_NE(male.body, nullptr);
+  struct Case {
+    const char* name;
+    const char* param;
+    size_t effects;  // effects on the role afterwards
+    bool linked;     // the last one follows the body
+  } cases[] = {
+      {"spawn", "hero_run 1 2", 1, true},   // any gender, follows
+      {"spawn", "hero_run 0 1", 1, true},   // female only: not for this role
+      {"other", "hero_run", 1, true},       // not a spawn
+      {"spawn", "hero_run 0 0", 2, false},  // male, stays where the role stood
+      {"spawn", "", 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " [" + c.param + "]");
+    lines.clear();
+    male.HandlePoseEvent(c.name, c.param);
+    ASSERT_EQ(male.effects.size(), c.effects) << All();
+    EXPECT_EQ(male.effects.back()->GetParent() == male.body, c.linked);
+    EXPECT_EQ(Count("INFO PoseEvent: spawn effect param error()"), *c.param ? 0 : 1) << All();
+  }
+}
+
+// A creation screen standing in slot 3 of the UI root, so the stage's
+// screen-dependent work runs over the sample layout.
+class ScreenProbe : public IUiGameWidget {
+ public:
+  bool Init() override { return true; }
+  void Show() override {}
+  void Hide() override {}
+};
+IUiGameWidget* MakeScreenProbe() { return new ScreenProbe(); }
+
+class CreateCharScreenTest : public CreateCharTest {
+ protected:
+  // The UI root comes with the login-session system; the maker is put back
+  // by the base fixture.
+  void BeforeStart() override {
+    UiMain::SetLayerMaker(UiMain::LAYER_CREATE, MakeScreenProbe);
+    Put("client_game.ini", "[game system]\nloginsession = \"CGsLoginSessionClt\"\n");
+  }
+  // Presses the button over the widget, as the player holds it (the
+  // desktop's button 2 is the one that captures and releases).
+  void Press(const char* path) {
+    ui::EvUiWidget* widget = nullptr;
+    ASSERT_TRUE(ui::EvUiGetDesktop().FindWidget(path, &widget)) << path;
+    int x = 0, y = 0;
+    for (ui::EvUiWidget* w = widget; w; w = w->GetParent()) {
+      x += w->GetRect().left;
+      y += w->GetRect().top;
+    }
+    const ui::SUiRect& r = widget->GetRect();
+    ui::EvUiGetDesktop().OnMouseMove(x + (r.right - r.left) / 2, y + (r.bottom - r.top) / 2);
+    ui::EvUiGetDesktop().OnMouseDown(ui::UIMB_RIGHT);
+    ASSERT_EQ(ui::EvUiGetDesktop().GetCaptureWidget(), widget) << path;
+    widget->Release();
+  }
+};
+
+TEST_F(CreateCharScreenTest, HoldingATurnButtonTurnsTheModelAndASelectionOrRightClickResetsIt) {
+  ASSERT_NE(g_pUiMain, nullptr);
+  ASSERT_NE(g_pUiMain->GetLayer(UiMain::LAYER_CREATE), nullptr);
+  Enter();
+  ui::EvUiWidget* layer = nullptr;
+  ASSERT_TRUE(ui::EvUiGetDesktop().FindWidget("layCreateChar", &layer));
+  layer->Show();
+  layer->Release();
+  stage->SetStep(1, 0);
+  ASSERT_NE(stage->SelectRole(1, 0), nullptr);
+  Press("layCreateChar.btTurnLeft");
+  stage->Tick(500);
+  EXPECT_NEAR(stage->GetTurnAngle(), -500 * 0.002f, 1e-5f);
+  ui::EvUiGetDesktop().OnMouseUp(ui::UIMB_RIGHT);
+  stage->Tick(500);
+  EXPECT_NEAR(stage->GetTurnAngle(), -1.0f, 1e-5f) << "released: no more turning";
+  Press("layCreateChar.btTurnRight");
+  stage->Tick(250);
+  EXPECT_NEAR(stage->GetTurnAngle(), -0.5f, 1e-5f);
+  ui::EvUiGetDesktop().OnMouseUp(ui::UIMB_RIGHT);
+  stage->OnRButtonDown(-1, -1);
+  EXPECT_EQ(stage->GetTurnAngle(), 0.0f);
+  EXPECT_NE(stage->GetSelectedRole(), nullptr) << "a right click keeps the selection";
 }
 
 }  // namespace
