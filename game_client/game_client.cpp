@@ -22,7 +22,7 @@
 #include "gs_loginsession/game_stage.h"
 #include "gs_loginsession/game_stage_start.h"
 #include "gs_loginsession/game_stage_select_char.h"
-#include "gs_loginsession/standin_stages.h"
+#include "gs_loginsession/game_stage_create_char.h"
 #include "net/ev_net_device.h"
 #include "script/ev_lua.h"
 #include "script/ev_script.h"

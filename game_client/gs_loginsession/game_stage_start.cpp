@@ -16,7 +16,6 @@
 #include "game_main.h"
 #include "gs_loginsession/get_gate_list.h"
 #include "gs_loginsession/game_stage_select_char.h"
-#include "gs_loginsession/standin_stages.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"

@@ -92,6 +92,7 @@ class CStageScriptRender {
   // The create stage's roles, by name; not owned.
   void RoleAdd(const char* name, SCreateRole* role);
   SCreateRole* FindRole(const std::string& name) const;
+  void ClearRoles() { m_roles.clear(); }
   void OnSelectRole(SCreateRole* role);
 
   // The select stage's showcase roles, by name; not owned.
@@ -128,6 +129,7 @@ class CStageScriptRender {
   bool m_bDoorRender;
   int32_t m_nCurRoleIndex;
   uint8_t m_cRenderStep;
+  int8_t m_cCurSelFaction = -1;  // the create stage's current faction
 
  private:
   void Call(const char* name, const char* errorFormat, const char* signature, ...);
@@ -157,12 +159,22 @@ std::string ActorLoadName(const char* file);
 // The renderer between its Start and its Stop, or null.
 extern CStageScriptRender* g_pCurStageScriptRender;
 
-// What the renderer reads and writes of a role of the create stage.
-struct SCreateRole {
+// One showcase role of the create stage. The renderer reads its faction,
+// party, gender, body, weapons, effects and name, and sets linked and scale;
+// the stage owns the instances and the body reports its pose events here.
+struct SCreateRole : public EV_PoseNotify {
   enum { PARTS = 4 };
+  ~SCreateRole() override {}
+  // "spawn" events make a short effect: "file [follow [gender]]".
+  void OnPoseEvent(const SPose* pose, const SPoseEvent* event) override;
+  void HandlePoseEvent(const char* name, const char* param);
+
   uint8_t faction = 0;
   uint8_t party = 0;
   uint8_t sex = 0;
+  int8_t hair = 0;
+  int8_t face = 0;
+  EV_ActorInstance* path = nullptr;
   std::string name;
   uint8_t linked = 0;
   float scale = 1.0f;

@@ -17,7 +17,6 @@
 #include "game_main.h"
 #include "gs_loginsession/get_gate_list.h"
 #include "gs_loginsession/stage_script_render.h"
-#include "gs_loginsession/standin_stages.h"
 #include "shared/debuger/mdump.h"
 #include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
@@ -127,7 +126,6 @@ void ClientTest::TearDown() {
   GetPresent()->SetScene(nullptr);
   CPresent::s_bFailInit = false;
   CTrafficManager::s_bFailLoad = false;
-  CGameStageStandIn::s_szFailInit = nullptr;
   GetClientSwitches() = SClientSwitches();
   EvPlatSetMessageBoxHook(nullptr);
   EvPlatNullReset();
@@ -150,6 +148,8 @@ void ClientTest::WriteClientFiles() {
   Put("local/common/creature/new_role_hair.csv", "party,sex,hair,hairSkin,hairName,hairSkinCreate\n");
   Put("local/common/creature/new_role_head.csv", "party,sex,head,headSkin,headName,headSkinCreate\n");
   Put("local/common/creature/ride.csv", "model,ride_pose_wait,ride_pose_walk,ride_pose_waiting,speed\n");
+  // The creation stage's model table: without it the stage is not made.
+  Put("local/common/creature/new_role_model.csv", "party,sex,act\n");
   // The sample UI, for the desktop the client's UI script runs in.
   std::remove("ui");
   if (symlink(EV_CLIENT_DIR "/packed/ui", "ui") != 0) ADD_FAILURE() << "no sample UI link";

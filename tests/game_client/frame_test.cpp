@@ -2,6 +2,7 @@
 // slow-tick log, the drawing order, what each input reaches, and the stages.
 #include <evplat/win32/kernel.h>
 
+#include <list>
 #include <string>
 #include <vector>
 
@@ -22,15 +23,59 @@
 
 namespace {
 
+// A stage of the test's own that writes every call reaching it to the
+// stand-in call log, so the frame's routing and the switch order show.
+class ProbeStage : public CGameStage {
+ public:
+  const char* GetName() const override { return "gs_probe"; }
+  bool Init(ev_base::EvIni*) override { return true; }
+  void Tick(uint32_t elapsedMs) override { StandInCall("gs_probe Tick %u", elapsedMs); }
+  void Render(ev_graph::EvgDevice*) override { StandInCall("gs_probe Render"); }
+  void Uninit() override { StandInCall("gs_probe Uninit"); }
+  void Enter() override { StandInCall("gs_probe Enter"); }
+  void Leave() override { StandInCall("gs_probe Leave"); }
+  void Activate(bool active) override { StandInCall("gs_probe Activate %d", active ? 1 : 0); }
+  void OnMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy) override {
+    StandInCall("gs_probe OnMouseMove %d %d %d %d", x, y, dx, dy);
+  }
+  void OnMouseWheel(int32_t delta, int32_t x, int32_t y) override {
+    StandInCall("gs_probe OnMouseWheel %d %d %d", delta, x, y);
+  }
+  void OnLButtonDown(int32_t x, int32_t y) override { StandInCall("gs_probe OnLButtonDown %d %d", x, y); }
+  void OnLButtonUp(int32_t x, int32_t y) override { StandInCall("gs_probe OnLButtonUp %d %d", x, y); }
+  void OnLDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) override {
+    StandInCall("gs_probe OnLDrag %d %d %d %d", x, y, dx, dy);
+  }
+  void OnMButtonDown(int32_t x, int32_t y) override { StandInCall("gs_probe OnMButtonDown %d %d", x, y); }
+  void OnMButtonUp(int32_t x, int32_t y) override { StandInCall("gs_probe OnMButtonUp %d %d", x, y); }
+  void OnMDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) override {
+    StandInCall("gs_probe OnMDrag %d %d %d %d", x, y, dx, dy);
+  }
+  void OnRButtonDown(int32_t x, int32_t y) override { StandInCall("gs_probe OnRButtonDown %d %d", x, y); }
+  void OnRButtonUp(int32_t x, int32_t y) override { StandInCall("gs_probe OnRButtonUp %d %d", x, y); }
+  void OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) override {
+    StandInCall("gs_probe OnRDrag %d %d %d %d", x, y, dx, dy);
+  }
+  void OnKeyDown(uint8_t key) override { StandInCall("gs_probe OnKeyDown %u", key); }
+  void OnKeyUp(uint8_t key) override { StandInCall("gs_probe OnKeyUp %u", key); }
+  void OnChar(uint8_t code) override { StandInCall("gs_probe OnChar %u", code); }
+};
+
 class FrameTest : public clienttest::ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
     ASSERT_TRUE(StartClient()) << All();
-    // A stand-in stage writes what reaches it.
-    client->SetStage("gs_create_char");
+    // The client only makes its own stages by name; the probe joins its list
+    // and is removed (and deleted) before the client goes.
+    const_cast<std::list<CGameStage*>&>(client->GetStages()).push_back(new ProbeStage());
+    client->SetStage("gs_probe");
     StandInCalls().clear();
     lines.clear();
+  }
+  void TearDown() override {
+    if (client) client->RemoveStage("gs_probe");
+    ClientTest::TearDown();
   }
   // A button of our own on a front layer over (0, 0)-(99, 99), the pointer
   // moved onto it and the button made the keyboard's receiver: the desktop
@@ -115,7 +160,7 @@ TEST_F(FrameTest, RenderDrawsStageThenPresentThenOverlayThenDesktopThenTheDot) {
   client->SetDevice(&device);
   client->Render();
   client->SetDevice(nullptr);
-  const std::vector<std::string> expected = {"gs_create_char Render", "CPresent::Render", "Device::Redraw",
+  const std::vector<std::string> expected = {"gs_probe Render", "CPresent::Render", "Device::Redraw",
                                              "EvUiDesktop::Draw begin", "EvUiDesktop::Draw end",
                                              "Device::DrawText 0 0 00000000 \".\" 0"};
   EXPECT_EQ(StandInCalls(), expected);
@@ -133,64 +178,64 @@ struct RoutedInput {
 const std::vector<RoutedInput>& Inputs() {
   static const std::vector<RoutedInput> inputs = {
       {"left down", [](CGameClient* c) { c->OnLButtonDown(3, 4); },
-       {"CInputMonitor::Report LButtonDown", "gs_create_char OnLButtonDown 3 4",
+       {"CInputMonitor::Report LButtonDown", "gs_probe OnLButtonDown 3 4",
         "CPresent::_OnMouse 1 3 4"},
        {"CInputMonitor::Report LButtonDown"}},
       {"left up", [](CGameClient* c) { c->OnLButtonUp(3, 4); },
-       {"CInputMonitor::Report LButtonUp", "gs_create_char OnLButtonUp 3 4",
+       {"CInputMonitor::Report LButtonUp", "gs_probe OnLButtonUp 3 4",
         "CPresent::_OnMouse 2 3 4"},
        {"CInputMonitor::Report LButtonUp"}},
       {"right down", [](CGameClient* c) { c->OnRButtonDown(3, 4); },
-       {"CInputMonitor::Report RButtonDown", "gs_create_char OnRButtonDown 3 4",
+       {"CInputMonitor::Report RButtonDown", "gs_probe OnRButtonDown 3 4",
         "CPresent::_OnMouse 3 3 4"},
        {"CInputMonitor::Report RButtonDown"}},
       {"right up", [](CGameClient* c) { c->OnRButtonUp(3, 4); },
-       {"CInputMonitor::Report RButtonUp", "gs_create_char OnRButtonUp 3 4",
+       {"CInputMonitor::Report RButtonUp", "gs_probe OnRButtonUp 3 4",
         "CPresent::_OnMouse 4 3 4"},
        {"CInputMonitor::Report RButtonUp"}},
       {"middle down", [](CGameClient* c) { c->OnMButtonDown(3, 4); },
-       {"CInputMonitor::Report MButtonDown", "gs_create_char OnMButtonDown 3 4",
+       {"CInputMonitor::Report MButtonDown", "gs_probe OnMButtonDown 3 4",
         "CPresent::_OnMouse 5 3 4"},
        {"CInputMonitor::Report MButtonDown"}},
       {"middle up", [](CGameClient* c) { c->OnMButtonUp(3, 4); },
-       {"CInputMonitor::Report MButtonUp", "gs_create_char OnMButtonUp 3 4",
+       {"CInputMonitor::Report MButtonUp", "gs_probe OnMButtonUp 3 4",
         "CPresent::_OnMouse 6 3 4"},
        // The desktop handles the release of the left and right buttons only.
-       {"CInputMonitor::Report MButtonUp", "gs_create_char OnMButtonUp 3 4",
+       {"CInputMonitor::Report MButtonUp", "gs_probe OnMButtonUp 3 4",
         "CPresent::_OnMouse 6 3 4"}},
       {"move", [](CGameClient* c) { c->OnMouseMove(3, 4, 5, 6); },
-       {"CInputMonitor::Report MouseMove", "gs_create_char OnMouseMove 3 4 5 6",
+       {"CInputMonitor::Report MouseMove", "gs_probe OnMouseMove 3 4 5 6",
         "CPresent::OnMouseMove 3 4 5 6"},
-       {"CInputMonitor::Report MouseMove", "gs_create_char OnMouseMove 3 4 5 6",
+       {"CInputMonitor::Report MouseMove", "gs_probe OnMouseMove 3 4 5 6",
         "CPresent::OnMouseMove 3 4 5 6"}},
       {"left drag", [](CGameClient* c) { c->OnLDrag(3, 4, 5, 6); },
-       {"CInputMonitor::Report LDrag", "gs_create_char OnLDrag 3 4 5 6",
+       {"CInputMonitor::Report LDrag", "gs_probe OnLDrag 3 4 5 6",
         "CPresent::OnMouseMove 3 4 5 6"},
-       {"CInputMonitor::Report LDrag", "gs_create_char OnLDrag 3 4 5 6",
+       {"CInputMonitor::Report LDrag", "gs_probe OnLDrag 3 4 5 6",
         "CPresent::OnMouseMove 3 4 5 6"}},
       {"middle drag", [](CGameClient* c) { c->OnMDrag(3, 4, 5, 6); },
-       {"CInputMonitor::Report MDrag", "gs_create_char OnMDrag 3 4 5 6",
+       {"CInputMonitor::Report MDrag", "gs_probe OnMDrag 3 4 5 6",
         "CPresent::OnMouseMove 3 4 5 6"},
-       {"CInputMonitor::Report MDrag", "gs_create_char OnMDrag 3 4 5 6",
+       {"CInputMonitor::Report MDrag", "gs_probe OnMDrag 3 4 5 6",
         "CPresent::OnMouseMove 3 4 5 6"}},
       {"right drag", [](CGameClient* c) { c->OnRDrag(3, 4, 5, 6); },
-       {"CInputMonitor::Report RDrag", "gs_create_char OnRDrag 3 4 5 6",
+       {"CInputMonitor::Report RDrag", "gs_probe OnRDrag 3 4 5 6",
         "CPresent::OnRDrag 3 4 5 6"},
-       {"CInputMonitor::Report RDrag", "gs_create_char OnRDrag 3 4 5 6",
+       {"CInputMonitor::Report RDrag", "gs_probe OnRDrag 3 4 5 6",
         "CPresent::OnRDrag 3 4 5 6"}},
       {"wheel", [](CGameClient* c) { c->OnMouseWheel(120, 3, 4); },
-       {"CInputMonitor::Report MouseWheel", "gs_create_char OnMouseWheel 120 3 4",
+       {"CInputMonitor::Report MouseWheel", "gs_probe OnMouseWheel 120 3 4",
         "CPresent::OnMouseWheel 120 3 4"},
        {"CInputMonitor::Report MouseWheel"}},
       {"key down", [](CGameClient* c) { c->OnKeyDown(65); },
-       {"CInputMonitor::Report KeyDown", "gs_create_char OnKeyDown 65",
+       {"CInputMonitor::Report KeyDown", "gs_probe OnKeyDown 65",
         "CPresent::OnKeyDown 65"},
        {"CInputMonitor::Report KeyDown"}},
       {"key up", [](CGameClient* c) { c->OnKeyUp(65); },
-       {"CInputMonitor::Report KeyUp", "gs_create_char OnKeyUp 65", "CPresent::OnKeyUp 65"},
+       {"CInputMonitor::Report KeyUp", "gs_probe OnKeyUp 65", "CPresent::OnKeyUp 65"},
        {"CInputMonitor::Report KeyUp"}},
       {"character", [](CGameClient* c) { c->OnChar(97); },
-       {"gs_create_char OnChar 97"},
+       {"gs_probe OnChar 97"},
        {}},
   };
   return inputs;
@@ -254,21 +299,21 @@ TEST_F(FrameTest, SwitchingStagesLeavesOneAndEntersTheOtherInOrder) {
   // The selection stage is a real one and keeps no call log; the stand-in
   // on both sides of it shows the order of the switch.
   client->SetStage("gs_select_char");
-  client->SetStage("gs_create_char");
+  client->SetStage("gs_probe");
   // The selection screen between them hides the video settings.
-  const std::vector<std::string> expected = {"gs_create_char Activate 0", "gs_create_char Leave",
-                                             "CUiVideoSetting::Hide", "gs_create_char Enter",
-                                             "gs_create_char Activate 1"};
+  const std::vector<std::string> expected = {"gs_probe Activate 0", "gs_probe Leave",
+                                             "CUiVideoSetting::Hide", "gs_probe Enter",
+                                             "gs_probe Activate 1"};
   EXPECT_EQ(StandInCalls(), expected);
   StandInCalls().clear();
-  client->SetStage("gs_create_char");
+  client->SetStage("gs_probe");
   EXPECT_TRUE(StandInCalls().empty());
 }
 
 TEST_F(FrameTest, AnUnknownStageNameLeavesNoCurrentStageAndTheFrameGoesOn) {
   client->SetStage("gs_nowhere");
   EXPECT_EQ(client->GetCurrentStage(), nullptr);
-  const std::vector<std::string> expected = {"gs_create_char Activate 0", "gs_create_char Leave"};
+  const std::vector<std::string> expected = {"gs_probe Activate 0", "gs_probe Leave"};
   EXPECT_EQ(StandInCalls(), expected);
   client->Tick(0.016f);
   client->OnLButtonDown(1, 1);
@@ -276,20 +321,21 @@ TEST_F(FrameTest, AnUnknownStageNameLeavesNoCurrentStageAndTheFrameGoesOn) {
 }
 
 TEST_F(FrameTest, StagesAreMadeByTheirExactNamesOnly) {
-  EXPECT_EQ(client->GetStages().size(), 4u);
+  // The client's four and the probe.
+  EXPECT_EQ(client->GetStages().size(), 5u);
   EXPECT_FALSE(client->CreateStage("gs_other", &client->GetGameConfig()));
   EXPECT_FALSE(client->CreateStage("gs_game ", &client->GetGameConfig()));
   EXPECT_EQ(client->FindStage("GS_START"), nullptr);
   ASSERT_NE(client->FindStage("gs_start"), nullptr);
-  EXPECT_EQ(client->GetStages().size(), 4u);
+  EXPECT_EQ(client->GetStages().size(), 5u);
 }
 
 TEST_F(FrameTest, AStageRemovedWhileCurrentIsNoLongerReached) {
-  client->RemoveStage("gs_create_char");
+  client->RemoveStage("gs_probe");
   EXPECT_EQ(client->GetCurrentStage(), nullptr);
-  EXPECT_EQ(client->GetStages().size(), 3u);
+  EXPECT_EQ(client->GetStages().size(), 4u);
   client->Tick(0.016f);
-  EXPECT_TRUE(Calls("gs_create_char Tick").empty());
+  EXPECT_TRUE(Calls("gs_probe Tick").empty());
 }
 
 TEST_F(FrameTest, UnknownIdsAndLyingLengthsReachEachStageAsALineNeverACrash) {

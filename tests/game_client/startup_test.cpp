@@ -130,7 +130,6 @@ TEST_F(StartupTest, AWholeRunInitialisesTicksShutsDownAndSavesTheSettings) {
   EXPECT_EQ(clienttest::Read("scene.txt").compare(0, 13, "start render "), 0) << clienttest::Read("scene.txt");
   const int exit = index("CPresent::Exit");
   EXPECT_GT(exit, draw);
-  EXPECT_GT(index("gs_create_char Uninit"), exit);
   // The frame limit keeps the last frame as one screenshot, taken after that
   // frame is drawn and before the shut-down.
   int saves = 0, save = -1, lastRender = -1;
