@@ -126,6 +126,17 @@ class SelectCharTest : public clienttest::ClientTest {
   }
   // The texts of the visible message boxes, in order.
   std::vector<std::string> Boxes() const { return clienttest::VisibleBoxTexts(); }
+  // Each result code sent alone as message `id`, the boxes closed before
+  // it: the one box text it shows, or none for a null text.
+  template <size_t N>
+  void ExpectResultBoxes(int id, const std::pair<int, const char*> (&cases)[N]) {
+    for (const auto& c : cases) {
+      g_pUiMain->CloseMessageBoxes();
+      ev_base::EvMemPacket p = Bytes({static_cast<uint8_t>(c.first)});
+      EXPECT_TRUE(stage->OnCmd(id, &p)) << c.first;
+      EXPECT_EQ(Boxes(), c.second ? std::vector<std::string>{c.second} : std::vector<std::string>{}) << c.first;
+    }
+  }
   CGameStageSelectChar* stage = nullptr;
 };
 
@@ -380,12 +391,7 @@ TEST_F(SelectCharTest, EveryMessageAnswersOneForAShortBody) {
 TEST_F(SelectCharTest, WorldChoiceResultsShowTheirRefusal) {
   const std::pair<int, const char*> cases[] = {
       {0, nullptr}, {1, "in maintenance"}, {2, "in maintenance"}, {3, "not allowed"}, {9, "in maintenance"}};
-  for (const auto& c : cases) {
-    g_pUiMain->CloseMessageBoxes();
-    ev_base::EvMemPacket p = Bytes({static_cast<uint8_t>(c.first)});
-    EXPECT_TRUE(stage->OnCmd(5003, &p)) << c.first;
-    EXPECT_EQ(Boxes(), c.second ? std::vector<std::string>{c.second} : std::vector<std::string>{}) << c.first;
-  }
+  ExpectResultBoxes(5003, cases);
 }
 
 TEST_F(SelectCharTest, RenameResultsShowTheirTextAndZeroShowsNothing) {
@@ -396,12 +402,7 @@ TEST_F(SelectCharTest, RenameResultsShowTheirTextAndZeroShowsNothing) {
                                                {4, "rename refused"},
                                                {5, "rename failed"},
                                                {6, nullptr}};
-  for (const auto& c : cases) {
-    g_pUiMain->CloseMessageBoxes();
-    ev_base::EvMemPacket p = Bytes({static_cast<uint8_t>(c.first)});
-    EXPECT_TRUE(stage->OnCmd(1131, &p)) << c.first;
-    EXPECT_EQ(Boxes(), c.second ? std::vector<std::string>{c.second} : std::vector<std::string>{}) << c.first;
-  }
+  ExpectResultBoxes(1131, cases);
 }
 
 TEST_F(SelectCharTest, SecurityPasswordMessagesNeedKindOne) {
