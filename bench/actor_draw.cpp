@@ -8,7 +8,6 @@
 // glFinish; times are real time and the ratio is the median of the
 // repetitions. The device's own counters give the draw calls per actor.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "base/data/ev_ini.h"
 #include "evplat/d3d8/d3d8.h"
 #include "evplat/d3d8/d3d8_gl.h"
+#include "device_frame_bench.h"
 #include "gl_direct_bench.h"
 #include "graph/dx8/evg_device_d3d8.h"
 #include "graph/dx8/evg_stat_d3d8.h"
@@ -33,23 +33,10 @@
 namespace {
 
 using namespace gl_bench;
+using namespace device_bench;
 
 constexpr int kActors = 500;
 constexpr int kGrid = 17;  // 17 x 17 vertices, 16 x 16 x 2 triangles
-
-bool StartEngine() {
-  setenv("EVPLAT_WINDOW", "null", 1);
-  setenv("EVPLAT_D3D8", "gl", 1);
-  const char* ini =
-      "+[base.engine]\nwindow=local,EvWindowMgr\ngraph=local,EvGraph\n"
-      "[window.device]\nClassName=EvWin32Window\nCreateWnd=main\n"
-      "[main]\nTitle=bench\nx=0\ny=0\nw=1024\nh=768\n"
-      "[graph.device]\nClassName=EvgDeviceD3D8\nFramework=EvFramework\nAutoCreate=1\n"
-      "[base.log]\nPriority = 3\n";
-  return evBaseInit(ini, nullptr, nullptr);
-}
-
-ev_graph_dx8::EvgDeviceD3D8* Device() { return dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice()); }
 
 EV_MaterialLib* OneMaterial() {
   EV_MaterialLib* lib = new EV_MaterialLib();
@@ -149,15 +136,12 @@ struct Crowd {
 Crowd* g_crowd = nullptr;
 
 void View(ev_graph::EvgDevice* device) {
-  EvMatrix4 view, identity;
-  identity.SetIdentity();
+  EvMatrix4 view;
   view.SetIdentity();
   view.m[0] = view.m[5] = 1.0f / 52.0f;
   view.m[10] = 0.01f;
   view.m[14] = 0.5f;
-  device->SetTransform(ev_graph::EVGTS_VIEW, view);
-  device->SetTransform(ev_graph::EVGTS_PROJECTION, identity);
-  device->SetRenderState(ev_graph::EVGRS_CULL_MODE, 1);
+  SetView(device, view);
 }
 
 void DrawCrowd(ev_graph::EvgDevice* device) {
@@ -174,20 +158,11 @@ int DrawCalls() {
 }
 
 void BM_ActorFrame(benchmark::State& state) {
-  ev_graph_dx8::EvgDeviceD3D8* device = Device();
   Gl gl;
-  if (!device || !gl.Load()) {
-    state.SkipWithError("no GL device");
-    return;
-  }
+  ev_graph_dx8::EvgDeviceD3D8* device = OpenDevice(state, &gl);
+  if (!device) return;
   View(device);
-  for (auto _ : state) {
-    device->Clear(false, true, true, 0xFF000000u, 1.0f, 0);
-    device->BeginScene();
-    DrawCrowd(device);
-    device->EndScene();
-    Frame(&gl);
-  }
+  Frames(state, device, &gl, [&] { DrawCrowd(device); });
   // One more frame, counted by the device.
   ev_graph_dx8::EvgResetCounters();
   device->BeginScene();
@@ -225,34 +200,22 @@ __attribute__((noinline)) void DeviceOnly(ev_graph::EvgDevice* device, const Pre
   for (size_t i = 0; i < p.vertices.size(); ++i) {
     device->SetTransform(ev_graph::EVGTS_WORLD, p.worlds[i]);
     device->BeginRenderParam(param);
-    const std::vector<uint16_t>& ix = *p.indices[i];
-    device->DrawIndexPrimitive(ev_graph::EVGPT_TRIANGLELIST, p.vertices[i].data(),
-                               static_cast<int32_t>(p.vertices[i].size()), ix.data(), static_cast<int32_t>(ix.size()),
-                               static_cast<int32_t>(ix.size() / 3));
+    DrawIndexed(device, p.vertices[i], *p.indices[i]);
     device->EndRenderParam(param);
   }
 }
 
 void BM_DeviceOnlyFrame(benchmark::State& state) {
-  ev_graph_dx8::EvgDeviceD3D8* device = Device();
   Gl gl;
-  if (!device || !gl.Load()) {
-    state.SkipWithError("no GL device");
-    return;
-  }
+  ev_graph_dx8::EvgDeviceD3D8* device = OpenDevice(state, &gl);
+  if (!device) return;
   View(device);
   Prepared p = Prepare();
   // The material instance's own parameter, as it draws with it.
   EV_SkinInstance* s = static_cast<EV_SkinInstance*>(g_crowd->actors[0]->GetSkins()[0]);
   ev_graph::EvRenderParam param = s->GetMaterials()->m_instances[0]->GetRenderParam();
   benchmark::DoNotOptimize(p.vertices.data());
-  for (auto _ : state) {
-    device->Clear(false, true, true, 0xFF000000u, 1.0f, 0);
-    device->BeginScene();
-    DeviceOnly(device, p, param);
-    device->EndScene();
-    Frame(&gl);
-  }
+  Frames(state, device, &gl, [&] { DeviceOnly(device, p, param); });
 }
 
 BENCHMARK(BM_ActorFrame)->Unit(benchmark::kMillisecond)->Repetitions(7)->UseRealTime();
@@ -261,28 +224,16 @@ BENCHMARK(BM_DeviceOnlyFrame)->Unit(benchmark::kMillisecond)->Repetitions(7)->Us
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (!StartEngine()) {
-    std::fprintf(stderr, "the engine with its Direct3D 8 device did not start\n");
-    return 1;
-  }
   Crowd crowd;
   g_crowd = &crowd;
-  if (!crowd.Build(Device())) {
-    std::fprintf(stderr, "the actors could not be made\n");
-    crowd.Drop();
-    evBaseExit();
-    return 1;
-  }
-  RealTimeReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double frame = reporter.Median("BM_ActorFrame"), device = reporter.Median("BM_DeviceOnlyFrame");
-  if (frame > 0 && device > 0) {
-    std::printf("500-actor frame (median): %.3f ms; device-only frame (median): %.3f ms\n", frame, device);
-    std::printf("device-layer share of the actor frame (device-only frame / actor frame, medians): %.3f\n",
-                device / frame);
-  }
-  crowd.Drop();
-  evBaseExit();
-  return 0;
+  return device_bench::Main(
+      argc, argv, 1024, 768, "[base.log]\nPriority = 3\n", [&](ev_graph_dx8::EvgDeviceD3D8* d) { return crowd.Build(d); },
+      "the actors could not be made",
+      [](RealTimeReporter& reporter) {
+        const double frame = reporter.Median("BM_ActorFrame"), device = reporter.Median("BM_DeviceOnlyFrame");
+        if (frame > 0 && device > 0)
+          std::printf("500-actor frame (median): %.3f ms; device-only frame (median): %.3f ms\n", frame, device);
+        PrintShare(reporter, "actor", "BM_ActorFrame", "BM_DeviceOnlyFrame");
+      },
+      [&] { crowd.Drop(); });
 }

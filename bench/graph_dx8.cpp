@@ -11,7 +11,6 @@
 // ratios (device / direct GL) are printed at the end as medians of the
 // repetitions.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include "base/core/ev_base.h"
 #include "evplat/d3d8/d3d8.h"
 #include "evplat/d3d8/d3d8_gl.h"
+#include "device_frame_bench.h"
 #include "gl_direct_bench.h"
 #include "graph/dx8/evg_device_d3d8.h"
 #include "graph/dx8/evg_texture_d3d8.h"
@@ -43,7 +43,7 @@ class BenchTextures : public ev_graph_dx8::EvgTextureDev {
   }
 };
 
-// Made once for the whole run; StopEngine releases its textures.
+// Made once for the whole run; ReleaseTextures releases its textures.
 BenchTextures* g_textures = nullptr;
 
 struct Layer {  // the engine device side
@@ -51,7 +51,7 @@ struct Layer {  // the engine device side
   IDirect3DDevice8* dev = nullptr;
   ev_graph::EvRenderParam param;
   bool Open() {
-    device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
+    device = device_bench::Device();
     if (!device) return false;
     dev = static_cast<IDirect3DDevice8*>(device->GetPlatformDevice());
     if (!g_textures) {
@@ -88,27 +88,15 @@ struct Layer {  // the engine device side
   }
 };
 
-// The engine base with the window and graph engines, started once.
-bool StartEngine() {
-  setenv("EVPLAT_WINDOW", "null", 1);
-  setenv("EVPLAT_D3D8", "gl", 1);
-  const char* ini =
-      "+[base.engine]\nwindow=local,EvWindowMgr\ngraph=local,EvGraph\n"
-      "[window.device]\nClassName=EvWin32Window\nCreateWnd=main\n"
-      "[main]\nTitle=bench\nx=0\ny=0\nw=256\nh=256\n"
-      "[graph.device]\nClassName=EvgDeviceD3D8\nFramework=EvFramework\nAutoCreate=1\n";
-  return evBaseInit(ini, nullptr, nullptr);
-}
-
-void StopEngine() {
-  auto* d = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
+// Before the engine stops.
+void ReleaseTextures() {
+  auto* d = device_bench::Device();
   if (d && g_textures) {
     IDirect3DDevice8* dev = static_cast<IDirect3DDevice8*>(d->GetPlatformDevice());
     if (dev) dev->SetTexture(0, nullptr);
     for (auto*& tex : g_textures->tex)
       if (tex) tex->Release(), tex = nullptr;
   }
-  evBaseExit();
 }
 
 // ---- direct GL on the device's context -------------------------------------------
@@ -189,15 +177,13 @@ BENCHMARK(BM_DirectGlStateHeavyFrame)->Unit(benchmark::kMillisecond)->Repetition
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (!StartEngine()) {
-    std::fprintf(stderr, "the engine with its Direct3D 8 device did not start\n");
-    return 1;
-  }
-  RealTimeReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  StopEngine();
-  PrintRatio(reporter, "textured draws", "EvgDevice", "BM_DeviceTexturedDraws", "BM_DirectGlTexturedDraws");
-  PrintRatio(reporter, "state-heavy frame", "EvgDevice", "BM_DeviceStateHeavyFrame", "BM_DirectGlStateHeavyFrame");
-  return 0;
+  // The engine base with the window and graph engines, started once.
+  return device_bench::Main(
+      argc, argv, 256, 256, "", nullptr, "",
+      [](RealTimeReporter& reporter) {
+        PrintRatio(reporter, "textured draws", "EvgDevice", "BM_DeviceTexturedDraws", "BM_DirectGlTexturedDraws");
+        PrintRatio(reporter, "state-heavy frame", "EvgDevice", "BM_DeviceStateHeavyFrame",
+                   "BM_DirectGlStateHeavyFrame");
+      },
+      ReleaseTextures);
 }

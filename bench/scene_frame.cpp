@@ -10,7 +10,6 @@
 // of the frame spent inside the device layer (and below it). Both end a
 // frame with glFinish; ratios are medians of the repetitions, in real time.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "base/core/ev_base.h"
 #include "evplat/d3d8/d3d8.h"
 #include "evplat/d3d8/d3d8_gl.h"
+#include "device_frame_bench.h"
 #include "gl_direct_bench.h"
 #include "graph/dx8/evg_device_d3d8.h"
 #include "graph/evg_graph.h"
@@ -29,22 +29,10 @@
 namespace {
 
 using namespace gl_bench;
+using namespace device_bench;
 
 constexpr int kSide = 3;
 constexpr int kObjects = 200;
-
-bool StartEngine() {
-  setenv("EVPLAT_WINDOW", "null", 1);
-  setenv("EVPLAT_D3D8", "gl", 1);
-  const char* ini =
-      "+[base.engine]\nwindow=local,EvWindowMgr\ngraph=local,EvGraph\n"
-      "[window.device]\nClassName=EvWin32Window\nCreateWnd=main\n"
-      "[main]\nTitle=bench\nx=0\ny=0\nw=1024\nh=768\n"
-      "[graph.device]\nClassName=EvgDeviceD3D8\nFramework=EvFramework\nAutoCreate=1\n";
-  return evBaseInit(ini, nullptr, nullptr);
-}
-
-ev_graph_dx8::EvgDeviceD3D8* Device() { return dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice()); }
 
 // The scene: rolling ground, white vertex colours, 200 markers.
 struct Scene {
@@ -99,34 +87,24 @@ Scene* g_scene = nullptr;
 
 void View(ev_graph::EvgDevice* device) {
   // All nine blocks: world 0..15360 onto clip -1..1.
-  EvMatrix4 view, identity;
-  identity.SetIdentity();
+  EvMatrix4 view;
   view.SetIdentity();
   view.m[0] = view.m[5] = 2.0f / (kSide * 5120.0f);
   view.m[10] = 0.0001f;
   view.m[12] = view.m[13] = -1;
   view.m[14] = 0.5f;
-  device->SetTransform(ev_graph::EVGTS_VIEW, view);
-  device->SetTransform(ev_graph::EVGTS_PROJECTION, identity);
-  device->SetRenderState(ev_graph::EVGRS_CULL_MODE, 1);
+  SetView(device, view);
 }
 
 void BM_SceneFrame(benchmark::State& state) {
-  ev_graph_dx8::EvgDeviceD3D8* device = Device();
   Gl gl;
-  if (!device || !gl.Load()) {
-    state.SkipWithError("no GL device");
-    return;
-  }
+  ev_graph_dx8::EvgDeviceD3D8* device = OpenDevice(state, &gl);
+  if (!device) return;
   View(device);
-  for (auto _ : state) {
-    device->Clear(false, true, true, 0xFF000000u, 1.0f, 0);
-    device->BeginScene();
+  Frames(state, device, &gl, [&] {
     g_scene->graph.Render(nullptr, device, 2);
     g_scene->graph.Render(nullptr, device, 1);
-    device->EndScene();
-    Frame(&gl);
-  }
+  });
   benchmark::DoNotOptimize(g_scene->graph.GetVisibleBlocks().size());
 }
 
@@ -220,10 +198,7 @@ __attribute__((noinline)) void DeviceOnly(ev_graph::EvgDevice* device, Prepared&
   device->SetRenderState(ev_graph::EVGRS_FILL_MODE, 3);
   for (size_t i = 0; i < p.vertices.size(); ++i) {
     device->BeginRenderParam(p.params[i]);
-    device->DrawIndexPrimitive(ev_graph::EVGPT_TRIANGLELIST, p.vertices[i].data(),
-                               static_cast<int32_t>(p.vertices[i].size()), p.indices[i].data(),
-                               static_cast<int32_t>(p.indices[i].size()),
-                               static_cast<int32_t>(p.indices[i].size() / 3));
+    DrawIndexed(device, p.vertices[i], p.indices[i]);
     device->EndRenderParam(p.params[i]);
   }
   device->SetVertexShader(ev_graph::EVGVF_XYZ | ev_graph::EVGVF_TEX1);
@@ -235,21 +210,15 @@ __attribute__((noinline)) void DeviceOnly(ev_graph::EvgDevice* device, Prepared&
     param.stages[0].colorOp = ev_graph::EVGTOP_SELECTARG1;
     param.stages[0].alphaOp = ev_graph::EVGTOP_SELECTARG1;
     device->BeginRenderParam(param);
-    device->DrawIndexPrimitive(ev_graph::EVGPT_TRIANGLELIST, p.shadowVertices[i].data(),
-                               static_cast<int32_t>(p.shadowVertices[i].size()), p.shadowIndices[i].data(),
-                               static_cast<int32_t>(p.shadowIndices[i].size()),
-                               static_cast<int32_t>(p.shadowIndices[i].size() / 3));
+    DrawIndexed(device, p.shadowVertices[i], p.shadowIndices[i]);
     device->EndRenderParam(param);
   }
 }
 
 void BM_DeviceOnlyFrame(benchmark::State& state) {
-  ev_graph_dx8::EvgDeviceD3D8* device = Device();
   Gl gl;
-  if (!device || !gl.Load()) {
-    state.SkipWithError("no GL device");
-    return;
-  }
+  ev_graph_dx8::EvgDeviceD3D8* device = OpenDevice(state, &gl);
+  if (!device) return;
   View(device);
   // One scene frame gives the quads and shadow slots to copy.
   device->BeginScene();
@@ -257,13 +226,7 @@ void BM_DeviceOnlyFrame(benchmark::State& state) {
   device->EndScene();
   Prepared p = Prepare(device);
   benchmark::DoNotOptimize(p.vertices.data());
-  for (auto _ : state) {
-    device->Clear(false, true, true, 0xFF000000u, 1.0f, 0);
-    device->BeginScene();
-    DeviceOnly(device, p);
-    device->EndScene();
-    Frame(&gl);
-  }
+  Frames(state, device, &gl, [&] { DeviceOnly(device, p); });
 }
 
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond)->Repetitions(7);
@@ -272,26 +235,11 @@ BENCHMARK(BM_DeviceOnlyFrame)->Unit(benchmark::kMillisecond)->Repetitions(7);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (!StartEngine()) {
-    std::fprintf(stderr, "the engine with its Direct3D 8 device did not start\n");
-    return 1;
-  }
   Scene scene;
   g_scene = &scene;
-  if (!scene.Build(Device())) {
-    std::fprintf(stderr, "the bench scene could not be built\n");
-    scene.Drop();
-    evBaseExit();
-    return 1;
-  }
-  RealTimeReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double frame = reporter.Median("BM_SceneFrame"), device = reporter.Median("BM_DeviceOnlyFrame");
-  if (frame > 0 && device > 0)
-    std::printf("device-layer share of the scene frame (device-only frame / scene frame, medians): %.3f\n",
-                device / frame);
-  scene.Drop();
-  evBaseExit();
-  return 0;
+  return device_bench::Main(
+      argc, argv, 1024, 768, "", [&](ev_graph_dx8::EvgDeviceD3D8* d) { return scene.Build(d); },
+      "the bench scene could not be built",
+      [](RealTimeReporter& reporter) { PrintShare(reporter, "scene", "BM_SceneFrame", "BM_DeviceOnlyFrame"); },
+      [&] { scene.Drop(); });
 }

@@ -29,6 +29,7 @@
 #include "standin/standin_traffic_manager.h"
 #include "standin/standin_ui.h"
 #include "ui/ui_main.h"
+#include "ui/ui_message_box.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_ui.h"
 #include "ui_test_support.h"
@@ -39,6 +40,25 @@ void Put(const std::string& path, const std::string& bytes) {
   const size_t slash = path.rfind('/');
   if (slash != std::string::npos) std::filesystem::create_directories(path.substr(0, slash));
   evtest::WriteFileBytes(path.c_str(), bytes);
+}
+
+void PutBoxesUi() {
+  Put("ui/start.xml",
+      "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Ui>\n  <Config><Fonts><Font Name=\"normal\" TextFace=\"宋体\" "
+      "Size=\"12\"/></Fonts></Config>\n  <Loader><File Name=\"layout/boxes.xml\"/></Loader>\n</Ui>\n");
+  Put("ui/layout/boxes.xml",
+      "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Ui>\n  <Layer Name=\"DefMessageBox\">\n"
+      "    <Button Name=\"Ok\" Location=\"10,60,80,24\"/>\n    <Button Name=\"Cancel\" Location=\"100,60,80,24\"/>\n"
+      "    <Label Name=\"Message\" Location=\"10,10,300,40\"/>\n  </Layer>\n</Ui>\n");
+}
+
+std::vector<std::string> VisibleBoxTexts() {
+  std::vector<std::string> texts;
+  for (size_t i = 0; g_pUiMain && i < g_pUiMain->GetMessageBoxCount(); ++i) {
+    ui::EvUiMessageBox* box = g_pUiMain->GetMessageBox(i);
+    if (box->IsFormVisible()) texts.push_back(box->GetMessage()->getText());
+  }
+  return texts;
 }
 
 std::string Read(const std::string& path) {

@@ -29,6 +29,12 @@ bool Exists(const std::string& path);
 // device and CGameClient as framework.
 std::string EngineIni(bool graph);
 
+// A UI folder for stages that only open message boxes: "ui/start.xml" loading
+// "ui/layout/boxes.xml", which holds the "DefMessageBox" layer.
+void PutBoxesUi();
+// The texts of the visible message boxes, in order.
+std::vector<std::string> VisibleBoxTexts();
+
 class ClientTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -14,6 +14,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "client_events.h"
 #include "client_test_support.h"
+#include "loopback_client_support.h"
 #include "game_client.h"
 #include "game_main.h"
 #include "gs_loginsession/get_gate_list.h"
@@ -85,14 +86,6 @@ TEST(GateListTest, AReplyIsReadOnlyWhenItStartsWith12AndHasEveryField) {
   CGetGateList::SetClock(nullptr);
 }
 
-const char kStart[] =
-    "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Ui>\n  <Config><Fonts><Font Name=\"normal\" TextFace=\"宋体\" "
-    "Size=\"12\"/></Fonts></Config>\n  <Loader><File Name=\"layout/boxes.xml\"/></Loader>\n</Ui>\n";
-const char kBoxes[] =
-    "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Ui>\n  <Layer Name=\"DefMessageBox\">\n"
-    "    <Button Name=\"Ok\" Location=\"10,60,80,24\"/>\n    <Button Name=\"Cancel\" Location=\"100,60,80,24\"/>\n"
-    "    <Label Name=\"Message\" Location=\"10,10,300,40\"/>\n  </Layer>\n</Ui>\n";
-
 class LoginStartTest : public clienttest::ClientTest {
  protected:
   void SetUp() override {
@@ -123,8 +116,7 @@ class LoginStartTest : public clienttest::ClientTest {
         "STRID,LAN\nmsg_acc_temp_remind,%d hours left\nmsg_acc_temp_title,temporary\n"
         "login_connect_failed,cannot send\n");
     UseOwnUiFolder();
-    Put("ui/start.xml", kStart);
-    Put("ui/layout/boxes.xml", kBoxes);
+    clienttest::PutBoxesUi();
     if (symlink(EV_CLIENT_DIR "/packed/ui/theme", "ui/theme") != 0) return false;
     g_now = 1000;
     CGetGateList::SetClock(&TestClock);
@@ -137,16 +129,7 @@ class LoginStartTest : public clienttest::ClientTest {
     stage = dynamic_cast<CGameStageStart*>(client->GetCurrentStage());
     return stage != nullptr && CGameStageStart::GetGateList() != nullptr;
   }
-  bool Pump(const std::function<bool()>& done) {
-    for (int i = 0; i < 3000; ++i) {
-      client->Tick(0.001f);
-      g_pEvBase->Tick();
-      server.Update(1);
-      if (done()) return true;
-      usleep(1000);
-    }
-    return false;
-  }
+  bool Pump(const std::function<bool()>& done) { return clienttest::PumpLoopback(client, server, done); }
   // The address arrives from the list server.
   bool GetAddress() {
     return Pump([&] { return !stage->GetServerAddressText().empty(); });

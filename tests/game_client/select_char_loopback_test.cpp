@@ -14,6 +14,7 @@
 #include "base/core/ev_event.h"
 #include "client_events.h"
 #include "client_test_support.h"
+#include "loopback_client_support.h"
 #include "game_client.h"
 #include "game_main.h"
 #include "gs_loginsession/game_stage_select_char.h"
@@ -45,14 +46,6 @@ void OnDisconnect(uintptr_t, uintptr_t) { OnEvent("DisconnectServer"); }
 void OnConnect(uintptr_t, uintptr_t) { OnEvent("ConnectServer"); }
 void OnReceivePP(uintptr_t kind, uintptr_t) { Seen().push_back("ReceivePP " + std::to_string(EvWordToInt(kind))); }
 
-const char kStart[] =
-    "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Ui>\n  <Config><Fonts><Font Name=\"normal\" TextFace=\"宋体\" "
-    "Size=\"12\"/></Fonts></Config>\n  <Loader><File Name=\"layout/boxes.xml\"/></Loader>\n</Ui>\n";
-const char kBoxes[] =
-    "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Ui>\n  <Layer Name=\"DefMessageBox\">\n"
-    "    <Button Name=\"Ok\" Location=\"10,60,80,24\"/>\n    <Button Name=\"Cancel\" Location=\"100,60,80,24\"/>\n"
-    "    <Label Name=\"Message\" Location=\"10,10,300,40\"/>\n  </Layer>\n</Ui>\n";
-
 class SelectCharLoopbackTest : public clienttest::ClientTest {
  protected:
   void SetUp() override {
@@ -83,8 +76,7 @@ class SelectCharLoopbackTest : public clienttest::ClientTest {
         "[network]\nServerIp = \"127.0.0.1\"\nServerPort = " + std::to_string(server.GetListPort()) + "\n");
     Put("local/chs/language/message.csv", "STRID,LAN\nserver_maintenance,in maintenance\n");
     UseOwnUiFolder();
-    Put("ui/start.xml", kStart);
-    Put("ui/layout/boxes.xml", kBoxes);
+    clienttest::PutBoxesUi();
     if (symlink(EV_CLIENT_DIR "/packed/ui/theme", "ui/theme") != 0) return false;
     CGetGateList::SetClock(&StillClock);
     if (!StartClient() || !StartDesktopAt("ui/start.xml") || !CreTables_Load()) return false;
@@ -98,16 +90,7 @@ class SelectCharLoopbackTest : public clienttest::ClientTest {
     select = dynamic_cast<CGameStageSelectChar*>(client->FindStage("gs_select_char"));
     return start && select;
   }
-  bool Pump(const std::function<bool()>& done) {
-    for (int i = 0; i < 3000; ++i) {
-      client->Tick(0.001f);
-      g_pEvBase->Tick();
-      server.Update(1);
-      if (done()) return true;
-      usleep(1000);
-    }
-    return false;
-  }
+  bool Pump(const std::function<bool()>& done) { return clienttest::PumpLoopback(client, server, done); }
   // Logs in as "loopback" and waits for the world list.
   bool Login() {
     if (!Pump([&] { return !start->GetServerAddressText().empty(); })) return false;
@@ -115,14 +98,7 @@ class SelectCharLoopbackTest : public clienttest::ClientTest {
                                          EvArg('s', static_cast<const void*>("loopback")), EvArg('i', 1));
     return Pump([&] { return client->GetCurrentStage() == select; });
   }
-  std::vector<std::string> Boxes() const {
-    std::vector<std::string> texts;
-    for (size_t i = 0; g_pUiMain && i < g_pUiMain->GetMessageBoxCount(); ++i) {
-      ui::EvUiMessageBox* box = g_pUiMain->GetMessageBox(i);
-      if (box->IsFormVisible()) texts.push_back(box->GetMessage()->getText());
-    }
-    return texts;
-  }
+  std::vector<std::string> Boxes() const { return clienttest::VisibleBoxTexts(); }
 
   LoopbackServer server;
   CGameStageStart* start = nullptr;

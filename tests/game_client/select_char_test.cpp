@@ -94,14 +94,6 @@ ev_base::EvMemPacket Bytes(const std::vector<uint8_t>& bytes) {
   return p;
 }
 
-const char kStart[] =
-    "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Ui>\n  <Config><Fonts><Font Name=\"normal\" TextFace=\"宋体\" "
-    "Size=\"12\"/></Fonts></Config>\n  <Loader><File Name=\"layout/boxes.xml\"/></Loader>\n</Ui>\n";
-const char kBoxes[] =
-    "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Ui>\n  <Layer Name=\"DefMessageBox\">\n"
-    "    <Button Name=\"Ok\" Location=\"10,60,80,24\"/>\n    <Button Name=\"Cancel\" Location=\"100,60,80,24\"/>\n"
-    "    <Label Name=\"Message\" Location=\"10,10,300,40\"/>\n  </Layer>\n</Ui>\n";
-
 class SelectCharTest : public clienttest::ClientTest {
  protected:
   void SetUp() override {
@@ -112,8 +104,7 @@ class SelectCharTest : public clienttest::ClientTest {
         "msg_login24,name too long\nmsg_login7,name has bad words\nmsg_login22,rename refused\n"
         "msg_login23,rename failed\nmsg_security_pwd_error,wrong password\n");
     UseOwnUiFolder();
-    Put("ui/start.xml", kStart);
-    Put("ui/layout/boxes.xml", kBoxes);
+    clienttest::PutBoxesUi();
     ASSERT_EQ(symlink(EV_CLIENT_DIR "/packed/ui/theme", "ui/theme"), 0);
     ASSERT_TRUE(StartClient()) << All();
     ASSERT_TRUE(StartDesktopAt("ui/start.xml")) << All();
@@ -134,13 +125,17 @@ class SelectCharTest : public clienttest::ClientTest {
     DeleteNetPacket();
   }
   // The texts of the visible message boxes, in order.
-  std::vector<std::string> Boxes() const {
-    std::vector<std::string> texts;
-    for (size_t i = 0; g_pUiMain && i < g_pUiMain->GetMessageBoxCount(); ++i) {
-      ui::EvUiMessageBox* box = g_pUiMain->GetMessageBox(i);
-      if (box->IsFormVisible()) texts.push_back(box->GetMessage()->getText());
+  std::vector<std::string> Boxes() const { return clienttest::VisibleBoxTexts(); }
+  // Each result code sent alone as message `id`, the boxes closed before
+  // it: the one box text it shows, or none for a null text.
+  template <size_t N>
+  void ExpectResultBoxes(int id, const std::pair<int, const char*> (&cases)[N]) {
+    for (const auto& c : cases) {
+      g_pUiMain->CloseMessageBoxes();
+      ev_base::EvMemPacket p = Bytes({static_cast<uint8_t>(c.first)});
+      EXPECT_TRUE(stage->OnCmd(id, &p)) << c.first;
+      EXPECT_EQ(Boxes(), c.second ? std::vector<std::string>{c.second} : std::vector<std::string>{}) << c.first;
     }
-    return texts;
   }
   CGameStageSelectChar* stage = nullptr;
 };
@@ -396,12 +391,7 @@ TEST_F(SelectCharTest, EveryMessageAnswersOneForAShortBody) {
 TEST_F(SelectCharTest, WorldChoiceResultsShowTheirRefusal) {
   const std::pair<int, const char*> cases[] = {
       {0, nullptr}, {1, "in maintenance"}, {2, "in maintenance"}, {3, "not allowed"}, {9, "in maintenance"}};
-  for (const auto& c : cases) {
-    g_pUiMain->CloseMessageBoxes();
-    ev_base::EvMemPacket p = Bytes({static_cast<uint8_t>(c.first)});
-    EXPECT_TRUE(stage->OnCmd(5003, &p)) << c.first;
-    EXPECT_EQ(Boxes(), c.second ? std::vector<std::string>{c.second} : std::vector<std::string>{}) << c.first;
-  }
+  ExpectResultBoxes(5003, cases);
 }
 
 TEST_F(SelectCharTest, RenameResultsShowTheirTextAndZeroShowsNothing) {
@@ -412,12 +402,7 @@ TEST_F(SelectCharTest, RenameResultsShowTheirTextAndZeroShowsNothing) {
                                                {4, "rename refused"},
                                                {5, "rename failed"},
                                                {6, nullptr}};
-  for (const auto& c : cases) {
-    g_pUiMain->CloseMessageBoxes();
-    ev_base::EvMemPacket p = Bytes({static_cast<uint8_t>(c.first)});
-    EXPECT_TRUE(stage->OnCmd(1131, &p)) << c.first;
-    EXPECT_EQ(Boxes(), c.second ? std::vector<std::string>{c.second} : std::vector<std::string>{}) << c.first;
-  }
+  ExpectResultBoxes(1131, cases);
 }
 
 TEST_F(SelectCharTest, SecurityPasswordMessagesNeedKindOne) {

@@ -22,8 +22,10 @@
 #include "actor/ev_skin_instance.h"
 #include "base/data/ev_archive.h"
 #include "base/data/ev_ini.h"
+#include "actor_record_test_support.h"
 #include "dx8_test_support.h"
 
+using namespace actordx8;
 using namespace dx8test;
 
 namespace {
@@ -123,12 +125,11 @@ class FileQuadSkin : public EV_VaSkin {
 };
 EV_OBJECT_IMPLEMENT(FileQuadSkin, EV_VaSkin, 0, nullptr)
 
-class ActorRenderDx8Test : public Dx8Test {
+class ActorRenderDx8Test : public ActorRecordTest {
  protected:
   void SetUp() override {
     Dx8Test::SetUp();
-    m_dir = "/tmp/ev_actor_render_dx8_" + std::to_string(getpid());
-    ASSERT_EQ(mkdir(m_dir.c_str(), 0700), 0);
+    ASSERT_TRUE(MakeDir("/tmp/ev_actor_render_dx8_"));
     ASSERT_EQ(mkdir((m_dir + "/m").c_str(), 0700), 0);
     ASSERT_EQ(getcwd(m_cwd, sizeof m_cwd), m_cwd);
     ASSERT_EQ(chdir(m_dir.c_str()), 0);
@@ -148,7 +149,7 @@ class ActorRenderDx8Test : public Dx8Test {
     for (EV_Actor* def : m_defs) delete def;
     Dx8Test::TearDown();
     if (chdir(m_cwd) != 0) ADD_FAILURE() << "cannot go back to " << m_cwd;
-    if (std::system(("rm -rf " + m_dir).c_str()) != 0) ADD_FAILURE() << "cannot remove " << m_dir;
+    RemoveDir();
   }
   // An instance of a definition of two bones with the skins and effects,
   // created on the device and posed at frame 0.
@@ -172,14 +173,6 @@ class ActorRenderDx8Test : public Dx8Test {
     m_made.push_back(inst);
     return inst;
   }
-  // The call log of the drawing, inside a scene.
-  template <class F>
-  void Draw(F f) {
-    ASSERT_TRUE(Device()->BeginScene());
-    EvD3D8RecordClearCalls();
-    f();
-    Device()->EndScene();
-  }
   static std::vector<int> Find(const std::string& prefix) {
     std::vector<int> at;
     for (UINT i = 0; i < EvD3D8RecordCallCount(); ++i)
@@ -192,7 +185,6 @@ class ActorRenderDx8Test : public Dx8Test {
   static std::vector<int> TriangleDraws() { return Find("DrawIndexedPrimitive(4, 0, 3, "); }
   static int Draws() { return Count("Draw"); }
 
-  std::string m_dir;
   char m_cwd[4096];
   EvEngineActor* m_engine = nullptr;
   std::vector<EV_Actor*> m_defs;

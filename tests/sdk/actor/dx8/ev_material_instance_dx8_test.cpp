@@ -13,9 +13,11 @@
 #include "actor/ev_material_instance.h"
 #include "actor/ev_skin.h"
 #include "actor/ev_skin_instance.h"
+#include "actor_record_test_support.h"
 #include "dx8_test_support.h"
 #include "graph/evg_image.h"
 
+using namespace actordx8;
 using namespace dx8test;
 
 namespace {
@@ -23,12 +25,11 @@ namespace {
 // Two triangles over the quad's four vertices, 16-bit indices, 32-byte vertices.
 const char* const kDraw = "DrawIndexedPrimitiveUP(4, 0, 4, 2, indices, 101, data, 32)";
 
-class MaterialDx8Test : public Dx8Test {
+class MaterialDx8Test : public ActorRecordTest {
  protected:
   void SetUp() override {
     Dx8Test::SetUp();
-    m_dir = "/tmp/ev_material_dx8_" + std::to_string(getpid());
-    ASSERT_EQ(mkdir(m_dir.c_str(), 0700), 0);
+    ASSERT_TRUE(MakeDir("/tmp/ev_material_dx8_"));
     ASSERT_TRUE(Start("[graph.texture.path]\ndir=\"" + m_dir + "\"\n"));
     for (const char* name : {"base.bmp", "shine.bmp", "glow.bmp", "mask.bmp"}) {
       EvImage image;
@@ -51,7 +52,7 @@ class MaterialDx8Test : public Dx8Test {
     }
     m_skinInst.Detach();
     Dx8Test::TearDown();
-    if (std::system(("rm -rf " + m_dir).c_str()) != 0) ADD_FAILURE() << "cannot remove " << m_dir;
+    RemoveDir();
   }
   template <class T>
   T* Make(EV_Material& m) {
@@ -61,14 +62,6 @@ class MaterialDx8Test : public Dx8Test {
     m_made.push_back(inst);
     EXPECT_TRUE(inst->Init(Device(), &m_skinInst, &m_skin.m_sections[0], 0));
     return inst;
-  }
-  // Runs the drawing inside a scene, the log emptied first.
-  template <class F>
-  void Draw(F f) {
-    ASSERT_TRUE(Device()->BeginScene());
-    EvD3D8RecordClearCalls();
-    f();
-    Device()->EndScene();
   }
   // How often a call of exactly this text was logged.
   static int Count(const std::string& call) {
@@ -98,7 +91,6 @@ class MaterialDx8Test : public Dx8Test {
     return buf;
   }
 
-  std::string m_dir;
   EV_VaSkin m_skin;
   EV_SkinInstance m_skinInst;
   std::vector<EV_MtlInstance*> m_made;

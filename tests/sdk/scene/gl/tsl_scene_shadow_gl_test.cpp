@@ -2,57 +2,19 @@
 // the gl back end (EGL surfaceless): a two-texture terrain layer mixed by the
 // pixel shader, and a block whose shadow map is dark under the spot where an
 // object stands, drawn, read back and compared with colours worked out here.
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-
-#include "dx8_test_support.h"
 #include "scene/tsl_block_graph.h"
 #include "scene/tsl_scene_graph.h"
-#include "sdk/base/base_test_support.h"
+#include "scene_gl_test_support.h"
 
-using namespace dx8test;
+using namespace scenegl;
 
 namespace {
 
-int Channel(DWORD c, int shift) { return int((c >> shift) & 0xFF); }
-
-::testing::AssertionResult Near(DWORD got, int r, int g, int b) {
-  if (std::abs(Channel(got, 16) - r) > 3 || std::abs(Channel(got, 8) - g) > 3 || std::abs(Channel(got, 0) - b) > 3) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "got 0x%08X, want %d %d %d", static_cast<unsigned>(got), r, g, b);
-    return ::testing::AssertionFailure() << buf;
-  }
-  return ::testing::AssertionSuccess();
-}
-
-// A 2 x 2 uncompressed 24-bit picture of one colour.
-void WriteTga(const std::string& path, int r, int g, int b) {
-  unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0};
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(header), sizeof header);
-  for (int i = 0; i < 4; ++i) {
-    const char px[3] = {char(b), char(g), char(r)};
-    out.write(px, 3);
-  }
-}
-
-class SceneShadowGlTest : public Dx8Test {
+class SceneShadowGlTest : public SceneGlTest {
  protected:
-  SceneShadowGlTest() : Dx8Test("gl") {}
-  void SetUp() override {
-    m_scratch.Enter("/tmp/ev_scene_shadow_gl_XXXXXX");
-    ASSERT_EQ(std::system("mkdir -p scene/texture"), 0);
-    WriteTga("scene/texture/ground.tga", 200, 120, 40);
-    WriteTga("scene/texture/first.tga", 100, 50, 20);
-    WriteTga("scene/texture/second.tga", 200, 100, 160);
-    Dx8Test::SetUp();
-    ASSERT_TRUE(Start("[graph.texture.path]\nscene=scene/texture\n"));
-  }
-  void TearDown() override {
-    Dx8Test::TearDown();
-    m_scratch.Leave();
-  }
+  SceneShadowGlTest()
+      : SceneGlTest("/tmp/ev_scene_shadow_gl_XXXXXX",
+                    {{"ground.tga", 200, 120, 40}, {"first.tga", 100, 50, 20}, {"second.tga", 200, 100, 160}}) {}
   // One flat block covering the left half of the target; its first layer
   // weighs fully everywhere; lighting colour A at every vertex.
   TslBlockGraph* FlatBlock(TslSceneGraph& scene, uint32_t colourA) {
@@ -70,28 +32,9 @@ class SceneShadowGlTest : public Dx8Test {
         block->Vertex(x, y).colourA = colourA;
         block->Vertex(x, y).weight[0] = 255;
       }
-    // The view maps block x 0..5120 to clip -1..0 and y 0..5120 to -1..1.
-    EvMatrix4 view, identity;
-    identity.SetIdentity();
-    view.SetIdentity();
-    view.m[0] = 1.0f / 5120;
-    view.m[5] = 1.0f / 2560;
-    view.m[10] = 0;
-    view.m[12] = -1;
-    view.m[13] = -1;
-    view.m[14] = 0.5f;
-    Device()->SetTransform(ev_graph::EVGTS_VIEW, view);
-    Device()->SetTransform(ev_graph::EVGTS_PROJECTION, identity);
-    Device()->SetRenderState(ev_graph::EVGRS_CULL_MODE, 1);
+    ViewLeftHalf();
     return block;
   }
-  void Frame(TslSceneGraph& scene) {
-    ASSERT_TRUE(Device()->Clear(false, true, true, 0xFF0000FFu, 1.0f, 0));
-    ASSERT_TRUE(Device()->BeginScene());
-    EXPECT_TRUE(scene.Render(nullptr, Device(), 2));
-    Device()->EndScene();
-  }
-  evtest::ScratchDir m_scratch;
 };
 
 TEST_F(SceneShadowGlTest, TheBlendShaderAddsTheSecondTextureWeightedByTheLightingColour) {

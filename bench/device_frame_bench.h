@@ -1,0 +1,119 @@
+// What the benchmarks that draw through the engine's device share: the engine
+// base started with a null window and the Direct3D 8 device on the gl back
+// end, the device it made, the view the frame benchmarks set, their frame
+// loop (cleared, drawn between BeginScene and EndScene, ended with glFinish)
+// and the body of their main.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/core/ev_base.h"
+#include "gl_direct_bench.h"
+#include "graph/dx8/evg_device_d3d8.h"
+#include "graph/evg_graph.h"
+
+namespace device_bench {
+
+// The engine base with the window and graph engines on a w x h null window;
+// `extra` adds ini sections.
+inline bool StartEngine(int w, int h, const char* extra = "") {
+  setenv("EVPLAT_WINDOW", "null", 1);
+  setenv("EVPLAT_D3D8", "gl", 1);
+  const std::string ini = "+[base.engine]\nwindow=local,EvWindowMgr\ngraph=local,EvGraph\n"
+                          "[window.device]\nClassName=EvWin32Window\nCreateWnd=main\n"
+                          "[main]\nTitle=bench\nx=0\ny=0\nw=" +
+                          std::to_string(w) + "\nh=" + std::to_string(h) +
+                          "\n"
+                          "[graph.device]\nClassName=EvgDeviceD3D8\nFramework=EvFramework\nAutoCreate=1\n" +
+                          extra;
+  return evBaseInit(ini.c_str(), nullptr, nullptr);
+}
+
+inline ev_graph_dx8::EvgDeviceD3D8* Device() {
+  return dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
+}
+
+// `view` for the view transform, no projection, culling off.
+inline void SetView(ev_graph::EvgDevice* device, const EvMatrix4& view) {
+  EvMatrix4 identity;
+  identity.SetIdentity();
+  device->SetTransform(ev_graph::EVGTS_VIEW, view);
+  device->SetTransform(ev_graph::EVGTS_PROJECTION, identity);
+  device->SetRenderState(ev_graph::EVGRS_CULL_MODE, 1);
+}
+
+// One indexed triangle-list draw of user-memory vertices and 16-bit indices.
+template <class V>
+inline void DrawIndexed(ev_graph::EvgDevice* device, const std::vector<V>& vertices, const std::vector<uint16_t>& ix) {
+  device->DrawIndexPrimitive(ev_graph::EVGPT_TRIANGLELIST, vertices.data(), static_cast<int32_t>(vertices.size()),
+                             ix.data(), static_cast<int32_t>(ix.size()), static_cast<int32_t>(ix.size() / 3));
+}
+
+// The device and the GL entry points a frame benchmark needs; null (and the
+// benchmark skipped) when either is missing.
+inline ev_graph_dx8::EvgDeviceD3D8* OpenDevice(benchmark::State& state, gl_bench::Gl* gl) {
+  ev_graph_dx8::EvgDeviceD3D8* device = Device();
+  if (!device || !gl->Load()) {
+    state.SkipWithError("no GL device");
+    return nullptr;
+  }
+  return device;
+}
+
+// The timed frames: each cleared, drawn by `draw` inside the scene, then
+// finished on the GPU.
+template <class Draw>
+void Frames(benchmark::State& state, ev_graph_dx8::EvgDeviceD3D8* device, gl_bench::Gl* gl, Draw draw) {
+  for (auto _ : state) {
+    device->Clear(false, true, true, 0xFF000000u, 1.0f, 0);
+    device->BeginScene();
+    draw();
+    device->EndScene();
+    gl_bench::Frame(gl);
+  }
+}
+
+// Prints "device-layer share of the <what> frame (device-only frame / <what>
+// frame, medians): r" when both ran.
+inline void PrintShare(gl_bench::RealTimeReporter& reporter, const char* what, const char* frame,
+                       const char* deviceOnly) {
+  const double f = reporter.Median(frame), d = reporter.Median(deviceOnly);
+  if (f > 0 && d > 0)
+    std::printf("device-layer share of the %s frame (device-only frame / %s frame, medians): %.3f\n", what, what,
+                d / f);
+}
+
+// The body of main: the engine started, `build` makes the program's data on
+// the device (false: `buildError` is printed), the benchmarks run, `report`
+// prints from their medians, then `drop` frees the data before the engine
+// stops.
+inline int Main(int argc, char** argv, int w, int h, const char* extra,
+                const std::function<bool(ev_graph_dx8::EvgDeviceD3D8*)>& build, const char* buildError,
+                const std::function<void(gl_bench::RealTimeReporter&)>& report,
+                const std::function<void()>& drop) {
+  benchmark::Initialize(&argc, argv);
+  if (!StartEngine(w, h, extra)) {
+    std::fprintf(stderr, "the engine with its Direct3D 8 device did not start\n");
+    return 1;
+  }
+  if (build && !build(Device())) {
+    std::fprintf(stderr, "%s\n", buildError);
+    if (drop) drop();
+    evBaseExit();
+    return 1;
+  }
+  gl_bench::RealTimeReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (report) report(reporter);
+  if (drop) drop();
+  evBaseExit();
+  return 0;
+}
+
+}  // namespace device_bench
