@@ -383,6 +383,9 @@ class TslSceneGraph : public TslScene {
   void DrawObjects(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* device, uint32_t pass);
   // Picks the two nearest light objects of a model for the device.
   void LightModel(TslObjModel* model);
+  // Block models between the focus object and the camera are drawn half
+  // see-through; the others whole.
+  void OccludeFocus();
   void HDeviceLost(ev_graph::EvgDevice* device);
   LayerList& NextLayerList(TslBlockGraph* block, int layer, const TslTerrainTexture* record);
 

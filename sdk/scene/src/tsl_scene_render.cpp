@@ -9,6 +9,7 @@
 
 #include "actor/actor_sys.h"
 #include "actor/ev_actor_instance.h"
+#include "actor/ev_skin_instance.h"
 #include "base/core/ev_command.h"
 #include "base/core/ev_log.h"
 #include "base/math/ev_camera.h"
@@ -115,6 +116,7 @@ bool TslSceneGraph::Render(const ev_base::EvCamera* frustum, ev_graph::EvgDevice
     BuildWaterQuads();
     AfterCull(frustum, device, m_dwFrame);
     if (device) device->SetRenderState(ev_graph::EVGRS_FILL_MODE, 3);
+    OccludeFocus();
   }
   if (device) device->EnableFog(m_bFog != 0);
   BeforeDraw(frustum, device, flags, m_dwFrame);
@@ -297,6 +299,47 @@ void TslSceneGraph::LightModel(TslObjModel* model) {
   int n = 0;
   for (const TslLightRef& l : lights)
     if (l.desc && n < 2) model->m_pLightRefs[n++] = l.desc;
+}
+
+void TslSceneGraph::OccludeFocus() {
+  if (!m_bFocusOcclusion || !m_pFocus) return;
+  bool reached = false, hit = false;
+  float nearest = 0;
+  EvVector3 from(0, 0, 0), direction(0, 0, 0);
+  for (TslObject* o = m_pDrawHead; o; o = o->m_pDrawNext) {
+    if (o == m_pFocus) {
+      reached = true;
+      GetObjectPosition(o, from);
+      direction.Set(m_vCamera.x - from.x, m_vCamera.y - from.y, m_vCamera.z - from.z);
+      // A unit direction keeps the hit distance in world units.
+      if (direction.Length() > 0) direction.Normalize();
+      continue;
+    }
+    if (o->GetKind() != TslObject::KIND_ACTOR || !static_cast<TslObjActor*>(o)->m_bIsModel) continue;
+    TslObjModel* model = static_cast<TslObjModel*>(o);
+    if (!model->m_bInBlock) continue;
+    if (!reached) {
+      model->m_byAlphaCap = 100;
+      continue;
+    }
+    if (!model->GetInstance()) continue;
+    model->m_byAlphaCap = 100;
+    const EV_SkinInstance* mesh = dynamic_cast<const EV_SkinInstance*>(model->m_pSkinC);
+    if (!mesh) continue;
+    EvMatrix4 toModel;
+    model->GetMatrix().Inverse(toModel);
+    EvVector3 origin, ahead;
+    EvVector3_Transform(origin, from, toModel);
+    EvVector3_Transform(ahead, EvVector3(from.x + direction.x, from.y + direction.y, from.z + direction.z), toModel);
+    const EvVector3 along(ahead.x - origin.x, ahead.y - origin.y, ahead.z - origin.z);
+    float distance = 0;
+    // Both windings: a wall made of one sheet hides the focus from either side.
+    if (!EvMesh_RayIntersect(*mesh, origin, along, &distance, true, nullptr)) continue;
+    model->m_byAlphaCap = 50;
+    if (!hit || distance < nearest) nearest = distance;
+    hit = true;
+  }
+  if (hit) OnFocusOccluded(from, direction, nearest);
 }
 
 bool TslSceneGraph::BakeModelLighting(TslObjModel* model) {

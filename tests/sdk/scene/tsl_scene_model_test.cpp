@@ -1,10 +1,13 @@
-// Baking a model's lighting: the lights that reach its box and a quarter of
-// the terrain colour under it give one colour per vertex, kept in the model
-// and handed to the instance made again; a model without an instance is left
-// alone.
+// Scene models with real actor instances. Baking a model's lighting: the
+// lights that reach its box and a quarter of the terrain colour under it
+// give one colour per vertex, kept in the model and handed to the instance
+// made again; a model without an instance is left alone. Focus occlusion:
+// block models whose collision mesh stands between the focus object and the
+// camera are drawn half see-through, and the scene hears of the nearest.
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "actor/ev_material.h"
@@ -19,7 +22,23 @@ using namespace scenetest;
 
 namespace {
 
-class BakeTest : public SceneTest {
+// Opens the focus occlusion to the test and records what it reports.
+class ProbeScene : public TslSceneGraph {
+ public:
+  using TslSceneGraph::OccludeFocus;
+  void SetEye(const EvVector3& eye) { m_vCamera = eye; }
+  void OnFocusOccluded(const EvVector3& position, const EvVector3& direction, float distance) override {
+    ++m_reports;
+    m_position = position;
+    m_direction = direction;
+    m_distance = distance;
+  }
+  int m_reports = 0;
+  EvVector3 m_position, m_direction;
+  float m_distance = 0;
+};
+
+class SceneModelTest : public SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
@@ -28,7 +47,7 @@ class BakeTest : public SceneTest {
     ASSERT_TRUE(m_actors->Init(ini));
     ::mkdir("m", 0755);
     m_actors->AddSearchPath("m/", EV_DATA_ACTOR);
-    m_scene = new TslSceneGraph();
+    m_scene = new ProbeScene();
     m_scene->Init(nullptr);
     ASSERT_TRUE(m_scene->AllocBlockMaps(1, 1, 0, 0));
     TslBlockMap* map = m_scene->GetBlockMapRaw(0, 0);
@@ -70,8 +89,28 @@ class BakeTest : public SceneTest {
     actortest::WriteBytes("m/lamp.koa", actortest::ActorFileBytes(lamp));
   }
 
-  TslObjModel* PlaceModel(float x, float y) {
-    TslObjEntry* entry = m_scene->GetCatalog().AddEntry(0, "lamp", "lamp");
+  // A wall of 100 x 100 in the model's x-z plane (y = 0), as the skin that
+  // carries the collision mark.
+  void WriteWall() {
+    EV_Actor wall;
+    actortest::FillSimpleActor(wall, 1);
+    EV_VaSkin* s = new EV_VaSkin();
+    s->m_kind = EV_OBJKIND_EMBEDDED;
+    s->m_skinName = "hss_c";
+    const float corners[4][2] = {{-50, 0}, {50, 0}, {-50, 100}, {50, 100}};
+    for (const auto& c : corners) s->m_baseVertices.push_back({EvVector3(c[0], 0, c[1]), EvVector3(0, -1, 0), 0, 0});
+    s->m_sections.push_back({"m", "", {0, 1, 2, 1, 3, 2}});
+    s->m_pMaterialLibrary = new EV_MaterialLib();
+    EV_MtlStandard* m = new EV_MtlStandard();
+    m->m_materialName = "m";
+    s->m_pMaterialLibrary->Add(m);
+    wall.m_skins.push_back(s);
+    actortest::WriteBytes("m/wall.koa", actortest::ActorFileBytes(wall));
+  }
+
+  TslObjModel* PlaceModel(float x, float y, const char* name = "lamp") {
+    TslObjEntry*& entry = m_entries[name];
+    if (!entry) entry = m_scene->GetCatalog().AddEntry(0, name, name);
     EXPECT_NE(entry, nullptr);
     TslObjModel* model = new TslObjModel();
     m_objects.push_back(model);
@@ -103,9 +142,10 @@ class BakeTest : public SceneTest {
   }
 
   EvEngineActor* m_actors = nullptr;
-  TslSceneGraph* m_scene = nullptr;
+  ProbeScene* m_scene = nullptr;
   TslBlockGraph* m_block = nullptr;
   std::vector<TslObject*> m_objects;
+  std::map<std::string, TslObjEntry*> m_entries;
 };
 
 // value x 255 truncated, kept within 0..255.
@@ -114,7 +154,7 @@ uint32_t Channel(float v) {
   return uint32_t(i < 0 ? 0 : i > 255 ? 255 : i);
 }
 
-TEST_F(BakeTest, TheLightsReachingTheBoxAndAQuarterOfTheGroundColourLightEveryVertex) {
+TEST_F(SceneModelTest, TheLightsReachingTheBoxAndAQuarterOfTheGroundColourLightEveryVertex) {
   WriteLamp();
   // Ground colour A red 128, green 64, blue 32 everywhere.
   for (int y = 0; y < TslBlockGraph::VERTS; ++y)
@@ -157,12 +197,72 @@ TEST_F(BakeTest, TheLightsReachingTheBoxAndAQuarterOfTheGroundColourLightEveryVe
   EXPECT_EQ(model->m_colours.size(), 3u);
 }
 
-TEST_F(BakeTest, AModelWithoutAnInstanceIsNotBaked) {
+TEST_F(SceneModelTest, AModelWithoutAnInstanceIsNotBaked) {
   TslObjModel* model = PlaceModel(1000.0f, 1000.0f);
   model->m_colours = {1, 2, 3};
   EXPECT_FALSE(m_scene->BakeModelLighting(model));
   EXPECT_EQ(model->m_colours, (std::vector<uint32_t>{1, 2, 3}));
   EXPECT_FALSE(m_scene->BakeModelLighting(nullptr));
+}
+
+TEST_F(SceneModelTest, BlockModelsBetweenTheFocusAndTheCameraTurnHalfSeeThrough) {
+  WriteWall();
+  // The camera looks along +y at the focus; walls stand across the line
+  // between them, beside it, and behind the focus.
+  m_scene->SetEye(EvVector3(0, -1000, 50));
+  TslObjLight* focus = PlaceLight(0, 0, 50, 0, 10, 1, 1, 1);
+  struct Case {
+    const char* what;
+    float x, y;
+    uint8_t inBlock;
+    uint8_t want;  // the cap after the walk, from 30
+  } cases[] = {
+      {"behind the focus", 0, 500, 1, 100},
+      {"across the line at 300", 0, -300, 1, 50},
+      {"across the line at 600", 0, -600, 1, 50},
+      {"beside the line", 500, -200, 1, 100},
+      {"across the line but not the block's", 0, -100, 0, 30},
+  };
+  TslObjModel::BeginFrame();
+  std::vector<TslObjModel*> models;
+  for (const Case& c : cases) {
+    TslObjModel* m = PlaceModel(c.x, c.y, "wall");
+    m->m_bInBlock = c.inBlock;
+    m_scene->AddToDrawList(m->GetPosition(), m, false);
+    ASSERT_NE(m->GetInstance(), nullptr) << c.what;
+    ASSERT_NE(m->m_pSkinC, nullptr) << c.what << ": the wall's skin carries the collision mark";
+    m->m_byAlphaCap = 30;
+    models.push_back(m);
+  }
+  m_scene->AddToDrawList(focus->GetPosition(), focus, true);
+  ASSERT_EQ(m_scene->GetFocusObject(), focus);
+
+  // Switched off: nothing changes.
+  m_scene->m_bFocusOcclusion = 0;
+  m_scene->OccludeFocus();
+  for (TslObjModel* m : models) EXPECT_EQ(m->m_byAlphaCap, 30);
+  EXPECT_EQ(m_scene->m_reports, 0);
+
+  m_scene->m_bFocusOcclusion = 1;
+  m_scene->OccludeFocus();
+  for (size_t i = 0; i < models.size(); ++i) EXPECT_EQ(models[i]->m_byAlphaCap, cases[i].want) << cases[i].what;
+  // From the focus towards the camera, the nearest wall 300 away.
+  ASSERT_EQ(m_scene->m_reports, 1);
+  EXPECT_FLOAT_EQ(m_scene->m_position.y, 0.0f);
+  EXPECT_FLOAT_EQ(m_scene->m_position.z, 50.0f);
+  EXPECT_NEAR(m_scene->m_direction.y, -1.0f, 1e-6f);
+  EXPECT_NEAR(m_scene->m_distance, 300.0f, 1e-3f);
+
+  // With the walls moved aside, nobody is told and every block model is whole.
+  for (TslObjModel* m : models) {
+    m->m_byAlphaCap = 30;
+    m->GetMatrix().m[12] += 1000.0f;
+  }
+  m_scene->OccludeFocus();
+  EXPECT_EQ(m_scene->m_reports, 1);
+  for (size_t i = 0; i < models.size(); ++i)
+    EXPECT_EQ(models[i]->m_byAlphaCap, cases[i].inBlock ? 100 : 30) << cases[i].what;
+  m_scene->ClearFrameLists();
 }
 
 }  // namespace
