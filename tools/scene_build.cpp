@@ -7,7 +7,8 @@
 // the block documents, and the catalogue as "scene_objects.xml". Then it
 // loads every block again through the block maps of a fresh scene, reads the
 // catalogue back, and fails unless both hold what was written. With a data
-// root, every model the catalogue names must be an actor file there.
+// root, every model the catalogue names must be an actor file under its
+// "model/actor" or "scene/actor" folder.
 //
 // A description is one statement a line ('#' starts a comment; a field with
 // blanks is written in double quotes; numbers may be hex as 0x...):
@@ -506,19 +507,27 @@ void CompareCatalogues(const TslObjCatalog& a, const TslObjCatalog& b, Differenc
   }
 }
 
-// The actor file of every catalogue model must read as an actor.
+// Every catalogue model must be found the way the actor pool finds it: its
+// name (no extension) under an actor folder, as ".koa" or else ".eva", and
+// read as an actor.
 bool CheckModels(const TslObjCatalog& cat, const std::string& root) {
   bool ok = true;
   for (const TslObjEntry* e : cat.GetEntries()) {
-    std::string path = root + "/" + e->m_file;
-    for (char& c : path)
-      if (c == '\\') c = '/';
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::unique_ptr<EV_Actor> actor(bytes.empty() ? nullptr
-                                                  : EvActorReadBytes(bytes.data(), static_cast<int>(bytes.size())));
+    std::unique_ptr<EV_Actor> actor;
+    std::string tried;
+    for (const char* folder : {"model/actor/", "scene/actor/"})
+      for (const char* extension : {".koa", ".eva"}) {
+        if (actor) break;
+        std::string path = root + "/" + folder + e->m_file + extension;
+        for (char& c : path)
+          if (c == '\\') c = '/';
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!bytes.empty()) actor.reset(EvActorReadBytes(bytes.data(), static_cast<int>(bytes.size())));
+        tried += " " + path;
+      }
     if (!actor) {
-      std::fprintf(stderr, "model %s: %s is no actor file\n", e->m_name.c_str(), path.c_str());
+      std::fprintf(stderr, "model %s: no actor file among%s\n", e->m_name.c_str(), tried.c_str());
       ok = false;
     }
   }

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include "actor/actor_sys.h"
+#include "actor/actor_sys.h"
 #include "base/core/ev_base.h"
 #include "base/math/ev_camera.h"
 #include "graph/evg_device.h"
@@ -67,6 +69,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "scene_view: no device or no scene engine\n");
     evBaseExit();
     return 1;
+  }
+  // The catalogue names its models from the pack's root ("model\\actor\\..."),
+  // and the actor pool only opens what a search path leads to.
+  if (EvEngineActor* actors = EvEngineActor_Get())
+    for (int type = 0; type < EV_DATA_TYPE_COUNT; ++type) actors->AddSearchPath("packed/", type);
+  // The actor folders the client searches, here in the unpacked data.
+  if (EvEngineActor* actors = EvEngineActor_Get()) {
+    static const struct {
+      const char* prefix;
+      int type;
+    } kSearchPaths[] = {
+        {"packed/model/actor/", EV_DATA_ACTOR},    {"packed/model/material/", EV_DATA_MATERIAL_LIB},
+        {"packed/model/effect/", EV_DATA_EFFECT},  {"packed/model/actor/", EV_DATA_SKIN},
+        {"packed/scene/actor/", EV_DATA_ACTOR},    {"packed/scene/material/", EV_DATA_MATERIAL_LIB},
+        {"packed/scene/effect/", EV_DATA_EFFECT},
+    };
+    for (const auto& path : kSearchPaths) actors->AddSearchPath(path.prefix, path.type);
   }
   TslSceneGraph* scene = dynamic_cast<TslSceneGraph*>(engine->LoadScene(path.c_str(), false, false));
   if (!scene) {

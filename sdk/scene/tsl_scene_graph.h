@@ -241,6 +241,10 @@ class TslSceneGraph : public TslScene {
   // Lights reaching a position, nearest first after the sun.
   std::vector<TslLightRef> CollectLights(const EvVector3& position, float searchDistance, float extraRange,
                                          uint32_t flags, const TslLightRef* extra);
+  // Bakes the lights around a model into its vertex colours (the terrain
+  // colour under it, quartered, as ambient) and loads it again with them;
+  // false when the model has no actor instance.
+  bool BakeModelLighting(TslObjModel* model);
   // Recomputes the normal of a terrain vertex (world-relative terrain tile).
   void RecalcVertexNormal(int32_t tx, int32_t ty);
   void UpdateTile(int32_t tx, int32_t ty) { RecalcVertexNormal(tx, ty); }
@@ -379,6 +383,9 @@ class TslSceneGraph : public TslScene {
   void DrawObjects(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* device, uint32_t pass);
   // Picks the two nearest light objects of a model for the device.
   void LightModel(TslObjModel* model);
+  // Block models between the focus object and the camera are drawn half
+  // see-through; the others whole.
+  void OccludeFocus();
   void HDeviceLost(ev_graph::EvgDevice* device);
   LayerList& NextLayerList(TslBlockGraph* block, int layer, const TslTerrainTexture* record);
 

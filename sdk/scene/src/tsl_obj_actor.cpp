@@ -8,6 +8,7 @@
 #include "actor/actor_sys.h"
 #include "actor/ev_actor_instance.h"
 #include "actor/ev_object_data.h"
+#include "actor/ev_skin.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_clock.h"
 #include "base/data/ev_archive.h"
@@ -207,8 +208,13 @@ bool TslObjModel::Load() {
     const std::vector<EV_ObjectInst*>& skins = actor->GetSkins();
     for (size_t i = skins.size(); i-- > 0;) {
       EV_ObjectData* data = skins[i] ? skins[i]->GetData() : nullptr;
-      if (!data || data->m_key.compare(0, 4, "hss_") != 0) continue;
-      const char* p = data->m_key.c_str() + 4;
+      if (!data) continue;
+      // Skins embedded in an actor file have no pool key: their own name
+      // carries the mark.
+      const EV_Skin* skin = dynamic_cast<const EV_Skin*>(data);
+      const std::string& name = skin && !skin->m_skinName.empty() ? skin->m_skinName : data->m_key;
+      if (name.compare(0, 4, "hss_") != 0) continue;
+      const char* p = name.c_str() + 4;
       if (*p == 'h') m_pSkinH = skins[i], ++p;
       if (*p == 'c') m_pSkinC = skins[i], ++p;
       if (*p == 'w') m_pSkinW = skins[i];

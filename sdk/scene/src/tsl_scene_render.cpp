@@ -1,12 +1,15 @@
 // The frame: culling into the frame's lists, the two drawing passes and the
 // "render" command's switches.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "actor/actor_sys.h"
+#include "actor/ev_actor_instance.h"
+#include "actor/ev_skin_instance.h"
 #include "base/core/ev_command.h"
 #include "base/core/ev_log.h"
 #include "base/math/ev_camera.h"
@@ -113,6 +116,7 @@ bool TslSceneGraph::Render(const ev_base::EvCamera* frustum, ev_graph::EvgDevice
     BuildWaterQuads();
     AfterCull(frustum, device, m_dwFrame);
     if (device) device->SetRenderState(ev_graph::EVGRS_FILL_MODE, 3);
+    OccludeFocus();
   }
   if (device) device->EnableFog(m_bFog != 0);
   BeforeDraw(frustum, device, flags, m_dwFrame);
@@ -288,15 +292,88 @@ void TslSceneGraph::DrawObjects(const ev_base::EvCamera* frustum, ev_graph::EvgD
 
 void TslSceneGraph::LightModel(TslObjModel* model) {
   // The two nearest light objects that reach the model light it on the
-  // device; the rest of its lighting is baked into its vertices.
+  // device; lights baked into its vertices (BakeModelLighting) come on top.
   const EvVector3 p = model->GetPosition();
   const std::vector<TslLightRef> lights = CollectLights(p, 1000.0f, 0.0f, LIGHTS_OBJECTS, nullptr);
   model->m_pLightRefs[0] = model->m_pLightRefs[1] = nullptr;
   int n = 0;
   for (const TslLightRef& l : lights)
     if (l.desc && n < 2) model->m_pLightRefs[n++] = l.desc;
-  // LIGHT-VERTICES: the actor's own vertex lighting is called here once
-  // EV_ActorInstance::LightVertices exists (it is not declared yet).
+}
+
+void TslSceneGraph::OccludeFocus() {
+  if (!m_bFocusOcclusion || !m_pFocus) return;
+  bool reached = false, hit = false;
+  float nearest = 0;
+  EvVector3 from(0, 0, 0), direction(0, 0, 0);
+  for (TslObject* o = m_pDrawHead; o; o = o->m_pDrawNext) {
+    if (o == m_pFocus) {
+      reached = true;
+      GetObjectPosition(o, from);
+      direction.Set(m_vCamera.x - from.x, m_vCamera.y - from.y, m_vCamera.z - from.z);
+      // A unit direction keeps the hit distance in world units.
+      if (direction.Length() > 0) direction.Normalize();
+      continue;
+    }
+    if (o->GetKind() != TslObject::KIND_ACTOR || !static_cast<TslObjActor*>(o)->m_bIsModel) continue;
+    TslObjModel* model = static_cast<TslObjModel*>(o);
+    if (!model->m_bInBlock) continue;
+    if (!reached) {
+      model->m_byAlphaCap = 100;
+      continue;
+    }
+    if (!model->GetInstance()) continue;
+    model->m_byAlphaCap = 100;
+    const EV_SkinInstance* mesh = dynamic_cast<const EV_SkinInstance*>(model->m_pSkinC);
+    if (!mesh) continue;
+    EvMatrix4 toModel;
+    model->GetMatrix().Inverse(toModel);
+    EvVector3 origin, ahead;
+    EvVector3_Transform(origin, from, toModel);
+    EvVector3_Transform(ahead, EvVector3(from.x + direction.x, from.y + direction.y, from.z + direction.z), toModel);
+    const EvVector3 along(ahead.x - origin.x, ahead.y - origin.y, ahead.z - origin.z);
+    float distance = 0;
+    // Both windings: a wall made of one sheet hides the focus from either side.
+    if (!EvMesh_RayIntersect(*mesh, origin, along, &distance, true, nullptr)) continue;
+    model->m_byAlphaCap = 50;
+    if (!hit || distance < nearest) nearest = distance;
+    hit = true;
+  }
+  if (hit) OnFocusOccluded(from, direction, nearest);
+}
+
+bool TslSceneGraph::BakeModelLighting(TslObjModel* model) {
+  EV_ActorInstance* instance = model ? model->GetInstance() : nullptr;
+  if (!instance) return false;
+  const EvMatrix4& m = model->GetMatrix();
+  const SActorBox& box = instance->GetBoundBox();
+  EvVector3 centre;
+  EvVector3_Transform(centre, box.m_centre, m);
+  float r2 = 0;
+  for (int k = 0; k < 3; ++k) {
+    const float axis = std::sqrt(m.m[4 * k] * m.m[4 * k] + m.m[4 * k + 1] * m.m[4 * k + 1] + m.m[4 * k + 2] * m.m[4 * k + 2]);
+    r2 += (box.m_half[k] * axis) * (box.m_half[k] * axis);
+  }
+  const float radius = std::sqrt(r2);
+  // The block answers its colours on the byte scale; the vertex lighting
+  // works on 0..1.
+  const EvVector3 tile = GetTileColor(centre.x, centre.y);
+  const float base = 0.25f / 255.0f;
+  const EvVector3 ambient(tile.x * base, tile.y * base, tile.z * base);
+  const std::vector<TslLightRef> refs = CollectLights(centre, radius + 1000.0f, radius, LIGHTS_OBJECTS, nullptr);
+  std::vector<EvLightRecord> lights;
+  lights.reserve(refs.size());
+  for (const TslLightRef& ref : refs)
+    if (ref.desc) lights.push_back(ToDeviceLight(*ref.desc, nullptr));
+  for (size_t i = 0; i + 1 < lights.size(); ++i) lights[i].next = &lights[i + 1];
+  EvMatrix43 placement;
+  m.ToMatrix43(placement);
+  model->m_colours.clear();
+  instance->LightVertices(placement, model->m_colours, ambient, lights.empty() ? nullptr : lights.data());
+  // The instance is made again so that it takes the new colours.
+  model->Unload();
+  model->Load();
+  return true;
 }
 
 namespace {

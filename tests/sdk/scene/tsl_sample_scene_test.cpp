@@ -47,8 +47,8 @@ TEST_F(SampleSceneTest, TheCatalogueNamesTheSampleActors) {
   const TslObjCatalog& cat = m_scene->GetCatalog();
   ASSERT_EQ(cat.GetEntries().size(), 2u);
   EXPECT_EQ(cat.GetEntries()[0]->m_name, "hero");
-  EXPECT_EQ(cat.GetEntries()[0]->m_file, "model\\actor\\hero.koa");
-  EXPECT_EQ(cat.GetEntries()[1]->m_file, "model\\actor\\lamp.eva");
+  EXPECT_EQ(cat.GetEntries()[0]->m_file, "hero");
+  EXPECT_EQ(cat.GetEntries()[1]->m_file, "lamp");
   EXPECT_EQ(cat.m_maxcid, 3);  // figures, props, lights
   EXPECT_EQ(cat.m_maxoid, 2);
 }
