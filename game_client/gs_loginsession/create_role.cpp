@@ -21,23 +21,6 @@ namespace {
 
 ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
-EV_ActorInstance* MakeInstance(const std::string& file) {
-  EvEngineActor* engine = EvEngineActor_Get();
-  if (!engine || file.empty()) return nullptr;
-  EV_ObjectInst* made = engine->CreateInstance(EV_DATA_ACTOR, ActorLoadName(file.c_str()).c_str());
-  if (made && !made->IsKindOf(&EV_ActorInstance::ms_classType)) {
-    engine->DestroyInstance(made);
-    return nullptr;
-  }
-  return static_cast<EV_ActorInstance*>(made);
-}
-
-void Destroy(EV_ActorInstance*& instance) {
-  if (!instance) return;
-  if (EvEngineActor* engine = EvEngineActor_Get()) engine->DestroyInstance(instance);
-  instance = nullptr;
-}
-
 // The ";"-separated parts of a cell, empty parts dropped.
 std::vector<std::string> SplitList(const std::string& text) {
   std::vector<std::string> parts;
@@ -50,8 +33,8 @@ std::vector<std::string> SplitList(const std::string& text) {
 
 // A made and device-created instance, or null (nothing left behind).
 EV_ActorInstance* MakeOnDevice(const std::string& file) {
-  EV_ActorInstance* instance = MakeInstance(file);
-  if (instance && !instance->Create(EvGraph_GetDevice(), nullptr)) Destroy(instance);
+  EV_ActorInstance* instance = MakeActorInstance(file.c_str());
+  if (instance && !instance->Create(EvGraph_GetDevice(), nullptr)) DestroyActorInstance(instance);
   return instance;
 }
 
@@ -129,11 +112,11 @@ void CGameStageCreateChar::BuildRole(int faction, int party, int gender) {
   const SNewRoleModel& model = m_aModels[party * MAX_SEX + gender];
   ev_base::EvLog* log = RootLog();
   if (log) log->Info("创建角色 %s : \n", model.act.c_str());
-  role.body = MakeInstance(model.act);
+  role.body = MakeActorInstance(model.act.c_str());
   if (!role.body || !role.body->GetActor() || !role.body->GetActor()->LoadRelatedActFiles(0) ||
       !role.body->Create(EvGraph_GetDevice(), nullptr)) {
     // An unbuilt body is neither named nor registered; nothing of it stays.
-    Destroy(role.body);
+    DestroyActorInstance(role.body);
     return;
   }
   role.body->SetPoseNotify(&role);
@@ -162,7 +145,7 @@ void CGameStageCreateChar::BuildRole(int faction, int party, int gender) {
       if (log) log->Info("  该角色装备武器 %s ，链接在 %s \n", files[0].c_str(), links[0].c_str());
     }
   } else {
-    role.path = MakeInstance(model.initPath);
+    role.path = MakeActorInstance(model.initPath.c_str());
     if (log) log->Info("    为该角色创建路径 %s \n", model.initPath.c_str());
     const std::vector<std::string> files = SplitList(model.weapon1);
     const std::vector<std::string> links = SplitList(model.initPathLink);
@@ -191,9 +174,9 @@ void CGameStageCreateChar::ReleaseRoles() {
   for (auto& faction : m_Roles) {
     for (SCreateRole& role : faction) {
       if (role.body) role.body->SetPoseNotify(nullptr);
-      Destroy(role.body);
-      Destroy(role.path);
-      for (EV_ActorInstance*& part : role.parts) Destroy(part);
+      DestroyActorInstance(role.body);
+      DestroyActorInstance(role.path);
+      for (EV_ActorInstance*& part : role.parts) DestroyActorInstance(part);
     }
   }
   m_bBuilt = false;
@@ -289,7 +272,7 @@ void SCreateRole::HandlePoseEvent(const char* eventName, const char* param) {
     const int filter = std::atoi(parts[2].c_str());
     if (filter != 2 && filter != sex) return;
   }
-  EV_ActorInstance* effect = MakeInstance(parts[0]);
+  EV_ActorInstance* effect = MakeActorInstance(parts[0].c_str());
   if (!effect) return;
   effect->Create(EvGraph_GetDevice(), nullptr);
   effect->PlayPose("effect", false, 1.0f, false, true, false);

@@ -33,23 +33,6 @@ void LogProcessError(const char* expression, int line, const char* function) {
   if (ev_base::EvLog* log = PresentLog()) log->Error("LOG_PROCESS_ERROR(%s) at line %d in %s", expression, line, function);
 }
 
-EV_ActorInstance* MakeInstance(const char* file) {
-  EvEngineActor* engine = EvEngineActor_Get();
-  if (!engine || !file || !*file) return nullptr;
-  EV_ObjectInst* made = engine->CreateInstance(EV_DATA_ACTOR, ActorLoadName(file).c_str());
-  if (made && !made->IsKindOf(&EV_ActorInstance::ms_classType)) {
-    engine->DestroyInstance(made);
-    return nullptr;
-  }
-  return static_cast<EV_ActorInstance*>(made);
-}
-
-void Destroy(EV_ActorInstance*& instance) {
-  if (!instance) return;
-  if (EvEngineActor* engine = EvEngineActor_Get()) engine->DestroyInstance(instance);
-  instance = nullptr;
-}
-
 // The stage's rendering of one instance: opaque then transparent.
 void DrawTwice(EV_ActorInstance* instance, ev_graph::EvgDevice* device) {
   if (!device) return;
@@ -66,18 +49,18 @@ void CGameStageSelectChar::ClearRoles() {
     if (role.nIndex == -1 && !role.pRole) continue;
     for (auto& entry : role.mapEffects) {
       EV_ASSERT(entry.second.pGraph);
-      Destroy(entry.second.pGraph);
+      DestroyActorInstance(entry.second.pGraph);
     }
     role.mapEffects.clear();
   }
   for (SSelectRole& role : m_aRoles) {
     // Spawned effects may hang under the body, so they go with it.
-    for (EV_ActorInstance*& effect : role.listSpawnEffects) Destroy(effect);
+    for (EV_ActorInstance*& effect : role.listSpawnEffects) DestroyActorInstance(effect);
     role.listSpawnEffects.clear();
     if (role.pRole) role.pRole->SetPoseNotify(nullptr);
-    for (EV_ActorInstance*& part : role.apPart) Destroy(part);
-    Destroy(role.pWeaponRoot);
-    Destroy(role.pRole);
+    for (EV_ActorInstance*& part : role.apPart) DestroyActorInstance(part);
+    DestroyActorInstance(role.pWeaponRoot);
+    DestroyActorInstance(role.pRole);
     role.nIndex = -1;
     role.RoleInfo = SRoleInfo();
   }
@@ -104,9 +87,9 @@ bool CGameStageSelectChar::_AddRole(const SRoleInfo& info) {
   auto fail = [&]() {
     --m_nShowcaseCounter;
     if (slot->pRole) slot->pRole->SetPoseNotify(nullptr);
-    for (EV_ActorInstance*& part : slot->apPart) Destroy(part);
-    Destroy(slot->pWeaponRoot);
-    Destroy(slot->pRole);
+    for (EV_ActorInstance*& part : slot->apPart) DestroyActorInstance(part);
+    DestroyActorInstance(slot->pWeaponRoot);
+    DestroyActorInstance(slot->pRole);
     slot->RoleInfo = SRoleInfo();
     slot->nIndex = -1;
     return false;
@@ -116,7 +99,7 @@ bool CGameStageSelectChar::_AddRole(const SRoleInfo& info) {
   SActor* actor = GetActorRes(static_cast<int8_t>(info.nParty), static_cast<int8_t>(info.cSex));
   SModel* model = actor ? GetModelRes(actor->modelId) : nullptr;
   if (!model) return fail();
-  slot->pRole = MakeInstance(model->act.c_str());
+  slot->pRole = MakeActorInstance(model->act.c_str());
   if (!slot->pRole || !slot->pRole->GetActor() || !slot->pRole->GetActor()->LoadRelatedActFiles(0)) return fail();
   slot->pRole->SetRotation(0.0f, 0.0f, m_fRotation);
   if (!slot->pRole->Create(EvGraph_GetDevice(), nullptr)) return fail();
@@ -155,20 +138,20 @@ int32_t CGameStageSelectChar::AddEffect(SSelectRole* role, const char* effectNam
     return 0;
   }
   if (replace) RemoveEffect(role, effectName, 0);
-  EV_ActorInstance* effect = MakeInstance(effectName);
+  EV_ActorInstance* effect = MakeActorInstance(effectName);
   if (!effect) {
     if (ev_base::EvLog* log = PresentLog()) log->Info("Can not find the effect %s.", effectName);
     return 0;
   }
   if (!effect->Create(EvGraph_GetDevice(), nullptr)) {
     LogProcessError("nRetCode", __LINE__, kFn);
-    Destroy(effect);
+    DestroyActorInstance(effect);
     return 0;
   }
   if (linkPoint && *linkPoint) {
     if (!effect->LinkTo(role->pRole, linkPoint)) {
       LogProcessError("nRetCode", __LINE__, kFn);
-      Destroy(effect);
+      DestroyActorInstance(effect);
       return 0;
     }
   } else {
@@ -211,7 +194,7 @@ int32_t CGameStageSelectChar::RemoveEffect(SSelectRole* role, const char* effect
   if (range.first == range.second) return 0;
   for (auto it = range.first; it != range.second;) {
     if (id == 0 || it->second.nId == id) {
-      Destroy(it->second.pGraph);
+      DestroyActorInstance(it->second.pGraph);
       it = role->mapEffects.erase(it);
     } else {
       ++it;
@@ -254,7 +237,7 @@ void SSelectRole::HandlePoseEvent(const char* name, const char* param) {
     const int sex = std::atoi(parts[2].c_str());
     if (sex != 2 && sex != RoleInfo.cSex) return;
   }
-  EV_ActorInstance* effect = MakeInstance(parts[0].c_str());
+  EV_ActorInstance* effect = MakeActorInstance(parts[0].c_str());
   if (!effect) return;
   effect->Create(EvGraph_GetDevice(), nullptr);
   effect->PlayPose("effect", false, 1.0f, false, true, false);
@@ -288,7 +271,7 @@ void CGameStageSelectChar::DrawRole(SSelectRole& role, ev_graph::EvgDevice* devi
   for (auto it = role.listSpawnEffects.begin(); it != role.listSpawnEffects.end();) {
     EV_ActorInstance* effect = *it;
     if (effect->IsShuttingDown() && effect->IsShutdownFinished()) {
-      Destroy(effect);
+      DestroyActorInstance(effect);
       it = role.listSpawnEffects.erase(it);
       continue;
     }

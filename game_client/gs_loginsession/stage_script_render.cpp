@@ -527,22 +527,34 @@ std::string ActorLoadName(const char* file) {
   return name;
 }
 
+EV_ActorInstance* MakeActorInstance(const char* file) {
+  EvEngineActor* engine = EvEngineActor_Get();
+  if (!engine || !file || !*file) return nullptr;
+  EV_ObjectInst* made = engine->CreateInstance(EV_DATA_ACTOR, ActorLoadName(file).c_str());
+  if (made && !made->IsKindOf(&EV_ActorInstance::ms_classType)) {
+    engine->DestroyInstance(made);
+    return nullptr;
+  }
+  return static_cast<EV_ActorInstance*>(made);
+}
+
+void DestroyActorInstance(EV_ActorInstance*& instance) {
+  if (!instance) return;
+  if (EvEngineActor* engine = EvEngineActor_Get()) engine->DestroyInstance(instance);
+  instance = nullptr;
+}
+
 bool CStageScriptRender::ActorAdd(const char* name, const char* file) {
   if (ev_base::EvLog* log = RootLog()) log->Info("ActorAdd: %s %s\n", name ? name : "(null)", file ? file : "(null)");
   if (!name || !file || m_actors.count(name)) return false;
-  EvEngineActor* engine = EvEngineActor_Get();
-  if (!engine) return false;
-  SActor* actor = new SActor();
-  actor->file = file;
-  EV_ObjectInst* made = engine->CreateInstance(EV_DATA_ACTOR, ActorLoadName(file).c_str());
-  EV_ActorInstance* instance =
-      made && made->IsKindOf(&EV_ActorInstance::ms_classType) ? static_cast<EV_ActorInstance*>(made) : nullptr;
+  EV_ActorInstance* instance = MakeActorInstance(file);
   if (!instance || !instance->GetActor() || !instance->GetActor()->LoadRelatedActFiles(0) ||
       !instance->Create(m_pDevice ? m_pDevice : EvGraph_GetDevice(), nullptr)) {
-    if (made) engine->DestroyInstance(made);
-    delete actor;
+    DestroyActorInstance(instance);
     return false;
   }
+  SActor* actor = new SActor();
+  actor->file = file;
   actor->instance = instance;
   m_actors[name] = actor;
   instance->SetPoseNotify(actor);
