@@ -10,6 +10,7 @@
 #include "base/core/ev_assert.h"
 #include "game_client.h"
 #include "graph/window.h"
+#include "present/present_scene.h"
 #include "standin/standin_present.h"
 
 #ifndef GAME_CLIENT_RES_DIR

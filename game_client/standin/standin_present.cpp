@@ -5,11 +5,6 @@
 
 bool CPresent::s_bFailInit = false;
 
-void CPresentScene::AddMouseEffect(const char* effect, int32_t range, int32_t value) {
-  StandInCall("CPresentScene::AddMouseEffect %s %d %d", effect, range, value);
-}
-void CPresentScene::RemoveMouseEffect() { StandInCall("CPresentScene::RemoveMouseEffect"); }
-
 void CPresentCreature::SetForceColor(bool on, float r, float g, float b) {
   StandInCall("CPresentCreature::SetForceColor %d %g %g %g", on ? 1 : 0, r, g, b);
 }
@@ -44,6 +39,18 @@ CPresentCreature* CPresent::FindPresentCreature(int32_t) { return nullptr; }
 int32_t CPresent::PickGround(EvVector3*, uint32_t flags) {
   StandInCall("CPresent::PickGround %u", flags);
   return m_pScene ? 0 : 1;
+}
+
+void CPresent::CollectDrawCreatures() { StandInCall("CPresent::CollectDrawCreatures"); }
+bool CPresent::_PickGround(EvVector3* point, uint32_t mask) {
+  StandInCall("CPresent::_PickGround %u", mask);
+  if (!m_bPickHit) return false;
+  if (point) *point = m_vPick;
+  return true;
+}
+void CPresent::SetPickPoint(const EvVector3* point) {
+  m_bPickHit = point != nullptr;
+  if (point) m_vPick = *point;
 }
 
 CPresent* GetPresent() {

@@ -1,9 +1,12 @@
 // Stand-in of the present system until the presentation core replaces it:
-// the calls the shell, the cursors and the console make, each written to the
-// stand-in call log. It has no scene of its own unless a test gives it one.
+// the calls the shell, the cursors, the console and the present scene make,
+// each written to the stand-in call log. It has no scene of its own unless a
+// test gives it one; the present scene itself is real (present/present_scene.h).
 #pragma once
 
 #include <cstdint>
+
+#include "base/math/evm_vertex.h"
 
 namespace ev_base {
 class EvIni;
@@ -11,13 +14,7 @@ class EvIni;
 namespace ev_graph {
 class EvgDevice;
 }
-struct EvVector3;
-
-class CPresentScene {
- public:
-  void AddMouseEffect(const char* effect, int32_t range, int32_t value);
-  void RemoveMouseEffect();
-};
+class CPresentScene;
 
 class CPresentCreature {
  public:
@@ -46,11 +43,19 @@ class CPresent {
   int32_t PickGround(EvVector3* point, uint32_t flags);
   CPresentScene* GetScene() const { return m_pScene; }
   void SetScene(CPresentScene* scene) { m_pScene = scene; }
+  // Puts the present creatures into the scene's draw list (none here).
+  void CollectDrawCreatures();
+  // The ground point under the mouse for the pick mask: here the point a
+  // test set with SetPickPoint, false while none is set.
+  bool _PickGround(EvVector3* point, uint32_t mask);
+  void SetPickPoint(const EvVector3* point);
 
   static bool s_bFailInit;
 
  private:
   CPresentScene* m_pScene;
+  bool m_bPickHit = false;
+  EvVector3 m_vPick = EvVector3(0, 0, 0);
 };
 
 CPresent* GetPresent();

@@ -292,24 +292,4 @@ TEST_F(CursorWindowTest, OutsideTheWindowTheShapeStaysUntilARefresh) {
   EXPECT_EQ(GetCursor(), cursor->GetCursorOf(game_cursor_attack));
 }
 
-TEST_F(CursorTest, GroundKindsPlaceAndRemoveTheMarkerOfTheirRange) {
-  CPresentScene scene;
-  GetPresent()->SetScene(&scene);
-  CGameCursor* cursor = GetGameCursor();
-  int range = 0;
-  cursor->SetCursor(game_cursor_aoe, &range, 0);
-  EXPECT_EQ(cursor->GetGroundRange(), 0);
-  range = 300;
-  cursor->SetCursor(game_cursor_aoe_item, &range, 0);
-  range = 120;
-  cursor->SetCursor(game_cursor_cannotaoe, &range, 0);
-  cursor->SetCursor(game_cursor_normal, nullptr, 0);
-  const std::vector<std::string> expected = {"CPresentScene::AddMouseEffect eff_cursorground01 300 50",
-                                             "CPresentScene::AddMouseEffect eff_cursorground02 120 50",
-                                             "CPresentScene::RemoveMouseEffect"};
-  EXPECT_EQ(Calls("CPresentScene"), expected);
-  EXPECT_EQ(cursor->GetGroundRange(), 120);
-  GetPresent()->SetScene(nullptr);
-}
-
 }  // namespace

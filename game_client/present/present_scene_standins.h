@@ -1,0 +1,138 @@
+// Stand-ins of what the present scene reaches outside the presentation core
+// until those subsystems exist: the music engine, the scene's named areas and
+// PK areas, the city-war zone test, the battle rules' PK switch, the scene
+// system's model-load budget, the world layer's area notice, and the base of
+// the free scene objects. Each keeps the interface the present scene calls,
+// under the name of what fills it later; what a test must steer is a plain
+// switch or registry here, and the calls that only show something go to the
+// stand-in call log. Nothing here fails loudly: a missing entry is null or 0.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/core/ev_event.h"
+#include "scene/tsl_obj_actor.h"
+#include "shared/misc/game_area.h"
+
+class EV_ActorInstance;
+class TslScene;
+
+// ---- the music engine ----
+namespace ev_audio {
+
+// Streams background music; absent until a test (or the audio engine)
+// switches it on. Play only writes the stand-in call log.
+class EvMusic {
+ public:
+  static EvMusic* GetInstance();
+  static void SetPresent(bool present);
+  // (name relative to the music folder, loop flag); false for an empty name.
+  bool Play(const char* name, bool loop);
+  void Stop();
+};
+
+}  // namespace ev_audio
+
+// The engine event fired when a piece of music ends (no arguments).
+extern EvEvent g_evMusicFinished;
+
+// ---- the scene's areas ----
+// One named area of a scene.
+struct SSceneArea {
+  int16_t id = 0;
+  std::string name;
+  std::string music;
+  int32_t zone = 0;
+  int32_t faction = 2;  // 2: every faction
+  std::vector<CAreaMgr::STileRect> rects;
+};
+
+// One PK area of a scene.
+struct SPkArea {
+  int16_t id = 0;
+  int32_t pkAttr = 0;
+  std::vector<CAreaMgr::STileRect> rects;
+};
+
+// The named areas of one scene, with the player's current and last entered
+// area. The area scripts are not read here: Load lays the grid over the
+// scene and registers the areas added so far; AddSceneArea adds one more.
+class CSceneAreaMgr : public CAreaMgr {
+ public:
+  bool Load(const TslScene* scene);
+  void Unload();
+  void AddSceneArea(const SSceneArea& area);
+  // The record of the area holding the point, or null.
+  const SSceneArea* FindArea(float x, float y) const;
+  bool IsLoaded() const { return m_bLoaded; }
+
+  const SSceneArea* m_pCurArea = nullptr;
+  const SSceneArea* m_pLastEnterArea = nullptr;
+
+ private:
+  void Register(size_t index);
+
+  bool m_bLoaded = false;
+  std::vector<std::unique_ptr<SSceneArea>> m_areas;
+};
+
+// The PK areas of one scene; loaded the same way.
+class CPkAreaMgr : public CAreaMgr {
+ public:
+  bool Load(const TslScene* scene);
+  void Unload();
+  void AddPkArea(const SPkArea& area);
+  const SPkArea* FindArea(float x, float y) const;
+  bool IsLoaded() const { return m_bLoaded; }
+
+ private:
+  void Register(size_t index);
+
+  bool m_bLoaded = false;
+  std::vector<std::unique_ptr<SPkArea>> m_areas;
+};
+
+// ---- city war, battle rules, scene system ----
+// The city-war system's area test: true for a war zone.
+class CGameSystemWar {
+ public:
+  bool IsWarZone(uint16_t areaId) const { return m_warZones.count(areaId) != 0; }
+  std::set<uint16_t> m_warZones;
+};
+CGameSystemWar* GetGsWar();
+
+// "PkEnable" of the battle configuration (on unless a test turns it off).
+bool GetBattlePkEnable();
+void SetBattlePkEnable(bool on);
+
+// The scene system's per-frame model-load budget.
+enum { SCENE_MODEL_LOAD_BUDGET_DEFAULT = 2 };
+int32_t GetSceneModelLoadBudget();
+void SetSceneModelLoadBudget(int32_t budget);
+
+// ---- the world layer ----
+// The world layer's area notice: given a text and shown. Only called while
+// the world layer exists (UiWorldExists).
+void UiWorldAreaNotice(const char* text);
+
+// ---- free scene objects ----
+// Base of missiles, area effects and soul-flash objects: alive flag, tick,
+// shut-down and the actor drawn at the object's position.
+class CSceneObject : public TslObjAgentShadow {
+  EV_OBJECT_DECLARE(CSceneObject)
+
+ public:
+  CSceneObject() : m_bAlive(true), m_pActor(nullptr) {}
+  virtual bool IsAlive() const { return m_bAlive; }
+  virtual void Tick(uint32_t dt) { (void)dt; }
+  virtual void Shutdown(int32_t how) { (void)how; }
+  virtual EV_ActorInstance* GetActor() { return m_pActor; }
+  void* GetDrawable() override { return GetActor(); }
+
+  bool m_bAlive;
+  EV_ActorInstance* m_pActor;
+};

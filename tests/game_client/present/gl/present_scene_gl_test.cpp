@@ -1,0 +1,144 @@
+// The sample scene loaded through the client's scene engine as a present
+// scene and drawn on the gl back end: where the yard's ground projects, the
+// picture is no longer the clear colour, and the scene's draw collection and
+// walk-block overlay ran with it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "actor/actor_sys.h"
+#include "base/core/ev_base.h"
+#include "base/core/ev_memory.h"
+#include "base/math/ev_camera.h"
+#include "dx8_test_support.h"
+#include "graph/evg_graph.h"
+#include "present/present_scene.h"
+#include "standin/standin_calls.h"
+
+namespace {
+
+constexpr int kWidth = 320, kHeight = 240;
+constexpr uint32_t kClear = 0xFF6080B0u;
+
+// The engines of the client that draw a map: window, graph on the Direct3D 8
+// device, actors, and the client's scene engine.
+const char* const kEngines =
+    "+[base.engine]\nwindow=local,EvWindowMgr\ngraph=local,EvGraph\nactor=local,EvEngineActor\n"
+    "scene=local,CPresentSceneMgr\n"
+    "[window.device]\nClassName=EvWin32Window\nCreateWnd=main\n"
+    "[main]\nTitle=present\nx=0\ny=0\nw=320\nh=240\n"
+    "[graph.device]\nClassName=EvgDeviceD3D8\nFramework=EventFramework\nAutoCreate=1\n"
+    "[graph.texture.path]\npacked=packed/texture\n";
+
+struct Vec {
+  double x, y, z;
+};
+Vec Sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec Unit(Vec a) {
+  const double l = std::sqrt(Dot(a, a));
+  return {a.x / l, a.y / l, a.z / l};
+}
+
+// The camera below, worked out again: from 700 south-west of the yard and
+// 600 above, looking at 60 above it, a vertical field of 0.8 radians.
+const Vec kFocus = {2600, 2600, 96};
+const Vec kEye = {kFocus.x - 700, kFocus.y - 700, kFocus.z + 600};
+const Vec kTarget = {kFocus.x, kFocus.y, kFocus.z + 60};
+
+void Project(Vec p, int& px, int& py) {
+  const Vec back = Unit(Sub(kEye, kTarget));
+  const Vec right = Unit(Cross({0, 0, 1}, back));
+  const Vec up = Cross(back, right);
+  const Vec d = Sub(p, kEye);
+  const double depth = -Dot(d, back);
+  const double t = std::tan(0.4);
+  const double sx = Dot(d, right) / depth / (t * kWidth / kHeight), sy = Dot(d, up) / depth / t;
+  px = static_cast<int>((sx + 1) * 0.5 * kWidth);
+  py = static_cast<int>((1 - sy) * 0.5 * kHeight);
+}
+
+int Distance(uint32_t a, uint32_t b) {
+  int d = 0;
+  for (int shift : {0, 8, 16}) d += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+  return d;
+}
+
+class PresentSceneGlTest : public dx8test::Dx8Test {
+ protected:
+  PresentSceneGlTest() : Dx8Test("gl") {}
+  void SetUp() override {
+    Dx8Test::SetUp();
+    ASSERT_NE(getcwd(m_cwd, sizeof m_cwd), nullptr);
+    // The sample's paths are the client folder's.
+    ASSERT_EQ(chdir(EV_CLIENT_DIR), 0);
+    m_started = evBaseInit(kEngines, nullptr, nullptr);
+    ASSERT_TRUE(m_started) << evBaseError;
+    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
+    ASSERT_NE(m_device, nullptr);
+    if (EvEngineActor* actors = EvEngineActor_Get())
+      for (int type = 0; type < EV_DATA_TYPE_COUNT; ++type) actors->AddSearchPath("packed/", type);
+    m_engine = dynamic_cast<CPresentSceneMgr*>(EvGetBase()->FindEngine("Tessaline"));
+  }
+  void TearDown() override {
+    if (m_engine && m_scene) m_engine->DestroyScene(m_scene);
+    Dx8Test::TearDown();
+    if (chdir(m_cwd) != 0) ADD_FAILURE() << "cannot go back to " << m_cwd;
+  }
+
+  char m_cwd[4096] = {};
+  CPresentSceneMgr* m_engine = nullptr;
+  CPresentScene* m_scene = nullptr;
+};
+
+TEST_F(PresentSceneGlTest, TheSampleSceneDrawnAsAPresentSceneCoversTheClearColourWhereTheGroundProjects) {
+  ASSERT_NE(m_engine, nullptr) << "the client's scene engine is \"Tessaline\"";
+  m_scene = dynamic_cast<CPresentScene*>(m_engine->LoadScene("packed/scene/sample/sample.scn", false, false));
+  ASSERT_NE(m_scene, nullptr);
+  EXPECT_NE(m_scene->GetSceneAreaMgr(), nullptr);
+  // A blocked tile under the yard: its box is drawn after each pass.
+  uint8_t* grid = static_cast<uint8_t*>(EvMalloc(1));
+  grid[0] = 1;
+  int32_t tx = 0, ty = 0;
+  m_scene->WorldToTile(2600, 2600, tx, ty);
+  m_scene->SetWalkBlock(tx, ty, 0, grid);
+
+  ev_base::EvCamera camera;
+  camera.SetProjection(0.8f, static_cast<float>(kWidth) / kHeight, 10.0f, 8000.0f);
+  camera.LookAt(EvVector3(kEye.x, kEye.y, kEye.z), EvVector3(kTarget.x, kTarget.y, kTarget.z), EvVector3(0, 0, 1));
+  camera.UpdateFrustum();
+  StandInCalls().clear();
+  for (int f = 0; f < 3; ++f) {
+    EvGetBase()->Tick();
+    m_scene->UpdateViewer(EvVector3(kFocus.x, kFocus.y, 0.0f));
+    m_device->SetCamera(&camera);
+    ASSERT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
+    ASSERT_TRUE(m_device->BeginScene());
+    m_scene->Render(&camera, m_device, 2);
+    m_scene->Render(&camera, m_device, 1);
+    m_device->EndScene();
+  }
+  EXPECT_FALSE(m_scene->GetVisibleBlocks().empty());
+  // Each solid pass collected the present creatures' draw objects too.
+  int collected = 0;
+  for (const std::string& call : StandInCalls()) collected += call == "CPresent::CollectDrawCreatures";
+  EXPECT_EQ(collected, 3);
+
+  // Ground points of the yard around the focus project inside the picture;
+  // none of them shows the clear colour.
+  const Vec points[] = {{2600, 2600, 96}, {2500, 2700, 96}, {2700, 2500, 96}, {2450, 2450, 96}};
+  for (const Vec& p : points) {
+    int px = 0, py = 0;
+    Project(p, px, py);
+    SCOPED_TRACE(testing::Message() << p.x << "," << p.y << " at pixel " << px << "," << py);
+    ASSERT_TRUE(px >= 0 && px < kWidth && py >= 0 && py < kHeight);
+    EXPECT_GT(Distance(Pixel(px, py), kClear), 30);
+  }
+}
+
+}  // namespace
