@@ -2,6 +2,8 @@
 
 #include "standin/present_tables.h"
 #include "standin/standin_calls.h"
+#include "standin/standin_present_action.h"
+#include "scene/tsl_scene_graph.h"
 
 bool CPresent::s_bFailInit = false;
 
@@ -10,8 +12,37 @@ void CPresentScene::AddMouseEffect(const char* effect, int32_t range, int32_t va
 }
 void CPresentScene::RemoveMouseEffect() { StandInCall("CPresentScene::RemoveMouseEffect"); }
 
-void CPresentCreature::SetForceColor(bool on, float r, float g, float b) {
-  StandInCall("CPresentCreature::SetForceColor %d %g %g %g", on ? 1 : 0, r, g, b);
+bool CPresentScene::GetGroundHeightAndNormal(float x, float y, float& height, EvVector3& normal, bool withObjects) {
+  return m_pSceneGraph && m_pSceneGraph->GetGroundHeightAndNormal(x, y, height, normal, withObjects);
+}
+int32_t CPresentScene::PickRay(const EvVector3& origin, const EvVector3& direction, float* distance, int32_t* tx,
+                               int32_t* ty, uint32_t flags, TslObject** object) {
+  return m_pSceneGraph ? m_pSceneGraph->PickRay(origin, direction, distance, tx, ty, flags, object) : 0;
+}
+EvVector3 CPresentScene::GetTileColor(float x, float y) {
+  return m_pSceneGraph ? m_pSceneGraph->GetTileColor(x, y) : EvVector3(0, 0, 0);
+}
+bool CPresentScene::CollectGroundMesh(const EvVector3& corner0, const EvVector3& corner1, EvVector3* vertices,
+                                      int32_t& vertexCapacity, uint16_t* indices, int32_t& indexCapacity,
+                                      float zOffset) {
+  return m_pSceneGraph &&
+         m_pSceneGraph->CollectGroundMesh(corner0, corner1, vertices, vertexCapacity, indices, indexCapacity, zOffset);
+}
+void CPresentScene::RemoveFromDrawList(TslObject* object) {
+  if (m_pSceneGraph) m_pSceneGraph->RemoveFromDrawList(object);
+}
+int32_t CPresentScene::AddEffect(const char* name, int32_t loop, const EvVector3& position, const EvVector3&, bool replace) {
+  StandInCall("CPresentScene::AddEffect %s %d %g %g %g %d", name ? name : "", loop, position.x, position.y, position.z,
+              replace ? 1 : 0);
+  return 1;
+}
+int32_t CPresentScene::AddSceneObject(CTrackMissile* object) {
+  StandInCall("CPresentScene::AddSceneObject");
+  if (!object) return 0;
+  // The stand-in scene keeps no objects: the missile is finished at once.
+  object->Shutdown(0);
+  delete object;
+  return 1;
 }
 
 bool CPresent::Init(ev_base::EvIni*, ev_base::EvIni*) {

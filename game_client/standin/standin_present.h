@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+#include "present/present_creature.h"
+
+class CTrackMissile;
+class TslSceneGraph;
+class TslObject;
 namespace ev_base {
 class EvIni;
 }
@@ -13,23 +18,34 @@ class EvgDevice;
 }
 struct EvVector3;
 
+// The scene graph's queries reach the graph a test or the stage gives it
+// (none: no ground, no hit, black light), under the graph's own names.
 class CPresentScene {
  public:
+  void SetSceneGraph(TslSceneGraph* graph) { m_pSceneGraph = graph; }
+  TslSceneGraph* GetSceneGraph() const { return m_pSceneGraph; }
+  bool GetGroundHeightAndNormal(float x, float y, float& height, EvVector3& normal, bool withObjects);
+  int32_t PickRay(const EvVector3& origin, const EvVector3& direction, float* distance, int32_t* tx, int32_t* ty,
+                  uint32_t flags, TslObject** object);
+  EvVector3 GetTileColor(float x, float y);
+  bool CollectGroundMesh(const EvVector3& corner0, const EvVector3& corner1, EvVector3* vertices,
+                         int32_t& vertexCapacity, uint16_t* indices, int32_t& indexCapacity, float zOffset);
+  void RemoveFromDrawList(TslObject* object);
+
   void AddMouseEffect(const char* effect, int32_t range, int32_t value);
   void RemoveMouseEffect();
-};
+  // A named effect at a point of the scene; a non-zero id.
+  int32_t AddEffect(const char* name, int32_t loop, const EvVector3& position, const EvVector3& facing, bool replace);
+  // Takes the object (1), or refuses a null or dead one (0).
+  int32_t AddSceneObject(CTrackMissile* object);
 
-class CPresentCreature {
- public:
-  CPresentCreature() : m_fScale(1.0f), m_bFrozen(false) {}
-  void SetForceColor(bool on, float r, float g, float b);
-  float m_fScale;
-  bool m_bFrozen;
+ private:
+  TslSceneGraph* m_pSceneGraph = nullptr;
 };
 
 class CPresent {
  public:
-  CPresent() : m_pScene(nullptr) {}
+  CPresent() : m_nShadowLevel(1), m_pScene(nullptr) {}
   bool Init(ev_base::EvIni* userSettings, ev_base::EvIni* specialSettings);
   void Tick(uint32_t elapsedMs);
   void Render(ev_graph::EvgDevice* device);
@@ -48,6 +64,7 @@ class CPresent {
   void SetScene(CPresentScene* scene) { m_pScene = scene; }
 
   static bool s_bFailInit;
+  int32_t m_nShadowLevel;
 
  private:
   CPresentScene* m_pScene;
