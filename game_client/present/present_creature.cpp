@@ -75,15 +75,6 @@ void PresentLogInfo(const char* format, ...) {
 
 // ---- colours and small helpers ----------------------------------------------
 
-namespace {
-int32_t Clamp255(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
-}  // namespace
-
-uint32_t MakeArgb(int32_t r, int32_t g, int32_t b, int32_t a) {
-  return (static_cast<uint32_t>(Clamp255(a)) << 24) | (static_cast<uint32_t>(Clamp255(r)) << 16) |
-         (static_cast<uint32_t>(Clamp255(g)) << 8) | static_cast<uint32_t>(Clamp255(b));
-}
-
 uint32_t MakeArgbF(float r, float g, float b, float a) {
   return MakeArgb(static_cast<int32_t>(r * 255.0f), static_cast<int32_t>(g * 255.0f),
                   static_cast<int32_t>(b * 255.0f), static_cast<int32_t>(a * 255.0f));

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "actor/ev_actor_instance.h"
+#include "base/math/ev_math.h"
 #include "base/math/evm_vertex.h"
 #include "scene/tsl_obj_actor.h"
 
@@ -74,7 +75,7 @@ struct SRoleEffectVariant {
   int32_t flags = 0;
 };
 
-uint32_t MakeArgb(int32_t r, int32_t g, int32_t b, int32_t a);
+// MakeArgb (clamped 0..255 components) is the engine's, in base/math/ev_math.h.
 uint32_t MakeArgbF(float r, float g, float b, float a);
 uint32_t MakeArgbV(const EvVector3& colour, float a);
 const SRoleEffectVariant* FindRoleEffectVariant(int32_t key1, int32_t key2,

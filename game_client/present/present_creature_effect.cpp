@@ -25,8 +25,13 @@ EffectIt CPresentCreature::EraseEffect(EffectIt it) {
 
 void CPresentCreature::PlaceInstance(EV_ActorInstance* instance, const EvVector3& up) {
   EvMatrix43& placement = instance->GetPlacementMatrix();
-  const bool hasDir = m_vDir.x != 0.0f || m_vDir.y != 0.0f || m_vDir.z != 0.0f;
-  EvMatrix43_Orient(placement, m_vPos, hasDir ? &m_vDir : nullptr, &up, EvVector3(1, 1, 1));
+  // Before the first placement there is no facing yet: only the position.
+  if (m_vDir.x == 0.0f && m_vDir.y == 0.0f && m_vDir.z == 0.0f) {
+    placement.SetIdentity();
+    placement.row[3] = m_vPos;
+    return;
+  }
+  EvMatrix43_Orient(placement, m_vPos, &m_vDir, &up, EvVector3(1, 1, 1));
 }
 
 int32_t CPresentCreature::AddEffect(const char* name, int32_t loop, const char* bone, uint32_t flags, bool replace,
