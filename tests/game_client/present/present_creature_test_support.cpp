@@ -55,7 +55,8 @@ void PresentCreatureTest::SetUp() {
               MakePose("dead", 35, 39), MakePose("attack", 40, 49), MakePose("waiting", 50, 59),
               MakePose("long", 0, 30)},
              false);
-  WriteActor("eff", {MakePose("effect", 0, 5)}, false);
+  // Effects: one of the tests' own and the two the creature names itself.
+  for (const char* effect : {"eff", "eff_shadow", "eff_ride"}) WriteActor(effect, {MakePose("effect", 0, 5)}, false);
   WriteActor("horse", {MakePose("ride_wait", 0, 9), MakePose("ride_walk", 10, 19), MakePose("ride_waiting", 20, 29)},
              true);
   WriteActor("sword", {MakePose("wait", 0, 9)}, false);
