@@ -1,10 +1,11 @@
 // Shared by the present creature's tests: the base started with an actor
 // engine searching "m/" of a scratch folder, root-log lines kept, small actors
-// written there ("body" with the poses the creature plays, "eff", "eff_shadow" and
-// "eff_ride" with an "effect" pose, "horse" with the ride poses and a "BR" link point), model
-// rows and game creatures made by hand, and a scene graph whose one block
-// climbs 0.2 units per unit east (made in its own source, away from the
-// game-creature headers whose stand-ins share names with the scene library).
+// written there ("body" with the poses the creature plays; "eff",
+// "eff_shadow" and "eff_ride" with an "effect" pose; "horse" with the ride
+// poses and a "BR" link point; "sword"), model rows and game creatures made
+// by hand, and a scene graph whose one block climbs 0.2 units per unit east
+// (made in its own source, away from the game-creature headers whose
+// stand-ins share names with the scene library).
 #pragma once
 
 #include <gtest/gtest.h>
