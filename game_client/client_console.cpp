@@ -13,6 +13,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "present/present_creature.h"
 #include "standin/standin_present.h"
 
 namespace {
@@ -99,7 +100,7 @@ bool ConsoleSetFreeze(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> out
   CPresentCreature* creature = PlayerCreature(output);
   if (!creature) return false;
   const int freeze = static_cast<int>(atof(args->args[0]));
-  creature->m_bFrozen = freeze != 0;
+  creature->m_bFreeze = freeze != 0;
   creature->SetForceColor(freeze != 0, 0.0f, 0.0f, 255.0f);
   return true;
 }

@@ -44,6 +44,7 @@ class CPresentTables {
   const SHeadInfo* GetHead(int32_t party, int32_t sex, int32_t head) const;
   const SRideInfo* GetRide(const std::string& model) const;
   size_t GetRideCount() const { return m_mapRide.size(); }
+  const std::map<std::string, SRideInfo>& GetRideRows() const { return m_mapRide; }
 
  private:
   SHairInfo m_aHair[MAX_PARTY][MAX_SEX][MAX_HAIR];

@@ -2,12 +2,9 @@
 
 #include "standin/present_tables.h"
 #include "standin/standin_calls.h"
+#include "standin/standin_present_action.h"
 
 bool CPresent::s_bFailInit = false;
-
-void CPresentCreature::SetForceColor(bool on, float r, float g, float b) {
-  StandInCall("CPresentCreature::SetForceColor %d %g %g %g", on ? 1 : 0, r, g, b);
-}
 
 bool CPresent::Init(ev_base::EvIni*, ev_base::EvIni*) {
   StandInCall("CPresent::Init");

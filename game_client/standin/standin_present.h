@@ -15,18 +15,11 @@ namespace ev_graph {
 class EvgDevice;
 }
 class CPresentScene;
-
-class CPresentCreature {
- public:
-  CPresentCreature() : m_fScale(1.0f), m_bFrozen(false) {}
-  void SetForceColor(bool on, float r, float g, float b);
-  float m_fScale;
-  bool m_bFrozen;
-};
+class CPresentCreature;
 
 class CPresent {
  public:
-  CPresent() : m_pScene(nullptr) {}
+  CPresent() : m_nShadowLevel(1), m_pScene(nullptr) {}
   bool Init(ev_base::EvIni* userSettings, ev_base::EvIni* specialSettings);
   void Tick(uint32_t elapsedMs);
   void Render(ev_graph::EvgDevice* device);
@@ -51,6 +44,7 @@ class CPresent {
   void SetPickPoint(const EvVector3* point);
 
   static bool s_bFailInit;
+  int32_t m_nShadowLevel;
 
  private:
   CPresentScene* m_pScene;

@@ -15,7 +15,9 @@
 class CGameCreature;
 class CObjectAi;
 class TslPathNodeGraph;
+namespace gs_standin {
 struct EvPathNode;
+}
 struct SAiPriority;
 
 enum {
@@ -83,8 +85,8 @@ struct SACMoveTo : SAiCommand {
   int32_t startNodeId = 0;
   float targetX = 0, targetY = 0;
   TslPathNodeGraph* pPathNodeMgr = nullptr;
-  EvPathNode* pNextPathNode = nullptr;
-  EvPathNode* pFinalPathNode = nullptr;
+  gs_standin::EvPathNode* pNextPathNode = nullptr;
+  gs_standin::EvPathNode* pFinalPathNode = nullptr;
 };
 
 // The pool of one command kind.

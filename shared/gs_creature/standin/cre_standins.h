@@ -255,7 +255,7 @@ class CGameScene : public CGameObject {
   int32_t GetSceneValue() const { return m_sceneValue; }
   void SetSceneValue(int32_t value) { m_sceneValue = value; }
   // The path search on the walk grid, distance capped at 60.
-  TslPathPtr FindPath(int fromX, int fromY, int toX, int toY, int distance, int a, int b, int c);
+  gs_standin::TslPathPtr FindPath(int fromX, int fromY, int toX, int toY, int distance, int a, int b, int c);
   int GetCreatureCount() const { return static_cast<int>(m_creatures.size()); }
   // At most max creatures within range of the point, the skipped one left
   // out, in object-id order.

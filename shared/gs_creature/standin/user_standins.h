@@ -168,25 +168,27 @@ void SetDungeonRelation(int32_t relation);
 int32_t GetDungeonRelation();
 
 // ---- path-node graphs of the scenes ----
+namespace gs_standin {
 struct EvPathNode {
   int32_t id = 0;
   int32_t tileX = 0, tileY = 0;
   int32_t key = 0;  // the path key of the block the node lies in
   std::vector<int32_t> links;
 };
+}  // namespace gs_standin
 class TslPathNodeGraph {
  public:
-  EvPathNode* AddNode(int32_t id, int32_t tileX, int32_t tileY, int32_t key);
+  gs_standin::EvPathNode* AddNode(int32_t id, int32_t tileX, int32_t tileY, int32_t key);
   void Link(int32_t a, int32_t b);
-  EvPathNode* FindNode(int32_t id);
-  EvPathNode* FindNearestNode(int32_t key, int32_t tileX, int32_t tileY);
+  gs_standin::EvPathNode* FindNode(int32_t id);
+  gs_standin::EvPathNode* FindNearestNode(int32_t key, int32_t tileX, int32_t tileY);
   // The next node on a shortest way from one node to another; null when the
   // ids lie outside 1..count, are equal or are not connected.
-  EvPathNode* GetNextNode(int32_t fromId, int32_t toId);
+  gs_standin::EvPathNode* GetNextNode(int32_t fromId, int32_t toId);
   int32_t GetNodeCount() const { return static_cast<int32_t>(m_nodes.size()); }
 
  private:
-  std::map<int32_t, EvPathNode> m_nodes;
+  std::map<int32_t, gs_standin::EvPathNode> m_nodes;
 };
 // Path-node graphs by scene object id; not owned.
 extern std::map<int32_t, TslPathNodeGraph*> g_mapPathNodeMgr;

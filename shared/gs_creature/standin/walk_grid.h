@@ -18,6 +18,8 @@
 enum { WALK_TILE_SIZE = 20 };  // map units per walk-grid tile
 
 // A found path: tile points read in order through a cursor.
+// Named apart from the scene library's path, which this stands in for.
+namespace gs_standin {
 class TslPath {
  public:
   std::vector<std::pair<int, int>> m_points;
@@ -34,6 +36,7 @@ class TslPath {
   }
 };
 typedef ev_base::SmartPtr<TslPath> TslPathPtr;
+}  // namespace gs_standin
 
 class IWalkGrid {
  public:
@@ -46,7 +49,7 @@ class IWalkGrid {
   virtual bool IsLineClear(int fromX, int fromY, int toX, int toY, uint8_t mask) const = 0;
   // The tiles from start to target, start first; empty when none is found
   // within the search distance (in tiles).
-  virtual TslPathPtr FindPath(int fromX, int fromY, int toX, int toY, int distance) = 0;
+  virtual gs_standin::TslPathPtr FindPath(int fromX, int fromY, int toX, int toY, int distance) = 0;
 };
 
 class CWalkGrid : public IWalkGrid {
@@ -60,7 +63,7 @@ class CWalkGrid : public IWalkGrid {
   // Attribute byte of a tile; outside the grid every bit is set.
   uint8_t GetTile(int x, int y) const;
   bool IsLineClear(int fromX, int fromY, int toX, int toY, uint8_t mask) const override;
-  TslPathPtr FindPath(int fromX, int fromY, int toX, int toY, int distance) override;
+  gs_standin::TslPathPtr FindPath(int fromX, int fromY, int toX, int toY, int distance) override;
 
  private:
   bool Walkable(int x, int y) const { return (GetTile(x, y) & TILE_BLOCKED) == 0; }

@@ -385,6 +385,7 @@ struct SGuildDetail {
 SGuildDetail* GetGuildDetail(uint64_t guildId);
 
 // ---- scenes ----
+namespace gs_standin {
 class TslScene {
  public:
   int IsBlocked(float x, float y, uint32_t mask) const;
@@ -397,7 +398,8 @@ class TslScene {
   std::map<std::pair<int, int>, uint32_t> attrs;  // tile attributes, 0 when absent
   int width = 256, height = 256;                  // in tiles
 };
-TslScene* GetTslScene(CGameScene* scene, bool create = false);
+}  // namespace gs_standin
+gs_standin::TslScene* GetTslScene(CGameScene* scene, bool create = false);
 class CGsScene2 {
  public:
   CGameScene* m_pDefaultScene = nullptr;

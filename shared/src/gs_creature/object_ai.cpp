@@ -556,7 +556,7 @@ void CObjectAi::TickMoveTo(SACMoveTo* pAiMoveTo) {
         pAiMoveTo->state = 1;
         return;
       }
-      EvPathNode* next = pAiMoveTo->pPathNodeMgr->GetNextNode(pAiMoveTo->pNextPathNode->id,
+      gs_standin::EvPathNode* next = pAiMoveTo->pPathNodeMgr->GetNextNode(pAiMoveTo->pNextPathNode->id,
                                                               pAiMoveTo->pFinalPathNode->id);
       if (!next) {
         SendAutoWalkFailed();

@@ -248,8 +248,8 @@ void CGameScene::AddFarVisible(int x, int y) {
   ++m_farVisible[static_cast<size_t>(x) + static_cast<size_t>(y) * m_columns];
 }
 
-TslPathPtr CGameScene::FindPath(int fromX, int fromY, int toX, int toY, int distance, int, int, int) {
-  if (!m_pWalkGrid) return TslPathPtr(new TslPath());
+gs_standin::TslPathPtr CGameScene::FindPath(int fromX, int fromY, int toX, int toY, int distance, int, int, int) {
+  if (!m_pWalkGrid) return gs_standin::TslPathPtr(new gs_standin::TslPath());
   if (distance > 60) distance = 60;
   return m_pWalkGrid->FindPath(fromX, fromY, toX, toY, distance);
 }

@@ -172,8 +172,8 @@ int32_t GetDungeonRelation() { return s_dungeonRelation; }
 
 // ---- path-node graphs ----
 
-EvPathNode* TslPathNodeGraph::AddNode(int32_t id, int32_t tileX, int32_t tileY, int32_t key) {
-  EvPathNode& node = m_nodes[id];
+gs_standin::EvPathNode* TslPathNodeGraph::AddNode(int32_t id, int32_t tileX, int32_t tileY, int32_t key) {
+  gs_standin::EvPathNode& node = m_nodes[id];
   node.id = id;
   node.tileX = tileX;
   node.tileY = tileY;
@@ -182,23 +182,23 @@ EvPathNode* TslPathNodeGraph::AddNode(int32_t id, int32_t tileX, int32_t tileY, 
 }
 
 void TslPathNodeGraph::Link(int32_t a, int32_t b) {
-  EvPathNode* na = FindNode(a);
-  EvPathNode* nb = FindNode(b);
+  gs_standin::EvPathNode* na = FindNode(a);
+  gs_standin::EvPathNode* nb = FindNode(b);
   if (!na || !nb) return;
   na->links.push_back(b);
   nb->links.push_back(a);
 }
 
-EvPathNode* TslPathNodeGraph::FindNode(int32_t id) {
+gs_standin::EvPathNode* TslPathNodeGraph::FindNode(int32_t id) {
   auto it = m_nodes.find(id);
   return it == m_nodes.end() ? nullptr : &it->second;
 }
 
-EvPathNode* TslPathNodeGraph::FindNearestNode(int32_t key, int32_t tileX, int32_t tileY) {
-  EvPathNode* best = nullptr;
+gs_standin::EvPathNode* TslPathNodeGraph::FindNearestNode(int32_t key, int32_t tileX, int32_t tileY) {
+  gs_standin::EvPathNode* best = nullptr;
   int64_t bestDistance = 0;
   for (auto& item : m_nodes) {
-    EvPathNode& node = item.second;
+    gs_standin::EvPathNode& node = item.second;
     if (node.key != key) continue;
     const int64_t dx = node.tileX - tileX, dy = node.tileY - tileY;
     const int64_t d = dx * dx + dy * dy;
@@ -210,7 +210,7 @@ EvPathNode* TslPathNodeGraph::FindNearestNode(int32_t key, int32_t tileX, int32_
   return best;
 }
 
-EvPathNode* TslPathNodeGraph::GetNextNode(int32_t fromId, int32_t toId) {
+gs_standin::EvPathNode* TslPathNodeGraph::GetNextNode(int32_t fromId, int32_t toId) {
   const int32_t count = GetNodeCount();
   if (fromId < 1 || fromId > count || toId < 1 || toId > count || fromId == toId) return nullptr;
   // Breadth first from the goal: the first neighbour of the start that is
@@ -221,7 +221,7 @@ EvPathNode* TslPathNodeGraph::GetNextNode(int32_t fromId, int32_t toId) {
   while (!open.empty()) {
     const int32_t id = open.front();
     open.pop_front();
-    EvPathNode* node = FindNode(id);
+    gs_standin::EvPathNode* node = FindNode(id);
     if (!node) continue;
     for (int32_t next : node->links) {
       if (distance.count(next)) continue;
@@ -229,7 +229,7 @@ EvPathNode* TslPathNodeGraph::GetNextNode(int32_t fromId, int32_t toId) {
       open.push_back(next);
     }
   }
-  EvPathNode* from = FindNode(fromId);
+  gs_standin::EvPathNode* from = FindNode(fromId);
   if (!from || !distance.count(fromId)) return nullptr;
   for (int32_t next : from->links)
     if (distance.count(next) && distance[next] == distance[fromId] - 1) return FindNode(next);

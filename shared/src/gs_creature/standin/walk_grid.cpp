@@ -54,8 +54,8 @@ bool CWalkGrid::IsLineClear(int x0, int y0, int x1, int y1, uint8_t mask) const 
   }
 }
 
-TslPathPtr CWalkGrid::FindPath(int fromX, int fromY, int toX, int toY, int distance) {
-  TslPathPtr result(new TslPath());
+gs_standin::TslPathPtr CWalkGrid::FindPath(int fromX, int fromY, int toX, int toY, int distance) {
+  gs_standin::TslPathPtr result(new gs_standin::TslPath());
   if (!Walkable(fromX, fromY) || !Walkable(toX, toY)) return result;
   if (std::abs(toX - fromX) > distance || std::abs(toY - fromY) > distance) return result;
   const size_t cells = m_tiles.size();

@@ -87,7 +87,7 @@ GEXPR_FUNC(LifeTreeDistance) {
   CGameCreature* s = Self();
   int32_t d = 100000;
   const SGuildDetail* g = s && s->IsUser() && s->GetGuild() ? GetGuildDetail(s->m_guildId) : nullptr;
-  const TslScene* scene = s ? GetTslScene(s->GetScene()) : nullptr;
+  const gs_standin::TslScene* scene = s ? GetTslScene(s->GetScene()) : nullptr;
   if (g && g->hasLifeTree && scene) {
     float x, y;
     scene->TileToWorld(g->lifeTreeTileX, g->lifeTreeTileY, &x, &y);
@@ -100,7 +100,7 @@ GEXPR_FUNC(LifeTreeDistance) {
 GEXPR_FUNC(CanMove) {
   CGameCreature* s = Self();
   if (!s) return false;
-  const TslScene* scene = GetTslScene(s->GetScene());
+  const gs_standin::TslScene* scene = GetTslScene(s->GetScene());
   SetBool(result, scene ? scene->IsBlocked(Ctx()->x, Ctx()->y, 255) != 0 : true);
   return true;
 }
@@ -109,7 +109,7 @@ GEXPR_FUNC(TileIsLine) {
   SExprContent* ctx = Ctx();
   CGameCreature* s = ctx->self;
   if (!s) return false;
-  const TslScene* scene = GetTslScene(s->GetScene());
+  const gs_standin::TslScene* scene = GetTslScene(s->GetScene());
   if (!scene) {
     SetBool(result, false);
     return true;

@@ -30,7 +30,7 @@ struct SRegistry {
   std::map<CGameCreature*, SContactInfo> contacts;
   std::map<CGameCreature*, int32_t> pkLevels;
   std::map<uint64_t, SGuildDetail> guilds;
-  std::map<CGameScene*, std::unique_ptr<TslScene>> scenes;
+  std::map<CGameScene*, std::unique_ptr<gs_standin::TslScene>> scenes;
   CGsScene2 scene2;
   std::vector<SRemoteEvent> events;
   EvLuaBase* scriptHost = nullptr;
@@ -582,12 +582,12 @@ SGuildDetail* GetGuildDetail(uint64_t guildId) { return guildId ? &Reg().guilds[
 
 // ---- scenes ----
 
-uint32_t TslScene::TileAttr(int tx, int ty) const {
+uint32_t gs_standin::TslScene::TileAttr(int tx, int ty) const {
   auto it = attrs.find({tx, ty});
   return it == attrs.end() ? 0 : it->second;
 }
 
-int TslScene::IsBlocked(float x, float y, uint32_t mask) const {
+int gs_standin::TslScene::IsBlocked(float x, float y, uint32_t mask) const {
   int tx, ty;
   WorldToTile(x, y, &tx, &ty);
   if (tx < 0 || ty < 0 || tx >= width || ty >= height) return 1;
@@ -595,7 +595,7 @@ int TslScene::IsBlocked(float x, float y, uint32_t mask) const {
   return (a & mask & 1) && !(a & 0x40) ? 0 : 1;
 }
 
-bool TslScene::IsLineBlocked(int x1, int y1, int x2, int y2, uint32_t mask, bool excludeEnd) const {
+bool gs_standin::TslScene::IsLineBlocked(int x1, int y1, int x2, int y2, uint32_t mask, bool excludeEnd) const {
   const int steps = std::max(std::abs(x2 - x1), std::abs(y2 - y1));
   for (int i = 1; i <= steps; ++i) {
     const int x = x1 + (x2 - x1) * i / steps;
@@ -606,23 +606,23 @@ bool TslScene::IsLineBlocked(int x1, int y1, int x2, int y2, uint32_t mask, bool
   return true;
 }
 
-void TslScene::TileToWorld(int tx, int ty, float* x, float* y) const {
+void gs_standin::TslScene::TileToWorld(int tx, int ty, float* x, float* y) const {
   *x = (tx + 0.5f - originX * 256) * tileSize;
   *y = (ty + 0.5f - originY * 256) * tileSize;
 }
 
-void TslScene::WorldToTile(float x, float y, int* tx, int* ty) const {
+void gs_standin::TslScene::WorldToTile(float x, float y, int* tx, int* ty) const {
   *tx = static_cast<int>(std::floor(x / tileSize)) + originX * 256;
   *ty = static_cast<int>(std::floor(y / tileSize)) + originY * 256;
 }
 
-TslScene* GetTslScene(CGameScene* scene, bool create) {
+gs_standin::TslScene* GetTslScene(CGameScene* scene, bool create) {
   if (!scene) return nullptr;
   auto it = Reg().scenes.find(scene);
   if (it != Reg().scenes.end()) return it->second.get();
   if (!create) return nullptr;
   auto& slot = Reg().scenes[scene];
-  slot = std::make_unique<TslScene>();
+  slot = std::make_unique<gs_standin::TslScene>();
   return slot.get();
 }
 

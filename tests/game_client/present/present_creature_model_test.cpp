@@ -1,0 +1,152 @@
+// Building a present creature's model: a data change with the same row keeps
+// the same instance and says nothing of leaving; the row's skins that fail
+// to load are logged and skipped; the blob shadow follows the shadow level
+// and the player's own creature; "spawn" pose events add their effect once,
+// for the right sex, at "root" or at the model; a rider buff mounts.
+#include "base/core/ev_base.h"
+#include "base/core/ev_event.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "present_creature_test_support.h"
+#include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/game_user.h"
+#include "standin/standin_calls.h"
+#include "standin/standin_present_action.h"
+#include "standin/standin_present_equip.h"
+
+using presenttest::PresentCreatureTest;
+
+namespace {
+
+int s_leaves = 0;
+void CountLeave(uintptr_t, uintptr_t) { ++s_leaves; }
+
+class PresentModelTest : public PresentCreatureTest {
+ protected:
+  void TearDown() override {
+    PresentItemStandIns() = SPresentItemStandIns();
+    PresentCreatureTest::TearDown();
+  }
+};
+
+TEST_F(PresentModelTest, ADataChangeWithTheSameRowKeepsTheModelInstance) {
+  SModel& row = Row();
+  row.hairSkin = "no_hair";
+  row.linkEffect = "eff";
+  row.linkBone = "hit";
+  row.armet = "helm";
+  CPresentCreature* creature = MakePresent(&row);
+  ASSERT_NE(creature, nullptr) << All();
+  EXPECT_EQ(Count("Load model " + std::to_string(row.id) + " hair skin error."), 1) << All();
+  EXPECT_TRUE(creature->m_astrSkin[CPresentCreature::SKIN_HAIR].empty());
+  EXPECT_NE(creature->GetEffect("eff", 0).pGraph, nullptr) << "the row's linked effect";
+  EXPECT_EQ(Calls("CPresentCreature::AddEquipEffect 0 0 helm armet").size(), 1u);
+  EV_ActorInstance* body = creature->m_pGraph;
+  EvEvent* leave = EvEvent::Find("present creature leave scene");
+  ASSERT_NE(leave, nullptr);
+  s_leaves = 0;
+  GetEventBroadcast()->SubscribeFunction(leave, &CountLeave);
+  EXPECT_EQ(creature->OnDataChange(), 1);
+  EXPECT_EQ(creature->m_pGraph, body);
+  EXPECT_EQ(s_leaves, 0);
+  // Another row rebuilds, and the old model leaves first.
+  SModel& other = Row();
+  creature->m_pGameCre->m_pModel = &other;
+  EXPECT_EQ(creature->OnDataChange(), 1);
+  EXPECT_EQ(creature->m_pModel, &other);
+  EXPECT_EQ(s_leaves, 1);
+  EXPECT_EQ(creature->GetEffect("eff", 0).pGraph, nullptr);
+}
+
+TEST_F(PresentModelTest, TheBlobShadowFollowsTheShadowLevelAndThePlayersOwnCreature) {
+  CGameUser* user = new CGameUser();
+  user->SetObjectId(1);
+  user->m_pModel = &Row();
+  m_creatures.push_back(user);
+  SetUser(user);
+  CPresentCreature* own = new CPresentCreature();
+  ASSERT_TRUE(own->Init(&m_present, m_scene, user)) << All();
+  m_presents.push_back(own);
+  CPresentCreature* other = MakePresent(&Row(), 2);
+  ASSERT_NE(other, nullptr) << All();
+  struct Case {
+    int32_t level;
+    bool own, other;
+  } cases[] = {{0, true, false}, {1, false, true}, {2, false, true}, {3, false, false}};
+  for (const Case& c : cases) {
+    m_present.m_nShadowLevel = c.level;
+    own->OnGraphOpt();
+    other->OnGraphOpt();
+    EXPECT_EQ(own->GetEffect("eff_shadow", 0).pGraph != nullptr, c.own) << c.level;
+    EXPECT_EQ(other->GetEffect("eff_shadow", 0).pGraph != nullptr, c.other) << c.level;
+  }
+  // No blob shadows in scenes of type 10.
+  m_present.m_nShadowLevel = 1;
+  PresentItemStandIns().userSceneType = 10;
+  EXPECT_EQ(other->OnGraphOpt(), 0);
+  EXPECT_EQ(other->GetEffect("eff_shadow", 0).pGraph, nullptr);
+  // Without the player's creature nothing is decided.
+  SetUser(nullptr);
+  EXPECT_EQ(other->OnGraphOpt(), 0);
+  EXPECT_EQ(Count("LOG_PROCESS_ERROR(pUser) at line"), 1) << All();
+}
+
+TEST_F(PresentModelTest, SpawnEventsAddTheirEffectOnceForTheRightSex) {
+  CPresentCreature* creature = MakePresent(&Row());
+  ASSERT_NE(creature, nullptr) << All();
+  creature->m_pGameCre->GetData().m_sex = 1;
+  SPose pose;
+  pose.m_name = "wait";
+  SPoseEvent event;
+  event.m_name = "spawn";
+  struct Case {
+    const char* param;
+    bool added;
+    const char* link;
+  } cases[] = {
+      {"eff 1 0", false, ""},    // for sex 0 only
+      {"eff 1 2", true, "root"}, // any sex, at the root
+      {"eff 1 2", false, ""},    // already attached
+  };
+  for (const Case& c : cases) {
+    const size_t before = creature->m_mapEffect.size();
+    event.m_param = c.param;
+    creature->OnPoseEvent(&pose, &event);
+    EXPECT_EQ(creature->m_mapEffect.size(), before + (c.added ? 1 : 0)) << c.param;
+    if (c.added) {
+      EXPECT_EQ(creature->GetEffect("eff", 0).pGraph->GetLinkName(), c.link);
+    }
+  }
+  creature->RemoveAllEffects();
+  event.m_param = "eff";
+  creature->OnPoseEvent(&pose, &event);
+  ASSERT_NE(creature->GetEffect("eff", 0).pGraph, nullptr);
+  EXPECT_NE(creature->GetEffect("eff", 0).pGraph->GetLinkName(), "root") << "no link without a second token";
+  EXPECT_EQ(creature->GetEffect("eff", 0).flags, 1u);
+}
+
+TEST_F(PresentModelTest, ARiderBuffMountsAndShowsItsEffects) {
+  SModel& row = Row();
+  row.dotHitPoint = "hit";
+  CPresentCreature* creature = MakePresent(&row);
+  ASSERT_NE(creature, nullptr) << All();
+  creature->m_pGameCre->m_rideItemSerial = 5;
+  PresentItemStandIns().rideItems[5] = {10, 1, "horse"};
+  CBuffClass rider;
+  rider.m_nType = 111;
+  rider.m_graph_Eff = "eff";
+  EXPECT_EQ(creature->OnBuffer(&rider, 1), 1) << All();
+  EXPECT_NE(creature->m_pRideGraph, nullptr);
+  EXPECT_NE(creature->GetEffect("eff_ride", 0).pGraph, nullptr);
+  EXPECT_EQ(creature->GetEffect("eff", 0).flags, 8u) << "the lasting buff effect";
+  EXPECT_EQ(creature->OnBuffer(nullptr, 1), 0);
+  EXPECT_EQ(Count("LOG_PROCESS_ERROR(pBuffClass) at line"), 1) << All();
+  // The refresh takes the buff effects off and shows the creature's buffs again.
+  PresentBuffsOf(creature->m_dwCreId) = {&rider};
+  EXPECT_EQ(creature->_BufferRefresh(), 1);
+  EXPECT_EQ(creature->GetEffect("eff", 0).flags, 8u);
+  PresentBuffsOf(creature->m_dwCreId).clear();
+  EXPECT_EQ(creature->_BufferRefresh(), 1);
+  EXPECT_EQ(creature->GetEffect("eff", 0).pGraph, nullptr);
+}
+
+}  // namespace
