@@ -18,6 +18,10 @@
 //                                                   the first colour at (0, 0)
 //   picture FILE WIDTH HEIGHT gradient R G B R G B  the first colour on the top
 //                                                   row to the second on the last
+//   picture FILE WIDTH HEIGHT noise R G B R G B PERIOD SEED  the two colours
+//                                                   mixed by smooth noise that
+//                                                   repeats PERIOD times across,
+//                                                   so the picture tiles
 // FILE ends in .tga, .bmp or .jpg and may name a sub-folder; colours are 0-255.
 #include <algorithm>
 #include <cmath>
@@ -482,6 +486,18 @@ Picture Gradient(int w, int h, const double a[3], const double b[3]) {
   return p;
 }
 
+// Ground-like cloudiness between two colours; the noise wraps, so copies of
+// the picture laid side by side meet without seams.
+Picture TwoColourNoise(int w, int h, const double a[3], const double b[3], int period, int seed) {
+  Picture p(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double t = Noise(double(x) / w, double(y) / h, period, seed);
+      p.Set(x, y, a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t);
+    }
+  return p;
+}
+
 bool Fail(const std::string& file, int line, const char* why) {
   std::fprintf(stderr, "%s:%d: %s\n", file.c_str(), line, why);
   return false;
@@ -525,6 +541,12 @@ bool Describe(const std::string& file, std::vector<Output>& outputs) {
         if (cell < 1) return Fail(file, number, "a checker's cell is at least one pixel");
         p = TwoColourChecker(width, height, a, b, cell);
       }
+    } else if (how == "noise" && w.size() == 13) {
+      const double a[3] = {Channel(w[5]), Channel(w[6]), Channel(w[7])};
+      const double b[3] = {Channel(w[8]), Channel(w[9]), Channel(w[10])};
+      const int period = std::atoi(w[11].c_str());
+      if (period < 1 || period > 64) return Fail(file, number, "a noise period is 1..64");
+      p = TwoColourNoise(width, height, a, b, period, std::atoi(w[12].c_str()));
     } else {
       return Fail(file, number, "unknown picture kind or wrong number of fields");
     }

@@ -4,11 +4,13 @@
 // does (viewer update, then the solid and the transparent pass) and saves
 // the last frame as a JPEG through the device's screenshot path.
 //
-//   scene_view [--frames N] [--out FILE.jpg] [SCENE.scn]
+//   scene_view [--frames N] [--out FILE.jpg] [--textures DIR] [SCENE.scn]
 //
 // Run from the client directory: the scene defaults to the sample scene
 // "packed/scene/sample/sample.scn", the picture to
-// "screenshots/scene_view.jpg". Exit status 0 when the picture was written.
+// "screenshots/scene_view.jpg", the texture folder to "packed/texture" (a
+// folder without the scene's pictures shows it untextured). Exit status 0
+// when the picture was written.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,10 +35,10 @@ const char* const kEngines =
     "[window.device]\nClassName=EvWin32Window\nCreateWnd=main\n"
     "[main]\nTitle=scene_view\nx=0\ny=0\nw=800\nh=600\n"
     "[graph.device]\nClassName=EvgDeviceD3D8\nFramework=EvFramework\nAutoCreate=1\n"
-    "[graph.texture.path]\npacked=packed/texture\n";
+    "[graph.texture.path]\npacked=";
 
 int Usage() {
-  std::fprintf(stderr, "usage: scene_view [--frames N] [--out FILE.jpg] [SCENE.scn]\n");
+  std::fprintf(stderr, "usage: scene_view [--frames N] [--out FILE.jpg] [--textures DIR] [SCENE.scn]\n");
   return 2;
 }
 
@@ -46,12 +48,17 @@ int main(int argc, char** argv) {
   int frames = 30;
   std::string out = "screenshots/scene_view.jpg";
   std::string path = "packed/scene/sample/sample.scn";
+  std::string textures = "packed/texture";
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
       frames = std::atoi(argv[++i]);
       if (frames < 1 || frames > 100000) return Usage();
     } else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
       out = argv[++i];
+    } else if (std::strcmp(argv[i], "--textures") == 0 && i + 1 < argc) {
+      textures = argv[++i];
+      // The folder ends a line of the engines' settings.
+      if (textures.empty() || textures.find_first_of("\"\r\n") != std::string::npos) return Usage();
     } else if (argv[i][0] == '-') {
       return Usage();
     } else {
@@ -59,7 +66,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (!evBaseInit(kEngines, nullptr, nullptr)) {
+  const std::string engines = std::string(kEngines) + "\"" + textures + "\"\n";
+  if (!evBaseInit(engines.c_str(), nullptr, nullptr)) {
     std::fprintf(stderr, "scene_view: the engines did not start: %s\n", evBaseError);
     return 1;
   }
@@ -95,11 +103,12 @@ int main(int argc, char** argv) {
   }
 
   // The sample's yard, where the hero stands, seen from the south-west and
-  // above, the way the client's camera follows a player.
+  // above, the way the client's camera follows a player, low enough that
+  // the top of the picture shows the sky over the far side of the scene.
   const EvVector3 focus(2600.0f, 2600.0f, 96.0f);
   ev_base::EvCamera camera;
   camera.SetProjection(0.8f, static_cast<float>(kWidth) / kHeight, 10.0f, 8000.0f);
-  camera.LookAt(EvVector3(focus.x - 700.0f, focus.y - 700.0f, focus.z + 600.0f),
+  camera.LookAt(EvVector3(focus.x - 700.0f, focus.y - 700.0f, focus.z + 300.0f),
                 EvVector3(focus.x, focus.y, focus.z + 60.0f), EvVector3(0, 0, 1));
   camera.UpdateFrustum();
 

@@ -69,7 +69,10 @@ class TslEnvSky {
   void DestroyActor(EV_ActorInstance*& instance);
   void LoadBandTexture();
   void ClearBandTexture();
-  void PlaceActor(EV_ActorInstance* instance, const EvVector3& at);
+  // Sets noDepthWrite on the materials of its skins, places it at (x, y, 0)
+  // of the camera with the sky's scale, draws the opaque and then the
+  // transparent pass and hands it the sky's opacity.
+  void DrawActor(EV_ActorInstance* instance, const EvVector3& at, ev_graph::EvgDevice* device);
 
   std::string m_material;
   std::string m_movieActor;

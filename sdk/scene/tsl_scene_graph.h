@@ -76,6 +76,21 @@ struct TslObjCellLink {
   int32_t cellY = 0;
 };
 
+// Time spent in the phases of the frames drawn since the last reset, in
+// high-resolution counter ticks (milliseconds = ticks x seconds per tick x
+// 1000): culling with the rest of the visible-set building, terrain with its
+// shadow pass, objects of both passes, water and the whole Render call.
+struct TslRenderTimers {
+  double m_cull = 0;
+  double m_terrain = 0;
+  double m_objects = 0;
+  double m_water = 0;
+  double m_total = 0;
+  int32_t m_calls = 0;  // Render calls that drew (a scene was loaded)
+
+  static double ToMs(double ticks);
+};
+
 class TslSceneGraph : public TslScene {
   EV_OBJECT_DECLARE(TslSceneGraph)
 
@@ -122,6 +137,13 @@ class TslSceneGraph : public TslScene {
   // One pass of a frame: flags 2 culls and draws the solid pass, 1 draws the
   // transparent pass. True when there is nothing to draw.
   bool Render(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* device, uint32_t flags);
+
+  // The per-phase timers, read by the performance display, which clears
+  // them when it has shown them.
+  const TslRenderTimers& GetRenderTimers() const { return m_renderTimers; }
+  void ResetRenderTimers() { m_renderTimers = TslRenderTimers(); }
+  // The counter the timers read; none restores the high-resolution counter.
+  static void SetRenderClock(double (*clock)());
 
   // ---- the frame's visible sets (rebuilt by every culling) ----
   // A terrain quad: s x s tiles of one block at the cell's detail level,
@@ -416,6 +438,7 @@ class TslSceneGraph : public TslScene {
   std::vector<WaterList> m_waterLists;
   int32_t m_iWaterLists = 0;
   std::vector<TslObjModel*> m_plantBatch;
+  TslRenderTimers m_renderTimers;
   ShadowSlot m_shadowSlots[SHADOW_SLOTS];
   std::vector<uint32_t> m_shadowUpload;
   uint32_t m_dwTerrainShader = 0;

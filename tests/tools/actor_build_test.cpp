@@ -282,9 +282,9 @@ TEST(ActorBuildPictures, EveryTextureOfEverySampleSkinIsBuilt) {
         EXPECT_TRUE(std::filesystem::exists(kTextures + name)) << entry.path() << ": " << name;
     }
   }
-  // hero (2), login (2), the lamp, the four looks and the hero's three
-  // slot skins.
-  EXPECT_EQ(skins, 12);
+  // hero (2), login (2), the lamp, the sky dome, the four looks and the
+  // hero's three slot skins.
+  EXPECT_EQ(skins, 13);
   evBaseExit();
 }
 

@@ -4,6 +4,9 @@
 
 #include "actor/actor_sys.h"
 #include "actor/ev_actor_instance.h"
+#include "actor/ev_material.h"
+#include "actor/ev_material_instance.h"
+#include "actor/ev_skin_instance.h"
 #include "base/core/ev_assert.h"
 #include "base/math/ev_camera.h"
 #include "graph/evg_device.h"
@@ -84,10 +87,11 @@ void TslEnvSky::BuildBand(float radius) {
 
 bool TslEnvSky::SetMaterial(const char* name) {
   if (!m_pSky || !name || !*name || m_material == name) return false;
-  const EV_ObjectInst* pSkinInstance = m_pSky->GetSkins().empty() ? nullptr : m_pSky->GetSkins()[0];
+  EV_SkinInstance* pSkinInstance =
+      m_pSky->GetSkins().empty() ? nullptr : dynamic_cast<EV_SkinInstance*>(m_pSky->GetSkins()[0]);
   EV_ASSERT(pSkinInstance);
-  // The name is what the sky wears; the skin instance takes the library
-  // itself once skin instances can change theirs.
+  // A library the pool does not have leaves the skin's own materials on.
+  pSkinInstance->SetMaterialLib(name);
   m_material = name;
   return true;
 }
@@ -147,10 +151,23 @@ void TslEnvSky::Release() {
   m_movieActor.clear();
 }
 
-void TslEnvSky::PlaceActor(EV_ActorInstance* instance, const EvVector3& at) {
+void TslEnvSky::DrawActor(EV_ActorInstance* instance, const EvVector3& at, ev_graph::EvgDevice* device) {
+  // The sky lies behind everything: its materials never write depth, even
+  // after a material library was swapped in.
+  for (EV_ObjectInst* inst : instance->GetSkins()) {
+    EV_SkinInstance* skin = dynamic_cast<EV_SkinInstance*>(inst);
+    EV_MtlLibInstance* materials = skin ? skin->GetMaterials() : nullptr;
+    if (!materials) continue;
+    for (EV_MtlInstance* m : materials->m_instances)
+      if (m && m->m_pMaterial &&
+          (dynamic_cast<EV_MtlStandard*>(m->m_pMaterial) || dynamic_cast<EV_MtlBlend*>(m->m_pMaterial)))
+        m->m_pMaterial->m_bNoDepthWrite = true;
+  }
   instance->SetPosition(at.x, at.y, 0.0f);
   instance->SetScale(m_fScale, m_fScale, m_fScale);
   instance->UpdateMatrices();
+  instance->Render(device, 2);
+  instance->Render(device, 1);
   instance->SetAlpha(m_fOpacity);
 }
 
@@ -176,13 +193,15 @@ void TslEnvSky::Draw(ev_base::EvCamera* view, ev_graph::EvgDevice* device) {
   const uint32_t lighting = device->GetRenderState(ev_graph::EVGRS_LIGHTING);
   EvMatrix4 world;
   device->GetTransform(ev_graph::EVGTS_WORLD, world);
+  // Everything of the sky is far behind the world and coloured by itself:
+  // it must neither hide the world nor be lit.
+  device->SetRenderState(ev_graph::EVGRS_DEPTH_WRITE, 0);
+  device->SetRenderState(ev_graph::EVGRS_LIGHTING, 0);
 
-  if (m_pSky) PlaceActor(m_pSky, eye);
-  if (m_pMovie) PlaceActor(m_pMovie, eye);
+  if (m_pSky) DrawActor(m_pSky, eye, device);
+  if (m_pMovie) DrawActor(m_pMovie, eye, device);
 
   if (!m_texture.empty() && m_pBand) {
-    // The band is far behind everything and coloured by its vertices: it
-    // must neither hide the world nor be lit.
     device->SetRenderState(ev_graph::EVGRS_DEPTH_WRITE, 0);
     device->SetRenderState(ev_graph::EVGRS_LIGHTING, 0);
     device->SetTransform(ev_graph::EVGTS_WORLD, m_bandMatrix[0]);

@@ -268,8 +268,15 @@ void TslSceneGraph::CullModel(TslObjModel* model) {
   if (n != 0.0f && d < n * V) {
     model->m_bFar = 0;
     model->m_byDistanceAlpha = (d < n * F || hasFar) ? 100 : FadeAlpha(d, n, V, F);
-    if (!model->GetDrawable()) model->Load();
-    if (!model->GetDrawable()) return;
+    // A model that shares its entry's instance has none of its own: the
+    // owner's instance is what it draws with.
+    auto drawable = [&]() {
+      const TslObjModel* owner = entry->m_pInstanceOwner;
+      return model->GetDrawable() != nullptr || (m_bSharedModels && entry->m_shared && owner && owner != model &&
+                                                 owner->GetInstance() != nullptr && model->IsActive());
+    };
+    if (!drawable()) model->Load();
+    if (!drawable()) return;
   } else if (hasFar && d < f * V) {
     model->m_bFar = 1;
     model->m_byDistanceAlpha = d < f * F ? 100 : FadeAlpha(d, f, V, F);

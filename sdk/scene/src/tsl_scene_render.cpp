@@ -11,6 +11,7 @@
 #include "actor/ev_actor_instance.h"
 #include "actor/ev_skin_instance.h"
 #include "base/core/ev_command.h"
+#include "base/core/ev_hardware_win32.h"
 #include "base/core/ev_log.h"
 #include "base/math/ev_camera.h"
 #include "graph/evg_device.h"
@@ -19,6 +20,7 @@
 #include "scene/tsl_obj_actor.h"
 #include "scene/tsl_block_graph.h"
 #include "scene/tsl_obj.h"
+#include "scene/tsl_plant_batch.h"
 #include "scene/tsl_scene_graph.h"
 
 namespace {
@@ -88,7 +90,26 @@ EvLightRecord ToDeviceLight(const TslLightDesc& d, const float* colour) {
   return r;
 }
 
+double (*g_renderClock)() = EvGetHighResCounter;
+
+// Adds the counter ticks of its lifetime to one phase's timer.
+class PhaseTimer {
+ public:
+  explicit PhaseTimer(double& timer) : m_timer(timer), m_start(g_renderClock()) {}
+  ~PhaseTimer() { m_timer += g_renderClock() - m_start; }
+  PhaseTimer(const PhaseTimer&) = delete;
+  PhaseTimer& operator=(const PhaseTimer&) = delete;
+
+ private:
+  double& m_timer;
+  double m_start;
+};
+
 }  // namespace
+
+double TslRenderTimers::ToMs(double ticks) { return ticks * EvSecondsPerTick * 1000.0; }
+
+void TslSceneGraph::SetRenderClock(double (*clock)()) { g_renderClock = clock ? clock : EvGetHighResCounter; }
 
 // The blend of two terrain textures: the first weighted by the diffuse
 // colour plus the second weighted by the specular colour, alpha (the layer
@@ -98,6 +119,8 @@ const char* const TslSceneGraph::TERRAIN_SHADER =
 
 bool TslSceneGraph::Render(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* device, uint32_t flags) {
   if (!m_pBlockMaps) return true;
+  PhaseTimer whole(m_renderTimers.m_total);
+  ++m_renderTimers.m_calls;
   if (m_bShadow && device && !m_shadowSlots[0].texture)
     for (ShadowSlot& s : m_shadowSlots) {
       s.texture = device->CreateDynamicTexture(SHADOW_SIZE, SHADOW_SIZE, true, 0);
@@ -107,6 +130,7 @@ bool TslSceneGraph::Render(const ev_base::EvCamera* frustum, ev_graph::EvgDevice
   ++m_dwFrame;
   if (frustum) m_vCamera = frustum->m_vPosition;
   if ((flags & 2) && PreRender(frustum, device, m_dwFrame)) {
+    PhaseTimer cull(m_renderTimers.m_cull);
     Cull(frustum);
     for (auto& kv : m_dynamic) {
       EvVector3 min, max;
@@ -269,18 +293,21 @@ void TslSceneGraph::DrawObjects(const ev_base::EvCamera* frustum, ev_graph::EvgD
     if (m_bPlantOpt && !m_plantBatch.empty()) {
       device->SetRenderState(EVGRS_ALPHA_TEST, 1);
       device->SetRenderState(EVGRS_ALPHA_REF, 128);
-      // One call per shared entry.
-      std::vector<TslObjModel*> group;
+      // Per shared entry one draw of its far pictures and one of its near
+      // plants merged from the skin.
+      std::vector<TslObjModel*> far, near;
       std::vector<bool> done(m_plantBatch.size(), false);
       for (size_t i = 0; i < m_plantBatch.size(); ++i) {
         if (done[i]) continue;
-        group.clear();
+        far.clear();
+        near.clear();
         for (size_t j = i; j < m_plantBatch.size(); ++j)
           if (!done[j] && m_plantBatch[j]->GetEntry() == m_plantBatch[i]->GetEntry()) {
-            group.push_back(m_plantBatch[j]);
+            (m_plantBatch[j]->m_bFar ? far : near).push_back(m_plantBatch[j]);
             done[j] = true;
           }
-        TslObjModel::DrawBatch(frustum, device, group);
+        if (!far.empty()) TslObjModel::DrawBatch(frustum, device, far);
+        if (!near.empty()) TslPlantBatch::DrawNear(frustum, device, near);
       }
       device->SetRenderState(EVGRS_ALPHA_TEST, 0);
     }
@@ -445,12 +472,24 @@ bool TslSceneGraph::Draw(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* 
   if (!device) return true;
   if (flags & 2) {
     if (m_bSky) RenderSky(frustum, device, flags);
-    DrawObjects(frustum, device, 2);
-    if (m_bTerrain && !m_quads.empty()) DrawTerrain(device);
+    {
+      PhaseTimer objects(m_renderTimers.m_objects);
+      DrawObjects(frustum, device, 2);
+    }
+    if (m_bTerrain && !m_quads.empty()) {
+      PhaseTimer terrain(m_renderTimers.m_terrain);
+      DrawTerrain(device);
+    }
   }
   if (flags & 1) {
-    if (m_bWater) RenderWater(frustum, device, flags);
-    DrawObjects(frustum, device, 1);
+    if (m_bWater && m_iWaterLists > 0) {
+      PhaseTimer water(m_renderTimers.m_water);
+      RenderWater(frustum, device, flags);
+    }
+    {
+      PhaseTimer objects(m_renderTimers.m_objects);
+      DrawObjects(frustum, device, 1);
+    }
     if (m_bAttr) DrawAttributeOverlay(device, GetVisibleCells(), m_byAttrMask);
   }
   return true;

@@ -378,9 +378,18 @@ TEST_F(SceneGraphTest, TheRenderCommandTogglesItsSwitches) {
   } cases[] = {
       {{"wireframe"}, "render wireframe 1"},
       {{"wireframe"}, "render wireframe 0"},
+      {{"boundbox"}, "render boundbox 1"},
       {{"water"}, "render water 0"},
+      {{"sky"}, "render sky 0"},
+      {{"flicker"}, "render flicker 0"},
+      {{"model"}, "render model 0"},
+      {{"plant"}, "render plant 0"},
       {{"plantopt"}, "render plant optimize 1"},
+      {{"terrain"}, "render terrain 0"},
+      {{"icon"}, "render icon 1"},
       {{"shadow"}, "render shadow 0"},
+      {{"path"}, "render path 1"},
+      {{"help"}, "render help 0"},  // no actor engine started: stays off
       {{"attr"}, "render attr [clear|num]"},
       {{"attr", "9"}, "render attr 1 [80]"},
       {{"attr", "9"}, "render attr 0 [00]"},

@@ -1,0 +1,197 @@
+// Near plants of a shared catalogue entry merged into one draw: the first
+// skin of the entry's instance copied once per plant, placed by each plant's
+// matrix, its first section's indices shifted by the vertices before it and
+// its colours carrying each plant's draw alpha; drawn on a recording device.
+#include <sys/stat.h>
+
+#include <cmath>
+#include <vector>
+
+#include "actor/actor_sys.h"
+#include "actor/ev_material.h"
+#include "actor/ev_skin.h"
+#include "scene/tsl_obj_actor.h"
+#include "scene/tsl_obj_catalog.h"
+#include "scene/tsl_plant_batch.h"
+#include "scene_record_device.h"
+#include "scene_test_support.h"
+#include "sdk/actor/actor_test_support.h"
+
+using namespace scenetest;
+
+namespace {
+
+// The bush's skin: a 10 x 10 quad standing in the x-z plane, two triangles.
+const EvVector3 kCorners[4] = {EvVector3(-5, 0, 0), EvVector3(5, 0, 0), EvVector3(-5, 0, 10), EvVector3(5, 0, 10)};
+const std::vector<uint16_t> kSection = {0, 1, 2, 1, 3, 2};
+
+class PlantBatchTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    m_actors = new EvEngineActor();
+    ev_base::EvIni ini;
+    ASSERT_TRUE(m_actors->Init(ini));
+    ::mkdir("m", 0755);
+    m_actors->AddSearchPath("m/", EV_DATA_ACTOR);
+    m_scene = new TslSceneGraph();
+    m_scene->Init(nullptr);
+    ASSERT_TRUE(m_scene->AllocBlockMaps(1, 1, 0, 0));
+    TslBlockMap* map = m_scene->GetBlockMapRaw(0, 0);
+    map->m_id = 1;
+    m_block = static_cast<TslBlockGraph*>(m_scene->CreateBlock(map));
+    map->m_pBlock = m_block;
+    m_block->CreateNew(false, 0, 0);
+    m_block->Build(false, true);
+    m_scene->SetShadow(false);
+    m_scene->m_bTerrain = 0;  // only the objects draw
+  }
+  void TearDown() override {
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) m_block->Cell(x, y).objects.clear();
+    for (TslObject* o : m_models) delete o;
+    m_scene->Close();
+    delete m_scene;
+    m_actors->Shutdown();
+    delete m_actors;
+    SceneTest::TearDown();
+  }
+
+  // An actor file whose only skin is the bush quad, with vertex colours when
+  // given.
+  void WriteBush(const char* file, const std::vector<uint32_t>& colours) {
+    EV_Actor bush;
+    actortest::FillSimpleActor(bush, 1);
+    EV_VaSkin* s = new EV_VaSkin();
+    s->m_kind = EV_OBJKIND_EMBEDDED;
+    s->m_skinName = "leaves";
+    const float uv[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+    for (int i = 0; i < 4; ++i) s->m_baseVertices.push_back({kCorners[i], EvVector3(0, -1, 0), uv[i][0], uv[i][1]});
+    s->m_colours = colours;
+    s->m_sections.push_back({"m", "", kSection});
+    s->m_pMaterialLibrary = new EV_MaterialLib();
+    EV_MtlStandard* m = new EV_MtlStandard();
+    m->m_materialName = "m";
+    s->m_pMaterialLibrary->Add(m);
+    bush.m_skins.push_back(s);
+    actortest::WriteBytes(std::string("m/") + file, actortest::ActorFileBytes(bush));
+  }
+
+  TslObjEntry* SharedEntry(const char* name) {
+    TslObjEntry* entry = m_scene->GetCatalog().AddEntry(0, name, name);
+    EXPECT_NE(entry, nullptr);
+    entry->m_shared = 1;
+    return entry;
+  }
+
+  // A plant turned by `angle` about z and standing at (x, y), in the cell
+  // under it.
+  TslObjModel* Plant(TslObjEntry* entry, float x, float y, float angle) {
+    TslObjModel* model = new TslObjModel();
+    m_models.push_back(model);
+    model->SetScene(m_scene);
+    EvMatrix4& m = model->GetMatrix();
+    m.SetIdentity();
+    // Row vectors: x' = x cos + y (-sin)... the rows are the turned axes.
+    m.m[0] = std::cos(angle);
+    m.m[1] = std::sin(angle);
+    m.m[4] = -std::sin(angle);
+    m.m[5] = std::cos(angle);
+    model->SetPosition(x, y, 0.0f);
+    EXPECT_TRUE(model->SetModelId(static_cast<uint32_t>(entry->m_idx)));
+    m_block->Cell(static_cast<int>(x / 320), static_cast<int>(y / 320)).objects.push_back(model);
+    return model;
+  }
+
+  EvEngineActor* m_actors = nullptr;
+  TslSceneGraph* m_scene = nullptr;
+  TslBlockGraph* m_block = nullptr;
+  std::vector<TslObject*> m_models;
+};
+
+TEST_F(PlantBatchTest, NearPlantsOfASharedEntryDrawInOneCallWithTheSkinCopiedOncePerPlant) {
+  WriteBush("bush.koa", {});
+  TslObjEntry* bush = SharedEntry("bush");
+  struct Case {
+    float x, y, angle;
+  } cases[] = {{1000, 1000, 0.0f}, {1040, 1010, 1.5707963f}, {990, 1050, 3.1415927f}, {1020, 960, 0.5f}};
+  std::vector<TslObjModel*> plants;
+  for (const Case& c : cases) plants.push_back(Plant(bush, c.x, c.y, c.angle));
+  m_scene->m_bPlantOpt = 1;
+  m_scene->UpdateViewer(EvVector3(1000, 1000, 0));
+  SceneRecordDevice device;
+  ASSERT_TRUE(m_scene->Render(nullptr, &device, 2));
+  ASSERT_EQ(m_scene->GetPlantBatch().size(), plants.size()) << "every plant is near and batched";
+
+  ASSERT_EQ(device.draws.size(), 1u) << "one draw for all near plants";
+  const IndexedDraw& d = device.draws[0];
+  const int n = static_cast<int>(plants.size());
+  EXPECT_EQ(d.format, TslPlantBatch::FORMAT);
+  EXPECT_EQ(SceneRecordDevice::Stride(d.format), 36);
+  EXPECT_EQ(d.vertexCount, 4 * n);
+  ASSERT_EQ(d.indices.size(), kSection.size() * n);
+  EXPECT_EQ(d.primitives, 2 * n);
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(d.world.m[i], i % 5 == 0 ? 1.0f : 0.0f) << "identity world";
+  for (int p = 0; p < n; ++p) {
+    for (size_t k = 0; k < kSection.size(); ++k)
+      EXPECT_EQ(d.indices[p * kSection.size() + k], kSection[k] + 4 * p) << "plant " << p;
+    const float c = std::cos(cases[p].angle), s = std::sin(cases[p].angle);
+    for (int v = 0; v < 4; ++v) {
+      const int at = 4 * p + v;
+      // x' = x cos - z*0 ...: a corner (x, 0, z) turned about z and moved.
+      EXPECT_NEAR(d.Float(at, 36, 0), kCorners[v].x * c + cases[p].x, 1e-3f) << p << "/" << v;
+      EXPECT_NEAR(d.Float(at, 36, 1), kCorners[v].x * s + cases[p].y, 1e-3f) << p << "/" << v;
+      EXPECT_NEAR(d.Float(at, 36, 2), kCorners[v].z, 1e-3f);
+      // The normal (0, -1, 0) turned: (sin, -cos, 0).
+      EXPECT_NEAR(d.Float(at, 36, 3), s, 1e-5f);
+      EXPECT_NEAR(d.Float(at, 36, 4), -c, 1e-5f);
+      // No skin colours: white, with the full draw alpha.
+      EXPECT_EQ(d.Word(at, 36, 6), 0xFFFFFFFFu);
+    }
+  }
+}
+
+TEST_F(PlantBatchTest, SkinColoursKeepTheirRgbAndTakeThePlantsDrawAlpha) {
+  const std::vector<uint32_t> colours = {0xFF102030u, 0x80405060u, 0xFFA0B0C0u, 0x00FFFFFFu};
+  WriteBush("tinted.koa", colours);
+  TslObjEntry* tinted = SharedEntry("tinted");
+  TslObjModel* whole = Plant(tinted, 1000, 1000, 0.0f);
+  TslObjModel* faded = Plant(tinted, 1010, 1000, 0.0f);
+  ASSERT_TRUE(whole->Load());
+  ASSERT_NE(whole->GetDrawable(), nullptr);
+  ASSERT_TRUE(faded->GetDrawable() || faded->Load());
+  whole->m_byDistanceAlpha = 100;
+  whole->m_byAlphaCap = 100;
+  faded->m_byDistanceAlpha = 40;  // draw alpha 0.4: A = 102
+  faded->m_byAlphaCap = 100;
+  TslPlantMesh mesh;
+  ASSERT_TRUE(TslPlantBatch::BuildNear({whole, faded}, mesh));
+  ASSERT_EQ(mesh.plants, 2);
+  ASSERT_EQ(mesh.vertices.size(), 8u);
+  const uint32_t a = static_cast<uint32_t>(std::lround(0.4 * 255));
+  for (int v = 0; v < 4; ++v) {
+    EXPECT_EQ(mesh.vertices[v].colour, colours[v]) << v;
+    EXPECT_EQ(mesh.vertices[4 + v].colour, colours[v] & ((a << 24) | 0xFFFFFFu)) << v;
+  }
+  // A plant switched to its far picture is not part of the near mesh.
+  faded->m_bFar = 1;
+  ASSERT_TRUE(TslPlantBatch::BuildNear({whole, faded}, mesh));
+  EXPECT_EQ(mesh.plants, 1);
+  EXPECT_EQ(mesh.vertices.size(), 4u);
+}
+
+TEST_F(PlantBatchTest, PlantsWithoutGeometryGiveNoMeshAndNoDraw) {
+  TslObjEntry* missing = SharedEntry("no_such_bush");
+  TslObjModel* plant = Plant(missing, 1000, 1000, 0.0f);
+  EXPECT_FALSE(plant->Load());
+  TslPlantMesh mesh;
+  EXPECT_FALSE(TslPlantBatch::BuildNear({plant}, mesh));
+  EXPECT_FALSE(TslPlantBatch::BuildNear({}, mesh));
+  EXPECT_FALSE(TslPlantBatch::BuildNear({nullptr}, mesh));
+  SceneRecordDevice device;
+  TslPlantBatch::DrawNear(nullptr, &device, {plant});
+  TslPlantBatch::DrawNear(nullptr, nullptr, {plant});
+  EXPECT_TRUE(device.draws.empty());
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The render statistics' per-phase timers: culling, terrain, objects, water
+// and the whole Render call each add the counter ticks they took. A counter
+// that moves on by one at every read makes each phase's share exact: a phase
+// adds 1, the whole call 1 plus 2 for every phase timed inside it.
+#include <vector>
+
+#include "base/core/ev_hardware_win32.h"
+#include "scene/tsl_water_manager.h"
+#include "scene_record_device.h"
+#include "scene_test_support.h"
+
+using namespace scenetest;
+
+namespace {
+
+double g_ticks = 0;
+double StepClock() { return g_ticks++; }
+
+class RenderTimersTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    TslSceneGraph::SetRenderClock(&StepClock);
+    m_scene = static_cast<TslSceneGraph*>(MakeScene(1, 1, 0, 0, true));
+    TslBlockMap* map = m_scene->GetBlockMapRaw(0, 0);
+    m_block = static_cast<TslBlockGraph*>(m_scene->CreateBlock(map));
+    map->m_pBlock = m_block;
+    m_block->CreateNew(false, 0, 0);
+    m_block->Build(false, true);
+    m_scene->SetShadow(false);
+    m_scene->m_bWaterShader = 0;
+  }
+  void TearDown() override {
+    TslSceneGraph::SetRenderClock(nullptr);
+    SceneTest::TearDown();
+  }
+  // A water surface over the first cell.
+  void AddWater() {
+    m_scene->GetWaterManager().UseWater(2);
+    m_block->Cell(0, 0).waterId = 2;
+    m_block->Cell(0, 0).waterHeight = 4;
+  }
+
+  TslSceneGraph* m_scene = nullptr;
+  TslBlockGraph* m_block = nullptr;
+  SceneRecordDevice m_device;
+};
+
+TEST_F(RenderTimersTest, EachPhaseAddsTheTicksItTookAndTheWholeCallAddsItsOwn) {
+  AddWater();
+  struct Case {
+    uint32_t flags;
+    bool terrain, water;
+    // What the call adds to cull, terrain, objects, water and total.
+    double cull, terrainTicks, objects, waterTicks, total;
+  } cases[] = {
+      // Culling, the solid objects and the terrain: three phases inside.
+      {2, true, true, 1, 1, 1, 0, 1 + 2 * 3},
+      // Water and the transparent objects.
+      {1, true, true, 0, 0, 1, 1, 1 + 2 * 2},
+      // Both passes at once.
+      {3, true, true, 1, 1, 2, 1, 1 + 2 * 5},
+      // A switched-off phase takes no time.
+      {3, false, false, 1, 0, 2, 0, 1 + 2 * 3},
+  };
+  int calls = 0;
+  for (const Case& c : cases) {
+    m_scene->m_bTerrain = c.terrain ? 1 : 0;
+    m_scene->m_bWater = c.water ? 1 : 0;
+    m_scene->ResetRenderTimers();
+    ASSERT_TRUE(m_scene->Render(nullptr, &m_device, c.flags));
+    const TslRenderTimers& t = m_scene->GetRenderTimers();
+    EXPECT_EQ(t.m_cull, c.cull) << "flags " << c.flags;
+    EXPECT_EQ(t.m_terrain, c.terrainTicks) << "flags " << c.flags;
+    EXPECT_EQ(t.m_objects, c.objects) << "flags " << c.flags;
+    EXPECT_EQ(t.m_water, c.waterTicks) << "flags " << c.flags;
+    EXPECT_EQ(t.m_total, c.total) << "flags " << c.flags;
+    EXPECT_EQ(t.m_calls, 1);
+    ++calls;
+  }
+  EXPECT_EQ(calls, 4);
+  ASSERT_FALSE(m_device.draws.empty()) << "the phases drew";
+}
+
+TEST_F(RenderTimersTest, TimersAddUpOverFramesUntilTheReaderClearsThem) {
+  m_scene->ResetRenderTimers();
+  for (int frame = 0; frame < 3; ++frame) {
+    m_scene->Render(nullptr, &m_device, 2);
+    m_scene->Render(nullptr, &m_device, 1);
+  }
+  TslRenderTimers t = m_scene->GetRenderTimers();
+  EXPECT_EQ(t.m_calls, 6);
+  EXPECT_EQ(t.m_cull, 3);
+  EXPECT_EQ(t.m_terrain, 3);
+  EXPECT_EQ(t.m_objects, 6);
+  EXPECT_EQ(t.m_water, 0);  // no water in view
+  EXPECT_EQ(t.m_total, 3 * (1 + 2 * 3) + 3 * (1 + 2 * 1));
+  m_scene->ResetRenderTimers();
+  t = m_scene->GetRenderTimers();
+  EXPECT_EQ(t.m_total + t.m_cull + t.m_terrain + t.m_objects + t.m_water, 0);
+  EXPECT_EQ(t.m_calls, 0);
+}
+
+TEST_F(RenderTimersTest, ASceneWithoutBlockMapsTimesNothing) {
+  TslSceneGraph empty;
+  EXPECT_TRUE(empty.Render(nullptr, &m_device, 3));
+  const TslRenderTimers& t = empty.GetRenderTimers();
+  EXPECT_EQ(t.m_calls, 0);
+  EXPECT_EQ(t.m_total, 0);
+  EXPECT_TRUE(m_device.draws.empty());
+}
+
+TEST(RenderTimersMsTest, TicksBecomeMillisecondsThroughTheCountersSecondsPerTick) {
+  const double ticks[] = {0, 1, 2500, 1e9};
+  for (double t : ticks) EXPECT_DOUBLE_EQ(TslRenderTimers::ToMs(t), t * EvSecondsPerTick * 1000.0) << t;
+  EXPECT_GT(EvSecondsPerTick, 0.0);
+}
+
+}  // namespace
