@@ -451,7 +451,15 @@ void EV_MtlInstStandard::Render(EvgDevice* device, int) {
     }
     if (m_specularStage >= 0) m_param.stages[m_specularStage].texCoordIndex = EVGTCS_SET0;
   }
-  if (m_pSkin->GetSkin() && m_pSkin->GetSkin()->HasVertexColours()) {
+  // Coloured vertices (the skin's own or baked by the owner) light the
+  // material as its emissive part. The sources are given back after the draw
+  // so that later coloured geometry (terrain weights) keeps its diffuse.
+  const bool coloured = m_pSkin->HasVertexColours();
+  uint32_t sources[3] = {0, 0, 0};
+  if (coloured) {
+    sources[0] = device->GetRenderState(EVGRS_DIFFUSE_SOURCE);
+    sources[1] = device->GetRenderState(EVGRS_AMBIENT_SOURCE);
+    sources[2] = device->GetRenderState(EVGRS_EMISSIVE_SOURCE);
     device->SetRenderState(EVGRS_DIFFUSE_SOURCE, 0);
     device->SetRenderState(EVGRS_AMBIENT_SOURCE, 0);
     device->SetRenderState(EVGRS_EMISSIVE_SOURCE, 1);
@@ -471,6 +479,11 @@ void EV_MtlInstStandard::Render(EvgDevice* device, int) {
   if (transparent && !d.m_bNoDepthWrite) EndTransparent(device);
   if (d.m_specularMode) device->SetRenderState(EVGRS_SPECULAR_ENABLE, 0);
   if (shader) device->SetPixelShader(0);
+  if (coloured) {
+    device->SetRenderState(EVGRS_DIFFUSE_SOURCE, sources[0]);
+    device->SetRenderState(EVGRS_AMBIENT_SOURCE, sources[1]);
+    device->SetRenderState(EVGRS_EMISSIVE_SOURCE, sources[2]);
+  }
 }
 
 // ---- EV_MtlInstBlend ----------------------------------------------------------------
