@@ -117,6 +117,7 @@ EvMatrix4 RotateZ(float angle) {
 // Made on first use; a handle belongs to the device that made it, so a new
 // device makes its own.
 uint32_t g_standardPixelShader = 0;
+const char* const kStandardShader = "ps.1.0\ntex t0\ntex t1\nmul r0, v0, t0\nmul r1, v1, t1\nadd r0, r0, r1\n";
 const EvgDevice* g_pixelShaderDevice = nullptr;
 
 }  // namespace
@@ -276,8 +277,7 @@ bool EV_MtlInstStandard::Init(EvgDevice* device, EV_SkinInstance* skin, const Sk
                               int32_t sectionIndex) {
   if (device && device != g_pixelShaderDevice && device->m_Ability.bPixelShader) {
     g_pixelShaderDevice = device;
-    g_standardPixelShader =
-        device->CreatePixelShader("ps.1.0\ntex t0\ntex t1\nmul r0, v0, t0\nmul r1, v1, t1\nadd r0, r0, r1\n");
+    g_standardPixelShader = device->CreatePixelShader(kStandardShader);
   }
   m_pDevice = device;
   m_pSkin = skin;
@@ -468,6 +468,12 @@ void EV_MtlInstStandard::Render(EvgDevice* device, int) {
   if (device->m_Ability.bPixelShader && g_standardPixelShader && device == g_pixelShaderDevice && m_baseStage >= 0 && m_specularStage >= 0 &&
       m_param.stageCount == 2) {
     shader = device->SetPixelShader(g_standardPixelShader);
+    if (!shader) {
+      // A device made where a destroyed one stood does not know the handle
+      // kept for that one: it gets its own.
+      g_standardPixelShader = device->CreatePixelShader(kStandardShader);
+      shader = g_standardPixelShader && device->SetPixelShader(g_standardPixelShader);
+    }
   }
 
   device->BeginRenderParam(m_param);
