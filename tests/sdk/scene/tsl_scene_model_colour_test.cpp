@@ -28,7 +28,9 @@ uint32_t Channel(float v) {
   return uint32_t(i < 0 ? 0 : i > 255 ? 255 : i);
 }
 
-uint32_t Argb(const float rgb[3]) { return 0xFF000000u | Channel(rgb[0]) << 16 | Channel(rgb[1]) << 8 | Channel(rgb[2]); }
+uint32_t Argb(const float rgb[3]) {
+  return 0xFF000000u | Channel(rgb[0]) << 16 | Channel(rgb[1]) << 8 | Channel(rgb[2]);
+}
 
 class SceneModelColourTest : public SceneTest {
  protected:
@@ -113,7 +115,8 @@ class SceneModelColourTest : public SceneTest {
       const EV_SkinInstance* s = Skin(model, i);
       std::vector<uint32_t> colours;
       if (s->HasVertexColours())
-        for (size_t v = 0; v < s->GetVertices().size(); ++v) colours.push_back((*s->GetVertexColours())[s->GetFirstColour() + v]);
+        for (size_t v = 0; v < s->GetVertices().size(); ++v)
+          colours.push_back((*s->GetVertexColours())[s->GetFirstColour() + v]);
       out.push_back(colours);
     }
     return out;

@@ -76,7 +76,9 @@ class ActorColourDx8Test : public ActorRecordTest {
     m_made.push_back(inst);
     return inst;
   }
-  static EV_SkinInstance* Skin(EV_ActorInstance* inst) { return dynamic_cast<EV_SkinInstance*>(inst->GetSkins().at(0)); }
+  static EV_SkinInstance* Skin(EV_ActorInstance* inst) {
+    return dynamic_cast<EV_SkinInstance*>(inst->GetSkins().at(0));
+  }
   static std::vector<int> Find(const std::string& prefix) {
     std::vector<int> at;
     for (UINT i = 0; i < EvD3D8RecordCallCount(); ++i)

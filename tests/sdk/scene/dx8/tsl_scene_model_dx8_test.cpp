@@ -159,7 +159,8 @@ TEST_F(SceneModelDx8Test, TheObjectLightsScaleByTheFactorKeepingTheAmbientsAlpha
   for (const Case& c : cases) {
     m_scene->SetObjectLights(Device(), c.factor);
     // 0x80, 0x60 and 0x40 times the factor, truncated, alpha 0xFF.
-    const DWORD want = 0xFF000000u | DWORD(0x80 * c.factor) << 16 | DWORD(0x60 * c.factor) << 8 | DWORD(0x40 * c.factor);
+    const DWORD want =
+        0xFF000000u | DWORD(0x80 * c.factor) << 16 | DWORD(0x60 * c.factor) << 8 | DWORD(0x40 * c.factor);
     EXPECT_EQ(Ambient(), want) << c.factor;
     const D3DLIGHT8 sun = Sun();
     EXPECT_EQ(sun.Type, D3DLIGHT_DIRECTIONAL);
@@ -179,7 +180,8 @@ TEST_F(SceneModelDx8Test, AShadedModelIsDrawnUnderDimmedObjectLightsWhichAreGive
     const std::vector<int> draws = Find("DrawIndexedPrimitive(4, 0, 4, ");
     ASSERT_EQ(draws.size(), 1u) << EvD3D8RecordCallText();
     const float f = float(255 - c.shade) / 255.0f;
-    const long dimmed = long(0xFF000000u | DWORD(float(0x80) * f) << 16 | DWORD(float(0x60) * f) << 8 | DWORD(float(0x40) * f));
+    const long dimmed =
+        long(0xFF000000u | DWORD(float(0x80) * f) << 16 | DWORD(float(0x60) * f) << 8 | DWORD(float(0x40) * f));
     if (c.shade) {
       EXPECT_EQ(AmbientBefore(draws[0]), dimmed) << int(c.shade) << EvD3D8RecordCallText();
       EXPECT_EQ(Find("SetLight(").size(), 2u) << "dimmed, then given back";
