@@ -63,8 +63,17 @@ class EV_ActorInstance : public EV_ObjectInst {
   void Detach() override;
   void OnMessage(int code, uintptr_t value) override;
 
-  // Binds the device, samples frame 0 and copies the bones into link points.
+  // Binds the device, samples frame 0, copies the bones into link points and
+  // makes the definition's skins and effects; a non-empty colour list is
+  // handed to the skins as by SetVertexColors.
   bool Create(ev_graph::EvgDevice* device, const std::vector<uint32_t>* vertexColors);
+  // One colour per vertex of the shown skins, in skin order (what
+  // LightVertices gives). The instance keeps its own copy; each shown skin
+  // without colours of its own draws with its part of it. A count that is
+  // not the shown skins' vertex count is logged and refused (false), and the
+  // colours held before stay.
+  bool SetVertexColors(const std::vector<uint32_t>& colours);
+  const std::vector<uint32_t>& GetVertexColors() const { return m_vertexColours; }
   void Update(int ms);
   void UpdateMatrices();
 
@@ -226,6 +235,9 @@ class EV_ActorInstance : public EV_ObjectInst {
   std::vector<EvMatrix43> m_linkTransforms;
   std::vector<EV_ObjectInst*> m_skins;    // owned through the engine
   std::vector<EV_ObjectInst*> m_effects;  // owned through the engine
+  // Colours the skins point into; kept here so that they outlive the
+  // caller's list.
+  std::vector<uint32_t> m_vertexColours;
   std::string m_linkName;
   const EvMatrix43* m_pLinkTransform;
   EV_ActorInstance* m_pParent;

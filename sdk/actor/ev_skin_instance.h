@@ -60,6 +60,11 @@ class EV_SkinInstance : public EV_ObjectInst {
   // Colours of the owner's for this skin's vertices from `first` on; false
   // when the skin has colours of its own.
   bool SetVertexColours(const std::vector<uint32_t>* colours, uint32_t first);
+  // The colours the vertices are drawn with (the skin's own or the
+  // owner's), none when they carry no colour.
+  const std::vector<uint32_t>* GetVertexColours() const { return m_pColours; }
+  uint32_t GetFirstColour() const { return m_firstColour; }
+  bool HasVertexColours() const { return m_pColours != nullptr; }
 
   // The stride of a layout (0 to 3) with or without colours.
   int GetStride(int layout) const;
@@ -74,6 +79,9 @@ class EV_SkinInstance : public EV_ObjectInst {
   // change and that has sections; false when none were made.
   bool BuildStaticBuffers(ev_graph::EvgDevice* device);
   bool HasStaticBuffers() const { return m_pStaticVertices != nullptr; }
+  // Static buffers made again, so that a change of colours after they were
+  // built reaches them in the matching layout; nothing without them.
+  void RebuildStaticBuffers();
   // Bytes and stride of the static vertex buffer (0 without one).
   uint32_t GetStaticVertexBytes() const { return m_staticVertexBytes; }
   // The section's indices in an index buffer of the device's pool: a part of

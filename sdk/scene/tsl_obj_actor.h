@@ -84,6 +84,9 @@ class TslObjModel : public TslObjActor {
   const TslLightDesc* m_pLightRefs[2] = {nullptr, nullptr};
 
  private:
+  // The instance's turned box and the object's world box (bound-box switch).
+  void DrawBoxes(ev_graph::EvgDevice* device);
+
   uint32_t m_dwModelId;
   TslObjEntry* m_pEntry;
   EV_ActorInstance* m_pInstance;

@@ -267,6 +267,10 @@ class TslSceneGraph : public TslScene {
   // colour under it, quartered, as ambient) and loads it again with them;
   // false when the model has no actor instance.
   bool BakeModelLighting(TslObjModel* model);
+  // The sun light (in the light-index slot) and the ambient of the object
+  // pass, their colours times the factor (1 for the pass itself; less for a
+  // model shaded by the ground under it).
+  void SetObjectLights(ev_graph::EvgDevice* device, float factor);
   // Recomputes the normal of a terrain vertex (world-relative terrain tile).
   void RecalcVertexNormal(int32_t tx, int32_t ty);
   void UpdateTile(int32_t tx, int32_t ty) { RecalcVertexNormal(tx, ty); }

@@ -289,7 +289,7 @@ void EV_ActorInstance::OnMessage(int code, uintptr_t value) {
 
 // ---- building ---------------------------------------------------------------
 
-bool EV_ActorInstance::Create(ev_graph::EvgDevice* device, const std::vector<uint32_t>*) {
+bool EV_ActorInstance::Create(ev_graph::EvgDevice* device, const std::vector<uint32_t>* vertexColors) {
   if (!m_pActor) return false;
   m_pDevice = device;
   m_pActor->Sample(0.0f);
@@ -320,11 +320,39 @@ bool EV_ActorInstance::Create(ev_graph::EvgDevice* device, const std::vector<uin
       EvEffectInit(inst, device, this);
     }
   }
+  // Before the static buffers, so that they are built with the colours.
+  if (vertexColors && !vertexColors->empty()) SetVertexColors(*vertexColors);
   // Only the skins made here: a skin added by name later always draws from
   // per-draw buffers.
   for (EV_ObjectInst* skin : m_skins)
     if (EV_SkinInstance* s = dynamic_cast<EV_SkinInstance*>(skin)) s->BuildStaticBuffers(device);
   InitBoxes();
+  return true;
+}
+
+bool EV_ActorInstance::SetVertexColors(const std::vector<uint32_t>& colours) {
+  // Hidden skins take no part: LightVertices gives them no colours either.
+  auto shown = [](EV_ObjectInst* o) -> EV_SkinInstance* {
+    EV_SkinInstance* skin = dynamic_cast<EV_SkinInstance*>(o);
+    return skin && skin->GetSkin() && !skin->GetSkin()->m_bHidden ? skin : nullptr;
+  };
+  size_t count = 0;
+  for (EV_ObjectInst* o : m_skins)
+    if (EV_SkinInstance* skin = shown(o)) count += skin->GetVertices().size();
+  if (count != colours.size()) {
+    RootLog()->Error("SetVC Error: obj = %s,ver = %d,vc = %d\n", m_pActor ? m_pActor->m_key.c_str() : "",
+                     static_cast<int>(count), static_cast<int>(colours.size()));
+    return false;
+  }
+  if (&colours != &m_vertexColours) m_vertexColours = colours;
+  uint32_t offset = 0;
+  for (EV_ObjectInst* o : m_skins) {
+    EV_SkinInstance* skin = shown(o);
+    if (!skin) continue;
+    // A skin with colours of its own keeps them.
+    if (skin->SetVertexColours(&m_vertexColours, offset)) skin->RebuildStaticBuffers();
+    offset += static_cast<uint32_t>(skin->GetVertices().size());
+  }
   return true;
 }
 

@@ -117,6 +117,7 @@ EvMatrix4 RotateZ(float angle) {
 // Made on first use; a handle belongs to the device that made it, so a new
 // device makes its own.
 uint32_t g_standardPixelShader = 0;
+const char* const kStandardShader = "ps.1.0\ntex t0\ntex t1\nmul r0, v0, t0\nmul r1, v1, t1\nadd r0, r0, r1\n";
 const EvgDevice* g_pixelShaderDevice = nullptr;
 
 }  // namespace
@@ -276,8 +277,7 @@ bool EV_MtlInstStandard::Init(EvgDevice* device, EV_SkinInstance* skin, const Sk
                               int32_t sectionIndex) {
   if (device && device != g_pixelShaderDevice && device->m_Ability.bPixelShader) {
     g_pixelShaderDevice = device;
-    g_standardPixelShader =
-        device->CreatePixelShader("ps.1.0\ntex t0\ntex t1\nmul r0, v0, t0\nmul r1, v1, t1\nadd r0, r0, r1\n");
+    g_standardPixelShader = device->CreatePixelShader(kStandardShader);
   }
   m_pDevice = device;
   m_pSkin = skin;
@@ -451,7 +451,15 @@ void EV_MtlInstStandard::Render(EvgDevice* device, int) {
     }
     if (m_specularStage >= 0) m_param.stages[m_specularStage].texCoordIndex = EVGTCS_SET0;
   }
-  if (m_pSkin->GetSkin() && m_pSkin->GetSkin()->HasVertexColours()) {
+  // Coloured vertices (the skin's own or baked by the owner) light the
+  // material as its emissive part. The sources are given back after the draw
+  // so that later coloured geometry (terrain weights) keeps its diffuse.
+  const bool coloured = m_pSkin->HasVertexColours();
+  uint32_t sources[3] = {0, 0, 0};
+  if (coloured) {
+    sources[0] = device->GetRenderState(EVGRS_DIFFUSE_SOURCE);
+    sources[1] = device->GetRenderState(EVGRS_AMBIENT_SOURCE);
+    sources[2] = device->GetRenderState(EVGRS_EMISSIVE_SOURCE);
     device->SetRenderState(EVGRS_DIFFUSE_SOURCE, 0);
     device->SetRenderState(EVGRS_AMBIENT_SOURCE, 0);
     device->SetRenderState(EVGRS_EMISSIVE_SOURCE, 1);
@@ -460,6 +468,12 @@ void EV_MtlInstStandard::Render(EvgDevice* device, int) {
   if (device->m_Ability.bPixelShader && g_standardPixelShader && device == g_pixelShaderDevice && m_baseStage >= 0 && m_specularStage >= 0 &&
       m_param.stageCount == 2) {
     shader = device->SetPixelShader(g_standardPixelShader);
+    if (!shader) {
+      // A device made where a destroyed one stood does not know the handle
+      // kept for that one: it gets its own.
+      g_standardPixelShader = device->CreatePixelShader(kStandardShader);
+      shader = g_standardPixelShader && device->SetPixelShader(g_standardPixelShader);
+    }
   }
 
   device->BeginRenderParam(m_param);
@@ -471,6 +485,11 @@ void EV_MtlInstStandard::Render(EvgDevice* device, int) {
   if (transparent && !d.m_bNoDepthWrite) EndTransparent(device);
   if (d.m_specularMode) device->SetRenderState(EVGRS_SPECULAR_ENABLE, 0);
   if (shader) device->SetPixelShader(0);
+  if (coloured) {
+    device->SetRenderState(EVGRS_DIFFUSE_SOURCE, sources[0]);
+    device->SetRenderState(EVGRS_AMBIENT_SOURCE, sources[1]);
+    device->SetRenderState(EVGRS_EMISSIVE_SOURCE, sources[2]);
+  }
 }
 
 // ---- EV_MtlInstBlend ----------------------------------------------------------------

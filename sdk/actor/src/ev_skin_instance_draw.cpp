@@ -76,6 +76,13 @@ bool EV_SkinInstance::BuildStaticBuffers(EvgDevice* device) {
   return true;
 }
 
+void EV_SkinInstance::RebuildStaticBuffers() {
+  if (!m_pStaticVertices) return;
+  EvgDevice* device = m_pDevice;
+  ReleaseStaticBuffers();
+  BuildStaticBuffers(device);
+}
+
 void EV_SkinInstance::ReleaseStaticBuffers() {
   if (m_pDevice && m_pStaticVertices && m_pDevice->m_pVertexStreams)
     m_pDevice->m_pVertexStreams->ReleaseStream(m_pStaticVertices);

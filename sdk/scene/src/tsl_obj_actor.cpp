@@ -153,7 +153,35 @@ void TslObjModel::Draw(const ev_base::EvCamera* view, ev_graph::EvgDevice* devic
     return;
   }
   m_pInstance->SetAlpha(GetDrawAlpha());
+  // A model in the ground's shadow gets the object lights dimmed by its
+  // shade level for its own draw.
+  const bool shaded = m_byShade > 0 && m_pScene;
+  if (shaded) m_pScene->SetObjectLights(device, static_cast<float>(255 - m_byShade) / 255.0f);
   m_pInstance->Render(device, static_cast<int>(passFlags));
+  if (shaded) m_pScene->SetObjectLights(device, 1.0f);
+  if (m_pScene && m_pScene->m_bBoundBox) DrawBoxes(device);
+}
+
+void TslObjModel::DrawBoxes(ev_graph::EvgDevice* device) {
+  // The instance's box turned with it, and the axis-aligned box of the
+  // object in the world, in the device's default drawing colour.
+  EvMatrix4 identity;
+  identity.SetIdentity();
+  device->SetTransform(ev_graph::EVGTS_WORLD, identity);
+  const uint32_t lighting = device->GetRenderState(ev_graph::EVGRS_LIGHTING);
+  device->SetRenderState(ev_graph::EVGRS_LIGHTING, 0);
+  const SActorBox& box = m_pInstance->GetBoundBox();
+  EvMatrix43 placed;
+  placed.SetIdentity();
+  placed.row[3] = box.m_centre;
+  placed.Multiply(placed, m_pInstance->GetWorldMatrix());
+  EvMatrix4 oriented;
+  oriented.FromMatrix43(placed);
+  device->DrawBox(box.m_half, oriented, nullptr);
+  EvVector3 low, high;
+  GetBoundBox(low, high);
+  device->DrawBoxMinMax(low, high, nullptr);
+  device->SetRenderState(ev_graph::EVGRS_LIGHTING, lighting);
 }
 
 bool TslObjModel::ResolveEntry() {

@@ -264,12 +264,9 @@ void TslSceneGraph::DrawShadowPass(ev_graph::EvgDevice* device) {
 void TslSceneGraph::DrawObjects(const ev_base::EvCamera* frustum, ev_graph::EvgDevice* device, uint32_t pass) {
   using namespace ev_graph;
   if (m_bWireframe) device->SetRenderState(EVGRS_FILL_MODE, 2);
-  EvLightRecord sun = ToDeviceLight(m_sunLight, m_objectSun);
-  sun.direction = m_vSunDir;
   const int32_t index = m_iLightIndex;
-  device->SetLight(index, &sun);
+  SetObjectLights(device, 1.0f);
   device->EnableLighting(true);
-  device->SetAmbient(m_dwObjectAmbient);
   auto drawOne = [&](TslObject* o) {
     TslObjModel* model = (o->GetKind() == TslObject::KIND_ACTOR && static_cast<TslObjActor*>(o)->m_bIsModel)
                              ? static_cast<TslObjModel*>(o)
@@ -367,6 +364,21 @@ void TslSceneGraph::OccludeFocus() {
     hit = true;
   }
   if (hit) OnFocusOccluded(from, direction, nearest);
+}
+
+void TslSceneGraph::SetObjectLights(ev_graph::EvgDevice* device, float factor) {
+  if (!device) return;
+  const float f = std::max(0.0f, std::min(1.0f, factor));
+  float colour[3];
+  for (int k = 0; k < 3; ++k) colour[k] = m_objectSun[k] * f;
+  EvLightRecord sun = ToDeviceLight(m_sunLight, colour);
+  sun.direction = m_vSunDir;
+  device->SetLight(m_iLightIndex, &sun);
+  // Alpha stays; each colour byte is scaled and truncated.
+  uint32_t ambient = m_dwObjectAmbient & 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8)
+    ambient |= static_cast<uint32_t>(static_cast<float>((m_dwObjectAmbient >> shift) & 0xFFu) * f) << shift;
+  device->SetAmbient(ambient);
 }
 
 bool TslSceneGraph::BakeModelLighting(TslObjModel* model) {
