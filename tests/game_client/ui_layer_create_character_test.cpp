@@ -381,6 +381,10 @@ TEST_F(CreateLayerTest, JobButtonsChooseThePartyWithItsOnlyOrShownGenderAndUnche
     EXPECT_EQ(role->faction, 1);
     EXPECT_TRUE(Shown("layCreateChar.frNewChar"));
     EXPECT_TRUE(Checked("layCreateChar.Lbkaiguan.CBJob" + std::to_string(c.party)));
+    // A party with one gender hides the gender buttons.
+    const bool both = c.party != 3;
+    EXPECT_EQ(Shown("layCreateChar.frNewChar.btChangeMan"), both);
+    EXPECT_EQ(Shown("layCreateChar.frNewChar.btChangWomen"), both);
   }
   // A second click unchecks the party's check button: the forms and the turn
   // buttons go, the selection stays.
