@@ -16,6 +16,8 @@
 #include "gs_loginsession/game_stage_create_char.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/present_tables.h"
+#include "ui/ui_layer_create_character.h"
+#include "ui/ui_main.h"
 
 namespace {
 
@@ -96,7 +98,12 @@ bool CGameStageCreateChar::BuildRoles() {
     for (int party = 0; party < MAX_PARTY; ++party)
       for (int gender = 0; gender < MAX_SEX; ++gender)
         if (m_abCreatable[party][gender]) BuildRole(faction, party, gender);
-  // The job icons of the screen come with the screen itself.
+  // The screen shows each party's icon for its default gender.
+  UiLayerCreateCharacter* screen =
+      g_pUiMain ? dynamic_cast<UiLayerCreateCharacter*>(g_pUiMain->GetLayer(UiMain::LAYER_CREATE)) : nullptr;
+  if (screen)
+    for (int party = 0; party < MAX_PARTY; ++party)
+      screen->SetJobIcons(static_cast<uint32_t>(party), m_acDefaultGender[party]);
   return true;
 }
 

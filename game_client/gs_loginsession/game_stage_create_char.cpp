@@ -19,6 +19,7 @@
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_layer_create_character.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_button.h"
 
@@ -43,6 +44,11 @@ const EvClassHandlerEntry kCreateCharHandlers[] = {
 };
 
 bool ScreenExists() { return g_pUiMain && g_pUiMain->GetLayer(UiMain::LAYER_CREATE); }
+
+// The creation screen when slot 3 holds the real one.
+UiLayerCreateCharacter* Screen() {
+  return g_pUiMain ? dynamic_cast<UiLayerCreateCharacter*>(g_pUiMain->GetLayer(UiMain::LAYER_CREATE)) : nullptr;
+}
 
 // The creation screen's widget at a path under "layCreateChar", with one
 // reference the caller releases; null (quietly) when the layout lacks it.
@@ -338,10 +344,16 @@ SCreateRole* CGameStageCreateChar::SelectRole(int32_t party, int32_t gender) {
     for (const char* name : {"frNewChar.btFaceChangeLeft", "frNewChar.btFaceChangeRight", "frNewChar.btCharLeft",
                              "frNewChar.btCharRight", "frNewChar.edbCharName", "frNewChar.btRandomRole", "btAccept"})
       EnableWidget(name);
+    if (UiLayerCreateCharacter* screen = Screen()) {
+      screen->SetHairName(found->hair);
+      screen->SetFaceName(found->face);
+    }
     ShowWidget("PhyleIndex", true);
     SetWidgetText("PhyleIndex", GetPartyName(party));
     SetWidgetText("PhyleIndex.PIndex", LanFind(kPartyIndexKeys[party]));
     UncheckJobs();
+    if (UiLayerCreateCharacter* screen = Screen())
+      screen->SetJobIcons(static_cast<uint32_t>(party), static_cast<uint32_t>(gender));
     SetChecked("Lbkaiguan.CBJob" + std::to_string(party), true);
     ResetTurn();
     ShowTurnButtons(true);

@@ -10,6 +10,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_game_widget.h"
+#include "ui/ui_layer_create_character.h"
 #include "ui/ui_layer_login.h"
 #include "ui/ui_layer_select_character.h"
 #include "ui/ui_security_pwd.h"
@@ -23,7 +24,7 @@ UiMain* g_pUiMain = nullptr;
 namespace {
 
 UiMain::LayerMaker s_layerMakers[UiMain::LAYER_SLOTS] = {nullptr, &MakeUiLayerLogin, &MakeUiLayerSelectCharacter,
-                                                          nullptr, nullptr};
+                                                          &MakeUiLayerCreateCharacter, nullptr};
 
 }  // namespace
 

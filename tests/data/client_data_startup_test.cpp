@@ -18,6 +18,8 @@
 #include "shared/gs_creature/gs_creature.h"
 #include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
+#include "ui/ui_layer_create_character.h"
+#include "ui/ui_main.h"
 
 namespace {
 
@@ -69,6 +71,15 @@ TEST_F(ClientDataStartupTest, TheLoginSessionIsTheFirstGameSystemAndTheCreatureS
   EXPECT_EQ(systems->FindById(login->GetSystemId()), login);
 }
 
+TEST_F(ClientDataStartupTest, TheThreeLoginScreensBindTheSampleLayoutsWithoutAMissingWidget) {
+  ASSERT_TRUE(StartClient()) << All();
+  ASSERT_NE(g_pUiMain, nullptr);
+  for (int slot : {UiMain::LAYER_LOGIN, UiMain::LAYER_SELECT, UiMain::LAYER_CREATE})
+    EXPECT_NE(g_pUiMain->GetLayer(slot), nullptr) << slot;
+  EXPECT_NE(dynamic_cast<UiLayerCreateCharacter*>(g_pUiMain->GetLayer(UiMain::LAYER_CREATE)), nullptr);
+  EXPECT_EQ(All().find("Can't find widget"), std::string::npos) << All();
+}
+
 // Every key the login road shows has a text; a missing one would show empty.
 TEST_F(ClientDataStartupTest, EveryMessageTheLoginScreensShowHasAText) {
   ASSERT_TRUE(StartClient()) << All();
@@ -90,7 +101,8 @@ TEST_F(ClientDataStartupTest, EveryMessageTheLoginScreensShowHasAText) {
       "msg_faction_mo_forbidden", "msg_login_faction_locked", "msg_login5", "msg_login11", "msg_login6",
       "msg_info_create_role", "xlIndex", "xjIndex", "tyIndex", "mtIndex", "zyIndex", "szrIndex",
       "party_xl", "party_xj", "party_ty", "party_mt", "party_zy", "party_szr", "fac_xian", "fac_mo",
-      "gender_man", "gender_women",
+      "gender_man", "gender_women", "msg_name_can_contain", "msg_name_digit", "msg_name_letter",
+      "msg_name_mulbytes",
       // the shell's own
       "msg_exit_game", "msg_exit_game_err1", "msg_snapshot_success"};
   for (const char* key : keys) EXPECT_STRNE(LanFind(key), "") << key;

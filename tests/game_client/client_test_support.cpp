@@ -213,9 +213,11 @@ class CallRenderDevice : public uitest::TestRenderDevice {
 void ClientTest::UseOwnUiFolder() {
   struct stat st;
   if (lstat("ui", &st) == 0 && S_ISLNK(st.st_mode)) unlink("ui");
-  // A folder of the test's own has no login or selection screen to bind.
+  // A folder of the test's own has no login, selection or creation screen
+  // to bind.
   UiMain::SetLayerMaker(UiMain::LAYER_LOGIN, nullptr);
   UiMain::SetLayerMaker(UiMain::LAYER_SELECT, nullptr);
+  UiMain::SetLayerMaker(UiMain::LAYER_CREATE, nullptr);
   mkdir("ui", 0755);
 }
 
