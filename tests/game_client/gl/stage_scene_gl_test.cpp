@@ -244,6 +244,34 @@ TEST_F(StageSceneGlTest, ARoleOnBox01IsDrawnWhereItProjects) {
   EXPECT_EQ(Errors(), std::vector<std::string>()) << Log();
 }
 
+TEST_F(StageSceneGlTest, SelectingARoleTurnsTheCameraToFaceItsStand) {
+  Enter(kSelectScript);
+  SSelectRole role;
+  role.RoleInfo.strName = "role";
+  m_render->RoleAdd2("role", &role);
+  // In turn round the table, then back across it, and the long way round.
+  const int order[] = {1, 2, 5, 3, 0, 4};
+  for (int index : order) {
+    SCOPED_TRACE(index);
+    role.nIndex = index;
+    m_render->OnSelectRole2(&role);
+    // Half a turn takes under a second at the script's rate.
+    for (int i = 0; i < 36; ++i) Frame(false);
+    int x = 0, y = 0;
+    ASSERT_TRUE(Project(Stand(index), &x, &y));
+    EXPECT_NEAR(x, kWidth / 2, 2) << "the stand is straight ahead";
+    // ... and nearest the eye: lowest on the screen of all six.
+    for (int n = 0; n < 6; ++n) {
+      int nx = 0, ny = 0;
+      if (n != index && Project(Stand(n), &nx, &ny)) {
+        EXPECT_LT(ny, y) << "Box0" << n + 1;
+      }
+    }
+  }
+  m_render->ClearRoles2();
+  EXPECT_EQ(Errors(), std::vector<std::string>()) << Log();
+}
+
 TEST_F(StageSceneGlTest, EveryHookTheRendererCallsIsInTheSampleScripts) {
   for (const char* script : {kLoginScript, kSelectScript}) {
     SCOPED_TRACE(script);
