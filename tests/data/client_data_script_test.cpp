@@ -91,35 +91,30 @@ class ScriptTest : public ::testing::Test {
   lua_State* L = nullptr;
 };
 
-struct StageScript {
-  const char* file;
-  bool creation;  // the creation stage also calls its step and role hooks
-};
-
-const StageScript kStageScripts[] = {
-    {"loginsession/login.lua", false},
-    {"loginsession/select_role.lua", false},
-    {"loginsession/create_role.lua", true},
+// Every stage script gets every hook the renderer calls: the selection
+// stage calls the create-role click hooks too, and a missing one is an
+// error line each time.
+const char* const kStageScripts[] = {
+    "loginsession/login.lua",
+    "loginsession/select_role.lua",
+    "loginsession/create_role.lua",
 };
 
 TEST_F(ScriptTest, EachLoginSceneHasTheRenderersHooksAndPutsUpTheLoginStageWithItsSixStands) {
-  for (const StageScript& s : kStageScripts) {
-    SCOPED_TRACE(s.file);
+  for (const char* file : kStageScripts) {
+    SCOPED_TRACE(file);
     TearDown();
     SetUp();
     ASSERT_EQ(Run(kStagePrelude), "");
-    ASSERT_EQ(RunFile(ClientDir() + "/local/common/" + s.file), "");
+    ASSERT_EQ(RunFile(ClientDir() + "/local/common/" + file), "");
     EXPECT_TRUE(Calls().empty()) << "the scene is built by OnStart, not while loading";
     for (const char* hook : {"OnStart", "OnTick", "OnStop", "OnBeforeRender", "OnBeforeRenderRole",
                              "OnAfterRenderRole", "OnAfterRender", "OnKeyDown", "OnMouseWheel", "OnMouseLDown",
-                             "OnMouseRDown", "OnMouseLUp", "OnMouseLDrag", "OnMouseRDrag"})
+                             "OnMouseRDown", "OnMouseLUp", "OnMouseLDrag", "OnMouseRDrag", "OnClickCreateRoleStart",
+                             "OnClickCreateRoleEnd", "OnEnterStep", "OnSelectRole", "OnSelectRole2"})
       EXPECT_TRUE(IsFunction(hook)) << hook;
-    if (s.creation) {
-      for (const char* hook : {"OnClickCreateRoleStart", "OnClickCreateRoleEnd", "OnEnterStep", "OnSelectRole",
-                               "OnSelectRole2"})
-        EXPECT_TRUE(IsFunction(hook)) << hook;
-    }
-    ASSERT_EQ(Run("OnStart() OnTick(16) OnMouseLDrag(0, 0, 10, 0) OnMouseWheel(120) OnStop()"), "");
+    // The lights need the frame's device, so a scene may set them before each frame.
+    ASSERT_EQ(Run("OnStart() OnTick(16) OnBeforeRender() OnMouseLDrag(0, 0, 10, 0) OnMouseWheel(120) OnStop()"), "");
     EXPECT_TRUE(Called("ActorAdd(login,login.koa)"));
     EXPECT_TRUE(Called("RenderEnableLight(true)"));
     EXPECT_TRUE(Called("ActorRemove(login)"));

@@ -1,0 +1,309 @@
+// The login scenes as the player sees them: the sample scripts of the login
+// and selection screens drive the stage script renderer on the gl back end
+// over the sample "login" actor. The stands must come out lit where they
+// project (not the clear colour, not black), a role hung on "Box01" at the
+// showcase scale must be drawn where it projects, every hook the renderer
+// calls must exist in the scripts, and the log must hold no error line.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "actor/actor_sys.h"
+#include "actor/ev_actor.h"
+#include "base/core/ev_base.h"
+#include "base/core/ev_log.h"
+#include "graph/evg_graph.h"
+#include "dx8_test_support.h"
+#include "gs_loginsession/select_role.h"
+#include "gs_loginsession/stage_script_render.h"
+
+namespace {
+
+using dx8test::Dx8Test;
+
+const int kWidth = 320;
+const int kHeight = 240;
+const DWORD kClear = 0xFF30A030;  // the client's green
+const char kLoginScript[] = EV_CLIENT_DIR "/local/common/loginsession/login.lua";
+const char kSelectScript[] = EV_CLIENT_DIR "/local/common/loginsession/select_role.lua";
+
+// The stands of the sample "login" actor, from its description: six at
+// radius 120 about the root, "Box01" at -90 degrees and each next one 60
+// degrees on, each with a plinth 8 high.
+const float kStandRadius = 120.0f;
+const float kPlinthTop = 8.0f;
+const float kShowcaseScale = 0.88f;
+// The sample hero's hit box rises 44 above its feet.
+const float kHeroHeight = 44.0f;
+
+EvVector3 Stand(int n) {
+  const float angle = (-90.0f + 60.0f * static_cast<float>(n)) * 3.14159265f / 180.0f;
+  return EvVector3(kStandRadius * std::cos(angle), kStandRadius * std::sin(angle), 0.0f);
+}
+
+// Keeps the root log's messages where the device tests keep theirs.
+class LineTap : public ev_base::EvLogOutput {
+ public:
+  LineTap() : ev_base::EvLogOutput("stagetap") {}
+
+ protected:
+  void DoAppend(const EvLogEvent& event) override { dx8test::LogLines().push_back(event.m_message); }
+};
+
+void LogTap() {
+  EvGetBase()->GetRootLog()->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(new LineTap()));
+}
+
+int Channel(DWORD c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
+
+class StageSceneGlTest : public Dx8Test {
+ protected:
+  StageSceneGlTest() : Dx8Test("gl") {}
+  void SetUp() override {
+    Dx8Test::SetUp();
+    // The actors are found by the client's own folder names, under the pack's tree.
+    ASSERT_NE(getcwd(m_cwd, sizeof m_cwd), nullptr);
+    ASSERT_EQ(chdir(EV_CLIENT_DIR "/packed"), 0);
+    // The device test's engines, with the script and actor engines beside them.
+    const std::string ini =
+        "+[base.engine]\nwindow=local,EvWindowMgr\ngraph=local,EvGraph\nscript=local,EvScriptMgr\n"
+        "actor=local,EvEngineActor\n[base.log]\nConsole=false\nPriority=7\n[script]\nlanguage=\"lua\"\nlog=true\n"
+        "[window.device]\nClassName=EvWin32Window\nCreateWnd=main\n"
+        "[main]\nTitle=stage\nx=0\ny=0\nw=" + std::to_string(kWidth) + "\nh=" + std::to_string(kHeight) + "\n"
+        "[graph.device]\nClassName=EvgDeviceD3D8\nFramework=EventFramework\nAutoCreate=1\n"
+        "[graph.texture.path]\npacked=\"texture\"\n";
+    m_started = evBaseInit(ini.c_str(), nullptr, nullptr);
+    ASSERT_TRUE(m_started) << evBaseError;
+    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
+    ASSERT_NE(m_device, nullptr);
+    LogTap();
+    ASSERT_NE(EvEngineActor_Get(), nullptr);
+    EvEngineActor_Get()->AddSearchPath("model\\actor\\", EV_DATA_ACTOR);
+    EvEngineActor_Get()->AddSearchPath("model\\actor\\", EV_DATA_SKIN);
+  }
+  void TearDown() override {
+    DestroyActorInstance(m_hero);
+    delete m_render;
+    m_render = nullptr;
+    Dx8Test::TearDown();
+    if (chdir(m_cwd) != 0) ADD_FAILURE() << "cannot go back to " << m_cwd;
+  }
+
+  // The renderer started over a sample script at step 0, as a stage enters.
+  void Enter(const char* script) {
+    m_render = new CStageScriptRender();
+    ASSERT_TRUE(m_render->LoadScript(script)) << Log();
+    m_render->m_cRenderStep = 0;
+    m_render->Start();
+    ASSERT_NE(m_render->m_pLoginActor, nullptr) << Log();
+  }
+  // A showcase body as the selection stage builds one: the sample hero at
+  // 0.88, idling in "wait", hung on the stand's link point.
+  void HangHero(const char* linkPoint) {
+    m_hero = MakeActorInstance("hero.koa");
+    ASSERT_NE(m_hero, nullptr) << Log();
+    ASSERT_TRUE(m_hero->GetActor()->LoadRelatedActFiles(0));
+    ASSERT_TRUE(m_hero->Create(Device(), nullptr));
+    m_hero->SetScale(kShowcaseScale, kShowcaseScale, kShowcaseScale);
+    m_hero->PlayPose("wait", true, 1.0f, false, true, false);
+    ASSERT_TRUE(m_hero->LinkTo(m_render->m_pLoginActor, linkPoint));
+  }
+  // One frame of the stage: tick, clear, the renderer's pass, then the roles
+  // between the role hooks, as the selection stage draws them.
+  void Frame(bool withHero) {
+    m_render->Tick(33);
+    EvEngineActor_Get()->Tick(33);
+    ASSERT_TRUE(Device()->Clear(false, true, true, kClear, 1.0f, 0));
+    ASSERT_TRUE(Device()->BeginScene());
+    m_render->Render(Device());
+    m_render->BeforeRenderRole(Device());
+    if (withHero && m_hero) {
+      m_hero->Render(Device(), 2);
+      m_hero->Render(Device(), 1);
+    }
+    m_render->AfterRenderRole(Device());
+    Device()->EndScene();
+  }
+  // Where a world point lands on the back buffer through camera 0; false
+  // when it is behind the eye or off the screen.
+  bool Project(const EvVector3& p, int* x, int* y) {
+    const float* m = m_render->GameCamera(0).m_matViewProj.m;
+    float clip[4];
+    for (int j = 0; j < 4; ++j) clip[j] = p.x * m[j] + p.y * m[4 + j] + p.z * m[8 + j] + m[12 + j];
+    if (clip[3] <= 0.0f) return false;
+    *x = static_cast<int>(std::lround((clip[0] / clip[3] + 1.0f) * 0.5f * kWidth));
+    *y = static_cast<int>(std::lround((1.0f - clip[1] / clip[3]) * 0.5f * kHeight));
+    return *x >= 2 && *y >= 2 && *x < kWidth - 2 && *y < kHeight - 2;
+  }
+  // Lit: neither the clear colour nor near black.
+  static bool Lit(DWORD c) {
+    const bool clear = (c & 0xFFFFFF) == (kClear & 0xFFFFFF);
+    return !clear && Channel(c, 16) + Channel(c, 8) + Channel(c, 0) > 90;
+  }
+  std::vector<DWORD> Window(int cx, int cy, int half) {
+    std::vector<DWORD> out;
+    for (int y = cy - half; y <= cy + half; ++y)
+      for (int x = cx - half; x <= cx + half; ++x)
+        out.push_back(x >= 0 && y >= 0 && x < kWidth && y < kHeight ? Pixel(UINT(x), UINT(y)) : 0);
+    return out;
+  }
+  // The script errors the renderer logs ("CStageScriptRender::... Error: ...").
+  static std::vector<std::string> Errors() {
+    std::vector<std::string> out;
+    for (const std::string& line : dx8test::LogLines())
+      if (line.find("Error") != std::string::npos || line.find("nil value") != std::string::npos) out.push_back(line);
+    return out;
+  }
+  static std::string Log() {
+    std::string all;
+    for (const std::string& line : dx8test::LogLines()) all += line;
+    return all;
+  }
+
+  char m_cwd[4096] = {};
+  CStageScriptRender* m_render = nullptr;
+  EV_ActorInstance* m_hero = nullptr;
+};
+
+TEST_F(StageSceneGlTest, TheLoginScriptTiltsTheCameraByRadiansAboveThePivot) {
+  Enter(kLoginScript);
+  Frame(false);
+  // The eye sits 420 from the pivot 70 above the root (focus 40 up, 30 more),
+  // tilted 1.15 radians from straight down, in front of "Box01" (minus y).
+  const EvVector3& eye = m_render->GameCamera(0).m_vPosition;
+  const float dz = eye.z - 70.0f;
+  EXPECT_NEAR(std::sqrt(eye.x * eye.x + eye.y * eye.y + dz * dz), 420.0f, 0.5f);
+  EXPECT_NEAR(dz, 420.0f * std::cos(1.15f), 0.5f);
+  EXPECT_NEAR(eye.x, 0.0f, 0.5f);
+  EXPECT_LT(eye.y, -300.0f);
+}
+
+TEST_F(StageSceneGlTest, EveryStandOfTheLoginStageIsLitWhereItProjects) {
+  struct Case {
+    const char* script;
+  } cases[] = {{kLoginScript}, {kSelectScript}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Enter(c.script);
+    Frame(false);
+    Frame(false);
+    int seen = 0;
+    for (int n = 0; n < 6; ++n) {
+      EvVector3 top = Stand(n);
+      top.z = kPlinthTop;
+      int x = 0, y = 0;
+      if (!Project(top, &x, &y)) continue;
+      ++seen;
+      const DWORD pixel = Pixel(UINT(x), UINT(y));
+      EXPECT_TRUE(Lit(pixel)) << "Box0" << n + 1 << " at (" << x << ", " << y << ") is 0x" << std::hex << pixel;
+    }
+    // From the front, the whole table is in view.
+    EXPECT_EQ(seen, 6);
+    // The floor between the stands is lit too.
+    int x = 0, y = 0;
+    ASSERT_TRUE(Project(EvVector3(0, -60, 0), &x, &y));
+    EXPECT_TRUE(Lit(Pixel(UINT(x), UINT(y)))) << std::hex << Pixel(UINT(x), UINT(y));
+    EXPECT_EQ(Errors(), std::vector<std::string>()) << Log();
+    m_render->Stop();
+    delete m_render;
+    m_render = nullptr;
+  }
+}
+
+TEST_F(StageSceneGlTest, ARoleOnBox01IsDrawnWhereItProjects) {
+  Enter(kSelectScript);
+  HangHero("Box01");
+  SSelectRole role;
+  role.nIndex = 0;
+  role.pRole = m_hero;
+  role.RoleInfo.strName = "role0";
+  m_render->RoleAdd2("role0", &role);
+  m_render->OnSelectRole2(&role);
+  for (int i = 0; i < 3; ++i) Frame(false);
+  // The middle of the role: Box01's plinth top plus half the scaled figure.
+  EvVector3 middle = Stand(0);
+  middle.z = kPlinthTop + kShowcaseScale * kHeroHeight * 0.5f;
+  int x = 0, y = 0;
+  ASSERT_TRUE(Project(middle, &x, &y));
+  const std::vector<DWORD> without = Window(x, y, 4);
+  Frame(true);
+  const std::vector<DWORD> with = Window(x, y, 4);
+  int changed = 0, lit = 0;
+  for (size_t i = 0; i < with.size(); ++i) {
+    if (with[i] == without[i]) continue;
+    ++changed;
+    if (Channel(with[i], 16) + Channel(with[i], 8) + Channel(with[i], 0) > 60) ++lit;
+  }
+  // Most of a 9 x 9 window about the role's middle is the role, and lit.
+  EXPECT_GT(changed, 20) << "role middle at (" << x << ", " << y << ")";
+  EXPECT_GT(lit, changed / 2);
+  m_render->ClearRoles2();
+  EXPECT_EQ(Errors(), std::vector<std::string>()) << Log();
+}
+
+TEST_F(StageSceneGlTest, SelectingARoleTurnsTheCameraToFaceItsStand) {
+  Enter(kSelectScript);
+  SSelectRole role;
+  role.RoleInfo.strName = "role";
+  m_render->RoleAdd2("role", &role);
+  // In turn round the table, then back across it, and the long way round.
+  const int order[] = {1, 2, 5, 3, 0, 4};
+  for (int index : order) {
+    SCOPED_TRACE(index);
+    role.nIndex = index;
+    m_render->OnSelectRole2(&role);
+    // Half a turn takes under a second at the script's rate.
+    for (int i = 0; i < 36; ++i) Frame(false);
+    int x = 0, y = 0;
+    ASSERT_TRUE(Project(Stand(index), &x, &y));
+    EXPECT_NEAR(x, kWidth / 2, 2) << "the stand is straight ahead";
+    // ... and nearest the eye: lowest on the screen of all six.
+    for (int n = 0; n < 6; ++n) {
+      int nx = 0, ny = 0;
+      if (n != index && Project(Stand(n), &nx, &ny)) {
+        EXPECT_LT(ny, y) << "Box0" << n + 1;
+      }
+    }
+  }
+  m_render->ClearRoles2();
+  EXPECT_EQ(Errors(), std::vector<std::string>()) << Log();
+}
+
+TEST_F(StageSceneGlTest, EveryHookTheRendererCallsIsInTheSampleScripts) {
+  for (const char* script : {kLoginScript, kSelectScript}) {
+    SCOPED_TRACE(script);
+    dx8test::LogLines().clear();
+    Enter(script);
+    SSelectRole role;
+    role.nIndex = 2;
+    role.RoleInfo.strName = "role2";
+    m_render->RoleAdd2("role2", &role);
+    SCreateRole made;
+    m_render->RoleAdd("made", &made);
+    Frame(false);
+    m_render->OnKeyDown(65);
+    m_render->OnMouseWheel(120);
+    m_render->OnMouseLDown(10, 20);
+    m_render->OnMouseRDown(10, 20);
+    m_render->OnMouseLUp(10, 20);
+    m_render->OnMouseLDrag(10, 20, 5, 0);
+    m_render->OnMouseRDrag(10, 20, 5, 0);
+    m_render->OnClickCreateRoleStart();
+    m_render->OnClickCreateRoleEnd();
+    m_render->OnEnterStep(1, 0);
+    m_render->OnSelectRole(&made);
+    m_render->OnSelectRole2(&role);
+    Frame(false);
+    m_render->Stop();
+    m_render->ClearRoles2();
+    m_render->ClearRoles();
+    EXPECT_EQ(Errors(), std::vector<std::string>()) << Log();
+    delete m_render;
+    m_render = nullptr;
+  }
+}
+
+}  // namespace
