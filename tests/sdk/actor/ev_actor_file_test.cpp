@@ -114,7 +114,7 @@ TEST_F(ActorFileTest, TheSampleHeroReadsAsItsDescriptionSays) {
                    Turned(30 * deg * 10 / 19, 0, 0, 20 + 4.0f * 10 / 19)))
       << Show(hero->m_bones[1].m_frames[10]);
 
-  ASSERT_EQ(hero->m_poses.Size(), 2u);
+  ASSERT_EQ(hero->m_poses.Size(), 3u);
   const SPose* walk = hero->FindPose("walk");
   ASSERT_NE(walk, nullptr);
   EXPECT_EQ(walk->m_first, 0);
@@ -126,6 +126,10 @@ TEST_F(ActorFileTest, TheSampleHeroReadsAsItsDescriptionSays) {
   EXPECT_EQ(walk->m_events[1].m_name, "footfall");
   ASSERT_NE(hero->FindPose("idle"), nullptr);
   EXPECT_EQ(hero->FindPose("idle")->m_first, 20);
+  // "wait", which the stages stand their roles in, plays the idle frames.
+  ASSERT_NE(hero->FindPose("wait"), nullptr);
+  EXPECT_EQ(hero->FindPose("wait")->m_first, 20);
+  EXPECT_EQ(hero->FindPose("wait")->m_last, 39);
 
   ASSERT_EQ(hero->m_frameBoxes.size(), 40u);
   EXPECT_EQ(hero->m_frameBoxes[0].m_half.z, 24.0f);

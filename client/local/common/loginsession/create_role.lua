@@ -11,13 +11,9 @@ function OnStart()
   CameraSetProjParams(0, 45, 0, 10, 5000)
   CameraSetPosition(0, 0, 0, 40)
   CameraSetYaw(0, 0)
-  CameraSetRoll(0, 20)
+  CameraSetRoll(0, 1.15)
   CameraSetForward(0, 420)
   CameraSetUpOffset(0, 30)
-  RenderEnableLight(true)
-  RenderSetEnvLight(96, 96, 110)
-  RenderSetDirLight(0, 255, 240, 220, -0.5, 0.6, -1.0)
-  RenderEnableFog(false)
 end
 
 function OnTick(ms)
@@ -41,7 +37,7 @@ end
 function OnMouseLDown(x, y) end
 
 function OnMouseLDrag(a, b, c, d)
-  yaw = yaw + (c - a) * 0.5
+  yaw = yaw + c * 0.01
   ApplyCamera()
 end
 
@@ -52,7 +48,14 @@ function OnMouseWheel(delta)
   ApplyCamera()
 end
 
-function OnBeforeRender() end
+-- The renderer has its device only while it draws: lights and fog set in
+-- OnStart would be lost and the stage and its roles would stand unlit.
+function OnBeforeRender()
+  RenderEnableLight(true)
+  RenderSetEnvLight(96, 96, 110)
+  RenderSetDirLight(0, 255, 240, 220, -0.5, 0.6, -1.0)
+  RenderEnableFog(false)
+end
 function OnBeforeRenderRole() end
 function OnAfterRenderRole() end
 function OnAfterRender() end

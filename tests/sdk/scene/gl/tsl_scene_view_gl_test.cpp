@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <unistd.h>
 #include <vector>
 
 #include "base/core/ev_base.h"
@@ -63,7 +65,9 @@ const Picture& ViewerPicture(const std::string& textures) {
   const int which = textures.empty() ? 0 : 1;
   if (made[which]) return pictures[which];
   made[which] = true;
-  const std::string out = std::string(EV_TEST_BINARY_DIR) + (which ? "/scene_view_bare.jpg" : "/scene_view_hero.jpg");
+  // One picture per process: ctest runs these tests side by side.
+  const std::string out = std::string(EV_TEST_BINARY_DIR) + (which ? "/scene_view_bare_" : "/scene_view_hero_") +
+                          std::to_string(getpid()) + ".jpg";
   std::remove(out.c_str());
   const std::string command = std::string("cd '") + EV_CLIENT_DIR + "' && EVPLAT_WINDOW=null EVPLAT_D3D8=gl '" +
                               EV_SCENE_VIEW + "' --frames 3 --out '" + out + "'" +
@@ -77,6 +81,7 @@ const Picture& ViewerPicture(const std::string& textures) {
   EXPECT_TRUE(loaded) << out;
   if (loaded && image.m_nWidth == 800 && image.m_nHeight == 600 && image.m_nFormat == EVIMAGE_RGBA)
     pictures[which].rgba.assign(image.GetPixels(), image.GetPixels() + 800 * 600 * 4);
+  std::remove(out.c_str());
   return pictures[which];
 }
 
