@@ -14,7 +14,7 @@
 #include "scene/tsl_obj_catalog.h"
 #include "scene/tsl_plant_batch.h"
 #include "scene_record_device.h"
-#include "scene_test_support.h"
+#include "scene_model_support.h"
 #include "sdk/actor/actor_test_support.h"
 
 using namespace scenetest;
@@ -25,36 +25,12 @@ namespace {
 const EvVector3 kCorners[4] = {EvVector3(-5, 0, 0), EvVector3(5, 0, 0), EvVector3(-5, 0, 10), EvVector3(5, 0, 10)};
 const std::vector<uint16_t> kSection = {0, 1, 2, 1, 3, 2};
 
-class PlantBatchTest : public SceneTest {
+class PlantBatchTest : public ModelSceneTest<> {
  protected:
   void SetUp() override {
-    SceneTest::SetUp();
-    m_actors = new EvEngineActor();
-    ev_base::EvIni ini;
-    ASSERT_TRUE(m_actors->Init(ini));
-    ::mkdir("m", 0755);
-    m_actors->AddSearchPath("m/", EV_DATA_ACTOR);
-    m_scene = new TslSceneGraph();
-    m_scene->Init(nullptr);
-    ASSERT_TRUE(m_scene->AllocBlockMaps(1, 1, 0, 0));
-    TslBlockMap* map = m_scene->GetBlockMapRaw(0, 0);
-    map->m_id = 1;
-    m_block = static_cast<TslBlockGraph*>(m_scene->CreateBlock(map));
-    map->m_pBlock = m_block;
-    m_block->CreateNew(false, 0, 0);
-    m_block->Build(false, true);
+    ModelSceneTest::SetUp();
     m_scene->SetShadow(false);
     m_scene->m_bTerrain = 0;  // only the objects draw
-  }
-  void TearDown() override {
-    for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 16; ++x) m_block->Cell(x, y).objects.clear();
-    for (TslObject* o : m_models) delete o;
-    m_scene->Close();
-    delete m_scene;
-    m_actors->Shutdown();
-    delete m_actors;
-    SceneTest::TearDown();
   }
 
   // An actor file whose only skin is the bush quad, with vertex colours when
@@ -62,17 +38,10 @@ class PlantBatchTest : public SceneTest {
   void WriteBush(const char* file, const std::vector<uint32_t>& colours) {
     EV_Actor bush;
     actortest::FillSimpleActor(bush, 1);
-    EV_VaSkin* s = new EV_VaSkin();
-    s->m_kind = EV_OBJKIND_EMBEDDED;
-    s->m_skinName = "leaves";
+    EV_VaSkin* s = StillSkin("leaves", kSection, false);
     const float uv[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
     for (int i = 0; i < 4; ++i) s->m_baseVertices.push_back({kCorners[i], EvVector3(0, -1, 0), uv[i][0], uv[i][1]});
     s->m_colours = colours;
-    s->m_sections.push_back({"m", "", kSection});
-    s->m_pMaterialLibrary = new EV_MaterialLib();
-    EV_MtlStandard* m = new EV_MtlStandard();
-    m->m_materialName = "m";
-    s->m_pMaterialLibrary->Add(m);
     bush.m_skins.push_back(s);
     actortest::WriteBytes(std::string("m/") + file, actortest::ActorFileBytes(bush));
   }
@@ -88,7 +57,7 @@ class PlantBatchTest : public SceneTest {
   // under it.
   TslObjModel* Plant(TslObjEntry* entry, float x, float y, float angle) {
     TslObjModel* model = new TslObjModel();
-    m_models.push_back(model);
+    m_objects.push_back(model);
     model->SetScene(m_scene);
     EvMatrix4& m = model->GetMatrix();
     m.SetIdentity();
@@ -103,10 +72,6 @@ class PlantBatchTest : public SceneTest {
     return model;
   }
 
-  EvEngineActor* m_actors = nullptr;
-  TslSceneGraph* m_scene = nullptr;
-  TslBlockGraph* m_block = nullptr;
-  std::vector<TslObject*> m_models;
 };
 
 TEST_F(PlantBatchTest, NearPlantsOfASharedEntryDrawInOneCallWithTheSkinCopiedOncePerPlant) {

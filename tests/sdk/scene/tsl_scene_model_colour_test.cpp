@@ -15,7 +15,7 @@
 #include "scene/tsl_obj.h"
 #include "scene/tsl_obj_actor.h"
 #include "scene/tsl_obj_catalog.h"
-#include "scene_test_support.h"
+#include "scene_model_support.h"
 #include "sdk/actor/actor_test_support.h"
 
 using namespace scenetest;
@@ -32,55 +32,21 @@ uint32_t Argb(const float rgb[3]) {
   return 0xFF000000u | Channel(rgb[0]) << 16 | Channel(rgb[1]) << 8 | Channel(rgb[2]);
 }
 
-class SceneModelColourTest : public SceneTest {
+class SceneModelColourTest : public ModelSceneTest<> {
  protected:
   void SetUp() override {
-    SceneTest::SetUp();
-    m_actors = new EvEngineActor();
-    ev_base::EvIni ini;
-    ASSERT_TRUE(m_actors->Init(ini));
-    ::mkdir("m", 0755);
-    m_actors->AddSearchPath("m/", EV_DATA_ACTOR);
-    m_scene = new TslSceneGraph();
-    m_scene->Init(nullptr);
-    ASSERT_TRUE(m_scene->AllocBlockMaps(1, 1, 0, 0));
-    TslBlockMap* map = m_scene->GetBlockMapRaw(0, 0);
-    map->m_id = 1;
-    m_block = static_cast<TslBlockGraph*>(m_scene->CreateBlock(map));
-    map->m_pBlock = m_block;
-    m_block->CreateNew(false, 0, 0);
-    m_block->Build(false, true);
+    ModelSceneTest::SetUp();
     WritePost();
     m_entry = m_scene->GetCatalog().AddEntry(0, "post", "post");
     ASSERT_NE(m_entry, nullptr);
-  }
-  void TearDown() override {
-    for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 16; ++x) m_block->Cell(x, y).objects.clear();
-    for (TslObject* o : m_objects) delete o;
-    m_scene->Close();
-    delete m_scene;
-    m_actors->Shutdown();
-    delete m_actors;
-    SceneTest::TearDown();
   }
 
   // A still skin of n vertices with the given normal and a white material
   // (ambient and diffuse 1, no emissive).
   static EV_VaSkin* Strip(const char* name, int n, const EvVector3& normal, bool hidden) {
-    EV_VaSkin* s = new EV_VaSkin();
-    s->m_kind = EV_OBJKIND_EMBEDDED;
-    s->m_skinName = name;
+    EV_VaSkin* s = StillSkin(name, {0, 1, 2}, true);
     s->m_bHidden = hidden;
     for (int i = 0; i < n; ++i) s->m_baseVertices.push_back({EvVector3(float(i), 0, 0), normal, 0, 0});
-    s->m_sections.push_back({"m", "", {0, 1, 2}});
-    s->m_pMaterialLibrary = new EV_MaterialLib();
-    EV_MtlStandard* m = new EV_MtlStandard();
-    m->m_materialName = "m";
-    MaterialColours& c = m->m_defaultKey.colours;
-    for (int k = 0; k < 4; ++k) c.ambient[k] = c.diffuse[k] = 1.0f;
-    c.emissive[0] = c.emissive[1] = c.emissive[2] = 0.0f;
-    s->m_pMaterialLibrary->Add(m);
     return s;
   }
   // A lit post: a top of three vertices facing up, a hidden helper of three,
@@ -122,11 +88,7 @@ class SceneModelColourTest : public SceneTest {
     return out;
   }
 
-  EvEngineActor* m_actors = nullptr;
-  TslSceneGraph* m_scene = nullptr;
-  TslBlockGraph* m_block = nullptr;
   TslObjEntry* m_entry = nullptr;
-  std::vector<TslObject*> m_objects;
 };
 
 TEST_F(SceneModelColourTest, BakedColoursReachEachShownSkinOfTheInstanceMadeAgain) {

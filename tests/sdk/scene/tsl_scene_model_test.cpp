@@ -15,7 +15,7 @@
 #include "scene/tsl_obj.h"
 #include "scene/tsl_obj_actor.h"
 #include "scene/tsl_obj_catalog.h"
-#include "scene_test_support.h"
+#include "scene_model_support.h"
 #include "sdk/actor/actor_test_support.h"
 
 using namespace scenetest;
@@ -38,34 +38,10 @@ class ProbeScene : public TslSceneGraph {
   float m_distance = 0;
 };
 
-class SceneModelTest : public SceneTest {
+class SceneModelTest : public ModelSceneTest<ProbeScene> {
  protected:
   void SetUp() override {
-    SceneTest::SetUp();
-    m_actors = new EvEngineActor();
-    ev_base::EvIni ini;
-    ASSERT_TRUE(m_actors->Init(ini));
-    ::mkdir("m", 0755);
-    m_actors->AddSearchPath("m/", EV_DATA_ACTOR);
-    m_scene = new ProbeScene();
-    m_scene->Init(nullptr);
-    ASSERT_TRUE(m_scene->AllocBlockMaps(1, 1, 0, 0));
-    TslBlockMap* map = m_scene->GetBlockMapRaw(0, 0);
-    map->m_id = 1;
-    m_block = static_cast<TslBlockGraph*>(m_scene->CreateBlock(map));
-    map->m_pBlock = m_block;
-    m_block->CreateNew(false, 0, 0);
-    m_block->Build(false, true);
-  }
-  void TearDown() override {
-    for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 16; ++x) m_block->Cell(x, y).objects.clear();
-    for (TslObject* o : m_objects) delete o;
-    m_scene->Close();
-    delete m_scene;
-    m_actors->Shutdown();
-    delete m_actors;
-    SceneTest::TearDown();
+    ModelSceneTest::SetUp();
   }
 
   // A lit actor file holding one still skin of three vertices facing +z with
@@ -73,18 +49,8 @@ class SceneModelTest : public SceneTest {
   void WriteLamp() {
     EV_Actor lamp;
     actortest::FillSimpleActor(lamp, 1);
-    EV_VaSkin* s = new EV_VaSkin();
-    s->m_kind = EV_OBJKIND_EMBEDDED;
-    s->m_skinName = "a";
+    EV_VaSkin* s = StillSkin("a", {0, 1, 2}, true);
     for (int i = 0; i < 3; ++i) s->m_baseVertices.push_back({EvVector3(float(i), 0, 0), EvVector3(0, 0, 1), 0, 0});
-    s->m_sections.push_back({"m", "", {0, 1, 2}});
-    s->m_pMaterialLibrary = new EV_MaterialLib();
-    EV_MtlStandard* m = new EV_MtlStandard();
-    m->m_materialName = "m";
-    MaterialColours& c = m->m_defaultKey.colours;
-    for (int k = 0; k < 4; ++k) c.ambient[k] = c.diffuse[k] = 1.0f;
-    c.emissive[0] = c.emissive[1] = c.emissive[2] = 0.0f;
-    s->m_pMaterialLibrary->Add(m);
     lamp.m_skins.push_back(s);
     actortest::WriteBytes("m/lamp.koa", actortest::ActorFileBytes(lamp));
   }
@@ -94,16 +60,9 @@ class SceneModelTest : public SceneTest {
   void WriteWall() {
     EV_Actor wall;
     actortest::FillSimpleActor(wall, 1);
-    EV_VaSkin* s = new EV_VaSkin();
-    s->m_kind = EV_OBJKIND_EMBEDDED;
-    s->m_skinName = "hss_c";
+    EV_VaSkin* s = StillSkin("hss_c", {0, 1, 2, 1, 3, 2}, false);
     const float corners[4][2] = {{-50, 0}, {50, 0}, {-50, 100}, {50, 100}};
     for (const auto& c : corners) s->m_baseVertices.push_back({EvVector3(c[0], 0, c[1]), EvVector3(0, -1, 0), 0, 0});
-    s->m_sections.push_back({"m", "", {0, 1, 2, 1, 3, 2}});
-    s->m_pMaterialLibrary = new EV_MaterialLib();
-    EV_MtlStandard* m = new EV_MtlStandard();
-    m->m_materialName = "m";
-    s->m_pMaterialLibrary->Add(m);
     wall.m_skins.push_back(s);
     actortest::WriteBytes("m/wall.koa", actortest::ActorFileBytes(wall));
   }
@@ -141,10 +100,6 @@ class SceneModelTest : public SceneTest {
     return light;
   }
 
-  EvEngineActor* m_actors = nullptr;
-  ProbeScene* m_scene = nullptr;
-  TslBlockGraph* m_block = nullptr;
-  std::vector<TslObject*> m_objects;
   std::map<std::string, TslObjEntry*> m_entries;
 };
 
