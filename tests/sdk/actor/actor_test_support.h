@@ -100,6 +100,31 @@ inline std::string Show(const EvMatrix43& m) {
   return text;
 }
 
+// An owned definition of one frame with a lone root bone and one box of the
+// given half size about the origin; the caller adds skins and owns it.
+inline EV_Actor* NewStillActor(const EvVector3& half) {
+  EV_Actor* def = new EV_Actor();
+  def->m_kind = EV_OBJKIND_OWNED;
+  def->m_frameCount = 1;
+  SBone root;
+  root.m_name = "root";
+  root.m_parentName = "NULL";
+  def->m_bones = {root};
+  def->m_frameBoxes.push_back({half, EvVector3(0, 0, 0)});
+  return def;
+}
+
+// Builds the definition and makes an instance of it on the device, with
+// vertex colours when given, its matrices brought up to date.
+inline EV_ActorInstance* InstanceOf(EvEngineActor* engine, EV_Actor* def, ev_graph::EvgDevice* device,
+                                    const std::vector<uint32_t>* colours) {
+  def->Build();
+  EV_ActorInstance* inst = static_cast<EV_ActorInstance*>(engine->CreateInstanceFromData(EV_DATA_ACTOR, def));
+  EXPECT_TRUE(inst->Create(device, colours));
+  inst->UpdateMatrices();
+  return inst;
+}
+
 // The base started with nothing but its own engines, plus a started actor
 // engine of our own; every root-log message is kept in m_lines. Tests run in
 // a scratch directory that the base's plain file system reads from.

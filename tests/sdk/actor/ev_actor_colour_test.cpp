@@ -47,15 +47,8 @@ class ActorColourTest : public ActorEngineTest {
   // An instance of a one-bone definition wearing the skins, created without
   // a device and with the colours (none when null).
   EV_ActorInstance* Make(std::vector<EV_ObjectData*> skins, const std::vector<uint32_t>* colours) {
-    std::unique_ptr<EV_Actor> def(new EV_Actor());
-    def->m_kind = EV_OBJKIND_OWNED;
+    std::unique_ptr<EV_Actor> def(actortest::NewStillActor(EvVector3(20, 20, 20)));
     def->m_key = "painted.koa";
-    def->m_frameCount = 1;
-    SBone root;
-    root.m_name = "root";
-    root.m_parentName = "NULL";
-    def->m_bones = {root};
-    def->m_frameBoxes.push_back({EvVector3(20, 20, 20), EvVector3(0, 0, 0)});
     def->m_skins = skins;
     def->Build();
     EV_ActorInstance* inst = static_cast<EV_ActorInstance*>(m_engine->CreateInstanceFromData(EV_DATA_ACTOR, def.get()));

@@ -19,6 +19,7 @@
 #include "base/data/ev_ini.h"
 #include "actor_record_test_support.h"
 #include "dx8_test_support.h"
+#include "sdk/actor/actor_test_support.h"
 
 using namespace actordx8;
 using namespace dx8test;
@@ -49,15 +50,8 @@ class ActorColourDx8Test : public ActorRecordTest {
   // A lit definition wearing one still quad of five vertices (four used by
   // two triangles, one spare, as in the other render tests).
   EV_ActorInstance* Make(const std::vector<uint32_t>* colours) {
-    EV_Actor* def = new EV_Actor();
+    EV_Actor* def = actortest::NewStillActor(EvVector3(20, 20, 20));
     m_defs.push_back(def);
-    def->m_kind = EV_OBJKIND_OWNED;
-    def->m_frameCount = 1;
-    SBone root;
-    root.m_name = "root";
-    root.m_parentName = "NULL";
-    def->m_bones = {root};
-    def->m_frameBoxes.push_back({EvVector3(20, 20, 20), EvVector3(0, 0, 0)});
     EV_VaSkin* s = new EV_VaSkin();
     s->m_kind = EV_OBJKIND_EMBEDDED;
     s->m_skinName = "quad";
@@ -69,10 +63,7 @@ class ActorColourDx8Test : public ActorRecordTest {
     s->m_pMaterialLibrary->Add(m);
     s->m_sections.push_back({"m", "", {0, 1, 2, 0, 2, 3}});
     def->m_skins.push_back(s);
-    def->Build();
-    EV_ActorInstance* inst = static_cast<EV_ActorInstance*>(m_engine->CreateInstanceFromData(EV_DATA_ACTOR, def));
-    EXPECT_TRUE(inst->Create(Device(), colours));
-    inst->UpdateMatrices();
+    EV_ActorInstance* inst = actortest::InstanceOf(m_engine, def, Device(), colours);
     m_made.push_back(inst);
     return inst;
   }

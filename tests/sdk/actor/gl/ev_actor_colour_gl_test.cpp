@@ -17,9 +17,11 @@
 #include "actor/ev_skin.h"
 #include "actor/ev_skin_instance.h"
 #include "base/data/ev_ini.h"
+#include "actor_gl_support.h"
 #include "dx8_test_support.h"
-#include "graph/evg_image.h"
+#include "sdk/actor/actor_test_support.h"
 
+using namespace actorgl;
 using namespace dx8test;
 
 namespace {
@@ -29,60 +31,26 @@ const DWORD kBackground = 0xFF000000u;
 
 int Channel(DWORD c, int shift) { return int((c >> shift) & 0xFF); }
 
-// x and y scaled by a tenth, so the quad of half size 1 covers the middle
-// tenth of the target; the view is the identity.
-EvMatrix4 Projection() {
-  EvMatrix4 p;
-  p.SetIdentity();
-  p.m[0] = 0.1f;
-  p.m[5] = 0.1f;
-  p.m[10] = 0.01f;
-  p.m[14] = 0.5f;
-  return p;
-}
-
-class ActorColourGlTest : public Dx8Test {
+// The projection scales x and y by a tenth, so the quad of half size 1
+// covers the middle tenth of the target.
+class ActorColourGlTest : public ActorPixelTest {
  protected:
-  ActorColourGlTest() : Dx8Test("gl") {}
   void SetUp() override {
     Dx8Test::SetUp();
-    m_dir = "/tmp/ev_actor_colour_gl_" + std::to_string(getpid());
-    ASSERT_EQ(mkdir(m_dir.c_str(), 0700), 0);
-    ASSERT_TRUE(Start("[graph.texture.path]\ndir=\"" + m_dir + "\"\n", kWidth, kHeight));
-    EvImage image;
-    ASSERT_TRUE(image.Create(4, 4, true));
-    for (int i = 0; i < 16; ++i) {
-      uint8_t* p = image.GetPixels() + 4 * i;
-      p[0] = p[1] = p[2] = p[3] = 255;
-    }
-    ASSERT_TRUE(image.SaveBmp((m_dir + "/white.bmp").c_str()));
-    m_engine = new EvEngineActor();
-    ev_base::EvIni ini;
-    ASSERT_TRUE(m_engine->Init(ini));
+    const uint8_t white[3] = {255, 255, 255};
+    StartWithTexture("/tmp/ev_actor_colour_gl_", kWidth, kHeight, "white.bmp", white);
   }
   void TearDown() override {
     for (EV_ActorInstance* inst : m_made) m_engine->DestroyInstance(inst);
-    if (m_engine) {
-      m_engine->Shutdown();
-      delete m_engine;
-    }
     for (EV_Actor* def : m_defs) delete def;
-    Dx8Test::TearDown();
-    if (std::system(("rm -rf " + m_dir).c_str()) != 0) ADD_FAILURE() << "cannot remove " << m_dir;
+    ActorPixelTest::TearDown();
   }
   // A lit, still quad of half size 1 facing +z, white-textured, two-sided;
   // its material reflects half of the ambient light and nothing else.
   EV_ActorInstance* Make(const std::vector<uint32_t>* colours) {
-    EV_Actor* def = new EV_Actor();
+    EV_Actor* def = actortest::NewStillActor(EvVector3(1, 1, 1));
     m_defs.push_back(def);
-    def->m_kind = EV_OBJKIND_OWNED;
-    def->m_frameCount = 1;
     def->m_lightingMode = 1;
-    SBone root;
-    root.m_name = "root";
-    root.m_parentName = "NULL";
-    def->m_bones = {root};
-    def->m_frameBoxes.push_back({EvVector3(1, 1, 1), EvVector3(0, 0, 0)});
     EV_VaSkin* skin = new EV_VaSkin();
     skin->m_kind = EV_OBJKIND_EMBEDDED;
     skin->m_skinName = "quad";
@@ -104,22 +72,14 @@ class ActorColourGlTest : public Dx8Test {
     }
     skin->m_pMaterialLibrary->Add(m);
     def->m_skins.push_back(skin);
-    def->Build();
-    EV_ActorInstance* inst = static_cast<EV_ActorInstance*>(m_engine->CreateInstanceFromData(EV_DATA_ACTOR, def));
-    EXPECT_TRUE(inst->Create(Device(), colours));
-    inst->UpdateMatrices();
+    EV_ActorInstance* inst = actortest::InstanceOf(m_engine, def, Device(), colours);
     m_made.push_back(inst);
     return inst;
   }
   // The pixel at the middle of the target after drawing the instance lit by
   // the ambient colour alone.
   DWORD DrawMiddle(EV_ActorInstance* inst, uint32_t ambient) {
-    EvMatrix4 id;
-    id.SetIdentity();
-    Device()->SetTransform(ev_graph::EVGTS_VIEW, id);
-    Device()->SetTransform(ev_graph::EVGTS_PROJECTION, Projection());
-    EXPECT_TRUE(Device()->Clear(false, true, true, kBackground, 1.0f, 0));
-    EXPECT_TRUE(Device()->BeginScene());
+    EXPECT_TRUE(BeginFrame(kBackground));
     Device()->SetLight(0, nullptr);
     Device()->SetAmbient(ambient);
     inst->Render(Device(), 2);
@@ -128,8 +88,6 @@ class ActorColourGlTest : public Dx8Test {
     return Pixel(kWidth / 2, kHeight / 2);
   }
 
-  std::string m_dir;
-  EvEngineActor* m_engine = nullptr;
   std::vector<EV_Actor*> m_defs;
   std::vector<EV_ActorInstance*> m_made;
 };

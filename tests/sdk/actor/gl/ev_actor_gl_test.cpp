@@ -17,9 +17,10 @@
 #include "actor/ev_material.h"
 #include "actor/ev_skin.h"
 #include "base/data/ev_ini.h"
+#include "actor_gl_support.h"
 #include "dx8_test_support.h"
-#include "graph/evg_image.h"
 
+using namespace actorgl;
 using namespace dx8test;
 
 namespace {
@@ -37,17 +38,6 @@ bool Near(DWORD got, int r, int g, int b, int tolerance = 3) {
          std::abs(Channel(got, 0) - b) <= tolerance;
 }
 
-// The projection used here: x and y scaled by a tenth, z by a hundredth
-// around the middle of the depth range; the view is the identity.
-EvMatrix4 Projection() {
-  EvMatrix4 p;
-  p.SetIdentity();
-  p.m[0] = 0.1f;
-  p.m[5] = 0.1f;
-  p.m[10] = 0.01f;
-  p.m[14] = 0.5f;
-  return p;
-}
 
 // Where a world point lands on the target, in pixels.
 void Project(float x, float y, float& px, float& py) {
@@ -69,37 +59,19 @@ SBone Bone(const char* name, const char* parent, int frames) {
   return bone;
 }
 
-class ActorGlTest : public Dx8Test {
+// The frames use the identity view and Projection(): x and y scaled by a
+// tenth.
+class ActorGlTest : public ActorPixelTest {
  protected:
-  ActorGlTest() : Dx8Test("gl") {}
   void SetUp() override {
     Dx8Test::SetUp();
-    m_dir = "/tmp/ev_actor_gl_" + std::to_string(getpid());
-    ASSERT_EQ(mkdir(m_dir.c_str(), 0700), 0);
-    ASSERT_TRUE(Start("[graph.texture.path]\ndir=\"" + m_dir + "\"\n", kWidth, kHeight));
-    EvImage image;
-    ASSERT_TRUE(image.Create(4, 4, true));
-    for (int i = 0; i < 16; ++i) {
-      uint8_t* p = image.GetPixels() + 4 * i;
-      p[0] = uint8_t(kTexel[0]);
-      p[1] = uint8_t(kTexel[1]);
-      p[2] = uint8_t(kTexel[2]);
-      p[3] = 255;
-    }
-    ASSERT_TRUE(image.SaveBmp((m_dir + "/skin.bmp").c_str()));
-    m_engine = new EvEngineActor();
-    ev_base::EvIni ini;
-    ASSERT_TRUE(m_engine->Init(ini));
+    const uint8_t texel[3] = {uint8_t(kTexel[0]), uint8_t(kTexel[1]), uint8_t(kTexel[2])};
+    StartWithTexture("/tmp/ev_actor_gl_", kWidth, kHeight, "skin.bmp", texel);
   }
   void TearDown() override {
     if (m_inst) m_engine->DestroyInstance(m_inst);
-    if (m_engine) {
-      m_engine->Shutdown();
-      delete m_engine;
-    }
     delete m_def;
-    Dx8Test::TearDown();
-    if (std::system(("rm -rf " + m_dir).c_str()) != 0) ADD_FAILURE() << "cannot remove " << m_dir;
+    ActorPixelTest::TearDown();
   }
   // A skeletal quad of half size 1 about the body bone, textured, unlit,
   // two-sided; the body walks kStep along x per frame.
@@ -146,12 +118,7 @@ class ActorGlTest : public Dx8Test {
   }
   template <class F>
   void Frame(DWORD clear, F draw) {
-    EvMatrix4 id;
-    id.SetIdentity();
-    Device()->SetTransform(ev_graph::EVGTS_VIEW, id);
-    Device()->SetTransform(ev_graph::EVGTS_PROJECTION, Projection());
-    ASSERT_TRUE(Device()->Clear(false, true, true, clear, 1.0f, 0));
-    ASSERT_TRUE(Device()->BeginScene());
+    ASSERT_TRUE(BeginFrame(clear));
     draw();
     Device()->EndScene();
   }
@@ -176,8 +143,6 @@ class ActorGlTest : public Dx8Test {
     }
   }
 
-  std::string m_dir;
-  EvEngineActor* m_engine = nullptr;
   EV_Actor* m_def = nullptr;
   EV_ActorInstance* m_inst = nullptr;
 };
