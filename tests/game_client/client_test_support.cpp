@@ -32,6 +32,7 @@
 #include "ui/ui_message_box.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_ui.h"
+#include "ui/evui_widget.h"
 #include "ui_test_support.h"
 
 namespace clienttest {
@@ -50,6 +51,39 @@ void PutBoxesUi() {
       "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Ui>\n  <Layer Name=\"DefMessageBox\">\n"
       "    <Button Name=\"Ok\" Location=\"10,60,80,24\"/>\n    <Button Name=\"Cancel\" Location=\"100,60,80,24\"/>\n"
       "    <Label Name=\"Message\" Location=\"10,10,300,40\"/>\n  </Layer>\n</Ui>\n");
+}
+
+void PutSampleCreatureTables() {
+  const std::string data = EV_CLIENT_DIR;
+  for (const auto& entry : std::filesystem::directory_iterator(data + "/local/common/creature"))
+    Put("local/common/creature/" + entry.path().filename().string(), Read(entry.path().string()));
+  Put("local/chs/creature/exp.csv", Read(data + "/local/chs/creature/exp.csv"));
+  Put("local/chs/ip_special.csv", Read(data + "/local/chs/ip_special.csv"));
+}
+
+void PutSampleLoginScript(const char* name) {
+  Put(std::string("local/common/loginsession/") + name,
+      Read(std::string(EV_CLIENT_DIR) + "/local/common/loginsession/" + name));
+}
+
+void PutSampleActors(std::initializer_list<const char*> files) {
+  for (const char* file : files)
+    Put(std::string("model/actor/") + file, Read(std::string(EV_CLIENT_DIR) + "/packed/model/actor/" + file));
+}
+
+ui::EvUiWidget* FindUiWidget(const std::string& path) {
+  ui::EvUiWidget* w = nullptr;
+  ui::EvUiGetDesktop().FindWidget(path, &w);
+  if (w) w->Release();
+  return w;
+}
+
+void ClickUiWidget(const std::string& path) {
+  ui::EvUiWidget* w = FindUiWidget(path);
+  ASSERT_NE(w, nullptr) << path;
+  ui::SUiEvent event(0);
+  event.Arg1 = ui::UIMB_LEFT;
+  w->OnClick(&event);
 }
 
 std::vector<std::string> VisibleBoxTexts() {

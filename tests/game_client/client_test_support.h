@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,25 @@ bool Exists(const std::string& path);
 // device and CGameClient as framework.
 std::string EngineIni(bool graph);
 
+// The sample creature tables: the common folder, the experience and the
+// special-IP tables.
+void PutSampleCreatureTables();
+// A login-session script of the sample client, e.g. "select_role.lua".
+void PutSampleLoginScript(const char* name);
+// Sample actors (the build's packed copies) under the folder the client
+// registers for actors.
+void PutSampleActors(std::initializer_list<const char*> files);
+
 // A UI folder for stages that only open message boxes: "ui/start.xml" loading
 // "ui/layout/boxes.xml", which holds the "DefMessageBox" layer.
 void PutBoxesUi();
 // The texts of the visible message boxes, in order.
 std::vector<std::string> VisibleBoxTexts();
+// A widget of the global desktop by its path, null when there is none; the
+// layout keeps it.
+ui::EvUiWidget* FindUiWidget(const std::string& path);
+// A left click as the desktop gives it: a check button toggles first.
+void ClickUiWidget(const std::string& path);
 
 class ClientTest : public ::testing::Test {
  protected:

@@ -47,54 +47,29 @@ void OnEnterGame(uintptr_t packet, uintptr_t) {
   Seen().push_back(std::string("user_enter_game") + (packet ? " with its packet" : ""));
 }
 
-ui::EvUiWidget* W(const std::string& path) {
-  ui::EvUiWidget* w = nullptr;
-  ui::EvUiGetDesktop().FindWidget(path, &w);
-  if (w) w->Release();
-  return w;
-}
-void Click(const std::string& path) {
-  ui::EvUiWidget* w = W(path);
-  ASSERT_NE(w, nullptr) << path;
-  ui::SUiEvent event(0);
-  event.Arg1 = ui::UIMB_LEFT;
-  w->OnClick(&event);
-}
+ui::EvUiWidget* W(const std::string& path) { return clienttest::FindUiWidget(path); }
+void Click(const std::string& path) { clienttest::ClickUiWidget(path); }
 
 const char kMessages[] =
     "STRID,LAN\nmsg_login5,TAKEN\nmsg_login6,FAILED\nmsg_login7,BADLENGTH\nserver_disconnect,LOST\n";
 
-class CreateCharLoopbackTest : public clienttest::ClientTest {
+class CreateCharLoopbackTest : public clienttest::LoopbackClientTest {
  protected:
   void SetUp() override {
-    ClientTest::SetUp();
+    LoopbackClientTest::SetUp();
     Seen().clear();
-    ASSERT_TRUE(server.GetData().LoadFile(LOOPBACK_ACCOUNTS));
   }
   void TearDown() override {
     if (client) client->SetStage("gs_start");
-    ClientTest::TearDown();
-    server.Stop();
-    DeleteNetPacket();
-    CGetGateList::SetClock(nullptr);
+    LoopbackClientTest::TearDown();
   }
   // The client over the sample screens and a small client folder: the
   // sample creature tables, both login scenes and their actors; the server
   // allows the parties the client's switches open.
   bool Start() {
-    LoopbackServer::Config config;
-    if (!server.Start(config)) return false;
-    const std::string data = EV_CLIENT_DIR;
-    for (const auto& entry : std::filesystem::directory_iterator(data + "/local/common/creature"))
-      Put("local/common/creature/" + entry.path().filename().string(), Read(entry.path().string()));
-    Put("local/chs/creature/exp.csv", Read(data + "/local/chs/creature/exp.csv"));
-    Put("local/chs/ip_special.csv", Read(data + "/local/chs/ip_special.csv"));
-    for (const char* script : {"select_role.lua", "create_role.lua"})
-      Put(std::string("local/common/loginsession/") + script, Read(data + "/local/common/loginsession/" + script));
-    for (const char* file : {"login.koa", "hero.koa", "hero_run.koa"})
-      Put(std::string("model/actor/") + file, Read(data + "/packed/model/actor/" + file));
-    Put("local/chs/config/client_user_common.ini",
-        "[network]\nServerIp = \"127.0.0.1\"\nServerPort = " + std::to_string(server.GetListPort()) + "\n");
+    if (!StartServer()) return false;
+    for (const char* script : {"select_role.lua", "create_role.lua"}) clienttest::PutSampleLoginScript(script);
+    clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
     Put("local/chs/language/message.csv", kMessages);
     Put("local/chs/game_special.ini",
         "[game]\nname = \"test game\"\n[create_party]\nxiuluo_nan = 1\nxingjun_nan = 1\nxingjun_nv = 1\n");
@@ -107,21 +82,16 @@ class CreateCharLoopbackTest : public clienttest::ClientTest {
     b->SubscribeFunction(&g_evConnectServer, OnConnect);
     b->SubscribeFunction(&g_evCreateRole, OnCreateRole);
     b->SubscribeFunction(&g_evUserEnterGame, OnEnterGame);
-    start = dynamic_cast<CGameStageStart*>(client->GetCurrentStage());
-    select = dynamic_cast<CGameStageSelectChar*>(client->FindStage("gs_select_char"));
     create = dynamic_cast<CGameStageCreateChar*>(client->FindStage("gs_create_char"));
     screen = dynamic_cast<UiLayerCreateCharacter*>(g_pUiMain->GetLayer(UiMain::LAYER_CREATE));
-    return start && select && create && screen;
+    return FindLoginStages() && create && screen;
   }
-  bool Pump(const std::function<bool()>& done) { return clienttest::PumpLoopback(client, server, done); }
   bool Current(const char* name) const {
     return client->GetCurrentStage() && std::string(client->GetCurrentStage()->GetName()) == name;
   }
   // Logs in as "loopback", chooses the world and waits for its role list.
   bool ToRoleList() {
-    if (!Pump([&] { return !start->GetServerAddressText().empty(); })) return false;
-    GetEventBroadcast()->BroadcastEvent3(&g_evEnterBtnConnectServer, EvArg('s', static_cast<const void*>("loopback")),
-                                         EvArg('s', static_cast<const void*>("loopback")), EvArg('i', 1));
+    if (!SubmitLogin()) return false;
     if (!Pump([&] { return Current("gs_select_char") && !select->GetServerList().empty(); })) return false;
     if (!select->SelectServer(0)) return false;
     // The selection screen logs in to the game server once the redirect
@@ -147,9 +117,6 @@ class CreateCharLoopbackTest : public clienttest::ClientTest {
     return names;
   }
 
-  LoopbackServer server;
-  CGameStageStart* start = nullptr;
-  CGameStageSelectChar* select = nullptr;
   CGameStageCreateChar* create = nullptr;
   UiLayerCreateCharacter* screen = nullptr;
 };

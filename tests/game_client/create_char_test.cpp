@@ -55,15 +55,9 @@ class CreateCharTest : public clienttest::ClientTest {
   void SetUp() override {
     ClientTest::SetUp();
     Seen().clear();
-    namespace fs = std::filesystem;
-    const std::string data = EV_CLIENT_DIR;
-    for (const auto& entry : fs::directory_iterator(data + "/local/common/creature"))
-      Put("local/common/creature/" + entry.path().filename().string(), Read(entry.path().string()));
-    Put("local/chs/creature/exp.csv", Read(data + "/local/chs/creature/exp.csv"));
-    Put("local/chs/ip_special.csv", Read(data + "/local/chs/ip_special.csv"));
-    Put("local/common/loginsession/create_role.lua", Read(data + "/local/common/loginsession/create_role.lua"));
-    for (const char* file : {"login.koa", "hero.koa", "hero_run.koa"})
-      Put(std::string("model/actor/") + file, Read(data + "/packed/model/actor/" + file));
+    clienttest::PutSampleCreatureTables();
+    clienttest::PutSampleLoginScript("create_role.lua");
+    clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
     Put("local/chs/game_special.ini", std::string("[game]\nname = \"test game\"\n") + kSwitches);
     BeforeStart();
     ASSERT_TRUE(StartClient()) << All();

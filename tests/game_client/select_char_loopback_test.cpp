@@ -46,34 +46,18 @@ void OnDisconnect(uintptr_t, uintptr_t) { OnEvent("DisconnectServer"); }
 void OnConnect(uintptr_t, uintptr_t) { OnEvent("ConnectServer"); }
 void OnReceivePP(uintptr_t kind, uintptr_t) { Seen().push_back("ReceivePP " + std::to_string(EvWordToInt(kind))); }
 
-class SelectCharLoopbackTest : public clienttest::ClientTest {
+class SelectCharLoopbackTest : public clienttest::LoopbackClientTest {
  protected:
   void SetUp() override {
-    ClientTest::SetUp();
+    LoopbackClientTest::SetUp();
     Seen().clear();
-    ASSERT_TRUE(server.GetData().LoadFile(LOOPBACK_ACCOUNTS));
-  }
-  void TearDown() override {
-    ClientTest::TearDown();
-    server.Stop();
-    DeleteNetPacket();
-    CGetGateList::SetClock(nullptr);
   }
   // The client over a small client folder: the sample creature tables, the
   // selection scene and its actors, the box templates.
   bool Start() {
-    LoopbackServer::Config config;
-    if (!server.Start(config)) return false;
-    const std::string data = EV_CLIENT_DIR;
-    for (const auto& entry : std::filesystem::directory_iterator(data + "/local/common/creature"))
-      Put("local/common/creature/" + entry.path().filename().string(), Read(entry.path().string()));
-    Put("local/chs/creature/exp.csv", Read(data + "/local/chs/creature/exp.csv"));
-    Put("local/chs/ip_special.csv", Read(data + "/local/chs/ip_special.csv"));
-    Put("local/common/loginsession/select_role.lua", Read(data + "/local/common/loginsession/select_role.lua"));
-    for (const char* file : {"login.koa", "hero.koa"})
-      Put(std::string("model/actor/") + file, Read(data + "/packed/model/actor/" + file));
-    Put("local/chs/config/client_user_common.ini",
-        "[network]\nServerIp = \"127.0.0.1\"\nServerPort = " + std::to_string(server.GetListPort()) + "\n");
+    if (!StartServer()) return false;
+    clienttest::PutSampleLoginScript("select_role.lua");
+    clienttest::PutSampleActors({"login.koa", "hero.koa"});
     Put("local/chs/language/message.csv", "STRID,LAN\nserver_maintenance,in maintenance\n");
     UseOwnUiFolder();
     clienttest::PutBoxesUi();
@@ -86,23 +70,15 @@ class SelectCharLoopbackTest : public clienttest::ClientTest {
     b->SubscribeFunction(&g_evDisconnectServer, OnDisconnect);
     b->SubscribeFunction(&g_evConnectServer, OnConnect);
     b->SubscribeFunction(&g_evReceivePP, OnReceivePP);
-    start = dynamic_cast<CGameStageStart*>(client->GetCurrentStage());
-    select = dynamic_cast<CGameStageSelectChar*>(client->FindStage("gs_select_char"));
-    return start && select;
+    return FindLoginStages();
   }
-  bool Pump(const std::function<bool()>& done) { return clienttest::PumpLoopback(client, server, done); }
   // Logs in as "loopback" and waits for the world list.
   bool Login() {
-    if (!Pump([&] { return !start->GetServerAddressText().empty(); })) return false;
-    GetEventBroadcast()->BroadcastEvent3(&g_evEnterBtnConnectServer, EvArg('s', static_cast<const void*>("loopback")),
-                                         EvArg('s', static_cast<const void*>("loopback")), EvArg('i', 1));
+    if (!SubmitLogin()) return false;
     return Pump([&] { return client->GetCurrentStage() == select; });
   }
   std::vector<std::string> Boxes() const { return clienttest::VisibleBoxTexts(); }
 
-  LoopbackServer server;
-  CGameStageStart* start = nullptr;
-  CGameStageSelectChar* select = nullptr;
 };
 
 TEST_F(SelectCharLoopbackTest, LoginWorldChoiceRedirectAndTheRoleStandingInTheScene) {

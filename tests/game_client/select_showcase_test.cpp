@@ -53,16 +53,9 @@ class SelectShowcaseTest : public clienttest::ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
-    namespace fs = std::filesystem;
-    const std::string data = EV_CLIENT_DIR;
-    for (const auto& entry : fs::directory_iterator(data + "/local/common/creature"))
-      Put("local/common/creature/" + entry.path().filename().string(), Read(entry.path().string()));
-    Put("local/chs/creature/exp.csv", Read(data + "/local/chs/creature/exp.csv"));
-    Put("local/chs/ip_special.csv", Read(data + "/local/chs/ip_special.csv"));
-    Put("local/common/loginsession/select_role.lua", Read(data + "/local/common/loginsession/select_role.lua"));
-    // The sample actors under the folder the client registers for actors.
-    for (const char* file : {"login.koa", "hero.koa", "hero_run.koa"})
-      Put(std::string("model/actor/") + file, Read(data + "/packed/model/actor/" + file));
+    clienttest::PutSampleCreatureTables();
+    clienttest::PutSampleLoginScript("select_role.lua");
+    clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
     ASSERT_TRUE(StartClient()) << All();
     ASSERT_TRUE(CreTables_Load()) << All();
     CreateNetPacket();

@@ -52,40 +52,22 @@ const char kSwitches[] =
     "[create_party]\nxiuluo_nan = 1\nxiuluo_nv = 1\nxingjun_nan = 1\nxingjun_nv = 1\ntianyin_nan = 1\n"
     "tianyin_nv = 1\nmotong_nan = 1\nmotong_nv = 0\nzhaoyue_nan = 1\nzhaoyue_nv = 1\n";
 
-ui::EvUiWidget* W(const std::string& path) {
-  ui::EvUiWidget* w = nullptr;
-  ui::EvUiGetDesktop().FindWidget(path, &w);
-  if (w) w->Release();  // the layout keeps it
-  return w;
-}
+ui::EvUiWidget* W(const std::string& path) { return clienttest::FindUiWidget(path); }
 bool Shown(const std::string& path) { return W(path) && W(path)->TestFlag(ui::UIFLAG_SHOW, false); }
 bool Checked(const std::string& path) {
   ui::EvUiWidget* w = W(path);
   return w && w->GetType() == ui::UITYPE_CHECKBUTTON && static_cast<ui::EvUiCheckButton*>(w)->GetChecked();
 }
-// A left click as the desktop gives it: a check button toggles first.
-void Click(const std::string& path) {
-  ui::EvUiWidget* w = W(path);
-  ASSERT_NE(w, nullptr) << path;
-  ui::SUiEvent event(0);
-  event.Arg1 = ui::UIMB_LEFT;
-  w->OnClick(&event);
-}
+void Click(const std::string& path) { clienttest::ClickUiWidget(path); }
 
 class CreateLayerTest : public clienttest::ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
     GetGsMisc()->Reset();
-    namespace fs = std::filesystem;
-    const std::string data = EV_CLIENT_DIR;
-    for (const auto& entry : fs::directory_iterator(data + "/local/common/creature"))
-      Put("local/common/creature/" + entry.path().filename().string(), Read(entry.path().string()));
-    Put("local/chs/creature/exp.csv", Read(data + "/local/chs/creature/exp.csv"));
-    Put("local/chs/ip_special.csv", Read(data + "/local/chs/ip_special.csv"));
-    Put("local/common/loginsession/create_role.lua", Read(data + "/local/common/loginsession/create_role.lua"));
-    for (const char* file : {"login.koa", "hero.koa", "hero_run.koa"})
-      Put(std::string("model/actor/") + file, Read(data + "/packed/model/actor/" + file));
+    clienttest::PutSampleCreatureTables();
+    clienttest::PutSampleLoginScript("create_role.lua");
+    clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
     Put("local/chs/game_special.ini", std::string("[game]\nname = \"test game\"\n") + kSwitches);
     Put("local/chs/language/message.csv", kMessages);
     Put("client_game.ini", "[game system]\nloginsession = \"CGsLoginSessionClt\"\n");
