@@ -17,6 +17,7 @@
 #include "dx8_test_support.h"
 #include "graph/evg_graph.h"
 #include "present/present_scene.h"
+#include "sdk/scene/scene_camera_support.h"
 #include "standin/standin_calls.h"
 
 namespace {
@@ -34,16 +35,7 @@ const char* const kEngines =
     "[graph.device]\nClassName=EvgDeviceD3D8\nFramework=EventFramework\nAutoCreate=1\n"
     "[graph.texture.path]\npacked=packed/texture\n";
 
-struct Vec {
-  double x, y, z;
-};
-Vec Sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-Vec Unit(Vec a) {
-  const double l = std::sqrt(Dot(a, a));
-  return {a.x / l, a.y / l, a.z / l};
-}
+using scenetest::Vec;
 
 // The camera below, worked out again: from 700 south-west of the yard and
 // 600 above, looking at 60 above it, a vertical field of 0.8 radians.
@@ -52,15 +44,9 @@ const Vec kEye = {kFocus.x - 700, kFocus.y - 700, kFocus.z + 600};
 const Vec kTarget = {kFocus.x, kFocus.y, kFocus.z + 60};
 
 void Project(Vec p, int& px, int& py) {
-  const Vec back = Unit(Sub(kEye, kTarget));
-  const Vec right = Unit(Cross({0, 0, 1}, back));
-  const Vec up = Cross(back, right);
-  const Vec d = Sub(p, kEye);
-  const double depth = -Dot(d, back);
-  const double t = std::tan(0.4);
-  const double sx = Dot(d, right) / depth / (t * kWidth / kHeight), sy = Dot(d, up) / depth / t;
-  px = static_cast<int>((sx + 1) * 0.5 * kWidth);
-  py = static_cast<int>((1 - sy) * 0.5 * kHeight);
+  const scenetest::ScreenPoint at = scenetest::ProjectLookAt(p, kEye, kTarget, 0.8, kWidth, kHeight);
+  px = static_cast<int>(at.x);
+  py = static_cast<int>(at.y);
 }
 
 int Distance(uint32_t a, uint32_t b) {

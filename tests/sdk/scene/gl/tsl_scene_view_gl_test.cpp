@@ -19,38 +19,21 @@
 
 #include "base/core/ev_base.h"
 #include "graph/evg_image.h"
+#include "sdk/scene/scene_camera_support.h"
 
 namespace {
 
-struct Vec {
-  double x, y, z;
-};
-Vec Sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-Vec Unit(Vec a) {
-  const double l = std::sqrt(Dot(a, a));
-  return {a.x / l, a.y / l, a.z / l};
-}
+using scenetest::Vec;
 
 // The viewer's camera: from 700 units south and west of the yard and 300
 // above, looking at 60 above the yard, a vertical field of 0.8 radians over
 // 800 x 600 pixels; a right-handed view (the camera looks down its -z).
-struct Pixel {
-  double x, y;
-};
+using Pixel = scenetest::ScreenPoint;
 Pixel Project(Vec p) {
   const Vec focus = {2600, 2600, 96};
   const Vec eye = {focus.x - 700, focus.y - 700, focus.z + 300};
   const Vec target = {focus.x, focus.y, focus.z + 60};
-  const Vec back = Unit(Sub(eye, target));
-  const Vec right = Unit(Cross({0, 0, 1}, back));
-  const Vec up = Cross(back, right);
-  const Vec d = Sub(p, eye);
-  const double depth = -Dot(d, back);
-  const double t = std::tan(0.4);
-  const double sx = Dot(d, right) / depth / (t * 800.0 / 600.0), sy = Dot(d, up) / depth / t;
-  return {(sx + 1) * 0.5 * 800, (1 - sy) * 0.5 * 600};
+  return scenetest::ProjectLookAt(p, eye, target, 0.8, 800, 600);
 }
 
 // Runs the viewer once per texture folder (none: the client's own) and
