@@ -280,6 +280,14 @@ bool ClientTest::StartDesktopAt(const char* startFile) {
   return false;
 }
 
+void ClientTest::AddAccountRole(int faction) {
+  SRoleRecord record;
+  ev_base::EvDictValue* v = record.m_dict.GetOrAdd("faction");
+  v->m_iType = ev_base::EVDICT_INT;
+  v->m_data.i = faction;
+  client->GetRoleList().push_back(record);
+}
+
 bool ClientTest::Logged(const std::string& line) const {
   for (const std::string& l : lines)
     if (l == line) return true;

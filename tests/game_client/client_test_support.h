@@ -74,6 +74,9 @@ class ClientTest : public ::testing::Test {
   // of the scratch folder with its start file), same back ends.
   bool StartDesktopAt(const char* startFile);
 
+  // A role of the given faction added to the account's role list.
+  void AddAccountRole(int faction);
+
   bool Logged(const std::string& line) const;
   int Count(const std::string& prefix) const;
   std::string All() const;

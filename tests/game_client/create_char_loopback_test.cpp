@@ -40,7 +40,6 @@ std::vector<std::string>& Seen() {
   static std::vector<std::string> seen;
   return seen;
 }
-int64_t StillClock() { return 1000; }
 void OnConnect(uintptr_t, uintptr_t) { Seen().push_back("ConnectServer"); }
 void OnCreateRole(uintptr_t code, uintptr_t) { Seen().push_back("CreateRole " + std::to_string(EvWordToInt(code))); }
 void OnEnterGame(uintptr_t packet, uintptr_t) {

@@ -78,14 +78,6 @@ class CreateCharTest : public clienttest::ClientTest {
     client->SetStage("gs_create_char");
     ASSERT_EQ(client->GetCurrentStage(), stage);
   }
-  // The first role of the account, of the given faction.
-  void AddAccountRole(int faction) {
-    SRoleRecord record;
-    ev_base::EvDictValue* v = record.m_dict.GetOrAdd("faction");
-    v->m_iType = ev_base::EVDICT_INT;
-    v->m_data.i = faction;
-    client->GetRoleList().push_back(record);
-  }
   CGameStageCreateChar* stage = nullptr;
 };
 

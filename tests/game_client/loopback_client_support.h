@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -65,6 +66,9 @@ class LoopbackClientTest : public ClientTest {
     return start && select;
   }
   bool Pump(const std::function<bool()>& done) { return PumpLoopback(client, server, done); }
+  // A clock for the list query that stands still: it arms at once and never
+  // times out.
+  static int64_t StillClock() { return 1000; }
   // Waits for the server address, then logs in as "loopback"; false when
   // the address never comes.
   bool SubmitLogin() {

@@ -37,8 +37,6 @@ std::vector<std::string>& Seen() {
   static std::vector<std::string> seen;
   return seen;
 }
-// The list query's clock stands still: it arms at once and never times out.
-int64_t StillClock() { return 1000; }
 
 void OnEvent(const char* name) { Seen().push_back(name); }
 void OnRedirection(uintptr_t, uintptr_t) { OnEvent("Redirection"); }

@@ -86,13 +86,6 @@ class CreateLayerTest : public clienttest::ClientTest {
     select = dynamic_cast<CGameStageSelectChar*>(client->FindStage("gs_select_char"));
     return layer && stage && select;
   }
-  void AddAccountRole(int faction) {
-    SRoleRecord record;
-    ev_base::EvDictValue* v = record.m_dict.GetOrAdd("faction");
-    v->m_iType = ev_base::EVDICT_INT;
-    v->m_data.i = faction;
-    client->GetRoleList().push_back(record);
-  }
   // The server's word on closed factions comes with an empty role list.
   void CloseFactions(uint8_t mask) {
     std::vector<uint8_t> body(1 + 8 + 4 + 4, 0);
