@@ -10,7 +10,7 @@
 #include "base/core/ev_assert.h"
 #include "game_client.h"
 #include "graph/window.h"
-#include "standin/standin_present.h"
+#include "present/present.h"
 
 #ifndef GAME_CLIENT_RES_DIR
 #define GAME_CLIENT_RES_DIR "platform/res"

@@ -22,7 +22,8 @@
 #include "small_client_systems.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_graph_device.h"
-#include "standin/standin_present.h"
+#include "present/present.h"
+#include "standin/standin_present_parts.h"
 
 namespace {
 
@@ -307,7 +308,7 @@ TEST_F(CursorTest, GroundKindsPlaceAndRemoveTheMarkerOfTheirRange) {
   const std::vector<std::string> expected = {"CPresentScene::AddMouseEffect eff_cursorground01 300 50",
                                              "CPresentScene::AddMouseEffect eff_cursorground02 120 50",
                                              "CPresentScene::RemoveMouseEffect"};
-  EXPECT_EQ(Calls("CPresentScene"), expected);
+  EXPECT_EQ(Calls("MouseEffect"), expected);
   EXPECT_EQ(cursor->GetGroundRange(), 120);
   GetPresent()->SetScene(nullptr);
 }
