@@ -430,11 +430,12 @@ void CPresent::Render(ev_graph::EvgDevice* device) {
   GetDynamicNumber()->Render(device);
   RenderOrderMarkers(device, 3);
   if (GetPresentStat()) RenderActorStats(device);
-  if (s_nFrameCounter < 0) {
+  // Counted down from 6 at start and after each call: the 7th, 14th, 21st ...
+  // drawn frame makes it.
+  if (--s_nFrameCounter < 0) {
     CPresentScene::PeriodicCall();
     s_nFrameCounter = 6;
   }
-  --s_nFrameCounter;
 }
 
 // ---- scene and creatures -------------------------------------------------------------

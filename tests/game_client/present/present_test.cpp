@@ -292,26 +292,30 @@ TEST_F(PresentTest, TheSceneLibrarysPeriodicCallFallsOnEverySeventhDrawnFrame) {
   present.SetScene(&presentScene);
   NewUser(0, 0);
   CameraDevice view;
-  std::vector<int> frames;
-  for (int frame = 1; frame <= 21; ++frame) {
+  auto drawCalls = [&] {
     StandInCalls().clear();
     present.Render(&view.device);
-    if (!CallsOf({"CPresentScene::PeriodicCall"}).empty()) frames.push_back(frame);
-  }
-  ASSERT_EQ(frames.size(), 3u);
-  EXPECT_EQ(frames[1] - frames[0], 7);
-  EXPECT_EQ(frames[2] - frames[1], 7);
+    return !CallsOf({"CPresentScene::PeriodicCall"}).empty();
+  };
+  // The counter is the process's: wait for one call, after which it starts
+  // over as it does at program start.
+  int first = 0;
+  for (int frame = 1; frame <= 7 && !first; ++frame)
+    if (drawCalls()) first = frame;
+  ASSERT_NE(first, 0);
+  std::vector<int> frames;
+  for (int frame = 1; frame <= 21; ++frame)
+    if (drawCalls()) frames.push_back(frame);
+  EXPECT_EQ(frames, (std::vector<int>{7, 14, 21}));
   // Frames that draw no scene do not count.
+  for (int frame = 1; frame <= 3; ++frame) drawCalls();
   SetUser(nullptr);
-  for (int i = 0; i < 10; ++i) present.Render(&view.device);
+  for (int i = 0; i < 10; ++i) EXPECT_FALSE(drawCalls());
   NewUser(0, 0);
   int next = 0;
-  for (int frame = 1; frame <= 7 && !next; ++frame) {
-    StandInCalls().clear();
-    present.Render(&view.device);
-    if (!CallsOf({"CPresentScene::PeriodicCall"}).empty()) next = frame;
-  }
-  EXPECT_EQ(next, frames[0]);
+  for (int frame = 1; frame <= 7 && !next; ++frame)
+    if (drawCalls()) next = frame;
+  EXPECT_EQ(next, 4);
 }
 
 // ---- creatures ----
