@@ -174,8 +174,16 @@ TEST_F(PresentTest, TickRunsCameraSceneCreaturesNumbersOperationAndMinimapInOrde
   CGameUser* user = NewUser(30, 40);
   CPresentCreature* mine = Enter(user);
   ASSERT_NE(mine, nullptr);
+  // The scene's tick sets the per-frame model-load limit again.
+  const int limit = TslObjModel::GetLoadLimit();
+  TslObjModel::SetLoadLimit(-7);
   StandInCalls().clear();
   EXPECT_EQ(present.Tick(16), 1);
+  EXPECT_NE(TslObjModel::GetLoadLimit(), -7);
+  TslObjModel::SetLoadLimit(limit);
+  // The creature's tick placed its body where the player stands.
+  EXPECT_FLOAT_EQ(mine->m_vPos.x, 30.0f);
+  EXPECT_FLOAT_EQ(mine->m_vPos.y, 40.0f);
   const std::vector<std::string> expected = {"CCamera::Tick 16 30 40 6",       "CPresentScene::TickAmbientSound 16",
                                              "CDynamicNumber::Tick 16",        "CUserOperation::Tick 16",
                                              "CSceneMinimap::Tick"};
@@ -263,6 +271,7 @@ TEST_F(PresentTest, RenderDrawsBothScenePassesTheHudsFarthestFirstTheNumbersAndT
   // A tick places the bodies where their creatures stand.
   present.Tick(16);
   CameraDevice view;
+  PresentSceneSetDraw(&presentScene, false);
   StandInCalls().clear();
   present.Render(&view.device);
   const std::vector<std::string> expected = {"EvUiDesktop::Draw begin", "CHud::Render3D 2 3",     "CHud::Render3D 1 3",
@@ -476,6 +485,7 @@ TEST_F(PresentTest, LeavingTheMapWhileTheCreatureUnderTheMouseLostItsGameCreatur
 TEST_F(PresentTest, ANewSceneIsDrawnAndGetsTheViewDistance) {
   client->GetSettings().SetInt("Graph", "ViewDistance", 3, true);
   StandInCalls().clear();
+  ASSERT_FALSE(PresentSceneIsDrawn(&presentScene));
   EXPECT_EQ(present.SetScene(&presentScene), 1);
   EXPECT_TRUE(PresentSceneIsDrawn(&presentScene));
   EXPECT_EQ(present.m_nViewDistance, 3);

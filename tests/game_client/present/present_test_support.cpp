@@ -62,6 +62,8 @@ void PresentTest::SetUp() {
   row.act = "body";
   GetEventBroadcast()->SubscribeFunction(&g_evPresentCreatureLeaveScene, &OnPresentCreatureReleased);
   Released().clear();
+  // The draw flag is kept by address: a scene of an earlier test may have left it.
+  PresentSceneSetDraw(&presentScene, false);
   StandInCalls().clear();
   lines.clear();
 }
