@@ -13,8 +13,8 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "present/present.h"
 #include "present/present_creature.h"
-#include "standin/standin_present.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ ev_graph::EvgDevice* Device() {
 CPresentCreature* PlayerCreature(const ev_base::SmartPtr<ev_base::EvLog>& output) {
   CGameUser* user = GetUser();
   CPresentCreature* creature = nullptr;
-  if (user) creature = GetPresent()->FindPresentCreature(0);
+  if (user) creature = GetPresent()->FindPresentCreature(static_cast<uint32_t>(user->GetObjectId()));
   if (!creature) Answer(output, "   No local player.");
   return creature;
 }

@@ -36,7 +36,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "gs_loginsession/game_stage_game.h"
-#include "standin/standin_present.h"
+#include "present/present.h"
 #include "script/game_script_reg_mgr_clt.h"
 #include "standin/standin_ui.h"
 #include "ui/ui_main.h"
@@ -279,7 +279,7 @@ void CGameClient::Shutdown() {
   m_bInitialized = false;
   m_roles.clear();
   GetGameCursor()->Exit();
-  GetPresent()->Exit();
+  GetPresent()->Shutdown();
   delete g_pUiMain;
   g_pUiMain = nullptr;
   if (CGameWorld* world = GetGameWorld()) world->Exit();

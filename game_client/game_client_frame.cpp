@@ -12,7 +12,7 @@
 #include "gs_loginsession/game_stage.h"
 #include "shared/misc/game_object.h"
 #include "standin/standin_graph_device.h"
-#include "standin/standin_present.h"
+#include "present/present.h"
 #include "standin/standin_ui.h"
 #include "ui/ui_main.h"
 #include "ui/evui_desktop.h"

@@ -11,7 +11,7 @@
 #include "game_client.h"
 #include "graph/window.h"
 #include "present/present_scene.h"
-#include "standin/standin_present.h"
+#include "present/present.h"
 
 #ifndef GAME_CLIENT_RES_DIR
 #define GAME_CLIENT_RES_DIR "platform/res"

@@ -23,7 +23,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
-#include "standin/standin_present.h"
+#include "present/present.h"
 #include "standin/standin_present_action.h"
 
 EvEvent g_evPresentCreatureEnterScene("present creature enter scene", "p", ED_LOCAL);

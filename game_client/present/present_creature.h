@@ -23,6 +23,7 @@
 #include <string>
 
 #include "actor/ev_actor_instance.h"
+#include "base/core/ev_event.h"
 #include "base/math/ev_math.h"
 #include "base/math/evm_vertex.h"
 #include "scene/tsl_obj_actor.h"
@@ -55,6 +56,11 @@ enum {
   equip_None = -1,
   equip_Count = 13,
 };
+
+// Fired with the present creature ("p") when it has entered the scene (end of
+// Init) and when it lets its model go (Release).
+extern EvEvent g_evPresentCreatureEnterScene;
+extern EvEvent g_evPresentCreatureLeaveScene;
 
 // The pose to resume after a one-shot pose.
 struct SLoopPose {

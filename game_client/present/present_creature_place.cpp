@@ -15,7 +15,7 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/object_action.h"
-#include "standin/standin_present.h"
+#include "present/present.h"
 #include "standin/standin_present_action.h"
 #include "standin/standin_present_equip.h"
 

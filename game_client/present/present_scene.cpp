@@ -15,7 +15,7 @@
 #include "present/present_scene_creature.h"
 #include "present/present_scene_log.h"
 #include "present/present_scene_standins.h"
-#include "standin/standin_present.h"
+#include "present/present.h"
 
 EvEvent g_evUserLeaveArea("UserLeaveArea", "p", ED_LOCAL);
 EvEvent g_evUserEnterArea("UserEnterArea", "p", ED_LOCAL);

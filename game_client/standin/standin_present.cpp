@@ -1,59 +1,32 @@
 #include "standin/standin_present.h"
 
-#include "standin/present_tables.h"
+#include <set>
+
 #include "standin/standin_calls.h"
-#include "standin/standin_present_action.h"
 
-bool CPresent::s_bFailInit = false;
+namespace {
+std::set<const CPresentScene*>& DrawnScenes() {
+  static std::set<const CPresentScene*> s_scenes;
+  return s_scenes;
+}
+}  // namespace
 
-bool CPresent::Init(ev_base::EvIni*, ev_base::EvIni*) {
-  StandInCall("CPresent::Init");
-  if (s_bFailInit) return false;
-  // The hair, head and ride tables come first; without them the present
-  // system does not start.
-  if (!GetPresentTables()._LoadResource()) {
-    GetPresentTables()._ClearRideTable();
-    return false;
-  }
-  return true;
-}
-void CPresent::Tick(uint32_t elapsedMs) { StandInCall("CPresent::Tick %u", elapsedMs); }
-void CPresent::Render(ev_graph::EvgDevice*) { StandInCall("CPresent::Render"); }
-void CPresent::Exit() { StandInCall("CPresent::Exit"); }
-void CPresent::_OnMouse(int32_t event, int32_t x, int32_t y) { StandInCall("CPresent::_OnMouse %d %d %d", event, x, y); }
-void CPresent::OnMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy) {
-  StandInCall("CPresent::OnMouseMove %d %d %d %d", x, y, dx, dy);
-}
-void CPresent::OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) {
-  StandInCall("CPresent::OnRDrag %d %d %d %d", x, y, dx, dy);
-}
-void CPresent::OnMouseWheel(int32_t delta, int32_t x, int32_t y) {
-  StandInCall("CPresent::OnMouseWheel %d %d %d", delta, x, y);
-}
-void CPresent::OnKeyDown(uint8_t key) { StandInCall("CPresent::OnKeyDown %u", key); }
-void CPresent::OnKeyUp(uint8_t key) { StandInCall("CPresent::OnKeyUp %u", key); }
-CPresentCreature* CPresent::FindPresentCreature(int32_t) { return nullptr; }
-int32_t CPresent::PickGround(EvVector3*, uint32_t flags) {
-  StandInCall("CPresent::PickGround %u", flags);
-  return m_pScene ? 0 : 1;
+void PresentSceneTickAmbientSound(CPresentScene*, uint32_t elapsedMs) {
+  StandInCall("CPresentScene::TickAmbientSound %u", elapsedMs);
 }
 
-void CPresent::CollectDrawCreatures() { StandInCall("CPresent::CollectDrawCreatures"); }
-bool CPresent::_PickGround(EvVector3* point, uint32_t mask) {
-  StandInCall("CPresent::_PickGround %u", mask);
-  if (!m_bPickHit) return false;
-  if (point) *point = m_vPick;
-  return true;
-}
-void CPresent::SetPickPoint(const EvVector3* point) {
-  m_bPickHit = point != nullptr;
-  if (point) m_vPick = *point;
+void PresentSceneSetDraw(CPresentScene* scene, bool draw) {
+  if (draw) DrawnScenes().insert(scene);
+  else DrawnScenes().erase(scene);
 }
 
-CPresent* GetPresent() {
-  static CPresent s_present;
-  return &s_present;
+bool PresentSceneIsDrawn(const CPresentScene* scene) { return DrawnScenes().count(scene) != 0; }
+
+void PresentSceneApplyViewDistances(CPresentScene*, int32_t level) {
+  StandInCall("CPresentScene::ApplyViewDistances %d", level);
 }
+
+void PresentScenePeriodicCall() { StandInCall("CPresentScene::PeriodicCall"); }
 
 void CInputMonitor::Report(const char* kind) { StandInCall("CInputMonitor::Report %s", kind); }
 

@@ -88,7 +88,17 @@ bool CHud::Init(CPresentCreature*, int32_t flag) {
 }
 void CHud::Shutdown(int32_t flag) { StandInCall("CHud::Shutdown %d", flag); }
 void CHud::Tick(uint32_t) {}
-void CHud::Hide() { StandInCall("CHud::Hide"); }
+void CHud::Show() {
+  m_bVisible = true;
+  StandInCall("CHud::Show");
+}
+void CHud::Hide() {
+  m_bVisible = false;
+  StandInCall("CHud::Hide");
+}
+void CHud::Render3D(const ev_base::EvCamera*, ev_graph::EvgDevice*, int32_t pass) {
+  StandInCall("CHud::Render3D %d %d", m_iOwnerId, pass);
+}
 
 void CPresentAction::Stop(int32_t flag) { StandInCall("action::Stop %d", flag); }
 void CPresentAction::End() { StandInCall("action::End"); }

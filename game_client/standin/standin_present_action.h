@@ -20,6 +20,9 @@ class CPresentCreature;
 class EV_ActorInstance;
 struct SPose;
 struct SPoseEvent;
+namespace ev_base {
+class EvCamera;
+}
 namespace ev_graph {
 class EvgDevice;
 }
@@ -99,7 +102,14 @@ class CHud {
   bool Init(CPresentCreature* owner, int32_t flag);
   void Shutdown(int32_t flag);
   void Tick(uint32_t dt);
+  void Show();
   void Hide();
+  void Render3D(const ev_base::EvCamera* camera, ev_graph::EvgDevice* device, int32_t pass);
+  // Where the present system last placed it (the body's top).
+  float m_afPos[3] = {0.0f, 0.0f, 0.0f};
+  bool m_bVisible = true;
+  // Told apart in the call log by this number.
+  int32_t m_iOwnerId = 0;
 };
 
 class CPresentAction : public CPresentPoseFollower {

@@ -24,7 +24,9 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "present/present.h"
 #include "standin/standin_present.h"
+#include "standin/standin_present_parts.h"
 #include "script/game_script_reg_mgr_clt.h"
 #include "standin/standin_traffic_manager.h"
 #include "standin/standin_ui.h"
@@ -178,7 +180,8 @@ void ClientTest::TearDown() {
   ResetCrashDumpForTest();
   GetCommandLineOptions().Parse("");
   GetPresent()->SetScene(nullptr);
-  CPresent::s_bFailInit = false;
+  ResetPresentPartsStandIns();
+  ResetPresentDisplayState();
   CTrafficManager::s_bFailLoad = false;
   GetClientSwitches() = SClientSwitches();
   EvPlatSetMessageBoxHook(nullptr);

@@ -22,7 +22,8 @@
 #include "small_client_systems.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_graph_device.h"
-#include "standin/standin_present.h"
+#include "present/present.h"
+#include "standin/standin_present_parts.h"
 
 namespace {
 

@@ -11,6 +11,11 @@
 #include "game_client.h"
 #include "game_cursor.h"
 #include "gs_loginsession/game_stage.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "present/present.h"
+#include "present/present_scene.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
 #include "shared/misc/game_object.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_graph_device.h"
@@ -155,12 +160,24 @@ TEST_F(FrameTest, SlowTicksAreLoggedOverOneHundredMsOrAboveTheSlowestSoFar) {
 
 TEST_F(FrameTest, RenderDrawsStageThenPresentThenOverlayThenDesktopThenTheDot) {
   ASSERT_TRUE(StartSampleDesktop()) << All();
+  // The present system draws only a shown scene with the player in it.
+  CPresentScene scene;
+  GetPresent()->SetScene(&scene);
+  CGameUser* user = GetGameWorld()->CreateUser();
+  ASSERT_NE(user, nullptr);
+  SetUser(user);
   StandInCalls().clear();
   CStandInGraphDevice device;
   client->SetDevice(&device);
   client->Render();
   client->SetDevice(nullptr);
-  const std::vector<std::string> expected = {"gs_probe Render", "CPresent::Render", "Device::Redraw",
+  SetUser(nullptr);
+  GetPresent()->SetScene(nullptr);
+  GetGameWorld()->DestroyObject(user, true);
+  // The present system's HUD pass is bracketed by the UI device as well.
+  // (the scene's own two passes leave no call behind).
+  const std::vector<std::string> expected = {"gs_probe Render", "EvUiDesktop::Draw begin", "EvUiDesktop::Draw end",
+                                             "CDynamicNumber::Render", "RenderOrderMarkers 3", "Device::Redraw",
                                              "EvUiDesktop::Draw begin", "EvUiDesktop::Draw end",
                                              "Device::DrawText 0 0 00000000 \".\" 0"};
   EXPECT_EQ(StandInCalls(), expected);
@@ -228,11 +245,10 @@ const std::vector<RoutedInput>& Inputs() {
         "CPresent::OnMouseWheel 120 3 4"},
        {"CInputMonitor::Report MouseWheel"}},
       {"key down", [](CGameClient* c) { c->OnKeyDown(65); },
-       {"CInputMonitor::Report KeyDown", "gs_probe OnKeyDown 65",
-        "CPresent::OnKeyDown 65"},
+       {"CInputMonitor::Report KeyDown", "gs_probe OnKeyDown 65"},
        {"CInputMonitor::Report KeyDown"}},
       {"key up", [](CGameClient* c) { c->OnKeyUp(65); },
-       {"CInputMonitor::Report KeyUp", "gs_probe OnKeyUp 65", "CPresent::OnKeyUp 65"},
+       {"CInputMonitor::Report KeyUp", "gs_probe OnKeyUp 65"},
        {"CInputMonitor::Report KeyUp"}},
       {"character", [](CGameClient* c) { c->OnChar(97); },
        {"gs_probe OnChar 97"},
@@ -258,6 +274,19 @@ TEST_F(FrameTest, EachInputReachesTheUiFirstAndTheStageAndPresentationUnlessCons
       input.send(client);
       EXPECT_EQ(StandInCalls(), consume ? input.consumed : input.free);
     }
+  }
+}
+
+TEST_F(FrameTest, KeysReachThePresentSystemsWalkKeysUnlessTheUiTakesThem) {
+  ASSERT_TRUE(StartSampleDesktop()) << All();
+  ui::EvUiGetDesktop().OnMouseMove(3, 4);
+  for (bool consume : {false, true}) {
+    SCOPED_TRACE(consume ? "consumed" : "free");
+    if (consume) CoverTheCorner();
+    client->OnKeyDown('A');
+    EXPECT_EQ(GetPresent()->_GetWalkDirection(), consume ? -1 : 1);
+    client->OnKeyUp('A');
+    EXPECT_EQ(GetPresent()->_GetWalkDirection(), -1);
   }
 }
 

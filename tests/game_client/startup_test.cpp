@@ -19,7 +19,8 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "gs_loginsession/game_stage_game.h"
-#include "standin/standin_present.h"
+#include "present/present.h"
+#include "standin/standin_present_parts.h"
 #include "standin/standin_traffic_manager.h"
 
 namespace {
@@ -128,7 +129,8 @@ TEST_F(StartupTest, AWholeRunInitialisesTicksShutsDownAndSavesTheSettings) {
   EXPECT_GE(index("Device::ReleaseTexture " + picture), 0);
   // Then the first stage, ticks with the stage drawn, and the orderly end.
   EXPECT_EQ(clienttest::Read("scene.txt").compare(0, 13, "start render "), 0) << clienttest::Read("scene.txt");
-  const int exit = index("CPresent::Exit");
+  // The present system's shut-down lets its present events go first.
+  const int exit = index("CPresentEvent::Shutdown");
   EXPECT_GT(exit, draw);
   // The frame limit keeps the last frame as one screenshot, taken after that
   // frame is drawn and before the shut-down.
@@ -165,7 +167,7 @@ const FailingStep kFailingSteps[] = {
      "ERRO create game system failed, x = NoSuchSystem\n"},
     {"no special settings", [] { std::remove("local/chs/game_special.ini"); }, "ERRO Can not find the game special file.\r\n"},
     {"traffic fails", [] { CTrafficManager::s_bFailLoad = true; }, "ERRO 初始化交通路线失败"},
-    {"present fails", [] { CPresent::s_bFailInit = true; }, "ERRO 初始化显示系统失败\n"},
+    {"present fails", [] { CCamera::s_bFailInit = true; }, "ERRO 初始化显示系统失败\n"},
     {"no configuration script", [] { std::remove("local/common/game_client_config.lua"); },
      "ERRO GameClient Init FAILED! Load game_client_config.lua ERROR!\n"},
 };

@@ -17,6 +17,7 @@
 #include "dx8_test_support.h"
 #include "graph/evg_graph.h"
 #include "present/present_scene.h"
+#include "present/present.h"
 #include "sdk/scene/scene_camera_support.h"
 #include "standin/standin_calls.h"
 
@@ -110,10 +111,9 @@ TEST_F(PresentSceneGlTest, TheSampleSceneDrawnAsAPresentSceneCoversTheClearColou
     m_device->EndScene();
   }
   EXPECT_FALSE(m_scene->GetVisibleBlocks().empty());
-  // Each solid pass collected the present creatures' draw objects too.
-  int collected = 0;
-  for (const std::string& call : StandInCalls()) collected += call == "CPresent::CollectDrawCreatures";
-  EXPECT_EQ(collected, 3);
+  // The scene's draw collection asks the present system it was opened with
+  // for the creatures (none here: that system shows no scene).
+  EXPECT_EQ(m_scene->GetPresent(), GetPresent());
 
   // Ground points of the yard around the focus project inside the picture;
   // none of them shows the clear colour.

@@ -17,7 +17,7 @@
 #include "present/present_scene.h"
 #include "sdk/base/base_test_support.h"
 #include "shared/gs_creature/cre_tables.h"
-#include "standin/standin_present.h"
+#include "present/present.h"
 
 class CGameCreature;
 class EvEngineActor;

@@ -21,7 +21,11 @@
 #include "present/present_scene_standins.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_graph_device.h"
-#include "standin/standin_present.h"
+#include "present/present.h"
+#include "present/present_creature.h"
+#include "base/math/ev_camera.h"
+#include "game_client.h"
+#include "shared/gs_creature/cre_tables.h"
 #include "standin/standin_world.h"
 
 namespace {
@@ -501,7 +505,25 @@ TEST_F(PresentSceneTest, TheDrawCollectionAddsObjectsThenEffectsThenThePresentCr
   EXPECT_TRUE(scene->IsInDrawList(object));
   EXPECT_TRUE(scene->IsInDrawList(scene->GetEffect("eff_fire", id)));
   EXPECT_EQ(scene->GetFocusObject(), nullptr);
-  EXPECT_EQ(Calls("CPresent::CollectDrawCreatures"), std::vector<std::string>{"CPresent::CollectDrawCreatures"});
+  // The present system's creatures join the list with the player as focus.
+  presenttest::PutEffectActor("fx/", "scene_body");
+  SModel row;
+  row.id = 1;
+  row.visible = 1.0f;
+  row.act = "scene_body";
+  presenttest::SetCreatureModel(user, &row);
+  client->GetCamera().LookAt(EvVector3(0, -100, 0), EvVector3(0, 0, 0), EvVector3(0, 0, 1));
+  GetPresent()->SetScene(scene);
+  GetPresent()->Event_CreatureEnterScene(user, scene);
+  ASSERT_EQ(GetPresent()->m_mapPresentCre.size(), 1u) << All();
+  CPresentCreature* mine = GetPresent()->m_mapPresentCre.begin()->second;
+  scene->ClearFrameLists();
+  scene->AfterCull(nullptr, nullptr, 2);
+  EXPECT_TRUE(scene->IsInDrawList(mine));
+  EXPECT_EQ(scene->GetFocusObject(), mine);
+  EXPECT_TRUE(scene->IsInDrawList(object));
+  GetPresent()->SetScene(nullptr);
+  presenttest::SetCreatureModel(user, nullptr);
   // A removed effect leaves the draw list with its entry.
   CSceneEffect* effect = scene->GetEffect("eff_fire", id);
   scene->RemoveEffect("eff_fire", id);

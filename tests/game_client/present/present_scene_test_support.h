@@ -9,6 +9,7 @@
 #include "sdk/actor/actor_test_support.h"
 
 class CGameCreature;
+struct SModel;
 
 namespace presenttest {
 
@@ -19,6 +20,7 @@ void DropUser(CGameCreature* user);
 // Makes the creature the controlled one, or none with null.
 void TakeControl(CGameCreature* user);
 void MoveCreature(CGameCreature* creature, float x, float y);
+void SetCreatureModel(CGameCreature* creature, const SModel* row);
 void SetCreatureInstance(CGameCreature* creature, int32_t instance);
 int32_t PkAreaKindOf(const CGameCreature* creature);
 void SetPkAreaKind(CGameCreature* creature, int32_t kind);

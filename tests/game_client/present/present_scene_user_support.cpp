@@ -23,6 +23,8 @@ void TakeControl(CGameCreature* user) { SetUser(static_cast<CGameUser*>(user)); 
 
 void MoveCreature(CGameCreature* creature, float x, float y) { creature->m_position = EvVector3(x, y, 0); }
 
+void SetCreatureModel(CGameCreature* creature, const SModel* row) { creature->m_pModel = row; }
+
 void SetCreatureInstance(CGameCreature* creature, int32_t instance) { creature->SetInstance(instance); }
 
 int32_t PkAreaKindOf(const CGameCreature* creature) { return creature->m_pkAreaKind; }

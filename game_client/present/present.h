@@ -1,0 +1,163 @@
+// The present system: one present creature for every game creature that has
+// entered the shown scene, the present scene itself, and the frame's tick and
+// drawing of both. Creatures arrive through "cre enter scene" (a second entry
+// of the same creature replaces its present creature) and leave through
+// "cre leave scene" with a fade; Tick deletes a creature once its fade has
+// finished, and SetScene drops them all at once. There is one present system,
+// reached through GetPresent().
+//
+// Failure rule: a failed step writes one "LOG_PROCESS_ERROR(expression) at
+// line N in method" line on the "Present" log and stops the operation without
+// touching the creature map; Init undoes, in reverse, every step it made
+// before the one that failed. A null entry in the creature map and a failed
+// insert are assertions.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <vector>
+
+#include "base/core/ev_command.h"
+#include "base/core/ev_object.h"
+#include "base/math/evm_vertex.h"
+#include "standin/standin_present.h"
+
+namespace ev_base {
+class EvIni;
+class EvLog;
+}
+namespace ev_graph {
+class EvgDevice;
+}
+class CGameCreature;
+class CPresentCreature;
+class CPresentScene;
+class CSceneMinimap;
+class EV_ActorInstance;
+class EV_ObjectInst;
+
+// The overhead display options the HUDs test, one bit per key of section
+// "interface.basic.display"; bit 12 is set at start and kept.
+enum EPresentDisplayOption : uint32_t {
+  PDO_SHOW_NAME = 0x1,
+  PDO_SHOW_SELF_NAME = 0x2,
+  PDO_SHOW_NPC_NAME = 0x8,
+  PDO_SHOW_LEVEL = 0x10,
+  PDO_SHOW_BLOOD = 0x20,
+  PDO_SHOW_FACTION = 0x40,
+  PDO_SHOW_FACTION_ICON = 0x80,
+  PDO_SHOW_FACTION_DUTY = 0x100,
+  PDO_SHOW_TALK = 0x200,
+  PDO_SHOW_PET_MASTER_NAME = 0x400,
+  PDO_SHOW_NPC_BLOOD = 0x800,
+  PDO_INITIAL = 0x1000,
+};
+uint32_t GetPresentDisplayOptions();
+// The 3-D HUD switch read from "Use3DHud" (kept, though nothing consults it).
+bool GetPresentUse3DHud();
+// The creature and scene render switches of the "present" command.
+bool GetPresentRenderCreature();
+bool GetPresentRenderScene();
+// Puts the display options and the switches back to their start values.
+void ResetPresentDisplayState();
+// The device camera's right axis and negated up axis, copied by the last
+// HUD pass for the HUDs to face the camera.
+void GetPresentHudAxes(EvVector3& right, EvVector3& down);
+
+// Broadcast when the creature under the mouse goes away (its game creature).
+extern EvEvent g_evMouseMoveLeaveCre;
+
+class CPresent : public ev_base::EvObject {
+  EV_OBJECT_DECLARE(CPresent)
+
+ public:
+  enum : uint32_t { HIT_TEST_TIMER_MS = 100, DRAG_TIMER_MS = 200 };
+  enum : uintptr_t { HIT_TEST_TIMER_VALUE = 1, DRAG_TIMER_VALUE = 3 };
+  static constexpr float WALK_STEP = 120.0f;
+
+  CPresent();
+  ~CPresent() override;
+
+  // ---- life ----
+  // The role's user settings and the special settings, handed to the minimap.
+  int32_t Init(ev_base::EvIni* userSettings, ev_base::EvIni* specialSettings);
+  int32_t Shutdown();
+  int32_t Tick(uint32_t elapsedMs);
+  void Render(ev_graph::EvgDevice* device);
+  int32_t SetScene(CPresentScene* scene);
+  CPresentScene* GetScene() const { return m_pScene; }
+
+  // ---- creatures ----
+  CPresentCreature* FindPresentCreature(uint32_t id);
+  void CollectDrawCreatures();
+  bool IsInFrontOfCamera(const EvVector3& point);
+  void Event_CreatureEnterScene(CGameCreature* gameCre, void* scene);
+  void Event_CreatureLeaveScene(CGameCreature* gameCre, void* scene);
+  const std::map<uint32_t, CPresentCreature*>& GetPresentCreatures() const { return m_mapPresentCre; }
+
+  // ---- hair, head and ride tables ----
+  int32_t _LoadResource();
+  void _ClearRideTable();
+
+  // ---- settings and the console command ----
+  void Event_ConfigChange(const char* section);
+  int32_t _LoadDisplayOptions();
+  int32_t _ApplyGraphSettings();
+  void _ApplyViewDistance();
+  static bool OnConsolePresent(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> output);
+
+  // ---- mouse (hit test and picking) ----
+  // 1-6: left down, left up, right down, right up, middle down, middle up.
+  void _OnMouse(int32_t event, int32_t x, int32_t y);
+  void OnMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy);
+  void OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy);
+  void OnMouseWheel(int32_t delta, int32_t x, int32_t y);
+  // 1 with the point, 0 without a hit, 1 without a point while there is no scene.
+  int32_t PickGround(EvVector3* point, uint32_t flags);
+  // The ground point under the mouse for the pick mask, false without one.
+  bool _PickGround(EvVector3* point, uint32_t mask);
+  // Until the hit test arrives, the point _PickGround answers (none with null).
+  void SetPickPoint(const EvVector3* point);
+
+  // ---- keyboard walking ----
+  void OnKeyDown(uint8_t key);
+  void OnKeyUp(uint8_t key);
+  void Event_ReturnToSelChar();
+  int32_t _GetWalkDirection() const;
+  bool _GetWalkPos(EvVector3& out);
+  bool IsWalkable(float x, float y);
+
+  // ---- fields ----
+  std::map<uint32_t, CPresentCreature*> m_mapPresentCre;
+  int32_t m_nMouseX;
+  int32_t m_nMouseY;
+  uint8_t m_bShowCreatureHud;
+  uint8_t m_bFaceCamera;
+  CPresentScene* m_pScene;
+  CSceneMinimap* m_pSceneMinimap;
+  CPresentCreature* m_pMouseOnCre;
+  std::map<uint32_t, std::list<int32_t>> m_mapDelayedDamage;
+  struct SDelayedDie {
+    uint32_t dwKillerId;
+    uint32_t dwTime;
+  };
+  std::map<uint32_t, SDelayedDie> m_mapDelayedDie;
+  uint32_t m_dwHitTestTimer;
+  uint32_t m_dwDragMouseTimer;
+  int32_t m_nShadowLevel;
+  int32_t m_nViewDistance;
+  std::vector<EV_ObjectInst*> m_vecReleaseInstance;
+
+ private:
+  int32_t _CameraTick(uint32_t elapsedMs);
+  void _TickDelayed();
+  void _TickAreaMarks();
+  void _DeleteAllCreatures();
+  void _ReleaseInstances();
+
+  ev_base::EvIni* m_pUserSettings;
+};
+
+CPresent* GetPresent();
+

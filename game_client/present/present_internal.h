@@ -1,0 +1,31 @@
+// State of the present system shared by its source files (the creature
+// marks, the only-NPC mode and the walk keys); not for other modules.
+#pragma once
+
+#include <cstdint>
+#include <set>
+
+namespace ev_base {
+class EvLog;
+}
+
+namespace present_detail {
+
+// The creature that carries the target mark, 0 for none.
+extern uint32_t g_dwTargetMark;
+// The creatures that carry an area mark.
+extern std::set<uint32_t> g_setAreaMark;
+// The only-NPC display mode, and its value at the last draw collection.
+extern int32_t g_nOnlyShowNpc;
+extern int32_t g_nOnlyShowNpcLast;
+
+// The four walk keys released.
+void ClearWalkKeys();
+// The keys released and no walk remembered.
+void ClearWalkState();
+
+// The "Present" log, null before the engine base starts.
+ev_base::EvLog* Log();
+void LogProcessError(const char* expression, int line, const char* function);
+
+}  // namespace present_detail

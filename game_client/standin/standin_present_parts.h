@@ -1,0 +1,91 @@
+// Stand-ins of the present system's single helpers until the presentation
+// core and the overhead display bring them: the camera, the resource cache,
+// the user operation, the present events, the floating numbers and the scene
+// minimap. Each offers exactly the operations the present system calls,
+// writes each call to the stand-in call log and does the least; every Init
+// has a switch that makes it fail, so that the present system's start-up can
+// be failed at each step.
+#pragma once
+
+#include <cstdint>
+
+#include "base/math/evm_vertex.h"
+
+namespace ev_base {
+class EvIni;
+}
+namespace ev_graph {
+class EvgDevice;
+}
+class CPresent;
+
+class CCamera {
+ public:
+  int32_t Init(CPresent* present);
+  int32_t Shutdown();
+  int32_t Tick(uint32_t dt, const EvVector3& focus);
+  void LoadConfig();
+  // The engine camera's right axis crossed with world up (0, 0, 1).
+  void GetWalkDirection(EvVector3& out) const;
+
+  static bool s_bFailInit;
+  CPresent* m_pPresent = nullptr;
+  // The engine camera's right axis (a test turns the camera through it).
+  EvVector3 m_vRight{1.0f, 0.0f, 0.0f};
+};
+CCamera* GetCamera();
+
+class CPresentCache {
+ public:
+  int32_t Init(int32_t unused);
+  int32_t Shutdown(int32_t unused);
+  static bool s_bFailInit;
+};
+CPresentCache* GetPresentCache();
+
+class CUserOperation {
+ public:
+  int32_t Init(CPresent* present);
+  int32_t Shutdown();
+  int32_t Tick(uint32_t dt);
+  int32_t UserMoveTo(float x, float y, int32_t flags);
+  static bool s_bFailInit;
+  CPresent* m_pPresent = nullptr;
+};
+CUserOperation* GetUserOperation();
+
+class CPresentEvent {
+ public:
+  bool Init(CPresent* present);
+  bool Shutdown();
+  static bool s_bFailInit;
+  CPresent* m_pPresent = nullptr;
+};
+CPresentEvent* GetPresentEvent();
+
+class CDynamicNumber {
+ public:
+  int32_t Init();
+  void Shutdown();
+  void Tick(uint32_t elapsedMs);
+  void Render(ev_graph::EvgDevice* device);
+  static bool s_bFailInit;
+};
+CDynamicNumber* GetDynamicNumber();
+
+class CSceneMinimap {
+ public:
+  CSceneMinimap();
+  ~CSceneMinimap();
+  bool Init(ev_base::EvIni* userSettings, ev_base::EvIni* specialSettings);
+  void SetMaskTexture(const char* file, float scaleU, float scaleV);
+  void Tick();
+  // Releases the data all minimaps share (at the present system's shut-down).
+  static void ReleaseData();
+};
+
+// The order client's map-order markers.
+void RenderOrderMarkers(ev_graph::EvgDevice* device, int32_t pass);
+
+// Puts every fail switch of this file back to off.
+void ResetPresentPartsStandIns();

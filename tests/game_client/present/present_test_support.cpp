@@ -1,0 +1,150 @@
+#include "game_client/present/present_test_support.h"
+
+#include "gs_loginsession/game_stage_game.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_creature/object_action.h"
+#include "shared/gs_creature/standin/cre_standins.h"
+#include "game_client/present/present_creature_test_support.h"
+#include "game_client/present/present_scene_test_support.h"
+#include "standin/standin_calls.h"
+
+namespace presenttest {
+
+namespace {
+
+// "<folder>body.koa": the three-bone actor of the scene tests with the poses
+// "wait" and "walk" besides "effect".
+void PutBodyActor(const std::string& folder) {
+  const int frames = 30;
+  EV_Actor actor;
+  actor.m_frameCount = frames;
+  actor.m_bones.push_back(actortest::MakeBone("root", "NULL", {}));
+  actor.m_bones.push_back(actortest::MakeBone("body", "root", actortest::Walk(frames, 0.0f)));
+  for (int f = 0; f < frames; ++f) actor.m_frameBoxes.push_back({EvVector3(20, 20, 30), EvVector3(0, 0, 30)});
+  const struct {
+    const char* name;
+    int first, last;
+  } poses[] = {{"effect", 0, 9}, {"wait", 10, 19}, {"walk", 20, 29}};
+  for (const auto& p : poses) {
+    SPose pose;
+    pose.m_name = p.name;
+    pose.m_first = p.first;
+    pose.m_last = p.last;
+    actor.m_poses.Set(p.name, pose);
+  }
+  actor.Build();
+  const actortest::Bytes bytes = actortest::ActorFileBytes(actor);
+  clienttest::Put(folder + "body.koa", std::string(bytes.begin(), bytes.end()));
+  if (EvEngineActor* engine = EvEngineActor_Get()) engine->AddSearchPath(folder.c_str(), EV_DATA_ACTOR);
+}
+
+void OnPresentCreatureReleased(uintptr_t creature, uintptr_t) {
+  PresentTest::Released().push_back(reinterpret_cast<const CPresentCreature*>(creature));
+}
+}  // namespace
+
+std::vector<const CPresentCreature*>& PresentTest::Released() {
+  static std::vector<const CPresentCreature*> s_released;
+  return s_released;
+}
+
+void PresentTest::SetUp() {
+  ClientTest::SetUp();
+  ASSERT_TRUE(StartClient()) << All();
+  world = GetGameWorld();
+  ASSERT_NE(world, nullptr);
+  grid = new CWalkGrid(100, 100);
+  scene = new CGameScene();
+  scene->SetWalkGrid(grid);
+  PutBodyActor("m/");
+  row.id = 1;
+  row.visible = 1.0f;
+  row.act = "body";
+  GetEventBroadcast()->SubscribeFunction(&g_evPresentCreatureLeaveScene, &OnPresentCreatureReleased);
+  Released().clear();
+  // The draw flag is kept by address: a scene of an earlier test may have left it.
+  PresentSceneSetDraw(&presentScene, false);
+  StandInCalls().clear();
+  lines.clear();
+}
+
+void PresentTest::TearDown() {
+  present.SetScene(nullptr);
+  present.Shutdown();
+  if (sloped) {
+    sloped->Close();
+    delete sloped;
+    sloped = nullptr;
+  }
+  SetUser(nullptr);
+  if (world) {
+    world->CompletePendingDestructions();
+    for (CGameCreature* c = world->GetFirstCreature(); c; c = world->GetFirstCreature()) world->DestroyObject(c, true);
+  }
+  delete scene;
+  delete grid;
+  ClientTest::TearDown();
+}
+
+CGameCreature* PresentTest::NewCreature(float x, float y) {
+  CGameCreature* cre = static_cast<CGameCreature*>(world->CreateObject(1004, 0, 0, 0));
+  EXPECT_NE(cre, nullptr);
+  cre->m_pModel = &row;
+  cre->OnEnterWorld();
+  cre->EnterScene(scene, x, y, 0);
+  return cre;
+}
+
+CGameUser* PresentTest::NewUser(float x, float y) {
+  CGameUser* user = world->CreateUser();
+  EXPECT_NE(user, nullptr);
+  user->m_pModel = &row;
+  user->OnEnterWorld();
+  user->EnterScene(scene, x, y, 0);
+  SetUser(user);
+  return user;
+}
+
+CPresentCreature* PresentTest::Enter(CGameCreature* creature) {
+  present.Event_CreatureEnterScene(creature, scene);
+  return present.FindPresentCreature(static_cast<uint32_t>(creature->GetObjectId()));
+}
+
+CPresentScene* PresentTest::Sloped() {
+  if (!sloped) sloped = MakeSlopedScene();
+  return sloped;
+}
+
+bool PresentTest::TickUntilGone(uint32_t id) {
+  // The fade runs on the creature's 30 ms graph timer: each step delivers one.
+  for (int i = 0; i < 70; ++i) {
+    CPresentCreature* creature = present.FindPresentCreature(id);
+    if (!creature) break;
+    creature->OnTimer(0, CPresentCreature::GRAPH_TIMER, CPresentCreature::GRAPH_TIMER_MS);
+    present.Tick(CPresentCreature::GRAPH_TIMER_MS);
+  }
+  return present.FindPresentCreature(id) == nullptr;
+}
+
+std::vector<std::string> PresentTest::CallsOf(const std::vector<std::string>& prefixes) const {
+  std::vector<std::string> out;
+  for (const std::string& call : StandInCalls()) {
+    for (const std::string& prefix : prefixes) {
+      if (call.compare(0, prefix.size(), prefix) == 0) {
+        out.push_back(call);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+bool PresentTest::LoggedError(const std::string& expression, const std::string& method) const {
+  const std::string text = "LOG_PROCESS_ERROR(" + expression + ") at line ";
+  for (const std::string& line : lines) {
+    if (line.rfind("ERRO " + text, 0) == 0 && line.find(" in " + method) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace presenttest

@@ -1,0 +1,62 @@
+// The present system's tests run over a started client (the global present
+// system is initialised by it) and use a present system of their own, with a
+// present scene that was never opened, a walk grid for the creatures, a model
+// row whose actor "body" the actor engine finds, and helpers that make
+// creatures and read the stand-in calls of the present system's helpers.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "present/present_scene.h"
+#include "game_client/client_test_support.h"
+#include "present/present.h"
+#include "present/present_creature.h"
+#include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/standin/walk_grid.h"
+#include "standin/standin_present.h"
+#include "standin/standin_present_action.h"
+
+class CGameScene;
+class CGameWorld;
+
+namespace presenttest {
+
+class PresentTest : public clienttest::ClientTest {
+ public:
+  // The present creatures that let their model go, in order, since SetUp.
+  static std::vector<const CPresentCreature*>& Released();
+
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A creature (or the local player) standing at (x, y, 0) in the test's scene.
+  CGameCreature* NewCreature(float x, float y);
+  CGameUser* NewUser(float x, float y);
+  // Enters the creature into the present system's scene directly.
+  CPresentCreature* Enter(CGameCreature* creature);
+  // Ticks the present system in 30 ms steps until the creature has left its
+  // map (true) or seventy steps have passed (false).
+  bool TickUntilGone(uint32_t id);
+  // A present scene of one block whose ground climbs 0.2 units per unit east
+  // (lower corner at the origin), made on first use.
+  CPresentScene* Sloped();
+
+  // The stand-in calls that begin with one of the prefixes, in order.
+  std::vector<std::string> CallsOf(const std::vector<std::string>& prefixes) const;
+  bool LoggedError(const std::string& expression, const std::string& method) const;
+
+  CPresent present;
+  CPresentScene presentScene;
+  CGameWorld* world = nullptr;
+  CWalkGrid* grid = nullptr;
+  CGameScene* scene = nullptr;
+  // The model row of every creature made here: actor "body".
+  SModel row;
+  CPresentScene* sloped = nullptr;
+};
+
+}  // namespace presenttest
