@@ -1,7 +1,9 @@
 // A present creature's body drawn through its own Render on the Direct3D 8
 // device's gl back end (EGL surfaceless): the body is an unlit, textured
-// quad, and the creature's fade alpha, stepped by its 30 ms graph timer,
-// blends the texel over the background in the transparent pass.
+// quad. The creature's fade alpha, stepped by its 30 ms graph timer, blends
+// the texel over the background in the transparent pass; in pass 1 its
+// silhouette, seen from the light camera above and behind it, darkens the
+// ground where the light's rays through the body land.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,12 +15,18 @@
 #include "actor/ev_actor_instance.h"
 #include "actor/ev_material.h"
 #include "actor/ev_skin.h"
+#include "base/math/ev_camera.h"
 #include "dx8_test_support.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "present/present.h"
 #include "present/present_creature.h"
 #include "present/present_scene.h"
 #include "sdk/actor/actor_test_support.h"
 #include "sdk/actor/gl/actor_gl_support.h"
+#include "sdk/scene/scene_camera_support.h"
 #include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/game_user.h"
+#include "standin/standin_present_equip.h"
 
 namespace {
 
@@ -28,25 +36,27 @@ const int kTexel[3] = {220, 100, 20};
 
 int Channel(DWORD c, int shift) { return int((c >> shift) & 0xFF); }
 
-// The creature's body: a still quad of half size 1 facing +z about the
-// origin, textured with the test's texel, unlit and two-sided. The identity
-// view and the tenth-scaling projection put it in the middle tenth of the
-// target, so the middle pixel is the body's and a corner pixel the
-// background's.
+// The creature's body: a still quad of half size `half` facing +z at model
+// height `height`, its boxes of half size `box` about the origin, textured
+// with the test's texel, unlit and two-sided; the instance stands at the
+// world origin.
 class PresentCreatureGlTest : public actorgl::ActorPixelTest {
  protected:
   void SetUp() override {
     Dx8Test::SetUp();
     const uint8_t texel[3] = {uint8_t(kTexel[0]), uint8_t(kTexel[1]), uint8_t(kTexel[2])};
     StartWithTexture("/tmp/present_creature_gl_", kWidth, kHeight, "body.bmp", texel);
-    m_def = actortest::NewStillActor(EvVector3(1, 1, 1));
+  }
+  void MakeBody(float half, float height, float box) {
+    m_def = actortest::NewStillActor(EvVector3(box, box, box));
     m_def->m_lightingMode = 0;
     EV_VaSkin* skin = new EV_VaSkin();
     skin->m_kind = EV_OBJKIND_EMBEDDED;
     skin->m_skinName = "quad";
     const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     for (const auto& c : corner)
-      skin->m_baseVertices.push_back({EvVector3(c[0], c[1], 0), EvVector3(0, 0, 1), (c[0] + 1) / 2, (1 - c[1]) / 2});
+      skin->m_baseVertices.push_back(
+          {EvVector3(half * c[0], half * c[1], height), EvVector3(0, 0, 1), (c[0] + 1) / 2, (1 - c[1]) / 2});
     skin->m_sections.push_back({"m", "body.bmp", {0, 1, 2, 0, 2, 3}});
     skin->m_pMaterialLibrary = new EV_MaterialLib();
     EV_MtlStandard* m = new EV_MtlStandard();
@@ -64,6 +74,8 @@ class PresentCreatureGlTest : public actorgl::ActorPixelTest {
     m_creature->m_pGraph = m_inst;
   }
   void TearDown() override {
+    SetUser(nullptr);
+    delete m_user;
     // The instance is ours: the creature lets it go before it is deleted.
     if (m_creature) m_creature->m_pGraph = nullptr;
     m_creature.reset();
@@ -71,9 +83,17 @@ class PresentCreatureGlTest : public actorgl::ActorPixelTest {
     delete m_def;
     ActorPixelTest::TearDown();
   }
-  // One frame as the scene graph draws it: the opaque pass, then pass 1.
-  void DrawFrame() {
-    ASSERT_TRUE(BeginFrame(kBackground));
+  // One frame as the scene graph draws it: the opaque pass, then pass 1;
+  // under the camera when one is given, else the identity view and the
+  // tenth-scaling projection (the unit quad in the middle tenth).
+  void DrawFrame(ev_base::EvCamera* camera = nullptr) {
+    if (camera) {
+      Device()->SetCamera(camera);
+      ASSERT_TRUE(Device()->Clear(false, true, true, kBackground, 1.0f, 0));
+      ASSERT_TRUE(Device()->BeginScene());
+    } else {
+      ASSERT_TRUE(BeginFrame(kBackground));
+    }
     m_creature->Render(nullptr, Device(), 2);
     m_creature->Render(nullptr, Device(), 1);
     Device()->EndScene();
@@ -84,6 +104,7 @@ class PresentCreatureGlTest : public actorgl::ActorPixelTest {
   SModel m_row;
   CPresentScene m_scene;
   std::unique_ptr<CPresentCreature> m_creature;
+  CGameUser* m_user = nullptr;
 };
 
 TEST_F(PresentCreatureGlTest, AFadingInCreatureBlendsItsTexelOverTheBackgroundByItsCurrentAlpha) {
@@ -95,6 +116,7 @@ TEST_F(PresentCreatureGlTest, AFadingInCreatureBlendsItsTexelOverTheBackgroundBy
     uint32_t elapsed;
     float alpha;  // worked out by hand from the steps above
   };
+  MakeBody(1.0f, 0.0f, 1.0f);
   const Case cases[] = {
       {0, 30, 0.0f},    // not faded in at all: the background shows through
       {2, 250, 0.5f},   // half way: 0.25 + 0.25
@@ -126,6 +148,7 @@ TEST_F(PresentCreatureGlTest, AFadingInCreatureBlendsItsTexelOverTheBackgroundBy
 }
 
 TEST_F(PresentCreatureGlTest, AHiddenCreatureFadesOutToTheBackgroundAndIsThenFinished) {
+  MakeBody(1.0f, 0.0f, 1.0f);
   m_creature->m_bShow = 0;
   ASSERT_EQ(m_creature->SetShow(true), 1);
   for (int i = 0; i < 4; ++i) m_creature->OnTimer(0, CPresentCreature::GRAPH_TIMER, 250);
@@ -146,6 +169,88 @@ TEST_F(PresentCreatureGlTest, AHiddenCreatureFadesOutToTheBackgroundAndIsThenFin
   EXPECT_TRUE(m_creature->IsFinished());
   DrawFrame();
   EXPECT_EQ(Pixel(kWidth / 2, kHeight / 2) & 0xFFFFFFu, kBackground & 0xFFFFFFu);
+}
+
+TEST_F(PresentCreatureGlTest, ThePlayersCreatureInPassOneDarkensTheGroundWhereTheLightThroughItsBodyLands) {
+  // A body of half size 10 held 15 above its feet, its boxes of half size
+  // 20: the shadow's size is 20 (the largest box centre plus half extent),
+  // so f = 20 x 0.5 x 1.5 and A = 2f.
+  const double half = 10, height = 15, f = 20 * 0.5 * 1.5, a = 2 * f;
+  MakeBody(float(half), float(height), 20.0f);
+  m_user = new CGameUser();
+  SetUser(m_user);
+  PresentItemStandIns().userSceneType = 0;
+  CPresent present;
+  present.m_nShadowLevel = 3;  // every creature casts one
+  m_creature->m_pPresent = &present;
+  m_creature->m_fAlpha = 1.0f;
+
+  using scenetest::Vec;
+  const Vec eye = {0, -40, 120}, target = {0, 0, 0};
+  const double fov = 0.8;
+  ev_base::EvCamera camera;
+  camera.SetProjection(float(fov), float(kWidth) / kHeight, 10.0f, 1000.0f);
+  camera.LookAt(EvVector3(float(eye.x), float(eye.y), float(eye.z)),
+                EvVector3(float(target.x), float(target.y), float(target.z)), EvVector3(0, 0, 1));
+  camera.UpdateFrustum();
+
+  // The light looks from (2.5A, -2.5A, 6A) above the feet; over ground
+  // without terrain the shadow is received 1 above the feet. A ground point
+  // is dark when the light's ray through it crosses the body's plane inside
+  // the body.
+  const Vec light = {2.5 * a, -2.5 * a, 6 * a};
+  const double ground = 1;
+  auto throughBody = [&](Vec g) {
+    const double s = (light.z - height) / (light.z - g.z);
+    return Vec{light.x + s * (g.x - light.x), light.y + s * (g.y - light.y), height};
+  };
+  auto groundUnder = [&](Vec q) {  // the ground point the light's ray through q reaches
+    const double s = (light.z - ground) / (light.z - q.z);
+    return Vec{light.x + s * (q.x - light.x), light.y + s * (q.y - light.y), ground};
+  };
+  auto inBody = [&](Vec q, double margin) { return std::fabs(q.x) < half - margin && std::fabs(q.y) < half - margin; };
+  // Whether the camera sees q past the body.
+  auto seen = [&](Vec g) {
+    const double s = (eye.z - height) / (eye.z - g.z);
+    return !inBody(Vec{eye.x + s * (g.x - eye.x), eye.y + s * (g.y - eye.y), height}, -2);
+  };
+
+  struct Case {
+    const char* what;
+    Vec ground;
+    bool dark;
+  };
+  const Case cases[] = {
+      {"under the body's far corner", groundUnder({-7, 7, height}), true},
+      {"under the body's left edge", groundUnder({-8, 0, height}), true},
+      {"towards the light", {a * 0.6, -a * 0.6, ground}, false},
+      {"beside the body", {-a * 0.7, -a * 0.3, ground}, false},
+  };
+  DrawFrame(&camera);
+  for (const Case& c : cases) {
+    ASSERT_EQ(inBody(throughBody(c.ground), 2), c.dark) << c.what;
+    ASSERT_TRUE(c.dark ? true : !inBody(throughBody(c.ground), -2)) << c.what;
+    ASSERT_TRUE(seen(c.ground)) << c.what;
+    const scenetest::ScreenPoint at = scenetest::ProjectLookAt(c.ground, eye, target, fov, kWidth, kHeight);
+    const int px = int(at.x), py = int(at.y);
+    ASSERT_TRUE(px >= 0 && px < kWidth && py >= 0 && py < kHeight) << c.what;
+    const DWORD got = Pixel(UINT(px), UINT(py));
+    // The silhouette's grey (half of 255, truncated) takes that share of the
+    // ground's colour away.
+    const int grey = int(0.5 * 255);
+    for (int k = 0; k < 3; ++k) {
+      const int shift = 16 - 8 * k;
+      const int back = Channel(kBackground, shift);
+      const int expected = c.dark ? int(std::lround(back * (255.0 - grey) / 255.0)) : back;
+      EXPECT_NEAR(Channel(got, shift), expected, 4)
+          << c.what << " at pixel " << px << "," << py << ": 0x" << std::hex << got << std::dec << " channel " << k;
+    }
+  }
+  // The body itself still shows its texel where it stands.
+  const scenetest::ScreenPoint centre = scenetest::ProjectLookAt({0, 0, height}, eye, target, fov, kWidth, kHeight);
+  const DWORD body = Pixel(UINT(centre.x), UINT(centre.y));
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(Channel(body, 16 - 8 * k), kTexel[k], 3) << "body channel " << k;
+  m_creature->m_pPresent = nullptr;
 }
 
 }  // namespace
