@@ -4,6 +4,9 @@
 
 #include "present/present_scene.h"
 #include "actor/actor_sys.h"
+#include "actor/ev_material_instance.h"
+#include "actor/ev_skin.h"
+#include "actor/ev_skin_instance.h"
 #include "base/math/ev_camera.h"
 #include "graph/evg_device.h"
 #include "graph/evg_render_param.h"
@@ -51,20 +54,32 @@ EvVector3 Transform(const EvVector3& p, const EvMatrix43& m) {
                    p.x * m.row[0].z + p.y * m.row[1].z + p.z * m.row[2].z + m.row[3].z);
 }
 
-// The caster and every instance hung under it, as flat silhouettes.
-void DrawSilhouette(EV_ActorInstance* instance, ev_graph::EvgDevice* device) {
-  for (; instance; instance = instance->GetNextSibling()) {
-    instance->SetColorOverride(true, 0.5f, 0.5f, 0.5f);
-    instance->Render(device, 3);
-    DrawSilhouette(instance->GetFirstChild(), device);
+// The caster and every instance hung under it, as flat grey silhouettes:
+// the materials' own draw would still colour them with their textures (and
+// leave unlit models untouched by a colour override), so each skin is drawn
+// with the texture factor alone.
+void DrawSilhouette(EV_ActorInstance* first, ev_graph::EvgDevice* device);
+
+void DrawFlat(EV_ActorInstance* instance, ev_graph::EvgDevice* device) {
+  const EvMatrix43& w = instance->GetWorldMatrix();
+  EvMatrix4 world;
+  EvMatrix4_Identity(world);
+  for (int r = 0; r < 4; ++r) {
+    world.m[4 * r + 0] = w.row[r].x;
+    world.m[4 * r + 1] = w.row[r].y;
+    world.m[4 * r + 2] = w.row[r].z;
   }
+  device->SetTransform(EVGTS_WORLD, world);
+  for (EV_ObjectInst* object : instance->GetSkins()) {
+    EV_SkinInstance* skin = dynamic_cast<EV_SkinInstance*>(object);
+    if (skin && skin->GetSkin() && !skin->GetSkin()->m_bHidden && skin->GetMaterials())
+      skin->GetMaterials()->RenderShadow(device);
+  }
+  DrawSilhouette(instance->GetFirstChild(), device);
 }
 
-void EndSilhouette(EV_ActorInstance* instance) {
-  for (; instance; instance = instance->GetNextSibling()) {
-    instance->SetColorOverride(false, 0, 0, 0);
-    EndSilhouette(instance->GetFirstChild());
-  }
+void DrawSilhouette(EV_ActorInstance* first, ev_graph::EvgDevice* device) {
+  for (EV_ActorInstance* instance = first; instance; instance = instance->GetNextSibling()) DrawFlat(instance, device);
 }
 
 }  // namespace
@@ -249,11 +264,10 @@ int32_t CPresentCreature::RenderShadow(ev_graph::EvgDevice* device) {
     device->Clear(false, true, false, 0, 1.0f, 0);
     device->SetCamera(s_pLightCamera);
     device->SetRenderState(EVGRS_DEPTH_TEST, 0);
-    caster->SetColorOverride(true, 0.5f, 0.5f, 0.5f);
-    caster->Render(device, 3);
-    DrawSilhouette(caster->GetFirstChild(), device);
-    caster->SetColorOverride(m_bForceColor != 0, m_vForceColor.x, m_vForceColor.y, m_vForceColor.z);
-    EndSilhouette(caster->GetFirstChild());
+    const uint32_t lighting = device->GetRenderState(EVGRS_LIGHTING);
+    device->SetRenderState(EVGRS_LIGHTING, 0);
+    DrawFlat(caster, device);
+    device->SetRenderState(EVGRS_LIGHTING, lighting);
     device->SetRenderState(EVGRS_DEPTH_TEST, 1);
     device->PopRenderTarget();
     device->SetCamera(previous);

@@ -222,7 +222,7 @@ TEST_F(PresentCreatureGlTest, ThePlayersCreatureInPassOneDarkensTheGroundWhereTh
   };
   const Case cases[] = {
       {"under the body's far corner", groundUnder({-7, 7, height}), true},
-      {"under the body's left edge", groundUnder({-8, 0, height}), true},
+      {"under the body's near left corner", groundUnder({-7, -5, height}), true},
       {"towards the light", {a * 0.6, -a * 0.6, ground}, false},
       {"beside the body", {-a * 0.7, -a * 0.3, ground}, false},
   };
