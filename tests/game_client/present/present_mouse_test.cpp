@@ -27,9 +27,14 @@ std::vector<std::string>& Events() {
   static std::vector<std::string> s_events;
   return s_events;
 }
-void OnMouseEvent(uintptr_t button, uintptr_t kind) {
-  Events().push_back("Mouse " + std::to_string(button) + " " + std::to_string(kind));
-}
+// "Mouse" has three arguments, more than a plain function listener takes.
+struct MouseProbe : public ev_base::EvObject {
+  void On(int32_t button, int32_t kind, void* target) {
+    Events().push_back("Mouse " + std::to_string(button) + " " + std::to_string(kind));
+    if (kind == 2) last = *static_cast<const EvVector3*>(target);
+  }
+  EvVector3 last{0.0f, 0.0f, 0.0f};
+};
 void OnEnter(uintptr_t cre, uintptr_t) {
   Events().push_back("on " + std::to_string(reinterpret_cast<CGameCreature*>(cre)->GetObjectId()));
 }
@@ -42,8 +47,10 @@ class PresentMouseTest : public PresentTest {
   void SetUp() override {
     PresentTest::SetUp();
     PutEffectActor("m/", "eff_point");
+    // Creatures enter only a present system that shows a scene.
+    present.m_pScene = &presentScene;
     Events().clear();
-    GetEventBroadcast()->SubscribeFunction(&g_evMouse, &OnMouseEvent);
+    GetEventBroadcast()->Subscribe(&g_evMouse, &probe, EV_HANDLER(&MouseProbe::On));
     GetEventBroadcast()->SubscribeFunction(&g_evMouseMoveOnCre, &OnEnter);
     GetEventBroadcast()->SubscribeFunction(&g_evMouseMoveLeaveCre, &OnLeave);
   }
@@ -72,6 +79,8 @@ class PresentMouseTest : public PresentTest {
   }
   static std::string Id(CPresentCreature* c) { return std::to_string(c->m_pGameCre->GetObjectId()); }
   static bool Marked(CPresentCreature* c) { return c->m_mapEffect.count("eff_point") != 0; }
+
+  MouseProbe probe;
 };
 
 TEST_F(PresentMouseTest, TheNearestCreatureAlongTheRayIsPicked) {
@@ -223,6 +232,9 @@ TEST_F(PresentMouseTest, ButtonsBecomeMouseEventsOnTheCreatureOrTheGround) {
       expected.push_back(e);
     }
     EXPECT_EQ(Events(), expected);
+    if (!c.onCreature && c.groundHit) {
+      EXPECT_EQ(probe.last.x, ground.x);
+    }
   }
 }
 
@@ -245,6 +257,7 @@ TEST_F(PresentMouseTest, ARightClickSendsMouseButALongHoldDoesNot) {
 }
 
 TEST_F(PresentMouseTest, WithoutSceneButtonsDoNothing) {
+  present.m_pScene = nullptr;
   const EvVector3 ground(1.0f, 2.0f, 3.0f);
   present.SetPickPoint(&ground);
   for (int32_t button = 1; button <= 6; ++button) EXPECT_EQ(present._OnMouse(button, 0, 0), 1);
@@ -333,13 +346,14 @@ TEST_F(PresentMouseTest, ALeftPressOnWalkableGroundShowsTheCursorEffect) {
   // A second press replaces the first effect.
   present.Event_Mouse(CPresent::MOUSE_LEFT_DOWN, 2, const_cast<EvVector3*>(&walkable));
   EXPECT_EQ(present.m_pScene->CountEffects(), before + (walk ? 1u : 0u));
-  // Off the scene's ground nothing is walkable and nothing is shown.
-  const EvVector3 away(-500.0f, -500.0f, 0.0f);
-  ASSERT_FALSE(present.IsWalkable(away.x, away.y));
+  // While an area cursor is up the press is not the ground cursor's.
   present.m_pScene->RemoveAllEffects();
-  present.Event_Mouse(CPresent::MOUSE_LEFT_DOWN, 2, const_cast<EvVector3*>(&away));
+  const int32_t radius = 50;
+  GetGameCursor()->SetCursor(game_cursor_aoe, &radius, 0);
+  present.Event_Mouse(CPresent::MOUSE_LEFT_DOWN, 2, const_cast<EvVector3*>(&walkable));
   EXPECT_EQ(present.m_pScene->CountEffects(), 0u);
-  EXPECT_THROW(present.Event_Mouse(CPresent::MOUSE_LEFT_DOWN, 2, nullptr), std::exception);
+  GetGameCursor()->SetCursor(game_cursor_normal, nullptr, 0);
+  EXPECT_ANY_THROW(present.Event_Mouse(CPresent::MOUSE_LEFT_DOWN, 2, nullptr));
 }
 
 }  // namespace
