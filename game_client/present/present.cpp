@@ -96,6 +96,7 @@ void ShutdownAndDelete(CPresentCreature* creature) {
 }
 
 const EvClassHandlerEntry kPresentHandlers[] = {
+    {&g_evProcTimerTick, EV_HANDLER(&CPresent::OnProcTimerTick)},
     {nullptr, EvEventHandler{}},
 };
 
@@ -250,6 +251,7 @@ int32_t CPresent::Init(ev_base::EvIni* userSettings, ev_base::EvIni* specialSett
         broadcast->Subscribe(&g_evCreLeaveScene, this, EV_HANDLER(&CPresent::Event_CreatureLeaveScene));
         broadcast->Subscribe(&g_evConfigChange, this, EV_HANDLER(&CPresent::Event_ConfigChange));
         broadcast->Subscribe(&g_evReturnToSelChar, this, EV_HANDLER(&CPresent::Event_ReturnToSelChar));
+        broadcast->Subscribe(&g_evMouse, this, EV_HANDLER(&CPresent::Event_Mouse));
       }
     }
 
@@ -399,7 +401,6 @@ int32_t CPresent::_CameraTick(uint32_t elapsedMs) {
 void CPresent::_TickDelayed() {}
 
 // The area marks go with the hit test and mouse; nothing is marked yet.
-void CPresent::_TickAreaMarks() {}
 
 void CPresent::Render(ev_graph::EvgDevice* device) {
   if (!device) {

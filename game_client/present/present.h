@@ -67,6 +67,11 @@ void GetPresentHudAxes(EvVector3& right, EvVector3& down);
 
 // Broadcast when the creature under the mouse goes away (its game creature).
 extern EvEvent g_evMouseMoveLeaveCre;
+// Broadcast when a creature comes under the mouse (its game creature).
+extern EvEvent g_evMouseMoveOnCre;
+// A button on a creature (kind 1, its game creature) or on the ground (kind 2,
+// the point, valid during the broadcast): (button, kind, target).
+extern EvEvent g_evMouse;
 
 class CPresent : public ev_base::EvObject {
   EV_OBJECT_DECLARE(CPresent)
@@ -108,17 +113,46 @@ class CPresent : public ev_base::EvObject {
   static bool OnConsolePresent(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> output);
 
   // ---- mouse (hit test and picking) ----
+  enum : int32_t {
+    MOUSE_LEFT_DOWN = 1,
+    MOUSE_LEFT_UP,
+    MOUSE_RIGHT_DOWN,
+    MOUSE_RIGHT_UP,
+    MOUSE_MIDDLE_DOWN,
+    MOUSE_MIDDLE_UP,
+  };
+  enum : uint32_t { GROUND_PICK_MASK = 257, CLICK_MS = 500 };
+  // How far along the pick ray a creature is looked for.
+  static constexpr float HIT_RANGE = 2000.0f;
   // 1-6: left down, left up, right down, right up, middle down, middle up.
-  void _OnMouse(int32_t event, int32_t x, int32_t y);
+  // 0 when the creature under the mouse has lost its game creature.
+  int32_t _OnMouse(int32_t event, int32_t x, int32_t y);
   void OnMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy);
   void OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy);
   void OnMouseWheel(int32_t delta, int32_t x, int32_t y);
+  // The 100 ms hit test (user value 1) and the 200 ms cursor hold (3).
+  void OnTimer(uint32_t timer, uintptr_t user);
+  void OnProcTimerTick(int32_t timer, int32_t user, int32_t elapsed);
+  // The creature under the pointer becomes the one under the mouse.
+  void _HitTest();
+  // The nearest creature the world ray meets within HIT_RANGE, null for none.
+  CPresentCreature* _PickCreature(const EvVector3& origin, const EvVector3& direction);
+  // Moves the hover mark and sends the leave and enter events.
+  void _SetMouseOnCre(CPresentCreature* candidate);
+  // The device's ray through the mouse position; false without device.
+  bool _GetPickRay(EvVector3& origin, EvVector3& direction);
+  int32_t _RefreshCursor();
   // 1 with the point, 0 without a hit, 1 without a point while there is no scene.
   int32_t PickGround(EvVector3* point, uint32_t flags);
   // The ground point under the mouse for the pick mask, false without one.
   bool _PickGround(EvVector3* point, uint32_t mask);
-  // Until the hit test arrives, the point _PickGround answers (none with null).
-  void SetPickPoint(const EvVector3* point);
+  // The first point the ray meets in the scene for the mask.
+  bool _PickGroundRay(const EvVector3& origin, const EvVector3& direction, EvVector3* point, uint32_t mask);
+  // Tests put a ground point (none with null) under the mouse instead of
+  // the scene's; override false gives the picks back to the scene.
+  void SetPickPoint(const EvVector3* point, bool override = true);
+  // "Mouse": a left press on walkable ground shows "eff_cursor" there.
+  void Event_Mouse(int32_t button, int32_t targetKind, void* target);
 
   // ---- keyboard walking ----
   void OnKeyDown(uint8_t key);
@@ -152,7 +186,10 @@ class CPresent : public ev_base::EvObject {
  private:
   int32_t _CameraTick(uint32_t elapsedMs);
   void _TickDelayed();
+ public:
   void _TickAreaMarks();
+
+ private:
   void _DeleteAllCreatures();
   void _ReleaseInstances();
 

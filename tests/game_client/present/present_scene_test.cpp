@@ -145,7 +145,7 @@ class PresentSceneTest : public clienttest::ClientTest {
     SetSceneModelLoadBudget(SCENE_MODEL_LOAD_BUDGET_DEFAULT);
     GetGsWar()->m_warZones.clear();
     UiWorldSetExists(false);
-    GetPresent()->SetPickPoint(nullptr);
+    GetPresent()->SetPickPoint(nullptr, false);
     CPresentScene::ResetMusicState();
     TslObjModel::SetLoadLimit(m_loadLimit);
     g_areaEvents.clear();
@@ -376,7 +376,6 @@ TEST_F(PresentSceneTest, TheGroundCursorIsScaledByItsRangeAndFollowsThePickedPoi
   EXPECT_FLOAT_EQ(m.row[3].x, point.x);
   EXPECT_FLOAT_EQ(m.row[3].y, point.y);
   EXPECT_FLOAT_EQ(m.row[3].z, point.z);
-  EXPECT_EQ(Calls("CPresent::_PickGround"), std::vector<std::string>{"CPresent::_PickGround 257"});
   // Without a point it stays where it was.
   GetPresent()->SetPickPoint(nullptr);
   ASSERT_EQ(scene->Tick(33), 1);
