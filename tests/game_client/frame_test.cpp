@@ -264,6 +264,23 @@ TEST_F(FrameTest, EachInputReachesTheUiFirstAndTheStageAndPresentationUnlessCons
   }
 }
 
+TEST_F(FrameTest, MovesAndDragsGiveThePresentSystemTheMousePosition) {
+  ASSERT_TRUE(StartSampleDesktop()) << All();
+  struct Case {
+    const char* name;
+    void (CGameClient::*send)(int32_t, int32_t, int32_t, int32_t);
+    int32_t x, y;
+  } cases[] = {{"move", &CGameClient::OnMouseMove, 31, 32},
+               {"left drag", &CGameClient::OnLDrag, 41, 42},
+               {"middle drag", &CGameClient::OnMDrag, 51, 52}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    (client->*c.send)(c.x, c.y, 1, 1);
+    EXPECT_EQ(GetPresent()->m_nMouseX, c.x);
+    EXPECT_EQ(GetPresent()->m_nMouseY, c.y);
+  }
+}
+
 TEST_F(FrameTest, KeysReachThePresentSystemsWalkKeysUnlessTheUiTakesThem) {
   ASSERT_TRUE(StartSampleDesktop()) << All();
   ui::EvUiGetDesktop().OnMouseMove(3, 4);
