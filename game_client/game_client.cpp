@@ -139,22 +139,9 @@ void CGameClient::OnDeviceReset() {
 }
 
 bool CGameClient::DoInit() {
-  // 1. The actor engine's detail setting.
-  // With it, the folders the client's models, materials and effects are
-  // looked up in, in this order (the login scenes' actors among them).
-  if (EvEngineActor* actors = EvEngineActor_Get()) {
-    actors->m_iDetail = 2;
-    static const struct {
-      const char* prefix;
-      int type;
-    } kSearchPaths[] = {
-        {"model\\actor\\", EV_DATA_ACTOR},    {"model\\material\\", EV_DATA_MATERIAL_LIB},
-        {"model\\effect\\", EV_DATA_EFFECT},  {"model\\actor\\", EV_DATA_SKIN},
-        {"scene\\actor\\", EV_DATA_ACTOR},    {"scene\\material\\", EV_DATA_MATERIAL_LIB},
-        {"scene\\effect\\", EV_DATA_EFFECT},
-    };
-    for (const auto& path : kSearchPaths) actors->AddSearchPath(path.prefix, path.type);
-  }
+  // 1. The actor engine's detail setting. Its search folders are the present
+  // system's to register (CPresent::Init), before any stage loads an actor.
+  if (EvEngineActor* actors = EvEngineActor_Get()) actors->m_iDetail = 2;
 
   // 2. The client's script registration manager.
   // A manager left by an earlier engine run in this process goes with it.
