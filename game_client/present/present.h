@@ -30,12 +30,25 @@ class EvLog;
 namespace ev_graph {
 class EvgDevice;
 }
+class CAction;
 class CGameCreature;
 class CPresentCreature;
 class CPresentScene;
 class CSceneMinimap;
 class EV_ActorInstance;
 class EV_ObjectInst;
+struct SGraphParam;
+struct SHitInfo;
+struct SPresentReleaseParam;
+
+// One damage waiting for its missile or weapon, or about to be shown.
+struct SDelayedDamage {
+  uint32_t dwLauncherId;
+  uint32_t dwTargetId;
+  uint32_t dwFlags;
+  int32_t nValue;
+  uint32_t dwTime;  // ms, when the damage list arrived
+};
 
 // The overhead display options the HUDs test, one bit per key of section
 // "interface.basic.display"; bit 12 is set at start and kept.
@@ -154,6 +167,43 @@ class CPresent : public ev_base::EvObject {
   // "Mouse": a left press on walkable ground shows "eff_cursor" there.
   void Event_Mouse(int32_t button, int32_t targetKind, void* target);
 
+  // ---- event handlers ----
+  void Event_ActionBegin(CGameCreature* gameCre, CAction* action);
+  void Event_ActionEnd(CGameCreature* gameCre, CAction* action);
+  // The list is the skill release's std::deque<SDamageInfo>.
+  void Event_SkillDamageList(int32_t skillValue, CGameCreature* launcher, void* damageList);
+  void Event_CreShowAttribChanged(CGameCreature* gameCre, int32_t attribute);
+  void Event_PresentBloodRefresh(uint32_t creatureId);
+  void Event_CreatureDie(CGameCreature* victim, CGameCreature* killer, int32_t immediate);
+  void Event_CreatureRevive(CGameCreature* gameCre, CGameCreature* reviver, int32_t kind);
+  void Event_CreatureModelChanged(CGameCreature* gameCre);
+  void Event_CreatureDataChange(CGameCreature* gameCre);
+  int32_t _OnCreatureDataChange(uint32_t creatureId);
+  void Event_SkillBuffAdded(CGameCreature* gameCre, void* effectInstance, int32_t value, bool flag);
+  void Event_SkillBuffRemoved(CGameCreature* gameCre, uint32_t effectId);
+  void Event_TargetCreature(uint32_t creatureId);
+  void Event_ClearTarget(int32_t reason);
+  void Event_AddMapNote(int32_t value1, int32_t value2, const char* text);
+  void Event_ClearAllMapNote();
+  void Event_OnlyShowNpc(int32_t mode);
+
+  // ---- action presentation ----
+  int32_t _soulflash_practice_action_begin(CGameCreature* gameCre, CAction* action);
+  int32_t _sit_action_begin(CGameCreature* gameCre, CAction* action);
+  int32_t _play_pose_action_begin(CGameCreature* gameCre, CAction* action);
+  int32_t _preskill_action_begin(CGameCreature* gameCre, CAction* action);
+  int32_t _lead_action_begin(CGameCreature* gameCre, CAction* action);
+  int32_t _move_to_action_begin(CGameCreature* gameCre, CAction* action);
+  int32_t _melee_action_begin(CGameCreature* gameCre, CAction* action);
+  int32_t _range_action_begin(CGameCreature* gameCre, CAction* action);
+  int32_t _soulflash_birth_action_begin(CGameCreature* gameCre, CAction* action);
+
+  // ---- damage display ----
+  int32_t _SkillDamageShow(const SDelayedDamage& damage);
+  // Called by missiles and weapons when they reach their target.
+  int32_t OnAction(uint32_t launcherId, const SPresentReleaseParam* releaseParam, const SGraphParam* graphParam,
+                   SHitInfo* hitInfo);
+
   // ---- keyboard walking ----
   void OnKeyDown(uint8_t key);
   void OnKeyUp(uint8_t key);
@@ -171,7 +221,7 @@ class CPresent : public ev_base::EvObject {
   CPresentScene* m_pScene;
   CSceneMinimap* m_pSceneMinimap;
   CPresentCreature* m_pMouseOnCre;
-  std::map<uint32_t, std::list<int32_t>> m_mapDelayedDamage;
+  std::map<uint32_t, std::list<SDelayedDamage>> m_mapDelayedDamage;
   struct SDelayedDie {
     uint32_t dwKillerId;
     uint32_t dwTime;
@@ -185,7 +235,8 @@ class CPresent : public ev_base::EvObject {
 
  private:
   int32_t _CameraTick(uint32_t elapsedMs);
-  void _TickDelayed();
+ public:
+  int32_t _TickDelayed();
  public:
   void _TickAreaMarks();
 

@@ -142,7 +142,9 @@ struct SGraphParam {
   std::string m_strHitEffectLink;
 };
 struct SHitInfo {
+  uint32_t m_dwTargetId = 0;
   bool m_bHit = true;
+  uint8_t m_nSerial = 0;  // the serial of the releasing action
 };
 // The hurt suppression of a release (0: the target shows its hurt pose).
 struct SPresentReleaseParam {
