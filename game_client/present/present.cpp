@@ -398,7 +398,6 @@ int32_t CPresent::_CameraTick(uint32_t elapsedMs) {
 
 // The held damage of the hits still in flight and the deaths that wait for
 // them are shown with the damage display; nothing adds to them yet.
-int32_t CPresent::_TickDelayed() { return 1; }
 
 // The area marks go with the hit test and mouse; nothing is marked yet.
 

@@ -15,3 +15,4 @@ int32_t CPresent::_range_action_begin(CGameCreature*, CAction*) { return 0; }
 int32_t CPresent::_soulflash_birth_action_begin(CGameCreature*, CAction*) { return 0; }
 int32_t CPresent::_SkillDamageShow(const SDelayedDamage&) { return 0; }
 int32_t CPresent::OnAction(uint32_t, const SPresentReleaseParam*, const SGraphParam*, SHitInfo*) { return 0; }
+int32_t CPresent::_TickDelayed() { return 1; }
