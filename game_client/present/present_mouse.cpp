@@ -92,6 +92,16 @@ void RestoreCursor() {
   SetCursorPos(s_ptSavedCursor.x, s_ptSavedCursor.y);
 }
 
+// An NPC that offers services is easier to point at: its hits count as
+// nearer by this much.
+const float kServiceNpcBonus = 20.0f;
+
+bool OffersServices(const CPresentCreature* creature) {
+  CGameCreature* gameCre = creature->m_pGameCre;
+  const SNpc* row = gameCre ? gameCre->GetNpcRes() : nullptr;
+  return row && !row->m_vecFunc.empty();
+}
+
 void AddPointMark(CPresentCreature* creature) {
   creature->AddEffect(kPointEffect, 1, "root", 0, true, nullptr, 1.0f);
 }
@@ -132,6 +142,7 @@ CPresentCreature* CPresent::_PickCreature(const EvVector3& origin, const EvVecto
     float t = 0.0f;
     if (mesh) {
       if (!EvMesh_RayIntersect(*mesh, p0, dir, &t, false, nullptr)) continue;
+      if (OffersServices(pPresentCre)) t -= kServiceNpcBonus;
       if (t < best) {
         best = t;
         candidate = pPresentCre;
@@ -145,7 +156,9 @@ CPresentCreature* CPresent::_PickCreature(const EvVector3& origin, const EvVecto
     // distances along the ray, the same unit the hit meshes answer in.
     float fraction = 0.0f;
     if (!EvCollision_SegmentBox(p0, p1, lo, hi, &fraction)) continue;
-    boxHits.push_back({pPresentCre, fraction * length});
+    t = fraction * length;
+    if (OffersServices(pPresentCre)) t -= kServiceNpcBonus;
+    boxHits.push_back({pPresentCre, t});
   }
   for (const SBoxHit& hit : boxHits) {
     if (hit.t < best) {
@@ -244,9 +257,12 @@ int32_t CPresent::_RefreshCursor() {
   if (UiUnderMouse()) return 1;
   EvVector3 point(0.0f, 0.0f, 0.0f);
   if (!_PickGround(&point, GROUND_PICK_MASK)) return 0;
-  // The user operation has no keep-walking mode yet, so a walkable point
-  // shows the normal cursor.
-  SetCursorKind(IsWalkable(point.x, point.y) ? game_cursor_normal : game_cursor_cannotmove);
+  if (!IsWalkable(point.x, point.y)) {
+    SetCursorKind(game_cursor_cannotmove);
+  } else {
+    CUserOperation* operation = GetUserOperation();
+    SetCursorKind(operation && operation->m_bKeepWalk ? game_cursor_keep_walk : game_cursor_normal);
+  }
   return 1;
 }
 

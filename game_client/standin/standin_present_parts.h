@@ -51,6 +51,9 @@ class CUserOperation {
   int32_t UserMoveTo(float x, float y, int32_t flags);
   static bool s_bFailInit;
   CPresent* m_pPresent = nullptr;
+  // Non-zero while keep-walk is on: the player goes on walking toward the
+  // cursor after the left button is let go.
+  int32_t m_bKeepWalk = 0;
 };
 CUserOperation* GetUserOperation();
 

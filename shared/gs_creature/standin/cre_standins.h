@@ -193,6 +193,8 @@ struct SNpc {
   bool notMove = false;
   int32_t dropType = 0;
   bool interactive = false;
+  // The service keywords of the "Func" column, in column order.
+  std::vector<std::string> m_vecFunc;
 };
 // The NPC AI object: a named state, the control mode, the orders it was given
 // and the events it received.

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "actor/ev_actor_instance.h"
+#include "actor/ev_material.h"
+#include "actor/ev_skin.h"
+#include "actor/ev_skin_instance.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_event.h"
 #include "game_client/present/present_scene_test_support.h"
@@ -18,7 +21,9 @@
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "present/present_internal.h"
+#include "sdk/actor/actor_test_support.h"
 #include "shared/gs_creature/game_creature.h"
+#include "standin/standin_present_parts.h"
 
 namespace presenttest {
 namespace {
@@ -41,6 +46,38 @@ void OnEnter(uintptr_t cre, uintptr_t) {
 void OnLeave(uintptr_t cre, uintptr_t) {
   Events().push_back("leave " + std::to_string(reinterpret_cast<CGameCreature*>(cre)->GetObjectId()));
 }
+
+// "<folder>meshbody.koa": the body's box (x and y +- 20, z 0 to 60) with a
+// hit mesh "hs_mousehit" filling its -x face and facing -x, so that a ray
+// along +x meets the mesh where it meets the box.
+void PutMeshBodyActor(const std::string& folder) {
+  EV_Actor actor;
+  actor.m_frameCount = 1;
+  actor.m_bones.push_back(actortest::MakeBone("root", "NULL", {}));
+  actor.m_frameBoxes.push_back({EvVector3(20, 20, 30), EvVector3(0, 0, 30)});
+  EV_VaSkin* mesh = new EV_VaSkin();
+  mesh->m_skinName = "hs_mousehit";
+  SkinVertex a{}, b{}, c{}, d{};
+  a.position.Set(-20, -20, 0);
+  b.position.Set(-20, -20, 60);
+  c.position.Set(-20, 20, 0);
+  d.position.Set(-20, 20, 60);
+  // (B - A) x (C - A) = (0, 0, 60) x (0, 40, 0) points along -x.
+  mesh->m_baseVertices = {a, b, c, d};
+  mesh->m_sections.push_back({"m", "t", {0, 1, 2, 2, 1, 3}});
+  mesh->m_pMaterialLibrary = new EV_MaterialLib();
+  actor.m_skins.push_back(mesh);
+  actor.Build();
+  const actortest::Bytes bytes = actortest::ActorFileBytes(actor);
+  clienttest::Put(folder + "meshbody.koa", std::string(bytes.begin(), bytes.end()));
+}
+
+// A creature that answers an NPC row of its own.
+class NpcCreature : public CGameCreature {
+ public:
+  SNpc* GetNpcRes() override { return &m_row; }
+  SNpc m_row;
+};
 
 class PresentMouseTest : public PresentTest {
  protected:
@@ -65,8 +102,10 @@ class PresentMouseTest : public PresentTest {
 
   // A shown creature whose actor stands unturned at (x, y, 0); its hit box
   // is then x +- 20, y +- 20, z 0 to 60 in the world.
-  CPresentCreature* Place(float x, float y) {
-    CPresentCreature* creature = Enter(NewCreature(x, y));
+  CPresentCreature* Place(float x, float y, const SModel* model = nullptr) {
+    CGameCreature* gameCre = NewCreature(x, y);
+    if (model) gameCre->m_pModel = model;
+    CPresentCreature* creature = Enter(gameCre);
     if (!creature) return nullptr;
     creature->m_bShow = 1;
     creature->m_vPos.Set(x, y, 0.0f);
@@ -112,6 +151,60 @@ TEST_F(PresentMouseTest, TheNearestCreatureAlongTheRayIsPicked) {
     }
     CPresentCreature* picked = present._PickCreature(c.origin, c.direction);
     EXPECT_EQ(picked, c.expected < 0 ? nullptr : made[static_cast<size_t>(c.expected)]);
+  }
+}
+
+TEST_F(PresentMouseTest, AnNpcOfferingServicesWinsOverNearerCreaturesUpTo20Units) {
+  PutMeshBodyActor("m/");
+  SModel meshRow = row;
+  meshRow.act = "meshbody";
+  // Both paths count the same distance: a ray along +x at height 30 meets a
+  // creature standing at x first at x - 20, on its box or on its hit mesh.
+  // The plain creature stands at 100 (met at 80); the NPC `farther` beyond.
+  struct Case {
+    const char* name;
+    bool mesh;           // both carry the hit mesh, else both are boxes
+    bool hasRow;         // the NPC's game creature answers an NPC row
+    std::vector<std::string> funcs;
+    float farther;
+    bool npcListedFirst;  // the NPC comes first in the present system's map
+    bool npcWins;
+  };
+  const std::vector<std::string> services = {"talk", "shop"};
+  const std::vector<Case> cases = {
+      {"mesh: 10 farther with services", true, true, services, 10.0f, false, true},
+      {"mesh: 19 farther with services", true, true, services, 19.0f, false, true},
+      {"mesh: 19 farther with services, listed first", true, true, services, 19.0f, true, true},
+      {"mesh: 21 farther with services", true, true, services, 21.0f, false, false},
+      {"mesh: 21 farther with services, listed first", true, true, services, 21.0f, true, false},
+      {"mesh: one service is enough", true, true, {"bank"}, 15.0f, false, true},
+      {"mesh: 1 farther without services", true, true, {}, 1.0f, true, false},
+      {"mesh: 1 farther without an NPC row", true, false, {}, 1.0f, true, false},
+      {"mesh: 30 nearer without services", true, true, {}, -30.0f, false, true},
+      {"box: 19 farther with services", false, true, services, 19.0f, false, true},
+      {"box: 21 farther with services", false, true, services, 21.0f, true, false},
+      {"box: 1 farther without services", false, true, {}, 1.0f, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    present.m_mapPresentCre.clear();
+    const SModel* model = c.mesh ? &meshRow : &row;
+    // Map order follows the object ids, which follow the order of making.
+    CPresentCreature* first = Place(c.npcListedFirst ? 100.0f + c.farther : 100.0f, 0.0f, model);
+    CPresentCreature* second = Place(c.npcListedFirst ? 100.0f : 100.0f + c.farther, 0.0f, model);
+    ASSERT_TRUE(first && second) << All();
+    CPresentCreature* npc = c.npcListedFirst ? first : second;
+    CPresentCreature* plain = c.npcListedFirst ? second : first;
+    ASSERT_EQ(npc->GetActor()->FindSkin("hs_mousehit") != nullptr, c.mesh);
+    ASSERT_EQ(present.m_mapPresentCre.begin()->second, first);
+
+    NpcCreature npcCre;
+    npcCre.m_row.m_vecFunc = c.funcs;
+    CGameCreature* own = npc->m_pGameCre;
+    if (c.hasRow) npc->m_pGameCre = &npcCre;
+    CPresentCreature* picked = present._PickCreature(EvVector3(0, 0, 30), EvVector3(1, 0, 0));
+    npc->m_pGameCre = own;
+    EXPECT_EQ(picked, c.npcWins ? npc : plain);
   }
 }
 
@@ -331,6 +424,46 @@ TEST_F(PresentMouseTest, AreaCursorsMarkTheCreaturesWithinTheirRadius) {
   EXPECT_FALSE(Marked(inside));
   EXPECT_FALSE(Marked(edge));
   EXPECT_TRUE(Marked(hovered));
+}
+
+TEST_F(PresentMouseTest, TheGroundCursorShowsKeepWalkOnWalkableGroundWhileItIsOn) {
+  present.m_pScene = Sloped();
+  ASSERT_NE(present.m_pScene, nullptr);
+  const EvVector3 open(40.0f, 50.0f, 8.0f);
+  const EvVector3 blocked(200.0f, 300.0f, 40.0f);
+  *present.m_pScene->GetTileAttrAt(blocked.x, blocked.y) |= tsl::ATTR_OBSTACLE;
+  ASSERT_TRUE(present.IsWalkable(open.x, open.y));
+  ASSERT_FALSE(present.IsWalkable(blocked.x, blocked.y));
+  CUserOperation* operation = GetUserOperation();
+  const int32_t radius = 50;
+  struct Case {
+    const char* name;
+    int32_t keepWalk;
+    const EvVector3* ground;  // null: the pick meets nothing
+    int32_t before, after, answer;
+  };
+  const std::vector<Case> cases = {
+      {"walkable, keep-walk off", 0, &open, game_cursor_normal, game_cursor_normal, 1},
+      {"walkable, keep-walk on", 1, &open, game_cursor_normal, game_cursor_keep_walk, 1},
+      {"walkable, keep-walk stays", 1, &open, game_cursor_keep_walk, game_cursor_keep_walk, 1},
+      {"walkable, keep-walk ended", 0, &open, game_cursor_keep_walk, game_cursor_normal, 1},
+      {"back on walkable ground, keep-walk on", 1, &open, game_cursor_cannotmove, game_cursor_keep_walk, 1},
+      {"blocked, keep-walk on", 1, &blocked, game_cursor_keep_walk, game_cursor_cannotmove, 1},
+      {"blocked, keep-walk off", 0, &blocked, game_cursor_normal, game_cursor_cannotmove, 1},
+      {"no ground under the mouse", 1, nullptr, game_cursor_normal, game_cursor_normal, 0},
+      {"the hidden cursor is left alone", 1, &open, game_cursor_none, game_cursor_none, 1},
+      {"an area cursor is left alone", 1, &open, game_cursor_aoe, game_cursor_aoe, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GetGameCursor()->SetCursor(static_cast<uint32_t>(c.before), &radius, 0);
+    ASSERT_EQ(GetGameCursor()->GetCurrentKind(), c.before);
+    operation->m_bKeepWalk = c.keepWalk;
+    present.SetPickPoint(c.ground);
+    EXPECT_EQ(present._RefreshCursor(), c.answer);
+    EXPECT_EQ(GetGameCursor()->GetCurrentKind(), c.after);
+  }
+  operation->m_bKeepWalk = 0;
 }
 
 TEST_F(PresentMouseTest, ALeftPressOnWalkableGroundShowsTheCursorEffect) {
