@@ -1,0 +1,167 @@
+// One frame of 500 present creatures through the engine's device (Direct3D
+// 8, gl back end on llvmpipe, 1024x768, null window): each frame every
+// creature ticks (placement, effects, poses), the actor engine moves their
+// poses on by the same 33 ms, and every creature is drawn with its Render
+// passes, kind 2 then kind 1, as the present scene draws them. Each body is a
+// 289-vertex sheet skinned to an animated bone with one opaque material. The
+// baseline issues the same triangles to the device directly: the posed
+// vertices, the indices and the material's render parameter prepared once,
+// one world transform and one indexed draw per creature, so device-only
+// frame / creature frame is the share of the frame spent in the device layer
+// (and below it). The device's own counters give the draw calls per
+// creature of the creature frame. Both end a frame with glFinish; times are
+// real time and the share is taken from the medians of the repetitions.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "actor/ev_material_instance.h"
+#include "actor/ev_skin_instance.h"
+#include "base/core/ev_base.h"
+#include "device_frame_bench.h"
+#include "evplat/d3d8/d3d8.h"
+#include "evplat/d3d8/d3d8_gl.h"
+#include "gl_direct_bench.h"
+#include "graph/dx8/evg_device_d3d8.h"
+#include "graph/dx8/evg_stat_d3d8.h"
+#include "graph/evg_graph.h"
+#include "graph/evg_render_param.h"
+#include "present_bench.h"
+
+namespace {
+
+using namespace gl_bench;
+using namespace device_bench;
+
+constexpr uint32_t kFrameMs = 33;
+
+present_bench::Crowd* g_crowd = nullptr;
+
+// The crowd (x 0 to 1440, y 0 to 1140, bodies 60 high) seen obliquely from
+// the south: height lifts a point up the screen, as does depth.
+void View(ev_graph::EvgDevice* device) {
+  EvMatrix4 view;
+  view.SetIdentity();
+  view.m[0] = 2.0f / 1600.0f;
+  view.m[5] = 1.0f / 1600.0f;
+  view.m[9] = 2.0f / 1600.0f;
+  view.m[6] = 0.0001f;
+  view.m[10] = 0.001f;
+  view.m[12] = -0.9f;
+  view.m[13] = -0.8f;
+  view.m[14] = 0.3f;
+  SetView(device, view);
+}
+
+void TickCrowd() {
+  for (CPresentCreature* creature : g_crowd->creatures) creature->Tick(kFrameMs);
+  g_crowd->engine->Tick(kFrameMs);
+}
+
+void DrawCrowd(ev_graph::EvgDevice* device) {
+  for (CPresentCreature* creature : g_crowd->creatures) creature->Render(nullptr, device, 2);
+  for (CPresentCreature* creature : g_crowd->creatures) creature->Render(nullptr, device, 1);
+}
+
+int DrawCalls() {
+  using namespace ev_graph_dx8;
+  int n = 0;
+  for (EvgCounterId id : {EVGC_DRAW, EVGC_DRAW_V, EVGC_DRAW_I, EVGC_DRAW_IV})
+    n += EvgCounter(id).count + EvgCounter(id).totalCount;
+  return n;
+}
+
+void BM_PresentCreatureFrame(benchmark::State& state) {
+  Gl gl;
+  ev_graph_dx8::EvgDeviceD3D8* device = OpenDevice(state, &gl);
+  if (!device) return;
+  View(device);
+  Frames(state, device, &gl, [&] {
+    TickCrowd();
+    DrawCrowd(device);
+  });
+  // One more frame, counted by the device.
+  ev_graph_dx8::EvgResetCounters();
+  device->BeginScene();
+  DrawCrowd(device);
+  device->EndScene();
+  state.counters["draws_per_creature"] = double(DrawCalls()) / present_bench::kCreatures;
+}
+
+// The same triangles, prepared once from a drawn frame: each creature's posed
+// sheet, its indices and its world matrix.
+struct Prepared {
+  std::vector<std::vector<SkinVertex>> vertices;
+  std::vector<const std::vector<uint16_t>*> indices;
+  std::vector<EvMatrix4> worlds;
+};
+
+Prepared Prepare() {
+  Prepared p;
+  for (CPresentCreature* creature : g_crowd->creatures) {
+    EV_ActorInstance* actor = creature->GetActor();
+    EvMatrix4 w;
+    w.FromMatrix43(actor->GetWorldMatrix());
+    for (EV_ObjectInst* o : actor->GetSkins()) {
+      EV_SkinInstance* s = static_cast<EV_SkinInstance*>(o);
+      p.vertices.push_back(s->GetVertices());
+      p.indices.push_back(&s->GetSkin()->m_sections[0].m_indices);
+      p.worlds.push_back(w);
+    }
+  }
+  return p;
+}
+
+__attribute__((noinline)) void DeviceOnly(ev_graph::EvgDevice* device, const Prepared& p,
+                                          ev_graph::EvRenderParam& param) {
+  device->SetVertexShader(ev_graph::EVGVF_XYZ | ev_graph::EVGVF_NORMAL | ev_graph::EVGVF_TEX1);
+  device->SetRenderState(ev_graph::EVGRS_LIGHTING, 0);
+  for (size_t i = 0; i < p.vertices.size(); ++i) {
+    device->SetTransform(ev_graph::EVGTS_WORLD, p.worlds[i]);
+    device->BeginRenderParam(param);
+    DrawIndexed(device, p.vertices[i], *p.indices[i]);
+    device->EndRenderParam(param);
+  }
+}
+
+void BM_DeviceOnlyFrame(benchmark::State& state) {
+  Gl gl;
+  ev_graph_dx8::EvgDeviceD3D8* device = OpenDevice(state, &gl);
+  if (!device) return;
+  View(device);
+  device->BeginScene();
+  TickCrowd();
+  DrawCrowd(device);
+  device->EndScene();
+  Prepared p = Prepare();
+  if (p.vertices.size() != g_crowd->creatures.size()) {
+    state.SkipWithError("a body without its one sheet");
+    return;
+  }
+  // The material instance's own parameter, as the sheet draws with it.
+  EV_SkinInstance* s = static_cast<EV_SkinInstance*>(g_crowd->creatures[0]->GetActor()->GetSkins()[0]);
+  ev_graph::EvRenderParam param = s->GetMaterials()->m_instances[0]->GetRenderParam();
+  benchmark::DoNotOptimize(p.vertices.data());
+  Frames(state, device, &gl, [&] { DeviceOnly(device, p, param); });
+}
+
+BENCHMARK(BM_PresentCreatureFrame)->Unit(benchmark::kMillisecond)->Repetitions(7)->UseRealTime();
+BENCHMARK(BM_DeviceOnlyFrame)->Unit(benchmark::kMillisecond)->Repetitions(7)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  present_bench::Crowd crowd;
+  g_crowd = &crowd;
+  return device_bench::Main(
+      argc, argv, 1024, 768, "[base.log]\nPriority = 3\n",
+      [&](ev_graph_dx8::EvgDeviceD3D8*) { return crowd.Build(); }, "the present creatures could not be made",
+      [](RealTimeReporter& reporter) {
+        const double frame = reporter.Median("BM_PresentCreatureFrame"), device = reporter.Median("BM_DeviceOnlyFrame");
+        if (frame > 0 && device > 0)
+          std::printf("500-creature frame (median): %.3f ms; device-only frame (median): %.3f ms\n", frame, device);
+        PrintShare(reporter, "present creature", "BM_PresentCreatureFrame", "BM_DeviceOnlyFrame");
+      },
+      [&] { crowd.Drop(); });
+}
