@@ -5,7 +5,9 @@
 // per creature the inverse matrix, the segment in model space and the
 // segment-box test, keeping the nearest. The bodies carry no hit mesh, so
 // both answer from the boxes; the program checks that they pick the same
-// creature. Ratios are medians of the repetitions (CPU time).
+// creature. The pick first drops the creatures whose world-aligned bounds
+// the ray misses, which the plain loop does not. Ratios are medians of the
+// repetitions (CPU time).
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -5,9 +5,12 @@
 // button turns the camera (the 200 ms timer).
 #include <cmath>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "actor/ev_actor_instance.h"
+#include "actor/ev_skin.h"
 #include "actor/ev_skin_instance.h"
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
@@ -102,6 +105,48 @@ bool OffersServices(const CPresentCreature* creature) {
   return row && !row->m_vecFunc.empty();
 }
 
+// The actor's hit mesh: "hs_mousehit", else "hd_mousehit", else null; the
+// skins are walked once for both names.
+EV_SkinInstance* FindHitMesh(const EV_ActorInstance* actor) {
+  EV_SkinInstance* second = nullptr;
+  for (EV_ObjectInst* object : actor->GetSkins()) {
+    EV_SkinInstance* skin = dynamic_cast<EV_SkinInstance*>(object);
+    if (!skin || !skin->GetSkin()) continue;
+    const std::string& name = skin->GetSkin()->m_skinName;
+    if (name == "hs_mousehit") return skin;
+    if (!second && name == "hd_mousehit") second = skin;
+  }
+  return second;
+}
+
+// False only when the segment a-b surely misses the model box placed by
+// `world`: it is tested against the box's world-aligned bounds, widened a
+// little for rounding, so a miss may pass but a hit is never stopped. Most
+// creatures lie far off the pick ray; this spares them the matrix inverse.
+bool MayMeetBox(const EvVector3& a, const EvVector3& b, const SActorBox& box, const EvMatrix43& world) {
+  float s0 = 0.0f, s1 = 1.0f;
+  for (int k = 0; k < 3; ++k) {
+    const float c = box.m_centre.x * world.row[0][k] + box.m_centre.y * world.row[1][k] +
+                    box.m_centre.z * world.row[2][k] + world.row[3][k];
+    const float e = std::fabs(box.m_half.x * world.row[0][k]) + std::fabs(box.m_half.y * world.row[1][k]) +
+                    std::fabs(box.m_half.z * world.row[2][k]);
+    const float pad = 0.01f + 1e-4f * (std::fabs(c) + e);
+    const float lo = c - e - pad, hi = c + e + pad;
+    const float d = b[k] - a[k];
+    if (d == 0.0f) {
+      if (a[k] < lo || a[k] > hi) return false;
+      continue;
+    }
+    float t0 = (lo - a[k]) / d, t1 = (hi - a[k]) / d;
+    if (t0 > t1) std::swap(t0, t1);
+    // Written so that a NaN bound (a broken matrix) never rejects.
+    if (t0 > s0) s0 = t0;
+    if (t1 < s1) s1 = t1;
+    if (s0 > s1) return false;
+  }
+  return true;
+}
+
 void AddPointMark(CPresentCreature* creature) {
   creature->AddEffect(kPointEffect, 1, "root", 0, true, nullptr, 1.0f);
 }
@@ -127,6 +172,10 @@ CPresentCreature* CPresent::_PickCreature(const EvVector3& origin, const EvVecto
     if (!actor) EvAssertFailed("pPresentCre->GetActor()", __FILE__, __LINE__);
     if (!pPresentCre->IsNeedHitTest()) continue;
 
+    EV_SkinInstance* mesh = FindHitMesh(actor);
+    const SActorBox& box = actor->GetHitBox();
+    if (!mesh && !MayMeetBox(origin, far, box, actor->GetWorldMatrix())) continue;
+
     EvMatrix43 inverse;
     EvMatrix43_Inverse(inverse, actor->GetWorldMatrix());
     EvVector3 p0, p1;
@@ -137,8 +186,6 @@ CPresentCreature* CPresent::_PickCreature(const EvVector3& origin, const EvVecto
     if (!(length > 0.0f)) continue;
     dir.Set(dir.x / length, dir.y / length, dir.z / length);
 
-    EV_SkinInstance* mesh = actor->FindSkin("hs_mousehit");
-    if (!mesh) mesh = actor->FindSkin("hd_mousehit");
     float t = 0.0f;
     if (mesh) {
       if (!EvMesh_RayIntersect(*mesh, p0, dir, &t, false, nullptr)) continue;
@@ -149,7 +196,6 @@ CPresentCreature* CPresent::_PickCreature(const EvVector3& origin, const EvVecto
       }
       continue;
     }
-    const SActorBox& box = actor->GetHitBox();
     const EvVector3 lo(box.m_centre.x - box.m_half.x, box.m_centre.y - box.m_half.y, box.m_centre.z - box.m_half.z);
     const EvVector3 hi(box.m_centre.x + box.m_half.x, box.m_centre.y + box.m_half.y, box.m_centre.z + box.m_half.z);
     // The box test answers a fraction of the segment; the pick compares

@@ -208,6 +208,46 @@ TEST_F(PresentMouseTest, AnNpcOfferingServicesWinsOverNearerCreaturesUpTo20Units
   }
 }
 
+TEST_F(PresentMouseTest, ATurnedOrScaledCreatureIsMetWhereverItsBoxReaches) {
+  // The creature stands at the origin, so its box turns and grows about its
+  // feet: x and y +- 20 and z 0 to 60, times the scale. Rays run along +y
+  // from y = -500 at (x, z); a turn of 45 degrees about z puts the box's
+  // corners 20 x sqrt(2) = 28.28 out along x, or 56.57 at scale 2; a turn of
+  // 90 degrees about x lays the box down, z +- 20.
+  const float quarter = 3.14159265f / 4.0f;
+  struct Case {
+    const char* name;
+    EvVector3 turn;
+    float scale;
+    float x, z;
+    bool met;
+  };
+  const std::vector<Case> cases = {
+      {"turned 45: just inside the corner", {0, 0, quarter}, 1.0f, 28.0f, 30.0f, true},
+      {"turned 45: just inside the other corner", {0, 0, quarter}, 1.0f, -28.0f, 30.0f, true},
+      {"turned 45: just past the corner", {0, 0, quarter}, 1.0f, 28.6f, 30.0f, false},
+      {"scale 2: just inside the side", {0, 0, 0}, 2.0f, 39.5f, 30.0f, true},
+      {"scale 2: just past the side", {0, 0, 0}, 2.0f, 40.5f, 30.0f, false},
+      {"scale 2: just under the top", {0, 0, 0}, 2.0f, 0.0f, 119.0f, true},
+      {"scale 2: just over the top", {0, 0, 0}, 2.0f, 0.0f, 121.0f, false},
+      {"turned 45, scale 2: just inside the corner", {0, 0, quarter}, 2.0f, 56.0f, 30.0f, true},
+      {"turned 45, scale 2: just past the corner", {0, 0, quarter}, 2.0f, 57.2f, 30.0f, false},
+      {"laid down: through its width", {2 * quarter, 0, 0}, 1.0f, 0.0f, 15.0f, true},
+      {"laid down: over it", {2 * quarter, 0, 0}, 1.0f, 0.0f, 25.0f, false},
+  };
+  CPresentCreature* creature = Place(0.0f, 0.0f);
+  ASSERT_NE(creature, nullptr) << All();
+  EV_ActorInstance* actor = creature->GetActor();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    actor->SetRotation(c.turn.x, c.turn.y, c.turn.z);
+    actor->SetScale(c.scale, c.scale, c.scale);
+    actor->UpdateMatrices();
+    CPresentCreature* picked = present._PickCreature(EvVector3(c.x, -500.0f, c.z), EvVector3(0, 1, 0));
+    EXPECT_EQ(picked, c.met ? creature : nullptr);
+  }
+}
+
 TEST_F(PresentMouseTest, HiddenCreaturesAreNotTested) {
   CPresentCreature* near = Place(100.0f, 0.0f);
   CPresentCreature* far = Place(400.0f, 0.0f);
