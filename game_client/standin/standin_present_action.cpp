@@ -100,6 +100,11 @@ void CHud::Render3D(const ev_base::EvCamera*, ev_graph::EvgDevice*, int32_t pass
   StandInCall("CHud::Render3D %d %d", m_iOwnerId, pass);
 }
 
+bool CHud::RefreshBlood() {
+  StandInCall("CHud::RefreshBlood %d", m_iOwnerId);
+  return !m_bFailRefreshBlood;
+}
+
 void CPresentAction::Stop(int32_t flag) { StandInCall("action::Stop %d", flag); }
 void CPresentAction::End() { StandInCall("action::End"); }
 void CPresentAction::Restart() { StandInCall("action::Restart"); }
