@@ -8,6 +8,7 @@
 #include "game_client/present/present_creature_test_support.h"
 #include "game_client/present/present_test_support.h"
 #include "shared/gs_creature/action.h"
+#include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/object_action.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_present_action.h"
@@ -403,6 +404,37 @@ TEST_F(ActionDispatchTest, ALeadKeepsTheSerialOfItsGameAction) {
   EXPECT_EQ(lead->GetSerial(), 0x5A);
   EXPECT_NE(lead->GetReleaseParam(), nullptr);
   EXPECT_NE(lead->GetGraphParam(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+struct PoseNameCase {
+  const char* row;  // the pose-table row's pose, null for no row
+  const char* shown;
+};
+
+TEST_F(ActionPoseTest, APlayPoseShowsItsRowsPoseInItsLoopingFormOrElseTheStandingPose) {
+  const PoseNameCase cases[] = {
+      {"attack", "attack"},  // the body has no "attack_loop"
+      {"long", "long"},
+      {"missing", "wait"},
+      {"", "wait"},
+      {nullptr, "wait"},
+  };
+  CPresentCreature* creature = MakePresent(&Row());
+  ASSERT_NE(creature, nullptr) << All();
+  CGameResTablePose* kept = g_creTables.pPose;
+  for (const PoseNameCase& c : cases) {
+    SCOPED_TRACE(c.row ? c.row : "no row");
+    CGameResTablePose table;
+    const std::string text = std::string("ID,Name,Time\n") + (c.row ? "40," + std::string(c.row) + ",500\n" : "");
+    ASSERT_TRUE(table.LoadFromMemory("pose.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr));
+    g_creTables.pPose = &table;
+    EXPECT_EQ(CPlayPoseAction::BuildPoseName(creature, 40), c.shown);
+    g_creTables.pPose = kept;
+  }
 }
 
 }  // namespace
