@@ -11,6 +11,7 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "present/present.h"
 #include "present/present_creature.h"
+#include "present/present_damage.h"
 #include "present/present_internal.h"
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/cre_tables.h"
@@ -65,7 +66,7 @@ void CPresent::Event_CreatureDie(CGameCreature* pGameCre, CGameCreature* pKiller
     return;
   }
   // The first record of a victim stands until its hit or its time comes.
-  const SDelayedDie record = {IdOf(pKiller), timeGetTime()};
+  const SDelayedDie record = {IdOf(pKiller), PresentNow()};
   m_mapDelayedDie.insert(std::make_pair(IdOf(pGameCre), record));
 }
 

@@ -92,9 +92,21 @@ int32_t CDynamicNumber::Init() {
   StandInCall("CDynamicNumber::Init");
   return s_bFailInit ? 0 : 1;
 }
-void CDynamicNumber::Shutdown() { StandInCall("CDynamicNumber::Shutdown"); }
+void CDynamicNumber::Shutdown() {
+  StandInCall("CDynamicNumber::Shutdown");
+  m_vecItems.clear();
+}
 void CDynamicNumber::Tick(uint32_t elapsedMs) { StandInCall("CDynamicNumber::Tick %u", elapsedMs); }
 void CDynamicNumber::Render(ev_graph::EvgDevice*) { StandInCall("CDynamicNumber::Render"); }
+void CDynamicNumber::Add(const SDynamicNumberItem& item) {
+  StandInCall("CDynamicNumber::Add %u %08X %s", item.dwStyle, item.dwColor, item.strText.c_str());
+  m_vecItems.push_back(item);
+}
+void SDynamicNumberItem::Reset() {
+  const EvVector3 pos = vPos;
+  *this = SDynamicNumberItem();
+  vPos = pos;
+}
 CDynamicNumber* GetDynamicNumber() {
   static CDynamicNumber s_numbers;
   return &s_numbers;
