@@ -77,6 +77,12 @@ void BM_PresentCreatureFrame(benchmark::State& state) {
   ev_graph_dx8::EvgDeviceD3D8* device = OpenDevice(state, &gl);
   if (!device) return;
   View(device);
+  // One frame untimed, as the baseline draws one before it starts: the
+  // device makes its buffers and shaders on first use.
+  device->BeginScene();
+  DrawCrowd(device);
+  device->EndScene();
+  Frame(&gl);
   Frames(state, device, &gl, [&] {
     TickCrowd();
     DrawCrowd(device);
