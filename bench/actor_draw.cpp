@@ -25,6 +25,7 @@
 #include "evplat/d3d8/d3d8_gl.h"
 #include "device_frame_bench.h"
 #include "gl_direct_bench.h"
+#include "skin_draw_bench.h"
 #include "graph/dx8/evg_device_d3d8.h"
 #include "graph/dx8/evg_stat_d3d8.h"
 #include "graph/evg_graph.h"
@@ -34,6 +35,7 @@ namespace {
 
 using namespace gl_bench;
 using namespace device_bench;
+using namespace skin_bench;
 
 constexpr int kActors = 500;
 constexpr int kGrid = 17;  // 17 x 17 vertices, 16 x 16 x 2 triangles
@@ -172,45 +174,12 @@ void BM_ActorFrame(benchmark::State& state) {
 }
 
 // The same triangles, prepared once: each skin's posed vertices and indices.
-struct Prepared {
-  std::vector<std::vector<SkinVertex>> vertices;
-  std::vector<const std::vector<uint16_t>*> indices;
-  std::vector<EvMatrix4> worlds;
-};
-
-Prepared Prepare() {
-  Prepared p;
-  for (EV_ActorInstance* a : g_crowd->actors) {
-    EvMatrix4 w;
-    w.FromMatrix43(a->GetWorldMatrix());
-    for (EV_ObjectInst* o : a->GetSkins()) {
-      EV_SkinInstance* s = static_cast<EV_SkinInstance*>(o);
-      p.vertices.push_back(s->GetVertices());
-      p.indices.push_back(&s->GetSkin()->m_sections[0].m_indices);
-      p.worlds.push_back(w);
-    }
-  }
-  return p;
-}
-
-__attribute__((noinline)) void DeviceOnly(ev_graph::EvgDevice* device, const Prepared& p,
-                                          ev_graph::EvRenderParam& param) {
-  device->SetVertexShader(ev_graph::EVGVF_XYZ | ev_graph::EVGVF_NORMAL | ev_graph::EVGVF_TEX1);
-  device->SetRenderState(ev_graph::EVGRS_LIGHTING, 0);
-  for (size_t i = 0; i < p.vertices.size(); ++i) {
-    device->SetTransform(ev_graph::EVGTS_WORLD, p.worlds[i]);
-    device->BeginRenderParam(param);
-    DrawIndexed(device, p.vertices[i], *p.indices[i]);
-    device->EndRenderParam(param);
-  }
-}
-
 void BM_DeviceOnlyFrame(benchmark::State& state) {
   Gl gl;
   ev_graph_dx8::EvgDeviceD3D8* device = OpenDevice(state, &gl);
   if (!device) return;
   View(device);
-  Prepared p = Prepare();
+  Prepared p = Prepare(g_crowd->actors);
   // The material instance's own parameter, as it draws with it.
   EV_SkinInstance* s = static_cast<EV_SkinInstance*>(g_crowd->actors[0]->GetSkins()[0]);
   ev_graph::EvRenderParam param = s->GetMaterials()->m_instances[0]->GetRenderParam();

@@ -23,6 +23,7 @@
 #include "evplat/d3d8/d3d8.h"
 #include "evplat/d3d8/d3d8_gl.h"
 #include "gl_direct_bench.h"
+#include "skin_draw_bench.h"
 #include "graph/dx8/evg_device_d3d8.h"
 #include "graph/dx8/evg_stat_d3d8.h"
 #include "graph/evg_graph.h"
@@ -33,6 +34,7 @@ namespace {
 
 using namespace gl_bench;
 using namespace device_bench;
+using namespace skin_bench;
 
 constexpr uint32_t kFrameMs = 33;
 
@@ -97,38 +99,11 @@ void BM_PresentCreatureFrame(benchmark::State& state) {
 
 // The same triangles, prepared once from a drawn frame: each creature's posed
 // sheet, its indices and its world matrix.
-struct Prepared {
-  std::vector<std::vector<SkinVertex>> vertices;
-  std::vector<const std::vector<uint16_t>*> indices;
-  std::vector<EvMatrix4> worlds;
-};
-
-Prepared Prepare() {
-  Prepared p;
-  for (CPresentCreature* creature : g_crowd->creatures) {
-    EV_ActorInstance* actor = creature->GetActor();
-    EvMatrix4 w;
-    w.FromMatrix43(actor->GetWorldMatrix());
-    for (EV_ObjectInst* o : actor->GetSkins()) {
-      EV_SkinInstance* s = static_cast<EV_SkinInstance*>(o);
-      p.vertices.push_back(s->GetVertices());
-      p.indices.push_back(&s->GetSkin()->m_sections[0].m_indices);
-      p.worlds.push_back(w);
-    }
-  }
-  return p;
-}
-
-__attribute__((noinline)) void DeviceOnly(ev_graph::EvgDevice* device, const Prepared& p,
-                                          ev_graph::EvRenderParam& param) {
-  device->SetVertexShader(ev_graph::EVGVF_XYZ | ev_graph::EVGVF_NORMAL | ev_graph::EVGVF_TEX1);
-  device->SetRenderState(ev_graph::EVGRS_LIGHTING, 0);
-  for (size_t i = 0; i < p.vertices.size(); ++i) {
-    device->SetTransform(ev_graph::EVGTS_WORLD, p.worlds[i]);
-    device->BeginRenderParam(param);
-    DrawIndexed(device, p.vertices[i], *p.indices[i]);
-    device->EndRenderParam(param);
-  }
+// The creatures' bodies, for the device-only baseline.
+std::vector<EV_ActorInstance*> Bodies() {
+  std::vector<EV_ActorInstance*> bodies;
+  for (CPresentCreature* creature : g_crowd->creatures) bodies.push_back(creature->GetActor());
+  return bodies;
 }
 
 void BM_DeviceOnlyFrame(benchmark::State& state) {
@@ -140,7 +115,7 @@ void BM_DeviceOnlyFrame(benchmark::State& state) {
   TickCrowd();
   DrawCrowd(device);
   device->EndScene();
-  Prepared p = Prepare();
+  Prepared p = Prepare(Bodies());
   if (p.vertices.size() != g_crowd->creatures.size()) {
     state.SkipWithError("a body without its one sheet");
     return;

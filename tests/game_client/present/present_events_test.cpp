@@ -50,28 +50,7 @@ const uint32_t kRideSerial = 41;
 const int32_t kRiderBuff = 7101, kFlightBuff = 7102, kPlainBuff = 7103;
 
 // "horse.koa": a mount whose "BR" bone carries the rider, with the ride poses.
-void PutHorseActor() {
-  EV_Actor actor;
-  const int frames = 30;
-  actor.m_frameCount = frames;
-  actor.m_bones.push_back(actortest::MakeBone("root", "NULL", {}));
-  actor.m_bones.push_back(actortest::MakeBone("BR", "root", {}));
-  for (int f = 0; f < frames; ++f) actor.m_frameBoxes.push_back({EvVector3(20, 20, 30), EvVector3(0, 0, 30)});
-  const struct {
-    const char* name;
-    int first, last;
-  } poses[] = {{"ride_wait", 0, 9}, {"ride_walk", 10, 19}, {"ride_waiting", 20, 29}};
-  for (const auto& p : poses) {
-    SPose pose;
-    pose.m_name = p.name;
-    pose.m_first = p.first;
-    pose.m_last = p.last;
-    actor.m_poses.Set(p.name, pose);
-  }
-  actor.Build();
-  const actortest::Bytes bytes = actortest::ActorFileBytes(actor);
-  clienttest::Put("m/horse.koa", std::string(bytes.begin(), bytes.end()));
-}
+void PutHorseActor() { PutPosedActor("m/horse.koa", "BR", false, {"ride_wait", "ride_walk", "ride_waiting"}); }
 
 class PresentEventsTest : public PresentTest {
  protected:

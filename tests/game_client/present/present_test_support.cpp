@@ -10,31 +10,32 @@
 
 namespace presenttest {
 
+void PutPosedActor(const std::string& path, const char* bone, bool walking, const std::vector<std::string>& poses) {
+  const int frames = static_cast<int>(poses.size()) * 10;
+  EV_Actor actor;
+  actor.m_frameCount = frames;
+  actor.m_bones.push_back(actortest::MakeBone("root", "NULL", {}));
+  actor.m_bones.push_back(
+      actortest::MakeBone(bone, "root", walking ? actortest::Walk(frames, 0.0f) : std::vector<EvMatrix43>()));
+  for (int f = 0; f < frames; ++f) actor.m_frameBoxes.push_back({EvVector3(20, 20, 30), EvVector3(0, 0, 30)});
+  for (size_t i = 0; i < poses.size(); ++i) {
+    SPose pose;
+    pose.m_name = poses[i];
+    pose.m_first = static_cast<int>(i) * 10;
+    pose.m_last = pose.m_first + 9;
+    actor.m_poses.Set(poses[i].c_str(), pose);
+  }
+  actor.Build();
+  const actortest::Bytes bytes = actortest::ActorFileBytes(actor);
+  clienttest::Put(path, std::string(bytes.begin(), bytes.end()));
+}
+
 namespace {
 
 // "<folder>body.koa": the three-bone actor of the scene tests with the poses
 // "wait" and "walk" besides "effect".
 void PutBodyActor(const std::string& folder) {
-  const int frames = 30;
-  EV_Actor actor;
-  actor.m_frameCount = frames;
-  actor.m_bones.push_back(actortest::MakeBone("root", "NULL", {}));
-  actor.m_bones.push_back(actortest::MakeBone("body", "root", actortest::Walk(frames, 0.0f)));
-  for (int f = 0; f < frames; ++f) actor.m_frameBoxes.push_back({EvVector3(20, 20, 30), EvVector3(0, 0, 30)});
-  const struct {
-    const char* name;
-    int first, last;
-  } poses[] = {{"effect", 0, 9}, {"wait", 10, 19}, {"walk", 20, 29}};
-  for (const auto& p : poses) {
-    SPose pose;
-    pose.m_name = p.name;
-    pose.m_first = p.first;
-    pose.m_last = p.last;
-    actor.m_poses.Set(p.name, pose);
-  }
-  actor.Build();
-  const actortest::Bytes bytes = actortest::ActorFileBytes(actor);
-  clienttest::Put(folder + "body.koa", std::string(bytes.begin(), bytes.end()));
+  PutPosedActor(folder + "body.koa", "body", true, {"effect", "wait", "walk"});
   if (EvEngineActor* engine = EvEngineActor_Get()) engine->AddSearchPath(folder.c_str(), EV_DATA_ACTOR);
 }
 

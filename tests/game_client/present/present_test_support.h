@@ -24,6 +24,11 @@ class CGameWorld;
 
 namespace presenttest {
 
+// An actor file at `path` (under the client folder): bones "root" and `bone`
+// (walking or still), hit boxes 20 x 20 x 30, and one ten-frame pose per name
+// in order.
+void PutPosedActor(const std::string& path, const char* bone, bool walking, const std::vector<std::string>& poses);
+
 class PresentTest : public clienttest::ClientTest {
  public:
   // The present creatures that let their model go, in order, since SetUp.
