@@ -151,14 +151,6 @@ void DrawCrowd(ev_graph::EvgDevice* device) {
   for (EV_ActorInstance* a : g_crowd->actors) a->Render(device, 1);
 }
 
-int DrawCalls() {
-  using namespace ev_graph_dx8;
-  int n = 0;
-  for (EvgCounterId id : {EVGC_DRAW, EVGC_DRAW_V, EVGC_DRAW_I, EVGC_DRAW_IV})
-    n += EvgCounter(id).count + EvgCounter(id).totalCount;
-  return n;
-}
-
 void BM_ActorFrame(benchmark::State& state) {
   Gl gl;
   ev_graph_dx8::EvgDeviceD3D8* device = OpenDevice(state, &gl);

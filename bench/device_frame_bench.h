@@ -16,6 +16,7 @@
 #include "base/core/ev_base.h"
 #include "gl_direct_bench.h"
 #include "graph/dx8/evg_device_d3d8.h"
+#include "graph/dx8/evg_stat_d3d8.h"
 #include "graph/evg_graph.h"
 
 namespace device_bench {
@@ -46,6 +47,15 @@ inline void SetView(ev_graph::EvgDevice* device, const EvMatrix4& view) {
   device->SetTransform(ev_graph::EVGTS_VIEW, view);
   device->SetTransform(ev_graph::EVGTS_PROJECTION, identity);
   device->SetRenderState(ev_graph::EVGRS_CULL_MODE, 1);
+}
+
+// The draw calls the device counted since its counters were last reset.
+inline int DrawCalls() {
+  using namespace ev_graph_dx8;
+  int n = 0;
+  for (EvgCounterId id : {EVGC_DRAW, EVGC_DRAW_V, EVGC_DRAW_I, EVGC_DRAW_IV})
+    n += EvgCounter(id).count + EvgCounter(id).totalCount;
+  return n;
 }
 
 // One indexed triangle-list draw of user-memory vertices and 16-bit indices.

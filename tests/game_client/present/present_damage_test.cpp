@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/audio/tiny_wav.h"
 #include "audio/ev_sound.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_event.h"
@@ -56,15 +57,7 @@ void OnDie(uintptr_t id, uintptr_t) { Heard().push_back("d" + std::to_string(id)
 
 enum Role { USER, OTHER, OTHER2, PET, NOBODY };
 
-// A tiny mono 16-bit WAV.
-std::string TinyWav() {
-  std::string data("\0\0\x10\0\xF0\xFF\0\0", 8);
-  auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-  auto le16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-  std::string fmt = le16(1) + le16(1) + le32(22050) + le32(44100) + le16(2) + le16(16);
-  std::string body = "WAVE" + std::string("fmt ") + le32(16) + fmt + "data" + le32(8) + data;
-  return "RIFF" + le32(static_cast<uint32_t>(body.size())) + body;
-}
+using audiotest::TinyWav;
 
 class DamageTest : public PresentTest {
  protected:
