@@ -100,7 +100,6 @@ int Distance(DWORD a, DWORD b) {
 // A rectangle of pixels, bounds included.
 struct SRect {
   int x0, y0, x1, y1;
-  bool Contains(int x, int y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
 };
 
 // One frame read back whole.
