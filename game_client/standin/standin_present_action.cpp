@@ -103,6 +103,11 @@ void CHud::Render3D(const ev_base::EvCamera*, ev_graph::EvgDevice*, int32_t pass
   StandInCall("CHud::Render3D %d %d", m_iOwnerId, pass);
 }
 
+bool CHud::RefreshBlood() {
+  StandInCall("CHud::RefreshBlood %d", m_iOwnerId);
+  return !m_bFailRefreshBlood;
+}
+
 // ---- present actions ----------------------------------------------------------
 
 bool CPresentAction::s_bFailInit = false;

@@ -105,6 +105,9 @@ class CHud {
   void Show();
   void Hide();
   void Render3D(const ev_base::EvCamera* camera, ev_graph::EvgDevice* device, int32_t pass);
+  // Reads the creature's life again; false when m_bFailRefreshBlood is set.
+  bool RefreshBlood();
+  bool m_bFailRefreshBlood = false;
   // Where the present system last placed it (the body's top).
   float m_afPos[3] = {0.0f, 0.0f, 0.0f};
   bool m_bVisible = true;
@@ -269,11 +272,8 @@ class CTrackMissile : public CSceneObject {
   void Shutdown(int32_t flag) override;
 };
 
-// The visuals of one buff kind.
-struct CBuffClass {
-  int32_t m_nType = 0;
-  std::string m_graph_StartEff, m_graph_StartEffLink, m_graph_Eff, m_graph_EffLink;
-};
+// The buff classes are the skill system's (with their visuals and kind).
+struct CBuffClass;
 // The buffs a creature shows, in its container's order (the skill stand-in
 // keeps no classes, so the presentation keeps this list per creature id).
 std::vector<const CBuffClass*>& PresentBuffsOf(uint32_t creatureId);

@@ -115,6 +115,23 @@ class CSceneMinimap {
   void Tick();
   // Releases the data all minimaps share (at the present system's shut-down).
   static void ReleaseData();
+
+  // A marked place on the map: two values (the cell) and its text.
+  struct SMapNote {
+    int32_t nValue1;
+    int32_t nValue2;
+    std::string strText;
+    bool operator==(const SMapNote& other) const {
+      return nValue1 == other.nValue1 && nValue2 == other.nValue2 && strText == other.strText;
+    }
+  };
+  // A note equal to one already kept is not added again; a null text is empty.
+  void AddMapNote(int32_t value1, int32_t value2, const char* text);
+  void ClearAllMapNote();
+  const std::vector<SMapNote>& GetMapNotes() const { return m_vecMapNote; }
+
+ private:
+  std::vector<SMapNote> m_vecMapNote;
 };
 
 // The order client's map-order markers.
