@@ -50,6 +50,18 @@ extern EvEvent g_evS2CUpdateOrders;         // "EV_S2C_UpdateOrders" iim, server
 extern EvEvent g_evS2CReleaseOrderResponse; // "EV_S2C_ReleaseOrderResponse" i, server to client
 extern EvEvent g_evC2SRealeaseOrder;        // "EV_C2S_RealeaseOrder" m, client to server
 
+// Events of the neighbouring client systems (skills, the UI's target and map
+// notes, the scene client, key bindings) that the presentation follows; they
+// are not among the definitions listed below.
+extern EvEvent g_evReleaseDamageList;       // "release_damage_list" ipp
+extern EvEvent g_evCreatureDataChange;      // "CreatureDataChange" p
+extern EvEvent g_evSkillBuffAdded;          // "skill_buff_added" ppib
+extern EvEvent g_evSkillBuffRemoved;        // "skill_buff_removed" pd
+extern EvEvent g_evClearTarget;             // "ClearTarget" i, key command
+extern EvEvent g_evAddMapNote;              // "AddMapNote" iis
+extern EvEvent g_evClearAllMapNote;         // "ClearAllMapNote"
+extern EvEvent g_evOnlyShowNpc;             // "OnlyShowNpc" i, key command
+
 // The client's definitions above, in definition order.
 enum { CLIENT_EVENT_COUNT = 43 };
 EvEvent* const* GetClientEventDefinitions();

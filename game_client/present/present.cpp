@@ -247,11 +247,33 @@ int32_t CPresent::Init(ev_base::EvIni* userSettings, ev_base::EvIni* specialSett
     // 12. The events the present system follows.
     if (g_pEvBase) {
       if (ev_base::EvEventBroadcast* broadcast = GetEventBroadcast()) {
-        broadcast->Subscribe(&g_evCreEnterScene, this, EV_HANDLER(&CPresent::Event_CreatureEnterScene));
-        broadcast->Subscribe(&g_evCreLeaveScene, this, EV_HANDLER(&CPresent::Event_CreatureLeaveScene));
-        broadcast->Subscribe(&g_evConfigChange, this, EV_HANDLER(&CPresent::Event_ConfigChange));
-        broadcast->Subscribe(&g_evReturnToSelChar, this, EV_HANDLER(&CPresent::Event_ReturnToSelChar));
-        broadcast->Subscribe(&g_evMouse, this, EV_HANDLER(&CPresent::Event_Mouse));
+        const struct {
+          const EvEvent* event;
+          EvEventHandler handler;
+        } kSubscriptions[] = {
+            {&g_evCreEnterScene, EV_HANDLER(&CPresent::Event_CreatureEnterScene)},
+            {&g_evCreLeaveScene, EV_HANDLER(&CPresent::Event_CreatureLeaveScene)},
+            {&g_evMouse, EV_HANDLER(&CPresent::Event_Mouse)},
+            {&g_evCreActionBegin, EV_HANDLER(&CPresent::Event_ActionBegin)},
+            {&g_evCreActionEnd, EV_HANDLER(&CPresent::Event_ActionEnd)},
+            {&g_evReleaseDamageList, EV_HANDLER(&CPresent::Event_SkillDamageList)},
+            {&g_evCreShowAttribChanged, EV_HANDLER(&CPresent::Event_CreShowAttribChanged)},
+            {&g_evPresentBloodRefresh, EV_HANDLER(&CPresent::Event_PresentBloodRefresh)},
+            {&g_evCreDie, EV_HANDLER(&CPresent::Event_CreatureDie)},
+            {&g_evCreRevive, EV_HANDLER(&CPresent::Event_CreatureRevive)},
+            {&g_evConfigChange, EV_HANDLER(&CPresent::Event_ConfigChange)},
+            {&g_evCreModelChanged, EV_HANDLER(&CPresent::Event_CreatureModelChanged)},
+            {&g_evCreatureDataChange, EV_HANDLER(&CPresent::Event_CreatureDataChange)},
+            {&g_evSkillBuffAdded, EV_HANDLER(&CPresent::Event_SkillBuffAdded)},
+            {&g_evSkillBuffRemoved, EV_HANDLER(&CPresent::Event_SkillBuffRemoved)},
+            {&g_evTargetCreature, EV_HANDLER(&CPresent::Event_TargetCreature)},
+            {&g_evClearTarget, EV_HANDLER(&CPresent::Event_ClearTarget)},
+            {&g_evAddMapNote, EV_HANDLER(&CPresent::Event_AddMapNote)},
+            {&g_evClearAllMapNote, EV_HANDLER(&CPresent::Event_ClearAllMapNote)},
+            {&g_evOnlyShowNpc, EV_HANDLER(&CPresent::Event_OnlyShowNpc)},
+            {&g_evReturnToSelChar, EV_HANDLER(&CPresent::Event_ReturnToSelChar)},
+        };
+        for (const auto& subscription : kSubscriptions) broadcast->Subscribe(subscription.event, this, subscription.handler);
       }
     }
 

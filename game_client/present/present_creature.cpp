@@ -457,6 +457,11 @@ void CPresentCreature::ReleaseSoulFlash() {
 // ---- present action ---------------------------------------------------------
 
 int32_t CPresentCreature::SetPresentAction(CPresentAction* action) {
+  if (!action) return 0;
+  // Handing over the running action again must not delete it under us.
+  if (action == m_pPresentAction) return 1;
+  // A creature that let its model go has nothing to play an action on.
+  if (!PRESENT_CHECK(m_pGraph, "m_pGraph", "CPresentCreature::SetPresentAction")) return 0;
   ClearPresentAction();
   m_pPresentAction = action;
   return 1;

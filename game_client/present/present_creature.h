@@ -61,6 +61,10 @@ enum {
 // Init) and when it lets its model go (Release).
 extern EvEvent g_evPresentCreatureEnterScene;
 extern EvEvent g_evPresentCreatureLeaveScene;
+// Fired with the creature id ("d") when its life is to be shown again (the
+// present system refreshes its HUD), and when it dies.
+extern EvEvent g_evPresentBloodRefresh;
+extern EvEvent g_evPresentDie;
 
 // The pose to resume after a one-shot pose.
 struct SLoopPose {

@@ -20,6 +20,7 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/object_action.h"
+#include "shared/misc/standin/expr_standins.h"
 #include "standin/present_tables.h"
 #include "present/present.h"
 #include "standin/standin_present_action.h"
@@ -286,10 +287,10 @@ int32_t CPresentCreature::AirRide() {
 int32_t CPresentCreature::OnBuffer(const CBuffClass* buffClass, int32_t isNew) {
   static const char* const kOp = "CPresentCreature::OnBuffer";
   if (!PRESENT_CHECK(buffClass, "pBuffClass", kOp)) return 0;
-  if (buffClass->m_nType == 111) {
+  if (buffClass->m_Type == CBuffClass::BUFF_TYPE_RIDER) {
     Ride();
     if (isNew) AddEffect("eff_ride", 0, "root", EFFECT_START, true, nullptr, 1.0f);
-  } else if (buffClass->m_nType == 113) {
+  } else if (buffClass->m_Type == CBuffClass::BUFF_TYPE_FLIGHT) {
     AirRide();
   }
   const std::string dot = m_pModel ? m_pModel->dotHitPoint : std::string();

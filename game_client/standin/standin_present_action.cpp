@@ -6,6 +6,9 @@
 #include "actor/actor_sys.h"
 #include "actor/ev_actor_instance.h"
 #include "gs_loginsession/stage_script_render.h"
+#include "present/present_creature.h"
+#include "shared/gs_creature/action.h"
+#include "shared/gs_creature/cre_tables.h"
 #include "standin/standin_calls.h"
 
 void CPresentPoseFollower::Shutdown(int32_t flag) { StandInCall("%s::Shutdown %d", m_strTag.c_str(), flag); }
@@ -100,9 +103,143 @@ void CHud::Render3D(const ev_base::EvCamera*, ev_graph::EvgDevice*, int32_t pass
   StandInCall("CHud::Render3D %d %d", m_iOwnerId, pass);
 }
 
-void CPresentAction::Stop(int32_t flag) { StandInCall("action::Stop %d", flag); }
-void CPresentAction::End() { StandInCall("action::End"); }
-void CPresentAction::Restart() { StandInCall("action::Restart"); }
+bool CHud::RefreshBlood() {
+  StandInCall("CHud::RefreshBlood %d", m_iOwnerId);
+  return !m_bFailRefreshBlood;
+}
+
+// ---- present actions ----------------------------------------------------------
+
+bool CPresentAction::s_bFailInit = false;
+
+CPresentAction::CPresentAction(int32_t kind) : m_nKind(kind) { m_strTag = "action"; }
+
+CPresentAction::~CPresentAction() { StandInCall("%s::Delete", m_strTag.c_str()); }
+
+int32_t CPresentAction::Init(CPresent* present, CPresentScene* scene, CPresentCreature* creature, CAction* action) {
+  StandInCall("%s::Init %d", m_strTag.c_str(), action ? static_cast<int>(action->m_nKind) : -1);
+  if (s_bFailInit || !creature || !action) return 0;
+  m_pPresent = present;
+  m_pScene = scene;
+  m_pCreature = creature;
+  m_pAction = action;
+  m_nActionKind = action->m_nKind;
+  m_nActionSerial = action->m_nSerial;
+  m_strPose = StartPose(m_bLoop);
+  PlayStartPose();
+  return 1;
+}
+
+std::string CPresentAction::StartPose(bool& loop) {
+  loop = false;
+  return std::string();
+}
+
+void CPresentAction::PlayStartPose() {
+  m_bPosePlaying = false;
+  if (m_strPose.empty() || !m_pCreature || !m_pCreature->GetActor()) return;
+  const bool played = m_pCreature->PlayPose(m_strPose.c_str(), m_bLoop ? 1 : 0, 1.0f, false) != 0;
+  m_bPosePlaying = played && !m_bLoop;
+}
+
+// Actions live in pools and are handed out again: a serial or kind that
+// changed means the one shown has gone.
+bool CPresentAction::GameActionRuns() const {
+  return m_pAction && m_pAction->m_bAlive && !m_pAction->m_bDeleted && m_pAction->m_nKind == m_nActionKind &&
+         m_pAction->m_nSerial == m_nActionSerial;
+}
+
+void CPresentAction::Tick(uint32_t) {
+  if (!m_bAlive) return;
+  // A one-shot pose carries the action to its end; without one the action
+  // lasts as long as its game action and not past an End.
+  if (m_bPosePlaying) return;
+  if (m_bEnding || !GameActionRuns() || (!m_bLoop && !m_strPose.empty())) m_bAlive = false;
+}
+
+void CPresentAction::Stop(int32_t flag) {
+  StandInCall("%s::Stop %d", m_strTag.c_str(), flag);
+  m_bAlive = false;
+  m_bPosePlaying = false;
+}
+
+void CPresentAction::End() {
+  StandInCall("%s::End", m_strTag.c_str());
+  m_bEnding = true;
+}
+
+void CPresentAction::Restart() {
+  StandInCall("%s::Restart", m_strTag.c_str());
+  PlayStartPose();
+}
+
+void CPresentAction::OnPoseEnd(const SPose* pose) {
+  CPresentPoseFollower::OnPoseEnd(pose);
+  if (m_bPosePlaying && pose && pose->m_name == m_strPose) {
+    m_bPosePlaying = false;
+    m_bAlive = false;
+  }
+}
+
+void CPresentAction::OnPoseChange(const SPose* oldPose, const SPose* newPose) {
+  CPresentPoseFollower::OnPoseChange(oldPose, newPose);
+  if (m_bPosePlaying && oldPose && oldPose->m_name == m_strPose && (!newPose || newPose->m_name != m_strPose)) {
+    m_bPosePlaying = false;
+    m_bAlive = false;
+  }
+}
+
+CMoveToAction::CMoveToAction() : CPresentAction(ACT_MoveTo) { m_strTag = "CMoveToAction"; }
+std::string CMoveToAction::StartPose(bool& loop) {
+  loop = true;
+  return "walk";
+}
+
+CPlayPoseAction::CPlayPoseAction() : CPresentAction(ACT_PlayPose) { m_strTag = "CPlayPoseAction"; }
+
+std::string CPlayPoseAction::BuildPoseName(CPresentCreature* creature, uint16_t poseId) {
+  const SPoseInfo* info = GetPoseInfoRes(poseId);
+  EV_ActorInstance* body = creature ? creature->GetActor() : nullptr;
+  std::string name = info ? info->name : std::string();
+  if (name.empty() || !body) return "wait";
+  if (body->FindPose((name + "_loop").c_str())) return name + "_loop";
+  return body->FindPose(name.c_str()) ? name : "wait";
+}
+
+std::string CPlayPoseAction::StartPose(bool& loop) {
+  loop = true;
+  const CActionPlayPose* action = static_cast<const CActionPlayPose*>(m_pAction);
+  return BuildPoseName(m_pCreature, action ? action->m_poseId : 0);
+}
+
+std::string CReleasePresentAction::StartPose(bool& loop) {
+  loop = false;
+  return "attack";
+}
+
+CMeleeAction::CMeleeAction() : CReleasePresentAction(ACT_Melee) { m_strTag = "CMeleeAction"; }
+CRangeAction::CRangeAction() : CReleasePresentAction(ACT_Range) { m_strTag = "CRangeAction"; }
+CLeadAction::CLeadAction() : CReleasePresentAction(ACT_Lead) { m_strTag = "CLeadAction"; }
+
+int32_t CLeadAction::Init(CPresent* present, CPresentScene* scene, CPresentCreature* creature, CAction* action) {
+  if (!CReleasePresentAction::Init(present, scene, creature, action)) return 0;
+  m_nSerial = action->m_nSerial;
+  return 1;
+}
+
+CSitAction::CSitAction() : CPresentAction(ACT_Sit) { m_strTag = "CSitAction"; }
+std::string CSitAction::StartPose(bool& loop) {
+  loop = true;
+  return "sit";
+}
+
+CPrePoseAction::CPrePoseAction() : CPresentAction(ACT_PrePose) { m_strTag = "CPrePoseAction"; }
+CSoulFlashPracticeAction::CSoulFlashPracticeAction() : CPresentAction(ACT_SoulFlashPractice) {
+  m_strTag = "CSoulFlashPracticeAction";
+}
+CSoulFlashBirthAction::CSoulFlashBirthAction() : CPresentAction(ACT_SoulFlashBirth) {
+  m_strTag = "CSoulFlashBirthAction";
+}
 
 bool CTrackMissile::Init(CPresentCreature*, CPresentCreature*, const char* effect, float x, float y, float z,
                          float a, float b) {

@@ -105,35 +105,14 @@ class CHud {
   void Show();
   void Hide();
   void Render3D(const ev_base::EvCamera* camera, ev_graph::EvgDevice* device, int32_t pass);
+  // Reads the creature's life again; false when m_bFailRefreshBlood is set.
+  bool RefreshBlood();
+  bool m_bFailRefreshBlood = false;
   // Where the present system last placed it (the body's top).
   float m_afPos[3] = {0.0f, 0.0f, 0.0f};
   bool m_bVisible = true;
   // Told apart in the call log by this number.
   int32_t m_iOwnerId = 0;
-};
-
-class CPresentAction : public CPresentPoseFollower {
- public:
-  enum { KIND_MOVE_TO = 7 };
-  explicit CPresentAction(int32_t kind) : m_nKind(kind) { m_strTag = "action"; }
-  int32_t GetType() const { return m_nKind; }
-  void Stop(int32_t flag);
-  void End();
-  // Whether a hit may interrupt it with a hurt pose.
-  bool CanInterrupt() const { return m_bInterruptible; }
-  // A move action picks its walking pose again.
-  void Restart();
-  bool m_bInterruptible = true;
-
- private:
-  int32_t m_nKind;
-};
-
-class CTrackMissile : public CSceneObject {
- public:
-  bool Init(CPresentCreature* from, CPresentCreature* to, const char* effect, float x, float y, float z,
-            float a, float b);
-  void Shutdown(int32_t flag) override;
 };
 
 // The presentation record of a skill hit and the hit itself.
@@ -151,11 +130,150 @@ struct SPresentReleaseParam {
   int32_t m_nNoHurt = 0;
 };
 
-// The visuals of one buff kind.
-struct CBuffClass {
-  int32_t m_nType = 0;
-  std::string m_graph_StartEff, m_graph_StartEffLink, m_graph_Eff, m_graph_EffLink;
+class CAction;
+
+// The present action family: what a creature's running game action looks
+// like on its model. Init ties the action to the present creature and the
+// game action (a test's s_bFailInit makes it fail); the present creature then
+// ticks it and deletes it once its alive flag clears. Every call is written
+// to the stand-in call log under the class name ("CMeleeAction::Stop 0").
+class CPresentAction : public CPresentPoseFollower {
+ public:
+  enum { KIND_LEAD = 5, KIND_MOVE_TO = 7 };
+  explicit CPresentAction(int32_t kind);
+  ~CPresentAction() override;
+  // Non-zero when the action may play on the creature.
+  virtual int32_t Init(CPresent* present, CPresentScene* scene, CPresentCreature* creature, CAction* action);
+  int32_t GetType() const { return m_nKind; }
+  void Tick(uint32_t dt) override;
+  // Drops the action where it stands.
+  virtual void Stop(int32_t flag);
+  // Lets the action finish what it still has to show.
+  virtual void End();
+  // Whether a hit may interrupt it with a hurt pose.
+  bool CanInterrupt() const { return m_bInterruptible; }
+  // A move action picks its walking pose again.
+  void Restart();
+  void OnPoseEnd(const SPose* pose) override;
+  // Another pose taking over the one-shot pose ends the action as well.
+  void OnPoseChange(const SPose* oldPose, const SPose* newPose) override;
+  bool IsEnding() const { return m_bEnding; }
+  const std::string& GetPose() const { return m_strPose; }
+
+  bool m_bInterruptible = true;
+  static bool s_bFailInit;
+
+ protected:
+  // The pose shown from Init on and whether it loops; empty for none.
+  virtual std::string StartPose(bool& loop);
+  // True while the game action the action shows still runs.
+  bool GameActionRuns() const;
+  void PlayStartPose();
+
+  CPresent* m_pPresent = nullptr;
+  CPresentScene* m_pScene = nullptr;
+  CPresentCreature* m_pCreature = nullptr;
+  CAction* m_pAction = nullptr;
+  uint8_t m_nActionKind = 0;
+  uint8_t m_nActionSerial = 0;
+  std::string m_strPose;
+  bool m_bLoop = false;
+  // A one-shot pose that the model could play: the action lasts until it ends.
+  bool m_bPosePlaying = false;
+  bool m_bEnding = false;
+
+ private:
+  int32_t m_nKind;
 };
+
+// Walks while its move-to runs.
+class CMoveToAction : public CPresentAction {
+ public:
+  CMoveToAction();
+
+ protected:
+  std::string StartPose(bool& loop) override;
+};
+
+// The pose the play-pose action names, looping, while the action runs.
+class CPlayPoseAction : public CPresentAction {
+ public:
+  CPlayPoseAction();
+  // The looping name of the pose-table row's pose for the creature's body;
+  // the standing pose "wait" when the row or its pose is missing.
+  static std::string BuildPoseName(CPresentCreature* creature, uint16_t poseId);
+
+ protected:
+  std::string StartPose(bool& loop) override;
+};
+
+// The attack of a release: one "attack" pose, then the action is over.
+class CReleasePresentAction : public CPresentAction {
+ public:
+  explicit CReleasePresentAction(int32_t kind) : CPresentAction(kind) {}
+
+ protected:
+  std::string StartPose(bool& loop) override;
+};
+
+class CMeleeAction : public CReleasePresentAction {
+ public:
+  CMeleeAction();
+};
+
+class CRangeAction : public CReleasePresentAction {
+ public:
+  CRangeAction();
+};
+
+// The channelled release; keeps what its hits show on the targets.
+class CLeadAction : public CReleasePresentAction {
+ public:
+  CLeadAction();
+  int32_t Init(CPresent* present, CPresentScene* scene, CPresentCreature* creature, CAction* action) override;
+  const SPresentReleaseParam* GetReleaseParam() const { return &m_releaseParam; }
+  const SGraphParam* GetGraphParam() const { return &m_graphParam; }
+  uint8_t GetSerial() const { return m_nSerial; }
+
+  SPresentReleaseParam m_releaseParam;
+  SGraphParam m_graphParam;
+  uint8_t m_nSerial = 0;
+};
+
+// Sits while its sit action runs.
+class CSitAction : public CPresentAction {
+ public:
+  CSitAction();
+
+ protected:
+  std::string StartPose(bool& loop) override;
+};
+
+// Shows nothing of its own yet; lasts while its game action runs.
+class CPrePoseAction : public CPresentAction {
+ public:
+  CPrePoseAction();
+};
+
+class CSoulFlashPracticeAction : public CPresentAction {
+ public:
+  CSoulFlashPracticeAction();
+};
+
+class CSoulFlashBirthAction : public CPresentAction {
+ public:
+  CSoulFlashBirthAction();
+};
+
+class CTrackMissile : public CSceneObject {
+ public:
+  bool Init(CPresentCreature* from, CPresentCreature* to, const char* effect, float x, float y, float z,
+            float a, float b);
+  void Shutdown(int32_t flag) override;
+};
+
+// The buff classes are the skill system's (with their visuals and kind).
+struct CBuffClass;
 // The buffs a creature shows, in its container's order (the skill stand-in
 // keeps no classes, so the presentation keeps this list per creature id).
 std::vector<const CBuffClass*>& PresentBuffsOf(uint32_t creatureId);

@@ -1,5 +1,7 @@
 #include "standin/standin_present_parts.h"
 
+#include <algorithm>
+
 #include "standin/standin_calls.h"
 
 bool CCamera::s_bFailInit = false;
@@ -90,9 +92,21 @@ int32_t CDynamicNumber::Init() {
   StandInCall("CDynamicNumber::Init");
   return s_bFailInit ? 0 : 1;
 }
-void CDynamicNumber::Shutdown() { StandInCall("CDynamicNumber::Shutdown"); }
+void CDynamicNumber::Shutdown() {
+  StandInCall("CDynamicNumber::Shutdown");
+  m_vecItems.clear();
+}
 void CDynamicNumber::Tick(uint32_t elapsedMs) { StandInCall("CDynamicNumber::Tick %u", elapsedMs); }
 void CDynamicNumber::Render(ev_graph::EvgDevice*) { StandInCall("CDynamicNumber::Render"); }
+void CDynamicNumber::Add(const SDynamicNumberItem& item) {
+  StandInCall("CDynamicNumber::Add %u %08X %s", item.dwStyle, item.dwColor, item.strText.c_str());
+  m_vecItems.push_back(item);
+}
+void SDynamicNumberItem::Reset() {
+  const EvVector3 pos = vPos;
+  *this = SDynamicNumberItem();
+  vPos = pos;
+}
 CDynamicNumber* GetDynamicNumber() {
   static CDynamicNumber s_numbers;
   return &s_numbers;
@@ -109,6 +123,16 @@ void CSceneMinimap::SetMaskTexture(const char* file, float scaleU, float scaleV)
 }
 void CSceneMinimap::Tick() { StandInCall("CSceneMinimap::Tick"); }
 void CSceneMinimap::ReleaseData() { StandInCall("CSceneMinimap::ReleaseData"); }
+void CSceneMinimap::AddMapNote(int32_t value1, int32_t value2, const char* text) {
+  SMapNote note = {value1, value2, text ? text : ""};
+  StandInCall("CSceneMinimap::AddMapNote %d %d %s", value1, value2, note.strText.c_str());
+  if (std::find(m_vecMapNote.begin(), m_vecMapNote.end(), note) == m_vecMapNote.end())
+    m_vecMapNote.push_back(note);
+}
+void CSceneMinimap::ClearAllMapNote() {
+  StandInCall("CSceneMinimap::ClearAllMapNote");
+  m_vecMapNote.clear();
+}
 
 void RenderOrderMarkers(ev_graph::EvgDevice*, int32_t pass) { StandInCall("RenderOrderMarkers %d", pass); }
 

@@ -52,6 +52,13 @@ struct CBuffClass {
   bool m_bDisableSelfRemove = false;
   bool m_bHide = false;
   int32_t type = 0;
+  // The buff kind the presentation tells apart: the rider and the flight buff.
+  enum : uint16_t { BUFF_TYPE_RIDER = 111, BUFF_TYPE_FLIGHT = 113 };
+  uint16_t m_Type = 0;
+  // What the client shows: a start effect once, and the lasting effect (the
+  // buff's effect, let finish when the buff goes), each at its link point.
+  std::string m_graph_StartEff, m_graph_StartEffLink, m_graph_Eff, m_graph_EffLink;
+  bool HasEffect() const { return !m_graph_Eff.empty(); }
 };
 class CGsSkill {
  public:
@@ -79,6 +86,8 @@ enum { RELEASE_STATE_START = 0, RELEASE_STATE_END = 4 };
 struct CBuffInstance {
   int16_t id = 0;
   uint8_t level = 1;
+  const CBuffClass* pClass = nullptr;  // resolved from the id; not owned
+  const CBuffClass* GetClass() const { return pClass; }
   std::map<int, int32_t> params;
   int32_t state = 1;  // of its running release
   int32_t duration = 0;

@@ -9,6 +9,7 @@
 #include "present_creature_test_support.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/misc/standin/expr_standins.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_present_action.h"
 #include "standin/standin_present_equip.h"
@@ -132,7 +133,7 @@ TEST_F(PresentModelTest, ARiderBuffMountsAndShowsItsEffects) {
   creature->m_pGameCre->m_rideItemSerial = 5;
   PresentItemStandIns().rideItems[5] = {10, 1, "horse"};
   CBuffClass rider;
-  rider.m_nType = 111;
+  rider.m_Type = 111;
   rider.m_graph_Eff = "eff";
   EXPECT_EQ(creature->OnBuffer(&rider, 1), 1) << All();
   EXPECT_NE(creature->m_pRideGraph, nullptr);

@@ -130,6 +130,7 @@ bool CSkillState::AddBuffById(int32_t id, int level, CGameCreature* caster, int 
     m_buffs.push_back(std::make_unique<CBuffInstance>());
     buff = m_buffs.back().get();
     buff->id = static_cast<int16_t>(id);
+    buff->pClass = Reg().skill.GetBuffClass(id);
   }
   buff->level = static_cast<uint8_t>(level);
   buff->params.clear();

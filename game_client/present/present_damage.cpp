@@ -1,0 +1,253 @@
+// The damage display: the floating texts, critical effect and HUD refresh of
+// a skill's damage list, the damage held until its missile or weapon hits,
+// and the deaths held until the killer's hit.
+#include "present/present_damage.h"
+
+#include <evplat/win32/kernel.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "audio/ev_sound.h"
+#include "base/core/ev_base.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "present/present.h"
+#include "present/present_creature.h"
+#include "present/present_scene.h"
+#include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/misc/gs_localize.h"
+#include "standin/standin_present_action.h"
+#include "standin/standin_present_parts.h"
+
+using namespace present_damage;
+
+namespace {
+
+PresentClockFn g_clock = nullptr;
+
+void BroadcastBloodRefresh(uint32_t creatureId) {
+  if (g_pEvBase && GetEventBroadcast())
+    GetEventBroadcast()->BroadcastEvent1(&g_evPresentBloodRefresh, EvArg('d', creatureId));
+}
+
+void PlayCriticalSound(const EvVector3& position) {
+  if (ev_audio::EvSound* sound = ev_audio::EvSound::GetInstance()) sound->PlaySound("ActBao.wav", false, 1.0f, position);
+}
+
+// The localised miss, dodge or parry text, empty for a plain hit.
+std::string AvoidText(uint32_t flags) {
+  if (!IsHit(flags)) return LanFind("float_msg_miss");
+  const uint32_t dodge = Dodge(flags), parry = Parry(flags);
+  const uint32_t code = dodge ? dodge : parry;
+  if (!code) return std::string();
+  std::string text = code == DODGE_HALF ? LanFind("float_msg_half") : "";
+  return text + LanFind(dodge ? "float_msg_dodge" : "float_msg_parry");
+}
+
+}  // namespace
+
+PresentClockFn PresentSetClock(PresentClockFn clock) {
+  const PresentClockFn previous = g_clock;
+  g_clock = clock;
+  return previous;
+}
+
+uint32_t PresentNow() { return g_clock ? g_clock() : timeGetTime(); }
+
+void CPresent::Event_SkillDamageList(int32_t, CGameCreature* launcher, void* damageList) {
+  static const char* const kOp = "CPresent::Event_SkillDamageList";
+  if (!launcher) return;
+  if (!PRESENT_CHECK(damageList, "pvDamageList", kOp)) return;
+  const uint32_t launcherId = static_cast<uint32_t>(launcher->GetObjectId());
+  CPresentCreature* presentLauncher = FindPresentCreature(launcherId);
+  if (!PRESENT_CHECK(presentLauncher, "pPresentLauncher", kOp)) return;
+  std::vector<SPresentDamageEntry> entries;
+  PresentReadDamageList(damageList, entries);
+  if (!PRESENT_CHECK(!entries.empty(), "!plistDamage->empty()", kOp)) return;
+  const uint32_t now = PresentNow();
+  const int32_t launcherAction = presentLauncher->GetPresentActionType();
+  for (const SPresentDamageEntry& entry : entries) {
+    const SDelayedDamage damage = {launcherId, entry.dwTargetId, entry.dwFlags, entry.nValue, now};
+    if (Kind(entry.dwFlags) != KIND_HIT) {
+      _SkillDamageShow(damage);
+      continue;
+    }
+    if (launcherAction != CPresentAction::KIND_LEAD) {
+      m_mapDelayedDamage[entry.dwTargetId].push_back(damage);
+      continue;
+    }
+    // A channelled skill has no missile: its hits land with the list.
+    _SkillDamageShow(damage);
+    CPresentCreature* current = FindPresentCreature(launcherId);
+    CLeadAction* lead = current ? dynamic_cast<CLeadAction*>(current->m_pPresentAction) : nullptr;
+    if (!PRESENT_CHECK(lead, "pLead", kOp)) return;
+    if (CPresentCreature* target = FindPresentCreature(entry.dwTargetId)) {
+      SHitInfo hit;
+      hit.m_dwTargetId = entry.dwTargetId;
+      hit.m_bHit = IsHit(entry.dwFlags);
+      hit.m_nSerial = lead->GetSerial();
+      target->OnAction(launcherId, lead->GetReleaseParam(), lead->GetGraphParam(), &hit);
+    }
+  }
+}
+
+int32_t CPresent::_SkillDamageShow(const SDelayedDamage& damage) {
+  static const char* const kOp = "CPresent::_SkillDamageShow";
+  CGameUser* user = GetUser();
+  if (!PRESENT_CHECK(user, "pUser", kOp)) return 0;
+  CPresentCreature* target = FindPresentCreature(damage.dwTargetId);
+  CPresentCreature* launcher = FindPresentCreature(damage.dwLauncherId);
+  if (!target || !launcher) return 0;
+  const uint32_t userId = static_cast<uint32_t>(user->GetObjectId());
+  const uint32_t petId = static_cast<uint32_t>(user->GetPetId());
+  const bool userIsTarget = damage.dwTargetId == userId;
+  const bool userIsLauncher = damage.dwLauncherId == userId;
+  const bool petIsLauncher = petId != 0 && damage.dwLauncherId == petId;
+  const bool petIsTarget = petId != 0 && damage.dwTargetId == petId;
+  if (userIsTarget || userIsLauncher || petIsLauncher || petIsTarget) {
+    CDynamicNumber* numbers = GetDynamicNumber();
+    const uint32_t flags = damage.dwFlags;
+    SDynamicNumberItem item;
+    item.vPos = target->GetBodyPos(1.0f, false);
+    // Miss, dodge or parry.
+    item.strText = AvoidText(flags);
+    item.dwColor = IsHit(flags) ? COLOR_YELLOW : COLOR_BLUE;
+    item.dwStyle = userIsTarget ? SDynamicNumberItem::STYLE_SELF_MISS : SDynamicNumberItem::STYLE_OTHER;
+    item.fGlyphWidth = 9.0f;
+    item.fGlyphHeight = 12.0f;
+    if (!item.strText.empty()) numbers->Add(item);
+    item.Reset();
+    // The amount.
+    const int32_t value = damage.nValue;
+    const uint32_t kind = Kind(flags);
+    if (value != 0) {
+      if (userIsTarget)
+        item.dwStyle = SDynamicNumberItem::STYLE_SELF;
+      else if (petIsLauncher)
+        item.dwStyle = SDynamicNumberItem::STYLE_PET;
+      else
+        item.dwStyle = kind == 2 ? SDynamicNumberItem::STYLE_OTHER_KIND2 : SDynamicNumberItem::STYLE_OTHER;
+      if (userIsTarget) item.strText = value > 0 ? "-" : "+";
+      if (value > 0) {
+        if (userIsTarget) {
+          item.dwColor = COLOR_RED;
+        } else if (kind == KIND_HIT) {
+          item.dwColor = Highlight(flags) ? COLOR_YELLOW : petIsLauncher ? COLOR_ORANGE : COLOR_WHITE;
+        } else if (kind == 2 || kind == 3) {
+          item.dwColor = COLOR_YELLOW;
+        } else {
+          PresentLogError("false", __LINE__, kOp);
+          return 0;
+        }
+      } else {
+        item.dwColor = COLOR_GREEN;
+      }
+      // The healing amount as a positive number; the widest negative value
+      // has no positive int32, so it is printed through 64 bits.
+      const long long shown = value < 0 ? -static_cast<long long>(value) : static_cast<long long>(value);
+      char number[32];
+      const int written = std::snprintf(number, sizeof(number), "%lld", shown);
+      if (written <= 0 || written >= static_cast<int>(sizeof(number))) return 0;
+      item.strText += number;
+      if (IsCritical(flags)) {
+        const EvVector3 at = target->m_vPos;
+        if (m_pScene) m_pScene->AddEffect("eff_baoji", 0, at, EvVector3(0.0f, 1.0f, 0.0f), false);
+        PlayCriticalSound(at);
+        item.bEmphasis = 1;
+      }
+      numbers->Add(item);
+      item.Reset();
+    }
+    // The hit count, for the player who struck.
+    const uint32_t hits = HitCount(flags);
+    if (hits && userIsLauncher) {
+      char number[32];
+      const int written = std::snprintf(number, sizeof(number), "%u", hits);
+      if (written <= 0 || written >= static_cast<int>(sizeof(number))) return 0;
+      item.strText = std::string(number) + LanFind("float_msg_hits");
+      item.dwStyle = SDynamicNumberItem::STYLE_HITS;
+      item.dwColor = COLOR_YELLOW;
+      item.vPos = launcher->GetBodyPos(1.0f, false);
+      item.fGlyphWidth = 9.0f;
+      item.fGlyphHeight = 12.0f;
+      item.bEmphasis = 0;
+      numbers->Add(item);
+    }
+  }
+  BroadcastBloodRefresh(damage.dwTargetId);
+  return 1;
+}
+
+int32_t CPresent::OnAction(uint32_t launcherId, const SPresentReleaseParam* releaseParam, const SGraphParam* graphParam,
+                           SHitInfo* hitInfo) {
+  static const char* const kOp = "CPresent::OnAction";
+  if (!PRESENT_CHECK(launcherId, "dwLauncherId", kOp) || !PRESENT_CHECK(releaseParam, "pReleaseParam", kOp) ||
+      !PRESENT_CHECK(graphParam, "pPresentParam", kOp) || !PRESENT_CHECK(hitInfo, "pHitInfo", kOp))
+    return 0;
+  const uint32_t targetId = hitInfo->m_dwTargetId;
+  CPresentCreature* target = FindPresentCreature(targetId);
+  if (!target) return 0;
+  if (!target->m_bShow) return 1;
+  // The damage this very hit brought: same launcher, same action serial.
+  std::vector<SDelayedDamage> landed;
+  auto held = m_mapDelayedDamage.find(targetId);
+  if (held != m_mapDelayedDamage.end()) {
+    std::list<SDelayedDamage>& list = held->second;
+    for (auto it = list.begin(); it != list.end();) {
+      if (it->dwLauncherId == launcherId && Serial(it->dwFlags) == hitInfo->m_nSerial) {
+        landed.push_back(*it);
+        it = list.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (const SDelayedDamage& damage : landed) {
+    hitInfo->m_bHit = IsHit(damage.dwFlags);
+    _SkillDamageShow(damage);
+  }
+  if (CPresentCreature* hitTarget = FindPresentCreature(targetId))
+    hitTarget->OnAction(launcherId, releaseParam, graphParam, hitInfo);
+  auto death = m_mapDelayedDie.find(targetId);
+  if (death != m_mapDelayedDie.end()) {
+    m_mapDelayedDie.erase(death);
+    if (CPresentCreature* victim = FindPresentCreature(targetId)) victim->OnDie();
+  }
+  return 1;
+}
+
+int32_t CPresent::_TickDelayed() {
+  const uint32_t now = PresentNow();
+  std::vector<SDelayedDamage> due;
+  for (auto it = m_mapDelayedDamage.begin(); it != m_mapDelayedDamage.end();) {
+    if (!FindPresentCreature(it->first)) {
+      it = m_mapDelayedDamage.erase(it);
+      continue;
+    }
+    std::list<SDelayedDamage>& list = it->second;
+    for (auto d = list.begin(); d != list.end();) {
+      if (IsDue(d->dwTime, now, HOLD_DAMAGE_MS)) {
+        due.push_back(*d);
+        d = list.erase(d);
+      } else {
+        ++d;
+      }
+    }
+    ++it;
+  }
+  for (const SDelayedDamage& damage : due) _SkillDamageShow(damage);
+  std::vector<uint32_t> deaths;
+  for (auto it = m_mapDelayedDie.begin(); it != m_mapDelayedDie.end();) {
+    if (IsDue(it->second.dwTime, now, HOLD_DEATH_MS)) {
+      deaths.push_back(it->first);
+      it = m_mapDelayedDie.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (uint32_t victimId : deaths)
+    if (CPresentCreature* victim = FindPresentCreature(victimId)) victim->OnDie();
+  return 1;
+}

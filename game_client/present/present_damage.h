@@ -1,0 +1,60 @@
+// The damage display's reading of a skill's damage list and the clock it
+// holds damage and deaths by. A damage entry's 32-bit flags are the wire
+// form: bit 0 hit, bits 1-2 dodge, bits 3-4 parry, bit 5 critical, bits 6-7
+// the damage kind (1: brought by a missile or weapon hit), bits 8-12 the hit
+// count, bits 13-15 the highlight, bits 16-23 the target's life percent and
+// bits 24-31 the serial of the releasing action. Reading a null list answers
+// false and leaves the output alone; nothing here logs.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/core/ev_event.h"
+
+// Broadcast with a creature id ("d") when its HUD bar must show new values.
+extern EvEvent g_evPresentBloodRefresh;
+
+struct SPresentDamageEntry {
+  uint32_t dwTargetId;
+  uint32_t dwFlags;
+  int32_t nValue;
+};
+
+// Appends the entries of a skill release's std::deque<SDamageInfo>.
+bool PresentReadDamageList(const void* list, std::vector<SPresentDamageEntry>& out);
+
+namespace present_damage {
+
+enum : uint32_t {
+  DODGE_HALF = 2,   // of the dodge and parry codes
+  KIND_HIT = 1,     // held until the missile or weapon hits
+  HOLD_DAMAGE_MS = 2000,
+  HOLD_DEATH_MS = 1000,
+  COLOR_YELLOW = 0xFFFFFF00,
+  COLOR_BLUE = 0xFF0000FF,
+  COLOR_RED = 0xFFFF0000,
+  COLOR_GREEN = 0xFF00FF00,
+  COLOR_WHITE = 0xFFFFFFFF,
+  COLOR_ORANGE = 0xFFF26521,
+};
+
+inline bool IsHit(uint32_t flags) { return (flags & 1u) != 0; }
+inline uint32_t Dodge(uint32_t flags) { return (flags >> 1) & 3u; }
+inline uint32_t Parry(uint32_t flags) { return (flags >> 3) & 3u; }
+inline bool IsCritical(uint32_t flags) { return (flags & 0x20u) != 0; }
+inline uint32_t Kind(uint32_t flags) { return (flags >> 6) & 3u; }
+inline uint32_t HitCount(uint32_t flags) { return (flags >> 8) & 31u; }
+inline uint32_t Highlight(uint32_t flags) { return (flags >> 13) & 7u; }
+inline uint8_t Serial(uint32_t flags) { return static_cast<uint8_t>(flags >> 24); }
+
+// True once more than holdMs have passed since then; the clock wraps.
+inline bool IsDue(uint32_t since, uint32_t now, uint32_t holdMs) { return now - since > holdMs; }
+
+}  // namespace present_damage
+
+// The millisecond clock of held damage and deaths: the platform's timeGetTime
+// unless a test installs its own (null restores it). Gives back the previous.
+typedef uint32_t (*PresentClockFn)();
+PresentClockFn PresentSetClock(PresentClockFn clock);
+uint32_t PresentNow();
