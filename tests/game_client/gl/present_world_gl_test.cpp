@@ -2,7 +2,8 @@
 // into the client's world from their messages, enter the map, and the present
 // system shows them over the sample scene on the gl back end. They fade in on
 // their 30 ms graph timer, a move-to action read from an action message
-// carries one across the yard, and one that leaves fades back into the
+// carries one across the yard, a pose played from one is its present action
+// until the game action ends, and one that leaves fades back into the
 // scene's own colours and is deleted. Every expected place on the picture is
 // the projection of a world point through the test's own camera; every
 // expected colour is the frame drawn before the creatures came.
@@ -271,12 +272,13 @@ class PresentWorldGlTest : public dx8test::Dx8Test {
     return saved;
   }
 
-  // The server's creature at `from` told to walk to the target: its action
+  // The server's creature at `from` given an action by `give`: its action
   // written as the action message carries it.
-  static std::vector<uint8_t> MoveToMessage(const SCreatureAt& from, float x, float y) {
+  template <typename Give>
+  static std::vector<uint8_t> ActionMessage(const SCreatureAt& from, Give give) {
     CGameCreature source;
     source.m_position = EvVector3(from.x, from.y, 0);
-    EXPECT_NE(source.GetObjectAction()->SetMoveTo(x, y, 7), nullptr);
+    EXPECT_NE(give(*source.GetObjectAction()), nullptr);
     ev_base::EvMemPacket p(256, 8);
     p.BeginWrite();
     EXPECT_TRUE(source.GetObjectAction()->Serialize(&p));
@@ -286,6 +288,12 @@ class PresentWorldGlTest : public dx8test::Dx8Test {
     saved.resize(size_t(size));
     source.GetObjectAction()->Shutdown();
     return saved;
+  }
+  static std::vector<uint8_t> MoveToMessage(const SCreatureAt& from, float x, float y) {
+    return ActionMessage(from, [x, y](CObjectAction& slot) { return slot.SetMoveTo(x, y, 7); });
+  }
+  static std::vector<uint8_t> PlayPoseMessage(const SCreatureAt& from, uint16_t poseId) {
+    return ActionMessage(from, [poseId](CObjectAction& slot) { return slot.SetPlayPose(poseId, 0, 8); });
   }
 
   // ---- the client's side ----
@@ -534,6 +542,8 @@ TEST_F(PresentWorldGlTest, AMoveToFromAnActionMessageCarriesTheShownCreatureAcro
     EXPECT_NEAR(shown->m_vPos.x, x, 1e-3);
     EXPECT_NEAR(shown->m_vPos.y, kWalker.y, 1e-3);
     EXPECT_NEAR(shown->m_vPos.z, Ground(x, kWalker.y), 1e-2);
+    // While the game action runs, the shown creature runs its present move.
+    EXPECT_EQ(shown->GetPresentActionType(), x < kWalkToX ? int(ACT_MoveTo) : 0);
 
     const SFrame frame = Frame();
     const SDiff diff = Compare(frame, reference, band);
@@ -593,6 +603,39 @@ TEST_F(PresentWorldGlTest, ACreatureTheServerRemovesFadesOutToTheScenesColoursAn
     ASSERT_NE(PresentOf(*at), nullptr) << at->name;
     EXPECT_GT(Compare(after, reference, BoxAt(at->x, at->y)).count, 20) << at->name;
   }
+}
+
+TEST_F(PresentWorldGlTest, APosePlayedFromAnActionMessageIsTheCreaturesPresentActionUntilTheGameActionEnds) {
+  AnnounceAll();
+  FadeIn();
+  CGameCreature* actor = m_world->FindCreature(kActor.id);
+  ASSERT_NE(actor, nullptr);
+  CPresentCreature* shown = PresentOf(kActor);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->GetPresentActionType(), 0);
+
+  // Pose 2 of the sample pose table is "walk", which the sample hero has.
+  ASSERT_TRUE(Act(actor, PlayPoseMessage(kActor, 2)));
+  Step(0);  // the action begins: "cre action begin"
+  EXPECT_EQ(actor->GetObjectAction()->GetActionType(), ACT_PlayPose);
+  EXPECT_EQ(shown->GetPresentActionType(), int(ACT_PlayPose));
+  Step(30);
+  EXPECT_TRUE(shown->IsCurPose("walk"));
+  // The others run none.
+  EXPECT_EQ(PresentOf(kWalker)->GetPresentActionType(), 0);
+  EXPECT_EQ(PresentOf(kLeaver)->GetPresentActionType(), 0);
+
+  // A pose that is not held lasts the actions' default 6000 ms; then the
+  // game action ends ("cre action end") and the present action with it.
+  int ms = 30;
+  while (actor->GetObjectAction()->GetActionType() == ACT_PlayPose && ms < 10000) {
+    EXPECT_EQ(shown->GetPresentActionType(), int(ACT_PlayPose)) << ms << " ms";
+    Step(30);
+    ms += 30;
+  }
+  EXPECT_EQ(ms, 6000);
+  EXPECT_EQ(shown->GetPresentActionType(), 0);
+  EXPECT_EQ(PresentOf(kActor), shown);
 }
 
 }  // namespace
