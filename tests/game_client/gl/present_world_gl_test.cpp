@@ -170,8 +170,8 @@ class PresentWorldGlTest : public dx8test::Dx8Test {
     m_client = new CGameClient();
     SetGameClient(m_client);
 
-    // The map: the world's scene on a free walk grid over the sample's two
-    // blocks, the sample scene as the present scene.
+    // The map: the world's scene on a free walk grid as large as the
+    // sample's south-west block, the sample scene as the present scene.
     m_grid = new CWalkGrid(256, 256);
     m_gameScene = new CGameScene();
     m_gameScene->SetWalkGrid(m_grid);
