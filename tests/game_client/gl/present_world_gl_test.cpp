@@ -1,0 +1,641 @@
+// The world as the player sees it: creatures the server announces are read
+// into the client's world from their messages, enter the map, and the present
+// system shows them over the sample scene on the gl back end. They fade in on
+// their 30 ms graph timer, a move-to action read from an action message
+// carries one across the yard, a pose played from one is its present action
+// until the game action ends, and one that leaves fades back into the
+// scene's own colours and is deleted. Every expected place on the picture is
+// the projection of a world point through the test's own camera; every
+// expected colour is the frame drawn before the creatures came.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actor/actor_sys.h"
+#include "base/core/ev_base.h"
+#include "base/core/ev_log.h"
+#include "base/core/ev_mem_packet.h"
+#include "base/core/ev_process.h"
+#include "base/math/ev_camera.h"
+#include "dx8_test_support.h"
+#include "game_client.h"
+#include "game_cursor.h"
+#include "graph/evg_graph.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "present/present.h"
+#include "present/present_creature.h"
+#include "present/present_scene.h"
+#include "sdk/scene/scene_camera_support.h"
+#include "shared/gs_creature/action.h"
+#include "shared/gs_creature/cre_data.h"
+#include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_creature/object_action.h"
+#include "shared/gs_creature/standin/cre_standins.h"
+#include "shared/gs_creature/standin/walk_grid.h"
+#include "shared/misc/gs_localize.h"
+#include "standin/standin_calls.h"
+
+namespace {
+
+using scenetest::Vec;
+
+constexpr int kWidth = 320, kHeight = 240;
+constexpr DWORD kClear = 0xFF6080B0u;
+constexpr double kFov = 0.8;
+
+// The engines of the client that show a map, with the script engine the
+// creature data is read by.
+const char* const kEngines =
+    "+[base.engine]\nwindow=local,EvWindowMgr\ngraph=local,EvGraph\nscript=local,EvScriptMgr\n"
+    "actor=local,EvEngineActor\nscene=local,CPresentSceneMgr\n"
+    "[base.log]\nConsole=false\nPriority=7\n[script]\nlanguage=\"lua\"\nlog=false\n"
+    "[window.device]\nClassName=EvWin32Window\nCreateWnd=main\n"
+    "[main]\nTitle=world\nx=0\ny=0\nw=320\nh=240\n"
+    "[graph.device]\nClassName=EvgDeviceD3D8\nFramework=EventFramework\nAutoCreate=1\n"
+    "[graph.texture.path]\npacked=packed/texture\n";
+
+// The yard of the sample scene seen from the south: the eye 500 south of
+// and 400 above a point of the yard, looking at it. The scene's own figure
+// stands at (2600, 2600); the creatures keep away from it.
+const double kFocusX = 2550, kFocusY = 2450;
+
+// The sample model row 1 is the sample hero: a box of half size 16 x 16 x 24
+// centred 24 above its feet.
+const double kBoxHalf = 16, kBoxTop = 48, kBodyMiddle = 24;
+
+// Where the server's creatures stand.
+struct SCreatureAt {
+  uint32_t id;
+  const char* name;
+  float x, y;
+};
+const SCreatureAt kWalker = {9001, "Walker", 2410, 2410};
+const SCreatureAt kActor = {9002, "Actor", 2760, 2480};
+const SCreatureAt kLeaver = {9003, "Leaver", 2430, 2560};
+const SCreatureAt* const kAll[] = {&kWalker, &kActor, &kLeaver};
+// The walker's target, ten walk tiles east (both on tile centres, so that
+// the path is the straight line).
+const float kWalkToX = 2610, kWalkToY = 2410;
+// The move speed the server gives them: 200 units a second.
+const int32_t kMoveSpeed = 200;
+// The fade: each 30 ms step of the graph timer moves alpha by 0.03.
+const float kFadeStep = 0.03f;
+const int kFadeSteps = 34;  // 34 x 0.03 passes 1
+
+int Distance(DWORD a, DWORD b) {
+  int d = 0;
+  for (int shift : {0, 8, 16}) d += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+  return d;
+}
+
+// A rectangle of pixels, bounds included.
+struct SRect {
+  int x0, y0, x1, y1;
+};
+
+// One frame read back whole.
+struct SFrame {
+  std::vector<DWORD> pixels;
+  DWORD At(int x, int y) const { return pixels[size_t(y) * kWidth + size_t(x)]; }
+};
+
+// What a frame shows of a creature against the reference inside a
+// rectangle: the pixels that differ clearly, their centre, and the summed
+// colour distance.
+struct SDiff {
+  int count = 0;
+  double cx = 0, cy = 0;
+  long total = 0;
+};
+constexpr int kDiffThreshold = 24;
+
+SDiff Compare(const SFrame& frame, const SFrame& reference, const SRect& rect) {
+  SDiff out;
+  for (int y = std::max(rect.y0, 0); y <= std::min(rect.y1, kHeight - 1); ++y)
+    for (int x = std::max(rect.x0, 0); x <= std::min(rect.x1, kWidth - 1); ++x) {
+      const int d = Distance(frame.At(x, y), reference.At(x, y));
+      out.total += d;
+      if (d <= kDiffThreshold) continue;
+      ++out.count;
+      out.cx += x;
+      out.cy += y;
+    }
+  if (out.count) {
+    out.cx /= out.count;
+    out.cy /= out.count;
+  }
+  return out;
+}
+
+class PresentWorldGlTest : public dx8test::Dx8Test {
+ protected:
+  PresentWorldGlTest() : Dx8Test("gl") {}
+
+  void SetUp() override {
+    Dx8Test::SetUp();
+    ASSERT_NE(getcwd(m_cwd, sizeof m_cwd), nullptr);
+    // The sample's paths are the client folder's.
+    ASSERT_EQ(chdir(EV_CLIENT_DIR), 0);
+    m_started = evBaseInit(kEngines, nullptr, nullptr);
+    ASSERT_TRUE(m_started) << evBaseError;
+    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
+    ASSERT_NE(m_device, nullptr);
+    EvEngineActor* actors = EvEngineActor_Get();
+    ASSERT_NE(actors, nullptr);
+    for (int type = 0; type < EV_DATA_TYPE_COUNT; ++type) actors->AddSearchPath("packed/", type);
+    // The models' actors, by the client's folder names under the pack.
+    actors->AddSearchPath("packed/model/actor/", EV_DATA_ACTOR);
+    actors->AddSearchPath("packed/model/actor/", EV_DATA_SKIN);
+
+    // What the client's start-up makes before a map is entered: the
+    // language folders, the creature data and tables, the world.
+    ASSERT_TRUE(CGsLocalize::GetInstance()->Init(nullptr));
+    ASSERT_TRUE(CreData_Init());
+    ASSERT_TRUE(CreTables_Load());
+    ASSERT_TRUE(CObjectAction_StaticInit());
+    m_world = new CGameWorld();
+    SetGameWorld(m_world);
+    ASSERT_TRUE(m_world->Init(nullptr));
+    m_world->SetClient(true);
+    m_client = new CGameClient();
+    SetGameClient(m_client);
+
+    // The map: the world's scene on a free walk grid as large as the
+    // sample's south-west block, the sample scene as the present scene.
+    m_grid = new CWalkGrid(256, 256);
+    m_gameScene = new CGameScene();
+    m_gameScene->SetWalkGrid(m_grid);
+    m_engine = dynamic_cast<CPresentSceneMgr*>(EvGetBase()->FindEngine("Tessaline"));
+    ASSERT_NE(m_engine, nullptr);
+    m_scene = dynamic_cast<CPresentScene*>(m_engine->LoadScene("packed/scene/sample/sample.scn", false, false));
+    ASSERT_NE(m_scene, nullptr);
+    // The blocks around the viewer come in with the engines' ticks.
+    for (int i = 0; i < 3; ++i) {
+      m_scene->UpdateViewer(EvVector3(float(kFocusX), float(kFocusY), 0.0f));
+      EvGetBase()->TickEngines();
+    }
+    ASSERT_TRUE(m_scene->GetGroundHeight(float(kFocusX), float(kFocusY), m_focusZ, false));
+
+    // The player stands at the point the camera looks at, off the map's
+    // creature list: the present system follows the map around it.
+    m_user = m_world->CreateUser();
+    ASSERT_NE(m_user, nullptr);
+    m_user->m_position = EvVector3(float(kFocusX), float(kFocusY), m_focusZ);
+    SetUser(m_user);
+
+    m_present = GetPresent();
+    ASSERT_EQ(m_present->Init(nullptr, nullptr), 1);
+    m_presentStarted = true;
+    // The cursors come right after the present system, as in the client's
+    // start-up: its timers set them.
+    ASSERT_EQ(GetGameCursor()->Init(m_present), 1);
+    ASSERT_EQ(m_present->SetScene(m_scene), 1);
+
+    m_eye = {kFocusX, kFocusY - 500, m_focusZ + 400.0};
+    m_target = {kFocusX, kFocusY, m_focusZ};
+    ev_base::EvCamera& camera = m_client->GetCamera();
+    camera.SetProjection(float(kFov), float(kWidth) / kHeight, 10.0f, 8000.0f);
+    camera.LookAt(EvVector3(float(m_eye.x), float(m_eye.y), float(m_eye.z)),
+                  EvVector3(float(m_target.x), float(m_target.y), float(m_target.z)), EvVector3(0, 0, 1));
+    camera.UpdateFrustum();
+    StandInCalls().clear();
+  }
+
+  void TearDown() override {
+    if (m_present) {
+      m_present->SetScene(nullptr);
+      if (m_presentStarted) m_present->Shutdown();
+    }
+    SetUser(nullptr);
+    if (m_world) {
+      m_world->CompletePendingDestructions();
+      // The player is one of the world's creatures.
+      for (CGameCreature* c = m_world->GetFirstCreature(); c; c = m_world->GetFirstCreature())
+        m_world->DestroyObject(c, true);
+      SetGameWorld(nullptr);
+      delete m_world;
+    }
+    delete m_gameScene;
+    delete m_grid;
+    if (m_engine && m_scene) m_engine->DestroyScene(m_scene);
+    SetGameClient(nullptr);
+    delete m_client;
+    CreTables_Unload();
+    CGsLocalize::GetInstance()->Exit();
+    CGsLocalize::DestroyInstance();
+    Dx8Test::TearDown();
+    if (chdir(m_cwd) != 0) ADD_FAILURE() << "cannot go back to " << m_cwd;
+  }
+
+  // ---- the server's side ----
+
+  // What the server sends when a creature comes into view: the creation
+  // header, a byte of flags (place and model), then the others' view of the
+  // creature written by the server's own creature; the saved form of it.
+  static std::vector<uint8_t> CreatureMessage(uint16_t classId, const SCreatureAt& at) {
+    std::unique_ptr<CGameCreature> made(classId == 1005 ? new CGameUser() : new CGameCreature());
+    CGameCreature& source = *made;
+    source.m_position = EvVector3(at.x, at.y, 0);
+    source.GetData().m_name = at.name;
+    source.GetData().m_moveSpeed.base = kMoveSpeed;
+    source.GetData().m_hp = 40;
+    source.GetData().m_maxHp.base = 50;
+    source.SetModel(1);
+
+    ev_base::EvMemPacket p(1024, 256);
+    p.BeginWrite();
+    uint16_t cls = classId;
+    uint32_t id = at.id;
+    int32_t none = 0;
+    p.SerializeValue(cls);
+    p.SerializeValue(id);
+    CGameWorld::SerializeVarInt(p, &none);
+    CGameWorld::SerializeVarInt(p, &none);
+    uint8_t flags = 1 | 8;
+    p.SerializeValue(flags);
+    source.SerializeSync(p, flags);
+    EXPECT_FALSE(p.IsError());
+    std::vector<uint8_t> saved(size_t(p.GetSaveSize()));
+    int size = int(saved.size());
+    EXPECT_TRUE(p.SaveToBuffer(saved.data(), &size));
+    saved.resize(size_t(size));
+    return saved;
+  }
+
+  // The server's creature at `from` given an action by `give`: its action
+  // written as the action message carries it.
+  template <typename Give>
+  static std::vector<uint8_t> ActionMessage(const SCreatureAt& from, Give give) {
+    CGameCreature source;
+    source.m_position = EvVector3(from.x, from.y, 0);
+    EXPECT_NE(give(*source.GetObjectAction()), nullptr);
+    ev_base::EvMemPacket p(256, 8);
+    p.BeginWrite();
+    EXPECT_TRUE(source.GetObjectAction()->Serialize(&p));
+    std::vector<uint8_t> saved(size_t(p.GetSaveSize()));
+    int size = int(saved.size());
+    EXPECT_TRUE(p.SaveToBuffer(saved.data(), &size));
+    saved.resize(size_t(size));
+    source.GetObjectAction()->Shutdown();
+    return saved;
+  }
+  static std::vector<uint8_t> MoveToMessage(const SCreatureAt& from, float x, float y) {
+    return ActionMessage(from, [x, y](CObjectAction& slot) { return slot.SetMoveTo(x, y, 7); });
+  }
+  static std::vector<uint8_t> PlayPoseMessage(const SCreatureAt& from, uint16_t poseId) {
+    return ActionMessage(from, [poseId](CObjectAction& slot) { return slot.SetPlayPose(poseId, 0, 8); });
+  }
+
+  // ---- the client's side ----
+
+  // The scene client's reading of a creature message: the object from its
+  // header, the flags, the others' view; a new creature enters the world and
+  // the map where the message put it.
+  CGameCreature* Receive(const std::vector<uint8_t>& message) {
+    ev_base::EvMemPacket p;
+    if (!p.LoadFromBuffer(message.data(), int(message.size()))) return nullptr;
+    bool created = false;
+    CGameObject* object = m_world->CreateObjectFromPacket(p, &created);
+    if (!object || !object->IsKindOf(&CGameCreature::ms_classType)) return nullptr;
+    CGameCreature* cre = static_cast<CGameCreature*>(object);
+    uint8_t flags = 0;
+    p.SerializeValue(flags);
+    cre->SerializeSync(p, flags);
+    if (p.IsError()) {
+      m_world->DestroyObject(cre, true);
+      return nullptr;
+    }
+    if (created) {
+      cre->OnEnterWorld();
+      cre->EnterScene(m_gameScene, cre->m_position.x, cre->m_position.y, cre->m_position.z);
+    }
+    return cre;
+  }
+
+  bool Act(CGameCreature* cre, const std::vector<uint8_t>& message) {
+    ev_base::EvMemPacket p;
+    if (!p.LoadFromBuffer(message.data(), int(message.size()))) return false;
+    return cre->GetObjectAction()->Serialize(&p);
+  }
+
+  // ---- time and frames ----
+
+  // One step of simulated time: the world moves its creatures, the base's
+  // timers (the creatures' 30 ms graph timers among them) run, the engines
+  // and the present system tick.
+  void Step(uint32_t ms) {
+    m_world->Tick(int32_t(ms));
+    EvGetProcessList().Run(ms);
+    EvGetBase()->TickEngines();
+    m_present->Tick(ms);
+  }
+
+  // The present system's frame under the test's camera, read back whole.
+  SFrame Frame() {
+    SFrame frame;
+    m_device->SetCamera(&m_client->GetCamera());
+    EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
+    EXPECT_TRUE(m_device->BeginScene());
+    m_present->Render(m_device);
+    m_device->EndScene();
+    frame.pixels.assign(size_t(kWidth) * kHeight, 0);
+    IDirect3DDevice8* dev = Platform();
+    IDirect3DSurface8* bb = nullptr;
+    IDirect3DSurface8* read = nullptr;
+    if (dev && SUCCEEDED(dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb))) {
+      D3DSURFACE_DESC desc;
+      bb->GetDesc(&desc);
+      if (SUCCEEDED(dev->CreateImageSurface(desc.Width, desc.Height, desc.Format, &read)) &&
+          SUCCEEDED(dev->CopyRects(bb, nullptr, 0, read, nullptr))) {
+        D3DLOCKED_RECT lr{};
+        if (SUCCEEDED(read->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
+          for (int y = 0; y < kHeight; ++y) {
+            const DWORD* row = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch);
+            for (int x = 0; x < kWidth; ++x) frame.pixels[size_t(y) * kWidth + size_t(x)] = row[x];
+          }
+          read->UnlockRect();
+        }
+      }
+    }
+    if (read) read->Release();
+    if (bb) bb->Release();
+    return frame;
+  }
+
+  // ---- the camera worked out again ----
+
+  scenetest::ScreenPoint Project(Vec p) const {
+    return scenetest::ProjectLookAt(p, m_eye, m_target, kFov, kWidth, kHeight);
+  }
+  double Ground(double x, double y) const {
+    float h = 0.0f;
+    EXPECT_TRUE(m_scene->GetGroundHeight(float(x), float(y), h, false)) << x << "," << y;
+    return h;
+  }
+  // Where the middle of a creature standing at (x, y) lands.
+  scenetest::ScreenPoint BodyAt(double x, double y) const { return Project({x, y, Ground(x, y) + kBodyMiddle}); }
+  // The screen rectangle of a creature's box standing at (x, y), grown by
+  // a margin of pixels.
+  SRect BoxAt(double x, double y, int margin = 2) const {
+    const double z = Ground(x, y);
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    for (int i = 0; i < 8; ++i) {
+      const Vec corner = {x + ((i & 1) ? kBoxHalf : -kBoxHalf), y + ((i & 2) ? kBoxHalf : -kBoxHalf),
+                          z + ((i & 4) ? kBoxTop : 0.0)};
+      const scenetest::ScreenPoint s = Project(corner);
+      x0 = std::min(x0, s.x);
+      y0 = std::min(y0, s.y);
+      x1 = std::max(x1, s.x);
+      y1 = std::max(y1, s.y);
+    }
+    return {int(std::floor(x0)) - margin, int(std::floor(y0)) - margin, int(std::ceil(x1)) + margin,
+            int(std::ceil(y1)) + margin};
+  }
+
+  CPresentCreature* PresentOf(const SCreatureAt& at) { return m_present->FindPresentCreature(at.id); }
+
+  // The map shown a few frames until its blocks are in; the picture
+  // without creatures then is the reference.
+  SFrame Reference() {
+    for (int i = 0; i < 3; ++i) {
+      Step(30);
+      Frame();
+    }
+    return Frame();
+  }
+  // The three creatures announced and entered; the clear actions of
+  // entering run out on the next tick.
+  void AnnounceAll() {
+    for (const SCreatureAt* at : kAll) ASSERT_NE(Receive(CreatureMessage(1004, *at)), nullptr) << at->name;
+    Step(0);
+  }
+  void FadeIn() {
+    for (int i = 0; i < kFadeSteps; ++i) Step(CPresentCreature::GRAPH_TIMER_MS);
+    for (const SCreatureAt* at : kAll) ASSERT_EQ(PresentOf(*at)->m_fAlpha, 1.0f) << at->name;
+  }
+  // Whether two rectangles share a pixel.
+  static bool Overlap(const SRect& a, const SRect& b) {
+    return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+  }
+
+  char m_cwd[4096] = {};
+  CPresentSceneMgr* m_engine = nullptr;
+  CPresentScene* m_scene = nullptr;
+  CGameWorld* m_world = nullptr;
+  CWalkGrid* m_grid = nullptr;
+  CGameScene* m_gameScene = nullptr;
+  CGameClient* m_client = nullptr;
+  CGameUser* m_user = nullptr;
+  CPresent* m_present = nullptr;
+  bool m_presentStarted = false;
+  float m_focusZ = 0.0f;
+  Vec m_eye = {0, 0, 0}, m_target = {0, 0, 0};
+};
+
+TEST_F(PresentWorldGlTest, CreaturesReadFromServerMessagesEnterTheShownMapAndFadeInWhereTheyStand) {
+  const SFrame reference = Reference();
+  ASSERT_TRUE(m_present->GetPresentCreatures().empty());
+  // The yard covers the clear colour where the creatures will stand, and
+  // their boxes lie apart on the picture.
+  for (const SCreatureAt* at : kAll) {
+    const SRect box = BoxAt(at->x, at->y);
+    ASSERT_TRUE(box.x0 >= 0 && box.x1 < kWidth && box.y0 >= 0 && box.y1 < kHeight) << at->name;
+    const scenetest::ScreenPoint feet = Project({at->x, at->y, Ground(at->x, at->y)});
+    EXPECT_GT(Distance(reference.At(int(feet.x), int(feet.y)), kClear), 30) << at->name;
+    for (const SCreatureAt* other : kAll) {
+      if (other == at) continue;
+      ASSERT_FALSE(Overlap(box, BoxAt(other->x, other->y))) << at->name << " and " << other->name;
+    }
+  }
+
+  AnnounceAll();
+  CGameCreature* walker = m_world->FindCreature(kWalker.id);
+  ASSERT_NE(walker, nullptr);
+  EXPECT_EQ(walker->GetData().m_name, kWalker.name);
+  EXPECT_FLOAT_EQ(walker->m_position.x, kWalker.x);
+  EXPECT_FLOAT_EQ(walker->m_position.y, kWalker.y);
+  ASSERT_NE(walker->GetModel(), nullptr);
+  EXPECT_EQ(walker->GetModel()->id, 1);
+  // "cre enter scene" gave each a present creature on the shown scene,
+  // starting from alpha 0 towards 1.
+  EXPECT_EQ(m_present->GetPresentCreatures().size(), 3u);
+  for (const SCreatureAt* at : kAll) {
+    CPresentCreature* shown = PresentOf(*at);
+    ASSERT_NE(shown, nullptr) << at->name;
+    EXPECT_EQ(shown->m_pGameCre, m_world->FindCreature(at->id)) << at->name;
+    EXPECT_EQ(shown->m_pScene, m_scene) << at->name;
+    EXPECT_EQ(shown->m_fAlpha, 0.0f) << at->name;
+    EXPECT_EQ(shown->m_fAlphaTarget, 1.0f) << at->name;
+  }
+
+  // Frames along the fade: nothing shows at alpha 0; then the creature
+  // shows centred where its body projects, more strongly as alpha grows.
+  const int steps[] = {0, 15, kFadeSteps};
+  int stepped = 0;
+  std::vector<long> strength(3, -1);
+  for (int n : steps) {
+    for (; stepped < n; ++stepped) Step(CPresentCreature::GRAPH_TIMER_MS);
+    const float alpha = std::min(1.0f, kFadeStep * float(n));
+    const SFrame frame = Frame();
+    for (size_t k = 0; k < 3; ++k) {
+      const SCreatureAt& at = *kAll[k];
+      SCOPED_TRACE(testing::Message() << at.name << " after " << n << " steps");
+      CPresentCreature* shown = PresentOf(at);
+      ASSERT_NE(shown, nullptr);
+      EXPECT_NEAR(shown->m_fAlpha, alpha, 1e-4f);
+      const SDiff diff = Compare(frame, reference, BoxAt(at.x, at.y));
+      if (n == 0) {
+        EXPECT_EQ(diff.count, 0) << "an unfaded creature leaves the scene's colours";
+      } else {
+        EXPECT_GT(diff.count, 20) << "the creature shows where it projects";
+        const scenetest::ScreenPoint body = BodyAt(at.x, at.y);
+        EXPECT_NEAR(diff.cx, body.x, 4.0);
+        EXPECT_NEAR(diff.cy, body.y, 6.0);
+      }
+      EXPECT_GT(diff.total, strength[k]) << "more alpha, more of the creature over the scene";
+      strength[k] = diff.total;
+    }
+  }
+}
+
+TEST_F(PresentWorldGlTest, AMoveToFromAnActionMessageCarriesTheShownCreatureAcrossTheYard) {
+  const SFrame reference = Reference();
+  AnnounceAll();
+  FadeIn();
+  // The band the walk crosses on the picture holds no other creature.
+  const SRect start = BoxAt(kWalker.x, kWalker.y), end = BoxAt(kWalkToX, kWalkToY);
+  const SRect band = {std::min(start.x0, end.x0), std::min(start.y0, end.y0), std::max(start.x1, end.x1),
+                      std::max(start.y1, end.y1)};
+  ASSERT_FALSE(Overlap(start, end));
+  for (const SCreatureAt* other : {&kActor, &kLeaver}) ASSERT_FALSE(Overlap(band, BoxAt(other->x, other->y)));
+
+  CGameCreature* walker = m_world->FindCreature(kWalker.id);
+  ASSERT_NE(walker, nullptr);
+  ASSERT_TRUE(Act(walker, MoveToMessage(kWalker, kWalkToX, kWalkToY)));
+  EXPECT_EQ(walker->GetObjectAction()->GetActionType(), ACT_MoveTo);
+  Step(0);  // the action begins
+
+  // After n steps of 30 ms the walker has gone 30 n x 0.2 units east, up to
+  // the target; the shown creature stands there and shows there.
+  const double perMs = kMoveSpeed / 1000.0;
+  const int steps[] = {0, 16, 36};
+  int stepped = 0;
+  double lastX = -1;
+  for (int n : steps) {
+    for (; stepped < n; ++stepped) Step(30);
+    SCOPED_TRACE(testing::Message() << "after " << n << " steps");
+    const double x = std::min<double>(kWalkToX, kWalker.x + perMs * 30 * n);
+    EXPECT_NEAR(walker->m_position.x, x, 1e-3);
+    EXPECT_NEAR(walker->m_position.y, kWalker.y, 1e-3);
+    CPresentCreature* shown = PresentOf(kWalker);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NEAR(shown->m_vPos.x, x, 1e-3);
+    EXPECT_NEAR(shown->m_vPos.y, kWalker.y, 1e-3);
+    EXPECT_NEAR(shown->m_vPos.z, Ground(x, kWalker.y), 1e-2);
+    // While the game action runs, the shown creature runs its present move.
+    EXPECT_EQ(shown->GetPresentActionType(), x < kWalkToX ? int(ACT_MoveTo) : 0);
+
+    const SFrame frame = Frame();
+    const SDiff diff = Compare(frame, reference, band);
+    const scenetest::ScreenPoint body = BodyAt(x, kWalker.y);
+    EXPECT_GT(diff.count, 20);
+    EXPECT_NEAR(diff.cx, body.x, 4.0);
+    EXPECT_NEAR(diff.cy, body.y, 6.0);
+    EXPECT_GT(diff.cx, lastX) << "the creature moves east on the picture";
+    lastX = diff.cx;
+  }
+  // Arrived: the action is over and the start shows the scene again.
+  EXPECT_EQ(walker->GetObjectAction()->GetActionType(), ACT_None);
+  EXPECT_EQ(Compare(Frame(), reference, start).count, 0);
+}
+
+TEST_F(PresentWorldGlTest, ACreatureTheServerRemovesFadesOutToTheScenesColoursAndIsThenDeleted) {
+  const SFrame reference = Reference();
+  AnnounceAll();
+  FadeIn();
+  const SRect box = BoxAt(kLeaver.x, kLeaver.y);
+  const long full = Compare(Frame(), reference, box).total;
+  ASSERT_GT(full, 0);
+
+  // The removal: the world destroys the creature at the end of its tick,
+  // which takes it out of the map ("cre leave scene"); its shown creature
+  // stays to fade, without its game creature.
+  CGameCreature* leaver = m_world->FindCreature(kLeaver.id);
+  ASSERT_NE(leaver, nullptr);
+  CPresentCreature* shown = PresentOf(kLeaver);
+  m_world->DestroyObject(leaver, false);
+  Step(CPresentCreature::GRAPH_TIMER_MS);
+  EXPECT_EQ(m_world->FindCreature(kLeaver.id), nullptr);
+  ASSERT_EQ(PresentOf(kLeaver), shown);
+  EXPECT_EQ(shown->m_bShow, 0);
+  EXPECT_EQ(shown->m_pGameCre, nullptr);
+  EXPECT_NEAR(shown->m_fAlpha, 1.0f - kFadeStep, 1e-4f);
+
+  // Half way the creature is fainter than it was, but still there.
+  for (int i = 1; i < 17; ++i) Step(CPresentCreature::GRAPH_TIMER_MS);
+  EXPECT_NEAR(shown->m_fAlpha, 1.0f - 17 * kFadeStep, 1e-4f);
+  const SDiff half = Compare(Frame(), reference, box);
+  EXPECT_GT(half.count, 20);
+  EXPECT_LT(half.total, full);
+
+  // Once the fade has finished the present system deletes it, and its place
+  // shows the scene's own colours; the others are still shown.
+  int left = 0;
+  while (PresentOf(kLeaver) && left < kFadeSteps) {
+    Step(CPresentCreature::GRAPH_TIMER_MS);
+    ++left;
+  }
+  EXPECT_EQ(PresentOf(kLeaver), nullptr);
+  EXPECT_EQ(17 + left, kFadeSteps) << "1 / 0.03 steps, rounded up";
+  const SFrame after = Frame();
+  EXPECT_EQ(Compare(after, reference, box).count, 0);
+  for (const SCreatureAt* at : {&kWalker, &kActor}) {
+    ASSERT_NE(PresentOf(*at), nullptr) << at->name;
+    EXPECT_GT(Compare(after, reference, BoxAt(at->x, at->y)).count, 20) << at->name;
+  }
+}
+
+TEST_F(PresentWorldGlTest, APosePlayedFromAnActionMessageIsTheCreaturesPresentActionUntilTheGameActionEnds) {
+  AnnounceAll();
+  FadeIn();
+  CGameCreature* actor = m_world->FindCreature(kActor.id);
+  ASSERT_NE(actor, nullptr);
+  CPresentCreature* shown = PresentOf(kActor);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->GetPresentActionType(), 0);
+
+  // Pose 2 of the sample pose table is "walk", which the sample hero has.
+  ASSERT_TRUE(Act(actor, PlayPoseMessage(kActor, 2)));
+  Step(0);  // the action begins: "cre action begin"
+  EXPECT_EQ(actor->GetObjectAction()->GetActionType(), ACT_PlayPose);
+  EXPECT_EQ(shown->GetPresentActionType(), int(ACT_PlayPose));
+  Step(30);
+  EXPECT_TRUE(shown->IsCurPose("walk"));
+  // The others run none.
+  EXPECT_EQ(PresentOf(kWalker)->GetPresentActionType(), 0);
+  EXPECT_EQ(PresentOf(kLeaver)->GetPresentActionType(), 0);
+
+  // A pose that is not held lasts the actions' default 6000 ms; then the
+  // game action ends ("cre action end") and the present action with it.
+  int ms = 30;
+  while (actor->GetObjectAction()->GetActionType() == ACT_PlayPose && ms < 10000) {
+    EXPECT_EQ(shown->GetPresentActionType(), int(ACT_PlayPose)) << ms << " ms";
+    Step(30);
+    ms += 30;
+  }
+  EXPECT_EQ(ms, 6000);
+  EXPECT_EQ(shown->GetPresentActionType(), 0);
+  EXPECT_EQ(PresentOf(kActor), shown);
+}
+
+}  // namespace
