@@ -10,6 +10,7 @@
 #include "base/math/ev_camera.h"
 #include "graph/evg_device.h"
 #include "graph/evg_render_param.h"
+#include "graph/evg_texture.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "present/present_creature.h"
 #include "scene/tsl_block_graph.h"
@@ -31,9 +32,12 @@ using namespace ev_graph;
 
 namespace {
 
-// Process-wide shadow resources, made on the first shadow.
+// Process-wide shadow resources, made on the first shadow. Texture ids are
+// only good in the texture manager that gave them, so a new device (or one
+// whose manager no longer knows the target) gets them made again.
 uint32_t s_dwShadowTarget = 0;
 uint32_t s_dwShadowAlpha = 0;
+const EvgTextureImp* s_pShadowTextures = nullptr;
 ev_base::EvCamera* s_pLightCamera = nullptr;
 
 const float kPi = 3.14159265358979f;
@@ -238,6 +242,11 @@ int32_t CPresentCreature::RenderShadow(ev_graph::EvgDevice* device) {
   if (!m_pGraph) return 0;
   EV_ActorInstance* caster = PlacedGraph();
 
+  EvgTextureImp* textures = device->GetTextureManager();
+  if (s_dwShadowTarget &&
+      (textures != s_pShadowTextures || !textures || textures->GetTextureSize(s_dwShadowTarget)[0] != SHADOW_TARGET_SIZE))
+    s_dwShadowTarget = s_dwShadowAlpha = 0;
+  s_pShadowTextures = textures;
   if (!s_dwShadowTarget) s_dwShadowTarget = device->CreateRenderTargetTexture(SHADOW_TARGET_SIZE, SHADOW_TARGET_SIZE, false);
   if (!s_dwShadowTarget) return 0;
   if (!s_dwShadowAlpha) s_dwShadowAlpha = device->CreateTexture("shadow_alpha", 0, true, 1, 0, false);

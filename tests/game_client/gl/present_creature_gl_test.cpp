@@ -73,6 +73,7 @@ class PresentCreatureGlTest : public actorgl::ActorPixelTest {
     m_creature->m_pModel = &m_row;
     m_creature->m_pGraph = m_inst;
   }
+  void DrawAndCheckShadow();
   void TearDown() override {
     SetUser(nullptr);
     delete m_user;
@@ -171,7 +172,9 @@ TEST_F(PresentCreatureGlTest, AHiddenCreatureFadesOutToTheBackgroundAndIsThenFin
   EXPECT_EQ(Pixel(kWidth / 2, kHeight / 2) & 0xFFFFFFu, kBackground & 0xFFFFFFu);
 }
 
-TEST_F(PresentCreatureGlTest, ThePlayersCreatureInPassOneDarkensTheGroundWhereTheLightThroughItsBodyLands) {
+// The player's creature drawn in both passes under a camera, with the pixels
+// its shadow darkens and those it leaves, computed from the light.
+void PresentCreatureGlTest::DrawAndCheckShadow() {
   // A body of half size 10 held 15 above its feet, its boxes of half size
   // 20: the shadow's size is 20 (the largest box centre plus half extent),
   // so f = 20 x 0.5 x 1.5 and A = 2f.
@@ -251,6 +254,23 @@ TEST_F(PresentCreatureGlTest, ThePlayersCreatureInPassOneDarkensTheGroundWhereTh
   const DWORD body = Pixel(UINT(centre.x), UINT(centre.y));
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(Channel(body, 16 - 8 * k), kTexel[k], 3) << "body channel " << k;
   m_creature->m_pPresent = nullptr;
+}
+
+TEST_F(PresentCreatureGlTest, ThePlayersCreatureInPassOneDarkensTheGroundWhereTheLightThroughItsBodyLands) {
+  DrawAndCheckShadow();
+}
+
+// The shadow's render target belongs to the device that made it: a second
+// device in the same process draws the shadow with targets of its own.
+TEST_F(PresentCreatureGlTest, TheShadowIsDrawnAgainOnASecondDevice) {
+  DrawAndCheckShadow();
+  if (HasFatalFailure()) return;
+  TearDown();
+  m_user = nullptr;
+  m_inst = nullptr;
+  m_def = nullptr;
+  SetUp();
+  DrawAndCheckShadow();
 }
 
 }  // namespace
