@@ -14,9 +14,9 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_memory.h"
 #include "base/math/ev_camera.h"
-#include "dx8_test_support.h"
 #include "graph/evg_graph.h"
 #include "present/present_scene.h"
+#include "sample_client_gl_support.h"
 #include "present/present.h"
 #include "sdk/scene/scene_camera_support.h"
 #include "standin/standin_calls.h"
@@ -56,29 +56,19 @@ int Distance(uint32_t a, uint32_t b) {
   return d;
 }
 
-class PresentSceneGlTest : public dx8test::Dx8Test {
+class PresentSceneGlTest : public dx8test::SampleClientGlTest {
  protected:
-  PresentSceneGlTest() : Dx8Test("gl") {}
   void SetUp() override {
     Dx8Test::SetUp();
-    ASSERT_NE(getcwd(m_cwd, sizeof m_cwd), nullptr);
-    // The sample's paths are the client folder's.
-    ASSERT_EQ(chdir(EV_CLIENT_DIR), 0);
-    m_started = evBaseInit(kEngines, nullptr, nullptr);
-    ASSERT_TRUE(m_started) << evBaseError;
-    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
-    ASSERT_NE(m_device, nullptr);
-    if (EvEngineActor* actors = EvEngineActor_Get())
-      for (int type = 0; type < EV_DATA_TYPE_COUNT; ++type) actors->AddSearchPath("packed/", type);
+    StartInClientFolder(kEngines);
+    if (HasFatalFailure()) return;
     m_engine = dynamic_cast<CPresentSceneMgr*>(EvGetBase()->FindEngine("Tessaline"));
   }
   void TearDown() override {
     if (m_engine && m_scene) m_engine->DestroyScene(m_scene);
-    Dx8Test::TearDown();
-    if (chdir(m_cwd) != 0) ADD_FAILURE() << "cannot go back to " << m_cwd;
+    SampleClientGlTest::TearDown();
   }
 
-  char m_cwd[4096] = {};
   CPresentSceneMgr* m_engine = nullptr;
   CPresentScene* m_scene = nullptr;
 };

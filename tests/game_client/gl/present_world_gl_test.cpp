@@ -24,7 +24,6 @@
 #include "base/core/ev_mem_packet.h"
 #include "base/core/ev_process.h"
 #include "base/math/ev_camera.h"
-#include "dx8_test_support.h"
 #include "game_client.h"
 #include "game_cursor.h"
 #include "graph/evg_graph.h"
@@ -32,7 +31,9 @@
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "present/present_scene.h"
+#include "sample_client_gl_support.h"
 #include "sdk/scene/scene_camera_support.h"
+#include "shared/gs_creature/cre_test_support.h"
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/cre_data.h"
 #include "shared/gs_creature/cre_tables.h"
@@ -137,22 +138,13 @@ SDiff Compare(const SFrame& frame, const SFrame& reference, const SRect& rect) {
   return out;
 }
 
-class PresentWorldGlTest : public dx8test::Dx8Test {
+class PresentWorldGlTest : public dx8test::SampleClientGlTest {
  protected:
-  PresentWorldGlTest() : Dx8Test("gl") {}
-
   void SetUp() override {
     Dx8Test::SetUp();
-    ASSERT_NE(getcwd(m_cwd, sizeof m_cwd), nullptr);
-    // The sample's paths are the client folder's.
-    ASSERT_EQ(chdir(EV_CLIENT_DIR), 0);
-    m_started = evBaseInit(kEngines, nullptr, nullptr);
-    ASSERT_TRUE(m_started) << evBaseError;
-    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
-    ASSERT_NE(m_device, nullptr);
+    StartInClientFolder(kEngines);
+    if (HasFatalFailure()) return;
     EvEngineActor* actors = EvEngineActor_Get();
-    ASSERT_NE(actors, nullptr);
-    for (int type = 0; type < EV_DATA_TYPE_COUNT; ++type) actors->AddSearchPath("packed/", type);
     // The models' actors, by the client's folder names under the pack.
     actors->AddSearchPath("packed/model/actor/", EV_DATA_ACTOR);
     actors->AddSearchPath("packed/model/actor/", EV_DATA_SKIN);
@@ -233,8 +225,7 @@ class PresentWorldGlTest : public dx8test::Dx8Test {
     CreTables_Unload();
     CGsLocalize::GetInstance()->Exit();
     CGsLocalize::DestroyInstance();
-    Dx8Test::TearDown();
-    if (chdir(m_cwd) != 0) ADD_FAILURE() << "cannot go back to " << m_cwd;
+    SampleClientGlTest::TearDown();
   }
 
   // ---- the server's side ----
@@ -304,22 +295,7 @@ class PresentWorldGlTest : public dx8test::Dx8Test {
   CGameCreature* Receive(const std::vector<uint8_t>& message) {
     ev_base::EvMemPacket p;
     if (!p.LoadFromBuffer(message.data(), int(message.size()))) return nullptr;
-    bool created = false;
-    CGameObject* object = m_world->CreateObjectFromPacket(p, &created);
-    if (!object || !object->IsKindOf(&CGameCreature::ms_classType)) return nullptr;
-    CGameCreature* cre = static_cast<CGameCreature*>(object);
-    uint8_t flags = 0;
-    p.SerializeValue(flags);
-    cre->SerializeSync(p, flags);
-    if (p.IsError()) {
-      m_world->DestroyObject(cre, true);
-      return nullptr;
-    }
-    if (created) {
-      cre->OnEnterWorld();
-      cre->EnterScene(m_gameScene, cre->m_position.x, cre->m_position.y, cre->m_position.z);
-    }
-    return cre;
+    return cretest::ReadCreatureMessage(m_world, m_gameScene, p);
   }
 
   bool Act(CGameCreature* cre, const std::vector<uint8_t>& message) {
@@ -428,7 +404,6 @@ class PresentWorldGlTest : public dx8test::Dx8Test {
     return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
   }
 
-  char m_cwd[4096] = {};
   CPresentSceneMgr* m_engine = nullptr;
   CPresentScene* m_scene = nullptr;
   CGameWorld* m_world = nullptr;

@@ -211,4 +211,27 @@ inline void LoadForRead(ev_base::EvMemPacket& p, const std::string& bytes, const
                         static_cast<int>(bits.size())));
 }
 
+// The scene client's reading of a creature message from a loaded packet: the
+// object from its header, the flags byte, the others' view; a new creature
+// enters the world and the map where the message put it. Null for a message
+// that is not a creature's or ran short (the object is destroyed then).
+inline CGameCreature* ReadCreatureMessage(CGameWorld* world, CGameScene* scene, ev_base::EvMemPacket& p) {
+  bool created = false;
+  CGameObject* object = world->CreateObjectFromPacket(p, &created);
+  if (!object || !object->IsKindOf(&CGameCreature::ms_classType)) return nullptr;
+  CGameCreature* cre = static_cast<CGameCreature*>(object);
+  uint8_t flags = 0;
+  p.SerializeValue(flags);
+  cre->SerializeSync(p, flags);
+  if (p.IsError()) {
+    world->DestroyObject(cre, true);
+    return nullptr;
+  }
+  if (created) {
+    cre->OnEnterWorld();
+    cre->EnterScene(scene, cre->m_position.x, cre->m_position.y, cre->m_position.z);
+  }
+  return cre;
+}
+
 }  // namespace cretest

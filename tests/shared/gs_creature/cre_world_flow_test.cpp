@@ -51,22 +51,7 @@ class CreWorldFlowTest : public cretest::CreTest {
   CGameCreature* Receive(const std::string& bytes) {
     ev_base::EvMemPacket p(1024, 256);
     cretest::LoadForRead(p, bytes, bits);
-    bool created = false;
-    CGameObject* object = world->CreateObjectFromPacket(p, &created);
-    if (!object || !object->IsKindOf(&CGameCreature::ms_classType)) return nullptr;
-    CGameCreature* cre = static_cast<CGameCreature*>(object);
-    uint8_t flags = 0;
-    p.SerializeValue(flags);
-    cre->SerializeSync(p, flags);
-    if (p.IsError()) {
-      world->DestroyObject(cre, true);
-      return nullptr;
-    }
-    if (created) {
-      cre->OnEnterWorld();
-      cre->EnterScene(scene, cre->m_position.x, cre->m_position.y, cre->m_position.z);
-    }
-    return cre;
+    return cretest::ReadCreatureMessage(world, scene, p);
   }
   bool Act(CGameCreature* cre, const std::string& bytes) {
     ev_base::EvMemPacket p(256, 8);

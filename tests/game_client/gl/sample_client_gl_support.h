@@ -1,0 +1,41 @@
+// The gl tests that run over the sample client's data: the engines started in
+// the client folder (its paths are relative to it), the device they made, the
+// actor engine looking into the pack, and the way back to the test's folder.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "actor/actor_sys.h"
+#include "base/core/ev_base.h"
+#include "dx8_test_support.h"
+#include "graph/evg_graph.h"
+
+namespace dx8test {
+
+class SampleClientGlTest : public Dx8Test {
+ protected:
+  SampleClientGlTest() : Dx8Test("gl") {}
+
+  // Starts the engines in the client folder; the test's folder is kept.
+  void StartInClientFolder(const char* engines) {
+    ASSERT_NE(getcwd(m_cwd, sizeof m_cwd), nullptr);
+    ASSERT_EQ(chdir(EV_CLIENT_DIR), 0);
+    m_started = evBaseInit(engines, nullptr, nullptr);
+    ASSERT_TRUE(m_started) << evBaseError;
+    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
+    ASSERT_NE(m_device, nullptr);
+    EvEngineActor* actors = EvEngineActor_Get();
+    ASSERT_NE(actors, nullptr);
+    for (int type = 0; type < EV_DATA_TYPE_COUNT; ++type) actors->AddSearchPath("packed/", type);
+  }
+  // Shuts the engines down and goes back to the test's folder.
+  void TearDown() override {
+    Dx8Test::TearDown();
+    if (m_cwd[0] && chdir(m_cwd) != 0) ADD_FAILURE() << "cannot go back to " << m_cwd;
+  }
+
+  char m_cwd[4096] = {};
+};
+
+}  // namespace dx8test
