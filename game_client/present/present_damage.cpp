@@ -6,6 +6,7 @@
 #include <evplat/win32/kernel.h>
 
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,12 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "present/present.h"
 #include "present/present_creature.h"
+#include "present/present_internal.h"
 #include "present/present_scene.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/gs_localize.h"
+#include "shared/misc/standin/expr_standins.h"
 #include "standin/standin_present_action.h"
 #include "standin/standin_present_parts.h"
 
@@ -27,13 +30,15 @@ namespace {
 
 PresentClockFn g_clock = nullptr;
 
-void BroadcastBloodRefresh(uint32_t creatureId) {
-  if (g_pEvBase && GetEventBroadcast())
-    GetEventBroadcast()->BroadcastEvent1(&g_evPresentBloodRefresh, EvArg('d', creatureId));
-}
-
 void PlayCriticalSound(const EvVector3& position) {
   if (ev_audio::EvSound* sound = ev_audio::EvSound::GetInstance()) sound->PlaySound("ActBao.wav", false, 1.0f, position);
+}
+
+// An entry's 32-bit flags as they come on the wire: its 16 flag bits, the
+// target's life percent, the serial of the releasing action.
+uint32_t WireFlags(const SDamageInfo& info) {
+  return static_cast<uint32_t>(info.flags) | static_cast<uint32_t>(info.hpPercent) << 16 |
+         static_cast<uint32_t>(info.reserved) << 24;
 }
 
 // The localised miss, dodge or parry text, empty for a plain hit.
@@ -63,19 +68,18 @@ void CPresent::Event_SkillDamageList(int32_t, CGameCreature* launcher, void* dam
   const uint32_t launcherId = static_cast<uint32_t>(launcher->GetObjectId());
   CPresentCreature* presentLauncher = FindPresentCreature(launcherId);
   if (!PRESENT_CHECK(presentLauncher, "pPresentLauncher", kOp)) return;
-  std::vector<SPresentDamageEntry> entries;
-  PresentReadDamageList(damageList, entries);
+  const std::deque<SDamageInfo>& entries = *static_cast<const std::deque<SDamageInfo>*>(damageList);
   if (!PRESENT_CHECK(!entries.empty(), "!plistDamage->empty()", kOp)) return;
   const uint32_t now = PresentNow();
   const int32_t launcherAction = presentLauncher->GetPresentActionType();
-  for (const SPresentDamageEntry& entry : entries) {
-    const SDelayedDamage damage = {launcherId, entry.dwTargetId, entry.dwFlags, entry.nValue, now};
-    if (Kind(entry.dwFlags) != KIND_HIT) {
+  for (const SDamageInfo& entry : entries) {
+    const SDelayedDamage damage = {launcherId, entry.objectId, WireFlags(entry), entry.amount, now};
+    if (Kind(damage.dwFlags) != KIND_HIT) {
       _SkillDamageShow(damage);
       continue;
     }
     if (launcherAction != CPresentAction::KIND_LEAD) {
-      m_mapDelayedDamage[entry.dwTargetId].push_back(damage);
+      m_mapDelayedDamage[damage.dwTargetId].push_back(damage);
       continue;
     }
     // A channelled skill has no missile: its hits land with the list.
@@ -83,10 +87,10 @@ void CPresent::Event_SkillDamageList(int32_t, CGameCreature* launcher, void* dam
     CPresentCreature* current = FindPresentCreature(launcherId);
     CLeadAction* lead = current ? dynamic_cast<CLeadAction*>(current->m_pPresentAction) : nullptr;
     if (!PRESENT_CHECK(lead, "pLead", kOp)) return;
-    if (CPresentCreature* target = FindPresentCreature(entry.dwTargetId)) {
+    if (CPresentCreature* target = FindPresentCreature(damage.dwTargetId)) {
       SHitInfo hit;
-      hit.m_dwTargetId = entry.dwTargetId;
-      hit.m_bHit = IsHit(entry.dwFlags);
+      hit.m_dwTargetId = damage.dwTargetId;
+      hit.m_bHit = IsHit(damage.dwFlags);
       hit.m_nSerial = lead->GetSerial();
       target->OnAction(launcherId, lead->GetReleaseParam(), lead->GetGraphParam(), &hit);
     }
@@ -176,7 +180,7 @@ int32_t CPresent::_SkillDamageShow(const SDelayedDamage& damage) {
       numbers->Add(item);
     }
   }
-  BroadcastBloodRefresh(damage.dwTargetId);
+  present_detail::Broadcast1(&g_evPresentBloodRefresh, EvArg('d', damage.dwTargetId));
   return 1;
 }
 

@@ -1,28 +1,11 @@
-// The damage display's reading of a skill's damage list and the clock it
-// holds damage and deaths by. A damage entry's 32-bit flags are the wire
-// form: bit 0 hit, bits 1-2 dodge, bits 3-4 parry, bit 5 critical, bits 6-7
+// The damage display's flag bits and the clock it holds damage and deaths
+// by. A damage entry's 32-bit flags are the wire form: bit 0 hit, bits 1-2 dodge, bits 3-4 parry, bit 5 critical, bits 6-7
 // the damage kind (1: brought by a missile or weapon hit), bits 8-12 the hit
 // count, bits 13-15 the highlight, bits 16-23 the target's life percent and
-// bits 24-31 the serial of the releasing action. Reading a null list answers
-// false and leaves the output alone; nothing here logs.
+// bits 24-31 the serial of the releasing action.
 #pragma once
 
 #include <cstdint>
-#include <vector>
-
-#include "base/core/ev_event.h"
-
-// Broadcast with a creature id ("d") when its HUD bar must show new values.
-extern EvEvent g_evPresentBloodRefresh;
-
-struct SPresentDamageEntry {
-  uint32_t dwTargetId;
-  uint32_t dwFlags;
-  int32_t nValue;
-};
-
-// Appends the entries of a skill release's std::deque<SDamageInfo>.
-bool PresentReadDamageList(const void* list, std::vector<SPresentDamageEntry>& out);
 
 namespace present_damage {
 

@@ -2,30 +2,46 @@
 // and the HUD refresh; damage held until its missile or weapon hits, deaths
 // held until the killer's hit, both shown anyway after their timeout.
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "sdk/audio/tiny_wav.h"
 #include "audio/ev_sound.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_event.h"
-#include "game_client/present/present_damage_list_support.h"
 #include "game_client/present/present_test_support.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "present/present_damage.h"
+#include "sdk/audio/tiny_wav.h"
 #include "shared/gs_creature/action.h"
 #include "shared/misc/gs_localize.h"
+#include "shared/misc/standin/expr_standins.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_present_action.h"
 #include "standin/standin_present_parts.h"
 
-// Fired by a present creature that shows its death.
-extern EvEvent g_evPresentDie;
+namespace {
 
-using presenttest::DamageList;
+// A skill release's damage list; each entry is given its 32-bit wire flags
+// (the low 16 bits of flags, then the life percent and action serial bytes).
+struct DamageList {
+  void Add(uint32_t targetId, uint32_t flags, int32_t value) {
+    SDamageInfo info;
+    info.objectId = targetId;
+    info.flags = static_cast<uint16_t>(flags & 0xFFFFu);
+    info.hpPercent = static_cast<uint8_t>((flags >> 16) & 0xFFu);
+    info.reserved = static_cast<uint8_t>(flags >> 24);
+    info.amount = value;
+    entries.push_back(info);
+  }
+  void* Get() { return &entries; }
+  std::deque<SDamageInfo> entries;
+};
+
+}  // namespace
 using presenttest::PresentTest;
 
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "sdk/audio/tiny_wav.h"
 #include "audio/ev_sound.h"
 #include "base/core/ev_base.h"
 #include "base/data/ev_ini.h"
+#include "sdk/audio/tiny_wav.h"
 #include "sdk/base/base_test_support.h"
 #include "ui/evui_renderdevice_evimpl.h"
 
