@@ -122,6 +122,18 @@ void LogProcessError(const char* expression, int line, const char* function) {
   if (ev_base::EvLog* log = Log()) log->Error("LOG_PROCESS_ERROR(%s) at line %d in %s", expression, line, function);
 }
 
+void Broadcast1(const EvEvent* event, const EvArg& arg) {
+  if (g_pEvBase && GetEventBroadcast()) GetEventBroadcast()->BroadcastEvent1(event, arg);
+}
+
+bool ScaleMarkToModel(CPresentCreature* creature, const char* effect) {
+  if (!creature->m_pModel) return false;
+  const CPresentCreature::SEffectData mark = creature->GetEffect(effect, 0);
+  const float r = creature->m_pModel->modelRadius / 20.0f;
+  if (mark.pGraph) mark.pGraph->SetScale(r, r, 1.0f);
+  return true;
+}
+
 }  // namespace present_detail
 
 using present_detail::LogProcessError;
@@ -418,10 +430,6 @@ int32_t CPresent::_CameraTick(uint32_t elapsedMs) {
   return 1;
 }
 
-// The held damage of the hits still in flight and the deaths that wait for
-// them are shown with the damage display; nothing adds to them yet.
-
-// The area marks go with the hit test and mouse; nothing is marked yet.
 
 void CPresent::Render(ev_graph::EvgDevice* device) {
   if (!device) {

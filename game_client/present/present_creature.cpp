@@ -24,12 +24,15 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
 #include "present/present.h"
+#include "present/present_internal.h"
 #include "standin/standin_present_action.h"
 
 EvEvent g_evPresentCreatureEnterScene("present creature enter scene", "p", ED_LOCAL);
 EvEvent g_evPresentCreatureLeaveScene("present creature leave scene", "p", ED_LOCAL);
 EvEvent g_evPresentBloodRefresh("PresentBloodRefresh", "d", ED_LOCAL);
 EvEvent g_evPresentDie("PresentDie", "d", ED_LOCAL);
+
+using present_detail::Broadcast1;
 
 namespace {
 
@@ -41,10 +44,6 @@ const EvClassHandlerEntry kPresentCreatureHandlers[] = {
 ev_base::EvLog* PresentLog() {
   ev_base::EvLog* root = g_pEvBase ? g_pEvBase->GetRootLog() : nullptr;
   return root ? root->GetChild("Present").Get() : nullptr;
-}
-
-void Broadcast1(const EvEvent* ev, const EvArg& arg) {
-  if (g_pEvBase && GetEventBroadcast()) GetEventBroadcast()->BroadcastEvent1(ev, arg);
 }
 
 void DeleteFollower(CPresentWeapon*& weapon) {

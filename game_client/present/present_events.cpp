@@ -3,10 +3,6 @@
 // the only-NPC mode. Each looks the creature's present creature up by object
 // id; a creature without one is not an error (it is not shown), except for a
 // death shown at once.
-#include <cstring>
-
-#include <evplat/win32/kernel.h>
-
 #include "base/core/ev_log.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "present/present.h"
@@ -153,14 +149,7 @@ void CPresent::Event_TargetCreature(uint32_t dwCreatureId) {
     return;
   }
   pTarget->AddEffect(kPitchEffect, 1, "root", 0, true, nullptr, 1.0f);
-  if (!pTarget->m_pModel) {
-    LogProcessError("pModel", __LINE__, kMethod);
-  } else {
-    // The ring spans the model: its art is 20 units across.
-    const CPresentCreature::SEffectData pitch = pTarget->GetEffect(kPitchEffect, 0);
-    const float r = pTarget->m_pModel->modelRadius / 20.0f;
-    if (pitch.pGraph) pitch.pGraph->SetScale(r, r, 1.0f);
-  }
+  if (!present_detail::ScaleMarkToModel(pTarget, kPitchEffect)) LogProcessError("pModel", __LINE__, kMethod);
   mark = dwCreatureId;
 }
 

@@ -8,6 +8,9 @@
 namespace ev_base {
 class EvLog;
 }
+class CPresentCreature;
+class EvArg;
+class EvEvent;
 
 namespace present_detail {
 
@@ -27,5 +30,12 @@ void ClearWalkState();
 // The "Present" log, null before the engine base starts.
 ev_base::EvLog* Log();
 void LogProcessError(const char* expression, int line, const char* function);
+
+// One argument to every subscriber, nothing before the engine base starts.
+void Broadcast1(const EvEvent* event, const EvArg& arg);
+
+// Sizes a mark effect on the creature to its model's radius (the marks' art
+// is 20 units across); false when the creature has no model row.
+bool ScaleMarkToModel(CPresentCreature* creature, const char* effect);
 
 }  // namespace present_detail

@@ -5,12 +5,10 @@
 // button turns the camera (the 200 ms timer).
 #include <cmath>
 #include <set>
-#include <string>
 #include <utility>
 #include <vector>
 
 #include "actor/ev_actor_instance.h"
-#include "actor/ev_skin.h"
 #include "actor/ev_skin_instance.h"
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
@@ -58,9 +56,7 @@ int32_t s_nLastRDragX = 0, s_nLastRDragY = 0;
 bool s_bPickOverride = false, s_bPickHit = false;
 EvVector3 s_vPick(0.0f, 0.0f, 0.0f);
 
-void Broadcast(EvEvent* event, CGameCreature* gameCre) {
-  if (g_pEvBase && GetEventBroadcast()) GetEventBroadcast()->BroadcastEvent1(event, EvArg('p', gameCre));
-}
+void Broadcast(EvEvent* event, CGameCreature* gameCre) { present_detail::Broadcast1(event, EvArg('p', gameCre)); }
 
 ev_graph::EvWindow* MainWindow() {
   CGameClient* client = GetGameClient();
@@ -105,18 +101,10 @@ bool OffersServices(const CPresentCreature* creature) {
   return row && !row->m_vecFunc.empty();
 }
 
-// The actor's hit mesh: "hs_mousehit", else "hd_mousehit", else null; the
-// skins are walked once for both names.
-EV_SkinInstance* FindHitMesh(const EV_ActorInstance* actor) {
-  EV_SkinInstance* second = nullptr;
-  for (EV_ObjectInst* object : actor->GetSkins()) {
-    EV_SkinInstance* skin = dynamic_cast<EV_SkinInstance*>(object);
-    if (!skin || !skin->GetSkin()) continue;
-    const std::string& name = skin->GetSkin()->m_skinName;
-    if (name == "hs_mousehit") return skin;
-    if (!second && name == "hd_mousehit") second = skin;
-  }
-  return second;
+// The actor's hit mesh: "hs_mousehit", else "hd_mousehit", else null.
+EV_SkinInstance* FindHitMesh(EV_ActorInstance* actor) {
+  EV_SkinInstance* mesh = actor->FindSkin("hs_mousehit");
+  return mesh ? mesh : actor->FindSkin("hd_mousehit");
 }
 
 // False only when the segment a-b surely misses the model box placed by
@@ -231,13 +219,7 @@ void CPresent::_SetMouseOnCre(CPresentCreature* candidate) {
       LogProcessError("pGameCre", __LINE__, kHitTest);
     } else {
       AddPointMark(candidate);
-      if (!candidate->m_pModel) {
-        LogProcessError("pModel", __LINE__, kHitTest);
-      } else {
-        const CPresentCreature::SEffectData mark = candidate->GetEffect(kPointEffect, 0);
-        const float r = candidate->m_pModel->modelRadius / 20.0f;
-        if (mark.pGraph) mark.pGraph->SetScale(r, r, 1.0f);
-      }
+      if (!present_detail::ScaleMarkToModel(candidate, kPointEffect)) LogProcessError("pModel", __LINE__, kHitTest);
       Broadcast(&g_evMouseMoveOnCre, candidate->m_pGameCre);
     }
   }
