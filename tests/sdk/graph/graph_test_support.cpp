@@ -29,7 +29,7 @@ EV_OBJECT_IMPLEMENT(TestDevice, ev_graph::EvgDevice, 0, nullptr)
 
 bool TestDevice::s_createResult = true;
 
-TestDevice::TestDevice() {
+TestDevice::TestDevice() : RecordDeviceBase(0, 0, "test device") {
   m_pTextures = &m_textures;
   m_iNormalCullMode = 3;
   m_Ability.iMaxMultiTextures = 2;
