@@ -13,24 +13,25 @@ namespace {
 
 typedef int32_t (CPresent::*ActionBeginHandler)(CGameCreature*, CAction*);
 
-// Indexed by action kind; kinds without an entry show nothing. Filled once.
-const ActionBeginHandler* ActionBeginTable() {
-  static ActionBeginHandler s_table[ACT_Max] = {};
-  static bool s_filled = false;
-  if (!s_filled) {
-    s_table[ACT_SoulFlashPractice] = &CPresent::_soulflash_practice_action_begin;
-    s_table[ACT_Sit] = &CPresent::_sit_action_begin;
-    s_table[ACT_PlayPose] = &CPresent::_play_pose_action_begin;
-    s_table[ACT_PrePose] = &CPresent::_preskill_action_begin;
-    s_table[ACT_Lead] = &CPresent::_lead_action_begin;
-    s_table[ACT_MoveTo] = &CPresent::_move_to_action_begin;
-    s_table[ACT_Melee] = &CPresent::_melee_action_begin;
-    s_table[ACT_Range] = &CPresent::_range_action_begin;
-    s_table[ACT_SoulFlashBirth] = &CPresent::_soulflash_birth_action_begin;
-    s_filled = true;
-  }
-  return s_table;
-}
+// Indexed by action kind (none, soul-flash practice, sit, play pose,
+// pre-pose, lead, clear, move-to, set position, melee, range, beaten down,
+// air, soul-flash birth); kinds without an entry show nothing.
+const ActionBeginHandler kActionBegin[ACT_Max] = {
+    nullptr,
+    &CPresent::_soulflash_practice_action_begin,
+    &CPresent::_sit_action_begin,
+    &CPresent::_play_pose_action_begin,
+    &CPresent::_preskill_action_begin,
+    &CPresent::_lead_action_begin,
+    nullptr,
+    &CPresent::_move_to_action_begin,
+    nullptr,
+    &CPresent::_melee_action_begin,
+    &CPresent::_range_action_begin,
+    nullptr,
+    nullptr,
+    &CPresent::_soulflash_birth_action_begin,
+};
 
 // The one procedure of the nine handlers: make the present action, tie it to
 // the present creature, hand it over. Answers 1 when the creature has it.
@@ -67,7 +68,7 @@ void CPresent::Event_ActionBegin(CGameCreature* gameCre, CAction* action) {
   if (!action->m_bAlive) return;
   // The kind comes off the wire: one past the table is not a handler.
   if (!PRESENT_CHECK(action->m_nKind < ACT_Max, "pAction->m_nKind < ACT_Max", kOp)) return;
-  const ActionBeginHandler handler = ActionBeginTable()[action->m_nKind];
+  const ActionBeginHandler handler = kActionBegin[action->m_nKind];
   if (handler) (this->*handler)(gameCre, action);
 }
 
