@@ -51,8 +51,7 @@ struct CBuffClass {
   int32_t special = 0;
   bool m_bDisableSelfRemove = false;
   bool m_bHide = false;
-  int32_t type = 0;
-  // The buff kind the presentation tells apart: the rider and the flight buff.
+  // The buff's kind; the presentation tells apart the rider and the flight buff.
   enum : uint16_t { BUFF_TYPE_RIDER = 111, BUFF_TYPE_FLIGHT = 113 };
   uint16_t m_Type = 0;
   // What the client shows: a start effect once, and the lasting effect (the
