@@ -324,27 +324,11 @@ class PresentWorldGlTest : public dx8test::SampleClientGlTest {
     EXPECT_TRUE(m_device->BeginScene());
     m_present->Render(m_device);
     m_device->EndScene();
+    UINT width = 0, height = 0;
+    const std::vector<DWORD> all = BackBuffer(&width, &height);
     frame.pixels.assign(size_t(kWidth) * kHeight, 0);
-    IDirect3DDevice8* dev = Platform();
-    IDirect3DSurface8* bb = nullptr;
-    IDirect3DSurface8* read = nullptr;
-    if (dev && SUCCEEDED(dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb))) {
-      D3DSURFACE_DESC desc;
-      bb->GetDesc(&desc);
-      if (SUCCEEDED(dev->CreateImageSurface(desc.Width, desc.Height, desc.Format, &read)) &&
-          SUCCEEDED(dev->CopyRects(bb, nullptr, 0, read, nullptr))) {
-        D3DLOCKED_RECT lr{};
-        if (SUCCEEDED(read->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
-          for (int y = 0; y < kHeight; ++y) {
-            const DWORD* row = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch);
-            for (int x = 0; x < kWidth; ++x) frame.pixels[size_t(y) * kWidth + size_t(x)] = row[x];
-          }
-          read->UnlockRect();
-        }
-      }
-    }
-    if (read) read->Release();
-    if (bb) bb->Release();
+    for (UINT y = 0; y < height && y < UINT(kHeight); ++y)
+      for (UINT x = 0; x < width && x < UINT(kWidth); ++x) frame.pixels[size_t(y) * kWidth + x] = all[size_t(y) * width + x];
     return frame;
   }
 

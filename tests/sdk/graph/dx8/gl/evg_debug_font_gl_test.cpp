@@ -33,28 +33,8 @@ class GlTextTest : public Dx8Test {
 
   // The whole back buffer, row by row, as packed ARGB.
   std::vector<DWORD> Frame(UINT* width, UINT* height) {
-    std::vector<DWORD> out;
-    IDirect3DDevice8* dev = Platform();
-    IDirect3DSurface8* bb = nullptr;
-    IDirect3DSurface8* read = nullptr;
-    if (!dev || FAILED(dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb))) return out;
-    D3DSURFACE_DESC desc;
-    bb->GetDesc(&desc);
-    *width = desc.Width;
-    *height = desc.Height;
-    if (SUCCEEDED(dev->CreateImageSurface(desc.Width, desc.Height, desc.Format, &read)) &&
-        SUCCEEDED(dev->CopyRects(bb, nullptr, 0, read, nullptr))) {
-      D3DLOCKED_RECT lr{};
-      if (SUCCEEDED(read->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
-        for (UINT y = 0; y < desc.Height; ++y)
-          for (UINT x = 0; x < desc.Width; ++x)
-            out.push_back(reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(lr.pBits) + y * UINT(lr.Pitch))[x] |
-                          0xFF000000u);
-        read->UnlockRect();
-      }
-    }
-    if (read) read->Release();
-    bb->Release();
+    std::vector<DWORD> out = BackBuffer(width, height);
+    for (DWORD& pixel : out) pixel |= 0xFF000000u;
     return out;
   }
 

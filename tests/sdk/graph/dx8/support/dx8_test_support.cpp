@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_engine.h"
@@ -101,26 +102,53 @@ void Dx8Test::Stop() {
   m_device = nullptr;
 }
 
-DWORD Dx8Test::Pixel(UINT x, UINT y) {
-  IDirect3DDevice8* dev = Platform();
+namespace {
+
+// Copies the back buffer into a readable surface and hands its locked rows
+// and size to `read`; false when any step fails.
+bool ReadBackBuffer(IDirect3DDevice8* dev, const std::function<void(const D3DLOCKED_RECT&, UINT, UINT)>& read) {
   IDirect3DSurface8* bb = nullptr;
-  IDirect3DSurface8* read = nullptr;
-  DWORD v = 0;
+  IDirect3DSurface8* copy = nullptr;
+  bool done = false;
   if (dev && SUCCEEDED(dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb))) {
     D3DSURFACE_DESC desc;
     bb->GetDesc(&desc);
-    if (SUCCEEDED(dev->CreateImageSurface(desc.Width, desc.Height, desc.Format, &read)) &&
-        SUCCEEDED(dev->CopyRects(bb, nullptr, 0, read, nullptr))) {
+    if (SUCCEEDED(dev->CreateImageSurface(desc.Width, desc.Height, desc.Format, &copy)) &&
+        SUCCEEDED(dev->CopyRects(bb, nullptr, 0, copy, nullptr))) {
       D3DLOCKED_RECT lr{};
-      if (SUCCEEDED(read->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
-        v = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(lr.pBits) + y * UINT(lr.Pitch))[x];
-        read->UnlockRect();
+      if (SUCCEEDED(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
+        read(lr, desc.Width, desc.Height);
+        copy->UnlockRect();
+        done = true;
       }
     }
   }
-  if (read) read->Release();
+  if (copy) copy->Release();
   if (bb) bb->Release();
+  return done;
+}
+
+const DWORD* Row(const D3DLOCKED_RECT& lr, UINT y) {
+  return reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(lr.pBits) + y * UINT(lr.Pitch));
+}
+
+}  // namespace
+
+DWORD Dx8Test::Pixel(UINT x, UINT y) {
+  DWORD v = 0;
+  ReadBackBuffer(Platform(), [&](const D3DLOCKED_RECT& lr, UINT, UINT) { v = Row(lr, y)[x]; });
   return v;
+}
+
+std::vector<DWORD> Dx8Test::BackBuffer(UINT* width, UINT* height) {
+  std::vector<DWORD> out;
+  ReadBackBuffer(Platform(), [&](const D3DLOCKED_RECT& lr, UINT w, UINT h) {
+    *width = w;
+    *height = h;
+    out.reserve(size_t(w) * h);
+    for (UINT y = 0; y < h; ++y) out.insert(out.end(), Row(lr, y), Row(lr, y) + w);
+  });
+  return out;
 }
 
 }  // namespace dx8test

@@ -58,6 +58,9 @@ class Dx8Test : public ::testing::Test {
   }
   // The back buffer's pixel as packed ARGB (gl back end).
   DWORD Pixel(UINT x, UINT y);
+  // The whole back buffer row by row as packed ARGB, its size in width and
+  // height; empty when it cannot be read.
+  std::vector<DWORD> BackBuffer(UINT* width, UINT* height);
 
   const char* m_backend;
   bool m_started = false;
