@@ -258,6 +258,9 @@ class CParse {
   bool Match(const std::string& text, std::string& before, std::string& after);
 
   const std::string& GetKey() const { return m_key; }
+  // True for a parser that matches only where its key occurs in the text:
+  // the cutting asks it only about texts that hold the key.
+  bool NeedsKey() const { return m_bNeedsKey; }
 
   // Appends the text's tokens to the list.
   static void Split(const CParseChain& chain, const std::string& text, CControlList& tokens);
@@ -276,12 +279,15 @@ class CParse {
 
  protected:
   std::string m_key;
+  bool m_bNeedsKey = false;
 };
 
 // The key becomes the stored token; every match shares it.
 class CReplaceParse : public CParse {
  public:
-  CReplaceParse(const std::string& key, const CControlPtr& token) : CParse(key), m_token(token) {}
+  CReplaceParse(const std::string& key, const CControlPtr& token) : CParse(key), m_token(token) {
+    m_bNeedsKey = true;
+  }
   bool Match(const CParseText& text, SParseCut& cut) override;
   CControlPtr MakeToken() override { return m_token; }
   using CParse::Match;
@@ -329,7 +335,9 @@ class CBannedString : public CParse {
 // token comes only when the tail is valid.
 class CShortcutParse : public CParse {
  public:
-  CShortcutParse(const std::string& key, int32_t maxTail) : CParse(key), m_iMaxTail(maxTail) {}
+  CShortcutParse(const std::string& key, int32_t maxTail) : CParse(key), m_iMaxTail(maxTail) {
+    m_bNeedsKey = true;
+  }
   bool Match(const CParseText& text, SParseCut& cut) override;
   // The number of tail bytes the code takes, 0 when the tail is not valid.
   virtual size_t ParseTail(const char* tail, size_t size) = 0;
@@ -373,16 +381,24 @@ class CGetAllParse : public CParse {
   CGetAllParse() : CParse("") {}
   bool Match(const CParseText& text, SParseCut& cut) override;
   using CParse::Match;
+
+ protected:
+  // The matched text, handed over: it is the key only until its token is made.
+  std::string TakeKey() {
+    std::string key;
+    key.swap(m_key);
+    return key;
+  }
 };
 
 class CChannelContentParse : public CGetAllParse {
  public:
-  CControlPtr MakeToken() override { return CControlPtr(new CContentControl(m_key)); }
+  CControlPtr MakeToken() override { return CControlPtr(new CContentControl(TakeKey())); }
 };
 
 class CDisplayContentParse : public CGetAllParse {
  public:
-  CControlPtr MakeToken() override { return CControlPtr(new CStringControl(m_key)); }
+  CControlPtr MakeToken() override { return CControlPtr(new CStringControl(TakeKey())); }
 };
 
 // A whole text that is the prefix followed by the word (fillers ignored).

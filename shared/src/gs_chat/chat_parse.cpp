@@ -38,6 +38,11 @@ struct SParseBuffer {
   size_t walked = 0;            // the first position not yet walked (a character start)
   std::vector<SBytePositions> positions;
   std::vector<SFound> found;    // by chain slot
+  // The chain slots still worth asking, in chain order: a parser whose key
+  // no longer occurs ahead is dropped, since pieces are asked about from
+  // left to right.
+  std::vector<uint32_t> live;
+  bool liveMade = false;
 
   void Reset(const char* data, size_t size, size_t slots) {
     text.assign(data, size);
@@ -45,6 +50,8 @@ struct SParseBuffer {
     walked = 0;
     positions.clear();
     found.assign(slots, SFound());
+    live.clear();
+    liveMade = false;
   }
 
   bool IsCharStart(size_t at) {
@@ -79,7 +86,9 @@ struct SParseBuffer {
     for (; it != at.end(); ++it) {
       const size_t p = *it;
       if (p + key.size() > text.size()) break;
-      if (memcmp(text.data() + p, key.data(), key.size()) == 0 && IsCharStart(p)) return p;
+      const char* at = text.data() + p;
+      if (at[key.size() - 1] == key[key.size() - 1] && memcmp(at, key.data(), key.size()) == 0 && IsCharStart(p))
+        return p;
     }
     return SIZE_MAX;
   }
@@ -164,9 +173,28 @@ void SplitWith(SSplitScratch& s, const CParseChain& chain, const std::string& in
       continue;
     }
     SParseBuffer* buffer = s.buffers[item.buffer];
-    for (size_t i = 0; i < chain.size(); ++i) {
+    if (!buffer->liveMade) {
+      for (size_t i = 0; i < chain.size(); ++i) {
+        const CParse* parser = chain[i].Get();
+        if (parser && !(parser->NeedsKey() && parser->GetKey().empty()))
+          buffer->live.push_back(static_cast<uint32_t>(i));
+      }
+      buffer->liveMade = true;
+    }
+    for (size_t k = 0; k < buffer->live.size(); ++k) {
+      const size_t i = buffer->live[k];
       CParse* parser = chain[i].Get();
-      if (!parser) continue;
+      if (parser->NeedsKey()) {
+        // Most parsers have nothing to say about most pieces: their key's
+        // next place in the buffer is known, and lies outside the piece.
+        const std::string& key = parser->GetKey();
+        const size_t at = buffer->Find(key, item.begin, static_cast<int>(i));
+        if (at == SIZE_MAX) {
+          buffer->live.erase(buffer->live.begin() + static_cast<long>(k--));
+          continue;
+        }
+        if (at + key.size() > item.end) continue;
+      }
       const CParseText text(buffer, item.begin, item.end, static_cast<int>(i));
       cut.begin = 0;
       cut.resume = item.end - item.begin;
@@ -310,7 +338,9 @@ bool CReplaceParse::Match(const CParseText& text, SParseCut& cut) {
 
 CReplaceString::CReplaceString(const std::string& key, const std::string& replacement)
     : CParse(key), m_replacement(replacement),
-      m_bDisabled(!key.empty() && replacement.find(key) != std::string::npos) {}
+      m_bDisabled(!key.empty() && replacement.find(key) != std::string::npos) {
+  m_bNeedsKey = true;
+}
 
 bool CReplaceString::Match(const CParseText& text, SParseCut& cut) {
   if (m_bDisabled) return false;
@@ -328,7 +358,9 @@ bool CBannedString::IsMadeOf(const std::string& word, const std::string& replace
 
 CBannedString::CBannedString(const std::string& word, const std::string& replacement)
     : CParse(word), m_replacement(replacement),
-      m_bDisabled(word.empty() || word == replacement || replacement.empty() || IsMadeOf(word, replacement)) {}
+      m_bDisabled(word.empty() || word == replacement || replacement.empty() || IsMadeOf(word, replacement)) {
+  m_bNeedsKey = true;
+}
 
 bool CBannedString::Match(const CParseText& text, SParseCut& cut) {
   if (m_bDisabled) return false;
