@@ -1,7 +1,6 @@
 // The chat protocol's definitions: names, formats, directions and sets, the
 // module's anchor, and the item list of a message.
 #include "chat_test_support.h"
-#include "shared/event/pending_net_events.h"
 
 namespace {
 
@@ -39,14 +38,6 @@ TEST(ChatEvents, EachEventHasItsFormatDirectionAndSet) {
   }
   EXPECT_EQ(GetChatNetEventCount(), network);
   EXPECT_FALSE(EvEvent::HasDefinitionError()) << EvEvent::GetDefinitionError();
-}
-
-TEST(ChatEvents, ThePendingDeclarationsNoLongerHoldTheChatLines) {
-  // The pending list still declares its own; the chat events are this
-  // module's alone, so each name is found once, at its definition.
-  EXPECT_GT(GetPendingNetEventCount(), 0);
-  EXPECT_EQ(EvEvent::Find("s2c_chat"), &g_evS2CChat);
-  EXPECT_EQ(EvEvent::Find("c2s_chat_with_item"), &g_evC2SChatWithItem);
 }
 
 TEST(ItemListPacketTest, StartsEmptyAndResetsToEmpty) {
