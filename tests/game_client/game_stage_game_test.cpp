@@ -612,7 +612,7 @@ TEST_F(GameStageTest, ServerScriptsRunWithoutFilesProcessesOrModules) {
   for (const Case& c : cases) {
     StandInCalls().clear();
     EXPECT_EQ(Handle(1123, Bytes().text(c.script).str()), 0) << c.script;
-    EXPECT_EQ(StandInCalls(), std::vector<std::string>{std::string("Chat SysMsg 18 7 ") + c.answer}) << c.script;
+    EXPECT_EQ(StandInCalls(), std::vector<std::string>{std::string("Chat SysMsg 7 18 ") + c.answer}) << c.script;
   }
   EXPECT_FALSE(clienttest::Exists("owned.txt"));
   EXPECT_EQ(Handle(1123, Bytes().u16(40).str()), 1);

@@ -1,11 +1,13 @@
 #include "shared/misc/game_script_reg.h"
 
+#include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_script.h"
 
 namespace {
 const GameScriptRegFunc kFuncs[] = {
     &RegisterCreatureScriptFunctions,
     &RegisterCreatureMethods,
+    &RegisterChatScriptFunctions,
 };
 }  // namespace
 
