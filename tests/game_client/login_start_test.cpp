@@ -215,6 +215,7 @@ TEST_F(LoginStartTest, AListServerThatRefusesIsAskedOncePerIntervalAndLoggedOnce
     SCOPED_TRACE(k.setting);
     TearDown();
     SetUp();
+    lines.clear();
     const int port = ClosedPort();
     ASSERT_GT(port, 0);
     Put("local/chs/config/client_user_common.ini",

@@ -23,6 +23,7 @@
 #include "standin/standin_ui.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/evui_widgetfactory.h"
 #include "ui/ui_events.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
