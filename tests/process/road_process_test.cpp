@@ -4,8 +4,10 @@
 // settings and screenshots) and plays the committed key script: log in as
 // "loopback", take the world, enter the game with the listed role, close.
 // A first run stops at the selection screen where the role stands; its last
-// frame is what the game's last frame must differ from. Every wait is
-// bounded: the script's own, the frame limit, and a kill after kRunMs.
+// frame is what the game's last frame must differ from. Both logs stay free
+// of errors and missing widgets, every drawn text has its glyphs, and both
+// programs end cleanly. Every wait is bounded: the script's own, the frame
+// limit, and a kill after kRunMs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
@@ -231,6 +233,9 @@ TEST_F(RoadProcessTest, TheKeyScriptCarriesAPlayerFromTheLoginIntoTheGame) {
   ASSERT_EQ(kill(m_server, SIGTERM), 0);
   EXPECT_EQ(WaitFor(m_server, 5000), 0);
   m_server = -1;
+
+  // Every text the screens drew had its glyphs.
+  for (const std::string* out : {&selectionOut, &gameOut}) EXPECT_EQ(out->find("has no glyph"), std::string::npos) << *out;
 
   const std::string logs[] = {LogOf(selection), LogOf(game), ReadAll(m_dir / "server.log")};
   for (const std::string& log : logs) {
