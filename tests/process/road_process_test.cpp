@@ -6,8 +6,9 @@
 // A first run stops at the selection screen where the role stands; its last
 // frame is what the game's last frame must differ from. Both logs stay free
 // of errors and missing widgets, every drawn text has its glyphs, and both
-// programs end cleanly. Every wait is bounded: the script's own, the frame
-// limit, and a kill after kRunMs.
+// programs end cleanly. A key script that is missing or malformed is one
+// line, and the client runs as if it had none. Every wait is bounded: the
+// script's own, the frame limit, and a kill after kRunMs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
@@ -175,7 +176,8 @@ class RoadProcessTest : public ::testing::Test {
 
   // One headless client run over its own copy of the client folder; the
   // exit status, with the run's folder in `folder`.
-  int RunClient(const std::string& name, const std::string& script, fs::path* folder) {
+  int RunClient(const std::string& name, const std::string& script, fs::path* folder, int frames = 20000,
+                bool writeScript = true) {
     const fs::path work = m_dir / name;
     fs::create_directories(work);
     // The built data by links; what the client writes stays in its copy.
@@ -184,12 +186,12 @@ class RoadProcessTest : public ::testing::Test {
       if (n == "log" || n == "screenshots" || n == "misc" || n == "config.ini") continue;
       fs::create_symlink(entry.path(), work / n);
     }
-    std::ofstream(m_dir / (name + ".keys")) << script;
+    if (writeScript) std::ofstream(m_dir / (name + ".keys")) << script;
     *folder = work;
     const std::string marker = "tamrivel;ip=127.0.0.1;port=" + std::to_string(m_listPort);
     pid_t pid = Spawn({GAME_CLIENT_PROGRAM, marker},
                       {"EVPLAT_WINDOW=null", "EVPLAT_D3D8=gl", "EVPLAT_KEY_SCRIPT=" + (m_dir / (name + ".keys")).string(),
-                       "EV_CLIENT_FRAME_LIMIT=20000", "SDL_AUDIODRIVER=dummy"},
+                       "EV_CLIENT_FRAME_LIMIT=" + std::to_string(frames), "SDL_AUDIODRIVER=dummy"},
                       work, m_dir / (name + ".out"));
     if (pid <= 0) return -2;
     return WaitFor(pid, kRunMs);
@@ -250,6 +252,31 @@ TEST_F(RoadProcessTest, TheKeyScriptCarriesAPlayerFromTheLoginIntoTheGame) {
   ASSERT_EQ(before.height, 768);
   const double share = ChangedShare(before, after);
   EXPECT_GT(share, 0.05) << "the game's last frame is the selection screen";
+}
+
+TEST_F(RoadProcessTest, AMissingOrMalformedKeyScriptIsOneLineAndTheClientRunsWithoutIt) {
+  const struct {
+    const char* name;
+    const char* script;  // null: no file at all
+    const char* said;
+  } cases[] = {
+      {"malformed", "wait widget layLogin.frmLogin.btOK\ntype\n", ": line 2: type needs a text; running without one"},
+      {"missing", nullptr, ": cannot be read (No such file or directory); running without one"},
+  };
+  for (const auto& k : cases) {
+    fs::path folder;
+    ASSERT_EQ(RunClient(k.name, k.script ? k.script : "", &folder, 60, k.script != nullptr), 0) << k.name;
+    const std::string out = ReadAll(m_dir / (std::string(k.name) + ".out"));
+    const std::string line = "evplat: key script " + (m_dir / (std::string(k.name) + ".keys")).string() + k.said + "\n";
+    EXPECT_NE(out.find(line), std::string::npos) << out;
+    size_t said = 0;
+    for (size_t at = out.find("evplat: key script"); at != std::string::npos; at = out.find("evplat: key script", at + 1))
+      ++said;
+    EXPECT_EQ(said, 1u) << out;
+    // The run went on to its frame limit and kept its last frame.
+    EXPECT_FALSE(ShotOf(folder).empty()) << k.name;
+    EXPECT_EQ(LogOf(folder).find("ERRO"), std::string::npos) << k.name;
+  }
 }
 
 }  // namespace
