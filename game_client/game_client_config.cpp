@@ -10,6 +10,7 @@
 #include "base/core/ev_text_util.h"
 #include "base/data/ev_file.h"
 #include "game_client.h"
+#include "gs_loginsession/get_gate_list.h"
 #include "game_main.h"
 #include "shared/misc/gs_localize.h"
 
@@ -135,6 +136,15 @@ bool CGameClient::LoadSettings() {
 
   // 8. The skip-login switch.
   ReadInt(m_settings, "network", "skiplogin", &GetClientSwitches().iSkipLogin);
+  int32_t retry = 0;
+  GetClientSwitches().iListRetrySeconds = CGetGateList::RETRY_DEFAULT_S;
+  if (ReadInt(m_settings, "network", "ListRetrySeconds", &retry)) {
+    if (retry >= 1 && retry <= 3600) {
+      GetClientSwitches().iListRetrySeconds = retry;
+    } else if (ev_base::EvLog* log = RootLog()) {
+      log->Warn("%s [network] ListRetrySeconds = %d is not 1 to 3600\n", m_settings.GetFileName(), retry);
+    }
+  }
 
   // 9. Folders the client writes into.
   if (files) {
@@ -188,6 +198,13 @@ bool CGameClient::LoadVersionAndSpecial() {
   ReadInt(m_specialSettings, "game", "ForbidTradeInterval", &s.iForbidTradeInterval);
   const char* name = m_specialSettings.GetString("game", "name");
   m_astrSession[SESSION_GAME_NAME] = name ? name : "";
+  // The window caption's own texts: caption, region and suffix.
+  const char* caption = m_specialSettings.GetString("game", "Caption");
+  m_astrSession[SESSION_TITLE1] = caption ? caption : m_astrSession[SESSION_GAME_NAME];
+  const char* region = m_specialSettings.GetString("game", "Region");
+  m_astrSession[SESSION_TITLE2] = region ? region : "";
+  const char* suffix = m_specialSettings.GetString("game", "CaptionSuffix");
+  m_astrSession[SESSION_TITLE3] = suffix ? suffix : "";
   return true;
 }
 

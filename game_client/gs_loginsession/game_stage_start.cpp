@@ -79,9 +79,22 @@ void CGameStageStart::Enter() {
   m_render.m_cRenderStep = 0;
   CGameClient* client = GetGameClient();
   if (!m_pGateList && m_strServerAddress.empty() && !SkipLogin() && client) {
-    m_pGateList = new CGetGateList(client->GetServerAddress().c_str(), client->GetServerPort(), this);
+    m_pGateList = new CGetGateList(client->GetServerAddress().c_str(), client->GetServerPort(), this,
+                                   static_cast<uint32_t>(GetClientSwitches().iListRetrySeconds));
   }
-  if (client) client->GetRoleList().clear();
+  if (client) {
+    client->GetRoleList().clear();
+    client->SetWindowCaption(MakeCaption(*client));
+  }
+}
+
+std::string CGameStageStart::MakeCaption(CGameClient& client) {
+  const std::string& tag = client.GetSessionText(CGameClient::SESSION_VERSION_TAG);
+  return client.GetSessionText(CGameClient::SESSION_TITLE1) + " | " +
+         (tag.empty() ? client.GetSessionText(CGameClient::SESSION_GAME_NAME) : tag) + " " +
+         client.GetSessionText(CGameClient::SESSION_MAJOR_VERSION) + "." +
+         client.GetSessionText(CGameClient::SESSION_MINOR_VERSION) + ".1188." +
+         client.GetSessionText(CGameClient::SESSION_RES_VERSION) + " " + client.GetSessionText(CGameClient::SESSION_TITLE3);
 }
 
 void CGameStageStart::Leave() {
