@@ -241,7 +241,8 @@ EvLuaBase* GetClientScript();
 // (for a second client in one process).
 void ResetClientTickState();
 
-// The settings of Part "client configuration" that other code reads.
+// Switches other code reads, filled at start-up: the skip-login switch from
+// the network settings, the rest from section "game" of "game_special.ini".
 struct SClientSwitches {
   int32_t iSkipLogin = 0;
   // Seconds between two connections to a list server that does not answer.

@@ -16,6 +16,7 @@
 #include "game_main.h"
 #include "gs_loginsession/get_gate_list.h"
 #include "gs_loginsession/game_stage_select_char.h"
+#include "present/present_scene_standins.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
@@ -59,6 +60,8 @@ bool CGameStageStart::Init(ev_base::EvIni* gameConfig) {
   RegisterCmd(MSG_CLOSE_REASON, &CloseReason, "sys_close_reason", "");
   GetEventBroadcast()->Subscribe(&g_evEnterBtnConnectServer, this,
                                  EV_HANDLER(&CGameStageStart::OnEnterBtnConnectServer));
+  // Asked for here so that the music engine is up before the login scene plays.
+  ev_audio::EvMusic::GetInstance();
   const std::string path = GetLocalizeCommonFile("loginsession/login.lua");
   if (!m_render.LoadScript(path.c_str())) {
     if (ev_base::EvLog* log = RootLog()) log->Error("载入[登录]脚本失败\n");

@@ -40,7 +40,7 @@ struct SAccount {
 // The stand-in of the item bank: its money and its wire form.
 class CItemBank : public CItemContainer {
  public:
-  CItemBank() : CItemContainer(nullptr) {}
+  CItemBank() : CItemContainer(nullptr, ITEM_CONTAINER_BANK) {}
   void Shutdown() {
     CItemContainer::Shutdown();
     m_money = 0;
@@ -128,6 +128,11 @@ class CGameUser : public CGameCreature {
   // ---- everything else of the character ----
   bool CheckAward(int32_t key, int32_t value) const;
   CItemContainer* GetContainer(int kind);
+  // Moves, merges or swaps an item between two slots of the user's
+  // containers (kinds of GetContainer); a destination with any coordinate -1
+  // means anywhere in its container. The client never calls it.
+  bool MoveItem(int srcKind, int srcBag, int srcRow, int srcColumn, int dstKind, int dstBag, int dstRow,
+                int dstColumn);
   void RemoveEscortTask(int32_t taskId);
   void AddEscortTask(const SEscortEntry& entry);
   SEscortEntry* FindEscortTask(int32_t taskId);

@@ -36,6 +36,10 @@ struct SItemClass {
   int32_t rideValue2 = 0;
   int32_t rideSpeed = 0;  // the ride text field's integer value
   std::string otherParam;  // "OtherParam": an expression over the creature
+  bool m_bCountable = false;  // stacks
+  int32_t m_MaxCount = 1;     // largest stack
+  bool m_bCanBank = false;    // may lie in the bank or a guild warehouse
+  bool m_bTaskItem = false;   // belongs in a task bag
 };
 void RegisterItemClass(const SItemClass& itemClass);
 const SItemClass* FindItemClass(int32_t id);
@@ -46,16 +50,45 @@ struct CItemInstance {
   int32_t type = 0;
   int32_t level = 0;
   int32_t count = 1;
+  int32_t colour = 0;
+  uint32_t expiry = 0;
+  int32_t bind = 0;
+  bool tradable = true;
   const SItemClass* GetItemClass() const { return FindItemClass(classId); }
+  int32_t GetColor() const { return colour; }
+  bool CanTrade() const { return tradable; }
 };
 
+// Whether the two items may share one stack: a countable template, the same
+// item id, colour and expiry, and equal bind states (or 1 and 2); with
+// testTotal their counts must also fit in one stack.
+bool CanStackItems(const CItemInstance* item, const CItemInstance* other, bool testTotal);
+
+// The kinds of item container.
+enum { ITEM_CONTAINER_BAGS = 0, ITEM_CONTAINER_BANK = 1, ITEM_CONTAINER_GUILD = 2 };
+
+// An item container: bags of rows x columns, each with a task flag, holding
+// the items it owns. Items added by value lie outside every bag. Every count
+// change of a slot is kept as a report (bag, row, column, change, reason).
 class CItemContainer {
  public:
-  explicit CItemContainer(CGameCreature* owner) : m_pOwner(owner) {}
-  void Shutdown() { m_items.clear(); }
+  struct SSlotChange {
+    int bag, row, column, change;
+    int32_t reason;
+    bool operator==(const SSlotChange& o) const {
+      return bag == o.bag && row == o.row && column == o.column && change == o.change && reason == o.reason;
+    }
+  };
+
+  explicit CItemContainer(CGameCreature* owner, int kind = ITEM_CONTAINER_BAGS) : m_pOwner(owner), m_kind(kind) {}
+  ~CItemContainer();
+  CItemContainer(const CItemContainer&) = delete;
+  CItemContainer& operator=(const CItemContainer&) = delete;
+  void Shutdown();
   void Serialize(ev_base::EvMemPacket& packet) { (void)packet; }
+  int GetKind() const { return m_kind; }
   CItemInstance* FindItemBySerial(uint32_t serial);
-  void AddItem(const CItemInstance& item) { m_items.push_back(item); }
+  void AddItem(const CItemInstance& item);
   bool RemoveItemBySerial(uint32_t serial);
   // The position of the first item of that type, -1 without one.
   int FindItemPosByType(int32_t type) const;
@@ -63,9 +96,43 @@ class CItemContainer {
   void DecreaseCount(int pos, int32_t reason);
   int GetItemCount() const { return static_cast<int>(m_items.size()); }
 
+  // ---- bags ----
+  void AddBag(int rows, int columns, bool task);
+  bool IsValidGrid(int bag, int row, int column) const;
+  // Null outside the bags or for an empty slot.
+  CItemInstance* GetItem(int bag, int row, int column);
+  // True for no item; false without a template; a guild warehouse takes only
+  // tradable items, the bank and a warehouse only bankable ones; bag -1 any
+  // other, a bag only items whose task flag is its own.
+  bool CanHoldItemInBag(int bag, const CItemInstance* item) const;
+  // Takes the item out of its slot; without destroy the caller owns it.
+  bool RemoveItemAt(int bag, int row, int column, bool destroy, int32_t reason);
+  // Into an empty slot, taking ownership; false (item kept by the caller)
+  // for a slot outside the bags or taken.
+  bool PutItemAt(CItemInstance* item, int bag, int row, int column, int32_t reason);
+  // Anywhere: into stacks first, then the first free slot of a bag that
+  // takes it. True when the container took it all (a merged-away item is
+  // destroyed); false leaves the rest with the caller.
+  bool AddItem(CItemInstance* item, int32_t reason);
+  void ReportSlotChange(int bag, int row, int column, int change, int32_t reason);
+  const std::vector<SSlotChange>& GetSlotChanges() const { return m_changes; }
+
  private:
+  struct SBag {
+    int rows, columns;
+    bool task;
+  };
+  struct SHeld {
+    CItemInstance* item;  // owned
+    int bag, row, column;  // -1 outside every bag
+  };
+  int FindAt(int bag, int row, int column) const;
+
   CGameCreature* m_pOwner;
-  std::vector<CItemInstance> m_items;
+  int m_kind;
+  std::vector<SBag> m_bags;
+  std::vector<SHeld> m_items;
+  std::vector<SSlotChange> m_changes;
 };
 
 class CCreatureEquipments {

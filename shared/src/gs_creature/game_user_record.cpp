@@ -432,7 +432,14 @@ bool CGameUser::Load(EvDict& outer) {
   d.m_name = GetText(outer, "name");
   d.m_faction = static_cast<uint8_t>(GetInt(inner, "faction", 0));
   d.m_party = static_cast<uint8_t>(GetInt(inner, "party", 0));
-  d.m_level = static_cast<int16_t>(GetInt(inner, "level", 0));
+  // A level outside 0..32767 comes from a damaged record: the load fails
+  // (the level is kept in 16 bits and shifted into "totalexp" on save).
+  const int32_t level = GetInt(inner, "level", 0);
+  if (level < 0 || level > INT16_MAX) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("User '%s' data error.(level %d)\n", d.m_name.c_str(), level);
+    error = true;
+  }
+  d.m_level = static_cast<int16_t>(level < 0 || level > INT16_MAX ? 0 : level);
   d.m_exp = GetInt(inner, "exp", 0);
   d.m_nimbus = GetInt(inner, "nimbus", 0);
   d.m_money = GetInt(inner, "money", 0);

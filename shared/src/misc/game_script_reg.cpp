@@ -15,8 +15,3 @@ const GameScriptRegFunc* GetGameScriptRegFuncs(int* count) {
   if (count) *count = static_cast<int>(sizeof kFuncs / sizeof kFuncs[0]);
   return kFuncs;
 }
-
-void GameScriptReg_RegisterAll(EvLuaBase* script) {
-  if (!script) return;
-  for (GameScriptRegFunc f : kFuncs) f(script);
-}
