@@ -137,6 +137,6 @@ int main(int argc, char** argv) {
       printf("\nAI queues of %d creatures: %.1f us per frame, %.1f ns per creature (median)\n", kCreatures, frameUs,
              frameUs * 1000 / kCreatures);
   };
-  return game_bench::Main(argc, argv, {{"world tick with AI queues / plain distance loop", "BM_AiQueues", "BM_PlainAi", 0}},
+  return game_bench::Main(argc, argv, {{"world tick with AI queues / plain distance loop", "BM_AiQueues", "BM_PlainAi", 0, 1.0, true}},
                           options);
 }

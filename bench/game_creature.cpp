@@ -234,5 +234,5 @@ int main(int argc, char** argv) {
     if (formNs > 0) printf("visible creature form read: %.1f ns per form (median over %d forms)\n", formNs, kForms);
   };
   return game_bench::Main(
-      argc, argv, {{"world tick of 5000 walkers / plain position loop", "BM_WorldWalk", "BM_PlainWalk", 0}}, options);
+      argc, argv, {{"world tick of 5000 walkers / plain position loop", "BM_WorldWalk", "BM_PlainWalk", 0, 1.0, true}}, options);
 }

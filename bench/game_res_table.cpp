@@ -91,5 +91,5 @@ BENCHMARK(BM_EngineCsvLoad)->Unit(benchmark::kMillisecond)->Repetitions(9);
 
 int main(int argc, char** argv) {
   return game_bench::Main(argc, argv,
-                          {{"resource table / engine CSV load", "BM_ResTableLoad", "BM_EngineCsvLoad", 0}});
+                          {{"resource table / engine CSV load", "BM_ResTableLoad", "BM_EngineCsvLoad", 0, 1.0, true}});
 }

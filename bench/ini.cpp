@@ -107,5 +107,5 @@ BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   return ev_bench::RunWithRatios(
-      argc, argv, {{"ini load vs reading the bytes", "BM_EvIniLoadFile", "BM_ReadFileBytes", 0}});
+      argc, argv, {{"ini load vs reading the bytes", "BM_EvIniLoadFile", "BM_ReadFileBytes", 0, 1.0, true}});
 }

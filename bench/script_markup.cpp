@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   return ev_bench::RunWithRatios(argc, argv,
-                                 {{"100 KB task markup / plain copy", "BM_MarkupToRichLine", "BM_PlainCopy", 0},
+                                 {{"100 KB task markup / plain copy", "BM_MarkupToRichLine", "BM_PlainCopy", 0, 1.0, true},
                                   {"area grid / rectangle scan", "BM_AreaGrid", "BM_AreaScan", 0.1}},
                                  ev_bench::RunOptions());
 }

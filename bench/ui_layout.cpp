@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
   options.interleave = true;
   const int rc = ev_bench::RunWithRatios(
       argc, argv,
-      {{"Layout load of 2,000 widgets / XML parse of the same file", "BM_LayoutLoad", "BM_XmlParseOnly", 0}},
+      {{"Layout load of 2,000 widgets / XML parse of the same file", "BM_LayoutLoad", "BM_XmlParseOnly", 0, 1.0, true}},
       options);
   if (EvUiGetDesktop().GetState() == EvUiDesktop::dsRun) EvUiGetDesktop().Shutdown();
   evBaseExit();
