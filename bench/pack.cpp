@@ -409,7 +409,7 @@ void BM_LookupBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_LookupBaseline)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond);
 
-// Collects the real time of every repetition, or the median aggregate when
+// Collects the CPU time of every repetition, or the median aggregate when
 // only aggregates are reported, so the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -420,8 +420,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
         m_failed = true;
         continue;
       }
-      // In nanoseconds, whatever unit the benchmark shows.
-      const double ns = r.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      // CPU time in nanoseconds, whatever unit the benchmark shows: on a
+      // shared machine the wall clock also counts the other programs' turns.
+      const double ns = r.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
       std::string name = r.run_name.str();
       if (r.run_type == Run::RT_Iteration)
         m_times[name].push_back(ns);
