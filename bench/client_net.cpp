@@ -1,6 +1,8 @@
-// Server messages through the client's listener into a stage channel of 30
-// handlers, against calling the same handler directly. Each pass hands
-// 100,000 messages over, cycling through the 30 ids.
+// Server messages through the client's listener into the start stage's
+// channel (its own 4 handlers and 30 of the bench's), against calling the
+// same handler directly. Each pass hands 100,000 messages over, cycling
+// through the 30 ids. The start stage is made as the client makes it, so the
+// program starts the script engine it needs first.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -153,7 +155,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   int rc = ev_bench::RunWithRatios(argc, argv,
-                                   {{"100,000 messages: listener and 30-handler stage channel vs direct handler call",
+                                   {{"100,000 messages: listener and stage channel vs direct handler call",
                                      "BM_NotifyToStageChannel", "BM_DirectHandlerCall", 0}});
   if (!Get().ok) rc = 1;
   evBaseExit();

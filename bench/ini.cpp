@@ -1,5 +1,6 @@
 // Loading an ini document of 10,000 items from a file, against the plain C
-// limit of reading the same bytes into memory.
+// limit of reading the same bytes into memory (a share: the limit parses
+// nothing).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
