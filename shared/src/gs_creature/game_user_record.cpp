@@ -78,19 +78,32 @@ void SetBin(EvDict& d, const char* key, const void* data, int size) {
   d.GetOrAdd(key)->SetBufferBytes(data, size);
 }
 
-uint32_t Checksum(const uint8_t* bytes, int byteCount, const uint8_t* bits, int bitCount) {
-  // zlib's table-driven CRC: the record is checksummed on every save and load.
-  const uint32_t crc = static_cast<uint32_t>(crc32(0L, bytes, static_cast<uInt>(byteCount)));
+namespace {
+
+// The first two little-endian words of the MD5 of the bytes, XORed.
+uint32_t Md5Words(const uint8_t* bytes, size_t n) {
   EvMD5 md5;
   md5.Init();
-  md5.Update(bits, static_cast<size_t>((bitCount + 7) / 8));
+  md5.Update(bytes, n);
   md5.Final();
   uint8_t digest[16];
   md5.GetDigest(digest);
   uint32_t w0, w1;
   memcpy(&w0, digest, 4);
   memcpy(&w1, digest + 4, 4);
-  return crc ^ w0 ^ w1;
+  return w0 ^ w1;
+}
+
+}  // namespace
+
+uint32_t Checksum(const uint8_t* bytes, int byteCount, const uint8_t* bits, int bitCount) {
+  // zlib's table-driven CRC: the record is checksummed on every save and load.
+  const uint32_t crc = static_cast<uint32_t>(crc32(0L, bytes, static_cast<uInt>(byteCount)));
+  // A record writes no bits: the digest of nothing is worked out once.
+  static const uint8_t kNoBytes[1] = {0};
+  static const uint32_t kNothing = Md5Words(kNoBytes, 0);
+  const size_t bitBytes = static_cast<size_t>((bitCount + 7) / 8);
+  return crc ^ (bitBytes == 0 ? kNothing : Md5Words(bits, bitBytes));
 }
 
 bool PackInner(EvDict& inner, std::string* saved) {

@@ -39,9 +39,15 @@ void EvUiLabel::Refresh() {
 }
 
 std::string EvUiLabel::FitText(const std::string& text, int32_t width) const {
+  std::string cut;
+  return FitTextInto(text, width, &cut);
+}
+
+const std::string& EvUiLabel::FitTextInto(const std::string& text, int32_t width, std::string* cut) const {
   IUiFontManager* fonts = EvUiGetDesktop().GetFontManager();
   if (!fonts || text.find('\n') != std::string::npos) return text;
   const char* font = m_strFontName.c_str();
+  // Most labels fit: they are drawn from their own text, copying nothing.
   if (fonts->GetTextWidth(text.c_str(), -1, m_iTextSize, font) <= width) return text;
   const int32_t budget = width - fonts->GetTextWidth("...", -1, m_iTextSize, font);
   // Longest prefix that fits; a double-byte character is never split.
@@ -54,7 +60,9 @@ std::string EvUiLabel::FitText(const std::string& text, int32_t width) const {
     i += step;
   }
   if (best < 0) return text;
-  return text.substr(0, static_cast<size_t>(best)) + "...";
+  cut->assign(text, 0, static_cast<size_t>(best));
+  cut->append("...");
+  return *cut;
 }
 
 void EvUiLabel::DrawText(float parentAlpha, const SUiRect* clip) {
@@ -73,7 +81,8 @@ void EvUiLabel::DrawText(float parentAlpha, const SUiRect* clip) {
       }
       underline = desktop.GetLinkUnderline();
     }
-    const std::string text = FitText(m_strText, area.Width());
+    std::string cut;
+    const std::string& text = FitTextInto(m_strText, area.Width(), &cut);
     const SUiRect* textClip = m_bClipText ? clip : nullptr;
     if (m_shadowOffset.x != 0 || m_shadowOffset.y != 0) {
       SUiRect shadow = area;
