@@ -11,7 +11,6 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/misc/game_script_bind.h"
-#include "shared/misc/game_script_reg.h"
 #include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/gs_localize.h"
 
@@ -127,11 +126,14 @@ bool CGameSystemChatShared::Init(ev_base::EvIni* ini) {
     if (ev_base::EvLog* log = RootLog()) log->Error("[CGameSystemChatShared::Init] Load chat_config.lua ERROR!\n");
     return false;
   }
-  // Every game script function, this system's own included.
-  if (CGameScriptRegMgr* reg = GetGameScriptRegMgr())
-    reg->RegisterAll(m_pScript);
-  else
-    GameScriptReg_RegisterAll(m_pScript);
+  // Every game script function, this system's own included, as in any other
+  // script state of the game.
+  CGameScriptRegMgr* registrations = GetGameScriptRegMgr();
+  if (!registrations) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("[CGameSystemChatShared::Init] no script registration manager\n");
+    return false;
+  }
+  registrations->RegisterAll(m_pScript);
   if (!m_pScript->DoFile(GetLocalizeCommonFile("chat/chat_config.lua").c_str())) {
     if (ev_base::EvLog* log = RootLog()) log->Error("[CGameSystemChatShared::Init] Load chat_config.lua ERROR!\n");
     return false;

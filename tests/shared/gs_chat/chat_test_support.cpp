@@ -71,6 +71,10 @@ std::vector<std::string> DrawnText(const CParseChain& chain, const std::string& 
 
 void ChatTest::SetUp() {
   cretest::CreTest::SetUp();
+  // The client makes its registration manager before any game system.
+  m_pRegMgr = new CGameScriptRegMgr();
+  ASSERT_TRUE(m_pRegMgr->Init());
+  SetGameScriptRegMgr(m_pRegMgr);
   ChatTestSystem::Calls().clear();
   ClearChannelTable();
   SetChatClientHooks(SChatClientHooks());
@@ -90,6 +94,9 @@ void ChatTest::TearDown() {
   ClearChannelTable();
   SetChatClientHooks(SChatClientHooks());
   CGsLocalize::SetShowNotFound(false);
+  SetGameScriptRegMgr(nullptr);
+  delete m_pRegMgr;
+  m_pRegMgr = nullptr;
   cretest::CreTest::TearDown();
 }
 

@@ -13,6 +13,7 @@
 #include "shared/gs_chat/chat_parse.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_test_support.h"
+#include "shared/misc/game_script_reg_mgr.h"
 
 namespace chattest {
 
@@ -99,6 +100,7 @@ class ChatTest : public cretest::CreTest {
 
   CGameSystemMgr* m_pManager = nullptr;
   ChatTestSystem* m_pChat = nullptr;
+  CGameScriptRegMgr* m_pRegMgr = nullptr;
 };
 
 }  // namespace chattest

@@ -62,6 +62,13 @@ TEST_F(GsChatTest, AMissingOrBrokenScriptStopsTheStartWithItsLine) {
   }
 }
 
+TEST_F(GsChatTest, WithoutARegistrationManagerTheStartFailsWithItsLine) {
+  SetGameScriptRegMgr(nullptr);
+  lines.clear();
+  EXPECT_FALSE(StartChat());
+  EXPECT_TRUE(Logged("ERRO [CGameSystemChatShared::Init] no script registration manager\n")) << All();
+}
+
 TEST_F(GsChatTest, TheSharedClassCannotBeMadeByName) {
   EXPECT_EQ(EvClassType::CreateInstanceByName("CGameSystemChatShared"), nullptr);
   EXPECT_TRUE(LoggedPart("Cannot instanciate abstract class CGameSystemChatShared.")) << All();
