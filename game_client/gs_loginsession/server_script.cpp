@@ -69,12 +69,11 @@ void* BudgetAlloc(void* data, void* block, size_t oldSize, size_t newSize) {
 void StepHook(lua_State* L, lua_Debug*) {
   SBudget& b = g_budget;
   if (!b.running) return;
-  b.steps += b.stepsOut ? 1 : kHookEvery;
+  // Each coroutine keeps its own count: one stopped before fires every step.
+  b.steps += lua_gethookcount(L);
   if (!b.stepsOut && b.steps <= b.stepLimit) return;
-  if (!b.stepsOut) {
-    b.stepsOut = true;
-    lua_sethook(L, StepHook, LUA_MASKCOUNT, 1);
-  }
+  b.stepsOut = true;
+  if (lua_gethookcount(L) != 1) lua_sethook(L, StepHook, LUA_MASKCOUNT, 1);
   luaL_error(L, "over the step budget");
 }
 
