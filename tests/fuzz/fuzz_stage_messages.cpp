@@ -165,6 +165,8 @@ void Undo(Client& c) {
     world->CompletePendingDestructions();
   }
   if (g_pUiMain) g_pUiMain->CloseMessageBoxes();
+  // What a server script kept in its globals goes with its state.
+  CGameStageGame::DestroyServerScript();
 }
 
 }  // namespace
