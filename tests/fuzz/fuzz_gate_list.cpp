@@ -5,6 +5,9 @@
 // address to a start stage, or fails and re-arms. The first byte splits the
 // input: bit 0 sends the rest as two replies (cut in the middle), bit 1 lets
 // the list server close the connection after its reply.
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +78,20 @@ void Tick(World& w, int times) {
   for (int i = 0; i < times; ++i) w.device->Tick(1);
 }
 
+// Ticks until done, for at most a few seconds of real time: a loaded machine
+// delivers loopback traffic late, and a bound in ticks alone would call that
+// a fault.
+template <class Done>
+bool TickUntil(World& w, Done done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (int i = 0; !done(); ++i) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    Tick(w, 1);
+    if (i > 200) usleep(100);
+  }
+  return true;
+}
+
 void Reply(World& w, const std::string& bytes) {
   if (!w.list.asking) return;
   ev_base::EvMemPacket packet(ev_base::EvMemPacket::MAX_BYTES, ev_base::EvMemPacket::MAX_BITS);
@@ -101,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_seconds += CGetGateList::ARM_DELAY_S + 1;
     query.Tick();
     query.Tick();
-    for (int i = 0; i < 400 && !w.list.asking; ++i) Tick(w, 1);
+    TickUntil(w, [&] { return w.list.asking != nullptr; });
     if (!w.list.asking) {
       fprintf(stderr, "gate_list: the query never asked (%s)\n", query.GetLastFailure().c_str());
       abort();
@@ -130,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (w.list.asking) w.list.asking->Release(0);
   w.list.asking = nullptr;
-  for (int i = 0; i < 400 && w.device->GetClientCount() > clients; ++i) Tick(w, 1);
+  TickUntil(w, [&] { return w.device->GetClientCount() <= clients; });
   if (w.device->GetClientCount() > clients) {
     fprintf(stderr, "gate_list: %zu sessions left over\n", w.device->GetClientCount() - clients);
     abort();

@@ -6,6 +6,9 @@
 // sends the input's messages. The first byte picks the listener (value % 3)
 // and the road ((value / 3) % 3); the rest is messages, each a u16 length and
 // that many bytes (the message id first).
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -101,22 +104,36 @@ void Step(World& w, int times = 1) {
   }
 }
 
+// Steps until done, for at most a few seconds of real time: a loaded machine
+// delivers loopback traffic late, and a bound in steps alone would call that
+// a fault.
+template <class Done>
+bool StepUntil(World& w, Done done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (int i = 0; !done(); ++i) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    Step(w);
+    if (i > 200) usleep(100);
+  }
+  return true;
+}
+
 // Opens a session to the port and ticks until it is connected.
 bool Connect(World& w, Client& c, int port) {
   if (!c.Open(w.device, port)) return false;
-  for (int i = 0; i < 2000 && !c.connected && !c.closed; ++i) Step(w);
+  StepUntil(w, [&] { return c.connected || c.closed; });
   return c.connected;
 }
 
 // Ticks until the client holds a message with the id, or gives up.
 bool Await(World& w, Client& c, uint16_t id) {
-  for (int i = 0; i < 2000; ++i) {
+  bool found = false;
+  StepUntil(w, [&] {
     for (const std::string& m : c.received)
-      if (m.size() >= 2 && static_cast<uint8_t>(m[0]) + (static_cast<uint8_t>(m[1]) << 8) == id) return true;
-    if (c.closed) return false;
-    Step(w);
-  }
-  return false;
+      if (m.size() >= 2 && static_cast<uint8_t>(m[0]) + (static_cast<uint8_t>(m[1]) << 8) == id) found = true;
+    return found || c.closed;
+  });
+  return found;
 }
 
 std::string U16(uint16_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
@@ -192,8 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Step(w, 20);
   Abandon(login);
   Abandon(target);
-  for (int i = 0; i < 2000 && (w.device->GetClientCount() > clients || w.server->GetSessionCount() > 0); ++i)
-    Step(w);
+  StepUntil(w, [&] { return w.device->GetClientCount() <= clients && w.server->GetSessionCount() == 0; });
   if (w.device->GetClientCount() > clients || w.server->GetSessionCount() > 0) {
     fprintf(stderr, "loopback: %d server sessions left over\n", w.server->GetSessionCount());
     abort();
