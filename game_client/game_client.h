@@ -253,6 +253,9 @@ struct SClientSwitches {
   double dNimbusMaxRate = 1.0;
   float fConvertToBindMoneyRate = 0.0f;
   int32_t iForbidTradeInterval = 10;
+  // The budget of one server script run ([script] of the settings).
+  int32_t iServerScriptSteps = 10000000;
+  int32_t iServerScriptMemoryKB = 16384;
 };
 SClientSwitches& GetClientSwitches();
 

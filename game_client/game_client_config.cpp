@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_text_util.h"
@@ -143,6 +144,20 @@ bool CGameClient::LoadSettings() {
       GetClientSwitches().iListRetrySeconds = retry;
     } else if (ev_base::EvLog* log = RootLog()) {
       log->Warn("%s [network] ListRetrySeconds = %d is not 1 to 3600\n", m_settings.GetFileName(), retry);
+    }
+  }
+
+  // The budget of server scripts; a value below 1 keeps the default.
+  SClientSwitches& switches = GetClientSwitches();
+  for (auto key : {std::make_pair("ServerScriptSteps", &switches.iServerScriptSteps),
+                   std::make_pair("ServerScriptMemoryKB", &switches.iServerScriptMemoryKB)}) {
+    int32_t value = 0;
+    if (!ReadInt(m_settings, "script", key.first, &value)) continue;
+    if (value > 0) {
+      *key.second = value;
+    } else if (ev_base::EvLog* log = RootLog()) {
+      log->Warn("%s [script] %s = %d is below 1; keeping %d\n", m_settings.GetFileName(), key.first, value,
+                *key.second);
     }
   }
 
