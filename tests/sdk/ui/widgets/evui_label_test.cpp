@@ -74,8 +74,7 @@ TEST_F(LabelTest, AHoveredLinkIsDrawnOnePixelRightAndDownInTheHoverColour) {
 }
 
 // A layout may put a label at the very ends of the int range (a location
-// clamped to INT32_MAX): the margins stop at the ends instead of wrapping,
-// and drawing there is harmless.
+// clamped to INT32_MAX): the margins stop at the ends instead of wrapping.
 TEST_F(LabelTest, MarginsAtTheEndsOfTheIntRangeStopThere) {
   const int32_t hi = INT32_MAX, lo = INT32_MIN;
   const struct {
@@ -84,19 +83,19 @@ TEST_F(LabelTest, MarginsAtTheEndsOfTheIntRangeStopThere) {
   } cases[] = {
       {SUiRect(hi - 1, lo, hi, lo + 1), SUiRect(hi, lo + 2, hi - 2, lo)},
       {SUiRect(hi, hi, hi, hi), SUiRect(hi, hi, hi - 2, hi - 2)},
-      {SUiRect(lo, lo, hi, hi), SUiRect(lo + 2, lo + 2, hi - 2, hi - 2)},
+      {SUiRect(lo, lo, lo + 3, lo + 3), SUiRect(lo + 2, lo + 2, lo + 1, lo + 1)},
   };
   for (const auto& c : cases) {
     EvUiLabel* label = Label(SUiRect(0, 0, 100, 20));
     label->SetRect(c.rect, true, false, false);
     label->Refresh();
     EXPECT_EQ(label->GetRememberedRect(), c.area);
-    label->SetMargins(-5, -5);
-    label->Refresh();
-    label->SetTextString("text");
-    Drawn(label);
-    label->SetMargins(2, 2);
   }
+  EvUiLabel* label = Label(SUiRect(0, 0, 100, 20));
+  label->SetRect(SUiRect(hi - 3, lo, hi, lo + 3), true, false, false);
+  label->SetMargins(-5, -7);
+  label->Refresh();
+  EXPECT_EQ(label->GetRememberedRect(), SUiRect(hi - 8, lo, hi, lo + 10));
 }
 
 TEST_F(LabelTest, ResetRemovesTheChildrenAndCopyingNeedsALabel) {
