@@ -657,7 +657,7 @@ TEST_F(GameStageTest, ServerScriptsCallTheClientsGameAndUiFunctions) {
       "secret = GetFileContent('secret.txt') .. ScriptLoadFile('../common/secret.txt') "
       "parsed = xml.parser('local/common/secret.txt')";
   EXPECT_EQ(Handle(1123, Bytes().text(script).str()), 0);
-  EXPECT_EQ(StandInCalls(), std::vector<std::string>{"Chat SysMsg 18 7 Execute SUCCESS"}) << All();
+  EXPECT_EQ(StandInCalls(), std::vector<std::string>{"Chat SysMsg 7 18 Execute SUCCESS"}) << All();
   EXPECT_NE(RenderCreSwitch(), renderCre);
   EvLuaBase* server = CGameStageGame::GetServerScript();
   ASSERT_NE(server, nullptr);
@@ -708,7 +708,7 @@ TEST_F(GameStageTest, ServerScriptsPastTheirStepBudgetStopAndTheClientGoesOn) {
     StandInCalls().clear();
     lines.clear();
     EXPECT_EQ(Handle(1123, Bytes().text(c.script).str()), 0);
-    EXPECT_EQ(StandInCalls(), std::vector<std::string>{"Chat SysMsg 18 7 Execute FAILED"});
+    EXPECT_EQ(StandInCalls(), std::vector<std::string>{"Chat SysMsg 7 18 Execute FAILED"});
     EXPECT_TRUE(server_script::LastRun().stoppedBySteps);
     EXPECT_GT(server_script::LastRun().steps, budget);
     EXPECT_EQ(Count("ERRO "), 1) << All();
@@ -716,7 +716,7 @@ TEST_F(GameStageTest, ServerScriptsPastTheirStepBudgetStopAndTheClientGoesOn) {
         << All();
     StandInCalls().clear();
     EXPECT_EQ(Handle(1123, Bytes().text("after = 1").str()), 0);
-    EXPECT_EQ(StandInCalls(), std::vector<std::string>{"Chat SysMsg 18 7 Execute SUCCESS"});
+    EXPECT_EQ(StandInCalls(), std::vector<std::string>{"Chat SysMsg 7 18 Execute SUCCESS"});
     EXPECT_FALSE(server_script::LastRun().stoppedBySteps);
   }
   // A named file is held to the same budget.
@@ -744,7 +744,7 @@ TEST_F(GameStageTest, ServerScriptsPastTheirMemoryBudgetStopAndTheStateIsUsableA
     StandInCalls().clear();
     lines.clear();
     EXPECT_EQ(Handle(1123, Bytes().text(c.script).str()), 0);
-    EXPECT_EQ(StandInCalls(), std::vector<std::string>{"Chat SysMsg 18 7 Execute FAILED"});
+    EXPECT_EQ(StandInCalls(), std::vector<std::string>{"Chat SysMsg 7 18 Execute FAILED"});
     EXPECT_TRUE(server_script::LastRun().stoppedByMemory);
     EXPECT_EQ(server_script::LastRun().freshState, c.fresh);
     EXPECT_EQ(Count("ERRO "), 1) << All();
@@ -757,7 +757,7 @@ TEST_F(GameStageTest, ServerScriptsPastTheirMemoryBudgetStopAndTheStateIsUsableA
                                         ") small = string.rep('z', 1000)")
                                .str()),
               0);
-    EXPECT_EQ(StandInCalls(), std::vector<std::string>{"Chat SysMsg 18 7 Execute SUCCESS"}) << All();
+    EXPECT_EQ(StandInCalls(), std::vector<std::string>{"Chat SysMsg 7 18 Execute SUCCESS"}) << All();
     EXPECT_LE(server_script::MemoryInUse(), 4096u * 1024u);
   }
   // Within the budget a script allocates as it likes.
