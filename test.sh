@@ -11,11 +11,14 @@ CURRENT=""
 ASAN_TESTS=0
 ASAN_PROGRAMS=0
 
-# User plus system seconds of every child this shell has waited for.
+# CPU_SECONDS: user plus system seconds of this shell and every child it has
+# waited for. `times` must run in this shell, not in a subshell of its own.
+TIMES_FILE=$(mktemp)
 cpu_seconds() {
-  times | awk 'NR == 2 {
-    split($1, u, /[ms]/); split($2, s, /[ms]/)
-    printf "%.1f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }'
+  times >"$TIMES_FILE"
+  CPU_SECONDS=$(awk '{ split($1, u, /[ms]/); split($2, s, /[ms]/)
+                       t += u[1] * 60 + u[2] + s[1] * 60 + s[2] }
+                     END { printf "%.1f", t }' "$TIMES_FILE")
 }
 
 # phase <name> <command...>: runs the command and notes its wall and CPU time.
@@ -25,10 +28,12 @@ phase() {
   CURRENT=$name
   local w0 c0
   w0=$(date +%s.%N)
-  c0=$(cpu_seconds)
+  cpu_seconds
+  c0=$CPU_SECONDS
   "$@"
+  cpu_seconds
   PHASES+=("$name $(awk -v a="$w0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') \
-$(awk -v a="$c0" -v b="$(cpu_seconds)" 'BEGIN { printf "%.1f", b - a }')")
+$(awk -v a="$c0" -v b="$CPU_SECONDS" 'BEGIN { printf "%.1f", b - a }')")
   CURRENT=""
 }
 
@@ -39,6 +44,7 @@ label_count() {
 
 summary() {
   local status=$?
+  rm -f "$TIMES_FILE"
   echo
   if [ -n "$CURRENT" ] || [ "$status" -ne 0 ]; then
     echo "== test.sh: FAILED${CURRENT:+ in $CURRENT}"
