@@ -1,25 +1,95 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test, then prints
+# one summary: the tests run per label and the time of each phase.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/deps.sh
 
 JOBS=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$JOBS"
+PHASES=()
+COUNTS=()
+CURRENT=""
+ASAN_TESTS=0
+ASAN_PROGRAMS=0
 
-cd build
-ctest --output-on-failure -j "$JOBS" -LE 'x11|tsan'
-if ctest -N -L x11 | grep -q 'Total Tests: [1-9]'; then
-  xvfb-run -a ctest --output-on-failure -L x11
+# CPU_SECONDS: user plus system seconds of this shell and every child it has
+# waited for. `times` must run in this shell, not in a subshell of its own.
+TIMES_FILE=$(mktemp)
+cpu_seconds() {
+  times >"$TIMES_FILE"
+  CPU_SECONDS=$(awk '{ split($1, u, /[ms]/); split($2, s, /[ms]/)
+                       t += u[1] * 60 + u[2] + s[1] * 60 + s[2] }
+                     END { printf "%.1f", t }' "$TIMES_FILE")
+}
+
+# phase <name> <command...>: runs the command and notes its wall and CPU time.
+phase() {
+  local name=$1
+  shift
+  CURRENT=$name
+  local w0 c0
+  w0=$(date +%s.%N)
+  cpu_seconds
+  c0=$CPU_SECONDS
+  "$@"
+  cpu_seconds
+  PHASES+=("$name $(awk -v a="$w0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') \
+$(awk -v a="$c0" -v b="$CPU_SECONDS" 'BEGIN { printf "%.1f", b - a }')")
+  CURRENT=""
+}
+
+# label_count <build dir> <label>: how many tests carry the label there.
+label_count() {
+  ctest --test-dir "$1" -N -L "^$2\$" 2>/dev/null | sed -n 's/^Total Tests: //p'
+}
+
+summary() {
+  local status=$?
+  rm -f "$TIMES_FILE"
+  echo
+  if [ -n "$CURRENT" ] || [ "$status" -ne 0 ]; then
+    echo "== test.sh: FAILED${CURRENT:+ in $CURRENT}"
+  else
+    echo "== test.sh: all passed"
+  fi
+  if [ ${#COUNTS[@]} -gt 0 ]; then
+    echo "tests run: ${COUNTS[*]}"
+  fi
+  printf '%-14s %9s %9s\n' phase wall cpu
+  local p name wall cpu tw=0 tc=0
+  for p in "${PHASES[@]}"; do
+    read -r name wall cpu <<<"$p"
+    printf '%-14s %8.1fs %8.1fs\n' "$name" "$wall" "$cpu"
+    tw=$(awk -v a="$tw" -v b="$wall" 'BEGIN { print a + b }')
+    tc=$(awk -v a="$tc" -v b="$cpu" 'BEGIN { print a + b }')
+  done
+  printf '%-14s %8.1fs %8.1fs\n' total "$tw" "$tc"
+}
+trap summary EXIT
+
+phase deps ./scripts/deps.sh
+
+main_build() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j "$JOBS"
+}
+phase build main_build
+
+phase test ctest --test-dir build --output-on-failure -j "$JOBS" -LE 'x11|tsan'
+COUNTS+=("unit $(label_count build unit), gl $(label_count build gl), fuzz $(label_count build fuzz)")
+if [ "$(label_count build x11)" != 0 ]; then
+  phase test-x11 xvfb-run -a ctest --test-dir build --output-on-failure -L x11
+  COUNTS+=("x11 $(label_count build x11)")
 fi
-cd ..
 
 # The thread and file-cache tests once more under ThreadSanitizer, in a build
 # of their own that holds only what they stand on.
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEV_TSAN=ON >/dev/null
-cmake --build build-tsan -j "$JOBS" --target test_base_threads
-ctest --test-dir build-tsan --output-on-failure -j "$JOBS" -L tsan
+tsan_build() {
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEV_TSAN=ON >/dev/null
+  cmake --build build-tsan -j "$JOBS" --target test_base_threads
+}
+phase build-tsan tsan_build
+phase test-tsan ctest --test-dir build-tsan --output-on-failure -j "$JOBS" -L tsan
+COUNTS+=("| tsan $(label_count build-tsan tsan)")
 
 # The libraries that read outside input (base, pack, net, script, actor,
 # scene and the game-system framework) once more
@@ -27,14 +97,31 @@ ctest --test-dir build-tsan --output-on-failure -j "$JOBS" -L tsan
 # own, with every fuzz seed and saved crashing input replayed through its
 # harness (no fuzzing here: scripts/fuzz.sh does that). Leaks are looked for
 # in the replays only: test fixtures make file systems they never shut down.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEV_SANITIZE=ON \
-  -DEV_BUILD_BENCH=OFF >/dev/null
-cmake --build build-asan -j "$JOBS" --target test_base_input test_base_threads test_pack test_net \
-  test_script test_actor test_scene test_shared fuzz_all
+ASAN_UNIT=(test_base_input test_base_threads test_pack test_net test_script test_actor test_scene
+           test_shared)
+asan_build() {
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEV_SANITIZE=ON \
+    -DEV_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-asan -j "$JOBS" --target "${ASAN_UNIT[@]}" fuzz_all
+}
+phase build-asan asan_build
+
 # Each test program runs whole, in one process: starting a sanitized process per
 # test costs far more than the tests themselves. The fuzz replays keep ctest.
 export EVPLAT_WINDOW=null EVPLAT_D3D8=record SDL_AUDIODRIVER=dummy UBSAN_OPTIONS=print_stacktrace=1
-for t in test_base_input test_base_threads test_pack test_net test_script test_actor test_scene test_shared; do
-  (cd build-asan/tests && ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=0 ./$t --gtest_brief=1)
-done
-ASAN_OPTIONS=allocator_may_return_null=0 ctest --test-dir build-asan --output-on-failure -j "$JOBS" -L fuzz
+asan_unit() {
+  local t out ran
+  for t in "${ASAN_UNIT[@]}"; do
+    out=$(cd build-asan/tests && ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=0 \
+      ./$t --gtest_brief=1 2>&1) || { printf '%s\n' "$out"; return 1; }
+    printf '%s\n' "$out"
+    ran=$(printf '%s\n' "$out" | sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p')
+    ASAN_TESTS=$((ASAN_TESTS + ${ran:-0}))
+    ASAN_PROGRAMS=$((ASAN_PROGRAMS + 1))
+  done
+}
+phase test-asan asan_unit
+COUNTS+=("| asan: unit $ASAN_TESTS ($ASAN_PROGRAMS programs)")
+phase test-fuzz env ASAN_OPTIONS=allocator_may_return_null=0 \
+  ctest --test-dir build-asan --output-on-failure -j "$JOBS" -L fuzz
+COUNTS+=("fuzz $(label_count build-asan fuzz)")

@@ -41,6 +41,7 @@ function(ev_test target dir)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_options(${target} PRIVATE ${EV_TEST_OPTIMIZE})
   target_compile_definitions(${target} PRIVATE
     EV_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
     EV_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
@@ -48,6 +49,27 @@ function(ev_test target dir)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${T_LABEL} TIMEOUT 120 ENVIRONMENT "EVPLAT_WINDOW=null;EVPLAT_D3D8=record;SDL_AUDIODRIVER=dummy")
+endfunction()
+
+# Compiles the named test sources of <target> as one unit, for files whose
+# cost is mostly the same heavy templates: the unit instantiates them once.
+# The unit names its files relative to tests/, so that it reads the same in
+# every checkout and the compiler cache shares it.
+#
+#   ev_test_unity(<target> <name> <source>...)
+function(ev_test_unity target name)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  set(content "// Generated: the ${name} tests of ${target} as one unit.\n")
+  foreach(src ${ARGN})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${src})
+    string(APPEND content "#include \"${rel}\"\n")
+  endforeach()
+  set(unit ${CMAKE_CURRENT_BINARY_DIR}/${target}_${name}.cpp)
+  file(CONFIGURE OUTPUT ${unit} CONTENT "${content}")
+  set_source_files_properties(${ARGN} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE ${unit})
 endfunction()
 
 # One Google Benchmark program per source file under bench/<name>.cpp.

@@ -6,7 +6,6 @@
 #include <evplat/win32/kernel.h>
 
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -127,11 +126,15 @@ class PresentEventsTest : public PresentTest {
 
   // The exact process-error line on the "Present" log, whatever its line number.
   bool PresentError(const std::string& expression, const std::string& method) const {
-    const std::regex pattern("LOG_PROCESS_ERROR\\(" + std::regex_replace(expression, std::regex(R"([()\[\].*+?|\\^$])"),
-                                                                          R"(\$&)") +
-                             "\\) at line [0-9]+ in " + method + "\n?");
-    for (const std::string& line : presentLines)
-      if (std::regex_match(line, pattern)) return true;
+    const std::string head = "LOG_PROCESS_ERROR(" + expression + ") at line ";
+    const std::string tail = " in " + method;
+    for (const std::string& line : presentLines) {
+      if (line.compare(0, head.size(), head) != 0) continue;
+      const size_t digits = line.find_first_not_of("0123456789", head.size());
+      if (digits == head.size() || digits == std::string::npos) continue;
+      const std::string rest = line.substr(digits);
+      if (rest == tail || rest == tail + "\n") return true;
+    }
     return false;
   }
   int PresentErrorCount() const {

@@ -3,11 +3,11 @@
 
 #include <cstring>
 #include <ctime>
-#include <regex>
 #include <string>
 
 #include "base/core/ev_clock.h"
 #include "sdk/base/base_test_support.h"
+#include "sdk/base/text_match.h"
 
 using evtest::LocalTimeOf;
 
@@ -162,10 +162,10 @@ TEST(LocalTime, CalendarConstants) {
 TEST(LocalTime, TimeTextHasTheFixedShape) {
   std::string text = EvTimeText();
   ASSERT_EQ(text.size(), 25u) << text;
-  EXPECT_TRUE(std::regex_match(
-      text, std::regex("(Sun|Mon|Tue|Wed|Thu|Fri|Sat) "
-                       "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-3][0-9] "
-                       "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}\n")))
+  EXPECT_TRUE(evtest::MatchesWhole(
+      text, "(Sun|Mon|Tue|Wed|Thu|Fri|Sat) "
+            "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-3][0-9] "
+            "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}\n"))
       << text;
 }
 

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "base/core/ev_log.h"
 #include "base/data/ev_xml.h"
 #include "sdk/base/ev_file_test_support.h"
+#include "sdk/base/text_match.h"
 
 using ev_base::EvLog;
 using ev_base::EvLogOutput;
@@ -217,9 +217,8 @@ TEST_F(LogConfigTest, FileNamesDatesAndAppend) {
     if (e->d_name[0] != '.') names.push_back(e->d_name);
   closedir(dir);
   ASSERT_EQ(names.size(), 1u);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(names[0], m, std::regex("client_([0-9]{6})_[0-9]{6}\\.txt")))
-      << names[0];
+  std::vector<std::string> m;
+  ASSERT_TRUE(evtest::MatchesWhole(names[0], "client_([0-9]{6})_[0-9]{6}\\.txt", &m)) << names[0];
   EXPECT_TRUE(m[1] == before || m[1] == after) << names[0];
 }
 
