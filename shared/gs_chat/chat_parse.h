@@ -12,7 +12,9 @@
 // every parser about every piece: the chain's keys are indexed by their first
 // two bytes (once per chain), each text is searched once for all of them, and
 // a piece goes to the earliest parser in chain order whose key fits in it.
-// Parsers without a key are asked about every piece, in their place. Tokens,
+// Parsers without a key are asked about every piece, in their place. A
+// chain of this file's code parsers and a get-all cuts a text whose codes
+// cannot reach one another in text order, which gives the same tokens. Tokens,
 // parsers and chains are held through counted pointers. One cutting at a time
 // per thread; a parser keeps what it matched until its MakeToken.
 #pragma once
@@ -20,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shared/misc/value_list.h"
@@ -78,6 +81,7 @@ class CChannelControl : public CControl {
 class CStringControl : public CUiControl {
  public:
   explicit CStringControl(const std::string& text) : m_text(text) {}
+  explicit CStringControl(std::string&& text) : m_text(std::move(text)) {}
   void WriteText(std::string& out) override { out += m_text; }
   void Render(IChatWindow* window) override { window->AppendText(m_text); }
   const std::string& GetText() const { return m_text; }
@@ -186,6 +190,7 @@ class CNetFlagControl : public CChannelControl {
 class CContentControl : public CChannelControl {
  public:
   explicit CContentControl(const std::string& text) : m_text(text) {}
+  explicit CContentControl(std::string&& text) : m_text(std::move(text)) {}
   void ApplyToChannel(CChannel* channel) override;
   const std::string& GetText() const { return m_text; }
 
@@ -321,6 +326,7 @@ class CReplaceString : public CParse {
   CReplaceString(const std::string& key, const std::string& replacement);
   bool Match(const CParseText& text, SParseCut& cut) override;
   CControlPtr MakeToken() override { return CControlPtr(); }
+  const std::string& GetReplacement() const { return m_replacement; }
   using CParse::Match;
 
  private:
@@ -362,6 +368,7 @@ class CShortcutParse : public CParse {
   virtual size_t ParseTail(const char* tail, size_t size) = 0;
   // The string form: after receives the rest of the tail.
   bool ParseTail(const std::string& tail, std::string& after);
+  int32_t GetMaxTail() const { return m_iMaxTail; }
   using CParse::Match;
 
  protected:

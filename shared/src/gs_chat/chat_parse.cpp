@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <typeinfo>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
@@ -68,6 +70,14 @@ inline __attribute__((always_inline)) size_t WalkTo(const char* t, size_t n, siz
   return from;
 }
 
+// The lead bytes right in front of the place p of the text t.
+size_t LeadsBefore(const char* t, size_t p, SLeadBytes& lead) {
+  size_t j = p;
+  while (j > 0 && static_cast<unsigned char>(t[j - 1]) >= 0x80 && lead.IsLead(static_cast<unsigned char>(t[j - 1])))
+    --j;
+  return p - j;
+}
+
 bool IsAscii(const char* t, size_t n) {
   uint64_t high = 0;
   size_t i = 0;
@@ -78,6 +88,37 @@ bool IsAscii(const char* t, size_t n) {
   for (; i < n; ++i) high |= static_cast<unsigned char>(t[i]);
   return (high & 0x8080808080808080ull) == 0;
 }
+
+// The parser classes of this file that a straight cutting (see
+// FindStraightCutting) knows how they cut; any other class, one derived from
+// ours included, may cut otherwise.
+enum EParserClass : uint8_t {
+  kOtherClass,
+  kReplaceParse,
+  kReplaceString,
+  kColorParse,
+  kFaceParse,
+  kGetAllParse,
+};
+
+EParserClass ClassOf(const CParse& parser) {
+  const std::type_info& type = typeid(parser);
+  if (type == typeid(CReplaceParse)) return kReplaceParse;
+  if (type == typeid(CReplaceString)) return kReplaceString;
+  if (type == typeid(CColorParse)) return kColorParse;
+  if (type == typeid(CFaceParse)) return kFaceParse;
+  if (type == typeid(CDisplayContentParse) || type == typeid(CChannelContentParse)) return kGetAllParse;
+  return kOtherClass;
+}
+
+// Where a key of the chain occurs in a buffer: at a character start, byte
+// for byte. Sorted by place, and by chain order at one place.
+struct SEvent {
+  size_t at;
+  size_t need;    // the end a piece needs for the match to fit in it
+  uint32_t slot;
+  uint32_t size;  // key bytes
+};
 
 // A chain's keys, grouped by their first two bytes, and the parsers that are
 // asked about every piece. Built once per chain and known again by the
@@ -91,6 +132,7 @@ struct SChainIndex {
   };
   std::vector<uint64_t> serials;  // 0 for an empty place in the chain
   std::string keyBytes;
+  std::vector<SKey> keys;         // in chain order
   // The keys that can start at a byte b followed by a byte c, in chain
   // order: pairKeys[pairAt[group[b] * 257 + c], pairAt[group[b] * 257 + c + 1]).
   // A one-byte key is in every list of its first byte; c is 0 at the end.
@@ -98,9 +140,23 @@ struct SChainIndex {
   std::vector<uint32_t> pairAt;
   std::vector<SKey> pairKeys;
   std::vector<uint32_t> asked;  // slots of the parsers asked about every piece
+  std::vector<EParserClass> classes;  // by slot
   int onlyFirst = -1;           // the first byte of every key, when they share one
+  // The chain can be cut straight (CStraightCutting): its key parsers are all
+  // of this file's code classes, with keys of single-byte characters; no key
+  // begins with a byte that a shortcut's tail takes; and the parsers asked
+  // about every piece are get-alls behind every key.
+  bool straight = false;
+  // For each replacement string: whether its codes can be cut on their own,
+  // whatever follows the replacement, and those codes.
+  struct SInsert {
+    bool clean = false;
+    std::vector<SEvent> codes;
+  };
+  std::vector<SInsert> inserts;  // by slot
 
   SChainIndex() { memset(group, -1, sizeof group); }
+  void FindStraightCutting(const CParseChain& chain);
 
   bool IsFor(const CParseChain& chain) const {
     if (serials.size() != chain.size()) return false;
@@ -109,59 +165,7 @@ struct SChainIndex {
     return true;
   }
 
-  void Build(const CParseChain& chain) {
-    serials.assign(chain.size(), 0);
-    keyBytes.clear();
-    pairAt.clear();
-    pairKeys.clear();
-    asked.clear();
-    memset(group, -1, sizeof group);
-    std::vector<SKey> keys;
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < chain.size(); ++i) {
-      const CParse* parser = chain[i].Get();
-      if (!parser) continue;
-      serials[i] = parser->Serial();
-      if (!parser->NeedsKey()) {
-        asked.push_back(static_cast<uint32_t>(i));
-        continue;
-      }
-      // An empty key, or one holding a zero byte, is never found in a text.
-      const std::string& key = parser->GetKey();
-      if (parser->NeverMatches() || key.empty() || key.find('\0') != std::string::npos) continue;
-      keys.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(key.size()), key.size() + parser->KeyTail(),
-                      nullptr});
-      offsets.push_back(keyBytes.size());
-      keyBytes += key;
-    }
-    for (size_t k = 0; k < keys.size(); ++k) keys[k].key = keyBytes.data() + offsets[k];
-    onlyFirst = -1;
-    int32_t groups = 0;
-    for (size_t k = 0; k < keys.size(); ++k) {
-      const unsigned char first = static_cast<unsigned char>(keys[k].key[0]);
-      onlyFirst = k == 0 || onlyFirst == first ? first : -2;
-      if (group[first] >= 0) continue;
-      group[first] = groups++;
-      for (int c = 0; c < 256; ++c) {
-        pairAt.push_back(static_cast<uint32_t>(pairKeys.size()));
-        for (size_t j = k; j < keys.size(); ++j) {
-          const SKey& key = keys[j];
-          if (static_cast<unsigned char>(key.key[0]) != first) continue;
-          if (key.size == 1 || static_cast<unsigned char>(key.key[1]) == c) pairKeys.push_back(key);
-        }
-      }
-      pairAt.push_back(static_cast<uint32_t>(pairKeys.size()));
-    }
-    if (onlyFirst < 0) onlyFirst = -1;
-  }
-};
-
-// Where a key of the chain occurs in a buffer: at a character start, byte
-// for byte. Sorted by place, and by chain order at one place.
-struct SEvent {
-  size_t at;
-  size_t need;  // the end a piece needs for the match to fit in it
-  uint32_t slot;
+  void Build(const CParseChain& chain);
 };
 
 // One text being cut: the original, or a replacement followed by the rest of
@@ -173,9 +177,9 @@ struct SBuffer {
   uint32_t lowest = kNoSlot;  // the lowest slot among the events
   bool ascii = false;         // every byte is a character of its own
 
-  void Add(size_t at, size_t need, uint32_t slot) {
+  void Add(size_t at, size_t need, uint32_t slot, uint32_t size) {
     if (count == events.size()) events.resize(events.size() * 2 + 16);
-    events[count++] = {at, need, slot};
+    events[count++] = {at, need, slot, size};
     if (slot < lowest) lowest = slot;
   }
 
@@ -188,30 +192,28 @@ struct SBuffer {
     for (uint32_t k = at[0]; k < at[1]; ++k) {
       const SChainIndex::SKey& key = index.pairKeys[k];
       if (key.size > n - p || (key.size > 2 && memcmp(t + p + 2, key.key + 2, key.size - 2) != 0)) continue;
-      Add(p, p + key.need, key.slot);
+      Add(p, p + key.need, key.slot, key.size);
     }
   }
 
-  // The keys that start at a character start before end, walking from the
-  // character start from.
-  void KeysBefore(const SChainIndex& index, size_t from, size_t end, SLeadBytes& lead) {
+  // The keys that start at a character start before end.
+  void KeysBefore(const SChainIndex& index, size_t end, SLeadBytes& lead) {
     const char* t = text.data();
     const size_t n = text.size();
-    if (index.onlyFirst >= 0) {
-      // One first byte: jump to its places and walk the characters only that far.
-      size_t walked = from;
-      for (const char* q = t + from;
-           (q = static_cast<const char*>(memchr(q, index.onlyFirst, static_cast<size_t>(t + end - q)))); ++q) {
-        const size_t p = static_cast<size_t>(q - t);
-        if (!ascii) {
-          walked = WalkTo(t, n, walked, p, lead);
-          if (walked != p) continue;
-        }
+    if (index.onlyFirst >= 0 && index.onlyFirst < 0x80) {
+      // One first byte, a single-byte character: jump to its places. A byte
+      // that is no lead byte ends a character, and the lead bytes after it
+      // pair up, so a place is a character start when an even number of lead
+      // bytes come right before it.
+      const char* q = t;
+      while ((q = static_cast<const char*>(memchr(q, index.onlyFirst, static_cast<size_t>(t + end - q))))) {
+        const size_t p = static_cast<size_t>(q++ - t);
+        if (!ascii && LeadsBefore(t, p, lead) % 2 != 0) continue;
         KeysAt(index, p);
       }
       return;
     }
-    for (size_t p = from; p < end;) {
+    for (size_t p = 0; p < end;) {
       const unsigned char c = static_cast<unsigned char>(t[p]);
       if (index.group[c] >= 0) KeysAt(index, p);
       p += c >= 0x80 && p + 1 < n && lead.IsLead(c) ? 2 : 1;
@@ -222,7 +224,7 @@ struct SBuffer {
     count = 0;
     lowest = kNoSlot;
     ascii = IsAscii(text.data(), text.size());
-    if (!index.pairKeys.empty()) KeysBefore(index, 0, text.size(), lead);
+    if (!index.pairKeys.empty()) KeysBefore(index, text.size(), lead);
   }
 
   // The text is a replacement of `inserted` bytes followed by the part of
@@ -236,17 +238,134 @@ struct SBuffer {
     ascii = parent.ascii && IsAscii(text.data(), std::min(inserted, text.size()));
     if (index.pairKeys.empty()) return;
     if (inserted > text.size() || WalkTo(text.data(), text.size(), 0, inserted, lead) != inserted) {
-      KeysBefore(index, 0, text.size(), lead);
+      KeysBefore(index, text.size(), lead);
       return;
     }
-    KeysBefore(index, 0, inserted, lead);
+    KeysBefore(index, inserted, lead);
     const size_t end = from + (text.size() - inserted);
     for (size_t k = lo; k < hi && parent.events[k].at < end; ++k) {
       const SEvent& e = parent.events[k];
-      if (e.at >= from) Add(e.at - from + inserted, e.need - from + inserted, e.slot);
+      if (e.at >= from) Add(e.at - from + inserted, e.need - from + inserted, e.slot, e.size);
     }
   }
 };
+
+void SChainIndex::Build(const CParseChain& chain) {
+  serials.assign(chain.size(), 0);
+  classes.assign(chain.size(), kOtherClass);
+  keyBytes.clear();
+  keys.clear();
+  pairAt.clear();
+  pairKeys.clear();
+  asked.clear();
+  memset(group, -1, sizeof group);
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < chain.size(); ++i) {
+    const CParse* parser = chain[i].Get();
+    if (!parser) continue;
+    serials[i] = parser->Serial();
+    classes[i] = ClassOf(*parser);
+    if (!parser->NeedsKey()) {
+      asked.push_back(static_cast<uint32_t>(i));
+      continue;
+    }
+    // An empty key, or one holding a zero byte, is never found in a text.
+    const std::string& key = parser->GetKey();
+    if (parser->NeverMatches() || key.empty() || key.find('\0') != std::string::npos) continue;
+    keys.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(key.size()), key.size() + parser->KeyTail(),
+                    nullptr});
+    offsets.push_back(keyBytes.size());
+    keyBytes += key;
+  }
+  for (size_t k = 0; k < keys.size(); ++k) keys[k].key = keyBytes.data() + offsets[k];
+  onlyFirst = -1;
+  int32_t groups = 0;
+  for (size_t k = 0; k < keys.size(); ++k) {
+    const unsigned char first = static_cast<unsigned char>(keys[k].key[0]);
+    onlyFirst = k == 0 || onlyFirst == first ? first : -2;
+    if (group[first] >= 0) continue;
+    group[first] = groups++;
+    for (int c = 0; c < 256; ++c) {
+      pairAt.push_back(static_cast<uint32_t>(pairKeys.size()));
+      for (size_t j = k; j < keys.size(); ++j) {
+        const SKey& key = keys[j];
+        if (static_cast<unsigned char>(key.key[0]) != first) continue;
+        if (key.size == 1 || static_cast<unsigned char>(key.key[1]) == c) pairKeys.push_back(key);
+      }
+    }
+    pairAt.push_back(static_cast<uint32_t>(pairKeys.size()));
+  }
+  if (onlyFirst < 0) onlyFirst = -1;
+  FindStraightCutting(chain);
+}
+
+// Whether the chain can be cut straight, and the codes of its replacement
+// strings. Cut straight, a text's codes are taken in text order, each with
+// the text in front of it as one token; this gives the rule's tokens when
+// the codes cannot reach one another: wherever the first parser in chain
+// order takes a code, the codes on both sides still fit in their pieces and
+// are taken in turn, and what each parser reads (a key, a tail up to the
+// next code, which a tail never takes) is the same in either order.
+void SChainIndex::FindStraightCutting(const CParseChain& chain) {
+  straight = false;
+  inserts.assign(chain.size(), SInsert());
+  if (keys.empty()) return;
+  uint32_t lastKeySlot = 0;
+  bool colour = false, face = false;
+  for (const SKey& key : keys) {
+    const EParserClass c = classes[key.slot];
+    if (c != kReplaceParse && c != kReplaceString && c != kColorParse && c != kFaceParse) return;
+    for (uint32_t i = 0; i < key.size; ++i)
+      if (static_cast<unsigned char>(key.key[i]) >= 0x80) return;
+    lastKeySlot = std::max(lastKeySlot, key.slot);
+    colour = colour || c == kColorParse;
+    face = face || c == kFaceParse;
+  }
+  for (const SKey& key : keys) {
+    const char first = key.key[0];
+    if ((colour && isxdigit(static_cast<unsigned char>(first))) || (face && first >= '0' && first <= '9')) return;
+  }
+  for (const uint32_t slot : asked)
+    if (classes[slot] != kGetAllParse || slot < lastKeySlot) return;
+  straight = true;
+  // A replacement is cut again together with what follows it. Its codes are
+  // its own when it is single-byte text, every code found in it fits in it
+  // (a shortcut at its end with its whole tail), none of them replaces again,
+  // they cannot reach one another, and no key begins in it and ends behind it.
+  SLeadBytes lead;
+  lead.Reset();
+  SBuffer buffer;
+  for (const SKey& key : keys) {
+    if (classes[key.slot] != kReplaceString) continue;
+    SInsert& insert = inserts[key.slot];
+    const std::string& text = static_cast<const CReplaceString*>(chain[key.slot].Get())->GetReplacement();
+    if (!IsAscii(text.data(), text.size()) || text.find('\0') != std::string::npos) continue;
+    buffer.text = text;
+    buffer.Index(*this, lead);
+    bool clean = true;
+    std::vector<SEvent> codes;
+    for (size_t k = 0; k < buffer.count && clean; ++k) {
+      const SEvent& e = buffer.events[k];
+      clean = e.need <= text.size() && classes[e.slot] != kReplaceString;
+      if (!codes.empty() && codes.back().at == e.at) continue;  // the first at a place comes first in the chain
+      clean = clean && (codes.empty() || codes.back().need <= e.at);
+      codes.push_back(e);
+    }
+    if (clean && !codes.empty()) {
+      const SEvent& last = codes.back();
+      const EParserClass c = classes[last.slot];
+      if (c == kColorParse || c == kFaceParse) {
+        const CShortcutParse* shortcut = static_cast<const CShortcutParse*>(chain[last.slot].Get());
+        clean = last.at + shortcut->GetKey().size() + static_cast<size_t>(shortcut->GetMaxTail()) <= text.size();
+      }
+    }
+    for (const SKey& other : keys)
+      for (size_t i = text.size() >= other.size ? text.size() - other.size + 1 : 0; i < text.size() && clean; ++i)
+        clean = memcmp(text.data() + i, other.key, text.size() - i) != 0;
+    insert.clean = clean;
+    insert.codes.swap(codes);
+  }
+}
 
 // The buffers, work stack and index of one cutting, kept between calls so
 // that a chat line costs no fresh memory. A cutting started while another
@@ -267,6 +386,8 @@ struct SSplitScratch {
   size_t top = 0;
   std::vector<CControlPtr> held;  // tokens waiting on the stack, the top last
   SLeadBytes lead;
+  std::vector<SEvent> codes;      // the codes of a straight cutting
+  std::string pending;            // text of a replacement that runs on into what follows it
   SChainIndex indexes[4];         // the chains cut last
   unsigned nextIndex = 0;
   bool busy = false;
@@ -302,6 +423,107 @@ size_t FirstEventFrom(const SEvent* events, size_t lo, size_t hi, size_t at) {
       std::lower_bound(events + lo, events + hi, at, [](const SEvent& e, size_t a) { return e.at < a; }) - events);
 }
 
+// Cutting straight (see FindStraightCutting): the text in front of a code,
+// then the code, in text order.
+class CStraightCutting {
+ public:
+  CStraightCutting(SSplitScratch& s, const SChainIndex& index, const CParseChain& chain, CControlList& tokens)
+      : m_s(s), m_index(index), m_chain(chain), m_tokens(tokens) {}
+
+  // False, with nothing done, when the text's codes could reach one another.
+  bool Cut(const SBuffer& buffer) {
+    const SEvent* events = buffer.events.data();
+    const size_t n = buffer.text.size();
+    std::vector<SEvent>& codes = m_s.codes;
+    codes.clear();
+    // At each place the first parser in chain order whose key fits in the
+    // text takes it. Keys that begin inside the key of the code before are
+    // its own bytes when they come after it in the chain: the code is always
+    // cut first.
+    for (size_t k = 0; k < buffer.count;) {
+      const SEvent* code = nullptr;
+      for (const size_t at = events[k].at; k < buffer.count && events[k].at == at; ++k)
+        if (!code && events[k].need <= n) code = &events[k];
+      if (!code) continue;
+      if (!codes.empty()) {
+        const SEvent& last = codes.back();
+        if (code->at < last.at + last.size) {
+          if (code->slot >= last.slot) continue;
+          return false;
+        }
+        if (last.need > code->at) return false;
+      }
+      if (m_index.classes[code->slot] == kReplaceString && !m_index.inserts[code->slot].clean) return false;
+      codes.push_back(*code);
+    }
+    if (codes.empty()) return false;
+    m_s.pending.clear();
+    CutCodes(buffer.text.data(), n, codes.data(), codes.size(), false);
+    return true;
+  }
+
+ private:
+  // The codes of a text in order; a replacement's last text runs on into
+  // what follows it (keepLast).
+  void CutCodes(const char* text, size_t size, const SEvent* codes, size_t count, bool keepLast) {
+    size_t done = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const SEvent& code = codes[i];
+      const size_t end = i + 1 < count ? codes[i + 1].at : size;
+      Text(text + done, code.at - done);
+      CParse* parser = m_chain[code.slot].Get();
+      m_cut.begin = 0;
+      m_cut.resume = end - code.at;
+      m_cut.insert.clear();
+      // The code's key is at the start of its piece and fits: it matches.
+      parser->Match(CParseText(text + code.at, end - code.at, &parser->GetKey(), 0), m_cut);
+      Add(parser->MakeToken());
+      done = code.at + std::min(m_cut.resume, end - code.at);
+      if (m_index.classes[code.slot] == kReplaceString) {
+        const std::string& insert = static_cast<const CReplaceString*>(parser)->GetReplacement();
+        const std::vector<SEvent>& own = m_index.inserts[code.slot].codes;
+        CutCodes(insert.data(), insert.size(), own.data(), own.size(), true);
+      }
+    }
+    if (keepLast)
+      m_s.pending.append(text + done, size - done);
+    else
+      Text(text + done, size - done);
+  }
+
+  // Text between codes, after any replacement text that runs on into it.
+  void Text(const char* text, size_t size) {
+    if (!m_s.pending.empty()) {
+      m_s.pending.append(text, size);
+      TextToken(m_s.pending.data(), m_s.pending.size());
+      m_s.pending.clear();
+    } else if (size > 0) {
+      TextToken(text, size);
+    }
+  }
+
+  void TextToken(const char* text, size_t size) {
+    if (m_index.asked.empty()) return;  // no get-all: the text is lost
+    const uint32_t slot = m_index.asked[0];
+    CParse* parser = m_chain[slot].Get();
+    m_cut.begin = 0;
+    m_cut.resume = size;
+    m_cut.insert.clear();
+    parser->Match(CParseText(text, size), m_cut);
+    Add(parser->MakeToken());
+  }
+
+  void Add(const CControlPtr& token) {
+    if (!token.IsNull()) m_tokens.push_back(token);
+  }
+
+  SSplitScratch& m_s;
+  const SChainIndex& m_index;
+  const CParseChain& m_chain;
+  CControlList& m_tokens;
+  SParseCut m_cut;
+};
+
 // The cutting of the rule, without asking every parser about every piece:
 // the places of all keys are found once per buffer, and a piece takes the
 // lowest slot whose key fits in it, at that key's first place, unless a
@@ -316,6 +538,7 @@ void SplitWith(SSplitScratch& s, const SChainIndex& index, const CParseChain& ch
   SBuffer& root = s.NewBuffer();
   root.text.assign(input.data(), strnlen(input.data(), input.size()));
   root.Index(index, s.lead);
+  if (index.straight && CStraightCutting(s, index, chain, tokens).Cut(root)) return;
   s.Push({0, root.lowest, 0, root.text.size(), 0, root.count, false});
   SParseCut cut;
   while (s.top > 0) {

@@ -2,7 +2,8 @@
 // down from the cutting as it stood before it indexed the chain's keys (and
 // which the recursive rule gives too), texts drawn at random for chains with
 // replacements that end inside a double-byte character or begin a code with
-// what follows them, parsers asked about
+// what follows them, chains of code parsers alone (which are cut in text
+// order when the codes cannot reach one another), parsers asked about
 // every piece, parsers that turn their key's place down, and nested
 // cuttings; and chains changed between cuttings.
 #include <random>
@@ -112,6 +113,39 @@ CParseChain Chain(const std::string& name) {
     CParse::AddParser(chain, CParsePtr(new CReplaceString("#M", "\xB0")));
     CParse::AddParser(chain, CParsePtr(new CBannedString("\xA1#", "*")));
     for (const CParsePtr& p : DisplayChain({"*1"})) CParse::AddParser(chain, p);
+    return chain;
+  }
+  if (name == "straight" || name == "lost") {
+    // Only this file's code classes with single-byte keys: replacements with
+    // no code, with codes and text around them, with a tail that would run
+    // on into what follows, with another replacement in them, and keys that
+    // overlap one another.
+    CParse::AddParser(chain, CParsePtr(new CReplaceString("#Q", "hello")));
+    CParse::AddParser(chain, CParsePtr(new CReplaceString("#P", "x#1y#n")));
+    CParse::AddParser(chain, CParsePtr(new CReplaceString("#V", "#c12")));
+    CParse::AddParser(chain, CParsePtr(new CReplaceString("#E", "#b#")));
+    CParse::AddParser(chain, CParsePtr(new CReplaceString("#T", "xp")));
+    CParse::AddParser(chain, CParsePtr(new CReplaceString("#A", "#V3")));
+    CParse::AddParser(chain, CParsePtr(new CReplaceParse("qr", CControlPtr(new CEndLineControl()))));
+    CParse::AddParser(chain, CParsePtr(new CReplaceParse("pqr", CControlPtr(new CTwinkleControl()))));
+    CParse::AddParser(chain, CParsePtr(new CReplaceParse("pq", CControlPtr(new CUnderLineControl()))));
+    CParse::AddParser(chain, CParsePtr(new CReplaceParse("sp", CControlPtr(new CRestoreDefaultControl()))));
+    for (const CParsePtr& p : DisplayChain()) CParse::AddParser(chain, p);
+    if (name == "lost") chain.pop_back();
+    return chain;
+  }
+  if (name == "tailkeys") {
+    // Keys that a tail can run into.
+    chain = DisplayChain();
+    chain.insert(chain.end() - 1, CParsePtr(new CReplaceParse("ab", CControlPtr(new CUnderLineControl()))));
+    chain.insert(chain.end() - 1, CParsePtr(new CReplaceParse("2x", CControlPtr(new CTwinkleControl()))));
+    return chain;
+  }
+  if (name == "earlyall") {
+    // A get-all with codes behind it, which it never leaves anything to.
+    chain = DisplayChain();
+    chain.insert(chain.begin() + 3, CParsePtr(new CDisplayContentParse()));
+    chain.insert(chain.begin() + 3, CParsePtr(new CReplaceParse("#x", CControlPtr(new CEndLineControl()))));
     return chain;
   }
   if (name == "picky") {
@@ -336,10 +370,13 @@ TEST_F(ChatCuttingTest, TextsGiveTheTokensTheyGaveBeforeAndTheRuleGives) {
 TEST_F(ChatCuttingTest, TheCuttingAgreesWithTheRuleOnRandomTextsForEveryChainShape) {
   const std::vector<std::string> pieces = {"#",  "##", "#c", "#R", "#n", "#u", "#b", "#r", "1",    "23",  "f",
                                            "a",  "b",  "c",  "x",  "*",  " ",  "{",  "}",  "\xB0", "\xA1",
-                                           "\xB0\xA1", "#G", "#Z", "#L", "zz", "bad", "0", "ab", "#H", "#M"};
+                                           "\xB0\xA1", "#G", "#Z", "#L", "zz", "bad", "0", "ab", "#H", "#M",
+                                           "#Q", "#P", "#V", "#E", "#T", "#A", "p",  "q",  "r",  "s",  "pq", "qr",
+                                           "#12", "#cf", "#c1234567", "#x", "2x"};
   std::mt19937 rng(2024);
   int cut = 0;
-  for (const char* name : {"display", "banned", "joins", "spans", "picky", "asked", "input"}) {
+  for (const char* name : {"display", "banned", "joins", "spans", "straight", "lost", "tailkeys", "earlyall", "picky",
+                           "asked", "input"}) {
     const CParseChain chain = Chain(name);
     for (int round = 0; round < 1500; ++round) {
       std::string text;
