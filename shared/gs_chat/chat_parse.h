@@ -8,14 +8,21 @@
 //
 // Texts are GBK: every search skips a match that would start on the trail
 // byte of a double-byte character. Cutting works on an explicit stack, so a
-// long text full of codes costs time, never the call stack. Tokens, parsers
-// and chains are held through counted pointers. Main thread only; a parser
-// keeps what it matched until its MakeToken.
+// long text full of codes costs time, never the call stack. It does not ask
+// every parser about every piece: the chain's keys are indexed by their first
+// two bytes (once per chain), each text is searched once for all of them, and
+// a piece goes to the earliest parser in chain order whose key fits in it.
+// Parsers without a key are asked about every piece, in their place. A
+// chain of this file's code parsers and a get-all cuts a text whose codes
+// cannot reach one another in text order, which gives the same tokens. Tokens,
+// parsers and chains are held through counted pointers. One cutting at a time
+// per thread; a parser keeps what it matched until its MakeToken.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shared/misc/value_list.h"
@@ -74,6 +81,7 @@ class CChannelControl : public CControl {
 class CStringControl : public CUiControl {
  public:
   explicit CStringControl(const std::string& text) : m_text(text) {}
+  explicit CStringControl(std::string&& text) : m_text(std::move(text)) {}
   void WriteText(std::string& out) override { out += m_text; }
   void Render(IChatWindow* window) override { window->AppendText(m_text); }
   const std::string& GetText() const { return m_text; }
@@ -182,6 +190,7 @@ class CNetFlagControl : public CChannelControl {
 class CContentControl : public CChannelControl {
  public:
   explicit CContentControl(const std::string& text) : m_text(text) {}
+  explicit CContentControl(std::string&& text) : m_text(std::move(text)) {}
   void ApplyToChannel(CChannel* channel) override;
   const std::string& GetText() const { return m_text; }
 
@@ -209,29 +218,28 @@ class CParse;
 typedef CountedPtr<CParse> CParsePtr;
 typedef std::vector<CParsePtr> CParseChain;
 
-struct SParseBuffer;
-
-// The text a parser is asked about: a piece of a buffer that the cutting
-// shares between the parsers, so that where each pattern occurs is searched
-// once per buffer, not once per piece and parser.
+// The text a parser is asked about: a piece of the text being cut. The
+// cutting has already found where the asking parser's own key first occurs
+// and hands that answer over; any other key is searched.
 class CParseText {
  public:
-  CParseText(SParseBuffer* buffer, size_t begin, size_t end, int slot)
-      : m_pBuffer(buffer), m_begin(begin), m_end(end), m_slot(slot) {}
+  CParseText(const char* data, size_t size) : m_data(data), m_size(size) {}
+  CParseText(const char* data, size_t size, const std::string* knownKey, size_t knownAt)
+      : m_data(data), m_size(size), m_pKnownKey(knownKey), m_knownAt(knownAt) {}
 
-  const char* Data() const;
-  size_t Size() const { return m_end - m_begin; }
-  std::string Str() const { return std::string(Data(), Size()); }
+  const char* Data() const { return m_data; }
+  size_t Size() const { return m_size; }
+  std::string Str() const { return std::string(m_data, m_size); }
   bool StartsWith(const std::string& key) const;
   // The first occurrence of the key that starts on a character of this text
   // and lies wholly inside it; -1 when none, or for an empty key.
   int Find(const std::string& key) const;
 
  private:
-  SParseBuffer* m_pBuffer;
-  size_t m_begin;
-  size_t m_end;
-  int m_slot;  // the asking parser's place in the chain, for the buffer's memory
+  const char* m_data;
+  size_t m_size;
+  const std::string* m_pKnownKey = nullptr;  // the key whose first occurrence is known
+  size_t m_knownAt = 0;
 };
 
 // Where a parser cuts: the text in front is [0, begin), the text behind is
@@ -244,7 +252,7 @@ struct SParseCut {
 
 class CParse {
  public:
-  explicit CParse(const std::string& key) : m_key(key) {}
+  explicit CParse(const std::string& key);
   virtual ~CParse() {}
 
   // Whether the parser applies to the text, and where it cuts it.
@@ -261,6 +269,15 @@ class CParse {
   // True for a parser that matches only where its key occurs in the text:
   // the cutting asks it only about texts that hold the key.
   bool NeedsKey() const { return m_bNeedsKey; }
+  // The bytes a match needs behind its key (a shortcut needs a tail).
+  size_t KeyTail() const { return m_keyTail; }
+  // True for a parser that is made never to match (a disabled filter).
+  bool NeverMatches() const { return m_bNeverMatches; }
+  // Unique to each parser made. The cutting indexes a chain by its parsers'
+  // keys once and knows it again by these numbers, so a parser's key, tail
+  // and kind never change once it is made (a get-all parser's key is only
+  // its matched text, which the index does not read).
+  uint64_t Serial() const { return m_serial; }
 
   // Appends the text's tokens to the list.
   static void Split(const CParseChain& chain, const std::string& text, CControlList& tokens);
@@ -280,6 +297,11 @@ class CParse {
  protected:
   std::string m_key;
   bool m_bNeedsKey = false;
+  bool m_bNeverMatches = false;
+  size_t m_keyTail = 0;
+
+ private:
+  uint64_t m_serial;
 };
 
 // The key becomes the stored token; every match shares it.
@@ -304,6 +326,7 @@ class CReplaceString : public CParse {
   CReplaceString(const std::string& key, const std::string& replacement);
   bool Match(const CParseText& text, SParseCut& cut) override;
   CControlPtr MakeToken() override { return CControlPtr(); }
+  const std::string& GetReplacement() const { return m_replacement; }
   using CParse::Match;
 
  private:
@@ -337,12 +360,15 @@ class CShortcutParse : public CParse {
  public:
   CShortcutParse(const std::string& key, int32_t maxTail) : CParse(key), m_iMaxTail(maxTail) {
     m_bNeedsKey = true;
+    m_keyTail = 1;
+    m_bNeverMatches = maxTail <= 0;
   }
   bool Match(const CParseText& text, SParseCut& cut) override;
   // The number of tail bytes the code takes, 0 when the tail is not valid.
   virtual size_t ParseTail(const char* tail, size_t size) = 0;
   // The string form: after receives the rest of the tail.
   bool ParseTail(const std::string& tail, std::string& after);
+  int32_t GetMaxTail() const { return m_iMaxTail; }
   using CParse::Match;
 
  protected:
