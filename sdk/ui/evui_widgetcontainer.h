@@ -62,6 +62,8 @@ class EvUiWidgetContainer : public IUiObject {
   // walk costs one pass, not a search per entry.
   template <class Fn>
   void ForEachListed(Fn&& fn) const {
+    // Most widgets have no children: no call for them.
+    if (m_entries.empty()) return;
     using F = std::remove_reference_t<Fn>;
     WalkListed([](EvUiWidget* w, void* f) { (*static_cast<F*>(f))(w); }, &fn);
   }

@@ -173,6 +173,10 @@ void EvUiWidget::DrawBackground(float alpha, const SUiRect* clip) {
 }
 
 void EvUiWidget::DrawText(float alpha, const SUiRect* clip) {
+  // Most widgets have none of these: they are passed over without a look-up.
+  if (m_ultraText1.text.empty() && m_ultraText2.text.empty() && !m_pImageSequence &&
+      !(m_bFlickerShown && m_pFlickerImage && m_dFlickerCycle > 0.0))
+    return;
   EvUiDesktop& desktop = EvUiGetDesktop();
   if (desktop.GetDragWidget() == this && desktop.IsDrawingDrag()) return;
   IUiRenderDevice* device = desktop.GetRenderDevice();

@@ -162,6 +162,20 @@ void EvExprCode::Emit(const EvExprNode* node, int depth) {
     // A call with arguments gets its result slot under them, where the
     // result stays, so it is never copied down.
     const bool reserve = type == EO_CALL && node->m_pRight;
+    const EvExprNode* only = reserve && !node->m_pRight->m_pRight ? node->m_pRight->m_pLeft : nullptr;
+    if (only && IsPlainConst(only) && depth + 1 <= MAX_EMIT_DEPTH) {
+      // The common call with one constant argument, as one step: the slots
+      // and values are those of the three steps it stands for.
+      EvExprStep step = MakeStep(STEP_CALL1_CONST);
+      step.m_count = 1;
+      step.m_id = node->m_pValue->m_uId;
+      if ((step.m_id & EXPR_UNRESOLVED_BIT) == 0 && step.m_id < m_calls.size()) step.m_pCall = m_calls[step.m_id];
+      step.m_value = *only->m_pValue;
+      m_steps.push_back(step);
+      Push(2);
+      m_depth -= 1;
+      return;
+    }
     if (reserve) {
       m_steps.push_back(MakeStep(STEP_RESERVE));
       Push(1);
@@ -353,7 +367,7 @@ bool EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, EvExprVal
       &&end, EV_X, &&not_op, &&neg_op, &&bitnot_op, EV_B(5), EV_B(6), EV_B(7),
       EV_B(8), EV_B(9), EV_B(10), EV_B(11), EV_B(12), EV_B(13), EV_B(14), EV_B(15),
       EV_B(16), EV_B(17), EV_B(18), EV_B(19), EV_B(20), EV_X, EV_X, &&constant,
-      EV_X, EV_X, EV_X, &&text, &&call, EV_X, &&reserve, &&call0,
+      &&call1_const, EV_X, EV_X, &&text, &&call, EV_X, &&reserve, &&call0,
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_R(5), EV_R(6), EV_R(7),
       EV_R(8), EV_R(9), EV_R(10), EV_R(11), EV_R(12), EV_R(13), EV_R(14), EV_R(15),
       EV_R(16), EV_R(17), EV_R(18), EV_R(19), EV_R(20), EV_X, EV_X, EV_X,
@@ -372,7 +386,8 @@ bool EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, EvExprVal
 #undef EV_I
 #undef EV_C
   static_assert(EO_NOT == 2 && EO_NEG == 3 && EO_BITNOT == 4 && EO_BITAND == 5 && EO_OR == 20 &&
-                    EvExprCode::STEP_CONST == 23 && EvExprCode::STEP_TEXT == 27 &&
+                    EvExprCode::STEP_CONST == 23 && EvExprCode::STEP_CALL1_CONST == 24 &&
+                    EvExprCode::STEP_TEXT == 27 &&
                     EvExprCode::STEP_CALL == 28 && EvExprCode::STEP_RESERVE == 30 &&
                     EvExprCode::STEP_CALL0 == 31 && EvExprCode::STEP_CONST_RIGHT == 32 &&
                     EvExprCode::STEP_INT_RIGHT == 64 && EvExprCode::STEP_CALL0_INT_RIGHT == 96 &&
@@ -412,6 +427,25 @@ call: {
                                 : RunOtherCall(inst, *step, pointers, result);
   for (int i = 0; i < count; ++i) ReleaseValue(args + i);
   top = result;
+  if (!ok) {
+    ReleaseValue(result);
+    SetMessage("执行'%s'错误", GetCallName(step->m_id));
+    goto fail;
+  }
+  ++top;
+  EV_NEXT;
+}
+call1_const: {
+  // The result slot, then the argument over it, as reserve, constant and
+  // call would leave them.
+  EvExprValue* result = top;
+  EvExprValue* arg = top + 1;
+  *arg = step->m_value;
+  EvExprValue* pointers[1] = {arg};
+  SetBool(result, false);
+  const bool ok = step->m_pCall ? step->m_pCall->OnCall(inst, 1, pointers, result)
+                                : RunOtherCall(inst, *step, pointers, result);
+  ReleaseValue(arg);
   if (!ok) {
     ReleaseValue(result);
     SetMessage("执行'%s'错误", GetCallName(step->m_id));

@@ -193,6 +193,7 @@ class EvExprCode {
   enum {
     STEP_END = 0,
     STEP_CONST = EO_CONST,
+    STEP_CALL1_CONST = EO_CALL,  // a call whose one argument is a constant without text
     STEP_TEXT = EO_MAX,
     STEP_CALL,
     STEP_DATA_ERROR,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "evui_widget_paint.h"
 #include "ui/evui_desktop.h"
@@ -64,7 +65,7 @@ std::string EvUiLabel::FitText(const std::string& text, int32_t width) const {
 
 const std::string& EvUiLabel::FitTextInto(const std::string& text, int32_t width, std::string* cut) const {
   IUiFontManager* fonts = EvUiGetDesktop().GetFontManager();
-  if (!fonts || text.find('\n') != std::string::npos) return text;
+  if (!fonts || std::memchr(text.data(), '\n', text.size())) return text;
   const char* font = m_strFontName.c_str();
   // Most labels fit: they are drawn from their own text, copying nothing.
   if (fonts->GetTextWidth(text.c_str(), -1, m_iTextSize, font) <= width) return text;

@@ -785,6 +785,63 @@ TEST_F(ExprTest, ACallWithAConstantOnItsRightFailsAsEitherWould) {
   }
 }
 
+// Stamp: writes a text into its one argument, then gives 5, or fails when
+// its argument is 0.
+class StampCall : public EvExprManager::ExprCall {
+ public:
+  StampCall() : ExprCall("Stamp") {}
+  bool OnCall(EvExprInst* inst, int count, EvExprValue** args, EvExprValue* r) override {
+    if (count != 1) return false;
+    const bool zero = args[0]->m_iTag == ex::ET_INTEGER && args[0]->m_i == 0;
+    inst->SetValue(ex::ET_STRING, args[0], 0, "stamped");
+    if (zero) return false;
+    SetIntResult(r, 5);
+    return true;
+  }
+};
+
+TEST_F(ExprTest, ACallWithOneConstantArgumentRunsAsItsArgumentAndCallWould) {
+  StampCall stamp;
+  ASSERT_TRUE(m.RegisterCall(&stamp));
+  game.level = 7;
+  struct Case {
+    const char* text;
+    const char* value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Id(5) * 2", "integer 10", "分析成功\n\n"},
+      {"Id('c')", "char 99", "分析成功\n\n"},
+      {"Args(7) + Args(7, 8)", "integer 3", "分析成功\n\n"},
+      {"(Id(4) + GetLev * 2 - Id(9) / 3) * 2", "integer 30", "分析成功\n\n"},
+      {"iMin(Id(3), Id(-2) + 1)", "integer -1", "分析成功\n\n"},
+      {"Stamp(1) + Stamp(2)", "integer 10", "分析成功\n\n"},
+      {"Fail(3)", "<null>", "执行'Fail'错误\n\n"},
+      {"1 + Stamp(0)", "<null>", "执行'Stamp'错误\n\n"},
+      {"\"a\" + Id(2) + Fail(1)", "<null>", "执行'Fail'错误\n\n"},
+  };
+  for (const Case& c : cases) {
+    EvExprInst* i = Compile(c.text);
+    ASSERT_NE(i, nullptr) << c.text;
+    const int values = EvExprPool::InUse(EvExprPool::VALUES);
+    const int texts = EvExprPool::InUse(EvExprPool::TEXTS);
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(Describe(i->Evaluate(reinterpret_cast<uintptr_t>(&game))), c.value) << c.text;
+      EXPECT_STREQ(m.GetLastError(), c.message) << c.text;
+    }
+    // A text the call left in its argument is freed with the argument.
+    EXPECT_EQ(EvExprPool::InUse(EvExprPool::VALUES), values) << c.text;
+    EXPECT_EQ(EvExprPool::InUse(EvExprPool::TEXTS), texts) << c.text;
+  }
+}
+
+TEST_F(ExprTest, AnUnknownCallWithOneConstantArgumentGetsItsCount) {
+  m.GetAnalyser()->SetStrictNames(false);
+  EXPECT_EQ(Describe(Eval("Whatever(3) + 1")), "integer 42");
+  EXPECT_EQ(m.unknownName, "Whatever");
+  EXPECT_EQ(m.unknownCount, 1);
+}
+
 TEST_F(ExprTest, EvaluationFollowsTheTreeItIsGiven) {
   EvExprInst* plus = Compile("GetLev + 1");
   EvExprInst* times = Compile("GetLev * 3");
