@@ -37,14 +37,16 @@ struct SAccount {
   void Reset();
 };
 
-// The stand-in of the item bank: its money and its wire form.
-class CItemBank : public CItemContainer {
+// The stand-in of the item bank: a bag set of storage kind 1, its money and
+// its wire form.
+class CItemBank : public CItemBags {
  public:
-  CItemBank() : CItemContainer(nullptr) {}
+  CItemBank() { m_storageKind = STORAGE_BANK; }
   void Shutdown() {
-    CItemContainer::Shutdown();
+    DestroyBags();
     m_money = 0;
   }
+  using CItemBags::Serialize;
   void Serialize(ev_base::EvMemPacket& packet);
   int32_t m_money = 0;
 };
@@ -127,7 +129,7 @@ class CGameUser : public CGameCreature {
 
   // ---- everything else of the character ----
   bool CheckAward(int32_t key, int32_t value) const;
-  CItemContainer* GetContainer(int kind);
+  CItemBags* GetContainer(int kind);
   void RemoveEscortTask(int32_t taskId);
   void AddEscortTask(const SEscortEntry& entry);
   SEscortEntry* FindEscortTask(int32_t taskId);

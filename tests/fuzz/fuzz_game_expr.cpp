@@ -48,19 +48,21 @@ void Refresh(SExprWorld& w) {
     d.m_mp = 300;
     c->m_bDead = 0;
   }
-  CItemClass cls;
-  cls.id = 5;
-  cls.m_Type = 50;
-  cls.Name = "thing";
-  GetGsItem()->m_classes[5] = cls;
+  for (CGameCreature* c : {w.target, w.self}) c->GetBag()->RemoveAllItems(true, true);
+  CItemClass* cls = GetGsItem()->FindItemClass(5);
+  if (!cls) {
+    cls = &static_cast<CTestResTable<CItemClass>*>(GetGsItem()->GetItemTable())->Add(5);
+    cls->m_ID = 5;
+    cls->m_Type = 50;
+    cls->m_Name = "thing";
+  }
   CSkillClass skill;
   skill.id = 3;
   skill.maxLevel = 5;
   skill.studyLevels = {1, 5, 10};
   GetGsSkill()->m_skills[3] = skill;
-  w.item = GetGsItem()->CreateItem(5);
-  CItemInstance* held = w.item;
-  GetItemBags(w.target)->AddItem(&held, 0);
+  w.item = GetGsItem()->CreateItem(5, 0, 0, 0);
+  if (!w.target->GetBag()->AddItem(w.item, false, 0)) abort();
   GetSkillState(w.target)->AddBuffById(7, 2, w.self, 2, 1, 2, 1);
 }
 
@@ -85,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SExprContent ctx(w.target);
   ctx.self = (flags & 4) ? w.target : w.self;
   ctx.item = w.item;
-  ctx.targetItemSerial = w.item->serial;
+  ctx.targetItemSerial = w.item->m_Serial;
   if (!(flags & 8)) ctx.release = &release;
   const int undo = flags & 1;
   std::vector<ev_base::ev_expr::EvExprInst*> list;

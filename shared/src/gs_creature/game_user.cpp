@@ -323,7 +323,7 @@ bool CGameUser::CheckAward(int32_t key, int32_t value) const {
   return it != m_awards.end() && it->second == value;
 }
 
-CItemContainer* CGameUser::GetContainer(int kind) {
+CItemBags* CGameUser::GetContainer(int kind) {
   switch (kind) {
     case 0: return m_pBag;
     case 1: return m_pBank;

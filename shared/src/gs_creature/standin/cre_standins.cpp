@@ -4,13 +4,13 @@
 
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_item/gs_item.h"
+#include "base/core/ev_clock.h"
 
 namespace {
 uint32_t s_serverTime = 0;
-std::map<int32_t, SItemClass> s_itemClasses;
 std::map<int32_t, SBuffClass> s_buffClasses;
 std::map<int32_t, SReleaseParam> s_skillRelease;
-std::map<int32_t, SReleaseParam> s_itemRelease;
 std::map<int32_t, CAirPath> s_airPaths;
 std::set<int32_t> s_routeStops;
 std::map<int32_t, int32_t> s_ectypeKinds;
@@ -28,35 +28,22 @@ const typename M::mapped_type* FindIn(const M& map, int32_t key) {
 __attribute__((weak)) uint32_t GetServerTime() { return s_serverTime; }
 void SetServerTime(uint32_t seconds) { s_serverTime = seconds; }
 
-void RegisterItemClass(const SItemClass& itemClass) { s_itemClasses[itemClass.id] = itemClass; }
-const SItemClass* FindItemClass(int32_t id) { return FindIn(s_itemClasses, id); }
+// ---- equipment ----
 
-CItemInstance* CItemContainer::FindItemBySerial(uint32_t serial) {
-  for (CItemInstance& item : m_items)
-    if (item.serial == serial) return &item;
-  return nullptr;
+void CCreatureEquipments::Shutdown() {
+  for (CItemInstance*& item : m_slots) CGsItem::DeleteItem(item);
 }
 
-bool CItemContainer::RemoveItemBySerial(uint32_t serial) {
-  for (auto it = m_items.begin(); it != m_items.end(); ++it) {
-    if (it->serial == serial) {
-      m_items.erase(it);
-      return true;
-    }
-  }
-  return false;
+bool CCreatureEquipments::SetEquip(int slot, CItemInstance* item) {
+  if (slot < 0 || slot >= SLOTS) return false;
+  if (m_slots[slot] != item) CGsItem::DeleteItem(m_slots[slot]);
+  m_slots[slot] = item;
+  return true;
 }
 
-int CItemContainer::FindItemPosByType(int32_t type) const {
-  for (size_t i = 0; i < m_items.size(); ++i)
-    if (m_items[i].type == type) return static_cast<int>(i);
-  return -1;
-}
-
-void CItemContainer::DecreaseCount(int pos, int32_t reason) {
-  (void)reason;
-  if (pos < 0 || pos >= static_cast<int>(m_items.size())) return;
-  if (--m_items[pos].count <= 0) m_items.erase(m_items.begin() + pos);
+int32_t CCreatureEquipments::GetWeaponType() const {
+  const CItemClass* c = m_slots[0] ? m_slots[0]->GetItemClass() : nullptr;
+  return c ? c->m_WeaponType : 0;
 }
 
 void RegisterBuffClass(const SBuffClass& buff) { s_buffClasses[buff.id] = buff; }
@@ -76,6 +63,11 @@ bool CSkillContainer::AddBuff(int32_t id, int32_t level, CGameCreature* caster, 
   return true;
 }
 
+void CSkillContainer::SetPublicCd(int32_t milliseconds) {
+  m_publicCdLength = milliseconds;
+  m_publicCdEnd = EvNowTick + static_cast<uint32_t>(milliseconds);
+}
+
 bool SReleaseParam::FindGraphParam(int32_t skillId, int32_t weaponType, int32_t sex,
                                    int32_t* param2) const {
   (void)skillId;
@@ -86,9 +78,7 @@ bool SReleaseParam::FindGraphParam(int32_t skillId, int32_t weaponType, int32_t 
 }
 
 void RegisterSkillReleaseParam(int32_t id, const SReleaseParam& param) { s_skillRelease[id] = param; }
-void RegisterItemReleaseParam(int32_t id, const SReleaseParam& param) { s_itemRelease[id] = param; }
 const SReleaseParam* GetSkillReleaseParam(int32_t id) { return FindIn(s_skillRelease, id); }
-const SReleaseParam* GetItemReleaseParam(int32_t id) { return FindIn(s_itemRelease, id); }
 
 void RegisterAirPath(int32_t routeId, const CAirPath& path) { s_airPaths[routeId] = path; }
 void RegisterRouteStop(int32_t value) { s_routeStops.insert(value); }
@@ -111,10 +101,8 @@ const std::string& GetLastSystemMessage() { return s_lastMessage; }
 
 void ResetStandIns() {
   s_serverTime = 0;
-  s_itemClasses.clear();
   s_buffClasses.clear();
   s_skillRelease.clear();
-  s_itemRelease.clear();
   s_airPaths.clear();
   s_routeStops.clear();
   s_ectypeKinds.clear();
