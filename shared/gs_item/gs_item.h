@@ -82,6 +82,16 @@ class CGsItem : public CGameSystemImp {
  private:
   void ApplyAttrib(CItemInstance* item, SAttribAddtion* attrib);
 
+  // Templates found lately, by the low byte of their id: a bag list looks
+  // up the same few templates hundreds of times. Records are never removed
+  // from a table, so a hit stays right until the table is replaced.
+  struct SClassHit {
+    uint32_t id = 0;
+    CItemClass* record = nullptr;
+  };
+  mutable SClassHit m_classHits[256];
+  void ForgetClassHits();
+
   CGameResTable<CItemClass>* m_pItemTable;
   CItemAttribTable* m_pAttribTable;
   CItemComposeTable* m_pComposeTable;

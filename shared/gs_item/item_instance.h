@@ -19,12 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "shared/gs_item/item_array.h"
 #include "shared/gs_item/item_class.h"
 
 namespace ev_base {
 class EvMemPacket;
 }
 struct SAttribAddtion;
+class CGsItem;
 
 // The binary parameters of an item: each a byte block of 1..255 bytes. The
 // blocks are kept end to end in one buffer the list owns.
@@ -43,8 +45,8 @@ class CItemBinParams {
   bool operator==(const CItemBinParams& o) const { return m_lengths == o.m_lengths && m_bytes == o.m_bytes; }
 
  private:
-  std::vector<uint8_t> m_lengths;
-  std::vector<uint8_t> m_bytes;
+  CItemArray<uint8_t, 4> m_lengths;
+  CItemArray<uint8_t, 24> m_bytes;
 };
 
 struct SItemGem {
@@ -84,6 +86,11 @@ class CItemInstance final {
   CItemInstance& operator=(const CItemInstance&) = default;
 
   virtual const char* GetClassName() const { return "CItemInstance"; }
+
+  // Records come from a free list of the game thread: a bag list read makes
+  // and frees them by the hundred.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
 
   void Reset();
 
@@ -142,7 +149,7 @@ class CItemInstance final {
   void SetClassCache(CItemClass* itemClass) { m_pClass = itemClass; }
 
   // Fields, in the record's order.
-  std::vector<int32_t> m_Param;
+  CItemArray<int32_t, 4> m_Param;
   CItemBinParams m_BinParam;
   uint8_t m_Version;
   uint64_t m_DbId;
@@ -166,10 +173,13 @@ class CItemInstance final {
   uint8_t m_SmithingFailScript;
 
  private:
-  bool SerializeNet(ev_base::EvMemPacket& packet, bool withSerial);
+  friend class CGsItem;
   bool WriteNet(ev_base::EvMemPacket& packet, bool withSerial);
-  bool ReadNet(ev_base::EvMemPacket& packet);
-  void RefreshCaches();
+  // The readers with the item system already found: bag lists read items by
+  // the hundred.
+  bool ReadNet(ev_base::EvMemPacket& packet, CGsItem* system);
+  bool ReadDatabase(ev_base::EvMemPacket& packet, CGsItem* system);
+  bool ReadBrief(ev_base::EvMemPacket& packet, CGsItem* system);
   void SetGemAttrib(int slot, uint16_t id);
 
   // Caches of the item system's tables; not owned.

@@ -58,6 +58,7 @@ CGsItem::CGsItem()
 CGsItem::~CGsItem() { Exit(); }
 
 void CGsItem::Exit() {
+  ForgetClassHits();
   delete m_pItemTable;
   m_pItemTable = nullptr;
   delete m_pAttribTable;
@@ -75,6 +76,11 @@ uint32_t CGsItem::GetCurrentTime() { return EvNowTime; }
 void CGsItem::SetItemTable(CGameResTable<CItemClass>* table) {
   if (table != m_pItemTable) delete m_pItemTable;
   m_pItemTable = table;
+  ForgetClassHits();
+}
+
+void CGsItem::ForgetClassHits() {
+  for (SClassHit& hit : m_classHits) hit = SClassHit();
 }
 
 CItemAttribTable* CGsItem::UseAttribTable() {
@@ -95,7 +101,11 @@ CItemSmithingTable* CGsItem::UseSmithingTable() {
 }
 
 CItemClass* CGsItem::FindItemClass(uint32_t itemId) const {
-  return m_pItemTable ? m_pItemTable->Find(static_cast<int32_t>(itemId)) : nullptr;
+  SClassHit& hit = m_classHits[itemId & 0xff];
+  if (hit.record && hit.id == itemId) return hit.record;
+  CItemClass* record = m_pItemTable ? m_pItemTable->Find(static_cast<int32_t>(itemId)) : nullptr;
+  if (record) hit = {itemId, record};
+  return record;
 }
 
 SAttribAddtion* CGsItem::FindAttrib(uint32_t id) const {
@@ -169,14 +179,14 @@ CItemInstance* CGsItem::CreateItemFromStruct(const SCreateItem* s) {
 CItemInstance* CGsItem::CreateItemFromPacket(EvMemPacket* packet, bool brief) {
   if (!packet || packet->GetMode() != EvMemPacket::MODE_READ) return nullptr;
   CItemInstance* item = new CItemInstance();
-  if (!(brief ? item->SerializeBrief(*packet) : item->Serialize(*packet))) DeleteItem(item);
+  if (!(brief ? item->ReadBrief(*packet, this) : item->ReadNet(*packet, this))) DeleteItem(item);
   return item;
 }
 
 CItemInstance* CGsItem::CreateItemFromDatabasePacket(EvMemPacket* packet) {
   if (!packet || packet->GetMode() != EvMemPacket::MODE_READ) return nullptr;
   CItemInstance* item = new CItemInstance();
-  if (!item->SerializeDatabase(*packet)) DeleteItem(item);
+  if (!item->ReadDatabase(*packet, this)) DeleteItem(item);
   return item;
 }
 

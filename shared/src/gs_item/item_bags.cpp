@@ -232,12 +232,13 @@ bool CItemBag::SerializeRecord(EvMemPacket& p, bool database) {
     p.WriteBlock(nullptr, -1);
     return false;
   }
+  CGsItem* system = nullptr;  // found once, at the first item
   for (int r = 0; r < m_rows; ++r)
     for (int c = 0; c < m_columns; ++c) {
       uint32_t present = 0;
       p.SerializeBits(&present, 1);
       if (present && !p.IsError()) {
-        CGsItem* system = GetGsItem();
+        if (!system) system = GetGsItem();
         CItemInstance* item = database ? system->CreateItemFromDatabasePacket(&p)
                                        : system->CreateItemFromPacket(&p, false);
         if (!item) return false;

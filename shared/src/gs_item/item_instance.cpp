@@ -47,12 +47,51 @@ const uint8_t* CItemBinParams::Data(int index) const {
 bool CItemBinParams::Append(const void* data, int size) {
   if (size <= 0 || size > MAX_BLOCK) return false;
   m_lengths.push_back(static_cast<uint8_t>(size));
-  const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  m_bytes.insert(m_bytes.end(), bytes, bytes + size);
+  m_bytes.append(static_cast<const uint8_t*>(data), static_cast<size_t>(size));
   return true;
 }
 
 // ---- life ----
+
+namespace {
+
+// Freed records wait here for the next one; the sanitizer builds use the
+// heap directly, so that a freed record stays poisoned for them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+struct SFreeRecord {
+  SFreeRecord* next;
+};
+SFreeRecord* s_pFreeRecords = nullptr;
+int s_freeRecordCount = 0;
+constexpr int kMaxFreeRecords = 4096;
+
+}  // namespace
+
+void* CItemInstance::operator new(size_t size) {
+  if (kPooled && size == sizeof(CItemInstance) && s_pFreeRecords) {
+    SFreeRecord* record = s_pFreeRecords;
+    s_pFreeRecords = record->next;
+    --s_freeRecordCount;
+    return record;
+  }
+  return ::operator new(size);
+}
+
+void CItemInstance::operator delete(void* block, size_t size) {
+  if (!block) return;
+  if (kPooled && size == sizeof(CItemInstance) && s_freeRecordCount < kMaxFreeRecords) {
+    SFreeRecord* record = static_cast<SFreeRecord*>(block);
+    record->next = s_pFreeRecords;
+    s_pFreeRecords = record;
+    ++s_freeRecordCount;
+    return;
+  }
+  ::operator delete(block);
+}
 
 CItemInstance::CItemInstance() { Reset(); }
 
@@ -105,6 +144,52 @@ uint16_t CItemInstance::ComputeMask(bool withSerial) const {
   return mask;
 }
 
+namespace {
+
+// The bytes after the binary parameters: the bind byte and the fields the
+// mask names, all of fixed width; summed from one table per mask byte.
+struct STailSizes {
+  uint8_t low[256], high[256];
+  constexpr STailSizes() : low(), high() {
+    // Widths of the fields of mask bits 0..15.
+    constexpr uint8_t kWidth[16] = {4, 4, 1, 2, 8, 4, 1, 1, 6, 6, 6, 1, 1, 3, 4, 0};
+    for (int v = 0; v < 256; ++v) {
+      int l = 0, h = 0;
+      for (int bit = 0; bit < 8; ++bit) {
+        if (v & (1 << bit)) l += kWidth[bit], h += kWidth[bit + 8];
+      }
+      low[v] = static_cast<uint8_t>(l);
+      high[v] = static_cast<uint8_t>(h);
+    }
+  }
+};
+constexpr STailSizes kTailSizes;
+inline int TailSize(uint16_t mask) { return 1 + kTailSizes.low[mask & 0xff] + kTailSizes.high[mask >> 8]; }
+
+// Copies fields to or from a run of bytes whose room was checked once.
+struct SRun {
+  uint8_t* at;
+  template <class T>
+  void Out(const T& v) {
+    memcpy(at, &v, sizeof v);
+    at += sizeof v;
+  }
+  template <class T>
+  void In(T& v) {
+    memcpy(&v, at, sizeof v);
+    at += sizeof v;
+  }
+};
+
+// The run of n bytes at the packet's byte position, or null when fewer
+// remain; Skip moves past it afterwards.
+uint8_t* Room(EvMemPacket& p, int n) {
+  return n <= p.GetByteLimit() - p.GetBytePosition() ? p.GetByteBuffer() + p.GetBytePosition() : nullptr;
+}
+void Skip(EvMemPacket& p, int n) { p.SetPositions(p.GetBytePosition() + n, p.GetBitPosition()); }
+
+}  // namespace
+
 bool CItemInstance::WriteNet(EvMemPacket& p, bool withSerial) {
   const size_t params = m_Param.size();
   const int blocks = m_BinParam.Count();
@@ -116,33 +201,49 @@ bool CItemInstance::WriteNet(EvMemPacket& p, bool withSerial) {
     Refuse(p);
     return false;
   }
-  uint16_t mask = ComputeMask(withSerial);
-  uint8_t count = static_cast<uint8_t>(params);
-  p.SerializeRecord(mask, m_ItemId, count);
-  for (int32_t& value : m_Param) p.SerializeValue(value);
-  count = static_cast<uint8_t>(blocks);
-  p.SerializeValue(count);
+  const uint16_t mask = ComputeMask(withSerial);
+  const int head = 5 + static_cast<int>(params) * 4 + 1;
+  uint8_t* run = Room(p, head);
+  if (!run) {
+    Refuse(p);
+    return false;
+  }
+  SRun w{run};
+  w.Out(mask);
+  w.Out(m_ItemId);
+  w.Out(static_cast<uint8_t>(params));
+  if (params) memcpy(w.at, m_Param.data(), params * 4);
+  w.at += params * 4;
+  w.Out(static_cast<uint8_t>(blocks));
+  Skip(p, head);
   for (int i = 0; i < blocks; ++i) p.WriteBlock(m_BinParam.Data(i), m_BinParam.Size(i));
-  uint8_t bind = static_cast<uint8_t>(m_Bind);
-  p.SerializeValue(bind);
-  if (mask & MASK_EXPIRE) p.SerializeValue(m_ExpireTime);
-  if (mask & MASK_ATTRIB) p.SerializeRecord(m_AttribId, m_AttribNum, m_AttribDelta);
-  if (mask & MASK_HOLES) p.SerializeValue(m_HoleCount);
-  if (mask & MASK_ENCHANT) p.SerializeValue(m_EnchantAttrib);
-  if (mask & MASK_DBID) p.SerializeValue(m_DbId);
-  if (mask & MASK_SERIAL) p.SerializeValue(m_Serial);
-  if (mask & MASK_COUNT) p.SerializeValue(m_Count);
-  if (mask & MASK_SMITH) p.SerializeValue(m_SmithLevel);
+  const int tail = TailSize(mask);
+  run = p.IsError() ? nullptr : Room(p, tail);
+  if (!run) {
+    Refuse(p);
+    return false;
+  }
+  w.at = run;
+  w.Out(static_cast<uint8_t>(m_Bind));
+  if (mask & MASK_EXPIRE) w.Out(m_ExpireTime);
+  if (mask & MASK_ATTRIB) w.Out(m_AttribId), w.Out(m_AttribNum), w.Out(m_AttribDelta);
+  if (mask & MASK_HOLES) w.Out(m_HoleCount);
+  if (mask & MASK_ENCHANT) w.Out(m_EnchantAttrib);
+  if (mask & MASK_DBID) w.Out(m_DbId);
+  if (mask & MASK_SERIAL) w.Out(m_Serial);
+  if (mask & MASK_COUNT) w.Out(m_Count);
+  if (mask & MASK_SMITH) w.Out(m_SmithLevel);
   for (int i = 0; i < GEM_SLOTS; ++i)
-    if (mask & (MASK_GEM1 << i)) p.SerializeRecord(m_Gems[i].attrib, m_Gems[i].value);
-  p.SerializeValue(m_Locked);
-  if (mask & MASK_MARK) p.SerializeValue(m_Mark);
-  if (mask & MASK_HISTORY) p.SerializeRecord(m_SmithingMax, m_SmithingFailOnHistory, m_SmithingFailScript);
-  p.SerializeValue(m_UnlockRequestTime);
+    if (mask & (MASK_GEM1 << i)) w.Out(m_Gems[i].attrib), w.Out(m_Gems[i].value);
+  w.Out(m_Locked);
+  if (mask & MASK_MARK) w.Out(m_Mark);
+  if (mask & MASK_HISTORY) w.Out(m_SmithingMax), w.Out(m_SmithingFailOnHistory), w.Out(m_SmithingFailScript);
+  w.Out(m_UnlockRequestTime);
+  Skip(p, tail);
   return !p.IsError();
 }
 
-bool CItemInstance::ReadNet(EvMemPacket& p) {
+bool CItemInstance::ReadNet(EvMemPacket& p, CGsItem* system) {
   uint16_t mask = 0;
   uint16_t itemId = 0;
   uint8_t count = 0;
@@ -150,10 +251,22 @@ bool CItemInstance::ReadNet(EvMemPacket& p) {
   if (p.IsError()) return false;
   m_ItemId = itemId;
   m_Param.clear();
-  for (int i = 0; i < count && !p.IsError(); ++i) {
-    int32_t value = 0;
-    p.SerializeValue(value);
-    if (!p.IsError()) m_Param.push_back(value);
+  if (const uint8_t* run = Room(p, count * 4)) {
+    m_Param.reserve(count);
+    for (int i = 0; i < count; ++i) {
+      int32_t value;
+      memcpy(&value, run + i * 4, 4);
+      m_Param.push_back(value);
+    }
+    Skip(p, count * 4);
+  } else {
+    // Fewer than announced: what is there, then the packet's error.
+    for (int i = 0; i < count && !p.IsError(); ++i) {
+      int32_t value = 0;
+      p.SerializeValue(value);
+      if (!p.IsError()) m_Param.push_back(value);
+    }
+    return false;
   }
   m_BinParam.Clear();
   count = 0;
@@ -170,33 +283,60 @@ bool CItemInstance::ReadNet(EvMemPacket& p) {
     }
     if (size > 0) m_BinParam.Append(data, size);
   }
-  uint8_t bind = 0;
-  p.SerializeValue(bind);
-  if (!p.IsError()) m_Bind = bind;
-  if (mask & MASK_EXPIRE) p.SerializeValue(m_ExpireTime);
-  if (mask & MASK_ATTRIB) p.SerializeRecord(m_AttribId, m_AttribNum, m_AttribDelta);
-  if (mask & MASK_HOLES) p.SerializeValue(m_HoleCount);
-  if (mask & MASK_ENCHANT) p.SerializeValue(m_EnchantAttrib);
-  if (mask & MASK_DBID) p.SerializeValue(m_DbId);
-  if (mask & MASK_SERIAL) p.SerializeValue(m_Serial);
-  if (mask & MASK_COUNT) p.SerializeValue(m_Count);
-  if (mask & MASK_SMITH) p.SerializeValue(m_SmithLevel);
+  if (p.IsError()) return false;
+  if (const uint8_t* run = Room(p, TailSize(mask))) {
+    SRun r{const_cast<uint8_t*>(run)};
+    uint8_t bind;
+    r.In(bind);
+    m_Bind = bind;
+    if (mask & MASK_EXPIRE) r.In(m_ExpireTime);
+    if (mask & MASK_ATTRIB) r.In(m_AttribId), r.In(m_AttribNum), r.In(m_AttribDelta);
+    if (mask & MASK_HOLES) r.In(m_HoleCount);
+    if (mask & MASK_ENCHANT) r.In(m_EnchantAttrib);
+    if (mask & MASK_DBID) r.In(m_DbId);
+    if (mask & MASK_SERIAL) r.In(m_Serial);
+    if (mask & MASK_COUNT) r.In(m_Count);
+    if (mask & MASK_SMITH) r.In(m_SmithLevel);
+    for (int i = 0; i < GEM_SLOTS; ++i)
+      if (mask & (MASK_GEM1 << i)) r.In(m_Gems[i].attrib), r.In(m_Gems[i].value);
+    if (mask & MASK_LOCKED) r.In(m_Locked);
+    if (mask & MASK_MARK) r.In(m_Mark);
+    if (mask & MASK_HISTORY) r.In(m_SmithingMax), r.In(m_SmithingFailOnHistory), r.In(m_SmithingFailScript);
+    if (mask & MASK_UNLOCK) r.In(m_UnlockRequestTime);
+    Skip(p, TailSize(mask));
+  } else {
+    // A short record: the fields that are there, one by one, then the error.
+    uint8_t bind = 0;
+    p.SerializeValue(bind);
+    if (!p.IsError()) m_Bind = bind;
+    if (mask & MASK_EXPIRE) p.SerializeValue(m_ExpireTime);
+    if (mask & MASK_ATTRIB) p.SerializeRecord(m_AttribId, m_AttribNum, m_AttribDelta);
+    if (mask & MASK_HOLES) p.SerializeValue(m_HoleCount);
+    if (mask & MASK_ENCHANT) p.SerializeValue(m_EnchantAttrib);
+    if (mask & MASK_DBID) p.SerializeValue(m_DbId);
+    if (mask & MASK_SERIAL) p.SerializeValue(m_Serial);
+    if (mask & MASK_COUNT) p.SerializeValue(m_Count);
+    if (mask & MASK_SMITH) p.SerializeValue(m_SmithLevel);
+    for (int i = 0; i < GEM_SLOTS; ++i)
+      if (mask & (MASK_GEM1 << i)) p.SerializeRecord(m_Gems[i].attrib, m_Gems[i].value);
+    if (mask & MASK_LOCKED) p.SerializeValue(m_Locked);
+    if (mask & MASK_MARK) p.SerializeValue(m_Mark);
+    if (mask & MASK_HISTORY) p.SerializeRecord(m_SmithingMax, m_SmithingFailOnHistory, m_SmithingFailScript);
+    if (mask & MASK_UNLOCK) p.SerializeValue(m_UnlockRequestTime);
+  }
+  // The template now; attribute and gem records are found on first use (a
+  // read does not change the tables, so the answers are the same).
+  m_pClass = system->FindItemClass(m_ItemId);
+  if (m_AttribId) m_pAttrib = nullptr;
   for (int i = 0; i < GEM_SLOTS; ++i)
-    if (mask & (MASK_GEM1 << i)) p.SerializeRecord(m_Gems[i].attrib, m_Gems[i].value);
-  if (mask & MASK_LOCKED) p.SerializeValue(m_Locked);
-  if (mask & MASK_MARK) p.SerializeValue(m_Mark);
-  if (mask & MASK_HISTORY) p.SerializeRecord(m_SmithingMax, m_SmithingFailOnHistory, m_SmithingFailScript);
-  if (mask & MASK_UNLOCK) p.SerializeValue(m_UnlockRequestTime);
-  RefreshCaches();
+    if (m_Gems[i].attrib) m_pGemAttribs[i] = nullptr;
   if (m_pClass && m_pClass->m_bCountable && m_Count == 0) m_Count = 1;
   return !p.IsError();
 }
 
-bool CItemInstance::SerializeNet(EvMemPacket& p, bool withSerial) {
-  return p.GetMode() == EvMemPacket::MODE_READ ? ReadNet(p) : WriteNet(p, withSerial);
+bool CItemInstance::Serialize(EvMemPacket& p) {
+  return p.GetMode() == EvMemPacket::MODE_READ ? ReadNet(p, GetGsItem()) : WriteNet(p, true);
 }
-
-bool CItemInstance::Serialize(EvMemPacket& p) { return SerializeNet(p, true); }
 
 bool CItemInstance::SerializeDatabase(EvMemPacket& p) {
   if (p.GetMode() != EvMemPacket::MODE_READ) {
@@ -204,6 +344,10 @@ bool CItemInstance::SerializeDatabase(EvMemPacket& p) {
     p.SerializeValue(version);
     return WriteNet(p, false);
   }
+  return ReadDatabase(p, GetGsItem());
+}
+
+bool CItemInstance::ReadDatabase(EvMemPacket& p, CGsItem* system) {
   uint8_t version = 0;
   p.SerializeValue(version);
   if (p.IsError()) return false;
@@ -212,28 +356,25 @@ bool CItemInstance::SerializeDatabase(EvMemPacket& p) {
     LogError("[CItemInstance::SerializeDatabase] Invalid Item Version!\n");
     return false;
   }
-  if (!ReadNet(p)) return false;
+  if (!ReadNet(p, system)) return false;
   // A stored serial is never reused: this run numbers its own items.
   m_Serial = NewSerial();
   return true;
 }
 
 bool CItemInstance::SerializeBrief(EvMemPacket& p) {
+  if (p.GetMode() == EvMemPacket::MODE_READ) return ReadBrief(p, GetGsItem());
   p.SerializeRecord(m_ItemId, m_SmithLevel);
-  if (p.GetMode() == EvMemPacket::MODE_READ && !p.IsError()) {
-    m_Serial = EvNowTick;
-    m_pClass = GetGsItem()->FindItemClass(m_ItemId);
-    if (m_AttribId) m_pAttrib = GetGsItem()->FindAttrib(m_AttribId);
-  }
   return !p.IsError();
 }
 
-void CItemInstance::RefreshCaches() {
-  CGsItem* system = GetGsItem();
+bool CItemInstance::ReadBrief(EvMemPacket& p, CGsItem* system) {
+  p.SerializeRecord(m_ItemId, m_SmithLevel);
+  if (p.IsError()) return false;
+  m_Serial = EvNowTick;
   m_pClass = system->FindItemClass(m_ItemId);
   if (m_AttribId) m_pAttrib = system->FindAttrib(m_AttribId);
-  for (int i = 0; i < GEM_SLOTS; ++i)
-    if (m_Gems[i].attrib) m_pGemAttribs[i] = system->FindAttrib(m_Gems[i].attrib);
+  return true;
 }
 
 // ---- template and attributes ----
