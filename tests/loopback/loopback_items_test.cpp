@@ -55,7 +55,7 @@ class LoopbackItemsTest : public gstest::SharedTest {
   }
   static void ExpectAlike(const LoopbackItem& w, const CItemInstance& r) {
     EXPECT_EQ(r.m_ItemId, w.itemId);
-    EXPECT_EQ(r.m_Param, w.params);
+    EXPECT_EQ(std::vector<int32_t>(r.m_Param.begin(), r.m_Param.end()), w.params);
     ASSERT_EQ(r.m_BinParam.Count(), static_cast<int>(w.binParams.size()));
     for (int i = 0; i < r.m_BinParam.Count(); ++i)
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.m_BinParam.Data(i)), r.m_BinParam.Size(i)),
