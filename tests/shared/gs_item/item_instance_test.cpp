@@ -545,4 +545,52 @@ TEST_F(ItemRecordTest, SoulStonesAndRecipesComposeTheirDisplayNames) {
   EXPECT_EQ(items.system->FindItemClass(153)->GetName(), "recipe: ");
 }
 
+TEST_F(ItemRecordTest, TemplatesAndAttributesStartWithTheirDefaults) {
+  CItemClass c;
+  c.m_Type = 5;
+  c.m_Name = "x";
+  c.m_ReleaseParam.TypeCDId = 3;
+  c.Reset();
+  EXPECT_EQ(c.m_Type, 0);
+  EXPECT_EQ(c.m_MinLevel, 0);
+  EXPECT_EQ(c.m_MaxLevel, 99);
+  EXPECT_TRUE(c.m_bCanBank);
+  EXPECT_TRUE(c.m_bCanSmithing);
+  EXPECT_TRUE(c.m_bNeedLog);
+  EXPECT_FALSE(c.m_bCanTrade);
+  EXPECT_FALSE(c.m_bCountable);
+  EXPECT_TRUE(c.m_Name.empty());
+  EXPECT_EQ(c.m_ReleaseParam.TypeCDId, 0);
+  SAttribAddtion a;
+  EXPECT_DOUBLE_EQ(a.ValueRate, 1.0);
+  EXPECT_EQ(a.GetAttribCount(), 0);
+  // Any non-null pointer marks a compiled column here; none is evaluated.
+  a.m_pExprs[0] = reinterpret_cast<ItemExpr*>(&a);
+  a.m_pExprs[SAttribAddtion::EXPR_COUNT - 1] = reinterpret_cast<ItemExpr*>(&a);
+  EXPECT_EQ(a.GetAttribCount(), 2);
+  EXPECT_STREQ(SAttribAddtion::kExprColumns[0], "pPhyArmor");
+  EXPECT_STREQ(SAttribAddtion::kExprColumns[SAttribAddtion::EXPR_COUNT - 1], "pResistNoMove");
+}
+
+TEST_F(ItemRecordTest, TheRatingWeighsGemsAndAttributeByLevelAndSmithing) {
+  items.AddClass(160, 5).m_MinLevel = 20;
+  items.AddClass(161, 30);
+  items.AddAttrib(7, 2, {}, {}, 1.5);
+  items.AddAttrib(8, 3, {}, {}, 0.25);
+  struct Case {
+    uint16_t id, attrib, gem;
+    uint8_t smith;
+    int rating;
+  } cases[] = {{160, 0, 0, 0, 20},  {160, 7, 0, 0, 30}, {160, 7, 8, 1, 70},
+               {160, 0, 8, 2, 75}, {161, 7, 0, 0, -1}, {162, 0, 0, 0, -1}};
+  for (const Case& c : cases) {
+    CItemInstance item;
+    item.m_ItemId = c.id;
+    item.m_AttribId = c.attrib;
+    item.SetGemAttrib2(c.gem);
+    item.m_SmithLevel = c.smith;
+    EXPECT_EQ(item.GetRating(), c.rating) << c.id << " " << c.attrib << " " << c.gem;
+  }
+}
+
 }  // namespace
