@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
@@ -373,19 +374,41 @@ void ItemScript_SetItemSmithingFailScript(int creatureId, unsigned serial, int v
   if (item && static_cast<unsigned>(value) < 256u) item->m_SmithingFailScript = static_cast<uint8_t>(value);
 }
 
+namespace {
+
+// A script function's body with its assertions stopped at the binding: an
+// exception must not unwind through the script engine. The assertion's text
+// is logged and the function answers 0.
+template <auto F>
+struct SGuarded;
+template <class R, class... A, R (*F)(A...)>
+struct SGuarded<F> {
+  static R Call(A... args) {
+    try {
+      return F(args...);
+    } catch (const char* text) {
+      if (g_pEvBase)
+        if (ev_base::EvLog* log = g_pEvBase->GetRootLog()) log->Error("%s", text);
+    }
+    if constexpr (!std::is_void<R>::value) return R();
+  }
+};
+
+}  // namespace
+
 void RegisterItemScriptFunctions(EvLuaBase* script) {
   lua_State* L = script ? script->GetLuaState() : nullptr;
   if (!L) return;
-  gsbind::Publish(L, "CheckUserHaveItem", &ItemScript_CheckUserHaveItem);
-  gsbind::Publish(L, "GetItemCount", &ItemScript_GetItemCount);
-  gsbind::Publish(L, "GetDefaultSFResId", &ItemScript_GetDefaultSFResId);
-  gsbind::Publish(L, "GetItemSmithingMax", &ItemScript_GetItemSmithingMax);
-  gsbind::Publish(L, "GetItemSmithingFailOnHistory", &ItemScript_GetItemSmithingFailOnHistory);
-  gsbind::Publish(L, "GetItemSmithingFailScript", &ItemScript_GetItemSmithingFailScript);
-  gsbind::Publish(L, "SetItemSmithingMax", &ItemScript_SetItemSmithingMax);
-  gsbind::Publish(L, "SetItemSmithingFailOnHistory", &ItemScript_SetItemSmithingFailOnHistory);
-  gsbind::Publish(L, "SetItemSmithingFailScript", &ItemScript_SetItemSmithingFailScript);
-  gsbind::Publish(L, "AddItem", &ItemScript_AddItem);
+  gsbind::Publish(L, "CheckUserHaveItem", &SGuarded<&ItemScript_CheckUserHaveItem>::Call);
+  gsbind::Publish(L, "GetItemCount", &SGuarded<&ItemScript_GetItemCount>::Call);
+  gsbind::Publish(L, "GetDefaultSFResId", &SGuarded<&ItemScript_GetDefaultSFResId>::Call);
+  gsbind::Publish(L, "GetItemSmithingMax", &SGuarded<&ItemScript_GetItemSmithingMax>::Call);
+  gsbind::Publish(L, "GetItemSmithingFailOnHistory", &SGuarded<&ItemScript_GetItemSmithingFailOnHistory>::Call);
+  gsbind::Publish(L, "GetItemSmithingFailScript", &SGuarded<&ItemScript_GetItemSmithingFailScript>::Call);
+  gsbind::Publish(L, "SetItemSmithingMax", &SGuarded<&ItemScript_SetItemSmithingMax>::Call);
+  gsbind::Publish(L, "SetItemSmithingFailOnHistory", &SGuarded<&ItemScript_SetItemSmithingFailOnHistory>::Call);
+  gsbind::Publish(L, "SetItemSmithingFailScript", &SGuarded<&ItemScript_SetItemSmithingFailScript>::Call);
+  gsbind::Publish(L, "AddItem", &SGuarded<&ItemScript_AddItem>::Call);
 }
 
 // ---- script accessors ----

@@ -1,11 +1,13 @@
 #include "shared/misc/game_script_reg.h"
 
 #include "shared/gs_creature/cre_script.h"
+#include "shared/gs_item/gs_item.h"
 
 namespace {
 const GameScriptRegFunc kFuncs[] = {
     &RegisterCreatureScriptFunctions,
     &RegisterCreatureMethods,
+    &RegisterItemScriptFunctions,
 };
 }  // namespace
 

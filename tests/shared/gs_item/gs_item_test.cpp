@@ -13,6 +13,7 @@
 #include "script/ev_script_var.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/gs_creature.h"
+#include "shared/misc/game_script_reg.h"
 #include "shared/misc/standin/expr_standins.h"
 #include "../gs_creature/cre_test_support.h"
 
@@ -452,6 +453,22 @@ TEST_F(ItemScriptTest, CountsAndChecksLookIntoTheCreaturesBags) {
   EXPECT_EQ(Call("GetDefaultSFResId(0)"), 1);
   EXPECT_EQ(Call("GetDefaultSFResId(1)"), 6);
   EXPECT_EQ(Call("GetDefaultSFResId(2)"), 1);
+}
+
+TEST_F(ItemScriptTest, WithoutAnItemSystemTheFunctionsAnswerZeroAndLogTheAssertion) {
+  items.Stop();
+  lines.clear();
+  EXPECT_EQ(Call("AddItem(" + Id(user) + ", 2, 0, 0, 0)"), 0);
+  EXPECT_TRUE(LoggedPart("Assert: pGsItem")) << All();
+  EXPECT_EQ(Call("GetDefaultSFResId(1)"), 6);
+}
+
+TEST_F(ItemScriptTest, TheGameScriptListPublishesTheItemFunctions) {
+  EvLuaBase* other = mgr->CreateScript();
+  GameScriptReg_RegisterAll(other);
+  ASSERT_TRUE(other->DoString("R = GetDefaultSFResId(1)"));
+  EXPECT_EQ(other->GetScriptVar("R").GetNumber(), 6);
+  mgr->DestroyScript(other);
 }
 
 TEST_F(ItemScriptTest, TheSmithingHistoryIsReadAndWrittenWithinItsBounds) {
