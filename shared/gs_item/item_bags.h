@@ -155,6 +155,9 @@ class CItemBags : public CGameObject {
     return AddItem(item, nullptr, nullptr, nullptr, check, reason);
   }
   bool AddItemById(uint16_t itemId, int* bag, int* row, int* column, bool check, int reason);
+  // False with the item still the caller's when nothing was placed; a copy
+  // that fails after the first stack went in also answers false, and then
+  // the caller's pointer is cleared (the bags hold that stack).
   bool AddItems(CItemInstance*& item, int count, int reason);
   bool PutItemAt(CItemInstance* item, int bag, int row, int column, int reason);
   bool SetItemAt(CItemInstance* item, int bag, int row, int column, int reason);

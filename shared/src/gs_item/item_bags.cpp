@@ -552,7 +552,8 @@ bool CItemBags::AddItems(CItemInstance*& item, int count, int reason) {
     const int64_t rest = units - first;
     for (int64_t i = 0; i < rest / most + (rest % most ? 1 : 0); ++i) {
       CItemInstance* copy = system->CloneItem(pattern);
-      if (!copy) return false;
+      // The first stack is the bags' now: the caller must not free it.
+      if (!copy) return item = nullptr, false;
       copy->m_Count = static_cast<uint8_t>(i < rest / most ? most : rest % most);
       PlaceNew(copy, reason);
     }
@@ -562,7 +563,7 @@ bool CItemBags::AddItems(CItemInstance*& item, int count, int reason) {
   const CItemInstance* pattern = item;
   for (int i = 1; i < count; ++i) {
     CItemInstance* copy = system->CloneItem(pattern);
-    if (!copy) return false;
+    if (!copy) return item = nullptr, false;
     PlaceNew(copy, reason);
   }
   return true;

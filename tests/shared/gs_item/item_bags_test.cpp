@@ -161,6 +161,19 @@ TEST_F(ItemBagsTest, TwentyFiveUnitsBecomeStacksOfTenTenAndFive) {
   CGsItem::DeleteItem(none);
 }
 
+TEST_F(ItemBagsTest, ACopyThatFailsAfterTheFirstStackLeavesThatStackToTheBags) {
+  Bags({"2x3"});
+  // Too large to copy through the database form.
+  CItemInstance* potion = Make(2);
+  for (int i = 0; i < 5; ++i) potion->m_BinParam.Append(std::string(255, 'p').data(), 255);
+  CItemInstance* held = potion;
+  EXPECT_FALSE(bags.AddItems(held, 25, 0));
+  EXPECT_EQ(held, nullptr) << "not the caller's to free";
+  EXPECT_EQ(bags.GetItem(0, 0, 0), potion);
+  EXPECT_EQ(bags.GetItemCount(2), 10);
+  CGsItem::DeleteItem(held);  // what a caller does on false: nothing now
+}
+
 TEST_F(ItemBagsTest, RemovingSevenOrTwelveUnitsOverTwoStacksOfFive) {
   struct Case {
     int wanted, removed;
