@@ -49,8 +49,15 @@ fi
 cd client
 if [ -z "${DISPLAY:-}" ]; then
   export EVPLAT_WINDOW=null
-  # Headless, nobody closes the window: the client quits after these frames.
-  export EV_CLIENT_FRAME_LIMIT="${EV_CLIENT_FRAME_LIMIT:-120}"
+  if [ $loopback = 1 ]; then
+    # Headless, the key script types the login, picks the world, enters the
+    # game and closes the window; the frame limit only stops a run gone astray.
+    export EVPLAT_KEY_SCRIPT="${EVPLAT_KEY_SCRIPT:-$PWD/../tests/support/loopback/enter_game.keys}"
+    export EV_CLIENT_FRAME_LIMIT="${EV_CLIENT_FRAME_LIMIT:-10000}"
+  else
+    # Headless, nobody closes the window: the client quits after these frames.
+    export EV_CLIENT_FRAME_LIMIT="${EV_CLIENT_FRAME_LIMIT:-120}"
+  fi
 fi
 status=0
 ../build/bin/game_client "$marker" "$@" || status=$?

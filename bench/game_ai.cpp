@@ -2,7 +2,8 @@
 // world: each follows a partner (approach, stop, re-check every 512 ms) and
 // every 64 frames the queues are cleared and refilled, so the command pools
 // are exercised as well. Reported per frame and per creature, with the
-// ratio to a plain loop that makes the same distance tests per creature.
+// share of a plain loop that makes the same distance tests per creature
+// (a share: the loop keeps no queues, pools or world).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -137,6 +138,6 @@ int main(int argc, char** argv) {
       printf("\nAI queues of %d creatures: %.1f us per frame, %.1f ns per creature (median)\n", kCreatures, frameUs,
              frameUs * 1000 / kCreatures);
   };
-  return game_bench::Main(argc, argv, {{"world tick with AI queues / plain distance loop", "BM_AiQueues", "BM_PlainAi", 0}},
+  return game_bench::Main(argc, argv, {{"world tick with AI queues / plain distance loop", "BM_AiQueues", "BM_PlainAi", 0, 1.0, true}},
                           options);
 }

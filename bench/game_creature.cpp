@@ -1,7 +1,7 @@
 // Creature hot paths. (1) 5,000 creatures walking paths found on a walk grid,
 // ticked once per frame through the world (action slot, walk rule, scene
 // grid, move notification) against a plain loop that makes the same position
-// updates over the same waypoints. (2) Reading 10,000 visible creature forms
+// updates over the same waypoints (a share: the loop does only the moves). (2) Reading 10,000 visible creature forms
 // (the others' view with position, record, model and guild), reported per form.
 #include <benchmark/benchmark.h>
 
@@ -234,5 +234,5 @@ int main(int argc, char** argv) {
     if (formNs > 0) printf("visible creature form read: %.1f ns per form (median over %d forms)\n", formNs, kForms);
   };
   return game_bench::Main(
-      argc, argv, {{"world tick of 5000 walkers / plain position loop", "BM_WorldWalk", "BM_PlainWalk", 0}}, options);
+      argc, argv, {{"world tick of 5000 walkers / plain position loop", "BM_WorldWalk", "BM_PlainWalk", 0, 1.0, true}}, options);
 }

@@ -1,8 +1,13 @@
 // A 20,000-row resource table loaded through the table template (title row,
 // keys, records, a row reader reading five columns) against the engine's CSV
-// load of the same bytes, which only splits them into cells.
+// load of the same bytes, which only splits them into cells (so the line is
+// a share, not a ratio). After the runs the program checks that loads leave
+// the heap in use as it was (a repetition slower than the one before is the
+// machine's load, not state kept between runs) and fails when they do not.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -87,9 +92,31 @@ void BM_EngineCsvLoad(benchmark::State& state) {
 BENCHMARK(BM_ResTableLoad)->Unit(benchmark::kMillisecond)->Repetitions(9);
 BENCHMARK(BM_EngineCsvLoad)->Unit(benchmark::kMillisecond)->Repetitions(9);
 
+// Bytes held in the heap after loads of the table: a load must leave
+// nothing behind, or each repetition would start from a larger heap.
+size_t HeldAfterLoads(int loads) {
+  const std::string& text = Table();
+  for (int i = 0; i < loads; ++i) {
+    ItemTable table;
+    if (!table.LoadFromMemory("items.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr))
+      return SIZE_MAX;
+  }
+  return mallinfo2().uordblks;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  ev_bench::RunOptions options;
+  size_t before = 0, after = 0;
+  options.consistent = [&before, &after] {
+    // Measured after the runs, when every lazily made table already exists.
+    before = HeldAfterLoads(1);
+    after = HeldAfterLoads(20);
+    std::printf("heap in use after 1 load: %zu bytes, after 20 more: %zu bytes\n", before, after);
+    return after != SIZE_MAX && after <= before + 4096;
+  };
   return game_bench::Main(argc, argv,
-                          {{"resource table / engine CSV load", "BM_ResTableLoad", "BM_EngineCsvLoad", 0}});
+                          {{"resource table / engine CSV load", "BM_ResTableLoad", "BM_EngineCsvLoad", 0, 1.0, true}},
+                          options);
 }

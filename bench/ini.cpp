@@ -1,5 +1,6 @@
 // Loading an ini document of 10,000 items from a file, against the plain C
-// limit of reading the same bytes into memory.
+// limit of reading the same bytes into memory (a share: the limit parses
+// nothing).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -107,5 +108,5 @@ BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   return ev_bench::RunWithRatios(
-      argc, argv, {{"ini load vs reading the bytes", "BM_EvIniLoadFile", "BM_ReadFileBytes", 0}});
+      argc, argv, {{"ini load vs reading the bytes", "BM_EvIniLoadFile", "BM_ReadFileBytes", 0, 1.0, true}});
 }

@@ -1,9 +1,10 @@
 // Reading every entry of a pack of 2,000 files (stored, LZO and zlib mixed)
 // against decompressing the same stored bytes already in memory (the limit);
 // opening packs of 100,000 and 1,000,000 entries against a plain walk of the
-// same file table (aim: 0.5 s for a million), and looking paths up through
-// the manager in the million-entry pack against normalising and hashing the
-// same paths (aim: 0.3 us a look-up). The ratios, medians of the
+// same file table read into a plain hash map (aim: 0.5 s for a million), and
+// looking paths up through the manager in the million-entry pack against
+// normalising the same paths and probing that hash map (aim: 0.3 us a
+// look-up). The ratios, medians of the
 // repetitions, are printed at the end of the run.
 #include <benchmark/benchmark.h>
 #include <lzo/lzo1x.h>
@@ -17,6 +18,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/core/ev_base.h"
@@ -234,39 +237,68 @@ const std::string& LargePack(int n) {
   return name;
 }
 
-// The baseline of opening: read the header and the whole table from disk
-// into a buffer kept between runs (so it pays its page faults once) and
-// walk every entry, touching each name once.
-__attribute__((noinline)) size_t PlainTableWalk(const char* path) {
-  static std::vector<unsigned char> table;
-  FILE* f = fopen(path, "rb");
-  if (!f) return 0;
-  unsigned char header[71];
-  size_t walked = 0;
-  if (fread(header, 1, sizeof header, f) == sizeof header) {
-    auto at = [](const unsigned char* p) {
-      return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    };
-    const uint32_t offset = at(header + 55), size = at(header + 59), count = at(header + 63);
-    if (table.size() < size) table.resize(size);
-    if (fseek(f, long(offset), SEEK_SET) == 0 && fread(table.data(), 1, size, f) == size) {
-      size_t p = 16;
-      uint32_t hash = 0;
-      for (uint32_t i = 0; i < count && p + 4 <= size; ++i) {
-        const uint32_t n = at(&table[p]);
-        p += 4;
-        if (n > size - p) break;
-        hash = hash * 31 + table[p] + table[p + n - 1];
-        p += n + 41;  // the name, then 41 bytes of fields
-        ++walked;
-      }
-      walked += hash & 1;
-    }
-  }
-  fclose(f);
-  return walked;
-}
+// The baseline of opening, doing the same job in plain C++: read the header
+// and the whole table from disk, take every entry's fields, keep its name,
+// and build a hash map from name to entry (std::unordered_map, sized once).
+struct PlainEntry {
+  std::string_view name;
+  uint8_t deleted;
+  int32_t offset, sizeInPack, originSize, mode, version;
+  uint32_t writeTime;
+  uint8_t digest[16];
+};
 
+struct PlainTable {
+  std::vector<char> names;  // every name, NUL-terminated
+  std::vector<PlainEntry> entries;
+  std::unordered_map<std::string_view, uint32_t> byName;
+};
+
+__attribute__((noinline)) bool PlainOpen(const char* path, PlainTable& t) {
+  FILE* f = fopen(path, "rb");
+  if (!f) return false;
+  auto at = [](const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  };
+  unsigned char header[71];
+  bool ok = fread(header, 1, sizeof header, f) == sizeof header;
+  const uint32_t offset = ok ? at(header + 55) : 0, size = ok ? at(header + 59) : 0, count = ok ? at(header + 63) : 0;
+  std::vector<unsigned char> table(size);
+  ok = ok && fseek(f, long(offset), SEEK_SET) == 0 && fread(table.data(), 1, size, f) == size;
+  fclose(f);
+  if (!ok || size < 16) return false;
+  t.names.assign(size, 0);
+  t.entries.clear();
+  t.entries.reserve(count);
+  t.byName.clear();
+  t.byName.reserve(count);
+  size_t p = 16, kept = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (p + 4 > size) return false;
+    const uint32_t n = at(&table[p]);
+    p += 4;
+    if (n > size - p || size - p - n < 41) return false;
+    char* name = &t.names[kept];
+    memcpy(name, &table[p], n);
+    const size_t length = strnlen(name, n);
+    kept += length + 1;
+    p += n;
+    PlainEntry e;
+    e.name = std::string_view(name, length);
+    e.deleted = table[p];
+    e.offset = int32_t(at(&table[p + 1]));
+    e.sizeInPack = int32_t(at(&table[p + 5]));
+    e.originSize = int32_t(at(&table[p + 9]));
+    e.mode = int32_t(at(&table[p + 13]));
+    e.version = int32_t(at(&table[p + 17]));
+    e.writeTime = at(&table[p + 21]);
+    memcpy(e.digest, &table[p + 25], 16);
+    p += 41;
+    // The first entry of a name stays, as the pack keeps it.
+    if (t.byName.emplace(e.name, uint32_t(t.entries.size())).second) t.entries.push_back(e);
+  }
+  return true;
+}
 void BM_PackOpen(benchmark::State& state) {
   const std::string& name = LargePack(int(state.range(0)));
   for (auto _ : state) {
@@ -287,11 +319,14 @@ BENCHMARK(BM_PackOpen)->Name("BM_PackOpen_aim_1M_at_most_0.5s")->Arg(100000)->Ar
 void BM_PackOpenBaseline(benchmark::State& state) {
   const std::string& name = LargePack(int(state.range(0)));
   for (auto _ : state) {
+    std::unique_ptr<PlainTable> t(new PlainTable);
     const char* path = name.c_str();
     benchmark::DoNotOptimize(path);
-    size_t n = PlainTableWalk(path);
-    if (n < size_t(state.range(0))) state.SkipWithError("walk failed");
-    benchmark::DoNotOptimize(n);
+    if (!PlainOpen(path, *t) || t->byName.size() != size_t(state.range(0))) state.SkipWithError("plain open failed");
+    benchmark::DoNotOptimize(t.get());
+    state.PauseTiming();
+    t.reset();
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -301,6 +336,7 @@ BENCHMARK(BM_PackOpenBaseline)->Arg(100000)->Arg(1000000)->Repetitions(kRepetiti
 struct LookupFixture {
   std::unique_ptr<CEvPackManager> manager;
   std::vector<std::string> paths;  // as callers write them; one in eight misses
+  PlainTable plain;                // the same pack opened by the plain side
 };
 
 LookupFixture& Lookup() {
@@ -309,6 +345,7 @@ LookupFixture& Lookup() {
     LookupFixture r;
     r.manager.reset(new CEvPackManager);
     r.manager->OpenPack(LargePack(kLookupEntries).c_str(), false, false);
+    if (!PlainOpen(LargePack(kLookupEntries).c_str(), r.plain)) fprintf(stderr, "plain open failed\n");
     uint32_t x = 99;
     for (int i = 0; i < kLookups; ++i) {
       x = x * 1103515245u + 12345u;
@@ -341,9 +378,9 @@ void BM_ManagerLookup(benchmark::State& state) {
 BENCHMARK(BM_ManagerLookup)->Name("BM_ManagerLookup_aim_1M_at_most_0.3us")
     ->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond);
 
-// The baseline of a look-up: the path brought into the stored form and
-// hashed, which any look-up by name must at least do.
-__attribute__((noinline)) uint64_t NormaliseAndHash(const char* path) {
+// The baseline of a look-up, doing the same job: the path brought into the
+// stored form, then probed in the plain side's hash map of the same names.
+__attribute__((noinline)) bool PlainLookup(const PlainTable& t, const char* path) {
   char buffer[256];
   size_t n = 0;
   if (path[0] == '.' && (path[1] == '/' || path[1] == '\\')) path += 2;
@@ -353,34 +390,39 @@ __attribute__((noinline)) uint64_t NormaliseAndHash(const char* path) {
     else if (c >= 'A' && c <= 'Z') c = char(c + 32);
     buffer[n++] = c;
   }
-  uint64_t h = 14695981039346656037ull;
-  for (size_t i = 0; i < n; ++i) h = (h ^ uint8_t(buffer[i])) * 1099511628211ull;
-  return h;
+  return t.byName.find(std::string_view(buffer, n)) != t.byName.end();
 }
 
 void BM_LookupBaseline(benchmark::State& state) {
   LookupFixture& f = Lookup();
   for (auto _ : state) {
-    uint64_t sum = 0;
+    int found = 0;
     for (const std::string& p : f.paths) {
       const char* path = p.c_str();
       benchmark::DoNotOptimize(path);
-      sum += NormaliseAndHash(path);
+      found += PlainLookup(f.plain, path);
     }
-    benchmark::DoNotOptimize(sum);
+    if (found != kLookups - kLookups / 8) state.SkipWithError("wrong hits");
+    benchmark::DoNotOptimize(found);
   }
   state.SetItemsProcessed(state.iterations() * kLookups);
 }
 BENCHMARK(BM_LookupBaseline)->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond);
 
-// Collects the real time of every repetition, or the median aggregate when
+// Collects the CPU time of every repetition, or the median aggregate when
 // only aggregates are reported, so the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      // In nanoseconds, whatever unit the benchmark shows.
-      const double ns = r.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      if (r.error_occurred) {
+        fprintf(stderr, "benchmark failed: %s: %s\n", r.benchmark_name().c_str(), r.error_message.c_str());
+        m_failed = true;
+        continue;
+      }
+      // CPU time in nanoseconds, whatever unit the benchmark shows: on a
+      // shared machine the wall clock also counts the other programs' turns.
+      const double ns = r.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit);
       std::string name = r.run_name.str();
       if (r.run_type == Run::RT_Iteration)
         m_times[name].push_back(ns);
@@ -403,9 +445,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return 0;
   }
 
+  bool Failed() const { return m_failed; }
+
  private:
   std::map<std::string, std::vector<double>> m_times;
   std::map<std::string, double> m_medians;
+  bool m_failed = false;
 };
 
 }  // namespace
@@ -430,13 +475,13 @@ int main(int argc, char** argv) {
     const double open = reporter.Median("BM_PackOpen_aim_1M_at_most_0.5s" + arg);
     const double walk = reporter.Median("BM_PackOpenBaseline" + arg);
     if (open > 0 && walk > 0)
-      printf("open, %7d entries: %.3f s, %.0f ns an entry; / plain table walk: %.2fx%s\n", n,
+      printf("open, %7d entries: %.3f s, %.0f ns an entry; / plain read and hash map: %.2fx%s\n", n,
              open / 1e9, open / n, open / walk, n == 1000000 ? " (aim <= 0.5 s)" : "");
   }
   const double lookup = reporter.Median("BM_ManagerLookup_aim_1M_at_most_0.3us");
   const double hash = reporter.Median("BM_LookupBaseline");
   if (lookup > 0 && hash > 0)
-    printf("manager look-up, 1,000,000 entries: %.0f ns; / normalise+hash: %.2fx (aim <= 300 ns)\n",
+    printf("manager look-up, 1,000,000 entries: %.0f ns; / normalise and hash-map probe: %.2fx (aim <= 300 ns)\n",
            lookup / kLookups, lookup / hash);
   printf("(each figure is the median of %d repetitions)\n", kRepetitions);
   if (g_readingMade) Reading().manager.reset();
@@ -444,5 +489,5 @@ int main(int argc, char** argv) {
   std::string cmd = "rm -rf '" + WorkDir() + "'";
   if (system(cmd.c_str()) != 0) fprintf(stderr, "cleanup of %s failed\n", WorkDir().c_str());
   evBaseExit();
-  return 0;
+  return reporter.Failed() ? 1 : 0;
 }

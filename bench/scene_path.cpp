@@ -1,10 +1,11 @@
 // Path finding on one 256 x 256 walk-grid block strewn with wall pieces.
 //  - The scene's path finder over 512 start/target pairs 10 to 40 tiles
 //    apart whose straight line is blocked (so each call searches), against a
-//    plain A* of our own on the same grid: eight neighbours, unit steps, the
-//    Chebyshev distance as its estimate, a binary heap, the same depth limit
-//    (60 steps) and node budget (600) so both answer the same question, and
-//    the route handed back as a list of points.
+//    plain search of our own on the same grid asking the same question: best
+//    first on the squared distance, eight neighbours, the same depth limit
+//    (60 steps) and node budget (600), the route handed back as its corners
+//    after the same merging and smoothing. Both must give the same corners
+//    for every pair, or the program fails before timing anything.
 //  - The finder's line-of-walk test over the same pairs, against a plain
 //    walk of the same 4-connected line on the bare grid.
 // The baselines read the grid through an opaque pointer and sit behind
@@ -95,76 +96,147 @@ Fixture& Scene() {
   return *f;
 }
 
-// ---- the plain A* ----------------------------------------------------------------
+// ---- the plain best-first search -----------------------------------------------
+//
+// The question the finder answers, asked in plain C++ on the bare grid: best
+// first on the squared distance to the target (the newest of equal nodes
+// first), eight neighbours in the finder's order, a tile taken again only by
+// a shorter way, at most 59 steps deep and 600 nodes with the start; the
+// route's straight runs merged and its corners smoothed by the same line test
+// at each turn. The two must hand back the same corners for every pair.
 
-struct PlainAStar {
-  struct Open {
-    int32_t f;
-    int32_t g;
+bool PlainLine(const uint8_t* grid, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
+struct PlainSearch {
+  struct Node {
     int32_t tile;
+    int32_t steps;
+    int32_t parent;  // node number, -1 for the start
+  };
+  struct Open {
+    uint32_t key;  // estimate << 16 | (0xFFFF - node number): smallest first
+    int32_t node;
   };
   std::vector<uint32_t> stamp = std::vector<uint32_t>(kSide * kSide, 0);
   std::vector<int32_t> best = std::vector<int32_t>(kSide * kSide, 0);
-  std::vector<int32_t> parent = std::vector<int32_t>(kSide * kSide, -1);
+  std::vector<Node> nodes;
   std::vector<Open> heap;
-  std::vector<int32_t> route;
+  std::vector<int32_t> chain;
+  std::vector<std::pair<int32_t, int32_t>> route;  // the corners, start first
   uint32_t generation = 0;
-  int64_t expanded = 0;
+  int64_t used = 0;
 
-  static bool Before(const Open& a, const Open& b) { return a.f > b.f || (a.f == b.f && a.g < b.g); }
+  static bool After(const Open& a, const Open& b) { return a.key > b.key; }
 };
 
-int32_t Chebyshev(int32_t dx, int32_t dy) {
-  dx = dx < 0 ? -dx : dx;
-  dy = dy < 0 ? -dy : dy;
-  return dx > dy ? dx : dy;
+uint32_t Estimate(int32_t x, int32_t y, const Pair& p) {
+  const int64_t ex = int64_t(p.tx) - x, ey = int64_t(p.ty) - y;
+  int64_t e = ex * ex + ey * ey;
+  if (e > 0x7FFFFFFF) e = 0x7FFFFFFF;
+  return uint32_t(e & 0xFFFF);
 }
 
-// Points of the route, start first, in a.route; false when there is none
-// within the limits.
-__attribute__((noinline)) bool PlainFind(PlainAStar& a, const uint8_t* grid, const Pair& p) {
+// A corner list built as points come: a point that goes on in the same
+// direction moves the last corner; at a turn the corners since the anchor
+// that a straight line can skip are dropped first.
+void PlainAddPoint(PlainSearch& a, const uint8_t* grid, int32_t x, int32_t y, uint8_t* direction,
+                   size_t* anchor) {
+  auto& r = a.route;
+  if (r.empty()) {
+    r.push_back({x, y});
+    *direction = 0;
+    *anchor = 0;
+    return;
+  }
+  uint8_t code = x > r.back().first ? 0x20 : x < r.back().first ? 0x10 : 0;
+  code |= y > r.back().second ? 0x02 : y < r.back().second ? 0x01 : 0;
+  if (code == *direction) {
+    r.back() = {x, y};
+    return;
+  }
+  const size_t last = r.size() - 1;
+  if (*anchor + 1 < last) {
+    while (!PlainLine(grid, r[*anchor].first, r[*anchor].second, r[last].first, r[last].second)) {
+      if (++*anchor + 1 == last) break;
+    }
+    r.erase(r.begin() + static_cast<std::ptrdiff_t>(*anchor) + 1, r.begin() + static_cast<std::ptrdiff_t>(last));
+  }
+  r.push_back({x, y});
+  *direction = code;
+}
+
+// True with the corners in a.route when a route was found within the limits.
+__attribute__((noinline)) bool PlainFind(PlainSearch& a, const uint8_t* grid, const Pair& p) {
   static const int kDx[8] = {0, 0, -1, 1, -1, 1, -1, 1};
   static const int kDy[8] = {-1, 1, 0, 0, -1, 1, 1, -1};
+  a.route.clear();
+  uint8_t direction = 0;
+  size_t anchor = 0;
+  if (PlainLine(grid, p.sx, p.sy, p.tx, p.ty)) {
+    PlainAddPoint(a, grid, p.sx, p.sy, &direction, &anchor);
+    PlainAddPoint(a, grid, p.tx, p.ty, &direction, &anchor);
+    return true;
+  }
   if (++a.generation == 0) {
     std::fill(a.stamp.begin(), a.stamp.end(), 0u);
     a.generation = 1;
   }
+  a.nodes.clear();
   a.heap.clear();
-  a.route.clear();
   const int32_t start = p.sy * kSide + p.sx, target = p.ty * kSide + p.tx;
+  // The start counts as reached in no steps, so no way comes back to it.
   a.stamp[start] = a.generation;
   a.best[start] = 0;
-  a.parent[start] = -1;
-  a.heap.push_back({Chebyshev(p.tx - p.sx, p.ty - p.sy), 0, start});
-  int nodes = 1;
-  while (!a.heap.empty()) {
-    std::pop_heap(a.heap.begin(), a.heap.end(), PlainAStar::Before);
-    const PlainAStar::Open cur = a.heap.back();
+  a.nodes.push_back({start, 0, -1});
+  a.heap.push_back({Estimate(p.sx, p.sy, p) << 16 | 0xFFFFu, 0});
+  int32_t found = -1;
+  while (!a.heap.empty() && found < 0) {
+    std::pop_heap(a.heap.begin(), a.heap.end(), PlainSearch::After);
+    const int32_t current = a.heap.back().node;
     a.heap.pop_back();
-    if (cur.g != a.best[cur.tile]) continue;  // a stale entry
-    ++a.expanded;
+    const PlainSearch::Node cur = a.nodes[static_cast<size_t>(current)];
     if (cur.tile == target) {
-      for (int32_t t = cur.tile; t >= 0; t = a.parent[t]) a.route.push_back(t);
-      std::reverse(a.route.begin(), a.route.end());
-      return true;
+      found = current;
+      break;
     }
-    const int32_t x = cur.tile % kSide, y = cur.tile / kSide, g = cur.g + 1;
-    if (g >= kStepLimit) continue;
+    const int32_t x = cur.tile % kSide, y = cur.tile / kSide, s = cur.steps + 1;
     for (int k = 0; k < 8; ++k) {
       const int32_t nx = x + kDx[k], ny = y + kDy[k];
       if (nx < 0 || ny < 0 || nx >= kSide || ny >= kSide) continue;
       const int32_t n = ny * kSide + nx;
-      if (grid[n]) continue;
-      if (a.stamp[n] == a.generation && a.best[n] <= g) continue;
-      if (++nodes > kNodeBudget) return false;
+      if (grid[n] || s >= kStepLimit) continue;
+      if (a.stamp[n] == a.generation && s >= a.best[n]) continue;
       a.stamp[n] = a.generation;
-      a.best[n] = g;
-      a.parent[n] = cur.tile;
-      a.heap.push_back({g + Chebyshev(p.tx - nx, p.ty - ny), g, n});
-      std::push_heap(a.heap.begin(), a.heap.end(), PlainAStar::Before);
+      a.best[n] = s;
+      if (a.nodes.size() == static_cast<size_t>(kNodeBudget)) {
+        a.used += kNodeBudget;
+        return false;
+      }
+      const int32_t number = static_cast<int32_t>(a.nodes.size());
+      a.nodes.push_back({n, s, current});
+      a.heap.push_back({Estimate(nx, ny, p) << 16 | (0xFFFFu - uint32_t(number)), number});
+      std::push_heap(a.heap.begin(), a.heap.end(), PlainSearch::After);
     }
   }
-  return false;
+  a.used += static_cast<int64_t>(a.nodes.size());
+  if (found < 0) return false;
+  a.chain.clear();
+  for (int32_t n = found; n >= 0; n = a.nodes[static_cast<size_t>(n)].parent) a.chain.push_back(n);
+  for (auto it = a.chain.rbegin(); it != a.chain.rend(); ++it) {
+    const int32_t tile = a.nodes[static_cast<size_t>(*it)].tile;
+    PlainAddPoint(a, grid, tile % kSide, tile / kSide, &direction, &anchor);
+  }
+  // The last smoothing pass, as the finder makes once the route is whole.
+  const size_t last = a.route.size() - 1;
+  if (anchor + 1 < last) {
+    while (!PlainLine(grid, a.route[anchor].first, a.route[anchor].second, a.route[last].first,
+                      a.route[last].second)) {
+      if (++anchor + 1 == last) break;
+    }
+    a.route.erase(a.route.begin() + static_cast<std::ptrdiff_t>(anchor) + 1,
+                  a.route.begin() + static_cast<std::ptrdiff_t>(last));
+  }
+  return true;
 }
 
 // The same 4-connected line as the finder's test, on the bare grid.
@@ -216,9 +288,9 @@ void BM_FindPath(benchmark::State& state) {
 }
 BENCHMARK(BM_FindPath)->Unit(benchmark::kMicrosecond);
 
-void BM_PlainAStar(benchmark::State& state) {
+void BM_PlainBestFirst(benchmark::State& state) {
   Fixture& f = Scene();
-  PlainAStar a;
+  PlainSearch a;
   const uint8_t* grid = f.grid;
   int64_t found = 0;
   for (auto _ : state) {
@@ -229,10 +301,10 @@ void BM_PlainAStar(benchmark::State& state) {
     }
     benchmark::ClobberMemory();
   }
-  state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(a.expanded), benchmark::Counter::kIsRate);
+  state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(a.used), benchmark::Counter::kIsRate);
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_PlainAStar)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainBestFirst)->Unit(benchmark::kMicrosecond);
 
 void BM_LineClear(benchmark::State& state) {
   Fixture& f = Scene();
@@ -276,24 +348,47 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench: %s\n", evBaseError);
     return 1;
   }
-  // Both sides must agree on which pairs have a route, or they do not do the
-  // same work.
+  // Both sides must hand back the same corners for every pair, or they do
+  // not do the same work; a difference fails the program.
+  int disagreeing = 0;
   {
     Fixture& f = Scene();
-    PlainAStar a;
+    PlainSearch a;
     int ours = 0, plain = 0, lines = 0;
     for (const Pair& p : f.pairs) {
-      ours += f.scene->GetPathFind().FindPath(p.sx, p.sy, p.tx, p.ty, kStepLimit, 0, 0, 0xFF).Get() != nullptr;
-      plain += PlainFind(a, f.grid, p);
+      TslPathPtr path = f.scene->GetPathFind().FindPath(p.sx, p.sy, p.tx, p.ty, kStepLimit, 0, 0, 0xFF);
+      const bool plainFound = PlainFind(a, f.grid, p);
+      ours += path.Get() != nullptr;
+      plain += plainFound;
+      std::vector<std::pair<int32_t, int32_t>> corners;
+      if (path.Get())
+        for (TslPathPoint* q = path->First(); q; q = q->pNext) corners.push_back({q->x, q->y});
+      if ((path.Get() != nullptr) != plainFound || (plainFound && corners != a.route)) {
+        if (disagreeing++ < 5)
+          std::fprintf(stderr, "pair (%d,%d)->(%d,%d): the finder %s %zu corners, the plain search %s %zu\n", p.sx,
+                       p.sy, p.tx, p.ty, path.Get() ? "found" : "did not find", corners.size(),
+                       plainFound ? "found" : "did not find", a.route.size());
+      }
       lines += f.scene->GetPathFind().LineClear(p.sx, p.sy, (p.sx + p.tx) / 2, (p.sy + p.ty) / 2) ==
                PlainLine(f.grid, p.sx, p.sy, (p.sx + p.tx) / 2, (p.sy + p.ty) / 2);
     }
-    std::printf("pairs %d: routes found by the finder %d, by the plain A* %d; line tests agreeing %d\n", kPairs,
-                ours, plain, lines);
+    std::printf("pairs %d: routes found by the finder %d, by the plain search %d; pairs whose corners differ %d; "
+                "line tests agreeing %d\n",
+                kPairs, ours, plain, disagreeing, lines);
+    if (lines != kPairs) ++disagreeing;
+  }
+  if (disagreeing) {
+    std::fprintf(stderr, "bench: the finder and the plain search disagree\n");
+    Fixture& f = Scene();
+    f.scene->Close();
+    delete f.scene;
+    f.engine.Shutdown();
+    evBaseExit();
+    return 1;
   }
   const int rc = ev_bench::RunWithRatios(
       argc, argv,
-      {{"path finder vs plain A* (same limits)", "BM_FindPath", "BM_PlainAStar", 1.2},
+      {{"path finder vs plain best-first search (same rules)", "BM_FindPath", "BM_PlainBestFirst", 1.2},
        {"line-of-walk test vs plain line walk", "BM_LineClear", "BM_PlainLine", 0}});
   Fixture& f = Scene();
   f.scene->Close();

@@ -1,5 +1,5 @@
-// Game markup to rich-text XML over 100 KB of task texts (reported against a
-// plain byte copy of the same texts, no aim), and one million area look-ups
+// Game markup to rich-text XML over 100 KB of task texts (reported as a
+// share of a plain byte copy of the same texts, no aim), and one million area look-ups
 // over 500 areas through the grid against a scan of every area's rectangles
 // (the grid must take at most a tenth of the scan's time). Both look-up
 // sides answer the same first area for the same points.
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   return ev_bench::RunWithRatios(argc, argv,
-                                 {{"100 KB task markup / plain copy", "BM_MarkupToRichLine", "BM_PlainCopy", 0},
+                                 {{"100 KB task markup / plain copy", "BM_MarkupToRichLine", "BM_PlainCopy", 0, 1.0, true},
                                   {"area grid / rectangle scan", "BM_AreaGrid", "BM_AreaScan", 0.1}},
                                  ev_bench::RunOptions());
 }

@@ -2,7 +2,8 @@
 // layer) through the layout loader: reading the file, the "$L:" pass, the
 // XML parse, the templates each element inherits, every attribute, and a
 // script file with a handler bound on each button; against parsing the same
-// file alone with the engine's XML parser. The layer is removed between
+// file alone with the engine's XML parser (a share: the parse makes no
+// widgets). The layer is removed between
 // runs, outside the timing, so each run creates every widget anew.
 #include <benchmark/benchmark.h>
 
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
   options.interleave = true;
   const int rc = ev_bench::RunWithRatios(
       argc, argv,
-      {{"Layout load of 2,000 widgets / XML parse of the same file", "BM_LayoutLoad", "BM_XmlParseOnly", 0}},
+      {{"Layout load of 2,000 widgets / XML parse of the same file", "BM_LayoutLoad", "BM_XmlParseOnly", 0, 1.0, true}},
       options);
   if (EvUiGetDesktop().GetState() == EvUiDesktop::dsRun) EvUiGetDesktop().Shutdown();
   evBaseExit();

@@ -5,7 +5,8 @@
 // text measured and drawn through the same font manager). The list is
 // measured at 1,000 and 10,000 rows: a frame must not cost in proportion to
 // all rows. The widget tree's own walk over every child is not part of this
-// frame; see the list box's tests for what it draws.
+// frame; it is measured apart (the list drawn as the desktop draws it) and
+// reported per row count; see the list box's tests for what it draws.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -233,7 +234,28 @@ void BM_HandDrawnRows(benchmark::State& state) {
   benchmark::DoNotOptimize(g_sink);
 }
 
+// The list drawn as the desktop draws it: the widget and its whole child
+// tree (every cell is a child; the hidden ones are passed over). Reported
+// per row count, so a walk that grows faster than the children shows.
+void BM_ListBoxTreeDraw(benchmark::State& state) {
+  if (!Shared().ok) {
+    state.SkipWithError("desktop did not start");
+    return;
+  }
+  const int rows = static_cast<int>(state.range(0));
+  EvUiListBox* list = ListOf(rows);
+  int top = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(list);
+    list->GetScrollBar()->SetScrollPos(top);
+    list->Draw(1.0f, nullptr, false);
+    top = (top + 1) % (rows - 20);
+  }
+  benchmark::DoNotOptimize(g_sink);
+}
+
 BENCHMARK(BM_ListBoxFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Repetitions(7);
+BENCHMARK(BM_ListBoxTreeDraw)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Repetitions(7);
 BENCHMARK(BM_HandDrawnRows)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Repetitions(7);
 
 }  // namespace
@@ -242,11 +264,20 @@ int main(int argc, char** argv) {
   if (!evBaseInit("+[base.engine]\nscript = \"local,EvScriptMgr\"\n[script]\nlanguage = \"lua\"\nlog = false\n",
                   nullptr, nullptr))
     return 1;
+  ev_bench::RunOptions options;
+  options.notes = [](const ev_bench::RatioReporter& reporter) {
+    const double small = reporter.Median("BM_ListBoxTreeDraw/1000"), large = reporter.Median("BM_ListBoxTreeDraw/10000");
+    if (small > 0 && large > 0)
+      printf("\nthe list drawn through its child tree (median): %.1f us at 1,000 rows (2,000 cells), %.1f us at "
+             "10,000 rows (20,000 cells)\n",
+             small / 1000, large / 1000);
+  };
   const int rc = ev_bench::RunWithRatios(
       argc, argv,
       {{"list frame / hand-drawn rows, 10,000 rows", "BM_ListBoxFrame/10000", "BM_HandDrawnRows/10000", 1.5},
        {"list frame / hand-drawn rows, 1,000 rows", "BM_ListBoxFrame/1000", "BM_HandDrawnRows/1000", 1.5},
-       {"list frame, 10,000 rows / 1,000 rows", "BM_ListBoxFrame/10000", "BM_ListBoxFrame/1000", 1.5}});
+       {"list frame, 10,000 rows / 1,000 rows", "BM_ListBoxFrame/10000", "BM_ListBoxFrame/1000", 1.5}},
+      options);
   evBaseExit();
   return rc;
 }

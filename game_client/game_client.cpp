@@ -3,6 +3,8 @@
 // the game_client_*.cpp sources beside this one.
 #include "game_client.h"
 
+#include <evplat/win32/user.h>
+
 #include <lua.hpp>
 
 #include <cmath>
@@ -231,6 +233,7 @@ bool CGameClient::DoInit() {
   // 18. The first stage; from here on the frame runs.
   SetStage("gs_start");
   m_bInitialized = true;
+  AnswerKeyScript(true);
 
   // 19. Console commands.
   RegisterClientConsoleCommands();
@@ -264,6 +267,7 @@ bool CGameClient::DoInit() {
 
 void CGameClient::Shutdown() {
   m_bInitialized = false;
+  AnswerKeyScript(false);
   m_roles.clear();
   GetGameCursor()->Exit();
   GetPresent()->Shutdown();
@@ -280,6 +284,11 @@ void CGameClient::Shutdown() {
   CGsLocalize::DestroyInstance();
   for (const char* name : {"gs_game", "gs_create_char", "gs_select_char", "gs_start"}) RemoveStage(name);
   SaveSettings();
+}
+
+bool CGameClient::SetWindowCaption(const std::string& text) {
+  ev_graph::EvWindow* window = GetWindow();
+  return window && window->GetHandle() && SetWindowTextA(window->GetHandle(), text.c_str());
 }
 
 // ---- stages --------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 // Render and input do nothing until DoInit has switched to the first stage.
 #pragma once
 
+#include <evplat/win32/user_defs.h>
+
 #include <cstdint>
 #include <list>
 #include <string>
@@ -114,6 +116,9 @@ class CGameClient : public ev_graph::EvFramework {
   void Shutdown();
   void Tick(float seconds);
   void Render();
+  // A headless run (the null window) keeps its last frame as a screenshot
+  // when its loop has ended, whatever ended it.
+  void KeepLastFrame();
 
   // ---- stages ----------------------------------------------------------------
   bool CreateStage(const char* name, ev_base::EvIni* gameConfig);
@@ -171,6 +176,14 @@ class CGameClient : public ev_graph::EvFramework {
   // ---- texts and the rest ----------------------------------------------------
   const std::string& GetSessionText(int index) const { return m_astrSession[index]; }
   void SetSessionText(int index, const char* text) { m_astrSession[index] = text ? text : ""; }
+  // Whether the key script's stage and widget names are answered by this
+  // client (from the first stage until the shut-down).
+  void AnswerKeyScript(bool on);
+  // The answer itself: "stage" NAME is the current stage; "widget" PATH is
+  // shown and enabled, `where` (may be null) its rectangle on the screen.
+  static bool ResolveKeyScriptName(const char* kind, const char* name, RECT* where);
+  // The main window's caption (GBK); false without a window.
+  bool SetWindowCaption(const std::string& text);
   std::string& PlayerSessionText(int index) { return m_astrPlayerSession[index]; }
   std::list<SRoleRecord>& GetRoleList() { return m_roles; }
   EvLuaBase* GetClientScript() const { return m_pClientScript; }
@@ -228,15 +241,21 @@ EvLuaBase* GetClientScript();
 // (for a second client in one process).
 void ResetClientTickState();
 
-// The settings of Part "client configuration" that other code reads.
+// Switches other code reads, filled at start-up: the skip-login switch from
+// the network settings, the rest from section "game" of "game_special.ini".
 struct SClientSwitches {
   int32_t iSkipLogin = 0;
+  // Seconds between two connections to a list server that does not answer.
+  int32_t iListRetrySeconds = 3;
   bool bDeleteCharacter = true;
   int32_t iChatImageNum = 100;
   bool bHealthyPlay = false;
   double dNimbusMaxRate = 1.0;
   float fConvertToBindMoneyRate = 0.0f;
   int32_t iForbidTradeInterval = 10;
+  // The budget of one server script run ([script] of the settings).
+  int32_t iServerScriptSteps = 10000000;
+  int32_t iServerScriptMemoryKB = 16384;
 };
 SClientSwitches& GetClientSwitches();
 

@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_text_util.h"
 #include "base/data/ev_file.h"
 #include "game_client.h"
+#include "gs_loginsession/get_gate_list.h"
 #include "game_main.h"
 #include "shared/misc/gs_localize.h"
 
@@ -135,6 +137,29 @@ bool CGameClient::LoadSettings() {
 
   // 8. The skip-login switch.
   ReadInt(m_settings, "network", "skiplogin", &GetClientSwitches().iSkipLogin);
+  int32_t retry = 0;
+  GetClientSwitches().iListRetrySeconds = CGetGateList::RETRY_DEFAULT_S;
+  if (ReadInt(m_settings, "network", "ListRetrySeconds", &retry)) {
+    if (retry >= 1 && retry <= 3600) {
+      GetClientSwitches().iListRetrySeconds = retry;
+    } else if (ev_base::EvLog* log = RootLog()) {
+      log->Warn("%s [network] ListRetrySeconds = %d is not 1 to 3600\n", m_settings.GetFileName(), retry);
+    }
+  }
+
+  // The budget of server scripts; a value below 1 keeps the default.
+  SClientSwitches& switches = GetClientSwitches();
+  for (auto key : {std::make_pair("ServerScriptSteps", &switches.iServerScriptSteps),
+                   std::make_pair("ServerScriptMemoryKB", &switches.iServerScriptMemoryKB)}) {
+    int32_t value = 0;
+    if (!ReadInt(m_settings, "script", key.first, &value)) continue;
+    if (value > 0) {
+      *key.second = value;
+    } else if (ev_base::EvLog* log = RootLog()) {
+      log->Warn("%s [script] %s = %d is below 1; keeping %d\n", m_settings.GetFileName(), key.first, value,
+                *key.second);
+    }
+  }
 
   // 9. Folders the client writes into.
   if (files) {
@@ -188,6 +213,13 @@ bool CGameClient::LoadVersionAndSpecial() {
   ReadInt(m_specialSettings, "game", "ForbidTradeInterval", &s.iForbidTradeInterval);
   const char* name = m_specialSettings.GetString("game", "name");
   m_astrSession[SESSION_GAME_NAME] = name ? name : "";
+  // The window caption's own texts: caption, region and suffix.
+  const char* caption = m_specialSettings.GetString("game", "Caption");
+  m_astrSession[SESSION_TITLE1] = caption ? caption : m_astrSession[SESSION_GAME_NAME];
+  const char* region = m_specialSettings.GetString("game", "Region");
+  m_astrSession[SESSION_TITLE2] = region ? region : "";
+  const char* suffix = m_specialSettings.GetString("game", "CaptionSuffix");
+  m_astrSession[SESSION_TITLE3] = suffix ? suffix : "";
   return true;
 }
 

@@ -3,6 +3,8 @@
 #include <evplat/win32/kernel.h>
 #include <evplat/win32/user.h>
 
+#include <cstring>
+
 #include "base/core/ev_base.h"
 #include "client_events.h"
 #include "game_client.h"
@@ -24,8 +26,6 @@ float g_fTickRemainder = 0.0f;
 // The longest tick logged so far.
 uint32_t g_dwSlowestTick = 0;
 uint32_t g_dwFramesRun = 0;
-// A headless run keeps a picture of its last frame, taken once it is drawn.
-bool g_bShootLastFrame = false;
 
 }  // namespace
 
@@ -33,7 +33,6 @@ void ResetClientTickState() {
   g_fTickRemainder = 0.0f;
   g_dwSlowestTick = 0;
   g_dwFramesRun = 0;
-  g_bShootLastFrame = false;
 }
 
 void CGameClient::Tick(float seconds) {
@@ -72,10 +71,7 @@ void CGameClient::Tick(float seconds) {
   // A headless run ends by itself after its frames: the same road as a
   // player's quit request.
   const uint32_t limit = GetClientFrameLimit();
-  if (limit && ++g_dwFramesRun == limit) {
-    g_bShootLastFrame = true;
-    GetEventBroadcast()->BroadcastEvent0(&g_evRequestQuitGame);
-  }
+  if (limit && ++g_dwFramesRun == limit) GetEventBroadcast()->BroadcastEvent0(&g_evRequestQuitGame);
 }
 
 void CGameClient::RenderLoadingPicture() {
@@ -108,12 +104,11 @@ void CGameClient::RenderLoadingPicture() {
   }
 }
 
-void CGameClient::Render() {
-  RenderFrame();
-  if (g_bShootLastFrame) {
-    g_bShootLastFrame = false;
-    OnSnapShot(0);
-  }
+void CGameClient::Render() { RenderFrame(); }
+
+void CGameClient::KeepLastFrame() {
+  // The render target still holds the frame drawn last.
+  if (m_bInitialized && strcmp(EvPlatWindowBackend(), "null") == 0) OnSnapShot(0);
 }
 
 void CGameClient::RenderFrame() {

@@ -154,6 +154,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int
   // 13. The game side, the loop and the shut-down.
   if (client->DoInit()) {
     wnd->MessageLoop(0);
+    client->KeepLastFrame();
     client->Shutdown();
     DeleteNetPacket();
     CmdStat::Clear();

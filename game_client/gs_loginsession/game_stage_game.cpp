@@ -3,12 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-#include <lualib.h>
-}
-
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
@@ -16,6 +10,7 @@ extern "C" {
 #include "client_events.h"
 #include "game_client.h"
 #include "game_cursor.h"
+#include "gs_loginsession/server_script.h"
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
 #include "shared/event/ghttp.h"
@@ -38,7 +33,6 @@ namespace {
 
 CGameUser* s_pUser = nullptr;
 CGameUser* s_pUser2 = nullptr;
-EvLuaBase* s_pServerScript = nullptr;
 
 ev_base::EvLog* StageLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
@@ -451,9 +445,7 @@ int32_t CGameStageGame::OnUpdateTeam(ev_base::EvMemPacket*) { return 0; }
 int32_t CGameStageGame::OnRunScript(ev_base::EvMemPacket* packet) {
   const char* text = nullptr;
   if (!packet->ReadString(&text)) return 1;
-  EvLuaBase* script = GetServerScript();
-  const bool ok = script && script->DoString(text);
-  if (script) lua_settop(script->GetLuaState(), 0);
+  const bool ok = server_script::RunText("s2c_client_run_script", text);
   ChatShowSysMsg(ok ? "Execute SUCCESS" : "Execute FAILED", CHAT_CHANNEL_SYSTEM, CHAT_FLAGS_SYSTEM);
   return 0;
 }
@@ -465,10 +457,7 @@ int32_t CGameStageGame::OnRunScriptFile(ev_base::EvMemPacket* packet) {
     if (StageLog()) StageLog()->Error("s2c_client_run_scriptfile: refused [%s]\n", name);
     return 0;
   }
-  if (EvLuaBase* script = GetServerScript()) {
-    script->DoFile(name);
-    lua_settop(script->GetLuaState(), 0);
-  }
+  server_script::RunFile("s2c_client_run_scriptfile", name);
   return 0;
 }
 
@@ -521,52 +510,8 @@ int32_t CGameStageGame::OnCheckSecurityPwdRet(ev_base::EvMemPacket* packet) {
 
 // ---- the server's script state -----------------------------------------------
 
-EvLuaBase* CGameStageGame::GetServerScript() {
-  EvScriptMgr* manager = g_pEvBase ? static_cast<EvScriptMgr*>(GetEvScriptMgr()) : nullptr;
-  if (s_pServerScript) {
-    // The script engine deletes its scripts when it shuts down: the state is
-    // used only while the running engine still holds it.
-    for (EvScript* script = manager ? manager->FirstScript() : nullptr; script; script = manager->NextScript(script))
-      if (script == s_pServerScript) return s_pServerScript;
-    s_pServerScript = nullptr;
-  }
-  EvLuaBase* script = manager ? manager->CreateScript() : nullptr;
-  if (!script || !script->GetLuaState()) {
-    if (StageLog()) StageLog()->Error("gs_game: no script state for server scripts\n");
-    return nullptr;
-  }
-  // Server text must not reach files, processes or native modules.
-  lua_State* L = script->GetLuaState();
-  for (const char* name : {"io", "os", "package", "require", "module", "dofile", "loadfile", "loadlib", "debug"}) {
-    lua_pushnil(L);
-    lua_setglobal(L, name);
-  }
-  s_pServerScript = script;
-  return script;
-}
+EvLuaBase* CGameStageGame::GetServerScript() { return server_script::Get(); }
 
-void CGameStageGame::DestroyServerScript() {
-  EvScriptMgr* manager = g_pEvBase ? static_cast<EvScriptMgr*>(GetEvScriptMgr()) : nullptr;
-  for (EvScript* script = manager ? manager->FirstScript() : nullptr; script; script = manager->NextScript(script)) {
-    if (script == s_pServerScript) {
-      manager->DestroyScript(s_pServerScript);
-      break;
-    }
-  }
-  s_pServerScript = nullptr;
-}
+void CGameStageGame::DestroyServerScript() { server_script::Destroy(); }
 
-bool CGameStageGame::IsServerScriptFileAllowed(const std::string& name) {
-  if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos) return false;
-  std::string path = name;
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  if (path.find("..") != std::string::npos) return false;
-  std::string folders[] = {"script/", GetLanguageDir() + "script/", GetCommonDir() + "script/"};
-  for (std::string& folder : folders) {
-    for (char& c : folder)
-      if (c == '\\') c = '/';
-    if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0) return true;
-  }
-  return false;
-}
+bool CGameStageGame::IsServerScriptFileAllowed(const std::string& name) { return server_script::IsFileAllowed(name); }

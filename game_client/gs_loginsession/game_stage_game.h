@@ -96,9 +96,10 @@ class CGameStageGame : public CGameStage {
   static int32_t OnCheckSecurityPwd(ev_base::EvMemPacket* packet);
   static int32_t OnCheckSecurityPwdRet(ev_base::EvMemPacket* packet);
 
-  // The closed Lua state that server-sent scripts run in: the base, string,
-  // table and math libraries only (no io, os, package, require, loadlib,
-  // dofile, loadfile). Made on first use, kept for the stage's life.
+  // The closed Lua state that server-sent scripts run in, with the client's
+  // game and UI functions but no io, os, package, require, loadlib, dofile,
+  // loadfile or debug, and a budget per run (server_script.h). Made on first
+  // use, kept for the stage's life.
   static EvLuaBase* GetServerScript();
   static void DestroyServerScript();
   // Whether a server-named file may run: a relative path under one of the

@@ -335,6 +335,7 @@ bool CGameStageSelectChar::SelectServer(int32_t index) {
   if (!client) return false;
   client->SetSessionText(CGameClient::SESSION_SERVER_NAME, it->strName.c_str());
   m_strCaption = MakeCaption(*client, it->strName);
+  client->SetWindowCaption(m_strCaption);
   return Send(packet);
 }
 
@@ -702,7 +703,8 @@ int32_t CGameStageSelectChar::OnListChar(ev_base::EvMemPacket* packet) {
 }
 
 int32_t CGameStageSelectChar::OnEnterGame(ev_base::EvMemPacket* packet) {
-  if (!EvEvent::ReadInitPacket(packet, true)) return 1;
+  // The server names the set and counts its events; ids are our own sort.
+  if (!EvEvent::ReadInitPacket(packet, false)) return 1;
   if (CGameClient* client = GetGameClient()) client->SetStage("gs_game");
   GetEventBroadcast()->BroadcastEvent1(&g_evUserEnterGame, EvArg('p', static_cast<const void*>(packet)));
   return 0;

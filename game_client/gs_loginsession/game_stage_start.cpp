@@ -16,6 +16,7 @@
 #include "game_main.h"
 #include "gs_loginsession/get_gate_list.h"
 #include "gs_loginsession/game_stage_select_char.h"
+#include "present/present_scene_standins.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
@@ -59,6 +60,8 @@ bool CGameStageStart::Init(ev_base::EvIni* gameConfig) {
   RegisterCmd(MSG_CLOSE_REASON, &CloseReason, "sys_close_reason", "");
   GetEventBroadcast()->Subscribe(&g_evEnterBtnConnectServer, this,
                                  EV_HANDLER(&CGameStageStart::OnEnterBtnConnectServer));
+  // Asked for here so that the music engine is up before the login scene plays.
+  ev_audio::EvMusic::GetInstance();
   const std::string path = GetLocalizeCommonFile("loginsession/login.lua");
   if (!m_render.LoadScript(path.c_str())) {
     if (ev_base::EvLog* log = RootLog()) log->Error("载入[登录]脚本失败\n");
@@ -79,9 +82,22 @@ void CGameStageStart::Enter() {
   m_render.m_cRenderStep = 0;
   CGameClient* client = GetGameClient();
   if (!m_pGateList && m_strServerAddress.empty() && !SkipLogin() && client) {
-    m_pGateList = new CGetGateList(client->GetServerAddress().c_str(), client->GetServerPort(), this);
+    m_pGateList = new CGetGateList(client->GetServerAddress().c_str(), client->GetServerPort(), this,
+                                   static_cast<uint32_t>(GetClientSwitches().iListRetrySeconds));
   }
-  if (client) client->GetRoleList().clear();
+  if (client) {
+    client->GetRoleList().clear();
+    client->SetWindowCaption(MakeCaption(*client));
+  }
+}
+
+std::string CGameStageStart::MakeCaption(CGameClient& client) {
+  const std::string& tag = client.GetSessionText(CGameClient::SESSION_VERSION_TAG);
+  return client.GetSessionText(CGameClient::SESSION_TITLE1) + " | " +
+         (tag.empty() ? client.GetSessionText(CGameClient::SESSION_GAME_NAME) : tag) + " " +
+         client.GetSessionText(CGameClient::SESSION_MAJOR_VERSION) + "." +
+         client.GetSessionText(CGameClient::SESSION_MINOR_VERSION) + ".1188." +
+         client.GetSessionText(CGameClient::SESSION_RES_VERSION) + " " + client.GetSessionText(CGameClient::SESSION_TITLE3);
 }
 
 void CGameStageStart::Leave() {

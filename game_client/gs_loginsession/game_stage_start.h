@@ -15,6 +15,7 @@
 #include "gs_loginsession/game_stage.h"
 #include "gs_loginsession/stage_script_render.h"
 
+class CGameClient;
 class CGetGateList;
 
 class CGameStageStart : public CGameStage {
@@ -57,6 +58,10 @@ class CGameStageStart : public CGameStage {
   int32_t OnLoginStart(ev_base::EvMemPacket* packet);
   int32_t OnLoginRet(ev_base::EvMemPacket* packet);
   int32_t OnCloseReason(ev_base::EvMemPacket* packet);
+
+  // The main window's caption that Enter sets: the caption text, the name
+  // (or version tag) and the version with its build number.
+  static std::string MakeCaption(CGameClient& client);
 
   CStageScriptRender& GetRender() { return m_render; }
   const std::string& GetServerAddressText() const { return m_strServerAddress; }

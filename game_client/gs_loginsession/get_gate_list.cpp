@@ -19,7 +19,7 @@ ev_base::EvLog* BaseLog() { return g_pEvBase ? g_pEvBase->GetBaseLog() : nullptr
 
 void CGetGateList::SetClock(Clock clock) { s_clock = clock ? clock : &CalendarSeconds; }
 
-CGetGateList::CGetGateList(const char* host, uint16_t port, CGameStageStart* stage)
+CGetGateList::CGetGateList(const char* host, uint16_t port, CGameStageStart* stage, uint32_t retrySeconds)
     : m_bFinished(0),
       m_bConnected(0),
       m_bArmed(0),
@@ -27,13 +27,22 @@ CGetGateList::CGetGateList(const char* host, uint16_t port, CGameStageStart* sta
       m_strHost(host ? host : ""),
       m_wPort(port),
       m_pConnection(nullptr),
-      m_pStage(stage) {}
+      m_pStage(stage),
+      m_dwRetrySeconds(retrySeconds ? retrySeconds : 1),
+      m_dwAttempts(0),
+      m_dwLastAttempt(0) {}
 
 CGetGateList::~CGetGateList() { DropConnection(); }
 
 void CGetGateList::DropConnection() {
   if (m_pConnection) m_pConnection->Release(0);
   m_pConnection = nullptr;
+}
+
+void CGetGateList::Note(const char* line) {
+  if (m_strLastNote == line) return;
+  m_strLastNote = line;
+  if (ev_base::EvLog* log = BaseLog()) log->Info("%s", line);
 }
 
 void CGetGateList::Tick() {
@@ -44,6 +53,10 @@ void CGetGateList::Tick() {
     return;
   }
   if (!m_pConnection) {
+    // A server that refuses at once would otherwise be asked every frame.
+    if (m_dwAttempts && now - m_dwLastAttempt < m_dwRetrySeconds) return;
+    ++m_dwAttempts;
+    m_dwLastAttempt = now;
     EV_NetDevice* net = g_pEvBase ? dynamic_cast<EV_NetDevice*>(g_pEvBase->FindEngine("net")) : nullptr;
     m_pConnection = net ? net->CreateClient(EV_NET_KIND_TCP) : nullptr;
     if (!m_pConnection || !m_pConnection->Bind("localhost", 0, this)) {
@@ -63,12 +76,12 @@ void CGetGateList::Tick() {
 void CGetGateList::OnConnect(EV_NetClient* connection, int result) {
   if (connection != m_pConnection) return;
   if (result != EV_NET_CONNECT_OK) {
-    if (ev_base::EvLog* log = BaseLog()) log->Info("Connect list server failed\n");
+    Note("Connect list server failed\n");
     m_bConnected = 0;
     DropConnection();
     return;
   }
-  if (ev_base::EvLog* log = BaseLog()) log->Info("Connect list server succeeded\n");
+  Note("Connect list server succeeded\n");
   m_bConnected = 1;
   m_dwTimeStamp = Now();
   m_packet.BeginWrite();
@@ -101,7 +114,7 @@ void CGetGateList::OnReceive(EV_NetClient* connection, ev_base::EvMemPacket* pac
 
 void CGetGateList::OnDisconnect(EV_NetClient* connection, int) {
   if (connection != m_pConnection) return;
-  if (ev_base::EvLog* log = BaseLog()) log->Info("List server disconnected\n");
+  Note("List server disconnected\n");
   DropConnection();
   m_bConnected = 0;
   m_bArmed = 0;
@@ -118,5 +131,5 @@ void CGetGateList::Fail(const char* text) {
   m_strLastFailure = text ? text : "";
   m_bArmed = 0;
   m_dwTimeStamp = Now();
-  if (ev_base::EvLog* log = BaseLog()) log->Info("%s\n", m_strLastFailure.c_str());
+  Note((m_strLastFailure + "\n").c_str());
 }

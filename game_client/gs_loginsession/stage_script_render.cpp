@@ -410,6 +410,12 @@ void CStageScriptRender::Tick(uint32_t elapsedMs) {
 void CStageScriptRender::Render(ev_graph::EvgDevice* device) {
   if (!m_pScript) return;
   m_pDevice = device;
+  // The window is cleared to the colour the scene stands against.
+  lua_State* L = m_pScript->GetLuaState();
+  EvLua_GetGlobal(L, "BackgroundColor");
+  if (device && EvLua_Type(L, -1) == LUA_NUMBER)
+    device->m_dwClearColor = 0xFF000000u | (static_cast<uint32_t>(ArgI(L, -1)) & 0xFFFFFFu);
+  EvLua_Pop(L, 1);
   Call("OnBeforeRender", "CStageScriptRender::BeforeRender Error: %s\n", "");
   if (m_cRenderStep == 0 || m_cRenderStep == 1) {
     ApplyCamera(device);

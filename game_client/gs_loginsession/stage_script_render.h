@@ -3,6 +3,9 @@
 // called back at fixed points of the stage's life, of every frame and of the
 // input (OnStart, OnTick, OnStop, OnBeforeRender ... OnSelectRole2), and
 // builds its scene through the global functions the renderer registers.
+// A script that sets the global BackgroundColor (0xRRGGBB) has the window
+// cleared to that colour behind its scene, so the empty space round the
+// stage is the scene's own backdrop.
 // At most one renderer is current (between Start and Stop); every script
 // function acts on the current one through g_pCurStageScriptRender and does
 // nothing, or answers its default, while there is none.

@@ -112,7 +112,7 @@ CPresentCreature::CPresentCreature()
       m_fScale(1.0f), m_fScaleTarget(1.0f), m_bFreeze(0), m_bForceColor(0), m_vForceColor(0, 0, 0),
       m_dwPoseChangeTime(0), m_nNextEffectId(0), m_pPresentAction(nullptr), m_dwGraphTimer(0),
       m_dwIdleTime(static_cast<uint32_t>(std::time(nullptr))), m_nDieState(0), m_vGroundNormal(0, 0, 0),
-      m_nValue(1), m_bSoulAbsorbReady(0) {
+      m_nValue(1), m_bSoulAbsorbReady(0), m_bEntered(false) {
   m_apWeapon[0] = m_apWeapon[1] = nullptr;
   m_anStance[0] = m_anStance[1] = 0;
 }
@@ -150,7 +150,8 @@ int32_t CPresentCreature::Init(CPresent* present, CPresentScene* scene, CGameCre
   m_dwCreId = static_cast<uint32_t>(gameCre->GetObjectId());
   if (!OnDataChange()) {
     PresentLogError("nOnDataChangeFlag", __LINE__, kOp);
-    // What a partial build made goes now: the present system drops us.
+    // What a partial build made goes now (nothing entered, so no leave is
+    // announced): the present system drops us.
     Release();
     return 0;
   }
@@ -162,6 +163,7 @@ int32_t CPresentCreature::Init(CPresent* present, CPresentScene* scene, CGameCre
   }
   if (!m_bShow) SetVisible(1.0f);
   m_bShow = 1;
+  m_bEntered = true;
   Broadcast1(&g_evPresentCreatureEnterScene, EvArg('p', this));
   return 1;
 }
@@ -181,7 +183,7 @@ int32_t CPresentCreature::Shutdown(int32_t) {
 }
 
 int32_t CPresentCreature::Release() {
-  Broadcast1(&g_evPresentCreatureLeaveScene, EvArg('p', this));
+  if (m_bEntered) Broadcast1(&g_evPresentCreatureLeaveScene, EvArg('p', this));
   ClearPresentAction();
   RemoveAllEffects();
   DestroyWeapons();

@@ -58,7 +58,7 @@ enum {
 };
 
 // Fired with the present creature ("p") when it has entered the scene (end of
-// Init) and when it lets its model go (Release).
+// Init) and when, once entered, it lets its model go (Release).
 extern EvEvent g_evPresentCreatureEnterScene;
 extern EvEvent g_evPresentCreatureLeaveScene;
 // Fired with the creature id ("d") when its life is to be shown again (the
@@ -260,6 +260,10 @@ class CPresentCreature : public TslObjAgentShadow, public EV_PoseNotify {
   uint8_t m_bSoulAbsorbReady;
 
  protected:
+  // Set when Init announced the creature: a release before that (a model
+  // built during Init, or a failed Init) has no leave to announce.
+  bool m_bEntered;
+
   // The instance placed in the world: the mount when there is one.
   EV_ActorInstance* PlacedGraph() const { return m_pRideGraph ? m_pRideGraph : m_pGraph; }
   // Destroys both weapons (shut down first) and clears their slots.

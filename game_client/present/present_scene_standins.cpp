@@ -8,12 +8,16 @@ namespace ev_audio {
 
 namespace {
 bool g_bMusicPresent = false;
+int g_iMusicRequests = 0;
 }
 
 EvMusic* EvMusic::GetInstance() {
   static EvMusic s_music;
+  ++g_iMusicRequests;
   return g_bMusicPresent ? &s_music : nullptr;
 }
+
+int EvMusic::GetRequestCount() { return g_iMusicRequests; }
 
 void EvMusic::SetPresent(bool present) { g_bMusicPresent = present; }
 

@@ -30,6 +30,8 @@ class EvMusic {
  public:
   static EvMusic* GetInstance();
   static void SetPresent(bool present);
+  // How often GetInstance was asked, present or not.
+  static int GetRequestCount();
   // (name relative to the music folder, loop flag); false for an empty name.
   bool Play(const char* name, bool loop);
   void Stop();

@@ -44,7 +44,7 @@ CUiShortcut* GetUiShortcut();
 // The chat client: a typed line to the server and a system message shown.
 void ChatSend(const char* text, int32_t channel, const char* target);
 void ChatShowSysMsg(const char* text, int32_t channel, int32_t flags);
-enum { CHAT_CHANNEL_SYSTEM = 18, CHAT_FLAGS_SYSTEM = 7, CHAT_CHANNEL_SAY = 1 };
+enum { CHAT_CHANNEL_SYSTEM = 7, CHAT_FLAGS_SYSTEM = 18, CHAT_CHANNEL_SAY = 1 };
 
 // The miscellaneous system's observe reader: flags, then the observed
 // character's record; false when it cannot be read.

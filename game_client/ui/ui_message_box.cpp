@@ -4,6 +4,8 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetfactory.h"
+#include "ui/widgets/evui_button.h"
+#include "ui/widgets/evui_form.h"
 
 namespace ui {
 
@@ -24,6 +26,13 @@ bool FindTemplates(const char* const* paths, EvUiWidget** out, int count) {
 }
 
 // The child takes the template's look and its own parent-relative place.
+// A box's caption is its form's own text: the title bar a new form makes
+// for itself would only show its stock "TitleBar" over it.
+void HideTitleBar(EvUiWidget* form) {
+  if (form->GetType() != UITYPE_FORM) return;
+  if (EvUiButton* bar = static_cast<EvUiForm*>(form)->GetTitleBar()) bar->Hide();
+}
+
 void CopyChild(EvUiWidget* form, EvUiWidget* child, EvUiWidget* source) {
   child->CopyFrom(source);
   child->SetRect(source->GetRect(), false, false, false);
@@ -114,6 +123,7 @@ bool EvUiMessageBox::Init() {
   const bool made = m_pForm && m_pMessage && m_pOk && m_pCancel;
   if (made) {
     m_pForm->CopyFrom(templ[0]);
+    HideTitleBar(m_pForm);
     CopyChild(m_pForm, m_pMessage, templ[3]);
     CopyChild(m_pForm, m_pOk, templ[1]);
     CopyChild(m_pForm, m_pCancel, templ[2]);
@@ -267,6 +277,7 @@ bool EvUiInputBox::Init() {
   const bool made = m_pForm && m_pOk && m_pCancel && m_pMessage && m_pEdit;
   if (made) {
     m_pForm->CopyFrom(templ[0]);
+    HideTitleBar(m_pForm);
     CopyChild(m_pForm, m_pMessage, templ[1]);
     CopyChild(m_pForm, m_pOk, templ[2]);
     CopyChild(m_pForm, m_pCancel, templ[3]);

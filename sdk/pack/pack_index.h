@@ -1,5 +1,5 @@
 // The entries of one pack, found by name with one probe of a flat hash
-// table. Entries live in a few large blocks, so a pointer to an entry stays
+// table of eight-byte slots. Entries live in a few large blocks, so a pointer to an entry stays
 // valid until that entry is erased or the index cleared, however many are
 // added; the names of a loaded file table live together in one name block.
 // An entry's name must not change while it is in the index. Large blocks
@@ -43,7 +43,8 @@ class PackEntryIndex {
   void Clear();
   // Room for n entries and names of nameBytes bytes in all, taken at once.
   void Reserve(size_t n, size_t nameBytes = 0);
-  // A copy of n bytes and a NUL that lives as long as the index.
+  // A copy of n bytes and a NUL that lives as long as the index (with room
+  // before it for the index's own use).
   const char* KeepName(const char* text, size_t n);
   size_t Size() const { return m_count; }
   // The bytes of all names together.
@@ -52,13 +53,16 @@ class PackEntryIndex {
   const std::vector<PackEntry*>& Sorted();
 
  private:
-  // The name is kept beside its hash, so a look-up reads the slot and the
-  // name's bytes and never the entry itself.
+  // Eight bytes a slot, so that the table of a large pack stays in the
+  // cache: a look-up reads the slot, then one record of the name block
+  // (the entry's storage index just before its name), and never the entry
+  // itself. Names that are not in the first name block (entries inserted
+  // one by one) are reached through their entry.
   struct Slot {
     uint32_t hash;
-    uint32_t index;    // storage index + 1; 0 for an empty slot
-    const char* name;  // the entry's NUL-terminated name
+    uint32_t ref;  // 0: empty; kInBlock | the name's offset in the first name block; else storage index + 1
   };
+  static constexpr uint32_t kInBlock = 0x80000000u;
   struct Block {
     char* data;
     size_t bytes;
@@ -66,6 +70,11 @@ class PackEntryIndex {
   static constexpr size_t kChunkEntries = 4096;
 
   PackEntry& At(uint32_t index) const;
+  const char* NameOf(const Slot& s) const;
+  uint32_t IndexOf(const Slot& s) const;
+  // The slot's ref for the entry at index, writing the index before its
+  // name when the name lies in the first name block.
+  uint32_t RefFor(uint32_t index, const PackEntry& e);
   PackEntry* Place(PackEntry&& entry);
   size_t Probe(std::string_view name, uint32_t hash) const;
   void Grow(size_t slots);

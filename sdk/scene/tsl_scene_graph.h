@@ -104,6 +104,8 @@ class TslSceneGraph : public TslScene {
   enum { TERRAIN_FVF = 285, TERRAIN_VERTEX_SIZE = 40 };
   // The terrain blend pixel shader's text.
   static const char* const TERRAIN_SHADER;
+  // The texture lights show as icons, loaded at set-up.
+  static constexpr const char* LIGHT_ICON = "sn_editor_light";
   // Light collection flags.
   enum : uint32_t { LIGHTS_OBJECTS = 1, LIGHTS_SUN = 4 };
 

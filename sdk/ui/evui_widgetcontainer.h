@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ui/evui_base.h"
@@ -54,8 +55,24 @@ class EvUiWidgetContainer : public IUiObject {
   // The ids of the entries, first to last (walks that call out take a copy).
   std::vector<int32_t> SnapshotIds() const;
 
+  // Calls fn(widget) for each entry listed when the walk starts, first to
+  // last, that is still listed when its turn comes (found by its id, as a
+  // walk over SnapshotIds with FindById would); entries added meanwhile are
+  // not visited. A callee may change the list. While nothing is removed the
+  // walk costs one pass, not a search per entry.
+  template <class Fn>
+  void ForEachListed(Fn&& fn) const {
+    using F = std::remove_reference_t<Fn>;
+    WalkListed([](EvUiWidget* w, void* f) { (*static_cast<F*>(f))(w); }, &fn);
+  }
+  // The same walk with a plain callback; each entry is held for its call.
+  void WalkListed(void (*fn)(EvUiWidget* widget, void* data), void* data) const;
+
  private:
   std::vector<EvUiWidget*> m_entries;
+  // Counts removals: while it stays the same, every entry of a snapshot is
+  // still listed.
+  uint64_t m_removals = 0;
 };
 
 // A container made with its creator's reference.

@@ -91,8 +91,10 @@ class CGameExpression : public CGameObject, public ev_base::EvExprManager {
   bool m_bFunctionsRegistered;
   // A deque: an entry handed out stays in place while later ones are added.
   std::deque<SDamageInfo> m_Damages;
+  // The contexts of nested evaluations; the outermost one's is m_lastContent.
   std::vector<SExprContent> m_contexts;
   SExprContent m_lastContent;
+  int m_iDepth = 0;  // evaluations running
 };
 
 // The single host, made on first use (with every shared function registered).

@@ -19,21 +19,10 @@ namespace ev_base {
 class EvIni;
 class EvMemPacket;
 }  // namespace ev_base
+struct EvPerfNode;
 
 // The stage message that carries game-system commands.
 enum { GAME_SYSTEM_MESSAGE_ID = 1, GAME_SYSTEM_HEADER_SIZE = 5 };
-
-// A named timing counter: calls, nesting and accumulated time.
-struct SGsPerfCounter {
-  std::string m_strName;
-  int64_t m_iCalls = 0;
-  int32_t m_iNesting = 0;
-  int64_t m_iTotalNs = 0;
-  int64_t m_iStartNs = 0;
-
-  void Begin();
-  void End();
-};
 
 class CGameSystem : public CGameObject {
   EV_OBJECT_DECLARE(CGameSystem)
@@ -68,14 +57,15 @@ class CGameSystemImp : public CGameSystem {
   const std::string& GetSystemName() const { return m_strSystemName; }
   void SetSystemName(const char* name) { m_strSystemName = name ? name : ""; }
   CCmdChannel& GetChannel() { return m_channel; }
-  SGsPerfCounter* GetPerfCounter() const { return m_pPerfCounter; }
-  void SetPerfCounter(SGsPerfCounter* counter) { m_pPerfCounter = counter; }
+  // The engine's standalone counter of the system's name, which times Update.
+  EvPerfNode* GetPerfCounter() const { return m_pPerfCounter; }
+  void SetPerfCounter(EvPerfNode* counter) { m_pPerfCounter = counter; }
 
  private:
   CCmdChannel m_channel;
   uint32_t m_dwSystemId;
   std::string m_strSystemName;
-  SGsPerfCounter* m_pPerfCounter;  // not owned
+  EvPerfNode* m_pPerfCounter;  // the engine's, kept for the process
 };
 
 class CGameSystemMgr : public CGameObject {
@@ -104,5 +94,7 @@ class CGameSystemMgr : public CGameObject {
   std::vector<CGameSystemImp*> m_systems;  // owned, in creation order
 };
 
-// The named counter, made on first request and kept for the process.
-SGsPerfCounter* GetGsPerfCounter(const char* name);
+// The engine's standalone performance counter of that name (under
+// "AloneRoot", so it shows in the engine's reports), made on first request
+// and kept for the process; the same name always gives the same counter.
+EvPerfNode* GetGsPerfCounter(const char* name);

@@ -1,5 +1,7 @@
 // A first-in first-out list of typed values, with which panels hand their
-// settings between operations and client systems pass callback arguments.
+// settings between operations, client systems pass callback arguments and
+// the chat channels receive the parts of a message and give back the
+// arguments of a send.
 // The producer pushes at the back, the consumer pops from the front in the
 // same order. Copies of a list share the value objects through counted
 // pointers; a value lives until the last list holding it lets it go.
@@ -10,9 +12,14 @@
 // consumer goes on with its own defaults.
 #pragma once
 
+#include <cstdint>
 #include <list>
 #include <string>
 #include <typeinfo>
+
+// The chat channel enumeration (its values are the channels' net flags);
+// the chat rules give the enumerators.
+enum EChannel : int32_t;
 
 namespace aide {
 
@@ -59,14 +66,26 @@ class CValueImp : public CValue<E> {
 int* NewSharedCount();
 bool DropSharedCount(int* count);
 
-// An object shared by copies: the count lives on the heap beside it.
+// An object shared by copies: the count lives on the heap beside it. An
+// empty pointer owns a count block too, so copies of it count like any other.
 template <class T>
 class CountedPtr {
  public:
+  CountedPtr() : m_pObject(nullptr), m_piCount(NewSharedCount()) {}
   explicit CountedPtr(T* object) : m_pObject(object), m_piCount(NewSharedCount()) {}
-  CountedPtr(const CountedPtr& other) : m_pObject(other.m_pObject), m_piCount(other.m_piCount) { ++*m_piCount; }
+  CountedPtr(const CountedPtr& other) : m_pObject(other.m_pObject), m_piCount(other.m_piCount) {
+    // A released holder copies as an empty pointer.
+    if (m_piCount)
+      ++*m_piCount;
+    else
+      m_piCount = NewSharedCount();
+  }
   CountedPtr& operator=(const CountedPtr& other) {
     if (this != &other) {
+      if (!other.m_piCount) {
+        Reset(nullptr);
+        return *this;
+      }
       ++*other.m_piCount;
       Release();
       m_pObject = other.m_pObject;
@@ -77,7 +96,18 @@ class CountedPtr {
   ~CountedPtr() { Release(); }
 
   T* Get() const { return m_pObject; }
+  T* operator->() const { return m_pObject; }
+  T& operator*() const { return *m_pObject; }
+  bool IsNull() const { return m_pObject == nullptr; }
   int GetCount() const { return m_piCount ? *m_piCount : 0; }
+
+  // Points this holder alone at a new object: it leaves the old share (the
+  // last holder deletes the old object) and starts a fresh count of 1.
+  void Reset(T* object) {
+    Release();
+    m_pObject = object;
+    m_piCount = NewSharedCount();
+  }
 
   // The last holder deletes the object and the count.
   void Release() {
@@ -138,9 +168,19 @@ class CValueList {
     return *this;
   }
 
+  // The holders of texts, ints, unsigned longs, booleans and channels. The
+  // unsigned long holder carries a 32-bit value (as on the wire); its type
+  // keeps the name the mismatch reports show.
+  CValueList& PushString(const std::string& value) { return Push(value); }
   CValueList& PushInt(const int& value) { return Push(value); }
+  CValueList& PushULong(const unsigned long& value) {
+    return Push(static_cast<unsigned long>(static_cast<uint32_t>(value)));
+  }
   CValueList& PushBool(const bool& value) { return Push(value); }
+  CValueList& PushChannel(const EChannel& value) { return Push(value); }
+  CValueList& PopString(std::string& out) { return Pop(out); }
   CValueList& PopInt(int& out) { return Pop(out); }
+  CValueList& PopULong(unsigned long& out) { return Pop(out); }
   CValueList& PopBool(bool& out) { return Pop(out); }
 
  private:

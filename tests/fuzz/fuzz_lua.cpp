@@ -122,7 +122,7 @@ void Run(EvLuaScript* script, evfuzz::Reader& in) {
     switch (op % 20) {
       case 0: lua_pushnil(L); break;
       case 1: {
-        uint64_t bits = static_cast<uint64_t>(in.U32()) | (static_cast<uint64_t>(in.U32()) << 32);
+        const uint64_t bits = in.U64();
         double d;
         memcpy(&d, &bits, sizeof d);
         lua_pushnumber(L, d);
@@ -233,7 +233,9 @@ void Run(EvLuaScript* script, evfuzz::Reader& in) {
           lua_rawseti(L, -2, i);
         }
         lua_setglobal(L, "ret");
-        CallByName(script, in.U8(), in.Field());
+        const uint8_t which = in.U8();
+        const std::string name = in.Field();
+        CallByName(script, which, name);
         lua_settop(L, top);
         break;
       }
@@ -247,7 +249,9 @@ void Run(EvLuaScript* script, evfuzz::Reader& in) {
           lua_setglobal(L, "b");
         }
         // Not the XML text: its path comes only from the last step.
-        RunThread(script, in.U8() % 3, in.U16());
+        const uint8_t which = in.U8() % 3;
+        const uint16_t elapsed = in.U16();
+        RunThread(script, which, elapsed);
         break;
       }
       default: {

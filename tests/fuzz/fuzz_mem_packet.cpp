@@ -13,7 +13,8 @@ using ev_base::EvMemPacket;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   evfuzz::StartBase();
   evfuzz::Reader in(data, size);
-  std::string saved = in.Bytes(in.U16());
+  const uint16_t savedSize = in.U16();
+  std::string saved = in.Bytes(savedSize);
 
   EvMemPacket packet(saved.data(), static_cast<int>(saved.size()));
   EvMemPacket other;
@@ -33,7 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 5: { const char* text = nullptr; packet.ReadString(&text); break; }
       case 6: { std::string s; EvMemPacket::SerializeStdString(packet, s); break; }
       case 7: { char buffer[256]; packet.ReadBytes(buffer, static_cast<int>(in.U16()) - 8); break; }
-      case 8: packet.SetPositions(static_cast<int16_t>(in.U16()), static_cast<int16_t>(in.U16())); break;
+      case 8: {
+        const int16_t bytePos = static_cast<int16_t>(in.U16());
+        const int16_t bitPos = static_cast<int16_t>(in.U16());
+        packet.SetPositions(bytePos, bitPos);
+        break;
+      }
       case 9: { int a, b; packet.GetPositions(&a, &b); break; }
       case 10: other.CopyFrom(packet); break;
       case 11: other.AppendRemaining(packet); break;

@@ -27,8 +27,10 @@
 #include "shared/gs_creature/game_world.h"
 #include "gs_loginsession/game_stage_game.h"
 
-// A client-to-server event of the tests, in the network event set.
-EvEvent g_evShellTestUp("ShellTestUp", "i", ED_CLIENT_TO_SERVER, GetServerClientEventSet());
+// A client-to-server event of the network set with one integer. A real one:
+// an event of the tests' own would make the set one longer than the
+// server's, and game entry compares the two counts.
+static EvEvent& UpEvent() { return *EvEvent::Find("EV_C2S_AddPoint"); }
 
 namespace {
 
@@ -203,18 +205,18 @@ TEST_F(ConnectionTest, AnUnknownIdFromTheServerIsALineOfTheStageChannel) {
 
 TEST_F(ConnectionTest, TheFrameworksEventTravelsAs1116WithTheRemoteIdAndItsArguments) {
   ASSERT_TRUE(ConnectToServer());
-  ASSERT_TRUE(client->ProcessRemoteEvent1(0, &g_evShellTestUp, EvArg('i', 0x01020304)));
+  ASSERT_TRUE(client->ProcessRemoteEvent1(0, &UpEvent(), EvArg('i', 0x01020304)));
   ASSERT_TRUE(Pump([&] { return !m_notify.received.empty(); }));
   Bytes expected;
   PutU16(expected, 1116);
-  PutU16(expected, g_evShellTestUp.GetRemoteID());
+  PutU16(expected, UpEvent().GetRemoteID());
   PutU32(expected, 0x01020304);
-  EXPECT_NE(g_evShellTestUp.GetRemoteID(), 0);
+  EXPECT_NE(UpEvent().GetRemoteID(), 0);
   EXPECT_EQ(m_notify.received[0], expected);
 }
 
 TEST_F(ConnectionTest, AFrameworkEventBeforeAnyConnectionIsRefused) {
-  EXPECT_FALSE(client->ProcessRemoteEvent1(0, &g_evShellTestUp, EvArg('i', 1)));
+  EXPECT_FALSE(client->ProcessRemoteEvent1(0, &UpEvent(), EvArg('i', 1)));
 }
 
 class TestSystem : public CGameSystemImp {
@@ -232,14 +234,14 @@ TEST_F(ConnectionTest, AGameSystemsEventTravelsAs1117WithItsIdAndNeverToATarget)
   system.SetSystemId(7);
   CNetSysEventClient sender(&system);
   system.m_pRemoteSender = &sender;
-  EXPECT_FALSE(system.ProcessRemoteEvent1(0x1234, &g_evShellTestUp, EvArg('i', 8)));
-  ASSERT_TRUE(system.ProcessRemoteEvent1(0, &g_evShellTestUp, EvArg('i', 9)));
+  EXPECT_FALSE(system.ProcessRemoteEvent1(0x1234, &UpEvent(), EvArg('i', 8)));
+  ASSERT_TRUE(system.ProcessRemoteEvent1(0, &UpEvent(), EvArg('i', 9)));
   system.m_pRemoteSender = nullptr;
   ASSERT_TRUE(Pump([&] { return !m_notify.received.empty(); }));
   Bytes expected;
   PutU16(expected, 1117);
   expected.push_back(7);
-  PutU16(expected, g_evShellTestUp.GetRemoteID());
+  PutU16(expected, UpEvent().GetRemoteID());
   PutU32(expected, 9);
   EXPECT_EQ(m_notify.received[0], expected);
   Sleep(20);

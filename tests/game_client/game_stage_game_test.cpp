@@ -17,6 +17,8 @@ extern "C" {
 #include "client_test_support.h"
 #include "game_client.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "gs_loginsession/server_script.h"
+#include "script/game_script_reg_mgr_clt.h"
 #include "script/ev_lua.h"
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/cre_events.h"
@@ -612,7 +614,7 @@ TEST_F(GameStageTest, ServerScriptsRunWithoutFilesProcessesOrModules) {
   for (const Case& c : cases) {
     StandInCalls().clear();
     EXPECT_EQ(Handle(1123, Bytes().text(c.script).str()), 0) << c.script;
-    EXPECT_EQ(StandInCalls(), std::vector<std::string>{std::string("Chat SysMsg 18 7 ") + c.answer}) << c.script;
+    EXPECT_EQ(StandInCalls(), std::vector<std::string>{std::string("Chat SysMsg 7 18 ") + c.answer}) << c.script;
   }
   EXPECT_FALSE(clienttest::Exists("owned.txt"));
   EXPECT_EQ(Handle(1123, Bytes().u16(40).str()), 1);
@@ -641,6 +643,126 @@ TEST_F(GameStageTest, ServerScriptFilesRunOnlyFromTheScriptFolders) {
   EXPECT_TRUE(lua_isnil(L, -1));
   lua_settop(L, 0);
   EXPECT_EQ(Handle(1124, ""), 1);
+}
+
+TEST_F(GameStageTest, ServerScriptsCallTheClientsGameAndUiFunctions) {
+  const bool renderCre = RenderCreSwitch();
+  clienttest::Put("local/common/script/note.txt", "from the script folder");
+  clienttest::Put("local/common/secret.txt", "not for the server");
+  const char* script =
+      "ToggleRenderCre() "
+      "now = NowSecond() "
+      "ui = type(GetLocalizeCommonFile) .. type(CreateUiWidget) .. type(GameApplyControl) "
+      "note = GetFileContent('script/note.txt') "
+      "secret = GetFileContent('secret.txt') .. ScriptLoadFile('../common/secret.txt') "
+      "parsed = xml.parser('local/common/secret.txt')";
+  EXPECT_EQ(Handle(1123, Bytes().text(script).str()), 0);
+  EXPECT_EQ(StandInCalls(), std::vector<std::string>{"Chat SysMsg 7 18 Execute SUCCESS"}) << All();
+  EXPECT_NE(RenderCreSwitch(), renderCre);
+  EvLuaBase* server = CGameStageGame::GetServerScript();
+  ASSERT_NE(server, nullptr);
+  lua_State* L = server->GetLuaState();
+  const struct {
+    const char* name;
+    const char* value;
+  } globals[] = {{"ui", "functionfunctionfunction"},
+                 {"note", "from the script folder"},
+                 {"secret", ""},
+                 {"parsed", "file refused"}};
+  for (const auto& g : globals) {
+    lua_getglobal(L, g.name);
+    ASSERT_TRUE(lua_isstring(L, -1)) << g.name;
+    EXPECT_STREQ(lua_tostring(L, -1), g.value) << g.name;
+    lua_pop(L, 1);
+  }
+  lua_getglobal(L, "now");
+  EXPECT_GT(lua_tonumber(L, -1), 0);
+  lua_pop(L, 1);
+  EXPECT_NE(All().find("server script: file refused [secret.txt]"), std::string::npos) << All();
+  // The registration brought none of the removed names back.
+  for (const char* name : {"io", "os", "package", "require", "module", "dofile", "loadfile", "loadlib", "debug"}) {
+    lua_getglobal(L, name);
+    EXPECT_TRUE(lua_isnil(L, -1)) << name;
+    lua_pop(L, 1);
+  }
+}
+
+// Each looping script stops with one line, answers FAILED, and the next
+// script runs in the same state.
+TEST_F(GameStageTest, ServerScriptsPastTheirStepBudgetStopAndTheClientGoesOn) {
+  const struct {
+    const char* what;
+    int32_t steps;
+    const char* script;
+  } cases[] = {
+      {"a plain loop, default budget", 0, "while true do end"},
+      {"a loop that catches the stop", 200000, "while true do pcall(function() while true do end end) end"},
+      {"a loop in a coroutine", 200000,
+       "local co = coroutine.create(function() while true do end end) while true do coroutine.resume(co) end"},
+      {"recursion without end", 200000, "local function f() return f() end f()"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GetClientSwitches().iServerScriptSteps = c.steps;
+    const int64_t budget = c.steps > 0 ? c.steps : server_script::DEFAULT_STEPS;
+    StandInCalls().clear();
+    lines.clear();
+    EXPECT_EQ(Handle(1123, Bytes().text(c.script).str()), 0);
+    EXPECT_EQ(StandInCalls(), std::vector<std::string>{"Chat SysMsg 7 18 Execute FAILED"});
+    EXPECT_TRUE(server_script::LastRun().stoppedBySteps);
+    EXPECT_GT(server_script::LastRun().steps, budget);
+    EXPECT_EQ(Count("ERRO "), 1) << All();
+    EXPECT_TRUE(Logged("ERRO s2c_client_run_script: stopped after " + std::to_string(budget) + " steps, its budget\n"))
+        << All();
+    StandInCalls().clear();
+    EXPECT_EQ(Handle(1123, Bytes().text("after = 1").str()), 0);
+    EXPECT_EQ(StandInCalls(), std::vector<std::string>{"Chat SysMsg 7 18 Execute SUCCESS"});
+    EXPECT_FALSE(server_script::LastRun().stoppedBySteps);
+  }
+  // A named file is held to the same budget.
+  GetClientSwitches().iServerScriptSteps = 100000;
+  clienttest::Put("script/loop.lua", "while true do end\n");
+  lines.clear();
+  EXPECT_EQ(Handle(1124, Bytes().text("script/loop.lua").str()), 0);
+  EXPECT_TRUE(Logged("ERRO s2c_client_run_scriptfile: stopped after 100000 steps, its budget\n")) << All();
+}
+
+TEST_F(GameStageTest, ServerScriptsPastTheirMemoryBudgetStopAndTheStateIsUsableAgain) {
+  GetClientSwitches().iServerScriptMemoryKB = 4096;
+  const struct {
+    const char* script;
+    bool fresh;  // what it kept fills the state: the next script gets a new one
+  } cases[] = {
+      {"local t = {} while true do t[#t + 1] = string.rep('x', 1000) .. #t end", false},
+      {"kept = {} while true do kept[#kept + 1] = {} end", true},
+      {"local s = string.rep('x', 2 ^ 30)", false},
+      {"local t = {} while true do t[#t + 1] = {} end", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(Handle(1123, Bytes().text("before = 1").str()), 0);
+    StandInCalls().clear();
+    lines.clear();
+    EXPECT_EQ(Handle(1123, Bytes().text(c.script).str()), 0);
+    EXPECT_EQ(StandInCalls(), std::vector<std::string>{"Chat SysMsg 7 18 Execute FAILED"});
+    EXPECT_TRUE(server_script::LastRun().stoppedByMemory);
+    EXPECT_EQ(server_script::LastRun().freshState, c.fresh);
+    EXPECT_EQ(Count("ERRO "), 1) << All();
+    EXPECT_TRUE(Logged(std::string("ERRO s2c_client_run_script: stopped at its memory budget of 4096 KB") +
+                       (c.fresh ? "; server scripts start in a fresh state" : "") + "\n"))
+        << All();
+    // The next script runs, in the old state or in a new one.
+    StandInCalls().clear();
+    EXPECT_EQ(Handle(1123, Bytes().text("assert((before == nil) == " + std::string(c.fresh ? "true" : "false") +
+                                        ") small = string.rep('z', 1000)")
+                               .str()),
+              0);
+    EXPECT_EQ(StandInCalls(), std::vector<std::string>{"Chat SysMsg 7 18 Execute SUCCESS"}) << All();
+    EXPECT_LE(server_script::MemoryInUse(), 4096u * 1024u);
+  }
+  // Within the budget a script allocates as it likes.
+  EXPECT_EQ(Handle(1123, Bytes().text("local t = {} for i = 1, 10000 do t[i] = {i} end").str()), 0);
+  EXPECT_FALSE(server_script::LastRun().stoppedByMemory);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // login road to the selection stage over the loopback test server on
 // 127.0.0.1: a refusal closes the connection except refusal 22, a temporary
 // account is told its whole hours, and the account folder is made.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <functional>
@@ -187,6 +190,65 @@ TEST_F(LoginStartTest, ASilentListServerIsDroppedAfter60SecondsAndAskedAgain) {
   // Submitting without an address tells the login screen.
   Submit("loopback", "loopback");
   EXPECT_EQ(Seen(), std::vector<std::string>{"GetServerListFail"});
+}
+
+// A port on 127.0.0.1 that nothing listens on.
+int ClosedPort() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  int port = 0;
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+    port = ntohs(a.sin_port);
+  close(s);
+  return port;
+}
+
+TEST_F(LoginStartTest, AListServerThatRefusesIsAskedOncePerIntervalAndLoggedOnce) {
+  const struct {
+    const char* setting;
+    uint32_t interval;
+  } cases[] = {{"", CGetGateList::RETRY_DEFAULT_S}, {"ListRetrySeconds = 2\n", 2}, {"ListRetrySeconds = 0\n", 3}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.setting);
+    TearDown();
+    SetUp();
+    lines.clear();
+    const int port = ClosedPort();
+    ASSERT_GT(port, 0);
+    Put("local/chs/config/client_user_common.ini",
+        "[network]\nServerIp = \"127.0.0.1\"\nServerPort = " + std::to_string(port) + "\n" + k.setting);
+    UseOwnUiFolder();
+    clienttest::PutBoxesUi();
+    ASSERT_EQ(symlink(EV_CLIENT_DIR "/packed/ui/theme", "ui/theme"), 0);
+    g_now = 1000;
+    CGetGateList::SetClock(&TestClock);
+    ASSERT_TRUE(StartClient() && StartDesktopAt("ui/start.xml")) << All();
+    CGetGateList* query = CGameStageStart::GetGateList();
+    ASSERT_NE(query, nullptr);
+    // Many frames within one interval: one connection, refused.
+    auto frames = [&](int n) {
+      for (int i = 0; i < n; ++i) {
+        client->Tick(0.001f);
+        g_pEvBase->Tick();
+        usleep(1000);
+      }
+    };
+    frames(200);
+    EXPECT_EQ(query->GetAttempts(), 1u) << All();
+    EXPECT_FALSE(query->HasConnection());
+    g_now = 1000 + k.interval - 1;
+    frames(50);
+    EXPECT_EQ(query->GetAttempts(), 1u);
+    g_now = 1000 + k.interval;
+    frames(100);
+    EXPECT_EQ(query->GetAttempts(), 2u);
+    int failed = 0;
+    for (const std::string& line : lines) failed += line == "INFO Connect list server failed\n";
+    EXPECT_EQ(failed, 1) << All();
+  }
 }
 
 // Refused logins, one client each: the code reaches the login screen, and

@@ -42,6 +42,9 @@ class LoopbackClientTest : public ClientTest {
   void SetUp() override {
     ClientTest::SetUp();
     ASSERT_TRUE(server.GetData().LoadFile(LOOPBACK_ACCOUNTS));
+    // The server counts the events of its list at game entry, as the
+    // program does.
+    ASSERT_TRUE(server.GetEvents().LoadFile(LOOPBACK_EVENT_LIST));
   }
   void TearDown() override {
     ClientTest::TearDown();

@@ -375,6 +375,56 @@ TEST_F(SelectCharTest, TheWorldCaptionNamesTheServerAndTheVersion) {
   EXPECT_EQ(CGameStageSelectChar::MakeCaption(*client, "W"), "Game | Region | W | Tag 1.2.1188.77 sfx");
 }
 
+// ---- game entry ------------------------------------------------------------------------------
+
+// The server's 1103 names the event set and counts its events; only a count
+// that agrees with the client's own set enters the game, and the client's
+// remote ids stay as its own sort made them.
+TEST_F(SelectCharTest, GameEntryReadsTheSetNameAndCountOnly) {
+  EvEventSet* set = GetServerClientEventSet();
+  int filled = 0;
+  for (int i = 0; i < EvEvent::GetCount(); ++i) filled += set->GetItem(i) != nullptr;
+  ASSERT_GT(filled, 0);
+  const EvEvent* first = set->GetItem(1);
+  ASSERT_NE(first, nullptr);
+  const struct {
+    const char* what;
+    const char* name;
+    int count;
+    bool enters;
+  } cases[] = {
+      {"the client's count", "ServerClient", filled, true},
+      {"one more", "ServerClient", filled + 1, false},
+      {"one less", "ServerClient", filled - 1, false},
+      {"another set", "ClientServer", filled, false},
+  };
+  for (const auto& k : cases) {
+    client->SetStage("gs_select_char");
+    ev_base::EvMemPacket p;
+    p.BeginWrite();
+    p.WriteString(k.name);
+    p.WriteU16(static_cast<uint16_t>(k.count));
+    p.BeginRead();
+    EXPECT_EQ(stage->OnCmd(1103, &p), k.enters) << k.what << All();
+    EXPECT_EQ(std::string(client->GetCurrentStage()->GetName()), k.enters ? "gs_game" : "gs_select_char") << k.what;
+    EXPECT_EQ(set->GetItem(1), first) << k.what;
+    EXPECT_EQ(first->GetRemoteID(), 1) << k.what;
+  }
+  // Names and ids after the count, as a renumbering form would send them,
+  // are not read: the count alone decides.
+  client->SetStage("gs_select_char");
+  ev_base::EvMemPacket p;
+  p.BeginWrite();
+  p.WriteString("ServerClient");
+  p.WriteU16(static_cast<uint16_t>(filled));
+  p.WriteString(first->GetName());
+  p.WriteU16(7);
+  p.BeginRead();
+  EXPECT_TRUE(stage->OnCmd(1103, &p)) << All();
+  EXPECT_EQ(first->GetRemoteID(), 1);
+  client->SetStage("gs_select_char");
+}
+
 // ---- short bodies and refusals ---------------------------------------------------------------
 
 TEST_F(SelectCharTest, EveryMessageAnswersOneForAShortBody) {

@@ -77,6 +77,33 @@ TEST_F(SettingsTest, BadNumbersLeaveTheirSettingWithOneLineEach) {
   EXPECT_EQ(client->GetDisplayMode().m_iHeight, 600);
 }
 
+TEST_F(SettingsTest, TheServerScriptBudgetComesFromTheScriptSectionWithSaneDefaults) {
+  const struct {
+    const char* section;
+    int32_t steps;
+    int32_t memoryKB;
+    const char* warning;  // null: none
+  } cases[] = {
+      {"", 10000000, 16384, nullptr},
+      {"[script]\nServerScriptSteps = 5000\nServerScriptMemoryKB = 512\n", 5000, 512, nullptr},
+      {"[script]\nServerScriptSteps = 0\n", 10000000, 16384,
+       "WARN local/chs/config/client_user_common.ini [script] ServerScriptSteps = 0 is below 1; keeping 10000000\n"},
+      {"[script]\nServerScriptMemoryKB = \"lots\"\n", 10000000, 16384,
+       "WARN local/chs/config/client_user_common.ini [script] ServerScriptMemoryKB = 'lots' is not a number\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.section);
+    GetClientSwitches() = SClientSwitches();
+    Common(std::string("[network]\n") + c.section);
+    lines.clear();
+    ASSERT_TRUE(client->LoadSettings()) << All();
+    EXPECT_EQ(GetClientSwitches().iServerScriptSteps, c.steps);
+    EXPECT_EQ(GetClientSwitches().iServerScriptMemoryKB, c.memoryKB);
+    if (c.warning) EXPECT_TRUE(Logged(c.warning)) << All();
+    else EXPECT_EQ(Count("WARN"), 0) << All();
+  }
+}
+
 TEST_F(SettingsTest, GraphKeysOfEitherFileAreGoneAndNotWrittenBack) {
   Common("[Graph]\nScreenWidth = 1024\nTextureQuality = 2\nW = 1280\n");
   Put("config.ini", "[Graph]\nScreenHeight = 768\nShadowQuality = 1\nFullScreen = true\n");

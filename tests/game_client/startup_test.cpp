@@ -2,9 +2,11 @@
 // does not start, each start-up step that fails with its line and without a
 // shut-down, and a whole run that ends by its frame limit.
 #include <evplat/win32/kernel.h>
+#include <evplat/win32/user_null.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -100,8 +102,13 @@ TEST_F(StartupTest, AWholeRunInitialisesTicksShutsDownAndSavesTheSettings) {
       "function OnStart() note('start ') end\n"
       "function OnAfterRender() note('render ') end\n"
       "function OnStop() note('stop') end\n");
+  EvPlatNullClearCallLog();
   // The marker is matched whatever its case.
   EXPECT_EQ(Run("TAMRIVEL"), 0);
+  // The first stage names the game and its version in the window's caption.
+  const std::vector<std::string> windowCalls = EvPlatNullCallLog();
+  EXPECT_NE(std::find(windowCalls.begin(), windowCalls.end(), "title \"test game | test game 1.2.1188.0 \""),
+            windowCalls.end());
   EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
   const std::vector<std::string>& calls = StandInCalls();
   auto index = [&](const std::string& call) {

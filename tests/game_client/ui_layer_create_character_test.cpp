@@ -99,9 +99,11 @@ class CreateLayerTest : public clienttest::ClientTest {
     client->SetStage("gs_create_char");
     ASSERT_EQ(client->GetCurrentStage(), stage);
   }
-  // Entered, faction 0 chosen on page 0 and the role of the party chosen.
+  // Entered, faction 0 chosen on page 0 and the role of the party chosen;
+  // without the sample actors no role is chosen and this fails fatally, so
+  // callers wrap it in ASSERT_NO_FATAL_FAILURE.
   void ToRole(int party) {
-    Enter();
+    ASSERT_NO_FATAL_FAILURE(Enter());
     Click("layCreateChar.chkFactionXian");
     ASSERT_EQ(layer->GetPage(), 1u);
     Click("layCreateChar.Lbkaiguan.btnJob" + std::to_string(party));
@@ -159,7 +161,7 @@ TEST_F(CreateLayerTest, ALayoutWithoutABoundWidgetStopsInitWithItsLine) {
       "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Ui>\n  <Config><Fonts><Font Name=\"normal\" TextFace=\"x\" "
       "Size=\"12\"/></Fonts></Config>\n  <Loader><File Name=\"layout/widgets.xml\"/>"
       "<File Name=\"layout/create.xml\"/></Loader>\n</Ui>\n");
-  Put("ui/layout/widgets.xml", Read(EV_CLIENT_DIR "/packed/ui/layout/widgets.xml.u8"));
+  Put("ui/layout/widgets.xml", Read(EV_TEST_FIXTURES "/ui_showcase/layout/widgets.xml.u8"));
   ASSERT_EQ(symlink(EV_CLIENT_DIR "/packed/ui/theme", "ui/theme"), 0);
   ASSERT_TRUE(StartBase());
   for (const Case& c : cases) {
@@ -269,7 +271,7 @@ TEST_F(CreateLayerTest, TheNameIsCheckedForLengthCharactersAndFactionBeforeTheRe
       {"a b c", {"ONLY:DIGITS,LETTERS,WIDE"}, false},
       {"ab!", {"ONLY:DIGITS,LETTERS,WIDE"}, false},
   };
-  ToRole(1);
+  ASSERT_NO_FATAL_FAILURE(ToRole(1));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     g_pUiMain->CloseMessageBoxes();
@@ -302,7 +304,7 @@ TEST_F(CreateLayerTest, TheNameIsCheckedForLengthCharactersAndFactionBeforeTheRe
 
 TEST_F(CreateLayerTest, EnterSendsOnlyWhileTheButtonIsEnabledAndOnlyItsOwnIdBringsItBack) {
   ASSERT_TRUE(Start()) << All();
-  ToRole(0);
+  ASSERT_NO_FATAL_FAILURE(ToRole(0));
   ui::EvUiWidget* name = W("layCreateChar.frNewChar.edbCharName");
   TypeName("abcd");
   auto key = [&](int code) {
@@ -407,15 +409,20 @@ TEST_F(CreateLayerTest, JobIconsGoOnTheCheckButtonsOfThePartiesThatHaveThem) {
 
 TEST_F(CreateLayerTest, GenderHairAndFaceButtonsChangeTheSelectedRoleAndItsLabels) {
   ASSERT_TRUE(Start()) << All();
-  ToRole(4);
+  ASSERT_NO_FATAL_FAILURE(ToRole(4));
   for (const char* button : {"btChangeMan", "btChangWomen", "btChangeMan"}) {
     SCOPED_TRACE(button);
-    const int before = stage->GetSelectedRole()->sex;
+    const SCreateRole* selected = stage->GetSelectedRole();
+    ASSERT_NE(selected, nullptr);
+    const int before = selected->sex;
     Click(std::string("layCreateChar.frNewChar.") + button);
-    EXPECT_EQ(stage->GetSelectedRole()->sex, 1 - before) << "each button switches to the other gender";
+    selected = stage->GetSelectedRole();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->sex, 1 - before) << "each button switches to the other gender";
     EXPECT_EQ(W("layCreateChar.frNewChar.lbChangeSexy")->getText(), before ? "Man" : "Woman");
   }
   const SCreateRole* role = stage->GetSelectedRole();
+  ASSERT_NE(role, nullptr);
   auto hairName = [&](int v) { return GetPresentTables().GetHair(role->party, role->sex, v)->strName; };
   auto faceName = [&](int v) { return GetPresentTables().GetHead(role->party, role->sex, v)->strName; };
   struct Case {
@@ -475,7 +482,7 @@ TEST_F(CreateLayerTest, TheServersRepliesShowTheirBoxesAndOnlyAcceptanceLeaves) 
                {0, {}, "gs_select_char"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.code));
-    ToRole(2);
+    ASSERT_NO_FATAL_FAILURE(ToRole(2));
     TypeName("abc");
     ev_base::EvMemPacket p;
     p.LoadForRead(&c.code, 1, nullptr, 0);

@@ -23,6 +23,7 @@
 #include "standin/standin_ui.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/evui_widgetfactory.h"
 #include "ui/ui_events.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
@@ -521,6 +522,65 @@ TEST_F(UiLayerLoginTest, TheSystemButtonTogglesTheVideoPanelAndAFailingPanelFail
 }
 
 // A layout without one of the layer's widgets.
+
+// ---- the key script's names and the screen's own look ---------------------------------
+
+TEST_F(UiLayerLoginTest, TheKeyScriptsNamesAreTheCurrentStageAndShownEnabledWidgets) {
+  ASSERT_TRUE(Start()) << All();
+  lines.clear();
+  RECT r = {0, 0, 0, 0};
+  const ui::SUiRect& ok = W(L::LW_OK)->GetRect();
+  const struct {
+    const char* kind;
+    const char* name;
+    bool answer;
+  } cases[] = {
+      {"stage", "gs_start", true},
+      {"stage", "gs_game", false},
+      {"widget", "layLogin.frmLogin.btOK", true},
+      {"widget", "layLogin.frmAccout0", false},  // hidden
+      {"widget", "layLogin.frmLogin.nothing", false},
+      {"widget", "", false},
+      {"window", "layLogin.frmLogin.btOK", false},
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(CGameClient::ResolveKeyScriptName(k.kind, k.name, &r), k.answer) << k.kind << " " << k.name;
+  EXPECT_EQ(r.left, ok.left);
+  EXPECT_EQ(r.top, ok.top);
+  EXPECT_EQ(r.right, ok.right);
+  EXPECT_EQ(r.bottom, ok.bottom);
+  // The script asks before screens exist: a missing name is no error.
+  EXPECT_FALSE(Logged("ERRO Can't find widget [layLogin.frmLogin.nothing]!!!!!!!!!!!!!!!!!!!")) << All();
+  // A button the screen holds back is not there to click yet.
+  W(L::LW_OK)->Disable();
+  EXPECT_FALSE(CGameClient::ResolveKeyScriptName("widget", "layLogin.frmLogin.btOK", nullptr));
+  W(L::LW_OK)->Enable();
+  EXPECT_TRUE(CGameClient::ResolveKeyScriptName("widget", "layLogin.frmLogin.btOK", nullptr));
+}
+
+TEST_F(UiLayerLoginTest, NoFormOfTheScreenOrOfItsBoxesShowsAStockCaption) {
+  ASSERT_TRUE(Start()) << All();
+  for (const char* path : {"layLogin.frmLogin", "layLogin.frmLoginGuide", "layLogin.frmAccout0"}) {
+    ui::EvUiWidget* form = clienttest::FindUiWidget(path);
+    ASSERT_NE(form, nullptr) << path;
+    ASSERT_EQ(form->GetType(), ui::UITYPE_FORM) << path;
+    ui::EvUiButton* bar = static_cast<ui::EvUiForm*>(form)->GetTitleBar();
+    ASSERT_NE(bar, nullptr) << path;
+    EXPECT_TRUE(!bar->TestFlag(ui::UIFLAG_SHOW, false) || bar->getText() != "TitleBar") << path;
+    ui::EvUiButton* close = static_cast<ui::EvUiForm*>(form)->GetCloseButton();
+    EXPECT_TRUE(!close || !close->TestFlag(ui::UIFLAG_SHOW, false)) << path;
+  }
+  // A box's caption is its form's text; the stock title bar stays hidden and
+  // its buttons carry the theme's texts.
+  ui::EvUiMessageBox* box = ShowMessageBox(true);
+  ASSERT_NE(box, nullptr);
+  box->Show("text", "", true, true);
+  ui::EvUiButton* bar = static_cast<ui::EvUiForm*>(box->GetForm())->GetTitleBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(bar->getVisible());
+  EXPECT_EQ(box->GetOkButton()->getText(), "确定");
+}
+
 struct MissingCase {
   const char* line;
   const char* path;

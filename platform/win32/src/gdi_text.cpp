@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -318,6 +319,46 @@ void PutPixel(EvPlatGdiObject* bm, int x, int y, uint32_t colour, uint32_t alpha
   p = alpha >= 255 ? colour : Blend(p, colour, alpha);
 }
 
+std::string CodesToUtf8(const std::vector<uint32_t>& codes) {
+  std::string out;
+  for (uint32_t c : codes) {
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Text whose font has no glyph for one of its characters is drawn with the
+// font's missing-glyph boxes: say which face and text, once for each pair.
+void ReportMissingGlyphs(EvPlatGdiObject* font, const std::vector<uint32_t>& codes) {
+  FT_Face f = font->face->face;
+  std::vector<uint32_t> missing;
+  for (uint32_t c : codes)
+    if (c >= 0x20 && c != 0x7F && FT_Get_Char_Index(f, c) == 0) missing.push_back(c);
+  if (missing.empty()) return;
+  static std::set<std::string> reported;
+  const std::string face = FaceToUtf8(font->faceName.c_str());
+  const std::string text = CodesToUtf8(codes);
+  if (!reported.insert(face + '\n' + text).second) return;
+  char first[16];
+  snprintf(first, sizeof first, "U+%04X", unsigned(missing[0]));
+  fprintf(stderr, "[gdi] face \"%s\" (%s) has no glyph for %s and %zu more in \"%s\"\n", face.c_str(),
+          f->family_name ? f->family_name : "?", first, missing.size() - 1, text.c_str());
+}
+
 BOOL DrawCodes(HDC dc, int x, int y, const std::vector<uint32_t>& codes) {
   std::lock_guard<std::recursive_mutex> hold(g_textLock);
   EvPlatGdiObject* font = DcFont(dc);
@@ -340,6 +381,7 @@ BOOL DrawCodes(HDC dc, int x, int y, const std::vector<uint32_t>& codes) {
     for (int yy = y; yy < y + height; ++yy)
       for (int xx = x; xx < x + width; ++xx) PutPixel(bm, xx, yy, back, 255);
   }
+  ReportMissingGlyphs(font, codes);
   uint32_t fore = Pixel(dc->textColour);
   FT_Face f = font->face->face;
   int pen = x;

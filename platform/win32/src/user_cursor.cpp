@@ -18,7 +18,8 @@
 #define EVPLAT_RES_DIR "platform/res"
 #endif
 
-// A cursor or icon. Stock pictures are shared and never freed.
+// A cursor or icon. Stock pictures are shared: DestroyCursor leaves them
+// alone, and they are freed once, at exit.
 struct EvPlatIcon {
   int width = 0;
   int height = 0;
@@ -33,6 +34,9 @@ namespace {
 
 enum { MAX_PICTURE_SIDE = 256, MAX_PICTURE_FILE = 1 << 20 };
 
+HCURSOR g_cursor = nullptr;
+int g_showCount = 0;
+
 std::mutex& Lock() {
   static std::mutex m;
   return m;
@@ -41,13 +45,20 @@ std::set<EvPlatIcon*>& LivePictures() {
   static std::set<EvPlatIcon*> live;
   return live;
 }
-std::map<int, EvPlatIcon*>& StockPictures() {
-  static std::map<int, EvPlatIcon*> stock;
+// The stock pictures by resource id, freed with the map at exit. Its
+// destructor touches nothing but its own pictures: the other statics here
+// may be gone already.
+struct StockMap : std::map<int, EvPlatIcon*> {
+  ~StockMap() {
+    for (auto& entry : *this) delete entry.second;
+    clear();
+    g_cursor = nullptr;
+  }
+};
+StockMap& StockPictures() {
+  static StockMap stock;
   return stock;
 }
-
-HCURSOR g_cursor = nullptr;
-int g_showCount = 0;
 
 bool ReadWholeFile(const std::string& path, std::string* out) {
   FILE* f = fopen(path.c_str(), "rb");

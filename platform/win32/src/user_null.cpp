@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "evplat/win32/key_script.h"
 #include "evplat/win32/user_null.h"
 #include "user_internal.h"
 
@@ -52,7 +53,23 @@ class NullBackend : public UserBackend {
   }
   void ForgetPicture(HICON) override {}
   void SetCursorPos(int x, int y) override { Log("cursorpos %d,%d", x, y); }
-  void Pump() override {}
+  // The key script plays into the first shown top-level window; the one
+  // EVPLAT_KEY_SCRIPT names is loaded on the first pump.
+  void Pump() override {
+    if (!m_scriptTried) {
+      m_scriptTried = true;
+      const char* path = getenv("EVPLAT_KEY_SCRIPT");
+      if (path && *path) EvPlatKeyScriptLoad(path);
+    }
+    if (!EvPlatKeyScriptRunning()) return;
+    for (HWND hwnd : LiveWindows()) {
+      EvPlatWindow* w = LiveWindow(hwnd);
+      if (w && w->native && w->visible && !w->parent) {
+        EvPlatKeyScriptStep(hwnd);
+        return;
+      }
+    }
+  }
   void Wait(DWORD milliseconds) override { Sleep(milliseconds); }
   DWORD Now() override { return m_time; }
   std::vector<DisplayDevice>& Displays() override { return m_displays; }
@@ -100,6 +117,7 @@ class NullBackend : public UserBackend {
   std::vector<DisplayDevice> m_displays;
   std::string m_clipboard;
   DWORD m_time = 1000;
+  bool m_scriptTried = false;
 };
 
 NullBackend* g_null = nullptr;

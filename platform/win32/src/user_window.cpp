@@ -386,6 +386,17 @@ BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
   return TRUE;
 }
 
+BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
+  if (!LiveWindow(hwnd)) return FALSE;
+  if (!text || !*text) return SetWindowTextW(hwnd, u"");
+  const int bytes = static_cast<int>(strlen(text));
+  std::u16string wide(static_cast<size_t>(bytes) + 1, u'\0');
+  const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, bytes, &wide[0], bytes + 1);
+  if (n <= 0) return FALSE;
+  wide.resize(static_cast<size_t>(n));
+  return SetWindowTextW(hwnd, wide.c_str());
+}
+
 int GetWindowTextW(HWND hwnd, LPWSTR buffer, int size) {
   EvPlatWindow* w = LiveWindow(hwnd);
   if (!w || !buffer || size <= 0) return 0;

@@ -2,10 +2,12 @@
 
 #include <evplat/win32/kernel.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "actor/actor_sys.h"
 #include "actor/ev_actor_instance.h"
+#include "actor/ev_skin.h"
 #include "audio/ev_sound.h"
 #include "base/core/ev_base.h"
 
@@ -315,14 +317,23 @@ void EV_Actor::DumpInfo() {
               bone.m_parentName.c_str(), static_cast<int>(bone.m_frames.size()));
   log->Info("\tSkin = %d\tEffect = %d\n", static_cast<int>(m_skins.size()),
             static_cast<int>(m_effects.size()));
+  for (EV_ObjectData* data : m_skins)
+    if (EV_Skin* skin = dynamic_cast<EV_Skin*>(data)) skin->Dump();
 }
 
 void EV_Actor::GetCounts(ActorCounts& counts) const {
-  // Vertex, triangle and submesh counts come from the skins' own meshes.
   counts.m_skinVertices = 0;
   counts.m_skinTriangles = 0;
+  counts.m_submeshes = 0;
+  for (EV_ObjectData* data : m_skins) {
+    EV_Skin* skin = dynamic_cast<EV_Skin*>(data);
+    if (!skin) continue;
+    counts.m_skinVertices += static_cast<uint32_t>(std::max(skin->GetVertexCount(), 0));
+    for (const SkinSection& section : skin->m_sections)
+      counts.m_skinTriangles += static_cast<uint32_t>(section.m_indices.size() / 3);
+    counts.m_submeshes += static_cast<uint32_t>(skin->m_sections.size());
+  }
   counts.m_bones = static_cast<uint32_t>(m_bones.size());
   counts.m_skins = static_cast<uint32_t>(m_skins.size());
-  counts.m_submeshes = 0;
   counts.m_effects = static_cast<uint32_t>(m_effects.size());
 }

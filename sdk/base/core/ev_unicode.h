@@ -24,6 +24,15 @@ bool EvPrevChar(const char* start, const char* pos, const char** out);
 const char* EvNextChar(const char* pos, const char* limit = nullptr);
 bool EvNextChar(const char* pos, const char* limit, const char** out);
 
+// How many bytes of text stay when it is cut to at most limit bytes without
+// splitting a double-byte character; a lead byte whose second byte is not in
+// the text is left out as well. Null text: 0.
+size_t EvCutLength(const char* text, size_t limit);
+// Copies text cut that way to at most size - 1 bytes into out and ends it
+// with a zero; a null text gives an empty one. Nothing is written when size
+// is 0.
+void EvCopyCut(char* out, size_t size, const char* text);
+
 // True when the converter into UCS-2LE is open.
 bool EvConverterReady();
 

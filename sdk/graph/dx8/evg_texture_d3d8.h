@@ -76,9 +76,6 @@ class EvgTextureDev : public ev_graph::EvgTextureImp {
     return record ? static_cast<IDirect3DTexture8*>(record->platformTexture) : nullptr;
   }
 
-  // Set by the device when DXT5 textures can be made on the adapter.
-  static bool s_bDxt5Supported;
-
   IDirect3DDevice8* m_pd3dDevice;
   EvgDeviceD3D8* m_pOwner;
   int32_t colorDepth;

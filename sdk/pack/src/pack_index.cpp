@@ -179,20 +179,49 @@ PackEntry& PackEntryIndex::At(uint32_t index) const {
   return reinterpret_cast<PackEntry*>(m_chunks[1 + rest / kChunkEntries].data)[rest % kChunkEntries];
 }
 
+// Each name of the first block is a record: the storage index of its entry
+// (4 bytes, unaligned), then the name and its NUL.
+constexpr size_t kRecordHead = 4;
+
+const char* PackEntryIndex::NameOf(const Slot& s) const {
+  if (s.ref & kInBlock) return m_names[0].data + (s.ref & ~kInBlock);
+  return At(s.ref - 1).Name.c_str();
+}
+
+uint32_t PackEntryIndex::IndexOf(const Slot& s) const {
+  if (!(s.ref & kInBlock)) return s.ref - 1;
+  uint32_t index;
+  memcpy(&index, m_names[0].data + (s.ref & ~kInBlock) - kRecordHead, sizeof index);
+  return index;
+}
+
+uint32_t PackEntryIndex::RefFor(uint32_t index, const PackEntry& e) {
+  if (!m_names.empty()) {
+    const Block& first = m_names[0];
+    const char* name = e.Name.c_str();
+    if (name >= first.data + kRecordHead && name < first.data + std::min<size_t>(first.bytes, kInBlock)) {
+      const size_t offset = size_t(name - first.data);
+      memcpy(first.data + offset - kRecordHead, &index, sizeof index);
+      return kInBlock | uint32_t(offset);
+    }
+  }
+  return index + 1;
+}
+
 // The slot holding the name, or the empty slot where it would go.
 size_t PackEntryIndex::Probe(std::string_view name, uint32_t hash) const {
   const size_t mask = m_slots - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& s = m_table[i];
-    if (s.index == 0) return i;
-    if (s.hash == hash && SameName(s.name, name)) return i;
+    if (s.ref == 0) return i;
+    if (s.hash == hash && SameName(NameOf(s), name)) return i;
   }
 }
 
 PackEntry* PackEntryIndex::Find(std::string_view name) const {
   if (m_count == 0) return nullptr;
   const Slot& s = m_table[Probe(name, HashName(name))];
-  return s.index ? &At(s.index - 1) : nullptr;
+  return s.ref ? &At(IndexOf(s)) : nullptr;
 }
 
 void PackEntryIndex::Grow(size_t slots) {
@@ -200,9 +229,9 @@ void PackEntryIndex::Grow(size_t slots) {
   const size_t mask = slots - 1;
   for (size_t k = 0; k < m_slots; ++k) {
     const Slot& s = m_table[k];
-    if (!s.index) continue;
+    if (!s.ref) continue;
     size_t i = s.hash & mask;
-    while (table[i].index) i = (i + 1) & mask;
+    while (table[i].ref) i = (i + 1) & mask;
     table[i] = s;
   }
   BlockFree(reinterpret_cast<char*>(m_table), m_slots * sizeof(Slot));
@@ -226,15 +255,16 @@ void PackEntryIndex::Reserve(size_t n, size_t nameBytes) {
 }
 
 const char* PackEntryIndex::KeepName(const char* text, size_t n) {
-  if (m_names.empty() || m_names.back().bytes - m_namesUsed < n + 1) {
-    const size_t bytes = std::max<size_t>(n + 1, 64 * 1024);
+  const size_t need = kRecordHead + n + 1;
+  if (m_names.empty() || m_names.back().bytes - m_namesUsed < need) {
+    const size_t bytes = std::max<size_t>(need, 64 * 1024);
     m_names.push_back(Block{BlockAlloc(bytes), bytes});
     m_namesUsed = 0;
   }
-  char* at = m_names.back().data + m_namesUsed;
+  char* at = m_names.back().data + m_namesUsed + kRecordHead;
   memcpy(at, text, n);
   at[n] = 0;
-  m_namesUsed += n + 1;
+  m_namesUsed += need;
   return at;
 }
 
@@ -246,7 +276,7 @@ PackEntry* PackEntryIndex::Insert(PackEntry&& entry) {
   }
   const uint32_t hash = HashName(entry.Name);
   const size_t at = Probe(entry.Name, hash);
-  if (m_table[at].index) return nullptr;
+  if (m_table[at].ref) return nullptr;
   uint32_t index;
   PackEntry* placed;
   if (!m_spare.empty()) {
@@ -259,7 +289,7 @@ PackEntry* PackEntryIndex::Insert(PackEntry&& entry) {
     index = m_stored;
     placed = Place(std::move(entry));
   }
-  m_table[at] = Slot{hash, index + 1, placed->Name.c_str()};
+  m_table[at] = Slot{hash, RefFor(index, *placed)};
   ++m_count;
   m_nameBytes += placed->Name.size();
   m_last = placed;
@@ -324,14 +354,14 @@ void PackEntryIndex::IndexAppended(const std::function<void(const PackEntry&)>& 
     const uint32_t hash = uint32_t(from[i] >> 32), index = uint32_t(from[i]);
     PackEntry& e = At(index);
     const size_t at = Probe(e.Name, hash);
-    if (m_table[at].index) {
+    if (m_table[at].ref) {
       // A later entry of a name already there: the first stays.
       e = PackEntry();
       m_spare.push_back(index);
       m_appendOrder = false;
       continue;
     }
-    m_table[at] = Slot{hash, index + 1, e.Name.c_str()};
+    m_table[at] = Slot{hash, RefFor(index, e)};
     ++m_count;
     m_nameBytes += e.Name.size();
     kept(e);
@@ -347,11 +377,11 @@ bool PackEntryIndex::Erase(std::string_view name) {
   if (m_count == 0) return false;
   const size_t mask = m_slots - 1;
   size_t i = Probe(name, HashName(name));
-  if (!m_table[i].index) return false;
-  const uint32_t index = m_table[i].index - 1;
+  if (!m_table[i].ref) return false;
+  const uint32_t index = IndexOf(m_table[i]);
   // Backward shift: later members of the probe run move up, so no slot
   // needs a tombstone.
-  for (size_t j = (i + 1) & mask; m_table[j].index; j = (j + 1) & mask) {
+  for (size_t j = (i + 1) & mask; m_table[j].ref; j = (j + 1) & mask) {
     const size_t home = m_table[j].hash & mask;
     const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
     if (!stays) {
@@ -359,7 +389,7 @@ bool PackEntryIndex::Erase(std::string_view name) {
       i = j;
     }
   }
-  m_table[i] = Slot{0, 0, nullptr};
+  m_table[i] = Slot{0, 0};
   --m_count;
   m_nameBytes -= At(index).Name.size();
   At(index) = PackEntry();
@@ -379,7 +409,7 @@ const std::vector<PackEntry*>& PackEntryIndex::Sorted() {
     for (uint32_t i = 0; i < m_stored; ++i) m_sorted.push_back(&At(i));
   } else {
     for (size_t k = 0; k < m_slots; ++k)
-      if (m_table[k].index) m_sorted.push_back(&At(m_table[k].index - 1));
+      if (m_table[k].ref) m_sorted.push_back(&At(IndexOf(m_table[k])));
     std::sort(m_sorted.begin(), m_sorted.end(),
               [](const PackEntry* a, const PackEntry* b) { return a->Name < b->Name; });
   }

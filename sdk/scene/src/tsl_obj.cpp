@@ -6,6 +6,7 @@
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
 #include "base/data/ev_archive.h"
+#include "base/math/ev_camera.h"
 #include "graph/evg_device.h"
 #include "graph/evg_render_param.h"
 #include "scene/tsl_block_graph.h"
@@ -65,6 +66,8 @@ ev_graph::EvRenderParam* g_audioIcon = nullptr;
 bool LoadIconInto(ev_graph::EvRenderParam*& icon, ev_graph::EvgDevice* device, const char* name) {
   if (!device || !name) return false;
   if (!icon) icon = new ev_graph::EvRenderParam();
+  // A second load (another scene set up) gives the first texture back.
+  if (icon->stages[0].texture) device->ReleaseTexture(icon->stages[0].texture);
   icon->alphaTest = 1;
   icon->stageCount = 1;
   icon->stages[0].texture = device->CreateTexture(name, 0, true, 1, 0, false);
@@ -235,12 +238,41 @@ void TslObjPos::GetTileRect(int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) 
   y1 = y0;
 }
 
+// A 40-unit square facing the camera with the icon's texture; without the
+// scene's icon switch or an icon (the sound source's is never loaded) there
+// is nothing to draw.
 void TslObjBoard::Draw(const ev_base::EvCamera* view, ev_graph::EvgDevice* device, uint32_t passFlags) {
-  // The icon quad is drawn with the scene's editor switches; without an icon
-  // (the sound source's is never loaded) there is nothing to draw.
-  (void)view;
-  (void)device;
   (void)passFlags;
+  ev_graph::EvRenderParam* icon = static_cast<ev_graph::EvRenderParam*>(GetDrawable());
+  if (!device || !icon || !m_pScene || !m_pScene->m_bIcon) return;
+  struct IconVertex {
+    float x, y, z;
+    uint32_t diffuse;
+    float u, v;
+  };
+  static const IconVertex quad[4] = {{-20, 20, 0, 0xFFFFFFFFu, 0, 0},
+                                     {20, 20, 0, 0xFFFFFFFFu, 1, 0},
+                                     {20, -20, 0, 0xFFFFFFFFu, 1, 1},
+                                     {-20, -20, 0, 0xFFFFFFFFu, 0, 1}};
+  static const uint16_t order[6] = {0, 2, 1, 0, 3, 2};
+  // The view's rotation undone: the quad's axes become the screen's.
+  EvMatrix4 world;
+  world.SetIdentity();
+  if (view)
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) world.m[4 * r + c] = view->m_matView.m[4 * c + r];
+  const EvVector3 p = GetPosition();
+  world.m[12] = p.x;
+  world.m[13] = p.y;
+  world.m[14] = p.z;
+  device->SetTransform(ev_graph::EVGTS_WORLD, world);
+  device->SetVertexShader(ev_graph::EVGVF_XYZ | ev_graph::EVGVF_DIFFUSE | ev_graph::EVGVF_TEX1);
+  device->SetRenderState(ev_graph::EVGRS_LIGHTING, 0);
+  device->BeginRenderParam(*icon);
+  const bool drawn = device->DrawIndexPrimitive(ev_graph::EVGPT_TRIANGLELIST, quad, 4, order, 6, 2);
+  device->EndRenderParam(*icon);
+  if (!drawn)
+    if (ev_base::EvLog* log = tsl::Log()) log->Error("DrawIndexPrimitive失败\n");
 }
 
 TslObjLight::TslObjLight() { m_iKind = KIND_LIGHT; }

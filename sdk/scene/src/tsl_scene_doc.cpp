@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/core/ev_base.h"
+#include "base/core/ev_unicode.h"
 #include "base/data/ev_archive.h"
 #include "base/data/ev_file.h"
 #include "scene/tsl_scene_graph.h"
@@ -57,16 +58,17 @@ void Log(const char* format, const char* text) {
   if (ev_base::EvLog* log = tsl::Log()) log->Warn(format, text ? text : "");
 }
 
-// A fixed text field, NUL-terminated within its bytes after reading.
+// A fixed text field, NUL-terminated within its bytes after reading; a text
+// cut to the field never ends on half a double-byte character.
 void SerializeName(ev_base::EvArchive& ar, char* text, int size) {
   if (ar.IsStoring()) {
     char buffer[64] = {};
-    std::strncpy(buffer, text, static_cast<size_t>(size - 1));
+    EvCopyCut(buffer, static_cast<size_t>(size), text);
     ar.Serialize(buffer, size);
     return;
   }
   ar.Serialize(text, size);
-  text[size - 1] = 0;
+  text[EvCutLength(text, static_cast<size_t>(size - 1))] = 0;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "base/core/ev_event.h"
 #include "base/data/ev_archive.h"
 #include "base/data/ev_file.h"
+#include "audio/ev_sound.h"
 #include "base/math/evm_matrix.h"
 #include "graph/evg_device.h"
 #include "graph/evg_graph.h"
@@ -167,7 +168,6 @@ bool TslSceneGraph::OnInit() {
     // The bump-mapped water needs three blend stages with bump mapping.
     const ev_graph::EvgDeviceAbility& a = m_pDevice->m_Ability;
     if (!(a.iMaxBlendStages >= 3 && a.bBumpEnvMap && a.bBumpMap && a.iMaxMultiTextures >= 3)) m_bWaterShader = 0;
-    if (!m_dwTerrainShader) m_dwTerrainShader = m_pDevice->CreatePixelShader(TERRAIN_SHADER);
   }
   m_pWeather->Attach(this);
   DeleteSkies();
@@ -176,6 +176,13 @@ bool TslSceneGraph::OnInit() {
   for (TslEnvSkyBox* sky : {m_pSky, m_pSky_Alpha}) sky->SetTexture("sky\\sky_fog");
   // The second sky shows only where weather blends a second look in.
   m_pSky_Alpha->SetOpacity(0.0f);
+  if (m_pDevice) {
+    // Lights show this icon while the render switch "icon" is on.
+    TslObjLight::LoadIcon(m_pDevice, LIGHT_ICON);
+    if (!m_dwTerrainShader) m_dwTerrainShader = m_pDevice->CreatePixelShader(TERRAIN_SHADER);
+  }
+  // A sound engine given before set-up stays; otherwise the started one.
+  if (!m_pSound) m_pSound = ev_audio::EvSound::GetInstance();
   return true;
 }
 
@@ -198,6 +205,7 @@ void TslSceneGraph::OnClose() {
   ReleaseWaterState();
   if (m_dwTerrainShader && m_pDevice) m_pDevice->DeletePixelShader(m_dwTerrainShader);
   m_dwTerrainShader = 0;
+  TslObjLight::ReleaseIcon(m_pDevice);
   for (ShadowSlot& s : m_shadowSlots) {
     if (s.texture && m_pDevice) m_pDevice->ReleaseTexture(s.texture);
     s = ShadowSlot();
@@ -371,9 +379,8 @@ void TslSceneGraph::LoadModelsAround(const EvVector3& position) {
 
 void TslSceneGraph::UpdateViewerAtTile(int32_t tx, int32_t ty) {
   EvVector3 p(0, 0, 0);
+  // The conversion gives the tile's centre already.
   TileToWorld(tx, ty, p.x, p.y);
-  p.x += tsl::TILE_SIZE / 2;
-  p.y += tsl::TILE_SIZE / 2;
   float h = CAST_FROM;
   p.z = GetGroundHeight(p.x, p.y, h, false) ? h : 0.0f;
   UpdateViewer(p);
@@ -382,8 +389,6 @@ void TslSceneGraph::UpdateViewerAtTile(int32_t tx, int32_t ty) {
 void TslSceneGraph::UpdateViewerAtTerrainTile(int32_t tx, int32_t ty) {
   EvVector3 p(0, 0, 0);
   TerrainTileToWorld(tx, ty, p.x, p.y);
-  p.x += tsl::TERRAIN_TILE_SIZE / 2;
-  p.y += tsl::TERRAIN_TILE_SIZE / 2;
   float h = 0;
   p.z = GetSurfaceHeightAt(p.x, p.y, h) ? h : 0.0f;
   UpdateViewer(p);
@@ -391,6 +396,7 @@ void TslSceneGraph::UpdateViewerAtTerrainTile(int32_t tx, int32_t ty) {
 
 void TslSceneGraph::UpdateListener(const EvVector3& position) {
   if (!m_pSound) return;
+  m_pSound->SetListener(position);
   float sx = position.x, sy = position.y;
   AddWorldOrigin(sx, sy);
   const int32_t cx0 = tsl::TruncSat((sx - 300.0f) / tsl::CELL_SIZE), cy0 = tsl::TruncSat((sy - 300.0f) / tsl::CELL_SIZE);

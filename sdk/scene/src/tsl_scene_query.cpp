@@ -112,9 +112,8 @@ uint32_t TslSceneGraph::GetTileColorArgb(float x, float y) { return ToArgb(GetTi
 uint32_t TslSceneGraph::GetTileColorBArgb(float x, float y) { return ToArgb(GetTileColorB(x, y)); }
 
 bool TslSceneGraph::GetTilePosition(int32_t tx, int32_t ty, EvVector3& point) {
+  // The conversions give the tile's centre already.
   TileToWorld(tx, ty, point.x, point.y);
-  point.x += tsl::TILE_SIZE / 2;
-  point.y += tsl::TILE_SIZE / 2;
   float h = point.z;
   if (!GetGroundHeight(point.x, point.y, h, false)) return false;
   point.z = h;
@@ -124,8 +123,6 @@ bool TslSceneGraph::GetTilePosition(int32_t tx, int32_t ty, EvVector3& point) {
 bool TslSceneGraph::GetTerrainTilePosition(int32_t tx, int32_t ty, EvVector3& point) {
   EvVector3 p(0, 0, point.z);
   TerrainTileToWorld(tx, ty, p.x, p.y);
-  p.x += tsl::TERRAIN_TILE_SIZE / 2;
-  p.y += tsl::TERRAIN_TILE_SIZE / 2;
   point.x = p.x;
   point.y = p.y;
   float h = 0;

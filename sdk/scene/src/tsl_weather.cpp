@@ -7,18 +7,12 @@
 #include <string>
 
 #include "base/core/ev_base.h"
+#include "base/core/ev_unicode.h"
 #include "base/data/ev_xml.h"
 #include "scene/tsl_scene_graph.h"
 #include "scene/tslb_scene.h"
 
 namespace {
-
-// Keeps at most size - 1 bytes of the text and the terminating zero.
-void CopyCut(char* out, size_t size, const char* text) {
-  const size_t n = text ? strnlen(text, size - 1) : 0;
-  if (n) std::memcpy(out, text, n);
-  out[n] = 0;
-}
 
 void SetRgb(float* v, float r, float g, float b) {
   v[0] = r;
@@ -80,7 +74,7 @@ TslWeatherManager::~TslWeatherManager() {
 
 TslWeatherGroup* TslWeatherManager::AddGroup(const char* name) {
   TslWeatherGroup* g = new TslWeatherGroup();
-  CopyCut(g->m_name, sizeof g->m_name, name);
+  EvCopyCut(g->m_name, sizeof g->m_name, name);
   m_groups.push_back(g);
   m_bModified = 1;
   return g;
@@ -122,9 +116,10 @@ void TslWeatherManager::MakeUniqueName(char* name) const {
   char candidate[UNIQUE_NAME_SIZE];
   for (int n = 1; n <= UNIQUE_LIMIT; ++n) {
     std::snprintf(candidate, sizeof candidate, "%s%02d", base.c_str(), n);
-    // Group names are kept to 27 characters: compare as they would be kept.
+    // Group names are kept to 27 bytes, never half a character: compare as
+    // they would be kept.
     char kept[TslWeatherGroup::NAME_SIZE];
-    CopyCut(kept, sizeof kept, candidate);
+    EvCopyCut(kept, sizeof kept, candidate);
     if (!FindGroup(kept)) {
       std::memcpy(name, candidate, sizeof candidate);
       return;
@@ -244,7 +239,7 @@ bool TslWeatherManager::LoadWeather(const char* fileName) {
     if (!n->IsElement() || std::strcmp(n->GetName(), "group") != 0) continue;
     TslWeatherGroup* g = AddGroup(n->GetAttribute("name"));
     g->m_range = n->GetAttributeFloat("range");
-    CopyCut(g->m_desc, sizeof g->m_desc, n->GetAttribute("desc"));
+    EvCopyCut(g->m_desc, sizeof g->m_desc, n->GetAttribute("desc"));
     g->m_colors = n->GetAttributeBool("colors") ? 1 : 0;
     UnpackColour(static_cast<uint32_t>(n->GetAttributeInt("env")), g->m_env);
     UnpackColour(static_cast<uint32_t>(n->GetAttributeInt("sun")), g->m_sun);
@@ -259,8 +254,8 @@ bool TslWeatherManager::LoadWeather(const char* fileName) {
       std::memcpy(g->m_suno, g->m_sun, sizeof g->m_suno);
     g->m_fogNear = n->GetAttributeFloat("fornear");
     g->m_fogFar = n->GetAttributeFloat("forfar");
-    CopyCut(g->m_skyMaterial, sizeof g->m_skyMaterial, n->GetAttribute("skyMaterial"));
-    CopyCut(g->m_skyMovieActor, sizeof g->m_skyMovieActor, n->GetAttribute("skyMovieActor"));
+    EvCopyCut(g->m_skyMaterial, sizeof g->m_skyMaterial, n->GetAttribute("skyMaterial"));
+    EvCopyCut(g->m_skyMovieActor, sizeof g->m_skyMovieActor, n->GetAttribute("skyMovieActor"));
     for (EvXmlNode* a = n->GetFirstChild(); a; a = a->GetNextSibling()) {
       if (!a->IsElement() || std::strcmp(a->GetName(), "area") != 0) continue;
       float l = a->GetAttributeFloat("left"), t = a->GetAttributeFloat("top");

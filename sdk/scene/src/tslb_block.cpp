@@ -6,6 +6,7 @@
 
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
+#include "base/core/ev_unicode.h"
 #include "base/core/ev_clock.h"
 #include "base/data/ev_archive.h"
 #include "base/data/ev_file.h"
@@ -126,11 +127,9 @@ TslBlockMap::TslBlockMap()
 
 TslBlockMap::~TslBlockMap() { UnloadBlock(); }
 
-void TslBlockMap::SetName(const char* text) { std::snprintf(m_szName, NAME_SIZE, "%s", text ? text : ""); }
+void TslBlockMap::SetName(const char* text) { EvCopyCut(m_szName, NAME_SIZE, text); }
 
-void TslBlockMap::SetFileName(const char* text) {
-  std::snprintf(m_szFileName, NAME_SIZE, "%s", text ? text : "");
-}
+void TslBlockMap::SetFileName(const char* text) { EvCopyCut(m_szFileName, NAME_SIZE, text); }
 
 bool TslBlockMap::IsBlockLoaded() const { return m_pBlock && m_pBlock->IsLoaded(); }
 

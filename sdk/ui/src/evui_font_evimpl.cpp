@@ -151,15 +151,16 @@ bool EvUiFontImpl_Ev::OpenGdi() {
   lf.lfHeight = -m_iSize;
   lf.lfWeight = FW_NORMAL;
   lf.lfCharSet = DEFAULT_CHARSET;
-  std::strncpy(lf.lfFaceName, m_strFace.c_str(), LF_FACESIZE - 1);
+  // A long face name is cut whole characters at a time.
+  const size_t faceBytes = EvCutLength(m_strFace.c_str(), LF_FACESIZE - 1);
+  std::memcpy(lf.lfFaceName, m_strFace.data(), faceBytes);
   m_gdi->font = CreateFontIndirectA(&lf);
   if (!m_gdi->font) return false;
   SelectObject(m_gdi->dc, m_gdi->font);
   // A face GDI replaced with another would draw the wrong font silently.
   char chosen[LF_FACESIZE] = {0};
   GetTextFaceA(m_gdi->dc, LF_FACESIZE, chosen);
-  if (m_strFace.compare(0, LF_FACESIZE - 1, chosen) != 0 || std::strlen(chosen) != std::min<size_t>(m_strFace.size(), LF_FACESIZE - 1))
-    return false;
+  if (m_strFace.compare(0, faceBytes, chosen) != 0) return false;
   GetTextMetricsA(m_gdi->dc, &m_gdi->metrics);
   m_iCellSize = m_gdi->metrics.tmHeight;
   if (m_iCellSize <= 0 || m_iCellSize + CELL_GAP > PAGE_SIZE) return false;

@@ -57,13 +57,9 @@ void EvUiLayer::Draw(float alpha, EvUiWidgetContainer* excluded) {
   SUiRect screen;
   EvUiGetDesktop().GetScreenRect(screen);
   const float a = m_fAlpha * alpha;
-  for (int32_t id : m_pChildren->SnapshotIds()) {
-    if (excluded && excluded->IndexOfId(id) >= 0) continue;
-    EvUiWidget* child = nullptr;
-    if (!m_pChildren->FindById(id, &child, false)) continue;
-    child->Draw(a, &screen, false);
-    child->Release();
-  }
+  m_pChildren->ForEachListed([&](EvUiWidget* child) {
+    if (!excluded || excluded->IndexOfId(child->getId()) < 0) child->Draw(a, &screen, false);
+  });
 }
 
 void EvUiLayer::Dump(const std::string& indent) {

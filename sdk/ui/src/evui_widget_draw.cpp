@@ -103,14 +103,7 @@ void EvUiWidget::Draw(float alpha, const SUiRect* clip, bool forced) {
     } else if (clip) {
       childClip = *clip;
     }
-    if (m_pChildren) {
-      for (int32_t id : m_pChildren->SnapshotIds()) {
-        EvUiWidget* child = nullptr;
-        if (!m_pChildren->FindById(id, &child, false)) continue;
-        child->Draw(a, &childClip, false);
-        child->Release();
-      }
-    }
+    if (m_pChildren) m_pChildren->ForEachListed([&](EvUiWidget* child) { child->Draw(a, &childClip, false); });
     if (device && m_dCooldown > 0.0 && std::fabs(m_dCooldown) > 0.000001)
       DrawCooldown(device, m_rcRect, m_dCooldown, ScaleAlpha(m_dwCooldownColor, a));
     OnDraw();

@@ -13,10 +13,11 @@ namespace {
 
 bool IsLayer(const EvUiWidget* w) { return w && w->GetType() == UITYPE_LAYER; }
 
-// The ids of the children first to last; moves run on a copy because a
-// handler fired by a move may change the child list.
-std::vector<int32_t> ChildIds(EvUiWidgetContainer* children) {
-  return children ? children->SnapshotIds() : std::vector<int32_t>();
+// Each child listed when the move starts, first to last, still listed when
+// its turn comes: a handler fired by a move may change the child list.
+template <class Fn>
+void ForEachChild(EvUiWidgetContainer* children, Fn&& fn) {
+  if (children) children->ForEachListed(fn);
 }
 
 }  // namespace
@@ -40,12 +41,9 @@ void EvUiWidget::SetRect(const SUiRect& r, bool absolute, bool fire, bool update
   m_rcRect = r;
   if (translate) m_rcRect.Offset(m_pParent->m_rcRect.left, m_pParent->m_rcRect.top);
   const SUiPoint d(m_rcRect.left - previous.left, m_rcRect.top - previous.top);
-  for (int32_t id : ChildIds(m_pChildren)) {
-    EvUiWidget* child = nullptr;
-    if (!m_pChildren->FindById(id, &child, false)) continue;
+  ForEachChild(m_pChildren, [&](EvUiWidget* child) {
     if (child->m_anchors.empty()) child->Offset(d, fire, updateScroll);
-    child->Release();
-  }
+  });
   OnRectChanged(previous);
   if (fire && !m_OnMove.IsEmpty()) {
     SUiEvent event(UIEVENT_MOVE);
@@ -62,12 +60,9 @@ void EvUiWidget::Offset(const SUiPoint& d, bool fire, bool updateScroll) {
   if (d.x == 0 && d.y == 0) return;
   m_rcRect.Offset(d.x, d.y);
   m_rcRemembered.Offset(d.x, d.y);
-  for (int32_t id : ChildIds(m_pChildren)) {
-    EvUiWidget* child = nullptr;
-    if (!m_pChildren->FindById(id, &child, false)) continue;
+  ForEachChild(m_pChildren, [&](EvUiWidget* child) {
     if (child->m_anchors.empty()) child->Offset(d, fire, updateScroll);
-    child->Release();
-  }
+  });
   OnOffsetChanged(d);
   if (fire && !m_OnOffset.IsEmpty()) {
     SUiEvent event(UIEVENT_OFFSET);
@@ -381,13 +376,10 @@ void EvUiWidget::OnVScroll(int32_t previous) {
   const int32_t d = previous - m_pVScrollBar->GetScrollPos();
   const bool was = m_bAutoScrollEnabled;
   m_bAutoScrollEnabled = false;
-  for (int32_t id : ChildIds(m_pChildren)) {
-    EvUiWidget* child = nullptr;
-    if (!m_pChildren->FindById(id, &child, false)) continue;
+  ForEachChild(m_pChildren, [&](EvUiWidget* child) {
     if (child != static_cast<EvUiWidget*>(m_pVScrollBar) && child->m_bScrollWithParent)
       child->Offset(SUiPoint(0, d), false, false);
-    child->Release();
-  }
+  });
   m_bAutoScrollEnabled = was;
 }
 
@@ -396,13 +388,10 @@ void EvUiWidget::OnHScroll(int32_t previous) {
   const int32_t d = previous - m_pHScrollBar->GetScrollPos();
   const bool was = m_bAutoScrollEnabled;
   m_bAutoScrollEnabled = false;
-  for (int32_t id : ChildIds(m_pChildren)) {
-    EvUiWidget* child = nullptr;
-    if (!m_pChildren->FindById(id, &child, false)) continue;
+  ForEachChild(m_pChildren, [&](EvUiWidget* child) {
     if (child != static_cast<EvUiWidget*>(m_pHScrollBar) && child->m_bScrollWithParent)
       child->Offset(SUiPoint(d, 0), false, false);
-    child->Release();
-  }
+  });
   m_bAutoScrollEnabled = was;
 }
 

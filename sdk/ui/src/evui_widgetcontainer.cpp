@@ -49,6 +49,7 @@ bool EvUiWidgetContainer::RemoveWidget(int position) {
   if (position < 0 || position >= GetCount()) return false;
   EvUiWidget* w = m_entries[static_cast<size_t>(position)];
   m_entries.erase(m_entries.begin() + position);
+  ++m_removals;
   w->Release();
   return true;
 }
@@ -75,6 +76,7 @@ void EvUiWidgetContainer::Clear() {
   // Releasing may run handlers that look at this container: empty it first.
   std::vector<EvUiWidget*> entries;
   entries.swap(m_entries);
+  if (!entries.empty()) ++m_removals;
   for (EvUiWidget* w : entries) w->Release();
 }
 
@@ -138,6 +140,30 @@ std::vector<int32_t> EvUiWidgetContainer::SnapshotIds() const {
   ids.reserve(m_entries.size());
   for (EvUiWidget* w : m_entries) ids.push_back(w->getId());
   return ids;
+}
+
+void EvUiWidgetContainer::WalkListed(void (*fn)(EvUiWidget* widget, void* data), void* data) const {
+  if (m_entries.empty()) return;
+  struct Listed {
+    int32_t id;
+    EvUiWidget* widget;
+  };
+  std::vector<Listed> listed;
+  listed.reserve(m_entries.size());
+  for (EvUiWidget* w : m_entries) listed.push_back({w->getId(), w});
+  const uint64_t removals = m_removals;
+  for (const Listed& entry : listed) {
+    EvUiWidget* w = nullptr;
+    if (m_removals == removals) {
+      // Nothing went since the walk began: the entry is listed, and alive.
+      w = entry.widget;
+      w->AddRef();
+    } else if (!FindById(entry.id, &w, false)) {
+      continue;
+    }
+    fn(w, data);
+    w->Release();
+  }
 }
 
 void EvUiWidgetContainer::Update(uint32_t elapsedMs) {

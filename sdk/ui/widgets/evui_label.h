@@ -37,6 +37,9 @@ class EvUiLabel : public EvUiWidget {
   // What DrawText would write for a text of this width budget: the text, or
   // the longest prefix that fits followed by "...". Empty font manager: the text.
   std::string FitText(const std::string& text, int32_t width) const;
+  // The same without a copy when the text fits as it is: the text itself,
+  // else the cut text, kept in *cut.
+  const std::string& FitTextInto(const std::string& text, int32_t width, std::string* cut) const;
 
  private:
   void ResetLabel();

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "base/core/ev_event.h"
+#include "shared/gs_chat/chat_events.h"
 
 namespace {
 
@@ -142,8 +143,6 @@ const PendingNetEvent kPending[] = {
     {"c2s_cancel_trade", "", ED_CLIENT_TO_SERVER},
     {"c2s_change_trade_money", "d", ED_CLIENT_TO_SERVER},
     {"c2s_change_trade_point", "d", ED_CLIENT_TO_SERVER},
-    {"c2s_chat", "isS", ED_CLIENT_TO_SERVER},
-    {"c2s_chat_with_item", "isSim", ED_CLIENT_TO_SERVER},
     {"c2s_confirm_trade", "", ED_CLIENT_TO_SERVER},
     {"c2s_del_trade_item", "d", ED_CLIENT_TO_SERVER},
     {"c2s_illusionandquit", "d", ED_CLIENT_TO_SERVER},
@@ -348,16 +347,12 @@ const PendingNetEvent kPending[] = {
     {"s2c_cancel_trade", "", ED_SERVER_TO_CLIENT},
     {"s2c_change_trade_money", "d", ED_SERVER_TO_CLIENT},
     {"s2c_change_trade_point", "d", ED_SERVER_TO_CLIENT},
-    {"s2c_chat", "ccdsS", ED_SERVER_TO_CLIENT},
-    {"s2c_chat_with_item", "ccdsSim", ED_SERVER_TO_CLIENT},
     {"s2c_del_team_member", "I", ED_SERVER_TO_CLIENT},
     {"s2c_del_trade_item", "d", ED_SERVER_TO_CLIENT},
     {"s2c_elevate_captain", "I", ED_SERVER_TO_CLIENT},
     {"s2c_finish_trade", "", ED_SERVER_TO_CLIENT},
     {"s2c_illusionitemupdate", "dcd", ED_SERVER_TO_CLIENT},
-    {"s2c_listen_chat", "ccssS", ED_SERVER_TO_CLIENT},
     {"s2c_lock_trade", "", ED_SERVER_TO_CLIENT},
-    {"s2c_next_msg_is_gm", "", ED_SERVER_TO_CLIENT},
     {"s2c_offline_member", "I", ED_SERVER_TO_CLIENT},
     {"s2c_online_member", "I", ED_SERVER_TO_CLIENT},
     {"s2c_open_npc_limit_shop", "ddm", ED_SERVER_TO_CLIENT},
@@ -369,9 +364,6 @@ const PendingNetEvent kPending[] = {
     {"s2c_point_shop_get_point", "ii", ED_SERVER_TO_CLIENT},
     {"s2c_point_shop_open", "", ED_SERVER_TO_CLIENT},
     {"s2c_request_trade", "d", ED_SERVER_TO_CLIENT},
-    {"s2c_system_chat", "cS", ED_SERVER_TO_CLIENT},
-    {"s2c_system_chat_center", "cS", ED_SERVER_TO_CLIENT},
-    {"s2c_system_chat_with_item", "cSim", ED_SERVER_TO_CLIENT},
     {"s2c_team_by_invite", "Is", ED_SERVER_TO_CLIENT},
     {"s2c_team_clear_all", "", ED_SERVER_TO_CLIENT},
     {"s2c_team_message", "S", ED_SERVER_TO_CLIENT},
@@ -577,7 +569,10 @@ const PendingNetEvent kPending[] = {
 // Made before main, like every event definition; a deque never moves them.
 struct Declarations {
   std::deque<EvEvent> events;
-  Declarations() {
+  // The modules that took their lines from here; asking them keeps them
+  // linked wherever this module is, so the set is numbered alike everywhere.
+  int moved;
+  Declarations() : moved(GetChatNetEventCount()) {
     for (const PendingNetEvent& e : kPending)
       events.emplace_back(e.name, e.format, e.flags, GetServerClientEventSet());
   }

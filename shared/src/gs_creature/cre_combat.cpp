@@ -176,7 +176,8 @@ void CGameCreature::AddEnemy(CGameCreature* other, int32_t amount) {
   if (!FindLive(static_cast<uint32_t>(other->GetObjectId())) || other->IsDead()) return;
   for (SEnemyEntry& e : m_enemies) {
     if (e.id == other->GetObjectId()) {
-      e.amount += amount;
+      // Hostile scripts can deal any damage: the total stays at the top.
+      e.amount = Saturate32(static_cast<int64_t>(e.amount) + amount);
       return;
     }
   }
@@ -248,11 +249,11 @@ void CGameCreature::AddHate(CGameCreature* attacker, int32_t amount, int32_t kin
       return;
     }
   }
-  if (amount != 0) amount = static_cast<int32_t>((attacker->m_data.m_ultraHateRate + 1) * amount);
+  if (amount != 0) amount = Trunc32((attacker->m_data.m_ultraHateRate + 1) * amount);
   const int32_t added = kind >= 0 && kind <= 2 ? amount : 0;
   if (it != m_hateList.end()) {
     if (amount == 0) return;
-    it->hate = std::max(it->hate + added, 0);
+    it->hate = std::max(Saturate32(static_cast<int64_t>(it->hate) + added), 0);
   } else {
     m_hateList.push_back({attacker->GetObjectId(), added});
   }

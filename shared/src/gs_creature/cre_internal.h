@@ -2,6 +2,8 @@
 // the global broadcast (nothing happens before the event system is up).
 #pragma once
 
+#include <cstdint>
+
 #include "base/core/ev_base.h"
 #include "base/core/ev_event.h"
 #include "base/core/ev_log.h"
@@ -23,6 +25,18 @@ inline EvArg I(int32_t value) { return EvArg('i', value); }
 inline EvArg D(int32_t value) { return EvArg('d', value); }
 inline EvArg C(int32_t value) { return EvArg('c', value); }
 inline EvArg F(float value) { return EvArg('f', value); }
+
+// Sums that must not wrap (damage totals, hate): held at the int range.
+inline int32_t Saturate32(int64_t v) {
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
+// A double truncated toward zero, held at the int range; 0 for NaN.
+inline int32_t Trunc32(double d) {
+  if (d != d) return 0;
+  if (d >= 2147483647.0) return INT32_MAX;
+  if (d <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(d);
+}
 
 }  // namespace cre_internal
 

@@ -254,7 +254,9 @@ void CGameUser::Interact(int32_t objectId) {
                               : nullptr;
   const bool hasEntries = target && target->m_pInteractive && !target->m_pInteractive->m_entries.empty();
   const SNpc* row = target ? target->GetNpcRes() : nullptr;
-  if (!target || (!hasEntries && !(row && row->interactive))) {
+  // Only an NPC whose row says no, and that offers no entries, refuses: a
+  // creature without a row (another player) may be talked to.
+  if (!target || (!hasEntries && row && !row->interactive)) {
     if (object) Fire(g_evGotErrorData, I(1), P(this));
     return;
   }
@@ -333,6 +335,57 @@ CItemBags* CGameUser::GetContainer(int kind) {
     }
     default: return nullptr;
   }
+}
+
+bool CGameUser::MoveItem(int srcKind, int srcBag, int srcRow, int srcColumn, int dstKind, int dstBag, int dstRow,
+                         int dstColumn) {
+  CItemBags* from = GetContainer(srcKind);
+  CItemBags* to = GetContainer(dstKind);
+  if (!IsStateOn(SS_USE_ITEM) || !from || !to) return false;
+  if (from->GetStorageKind() == to->GetStorageKind() && srcBag == dstBag && srcRow == dstRow &&
+      srcColumn == dstColumn)
+    return true;
+  CItemInstance* moving = from->IsValidGrid(srcBag, srcRow, srcColumn) ? from->GetItem(srcBag, srcRow, srcColumn) : nullptr;
+  if (!moving) return false;
+  const bool anywhere = dstBag == -1 || dstRow == -1 || dstColumn == -1;
+  if (!anywhere && !to->IsValidGrid(dstBag, dstRow, dstColumn)) return false;
+  CItemInstance* there = anywhere ? nullptr : to->GetItem(dstBag, dstRow, dstColumn);
+  if (!to->CanPutItem(dstBag, moving) || !from->CanPutItem(srcBag, there)) return false;
+  const auto isKind = [&](int kind) { return from->GetStorageKind() == kind || to->GetStorageKind() == kind; };
+  const int reason = isKind(CItemBags::STORAGE_BANK) ? 109 : isKind(CItemBags::STORAGE_GUILD_BANK) ? 116 : 0;
+
+  // Stackable items are countable, so both have a template.
+  if (there && CanStackItems(moving, there, false) && moving->m_Count < moving->GetItemClass()->m_MaxCount &&
+      there->m_Count < there->GetItemClass()->m_MaxCount) {
+    const int room = there->GetItemClass()->m_MaxCount - there->m_Count;
+    if (moving->m_Count > room) {
+      moving->SubCount(room);
+      there->AddCount(room);
+      from->OnUpdate(srcBag, srcRow, srcColumn, -room, 0);
+      to->OnUpdate(dstBag, dstRow, dstColumn, room, 0);
+    } else {
+      const int count = moving->m_Count;
+      from->RemoveItemAt(srcBag, srcRow, srcColumn, true, 0);
+      there->AddCount(count);
+      to->OnUpdate(dstBag, dstRow, dstColumn, count, 0);
+    }
+    return true;
+  }
+
+  from->RemoveItemAt(srcBag, srcRow, srcColumn, false, reason);
+  if (there) to->RemoveItemAt(dstBag, dstRow, dstColumn, false, reason);
+  if (anywhere) {
+    // A container without room takes nothing: the item goes back where it
+    // came from.
+    if (!to->AddItem(moving, false, reason)) {
+      from->PutItemAt(moving, srcBag, srcRow, srcColumn, reason);
+      return false;
+    }
+  } else {
+    to->PutItemAt(moving, dstBag, dstRow, dstColumn, reason);
+  }
+  if (there) from->PutItemAt(there, srcBag, srcRow, srcColumn, reason);
+  return true;
 }
 
 void CGameUser::RemoveEscortTask(int32_t taskId) {

@@ -78,19 +78,32 @@ void SetBin(EvDict& d, const char* key, const void* data, int size) {
   d.GetOrAdd(key)->SetBufferBytes(data, size);
 }
 
-uint32_t Checksum(const uint8_t* bytes, int byteCount, const uint8_t* bits, int bitCount) {
-  // zlib's table-driven CRC: the record is checksummed on every save and load.
-  const uint32_t crc = static_cast<uint32_t>(crc32(0L, bytes, static_cast<uInt>(byteCount)));
+namespace {
+
+// The first two little-endian words of the MD5 of the bytes, XORed.
+uint32_t Md5Words(const uint8_t* bytes, size_t n) {
   EvMD5 md5;
   md5.Init();
-  md5.Update(bits, static_cast<size_t>((bitCount + 7) / 8));
+  md5.Update(bytes, n);
   md5.Final();
   uint8_t digest[16];
   md5.GetDigest(digest);
   uint32_t w0, w1;
   memcpy(&w0, digest, 4);
   memcpy(&w1, digest + 4, 4);
-  return crc ^ w0 ^ w1;
+  return w0 ^ w1;
+}
+
+}  // namespace
+
+uint32_t Checksum(const uint8_t* bytes, int byteCount, const uint8_t* bits, int bitCount) {
+  // zlib's table-driven CRC: the record is checksummed on every save and load.
+  const uint32_t crc = static_cast<uint32_t>(crc32(0L, bytes, static_cast<uInt>(byteCount)));
+  // A record writes no bits: the digest of nothing is worked out once.
+  static const uint8_t kNoBytes[1] = {0};
+  static const uint32_t kNothing = Md5Words(kNoBytes, 0);
+  const size_t bitBytes = static_cast<size_t>((bitCount + 7) / 8);
+  return crc ^ (bitBytes == 0 ? kNothing : Md5Words(bits, bitBytes));
 }
 
 bool PackInner(EvDict& inner, std::string* saved) {
@@ -432,7 +445,14 @@ bool CGameUser::Load(EvDict& outer) {
   d.m_name = GetText(outer, "name");
   d.m_faction = static_cast<uint8_t>(GetInt(inner, "faction", 0));
   d.m_party = static_cast<uint8_t>(GetInt(inner, "party", 0));
-  d.m_level = static_cast<int16_t>(GetInt(inner, "level", 0));
+  // A level outside 0..32767 comes from a damaged record: the load fails
+  // (the level is kept in 16 bits and shifted into "totalexp" on save).
+  const int32_t level = GetInt(inner, "level", 0);
+  if (level < 0 || level > INT16_MAX) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("User '%s' data error.(level %d)\n", d.m_name.c_str(), level);
+    error = true;
+  }
+  d.m_level = static_cast<int16_t>(level < 0 || level > INT16_MAX ? 0 : level);
   d.m_exp = GetInt(inner, "exp", 0);
   d.m_nimbus = GetInt(inner, "nimbus", 0);
   d.m_money = GetInt(inner, "money", 0);

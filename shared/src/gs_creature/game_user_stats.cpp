@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/core/ev_assert.h"
+#include "cre_internal.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/misc/gs_localize.h"
@@ -25,8 +26,8 @@ void Collect(CGameUser* user, int table, int32_t v, int32_t w) {
     auto it = std::find_if(entries.begin(), entries.end(),
                            [user](const STeamStatEntry& e) { return e.dbid == static_cast<uint64_t>(user->m_dbid); });
     if (it != entries.end()) {
-      it->total += v;
-      it->second += w;
+      it->total = cre_internal::Saturate32(static_cast<int64_t>(it->total) + v);
+      it->second = cre_internal::Saturate32(static_cast<int64_t>(it->second) + w);
     } else {
       STeamStatEntry e;
       e.dbid = static_cast<uint64_t>(user->m_dbid);

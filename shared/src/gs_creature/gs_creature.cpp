@@ -12,7 +12,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_creature/object_ai.h"
-#include "shared/misc/game_script_reg.h"
+#include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/gs_localize.h"
 
 using namespace cre_internal;
@@ -56,7 +56,11 @@ bool CGsCreature::Init(ev_base::EvIni* ini) {
   EvScriptMgr* mgr = ScriptMgr();
   m_pScript = mgr ? mgr->CreateScript() : nullptr;
   if (!m_pScript) return Fail("[CGsCreature::Init] Load cre.lua ERROR!\n");
-  GameScriptReg_RegisterAll(m_pScript);
+  // Every set the game registers, the shared functions and the client's own
+  // among them, as in any other script state of the game.
+  CGameScriptRegMgr* registrations = GetGameScriptRegMgr();
+  if (!registrations) return Fail("[CGsCreature::Init] no script registration manager\n");
+  registrations->RegisterAll(m_pScript);
   if (!m_pScript->DoFile(GetLocalizeCommonFile("creature/cre.lua").c_str()))
     return Fail("[CGsCreature::Init] Load cre.lua ERROR!\n");
   SCreSettings& s = g_creSettings;

@@ -1,5 +1,6 @@
 #include "shared/misc/game_script_reg.h"
 
+#include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_script.h"
 #include "shared/gs_item/gs_item.h"
 
@@ -8,15 +9,11 @@ const GameScriptRegFunc kFuncs[] = {
     &RegisterCreatureScriptFunctions,
     &RegisterCreatureMethods,
     &RegisterItemScriptFunctions,
+    &RegisterChatScriptFunctions,
 };
 }  // namespace
 
 const GameScriptRegFunc* GetGameScriptRegFuncs(int* count) {
   if (count) *count = static_cast<int>(sizeof kFuncs / sizeof kFuncs[0]);
   return kFuncs;
-}
-
-void GameScriptReg_RegisterAll(EvLuaBase* script) {
-  if (!script) return;
-  for (GameScriptRegFunc f : kFuncs) f(script);
 }

@@ -1,12 +1,12 @@
 #include "shared/misc/game_system.h"
 
-#include <chrono>
-#include <map>
-#include <memory>
+#include <set>
+#include <string>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
+#include "base/core/ev_performance.h"
 #include "base/data/ev_ini.h"
 
 namespace {
@@ -16,34 +16,16 @@ ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr
 uint32_t g_nextSystemId = 1;
 CGameSystemMgr* g_pCurrentMgr = nullptr;
 
-int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 }  // namespace
 
 // ---- counters ---------------------------------------------------------------------
 
-void SGsPerfCounter::Begin() {
-  ++m_iCalls;
-  if (m_iNesting++ == 0) m_iStartNs = NowNs();
-}
-
-void SGsPerfCounter::End() {
-  if (m_iNesting <= 0) return;
-  if (--m_iNesting == 0) m_iTotalNs += NowNs() - m_iStartNs;
-}
-
-SGsPerfCounter* GetGsPerfCounter(const char* name) {
-  static std::map<std::string, std::unique_ptr<SGsPerfCounter>> counters;
-  std::unique_ptr<SGsPerfCounter>& slot = counters[name ? name : ""];
-  if (!slot) {
-    slot.reset(new SGsPerfCounter());
-    slot->m_strName = name ? name : "";
-  }
-  return slot.get();
+EvPerfNode* GetGsPerfCounter(const char* name) {
+  // The engine tells counters apart by the address of their name: each name
+  // is kept once, never freed, as the counters live to the process's end.
+  static std::set<std::string>* names = new std::set<std::string>();
+  const std::string& kept = *names->insert(name ? name : "").first;
+  return EvPerfGetAloneNode(kept.c_str(), nullptr);
 }
 
 // ---- systems ------------------------------------------------------------------------
@@ -120,10 +102,10 @@ bool CGameSystemMgr::Init(ev_base::EvIni* ini) {
 
 void CGameSystemMgr::Update(int32_t elapsed) {
   for (CGameSystemImp* system : m_systems) {
-    SGsPerfCounter* counter = system->GetPerfCounter();
-    if (counter) counter->Begin();
+    EvPerfNode* counter = system->GetPerfCounter();
+    if (counter) counter->Call();
     system->Update(elapsed);
-    if (counter) counter->End();
+    if (counter) counter->Return();
   }
 }
 

@@ -5,11 +5,57 @@
 #include <cstdio>
 #include <cstdlib>
 
-int* NewSharedCount() { return new int(1); }
+namespace {
+
+// Count blocks are made and dropped with every token and value: each thread
+// keeps the blocks it let go for its next ones, and frees them when it ends.
+union SCountBlock {
+  int count;
+  SCountBlock* next;
+};
+
+// Holders that outlive their thread's pool (statics let go at exit) use the
+// heap directly; the flag needs no destruction, so it is readable to the end.
+thread_local bool t_poolGone = false;
+
+struct SCountPool {
+  SCountBlock* free = nullptr;
+  ~SCountPool() {
+    t_poolGone = true;
+    while (free) {
+      SCountBlock* next = free->next;
+      delete free;
+      free = next;
+    }
+  }
+};
+
+thread_local SCountPool t_countPool;
+
+}  // namespace
+
+int* NewSharedCount() {
+  SCountBlock* block = nullptr;
+  if (!t_poolGone) {
+    SCountPool& pool = t_countPool;
+    block = pool.free;
+    if (block) pool.free = block->next;
+  }
+  if (!block) block = new SCountBlock;
+  block->count = 1;
+  return &block->count;
+}
 
 bool DropSharedCount(int* count) {
   if (--*count != 0) return false;
-  delete count;
+  SCountBlock* block = reinterpret_cast<SCountBlock*>(count);
+  if (t_poolGone) {
+    delete block;
+    return true;
+  }
+  SCountPool& pool = t_countPool;
+  block->next = pool.free;
+  pool.free = block;
   return true;
 }
 

@@ -28,13 +28,20 @@ void RemoveScratch() {
 }
 
 // Takes every event and keeps nothing: each log line is still formatted, so
-// what outside input puts into a message passes through the formatter.
+// what outside input puts into a message passes through the formatter. With
+// EV_FUZZ_LOG set in the environment the lines go to standard error, for a
+// look at what one input did.
 class NullOutput : public ev_base::EvLogOutput {
  public:
-  NullOutput() : ev_base::EvLogOutput("fuzz") {}
+  NullOutput() : ev_base::EvLogOutput("fuzz"), m_show(getenv("EV_FUZZ_LOG") != nullptr) {}
 
  protected:
-  void DoAppend(const EvLogEvent& event) override { (void)event; }
+  void DoAppend(const EvLogEvent& event) override {
+    if (m_show) fprintf(stderr, "[%s] %s", event.m_category.c_str(), event.m_message.c_str());
+  }
+
+ private:
+  bool m_show;
 };
 
 }  // namespace

@@ -44,8 +44,26 @@ class Reader {
     --m_left;
     return *m_p++;
   }
-  uint16_t U16() { return static_cast<uint16_t>(U8() | (U8() << 8)); }
-  uint32_t U32() { return static_cast<uint32_t>(U16()) | (static_cast<uint32_t>(U16()) << 16); }
+  // Little-endian fields, one read per statement: the order in which the
+  // operands of one expression (or the arguments of one call) are evaluated
+  // is unspecified, and the builds do differ, which would make one input
+  // mean different things in different builds. Harnesses follow the same
+  // rule: never two reads in one expression or one call.
+  uint16_t U16() {
+    const uint16_t low = U8();
+    const uint16_t high = U8();
+    return static_cast<uint16_t>(low | (high << 8));
+  }
+  uint32_t U32() {
+    const uint32_t low = U16();
+    const uint32_t high = U16();
+    return low | (high << 16);
+  }
+  uint64_t U64() {
+    const uint64_t low = U32();
+    const uint64_t high = U32();
+    return low | (high << 32);
+  }
   bool Bool() { return (U8() & 1) != 0; }
 
   // Up to n bytes (fewer at the end).

@@ -246,6 +246,30 @@ TEST_F(PresentCreatureTest, BadRowsAndMissingFilesLogUnderPresentAndDrawNothing)
   EXPECT_EQ(creature->PlayPose("wait", 0, 1.0f, false), 0);
 }
 
+std::vector<uintptr_t>& Left() {
+  static std::vector<uintptr_t> left;
+  return left;
+}
+void OnLeft(uintptr_t creature, uintptr_t) { Left().push_back(creature); }
+
+TEST_F(PresentCreatureTest, AFailedInitNeverSaysTheCreatureLeftTheScene) {
+  GetEventBroadcast()->SubscribeFunction(&g_evPresentCreatureLeaveScene, &OnLeft);
+  Left().clear();
+  // No model row, then a row whose actor file is missing: both fail in the
+  // model build, before anything entered the scene.
+  EXPECT_EQ(MakePresent(nullptr, 8), nullptr);
+  SModel& missing = Row();
+  missing.act = "no_such_actor";
+  EXPECT_EQ(MakePresent(&missing, 9), nullptr);
+  EXPECT_EQ(Count("LOG_PROCESS_ERROR(nOnDataChangeFlag) at line"), 2) << All();
+  EXPECT_TRUE(Left().empty()) << Left().size();
+  // One that entered says so once when it goes.
+  CPresentCreature* creature = MakePresent(&Row(), 10);
+  ASSERT_NE(creature, nullptr) << All();
+  creature->Shutdown(0);
+  EXPECT_EQ(Left(), std::vector<uintptr_t>{reinterpret_cast<uintptr_t>(creature)});
+}
+
 TEST_F(PresentCreatureTest, ADeadVanishingModelSwitchesToItsDeadModelAfterTheDiePose) {
   SModel& row = Row();
   row.vanishType = 4;

@@ -107,6 +107,31 @@ TEST_F(GdiTextTest, AnUnknownFaceIsSubstitutedAndSaysSo) {
   EXPECT_EQ(shortBuf[2], 0);
 }
 
+TEST_F(GdiTextTest, TextWhoseFontLacksAGlyphIsNamedOnceWithItsFace) {
+  ASSERT_NE(Section(64, 24), nullptr);
+  HFONT f = Font(-12, "Arial");
+  ASSERT_NE(f, nullptr);
+  SelectObject(m_dc, f);
+  // U+E000 is a private-use character no mapped font draws.
+  const char16_t lacking[] = u"a\uE000b";
+  const char16_t whole[] = u"ab";
+  struct Case {
+    const char16_t* text;
+    int count;
+    const char* said;
+  } cases[] = {
+      {whole, 2, ""},
+      {lacking, 3, "[gdi] face \"Arial\" (DejaVu Sans) has no glyph for U+E000 and 0 more in \"a\xee\x80\x80" "b\"\n"},
+      // Said once for each face and text.
+      {lacking, 3, ""},
+  };
+  for (const Case& k : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(TextOutW(m_dc, 0, 0, k.text, k.count));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), k.said);
+  }
+}
+
 TEST_F(GdiTextTest, MetricsFollowTheRequestedHeight) {
   struct Case {
     int height;

@@ -328,3 +328,30 @@ TEST_F(UserTest, MovingAWindowSendsMoveAndSizeAndTellsTheBackEnd) {
   ASSERT_TRUE(SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER));
   EXPECT_EQ(Seen().size(), 2u);
 }
+
+TEST_F(UserTest, AnAnsiCaptionIsReadInTheAnsiCodePageAndReachesTheBackEnd) {
+  HWND hwnd = Make(u"usertest", 0, 0, 320, 200);
+  ASSERT_NE(hwnd, nullptr);
+  EvPlatNullClearCallLog();
+  const struct {
+    const char* text;
+    BOOL ok;
+    std::u16string title;
+  } cases[] = {
+      {"\xbf\xcd\xbb\xa7\xb6\xcb | 1.2.1188.0", TRUE, u"客户端 | 1.2.1188.0"},  // GBK bytes
+      {"", TRUE, u""},
+      {nullptr, TRUE, u""},
+      {"\x81", FALSE, u""},  // a lead byte without its trail: the caption stays
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(SetWindowTextA(hwnd, k.text), k.ok);
+    char16_t got[64] = {};
+    GetWindowTextW(hwnd, got, 64);
+    EXPECT_EQ(std::u16string(got), k.title);
+  }
+  const std::vector<std::string> log = EvPlatNullCallLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), u8"title \"客户端 | 1.2.1188.0\"");
+  EXPECT_EQ(log.size(), 3u) << "the refused caption never reached the back end";
+  EXPECT_FALSE(SetWindowTextA(reinterpret_cast<HWND>(0x1234), "x"));
+}

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "actor/ev_material.h"
 #include "actor/ev_skin.h"
 #include "actor_test_support.h"
 
@@ -271,6 +272,73 @@ TEST_F(ActorFileTest, EmbeddedPartsReadAsOwnedObjectsAndWriteBack) {
   ASSERT_NE(dynamic_cast<EV_SkinSpec*>(back->m_skins[0]), nullptr);
   EXPECT_EQ(static_cast<EV_SkinSpec*>(back->m_skins[0])->m_pointsPerRow, 77);
   EXPECT_EQ(ActorFileBytes(*back), bytes);
+}
+
+// An actor wearing one skin of each kind, written and read back: the counts
+// add up the skins' own meshes and the dump ends with each skin's dump.
+TEST_F(ActorFileTest, CountsAndDumpOfAnActorWithSkinsOfEveryKind) {
+  EV_Actor actor;
+  FillSimpleActor(actor, 2);
+  EV_VaSkin* va = new EV_VaSkin();
+  va->m_skinName = "cloak";
+  for (int i = 0; i < 5; ++i) va->m_baseVertices.push_back({EvVector3(float(i), 0, 0), EvVector3(0, 0, 1), 0, 0});
+  // Seven indices hold two whole triangles; the stray index is no triangle.
+  va->m_sections.push_back({"a", "a.tga", {0, 1, 2, 1, 2, 3, 4}});
+  va->m_sections.push_back({"b", "b.tga", {2, 3, 4}});
+  va->m_pMaterialLibrary = new EV_MaterialLib();
+  EV_SkelSkin* skel = new EV_SkelSkin();
+  skel->m_skinName = "body";
+  skel->m_vertices.resize(4);
+  for (SkelVertex& v : skel->m_vertices) v.m_influences.push_back(BoneInfluence{1, 1.0f, {}, {}, nullptr});
+  skel->m_sections.push_back({"c", "c.tga", {0, 1, 2, 0, 2, 3}});
+  skel->m_pMaterialLibrary = new EV_MaterialLib();
+  EV_SkinSpec* spec = new EV_SkinSpec();
+  spec->m_pointsPerRow = 3;
+  spec->m_points.resize(6);
+  actor.m_skins = {va, skel, spec};
+  std::unique_ptr<EV_Actor> back(Read(ActorFileBytes(actor)));
+  ASSERT_TRUE(back) << AllLines();
+  ASSERT_EQ(back->m_skins.size(), 3u);
+
+  for (EV_Actor* a : {&actor, back.get()}) {
+    ActorCounts counts;
+    std::memset(&counts, 0xAB, sizeof counts);
+    a->GetCounts(counts);
+    EXPECT_EQ(counts.m_skinVertices, 5u + 4u + 3u);
+    EXPECT_EQ(counts.m_skinTriangles, 2u + 1u + 2u);
+    EXPECT_EQ(counts.m_bones, 3u);
+    EXPECT_EQ(counts.m_skins, 3u);
+    EXPECT_EQ(counts.m_submeshes, 3u);
+    EXPECT_EQ(counts.m_effects, 0u);
+  }
+
+  m_lines.clear();
+  back->DumpInfo();
+  std::vector<std::string> heads;
+  for (const std::string& line : m_lines)
+    for (const char* head : {"Actor Info:", "\tSkin = 3\tEffect = 0", "VaSkin Info", "name = cloak,rs = 2,ver = 5",
+                             "SkelSkin Info", "name = body, rs = 1, ver = 4", "total tri = 2"})
+      if (line.find(head) != std::string::npos) heads.push_back(head);
+  EXPECT_EQ(heads, (std::vector<std::string>{"Actor Info:", "\tSkin = 3\tEffect = 0", "VaSkin Info",
+                                             "name = cloak,rs = 2,ver = 5", "SkelSkin Info",
+                                             "name = body, rs = 1, ver = 4", "total tri = 2"}))
+      << AllLines();
+}
+
+// The sample hero as its description builds it: a skeletal body of a strip
+// of four vertices and two triangles plus five cuboids (24 vertices and 12
+// triangles each) in three sections, and a blade grid of three points a row.
+TEST_F(ActorFileTest, TheSampleHerosCountsAddUpItsSkins) {
+  std::unique_ptr<EV_Actor> hero(ReadSample("hero.koa"));
+  ASSERT_TRUE(hero);
+  ActorCounts counts;
+  hero->GetCounts(counts);
+  EXPECT_EQ(counts.m_skinVertices, 4u + 5u * 24u + 3u);
+  EXPECT_EQ(counts.m_skinTriangles, 2u + 5u * 12u);
+  EXPECT_EQ(counts.m_bones, 4u);
+  EXPECT_EQ(counts.m_skins, 2u);
+  EXPECT_EQ(counts.m_submeshes, 3u);
+  EXPECT_EQ(counts.m_effects, 0u);
 }
 
 TEST_F(ActorFileTest, AMissingParentIsLoggedAndTheReadStillSucceeds) {

@@ -113,6 +113,56 @@ TEST(PackEntryIndexTest, BulkAppendKeepsTheFirstOfAName) {
   }
 }
 
+// Entries read from a table (their names in the index's name block) and
+// entries inserted one by one live side by side: every look-up, erasure and
+// re-insertion finds the right entry, and entries stay where they are.
+TEST(PackEntryIndexTest, TableEntriesAndInsertedEntriesMix) {
+  PackEntryIndex index;
+  std::map<std::string, int32_t> model;
+  std::map<std::string, const PackEntry*> where;
+  const int kTable = 3000;
+  size_t bytes = 0;
+  for (int i = 0; i < kTable; ++i) bytes += 8 + NameOf(uint32_t(i) * 7919u).size();
+  index.Reserve(kTable, bytes);
+  for (int i = 0; i < kTable; ++i) {
+    const std::string name = "t\\" + std::to_string(i) + ".dds";
+    PackEntry e;
+    e.Name.Borrow(index.KeepName(name.data(), name.size()), name.size());
+    e.Offset = i;
+    index.Append(std::move(e));
+    model.emplace(name, i);
+  }
+  index.IndexAppended([](const PackEntry&) {});
+  for (const auto& kv : model) where[kv.first] = index.Find(kv.first);
+  uint32_t x = 12345;
+  for (int op = 0; op < 6000; ++op) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    const std::string name = x % 2 ? "t\\" + std::to_string(x % kTable) + ".dds" : NameOf(x >> 3);
+    if (x % 5 < 2) {
+      ASSERT_EQ(index.Erase(name), model.erase(name) == 1) << name;
+      where.erase(name);
+    } else if (x % 5 < 4) {
+      PackEntry* placed = index.Insert(Entry(name, 100000 + op));
+      ASSERT_EQ(placed != nullptr, model.emplace(name, 100000 + op).second) << name;
+      if (placed) where[name] = placed;
+    }
+    ASSERT_EQ(index.Size(), model.size());
+  }
+  for (const auto& kv : model) {
+    const PackEntry* e = index.Find(kv.first);
+    ASSERT_NE(e, nullptr) << kv.first;
+    EXPECT_EQ(e->Name, kv.first);
+    EXPECT_EQ(e->Offset, kv.second) << kv.first;
+    EXPECT_EQ(e, where[kv.first]) << kv.first;
+  }
+  const std::vector<PackEntry*>& sorted = index.Sorted();
+  ASSERT_EQ(sorted.size(), model.size());
+  size_t i = 0;
+  for (const auto& kv : model) EXPECT_EQ(sorted[i++]->Name, kv.first);
+}
+
 // A key with a NUL inside, or one that is a prefix or an extension of a
 // stored name, finds nothing.
 TEST(PackEntryIndexTest, OnlyTheWholeNameMatches) {

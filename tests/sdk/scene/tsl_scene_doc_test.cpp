@@ -279,6 +279,36 @@ TEST_F(SceneDocTest, ACountBelowTheRecordsReadsOnlyThoseAndSkipsTheRestByTheChun
   EXPECT_STREQ(scene->GetBlockMapRaw(1, 0)->m_szFileName, "");
 }
 
+// The 20-byte name fields keep 19 bytes and never half a character: a field
+// filled to its last byte ends before the lead byte that lost its second
+// byte, and a long name is written cut the same way.
+TEST_F(SceneDocTest, NameFieldsKeepWholeCharacters) {
+  const std::string full = std::string(18, 'n') + "中";  // 20 bytes, no zero
+  auto field = [&](Bytes& record, size_t at) { std::memcpy(&record[at], full.data(), 20); };
+  // The scene's own name is the file's, so its block file names stay.
+  Bytes cells = CellRecord(0, 0, "", "", 1);
+  field(cells, 8);
+  field(cells, 28);
+  Write("full.scn", File(Info(1537, 1, 1, 1, "full"), Bytes(), cells, Bytes()));
+  TslScene* scene = Fresh(false);
+  ASSERT_TRUE(Load(scene, "full.scn"));
+  const std::string kept(18, 'n');
+  EXPECT_EQ(std::string(scene->GetBlockMapRaw(0, 0)->m_szFileName), kept);
+  EXPECT_EQ(std::string(scene->GetBlockMapRaw(0, 0)->m_szName), kept);
+
+  TslScene* named = MakeScene(1, 1, 0, 0);
+  named->SetFileName("named.scn");
+  named->GetBlockMapRaw(0, 0)->SetName(full.c_str());
+  named->GetBlockMapRaw(0, 0)->SetFileName((std::string(17, 'f') + "中").c_str());
+  EXPECT_EQ(std::string(named->GetBlockMapRaw(0, 0)->m_szName), kept);
+  EXPECT_EQ(std::string(named->GetBlockMapRaw(0, 0)->m_szFileName), std::string(17, 'f') + "中");
+  ASSERT_TRUE(named->Save("named.scn"));
+  TslScene* back = Fresh(false);
+  ASSERT_TRUE(Load(back, "named.scn"));
+  EXPECT_EQ(std::string(back->GetBlockMapRaw(0, 0)->m_szName), kept);
+  EXPECT_EQ(std::string(back->GetBlockMapRaw(0, 0)->m_szFileName), std::string(17, 'f') + "中");
+}
+
 TEST_F(SceneDocTest, LoadingIntoAnOpenSceneChangesNothing) {
   Write("open.scn", File(Info(1537, 1, 1, 0, "open"), Bytes(), Bytes(), Bytes()));
   TslScene* scene = MakeScene(3, 3, 0, 0);

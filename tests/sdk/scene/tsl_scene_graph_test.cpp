@@ -1,8 +1,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "../audio/tiny_wav.h"
+#include "audio/ev_sound.h"
 #include "base/core/ev_command.h"
+#include "base/math/ev_camera.h"
 #include "scene/tsl_obj.h"
+#include "scene_record_device.h"
 #include "scene_test_support.h"
 
 using namespace scenetest;
@@ -405,6 +414,206 @@ TEST_F(SceneGraphTest, TheRenderCommandTogglesItsSwitches) {
   EXPECT_EQ(scene->m_bWater, 0u);  // "Water" changed nothing
   EXPECT_NE(run({"Water"}).find("    path, help, attr, grid"), std::string::npos);
   EXPECT_EQ(run({"attr", "1", "2"}), "");
+}
+
+// Tile conversions give the tile's centre: the viewer and the tile
+// positions stand there, on the ground or the surface below it.
+TEST_F(SceneGraphTest, TheViewerAndTilePositionsStandOnTileCentres) {
+  for (int origin : {0, 1}) {
+    TslSceneGraph* scene = static_cast<TslSceneGraph*>(MakeScene(2, 1, origin, 0, true));
+    TslBlockGraph* block = static_cast<TslBlockGraph*>(LoadEmpty(scene, origin, 0));
+    for (int y = 0; y < 129; ++y)
+      for (int x = 0; x < 129; ++x) {
+        block->HeightPair(x, y)[0] = 20;  // surface 160
+        block->HeightPair(x, y)[1] = 5;   // walk 40
+      }
+    block->Build(false, true);
+    // Walk tile 3 spans 60..80 and terrain tile 3 spans 120..160.
+    scene->UpdateViewerAtTile(3, 5);
+    EXPECT_FLOAT_EQ(scene->GetViewerPosition().x, 70.0f) << origin;
+    EXPECT_FLOAT_EQ(scene->GetViewerPosition().y, 110.0f) << origin;
+    EXPECT_NEAR(scene->GetViewerPosition().z, 40.0f, 0.01f) << origin;
+    scene->UpdateViewerAtTerrainTile(3, 5);
+    EXPECT_FLOAT_EQ(scene->GetViewerPosition().x, 140.0f) << origin;
+    EXPECT_FLOAT_EQ(scene->GetViewerPosition().y, 220.0f) << origin;
+    EXPECT_NEAR(scene->GetViewerPosition().z, 160.0f, 0.01f) << origin;
+    EvVector3 p(0, 0, 0);
+    ASSERT_TRUE(scene->GetTilePosition(3, 5, p)) << origin;
+    EXPECT_FLOAT_EQ(p.x, 70.0f);
+    EXPECT_FLOAT_EQ(p.y, 110.0f);
+    EXPECT_NEAR(p.z, 40.0f, 0.01f);
+    ASSERT_TRUE(scene->GetTerrainTilePosition(3, 5, p)) << origin;
+    EXPECT_FLOAT_EQ(p.x, 140.0f);
+    EXPECT_FLOAT_EQ(p.y, 220.0f);
+    EXPECT_NEAR(p.z, 160.0f, 0.01f);
+    // A tile whose centre lies outside the loaded block: no height there.
+    scene->UpdateViewerAtTile(-3, 5);
+    EXPECT_FLOAT_EQ(scene->GetViewerPosition().x, -50.0f);
+    EXPECT_FLOAT_EQ(scene->GetViewerPosition().z, 0.0f);
+  }
+}
+
+// The started sound engine is taken at set-up (one given before stays); the
+// listener then follows the position given, and the sound sources within
+// 300 units of it make their sounds.
+class SceneSoundTest : public SceneGraphTest {
+ protected:
+  void SetUp() override {
+    const char* driver = getenv("SDL_AUDIODRIVER");
+    if (driver) m_driver = driver;
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SceneGraphTest::SetUp();
+    ::mkdir("audio", 0755);
+    evtest::WriteFileBytes("audio/step.wav", audiotest::TinyWav());
+    m_sound = new ev_audio::EvSound();
+    ev_base::EvIni ini;
+    ASSERT_TRUE(m_sound->Init(ini));
+  }
+  void TearDown() override {
+    for (TslObjAudio* a : m_sources) delete a;
+    m_sources.clear();
+    TearDownScenes();
+    m_sound->Shutdown();
+    delete m_sound;
+    SceneGraphTest::TearDown();
+    if (m_driver.empty())
+      unsetenv("SDL_AUDIODRIVER");
+    else
+      setenv("SDL_AUDIODRIVER", m_driver.c_str(), 1);
+  }
+  TslObjAudio* Source(TslBlockGraph* block, float x, float y) {
+    TslObjAudio* a = new TslObjAudio();
+    a->SetFile("step.wav");
+    a->SetPositional(true);
+    a->SetPosition(x, y, 0);
+    block->Cell(int(x / 320), int(y / 320)).objects.push_back(a);
+    m_sources.push_back(a);
+    return a;
+  }
+  ev_audio::EvSound* m_sound = nullptr;
+  std::vector<TslObjAudio*> m_sources;
+  std::string m_driver;
+};
+
+TEST_F(SceneSoundTest, TheListenerFollowsThePositionAndNearSourcesSound) {
+  ASSERT_TRUE(m_sound->HasDevice());
+  TslSceneGraph* scene = static_cast<TslSceneGraph*>(MakeScene(1, 1, 0, 0, true));
+  TslBlockGraph* block = static_cast<TslBlockGraph*>(LoadEmpty(scene, 0, 0));
+  TslObjAudio* near = Source(block, 100, 100);
+  TslObjAudio* far = Source(block, 1500, 1500);
+  scene->UpdateListener(EvVector3(150, 200, 30));
+  EXPECT_FLOAT_EQ(m_sound->GetListener().x, 150.0f);
+  EXPECT_FLOAT_EQ(m_sound->GetListener().y, 200.0f);
+  EXPECT_FLOAT_EQ(m_sound->GetListener().z, 30.0f);
+  ASSERT_NE(near->GetEntity(), nullptr);
+  EXPECT_FLOAT_EQ(near->GetEntity()->GetPosition().x, 100.0f);
+  EXPECT_EQ(far->GetEntity(), nullptr);
+  EXPECT_EQ(m_sound->GetEntityCount(), 1);
+  block->Cell(0, 0).objects.clear();
+  block->Cell(4, 4).objects.clear();
+
+  // A scene given its engine before set-up keeps it.
+  ev_audio::EvSound other;
+  TslSceneGraph* given = new TslSceneGraph();
+  m_own.push_back(given);
+  given->SetSoundEngine(&other);
+  given->Init(nullptr);
+  given->UpdateListener(EvVector3(7, 8, 9));
+  EXPECT_FLOAT_EQ(other.GetListener().x, 7.0f);
+  EXPECT_FLOAT_EQ(m_sound->GetListener().x, 150.0f);
+}
+
+// Set-up loads the light icon on the scene's device and closing gives it
+// back; with the switch "icon" on, lights are drawn as a 40-unit square
+// facing the camera with that texture.
+TEST_F(SceneGraphTest, LightsShowTheirIconWhileTheIconSwitchIsOn) {
+  ::mkdir("icons", 0755);
+  evtest::WriteFileBytes("icons/sn_editor_light.tga", std::string("not drawn here"));
+  SceneRecordDevice device;
+  device.m_textures.AddSearchPath("icons");
+  TslSceneGraph* scene = new TslSceneGraph();
+  m_own.push_back(scene);
+  scene->SetDevice(&device);
+  scene->Init(nullptr);
+  ASSERT_TRUE(scene->AllocBlockMaps(1, 1, 0, 0));
+  scene->GetBlockMapRaw(0, 0)->m_id = 1;
+  TslBlockGraph* block = static_cast<TslBlockGraph*>(LoadEmpty(scene, 0, 0));
+  block->Build(false, true);
+  TslObjLight light;
+  ASSERT_NE(light.GetDrawable(), nullptr);
+  const uint32_t icon = static_cast<ev_graph::EvRenderParam*>(light.GetDrawable())->stages[0].texture;
+  EXPECT_NE(icon, 0u);
+  light.SetScene(scene);
+  light.SetPosition(100, 200, 30);
+  block->Cell(0, 0).objects.push_back(&light);
+  scene->m_bTerrain = 0;
+  scene->m_bSky = 0;
+  scene->SetShadow(false);
+  scene->m_bShadow = 0;
+  auto iconDraws = [&]() {
+    std::vector<IndexedDraw> out;
+    for (const IndexedDraw& d : device.draws)
+      if (d.param.stages[0].texture == icon) out.push_back(d);
+    device.draws.clear();
+    return out;
+  };
+
+  ASSERT_TRUE(scene->Render(nullptr, &device, 2));
+  EXPECT_TRUE(iconDraws().empty()) << "the switch is off";
+  scene->m_bIcon = 1;
+  ASSERT_TRUE(scene->Render(nullptr, &device, 2));
+  std::vector<IndexedDraw> drawn = iconDraws();
+  ASSERT_EQ(drawn.size(), 1u);
+  const IndexedDraw& d = drawn[0];
+  EXPECT_EQ(d.format, uint32_t(ev_graph::EVGVF_XYZ | ev_graph::EVGVF_DIFFUSE | ev_graph::EVGVF_TEX1));
+  ASSERT_EQ(d.vertexCount, 4);
+  EXPECT_EQ(d.primitives, 2);
+  EXPECT_EQ(d.indices, (std::vector<uint16_t>{0, 2, 1, 0, 3, 2}));
+  const float corners[4][4] = {{-20, 20, 0, 0}, {20, 20, 1, 0}, {20, -20, 1, 1}, {-20, -20, 0, 1}};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_FLOAT_EQ(d.Float(k, 24, 0), corners[k][0]) << k;
+    EXPECT_FLOAT_EQ(d.Float(k, 24, 1), corners[k][1]) << k;
+    EXPECT_FLOAT_EQ(d.Float(k, 24, 2), 0.0f) << k;
+    EXPECT_EQ(d.Word(k, 24, 3), 0xFFFFFFFFu) << k;
+    EXPECT_FLOAT_EQ(d.Float(k, 24, 4), corners[k][2]) << k;
+    EXPECT_FLOAT_EQ(d.Float(k, 24, 5), corners[k][3]) << k;
+  }
+  // Without a camera the square lies in x and y about the light.
+  EXPECT_FLOAT_EQ(d.world.m[0], 1.0f);
+  EXPECT_FLOAT_EQ(d.world.m[5], 1.0f);
+  EXPECT_FLOAT_EQ(d.world.m[12], 100.0f);
+  EXPECT_FLOAT_EQ(d.world.m[13], 200.0f);
+  EXPECT_FLOAT_EQ(d.world.m[14], 30.0f);
+
+  // Seen by a camera looking down at a slant, each corner lies at its own
+  // offset from the light in the camera's view.
+  ev_base::EvCamera camera;
+  camera.LookAt(EvVector3(400, -300, 500), EvVector3(100, 200, 30), EvVector3(0, 0, 1));
+  light.Draw(&camera, &device, 2);
+  drawn = iconDraws();
+  ASSERT_EQ(drawn.size(), 1u);
+  EvVector3 centre;
+  EvVector3_Transform(centre, EvVector3(100, 200, 30), camera.m_matView);
+  for (int k = 0; k < 4; ++k) {
+    EvVector3 world, seen;
+    EvVector3_Transform(world, EvVector3(corners[k][0], corners[k][1], 0), drawn[0].world);
+    EvVector3_Transform(seen, world, camera.m_matView);
+    EXPECT_NEAR(seen.x - centre.x, corners[k][0], 1e-3f) << k;
+    EXPECT_NEAR(seen.y - centre.y, corners[k][1], 1e-3f) << k;
+    EXPECT_NEAR(seen.z - centre.z, 0.0f, 1e-3f) << k;
+  }
+  block->Cell(0, 0).objects.clear();
+
+  // Closing gives the texture back and leaves lights without an icon.
+  device.m_textures.released.clear();
+  scene->Close();
+  EXPECT_EQ(std::count(device.m_textures.released.begin(), device.m_textures.released.end(), icon), 1);
+  EXPECT_EQ(light.GetDrawable(), nullptr);
+  light.Draw(nullptr, &device, 2);
+  EXPECT_TRUE(iconDraws().empty());
+  // The scene goes before its device.
+  m_own.erase(std::find(m_own.begin(), m_own.end(), scene));
+  delete scene;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // over the scene's own light and fog, and files that are missing, malformed
 // or full of hostile numbers.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -134,6 +135,63 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"longNameIsCutTo27", "<group name=\"abcdefghijklmnopqrstuvwxyz0123\" colors=\"false\"><area right=\"5\"/></group>",
                  {0, 0, 0}, {0, 0, 0}, {0, 0, 5, 0}, "abcdefghijklmnopqrstuvwxyz0", 0}),
     [](const ::testing::TestParamInfo<ReadCase>& i) { return std::string(i.param.name); });
+
+// Names and texts longer than their fields are cut whole characters at a
+// time: a field never ends on the lead byte of a double-byte character, so
+// the saved file still reads and keeps every group and area.
+TEST_F(WeatherTest, CutTextsKeepWholeCharactersAndTheSavedFileReadsBack) {
+  const std::string letters26(26, 'a');
+  // 28 bytes whose 27th is the lead byte of "中".
+  const std::string name = letters26 + "中";
+  const std::string desc = std::string(98, 'd') + "文";
+  const std::string sky = std::string(26, 's') + "天";
+  WriteWeather("<group name=\"" + name + "\" desc=\"" + desc + "\" skyMaterial=\"" + sky +
+               "\" skyMovieActor=\"" + sky + "\"><area left=\"1\" top=\"2\" right=\"3\" bottom=\"4\"/></group>"
+               "<group name=\"second\"><area right=\"5\"/><area right=\"6\"/></group>");
+  ASSERT_TRUE(m_mgr.LoadWeather("weather.xml"));
+  ASSERT_EQ(m_mgr.GetGroups().size(), 2u);
+  const TslWeatherGroup* g = m_mgr.GetGroups()[0];
+  EXPECT_EQ(std::string(g->m_name), letters26);
+  EXPECT_EQ(std::string(g->m_desc), std::string(98, 'd'));
+  EXPECT_EQ(std::string(g->m_skyMaterial), std::string(26, 's'));
+  EXPECT_EQ(std::string(g->m_skyMovieActor), std::string(26, 's'));
+  // A group added by name is cut the same way; a character that fits stays.
+  EXPECT_EQ(std::string(m_mgr.AddGroup(name.c_str())->m_name), letters26);
+  const std::string fits = std::string(25, 'b') + "中";
+  EXPECT_EQ(std::string(m_mgr.AddGroup((fits + "x").c_str())->m_name), fits);
+  m_mgr.AddArea(m_mgr.GetGroups()[3], 7, 8, 9, 10);
+
+  ASSERT_TRUE(m_mgr.SaveWeather("back.xml"));
+  TslWeatherManager back;
+  ASSERT_TRUE(back.LoadWeather("back.xml"));
+  ASSERT_EQ(back.GetGroups().size(), 4u);
+  const char* names[4] = {letters26.c_str(), "second", letters26.c_str(), fits.c_str()};
+  const int areas[4] = {1, 2, 0, 1};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_STREQ(back.GetGroups()[size_t(i)]->m_name, names[i]) << i;
+    EXPECT_EQ(back.GetGroups()[size_t(i)]->CountAreas(), areas[i]) << i;
+  }
+  EXPECT_EQ(std::string(back.GetGroups()[0]->m_skyMovieActor), std::string(26, 's'));
+  EXPECT_FLOAT_EQ(back.GetGroups()[3]->GetArea(0)->m_bottom, 10.0f);
+}
+
+// A unique name is tested as it would be kept: whole characters only. Every
+// candidate for a 28-byte name ending in a double-byte character keeps the 26
+// letters before it, which a group holds already: none is free.
+TEST_F(WeatherTest, UniqueNamesCompareWithTheNameAsItWouldBeKept) {
+  const std::string base = std::string(26, 'c') + "中";
+  EXPECT_EQ(std::string(m_mgr.AddGroup(base.c_str())->m_name), std::string(26, 'c'));
+  char name[TslWeatherManager::UNIQUE_NAME_SIZE];
+  std::snprintf(name, sizeof name, "%s", base.c_str());
+  m_mgr.MakeUniqueName(name);
+  EXPECT_STREQ(name, "----");
+  // One character shorter, the candidates keep "中0" and then "中1".
+  const std::string shorter = std::string(24, 'c') + "中";
+  m_mgr.AddGroup((shorter + "0").c_str());
+  std::snprintf(name, sizeof name, "%s", shorter.c_str());
+  m_mgr.MakeUniqueName(name);
+  EXPECT_EQ(std::string(name), shorter + "10");
+}
 
 TEST_F(WeatherTest, OnlyGroupAndAreaElementsAreRead) {
   WriteWeather("<note/><group name=\"a\"><area/><edge/><area left=\"1\"/></group><Group name=\"b\"/>");

@@ -1,10 +1,12 @@
 // The client's own UI data (client/packed/ui, as the build writes its GBK
-// copies) started through the desktop's real start-up.
+// copies) with the widget showcase of the fixtures, started through the
+// desktop's real start-up.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "base/data/ev_ini.h"
 #include "ui/evui_language.h"
+#include "support/ui_showcase.h"
 #include "ui_layout_support.h"
 
 using namespace ui;
@@ -22,7 +24,7 @@ class SampleUiTest : public LayoutTest {
         new evtest::LineCapture(&m_prio, evtest::LineCapture::WITH_PRIORITY, "priority")));
     // The client reads its pack and the loose files beside it: here the
     // packed folder and the loose local/ folder side by side.
-    ASSERT_EQ(symlink(EV_CLIENT_DIR "/packed/ui", "ui"), 0);
+    ASSERT_TRUE(uishowcase::MakeShowcaseUi(EV_CLIENT_DIR "/packed/ui"));
     ASSERT_EQ(symlink(EV_CLIENT_DIR "/local", "local"), 0);
     ev_base::EvIni local;
     ASSERT_TRUE(local.LoadFile("local/local_and_language.ini"));
@@ -43,7 +45,6 @@ class SampleUiTest : public LayoutTest {
   }
   void TearDown() override {
     // The links go before the scratch folder is removed with all it holds.
-    unlink("ui");
     unlink("local");
     LayoutTest::TearDown();
   }
@@ -56,7 +57,7 @@ TEST_F(SampleUiTest, TheSampleUiStartsWithoutAWarning) {
   EXPECT_EQ(m_language, "chs");
   EXPECT_EQ(AllProblems(), "");
   EXPECT_EQ(D().GetLanguageTable()->GetCurrent(), "chs");
-  EXPECT_EQ(m_fonts->created, (std::vector<std::string>{"normal", "title"}));
+  EXPECT_EQ(m_fonts->created, (std::vector<std::string>{"normal", "title", "logo"}));
   EXPECT_EQ(D().GetDefaultHint(), W("$laySystem.$DefaultHint"));
   EXPECT_EQ(D().GetPopupMenu(), W("$laySystem.$PopupMenu"));
   EXPECT_NE(W("$laySystem.$AutoSbv"), nullptr);

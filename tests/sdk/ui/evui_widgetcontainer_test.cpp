@@ -115,6 +115,41 @@ TEST_F(ContainerTest, DrawSkipsTheEntriesOfTheExcludedContainer) {
   excluded->Release();
 }
 
+// A walk visits the entries listed when it began, in order; one removed by
+// an earlier visit is skipped, one that comes back (brought to the top) is
+// still visited in its old turn, and one added meanwhile waits for the next
+// walk.
+TEST_F(ContainerTest, AWalkVisitsTheEntriesListedWhenItBeganThatAreStillThere) {
+  const struct {
+    const char* what;
+    char changeAt;  // the visit after which the list changes
+    int change;     // 0 none, 1 remove c, 2 bring a to the top, 3 add d, 4 clear
+    const char* visited;
+  } cases[] = {
+      {"unchanged", 'a', 0, "abc"},     {"c removed by a's visit", 'a', 1, "ab"},
+      {"a to the top", 'a', 2, "abc"},  {"d added", 'b', 3, "abc"},
+      {"cleared at b", 'b', 4, "ab"},
+  };
+  for (const auto& c : cases) {
+    EvUiWidgetContainer* list = UiNewContainer();
+    for (EvUiWidget* w : m_w) list->AddWidget(w);
+    EvUiWidget* d = Make(UITYPE_WIDGET, "d", SUiRect(0, 0, 9, 9));
+    std::string visited;
+    list->ForEachListed([&](EvUiWidget* w) {
+      visited += w->GetFullName();
+      EXPECT_GE(w->GetRefCount(), 2) << c.what;  // held for its visit
+      if (w->GetFullName()[0] != c.changeAt) return;
+      if (c.change == 1) list->RemoveById(m_w[2]->getId(), false);
+      if (c.change == 2) list->BringToTop(m_w[0]->getId());
+      if (c.change == 3) list->AddWidget(d);
+      if (c.change == 4) list->Clear();
+    });
+    EXPECT_EQ(visited, c.visited) << c.what;
+    d->Release();
+    list->Release();
+  }
+}
+
 TEST_F(ContainerTest, ClearReleasesEveryEntry) {
   const int32_t id = m_w[0]->getId();
   m_c->Clear();

@@ -1,4 +1,7 @@
 // Damage, healing, shields, enemies, hate and weights of creatures.
+#include <cmath>
+#include <cstdint>
+
 #include "cre_test_support.h"
 #include "shared/gs_creature/cre_events.h"
 
@@ -95,6 +98,37 @@ TEST_F(CombatTest, HateStaysSortedAndTheTargetIsTheFirstLiveEntry) {
   EXPECT_TRUE(npc->m_hateList.empty()) << "dead entries at the front are pruned";
   npc->ClearHate();
   EXPECT_EQ(npc->m_targetId, 0);
+}
+
+TEST_F(CombatTest, DamageTotalsAndHateStayWithinTheIntRange) {
+  CGameCreature* victim = Fighter(100, 10000);
+  CGameCreature* a = Fighter(150, 100);
+  CGameCreature* b = Fighter(160, 100);
+  victim->ReceiveDamage(1200000000, 0, a, 0, false);
+  victim->ReceiveDamage(1200000000, 0, a, 0, false);
+  ASSERT_NE(victim->FindEnemy(a->GetObjectId()), nullptr);
+  EXPECT_EQ(victim->FindEnemy(a->GetObjectId())->amount, INT32_MAX);
+  victim->ReceiveDamage(5, 0, a, 0, false);
+  EXPECT_EQ(victim->FindEnemy(a->GetObjectId())->amount, INT32_MAX) << "held at the top";
+  CGameCreature* npc = Fighter(110, 1000);
+  struct Case {
+    const char* what;
+    float rate;
+    int32_t first, second, hate;
+  } cases[] = {
+      {"two large sums", 0.0f, 2000000000, 2000000000, INT32_MAX},
+      {"a rate past the range", 1e30f, 10, 10, INT32_MAX},
+      {"down past the range", 0.0f, 10, INT32_MIN, 0},
+      {"a rate that is not a number", NAN, 10, 10, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    npc->ClearHate();
+    b->GetData().m_ultraHateRate = c.rate;
+    npc->AddHate(b, c.first, 0);
+    npc->AddHate(b, c.second, 0);
+    EXPECT_EQ(npc->GetHate(b->GetObjectId()), c.hate);
+  }
 }
 
 TEST_F(CombatTest, HealingAndMpAbsorptionStayWithinTheirMaxima) {

@@ -395,6 +395,23 @@ TEST_F(GameUserTest, TeamStatisticsCountMembersWithinRangeThatRecord) {
   EXPECT_EQ(GetChatLines()[1].channel, 2);
 }
 
+TEST_F(GameUserTest, TeamStatisticsStayWithinTheIntRange) {
+  CGameUser* dealer = NewUser(100, 100, "D");
+  CGameUser* near = NewUser(110, 100, "N");
+  STeamStandIn* team = CreateTeam(1);
+  for (CGameUser* u : {dealer, near}) AddTeamMember(team, u->GetObjectId(), u->GetData().m_name);
+  near->m_bStatRecording = 1;
+  dealer->StatDamageDealt(nullptr, 2000000000, 0);
+  dealer->StatDamageDealt(nullptr, 2000000000, 0);
+  dealer->StatHealDealt(nullptr, 2000000000, 2000000000);
+  dealer->StatHealDealt(nullptr, 2000000000, 2000000000);
+  ASSERT_EQ(near->GetTeamStat(STAT_DAMAGE_DEALT).size(), 1u);
+  EXPECT_EQ(near->GetTeamStat(STAT_DAMAGE_DEALT)[0].total, INT32_MAX);
+  ASSERT_EQ(near->GetTeamStat(STAT_HEAL_DEALT).size(), 1u);
+  EXPECT_EQ(near->GetTeamStat(STAT_HEAL_DEALT)[0].total, INT32_MAX);
+  EXPECT_EQ(near->GetTeamStat(STAT_HEAL_DEALT)[0].second, INT32_MAX);
+}
+
 TEST_F(GameUserTest, TeamStatisticsTravelAndComeBackEqual) {
   CGameUser* a = NewUser(100, 100);
   a->GetTeamStat(STAT_HEAL_TAKEN).push_back({5, "X", 20, 7});

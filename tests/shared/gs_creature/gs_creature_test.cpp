@@ -11,11 +11,16 @@
 #include "shared/gs_creature/cre_script.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/object_ai.h"
+#include "shared/misc/game_script_bind.h"
 #include "shared/misc/game_script_reg.h"
+#include "shared/misc/game_script_reg_mgr.h"
 
 namespace {
 
 using namespace cretest;
+
+int MarkerFunction() { return 7; }
+void RegisterMarker(EvLuaBase* script) { gsbind::Publish(script->GetLuaState(), "MarkerFunction", &MarkerFunction); }
 
 class GsCreatureTest : public CreTest {
  protected:
@@ -25,6 +30,10 @@ class GsCreatureTest : public CreTest {
     Put("local/creature/cre.lua", ReadFixture("cre.lua"));
     g_creSettings = SCreSettings();
     ResetGsCreatureCache();
+    // The client makes its registration manager before any game system.
+    regMgr = new CGameScriptRegMgr();
+    ASSERT_TRUE(regMgr->Init());
+    SetGameScriptRegMgr(regMgr);
   }
   void TearDown() override {
     if (manager) {
@@ -34,6 +43,9 @@ class GsCreatureTest : public CreTest {
       manager = nullptr;
     }
     ResetGsCreatureCache();
+    SetGameScriptRegMgr(nullptr);
+    delete regMgr;
+    regMgr = nullptr;
     CreTest::TearDown();
   }
   bool Start() {
@@ -46,6 +58,7 @@ class GsCreatureTest : public CreTest {
   }
   ev_base::EvIni ini;
   CGameSystemMgr* manager = nullptr;
+  CGameScriptRegMgr* regMgr = nullptr;
 };
 
 TEST_F(GsCreatureTest, TheManagerStartsTheClientClassOverAllTablesAndBothScripts) {
@@ -84,6 +97,19 @@ TEST_F(GsCreatureTest, TheManagerStartsTheClientClassOverAllTablesAndBothScripts
   EXPECT_EQ(timer->m_iInterval, 1000);
   EXPECT_EQ(system->Query(0, 0), -1);
   system->Update(16);
+}
+
+TEST_F(GsCreatureTest, TheScriptGetsEveryFunctionOfTheRegistrationManager) {
+  // The shared functions and one the client appended come with the manager.
+  regMgr->AddRegisterFunction(&RegisterMarker);
+  Put("local/creature/cre.lua", ReadFixture("cre.lua") +
+                                    "SharedBound = (NowSecond ~= nil) and (OutputLog ~= nil)\n"
+                                    "Marker = MarkerFunction and MarkerFunction() or 0\n");
+  ASSERT_TRUE(Start()) << All();
+  EvLuaBase* script = GetGsCreature()->GetScript();
+  EXPECT_TRUE(script->GetScriptVar("SharedBound").GetBool());
+  EXPECT_EQ(script->GetScriptVar("Marker").GetNumber(), 7.0);
+  EXPECT_TRUE(script->GetScriptVar("CreFunctionsBound").GetBool());
 }
 
 TEST_F(GsCreatureTest, AMissingPrivilegeTableStillStarts) {
@@ -125,7 +151,17 @@ TEST_F(GsCreatureTest, TheRegistrationListHoldsTheCreatureSets) {
   const GameScriptRegFunc* funcs = GetGameScriptRegFuncs(&count);
   ASSERT_GE(count, 2);
   EXPECT_EQ(funcs[0], &RegisterCreatureScriptFunctions);
-  GameScriptReg_RegisterAll(nullptr);  // a null script is skipped
+  // The registration manager takes the whole list after its own first set.
+  const std::vector<GameScriptRegisterFunction>& taken = regMgr->GetFunctions();
+  ASSERT_EQ(taken.size(), static_cast<size_t>(count) + 1);
+  for (int i = 0; i < count; ++i) EXPECT_EQ(taken[static_cast<size_t>(i) + 1], funcs[i]);
+  regMgr->RegisterAll(nullptr);  // a null script is skipped
+}
+
+TEST_F(GsCreatureTest, WithoutARegistrationManagerTheStartFailsWithItsLine) {
+  SetGameScriptRegMgr(nullptr);
+  EXPECT_FALSE(Start());
+  EXPECT_TRUE(Logged("ERRO [CGsCreature::Init] no script registration manager\n")) << All();
 }
 
 }  // namespace

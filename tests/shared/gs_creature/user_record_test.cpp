@@ -292,6 +292,40 @@ TEST_F(UserRecordTest, AClassOutsideTheGridFailsTheLoadWithALine) {
   EXPECT_TRUE(Logged("ERRO user Eve data load error\n")) << All();
 }
 
+TEST_F(UserRecordTest, ALevelOutsideSixteenBitsOrBelowZeroFailsTheLoadWithALine) {
+  struct Case {
+    int32_t level;
+    bool loads;
+  } cases[] = {{0, true}, {3, true}, {32767, true}, {-1, false}, {-32768, false}, {32768, false}, {INT32_MIN, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    ev_base::EvDict inner;
+    SetInt64(inner, "dbid", 7);
+    SetInt(inner, "level", c.level);
+    SetInt(inner, "hp", 10);
+    std::string saved;
+    ASSERT_TRUE(PackInner(inner, &saved));
+    ev_base::EvDict record;
+    SetBin(record, "data", saved.data(), static_cast<int>(saved.size()));
+    SetInt64(record, "dbid", 7);
+    SetText(record, "name", "Eve");
+    lines.clear();
+    CGameUser* u = NewUser();
+    EXPECT_EQ(u->Load(record), c.loads) << All();
+    const std::string line = "ERRO User 'Eve' data error.(level " + std::to_string(c.level) + ")\n";
+    EXPECT_EQ(Logged(line), !c.loads) << All();
+    if (c.loads) {
+      EXPECT_EQ(u->GetData().m_level, c.level);
+      ev_base::EvDict again;
+      ASSERT_TRUE(u->Save(again));
+      EXPECT_EQ(GetInt64(again, "totalexp", -1), static_cast<int64_t>(c.level) << 32);
+    } else {
+      EXPECT_TRUE(Logged("ERRO user Eve data load error\n")) << All();
+      EXPECT_GE(u->GetData().m_level, 0) << "never kept negative";
+    }
+  }
+}
+
 TEST_F(UserRecordTest, AListenerThatFailsTheSaveLeavesOnlyTheCommonValues) {
   CGameUser* u = FilledUser();
   // Lives on: the broadcast keeps its listeners.

@@ -3,6 +3,7 @@
 // create-string clause splitter, and the item script functions.
 #include "item_test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -14,6 +15,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/gs_creature.h"
 #include "shared/misc/game_script_reg.h"
+#include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/standin/expr_standins.h"
 #include "../gs_creature/cre_test_support.h"
 
@@ -464,8 +466,14 @@ TEST_F(ItemScriptTest, WithoutAnItemSystemTheFunctionsAnswerZeroAndLogTheAsserti
 }
 
 TEST_F(ItemScriptTest, TheGameScriptListPublishesTheItemFunctions) {
+  int count = 0;
+  const GameScriptRegFunc* funcs = GetGameScriptRegFuncs(&count);
+  EXPECT_NE(std::find(funcs, funcs + count, &RegisterItemScriptFunctions), funcs + count);
+  // The registration manager applies the list to a new state.
+  CGameScriptRegMgr registrations;
+  ASSERT_TRUE(registrations.Init());
   EvLuaBase* other = mgr->CreateScript();
-  GameScriptReg_RegisterAll(other);
+  registrations.RegisterAll(other);
   ASSERT_TRUE(other->DoString("R = GetDefaultSFResId(1)"));
   EXPECT_EQ(other->GetScriptVar("R").GetNumber(), 6);
   mgr->DestroyScript(other);

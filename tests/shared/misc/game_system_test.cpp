@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/core/ev_mem_packet.h"
+#include "base/core/ev_performance.h"
 #include "base/data/ev_ini.h"
 #include "shared/shared_test_support.h"
 
@@ -183,17 +185,51 @@ TEST_F(GameSystemTest, UpdateTicksEverySystemInOrderUnderItsCounter) {
   CGameSystemMgr manager;
   ASSERT_TRUE(Start(manager, "[game system]\nscene = GsTestSystem\nchat = GsTestSystem\n"));
   g_journal.clear();
-  SGsPerfCounter* counter = manager.FindByName("chat")->GetPerfCounter();
+  const EvPerfNode* counter = manager.FindByName("chat")->GetPerfCounter();
   ASSERT_NE(counter, nullptr);
-  EXPECT_EQ(counter->m_strName, "chat");
-  const int64_t callsBefore = counter->m_iCalls;
+  EXPECT_STREQ(counter->GetName(), "chat");
+  const int32_t callsBefore = counter->GetCalls();
   manager.Update(16);
   manager.Update(17);
   EXPECT_EQ(g_journal, (std::vector<std::string>{"update scene 16", "update chat 16",
                                                   "update scene 17", "update chat 17"}));
-  EXPECT_EQ(counter->m_iCalls, callsBefore + 2);
-  EXPECT_EQ(counter->m_iNesting, 0);
+  EXPECT_EQ(counter->GetCalls(), callsBefore + 2);
+  EXPECT_EQ(counter->m_recursion, 0);
   manager.Exit();
+}
+
+// The engine's standalone counter of that name, or null.
+const EvPerfNode* AloneCounter(const char* name) {
+  for (const EvPerfNode* node = EvPerfGetAloneRoot()->GetFirstChild(); node; node = node->m_nextSibling)
+    if (node->GetName() && std::strcmp(node->GetName(), name) == 0) return node;
+  return nullptr;
+}
+
+TEST_F(GameSystemTest, SystemTimingsGoToTheEnginesStandaloneCountersAndItsDump) {
+  CGameSystemMgr manager;
+  ASSERT_TRUE(Start(manager, "[game system]\nscene = GsTestSystem\nchat = GsTestSystem\n"));
+  const EvPerfNode* chat = AloneCounter("chat");
+  ASSERT_NE(chat, nullptr) << "each system has an engine counter named after it";
+  const int32_t callsBefore = chat->GetCalls();
+  manager.Update(16);
+  manager.Update(17);
+  EXPECT_EQ(chat->GetCalls(), callsBefore + 2);
+  EXPECT_EQ(chat->m_recursion, 0);
+  EXPECT_EQ(chat->GetParent(), EvPerfGetAloneRoot());
+  // A second manager (a second start in one process) times into the same counter.
+  manager.Exit();
+  CGameSystemMgr again;
+  ASSERT_TRUE(Start(again, "[game system]\nchat = GsTestSystem\n"));
+  again.Update(5);
+  EXPECT_EQ(AloneCounter("chat"), chat);
+  EXPECT_EQ(chat->GetCalls(), callsBefore + 3);
+  again.Exit();
+  // The engine's report names the counter.
+  evtest::ScratchDir scratch;
+  scratch.Enter("/tmp/gsperf_XXXXXX");
+  ASSERT_TRUE(EvPerfDump("perf.csv", EV_PERF_CSV));
+  EXPECT_NE(evtest::ReadFileBytes("perf.csv").find(" chat\""), std::string::npos);
+  scratch.Leave();
 }
 
 TEST_F(GameSystemTest, TheHeaderCarriesMessageOneTheIdsLowByteAndTheCommand) {

@@ -133,4 +133,89 @@ TEST(ValueList, AValueCanBeReadAndReplacedThroughItsTypedClass) {
   EXPECT_EQ(out, "b");
 }
 
+TEST(ValueList, TextsUnsignedLongsAndChannelsPopAsTheyWerePushed) {
+  CValueList list;
+  list.PushULong(0xFFFFFFFFul).PushString("a").PushString("b").PushChannel(static_cast<EChannel>(7)).PushInt(5);
+  unsigned long id = 0;
+  std::string a, b;
+  int five = 0, wrong = -1;
+  testing::internal::CaptureStdout();
+  list.PopULong(id).PopString(a).PopString(b).PopInt(wrong);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Error: ][EChannel] and [int]is not match!!\n");
+  EXPECT_EQ(wrong, -1);
+  list.PopInt(five);
+  EXPECT_EQ(id, 0xFFFFFFFFul);
+  EXPECT_EQ(a, "a");
+  EXPECT_EQ(b, "b");
+  EXPECT_EQ(five, 5);
+  EXPECT_TRUE(list.Empty());
+}
+
+TEST(ValueList, MismatchTextsNameTheHeldAndTheAskedTypes) {
+  struct Case {
+    const char* what;
+    std::string line;
+  } cases[] = {
+      {"text from an unsigned long", "[Error: ][unsigned long] and [std::string]is not match!!\n"},
+      {"unsigned long from a text", "[Error: ][std::string] and [unsigned long]is not match!!\n"},
+  };
+  for (int i = 0; i < 2; ++i) {
+    CValueList list;
+    std::string text = "kept";
+    unsigned long number = 3;
+    if (i == 0) list.PushULong(9).PushString("next"); else list.PushString("x").PushULong(8);
+    testing::internal::CaptureStdout();
+    if (i == 0) list.PopString(text); else list.PopULong(number);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), cases[i].line) << cases[i].what;
+    EXPECT_EQ(text, "kept") << cases[i].what;
+    EXPECT_EQ(number, 3u) << cases[i].what;
+    if (i == 0) {
+      list.PopString(text);
+      EXPECT_EQ(text, "next") << "the mismatched value was consumed";
+    }
+  }
+}
+
+TEST(ValueList, AnUnsignedLongHoldsA32BitValue) {
+  CValueList list;
+  list.PushULong(static_cast<unsigned long>(0x1234567890ull));
+  unsigned long out = 0;
+  list.PopULong(out);
+  EXPECT_EQ(out, 0x34567890ul);
+}
+
+TEST(CountedPtr, AnEmptyPointerOwnsACountAndCopiesLikeAnyOther) {
+  CountedPtr<Tracked> empty;
+  EXPECT_TRUE(empty.IsNull());
+  EXPECT_EQ(empty.GetCount(), 1);
+  CountedPtr<Tracked> copy(empty);
+  EXPECT_EQ(empty.GetCount(), 2);
+  copy.Release();
+  CountedPtr<Tracked> fromReleased(copy);
+  EXPECT_TRUE(fromReleased.IsNull());
+  EXPECT_EQ(fromReleased.GetCount(), 1);
+  empty = copy;
+  EXPECT_EQ(empty.GetCount(), 1);
+}
+
+TEST(CountedPtr, RepointingLeavesTheOldShareAndTheLastHolderDeletesIt) {
+  Tracked::live = 0;
+  CountedPtr<Tracked> a(new Tracked(1));
+  CountedPtr<Tracked> b(a);
+  a.Reset(new Tracked(2));
+  EXPECT_EQ(Tracked::live, 2) << "b still holds the first";
+  EXPECT_EQ(a.GetCount(), 1);
+  EXPECT_EQ(b.GetCount(), 1);
+  EXPECT_EQ(a->id, 2);
+  EXPECT_EQ((*b).id, 1);
+  b.Reset(new Tracked(3));
+  EXPECT_EQ(Tracked::live, 2) << "the first went with its last holder";
+  b = a;
+  EXPECT_EQ(Tracked::live, 1);
+  EXPECT_EQ(a.GetCount(), 2);
+  a.Reset(nullptr);
+  b.Reset(nullptr);
+  EXPECT_EQ(Tracked::live, 0);
+}
+
 }  // namespace

@@ -2,6 +2,9 @@
 -- The stage "login" carries the six stands "Box01" ... "Box06" the
 -- character screens hang their roles on.
 
+-- The night-blue backdrop the window is cleared to behind the stage.
+BackgroundColor = 0x1A2130
+
 local elapsed = 0
 
 function OnStart()

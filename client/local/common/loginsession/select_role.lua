@@ -7,6 +7,9 @@
 -- fog are set in OnBeforeRender, every frame; set in OnStart they would be
 -- lost and the stage and its roles would stand unlit (black).
 
+-- The night-blue backdrop the window is cleared to behind the stage.
+BackgroundColor = 0x1A2130
+
 local elapsed = 0
 
 -- The camera circles the focus: yaw turns it about the vertical axis, the

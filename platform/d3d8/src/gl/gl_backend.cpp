@@ -1,11 +1,8 @@
 // The GL back end's platform, resources, copies, clears and presentation.
 #include "gl/gl_backend.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "evplat/d3d8/d3d8_gl.h"
 
@@ -19,8 +16,6 @@ GlPresenter* g_presenter = nullptr;
 GlBackend* g_owner = nullptr;
 
 constexpr size_t kRingBytes = 8u << 20;
-// Bytes kept at the top of the heap when it grows or shrinks.
-constexpr size_t kHeapTopPad = 16u << 20;
 
 }  // namespace
 
@@ -179,13 +174,8 @@ Platform* CreateGlPlatform(std::string* why) {
 
 GlBackend::GlBackend(Device* d, GlPresenter* p, const GlApi* api)
     : m_dev(d), m_presenter(p), m_api(api), m_forceDecompress(g_forceDecompress) {
-  // The software rasteriser frees the binned scene of every frame and
-  // allocates it again for the next. With the default trim threshold the
-  // heap top went back to the system at each frame end and every page of it
-  // faulted in again on the next frame, several times the cost of the draws
-  // themselves. A pad at the heap top keeps those pages.
-  static std::once_flag s_heapPad;
-  std::call_once(s_heapPad, [] { mallopt(M_TOP_PAD, int(kHeapTopPad)); });
+  // The heap that the software rasteriser frees into and allocates from
+  // every frame is set up for the whole process (evplat/win32/process_heap.h).
   std::memset(m_keySerials, 0xFF, sizeof m_keySerials);
   std::memset(m_applied, 0xFF, sizeof m_applied);
   std::memset(m_shadow, 0xFF, sizeof m_shadow);

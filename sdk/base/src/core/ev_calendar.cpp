@@ -139,10 +139,11 @@ uint32_t EvCalendarEvent::NextWeekly(uint32_t t) {
   localtime_r(&st, &s);
   // The Sunday of the start's week, at midnight.
   uint32_t base = start.DatePart().GetSeconds() - static_cast<uint32_t>(s.tm_wday) * kDay;
-  uint32_t period = static_cast<uint32_t>(m_every) * kWeek;
-  uint32_t m = t < base ? 0 : (t - base) / period;
-  uint32_t c = base + m * period;
-  if (t - c < kWeek) {
+  // A long cycle does not fit 32 bits: a server may ask for any number of weeks.
+  const uint64_t period = static_cast<uint64_t>(m_every) * kWeek;
+  const uint64_t m = t < base ? 0 : (t - base) / period;
+  const uint64_t c = base + m * period;
+  if (t >= c && t - c < kWeek) {
     EvTime tt(t, 0);
     uint32_t r = EvTime::FromLocal(tt.GetYear(), tt.GetMonth(), tt.GetDay(), s.tm_hour, s.tm_min,
                                    s.tm_sec)
@@ -154,9 +155,13 @@ uint32_t EvCalendarEvent::NextWeekly(uint32_t t) {
       if (w) return w;
     }
   }
-  uint32_t r = c + period + static_cast<uint32_t>(s.tm_hour * 3600 + s.tm_min * 60 + s.tm_sec);
-  for (int g = 0; g <= 6; ++g, r += kDay)
-    if (m_weekdays & (1u << g)) return r;
+  uint64_t r = c + period + static_cast<uint32_t>(s.tm_hour * 3600 + s.tm_min * 60 + s.tm_sec);
+  for (int g = 0; g <= 6; ++g, r += kDay) {
+    if (!(m_weekdays & (1u << g))) continue;
+    // The next cycle lies past the last time the seconds can hold.
+    if (r >= EvTime::INVALID_SECONDS) break;
+    return static_cast<uint32_t>(r);
+  }
   m_expired = 1;
   return 0;
 }
@@ -170,11 +175,13 @@ uint32_t EvCalendarEvent::NextOccurrence(uint32_t t, bool flag) {
   switch (m_recurrence) {
     case DAILY: {
       if (t < m_start) return m_start;
-      uint32_t p = static_cast<uint32_t>(m_every) * kDay;
-      if (p == 0) break;
-      uint32_t o = m_start + ((t - m_start) / p) * p;
+      if (m_every <= 0) break;
+      const uint64_t p = static_cast<uint64_t>(m_every) * kDay;
+      const uint32_t o = static_cast<uint32_t>(m_start + ((t - m_start) / p) * p);
       uint32_t w = Window(o, t);
-      return w ? w : o + p;
+      if (w) return w;
+      if (o + p >= EvTime::INVALID_SECONDS) break;
+      return static_cast<uint32_t>(o + p);
     }
     case WEEKLY:
       if (m_every <= 0) break;
@@ -186,6 +193,7 @@ uint32_t EvCalendarEvent::NextOccurrence(uint32_t t, bool flag) {
       int k = ((now.GetYear() - start.GetYear()) * 12 + now.GetMonth() - start.GetMonth()) / m_every;
       uint32_t occurrence = start.AddMonths(k * m_every).GetSeconds();
       if (occurrence < t) occurrence = start.AddMonths((k + 1) * m_every).GetSeconds();
+      if (occurrence == EvTime::INVALID_SECONDS) break;
       uint32_t w = Window(occurrence, t);
       return w ? w : occurrence;
     }
@@ -197,7 +205,10 @@ uint32_t EvCalendarEvent::NextOccurrence(uint32_t t, bool flag) {
       EvTime o = start.AddYears(k);
       if (o.GetSeconds() > t) return o.GetSeconds();
       uint32_t w = Window(o.GetSeconds(), t);
-      return w ? w : o.AddYears(m_every).GetSeconds();
+      if (w) return w;
+      const uint32_t next = o.AddYears(m_every).GetSeconds();
+      if (next == EvTime::INVALID_SECONDS) break;
+      return next;
     }
     default: {
       if (t < m_start) return m_start;
@@ -208,7 +219,8 @@ uint32_t EvCalendarEvent::NextOccurrence(uint32_t t, bool flag) {
       return 0;
     }
   }
-  // A recurrence of every 0 has no next occurrence.
+  // A recurrence of every 0, or one whose next occurrence lies past the
+  // last time the seconds can hold, has no next occurrence.
   m_expired = 1;
   return 0;
 }

@@ -27,6 +27,11 @@ struct tm Local(uint32_t seconds) {
   return out;
 }
 
+// Well outside the years that 32-bit seconds reach (1970 to 2106) in local
+// time; beyond them date arithmetic gives the invalid time at once.
+const int64_t kFirstYear = 1900;
+const int64_t kLastYear = 2200;
+
 // Whatever lies outside the 32-bit seconds cannot be an EvTime.
 uint32_t ToSeconds(time_t t) {
   if (t < 0 || t >= static_cast<time_t>(EvTime::INVALID_SECONDS)) return EvTime::INVALID_SECONDS;
@@ -178,23 +183,29 @@ EvTimeSpan EvTime::operator-(const EvTime& other) const {
                     m_milliseconds - other.m_milliseconds);
 }
 
+// Years and months are added in 64 bits: a count from outside (a calendar
+// rule of every 2^31 - 1 years) must not overflow. A year that no 32-bit
+// seconds value reaches gives the invalid time.
 EvTime EvTime::AddYears(int years) const {
   struct tm t = Local(m_seconds);
-  return FromLocal(t.tm_year + 1900 + years, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
-                   t.tm_sec, m_milliseconds, m_reserved);
+  const int64_t year = int64_t(t.tm_year) + 1900 + years;
+  if (year < kFirstYear || year > kLastYear) return Invalid();
+  return FromLocal(static_cast<int>(year), t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                   m_milliseconds, m_reserved);
 }
 
 EvTime EvTime::AddMonths(int months) const {
   struct tm t = Local(m_seconds);
-  int total = t.tm_mon + months;
-  int year = t.tm_year + 1900 + total / 12;
-  int month = total % 12;
+  const int64_t total = int64_t(t.tm_mon) + months;
+  int64_t year = t.tm_year + 1900 + total / 12;
+  int64_t month = total % 12;
   if (month < 0) {
     month += 12;
     --year;
   }
-  return FromLocal(year, month + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, m_milliseconds,
-                   m_reserved);
+  if (year < kFirstYear || year > kLastYear) return Invalid();
+  return FromLocal(static_cast<int>(year), static_cast<int>(month) + 1, t.tm_mday, t.tm_hour, t.tm_min,
+                   t.tm_sec, m_milliseconds, m_reserved);
 }
 
 int EvTime::Compare(const EvTime& other) const {

@@ -115,6 +115,28 @@ bool EvNextChar(const char* pos, const char* limit, const char** out) {
   return p != nullptr;
 }
 
+size_t EvCutLength(const char* text, size_t limit) {
+  if (!text) return 0;
+  size_t n = 0;
+  while (n < limit && text[n]) {
+    size_t step = 1;
+    if (EvIsDBCSLeadByte(uint8_t(text[n]))) {
+      if (!text[n + 1]) break;
+      step = 2;
+    }
+    if (n + step > limit) break;
+    n += step;
+  }
+  return n;
+}
+
+void EvCopyCut(char* out, size_t size, const char* text) {
+  if (!out || size == 0) return;
+  const size_t n = EvCutLength(text, size - 1);
+  if (n) memmove(out, text, n);
+  out[n] = 0;
+}
+
 bool EvConverterReady() { return g_toUcs2 != kClosed; }
 
 int EvToUcs2(const char** in, size_t* inLeft, char** out, size_t* outLeft) {

@@ -114,6 +114,15 @@ EvExprStep MakeStep(int code) {
   return step;
 }
 
+// Dividing a 32-bit magnitude x by d (2 <= d < 2^32) is the high half of
+// x * ceil(2^64 / d), exactly, for every x below 2^32: formulas divide by
+// constants, and a multiplication is far quicker than a division.
+uint64_t DivisionReciprocal(int32_t divisor) {
+  const uint32_t d = divisor < 0 ? 0u - static_cast<uint32_t>(divisor) : static_cast<uint32_t>(divisor);
+  if (d < 2) return 0;
+  return ~uint64_t(0) / d + 1;
+}
+
 bool IsPlainConst(const EvExprNode* n) {
   return n && n->m_iType == EO_CONST && n->m_pValue && !HasText(n->m_pValue->m_iTag);
 }
@@ -203,6 +212,7 @@ void EvExprCode::Emit(const EvExprNode* node, int depth) {
       const bool integer = node->m_pRight->m_pValue->m_iTag == ET_INTEGER;
       EvExprStep step = MakeStep(type + (integer ? STEP_INT_RIGHT : STEP_CONST_RIGHT));
       step.m_value = *node->m_pRight->m_pValue;
+      if (integer && type == EO_DIV) step.m_reciprocal = DivisionReciprocal(step.m_value.m_i);
       m_steps.push_back(step);
       return;
     }
@@ -250,6 +260,21 @@ inline bool IntBinary(int32_t x, int32_t y, EvExprValue* out) {
     case EO_OR: SetBool(out, x != 0 || y != 0); return true;
     default: return false;
   }
+}
+
+// An integer step with the constant on its right: a division by a constant
+// with a reciprocal multiplies (the same truncated quotient), any other
+// operator goes as IntBinary.
+template <int K>
+inline bool IntRight(int32_t x, const EvExprStep& step, EvExprValue* out) {
+  if (K == EO_DIV && step.m_reciprocal != 0) {
+    const int32_t y = step.m_value.m_i;
+    const uint32_t magnitude = x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
+    const uint32_t q = static_cast<uint32_t>((static_cast<unsigned __int128>(step.m_reciprocal) * magnitude) >> 64);
+    SetInt(out, (x < 0) != (y < 0) ? Wrap(0u - q) : static_cast<int32_t>(q));
+    return true;
+  }
+  return IntBinary<K>(x, step.m_value.m_i, out);
 }
 
 }  // namespace
@@ -443,7 +468,7 @@ bitnot_op:
   }                                                                                                   \
   int_right_##K : {                                                                                   \
     EvExprValue* a = top - 1;                                                                         \
-    if (!(a->m_iTag == ET_INTEGER && IntBinary<K>(a->m_i, step->m_value.m_i, a)) &&                   \
+    if (!(a->m_iTag == ET_INTEGER && IntRight<K>(a->m_i, *step, a)) &&                                \
         !RunBinary(K, a, step->m_value))                                                              \
       goto fail;                                                                                      \
     EV_NEXT;                                                                                          \

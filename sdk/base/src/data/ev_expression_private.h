@@ -179,6 +179,9 @@ struct EvExprStep {
   union {
     const EvExprValue* m_pText;            // a constant with text, in the tree
     EvExprManager::ExprCall* m_pCall;      // the registered call, when the id had one
+    // An integer division by a constant of magnitude 2 or more: ceil(2^64 /
+    // |divisor|), so the quotient is a multiplication (0 when not set).
+    uint64_t m_reciprocal;
   };
 };
 

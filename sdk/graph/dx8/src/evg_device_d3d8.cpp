@@ -20,6 +20,7 @@
 #include "graph/dx8/evg_debug_font.h"
 #include "graph/dx8/evg_stat_d3d8.h"
 #include "graph/dx8/evg_texture_d3d8.h"
+#include "graph/evg_image.h"
 #include "graph/window.h"
 #include "evg_device_d3d8_internal.h"
 
@@ -330,8 +331,8 @@ void EvgDeviceD3D8::OnReadCaps() {
   a.iPixelShaderMajor = static_cast<int16_t>(D3DSHADER_VERSION_MAJOR(c.PixelShaderVersion));
   a.iPixelShaderMinor = static_cast<int16_t>(D3DSHADER_VERSION_MINOR(c.PixelShaderVersion));
   a.bPixelShader = a.iPixelShaderMajor >= 1 ? 1 : 0;
-  // The image object's texture limits follow the device once that module
-  // exists; the stage flags follow the simultaneous textures now.
+  // Pictures are fitted to what this device takes.
+  EvImage_SetDeviceLimits(a.iMaxTextureWidth, a.iMaxTextureHeight, a.bSquareTexturesOnly != 0);
   for (int32_t s = 0; s < ev_graph::EVG_MAX_TEXTURE_STAGES; ++s) m_aiStageAvailable[s] = s < a.iMaxMultiTextures ? 1 : 0;
 
   EvgLogD3D8(EVG_LOG_INFO, "----- Device: %s ----------\n", m_strDeviceStats);
@@ -409,9 +410,12 @@ bool EvgDeviceD3D8::FillTextureFormats() {
                                                       D3DRTYPE_TEXTURE, EvgTextureDev::PlatformFormat(code)));
     textures->SetFormatSupported(code, supported);
   }
-  EvgTextureDev::s_bDxt5Supported =
+  // DDS pictures stay compressed when the hardware takes DXT5 textures.
+  EvImageCodec_KeepCompressed =
       !hal || SUCCEEDED(m_pD3D->CheckDeviceFormat(m_dwAdapter, device.DeviceType, adapterFormat, 0, D3DRTYPE_TEXTURE,
-                                                  D3DFMT_DXT5));
+                                                  D3DFMT_DXT5))
+          ? 1
+          : 0;
   return textures->SelectTextureFormats(m_iDisplayBits);
 }
 

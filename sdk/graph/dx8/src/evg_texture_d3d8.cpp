@@ -131,8 +131,6 @@ IDirect3DSurface8* g_pLastLockSurface = nullptr;
 
 }  // namespace
 
-bool EvgTextureDev::s_bDxt5Supported = false;
-
 EvgTextureDev::EvgTextureDev()
     : m_pd3dDevice(nullptr),
       m_pOwner(nullptr),

@@ -1,5 +1,8 @@
 #include "ui/widgets/evui_label.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "evui_widget_paint.h"
 #include "ui/evui_desktop.h"
 
@@ -33,15 +36,37 @@ void EvUiLabel::Destroy() {
   EvUiWidget::Destroy();
 }
 
+namespace {
+
+// A layout may place a label at the ends of the int range: the margins stop
+// there instead of wrapping.
+int32_t Saturated(int64_t v) {
+  return static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, v)));
+}
+
+void Shift(SUiRect& r, int32_t dx, int32_t dy) {
+  r = SUiRect(Saturated(int64_t(r.left) + dx), Saturated(int64_t(r.top) + dy), Saturated(int64_t(r.right) + dx),
+              Saturated(int64_t(r.bottom) + dy));
+}
+
+}  // namespace
+
 void EvUiLabel::Refresh() {
-  m_rcRemembered = SUiRect(m_rcRect.left + m_iMarginX, m_rcRect.top + m_iMarginY, m_rcRect.right - m_iMarginX,
-                           m_rcRect.bottom - m_iMarginY);
+  m_rcRemembered = SUiRect(Saturated(int64_t(m_rcRect.left) + m_iMarginX), Saturated(int64_t(m_rcRect.top) + m_iMarginY),
+                           Saturated(int64_t(m_rcRect.right) - m_iMarginX),
+                           Saturated(int64_t(m_rcRect.bottom) - m_iMarginY));
 }
 
 std::string EvUiLabel::FitText(const std::string& text, int32_t width) const {
+  std::string cut;
+  return FitTextInto(text, width, &cut);
+}
+
+const std::string& EvUiLabel::FitTextInto(const std::string& text, int32_t width, std::string* cut) const {
   IUiFontManager* fonts = EvUiGetDesktop().GetFontManager();
   if (!fonts || text.find('\n') != std::string::npos) return text;
   const char* font = m_strFontName.c_str();
+  // Most labels fit: they are drawn from their own text, copying nothing.
   if (fonts->GetTextWidth(text.c_str(), -1, m_iTextSize, font) <= width) return text;
   const int32_t budget = width - fonts->GetTextWidth("...", -1, m_iTextSize, font);
   // Longest prefix that fits; a double-byte character is never split.
@@ -54,7 +79,9 @@ std::string EvUiLabel::FitText(const std::string& text, int32_t width) const {
     i += step;
   }
   if (best < 0) return text;
-  return text.substr(0, static_cast<size_t>(best)) + "...";
+  cut->assign(text, 0, static_cast<size_t>(best));
+  cut->append("...");
+  return *cut;
 }
 
 void EvUiLabel::DrawText(float parentAlpha, const SUiRect* clip) {
@@ -67,17 +94,18 @@ void EvUiLabel::DrawText(float parentAlpha, const SUiRect* clip) {
     if (m_link.kind != 0) {
       if (desktop.GetHighlightWidget() == this) {
         colour = desktop.GetLinkHoverColor();
-        area.Offset(1, 1);
+        Shift(area, 1, 1);
       } else {
         colour = desktop.GetLinkColor();
       }
       underline = desktop.GetLinkUnderline();
     }
-    const std::string text = FitText(m_strText, area.Width());
+    std::string cut;
+    const std::string& text = FitTextInto(m_strText, Saturated(int64_t(area.right) - area.left + 1), &cut);
     const SUiRect* textClip = m_bClipText ? clip : nullptr;
     if (m_shadowOffset.x != 0 || m_shadowOffset.y != 0) {
       SUiRect shadow = area;
-      shadow.Offset(m_shadowOffset.x, m_shadowOffset.y);
+      Shift(shadow, m_shadowOffset.x, m_shadowOffset.y);
       paint::Text(text, shadow, paint::ScaleAlpha(m_dwShadowColor, alpha), false, m_dwTextAlign, underline,
                   textClip, m_iTextSize, m_strFontName);
     }

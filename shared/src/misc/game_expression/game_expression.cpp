@@ -133,11 +133,23 @@ ExprValue* CGameExpression::Execute(EvExprInst* expr, SExprContent* content, int
       content->item = r->item;
     }
   }
-  if (clearDamages) m_Damages.clear();
-  m_contexts.push_back(*content);
-  ExprValue* result = Evaluate(expr, static_cast<uintptr_t>(static_cast<uint32_t>(undo)));
-  if (m_contexts.size() == 1) m_lastContent = m_contexts.back();
-  m_contexts.pop_back();
+  if (clearDamages && !m_Damages.empty()) m_Damages.clear();
+  ExprValue* result;
+  if (m_iDepth == 0) {
+    // The outermost evaluation runs on the last-context record itself: it is
+    // what GetContent gives while no nested one runs, and what is left when
+    // the evaluation ends.
+    m_lastContent = *content;
+    ++m_iDepth;
+    result = Evaluate(expr, static_cast<uintptr_t>(static_cast<uint32_t>(undo)));
+    --m_iDepth;
+  } else {
+    m_contexts.push_back(*content);
+    ++m_iDepth;
+    result = Evaluate(expr, static_cast<uintptr_t>(static_cast<uint32_t>(undo)));
+    --m_iDepth;
+    m_contexts.pop_back();
+  }
   return result;
 }
 

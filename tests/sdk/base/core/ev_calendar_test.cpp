@@ -213,6 +213,68 @@ TEST_F(CalendarTest, EveryOtherWeekSkipsTheWeekBetween) {
   EXPECT_EQ(e->NextOccurrence(China(2010, 5, 8, 12, 0, 0), false), China(2010, 5, 21, 9, 0, 0));
 }
 
+// Rules from the server may ask for any count of days, weeks, months or
+// years: a cycle too long for the 32-bit seconds ends the event after its
+// first occurrence instead of wrapping (or dividing by a wrapped zero).
+struct LongCycle {
+  const char* what;
+  int recurrence;  // 1 daily, 2 weekly (Fridays), 3 monthly, 4 yearly
+  int32_t every;
+};
+
+class CalendarLongCycleTest : public CalendarTest, public ::testing::WithParamInterface<LongCycle> {};
+
+TEST_P(CalendarLongCycleTest, TheFirstOccurrenceRunsThenTheEventEnds) {
+  const LongCycle& c = GetParam();
+  RecordingCalendar cal;
+  // 2010-04-09 is a Friday.
+  const uint32_t start = China(2010, 4, 9, 9, 0, 0);
+  EvCalendarEvent* e = Add(cal, 40, start, 3600);
+  if (c.recurrence == 1) e->SetOncePerDays(c.every);
+  if (c.recurrence == 2) e->SetEveryWeeks(c.every, false, false, false, false, false, true, false);
+  if (c.recurrence == 3) e->SetEveryMonths(c.every);
+  if (c.recurrence == 4) e->SetEveryYears(c.every);
+  EXPECT_EQ(e->NextOccurrence(China(2010, 4, 9, 8, 0, 0), false), start) << c.what;
+  // Inside the window: the query time itself, except for the monthly rule,
+  // which looks at the next occurrence only, and there is none.
+  const bool monthly = c.recurrence == 3;
+  EXPECT_EQ(e->NextOccurrence(China(2010, 4, 9, 9, 30, 0), false), monthly ? 0u : China(2010, 4, 9, 9, 30, 0))
+      << c.what;
+  EXPECT_EQ(e->IsExpired(), monthly) << c.what;
+  EXPECT_EQ(e->NextOccurrence(China(2010, 4, 10, 0, 0, 0), false), 0u) << c.what;
+  EXPECT_TRUE(e->IsExpired()) << c.what;
+
+  RecordingCalendar ticked;
+  EvCalendarEvent* f = Add(ticked, 41, start, 3600);
+  if (c.recurrence == 1) f->SetOncePerDays(c.every);
+  if (c.recurrence == 2) f->SetEveryWeeks(c.every, false, false, false, false, false, true, false);
+  if (c.recurrence == 3) f->SetEveryMonths(c.every);
+  if (c.recurrence == 4) f->SetEveryYears(c.every);
+  TickRange(ticked, China(2010, 4, 9, 8, 0, 0), China(2010, 4, 9, 11, 0, 0), 600);
+  EXPECT_EQ(ticked.seen, Window(41, start, China(2010, 4, 9, 10, 0, 0))) << c.what;
+  EXPECT_EQ(ticked.GetEventCount(), 0) << c.what;
+  EXPECT_EQ(ticked.removed, std::vector<int32_t>{41}) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, CalendarLongCycleTest,
+    ::testing::Values(LongCycle{"every 49711 days (the period wraps 32 bits)", 1, 49711},
+                      LongCycle{"every 2^31 - 1 days", 1, 2147483647},
+                      LongCycle{"every 2^25 weeks (the period wraps to 0)", 2, 33554432},
+                      LongCycle{"every 2^31 - 1 weeks", 2, 2147483647},
+                      LongCycle{"every 2^31 - 1 months", 3, 2147483647},
+                      LongCycle{"every 2^31 - 1 years", 4, 2147483647}));
+
+TEST_F(CalendarTest, ALongWeeklyCycleStillGivesTheDaysOfItsFirstWeek) {
+  RecordingCalendar cal;
+  // 2010-05-03 is a Monday: Monday and Thursday of that week, then nothing.
+  EvCalendarEvent* e = Add(cal, 42, China(2010, 5, 3, 9, 0, 0), 600);
+  e->SetEveryWeeks(33554432, false, true, false, false, true, false, false);
+  EXPECT_EQ(e->NextOccurrence(China(2010, 5, 3, 12, 0, 0), false), China(2010, 5, 6, 9, 0, 0));
+  EXPECT_EQ(e->NextOccurrence(China(2010, 5, 6, 12, 0, 0), false), 0u);
+  EXPECT_TRUE(e->IsExpired());
+}
+
 TEST_F(CalendarTest, AnEventWithoutDurationBeginsWithoutAnEnd) {
   RecordingCalendar cal;
   EvCalendarEvent* e = Add(cal, 9, China(2010, 5, 1, 12, 0, 0), 0);

@@ -141,6 +141,21 @@ TEST_F(TimeTest, MonthAndYearArithmeticRebuildsTheDate) {
   EXPECT_EQ((later - t).GetSeconds(), static_cast<int32_t>(later.GetSeconds() - t.GetSeconds()));
 }
 
+TEST_F(TimeTest, MonthsAndYearsPastTheSecondsRangeGiveTheInvalidTime) {
+  // April: a month count of 2^31 - 1 added to it passes the int range.
+  const EvTime t = EvTime::FromLocal(2010, 4, 5, 8, 0, 0);
+  EXPECT_TRUE(t.AddYears(2147483647).IsInvalid());
+  EXPECT_TRUE(t.AddYears(-2147483647 - 1).IsInvalid());
+  EXPECT_TRUE(t.AddMonths(2147483647).IsInvalid());
+  EXPECT_TRUE(t.AddMonths(-2147483647 - 1).IsInvalid());
+  EXPECT_TRUE(t.AddYears(200).IsInvalid());
+  EXPECT_TRUE(t.AddMonths(-12 * 50).IsInvalid());
+  // Within the range nothing changes.
+  EXPECT_EQ(t.AddYears(90).GetYear(), 2100);
+  EXPECT_EQ(t.AddMonths(-12 * 40).GetYear(), 1970);
+  EXPECT_TRUE(EvTime::Invalid().AddYears(1).IsInvalid());
+}
+
 struct MonthCase {
   int year, month, days;
 };

@@ -212,4 +212,39 @@ TEST_F(EvUnicodeTest, PrevCharSteps) {
   EXPECT_EQ(starts, (std::vector<size_t>{6, 5, 3, 1, 0}));
 }
 
+// A cut to a byte limit keeps whole characters: a double-byte character that
+// does not fit goes whole, and so does a lead byte the text ends on.
+TEST_F(EvUnicodeTest, CutsNeverKeepHalfACharacter) {
+  const struct {
+    std::string text;
+    size_t limit;
+    size_t kept;
+  } cases[] = {
+      {"abc", 10, 3},
+      {"abc", 2, 2},
+      {"ab中", 3, 2},        // 61 62 D6 D0: the character needs bytes 2 and 3
+      {"ab中", 4, 4},
+      {"中文", 3, 2},
+      {"中a文", 3, 3},
+      {Bytes({'a', 0xD6}), 5, 1},  // a lead byte at the end is no character
+      {Bytes({0xD6, 'a', 'b'}), 2, 2},  // lead and trail as the reader pairs them
+      {"", 4, 0},
+      {"abc", 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EvCutLength(c.text.c_str(), c.limit), c.kept) << c.text << " / " << c.limit;
+    char out[16];
+    std::memset(out, 'X', sizeof out);
+    EvCopyCut(out, c.limit + 1, c.text.c_str());
+    EXPECT_EQ(std::string(out), c.text.substr(0, c.kept)) << c.text << " / " << c.limit;
+  }
+  EXPECT_EQ(EvCutLength(nullptr, 4), 0u);
+  char out[4] = {'X', 'X', 'X', 'X'};
+  EvCopyCut(out, sizeof out, nullptr);
+  EXPECT_EQ(out[0], 0);
+  EvCopyCut(out, 0, "abc");  // no room: nothing is written
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(out[1], 'X');
+}
+
 }  // namespace

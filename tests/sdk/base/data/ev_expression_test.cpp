@@ -588,6 +588,31 @@ TEST_F(ExprTest, BitNotOfACallResultThatIsNoNumberFails) {
   EXPECT_STREQ(m.GetLastError(), "操作符 '~' 不能应用在 'float' 的操作中\n\n");
 }
 
+// A division by a constant is worked out by multiplying; the quotient must
+// be C's truncated one for every sign and size, the edges of the range too.
+TEST_F(ExprTest, DivisionByAConstantGivesTheTruncatedQuotient) {
+  const int32_t numerators[] = {INT32_MIN, INT32_MIN + 1, -1000001, -100, -7, -1, 0, 1,
+                                6,         7,             99,       100,  101, 123456789, INT32_MAX};
+  const char* divisors[] = {"2",     "3",      "5",          "7",   "10",    "100", "255",
+                            "1000",  "65536",  "1000003",    "2147483647", "-2", "-3", "-100",
+                            "-65536", "(0 - 2147483647 - 1)", "1", "-1"};
+  for (const char* divisor : divisors) {
+    // The left side is no constant, so the constant divisor is the step's own.
+    EvExprInst* i = Compile(std::string("(GetLev + 0) / ") + divisor);
+    ASSERT_NE(i, nullptr) << divisor;
+    EvExprInst* constant = Compile(std::string("0 + ") + divisor);
+    ASSERT_NE(constant, nullptr) << divisor;
+    const int32_t d = constant->Evaluate(reinterpret_cast<uintptr_t>(&game))->m_i;
+    for (int32_t n : numerators) {
+      game.level = n;
+      const int32_t want = d == -1 ? static_cast<int32_t>(0u - static_cast<uint32_t>(n)) : n / d;
+      const EvExprValue* got = i->Evaluate(reinterpret_cast<uintptr_t>(&game));
+      ASSERT_NE(got, nullptr) << n << " / " << divisor;
+      EXPECT_EQ(Describe(got), "integer " + std::to_string(want)) << n << " / " << divisor;
+    }
+  }
+}
+
 TEST_F(ExprTest, CallsSeeTheContextAndTheirArguments) {
   game.level = 12;
   EXPECT_EQ(Describe(Eval("iMin(GetLev, 20) * 2")), "integer 24");

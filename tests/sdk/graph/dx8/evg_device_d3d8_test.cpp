@@ -16,6 +16,7 @@
 #include "dx8_test_support.h"
 #include "graph/dx8/evg_buf_mgr_d3d8.h"
 #include "graph/dx8/evg_texture_d3d8.h"
+#include "graph/evg_image.h"
 
 using namespace dx8test;
 using ev_graph_dx8::EvgDeviceD3D8;
@@ -528,6 +529,63 @@ TEST_F(DeviceTest, AHardwareDeviceWithoutAlphaTexturesIsRefusedWithTheReason) {
   EXPECT_STREQ(ev_graph_dx8::D3DAppLastError(),
                "This sample requires functionality that is\nnot available on your Direct3D hardware\naccelerator.");
 }
+
+// The capabilities a device starts with reach the image object: its texture
+// limits (what FitToDevice fits pictures to) and whether DDS data stays
+// compressed (when the hardware takes DXT5 textures).
+struct ImageLimitCase {
+  const char* what;
+  DWORD maxWidth, maxHeight;
+  bool squareOnly;
+  BOOL dxt5;
+  int fittedWidth, fittedHeight;  // a 1100 x 600 picture fitted
+};
+
+class DeviceImageLimitTest : public DeviceTest, public ::testing::WithParamInterface<ImageLimitCase> {
+ protected:
+  void TearDown() override {
+    DeviceTest::TearDown();
+    EvImage_SetDeviceLimits(512, 512, false);
+    EvImageCodec_KeepCompressed = 0;
+  }
+};
+
+TEST_P(DeviceImageLimitTest, TheDeviceSetsTheImageLimitsAndTheCompressedSwitch) {
+  const ImageLimitCase& c = GetParam();
+  D3DCAPS8 caps;
+  EvD3D8RecordGetCaps(D3DDEVTYPE_HAL, &caps);
+  caps.MaxTextureWidth = c.maxWidth;
+  caps.MaxTextureHeight = c.maxHeight;
+  if (c.squareOnly)
+    caps.TextureCaps |= D3DPTEXTURECAPS_SQUAREONLY;
+  else
+    caps.TextureCaps &= ~D3DPTEXTURECAPS_SQUAREONLY;
+  EvD3D8RecordSetCaps(D3DDEVTYPE_HAL, &caps);
+  EvD3D8RecordSetFormatSupported(D3DDEVTYPE_HAL, D3DFMT_DXT5, c.dxt5);
+  // What the image object starts with, so the device is seen to change it.
+  EvImage_SetDeviceLimits(512, 512, !c.squareOnly);
+  EvImageCodec_KeepCompressed = c.dxt5 ? 0 : 1;
+  ASSERT_TRUE(Start()) << c.what << AllLogLines();
+  int32_t w = 0, h = 0;
+  bool square = !c.squareOnly;
+  EvImage_GetDeviceLimits(&w, &h, &square);
+  EXPECT_EQ(w, int32_t(c.maxWidth)) << c.what;
+  EXPECT_EQ(h, int32_t(c.maxHeight)) << c.what;
+  EXPECT_EQ(square, c.squareOnly) << c.what;
+  EXPECT_EQ(EvImageCodec_KeepCompressed, c.dxt5 ? 1 : 0) << c.what;
+  EvImage picture;
+  ASSERT_TRUE(picture.Create(1100, 600, false));
+  picture.m_bLoaded = 1;
+  picture.FitToDevice();
+  EXPECT_EQ(picture.m_nWidth, c.fittedWidth) << c.what;
+  EXPECT_EQ(picture.m_nHeight, c.fittedHeight) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caps, DeviceImageLimitTest,
+    ::testing::Values(ImageLimitCase{"a large device with DXT5", 2048, 1024, false, TRUE, 1024, 512},
+                      ImageLimitCase{"a small device without DXT5", 256, 128, false, FALSE, 256, 128},
+                      ImageLimitCase{"a square-only device", 256, 1024, true, TRUE, 256, 256}));
 
 TEST_F(DeviceTest, TheTextureFormatsFollowTheColourDepth) {
   ASSERT_TRUE(Start());

@@ -1,5 +1,6 @@
-// The client's own sample screen (client/packed/ui as the build writes its
-// GBK copies) started through the desktop's real start-up on the gl back end
+// The widget showcase (tests/fixtures/ui_showcase) over the client's own UI
+// (client/packed/ui as the build writes its GBK copies) started through the
+// desktop's real start-up on the gl back end
 // at the client's 1024 x 768, drawn once and kept as a screenshot, the way a
 // headless run of the client leaves its last frame. The colours at a few
 // places are worked out here from the theme's and the layout's values. The
@@ -16,6 +17,7 @@
 #include "dx8_test_support.h"
 #include "graph/evg_image.h"
 #include "sdk/ui/ui_test_support.h"
+#include "support/ui_showcase.h"
 #include "actor/actor_sys.h"
 #include "actor/ev_actor_instance.h"
 #include "ui/evui_model.h"
@@ -56,7 +58,7 @@ class SampleScreenGlTest : public Dx8Test {
   void SetUp() override {
     Dx8Test::SetUp();
     m_dir.Enter("/tmp/evui_sample_gl_XXXXXX");
-    ASSERT_EQ(symlink(EV_CLIENT_DIR "/packed/ui", "ui"), 0);
+    ASSERT_TRUE(uishowcase::MakeShowcaseUi(EV_CLIENT_DIR "/packed/ui"));
     ASSERT_EQ(symlink(EV_CLIENT_DIR "/local", "local"), 0);
     ASSERT_EQ(symlink(EV_CLIENT_DIR "/packed/model", "model"), 0);
     ASSERT_TRUE(Start("[base.localization]\nDefaultCodePage = \"GBK\"\n"
@@ -103,7 +105,6 @@ class SampleScreenGlTest : public Dx8Test {
     }
     if (Platform()) Platform()->SetTexture(0, nullptr);
     Dx8Test::TearDown();
-    unlink("ui");
     unlink("local");
     unlink("model");
     m_dir.Leave();

@@ -2,6 +2,8 @@
 // the reset that clears their children.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "widget_test_support.h"
 
 using namespace ui;
@@ -69,6 +71,31 @@ TEST_F(LabelTest, AHoveredLinkIsDrawnOnePixelRightAndDownInTheHoverColour) {
   auto over = Drawn(label);
   EXPECT_EQ(over.second, SUiRect(3, 3, 98, 18));
   EXPECT_EQ(Font()->colours.back(), D().GetLinkHoverColor());
+}
+
+// A layout may put a label at the very ends of the int range (a location
+// clamped to INT32_MAX): the margins stop at the ends instead of wrapping.
+TEST_F(LabelTest, MarginsAtTheEndsOfTheIntRangeStopThere) {
+  const int32_t hi = INT32_MAX, lo = INT32_MIN;
+  const struct {
+    SUiRect rect;
+    SUiRect area;
+  } cases[] = {
+      {SUiRect(hi - 1, lo, hi, lo + 1), SUiRect(hi, lo + 2, hi - 2, lo)},
+      {SUiRect(hi, hi, hi, hi), SUiRect(hi, hi, hi - 2, hi - 2)},
+      {SUiRect(lo, lo, lo + 3, lo + 3), SUiRect(lo + 2, lo + 2, lo + 1, lo + 1)},
+  };
+  for (const auto& c : cases) {
+    EvUiLabel* label = Label(SUiRect(0, 0, 100, 20));
+    label->SetRect(c.rect, true, false, false);
+    label->Refresh();
+    EXPECT_EQ(label->GetRememberedRect(), c.area);
+  }
+  EvUiLabel* label = Label(SUiRect(0, 0, 100, 20));
+  label->SetRect(SUiRect(hi - 3, lo, hi, lo + 3), true, false, false);
+  label->SetMargins(-5, -7);
+  label->Refresh();
+  EXPECT_EQ(label->GetRememberedRect(), SUiRect(hi - 8, lo, hi, lo + 10));
 }
 
 TEST_F(LabelTest, ResetRemovesTheChildrenAndCopyingNeedsALabel) {

@@ -35,6 +35,8 @@ BOOL ShowWindow(HWND hwnd, int command);
 BOOL UpdateWindow(HWND hwnd);
 HWND GetParent(HWND hwnd);
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
+// The text in the ANSI code page (936); bytes it cannot read fail the call.
+BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
 int GetWindowTextW(HWND hwnd, LPWSTR buffer, int size);
 LONG GetWindowLongW(HWND hwnd, int index);
 LONG SetWindowLongW(HWND hwnd, int index, LONG value);

@@ -1,0 +1,319 @@
+// The key script of the null back end: its parser and its player.
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "evplat/win32/key_script.h"
+#include "evplat/win32/kernel.h"
+#include "evplat/win32/user.h"
+#include "evplat/win32/user_null.h"
+
+namespace {
+
+struct Player {
+  std::vector<EvPlatKeyCommand> commands;
+  size_t next = 0;
+  bool loaded = false;
+  // When the command at `next` began to wait; 0 while it has not.
+  DWORD since = 0;
+  EvPlatKeyScriptResolver resolver = nullptr;
+};
+
+Player& P() {
+  static Player player;
+  return player;
+}
+
+const struct {
+  const char* name;
+  int vk;
+} kKeys[] = {
+    {"RETURN", VK_RETURN}, {"ENTER", VK_RETURN}, {"TAB", VK_TAB},     {"ESCAPE", VK_ESCAPE},
+    {"BACK", VK_BACK},     {"SPACE", VK_SPACE},  {"LEFT", VK_LEFT},   {"UP", VK_UP},
+    {"RIGHT", VK_RIGHT},   {"DOWN", VK_DOWN},    {"DELETE", VK_DELETE}, {"HOME", VK_HOME},
+    {"END", VK_END},
+};
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return std::string();
+  size_t e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> Words(const std::string& s) {
+  std::istringstream in(s);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+bool Number(const std::string& s, long max, long* out) {
+  if (s.empty() || s.size() > 9) return false;
+  for (char c : s)
+    if (!isdigit(static_cast<unsigned char>(c))) return false;
+  *out = strtol(s.c_str(), nullptr, 10);
+  return *out <= max;
+}
+
+int KeyCode(const std::string& name) {
+  for (const auto& k : kKeys)
+    if (name == k.name) return k.vk;
+  if (name.size() == 1 && (isupper(static_cast<unsigned char>(name[0])) || isdigit(static_cast<unsigned char>(name[0]))))
+    return name[0];
+  if (name.size() >= 2 && name[0] == 'F' && name.size() <= 3) {
+    long n = 0;
+    if (Number(name.substr(1), 12, &n) && n >= 1) return VK_F1 + static_cast<int>(n) - 1;
+  }
+  if (name.size() == 4 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X') && isxdigit(static_cast<unsigned char>(name[2])) &&
+      isxdigit(static_cast<unsigned char>(name[3]))) {
+    int vk = static_cast<int>(strtol(name.c_str() + 2, nullptr, 16));
+    return vk > 0 ? vk : 0;
+  }
+  return 0;
+}
+
+bool Utf16(const std::string& utf8, std::u16string* out) {
+  if (utf8.empty()) return false;
+  std::vector<char16_t> wide(utf8.size() + 1);
+  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                              static_cast<int>(wide.size()));
+  if (n <= 0) return false;
+  out->assign(wide.data(), static_cast<size_t>(n));
+  return true;
+}
+
+// One line into a command; the reason when it is not one.
+bool ParseLine(const std::string& raw, int number, EvPlatKeyCommand* cmd, std::string* reason) {
+  const std::string line = Trim(raw);
+  std::vector<std::string> w = Words(line);
+  const std::string& verb = w[0];
+  cmd->line = number;
+  long n = 0;
+  if (verb == "type") {
+    cmd->kind = EvPlatKeyCommand::TYPE;
+    const std::string text = line.size() > 4 ? Trim(line.substr(4)) : std::string();
+    if (text.empty()) return *reason = "type needs a text", false;
+    if (!Utf16(text, &cmd->text)) return *reason = "type: the text is not UTF-8", false;
+    return true;
+  }
+  if (verb == "key") {
+    cmd->kind = EvPlatKeyCommand::KEY;
+    if (w.size() != 2) return *reason = "key needs one key name", false;
+    cmd->vk = KeyCode(w[1]);
+    if (!cmd->vk) return *reason = "unknown key '" + w[1] + "'", false;
+    return true;
+  }
+  if (verb == "click") {
+    if (w.size() != 2) return *reason = "click needs X,Y or a name", false;
+    const size_t comma = w[1].find(',');
+    long x = 0, y = 0;
+    if (comma != std::string::npos) {
+      if (!Number(w[1].substr(0, comma), 32767, &x) || !Number(w[1].substr(comma + 1), 32767, &y))
+        return *reason = "click: '" + w[1] + "' is no position", false;
+      cmd->kind = EvPlatKeyCommand::CLICK_AT;
+      cmd->x = static_cast<int>(x);
+      cmd->y = static_cast<int>(y);
+      return true;
+    }
+    cmd->kind = EvPlatKeyCommand::CLICK_ON;
+    cmd->name = w[1];
+    return true;
+  }
+  if (verb == "wait") {
+    if (w.size() < 3 || w.size() > 4) return *reason = "wait needs 'stage' or 'widget', a name and maybe milliseconds", false;
+    if (w[1] == "stage") cmd->kind = EvPlatKeyCommand::WAIT_STAGE;
+    else if (w[1] == "widget") cmd->kind = EvPlatKeyCommand::WAIT_WIDGET;
+    else return *reason = "wait for '" + w[1] + "': only 'stage' or 'widget'", false;
+    cmd->name = w[2];
+    cmd->ms = EVPLAT_KEY_SCRIPT_WAIT_MS;
+    if (w.size() == 4) {
+      if (!Number(w[3], 3600000, &n) || n == 0) return *reason = "wait: '" + w[3] + "' is no time in milliseconds", false;
+      cmd->ms = static_cast<DWORD>(n);
+    }
+    return true;
+  }
+  if (verb == "sleep") {
+    cmd->kind = EvPlatKeyCommand::SLEEP;
+    if (w.size() != 2 || !Number(w[1], 3600000, &n)) return *reason = "sleep needs milliseconds", false;
+    cmd->ms = static_cast<DWORD>(n);
+    return true;
+  }
+  if (verb == "quit") {
+    cmd->kind = EvPlatKeyCommand::QUIT;
+    if (w.size() != 1) return *reason = "quit takes nothing", false;
+    return true;
+  }
+  return *reason = "unknown command '" + verb + "'", false;
+}
+
+void Say(const EvPlatKeyCommand& cmd, const std::string& what) {
+  fprintf(stderr, "evplat: key script: line %d: %s\n", cmd.line, what.c_str());
+}
+
+// The script stops here, the lines after it dropped, and the run ends the
+// way `quit` ends it: nobody is there to go on by hand.
+void Stop(HWND hwnd, const EvPlatKeyCommand& cmd, const std::string& why) {
+  Say(cmd, why + "; the script ends and closes the window");
+  P().next = P().commands.size();
+  P().loaded = false;
+  EvPlatNullClose(hwnd);
+}
+
+bool Resolve(const char* kind, const std::string& name, RECT* where) {
+  return P().resolver && P().resolver(kind, name.c_str(), where);
+}
+
+// Whether the waiting command is over: met, or given up (which stops the script).
+bool WaitDone(HWND hwnd, const EvPlatKeyCommand& cmd, bool met, const std::string& what) {
+  Player& p = P();
+  const DWORD now = timeGetTime();
+  if (met) {
+    Say(cmd, what + " shown");
+    return true;
+  }
+  if (!p.since) p.since = now ? now : 1;
+  if (now - p.since > cmd.ms) Stop(hwnd, cmd, what + " not shown after " + std::to_string(cmd.ms) + " ms");
+  return false;
+}
+
+void Click(HWND hwnd, int x, int y) {
+  // Far enough from any click before it never to make a double click.
+  EvPlatNullAdvanceTime(GetDoubleClickTime() + 1);
+  EvPlatNullMouseMove(hwnd, x, y);
+  EvPlatNullClick(hwnd, 0, x, y);
+}
+
+}  // namespace
+
+void EvPlatKeyScriptSetResolver(EvPlatKeyScriptResolver resolver) { P().resolver = resolver; }
+
+bool EvPlatKeyScriptParse(const std::string& text, std::vector<EvPlatKeyCommand>* commands, std::string* error) {
+  std::vector<EvPlatKeyCommand> out;
+  std::istringstream in(text);
+  int number = 0;
+  for (std::string raw; std::getline(in, raw);) {
+    ++number;
+    if (raw.size() > EVPLAT_KEY_SCRIPT_LINE_MAX) {
+      if (error) *error = "line " + std::to_string(number) + ": longer than " + std::to_string(EVPLAT_KEY_SCRIPT_LINE_MAX);
+      return false;
+    }
+    const std::string line = Trim(raw);
+    if (line.empty() || line[0] == '#') continue;
+    EvPlatKeyCommand cmd;
+    std::string reason;
+    if (!ParseLine(line, number, &cmd, &reason)) {
+      if (error) *error = "line " + std::to_string(number) + ": " + reason;
+      return false;
+    }
+    out.push_back(cmd);
+  }
+  if (commands) *commands = out;
+  return true;
+}
+
+bool EvPlatKeyScriptLoad(const char* path) {
+  Player& p = P();
+  p.commands.clear();
+  p.next = 0;
+  p.since = 0;
+  p.loaded = false;
+  const std::string file = path ? path : "";
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    fprintf(stderr, "evplat: key script %s: cannot be read (%s); running without one\n", file.c_str(), strerror(errno));
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string error;
+  std::vector<EvPlatKeyCommand> commands;
+  if (!EvPlatKeyScriptParse(text.str(), &commands, &error)) {
+    fprintf(stderr, "evplat: key script %s: %s; running without one\n", file.c_str(), error.c_str());
+    return false;
+  }
+  p.commands = commands;
+  p.loaded = true;
+  return true;
+}
+
+bool EvPlatKeyScriptRunning() { return P().loaded && P().next < P().commands.size(); }
+
+void EvPlatKeyScriptReset() {
+  Player& p = P();
+  p.commands.clear();
+  p.next = 0;
+  p.since = 0;
+  p.loaded = false;
+  p.resolver = nullptr;
+}
+
+void EvPlatKeyScriptStep(HWND hwnd) {
+  Player& p = P();
+  if (!p.loaded || !hwnd) return;
+  // Waits and sleeps that are over let the next line run at once; input
+  // goes one command a call, so that each reaches the program in its turn.
+  while (p.loaded && p.next < p.commands.size()) {
+    const EvPlatKeyCommand& cmd = p.commands[p.next];
+    bool done = true;
+    bool input = false;
+    switch (cmd.kind) {
+      case EvPlatKeyCommand::TYPE:
+        EvPlatNullType(hwnd, cmd.text.c_str());
+        input = true;
+        break;
+      case EvPlatKeyCommand::KEY: {
+        char16_t unit = 0;
+        if (cmd.vk >= 'A' && cmd.vk <= 'Z') unit = static_cast<char16_t>(cmd.vk - 'A' + 'a');
+        if (cmd.vk >= '0' && cmd.vk <= '9') unit = static_cast<char16_t>(cmd.vk);
+        if (cmd.vk == VK_SPACE) unit = u' ';
+        EvPlatNullKeyPress(hwnd, cmd.vk, unit);
+        input = true;
+        break;
+      }
+      case EvPlatKeyCommand::CLICK_AT:
+        Click(hwnd, cmd.x, cmd.y);
+        input = true;
+        break;
+      case EvPlatKeyCommand::CLICK_ON: {
+        RECT r = {0, 0, 0, 0};
+        if (!Resolve("widget", cmd.name, &r)) {
+          Stop(hwnd, cmd, "click " + cmd.name + ": not shown");
+          return;
+        }
+        Click(hwnd, static_cast<int>((r.left + r.right) / 2), static_cast<int>((r.top + r.bottom) / 2));
+        input = true;
+        break;
+      }
+      case EvPlatKeyCommand::WAIT_STAGE:
+        done = WaitDone(hwnd, cmd, Resolve("stage", cmd.name, nullptr), "stage " + cmd.name);
+        break;
+      case EvPlatKeyCommand::WAIT_WIDGET:
+        done = WaitDone(hwnd, cmd, Resolve("widget", cmd.name, nullptr), "widget " + cmd.name);
+        break;
+      case EvPlatKeyCommand::SLEEP: {
+        const DWORD now = timeGetTime();
+        if (!p.since) p.since = now ? now : 1;
+        done = now - p.since >= cmd.ms;
+        break;
+      }
+      case EvPlatKeyCommand::QUIT:
+        Say(cmd, "quit");
+        EvPlatNullClose(hwnd);
+        input = true;
+        break;
+    }
+    if (!done) return;
+    p.since = 0;
+    ++p.next;
+    if (p.next == p.commands.size() && p.loaded) {
+      fprintf(stderr, "evplat: key script: played to its end\n");
+      p.loaded = false;
+    }
+    if (input) return;
+  }
+}

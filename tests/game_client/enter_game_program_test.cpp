@@ -1,0 +1,131 @@
+// Game entry against the loopback server program itself (a process of its
+// own, on 127.0.0.1, with the full event list it reads from its file): the
+// client logs in as "loopback", takes the world, enters with the listed
+// role, and its 1103 handler reads the bytes that program sends.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/core/ev_event.h"
+#include "client_events.h"
+#include "client_test_support.h"
+#include "game_client.h"
+#include "game_main.h"
+#include "gs_loginsession/game_stage_select_char.h"
+#include "gs_loginsession/game_stage_start.h"
+#include "gs_loginsession/get_gate_list.h"
+#include "shared/gs_creature/cre_tables.h"
+
+extern char** environ;
+
+namespace {
+
+using clienttest::Put;
+
+int g_entered = 0;
+void OnEnterGame(uintptr_t packet, uintptr_t) { g_entered += packet != 0; }
+int64_t StillClock() { return 1000; }
+
+class EnterGameProgramTest : public clienttest::ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    g_entered = 0;
+    const std::string ports = std::string(EV_TEST_BINARY_DIR) + "/enter_game_ports.txt";
+    std::remove(ports.c_str());
+    std::vector<std::string> args = {LOOPBACK_SERVER_PROGRAM, "--events", LOOPBACK_EVENT_LIST, "--data",
+                                     LOOPBACK_ACCOUNTS,       "--client", EV_CLIENT_DIR,       "--ports-file",
+                                     ports};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&m_server, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_server = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_GT(m_server, 0);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end && !m_listPort) {
+      std::ifstream in(ports);
+      std::string line;
+      while (std::getline(in, line))
+        if (line.rfind("list=", 0) == 0) m_listPort = atoi(line.c_str() + 5);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GT(m_listPort, 0);
+  }
+  void TearDown() override {
+    if (client) client->SetStage("gs_start");
+    ClientTest::TearDown();
+    DeleteNetPacket();
+    CGetGateList::SetClock(nullptr);
+    if (m_server > 0) {
+      kill(m_server, SIGTERM);
+      waitpid(m_server, nullptr, 0);
+    }
+  }
+  // Ticks the client and the engine base until `done` holds; false after
+  // about ten seconds.
+  bool Pump(const std::function<bool()>& done) {
+    for (int i = 0; i < 5000; ++i) {
+      client->Tick(0.002f);
+      g_pEvBase->Tick();
+      if (done()) return true;
+      usleep(2000);
+    }
+    return false;
+  }
+  bool Current(const char* name) const {
+    return client->GetCurrentStage() && std::string(client->GetCurrentStage()->GetName()) == name;
+  }
+
+  pid_t m_server = -1;
+  int m_listPort = 0;
+};
+
+TEST_F(EnterGameProgramTest, TheProgramsEnterGameAnswerTakesTheClientIntoTheGame) {
+  clienttest::PutSampleCreatureTables();
+  Put("local/chs/config/client_user_common.ini",
+      "[network]\nServerIp = \"127.0.0.1\"\nServerPort = " + std::to_string(m_listPort) + "\n");
+  clienttest::PutSampleLoginScript("select_role.lua");
+  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+  Put("client_game.ini", "[game system]\nloginsession = \"CGsLoginSessionClt\"\n");
+  CGetGateList::SetClock(&StillClock);
+  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  CreateNetPacket();
+  GetEventBroadcast()->SubscribeFunction(&g_evUserEnterGame, OnEnterGame);
+  auto* start = dynamic_cast<CGameStageStart*>(client->GetCurrentStage());
+  auto* select = dynamic_cast<CGameStageSelectChar*>(client->FindStage("gs_select_char"));
+  ASSERT_TRUE(start && select);
+
+  ASSERT_TRUE(Pump([&] { return !start->GetServerAddressText().empty(); })) << All();
+  GetEventBroadcast()->BroadcastEvent3(&g_evEnterBtnConnectServer, EvArg('s', static_cast<const void*>("loopback")),
+                                       EvArg('s', static_cast<const void*>("loopback")), EvArg('i', 1));
+  ASSERT_TRUE(Pump([&] { return Current("gs_select_char") && !select->GetServerList().empty(); })) << All();
+  ASSERT_TRUE(select->SelectServer(0)) << All();
+  ASSERT_TRUE(Pump([&] { return !client->GetRoleList().empty(); })) << All();
+  ASSERT_NE(select->GetSelectedRoleInfo(), nullptr) << All();
+
+  const EvEvent* first = GetServerClientEventSet()->GetItem(1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(select->EnterGame()) << All();
+  ASSERT_TRUE(Pump([&] { return Current("gs_game"); })) << All();
+  EXPECT_EQ(g_entered, 1);
+  EXPECT_FALSE(Logged("ERRO EvEventSet::ReadFromPacket : 从EvMemPacket读取失败.\n")) << All();
+  // The client's own numbering stands.
+  EXPECT_EQ(GetServerClientEventSet()->GetItem(1), first);
+  EXPECT_EQ(first->GetRemoteID(), 1);
+}
+
+}  // namespace

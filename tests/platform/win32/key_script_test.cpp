@@ -1,0 +1,242 @@
+// The key script: its lines read into commands, its bad lines refused with
+// the line and the reason, and a script played into a window on the null
+// back end, its waits held until the program's resolver answers.
+#include <evplat/win32/key_script.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "user_test_support.h"
+
+namespace {
+
+using usertest::Pump;
+using usertest::Seen;
+
+TEST(KeyScriptParseTest, EachCommandReadsItsArguments) {
+  const std::string text =
+      "# a comment, then a blank line\n"
+      "\n"
+      "type loopback\n"
+      u8"  type 环回 剑客  \n"
+      "key RETURN\n"
+      "key F5\n"
+      "key 0x2C\n"
+      "key A\n"
+      "click 10,20\n"
+      "click layLogin.frmLogin.btOK\n"
+      "wait stage gs_game\n"
+      "wait widget laySelectChar.btEnterGame 500\n"
+      "sleep 250\r\n"
+      "quit\n";
+  std::vector<EvPlatKeyCommand> c;
+  std::string error;
+  ASSERT_TRUE(EvPlatKeyScriptParse(text, &c, &error)) << error;
+  ASSERT_EQ(c.size(), 12u);
+  EXPECT_EQ(c[0].kind, EvPlatKeyCommand::TYPE);
+  EXPECT_EQ(c[0].text, u"loopback");
+  EXPECT_EQ(c[0].line, 3);
+  EXPECT_EQ(c[1].text, u"环回 剑客");
+  EXPECT_EQ(c[2].vk, VK_RETURN);
+  EXPECT_EQ(c[3].vk, VK_F5);
+  EXPECT_EQ(c[4].vk, 0x2C);
+  EXPECT_EQ(c[5].vk, 'A');
+  EXPECT_EQ(c[6].kind, EvPlatKeyCommand::CLICK_AT);
+  EXPECT_EQ(c[6].x, 10);
+  EXPECT_EQ(c[6].y, 20);
+  EXPECT_EQ(c[7].kind, EvPlatKeyCommand::CLICK_ON);
+  EXPECT_EQ(c[7].name, "layLogin.frmLogin.btOK");
+  EXPECT_EQ(c[8].kind, EvPlatKeyCommand::WAIT_STAGE);
+  EXPECT_EQ(c[8].ms, static_cast<DWORD>(EVPLAT_KEY_SCRIPT_WAIT_MS));
+  EXPECT_EQ(c[9].kind, EvPlatKeyCommand::WAIT_WIDGET);
+  EXPECT_EQ(c[9].ms, 500u);
+  EXPECT_EQ(c[10].kind, EvPlatKeyCommand::SLEEP);
+  EXPECT_EQ(c[10].ms, 250u);
+  EXPECT_EQ(c[11].kind, EvPlatKeyCommand::QUIT);
+  EXPECT_EQ(c[11].line, 14);
+}
+
+TEST(KeyScriptParseTest, ABadLineIsRefusedWithItsNumberAndReason) {
+  const struct {
+    std::string line;
+    const char* error;
+  } cases[] = {
+      {"bogus", "line 3: unknown command 'bogus'"},
+      {"type", "line 3: type needs a text"},
+      {"type \xff\xfe", "line 3: type: the text is not UTF-8"},
+      {"key", "line 3: key needs one key name"},
+      {"key RETURN TAB", "line 3: key needs one key name"},
+      {"key a", "line 3: unknown key 'a'"},
+      {"key F13", "line 3: unknown key 'F13'"},
+      {"key 0x00", "line 3: unknown key '0x00'"},
+      {"click", "line 3: click needs X,Y or a name"},
+      {"click 1,x", "line 3: click: '1,x' is no position"},
+      {"click -1,5", "line 3: click: '-1,5' is no position"},
+      {"click a b", "line 3: click needs X,Y or a name"},
+      {"wait", "line 3: wait needs 'stage' or 'widget', a name and maybe milliseconds"},
+      {"wait stage", "line 3: wait needs 'stage' or 'widget', a name and maybe milliseconds"},
+      {"wait frame x", "line 3: wait for 'frame': only 'stage' or 'widget'"},
+      {"wait stage x 0", "line 3: wait: '0' is no time in milliseconds"},
+      {"wait stage x -5", "line 3: wait: '-5' is no time in milliseconds"},
+      {"wait stage x 5 6", "line 3: wait needs 'stage' or 'widget', a name and maybe milliseconds"},
+      {"sleep", "line 3: sleep needs milliseconds"},
+      {"sleep 1s", "line 3: sleep needs milliseconds"},
+      {"quit now", "line 3: quit takes nothing"},
+      {std::string(EVPLAT_KEY_SCRIPT_LINE_MAX + 1, 'x'), "line 3: longer than 1024"},
+  };
+  for (const auto& k : cases) {
+    std::vector<EvPlatKeyCommand> c(1);
+    std::string error;
+    EXPECT_FALSE(EvPlatKeyScriptParse("# one\nquit\n" + k.line + "\nquit\n", &c, &error)) << k.line;
+    EXPECT_EQ(error, k.error) << k.line;
+    EXPECT_EQ(c.size(), 1u) << "the caller's list is left alone";
+  }
+}
+
+// What the resolver answers, set by each test.
+std::string g_stage;
+RECT g_button = {0, 0, 0, 0};
+bool g_buttonShown = false;
+
+bool Resolve(const char* kind, const char* name, RECT* where) {
+  if (std::string(kind) == "stage") return g_stage == name;
+  if (std::string(kind) != "widget" || std::string(name) != "button" || !g_buttonShown) return false;
+  if (where) *where = g_button;
+  return true;
+}
+
+class KeyScriptPlayTest : public usertest::UserTest {
+ protected:
+  void SetUp() override {
+    UserTest::SetUp();
+    EvPlatKeyScriptReset();
+    EvPlatKeyScriptSetResolver(&Resolve);
+    g_stage.clear();
+    g_buttonShown = false;
+    g_button = RECT{100, 200, 140, 220};
+    char dir[] = "/tmp/key_script_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    m_dir = dir;
+    m_window = Make(u"usertest", 0, 0, 640, 480);
+    ASSERT_NE(m_window, nullptr);
+  }
+  void TearDown() override {
+    EvPlatKeyScriptReset();
+    UserTest::TearDown();
+    (void)!system(("rm -rf '" + m_dir + "'").c_str());
+  }
+  std::string Write(const std::string& text) {
+    const std::string path = m_dir + "/script.keys";
+    std::ofstream(path) << text;
+    return path;
+  }
+  // Loads the script, keeping what it says on stderr.
+  bool Load(const std::string& path, std::string* said) {
+    testing::internal::CaptureStderr();
+    const bool loaded = EvPlatKeyScriptLoad(path.c_str());
+    *said = testing::internal::GetCapturedStderr();
+    return loaded;
+  }
+  // Pumps the window a few times, keeping what the script says.
+  std::string PumpSome(int times = 3) {
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < times; ++i) Pump();
+    return testing::internal::GetCapturedStderr();
+  }
+  std::vector<std::string> Input() const {
+    std::vector<std::string> out;
+    for (const std::string& s : Seen())
+      if (s.rfind("WM_CHAR", 0) == 0 || s.rfind("WM_KEY", 0) == 0 || s.rfind("WM_LBUTTON", 0) == 0 ||
+          s.rfind("WM_MOUSEMOVE", 0) == 0 || s.rfind("WM_SYSCOMMAND", 0) == 0)
+        out.push_back(s);
+    return out;
+  }
+
+  std::string m_dir;
+  HWND m_window = nullptr;
+};
+
+TEST_F(KeyScriptPlayTest, InputWaitsForTheStageAndClicksWhereTheWidgetIs) {
+  std::string said;
+  ASSERT_TRUE(Load(Write("wait stage gs_start\ntype ab\nclick button\nkey RETURN\nclick 5,6\nquit\n"), &said)) << said;
+  EXPECT_EQ(said, "");
+  ASSERT_TRUE(EvPlatKeyScriptRunning());
+  // Nothing is typed before the stage shows.
+  said = PumpSome();
+  EXPECT_TRUE(Input().empty());
+  EXPECT_EQ(said, "");
+  g_stage = "gs_start";
+  g_buttonShown = true;
+  said = PumpSome();
+  EXPECT_EQ(Input(), (std::vector<std::string>{
+                         "WM_CHAR 61 1", "WM_CHAR 62 1",
+                         // The centre of the widget's rectangle.
+                         "WM_MOUSEMOVE 0 D20078", "WM_LBUTTONDOWN 1 D20078", "WM_LBUTTONUP 0 D20078",
+                         "WM_KEYDOWN D 1", "WM_CHAR D 1", "WM_KEYUP D C0000001",
+                         "WM_MOUSEMOVE 0 60005", "WM_LBUTTONDOWN 1 60005", "WM_LBUTTONUP 0 60005",
+                         "WM_SYSCOMMAND F060 0"}));
+  EXPECT_EQ(said,
+            "evplat: key script: line 1: stage gs_start shown\n"
+            "evplat: key script: line 6: quit\n"
+            "evplat: key script: played to its end\n");
+  EXPECT_FALSE(EvPlatKeyScriptRunning());
+}
+
+TEST_F(KeyScriptPlayTest, AWaitThatIsNotMetInTimeEndsTheScript) {
+  std::string said;
+  ASSERT_TRUE(Load(Write("wait widget button 30\ntype never\n"), &said)) << said;
+  said = PumpSome();
+  usleep(60 * 1000);
+  said += PumpSome();
+  EXPECT_EQ(said, "evplat: key script: line 1: widget button not shown after 30 ms; the script ends and closes the window\n");
+  EXPECT_FALSE(EvPlatKeyScriptRunning());
+  // The run ends; the lines after the wait stay unplayed.
+  EXPECT_EQ(Input(), std::vector<std::string>{"WM_SYSCOMMAND F060 0"});
+}
+
+TEST_F(KeyScriptPlayTest, AClickOnANameThatIsNotShownEndsTheScript) {
+  std::string said;
+  ASSERT_TRUE(Load(Write("type a\nclick button\ntype b\n"), &said)) << said;
+  said = PumpSome();
+  EXPECT_EQ(Input(), (std::vector<std::string>{"WM_CHAR 61 1", "WM_SYSCOMMAND F060 0"}));
+  EXPECT_EQ(said, "evplat: key script: line 2: click button: not shown; the script ends and closes the window\n");
+  EXPECT_FALSE(EvPlatKeyScriptRunning());
+}
+
+TEST_F(KeyScriptPlayTest, ASleepHoldsTheLinesAfterIt) {
+  std::string said;
+  ASSERT_TRUE(Load(Write("sleep 40\ntype z\n"), &said)) << said;
+  PumpSome();
+  EXPECT_TRUE(Input().empty());
+  usleep(60 * 1000);
+  PumpSome();
+  EXPECT_EQ(Input(), std::vector<std::string>{"WM_CHAR 7A 1"});
+}
+
+TEST_F(KeyScriptPlayTest, AMissingOrMalformedScriptIsOneLineAndNoScript) {
+  const struct {
+    const char* what;
+    std::string path;
+    const char* said;
+  } cases[] = {
+      {"missing", m_dir + "/none.keys", "cannot be read (No such file or directory); running without one\n"},
+      {"malformed", Write("type a\nwait for ever\n"),
+       ": line 2: wait for 'for': only 'stage' or 'widget'; running without one\n"},
+  };
+  for (const auto& k : cases) {
+    std::string said;
+    EXPECT_FALSE(Load(k.path, &said)) << k.what;
+    EXPECT_EQ(said, "evplat: key script " + k.path + (k.said[0] == ':' ? "" : ": ") + k.said) << k.what;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << k.what;
+    EXPECT_FALSE(EvPlatKeyScriptRunning()) << k.what;
+    // None of it plays, not even the good line before the bad one.
+    PumpSome();
+    EXPECT_TRUE(Input().empty()) << k.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// The real road as two programs: the built loopback server and the built
+// client, each its own process, on 127.0.0.1. The client runs headless over
+// a copy of the sample client folder (links to the built data, its own log,
+// settings and screenshots) and plays the committed key script: log in as
+// "loopback", take the world, enter the game with the listed role, close.
+// A first run stops at the selection screen where the role stands; its last
+// frame is what the game's last frame must differ from. Both logs stay free
+// of errors and missing widgets, every drawn text has its glyphs, and both
+// programs end cleanly. A key script that is missing or malformed is one
+// line, and the client runs as if it had none. Every wait is bounded: the
+// script's own, the frame limit, and a kill after kRunMs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two client runs and the server's start stay within the test's own limit.
+const int kRunMs = 50000;
+const int kServerStartMs = 10000;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A process with its output in a file; -1 when it could not start.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& cwd,
+            const fs::path& output) {
+  std::vector<std::string> a = args;
+  std::vector<char*> argv;
+  for (std::string& s : a) argv.push_back(&s[0]);
+  argv.push_back(nullptr);
+  // The test's own environment, less what the run sets itself.
+  std::vector<std::string> e;
+  for (char** p = environ; *p; ++p) {
+    const std::string var = *p;
+    bool replaced = false;
+    for (const std::string& s : env) replaced = replaced || var.compare(0, s.find('=') + 1, s, 0, s.find('=') + 1) == 0;
+    if (!replaced) e.push_back(var);
+  }
+  for (const std::string& s : env) e.push_back(s);
+  std::vector<char*> envp;
+  for (std::string& s : e) envp.push_back(&s[0]);
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The exit status, 128 + signal for a killed one, -1 when it outlived the
+// wait (it is killed then).
+int WaitFor(pid_t pid, int ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (std::chrono::steady_clock::now() > end) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+// RGB pixels of a JPEG file; empty when it cannot be read.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+};
+
+Picture ReadJpeg(const fs::path& path) {
+  Picture p;
+  const std::string bytes = ReadAll(path);
+  if (bytes.size() < 4) return p;
+  jpeg_decompress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  // A broken file ends the read through this hook instead of exit().
+  errors.error_exit = [](j_common_ptr c) { throw static_cast<int>(c->err->msg_code); };
+  try {
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    p.width = static_cast<int>(info.output_width);
+    p.height = static_cast<int>(info.output_height);
+    p.rgb.resize(static_cast<size_t>(p.width) * p.height * 3);
+    while (info.output_scanline < info.output_height) {
+      unsigned char* row = &p.rgb[static_cast<size_t>(info.output_scanline) * p.width * 3];
+      jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+  } catch (int) {
+    p = Picture();
+  }
+  jpeg_destroy_decompress(&info);
+  return p;
+}
+
+// The share of pixels whose colour moved by more than a JPEG's noise.
+double ChangedShare(const Picture& a, const Picture& b) {
+  if (a.width != b.width || a.height != b.height || a.rgb.empty()) return -1.0;
+  size_t changed = 0;
+  for (size_t i = 0; i < a.rgb.size(); i += 3) {
+    int most = 0;
+    for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(int(a.rgb[i + c]) - int(b.rgb[i + c])));
+    if (most > 40) ++changed;
+  }
+  return double(changed) / double(a.rgb.size() / 3);
+}
+
+class RoadProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/road_process_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+    StartServer();
+  }
+  void TearDown() override {
+    if (m_server > 0) {
+      kill(m_server, SIGTERM);
+      WaitFor(m_server, 5000);
+    }
+    if (!m_dir.empty() && !HasFailure()) fs::remove_all(m_dir);
+    else if (!m_dir.empty()) fprintf(stderr, "road_process_test: the runs are kept in %s\n", m_dir.c_str());
+  }
+
+  void StartServer() {
+    const fs::path ports = m_dir / "ports.txt";
+    m_server = Spawn({LOOPBACK_SERVER_PROGRAM, "--events", std::string(EV_SOURCE_DIR) + "/tests/support/loopback/server_client_events.txt",
+                      "--data", std::string(EV_SOURCE_DIR) + "/tests/support/loopback/loopback_accounts.txt", "--client",
+                      std::string(EV_SOURCE_DIR) + "/client", "--ports-file", ports.string()},
+                     {}, m_dir, m_dir / "server.log");
+    ASSERT_GT(m_server, 0);
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kServerStartMs);
+    while (std::chrono::steady_clock::now() < end && !m_listPort) {
+      std::ifstream in(ports);
+      std::string line;
+      while (std::getline(in, line))
+        if (line.rfind("list=", 0) == 0) m_listPort = atoi(line.c_str() + 5);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_GT(m_listPort, 0) << ReadAll(m_dir / "server.log");
+  }
+
+  // One headless client run over its own copy of the client folder; the
+  // exit status, with the run's folder in `folder`.
+  int RunClient(const std::string& name, const std::string& script, fs::path* folder, int frames = 20000,
+                bool writeScript = true) {
+    const fs::path work = m_dir / name;
+    fs::create_directories(work);
+    // The built data by links; what the client writes stays in its copy.
+    for (const auto& entry : fs::directory_iterator(std::string(EV_SOURCE_DIR) + "/client")) {
+      const std::string n = entry.path().filename().string();
+      if (n == "log" || n == "screenshots" || n == "misc" || n == "config.ini") continue;
+      fs::create_symlink(entry.path(), work / n);
+    }
+    if (writeScript) std::ofstream(m_dir / (name + ".keys")) << script;
+    *folder = work;
+    const std::string marker = "tamrivel;ip=127.0.0.1;port=" + std::to_string(m_listPort);
+    pid_t pid = Spawn({GAME_CLIENT_PROGRAM, marker},
+                      {"EVPLAT_WINDOW=null", "EVPLAT_D3D8=gl", "EVPLAT_KEY_SCRIPT=" + (m_dir / (name + ".keys")).string(),
+                       "EV_CLIENT_FRAME_LIMIT=" + std::to_string(frames), "SDL_AUDIODRIVER=dummy"},
+                      work, m_dir / (name + ".out"));
+    if (pid <= 0) return -2;
+    return WaitFor(pid, kRunMs);
+  }
+
+  static std::string LogOf(const fs::path& folder) {
+    std::string all;
+    for (const auto& entry : fs::directory_iterator(folder / "log")) all += ReadAll(entry.path());
+    return all;
+  }
+  static fs::path ShotOf(const fs::path& folder) {
+    fs::path last;
+    for (const auto& entry : fs::directory_iterator(folder / "screenshots"))
+      if (entry.path().extension() == ".jpg") last = entry.path();
+    return last;
+  }
+
+  fs::path m_dir;
+  pid_t m_server = -1;
+  int m_listPort = 0;
+};
+
+TEST_F(RoadProcessTest, TheKeyScriptCarriesAPlayerFromTheLoginIntoTheGame) {
+  const std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
+  const size_t enter = road.find("click laySelectChar.btEnterGame");
+  ASSERT_NE(enter, std::string::npos) << road;
+  // The same road up to the role standing on the selection screen.
+  const std::string toSelection = road.substr(0, enter) + "sleep 1000\nquit\n";
+
+  fs::path selection, game;
+  ASSERT_EQ(RunClient("selection", toSelection, &selection), 0) << ReadAll(m_dir / "selection.out");
+  const std::string selectionOut = ReadAll(m_dir / "selection.out");
+  EXPECT_NE(selectionOut.find("widget laySelectChar.btEnterGame shown"), std::string::npos) << selectionOut;
+
+  ASSERT_EQ(RunClient("game", road, &game), 0) << ReadAll(m_dir / "game.out");
+  const std::string gameOut = ReadAll(m_dir / "game.out");
+  EXPECT_NE(gameOut.find("stage gs_game shown"), std::string::npos) << gameOut;
+  EXPECT_NE(gameOut.find("evplat: key script: played to its end"), std::string::npos) << gameOut;
+
+  // The server ends cleanly on SIGTERM.
+  ASSERT_EQ(kill(m_server, SIGTERM), 0);
+  EXPECT_EQ(WaitFor(m_server, 5000), 0);
+  m_server = -1;
+
+  // Every text the screens drew had its glyphs.
+  for (const std::string* out : {&selectionOut, &gameOut}) EXPECT_EQ(out->find("has no glyph"), std::string::npos) << *out;
+
+  const std::string logs[] = {LogOf(selection), LogOf(game), ReadAll(m_dir / "server.log")};
+  for (const std::string& log : logs) {
+    EXPECT_FALSE(log.empty());
+    EXPECT_EQ(log.find("ERRO"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Can't find widget"), std::string::npos) << log;
+  }
+
+  const Picture before = ReadJpeg(ShotOf(selection));
+  const Picture after = ReadJpeg(ShotOf(game));
+  ASSERT_EQ(before.width, 1024);
+  ASSERT_EQ(before.height, 768);
+  const double share = ChangedShare(before, after);
+  EXPECT_GT(share, 0.05) << "the game's last frame is the selection screen";
+}
+
+TEST_F(RoadProcessTest, AMissingOrMalformedKeyScriptIsOneLineAndTheClientRunsWithoutIt) {
+  const struct {
+    const char* name;
+    const char* script;  // null: no file at all
+    const char* said;
+  } cases[] = {
+      {"malformed", "wait widget layLogin.frmLogin.btOK\ntype\n", ": line 2: type needs a text; running without one"},
+      {"missing", nullptr, ": cannot be read (No such file or directory); running without one"},
+  };
+  for (const auto& k : cases) {
+    fs::path folder;
+    ASSERT_EQ(RunClient(k.name, k.script ? k.script : "", &folder, 60, k.script != nullptr), 0) << k.name;
+    const std::string out = ReadAll(m_dir / (std::string(k.name) + ".out"));
+    const std::string line = "evplat: key script " + (m_dir / (std::string(k.name) + ".keys")).string() + k.said + "\n";
+    EXPECT_NE(out.find(line), std::string::npos) << out;
+    size_t said = 0;
+    for (size_t at = out.find("evplat: key script"); at != std::string::npos; at = out.find("evplat: key script", at + 1))
+      ++said;
+    EXPECT_EQ(said, 1u) << out;
+    // The run went on to its frame limit and kept its last frame.
+    EXPECT_FALSE(ShotOf(folder).empty()) << k.name;
+    EXPECT_EQ(LogOf(folder).find("ERRO"), std::string::npos) << k.name;
+  }
+}
+
+}  // namespace
