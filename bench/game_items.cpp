@@ -286,12 +286,15 @@ BENCHMARK(BM_PlainDatabase)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Interleaved, so the load of a shared machine falls on both sides alike.
+  ev_bench::RunOptions options;
+  options.interleave = true;
   return game_bench::Main(argc, argv,
                           {{"full container, network form written and read / plain loop", "BM_ContainerNetwork",
                             "BM_PlainNetwork", 2.0},
                            {"full container, database form written and read / plain loop", "BM_ContainerDatabase",
                             "BM_PlainDatabase", 2.0}},
-                          ev_bench::RunOptions(), [] {
+                          options, [] {
                             SInventory& d = Inventory();
                             d.source->Destroy();
                             d.reader->Destroy();
