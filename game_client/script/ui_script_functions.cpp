@@ -14,6 +14,7 @@
 #include "script/game_script_reg_mgr_clt.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/standin/cre_standins.h"
+#include "shared/gs_item/gs_item.h"
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_calls.h"
@@ -53,20 +54,23 @@ bool NullSelf(CItemInstance* item) {
 int ItemGetDbId(lua_State* L) {
   CItemInstance* item = CheckSelf(L);
   if (NullSelf(item)) return 0;
-  // The stand-in items carry no database id yet.
-  gsbind::Push(L, SDbId());
+  const uint64_t dbId = ScriptGetDbId(item);
+  SDbId id;
+  id.m_dwLow = static_cast<uint32_t>(dbId);
+  id.m_dwHigh = static_cast<uint32_t>(dbId >> 32);
+  gsbind::Push(L, id);
   return 1;
 }
 int ItemGetId(lua_State* L) {
   CItemInstance* item = CheckSelf(L);
   if (NullSelf(item)) return 0;
-  EvLua_PushUInt(L, item->serial);
+  EvLua_PushUInt(L, ScriptGetId(item));
   return 1;
 }
 int ItemGetIndex(lua_State* L) {
   CItemInstance* item = CheckSelf(L);
   if (NullSelf(item)) return 0;
-  EvLua_PushUShort(L, static_cast<unsigned short>(item->classId));
+  EvLua_PushUShort(L, ScriptGetIndex(item));
   return 1;
 }
 

@@ -13,7 +13,7 @@
 
 struct lua_State;
 class EvLuaBase;
-struct CItemInstance;
+class CItemInstance;
 
 void RegisterUiScriptFunctions(EvLuaBase* script);
 

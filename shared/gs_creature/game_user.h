@@ -37,16 +37,41 @@ struct SAccount {
   void Reset();
 };
 
-// The stand-in of the item bank: its money and its wire form.
-class CItemBank : public CItemContainer {
+// One count change of a bank slot: a removal counts the whole stack out, an
+// addition in.
+struct SItemSlotChange {
+  int bag, row, column, change, reason;
+  bool operator==(const SItemSlotChange& o) const {
+    return bag == o.bag && row == o.row && column == o.column && change == o.change && reason == o.reason;
+  }
+};
+
+// The stand-in of the item bank: a bag set of storage kind 1, its money and
+// its wire form. Until the bank raises its own events, its slot hooks keep
+// each count change in a list.
+class CItemBank : public CItemBags {
  public:
-  CItemBank() : CItemContainer(nullptr, ITEM_CONTAINER_BANK) {}
+  CItemBank() { m_storageKind = STORAGE_BANK; }
   void Shutdown() {
-    CItemContainer::Shutdown();
+    DestroyBags();
     m_money = 0;
   }
+  using CItemBags::Serialize;
   void Serialize(ev_base::EvMemPacket& packet);
+  void OnUpdate(int bag, int row, int column, int countDelta, int reason) override {
+    m_changes.push_back({bag, row, column, countDelta, reason});
+  }
+  void OnBeforeRemove(CItemInstance* item, int bag, int row, int column, int reason) override {
+    m_changes.push_back({bag, row, column, -static_cast<int>(item->m_Count), reason});
+  }
+  void OnAdded(CItemInstance* item, int bag, int row, int column, int reason) override {
+    m_changes.push_back({bag, row, column, static_cast<int>(item->m_Count), reason});
+  }
+  const std::vector<SItemSlotChange>& GetSlotChanges() const { return m_changes; }
   int32_t m_money = 0;
+
+ protected:
+  std::vector<SItemSlotChange> m_changes;
 };
 
 struct SEscortEntry {
@@ -127,7 +152,7 @@ class CGameUser : public CGameCreature {
 
   // ---- everything else of the character ----
   bool CheckAward(int32_t key, int32_t value) const;
-  CItemContainer* GetContainer(int kind);
+  CItemBags* GetContainer(int kind);
   // Moves, merges or swaps an item between two slots of the user's
   // containers (kinds of GetContainer); a destination with any coordinate -1
   // means anywhere in its container. The client never calls it.

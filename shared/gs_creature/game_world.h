@@ -66,6 +66,8 @@ class CGameWorld : public CGameObject {
   int GetPendingCount() const { return static_cast<int>(m_pending.size()); }
   CGameCreature* GetFirstCreature() const { return m_pFirstCreature; }
   uint32_t GetNextObjectId() const { return m_nextObjectId; }
+  // Takes the counter's value and moves it on: item serials share it.
+  uint32_t TakeObjectId() { return m_nextObjectId++; }
 
   // The variable integer of the creation header: a 2-bit size code in the
   // bit part, then 0, 1, 2 or 4 bytes.

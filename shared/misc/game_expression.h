@@ -21,7 +21,7 @@
 #include "shared/misc/standin/expr_standins.h"
 
 class CGameCreature;
-struct CItemInstance;
+class CItemInstance;
 class CReleaseAction;
 struct CBuffInstance;
 

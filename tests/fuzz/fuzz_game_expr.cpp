@@ -60,19 +60,21 @@ void Begin(SExprWorld& w) {
     d.m_maxMp.base = 300;
     d.m_mp = 300;
   }
-  CItemClass cls;
-  cls.id = 5;
-  cls.m_Type = 50;
-  cls.Name = "thing";
-  GetGsItem()->m_classes[5] = cls;
+  for (CGameCreature* c : {w.target, w.self}) c->GetBag()->RemoveAllItems(true, true);
+  CItemClass* cls = GetGsItem()->FindItemClass(5);
+  if (!cls) {
+    cls = &static_cast<CTestResTable<CItemClass>*>(GetGsItem()->GetItemTable())->Add(5);
+    cls->m_ID = 5;
+    cls->m_Type = 50;
+    cls->m_Name = "thing";
+  }
   CSkillClass skill;
   skill.id = 3;
   skill.maxLevel = 5;
   skill.studyLevels = {1, 5, 10};
   GetGsSkill()->m_skills[3] = skill;
-  w.item = GetGsItem()->CreateItem(5);
-  CItemInstance* held = w.item;
-  GetItemBags(w.target)->AddItem(&held, 0);
+  w.item = GetGsItem()->CreateItem(5, 0, 0, 0);
+  if (!w.target->GetBag()->AddItem(w.item, false, 0)) abort();
   GetSkillState(w.target)->AddBuffById(7, 2, w.self, 2, 1, 2, 1);
   CGameExpression* host = GetGameExpression();
   host->m_fRewardRate = 1.0f;
@@ -112,7 +114,7 @@ std::string RunInput(SExprWorld& w, uint8_t flags, const std::string& text) {
   SExprContent ctx(w.target);
   ctx.self = (flags & 4) ? w.target : w.self;
   ctx.item = w.item;
-  ctx.targetItemSerial = w.item->serial;
+  ctx.targetItemSerial = w.item->m_Serial;
   if (!(flags & 8)) ctx.release = &release;
   const int undo = flags & 1;
   std::vector<ev_base::ev_expr::EvExprInst*> list;

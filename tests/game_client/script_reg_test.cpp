@@ -15,6 +15,7 @@
 #include "script/ev_lua_bind.h"
 #include "script/ev_script.h"
 #include "script/ev_script_var.h"
+#include "shared/gs_item/item_instance.h"
 #include "script/game_script_reg_mgr_clt.h"
 #include "script/ui_script_functions.h"
 #include "shared/gs_creature/cre_events.h"
@@ -172,12 +173,16 @@ TEST_F(ScriptRegCltTest, TheItemClassChecksItsSelfAndAnswersForNullItems) {
   EvLuaBase* s = UiScript();
   lua_State* L = s->GetLuaState();
   CItemInstance item;
-  item.serial = 77;
-  item.classId = 0x10005;
+  item.m_Serial = 77;
+  item.m_ItemId = 5;
+  item.m_DbId = 0x0000000300000002ull;
   PushItemInstance(L, &item);
   EvLua_SetGlobal(L, "ITEM");
   EXPECT_EQ(Eval(s, "ITEM:GetId()"), "77");
   EXPECT_EQ(Eval(s, "ITEM:GetIndex()"), "5");
+  // The database id comes as the number whose bits are the id.
+  ASSERT_TRUE(s->DoString("DBID = ITEM:GetDbId()"));
+  EXPECT_EQ(EvScript_NumberToBits(s->GetScriptVar("DBID").GetNumber()), item.m_DbId);
   EXPECT_EQ(Eval(s, "ITEM:isnull()"), "false");
   EXPECT_EQ(Eval(s, "string.sub(tostring(ITEM), 1, 15)"), "CItemInstance (");
   // A null object: the text ends in "(null)" and a method logs and returns nothing.

@@ -1,6 +1,6 @@
 // Stand-ins for the neighbours of the creature layer that are not in this
-// tree yet: the item containers, the skill container and buff table, release
-// parameters, travel routes, the scene with its grid and view pairs, the NPC
+// tree yet: the equipment, the skill container and buff table, the skills'
+// release parameters, travel routes, the scene with its grid and view pairs, the NPC
 // row and AI object, the AI command queue, the server clock and the few
 // messages the creature rules send. Each offers only the interface the
 // creature code calls, under the name of the class that fills it later, and
@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "base/math/evm_vertex.h"
+#include "shared/gs_creature/standin/release_param.h"
 #include "shared/gs_creature/standin/walk_grid.h"
+#include "shared/gs_item/item_container.h"
 #include "shared/misc/game_object.h"
 #include "shared/gs_creature/standin/user_standins.h"
 
@@ -23,129 +25,33 @@ namespace ev_base {
 class EvMemPacket;
 }
 class CGameCreature;
+class CReleaseAction;
 
 // ---- the server clock of the client shell ----
 uint32_t GetServerTime();
 void SetServerTime(uint32_t seconds);
 
-// ---- items ----
-struct SItemClass {
-  int32_t id = 0;
-  std::string rideBuff;  // a buff id as decimal text, empty when the item does not ride
-  int32_t rideValue1 = 0;
-  int32_t rideValue2 = 0;
-  int32_t rideSpeed = 0;  // the ride text field's integer value
-  std::string otherParam;  // "OtherParam": an expression over the creature
-  bool m_bCountable = false;  // stacks
-  int32_t m_MaxCount = 1;     // largest stack
-  bool m_bCanBank = false;    // may lie in the bank or a guild warehouse
-  bool m_bTaskItem = false;   // belongs in a task bag
-};
-void RegisterItemClass(const SItemClass& itemClass);
-const SItemClass* FindItemClass(int32_t id);
-
-struct CItemInstance {
-  uint32_t serial = 0;
-  int32_t classId = 0;
-  int32_t type = 0;
-  int32_t level = 0;
-  int32_t count = 1;
-  int32_t colour = 0;
-  uint32_t expiry = 0;
-  int32_t bind = 0;
-  bool tradable = true;
-  const SItemClass* GetItemClass() const { return FindItemClass(classId); }
-  int32_t GetColor() const { return colour; }
-  bool CanTrade() const { return tradable; }
-};
-
-// Whether the two items may share one stack: a countable template, the same
-// item id, colour and expiry, and equal bind states (or 1 and 2); with
-// testTotal their counts must also fit in one stack.
-bool CanStackItems(const CItemInstance* item, const CItemInstance* other, bool testTotal);
-
-// The kinds of item container.
-enum { ITEM_CONTAINER_BAGS = 0, ITEM_CONTAINER_BANK = 1, ITEM_CONTAINER_GUILD = 2 };
-
-// An item container: bags of rows x columns, each with a task flag, holding
-// the items it owns. Items added by value lie outside every bag. Every count
-// change of a slot is kept as a report (bag, row, column, change, reason).
-class CItemContainer {
- public:
-  struct SSlotChange {
-    int bag, row, column, change;
-    int32_t reason;
-    bool operator==(const SSlotChange& o) const {
-      return bag == o.bag && row == o.row && column == o.column && change == o.change && reason == o.reason;
-    }
-  };
-
-  explicit CItemContainer(CGameCreature* owner, int kind = ITEM_CONTAINER_BAGS) : m_pOwner(owner), m_kind(kind) {}
-  ~CItemContainer();
-  CItemContainer(const CItemContainer&) = delete;
-  CItemContainer& operator=(const CItemContainer&) = delete;
-  void Shutdown();
-  void Serialize(ev_base::EvMemPacket& packet) { (void)packet; }
-  int GetKind() const { return m_kind; }
-  CItemInstance* FindItemBySerial(uint32_t serial);
-  void AddItem(const CItemInstance& item);
-  bool RemoveItemBySerial(uint32_t serial);
-  // The position of the first item of that type, -1 without one.
-  int FindItemPosByType(int32_t type) const;
-  // One fewer at the position; the item goes at 0.
-  void DecreaseCount(int pos, int32_t reason);
-  int GetItemCount() const { return static_cast<int>(m_items.size()); }
-
-  // ---- bags ----
-  void AddBag(int rows, int columns, bool task);
-  bool IsValidGrid(int bag, int row, int column) const;
-  // Null outside the bags or for an empty slot.
-  CItemInstance* GetItem(int bag, int row, int column);
-  // True for no item; false without a template; a guild warehouse takes only
-  // tradable items, the bank and a warehouse only bankable ones; bag -1 any
-  // other, a bag only items whose task flag is its own.
-  bool CanHoldItemInBag(int bag, const CItemInstance* item) const;
-  // Takes the item out of its slot; without destroy the caller owns it.
-  bool RemoveItemAt(int bag, int row, int column, bool destroy, int32_t reason);
-  // Into an empty slot, taking ownership; false (item kept by the caller)
-  // for a slot outside the bags or taken.
-  bool PutItemAt(CItemInstance* item, int bag, int row, int column, int32_t reason);
-  // Anywhere: into stacks first, then the first free slot of a bag that
-  // takes it. True when the container took it all (a merged-away item is
-  // destroyed); false leaves the rest with the caller.
-  bool AddItem(CItemInstance* item, int32_t reason);
-  void ReportSlotChange(int bag, int row, int column, int change, int32_t reason);
-  const std::vector<SSlotChange>& GetSlotChanges() const { return m_changes; }
-
- private:
-  struct SBag {
-    int rows, columns;
-    bool task;
-  };
-  struct SHeld {
-    CItemInstance* item;  // owned
-    int bag, row, column;  // -1 outside every bag
-  };
-  int FindAt(int bag, int row, int column) const;
-
-  CGameCreature* m_pOwner;
-  int m_kind;
-  std::vector<SBag> m_bags;
-  std::vector<SHeld> m_items;
-  std::vector<SSlotChange> m_changes;
-};
-
+// ---- equipment ----
+// A creature's 13 equipment slots of items it owns: 0 weapon, 1 head,
+// 2 shoulder, 3 clothing, 4 glove, 5 shoes, 6 cuff, 7 kneepad, 8 sash, 9 and
+// 10 rings, 11 necklace, 12 luck.
 class CCreatureEquipments {
  public:
+  enum { SLOTS = 13 };
   explicit CCreatureEquipments(CGameCreature* owner) : m_pOwner(owner) {}
-  void Shutdown() { m_hasWeapon = false; }
+  ~CCreatureEquipments() { Shutdown(); }
+  CCreatureEquipments(const CCreatureEquipments&) = delete;
+  CCreatureEquipments& operator=(const CCreatureEquipments&) = delete;
+  // Destroys the worn items.
+  void Shutdown();
   void Serialize(ev_base::EvMemPacket& packet) { (void)packet; }
   void SerializeSync(ev_base::EvMemPacket& packet) { (void)packet; }
-  CItemInstance* GetEquip(int slot) { return slot == 0 && m_hasWeapon ? &m_weapon : nullptr; }
-  void SetWeapon(const CItemInstance& item) {
-    m_weapon = item;
-    m_hasWeapon = true;
-  }
+  CItemInstance* GetEquip(int slot) const { return slot >= 0 && slot < SLOTS ? m_slots[slot] : nullptr; }
+  // Puts the item (owned from here on) into the slot, destroying what was
+  // there; false outside 0..12.
+  bool SetEquip(int slot, CItemInstance* item);
+  // The template weapon type of the item in slot 0, 0 when empty.
+  int32_t GetWeaponType() const;
   int32_t GetLevelLimit() const { return m_levelLimit; }
   int32_t GetNormalAttackSkill() const { return m_normalAttackSkill; }
   int32_t m_normalAttackSkill = 0;
@@ -153,8 +59,7 @@ class CCreatureEquipments {
 
  private:
   CGameCreature* m_pOwner;
-  CItemInstance m_weapon;
-  bool m_hasWeapon = false;
+  CItemInstance* m_slots[SLOTS] = {};
   int32_t m_levelLimit = 99;
 };
 
@@ -207,6 +112,13 @@ class CSkillContainer {
   bool AddBuff(int32_t id, int32_t level, CGameCreature* caster, int32_t kind, int32_t value1,
                int32_t value2, bool flag);
   bool RemoveBuff(int32_t id) { return m_buffs.erase(id) != 0; }
+  // The public cool-down: its length and its end on the tick clock.
+  void SetPublicCd(int32_t milliseconds);
+  int32_t m_publicCdLength = 0;
+  uint32_t m_publicCdEnd = 0;
+  // The skill release running now; not owned, null when none.
+  CReleaseAction* GetCurrentRelease() const { return m_pCurrentRelease; }
+  CReleaseAction* m_pCurrentRelease = nullptr;
   // A test switch: buffs cannot be added while it is false.
   bool m_bAcceptBuffs = true;
   int64_t m_tickTime = 0;
@@ -217,18 +129,8 @@ class CSkillContainer {
   std::map<int32_t, int32_t> m_buffs;  // id -> level
 };
 
-// The release parameters of a skill or a usable item.
-struct SReleaseParam {
-  int32_t poseTime = 0;  // "PoseTime", ms
-  // Presentation records by (weapon type, sex): their second parameter.
-  std::map<std::pair<int32_t, int32_t>, int32_t> graphParam2;
-  // False when no record exists for the pair.
-  bool FindGraphParam(int32_t skillId, int32_t weaponType, int32_t sex, int32_t* param2) const;
-};
-void RegisterSkillReleaseParam(int32_t skillId, const SReleaseParam& param);
-void RegisterItemReleaseParam(int32_t itemId, const SReleaseParam& param);
 const SReleaseParam* GetSkillReleaseParam(int32_t skillId);
-const SReleaseParam* GetItemReleaseParam(int32_t itemId);
+void RegisterSkillReleaseParam(int32_t skillId, const SReleaseParam& param);
 
 // ---- travel routes ----
 typedef std::vector<EvVector3> CAirPath;

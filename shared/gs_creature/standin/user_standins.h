@@ -17,7 +17,7 @@
 
 class CGameCreature;
 class CGameUser;
-class CItemContainer;
+class CItemBags;
 struct STargetInfo;
 
 // ---- battle settings ----
@@ -74,7 +74,7 @@ struct SGuildStandIn {
   std::string name;
   uint64_t leaderId = 0;
   std::vector<SGuildMember> members;
-  CItemContainer* warehouse = nullptr;  // not owned
+  CItemBags* warehouse = nullptr;  // not owned
   SGuildMember* FindMember(uint64_t dbid);
   bool HasMemberNamed(const std::string& name) const;
 };

@@ -1,7 +1,6 @@
 // Stand-ins for the neighbours the expression functions reach that are not in
 // this tree yet: the skill system with its skill and buff classes, buffs,
-// releases and per-skill modifiers; the item system with bags, item classes,
-// the attribute table and create strings; NPC rows and AI flags; the pet,
+// releases and per-skill modifiers; the soul flash and create strings; NPC rows and AI flags; the pet,
 // task, school, calendar, achievement, contact, guild and scene systems; the
 // remote event sender and the script host. Each keeps only what the
 // expression functions call, under the names the real systems carry, in
@@ -16,9 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/item_container.h"
+
 class CGameCreature;
 class CGameScene;
-struct CItemInstance;
+class CItemInstance;
 struct lua_State;
 class EvLuaBase;
 
@@ -75,6 +77,7 @@ struct SReleaseTarget {
   int32_t kind = 0;
   CGameCreature* creature = nullptr;
   uint32_t itemSerial = 0;
+  float x = 0, y = 0, z = 0;  // a point target (kind 2)
   CGameCreature* GetCreature() const {
     return kind == 1 || (kind >= 3 && kind <= 12) ? creature : nullptr;
   }
@@ -112,6 +115,9 @@ class CReleaseAction {
   int32_t secondId = 0;
   int32_t runningBuffId = 0;
   int32_t params[2] = {0, 0};
+  // The creature the release aims at (0 for none) and its target kind.
+  int32_t targetId = 0;
+  int32_t targetKind = 0;
   SReleaseTarget target;
   int32_t state = 1;
   int32_t duration = 0;
@@ -177,76 +183,7 @@ class CSkillState {
 };
 CSkillState* GetSkillState(CGameCreature* creature);
 
-// ---- items ----
-struct CItemClass {
-  int16_t id = 0;
-  int32_t m_Type = 0;
-  int32_t m_UseType = 0;
-  std::string InitValue;
-  std::string OtherParam;
-  std::string Name;
-  std::string Icon;
-  int32_t party = 0;
-};
-// The parts of an item the item system keeps beyond the creature layer's.
-struct SItemDetail {
-  uint64_t dbid = 0;
-  int32_t needLevel = 0;
-  int32_t colour = 0;
-  int32_t party = 0;
-  uint8_t smithingLevel = 0;
-  uint8_t attrCount = 0;
-  int8_t attrDelta = 0;
-  int32_t holes = 0;
-  int32_t maxHoles = 4;
-  uint16_t attribId = 0;
-  int32_t bindType = 0;
-  uint32_t expiry = 0;
-  std::vector<uint8_t> binParam0;  // stored pet or soul-flash record
-  bool hasBinParam0 = false;
-};
-SItemDetail* GetItemDetail(const CItemInstance* item);
-class CGsItem {
- public:
-  CItemClass* FindItemClass(int32_t id);
-  CItemInstance* CreateItem(int32_t classId);
-  CItemInstance* CreateItemWithAttrib(int32_t classId, int colour, uint16_t attribId, int bindType,
-                                      int32_t lifetime);
-  void DeleteItem(CItemInstance** item);
-  std::map<int32_t, CItemClass> m_classes;
-  int m_created = 0;
-  int m_deleted = 0;
-};
-CGsItem* GetGsItem();
-struct SAttribAddtion {
-  uint16_t id = 0;
-  int32_t colour = 0;
-  int32_t FactorColor = 0;
-};
-class CItemAttribTable {
- public:
-  static SAttribAddtion* Find(uint16_t id);
-  static std::map<uint16_t, SAttribAddtion> s_rows;
-};
-// Ordinary and task bags of one owner, and its 13 equipment slots.
-class CItemBags {
- public:
-  enum { EQUIP_SLOTS = 13 };
-  ~CItemBags();
-  CItemInstance* GetItemBySerial(uint32_t serial);
-  CItemInstance* FindItemByDbId(uint32_t low, uint32_t high);
-  int32_t GetItemCount(int32_t classId) const;
-  int GetFreeSlotCount(bool ordinary, bool task) const;
-  bool AddItem(CItemInstance** item, int reason);
-  bool AddItems(CItemInstance** item, int count, int reason);
-  int RemoveItems(int32_t classId, int count, int reason);
-  bool RemoveItemBySerial(uint32_t serial, int count, int reason);
-  std::vector<CItemInstance*> m_items;  // owned
-  CItemInstance* m_equip[EQUIP_SLOTS] = {};  // owned
-  int m_ordinarySlots = 20;
-  int m_taskSlots = 5;
-};
-CItemBags* GetItemBags(CGameCreature* creature);
+// ---- items beyond the item system ----
 // The soul flash of a creature and the item it holds; null without one.
 struct CSoulFlashState {
   CItemInstance* item = nullptr;  // not owned
@@ -257,7 +194,7 @@ struct CSoulFlashState {
 CSoulFlashState* GetSoulFlash(CGameCreature* creature, bool create);
 struct SCreateItem {
   int32_t itemId = 0, count = 0, attribId = 0, attribRate = 0, bind = 0, lifetime = 0, gems = 0,
-          colour = 0;
+          colour = 0, smithLevel = 0;
   bool SaveToString(std::string* out) const;
 };
 
@@ -317,6 +254,9 @@ class CGameSystemPet {
   void UpdatePetRate(CGameCreature* creature, int slot, int32_t exp, int32_t zero, int32_t change);
   int32_t CheckFeed(CGameCreature* user, CGameCreature* pet, int32_t itemClassId);
   bool CanTame(CGameCreature* npc, CGameCreature* user);
+  // False for a null owner or item, an item without template, and the egg
+  // (type 51) of the pet the owner has out; true otherwise.
+  bool IsItemFree(CGameCreature* owner, const CItemInstance* item);
   void RefreshPetItem(CGameCreature*, uint32_t, int) { ++m_refreshes; }
   void RefreshPetState(CGameCreature*, uint32_t) { ++m_refreshes; }
   uint8_t m_enhanceDivisor = 0;
@@ -366,6 +306,10 @@ struct SContactInfo {
 SContactInfo* GetContactInfo(CGameCreature* creature, bool create = false);
 int CountContacts(const SContactInfo* info, uint32_t bits);
 int32_t GetPkLevel(CGameCreature* creature);
+// The miscellaneous system's "CanTradeAfterSoulBindRemoved", in seconds: how
+// long an unlock request waits.
+uint32_t GetCanTradeAfterSoulBindRemoved();
+void SetCanTradeAfterSoulBindRemoved(uint32_t seconds);
 void SetPkLevel(CGameCreature* creature, int32_t level);
 
 // ---- guilds (beyond the creature layer's guild record) ----

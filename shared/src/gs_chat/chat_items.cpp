@@ -3,6 +3,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "shared/gs_chat/chat_events.h"
 #include "shared/gs_creature/game_creature.h"
+#include "shared/gs_item/item_container.h"
 
 void ItemListPacket::Init() {
   count = 0;
@@ -25,29 +26,24 @@ bool ItemListPacket::AddItemBySerial(CGameCreature* player, uint32_t serial) {
   return item && AddItem(item);
 }
 
-// The creature layer's item stand-in knows neither the name an item shows
-// nor its network record; until the item system gives them, an item has no
-// link name and cannot be written, so nothing is quoted or sent for it.
 bool ChatItemName(const CItemInstance* item, std::string* name) {
-  (void)item;
-  (void)name;
-  return false;
+  if (!item || !name) return false;
+  *name = item->GetName();
+  return !name->empty();
 }
 
 bool ChatItemWrite(CItemInstance* item, ev_base::EvMemPacket* packet) {
-  (void)item;
-  (void)packet;
-  return false;
+  return item && packet && item->Serialize(*packet);
 }
 
 CItemInstance* ChatFindPlayerItem(CGameCreature* player, uint32_t serial) {
   if (!player) return nullptr;
   if (CItemContainer* bag = player->GetBag())
-    if (CItemInstance* item = bag->FindItemBySerial(serial)) return item;
+    if (CItemInstance* item = bag->GetItemBySerial(serial)) return item;
   if (CCreatureEquipments* equipments = player->GetEquipments())
-    for (int slot = 0; slot < 13; ++slot) {
+    for (int slot = 0; slot < CCreatureEquipments::SLOTS; ++slot) {
       CItemInstance* item = equipments->GetEquip(slot);
-      if (item && item->serial == serial) return item;
+      if (item && item->m_Serial == serial) return item;
     }
   return nullptr;
 }

@@ -150,7 +150,7 @@ void CGameCreature::OnDestroy() {
   // A creature may lack any of its containers.
   if (m_pSoulFlash) m_pSoulFlash->Shutdown();
   if (m_pEquipments) m_pEquipments->Shutdown();
-  if (m_pBag) m_pBag->Shutdown();
+  if (m_pBag) m_pBag->Destroy();
   if (m_pSkills) m_pSkills->Shutdown();
   if (CGameWorld* world = GetGameWorld()) {
     const std::vector<SViewPair> viewers = m_viewers;

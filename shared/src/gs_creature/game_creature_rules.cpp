@@ -13,6 +13,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_creature/object_action.h"
+#include "shared/gs_item/gs_item.h"
 #include "shared/misc/gs_localize.h"
 
 using namespace cre_internal;
@@ -265,15 +266,12 @@ float CGameCreature::GetMoveSpeed() const {
 
 CItemInstance* CGameCreature::GetWeapon() { return m_pEquipments ? m_pEquipments->GetEquip(0) : nullptr; }
 
-int32_t CGameCreature::GetWeaponType() {
-  CItemInstance* weapon = GetWeapon();
-  return weapon ? weapon->type : 0;
-}
+int32_t CGameCreature::GetWeaponType() { return m_pEquipments ? m_pEquipments->GetWeaponType() : 0; }
 
 int32_t CGameCreature::GetWeaponLevel() {
   CItemInstance* weapon = GetWeapon();
   if (!weapon) return m_data.m_level;
-  return std::min(weapon->level, m_pEquipments->GetLevelLimit());
+  return std::min(weapon->GetItemLevel(), m_pEquipments->GetLevelLimit());
 }
 
 int32_t CGameCreature::GetNormalAttackSkill() {
@@ -373,10 +371,12 @@ bool CGameCreature::LeaveAir() {
 
 bool CGameCreature::Ride(uint32_t itemSerial) {
   if (IsRide() || m_bInBattle || m_airRouteId || m_airValue || !m_pBag || !m_pSkills) return false;
-  CItemInstance* item = m_pBag->FindItemBySerial(itemSerial);
-  const SItemClass* itemClass = item ? item->GetItemClass() : nullptr;
-  if (!itemClass || itemClass->rideBuff.empty()) return false;
-  const int32_t buffId = static_cast<int32_t>(strtol(itemClass->rideBuff.c_str(), nullptr, 10));
+  CItemInstance* item = m_pBag->GetItemBySerial(itemSerial);
+  const CItemClass* itemClass = item ? item->GetItemClass() : nullptr;
+  // The template names its ride buff in "OtherParam"; the buff takes the
+  // item's smithing level and id.
+  if (!itemClass || itemClass->m_OtherParam.empty()) return false;
+  const int32_t buffId = static_cast<int32_t>(strtol(itemClass->m_OtherParam.c_str(), nullptr, 10));
   const SBuffClass* buff = GetBuffClass(buffId);
   if (!buff) return false;
   if (buff->typeLetter != BUFF_TYPE_RIDER_LETTER) {
@@ -384,22 +384,23 @@ bool CGameCreature::Ride(uint32_t itemSerial) {
       log->Error("[CGameCreature::Ride] the effect's type is not BUFF_TYPE_RIDER\n");
     return false;
   }
-  if (m_pSkills->HasBuff(buffId) ||
-      !m_pSkills->AddBuff(buffId, 1, this, 0, itemClass->rideValue1, itemClass->rideValue2, false))
+  const int32_t rideLevel = item->m_SmithLevel;
+  const int32_t rideItem = item->m_ItemId;
+  if (m_pSkills->HasBuff(buffId) || !m_pSkills->AddBuff(buffId, 1, this, 0, rideLevel, rideItem, false))
     return false;
   m_rideItemSerial = itemSerial;
-  m_rideValue = itemClass->rideValue1;
-  m_rideItemValue = itemClass->rideValue2;
+  m_rideValue = rideLevel;
+  m_rideItemValue = rideItem;
   ChangeSpecialState(SS_ATTACK, false, true);
   return true;
 }
 
 bool CGameCreature::UnRide() {
   if (!IsRide() || !m_pBag || !m_pSkills) return false;
-  CItemInstance* item = m_pBag->FindItemBySerial(m_rideItemSerial);
-  const SItemClass* itemClass = item ? item->GetItemClass() : nullptr;
-  if (!itemClass || itemClass->rideBuff.empty()) return false;
-  const int32_t buffId = static_cast<int32_t>(strtol(itemClass->rideBuff.c_str(), nullptr, 10));
+  CItemInstance* item = m_pBag->GetItemBySerial(m_rideItemSerial);
+  const CItemClass* itemClass = item ? item->GetItemClass() : nullptr;
+  if (!itemClass || itemClass->m_OtherParam.empty()) return false;
+  const int32_t buffId = static_cast<int32_t>(strtol(itemClass->m_OtherParam.c_str(), nullptr, 10));
   if (!m_pSkills->HasBuff(buffId) || !m_pSkills->RemoveBuff(buffId)) return false;
   m_rideItemSerial = 0;
   m_rideValue = m_rideItemValue = 0;
@@ -408,8 +409,9 @@ bool CGameCreature::UnRide() {
 }
 
 int32_t CGameCreature::GetRideSpeed(int level, int32_t itemClassId) const {
-  const SItemClass* itemClass = FindItemClass(itemClassId);
-  return (itemClass ? itemClass->rideSpeed : 0) + level * 10;
+  // The ride speed is the template's "InitValue" as a number.
+  const CItemClass* itemClass = GetGsItem()->FindItemClass(static_cast<uint32_t>(itemClassId));
+  return (itemClass ? atoi(itemClass->m_InitValue.c_str()) : 0) + level * 10;
 }
 
 // ---- master and servants ----

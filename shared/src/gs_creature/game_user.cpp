@@ -325,7 +325,7 @@ bool CGameUser::CheckAward(int32_t key, int32_t value) const {
   return it != m_awards.end() && it->second == value;
 }
 
-CItemContainer* CGameUser::GetContainer(int kind) {
+CItemBags* CGameUser::GetContainer(int kind) {
   switch (kind) {
     case 0: return m_pBag;
     case 1: return m_pBank;
@@ -339,32 +339,35 @@ CItemContainer* CGameUser::GetContainer(int kind) {
 
 bool CGameUser::MoveItem(int srcKind, int srcBag, int srcRow, int srcColumn, int dstKind, int dstBag, int dstRow,
                          int dstColumn) {
-  CItemContainer* from = GetContainer(srcKind);
-  CItemContainer* to = GetContainer(dstKind);
+  CItemBags* from = GetContainer(srcKind);
+  CItemBags* to = GetContainer(dstKind);
   if (!IsStateOn(SS_USE_ITEM) || !from || !to) return false;
-  if (from->GetKind() == to->GetKind() && srcBag == dstBag && srcRow == dstRow && srcColumn == dstColumn) return true;
+  if (from->GetStorageKind() == to->GetStorageKind() && srcBag == dstBag && srcRow == dstRow &&
+      srcColumn == dstColumn)
+    return true;
   CItemInstance* moving = from->IsValidGrid(srcBag, srcRow, srcColumn) ? from->GetItem(srcBag, srcRow, srcColumn) : nullptr;
   if (!moving) return false;
   const bool anywhere = dstBag == -1 || dstRow == -1 || dstColumn == -1;
   if (!anywhere && !to->IsValidGrid(dstBag, dstRow, dstColumn)) return false;
   CItemInstance* there = anywhere ? nullptr : to->GetItem(dstBag, dstRow, dstColumn);
-  if (!to->CanHoldItemInBag(dstBag, moving) || !from->CanHoldItemInBag(srcBag, there)) return false;
-  const auto isKind = [&](int kind) { return from->GetKind() == kind || to->GetKind() == kind; };
-  const int32_t reason = isKind(ITEM_CONTAINER_BANK) ? 109 : isKind(ITEM_CONTAINER_GUILD) ? 116 : 0;
+  if (!to->CanPutItem(dstBag, moving) || !from->CanPutItem(srcBag, there)) return false;
+  const auto isKind = [&](int kind) { return from->GetStorageKind() == kind || to->GetStorageKind() == kind; };
+  const int reason = isKind(CItemBags::STORAGE_BANK) ? 109 : isKind(CItemBags::STORAGE_GUILD_BANK) ? 116 : 0;
 
-  if (there && CanStackItems(moving, there, false) && moving->count < moving->GetItemClass()->m_MaxCount &&
-      there->count < there->GetItemClass()->m_MaxCount) {
-    const int32_t room = there->GetItemClass()->m_MaxCount - there->count;
-    if (moving->count > room) {
-      moving->count -= room;
-      there->count += room;
-      from->ReportSlotChange(srcBag, srcRow, srcColumn, -room, 0);
-      to->ReportSlotChange(dstBag, dstRow, dstColumn, room, 0);
+  // Stackable items are countable, so both have a template.
+  if (there && CanStackItems(moving, there, false) && moving->m_Count < moving->GetItemClass()->m_MaxCount &&
+      there->m_Count < there->GetItemClass()->m_MaxCount) {
+    const int room = there->GetItemClass()->m_MaxCount - there->m_Count;
+    if (moving->m_Count > room) {
+      moving->SubCount(room);
+      there->AddCount(room);
+      from->OnUpdate(srcBag, srcRow, srcColumn, -room, 0);
+      to->OnUpdate(dstBag, dstRow, dstColumn, room, 0);
     } else {
-      const int32_t count = moving->count;
+      const int count = moving->m_Count;
       from->RemoveItemAt(srcBag, srcRow, srcColumn, true, 0);
-      there->count += count;
-      to->ReportSlotChange(dstBag, dstRow, dstColumn, count, 0);
+      there->AddCount(count);
+      to->OnUpdate(dstBag, dstRow, dstColumn, count, 0);
     }
     return true;
   }
@@ -372,9 +375,9 @@ bool CGameUser::MoveItem(int srcKind, int srcBag, int srcRow, int srcColumn, int
   from->RemoveItemAt(srcBag, srcRow, srcColumn, false, reason);
   if (there) to->RemoveItemAt(dstBag, dstRow, dstColumn, false, reason);
   if (anywhere) {
-    // A container without room keeps what it could stack; the rest goes
-    // back where it came from.
-    if (!to->AddItem(moving, reason)) {
+    // A container without room takes nothing: the item goes back where it
+    // came from.
+    if (!to->AddItem(moving, false, reason)) {
       from->PutItemAt(moving, srcBag, srcRow, srcColumn, reason);
       return false;
     }

@@ -228,9 +228,9 @@ void CGameUser::OnPetSkillAutoChanged(int32_t skillId) {
 
 void CGameUser::OnShadowDieResponse(bool accepted, int32_t kind) {
   if (!accepted || (kind != 0 && kind != 1) || !m_pBag) return;
-  const int pos = m_pBag->FindItemPosByType(kind == 0 ? kNoDeathItemAtReborn : kNoDeathItemInPlace);
-  if (pos < 0 || !CanRevive()) return;
-  m_pBag->DecreaseCount(pos, 100);
+  const SItemPos pos = m_pBag->FindItemPosByType(kind == 0 ? kNoDeathItemAtReborn : kNoDeathItemInPlace);
+  if (!m_pBag->IsValidPos(pos) || !CanRevive()) return;
+  m_pBag->DecreaseCount(pos.bag, pos.row, pos.column, 100);
   Revive(this, kind == 0 ? 3 : 4);
   SendChatMsg(this, LanFind("msg_no_dead_used"), 7, 0, nullptr, 18);
 }

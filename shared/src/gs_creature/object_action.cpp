@@ -7,6 +7,7 @@
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_item/gs_item.h"
 
 using namespace cre_internal;
 
@@ -387,8 +388,10 @@ void CObjectAction::_ActionInit(CAction* action) {
         CActionRelease* release = static_cast<CActionRelease*>(action);
         if (release->m_sourceKind == RELEASE_SOURCE_SKILL)
           release->m_pReleaseParam = GetSkillReleaseParam(release->m_sourceId);
-        else if (release->m_sourceKind == RELEASE_SOURCE_ITEM)
-          release->m_pReleaseParam = GetItemReleaseParam(release->m_sourceId);
+        else if (release->m_sourceKind == RELEASE_SOURCE_ITEM) {
+          const CItemClass* itemClass = GetGsItem()->FindItemClass(static_cast<uint32_t>(release->m_sourceId));
+          if (itemClass) release->m_pReleaseParam = &itemClass->m_ReleaseParam;
+        }
         if (!release->m_pReleaseParam) {
           CreLogProcessError("pActionRelease->m_pReleaseParam", __LINE__, kName);
           ok = false;

@@ -439,7 +439,7 @@ void CObjectAi::TickAttack(SACAttack* c) {
         }
       } else if (c->sourceKind == 1) {
         if (!m_pGameCre->GetBag()) EvAssertFailed("m_pGameCre->m_pItems", __FILE__, __LINE__);
-        CItemInstance* item = m_pGameCre->GetBag()->FindItemBySerial(c->id);
+        CItemInstance* item = m_pGameCre->GetBag()->GetItemBySerial(c->id);
         if (!item) {
           c->state = 2;
           c->active = false;
@@ -447,7 +447,7 @@ void CObjectAi::TickAttack(SACAttack* c) {
         }
         slot->Set(ACT_Clear, 0);
         GetItemUses().push_back(c->id);
-        if (c->repeat) cooldownEnd = GetCooldownEnd(item->classId);
+        if (c->repeat) cooldownEnd = m_pGameCre->GetBag()->FindItemCd(item->m_ItemId);
       } else {
         c->state = 2;
         EvAssertFailed("0", __FILE__, __LINE__);

@@ -6,6 +6,7 @@
 #include "base/data/ev_expression.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_item/gs_item.h"
 
 using ev_base::EvDict;
 using ev_base::EvDictValue;
@@ -165,10 +166,10 @@ ev_base::EvExprManager& ItemExprManager() {
 
 int32_t EvalItemExpr(int32_t itemId, CGameCreature* creature) {
   if (!creature) return 0;
-  const SItemClass* item = FindItemClass(itemId);
-  if (!item || item->otherParam.empty()) return 0;
+  const CItemClass* item = GetGsItem()->FindItemClass(static_cast<uint32_t>(itemId));
+  if (!item || item->m_OtherParam.empty()) return 0;
   ev_base::EvExprManager& manager = ItemExprManager();
-  ev_base::ev_expr::EvExprInst* expr = manager.Compile(item->otherParam.c_str(), nullptr);
+  ev_base::ev_expr::EvExprInst* expr = manager.Compile(item->m_OtherParam.c_str(), nullptr);
   if (!expr) return 0;
   // The context's self and target are both the creature.
   CGameCreature* context[2] = {creature, creature};

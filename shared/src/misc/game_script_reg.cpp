@@ -2,11 +2,13 @@
 
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_script.h"
+#include "shared/gs_item/gs_item.h"
 
 namespace {
 const GameScriptRegFunc kFuncs[] = {
     &RegisterCreatureScriptFunctions,
     &RegisterCreatureMethods,
+    &RegisterItemScriptFunctions,
     &RegisterChatScriptFunctions,
 };
 }  // namespace

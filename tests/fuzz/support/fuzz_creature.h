@@ -1,5 +1,6 @@
 // What the creature harnesses share: one small world (a scene on a 32x32 walk
-// grid with a wall, the model table and one air route) made once, the packet
+// grid with a wall, the model table, one air route and the item system that
+// creatures' bags read their items through) made once, the packet
 // an input is read as, the leak checks every input ends with, and the fixed
 // series of mutations the replay build runs over each seed. A creature input
 // is a count of bit bytes, the bit bytes, then the byte part.
@@ -18,6 +19,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_creature/standin/walk_grid.h"
+#include "shared/gs_item/item_test_system.h"
 #include "support/fuzz_support.h"
 
 namespace evfuzz {
@@ -44,6 +46,11 @@ inline SCreatureWorld& CreatureWorld() {
                                          nullptr);
     }
     RegisterAirPath(1, {EvVector3(40, 40, 10), EvVector3(300, 40, 10), EvVector3(300, 300, 10)});
+    // Kept to the end of the process; the world above numbers its items.
+    static SItemTestSystem* items = new SItemTestSystem();
+    if (!items->Start()) abort();
+    items->AddClass(1);
+    items->AddStackable(2, 1, 20);
     return s;
   }();
   return w;

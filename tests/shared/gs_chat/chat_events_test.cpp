@@ -2,6 +2,8 @@
 // module's anchor, and the item list of a message.
 #include "chat_test_support.h"
 
+#include "shared/gs_item/item_test_system.h"
+
 namespace {
 
 using namespace chattest;
@@ -53,21 +55,69 @@ TEST(ItemListPacketTest, StartsEmptyAndResetsToEmpty) {
   EXPECT_EQ(list.GetCount(), 0);
 }
 
-class ItemListPlayerTest : public ChatTest {};
+class ItemListPlayerTest : public ChatTest {
+ protected:
+  void SetUp() override {
+    ChatTest::SetUp();
+    LoadAll();
+    MakeWorld();
+    ASSERT_TRUE(items.Start());
+    items.AddClass(5, 5);
+    user = world->CreateUser();
+    ASSERT_NE(user, nullptr);
+  }
+  void TearDown() override {
+    for (CGameCreature* c = world->GetFirstCreature(); c; c = world->GetFirstCreature()) world->DestroyObject(c, true);
+    items.Stop();
+    ChatTest::TearDown();
+  }
+  SItemTestSystem items;
+  CGameUser* user = nullptr;
+};
 
 TEST_F(ItemListPlayerTest, AnItemTheBagsAndEquipmentDoNotHoldIsNotAdded) {
-  LoadAll();
-  MakeWorld();
-  CGameUser* user = world->CreateUser();
-  CItemInstance sword;
-  sword.serial = 77;
-  user->GetBag()->AddItem(sword);
-  EXPECT_EQ(ChatFindPlayerItem(user, 77)->serial, 77u);
-  EXPECT_EQ(ChatFindPlayerItem(user, 78), nullptr);
-  EXPECT_EQ(ChatFindPlayerItem(nullptr, 77), nullptr);
+  CItemInstance* sword = items.system->CreateItem(5, 0, 0, 0);
+  ASSERT_NE(sword, nullptr);
+  const uint32_t serial = sword->m_Serial;
+  ASSERT_TRUE(user->GetBag()->AddItem(sword, false, 0));
+  EXPECT_EQ(ChatFindPlayerItem(user, serial), sword);
+  EXPECT_EQ(ChatFindPlayerItem(user, serial + 1), nullptr);
+  EXPECT_EQ(ChatFindPlayerItem(nullptr, serial), nullptr);
   ItemListPacket list;
-  EXPECT_FALSE(list.AddItemBySerial(user, 78));
+  EXPECT_FALSE(list.AddItemBySerial(user, serial + 1));
   EXPECT_EQ(list.GetCount(), 0);
+  EXPECT_EQ(list.GetPacket().GetBytePosition(), 0);
+}
+
+// The list holds each item's network record, as the item itself writes it;
+// a worn item is found as well as a carried one.
+TEST_F(ItemListPlayerTest, ItemsFromTheBagsAndTheEquipmentAreWrittenInTheirNetworkForm) {
+  CItemInstance* carried = items.system->CreateItem(5, 0, 0, 0);
+  CItemInstance* worn = items.system->CreateItem(5, 0, 0, 0);
+  ASSERT_TRUE(carried && worn);
+  const uint32_t carriedSerial = carried->m_Serial, wornSerial = worn->m_Serial;
+  ASSERT_TRUE(user->GetBag()->AddItem(carried, false, 0));
+  ASSERT_TRUE(user->GetEquipments()->SetEquip(3, worn));
+  ItemListPacket list;
+  ASSERT_TRUE(list.AddItemBySerial(user, carriedSerial));
+  ASSERT_TRUE(list.AddItemBySerial(user, wornSerial));
+  EXPECT_EQ(list.GetCount(), 2);
+  ev_base::EvMemPacket expected;
+  expected.BeginWrite();
+  ASSERT_TRUE(carried->Serialize(expected));
+  ASSERT_TRUE(worn->Serialize(expected));
+  EXPECT_EQ(cretest::WrittenBytes(list.GetPacket()), cretest::WrittenBytes(expected));
+}
+
+TEST_F(ItemListPlayerTest, AnItemLinkIsNamedAfterTheItem) {
+  items.classes->Add(5).m_Name = "Sword";
+  CItemInstance* sword = items.system->CreateItem(5, 0, 0, 0);
+  ASSERT_NE(sword, nullptr);
+  std::string name;
+  ASSERT_TRUE(ChatItemName(sword, &name));
+  EXPECT_EQ(name, "Sword");
+  EXPECT_FALSE(ChatItemName(nullptr, &name));
+  CGsItem::DeleteItem(sword);
 }
 
 }  // namespace

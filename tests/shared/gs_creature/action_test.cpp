@@ -1,4 +1,5 @@
 #include "cre_test_support.h"
+#include "shared/gs_item/item_test_system.h"
 
 #include "shared/gs_creature/cre_events.h"
 
@@ -340,6 +341,8 @@ TEST_F(ActionTest, PoolsGrowByChunksOfAHundredAndTakeBackWhatTheyGave) {
 }
 
 TEST_F(ActionTest, AReleaseBeginsWithItsPoseTimeOrFailsWithoutParameters) {
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start());
   SReleaseParam param;
   param.poseTime = 700;
   param.graphParam2[std::make_pair(0, 0)] = 7;
@@ -360,6 +363,13 @@ TEST_F(ActionTest, AReleaseBeginsWithItsPoseTimeOrFailsWithoutParameters) {
   slot->Tick(0);
   EXPECT_EQ(slot->GetActionType(), ACT_None);
   EXPECT_TRUE(LoggedPart("LOG_PROCESS_ERROR(pActionRelease->m_pReleaseParam)")) << All();
+  // An item's release parameters are its template's.
+  items.AddClass(13, 30).m_ReleaseParam.poseTime = 400;
+  lead = static_cast<CActionRelease*>(slot->Set(ACT_Lead, 0));
+  lead->m_sourceKind = RELEASE_SOURCE_ITEM;
+  lead->m_sourceId = 13;
+  slot->Tick(0);
+  EXPECT_EQ(lead->m_nDuration, 400u);
 }
 
 TEST_F(ActionTest, AMeleeWithAnUnknownMoveParameterFails) {

@@ -3,6 +3,7 @@
 #include "shared/gs_creature/cre_events.h"
 #include "base/data/ev_ini.h"
 #include "shared/misc/gs_localize.h"
+#include "shared/gs_item/item_test_system.h"
 
 namespace {
 
@@ -248,42 +249,48 @@ TEST_F(CreRulesTest, TitlesAndLockedPosesFireTheRareEventWith4096) {
   EXPECT_EQ(cre->m_lockedPose, 9);
 }
 
+// Two ride items from real templates: the template names the ride buff in
+// "OtherParam" and its speed in "InitValue"; the buff takes the item's
+// smithing level and id.
 class CRideTest : public CreRulesTest {
  protected:
   void SetUp() override {
     CreRulesTest::SetUp();
-    SItemClass horse;
-    horse.id = 500;
-    horse.rideBuff = "700";
-    horse.rideValue1 = 11;
-    horse.rideValue2 = 12;
-    horse.rideSpeed = 40;
-    RegisterItemClass(horse);
-    SItemClass wrong = horse;
-    wrong.id = 501;
-    wrong.rideBuff = "701";
-    RegisterItemClass(wrong);
+    ASSERT_TRUE(items.Start());
+    items.system->m_ItemMaxSmithingLevel = 12;
+    CItemClass& horse = items.AddClass(500, 40);
+    horse.m_OtherParam = "700";
+    horse.m_InitValue = "40";
+    items.AddClass(501, 40).m_OtherParam = "701";
     RegisterBuffClass({700, 'o'});
     RegisterBuffClass({701, 'x'});
     cre = NewCreature(10, 10);
-    CItemInstance item;
-    item.serial = 9;
-    item.classId = 500;
-    cre->GetBag()->AddItem(item);
-    item.serial = 10;
-    item.classId = 501;
-    cre->GetBag()->AddItem(item);
+    for (uint16_t id : {500, 501}) {
+      CItemInstance* item = items.system->CreateItem(id, 0, 0, 0);
+      ASSERT_NE(item, nullptr);
+      item->SetSmithLevel(11);
+      serials.push_back(item->m_Serial);
+      ASSERT_TRUE(cre->GetBag()->AddItem(item, false, 0));
+    }
   }
+  void TearDown() override {
+    for (CGameCreature* c = world->GetFirstCreature(); c; c = world->GetFirstCreature()) world->DestroyObject(c, true);
+    items.Stop();
+    CreRulesTest::TearDown();
+  }
+  SItemTestSystem items;
   CGameCreature* cre = nullptr;
+  std::vector<uint32_t> serials;
 };
 
 TEST_F(CRideTest, RidingTakesTheBuffAndTheAttackState) {
-  EXPECT_TRUE(cre->Ride(9));
+  EXPECT_TRUE(cre->Ride(serials[0]));
   EXPECT_TRUE(cre->IsRide());
   EXPECT_EQ(cre->m_rideValue, 11);
+  EXPECT_EQ(cre->m_rideItemValue, 500);
   EXPECT_FALSE(cre->IsStateOn(SS_ATTACK));
   EXPECT_TRUE(cre->GetSkills()->HasBuff(700));
-  EXPECT_FALSE(cre->Ride(9));  // already riding
+  EXPECT_FALSE(cre->Ride(serials[0]));  // already riding
   // Riding refuses a sit and every release, accepts a walk.
   EXPECT_EQ(cre->GetObjectAction()->Set(ACT_Sit, 0), nullptr);
   EXPECT_EQ(cre->GetObjectAction()->Set(ACT_Melee, 0), nullptr);
@@ -297,17 +304,17 @@ TEST_F(CRideTest, RidingTakesTheBuffAndTheAttackState) {
 
 TEST_F(CRideTest, ARideIsRefusedInBattleForAWrongBuffOrAMissingItem) {
   cre->m_bInBattle = 1;
-  EXPECT_FALSE(cre->Ride(9));
+  EXPECT_FALSE(cre->Ride(serials[0]));
   cre->m_bInBattle = 0;
-  EXPECT_FALSE(cre->Ride(10));
+  EXPECT_FALSE(cre->Ride(serials[1]));
   EXPECT_TRUE(Logged("ERRO [CGameCreature::Ride] the effect's type is not BUFF_TYPE_RIDER\n")) << All();
   EXPECT_FALSE(cre->Ride(77));
   EXPECT_FALSE(cre->IsRide());
 }
 
 TEST_F(CRideTest, UnridingFailsWhenTheItemLeftTheBag) {
-  ASSERT_TRUE(cre->Ride(9));
-  cre->GetBag()->RemoveItemBySerial(9);
+  ASSERT_TRUE(cre->Ride(serials[0]));
+  cre->GetBag()->RemoveItemBySerial(serials[0], true, 0);
   EXPECT_FALSE(cre->UnRide());
   EXPECT_TRUE(cre->IsRide());
 }

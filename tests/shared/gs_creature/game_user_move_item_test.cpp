@@ -4,14 +4,61 @@
 #include <memory>
 
 #include "cre_test_support.h"
+#include "shared/gs_item/item_events.h"
+#include "shared/gs_item/item_test_system.h"
 
 namespace {
 
 using namespace cretest;
-using SChange = CItemContainer::SSlotChange;
+using SChange = SItemSlotChange;
 
 enum { POTION = 1, SWORD = 2, QUEST = 3, ROCK = 4 };
 enum { BAGS = 0, BANK = 1, GUILD = 2 };
+enum { RED_ATTRIB = 50 };
+
+// The slot changes of one creature's bags container, as its bag events
+// tell them: an update its count delta, a removal the stack it takes out, an
+// addition the stack it puts in.
+class CBagLog : public ev_base::EvObject {
+ public:
+  CBagLog(CGameCreature* owner, CItemBags* bags) : m_pOwner(owner), m_pBags(bags) {
+    ev_base::EvEventBroadcast* b = ev_base::EvEventBroadcast::GetGlobal();
+    b->Subscribe(&g_evBagItemUpdate, this, EV_HANDLER(&CBagLog::OnUpdate));
+    b->Subscribe(&g_evBagItemBeforeRemove, this, EV_HANDLER(&CBagLog::OnBeforeRemove));
+    b->Subscribe(&g_evBagItemAdded, this, EV_HANDLER(&CBagLog::OnAdded));
+  }
+  std::vector<SChange> changes;
+
+ private:
+  static int W(uintptr_t w) { return static_cast<int32_t>(static_cast<uint32_t>(w)); }
+  int CountAt(uintptr_t bag, uintptr_t row, uintptr_t column) const {
+    CItemInstance* item = m_pBags->GetItem(W(bag), W(row), W(column));
+    return item ? item->m_Count : 0;
+  }
+  void OnUpdate(uintptr_t owner, uintptr_t bag, uintptr_t row, uintptr_t column, uintptr_t delta, uintptr_t reason) {
+    if (reinterpret_cast<CGameCreature*>(owner) == m_pOwner)
+      changes.push_back({W(bag), W(row), W(column), W(delta), W(reason)});
+  }
+  void OnBeforeRemove(uintptr_t owner, uintptr_t bag, uintptr_t row, uintptr_t column, uintptr_t reason) {
+    if (reinterpret_cast<CGameCreature*>(owner) == m_pOwner)
+      changes.push_back({W(bag), W(row), W(column), -CountAt(bag, row, column), W(reason)});
+  }
+  void OnAdded(uintptr_t owner, uintptr_t bag, uintptr_t row, uintptr_t column, uintptr_t serial, uintptr_t reason) {
+    (void)serial;
+    if (reinterpret_cast<CGameCreature*>(owner) == m_pOwner)
+      changes.push_back({W(bag), W(row), W(column), CountAt(bag, row, column), W(reason)});
+  }
+  CGameCreature* m_pOwner;
+  CItemBags* m_pBags;
+};
+
+// A guild warehouse for the test: a bank's bag set and slot list with the
+// guild's storage kind.
+class CTestWarehouse : public CItemBank {
+ public:
+  CTestWarehouse() { m_storageKind = STORAGE_GUILD_BANK; }
+  ~CTestWarehouse() override { DestroyBags(); }
+};
 
 class MoveItemTest : public CreTest {
  protected:
@@ -19,68 +66,77 @@ class MoveItemTest : public CreTest {
     CreTest::SetUp();
     LoadAll();
     MakeWorld(40, 40);
-    SItemClass potion;
-    potion.id = POTION;
-    potion.m_bCountable = true;
-    potion.m_MaxCount = 10;
+    ASSERT_TRUE(items.Start());
+    CItemClass& potion = items.AddStackable(POTION, 1, 10);
     potion.m_bCanBank = true;
-    RegisterItemClass(potion);
-    SItemClass sword;
-    sword.id = SWORD;
+    CItemClass& sword = items.AddClass(SWORD, 5);
     sword.m_bCanBank = true;
-    RegisterItemClass(sword);
-    SItemClass quest;
-    quest.id = QUEST;
+    sword.m_bCanTrade = true;
+    CItemClass& quest = items.AddClass(QUEST, 5);
     quest.m_bTaskItem = true;
     quest.m_bCanBank = true;
-    RegisterItemClass(quest);
-    SItemClass rock;  // never banked
-    rock.id = ROCK;
-    rock.m_bCountable = true;
-    rock.m_MaxCount = 5;
-    RegisterItemClass(rock);
+    items.AddStackable(ROCK, 1, 5).m_bCanBank = false;  // never banked
+    items.AddAttrib(RED_ATTRIB, 3);
+    items.Reindex();
     user = world->CreateUser();
     ASSERT_NE(user, nullptr);
     user->OnEnterWorld();
     user->EnterScene(scene, 100, 100, 0);
-    bags = user->GetContainer(BAGS);
-    bank = user->GetContainer(BANK);
-    ASSERT_TRUE(bags && bank);
-    EXPECT_EQ(bags->GetKind(), ITEM_CONTAINER_BAGS);
-    EXPECT_EQ(bank->GetKind(), ITEM_CONTAINER_BANK);
-    bags->AddBag(2, 3, false);
-    bags->AddBag(1, 2, true);
-    bank->AddBag(2, 2, false);
+    bags = user->GetBag();
+    ASSERT_TRUE(bags && user->GetContainer(BAGS) == bags);
+    bank = static_cast<CItemBank*>(user->GetContainer(BANK));
+    ASSERT_TRUE(bank);
+    EXPECT_EQ(bags->GetStorageKind(), CItemBags::STORAGE_CARRIED);
+    EXPECT_EQ(bank->GetStorageKind(), CItemBags::STORAGE_BANK);
+    bags->DestroyBags();
+    bags->AddBag(new CItemBag(2, 3, CItemBag::KIND_NORMAL));
+    bags->AddBag(new CItemBag(1, 2, CItemBag::KIND_TASK));
+    bank->DestroyBags();
+    bank->AddBag(new CItemBag(2, 2, CItemBag::KIND_NORMAL));
+    log.reset(new CBagLog(user, bags));
+  }
+  void TearDown() override {
+    log.reset();
+    for (CGameCreature* c = world->GetFirstCreature(); c; c = world->GetFirstCreature()) world->DestroyObject(c, true);
+    warehouse.reset();
+    items.Stop();
+    CreTest::TearDown();
   }
   void JoinGuild() {
-    warehouse.reset(new CItemContainer(nullptr, ITEM_CONTAINER_GUILD));
-    warehouse->AddBag(1, 2, false);
+    warehouse.reset(new CTestWarehouse());
+    warehouse->AddBag(new CItemBag(1, 2, CItemBag::KIND_NORMAL));
     RegisterGuild(77, "G", 0)->warehouse = warehouse.get();
     user->m_guildId = 77;
   }
-  CItemInstance* Put(CItemContainer* c, int bag, int row, int column, int classId, int count = 1) {
-    CItemInstance* item = new CItemInstance();
-    item->serial = ++serial;
-    item->classId = classId;
-    item->count = count;
+  CItemInstance* Put(CItemBags* c, int bag, int row, int column, uint16_t classId, int count = 1) {
+    CItemInstance* item = items.system->CreateItem(classId, 0, 0, 0);
+    EXPECT_NE(item, nullptr);
+    item->m_Count = static_cast<uint8_t>(count);
     EXPECT_TRUE(c->PutItemAt(item, bag, row, column, 0));
     return item;
   }
-  // The reports a container made since the mark.
-  std::vector<SChange> Since(CItemContainer* c, size_t mark) const {
-    return std::vector<SChange>(c->GetSlotChanges().begin() + static_cast<long>(mark), c->GetSlotChanges().end());
+  // The slot changes of the bags bags, or of a bank's slot list, since
+  // the mark.
+  size_t Mark(CItemBags* c) const { return Changes(c).size(); }
+  std::vector<SChange> Since(CItemBags* c, size_t mark) const {
+    const std::vector<SChange>& all = Changes(c);
+    return std::vector<SChange>(all.begin() + static_cast<long>(mark), all.end());
+  }
+  const std::vector<SChange>& Changes(CItemBags* c) const {
+    return c == bags ? log->changes : static_cast<CItemBank*>(c)->GetSlotChanges();
   }
 
+  SItemTestSystem items;
   CGameUser* user = nullptr;
   CItemContainer* bags = nullptr;
-  CItemContainer* bank = nullptr;
-  std::unique_ptr<CItemContainer> warehouse;
-  uint32_t serial = 0;
+  CItemBank* bank = nullptr;
+  std::unique_ptr<CTestWarehouse> warehouse;
+  std::unique_ptr<CBagLog> log;
 };
 
 TEST_F(MoveItemTest, AnItemMovesToAnEmptySlotAndTwoItemsSwap) {
   CItemInstance* sword = Put(bags, 0, 0, 0, SWORD);
-  size_t mark = bags->GetSlotChanges().size();
+  size_t mark = Mark(bags);
   ASSERT_TRUE(user->MoveItem(BAGS, 0, 0, 0, BAGS, 0, 1, 2));
   EXPECT_EQ(bags->GetItem(0, 0, 0), nullptr);
   EXPECT_EQ(bags->GetItem(0, 1, 2), sword);
@@ -90,12 +146,12 @@ TEST_F(MoveItemTest, AnItemMovesToAnEmptySlotAndTwoItemsSwap) {
   ASSERT_TRUE(user->MoveItem(BAGS, 0, 0, 1, BAGS, 0, 1, 2));
   EXPECT_EQ(bags->GetItem(0, 1, 2), potion);
   EXPECT_EQ(bags->GetItem(0, 0, 1), sword);
-  EXPECT_EQ(potion->count, 4);
+  EXPECT_EQ(potion->m_Count, 4);
 
   // The same slot of the same kind is done at once, with nothing reported.
-  mark = bags->GetSlotChanges().size();
+  mark = Mark(bags);
   EXPECT_TRUE(user->MoveItem(BAGS, 0, 0, 1, BAGS, 0, 0, 1));
-  EXPECT_EQ(bags->GetSlotChanges().size(), mark);
+  EXPECT_EQ(Mark(bags), mark);
   // The same numbers in another container are a real move.
   ASSERT_TRUE(user->MoveItem(BAGS, 0, 0, 1, BANK, 0, 0, 1));
   EXPECT_EQ(bank->GetItem(0, 0, 1), sword);
@@ -117,16 +173,16 @@ TEST_F(MoveItemTest, StacksMergeWholeOrUpToTheirLimitWithReasonZero) {
     SCOPED_TRACE(c.what);
     CItemInstance* src = Put(bags, 0, 0, 0, POTION, c.srcCount);
     CItemInstance* dst = Put(bank, 0, 1, 1, POTION, c.dstCount);
-    const size_t bagMark = bags->GetSlotChanges().size(), bankMark = bank->GetSlotChanges().size();
+    const size_t bagMark = Mark(bags), bankMark = bank->GetSlotChanges().size();
     ASSERT_TRUE(user->MoveItem(BAGS, 0, 0, 0, BANK, 0, 1, 1));
     EXPECT_EQ(bank->GetItem(0, 1, 1), dst);
-    EXPECT_EQ(dst->count, c.dstAfter);
+    EXPECT_EQ(dst->m_Count, c.dstAfter);
     const int moved = c.dstAfter - c.dstCount;
     EXPECT_EQ(Since(bank, bankMark), (std::vector<SChange>{{0, 1, 1, moved, 0}}));
     EXPECT_EQ(Since(bags, bagMark), (std::vector<SChange>{{0, 0, 0, -moved, 0}}));
     if (c.srcLeft) {
       EXPECT_EQ(bags->GetItem(0, 0, 0), src);
-      EXPECT_EQ(src->count, c.srcAfter);
+      EXPECT_EQ(src->m_Count, c.srcAfter);
       bags->RemoveItemAt(0, 0, 0, true, 0);
     } else {
       EXPECT_EQ(bags->GetItem(0, 0, 0), nullptr);
@@ -152,19 +208,20 @@ TEST_F(MoveItemTest, ItemsThatMayNotShareAStackSwapInstead) {
     SCOPED_TRACE(c.what);
     CItemInstance* src = Put(bags, 0, 0, 0, POTION, 3);
     CItemInstance* dst = Put(bags, 0, 0, 1, POTION, c.dstCount);
-    src->bind = c.srcBind;
-    dst->bind = c.dstBind;
-    dst->colour = c.dstColour;
+    src->m_Bind = c.srcBind;
+    dst->m_Bind = c.dstBind;
+    dst->m_AttribId = c.dstColour ? RED_ATTRIB : 0;
+    ASSERT_EQ(dst->GetColor(), c.dstColour);
     ASSERT_TRUE(user->MoveItem(BAGS, 0, 0, 0, BAGS, 0, 0, 1));
     if (c.merged) {
       EXPECT_EQ(bags->GetItem(0, 0, 1), dst);
-      EXPECT_EQ(dst->count, c.dstCount + 3);
+      EXPECT_EQ(dst->m_Count, c.dstCount + 3);
       EXPECT_EQ(bags->GetItem(0, 0, 0), nullptr);
     } else {
       EXPECT_EQ(bags->GetItem(0, 0, 1), src);
       EXPECT_EQ(bags->GetItem(0, 0, 0), dst);
-      EXPECT_EQ(src->count, 3);
-      EXPECT_EQ(dst->count, c.dstCount);
+      EXPECT_EQ(src->m_Count, 3);
+      EXPECT_EQ(dst->m_Count, c.dstCount);
     }
     bags->RemoveItemAt(0, 0, 0, true, 0);
     bags->RemoveItemAt(0, 0, 1, true, 0);
@@ -174,15 +231,15 @@ TEST_F(MoveItemTest, ItemsThatMayNotShareAStackSwapInstead) {
 TEST_F(MoveItemTest, TheBankAndTheGuildWarehouseGiveTheirReasonCodes) {
   JoinGuild();
   CItemInstance* sword = Put(bags, 0, 0, 0, SWORD);
-  size_t mark = bags->GetSlotChanges().size();
+  size_t mark = Mark(bags);
   ASSERT_TRUE(user->MoveItem(BAGS, 0, 0, 0, BANK, 0, 0, 0));
   EXPECT_EQ(Since(bags, mark), (std::vector<SChange>{{0, 0, 0, -1, 109}}));
   EXPECT_EQ(bank->GetSlotChanges().back(), (SChange{0, 0, 0, 1, 109}));
-  mark = warehouse->GetSlotChanges().size();
+  mark = Mark(warehouse.get());
   ASSERT_TRUE(user->MoveItem(BANK, 0, 0, 0, GUILD, 0, 0, 1));
   EXPECT_EQ(warehouse->GetItem(0, 0, 1), sword);
   EXPECT_EQ(Since(warehouse.get(), mark), (std::vector<SChange>{{0, 0, 1, 1, 109}})) << "the bank comes first";
-  mark = warehouse->GetSlotChanges().size();
+  mark = Mark(warehouse.get());
   ASSERT_TRUE(user->MoveItem(GUILD, 0, 0, 1, BAGS, 0, 1, 1));
   EXPECT_EQ(Since(warehouse.get(), mark), (std::vector<SChange>{{0, 0, 1, -1, 116}}));
   EXPECT_EQ(bags->GetItem(0, 1, 1), sword);
@@ -193,7 +250,7 @@ TEST_F(MoveItemTest, RefusedMovesLeaveEverythingWhereItWas) {
   CItemInstance* rock = Put(bags, 0, 0, 1, ROCK, 2);
   CItemInstance* quest = Put(bags, 1, 0, 0, QUEST);
   CItemInstance* untradable = Put(bags, 0, 1, 0, SWORD);
-  untradable->tradable = false;
+  untradable->m_Bind = ITEM_BIND_BOUND;
   CItemInstance* banked = Put(bank, 0, 0, 0, SWORD);
   struct Case {
     const char* what;
@@ -215,7 +272,7 @@ TEST_F(MoveItemTest, RefusedMovesLeaveEverythingWhereItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.guild) JoinGuild();
-    const size_t mark = bags->GetSlotChanges().size();
+    const size_t mark = Mark(bags);
     EXPECT_FALSE(user->MoveItem(c.srcKind, c.srcBag, c.srcRow, c.srcColumn, c.dstKind, c.dstBag, c.dstRow,
                                 c.dstColumn));
     EXPECT_EQ(bags->GetItem(0, 0, 0), sword);
@@ -223,7 +280,7 @@ TEST_F(MoveItemTest, RefusedMovesLeaveEverythingWhereItWas) {
     EXPECT_EQ(bags->GetItem(1, 0, 0), quest);
     EXPECT_EQ(bags->GetItem(0, 1, 0), untradable);
     EXPECT_EQ(bank->GetItem(0, 0, 0), banked);
-    EXPECT_EQ(bags->GetSlotChanges().size(), mark);
+    EXPECT_EQ(Mark(bags), mark);
   }
   // A quest item goes to the other slot of its task bag.
   EXPECT_TRUE(user->MoveItem(BAGS, 1, 0, 0, BAGS, 1, 0, 1));
@@ -240,21 +297,32 @@ TEST_F(MoveItemTest, AUserWhoMayNotUseItemsMovesNothing) {
   EXPECT_TRUE(user->MoveItem(BAGS, 0, 0, 0, BAGS, 0, 0, 1));
 }
 
+// A stack takes a moved item only whole: what does not fit takes the first
+// free slot instead.
 TEST_F(MoveItemTest, AMoveToAnywhereStacksFirstThenTakesAFreeSlotOrGoesBack) {
   CItemInstance* kept = Put(bank, 0, 0, 0, POTION, 8);
-  CItemInstance* potion = Put(bags, 0, 0, 0, POTION, 5);
+  Put(bags, 0, 0, 0, POTION, 2);
+  size_t mark = Mark(bank);
   ASSERT_TRUE(user->MoveItem(BAGS, 0, 0, 0, BANK, -1, 0, 0));
-  EXPECT_EQ(kept->count, 10);
-  EXPECT_EQ(bank->GetItem(0, 0, 1), potion) << "the rest takes the first free slot";
-  EXPECT_EQ(potion->count, 3);
+  EXPECT_EQ(kept->m_Count, 10);
   EXPECT_EQ(bags->GetItem(0, 0, 0), nullptr);
+  EXPECT_EQ(bank->GetItem(0, 0, 1), nullptr);
+  EXPECT_EQ(Since(bank, mark), (std::vector<SChange>{{0, 0, 0, 2, 109}}));
+  CItemInstance* potion = Put(bags, 0, 0, 1, POTION, 5);
+  mark = Mark(bank);
+  ASSERT_TRUE(user->MoveItem(BAGS, 0, 0, 1, BANK, -1, 0, 0));
+  EXPECT_EQ(kept->m_Count, 10);
+  EXPECT_EQ(bank->GetItem(0, 0, 1), potion) << "the first free slot";
+  EXPECT_EQ(potion->m_Count, 5);
+  EXPECT_EQ(bags->GetItem(0, 0, 1), nullptr);
+  EXPECT_EQ(Since(bank, mark), (std::vector<SChange>{{0, 0, 1, 5, 109}}));
   // The bank full: the sword goes back where it was.
   Put(bank, 0, 1, 0, SWORD);
   Put(bank, 0, 1, 1, SWORD);
   CItemInstance* sword = Put(bags, 0, 1, 2, SWORD);
   EXPECT_FALSE(user->MoveItem(BAGS, 0, 1, 2, BANK, 0, -1, 0));
   EXPECT_EQ(bags->GetItem(0, 1, 2), sword);
-  EXPECT_EQ(bank->GetItemCount(), 4);
+  EXPECT_EQ(bank->GetUsedSlotCount(true, true), 4);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "cre_test_support.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/object_ai.h"
+#include "shared/gs_item/item_test_system.h"
 #include <cstdio>
 
 namespace {
@@ -334,24 +335,25 @@ TEST_F(GameUserTest, ConvertingMoneyRightAfterEnteringIsRefusedUnlessGm) {
 }
 
 TEST_F(GameUserTest, ANoDeathItemRevivesInPlaceOnlyWhenAcceptedAndDue) {
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start());
+  items.AddStackable(40, 2, 5, 87);
   CGameUser* u = NewUser(100, 100);
-  CItemInstance item;
-  item.serial = 1;
-  item.type = 87;
-  item.count = 2;
-  u->GetBag()->AddItem(item);
+  CItemInstance* item = items.system->CreateItem(40, 0, 0, 0);
+  const uint32_t serial = item->m_Serial;
+  ASSERT_TRUE(u->GetBag()->AddItem(item, false, 0));
   u->Die(nullptr, 0);
   u->m_reviveTime = GetServerTime() + 10;
   u->OnShadowDieResponse(true, 1);
   EXPECT_TRUE(u->IsDead()) << "the revival time has not come";
-  EXPECT_EQ(u->GetBag()->FindItemBySerial(1)->count, 2);
+  EXPECT_EQ(u->GetBag()->GetItemBySerial(serial)->m_Count, 2);
   u->m_reviveTime = GetServerTime();
   u->OnShadowDieResponse(false, 1);
   EXPECT_TRUE(u->IsDead());
   u->OnShadowDieResponse(true, 1);
   EXPECT_FALSE(u->IsDead());
   EXPECT_FLOAT_EQ(u->m_position.x, 100) << "in place";
-  EXPECT_EQ(u->GetBag()->FindItemBySerial(1)->count, 1);
+  EXPECT_EQ(u->GetBag()->GetItemBySerial(serial)->m_Count, 1);
 }
 
 TEST_F(GameUserTest, APetAttackOnAFriendlyTargetDoesNothing) {

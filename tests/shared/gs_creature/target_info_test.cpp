@@ -4,6 +4,7 @@
 #include "base/data/ev_dict.h"
 #include "cre_test_support.h"
 #include "shared/gs_creature/target_info.h"
+#include "shared/gs_item/item_test_system.h"
 
 namespace {
 
@@ -100,19 +101,17 @@ TEST_F(TargetInfoTest, TheSessionRecordKeepsItsFieldsThroughBothForms) {
 }
 
 TEST_F(TargetInfoTest, AnItemExpressionBelowOneGivesZero) {
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start());
   CGameCreature* c = NewCreature(10, 10);
-  SItemClass item;
-  item.id = 5;
-  item.otherParam = "2 - 5";
-  RegisterItemClass(item);
+  CItemClass& item = items.AddClass(5);
+  item.m_OtherParam = "2 - 5";
   EXPECT_EQ(EvalItemExpr(5, c), 0);
-  item.otherParam = "3 * 4";
-  RegisterItemClass(item);
+  item.m_OtherParam = "3 * 4";
   EXPECT_EQ(EvalItemExpr(5, c), 12);
   EXPECT_EQ(EvalItemExpr(5, nullptr), 0);
   EXPECT_EQ(EvalItemExpr(6, c), 0);
-  item.otherParam = "((";
-  RegisterItemClass(item);
+  item.m_OtherParam = "((";
   EXPECT_EQ(EvalItemExpr(5, c), 0);
 }
 

@@ -4,13 +4,13 @@
 
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_item/gs_item.h"
+#include "base/core/ev_clock.h"
 
 namespace {
 uint32_t s_serverTime = 0;
-std::map<int32_t, SItemClass> s_itemClasses;
 std::map<int32_t, SBuffClass> s_buffClasses;
 std::map<int32_t, SReleaseParam> s_skillRelease;
-std::map<int32_t, SReleaseParam> s_itemRelease;
 std::map<int32_t, CAirPath> s_airPaths;
 std::set<int32_t> s_routeStops;
 std::map<int32_t, int32_t> s_ectypeKinds;
@@ -28,138 +28,22 @@ const typename M::mapped_type* FindIn(const M& map, int32_t key) {
 __attribute__((weak)) uint32_t GetServerTime() { return s_serverTime; }
 void SetServerTime(uint32_t seconds) { s_serverTime = seconds; }
 
-void RegisterItemClass(const SItemClass& itemClass) { s_itemClasses[itemClass.id] = itemClass; }
-const SItemClass* FindItemClass(int32_t id) { return FindIn(s_itemClasses, id); }
+// ---- equipment ----
 
-bool CanStackItems(const CItemInstance* item, const CItemInstance* other, bool testTotal) {
-  if (!item || !other) return false;
-  const SItemClass* cls = item->GetItemClass();
-  if (!cls || !cls->m_bCountable) return false;
-  if (item->classId != other->classId || item->GetColor() != other->GetColor() || item->expiry != other->expiry)
-    return false;
-  if (testTotal && static_cast<int64_t>(item->count) + other->count > cls->m_MaxCount) return false;
-  const int32_t a = item->bind, b = other->bind;
-  return a == b || (a == 1 && b == 2) || (a == 2 && b == 1);
+void CCreatureEquipments::Shutdown() {
+  for (CItemInstance*& item : m_slots) CGsItem::DeleteItem(item);
 }
 
-CItemContainer::~CItemContainer() { Shutdown(); }
-
-void CItemContainer::Shutdown() {
-  for (SHeld& held : m_items) delete held.item;
-  m_items.clear();
-}
-
-CItemInstance* CItemContainer::FindItemBySerial(uint32_t serial) {
-  for (SHeld& held : m_items)
-    if (held.item->serial == serial) return held.item;
-  return nullptr;
-}
-
-void CItemContainer::AddItem(const CItemInstance& item) { m_items.push_back({new CItemInstance(item), -1, -1, -1}); }
-
-bool CItemContainer::RemoveItemBySerial(uint32_t serial) {
-  for (auto it = m_items.begin(); it != m_items.end(); ++it) {
-    if (it->item->serial == serial) {
-      delete it->item;
-      m_items.erase(it);
-      return true;
-    }
-  }
-  return false;
-}
-
-int CItemContainer::FindItemPosByType(int32_t type) const {
-  for (size_t i = 0; i < m_items.size(); ++i)
-    if (m_items[i].item->type == type) return static_cast<int>(i);
-  return -1;
-}
-
-void CItemContainer::DecreaseCount(int pos, int32_t reason) {
-  (void)reason;
-  if (pos < 0 || pos >= static_cast<int>(m_items.size())) return;
-  if (--m_items[pos].item->count <= 0) {
-    delete m_items[pos].item;
-    m_items.erase(m_items.begin() + pos);
-  }
-}
-
-void CItemContainer::AddBag(int rows, int columns, bool task) { m_bags.push_back({rows, columns, task}); }
-
-bool CItemContainer::IsValidGrid(int bag, int row, int column) const {
-  if (bag < 0 || bag >= static_cast<int>(m_bags.size())) return false;
-  const SBag& b = m_bags[static_cast<size_t>(bag)];
-  return row >= 0 && row < b.rows && column >= 0 && column < b.columns;
-}
-
-int CItemContainer::FindAt(int bag, int row, int column) const {
-  if (!IsValidGrid(bag, row, column)) return -1;
-  for (size_t i = 0; i < m_items.size(); ++i) {
-    const SHeld& h = m_items[i];
-    if (h.bag == bag && h.row == row && h.column == column) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-CItemInstance* CItemContainer::GetItem(int bag, int row, int column) {
-  const int at = FindAt(bag, row, column);
-  return at < 0 ? nullptr : m_items[static_cast<size_t>(at)].item;
-}
-
-bool CItemContainer::CanHoldItemInBag(int bag, const CItemInstance* item) const {
-  if (!item) return true;
-  const SItemClass* cls = item->GetItemClass();
-  if (!cls) return false;
-  if (m_kind == ITEM_CONTAINER_GUILD && !item->CanTrade()) return false;
-  if ((m_kind == ITEM_CONTAINER_BANK || m_kind == ITEM_CONTAINER_GUILD) && !cls->m_bCanBank) return false;
-  if (bag == -1) return true;
-  if (bag < 0 || bag >= static_cast<int>(m_bags.size())) return false;
-  return cls->m_bTaskItem == m_bags[static_cast<size_t>(bag)].task;
-}
-
-bool CItemContainer::RemoveItemAt(int bag, int row, int column, bool destroy, int32_t reason) {
-  const int at = FindAt(bag, row, column);
-  if (at < 0) return false;
-  CItemInstance* item = m_items[static_cast<size_t>(at)].item;
-  m_items.erase(m_items.begin() + at);
-  ReportSlotChange(bag, row, column, -item->count, reason);
-  if (destroy) delete item;
+bool CCreatureEquipments::SetEquip(int slot, CItemInstance* item) {
+  if (slot < 0 || slot >= SLOTS) return false;
+  if (m_slots[slot] != item) CGsItem::DeleteItem(m_slots[slot]);
+  m_slots[slot] = item;
   return true;
 }
 
-bool CItemContainer::PutItemAt(CItemInstance* item, int bag, int row, int column, int32_t reason) {
-  if (!item || !IsValidGrid(bag, row, column) || FindAt(bag, row, column) >= 0) return false;
-  m_items.push_back({item, bag, row, column});
-  ReportSlotChange(bag, row, column, item->count, reason);
-  return true;
-}
-
-bool CItemContainer::AddItem(CItemInstance* item, int32_t reason) {
-  if (!item) return false;
-  for (SHeld& held : m_items) {
-    if (held.bag < 0 || !CanStackItems(held.item, item, false)) continue;
-    const int32_t room = held.item->GetItemClass()->m_MaxCount - held.item->count;
-    const int32_t moved = std::min(room, item->count);
-    if (moved <= 0) continue;
-    held.item->count += moved;
-    item->count -= moved;
-    ReportSlotChange(held.bag, held.row, held.column, moved, reason);
-    if (item->count == 0) {
-      delete item;
-      return true;
-    }
-  }
-  for (int bag = 0; bag < static_cast<int>(m_bags.size()); ++bag) {
-    if (!CanHoldItemInBag(bag, item)) continue;
-    const SBag& b = m_bags[static_cast<size_t>(bag)];
-    for (int row = 0; row < b.rows; ++row)
-      for (int column = 0; column < b.columns; ++column)
-        if (FindAt(bag, row, column) < 0) return PutItemAt(item, bag, row, column, reason);
-  }
-  return false;
-}
-
-void CItemContainer::ReportSlotChange(int bag, int row, int column, int change, int32_t reason) {
-  m_changes.push_back({bag, row, column, change, reason});
+int32_t CCreatureEquipments::GetWeaponType() const {
+  const CItemClass* c = m_slots[0] ? m_slots[0]->GetItemClass() : nullptr;
+  return c ? c->m_WeaponType : 0;
 }
 
 void RegisterBuffClass(const SBuffClass& buff) { s_buffClasses[buff.id] = buff; }
@@ -179,6 +63,11 @@ bool CSkillContainer::AddBuff(int32_t id, int32_t level, CGameCreature* caster, 
   return true;
 }
 
+void CSkillContainer::SetPublicCd(int32_t milliseconds) {
+  m_publicCdLength = milliseconds;
+  m_publicCdEnd = EvNowTick + static_cast<uint32_t>(milliseconds);
+}
+
 bool SReleaseParam::FindGraphParam(int32_t skillId, int32_t weaponType, int32_t sex,
                                    int32_t* param2) const {
   (void)skillId;
@@ -189,9 +78,7 @@ bool SReleaseParam::FindGraphParam(int32_t skillId, int32_t weaponType, int32_t 
 }
 
 void RegisterSkillReleaseParam(int32_t id, const SReleaseParam& param) { s_skillRelease[id] = param; }
-void RegisterItemReleaseParam(int32_t id, const SReleaseParam& param) { s_itemRelease[id] = param; }
 const SReleaseParam* GetSkillReleaseParam(int32_t id) { return FindIn(s_skillRelease, id); }
-const SReleaseParam* GetItemReleaseParam(int32_t id) { return FindIn(s_itemRelease, id); }
 
 void RegisterAirPath(int32_t routeId, const CAirPath& path) { s_airPaths[routeId] = path; }
 void RegisterRouteStop(int32_t value) { s_routeStops.insert(value); }
@@ -214,10 +101,8 @@ const std::string& GetLastSystemMessage() { return s_lastMessage; }
 
 void ResetStandIns() {
   s_serverTime = 0;
-  s_itemClasses.clear();
   s_buffClasses.clear();
   s_skillRelease.clear();
-  s_itemRelease.clear();
   s_airPaths.clear();
   s_routeStops.clear();
   s_ectypeKinds.clear();

@@ -158,12 +158,12 @@ GEXPR_FUNC(GetPartyDps) { return PartyValue(count, args, result, 2); }
 
 GEXPR_FUNC(RideSpeedRate) {
   if (!Target() || count < 2) return false;
-  const CItemClass* c = GetGsItem()->FindItemClass(ArgInt(args, 1));
+  const CItemClass* c = GetGsItem()->FindItemClass(static_cast<uint32_t>(ArgInt(args, 1)));
   if (!c) {
     SetFloat(result, 0.0f);
     return true;
   }
-  const int32_t init = std::atoi(c->InitValue.c_str());
+  const int32_t init = std::atoi(c->m_InitValue.c_str());
   SetFloat(result, static_cast<float>((static_cast<int64_t>(init) + 10 * static_cast<uint8_t>(ArgInt(args, 0))) / 100.0));
   return true;
 }

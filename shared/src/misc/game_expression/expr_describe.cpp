@@ -46,9 +46,9 @@ bool DescribeMoney(char* buffer, int size, int count, EvExprValue** args) {
 
 bool DescribeItem(char* buffer, int size, int count, EvExprValue** args, bool extended) {
   if (count < 1) return false;
-  const CItemClass* c = GetGsItem()->FindItemClass(ArgInt(args, 0));
+  const CItemClass* c = GetGsItem()->FindItemClass(static_cast<uint32_t>(ArgInt(args, 0)));
   if (!c) return false;
-  std::string shown = " " + c->Name;
+  std::string shown = " " + c->m_Name;
   if (!extended && count >= 2 && ArgInt(args, 1) > 1) shown += " X" + std::to_string(ArgInt(args, 1));
   SCreateItem create;
   create.itemId = ArgInt(args, 0);
@@ -59,7 +59,7 @@ bool DescribeItem(char* buffer, int size, int count, EvExprValue** args, bool ex
     create.bind = ArgIntOr(count, args, 3, 0);
     create.lifetime = ArgIntOr(count, args, 4, 0);
     create.gems = ArgIntOr(count, args, 5, 0);
-    const SAttribAddtion* row = CItemAttribTable::Find(static_cast<uint16_t>(create.attribId));
+    const SAttribAddtion* row = GetGsItem()->FindAttrib(static_cast<uint16_t>(create.attribId));
     create.colour = row ? row->FactorColor : 0;
   }
   std::string text;
@@ -67,7 +67,7 @@ bool DescribeItem(char* buffer, int size, int count, EvExprValue** args, bool ex
   FormatBufCharPtr4(buffer, size,
                     "<Item type=\"IMAGE\" strParam=\"%s\"><Image File=\"%s\"/></Item><Item type=\"IMAGE\" "
                     "text=\"%s\" strParam=\"%s\"><Image File=\"uitex_11\" Source=\"290,55,112,34\"/></Item>",
-                    text.c_str(), c->Icon.c_str(), shown.c_str(), text.c_str());
+                    text.c_str(), c->m_Icon.c_str(), shown.c_str(), text.c_str());
   return true;
 }
 

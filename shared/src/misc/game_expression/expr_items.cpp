@@ -37,9 +37,7 @@ struct SItemInputs {
 bool ItemInputs(SItemInputs* in) {
   CItemInstance* item = Ctx()->item;
   if (!Target() || !item) return false;
-  const SItemDetail* d = GetItemDetail(item);
-  const CItemClass* c = GetGsItem()->FindItemClass(item->classId);
-  *in = {d->needLevel, d->colour, d->party, c ? c->m_Type : 0, d->smithingLevel};
+  *in = {item->GetNeedLevel(), item->GetColor(), item->GetParty(), item->GetItemType(), item->m_SmithLevel};
   return true;
 }
 
@@ -56,7 +54,7 @@ bool MoneyCall(EvExprInst* inst, int count, EvExprValue** args, int kind) {
 bool BagSpace(EvExprValue* result, bool ordinary) {
   CGameCreature* t = Target();
   if (!t) return false;
-  SetInt(result, GetItemBags(t)->GetFreeSlotCount(ordinary, !ordinary));
+  SetInt(result, t->GetBag() ? t->GetBag()->GetFreeSlotCount(ordinary, !ordinary) : 0);
   return true;
 }
 
@@ -205,8 +203,8 @@ GEXPR_BODY(AddItem) {
   if (!t || count < 1) return false;
   int n = count >= 2 ? ArgInt(args, 1) : 1;
   if (n > 99) n = 100;
-  CItemInstance* item = GetGsItem()->CreateItem(ArgInt(args, 0));
-  if (item && !GetItemBags(t)->AddItems(&item, n, 2)) GetGsItem()->DeleteItem(&item);
+  CItemInstance* item = GetGsItem()->CreateItem(static_cast<uint16_t>(ArgInt(args, 0)), 0, 0, 0);
+  if (item && !(t->GetBag() && t->GetBag()->AddItems(item, n, 2))) CGsItem::DeleteItem(item);
   return true;
 }
 bool CExpr_AddItem::Describe(char* buffer, int size, EvExprInst*, int count, EvExprValue** args) {
@@ -226,14 +224,14 @@ GEXPR_BODY(AddItemEx) {
   const int32_t lifetime = ArgIntOr(count, args, 4, 0);
   const int32_t holes = ArgIntOr(count, args, 5, 0);
   int colour = 0;
-  if (const SAttribAddtion* row = CItemAttribTable::Find(attrib)) colour = row->colour;
+  if (const SAttribAddtion* row = GetGsItem()->FindAttrib(attrib)) colour = row->FactorColor;
   else attrib = 0;
-  CItemInstance* item = GetGsItem()->CreateItemWithAttrib(classId, colour, attrib, bind, lifetime);
+  CItemInstance* item = GetGsItem()->CreateItemWithAttrib(static_cast<uint16_t>(classId), colour, attrib, bind,
+                                                          static_cast<uint32_t>(lifetime));
   if (!item) return true;
-  SItemDetail* d = GetItemDetail(item);
-  d->holes = std::min(std::max(holes, 0), d->maxHoles);
-  d->attrDelta = delta;
-  if (!GetItemBags(t)->AddItem(&item, 2)) GetGsItem()->DeleteItem(&item);
+  item->SetHoleCount(holes);
+  item->m_AttribDelta = delta;
+  if (!(t->GetBag() && t->GetBag()->AddItem(item, true, 2))) CGsItem::DeleteItem(item);
   return true;
 }
 bool CExpr_AddItemEx::Describe(char* buffer, int size, EvExprInst*, int count, EvExprValue** args) {
@@ -244,7 +242,8 @@ GEXPR_FUNC(RemoveItem) {
   CGameCreature* t = Target();
   if (!t || count < 2) return false;
   const int32_t classId = ArgInt(args, 0);
-  if (GetGsItem()->FindItemClass(classId)) GetItemBags(t)->RemoveItems(classId, ArgInt(args, 1), 2);
+  if (GetGsItem()->FindItemClass(static_cast<uint32_t>(classId)) && t->GetBag())
+    t->GetBag()->RemoveItemsById(static_cast<uint16_t>(classId), ArgInt(args, 1), 2);
   return true;
 }
 
@@ -268,19 +267,19 @@ bool CExpr_GetTaskItemSpace::DescribeCompare(char* buffer, int size, EvExprInst*
 GEXPR_FUNC(GetItemCount) {
   CGameCreature* t = Target();
   if (!t || count < 1) return false;
-  SetInt(result, GetItemBags(t)->GetItemCount(ArgInt(args, 0)));
+  SetInt(result, t->GetBag() ? t->GetBag()->GetItemCount(static_cast<uint16_t>(ArgInt(args, 0))) : 0);
   return true;
 }
 
 GEXPR_FUNC(IsTargetItemType) {
   CGameCreature* t = Target();
   if (!t || count < 1) return false;
-  const CItemInstance* item = GetItemBags(t)->GetItemBySerial(Ctx()->targetItemSerial);
+  const CItemInstance* item = t->GetBag() ? t->GetBag()->GetItemBySerial(Ctx()->targetItemSerial) : nullptr;
   bool ok = false;
   if (item) {
     // The argument's payload is compared as it stands, whatever its tag.
     const int32_t wanted = args[0]->m_i;
-    const CItemClass* c = GetGsItem()->FindItemClass(item->classId);
+    const CItemClass* c = item->GetItemClass();
     ok = c ? c->m_Type == wanted : wanted == 0;
   }
   SetBool(result, ok);
@@ -292,18 +291,25 @@ namespace {
 // (bit 1) that pass the test.
 template <typename Test>
 int32_t CountItems(CGameCreature* t, int where, bool useTypeOne, Test test) {
-  CItemBags* bags = GetItemBags(t);
   int32_t n = 0;
-  if (where & 1) {
-    for (const CItemInstance* item : bags->m_items) {
-      const CItemClass* c = GetGsItem()->FindItemClass(item->classId);
-      if (useTypeOne && (!c || c->m_UseType != 1)) continue;
-      if (test(*GetItemDetail(item))) ++n;
+  const CItemBags* bags = t->GetBag();
+  if ((where & 1) && bags) {
+    for (int b = 0; b < bags->GetBagCount(); ++b) {
+      const CItemBag* bag = bags->GetBag(b);
+      for (int r = 0; r < bag->GetRows(); ++r)
+        for (int c = 0; c < bag->GetColumns(); ++c) {
+          const CItemInstance* item = bag->GetItem(r, c);
+          if (!item) continue;
+          const CItemClass* itemClass = item->GetItemClass();
+          if (useTypeOne && (!itemClass || itemClass->m_UseType != 1)) continue;
+          if (test(*item)) ++n;
+        }
     }
   }
-  if (where & 2)
-    for (const CItemInstance* item : bags->m_equip)
-      if (item && test(*GetItemDetail(item))) ++n;
+  if ((where & 2) && t->GetEquipments())
+    for (int slot = 0; slot < CCreatureEquipments::SLOTS; ++slot)
+      if (const CItemInstance* item = t->GetEquipments()->GetEquip(slot))
+        if (test(*item)) ++n;
   return n;
 }
 }  // namespace
@@ -313,7 +319,7 @@ GEXPR_FUNC(GetIdentifiedItemCount) {
   if (!t || !t->IsUser()) return false;
   const int where = ArgIntOr(count, args, 0, 3);
   const int n = std::max(ArgIntOr(count, args, 1, 2), 2);
-  SetInt(result, CountItems(t, where, true, [n](const SItemDetail& d) { return d.attrCount >= n; }));
+  SetInt(result, CountItems(t, where, true, [n](const CItemInstance& i) { return i.m_AttribNum >= n; }));
   return true;
 }
 
@@ -322,7 +328,7 @@ GEXPR_FUNC(GetSmithingItemCount) {
   if (!t || !t->IsUser()) return false;
   const int where = ArgIntOr(count, args, 0, 3);
   const int n = ArgIntOr(count, args, 1, 1);
-  SetInt(result, CountItems(t, where, false, [n](const SItemDetail& d) { return d.smithingLevel >= n; }));
+  SetInt(result, CountItems(t, where, false, [n](const CItemInstance& i) { return i.m_SmithLevel >= n; }));
   return true;
 }
 

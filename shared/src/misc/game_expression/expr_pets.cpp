@@ -39,18 +39,24 @@ bool DefaultModel(CGameCreature* c, int* model) {
   }
   return false;
 }
+// The pet record in the item's first binary parameter; the first integer
+// parameter, when there is one, gives its length.
 bool ReadPet(const CItemInstance* item, SPetInfo* pet) {
-  const SItemDetail* d = GetItemDetail(item);
-  return d && d->hasBinParam0 && pet->Serialize(d->binParam0);
+  if (!item || item->m_BinParam.Count() == 0) return false;
+  int size = item->m_BinParam.Size(0);
+  if (!item->m_Param.empty() && item->m_Param[0] >= 0 && item->m_Param[0] < size) size = item->m_Param[0];
+  const uint8_t* data = item->m_BinParam.Data(0);
+  return pet->Serialize(std::vector<uint8_t>(data, data + size));
 }
 const CItemClass* SkillItemClass(CGameCreature* t, int32_t skillId) {
   if (!t->GetSkills() || !t->GetSkills()->FindSkill(skillId)) return nullptr;
   const CSkillClass* sc = GetGsSkill()->GetSkillClass(skillId);
-  return sc && sc->itemClassId ? GetGsItem()->FindItemClass(sc->itemClassId) : nullptr;
+  return sc && sc->itemClassId ? GetGsItem()->FindItemClass(static_cast<uint32_t>(sc->itemClassId)) : nullptr;
 }
 CItemInstance* PetItem(CGameCreature* t, const SPetInfo* pet) {
-  return GetItemBags(t)->FindItemByDbId(static_cast<uint32_t>(pet->itemDbId),
-                                        static_cast<uint32_t>(pet->itemDbId >> 32));
+  return t->GetBag() ? t->GetBag()->FindItemByDbId(static_cast<uint32_t>(pet->itemDbId),
+                                                   static_cast<uint32_t>(pet->itemDbId >> 32))
+                     : nullptr;
 }
 
 }  // namespace
@@ -177,8 +183,8 @@ GEXPR_FUNC(CanSmallPetImmolate) {
   const CItemClass* skillItem = SkillItemClass(t, Ctx()->skillId);
   if (small && skillItem) {
     CItemInstance* petItem = PetItem(t, small);
-    CItemInstance* other = GetItemBags(t)->GetItemBySerial(Ctx()->targetItemSerial);
-    if (petItem && other && other->type == PET_ITEM_TYPE) {
+    CItemInstance* other = t->GetBag()->GetItemBySerial(Ctx()->targetItemSerial);
+    if (petItem && other && other->GetItemType() == PET_ITEM_TYPE) {
       SPetInfo stored;
       int32_t model = 0, level = 0;
       if (ReadPet(other, &stored)) {
@@ -201,19 +207,19 @@ GEXPR_FUNC(SmallPetImmolate) {
   CItemInstance* petItem = small ? PetItem(t, small) : nullptr;
   if (!small || !petItem || !ctx->release || !skillItem || ctx->release->target.kind != 13) return true;
   const uint32_t serial = ctx->release->target.itemSerial;
-  CItemInstance* victim = GetItemBags(t)->GetItemBySerial(serial);
-  if (!victim || victim->type != PET_ITEM_TYPE || victim == petItem) return true;
+  CItemInstance* victim = t->GetBag()->GetItemBySerial(serial);
+  if (!victim || victim->GetItemType() != PET_ITEM_TYPE || victim == petItem) return true;
   SPetInfo stored;
   int32_t level = 0, exp = 0;
   if (ReadPet(victim, &stored)) {
     level = stored.level;
     exp = stored.exp;
   }
-  GetItemBags(t)->RemoveItemBySerial(serial, 1, 2);
+  t->GetBag()->RemoveItemBySerial(serial, true, 2);
   small->level = level;
   small->exp = exp;
-  GetGameSystemPet()->RefreshPetItem(t, petItem->serial, 1);
-  GetGameSystemPet()->RefreshPetState(t, petItem->serial);
+  GetGameSystemPet()->RefreshPetItem(t, petItem->m_Serial, 1);
+  GetGameSystemPet()->RefreshPetState(t, petItem->m_Serial);
   return true;
 }
 
@@ -225,8 +231,8 @@ GEXPR_FUNC(CanSmallPetTransform) {
   const CItemClass* skillItem = SkillItemClass(t, Ctx()->skillId);
   CItemInstance* petItem = small ? PetItem(t, small) : nullptr;
   if (small && skillItem && petItem) {
-    const CItemClass* target = GetGsItem()->FindItemClass(std::atoi(skillItem->InitValue.c_str()));
-    ok = target && target->id != static_cast<int16_t>(petItem->classId);
+    const CItemClass* target = GetGsItem()->FindItemClass(static_cast<uint32_t>(std::atoi(skillItem->m_InitValue.c_str())));
+    ok = target && target->m_ID != petItem->m_ItemId;
   }
   SetBool(result, ok);
   return true;
@@ -239,17 +245,13 @@ GEXPR_FUNC(SmallPetTransform) {
   const CItemClass* skillItem = SkillItemClass(t, Ctx()->skillId);
   CItemInstance* petItem = small ? PetItem(t, small) : nullptr;
   if (!small || !skillItem || !petItem) return true;
-  const CItemClass* newClass = GetGsItem()->FindItemClass(std::atoi(skillItem->InitValue.c_str()));
+  const CItemClass* newClass = GetGsItem()->FindItemClass(static_cast<uint32_t>(std::atoi(skillItem->m_InitValue.c_str())));
   if (!newClass || newClass->m_Type != PET_ITEM_TYPE) return true;
-  small->modelValue = std::atoi(newClass->InitValue.c_str());
-  const CItemClass* old = GetGsItem()->FindItemClass(petItem->classId);
+  small->modelValue = std::atoi(newClass->m_InitValue.c_str());
   // Only between classes of the same type and party.
-  if (old && old->m_Type == newClass->m_Type && old->party == newClass->party) {
-    petItem->classId = newClass->id;
-    petItem->type = newClass->m_Type;
-  }
-  GetGameSystemPet()->RefreshPetItem(t, petItem->serial, 1);
-  GetGameSystemPet()->RefreshPetState(t, petItem->serial);
+  petItem->ChangeItemId(static_cast<uint16_t>(newClass->m_ID));
+  GetGameSystemPet()->RefreshPetItem(t, petItem->m_Serial, 1);
+  GetGameSystemPet()->RefreshPetState(t, petItem->m_Serial);
   return true;
 }
 
@@ -369,7 +371,7 @@ GEXPR_FUNC(Ride) {
   CItemInstance* item = Ctx()->item;
   if (!t || !item) return false;
   if (Undo(inst)) t->UnRide();
-  else t->Ride(item->serial);
+  else t->Ride(item->m_Serial);
   return true;
 }
 

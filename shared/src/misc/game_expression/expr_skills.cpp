@@ -363,9 +363,9 @@ GEXPR_FUNC(GetRandomBenefitEffect) {
   const int32_t kind = ArgInt(args, 0);
   int32_t rideBuff = -1;
   if (t->IsRide()) {
-    const CItemInstance* rideItem = GetItemBags(t)->GetItemBySerial(t->m_rideItemSerial);
-    const CItemClass* c = rideItem ? GetGsItem()->FindItemClass(rideItem->classId) : nullptr;
-    if (c) rideBuff = std::atoi(c->OtherParam.c_str());
+    const CItemInstance* rideItem = t->GetBag() ? t->GetBag()->GetItemBySerial(t->m_rideItemSerial) : nullptr;
+    const CItemClass* c = rideItem ? rideItem->GetItemClass() : nullptr;
+    if (c) rideBuff = std::atoi(c->m_OtherParam.c_str());
   }
   std::vector<int32_t> ids;
   for (const auto& b : GetSkillState(t)->m_buffs) {

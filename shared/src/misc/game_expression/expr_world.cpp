@@ -256,7 +256,7 @@ GEXPR_FUNC(IfHaveGuildPet) {
   CGameCreature* s = Self();
   const SGuildDetail* g = s && s->IsUser() && s->GetGuild() ? GetGuildDetail(s->m_guildId) : nullptr;
   const CItemInstance* item = Ctx()->item;
-  SetBool(result, g && item && g->petItemClasses.count(item->classId) != 0);
+  SetBool(result, g && item && g->petItemClasses.count(item->m_ItemId) != 0);
   return true;
 }
 

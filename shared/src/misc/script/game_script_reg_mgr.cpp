@@ -133,7 +133,7 @@ unsigned GetExprContentSelf() {
 }
 unsigned GetExprContentItem() {
   SExprContent* c = Content();
-  return c->item ? c->item->serial : 0u;
+  return c->item ? c->item->m_Serial : 0u;
 }
 unsigned GetExprContentSkill() { return static_cast<unsigned>(Content()->skillId); }
 unsigned GetExprContentBuff() {

@@ -10,15 +10,10 @@
 namespace {
 
 struct SRegistry {
-  // The bags give their items back through the item details: they go first.
-  ~SRegistry() { bags.clear(); }
   CGsSkill skill;
   bool skillPresent = true;
   std::map<CGameCreature*, std::unique_ptr<CSkillState>> skillStates;
-  CGsItem item;
-  std::map<CGameCreature*, std::unique_ptr<CItemBags>> bags;
   std::map<CGameCreature*, std::unique_ptr<CSoulFlashState>> soulFlashes;
-  std::map<const CItemInstance*, SItemDetail> itemDetails;
   std::map<int32_t, SNpcInfo> npcs;
   std::map<CGameCreature*, SAiFlags> aiFlags;
   CGameSystemPet pet;
@@ -34,7 +29,7 @@ struct SRegistry {
   CGsScene2 scene2;
   std::vector<SRemoteEvent> events;
   EvLuaBase* scriptHost = nullptr;
-  uint32_t nextSerial = 100000;
+  uint32_t lockWaitSeconds = 0;
 };
 
 SRegistry& Reg() {
@@ -44,17 +39,12 @@ SRegistry& Reg() {
 
 }  // namespace
 
-std::map<uint16_t, SAttribAddtion> CItemAttribTable::s_rows;
-
 void ExprStandIns_Reset() {
   SRegistry& r = Reg();
   r.skill = CGsSkill();
   r.skillPresent = true;
   r.skillStates.clear();
-  r.bags.clear();
   r.soulFlashes.clear();
-  r.itemDetails.clear();
-  r.item = CGsItem();
   r.npcs.clear();
   r.aiFlags.clear();
   r.pet = CGameSystemPet();
@@ -69,7 +59,7 @@ void ExprStandIns_Reset() {
   r.scenes.clear();
   r.scene2 = CGsScene2();
   r.events.clear();
-  CItemAttribTable::s_rows.clear();
+  r.lockWaitSeconds = 0;
 }
 
 // ---- skills and buffs ----
@@ -192,147 +182,7 @@ CSkillState* GetSkillState(CGameCreature* creature) {
   return slot.get();
 }
 
-// ---- items ----
-
-SItemDetail* GetItemDetail(const CItemInstance* item) {
-  return item ? &Reg().itemDetails[item] : nullptr;
-}
-
-CItemClass* CGsItem::FindItemClass(int32_t id) {
-  auto it = m_classes.find(id);
-  return it == m_classes.end() ? nullptr : &it->second;
-}
-
-CItemInstance* CGsItem::CreateItem(int32_t classId) {
-  if (!FindItemClass(classId)) return nullptr;
-  CItemInstance* item = new CItemInstance();
-  item->serial = ++Reg().nextSerial;
-  item->classId = classId;
-  item->type = FindItemClass(classId)->m_Type;
-  GetItemDetail(item)->dbid = item->serial;
-  ++m_created;
-  return item;
-}
-
-CItemInstance* CGsItem::CreateItemWithAttrib(int32_t classId, int colour, uint16_t attribId,
-                                             int bindType, int32_t lifetime) {
-  CItemInstance* item = CreateItem(classId);
-  if (!item) return nullptr;
-  SItemDetail* d = GetItemDetail(item);
-  d->colour = colour;
-  d->attribId = attribId;
-  if (bindType <= 4) d->bindType = bindType;
-  if (lifetime) d->expiry = static_cast<uint32_t>(lifetime);
-  return item;
-}
-
-void CGsItem::DeleteItem(CItemInstance** item) {
-  if (!item || !*item) return;
-  Reg().itemDetails.erase(*item);
-  delete *item;
-  *item = nullptr;
-  ++m_deleted;
-}
-
-CGsItem* GetGsItem() { return &Reg().item; }
-
-SAttribAddtion* CItemAttribTable::Find(uint16_t id) {
-  if (id == 0) return nullptr;
-  auto it = s_rows.find(id);
-  return it == s_rows.end() ? nullptr : &it->second;
-}
-
-CItemBags::~CItemBags() {
-  for (CItemInstance* item : m_items) GetGsItem()->DeleteItem(&item);
-  for (CItemInstance*& item : m_equip) GetGsItem()->DeleteItem(&item);
-}
-
-CItemInstance* CItemBags::GetItemBySerial(uint32_t serial) {
-  for (CItemInstance* item : m_items)
-    if (item->serial == serial) return item;
-  return nullptr;
-}
-
-CItemInstance* CItemBags::FindItemByDbId(uint32_t low, uint32_t high) {
-  const uint64_t id = (static_cast<uint64_t>(high) << 32) | low;
-  if (id == 0) return nullptr;
-  for (CItemInstance* item : m_items)
-    if (GetItemDetail(item)->dbid == id) return item;
-  return nullptr;
-}
-
-int32_t CItemBags::GetItemCount(int32_t classId) const {
-  int32_t n = 0;
-  for (const CItemInstance* item : m_items)
-    if (item->classId == classId) n += item->count;
-  return n;
-}
-
-int CItemBags::GetFreeSlotCount(bool ordinary, bool task) const {
-  int used = static_cast<int>(m_items.size());
-  int free = 0;
-  if (ordinary) free += std::max(m_ordinarySlots - used, 0);
-  if (task) free += m_taskSlots;
-  return free;
-}
-
-bool CItemBags::AddItem(CItemInstance** item, int reason) {
-  (void)reason;
-  if (!item || !*item || GetFreeSlotCount(true, false) < 1) return false;
-  m_items.push_back(*item);
-  *item = nullptr;
-  return true;
-}
-
-bool CItemBags::AddItems(CItemInstance** item, int count, int reason) {
-  if (!item || !*item || count < 1) return false;
-  (*item)->count = count;
-  return AddItem(item, reason);
-}
-
-int CItemBags::RemoveItems(int32_t classId, int count, int reason) {
-  (void)reason;
-  int removed = 0;
-  for (auto it = m_items.begin(); it != m_items.end() && removed < count;) {
-    if ((*it)->classId != classId) {
-      ++it;
-      continue;
-    }
-    const int take = std::min((*it)->count, count - removed);
-    removed += take;
-    (*it)->count -= take;
-    if ((*it)->count <= 0) {
-      CItemInstance* gone = *it;
-      it = m_items.erase(it);
-      GetGsItem()->DeleteItem(&gone);
-    } else {
-      ++it;
-    }
-  }
-  return removed;
-}
-
-bool CItemBags::RemoveItemBySerial(uint32_t serial, int count, int reason) {
-  (void)reason;
-  for (auto it = m_items.begin(); it != m_items.end(); ++it) {
-    if ((*it)->serial != serial) continue;
-    (*it)->count -= count;
-    if ((*it)->count <= 0) {
-      CItemInstance* gone = *it;
-      m_items.erase(it);
-      GetGsItem()->DeleteItem(&gone);
-    }
-    return true;
-  }
-  return false;
-}
-
-CItemBags* GetItemBags(CGameCreature* creature) {
-  if (!creature) return nullptr;
-  auto& slot = Reg().bags[creature];
-  if (!slot) slot = std::make_unique<CItemBags>();
-  return slot.get();
-}
+// ---- the soul flash ----
 
 void CSoulFlashState::SetLevel(int32_t value) {
   CItemInstance* held = item;
@@ -514,6 +364,15 @@ bool CGameSystemPet::CanTame(CGameCreature* npc, CGameCreature* user) {
   return npc && npc->IsNpc() && user && user->IsUser() && m_tameAnswer;
 }
 
+bool CGameSystemPet::IsItemFree(CGameCreature* owner, const CItemInstance* item) {
+  const CItemClass* c = item ? item->GetItemClass() : nullptr;
+  if (!owner || !c) return false;
+  enum { PET_EGG_TYPE = 51 };
+  if (c->m_Type != PET_EGG_TYPE || owner->GetPetId() == 0) return true;
+  const SPetInfo* pet = GetPetInfo(owner, 4);
+  return pet && pet->itemDbId != item->m_DbId;
+}
+
 CGameSystemPet* GetGameSystemPet() { return &Reg().pet; }
 
 // ---- achievements, calendar, tasks, schools, contacts ----
@@ -578,6 +437,9 @@ int32_t GetPkLevel(CGameCreature* creature) {
 }
 
 void SetPkLevel(CGameCreature* creature, int32_t level) { Reg().pkLevels[creature] = level; }
+
+uint32_t GetCanTradeAfterSoulBindRemoved() { return Reg().lockWaitSeconds; }
+void SetCanTradeAfterSoulBindRemoved(uint32_t seconds) { Reg().lockWaitSeconds = seconds; }
 
 SGuildDetail* GetGuildDetail(uint64_t guildId) { return guildId ? &Reg().guilds[guildId] : nullptr; }
 

@@ -78,12 +78,10 @@ TEST_F(DescribeTest, MoneyIsShownInCoins) {
 }
 
 TEST_F(DescribeTest, ItemsAreShownAsLinksWithTheirCount) {
-  CItemClass cls;
-  cls.id = 40;
-  cls.Name = "Sword";
-  cls.Icon = "ic_sword";
-  GetGsItem()->m_classes[40] = cls;
-  CItemAttribTable::s_rows[6] = {6, 2, 9};
+  CItemClass& cls = items.AddClass(40);
+  cls.m_Name = "Sword";
+  cls.m_Icon = "ic_sword";
+  items.AddAttrib(6, 9);
   auto link = [](const std::string& create, const std::string& shown) {
     return "<Item type=\"IMAGE\" strParam=\"" + create + "\"><Image File=\"ic_sword\"/></Item>"
            "<Item type=\"IMAGE\" text=\"" + shown + "\" strParam=\"" + create +

@@ -520,57 +520,58 @@ TEST_F(ExprTest, RewardsScaleByTheRewardRateAndMoneyTakesTheBoundPartFirst) {
 }
 
 TEST_F(ExprTest, ItemsAreAddedCountedAndRemovedInTheBags) {
+  CGameWorld serials;  // numbers the items
   CGameCreature* c = Make();
-  CItemClass cls;
-  cls.id = 300;
-  cls.m_Type = 7;
-  GetGsItem()->m_classes[300] = cls;
-  CItemBags* bags = GetItemBags(c);
+  // Stacks of up to 100 single units.
+  items.AddStackable(300, 1, 100, 7);
+  CItemBags* bags = c->GetBag();
   EXPECT_TRUE(On("AddItem(300, 250)", c).ok);
   EXPECT_EQ(bags->GetItemCount(300), 100);
   EXPECT_EQ(On("GetItemCount(300)", c).i, 100);
-  const int deletedBefore = GetGsItem()->m_deleted;
-  EXPECT_TRUE(On("AddItem(300, 0)", c).ok);
-  EXPECT_EQ(GetGsItem()->m_deleted, deletedBefore + 1);
+  EXPECT_TRUE(On("AddItem(300, 0)", c).ok) << "the made item is destroyed";
   EXPECT_TRUE(On("AddItem(999)", c).ok);
-  EXPECT_EQ(On("GetItemSpace", c).i, bags->m_ordinarySlots - 1);
-  EXPECT_EQ(On("GetTaskItemSpace", c).i, bags->m_taskSlots);
+  EXPECT_EQ(bags->GetItemCount(300), 100);
+  EXPECT_EQ(bags->GetUsedSlotCount(true, true), 1);
+  EXPECT_EQ(On("GetItemSpace", c).i, 29);
+  EXPECT_EQ(On("GetTaskItemSpace", c).i, 30);
   EXPECT_TRUE(On("RemoveItem(300, 30)", c).ok);
   EXPECT_EQ(bags->GetItemCount(300), 70);
   EXPECT_FALSE(On("RemoveItem(300)", c).ok);
+  CItemInstance* stack = bags->GetItem(0, 0, 0);
+  ASSERT_NE(stack, nullptr);
   SExprContent ctx(c);
-  ctx.targetItemSerial = bags->m_items[0]->serial;
+  ctx.targetItemSerial = stack->m_Serial;
   EXPECT_EQ(Eval("IsTargetItemType(7)", ctx).b, 1);
   EXPECT_EQ(Eval("IsTargetItemType(8)", ctx).b, 0);
-  GetGsItem()->m_classes.erase(300);
+  stack->m_ItemId = 301;  // a template the table lacks
   EXPECT_EQ(Eval("IsTargetItemType(0)", ctx).b, 1);
-  CItemAttribTable::s_rows[12] = {12, 3, 5};
-  GetGsItem()->m_classes[300] = cls;
+  stack->m_ItemId = 300;
+  items.AddAttrib(12, 3);
   EXPECT_TRUE(On("AddItemEx(300, 12, 4, 2, 0, 9)", c).ok);
-  const CItemInstance* ex = bags->m_items.back();
-  EXPECT_EQ(GetItemDetail(ex)->colour, 3);
-  EXPECT_EQ(GetItemDetail(ex)->holes, 4);
-  EXPECT_EQ(GetItemDetail(ex)->attrDelta, 4);
+  // Of another colour than the stack, so in a slot of its own.
+  const CItemInstance* ex = bags->GetItem(0, 0, 1);
+  ASSERT_NE(ex, nullptr);
+  EXPECT_EQ(ex->GetColor(), 3);
+  EXPECT_EQ(ex->m_AttribId, 12);
+  EXPECT_EQ(ex->m_HoleCount, 3) << "9 holes clamped to the most of colour 3";
+  EXPECT_EQ(ex->m_AttribDelta, 4);
+  EXPECT_EQ(ex->m_Bind, 2);
 }
 
 TEST_F(ExprTest, ItemCountsByAttributesAndSmithing) {
+  CGameWorld serials;  // numbers the items
   TestUser* u = Make<TestUser>();
-  CItemClass usable;
-  usable.id = 1;
-  usable.m_UseType = 1;
-  GetGsItem()->m_classes[1] = usable;
-  CItemClass other;
-  other.id = 2;
-  GetGsItem()->m_classes[2] = other;
-  CItemBags* bags = GetItemBags(u);
-  auto add = [&](int32_t cls, int attrs, int smith) {
-    CItemInstance* i = GetGsItem()->CreateItem(cls);
-    GetItemDetail(i)->attrCount = static_cast<uint8_t>(attrs);
-    GetItemDetail(i)->smithingLevel = static_cast<uint8_t>(smith);
+  items.system->m_ItemMaxSmithingLevel = 10;
+  items.AddClass(1).m_UseType = 1;
+  items.AddClass(2);
+  auto make = [&](uint16_t cls, int attrs, int smith) {
+    CItemInstance* i = items.system->CreateItem(cls, 0, 0, 0);
+    i->m_AttribNum = static_cast<uint8_t>(attrs);
+    i->SetSmithLevel(smith);
     return i;
   };
-  bags->m_items = {add(1, 2, 0), add(1, 1, 3), add(2, 5, 1)};
-  bags->m_equip[0] = add(2, 3, 2);
+  for (CItemInstance* i : {make(1, 2, 0), make(1, 1, 3), make(2, 5, 1)}) ASSERT_TRUE(u->GetBag()->AddItem(i, false, 0));
+  u->GetEquipments()->SetEquip(0, make(2, 3, 2));
   struct Case {
     const char* text;
     int32_t expected;
@@ -865,14 +866,10 @@ TEST_F(ExprTest, SmallPetEffectsAndTheMastersShare) {
 }
 
 TEST_F(ExprTest, AnImmolationOfThePetsOwnItemChangesNothing) {
+  CGameWorld serials;  // numbers the items
   TestUser* u = Make<TestUser>();
-  CItemClass petClass;
-  petClass.id = 60;
-  petClass.m_Type = 50;
-  GetGsItem()->m_classes[60] = petClass;
-  CItemClass skillItem;
-  skillItem.id = 61;
-  GetGsItem()->m_classes[61] = skillItem;
+  items.AddClass(60, 50);
+  items.AddClass(61);
   CSkillClass skill;
   skill.id = 70;
   skill.itemClassId = 61;
@@ -880,38 +877,38 @@ TEST_F(ExprTest, AnImmolationOfThePetsOwnItemChangesNothing) {
   SSkillEntry entry;
   entry.id = 70;
   u->GetSkills()->AddSkill(entry);
-  CItemInstance* petItem = GetGsItem()->CreateItem(60);
-  CItemInstance* other = GetGsItem()->CreateItem(60);
+  CItemInstance* petItem = items.system->CreateItem(60, 0, 0, 0);
+  CItemInstance* other = items.system->CreateItem(60, 0, 0, 0);
   SPetInfo stored;
   stored.level = 9;
   stored.exp = 44;
   stored.modelValue = 2;
-  GetItemDetail(other)->binParam0 = stored.Save();
-  GetItemDetail(other)->hasBinParam0 = true;
+  const std::vector<uint8_t> record = stored.Save();
+  ASSERT_TRUE(other->m_BinParam.Append(record.data(), static_cast<int>(record.size())));
+  other->m_Param = {static_cast<int32_t>(record.size())};
   SPetInfo info;
   info.present = true;
   info.level = 3;
-  info.itemDbId = GetItemDetail(petItem)->dbid;
+  info.itemDbId = petItem->m_DbId;
   SPetInfo* pet = GetGameSystemPet()->SetPetInfo(u, 4, info);
-  CItemInstance* moved = petItem;
-  GetItemBags(u)->AddItem(&moved, 0);
-  moved = other;
-  GetItemBags(u)->AddItem(&moved, 0);
+  const uint32_t petSerial = petItem->m_Serial, otherSerial = other->m_Serial;
+  ASSERT_TRUE(u->GetBag()->AddItem(petItem, false, 0));
+  ASSERT_TRUE(u->GetBag()->AddItem(other, false, 0));
   CReleaseAction release;
   release.kind = RELEASE_SKILL;
   release.target.kind = 13;
-  release.target.itemSerial = petItem->serial;
+  release.target.itemSerial = petSerial;
   SExprContent ctx(u);
   ctx.skillId = 70;
   ctx.release = &release;
-  ctx.targetItemSerial = other->serial;
+  ctx.targetItemSerial = otherSerial;
   EXPECT_EQ(Eval("CanSmallPetImmolate", ctx).b, 1);
   EXPECT_TRUE(Eval("SmallPetImmolate", ctx).ok);
-  EXPECT_EQ(GetItemBags(u)->m_items.size(), 2u);
+  EXPECT_EQ(u->GetBag()->GetUsedSlotCount(true, true), 2);
   EXPECT_EQ(pet->level, 3);
-  release.target.itemSerial = other->serial;
+  release.target.itemSerial = otherSerial;
   EXPECT_TRUE(Eval("SmallPetImmolate", ctx).ok);
-  EXPECT_EQ(GetItemBags(u)->m_items.size(), 1u);
+  EXPECT_EQ(u->GetBag()->GetUsedSlotCount(true, true), 1);
   EXPECT_EQ(pet->level, 9);
   EXPECT_EQ(pet->exp, 44);
 }

@@ -13,6 +13,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/misc/game_expression.h"
+#include "shared/gs_item/item_test_system.h"
 #include "shared/shared_test_support.h"
 
 namespace exprtest {
@@ -45,6 +46,10 @@ class ExprTest : public gstest::SharedTest {
   void SetUp() override {
     SharedTest::SetUp();
     ExprStandIns_Reset();
+    // No world: some rules ask whether one runs. Tests that number items
+    // make their own.
+    ASSERT_TRUE(items.Start(false));
+    lines.clear();
     host = GetGameExpression();
     host->m_fRewardRate = 1.0f;
     host->ClearDamages();
@@ -52,6 +57,7 @@ class ExprTest : public gstest::SharedTest {
   void TearDown() override {
     ExprStandIns_Reset();
     creatures.clear();
+    items.Stop();
     SharedTest::TearDown();
   }
 
@@ -88,6 +94,7 @@ class ExprTest : public gstest::SharedTest {
 
   CGameExpression* host = nullptr;
   std::vector<std::unique_ptr<CGameCreature>> creatures;
+  SItemTestSystem items;
 };
 
 }  // namespace exprtest

@@ -1,0 +1,138 @@
+// The item game system, named "item": it holds the item tables and the
+// settings of "item/item.lua" and "creature/soul.lua", answers the item
+// rules' clock, and is the factory of every item record: made new from a
+// template with its random attribute, deviation and gem holes, read from a
+// packet in one of its three forms, or copied. The class is abstract; the
+// client lists its own subclass, and tests register theirs with their own
+// tables. Its start-up (loading the tables and scripts) fills the holders and
+// fields below. Factory failures answer null or false; nothing is logged but
+// what the record readers log.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shared/gs_item/item_class.h"
+#include "shared/gs_item/item_instance.h"
+#include "shared/misc/game_system.h"
+
+class EvLuaBase;
+struct SCreateItem;
+
+class CGsItem : public CGameSystemImp {
+  EV_OBJECT_DECLARE(CGsItem)
+
+ public:
+  CGsItem();
+  ~CGsItem() override;
+
+  void Update(int32_t elapsed) override { (void)elapsed; }
+  // Frees the tables and holders.
+  void Exit() override;
+  // Seconds since 1970 that expiry and lock tests compare with: the engine's
+  // wall clock of this tick. The client's system gives its game time.
+  virtual uint32_t GetCurrentTime();
+
+  // ---- tables (owned; set by the start-up, or by a test) ----
+  void SetItemTable(CGameResTable<CItemClass>* table);
+  CGameResTable<CItemClass>* GetItemTable() const { return m_pItemTable; }
+  CItemAttribTable* GetAttribTable() const { return m_pAttribTable; }
+  CItemComposeTable* GetComposeTable() const { return m_pComposeTable; }
+  CItemDecomposeTable* GetDecomposeTable() const { return m_pDecomposeTable; }
+  CItemSmithingTable* GetSmithingTable() const { return m_pSmithingTable; }
+  // Each holder is made on first request, empty.
+  CItemAttribTable* UseAttribTable();
+  CItemComposeTable* UseComposeTable();
+  CItemDecomposeTable* UseDecomposeTable();
+  CItemSmithingTable* UseSmithingTable();
+
+  CItemClass* FindItemClass(uint32_t itemId) const;
+  // The attribute of that id (low 16 bits; 0 gives null).
+  SAttribAddtion* FindAttrib(uint32_t id) const;
+  const SSoulStoneType* FindSoulStoneType(int32_t kind) const;
+
+  // ---- the factory ----
+  CItemInstance* CreateItem(uint16_t itemId, int colour, int bind, uint32_t lifetime);
+  CItemInstance* CreateItemWithAttrib(uint16_t itemId, int colour, uint32_t attribId, int bind,
+                                      uint32_t lifetime);
+  CItemInstance* CreateItemFromStruct(const SCreateItem* create);
+  // The network form (brief clear) or the brief form; null for a null packet,
+  // one not in read mode, or a record that does not read.
+  CItemInstance* CreateItemFromPacket(ev_base::EvMemPacket* packet, bool brief);
+  CItemInstance* CreateItemFromDatabasePacket(ev_base::EvMemPacket* packet);
+  // A copy through the database form with a new serial and database id.
+  CItemInstance* CloneItem(const CItemInstance* item);
+  static void DeleteItem(CItemInstance*& item);
+  bool RollAttrib(CItemInstance* item, int colour);
+  bool SetAttrib(CItemInstance* item, uint32_t attribId);
+
+  // ---- settings of "item/item.lua" ----
+  int32_t m_ItemMaxSmithingLevel;
+  int8_t m_ItemColorAttribDeltaRateMax;
+  // ---- settings of "creature/soul.lua" ----
+  std::map<int32_t, SSoulStoneType> m_SoulStoneTypes;
+  int32_t m_Soul_MakeStone_LowerLev;
+  int32_t m_SoulStone_TradeNeedLev;
+  // The two scripts, kept by the start-up; not owned here.
+  EvLuaBase* m_pItemScript;
+  EvLuaBase* m_pSoulScript;
+
+ private:
+  void ApplyAttrib(CItemInstance* item, SAttribAddtion* attrib);
+
+  // Templates found lately, by the low byte of their id: a bag list looks
+  // up the same few templates hundreds of times. Records are never removed
+  // from a table, so a hit stays right until the table is replaced.
+  struct SClassHit {
+    uint32_t id = 0;
+    CItemClass* record = nullptr;
+  };
+  mutable SClassHit m_classHits[256];
+  void ForgetClassHits();
+
+  CGameResTable<CItemClass>* m_pItemTable;
+  CItemAttribTable* m_pAttribTable;
+  CItemComposeTable* m_pComposeTable;
+  CItemDecomposeTable* m_pDecomposeTable;
+  CItemSmithingTable* m_pSmithingTable;
+};
+
+// The system named "item", looked up on every call; a failed assertion
+// "pGsItem" when none is registered.
+CGsItem* GetGsItem();
+
+// Gem holes for a new item with an attribute, by its colour's chances.
+void RollGemHoles(CItemInstance* item);
+
+// Splits one "key=value" clause (runs of '=' count as one separator);
+// false for fewer than two parts or a clause of 2048 characters or more.
+bool AnalyseEqualClause(const char* clause, std::string& key, std::string& value);
+
+// The item script functions ("AddItem", "CheckUserHaveItem", "GetItemCount",
+// "GetDefaultSFResId" and the smithing-history getters and setters),
+// published into a script state.
+void RegisterItemScriptFunctions(EvLuaBase* script);
+
+// The script functions themselves, by their script names.
+int ItemScript_AddItem(int creatureId, int itemId, int colour, int smithLevel, int bind);
+int ItemScript_CheckUserHaveItem(int objectId, int itemId);
+int ItemScript_GetItemCount(int creatureId, int itemId);
+int ItemScript_GetDefaultSFResId(int party);
+int ItemScript_GetItemSmithingMax(int creatureId, unsigned serial);
+int ItemScript_GetItemSmithingFailOnHistory(int creatureId, unsigned serial);
+int ItemScript_GetItemSmithingFailScript(int creatureId, unsigned serial);
+void ItemScript_SetItemSmithingMax(int creatureId, unsigned serial, int value);
+void ItemScript_SetItemSmithingFailOnHistory(int creatureId, unsigned serial, int value);
+void ItemScript_SetItemSmithingFailScript(int creatureId, unsigned serial, int value);
+
+class CGameCreature;
+// The accessors scripts bind as methods of creatures ("GetLev", "GetHp",
+// "GetMp") and of items ("GetDbId", "GetId", "GetIndex").
+int32_t ScriptGetLev(const CGameCreature* creature);
+int32_t ScriptGetHp(const CGameCreature* creature);
+int32_t ScriptGetMp(const CGameCreature* creature);
+uint64_t ScriptGetDbId(const CItemInstance* item);
+uint32_t ScriptGetId(const CItemInstance* item);
+uint16_t ScriptGetIndex(const CItemInstance* item);

@@ -1,0 +1,85 @@
+// A growable array that keeps its first N elements inside itself and moves
+// to the heap only past them. An item's parameter lists are short, and items
+// are made and freed by the hundred whenever a bag list is read: keeping the
+// usual lists inside the record spares an allocation each. For trivially
+// copyable elements only.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <initializer_list>
+#include <type_traits>
+
+template <class T, size_t N>
+class CItemArray {
+  static_assert(std::is_trivially_copyable<T>::value, "elements are moved as bytes");
+
+ public:
+  CItemArray() = default;
+  CItemArray(std::initializer_list<T> values) { Assign(values.begin(), values.size()); }
+  CItemArray(const CItemArray& o) { Assign(o.data(), o.m_size); }
+  CItemArray& operator=(const CItemArray& o) {
+    if (this != &o) Assign(o.data(), o.m_size);
+    return *this;
+  }
+  CItemArray& operator=(std::initializer_list<T> values) {
+    Assign(values.begin(), values.size());
+    return *this;
+  }
+  ~CItemArray() { delete[] m_heap; }
+
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  T* data() { return m_heap ? m_heap : m_inline; }
+  const T* data() const { return m_heap ? m_heap : m_inline; }
+  T* begin() { return data(); }
+  T* end() { return data() + m_size; }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + m_size; }
+  T& operator[](size_t i) { return data()[i]; }
+  const T& operator[](size_t i) const { return data()[i]; }
+
+  void clear() { m_size = 0; }
+  void reserve(size_t n) {
+    if (n <= Capacity()) return;
+    T* grown = new T[n];
+    if (m_size) memcpy(grown, data(), m_size * sizeof(T));
+    delete[] m_heap;
+    m_heap = grown;
+    m_capacity = n;
+  }
+  void push_back(const T& v) {
+    if (m_size == Capacity()) reserve(m_size * 2 > N ? m_size * 2 : N * 2);
+    data()[m_size++] = v;
+  }
+  void append(const T* values, size_t n) {
+    if (m_size + n > Capacity()) reserve(m_size + n > m_size * 2 ? m_size + n : m_size * 2);
+    // Element by element: the runs are short, and an inlined block move of
+    // unknown length starts slowly.
+    T* to = data() + m_size;
+    for (size_t i = 0; i < n; ++i) to[i] = values[i];
+    m_size += n;
+  }
+  void assign(size_t n, const T& v) {
+    clear();
+    reserve(n);
+    for (size_t i = 0; i < n; ++i) data()[i] = v;
+    m_size = n;
+  }
+  bool operator==(const CItemArray& o) const {
+    return m_size == o.m_size && (m_size == 0 || memcmp(data(), o.data(), m_size * sizeof(T)) == 0);
+  }
+  bool operator!=(const CItemArray& o) const { return !(*this == o); }
+
+ private:
+  size_t Capacity() const { return m_heap ? m_capacity : N; }
+  void Assign(const T* values, size_t n) {
+    clear();
+    append(values, n);
+  }
+
+  T m_inline[N];
+  T* m_heap = nullptr;
+  size_t m_capacity = 0;
+  size_t m_size = 0;
+};

@@ -1,0 +1,24 @@
+// The events of the item system. Each is one global definition made before
+// main with the name, format and direction its system gives it; the local
+// ones carry pointers within the process. Later item modules add theirs to
+// this module. The list below walks them all; referring to it keeps the
+// module, and with it the definitions, in every program that links items.
+#pragma once
+
+#include "base/core/ev_event.h"
+
+// ---- bag changes of a creature's container (local) ----
+extern EvEvent g_evBagItemUpdate;        // "bag_item_update" piiiii
+extern EvEvent g_evBagItemExchangeGrid;  // "bag_item_exchange_grid" piiiiii
+extern EvEvent g_evBagItemBeforeRemove;  // "bag_item_before_remove" piiii
+extern EvEvent g_evBagItemRemoved;       // "bag_item_removed" piiiIii
+extern EvEvent g_evBagItemBeforeAdd;     // "bag_item_before_add" piiidi
+extern EvEvent g_evBagItemAdded;         // "bag_item_added" piiidi
+// ---- item use and creation (local) ----
+extern EvEvent g_evItemUseBegin;   // "item_use_begin" piiip
+extern EvEvent g_evItemUseEnd;     // "item_use_end" piiiip
+extern EvEvent g_evItemAfterUse;   // "item_after_use" piiiip
+extern EvEvent g_evItemCreated;    // "item_created" p
+
+extern EvEvent* const g_itemEvents[];
+extern const int g_itemEventCount;

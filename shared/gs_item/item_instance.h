@@ -1,0 +1,218 @@
+// One concrete item: its template id, identity numbers, binding, lifetime,
+// stack count, smithing level, rolled attribute, gem holes and gems, lock,
+// and two lists of free parameters whose meaning depends on the item type.
+// Everything that describes the kind of item lives in its template, looked
+// up through the item system on first use and kept.
+//
+// The record travels in three forms through an EvMemPacket: the network form
+// (a presence mask, then the fields it names), the database form (a version
+// byte, then the network form without the serial) and the brief form (item
+// id and smithing level). Each returns whether the packet's sticky error flag
+// is clear at the end; fields after a failure keep their previous values. A
+// record that no form can tell (more than 255 entries in a parameter list or
+// a binary parameter over 255 bytes) is refused with the packet's error flag
+// set, never written short. Failures log at ERRO with the class and
+// operation in brackets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shared/gs_item/item_array.h"
+#include "shared/gs_item/item_class.h"
+
+namespace ev_base {
+class EvMemPacket;
+}
+struct SAttribAddtion;
+class CGsItem;
+
+// The binary parameters of an item: each a byte block of 1..255 bytes. The
+// blocks are kept end to end in one buffer the list owns.
+class CItemBinParams {
+ public:
+  enum { MAX_BLOCK = 255 };
+  int Count() const { return static_cast<int>(m_lengths.size()); }
+  int Size(int index) const { return m_lengths[static_cast<size_t>(index)]; }
+  const uint8_t* Data(int index) const;
+  // False, and nothing kept, for an empty block or one over 255 bytes.
+  bool Append(const void* data, int size);
+  void Clear() {
+    m_lengths.clear();
+    m_bytes.clear();
+  }
+  bool operator==(const CItemBinParams& o) const { return m_lengths == o.m_lengths && m_bytes == o.m_bytes; }
+
+ private:
+  CItemArray<uint8_t, 4> m_lengths;
+  CItemArray<uint8_t, 24> m_bytes;
+};
+
+struct SItemGem {
+  uint16_t attrib = 0;  // 0: an empty slot
+  uint32_t value = 0;   // stored and sent as it stands
+};
+
+class CItemInstance final {
+ public:
+  enum {
+    MAX_PARAMS = 20,          // more is logged, still written
+    MAX_COUNTED = 255,        // what a one-byte count can tell
+    DATABASE_VERSION = 4,
+    GEM_SLOTS = 3,
+    // Bits of the presence mask of the network form.
+    MASK_EXPIRE = 0x0001,
+    MASK_ATTRIB = 0x0002,
+    MASK_HOLES = 0x0004,
+    MASK_ENCHANT = 0x0008,
+    MASK_DBID = 0x0010,
+    MASK_SERIAL = 0x0020,
+    MASK_COUNT = 0x0040,
+    MASK_SMITH = 0x0080,
+    MASK_GEM1 = 0x0100,
+    MASK_GEM2 = 0x0200,
+    MASK_GEM3 = 0x0400,
+    MASK_LOCKED = 0x0800,
+    MASK_MARK = 0x1000,
+    MASK_HISTORY = 0x2000,
+    MASK_UNLOCK = 0x4000,
+  };
+
+  CItemInstance();
+  // Not virtual: nothing derives from an item.
+  ~CItemInstance();
+  CItemInstance(const CItemInstance&) = default;
+  CItemInstance& operator=(const CItemInstance&) = default;
+
+  virtual const char* GetClassName() const { return "CItemInstance"; }
+
+  // Records come from a free list of the game thread: a bag list read makes
+  // and frees them by the hundred.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
+
+  void Reset();
+
+  // ---- the three forms ----
+  bool Serialize(ev_base::EvMemPacket& packet);
+  bool SerializeDatabase(ev_base::EvMemPacket& packet);
+  bool SerializeBrief(ev_base::EvMemPacket& packet);
+  // The presence mask the network form writes (without the serial bit when
+  // the serial is left out).
+  uint16_t ComputeMask(bool withSerial) const;
+
+  // ---- template and attributes ----
+  // The look-ups fill the caches; a record is still a value to its callers.
+  CItemClass* GetItemClass() const;
+  int32_t GetItemType() const;
+  SAttribAddtion* GetAttrib() const;
+  // Gem n = 1..3; null for another n.
+  SAttribAddtion* GetGemAttrib(int n) const;
+  int GetColor() const;
+  int GetNeedLevel() const;
+  int GetItemLevel() const;
+  int GetParty() const;
+  std::string GetName() const;
+  std::string GetIconName() const;
+  std::string GetModelName(bool firstSet) const;
+  int GetRating() const;
+  int32_t GetCardPoints() const;
+  bool IsNeedLog() const;
+
+  // ---- rules ----
+  int SetHoleCount(int count);
+  bool ChangeItemId(uint16_t id);
+  bool CanTrade() const;
+  bool CanSell() const;
+  bool CanDelete() const;
+  // 0 free, 1 locked, 2 unlock asked and still waiting.
+  int IsLocked() const;
+  int GetGemCount() const;
+  bool IsSame(const CItemInstance* other) const;
+  int AddCount(int n);
+  int SubCount(int n);
+  void SetSmithLevel(int level);
+
+  // ---- setters without checks; callers tell the bag ----
+  void SetMark(uint8_t value) { m_Mark = value; }
+  void SetEnchantAttrib(uint16_t id) { m_EnchantAttrib = id; }
+  void SetGemAttrib1(uint16_t id) { SetGemAttrib(0, id); }
+  void SetGemAttrib2(uint16_t id) { SetGemAttrib(1, id); }
+  void SetGemAttrib3(uint16_t id) { SetGemAttrib(2, id); }
+  void SetGemValue1(uint32_t value) { m_Gems[0].value = value; }
+  void SetGemValue2(uint32_t value) { m_Gems[1].value = value; }
+  void SetGemValue3(uint32_t value) { m_Gems[2].value = value; }
+
+  // The item system's factory sets the attribute together with its record.
+  void SetAttribCache(SAttribAddtion* attrib) { m_pAttrib = attrib; }
+  void SetClassCache(CItemClass* itemClass) { m_pClass = itemClass; }
+
+  // Fields, in the record's order.
+  CItemArray<int32_t, 4> m_Param;
+  CItemBinParams m_BinParam;
+  uint8_t m_Version;
+  uint64_t m_DbId;
+  uint32_t m_Serial;
+  uint16_t m_ItemId;
+  uint32_t m_ExpireTime;
+  int32_t m_Bind;
+  uint8_t m_Locked;
+  uint32_t m_UnlockRequestTime;
+  uint8_t m_SmithLevel;
+  uint8_t m_HoleCount;
+  uint8_t m_Mark;
+  uint16_t m_EnchantAttrib;
+  uint16_t m_AttribId;
+  uint8_t m_AttribNum;
+  int8_t m_AttribDelta;
+  SItemGem m_Gems[GEM_SLOTS];
+  uint8_t m_Count;
+  uint8_t m_SmithingMax;
+  uint8_t m_SmithingFailOnHistory;
+  uint8_t m_SmithingFailScript;
+
+ private:
+  friend class CGsItem;
+  bool WriteNet(ev_base::EvMemPacket& packet, bool withSerial);
+  // The readers with the item system already found: bag lists read items by
+  // the hundred.
+  bool ReadNet(ev_base::EvMemPacket& packet, CGsItem* system);
+  bool ReadDatabase(ev_base::EvMemPacket& packet, CGsItem* system);
+  bool ReadBrief(ev_base::EvMemPacket& packet, CGsItem* system);
+  void SetGemAttrib(int slot, uint16_t id);
+
+  // Caches of the item system's tables; not owned.
+  mutable CItemClass* m_pClass;
+  mutable SAttribAddtion* m_pAttrib;
+  mutable SAttribAddtion* m_pGemAttribs[GEM_SLOTS];
+};
+
+// Whether two items may share a stack: a countable template, the same item
+// id, colour and expiry, bind kinds equal or 1 and 2, and with checkCount
+// their counts together within the template's largest stack.
+bool CanStackItems(const CItemInstance* a, const CItemInstance* b, bool checkCount);
+// The item's price basis: the template's value by the attribute's rate, the
+// smithing level and the share of the stack.
+uint32_t GetItemValue(const CItemInstance* item);
+// An expiry time that is set and already passed.
+bool IsItemExpired(const CItemInstance* item);
+
+// The soul-flash record kept in binary parameter 0 of a soul-flash item.
+struct SSoulFlashData {
+  enum { VERSION = 1, STORED_SIZE = 21 };
+  uint8_t m_LevelLimit = 1;
+  uint16_t m_AttribId = 0;
+  uint8_t m_AttribNum = 0;
+  uint8_t m_PartyReq = 6;
+  uint8_t m_WeaponTypeReq = 0;
+  uint8_t m_Mode = 0;
+  uint8_t m_Level = 1;
+  uint32_t m_Exp = 0;
+  uint32_t m_LastCombatTime = 0;
+  const void* m_pClass = nullptr;  // the soul-flash template, cached by its table
+};
+// Resets the record, then reads binary parameter 0 of the item; false with a
+// log line when the item has no parameter or it does not read. A record of
+// another version reads as the defaults.
+bool LoadSoulFlashData(const CItemInstance* item, SSoulFlashData* data);

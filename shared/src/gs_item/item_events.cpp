@@ -1,0 +1,19 @@
+#include "shared/gs_item/item_events.h"
+
+EvEvent g_evBagItemUpdate("bag_item_update", "piiiii", ED_LOCAL);
+EvEvent g_evBagItemExchangeGrid("bag_item_exchange_grid", "piiiiii", ED_LOCAL);
+EvEvent g_evBagItemBeforeRemove("bag_item_before_remove", "piiii", ED_LOCAL);
+EvEvent g_evBagItemRemoved("bag_item_removed", "piiiIii", ED_LOCAL);
+EvEvent g_evBagItemBeforeAdd("bag_item_before_add", "piiidi", ED_LOCAL);
+EvEvent g_evBagItemAdded("bag_item_added", "piiidi", ED_LOCAL);
+EvEvent g_evItemUseBegin("item_use_begin", "piiip", ED_LOCAL);
+EvEvent g_evItemUseEnd("item_use_end", "piiiip", ED_LOCAL);
+EvEvent g_evItemAfterUse("item_after_use", "piiiip", ED_LOCAL);
+EvEvent g_evItemCreated("item_created", "p", ED_LOCAL);
+
+EvEvent* const g_itemEvents[] = {
+    &g_evBagItemUpdate,  &g_evBagItemExchangeGrid, &g_evBagItemBeforeRemove, &g_evBagItemRemoved,
+    &g_evBagItemBeforeAdd, &g_evBagItemAdded,     &g_evItemUseBegin,        &g_evItemUseEnd,
+    &g_evItemAfterUse,   &g_evItemCreated,
+};
+const int g_itemEventCount = static_cast<int>(sizeof g_itemEvents / sizeof g_itemEvents[0]);

@@ -1,0 +1,662 @@
+#include "shared/gs_item/item_instance.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_clock.h"
+#include "base/core/ev_log.h"
+#include "base/core/ev_mem_packet.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/item_names.h"
+#include "shared/misc/standin/expr_standins.h"
+
+using ev_base::EvMemPacket;
+
+namespace {
+
+void LogError(const char* text) {
+  if (g_pEvBase)
+    if (ev_base::EvLog* log = g_pEvBase->GetRootLog()) log->Error("%s", text);
+}
+
+// A record that cannot be told in its form: the packet's sticky error flag,
+// set the way the packet refuses a length it cannot write.
+void Refuse(EvMemPacket& p) { p.WriteBlock(nullptr, -1); }
+
+uint32_t ItemNow() { return GetGsItem()->GetCurrentTime(); }
+
+// A fresh serial from the world's object-id counter; 0 without a world.
+uint32_t NewSerial() {
+  CGameWorld* world = GetGameWorld();
+  return world ? world->TakeObjectId() : 0;
+}
+
+}  // namespace
+
+// ---- binary parameters ----
+
+const uint8_t* CItemBinParams::Data(int index) const {
+  size_t offset = 0;
+  for (int i = 0; i < index; ++i) offset += m_lengths[static_cast<size_t>(i)];
+  return m_bytes.data() + offset;
+}
+
+bool CItemBinParams::Append(const void* data, int size) {
+  if (size <= 0 || size > MAX_BLOCK) return false;
+  m_lengths.push_back(static_cast<uint8_t>(size));
+  m_bytes.append(static_cast<const uint8_t*>(data), static_cast<size_t>(size));
+  return true;
+}
+
+// ---- life ----
+
+namespace {
+
+// Freed records wait here for the next one; the sanitizer builds use the
+// heap directly, so that a freed record stays poisoned for them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+struct SFreeRecord {
+  SFreeRecord* next;
+};
+SFreeRecord* s_pFreeRecords = nullptr;
+int s_freeRecordCount = 0;
+constexpr int kMaxFreeRecords = 4096;
+
+}  // namespace
+
+void* CItemInstance::operator new(size_t size) {
+  if (kPooled && size == sizeof(CItemInstance) && s_pFreeRecords) {
+    SFreeRecord* record = s_pFreeRecords;
+    s_pFreeRecords = record->next;
+    --s_freeRecordCount;
+    return record;
+  }
+  return ::operator new(size);
+}
+
+void CItemInstance::operator delete(void* block, size_t size) {
+  if (!block) return;
+  if (kPooled && size == sizeof(CItemInstance) && s_freeRecordCount < kMaxFreeRecords) {
+    SFreeRecord* record = static_cast<SFreeRecord*>(block);
+    record->next = s_pFreeRecords;
+    s_pFreeRecords = record;
+    ++s_freeRecordCount;
+    return;
+  }
+  ::operator delete(block);
+}
+
+CItemInstance::CItemInstance() { Reset(); }
+
+CItemInstance::~CItemInstance() = default;
+
+void CItemInstance::Reset() {
+  m_Param.clear();
+  m_BinParam.Clear();
+  m_Version = 0;
+  m_DbId = 0;
+  m_Serial = 0;
+  m_ItemId = 0;
+  m_ExpireTime = 0;
+  m_Bind = 0;
+  m_Locked = 0;
+  m_UnlockRequestTime = 0;
+  m_SmithLevel = 0;
+  m_HoleCount = 0;
+  m_Mark = 0;
+  m_EnchantAttrib = 0;
+  m_AttribId = 0;
+  m_AttribNum = 0;
+  m_AttribDelta = 0;
+  for (SItemGem& gem : m_Gems) gem = SItemGem();
+  m_Count = 0;
+  m_SmithingMax = 0;
+  m_SmithingFailOnHistory = 0;
+  m_SmithingFailScript = 0;
+  m_pClass = nullptr;
+  m_pAttrib = nullptr;
+  std::fill(std::begin(m_pGemAttribs), std::end(m_pGemAttribs), nullptr);
+}
+
+// ---- forms ----
+
+uint16_t CItemInstance::ComputeMask(bool withSerial) const {
+  uint16_t mask = MASK_LOCKED | MASK_UNLOCK;
+  if (m_ExpireTime) mask |= MASK_EXPIRE;
+  if (m_AttribId) mask |= MASK_ATTRIB;
+  if (m_HoleCount) mask |= MASK_HOLES;
+  if (m_EnchantAttrib) mask |= MASK_ENCHANT;
+  if (m_DbId) mask |= MASK_DBID;
+  if (withSerial && m_Serial) mask |= MASK_SERIAL;
+  if (m_Count) mask |= MASK_COUNT;
+  if (m_SmithLevel) mask |= MASK_SMITH;
+  for (int i = 0; i < GEM_SLOTS; ++i)
+    if (m_Gems[i].attrib) mask |= static_cast<uint16_t>(MASK_GEM1 << i);
+  if (m_Mark) mask |= MASK_MARK;
+  if (m_SmithingMax || m_SmithingFailOnHistory || m_SmithingFailScript) mask |= MASK_HISTORY;
+  return mask;
+}
+
+namespace {
+
+// The bytes after the binary parameters: the bind byte and the fields the
+// mask names, all of fixed width; summed from one table per mask byte.
+struct STailSizes {
+  uint8_t low[256], high[256];
+  constexpr STailSizes() : low(), high() {
+    // Widths of the fields of mask bits 0..15.
+    constexpr uint8_t kWidth[16] = {4, 4, 1, 2, 8, 4, 1, 1, 6, 6, 6, 1, 1, 3, 4, 0};
+    for (int v = 0; v < 256; ++v) {
+      int l = 0, h = 0;
+      for (int bit = 0; bit < 8; ++bit) {
+        if (v & (1 << bit)) l += kWidth[bit], h += kWidth[bit + 8];
+      }
+      low[v] = static_cast<uint8_t>(l);
+      high[v] = static_cast<uint8_t>(h);
+    }
+  }
+};
+constexpr STailSizes kTailSizes;
+inline int TailSize(uint16_t mask) { return 1 + kTailSizes.low[mask & 0xff] + kTailSizes.high[mask >> 8]; }
+
+// Copies fields to or from a run of bytes whose room was checked once.
+struct SRun {
+  uint8_t* at;
+  template <class T>
+  void Out(const T& v) {
+    memcpy(at, &v, sizeof v);
+    at += sizeof v;
+  }
+  template <class T>
+  void In(T& v) {
+    memcpy(&v, at, sizeof v);
+    at += sizeof v;
+  }
+};
+
+// The run of n bytes at the packet's byte position, or null when fewer
+// remain; Skip moves past it afterwards.
+uint8_t* Room(EvMemPacket& p, int n) {
+  return n <= p.GetByteLimit() - p.GetBytePosition() ? p.GetByteBuffer() + p.GetBytePosition() : nullptr;
+}
+void Skip(EvMemPacket& p, int n) { p.SetPositions(p.GetBytePosition() + n, p.GetBitPosition()); }
+
+}  // namespace
+
+bool CItemInstance::WriteNet(EvMemPacket& p, bool withSerial) {
+  const size_t params = m_Param.size();
+  const int blocks = m_BinParam.Count();
+  if (params > MAX_PARAMS) LogError("[CItemInstance::Serialize] m_Param Size Error!\n");
+  if (blocks > MAX_PARAMS) LogError("[CItemInstance::Serialize] m_BinParam Size Error!\n");
+  // A one-byte count cannot tell more: refuse rather than write a record
+  // whose count disagrees with what follows.
+  if (params > MAX_COUNTED || blocks > MAX_COUNTED) {
+    Refuse(p);
+    return false;
+  }
+  const uint16_t mask = ComputeMask(withSerial);
+  const int head = 5 + static_cast<int>(params) * 4 + 1;
+  uint8_t* run = Room(p, head);
+  if (!run) {
+    Refuse(p);
+    return false;
+  }
+  SRun w{run};
+  w.Out(mask);
+  w.Out(m_ItemId);
+  w.Out(static_cast<uint8_t>(params));
+  if (params) memcpy(w.at, m_Param.data(), params * 4);
+  w.at += params * 4;
+  w.Out(static_cast<uint8_t>(blocks));
+  Skip(p, head);
+  for (int i = 0; i < blocks; ++i) p.WriteBlock(m_BinParam.Data(i), m_BinParam.Size(i));
+  const int tail = TailSize(mask);
+  run = p.IsError() ? nullptr : Room(p, tail);
+  if (!run) {
+    Refuse(p);
+    return false;
+  }
+  w.at = run;
+  w.Out(static_cast<uint8_t>(m_Bind));
+  if (mask & MASK_EXPIRE) w.Out(m_ExpireTime);
+  if (mask & MASK_ATTRIB) w.Out(m_AttribId), w.Out(m_AttribNum), w.Out(m_AttribDelta);
+  if (mask & MASK_HOLES) w.Out(m_HoleCount);
+  if (mask & MASK_ENCHANT) w.Out(m_EnchantAttrib);
+  if (mask & MASK_DBID) w.Out(m_DbId);
+  if (mask & MASK_SERIAL) w.Out(m_Serial);
+  if (mask & MASK_COUNT) w.Out(m_Count);
+  if (mask & MASK_SMITH) w.Out(m_SmithLevel);
+  for (int i = 0; i < GEM_SLOTS; ++i)
+    if (mask & (MASK_GEM1 << i)) w.Out(m_Gems[i].attrib), w.Out(m_Gems[i].value);
+  w.Out(m_Locked);
+  if (mask & MASK_MARK) w.Out(m_Mark);
+  if (mask & MASK_HISTORY) w.Out(m_SmithingMax), w.Out(m_SmithingFailOnHistory), w.Out(m_SmithingFailScript);
+  w.Out(m_UnlockRequestTime);
+  Skip(p, tail);
+  return !p.IsError();
+}
+
+bool CItemInstance::ReadNet(EvMemPacket& p, CGsItem* system) {
+  uint16_t mask = 0;
+  uint16_t itemId = 0;
+  uint8_t count = 0;
+  p.SerializeRecord(mask, itemId, count);
+  if (p.IsError()) return false;
+  m_ItemId = itemId;
+  m_Param.clear();
+  if (const uint8_t* run = Room(p, count * 4)) {
+    m_Param.reserve(count);
+    for (int i = 0; i < count; ++i) {
+      int32_t value;
+      memcpy(&value, run + i * 4, 4);
+      m_Param.push_back(value);
+    }
+    Skip(p, count * 4);
+  } else {
+    // Fewer than announced: what is there, then the packet's error.
+    for (int i = 0; i < count && !p.IsError(); ++i) {
+      int32_t value = 0;
+      p.SerializeValue(value);
+      if (!p.IsError()) m_Param.push_back(value);
+    }
+    return false;
+  }
+  m_BinParam.Clear();
+  count = 0;
+  p.SerializeValue(count);
+  for (int i = 0; i < count; ++i) {
+    const void* data = nullptr;
+    int size = 0;
+    // A block over 255 bytes cannot be kept with its one-byte length: the
+    // record is refused rather than kept short.
+    if (!p.ReadBlock(&data, &size) || size > CItemBinParams::MAX_BLOCK) {
+      if (!p.IsError()) Refuse(p);
+      LogError("[CItemInstance::Serialize] Read Bin Param Error!\n");
+      return false;
+    }
+    if (size > 0) m_BinParam.Append(data, size);
+  }
+  if (p.IsError()) return false;
+  if (const uint8_t* run = Room(p, TailSize(mask))) {
+    SRun r{const_cast<uint8_t*>(run)};
+    uint8_t bind;
+    r.In(bind);
+    m_Bind = bind;
+    if (mask & MASK_EXPIRE) r.In(m_ExpireTime);
+    if (mask & MASK_ATTRIB) r.In(m_AttribId), r.In(m_AttribNum), r.In(m_AttribDelta);
+    if (mask & MASK_HOLES) r.In(m_HoleCount);
+    if (mask & MASK_ENCHANT) r.In(m_EnchantAttrib);
+    if (mask & MASK_DBID) r.In(m_DbId);
+    if (mask & MASK_SERIAL) r.In(m_Serial);
+    if (mask & MASK_COUNT) r.In(m_Count);
+    if (mask & MASK_SMITH) r.In(m_SmithLevel);
+    for (int i = 0; i < GEM_SLOTS; ++i)
+      if (mask & (MASK_GEM1 << i)) r.In(m_Gems[i].attrib), r.In(m_Gems[i].value);
+    if (mask & MASK_LOCKED) r.In(m_Locked);
+    if (mask & MASK_MARK) r.In(m_Mark);
+    if (mask & MASK_HISTORY) r.In(m_SmithingMax), r.In(m_SmithingFailOnHistory), r.In(m_SmithingFailScript);
+    if (mask & MASK_UNLOCK) r.In(m_UnlockRequestTime);
+    Skip(p, TailSize(mask));
+  } else {
+    // A short record: the fields that are there, one by one, then the error.
+    uint8_t bind = 0;
+    p.SerializeValue(bind);
+    if (!p.IsError()) m_Bind = bind;
+    if (mask & MASK_EXPIRE) p.SerializeValue(m_ExpireTime);
+    if (mask & MASK_ATTRIB) p.SerializeRecord(m_AttribId, m_AttribNum, m_AttribDelta);
+    if (mask & MASK_HOLES) p.SerializeValue(m_HoleCount);
+    if (mask & MASK_ENCHANT) p.SerializeValue(m_EnchantAttrib);
+    if (mask & MASK_DBID) p.SerializeValue(m_DbId);
+    if (mask & MASK_SERIAL) p.SerializeValue(m_Serial);
+    if (mask & MASK_COUNT) p.SerializeValue(m_Count);
+    if (mask & MASK_SMITH) p.SerializeValue(m_SmithLevel);
+    for (int i = 0; i < GEM_SLOTS; ++i)
+      if (mask & (MASK_GEM1 << i)) p.SerializeRecord(m_Gems[i].attrib, m_Gems[i].value);
+    if (mask & MASK_LOCKED) p.SerializeValue(m_Locked);
+    if (mask & MASK_MARK) p.SerializeValue(m_Mark);
+    if (mask & MASK_HISTORY) p.SerializeRecord(m_SmithingMax, m_SmithingFailOnHistory, m_SmithingFailScript);
+    if (mask & MASK_UNLOCK) p.SerializeValue(m_UnlockRequestTime);
+  }
+  // The template now; attribute and gem records are found on first use (a
+  // read does not change the tables, so the answers are the same).
+  m_pClass = system->FindItemClass(m_ItemId);
+  if (m_AttribId) m_pAttrib = nullptr;
+  for (int i = 0; i < GEM_SLOTS; ++i)
+    if (m_Gems[i].attrib) m_pGemAttribs[i] = nullptr;
+  if (m_pClass && m_pClass->m_bCountable && m_Count == 0) m_Count = 1;
+  return !p.IsError();
+}
+
+bool CItemInstance::Serialize(EvMemPacket& p) {
+  return p.GetMode() == EvMemPacket::MODE_READ ? ReadNet(p, GetGsItem()) : WriteNet(p, true);
+}
+
+bool CItemInstance::SerializeDatabase(EvMemPacket& p) {
+  if (p.GetMode() != EvMemPacket::MODE_READ) {
+    uint8_t version = DATABASE_VERSION;
+    p.SerializeValue(version);
+    return WriteNet(p, false);
+  }
+  return ReadDatabase(p, GetGsItem());
+}
+
+bool CItemInstance::ReadDatabase(EvMemPacket& p, CGsItem* system) {
+  uint8_t version = 0;
+  p.SerializeValue(version);
+  if (p.IsError()) return false;
+  m_Version = version;
+  if (version > DATABASE_VERSION) {
+    LogError("[CItemInstance::SerializeDatabase] Invalid Item Version!\n");
+    return false;
+  }
+  if (!ReadNet(p, system)) return false;
+  // A stored serial is never reused: this run numbers its own items.
+  m_Serial = NewSerial();
+  return true;
+}
+
+bool CItemInstance::SerializeBrief(EvMemPacket& p) {
+  if (p.GetMode() == EvMemPacket::MODE_READ) return ReadBrief(p, GetGsItem());
+  p.SerializeRecord(m_ItemId, m_SmithLevel);
+  return !p.IsError();
+}
+
+bool CItemInstance::ReadBrief(EvMemPacket& p, CGsItem* system) {
+  p.SerializeRecord(m_ItemId, m_SmithLevel);
+  if (p.IsError()) return false;
+  m_Serial = EvNowTick;
+  m_pClass = system->FindItemClass(m_ItemId);
+  if (m_AttribId) m_pAttrib = system->FindAttrib(m_AttribId);
+  return true;
+}
+
+// ---- template and attributes ----
+
+CItemClass* CItemInstance::GetItemClass() const {
+  if (!m_pClass || m_pClass->m_ID != static_cast<int32_t>(m_ItemId))
+    m_pClass = GetGsItem()->FindItemClass(m_ItemId);
+  return m_pClass;
+}
+
+int32_t CItemInstance::GetItemType() const {
+  const CItemClass* c = GetItemClass();
+  return c ? c->m_Type : 0;
+}
+
+SAttribAddtion* CItemInstance::GetAttrib() const {
+  if (m_AttribId == 0) {
+    m_pAttrib = nullptr;
+    return nullptr;
+  }
+  if (!m_pAttrib || m_pAttrib->ID != m_AttribId) m_pAttrib = GetGsItem()->FindAttrib(m_AttribId);
+  return m_pAttrib;
+}
+
+SAttribAddtion* CItemInstance::GetGemAttrib(int n) const {
+  if (n < 1 || n > GEM_SLOTS) return nullptr;
+  SAttribAddtion*& cache = m_pGemAttribs[n - 1];
+  const uint16_t id = m_Gems[n - 1].attrib;
+  if (id == 0) {
+    cache = nullptr;
+    return nullptr;
+  }
+  if (!cache || cache->ID != id) cache = GetGsItem()->FindAttrib(id);
+  return cache;
+}
+
+void CItemInstance::SetGemAttrib(int slot, uint16_t id) {
+  m_Gems[slot].attrib = id;
+  if (id == 0) m_pGemAttribs[slot] = nullptr;
+}
+
+int CItemInstance::GetColor() const {
+  const CItemClass* c = GetItemClass();
+  if (!c) return 0;
+  if (c->m_Type == ITEM_TYPE_SOULFLASH) {
+    SSoulFlashData data;
+    if (LoadSoulFlashData(this, &data)) {
+      const SAttribAddtion* a = data.m_AttribId ? GetGsItem()->FindAttrib(data.m_AttribId) : nullptr;
+      return a ? a->FactorColor : 0;
+    }
+  } else if (c->m_Type == ITEM_TYPE_RECIPE) {
+    const CItemComposeTable* recipes = GetGsItem()->GetComposeTable();
+    if (const SItemCompose* recipe = recipes ? recipes->Find(atoi(c->m_InitValue.c_str())) : nullptr) {
+      if (const SAttribAddtion* a = GetGsItem()->FindAttrib(static_cast<uint32_t>(recipe->AttribId)))
+        return a->FactorColor;
+      return c->m_WorstColor > 0 ? c->m_WorstColor : 0;
+    }
+  }
+  if (const SAttribAddtion* a = GetAttrib()) return a->FactorColor;
+  return c->m_WorstColor;
+}
+
+int CItemInstance::GetNeedLevel() const {
+  const CItemClass* c = GetItemClass();
+  if (!c) return 0;
+  if (c->m_Type == ITEM_TYPE_SOULFLASH) {
+    SSoulFlashData data;
+    if (LoadSoulFlashData(this, &data)) return data.m_Level;
+  }
+  return c->m_MinLevel;
+}
+
+int CItemInstance::GetItemLevel() const {
+  const CItemClass* c = GetItemClass();
+  return c ? c->m_MinLevel : 0;
+}
+
+int CItemInstance::GetParty() const {
+  const CItemClass* c = GetItemClass();
+  if (!c) return ITEM_PARTY_ANY;
+  if (c->m_Type == ITEM_TYPE_SOULFLASH) {
+    SSoulFlashData data;
+    if (LoadSoulFlashData(this, &data)) return data.m_PartyReq;
+  }
+  return c->m_Party;
+}
+
+namespace {
+// A binary parameter read as text: up to its first NUL or its end.
+std::string BlockText(const CItemBinParams& params, int index) {
+  const char* text = reinterpret_cast<const char*>(params.Data(index));
+  const size_t size = static_cast<size_t>(params.Size(index));
+  return std::string(text, strnlen(text, size));
+}
+}  // namespace
+
+std::string CItemInstance::GetName() const {
+  const CItemClass* c = GetItemClass();
+  if (!c) return std::string();
+  if (c->m_Type == ITEM_TYPE_NAMED && m_BinParam.Count() >= 3 && m_BinParam.Size(1) > 0)
+    return BlockText(m_BinParam, 1);
+  return c->GetName();
+}
+
+std::string CItemInstance::GetIconName() const {
+  const CItemClass* c = GetItemClass();
+  if (!c) return std::string();
+  if (c->m_Type == ITEM_TYPE_NAMED && m_BinParam.Count() >= 3) return BlockText(m_BinParam, 2);
+  return c->m_Icon;
+}
+
+std::string CItemInstance::GetModelName(bool firstSet) const {
+  return GetItemModelName(GetItemClass(), m_SmithLevel, firstSet);
+}
+
+int CItemInstance::GetRating() const {
+  const CItemClass* c = GetItemClass();
+  if (!c || c->m_Type < 1 || c->m_Type > 9) return -1;
+  double rate = 0;
+  for (int n = 1; n <= GEM_SLOTS; ++n)
+    if (const SAttribAddtion* gem = GetGemAttrib(n)) rate += gem->ValueRate;
+  const SAttribAddtion* a = GetAttrib();
+  rate += a ? a->ValueRate : 1.0;
+  const int rating = static_cast<int>(rate * GetNeedLevel() * (m_SmithLevel + 1));
+  return std::max(rating, 0);
+}
+
+int32_t CItemInstance::GetCardPoints() const {
+  const CItemClass* c = GetItemClass();
+  return c ? c->m_CardPoints : 0;
+}
+
+bool CItemInstance::IsNeedLog() const {
+  const CItemClass* c = GetItemClass();
+  return c && c->m_bNeedLog;
+}
+
+// ---- rules ----
+
+int CItemInstance::SetHoleCount(int count) {
+  const CItemClass* c = GetItemClass();
+  const int most = c ? GetMaxHoleCount(c->m_Type, GetColor()) : 0;
+  m_HoleCount = static_cast<uint8_t>(std::min(std::max(count, 0), most));
+  return m_HoleCount;
+}
+
+bool CItemInstance::ChangeItemId(uint16_t id) {
+  const CItemClass* next = GetGsItem()->FindItemClass(id);
+  const CItemClass* current = GetItemClass();
+  if (!next || !current || next->m_Type != current->m_Type || next->m_Party != current->m_Party) return false;
+  m_ItemId = id;
+  m_pClass = nullptr;
+  return true;
+}
+
+bool CItemInstance::CanTrade() const {
+  const CItemClass* c = GetItemClass();
+  if (!c || !c->m_bCanTrade || c->m_bTaskItem || m_Bind == ITEM_BIND_BOUND) return false;
+  if (m_ExpireTime && ItemNow() > m_ExpireTime) return false;
+  if (c->m_Type == ITEM_TYPE_SOULSTONE && SoulStoneLevel(GetNeedLevel()) < GetGsItem()->m_SoulStone_TradeNeedLev)
+    return false;
+  return GetGemCount() == 0 && IsLocked() == 0;
+}
+
+bool CItemInstance::CanSell() const {
+  const CItemClass* c = GetItemClass();
+  if (!c || !c->m_bCanShop || c->m_bTaskItem) return false;
+  if (m_ExpireTime && ItemNow() > m_ExpireTime) return false;
+  return IsLocked() == 0;
+}
+
+bool CItemInstance::CanDelete() const {
+  const CItemClass* c = GetItemClass();
+  return c && c->m_bCanDelete && IsLocked() == 0;
+}
+
+int CItemInstance::IsLocked() const {
+  if (m_Locked == 1) return 1;
+  if (m_UnlockRequestTime == 0) return 0;
+  const uint64_t free = static_cast<uint64_t>(m_UnlockRequestTime) + GetCanTradeAfterSoulBindRemoved();
+  return ItemNow() < free ? 2 : 0;
+}
+
+int CItemInstance::GetGemCount() const {
+  int n = 0;
+  for (const SItemGem& gem : m_Gems) n += gem.attrib != 0;
+  return n;
+}
+
+bool CItemInstance::IsSame(const CItemInstance* o) const {
+  if (!o) return false;
+  for (int i = 0; i < GEM_SLOTS; ++i)
+    if (m_Gems[i].attrib != o->m_Gems[i].attrib || m_Gems[i].value != o->m_Gems[i].value) return false;
+  return m_Serial == o->m_Serial && m_ItemId == o->m_ItemId && m_Bind == o->m_Bind && m_Locked == o->m_Locked &&
+         m_UnlockRequestTime == o->m_UnlockRequestTime && m_EnchantAttrib == o->m_EnchantAttrib &&
+         m_AttribId == o->m_AttribId && m_AttribNum == o->m_AttribNum && m_AttribDelta == o->m_AttribDelta &&
+         m_SmithLevel == o->m_SmithLevel && m_HoleCount == o->m_HoleCount && m_Mark == o->m_Mark &&
+         m_Count == o->m_Count && m_ExpireTime == o->m_ExpireTime && m_Param == o->m_Param &&
+         m_SmithingMax == o->m_SmithingMax && m_SmithingFailOnHistory == o->m_SmithingFailOnHistory &&
+         m_SmithingFailScript == o->m_SmithingFailScript;
+}
+
+int CItemInstance::AddCount(int n) {
+  // A stack never passes what its byte holds; callers keep within the
+  // template's largest stack anyway.
+  if (n > 0) m_Count = static_cast<uint8_t>(std::min(m_Count + n, 255));
+  return m_Count;
+}
+
+int CItemInstance::SubCount(int n) {
+  if (n <= 0) return m_Count;
+  m_Count = n >= m_Count ? 0 : static_cast<uint8_t>(m_Count - n);
+  return m_Count;
+}
+
+void CItemInstance::SetSmithLevel(int level) {
+  const CItemClass* c = GetItemClass();
+  if (!c || !(c->m_bCanSmithing || c->m_Type == ITEM_TYPE_SOULFLASH)) {
+    m_SmithLevel = 0;
+    return;
+  }
+  const int most = GetGsItem()->m_ItemMaxSmithingLevel;
+  m_SmithLevel = static_cast<uint8_t>(std::min(std::max(level, 0), std::min(most, 255)));
+}
+
+// ---- free rules ----
+
+bool CanStackItems(const CItemInstance* a, const CItemInstance* b, bool checkCount) {
+  if (!a || !b) return false;
+  const CItemClass* c = a->GetItemClass();
+  if (!c || !c->m_bCountable || a->m_ItemId != b->m_ItemId) return false;
+  if (a->GetColor() != b->GetColor() || a->m_ExpireTime != b->m_ExpireTime) return false;
+  if (checkCount && c->m_MaxCount < a->m_Count + b->m_Count) return false;
+  const int x = a->m_Bind, y = b->m_Bind;
+  return x == y || (x == 1 && y == 2) || (x == 2 && y == 1);
+}
+
+uint32_t GetItemValue(const CItemInstance* item) {
+  const CItemClass* c = item ? item->GetItemClass() : nullptr;
+  if (!c) return 0;
+  uint32_t value = static_cast<uint32_t>(c->m_Value);
+  if (const SAttribAddtion* a = item->GetAttrib()) value = static_cast<uint32_t>(value * a->ValueRate);
+  if (item->m_SmithLevel > 0) value = static_cast<uint32_t>(value * (item->m_SmithLevel / 5.0 + 1));
+  if (c->m_bCountable && c->m_InitCount > 0 && item->m_Count != c->m_InitCount)
+    value = value * item->m_Count / static_cast<uint32_t>(c->m_InitCount);
+  return value;
+}
+
+bool IsItemExpired(const CItemInstance* item) {
+  return item && item->m_ExpireTime != 0 && item->m_ExpireTime < ItemNow();
+}
+
+bool LoadSoulFlashData(const CItemInstance* item, SSoulFlashData* data) {
+  if (!item || !data) return false;
+  *data = SSoulFlashData();
+  if (item->m_BinParam.Count() == 0) {
+    LogError("Load SoulFalsh Error 1!\n");
+    return false;
+  }
+  // The block is a saved packet: u16 byte count, the bytes, u16 bit count,
+  // the bit bytes; its sizes must add up to the block exactly.
+  const uint8_t* block = item->m_BinParam.Data(0);
+  const int size = item->m_BinParam.Size(0);
+  int byteCount = -1, bitCount = 0;
+  if (size >= 4) {
+    byteCount = block[0] | (block[1] << 8);
+    if (2 + byteCount + 2 <= size) bitCount = block[2 + byteCount] | (block[3 + byteCount] << 8);
+  }
+  if (byteCount < 0 || 2 + byteCount + 2 + (bitCount + 7) / 8 != size) {
+    LogError("Load SoulFalsh Error 2!\n");
+    return false;
+  }
+  EvMemPacket p(byteCount, bitCount);
+  p.LoadRaw(block + 2, byteCount, block + 4 + byteCount, bitCount);
+  uint8_t version = 0;
+  p.SerializeValue(version);
+  if (version == SSoulFlashData::VERSION)
+    p.SerializeRecord(data->m_LevelLimit, data->m_AttribId, data->m_AttribNum, data->m_PartyReq,
+                      data->m_WeaponTypeReq, data->m_Mode, data->m_Level, data->m_Exp, data->m_LastCombatTime);
+  if (p.IsError()) {
+    LogError("Load SoulFalsh Error 3!\n");
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,596 @@
+// The item record: its three forms byte for byte, what readers refuse, and
+// the rules on one item (colour, trading, stacking, value, lock).
+#include "item_test_support.h"
+
+#include "base/core/ev_clock.h"
+#include "shared/gs_item/item_names.h"
+#include "shared/misc/standin/expr_standins.h"
+
+namespace {
+
+using namespace itemtest;
+using ev_base::EvMemPacket;
+
+class ItemRecordTest : public ItemTest {
+ protected:
+  // Writes the item in a form and reads it into a fresh record.
+  std::string WriteNet(CItemInstance& item) {
+    EvMemPacket p;
+    p.BeginWrite();
+    EXPECT_TRUE(item.Serialize(p));
+    return Written(p);
+  }
+  bool ReadNet(const std::string& bytes, CItemInstance& into) {
+    EvMemPacket p(static_cast<int>(bytes.size()) + 1, 8);
+    Load(p, bytes);
+    return into.Serialize(p);
+  }
+  // Every optional field set, two parameters of each kind.
+  static CItemInstance Full() {
+    CItemInstance item;
+    item.m_ItemId = 0x0102;
+    item.m_Param = {-1, 7};
+    item.m_BinParam.Append("ab", 2);
+    item.m_BinParam.Append("xyz", 3);
+    item.m_Bind = 2;
+    item.m_ExpireTime = 0x11223344;
+    item.m_AttribId = 9;
+    item.m_AttribNum = 2;
+    item.m_AttribDelta = -3;
+    item.m_HoleCount = 3;
+    item.m_EnchantAttrib = 0x0506;
+    item.m_DbId = 0x0807060504030201ull;
+    item.m_Serial = 0x0a0b0c0d;
+    item.m_Count = 4;
+    item.m_SmithLevel = 6;
+    item.m_Gems[0] = {21, 1000};
+    item.m_Gems[2] = {23, 3000};
+    item.m_Locked = 1;
+    item.m_Mark = 1;
+    item.m_SmithingFailOnHistory = 2;
+    item.m_UnlockRequestTime = 0x55667788;
+    return item;
+  }
+  // The network form of Full(), built from the wire table.
+  static std::string FullBytes(bool withSerial) {
+    const uint32_t mask = 0x0001 | 0x0002 | 0x0004 | 0x0008 | 0x0010 | (withSerial ? 0x0020 : 0) | 0x0040 | 0x0080 |
+                          0x0100 | 0x0400 | 0x0800 | 0x1000 | 0x2000 | 0x4000;
+    Bytes b;
+    b.u16(mask).u16(0x0102).u8(2).u32(0xffffffff).u32(7).u8(2).block("ab").block("xyz").u8(2);
+    b.u32(0x11223344).u16(9).u8(2).u8(0xfd).u8(3).u16(0x0506).u64(0x0807060504030201ull);
+    if (withSerial) b.u32(0x0a0b0c0d);
+    b.u8(4).u8(6).u16(21).u32(1000).u16(23).u32(3000).u8(1).u8(1).u8(0).u8(2).u8(0).u32(0x55667788);
+    return b.str();
+  }
+};
+
+TEST_F(ItemRecordTest, AFreshRecordIsTwelveBytesWithMask4800) {
+  CItemInstance item;
+  item.m_ItemId = 0x1234;
+  const std::string bytes = WriteNet(item);
+  EXPECT_EQ(bytes, Bytes().u16(0x4800).u16(0x1234).u8(0).u8(0).u8(0).u8(0).u32(0).str());
+  EXPECT_EQ(bytes.size(), 12u);
+}
+
+TEST_F(ItemRecordTest, EveryFieldTravelsInMaskOrderAndReadsBack) {
+  CItemInstance item = Full();
+  EXPECT_EQ(WriteNet(item), FullBytes(true));
+  CItemInstance back;
+  ASSERT_TRUE(ReadNet(FullBytes(true), back));
+  EXPECT_TRUE(back.IsSame(&item));
+  EXPECT_EQ(back.m_DbId, item.m_DbId);
+  EXPECT_TRUE(back.m_BinParam == item.m_BinParam);
+}
+
+TEST_F(ItemRecordTest, TheDatabaseFormDropsTheSerialAndReadingDrawsAFreshOne) {
+  CItemInstance item = Full();
+  EvMemPacket p;
+  p.BeginWrite();
+  ASSERT_TRUE(item.SerializeDatabase(p));
+  EXPECT_EQ(Written(p), Bytes().u8(4).add(FullBytes(false)).str());
+  const uint32_t next = GetGameWorld()->GetNextObjectId();
+  std::vector<uint32_t> serials;
+  for (int i = 0; i < 2; ++i) {
+    p.BeginRead();
+    CItemInstance back;
+    ASSERT_TRUE(back.SerializeDatabase(p));
+    EXPECT_EQ(back.m_Version, 4);
+    EXPECT_EQ(back.m_DbId, item.m_DbId);
+    serials.push_back(back.m_Serial);
+  }
+  EXPECT_EQ(serials, (std::vector<uint32_t>{next, next + 1}));
+}
+
+TEST_F(ItemRecordTest, DatabaseVersionsZeroToFourReadAlikeAndFiveIsRefusedBeforeTheMask) {
+  for (uint32_t version = 0; version <= 5; ++version) {
+    const std::string bytes = Bytes().u8(version).add(FullBytes(false)).str();
+    EvMemPacket p(256, 8);
+    Load(p, bytes);
+    CItemInstance back;
+    lines.clear();
+    const bool ok = back.SerializeDatabase(p);
+    EXPECT_EQ(ok, version <= 4) << version;
+    if (version <= 4) {
+      EXPECT_EQ(back.m_ItemId, 0x0102) << version;
+      EXPECT_EQ(back.m_SmithLevel, 6) << version;
+    } else {
+      EXPECT_EQ(p.GetBytePosition(), 1) << "nothing past the version byte";
+      EXPECT_EQ(back.m_ItemId, 0);
+      EXPECT_TRUE(Logged("ERRO [CItemInstance::SerializeDatabase] Invalid Item Version!\n")) << All();
+    }
+  }
+}
+
+TEST_F(ItemRecordTest, AZeroLengthBlockIsSkippedAndAnUnknownIdReads) {
+  const std::string bytes =
+      Bytes().u16(0x4800).u16(777).u8(0).u8(3).block("").block("abc").block("").u8(0).u8(0).u32(0).str();
+  CItemInstance back;
+  ASSERT_TRUE(ReadNet(bytes, back));
+  ASSERT_EQ(back.m_BinParam.Count(), 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.m_BinParam.Data(0)), 3), "abc");
+  EXPECT_EQ(back.GetItemClass(), nullptr);
+}
+
+TEST_F(ItemRecordTest, ACountableRecordWithoutACountHoldsOne) {
+  items.AddStackable(50, 1, 20);
+  items.AddClass(51);
+  for (uint16_t id : {50, 51}) {
+    CItemInstance back;
+    ASSERT_TRUE(ReadNet(Bytes().u16(0x4800).u16(id).u8(0).u8(0).u8(0).u8(0).u32(0).str(), back));
+    EXPECT_EQ(back.m_Count, id == 50 ? 1 : 0) << id;
+  }
+}
+
+TEST_F(ItemRecordTest, TheBriefFormIsTheIdAndSmithingLevel) {
+  items.AddClass(60);
+  CItemInstance item = Full();
+  EvMemPacket p;
+  p.BeginWrite();
+  ASSERT_TRUE(item.SerializeBrief(p));
+  EXPECT_EQ(Written(p), Bytes().u16(0x0102).u8(6).str());
+  EvMemPacket r(8, 8);
+  Load(r, Bytes().u16(60).u8(3).str());
+  CItemInstance back;
+  ASSERT_TRUE(back.SerializeBrief(r));
+  EXPECT_EQ(back.m_SmithLevel, 3);
+  EXPECT_EQ(back.m_Serial, EvNowTick);
+  EXPECT_EQ(back.GetItemClass(), items.system->FindItemClass(60));
+}
+
+TEST_F(ItemRecordTest, TruncatedRecordsAndLyingCountsAreRefusedWithoutHarm) {
+  const std::string full = FullBytes(true);
+  for (size_t cut = 0; cut < full.size(); ++cut) {
+    CItemInstance back;
+    EXPECT_FALSE(ReadNet(full.substr(0, cut), back)) << cut;
+  }
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool binLine;
+  } cases[] = {
+      {"255 integers announced, one there", Bytes().u16(0x4800).u16(1).u8(255).u32(1).str(), false},
+      {"a block longer than the packet", Bytes().u16(0x4800).u16(1).u8(0).u8(1).u16(900).add("abc").str(), true},
+      {"more blocks than there are", Bytes().u16(0x4800).u16(1).u8(0).u8(9).block("a").str(), true},
+      // One more byte than an entry's one-byte length can keep: refused, not cut.
+      {"a block of 256 bytes", Bytes().u16(0x4800).u16(1).u8(0).u8(1).block(std::string(256, 'x')).u8(0).u8(0).u32(0).str(), true},
+  };
+  for (const Case& c : cases) {
+    lines.clear();
+    CItemInstance back;
+    EXPECT_FALSE(ReadNet(c.bytes, back)) << c.what;
+    EXPECT_EQ(Logged("ERRO [CItemInstance::Serialize] Read Bin Param Error!\n"), c.binLine) << c.what << All();
+  }
+}
+
+TEST_F(ItemRecordTest, ParameterListsPastWhatTheCountsTellAreRefusedAndPastTwentyLogged) {
+  struct Case {
+    size_t params, blocks;
+    bool written;
+    std::vector<std::string> logged;
+  } cases[] = {
+      {20, 20, true, {}},
+      {21, 0, true, {"ERRO [CItemInstance::Serialize] m_Param Size Error!\n"}},
+      {0, 21, true, {"ERRO [CItemInstance::Serialize] m_BinParam Size Error!\n"}},
+      {256, 0, false, {"ERRO [CItemInstance::Serialize] m_Param Size Error!\n"}},
+      {0, 256, false, {"ERRO [CItemInstance::Serialize] m_BinParam Size Error!\n"}},
+  };
+  for (const Case& c : cases) {
+    CItemInstance item;
+    item.m_ItemId = 3;
+    item.m_Param.assign(c.params, 5);
+    for (size_t i = 0; i < c.blocks; ++i) item.m_BinParam.Append("q", 1);
+    lines.clear();
+    EvMemPacket p(4096, 8);
+    p.BeginWrite();
+    EXPECT_EQ(item.Serialize(p), c.written) << c.params << "/" << c.blocks;
+    EXPECT_EQ(p.IsError(), !c.written);
+    EXPECT_EQ(lines, c.logged) << All();
+    if (!c.written) {
+      EXPECT_EQ(p.GetBytePosition(), 0) << "nothing written";
+      continue;
+    }
+    p.BeginRead();
+    CItemInstance back;
+    ASSERT_TRUE(back.Serialize(p));
+    EXPECT_EQ(back.m_Param.size(), c.params);
+    EXPECT_EQ(back.m_BinParam.Count(), static_cast<int>(c.blocks));
+  }
+  CItemInstance item;
+  EXPECT_FALSE(item.m_BinParam.Append(std::string(256, 'x').data(), 256));
+  EXPECT_FALSE(item.m_BinParam.Append("", 0));
+  EXPECT_EQ(item.m_BinParam.Count(), 0);
+}
+
+TEST_F(ItemRecordTest, TheAttributeCacheIsClearedWhenTheIdGoes) {
+  items.AddClass(70);
+  items.AddAttrib(9, 3);
+  CItemInstance item;
+  item.m_ItemId = 70;
+  item.m_AttribId = 9;
+  ASSERT_NE(item.GetAttrib(), nullptr);
+  EXPECT_EQ(item.GetAttrib()->ID, 9);
+  item.m_AttribId = 0;
+  EXPECT_EQ(item.GetAttrib(), nullptr);
+  EXPECT_EQ(item.GetColor(), 0);
+}
+
+// ---- rules ----
+
+// A soul-flash record in its stored form: a saved packet of 17 bytes.
+std::string SoulFlashBlock(uint8_t version, uint16_t attrib, uint8_t party, uint8_t level) {
+  return Bytes().u16(17).u8(version).u8(1).u16(attrib).u8(1).u8(party).u8(0).u8(1).u8(level).u32(0).u32(0).u16(0).str();
+}
+
+TEST_F(ItemRecordTest, TheColourComesFromTheSoulFlashTheRecipeTheAttributeOrTheWorstColour) {
+  items.AddAttrib(4, 4);
+  items.AddAttrib(5, 5);
+  items.AddClass(80, ITEM_TYPE_SOULFLASH).m_WorstColor = 1;
+  CItemClass& recipe = items.AddClass(81, ITEM_TYPE_RECIPE);
+  recipe.m_InitValue = "900";
+  recipe.m_WorstColor = 2;
+  items.AddClass(82, ITEM_TYPE_RECIPE).m_InitValue = "901";
+  items.AddClass(83, ITEM_TYPE_RECIPE).m_InitValue = "999";
+  items.AddClass(84, 5).m_WorstColor = 3;
+  items.AddRecipe(900).AttribId = 5;
+  items.AddRecipe(901).AttribId = 77;
+  struct Case {
+    const char* what;
+    uint16_t id;
+    uint16_t attrib;
+    std::string block;
+    int colour;
+  } cases[] = {
+      {"soul flash: its record's attribute", 80, 0, SoulFlashBlock(1, 4, 6, 1), 4},
+      {"soul flash: a record without attribute", 80, 5, SoulFlashBlock(1, 0, 6, 1), 0},
+      {"soul flash: a record of another version", 80, 5, SoulFlashBlock(2, 4, 6, 1), 0},
+      {"soul flash without a record: its own attribute", 80, 5, "", 5},
+      {"recipe: its product's attribute", 81, 4, "", 5},
+      {"recipe whose attribute is unknown: the worst colour", 82, 4, "", 0},
+      {"unknown recipe: the item's attribute", 83, 4, "", 4},
+      {"plain item with an attribute", 84, 5, "", 5},
+      {"plain item without: the worst colour", 84, 0, "", 3},
+      {"no template", 999, 5, "", 0},
+  };
+  for (const Case& c : cases) {
+    CItemInstance item;
+    item.m_ItemId = c.id;
+    item.m_AttribId = c.attrib;
+    if (!c.block.empty()) item.m_BinParam.Append(c.block.data(), static_cast<int>(c.block.size()));
+    EXPECT_EQ(item.GetColor(), c.colour) << c.what;
+  }
+  // The recipe whose attribute is unknown falls back on a positive worst colour.
+  items.system->FindItemClass(82)->m_WorstColor = 2;
+  CItemInstance item;
+  item.m_ItemId = 82;
+  EXPECT_EQ(item.GetColor(), 2);
+}
+
+TEST_F(ItemRecordTest, ASoulFlashRecordThatDoesNotReadIsLoggedAndTheTemplateAnswers) {
+  CItemClass& flash = items.AddClass(80, ITEM_TYPE_SOULFLASH);
+  flash.m_MinLevel = 30;
+  flash.m_Party = 2;
+  struct Case {
+    std::string block;
+    const char* line;
+    int level, party;
+  } cases[] = {
+      {"", "ERRO Load SoulFalsh Error 1!\n", 30, 2},
+      {SoulFlashBlock(1, 0, 4, 12).substr(0, 20), "ERRO Load SoulFalsh Error 2!\n", 30, 2},
+      {Bytes().u16(3).u8(1).u8(1).u8(1).u16(0).str(), "ERRO Load SoulFalsh Error 3!\n", 30, 2},
+      {SoulFlashBlock(1, 0, 4, 12), nullptr, 12, 4},
+  };
+  for (const Case& c : cases) {
+    CItemInstance item;
+    item.m_ItemId = 80;
+    if (!c.block.empty()) item.m_BinParam.Append(c.block.data(), static_cast<int>(c.block.size()));
+    lines.clear();
+    EXPECT_EQ(item.GetNeedLevel(), c.level);
+    EXPECT_EQ(item.GetParty(), c.party);
+    if (c.line) EXPECT_TRUE(Logged(c.line)) << All();
+    else EXPECT_TRUE(lines.empty()) << All();
+  }
+}
+
+TEST_F(ItemRecordTest, TradingNeedsEveryConditionToHold) {
+  CItemClass& sword = items.AddClass(90, 1);
+  sword.m_bCanTrade = true;
+  CItemClass& stone = items.AddClass(91, ITEM_TYPE_SOULSTONE);
+  stone.m_bCanTrade = true;
+  stone.m_MinLevel = 25;  // soul-stone level 2
+  items.AddClass(92, 1).m_bCanTrade = false;
+  CItemClass& task = items.AddClass(93, 1);
+  task.m_bCanTrade = true;
+  task.m_bTaskItem = true;
+  SetCanTradeAfterSoulBindRemoved(600);
+  struct Case {
+    const char* what;
+    uint16_t id;
+    int bind;
+    uint32_t expire;
+    bool gem;
+    uint8_t locked;
+    uint32_t unlockAsked;
+    int needStoneLevel;
+    bool trade;
+  } cases[] = {
+      {"plain", 90, 0, 0, false, 0, 0, 99, true},
+      {"bind kind 2", 90, 2, 0, false, 0, 0, 99, true},
+      {"bound", 90, 1, 0, false, 0, 0, 99, false},
+      {"expires now", 90, 0, kNow, false, 0, 0, 99, true},
+      {"expired", 90, 0, kNow - 1, false, 0, 0, 99, false},
+      {"a gem set", 90, 0, 0, true, 0, 0, 99, false},
+      {"locked", 90, 0, 0, false, 1, 0, 99, false},
+      {"unlock asked and waiting", 90, 0, 0, false, 0, kNow - 599, 99, false},
+      {"unlock asked and waited", 90, 0, 0, false, 0, kNow - 600, 99, true},
+      {"stone below the trade level", 91, 0, 0, false, 0, 0, 99, false},
+      {"stone at the trade level", 91, 0, 0, false, 0, 0, 2, true},
+      {"template forbids", 92, 0, 0, false, 0, 0, 99, false},
+      {"task item", 93, 0, 0, false, 0, 0, 99, false},
+      {"no template", 94, 0, 0, false, 0, 0, 99, false},
+  };
+  for (const Case& c : cases) {
+    CItemInstance item;
+    item.m_ItemId = c.id;
+    item.m_Bind = c.bind;
+    item.m_ExpireTime = c.expire;
+    if (c.gem) item.SetGemAttrib2(5);
+    item.m_Locked = c.locked;
+    item.m_UnlockRequestTime = c.unlockAsked;
+    items.system->m_SoulStone_TradeNeedLev = c.needStoneLevel;
+    EXPECT_EQ(item.CanTrade(), c.trade) << c.what;
+  }
+}
+
+TEST_F(ItemRecordTest, TheLockWaitsOutTheUnlockRequestAndBlocksSaleAndDeletion) {
+  CItemClass& c = items.AddClass(95);
+  c.m_bCanShop = true;
+  c.m_bCanDelete = true;
+  SetCanTradeAfterSoulBindRemoved(30 * 60);
+  struct Case {
+    uint8_t locked;
+    uint32_t asked;
+    int state;
+  } cases[] = {{1, 0, 1}, {1, kNow - 3600, 1}, {0, 0, 0}, {0, kNow - 10 * 60, 2}, {0, kNow - 31 * 60, 0}};
+  for (const Case& k : cases) {
+    CItemInstance item;
+    item.m_ItemId = 95;
+    item.m_Locked = k.locked;
+    item.m_UnlockRequestTime = k.asked;
+    EXPECT_EQ(item.IsLocked(), k.state) << int(k.locked) << " " << k.asked;
+    EXPECT_EQ(item.CanSell(), k.state == 0);
+    EXPECT_EQ(item.CanDelete(), k.state == 0);
+  }
+}
+
+TEST_F(ItemRecordTest, ExpiryIsPassedOnlyAfterItsSecond) {
+  CItemInstance item;
+  EXPECT_FALSE(IsItemExpired(&item));
+  item.m_ExpireTime = kNow;
+  EXPECT_FALSE(IsItemExpired(&item));
+  items.system->m_now = kNow + 1;
+  EXPECT_TRUE(IsItemExpired(&item));
+  EXPECT_FALSE(IsItemExpired(nullptr));
+}
+
+TEST_F(ItemRecordTest, StacksNeedTheSameKindColourExpiryRoomAndAFittingBind) {
+  items.AddStackable(100, 1, 10);
+  items.AddClass(101);
+  items.AddStackable(102, 1, 10);
+  items.AddAttrib(3, 3);
+  struct Case {
+    const char* what;
+    uint16_t idA, idB;
+    int bindA, bindB;
+    uint8_t countA, countB;
+    uint16_t attribB;
+    uint32_t expireB;
+    bool check, stack;
+  } cases[] = {
+      {"equal", 100, 100, 0, 0, 4, 6, 0, 0, true, true},
+      {"past the largest stack", 100, 100, 0, 0, 5, 6, 0, 0, true, false},
+      {"past it, without the count check", 100, 100, 0, 0, 5, 6, 0, 0, false, true},
+      {"binds 1 and 2", 100, 100, 1, 2, 1, 1, 0, 0, true, true},
+      {"binds 2 and 1", 100, 100, 2, 1, 1, 1, 0, 0, true, true},
+      {"binds 0 and 1", 100, 100, 0, 1, 1, 1, 0, 0, true, false},
+      {"other colour", 100, 100, 0, 0, 1, 1, 3, 0, true, false},
+      {"other expiry", 100, 100, 0, 0, 1, 1, 0, 5, true, false},
+      {"other id", 100, 102, 0, 0, 1, 1, 0, 0, true, false},
+      {"not countable", 101, 101, 0, 0, 1, 1, 0, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    CItemInstance a, b;
+    a.m_ItemId = c.idA;
+    b.m_ItemId = c.idB;
+    a.m_Bind = c.bindA;
+    b.m_Bind = c.bindB;
+    a.m_Count = c.countA;
+    b.m_Count = c.countB;
+    b.m_AttribId = c.attribB;
+    b.m_ExpireTime = c.expireB;
+    EXPECT_EQ(CanStackItems(&a, &b, c.check), c.stack) << c.what;
+  }
+  CItemInstance a;
+  EXPECT_FALSE(CanStackItems(&a, nullptr, false));
+  EXPECT_FALSE(CanStackItems(nullptr, &a, false));
+}
+
+TEST_F(ItemRecordTest, TheValueFollowsTheAttributeTheSmithingAndTheStackShare) {
+  items.AddClass(110).m_Value = 100;
+  CItemClass& potion = items.AddStackable(111, 2, 20);
+  potion.m_Value = 30;
+  items.AddAttrib(6, 2, {}, {}, 1.5);
+  struct Case {
+    const char* what;
+    uint16_t id;
+    uint16_t attrib;
+    uint8_t smith;
+    uint8_t count;
+    uint32_t value;
+  } cases[] = {
+      {"plain", 110, 0, 0, 0, 100},
+      {"rate 1.5", 110, 6, 0, 0, 150},
+      {"smithing 5 doubles", 110, 0, 5, 0, 200},
+      {"smithing 3: 100 x 1.6", 110, 0, 3, 0, 160},
+      {"rate then smithing", 110, 6, 5, 0, 300},
+      {"the initial stack", 111, 0, 0, 2, 30},
+      {"five of a stack of two", 111, 0, 0, 5, 75},
+      {"one of a stack of two", 111, 0, 0, 1, 15},
+      {"no template", 112, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    CItemInstance item;
+    item.m_ItemId = c.id;
+    item.m_AttribId = c.attrib;
+    item.m_SmithLevel = c.smith;
+    item.m_Count = c.count;
+    EXPECT_EQ(GetItemValue(&item), c.value) << c.what;
+  }
+}
+
+TEST_F(ItemRecordTest, HolesAreClampedToWhatTheTypeAndColourAllow) {
+  items.AddClass(120, 5);
+  items.AddClass(121, 2);
+  items.AddClass(122, ITEM_TYPE_SOULFLASH);
+  items.AddAttrib(2, 2);
+  struct Case {
+    uint16_t id, attrib;
+    int asked, kept;
+  } cases[] = {{120, 2, 3, 2}, {120, 2, -1, 0}, {120, 0, 1, 0}, {121, 2, 3, 0}, {122, 0, 3, 3}, {123, 0, 2, 0}};
+  for (const Case& c : cases) {
+    CItemInstance item;
+    item.m_ItemId = c.id;
+    item.m_AttribId = c.attrib;
+    EXPECT_EQ(item.SetHoleCount(c.asked), c.kept) << c.id << " " << c.asked;
+    EXPECT_EQ(item.m_HoleCount, c.kept);
+  }
+}
+
+TEST_F(ItemRecordTest, TheIdChangesOnlyWithinTheSameTypeAndParty) {
+  items.AddClass(130, 5, 1);
+  items.AddClass(131, 5, 1);
+  items.AddClass(132, 5, 2);
+  items.AddClass(133, 6, 1);
+  CItemInstance item;
+  item.m_ItemId = 130;
+  ASSERT_NE(item.GetItemClass(), nullptr);
+  EXPECT_FALSE(item.ChangeItemId(132));
+  EXPECT_FALSE(item.ChangeItemId(133));
+  EXPECT_FALSE(item.ChangeItemId(999));
+  EXPECT_EQ(item.m_ItemId, 130);
+  EXPECT_TRUE(item.ChangeItemId(131));
+  EXPECT_EQ(item.GetItemClass(), items.system->FindItemClass(131));
+}
+
+TEST_F(ItemRecordTest, SameMeansEverythingButTheDatabaseIdAndBinaryParameters) {
+  CItemInstance a = Full();
+  CItemInstance b = Full();
+  b.m_DbId = 1;
+  b.m_BinParam.Clear();
+  EXPECT_TRUE(a.IsSame(&b));
+  b.m_Param.push_back(1);
+  EXPECT_FALSE(a.IsSame(&b));
+  b = Full();
+  b.SetGemValue3(1);
+  EXPECT_FALSE(a.IsSame(&b));
+  EXPECT_FALSE(a.IsSame(nullptr));
+}
+
+TEST_F(ItemRecordTest, NamedItemsCarryTheirOwnNameAndIcon) {
+  CItemClass& named = items.AddClass(140, ITEM_TYPE_NAMED);
+  named.m_Name = "Letter";
+  named.m_Icon = "ic_letter";
+  CItemInstance item;
+  item.m_ItemId = 140;
+  item.m_BinParam.Append("x", 1);
+  item.m_BinParam.Append("Mine\0", 5);
+  EXPECT_EQ(item.GetName(), "Letter") << "two parameters: the template's";
+  EXPECT_EQ(item.GetIconName(), "ic_letter");
+  item.m_BinParam.Append("ic_mine\0", 8);
+  EXPECT_EQ(item.GetName(), "Mine");
+  EXPECT_EQ(item.GetIconName(), "ic_mine");
+  EXPECT_EQ(std::string(item.GetClassName()), "CItemInstance");
+}
+
+TEST_F(ItemRecordTest, SoulStonesAndRecipesComposeTheirDisplayNames) {
+  CItemClass& stone = items.AddClass(150, ITEM_TYPE_SOULSTONE);
+  stone.m_Name = "Ruby";
+  stone.m_MinLevel = 35;
+  CItemClass& recipe = items.AddClass(151, ITEM_TYPE_RECIPE);
+  recipe.m_InitValue = "900";
+  items.AddClass(152).m_Name = "Blade";
+  items.AddRecipe(900).Product = 152;
+  items.AddClass(153, ITEM_TYPE_RECIPE).m_InitValue = "5";
+  EXPECT_EQ(stone.GetName(), "Ruby lv3");
+  EXPECT_EQ(recipe.GetName(), "recipe: Blade");
+  EXPECT_EQ(items.system->FindItemClass(153)->GetName(), "recipe: ");
+}
+
+TEST_F(ItemRecordTest, TemplatesAndAttributesStartWithTheirDefaults) {
+  CItemClass c;
+  c.m_Type = 5;
+  c.m_Name = "x";
+  c.m_ReleaseParam.TypeCDId = 3;
+  c.Reset();
+  EXPECT_EQ(c.m_Type, 0);
+  EXPECT_EQ(c.m_MinLevel, 0);
+  EXPECT_EQ(c.m_MaxLevel, 99);
+  EXPECT_TRUE(c.m_bCanBank);
+  EXPECT_TRUE(c.m_bCanSmithing);
+  EXPECT_TRUE(c.m_bNeedLog);
+  EXPECT_FALSE(c.m_bCanTrade);
+  EXPECT_FALSE(c.m_bCountable);
+  EXPECT_TRUE(c.m_Name.empty());
+  EXPECT_EQ(c.m_ReleaseParam.TypeCDId, 0);
+  SAttribAddtion a;
+  EXPECT_DOUBLE_EQ(a.ValueRate, 1.0);
+  EXPECT_EQ(a.GetAttribCount(), 0);
+  // Any non-null pointer marks a compiled column here; none is evaluated.
+  a.m_pExprs[0] = reinterpret_cast<ItemExpr*>(&a);
+  a.m_pExprs[SAttribAddtion::EXPR_COUNT - 1] = reinterpret_cast<ItemExpr*>(&a);
+  EXPECT_EQ(a.GetAttribCount(), 2);
+  EXPECT_STREQ(SAttribAddtion::kExprColumns[0], "pPhyArmor");
+  EXPECT_STREQ(SAttribAddtion::kExprColumns[SAttribAddtion::EXPR_COUNT - 1], "pResistNoMove");
+}
+
+TEST_F(ItemRecordTest, TheRatingWeighsGemsAndAttributeByLevelAndSmithing) {
+  items.AddClass(160, 5).m_MinLevel = 20;
+  items.AddClass(161, 30);
+  items.AddAttrib(7, 2, {}, {}, 1.5);
+  items.AddAttrib(8, 3, {}, {}, 0.25);
+  struct Case {
+    uint16_t id, attrib, gem;
+    uint8_t smith;
+    int rating;
+  } cases[] = {{160, 0, 0, 0, 20},  {160, 7, 0, 0, 30}, {160, 7, 8, 1, 70},
+               {160, 0, 8, 2, 75}, {161, 7, 0, 0, -1}, {162, 0, 0, 0, -1}};
+  for (const Case& c : cases) {
+    CItemInstance item;
+    item.m_ItemId = c.id;
+    item.m_AttribId = c.attrib;
+    item.SetGemAttrib2(c.gem);
+    item.m_SmithLevel = c.smith;
+    EXPECT_EQ(item.GetRating(), c.rating) << c.id << " " << c.attrib << " " << c.gem;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#include "shared/gs_item/item_test_system.h"
+
+#include "base/data/ev_ini.h"
+#include "shared/gs_creature/game_world.h"
+
+EV_OBJECT_IMPLEMENT(CGsItemTest, CGsItem, 0, nullptr)
+
+bool SItemTestSystem::Start(bool withWorld) {
+  ev_base::EvIni ini;
+  if (!ini.LoadString("[game system]\nitem = CGsItemTest\n")) return false;
+  manager = new CGameSystemMgr();
+  CGameSystemMgr::SetCurrent(manager);
+  if (!manager->Init(&ini)) return false;
+  CGameSystemImp* found = manager->FindByName("item");
+  if (!found || !found->IsKindOf(&CGsItemTest::ms_classType)) return false;
+  system = static_cast<CGsItemTest*>(found);
+  classes = new CTestResTable<CItemClass>();
+  system->SetItemTable(classes);
+  attribs = new CTestResTable<SAttribAddtion>();
+  system->UseAttribTable()->SetTable(attribs);
+  recipes = new CTestResTable<SItemCompose>();
+  system->UseComposeTable()->SetTable(recipes);
+  if (withWorld && !GetGameWorld()) {
+    world = new CGameWorld();
+    ownWorld = true;
+  }
+  return true;
+}
+
+void SItemTestSystem::Stop() {
+  if (manager) {
+    manager->Exit();
+    if (CGameSystemMgr::GetCurrent() == manager) CGameSystemMgr::SetCurrent(nullptr);
+    delete manager;
+  }
+  manager = nullptr;
+  system = nullptr;
+  classes = nullptr;
+  attribs = nullptr;
+  recipes = nullptr;
+  if (ownWorld) delete world;
+  world = nullptr;
+  ownWorld = false;
+}
+
+CItemClass& SItemTestSystem::AddClass(uint16_t id, int type, int party) {
+  CItemClass& c = classes->Add(id);
+  c.m_ID = id;
+  c.m_Type = type;
+  c.m_Party = party;
+  return c;
+}
+
+CItemClass& SItemTestSystem::AddStackable(uint16_t id, int16_t initCount, int16_t maxCount, int type) {
+  CItemClass& c = AddClass(id, type);
+  c.m_bCountable = true;
+  c.m_InitCount = initCount;
+  c.m_MaxCount = maxCount;
+  return c;
+}
+
+SAttribAddtion& SItemTestSystem::AddAttrib(uint16_t id, int colour, std::initializer_list<int> parties,
+                                           std::initializer_list<int> types, double valueRate) {
+  SAttribAddtion& a = attribs->Add(id);
+  a.ID = id;
+  a.FactorColor = colour;
+  a.ValueRate = valueRate;
+  a.FactorParty.assign(parties.begin(), parties.end());
+  a.FactorType.assign(types.begin(), types.end());
+  Reindex();
+  return a;
+}
+
+SItemCompose& SItemTestSystem::AddRecipe(int32_t id) {
+  SItemCompose& r = recipes->Add(id);
+  r.ID = id;
+  return r;
+}
+
+void SItemTestSystem::Reindex() { system->UseAttribTable()->SetTable(attribs); }

@@ -1,0 +1,68 @@
+// A registered item system for tests, fuzz harnesses and benches: the
+// subclass "CGsItemTest" of the abstract item system, made by the game-system
+// manager under the name "item" as the client will make its own, with tables
+// that take records directly instead of reading files, and a clock the test
+// sets. StartItemSystem also makes the world whose counter numbers the items
+// when none exists yet.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "shared/gs_item/gs_item.h"
+
+class CGameWorld;
+
+// A table whose records the test adds by id.
+template <class T>
+class CTestResTable : public CGameResTable<T> {
+ public:
+  bool ReadRow(const EvTableRow&, T*, bool) override { return true; }
+  T& Add(int32_t id) {
+    T*& slot = this->m_idIndex[id];
+    if (!slot) slot = new T();
+    return *slot;
+  }
+};
+
+class CGsItemTest : public CGsItem {
+  EV_OBJECT_DECLARE(CGsItemTest)
+
+ public:
+  using CGsItem::Init;
+  bool Init(ev_base::EvIni* ini) override { return (void)ini, true; }
+  int32_t Query(int32_t a, int32_t b) override { return (void)a, (void)b, 0; }
+  // The test's clock when set, else the engine's.
+  uint32_t GetCurrentTime() override { return m_now ? m_now : CGsItem::GetCurrentTime(); }
+  uint32_t m_now = 0;
+};
+
+struct SItemTestSystem {
+  SItemTestSystem() = default;
+  ~SItemTestSystem() { Stop(); }
+  SItemTestSystem(const SItemTestSystem&) = delete;
+  SItemTestSystem& operator=(const SItemTestSystem&) = delete;
+
+  CGameSystemMgr* manager = nullptr;
+  CGsItemTest* system = nullptr;
+  CTestResTable<CItemClass>* classes = nullptr;
+  CTestResTable<SAttribAddtion>* attribs = nullptr;
+  CTestResTable<SItemCompose>* recipes = nullptr;
+  CGameWorld* world = nullptr;  // made here, when there was none
+  bool ownWorld = false;
+
+  // The manager with the one system "item", current from here on; Stop (or
+  // the destructor) takes it away again. Without a world of its own, items
+  // made while no world exists keep serial 0.
+  bool Start(bool withWorld = true);
+  void Stop();
+  // A template of that id, type and party (countable when maxCount > 0).
+  CItemClass& AddClass(uint16_t id, int type = 1, int party = 0);
+  CItemClass& AddStackable(uint16_t id, int16_t initCount, int16_t maxCount, int type = 30);
+  // An attribute entered in the index for the parties and types given.
+  SAttribAddtion& AddAttrib(uint16_t id, int colour, std::initializer_list<int> parties = {},
+                            std::initializer_list<int> types = {}, double valueRate = 1.0);
+  SItemCompose& AddRecipe(int32_t id);
+  // Rebuilds the random-attribute index after attributes were changed.
+  void Reindex();
+};

@@ -1,0 +1,98 @@
+#include "support/loopback/loopback_items.h"
+
+#include "base/core/ev_mem_packet.h"
+
+using ev_base::EvMemPacket;
+
+namespace {
+
+template <class T>
+void Put(EvMemPacket& p, T value) {
+  p.WriteBytes(&value, static_cast<int>(sizeof value));
+}
+
+}  // namespace
+
+uint16_t LoopbackItemMask(const LoopbackItem& item) {
+  uint16_t mask = 0x0800 | 0x4000;  // the lock byte and the unlock time always follow
+  if (item.expireTime) mask |= 0x0001;
+  if (item.attribId) mask |= 0x0002;
+  if (item.holes) mask |= 0x0004;
+  if (item.enchant) mask |= 0x0008;
+  if (item.dbId) mask |= 0x0010;
+  if (item.serial) mask |= 0x0020;
+  if (item.count) mask |= 0x0040;
+  if (item.smithLevel) mask |= 0x0080;
+  for (int i = 0; i < 3; ++i)
+    if (item.gemAttrib[i]) mask |= static_cast<uint16_t>(0x0100 << i);
+  if (item.mark) mask |= 0x1000;
+  if (item.smithingMax || item.smithingFailOnHistory || item.smithingFailScript) mask |= 0x2000;
+  return mask;
+}
+
+void LoopbackWriteItem(EvMemPacket& p, const LoopbackItem& item) {
+  const uint16_t mask = LoopbackItemMask(item);
+  Put(p, mask);
+  Put(p, item.itemId);
+  Put(p, static_cast<uint8_t>(item.params.size()));
+  for (int32_t v : item.params) Put(p, v);
+  Put(p, static_cast<uint8_t>(item.binParams.size()));
+  for (const std::string& block : item.binParams) p.WriteBlock(block.data(), static_cast<int>(block.size()));
+  Put(p, item.bind);
+  if (mask & 0x0001) Put(p, item.expireTime);
+  if (mask & 0x0002) {
+    Put(p, item.attribId);
+    Put(p, item.attribNum);
+    Put(p, item.attribDelta);
+  }
+  if (mask & 0x0004) Put(p, item.holes);
+  if (mask & 0x0008) Put(p, item.enchant);
+  if (mask & 0x0010) Put(p, item.dbId);
+  if (mask & 0x0020) Put(p, item.serial);
+  if (mask & 0x0040) Put(p, item.count);
+  if (mask & 0x0080) Put(p, item.smithLevel);
+  for (int i = 0; i < 3; ++i)
+    if (mask & (0x0100 << i)) {
+      Put(p, item.gemAttrib[i]);
+      Put(p, item.gemValue[i]);
+    }
+  Put(p, item.locked);
+  if (mask & 0x1000) Put(p, item.mark);
+  if (mask & 0x2000) {
+    Put(p, item.smithingMax);
+    Put(p, item.smithingFailOnHistory);
+    Put(p, item.smithingFailScript);
+  }
+  Put(p, item.unlockRequestTime);
+}
+
+void LoopbackWriteBagList(EvMemPacket& p, const std::vector<LoopbackBag>& bags) {
+  Put(p, static_cast<uint8_t>(bags.size()));
+  for (const LoopbackBag& bag : bags) {
+    Put(p, bag.kind);
+    Put(p, bag.rows);
+    Put(p, bag.columns);
+    for (int r = 0; r < bag.rows; ++r)
+      for (int c = 0; c < bag.columns; ++c) {
+        auto it = bag.items.find({r, c});
+        uint32_t present = it != bag.items.end() ? 1u : 0u;
+        p.SerializeBits(&present, 1);
+        if (present) LoopbackWriteItem(p, it->second);
+      }
+  }
+}
+
+void LoopbackWriteContainer(EvMemPacket& p, const std::vector<LoopbackBag>& bags, const LoopbackItemCds& cds) {
+  LoopbackWriteBagList(p, bags);
+  Put(p, static_cast<uint16_t>(cds.size()));
+  for (const auto& cd : cds) {
+    Put(p, cd.first);
+    Put(p, cd.second);
+  }
+}
+
+std::vector<LoopbackBag> LoopbackStartingBags() {
+  LoopbackBag normal, task;
+  task.kind = 1;
+  return {normal, task};
+}
