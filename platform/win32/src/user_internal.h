@@ -179,6 +179,8 @@ class UserBackend {
   virtual void GlSwap(EvPlatWindow* w) = 0;
   virtual void* GlProc(const char* name) = 0;
   virtual bool GlDrawableSize(EvPlatWindow* w, int* width, int* height) = 0;
+  // A call that has no effect on this back end, for its call log.
+  virtual void Note(const char* what) { (void)what; }
 };
 
 UserBackend* Backend();
