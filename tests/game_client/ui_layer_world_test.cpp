@@ -576,6 +576,74 @@ TEST(UiGameHint, HintsStayInsideTheScreenEdges) {
   EXPECT_EQ(high.bottom, 49);
 }
 
+// ---- registrations ------------------------------------------------------------------------
+
+TEST(UiRegistrations, TheThirtyFourUiEventsStandInOrderWithTheirFormatsAndFlags) {
+  const struct {
+    const char* name;
+    const char* format;
+    uint32_t flags;
+  } events[UI_EVENT_COUNT] = {
+      {"TargetNearestEnemy", "i", 2}, {"TargetSelf", "i", 2},       {"ClearTarget", "i", 2},
+      {"FollowTarget", "i", 2},       {"ToggleNpcNearby", "i", 2},  {"RestoreUIWindow", "", 0},
+      {"KeySettingChange", "", 0},    {"SI", "c", 0},               {"ToggleAttribute", "i", 2},
+      {"ToggleSkill", "i", 2},        {"ToggleTalent", "i", 2},     {"ToggleTask", "i", 2},
+      {"ToggleItem", "i", 2},         {"ToggleSystem", "i", 2},     {"ToggleConnection", "i", 2},
+      {"ToggleGuild", "i", 2},        {"TogglePet", "i", 2},        {"ESCKeyDown", "p", 0},
+      {"ButtonEnable", "i", 0},       {"AddMapNote", "iis", 0},     {"DelMapNote", "iis", 0},
+      {"ClearAllMapNote", "", 0},     {"PopPopmenu", "p", 0},       {"PopmenuAddItem", "p", 0},
+      {"PopmenuAddOfflineItem", "p", 0}, {"ReflashPopmenu", "p", 0}, {"MainShortcut", "ii", 2},
+      {"MainShortcutS", "ii", 2},     {"Shortcut", "iii", 2},       {"ToggelShortcut", "iiiii", 2},
+      {"PetShortcut", "ii", 2},       {"Addons shortcut", "i", 2},  {"OnShortcut", "iipp", 0},
+      {"ToggleWorldMap", "i", 2},
+  };
+  EvEvent* const* defs = GetUiEventDefinitions();
+  for (int i = 0; i < UI_EVENT_COUNT; ++i) {
+    SCOPED_TRACE(events[i].name);
+    EXPECT_STREQ(defs[i]->GetName(), events[i].name);
+    EXPECT_STREQ(defs[i]->GetFormat(), events[i].format);
+    EXPECT_EQ(defs[i]->GetFlags(), events[i].flags);
+    // Declared once: the name finds this definition.
+    EXPECT_EQ(EvEvent::Find(events[i].name), defs[i]);
+    if (i > 0) {
+      EXPECT_GT(defs[i]->GetIndex(), defs[i - 1]->GetIndex());
+    }
+  }
+  EXPECT_EQ(g_evClearAllMapNote.GetArgCount(), 0);
+}
+
+TEST(UiRegistrations, TheUiClassesNameTheirBases) {
+  const struct {
+    const char* name;
+    const char* base;
+  } classes[] = {
+      {"CBulletinManager", "CGameObject"},    {"CUiCharacter", "CGameObject"},
+      {"CUiCharacterAttrib", "IUiGameWidget"}, {"CUiDamageStat", "CGameObject"},
+      {"CUiGameHint", "EvUiWidget"},         {"CUiGmCmd", "CGameObject"},
+      {"CUiKeySetting", "EvObject"},         {"UiLayerWorld", "IUiGameWidget"},
+      {"IUiGameWidget", "CGameObject"},      {"UiMain", "EvObject"},
+      {"CUiMap", "EvObject"},                {"EvUiMessageBox", "CGameObject"},
+      {"CUiMinimapHint", "IUiGameWidget"},   {"CUiMoneyInput", "CGameObject"},
+      {"CUiNpcDialog", "IUiGameWidget"},     {"CUiPet", "IUiGameWidget"},
+      {"CUiCtrlPet", "IUiGameWidget"},       {"CUIPopmenu", "CGameObject"},
+      {"CUiSceneHint", "IUiGameWidget"},     {"CUiShortcut", "CGameObject"},
+      {"CUiSoul", "IUiGameWidget"},          {"CUiSoulStoneCompose", "IUiGameWidget"},
+      {"CUiGemmyPickOff", "IUiGameWidget"},  {"CUiSystemMenu", "EvObject"},
+      {"CUiWorldMap", "EvObject"},
+  };
+  for (const auto& c : classes) {
+    SCOPED_TRACE(c.name);
+    EvClassType* type = EvClassType::FindByName(c.name);
+    ASSERT_NE(type, nullptr);
+    ASSERT_NE(type->GetBase(), nullptr);
+    EXPECT_STREQ(type->GetBase()->GetName(), c.base);
+  }
+  // The world layer's class table takes the timer's tick.
+  EvClassType* world = EvClassType::FindByName("UiLayerWorld");
+  ASSERT_NE(world->GetDeclaredHandlers(), nullptr);
+  EXPECT_EQ(world->GetDeclaredHandlers()[1].pEvent, &g_evProcTimerTick);
+}
+
 // ---- bulletins -----------------------------------------------------------------------------
 
 TEST_F(UiLayerWorldTest, BulletinsScrollOnePassAtATimeWithCappedRepeats) {

@@ -28,6 +28,13 @@ void Note(const char* what) {
 }
 
 }  // namespace
+
+// A new window at the same address starts with its own context again.
+void ForgetImmContext(HWND hwnd) {
+  std::lock_guard<std::mutex> guard(g_immLock);
+  Associations().erase(hwnd);
+}
+
 }  // namespace evplat
 
 HIMC ImmGetContext(HWND hwnd) {

@@ -127,6 +127,8 @@ void InputMoved(HWND hwnd, int clientX, int clientY);
 
 // ---- focus and activation, shared with the window code ----
 void ForgetWindowState(HWND hwnd);
+// The input-method association of a window that goes.
+void ForgetImmContext(HWND hwnd);
 
 // ---- cursors and icons ----
 struct Picture;
