@@ -50,9 +50,6 @@ EvEvent g_evReleaseDamageList("release_damage_list", "ipp", ED_LOCAL);
 EvEvent g_evCreatureDataChange("CreatureDataChange", "p", ED_LOCAL);
 EvEvent g_evSkillBuffAdded("skill_buff_added", "ppib", ED_LOCAL);
 EvEvent g_evSkillBuffRemoved("skill_buff_removed", "pd", ED_LOCAL);
-EvEvent g_evClearTarget("ClearTarget", "i", ED_KEY_COMMAND);
-EvEvent g_evAddMapNote("AddMapNote", "iis", ED_LOCAL);
-EvEvent g_evClearAllMapNote("ClearAllMapNote", "", ED_LOCAL);
 EvEvent g_evOnlyShowNpc("OnlyShowNpc", "i", ED_KEY_COMMAND);
 
 EvEvent* const* GetClientEventDefinitions() {

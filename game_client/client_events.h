@@ -4,6 +4,8 @@
 #pragma once
 
 #include "base/core/ev_event.h"
+// The UI's target and map-note events are declared with the UI's own.
+#include "ui/ui_events.h"
 
 extern EvEvent g_evConnectServer;           // "ConnectServer"
 extern EvEvent g_evConnectFailed;           // "ConnectFailed" i
@@ -50,16 +52,13 @@ extern EvEvent g_evS2CUpdateOrders;         // "EV_S2C_UpdateOrders" iim, server
 extern EvEvent g_evS2CReleaseOrderResponse; // "EV_S2C_ReleaseOrderResponse" i, server to client
 extern EvEvent g_evC2SRealeaseOrder;        // "EV_C2S_RealeaseOrder" m, client to server
 
-// Events of the neighbouring client systems (skills, the UI's target and map
-// notes, the scene client, key bindings) that the presentation follows; they
-// are not among the definitions listed below.
+// Events of the neighbouring client systems (skills, the scene client, key
+// bindings) that the presentation follows; they are not among the
+// definitions listed below.
 extern EvEvent g_evReleaseDamageList;       // "release_damage_list" ipp
 extern EvEvent g_evCreatureDataChange;      // "CreatureDataChange" p
 extern EvEvent g_evSkillBuffAdded;          // "skill_buff_added" ppib
 extern EvEvent g_evSkillBuffRemoved;        // "skill_buff_removed" pd
-extern EvEvent g_evClearTarget;             // "ClearTarget" i, key command
-extern EvEvent g_evAddMapNote;              // "AddMapNote" iis
-extern EvEvent g_evClearAllMapNote;         // "ClearAllMapNote"
 extern EvEvent g_evOnlyShowNpc;             // "OnlyShowNpc" i, key command
 
 // The client's definitions above, in definition order.

@@ -22,6 +22,9 @@
 //                                                   mixed by smooth noise that
 //                                                   repeats PERIOD times across,
 //                                                   so the picture tiles
+//   fill LEFT TOP RIGHT BOTTOM R G B                paints the rectangle (edges
+//                                                   included) of the picture
+//                                                   named just before, opaque
 // FILE ends in .tga, .bmp or .jpg and may name a sub-folder; colours are 0-255.
 #include <algorithm>
 #include <cmath>
@@ -513,6 +516,18 @@ bool Describe(const std::string& file, std::vector<Output>& outputs) {
   for (int number = 1; std::getline(in, line); ++number) {
     const std::vector<std::string> w = tool::Split(line);
     if (w.empty()) continue;
+    if (w[0] == "fill") {
+      if (w.size() != 8) return Fail(file, number, "expected 'fill LEFT TOP RIGHT BOTTOM R G B'");
+      if (outputs.empty()) return Fail(file, number, "fill needs a picture before it");
+      Picture& p = outputs.back().picture;
+      const int l = std::atoi(w[1].c_str()), t = std::atoi(w[2].c_str());
+      const int r = std::atoi(w[3].c_str()), b = std::atoi(w[4].c_str());
+      if (l < 0 || t < 0 || r >= p.w || b >= p.h || l > r || t > b)
+        return Fail(file, number, "the rectangle lies outside the picture");
+      for (int y = t; y <= b; ++y)
+        for (int x = l; x <= r; ++x) p.Set(x, y, Channel(w[5]), Channel(w[6]), Channel(w[7]));
+      continue;
+    }
     if (w[0] != "picture" || w.size() < 5) return Fail(file, number, "expected 'picture FILE WIDTH HEIGHT KIND ...'");
     const int width = std::atoi(w[2].c_str()), height = std::atoi(w[3].c_str());
     if (width < 4 || height < 4 || width > 4096 || height > 4096) return Fail(file, number, "size out of 4..4096");

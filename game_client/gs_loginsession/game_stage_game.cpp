@@ -23,6 +23,8 @@
 #include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_world.h"
+#include "ui/ui_bulletin.h"
+#include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
 #include "ui/ui_security_pwd.h"
@@ -181,8 +183,12 @@ void CGameStageGame::Activate(bool active) {
     g_pUiMain->HideLayer(UiMain::LAYER_WORLD);
 }
 
-void CGameStageGame::OnKeyDown(uint8_t key) { UiWorldKeyDown(key); }
-void CGameStageGame::OnKeyUp(uint8_t key) { UiWorldKeyUp(key); }
+void CGameStageGame::OnKeyDown(uint8_t key) {
+  if (UiLayerWorld* world = GetUiLayerWorld()) world->OnKeyDown(key);
+}
+void CGameStageGame::OnKeyUp(uint8_t key) {
+  if (UiLayerWorld* world = GetUiLayerWorld()) world->OnKeyUp(key);
+}
 
 void CGameStageGame::OnCreLeaveWorld(CGameCreature* creature) {
   if (!creature) return;
@@ -419,7 +425,8 @@ int32_t CGameStageGame::OnBulletin(ev_base::EvMemPacket* packet) {
   if (packet->IsError()) kind = 0;
   packet->SerializeValue(colour);
   if (packet->IsError()) colour = 0;
-  GetBulletinManager()->AddBulletin(text, static_cast<int16_t>(kind), colour);
+  if (CBulletinManager* bulletins = GetBulletinManager())
+    bulletins->AddBulletin(text, static_cast<int16_t>(kind), colour);
   return 0;
 }
 

@@ -22,6 +22,7 @@ extern "C" {
 #include "script/ev_script.h"
 #include "shared/gs_creature/game_user.h"
 #include "standin/standin_world.h"
+#include "ui/ui_layer_world.h"
 
 namespace {
 
@@ -244,7 +245,7 @@ bool ConsoleShortcut(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> outp
     Reply(output, "Shortcut [skill/skillex/item/itemex/misc]");
     return true;
   }
-  if (!UiWorldExists()) return true;
+  if (!GetUiLayerWorld()) return true;
   struct SSub {
     const char* name;
     bool (CUiShortcut::*put)(int32_t, int32_t, int32_t);

@@ -13,6 +13,7 @@
 #include "present/present_scene_standins.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_world.h"
+#include "ui/ui_layer_world.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool EndsWith(const std::string& text, const char* tail) {
 }
 
 void ShowAreaNotice(const char* text) {
-  if (UiWorldExists()) UiWorldAreaNotice(text);
+  if (GetUiLayerWorld()) UiWorldAreaNotice(text);
 }
 
 }  // namespace

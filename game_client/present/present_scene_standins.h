@@ -118,7 +118,7 @@ void SetSceneModelLoadBudget(int32_t budget);
 
 // ---- the world layer ----
 // The world layer's area notice: given a text and shown. Only called while
-// the world layer exists (UiWorldExists).
+// the world layer exists (GetUiLayerWorld).
 void UiWorldAreaNotice(const char* text);
 
 // ---- free scene objects ----

@@ -15,10 +15,6 @@
 #include "ui/evui_script.h"
 #include "ui/evui_widget.h"
 
-EvEvent g_evToggleTalent("ToggleTalent", "i", ED_LOCAL);
-EvEvent g_evToggleItem("ToggleItem", "i", ED_LOCAL);
-EvEvent g_evAddonsShortcut("Addons shortcut", "i", ED_LOCAL);
-EvEvent g_evOnShortcut("OnShortcut", "iipp", ED_LOCAL);
 EvEvent g_evSitOrStand("SitOrStand", "i", ED_LOCAL);
 
 namespace {

@@ -16,11 +16,9 @@
 
 class CGameCreature;
 
-// Engine events of the toggles, the bindings and the action bar.
-extern EvEvent g_evToggleTalent;    // "ToggleTalent" i
-extern EvEvent g_evToggleItem;      // "ToggleItem" i
-extern EvEvent g_evAddonsShortcut;  // "Addons shortcut" i
-extern EvEvent g_evOnShortcut;      // "OnShortcut" iipp
+// The toggles', the bindings' and the action bar's events are the UI's.
+#include "ui/ui_events.h"
+
 extern EvEvent g_evSitOrStand;      // "SitOrStand" i
 
 class CGameScriptRegMgr_Clt : public CGameScriptRegMgr {

@@ -24,6 +24,8 @@
 #include "ui/evui_script.h"
 #include "ui/evui_widget.h"
 #include "ui/evui_xml.h"
+#include "ui/ui_main.h"
+#include "ui/ui_message_box.h"
 
 namespace {
 
@@ -132,13 +134,12 @@ int CreateUiWidget(lua_State* L) {
 }
 void Message(const char* text, const char* title, bool ok, bool cancel) {
   if (!ok && !cancel) ok = true;
-  // The in-world UI root makes the box; until it exists the request goes to its seam.
-  StandInCall("UiMain::CreateMessageBox %s|%s|%d|%d", text ? text : "", title ? title : "", ok ? 1 : 0,
-              cancel ? 1 : 0);
+  if (!g_pUiMain) return;
+  if (ui::EvUiMessageBox* box = g_pUiMain->CreateMessageBox()) box->Show(text ? text : "", title ? title : "", ok, cancel);
 }
 const char* Empty() { return ""; }
 std::string GetLocalizeCommonFileScript(const char* name) { return GetLocalizeCommonFile(name ? name : ""); }
-unsigned GetCursorItem() { return 0; }
+unsigned GetCursorItem() { return GetCursorItemSerial(); }
 const char* GetItemIcon(unsigned serial) {
   (void)serial;
   return "";
@@ -195,8 +196,14 @@ unsigned GetInventoryItem(ui::SUiEvent* event) {
   (void)event;
   return 0;
 }
+// The cursor takes an item: source and kind 2, the serial first; the item
+// class id follows with the item client.
 void SetDragSlots(unsigned serial, ui::EvUiWidget* widget) {
-  StandInCall("SetDragSlot %u %s", serial, widget ? widget->GetFullName().c_str() : "");
+  SDragSlot slot;
+  slot.kind = 2;
+  slot.sourceKind = 2;
+  slot.value1 = static_cast<int32_t>(serial);
+  SetDragSlot(slot, widget);
 }
 void PlayAction(const char* name, bool loop, double speed, bool keep) {
   if (name && std::string(name) == "sitdown") {

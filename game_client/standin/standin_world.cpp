@@ -2,13 +2,18 @@
 
 #include "base/core/ev_mem_packet.h"
 #include "scene/tsl_scene_graph.h"
+#include "base/core/ev_process.h"
 #include "standin/standin_calls.h"
+#include "standin/standin_world_panels.h"
 
 namespace {
 
 struct SWorldStandIn {
   bool observeVisible = false;
-  bool exists = false;
+  int32_t skillInUse = 0;
+  CItemInstance* itemInUse = nullptr;
+  bool composing = false;
+  int32_t gmLevel = 0;
   bool presentStat = false;
   TslSceneGraph* scene = nullptr;
 };
@@ -20,9 +25,6 @@ SWorldStandIn& State() {
 
 }  // namespace
 
-void UiWorldKeyDown(uint8_t key) { StandInCall("UiWorld KeyDown %u", key); }
-void UiWorldKeyUp(uint8_t key) { StandInCall("UiWorld KeyUp %u", key); }
-
 void UiWorldShowObserve() {
   if (State().observeVisible) return;
   State().observeVisible = true;
@@ -30,16 +32,32 @@ void UiWorldShowObserve() {
 }
 bool UiWorldIsObserveVisible() { return State().observeVisible; }
 void UiWorldHideObserve() { State().observeVisible = false; }
-bool UiWorldExists() { return State().exists; }
-void UiWorldSetExists(bool exists) { State().exists = exists; }
 
-void CBulletinManager::AddBulletin(const char* text, int16_t kind, uint32_t colour) {
-  StandInCall("CBulletinManager %s %d %u", text ? text : "", kind, colour);
+// ---- the action bar ----
+
+const EvClassHandlerEntry kShortcutHandlers[] = {
+    {&g_evProcTimerStart, EV_HANDLER(&CUiShortcut::OnProcTimerStart)},
+    {&g_evProcTimerTick, EV_HANDLER(&CUiShortcut::OnProcTimerTick)},
+    {&g_evProcTimerEnd, EV_HANDLER(&CUiShortcut::OnProcTimerEnd)},
+    {nullptr, EvEventHandler{}},
+};
+EV_OBJECT_IMPLEMENT(CUiShortcut, CGameObject, 0, kShortcutHandlers)
+
+CUiShortcut g_uiShortcut;
+bool CUiShortcut::s_bFailInit = false;
+
+bool CUiShortcut::Init() {
+  StandInCall("CUiShortcut::Init");
+  return !s_bFailInit;
 }
-CBulletinManager* GetBulletinManager() {
-  static CBulletinManager s_manager;
-  return &s_manager;
+void CUiShortcut::Update(uint32_t) {
+  if (StandInPanelFrame().size() < 64) StandInPanelFrame().push_back("CUiShortcut");
 }
+void CUiShortcut::Exit() { StandInCall("CUiShortcut::Exit"); }
+void CUiShortcut::HidePageButtons() { StandInCall("CUiShortcut::HidePageButtons"); }
+void CUiShortcut::OnProcTimerStart(uint32_t, uintptr_t) {}
+void CUiShortcut::OnProcTimerTick(uint32_t, uintptr_t, uint32_t) {}
+void CUiShortcut::OnProcTimerEnd(uint32_t, uintptr_t) {}
 
 bool CUiShortcut::Load(ev_base::EvMemPacket*) {
   StandInCall("CUiShortcut Load");
@@ -65,10 +83,21 @@ bool CUiShortcut::PutMisc(int32_t id, int32_t page, int32_t index) {
   StandInCall("CUiShortcut misc %d %d %d", id, page, index);
   return true;
 }
-CUiShortcut* GetUiShortcut() {
-  static CUiShortcut s_shortcut;
-  return &s_shortcut;
-}
+CUiShortcut* GetUiShortcut() { return &g_uiShortcut; }
+
+// ---- the escape chain's questions ----
+
+int32_t UserSkillInUse(CGameUser* user) { return user ? State().skillInUse : 0; }
+void SetUserSkillInUse(int32_t skillId) { State().skillInUse = skillId; }
+void SkillCltStopUseSkill(int32_t skillId) { StandInCall("cev_stop_use_a_skill %d", skillId); }
+CItemInstance* UserItemInUse(CGameUser* user) { return user ? State().itemInUse : nullptr; }
+void SetUserItemInUse(CItemInstance* item) { State().itemInUse = item; }
+void ItemCltStopUseItem(CItemInstance* item) { StandInCall("cev_stop_use_a_item %s", item ? "item" : "none"); }
+bool ItemComposeIsComposing() { return State().composing; }
+void SetItemComposing(bool composing) { State().composing = composing; }
+void ItemCltStopCompose() { StandInCall("cev_item_stop_compose"); }
+int32_t UserGmLevel(CGameUser* user) { return user ? State().gmLevel : 0; }
+void SetUserGmLevel(int32_t level) { State().gmLevel = level; }
 
 void ChatSend(const char* text, int32_t channel, const char* target) {
   StandInCall("Chat Send %d [%s] %s", channel, target ? target : "", text ? text : "");

@@ -6,32 +6,38 @@
 
 #include <cstdint>
 
+#include "shared/misc/game_object.h"
+
 namespace ev_base {
 class EvMemPacket;
 }
+class CGameUser;
+struct CItemInstance;
 
-// The world layer's key handling and its observe window.
-void UiWorldKeyDown(uint8_t key);
-void UiWorldKeyUp(uint8_t key);
+// The world layer's observe window.
 // Shows and focuses the observe window unless it is already visible.
 void UiWorldShowObserve();
 bool UiWorldIsObserveVisible();
 void UiWorldHideObserve();
-// Whether the world layer exists (the player is in the world).
-bool UiWorldExists();
-void UiWorldSetExists(bool exists);
 
-// The world layer's bulletin manager: text, kind (kinds up to 5) and colour
-// (0 for its own default).
-class CBulletinManager {
- public:
-  void AddBulletin(const char* text, int16_t kind, uint32_t colour);
-};
-CBulletinManager* GetBulletinManager();
+// The action bar (one global object): start (false when its fail switch is
+// set), per-frame update, exit, hiding its page buttons, and the slots the
+// server and the console fill.
+class CUiShortcut : public CGameObject {
+  EV_OBJECT_DECLARE(CUiShortcut)
 
-// The action bar.
-class CUiShortcut {
  public:
+  using CGameObject::Init;
+  virtual bool Init();
+  void Update(uint32_t elapsedMs);
+  void Exit();
+  void HidePageButtons();
+  // The timer handlers of its class event table.
+  void OnProcTimerStart(uint32_t id, uintptr_t value);
+  void OnProcTimerTick(uint32_t id, uintptr_t value, uint32_t ms);
+  void OnProcTimerEnd(uint32_t id, uintptr_t value);
+  static bool s_bFailInit;
+
   bool Load(ev_base::EvMemPacket* packet);
   bool PutSkill(int32_t id, int32_t page, int32_t index);
   bool PutSkillAt(int32_t id, int32_t row, int32_t column);
@@ -39,7 +45,27 @@ class CUiShortcut {
   bool PutItemAt(int32_t id, int32_t row, int32_t column);
   bool PutMisc(int32_t id, int32_t page, int32_t index);
 };
+extern CUiShortcut g_uiShortcut;
 CUiShortcut* GetUiShortcut();
+
+// What the escape chain asks of the skill and item clients: the local
+// player's skill in use (0 for none) and the stop request the skill client
+// sends; the item the player's container has in use (null for none) and the
+// item client's stop request; whether the compose dialog is composing and
+// its stop request. The requests are written to the call log; tests set the
+// answers.
+int32_t UserSkillInUse(CGameUser* user);
+void SetUserSkillInUse(int32_t skillId);
+void SkillCltStopUseSkill(int32_t skillId);
+CItemInstance* UserItemInUse(CGameUser* user);
+void SetUserItemInUse(CItemInstance* item);
+void ItemCltStopUseItem(CItemInstance* item);
+bool ItemComposeIsComposing();
+void SetItemComposing(bool composing);
+void ItemCltStopCompose();
+// The local player's GM level (0 for players).
+int32_t UserGmLevel(CGameUser* user);
+void SetUserGmLevel(int32_t level);
 
 // The chat client: a typed line to the server and a system message shown.
 void ChatSend(const char* text, int32_t channel, const char* target);

@@ -1,8 +1,11 @@
 // The client's UI root. It owns the four screen layers by slot (1 login,
 // 2 character selection, 3 character creation, 4 world; slot 0 is never
-// used), every message box and input box that game code opens, and shows
-// one layer at a time. The login-session system makes the one root at
-// start-up; everything else reaches it through g_pUiMain.
+// used), the bulletin manager, every message box and input box that game
+// code opens, eight shared slot-button images, what the cursor drags and a
+// list of remembered widget positions, and shows one layer at a time. The
+// login-session system makes the one root at start-up; everything else
+// reaches it through g_pUiMain. While no writable edit box has the keys the
+// input method is taken off the main window.
 //
 // Failure rule: a layer whose Init fails stops UiMain::Init with false (the
 // layers made so far stay); a box whose layout templates are missing is not
@@ -11,7 +14,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include <evplat/win32/user.h>
 
 #include "base/core/ev_object.h"
 
@@ -22,9 +28,14 @@ namespace ui {
 class EvUiWidget;
 class EvUiMessageBox;
 class EvUiInputBox;
+class EvUiRichText;
+class IUiImage;
+struct SUiRichTextLine;
 }  // namespace ui
 class IUiGameWidget;
 class CUiSecurityPwd;
+class CBulletinManager;
+class CGameCreature;
 
 class UiMain : public ev_base::EvObject {
   EV_OBJECT_DECLARE(UiMain)
@@ -50,11 +61,34 @@ class UiMain : public ev_base::EvObject {
   int32_t GetCurrentLayer() const { return m_iCurrentLayer; }
   IUiGameWidget* GetLayer(int32_t index) const;
 
-  // The frame: the login layer's tick while it is current, then the boxes
-  // that were shown and hidden again are deleted.
+  // The frame: the current layer's tick (login or world), the bulletins,
+  // the input-method switch, the video settings' tick, then the boxes that
+  // were shown and hidden again are deleted.
   void Update(uint32_t elapsedMs);
   void Tick(uint32_t elapsedMs) { Update(elapsedMs); }
+  // After the desktop: the world layer's own drawing, then the bulletins.
   void Render(ev_graph::EvgDevice* device);
+  CBulletinManager* GetBulletins() const { return m_pBulletins; }
+  // Slot images: 0-3 large slots, 4-7 small ones (background, highlight,
+  // pushed, border); null where the picture is missing.
+  enum { SLOT_IMAGES = 8 };
+  ui::IUiImage* GetSlotImage(int index) const;
+  // Whether the input method is attached to the main window.
+  bool IsImeEnabled() const { return m_bImeEnabled != 0; }
+  // The creature the world's character frames show as target, or null.
+  CGameCreature* GetTargetCreature() const;
+  // Adds the world's top widgets and the game hint when the player enters
+  // the world; false when the hint cannot be made.
+  bool SetupTopWidgets();
+  // After the server sent the player back to character selection; true.
+  bool OnBackToSelect() { return true; }
+
+  // Remembered widget positions, restored by "RestoreUIWindow".
+  void RememberWidgetPosition(const char* path);
+  void RestoreWidgetPositions();
+  size_t GetRememberedCount() const { return m_rememberedWidgets.size(); }
+  // A button with the four large slot images.
+  ui::EvUiWidget* CreateItemSlotButton();
 
   // A new box in the root's list, not shown; null when its templates are
   // missing.
@@ -78,13 +112,55 @@ class UiMain : public ev_base::EvObject {
   // The layer makers UiMain::Init uses; the layers register theirs.
   static void SetLayerMaker(int32_t index, LayerMaker maker);
   static LayerMaker GetLayerMaker(int32_t index);
+  // Puts a made layer in an empty slot without starting it (for a root that
+  // runs without its layouts); false for a taken or bad slot.
+  bool AdoptLayer(int32_t index, IUiGameWidget* layer);
 
  private:
-  IUiGameWidget* m_layers[LAYER_SLOTS];
-  int32_t m_iCurrentLayer;
+  void CreateSlotImages();
+  void SwitchInputMethod();
+
+  CBulletinManager* m_pBulletins;
   std::vector<ui::EvUiMessageBox*> m_messageBoxes;
   std::vector<ui::EvUiInputBox*> m_inputBoxes;
+  ui::IUiImage* m_apSlotImages[SLOT_IMAGES];
+  IUiGameWidget* m_layers[LAYER_SLOTS];
+  int32_t m_iCurrentLayer;
+  HIMC m_hSavedImeContext;
+  uint8_t m_bImeEnabled;
+  std::vector<ui::EvUiWidget*> m_rememberedWidgets;
+  std::vector<std::pair<int32_t, int32_t>> m_rememberedCorners;
 };
+
+// What the mouse cursor carries: kind 1 skill, 2 item, 4 a script's value;
+// source kind 1 skill, 2 item, 5 script.
+struct SDragSlot {
+  uint16_t subIndex = 0;
+  uint16_t kind = 0;
+  int32_t value1 = 0;  // skill id, item serial or the script's value
+  int32_t value2 = 0;  // for items the item class id
+  uint8_t flag = 0;
+  uint16_t sourceKind = 0;
+};
+const SDragSlot& GetDragSlot();
+ui::EvUiWidget* GetDragSlotWidget();
+void SetDragSlot(const SDragSlot& slot, ui::EvUiWidget* sourceWidget);
+// The item serial the cursor carries (source kind 2), else 0.
+uint32_t GetCursorItemSerial();
+
+// "frm_ItemBtn.xml" loaded: the widget the factory made last, with a
+// reference for the caller; null when the file does not load.
+ui::EvUiWidget* LoadItemButton();
+// The picture as the widget's foreground (background) image with margins
+// 2, 2, -2, -2.
+void UiSetForegroundImageWithMargins(ui::EvUiWidget* widget, const char* imageFile);
+void UiImageWithMargins(ui::EvUiWidget* widget, const char* imageFile);
+// One line of the text in the title font at size "font_s_17", 0xFFE0E0E0,
+// as the widget's hint; 0 for no widget, else 1.
+int SetWidgetHintLine(ui::EvUiWidget* widget, const char* text);
+// The first line of a UiRichText text (an empty line when it has none).
+void ParseRichTextFirstLine(ui::SUiRichTextLine* out, const char* xmlText);
+void ParseRichText(ui::EvUiRichText* out, const char* xmlText);
 
 // The one UI root, or null before the login-session system made it.
 extern UiMain* g_pUiMain;

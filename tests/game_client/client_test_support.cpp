@@ -30,6 +30,7 @@
 #include "script/game_script_reg_mgr_clt.h"
 #include "standin/standin_traffic_manager.h"
 #include "standin/standin_ui.h"
+#include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
 #include "ui/evui_desktop.h"
@@ -247,14 +248,33 @@ class CallRenderDevice : public uitest::TestRenderDevice {
 
 }  // namespace
 
+namespace {
+bool s_ownWorldRoot = false;
+}  // namespace
+
+void SetWorldLayerPresent(bool present) {
+  if (present) {
+    if (!g_pUiMain) {
+      g_pUiMain = new UiMain();
+      s_ownWorldRoot = true;
+    }
+    if (!GetUiLayerWorld()) g_pUiMain->AdoptLayer(UiMain::LAYER_WORLD, new UiLayerWorld());
+  } else if (s_ownWorldRoot) {
+    delete g_pUiMain;
+    g_pUiMain = nullptr;
+    s_ownWorldRoot = false;
+  }
+}
+
 void ClientTest::UseOwnUiFolder() {
   struct stat st;
   if (lstat("ui", &st) == 0 && S_ISLNK(st.st_mode)) unlink("ui");
-  // A folder of the test's own has no login, selection or creation screen
-  // to bind.
+  // A folder of the test's own has no login, selection, creation or world
+  // screen to bind.
   UiMain::SetLayerMaker(UiMain::LAYER_LOGIN, nullptr);
   UiMain::SetLayerMaker(UiMain::LAYER_SELECT, nullptr);
   UiMain::SetLayerMaker(UiMain::LAYER_CREATE, nullptr);
+  UiMain::SetLayerMaker(UiMain::LAYER_WORLD, nullptr);
   mkdir("ui", 0755);
 }
 

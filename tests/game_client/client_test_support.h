@@ -49,6 +49,9 @@ std::vector<std::string> VisibleBoxTexts();
 ui::EvUiWidget* FindUiWidget(const std::string& path);
 // A left click as the desktop gives it: a check button toggles first.
 void ClickUiWidget(const std::string& path);
+// A world layer that exists without its layout (a root of the test's own
+// holding an unstarted layer), or none again.
+void SetWorldLayerPresent(bool present);
 
 class ClientTest : public ::testing::Test {
  protected:

@@ -175,9 +175,11 @@ TEST_F(FrameTest, RenderDrawsStageThenPresentThenOverlayThenDesktopThenTheDot) {
   GetPresent()->SetScene(nullptr);
   GetGameWorld()->DestroyObject(user, true);
   // The present system's HUD pass is bracketed by the UI device as well.
-  // (the scene's own two passes leave no call behind).
+  // (the scene's own two passes leave no call behind); the UI root's
+  // bulletins follow the desktop in a bracket of their own.
   const std::vector<std::string> expected = {"gs_probe Render", "EvUiDesktop::Draw begin", "EvUiDesktop::Draw end",
                                              "CDynamicNumber::Render", "RenderOrderMarkers 3", "Device::Redraw",
+                                             "EvUiDesktop::Draw begin", "EvUiDesktop::Draw end",
                                              "EvUiDesktop::Draw begin", "EvUiDesktop::Draw end",
                                              "Device::DrawText 0 0 00000000 \".\" 0"};
   EXPECT_EQ(StandInCalls(), expected);
@@ -333,10 +335,11 @@ TEST_F(FrameTest, SwitchingStagesLeavesOneAndEntersTheOtherInOrder) {
   // on both sides of it shows the order of the switch.
   client->SetStage("gs_select_char");
   client->SetStage("gs_probe");
-  // The selection screen between them hides the video settings.
+  // The selection screen between them hides the video settings (the login
+  // layer's hide) and the action bar's page buttons (the world layer's).
   const std::vector<std::string> expected = {"gs_probe Activate 0", "gs_probe Leave",
-                                             "CUiVideoSetting::Hide", "gs_probe Enter",
-                                             "gs_probe Activate 1"};
+                                             "CUiVideoSetting::Hide", "CUiShortcut::HidePageButtons",
+                                             "gs_probe Enter", "gs_probe Activate 1"};
   EXPECT_EQ(StandInCalls(), expected);
   StandInCalls().clear();
   client->SetStage("gs_probe");

@@ -29,6 +29,8 @@ class GameCmdsTest : public clienttest::ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
+    // The world layer is there only where a test puts it.
+    UiMain::SetLayerMaker(UiMain::LAYER_WORLD, nullptr);
     ASSERT_TRUE(StartClient()) << All();
     world = GetGameWorld();
     grid = new CWalkGrid(100, 100);
@@ -40,7 +42,7 @@ class GameCmdsTest : public clienttest::ClientTest {
     SetUser(nullptr);
     CloseCurrentScene();
     SetPresentStat(false);
-    UiWorldSetExists(false);
+    clienttest::SetWorldLayerPresent(false);
     if (world) {
       for (CGameCreature* c = world->GetFirstCreature(); c; c = world->GetFirstCreature())
         world->DestroyObject(c, true);
@@ -229,7 +231,7 @@ TEST_F(GameCmdsTest, ShortcutPlacesWithFourArgumentsAndGivesUsageOtherwise) {
   EXPECT_EQ(answers, std::vector<std::string>{"Shortcut [skill/skillex/item/itemex/misc]"});
   EXPECT_TRUE(Run("Shortcut skill 5 1 2"));  // not in the world: nothing
   EXPECT_TRUE(StandInCalls().empty());
-  UiWorldSetExists(true);
+  clienttest::SetWorldLayerPresent(true);
   struct Case {
     const char* line;
     bool answer;

@@ -29,6 +29,7 @@ extern "C" {
 #include "shared/gs_creature/standin/walk_grid.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_world.h"
+#include "ui/ui_bulletin.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
 
@@ -42,6 +43,8 @@ class GameStageTest : public clienttest::ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
+    // The world layer is there only where a test puts it.
+    UiMain::SetLayerMaker(UiMain::LAYER_WORLD, nullptr);
     ASSERT_TRUE(StartClient()) << All();
     stage = client->FindStage("gs_game");
     ASSERT_NE(stage, nullptr);
@@ -63,7 +66,7 @@ class GameStageTest : public clienttest::ClientTest {
     delete scene;
     delete grid;
     UiWorldHideObserve();
-    UiWorldSetExists(false);
+    clienttest::SetWorldLayerPresent(false);
     ClientTest::TearDown();
   }
 
@@ -401,9 +404,6 @@ TEST_F(GameStageTest, BulletinsSecurityPasswordsObserveAndTeamMessagesReachTheir
     std::string call;  // "" for none
   };
   const Case cases[] = {
-      {1120, Bytes().text("hello").u16(0xFFFE).u32(0xFF00FF00).str(), 0, "CBulletinManager hello -2 4278255360"},
-      {1120, Bytes().text("kindless").str(), 0, "CBulletinManager kindless 0 0"},
-      {1120, Bytes().text("no colour").u16(5).str(), 0, "CBulletinManager no colour 5 0"},
       {1120, Bytes().u16(50).str(), 1, ""},
       {1128, Bytes().u16(1).str(), 0, ""},
       {1128, Bytes().u16(4).str(), 0, ""},
@@ -430,6 +430,34 @@ TEST_F(GameStageTest, BulletinsSecurityPasswordsObserveAndTeamMessagesReachTheir
   StandInCalls().clear();
   EXPECT_EQ(Handle(1127, Bytes().u32(1).u32(0).str()), 0);
   EXPECT_EQ(StandInCalls(), std::vector<std::string>{"ObserveRead 1 0"});
+}
+
+TEST_F(GameStageTest, BulletinsReachTheRootsQueueWithTheirRepeatsAndColours) {
+  CBulletinManager* bulletins = GetBulletinManager();
+  ASSERT_NE(bulletins, nullptr);
+  bulletins->Clear();
+  const struct {
+    std::string bytes;
+    const char* text;
+    int32_t passes;
+    uint32_t colour;
+  } cases[] = {
+      {Bytes().text("hello").u16(0xFFFE).u32(0xFF00FF00).str(), "hello", -2, 0xFF00FF00u},
+      {Bytes().text("kindless").str(), "kindless", 0, 0xFFEEF329u},
+      {Bytes().text("no colour").u16(5).str(), "no colour", 5, 0xFFEEF329u},
+      {Bytes().text("many").u16(9).u32(1).str(), "many", 5, 1u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Handle(1120, c.bytes), 0);
+    ASSERT_FALSE(bulletins->GetQueue().empty());
+    const CBulletinManager::SBulletin& last = bulletins->GetQueue().back();
+    EXPECT_EQ(last.text, c.text);
+    EXPECT_EQ(last.maxPasses, c.passes);
+    EXPECT_EQ(last.colour, c.colour);
+  }
+  EXPECT_EQ(bulletins->GetQueue().size(), 4u);
+  bulletins->Clear();
 }
 
 TEST_F(GameStageTest, SecurityQuestionsOfKindsTwoAndThreeOpenTheirWindow) {
@@ -539,9 +567,18 @@ TEST_F(GameStageTest, LeaveDestroysThePlayerAtTheEndOfTheTickAndClearsBothPointe
 }
 
 TEST_F(GameStageTest, KeysGoToTheWorldLayer) {
+  stage->OnKeyDown(65);  // no world layer: nothing
+  stage->OnKeyUp(66);
+  EXPECT_TRUE(StandInCalls().empty());
+  clienttest::SetWorldLayerPresent(true);
+  stage->OnKeyDown(65);  // no player: key-down does nothing, key-up still goes on
+  stage->OnKeyUp(66);
+  EXPECT_EQ(StandInCalls(), std::vector<std::string>{"CUiKeySetting::KeyUp 66"});
+  StandInCalls().clear();
+  NewUser(100, 100);
   stage->OnKeyDown(65);
   stage->OnKeyUp(66);
-  EXPECT_EQ(StandInCalls(), (std::vector<std::string>{"UiWorld KeyDown 65", "UiWorld KeyUp 66"}));
+  EXPECT_EQ(StandInCalls(), (std::vector<std::string>{"CUiKeySetting::KeyDown 65", "CUiKeySetting::KeyUp 66"}));
 }
 
 // ---- Enter: role settings and last login ---------------------------------------------------

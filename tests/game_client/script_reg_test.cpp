@@ -86,7 +86,12 @@ void PublishLate(EvLuaBase* script) { script->DoString("LATE = 1"); }
 TEST_F(ScriptRegCltTest, TheUiScriptRunsInTheDesktopStateWithEveryFunction) {
   ASSERT_TRUE(StartClient()) << All();
   EXPECT_EQ(Eval(UiScript(), "UI_FUNCS"), "true");
-  EXPECT_EQ(Calls("UiMain::CreateMessageBox"), (std::vector<std::string>{"UiMain::CreateMessageBox body||1|0"}));
+  // "Message" before the UI root exists shows nothing; once it does, it
+  // opens the root's box with its body.
+  EXPECT_TRUE(clienttest::VisibleBoxTexts().empty());
+  ASSERT_NE(g_pUiMain, nullptr);
+  EXPECT_TRUE(UiScript()->DoString("Message('body', nil, false, false)")) << UiScript()->GetError();
+  EXPECT_EQ(clienttest::VisibleBoxTexts(), std::vector<std::string>{"body"});
   // Equipment slot 13 is past the last one: nothing is sent for it.
   EXPECT_EQ(Calls("cev_unequip_a_item"), (std::vector<std::string>{"cev_unequip_a_item 2 -1 -1 -1"}));
   EXPECT_NE(dynamic_cast<CGameScriptRegMgr_Clt*>(GetGameScriptRegMgr()), nullptr);

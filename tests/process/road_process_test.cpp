@@ -156,12 +156,14 @@ class RoadProcessTest : public ::testing::Test {
     else if (!m_dir.empty()) fprintf(stderr, "road_process_test: the runs are kept in %s\n", m_dir.c_str());
   }
 
-  void StartServer() {
+  void StartServer(const std::vector<std::string>& switches = {}) {
     const fs::path ports = m_dir / "ports.txt";
-    m_server = Spawn({LOOPBACK_SERVER_PROGRAM, "--events", std::string(EV_SOURCE_DIR) + "/tests/support/loopback/server_client_events.txt",
+    fs::remove(ports);
+    std::vector<std::string> args = {LOOPBACK_SERVER_PROGRAM, "--events", std::string(EV_SOURCE_DIR) + "/tests/support/loopback/server_client_events.txt",
                       "--data", std::string(EV_SOURCE_DIR) + "/tests/support/loopback/loopback_accounts.txt", "--client",
-                      std::string(EV_SOURCE_DIR) + "/client", "--ports-file", ports.string()},
-                     {}, m_dir, m_dir / "server.log");
+                      std::string(EV_SOURCE_DIR) + "/client", "--ports-file", ports.string()};
+    args.insert(args.end(), switches.begin(), switches.end());
+    m_server = Spawn(args, {}, m_dir, m_dir / "server.log");
     ASSERT_GT(m_server, 0);
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kServerStartMs);
     while (std::chrono::steady_clock::now() < end && !m_listPort) {
@@ -252,6 +254,46 @@ TEST_F(RoadProcessTest, TheKeyScriptCarriesAPlayerFromTheLoginIntoTheGame) {
   ASSERT_EQ(before.height, 768);
   const double share = ChangedShare(before, after);
   EXPECT_GT(share, 0.05) << "the game's last frame is the selection screen";
+
+  // The world layer is up: the system bar "layWorld.frSystemButton" at
+  // (700, 724) holds eight buttons of 32 pixels every 36 from (4, 4) in the
+  // button colour, and the network label at (296, 12) shows the good icon of
+  // "uitex_201" (green).
+  const struct {
+    int x, y;
+    int rgb[3];
+    const char* what;
+  } pixels[] = {
+      {700 + 4 + 4, 724 + 4 + 4, {0x40, 0x50, 0x70}, "first system button"},
+      {700 + 4 + 7 * 36 + 4, 724 + 4 + 27, {0x40, 0x50, 0x70}, "last system button"},
+      {700 + 296 + 8, 724 + 12 + 8, {40, 200, 60}, "network icon"},
+  };
+  for (const auto& p : pixels) {
+    const unsigned char* px = &after.rgb[(static_cast<size_t>(p.y) * after.width + p.x) * 3];
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(px[c], p.rgb[c], 24) << p.what << " channel " << c;
+  }
+}
+
+TEST_F(RoadProcessTest, ADroppedConnectionInTheGameAsksAndTheAnswerEndsTheClient) {
+  // A server that drops the game session two seconds after entry.
+  kill(m_server, SIGTERM);
+  WaitFor(m_server, 5000);
+  m_listPort = 0;
+  StartServer({"dropafter=2000"});
+  std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
+  const size_t entered = road.find("wait stage gs_game");
+  ASSERT_NE(entered, std::string::npos);
+  // In the game, wait for the box and press its OK button, which stands
+  // alone in the middle of the 380-pixel form (one line of text on the
+  // 1024 x 768 screen); no quit of our own.
+  road = road.substr(0, road.find('\n', entered) + 1) + "sleep 4000\nclick 512,301\nsleep 15000\n";
+  fs::path game;
+  ASSERT_EQ(RunClient("dropped", road, &game), 0) << ReadAll(m_dir / "dropped.out");
+  const std::string out = ReadAll(m_dir / "dropped.out");
+  EXPECT_NE(out.find("stage gs_game shown"), std::string::npos) << out;
+  // The client ended by the box's answer, before its script did.
+  EXPECT_EQ(out.find("played to its end"), std::string::npos) << out;
+  EXPECT_EQ(LogOf(game).find("Can't find widget"), std::string::npos);
 }
 
 TEST_F(RoadProcessTest, AMissingOrMalformedKeyScriptIsOneLineAndTheClientRunsWithoutIt) {

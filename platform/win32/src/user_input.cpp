@@ -67,6 +67,7 @@ void ResetInput() {
 }
 
 void ForgetWindowState(HWND hwnd) {
+  ForgetImmContext(hwnd);
   if (g_focus == hwnd) g_focus = nullptr;
   if (g_active == hwnd) g_active = nullptr;
   if (g_capture == hwnd) g_capture = nullptr;

@@ -127,6 +127,8 @@ void InputMoved(HWND hwnd, int clientX, int clientY);
 
 // ---- focus and activation, shared with the window code ----
 void ForgetWindowState(HWND hwnd);
+// The input-method association of a window that goes.
+void ForgetImmContext(HWND hwnd);
 
 // ---- cursors and icons ----
 struct Picture;
@@ -179,6 +181,8 @@ class UserBackend {
   virtual void GlSwap(EvPlatWindow* w) = 0;
   virtual void* GlProc(const char* name) = 0;
   virtual bool GlDrawableSize(EvPlatWindow* w, int* width, int* height) = 0;
+  // A call that has no effect on this back end, for its call log.
+  virtual void Note(const char* what) { (void)what; }
 };
 
 UserBackend* Backend();

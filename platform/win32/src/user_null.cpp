@@ -88,6 +88,7 @@ class NullBackend : public UserBackend {
   void GlSwap(EvPlatWindow*) override {}
   void* GlProc(const char*) override { return nullptr; }
   bool GlDrawableSize(EvPlatWindow*, int*, int*) override { return false; }
+  void Note(const char* what) override { Log("%s", what); }
 
   void Log(const char* format, ...) __attribute__((format(printf, 2, 3))) {
     char line[512];

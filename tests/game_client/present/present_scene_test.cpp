@@ -112,6 +112,8 @@ class PresentSceneTest : public clienttest::ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
+    // The world layer is there only where a test puts it.
+    UiMain::SetLayerMaker(UiMain::LAYER_WORLD, nullptr);
     Put("local/chs/language/message.csv",
         "STRID,LAN\nmsg_war_zone_enter,war zone ahead\nmsg_war_zone_leave,war zone behind\n");
     ASSERT_TRUE(StartClient()) << All();
@@ -144,7 +146,7 @@ class PresentSceneTest : public clienttest::ClientTest {
     SetBattlePkEnable(true);
     SetSceneModelLoadBudget(SCENE_MODEL_LOAD_BUDGET_DEFAULT);
     GetGsWar()->m_warZones.clear();
-    UiWorldSetExists(false);
+    clienttest::SetWorldLayerPresent(false);
     GetPresent()->SetPickPoint(nullptr, false);
     CPresentScene::ResetMusicState();
     TslObjModel::SetLoadLimit(m_loadLimit);
@@ -569,7 +571,7 @@ TEST_F(PresentSceneTest, ScenesLoadModelsWithoutLimitForFiveSecondsAfterLoading)
 // ---- areas -------------------------------------------------------------------------
 
 TEST_F(PresentSceneTest, CrossingAreasFiresLeaveAndEnterAndReenteringANameFiresNothing) {
-  UiWorldSetExists(true);
+  clienttest::SetWorldLayerPresent(true);
   AddArea(1, "town", "", Rect(0, 0, 20, 20));
   AddArea(2, "field", "", Rect(30, 0, 50, 20));
   AddArea(3, "town", "", Rect(20, 0, 30, 20));  // the town's other half, beside the first
@@ -628,7 +630,7 @@ TEST_F(PresentSceneTest, WithoutTheWorldLayerAreasChangeButNoNoticeIsShown) {
 }
 
 TEST_F(PresentSceneTest, WarZonesAreAnnouncedWhenEnteredAndWhenLeft) {
-  UiWorldSetExists(true);
+  clienttest::SetWorldLayerPresent(true);
   GetGsWar()->m_warZones = {2};
   AddArea(1, "town", "", Rect(0, 0, 20, 20));
   AddArea(2, "front", "", Rect(30, 0, 50, 20));

@@ -64,9 +64,12 @@ struct LoopbackScenario {
   int maintenance = 0;          // 5004 is answered with 5003 and this code
   std::string closeReason;      // the game server says this with 3 and closes
   bool silentList = false;      // the list server never answers
+  std::string bulletin;         // 1120 once at game entry (GBK), shown once in the default colour
+  uint32_t dropAfterMs = 0;     // the game session is closed this long after game entry (0: never)
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate,
-  // refusetext, temp, maintenance, closereason, silentlist); texts are UTF-8.
+  // refusetext, temp, maintenance, closereason, silentlist, bulletin,
+  // dropafter); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -144,6 +147,7 @@ class LoopbackServer {
     uint32_t queueWaitMs = 0;
     uint32_t securityLow = 0;
     uint32_t securityHigh = 0;
+    uint32_t inGameMs = 0;
   };
   struct Redirect {
     bool valid = false;

@@ -243,6 +243,17 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   m_out->WriteU16(S2C_ENTER_GAME);
   m_events.WriteInitPacket(*m_out, false);
   LOOPBACK_INFO("loopback: game session %s: '%s' enters the game\n", s->GetName(), role->name.c_str());
+  state.inGameMs = 0;
+  if (!Send(s)) return false;
+  if (m_scenario.bulletin.empty()) return true;
+  // Text, repeat count, colour (0: the client's own).
+  m_out->BeginWrite();
+  m_out->WriteU16(S2C_BULLETIN);
+  m_out->WriteString(m_scenario.bulletin.c_str());
+  const int16_t repeat = 1;
+  const uint32_t colour = 0;
+  m_out->WriteBytes(&repeat, 2);
+  m_out->WriteBytes(&colour, 4);
   return Send(s);
 }
 

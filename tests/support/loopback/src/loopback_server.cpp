@@ -45,6 +45,8 @@ bool LoopbackScenario::Set(const std::string& option) {
   else if (key == "maintenance" && number && n <= 255) maintenance = static_cast<int>(n);
   else if (key == "closereason") return LoopbackUtf8ToGbk(value, &closeReason);
   else if (key == "silentlist" && number && n <= 1) silentList = n != 0;
+  else if (key == "bulletin") return LoopbackUtf8ToGbk(value, &bulletin);
+  else if (key == "dropafter" && number) dropAfterMs = static_cast<uint32_t>(n);
   else return false;
   return true;
 }
@@ -135,9 +137,17 @@ void LoopbackServer::Stop() {
 
 void LoopbackServer::Update(int elapsedMs) {
   if (m_ownDevice) static_cast<EV_NetDeviceStd*>(m_pDevice)->Tick(elapsedMs);
-  std::vector<EV_NetClientTcp*> queued;
-  for (auto& entry : m_sessions)
+  std::vector<EV_NetClientTcp*> queued, dropped;
+  for (auto& entry : m_sessions) {
     if (entry.second.state == QUEUED) queued.push_back(entry.first);
+    if (entry.second.state != IN_GAME || !m_scenario.dropAfterMs) continue;
+    entry.second.inGameMs += static_cast<uint32_t>(elapsedMs > 0 ? elapsedMs : 0);
+    if (entry.second.inGameMs >= m_scenario.dropAfterMs) dropped.push_back(entry.first);
+  }
+  for (EV_NetClientTcp* s : dropped) {
+    LOOPBACK_INFO("loopback: game session %s: dropped as the scenario asks\n", s->GetName());
+    Close(s, nullptr);
+  }
   for (EV_NetClientTcp* s : queued) {
     auto it = m_sessions.find(s);
     if (it == m_sessions.end()) continue;

@@ -119,6 +119,19 @@ BOOL EnumDisplaySettingsA(LPCSTR device, DWORD mode, LPDEVMODEA devMode);
 // an X11 desktop: only the mode in force is accepted there.
 LONG ChangeDisplaySettingsA(LPDEVMODEA devMode, DWORD flags);
 
+// ---- input method ----------------------------------------------------------------
+// No input method runs here: a window only keeps which context it is
+// associated with (its own default one until that changes), and every call
+// writes a line to the back end's call log ("imm get", "imm associate none",
+// "imm associate context", "imm release").
+typedef struct EvPlatImc* HIMC;
+// The context associated with the window; null when none is or for a handle
+// that names no live window.
+HIMC ImmGetContext(HWND hwnd);
+// Associates the context (null detaches) and answers the one before.
+HIMC ImmAssociateContext(HWND hwnd, HIMC context);
+BOOL ImmReleaseContext(HWND hwnd, HIMC context);
+
 // ---- clipboard -------------------------------------------------------------------
 // CF_TEXT holds GBK bytes in the program and UTF-8 at the X11 boundary.
 BOOL OpenClipboard(HWND owner);

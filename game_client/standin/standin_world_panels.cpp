@@ -1,0 +1,181 @@
+#include "standin/standin_world_panels.h"
+
+#include <algorithm>
+
+#include "standin/standin_calls.h"
+#include "standin/standin_world.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_layer_world.h"
+#include "ui/ui_main.h"
+
+EV_OBJECT_IMPLEMENT(CUiKeySetting, ev_base::EvObject, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CUiCharacter, CGameObject, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CUiSystemMenu, ev_base::EvObject, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CUiMap, ev_base::EvObject, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CUiWorldMap, ev_base::EvObject, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CUiCharacterAttrib, IUiGameWidget, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CUiNpcDialog, IUiGameWidget, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CUiPet, IUiGameWidget, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CUiCtrlPet, IUiGameWidget, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CUIPopmenu, CGameObject, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CUiSceneHint, IUiGameWidget, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CUiMoneyInput, CGameObject, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CUiGmCmd, CGameObject, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CUiSoul, IUiGameWidget, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CUiSoulStoneCompose, IUiGameWidget, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CUiGemmyPickOff, IUiGameWidget, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CUiDamageStat, CGameObject, 0, nullptr)
+
+CUiKeySetting g_uiKeySetting;
+CUiDamageStat g_uiDamageStat;
+
+std::vector<std::string>& StandInPanelFrame() {
+  static std::vector<std::string> s_frame;
+  return s_frame;
+}
+
+namespace {
+
+// Per-frame calls go to the frame list, not the call log, so a long run
+// does not grow the log.
+void Frame(const char* name) {
+  if (StandInPanelFrame().size() < 64) StandInPanelFrame().push_back(name);
+}
+
+bool Start(const char* what, bool fail) {
+  StandInCall("%s", what);
+  return !fail;
+}
+
+}  // namespace
+
+// ---- key setting ---------------------------------------------------------------
+
+bool CUiKeySetting::s_bFailInit = false;
+bool CUiKeySetting::Init() { return Start("CUiKeySetting::Init", s_bFailInit); }
+void CUiKeySetting::Exit() { StandInCall("CUiKeySetting::Exit"); }
+
+void CUiKeySetting::OnKeyDown(uint32_t virtualKey) {
+  StandInCall("CUiKeySetting::KeyDown %u", virtualKey);
+  auto it = m_bindings.find(virtualKey);
+  if (it == m_bindings.end()) return;
+  UiLayerWorld* world = GetUiLayerWorld();
+  if (world) world->ExecuteEvent(1, it->second.c_str());
+}
+
+void CUiKeySetting::OnKeyUp(uint32_t virtualKey) {
+  StandInCall("CUiKeySetting::KeyUp %u", virtualKey);
+  auto it = m_bindings.find(virtualKey);
+  if (it == m_bindings.end()) return;
+  UiLayerWorld* world = GetUiLayerWorld();
+  if (world) world->ExecuteEvent(2, it->second.c_str());
+}
+
+std::string CUiKeySetting::GetKeyText(const std::string& eventText) const {
+  auto it = m_keyTexts.find(eventText);
+  return it == m_keyTexts.end() ? std::string() : it->second;
+}
+
+void CUiKeySetting::Bind(uint32_t virtualKey, const std::string& eventText, const std::string& display) {
+  m_bindings[virtualKey] = eventText;
+  if (!m_keyTexts.count(eventText)) m_keyTexts[eventText] = display;
+}
+
+void CUiKeySetting::ClearBindings() {
+  m_bindings.clear();
+  m_keyTexts.clear();
+}
+
+// ---- character frames, system menu, maps -----------------------------------------
+
+bool CUiCharacter::s_bFailInit = false;
+bool CUiCharacter::Start() { return ::Start("CUiCharacter::Start", s_bFailInit); }
+void CUiCharacter::Tick(uint32_t) {
+  // The first per-frame call of the world layer: a new frame list.
+  StandInPanelFrame().clear();
+  Frame("CUiCharacter");
+}
+void CUiCharacter::Exit() { StandInCall("CUiCharacter::Exit"); }
+
+bool CUiSystemMenu::s_bFailInit = false;
+CUiSystemMenu::~CUiSystemMenu() { ui::UiSafeRelease(m_pForm); }
+bool CUiSystemMenu::Start() {
+  if (!::Start("CUiSystemMenu::Start", s_bFailInit)) return false;
+  if (!m_pForm) UiFindWidget("layWorld.frmSystemMenu", &m_pForm);
+  if (m_pForm) m_pForm->Hide();
+  return true;
+}
+void CUiSystemMenu::Exit() {
+  StandInCall("CUiSystemMenu::Exit");
+  ui::UiSafeRelease(m_pForm);
+}
+void CUiSystemMenu::Close() {
+  StandInCall("CUiSystemMenu::Close");
+  if (m_pForm) m_pForm->Hide();
+}
+
+bool CUiMap::s_bFailInit = false;
+bool CUiMap::Start() { return ::Start("CUiMap::Start", s_bFailInit); }
+void CUiMap::Exit() { StandInCall("CUiMap::Exit"); }
+
+bool CUiWorldMap::s_bFailInit = false;
+bool CUiWorldMap::Init() { return ::Start("CUiWorldMap::Init", s_bFailInit); }
+void CUiWorldMap::Tick(uint32_t) { Frame("CUiWorldMap"); }
+void CUiWorldMap::Render() { Frame("CUiWorldMap::Render"); }
+void CUiWorldMap::Exit() { StandInCall("CUiWorldMap::Exit"); }
+
+// ---- game-widget panels ------------------------------------------------------------
+
+#define STANDIN_GAME_WIDGET_BODY(Class)                                    \
+  bool Class::s_bFailInit = false;                                         \
+  bool Class::Init() { return ::Start(#Class "::Init", s_bFailInit); }     \
+  void Class::Show() { StandInCall(#Class "::Show"); }                     \
+  void Class::Hide() { StandInCall(#Class "::Hide"); }                     \
+  void Class::Uninit() { StandInCall(#Class "::Uninit"); }                 \
+  void Class::Update(uint32_t) { Frame(#Class); }
+STANDIN_GAME_WIDGET_BODY(CUiCharacterAttrib)
+STANDIN_GAME_WIDGET_BODY(CUiPet)
+STANDIN_GAME_WIDGET_BODY(CUiCtrlPet)
+STANDIN_GAME_WIDGET_BODY(CUiSoul)
+STANDIN_GAME_WIDGET_BODY(CUiSoulStoneCompose)
+STANDIN_GAME_WIDGET_BODY(CUiGemmyPickOff)
+STANDIN_GAME_WIDGET_BODY(CUiSceneHint)
+#undef STANDIN_GAME_WIDGET_BODY
+
+bool UiWidgetList::AddUnique(ui::EvUiWidget* widget) {
+  if (Contains(widget)) return false;
+  m_widgets.push_back(widget);
+  return true;
+}
+bool UiWidgetList::Contains(const ui::EvUiWidget* widget) const {
+  return std::find(m_widgets.begin(), m_widgets.end(), widget) != m_widgets.end();
+}
+
+bool CUiNpcDialog::s_bFailInit = false;
+bool CUiNpcDialog::Init() { return ::Start("CUiNpcDialog::Init", s_bFailInit); }
+void CUiNpcDialog::Show() { StandInCall("CUiNpcDialog::Show"); }
+void CUiNpcDialog::Hide() { StandInCall("CUiNpcDialog::Hide"); }
+void CUiNpcDialog::Uninit() { StandInCall("CUiNpcDialog::Uninit"); }
+void CUiNpcDialog::Update(uint32_t) { Frame("CUiNpcDialog"); }
+
+// ---- pop-up menu, money input, GM panel, damage statistics ---------------------------
+
+bool CUIPopmenu::s_bFailInit = false;
+bool CUIPopmenu::Start() { return ::Start("CUIPopmenu::Start", s_bFailInit); }
+void CUIPopmenu::Exit() { StandInCall("CUIPopmenu::Exit"); }
+
+bool CUiMoneyInput::s_bFailInit = false;
+bool CUiMoneyInput::Init() { return ::Start("CUiMoneyInput::Init", s_bFailInit); }
+bool CUiMoneyInput::Uninit() {
+  StandInCall("CUiMoneyInput::Uninit");
+  return true;
+}
+
+bool CUiGmCmd::s_bFailInit = false;
+bool CUiGmCmd::Init() { return ::Start("CUiGmCmd::Init", s_bFailInit); }
+void CUiGmCmd::Exit() { StandInCall("CUiGmCmd::Exit"); }
+
+bool CUiDamageStat::s_bFailInit = false;
+bool CUiDamageStat::Start() { return ::Start("CUiDamageStat::Start", s_bFailInit); }
+void CUiDamageStat::Update(uint32_t) { Frame("CUiDamageStat"); }
+void CUiDamageStat::Exit() { StandInCall("CUiDamageStat::Exit"); }

@@ -1,0 +1,219 @@
+// Shells of the panels the world layer owns and starts until their own
+// subsystems replace them: the character, settings and action-bar panels and
+// this subsystem's map, NPC dialogue, pop-up menu, scene hint, money input
+// and GM panel. Each keeps the name and the operations the world layer
+// calls, writes each call to the stand-in call log, and starts with true
+// unless its fail switch is set (for tests of the start-up order). They
+// bind no widget but the system menu's form "layWorld.frmSystemMenu".
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shared/misc/game_object.h"
+#include "ui/evui_event.h"
+#include "ui/ui_game_widget.h"
+
+namespace ui {
+class EvUiWidget;
+}
+class CGameCreature;
+
+// A panel's fail switch: its next start fails.
+#define STANDIN_PANEL_SWITCH \
+ public:                     \
+  static bool s_bFailInit;
+
+// The key-setting panel (one global object): key-down and key-up dispatch
+// through its bindings to UiLayerWorld::ExecuteEvent (1 down, 2 up), and the
+// display text of an event text's first bound key.
+class CUiKeySetting : public ev_base::EvObject {
+  EV_OBJECT_DECLARE(CUiKeySetting)
+  STANDIN_PANEL_SWITCH
+
+ public:
+  bool Init();
+  void Exit();
+  void OnKeyDown(uint32_t virtualKey);
+  void OnKeyUp(uint32_t virtualKey);
+  // "" when the event text has no bound key.
+  std::string GetKeyText(const std::string& eventText) const;
+  // For tests: a key bound to an event text, shown as `display`.
+  void Bind(uint32_t virtualKey, const std::string& eventText, const std::string& display);
+  void ClearBindings();
+
+ private:
+  std::map<uint32_t, std::string> m_bindings;
+  std::map<std::string, std::string> m_keyTexts;
+};
+extern CUiKeySetting g_uiKeySetting;
+
+// The character frames: player and target.
+class CUiCharacter : public CGameObject {
+  EV_OBJECT_DECLARE(CUiCharacter)
+  STANDIN_PANEL_SWITCH
+
+ public:
+  bool Start();
+  void Tick(uint32_t elapsedMs);
+  void Exit();
+  CGameCreature* GetTargetCreature() const { return m_pTarget; }
+  void SetTargetCreature(CGameCreature* target) { m_pTarget = target; }
+  // The pet frame's button; none in the shell.
+  ui::EvUiWidget* GetPetButton() const { return nullptr; }
+
+ private:
+  CGameCreature* m_pTarget = nullptr;
+};
+
+// The system menu: its form, shown and focused by the system toggle.
+class CUiSystemMenu : public ev_base::EvObject {
+  EV_OBJECT_DECLARE(CUiSystemMenu)
+  STANDIN_PANEL_SWITCH
+
+ public:
+  ~CUiSystemMenu() override;
+  bool Start();
+  void Exit();
+  ui::EvUiWidget* GetForm() const { return m_pForm; }
+  // Hides the form.
+  void Close();
+
+ private:
+  ui::EvUiWidget* m_pForm = nullptr;
+};
+
+// The map frame and minimap.
+class CUiMap : public ev_base::EvObject {
+  EV_OBJECT_DECLARE(CUiMap)
+  STANDIN_PANEL_SWITCH
+
+ public:
+  bool Start();
+  void Exit();
+};
+
+// The world map: a member of the world layer with its own drawing.
+class CUiWorldMap : public ev_base::EvObject {
+  EV_OBJECT_DECLARE(CUiWorldMap)
+  STANDIN_PANEL_SWITCH
+
+ public:
+  bool Init();
+  void Tick(uint32_t elapsedMs);
+  void Render();
+  void Exit();
+  // "layWorld.btClose"; none in the shell.
+  ui::EvUiWidget* GetCloseButton() const { return nullptr; }
+};
+
+// The panels that are game widgets: Init with its fail switch, Show, Hide,
+// Uninit and, where the world layer calls one, a per-frame update.
+#define STANDIN_GAME_WIDGET(Class)                         \
+  class Class : public ui::IUiEventReceiver, public IUiGameWidget { \
+    EV_OBJECT_DECLARE(Class)                               \
+    STANDIN_PANEL_SWITCH                                   \
+                                                           \
+   public:                                                 \
+    using IUiGameWidget::Init;                             \
+    bool Init() override;                                  \
+    void Show() override;                                  \
+    void Hide() override;                                  \
+    virtual void Uninit();                                 \
+    void Update(uint32_t elapsedMs) override;              \
+  };
+STANDIN_GAME_WIDGET(CUiCharacterAttrib)
+STANDIN_GAME_WIDGET(CUiPet)
+STANDIN_GAME_WIDGET(CUiCtrlPet)
+STANDIN_GAME_WIDGET(CUiSoul)
+STANDIN_GAME_WIDGET(CUiSoulStoneCompose)
+STANDIN_GAME_WIDGET(CUiGemmyPickOff)
+STANDIN_GAME_WIDGET(CUiSceneHint)
+#undef STANDIN_GAME_WIDGET
+
+// The NPC dialogue's duplicate-free list of service windows.
+class UiWidgetList {
+ public:
+  // False when the window is listed already.
+  bool AddUnique(ui::EvUiWidget* widget);
+  bool Contains(const ui::EvUiWidget* widget) const;
+  size_t Size() const { return m_widgets.size(); }
+
+ private:
+  std::vector<ui::EvUiWidget*> m_widgets;
+};
+
+// The NPC dialogue: the NPC being talked to and the service windows.
+class CUiNpcDialog : public ui::IUiEventReceiver, public IUiGameWidget {
+  EV_OBJECT_DECLARE(CUiNpcDialog)
+  STANDIN_PANEL_SWITCH
+
+ public:
+  using IUiGameWidget::Init;
+  bool Init() override;
+  void Show() override;
+  void Hide() override;
+  virtual void Uninit();
+  void Update(uint32_t elapsedMs) override;
+  uint32_t GetCurrentNpc() const { return m_dwCurrentNpc; }
+  void SetCurrentNpc(uint32_t id) { m_dwCurrentNpc = id; }
+  UiWidgetList& GetWindowList() { return m_windows; }
+
+ private:
+  uint32_t m_dwCurrentNpc = 0;
+  UiWidgetList m_windows;
+};
+
+// The pop-up menu.
+class CUIPopmenu : public CGameObject {
+  EV_OBJECT_DECLARE(CUIPopmenu)
+  STANDIN_PANEL_SWITCH
+
+ public:
+  bool Start();
+  void Exit();
+};
+
+// The money input window.
+class CUiMoneyInput : public ui::IUiEventReceiver, public CGameObject {
+  EV_OBJECT_DECLARE(CUiMoneyInput)
+  STANDIN_PANEL_SWITCH
+
+ public:
+  using CGameObject::Init;
+  virtual bool Init();
+  virtual bool Uninit();
+};
+
+// The GM command panel.
+class CUiGmCmd : public CGameObject {
+  EV_OBJECT_DECLARE(CUiGmCmd)
+  STANDIN_PANEL_SWITCH
+
+ public:
+  using CGameObject::Init;
+  virtual bool Init();
+  void Exit();
+};
+
+// The damage statistics window (one global object).
+class CUiDamageStat : public CGameObject {
+  EV_OBJECT_DECLARE(CUiDamageStat)
+  STANDIN_PANEL_SWITCH
+
+ public:
+  bool Start();
+  void Update(uint32_t elapsedMs);
+  void Exit();
+  // Its form; none in the shell.
+  ui::EvUiWidget* GetForm() const { return nullptr; }
+};
+extern CUiDamageStat g_uiDamageStat;
+
+#undef STANDIN_PANEL_SWITCH
+
+// The shells' per-frame calls of the last world-layer frame, in order (the
+// character frames' tick starts a new frame).
+std::vector<std::string>& StandInPanelFrame();
