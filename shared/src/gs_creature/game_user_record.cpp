@@ -106,22 +106,58 @@ uint32_t Checksum(const uint8_t* bytes, int byteCount, const uint8_t* bits, int 
   return crc ^ (bitBytes == 0 ? kNothing : Md5Words(bits, bitBytes));
 }
 
-bool PackInner(EvDict& inner, std::string* saved) {
-  // One packet of the largest size, made once and reused.
-  static EvMemPacket* s_packet = new EvMemPacket(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
-  EvMemPacket& p = *s_packet;
+namespace {
+
+// One packet of the largest size for each thread, made once and reused, so a
+// save or load allocates nothing for its packet.
+EvMemPacket& ThreadPacket() {
+  thread_local EvMemPacket packet(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+  return packet;
+}
+
+// The inner record and its checksum written into the thread's packet, which
+// is returned; null when it does not pack.
+const EvMemPacket* PackWithChecksum(EvDict& inner) {
+  EvMemPacket& p = ThreadPacket();
   p.BeginWrite();
-  if (!EvDict::SerializePacket(p, inner) || p.IsError()) return false;
+  if (!EvDict::SerializePacket(p, inner) || p.IsError()) return nullptr;
   uint32_t sum = Checksum(p.GetByteBuffer(), p.GetBytePosition(), p.GetBitBuffer(), p.GetBitPosition());
   p.SerializeValue(sum);
-  if (p.IsError()) return false;
-  int size = p.GetSaveSize();
+  return p.IsError() ? nullptr : &p;
+}
+
+}  // namespace
+
+bool PackInner(EvDict& inner, std::string* saved) {
+  const EvMemPacket* p = PackWithChecksum(inner);
+  if (!p) return false;
+  int size = p->GetSaveSize();
   saved->assign(static_cast<size_t>(size), '\0');
-  return p.SaveToBuffer(&(*saved)[0], &size);
+  return p->SaveToBuffer(&(*saved)[0], &size);
+}
+
+bool PackInnerInto(EvDict& inner, EvDictValue* value) {
+  const EvMemPacket* p = PackWithChecksum(inner);
+  if (!p) return false;
+  // The saved form goes straight into the value's own buffer.
+  int size = p->GetSaveSize();
+  auto* buffer = new ev_base::EvDictBuffer();
+  buffer->m_pData = new uint8_t[static_cast<size_t>(size)];
+  buffer->m_iSize = buffer->m_iCapacity = size;
+  if (!p->SaveToBuffer(buffer->m_pData, &size)) {
+    delete buffer;
+    return false;
+  }
+  value->Clear();
+  value->m_iType = ev_base::EVDICT_BUFFER;
+  value->m_data.buffer = buffer;
+  return true;
 }
 
 int UnpackInner(const void* data, int size, EvDict* inner) {
-  EvMemPacket p(data, size);
+  // The thread's packet: loading copies the saved form into room it has.
+  EvMemPacket& p = ThreadPacket();
+  p.AssignSaved(data, size);
   if (p.IsError() || p.GetMode() != EvMemPacket::MODE_READ) return UNPACK_READ_ERROR;
   EvDict::SerializePacket(p, *inner);
   if (p.IsError()) return UNPACK_READ_ERROR;
@@ -396,8 +432,10 @@ bool CGameUser::Save(EvDict& outer) {
     Fire(g_evUserSaveFail, P(this));
     return false;
   }
-  std::string saved;
-  if (!PackInner(inner, &saved)) {
+  // Packed first, so a record that does not pack leaves the columns as they
+  // were; the saved form then goes straight into the "data" column.
+  EvDictValue packed;
+  if (!PackInnerInto(inner, &packed)) {
     if (ev_base::EvLog* log = RootLog()) log->Error("CGameUser::Save: Serialize error.\n");
     return false;
   }
@@ -407,7 +445,10 @@ bool CGameUser::Save(EvDict& outer) {
     SetBin(outer, "equipment", equipment, equipmentSize);
   else
     SetBin(outer, "equipment", "", 0);
-  SetBin(outer, "data", saved.data(), static_cast<int>(saved.size()));
+  EvDictValue* data = outer.GetOrAdd("data");
+  data->Clear();
+  std::swap(data->m_iType, packed.m_iType);
+  std::swap(data->m_data, packed.m_data);
   SetBool(outer, "locked", m_bLocked);
   SetInt(outer, "lockedtime", static_cast<int32_t>(m_lockedTime));
   return true;
