@@ -51,12 +51,15 @@ class PackEntryIndex {
   size_t NameBytes() const { return m_nameBytes; }
   // Every entry in ascending byte order of name.
   const std::vector<PackEntry*>& Sorted();
+  // The hash a name is placed by; public so that tests can make names that
+  // share it.
+  static uint32_t HashName(std::string_view name);
 
  private:
   // Eight bytes a slot, so that the table of a large pack stays in the
   // cache: a look-up reads the slot, then one record of the name block
-  // (the entry's storage index just before its name), and never the entry
-  // itself. Names that are not in the first name block (entries inserted
+  // (the entry's storage index and the name's length just before the name),
+  // and never the entry itself. Names that are not in the first name block (entries inserted
   // one by one) are reached through their entry.
   struct Slot {
     uint32_t hash;
@@ -70,7 +73,7 @@ class PackEntryIndex {
   static constexpr size_t kChunkEntries = 4096;
 
   PackEntry& At(uint32_t index) const;
-  const char* NameOf(const Slot& s) const;
+  std::string_view NameOf(const Slot& s) const;
   uint32_t IndexOf(const Slot& s) const;
   // The slot's ref for the entry at index, writing the index before its
   // name when the name lies in the first name block.
