@@ -35,7 +35,7 @@ class PackEntryIndex {
   // without indexing it, IndexAppended then indexes them all in the order
   // of their slots (so the table is written from front to back), keeps the
   // first of two entries of the same name, frees the later, and calls kept
-  // for each entry it keeps.
+  // for each entry it keeps, in the order they were appended.
   void Append(PackEntry&& entry);
   void IndexAppended(const std::function<void(const PackEntry&)>& kept);
   // Forgets and frees the entry of that name; false when there is none.
@@ -80,6 +80,7 @@ class PackEntryIndex {
   uint32_t RefFor(uint32_t index, const PackEntry& e);
   PackEntry* Place(PackEntry&& entry);
   size_t Probe(std::string_view name, uint32_t hash) const;
+  size_t ProbeFor(const Slot& key) const;
   void Grow(size_t slots);
   void Swap(PackEntryIndex& other) noexcept;
 
@@ -101,8 +102,10 @@ class PackEntryIndex {
   const PackEntry* m_last = nullptr;
   std::vector<PackEntry*> m_sorted;
   bool m_sortedValid = true;
-  // Appended, not yet indexed: hash in the high half, storage index in the
+  // Appended, not yet indexed: hash in the high half, the slot's ref in the
   // low half.
   Block m_pending = {nullptr, 0};
   size_t m_pendingCount = 0;
+  uint32_t m_pendingFrom = 0;  // storage index of the first appended entry
+  std::vector<uint32_t> m_insertedWhilePending;  // storage indexes among them that Insert took
 };

@@ -177,6 +177,8 @@ void PackEntryIndex::Swap(PackEntryIndex& o) noexcept {
   std::swap(m_sortedValid, o.m_sortedValid);
   std::swap(m_pending, o.m_pending);
   std::swap(m_pendingCount, o.m_pendingCount);
+  std::swap(m_pendingFrom, o.m_pendingFrom);
+  std::swap(m_insertedWhilePending, o.m_insertedWhilePending);
 }
 
 void PackEntryIndex::Clear() {
@@ -201,6 +203,8 @@ void PackEntryIndex::Clear() {
   BlockFree(m_pending.data, m_pending.bytes);
   m_pending = Block{nullptr, 0};
   m_pendingCount = 0;
+  m_pendingFrom = 0;
+  m_insertedWhilePending.clear();
 }
 
 PackEntry& PackEntryIndex::At(uint32_t index) const {
@@ -254,6 +258,17 @@ size_t PackEntryIndex::Probe(std::string_view name, uint32_t hash) const {
     const Slot& s = m_table[i];
     if (s.ref == 0) return i;
     if (s.hash == hash && NameOf(s) == name) return i;
+  }
+}
+
+// The same for the name of a slot not yet in the table, read only when
+// another slot has its hash.
+size_t PackEntryIndex::ProbeFor(const Slot& key) const {
+  const size_t mask = m_slots - 1;
+  for (size_t i = key.hash & mask;; i = (i + 1) & mask) {
+    const Slot& s = m_table[i];
+    if (s.ref == 0) return i;
+    if (s.hash == key.hash && NameOf(s) == NameOf(key)) return i;
   }
 }
 
@@ -329,6 +344,8 @@ PackEntry* PackEntryIndex::Insert(PackEntry&& entry) {
   } else {
     index = m_stored;
     placed = Place(std::move(entry));
+    // Among the appended entries, but indexed already.
+    if (m_pendingCount) m_insertedWhilePending.push_back(index);
   }
   m_table[at] = Slot{hash, RefFor(index, *placed)};
   ++m_count;
@@ -365,10 +382,14 @@ void PackEntryIndex::Append(PackEntry&& entry) {
     BlockFree(m_pending.data, m_pending.bytes);
     m_pending = grown;
   }
+  if (m_pendingCount == 0) m_pendingFrom = m_stored;
   const uint32_t index = m_stored;
   const PackEntry* placed = Place(std::move(entry));
+  // The slot's ref is made now, while the entry and its name are at hand:
+  // the name's record is written in table order, not later in slot order.
   reinterpret_cast<uint64_t*>(m_pending.data)[m_pendingCount++] =
-      uint64_t(HashName(placed->Name)) << 32 | index;
+      uint64_t(HashName(placed->Name)) << 32 | RefFor(index, *placed);
+  m_nameBytes += placed->Name.size();
   m_sortedValid = false;
 }
 
@@ -391,27 +412,42 @@ void PackEntryIndex::IndexAppended(const std::function<void(const PackEntry&)>& 
     for (size_t i = 0; i < n; ++i) to[count[(from[i] & (mask << 32)) >> shift & 2047]++] = from[i];
     std::swap(from, to);
   }
+  // Slots are filled front to back; an entry or a name is read only when
+  // two hashes meet.
+  std::vector<uint32_t> dropped;
   for (size_t i = 0; i < n; ++i) {
-    const uint32_t hash = uint32_t(from[i] >> 32), index = uint32_t(from[i]);
-    PackEntry& e = At(index);
-    const size_t at = Probe(e.Name, hash);
+    const Slot slot{uint32_t(from[i] >> 32), uint32_t(from[i])};
+    const size_t at = ProbeFor(slot);
     if (m_table[at].ref) {
       // A later entry of a name already there: the first stays.
-      e = PackEntry();
+      const uint32_t index = IndexOf(slot);
+      m_nameBytes -= At(index).Name.size();
+      At(index) = PackEntry();
       m_spare.push_back(index);
+      dropped.push_back(index);
       m_appendOrder = false;
       continue;
     }
-    m_table[at] = Slot{hash, RefFor(index, e)};
+    m_table[at] = slot;
     ++m_count;
-    m_nameBytes += e.Name.size();
-    kept(e);
   }
   BlockFree(other.data, other.bytes);
   BlockFree(m_pending.data, m_pending.bytes);
   m_pending = Block{nullptr, 0};
   m_pendingCount = 0;
   m_last = nullptr;
+  // The entries kept, in table order.
+  dropped.insert(dropped.end(), m_insertedWhilePending.begin(), m_insertedWhilePending.end());
+  m_insertedWhilePending.clear();
+  std::sort(dropped.begin(), dropped.end());
+  auto skip = dropped.begin();
+  for (uint32_t index = m_pendingFrom; index < m_stored; ++index) {
+    if (skip != dropped.end() && *skip == index) {
+      ++skip;
+      continue;
+    }
+    kept(At(index));
+  }
 }
 
 bool PackEntryIndex::Erase(std::string_view name) {

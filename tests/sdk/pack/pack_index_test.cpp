@@ -176,6 +176,31 @@ TEST(PackEntryIndexTest, OnlyTheWholeNameMatches) {
   EXPECT_EQ(index.Find(""), nullptr);
 }
 
+// kept hears of every appended entry that stays, once, in the order they
+// were appended; an entry inserted meanwhile is indexed already and is not
+// among them, and an appended entry of its name gives way to it.
+TEST(PackEntryIndexTest, KeptHearsOfTheAppendedEntriesInTheirOrder) {
+  PackEntryIndex index;
+  index.Reserve(8, 256);
+  const std::vector<std::string> table = {"m", "c", "x", "c", "a", "q"};
+  auto append = [&index](const std::string& name, int32_t offset) {
+    PackEntry e;
+    e.Name.Borrow(index.KeepName(name.data(), name.size()), name.size());
+    e.Offset = offset;
+    index.Append(std::move(e));
+  };
+  for (size_t i = 0; i < 3; ++i) append(table[i], int32_t(i));
+  ASSERT_NE(index.Insert(Entry("a", 100)), nullptr);  // before its appended twin
+  for (size_t i = 3; i < table.size(); ++i) append(table[i], int32_t(i));
+  std::vector<std::string> kept;
+  index.IndexAppended([&kept](const PackEntry& e) { kept.push_back(e.Name.str() + "@" + std::to_string(e.Offset)); });
+  EXPECT_EQ(kept, (std::vector<std::string>{"m@0", "c@1", "x@2", "q@5"}));
+  EXPECT_EQ(index.Size(), 5u);
+  EXPECT_EQ(index.Find("a")->Offset, 100);
+  EXPECT_EQ(index.Find("c")->Offset, 1);
+  EXPECT_EQ(index.NameBytes(), 5u);
+}
+
 // Names that share their whole 32-bit hash: found by brute force over many
 // names, then placed both one by one and as a table is read. Each is found
 // as itself, never as its partner, also after the partner is erased.
