@@ -34,7 +34,7 @@ namespace {
 constexpr int kReadFiles = 2000;
 constexpr int kLookupEntries = 1000000;
 constexpr int kLookups = 100000;
-constexpr int kRepetitions = 5;
+constexpr int kRepetitions = 7;
 
 std::string& WorkDir() {
   static std::string dir = [] {

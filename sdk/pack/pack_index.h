@@ -35,7 +35,7 @@ class PackEntryIndex {
   // without indexing it, IndexAppended then indexes them all in the order
   // of their slots (so the table is written from front to back), keeps the
   // first of two entries of the same name, frees the later, and calls kept
-  // for each entry it keeps.
+  // for each entry it keeps, in the order they were appended.
   void Append(PackEntry&& entry);
   void IndexAppended(const std::function<void(const PackEntry&)>& kept);
   // Forgets and frees the entry of that name; false when there is none.
@@ -51,12 +51,15 @@ class PackEntryIndex {
   size_t NameBytes() const { return m_nameBytes; }
   // Every entry in ascending byte order of name.
   const std::vector<PackEntry*>& Sorted();
+  // The hash a name is placed by; public so that tests can make names that
+  // share it.
+  static uint32_t HashName(std::string_view name);
 
  private:
   // Eight bytes a slot, so that the table of a large pack stays in the
   // cache: a look-up reads the slot, then one record of the name block
-  // (the entry's storage index just before its name), and never the entry
-  // itself. Names that are not in the first name block (entries inserted
+  // (the entry's storage index and the name's length just before the name),
+  // and never the entry itself. Names that are not in the first name block (entries inserted
   // one by one) are reached through their entry.
   struct Slot {
     uint32_t hash;
@@ -70,13 +73,14 @@ class PackEntryIndex {
   static constexpr size_t kChunkEntries = 4096;
 
   PackEntry& At(uint32_t index) const;
-  const char* NameOf(const Slot& s) const;
+  std::string_view NameOf(const Slot& s) const;
   uint32_t IndexOf(const Slot& s) const;
   // The slot's ref for the entry at index, writing the index before its
   // name when the name lies in the first name block.
   uint32_t RefFor(uint32_t index, const PackEntry& e);
   PackEntry* Place(PackEntry&& entry);
   size_t Probe(std::string_view name, uint32_t hash) const;
+  size_t ProbeFor(const Slot& key) const;
   void Grow(size_t slots);
   void Swap(PackEntryIndex& other) noexcept;
 
@@ -98,8 +102,10 @@ class PackEntryIndex {
   const PackEntry* m_last = nullptr;
   std::vector<PackEntry*> m_sorted;
   bool m_sortedValid = true;
-  // Appended, not yet indexed: hash in the high half, storage index in the
+  // Appended, not yet indexed: hash in the high half, the slot's ref in the
   // low half.
   Block m_pending = {nullptr, 0};
   size_t m_pendingCount = 0;
+  uint32_t m_pendingFrom = 0;  // storage index of the first appended entry
+  std::vector<uint32_t> m_insertedWhilePending;  // storage indexes among them that Insert took
 };

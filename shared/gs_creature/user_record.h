@@ -34,6 +34,9 @@ void SetBin(ev_base::EvDict& d, const char* key, const void* data, int size);
 uint32_t Checksum(const uint8_t* bytes, int byteCount, const uint8_t* bits, int bitCount);
 // The inner record packed with its checksum, as the saved form of a packet.
 bool PackInner(ev_base::EvDict& inner, std::string* saved);
+// The same saved form made the value's byte buffer (type 11) without a copy
+// in between; the value is untouched when the record does not pack.
+bool PackInnerInto(ev_base::EvDict& inner, ev_base::EvDictValue* value);
 // One of the UNPACK_ codes; a form without the trailing 4 bytes is not checked.
 int UnpackInner(const void* data, int size, ev_base::EvDict* inner);
 

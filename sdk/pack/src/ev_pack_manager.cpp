@@ -1,6 +1,13 @@
 #include "pack/ev_pack_manager.h"
 
+#include <string.h>
 #include <strings.h>
+
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "pack/compress.h"
 #include "pack/pack.h"
@@ -28,27 +35,56 @@ CPackErrStd* CEvPackManager::GetPackLibrary() {
 
 namespace {
 
+// The n bytes of path in the stored form: "\\" for "/", ASCII lower case.
+// Byte by byte as to meaning: a trail byte of a double-byte character in
+// A..Z changes too, which is how the names were stored.
+void NormalizeBytes(const char* path, size_t n, char* to) {
+  size_t i = 0;
+#ifdef __SSE2__
+  // Sixteen bytes a step: a look-up normalises every path it is given.
+  const __m128i slash = _mm_set1_epi8('/'), back = _mm_set1_epi8('\\');
+  const __m128i bias = _mm_set1_epi8(char(0x80 - 'A')), limit = _mm_set1_epi8(char(0x80 + 26));
+  const __m128i caseBit = _mm_set1_epi8(0x20);
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(path + i));
+    // Signed compare after the shift: A..Z become the 26 lowest values.
+    const __m128i upper = _mm_cmplt_epi8(_mm_add_epi8(v, bias), limit);
+    v = _mm_add_epi8(v, _mm_and_si128(upper, caseBit));
+    const __m128i isSlash = _mm_cmpeq_epi8(v, slash);
+    v = _mm_or_si128(_mm_andnot_si128(isSlash, v), _mm_and_si128(isSlash, back));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
+  }
+#endif
+  for (; i < n; ++i) {
+    const char c = path[i];
+    to[i] = c == '/' ? '\\' : char(c + (unsigned(c - 'A') < 26u ? 32 : 0));
+  }
+}
+
+// Without a leading ".\\" or "./".
+const char* SkipDot(const char* path) {
+  return path[0] == '.' && (path[1] == '\\' || path[1] == '/') ? path + 2 : path;
+}
+
 void NormalizeInto(const char* path, std::string& out) {
   out.clear();
   if (!path) return;
-  if (path[0] == '.' && (path[1] == '\\' || path[1] == '/')) path += 2;
-  // Byte by byte: a trail byte of a double-byte character in A..Z changes
-  // too, which is how the names were stored.
-  for (; *path; ++path) {
-    char c = *path;
-    if (c == '/')
-      c = '\\';
-    else if (c >= 'A' && c <= 'Z')
-      c = char(c + 32);
-    out.push_back(c);
-  }
+  path = SkipDot(path);
+  const size_t n = strlen(path);
+  out.resize(n);
+  NormalizeBytes(path, n, &out[0]);
 }
 
 // Look-ups normalise into a buffer of their thread instead of a new string.
 const char* Normalized(const char* path) {
-  thread_local std::string buffer;
-  NormalizeInto(path, buffer);
-  return buffer.c_str();
+  thread_local std::vector<char> buffer(256);
+  if (!path) return "";
+  path = SkipDot(path);
+  const size_t n = strlen(path);
+  if (buffer.size() < n + 1) buffer.resize(n + 1);
+  NormalizeBytes(path, n, buffer.data());
+  buffer[n] = 0;
+  return buffer.data();
 }
 
 }  // namespace

@@ -98,21 +98,51 @@ void BlockFree(char* data, size_t bytes) {
     munmap(data, bytes);
 }
 
-// Whether a stored name (NUL-terminated, no NUL inside) is the key, read no
-// further than the stored name's NUL.
-bool SameName(const char* stored, std::string_view key) {
-  for (size_t i = 0; i < key.size(); ++i)
-    if (stored[i] != key[i] || stored[i] == 0) return false;
-  return stored[key.size()] == 0;
+uint64_t Load64(const unsigned char* p) {
+  uint64_t v;
+  memcpy(&v, p, sizeof v);
+  return v;
 }
 
-// FNV-1a over the stored name's bytes.
-uint32_t HashName(std::string_view name) {
-  uint32_t h = 2166136261u;
-  for (unsigned char c : name) h = (h ^ c) * 16777619u;
-  return h;
+uint32_t Load32(const unsigned char* p) {
+  uint32_t v;
+  memcpy(&v, p, sizeof v);
+  return v;
 }
 
+// The two halves of the full product folded together: every input bit
+// reaches every output bit in one multiplication.
+uint64_t Mix(uint64_t a, uint64_t b) {
+  const unsigned __int128 m = static_cast<unsigned __int128>(a) * b;
+  return uint64_t(m) ^ uint64_t(m >> 64);
+}
+
+}  // namespace
+
+// Sixteen bytes a step (a name of forty bytes is three multiplications),
+// the last bytes read as overlapping words rather than one at a time.
+uint32_t PackEntryIndex::HashName(std::string_view name) {
+  constexpr uint64_t k0 = 0xA0761D6478BD642Full, k1 = 0xE7037ED1A0B428DBull,
+                     k2 = 0x8EBC6AF09C88C6E3ull;
+  const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+  size_t n = name.size();
+  uint64_t h = k0 ^ n;
+  for (; n > 16; p += 16, n -= 16) h = Mix(Load64(p) ^ k1, Load64(p + 8) ^ h);
+  uint64_t a = 0, b = 0;
+  if (n >= 8) {
+    a = Load64(p);
+    b = Load64(p + n - 8);
+  } else if (n >= 4) {
+    a = Load32(p);
+    b = Load32(p + n - 4);
+  } else if (n > 0) {
+    a = uint64_t(p[0]) << 16 | uint64_t(p[n / 2]) << 8 | p[n - 1];
+  }
+  h = Mix(a ^ k1, b ^ h);
+  return uint32_t(Mix(h ^ k2, k1) >> 16);
+}
+
+namespace {
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -147,6 +177,8 @@ void PackEntryIndex::Swap(PackEntryIndex& o) noexcept {
   std::swap(m_sortedValid, o.m_sortedValid);
   std::swap(m_pending, o.m_pending);
   std::swap(m_pendingCount, o.m_pendingCount);
+  std::swap(m_pendingFrom, o.m_pendingFrom);
+  std::swap(m_insertedWhilePending, o.m_insertedWhilePending);
 }
 
 void PackEntryIndex::Clear() {
@@ -171,6 +203,8 @@ void PackEntryIndex::Clear() {
   BlockFree(m_pending.data, m_pending.bytes);
   m_pending = Block{nullptr, 0};
   m_pendingCount = 0;
+  m_pendingFrom = 0;
+  m_insertedWhilePending.clear();
 }
 
 PackEntry& PackEntryIndex::At(uint32_t index) const {
@@ -179,13 +213,20 @@ PackEntry& PackEntryIndex::At(uint32_t index) const {
   return reinterpret_cast<PackEntry*>(m_chunks[1 + rest / kChunkEntries].data)[rest % kChunkEntries];
 }
 
-// Each name of the first block is a record: the storage index of its entry
-// (4 bytes, unaligned), then the name and its NUL.
-constexpr size_t kRecordHead = 4;
+// Each kept name is a record: the storage index of its entry (4 bytes,
+// unaligned; set for the first block only), the name's length (4 bytes),
+// then the name and its NUL. A look-up reads the record alone, and the
+// length lets it compare whole words.
+constexpr size_t kRecordHead = 8;
 
-const char* PackEntryIndex::NameOf(const Slot& s) const {
-  if (s.ref & kInBlock) return m_names[0].data + (s.ref & ~kInBlock);
-  return At(s.ref - 1).Name.c_str();
+std::string_view PackEntryIndex::NameOf(const Slot& s) const {
+  if (s.ref & kInBlock) {
+    const char* name = m_names[0].data + (s.ref & ~kInBlock);
+    uint32_t n;
+    memcpy(&n, name - 4, sizeof n);
+    return std::string_view(name, n);
+  }
+  return At(s.ref - 1).Name.View();
 }
 
 uint32_t PackEntryIndex::IndexOf(const Slot& s) const {
@@ -199,7 +240,9 @@ uint32_t PackEntryIndex::RefFor(uint32_t index, const PackEntry& e) {
   if (!m_names.empty()) {
     const Block& first = m_names[0];
     const char* name = e.Name.c_str();
-    if (name >= first.data + kRecordHead && name < first.data + std::min<size_t>(first.bytes, kInBlock)) {
+    uint32_t length;
+    if (name >= first.data + kRecordHead && name < first.data + std::min<size_t>(first.bytes, kInBlock) &&
+        (memcpy(&length, name - 4, sizeof length), length == e.Name.size())) {
       const size_t offset = size_t(name - first.data);
       memcpy(first.data + offset - kRecordHead, &index, sizeof index);
       return kInBlock | uint32_t(offset);
@@ -214,7 +257,18 @@ size_t PackEntryIndex::Probe(std::string_view name, uint32_t hash) const {
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& s = m_table[i];
     if (s.ref == 0) return i;
-    if (s.hash == hash && SameName(NameOf(s), name)) return i;
+    if (s.hash == hash && NameOf(s) == name) return i;
+  }
+}
+
+// The same for the name of a slot not yet in the table, read only when
+// another slot has its hash.
+size_t PackEntryIndex::ProbeFor(const Slot& key) const {
+  const size_t mask = m_slots - 1;
+  for (size_t i = key.hash & mask;; i = (i + 1) & mask) {
+    const Slot& s = m_table[i];
+    if (s.ref == 0) return i;
+    if (s.hash == key.hash && NameOf(s) == NameOf(key)) return i;
   }
 }
 
@@ -262,6 +316,8 @@ const char* PackEntryIndex::KeepName(const char* text, size_t n) {
     m_namesUsed = 0;
   }
   char* at = m_names.back().data + m_namesUsed + kRecordHead;
+  const uint32_t length = uint32_t(n);
+  memcpy(at - 4, &length, sizeof length);
   memcpy(at, text, n);
   at[n] = 0;
   m_namesUsed += need;
@@ -288,6 +344,8 @@ PackEntry* PackEntryIndex::Insert(PackEntry&& entry) {
   } else {
     index = m_stored;
     placed = Place(std::move(entry));
+    // Among the appended entries, but indexed already.
+    if (m_pendingCount) m_insertedWhilePending.push_back(index);
   }
   m_table[at] = Slot{hash, RefFor(index, *placed)};
   ++m_count;
@@ -324,10 +382,14 @@ void PackEntryIndex::Append(PackEntry&& entry) {
     BlockFree(m_pending.data, m_pending.bytes);
     m_pending = grown;
   }
+  if (m_pendingCount == 0) m_pendingFrom = m_stored;
   const uint32_t index = m_stored;
   const PackEntry* placed = Place(std::move(entry));
+  // The slot's ref is made now, while the entry and its name are at hand:
+  // the name's record is written in table order, not later in slot order.
   reinterpret_cast<uint64_t*>(m_pending.data)[m_pendingCount++] =
-      uint64_t(HashName(placed->Name)) << 32 | index;
+      uint64_t(HashName(placed->Name)) << 32 | RefFor(index, *placed);
+  m_nameBytes += placed->Name.size();
   m_sortedValid = false;
 }
 
@@ -350,27 +412,42 @@ void PackEntryIndex::IndexAppended(const std::function<void(const PackEntry&)>& 
     for (size_t i = 0; i < n; ++i) to[count[(from[i] & (mask << 32)) >> shift & 2047]++] = from[i];
     std::swap(from, to);
   }
+  // Slots are filled front to back; an entry or a name is read only when
+  // two hashes meet.
+  std::vector<uint32_t> dropped;
   for (size_t i = 0; i < n; ++i) {
-    const uint32_t hash = uint32_t(from[i] >> 32), index = uint32_t(from[i]);
-    PackEntry& e = At(index);
-    const size_t at = Probe(e.Name, hash);
+    const Slot slot{uint32_t(from[i] >> 32), uint32_t(from[i])};
+    const size_t at = ProbeFor(slot);
     if (m_table[at].ref) {
       // A later entry of a name already there: the first stays.
-      e = PackEntry();
+      const uint32_t index = IndexOf(slot);
+      m_nameBytes -= At(index).Name.size();
+      At(index) = PackEntry();
       m_spare.push_back(index);
+      dropped.push_back(index);
       m_appendOrder = false;
       continue;
     }
-    m_table[at] = Slot{hash, RefFor(index, e)};
+    m_table[at] = slot;
     ++m_count;
-    m_nameBytes += e.Name.size();
-    kept(e);
   }
   BlockFree(other.data, other.bytes);
   BlockFree(m_pending.data, m_pending.bytes);
   m_pending = Block{nullptr, 0};
   m_pendingCount = 0;
   m_last = nullptr;
+  // The entries kept, in table order.
+  dropped.insert(dropped.end(), m_insertedWhilePending.begin(), m_insertedWhilePending.end());
+  m_insertedWhilePending.clear();
+  std::sort(dropped.begin(), dropped.end());
+  auto skip = dropped.begin();
+  for (uint32_t index = m_pendingFrom; index < m_stored; ++index) {
+    if (skip != dropped.end() && *skip == index) {
+      ++skip;
+      continue;
+    }
+    kept(At(index));
+  }
 }
 
 bool PackEntryIndex::Erase(std::string_view name) {

@@ -106,22 +106,58 @@ uint32_t Checksum(const uint8_t* bytes, int byteCount, const uint8_t* bits, int 
   return crc ^ (bitBytes == 0 ? kNothing : Md5Words(bits, bitBytes));
 }
 
-bool PackInner(EvDict& inner, std::string* saved) {
-  // One packet of the largest size, made once and reused.
-  static EvMemPacket* s_packet = new EvMemPacket(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
-  EvMemPacket& p = *s_packet;
+namespace {
+
+// One packet of the largest size for each thread, made once and reused, so a
+// save or load allocates nothing for its packet.
+EvMemPacket& ThreadPacket() {
+  thread_local EvMemPacket packet(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
+  return packet;
+}
+
+// The inner record and its checksum written into the thread's packet, which
+// is returned; null when it does not pack.
+const EvMemPacket* PackWithChecksum(EvDict& inner) {
+  EvMemPacket& p = ThreadPacket();
   p.BeginWrite();
-  if (!EvDict::SerializePacket(p, inner) || p.IsError()) return false;
+  if (!EvDict::SerializePacket(p, inner) || p.IsError()) return nullptr;
   uint32_t sum = Checksum(p.GetByteBuffer(), p.GetBytePosition(), p.GetBitBuffer(), p.GetBitPosition());
   p.SerializeValue(sum);
-  if (p.IsError()) return false;
-  int size = p.GetSaveSize();
+  return p.IsError() ? nullptr : &p;
+}
+
+}  // namespace
+
+bool PackInner(EvDict& inner, std::string* saved) {
+  const EvMemPacket* p = PackWithChecksum(inner);
+  if (!p) return false;
+  int size = p->GetSaveSize();
   saved->assign(static_cast<size_t>(size), '\0');
-  return p.SaveToBuffer(&(*saved)[0], &size);
+  return p->SaveToBuffer(&(*saved)[0], &size);
+}
+
+bool PackInnerInto(EvDict& inner, EvDictValue* value) {
+  const EvMemPacket* p = PackWithChecksum(inner);
+  if (!p) return false;
+  // The saved form goes straight into the value's own buffer.
+  int size = p->GetSaveSize();
+  auto* buffer = new ev_base::EvDictBuffer();
+  buffer->m_pData = new uint8_t[static_cast<size_t>(size)];
+  buffer->m_iSize = buffer->m_iCapacity = size;
+  if (!p->SaveToBuffer(buffer->m_pData, &size)) {
+    delete buffer;
+    return false;
+  }
+  value->Clear();
+  value->m_iType = ev_base::EVDICT_BUFFER;
+  value->m_data.buffer = buffer;
+  return true;
 }
 
 int UnpackInner(const void* data, int size, EvDict* inner) {
-  EvMemPacket p(data, size);
+  // The thread's packet: loading copies the saved form into room it has.
+  EvMemPacket& p = ThreadPacket();
+  p.AssignSaved(data, size);
   if (p.IsError() || p.GetMode() != EvMemPacket::MODE_READ) return UNPACK_READ_ERROR;
   EvDict::SerializePacket(p, *inner);
   if (p.IsError()) return UNPACK_READ_ERROR;
@@ -189,10 +225,10 @@ void WriteYearlyTasks(const CGameUser* u, EvDict& inner) {
   SetBin(inner, "yiniantask", block.data(), static_cast<int>(block.size()));
 }
 
-bool ReadYearlyTasks(CGameUser* u, const EvDict& inner) {
+bool ReadYearlyTasks(CGameUser* u, const EvDictValue* value) {
   const void* data = nullptr;
   int size = 0;
-  if (!GetBin(inner, "yiniantask", &data, &size) || size == 0) return true;
+  if (!value || !value->GetBuffer(&data, &size) || size == 0) return true;
   BlockReader in(data, size);
   uint8_t version = 0;
   if (!in.Get(&version)) return false;
@@ -236,10 +272,10 @@ void WriteAwards(const CGameUser* u, EvDict& inner) {
   SetBin(inner, "prizeaward", block.data(), static_cast<int>(block.size()));
 }
 
-bool ReadAwards(CGameUser* u, const EvDict& inner) {
+bool ReadAwards(CGameUser* u, const EvDictValue* value) {
   const void* data = nullptr;
   int size = 0;
-  if (!GetBin(inner, "prizeaward", &data, &size) || size == 0) return true;
+  if (!value || !value->GetBuffer(&data, &size) || size == 0) return true;
   BlockReader in(data, size);
   uint8_t version = 0;
   if (!in.Get(&version)) return false;
@@ -286,6 +322,195 @@ void ReadDailyCounters(CGameUser* u, const std::string& text) {
     u->m_dailyCounters[static_cast<int32_t>(id)] = static_cast<int32_t>(count);
   }
 }
+
+// The keys Load reads from the inner record.
+enum InnerKey {
+  kInDbid,
+  kInFaction,
+  kInParty,
+  kInLevel,
+  kInExp,
+  kInNimbus,
+  kInMoney,
+  kInBindmoney,
+  kInPk,
+  kInBankmoney,
+  kInTalVer,
+  kInGmmove,
+  kInGmspeak,
+  kInAppearance,
+  kInLastlevuptime,
+  kInOnlinetime,
+  kInLastupdatetime,
+  kInTeacherpoint,
+  kInSchoolforbidtime,
+  kInDietime,
+  kInCanrevivetime,
+  kInHp,
+  kInMp,
+  kInX,
+  kInY,
+  kInGmshow,
+  kInWarreborn,
+  kInIslastinwar,
+  kInDiepk,
+  kInDiemur,
+  kInDiedungeon,
+  kInName,
+  kInArea,
+  kInDecount,
+  kInDefhome,
+  kInMsg,
+  kInAreaSett,
+  kInGuild,
+  kInDungeonteam,
+  kInDscorePvp,
+  kInDscorePve,
+  kInDecday,
+  kInGbonust,
+  kInGcontrib,
+  kInMurder,
+  kInMurderday,
+  kInTimg,
+  kInSmallpetfood,
+  kInCombatpetfood,
+  kInHealthy,
+  kInBreak,
+  kInUTalent,
+  kInRobotNum,
+  kInIllItem,
+  kInIllTNum,
+  kInIllTNumT,
+  kInAirpath,
+  kInAirrider,
+  kInHonorpoint,
+  kInShortcut,
+  kInYiniantask,
+  kInPrizeaward,
+  kInnerKeys
+};
+
+// The inner record's values of those keys (null when absent), found with
+// one walk of the record: a look-up by name each would make a key string
+// and hash it some sixty times a load.
+class InnerValues {
+ public:
+  explicit InnerValues(EvDict& inner) {
+    std::string key;
+    for (const EvDictValue* v = inner.FirstItem(key); v; v = inner.NextItem(key)) {
+      const int k = KeyOf(key);
+      if (k >= 0) m_values[k] = v;
+    }
+  }
+  const EvDictValue* operator[](InnerKey k) const { return m_values[k]; }
+  // As GetInt64, GetInt, GetBool, GetText and GetBin read them.
+  int64_t Int64(InnerKey k, int64_t def) const { return IntOf(m_values[k], def); }
+  int32_t Int(InnerKey k, int32_t def) const { return static_cast<int32_t>(IntOf(m_values[k], def)); }
+  bool Bool(InnerKey k, bool def) const { return IntOf(m_values[k], def ? 1 : 0) != 0; }
+  std::string Text(InnerKey k) const {
+    const EvDictValue* v = m_values[k];
+    return v && v->m_iType == ev_base::EVDICT_STRING && v->m_data.str ? *v->m_data.str : std::string();
+  }
+  bool Bin(InnerKey k, const void** data, int* size) const {
+    return m_values[k] && m_values[k]->GetBuffer(data, size);
+  }
+
+  // The key a name stands for, or -1: an open-addressed table of the names'
+  // FNV-1a hashes, made once.
+  static int KeyOf(const std::string& name) {
+    static const Table table;
+    for (uint32_t i = Hash(name) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+      const int k = table.slots[i];
+      if (k < 0) return -1;
+      if (name == kNames[k]) return k;
+    }
+  }
+
+ private:
+  static constexpr uint32_t kSlots = 256;
+  static constexpr const char* kNames[kInnerKeys] = {
+    "dbid",
+    "faction",
+    "party",
+    "level",
+    "exp",
+    "nimbus",
+    "money",
+    "bindmoney",
+    "pk",
+    "bankmoney",
+    "talVer",
+    "gmmove",
+    "gmspeak",
+    "appearance",
+    "lastlevuptime",
+    "onlinetime",
+    "lastupdatetime",
+    "teacherpoint",
+    "schoolforbidtime",
+    "dietime",
+    "canrevivetime",
+    "hp",
+    "mp",
+    "x",
+    "y",
+    "gmshow",
+    "warreborn",
+    "islastinwar",
+    "diepk",
+    "diemur",
+    "diedungeon",
+    "name",
+    "area",
+    "decount",
+    "defhome",
+    "msg",
+    "area_sett",
+    "guild",
+    "dungeonteam",
+    "dscore_pvp",
+    "dscore_pve",
+    "decday",
+    "gbonust",
+    "gcontrib",
+    "murder",
+    "murderday",
+    "timg",
+    "smallpetfood",
+    "combatpetfood",
+    "healthy",
+    "break",
+    "u_talent",
+    "robotNum",
+    "illItem",
+    "illTNum",
+    "illTNumT",
+    "airpath",
+    "airrider",
+    "honorpoint",
+    "shortcut",
+    "yiniantask",
+    "prizeaward",
+  };
+  struct Table {
+    int8_t slots[kSlots];
+    Table() {
+      memset(slots, -1, sizeof slots);
+      for (int k = 0; k < kInnerKeys; ++k) {
+        uint32_t i = Hash(kNames[k]) & (kSlots - 1);
+        while (slots[i] >= 0) i = (i + 1) & (kSlots - 1);
+        slots[i] = static_cast<int8_t>(k);
+      }
+    }
+  };
+  static uint32_t Hash(const std::string& name) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : name) h = (h ^ c) * 16777619u;
+    return h;
+  }
+
+  const EvDictValue* m_values[kInnerKeys] = {};
+};
 
 }  // namespace
 
@@ -396,8 +621,10 @@ bool CGameUser::Save(EvDict& outer) {
     Fire(g_evUserSaveFail, P(this));
     return false;
   }
-  std::string saved;
-  if (!PackInner(inner, &saved)) {
+  // Packed first, so a record that does not pack leaves the columns as they
+  // were; the saved form then goes straight into the "data" column.
+  EvDictValue packed;
+  if (!PackInnerInto(inner, &packed)) {
     if (ev_base::EvLog* log = RootLog()) log->Error("CGameUser::Save: Serialize error.\n");
     return false;
   }
@@ -407,7 +634,10 @@ bool CGameUser::Save(EvDict& outer) {
     SetBin(outer, "equipment", equipment, equipmentSize);
   else
     SetBin(outer, "equipment", "", 0);
-  SetBin(outer, "data", saved.data(), static_cast<int>(saved.size()));
+  EvDictValue* data = outer.GetOrAdd("data");
+  data->Clear();
+  std::swap(data->m_iType, packed.m_iType);
+  std::swap(data->m_data, packed.m_data);
   SetBool(outer, "locked", m_bLocked);
   SetInt(outer, "lockedtime", static_cast<int32_t>(m_lockedTime));
   return true;
@@ -436,70 +666,70 @@ bool CGameUser::Load(EvDict& outer) {
     for (const char* key : {"dbid", "accountid", "name", "faction", "party", "appearance"})
       if (const EvDictValue* v = outer.Find(key)) inner.GetOrAdd(key)->Assign(*v);
   }
-  if (GetInt64(inner, "dbid", 0) != m_dbid)
+  const InnerValues in(inner);
+  if (in.Int64(kInDbid, 0) != m_dbid)
     if (ev_base::EvLog* log = RootLog())
-      log->Error("User '%s' data error.(DBID check)\n", GetText(inner, "name").c_str());
+      log->Error("User '%s' data error.(DBID check)\n", in.Text(kInName).c_str());
 
   bool error = false;
   SCreData& d = m_data;
   d.m_name = GetText(outer, "name");
-  d.m_faction = static_cast<uint8_t>(GetInt(inner, "faction", 0));
-  d.m_party = static_cast<uint8_t>(GetInt(inner, "party", 0));
+  d.m_faction = static_cast<uint8_t>(in.Int(kInFaction, 0));
+  d.m_party = static_cast<uint8_t>(in.Int(kInParty, 0));
   // A level outside 0..32767 comes from a damaged record: the load fails
   // (the level is kept in 16 bits and shifted into "totalexp" on save).
-  const int32_t level = GetInt(inner, "level", 0);
+  const int32_t level = in.Int(kInLevel, 0);
   if (level < 0 || level > INT16_MAX) {
     if (ev_base::EvLog* log = RootLog()) log->Error("User '%s' data error.(level %d)\n", d.m_name.c_str(), level);
     error = true;
   }
   d.m_level = static_cast<int16_t>(level < 0 || level > INT16_MAX ? 0 : level);
-  d.m_exp = GetInt(inner, "exp", 0);
-  d.m_nimbus = GetInt(inner, "nimbus", 0);
-  d.m_money = GetInt(inner, "money", 0);
-  d.m_bindMoney = GetInt(inner, "bindmoney", 0);
-  d.m_pk = static_cast<int16_t>(GetInt(inner, "pk", 0));
-  if (m_pBank) m_pBank->m_money = GetInt(inner, "bankmoney", 0);
-  m_area = GetText(inner, "area");
-  const auto has = [&inner](const char* key) { return inner.Find(key) != nullptr; };
+  d.m_exp = in.Int(kInExp, 0);
+  d.m_nimbus = in.Int(kInNimbus, 0);
+  d.m_money = in.Int(kInMoney, 0);
+  d.m_bindMoney = in.Int(kInBindmoney, 0);
+  d.m_pk = static_cast<int16_t>(in.Int(kInPk, 0));
+  if (m_pBank) m_pBank->m_money = in.Int(kInBankmoney, 0);
+  m_area = in.Text(kInArea);
   // A present key sets the field; a missing one keeps the constructor's value.
-  const auto opt = [&inner](const char* key, auto& field) {
-    if (const EvDictValue* v = inner.Find(key))
+  const auto opt = [&in](InnerKey key, auto& field) {
+    if (const EvDictValue* v = in[key])
       field = static_cast<std::remove_reference_t<decltype(field)>>(IntOf(v, 0));
   };
-  m_talVer = static_cast<uint8_t>(has("talVer") ? GetInt(inner, "talVer", 0) : g_talentVersion);
-  opt("area_sett", m_areaSett);
-  opt("guild", m_guildId);
-  opt("dungeonteam", m_dungeonTeam);
-  opt("dscore_pvp", m_dscorePvp);
-  opt("dscore_pve", m_dscorePve);
-  opt("decday", m_dailyDay);
-  if (has("decount")) ReadDailyCounters(this, GetText(inner, "decount"));
+  m_talVer = static_cast<uint8_t>(in[kInTalVer] ? in.Int(kInTalVer, 0) : g_talentVersion);
+  opt(kInAreaSett, m_areaSett);
+  opt(kInGuild, m_guildId);
+  opt(kInDungeonteam, m_dungeonTeam);
+  opt(kInDscorePvp, m_dscorePvp);
+  opt(kInDscorePve, m_dscorePve);
+  opt(kInDecday, m_dailyDay);
+  if (in[kInDecount]) ReadDailyCounters(this, in.Text(kInDecount));
   const uint32_t now = GetServerTime();
-  if (has("gmmove")) {
-    const uint32_t end = static_cast<uint32_t>(GetInt(inner, "gmmove", 0));
+  if (in[kInGmmove]) {
+    const uint32_t end = static_cast<uint32_t>(in.Int(kInGmmove, 0));
     if (end > now) SetGmMoveBan(end - now);
   }
-  if (has("gmspeak")) {
-    const uint32_t end = static_cast<uint32_t>(GetInt(inner, "gmspeak", 0));
+  if (in[kInGmspeak]) {
+    const uint32_t end = static_cast<uint32_t>(in.Int(kInGmspeak, 0));
     if (end > now) SetGmSpeakBan(end - now);
   }
-  if (has("gmshow") && !GetBool(inner, "gmshow", true)) m_bGmShow = false;
-  if (has("defhome")) m_defHome = GetText(inner, "defhome");
-  opt("gbonust", m_guildBonus);
-  opt("gcontrib", m_guildContrib);
-  opt("murder", m_murder);
-  opt("murderday", m_murderDay);
-  opt("timg", m_timg);
-  opt("smallpetfood", m_smallPetFood);
-  opt("combatpetfood", m_combatPetFood);
-  if (const EvDictValue* v = inner.Find("honorpoint")) m_honor = static_cast<uint16_t>(IntOf(v, 0));
-  opt("healthy", m_healthy);
-  opt("break", m_break);
-  opt("u_talent", m_uTalent);
-  opt("robotNum", m_robotNum);
-  opt("illItem", m_illItem);
-  opt("illTNum", m_illTNum);
-  opt("illTNumT", m_illTNumT);
+  if (in[kInGmshow] && !in.Bool(kInGmshow, true)) m_bGmShow = false;
+  if (in[kInDefhome]) m_defHome = in.Text(kInDefhome);
+  opt(kInGbonust, m_guildBonus);
+  opt(kInGcontrib, m_guildContrib);
+  opt(kInMurder, m_murder);
+  opt(kInMurderday, m_murderDay);
+  opt(kInTimg, m_timg);
+  opt(kInSmallpetfood, m_smallPetFood);
+  opt(kInCombatpetfood, m_combatPetFood);
+  if (const EvDictValue* v = in[kInHonorpoint]) m_honor = static_cast<uint16_t>(IntOf(v, 0));
+  opt(kInHealthy, m_healthy);
+  opt(kInBreak, m_break);
+  opt(kInUTalent, m_uTalent);
+  opt(kInRobotNum, m_robotNum);
+  opt(kInIllItem, m_illItem);
+  opt(kInIllTNum, m_illTNum);
+  opt(kInIllTNumT, m_illTNumT);
 
   m_bGuildLeader = false;
   if (SGuildStandIn* guild = GetGuild()) {
@@ -512,7 +742,7 @@ bool CGameUser::Load(EvDict& outer) {
     m_bGuildLeader = guild->leaderId == static_cast<uint64_t>(m_dbid);
   }
 
-  const int32_t appearance = GetInt(inner, "appearance", 0);
+  const int32_t appearance = in.Int(kInAppearance, 0);
   d.m_sex = static_cast<uint8_t>((appearance >> 6) & 1);
   d.m_head = static_cast<uint8_t>(appearance & 7);
   d.m_hair = static_cast<uint8_t>((appearance >> 3) & 7);
@@ -529,7 +759,7 @@ bool CGameUser::Load(EvDict& outer) {
 
   const void* shortcut = nullptr;
   int shortcutSize = 0;
-  if (GetBin(inner, "shortcut", &shortcut, &shortcutSize) && shortcutSize >= 1 && shortcutSize <= 1023)
+  if (in.Bin(kInShortcut, &shortcut, &shortcutSize) && shortcutSize >= 1 && shortcutSize <= 1023)
     memcpy(m_shortcut, shortcut, static_cast<size_t>(shortcutSize));
 
   const std::string password = GetText(outer, "password");
@@ -539,9 +769,9 @@ bool CGameUser::Load(EvDict& outer) {
   m_deleteTime = GetInt(outer, "deletetime", 0);
   m_bRenamed = false;
 
-  m_lastLevelUpTime = GetInt(inner, "lastlevuptime", 0);
-  m_onlineBase = now - static_cast<uint32_t>(GetInt(inner, "onlinetime", 0));
-  m_lastUpdateTime = GetInt(inner, "lastupdatetime", 0);
+  m_lastLevelUpTime = in.Int(kInLastlevuptime, 0);
+  m_onlineBase = now - static_cast<uint32_t>(in.Int(kInOnlinetime, 0));
+  m_lastUpdateTime = in.Int(kInLastupdatetime, 0);
 
   // The attribute record starts again from what was read: the level-derived
   // values come back from the level.
@@ -564,31 +794,31 @@ bool CGameUser::Load(EvDict& outer) {
     d.m_mpReg.base = 2;
     d.Recompute();
   }
-  if (!ReadYearlyTasks(this, inner)) {
+  if (!ReadYearlyTasks(this, in[kInYiniantask])) {
     if (ev_base::EvLog* log = RootLog()) log->Error("LoadYiNianTasks error\n");
     error = true;
   }
-  if (!ReadAwards(this, inner)) error = true;
+  if (!ReadAwards(this, in[kInPrizeaward])) error = true;
 
-  m_bWarReborn = GetBool(inner, "warreborn", false);
-  m_bLastInWar = GetBool(inner, "islastinwar", false);
-  m_teacherPoint = GetInt(inner, "teacherpoint", 0);
-  m_schoolForbidTime = GetInt(inner, "schoolforbidtime", 0);
-  m_deathTime = static_cast<uint32_t>(GetInt(inner, "dietime", 0));
-  m_reviveTime = static_cast<uint32_t>(GetInt(inner, "canrevivetime", 0));
-  m_msg = GetText(inner, "msg");
-  opt("airpath", m_airRouteId);
-  opt("airrider", m_airRider);
-  d.m_hp = GetInt(inner, "hp", 0);
+  m_bWarReborn = in.Bool(kInWarreborn, false);
+  m_bLastInWar = in.Bool(kInIslastinwar, false);
+  m_teacherPoint = in.Int(kInTeacherpoint, 0);
+  m_schoolForbidTime = in.Int(kInSchoolforbidtime, 0);
+  m_deathTime = static_cast<uint32_t>(in.Int(kInDietime, 0));
+  m_reviveTime = static_cast<uint32_t>(in.Int(kInCanrevivetime, 0));
+  m_msg = in.Text(kInMsg);
+  opt(kInAirpath, m_airRouteId);
+  opt(kInAirrider, m_airRider);
+  d.m_hp = in.Int(kInHp, 0);
   if (d.m_hp == 0) {
     m_bDead = 1;
-    if (has("diepk")) m_bDiePk = GetBool(inner, "diepk", false);
-    if (has("diemur")) m_bDieMur = GetBool(inner, "diemur", false);
-    if (has("diedungeon")) m_bDieDungeon = GetBool(inner, "diedungeon", false);
+    if (in[kInDiepk]) m_bDiePk = in.Bool(kInDiepk, false);
+    if (in[kInDiemur]) m_bDieMur = in.Bool(kInDiemur, false);
+    if (in[kInDiedungeon]) m_bDieDungeon = in.Bool(kInDiedungeon, false);
   }
-  d.m_mp = GetInt(inner, "mp", 0);
-  m_position.x = static_cast<float>(GetInt(inner, "x", 0));
-  m_position.y = static_cast<float>(GetInt(inner, "y", 0));
+  d.m_mp = in.Int(kInMp, 0);
+  m_position.x = static_cast<float>(in.Int(kInX, 0));
+  m_position.y = static_cast<float>(in.Int(kInY, 0));
 
   Fire(g_evUserLoad, P(this), P(&inner), P(&error));
   if (error) {

@@ -68,6 +68,38 @@ TEST_F(PackManagerTest, NormalizePath) {
   for (const Case& c : cases) EXPECT_EQ(c.out, CEvPackManager::NormalizePath(c.in)) << c.in;
 }
 
+// Paths of every length up to a few words long, made of every byte value in
+// turn, come out as one byte at a time would make them: "/" to "\\", A..Z
+// to a..z, every other byte (those of 0x80 and up too) kept.
+TEST_F(PackManagerTest, NormalizePathTakesEveryByteAsItStands) {
+  for (int length = 1; length <= 70; ++length) {
+    for (int first = 1; first < 256; first += 7) {
+      std::string in, want;
+      for (int i = 0; i < length; ++i) {
+        const int b = 1 + (first + i * 37) % 255;  // never 0
+        in.push_back(char(b));
+        want.push_back(b == '/' ? '\\' : b >= 'A' && b <= 'Z' ? char(b + 32) : char(b));
+      }
+      if (in[0] == '.' && (in[1] == '/' || in[1] == '\\')) continue;  // the leading dot goes
+      ASSERT_EQ(CEvPackManager::NormalizePath(in.c_str()), want) << length << " " << first;
+    }
+  }
+}
+
+// A path in any case finds the entry stored in lower case, and a byte of
+// 0x80 and up matches only itself.
+TEST_F(PackManagerTest, LooksUpPathsInAnyCase) {
+  MakePack("case.evp", {{"data\\ui\\main_frame_01.xml", "frame"}, {"data\\\xC4\xE3\\a.txt", "gbk"}});
+  CEvPackManager packs;
+  ASSERT_TRUE(packs.OpenPack("case.evp", false, false));
+  for (const char* path : {"data\\ui\\main_frame_01.xml", "DATA/UI/MAIN_FRAME_01.XML", "./Data/Ui/Main_Frame_01.Xml"})
+    EXPECT_TRUE(packs.Exists(path, false)) << path;
+  EXPECT_FALSE(packs.Exists("data/ui/main_frame_01.xm", false));
+  EXPECT_FALSE(packs.Exists("data/ui/main_frame_01.xmll", false));
+  EXPECT_TRUE(packs.Exists("Data/\xC4\xE3/A.TXT", false));
+  EXPECT_FALSE(packs.Exists("data/\xE4\xE3/a.txt", false));
+}
+
 TEST_F(PackManagerTest, LooksUpPacksInOpeningOrder) {
   MakePack("one.evp", {{"data\\ui\\main.xml", "from one"}, {"only1.txt", "1"}});
   MakePack("two.evp", {{"data\\ui\\main.xml", "from two"}, {"only2.txt", "2"}});

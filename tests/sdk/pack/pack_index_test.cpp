@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,94 @@ TEST(PackEntryIndexTest, OnlyTheWholeNameMatches) {
   EXPECT_EQ(index.Find("data\\a.txt2"), nullptr);
   EXPECT_EQ(index.Find(std::string("data\\a.txt\0", 11)), nullptr);
   EXPECT_EQ(index.Find(""), nullptr);
+}
+
+// kept hears of every appended entry that stays, once, in the order they
+// were appended; an entry inserted meanwhile is indexed already and is not
+// among them, and an appended entry of its name gives way to it.
+TEST(PackEntryIndexTest, KeptHearsOfTheAppendedEntriesInTheirOrder) {
+  PackEntryIndex index;
+  index.Reserve(8, 256);
+  const std::vector<std::string> table = {"m", "c", "x", "c", "a", "q"};
+  auto append = [&index](const std::string& name, int32_t offset) {
+    PackEntry e;
+    e.Name.Borrow(index.KeepName(name.data(), name.size()), name.size());
+    e.Offset = offset;
+    index.Append(std::move(e));
+  };
+  for (size_t i = 0; i < 3; ++i) append(table[i], int32_t(i));
+  ASSERT_NE(index.Insert(Entry("a", 100)), nullptr);  // before its appended twin
+  for (size_t i = 3; i < table.size(); ++i) append(table[i], int32_t(i));
+  std::vector<std::string> kept;
+  index.IndexAppended([&kept](const PackEntry& e) { kept.push_back(e.Name.str() + "@" + std::to_string(e.Offset)); });
+  EXPECT_EQ(kept, (std::vector<std::string>{"m@0", "c@1", "x@2", "q@5"}));
+  EXPECT_EQ(index.Size(), 5u);
+  EXPECT_EQ(index.Find("a")->Offset, 100);
+  EXPECT_EQ(index.Find("c")->Offset, 1);
+  EXPECT_EQ(index.NameBytes(), 5u);
+}
+
+// Names that share their whole 32-bit hash: found by brute force over many
+// names, then placed both one by one and as a table is read. Each is found
+// as itself, never as its partner, also after the partner is erased.
+TEST(PackEntryIndexTest, NamesSharingTheirHashStayApart) {
+  std::unordered_map<uint32_t, std::string> seen;
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (uint32_t k = 0; pairs.size() < 4 && k < 4000000; ++k) {
+    const std::string name = "data\\model\\m_" + std::to_string(k) + ".dds";
+    const auto placed = seen.emplace(PackEntryIndex::HashName(name), name);
+    if (!placed.second) pairs.emplace_back(placed.first->second, name);
+  }
+  ASSERT_FALSE(pairs.empty()) << "no two names share a hash";
+  for (const auto& pair : pairs) {
+    ASSERT_EQ(PackEntryIndex::HashName(pair.first), PackEntryIndex::HashName(pair.second));
+    ASSERT_NE(pair.first, pair.second);
+    for (int bulk = 0; bulk < 2; ++bulk) {
+      PackEntryIndex index;
+      const std::string names[] = {pair.first, pair.second, "data\\other.dds"};
+      if (bulk) {
+        index.Reserve(3, 256);
+        for (int i = 0; i < 3; ++i) {
+          PackEntry e;
+          e.Name.Borrow(index.KeepName(names[i].data(), names[i].size()), names[i].size());
+          e.Offset = i;
+          index.Append(std::move(e));
+        }
+        index.IndexAppended([](const PackEntry&) {});
+      } else {
+        for (int i = 0; i < 3; ++i) ASSERT_NE(index.Insert(Entry(names[i], i)), nullptr);
+      }
+      ASSERT_EQ(index.Size(), 3u);
+      for (int i = 0; i < 3; ++i) {
+        const PackEntry* e = index.Find(names[i]);
+        ASSERT_NE(e, nullptr) << names[i];
+        EXPECT_EQ(e->Offset, i) << names[i];
+      }
+      // Same hash, same length, one byte apart: still nothing.
+      std::string near = pair.first;
+      near.back() = 'x';
+      EXPECT_EQ(index.Find(near), nullptr);
+      EXPECT_EQ(index.Insert(Entry(pair.second, 9)), nullptr) << "already there";
+      ASSERT_TRUE(index.Erase(pair.first));
+      EXPECT_EQ(index.Find(pair.first), nullptr);
+      ASSERT_NE(index.Find(pair.second), nullptr);
+      EXPECT_EQ(index.Find(pair.second)->Offset, 1);
+      ASSERT_NE(index.Insert(Entry(pair.first, 7)), nullptr);
+      EXPECT_EQ(index.Find(pair.first)->Offset, 7);
+    }
+  }
+}
+
+// Names compare byte for byte, letter case included: the index holds the
+// stored form, and bringing a caller's path into it is the manager's work.
+TEST(PackEntryIndexTest, NamesKeepTheirCase) {
+  PackEntryIndex index;
+  ASSERT_NE(index.Insert(Entry("data\\ui\\main.xml", 1)), nullptr);
+  ASSERT_NE(index.Insert(Entry("Data\\UI\\Main.XML", 2)), nullptr);
+  EXPECT_EQ(index.Find("data\\ui\\main.xml")->Offset, 1);
+  EXPECT_EQ(index.Find("Data\\UI\\Main.XML")->Offset, 2);
+  EXPECT_EQ(index.Find("DATA\\UI\\MAIN.XML"), nullptr);
+  EXPECT_EQ(index.Find("data/ui/main.xml"), nullptr);
 }
 
 }  // namespace

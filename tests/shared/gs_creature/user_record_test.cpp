@@ -1,5 +1,7 @@
 // The player's database record: saved and loaded back equal, the checksum,
 // damaged and legacy records, and values of the wrong kind.
+#include <functional>
+
 #include "base/data/ev_dict.h"
 #include "cre_test_support.h"
 #include "shared/gs_creature/cre_events.h"
@@ -339,6 +341,90 @@ TEST_F(UserRecordTest, AListenerThatFailsTheSaveLeavesOnlyTheCommonValues) {
   EXPECT_TRUE(Logged("ERRO user Alice data save error\n")) << All();
   EXPECT_EQ(record.Find("data"), nullptr);
   EXPECT_NE(record.Find("level"), nullptr);
+}
+
+// Each key of the inner record that sets a field when present: set alone in
+// a saved record, packed again, it reaches its field on load.
+TEST_F(UserRecordTest, EveryOptionalKeyOfTheInnerRecordReachesItsField) {
+  struct Case {
+    const char* key;
+    int32_t value;
+    std::function<int64_t(CGameUser*)> field;
+  } cases[] = {
+      {"area_sett", 41, [](CGameUser* u) { return u->m_areaSett; }},
+      {"guild", 42, [](CGameUser* u) { return static_cast<int64_t>(u->m_guildId); }},
+      {"dungeonteam", 43, [](CGameUser* u) { return static_cast<int64_t>(u->m_dungeonTeam); }},
+      {"dscore_pvp", 44, [](CGameUser* u) { return u->m_dscorePvp; }},
+      {"dscore_pve", 45, [](CGameUser* u) { return u->m_dscorePve; }},
+      {"decday", 46, [](CGameUser* u) { return u->m_dailyDay; }},
+      {"gbonust", 47, [](CGameUser* u) { return u->m_guildBonus; }},
+      {"gcontrib", 48, [](CGameUser* u) { return static_cast<int64_t>(u->m_guildContrib); }},
+      {"murder", 49, [](CGameUser* u) { return u->m_murder; }},
+      {"murderday", 50, [](CGameUser* u) { return u->m_murderDay; }},
+      {"timg", 51, [](CGameUser* u) { return u->m_timg; }},
+      {"smallpetfood", 52, [](CGameUser* u) { return u->m_smallPetFood; }},
+      {"combatpetfood", 53, [](CGameUser* u) { return u->m_combatPetFood; }},
+      {"honorpoint", 54, [](CGameUser* u) { return u->m_honor; }},
+      {"healthy", 55, [](CGameUser* u) { return u->m_healthy; }},
+      {"break", 56, [](CGameUser* u) { return u->m_break; }},
+      {"u_talent", 57, [](CGameUser* u) { return u->m_uTalent; }},
+      {"robotNum", 58, [](CGameUser* u) { return u->m_robotNum; }},
+      {"illItem", 59, [](CGameUser* u) { return u->m_illItem; }},
+      {"illTNum", 60, [](CGameUser* u) { return u->m_illTNum; }},
+      {"illTNumT", 61, [](CGameUser* u) { return u->m_illTNumT; }},
+      {"airpath", 62, [](CGameUser* u) { return u->m_airRouteId; }},
+      {"airrider", 63, [](CGameUser* u) { return u->m_airRider; }},
+      {"talVer", 64, [](CGameUser* u) { return u->m_talVer; }},
+      {"teacherpoint", 65, [](CGameUser* u) { return u->m_teacherPoint; }},
+      {"schoolforbidtime", 66, [](CGameUser* u) { return u->m_schoolForbidTime; }},
+      {"dietime", 67, [](CGameUser* u) { return u->m_deathTime; }},
+      {"canrevivetime", 68, [](CGameUser* u) { return u->m_reviveTime; }},
+      {"lastlevuptime", 69, [](CGameUser* u) { return u->m_lastLevelUpTime; }},
+      {"lastupdatetime", 70, [](CGameUser* u) { return u->m_lastUpdateTime; }},
+  };
+  CGameUser* a = FilledUser();
+  ev_base::EvDict saved;
+  ASSERT_TRUE(a->Save(saved));
+  const void* data = nullptr;
+  int size = 0;
+  ASSERT_TRUE(GetBin(saved, "data", &data, &size));
+  ev_base::EvDict inner;
+  ASSERT_EQ(UnpackInner(data, size, &inner), UNPACK_OK);
+  for (const Case& c : cases) {
+    ev_base::EvDict changed(inner);
+    SetInt(changed, c.key, c.value);
+    std::string packed;
+    ASSERT_TRUE(PackInner(changed, &packed)) << c.key;
+    ev_base::EvDict record(saved);
+    SetBin(record, "data", packed.data(), static_cast<int>(packed.size()));
+    SetInt64(record, "dbid", a->m_dbid);
+    CGameUser* b = NewUser();
+    ASSERT_TRUE(b->Load(record)) << c.key << All();
+    EXPECT_EQ(c.field(b), c.value) << c.key;
+    world->DestroyObject(b, true);
+  }
+}
+
+// The "data" column holds exactly the packed form of the inner record the
+// save's listeners saw.
+TEST_F(UserRecordTest, TheDataColumnIsTheInnerRecordPacked) {
+  struct Keeper : ev_base::EvObject {
+    void OnSave(void*, ev_base::EvDict* inner, bool*) { seen = *inner; }
+    ev_base::EvDict seen;
+  };
+  // Lives on: the broadcast keeps its listeners.
+  static Keeper* keeper = new Keeper();
+  ev_base::EvEventBroadcast::GetGlobal()->Subscribe(&g_evUserSave, keeper, EV_HANDLER(&Keeper::OnSave));
+  CGameUser* a = FilledUser();
+  ev_base::EvDict record;
+  ASSERT_TRUE(a->Save(record));
+  const void* data = nullptr;
+  int size = 0;
+  ASSERT_TRUE(GetBin(record, "data", &data, &size));
+  std::string packed;
+  ASSERT_TRUE(PackInner(keeper->seen, &packed));
+  EXPECT_EQ(std::string(static_cast<const char*>(data), static_cast<size_t>(size)), packed);
+  EXPECT_GT(keeper->seen.GetCount(), 40);
 }
 
 }  // namespace
