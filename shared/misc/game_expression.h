@@ -27,7 +27,11 @@ struct CBuffInstance;
 
 // The integer and float readings of every argument: booleans 1 or 0,
 // integers as they are, floats truncated toward zero, other tags 0.
-int32_t ExprValue_GetInt(const ExprValue& value);
+// Integers, the common case, are read in place.
+int32_t ExprValue_GetIntConverted(const ExprValue& value);
+inline int32_t ExprValue_GetInt(const ExprValue& value) {
+  return value.m_iTag == ev_base::ev_expr::ET_INTEGER ? value.m_i : ExprValue_GetIntConverted(value);
+}
 // Halves away from zero by a hair over one half; NaN is truncated as it is.
 int32_t RoundToInt(float x);
 
@@ -74,8 +78,8 @@ class CGameExpression : public CGameObject, public ev_base::EvExprManager {
   bool GetExprBoolList(const std::vector<EvExprInst*>& list, SExprContent* content,
                        int* failedIndex = nullptr);
 
-  // Inline: every game function asks for it on every call.
-  SExprContent* GetContent() { return m_contexts.empty() ? &m_lastContent : &m_contexts.back(); }
+  // Inline and kept ready: every game function asks for it on every call.
+  SExprContent* GetContent() { return m_pContent; }
   SDamageInfo& AddDamage();
   void ClearDamages() { m_Damages.clear(); }
   const std::deque<SDamageInfo>& GetDamages() const { return m_Damages; }
@@ -88,12 +92,19 @@ class CGameExpression : public CGameObject, public ev_base::EvExprManager {
   bool GetLogCompileError() const { return m_bLogCompileError; }
 
  private:
+  // Execute for any case: nested, with a release to take or damages to clear.
+  __attribute__((noinline)) ExprValue* ExecuteFull(EvExprInst* expr, SExprContent* content, int undo,
+                                                   bool clearDamages);
+
   bool m_bFunctionsRegistered;
   // A deque: an entry handed out stays in place while later ones are added.
   std::deque<SDamageInfo> m_Damages;
   // The contexts of nested evaluations; the outermost one's is m_lastContent.
   std::vector<SExprContent> m_contexts;
   SExprContent m_lastContent;
+  // What GetContent gives: the innermost context, m_lastContent when no
+  // nested evaluation runs.
+  SExprContent* m_pContent = &m_lastContent;
   int m_iDepth = 0;  // evaluations running
 };
 

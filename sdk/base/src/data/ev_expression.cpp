@@ -825,7 +825,7 @@ EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end) {
     inst = new EvExprInst();
     inst->m_pRoot = m_nodes.back().node;
     inst->m_pAnalyser = this;
-    inst->m_pCode = new EvExprCode(inst->m_pRoot, m_calls);
+    inst->m_pCode = new EvExprCode(inst->m_pRoot, m_calls, StepEntries());
     m_nodes.clear();
     StoreMessage(m_message, "分析成功\n\n");
   }
@@ -926,7 +926,9 @@ void EvExprManager::FreeExpr(EvExprInst* inst) {
 }
 
 EvExprValue* EvExprManager::Evaluate(EvExprInst* inst, uintptr_t context) {
-  return inst ? inst->Evaluate(context) : nullptr;
+  // Straight to the analyser the instance would hand it to: one call less
+  // on every game formula.
+  return inst && inst->m_pAnalyser ? inst->m_pAnalyser->Evaluate(inst, context) : nullptr;
 }
 
 bool EvExprManager::EvalString(EvExprInst* inst, char* buffer, int size) {

@@ -133,10 +133,14 @@ enum { MAX_EMIT_DEPTH = 4 * MAX_TREE_DEPTH };
 
 }  // namespace
 
-EvExprCode::EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::ExprCall*>& calls)
+EvExprCode::EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::ExprCall*>& calls,
+                       const void* const* entries)
     : m_pRoot(root), m_calls(calls) {
   Emit(root, 0);
   m_steps.push_back(MakeStep(STEP_END));
+  FuseIntegerRuns();
+  // Each step carries its entry, so going to the next one is one jump.
+  for (EvExprStep& s : m_steps) s.m_pEntry = entries[s.m_code];
 }
 
 void EvExprCode::Push(int change) {
@@ -239,6 +243,111 @@ void EvExprCode::Emit(const EvExprNode* node, int depth) {
   Push(1);
 }
 
+namespace {
+
+// Adds one integer step with a constant right side to the operations of a
+// run; false when it cannot join (an operator of another result, a zero
+// divisor: the step alone gives the error).
+bool AddIntOp(std::vector<EvExprIntOp>& ops, size_t first, int kind, int32_t constant, uint64_t reciprocal) {
+  const uint32_t c = static_cast<uint32_t>(constant);
+  EvExprIntOp* last = ops.size() > first && ops.back().m_kind == EvExprIntOp::AFFINE ? &ops.back() : nullptr;
+  // Dividing by 1 or -1 is multiplying by it; the remainder is then 0.
+  if (kind == EO_DIV && (constant == 1 || constant == -1)) kind = EO_MUL;
+  if (kind == EO_MOD && (constant == 1 || constant == -1)) {
+    kind = EO_MUL;
+    constant = 0;
+  }
+  switch (kind) {
+    case EO_ADD:
+    case EO_SUB:
+    case EO_MUL: {
+      if (!last) {
+        ops.push_back(EvExprIntOp{EvExprIntOp::AFFINE, 1, 0, 0});
+        last = &ops.back();
+      }
+      const uint32_t k = static_cast<uint32_t>(constant);
+      if (kind == EO_ADD) {
+        last->m_add += k;
+      } else if (kind == EO_SUB) {
+        last->m_add -= k;
+      } else {
+        last->m_mul *= k;
+        last->m_add *= k;
+      }
+      return true;
+    }
+    case EO_DIV:
+    case EO_MOD:
+      if (reciprocal == 0) return false;
+      ops.push_back(EvExprIntOp{static_cast<uint8_t>(kind == EO_DIV ? EvExprIntOp::DIV : EvExprIntOp::MOD), 0, c,
+                                reciprocal});
+      return true;
+    case EO_BITAND: ops.push_back(EvExprIntOp{EvExprIntOp::AND, 0, c, 0}); return true;
+    case EO_BITOR: ops.push_back(EvExprIntOp{EvExprIntOp::OR, 0, c, 0}); return true;
+    case EO_XOR: ops.push_back(EvExprIntOp{EvExprIntOp::XOR, 0, c, 0}); return true;
+    default: return false;
+  }
+}
+
+// The code of a fused run by the shape of its operations, from first to the
+// end: one affine map; at most one affine map on each side of a division,
+// made exactly AFFINE DIV AFFINE with maps that change nothing; or another.
+int ChainShape(std::vector<EvExprIntOp>& ops, size_t first) {
+  const size_t n = ops.size() - first;
+  const EvExprIntOp* op = ops.data() + first;
+  if (n == 1 && op[0].m_kind == EvExprIntOp::AFFINE) return EvExprCode::STEP_INT_AFFINE;
+  size_t div = n;
+  for (size_t k = 0; k < n; ++k) {
+    if (op[k].m_kind == EvExprIntOp::DIV && div == n)
+      div = k;
+    else if (op[k].m_kind != EvExprIntOp::AFFINE)
+      return EvExprCode::STEP_INT_CHAIN;
+  }
+  // Affine maps next to each other were folded, so one at most lies on each side.
+  if (div == n || div > 1 || n - div > 2) return EvExprCode::STEP_INT_CHAIN;
+  const EvExprIntOp identity{EvExprIntOp::AFFINE, 1, 0, 0};
+  if (div == 0) ops.insert(ops.begin() + static_cast<std::ptrdiff_t>(first), identity);
+  if (ops.size() - first == 2) ops.push_back(identity);
+  return EvExprCode::STEP_INT_SCALE;
+}
+
+}  // namespace
+
+void EvExprCode::FuseIntegerRuns() {
+  std::vector<EvExprStep> steps;
+  steps.reserve(m_steps.size());
+  size_t i = 0;
+  while (i < m_steps.size()) {
+    const size_t first = m_ops.size();
+    size_t n = 0;
+    while (i + n < m_steps.size() && n < 255) {
+      const EvExprStep& s = m_steps[i + n];
+      const int code = s.m_code;
+      if (code <= STEP_INT_RIGHT || code >= STEP_CALL0_INT_RIGHT) break;
+      const int kind = code - STEP_INT_RIGHT;
+      const uint64_t reciprocal = kind == EO_MOD ? DivisionReciprocal(s.m_value.m_i) : s.m_reciprocal;
+      if (!AddIntOp(m_ops, first, kind, s.m_value.m_i, kind == EO_DIV || kind == EO_MOD ? reciprocal : 0)) break;
+      ++n;
+    }
+    if (n >= 2) {
+      EvExprStep chain = MakeStep(ChainShape(m_ops, first));
+      chain.m_count = static_cast<uint8_t>(n);
+      chain.m_id = static_cast<uint32_t>(m_ops.size() - first);
+      chain.m_reciprocal = first;   // made a pointer once the operations stay put
+      steps.push_back(chain);
+    } else {
+      m_ops.resize(first);
+      n = 1;
+    }
+    steps.insert(steps.end(), m_steps.begin() + static_cast<std::ptrdiff_t>(i),
+                 m_steps.begin() + static_cast<std::ptrdiff_t>(i + n));
+    i += n;
+  }
+  for (EvExprStep& s : steps)
+    if (s.m_code >= STEP_INT_CHAIN) s.m_pOps = m_ops.data() + s.m_reciprocal;
+  m_steps.swap(steps);
+}
+
 EvExprInst::~EvExprInst() { delete m_pCode; }
 
 namespace {
@@ -276,20 +385,55 @@ inline bool IntBinary(int32_t x, int32_t y, EvExprValue* out) {
   }
 }
 
+// x / y truncated, for a divisor y of magnitude 2 or more with its
+// reciprocal.
+inline int32_t DivideByConstant(int32_t x, int32_t y, uint64_t reciprocal) {
+  const uint32_t magnitude = x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
+  const uint32_t q = static_cast<uint32_t>((static_cast<unsigned __int128>(reciprocal) * magnitude) >> 64);
+  return (x < 0) != (y < 0) ? Wrap(0u - q) : static_cast<int32_t>(q);
+}
+
 // An integer step with the constant on its right: a division by a constant
 // with a reciprocal multiplies (the same truncated quotient), any other
 // operator goes as IntBinary.
 template <int K>
 inline bool IntRight(int32_t x, const EvExprStep& step, EvExprValue* out) {
   if (K == EO_DIV && step.m_reciprocal != 0) {
-    const int32_t y = step.m_value.m_i;
-    const uint32_t magnitude = x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
-    const uint32_t q = static_cast<uint32_t>((static_cast<unsigned __int128>(step.m_reciprocal) * magnitude) >> 64);
-    SetInt(out, (x < 0) != (y < 0) ? Wrap(0u - q) : static_cast<int32_t>(q));
+    SetInt(out, DivideByConstant(x, step.m_value.m_i, step.m_reciprocal));
     return true;
   }
   return IntBinary<K>(x, step.m_value.m_i, out);
 }
+
+// The operations of a fused run, on one integer; affine maps and divisions
+// are asked about first, as formulas mostly scale by percentages.
+inline uint32_t RunIntOps(uint32_t x, const EvExprIntOp* op, uint32_t count) {
+  for (const EvExprIntOp* end = op + count; op != end; ++op) {
+    const int kind = op->m_kind;
+    if (kind == EvExprIntOp::AFFINE) {
+      x = x * op->m_mul + op->m_add;
+    } else if (kind == EvExprIntOp::DIV) {
+      x = static_cast<uint32_t>(
+          DivideByConstant(static_cast<int32_t>(x), static_cast<int32_t>(op->m_add), op->m_reciprocal));
+    } else if (kind == EvExprIntOp::MOD) {
+      // x - (x / y) * y, which is C's remainder.
+      const int32_t y = static_cast<int32_t>(op->m_add);
+      const int32_t q = DivideByConstant(static_cast<int32_t>(x), y, op->m_reciprocal);
+      x -= static_cast<uint32_t>(q) * static_cast<uint32_t>(y);
+    } else if (kind == EvExprIntOp::AND) {
+      x &= op->m_add;
+    } else if (kind == EvExprIntOp::OR) {
+      x |= op->m_add;
+    } else {
+      x ^= op->m_add;
+    }
+  }
+  return x;
+}
+
+// A fixed stack on the machine stack serves every ordinary formula; calls
+// may evaluate other expressions meanwhile, so it cannot be shared.
+enum { LOCAL_STACK = 32 };
 
 }  // namespace
 
@@ -297,9 +441,18 @@ const EvExprCode& EvExprAnalyserInst::CodeOf(EvExprInst* inst) {
   if (!inst->m_pCode || inst->m_pCode->Root() != inst->m_pRoot) {
     delete inst->m_pCode;
     inst->m_pCode = nullptr;
-    inst->m_pCode = new EvExprCode(inst->m_pRoot, m_calls);
+    inst->m_pCode = new EvExprCode(inst->m_pRoot, m_calls, StepEntries());
   }
   return *inst->m_pCode;
+}
+
+const void* const* EvExprAnalyserInst::StepEntries() {
+  static const void* const* const entries = [this] {
+    const void* const* table = nullptr;
+    Run(nullptr, nullptr, reinterpret_cast<EvExprValue*>(&table));
+    return table;
+  }();
+  return entries;
 }
 
 bool EvExprAnalyserInst::RunUnary(int kind, EvExprValue* a) {
@@ -352,9 +505,7 @@ inline bool EvExprAnalyserInst::RunCall0(EvExprInst* inst, const EvExprStep& ste
   return false;
 }
 
-bool EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, EvExprValue* stack) {
-  EvExprValue* top = stack;   // the first free slot
-
+EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, EvExprValue* stack) {
   // Each step jumps straight to the next one's code (threaded dispatch: an
   // indirect jump at the end of every step's code, which predicts far better
   // than one shared switch). Codes with no step lead to the data error.
@@ -379,7 +530,8 @@ bool EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, EvExprVal
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_C(5), EV_C(6), EV_C(7),
       EV_C(8), EV_C(9), EV_C(10), EV_C(11), EV_C(12), EV_C(13), EV_C(14), EV_C(15),
       EV_C(16), EV_C(17), EV_C(18), EV_C(19), EV_C(20), EV_X, EV_X, EV_X,
-      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X};
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      &&int_chain, &&int_affine, &&int_scale};
 #undef EV_X
 #undef EV_B
 #undef EV_R
@@ -391,14 +543,25 @@ bool EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, EvExprVal
                     EvExprCode::STEP_CALL == 28 && EvExprCode::STEP_RESERVE == 30 &&
                     EvExprCode::STEP_CALL0 == 31 && EvExprCode::STEP_CONST_RIGHT == 32 &&
                     EvExprCode::STEP_INT_RIGHT == 64 && EvExprCode::STEP_CALL0_INT_RIGHT == 96 &&
-                    EvExprCode::STEP_LIMIT == 128,
+                    EvExprCode::STEP_INT_CHAIN == 128 && EvExprCode::STEP_INT_SCALE == 130 &&
+                    EvExprCode::STEP_LIMIT == 131,
                 "the table lists the codes in this order");
-#define EV_NEXT goto* kTable[(++step)->m_code]
+#define EV_NEXT goto*(++step)->m_pEntry
 
-  goto* kTable[step->m_code];
+  if (!step) {
+    *reinterpret_cast<const void* const**>(stack) = kTable;
+    return nullptr;
+  }
+  EvExprValue local[LOCAL_STACK];
+  if (!stack) stack = local;
+  EvExprValue* top = stack;   // the first free slot
+  goto* step->m_pEntry;
 
 end:
-  return true;
+  // The result moves over, its text with it.
+  if (HasText(m_result.m_iTag)) ReleaseText(m_result.m_pText);
+  CopyValue(&m_result, stack[0]);
+  return &m_result;
 constant:
   *top++ = step->m_value;
   EV_NEXT;
@@ -445,7 +608,9 @@ call1_const: {
   SetBool(result, false);
   const bool ok = step->m_pCall ? step->m_pCall->OnCall(inst, 1, pointers, result)
                                 : RunOtherCall(inst, *step, pointers, result);
-  ReleaseValue(arg);
+  // The slot is above the stack from here on: only a text the call put
+  // there needs letting go.
+  if (HasText(arg->m_iTag)) ReleaseText(arg->m_pText);
   if (!ok) {
     ReleaseValue(result);
     SetMessage("执行'%s'错误", GetCallName(step->m_id));
@@ -454,6 +619,28 @@ call1_const: {
   ++top;
   EV_NEXT;
 }
+int_chain:
+  if (top[-1].m_iTag == ET_INTEGER) {
+    SetInt(top - 1, Wrap(RunIntOps(static_cast<uint32_t>(top[-1].m_i), step->m_pOps, step->m_id)));
+    step += step->m_count;
+  }
+  EV_NEXT;
+int_affine:
+  if (top[-1].m_iTag == ET_INTEGER) {
+    const EvExprIntOp* op = step->m_pOps;
+    SetInt(top - 1, Wrap(static_cast<uint32_t>(top[-1].m_i) * op->m_mul + op->m_add));
+    step += step->m_count;
+  }
+  EV_NEXT;
+int_scale:
+  if (top[-1].m_iTag == ET_INTEGER) {
+    const EvExprIntOp* op = step->m_pOps;
+    const uint32_t x = static_cast<uint32_t>(top[-1].m_i) * op[0].m_mul + op[0].m_add;
+    const int32_t q = DivideByConstant(Wrap(x), static_cast<int32_t>(op[1].m_add), op[1].m_reciprocal);
+    SetInt(top - 1, Wrap(static_cast<uint32_t>(q) * op[2].m_mul + op[2].m_add));
+    step += step->m_count;
+  }
+  EV_NEXT;
 call0:
   if (!RunCall0(inst, *step, top)) goto fail;
   ++top;
@@ -537,42 +724,31 @@ bitnot_op:
 
 fail:
   for (EvExprValue* v = stack; v < top; ++v) ReleaseValue(v);
-  return false;
+  return nullptr;
 }
-
-namespace {
-
-// A fixed stack on the machine stack serves every ordinary formula; calls
-// may evaluate other expressions meanwhile, so it cannot be shared.
-enum { LOCAL_STACK = 32 };
-
-}  // namespace
 
 EvExprValue* EvExprAnalyserInst::Evaluate(EvExprInst* inst, uintptr_t context) {
   inst->m_context = context;
+  // Steps are only ever made from a tree, so steps of the instance's root
+  // mean it has one.
+  const EvExprCode* code = inst->m_pCode;
+  if (code && code->Root() == inst->m_pRoot && code->StackSize() <= LOCAL_STACK)
+    return Run(inst, code->Steps(), nullptr);
+  return EvaluateOther(inst);
+}
+
+// Without a tree, without steps of the current one, or deeper than the
+// machine-stack one.
+EvExprValue* EvExprAnalyserInst::EvaluateOther(EvExprInst* inst) {
   if (!inst->m_pRoot) {
     SetMessage("数据错");
     return nullptr;
   }
-  const EvExprCode& code =
-      inst->m_pCode && inst->m_pCode->Root() == inst->m_pRoot ? *inst->m_pCode : CodeOf(inst);
-  const int size = code.StackSize();
-  if (size > LOCAL_STACK) return EvaluateLarge(inst, code);
-  EvExprValue stack[LOCAL_STACK];
-  if (!Run(inst, code.Steps(), stack)) return nullptr;
-  // The result moves over, its text with it.
-  ReleaseValue(&m_result);
-  CopyValue(&m_result, stack[0]);
-  return &m_result;
-}
-
-EvExprValue* EvExprAnalyserInst::EvaluateLarge(EvExprInst* inst, const EvExprCode& code) {
+  const EvExprCode& code = CodeOf(inst);
+  if (code.StackSize() <= LOCAL_STACK) return Run(inst, code.Steps(), nullptr);
   const size_t size = static_cast<size_t>(code.StackSize());
   std::vector<EvExprValue> stack(size);
-  if (!Run(inst, code.Steps(), stack.data())) return nullptr;
-  ReleaseValue(&m_result);
-  CopyValue(&m_result, stack[0]);
-  return &m_result;
+  return Run(inst, code.Steps(), stack.data());
 }
 
 // ---- rendering -------------------------------------------------------------------------

@@ -167,18 +167,32 @@ inline bool IsBinary(int kind) { return kind >= EO_BITAND && kind <= EO_OR; }
 
 // ---- the flat form ----------------------------------------------------------------
 
+// One operation of a run of integer steps fused into one (the STEP_INT_
+// codes from STEP_INT_CHAIN on).
+// Additions, subtractions and multiplications by constants fold into one
+// x * m_mul + m_add: 32-bit words wrap the same in any grouping.
+struct EvExprIntOp {
+  enum { AFFINE, DIV, MOD, AND, OR, XOR };
+  uint8_t m_kind;
+  uint32_t m_mul;         // AFFINE
+  uint32_t m_add;         // AFFINE; the constant of the others
+  uint64_t m_reciprocal;  // DIV and MOD: as EvExprStep::m_reciprocal, never 0
+};
+
 // A tree compiled once into postfix steps over a value stack, so that an
 // evaluation is one loop instead of a recursive walk with a pooled value per
 // node. The tree stays what rendering and freeing work on; the steps only
 // point into it.
 struct EvExprStep {
+  const void* m_pEntry;  // where Run goes for the code: the step's own copy of its table entry
   uint8_t m_code;        // a STEP_ code, or the operator kind itself
-  uint8_t m_count;       // arguments of a call
-  uint32_t m_id;         // call id
+  uint8_t m_count;       // arguments of a call; the steps a fused run stands for
+  uint32_t m_id;         // call id; the operations of a fused run
   EvExprValue m_value;   // a constant without text, or an operator's constant right side
   union {
     const EvExprValue* m_pText;            // a constant with text, in the tree
     EvExprManager::ExprCall* m_pCall;      // the registered call, when the id had one
+    const EvExprIntOp* m_pOps;             // a fused run: its m_id operations
     // An integer division by a constant of magnitude 2 or more: ceil(2^64 /
     // |divisor|), so the quotient is a multiplication (0 when not set).
     uint64_t m_reciprocal;
@@ -202,11 +216,21 @@ class EvExprCode {
     STEP_CONST_RIGHT = 32,
     STEP_INT_RIGHT = 64,
     STEP_CALL0_INT_RIGHT = 96,   // a call without arguments, then an integer right side
-    STEP_LIMIT = 128,
+    // A run of m_count STEP_INT_RIGHT steps of integer results, which follow
+    // it: with an integer below, it does their work at once, in a register,
+    // and skips them; with anything else they run one by one. Its m_id
+    // operations are one AFFINE (STEP_INT_AFFINE), AFFINE DIV AFFINE
+    // (STEP_INT_SCALE) or any (STEP_INT_CHAIN).
+    STEP_INT_CHAIN = 128,
+    STEP_INT_AFFINE,
+    STEP_INT_SCALE,
+    STEP_LIMIT,
   };
 
   // Calls are never unregistered, so the ones known now are resolved now.
-  EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::ExprCall*>& calls);
+  // entries: Run's table of where each code's work starts.
+  EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::ExprCall*>& calls,
+             const void* const* entries);
   const EvExprNode* Root() const { return m_pRoot; }
   const EvExprStep* Steps() const { return m_steps.data(); }
   // The deepest the value stack gets, a call's result slot included.
@@ -215,10 +239,14 @@ class EvExprCode {
  private:
   void Emit(const EvExprNode* node, int depth);
   void Push(int change);
+  // Puts a STEP_INT_CHAIN before each run of two or more integer steps that
+  // can be fused.
+  void FuseIntegerRuns();
 
   const EvExprNode* m_pRoot;
   const std::vector<EvExprManager::ExprCall*>& m_calls;
   std::vector<EvExprStep> m_steps;
+  std::vector<EvExprIntOp> m_ops;
   int m_depth = 0;
   int m_stackSize = 0;
 };
@@ -286,10 +314,14 @@ class EvExprAnalyserInst : public EvExprManager::ExprAnalyser {
   // The flat form of the instance's tree, built when it has none or has one
   // made from another root.
   const EvExprCode& CodeOf(EvExprInst* inst);
-  // Runs the steps over the stack; the result is left in stack[0]. False,
-  // with the message set and the stack released, on failure.
-  bool Run(EvExprInst* inst, const EvExprStep* step, EvExprValue* stack);
-  EvExprValue* EvaluateLarge(EvExprInst* inst, const EvExprCode& code);
+  // Run's table of step entries, which it hands out when asked with no steps.
+  const void* const* StepEntries();
+  // Runs the steps over the stack, or over one of its own when stack is
+  // null, and moves the result into m_result. Null, with the message set and
+  // the stack released, on failure. Without steps, it only stores where its
+  // table of step entries is into *stack (as a pointer to one).
+  EvExprValue* Run(EvExprInst* inst, const EvExprStep* step, EvExprValue* stack);
+  __attribute__((noinline)) EvExprValue* EvaluateOther(EvExprInst* inst);
   bool RunOtherCall(EvExprInst* inst, const EvExprStep& step, EvExprValue** args, EvExprValue* result);
   bool RunCall0(EvExprInst* inst, const EvExprStep& step, EvExprValue* result);
   bool RunUnary(int kind, EvExprValue* a);

@@ -24,7 +24,7 @@ ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr
 
 CGameExpression* g_pGameExpression = nullptr;
 
-int32_t ExprValue_GetInt(const ExprValue& value) {
+int32_t ExprValue_GetIntConverted(const ExprValue& value) {
   switch (value.m_iTag) {
     case ev_base::ev_expr::ET_BOOL:
       return value.m_b ? 1 : 0;
@@ -123,6 +123,19 @@ void CGameExpression::CompileList(const char* text, std::vector<EvExprInst*>& li
 ExprValue* CGameExpression::Execute(EvExprInst* expr, SExprContent* content, int undo,
                                     bool clearDamages) {
   if (!expr || !content) return nullptr;
+  // The common case (outermost, no release to take, no damages to clear)
+  // keeps to a few instructions; the rest goes the full way.
+  if (content->release || m_iDepth != 0 || (clearDamages && !m_Damages.empty()))
+    return ExecuteFull(expr, content, undo, clearDamages);
+  m_lastContent = *content;
+  m_iDepth = 1;
+  ExprValue* result = Evaluate(expr, static_cast<uintptr_t>(static_cast<uint32_t>(undo)));
+  m_iDepth = 0;
+  return result;
+}
+
+ExprValue* CGameExpression::ExecuteFull(EvExprInst* expr, SExprContent* content, int undo,
+                                        bool clearDamages) {
   if (CReleaseAction* r = content->release) {
     if (r->kind == RELEASE_SKILL && content->skillId == 0) {
       content->skillId = r->skillId;
@@ -145,10 +158,12 @@ ExprValue* CGameExpression::Execute(EvExprInst* expr, SExprContent* content, int
     --m_iDepth;
   } else {
     m_contexts.push_back(*content);
+    m_pContent = &m_contexts.back();
     ++m_iDepth;
     result = Evaluate(expr, static_cast<uintptr_t>(static_cast<uint32_t>(undo)));
     --m_iDepth;
     m_contexts.pop_back();
+    m_pContent = m_contexts.empty() ? &m_lastContent : &m_contexts.back();
   }
   return result;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/data/ev_expression.h"
+#include "base/src/data/ev_expression_private.h"
 
 using ev_base::EvExprManager;
 using ev_base::ev_expr::EvExprInst;
@@ -840,6 +841,109 @@ TEST_F(ExprTest, AnUnknownCallWithOneConstantArgumentGetsItsCount) {
   EXPECT_EQ(Describe(Eval("Whatever(3) + 1")), "integer 42");
   EXPECT_EQ(m.unknownName, "Whatever");
   EXPECT_EQ(m.unknownCount, 1);
+}
+
+// ---- fused runs of integer steps ----------------------------------------------------------
+
+// A run of operators with integer constants on their right, applied to a left
+// side in that order: "((L + 7) * 120) / 100". With each constant behind Id the
+// same formula runs one binary step per operator, which is the reference.
+struct RunCase {
+  std::vector<std::pair<const char*, const char*>> ops;
+  int code;   // the fused step the run compiles to after a call with an argument; 0 for none
+};
+
+std::string RunText(const std::string& left, const RunCase& c, bool unfused) {
+  std::string text = left;
+  for (const auto& op : c.ops)
+    text = "(" + text + " " + op.first + " " + (unfused ? "Id(" + std::string(op.second) + ")" : op.second) + ")";
+  return text;
+}
+
+bool HasStep(const EvExprInst* i, int code) {
+  for (const ex::EvExprStep* s = i->m_pCode->Steps();; ++s) {
+    if (s->m_code == code) return true;
+    if (s->m_code == ex::EvExprCode::STEP_END) return false;
+  }
+}
+
+bool HasFusedStep(const EvExprInst* i) {
+  using Code = ex::EvExprCode;
+  return HasStep(i, Code::STEP_INT_CHAIN) || HasStep(i, Code::STEP_INT_AFFINE) || HasStep(i, Code::STEP_INT_SCALE);
+}
+
+TEST_F(ExprTest, FusedIntegerRunsGiveWhatTheirStepsGiveOneByOne) {
+  using Code = ex::EvExprCode;
+  m.EnableBitOperators(true);
+  const RunCase runs[] = {
+      {{{"+", "7"}, {"*", "120"}, {"/", "100"}, {"-", "3"}, {"+", "1"}}, Code::STEP_INT_SCALE},
+      {{{"*", "3"}, {"+", "5"}, {"-", "2"}, {"*", "-4"}}, Code::STEP_INT_AFFINE},
+      {{{"*", "65536"}, {"*", "65536"}, {"+", "1"}}, Code::STEP_INT_AFFINE},
+      {{{"/", "7"}, {"+", "1"}}, Code::STEP_INT_SCALE},
+      {{{"-", "1"}, {"/", "-3"}}, Code::STEP_INT_SCALE},
+      {{{"/", "2"}, {"*", "2"}}, Code::STEP_INT_SCALE},
+      {{{"/", "-1"}, {"+", "0"}}, Code::STEP_INT_AFFINE},
+      {{{"/", "1"}, {"-", "2147483647"}}, Code::STEP_INT_AFFINE},
+      {{{"/", "(0 - 2147483647 - 1)"}, {"+", "1"}}, Code::STEP_INT_SCALE},
+      {{{"%", "7"}, {"+", "1"}}, Code::STEP_INT_CHAIN},
+      {{{"%", "-1"}, {"+", "5"}}, Code::STEP_INT_AFFINE},
+      {{{"%", "1"}, {"*", "9"}}, Code::STEP_INT_AFFINE},
+      {{{"/", "3"}, {"/", "5"}}, Code::STEP_INT_CHAIN},
+      {{{"&", "255"}, {"|", "4096"}, {"^", "7"}}, Code::STEP_INT_CHAIN},
+      {{{"*", "3"}, {"/", "2"}, {"%", "1000"}, {"+", "1"}, {"&", "65535"}, {"/", "-7"}, {"*", "2"}},
+       Code::STEP_INT_CHAIN},
+      {{{"%", "(0 - 2147483647 - 1)"}, {"-", "1"}}, Code::STEP_INT_CHAIN},
+      // A zero divisor stays a step of its own, which fails as it would alone.
+      {{{"+", "1"}, {"*", "2"}, {"/", "0"}, {"+", "3"}, {"+", "4"}}, Code::STEP_INT_AFFINE},
+      {{{"-", "5"}, {"%", "0"}, {"*", "3"}}, 0},
+      // A comparison ends the run.
+      {{{"+", "1"}, {"*", "2"}, {">", "10"}}, Code::STEP_INT_AFFINE},
+  };
+  const char* lefts[] = {"Id(-2147483647 - 1)", "Id(-2147483647)", "Id(-1000001)", "Id(-7)", "Id(-1)",
+                         "Id(0)",               "Id(1)",           "Id(6)",        "Id(99)", "Id(100)",
+                         "Id(123456789)",       "Id(2147483647)",  "GetLev",       "Id(2.5)", "Id('c')",
+                         "Id(\"ab\")",          "Id(1 < 2)",       "None",         "Fail"};
+  for (const RunCase& c : runs) {
+    for (const char* left : lefts) {
+      const std::string text = RunText(left, c, false);
+      EvExprInst* fused = Compile(text);
+      EvExprInst* unfused = Compile(RunText(left, c, true));
+      ASSERT_TRUE(fused && unfused) << text << ": " << m.GetLastError();
+      // A call without arguments takes the first operator into its own step.
+      if (!strncmp(left, "Id(", 3)) {
+        if (c.code)
+          EXPECT_TRUE(HasStep(fused, c.code)) << text;
+        else
+          EXPECT_FALSE(HasFusedStep(fused)) << text;
+      }
+      EXPECT_FALSE(HasFusedStep(unfused)) << text;
+      const uintptr_t context = reinterpret_cast<uintptr_t>(&game);
+      const int texts = EvExprPool::InUse(EvExprPool::TEXTS);
+      const std::string want = Describe(unfused->Evaluate(context));
+      const std::string wantMessage = m.GetLastError();
+      EXPECT_EQ(Describe(fused->Evaluate(context)), want) << text;
+      EXPECT_EQ(m.GetLastError(), wantMessage) << text;
+      EXPECT_EQ(EvExprPool::InUse(EvExprPool::TEXTS), texts) << text;
+    }
+  }
+}
+
+// The folded operations must wrap like the steps they stand for, whatever the
+// grouping: every sum and product of the run below overflows on the way.
+TEST_F(ExprTest, AFusedRunWrapsAsItsStepsDo) {
+  EvExprInst* i = Compile("(((GetLev * 1000003) + 2147483647) * 65537 - 5) / 3 + 2147483647");
+  ASSERT_NE(i, nullptr);
+  ASSERT_TRUE(HasStep(i, ex::EvExprCode::STEP_INT_SCALE));
+  const int32_t levels[] = {INT32_MIN, -65536, -3, 0, 1, 2, 4096, 99991, INT32_MAX};
+  for (int32_t level : levels) {
+    game.level = level;
+    uint32_t x = static_cast<uint32_t>(level) * 1000003u + 2147483647u;
+    x = x * 65537u - 5u;
+    const int32_t q = static_cast<int32_t>(x) / 3;
+    const int32_t want = static_cast<int32_t>(static_cast<uint32_t>(q) + 2147483647u);
+    EXPECT_EQ(Describe(i->Evaluate(reinterpret_cast<uintptr_t>(&game))), "integer " + std::to_string(want))
+        << level;
+  }
 }
 
 TEST_F(ExprTest, EvaluationFollowsTheTreeItIsGiven) {

@@ -334,6 +334,48 @@ TEST_F(ExprTest, TheContextOfTheRunningEvaluationIsSeenAndTheLastOuterOneAfterwa
   host->FreeExpr(e);
 }
 
+// Evaluations nested several deep (the saved contexts outgrow their first
+// storage on the way): each level sees its own context, before and after the
+// one inside it, and the outermost one is left when all have ended.
+TEST_F(ExprTest, EachNestedLevelSeesItsOwnContextBeforeAndAfterTheOneInside) {
+  enum { LEVELS = 9 };
+  struct CDeep : ev_base::EvExprManager::ExprCall {
+    CDeep() : ExprCall("TestDeepProbe") {}
+    bool OnCall(EvExprInst*, int, ev_base::ev_expr::EvExprValue**, ev_base::ev_expr::EvExprValue* r) override {
+      CGameExpression* h = GetGameExpression();
+      const int level = depth++;
+      before[level] = h->GetContent()->target;
+      int32_t inner = 0;
+      if (level + 1 < LEVELS) {
+        SExprContent in(creatures[level + 1]);
+        inner = h->GetExprInteger(self, &in, 0);
+      }
+      after[level] = h->GetContent()->target;
+      r->m_iTag = ev_base::ev_expr::ET_INTEGER;
+      r->m_i = inner + 1;
+      return true;
+    }
+    EvExprInst* self = nullptr;
+    int depth = 0;
+    CGameCreature* creatures[LEVELS] = {};
+    CGameCreature* before[LEVELS] = {};
+    CGameCreature* after[LEVELS] = {};
+  };
+  static CDeep deep;
+  host->RegisterCall(&deep);
+  for (int i = 0; i < LEVELS; ++i) deep.creatures[i] = Make(i + 1);
+  deep.self = host->Compile("TestDeepProbe");
+  ASSERT_NE(deep.self, nullptr);
+  SExprContent outer(deep.creatures[0]);
+  EXPECT_EQ(host->GetExprInteger(deep.self, &outer, 0), LEVELS);
+  for (int i = 0; i < LEVELS; ++i) {
+    EXPECT_EQ(deep.before[i], deep.creatures[i]) << i;
+    EXPECT_EQ(deep.after[i], deep.creatures[i]) << i;
+  }
+  EXPECT_EQ(host->GetContent()->target, deep.creatures[0]);
+  host->FreeExpr(deep.self);
+}
+
 // ---- damage list ----
 
 TEST_F(ExprTest, TheDamageListAssertsPastFiveThousandEntriesAndAddsNothing) {
