@@ -1,4 +1,5 @@
 #include "gs_loginsession/game_stage_game.h"
+#include "gs_loginsession/game_stage_select_char.h"
 
 #include <cmath>
 #include <cstring>
@@ -130,11 +131,10 @@ void CGameStageGame::Uninit() {}
 // refused rather than written to at exit.
 std::string CGameStageGame::RoleSettingsPath(const std::string& account, const std::string& server,
                                              const std::string& role) {
-  for (const std::string* name : {&account, &server, &role}) {
-    if (name->find('/') != std::string::npos || name->find('\\') != std::string::npos) return "";
-    if (*name == "." || *name == ".." || name->find("..") != std::string::npos) return "";
-  }
-  return "misc/account/" + account + "/" + server + "/" + role + "/client_user.ini";
+  // Both names must be given: empty ones would name the account's folder.
+  if (server.empty() || role.empty()) return "";
+  const std::string folder = UserFolderPath(account, server, role);
+  return folder.empty() ? "" : folder + "/client_user.ini";
 }
 
 void CGameStageGame::Enter() {

@@ -21,6 +21,7 @@
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_events.h"
+#include "ui/ui_key_setting.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
 
@@ -66,7 +67,7 @@ void SetButtonHint(ui::EvUiWidget* button, const char* hintKey, const char* bind
   if (!button) return;
   ui::SUiRichTextLine line;
   line.items.push_back(HintItem(std::string(LanFind(hintKey)) + "(", 0xFFEEEE00u));
-  line.items.push_back(HintItem(g_uiKeySetting.GetKeyText(binding), 0xFFFFFFFFu));
+  line.items.push_back(HintItem(g_uiKeySetting.GetEventKeyText(binding), 0xFFFFFFFFu));
   line.items.push_back(HintItem(")", 0xFFEEEE00u));
   ui::EvUiRichText hint;
   hint.AddLine(line);
@@ -157,7 +158,7 @@ UiLayerWorld::~UiLayerWorld() {
     m_popupMenu.Exit();
     m_moneyInput.Uninit();
     g_uiShortcut.Exit();
-    g_uiKeySetting.Exit();
+    g_uiKeySetting.Release();
     g_uiDamageStat.Exit();
   }
   if (m_pGmPanel) m_pGmPanel->Exit();
@@ -255,7 +256,7 @@ bool UiLayerWorld::Init() {
     if (done > S_PET) m_petPanel.Uninit();
     if (done > S_PET_CTRL) m_petControlBar.Uninit();
     if (done > S_NPC_DIALOG) m_npcDialog.Uninit();
-    if (done > S_KEYS) g_uiKeySetting.Exit();
+    if (done > S_KEYS) g_uiKeySetting.Release();
     return false;
   }
   m_bPanelsStarted = true;
