@@ -436,8 +436,9 @@ bool CUiKeySetting::Init() {
     Release();
     return false;
   }
-  if (ev_base::EvEventBroadcast* events = GetEventBroadcast())
-    events->Subscribe(&g_evSetUser, this, EV_HANDLER(&CUiKeySetting::OnSetUser));
+  // Once per broadcast: a broadcast that goes takes its records along.
+  ev_base::EvEventBroadcast* events = GetEventBroadcast();
+  if (events && m_subscriptions.IsEmptyList()) events->Subscribe(&g_evSetUser, this, EV_HANDLER(&CUiKeySetting::OnSetUser));
   m_pNewKey->m_OnKeyDownList.Add(ui::UiHandler(&CUiKeySetting::OnNewKeyDown, this));
   m_pNewKey->m_OnKeyUpList.Add(ui::UiHandler(&CUiKeySetting::OnNewKeyUp, this));
   m_pClear->m_OnLClick.Add(ui::UiHandler(&CUiKeySetting::OnLClick_CancelKeySetting, this));

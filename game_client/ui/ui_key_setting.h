@@ -172,7 +172,6 @@ class CUiKeySetting : public ev_base::EvObject, public ui::IUiEventReceiver {
   ui::EvUiWidget* m_pOK = nullptr;
   ui::EvUiWidget* m_pCancel = nullptr;
   ui::EvUiEditBox* m_pNewKey = nullptr;
-  bool m_bSubscribed = false;
 
   SKeySettingItem* m_pCurLineItem = nullptr;
   std::set<uint32_t> m_setPressedKey;

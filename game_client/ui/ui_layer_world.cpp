@@ -22,6 +22,7 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_events.h"
 #include "ui/ui_key_setting.h"
+#include "ui/ui_shortcut.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
 
@@ -157,7 +158,7 @@ UiLayerWorld::~UiLayerWorld() {
     m_petControlBar.Uninit();
     m_popupMenu.Exit();
     m_moneyInput.Uninit();
-    g_uiShortcut.Exit();
+    g_uiShortcut.Release();
     g_uiKeySetting.Release();
     g_uiDamageStat.Exit();
   }
@@ -250,7 +251,7 @@ bool UiLayerWorld::Init() {
     if (done > S_WORLD_MAP) m_worldMap.Exit();
     if (done > S_MAP) m_mapPanel.Exit();
     if (done > S_SYSTEM_MENU) m_systemMenu.Exit();
-    if (done > S_SHORTCUT) g_uiShortcut.Exit();
+    if (done > S_SHORTCUT) g_uiShortcut.Release();
     if (done > S_CHARACTER) m_characterFrames.Exit();
     if (done > S_ATTRIBUTE) m_attributePanel.Uninit();
     if (done > S_PET) m_petPanel.Uninit();
@@ -300,12 +301,12 @@ void UiLayerWorld::Hide() {
   m_iShown = 0;
   if (g_pUiMain) g_pUiMain->CloseMessageBoxes();
   if (m_pRoot) m_pRoot->Hide();
-  g_uiShortcut.HidePageButtons();
+  g_uiShortcut.HideGrid();
 }
 
 void UiLayerWorld::Update(uint32_t elapsedMs) {
   m_characterFrames.Tick(elapsedMs);
-  g_uiShortcut.Update(elapsedMs);
+  g_uiShortcut.Tick(static_cast<uint32_t>(elapsedMs), timeGetTime());
   m_npcDialog.Update(elapsedMs);
   m_worldMap.Tick(elapsedMs);
   m_petPanel.Update(elapsedMs);

@@ -413,7 +413,7 @@ TEST_F(GameStageTest, BulletinsSecurityPasswordsObserveAndTeamMessagesReachTheir
       {1129, Bytes().u32(2).str(), 1, ""},
       {1129, Bytes().u32(1).u16(0).str(), 0, ""},
       {1122, "", 0, ""},
-      {1117, "", 0, "CUiShortcut Load"},
+      {1117, "", 0, ""},  // no block: the action bar logs it and stays empty
       {1127, Bytes().u32(9).u32(3).str() + "abc", 0, "ObserveRead 9 3"},
       {1127, Bytes().u32(9).u32(30).str(), 0, ""},
       {1127, Bytes().u16(9).str(), 1, ""},

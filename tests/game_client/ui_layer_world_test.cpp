@@ -27,6 +27,7 @@
 #include "ui/ui_key_setting.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
+#include "ui/ui_shortcut.h"
 #include "ui/ui_message_box.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui_test_support.h"
@@ -90,7 +91,7 @@ class UiLayerWorldTest : public clienttest::ClientTest {
     ClientTest::TearDown();
   }
   static void ResetSwitches() {
-    CUiCharacter::s_bFailInit = CUiShortcut::s_bFailInit = false;
+    CUiCharacter::s_bFailInit = false;
     CUiSystemMenu::s_bFailInit = CUiMap::s_bFailInit = CUiWorldMap::s_bFailInit = false;
     CUiCharacterAttrib::s_bFailInit = CUiNpcDialog::s_bFailInit = CUiPet::s_bFailInit = false;
     CUiCtrlPet::s_bFailInit = CUIPopmenu::s_bFailInit = false;
@@ -122,7 +123,7 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   UiLayerWorld* world = StartRoot();
   ASSERT_NE(world, nullptr) << All();
   const std::vector<std::string> starts = {
-      "CUiCharacter::Start",    "CUiShortcut::Init",   "CUiSystemMenu::Start",
+      "CUiCharacter::Start",    "CUiSystemMenu::Start",
       "CUiMap::Start",          "CUiWorldMap::Init",   "CUiCharacterAttrib::Init", "CUiNpcDialog::Init",
       "CUiPet::Init",           "CUiCtrlPet::Init",    "CUIPopmenu::Start",      "CUiSceneHint::Init",
       "CUiMoneyInput::Init",    "CUiGmCmd::Init",      "CUiSoul::Init",          "CUiSoulStoneCompose::Init",
@@ -134,6 +135,10 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   // The key bindings bound their window and read the key names.
   EXPECT_NE(g_uiKeySetting.GetForm(), nullptr);
   EXPECT_TRUE(g_uiKeySetting.HasVirtualKeys());
+  // The action bar bound its main bar and started its save timer.
+  EXPECT_NE(g_uiShortcut.GetTopBar(), nullptr);
+  EXPECT_NE(g_uiShortcut.GetMainSlot(1, 17)->pBtnShortcut, nullptr);
+  EXPECT_NE(g_uiShortcut.GetSaveTimer(), 0u);
   for (int b = 0; b < UiLayerWorld::BTN_COUNT; ++b) ASSERT_NE(world->GetButton(UiLayerWorld::Button(b)), nullptr);
   EXPECT_TRUE(world->GetNetStatusLabel()->getFlag() & ui::UIFLAG_HINT);
   ASSERT_NE(world->GetNetStatusImage(), nullptr);
@@ -158,16 +163,15 @@ TEST_F(UiLayerWorldTest, AFailingPanelLogsItsLineAndUndoesThePanelsBeforeItInOrd
   };
   const Case cases[] = {
       {&CUiCharacter::s_bFailInit, "nUiCharacterInitFlag", 170, {}},
-      {&CUiShortcut::s_bFailInit, "nShortcutInitFlag", 173, {"CUiCharacter::Exit"}},
       {&CUiSystemMenu::s_bFailInit, "nSystemMenuInitFlag", 176,
-       {"CUiShortcut::Exit", "CUiCharacter::Exit"}},
+       {"CUiCharacter::Exit"}},
       {&CUiWorldMap::s_bFailInit, "nWorldMapInitFlag", 182,
-       {"CUiMap::Exit", "CUiSystemMenu::Exit", "CUiShortcut::Exit", "CUiCharacter::Exit"}},
+       {"CUiMap::Exit", "CUiSystemMenu::Exit", "CUiCharacter::Exit"}},
       {&CUiPet::s_bFailInit, "nUiPetFlag", 191,
-       {"CUiWorldMap::Exit", "CUiMap::Exit", "CUiSystemMenu::Exit", "CUiShortcut::Exit", "CUiCharacter::Exit",
+       {"CUiWorldMap::Exit", "CUiMap::Exit", "CUiSystemMenu::Exit", "CUiCharacter::Exit",
         "CUiCharacterAttrib::Uninit", "CUiNpcDialog::Uninit"}},
       {&CUIPopmenu::s_bFailInit, "UiPopmenuFlag", 197,
-       {"CUiWorldMap::Exit", "CUiMap::Exit", "CUiSystemMenu::Exit", "CUiShortcut::Exit", "CUiCharacter::Exit",
+       {"CUiWorldMap::Exit", "CUiMap::Exit", "CUiSystemMenu::Exit", "CUiCharacter::Exit",
         "CUiCharacterAttrib::Uninit", "CUiPet::Uninit", "CUiCtrlPet::Uninit", "CUiNpcDialog::Uninit"}},
   };
   for (const Case& c : cases) {
@@ -184,8 +188,10 @@ TEST_F(UiLayerWorldTest, AFailingPanelLogsItsLineAndUndoesThePanelsBeforeItInOrd
     for (const std::string& call : StandInCalls())
       if (call.find("::Exit") != std::string::npos || call.find("::Uninit") != std::string::npos) undo.push_back(call);
     EXPECT_EQ(undo, c.undo);
-    // The key bindings, started first, gave their widgets back.
+    // The key bindings, started first, and the action bar gave their
+    // widgets back.
     EXPECT_EQ(g_uiKeySetting.GetForm(), nullptr);
+    EXPECT_EQ(g_uiShortcut.GetTopBar(), nullptr);
     // Nothing after the failed step started, and the root made no bulletins.
     EXPECT_EQ(std::count(StandInCalls().begin(), StandInCalls().end(), "CUiDamageStat::Start"), 0);
     EXPECT_EQ(g_pUiMain->GetBulletins(), nullptr);
@@ -225,12 +231,12 @@ TEST_F(UiLayerWorldTest, SetLayerShowsTheWorldAndLargeOrZeroSlotsChangeNothingSh
   g_pUiMain->SetLayer(0);
   EXPECT_FALSE(world->GetRoot()->getVisible());
   EXPECT_EQ(g_pUiMain->GetCurrentLayer(), 4);
-  EXPECT_NE(std::find(StandInCalls().begin(), StandInCalls().end(), "CUiShortcut::HidePageButtons"),
-            StandInCalls().end());
+  // Hiding the layer hid the action bar's grid.
+  EXPECT_FALSE(g_uiShortcut.GetGridSlot(15, 0)->pBtnShortcut->getVisible());
   // The world's frame runs its panels in order while it is current.
   g_pUiMain->SetLayer(4);
   g_pUiMain->Update(16);
-  const std::vector<std::string> frame = {"CUiCharacter", "CUiShortcut", "CUiNpcDialog", "CUiWorldMap", "CUiPet",
+  const std::vector<std::string> frame = {"CUiCharacter", "CUiNpcDialog", "CUiWorldMap", "CUiPet",
                                           "CUiCharacterAttrib", "CUiSoul", "CUiDamageStat"};
   EXPECT_EQ(StandInPanelFrame(), frame);
 }
