@@ -554,6 +554,33 @@ void CUiShortcut::SetBarsVisible(int right1, int right2, int leftDown, int right
   apply(m_iAlwaysShow, always);
 }
 
+void CUiShortcut::Relayout() {
+  int w = 1024, h = 768;
+  if (CGameClient* client = GetGameClient()) {
+    ev_base::EvIni& common = client->GetSettings();
+    common.GetInt("Graph", "W", w);
+    common.GetInt("Graph", "H", h);
+  }
+  const float sx = w / 1024.0f, sy = h / 768.0f;
+  const int size = static_cast<int>(32 * (sx < sy ? sx : sy));
+  const int gapX = static_cast<int>(4 * sx), gapY = static_cast<int>(4 * sy);
+  const int bottom = h + static_cast<int>(-87 * sy);
+  for (int l = 0; l < MAX_SHORTCUT_LINE; ++l) {
+    for (int c = 0; c < MAX_SHORTCUT_COLUMN; ++c) {
+      ui::EvUiWidget* button = m_aShortcut[l][c].pBtnShortcut;
+      if (!button) continue;
+      const int top = bottom - size - (MAX_SHORTCUT_LINE - 1 - l) * (size + gapY);
+      int left;
+      if (l == MAX_SHORTCUT_LINE - 1)
+        left = c < 6 ? w / 2 - static_cast<int>(2 * sx) - size - (5 - c) * (size + gapX)
+                     : w / 2 + static_cast<int>(2 * sx) + (c - 6) * (size + gapX);
+      else
+        left = c < 6 ? gapX + c * (size + gapX) : w - gapX - size - (11 - c) * (size + gapX);
+      button->SetRect(ui::SUiRect(left, top, left + size - 1, top + size - 1), true, false, false);
+    }
+  }
+}
+
 void CUiShortcut::LoadSettings() {
   CGameClient* client = GetGameClient();
   if (!client) return;
@@ -608,6 +635,7 @@ void CUiShortcut::Event_ToggelShortcut(int32_t right1, int32_t right2, int32_t l
 void CUiShortcut::OnConfigChange(const char* section) {
   const std::string s = section ? section : "";
   if (s.empty() || s == kSection) LoadSettings();
+  if (s.empty() || s == "Graph") Relayout();
 }
 
 void CUiShortcut::OnKeySettingChange() { UpdateAllKeyText(); }

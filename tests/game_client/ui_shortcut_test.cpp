@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/core/ev_mem_packet.h"
+#include "client_events.h"
 #include "client_test_support.h"
 #include "game_client.h"
 #include "game_main.h"
@@ -344,6 +345,34 @@ TEST_F(ShortcutTest, SavingWithoutAConnectionKeepsTheBarDirty) {
   EXPECT_TRUE(bar->IsDirty());
   EXPECT_TRUE(Logged("ERRO LOG_PROCESS_ERROR(nRetCode) at line 748 in CUiShortcut::Save")) << All();
   DeleteNetPacket();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShortcutTest, TheGridStandsAtTheRightEdgeAndAboveTheBottomCentre) {
+  // The fixture's common settings say W = 800 and no H (768): buttons of
+  // 25 (32 x 800 / 1024), 3 apart across and 4 down, the bottom row 87 up.
+  GetEventBroadcast()->BroadcastEvent1(&g_evConfigChange, EvArg('s', static_cast<const void*>("Graph")));
+  struct Case {
+    int line, column;
+    int left, top;
+  };
+  const Case cases[] = {
+      {15, 5, 400 - 1 - 25, 768 - 87 - 25},
+      {15, 6, 400 + 1, 768 - 87 - 25},
+      {15, 0, 400 - 1 - 25 - 5 * 28, 768 - 87 - 25},
+      {3, 11, 800 - 3 - 25, 768 - 87 - 25 - 12 * 29},
+      {3, 10, 800 - 3 - 25 - 28, 768 - 87 - 25 - 12 * 29},
+      {10, 11, 800 - 3 - 25, 768 - 87 - 25 - 5 * 29},
+  };
+  for (const Case& c : cases) {
+    const ui::SUiRect& r = bar->GetGridSlot(c.line, c.column)->pBtnShortcut->GetRect();
+    EXPECT_EQ(r.left, c.left) << c.line << " " << c.column;
+    EXPECT_EQ(r.top, c.top) << c.line << " " << c.column;
+    EXPECT_EQ(r.right - r.left + 1, 25);
+  }
 }
 
 }  // namespace
