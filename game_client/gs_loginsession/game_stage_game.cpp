@@ -1,4 +1,5 @@
 #include "gs_loginsession/game_stage_game.h"
+#include "gs_loginsession/game_stage_select_char.h"
 
 #include <cmath>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_world.h"
+#include "ui/ui_shortcut.h"
 #include "ui/ui_bulletin.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
@@ -130,11 +132,10 @@ void CGameStageGame::Uninit() {}
 // refused rather than written to at exit.
 std::string CGameStageGame::RoleSettingsPath(const std::string& account, const std::string& server,
                                              const std::string& role) {
-  for (const std::string* name : {&account, &server, &role}) {
-    if (name->find('/') != std::string::npos || name->find('\\') != std::string::npos) return "";
-    if (*name == "." || *name == ".." || name->find("..") != std::string::npos) return "";
-  }
-  return "misc/account/" + account + "/" + server + "/" + role + "/client_user.ini";
+  // Both names must be given: empty ones would name the account's folder.
+  if (server.empty() || role.empty()) return "";
+  const std::string folder = UserFolderPath(account, server, role);
+  return folder.empty() ? "" : folder + "/client_user.ini";
 }
 
 void CGameStageGame::Enter() {

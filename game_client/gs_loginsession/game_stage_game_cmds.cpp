@@ -22,6 +22,7 @@ extern "C" {
 #include "script/ev_script.h"
 #include "shared/gs_creature/game_user.h"
 #include "standin/standin_world.h"
+#include "ui/ui_shortcut.h"
 #include "ui/ui_layer_world.h"
 
 namespace {
@@ -248,15 +249,15 @@ bool ConsoleShortcut(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> outp
   if (!GetUiLayerWorld()) return true;
   struct SSub {
     const char* name;
-    bool (CUiShortcut::*put)(int32_t, int32_t, int32_t);
+    int (CUiShortcut::*put)(uint16_t, int, int);
     const char* usage;
   };
   static const SSub kSubs[] = {
-      {"skill", &CUiShortcut::PutSkill, "Shortcut skill skillID page index"},
-      {"skillex", &CUiShortcut::PutSkillAt, "Shortcut skill skillID row col"},
-      {"item", &CUiShortcut::PutItem, "Shortcut item itemID page index"},
-      {"itemex", &CUiShortcut::PutItemAt, "Shortcut itemex itemID row col"},
-      {"misc", &CUiShortcut::PutMisc, "Shortcut misc miscID page index"},
+      {"skill", &CUiShortcut::SetSkillShortcut, "Shortcut skill skillID page index"},
+      {"skillex", &CUiShortcut::SetSkillShortcutAt, "Shortcut skill skillID row col"},
+      {"item", &CUiShortcut::SetItemShortcut, "Shortcut item itemID page index"},
+      {"itemex", &CUiShortcut::SetItemShortcutAt, "Shortcut itemex itemID row col"},
+      {"misc", &CUiShortcut::SetMiscShortcut, "Shortcut misc miscID page index"},
   };
   for (const SSub& sub : kSubs) {
     if (strcmp(args->args[0], sub.name) != 0) continue;
@@ -264,7 +265,7 @@ bool ConsoleShortcut(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> outp
       Reply(output, "%s", sub.usage);
       return true;
     }
-    (GetUiShortcut()->*sub.put)(atoi(args->args[1]), atoi(args->args[2]), atoi(args->args[3]));
+    (GetUiShortcut()->*sub.put)(static_cast<uint16_t>(atoi(args->args[1])), atoi(args->args[2]), atoi(args->args[3]));
     return false;
   }
   return false;

@@ -16,6 +16,7 @@
 #include "client_events.h"
 #include "game_client.h"
 #include "game_main.h"
+#include "gs_loginsession/game_stage_start.h"
 #include "graph/evg_device.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_desktop.h"
@@ -774,6 +775,14 @@ int32_t CGameStageSelectChar::OnCharChgNameRet(ev_base::EvMemPacket* packet) {
 bool IsSafeRoleFolder(const std::string& name) {
   if (name.empty() || name == "." || name.find("..") != std::string::npos) return false;
   return name.find_first_of("/\\:") == std::string::npos;
+}
+
+std::string UserFolderPath(const std::string& account, const std::string& server, const std::string& role) {
+  if (!IsSafeAccountFolder(account)) return "";
+  const std::string folder = "misc/account/" + account;
+  if (server.empty() && role.empty()) return folder;
+  if (!IsSafeRoleFolder(server) || !IsSafeRoleFolder(role)) return "";
+  return folder + "/" + server + "/" + role;
 }
 
 bool IsValidRoleName(const std::string& name) {

@@ -199,6 +199,12 @@ class CGameStageSelectChar : public CGameStage, public ui::IUiEventReceiver {
 // Whether a server-sent server or role name may become one folder under
 // "misc/account": not empty, not "." or "..", no "..", "/", "\" or ":".
 bool IsSafeRoleFolder(const std::string& name);
+// The folder of the player's own files under "misc/account/": the account's
+// ("misc/account/" + account) when server and role are both empty, else the
+// role's (+ "/" + server + "/" + role). "" when a name fails its check
+// (IsSafeAccountFolder for the account, IsSafeRoleFolder for the others):
+// nothing of the player's may then be read or written.
+std::string UserFolderPath(const std::string& account, const std::string& server, const std::string& role);
 // The least a new role name must be until the community rules exist: 1 to 31
 // bytes, a safe folder name, no blanks.
 bool IsValidRoleName(const std::string& name);

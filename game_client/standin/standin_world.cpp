@@ -33,58 +33,6 @@ void UiWorldShowObserve() {
 bool UiWorldIsObserveVisible() { return State().observeVisible; }
 void UiWorldHideObserve() { State().observeVisible = false; }
 
-// ---- the action bar ----
-
-const EvClassHandlerEntry kShortcutHandlers[] = {
-    {&g_evProcTimerStart, EV_HANDLER(&CUiShortcut::OnProcTimerStart)},
-    {&g_evProcTimerTick, EV_HANDLER(&CUiShortcut::OnProcTimerTick)},
-    {&g_evProcTimerEnd, EV_HANDLER(&CUiShortcut::OnProcTimerEnd)},
-    {nullptr, EvEventHandler{}},
-};
-EV_OBJECT_IMPLEMENT(CUiShortcut, CGameObject, 0, kShortcutHandlers)
-
-CUiShortcut g_uiShortcut;
-bool CUiShortcut::s_bFailInit = false;
-
-bool CUiShortcut::Init() {
-  StandInCall("CUiShortcut::Init");
-  return !s_bFailInit;
-}
-void CUiShortcut::Update(uint32_t) {
-  if (StandInPanelFrame().size() < 64) StandInPanelFrame().push_back("CUiShortcut");
-}
-void CUiShortcut::Exit() { StandInCall("CUiShortcut::Exit"); }
-void CUiShortcut::HidePageButtons() { StandInCall("CUiShortcut::HidePageButtons"); }
-void CUiShortcut::OnProcTimerStart(uint32_t, uintptr_t) {}
-void CUiShortcut::OnProcTimerTick(uint32_t, uintptr_t, uint32_t) {}
-void CUiShortcut::OnProcTimerEnd(uint32_t, uintptr_t) {}
-
-bool CUiShortcut::Load(ev_base::EvMemPacket*) {
-  StandInCall("CUiShortcut Load");
-  return true;
-}
-bool CUiShortcut::PutSkill(int32_t id, int32_t page, int32_t index) {
-  StandInCall("CUiShortcut skill %d %d %d", id, page, index);
-  return true;
-}
-bool CUiShortcut::PutSkillAt(int32_t id, int32_t row, int32_t column) {
-  StandInCall("CUiShortcut skillex %d %d %d", id, row, column);
-  return true;
-}
-bool CUiShortcut::PutItem(int32_t id, int32_t page, int32_t index) {
-  StandInCall("CUiShortcut item %d %d %d", id, page, index);
-  return true;
-}
-bool CUiShortcut::PutItemAt(int32_t id, int32_t row, int32_t column) {
-  StandInCall("CUiShortcut itemex %d %d %d", id, row, column);
-  return true;
-}
-bool CUiShortcut::PutMisc(int32_t id, int32_t page, int32_t index) {
-  StandInCall("CUiShortcut misc %d %d %d", id, page, index);
-  return true;
-}
-CUiShortcut* GetUiShortcut() { return &g_uiShortcut; }
-
 // ---- the escape chain's questions ----
 
 int32_t UserSkillInUse(CGameUser* user) { return user ? State().skillInUse : 0; }

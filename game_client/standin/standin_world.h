@@ -1,5 +1,5 @@
 // Stand-ins of what the in-game stage reaches in the world UI, the chat and
-// sync clients, the action bar, the miscellaneous system and the scene until
+// sync clients, the miscellaneous system and the scene until
 // those subsystems exist: each call is written to the stand-in call log, and
 // the few switches and the current scene a test may set are kept here.
 #pragma once
@@ -19,34 +19,6 @@ struct CItemInstance;
 void UiWorldShowObserve();
 bool UiWorldIsObserveVisible();
 void UiWorldHideObserve();
-
-// The action bar (one global object): start (false when its fail switch is
-// set), per-frame update, exit, hiding its page buttons, and the slots the
-// server and the console fill.
-class CUiShortcut : public CGameObject {
-  EV_OBJECT_DECLARE(CUiShortcut)
-
- public:
-  using CGameObject::Init;
-  virtual bool Init();
-  void Update(uint32_t elapsedMs);
-  void Exit();
-  void HidePageButtons();
-  // The timer handlers of its class event table.
-  void OnProcTimerStart(uint32_t id, uintptr_t value);
-  void OnProcTimerTick(uint32_t id, uintptr_t value, uint32_t ms);
-  void OnProcTimerEnd(uint32_t id, uintptr_t value);
-  static bool s_bFailInit;
-
-  bool Load(ev_base::EvMemPacket* packet);
-  bool PutSkill(int32_t id, int32_t page, int32_t index);
-  bool PutSkillAt(int32_t id, int32_t row, int32_t column);
-  bool PutItem(int32_t id, int32_t page, int32_t index);
-  bool PutItemAt(int32_t id, int32_t row, int32_t column);
-  bool PutMisc(int32_t id, int32_t page, int32_t index);
-};
-extern CUiShortcut g_uiShortcut;
-CUiShortcut* GetUiShortcut();
 
 // What the escape chain asks of the skill and item clients: the local
 // player's skill in use (0 for none) and the stop request the skill client

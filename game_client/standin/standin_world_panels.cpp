@@ -8,7 +8,6 @@
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 
-EV_OBJECT_IMPLEMENT(CUiKeySetting, ev_base::EvObject, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiCharacter, CGameObject, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiSystemMenu, ev_base::EvObject, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiMap, ev_base::EvObject, 0, nullptr)
@@ -26,7 +25,6 @@ EV_OBJECT_IMPLEMENT(CUiSoulStoneCompose, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiGemmyPickOff, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiDamageStat, CGameObject, 0, nullptr)
 
-CUiKeySetting g_uiKeySetting;
 CUiDamageStat g_uiDamageStat;
 
 std::vector<std::string>& StandInPanelFrame() {
@@ -48,43 +46,6 @@ bool Start(const char* what, bool fail) {
 }
 
 }  // namespace
-
-// ---- key setting ---------------------------------------------------------------
-
-bool CUiKeySetting::s_bFailInit = false;
-bool CUiKeySetting::Init() { return Start("CUiKeySetting::Init", s_bFailInit); }
-void CUiKeySetting::Exit() { StandInCall("CUiKeySetting::Exit"); }
-
-void CUiKeySetting::OnKeyDown(uint32_t virtualKey) {
-  StandInCall("CUiKeySetting::KeyDown %u", virtualKey);
-  auto it = m_bindings.find(virtualKey);
-  if (it == m_bindings.end()) return;
-  UiLayerWorld* world = GetUiLayerWorld();
-  if (world) world->ExecuteEvent(1, it->second.c_str());
-}
-
-void CUiKeySetting::OnKeyUp(uint32_t virtualKey) {
-  StandInCall("CUiKeySetting::KeyUp %u", virtualKey);
-  auto it = m_bindings.find(virtualKey);
-  if (it == m_bindings.end()) return;
-  UiLayerWorld* world = GetUiLayerWorld();
-  if (world) world->ExecuteEvent(2, it->second.c_str());
-}
-
-std::string CUiKeySetting::GetKeyText(const std::string& eventText) const {
-  auto it = m_keyTexts.find(eventText);
-  return it == m_keyTexts.end() ? std::string() : it->second;
-}
-
-void CUiKeySetting::Bind(uint32_t virtualKey, const std::string& eventText, const std::string& display) {
-  m_bindings[virtualKey] = eventText;
-  if (!m_keyTexts.count(eventText)) m_keyTexts[eventText] = display;
-}
-
-void CUiKeySetting::ClearBindings() {
-  m_bindings.clear();
-  m_keyTexts.clear();
-}
 
 // ---- character frames, system menu, maps -----------------------------------------
 

@@ -26,30 +26,6 @@ class CGameCreature;
  public:                     \
   static bool s_bFailInit;
 
-// The key-setting panel (one global object): key-down and key-up dispatch
-// through its bindings to UiLayerWorld::ExecuteEvent (1 down, 2 up), and the
-// display text of an event text's first bound key.
-class CUiKeySetting : public ev_base::EvObject {
-  EV_OBJECT_DECLARE(CUiKeySetting)
-  STANDIN_PANEL_SWITCH
-
- public:
-  bool Init();
-  void Exit();
-  void OnKeyDown(uint32_t virtualKey);
-  void OnKeyUp(uint32_t virtualKey);
-  // "" when the event text has no bound key.
-  std::string GetKeyText(const std::string& eventText) const;
-  // For tests: a key bound to an event text, shown as `display`.
-  void Bind(uint32_t virtualKey, const std::string& eventText, const std::string& display);
-  void ClearBindings();
-
- private:
-  std::map<uint32_t, std::string> m_bindings;
-  std::map<std::string, std::string> m_keyTexts;
-};
-extern CUiKeySetting g_uiKeySetting;
-
 // The character frames: player and target.
 class CUiCharacter : public CGameObject {
   EV_OBJECT_DECLARE(CUiCharacter)

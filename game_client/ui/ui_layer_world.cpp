@@ -21,6 +21,8 @@
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_events.h"
+#include "ui/ui_key_setting.h"
+#include "ui/ui_shortcut.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
 
@@ -66,7 +68,7 @@ void SetButtonHint(ui::EvUiWidget* button, const char* hintKey, const char* bind
   if (!button) return;
   ui::SUiRichTextLine line;
   line.items.push_back(HintItem(std::string(LanFind(hintKey)) + "(", 0xFFEEEE00u));
-  line.items.push_back(HintItem(g_uiKeySetting.GetKeyText(binding), 0xFFFFFFFFu));
+  line.items.push_back(HintItem(g_uiKeySetting.GetEventKeyText(binding), 0xFFFFFFFFu));
   line.items.push_back(HintItem(")", 0xFFEEEE00u));
   ui::EvUiRichText hint;
   hint.AddLine(line);
@@ -156,8 +158,8 @@ UiLayerWorld::~UiLayerWorld() {
     m_petControlBar.Uninit();
     m_popupMenu.Exit();
     m_moneyInput.Uninit();
-    g_uiShortcut.Exit();
-    g_uiKeySetting.Exit();
+    g_uiShortcut.Release();
+    g_uiKeySetting.Release();
     g_uiDamageStat.Exit();
   }
   if (m_pGmPanel) m_pGmPanel->Exit();
@@ -249,13 +251,13 @@ bool UiLayerWorld::Init() {
     if (done > S_WORLD_MAP) m_worldMap.Exit();
     if (done > S_MAP) m_mapPanel.Exit();
     if (done > S_SYSTEM_MENU) m_systemMenu.Exit();
-    if (done > S_SHORTCUT) g_uiShortcut.Exit();
+    if (done > S_SHORTCUT) g_uiShortcut.Release();
     if (done > S_CHARACTER) m_characterFrames.Exit();
     if (done > S_ATTRIBUTE) m_attributePanel.Uninit();
     if (done > S_PET) m_petPanel.Uninit();
     if (done > S_PET_CTRL) m_petControlBar.Uninit();
     if (done > S_NPC_DIALOG) m_npcDialog.Uninit();
-    if (done > S_KEYS) g_uiKeySetting.Exit();
+    if (done > S_KEYS) g_uiKeySetting.Release();
     return false;
   }
   m_bPanelsStarted = true;
@@ -299,12 +301,12 @@ void UiLayerWorld::Hide() {
   m_iShown = 0;
   if (g_pUiMain) g_pUiMain->CloseMessageBoxes();
   if (m_pRoot) m_pRoot->Hide();
-  g_uiShortcut.HidePageButtons();
+  g_uiShortcut.HideGrid();
 }
 
 void UiLayerWorld::Update(uint32_t elapsedMs) {
   m_characterFrames.Tick(elapsedMs);
-  g_uiShortcut.Update(elapsedMs);
+  g_uiShortcut.Tick(static_cast<uint32_t>(elapsedMs), timeGetTime());
   m_npcDialog.Update(elapsedMs);
   m_worldMap.Tick(elapsedMs);
   m_petPanel.Update(elapsedMs);

@@ -12,6 +12,7 @@
 #include "standin/standin_world.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_events.h"
+#include "ui/ui_key_setting.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 

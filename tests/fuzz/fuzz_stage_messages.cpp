@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "base/core/ev_base.h"
@@ -95,6 +97,14 @@ void WriteClientFiles() {
   Put("local/common/creature/new_role_head.csv", "party,sex,head,headSkin,headName,headSkinCreate\n");
   Put("local/common/creature/ride.csv", "model,ride_pose_wait,ride_pose_walk,ride_pose_waiting,speed\n");
   Put("local/common/creature/new_role_model.csv", "party,sex,act\n");
+  // The key names and default bindings the world layer reads (copies: the
+  // client writes the player's own files beside them).
+  for (const char* name : {"misc/virtual_key.dat", "misc/default_key_setting.dat"}) {
+    std::ifstream in(std::string(EV_CLIENT_DIR "/packed/") + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    Put(name, text.str());
+  }
   // The sample UI: its layouts, in the build's GBK copies.
   if (symlink(EV_CLIENT_DIR "/packed/ui", (evfuzz::ScratchDir() + "/ui").c_str()) != 0) {
     perror("stage_messages: ui link");

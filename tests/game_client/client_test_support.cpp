@@ -208,6 +208,10 @@ void ClientTest::WriteClientFiles() {
   Put("local/common/creature/ride.csv", "model,ride_pose_wait,ride_pose_walk,ride_pose_waiting,speed\n");
   // The creation stage's model table: without it the stage is not made.
   Put("local/common/creature/new_role_model.csv", "party,sex,act\n");
+  // The key names and default bindings the world layer's key setting reads
+  // (copies: the client writes the player's files beside them).
+  Put("misc/virtual_key.dat", Read(EV_CLIENT_DIR "/packed/misc/virtual_key.dat"));
+  Put("misc/default_key_setting.dat", Read(EV_CLIENT_DIR "/packed/misc/default_key_setting.dat"));
   // The sample UI, for the desktop the client's UI script runs in.
   std::remove("ui");
   if (symlink(EV_CLIENT_DIR "/packed/ui", "ui") != 0) ADD_FAILURE() << "no sample UI link";

@@ -24,6 +24,15 @@
 #include "gs_loginsession/game_stage_start.h"
 #include "gs_loginsession/get_gate_list.h"
 #include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/game_world.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "support/loopback/loopback_shortcut.h"
+#include "ui/evui_event.h"
+#include "ui/ui_events.h"
+#include "ui/ui_key_setting.h"
+#include "ui/ui_layer_world.h"
+#include "ui/ui_main.h"
+#include "ui/ui_shortcut.h"
 
 extern char** environ;
 
@@ -45,6 +54,7 @@ class EnterGameProgramTest : public clienttest::ClientTest {
     std::vector<std::string> args = {LOOPBACK_SERVER_PROGRAM, "--events", LOOPBACK_EVENT_LIST, "--data",
                                      LOOPBACK_ACCOUNTS,       "--client", EV_CLIENT_DIR,       "--ports-file",
                                      ports};
+    for (const std::string& option : Switches()) args.push_back(option);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
@@ -90,8 +100,34 @@ class EnterGameProgramTest : public clienttest::ClientTest {
     return client->GetCurrentStage() && std::string(client->GetCurrentStage()->GetName()) == name;
   }
 
+  // Scenario switches of the server program.
+  virtual std::vector<std::string> Switches() const { return {}; }
+  // Started, logged in as "loopback", the world taken and the role listed.
+  void ToRoleList() {
+    clienttest::PutSampleCreatureTables();
+    Put("local/chs/config/client_user_common.ini",
+        "[network]\nServerIp = \"127.0.0.1\"\nServerPort = " + std::to_string(m_listPort) + "\n");
+    clienttest::PutSampleLoginScript("select_role.lua");
+    clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+    Put("client_game.ini", "[game system]\nloginsession = \"CGsLoginSessionClt\"\n");
+    CGetGateList::SetClock(&StillClock);
+    ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+    CreateNetPacket();
+    auto* start = dynamic_cast<CGameStageStart*>(client->GetCurrentStage());
+    select = dynamic_cast<CGameStageSelectChar*>(client->FindStage("gs_select_char"));
+    ASSERT_TRUE(start && select);
+    ASSERT_TRUE(Pump([&] { return !start->GetServerAddressText().empty(); })) << All();
+    GetEventBroadcast()->BroadcastEvent3(&g_evEnterBtnConnectServer, EvArg('s', static_cast<const void*>("loopback")),
+                                         EvArg('s', static_cast<const void*>("loopback")), EvArg('i', 1));
+    ASSERT_TRUE(Pump([&] { return Current("gs_select_char") && !select->GetServerList().empty(); })) << All();
+    ASSERT_TRUE(select->SelectServer(0)) << All();
+    ASSERT_TRUE(Pump([&] { return !client->GetRoleList().empty(); })) << All();
+    ASSERT_NE(select->GetSelectedRoleInfo(), nullptr) << All();
+  }
+
   pid_t m_server = -1;
   int m_listPort = 0;
+  CGameStageSelectChar* select = nullptr;
 };
 
 TEST_F(EnterGameProgramTest, TheProgramsEnterGameAnswerTakesTheClientIntoTheGame) {
@@ -126,6 +162,77 @@ TEST_F(EnterGameProgramTest, TheProgramsEnterGameAnswerTakesTheClientIntoTheGame
   // The client's own numbering stands.
   EXPECT_EQ(GetServerClientEventSet()->GetItem(1), first);
   EXPECT_EQ(first->GetRemoteID(), 1);
+}
+
+// Records what the action bar fires, as "click kind slot".
+class BarListener : public ev_base::EvObject {
+  EV_OBJECT_DECLARE(BarListener)
+
+ public:
+  void OnShortcut(int32_t click, int32_t kind, void* slot, void*) {
+    seen.push_back(std::to_string(click) + " " + std::to_string(kind) + " " +
+                   std::to_string(static_cast<SUiShortcut*>(slot)->data.id));
+  }
+  std::vector<std::string> seen;
+};
+EV_OBJECT_IMPLEMENT(BarListener, ev_base::EvObject, 0, nullptr)
+
+class ShortcutProgramTest : public EnterGameProgramTest {
+ protected:
+  std::vector<std::string> Switches() const override { return {"shortcut=1"}; }
+};
+
+TEST_F(ShortcutProgramTest, TheSavedBarLoadsAKeyFiresItAndTheTimerSendsTheChangedBlock) {
+  ToRoleList();
+  // The player stands in before the creature client makes it.
+  CGameUser* user = GetGameWorld()->CreateUser();
+  ASSERT_NE(user, nullptr);
+  SetUser(user);
+  CUiShortcut* bar = GetUiShortcut();
+  ASSERT_TRUE(select->EnterGame()) << All();
+  ASSERT_TRUE(Pump([&] { return Current("gs_game") && bar->GetMainSlot(0, 2)->data.kind == 4; })) << All();
+  EXPECT_EQ(bar->GetMainSlot(0, 0)->data.value, 18u);
+  EXPECT_EQ(bar->GetMainSlot(0, 1)->data.value2, 3001u);
+  EXPECT_EQ(bar->GetGridSlot(0, 0)->data.kind, 4);
+  EXPECT_FALSE(bar->IsDirty());
+
+  // The character's bindings: the shipped "1" fires the first main slot.
+  GetEventBroadcast()->BroadcastEvent1(&g_evSetUser, EvArg('p', static_cast<const void*>(user)));
+  BarListener listener;
+  GetEventBroadcast()->Subscribe(&g_evOnShortcut, &listener, EV_HANDLER(&BarListener::OnShortcut));
+  GetUiLayerWorld()->OnKeyDown('1');
+  GetUiLayerWorld()->OnKeyUp('1');
+  EXPECT_EQ(listener.seen, (std::vector<std::string>{"6 1 193", "4 1 193"}));
+
+  // The item dragged from main slot 2 onto the empty slot 5.
+  ui::SUiEvent event(0);
+  SUiShortcut* from = bar->GetMainSlot(0, 1);
+  bar->OnDragOut_Shortcut(from->pBtnShortcut, &event);
+  event.Arg1 = reinterpret_cast<uintptr_t>(from->pBtnShortcut);
+  bar->OnDragIn_Shortcut(bar->GetMainSlot(0, 4)->pBtnShortcut, &event);
+  EXPECT_TRUE(bar->IsDirty());
+
+  // The save timer's minute: 1120 with the changed block, byte for byte.
+  bar->OnProcTimerTick(bar->GetSaveTimer(), 1, SHORTCUT_SAVE_MS);
+  EXPECT_FALSE(bar->IsDirty()) << All();
+  std::string want = LoopbackShortcutSavedBlock();
+  // Slot 194's record becomes slot 197's, which sorts after 195.
+  const std::string item = want.substr(2 + 2 * 16, 16);
+  want.erase(2 + 2 * 16, 16);
+  want += item;
+  want[2 + 3 * 16] = static_cast<char>(197);
+  ev_base::EvMemPacket* sent = GetNetPacket();
+  ASSERT_NE(sent, nullptr);
+  const std::string bytes(reinterpret_cast<const char*>(sent->GetByteBuffer()), static_cast<size_t>(sent->GetBytePosition()));
+  std::string header;
+  header.push_back(static_cast<char>(MSG_C2S_SHORTCUT & 0xFF));
+  header.push_back(static_cast<char>(MSG_C2S_SHORTCUT >> 8));
+  header.push_back(static_cast<char>(want.size() & 0xFF));
+  header.push_back(static_cast<char>(want.size() >> 8));
+  EXPECT_EQ(bytes, header + want);
+  SetUser(nullptr);
+  g_uiKeySetting.Release();
+  bar->ClearAll();
 }
 
 }  // namespace

@@ -336,9 +336,9 @@ TEST_F(FrameTest, SwitchingStagesLeavesOneAndEntersTheOtherInOrder) {
   client->SetStage("gs_select_char");
   client->SetStage("gs_probe");
   // The selection screen between them hides the video settings (the login
-  // layer's hide) and the action bar's page buttons (the world layer's).
-  const std::vector<std::string> expected = {"gs_probe Activate 0", "gs_probe Leave",
-                                             "CUiVideoSetting::Hide", "CUiShortcut::HidePageButtons",
+  // layer's hide; the world layer's hides the action bar's grid, which keeps
+  // no call log).
+  const std::vector<std::string> expected = {"gs_probe Activate 0", "gs_probe Leave", "CUiVideoSetting::Hide",
                                              "gs_probe Enter", "gs_probe Activate 1"};
   EXPECT_EQ(StandInCalls(), expected);
   StandInCalls().clear();

@@ -19,6 +19,7 @@
 #include "shared/gs_creature/standin/walk_grid.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_world.h"
+#include "ui/ui_shortcut.h"
 
 namespace {
 
@@ -232,31 +233,50 @@ TEST_F(GameCmdsTest, ShortcutPlacesWithFourArgumentsAndGivesUsageOtherwise) {
   EXPECT_TRUE(Run("Shortcut skill 5 1 2"));  // not in the world: nothing
   EXPECT_TRUE(StandInCalls().empty());
   clienttest::SetWorldLayerPresent(true);
+  NewUser(50, 50);
   struct Case {
     const char* line;
     bool answer;
     const char* reply;
-    const char* call;
+    int line_, column;  // the slot filled (main line 0-1 or grid line 2 + n), -1 none
+    uint16_t kind;
   };
   const Case cases[] = {
-      {"Shortcut skill 1 2", true, "Shortcut skill skillID page index", nullptr},
-      {"Shortcut skillex 1", true, "Shortcut skill skillID row col", nullptr},
-      {"Shortcut item 1 2 3 4", true, "Shortcut item itemID page index", nullptr},
-      {"Shortcut itemex", true, "Shortcut itemex itemID row col", nullptr},
-      {"Shortcut misc 1", true, "Shortcut misc miscID page index", nullptr},
-      {"Shortcut skill 5 1 2", false, nullptr, "CUiShortcut skill 5 1 2"},
-      {"Shortcut skillex 6 3 4", false, nullptr, "CUiShortcut skillex 6 3 4"},
-      {"Shortcut item 7 0 9", false, nullptr, "CUiShortcut item 7 0 9"},
-      {"Shortcut itemex 8 x 1", false, nullptr, "CUiShortcut itemex 8 0 1"},
-      {"Shortcut misc 9 1 1", false, nullptr, "CUiShortcut misc 9 1 1"},
-      {"Shortcut other 1 2 3", false, nullptr, nullptr},
+      {"Shortcut skill 1 2", true, "Shortcut skill skillID page index", -1, 0, 0},
+      {"Shortcut skillex 1", true, "Shortcut skill skillID row col", -1, 0, 0},
+      {"Shortcut item 1 2 3 4", true, "Shortcut item itemID page index", -1, 0, 0},
+      {"Shortcut itemex", true, "Shortcut itemex itemID row col", -1, 0, 0},
+      {"Shortcut misc 1", true, "Shortcut misc miscID page index", -1, 0, 0},
+      {"Shortcut skill 5 1 2", false, nullptr, 0, 2, 1},
+      {"Shortcut skillex 6 3 4", false, nullptr, 2 + 3, 4, 1},
+      {"Shortcut item 7 0 9", false, nullptr, -1, 0, 0},    // page 0
+      {"Shortcut itemex 8 x 1", false, nullptr, -1, 0, 0},  // no such item in the bags
+      {"Shortcut misc 9 1 1", false, nullptr, 0, 1, 4},
+      {"Shortcut other 1 2 3", false, nullptr, -1, 0, 0},
+  };
+  CUiShortcut* bar = GetUiShortcut();
+  auto filled = [bar]() {
+    std::vector<std::string> out;
+    for (int l = 0; l < 2 + MAX_SHORTCUT_LINE; ++l)
+      for (int c = 0; c < (l < 2 ? MAIN_SHORTCUT_COLUMNS : MAX_SHORTCUT_COLUMN); ++c) {
+        const SUiShortcut* slot = l < 2 ? bar->GetMainSlot(l, c) : bar->GetGridSlot(l - 2, c);
+        if (slot->data.kind) out.push_back(std::to_string(l) + " " + std::to_string(c) + " " +
+                                           std::to_string(slot->data.kind));
+      }
+    return out;
   };
   for (const Case& c : cases) {
-    StandInCalls().clear();
+    bar->ClearAll();
     EXPECT_EQ(Run(c.line), c.answer) << c.line;
     EXPECT_EQ(answers, c.reply ? std::vector<std::string>{c.reply} : std::vector<std::string>{}) << c.line;
-    EXPECT_EQ(StandInCalls(), c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{}) << c.line;
+    const std::vector<std::string> want =
+        c.line_ < 0 ? std::vector<std::string>{}
+                    : std::vector<std::string>{std::to_string(c.line_) + " " + std::to_string(c.column) + " " +
+                                               std::to_string(c.kind)};
+    EXPECT_EQ(filled(), want) << c.line;
   }
+  bar->ClearAll();
+  bar->SetDirty(false);
 }
 
 TEST_F(GameCmdsTest, StatSwitchesTheCharacterStatisticsByTheSecondWord) {

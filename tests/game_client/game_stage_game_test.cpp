@@ -30,6 +30,8 @@ extern "C" {
 #include "standin/standin_calls.h"
 #include "standin/standin_world.h"
 #include "ui/ui_bulletin.h"
+#include "ui/ui_events.h"
+#include "ui/ui_key_setting.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
 
@@ -411,7 +413,7 @@ TEST_F(GameStageTest, BulletinsSecurityPasswordsObserveAndTeamMessagesReachTheir
       {1129, Bytes().u32(2).str(), 1, ""},
       {1129, Bytes().u32(1).u16(0).str(), 0, ""},
       {1122, "", 0, ""},
-      {1117, "", 0, "CUiShortcut Load"},
+      {1117, "", 0, ""},  // no block: the action bar logs it and stays empty
       {1127, Bytes().u32(9).u32(3).str() + "abc", 0, "ObserveRead 9 3"},
       {1127, Bytes().u32(9).u32(30).str(), 0, ""},
       {1127, Bytes().u16(9).str(), 1, ""},
@@ -566,19 +568,38 @@ TEST_F(GameStageTest, LeaveDestroysThePlayerAtTheEndOfTheTickAndClearsBothPointe
   stage->Leave();  // no player: nothing more
 }
 
+// Records the key events that reach the broadcast, as "name value".
+class StageKeyListener : public ev_base::EvObject {
+  EV_OBJECT_DECLARE(StageKeyListener)
+
+ public:
+  void OnAddons(int32_t code) { seen.push_back("Addons " + std::to_string(code)); }
+  void OnToggleItem(int32_t phase) { seen.push_back("ToggleItem " + std::to_string(phase)); }
+  std::vector<std::string> seen;
+};
+EV_OBJECT_IMPLEMENT(StageKeyListener, ev_base::EvObject, 0, nullptr)
+
 TEST_F(GameStageTest, KeysGoToTheWorldLayer) {
+  // The key bindings without their window: names, and B bound to the bag.
+  ASSERT_TRUE(g_uiKeySetting._LoadVirtualKey(kVirtualKeyFile));
+  clienttest::Put("misc/default_key_setting.dat", "$bag B ToggleItem()\r\n");
+  g_uiKeySetting.Load();
+  StageKeyListener listener;
+  GetEventBroadcast()->Subscribe(&g_evAddonsShortcut, &listener, EV_HANDLER(&StageKeyListener::OnAddons));
+  GetEventBroadcast()->Subscribe(&g_evToggleItem, &listener, EV_HANDLER(&StageKeyListener::OnToggleItem));
   stage->OnKeyDown(65);  // no world layer: nothing
   stage->OnKeyUp(66);
-  EXPECT_TRUE(StandInCalls().empty());
+  EXPECT_TRUE(listener.seen.empty());
   clienttest::SetWorldLayerPresent(true);
   stage->OnKeyDown(65);  // no player: key-down does nothing, key-up still goes on
   stage->OnKeyUp(66);
-  EXPECT_EQ(StandInCalls(), std::vector<std::string>{"CUiKeySetting::KeyUp 66"});
-  StandInCalls().clear();
+  EXPECT_EQ(listener.seen, std::vector<std::string>{"ToggleItem 2"});
+  listener.seen.clear();
   NewUser(100, 100);
   stage->OnKeyDown(65);
   stage->OnKeyUp(66);
-  EXPECT_EQ(StandInCalls(), (std::vector<std::string>{"CUiKeySetting::KeyDown 65", "CUiKeySetting::KeyUp 66"}));
+  EXPECT_EQ(listener.seen, (std::vector<std::string>{"Addons 65", "ToggleItem 2"}));
+  g_uiKeySetting.Release();
 }
 
 // ---- Enter: role settings and last login ---------------------------------------------------

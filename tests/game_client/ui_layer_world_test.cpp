@@ -24,8 +24,10 @@
 #include "ui/ui_bulletin.h"
 #include "ui/ui_events.h"
 #include "ui/ui_game_hint.h"
+#include "ui/ui_key_setting.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
+#include "ui/ui_shortcut.h"
 #include "ui/ui_message_box.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui_test_support.h"
@@ -44,6 +46,7 @@ class UiWorldTestListener : public ev_base::EvObject {
     seen.push_back("AddMapNote " + std::to_string(trigger) + " " + std::to_string(a) + " " + (text ? text : "?"));
   }
   void OnClearTarget(int32_t value) { seen.push_back("ClearTarget " + std::to_string(value)); }
+  void OnAddons(int32_t code) { seen.push_back("Addons shortcut " + std::to_string(code)); }
   void OnEscape(void* handled) {
     seen.push_back("ESCKeyDown");
     if (claim) *static_cast<int32_t*>(handled) = 1;
@@ -83,12 +86,12 @@ class UiLayerWorldTest : public clienttest::ClientTest {
   void TearDown() override {
     SetUser(nullptr);
     ResetSwitches();
-    g_uiKeySetting.ClearBindings();
+    g_uiKeySetting.Release();
     UiLayerWorld::SetQuitFunction(m_savedQuit);
     ClientTest::TearDown();
   }
   static void ResetSwitches() {
-    CUiKeySetting::s_bFailInit = CUiCharacter::s_bFailInit = CUiShortcut::s_bFailInit = false;
+    CUiCharacter::s_bFailInit = false;
     CUiSystemMenu::s_bFailInit = CUiMap::s_bFailInit = CUiWorldMap::s_bFailInit = false;
     CUiCharacterAttrib::s_bFailInit = CUiNpcDialog::s_bFailInit = CUiPet::s_bFailInit = false;
     CUiCtrlPet::s_bFailInit = CUIPopmenu::s_bFailInit = false;
@@ -105,6 +108,14 @@ class UiLayerWorldTest : public clienttest::ClientTest {
     if (!g_pUiMain->Init()) return nullptr;
     return GetUiLayerWorld();
   }
+  // Key bindings of the default file, "key event" each, loaded as a
+  // character's entry loads them.
+  static void LoadKeys(const std::vector<std::string>& bindings) {
+    std::string text;
+    for (const std::string& b : bindings) text += "$desc " + b + "\r\n";
+    clienttest::Put("misc/default_key_setting.dat", text);
+    g_uiKeySetting.OnSetUser(SomeUser());
+  }
   UiLayerWorld::QuitFunction m_savedQuit = nullptr;
 };
 
@@ -112,7 +123,7 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   UiLayerWorld* world = StartRoot();
   ASSERT_NE(world, nullptr) << All();
   const std::vector<std::string> starts = {
-      "CUiKeySetting::Init",    "CUiCharacter::Start", "CUiShortcut::Init",      "CUiSystemMenu::Start",
+      "CUiCharacter::Start",    "CUiSystemMenu::Start",
       "CUiMap::Start",          "CUiWorldMap::Init",   "CUiCharacterAttrib::Init", "CUiNpcDialog::Init",
       "CUiPet::Init",           "CUiCtrlPet::Init",    "CUIPopmenu::Start",      "CUiSceneHint::Init",
       "CUiMoneyInput::Init",    "CUiGmCmd::Init",      "CUiSoul::Init",          "CUiSoulStoneCompose::Init",
@@ -121,6 +132,13 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   for (const std::string& c : StandInCalls())
     if (c.find("::Init") != std::string::npos || c.find("::Start") != std::string::npos) seen.push_back(c);
   EXPECT_EQ(seen, starts);
+  // The key bindings bound their window and read the key names.
+  EXPECT_NE(g_uiKeySetting.GetForm(), nullptr);
+  EXPECT_TRUE(g_uiKeySetting.HasVirtualKeys());
+  // The action bar bound its main bar and started its save timer.
+  EXPECT_NE(g_uiShortcut.GetTopBar(), nullptr);
+  EXPECT_NE(g_uiShortcut.GetMainSlot(1, 17)->pBtnShortcut, nullptr);
+  EXPECT_NE(g_uiShortcut.GetSaveTimer(), 0u);
   for (int b = 0; b < UiLayerWorld::BTN_COUNT; ++b) ASSERT_NE(world->GetButton(UiLayerWorld::Button(b)), nullptr);
   EXPECT_TRUE(world->GetNetStatusLabel()->getFlag() & ui::UIFLAG_HINT);
   ASSERT_NE(world->GetNetStatusImage(), nullptr);
@@ -144,20 +162,17 @@ TEST_F(UiLayerWorldTest, AFailingPanelLogsItsLineAndUndoesThePanelsBeforeItInOrd
     std::vector<std::string> undo;
   };
   const Case cases[] = {
-      {&CUiKeySetting::s_bFailInit, "nUIKeySettingInitFlag", 167, {}},
-      {&CUiCharacter::s_bFailInit, "nUiCharacterInitFlag", 170, {"CUiKeySetting::Exit"}},
-      {&CUiShortcut::s_bFailInit, "nShortcutInitFlag", 173, {"CUiCharacter::Exit", "CUiKeySetting::Exit"}},
+      {&CUiCharacter::s_bFailInit, "nUiCharacterInitFlag", 170, {}},
       {&CUiSystemMenu::s_bFailInit, "nSystemMenuInitFlag", 176,
-       {"CUiShortcut::Exit", "CUiCharacter::Exit", "CUiKeySetting::Exit"}},
+       {"CUiCharacter::Exit"}},
       {&CUiWorldMap::s_bFailInit, "nWorldMapInitFlag", 182,
-       {"CUiMap::Exit", "CUiSystemMenu::Exit", "CUiShortcut::Exit", "CUiCharacter::Exit", "CUiKeySetting::Exit"}},
+       {"CUiMap::Exit", "CUiSystemMenu::Exit", "CUiCharacter::Exit"}},
       {&CUiPet::s_bFailInit, "nUiPetFlag", 191,
-       {"CUiWorldMap::Exit", "CUiMap::Exit", "CUiSystemMenu::Exit", "CUiShortcut::Exit", "CUiCharacter::Exit",
-        "CUiCharacterAttrib::Uninit", "CUiNpcDialog::Uninit", "CUiKeySetting::Exit"}},
+       {"CUiWorldMap::Exit", "CUiMap::Exit", "CUiSystemMenu::Exit", "CUiCharacter::Exit",
+        "CUiCharacterAttrib::Uninit", "CUiNpcDialog::Uninit"}},
       {&CUIPopmenu::s_bFailInit, "UiPopmenuFlag", 197,
-       {"CUiWorldMap::Exit", "CUiMap::Exit", "CUiSystemMenu::Exit", "CUiShortcut::Exit", "CUiCharacter::Exit",
-        "CUiCharacterAttrib::Uninit", "CUiPet::Uninit", "CUiCtrlPet::Uninit", "CUiNpcDialog::Uninit",
-        "CUiKeySetting::Exit"}},
+       {"CUiWorldMap::Exit", "CUiMap::Exit", "CUiSystemMenu::Exit", "CUiCharacter::Exit",
+        "CUiCharacterAttrib::Uninit", "CUiPet::Uninit", "CUiCtrlPet::Uninit", "CUiNpcDialog::Uninit"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flag);
@@ -173,6 +188,10 @@ TEST_F(UiLayerWorldTest, AFailingPanelLogsItsLineAndUndoesThePanelsBeforeItInOrd
     for (const std::string& call : StandInCalls())
       if (call.find("::Exit") != std::string::npos || call.find("::Uninit") != std::string::npos) undo.push_back(call);
     EXPECT_EQ(undo, c.undo);
+    // The key bindings, started first, and the action bar gave their
+    // widgets back.
+    EXPECT_EQ(g_uiKeySetting.GetForm(), nullptr);
+    EXPECT_EQ(g_uiShortcut.GetTopBar(), nullptr);
     // Nothing after the failed step started, and the root made no bulletins.
     EXPECT_EQ(std::count(StandInCalls().begin(), StandInCalls().end(), "CUiDamageStat::Start"), 0);
     EXPECT_EQ(g_pUiMain->GetBulletins(), nullptr);
@@ -212,20 +231,20 @@ TEST_F(UiLayerWorldTest, SetLayerShowsTheWorldAndLargeOrZeroSlotsChangeNothingSh
   g_pUiMain->SetLayer(0);
   EXPECT_FALSE(world->GetRoot()->getVisible());
   EXPECT_EQ(g_pUiMain->GetCurrentLayer(), 4);
-  EXPECT_NE(std::find(StandInCalls().begin(), StandInCalls().end(), "CUiShortcut::HidePageButtons"),
-            StandInCalls().end());
+  // Hiding the layer hid the action bar's grid.
+  EXPECT_FALSE(g_uiShortcut.GetGridSlot(15, 0)->pBtnShortcut->getVisible());
   // The world's frame runs its panels in order while it is current.
   g_pUiMain->SetLayer(4);
   g_pUiMain->Update(16);
-  const std::vector<std::string> frame = {"CUiCharacter", "CUiShortcut", "CUiNpcDialog", "CUiWorldMap", "CUiPet",
+  const std::vector<std::string> frame = {"CUiCharacter", "CUiNpcDialog", "CUiWorldMap", "CUiPet",
                                           "CUiCharacterAttrib", "CUiSoul", "CUiDamageStat"};
   EXPECT_EQ(StandInPanelFrame(), frame);
 }
 
 TEST_F(UiLayerWorldTest, TheSystemButtonsRaiseTheirEventsWithTheClickValueAndHintTheirKeys) {
-  g_uiKeySetting.Bind('B', "ToggleItem()", "B");
   UiLayerWorld* world = StartRoot();
   ASSERT_NE(world, nullptr) << All();
+  LoadKeys({"B ToggleItem()"});
   UiWorldTestListener listener;
   GetEventBroadcast()->Subscribe(&g_evToggleItem, &listener, EV_HANDLER(&UiWorldTestListener::OnToggleItem));
   GetEventBroadcast()->Subscribe(&g_evToggleSkill, &listener, EV_HANDLER(&UiWorldTestListener::OnToggleSkill));
@@ -435,15 +454,18 @@ TEST_F(UiLayerWorldTest, EscapeClosesOneKindOfThingAtATimeInItsOrder) {
   world->OnKeyDown(27);
   EXPECT_EQ(listener.seen, (std::vector<std::string>{"ESCKeyDown", "ClearTarget 1"}));
   world->GetCharacterFrames().SetTargetCreature(nullptr);
-  StandInCalls().clear();
+  GetEventBroadcast()->Subscribe(&g_evToggleItem, &listener, EV_HANDLER(&UiWorldTestListener::OnToggleItem));
+  GetEventBroadcast()->Subscribe(&g_evAddonsShortcut, &listener, EV_HANDLER(&UiWorldTestListener::OnAddons));
+  LoadKeys({"ESC ToggleItem()"});
+  listener.seen.clear();
   world->OnKeyDown(27);
-  EXPECT_EQ(StandInCalls(), std::vector<std::string>{"CUiKeySetting::KeyDown 27"});
+  EXPECT_EQ(listener.seen, (std::vector<std::string>{"ESCKeyDown", "ToggleItem 1", "Addons shortcut 27"}));
 }
 
 TEST_F(UiLayerWorldTest, KeysGoThroughTheirBindingsWithOneOnDownAndTwoOnUp) {
-  g_uiKeySetting.Bind('I', "ToggleItem()", "I");
   UiLayerWorld* world = StartRoot();
   ASSERT_NE(world, nullptr) << All();
+  LoadKeys({"I ToggleItem()"});
   UiWorldTestListener listener;
   GetEventBroadcast()->Subscribe(&g_evToggleItem, &listener, EV_HANDLER(&UiWorldTestListener::OnToggleItem));
   SetUser(SomeUser());
@@ -458,9 +480,12 @@ TEST_F(UiLayerWorldTest, ARegisteredWindowIsListedOnceAndItsHidingEndsTheNpcTalk
   ASSERT_NE(world, nullptr) << All();
   ui::EvUiWidget* menu = world->GetSystemMenu().GetForm();
   const size_t handlers = menu->m_OnHide.GetCount();
+  // The key-setting window is in the escape set from the start.
+  ASSERT_EQ(world->GetEscapeWindows().size(), 1u);
+  EXPECT_EQ(world->GetEscapeWindows().count(g_uiKeySetting.GetForm()), 1u);
   EXPECT_EQ(world->RegisterWindow(menu), 1);
   EXPECT_EQ(world->RegisterWindow(menu), 1);
-  EXPECT_EQ(world->GetEscapeWindows().size(), 1u);
+  EXPECT_EQ(world->GetEscapeWindows().size(), 2u);
   EXPECT_EQ(world->GetNpcDialog().GetWindowList().Size(), 1u);
   EXPECT_EQ(menu->m_OnHide.GetCount(), handlers + 1);
   world->GetNpcDialog().SetCurrentNpc(77);

@@ -8,6 +8,7 @@
 
 #include "base/data/ev_dict.h"
 #include "loopback_test_support.h"
+#include "support/loopback/loopback_shortcut.h"
 
 using ev_base::EvDict;
 using ev_base::EvMemPacket;
@@ -229,6 +230,27 @@ TEST_F(GameTest, EnteringSendsTheSetNameAndCountAndTheNextListPreselectsTheRole)
   c->Close();
   AtGame("tester", &m);
   EXPECT_EQ(ReadRoleList(m).lastRole, 1001u);
+}
+
+TEST_F(GameTest, TheSavedBarFollowsTheEntryAndTheClientsBlockIsKeptAsSent) {
+  ASSERT_TRUE(m_server->GetScenario().Set("shortcut=1"));
+  Message m;
+  ScriptedClient* c = AtGame("tester", &m);
+  EXPECT_EQ(Ask(c, Wire().U16(C2S_ENTER_GAME).U64(1001).Str("").b).bytes, EnterGameAnswer());
+  const std::string block = LoopbackShortcutBlock();
+  ASSERT_EQ(block.size(), 2u + 6 * 16);
+  Bytes expected = Wire().U16(S2C_SHORTCUT).U16(static_cast<unsigned>(block.size())).b;
+  expected.insert(expected.end(), block.begin(), block.end());
+  EXPECT_EQ(After(c, 2).bytes, expected);
+  // 1120 from the client: its block is kept as it came.
+  const std::string saved = LoopbackShortcutSavedBlock();
+  Bytes save = Wire().U16(C2S_SHORTCUT).U16(static_cast<unsigned>(saved.size())).b;
+  save.insert(save.end(), saved.begin(), saved.end());
+  ASSERT_TRUE(c->Send(save));
+  ASSERT_TRUE(Until([&] { return !m_server->GetReceived().empty(); }));
+  EXPECT_EQ(m_server->GetReceived().back().message, C2S_SHORTCUT);
+  EXPECT_EQ(m_server->GetReceived().back().body, saved);
+  EXPECT_FALSE(m_server->GetScenario().Set("shortcut=2"));
 }
 
 TEST_F(GameTest, RenameAnswers1131AndEntersOnlyWhenTheNameIsFree) {

@@ -66,10 +66,14 @@ struct LoopbackScenario {
   bool silentList = false;      // the list server never answers
   std::string bulletin;         // 1120 once at game entry (GBK), shown once in the default colour
   uint32_t dropAfterMs = 0;     // the game session is closed this long after game entry (0: never)
+  // 1117 with LoopbackShortcutBlock right after game entry. Off by default:
+  // the client builds the bar over its local player, which no client system
+  // makes yet, and a bar loaded without one logs each record.
+  bool shortcut = false;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate,
   // refusetext, temp, maintenance, closereason, silentlist, bulletin,
-  // dropafter); texts are UTF-8.
+  // dropafter, shortcut); texts are UTF-8.
   bool Set(const std::string& option);
 };
 

@@ -7,6 +7,7 @@
 #include "loopback_log.h"
 #include "net/ev_net_client_tcp.h"
 #include "support/loopback/loopback_messages.h"
+#include "support/loopback/loopback_shortcut.h"
 #include "support/loopback/loopback_server.h"
 
 using ev_base::EvMemPacket;
@@ -245,6 +246,14 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   LOOPBACK_INFO("loopback: game session %s: '%s' enters the game\n", s->GetName(), role->name.c_str());
   state.inGameMs = 0;
   if (!Send(s)) return false;
+  if (m_scenario.shortcut) {
+    // The saved action bar, as one block.
+    const std::string block = LoopbackShortcutBlock();
+    m_out->BeginWrite();
+    m_out->WriteU16(S2C_SHORTCUT);
+    m_out->WriteBlock(block.data(), static_cast<int>(block.size()));
+    if (!Send(s)) return false;
+  }
   if (m_scenario.bulletin.empty()) return true;
   // Text, repeat count, colour (0: the client's own).
   m_out->BeginWrite();
