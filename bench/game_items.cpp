@@ -3,13 +3,17 @@
 // in the database form, each against a plain loop that writes the same fields
 // of plain records and reads them back from the same bytes. The readers make
 // their items anew as the game does; the loop copies into records it keeps.
-// Aim: at most 2 times the plain loop.
+// Aim: at most 2 times the plain loop. The character record's Save and Load
+// of the same container (the saved values "item" and "itemcd" in a record)
+// run against the plain database loop that also copies its bytes into a
+// record's blob and reads them back from there. Aim: at most 1.5 times.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
 #include "base/core/ev_mem_packet.h"
+#include "base/data/ev_dict.h"
 #include "game_bench.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_test_system.h"
@@ -273,7 +277,41 @@ void Plain(benchmark::State& state, bool database) {
   state.counters["bytes"] = read;
 }
 
+void SaveLoad(benchmark::State& state) {
+  SInventory& d = Inventory();
+  ev_base::EvDict record;
+  bool ok = true;
+  for (auto _ : state) {
+    ok &= d.source->Save(record);
+    ok &= d.reader->Load(record);
+  }
+  if (!ok || d.reader->GetUsedSlotCount(true, true) != kBags * kSide * kSide)
+    state.SkipWithError("the record did not read back");
+}
+
+void PlainSaveLoad(benchmark::State& state) {
+  SInventory& d = Inventory();
+  std::vector<uint8_t> bytes(EvMemPacket::MAX_BYTES), bits(EvMemPacket::MAX_BITS / 8 + 1);
+  std::vector<SPlainBag> back;
+  ev_base::EvDict record;
+  int read = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(d.plain.data());
+    read = PlainRoundTrip(d.plain, back, bytes, bits, true);
+    // The blob a record keeps, stored and taken back.
+    record.GetOrAdd("item")->SetBufferBytes(bytes.data(), read);
+    const void* data = nullptr;
+    int size = 0;
+    record.Find("item")->GetBuffer(&data, &size);
+    benchmark::DoNotOptimize(data);
+    benchmark::ClobberMemory();
+  }
+  if (back.size() != kBags) state.SkipWithError("the plain bags did not read back");
+}
+
 void BM_ContainerNetwork(benchmark::State& state) { Container(state, false); }
+void BM_ContainerSaveLoad(benchmark::State& state) { SaveLoad(state); }
+void BM_PlainSaveLoad(benchmark::State& state) { PlainSaveLoad(state); }
 void BM_ContainerDatabase(benchmark::State& state) { Container(state, true); }
 void BM_PlainNetwork(benchmark::State& state) { Plain(state, false); }
 void BM_PlainDatabase(benchmark::State& state) { Plain(state, true); }
@@ -282,6 +320,8 @@ BENCHMARK(BM_ContainerNetwork)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_PlainNetwork)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_ContainerDatabase)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_PlainDatabase)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_ContainerSaveLoad)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_PlainSaveLoad)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 
 }  // namespace
 
@@ -293,7 +333,9 @@ int main(int argc, char** argv) {
                           {{"full container, network form written and read / plain loop", "BM_ContainerNetwork",
                             "BM_PlainNetwork", 2.0},
                            {"full container, database form written and read / plain loop", "BM_ContainerDatabase",
-                            "BM_PlainDatabase", 2.0}},
+                            "BM_PlainDatabase", 2.0},
+                           {"full container, character record Save and Load / plain loop with a blob",
+                            "BM_ContainerSaveLoad", "BM_PlainSaveLoad", 1.5}},
                           options, [] {
                             SInventory& d = Inventory();
                             d.source->Destroy();

@@ -19,6 +19,8 @@
 #include "shared/misc/game_system.h"
 
 class EvLuaBase;
+class CGameResTableSoulFlash;
+class CSoulFlashClass;
 struct SCreateItem;
 
 class CGsItem : public CGameSystemImp {
@@ -47,6 +49,10 @@ class CGsItem : public CGameSystemImp {
   CItemComposeTable* UseComposeTable();
   CItemDecomposeTable* UseDecomposeTable();
   CItemSmithingTable* UseSmithingTable();
+  // The soul-flash templates; owned from here on.
+  void SetSoulFlashTable(CGameResTableSoulFlash* table);
+  CGameResTableSoulFlash* GetSoulFlashTable() const { return m_pSoulFlashTable; }
+  CSoulFlashClass* FindSoulFlashClass(int32_t id) const;
 
   CItemClass* FindItemClass(uint32_t itemId) const;
   // The attribute of that id (low 16 bits; 0 gives null).
@@ -71,10 +77,13 @@ class CGsItem : public CGameSystemImp {
   // ---- settings of "item/item.lua" ----
   int32_t m_ItemMaxSmithingLevel;
   int8_t m_ItemColorAttribDeltaRateMax;
+  bool m_bSmithingFailMedia;
   // ---- settings of "creature/soul.lua" ----
   std::map<int32_t, SSoulStoneType> m_SoulStoneTypes;
   int32_t m_Soul_MakeStone_LowerLev;
   int32_t m_SoulStone_TradeNeedLev;
+  int32_t m_Soul_MakeStone_MinLevel;
+  int32_t m_SoulStone_OpenLev;
   // The two scripts, kept by the start-up; not owned here.
   EvLuaBase* m_pItemScript;
   EvLuaBase* m_pSoulScript;
@@ -97,6 +106,7 @@ class CGsItem : public CGameSystemImp {
   CItemComposeTable* m_pComposeTable;
   CItemDecomposeTable* m_pDecomposeTable;
   CItemSmithingTable* m_pSmithingTable;
+  CGameResTableSoulFlash* m_pSoulFlashTable;
 };
 
 // The system named "item", looked up on every call; a failed assertion
@@ -111,7 +121,8 @@ void RollGemHoles(CItemInstance* item);
 bool AnalyseEqualClause(const char* clause, std::string& key, std::string& value);
 
 // The item script functions ("AddItem", "CheckUserHaveItem", "GetItemCount",
-// "GetDefaultSFResId" and the smithing-history getters and setters),
+// "GetDefaultSFResId", "GetSoulMakeStoneNeedNimbus" and the smithing-history
+// getters and setters),
 // published into a script state.
 void RegisterItemScriptFunctions(EvLuaBase* script);
 
@@ -120,6 +131,7 @@ int ItemScript_AddItem(int creatureId, int itemId, int colour, int smithLevel, i
 int ItemScript_CheckUserHaveItem(int objectId, int itemId);
 int ItemScript_GetItemCount(int creatureId, int itemId);
 int ItemScript_GetDefaultSFResId(int party);
+int ItemScript_GetSoulMakeStoneNeedNimbus(int level, int soulStoneType);
 int ItemScript_GetItemSmithingMax(int creatureId, unsigned serial);
 int ItemScript_GetItemSmithingFailOnHistory(int creatureId, unsigned serial);
 int ItemScript_GetItemSmithingFailScript(int creatureId, unsigned serial);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "shared/gs_item/item_instance.h"
@@ -173,6 +174,15 @@ class CItemBags : public CGameObject {
   void SerializeBags(ev_base::EvMemPacket& packet);
   bool SerializeDatabase(ev_base::EvMemPacket& packet);
 
+  // ---- snapshots ----
+  // The bag list in the database form with each item's serial by database
+  // id; the id comes from the world's object-id counter, so it is never 0
+  // and never repeats. 0 when the bags cannot be written.
+  uint32_t TakeSnapshot();
+  // Rebuilds the bags of the held snapshot, giving back the old serials;
+  // once only: another id or a second restore is refused.
+  bool RestoreSnapshot(uint32_t snapshotId);
+
  protected:
   int m_storageKind;
 
@@ -181,4 +191,8 @@ class CItemBags : public CGameObject {
   bool SerializeList(ev_base::EvMemPacket& packet, bool database);
 
   std::vector<CItemBag*> m_bags;  // owned, in list order
+  // The held snapshot, made on first use and freed with the set.
+  ev_base::EvMemPacket* m_pSnapshot = nullptr;
+  std::map<uint64_t, uint32_t>* m_pSnapshotSerials = nullptr;
+  uint32_t m_snapshotId = 0;
 };

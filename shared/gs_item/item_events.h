@@ -19,6 +19,30 @@ extern EvEvent g_evItemUseBegin;   // "item_use_begin" piiip
 extern EvEvent g_evItemUseEnd;     // "item_use_end" piiiip
 extern EvEvent g_evItemAfterUse;   // "item_after_use" piiiip
 extern EvEvent g_evItemCreated;    // "item_created" p
+// ---- refinement, smithing and soul stones (local) ----
+extern EvEvent g_evItemComposeBegin;  // "item_compose_begin" pw: owner, recipe
+extern EvEvent g_evItemComposeEnd;    // "item_compose_end" pwi: owner, recipe, result
+extern EvEvent g_evItemDecompose;     // "item_decompose" pi: owner, template level
+extern EvEvent g_evItemIdentifyEnd;   // "item_identify_end" pddb: owner, item, tool, result
+extern EvEvent g_evItemSmithingEnd;   // "item_smithing_end" pddddddb: owner, six serials, result
+extern EvEvent g_evSoulMakeStoneEnd;  // "soul_makestone_end" pbd: owner, made, item id
 
 extern EvEvent* const g_itemEvents[];
 extern const int g_itemEventCount;
+
+// ---- the server's replies to the owner (set "ServerClient", server to client) ----
+extern EvEvent g_evSevItemIdentifyResult;   // "sev_item_identify_result" b
+extern EvEvent g_evSevItemSmithingResult;   // "sev_item_smithing_result" b
+extern EvEvent g_evSevSoulMakeStoneResult;  // "sev_soul_makestone_result" bd
+
+// The number of network events declared here (3). Calling it keeps this
+// module, and with it the declarations, wherever the set is numbered.
+int GetItemNetEventCount();
+
+// The replies are the server's half of the timed operations: they go to the
+// sender set here, never onto the client's connection. Without one they are
+// dropped. Tests and the loopback server set one to read them.
+class CGameCreature;
+typedef void (*ItemReplySender)(CGameCreature* owner, const EvEvent* ev, int count, const EvArg* args);
+void SetItemReplySender(ItemReplySender sender);
+void SendItemReply(CGameCreature* owner, const EvEvent* ev, int count, const EvArg* args);

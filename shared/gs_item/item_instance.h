@@ -133,6 +133,10 @@ class CItemInstance final {
   int AddCount(int n);
   int SubCount(int n);
   void SetSmithLevel(int level);
+  // The item as one create-string clause list (the lost-mail log), in one
+  // buffer shared by all calls; empty when the record would not be valid.
+  // A template that does not stack leaves the item's own count at 1.
+  const char* ToCreateString();
 
   // ---- setters without checks; callers tell the bag ----
   void SetMark(uint8_t value) { m_Mark = value; }

@@ -52,6 +52,9 @@ class CCreatureEquipments {
   bool SetEquip(int slot, CItemInstance* item);
   // The template weapon type of the item in slot 0, 0 when empty.
   int32_t GetWeaponType() const;
+  // Whether the owner may wear the item: an equipment type, the item's need
+  // level reached and its party the owner's or every party's.
+  bool CanEquip(const CItemInstance* item) const;
   int32_t GetLevelLimit() const { return m_levelLimit; }
   int32_t GetNormalAttackSkill() const { return m_normalAttackSkill; }
   int32_t m_normalAttackSkill = 0;
@@ -63,9 +66,13 @@ class CCreatureEquipments {
   int32_t m_levelLimit = 99;
 };
 
+struct SSoulFlashData;
 class CSoulFlash {
  public:
   explicit CSoulFlash(CGameCreature* owner) : m_pOwner(owner) {}
+  // Writes the record as binary parameter 0 of the item (the saved form of
+  // a packet, as LoadSoulFlashData reads it), keeping the other parameters.
+  static bool SaveSoulFlashToItem(CItemInstance* item, const SSoulFlashData& data);
   void Shutdown() {}
   void Serialize(ev_base::EvMemPacket& packet) { (void)packet; }
   void SerializeSync(ev_base::EvMemPacket& packet) { (void)packet; }
@@ -118,6 +125,15 @@ class CSkillContainer {
   uint32_t m_publicCdEnd = 0;
   // The skill release running now; not owned, null when none.
   CReleaseAction* GetCurrentRelease() const { return m_pCurrentRelease; }
+  // Learned compose recipes (kept with the skill state the expressions read)
+  // and their cool-down ends on the tick clock, 0 when none.
+  bool HasComposing(int32_t recipeId) const;
+  uint32_t GetComposingCdEndTime(int32_t recipeId) const;
+  void SetComposingCdEndTime(int32_t recipeId, uint32_t endTime) { m_composingCdEnd[recipeId] = endTime; }
+  std::map<int32_t, uint32_t> m_composingCdEnd;
+  // Whether the owner may study that level of the skill: a known skill, a
+  // level above the one held and the owner's level at the study level.
+  bool CanStudySkill(int32_t skillId, int32_t level);
   CReleaseAction* m_pCurrentRelease = nullptr;
   // A test switch: buffs cannot be added while it is false.
   bool m_bAcceptBuffs = true;

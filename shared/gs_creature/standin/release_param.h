@@ -22,6 +22,16 @@ struct SReleaseParam {
   int32_t TypeCDId = 0;
   // The cool-down length expression, compiled by the loader; not owned.
   ev_base::ev_expr::EvExprInst* CDTime = nullptr;
+  // The target a use aims at (1 a creature) and whether it does good to it.
+  int32_t TargetType = 0;
+  int32_t Benefit = 0;
+  bool bNotCheckAttState = false;
+  bool bDungeonOnly = false;
+  // Target ranges in map units; the stand-in's do not depend on the user.
+  int32_t maxTargetRange = 0;
+  int32_t minTargetRange = 0;
+  int32_t GetMaxTargetRange(const class CGameCreature* user) const { return (void)user, maxTargetRange; }
+  int32_t GetMinTargetRange(const class CGameCreature* user) const { return (void)user, minTargetRange; }
   // Presentation records by (weapon type, sex): their second parameter.
   std::map<std::pair<int32_t, int32_t>, int32_t> graphParam2;
   // False when no record exists for the pair.

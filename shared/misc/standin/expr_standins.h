@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/gs_item/create_string.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_container.h"
 
@@ -192,11 +193,6 @@ struct CSoulFlashState {
   void SetLevel(int32_t value);
 };
 CSoulFlashState* GetSoulFlash(CGameCreature* creature, bool create);
-struct SCreateItem {
-  int32_t itemId = 0, count = 0, attribId = 0, attribRate = 0, bind = 0, lifetime = 0, gems = 0,
-          colour = 0, smithLevel = 0;
-  bool SaveToString(std::string* out) const;
-};
 
 // ---- NPC rows and AI ----
 struct SNpcInfo {
@@ -310,6 +306,29 @@ int32_t GetPkLevel(CGameCreature* creature);
 // long an unlock request waits.
 uint32_t GetCanTradeAfterSoulBindRemoved();
 void SetCanTradeAfterSoulBindRemoved(uint32_t seconds);
+// Reads "CanTradeAfterSoulBindRemoved" (minutes) of section "game" of the
+// special settings into the value above (seconds); a missing key keeps it.
+namespace ev_base {
+class EvIni;
+}
+void ReadCanTradeAfterSoulBindRemoved(ev_base::EvIni& ini);
+
+// ---- battle settings of "battle/battle_config.lua" ----
+class CGsBattle {
+ public:
+  // PK value from which items may not be used; 360 until the settings are read.
+  int32_t PkDisableActionValue = 360;
+  // Smithing level a mount needs inside an instance.
+  int32_t Ectype_MinRiderLevel = 0;
+};
+CGsBattle* GetGsBattle();
+
+// The skill system's target check of a use: a creature target (TargetType 1)
+// must be given and within the maximum range widened by the slack, and not
+// nearer than the minimum; a refusal stores the localised text of
+// "MSG_USESKILL_ERROR8" (no creature) or "MSG_USESKILL_ERROR9" (range).
+bool CheckReleaseTarget(CGameCreature* user, const SReleaseTarget* target, const SReleaseParam& param,
+                        std::string& error, int32_t maxRange, int32_t minRange, int32_t slack);
 void SetPkLevel(CGameCreature* creature, int32_t level);
 
 // ---- guilds (beyond the creature layer's guild record) ----

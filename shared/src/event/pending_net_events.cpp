@@ -5,6 +5,7 @@
 
 #include "base/core/ev_event.h"
 #include "shared/gs_chat/chat_events.h"
+#include "shared/gs_item/item_events.h"
 
 namespace {
 
@@ -470,13 +471,11 @@ const PendingNetEvent kPending[] = {
     {"sev_item_compose_list", "dm", ED_SERVER_TO_CLIENT},
     {"sev_item_enchant_result", "b", ED_SERVER_TO_CLIENT},
     {"sev_item_enchant_show", "d", ED_SERVER_TO_CLIENT},
-    {"sev_item_identify_result", "b", ED_SERVER_TO_CLIENT},
     {"sev_item_identify_show", "d", ED_SERVER_TO_CLIENT},
     {"sev_item_other_equipment_data", "dm", ED_SERVER_TO_CLIENT},
     {"sev_item_refresh_container", "m", ED_SERVER_TO_CLIENT},
     {"sev_item_refresh_equipment", "m", ED_SERVER_TO_CLIENT},
     {"sev_item_sethome_request", "d", ED_SERVER_TO_CLIENT},
-    {"sev_item_smithing_result", "b", ED_SERVER_TO_CLIENT},
     {"sev_item_smithing_show", "d", ED_SERVER_TO_CLIENT},
     {"sev_item_use_begin", "iiim", ED_SERVER_TO_CLIENT},
     {"sev_item_use_end", "iiiib", ED_SERVER_TO_CLIENT},
@@ -526,7 +525,6 @@ const PendingNetEvent kPending[] = {
     {"sev_soul_flashbirth_show", "d", ED_SERVER_TO_CLIENT},
     {"sev_soul_gemmypickoff_result", "", ED_SERVER_TO_CLIENT},
     {"sev_soul_gemmypickoff_show", "d", ED_SERVER_TO_CLIENT},
-    {"sev_soul_makestone_result", "bd", ED_SERVER_TO_CLIENT},
     {"sev_soul_makestone_show", "d", ED_SERVER_TO_CLIENT},
     {"sev_soul_stonecompose_result", "d", ED_SERVER_TO_CLIENT},
     {"sev_soul_stonecompose_show", "d", ED_SERVER_TO_CLIENT},
@@ -572,7 +570,7 @@ struct Declarations {
   // The modules that took their lines from here; asking them keeps them
   // linked wherever this module is, so the set is numbered alike everywhere.
   int moved;
-  Declarations() : moved(GetChatNetEventCount()) {
+  Declarations() : moved(GetChatNetEventCount() + GetItemNetEventCount()) {
     for (const PendingNetEvent& e : kPending)
       events.emplace_back(e.name, e.format, e.flags, GetServerClientEventSet());
   }

@@ -14,6 +14,7 @@
 #include "cre_internal.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_item/item_container.h"
 #include "shared/gs_creature/user_record.h"
 
 using ev_base::EvDict;
@@ -615,6 +616,7 @@ bool CGameUser::Save(EvDict& outer) {
   }
 
   bool error = false;
+  if (m_pBag && !m_pBag->Save(inner)) error = true;
   Fire(g_evUserSave, P(this), P(&inner), P(&error));
   if (error) {
     if (ev_base::EvLog* log = RootLog()) log->Error("user %s data save error\n", m_data.m_name.c_str());
@@ -794,6 +796,7 @@ bool CGameUser::Load(EvDict& outer) {
     d.m_mpReg.base = 2;
     d.Recompute();
   }
+  if (m_pBag && !m_pBag->Load(inner)) error = true;
   if (!ReadYearlyTasks(this, in[kInYiniantask])) {
     if (ev_base::EvLog* log = RootLog()) log->Error("LoadYiNianTasks error\n");
     error = true;

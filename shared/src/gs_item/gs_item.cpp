@@ -18,6 +18,7 @@
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_events.h"
 #include "shared/gs_item/item_names.h"
+#include "shared/gs_item/soul_flash_class.h"
 #include "shared/misc/db_id.h"
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/gs_util.h"
@@ -46,15 +47,19 @@ void Broadcast(EvEvent& ev, const void* pointer) {
 CGsItem::CGsItem()
     : m_ItemMaxSmithingLevel(0),
       m_ItemColorAttribDeltaRateMax(0),
+      m_bSmithingFailMedia(false),
       m_Soul_MakeStone_LowerLev(0),
       m_SoulStone_TradeNeedLev(99),
+      m_Soul_MakeStone_MinLevel(0),
+      m_SoulStone_OpenLev(0),
       m_pItemScript(nullptr),
       m_pSoulScript(nullptr),
       m_pItemTable(nullptr),
       m_pAttribTable(nullptr),
       m_pComposeTable(nullptr),
       m_pDecomposeTable(nullptr),
-      m_pSmithingTable(nullptr) {}
+      m_pSmithingTable(nullptr),
+      m_pSoulFlashTable(nullptr) {}
 
 CGsItem::~CGsItem() { Exit(); }
 
@@ -70,6 +75,17 @@ void CGsItem::Exit() {
   m_pDecomposeTable = nullptr;
   delete m_pSmithingTable;
   m_pSmithingTable = nullptr;
+  delete m_pSoulFlashTable;
+  m_pSoulFlashTable = nullptr;
+}
+
+void CGsItem::SetSoulFlashTable(CGameResTableSoulFlash* table) {
+  if (table != m_pSoulFlashTable) delete m_pSoulFlashTable;
+  m_pSoulFlashTable = table;
+}
+
+CSoulFlashClass* CGsItem::FindSoulFlashClass(int32_t id) const {
+  return m_pSoulFlashTable ? m_pSoulFlashTable->Find(id) : nullptr;
 }
 
 uint32_t CGsItem::GetCurrentTime() { return EvNowTime; }
@@ -343,6 +359,10 @@ int ItemScript_GetItemCount(int creatureId, int itemId) {
 
 int ItemScript_GetDefaultSFResId(int party) { return party == 1 ? 6 : 1; }
 
+int ItemScript_GetSoulMakeStoneNeedNimbus(int level, int soulStoneType) {
+  return GetSoulMakeStoneNeedNimbus(level, soulStoneType);
+}
+
 int ItemScript_GetItemSmithingMax(int creatureId, unsigned serial) {
   const CItemInstance* item = ItemOf(creatureId, serial);
   return item ? item->m_SmithingMax : 0;
@@ -409,6 +429,7 @@ void RegisterItemScriptFunctions(EvLuaBase* script) {
   gsbind::Publish(L, "SetItemSmithingFailOnHistory", &SGuarded<&ItemScript_SetItemSmithingFailOnHistory>::Call);
   gsbind::Publish(L, "SetItemSmithingFailScript", &SGuarded<&ItemScript_SetItemSmithingFailScript>::Call);
   gsbind::Publish(L, "AddItem", &SGuarded<&ItemScript_AddItem>::Call);
+  gsbind::Publish(L, "GetSoulMakeStoneNeedNimbus", &SGuarded<&ItemScript_GetSoulMakeStoneNeedNimbus>::Call);
 }
 
 // ---- script accessors ----

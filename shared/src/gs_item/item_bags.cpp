@@ -260,6 +260,8 @@ CItemBags::~CItemBags() {
   // The owner destroys the bags first; bags left over are freed all the same
   // rather than lost with their items.
   DestroyBags();
+  delete m_pSnapshot;
+  delete m_pSnapshotSerials;
 }
 
 void CItemBags::Serialize(EvMemPacket& packet, uint32_t flags) {

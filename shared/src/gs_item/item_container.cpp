@@ -37,9 +37,9 @@ int32_t GetItemCdKey(uint16_t itemId) {
   return c && c->m_ReleaseParam.TypeCDId ? c->m_ReleaseParam.TypeCDId : itemId;
 }
 
-CItemContainer::CItemContainer() : m_pOwner(nullptr), m_composeId(0) { m_storageKind = STORAGE_CARRIED; }
+CItemContainer::CItemContainer() : m_pOwner(nullptr) { m_storageKind = STORAGE_CARRIED; }
 
-CItemContainer::CItemContainer(CGameCreature* owner) : m_pOwner(owner), m_composeId(0) {
+CItemContainer::CItemContainer(CGameCreature* owner) : m_pOwner(owner) {
   m_storageKind = STORAGE_CARRIED;
   InitBags();
 }

@@ -361,7 +361,10 @@ TEST_F(ContainerTest, TheItemEventsAreLocalWithTheirFormats) {
                {"bag_item_before_remove", "piiii"}, {"bag_item_removed", "piiiIii"},
                {"bag_item_before_add", "piiidi"}, {"bag_item_added", "piiidi"},
                {"item_use_begin", "piiip"},       {"item_use_end", "piiiip"},
-               {"item_after_use", "piiiip"},      {"item_created", "p"}};
+               {"item_after_use", "piiiip"},      {"item_created", "p"},
+               {"item_compose_begin", "pw"},      {"item_compose_end", "pwi"},
+               {"item_decompose", "pi"},          {"item_identify_end", "pddb"},
+               {"item_smithing_end", "pddddddb"}, {"soul_makestone_end", "pbd"}};
   ASSERT_EQ(g_itemEventCount, static_cast<int>(sizeof cases / sizeof cases[0]));
   for (int i = 0; i < g_itemEventCount; ++i) {
     const EvEvent* ev = EvEvent::Find(cases[i].name);
@@ -372,6 +375,23 @@ TEST_F(ContainerTest, TheItemEventsAreLocalWithTheirFormats) {
     EXPECT_EQ(ev->GetEventSet(), nullptr) << cases[i].name;
   }
   EXPECT_FALSE(EvEvent::HasDefinitionError()) << EvEvent::GetDefinitionError();
+}
+
+TEST_F(ContainerTest, TheServerRepliesBelongToTheNetworkSetWithTheirFormats) {
+  const struct {
+    const EvEvent* ev;
+    const char* name;
+    const char* format;
+  } cases[] = {{&g_evSevItemIdentifyResult, "sev_item_identify_result", "b"},
+               {&g_evSevItemSmithingResult, "sev_item_smithing_result", "b"},
+               {&g_evSevSoulMakeStoneResult, "sev_soul_makestone_result", "bd"}};
+  EXPECT_EQ(GetItemNetEventCount(), 3);
+  for (const auto& c : cases) {
+    EXPECT_EQ(EvEvent::Find(c.name), c.ev) << c.name;
+    EXPECT_STREQ(c.ev->GetFormat(), c.format) << c.name;
+    EXPECT_EQ(c.ev->GetFlags(), static_cast<uint32_t>(ED_SERVER_TO_CLIENT)) << c.name;
+    EXPECT_EQ(c.ev->GetEventSet(), GetServerClientEventSet()) << c.name;
+  }
 }
 
 }  // namespace

@@ -107,6 +107,24 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"PointWithHash", "%#.0f", [](TypedFormatter& f) { f.PutDouble64(3.0); }, "3."}),
     [](const ::testing::TestParamInfo<FormatCase>& i) { return std::string(i.param.name); });
 
+// What each value writer leaves on the stream for the next spec.
+INSTANTIATE_TEST_SUITE_P(
+    Writers, TypedFormatterTest,
+    ::testing::Values(
+        FormatCase{"UpperHexThenDecimal", "%X %d", [](TypedFormatter& f) { f.PutInt(255).PutInt(255); }, "FF 255"},
+        FormatCase{"UpperHexOfUnsigned", "%X %u", [](TypedFormatter& f) { f.PutUInt(255).PutUInt(255); },
+                   "FF 255"},
+        FormatCase{"WidthOnlyForItsValue", "%8d|%d", [](TypedFormatter& f) { f.PutInt(42).PutInt(42); },
+                   "      42|42"},
+        FormatCase{"PrecisionOnlyForItsValue", "%.2f %f",
+                   [](TypedFormatter& f) { f.PutDouble64(1.0).PutDouble64(1.0); }, "1.00 1.000000"},
+        FormatCase{"ScientificLeavesFixed", "%e %d",
+                   [](TypedFormatter& f) { f.PutDouble64(1.5).PutDouble64(2.0); }, "1.500000e+00 2.000000"},
+        FormatCase{"TextIntoHexLeavesDecimal", "[%x]%d",
+                   [](TypedFormatter& f) { f.PutCharPtr("ab").PutInt(255); }, "[]255"},
+        FormatCase{"TextCutAtItsPrecisionWithWidth", "%6.2s|", Text("abcdef"), "    ab|"}),
+    [](const ::testing::TestParamInfo<FormatCase>& i) { return std::string(i.param.name); });
+
 TEST(TypedFormatterSplit, AFormatEndingInASpecHasAsManyPiecesAsSpecs) {
   TypedFormatter a("x%dy%s");
   EXPECT_EQ(a.GetLiteralCount(), 2u);

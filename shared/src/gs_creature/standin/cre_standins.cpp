@@ -6,6 +6,8 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/gs_item.h"
 #include "base/core/ev_clock.h"
+#include "base/core/ev_mem_packet.h"
+#include "shared/misc/standin/expr_standins.h"
 
 namespace {
 uint32_t s_serverTime = 0;
@@ -61,6 +63,52 @@ bool CSkillContainer::AddBuff(int32_t id, int32_t level, CGameCreature* caster, 
   if (!m_bAcceptBuffs || m_buffs.count(id)) return false;
   m_buffs[id] = level;
   return true;
+}
+
+bool CSoulFlash::SaveSoulFlashToItem(CItemInstance* item, const SSoulFlashData& data) {
+  if (!item) return false;
+  ev_base::EvMemPacket p(64, 8);
+  p.BeginWrite();
+  uint8_t version = SSoulFlashData::VERSION;
+  SSoulFlashData d = data;
+  p.SerializeValue(version);
+  p.SerializeRecord(d.m_LevelLimit, d.m_AttribId, d.m_AttribNum, d.m_PartyReq, d.m_WeaponTypeReq, d.m_Mode,
+                    d.m_Level, d.m_Exp, d.m_LastCombatTime);
+  uint8_t saved[96];
+  int size = sizeof saved;
+  if (p.IsError() || !p.SaveToBuffer(saved, &size)) return false;
+  std::vector<std::string> others;
+  for (int i = 1; i < item->m_BinParam.Count(); ++i)
+    others.emplace_back(reinterpret_cast<const char*>(item->m_BinParam.Data(i)),
+                        static_cast<size_t>(item->m_BinParam.Size(i)));
+  item->m_BinParam.Clear();
+  if (!item->m_BinParam.Append(saved, size)) return false;
+  for (const std::string& block : others) item->m_BinParam.Append(block.data(), static_cast<int>(block.size()));
+  return true;
+}
+
+bool CCreatureEquipments::CanEquip(const CItemInstance* item) const {
+  if (!item || !m_pOwner || !IsEquipType(item->GetItemType())) return false;
+  const int party = item->GetParty();
+  return item->GetNeedLevel() <= m_pOwner->GetData().m_level &&
+         (party == ITEM_PARTY_ANY || party == m_pOwner->GetData().m_party);
+}
+
+bool CSkillContainer::HasComposing(int32_t recipeId) const {
+  return GetSkillState(m_pOwner)->HasComposing(recipeId);
+}
+
+uint32_t CSkillContainer::GetComposingCdEndTime(int32_t recipeId) const {
+  auto it = m_composingCdEnd.find(recipeId);
+  return it == m_composingCdEnd.end() ? 0 : it->second;
+}
+
+bool CSkillContainer::CanStudySkill(int32_t skillId, int32_t level) {
+  const CSkillClass* skill = GetGsSkill()->GetSkillClass(skillId);
+  if (!skill || !m_pOwner || level < 1) return false;
+  const SSkillEntry* held = FindSkill(skillId);
+  if (held && held->level >= level) return false;
+  return m_pOwner->GetData().m_level >= skill->GetStudyNeedLevel(level);
 }
 
 void CSkillContainer::SetPublicCd(int32_t milliseconds) {

@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #include "base/core/ev_assert.h"
+#include "base/data/ev_ini.h"
 #include "shared/gs_creature/game_creature.h"
+#include "shared/misc/gs_localize.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ struct SRegistry {
   std::vector<SRemoteEvent> events;
   EvLuaBase* scriptHost = nullptr;
   uint32_t lockWaitSeconds = 0;
+  CGsBattle battle;
 };
 
 SRegistry& Reg() {
@@ -60,6 +63,7 @@ void ExprStandIns_Reset() {
   r.scene2 = CGsScene2();
   r.events.clear();
   r.lockWaitSeconds = 0;
+  r.battle = CGsBattle();
 }
 
 // ---- skills and buffs ----
@@ -199,15 +203,6 @@ CSoulFlashState* GetSoulFlash(CGameCreature* creature, bool create) {
   auto& slot = Reg().soulFlashes[creature];
   slot = std::make_unique<CSoulFlashState>();
   return slot.get();
-}
-
-bool SCreateItem::SaveToString(std::string* out) const {
-  if (itemId <= 0) return false;
-  char text[128];
-  std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d,%d,%d,%d", itemId, count, attribId, attribRate,
-                bind, lifetime, gems, colour);
-  *out = text;
-  return true;
 }
 
 // ---- NPCs and AI ----
@@ -440,6 +435,32 @@ void SetPkLevel(CGameCreature* creature, int32_t level) { Reg().pkLevels[creatur
 
 uint32_t GetCanTradeAfterSoulBindRemoved() { return Reg().lockWaitSeconds; }
 void SetCanTradeAfterSoulBindRemoved(uint32_t seconds) { Reg().lockWaitSeconds = seconds; }
+
+void ReadCanTradeAfterSoulBindRemoved(ev_base::EvIni& ini) {
+  int minutes = 0;
+  if (ini.GetInt("game", "CanTradeAfterSoulBindRemoved", minutes))
+    Reg().lockWaitSeconds = static_cast<uint32_t>(minutes) * 60u;
+}
+
+CGsBattle* GetGsBattle() { return &Reg().battle; }
+
+bool CheckReleaseTarget(CGameCreature* user, const SReleaseTarget* target, const SReleaseParam& param,
+                        std::string& error, int32_t maxRange, int32_t minRange, int32_t slack) {
+  if (param.TargetType != 1) return true;
+  CGameCreature* other = target ? target->GetCreature() : nullptr;
+  if (!other || !user) {
+    error = LanFind("MSG_USESKILL_ERROR8");
+    return false;
+  }
+  const float dx = other->m_position.x - user->m_position.x;
+  const float dy = other->m_position.y - user->m_position.y;
+  const float distance = std::sqrt(dx * dx + dy * dy);
+  if (distance > static_cast<float>(maxRange + slack) || distance < static_cast<float>(minRange)) {
+    error = LanFind("MSG_USESKILL_ERROR9");
+    return false;
+  }
+  return true;
+}
 
 SGuildDetail* GetGuildDetail(uint64_t guildId) { return guildId ? &Reg().guilds[guildId] : nullptr; }
 

@@ -81,7 +81,7 @@ TEST_F(DescribeTest, ItemsAreShownAsLinksWithTheirCount) {
   CItemClass& cls = items.AddClass(40);
   cls.m_Name = "Sword";
   cls.m_Icon = "ic_sword";
-  items.AddAttrib(6, 9);
+  items.AddAttrib(6, 5);
   auto link = [](const std::string& create, const std::string& shown) {
     return "<Item type=\"IMAGE\" strParam=\"" + create + "\"><Image File=\"ic_sword\"/></Item>"
            "<Item type=\"IMAGE\" text=\"" + shown + "\" strParam=\"" + create +
@@ -101,7 +101,7 @@ TEST_F(DescribeTest, ItemsAreShownAsLinksWithTheirCount) {
   ex.bind = 1;
   ex.lifetime = 60;
   ex.gems = 2;
-  ex.colour = 9;
+  ex.colour = 5;
   std::string extended;
   ASSERT_TRUE(ex.SaveToString(&extended));
   EXPECT_EQ(Render("AddItemEx(40, 6, 3, 1, 60, 2)"), link(extended, " Sword"));

@@ -1,0 +1,190 @@
+// The container in the character record ("item", "itemcd"), its cool-downs
+// across the wall clock, and the bag set's snapshots.
+#include <algorithm>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_clock.h"
+#include "base/core/ev_log.h"
+#include "base/core/ev_mem_packet.h"
+#include "base/data/ev_dict.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_item/item_container.h"
+
+using ev_base::EvDict;
+using ev_base::EvDictValue;
+using ev_base::EvMemPacket;
+
+namespace {
+
+void LogError(const char* text) {
+  if (g_pEvBase)
+    if (ev_base::EvLog* log = g_pEvBase->GetRootLog()) log->Error("%s", text);
+}
+
+// Runs the writer from the start of the packet, doubling the packet while
+// the record does not fit, up to the largest a packet may hold: a full
+// container of long items is more than the starting size.
+template <class W>
+bool WriteGrowing(EvMemPacket& p, W write) {
+  for (;;) {
+    p.BeginWrite();
+    if (write(p) && !p.IsError()) return true;
+    const int bytes = p.GetByteCapacity(), bits = p.GetBitCapacity();
+    if (bytes >= EvMemPacket::MAX_BYTES && bits >= EvMemPacket::MAX_BITS) return false;
+    const int moreBytes = std::min(std::max(bytes * 2, static_cast<int>(CItemContainer::SAVE_BYTES)), EvMemPacket::MAX_BYTES);
+    const int moreBits = std::min(std::max(bits * 2, static_cast<int>(CItemContainer::SAVE_BITS)),
+                                  EvMemPacket::MAX_BITS);
+    if (!p.Reserve(moreBytes, moreBits)) return false;
+  }
+}
+
+// The written packet in its saved form, as a byte-buffer value.
+bool StoreSaved(EvDict& record, const char* key, const EvMemPacket& p) {
+  // Reused: a save happens for every player every few minutes.
+  static std::vector<uint8_t> s_saved;
+  int size = p.GetSaveSize();
+  s_saved.resize(static_cast<size_t>(size));
+  if (!p.SaveToBuffer(s_saved.data(), &size)) return false;
+  record.GetOrAdd(key)->SetBufferBytes(s_saved.data(), size);
+  return true;
+}
+
+// The value's buffer, null when missing or empty.
+bool FindSaved(EvDict& record, const char* key, const void** data, int* size) {
+  const EvDictValue* v = record.Find(key);
+  return v && v->GetBuffer(data, size) && *size > 0;
+}
+
+EvMemPacket& SavePacket() {
+  static EvMemPacket* s_packet = new EvMemPacket(CItemContainer::SAVE_BYTES, CItemContainer::SAVE_BITS);
+  return *s_packet;
+}
+
+}  // namespace
+
+bool CItemContainer::Save(EvDict& record) {
+  EvMemPacket& p = SavePacket();
+  if (!WriteGrowing(p, [this](EvMemPacket& w) {
+        uint8_t version = SAVE_VERSION;
+        w.SerializeValue(version);
+        return SerializeDatabase(w);
+      }) ||
+      !StoreSaved(record, "item", p)) {
+    LogError("[CItemContainer::Save] Serialize Error!\n");
+    return false;
+  }
+  if (!WriteGrowing(p, [this](EvMemPacket& w) {
+        uint8_t version = SAVE_VERSION;
+        w.SerializeValue(version);
+        return SerializeCdDatabase(w);
+      }) ||
+      !StoreSaved(record, "itemcd", p)) {
+    LogError("[CItemContainer::Save] Cd Serialize Error!\n");
+    return false;
+  }
+  return true;
+}
+
+bool CItemContainer::Load(EvDict& record) {
+  const void* data = nullptr;
+  int size = 0;
+  if (!FindSaved(record, "itemcd", &data, &size)) return true;
+  {
+    EvMemPacket p(data, size);
+    uint8_t version = 0;
+    p.SerializeValue(version);
+    if (p.IsError() || !SerializeCdDatabase(p)) {
+      LogError("[CItemContainer::Load] Cd Serialize Error!\n");
+      return false;
+    }
+  }
+  if (!FindSaved(record, "item", &data, &size)) {
+    InitBags();
+    return true;
+  }
+  EvMemPacket p(data, size);
+  uint8_t version = 0;
+  p.SerializeValue(version);
+  if (p.IsError() || !SerializeDatabase(p)) {
+    LogError("[CItemContainer::Load] Serialize Error!\n");
+    return false;
+  }
+  return true;
+}
+
+bool CItemContainer::SerializeCdDatabase(EvMemPacket& p) {
+  const uint32_t now = EvNowTick;
+  const uint32_t nowSec = EvNowTime;
+  if (p.GetMode() != EvMemPacket::MODE_READ) {
+    uint16_t count = static_cast<uint16_t>(m_itemCds.size());
+    p.SerializeValue(count);
+    for (const auto& entry : m_itemCds) {
+      int32_t key = entry.first;
+      // The fraction of a second left is dropped.
+      uint32_t endSec = entry.second <= now ? 0 : (entry.second - now) / 1000 + nowSec;
+      p.SerializeRecord(key, endSec);
+    }
+    return !p.IsError();
+  }
+  uint16_t count = 0;
+  p.SerializeValue(count);
+  if (p.IsError()) return false;
+  // Read whole before anything is kept: a count that lies about the entries
+  // leaves the cool-downs as they were.
+  std::vector<std::pair<int32_t, uint32_t>> read;
+  read.reserve(std::min<size_t>(count, static_cast<size_t>(p.GetByteLimit()) / 8 + 1));
+  for (int i = 0; i < count; ++i) {
+    int32_t key = 0;
+    uint32_t endSec = 0;
+    p.SerializeRecord(key, endSec);
+    if (p.IsError()) return false;
+    read.emplace_back(key, endSec);
+  }
+  for (const auto& entry : read)
+    if (nowSec < entry.second) m_itemCds[entry.first] = (entry.second - nowSec) * 1000 + now;
+  return true;
+}
+
+// ---- snapshots ----
+
+uint32_t CItemBags::TakeSnapshot() {
+  if (!m_pSnapshot) {
+    m_pSnapshot = new EvMemPacket(CItemContainer::SAVE_BYTES, CItemContainer::SAVE_BITS);
+    m_pSnapshotSerials = new std::map<uint64_t, uint32_t>();
+  }
+  // A failed write spoils the packet of the snapshot held: it is dropped.
+  if (!WriteGrowing(*m_pSnapshot, [this](EvMemPacket& w) { return SerializeDatabase(w); })) {
+    m_snapshotId = 0;
+    return 0;
+  }
+  m_pSnapshotSerials->clear();
+  for (CItemBag* bag : m_bags)
+    for (int r = 0; r < bag->GetRows(); ++r)
+      for (int c = 0; c < bag->GetColumns(); ++c)
+        if (const CItemInstance* item = bag->GetItem(r, c)) (*m_pSnapshotSerials)[item->m_DbId] = item->m_Serial;
+  CGameWorld* world = GetGameWorld();
+  if (!world) {
+    m_snapshotId = 0;
+    return 0;
+  }
+  // The counter may wrap to 0, which means "no snapshot".
+  uint32_t id = world->TakeObjectId();
+  if (id == 0) id = world->TakeObjectId();
+  m_snapshotId = id;
+  return id;
+}
+
+bool CItemBags::RestoreSnapshot(uint32_t snapshotId) {
+  if (m_snapshotId == 0 || snapshotId != m_snapshotId || !m_pSnapshot || !m_pSnapshotSerials) return false;
+  m_pSnapshot->BeginRead();
+  if (!SerializeDatabase(*m_pSnapshot)) return false;
+  for (CItemBag* bag : m_bags)
+    for (int r = 0; r < bag->GetRows(); ++r)
+      for (int c = 0; c < bag->GetColumns(); ++c)
+        if (CItemInstance* item = bag->GetItem(r, c)) {
+          auto it = m_pSnapshotSerials->find(item->m_DbId);
+          if (it != m_pSnapshotSerials->end()) item->m_Serial = it->second;
+        }
+  m_snapshotId = 0;
+  return true;
+}

@@ -1,0 +1,148 @@
+#include "shared/gs_item/soul_flash_class.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_log.h"
+#include "base/core/ev_text_util.h"
+#include "base/data/ev_table.h"
+#include "script/ev_lua_bind.h"
+#include "shared/gs_item/gs_item.h"
+
+namespace {
+
+const char* Cell(const EvTableRow& row, const char* title) {
+  const char* cell = row.GetTable() ? row.GetTable()->GetByTitle(row.GetLine(), title) : nullptr;
+  return cell ? cell : "";
+}
+
+ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
+
+}  // namespace
+
+void ReadSoulFlashLinks(const char* cell, CSoulFlashClass::SLink (&links)[CSoulFlashClass::LINKS]) {
+  std::vector<std::string> entries;
+  EvStrSplit(cell, ";", entries, false);
+  for (int i = 0; i < CSoulFlashClass::LINKS; ++i) {
+    if (i >= static_cast<int>(entries.size())) {
+      links[i] = {"root", "root"};
+      continue;
+    }
+    std::vector<std::string> parts;
+    EvStrSplit(entries[static_cast<size_t>(i)].c_str(), "&", parts, false);
+    if (parts.size() >= 2)
+      links[i] = {parts[0], parts[1]};
+    else
+      links[i] = {entries[static_cast<size_t>(i)], entries[static_cast<size_t>(i)]};
+  }
+}
+
+bool CGameResTableSoulFlash::ReadRow(const EvTableRow& row, CSoulFlashClass* r, bool overlay) {
+  (void)overlay;  // the table has no overlay file
+  r->m_ID = atoi(Cell(row, "ID"));
+  r->m_Name = Cell(row, "Name");
+  r->m_ItemResId = atoi(Cell(row, "ItemResId"));
+  r->m_AttackMode = atoi(Cell(row, "AttackMode"));
+  // Every part must be one attribute and its growth: an empty cell, or an
+  // empty part after a trailing ';', is a broken row.
+  const char* grow = Cell(row, "AttribGrow");
+  std::vector<std::string> parts;
+  EvStrSplit(grow, ";", parts, false);
+  const size_t length = strlen(grow);
+  if (length > 0 && grow[length - 1] == ';') parts.emplace_back();
+  for (const std::string& part : parts) {
+    std::vector<int> pair;
+    EvStrSplitInt(part.c_str(), "&", pair, false);
+    if (pair.size() != 2 || part.empty()) {
+      if (ev_base::EvLog* log = RootLog()) log->Error("Soul Flash Data Error!\n");
+      return false;
+    }
+    r->m_GrowAttribs.push_back(pair[0]);
+    r->m_GrowValues.push_back(pair[1]);
+  }
+  r->m_UiModel = Cell(row, "UiModel");
+  r->m_ActiveUiModel = Cell(row, "ActiveUiModel");
+  r->m_UiModelScale = static_cast<float>(atof(Cell(row, "UiModelScale")));
+  r->m_Model = Cell(row, "Model");
+  r->m_ModelUltra[0] = Cell(row, "Model_Ultra1");
+  r->m_ModelUltra[1] = Cell(row, "Model_Ultra2");
+  r->m_ModelUltra[2] = Cell(row, "Model_Ultra3");
+  ReadSoulFlashLinks(Cell(row, "Link"), r->m_Links);
+  r->m_ActiveModel = Cell(row, "ActiveModel");
+  ReadSoulFlashLinks(Cell(row, "ActiveLink"), r->m_ActiveLinks);
+  r->m_ActiveHurtEffect = Cell(row, "ActiveHurtEffect");
+  r->m_ActiveHurtEffectScale = static_cast<float>(atof(Cell(row, "ActiveHurtEffectScale")));
+  r->m_PracticeEffect = Cell(row, "PracticeEffect");
+  r->m_CrePracticePose = Cell(row, "CrePracticePose");
+  ReadSoulFlashLinks(Cell(row, "PracticeLink"), r->m_PracticeLinks);
+  r->m_IllusionModel = atoi(Cell(row, "IllusionModel"));
+  r->m_IllusionDisableModel = atoi(Cell(row, "IllusionDisableModel"));
+  return true;
+}
+
+// ---- soul-stone rules ----
+
+int32_t GetSoulStonePickOffNeedMoney(int needLevel) {
+  int result = 0;
+  const char* error =
+      CallScriptFunc(GetGsItem()->m_pSoulScript, "GetSoulStonePickOffNeedMoney", "i:i", needLevel, &result);
+  if (error) {
+    if (ev_base::EvLog* log = RootLog())
+      log->Error("[GetSoulStonePickOffNeedMoney] Call GetSoulStonePickOffNeedMoney Failed!(%s)\n", error);
+    return SOUL_RULE_REFUSED;
+  }
+  return result < 0 ? SOUL_RULE_REFUSED : result;
+}
+
+int32_t GetSoulMakeStoneNeedNimbus(int level, int soulStoneType) {
+  CGsItem* system = GetGsItem();
+  const SSoulStoneType* type = system->FindSoulStoneType(soulStoneType);
+  if (!type) return SOUL_RULE_REFUSED;
+  int base = 0;
+  const char* error = CallScriptFunc(system->m_pSoulScript, "GetMakeSoulStoneNeed_Base", "i:i", level, &base);
+  if (error) {
+    if (ev_base::EvLog* log = RootLog())
+      log->Error("[GetSoulMakeStoneNeedNimbus] Call GetMakeSoulStoneNeed Failed!(%s)\n", error);
+    return SOUL_RULE_REFUSED;
+  }
+  if (base <= 0) return SOUL_RULE_REFUSED;
+  return static_cast<int32_t>(base * type->needSoulRate);
+}
+
+int32_t FindSoulStoneByAttrib(int party, int attribId, int* type) {
+  if (type) *type = 0;
+  if (party < 0 || party > 6) return 0;
+  CGsItem* system = GetGsItem();
+  for (const auto& entry : system->m_SoulStoneTypes) {
+    for (const auto& list : entry.second.partyItems) {
+      for (int32_t id : list.second) {
+        const CItemClass* c = system->FindItemClass(static_cast<uint32_t>(id));
+        if (!c) continue;
+        for (int32_t attrib : c->m_DefaultAttrib) {
+          if (attrib != attribId) continue;
+          if (type) *type = entry.second.type;
+          return c->m_ID;
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+int ListSoulStoneItems(int level, int party, int soulStoneType, std::vector<int32_t>& out) {
+  out.clear();
+  CGsItem* system = GetGsItem();
+  const SSoulStoneType* type = system->FindSoulStoneType(soulStoneType);
+  if (!type) return 0;
+  for (const auto& list : type->partyItems) {
+    if (list.first != party) continue;
+    for (int32_t id : list.second) {
+      const CItemClass* c = system->FindItemClass(static_cast<uint32_t>(id));
+      if (c && c->m_MinLevel <= level && level <= c->m_MinLevel + system->m_Soul_MakeStone_LowerLev)
+        out.push_back(id);
+    }
+    break;
+  }
+  return static_cast<int>(out.size());
+}
