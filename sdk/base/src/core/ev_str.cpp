@@ -734,7 +734,7 @@ const char* EvStr::FloatsToText(const float* values, int count, int precision) {
   char* out = g_floatText[g_floatTextIndex];
   g_floatTextIndex = (g_floatTextIndex + 1) % FLOAT_TEXT_COUNT;
   out[0] = 0;
-  int used = 0;
+  size_t used = 0;
   for (int i = 0; i < count; i++) {
     char one[400];
     int n = snprintf(one, sizeof one, i == 0 ? "%.*f" : " %.*f", precision, double(values[i]));
@@ -746,9 +746,9 @@ const char* EvStr::FloatsToText(const float* values, int count, int precision) {
       one[n] = 0;
     }
     // A full buffer ends the text rather than overrunning it.
-    if (used + n >= FLOAT_TEXT_SIZE) break;
+    if (used + size_t(n) >= size_t(FLOAT_TEXT_SIZE)) break;
     memcpy(out + used, one, size_t(n) + 1);
-    used += n;
+    used += size_t(n);
   }
   return out;
 }
