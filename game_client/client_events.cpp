@@ -54,6 +54,9 @@ EvEvent g_evClearTarget("ClearTarget", "i", ED_KEY_COMMAND);
 EvEvent g_evAddMapNote("AddMapNote", "iis", ED_LOCAL);
 EvEvent g_evClearAllMapNote("ClearAllMapNote", "", ED_LOCAL);
 EvEvent g_evOnlyShowNpc("OnlyShowNpc", "i", ED_KEY_COMMAND);
+EvEvent g_evDoorOpened("EV_DoorOpened", "p", ED_LOCAL);
+EvEvent g_evDoorClosed("EV_DoorClosed", "p", ED_LOCAL);
+EvEvent g_evStickFlag("EV_StickFlag", "p", ED_LOCAL);
 
 EvEvent* const* GetClientEventDefinitions() {
   static EvEvent* const kAll[CLIENT_EVENT_COUNT] = {

@@ -61,6 +61,10 @@ extern EvEvent g_evClearTarget;             // "ClearTarget" i, key command
 extern EvEvent g_evAddMapNote;              // "AddMapNote" iis
 extern EvEvent g_evClearAllMapNote;         // "ClearAllMapNote"
 extern EvEvent g_evOnlyShowNpc;             // "OnlyShowNpc" i, key command
+// Door and flag states of the neighbouring NPCs, raised with the creature.
+extern EvEvent g_evDoorOpened;              // "EV_DoorOpened" p
+extern EvEvent g_evDoorClosed;              // "EV_DoorClosed" p
+extern EvEvent g_evStickFlag;               // "EV_StickFlag" p
 
 // The client's definitions above, in definition order.
 enum { CLIENT_EVENT_COUNT = 43 };

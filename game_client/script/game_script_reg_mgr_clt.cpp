@@ -19,7 +19,7 @@ EvEvent g_evToggleTalent("ToggleTalent", "i", ED_LOCAL);
 EvEvent g_evToggleItem("ToggleItem", "i", ED_LOCAL);
 EvEvent g_evAddonsShortcut("Addons shortcut", "i", ED_LOCAL);
 EvEvent g_evOnShortcut("OnShortcut", "iipp", ED_LOCAL);
-EvEvent g_evSitOrStand("SitOrStand", "i", ED_LOCAL);
+EvEvent g_evSitOrStand("SitOrStand", "i", ED_KEY_COMMAND);
 
 namespace {
 

@@ -19,6 +19,13 @@ extern EvEvent g_evItemUseBegin;   // "item_use_begin" piiip
 extern EvEvent g_evItemUseEnd;     // "item_use_end" piiiip
 extern EvEvent g_evItemAfterUse;   // "item_after_use" piiiip
 extern EvEvent g_evItemCreated;    // "item_created" p
+// ---- equipment and soul flash of a creature (local) ----
+extern EvEvent g_evEquipmentItemChanged;    // "equipment item changed" pii
+extern EvEvent g_evEquipmentItemEquiped;    // "equipment item equiped" pii
+extern EvEvent g_evEquipmentItemUnequiped;  // "equipment item unequiped" piIi
+extern EvEvent g_evSoulFlashChanged;        // "soulflash_changed" pi
+extern EvEvent g_evSoulFlashEquiped;        // "soulflash_equiped" pi
+extern EvEvent g_evSoulFlashUnequiped;      // "soulflash_unequiped" pIi
 
 extern EvEvent* const g_itemEvents[];
 extern const int g_itemEventCount;

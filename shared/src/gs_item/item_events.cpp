@@ -10,10 +10,17 @@ EvEvent g_evItemUseBegin("item_use_begin", "piiip", ED_LOCAL);
 EvEvent g_evItemUseEnd("item_use_end", "piiiip", ED_LOCAL);
 EvEvent g_evItemAfterUse("item_after_use", "piiiip", ED_LOCAL);
 EvEvent g_evItemCreated("item_created", "p", ED_LOCAL);
+EvEvent g_evEquipmentItemChanged("equipment item changed", "pii", ED_LOCAL);
+EvEvent g_evEquipmentItemEquiped("equipment item equiped", "pii", ED_LOCAL);
+EvEvent g_evEquipmentItemUnequiped("equipment item unequiped", "piIi", ED_LOCAL);
+EvEvent g_evSoulFlashChanged("soulflash_changed", "pi", ED_LOCAL);
+EvEvent g_evSoulFlashEquiped("soulflash_equiped", "pi", ED_LOCAL);
+EvEvent g_evSoulFlashUnequiped("soulflash_unequiped", "pIi", ED_LOCAL);
 
 EvEvent* const g_itemEvents[] = {
     &g_evBagItemUpdate,  &g_evBagItemExchangeGrid, &g_evBagItemBeforeRemove, &g_evBagItemRemoved,
     &g_evBagItemBeforeAdd, &g_evBagItemAdded,     &g_evItemUseBegin,        &g_evItemUseEnd,
-    &g_evItemAfterUse,   &g_evItemCreated,
+    &g_evItemAfterUse,   &g_evItemCreated,         &g_evEquipmentItemChanged, &g_evEquipmentItemEquiped,
+    &g_evEquipmentItemUnequiped, &g_evSoulFlashChanged, &g_evSoulFlashEquiped, &g_evSoulFlashUnequiped,
 };
 const int g_itemEventCount = static_cast<int>(sizeof g_itemEvents / sizeof g_itemEvents[0]);

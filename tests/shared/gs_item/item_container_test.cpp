@@ -361,7 +361,10 @@ TEST_F(ContainerTest, TheItemEventsAreLocalWithTheirFormats) {
                {"bag_item_before_remove", "piiii"}, {"bag_item_removed", "piiiIii"},
                {"bag_item_before_add", "piiidi"}, {"bag_item_added", "piiidi"},
                {"item_use_begin", "piiip"},       {"item_use_end", "piiiip"},
-               {"item_after_use", "piiiip"},      {"item_created", "p"}};
+               {"item_after_use", "piiiip"},      {"item_created", "p"},
+               {"equipment item changed", "pii"}, {"equipment item equiped", "pii"},
+               {"equipment item unequiped", "piIi"}, {"soulflash_changed", "pi"},
+               {"soulflash_equiped", "pi"},       {"soulflash_unequiped", "pIi"}};
   ASSERT_EQ(g_itemEventCount, static_cast<int>(sizeof cases / sizeof cases[0]));
   for (int i = 0; i < g_itemEventCount; ++i) {
     const EvEvent* ev = EvEvent::Find(cases[i].name);
