@@ -51,6 +51,9 @@ EvEvent g_evCreatureDataChange("CreatureDataChange", "p", ED_LOCAL);
 EvEvent g_evSkillBuffAdded("skill_buff_added", "ppib", ED_LOCAL);
 EvEvent g_evSkillBuffRemoved("skill_buff_removed", "pd", ED_LOCAL);
 EvEvent g_evOnlyShowNpc("OnlyShowNpc", "i", ED_KEY_COMMAND);
+EvEvent g_evDoorOpened("EV_DoorOpened", "p", ED_LOCAL);
+EvEvent g_evDoorClosed("EV_DoorClosed", "p", ED_LOCAL);
+EvEvent g_evStickFlag("EV_StickFlag", "p", ED_LOCAL);
 
 EvEvent* const* GetClientEventDefinitions() {
   static EvEvent* const kAll[CLIENT_EVENT_COUNT] = {

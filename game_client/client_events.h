@@ -60,6 +60,10 @@ extern EvEvent g_evCreatureDataChange;      // "CreatureDataChange" p
 extern EvEvent g_evSkillBuffAdded;          // "skill_buff_added" ppib
 extern EvEvent g_evSkillBuffRemoved;        // "skill_buff_removed" pd
 extern EvEvent g_evOnlyShowNpc;             // "OnlyShowNpc" i, key command
+// Door and flag states of the neighbouring NPCs, raised with the creature.
+extern EvEvent g_evDoorOpened;              // "EV_DoorOpened" p
+extern EvEvent g_evDoorClosed;              // "EV_DoorClosed" p
+extern EvEvent g_evStickFlag;               // "EV_StickFlag" p
 
 // The client's definitions above, in definition order.
 enum { CLIENT_EVENT_COUNT = 43 };

@@ -31,6 +31,8 @@
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widgetcontainer.h"
 
+// Declared for the panels that raise it; nothing here handles it.
+EvEvent g_evInteractive("Interactive", "pp", ED_LOCAL);
 EvEvent g_evMouseMoveLeaveCre("MouseMoveLeaveCre", "p", ED_LOCAL);
 
 namespace {
@@ -96,7 +98,9 @@ void ShutdownAndDelete(CPresentCreature* creature) {
 }
 
 const EvClassHandlerEntry kPresentHandlers[] = {
+    {&g_evProcTimerStart, EV_HANDLER(&CPresent::OnProcTimerStart)},
     {&g_evProcTimerTick, EV_HANDLER(&CPresent::OnProcTimerTick)},
+    {&g_evProcTimerEnd, EV_HANDLER(&CPresent::OnProcTimerEnd)},
     {nullptr, EvEventHandler{}},
 };
 

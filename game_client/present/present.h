@@ -145,7 +145,9 @@ class CPresent : public ev_base::EvObject {
   void OnMouseWheel(int32_t delta, int32_t x, int32_t y);
   // The 100 ms hit test (user value 1) and the 200 ms cursor hold (3).
   void OnTimer(uint32_t timer, uintptr_t user);
+  void OnProcTimerStart(int32_t timer, int32_t user);
   void OnProcTimerTick(int32_t timer, int32_t user, int32_t elapsed);
+  void OnProcTimerEnd(int32_t timer, int32_t user);
   // The creature under the pointer becomes the one under the mouse.
   void _HitTest();
   // The nearest creature the world ray meets within HIT_RANGE, null for none.

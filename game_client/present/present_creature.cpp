@@ -37,7 +37,9 @@ using present_detail::Broadcast1;
 namespace {
 
 const EvClassHandlerEntry kPresentCreatureHandlers[] = {
+    {&g_evProcTimerStart, EV_HANDLER(&CPresentCreature::OnProcTimerStart)},
     {&g_evProcTimerTick, EV_HANDLER(&CPresentCreature::OnProcTimerTick)},
+    {&g_evProcTimerEnd, EV_HANDLER(&CPresentCreature::OnProcTimerEnd)},
     {nullptr, EvEventHandler{}},
 };
 
@@ -81,27 +83,6 @@ uint32_t MakeArgbF(float r, float g, float b, float a) {
 }
 
 uint32_t MakeArgbV(const EvVector3& colour, float a) { return MakeArgbF(colour.x, colour.y, colour.z, a); }
-
-const SRoleEffectVariant* FindRoleEffectVariant(int32_t key1, int32_t key2,
-                                                const std::vector<SRoleEffectVariant>& variants) {
-  for (const SRoleEffectVariant& v : variants)
-    if (v.key1 == key1 && v.key2 == key2) return &v;
-  return nullptr;
-}
-
-char* SplitToken(char*& cursor, char mark, char end) {
-  char* afterMark = nullptr;
-  for (char* p = cursor; *p; ++p) {
-    if (*p == end) {
-      *p = '\0';
-      cursor = p + 1;
-      return afterMark;
-    }
-    if (*p == mark) afterMark = p + 1;
-  }
-  cursor += std::strlen(cursor);
-  return nullptr;
-}
 
 // ---- construction -----------------------------------------------------------
 
@@ -234,6 +215,9 @@ void CPresentCreature::ApproachValue(float& current, float target, uint32_t elap
   else
     current += step;
 }
+
+void CPresentCreature::OnProcTimerStart(int32_t, int32_t) {}
+void CPresentCreature::OnProcTimerEnd(int32_t, int32_t) {}
 
 void CPresentCreature::OnProcTimerTick(int32_t, int32_t user, int32_t elapsed) {
   OnTimer(0, static_cast<uint32_t>(user), static_cast<uint32_t>(elapsed < 0 ? 0 : elapsed));

@@ -31,6 +31,7 @@
 class CPresent;
 class CPresentScene;
 class CGameCreature;
+class CItemInstance;
 struct SModel;
 class CPresentWeapon;
 class CPresentSoulFlash;
@@ -75,22 +76,9 @@ struct SLoopPose {
   uint8_t loop = 0;
 };
 
-// One variant of a role effect, chosen by two keys (party and sex).
-struct SRoleEffectVariant {
-  int32_t key1 = -1;
-  int32_t key2 = -1;
-  std::string effect;
-  std::string bone;
-  float scale = 1.0f;
-  int32_t flags = 0;
-};
-
 // MakeArgb (clamped 0..255 components) is the engine's, in base/math/ev_math.h.
 uint32_t MakeArgbF(float r, float g, float b, float a);
 uint32_t MakeArgbV(const EvVector3& colour, float a);
-const SRoleEffectVariant* FindRoleEffectVariant(int32_t key1, int32_t key2,
-                                                const std::vector<SRoleEffectVariant>& variants);
-char* SplitToken(char*& cursor, char mark, char end);
 
 class CPresentCreature : public TslObjAgentShadow, public EV_PoseNotify {
   EV_OBJECT_DECLARE(CPresentCreature)
@@ -139,8 +127,11 @@ class CPresentCreature : public TslObjAgentShadow, public EV_PoseNotify {
   void OnPoseEvent(const SPose* pose, const SPoseEvent* event) override;
   void OnPoseChange(const SPose* oldPose, const SPose* newPose) override;
 
-  // The engine's timer delivery (timer id, user value, elapsed ms).
+  // The engine's timer delivery (timer id, user value, elapsed ms); the
+  // start and the end carry nothing the creature needs.
+  void OnProcTimerStart(int32_t id, int32_t user);
   void OnProcTimerTick(int32_t id, int32_t user, int32_t elapsed);
+  void OnProcTimerEnd(int32_t id, int32_t user);
 
   // ---- life cycle and showing ----
   bool IsFinished() const;
@@ -188,7 +179,9 @@ class CPresentCreature : public TslObjAgentShadow, public EV_PoseNotify {
   // ---- model, equipment, riding, buffs ----
   int32_t Equip(int32_t part);
   int32_t EquipChange(int32_t part);
-  int32_t SetPartSkinFromItem(int32_t part);
+  // Attaches the wearer's skin of the item's "other" descriptor in the
+  // part-skin slot (0..4); 0 for a bad party, sex, slot or no entry.
+  int32_t SetPartSkinFromItem(int32_t party, int32_t sex, const CItemInstance* item, int32_t slot);
   int32_t Ride();
   int32_t UnRide();
   int32_t AirRide();

@@ -15,6 +15,7 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_loginsession/stage_script_render.h"
 #include "present/present_creature.h"
+#include "present/present_equip.h"
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
@@ -26,7 +27,7 @@
 #include "standin/standin_present_action.h"
 #include "standin/standin_present_equip.h"
 
-EvEvent g_evPresentBuff("PresentBuff", "dpd", ED_LOCAL);
+EvEvent g_evPresentBuff("PresentBuff", "dpi", ED_LOCAL);
 
 namespace {
 
@@ -189,7 +190,8 @@ int32_t CPresentCreature::OnDataChange() {
 
 int32_t CPresentCreature::Ride() {
   static const char* const kOp = "CPresentCreature::Ride";
-  const SPresentItemStandIns::SRideItem* item = nullptr;
+  SPresentRideItem ride;
+  const SPresentRideItem* item = nullptr;
   if (!PRESENT_CHECK(m_pGraph, "m_pGraph", kOp) || !PRESENT_CHECK(m_pGameCre, "m_pGameCre", kOp) ||
       !PRESENT_CHECK(m_pGameCre->IsRide(), "m_pGameCre->IsRide()", kOp)) {
     DestroyActorInstance(m_pRideGraph);
@@ -197,7 +199,7 @@ int32_t CPresentCreature::Ride() {
     return 0;
   }
   UnRide();
-  item = FindRideItem(m_pGameCre);
+  if (FindRideItem(m_pGameCre, &ride)) item = &ride;
   if (!PRESENT_CHECK(item, "pClass", kOp)) return 0;
   if (item->model.empty()) {
     PresentLogInfo("Can not find the item %d at level %d.", item->itemId, item->level);
@@ -233,7 +235,8 @@ int32_t CPresentCreature::UnRide() {
   static const char* const kOp = "CPresentCreature::UnRide";
   if (!PRESENT_CHECK(m_pGameCre, "m_pGameCre", kOp)) return 0;
   if (!m_pRideGraph) return 1;
-  const SPresentItemStandIns::SRideItem* item = FindRideItem(m_pGameCre);
+  SPresentRideItem rideItem;
+  const SPresentRideItem* item = FindRideItem(m_pGameCre, &rideItem) ? &rideItem : nullptr;
   if (!PRESENT_CHECK(item, "pClass", kOp) || !PRESENT_CHECK(!item->model.empty(), "!strModel.empty()", kOp)) return 0;
   if (m_pGraph) m_pGraph->Unlink();
   const std::string mount = m_strRideModel;
@@ -304,7 +307,7 @@ int32_t CPresentCreature::OnBuffer(const CBuffClass* buffClass, int32_t isNew) {
   }
   if (isNew && g_pEvBase && GetEventBroadcast())
     GetEventBroadcast()->BroadcastEvent3(&g_evPresentBuff, EvArg('d', m_dwCreId),
-                                         EvArg('p', const_cast<CBuffClass*>(buffClass)), EvArg('d', 1));
+                                         EvArg('p', const_cast<CBuffClass*>(buffClass)), EvArg('i', 1));
   return 1;
 }
 

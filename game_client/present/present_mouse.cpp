@@ -297,6 +297,8 @@ int32_t CPresent::_RefreshCursor() {
 // ---- timers ------------------------------------------------------------------------
 
 void CPresent::OnProcTimerTick(int32_t, int32_t user, int32_t) { OnTimer(0, static_cast<uintptr_t>(user)); }
+void CPresent::OnProcTimerStart(int32_t, int32_t) {}
+void CPresent::OnProcTimerEnd(int32_t, int32_t) {}
 
 void CPresent::OnTimer(uint32_t, uintptr_t user) {
   if (user == HIT_TEST_TIMER_VALUE) {

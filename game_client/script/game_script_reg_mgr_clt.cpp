@@ -15,7 +15,7 @@
 #include "ui/evui_script.h"
 #include "ui/evui_widget.h"
 
-EvEvent g_evSitOrStand("SitOrStand", "i", ED_LOCAL);
+EvEvent g_evSitOrStand("SitOrStand", "i", ED_KEY_COMMAND);
 
 namespace {
 

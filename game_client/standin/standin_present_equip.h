@@ -1,15 +1,11 @@
-// Stand-ins of what the present creature reads of items, travel routes and
-// scene kinds until their own modules come: the model file of a creature's
-// ride item, the air-rider rows and the kind of the player's scene. The
-// equipment looks (Equip, EquipChange, AddEquipEffect, SetPartSkinFromItem)
-// are written to the stand-in call log. Tests fill the tables directly.
+// Stand-ins of what the present creature reads of travel routes and scene
+// kinds until their own modules come: the air-rider rows and the kind of the
+// player's scene. Tests fill the tables directly.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
-
-class CGameCreature;
 
 // One row of the travel flyers.
 struct SAirRider {
@@ -21,18 +17,9 @@ struct SAirRider {
 };
 
 struct SPresentItemStandIns {
-  // Ride item serial -> {item id, level, model file}; a serial missing here
-  // has no item template.
-  struct SRideItem {
-    int32_t itemId = 0;
-    int32_t level = 0;
-    std::string model;
-  };
-  std::map<uint32_t, SRideItem> rideItems;
   std::map<uint16_t, SAirRider> airRiders;
   int32_t userSceneType = 0;
 };
 SPresentItemStandIns& PresentItemStandIns();
 
-const SPresentItemStandIns::SRideItem* FindRideItem(const CGameCreature* creature);
 const SAirRider* FindAirRider(uint16_t id);

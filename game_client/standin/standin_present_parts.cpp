@@ -5,9 +5,7 @@
 #include "standin/standin_calls.h"
 
 bool CCamera::s_bFailInit = false;
-bool CPresentCache::s_bFailInit = false;
 bool CUserOperation::s_bFailInit = false;
-bool CPresentEvent::s_bFailInit = false;
 bool CDynamicNumber::s_bFailInit = false;
 
 int32_t CCamera::Init(CPresent* present) {
@@ -35,19 +33,6 @@ CCamera* GetCamera() {
   return &s_camera;
 }
 
-int32_t CPresentCache::Init(int32_t) {
-  StandInCall("CPresentCache::Init");
-  return s_bFailInit ? 0 : 1;
-}
-int32_t CPresentCache::Shutdown(int32_t) {
-  StandInCall("CPresentCache::Shutdown");
-  return 1;
-}
-CPresentCache* GetPresentCache() {
-  static CPresentCache s_cache;
-  return &s_cache;
-}
-
 int32_t CUserOperation::Init(CPresent* present) {
   StandInCall("CUserOperation::Init");
   if (s_bFailInit || !present) return 0;
@@ -70,22 +55,6 @@ int32_t CUserOperation::UserMoveTo(float x, float y, int32_t flags) {
 CUserOperation* GetUserOperation() {
   static CUserOperation s_operation;
   return &s_operation;
-}
-
-bool CPresentEvent::Init(CPresent* present) {
-  StandInCall("CPresentEvent::Init");
-  if (s_bFailInit || !present) return false;
-  m_pPresent = present;
-  return true;
-}
-bool CPresentEvent::Shutdown() {
-  StandInCall("CPresentEvent::Shutdown");
-  m_pPresent = nullptr;
-  return true;
-}
-CPresentEvent* GetPresentEvent() {
-  static CPresentEvent s_events;
-  return &s_events;
 }
 
 int32_t CDynamicNumber::Init() {

@@ -1,10 +1,10 @@
 // Stand-ins of the present system's single helpers until the presentation
-// core and the overhead display bring them: the camera, the resource cache,
-// the user operation, the present events, the floating numbers and the scene
-// minimap. Each offers exactly the operations the present system calls,
-// writes each call to the stand-in call log and does the least; every Init
-// has a switch that makes it fail, so that the present system's start-up can
-// be failed at each step.
+// core and the overhead display bring them: the camera, the user operation,
+// the floating numbers and the scene minimap. Each offers exactly the
+// operations the present system calls, writes each call to the stand-in call
+// log and does the least; every Init has a switch that makes it fail, so that
+// the present system's start-up can be failed at each step (the real cache
+// and present events carry the same switch).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "base/math/evm_vertex.h"
+#include "present/present_cache.h"
+#include "present/present_event.h"
 
 namespace ev_base {
 class EvIni;
@@ -37,14 +39,6 @@ class CCamera {
 };
 CCamera* GetCamera();
 
-class CPresentCache {
- public:
-  int32_t Init(int32_t unused);
-  int32_t Shutdown(int32_t unused);
-  static bool s_bFailInit;
-};
-CPresentCache* GetPresentCache();
-
 class CUserOperation {
  public:
   int32_t Init(CPresent* present);
@@ -59,15 +53,6 @@ class CUserOperation {
 };
 CUserOperation* GetUserOperation();
 
-class CPresentEvent {
- public:
-  bool Init(CPresent* present);
-  bool Shutdown();
-  static bool s_bFailInit;
-  CPresent* m_pPresent = nullptr;
-};
-CPresentEvent* GetPresentEvent();
-
 // One floating text: what it looks like and where it rises from. Reset puts
 // every field but the position back to its start value.
 struct SDynamicNumberItem {
@@ -80,6 +65,7 @@ struct SDynamicNumberItem {
     STYLE_PET = 4096,        // what the player's pet does
   };
   uint32_t dwStyle = 0;
+  int32_t nSubKind = 0;
   int32_t nValue1 = 1;
   int32_t nValue2 = 1;
   float fValue3 = 2.0f;

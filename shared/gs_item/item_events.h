@@ -26,6 +26,13 @@ extern EvEvent g_evItemDecompose;     // "item_decompose" pi: owner, template le
 extern EvEvent g_evItemIdentifyEnd;   // "item_identify_end" pddb: owner, item, tool, result
 extern EvEvent g_evItemSmithingEnd;   // "item_smithing_end" pddddddb: owner, six serials, result
 extern EvEvent g_evSoulMakeStoneEnd;  // "soul_makestone_end" pbd: owner, made, item id
+// ---- equipment and soul flash of a creature (local) ----
+extern EvEvent g_evEquipmentItemChanged;    // "equipment item changed" pii
+extern EvEvent g_evEquipmentItemEquiped;    // "equipment item equiped" pii
+extern EvEvent g_evEquipmentItemUnequiped;  // "equipment item unequiped" piIi
+extern EvEvent g_evSoulFlashChanged;        // "soulflash_changed" pi
+extern EvEvent g_evSoulFlashEquiped;        // "soulflash_equiped" pi
+extern EvEvent g_evSoulFlashUnequiped;      // "soulflash_unequiped" pIi
 
 extern EvEvent* const g_itemEvents[];
 extern const int g_itemEventCount;

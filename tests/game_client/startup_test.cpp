@@ -136,8 +136,8 @@ TEST_F(StartupTest, AWholeRunInitialisesTicksShutsDownAndSavesTheSettings) {
   EXPECT_GE(index("Device::ReleaseTexture " + picture), 0);
   // Then the first stage, ticks with the stage drawn, and the orderly end.
   EXPECT_EQ(clienttest::Read("scene.txt").compare(0, 13, "start render "), 0) << clienttest::Read("scene.txt");
-  // The present system's shut-down lets its present events go first.
-  const int exit = index("CPresentEvent::Shutdown");
+  // The present system's shut-down lets its helpers go after the last frame.
+  const int exit = index("CUserOperation::Shutdown");
   EXPECT_GT(exit, draw);
   // The frame limit keeps the last frame as one screenshot, taken after that
   // frame is drawn and before the shut-down.

@@ -180,6 +180,8 @@ struct SNpc {
   bool interactive = false;
   // The service keywords of the "Func" column, in column order.
   std::vector<std::string> m_vecFunc;
+  // "Select": bit 0 set when the mouse may pick the NPC.
+  int32_t selectFlags = 0;
 };
 // The NPC AI object: a named state, the control mode, the orders it was given
 // and the events it received.

@@ -50,6 +50,7 @@ struct CSkillClass {
 };
 struct CBuffClass {
   int32_t id = 0;
+  std::string Name;
   int32_t benefit = 0;
   int32_t special = 0;
   bool m_bDisableSelfRemove = false;

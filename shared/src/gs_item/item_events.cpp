@@ -16,6 +16,12 @@ EvEvent g_evItemDecompose("item_decompose", "pi", ED_LOCAL);
 EvEvent g_evItemIdentifyEnd("item_identify_end", "pddb", ED_LOCAL);
 EvEvent g_evItemSmithingEnd("item_smithing_end", "pddddddb", ED_LOCAL);
 EvEvent g_evSoulMakeStoneEnd("soul_makestone_end", "pbd", ED_LOCAL);
+EvEvent g_evEquipmentItemChanged("equipment item changed", "pii", ED_LOCAL);
+EvEvent g_evEquipmentItemEquiped("equipment item equiped", "pii", ED_LOCAL);
+EvEvent g_evEquipmentItemUnequiped("equipment item unequiped", "piIi", ED_LOCAL);
+EvEvent g_evSoulFlashChanged("soulflash_changed", "pi", ED_LOCAL);
+EvEvent g_evSoulFlashEquiped("soulflash_equiped", "pi", ED_LOCAL);
+EvEvent g_evSoulFlashUnequiped("soulflash_unequiped", "pIi", ED_LOCAL);
 
 EvEvent g_evSevItemIdentifyResult("sev_item_identify_result", "b", ED_SERVER_TO_CLIENT, GetServerClientEventSet());
 EvEvent g_evSevItemSmithingResult("sev_item_smithing_result", "b", ED_SERVER_TO_CLIENT, GetServerClientEventSet());
@@ -27,6 +33,8 @@ EvEvent* const g_itemEvents[] = {
     &g_evBagItemBeforeAdd, &g_evBagItemAdded,     &g_evItemUseBegin,        &g_evItemUseEnd,
     &g_evItemAfterUse,   &g_evItemCreated,         &g_evItemComposeBegin,    &g_evItemComposeEnd,
     &g_evItemDecompose,  &g_evItemIdentifyEnd,     &g_evItemSmithingEnd,     &g_evSoulMakeStoneEnd,
+    &g_evEquipmentItemChanged, &g_evEquipmentItemEquiped, &g_evEquipmentItemUnequiped,
+    &g_evSoulFlashChanged, &g_evSoulFlashEquiped, &g_evSoulFlashUnequiped,
 };
 const int g_itemEventCount = static_cast<int>(sizeof g_itemEvents / sizeof g_itemEvents[0]);
 

@@ -20,6 +20,7 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "present/present.h"
 #include "present/present_creature.h"
+#include "present/present_event.h"
 #include "present/present_scene.h"
 #include "sdk/actor/actor_test_support.h"
 #include "sdk/actor/gl/actor_gl_support.h"
@@ -271,6 +272,50 @@ TEST_F(PresentCreatureGlTest, TheShadowIsDrawnAgainOnASecondDevice) {
   m_def = nullptr;
   SetUp();
   DrawAndCheckShadow();
+}
+
+}  // namespace
+
+namespace {
+
+// A hidden GM: the server's "user_show_hide" with the flag clear makes the
+// player's own model half seen; the texel then blends half over the
+// background, and showing again brings it back whole.
+TEST_F(PresentCreatureGlTest, AHiddenGmIsDrawnHalfSeenAndWholeOnceShownAgain) {
+  MakeBody(1.0f, 0.0f, 1.0f);
+  m_user = new CGameUser();
+  m_user->SetObjectId(77);
+  m_user->m_privLevel = 2;
+  SetUser(m_user);
+  m_creature->m_pGameCre = m_user;
+  m_creature->m_dwCreId = static_cast<uint32_t>(m_user->GetObjectId());
+  CPresent present;
+  present.m_mapPresentCre[m_creature->m_dwCreId] = m_creature.get();
+  CPresentEvent events;
+  events.m_pPresent = &present;
+  m_creature->m_bShow = 1;
+  m_creature->m_fAlpha = 1.0f;
+
+  struct Case {
+    bool show;
+    float alpha;
+  } cases[] = {{false, 0.5f}, {true, 1.0f}};
+  for (const Case& c : cases) {
+    events.RecvEvent_GmShowHide(c.show);
+    EXPECT_EQ(m_user->m_bGmShow, c.show);
+    ASSERT_FLOAT_EQ(m_creature->m_fAlphaTarget, c.alpha);
+    for (int i = 0; i < 4; ++i) m_creature->OnTimer(0, CPresentCreature::GRAPH_TIMER, 250);
+    ASSERT_FLOAT_EQ(m_creature->m_fAlpha, c.alpha);
+    DrawFrame();
+    const DWORD middle = Pixel(kWidth / 2, kHeight / 2);
+    for (int k = 0; k < 3; ++k) {
+      const int shift = 16 - 8 * k;
+      const int expected = int(std::lround(c.alpha * kTexel[k] + (1.0f - c.alpha) * Channel(kBackground, shift)));
+      EXPECT_NEAR(Channel(middle, shift), expected, 3) << "alpha " << c.alpha << " channel " << k;
+    }
+  }
+  present.m_mapPresentCre.clear();
+  m_creature->m_pGameCre = nullptr;
 }
 
 }  // namespace

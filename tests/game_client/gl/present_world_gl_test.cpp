@@ -138,6 +138,21 @@ SDiff Compare(const SFrame& frame, const SFrame& reference, const SRect& rect) {
   return out;
 }
 
+// The NPCs the server announces: a shown NPC needs its NPC row, which the
+// plain creature class has none of (the NPC classes come with their system).
+class CWorldGlNpc : public CGameCreature {
+  EV_OBJECT_DECLARE(CWorldGlNpc)
+
+ public:
+  enum { CLASS_ID = 1995 };
+  CWorldGlNpc() { m_npcRow.selectFlags = 1; }
+  bool IsNpc() const override { return true; }
+  int32_t GetCreType() const override { return 2; }
+  SNpc* GetNpcRes() override { return &m_npcRow; }
+  SNpc m_npcRow;
+};
+EV_OBJECT_IMPLEMENT(CWorldGlNpc, CGameCreature, CWorldGlNpc::CLASS_ID, nullptr)
+
 class PresentWorldGlTest : public dx8test::SampleClientGlTest {
  protected:
   void SetUp() override {
@@ -376,7 +391,8 @@ class PresentWorldGlTest : public dx8test::SampleClientGlTest {
   // The three creatures announced and entered; the clear actions of
   // entering run out on the next tick.
   void AnnounceAll() {
-    for (const SCreatureAt* at : kAll) ASSERT_NE(Receive(CreatureMessage(1004, *at)), nullptr) << at->name;
+    for (const SCreatureAt* at : kAll)
+      ASSERT_NE(Receive(CreatureMessage(CWorldGlNpc::CLASS_ID, *at)), nullptr) << at->name;
     Step(0);
   }
   void FadeIn() {

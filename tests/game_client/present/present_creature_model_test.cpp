@@ -34,13 +34,14 @@ TEST_F(PresentModelTest, ADataChangeWithTheSameRowKeepsTheModelInstance) {
   row.hairSkin = "no_hair";
   row.linkEffect = "eff";
   row.linkBone = "hit";
-  row.armet = "helm";
+  row.armet = "[0;0;eff_ride;hit;1;0]";
   CPresentCreature* creature = MakePresent(&row);
   ASSERT_NE(creature, nullptr) << All();
-  EXPECT_EQ(Count("Load model " + std::to_string(row.id) + " hair skin error."), 1) << All();
+  // Once from the build, once when the helmet effect restores the row's hair.
+  EXPECT_EQ(Count("Load model " + std::to_string(row.id) + " hair skin error."), 2) << All();
   EXPECT_TRUE(creature->m_astrSkin[CPresentCreature::SKIN_HAIR].empty());
   EXPECT_NE(creature->GetEffect("eff", 0).pGraph, nullptr) << "the row's linked effect";
-  EXPECT_EQ(Calls("CPresentCreature::AddEquipEffect 0 0 helm armet").size(), 1u);
+  EXPECT_NE(creature->GetEffect("eff_ride", 0).pGraph, nullptr) << "the row's helmet for party 0, sex 0";
   EV_ActorInstance* body = creature->m_pGraph;
   EvEvent* leave = EvEvent::Find("present creature leave scene");
   ASSERT_NE(leave, nullptr);
@@ -130,8 +131,7 @@ TEST_F(PresentModelTest, ARiderBuffMountsAndShowsItsEffects) {
   row.dotHitPoint = "hit";
   CPresentCreature* creature = MakePresent(&row);
   ASSERT_NE(creature, nullptr) << All();
-  creature->m_pGameCre->m_rideItemSerial = 5;
-  PresentItemStandIns().rideItems[5] = {10, 1, "horse"};
+  creature->m_pGameCre->m_rideItemSerial = GiveRideItem(creature->m_pGameCre, 10, 1, "horse");
   CBuffClass rider;
   rider.m_Type = 111;
   rider.m_graph_Eff = "eff";

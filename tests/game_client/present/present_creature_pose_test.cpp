@@ -209,8 +209,7 @@ TEST_F(PresentPoseTest, RidingPlaysTheRidePosesOnTheMountAndDismountingShowsTheW
   row.weapon1 = "sword";
   CPresentCreature* creature = MakePresent(&row);
   ASSERT_NE(creature, nullptr) << All();
-  creature->m_pGameCre->m_rideItemSerial = 55;
-  PresentItemStandIns().rideItems[55] = {300, 2, "horse"};
+  creature->m_pGameCre->m_rideItemSerial = GiveRideItem(creature->m_pGameCre, 300, 2, "horse");
   ASSERT_EQ(creature->Ride(), 1) << All();
   ASSERT_NE(creature->m_pRideGraph, nullptr);
   EXPECT_EQ(creature->m_pGraph->GetParent(), creature->m_pRideGraph);
@@ -247,8 +246,7 @@ TEST_F(PresentPoseTest, RidingPlaysTheRidePosesOnTheMountAndDismountingShowsTheW
   EXPECT_EQ(creature->Ride(), 0);
   EXPECT_EQ(Count("LOG_PROCESS_ERROR(m_pGameCre->IsRide())"), 1) << All();
   // A missing mount file leaves the creature unmounted.
-  creature->m_pGameCre->m_rideItemSerial = 56;
-  PresentItemStandIns().rideItems[56] = {301, 1, "no_horse"};
+  creature->m_pGameCre->m_rideItemSerial = GiveRideItem(creature->m_pGameCre, 301, 1, "no_horse");
   EXPECT_EQ(creature->Ride(), 0);
   EXPECT_EQ(Count("Can not find the act file no_horse."), 1) << All();
   EXPECT_EQ(creature->m_pRideGraph, nullptr);

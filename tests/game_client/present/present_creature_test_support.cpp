@@ -62,8 +62,25 @@ void PresentCreatureTest::SetUp() {
   WriteActor("horse", {MakePose("ride_wait", 0, 9), MakePose("ride_walk", 10, 19), MakePose("ride_waiting", 20, 29)},
              true);
   WriteActor("sword", {MakePose("wait", 0, 9)}, false);
+  ASSERT_TRUE(m_items.Start(false));
   StandInCalls().clear();
   m_lines.clear();
+}
+
+uint32_t PresentCreatureTest::GiveRideItem(CGameCreature* creature, uint16_t itemId, int level,
+                                           const std::string& model) {
+  CItemClass& mount = m_items.AddClass(itemId, 30);
+  for (std::string& look : mount.m_Models) look = model;
+  CItemInstance* item = m_items.system->CreateItem(itemId, 0, 0, 0);
+  if (!item) return 0;
+  item->m_SmithLevel = static_cast<uint8_t>(level);
+  item->m_Serial = 900u + itemId;
+  const uint32_t serial = item->m_Serial;
+  if (!creature->GetBag()->AddItem(item, false, 0)) {
+    CGsItem::DeleteItem(item);
+    return 0;
+  }
+  return serial;
 }
 
 void PresentCreatureTest::TearDown() {
@@ -73,6 +90,7 @@ void PresentCreatureTest::TearDown() {
   }
   SetUser(nullptr);
   for (CGameCreature* creature : m_creatures) delete creature;
+  m_items.Stop();
   // The scene's effects are actor instances: they go before the engine.
   m_plainScene.reset();
   if (m_engine) {

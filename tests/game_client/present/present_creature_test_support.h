@@ -18,6 +18,7 @@
 #include "sdk/base/base_test_support.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "present/present.h"
+#include "shared/gs_item/item_test_system.h"
 
 class CGameCreature;
 class EvEngineActor;
@@ -43,6 +44,9 @@ class PresentCreatureTest : public ::testing::Test {
   CGameCreature* MakeCreature(const SModel* row, int32_t id = 7);
   // A creature made and Init-ed; null (with the log) when Init fails.
   CPresentCreature* MakePresent(const SModel* row, int32_t id = 7);
+  // A mount item of that id and smithing level whose template shows the
+  // model, put into the creature's bag; answers its serial (0 on failure).
+  uint32_t GiveRideItem(CGameCreature* creature, uint16_t itemId, int level, const std::string& model);
   int Count(const std::string& text) const;
   std::string All() const;
   std::vector<std::string> Calls(const std::string& containing) const;
@@ -56,6 +60,8 @@ class PresentCreatureTest : public ::testing::Test {
   std::vector<std::unique_ptr<SModel>> m_rows;
   std::vector<CGameCreature*> m_creatures;
   std::vector<CPresentCreature*> m_presents;
+  // The item system of the items the creatures wear and ride.
+  SItemTestSystem m_items;
 
  private:
   evtest::ScratchDir m_scratch;

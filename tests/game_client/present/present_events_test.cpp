@@ -31,15 +31,17 @@
 #include "standin/standin_present_action.h"
 #include "standin/standin_present_equip.h"
 #include "standin/standin_present_parts.h"
+#include "shared/gs_item/item_test_system.h"
+#include "shared/gs_item/item_container.h"
 
 // A creature the player may not attack.
-class CEventsTestPeaceful : public CGameCreature {
+class CEventsTestPeaceful : public CPresentTestNpc {
   EV_OBJECT_DECLARE(CEventsTestPeaceful)
 
  public:
   bool IsAttackable() override { return false; }
 };
-EV_OBJECT_IMPLEMENT(CEventsTestPeaceful, CGameCreature, 1998, nullptr)
+EV_OBJECT_IMPLEMENT(CEventsTestPeaceful, CPresentTestNpc, 1998, nullptr)
 
 namespace presenttest {
 namespace {
@@ -78,7 +80,10 @@ class PresentEventsTest : public PresentTest {
     CBuffClass& plain = GetGsSkill()->m_buffs[kPlainBuff];
     plain.m_graph_Eff = "eff";
     plain.m_graph_EffLink = "root";
-    PresentItemStandIns().rideItems[kRideSerial] = {10, 1, "horse"};
+    // The mount item's template comes from an item system of the test's own.
+    previousSystems = CGameSystemMgr::GetCurrent();
+    ASSERT_TRUE(items.Start(false));
+    for (std::string& look : items.AddClass(10, 30).m_Models) look = "horse";
     StandInCalls().clear();
     lines.clear();
   }
@@ -91,11 +96,26 @@ class PresentEventsTest : public PresentTest {
     present_detail::g_dwTargetMark = 0;
     present_detail::g_nOnlyShowNpc = present_detail::g_nOnlyShowNpcLast = 0;
     for (int32_t id : {kRiderBuff, kFlightBuff, kPlainBuff}) GetGsSkill()->m_buffs.erase(id);
-    PresentItemStandIns().rideItems.erase(kRideSerial);
+    items.Stop();
+    CGameSystemMgr::SetCurrent(previousSystems);
     PresentTest::TearDown();
   }
 
   ev_base::EvEventBroadcast* Events() { return GetEventBroadcast(); }
+
+  // The creature rides the mount item kRideSerial of its own bag.
+  void Mount(CGameCreature* creature) {
+    if (!creature->GetBag()->GetItemBySerial(kRideSerial)) {
+      CItemInstance* item = items.system->CreateItem(10, 0, 0, 0);
+      ASSERT_NE(item, nullptr);
+      item->m_Serial = kRideSerial;
+      ASSERT_TRUE(creature->GetBag()->AddItem(item, false, 0));
+    }
+    creature->m_rideItemSerial = kRideSerial;
+  }
+
+  SItemTestSystem items;
+  CGameSystemMgr* previousSystems = nullptr;
 
   // The creature enters through "cre enter scene" and is shown.
   CPresentCreature* Show(CGameCreature* creature) {
@@ -106,7 +126,8 @@ class PresentEventsTest : public PresentTest {
   }
   // A creature in the world that never entered the scene, so is not shown.
   CGameCreature* Unshown() {
-    CGameCreature* creature = static_cast<CGameCreature*>(world->CreateObject(1004, 0, 0, 0));
+    CGameCreature* creature =
+        static_cast<CGameCreature*>(world->CreateObject(CPresentTestNpc::CLASS_ID, 0, 0, 0));
     if (!creature) return nullptr;
     creature->m_pModel = &row;
     creature->OnEnterWorld();
@@ -118,6 +139,7 @@ class PresentEventsTest : public PresentTest {
   static uint32_t Id(const CGameCreature* creature) { return static_cast<uint32_t>(creature->GetObjectId()); }
   // Gives the present creature a HUD told apart in the call log by `owner`.
   static CHud* GiveHud(CPresentCreature* creature, int32_t owner) {
+    delete creature->m_pHud;  // the HUD of its kind gives way to the test's
     creature->m_pHud = new CHud();
     creature->m_pHud->m_iOwnerId = owner;
     return creature->m_pHud;
@@ -137,9 +159,12 @@ class PresentEventsTest : public PresentTest {
     }
     return false;
   }
+  // The present system's own lines: the present events (CPresentEvent) hear
+  // some of the same events and answer for themselves in their own tests.
   int PresentErrorCount() const {
     int n = 0;
-    for (const std::string& line : presentLines) n += line.compare(0, 18, "LOG_PROCESS_ERROR(") == 0;
+    for (const std::string& line : presentLines)
+      n += line.compare(0, 18, "LOG_PROCESS_ERROR(") == 0 && line.find(" in CPresentEvent::") == std::string::npos;
     return n;
   }
   std::string PresentAll() const {
@@ -394,7 +419,7 @@ TEST_F(PresentEventsTest, ARemovedRiderBuffDismountsARiderAndARemovedFlightBuffT
     CBuffInstance buff;
     buff.pClass = GetGsSkill()->GetBuffClass(kRiderBuff);
     for (CGameCreature* creature : {npc, other}) {
-      creature->m_rideItemSerial = kRideSerial;
+      Mount(creature);
       Events()->BroadcastEvent4(&g_evSkillBuffAdded, EvArg('p', creature), EvArg('p', &buff), EvArg('i', 0),
                                 EvArg('b', false));
     }
@@ -414,7 +439,7 @@ TEST_F(PresentEventsTest, ARemovedBuffOfUnknownIdIsAnErrorAndChangesNothing) {
   CGameCreature* npc = NewCreature(10, 10);
   CPresentCreature* rider = Show(npc);
   ASSERT_NE(rider, nullptr) << All();
-  npc->m_rideItemSerial = kRideSerial;
+  Mount(npc);
   ASSERT_EQ(rider->Ride(), 1) << All();
   Events()->BroadcastEvent2(&g_evSkillBuffRemoved, EvArg('p', npc), EvArg('d', 9999));
   EXPECT_TRUE(PresentError("pBuffClass", "CPresent::Event_SkillBuffRemoved")) << PresentAll();

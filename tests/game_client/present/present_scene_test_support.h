@@ -17,6 +17,11 @@ namespace presenttest {
 // the creature layer's headers do not go with the scene library's).
 CGameCreature* NewControlledUser(float x, float y);
 void DropUser(CGameCreature* user);
+// Players show their appearance only with an actor row for their party and
+// sex: without an actor table, one is made whose party 0, sex 0 row wears
+// the model id; DropTestActorRows takes it away again.
+void PutTestActorRow(int16_t modelId);
+void DropTestActorRows();
 // Makes the creature the controlled one, or none with null.
 void TakeControl(CGameCreature* user);
 void MoveCreature(CGameCreature* creature, float x, float y);

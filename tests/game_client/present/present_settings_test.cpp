@@ -150,6 +150,7 @@ TEST_F(PresentTest, SceneOffBlanksTheViewAndTheHudsAndCreOffHidesEveryHudAndDraw
   global->Event_CreatureEnterScene(npc, scene);
   CPresentCreature* creature = global->FindPresentCreature(static_cast<uint32_t>(npc->GetObjectId()));
   ASSERT_NE(creature, nullptr);
+  delete creature->m_pHud;  // the HUD of its kind gives way to the test's
   creature->m_pHud = new CHud();
   ev_base::EvCamera camera;
   CStandInGraphDevice device;  // goes before the camera it holds

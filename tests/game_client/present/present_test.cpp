@@ -26,8 +26,10 @@ using presenttest::PresentTest;
 
 namespace {
 
-const std::vector<std::string> kHelperPrefixes = {"CDynamicNumber::", "CCamera::",      "CPresentCache::",
-                                                  "CUserOperation::", "CPresentEvent::", "CSceneMinimap::"};
+// The stand-in helpers write their calls; the real cache and present events
+// are watched through their state (PresentEventsBound).
+const std::vector<std::string> kHelperPrefixes = {"CDynamicNumber::", "CCamera::", "CUserOperation::",
+                                                  "CSceneMinimap::"};
 
 // One failing start-up step: what breaks it, the expression logged, and the
 // helper calls the start-up leaves (what it made, then what it undid).
@@ -47,15 +49,14 @@ const InitFailure kInitFailures[] = {
     {"camera fails", [] { CCamera::s_bFailInit = true; }, "nCameraInitFlag",
      {"CDynamicNumber::Init", "CCamera::Init", "CDynamicNumber::Shutdown"}, true},
     {"cache fails", [] { CPresentCache::s_bFailInit = true; }, "nCacheInitFlag",
-     {"CDynamicNumber::Init", "CCamera::Init", "CPresentCache::Init", "CCamera::Shutdown", "CDynamicNumber::Shutdown"},
-     true},
+     {"CDynamicNumber::Init", "CCamera::Init", "CCamera::Shutdown", "CDynamicNumber::Shutdown"}, true},
     {"user operation fails", [] { CUserOperation::s_bFailInit = true; }, "nUserOperationInitFlag",
-     {"CDynamicNumber::Init", "CCamera::Init", "CPresentCache::Init", "CUserOperation::Init",
-      "CPresentCache::Shutdown", "CCamera::Shutdown", "CDynamicNumber::Shutdown"},
+     {"CDynamicNumber::Init", "CCamera::Init", "CUserOperation::Init", "CCamera::Shutdown",
+      "CDynamicNumber::Shutdown"},
      true},
     {"present events fail", [] { CPresentEvent::s_bFailInit = true; }, "nPresentEventInitFlag",
-     {"CDynamicNumber::Init", "CCamera::Init", "CPresentCache::Init", "CUserOperation::Init", "CPresentEvent::Init",
-      "CUserOperation::Shutdown", "CPresentCache::Shutdown", "CCamera::Shutdown", "CDynamicNumber::Shutdown"},
+     {"CDynamicNumber::Init", "CCamera::Init", "CUserOperation::Init", "CUserOperation::Shutdown",
+      "CCamera::Shutdown", "CDynamicNumber::Shutdown"},
      true},
 };
 
@@ -77,6 +78,7 @@ TEST_F(PresentTest, AFailedStartUpStepIsLoggedAndUndoesExactlyWhatWasMadeBeforeI
     EXPECT_EQ(CallsOf(kHelperPrefixes), c.calls);
     EXPECT_TRUE(LoggedError(c.expression, "CPresent::Init")) << All();
     EXPECT_EQ(fresh.m_pSceneMinimap, nullptr);
+    EXPECT_NE(GetPresentEvent()->m_pPresent, &fresh) << "the present events do not keep the failed system";
     EXPECT_EQ(fresh.m_dwHitTestTimer, 0u);
     EXPECT_EQ(fresh.m_dwDragMouseTimer, 0u);
     EXPECT_EQ(GetPresentTables().GetRideCount(), c.ridesCleared ? 0u : 1u);
@@ -87,10 +89,10 @@ TEST_F(PresentTest, AStartUpInitialisesTheHelpersInOrderGivesTheMinimapItsMaskAn
   StandInCalls().clear();
   ASSERT_EQ(present.Init(&client->GetUserSettings(), &client->GetSpecialSettings()), 1) << All();
   const std::vector<std::string> expected = {
-      "CDynamicNumber::Init",  "CCamera::Init",        "CPresentCache::Init",
-      "CUserOperation::Init",  "CPresentEvent::Init",  "CSceneMinimap::New",
-      "CSceneMinimap::Init",   "CSceneMinimap::SetMaskTexture minimap/minimapmask.tga 1 1"};
+      "CDynamicNumber::Init", "CCamera::Init",       "CUserOperation::Init",
+      "CSceneMinimap::New",   "CSceneMinimap::Init", "CSceneMinimap::SetMaskTexture minimap/minimapmask.tga 1 1"};
   EXPECT_EQ(CallsOf(kHelperPrefixes), expected);
+  EXPECT_EQ(GetPresentEvent()->m_pPresent, &present);
   EXPECT_NE(present.m_dwHitTestTimer, 0u);
   EXPECT_NE(present.m_dwDragMouseTimer, 0u);
   EXPECT_NE(present.m_dwHitTestTimer, present.m_dwDragMouseTimer);
@@ -112,14 +114,14 @@ TEST_F(PresentTest, ShutDownReleasesTheHelpersTheMinimapTheCreaturesAndTheRideTa
   ASSERT_NE(creature, nullptr);
   StandInCalls().clear();
   Released().clear();
+  ASSERT_EQ(GetPresentEvent()->m_pPresent, &present);
   EXPECT_EQ(present.Shutdown(), 1);
-  const std::vector<std::string> expected = {"CPresentEvent::Shutdown", "CUserOperation::Shutdown",
-                                             "CPresentCache::Shutdown", "CCamera::Shutdown",
+  const std::vector<std::string> expected = {"CUserOperation::Shutdown", "CCamera::Shutdown",
                                              "CDynamicNumber::Shutdown", "CSceneMinimap::Delete",
                                              "CSceneMinimap::ReleaseData"};
-  EXPECT_EQ(CallsOf({"CDynamicNumber::", "CCamera::", "CPresentCache::", "CUserOperation::", "CPresentEvent::",
-                     "CSceneMinimap::"}),
-            expected);
+  EXPECT_EQ(CallsOf(kHelperPrefixes), expected);
+  EXPECT_EQ(GetPresentEvent()->m_pPresent, nullptr);
+  EXPECT_TRUE(GetPresentCache()->GetObjects().empty());
   // The creature was shut down: it let its model go.
   EXPECT_EQ(Released(), std::vector<const CPresentCreature*>{creature});
   EXPECT_TRUE(present.m_mapPresentCre.empty());
@@ -264,8 +266,10 @@ TEST_F(PresentTest, RenderDrawsBothScenePassesTheHudsFarthestFirstTheNumbersAndT
   CPresentCreature* nearCre = Enter(NewCreature(0, 10));
   CPresentCreature* farCre = Enter(NewCreature(0, 300));
   ASSERT_TRUE(nearCre && farCre);
+  delete nearCre->m_pHud;  // the HUD of its kind gives way to the test's
   nearCre->m_pHud = new CHud();
   nearCre->m_pHud->m_iOwnerId = 1;
+  delete farCre->m_pHud;  // the HUD of its kind gives way to the test's
   farCre->m_pHud = new CHud();
   farCre->m_pHud->m_iOwnerId = 2;
   // A tick places the bodies where their creatures stand.
@@ -416,6 +420,7 @@ TEST_F(PresentTest, ALeavingCreatureFadesOutInTheMapAndTickDeletesItOnceFinished
   CGameCreature* npc = NewCreature(2, 2);
   CPresentCreature* creature = Enter(npc);
   ASSERT_NE(creature, nullptr);
+  delete creature->m_pHud;  // the HUD of its kind gives way to the test's
   creature->m_pHud = new CHud();
   // The mouse-over and target marks it carries, and one effect of its own.
   presenttest::PutEffectActor("m/", "eff_point");
@@ -563,6 +568,8 @@ TEST_F(PresentTest, OnlyNpcModeLeavesOtherPlayersOutAndHidesTheirHudsUntilTheMod
   CGameUser* other = world->CreateUser();
   ASSERT_NE(other, nullptr);
   other->m_pModel = &row;
+  other->GetData().m_party = 0;
+  other->GetData().m_sex = 0;
   other->OnEnterWorld();
   other->EnterScene(scene, 0, 20, 0);
   CGameCreature* npc = NewCreature(0, 40);
@@ -570,6 +577,7 @@ TEST_F(PresentTest, OnlyNpcModeLeavesOtherPlayersOutAndHidesTheirHudsUntilTheMod
   CPresentCreature* otherCre = Enter(other);
   CPresentCreature* npcCre = Enter(npc);
   ASSERT_TRUE(mine && otherCre && npcCre);
+  delete otherCre->m_pHud;  // the HUD of its kind gives way to the test's
   otherCre->m_pHud = new CHud();
   present_detail::g_nOnlyShowNpc = 1;
   present.CollectDrawCreatures();

@@ -8,6 +8,9 @@
 #include "game_client/present/present_scene_test_support.h"
 #include "standin/standin_calls.h"
 
+EV_OBJECT_IMPLEMENT(CPresentTestNpc, CGameCreature, CPresentTestNpc::CLASS_ID, nullptr)
+
+
 namespace presenttest {
 
 void PutPosedActor(const std::string& path, const char* bone, bool walking, const std::vector<std::string>& poses) {
@@ -61,6 +64,7 @@ void PresentTest::SetUp() {
   row.id = 1;
   row.visible = 1.0f;
   row.act = "body";
+  PutTestActorRow(row.id);
   GetEventBroadcast()->SubscribeFunction(&g_evPresentCreatureLeaveScene, &OnPresentCreatureReleased);
   Released().clear();
   // The draw flag is kept by address: a scene of an earlier test may have left it.
@@ -84,11 +88,12 @@ void PresentTest::TearDown() {
   }
   delete scene;
   delete grid;
+  DropTestActorRows();
   ClientTest::TearDown();
 }
 
 CGameCreature* PresentTest::NewCreature(float x, float y) {
-  CGameCreature* cre = static_cast<CGameCreature*>(world->CreateObject(1004, 0, 0, 0));
+  CGameCreature* cre = static_cast<CGameCreature*>(world->CreateObject(CPresentTestNpc::CLASS_ID, 0, 0, 0));
   EXPECT_NE(cre, nullptr);
   cre->m_pModel = &row;
   cre->OnEnterWorld();
@@ -100,6 +105,8 @@ CGameUser* PresentTest::NewUser(float x, float y) {
   CGameUser* user = world->CreateUser();
   EXPECT_NE(user, nullptr);
   user->m_pModel = &row;
+  user->GetData().m_party = 0;
+  user->GetData().m_sex = 0;
   user->OnEnterWorld();
   user->EnterScene(scene, x, y, 0);
   SetUser(user);

@@ -22,6 +22,21 @@
 class CGameScene;
 class CGameWorld;
 
+// A creature the present system shows as an NPC (a CPresentNpc needs the
+// creature's NPC row); its row lets the mouse pick it.
+class CPresentTestNpc : public CGameCreature {
+  EV_OBJECT_DECLARE(CPresentTestNpc)
+
+ public:
+  enum { CLASS_ID = 1996 };
+  CPresentTestNpc() { m_npcRow.selectFlags = 1; }
+  bool IsNpc() const override { return true; }
+  int32_t GetCreType() const override { return m_creType; }
+  SNpc* GetNpcRes() override { return &m_npcRow; }
+  SNpc m_npcRow;
+  int32_t m_creType = 2;
+};
+
 namespace presenttest {
 
 // An actor file at `path` (under the client folder): bones "root" and `bone`

@@ -364,7 +364,10 @@ TEST_F(ContainerTest, TheItemEventsAreLocalWithTheirFormats) {
                {"item_after_use", "piiiip"},      {"item_created", "p"},
                {"item_compose_begin", "pw"},      {"item_compose_end", "pwi"},
                {"item_decompose", "pi"},          {"item_identify_end", "pddb"},
-               {"item_smithing_end", "pddddddb"}, {"soul_makestone_end", "pbd"}};
+               {"item_smithing_end", "pddddddb"}, {"soul_makestone_end", "pbd"},
+               {"equipment item changed", "pii"}, {"equipment item equiped", "pii"},
+               {"equipment item unequiped", "piIi"}, {"soulflash_changed", "pi"},
+               {"soulflash_equiped", "pi"},       {"soulflash_unequiped", "pIi"}};
   ASSERT_EQ(g_itemEventCount, static_cast<int>(sizeof cases / sizeof cases[0]));
   for (int i = 0; i < g_itemEventCount; ++i) {
     const EvEvent* ev = EvEvent::Find(cases[i].name);

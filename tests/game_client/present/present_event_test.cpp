@@ -1,0 +1,176 @@
+// The present events: each handler changes the creature its event names and
+// no other; floating messages go over the player's own creature only; after
+// Shutdown every handler logs "m_pPresent" and changes nothing. The
+// subscriptions are made once, in order, on the engine's broadcast.
+#include <string>
+#include <vector>
+
+#include "actor/ev_actor_instance.h"
+#include "base/core/ev_event.h"
+#include "game_client/present/present_scene_test_support.h"
+#include "game_client/present/present_test_support.h"
+#include "present/present_event.h"
+#include "shared/gs_creature/cre_events.h"
+#include "shared/misc/gs_localize.h"
+#include "standin/standin_present_parts.h"
+
+namespace presenttest {
+namespace {
+
+class PresentEventTest : public PresentTest {
+ protected:
+  void SetUp() override {
+    PresentTest::SetUp();
+    PutPosedActor("m/gate.koa", "body", false, {"wait", "open", "opened", "stick", "flap"});
+    PutEffectActor("m/", "eff");
+    PutEffectActor("m/", "eff_levelup");
+    gateRow = row;
+    gateRow.id = 2;
+    gateRow.act = "gate";
+    present.SetScene(&presentScene);
+    events.m_pPresent = &present;
+    GetDynamicNumber()->m_vecItems.clear();
+    lines.clear();
+  }
+  CGameCreature* Gate(float x) {
+    CGameCreature* cre = NewCreature(x, 10);
+    cre->m_pModel = &gateRow;
+    return cre;
+  }
+  static std::string Pose(CPresentCreature* shown) {
+    const SPose* pose = shown->m_pGraph ? shown->m_pGraph->GetCurrentPose() : nullptr;
+    return pose ? pose->m_name : std::string();
+  }
+  static uint32_t Id(const CGameCreature* cre) { return static_cast<uint32_t>(cre->GetObjectId()); }
+
+  SModel gateRow;
+  CPresentEvent events;
+};
+
+TEST_F(PresentEventTest, EachHandlerChangesTheCreatureItNamesAndNoOther) {
+  CGameCreature* a = Gate(10);
+  CGameCreature* b = Gate(30);
+  CPresentCreature* shownA = Enter(a);
+  CPresentCreature* shownB = Enter(b);
+  ASSERT_TRUE(shownA && shownB) << All();
+
+  events.Event_DoorOpened(a);
+  EXPECT_EQ(Pose(shownA), "open");
+  EXPECT_NE(Pose(shownB), "open");
+  events.Event_StickFlag(b);
+  EXPECT_EQ(Pose(shownB), "stick");
+  EXPECT_EQ(Pose(shownA), "open");
+  events.Event_DoorClosed(a);
+  EXPECT_EQ(Pose(shownA), "open") << "a closed door keeps its pose";
+
+  events.Event_AddCreEff(Id(a), "eff", "root");
+  EXPECT_NE(shownA->GetEffect("eff", 0).pGraph, nullptr);
+  EXPECT_EQ(shownB->GetEffect("eff", 0).pGraph, nullptr);
+  EXPECT_EQ(shownA->GetEffect("eff", 0).flags, 1u);
+  events.Event_CreatureLevelUp(b);
+  EXPECT_NE(shownB->GetEffect("eff_levelup", 0).pGraph, nullptr);
+  EXPECT_EQ(shownA->GetEffect("eff_levelup", 0).pGraph, nullptr);
+  events.Event_CreatureBeTamedShow(Id(a), 0);
+  EXPECT_NE(shownA->GetEffect("eff_levelup", 0).pGraph, nullptr);
+
+  a->m_scale = 2.0f;
+  events.Event_CreatureScaleChanged(a);
+  EXPECT_FLOAT_EQ(shownA->m_fScaleTarget, 2.0f);
+  EXPECT_FLOAT_EQ(shownB->m_fScaleTarget, 1.0f);
+  b->m_bFrozen = 1;
+  events.Event_CreatureFreezeStateChanged(b);
+  EXPECT_EQ(shownB->m_bFreeze, 1);
+  EXPECT_EQ(shownA->m_bFreeze, 0);
+  a->m_bForceColor = 1;
+  a->m_forceColor[0] = 0.5f;
+  events.Event_CreatureForceColorChanged(a);
+  EXPECT_EQ(shownA->m_bForceColor, 1);
+  EXPECT_FLOAT_EQ(shownA->m_vForceColor.x, 0.5f);
+  EXPECT_EQ(shownB->m_bForceColor, 0);
+
+  events.Event_ChatPlaneText(Id(b), "hello");
+  ASSERT_NE(shownB->m_pHud, nullptr);
+  EXPECT_EQ(shownB->m_pHud->m_vecSpeak, std::vector<std::string>{"hello"});
+  EXPECT_TRUE(shownA->m_pHud->m_vecSpeak.empty());
+  // Unknown ids and creatures without a present creature change nothing.
+  events.Event_ChatPlaneText(99999, "lost");
+  events.Event_CreatureLevelUp(NewCreature(50, 50));
+  EXPECT_FALSE(LoggedError("pPresentCre", "CPresentEvent::Event_ChatPlaneText")) << All();
+  events.Event_AddCreEff(99999, "eff", "root");
+  EXPECT_TRUE(LoggedError("pPresentCre", "CPresentEvent::Event_AddCreEff")) << All();
+  events.Event_AddCreEff(Id(a), nullptr, "root");
+  EXPECT_TRUE(LoggedError("pcszEff", "CPresentEvent::Event_AddCreEff")) << All();
+}
+
+TEST_F(PresentEventTest, TheGmSwitchAndFloatingMessagesConcernOnlyThePlayer) {
+  CGameUser* user = NewUser(0, 0);
+  CGameCreature* other = NewCreature(20, 20);
+  CPresentCreature* mine = Enter(user);
+  CPresentCreature* theirs = Enter(other);
+  ASSERT_TRUE(mine && theirs) << All();
+  events.RecvEvent_GmShowHide(false);
+  EXPECT_FLOAT_EQ(mine->m_fAlphaTarget, 0.5f);
+  EXPECT_FALSE(user->m_bGmShow);
+  EXPECT_FLOAT_EQ(theirs->m_fAlphaTarget, 1.0f);
+  events.RecvEvent_GmShowHide(true);
+  EXPECT_FLOAT_EQ(mine->m_fAlphaTarget, 1.0f);
+
+  events.Event_CreatureEnterBattle(other);
+  EXPECT_TRUE(GetDynamicNumber()->m_vecItems.empty());
+  events.Event_CreatureEnterBattle(user);
+  ASSERT_EQ(GetDynamicNumber()->m_vecItems.size(), 1u);
+  const SDynamicNumberItem& item = GetDynamicNumber()->m_vecItems[0];
+  EXPECT_EQ(item.dwStyle, 32u);
+  EXPECT_EQ(item.dwColor, 0xFF00FF00u);
+  EXPECT_EQ(item.strText, LanFind("float_msg_enter_battle"));
+  EXPECT_FLOAT_EQ(item.fGlyphWidth, 9.0f);
+  EXPECT_FLOAT_EQ(item.fGlyphHeight, 12.0f);
+  // Race points of kind 1 and amount 0, and of kind 3, float nothing.
+  GetDynamicNumber()->m_vecItems.clear();
+  events.RecvEvent_GetRacePoint(1, 0);
+  events.RecvEvent_GetRacePoint(3, 50);
+  EXPECT_TRUE(GetDynamicNumber()->m_vecItems.empty());
+  events.RecvEvent_GetRacePoint(2, 7);
+  ASSERT_EQ(GetDynamicNumber()->m_vecItems.size(), 1u);
+  EXPECT_EQ(GetDynamicNumber()->m_vecItems[0].dwColor, 0xFF7000D0u);
+  // An honour loss floats nothing; a gain does.
+  GetDynamicNumber()->m_vecItems.clear();
+  events.Event_UserHonorPointsChanged(user, -5);
+  EXPECT_TRUE(GetDynamicNumber()->m_vecItems.empty());
+  events.Event_UserHonorPointsChanged(user, 5);
+  EXPECT_EQ(GetDynamicNumber()->m_vecItems.size(), 1u);
+}
+
+TEST_F(PresentEventTest, AfterShutdownEveryHandlerLogsTheMissingPresentSystem) {
+  CGameCreature* a = Gate(10);
+  CPresentCreature* shownA = Enter(a);
+  ASSERT_NE(shownA, nullptr) << All();
+  ASSERT_TRUE(events.Shutdown());
+  lines.clear();
+  events.Event_DoorOpened(a);
+  events.Event_AddCreEff(Id(a), "eff", "root");
+  events.Event_ItemEquipmentChanged(a, 0, 0);
+  EXPECT_TRUE(LoggedError("m_pPresent", "CPresentEvent::Event_DoorOpened")) << All();
+  EXPECT_TRUE(LoggedError("m_pPresent", "CPresentEvent::Event_AddCreEff")) << All();
+  EXPECT_TRUE(LoggedError("m_pPresent", "CPresentEvent::Event_ItemEquipmentChanged")) << All();
+  EXPECT_EQ(shownA->GetEffect("eff", 0).pGraph, nullptr);
+  EXPECT_NE(Pose(shownA), "open");
+  EXPECT_FALSE(events.Init(nullptr));
+  EXPECT_TRUE(LoggedError("pPresent", "CPresentEvent::Init")) << All();
+}
+
+TEST_F(PresentEventTest, TheClientsPresentEventsHearTheLevelUpThroughTheBroadcast) {
+  CPresent* global = GetPresent();
+  ASSERT_EQ(GetPresentEvent()->m_pPresent, global);
+  global->SetScene(&presentScene);
+  CGameCreature* a = Gate(10);
+  global->Event_CreatureEnterScene(a, scene);
+  CPresentCreature* shown = global->FindPresentCreature(Id(a));
+  ASSERT_NE(shown, nullptr) << All();
+  GetEventBroadcast()->BroadcastEvent1(&g_evCreLevelUp, EvArg('p', a));
+  EXPECT_NE(shown->GetEffect("eff_levelup", 0).pGraph, nullptr);
+  global->SetScene(nullptr);
+}
+
+}  // namespace
+}  // namespace presenttest
