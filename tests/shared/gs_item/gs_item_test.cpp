@@ -298,10 +298,10 @@ TEST_F(GsItemTest, ReadingFromPacketsNeedsAReadPacketAndAGoodRecord) {
   EXPECT_EQ(items.system->CreateItemFromPacket(&writing, false), nullptr);
   EXPECT_EQ(items.system->CreateItemFromDatabasePacket(&writing), nullptr);
   EvMemPacket short_(4, 8);
-  Load(short_, Bytes().u16(0x4800).u16(29).str());
+  LoadForRead(short_, Bytes().u16(0x4800).u16(29).str());
   EXPECT_EQ(items.system->CreateItemFromPacket(&short_, false), nullptr);
   EvMemPacket brief(4, 8);
-  Load(brief, Bytes().u16(29).u8(2).str());
+  LoadForRead(brief, Bytes().u16(29).u8(2).str());
   CItemInstance* item = items.system->CreateItemFromPacket(&brief, true);
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->m_SmithLevel, 2);

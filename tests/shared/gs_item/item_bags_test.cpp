@@ -319,7 +319,7 @@ TEST_F(ItemBagsTest, ABagRecordIsKindSizesPresenceBitsAndItems) {
   EvMemPacket one;
   one.BeginWrite();
   ASSERT_TRUE(copy.Serialize(one));
-  EXPECT_EQ(Written(p), Bytes().u8(2).u8(0).u8(2).u8(3).add(Written(one)).u8(1).u8(1).u8(1).str());
+  EXPECT_EQ(WrittenBytes(p), Bytes().u8(2).u8(0).u8(2).u8(3).add(WrittenBytes(one)).u8(1).u8(1).u8(1).str());
   EXPECT_EQ(WrittenBits(p), "0000010");
   // Read back into another set, whose old bags go.
   CLoggingBags other;
@@ -376,7 +376,7 @@ TEST_F(ItemBagsTest, ListReadersRefuseWhatNoBagHoldsAndNeverCrash) {
       CLoggingBags set;
       set.AddBag(new CItemBag(3, 3));
       EvMemPacket p(1024, 64);
-      Load(p, c.bytes, c.bits);
+      LoadForRead(p, c.bytes, c.bits);
       const bool ok = database ? set.SerializeDatabase(p) : (set.SerializeBags(p), !p.IsError());
       EXPECT_EQ(ok, c.ok) << c.what << (database ? " (database)" : "");
       EXPECT_EQ(set.GetBagCount(), c.bags) << c.what;
@@ -387,7 +387,7 @@ TEST_F(ItemBagsTest, ListReadersRefuseWhatNoBagHoldsAndNeverCrash) {
 TEST_F(ItemBagsTest, ABagRecordOfOtherSizesKeepsTheBagsOwnAndIsRefused) {
   CItemBag bag(3, 4);
   EvMemPacket p(64, 64);
-  Load(p, Bytes().u8(0).u8(7).u8(2).str(), std::string(14, '0'));
+  LoadForRead(p, Bytes().u8(0).u8(7).u8(2).str(), std::string(14, '0'));
   EXPECT_FALSE(bag.Serialize(p));
   EXPECT_EQ(bag.GetRows(), 3);
   EXPECT_EQ(bag.GetColumns(), 4);

@@ -321,7 +321,7 @@ TEST_F(ContainerTest, TheNetworkFormIsTheBagsThenTheRemainingCooldowns) {
   EvMemPacket bagsOnly(2048, 128);
   bagsOnly.BeginWrite();
   bag->SerializeBags(bagsOnly);
-  EXPECT_EQ(Written(p), Written(bagsOnly) + Bytes().u16(1).u32(8).u32(2500).str());
+  EXPECT_EQ(WrittenBytes(p), WrittenBytes(bagsOnly) + Bytes().u16(1).u32(8).u32(2500).str());
   // Read 3 s later on the other side: the end is its own clock plus the rest.
   EvNowTick = 90000;
   p.BeginRead();

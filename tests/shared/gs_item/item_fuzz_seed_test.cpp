@@ -65,7 +65,7 @@ TEST_F(ItemFuzzSeeds, RecordSeedsAreARichItemInEachForm) {
     EvMemPacket p;
     p.BeginWrite();
     ASSERT_TRUE(form == 0 ? item->Serialize(p) : form == 1 ? item->SerializeDatabase(p) : item->SerializeBrief(p));
-    CheckSeed(names[form], std::string(1, static_cast<char>(form)) + Written(p));
+    CheckSeed(names[form], std::string(1, static_cast<char>(form)) + WrittenBytes(p));
   }
   CGsItem::DeleteItem(item);
 }
@@ -88,7 +88,7 @@ TEST_F(ItemFuzzSeeds, BagListSeedsAreACarriedInventoryInBothForms) {
     std::string seed(1, static_cast<char>(database));
     seed += static_cast<char>(bitBytes);
     seed.append(reinterpret_cast<const char*>(p.GetBitBuffer()), bitBytes);
-    seed += Written(p);
+    seed += WrittenBytes(p);
     CheckSeed(names[database], seed);
   }
   bags.Destroy();

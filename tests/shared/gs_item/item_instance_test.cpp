@@ -18,11 +18,11 @@ class ItemRecordTest : public ItemTest {
     EvMemPacket p;
     p.BeginWrite();
     EXPECT_TRUE(item.Serialize(p));
-    return Written(p);
+    return WrittenBytes(p);
   }
   bool ReadNet(const std::string& bytes, CItemInstance& into) {
     EvMemPacket p(static_cast<int>(bytes.size()) + 1, 8);
-    Load(p, bytes);
+    LoadForRead(p, bytes);
     return into.Serialize(p);
   }
   // Every optional field set, two parameters of each kind.
@@ -87,7 +87,7 @@ TEST_F(ItemRecordTest, TheDatabaseFormDropsTheSerialAndReadingDrawsAFreshOne) {
   EvMemPacket p;
   p.BeginWrite();
   ASSERT_TRUE(item.SerializeDatabase(p));
-  EXPECT_EQ(Written(p), Bytes().u8(4).add(FullBytes(false)).str());
+  EXPECT_EQ(WrittenBytes(p), Bytes().u8(4).add(FullBytes(false)).str());
   const uint32_t next = GetGameWorld()->GetNextObjectId();
   std::vector<uint32_t> serials;
   for (int i = 0; i < 2; ++i) {
@@ -105,7 +105,7 @@ TEST_F(ItemRecordTest, DatabaseVersionsZeroToFourReadAlikeAndFiveIsRefusedBefore
   for (uint32_t version = 0; version <= 5; ++version) {
     const std::string bytes = Bytes().u8(version).add(FullBytes(false)).str();
     EvMemPacket p(256, 8);
-    Load(p, bytes);
+    LoadForRead(p, bytes);
     CItemInstance back;
     lines.clear();
     const bool ok = back.SerializeDatabase(p);
@@ -147,9 +147,9 @@ TEST_F(ItemRecordTest, TheBriefFormIsTheIdAndSmithingLevel) {
   EvMemPacket p;
   p.BeginWrite();
   ASSERT_TRUE(item.SerializeBrief(p));
-  EXPECT_EQ(Written(p), Bytes().u16(0x0102).u8(6).str());
+  EXPECT_EQ(WrittenBytes(p), Bytes().u16(0x0102).u8(6).str());
   EvMemPacket r(8, 8);
-  Load(r, Bytes().u16(60).u8(3).str());
+  LoadForRead(r, Bytes().u16(60).u8(3).str());
   CItemInstance back;
   ASSERT_TRUE(back.SerializeBrief(r));
   EXPECT_EQ(back.m_SmithLevel, 3);

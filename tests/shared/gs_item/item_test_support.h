@@ -16,6 +16,7 @@
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/misc/gs_localize.h"
+#include "shared/packet_bytes.h"
 #include "shared/shared_test_support.h"
 
 namespace itemtest {
@@ -65,47 +66,9 @@ class CItemEventRecorder : public ev_base::EvObject {
   std::vector<std::vector<uintptr_t>> words;
 };
 
-// Little-endian bytes built by hand.
-class Bytes {
- public:
-  Bytes& u8(uint32_t v) { return raw(&v, 1); }
-  Bytes& u16(uint32_t v) { return raw(&v, 2); }
-  Bytes& u32(uint32_t v) { return raw(&v, 4); }
-  Bytes& u64(uint64_t v) { return raw(&v, 8); }
-  Bytes& block(const std::string& s) {
-    u16(static_cast<uint32_t>(s.size()));
-    m_bytes += s;
-    return *this;
-  }
-  Bytes& add(const std::string& s) {
-    m_bytes += s;
-    return *this;
-  }
-  const std::string& str() const { return m_bytes; }
-
- private:
-  Bytes& raw(const void* p, int n) {
-    m_bytes.append(static_cast<const char*>(p), n);
-    return *this;
-  }
-  std::string m_bytes;
-};
-
-inline std::string Written(const ev_base::EvMemPacket& p) {
-  return std::string(reinterpret_cast<const char*>(p.GetByteBuffer()), p.GetBytePosition());
-}
-inline std::string WrittenBits(const ev_base::EvMemPacket& p) {
-  std::string s;
-  for (int i = 0; i < p.GetBitPosition(); ++i) s += ((p.GetBitBuffer()[i / 8] >> (i % 8)) & 1) ? '1' : '0';
-  return s;
-}
-// A read packet over bytes and bits ("0101...").
-inline void Load(ev_base::EvMemPacket& p, const std::string& bytes, const std::string& bits = "") {
-  std::vector<uint8_t> bitBytes((bits.size() + 7) / 8, 0);
-  for (size_t i = 0; i < bits.size(); ++i)
-    if (bits[i] == '1') bitBytes[i / 8] |= static_cast<uint8_t>(1u << (i % 8));
-  ASSERT_TRUE(p.LoadRaw(bytes.data(), static_cast<int>(bytes.size()), bitBytes.data(),
-                        static_cast<int>(bits.size())));
-}
+using gstest::Bytes;
+using gstest::LoadForRead;
+using gstest::WrittenBits;
+using gstest::WrittenBytes;
 
 }  // namespace itemtest
