@@ -384,16 +384,7 @@ int CUiShortcut::SetMiscShortcut(uint16_t actionId, int page, int index) {
 
 int CUiShortcut::SetItemShortcut(uint16_t itemId, int page, int index) {
   if (page < 1 || page > 3 || index < 0 || index > 9) return 0;
-  SUiShortcut* slot = _MainPosition(page, index);
-  if (slot->data.kind != 0) return 0;
-  CItemContainer* bag = UserBag(GetUser());
-  CItemInstance* item = bag ? bag->FindItemByResId(itemId) : nullptr;
-  if (!item) return 0;
-  SShortcutData d;
-  d.kind = 2;
-  d.value = item->m_Serial;
-  d.value2 = itemId;
-  return _PutAt(slot, d);
+  return _PutItem(_MainPosition(page, index), itemId);
 }
 
 int CUiShortcut::SetSkillShortcutAt(uint16_t skillId, int line, int column) {
@@ -407,7 +398,11 @@ int CUiShortcut::SetSkillShortcutAt(uint16_t skillId, int line, int column) {
 
 int CUiShortcut::SetItemShortcutAt(uint16_t itemId, int line, int column) {
   if (line < 0 || line > 15 || column < 0 || column > 11) return 0;
-  SUiShortcut* slot = &m_aShortcut[line][column];
+  return _PutItem(&m_aShortcut[line][column], itemId);
+}
+
+// An item of the player's bags into an empty slot.
+int CUiShortcut::_PutItem(SUiShortcut* slot, uint16_t itemId) {
   if (slot->data.kind != 0) return 0;
   CItemContainer* bag = UserBag(GetUser());
   CItemInstance* item = bag ? bag->FindItemByResId(itemId) : nullptr;

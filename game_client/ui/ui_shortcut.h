@@ -139,6 +139,7 @@ class CUiShortcut : public CGameObject, public ui::IUiEventReceiver {
   SUiShortcut* _SlotOf(ui::EvUiWidget* button) const;
   void _BindButton(ui::EvUiWidget* button, SUiShortcut* slot);
   int _PutAt(SUiShortcut* slot, const SShortcutData& data);
+  int _PutItem(SUiShortcut* slot, uint16_t itemId);
   SUiShortcut* _MainPosition(int page, int index);
   static bool _InGridBar(int line, int column);
 

@@ -131,27 +131,8 @@ class EnterGameProgramTest : public clienttest::ClientTest {
 };
 
 TEST_F(EnterGameProgramTest, TheProgramsEnterGameAnswerTakesTheClientIntoTheGame) {
-  clienttest::PutSampleCreatureTables();
-  Put("local/chs/config/client_user_common.ini",
-      "[network]\nServerIp = \"127.0.0.1\"\nServerPort = " + std::to_string(m_listPort) + "\n");
-  clienttest::PutSampleLoginScript("select_role.lua");
-  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
-  Put("client_game.ini", "[game system]\nloginsession = \"CGsLoginSessionClt\"\n");
-  CGetGateList::SetClock(&StillClock);
-  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
-  CreateNetPacket();
+  ToRoleList();
   GetEventBroadcast()->SubscribeFunction(&g_evUserEnterGame, OnEnterGame);
-  auto* start = dynamic_cast<CGameStageStart*>(client->GetCurrentStage());
-  auto* select = dynamic_cast<CGameStageSelectChar*>(client->FindStage("gs_select_char"));
-  ASSERT_TRUE(start && select);
-
-  ASSERT_TRUE(Pump([&] { return !start->GetServerAddressText().empty(); })) << All();
-  GetEventBroadcast()->BroadcastEvent3(&g_evEnterBtnConnectServer, EvArg('s', static_cast<const void*>("loopback")),
-                                       EvArg('s', static_cast<const void*>("loopback")), EvArg('i', 1));
-  ASSERT_TRUE(Pump([&] { return Current("gs_select_char") && !select->GetServerList().empty(); })) << All();
-  ASSERT_TRUE(select->SelectServer(0)) << All();
-  ASSERT_TRUE(Pump([&] { return !client->GetRoleList().empty(); })) << All();
-  ASSERT_NE(select->GetSelectedRoleInfo(), nullptr) << All();
 
   const EvEvent* first = GetServerClientEventSet()->GetItem(1);
   ASSERT_NE(first, nullptr);
