@@ -49,7 +49,10 @@ class EnterGameProgramTest : public clienttest::ClientTest {
   void SetUp() override {
     ClientTest::SetUp();
     g_entered = 0;
-    const std::string ports = std::string(EV_TEST_BINARY_DIR) + "/enter_game_ports.txt";
+    // One file per test process: ctest runs these cases side by side, and a
+    // shared file handed one case the other's server.
+    const std::string ports =
+        std::string(EV_TEST_BINARY_DIR) + "/enter_game_ports_" + std::to_string(getpid()) + ".txt";
     std::remove(ports.c_str());
     std::vector<std::string> args = {LOOPBACK_SERVER_PROGRAM, "--events", LOOPBACK_EVENT_LIST, "--data",
                                      LOOPBACK_ACCOUNTS,       "--client", EV_CLIENT_DIR,       "--ports-file",
@@ -73,6 +76,7 @@ class EnterGameProgramTest : public clienttest::ClientTest {
         if (line.rfind("list=", 0) == 0) m_listPort = atoi(line.c_str() + 5);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    std::remove(ports.c_str());
     ASSERT_GT(m_listPort, 0);
   }
   void TearDown() override {

@@ -52,7 +52,7 @@ int WaitFor(pid_t pid) {
 class ProgramTest : public nettest::NetTest {};
 
 TEST_F(ProgramTest, ServesOnTheWrittenPortsAndEndsOnSigterm) {
-  std::string ports = std::string(EV_TEST_BINARY_DIR) + "/loopback_ports.txt";
+  std::string ports = std::string(EV_TEST_BINARY_DIR) + "/loopback_ports_" + std::to_string(getpid()) + ".txt";
   remove(ports.c_str());
   pid_t pid = Spawn({"--events", LOOPBACK_EVENT_LIST, "--data", lbtest::FixtureDir() + "/accounts.txt",
                      "--client", lbtest::FixtureDir() + "/client", "--ports-file", ports, "queue=1"});
