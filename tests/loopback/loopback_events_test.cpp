@@ -14,6 +14,7 @@
 #include "loopback_test_support.h"
 #include "shared/event/ghttp.h"
 #include "shared/event/pending_net_events.h"
+#include "shared/gs_creature/cre_events.h"
 
 using ev_base::EvMemPacket;
 using lbtest::Wire;
@@ -290,6 +291,24 @@ TEST_F(EventListTest, ClientSetMatchesTheListInNamesFormatsFlagsAndIds) {
   list.WriteInitPacket(p, false);
   p.BeginRead();
   EXPECT_TRUE(EvEvent::ReadInitPacket(&p, false)) << AllLines();
+}
+
+// The creature module declares the GM switch and the race points; nothing
+// else does. A second declaration of a name is not in the set: it keeps no
+// set and, when it came first, leaves the module's own without remote id.
+TEST_F(EventListTest, TheCreatureModulesServerEventsAreTheSetsOwnDefinitions) {
+  LoopbackEventList list;
+  ASSERT_TRUE(list.LoadFile(LOOPBACK_EVENT_LIST));
+  SortedClientSet();
+  EXPECT_EQ(GetCreatureNetEventCount(), 28);
+  const EvEvent* const owned[] = {&g_evUserShowHide, &g_evUserGetRacePoint};
+  for (const EvEvent* ev : owned) {
+    const LoopbackEventDef* def = list.Find(ev->GetName());
+    ASSERT_NE(def, nullptr) << ev->GetName();
+    EXPECT_EQ(EvEvent::Find(ev->GetName()), ev) << ev->GetName();
+    EXPECT_EQ(ev->GetEventSet(), GetServerClientEventSet()) << ev->GetName();
+    EXPECT_EQ(ev->GetRemoteID(), def->id) << ev->GetName();
+  }
 }
 
 TEST_F(EventListTest, ExportOfTheClientSetGivesTheListsIdColumn) {

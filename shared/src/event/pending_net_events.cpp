@@ -5,6 +5,7 @@
 
 #include "base/core/ev_event.h"
 #include "shared/gs_chat/chat_events.h"
+#include "shared/gs_creature/cre_events.h"
 #include "shared/gs_item/item_events.h"
 
 namespace {
@@ -554,11 +555,9 @@ const PendingNetEvent kPending[] = {
     {"user_clear_action", "c", ED_CLIENT_TO_SERVER},
     {"user_damage_stat", "iii", ED_CLIENT_TO_SERVER},
     {"user_defhome_changed", "s", ED_SERVER_TO_CLIENT},
-    {"user_getracepoint", "ii", ED_SERVER_TO_CLIENT},
     {"user_move_to", "ffcff", ED_CLIENT_TO_SERVER},
     {"user_pkattackers_changed", "m", ED_SERVER_TO_CLIENT},
     {"user_play_pose", "wbc", ED_CLIENT_TO_SERVER},
-    {"user_show_hide", "b", ED_SERVER_TO_CLIENT},
     {"user_sit", "c", ED_CLIENT_TO_SERVER},
     {"userconvertmoney", "di", ED_CLIENT_TO_SERVER},
     {"weapon_level_up", "dd", ED_SERVER_TO_CLIENT},
@@ -570,7 +569,7 @@ struct Declarations {
   // The modules that took their lines from here; asking them keeps them
   // linked wherever this module is, so the set is numbered alike everywhere.
   int moved;
-  Declarations() : moved(GetChatNetEventCount() + GetItemNetEventCount()) {
+  Declarations() : moved(GetChatNetEventCount() + GetItemNetEventCount() + GetCreatureNetEventCount()) {
     for (const PendingNetEvent& e : kPending)
       events.emplace_back(e.name, e.format, e.flags, GetServerClientEventSet());
   }
