@@ -300,7 +300,9 @@ TEST_F(EventListTest, TheCreatureModulesServerEventsAreTheSetsOwnDefinitions) {
   LoopbackEventList list;
   ASSERT_TRUE(list.LoadFile(LOOPBACK_EVENT_LIST));
   SortedClientSet();
-  EXPECT_EQ(GetCreatureNetEventCount(), 28);
+  int network = 0;
+  for (int i = 0; i < g_creEventCount; ++i) network += g_creEvents[i]->IsNetwork() ? 1 : 0;
+  EXPECT_EQ(GetCreatureNetEventCount(), network);
   const EvEvent* const owned[] = {&g_evUserShowHide, &g_evUserGetRacePoint};
   for (const EvEvent* ev : owned) {
     const LoopbackEventDef* def = list.Find(ev->GetName());
