@@ -122,3 +122,7 @@ extern EvEvent g_evIllusionItemUpdate;  // "s2c_illusionitemupdate" dcd
 // Every creature event, local and network, for checks that walk them all.
 extern EvEvent* const g_creEvents[];
 extern const int g_creEventCount;
+// The number of this module's network events. The set keeps their remote ids
+// only while every program that numbers it links them: this is the module's
+// anchor, referenced from the declarations of the pending systems.
+int GetCreatureNetEventCount();

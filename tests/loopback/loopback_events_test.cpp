@@ -14,6 +14,7 @@
 #include "loopback_test_support.h"
 #include "shared/event/ghttp.h"
 #include "shared/event/pending_net_events.h"
+#include "shared/gs_creature/cre_events.h"
 
 using ev_base::EvMemPacket;
 using lbtest::Wire;
@@ -290,6 +291,32 @@ TEST_F(EventListTest, ClientSetMatchesTheListInNamesFormatsFlagsAndIds) {
   list.WriteInitPacket(p, false);
   p.BeginRead();
   EXPECT_TRUE(EvEvent::ReadInitPacket(&p, false)) << AllLines();
+}
+
+// The creature module's network events (the GM switch, the race points,
+// the player's moves and the rest) are declared by it alone. A second
+// declaration of a name is not in the set: it keeps no set, so an event sent
+// through the module's own definition would not go out, and a received one
+// would carry no remote id.
+TEST_F(EventListTest, TheCreatureModulesNetworkEventsAreTheSetsOwnDefinitions) {
+  LoopbackEventList list;
+  ASSERT_TRUE(list.LoadFile(LOOPBACK_EVENT_LIST));
+  SortedClientSet();
+  int network = 0;
+  for (int i = 0; i < g_creEventCount; ++i) {
+    const EvEvent* ev = g_creEvents[i];
+    if (!ev->IsNetwork()) continue;
+    ++network;
+    const LoopbackEventDef* def = list.Find(ev->GetName());
+    ASSERT_NE(def, nullptr) << ev->GetName();
+    EXPECT_EQ(EvEvent::Find(ev->GetName()), ev) << ev->GetName();
+    EXPECT_EQ(ev->GetEventSet(), GetServerClientEventSet()) << ev->GetName();
+    EXPECT_EQ(ev->GetRemoteID(), def->id) << ev->GetName();
+  }
+  EXPECT_EQ(GetCreatureNetEventCount(), network);
+  // Among them the two the present events listen to.
+  EXPECT_EQ(EvEvent::Find("user_show_hide"), &g_evUserShowHide);
+  EXPECT_EQ(EvEvent::Find("user_getracepoint"), &g_evUserGetRacePoint);
 }
 
 TEST_F(EventListTest, ExportOfTheClientSetGivesTheListsIdColumn) {

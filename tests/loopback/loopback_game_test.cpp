@@ -4,10 +4,12 @@
 // both ways, hostile input, and one whole conversation bounded in time.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ctime>
 
 #include "base/data/ev_dict.h"
 #include "loopback_test_support.h"
+#include "support/loopback/loopback_present.h"
 #include "support/loopback/loopback_shortcut.h"
 
 using ev_base::EvDict;
@@ -251,6 +253,49 @@ TEST_F(GameTest, TheSavedBarFollowsTheEntryAndTheClientsBlockIsKeptAsSent) {
   EXPECT_EQ(m_server->GetReceived().back().message, C2S_SHORTCUT);
   EXPECT_EQ(m_server->GetReceived().back().body, saved);
   EXPECT_FALSE(m_server->GetScenario().Set("shortcut=2"));
+}
+
+// The five presentation events follow the entry (and the saved bar), each
+// as 1113 with the list's id and the arguments in the list's format.
+TEST_F(GameTest, ThePresentationEventsFollowTheEntryAs1113InTheirOrder) {
+  ASSERT_TRUE(m_server->GetScenario().Set("shortcut=1"));
+  ASSERT_TRUE(m_server->GetScenario().Set("present=1"));
+  Message m;
+  ScriptedClient* c = AtGame("tester", &m);
+  EXPECT_EQ(Ask(c, Wire().U16(C2S_ENTER_GAME).U64(1001).Str("").b).bytes, EnterGameAnswer());
+  EXPECT_EQ(After(c, 2).Id(), S2C_SHORTCUT);
+  const LoopbackEventList& list = m_server->GetEvents();
+  auto id = [&](const char* name) {
+    const LoopbackEventDef* def = list.Find(name);
+    EXPECT_NE(def, nullptr) << name;
+    return def ? static_cast<unsigned>(def->id) : 0u;
+  };
+  auto f32 = [](float v) {
+    uint32_t bits = 0;
+    memcpy(&bits, &v, 4);
+    return bits;
+  };
+  const Bytes expected[] = {
+      Wire().U16(S2C_EVENT).U16(id("user_getracepoint")).U32(1).U32(30).b,
+      Wire().U16(S2C_EVENT).U16(id("EV_NpcBeTamedShow")).U32(7001).U32(0).b,
+      Wire().U16(S2C_EVENT).U16(id("sev_add_creature_effect")).U32(7001).Str("eff_task_get").Str("root").b,
+      Wire().U16(S2C_EVENT).U16(id("sev_add_scene_effect")).U32(0).Str("eff_task_finish").U32(f32(30.0f))
+          .U32(f32(40.0f)).b,
+      Wire().U16(S2C_EVENT).U16(id("user_show_hide")).U8(0).b,
+  };
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(After(c, 3 + i).bytes, expected[i]) << "event " << i;
+  // The values a client test computes from are the ones sent.
+  EXPECT_EQ(LOOPBACK_PRESENT_CREATURE_ID, 7001);
+  EXPECT_STREQ(kLoopbackPresentGroundEffect, "eff_task_finish");
+  EXPECT_FALSE(m_server->GetScenario().Set("present=2"));
+}
+
+TEST_F(GameTest, WithoutThePresentSwitchNothingFollowsTheEntry) {
+  Message m;
+  ScriptedClient* c = AtGame("tester", &m);
+  EXPECT_EQ(Ask(c, Wire().U16(C2S_ENTER_GAME).U64(1001).Str("").b).bytes, EnterGameAnswer());
+  Pump(30);
+  EXPECT_EQ(c->messages.size(), 2u);
 }
 
 TEST_F(GameTest, RenameAnswers1131AndEntersOnlyWhenTheNameIsFree) {

@@ -5,6 +5,7 @@
 
 #include "base/core/ev_event.h"
 #include "shared/gs_chat/chat_events.h"
+#include "shared/gs_creature/cre_events.h"
 #include "shared/gs_item/item_events.h"
 
 namespace {
@@ -18,14 +19,12 @@ struct PendingNetEvent {
 // Sorted by name. A line goes when the module that owns the event declares it.
 const PendingNetEvent kPending[] = {
     {"CEV_ATTI_ROBOT_GETCODE", "", ED_CLIENT_TO_SERVER},
-    {"CEV_CRE_TargetChanged", "d", ED_CLIENT_TO_SERVER},
     {"CEV_GUILDTERR_TRADE_CANCEL", "im", ED_SERVER_TO_CLIENT},
     {"CEV_GUILD_BUILD_INFO", "", ED_CLIENT_TO_SERVER},
     {"CEV_GUILD_BUILD_UPGRADE", "i", ED_CLIENT_TO_SERVER},
     {"CEV_GUILD_QUERY_INFO", "im", ED_CLIENT_TO_SERVER},
     {"CEV_ITEM_CANCEL_DATELIMIT", "dd", ED_CLIENT_TO_SERVER},
     {"CEV_ITEM_SOUL_BIND", "ddb", ED_CLIENT_TO_SERVER},
-    {"CEV_PetSkillAutoChanged", "d", ED_CLIENT_TO_SERVER},
     {"EV_C2S_AddPoint", "i", ED_CLIENT_TO_SERVER},
     {"EV_C2S_AllowDefender", "dI", ED_CLIENT_TO_SERVER},
     {"EV_C2S_CancelRegAttacker", "d", ED_CLIENT_TO_SERVER},
@@ -40,7 +39,6 @@ const PendingNetEvent kPending[] = {
     {"EV_C2S_FreePet", "i", ED_CLIENT_TO_SERVER},
     {"EV_C2S_GETREWARD", "iii", ED_CLIENT_TO_SERVER},
     {"EV_C2S_GetWarAttackerFlag", "", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_Interactive", "d", ED_CLIENT_TO_SERVER},
     {"EV_C2S_LootBody_All", "d", ED_CLIENT_TO_SERVER},
     {"EV_C2S_LootBody_One", "dd", ED_CLIENT_TO_SERVER},
     {"EV_C2S_PetCommand", "dd", ED_CLIENT_TO_SERVER},
@@ -73,15 +71,11 @@ const PendingNetEvent kPending[] = {
     {"EV_CALENDAR_S2C_PROMPT", "bsii", ED_SERVER_TO_CLIENT},
     {"EV_CALENDAR_S2C_RESPONSE", "im", ED_SERVER_TO_CLIENT},
     {"EV_CALENDAR_S2C_START", "cd", ED_SERVER_TO_CLIENT},
-    {"EV_ClearBreakTime", "S", ED_SERVER_TO_CLIENT},
     {"EV_ECTYPE_C2S_RESPONSE_INFO", "im", ED_SERVER_TO_CLIENT},
     {"EV_ECTYPE_S2C_QUERY_INFO", "im", ED_CLIENT_TO_SERVER},
     {"EV_FirstEnterWorld", "", ED_SERVER_TO_CLIENT},
     {"EV_NpcBeTamedShow", "dd", ED_SERVER_TO_CLIENT},
-    {"EV_PetCommand", "dd", ED_CLIENT_TO_SERVER},
     {"EV_PetSkillAutoRelease", "dii", ED_CLIENT_TO_SERVER},
-    {"EV_PetState", "d", ED_CLIENT_TO_SERVER},
-    {"EV_PetUseSKill", "dd", ED_CLIENT_TO_SERVER},
     {"EV_S2C_ACHIEVE_UPDATE", "m", ED_SERVER_TO_CLIENT},
     {"EV_S2C_Cancel_Interactive", "d", ED_SERVER_TO_CLIENT},
     {"EV_S2C_CombatPetHungry", "db", ED_SERVER_TO_CLIENT},
@@ -146,9 +140,6 @@ const PendingNetEvent kPending[] = {
     {"c2s_change_trade_point", "d", ED_CLIENT_TO_SERVER},
     {"c2s_confirm_trade", "", ED_CLIENT_TO_SERVER},
     {"c2s_del_trade_item", "d", ED_CLIENT_TO_SERVER},
-    {"c2s_illusionandquit", "d", ED_CLIENT_TO_SERVER},
-    {"c2s_illusionmakeitem", "", ED_CLIENT_TO_SERVER},
-    {"c2s_illusionsetitem", "d", ED_CLIENT_TO_SERVER},
     {"c2s_lock_trade_items", "", ED_CLIENT_TO_SERVER},
     {"c2s_point_shop_query_open", "", ED_CLIENT_TO_SERVER},
     {"c2s_point_shop_query_point", "", ED_CLIENT_TO_SERVER},
@@ -178,7 +169,6 @@ const PendingNetEvent kPending[] = {
     {"cev_clear_stall", "", ED_CLIENT_TO_SERVER},
     {"cev_clear_stall_talk", "", ED_CLIENT_TO_SERVER},
     {"cev_close_stall", "", ED_CLIENT_TO_SERVER},
-    {"cev_cre_shadow_die_response", "bi", ED_CLIENT_TO_SERVER},
     {"cev_del_stall_item", "d", ED_CLIENT_TO_SERVER},
     {"cev_delete_a_item", "ccc", ED_CLIENT_TO_SERVER},
     {"cev_divide_a_item", "ccccccc", ED_CLIENT_TO_SERVER},
@@ -298,7 +288,6 @@ const PendingNetEvent kPending[] = {
     {"cev_view_other_stall", "d", ED_CLIENT_TO_SERVER},
     {"cev_view_school_talk", "s", ED_CLIENT_TO_SERVER},
     {"cev_view_stall_talk", "d", ED_CLIENT_TO_SERVER},
-    {"clt_runscript", "S", ED_SERVER_TO_CLIENT},
     {"cre_leave_view", "d", ED_SERVER_TO_CLIENT},
     {"ev_c2s_prizeaward", "ii", ED_CLIENT_TO_SERVER},
     {"ev_ectype_c2s_enter", "d", ED_CLIENT_TO_SERVER},
@@ -340,7 +329,6 @@ const PendingNetEvent kPending[] = {
     {"event_ectype_s2c_enter_queue", "d", ED_SERVER_TO_CLIENT},
     {"god_level_up", "dc", ED_SERVER_TO_CLIENT},
     {"level_up", "dc", ED_SERVER_TO_CLIENT},
-    {"minimap_gmhelp", "iS", ED_CLIENT_TO_SERVER},
     {"revive", "dcffd", ED_SERVER_TO_CLIENT},
     {"s2c_add_team_member", "I", ED_SERVER_TO_CLIENT},
     {"s2c_add_trade_item", "m", ED_SERVER_TO_CLIENT},
@@ -352,7 +340,6 @@ const PendingNetEvent kPending[] = {
     {"s2c_del_trade_item", "d", ED_SERVER_TO_CLIENT},
     {"s2c_elevate_captain", "I", ED_SERVER_TO_CLIENT},
     {"s2c_finish_trade", "", ED_SERVER_TO_CLIENT},
-    {"s2c_illusionitemupdate", "dcd", ED_SERVER_TO_CLIENT},
     {"s2c_lock_trade", "", ED_SERVER_TO_CLIENT},
     {"s2c_offline_member", "I", ED_SERVER_TO_CLIENT},
     {"s2c_online_member", "I", ED_SERVER_TO_CLIENT},
@@ -394,7 +381,6 @@ const PendingNetEvent kPending[] = {
     {"sev_cre_die", "ddciibbb", ED_SERVER_TO_CLIENT},
     {"sev_cre_enter_battle", "d", ED_SERVER_TO_CLIENT},
     {"sev_cre_leave_battle", "d", ED_SERVER_TO_CLIENT},
-    {"sev_cre_shadow_die", "", ED_SERVER_TO_CLIENT},
     {"sev_cre_special_state_changed", "w", ED_SERVER_TO_CLIENT},
     {"sev_defend_equip_rank_group_ret", "m", ED_SERVER_TO_CLIENT},
     {"sev_dialog_teacher_point_change_npc", "d", ED_SERVER_TO_CLIENT},
@@ -548,19 +534,6 @@ const PendingNetEvent kPending[] = {
     {"sev_user_revive_request", "s", ED_SERVER_TO_CLIENT},
     {"sev_view_school_talk", "ms", ED_SERVER_TO_CLIENT},
     {"sev_view_stall_talk", "dm", ED_SERVER_TO_CLIENT},
-    {"user_accept_revive", "", ED_CLIENT_TO_SERVER},
-    {"user_auto_walk", "iff", ED_CLIENT_TO_SERVER},
-    {"user_cancel_auto", "", ED_CLIENT_TO_SERVER},
-    {"user_clear_action", "c", ED_CLIENT_TO_SERVER},
-    {"user_damage_stat", "iii", ED_CLIENT_TO_SERVER},
-    {"user_defhome_changed", "s", ED_SERVER_TO_CLIENT},
-    {"user_getracepoint", "ii", ED_SERVER_TO_CLIENT},
-    {"user_move_to", "ffcff", ED_CLIENT_TO_SERVER},
-    {"user_pkattackers_changed", "m", ED_SERVER_TO_CLIENT},
-    {"user_play_pose", "wbc", ED_CLIENT_TO_SERVER},
-    {"user_show_hide", "b", ED_SERVER_TO_CLIENT},
-    {"user_sit", "c", ED_CLIENT_TO_SERVER},
-    {"userconvertmoney", "di", ED_CLIENT_TO_SERVER},
     {"weapon_level_up", "dd", ED_SERVER_TO_CLIENT},
 };
 
@@ -570,7 +543,7 @@ struct Declarations {
   // The modules that took their lines from here; asking them keeps them
   // linked wherever this module is, so the set is numbered alike everywhere.
   int moved;
-  Declarations() : moved(GetChatNetEventCount() + GetItemNetEventCount()) {
+  Declarations() : moved(GetChatNetEventCount() + GetItemNetEventCount() + GetCreatureNetEventCount()) {
     for (const PendingNetEvent& e : kPending)
       events.emplace_back(e.name, e.format, e.flags, GetServerClientEventSet());
   }

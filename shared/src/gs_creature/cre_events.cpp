@@ -221,3 +221,5 @@ EvEvent* const g_creEvents[] = {
     &g_evPetUseSkill,
 };
 const int g_creEventCount = static_cast<int>(sizeof g_creEvents / sizeof g_creEvents[0]);
+
+int GetCreatureNetEventCount() { return 28; }

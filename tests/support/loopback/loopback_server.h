@@ -70,10 +70,14 @@ struct LoopbackScenario {
   // the client builds the bar over its local player, which no client system
   // makes yet, and a bar loaded without one logs each record.
   bool shortcut = false;
+  // The presentation events of LoopbackPresentEvents with 1113 after game
+  // entry and the saved bar. Off by default: they name a creature that no
+  // client system makes yet.
+  bool presentEvents = false;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate,
   // refusetext, temp, maintenance, closereason, silentlist, bulletin,
-  // dropafter, shortcut); texts are UTF-8.
+  // dropafter, shortcut, present); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -186,6 +190,9 @@ class LoopbackServer {
   bool SendServerList(EV_NetClientTcp* s, int messageId);
   bool SendRoleList(EV_NetClientTcp* s, Session& state);
   bool SendSecurityRequest(EV_NetClientTcp* s, Session& state);
+  // 1113, or 1114 through the named game system, to that session.
+  bool SendEventTo(EV_NetClientTcp* s, const std::string& event, const std::vector<LoopbackArg>& args,
+                   const char* system);
   bool Send(EV_NetClientTcp* s);
   // Sends what is queued, then lets the session go.
   void Close(EV_NetClientTcp* s, const char* why);

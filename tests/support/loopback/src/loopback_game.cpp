@@ -7,6 +7,7 @@
 #include "loopback_log.h"
 #include "net/ev_net_client_tcp.h"
 #include "support/loopback/loopback_messages.h"
+#include "support/loopback/loopback_present.h"
 #include "support/loopback/loopback_shortcut.h"
 #include "support/loopback/loopback_server.h"
 
@@ -254,6 +255,10 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
     m_out->WriteBlock(block.data(), static_cast<int>(block.size()));
     if (!Send(s)) return false;
   }
+  if (m_scenario.presentEvents) {
+    for (const LoopbackSentEvent& e : LoopbackPresentEvents())
+      if (!SendEventTo(s, e.name, e.args, nullptr)) return false;
+  }
   if (m_scenario.bulletin.empty()) return true;
   // Text, repeat count, colour (0: the client's own).
   m_out->BeginWrite();
@@ -358,6 +363,11 @@ bool LoopbackServer::SendEvent(const std::string& account, const std::string& ev
     LOOPBACK_ERROR("loopback: '%s' is not in the game\n", account.c_str());
     return false;
   }
+  return SendEventTo(target, event, args, system);
+}
+
+bool LoopbackServer::SendEventTo(EV_NetClientTcp* target, const std::string& event,
+                                 const std::vector<LoopbackArg>& args, const char* system) {
   m_out->BeginWrite();
   if (system) {
     int id = m_clientData.FindSystemId(system);
