@@ -119,8 +119,10 @@ void CChatLineWriter::AppendFaceItem(ui::EvUiImageSequence* sequence) {
 
 void CChatLineWriter::Flush(bool paragraphEnd) {
   if (!m_bFiltered && m_pEditBox) {
-    m_Line.continuation = paragraphEnd ? 0 : 24;
-    m_Line.indent = 24;
+    // A paragraph starts flush; the lines it wraps onto, and the lines after
+    // a break inside it, stand in by 24.
+    m_Line.indent = paragraphEnd ? 0 : 24;
+    m_Line.continuationIndent = 24;
     m_pEditBox->InsertLine(m_Line, -1);
     if (m_pEditBox->GetLineCount() > CChatUi::MAX_BOX_LINES) {
       do {

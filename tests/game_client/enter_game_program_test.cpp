@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -28,6 +29,7 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_chat/gs_chat_clt.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/misc/game_system.h"
 #include "ui/evui_desktop.h"
 #include "ui/widgets/evui_editbox.h"
 #include "support/loopback/loopback_shortcut.h"
@@ -59,7 +61,7 @@ class EnterGameProgramTest : public clienttest::ClientTest {
         std::string(EV_TEST_BINARY_DIR) + "/enter_game_ports_" + std::to_string(getpid()) + ".txt";
     std::remove(ports.c_str());
     std::vector<std::string> args = {LOOPBACK_SERVER_PROGRAM, "--events", EventList(), "--data",
-                                     LOOPBACK_ACCOUNTS,       "--client", EV_CLIENT_DIR,       "--ports-file",
+                                     LOOPBACK_ACCOUNTS,       "--client", ClientDir(),         "--ports-file",
                                      ports};
     for (const std::string& option : Switches()) args.push_back(option);
     std::vector<char*> argv;
@@ -110,6 +112,8 @@ class EnterGameProgramTest : public clienttest::ClientTest {
 
   // Scenario switches of the server program.
   virtual std::vector<std::string> Switches() const { return {}; }
+  // The client folder the program numbers the game systems by.
+  virtual std::string ClientDir() { return EV_CLIENT_DIR; }
   // The event list the program numbers its events by.
   virtual std::string EventList() { return LOOPBACK_EVENT_LIST; }
   // The client's game systems.
@@ -253,6 +257,22 @@ class ChatProgramTest : public EnterGameProgramTest {
     }
     m_eventList = path;
     return path;
+  }
+  // Game-system ids count on through the process, so this client's systems
+  // may not start at 1: the program reads a client folder whose list is
+  // shifted to the ids they will get (the sample's other files as they are).
+  std::string ClientDir() override {
+    const std::string root = "server_client/";
+    std::string systems = "[game system]\n";
+    for (uint32_t id = 1; id < CGameSystemMgr::PeekNextId(); ++id)
+      systems += "unused" + std::to_string(id) + " = \"CGameSystemImp\"\n";
+    systems += GameSystems().substr(strlen("[game system]\n"));
+    Put(root + "client_game.ini", systems);
+    for (const char* file : {"local/local_and_language.ini", "local/chs/game_special.ini",
+                             "local/common/creature/actors.csv"})
+      Put(root + file, clienttest::Read(std::string(EV_CLIENT_DIR "/") + file));
+    char cwd[4096];
+    return std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + root;
   }
   void TearDown() override {
     EnterGameProgramTest::TearDown();
