@@ -488,8 +488,9 @@ void CChatUi::WriteSender(const std::string& channelName, const std::string& for
 }
 
 void CChatUi::AppendText(const std::string& text) {
-  std::vector<CItemInstance*> items;
-  if (m_pChatSystem) items = m_pChatSystem->GetMessageItems();
+  // The message's items are used up link by link across its texts.
+  static std::vector<CItemInstance*> s_none;
+  std::vector<CItemInstance*>& items = m_pChatSystem ? m_pChatSystem->GetMessageItemList() : s_none;
   if (items.empty()) {
     ForEachWriter([&](CChatLineWriter& w) { w.AppendPlain(text); });
     return;

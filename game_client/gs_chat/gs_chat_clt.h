@@ -39,6 +39,8 @@ class CGameSystemChatClt : public CGameSystemChatShared {
                         int32_t) override {}
   const std::string& GetSelectedUserName() override;
   const std::vector<CItemInstance*>& GetMessageItems() override { return m_MsgItems; }
+  // The same list for the chat window, which takes each linked item out.
+  std::vector<CItemInstance*>& GetMessageItemList() { return m_MsgItems; }
 
   bool SendInput();
   void PostChat(const std::string& text);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/data/ev_ini.h"
+#include "shared/gs_item/item_test_system.h"
 #include "support/loopback/loopback_events.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_user.h"
@@ -128,7 +129,7 @@ void ChatClientTest::TearDown() {
   ClientTest::TearDown();
 }
 
-CGameSystemChatClt* ChatClientTest::StartChat() {
+CGameSystemChatClt* ChatClientTest::StartChat(bool withItems) {
   if (!CGsLocalize::GetInstance()->Init(nullptr)) return nullptr;
   if (ui::EvUiGetDesktop().GetState() != ui::EvUiDesktop::dsRun && !StartSampleDesktop()) return nullptr;
   delete g_pUiMain;
@@ -139,12 +140,32 @@ CGameSystemChatClt* ChatClientTest::StartChat() {
   manager = new CGameSystemMgr();
   CGameSystemMgr::SetCurrent(manager);
   ev_base::EvIni ini;
-  if (!ini.LoadString("[game system]\nchat = CGameSystemChatClt\n")) return nullptr;
+  if (!ini.LoadString(withItems ? "[game system]\nitem = CGsItemTest\nchat = CGameSystemChatClt\n"
+                                 : "[game system]\nchat = CGameSystemChatClt\n"))
+    return nullptr;
   const bool ok = manager->Init(&ini);
+  if (withItems) {
+    CGsItem* items = static_cast<CGsItem*>(manager->FindByName("item"));
+    auto* classes = new CTestResTable<CItemClass>();
+    items->SetItemTable(classes);
+    const char* names[] = {"Sword", "Shield"};
+    for (uint16_t id : {500, 501}) {
+      CItemClass& c = classes->Add(id);
+      c.m_ID = id;
+      c.m_Type = 1;
+      c.m_Name = names[id - 500];
+    }
+    if (!GetGameWorld()) SetGameWorld(new CGameWorld());
+  }
   chat = GetGameSystemChatClt();
   if (!ok) return nullptr;
   if (chat) chat->m_pRemoteSender = &sender;
   return chat;
+}
+
+CItemInstance* ChatClientTest::NewItem(uint16_t id) {
+  CGsItem* items = static_cast<CGsItem*>(manager->FindByName("item"));
+  return items ? items->CreateItem(id, 0, 0, 0) : nullptr;
 }
 
 CGameUser* ChatClientTest::MakeUser(const char* name) {

@@ -13,6 +13,7 @@
 #include "gs_chat/gs_chat_clt.h"
 
 class CGameUser;
+struct CItemInstance;
 
 namespace chatclt {
 
@@ -60,7 +61,9 @@ class ChatClientTest : public clienttest::ClientTest {
   void PutChatFiles(bool userColour = true);
   // The root over the sample layout and the manager with "chat"; the
   // system, or null when its Init failed.
-  CGameSystemChatClt* StartChat();
+  CGameSystemChatClt* StartChat(bool withItems = false);
+  // With items: a new item of the test's templates (500 "Sword", 501 "Shield").
+  CItemInstance* NewItem(uint16_t id);
   // A local player named "Me" of level 20.
   CGameUser* MakeLocalUser(const char* name = "Me");
   CGameUser* MakeUser(const char* name);
