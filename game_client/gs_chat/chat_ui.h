@@ -102,6 +102,8 @@ class CChatUi : public ev_base::EvObject, public ui::IUiEventReceiver, public IC
     CENTER_MS = 5000,
     FADE_MS = 1300,
     MAX_QUOTED_ITEMS = 5,
+    MIN_FRAME_HEIGHT = 161,
+    MIN_FRAME_TOP = 390,
   };
   static constexpr uint32_t CENTER_COLOR = 0xFFFFCC11;
 
@@ -151,6 +153,13 @@ class CChatUi : public ev_base::EvObject, public ui::IUiEventReceiver, public IC
   void OnPageClick(ui::EvUiWidget* widget, ui::SUiEvent* event);
   void OnChatScroll(ui::EvUiWidget* widget, ui::SUiEvent* event);
   void OnChatHide(ui::EvUiWidget* widget, ui::SUiEvent* event);
+  // The drag of the frame's top edge by its handle.
+  void OnResizeDown(ui::EvUiWidget* widget, ui::SUiEvent* event);
+  void OnResizeMove(ui::EvUiWidget* widget, ui::SUiEvent* event);
+  void OnResizeUp(ui::EvUiWidget* widget, ui::SUiEvent* event);
+  // Engine events "WindowSize" and "ConfigChange": the frame re-laid out.
+  void OnWindowSize(void* window, int32_t width, int32_t height);
+  void OnConfigChange(const char* key);
 
   // ---- what tests and the chat system read ------------------------------------------------
   const std::vector<CChatPage>& GetPages() const { return m_Pages; }
@@ -181,6 +190,8 @@ class CChatUi : public ev_base::EvObject, public ui::IUiEventReceiver, public IC
   bool ReadChannelButtons();
   ui::EvUiWidget* Find(const std::string& path);
   void ApplyFade(float transparency);
+  // The frame to the rectangle, its pages to their ends, the bar to them.
+  void Relayout(const ui::SUiRect& rect);
   void SetFlickerOn(ui::EvUiWidget* widget, bool on);
   void TogglePanel(ui::EvUiWidget* panel);
   int32_t NameHandle(const std::string& name);

@@ -7,6 +7,9 @@
 #include <evplat/win32/user_null.h>
 
 #include "chat_client_fixture.h"
+#include "client_events.h"
+#include "graph/window.h"
+#include "ui_test_support.h"
 #include "gs_chat/ui_sys_info.h"
 #include "shared/gs_creature/game_user.h"
 #include "ui/evui_desktop.h"
@@ -316,6 +319,87 @@ TEST_F(ChatClientTest, TypingInTheInputOffersACompletionFromTheCommandHistory) {
   up.Arg1 = VK_UP;
   chat->GetChatUi().OnInputKeyDown(chat->GetChatUi().GetInputBox(), &up);
   EXPECT_EQ(chat->GetChatUi().GetInputBox()->getText(), "\\b");
+}
+
+}  // namespace
+}  // namespace chatclt
+
+namespace chatclt {
+namespace {
+
+TEST_F(ChatClientTest, DraggingTheHandleStopsAtTheLimitsAndMustComeBackOverThem) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  CChatUi& ui = chat->GetChatUi();
+  ui::EvUiWidget* frame = ui.GetMoveFrame();
+  ui::EvUiWidget* handle = ui.GetExtendSysInfo();
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  const ui::SUiRect start = frame->GetRect();
+  ASSERT_EQ(start.bottom - start.top + 1, 210);
+  ui::SUiEvent move(ui::UIEVENT_MOUSEMOVE);
+  int y = 300;
+  auto drag = [&](int dy) {
+    desktop.OnMouseMove(100, y);
+    y += dy;
+    desktop.OnMouseMove(100, y);
+    ui.OnResizeMove(handle, &move);
+  };
+  // Not pressed: nothing moves.
+  drag(10);
+  EXPECT_EQ(frame->GetRect().top, start.top);
+  ui.OnResizeDown(handle, nullptr);
+  drag(30);
+  EXPECT_EQ(frame->GetRect().top, start.top + 30);
+  EXPECT_EQ(frame->GetRect().bottom, start.bottom);
+  // Down to 161 rows high, and no lower.
+  drag(start.bottom - start.top + 1 - 30 - 161);
+  EXPECT_EQ(frame->GetRect().bottom - frame->GetRect().top + 1, 161);
+  const int32_t lowest = frame->GetRect().top;
+  drag(20);
+  drag(10);
+  EXPECT_EQ(frame->GetRect().top, lowest);
+  // Back up over the 30 rows travelled past the limit first.
+  drag(-25);
+  EXPECT_EQ(frame->GetRect().top, lowest);
+  drag(-15);
+  EXPECT_EQ(frame->GetRect().top, lowest - 10);
+  // Up to the top limit of 390.
+  drag(-(lowest - 10 - 390));
+  EXPECT_EQ(frame->GetRect().top, 390);
+  drag(-5);
+  EXPECT_EQ(frame->GetRect().top, 390);
+  ui.OnResizeUp(handle, nullptr);
+}
+
+}  // namespace
+}  // namespace chatclt
+
+namespace chatclt {
+namespace {
+
+TEST_F(ChatClientTest, OnAScreen699HighWindowSizeAndGraphMakeTheFrame161RowsHigh) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  auto* device = dynamic_cast<uitest::TestRenderDevice*>(ui::EvUiGetDesktop().GetRenderDevice());
+  ASSERT_NE(device, nullptr);
+  ui::EvUiWidget* frame = chat->GetChatUi().GetMoveFrame();
+  const int32_t bottom = frame->GetRect().bottom;
+  // A tall screen leaves a frame whose top is below 390 alone.
+  GetEventBroadcast()->BroadcastEvent3(&g_evWindowSize, EvArg('p', static_cast<const void*>(nullptr)),
+                                       EvArg('i', 1024u), EvArg('i', 768u));
+  EXPECT_EQ(frame->GetRect().bottom - frame->GetRect().top + 1, 210);
+  device->screen = ui::SUiRect{0, 0, 1023, 698};
+  GetEventBroadcast()->BroadcastEvent3(&g_evWindowSize, EvArg('p', static_cast<const void*>(nullptr)),
+                                       EvArg('i', 1024u), EvArg('i', 699u));
+  EXPECT_EQ(frame->GetRect().bottom, bottom);
+  EXPECT_EQ(frame->GetRect().bottom - frame->GetRect().top + 1, 161);
+  // Grown again by hand, "Graph" shrinks it the same way; another key does not.
+  ui::SUiRect tall = frame->GetRect();
+  tall.top = bottom - 209;
+  frame->SetRect(tall, false, true, true);
+  GetEventBroadcast()->BroadcastEvent1(&g_evConfigChange, EvArg('s', static_cast<const void*>("Sound")));
+  EXPECT_EQ(frame->GetRect().bottom - frame->GetRect().top + 1, 210);
+  GetEventBroadcast()->BroadcastEvent1(&g_evConfigChange, EvArg('s', static_cast<const void*>("Graph")));
+  EXPECT_EQ(frame->GetRect().bottom - frame->GetRect().top + 1, 161);
+  device->screen = ui::SUiRect{0, 0, 1023, 767};
 }
 
 }  // namespace
