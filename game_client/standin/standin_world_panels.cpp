@@ -4,7 +4,10 @@
 
 #include "standin/standin_calls.h"
 #include "standin/standin_world.h"
+#include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/widgets/evui_editbox.h"
+#include "ui/widgets/evui_listbox.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 
@@ -137,6 +140,34 @@ bool CUiGmCmd::Init() { return ::Start("CUiGmCmd::Init", s_bFailInit); }
 void CUiGmCmd::Exit() { StandInCall("CUiGmCmd::Exit"); }
 
 bool CUiDamageStat::s_bFailInit = false;
-bool CUiDamageStat::Start() { return ::Start("CUiDamageStat::Start", s_bFailInit); }
+bool CUiDamageStat::Start() {
+  if (!::Start("CUiDamageStat::Start", s_bFailInit)) return false;
+  ReleaseWidgets();
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  ui::EvUiWidget* widget = nullptr;
+  if (desktop.FindWidget("layWorld.frmValueStatistics", &widget)) m_pForm = widget;
+  widget = nullptr;
+  if (desktop.FindWidget("layWorld.frmValueStatistics.edbGameInfo", &widget)) {
+    m_pGameInfo = dynamic_cast<ui::EvUiEditBox*>(widget);
+    if (!m_pGameInfo && widget) widget->Release();
+  }
+  widget = nullptr;
+  if (desktop.FindWidget("layWorld.frmValueStatistics.lbxDateList", &widget)) {
+    m_pListBox = dynamic_cast<ui::EvUiListBox*>(widget);
+    if (!m_pListBox && widget) widget->Release();
+  }
+  return true;
+}
 void CUiDamageStat::Update(uint32_t) { Frame("CUiDamageStat"); }
-void CUiDamageStat::Exit() { StandInCall("CUiDamageStat::Exit"); }
+void CUiDamageStat::Exit() {
+  StandInCall("CUiDamageStat::Exit");
+  ReleaseWidgets();
+}
+void CUiDamageStat::ReleaseWidgets() {
+  for (ui::EvUiWidget* widget : {m_pForm, static_cast<ui::EvUiWidget*>(m_pGameInfo),
+                                 static_cast<ui::EvUiWidget*>(m_pListBox)})
+    if (widget) widget->Release();
+  m_pForm = nullptr;
+  m_pGameInfo = nullptr;
+  m_pListBox = nullptr;
+}

@@ -18,7 +18,9 @@
 
 namespace ui {
 class EvUiWidget;
-}
+class EvUiEditBox;
+class EvUiListBox;
+}  // namespace ui
 class CGameCreature;
 
 // A panel's fail switch: its next start fails.
@@ -58,6 +60,7 @@ class CUiSystemMenu : public ev_base::EvObject {
   void Close();
 
  private:
+  void ReleaseWidgets();
   ui::EvUiWidget* m_pForm = nullptr;
 };
 
@@ -174,7 +177,10 @@ class CUiGmCmd : public CGameObject {
   void Exit();
 };
 
-// The damage statistics window (one global object).
+// The damage statistics window (one global object). Beside the shell's
+// calls it holds its form, the game-information box (where the chat
+// window's system page is written) and its list box, found when it starts
+// and given back when it exits; a layout without them leaves them null.
 class CUiDamageStat : public CGameObject {
   EV_OBJECT_DECLARE(CUiDamageStat)
   STANDIN_PANEL_SWITCH
@@ -183,8 +189,15 @@ class CUiDamageStat : public CGameObject {
   bool Start();
   void Update(uint32_t elapsedMs);
   void Exit();
-  // Its form; none in the shell.
-  ui::EvUiWidget* GetForm() const { return nullptr; }
+  ui::EvUiWidget* GetForm() const { return m_pForm; }
+  ui::EvUiEditBox* GetGameInfoBox() const { return m_pGameInfo; }
+  ui::EvUiListBox* GetListBox() const { return m_pListBox; }
+
+ private:
+  void ReleaseWidgets();
+  ui::EvUiWidget* m_pForm = nullptr;
+  ui::EvUiEditBox* m_pGameInfo = nullptr;
+  ui::EvUiListBox* m_pListBox = nullptr;
 };
 extern CUiDamageStat g_uiDamageStat;
 

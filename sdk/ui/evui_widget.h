@@ -376,6 +376,12 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
   // Null clears; an image that cannot be made leaves the old one.
   void SetForegroundImage(const char* fileName);
   void SetFlicker(bool shown, IUiImage* image, double cycleSeconds, uint32_t startMs);
+  bool IsFlickerShown() const { return m_bFlickerShown; }
+  IUiImage* GetFlickerImage() const { return m_pFlickerImage; }
+  double GetFlickerCycle() const { return m_dFlickerCycle; }
+  uint32_t GetFlickerTime() const { return m_dwFlickerTime; }
+  // The left, right, top and bottom margins of the text inside the border.
+  int16_t GetBorderMargin(int side) const { return side >= 0 && side < 4 ? m_borderMargins[side] : 0; }
   int32_t AddAnimate(const SUiAnimate& animate);
   SUiAnimate* FindAnimate(int32_t id);
   void RemoveAnimate(int32_t id);

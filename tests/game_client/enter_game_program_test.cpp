@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -26,6 +27,11 @@
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_world.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "gs_chat/gs_chat_clt.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/misc/game_system.h"
+#include "ui/evui_desktop.h"
+#include "ui/widgets/evui_editbox.h"
 #include "support/loopback/loopback_shortcut.h"
 #include "ui/evui_event.h"
 #include "ui/ui_events.h"
@@ -54,8 +60,8 @@ class EnterGameProgramTest : public clienttest::ClientTest {
     const std::string ports =
         std::string(EV_TEST_BINARY_DIR) + "/enter_game_ports_" + std::to_string(getpid()) + ".txt";
     std::remove(ports.c_str());
-    std::vector<std::string> args = {LOOPBACK_SERVER_PROGRAM, "--events", LOOPBACK_EVENT_LIST, "--data",
-                                     LOOPBACK_ACCOUNTS,       "--client", EV_CLIENT_DIR,       "--ports-file",
+    std::vector<std::string> args = {LOOPBACK_SERVER_PROGRAM, "--events", EventList(), "--data",
+                                     LOOPBACK_ACCOUNTS,       "--client", ClientDir(),         "--ports-file",
                                      ports};
     for (const std::string& option : Switches()) args.push_back(option);
     std::vector<char*> argv;
@@ -106,6 +112,12 @@ class EnterGameProgramTest : public clienttest::ClientTest {
 
   // Scenario switches of the server program.
   virtual std::vector<std::string> Switches() const { return {}; }
+  // The client folder the program numbers the game systems by.
+  virtual std::string ClientDir() { return EV_CLIENT_DIR; }
+  // The event list the program numbers its events by.
+  virtual std::string EventList() { return LOOPBACK_EVENT_LIST; }
+  // The client's game systems.
+  virtual std::string GameSystems() const { return "[game system]\nloginsession = \"CGsLoginSessionClt\"\n"; }
   // Started, logged in as "loopback", the world taken and the role listed.
   void ToRoleList() {
     clienttest::PutSampleCreatureTables();
@@ -113,7 +125,7 @@ class EnterGameProgramTest : public clienttest::ClientTest {
         "[network]\nServerIp = \"127.0.0.1\"\nServerPort = " + std::to_string(m_listPort) + "\n");
     clienttest::PutSampleLoginScript("select_role.lua");
     clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
-    Put("client_game.ini", "[game system]\nloginsession = \"CGsLoginSessionClt\"\n");
+    Put("client_game.ini", GameSystems());
     CGetGateList::SetClock(&StillClock);
     ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
     CreateNetPacket();
@@ -221,3 +233,101 @@ TEST_F(ShortcutProgramTest, TheSavedBarLoadsAKeyFiresItAndTheTimerSendsTheChange
 }
 
 }  // namespace
+
+// The chat against the program: the notices it sends after entry, and a
+// line typed into the chat input coming back as the role's words.
+class ChatProgramTest : public EnterGameProgramTest {
+ protected:
+  std::vector<std::string> Switches() const override { return {"chatnotice=1"}; }
+  // This test program holds network events of its own besides the client's,
+  // which number the set differently from the checked-in list: the program
+  // gets this process's own list, so both ends read the chat events alike.
+  std::string EventList() override {
+    const std::string path =
+        std::string(EV_TEST_BINARY_DIR) + "/chat_events_" + std::to_string(getpid()) + ".txt";
+    std::ofstream out(path);
+    EvEventSet* set = GetServerClientEventSet();
+    for (int id = 1; id <= set->GetRemoteCount(); ++id) {
+      const EvEvent* ev = set->GetItem(id);
+      if (!ev) continue;
+      char flags[16];
+      snprintf(flags, sizeof flags, "0x%x", ev->GetFlags() & ED_BOTH_WAYS);
+      out << ev->GetName() << '\t' << (*ev->GetFormat() ? ev->GetFormat() : "-") << '\t' << flags << "\t09/19\t"
+          << id << '\n';
+    }
+    m_eventList = path;
+    return path;
+  }
+  // Game-system ids count on through the process, so this client's systems
+  // may not start at 1: the program reads a client folder whose list is
+  // shifted to the ids they will get (the sample's other files as they are).
+  std::string ClientDir() override {
+    const std::string root = "server_client/";
+    std::string systems = "[game system]\n";
+    for (uint32_t id = 1; id < CGameSystemMgr::PeekNextId(); ++id)
+      systems += "unused" + std::to_string(id) + " = \"CGameSystemImp\"\n";
+    systems += GameSystems().substr(strlen("[game system]\n"));
+    Put(root + "client_game.ini", systems);
+    for (const char* file : {"local/local_and_language.ini", "local/chs/game_special.ini",
+                             "local/common/creature/actors.csv"})
+      Put(root + file, clienttest::Read(std::string(EV_CLIENT_DIR "/") + file));
+    char cwd[4096];
+    return std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + root;
+  }
+  void TearDown() override {
+    EnterGameProgramTest::TearDown();
+    if (!m_eventList.empty()) std::remove(m_eventList.c_str());
+  }
+  std::string m_eventList;
+  // Numbered as the program numbers the sample client's systems.
+  std::string GameSystems() const override {
+    return "[game system]\nloginsession = \"CGsLoginSessionClt\"\ncreature = \"CGsCreatureClt\"\n"
+           "chat = \"CGameSystemChatClt\"\n";
+  }
+  void PutChatFiles() {
+    for (const char* file : {"local/common/chat/chat_config.lua", "local/common/chat/channel_info.csv",
+                             "local/common/chat/channel_page.csv", "local/common/chat/face_info.csv",
+                             "local/common/chat/emotion_replace.csv", "local/chs/banned_chat_and_name.csv",
+                             "local/chs/language/replace_text.csv", "local/chs/game_special.ini"})
+      Put(file, clienttest::Read(std::string(EV_CLIENT_DIR "/") + file));
+  }
+};
+
+TEST_F(ChatProgramTest, NoticesAfterEntryAndATypedLineComesBackRedOnTheFirstPage) {
+  PutChatFiles();
+  ToRoleList();
+  CGameSystemChatClt* chat = GetGameSystemChatClt();
+  ASSERT_NE(chat, nullptr) << All();
+  // The player stands in before the creature client makes it.
+  CGameUser* user = GetGameWorld()->CreateUser();
+  ASSERT_NE(user, nullptr);
+  user->GetData().m_name = "loopback";
+  user->OnEnterWorld();
+  SetUser(user);
+  CChatUi& ui = chat->GetChatUi();
+  ui::EvUiEditBox* page0 = ui.GetPages()[0].m_pWriter->m_pEditBox;
+  ASSERT_NE(page0, nullptr);
+  ASSERT_TRUE(select->EnterGame()) << All();
+  ASSERT_TRUE(Pump([&] { return Current("gs_game") && page0->GetLineCount() >= 1 &&
+                                !ui.GetCenterMessages().back().first.empty(); }))
+      << All();
+  EXPECT_EQ(page0->GetLine(0)->items.back().text, "欢迎来到环回服务器");
+  EXPECT_EQ(ui.GetCenterMessages().back().first, "环回服务器中央通知");
+
+  // Typed through the desktop into the opened input line, then Enter.
+  GetEventBroadcast()->BroadcastEvent1(&g_evBeginChat, EvArg('i', 3u));
+  ASSERT_TRUE(ui.GetChatFrame()->getVisible() || !GetUiLayerWorld()->GetRoot()->getVisible());
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  desktop.SetKeyInputWidget(ui.GetInputBox());
+  for (unsigned char c : std::string("hello #Rred")) desktop.OnKeyChar(c);
+  EXPECT_EQ(ui.GetInputBox()->getText(), "hello #Rred");
+  desktop.OnKeyDown(VK_RETURN);
+  desktop.OnKeyChar(13);
+  ASSERT_TRUE(Pump([&] { return page0->GetLineCount() >= 2; })) << All();
+  const ui::SUiRichTextLine* line = page0->GetLine(page0->GetLineCount() - 1);
+  ASSERT_GE(line->items.size(), 3u);
+  EXPECT_EQ(line->items.front().text, "[说]环回剑客:");
+  EXPECT_EQ(line->items.back().text, "red");
+  EXPECT_EQ(line->items.back().color, 0xFFFF0000u);
+  EXPECT_EQ(ui.GetInputBox()->getText(), "");
+}

@@ -74,10 +74,12 @@ struct LoopbackScenario {
   // entry and the saved bar. Off by default: they name a creature that no
   // client system makes yet.
   bool presentEvents = false;
+  // A system line and a centre line through "chat" right after game entry.
+  bool chatNotice = false;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate,
   // refusetext, temp, maintenance, closereason, silentlist, bulletin,
-  // dropafter, shortcut, present); texts are UTF-8.
+  // dropafter, shortcut, present, chatnotice); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -182,6 +184,10 @@ class LoopbackServer {
   bool OnCreateRole(EV_NetClientTcp* s, Session& state, ev_base::EvMemPacket& in);
   bool OnEnterGame(EV_NetClientTcp* s, Session& state, ev_base::EvMemPacket& in);
   bool OnSecurity(EV_NetClientTcp* s, Session& state, ev_base::EvMemPacket& in);
+  // A chat line comes back to its speaker as the "chat" system's line of a
+  // player (flags 0x20) with the role's id and name.
+  bool EchoChat(EV_NetClientTcp* s, Session& state, const LoopbackEvent& chat);
+  bool SendChatEvent(EV_NetClientTcp* s, const std::string& event, const std::vector<LoopbackArg>& args);
 
   // After the tokens, the queue and the security password: the role list.
   bool ContinueGameLogin(EV_NetClientTcp* s, Session& state);

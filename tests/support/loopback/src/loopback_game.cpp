@@ -17,6 +17,9 @@ namespace {
 
 const char kRoleDeleted[] = "角色已删除";
 const char kNoSuchRole[] = "角色不存在";
+// What "chatnotice" says after game entry.
+const char kChatNotice[] = "欢迎来到环回服务器";
+const char kChatCentreNotice[] = "环回服务器中央通知";
 
 std::string Rest(EvMemPacket& in) {
   int pos = in.GetBytePosition();
@@ -259,6 +262,12 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
     for (const LoopbackSentEvent& e : LoopbackPresentEvents())
       if (!SendEventTo(s, e.name, e.args, nullptr)) return false;
   }
+  if (m_scenario.chatNotice) {
+    if (!SendChatEvent(s, "s2c_system_chat", {LoopbackArg::Int('c', 7), LoopbackArg::Text('S', kChatNotice)}) ||
+        !SendChatEvent(s, "s2c_system_chat_center",
+                       {LoopbackArg::Int('c', 7), LoopbackArg::Text('S', kChatCentreNotice)}))
+      return false;
+  }
   if (m_scenario.bulletin.empty()) return true;
   // Text, repeat count, colour (0: the client's own).
   m_out->BeginWrite();
@@ -351,7 +360,27 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
   }
   if (got.body.empty() && id != C2S_GHTTP && id != C2S_SHORTCUT) got.body = Rest(in);
   m_received.push_back(got);
+  if (id == C2S_SYS_EVENT && got.event.def && got.event.def->name == "c2s_chat") return EchoChat(s, state, got.event);
   return true;
+}
+
+bool LoopbackServer::SendChatEvent(EV_NetClientTcp* s, const std::string& event, const std::vector<LoopbackArg>& args) {
+  const int system = m_clientData.FindSystemId("chat");
+  if (system <= 0 || system > 255) {
+    LOOPBACK_ERROR("loopback: no game system 'chat' for %s\n", event.c_str());
+    return true;  // a client without chat still plays
+  }
+  return SendEventTo(s, event, args, "chat");
+}
+
+bool LoopbackServer::EchoChat(EV_NetClientTcp* s, Session& state, const LoopbackEvent& chat) {
+  LoopbackAccount* a = AccountOf(state);
+  const LoopbackRole* role = a ? a->FindRole(a->lastRoleId) : nullptr;
+  if (!role || chat.args.size() < 3) return true;
+  return SendChatEvent(s, "s2c_chat",
+                       {LoopbackArg::Int('c', chat.args[0].number), LoopbackArg::Int('c', 0x20),
+                        LoopbackArg::Int('d', static_cast<uint32_t>(role->dbid)), LoopbackArg::Text('s', role->name),
+                        LoopbackArg::Text('S', chat.args[2].text)});
 }
 
 bool LoopbackServer::SendEvent(const std::string& account, const std::string& event,

@@ -1,0 +1,406 @@
+// The chat window over the sample world layout: faces, pages and their
+// filters, the line limit of a page, shortcuts and the private form in the
+// input line, quoting items, centre messages and the frame's fading.
+#include <gtest/gtest.h>
+
+#include <evplat/win32/user.h>
+#include <evplat/win32/user_null.h>
+
+#include "chat_client_fixture.h"
+#include "client_events.h"
+#include "graph/window.h"
+#include "ui_test_support.h"
+#include "gs_chat/ui_sys_info.h"
+#include "shared/gs_creature/game_user.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_interfaces.h"
+#include "ui/evui_widget.h"
+#include "ui/widgets/evui_button.h"
+#include "ui/widgets/evui_editbox.h"
+#include "ui/widgets/evui_scrollbar.h"
+
+namespace chatclt {
+namespace {
+
+bool SameRect(const ui::SUiRect& r, int l, int t, int rt, int b) {
+  return r.left == l && r.top == t && r.right == rt && r.bottom == b;
+}
+
+TEST_F(ChatClientTest, AFaceRowGivesItsFrameRectanglesAndItsButtonInThePanel) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  const std::vector<SChatFace>& faces = chat->GetChatUi().GetFaces();
+  ASSERT_EQ(faces.size(), 1u);
+  const SChatFace& face = faces[0];
+  EXPECT_EQ(face.id, 1);
+  ASSERT_EQ(face.frames.size(), 2u);
+  EXPECT_TRUE(SameRect(face.frames[0], 0, 0, 23, 23));
+  EXPECT_TRUE(SameRect(face.frames[1], 24, 0, 47, 23));
+  EXPECT_TRUE(SameRect(face.target, 10, 20, 33, 43));
+  ASSERT_NE(face.button, nullptr);
+  ASSERT_NE(face.sequence, nullptr);
+  EXPECT_EQ(face.sequence->GetFrameCount(), 2);
+  EXPECT_EQ(face.sequence->GetInterval(), 100);
+  // Written into a line, at most the configured number per line.
+  chat->OnSystemChat(SYSTEM, "#1#1#9");
+  int sequences = 0;
+  for (const ui::SUiRichTextItem& item :
+       chat->GetChatUi().GetPages()[0].m_pWriter->m_pEditBox->GetLine(0)->items)
+    if (item.kind == ui::SUiRichTextItem::SEQUENCE) ++sequences;
+  EXPECT_EQ(sequences, 2);
+}
+
+TEST_F(ChatClientTest, BrokenFaceRowsAreSkippedWithALine) {
+  clienttest::Put("local/common/chat/face_info.csv",
+                  "ID,ImageName,SourcePosition,Size,TargetPosition\n"
+                  "1,uitex_201,0;0;24,24;24,10;20\n"
+                  "2,uitex_201,0;0,24,10;20\n"
+                  "3,uitex_201,0;0,24;24,10\n"
+                  "4,uitex_201,,24;24,10;20\n"
+                  "5,uitex_201,0;0,24;24,1;2\n");
+  ASSERT_NE(StartChat(), nullptr) << All();
+  const std::vector<SChatFace>& faces = chat->GetChatUi().GetFaces();
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_EQ(faces[0].id, 5);
+  EXPECT_EQ(Count("WARN [CChatUi::Init] face row"), 4) << All();
+  // A face id the table does not hold writes nothing.
+  chat->OnSystemChat(SYSTEM, "#1");
+  for (const ui::SUiRichTextItem& item :
+       chat->GetChatUi().GetPages()[0].m_pWriter->m_pEditBox->GetLine(0)->items)
+    EXPECT_NE(item.kind, ui::SUiRichTextItem::SEQUENCE);
+}
+
+TEST_F(ChatClientTest, PageFiltersHideTheirChannelsAndNumbersOfNoChannelAreSkipped) {
+  clienttest::Put("local/common/chat/channel_page.csv",
+                  "ID,UiName,FilterList,ForbidChange,SendChannel\n0,All,,7,1\n1,Two,1;\t10,,5\n2,Odd,99,,1\n"
+                  "3,Three,,,1\n4,Sys,,,7\n");
+  ASSERT_NE(StartChat(), nullptr) << All();
+  EXPECT_TRUE(Logged("WARN [CChatUi::Init] page row 3: FilterList names no channel 99, skipped\n")) << All();
+  const std::vector<CChatPage>& pages = chat->GetChatUi().GetPages();
+  EXPECT_EQ(*pages[1].m_pFilter, (std::vector<std::string>{"say", "world"}));
+  EXPECT_TRUE(pages[2].m_pFilter->empty());
+  chat->OnChat(SAY, 0x20, 1, "Bob", "said");
+  chat->OnChat(WORLD, 0x20, 1, "Bob", "to all");
+  chat->OnChat(PRIVATE, 0x20, 1, "Bob", "to you");
+  EXPECT_EQ(LineCount(0), 3);
+  EXPECT_EQ(LineCount(1), 1);
+  EXPECT_EQ(Words(1), "to you");
+  EXPECT_EQ(LineCount(2), 3);
+}
+
+TEST_F(ChatClientTest, FilterButtonsFollowThePageAndEditItsFilter) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  CChatUi& ui = chat->GetChatUi();
+  ui::EvUiCheckButton* sayFilter =
+      dynamic_cast<ui::EvUiCheckButton*>(clienttest::FindUiWidget("layWorld.frChannelFilter.cbFilterSay"));
+  ASSERT_NE(sayFilter, nullptr);
+  EXPECT_EQ(sayFilter->getText(), "say");
+  EXPECT_TRUE(sayFilter->GetChecked());
+  // Page 1 hides say and world; private may not be changed there.
+  ui.OnPageTab(ui.GetPages()[1].m_pTabButton, nullptr);
+  EXPECT_FALSE(sayFilter->GetChecked());
+  ui::EvUiWidget* privateFilter = clienttest::FindUiWidget("layWorld.frChannelFilter.cbFilterPrivate");
+  EXPECT_TRUE(privateFilter->getEnable());
+  // Back to page 0 and hide say there by unchecking its button.
+  ui.OnPageTab(ui.GetPages()[0].m_pTabButton, nullptr);
+  EXPECT_TRUE(sayFilter->GetChecked());
+  sayFilter->SetChecked(false);
+  ui.OnButtonClick(sayFilter, nullptr);
+  ui.OnButtonClick(sayFilter, nullptr);
+  EXPECT_EQ(*ui.GetPages()[0].m_pFilter, (std::vector<std::string>{"say"}));
+  chat->OnChat(SAY, 0x20, 1, "Bob", "hidden");
+  EXPECT_EQ(LineCount(0), 0);
+  sayFilter->SetChecked(true);
+  ui.OnButtonClick(sayFilter, nullptr);
+  EXPECT_TRUE(ui.GetPages()[0].m_pFilter->empty());
+}
+
+TEST_F(ChatClientTest, ChoosingAPageShowsItsBoxAndTakesItsSendChannel) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  CChatUi& ui = chat->GetChatUi();
+  ui.OnPageTab(ui.GetPages()[3].m_pTabButton, nullptr);
+  EXPECT_TRUE(ui.GetPages()[3].m_pTabButton->GetChecked());
+  EXPECT_FALSE(ui.GetPages()[0].m_pTabButton->GetChecked());
+  EXPECT_TRUE(ui.GetPages()[3].m_pWriter->m_pEditBox->getVisible());
+  EXPECT_FALSE(ui.GetPages()[0].m_pWriter->m_pEditBox->getVisible());
+  EXPECT_TRUE(ui.GetSendChannel()->IsNetFlag(WORLD));
+  EXPECT_EQ(ui.GetInputPrefix()->getText(), "[World]");
+}
+
+TEST_F(ChatClientTest, APageKeepsAtMost512LinesAndDropsTheOldestHundred) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  for (int i = 0; i < 512; ++i) chat->OnSystemChat(SYSTEM, ("line " + std::to_string(i)).c_str());
+  EXPECT_EQ(LineCount(0), 512);
+  chat->OnSystemChat(SYSTEM, "line 512");
+  EXPECT_EQ(LineCount(0), 413);
+  EXPECT_EQ(Words(0), "line 512");
+  const ui::SUiRichTextLine* first = chat->GetChatUi().GetPages()[0].m_pWriter->m_pEditBox->GetLine(0);
+  EXPECT_EQ(first->items.back().text, "line 100");
+  // The frame's scroll bar covers the lines and follows the end.
+  ui::EvUiScrollBarV* bar = dynamic_cast<ui::EvUiScrollBarV*>(clienttest::FindUiWidget("layWorld.frMove.sbChatInfo"));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_GT(bar->m_iMaximum, 0);
+  EXPECT_EQ(bar->GetScrollPos(), bar->m_iMaximum);
+}
+
+TEST_F(ChatClientTest, TheSystemPaneScrollsItsBoxAndFlickersAwayFromTheEnd) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  ASSERT_NE(g_pUiSysInfo, nullptr);
+  ui::EvUiScrollBarV* bar = g_pUiSysInfo->GetScrollBar();
+  ASSERT_NE(bar, nullptr);
+  ui::EvUiWidget* jump = g_pUiSysInfo->GetJumpButton();
+  ASSERT_NE(jump, nullptr);
+  EXPECT_NE(jump->GetFlickerImage(), nullptr);
+  for (int i = 0; i < 40; ++i) chat->OnSystemChat(SYSTEM, ("system " + std::to_string(i)).c_str());
+  ASSERT_GT(bar->m_iMaximum, 0);
+  EXPECT_EQ(bar->GetScrollPos(), bar->m_iMaximum);
+  EXPECT_FALSE(jump->IsFlickerShown());
+  bar->SetScrollPos(0);
+  g_pUiSysInfo->OnScroll(bar, nullptr);
+  EXPECT_TRUE(jump->IsFlickerShown());
+  g_pUiSysInfo->OnJumpToEnd(jump, nullptr);
+  EXPECT_EQ(bar->GetScrollPos(), bar->m_iMaximum);
+  EXPECT_FALSE(jump->IsFlickerShown());
+}
+
+TEST_F(ChatClientTest, SendersLinkToPrivateChatAndNpcNamesDoNot) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  CChatUi& ui = chat->GetChatUi();
+  chat->OnChat(SAY, 0x20, 5, "Bob", "hi");
+  chat->OnChat(SAY, 0, 6, "(npc)Guard", "halt");
+  chat->OnChat(SAY, 0, 7, "(npc)", "who");
+  ui::EvUiEditBox* box = ui.GetPages()[0].m_pWriter->m_pEditBox;
+  const ui::SUiRichTextItem& bob = box->GetLine(0)->items[0];
+  EXPECT_EQ(bob.text, "[Say]Bob:");
+  ASSERT_NE(ui.FindSenderName(bob.param1), nullptr);
+  EXPECT_EQ(*ui.FindSenderName(bob.param1), "Bob");
+  EXPECT_EQ(bob.param2, 1);
+  const ui::SUiRichTextItem& guard = box->GetLine(1)->items[0];
+  EXPECT_EQ(guard.text, "[Say]Guard:");
+  EXPECT_EQ(guard.param2, 0);
+  EXPECT_EQ(box->GetLine(2)->items[0].text, "[Say](npc):");
+}
+
+TEST_F(ChatClientTest, ShortcutsSwitchTheChannelAndThePrivateFormNeedsANameOfThreeBytes) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  CChatUi& ui = chat->GetChatUi();
+  Type("/w hello", false);
+  EXPECT_TRUE(ui.GetSendChannel()->IsNetFlag(WORLD));
+  EXPECT_EQ(ui.GetInputBox()->getText(), "hello");
+  ui.GetInputBox()->SetTextString("");
+  Type("/s", true);
+  EXPECT_TRUE(ui.GetSendChannel()->IsNetFlag(SAY));
+  EXPECT_EQ(ui.GetInputBox()->getText(), "");
+  ui.GetInputBox()->SetTextString("");
+  Type("/Bo word", false);
+  EXPECT_TRUE(ui.GetSendChannel()->IsNetFlag(SAY));
+  EXPECT_EQ(ui.GetInputBox()->getText(), "/Bo word");
+  ui.GetInputBox()->SetTextString("");
+  Type("/Bob word", false);
+  EXPECT_TRUE(ui.GetSendChannel()->IsNetFlag(PRIVATE));
+  EXPECT_EQ(ui.GetPrivateTarget(), "Bob");
+  EXPECT_EQ(ui.GetInputBox()->getText(), "word");
+  EXPECT_EQ(ui.GetInputPrefix()->getText(), "To Bob:");
+}
+
+TEST_F(ChatClientTest, StartPrivateChatTakesTheNameAfterSpacesAndSlashes) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  CChatUi& ui = chat->GetChatUi();
+  struct Case {
+    const char* input;
+    const char* target;
+    const char* rest;
+  };
+  const Case cases[] = {{"  //Ann word", "Ann", "word"}, {"/Cid", "Cid", ""}, {"/ ", "Cid", "/"}, {"", "Cid", "/"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    ui.GetInputBox()->SetTextString(c.input);
+    ui.StartPrivateChat();
+    EXPECT_EQ(ui.GetPrivateTarget(), c.target);
+    EXPECT_EQ(ui.GetInputBox()->getText(), c.rest);
+  }
+}
+
+TEST_F(ChatClientTest, CentreMessagesShowNewestFirstForFiveSeconds) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  CChatUi& ui = chat->GetChatUi();
+  const std::vector<ui::EvUiWidget*>& labels = ui.GetCenterLabels();
+  ASSERT_EQ(labels.size(), 3u);
+  EXPECT_EQ(labels[0]->GetTextColor(), CChatUi::CENTER_COLOR);
+  ui.AddCenterMessage("one");
+  chat->Update(1000);
+  ui.AddCenterMessage("two");
+  chat->Update(1000);
+  ui.AddCenterMessage("three");
+  chat->Update(1000);
+  ui.AddCenterMessage("four");  // pushes "one" out
+  chat->Update(1);
+  EXPECT_EQ(labels[0]->getText(), "four");
+  EXPECT_EQ(labels[1]->getText(), "three");
+  EXPECT_EQ(labels[2]->getText(), "two");
+  for (ui::EvUiWidget* label : labels) EXPECT_TRUE(label->getVisible());
+  // "two" came at 1000 and goes after 6000.
+  chat->Update(6000 - 3001);
+  EXPECT_TRUE(labels[2]->getVisible());
+  chat->Update(1);
+  EXPECT_FALSE(labels[2]->getVisible());
+  EXPECT_TRUE(labels[1]->getVisible());
+  chat->Update(1000);
+  EXPECT_FALSE(labels[1]->getVisible());
+  chat->Update(1000);
+  EXPECT_FALSE(labels[0]->getVisible());
+}
+
+TEST_F(ChatClientTest, TheFrameFadesInUnderTheMouseAndOutWhenItLeaves) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  CChatUi& ui = chat->GetChatUi();
+  ui::EvUiWidget* frame = ui.GetMoveFrame();
+  ui::EvUiWidget* handle = ui.GetExtendSysInfo();
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  auto alpha = [&] { return frame->GetBackgroundColor() >> 24; };
+  chat->Update(16);
+  EXPECT_EQ(ui.GetFadeState(), 0);
+  EXPECT_FLOAT_EQ(handle->GetTransparency(), 0.4f);
+  EXPECT_EQ(alpha(), 56u);  // 0.4 x 140
+  const ui::SUiRect r = frame->GetRect();
+  desktop.OnMouseMove((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  chat->Update(300);
+  EXPECT_EQ(ui.GetFadeState(), 1);
+  EXPECT_FLOAT_EQ(handle->GetTransparency(), 0.4f);
+  chat->Update(100);  // 400 ms into fading in
+  EXPECT_NEAR(handle->GetTransparency(), 300 / 700.0f + 0.4f, 1e-5);
+  // Leaving at 400 ms fades out from 900 ms.
+  desktop.OnMouseMove(r.right + 50, r.top - 50);
+  chat->Update(1);
+  EXPECT_EQ(ui.GetFadeState(), 3);
+  EXPECT_NEAR(handle->GetTransparency(), 1.0f - (901 - 300) / 700.0f + 0.4f, 1e-5);
+  chat->Update(100);
+  EXPECT_EQ(ui.GetFadeState(), 0);
+  EXPECT_FLOAT_EQ(handle->GetTransparency(), 0.4f);
+  // All the way in: full opacity and background alpha 140.
+  desktop.OnMouseMove((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  chat->Update(600);
+  chat->Update(500);
+  chat->Update(16);
+  EXPECT_EQ(ui.GetFadeState(), 2);
+  EXPECT_FLOAT_EQ(handle->GetTransparency(), 1.0f);
+  EXPECT_EQ(alpha(), 140u);
+}
+
+TEST_F(ChatClientTest, TheInputDisplayInsertsSelectedAtTheCursorAndNoticesChanges) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  ui::EvUiEditBox* box = chat->GetChatUi().GetInputBox();
+  IDoskeyInputImp display(box);
+  display.SetText("he");
+  EXPECT_FALSE(display.IsChanged());
+  display.InsertSelected("llo");
+  EXPECT_EQ(box->getText(), "hello");
+  EXPECT_EQ(display.GetSelectedText(), "llo");
+  EXPECT_FALSE(display.IsChanged());
+  // Over the selection.
+  display.InsertSelected("lp");
+  EXPECT_EQ(box->getText(), "help");
+  EXPECT_EQ(display.GetSelectedText(), "lp");
+  box->SetTextString("other");
+  EXPECT_TRUE(display.IsChanged());
+  display.BackspaceAndSync();
+  EXPECT_EQ(box->getText(), "othe");
+  EXPECT_FALSE(display.IsChanged());
+}
+
+TEST_F(ChatClientTest, TypingInTheInputOffersACompletionFromTheCommandHistory) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  // The command history holds "\\b" and "\\d" from the table; typing a
+  // backslash routes the keys to it.
+  Type("\\", false);
+  EXPECT_EQ(chat->GetChatUi().GetInputBox()->getText(), "\\d");
+  EXPECT_EQ(chat->GetChatUi().GetInputBox()->GetSelectedText(), "d");
+  // The up arrow, as the window's handler gets it, cycles the offers.
+  ui::SUiEvent up(ui::UIEVENT_KEYDOWN);
+  up.Arg1 = VK_UP;
+  chat->GetChatUi().OnInputKeyDown(chat->GetChatUi().GetInputBox(), &up);
+  EXPECT_EQ(chat->GetChatUi().GetInputBox()->getText(), "\\b");
+}
+
+}  // namespace
+}  // namespace chatclt
+
+namespace chatclt {
+namespace {
+
+TEST_F(ChatClientTest, DraggingTheHandleStopsAtTheLimitsAndMustComeBackOverThem) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  CChatUi& ui = chat->GetChatUi();
+  ui::EvUiWidget* frame = ui.GetMoveFrame();
+  ui::EvUiWidget* handle = ui.GetExtendSysInfo();
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  const ui::SUiRect start = frame->GetRect();
+  ASSERT_EQ(start.bottom - start.top + 1, 210);
+  ui::SUiEvent move(ui::UIEVENT_MOUSEMOVE);
+  int y = 300;
+  auto drag = [&](int dy) {
+    desktop.OnMouseMove(100, y);
+    y += dy;
+    desktop.OnMouseMove(100, y);
+    ui.OnResizeMove(handle, &move);
+  };
+  // Not pressed: nothing moves.
+  drag(10);
+  EXPECT_EQ(frame->GetRect().top, start.top);
+  ui.OnResizeDown(handle, nullptr);
+  drag(30);
+  EXPECT_EQ(frame->GetRect().top, start.top + 30);
+  EXPECT_EQ(frame->GetRect().bottom, start.bottom);
+  // Down to 161 rows high, and no lower.
+  drag(start.bottom - start.top + 1 - 30 - 161);
+  EXPECT_EQ(frame->GetRect().bottom - frame->GetRect().top + 1, 161);
+  const int32_t lowest = frame->GetRect().top;
+  drag(20);
+  drag(10);
+  EXPECT_EQ(frame->GetRect().top, lowest);
+  // Back up over the 30 rows travelled past the limit first.
+  drag(-25);
+  EXPECT_EQ(frame->GetRect().top, lowest);
+  drag(-15);
+  EXPECT_EQ(frame->GetRect().top, lowest - 10);
+  // Up to the top limit of 390.
+  drag(-(lowest - 10 - 390));
+  EXPECT_EQ(frame->GetRect().top, 390);
+  drag(-5);
+  EXPECT_EQ(frame->GetRect().top, 390);
+  ui.OnResizeUp(handle, nullptr);
+}
+
+}  // namespace
+}  // namespace chatclt
+
+namespace chatclt {
+namespace {
+
+TEST_F(ChatClientTest, OnAScreen699HighWindowSizeAndGraphMakeTheFrame161RowsHigh) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  auto* device = dynamic_cast<uitest::TestRenderDevice*>(ui::EvUiGetDesktop().GetRenderDevice());
+  ASSERT_NE(device, nullptr);
+  ui::EvUiWidget* frame = chat->GetChatUi().GetMoveFrame();
+  const int32_t bottom = frame->GetRect().bottom;
+  // A tall screen leaves a frame whose top is below 390 alone.
+  GetEventBroadcast()->BroadcastEvent3(&g_evWindowSize, EvArg('p', static_cast<const void*>(nullptr)),
+                                       EvArg('i', 1024u), EvArg('i', 768u));
+  EXPECT_EQ(frame->GetRect().bottom - frame->GetRect().top + 1, 210);
+  device->screen = ui::SUiRect{0, 0, 1023, 698};
+  GetEventBroadcast()->BroadcastEvent3(&g_evWindowSize, EvArg('p', static_cast<const void*>(nullptr)),
+                                       EvArg('i', 1024u), EvArg('i', 699u));
+  EXPECT_EQ(frame->GetRect().bottom, bottom);
+  EXPECT_EQ(frame->GetRect().bottom - frame->GetRect().top + 1, 161);
+  // Grown again by hand, "Graph" shrinks it the same way; another key does not.
+  ui::SUiRect tall = frame->GetRect();
+  tall.top = bottom - 209;
+  frame->SetRect(tall, false, true, true);
+  GetEventBroadcast()->BroadcastEvent1(&g_evConfigChange, EvArg('s', static_cast<const void*>("Sound")));
+  EXPECT_EQ(frame->GetRect().bottom - frame->GetRect().top + 1, 210);
+  GetEventBroadcast()->BroadcastEvent1(&g_evConfigChange, EvArg('s', static_cast<const void*>("Graph")));
+  EXPECT_EQ(frame->GetRect().bottom - frame->GetRect().top + 1, 161);
+  device->screen = ui::SUiRect{0, 0, 1023, 767};
+}
+
+}  // namespace
+}  // namespace chatclt
