@@ -335,12 +335,32 @@ int32_t CCamera::Tick(uint32_t dt, const EvVector3& focus) {
 void CCamera::Apply() {
   m_fRotateZ = Normalize(m_fRotateZ);
   m_fRotateX = Normalize(m_fRotateX);
+  bool rebuilt = false;
   if (m_pCamera) {
-    m_pCamera->SetYaw(m_fRotateZ * DEG);
-    m_pCamera->SetPitch(m_fRotateX * DEG);
+    const float yaw = m_fRotateZ * DEG, pitch = m_fRotateX * DEG;
+    const bool same = m_applied.bValid && m_pCamera->m_fYaw == yaw && m_pCamera->m_fPitch == pitch &&
+                      m_applied.fYaw == yaw && m_applied.fPitch == pitch &&
+                      m_applied.fHeight == m_pCamera->m_fHeight && m_applied.vFocus.x == m_pCamera->m_vFocus.x &&
+                      m_applied.vFocus.y == m_pCamera->m_vFocus.y && m_applied.vFocus.z == m_pCamera->m_vFocus.z &&
+                      std::memcmp(&m_applied.matView, &m_pCamera->m_matView, sizeof(EvMatrix4)) == 0;
+    if (!same) {
+      // Yaw and pitch set together: one rebuild instead of one each.
+      m_pCamera->m_fYaw = yaw;
+      m_pCamera->m_fPitch = pitch;
+      m_pCamera->Update();
+      rebuilt = true;
+    }
   }
   _CollisionDetect();
-  if (m_pCamera) m_pCamera->SetDistance(m_fDistance);
+  if (m_pCamera) {
+    if (rebuilt || m_pCamera->m_fDistance != m_fDistance) m_pCamera->SetDistance(m_fDistance);
+    m_applied.bValid = true;
+    m_applied.fYaw = m_pCamera->m_fYaw;
+    m_applied.fPitch = m_pCamera->m_fPitch;
+    m_applied.fHeight = m_pCamera->m_fHeight;
+    m_applied.vFocus = m_pCamera->m_vFocus;
+    m_applied.matView = m_pCamera->m_matView;
+  }
 }
 
 bool CCamera::_CollisionDetect() {
@@ -352,9 +372,10 @@ bool CCamera::_CollisionDetect() {
   CPresentScene* scene = m_pPresent ? m_pPresent->GetScene() : nullptr;
   if (scene) {
     const EvVector3 head(m_vTarget.x, m_vTarget.y, m_vTarget.z + m_Config.fUpOffset);
-    EvVector3 origin, dir;
-    m_pCamera->GetCenterRay(origin, dir);
-    dir = EvVector3(-dir.x, -dir.y, -dir.z);
+    // The view's back axis: the centre ray reversed, from the head towards
+    // the camera.
+    EvVector3 dir = m_pCamera->m_vBack;
+    dir.Normalize();
     const EvVector3 side = Cross(dir, EvVector3(0.0f, 0.0f, 1.0f));
     EvVector3 a(1.0f, 0.0f, 0.0f), b(0.0f, 1.0f, 0.0f);
     if (side.x != 0.0f || side.y != 0.0f || side.z != 0.0f) {
@@ -372,7 +393,6 @@ bool CCamera::_CollisionDetect() {
       if (i == 0) hit = distance < NO_HIT;
       nearest = std::min(nearest, distance);
     }
-    const uint32_t now = timeGetTime();
     if (hit) {
       if (nearest < m_fDistance) {
         m_dwRestoreStart = 0;
@@ -382,6 +402,8 @@ bool CCamera::_CollisionDetect() {
         m_fDistance = std::min(m_fWantDistance, nearest);
       }
     } else if (m_fDistance < m_fWantDistance) {
+      // The clock is read only while the camera eases back out.
+      const uint32_t now = timeGetTime();
       if (!m_dwRestoreStart) {
         m_dwRestoreStart = now;
         m_fRestoreGap = m_fWantDistance - m_fDistance;

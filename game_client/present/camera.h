@@ -16,6 +16,7 @@
 
 #include "base/core/ev_event.h"
 #include "base/core/ev_object.h"
+#include "base/math/evm_matrix.h"
 #include "base/math/evm_vertex.h"
 
 namespace ev_base {
@@ -120,6 +121,16 @@ class CCamera : public ev_base::EvObject {
   static SKeys s_keys;
 
  private:
+  // The engine camera as Apply last left it. When neither the view nor the
+  // engine camera changed since, a frame spares the engine's rebuilds.
+  struct SApplied {
+    bool bValid = false;
+    float fYaw = 0.0f, fPitch = 0.0f, fHeight = 0.0f;
+    EvVector3 vFocus{0.0f, 0.0f, 0.0f};
+    EvMatrix4 matView;
+  };
+  SApplied m_applied;
+
   void _Unsubscribe();
   static void _Hold(int32_t& flag, int32_t trigger);
 };

@@ -476,3 +476,39 @@ TEST_F(CameraTest, TheClassRegistryMakesACameraWithItsDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+// The engine camera a fresh rig makes of the same view.
+void ExpectSameView(const ev_base::EvCameraGame& engine, const CCamera& camera) {
+  ev_base::EvCameraGame fresh;
+  fresh.m_vFocus = engine.m_vFocus;
+  fresh.m_fHeight = engine.m_fHeight;
+  fresh.SetYaw(camera.m_fRotateZ * kDeg);
+  fresh.SetPitch(camera.m_fRotateX * kDeg);
+  fresh.SetDistance(camera.m_fDistance);
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(engine.m_matView.m[i], fresh.m_matView.m[i], 1e-3f) << i;
+}
+
+TEST_F(CameraTest, ApplyRebuildsTheEngineCameraWheneverItOrTheViewChanged) {
+  camera->m_fRotateZ = 30.0f;
+  camera->Apply();
+  ExpectSameView(client->GetCamera(), *camera);
+  // Someone else points the engine camera elsewhere: the next frame takes it back.
+  client->GetCamera().LookAt(EvVector3(0, -100, 0), EvVector3(0, 0, 0), EvVector3(0, 0, 1));
+  camera->Apply();
+  ExpectSameView(client->GetCamera(), *camera);
+  // A new height written straight into the rig counts too.
+  client->GetCamera().m_fHeight = 55.0f;
+  camera->Apply();
+  ExpectSameView(client->GetCamera(), *camera);
+  // As do a new distance and a new pitch.
+  camera->m_fDistance = 222.0f;
+  camera->Apply();
+  ExpectSameView(client->GetCamera(), *camera);
+  camera->m_fRotateX = 33.0f;
+  camera->Apply();
+  ExpectSameView(client->GetCamera(), *camera);
+}
+
+}  // namespace
