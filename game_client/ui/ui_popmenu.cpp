@@ -290,7 +290,8 @@ void CUIPopmenu::_OnMenuHide(ui::EvUiWidget*, ui::SUiEvent*) {
     const std::string command = it->strCmd;
     ++it;
     if (listener) listener->Call(&m_Object, mode_hide, command);
-    if (generation != m_dwGeneration) break;
+    // The new menu keeps its object.
+    if (generation != m_dwGeneration) return;
   }
   m_Object = SPopmenuObject();
   m_bKeepPos = false;

@@ -347,3 +347,39 @@ TEST(StrReplaceFirstTest, ReplacesTheFirstOccurrenceOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A listener that opens another object's menu when the menu closes, as a
+// panel may: the round of close calls stops, no emptied item is reached.
+class ReopeningListener {
+ public:
+  void On(SPopmenuObject*, int32_t mode, const std::string&) {
+    ++calls;
+    if (mode != CUIPopmenu::mode_hide) return;
+    SPopmenuObject other;
+    other.strName = "Other";
+    other.bOnline = true;
+    GetEventBroadcast()->BroadcastEvent1(&g_evPopPopmenu, EvArg('p', &other));
+  }
+  int calls = 0;
+};
+
+TEST_F(UiPopmenuTest, AListenerThatOpensAnotherMenuOnCloseEndsTheRound) {
+  ASSERT_TRUE(Load(""));
+  ReopeningListener first, second;
+  SPopmenuObject bob = Object(4, "Bob", SPopmenuObject::KIND_OTHER);
+  Open(bob);
+  menu.AddItem(&first, &ReopeningListener::On, &bob, "A", "ca", 1, 0, 0, "", "");
+  menu.AddItem(&second, &ReopeningListener::On, &bob, "B", "cb", 2, 0, 0, "", "");
+  ui::SUiEvent hide(0);
+  widget->m_OnHide.Fire(widget, &hide);
+  EXPECT_EQ(first.calls, 1);
+  EXPECT_EQ(second.calls, 0);
+  // The other object's menu took Bob's items away; offering nothing, it
+  // closed at once in its turn.
+  EXPECT_TRUE(menu.GetItems().empty());
+  EXPECT_EQ(menu.GetObject().strName, "");
+}
+
+}  // namespace
