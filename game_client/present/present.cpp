@@ -1,5 +1,7 @@
 #include "present/present_scene.h"
+#include "present/camera.h"
 #include "present/present.h"
+#include "present/user_operation.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -22,7 +22,9 @@
 #include "graph/evg_device.h"
 #include "graph/evg_graph.h"
 #include "graph/window.h"
+#include "present/camera.h"
 #include "present/present.h"
+#include "present/user_operation.h"
 #include "present/present_creature.h"
 #include "present/present_internal.h"
 #include "present/present_scene.h"
@@ -35,10 +37,6 @@ EvEvent g_evMouse("Mouse", "iip", ED_LOCAL);
 EvEvent g_evMouseMoveOnCre("MouseMoveOnCre", "p", ED_LOCAL);
 
 using present_detail::LogProcessError;
-
-// The camera's drag and wheel (a stand-in until the camera has them).
-void CameraRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy);
-void CameraWheel(int32_t delta, int32_t x, int32_t y);
 
 namespace {
 
@@ -320,7 +318,7 @@ void CPresent::OnMouseMove(int32_t x, int32_t y, int32_t, int32_t) {
 
 void CPresent::OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) {
   if (x == s_nLastRDragX && y == s_nLastRDragY) return;
-  CameraRDrag(x, y, dx, dy);
+  GetCamera()->Rotate(x, y, dx, dy);
   s_nLastRDragX = x;
   s_nLastRDragY = y;
   if (!RightHeld()) {
@@ -329,7 +327,7 @@ void CPresent::OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) {
   }
 }
 
-void CPresent::OnMouseWheel(int32_t delta, int32_t x, int32_t y) { CameraWheel(delta, x, y); }
+void CPresent::OnMouseWheel(int32_t delta, int32_t, int32_t) { GetCamera()->Zoom(delta); }
 
 int32_t CPresent::_OnMouse(int32_t event, int32_t, int32_t) {
   if (!m_pScene) return 1;

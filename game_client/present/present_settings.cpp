@@ -5,6 +5,7 @@
 #include "base/data/ev_ini.h"
 #include "game_client.h"
 #include "present/present_scene.h"
+#include "present/camera.h"
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "present/present_internal.h"

@@ -26,6 +26,21 @@ void PresentSceneApplyViewDistances(CPresentScene*, int32_t level) {
   StandInCall("CPresentScene::ApplyViewDistances %d", level);
 }
 
+namespace {
+std::vector<std::pair<float, float>>& ViewPlanes() {
+  static std::vector<std::pair<float, float>> s_planes;
+  return s_planes;
+}
+}  // namespace
+
+bool SceneViewPlanes(int32_t level, float* nearPlane, float* farPlane) {
+  if (level < 0 || static_cast<size_t>(level) >= ViewPlanes().size()) return false;
+  *nearPlane = ViewPlanes()[static_cast<size_t>(level)].first;
+  *farPlane = ViewPlanes()[static_cast<size_t>(level)].second;
+  return true;
+}
+void SetSceneViewPlanes(const std::vector<std::pair<float, float>>& planes) { ViewPlanes() = planes; }
+
 void PresentScenePeriodicCall() { StandInCall("CPresentScene::PeriodicCall"); }
 
 void CInputMonitor::Report(const char* kind) { StandInCall("CInputMonitor::Report %s", kind); }

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class CPresentScene;
 
@@ -16,6 +18,11 @@ void PresentSceneSetDraw(CPresentScene* scene, bool draw);
 bool PresentSceneIsDrawn(const CPresentScene* scene);
 // The seven view distances and two distance switches of a view level.
 void PresentSceneApplyViewDistances(CPresentScene* scene, int32_t level);
+
+// The scene system's near and far planes of a view level; false for a level
+// outside its tables. The tables are empty until a test sets them.
+bool SceneViewPlanes(int32_t level, float* nearPlane, float* farPlane);
+void SetSceneViewPlanes(const std::vector<std::pair<float, float>>& planes);
 
 // The scene library's call on every seventh drawn frame.
 void PresentScenePeriodicCall();

@@ -2,60 +2,11 @@
 
 #include <algorithm>
 
+#include "present/camera.h"
+#include "present/user_operation.h"
 #include "standin/standin_calls.h"
 
-bool CCamera::s_bFailInit = false;
-bool CUserOperation::s_bFailInit = false;
 bool CDynamicNumber::s_bFailInit = false;
-
-int32_t CCamera::Init(CPresent* present) {
-  StandInCall("CCamera::Init");
-  if (s_bFailInit || !present) return 0;
-  m_pPresent = present;
-  return 1;
-}
-int32_t CCamera::Shutdown() {
-  StandInCall("CCamera::Shutdown");
-  m_pPresent = nullptr;
-  return 1;
-}
-int32_t CCamera::Tick(uint32_t dt, const EvVector3& focus) {
-  StandInCall("CCamera::Tick %u %g %g %g", dt, focus.x, focus.y, focus.z);
-  return 1;
-}
-void CCamera::LoadConfig() { StandInCall("CCamera::LoadConfig"); }
-void CCamera::GetWalkDirection(EvVector3& out) const {
-  // right x (0, 0, 1)
-  out = EvVector3(m_vRight.y, -m_vRight.x, 0.0f);
-}
-CCamera* GetCamera() {
-  static CCamera s_camera;
-  return &s_camera;
-}
-
-int32_t CUserOperation::Init(CPresent* present) {
-  StandInCall("CUserOperation::Init");
-  if (s_bFailInit || !present) return 0;
-  m_pPresent = present;
-  return 1;
-}
-int32_t CUserOperation::Shutdown() {
-  StandInCall("CUserOperation::Shutdown");
-  m_pPresent = nullptr;
-  return 1;
-}
-int32_t CUserOperation::Tick(uint32_t dt) {
-  StandInCall("CUserOperation::Tick %u", dt);
-  return 1;
-}
-int32_t CUserOperation::UserMoveTo(float x, float y, int32_t flags) {
-  StandInCall("CUserOperation::UserMoveTo %g %g %d", x, y, flags);
-  return 1;
-}
-CUserOperation* GetUserOperation() {
-  static CUserOperation s_operation;
-  return &s_operation;
-}
 
 int32_t CDynamicNumber::Init() {
   StandInCall("CDynamicNumber::Init");
@@ -111,5 +62,27 @@ void ResetPresentPartsStandIns() {
   CUserOperation::s_bFailInit = false;
   CPresentEvent::s_bFailInit = false;
   CDynamicNumber::s_bFailInit = false;
-  GetCamera()->m_vRight = EvVector3(1.0f, 0.0f, 0.0f);
+  // The camera and the user operation are single objects of the whole run:
+  // a test must not leave them a client or a view of its own.
+  CCamera* camera = GetCamera();
+  camera->m_pCamera = nullptr;
+  camera->m_pPresent = nullptr;
+  camera->m_Config = SCameraConfig();
+  camera->m_vTarget = EvVector3(0.0f, 0.0f, 0.0f);
+  camera->m_fRotateZ = 45.0f;
+  camera->m_fRotateX = 45.0f;
+  camera->m_fDistance = 300.0f;
+  camera->m_fWantDistance = 0.0f;
+  camera->m_dwRestoreStart = 0;
+  camera->m_fRestoreGap = 0.0f;
+  camera->m_bAutoRotate = 0;
+  camera->m_fAutoRotateTarget = 0.0f;
+  camera->m_fAutoRotateSpeed = 12.0f;
+  CCamera::s_keys = CCamera::SKeys();
+  CUserOperation* operation = GetUserOperation();
+  operation->m_pPresent = nullptr;
+  operation->m_bKeepWalk = 0;
+  operation->m_dwMoveAccum = 0;
+  operation->ClearActionCache();
+  CUserOperation::s_click = CUserOperation::SClickState();
 }

@@ -1,6 +1,6 @@
 // Stand-ins of the present system's single helpers until the presentation
-// core and the overhead display bring them: the camera, the user operation,
-// the floating numbers and the scene minimap. Each offers exactly the
+// core and the overhead display bring them: the floating numbers and the
+// scene minimap. Each offers exactly the
 // operations the present system calls, writes each call to the stand-in call
 // log and does the least; every Init has a switch that makes it fail, so that
 // the present system's start-up can be failed at each step (the real cache
@@ -23,35 +23,7 @@ class EvgDevice;
 }
 class CPresent;
 
-class CCamera {
- public:
-  int32_t Init(CPresent* present);
-  int32_t Shutdown();
-  int32_t Tick(uint32_t dt, const EvVector3& focus);
-  void LoadConfig();
-  // The engine camera's right axis crossed with world up (0, 0, 1).
-  void GetWalkDirection(EvVector3& out) const;
 
-  static bool s_bFailInit;
-  CPresent* m_pPresent = nullptr;
-  // The engine camera's right axis (a test turns the camera through it).
-  EvVector3 m_vRight{1.0f, 0.0f, 0.0f};
-};
-CCamera* GetCamera();
-
-class CUserOperation {
- public:
-  int32_t Init(CPresent* present);
-  int32_t Shutdown();
-  int32_t Tick(uint32_t dt);
-  int32_t UserMoveTo(float x, float y, int32_t flags);
-  static bool s_bFailInit;
-  CPresent* m_pPresent = nullptr;
-  // Non-zero while keep-walk is on: the player goes on walking toward the
-  // cursor after the left button is let go.
-  int32_t m_bKeepWalk = 0;
-};
-CUserOperation* GetUserOperation();
 
 // One floating text: what it looks like and where it rises from. Reset puts
 // every field but the position back to its start value.
@@ -126,5 +98,6 @@ class CSceneMinimap {
 // The order client's map-order markers.
 void RenderOrderMarkers(ev_graph::EvgDevice* device, int32_t pass);
 
-// Puts every fail switch of this file back to off.
+// Puts every fail switch of this file back to off, and the camera and the
+// user operation back to their start state.
 void ResetPresentPartsStandIns();

@@ -19,7 +19,6 @@ EV_OBJECT_IMPLEMENT(CUiCharacterAttrib, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiNpcDialog, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiPet, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiCtrlPet, IUiGameWidget, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUIPopmenu, CGameObject, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiSceneHint, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiMoneyInput, CGameObject, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiGmCmd, CGameObject, 0, nullptr)
@@ -124,9 +123,6 @@ void CUiNpcDialog::Update(uint32_t) { Frame("CUiNpcDialog"); }
 
 // ---- pop-up menu, money input, GM panel, damage statistics ---------------------------
 
-bool CUIPopmenu::s_bFailInit = false;
-bool CUIPopmenu::Start() { return ::Start("CUIPopmenu::Start", s_bFailInit); }
-void CUIPopmenu::Exit() { StandInCall("CUIPopmenu::Exit"); }
 
 bool CUiMoneyInput::s_bFailInit = false;
 bool CUiMoneyInput::Init() { return ::Start("CUiMoneyInput::Init", s_bFailInit); }

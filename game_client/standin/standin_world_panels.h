@@ -145,16 +145,6 @@ class CUiNpcDialog : public ui::IUiEventReceiver, public IUiGameWidget {
   UiWidgetList m_windows;
 };
 
-// The pop-up menu.
-class CUIPopmenu : public CGameObject {
-  EV_OBJECT_DECLARE(CUIPopmenu)
-  STANDIN_PANEL_SWITCH
-
- public:
-  bool Start();
-  void Exit();
-};
-
 // The money input window.
 class CUiMoneyInput : public ui::IUiEventReceiver, public CGameObject {
   EV_OBJECT_DECLARE(CUiMoneyInput)

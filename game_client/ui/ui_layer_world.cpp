@@ -239,7 +239,7 @@ bool UiLayerWorld::Init() {
         case S_NPC_DIALOG: ok = m_npcDialog.Init(); break;
         case S_PET: ok = m_petPanel.Init(); break;
         case S_PET_CTRL: ok = m_petControlBar.Init(); break;
-        case S_POPMENU: ok = m_popupMenu.Start(); break;
+        case S_POPMENU: ok = m_popupMenu.Init(); break;
       }
     } catch (const char*) {
       ok = false;

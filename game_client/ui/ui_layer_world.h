@@ -22,6 +22,7 @@
 #include "ui/evui_types.h"
 #include "ui/ui_game_widget.h"
 #include "standin/standin_world_panels.h"
+#include "ui/ui_popmenu.h"
 
 namespace ui {
 class EvUiWidget;
@@ -109,6 +110,7 @@ class UiLayerWorld : public ui::IUiEventReceiver, public IUiGameWidget {
   CUiWorldMap& GetWorldMap() { return m_worldMap; }
   CUiNpcDialog& GetNpcDialog() { return m_npcDialog; }
   CUiMoneyInput& GetMoneyInput() { return m_moneyInput; }
+  CUIPopmenu& GetPopmenu() { return m_popupMenu; }
 
  private:
   void LogProcessError(const char* what, int line, const char* where);

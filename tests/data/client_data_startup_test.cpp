@@ -179,6 +179,8 @@ TEST_F(ClientDataStartupTest, TheSettingsPointAtTheLocalServerAndTheSpecialSwitc
   ev_base::EvIni user;
   EXPECT_TRUE(user.LoadFile((GetLanguageDir() + "config/client_user.ini").c_str()));
   EXPECT_NE(user.FindSection("interface.basic.display"), nullptr);
+  // The camera's view keys are there, so that the camera writes them back.
+  for (const char* key : {"RotateZ", "RotateX", "Distance"}) EXPECT_TRUE(user.FindItem("camera", key)) << key;
 }
 
 // ---- broken copies ----------------------------------------------------------------

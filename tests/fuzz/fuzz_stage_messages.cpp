@@ -105,6 +105,13 @@ void WriteClientFiles() {
     text << in.rdbuf();
     Put(name, text.str());
   }
+  // The world layer's pop-up menu entries (the build's GBK copy).
+  {
+    std::ifstream in(EV_CLIENT_DIR "/local/chs/_client/popmenu.csv", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    Put("local/chs/_client/popmenu.csv", text.str());
+  }
   // The sample UI: its layouts, in the build's GBK copies.
   if (symlink(EV_CLIENT_DIR "/packed/ui", (evfuzz::ScratchDir() + "/ui").c_str()) != 0) {
     perror("stage_messages: ui link");

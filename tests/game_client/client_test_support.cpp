@@ -212,6 +212,8 @@ void ClientTest::WriteClientFiles() {
   // (copies: the client writes the player's files beside them).
   Put("misc/virtual_key.dat", Read(EV_CLIENT_DIR "/packed/misc/virtual_key.dat"));
   Put("misc/default_key_setting.dat", Read(EV_CLIENT_DIR "/packed/misc/default_key_setting.dat"));
+  // The world layer's pop-up menu entries (the build's GBK copy).
+  Put("local/chs/_client/popmenu.csv", Read(EV_CLIENT_DIR "/local/chs/_client/popmenu.csv"));
   // The sample UI, for the desktop the client's UI script runs in.
   std::remove("ui");
   if (symlink(EV_CLIENT_DIR "/packed/ui", "ui") != 0) ADD_FAILURE() << "no sample UI link";
@@ -229,6 +231,12 @@ bool ClientTest::StartBase() {
   };
   started = evBaseInit("client_engine.ini", nullptr, nullptr);
   if (started) capture();
+  // Without the client no language is chosen: the world layer's pop-up menu
+  // then looks for its file where the localisation's defaults lead.
+  if (started && Exists("local/chs/_client/popmenu.csv")) {
+    const std::string fallback = GetLocalizeCommonFile("_client/popmenu.csv");
+    if (!Exists(fallback)) Put(fallback, Read("local/chs/_client/popmenu.csv"));
+  }
   return started;
 }
 

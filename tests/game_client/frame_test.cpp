@@ -12,6 +12,7 @@
 #include "game_cursor.h"
 #include "gs_loginsession/game_stage.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "present/camera.h"
 #include "present/present.h"
 #include "present/present_scene.h"
 #include "shared/gs_creature/game_user.h"
@@ -192,6 +193,7 @@ struct RoutedInput {
   void (*send)(CGameClient*);
   std::vector<std::string> free;
   std::vector<std::string> consumed;
+  bool camera = false;  // the free input turns or zooms the camera
 };
 
 const std::vector<RoutedInput>& Inputs() {
@@ -225,14 +227,12 @@ const std::vector<RoutedInput>& Inputs() {
        {"CInputMonitor::Report MDrag", "gs_probe OnMDrag 3 4 5 6"},
        {"CInputMonitor::Report MDrag", "gs_probe OnMDrag 3 4 5 6"}},
       {"right drag", [](CGameClient* c) { c->OnRDrag(3, 4, 5, 6); },
-       {"CInputMonitor::Report RDrag", "gs_probe OnRDrag 3 4 5 6",
-        "CCamera::OnMouseRDrag 3 4 5 6"},
+       {"CInputMonitor::Report RDrag", "gs_probe OnRDrag 3 4 5 6"},
        // The camera has had this position already.
-       {"CInputMonitor::Report RDrag", "gs_probe OnRDrag 3 4 5 6"}},
+       {"CInputMonitor::Report RDrag", "gs_probe OnRDrag 3 4 5 6"}, true},
       {"wheel", [](CGameClient* c) { c->OnMouseWheel(120, 3, 4); },
-       {"CInputMonitor::Report MouseWheel", "gs_probe OnMouseWheel 120 3 4",
-        "CCamera::OnMouseWheel 120 3 4"},
-       {"CInputMonitor::Report MouseWheel"}},
+       {"CInputMonitor::Report MouseWheel", "gs_probe OnMouseWheel 120 3 4"},
+       {"CInputMonitor::Report MouseWheel"}, true},
       {"key down", [](CGameClient* c) { c->OnKeyDown(65); },
        {"CInputMonitor::Report KeyDown", "gs_probe OnKeyDown 65"},
        {"CInputMonitor::Report KeyDown"}},
@@ -260,8 +260,11 @@ TEST_F(FrameTest, EachInputReachesTheUiFirstAndTheStageAndPresentationUnlessCons
       SCOPED_TRACE(std::string(input.name) + (consume ? " consumed" : " free"));
       GetGameCursor()->SetCursor(game_cursor_keep_walk, nullptr, 0);
       StandInCalls().clear();
+      const float yaw = GetCamera()->m_fRotateZ, distance = GetCamera()->m_fDistance;
       input.send(client);
       EXPECT_EQ(StandInCalls(), consume ? input.consumed : input.free);
+      const bool moved = GetCamera()->m_fRotateZ != yaw || GetCamera()->m_fDistance != distance;
+      EXPECT_EQ(moved, input.camera && !consume);
     }
   }
 }

@@ -22,6 +22,8 @@
 #include "shared/gs_creature/game_world.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "present/present.h"
+#include "present/camera.h"
+#include "present/user_operation.h"
 #include "standin/standin_present_parts.h"
 #include "standin/standin_traffic_manager.h"
 
@@ -137,7 +139,7 @@ TEST_F(StartupTest, AWholeRunInitialisesTicksShutsDownAndSavesTheSettings) {
   // Then the first stage, ticks with the stage drawn, and the orderly end.
   EXPECT_EQ(clienttest::Read("scene.txt").compare(0, 13, "start render "), 0) << clienttest::Read("scene.txt");
   // The present system's shut-down lets its helpers go after the last frame.
-  const int exit = index("CUserOperation::Shutdown");
+  const int exit = index("CDynamicNumber::Shutdown");
   EXPECT_GT(exit, draw);
   // The frame limit keeps the last frame as one screenshot, taken after that
   // frame is drawn and before the shut-down.

@@ -125,13 +125,16 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   const std::vector<std::string> starts = {
       "CUiCharacter::Start",    "CUiSystemMenu::Start",
       "CUiMap::Start",          "CUiWorldMap::Init",   "CUiCharacterAttrib::Init", "CUiNpcDialog::Init",
-      "CUiPet::Init",           "CUiCtrlPet::Init",    "CUIPopmenu::Start",      "CUiSceneHint::Init",
+      "CUiPet::Init",           "CUiCtrlPet::Init",    "CUiSceneHint::Init",
       "CUiMoneyInput::Init",    "CUiGmCmd::Init",      "CUiSoul::Init",          "CUiSoulStoneCompose::Init",
       "CUiGemmyPickOff::Init",  "CUiDamageStat::Start"};
   std::vector<std::string> seen;
   for (const std::string& c : StandInCalls())
     if (c.find("::Init") != std::string::npos || c.find("::Start") != std::string::npos) seen.push_back(c);
   EXPECT_EQ(seen, starts);
+  // The pop-up menu read the sample entries.
+  EXPECT_FALSE(world->GetPopmenu().GetRows().empty());
+  EXPECT_EQ(world->GetPopmenu().GetNamedRows().count("SeeData"), 1u);
   // The key bindings bound their window and read the key names.
   EXPECT_NE(g_uiKeySetting.GetForm(), nullptr);
   EXPECT_TRUE(g_uiKeySetting.HasVirtualKeys());

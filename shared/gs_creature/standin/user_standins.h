@@ -182,6 +182,9 @@ class TslPathNodeGraph {
   void Link(int32_t a, int32_t b);
   gs_standin::EvPathNode* FindNode(int32_t id);
   gs_standin::EvPathNode* FindNearestNode(int32_t key, int32_t tileX, int32_t tileY);
+  // The nodes of one area (a block map's path key), in id order; empty when
+  // the area has none.
+  std::vector<gs_standin::EvPathNode*> GetAreaNodes(int32_t key);
   // The next node on a shortest way from one node to another; null when the
   // ids lie outside 1..count, are equal or are not connected.
   gs_standin::EvPathNode* GetNextNode(int32_t fromId, int32_t toId);

@@ -210,12 +210,18 @@ class PresentWorldGlTest : public dx8test::SampleClientGlTest {
 
     m_eye = {kFocusX, kFocusY - 500, m_focusZ + 400.0};
     m_target = {kFocusX, kFocusY, m_focusZ};
+    AimCamera();
+    StandInCalls().clear();
+  }
+
+  // The test's own view. The present system's follow camera turns the
+  // client's camera on every tick; each frame is drawn from this view again.
+  void AimCamera() {
     ev_base::EvCamera& camera = m_client->GetCamera();
     camera.SetProjection(float(kFov), float(kWidth) / kHeight, 10.0f, 8000.0f);
     camera.LookAt(EvVector3(float(m_eye.x), float(m_eye.y), float(m_eye.z)),
                   EvVector3(float(m_target.x), float(m_target.y), float(m_target.z)), EvVector3(0, 0, 1));
     camera.UpdateFrustum();
-    StandInCalls().clear();
   }
 
   void TearDown() override {
@@ -334,6 +340,7 @@ class PresentWorldGlTest : public dx8test::SampleClientGlTest {
   // The present system's frame under the test's camera, read back whole.
   SFrame Frame() {
     SFrame frame;
+    AimCamera();
     m_device->SetCamera(&m_client->GetCamera());
     EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
     EXPECT_TRUE(m_device->BeginScene());

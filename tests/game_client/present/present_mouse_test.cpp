@@ -19,6 +19,7 @@
 #include "game_client/present/present_test_support.h"
 #include "game_cursor.h"
 #include "present/present.h"
+#include "present/user_operation.h"
 #include "present/present_creature.h"
 #include "present/present_internal.h"
 #include "sdk/actor/actor_test_support.h"

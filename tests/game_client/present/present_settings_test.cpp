@@ -9,6 +9,7 @@
 #include "game_client/present/present_test_support.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_graph_device.h"
+#include "present/camera.h"
 #include "standin/standin_present_parts.h"
 
 using presenttest::PresentTest;
@@ -85,12 +86,15 @@ TEST_F(PresentTest, ConfigChangeReloadsWhatItsSectionNames) {
     settings.SetInt(kSection, "ShowName", 1, true);
     client->GetSettings().SetInt("Graph", "ShadowLevel", 3, true);
     StandInCalls().clear();
+    // A distance beyond the camera's range: its reload brings it back in.
+    GetCamera()->m_fDistance = 999.0f;
     present.Event_ConfigChange(c.section);
     EXPECT_EQ(GetPresentDisplayOptions() & PDO_SHOW_NAME, c.display ? 1u : 0u);
     EXPECT_EQ(present.m_nShadowLevel, c.graph ? 3 : 1);
     // The graphics settings refresh the camera and the view distance (and the
     // creatures' shadows, which leave no call behind).
-    EXPECT_EQ(CallsOf({"CCamera::LoadConfig", "CPresentScene::ApplyViewDistances"}).size(), c.graph ? 2u : 0u);
+    EXPECT_FLOAT_EQ(GetCamera()->m_fDistance, c.graph ? 450.0f : 999.0f);
+    EXPECT_EQ(CallsOf({"CPresentScene::ApplyViewDistances"}).size(), c.graph ? 1u : 0u);
   }
 }
 

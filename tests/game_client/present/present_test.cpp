@@ -15,21 +15,24 @@
 #include "game_client/present/present_test_support.h"
 #include "game_client/present/present_creature_test_support.h"
 #include "game_client/present/present_scene_test_support.h"
+#include "shared/gs_creature/action.h"
 #include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/object_action.h"
 #include "shared/gs_creature/game_world.h"
 #include "standin/present_tables.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_graph_device.h"
+#include "present/camera.h"
+#include "present/user_operation.h"
 #include "standin/standin_present_parts.h"
 
 using presenttest::PresentTest;
 
 namespace {
 
-// The stand-in helpers write their calls; the real cache and present events
-// are watched through their state (PresentEventsBound).
-const std::vector<std::string> kHelperPrefixes = {"CDynamicNumber::", "CCamera::", "CUserOperation::",
-                                                  "CSceneMinimap::"};
+// The stand-in helpers write their calls; the real camera, cache, user
+// operation and present events are watched through their state.
+const std::vector<std::string> kHelperPrefixes = {"CDynamicNumber::", "CSceneMinimap::"};
 
 // One failing start-up step: what breaks it, the expression logged, and the
 // helper calls the start-up leaves (what it made, then what it undid).
@@ -47,17 +50,13 @@ const InitFailure kInitFailures[] = {
     {"numbers fail", [] { CDynamicNumber::s_bFailInit = true; }, "nDynamicNumberInitFlag",
      {"CDynamicNumber::Init"}, true},
     {"camera fails", [] { CCamera::s_bFailInit = true; }, "nCameraInitFlag",
-     {"CDynamicNumber::Init", "CCamera::Init", "CDynamicNumber::Shutdown"}, true},
+     {"CDynamicNumber::Init", "CDynamicNumber::Shutdown"}, true},
     {"cache fails", [] { CPresentCache::s_bFailInit = true; }, "nCacheInitFlag",
-     {"CDynamicNumber::Init", "CCamera::Init", "CCamera::Shutdown", "CDynamicNumber::Shutdown"}, true},
+     {"CDynamicNumber::Init", "CDynamicNumber::Shutdown"}, true},
     {"user operation fails", [] { CUserOperation::s_bFailInit = true; }, "nUserOperationInitFlag",
-     {"CDynamicNumber::Init", "CCamera::Init", "CUserOperation::Init", "CCamera::Shutdown",
-      "CDynamicNumber::Shutdown"},
-     true},
+     {"CDynamicNumber::Init", "CDynamicNumber::Shutdown"}, true},
     {"present events fail", [] { CPresentEvent::s_bFailInit = true; }, "nPresentEventInitFlag",
-     {"CDynamicNumber::Init", "CCamera::Init", "CUserOperation::Init", "CUserOperation::Shutdown",
-      "CCamera::Shutdown", "CDynamicNumber::Shutdown"},
-     true},
+     {"CDynamicNumber::Init", "CDynamicNumber::Shutdown"}, true},
 };
 
 const char kOneRide[] = "model,ride_pose_wait,ride_pose_walk,ride_pose_waiting,speed\nhorse,w,k,g,1.5\n";
@@ -79,6 +78,8 @@ TEST_F(PresentTest, AFailedStartUpStepIsLoggedAndUndoesExactlyWhatWasMadeBeforeI
     EXPECT_TRUE(LoggedError(c.expression, "CPresent::Init")) << All();
     EXPECT_EQ(fresh.m_pSceneMinimap, nullptr);
     EXPECT_NE(GetPresentEvent()->m_pPresent, &fresh) << "the present events do not keep the failed system";
+    EXPECT_NE(GetUserOperation()->m_pPresent, &fresh) << "the user operation does not keep the failed system";
+    EXPECT_NE(GetCamera()->m_pPresent, &fresh) << "the camera does not keep the failed system";
     EXPECT_EQ(fresh.m_dwHitTestTimer, 0u);
     EXPECT_EQ(fresh.m_dwDragMouseTimer, 0u);
     EXPECT_EQ(GetPresentTables().GetRideCount(), c.ridesCleared ? 0u : 1u);
@@ -89,10 +90,13 @@ TEST_F(PresentTest, AStartUpInitialisesTheHelpersInOrderGivesTheMinimapItsMaskAn
   StandInCalls().clear();
   ASSERT_EQ(present.Init(&client->GetUserSettings(), &client->GetSpecialSettings()), 1) << All();
   const std::vector<std::string> expected = {
-      "CDynamicNumber::Init", "CCamera::Init",       "CUserOperation::Init",
-      "CSceneMinimap::New",   "CSceneMinimap::Init", "CSceneMinimap::SetMaskTexture minimap/minimapmask.tga 1 1"};
+      "CDynamicNumber::Init", "CSceneMinimap::New", "CSceneMinimap::Init",
+      "CSceneMinimap::SetMaskTexture minimap/minimapmask.tga 1 1"};
   EXPECT_EQ(CallsOf(kHelperPrefixes), expected);
   EXPECT_EQ(GetPresentEvent()->m_pPresent, &present);
+  EXPECT_EQ(GetUserOperation()->m_pPresent, &present);
+  EXPECT_EQ(GetCamera()->m_pPresent, &present);
+  EXPECT_EQ(GetCamera()->m_pCamera, &client->GetCamera());
   EXPECT_NE(present.m_dwHitTestTimer, 0u);
   EXPECT_NE(present.m_dwDragMouseTimer, 0u);
   EXPECT_NE(present.m_dwHitTestTimer, present.m_dwDragMouseTimer);
@@ -115,12 +119,18 @@ TEST_F(PresentTest, ShutDownReleasesTheHelpersTheMinimapTheCreaturesAndTheRideTa
   StandInCalls().clear();
   Released().clear();
   ASSERT_EQ(GetPresentEvent()->m_pPresent, &present);
+  SActionCache cached;
+  cached.eType = action_cache_move;
+  ASSERT_EQ(GetUserOperation()->PushAction(cached), 1);
   EXPECT_EQ(present.Shutdown(), 1);
-  const std::vector<std::string> expected = {"CUserOperation::Shutdown", "CCamera::Shutdown",
-                                             "CDynamicNumber::Shutdown", "CSceneMinimap::Delete",
+  const std::vector<std::string> expected = {"CDynamicNumber::Shutdown", "CSceneMinimap::Delete",
                                              "CSceneMinimap::ReleaseData"};
   EXPECT_EQ(CallsOf(kHelperPrefixes), expected);
   EXPECT_EQ(GetPresentEvent()->m_pPresent, nullptr);
+  EXPECT_EQ(GetUserOperation()->m_pPresent, nullptr);
+  EXPECT_TRUE(GetUserOperation()->GetActionCache().empty());
+  EXPECT_EQ(GetCamera()->m_pPresent, nullptr);
+  EXPECT_EQ(GetCamera()->m_pCamera, nullptr);
   EXPECT_TRUE(GetPresentCache()->GetObjects().empty());
   // The creature was shut down: it let its model go.
   EXPECT_EQ(Released(), std::vector<const CPresentCreature*>{creature});
@@ -166,8 +176,7 @@ TEST_F(PresentTest, TheActorEnginesGroundProviderAsksTheShownSceneAndAnswersFals
 
 // ---- frame ----
 
-const std::vector<std::string> kFramePrefixes = {"CPresentScene::", "CCamera::Tick", "CDynamicNumber::",
-                                                 "CUserOperation::", "CSceneMinimap::Tick"};
+const std::vector<std::string> kFramePrefixes = {"CPresentScene::", "CDynamicNumber::", "CSceneMinimap::Tick"};
 
 TEST_F(PresentTest, TickRunsCameraSceneCreaturesNumbersOperationAndMinimapInOrder) {
   ASSERT_EQ(present.Init(nullptr, nullptr), 1) << All();
@@ -179,15 +188,29 @@ TEST_F(PresentTest, TickRunsCameraSceneCreaturesNumbersOperationAndMinimapInOrde
   // The scene's tick sets the per-frame model-load limit again.
   const int limit = TslObjModel::GetLoadLimit();
   TslObjModel::SetLoadLimit(-7);
+  // A move the player could not start waits in the user operation; its
+  // tick replays it now that the player is idle.
+  SActionCache move;
+  move.eType = action_cache_move;
+  move.fX = 60.0f;
+  move.fY = 40.0f;
+  ASSERT_EQ(GetUserOperation()->PushAction(move), 1);
+  // The camera looks at the origin: it moves a fifth of the way to the
+  // player's ground point (30, 40, 6).
+  GetCamera()->m_vTarget = EvVector3(0.0f, 0.0f, 0.0f);
   StandInCalls().clear();
   EXPECT_EQ(present.Tick(16), 1);
+  EXPECT_NEAR(GetCamera()->m_vTarget.x, 6.0f, 1e-4f);
+  EXPECT_NEAR(GetCamera()->m_vTarget.y, 8.0f, 1e-4f);
+  EXPECT_NEAR(GetCamera()->m_vTarget.z, 1.2f, 1e-4f);
+  EXPECT_EQ(user->GetObjectAction()->GetActionType(), ACT_MoveTo);
+  EXPECT_TRUE(GetUserOperation()->GetActionCache().empty());
   EXPECT_NE(TslObjModel::GetLoadLimit(), -7);
   TslObjModel::SetLoadLimit(limit);
   // The creature's tick placed its body where the player stands.
   EXPECT_FLOAT_EQ(mine->m_vPos.x, 30.0f);
   EXPECT_FLOAT_EQ(mine->m_vPos.y, 40.0f);
-  const std::vector<std::string> expected = {"CCamera::Tick 16 30 40 6",       "CPresentScene::TickAmbientSound 16",
-                                             "CDynamicNumber::Tick 16",        "CUserOperation::Tick 16",
+  const std::vector<std::string> expected = {"CPresentScene::TickAmbientSound 16", "CDynamicNumber::Tick 16",
                                              "CSceneMinimap::Tick"};
   EXPECT_EQ(CallsOf(kFramePrefixes), expected);
   // The view centre follows the player on the ground plane.
@@ -202,11 +225,12 @@ TEST_F(PresentTest, TheCameraFollowsTheGroundOrTheFlightHeightAndStaysWhereThere
     const char* what;
     float x, y;
     uint16_t route;
-    std::vector<std::string> camera;
+    bool ticked;
+    float z;  // the height the camera looks at
   } cases[] = {
-      {"on the ground", 30, 40, 0, {"CCamera::Tick 5 30 40 6"}},
-      {"in flight", 30, 40, 3, {"CCamera::Tick 5 30 40 12"}},
-      {"no ground", -300, -300, 0, {}},
+      {"on the ground", 30, 40, 0, true, 6.0f},
+      {"in flight", 30, 40, 3, true, 12.0f},
+      {"no ground", -300, -300, 0, false, 0.0f},
   };
   ASSERT_EQ(present.Init(nullptr, nullptr), 1) << All();
   present.SetScene(Sloped());
@@ -215,9 +239,14 @@ TEST_F(PresentTest, TheCameraFollowsTheGroundOrTheFlightHeightAndStaysWhereThere
     SCOPED_TRACE(c.what);
     user->m_position = EvVector3(c.x, c.y, 12.0f);
     user->m_airRouteId = c.route;
-    StandInCalls().clear();
+    // Far away, the camera's target jumps straight to the focus.
+    const EvVector3 away(5000.0f, 5000.0f, 0.0f);
+    GetCamera()->m_vTarget = away;
     present.Tick(5);
-    EXPECT_EQ(CallsOf({"CCamera::Tick"}), c.camera);
+    const EvVector3 expected = c.ticked ? EvVector3(c.x, c.y, c.z) : away;
+    EXPECT_FLOAT_EQ(GetCamera()->m_vTarget.x, expected.x);
+    EXPECT_FLOAT_EQ(GetCamera()->m_vTarget.y, expected.y);
+    EXPECT_FLOAT_EQ(GetCamera()->m_vTarget.z, expected.z);
   }
   user->m_airRouteId = 0;
 }

@@ -5,10 +5,12 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_event.h"
 #include "client_events.h"
+#include "game_client.h"
 #include "game_client/present/present_test_support.h"
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/object_action.h"
 #include "standin/standin_calls.h"
+#include "present/camera.h"
 #include "standin/standin_present_parts.h"
 
 using presenttest::PresentTest;
@@ -20,6 +22,10 @@ class WalkTest : public PresentTest {
   void SetUp() override {
     PresentTest::SetUp();
     present.SetScene(&presentScene);
+    // The camera at yaw 0: its right axis is +x, so ahead is +y.
+    GetCamera()->m_pCamera = &client->GetCamera();
+    GetCamera()->m_fRotateZ = 0.0f;
+    GetCamera()->Apply();
     Clear();
   }
   // No key held and no walk remembered.
@@ -94,7 +100,9 @@ TEST_F(WalkTest, TheWalkTargetLies120UnitsAwayRelativeToTheCamera) {
   for (const TargetCase& c : kTargetCases) {
     SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y));
     Clear();
-    GetCamera()->m_vRight = EvVector3(c.rightX, c.rightY, 0);
+    // The engine camera's right axis.
+    GetCamera()->m_pCamera = &client->GetCamera();
+    client->GetCamera().m_vRight = EvVector3(c.rightX, c.rightY, 0);
     Keys(c.keys);
     EvVector3 target(0, 0, 0);
     ASSERT_TRUE(present._GetWalkPos(target));
@@ -180,12 +188,13 @@ TEST_F(WalkTest, ARunningWalkGoesOnUntilThePlayerIsWithin40UnitsOfItsTarget) {
 
 TEST_F(WalkTest, TickAsksTheUserOperationToWalkWhileAKeyIsHeld) {
   ASSERT_EQ(present.Init(nullptr, nullptr), 1) << All();
-  NewUser(100, 100);
+  CGameUser* user = NewUser(100, 100);
   Keys({"+S"});
-  StandInCalls().clear();
   present.Tick(16);
-  EXPECT_EQ(CallsOf({"CUserOperation::UserMoveTo"}),
-            std::vector<std::string>{"CUserOperation::UserMoveTo 100 -20 0"});
+  ASSERT_EQ(user->GetObjectAction()->GetActionType(), ACT_MoveTo);
+  const CActionMoveTo* move = static_cast<const CActionMoveTo*>(user->GetObjectAction()->GetAction());
+  EXPECT_FLOAT_EQ(move->m_targetX, 100.0f);
+  EXPECT_FLOAT_EQ(move->m_targetY, -20.0f);
 }
 
 TEST_F(WalkTest, ReleasingAnyWalkKeyStopsAMoveToAndItsWalkPose) {

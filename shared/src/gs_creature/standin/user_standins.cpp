@@ -210,6 +210,13 @@ gs_standin::EvPathNode* TslPathNodeGraph::FindNearestNode(int32_t key, int32_t t
   return best;
 }
 
+std::vector<gs_standin::EvPathNode*> TslPathNodeGraph::GetAreaNodes(int32_t key) {
+  std::vector<gs_standin::EvPathNode*> nodes;
+  for (auto& item : m_nodes)
+    if (item.second.key == key) nodes.push_back(&item.second);
+  return nodes;
+}
+
 gs_standin::EvPathNode* TslPathNodeGraph::GetNextNode(int32_t fromId, int32_t toId) {
   const int32_t count = GetNodeCount();
   if (fromId < 1 || fromId > count || toId < 1 || toId > count || fromId == toId) return nullptr;
