@@ -737,6 +737,16 @@ EvExprValue* EvExprAnalyserInst::Evaluate(EvExprInst* inst, uintptr_t context) {
   return EvaluateOther(inst);
 }
 
+}  // namespace ev_expr
+
+// Here, beside the analyser's evaluation, so that the two are one call: every
+// game formula comes this way.
+ev_expr::EvExprValue* EvExprManager::Evaluate(ev_expr::EvExprInst* inst, uintptr_t context) {
+  return inst && inst->m_pAnalyser ? inst->m_pAnalyser->Evaluate(inst, context) : nullptr;
+}
+
+namespace ev_expr {
+
 // Without a tree, without steps of the current one, or deeper than the
 // machine-stack one.
 EvExprValue* EvExprAnalyserInst::EvaluateOther(EvExprInst* inst) {
