@@ -33,7 +33,16 @@ class IUiObject : public ev_base::EvObject {
   void AddRef() {
     if (!m_bUncounted) ++m_iRefCount;
   }
-  void Release();
+  // Dropping one of several references is the common case (every draw
+  // holds its widget for the call): it stays inline.
+  void Release() {
+    if (m_bUncounted) return;
+    if (m_iRefCount > 1) {
+      --m_iRefCount;
+      return;
+    }
+    ReleaseLast();
+  }
 
   int32_t GetRefCount() const { return m_iRefCount; }
   bool IsDestroyed() const { return m_bDestroyed != 0; }
@@ -42,6 +51,12 @@ class IUiObject : public ev_base::EvObject {
 
  protected:
   int32_t m_iRefCount;
+
+ private:
+  // The last reference, or one too many.
+  void ReleaseLast();
+
+ protected:
   uint8_t m_bDestroyed;
   uint8_t m_bUncounted;
 };

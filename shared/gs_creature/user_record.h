@@ -6,6 +6,7 @@
 // part). A damaged packet or a wrong checksum is reported, never read past.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,6 +32,8 @@ void SetBool(ev_base::EvDict& d, const char* key, bool value);
 void SetText(ev_base::EvDict& d, const char* key, const std::string& text);
 void SetBin(ev_base::EvDict& d, const char* key, const void* data, int size);
 
+// zlib's CRC-32 of n bytes (from 0), the same value whichever way it is worked out.
+uint32_t Crc32(const uint8_t* bytes, size_t n);
 uint32_t Checksum(const uint8_t* bytes, int byteCount, const uint8_t* bits, int bitCount);
 // The inner record packed with its checksum, as the saved form of a packet.
 bool PackInner(ev_base::EvDict& inner, std::string* saved);

@@ -54,6 +54,18 @@ void NormalizeBytes(const char* path, size_t n, char* to) {
     v = _mm_or_si128(_mm_andnot_si128(isSlash, v), _mm_and_si128(isSlash, back));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
   }
+  if (i < n && n >= 16) {
+    // The last sixteen bytes again, overlapping what is done: each output
+    // byte depends on its input byte alone, so the overlap writes the same.
+    i = n - 16;
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(path + i));
+    const __m128i upper = _mm_cmplt_epi8(_mm_add_epi8(v, bias), limit);
+    v = _mm_add_epi8(v, _mm_and_si128(upper, caseBit));
+    const __m128i isSlash = _mm_cmpeq_epi8(v, slash);
+    v = _mm_or_si128(_mm_andnot_si128(isSlash, v), _mm_and_si128(isSlash, back));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
+    i = n;
+  }
 #endif
   for (; i < n; ++i) {
     const char c = path[i];
@@ -77,14 +89,20 @@ void NormalizeInto(const char* path, std::string& out) {
 
 // Look-ups normalise into a buffer of their thread instead of a new string.
 const char* Normalized(const char* path) {
-  thread_local std::vector<char> buffer(256);
+  // A plain array needs no set-up on each use; longer paths take the vector.
+  thread_local char small[256];
+  thread_local std::vector<char> large;
   if (!path) return "";
   path = SkipDot(path);
   const size_t n = strlen(path);
-  if (buffer.size() < n + 1) buffer.resize(n + 1);
-  NormalizeBytes(path, n, buffer.data());
+  char* buffer = small;
+  if (n >= sizeof small) {
+    if (large.size() < n + 1) large.resize(n + 1);
+    buffer = large.data();
+  }
+  NormalizeBytes(path, n, buffer);
   buffer[n] = 0;
-  return buffer.data();
+  return buffer;
 }
 
 }  // namespace

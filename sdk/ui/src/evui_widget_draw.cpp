@@ -96,14 +96,17 @@ void EvUiWidget::Draw(float alpha, const SUiRect* clip, bool forced) {
     }
     if (IUiFontManager* fonts = desktop.GetFontManager()) fonts->FlushAll();
     if (m_bResortChildren) ResortChildren();
-    SUiRect childClip(0, 0, 10000, 10000);
-    if (m_bClipChildren) {
-      childClip = m_rcRect;
-      if (clip) childClip.Intersect(*clip);
-    } else if (clip) {
-      childClip = *clip;
+    // Most widgets (every cell of a list) have no children.
+    if (m_pChildren && m_pChildren->GetCount() > 0) {
+      SUiRect childClip(0, 0, 10000, 10000);
+      if (m_bClipChildren) {
+        childClip = m_rcRect;
+        if (clip) childClip.Intersect(*clip);
+      } else if (clip) {
+        childClip = *clip;
+      }
+      m_pChildren->ForEachListed([&](EvUiWidget* child) { child->Draw(a, &childClip, false); });
     }
-    if (m_pChildren) m_pChildren->ForEachListed([&](EvUiWidget* child) { child->Draw(a, &childClip, false); });
     if (device && m_dCooldown > 0.0 && std::fabs(m_dCooldown) > 0.000001)
       DrawCooldown(device, m_rcRect, m_dCooldown, ScaleAlpha(m_dwCooldownColor, a));
     OnDraw();
@@ -116,13 +119,13 @@ void EvUiWidget::DrawBackground(float alpha, const SUiRect* clip) {
   EvUiDesktop& desktop = EvUiGetDesktop();
   IUiRenderDevice* device = desktop.GetRenderDevice();
   if (!device) return;
-  SUiRect visible = m_rcRect;
-  if (clip) visible.Intersect(*clip);
   if (m_iBorderSize != 0 && m_dwBorderColor != 0) {
     const uint32_t c = ScaleAlpha(m_dwBorderColor, alpha);
     device->DrawRect(m_rcRect, &c);
   }
   if (m_dwBackgroundColor != 0) {
+    SUiRect visible = m_rcRect;
+    if (clip) visible.Intersect(*clip);
     const uint32_t c = ScaleAlpha(m_dwBackgroundColor, alpha);
     device->FillRect(visible, &c);
   }

@@ -91,6 +91,7 @@ void EvUiWidget::OnDoubleClick(SUiEvent* event) {
 }
 
 void EvUiWidget::OnDraw() {
+  if (m_OnDrawList.IsEmpty()) return;
   SUiEvent event(UIEVENT_DRAW);
   FireList(m_OnDrawList, &event);
 }

@@ -8,6 +8,8 @@
 
 namespace ui {
 
+class IUiFontManager;
+
 class EvUiLabel : public EvUiWidget {
   EV_OBJECT_DECLARE(EvUiLabel)
 
@@ -43,6 +45,8 @@ class EvUiLabel : public EvUiWidget {
 
  private:
   void ResetLabel();
+  // FitTextInto through a font manager already at hand (null: the text).
+  const std::string& FitWith(IUiFontManager* fonts, const std::string& text, int32_t width, std::string* cut) const;
 
   int32_t m_iMarginX;
   int32_t m_iMarginY;

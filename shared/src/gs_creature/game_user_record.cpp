@@ -8,6 +8,10 @@
 
 #include <zlib.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "base/core/ev_md5.h"
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_dict.h"
@@ -95,11 +99,78 @@ uint32_t Md5Words(const uint8_t* bytes, size_t n) {
   return w0 ^ w1;
 }
 
+#if defined(__x86_64__)
+// The CRC-32 register (the bit-reflected form zlib keeps, before its final
+// inversion) carried over n bytes, n a multiple of 16 and at least 64, by
+// folding 128-bit lanes with carry-less multiplications and a Barrett
+// reduction at the end. The constants are powers of x modulo the CRC
+// polynomial in the reflected domain: x^(4*128+32) and x^(4*128-32) fold
+// four lanes at once, x^(128+32) and x^(128-32) one, x^64 takes 128 bits to
+// 64, then the polynomial and its quotient reduce to 32.
+#define EV_CRC_TARGET __attribute__((target("pclmul,sse4.1")))
+EV_CRC_TARGET inline __m128i Load128(const uint8_t* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+// x carried over 128 bits by the constants k, then the next lane added.
+EV_CRC_TARGET inline __m128i Fold(__m128i x, __m128i k, __m128i next) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+EV_CRC_TARGET uint32_t FoldCrc(uint32_t state, const uint8_t* p, size_t n) {
+  const __m128i fold4 = _mm_set_epi64x(0x01c6e41596LL, 0x0154442bd4LL);
+  const __m128i fold1 = _mm_set_epi64x(0x00ccaa009eLL, 0x01751997d0LL);
+  const __m128i to64 = _mm_set_epi64x(0, 0x0163cd6124LL);
+  const __m128i poly = _mm_set_epi64x(0x01f7011641LL, 0x01db710641LL);
+  const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+  __m128i x1 = _mm_xor_si128(Load128(p), _mm_cvtsi32_si128(static_cast<int>(state)));
+  __m128i x2 = Load128(p + 16), x3 = Load128(p + 32), x4 = Load128(p + 48);
+  p += 64;
+  n -= 64;
+  for (; n >= 64; p += 64, n -= 64) {
+    x1 = Fold(x1, fold4, Load128(p));
+    x2 = Fold(x2, fold4, Load128(p + 16));
+    x3 = Fold(x3, fold4, Load128(p + 32));
+    x4 = Fold(x4, fold4, Load128(p + 48));
+  }
+  x1 = Fold(x1, fold1, x2);
+  x1 = Fold(x1, fold1, x3);
+  x1 = Fold(x1, fold1, x4);
+  for (; n >= 16; p += 16, n -= 16) x1 = Fold(x1, fold1, Load128(p));
+  // 128 bits to 64.
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, fold1, 0x10));
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 4), _mm_clmulepi64_si128(_mm_and_si128(x1, low32), to64, 0x00));
+  // Barrett: 64 bits to the 32 of the register.
+  __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), poly, 0x10);
+  t = _mm_clmulepi64_si128(_mm_and_si128(t, low32), poly, 0x00);
+  return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(x1, t), 1));
+}
+
+bool CanFold() {
+  static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  return can;
+}
+#undef EV_CRC_TARGET
+#endif
+
 }  // namespace
 
+uint32_t Crc32(const uint8_t* bytes, size_t n) {
+  uint32_t crc = 0;
+#if defined(__x86_64__)
+  // The record is checksummed on every save and load: the bulk folds, the
+  // last bytes (and short records) go through zlib.
+  if (n >= 64 && CanFold()) {
+    const size_t bulk = n & ~size_t(15);
+    crc = ~FoldCrc(~crc, bytes, bulk);
+    bytes += bulk;
+    n -= bulk;
+  }
+#endif
+  return static_cast<uint32_t>(crc32(crc, bytes, static_cast<uInt>(n)));
+}
+
 uint32_t Checksum(const uint8_t* bytes, int byteCount, const uint8_t* bits, int bitCount) {
-  // zlib's table-driven CRC: the record is checksummed on every save and load.
-  const uint32_t crc = static_cast<uint32_t>(crc32(0L, bytes, static_cast<uInt>(byteCount)));
+  const uint32_t crc = Crc32(bytes, byteCount > 0 ? static_cast<size_t>(byteCount) : 0);
   // A record writes no bits: the digest of nothing is worked out once.
   static const uint8_t kNoBytes[1] = {0};
   static const uint32_t kNothing = Md5Words(kNoBytes, 0);

@@ -86,6 +86,31 @@ TEST_F(PackManagerTest, NormalizePathTakesEveryByteAsItStands) {
   }
 }
 
+// Look-ups of paths around the length where the look-up buffer gives way
+// to a larger one find their entries, and a long path after a short one (and
+// the other way round) leaves nothing of the other behind.
+TEST_F(PackManagerTest, LooksUpPathsOfEveryLengthAroundTheBufferSize) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int length : {15, 16, 17, 254, 255, 256, 257, 400}) {
+    std::string name = "dir\\";
+    while (int(name.size()) < length) name.push_back(char('a' + name.size() % 26));
+    files.push_back({name, std::to_string(length)});
+  }
+  MakePack("long.evp", files);
+  CEvPackManager packs;
+  ASSERT_TRUE(packs.OpenPack("long.evp", false, false));
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& f : files) {
+      std::string upper = "./" + f.first;
+      for (char& c : upper) c = c == '\\' ? '/' : char(c >= 'a' && c <= 'z' ? c - 32 : c);
+      EXPECT_TRUE(packs.Exists(upper.c_str(), false)) << f.first.size();
+      EXPECT_EQ(int(f.second.size()), packs.FileSize(upper.c_str())) << f.first.size();
+      upper.back() = '~';  // no stored name ends so
+      EXPECT_FALSE(packs.Exists(upper.c_str(), false)) << f.first.size();
+    }
+  }
+}
+
 // A path in any case finds the entry stored in lower case, and a byte of
 // 0x80 and up matches only itself.
 TEST_F(PackManagerTest, LooksUpPathsInAnyCase) {

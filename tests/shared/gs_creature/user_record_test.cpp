@@ -1,6 +1,9 @@
 // The player's database record: saved and loaded back equal, the checksum,
 // damaged and legacy records, and values of the wrong kind.
+#include <zlib.h>
+
 #include <functional>
+#include <vector>
 
 #include "base/data/ev_dict.h"
 #include "cre_test_support.h"
@@ -425,6 +428,33 @@ TEST_F(UserRecordTest, TheDataColumnIsTheInnerRecordPacked) {
   ASSERT_TRUE(PackInner(keeper->seen, &packed));
   EXPECT_EQ(std::string(static_cast<const char*>(data), static_cast<size_t>(size)), packed);
   EXPECT_GT(keeper->seen.GetCount(), 40);
+}
+
+// The record's CRC is zlib's for every length, whatever the bytes: short
+// ones, the lengths around each 16- and 64-byte step of the folded bulk, and
+// records of a few kilobytes, over bytes of every value.
+TEST(UserRecordCrcTest, Crc32IsZlibsForEveryLength) {
+  std::vector<uint8_t> bytes(5000);
+  uint32_t x = 12345;
+  for (uint8_t& b : bytes) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(x >> 16);
+  }
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+  for (size_t n : {1023u, 1024u, 1025u, 2047u, 2048u, 2049u, 4095u, 4999u, 5000u}) lengths.push_back(n);
+  for (size_t offset : {0u, 1u, 7u}) {
+    for (size_t n : lengths) {
+      if (offset + n > bytes.size()) continue;
+      const uint32_t want = static_cast<uint32_t>(crc32(0L, bytes.data() + offset, static_cast<uInt>(n)));
+      ASSERT_EQ(Crc32(bytes.data() + offset, n), want) << "offset " << offset << " length " << n;
+    }
+  }
+  // All ones and all zeros, where a wrong fold constant is easy to miss.
+  for (uint8_t fill : {uint8_t(0), uint8_t(0xFF)}) {
+    std::vector<uint8_t> same(777, fill);
+    EXPECT_EQ(Crc32(same.data(), same.size()), static_cast<uint32_t>(crc32(0L, same.data(), 777u)));
+  }
 }
 
 }  // namespace

@@ -925,12 +925,6 @@ void EvExprManager::FreeExpr(EvExprInst* inst) {
   delete inst;
 }
 
-EvExprValue* EvExprManager::Evaluate(EvExprInst* inst, uintptr_t context) {
-  // Straight to the analyser the instance would hand it to: one call less
-  // on every game formula.
-  return inst && inst->m_pAnalyser ? inst->m_pAnalyser->Evaluate(inst, context) : nullptr;
-}
-
 bool EvExprManager::EvalString(EvExprInst* inst, char* buffer, int size) {
   return inst ? inst->EvalString(buffer, size) : false;
 }

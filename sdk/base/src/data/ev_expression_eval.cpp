@@ -139,6 +139,7 @@ EvExprCode::EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::
   Emit(root, 0);
   m_steps.push_back(MakeStep(STEP_END));
   FuseIntegerRuns();
+  FuseCallAndRight();
   // Each step carries its entry, so going to the next one is one jump.
   for (EvExprStep& s : m_steps) s.m_pEntry = entries[s.m_code];
 }
@@ -348,6 +349,16 @@ void EvExprCode::FuseIntegerRuns() {
   m_steps.swap(steps);
 }
 
+void EvExprCode::FuseCallAndRight() {
+  // After the runs are fused, an integer step right after such a call is
+  // one of no run (a run starts with its own fused step).
+  for (size_t i = 0; i + 1 < m_steps.size(); ++i) {
+    const int next = m_steps[i + 1].m_code;
+    if (m_steps[i].m_code == STEP_CALL1_CONST && next >= STEP_INT_RIGHT + EO_BITAND && next <= STEP_INT_RIGHT + EO_OR)
+      m_steps[i].m_code = static_cast<uint8_t>(STEP_CALL1_INT_RIGHT + next - STEP_INT_RIGHT);
+  }
+}
+
 EvExprInst::~EvExprInst() { delete m_pCode; }
 
 namespace {
@@ -505,6 +516,26 @@ inline bool EvExprAnalyserInst::RunCall0(EvExprInst* inst, const EvExprStep& ste
   return false;
 }
 
+// The call with one constant argument: the result slot on top, the
+// argument over it, as reserve, constant and call would leave them. False,
+// with the message set and nothing left there, on failure.
+inline bool EvExprAnalyserInst::RunCall1Const(EvExprInst* inst, const EvExprStep& step, EvExprValue* top) {
+  EvExprValue* result = top;
+  EvExprValue* arg = top + 1;
+  *arg = step.m_value;
+  EvExprValue* pointers[1] = {arg};
+  SetBool(result, false);
+  const bool ok =
+      step.m_pCall ? step.m_pCall->OnCall(inst, 1, pointers, result) : RunOtherCall(inst, step, pointers, result);
+  // The slot is above the stack from here on: only a text the call put
+  // there needs letting go.
+  if (HasText(arg->m_iTag)) ReleaseText(arg->m_pText);
+  if (ok) return true;
+  ReleaseValue(result);
+  SetMessage("执行'%s'错误", GetCallName(step.m_id));
+  return false;
+}
+
 EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, EvExprValue* stack) {
   // Each step jumps straight to the next one's code (threaded dispatch: an
   // indirect jump at the end of every step's code, which predicts far better
@@ -514,6 +545,7 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
 #define EV_R(K) &&right_##K
 #define EV_I(K) &&int_right_##K
 #define EV_C(K) &&call0_int_right_##K
+#define EV_K(K) &&call1_int_right_##K
   static const void* const kTable[EvExprCode::STEP_LIMIT] = {
       &&end, EV_X, &&not_op, &&neg_op, &&bitnot_op, EV_B(5), EV_B(6), EV_B(7),
       EV_B(8), EV_B(9), EV_B(10), EV_B(11), EV_B(12), EV_B(13), EV_B(14), EV_B(15),
@@ -531,12 +563,18 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
       EV_C(8), EV_C(9), EV_C(10), EV_C(11), EV_C(12), EV_C(13), EV_C(14), EV_C(15),
       EV_C(16), EV_C(17), EV_C(18), EV_C(19), EV_C(20), EV_X, EV_X, EV_X,
       EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
-      &&int_chain, &&int_affine, &&int_scale};
+      &&int_chain, &&int_affine, &&int_scale, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X, EV_X,
+      EV_X, EV_X, EV_X, EV_X, EV_X, EV_K(5), EV_K(6), EV_K(7),
+      EV_K(8), EV_K(9), EV_K(10), EV_K(11), EV_K(12), EV_K(13), EV_K(14), EV_K(15),
+      EV_K(16), EV_K(17), EV_K(18), EV_K(19), EV_K(20)};
 #undef EV_X
 #undef EV_B
 #undef EV_R
 #undef EV_I
 #undef EV_C
+#undef EV_K
   static_assert(EO_NOT == 2 && EO_NEG == 3 && EO_BITNOT == 4 && EO_BITAND == 5 && EO_OR == 20 &&
                     EvExprCode::STEP_CONST == 23 && EvExprCode::STEP_CALL1_CONST == 24 &&
                     EvExprCode::STEP_TEXT == 27 &&
@@ -544,7 +582,7 @@ EvExprValue* EvExprAnalyserInst::Run(EvExprInst* inst, const EvExprStep* step, E
                     EvExprCode::STEP_CALL0 == 31 && EvExprCode::STEP_CONST_RIGHT == 32 &&
                     EvExprCode::STEP_INT_RIGHT == 64 && EvExprCode::STEP_CALL0_INT_RIGHT == 96 &&
                     EvExprCode::STEP_INT_CHAIN == 128 && EvExprCode::STEP_INT_SCALE == 130 &&
-                    EvExprCode::STEP_LIMIT == 131,
+                    EvExprCode::STEP_CALL1_INT_RIGHT == 160 && EvExprCode::STEP_LIMIT == 181,
                 "the table lists the codes in this order");
 #define EV_NEXT goto*(++step)->m_pEntry
 
@@ -598,27 +636,10 @@ call: {
   ++top;
   EV_NEXT;
 }
-call1_const: {
-  // The result slot, then the argument over it, as reserve, constant and
-  // call would leave them.
-  EvExprValue* result = top;
-  EvExprValue* arg = top + 1;
-  *arg = step->m_value;
-  EvExprValue* pointers[1] = {arg};
-  SetBool(result, false);
-  const bool ok = step->m_pCall ? step->m_pCall->OnCall(inst, 1, pointers, result)
-                                : RunOtherCall(inst, *step, pointers, result);
-  // The slot is above the stack from here on: only a text the call put
-  // there needs letting go.
-  if (HasText(arg->m_iTag)) ReleaseText(arg->m_pText);
-  if (!ok) {
-    ReleaseValue(result);
-    SetMessage("执行'%s'错误", GetCallName(step->m_id));
-    goto fail;
-  }
+call1_const:
+  if (!RunCall1Const(inst, *step, top)) goto fail;
   ++top;
   EV_NEXT;
-}
 int_chain:
   if (top[-1].m_iTag == ET_INTEGER) {
     SetInt(top - 1, Wrap(RunIntOps(static_cast<uint32_t>(top[-1].m_i), step->m_pOps, step->m_id)));
@@ -694,6 +715,14 @@ bitnot_op:
       goto fail;                                                                                      \
     EV_NEXT;                                                                                          \
   }                                                                                                   \
+  call1_int_right_##K : {                                                                             \
+    if (!RunCall1Const(inst, *step, top)) goto fail;                                                  \
+    EvExprValue* a = top++;                                                                           \
+    ++step; /* the right side's own step */                                                           \
+    if (!(a->m_iTag == ET_INTEGER && IntRight<K>(a->m_i, *step, a)) && !RunBinary(K, a, step->m_value)) \
+      goto fail;                                                                                      \
+    EV_NEXT;                                                                                          \
+  }                                                                                                   \
   call0_int_right_##K : {                                                                             \
     if (!RunCall0(inst, *step, top)) goto fail;                                                       \
     EvExprValue* a = top++;                                                                           \
@@ -736,6 +765,16 @@ EvExprValue* EvExprAnalyserInst::Evaluate(EvExprInst* inst, uintptr_t context) {
     return Run(inst, code->Steps(), nullptr);
   return EvaluateOther(inst);
 }
+
+}  // namespace ev_expr
+
+// Here, beside the analyser's evaluation, so that the two are one call: every
+// game formula comes this way.
+ev_expr::EvExprValue* EvExprManager::Evaluate(ev_expr::EvExprInst* inst, uintptr_t context) {
+  return inst && inst->m_pAnalyser ? inst->m_pAnalyser->Evaluate(inst, context) : nullptr;
+}
+
+namespace ev_expr {
 
 // Without a tree, without steps of the current one, or deeper than the
 // machine-stack one.

@@ -224,7 +224,11 @@ class EvExprCode {
     STEP_INT_CHAIN = 128,
     STEP_INT_AFFINE,
     STEP_INT_SCALE,
-    STEP_LIMIT,
+    // A call with one constant argument (STEP_CALL1_CONST) whose result meets
+    // an integer right side at once: the next step, a STEP_INT_RIGHT one,
+    // is done by this one and passed over.
+    STEP_CALL1_INT_RIGHT = 160,
+    STEP_LIMIT = STEP_CALL1_INT_RIGHT + EO_OR + 1,
   };
 
   // Calls are never unregistered, so the ones known now are resolved now.
@@ -242,6 +246,9 @@ class EvExprCode {
   // Puts a STEP_INT_CHAIN before each run of two or more integer steps that
   // can be fused.
   void FuseIntegerRuns();
+  // Gives each call with one constant argument followed by a lone integer
+  // step the fused code.
+  void FuseCallAndRight();
 
   const EvExprNode* m_pRoot;
   const std::vector<EvExprManager::ExprCall*>& m_calls;
@@ -324,6 +331,7 @@ class EvExprAnalyserInst : public EvExprManager::ExprAnalyser {
   __attribute__((noinline)) EvExprValue* EvaluateOther(EvExprInst* inst);
   bool RunOtherCall(EvExprInst* inst, const EvExprStep& step, EvExprValue** args, EvExprValue* result);
   bool RunCall0(EvExprInst* inst, const EvExprStep& step, EvExprValue* result);
+  bool RunCall1Const(EvExprInst* inst, const EvExprStep& step, EvExprValue* top);
   bool RunUnary(int kind, EvExprValue* a);
   bool RunBinary(int kind, EvExprValue* a, const EvExprValue& b);
 

@@ -64,7 +64,11 @@ std::string EvUiLabel::FitText(const std::string& text, int32_t width) const {
 }
 
 const std::string& EvUiLabel::FitTextInto(const std::string& text, int32_t width, std::string* cut) const {
-  IUiFontManager* fonts = EvUiGetDesktop().GetFontManager();
+  return FitWith(EvUiGetDesktop().GetFontManager(), text, width, cut);
+}
+
+const std::string& EvUiLabel::FitWith(IUiFontManager* fonts, const std::string& text, int32_t width,
+                                      std::string* cut) const {
   if (!fonts || std::memchr(text.data(), '\n', text.size())) return text;
   const char* font = m_strFontName.c_str();
   // Most labels fit: they are drawn from their own text, copying nothing.
@@ -87,8 +91,10 @@ const std::string& EvUiLabel::FitTextInto(const std::string& text, int32_t width
 
 void EvUiLabel::DrawText(float parentAlpha, const SUiRect* clip) {
   const float alpha = m_fAlpha * parentAlpha;
-  if (!m_strText.empty()) {
-    EvUiDesktop& desktop = EvUiGetDesktop();
+  EvUiDesktop& desktop = EvUiGetDesktop();
+  // Without a font manager nothing of the text is drawn, shadow or not.
+  IUiFontManager* fonts = desktop.GetFontManager();
+  if (!m_strText.empty() && fonts) {
     uint32_t colour = m_dwTextColor;
     SUiRect area = m_rcRemembered;
     bool underline = m_bTextUnderline;
@@ -102,16 +108,18 @@ void EvUiLabel::DrawText(float parentAlpha, const SUiRect* clip) {
       underline = desktop.GetLinkUnderline();
     }
     std::string cut;
-    const std::string& text = FitTextInto(m_strText, Saturated(int64_t(area.right) - area.left + 1), &cut);
+    const std::string& text = FitWith(fonts, m_strText, Saturated(int64_t(area.right) - area.left + 1), &cut);
     const SUiRect* textClip = m_bClipText ? clip : nullptr;
     if (m_shadowOffset.x != 0 || m_shadowOffset.y != 0) {
       SUiRect shadow = area;
       Shift(shadow, m_shadowOffset.x, m_shadowOffset.y);
-      paint::Text(text, shadow, paint::ScaleAlpha(m_dwShadowColor, alpha), false, m_dwTextAlign, underline,
-                  textClip, m_iTextSize, m_strFontName);
+      const uint32_t c = paint::ScaleAlpha(m_dwShadowColor, alpha);
+      fonts->DrawText(text.c_str(), shadow, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize,
+                      m_strFontName.c_str());
     }
-    paint::Text(text, area, paint::ScaleAlpha(colour, alpha), false, m_dwTextAlign, underline, textClip,
-                m_iTextSize, m_strFontName);
+    const uint32_t c = paint::ScaleAlpha(colour, alpha);
+    fonts->DrawText(text.c_str(), area, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize,
+                    m_strFontName.c_str());
   }
   EvUiWidget::DrawText(alpha, clip);
 }

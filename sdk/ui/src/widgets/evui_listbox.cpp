@@ -495,7 +495,14 @@ void EvUiListBox::UpdateLayout() {
       if (!cell) continue;
       cell->Show();
       const int32_t cx = m_Columns[c].X;
-      cell->SetRect(SUiRect(cx, y, cx + m_Columns[c].Width - 1, y + row.Height - 1), false, false, false);
+      const SUiRect place(cx, y, cx + m_Columns[c].Width - 1, y + row.Height - 1);
+      const SUiRect& now = cell->GetRect();
+      // A scroll moves each shown cell without resizing it: the move alone,
+      // as SetRect would make it for a child of the list.
+      if (cell->GetParent() == this && place.Width() == now.Width() && place.Height() == now.Height())
+        cell->Offset(SUiPoint(m_rcRect.left + cx - now.left, m_rcRect.top + y - now.top), false, false);
+      else
+        cell->SetRect(place, false, false, false);
     }
     y += row.Height;
   }

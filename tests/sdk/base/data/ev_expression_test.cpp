@@ -836,6 +836,44 @@ TEST_F(ExprTest, ACallWithOneConstantArgumentRunsAsItsArgumentAndCallWould) {
   }
 }
 
+// A call with one constant argument and an integer constant on its right is
+// one step; it gives what the same formula gives with the constant behind Id
+// (a call and a binary step of two stack values), value and message, for
+// every kind of result the call may give and for failures on either side.
+TEST_F(ExprTest, ACallWithOneArgumentAndAnIntegerOnItsRightRunsAsBothStepsWould) {
+  StampCall stamp;
+  ASSERT_TRUE(m.RegisterCall(&stamp));
+  m.GetAnalyser()->SetStrictNames(false);
+  const char* const lefts[] = {"Id(7)", "Id(-7)", "Id(2.5)", "Id(\"ab\")", "Id('c')", "Fail(3)",
+                               "Stamp(1)", "Stamp(0)", "Whatever(3)", "None(1)"};
+  const char* const operators[] = {"+", "-", "*", "/", "%", "<", "<=", ">", ">=", "==", "!=", "&&", "||"};
+  const char* const rights[] = {"2", "-3", "0", "1"};
+  EvExprInst* neutral = Compile("0");
+  ASSERT_NE(neutral, nullptr);
+  neutral->Evaluate(0);
+  for (const char* left : lefts) {
+    for (const char* op : operators) {
+      for (const char* right : rights) {
+        const std::string fused = std::string(left) + " " + op + " " + right;
+        const std::string apart = std::string(left) + " " + op + " Id(" + right + ")";
+        EvExprInst* one = Compile(fused);
+        EvExprInst* two = Compile(apart);
+        ASSERT_TRUE(one && two) << fused;
+        const int values = EvExprPool::InUse(EvExprPool::VALUES);
+        const int texts = EvExprPool::InUse(EvExprPool::TEXTS);
+        const std::string want = Describe(two->Evaluate(reinterpret_cast<uintptr_t>(&game)));
+        const std::string wantMessage = m.GetLastError();
+        EXPECT_EQ(Describe(one->Evaluate(reinterpret_cast<uintptr_t>(&game))), want) << fused;
+        EXPECT_EQ(m.GetLastError(), wantMessage) << fused;
+        // The last result keeps its text until the next evaluation.
+        neutral->Evaluate(0);
+        EXPECT_EQ(EvExprPool::InUse(EvExprPool::VALUES), values) << fused;
+        EXPECT_EQ(EvExprPool::InUse(EvExprPool::TEXTS), texts) << fused;
+      }
+    }
+  }
+}
+
 TEST_F(ExprTest, AnUnknownCallWithOneConstantArgumentGetsItsCount) {
   m.GetAnalyser()->SetStrictNames(false);
   EXPECT_EQ(Describe(Eval("Whatever(3) + 1")), "integer 42");
