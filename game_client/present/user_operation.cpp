@@ -84,12 +84,9 @@ bool LeftButtonDown() {
   return window && window->m_bLButton;
 }
 
-// A request to the server through the client object. The event is taken by
-// name: the one the server-client set numbered is the one that travels.
-void SendToServer(const EvEvent& declared, int count, const EvArg* args) {
-  const EvEvent* event = EvEvent::Find(declared.GetName());
-  if (!event) event = &declared;
-  if (CGameClient* client = GetGameClient()) client->ProcessRemoteEventArgs(0, event, count, args);
+// A request to the server through the client object.
+void SendToServer(const EvEvent& event, int count, const EvArg* args) {
+  if (CGameClient* client = GetGameClient()) client->ProcessRemoteEventArgs(0, &event, count, args);
 }
 
 void Broadcast(const EvEvent* event, const EvArg& arg) { present_detail::Broadcast1(event, arg); }
