@@ -8,6 +8,7 @@
 #include "base/core/ev_log.h"
 #include "base/core/ev_text_util.h"
 #include "base/data/ev_table.h"
+#include "shared/misc/game_res_table.h"
 #include "shared/misc/game_expression.h"
 #include "shared/misc/gs_localize.h"
 
@@ -15,10 +16,7 @@ namespace {
 
 ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
-const char* Cell(const EvTableRow& row, const char* title) {
-  const char* cell = row.GetTable() ? row.GetTable()->GetByTitle(row.GetLine(), title) : nullptr;
-  return cell ? cell : "";
-}
+const char* Cell(const EvTableRow& row, const char* title) { return GetRowCell(row, title); }
 int Int(const EvTableRow& row, const char* title) { return atoi(Cell(row, title)); }
 int16_t Short(const EvTableRow& row, const char* title) { return static_cast<int16_t>(Int(row, title)); }
 bool Flag(const EvTableRow& row, const char* title) { return Int(row, title) != 0; }

@@ -7,14 +7,12 @@
 #include "base/core/ev_log.h"
 #include "base/core/ev_text_util.h"
 #include "base/data/ev_table.h"
+#include "shared/misc/game_res_table.h"
 #include "shared/misc/game_expression.h"
 
 namespace {
 
-const char* Cell(const EvTableRow& row, const char* title) {
-  const char* cell = row.GetTable() ? row.GetTable()->GetByTitle(row.GetLine(), title) : nullptr;
-  return cell ? cell : "";
-}
+const char* Cell(const EvTableRow& row, const char* title) { return GetRowCell(row, title); }
 int Int(const EvTableRow& row, const char* title) { return atoi(Cell(row, title)); }
 bool Flag(const EvTableRow& row, const char* title) { return Int(row, title) != 0; }
 

@@ -204,6 +204,17 @@ TEST_F(ItemTablesTest, ComposeDecomposeAndSmithingRows) {
   }
 }
 
+TEST_F(ItemTablesTest, EachLoadFindsItsOwnColumnsWhateverTheTitleOrder) {
+  const char* const texts[] = {"ID,Product,NeedSkill\n1,10,20\n", "ID,NeedSkill,Product\n1,10,20\n",
+                               "ID,NeedSkill\n1,10\n", "ID,Product,NeedSkill\n1,10,20\n"};
+  const int products[] = {10, 20, 0, 10};
+  for (int i = 0; i < 4; ++i) {
+    CGameResTableItemCompose t;
+    ASSERT_TRUE(LoadInto(t, texts[i])) << i;
+    EXPECT_EQ(t.Find(1)->Product, products[i]) << i;
+  }
+}
+
 // ---- the start-up from files ----
 
 // Every file of the item system, good, under "local/".
