@@ -8,6 +8,7 @@
 #include "base/core/ev_text_util.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_item/gs_item.h"
 #include "shared/misc/game_area.h"
 #include "shared/misc/game_expression.h"
 #include "gs_loginsession/game_stage_game.h"
@@ -70,8 +71,17 @@ class CExpr_area : public ExprCall {
 class CExpr_itemname : public ExprCall {
  public:
   CExpr_itemname() : ExprCall("itemname") {}
-  // The client item templates arrive with the item client: no template yet.
-  bool OnCall(EvExprInst*, int count, EvExprValue**, EvExprValue*) override { return count > 0 && false; }
+  // The "Name" of the template with the id; fails without an argument, an
+  // item system or a template.
+  bool OnCall(EvExprInst* inst, int count, EvExprValue** args, EvExprValue* result) override {
+    if (count < 1 || !args || !args[0]) return false;
+    CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
+    CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
+    if (!system || !system->IsKindOf(&CGsItem::ms_classType)) return false;
+    const CItemClass* c =
+        static_cast<CGsItem*>(system)->FindItemClass(static_cast<uint32_t>(ExprValue_GetInt(*args[0])));
+    return c && SetText(inst, result, c->m_Name.c_str());
+  }
 };
 class CExpr_GetAreaId : public ExprCall {
  public:

@@ -1,8 +1,9 @@
 // Equipment attributes computed from an item's required level L, colour q,
 // class p, template type t and smithing level s, on the level curves of the
 // creature formulas. Double precision, truncated toward zero; a template
-// type without a factor gives 0. Smithing rows come from the smithing bonus
-// table; a level outside it uses the row of level 0.
+// type without a factor gives 0. Smithing rows come from the item system's
+// ItemSmithLevels; a level outside it uses the row of level 0, and before the
+// item system has started that row is neutral.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +11,9 @@
 struct SSmithingRow {
   double dmgRate = 1, dmgAbs = 0, armorRate = 1, armorAbs = 0, magicArmorRate = 1, magicArmorAbs = 0;
 };
-// The per-level smithing bonus table (a stand-in of the item system's).
-void SetSmithingRow(int level, const SSmithingRow& row);
-void ClearSmithingRows();
-const SSmithingRow& GetSmithingRow(int level);
+// The bonus of a smithing level, from ItemSmithLevels.
+SSmithingRow GetSmithingRow(int level);
+bool HasSmithingRow(int level);
 
 enum EItemAttr {
   ITEM_ATTR_ARMOR, ITEM_ATTR_CON, ITEM_ATTR_SPR, ITEM_ATTR_STR, ITEM_ATTR_DEX, ITEM_ATTR_WIT,

@@ -29,6 +29,11 @@ struct SCreateItem {
   int32_t gems = 0;       // "gCnt": gem holes
   uint8_t locked = 0;     // kept, never written
 
+  // Reads one clause ("key=value;..." with empty tokens skipped) into this
+  // record, which the caller has made ready; true when every token was well
+  // formed and the record is valid afterwards. Unknown keys are logged and
+  // skipped.
+  bool LoadFromString(const char* clause);
   // Any amount set; else an existing template, a count above 0, a smithing
   // level within the item system's highest, binding at most 4, colour at most 6.
   bool IsValid() const;

@@ -20,19 +20,39 @@
 
 class EvLuaBase;
 class CGameResTableSoulFlash;
+class CItemEggRewardMgr;
+class CItemSuitMgr;
 class CSoulFlashClass;
 struct SCreateItem;
+
+// The soul-flash settings of one mode (attack, defence, attack-plus).
+struct SSoulFlashModeSetting {
+  enum { LEVELS = 128 };
+  ev_base::ev_expr::EvExprInst* m_pDamageExpr = nullptr;  // owned by the expression host
+  uint32_t m_Bonus[LEVELS] = {};  // bonus attribute id by smithing level
+  uint32_t m_CD = 0;
+  uint32_t m_Duration = 0;
+  uint32_t m_AttackCD = 0;
+};
 
 class CGsItem : public CGameSystemImp {
   EV_OBJECT_DECLARE(CGsItem)
 
  public:
+  enum { SOUL_FLASH_MODES = 3, MAX_SMITHING_LEVEL = 255 };
+
   CGsItem();
   ~CGsItem() override;
 
+  // Loads every item table and both item scripts, stopping at the first
+  // fault with its line on the log; what was made stays for Exit.
+  bool Init(ev_base::EvIni* ini) override;
+  int32_t Query(int32_t value1, int32_t value2) override { return (void)value1, (void)value2, 0; }
   void Update(int32_t elapsed) override { (void)elapsed; }
-  // Frees the tables and holders.
+  // Frees the tables and holders, then the two script states.
   void Exit() override;
+  // Makes the items table and loads "item/items.csv" with its overlay.
+  bool LoadItemTable();
   // Seconds since 1970 that expiry and lock tests compare with: the engine's
   // wall clock of this tick. The client's system gives its game time.
   virtual uint32_t GetCurrentTime();
@@ -44,6 +64,8 @@ class CGsItem : public CGameSystemImp {
   CItemComposeTable* GetComposeTable() const { return m_pComposeTable; }
   CItemDecomposeTable* GetDecomposeTable() const { return m_pDecomposeTable; }
   CItemSmithingTable* GetSmithingTable() const { return m_pSmithingTable; }
+  CItemEggRewardMgr* GetEggRewardMgr() const { return m_pEggRewardMgr; }
+  CItemSuitMgr* GetSuitMgr() const { return m_pSuitMgr; }
   // Each holder is made on first request, empty.
   CItemAttribTable* UseAttribTable();
   CItemComposeTable* UseComposeTable();
@@ -64,6 +86,11 @@ class CGsItem : public CGameSystemImp {
   CItemInstance* CreateItemWithAttrib(uint16_t itemId, int colour, uint32_t attribId, int bind,
                                       uint32_t lifetime);
   CItemInstance* CreateItemFromStruct(const SCreateItem* create);
+  // One create-string clause made into an item; null when it does not read.
+  CItemInstance* CreateItemFromString(const char* clause);
+  // A whole create string: one record appended per clause (records before
+  // a failing clause stay); the flag is 1 unless the header sets "b".
+  bool AnalyseCreateString(const char* text, std::vector<SCreateItem>& out, int& flag);
   // The network form (brief clear) or the brief form; null for a null packet,
   // one not in read mode, or a record that does not read.
   CItemInstance* CreateItemFromPacket(ev_base::EvMemPacket* packet, bool brief);
@@ -78,18 +105,30 @@ class CGsItem : public CGameSystemImp {
   int32_t m_ItemMaxSmithingLevel;
   int8_t m_ItemColorAttribDeltaRateMax;
   bool m_bSmithingFailMedia;
+  // Entry L - 1: the attribute a weapon (Trump) or armour of smithing level L gains.
+  std::vector<uint32_t> m_ItemSmithing_PlusAttrib_Trump;
+  std::vector<uint32_t> m_ItemSmithing_PlusAttrib_Armor;
   // ---- settings of "creature/soul.lua" ----
   std::map<int32_t, SSoulStoneType> m_SoulStoneTypes;
   int32_t m_Soul_MakeStone_LowerLev;
   int32_t m_SoulStone_TradeNeedLev;
   int32_t m_Soul_MakeStone_MinLevel;
   int32_t m_SoulStone_OpenLev;
-  // The two scripts, kept by the start-up; not owned here.
+  uint32_t m_SoulFlash_Birth_NeedMoney;
+  uint32_t m_SoulFlash_Birth_Seconds;
+  uint32_t m_SoulFlash_Practice_NeedMoney;
+  uint32_t m_SoulFlash_Practice_Seconds;
+  float m_SoulFlash_ExpRate;
+  SSoulFlashModeSetting m_SoulFlashModes[SOUL_FLASH_MODES];
+  // The two scripts, made by the start-up and destroyed by Exit.
   EvLuaBase* m_pItemScript;
   EvLuaBase* m_pSoulScript;
 
  private:
   void ApplyAttrib(CItemInstance* item, SAttribAddtion* attrib);
+  void DeleteTables();
+  bool ReadItemScript();
+  bool ReadSoulScript();
 
   // Templates found lately, by the low byte of their id: a bag list looks
   // up the same few templates hundreds of times. Records are never removed
@@ -107,6 +146,8 @@ class CGsItem : public CGameSystemImp {
   CItemDecomposeTable* m_pDecomposeTable;
   CItemSmithingTable* m_pSmithingTable;
   CGameResTableSoulFlash* m_pSoulFlashTable;
+  CItemEggRewardMgr* m_pEggRewardMgr;
+  CItemSuitMgr* m_pSuitMgr;
 };
 
 // The system named "item", looked up on every call; a failed assertion

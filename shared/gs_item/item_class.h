@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/gs_creature/standin/release_param.h"
+#include "shared/gs_skill/release_param.h"
 #include "shared/misc/game_res_table.h"
 
 namespace ev_base {
@@ -165,6 +165,9 @@ class CItemAttribTable {
   // ranges have no list and are left out.
   void SetTable(CGameResTable<SAttribAddtion>* table);
   CGameResTable<SAttribAddtion>* GetTable() const { return m_pTable; }
+  // Loads "item/item_attribs.csv" and builds the index; false (logged)
+  // when the file or a row fails, the index then empty.
+  bool LoadResource();
   // Only the low 16 bits count; id 0 gives null without a look-up.
   SAttribAddtion* Find(uint32_t id) const;
   // One record of the list of that party, type and colour, each with the same
@@ -204,6 +207,8 @@ class CItemComposeTable {
   CItemComposeTable& operator=(const CItemComposeTable&) = delete;
   void SetTable(CGameResTable<SItemCompose>* table);
   CGameResTable<SItemCompose>* GetTable() const { return m_pTable; }
+  // Loads "item/item_compose.csv"; false (logged) when it fails.
+  bool LoadResource();
   SItemCompose* Find(int32_t id) const { return m_pTable ? m_pTable->Find(id) : nullptr; }
 
  private:
@@ -228,6 +233,8 @@ class CItemDecomposeTable {
   CItemDecomposeTable& operator=(const CItemDecomposeTable&) = delete;
   void SetTable(CGameResTable<SItemDecompose>* table);
   CGameResTable<SItemDecompose>* GetTable() const { return m_pTable; }
+  // Loads "item/item_decompose.csv"; false (logged) when it fails.
+  bool LoadResource();
   // The highest template level a decompose skill of that level takes.
   static int32_t GetMaxItemLevel(int32_t skillLevel) { return skillLevel * 10; }
   // The first rule, in ascending id, of that colour whose level range holds
@@ -263,10 +270,19 @@ struct SItemSmithLevel {
   int32_t MagicArmorAbs = 0;
 };
 
+// The bonus of each smithing level 0..ItemMaxSmithingLevel: entry 0 is
+// neutral, entry L the row of level L of "item/data_itemsmith.csv".
+extern std::vector<SItemSmithLevel> ItemSmithLevels;
+
 class CItemSmithingTable {
  public:
   CItemSmithingTable() = default;
-  ~CItemSmithingTable() { delete m_pTable; }
+  // Also frees the process-wide level-bonus table.
+  ~CItemSmithingTable();
+  // Loads "item/item_smithing.csv", which must hold every level 1..max, and
+  // "item/data_itemsmith.csv" into ItemSmithLevels (sized max + 1 by the
+  // caller); false (logged) at the first fault.
+  bool LoadResource(int32_t maxLevel);
   CItemSmithingTable(const CItemSmithingTable&) = delete;
   CItemSmithingTable& operator=(const CItemSmithingTable&) = delete;
   void SetTable(CGameResTable<SItemSmithing>* table);

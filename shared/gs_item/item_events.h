@@ -1,8 +1,10 @@
 // The events of the item system. Each is one global definition made before
 // main with the name, format and direction its system gives it; the local
-// ones carry pointers within the process. Later item modules add theirs to
-// this module. The list below walks them all; referring to it keeps the
-// module, and with it the definitions, in every program that links items.
+// ones carry pointers within the process, the network ones join the set
+// "ServerClient" before it is sorted and numbered. A program that numbers
+// the set must hold every one of them, or every later remote id shifts:
+// the pending declarations module calls GetItemNetEventCount, so wherever
+// the set is built this module is linked too.
 #pragma once
 
 #include "base/core/ev_event.h"
@@ -33,16 +35,112 @@ extern EvEvent g_evEquipmentItemUnequiped;  // "equipment item unequiped" piIi
 extern EvEvent g_evSoulFlashChanged;        // "soulflash_changed" pi
 extern EvEvent g_evSoulFlashEquiped;        // "soulflash_equiped" pi
 extern EvEvent g_evSoulFlashUnequiped;      // "soulflash_unequiped" pIi
+extern EvEvent g_evSoulFlashBirthBegin;     // "soulflash_birth_begin" pd: owner, template
+extern EvEvent g_evSoulFlashBirthEnd;       // "soulflash_birth_end" pdd: owner, template, serial
+extern EvEvent g_evSoulFlashPracticeBegin;  // "soulflash_practice_begin" p
+extern EvEvent g_evSoulFlashPracticeEnd;    // "soulflash_practice_end" pb
+// Defined for listeners; no code of this program raises them.
+extern EvEvent g_evItemIdentifyBegin;       // "item_identify_begin" pdd
+extern EvEvent g_evItemSmithingBegin;       // "item_smithing_begin" pdddddd
+extern EvEvent g_evSoulMakeStoneBegin;      // "soul_makestone_begin" p
+extern EvEvent g_evSoulFlashCombatBegin;    // "soulflash_combat_begin" p
+extern EvEvent g_evSoulFlashCombatEnd;      // "soulflash_combat_end" p
+extern EvEvent g_evSoulFlashCombatHit;      // "soulflash_combat_hit" pd
+// ---- the inventory window's clicks and drops (local) ----
+// The last argument points to a "handled" byte: a listener that sets it
+// takes the click or drop over and the window does nothing further.
+extern EvEvent g_evCevItemLClicked;  // "cev_item_l_clicked" pp: item, handled
+extern EvEvent g_evCevItemRClicked;  // "cev_item_r_clicked" pp: item, handled
+extern EvEvent g_evCevItemLDragIn;   // "cev_item_l_drag_in" iiip: bag, row, column, handled
 
 extern EvEvent* const g_itemEvents[];
 extern const int g_itemEventCount;
 
-// ---- the server's replies to the owner (set "ServerClient", server to client) ----
-extern EvEvent g_evSevItemIdentifyResult;   // "sev_item_identify_result" b
-extern EvEvent g_evSevItemSmithingResult;   // "sev_item_smithing_result" b
-extern EvEvent g_evSevSoulMakeStoneResult;  // "sev_soul_makestone_result" bd
+// ---- requests (set "ServerClient", client to server) ----
+extern EvEvent g_evCevDeleteAItem;  // "cev_delete_a_item" ccc
+extern EvEvent g_evCevLockAItem;  // "cev_lock_a_item" ccc
+extern EvEvent g_evCevMoveItems;  // "cev_move_items" cccccc
+extern EvEvent g_evCevDivideAItem;  // "cev_divide_a_item" ccccccc
+extern EvEvent g_evCevUseAItem;  // "cev_use_a_item" cccmd
+extern EvEvent g_evCevStopUseAItem;  // "cev_stop_use_a_item" d
+extern EvEvent g_evCevEquipAItem;  // "cev_equip_a_item" ccccd
+extern EvEvent g_evCevUnequipAItem;  // "cev_unequip_a_item" cccc
+extern EvEvent g_evCevEquipSoulflash;  // "cev_equip_soulflash" d
+extern EvEvent g_evCevUnequipSoulflash;  // "cev_unequip_soulflash" 
+extern EvEvent g_evCevItemIdentify;  // "cev_item_identify" dd
+extern EvEvent g_evCevItemStopIdentify;  // "cev_item_stop_identify" 
+extern EvEvent g_evCevItemSmithing;  // "cev_item_smithing" dddddd
+extern EvEvent g_evCevItemStopSmithing;  // "cev_item_stop_smithing" 
+extern EvEvent g_evCevSoulMakestone;  // "cev_soul_makestone" i
+extern EvEvent g_evCevSoulStopMakestone;  // "cev_soul_stop_makestone" 
+extern EvEvent g_evCevSoulStonecompose;  // "cev_soul_stonecompose" dddd
+extern EvEvent g_evCevItemSoulBind;  // "CEV_ITEM_SOUL_BIND" ddb
+extern EvEvent g_evCevItemCancelDatelimit;  // "CEV_ITEM_CANCEL_DATELIMIT" dd
+extern EvEvent g_evCevItemGreenToBlue;  // "cev_item_green_to_blue" cccccc
+extern EvEvent g_evCevItemGemmy;  // "cev_item_gemmy" cccccc
+extern EvEvent g_evCevItemGemmyPickoff;  // "cev_item_gemmy_pickoff" d
+extern EvEvent g_evCevItemRandomsfattrib;  // "cev_item_randomsfattrib" dd
+extern EvEvent g_evCevItemAddhole;  // "cev_item_addhole" dd
+extern EvEvent g_evCevItemEnchant;  // "cev_item_enchant" ddd
+extern EvEvent g_evCevItemEnchantClear;  // "cev_item_enchant_clear" dd
+extern EvEvent g_evCevItemBulletinTo;  // "cev_item_bulletin_to" cccss
+extern EvEvent g_evCevItemSmallpetPointsClear;  // "cev_item_smallpet_points_clear" d
+extern EvEvent g_evCevItemCompose;  // "cev_item_compose" w
+extern EvEvent g_evCevItemStopCompose;  // "cev_item_stop_compose" 
+extern EvEvent g_evCevItemDecompose;  // "cev_item_decompose" cccd
+extern EvEvent g_evCevItemSethomeResponse;  // "cev_item_sethome_response" d
+extern EvEvent g_evCevItemCallfriendUse;  // "cev_item_callfriend_use" cccs
+extern EvEvent g_evCevItemCallfriendResponse;  // "cev_item_callfriend_response" sdffb
+extern EvEvent g_evCevItemSeeEquipment;  // "cev_item_see_equipment" d
+extern EvEvent g_evCevSoulflashBirth;  // "cev_soulflash_birth" d
+extern EvEvent g_evCevSoulflashPractice;  // "cev_soulflash_practice" 
+extern EvEvent g_evCevSoulflashBegincombat;  // "cev_soulflash_begincombat" 
 
-// The number of network events declared here (3). Calling it keeps this
+// ---- notifications (set "ServerClient", server to client) ----
+extern EvEvent g_evSevBagItemUpdate;  // "sev_bag_item_update" ccccm
+extern EvEvent g_evSevBagItemExchangeGrid;  // "sev_bag_item_exchange_grid" cccccc
+extern EvEvent g_evSevBagItemRemoved;  // "sev_bag_item_removed" ccc
+extern EvEvent g_evSevBagItemAdded;  // "sev_bag_item_added" ccccm
+extern EvEvent g_evSevEquipmentChanged;  // "sev_equipment_changed" im
+extern EvEvent g_evSevEquipmentEquiped;  // "sev_equipment_equiped" im
+extern EvEvent g_evSevEquipmentUnequiped;  // "sev_equipment_unequiped" i
+extern EvEvent g_evSevSoulflashChanged;  // "sev_soulflash_changed" m
+extern EvEvent g_evSevSoulflashEquiped;  // "sev_soulflash_equiped" m
+extern EvEvent g_evSevSoulflashUnequiped;  // "sev_soulflash_unequiped" 
+extern EvEvent g_evSevSfBirthBegin;  // "sev_sf_birth_begin" 
+extern EvEvent g_evSevSfBirthEnd;  // "sev_sf_birth_end" b
+extern EvEvent g_evSevSfPracticeBegin;  // "sev_sf_practice_begin" 
+extern EvEvent g_evSevSfPracticeEnd;  // "sev_sf_practice_end" b
+extern EvEvent g_evSevSoulflashCombatbegin;  // "sev_soulflash_combatbegin" 
+extern EvEvent g_evSevSoulflashCombatend;  // "sev_soulflash_combatend" 
+extern EvEvent g_evSevItemUseBegin;  // "sev_item_use_begin" iiim
+extern EvEvent g_evSevItemUseEnd;  // "sev_item_use_end" iiiib
+extern EvEvent g_evSevItemEnchantShow;  // "sev_item_enchant_show" d
+extern EvEvent g_evSevItemEnchantResult;  // "sev_item_enchant_result" b
+extern EvEvent g_evSevItemIdentifyShow;  // "sev_item_identify_show" d
+extern EvEvent g_evSevItemIdentifyResult;  // "sev_item_identify_result" b
+extern EvEvent g_evSevItemSmithingShow;  // "sev_item_smithing_show" d
+extern EvEvent g_evSevItemSmithingResult;  // "sev_item_smithing_result" b
+extern EvEvent g_evSevSoulMakestoneShow;  // "sev_soul_makestone_show" d
+extern EvEvent g_evSevSoulMakeStoneResult;  // "sev_soul_makestone_result" bd
+extern EvEvent g_evSevSoulStonecomposeShow;  // "sev_soul_stonecompose_show" d
+extern EvEvent g_evSevSoulStonecomposeResult;  // "sev_soul_stonecompose_result" d
+extern EvEvent g_evSevSoulGemmypickoffShow;  // "sev_soul_gemmypickoff_show" d
+extern EvEvent g_evSevSoulGemmypickoffResult;  // "sev_soul_gemmypickoff_result" 
+extern EvEvent g_evSevSoulFlashbirthShow;  // "sev_soul_flashbirth_show" d
+extern EvEvent g_evSevSoulflashCombatHit;  // "sev_soulflash_combat_hit" m
+extern EvEvent g_evSevItemComposeList;  // "sev_item_compose_list" dm
+extern EvEvent g_evSevItemComposeBegin;  // "sev_item_compose_begin" w
+extern EvEvent g_evSevItemComposeEnd;  // "sev_item_compose_end" wid
+extern EvEvent g_evSevItemSethomeRequest;  // "sev_item_sethome_request" d
+extern EvEvent g_evSevItemCallfriendRequest;  // "sev_item_callfriend_request" sdff
+extern EvEvent g_evSevItemOtherEquipmentData;  // "sev_item_other_equipment_data" dm
+extern EvEvent g_evSevItemRefreshContainer;  // "sev_item_refresh_container" m
+extern EvEvent g_evSevItemRefreshEquipment;  // "sev_item_refresh_equipment" m
+
+extern EvEvent* const g_itemNetEvents[];
+
+// The number of network events declared here (78). Calling it keeps this
 // module, and with it the declarations, wherever the set is numbered.
 int GetItemNetEventCount();
 

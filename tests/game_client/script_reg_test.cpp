@@ -16,6 +16,7 @@
 #include "script/ev_script.h"
 #include "script/ev_script_var.h"
 #include "shared/gs_item/item_instance.h"
+#include "shared/gs_item/item_test_system.h"
 #include "script/game_script_reg_mgr_clt.h"
 #include "script/ui_script_functions.h"
 #include "shared/gs_creature/cre_events.h"
@@ -240,6 +241,23 @@ TEST_F(ScriptRegCltTest, TheSevenClientFunctionsTakeTheNumbersAfterTheSharedOnes
   for (int i = 0; i < 7; ++i) EXPECT_STREQ(host->GetCallName(316 + i), names[i]) << i;
   EXPECT_TRUE(RegisterClientExpressionFunctions());  // once per process
   EXPECT_STREQ(host->GetCallName(316), "username");
+}
+
+TEST_F(ScriptRegCltTest, ItemNameGivesTheTemplatesNameOrFails) {
+  ASSERT_TRUE(StartClient()) << All();
+  SExprContent content;
+  std::string text = "$itemname(1001)$";
+  Expr_ReplaceStr(text, &content);
+  EXPECT_EQ(text, "$itemname(1001)$");  // no item system
+  CGameSystemMgr* client = CGameSystemMgr::GetCurrent();
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start(false));
+  items.AddClass(1001, 1).m_Name = "Sword";
+  text = "$itemname(1001)$, $itemname(7)$, $itemname()$";
+  Expr_ReplaceStr(text, &content);
+  EXPECT_EQ(text, "Sword, $itemname(7)$, $itemname()$");
+  items.Stop();
+  CGameSystemMgr::SetCurrent(client);
 }
 
 struct ReplaceCase {

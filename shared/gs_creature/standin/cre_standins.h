@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/math/evm_vertex.h"
-#include "shared/gs_creature/standin/release_param.h"
+#include "shared/gs_skill/release_param.h"
 #include "shared/gs_creature/standin/walk_grid.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/misc/game_object.h"

@@ -5,9 +5,9 @@
 
 #include "shared/gs_creature/cre_data.h"
 #include "shared/gs_creature/cre_formulas.h"
+#include "shared/gs_item/item_class.h"
 
 namespace {
-std::map<int, SSmithingRow> s_rows;
 int32_t Trunc(double v) { return static_cast<int32_t>(v); }
 double Colour(int q, const double (&t)[5]) { return q >= 2 && q <= 6 ? t[q - 2] : 1.0; }
 double ArmourRate(int p) {
@@ -21,13 +21,20 @@ double MagicArmour(double x, int L, int s) {
 }
 }  // namespace
 
-void SetSmithingRow(int level, const SSmithingRow& row) { s_rows[level] = row; }
-void ClearSmithingRows() { s_rows.clear(); }
-const SSmithingRow& GetSmithingRow(int level) {
-  static const SSmithingRow kDefault;
-  auto it = s_rows.find(level);
-  if (it == s_rows.end() || level < 0) it = s_rows.find(0);
-  return it == s_rows.end() ? kDefault : it->second;
+bool HasSmithingRow(int level) { return level >= 0 && static_cast<size_t>(level) < ItemSmithLevels.size(); }
+
+SSmithingRow GetSmithingRow(int level) {
+  SSmithingRow row;
+  if (!HasSmithingRow(level)) level = 0;
+  if (!HasSmithingRow(level)) return row;
+  const SItemSmithLevel& l = ItemSmithLevels[static_cast<size_t>(level)];
+  row.dmgRate = l.DmgRate;
+  row.dmgAbs = l.DmgAbs;
+  row.armorRate = l.ArmorRate;
+  row.armorAbs = l.ArmorAbs;
+  row.magicArmorRate = l.MagicArmorRate;
+  row.magicArmorAbs = l.MagicArmorAbs;
+  return row;
 }
 
 double ItemColourA(int q) { return Colour(q, {1.25, 1.5, 1.75, 2.0, 2.25}); }
@@ -123,7 +130,7 @@ int32_t ItemGetMagicArmor(int L, int q, int t, int s) {
   const double e = g_creDataConst.ELEMENT_ARMOR_DRR_MAX;
   if (t == 2 || t == 3) return Trunc(MagicArmour(e * 0.2 * ItemColourA(q), L, s));
   if (t == 11) return Trunc(MagicArmour(e * 0.3 * ItemColourA(q), L, s));
-  if (s == 0 || s < 0 || !s_rows.count(s)) return 0;
+  if (s <= 0 || !HasSmithingRow(s)) return 0;
   double f = 0;
   switch (t) {
     case 4: f = 0.17; break;

@@ -397,17 +397,17 @@ void CObjectAction::_ActionInit(CAction* action) {
           ok = false;
           break;
         }
-        release->m_nDuration = static_cast<uint32_t>(release->m_pReleaseParam->poseTime);
+        release->m_nDuration = static_cast<uint32_t>(release->m_pReleaseParam->PoseTime);
         if (release->m_targetX != 0 || release->m_targetY != 0) {
           const SNpc* npc = cre->IsNpc() ? cre->GetNpcRes() : nullptr;
           if (!(npc && npc->notMove)) cre->FaceTo(release->m_targetX, release->m_targetY);
         }
         if (action->m_nKind == ACT_Melee) {
           CActionMelee* melee = static_cast<CActionMelee*>(action);
-          int32_t param2 = 0;
-          if (!release->m_pReleaseParam->FindGraphParam(release->m_sourceId, cre->GetWeaponType(),
-                                                        cre->m_data.m_sex, &param2) ||
-              param2 == 0) {
+          const SSkillPresentParam* present =
+              release->m_pReleaseParam->FindGraphParam(release->m_sourceId, cre->GetWeaponType(), cre->m_data.m_sex);
+          const int32_t param2 = present ? present->graph_Param2 : 0;
+          if (param2 == 0) {
             melee->m_moveMode = 0;
             melee->m_arrived = 1;
           } else if (param2 == 6) {

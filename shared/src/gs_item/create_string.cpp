@@ -1,12 +1,20 @@
 #include "shared/gs_item/create_string.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/core/ev_text_util.h"
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "shared/gs_item/gs_item.h"
 
 namespace {
+
+enum { MAX_CLAUSE = 2048, LONG_STRING = 254 };
+
+ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 void Append(std::string* out, const char* key, long value) {
   char text[32];
@@ -15,6 +23,91 @@ void Append(std::string* out, const char* key, long value) {
 }
 
 }  // namespace
+
+bool SCreateItem::LoadFromString(const char* clause) {
+  if (!clause || !*clause) return false;
+  if (strlen(clause) >= MAX_CLAUSE) {
+    if (ev_base::EvLog* log = RootLog())
+      log->Error("[SCreateItem::LoadFromString] Clause is too long!(MaxSize=%d)\n", int(MAX_CLAUSE));
+    return false;
+  }
+  std::vector<std::string> tokens;
+  EvStrSplit(clause, ";", tokens, true);
+  std::string key, text;
+  for (const std::string& token : tokens) {
+    if (token.empty()) continue;
+    if (!AnalyseEqualClause(token.c_str(), key, text)) return false;
+    const int32_t value = static_cast<int32_t>(atoi(text.c_str()));
+    if (key == "$") money = value;
+    else if (key == "u$") money2 = value;
+    else if (key == "tp") tp = value;
+    else if (key == "exp") exp = value;
+    else if (key == "nimbus") nimbus = value;
+    else if (key == "p") p = value;
+    else if (key == "i") itemId = static_cast<uint16_t>(value);
+    else if (key == "%") count = value;
+    else if (key == "smL") smithLevel = value;
+    else if (key == "b") bind = value;
+    else if (key == "att") attribId = static_cast<uint16_t>(value);
+    else if (key == "attR") attribRate = static_cast<int8_t>(value);
+    else if (key == "c") colour = value;
+    else if (key == "t") lifetime = value;
+    else if (key == "gCnt") gems = value;
+    else if (ev_base::EvLog* log = RootLog())
+      log->Error("[SCreateItem::LoadFromString] Invalid token(ignored)!(token=%s)\n", key.c_str());
+  }
+  return IsValid();
+}
+
+bool CGsItem::AnalyseCreateString(const char* text, std::vector<SCreateItem>& out, int& flag) {
+  if (!text) text = "";
+  std::vector<std::string> parts;
+  EvStrSplit(text, "|", parts, false);
+  ev_base::EvLog* log = RootLog();
+  const size_t length = strlen(text);
+  if (length > LONG_STRING && log) log->Warn("AnalyseCreateString string length %d: %s\n", int(length), text);
+  if (parts.size() < 2) {
+    if (log)
+      log->Error("[CGsItem::AnalyseCreateString] string split size is invalid (size = %d)\n", int(parts.size()));
+    return false;
+  }
+  flag = 1;
+  std::vector<std::string> header;
+  EvStrSplit(parts[0].c_str(), ";", header, false);
+  int version = 0, count = 0;
+  std::string key, value;
+  for (const std::string& token : header) {
+    if (!AnalyseEqualClause(token.c_str(), key, value)) return false;
+    if (key == "v")
+      version = atoi(value.c_str());
+    else if (key == "s")
+      count = atoi(value.c_str());
+    else if (key == "b")
+      flag = atoi(value.c_str());
+    else if (log)
+      log->Error("[CGsItem::AnalyseCreateString] Invalid token(ignored)!(token=%s)\n", key.c_str());
+  }
+  if (version != 1) {
+    if (log) log->Error("[CGsItem::AnalyseCreateString] Invalid version!(version=%d)\n", version);
+    return false;
+  }
+  if (count <= 0 || parts.size() != static_cast<size_t>(count) + 1) {
+    if (log) log->Error("[CGsItem::AnalyseCreateString] Count error!(count=%d)\n", count);
+    return false;
+  }
+  for (size_t i = 1; i < parts.size(); ++i) {
+    SCreateItem record;
+    if (!record.LoadFromString(parts[i].c_str())) return false;
+    out.push_back(record);
+  }
+  return true;
+}
+
+CItemInstance* CGsItem::CreateItemFromString(const char* clause) {
+  SCreateItem record;
+  if (!record.LoadFromString(clause)) return nullptr;
+  return CreateItemFromStruct(&record);
+}
 
 bool SCreateItem::IsValid() const {
   if (money || money2 || tp || exp || nimbus || p) return true;

@@ -26,7 +26,7 @@
 
 using ev_base::EvMemPacket;
 
-EV_OBJECT_IMPLEMENT_ABSTRACT(CGsItem, CGameSystemImp, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CGsItem, CGameSystemImp, 0, nullptr)
 
 namespace {
 
@@ -52,6 +52,11 @@ CGsItem::CGsItem()
       m_SoulStone_TradeNeedLev(99),
       m_Soul_MakeStone_MinLevel(0),
       m_SoulStone_OpenLev(0),
+      m_SoulFlash_Birth_NeedMoney(0),
+      m_SoulFlash_Birth_Seconds(0),
+      m_SoulFlash_Practice_NeedMoney(0),
+      m_SoulFlash_Practice_Seconds(0),
+      m_SoulFlash_ExpRate(0),
       m_pItemScript(nullptr),
       m_pSoulScript(nullptr),
       m_pItemTable(nullptr),
@@ -59,25 +64,9 @@ CGsItem::CGsItem()
       m_pComposeTable(nullptr),
       m_pDecomposeTable(nullptr),
       m_pSmithingTable(nullptr),
-      m_pSoulFlashTable(nullptr) {}
-
-CGsItem::~CGsItem() { Exit(); }
-
-void CGsItem::Exit() {
-  ForgetClassHits();
-  delete m_pItemTable;
-  m_pItemTable = nullptr;
-  delete m_pAttribTable;
-  m_pAttribTable = nullptr;
-  delete m_pComposeTable;
-  m_pComposeTable = nullptr;
-  delete m_pDecomposeTable;
-  m_pDecomposeTable = nullptr;
-  delete m_pSmithingTable;
-  m_pSmithingTable = nullptr;
-  delete m_pSoulFlashTable;
-  m_pSoulFlashTable = nullptr;
-}
+      m_pSoulFlashTable(nullptr),
+      m_pEggRewardMgr(nullptr),
+      m_pSuitMgr(nullptr) {}
 
 void CGsItem::SetSoulFlashTable(CGameResTableSoulFlash* table) {
   if (table != m_pSoulFlashTable) delete m_pSoulFlashTable;

@@ -59,7 +59,7 @@ void CItemClass::Reset() {
   m_pEquipParry = m_pEquipDamageAbsorb = nullptr;
   m_UseCondition.clear();
   m_IgnoreClientUseCheck = false;
-  m_ReleaseParam.Reset();
+  m_ReleaseParam.Reset(false);
   m_DefaultSkill = 0;
   m_bCache = false;
   m_Skills.clear();

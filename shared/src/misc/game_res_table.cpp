@@ -1,6 +1,8 @@
 #include "shared/misc/game_res_table.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <unordered_map>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
@@ -11,7 +13,69 @@ namespace {
 
 ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
+// Counts the loads (each with its own table of cells) on this thread.
+thread_local uint64_t s_loadCount = 0;
+
+// The columns of the titles met so far, for one title row. The row is known
+// by its table and a hash of its texts, so a new table at the same address
+// with other titles is never read through the old columns.
+struct SColumnCache {
+  const ev_base::EvTable* table = nullptr;
+  uint64_t titles = 0;
+  std::unordered_map<const char*, int> columns;  // by the title's address
+};
+
+uint64_t HashTitles(const ev_base::EvTable& table) {
+  uint64_t h = 1469598103934665603ull;
+  const int line = table.GetTitleRow();
+  for (int p = 0; p < table.GetMaxRow(); ++p) {
+    const char* cell = table.GetCell(line, p);
+    for (const char* c = cell ? cell : ""; *c; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+    h = (h ^ 0xff) * 1099511628211ull;
+  }
+  return h;
+}
+
 }  // namespace
+
+const char* GetRowCell(const EvTableRow& row, const char* title) {
+  const ev_base::EvTable* table = row.GetTable();
+  if (!table || !title) return "";
+  const int titleRow = table->GetTitleRow();
+  if (titleRow < 0 || titleRow >= table->GetLineCount() || row.GetLine() < 0 || row.GetLine() >= table->GetLineCount())
+    return "";
+  thread_local SColumnCache cache;
+  thread_local const ev_base::EvTable* lastTable = nullptr;
+  thread_local uint64_t lastLoad = 0;
+  // The titles are hashed once per load and table, not once per cell.
+  if (table != lastTable || s_loadCount != lastLoad) {
+    lastTable = table;
+    lastLoad = s_loadCount;
+    const uint64_t titles = HashTitles(*table);
+    if (cache.table != table || cache.titles != titles) {
+      cache.table = table;
+      cache.titles = titles;
+      cache.columns.clear();
+    }
+  }
+  auto it = cache.columns.find(title);
+  int column = -1;
+  if (it != cache.columns.end()) {
+    column = it->second;
+  } else {
+    for (int p = 0; p < table->GetMaxRow(); ++p) {
+      const char* head = table->GetCell(titleRow, p);
+      if (head && strcmp(head, title) == 0) {
+        column = p;
+        break;
+      }
+    }
+    cache.columns.emplace(title, column);
+  }
+  if (column < 0) return "";
+  const char* cell = table->GetCell(row.GetLine(), column);
+  return cell ? cell : "";
+}
 
 CGameResTableCore::CGameResTableCore()
     : m_bIdLoaded(false), m_bStrIdLoaded(false), m_bWarnOnDuplicate(true), m_pfnText(nullptr) {}
@@ -74,6 +138,7 @@ bool CGameResTableCore::ReadRows(bool byText, ev_base::EvTable& table, bool over
   }
   // Cells are read by the titles of this row.
   table.m_iTitleRow = titleRow;
+  ++s_loadCount;
   for (int line = titleRow + 1; line < table.GetLineCount(); ++line) {
     const char* cell = table.GetByTitle(line, title);
     if (!cell || !*cell) continue;

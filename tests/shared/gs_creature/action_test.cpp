@@ -7,6 +7,14 @@ using cretest::Bytes;
 
 namespace {
 
+// The one presentation record of a melee release with its move parameter.
+SSkillPresentParam MeleePresent(int32_t param2) {
+  SSkillPresentParam present;
+  present.Sex = 0;
+  present.graph_Param2 = param2;
+  return present;
+}
+
 class ActionTest : public cretest::CreTest {
  protected:
   void SetUp() override {
@@ -344,8 +352,8 @@ TEST_F(ActionTest, AReleaseBeginsWithItsPoseTimeOrFailsWithoutParameters) {
   SItemTestSystem items;
   ASSERT_TRUE(items.Start());
   SReleaseParam param;
-  param.poseTime = 700;
-  param.graphParam2[std::make_pair(0, 0)] = 7;
+  param.PoseTime = 700;
+  param.PresentParams.push_back(MeleePresent(7));
   RegisterSkillReleaseParam(12, param);
   CActionRelease* range = static_cast<CActionRelease*>(slot->Set(ACT_Range, 0));
   range->m_sourceKind = RELEASE_SOURCE_SKILL;
@@ -364,7 +372,7 @@ TEST_F(ActionTest, AReleaseBeginsWithItsPoseTimeOrFailsWithoutParameters) {
   EXPECT_EQ(slot->GetActionType(), ACT_None);
   EXPECT_TRUE(LoggedPart("LOG_PROCESS_ERROR(pActionRelease->m_pReleaseParam)")) << All();
   // An item's release parameters are its template's.
-  items.AddClass(13, 30).m_ReleaseParam.poseTime = 400;
+  items.AddClass(13, 30).m_ReleaseParam.PoseTime = 400;
   lead = static_cast<CActionRelease*>(slot->Set(ACT_Lead, 0));
   lead->m_sourceKind = RELEASE_SOURCE_ITEM;
   lead->m_sourceId = 13;
@@ -374,8 +382,8 @@ TEST_F(ActionTest, AReleaseBeginsWithItsPoseTimeOrFailsWithoutParameters) {
 
 TEST_F(ActionTest, AMeleeWithAnUnknownMoveParameterFails) {
   SReleaseParam param;
-  param.poseTime = 500;
-  param.graphParam2[std::make_pair(0, 0)] = 3;
+  param.PoseTime = 500;
+  param.PresentParams.push_back(MeleePresent(3));
   RegisterSkillReleaseParam(13, param);
   CActionMelee* melee = static_cast<CActionMelee*>(slot->Set(ACT_Melee, 0));
   melee->m_sourceKind = RELEASE_SOURCE_SKILL;

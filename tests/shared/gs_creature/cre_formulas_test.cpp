@@ -4,6 +4,7 @@
 #include "cre_test_support.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/item_formulas.h"
+#include "shared/gs_item/item_class.h"
 #include "shared/misc/gs_localize.h"
 
 namespace {
@@ -88,8 +89,23 @@ TEST(CreFormulas, ItemAttributesFollowColourTypeAndClass) {
   EXPECT_EQ(ItemGetAttr(ITEM_ATTR_HP_RECOVER, 30, 3, 0, 10, 0), static_cast<int>(static_cast<int>(1.5 * 30 / 10 * 1.8 + 1) * 0.6));
   EXPECT_EQ(ItemGetAttr(ITEM_ATTR_MAX_HP, 40, 2, 0, 1, 0),
             static_cast<int>(static_cast<int>(1.5 * Hp(40) * 0.1 * 1.25) * 0.5));
-  ClearSmithingRows();
+  ItemSmithLevels.clear();
   EXPECT_EQ(ItemGetMagicArmor(30, 2, 4, 0), 0) << "armour types need a smithing level";
+}
+
+TEST(CreFormulas, SmithingRowsAreTheItemSystemsLevelBonuses) {
+  ItemSmithLevels.assign(2, SItemSmithLevel());
+  ItemSmithLevels[1].ArmorRate = 1.5f;
+  ItemSmithLevels[1].MagicArmorRate = 2.0f;
+  ItemSmithLevels[1].DmgAbs = 7;
+  EXPECT_DOUBLE_EQ(GetSmithingRow(1).armorRate, 1.5);
+  EXPECT_DOUBLE_EQ(GetSmithingRow(1).dmgAbs, 7);
+  EXPECT_DOUBLE_EQ(GetSmithingRow(2).armorRate, 1.0) << "beyond the levels: the neutral row 0";
+  EXPECT_DOUBLE_EQ(GetSmithingRow(-1).magicArmorRate, 1.0);
+  EXPECT_GT(ItemGetMagicArmor(30, 2, 4, 1), 0);
+  EXPECT_EQ(ItemGetMagicArmor(30, 2, 4, 2), 0) << "no row of level 2";
+  ItemSmithLevels.clear();
+  EXPECT_EQ(ItemGetMagicArmor(30, 2, 4, 1), 0);
 }
 
 class CreNameTest : public CreTest {};

@@ -4,6 +4,14 @@
 
 namespace {
 
+// The one presentation record of a melee release with its move parameter.
+SSkillPresentParam MeleePresent(int32_t param2) {
+  SSkillPresentParam present;
+  present.Sex = 0;
+  present.graph_Param2 = param2;
+  return present;
+}
+
 class MovementTest : public cretest::CreTest {
  protected:
   void SetUp() override {
@@ -168,8 +176,8 @@ TEST_F(MovementTest, AKnockBackTowardABlockedTileDoesNotMove) {
 
 TEST_F(MovementTest, AMeleeDashStopsAfterTwoSecondsAndSnapsOntoItsTarget) {
   SReleaseParam param;
-  param.poseTime = 300;
-  param.graphParam2[std::make_pair(0, 0)] = 7;
+  param.PoseTime = 300;
+  param.PresentParams.push_back(MeleePresent(7));
   RegisterSkillReleaseParam(20, param);
   CGameCreature* cre = Standing(10, 10);
   cre->GetData().m_moveSpeed.base = 1;  // 0.001 * 6 per ms: far too slow to arrive
@@ -194,8 +202,8 @@ TEST_F(MovementTest, AMeleeDashStopsAfterTwoSecondsAndSnapsOntoItsTarget) {
 
 TEST_F(MovementTest, AMeleeSnapReplacedBeforeArrivingIsPlacedOnItsTarget) {
   SReleaseParam param;
-  param.poseTime = 300;
-  param.graphParam2[std::make_pair(0, 0)] = 6;
+  param.PoseTime = 300;
+  param.PresentParams.push_back(MeleePresent(6));
   RegisterSkillReleaseParam(21, param);
   CGameCreature* cre = Standing(10, 10);
   CActionMelee* melee = static_cast<CActionMelee*>(cre->GetObjectAction()->Set(ACT_Melee, 0));

@@ -42,11 +42,11 @@ TEST_F(GsItemTest, TheSystemIsFoundByNameOrTheAssertionFails) {
   EXPECT_NE(text.find("Assert: pGsItem"), std::string::npos) << text;
 }
 
-TEST_F(GsItemTest, TheItemSystemCannotBeMadeByName) {
-  EXPECT_EQ(EvClassType::CreateInstanceByName("CGsItem"), nullptr);
-  bool logged = false;
-  for (const std::string& l : lines) logged |= l == "ERRO Cannot instanciate abstract class CGsItem.";
-  EXPECT_TRUE(logged) << All();
+TEST_F(GsItemTest, TheItemSystemIsMadeByNameForTheGameSystemList) {
+  ev_base::EvObject* system = EvClassType::CreateInstanceByName("CGsItem");
+  ASSERT_NE(system, nullptr) << All();
+  EXPECT_TRUE(system->IsKindOf(&CGameSystemImp::ms_classType));
+  delete system;
   ev_base::EvObject* made = EvClassType::CreateInstanceByName("CItemBags");
   ASSERT_NE(made, nullptr);
   EXPECT_TRUE(made->IsKindOf(&CGameObject::ms_classType));

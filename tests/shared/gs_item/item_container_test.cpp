@@ -367,7 +367,14 @@ TEST_F(ContainerTest, TheItemEventsAreLocalWithTheirFormats) {
                {"item_smithing_end", "pddddddb"}, {"soul_makestone_end", "pbd"},
                {"equipment item changed", "pii"}, {"equipment item equiped", "pii"},
                {"equipment item unequiped", "piIi"}, {"soulflash_changed", "pi"},
-               {"soulflash_equiped", "pi"},       {"soulflash_unequiped", "pIi"}};
+               {"soulflash_equiped", "pi"},       {"soulflash_unequiped", "pIi"},
+               {"soulflash_birth_begin", "pd"},   {"soulflash_birth_end", "pdd"},
+               {"soulflash_practice_begin", "p"}, {"soulflash_practice_end", "pb"},
+               {"item_identify_begin", "pdd"},    {"item_smithing_begin", "pdddddd"},
+               {"soul_makestone_begin", "p"},     {"soulflash_combat_begin", "p"},
+               {"soulflash_combat_end", "p"},     {"soulflash_combat_hit", "pd"},
+               {"cev_item_l_clicked", "pp"},      {"cev_item_r_clicked", "pp"},
+               {"cev_item_l_drag_in", "iiip"}};
   ASSERT_EQ(g_itemEventCount, static_cast<int>(sizeof cases / sizeof cases[0]));
   for (int i = 0; i < g_itemEventCount; ++i) {
     const EvEvent* ev = EvEvent::Find(cases[i].name);
@@ -388,7 +395,7 @@ TEST_F(ContainerTest, TheServerRepliesBelongToTheNetworkSetWithTheirFormats) {
   } cases[] = {{&g_evSevItemIdentifyResult, "sev_item_identify_result", "b"},
                {&g_evSevItemSmithingResult, "sev_item_smithing_result", "b"},
                {&g_evSevSoulMakeStoneResult, "sev_soul_makestone_result", "bd"}};
-  EXPECT_EQ(GetItemNetEventCount(), 3);
+  EXPECT_EQ(GetItemNetEventCount(), 78);
   for (const auto& c : cases) {
     EXPECT_EQ(EvEvent::Find(c.name), c.ev) << c.name;
     EXPECT_STREQ(c.ev->GetFormat(), c.format) << c.name;

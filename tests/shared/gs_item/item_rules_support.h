@@ -67,6 +67,8 @@ class RulesTest : public cretest::CreTest {
     lines.clear();
   }
   void TearDown() override {
+    // The fixture's scripts are its own; the system's Exit must not free them too.
+    if (items.system) items.system->m_pItemScript = items.system->m_pSoulScript = nullptr;
     for (EvLuaBase* s : {itemScript, soulScript})
       if (s) mgr->DestroyScript(s);
     if (world) {

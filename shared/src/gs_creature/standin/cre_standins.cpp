@@ -116,15 +116,6 @@ void CSkillContainer::SetPublicCd(int32_t milliseconds) {
   m_publicCdEnd = EvNowTick + static_cast<uint32_t>(milliseconds);
 }
 
-bool SReleaseParam::FindGraphParam(int32_t skillId, int32_t weaponType, int32_t sex,
-                                   int32_t* param2) const {
-  (void)skillId;
-  auto it = graphParam2.find(std::make_pair(weaponType, sex));
-  if (it == graphParam2.end()) return false;
-  *param2 = it->second;
-  return true;
-}
-
 void RegisterSkillReleaseParam(int32_t id, const SReleaseParam& param) { s_skillRelease[id] = param; }
 const SReleaseParam* GetSkillReleaseParam(int32_t id) { return FindIn(s_skillRelease, id); }
 

@@ -1,0 +1,440 @@
+#include "shared/gs_item/item_tables.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_log.h"
+#include "base/core/ev_text_util.h"
+#include "base/data/ev_table.h"
+#include "shared/misc/game_res_table.h"
+#include "shared/misc/game_expression.h"
+#include "shared/misc/gs_localize.h"
+
+namespace {
+
+ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
+
+const char* Cell(const EvTableRow& row, const char* title) { return GetRowCell(row, title); }
+int Int(const EvTableRow& row, const char* title) { return atoi(Cell(row, title)); }
+int16_t Short(const EvTableRow& row, const char* title) { return static_cast<int16_t>(Int(row, title)); }
+bool Flag(const EvTableRow& row, const char* title) { return Int(row, title) != 0; }
+float Float(const EvTableRow& row, const char* title) {
+  return static_cast<float>(strtod(Cell(row, title), nullptr));
+}
+
+ItemExpr* One(const EvTableRow& row, const char* title) { return GetGameExpression()->Compile(Cell(row, title)); }
+void List(const EvTableRow& row, const char* title, std::vector<ItemExpr*>& list) {
+  GetGameExpression()->CompileList(Cell(row, title), list);
+}
+
+// A list of numbers with empty parts kept (each 0), read only from a
+// cell that is not empty.
+void NumbersIfAny(const char* cell, std::vector<int32_t>& out) {
+  if (!*cell) return;
+  std::vector<int> numbers;
+  EvStrSplitInt(cell, ";", numbers, false);
+  out.insert(out.end(), numbers.begin(), numbers.end());
+}
+
+bool Error(const char* text) {
+  if (ev_base::EvLog* log = RootLog()) log->Error("%s", text);
+  return false;
+}
+
+}  // namespace
+
+// ---- templates ----
+
+bool CGameResTableItem::LoadLine(const EvTableRow& row, CItemClass* c, bool overlay) {
+  if (!overlay) {
+    c->m_ID = Short(row, "ID");
+    c->m_Type = Short(row, "m_Type");
+    c->m_Party = Int(row, "m_Party");
+    c->m_WeaponType = Int(row, "m_WeaponType");
+    std::vector<int> levels;
+    EvStrSplitInt(Cell(row, "m_ItemLevel"), ";", levels, false);
+    if (levels.size() == 1) {
+      c->m_MinLevel = levels[0];
+      c->m_MaxLevel = 99;
+    } else if (levels.size() == 2) {
+      c->m_MinLevel = levels[0];
+      c->m_MaxLevel = levels[1];
+    } else {
+      return false;
+    }
+    c->m_bCanTrade = Flag(row, "m_bCanTrade");
+    c->m_bCanShop = Flag(row, "m_bCanShop");
+    c->m_bCanDrop = Flag(row, "m_bCanDrop");
+    c->m_bCanDelete = Flag(row, "m_bCanDelete");
+    c->m_bCanBank = Flag(row, "m_bCanBank");
+    c->m_bCanSmithing = Flag(row, "m_bCanSmithing");
+    c->m_bCountable = Flag(row, "m_bCountable");
+    c->m_bTaskItem = Flag(row, "m_bTaskItem");
+    c->m_bSingle = Flag(row, "m_bSingle");
+    c->m_UseType = Int(row, "m_UseType");
+    List(row, "m_EquipCondition", c->m_EquipCondition);
+    c->m_Icon = Cell(row, "Icon");
+    c->m_ModelDiff = Int(row, "ModelDiff");
+    static const char* const kModels[ITEM_MODEL_COUNT] = {"Model",  "Model_Ultra1",  "Model_Ultra2",  "Model_Ultra3",
+                                                          "Model2", "Model2_Ultra1", "Model2_Ultra2", "Model2_Ultra3"};
+    for (int i = 0; i < ITEM_MODEL_COUNT; ++i) c->m_Models[i] = Cell(row, kModels[i]);
+    c->m_WeaponLink = Cell(row, "weaponLink");
+    c->m_WeaponLink2 = Cell(row, "weaponLink2");
+    c->m_Weapon1DrawInLink = Cell(row, "weapon1DrawInLink");
+    c->m_Weapon1DrawInLink2 = Cell(row, "weapon1DrawInLink2");
+    c->m_bBothHand = Flag(row, "m_bBothHand");
+    c->m_iPathNum = Int(row, "m_iPathNum");
+    c->m_strInitPath = Cell(row, "m_strInitPath");
+    c->m_Sound = Cell(row, "m_Sound");
+    c->m_InitCount = Short(row, "m_InitCount");
+    c->m_MaxCount = Short(row, "m_MaxCount");
+    c->m_bConsume = Flag(row, "m_bConsume");
+    c->m_bPkDropLock = Flag(row, "m_bPkDropLock");
+    c->m_bNeedLog = Flag(row, "m_bNeedLog");
+    c->m_MaxHardiness = Short(row, "m_MaxHardiness");
+    c->m_Value = Int(row, "m_Value");
+    c->m_CardPoints = Int(row, "m_CardPoints");
+    c->m_bNoDBID = Flag(row, "m_bNoDBID");
+    c->m_DecomposeId = Int(row, "DecomposeId");
+    c->m_WorstColor = Int(row, "WorstColor");
+    NumbersIfAny(Cell(row, "DefaultAttrib"), c->m_DefaultAttrib);
+    c->m_DefaultAttribNum = static_cast<uint8_t>(Int(row, "DefaultAttribNum"));
+    c->m_AttribDelta = static_cast<int8_t>(Int(row, "AttribDelta"));
+    c->m_InitValue = Cell(row, "InitValue");
+    c->m_OtherParam = Cell(row, "OtherParam");
+    c->m_OtherParam2 = Cell(row, "OtherParam2");
+    c->m_OtherParam3 = Cell(row, "OtherParam3");
+    c->m_GemmyLevel = Int(row, "GemmyLevel");
+    NumbersIfAny(Cell(row, "GemmyType"), c->m_GemmyType);
+    EvStrSplit(Cell(row, "m_vstrPathLinks"), ";", c->m_vstrPathLinks, true);
+    if (static_cast<int32_t>(c->m_vstrPathLinks.size()) != c->m_iPathNum) return false;
+    List(row, "m_pPickAction", c->m_pPickAction);
+    List(row, "m_pEquipAction", c->m_pEquipAction);
+    c->m_pEquipPhyArmor = One(row, "m_pEquipPhyArmor");
+    c->m_pEquipMagicArm = One(row, "EquipMagicArm");
+    c->m_pEquipDps = One(row, "m_pEquipDps");
+    c->m_EquipDpsRate = Float(row, "m_EquipDpsRate");
+    c->m_pEquipParry = One(row, "m_pEquipParry");
+    c->m_pEquipDamageAbsorb = One(row, "m_pEquipDamageAbsorb");
+    List(row, "UseCondition", c->m_UseCondition);
+    c->m_IgnoreClientUseCheck = Flag(row, "m_IgnoreClientUseCheck");
+    if (!c->m_ReleaseParam.LoadFromLine(row, true)) return false;
+    c->m_DefaultSkill = Int(row, "DefaultSkill");
+    c->m_bCache = Flag(row, "bcache");
+    std::vector<int> numbers;
+    EvStrSplitInt(Cell(row, "Skills"), ";", numbers, true);
+    c->m_Skills.assign(numbers.begin(), numbers.end());
+    numbers.clear();
+    EvStrSplitInt(Cell(row, "KeyItem"), ";", numbers, true);
+    c->m_KeyItem.assign(numbers.begin(), numbers.end());
+    c->m_DropBag = Int(row, "DropBag");
+  } else {
+    c->m_Name = Cell(row, "Name");
+    c->m_Desc = Cell(row, "Desc");
+    c->m_EquipConditionErrors.clear();
+    c->m_EquipConditionErrors.push_back(Cell(row, "EquipConditionError1"));
+    c->m_EquipConditionErrors.push_back(Cell(row, "EquipConditionError2"));
+    c->m_EquipConditionErrors.push_back(Cell(row, "EquipConditionError3"));
+    std::vector<std::string>& targetErrors = c->m_ReleaseParam.TargetConditionErrors;
+    targetErrors.clear();
+    targetErrors.push_back(Cell(row, "TargetConditionError1"));
+    targetErrors.push_back(Cell(row, "TargetConditionError2"));
+    targetErrors.push_back(Cell(row, "TargetConditionError3"));
+  }
+  // Ids 32768 and above turn negative in 16 bits.
+  if (c->m_ID < 0) return false;
+  if (c->m_bCountable &&
+      (c->m_InitCount < 1 || c->m_MaxCount > 255 || c->m_MaxCount < c->m_InitCount))
+    return false;
+  return true;
+}
+
+// ---- attributes ----
+
+bool CGameResTableAttribAddtion::ReadRow(const EvTableRow& row, SAttribAddtion* a, bool overlay) {
+  (void)overlay;  // the table has no overlay file
+  a->ID = static_cast<uint16_t>(Int(row, "ID"));
+  a->ValueRate = strtod(Cell(row, "ValueRate"), nullptr);
+  a->FactorColor = Int(row, "FactorColor");
+  a->Param1 = Cell(row, "Param1");
+  enum { PARTIES = CItemAttribTable::PARTIES, TYPES = CItemAttribTable::TYPES, COLORS = CItemAttribTable::COLORS };
+  // The index has no list for a colour or party outside its ranges: such a
+  // row could never be picked, so it is refused rather than kept silently.
+  if (static_cast<uint32_t>(a->FactorColor) >= COLORS) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("[Item Attrib Table] Factor Color Must < %d\n", int(COLORS));
+    return false;
+  }
+  const char* party = Cell(row, "FactorParty");
+  a->FactorParty.clear();
+  if (!*party || atoi(party) == ITEM_PARTY_ANY) {
+    for (int p = 0; p < PARTIES; ++p) a->FactorParty.push_back(p);
+  } else {
+    NumbersIfAny(party, a->FactorParty);
+    for (int32_t p : a->FactorParty)
+      if (static_cast<uint32_t>(p) >= PARTIES) {
+        if (ev_base::EvLog* log = RootLog()) log->Error("[Item Attrib Table] Factor Party Must < %d\n", int(PARTIES));
+        return false;
+      }
+  }
+  const char* type = Cell(row, "FactorType");
+  a->FactorType.clear();
+  if (*type && atoi(type) != 0) {
+    NumbersIfAny(type, a->FactorType);
+    for (int32_t t : a->FactorType) {
+      if (t >= TYPES) {
+        if (ev_base::EvLog* log = RootLog()) log->Error("[Item Attrib Table] Factor Type Must < %d\n", int(TYPES));
+        return false;
+      }
+      if (t < 0) return Error("[Item Attrib Table] Factor Type Must >= 0\n");
+    }
+  }
+  for (int i = 0; i < SAttribAddtion::EXPR_COUNT; ++i) a->m_pExprs[i] = One(row, SAttribAddtion::kExprColumns[i]);
+  return a->ID != 0xffff;
+}
+
+// ---- compose, decompose ----
+
+bool CGameResTableItemCompose::ReadRow(const EvTableRow& row, SItemCompose* r, bool overlay) {
+  (void)overlay;
+  r->ID = Int(row, "ID");
+  r->Name = Cell(row, "Name");
+  r->Desc = Cell(row, "Desc");
+  r->Product = Int(row, "Product");
+  r->NeedSkill = Int(row, "NeedSkill");
+  r->NeedSkillLev = Int(row, "NeedSkillLev");
+  const char* materials = Cell(row, "Materials");
+  if (atoi(materials) != 0) NumbersIfAny(materials, r->Materials);
+  const char* counts = Cell(row, "MaterialNums");
+  if (atoi(counts) != 0) NumbersIfAny(counts, r->MaterialNums);
+  r->AttribId = Int(row, "AttribId");
+  r->AttribDelta = static_cast<int8_t>(Int(row, "AttribDelta"));
+  r->GemmyAbility = Int(row, "GemmyAbility");
+  r->BindType = Int(row, "BindType");
+  r->CDTime = One(row, "CDTime");
+  return static_cast<uint32_t>(r->ID) < 0xffffu && r->Materials.size() == r->MaterialNums.size();
+}
+
+bool CGameResTableItemDecompose::ReadRow(const EvTableRow& row, SItemDecompose* r, bool overlay) {
+  (void)overlay;
+  r->ID = Int(row, "ID");
+  r->Color = Int(row, "Color");
+  r->MinLevel = Int(row, "MinLevel");
+  r->MaxLevel = Int(row, "MaxLevel");
+  std::vector<int> items;
+  EvStrSplitInt(Cell(row, "Items"), ";", items, false);
+  r->Items.assign(items.begin(), items.end());
+  EvStrSplitFloat(Cell(row, "Rates"), ";", r->Rates, false);
+  return r->Items.size() == r->Rates.size();
+}
+
+// ---- smithing ----
+
+bool CGameResTableItemSmithing::ReadRow(const EvTableRow& row, SItemSmithing* r, bool overlay) {
+  (void)overlay;
+  r->ID = Int(row, "ID");
+  r->Rate = Int(row, "Rate");
+  r->Gem_Trump = Int(row, "Gem_Trump");
+  r->Gem_Armor = Int(row, "Gem_Armor");
+  r->Gem_Rider = Int(row, "Gem_Rider");
+  r->Fare_Trump = Int(row, "Fare_Trump");
+  r->Fare_Armor = Int(row, "Fare_Armor");
+  r->Fare_Rider = Int(row, "Fare_Rider");
+  r->Falling_Min = Int(row, "Falling_Min");
+  r->Falling_Max = Int(row, "Falling_Max");
+  r->MatRate = Int(row, "MatRate");
+  return r->Falling_Min >= 0 && r->Falling_Max >= r->Falling_Min;
+}
+
+bool CGameResTableItemSmith::ReadRow(const EvTableRow& row, SItemSmithLevel* r, bool overlay) {
+  (void)overlay;
+  r->ID = Int(row, "ID");
+  r->DmgRate = Float(row, "DmgRate");
+  r->DmgAbs = Int(row, "DmgAbs");
+  r->ArmorRate = Float(row, "ArmorRate");
+  r->ArmorAbs = Int(row, "ArmorAbs");
+  r->MagicArmorRate = Float(row, "MagicArmorRate");
+  r->MagicArmorAbs = Int(row, "MagicArmorAbs");
+  return true;
+}
+
+// ---- egg rewards ----
+
+bool CGameResTableItemEgg::ReadRow(const EvTableRow& row, SItemEggReward* record, bool overlay) {
+  (void)record;
+  (void)overlay;
+  const int32_t groupId = Int(row, "GroupId");
+  const int32_t kind = Int(row, "RewardType");
+  std::vector<int> params;
+  std::vector<float> rates;
+  const char* items = Cell(row, "Items");
+  if (*items) EvStrSplitInt(items, ";", params, false);
+  const char* rateCell = Cell(row, "Rates");
+  if (*rateCell) EvStrSplitFloat(rateCell, ";", rates, false);
+  double colours[SItemEggRewardGroup::COLORS];
+  static const char* const kColourColumns[SItemEggRewardGroup::COLORS] = {
+      "ColorRate1", "ColorRate2", "ColorRate3", "ColorRate4", "ColorRate5", "ColorRate6"};
+  for (int c = 0; c < SItemEggRewardGroup::COLORS; ++c) colours[c] = strtod(Cell(row, kColourColumns[c]), nullptr);
+  if (params.size() != rates.size()) return Error("[CGameResTableItemEgg::LoadLine] Param count != rate count\n");
+  SItemEggRewardGroup& group = m_pManager->UseGroup(groupId);
+  if (kind < 1 || kind > 5) return Error("[CGameResTableItemEgg::LoadLine] Invalid magicEgg type\n");
+  for (size_t i = 0; i < params.size(); ++i) {
+    group.m_RateSum = std::min(100.0, std::max(0.0, group.m_RateSum + rates[i]));
+    group.m_Types.push_back(kind);
+    group.m_CumRates.push_back(group.m_RateSum);
+    group.m_Params.push_back(params[i]);
+    for (int c = 0; c < SItemEggRewardGroup::COLORS; ++c)
+      group.m_ColorRates[c].push_back(kind == 1 ? colours[c] / 100.0 : 0.0);
+  }
+  return true;
+}
+
+SItemEggRewardGroup& CItemEggRewardMgr::UseGroup(int32_t groupId) {
+  auto it = m_groups.find(groupId);
+  if (it == m_groups.end()) {
+    it = m_groups.emplace(groupId, SItemEggRewardGroup()).first;
+    it->second.m_GroupId = groupId;
+  }
+  return it->second;
+}
+
+const SItemEggRewardGroup* CItemEggRewardMgr::FindGroup(int32_t groupId) const {
+  auto it = m_groups.find(groupId);
+  return it == m_groups.end() ? nullptr : &it->second;
+}
+
+bool CItemEggRewardMgr::LoadResource() { return LoadResourceFrom(GetLocalizeCommonFile("item/item_eggs.csv").c_str()); }
+
+bool CItemEggRewardMgr::LoadResourceFrom(const char* path) {
+  delete m_pTable;
+  m_pTable = new CGameResTableItemEgg(this);
+  if (!m_pTable->Load(path, false, nullptr, nullptr))
+    return Error("[CItemEggRewardMgr::LoadResource] Init ItemEgg Table Error!\n");
+  // In group order, so that the first group reported is the same every run.
+  std::map<int32_t, const SItemEggRewardGroup*> ordered;
+  for (const auto& entry : m_groups) ordered[entry.first] = &entry.second;
+  for (const auto& entry : ordered) {
+    if (entry.second->m_RateSum < 99.0) {
+      if (ev_base::EvLog* log = RootLog())
+        log->Error("[CItemEggRewardMgr::LoadResource] 出现几率之和不等于100 (GroupID=%d,Rate=%d)\n", entry.first,
+                   static_cast<int>(entry.second->m_RateSum));
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---- suits ----
+
+bool CGameResTableItemSuit::ReadRow(const EvTableRow& row, SItemSuit* s, bool overlay) {
+  if (overlay) {
+    s->Name = Cell(row, "Name");
+    static const char* const kHints[SItemSuit::ACTIONS - 1] = {
+        "Action1_hint", "Action2_hint", "Action3_hint", "Action4_hint", "Action5_hint",
+        "Action6_hint", "Action7_hint", "Action8_hint", "Action9_hint", "Action10_hint"};
+    for (int k = 1; k < SItemSuit::ACTIONS; ++k) s->m_ActionHints[k] = Cell(row, kHints[k - 1]);
+    return true;
+  }
+  s->ID = Int(row, "ID");
+  s->Icon = Cell(row, "Icon");
+  s->AppearenceEffect = Cell(row, "AppearenceEffect");
+  s->EffectLink = Cell(row, "EffectLink");
+  s->AppearenceEffect_Women = Cell(row, "AppearenceEffect_Women");
+  s->EffectLink_Women = Cell(row, "EffectLink_Women");
+  if (s->AppearenceEffect_Women.empty()) s->AppearenceEffect_Women = s->AppearenceEffect;
+  if (s->EffectLink_Women.empty()) s->EffectLink_Women = s->EffectLink;
+  s->Items.clear();
+  NumbersIfAny(Cell(row, "Items"), s->Items);
+  static const char* const kActions[SItemSuit::ACTIONS - 1] = {"Action_1", "Action_2", "Action_3", "Action_4",
+                                                               "Action_5", "Action_6", "Action_7", "Action_8",
+                                                               "Action_9", "Action_10"};
+  for (std::vector<ItemExpr*>& list : s->m_Actions) list.clear();
+  for (int k = 1; k < SItemSuit::ACTIONS; ++k) List(row, kActions[k - 1], s->m_Actions[k]);
+  if (s->Items.size() < SItemSuit::MIN_ITEMS || s->Items.size() > SItemSuit::MAX_ITEMS)
+    return Error("[CGameResTableItemSuit::LoadLine] the suit items count is invalid\n");
+  return true;
+}
+
+bool CItemSuitMgr::LoadResource(CGameResTable<CItemClass>* items) {
+  delete m_pTable;
+  m_pTable = new CGameResTableItemSuit();
+  if (!m_pTable->Load(GetLocalizeCommonFile("item/item_suits.csv").c_str(), false, nullptr, nullptr))
+    return Error("[ItemSuit] Table Init FAILED\n");
+  if (!m_pTable->Load((GetLanguageTextDir() + "itemsuits_desc.csv").c_str(), true, nullptr, nullptr))
+    return Error("[ItemSuit] Desc Table Init FAILED\n");
+  std::map<int32_t, SItemSuit*> ordered(m_pTable->GetIdIndex().begin(), m_pTable->GetIdIndex().end());
+  for (const auto& entry : ordered) {
+    for (int32_t itemId : entry.second->Items) {
+      CItemClass* c = items ? items->Find(itemId) : nullptr;
+      if (!c) {
+        if (ev_base::EvLog* log = RootLog())
+          log->Error("[CItemSuitMgr::LoadResource] the suit item index [%d] NOT FOUND\n", itemId);
+        return false;
+      }
+      c->m_pSuit = entry.second;
+    }
+  }
+  return true;
+}
+
+// ---- the holders' loads ----
+
+bool CItemAttribTable::LoadResource() {
+  SetTable(nullptr);
+  CGameResTableAttribAddtion* table = new CGameResTableAttribAddtion();
+  m_pTable = table;
+  if (!table->Load(GetLocalizeCommonFile("item/item_attribs.csv").c_str(), false, &LanFind, "table"))
+    return Error("初始化 [Attrib] 表格出错\n");
+  SetTable(table);
+  return true;
+}
+
+bool CItemComposeTable::LoadResource() {
+  SetTable(new CGameResTableItemCompose());
+  if (!m_pTable->Load(GetLocalizeCommonFile("item/item_compose.csv").c_str(), false, &LanFind, "table"))
+    return Error("初始化 [ItemCompose] 表格出错\n");
+  return true;
+}
+
+bool CItemDecomposeTable::LoadResource() {
+  SetTable(new CGameResTableItemDecompose());
+  if (!m_pTable->Load(GetLocalizeCommonFile("item/item_decompose.csv").c_str(), false, &LanFind, "table"))
+    return Error("Init [ItemDecompose] Table Error!\n");
+  return true;
+}
+
+std::vector<SItemSmithLevel> ItemSmithLevels;
+
+namespace {
+CGameResTableItemSmith* s_pItemSmithTable = nullptr;
+}  // namespace
+
+CItemSmithingTable::~CItemSmithingTable() {
+  delete m_pTable;
+  delete s_pItemSmithTable;
+  s_pItemSmithTable = nullptr;
+}
+
+bool CItemSmithingTable::LoadResource(int32_t maxLevel) {
+  SetTable(new CGameResTableItemSmithing());
+  if (!m_pTable->Load(GetLocalizeCommonFile("item/item_smithing.csv").c_str(), false, &LanFind, "table"))
+    return Error("Init [ItemSmithing] Table Error!\n");
+  for (int32_t level = 1; level <= maxLevel; ++level)
+    if (!m_pTable->Find(level)) return Error("Init [ItemSmithing] Table Error!\n");
+  delete s_pItemSmithTable;
+  s_pItemSmithTable = new CGameResTableItemSmith();
+  if (!s_pItemSmithTable->Load(GetLocalizeCommonFile("item/data_itemsmith.csv").c_str(), false, &LanFind, "table"))
+    return Error("初始化 [data_itemsmith.csv] 表格出错\n");
+  if (ItemSmithLevels.size() < static_cast<size_t>(maxLevel) + 1) ItemSmithLevels.resize(static_cast<size_t>(maxLevel) + 1);
+  ItemSmithLevels[0] = SItemSmithLevel();
+  for (int32_t level = 1; level <= maxLevel; ++level) {
+    const SItemSmithLevel* row = s_pItemSmithTable->Find(level);
+    if (!row) {
+      if (ev_base::EvLog* log = RootLog()) log->Error("can't find smith lev [%d]\n", level);
+      return false;
+    }
+    ItemSmithLevels[static_cast<size_t>(level)] = *row;
+  }
+  return true;
+}

@@ -1,0 +1,499 @@
+// The item tables' rows, the item system's start-up from its files, and the
+// create-string readers.
+#include "item_rules_support.h"
+
+#include <map>
+
+#include "shared/gs_item/create_string.h"
+#include "shared/gs_item/item_tables.h"
+#include "shared/gs_item/soul_flash_class.h"
+
+namespace {
+
+using namespace rulestest;
+
+const char kItemTitles[] =
+    "ID,m_Type,m_Party,m_ItemLevel,m_bCountable,m_InitCount,m_MaxCount,m_iPathNum,m_vstrPathLinks,"
+    "DefaultAttrib,Special,ReleaseType,graph_MissileType,graph_MissileParam,graph_Param2,Skills\n";
+
+class ItemTablesTest : public RulesTest {
+ protected:
+  // Loads the item rows under the standard titles; the table is kept.
+  bool LoadItems(const std::string& rows) {
+    table.reset(new CGameResTableItem());
+    const std::string text = kItemTitles + rows;
+    return table->LoadFromMemory("items.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr);
+  }
+  template <class Table>
+  static bool LoadInto(Table& t, const std::string& text) {
+    return t.LoadFromMemory("t.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr);
+  }
+  std::unique_ptr<CGameResTableItem> table;
+};
+
+TEST_F(ItemTablesTest, ItemLevelsTakeOneOrTwoNumbers) {
+  const struct {
+    const char* cell;
+    bool ok;
+    int32_t min, max;
+  } cases[] = {{"", true, 0, 99}, {"5", true, 5, 99}, {"5;10", true, 5, 10}, {"5;", true, 5, 99}, {"1;2;3", false, 0, 0}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(LoadItems(std::string("7,1,0,") + c.cell + ",0,0,0,0,,,0\n"), c.ok) << c.cell;
+    if (!c.ok) continue;
+    const CItemClass* item = table->Find(7);
+    ASSERT_NE(item, nullptr) << c.cell;
+    EXPECT_EQ(item->m_MinLevel, c.min) << c.cell;
+    EXPECT_EQ(item->m_MaxLevel, c.max) << c.cell;
+  }
+}
+
+TEST_F(ItemTablesTest, RowChecksOfPathLinksCountsAndIds) {
+  const struct {
+    const char* row;
+    bool ok;
+  } cases[] = {
+      {"7,1,0,1,0,0,0,2,a;;b,,0", true},   // the empty part is dropped
+      {"7,1,0,1,0,0,0,2,a,,0", false},     // one link for two
+      {"7,30,0,1,1,0,5,0,,,0", false},     // a stack of none
+      {"7,30,0,1,1,1,256,0,,,0", false},   // larger than a byte
+      {"7,30,0,1,1,5,4,0,,,0", false},     // largest below the first
+      {"7,30,0,1,1,1,1,0,,,0", true},
+      {"7,30,0,1,0,0,0,0,,,0", true},      // not countable: no count checks
+      {"40000,1,0,1,0,0,0,0,,,0", false},  // negative in 16 bits
+      {"7,1,0,1,0,0,0,0,,,16", false},     // release Special beyond 15
+  };
+  for (const auto& c : cases) EXPECT_EQ(LoadItems(std::string(c.row) + "\n"), c.ok) << c.row;
+  EXPECT_TRUE(Logged("ERRO ReleaseParam Special Error!\n")) << All();
+}
+
+TEST_F(ItemTablesTest, ListsKeepOrDropTheirEmptyParts) {
+  ASSERT_TRUE(LoadItems("1,1,0,1,0,0,0,0,,,0,,,,,4;;5\n2,1,0,1,0,0,0,0,,12;,0\n3,1,0,1,0,0,0,0,,12;;5,0\n")) << All();
+  EXPECT_TRUE(table->Find(1)->m_DefaultAttrib.empty());
+  EXPECT_EQ(table->Find(1)->m_Skills, (std::vector<int32_t>{4, 5}));
+  EXPECT_EQ(table->Find(2)->m_DefaultAttrib, (std::vector<int32_t>{12}));
+  EXPECT_EQ(table->Find(3)->m_DefaultAttrib, (std::vector<int32_t>{12, 0, 5}));
+}
+
+TEST_F(ItemTablesTest, TheRowCarriesItsPresentationAndTheOverlayItsTexts) {
+  ASSERT_TRUE(LoadItems("9,1,0,1,0,0,0,0,,,3,2,1,500;1;2;3;4;5,5\n8,1,0,1,0,0,0,0,,,0,3,1,500;1,6\n")) << All();
+  const SReleaseParam& release = table->Find(9)->m_ReleaseParam;
+  EXPECT_TRUE(release.HasPreAction && release.HasLaunch && !release.HasLoading);
+  EXPECT_EQ(release.Special, 3);
+  ASSERT_EQ(release.PresentParams.size(), 1u);
+  EXPECT_FLOAT_EQ(release.PresentParams[0].graph_MissileParam[0], 0.5f);
+  EXPECT_FLOAT_EQ(release.PresentParams[0].graph_MissileParam[5], 5.0f);
+  EXPECT_EQ(release.PresentParams[0].graph_Param2, 0);  // 5 is a retired move mode
+  EXPECT_EQ(table->Find(8)->m_ReleaseParam.PresentParams[0].graph_Param2, 6);
+  EXPECT_TRUE(Logged("ERRO SReleaseParam::LoadFromLine: parse 子弹参数 error.\n")) << All();
+  const std::string overlay = "ID,Name,Desc,EquipConditionError2,TargetConditionError1\n9,Bow,Long bow,too weak,no target\n77,None,\n";
+  ASSERT_TRUE(table->LoadFromMemory("items_desc.csv", overlay.data(), static_cast<int>(overlay.size()), true, nullptr, nullptr));
+  const CItemClass* bow = table->Find(9);
+  EXPECT_EQ(bow->m_Name, "Bow");
+  EXPECT_EQ(bow->m_EquipConditionErrors, (std::vector<std::string>{"", "too weak", ""}));
+  EXPECT_EQ(bow->m_ReleaseParam.TargetConditionErrors, (std::vector<std::string>{"no target", "", ""}));
+  EXPECT_EQ(table->Find(8)->m_Name, "");
+  EXPECT_EQ(table->Find(77), nullptr);
+}
+
+TEST_F(ItemTablesTest, PresentationRecordsAreFoundByIdWeaponAndSex) {
+  SReleaseParam release;
+  auto add = [&](int id, int weapon, int sex, int param2) {
+    SSkillPresentParam p;
+    p.ID = id, p.WeaponType = weapon, p.Sex = sex, p.graph_Param2 = param2;
+    release.PresentParams.push_back(p);
+  };
+  add(5, 3, 0, 1);
+  EXPECT_EQ(release.FindGraphParam(9, 7, 1)->graph_Param2, 1);  // the only record, whatever the keys
+  add(5, 0, 1, 2);
+  add(5, 0, 0, 3);
+  add(5, 4, 1, 4);
+  const struct {
+    int weapon, sex, param2;  // -1: none
+  } cases[] = {{3, 0, 1}, {3, 2, 1}, {4, 1, 4}, {4, 0, 3}, {9, 2, 3}, {9, 1, 2}, {3, 1, 2}};
+  for (const auto& c : cases) {
+    const SSkillPresentParam* p = release.FindGraphParam(5, c.weapon, c.sex);
+    ASSERT_NE(p, nullptr) << c.weapon << " " << c.sex;
+    EXPECT_EQ(p->graph_Param2, c.param2) << c.weapon << " " << c.sex;
+  }
+  EXPECT_EQ(release.FindGraphParam(6, 3, 0), nullptr);
+}
+
+TEST_F(ItemTablesTest, AttributesEnterTheListsOfTheirPartiesTypesAndColour) {
+  CGameResTableAttribAddtion* attribs = new CGameResTableAttribAddtion();
+  ASSERT_TRUE(LoadInto(*attribs,
+                       "ID,FactorColor,FactorParty,FactorType,pStr\n"
+                       "1,2,,5,1\n2,2,6;2,5;199,2\n3,3,0;3,5,3\n4,1,1;;2,7,4\n5,2,,,5\n6,2,,0;5,6\n"))
+      << All();
+  CItemAttribTable index;
+  index.SetTable(attribs);
+  EXPECT_EQ(index.Find(4)->FactorParty, (std::vector<int32_t>{1, 0, 2}));
+  EXPECT_EQ(index.Find(2)->FactorParty.size(), 7u);
+  EXPECT_NE(index.Find(1)->m_pExprs[2], nullptr);  // "pStr"
+  const struct {
+    uint32_t party, type, colour;
+    std::vector<int> ids;
+  } cases[] = {{0, 5, 2, {1, 2}}, {6, 5, 2, {1, 2}}, {2, 199, 2, {2}}, {3, 5, 3, {3}}, {1, 5, 3, {}},
+               {0, 7, 1, {4}},    {2, 7, 1, {4}},    {3, 7, 1, {}}};
+  for (const auto& c : cases) {
+    std::vector<int> got;
+    for (const SAttribAddtion* a : index.GetIndexList(c.party, c.type, c.colour)) got.push_back(a->ID);
+    EXPECT_EQ(got, c.ids) << c.party << "/" << c.type << "/" << c.colour;
+  }
+  // Ids 5 and 6 name no type: in no list, found by id.
+  ASSERT_NE(index.Find(5), nullptr);
+  EXPECT_EQ(index.Find(0), nullptr);
+  std::map<int, int> picked;
+  for (int i = 0; i < 400; ++i) ++picked[index.PickRandom(0, 5, 2)->ID];
+  EXPECT_GT(picked[1], 100);
+  EXPECT_GT(picked[2], 100);
+  EXPECT_EQ(index.PickRandom(0, 5, 0), nullptr);
+  EXPECT_EQ(index.PickRandom(7, 5, 2), nullptr);
+  EXPECT_EQ(index.PickRandom(0, 200, 2), nullptr);
+}
+
+TEST_F(ItemTablesTest, AttributeRowsWithoutAPlaceInTheIndexFailTheTable) {
+  const struct {
+    const char* row;
+    const char* line;
+  } cases[] = {{"1,2,,5;200", "ERRO [Item Attrib Table] Factor Type Must < 200\n"},
+               {"65535,2,,5", nullptr},
+               {"1,7,,5", "ERRO [Item Attrib Table] Factor Color Must < 7\n"},
+               {"1,2,0;7,5", "ERRO [Item Attrib Table] Factor Party Must < 7\n"},
+               {"1,2,,5;-1", "ERRO [Item Attrib Table] Factor Type Must >= 0\n"}};
+  for (const auto& c : cases) {
+    lines.clear();
+    CGameResTableAttribAddtion attribs;
+    EXPECT_FALSE(LoadInto(attribs, std::string("ID,FactorColor,FactorParty,FactorType\n") + c.row + "\n")) << c.row;
+    if (c.line) {
+      EXPECT_TRUE(Logged(c.line)) << c.row << All();
+    }
+  }
+}
+
+TEST_F(ItemTablesTest, ComposeDecomposeAndSmithingRows) {
+  const std::string compose = "ID,Product,Materials,MaterialNums\n";
+  const struct {
+    const char* rows;
+    bool ok;
+  } composeCases[] = {{"1,9,101;102,2;5", true}, {"1,9,0,", true}, {"1,9,0;101,", true},
+                      {"1,9,101,", false},       {"65535,9,,", false}};
+  for (const auto& c : composeCases) {
+    CGameResTableItemCompose t;
+    EXPECT_EQ(LoadInto(t, compose + c.rows + "\n"), c.ok) << c.rows;
+  }
+  CGameResTableItemCompose recipes;
+  ASSERT_TRUE(LoadInto(recipes, compose + "1,9,101;102,2;5\n2,9,0;101,\n"));
+  EXPECT_EQ(recipes.Find(1)->Materials, (std::vector<int32_t>{101, 102}));
+  EXPECT_EQ(recipes.Find(1)->MaterialNums, (std::vector<int32_t>{2, 5}));
+  EXPECT_TRUE(recipes.Find(2)->Materials.empty());
+
+  CGameResTableItemDecompose rules;
+  ASSERT_TRUE(LoadInto(rules, "ID,Color,Items,Rates\n1,1,,\n"));
+  EXPECT_EQ(rules.Find(1)->Items, (std::vector<int32_t>{0}));
+  EXPECT_EQ(rules.Find(1)->Rates, (std::vector<float>{0.0f}));
+  CGameResTableItemDecompose broken;
+  EXPECT_FALSE(LoadInto(broken, "ID,Color,Items,Rates\n1,1,5;6,0.5\n"));
+
+  const struct {
+    const char* row;
+    bool ok;
+  } smithCases[] = {{"1,2,1", false}, {"1,0,0", true}, {"1,-1,3", false}, {"1,1,3", true}};
+  for (const auto& c : smithCases) {
+    CGameResTableItemSmithing t;
+    EXPECT_EQ(LoadInto(t, std::string("ID,Falling_Min,Falling_Max\n") + c.row + "\n"), c.ok) << c.row;
+  }
+}
+
+TEST_F(ItemTablesTest, EachLoadFindsItsOwnColumnsWhateverTheTitleOrder) {
+  const char* const texts[] = {"ID,Product,NeedSkill\n1,10,20\n", "ID,NeedSkill,Product\n1,10,20\n",
+                               "ID,NeedSkill\n1,10\n", "ID,Product,NeedSkill\n1,10,20\n"};
+  const int products[] = {10, 20, 0, 10};
+  for (int i = 0; i < 4; ++i) {
+    CGameResTableItemCompose t;
+    ASSERT_TRUE(LoadInto(t, texts[i])) << i;
+    EXPECT_EQ(t.Find(1)->Product, products[i]) << i;
+  }
+}
+
+// ---- the start-up from files ----
+
+// Every file of the item system, good, under "local/".
+std::map<std::string, std::string> GoodFiles() {
+  return {
+      {"local/item/items.csv",
+       "ID,m_Type,m_Party,m_ItemLevel,m_bCountable,m_InitCount,m_MaxCount,m_bCanSmithing,InitValue\n"
+       "1001,1,0,10,0,0,0,1,\n1002,4,6,12,0,0,0,1,\n1003,5,6,12,0,0,0,1,\n2001,30,6,1,1,1,20,0,\n"
+       "2002,54,6,35,1,1,20,0,\n2003,64,6,1,1,1,5,0,1\n"},
+      {"local/items_desc.csv", "ID,Name,Desc\n1001,Sword,A sword\n1002,Helm,\n2001,Potion,\n2002,Stone,\n"},
+      {"local/item/item.lua",
+       "ItemMaxSmithingLevel = 2\nItemColorAttribDeltaRateMax = 266\nbSmithingFailMedia = true\n"
+       "ItemSmithing_PlusAttrib_Trump = {0, 5}\nItemSmithing_PlusAttrib_Armor = {0, 6, 7}\n"},
+      {"local/item/item_attribs.csv", "ID,ValueRate,FactorColor,FactorParty,FactorType,pStr\n5,1,1,6,1,1\n6,1,2,0;3,4,2\n"},
+      {"local/item/item_compose.csv", "ID,Name,Product,Materials,MaterialNums\n1,Brew,2001,2001,2\n"},
+      {"local/item/item_smithing.csv", "ID,Rate,Falling_Min,Falling_Max\n1,90,0,0\n2,80,0,1\n3,70,1,1\n"},
+      {"local/item/data_itemsmith.csv",
+       "ID,DmgRate,DmgAbs,ArmorRate,ArmorAbs,MagicArmorRate,MagicArmorAbs\n1,1.1,1,1.1,1,1.1,1\n2,1.2,2,1.2,2,1.2,2\n"},
+      {"local/item/item_eggs.csv", "ID,GroupId,RewardType,Items,Rates,ColorRate3\n1,7,1,1001,60,25\n2,7,2,100,39.5,25\n"},
+      {"local/item/item_suits.csv", "ID,Icon,AppearenceEffect,EffectLink,Items\n1,suit,glow,root,1002;1003\n"},
+      {"local/itemsuits_desc.csv", "ID,Name,Action2_hint\n1,Iron,two pieces\n"},
+      {"local/item/item_decompose.csv", "ID,Color,MinLevel,MaxLevel,Items,Rates\n1,1,1,20,2001,0.5\n"},
+      {"local/creature/soulflash.csv", "ID,Name,ItemResId,AttackMode,AttribGrow\n1,Flash,3001,1,5&2\n"},
+      {"local/creature/soul.lua",
+       "Soul_MakeStone_MinLevel = 20\nSoulStone_OpenLev = 30\nSoul_MakeStone_LowerLev = 5\n"
+       "SoulStone_TradeNeedLev = 40\n"
+       "SoulStoneTypes = { [1] = { needSoulRate = 1.5, composeNeedMoney = {10, 20},\n"
+       "  partyItems = { {party = 0, items = {3001}}, {party = 0, items = {3002, 3003}} } } }\n"
+       "SoulFlash_Birth_NeedMoney = 100\nSoulFlash_ExpRate = 0.5\n"
+       "SoulFlashBonus_AttackMode = { [1] = 5, [2] = 6 }\nSoulFlashBonus_DefenceMode = { [2] = 7 }\n"
+       "SoulFlashBonus_AttackPlusMode = {}\n"
+       "SoulFlashDamageExpr_AttackMode = \"1+2\"\nSoulFlashDamageExpr_DefenceMode = \"3\"\n"
+       "SoulFlashDamageExpr_AttackPlusMode = \"4*2\"\nSoulFlashCD_DefenceMode = 1500\n"
+       "function GetMakeSoulStoneNeed_Base(l) return l * 10 end\n"},
+  };
+}
+
+class ItemStartTest : public ItemTablesTest {
+ protected:
+  void PutAll(const std::map<std::string, std::string>& files) {
+    for (const auto& f : files) CreTest::Put(f.first, f.second);
+  }
+};
+
+TEST_F(ItemStartTest, TheSystemStartsFromItsFilesAndExitFreesEverything) {
+  PutAll(GoodFiles());
+  CGsItem system;
+  ASSERT_TRUE(system.Init(nullptr)) << All();
+  EXPECT_EQ(system.FindItemClass(1001)->m_Name, "Sword");
+  EXPECT_EQ(system.FindItemClass(1003)->m_Name, "");  // no overlay row
+  ASSERT_NE(system.GetSuitMgr()->Find(1), nullptr);
+  EXPECT_EQ(system.FindItemClass(1002)->m_pSuit, system.GetSuitMgr()->Find(1));
+  EXPECT_EQ(system.FindItemClass(1001)->m_pSuit, nullptr);
+  EXPECT_EQ(system.GetSuitMgr()->Find(1)->EffectLink_Women, "root");
+  EXPECT_EQ(system.GetSuitMgr()->Find(1)->m_ActionHints[2], "two pieces");
+  EXPECT_EQ(system.m_ItemMaxSmithingLevel, 2);
+  EXPECT_EQ(system.m_ItemColorAttribDeltaRateMax, 10);  // the low byte of 266
+  EXPECT_TRUE(system.m_bSmithingFailMedia);
+  EXPECT_EQ(system.m_ItemSmithing_PlusAttrib_Armor, (std::vector<uint32_t>{0, 6, 7}));
+  ASSERT_EQ(ItemSmithLevels.size(), 3u);
+  EXPECT_FLOAT_EQ(ItemSmithLevels[0].DmgRate, 1.0f);
+  EXPECT_EQ(ItemSmithLevels[0].DmgAbs, 0);
+  EXPECT_FLOAT_EQ(ItemSmithLevels[2].ArmorRate, 1.2f);
+  ASSERT_NE(system.GetSmithingTable()->Find(3), nullptr);  // kept beyond the highest level
+  ASSERT_NE(system.GetEggRewardMgr()->FindGroup(7), nullptr);
+  EXPECT_DOUBLE_EQ(system.GetEggRewardMgr()->FindGroup(7)->m_RateSum, 99.5);
+  EXPECT_DOUBLE_EQ(system.GetEggRewardMgr()->FindGroup(7)->m_ColorRates[2][0], 0.25);
+  EXPECT_DOUBLE_EQ(system.GetEggRewardMgr()->FindGroup(7)->m_ColorRates[2][1], 0.0);  // kind 2
+  EXPECT_EQ(system.GetAttribTable()->GetIndexList(3, 4, 2).size(), 1u);
+  ASSERT_NE(system.GetComposeTable()->Find(1), nullptr);
+  ASSERT_NE(system.GetDecomposeTable()->FindRow(10, 1), nullptr);
+  ASSERT_NE(system.FindSoulFlashClass(1), nullptr);
+  const SSoulStoneType* stone = system.FindSoulStoneType(1);
+  ASSERT_NE(stone, nullptr);
+  EXPECT_DOUBLE_EQ(stone->needSoulRate, 1.5);
+  EXPECT_EQ(stone->composeNeedMoney, (std::vector<int32_t>{10, 20}));
+  ASSERT_EQ(stone->partyItems.size(), 1u);  // the second list of party 0 wins
+  EXPECT_EQ(stone->partyItems[0].second, (std::vector<int32_t>{3002, 3003}));
+  EXPECT_EQ(system.m_SoulStone_TradeNeedLev, 40);
+  EXPECT_EQ(system.m_SoulFlash_Birth_NeedMoney, 100u);
+  EXPECT_FLOAT_EQ(system.m_SoulFlash_ExpRate, 0.5f);
+  EXPECT_EQ(system.m_SoulFlashModes[0].m_Bonus[2], 6u);
+  EXPECT_EQ(system.m_SoulFlashModes[1].m_Bonus[2], 7u);
+  EXPECT_EQ(system.m_SoulFlashModes[1].m_CD, 1500u);
+  for (const SSoulFlashModeSetting& mode : system.m_SoulFlashModes) EXPECT_NE(mode.m_pDamageExpr, nullptr);
+  ASSERT_NE(system.m_pItemScript, nullptr);
+  ASSERT_NE(system.m_pSoulScript, nullptr);
+  system.Exit();
+  EXPECT_EQ(system.GetItemTable(), nullptr);
+  EXPECT_EQ(system.GetSuitMgr(), nullptr);
+  EXPECT_EQ(system.m_pSoulScript, nullptr);
+  // Settings the scripts leave out read as 0; the script host names them.
+  for (const std::string& l : lines)
+    if (l.rfind("ERRO get script var ", 0) != 0) {
+      EXPECT_NE(l.rfind("ERRO", 0), 0u) << l << All();
+    }
+}
+
+TEST_F(ItemStartTest, EachBrokenFileStopsTheStartWithItsLine) {
+  const struct {
+    const char* file;
+    const char* text;  // nullptr: the file is missing
+    const char* line;  // nullptr: no line of the start-up's own
+  } cases[] = {
+      {"local/item/items.csv", nullptr, "ERRO 初始化 [Item] 表格出错\n"},
+      {"local/item/items.csv", "ID,m_ItemLevel\n1001,1;2;3\n", "ERRO 初始化 [Item] 表格出错\n"},
+      {"local/items_desc.csv", nullptr, "ERRO 初始化 [Item] 语言出错\n"},
+      {"local/item/item.lua", "ItemMaxSmithingLevel = ", "ERRO [CGsItem::Init] Load item.lua ERROR!\n"},
+      {"local/item/item.lua", "ItemMaxSmithingLevel = 0", nullptr},
+      {"local/item/item.lua",
+       "ItemMaxSmithingLevel = 256\nItemSmithing_PlusAttrib_Trump = {}\nItemSmithing_PlusAttrib_Armor = {}\n",
+       "ERRO [CGsItem::Init] ItemMaxSmithingLevel 256 > 255\n"},
+      {"local/item/item.lua", "ItemMaxSmithingLevel = 2\nItemSmithing_PlusAttrib_Trump = {1, 2}\nItemSmithing_PlusAttrib_Armor = {1}\n",
+       "ERRO [CGsItem::Init] sizeof(ItemSmithing_PlusAttrib_Trump或者ItemSmithing_PlusAttrib_Armor) < ItemMaxSmithingLevel"},
+      {"local/item/item_attribs.csv", "ID,FactorColor,FactorType\n5,1,5;200\n", "ERRO [CGsItem::Init] Attrib Init Error!\n"},
+      {"local/item/item_compose.csv", "ID,Materials,MaterialNums\n1,101,\n", "ERRO [CGsItem::Init] ItemCompose Init Error!\n"},
+      {"local/item/item_smithing.csv", "ID,Rate\n1,90\n", "ERRO Init [ItemSmithing] Table Error!\n"},
+      {"local/item/data_itemsmith.csv", "ID,DmgRate\n1,1.5\n", "ERRO can't find smith lev [2]\n"},
+      {"local/item/item_eggs.csv", "ID,GroupId,RewardType,Items,Rates\n1,7,1,1,60\n2,7,1,2,38\n",
+       "ERRO [CItemEggRewardMgr::LoadResource] 出现几率之和不等于100 (GroupID=7,Rate=98)\n"},
+      {"local/item/item_eggs.csv", "ID,GroupId,RewardType,Items,Rates\n1,7,6,1,100\n",
+       "ERRO [CGameResTableItemEgg::LoadLine] Invalid magicEgg type\n"},
+      {"local/item/item_suits.csv", "ID,Items\n1,1002\n", "ERRO [CGameResTableItemSuit::LoadLine] the suit items count is invalid\n"},
+      {"local/item/item_suits.csv", "ID,Items\n1,1002;9999\n", "ERRO [CItemSuitMgr::LoadResource] the suit item index [9999] NOT FOUND\n"},
+      {"local/itemsuits_desc.csv", nullptr, "ERRO [ItemSuit] Desc Table Init FAILED\n"},
+      {"local/item/item_decompose.csv", "ID,Items,Rates\n1,5;6,0.5\n", "ERRO [CGsItem::Init] ItemDecompose Init Error!\n"},
+      {"local/creature/soulflash.csv", "ID,AttribGrow\n1,5\n", "ERRO [CGsItem::Init] soulflash FAILED\n"},
+      {"local/creature/soul.lua", "SoulStoneTypes = {", "ERRO [CGsItem::Init] Load soul.lua ERROR!\n"},
+      {"local/creature/soul.lua", "SoulStoneTypes = { [0] = {} }", "ERRO [CGsItem::Init] Invalid SoulStone Type 0\n"},
+      {"local/creature/soul.lua",
+       "SoulFlashDamageExpr_AttackMode = \"1\"\nSoulFlashBonus_DefenceMode = { [3] = 7 }\nSoulFlashDamageExpr_DefenceMode = \"1\"\n",
+       nullptr},
+      {"local/creature/soul.lua", "SoulFlashDamageExpr_AttackMode = \"1\"\nSoulFlashDamageExpr_DefenceMode = \"1\"\n", nullptr},
+      {"local/creature/soul.lua", "SoulFlashDamageExpr_AttackMode = \"1+\"\n", "ERRO [CGsItem::Init] SoulFlashDamageExpr_AttackMode: "},
+  };
+  for (const auto& c : cases) {
+    std::map<std::string, std::string> files = GoodFiles();
+    std::filesystem::remove_all("local");
+    if (c.text)
+      files[c.file] = c.text;
+    else
+      files.erase(c.file);
+    PutAll(files);
+    lines.clear();
+    {
+      CGsItem system;
+      EXPECT_FALSE(system.Init(nullptr)) << c.file << " " << (c.text ? c.text : "(missing)");
+      system.Exit();
+    }
+    bool found = false, startLine = false;
+    for (const std::string& l : lines) {
+      if (c.line) found |= l.rfind(c.line, 0) == 0;
+      startLine |= l.find("[CGsItem::Init]") != std::string::npos;
+    }
+    if (c.line) {
+      EXPECT_TRUE(found) << c.file << " " << All();
+    } else {
+      EXPECT_FALSE(startLine) << c.file << " " << All();
+    }
+    EXPECT_TRUE(ItemSmithLevels.empty());
+  }
+}
+
+// ---- create strings ----
+
+class CreateStringTest : public ItemTablesTest {
+ protected:
+  void SetUp() override {
+    ItemTablesTest::SetUp();
+    items.AddClass(1001, 5);
+    items.system->m_ItemMaxSmithingLevel = 9;
+  }
+  bool Read(const char* text, std::vector<SCreateItem>& out, int& flag) {
+    return items.system->AnalyseCreateString(text, out, flag);
+  }
+};
+
+TEST_F(CreateStringTest, WholeStringsFromTheFormatsList) {
+  const struct {
+    const char* text;
+    bool ok;
+    size_t records;
+    int flag;
+    const char* line;
+  } cases[] = {
+      {"v=1;s=1;b=0|i=1001;%=3;c=2", true, 1, 0, nullptr},
+      {"v=1;s=2|u$=500|exp=1000", true, 2, 1, nullptr},
+      {"v=1;s=1;b=1;|i=1001;|", true, 1, 1, nullptr},
+      {"v=1;s=2|i=1001", false, 0, 1, "ERRO [CGsItem::AnalyseCreateString] Count error!(count=2)\n"},
+      {"v=2;s=1|i=1001", false, 0, 1, "ERRO [CGsItem::AnalyseCreateString] Invalid version!(version=2)\n"},
+      {"i=1001", false, 0, -7, "ERRO [CGsItem::AnalyseCreateString] string split size is invalid (size = 1)\n"},
+      {"", false, 0, -7, "ERRO [CGsItem::AnalyseCreateString] string split size is invalid (size = 1)\n"},
+      {"v=1;;s=1|i=1001", false, 0, 1, nullptr},
+      {"v=1;s=1|i=1001;;c=1", true, 1, 1, nullptr},
+      {"v=1;s=2||i=1001", false, 0, 1, nullptr},
+      {"v=1;s=1;x=5|i=1001", true, 1, 1, "ERRO [CGsItem::AnalyseCreateString] Invalid token(ignored)!(token=x)\n"},
+      {"v=1;s=1|i=1001;q=5", true, 1, 1, "ERRO [SCreateItem::LoadFromString] Invalid token(ignored)!(token=q)\n"},
+      {"v=1;s=1|i=1001;c", false, 0, 1, nullptr},
+      {"v=1;s=3|i=1001|$=5|i=1001;c=7", false, 2, 1, nullptr},
+  };
+  for (const auto& c : cases) {
+    lines.clear();
+    std::vector<SCreateItem> out;
+    int flag = -7;
+    EXPECT_EQ(Read(c.text, out, flag), c.ok) << c.text << All();
+    EXPECT_EQ(out.size(), c.records) << c.text;
+    EXPECT_EQ(flag, c.flag) << c.text;
+    if (c.line) {
+      EXPECT_TRUE(Logged(c.line)) << c.text << All();
+    }
+  }
+  std::vector<SCreateItem> out;
+  int flag = 0;
+  ASSERT_TRUE(Read("v=1;s=1;b=0|i=1001;%=3;c=2", out, flag));
+  EXPECT_EQ(out[0].itemId, 1001);
+  EXPECT_EQ(out[0].count, 3);
+  EXPECT_EQ(out[0].colour, 2);
+}
+
+TEST_F(CreateStringTest, ClausesKeepTheLowBitsAndTheValidityRule) {
+  const struct {
+    const char* clause;
+    bool ok;
+  } cases[] = {{"i=1001;c=7", false},  {"$=5;i=60000", true}, {"i=1001;%=0", false}, {"i=1001;smL=-1", false},
+               {"i=1001;b=-1", false}, {"i=1001;smL=9", true}, {"i=1001;smL=10", false}, {"==i=1001", true},
+               {"i=1001=2", true},     {"", false},           {"i=66537", true}};
+  for (const auto& c : cases) {
+    SCreateItem record;
+    EXPECT_EQ(record.LoadFromString(c.clause), c.ok) << c.clause;
+  }
+  SCreateItem a;
+  ASSERT_TRUE(a.LoadFromString("i=1001;attR=-5;att=65537"));
+  EXPECT_EQ(a.attribRate, -5);
+  EXPECT_EQ(a.attribId, 1);
+  SCreateItem b;
+  ASSERT_TRUE(b.LoadFromString("i=1001;attR=200"));
+  EXPECT_EQ(b.attribRate, -56);
+  SCreateItem wide;
+  EXPECT_TRUE(wide.LoadFromString("i=66537"));
+  EXPECT_EQ(wide.itemId, 1001);  // 66537 keeps its low 16 bits
+  lines.clear();
+  SCreateItem tooLong;
+  EXPECT_FALSE(tooLong.LoadFromString(("i=1001;" + std::string(2048, 'x')).c_str()));
+  EXPECT_TRUE(Logged("ERRO [SCreateItem::LoadFromString] Clause is too long!(MaxSize=2048)\n")) << All();
+}
+
+TEST_F(CreateStringTest, WhatTheWriterWritesReadsBackAndLongStringsWarn) {
+  std::vector<SCreateItem> records(3);
+  records[0].itemId = 1001, records[0].count = 4, records[0].colour = 3, records[0].smithLevel = 2;
+  records[0].bind = 1, records[0].attribId = 70, records[0].attribRate = -5, records[0].lifetime = 600;
+  records[0].gems = 2;
+  records[1].money2 = 900, records[1].exp = -3;
+  records[2].itemId = 1001;
+  std::string text;
+  ASSERT_TRUE(BuildCreateString(records, &text, 0)) << All();
+  std::vector<SCreateItem> back;
+  int flag = 9;
+  ASSERT_TRUE(Read(text.c_str(), back, flag)) << text << All();
+  EXPECT_EQ(flag, 0);
+  ASSERT_EQ(back.size(), 3u);
+  std::string again;
+  ASSERT_TRUE(BuildCreateString(back, &again, 0));
+  EXPECT_EQ(again, text);
+  EXPECT_EQ(back[0].lifetime, 600);
+  EXPECT_EQ(back[1].exp, -3);
+  std::string longText = "v=1;s=1|i=1001";
+  while (longText.size() <= 300) longText += ";c=1";
+  lines.clear();
+  back.clear();
+  EXPECT_TRUE(Read(longText.c_str(), back, flag));
+  bool warned = false;
+  for (const std::string& l : lines) warned |= l.rfind("WARN AnalyseCreateString string length ", 0) == 0;
+  EXPECT_TRUE(warned) << All();
+  CItemInstance* made = items.system->CreateItemFromString("i=1001;c=2;smL=3");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->m_ItemId, 1001);
+  EXPECT_EQ(made->m_SmithLevel, 3);
+  CGsItem::DeleteItem(made);
+  EXPECT_EQ(items.system->CreateItemFromString("i=1001;c=9"), nullptr);
+}
+
+}  // namespace
