@@ -6,6 +6,7 @@
 #include "base/core/ev_event.h"
 #include "shared/gs_chat/chat_events.h"
 #include "shared/gs_item/item_events.h"
+#include "shared/gs_sync/sync_events.h"
 
 namespace {
 
@@ -76,8 +77,6 @@ const PendingNetEvent kPending[] = {
     {"EV_ClearBreakTime", "S", ED_SERVER_TO_CLIENT},
     {"EV_ECTYPE_C2S_RESPONSE_INFO", "im", ED_SERVER_TO_CLIENT},
     {"EV_ECTYPE_S2C_QUERY_INFO", "im", ED_CLIENT_TO_SERVER},
-    {"EV_FirstEnterWorld", "", ED_SERVER_TO_CLIENT},
-    {"EV_NpcBeTamedShow", "dd", ED_SERVER_TO_CLIENT},
     {"EV_PetCommand", "dd", ED_CLIENT_TO_SERVER},
     {"EV_PetSkillAutoRelease", "dii", ED_CLIENT_TO_SERVER},
     {"EV_PetState", "d", ED_CLIENT_TO_SERVER},
@@ -135,8 +134,6 @@ const PendingNetEvent kPending[] = {
     {"SEV_GUILD_RESPONSE_INFO", "im", ED_SERVER_TO_CLIENT},
     {"SEV_SKILL_GAMBLING_BEGIN", "i", ED_SERVER_TO_CLIENT},
     {"SEV_SKILL_GAMBLING_END", "dw", ED_SERVER_TO_CLIENT},
-    {"action", "dffm", ED_SERVER_TO_CLIENT},
-    {"action_move_to", "dffffc", ED_SERVER_TO_CLIENT},
     {"c2s_add_trade_item", "d", ED_CLIENT_TO_SERVER},
     {"c2s_agree_request_trade", "d", ED_CLIENT_TO_SERVER},
     {"c2s_buy_items", "dbidi", ED_CLIENT_TO_SERVER},
@@ -299,7 +296,6 @@ const PendingNetEvent kPending[] = {
     {"cev_view_school_talk", "s", ED_CLIENT_TO_SERVER},
     {"cev_view_stall_talk", "d", ED_CLIENT_TO_SERVER},
     {"clt_runscript", "S", ED_SERVER_TO_CLIENT},
-    {"cre_leave_view", "d", ED_SERVER_TO_CLIENT},
     {"ev_c2s_prizeaward", "ii", ED_CLIENT_TO_SERVER},
     {"ev_ectype_c2s_enter", "d", ED_CLIENT_TO_SERVER},
     {"ev_ectype_c2s_join_pushitem", "d", ED_CLIENT_TO_SERVER},
@@ -338,10 +334,7 @@ const PendingNetEvent kPending[] = {
     {"ev_team_s2c_update_info", "im", ED_SERVER_TO_CLIENT},
     {"ev_team_s2c_update_mbrs_info", "m", ED_SERVER_TO_CLIENT},
     {"event_ectype_s2c_enter_queue", "d", ED_SERVER_TO_CLIENT},
-    {"god_level_up", "dc", ED_SERVER_TO_CLIENT},
-    {"level_up", "dc", ED_SERVER_TO_CLIENT},
     {"minimap_gmhelp", "iS", ED_CLIENT_TO_SERVER},
-    {"revive", "dcffd", ED_SERVER_TO_CLIENT},
     {"s2c_add_team_member", "I", ED_SERVER_TO_CLIENT},
     {"s2c_add_trade_item", "m", ED_SERVER_TO_CLIENT},
     {"s2c_begin_trade", "d", ED_SERVER_TO_CLIENT},
@@ -376,8 +369,6 @@ const PendingNetEvent kPending[] = {
     {"s2cev_custommsg_update", "S", ED_SERVER_TO_CLIENT},
     {"s2cev_monster_static_talk", "dw", ED_SERVER_TO_CLIENT},
     {"s2cev_show_gm_ui", "", ED_SERVER_TO_CLIENT},
-    {"sev_add_creature_effect", "dss", ED_SERVER_TO_CLIENT},
-    {"sev_add_scene_effect", "dsff", ED_SERVER_TO_CLIENT},
     {"sev_ar_ask", "mi", ED_SERVER_TO_CLIENT},
     {"sev_ar_lock_user", "i", ED_SERVER_TO_CLIENT},
     {"sev_ar_unlock_user", "", ED_SERVER_TO_CLIENT},
@@ -391,11 +382,7 @@ const PendingNetEvent kPending[] = {
     {"sev_bank_item_removed", "iii", ED_SERVER_TO_CLIENT},
     {"sev_bank_item_update", "cccm", ED_SERVER_TO_CLIENT},
     {"sev_bank_money_updated", "d", ED_SERVER_TO_CLIENT},
-    {"sev_cre_die", "ddciibbb", ED_SERVER_TO_CLIENT},
-    {"sev_cre_enter_battle", "d", ED_SERVER_TO_CLIENT},
-    {"sev_cre_leave_battle", "d", ED_SERVER_TO_CLIENT},
     {"sev_cre_shadow_die", "", ED_SERVER_TO_CLIENT},
-    {"sev_cre_special_state_changed", "w", ED_SERVER_TO_CLIENT},
     {"sev_defend_equip_rank_group_ret", "m", ED_SERVER_TO_CLIENT},
     {"sev_dialog_teacher_point_change_npc", "d", ED_SERVER_TO_CLIENT},
     {"sev_duel_begin", "dd", ED_SERVER_TO_CLIENT},
@@ -551,17 +538,12 @@ const PendingNetEvent kPending[] = {
     {"user_accept_revive", "", ED_CLIENT_TO_SERVER},
     {"user_auto_walk", "iff", ED_CLIENT_TO_SERVER},
     {"user_cancel_auto", "", ED_CLIENT_TO_SERVER},
-    {"user_clear_action", "c", ED_CLIENT_TO_SERVER},
     {"user_damage_stat", "iii", ED_CLIENT_TO_SERVER},
     {"user_defhome_changed", "s", ED_SERVER_TO_CLIENT},
     {"user_getracepoint", "ii", ED_SERVER_TO_CLIENT},
-    {"user_move_to", "ffcff", ED_CLIENT_TO_SERVER},
     {"user_pkattackers_changed", "m", ED_SERVER_TO_CLIENT},
-    {"user_play_pose", "wbc", ED_CLIENT_TO_SERVER},
     {"user_show_hide", "b", ED_SERVER_TO_CLIENT},
-    {"user_sit", "c", ED_CLIENT_TO_SERVER},
     {"userconvertmoney", "di", ED_CLIENT_TO_SERVER},
-    {"weapon_level_up", "dd", ED_SERVER_TO_CLIENT},
 };
 
 // Made before main, like every event definition; a deque never moves them.
@@ -570,7 +552,7 @@ struct Declarations {
   // The modules that took their lines from here; asking them keeps them
   // linked wherever this module is, so the set is numbered alike everywhere.
   int moved;
-  Declarations() : moved(GetChatNetEventCount() + GetItemNetEventCount()) {
+  Declarations() : moved(GetChatNetEventCount() + GetItemNetEventCount() + GetSyncNetEventCount()) {
     for (const PendingNetEvent& e : kPending)
       events.emplace_back(e.name, e.format, e.flags, GetServerClientEventSet());
   }

@@ -374,9 +374,14 @@ bool LoopbackClientData::LoadActors(const std::string& path) {
     LOOPBACK_ERROR("loopback: '%s' has no \"ID\" title\n", path.c_str());
     return false;
   }
+  m_actorModels.clear();
+  const int modelColumn = csv.FindColumnOf("ModelID");
   for (int line = title + 1; line < csv.GetLineCount(); ++line) {
     int id = 0;
-    if (csv.GetValue(line, column, id) && id > 0) m_actorIds.push_back(id);
+    if (!csv.GetValue(line, column, id) || id <= 0) continue;
+    m_actorIds.push_back(id);
+    int model = 0;
+    if (modelColumn >= 0 && csv.GetValue(line, modelColumn, model) && model > 0) m_actorModels[id] = model;
   }
   return true;
 }
@@ -395,6 +400,11 @@ const char* LoopbackClientData::GetSystemName(int id) const {
 bool LoopbackClientData::IsCreatable(int party, int sex) const {
   if (party < 0 || party >= LOOPBACK_MAX_PARTY || sex < 0 || sex >= LOOPBACK_MAX_SEX) return false;
   return m_creatable[party][sex];
+}
+
+int LoopbackClientData::ModelOf(int party, int sex) const {
+  auto it = m_actorModels.find(party * 2 + sex + 1);
+  return it == m_actorModels.end() ? 0 : it->second;
 }
 
 bool LoopbackClientData::HasActor(int party, int sex) const {

@@ -8,6 +8,7 @@
 #include "net/ev_net_client_tcp.h"
 #include "support/loopback/loopback_messages.h"
 #include "support/loopback/loopback_shortcut.h"
+#include "support/loopback/loopback_user.h"
 #include "support/loopback/loopback_server.h"
 
 using ev_base::EvMemPacket;
@@ -243,6 +244,10 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   m_out->BeginWrite();
   m_out->WriteU16(S2C_ENTER_GAME);
   m_events.WriteInitPacket(*m_out, false);
+  const int sex = (role->appearance >> 6) & 1;
+  const std::string world = m_data.GetWorlds().empty() ? std::string() : m_data.GetWorlds().front().name;
+  LoopbackWriteUserRecord(*m_out, *role, state.account, world, m_clientData.ModelOf(role->party, sex),
+                          static_cast<uint32_t>(time(nullptr)));
   LOOPBACK_INFO("loopback: game session %s: '%s' enters the game\n", s->GetName(), role->name.c_str());
   state.inGameMs = 0;
   if (!Send(s)) return false;
