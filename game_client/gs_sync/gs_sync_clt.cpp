@@ -343,6 +343,13 @@ int32_t CGameSystemSyncClt::EnterUser(ev_base::EvMemPacket* packet) {
     return fail("header");
   user->Serialize(*packet, flags);
   if (packet->IsError()) return fail("creature form");
+  // Taking on the model queued a clear action. The new player has done
+  // nothing yet and stands on no map: it counts as begun, so nothing is
+  // announced for a creature the presentation cannot place.
+  if (CObjectAction* slot = user->GetObjectAction()) {
+    CAction* current = slot->GetAction();
+    if (created && current && current->GetKind() == ACT_Clear && !current->m_bStarted) current->m_bStarted = true;
+  }
   user->m_dbid = dbid;
   ev_base::EvDictValue* kept = user->GetDict().GetOrAdd("EnterByte");
   kept->Clear();

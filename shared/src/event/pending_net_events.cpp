@@ -6,6 +6,7 @@
 #include "base/core/ev_event.h"
 #include "shared/gs_chat/chat_events.h"
 #include "shared/gs_item/item_events.h"
+#include "shared/gs_skill/skill_events.h"
 #include "shared/gs_sync/sync_events.h"
 
 namespace {
@@ -132,8 +133,6 @@ const PendingNetEvent kPending[] = {
     {"SEV_ANTI_ROBOT_SENDCODE", "s", ED_SERVER_TO_CLIENT},
     {"SEV_GUILD_BUILD_INFO", "m", ED_SERVER_TO_CLIENT},
     {"SEV_GUILD_RESPONSE_INFO", "im", ED_SERVER_TO_CLIENT},
-    {"SEV_SKILL_GAMBLING_BEGIN", "i", ED_SERVER_TO_CLIENT},
-    {"SEV_SKILL_GAMBLING_END", "dw", ED_SERVER_TO_CLIENT},
     {"c2s_add_trade_item", "d", ED_CLIENT_TO_SERVER},
     {"c2s_agree_request_trade", "d", ED_CLIENT_TO_SERVER},
     {"c2s_buy_items", "dbidi", ED_CLIENT_TO_SERVER},
@@ -268,10 +267,6 @@ const PendingNetEvent kPending[] = {
     {"cev_request_enter_school", "s", ED_CLIENT_TO_SERVER},
     {"cev_request_teacher_from_list", "Isii", ED_CLIENT_TO_SERVER},
     {"cev_set_slogan", "s", ED_CLIENT_TO_SERVER},
-    {"cev_skill_buff_remove", "w", ED_CLIENT_TO_SERVER},
-    {"cev_skill_lifeskill_study", "w", ED_CLIENT_TO_SERVER},
-    {"cev_skill_remove", "w", ED_CLIENT_TO_SERVER},
-    {"cev_skill_study", "wc", ED_CLIENT_TO_SERVER},
     {"cev_soul_makestone", "i", ED_CLIENT_TO_SERVER},
     {"cev_soul_stonecompose", "dddd", ED_CLIENT_TO_SERVER},
     {"cev_soul_stop_makestone", "", ED_CLIENT_TO_SERVER},
@@ -279,9 +274,6 @@ const PendingNetEvent kPending[] = {
     {"cev_soulflash_birth", "d", ED_CLIENT_TO_SERVER},
     {"cev_soulflash_practice", "", ED_CLIENT_TO_SERVER},
     {"cev_stop_use_a_item", "d", ED_CLIENT_TO_SERVER},
-    {"cev_stop_use_a_skill", "d", ED_CLIENT_TO_SERVER},
-    {"cev_talent_study", "di", ED_CLIENT_TO_SERVER},
-    {"cev_talent_unstudy_one", "d", ED_CLIENT_TO_SERVER},
     {"cev_unequip_a_item", "cccc", ED_CLIENT_TO_SERVER},
     {"cev_unequip_soulflash", "", ED_CLIENT_TO_SERVER},
     {"cev_unregister_request_teacher_list", "", ED_CLIENT_TO_SERVER},
@@ -290,8 +282,6 @@ const PendingNetEvent kPending[] = {
     {"cev_update_guildbank_item", "iiiiiiii", ED_CLIENT_TO_SERVER},
     {"cev_update_guildbank_money", "bd", ED_CLIENT_TO_SERVER},
     {"cev_use_a_item", "cccmd", ED_CLIENT_TO_SERVER},
-    {"cev_use_a_skill", "wcmcc", ED_CLIENT_TO_SERVER},
-    {"cev_user_revive_response", "bb", ED_CLIENT_TO_SERVER},
     {"cev_view_other_stall", "d", ED_CLIENT_TO_SERVER},
     {"cev_view_school_talk", "s", ED_CLIENT_TO_SERVER},
     {"cev_view_stall_talk", "d", ED_CLIENT_TO_SERVER},
@@ -412,8 +402,6 @@ const PendingNetEvent kPending[] = {
     {"sev_equipment_changed", "im", ED_SERVER_TO_CLIENT},
     {"sev_equipment_equiped", "im", ED_SERVER_TO_CLIENT},
     {"sev_equipment_unequiped", "i", ED_SERVER_TO_CLIENT},
-    {"sev_for_debug_runcd", "b", ED_SERVER_TO_CLIENT},
-    {"sev_for_debug_runtalent", "b", ED_SERVER_TO_CLIENT},
     {"sev_god_lev_rank_page_ret", "m", ED_SERVER_TO_CLIENT},
     {"sev_guild_bulletin", "S", ED_SERVER_TO_CLIENT},
     {"sev_guild_create", "bs", ED_SERVER_TO_CLIENT},
@@ -471,19 +459,10 @@ const PendingNetEvent kPending[] = {
     {"sev_murder_apply_result", "b", ED_SERVER_TO_CLIENT},
     {"sev_murder_begin", "m", ED_SERVER_TO_CLIENT},
     {"sev_murder_end", "Iss", ED_SERVER_TO_CLIENT},
-    {"sev_petuseskill_begin", "w", ED_SERVER_TO_CLIENT},
-    {"sev_petuseskill_end", "wc", ED_SERVER_TO_CLIENT},
     {"sev_pkmode_changed", "c", ED_SERVER_TO_CLIENT},
     {"sev_rank_error_code", "i", ED_SERVER_TO_CLIENT},
     {"sev_refresh_stall", "dm", ED_SERVER_TO_CLIENT},
     {"sev_register_equipment", "", ED_SERVER_TO_CLIENT},
-    {"sev_release_launch_begin", "cw", ED_SERVER_TO_CLIENT},
-    {"sev_release_launch_end", "cw", ED_SERVER_TO_CLIENT},
-    {"sev_release_loading_begin", "cw", ED_SERVER_TO_CLIENT},
-    {"sev_release_loading_end", "cw", ED_SERVER_TO_CLIENT},
-    {"sev_release_preact_begin", "cw", ED_SERVER_TO_CLIENT},
-    {"sev_release_preact_end", "cw", ED_SERVER_TO_CLIENT},
-    {"sev_release_preplayback", "cww", ED_SERVER_TO_CLIENT},
     {"sev_request_teacher_success", "ss", ED_SERVER_TO_CLIENT},
     {"sev_school_been_kicked_out_by_teacher", "s", ED_SERVER_TO_CLIENT},
     {"sev_school_error_code", "i", ED_SERVER_TO_CLIENT},
@@ -497,18 +476,6 @@ const PendingNetEvent kPending[] = {
     {"sev_sf_birth_end", "b", ED_SERVER_TO_CLIENT},
     {"sev_sf_practice_begin", "", ED_SERVER_TO_CLIENT},
     {"sev_sf_practice_end", "b", ED_SERVER_TO_CLIENT},
-    {"sev_skill_added", "m", ED_SERVER_TO_CLIENT},
-    {"sev_skill_buff_added", "mcd", ED_SERVER_TO_CLIENT},
-    {"sev_skill_buff_removed", "d", ED_SERVER_TO_CLIENT},
-    {"sev_skill_buff_update", "m", ED_SERVER_TO_CLIENT},
-    {"sev_skill_cdtime_update", "wd", ED_SERVER_TO_CLIENT},
-    {"sev_skill_lifeskill_confirm", "w", ED_SERVER_TO_CLIENT},
-    {"sev_skill_removed", "d", ED_SERVER_TO_CLIENT},
-    {"sev_skill_study_open_ui", "", ED_SERVER_TO_CLIENT},
-    {"sev_skill_ultra_update", "wm", ED_SERVER_TO_CLIENT},
-    {"sev_skill_update", "dm", ED_SERVER_TO_CLIENT},
-    {"sev_skill_use_begin", "wm", ED_SERVER_TO_CLIENT},
-    {"sev_skill_use_end", "wcb", ED_SERVER_TO_CLIENT},
     {"sev_soul_flashbirth_show", "d", ED_SERVER_TO_CLIENT},
     {"sev_soul_gemmypickoff_result", "", ED_SERVER_TO_CLIENT},
     {"sev_soul_gemmypickoff_show", "d", ED_SERVER_TO_CLIENT},
@@ -525,14 +492,11 @@ const PendingNetEvent kPending[] = {
     {"sev_student_deny_teacher_invite", "s", ED_SERVER_TO_CLIENT},
     {"sev_student_get_award", "ssiii", ED_SERVER_TO_CLIENT},
     {"sev_student_graduate_success", "ss", ED_SERVER_TO_CLIENT},
-    {"sev_talent_clear", "", ED_SERVER_TO_CLIENT},
-    {"sev_talent_refresh", "", ED_SERVER_TO_CLIENT},
     {"sev_task_upt_progress", "dddii", ED_SERVER_TO_CLIENT},
     {"sev_teacher_add_student_success", "ss", ED_SERVER_TO_CLIENT},
     {"sev_teacher_deny_student_enterSchool", "s", ED_SERVER_TO_CLIENT},
     {"sev_teacher_get_award", "ssiii", ED_SERVER_TO_CLIENT},
     {"sev_teacher_point_change", "ii", ED_SERVER_TO_CLIENT},
-    {"sev_user_revive_request", "s", ED_SERVER_TO_CLIENT},
     {"sev_view_school_talk", "ms", ED_SERVER_TO_CLIENT},
     {"sev_view_stall_talk", "dm", ED_SERVER_TO_CLIENT},
     {"user_accept_revive", "", ED_CLIENT_TO_SERVER},
@@ -552,7 +516,8 @@ struct Declarations {
   // The modules that took their lines from here; asking them keeps them
   // linked wherever this module is, so the set is numbered alike everywhere.
   int moved;
-  Declarations() : moved(GetChatNetEventCount() + GetItemNetEventCount() + GetSyncNetEventCount()) {
+  Declarations() : moved(GetChatNetEventCount() + GetItemNetEventCount() + GetSkillNetEventCount() +
+                               GetSyncNetEventCount()) {
     for (const PendingNetEvent& e : kPending)
       events.emplace_back(e.name, e.format, e.flags, GetServerClientEventSet());
   }

@@ -7,6 +7,7 @@
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_item/item_container.h"
 #include "support/loopback/loopback_data.h"
 
 uint32_t LoopbackUserObjectId(const LoopbackRole& role) {
@@ -66,4 +67,7 @@ void LoopbackWriteUserRecord(ev_base::EvMemPacket& packet, const LoopbackRole& r
   const std::string texts[8] = {account, serverName, role.name, "", "", "", "", ""};
   for (const std::string& text : texts) packet.WriteString(text.c_str());
   user->m_pModel = nullptr;
+  // What a world's destruction would empty (the writer never entered one).
+  if (CItemContainer* bag = user->GetBag()) bag->Destroy();
+  if (user->m_pBank) user->m_pBank->Shutdown();
 }
