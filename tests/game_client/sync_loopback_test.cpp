@@ -2,7 +2,10 @@
 // system in the client's [game system]: the server's 1103 carries the
 // player's record after the event-set data, the client makes the player
 // from it (in the world, current, "SetUser" raised), and the player's own
-// move reaches the server as "user_move_to" with his target and serial.
+// move reaches the server as "user_move_to" with his target and serial; the
+// server's sync command and event reach him, and a creature the client does
+// not know is asked for with the sync system's command 101.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
+#include "shared/gs_sync/sync_events.h"
 #include "support/loopback/loopback_user.h"
 
 namespace {
@@ -43,6 +47,12 @@ class SyncLoopbackTest : public clienttest::LoopbackClientTest {
     for (const std::string& l : lines)
       if (l.find(part) != std::string::npos) return true;
     return false;
+  }
+  std::string Received() const {
+    std::string text;
+    for (const LoopbackReceived& r : server.GetReceived())
+      text += "[" + std::to_string(r.message) + " " + r.systemName + " " + std::to_string(r.command) + "]";
+    return text;
   }
   int MovesReceived() const {
     int n = 0;
@@ -96,6 +106,34 @@ TEST_F(SyncLoopbackTest, EntryMakesThePlayerFromTheServersRecordAndHisMoveIsRepo
     EXPECT_FLOAT_EQ(r.event.args[0].v[0], kLoopbackBornX + 50);
     EXPECT_EQ(r.event.args[2].number, 21);
     EXPECT_FLOAT_EQ(r.event.args[3].v[0], kLoopbackBornX);
+  }
+
+  // The server's sync messages reach the player: a command of the "sync"
+  // system scales him, an event puts him in battle.
+  const uint32_t id = LoopbackUserObjectId(role);
+  const float scale = 1.5f;
+  std::string body(8, '\0');
+  memcpy(&body[0], &id, 4);
+  memcpy(&body[4], &scale, 4);
+  ASSERT_TRUE(server.SendSystemCommand("loopback", "sync", 123, body));
+  ASSERT_TRUE(Pump([&] { return user->m_scale == 1.5f; })) << All();
+  ASSERT_TRUE(server.SendEvent("loopback", "sev_cre_enter_battle", {LoopbackArg::Int('d', id)}));
+  ASSERT_TRUE(Pump([&] { return user->m_bInBattle == 1; })) << All();
+
+  // A creature the client does not know is asked for with command 101.
+  GetEventBroadcast()->BroadcastEvent1(&g_evCevCreNotFind, EvArg('d', 4242));
+  auto asked = [&] {
+    for (const LoopbackReceived& r : server.GetReceived())
+      if (r.message == 1 && r.systemName == "sync" && r.command == 101) return true;
+    return false;
+  };
+  ASSERT_TRUE(Pump(asked)) << All() << Received();
+  for (const LoopbackReceived& r : server.GetReceived()) {
+    if (r.message != 1 || r.command != 101) continue;
+    uint32_t asks = 0;
+    ASSERT_EQ(r.body.size(), 4u);
+    memcpy(&asks, r.body.data(), 4);
+    EXPECT_EQ(asks, 4242u);
   }
 }
 

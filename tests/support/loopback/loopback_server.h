@@ -124,6 +124,9 @@ class LoopbackServer {
   // through the named game system.
   bool SendEvent(const std::string& account, const std::string& event,
                  const std::vector<LoopbackArg>& args, const char* system = nullptr);
+  // A game-system command (message 1) to the session that plays the
+  // account: the named system's id, the command and the body's bytes.
+  bool SendSystemCommand(const std::string& account, const char* system, int command, const std::string& body);
   const std::vector<LoopbackReceived>& GetReceived() const { return m_received; }
 
   // The tokens of the last redirect (zeros before the first).

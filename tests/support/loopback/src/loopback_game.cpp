@@ -354,6 +354,28 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
   return true;
 }
 
+bool LoopbackServer::SendSystemCommand(const std::string& account, const char* system, int command,
+                                       const std::string& body) {
+  EV_NetClientTcp* target = nullptr;
+  for (auto& entry : m_sessions)
+    if (entry.second.state == IN_GAME && entry.second.account == account) target = entry.first;
+  if (!target) {
+    LOOPBACK_ERROR("loopback: '%s' is not in the game\n", account.c_str());
+    return false;
+  }
+  const int id = system ? m_clientData.FindSystemId(system) : 0;
+  if (id <= 0 || id > 255) {
+    LOOPBACK_ERROR("loopback: no game system '%s'\n", system ? system : "");
+    return false;
+  }
+  m_out->BeginWrite();
+  m_out->WriteU16(S2C_GAME_SYSTEM);
+  m_out->WriteByte(id);
+  m_out->WriteU16(static_cast<uint16_t>(command));
+  if (!body.empty()) m_out->WriteBytes(body.data(), static_cast<int>(body.size()));
+  return Send(target);
+}
+
 bool LoopbackServer::SendEvent(const std::string& account, const std::string& event,
                                const std::vector<LoopbackArg>& args, const char* system) {
   EV_NetClientTcp* target = nullptr;
