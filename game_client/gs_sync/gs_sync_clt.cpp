@@ -26,6 +26,8 @@
 #include "standin/standin_present.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
+#include "ui/ui_message_box.h"
+#include "ui/widgets/evui_editbox.h"
 
 EV_OBJECT_IMPLEMENT(CGameSystemSyncClt, CGameSystemSync, 0, nullptr)
 
@@ -113,6 +115,7 @@ bool CGameSystemSyncClt::Init(ev_base::EvIni* ini) {
     events->Subscribe(&g_evCevCreNotFind, this, EV_HANDLER(&CGameSystemSyncClt::OnCreNotFind));
     events->Subscribe(&g_evUserDefHomeChanged, this, EV_HANDLER(&CGameSystemSyncClt::OnDefHomeChanged));
     events->Subscribe(&g_evUserPkAttackersChanged, this, EV_HANDLER(&CGameSystemSyncClt::OnPkAttackersChanged));
+    events->Subscribe(&g_evClearBreakTime, this, EV_HANDLER(&CGameSystemSyncClt::OnClearBreakTime));
     events->Subscribe(&g_evCltRunScript, this, EV_HANDLER(&CGameSystemSyncClt::OnRunScript));
   }
 
@@ -121,6 +124,7 @@ bool CGameSystemSyncClt::Init(ev_base::EvIni* ini) {
   RegisterCmd(122, this, &CGameSystemSyncClt::OnSetBinder, "s2c_cre_set_binder", "");
   RegisterCmd(124, this, &CGameSystemSyncClt::OnSetPosition, "s2c_creature_set_position", "");
   RegisterCmd(127, this, &CGameSystemSyncClt::OnSmallPetChanged, "s2c_smallpet_changed", "");
+  RegisterCmd(129, this, &CGameSystemSyncClt::OnTeamDamage, "s2c_team_damage", "");
 
   // The reminder is optional: a layout without it shows none.
   if (g_pUiMain) {
@@ -309,6 +313,13 @@ int32_t CGameSystemSyncClt::OnSmallPetChanged(ev_base::EvMemPacket* packet) {
   if (ReadCreature(packet, &creature)) return 1;
   if (!creature || !creature->IsUser()) return 0;
   return creature->SerializeSmallPet(*packet) ? 0 : 1;
+}
+
+int32_t CGameSystemSyncClt::OnTeamDamage(ev_base::EvMemPacket* packet) {
+  CGameUser* user = GetUser();
+  if (!user) return 0;
+  if (!user->SerializeTeamStats(*packet)) return 1;
+  return user->SerializeSkills(*packet) ? 0 : 1;
 }
 
 // ---- the player enters ---------------------------------------------------------------
@@ -544,6 +555,14 @@ void CGameSystemSyncClt::OnPkAttackersChanged(ev_base::EvMemPacket* packet) {
     }
     attackers.names.insert(name);
   }
+}
+
+void CGameSystemSyncClt::OnClearBreakTime(const char* text) {
+  ui::EvUiMessageBox* box = g_pUiMain ? g_pUiMain->CreateMessageBox() : nullptr;
+  if (!box) return;
+  // The server's text may be long: the box holds up to 500 characters.
+  if (auto* edit = dynamic_cast<ui::EvUiEditBox*>(box->GetMessage())) edit->m_MaxChar = 500;
+  box->Show(text ? text : "", "", true, false);
 }
 
 void CGameSystemSyncClt::OnRunScript(const char* text) {

@@ -70,6 +70,7 @@ class CGameSystemSyncClt : public CGameSystemSync {
   int32_t OnSetBinder(ev_base::EvMemPacket* packet);           // 122
   int32_t OnSetPosition(ev_base::EvMemPacket* packet);         // 124
   int32_t OnSmallPetChanged(ev_base::EvMemPacket* packet);     // 127
+  int32_t OnTeamDamage(ev_base::EvMemPacket* packet);          // 129
 
   // ---- engine events ----
   // "user_enter_game": makes the player from the server's record; the answer
@@ -92,6 +93,7 @@ class CGameSystemSyncClt : public CGameSystemSync {
   void OnDefHomeChanged(const char* text);
   void OnPkAttackersChanged(ev_base::EvMemPacket* packet);
   void OnRunScript(const char* text);
+  void OnClearBreakTime(const char* text);
 
   // The two reminder widgets, null when the layout lacks them.
   ui::EvUiWidget* GetReminderFrame() const { return m_pReminderFrame; }

@@ -155,6 +155,7 @@ TEST_F(SyncCltTest, InitRegistersTheCommandsInTheirOrderAndArmsTheSecondTimer) {
       {126, "s2c_cre_forcecolor_changed"}, {107, "s2c_chr_show_attrib_changed"}, {117, "s2c_user_enter_ectype"},
       {118, "s2c_user_leave_ectype"},     {120, "s2c_stall_state_changed"},  {121, "s2c_stall_slogan_changed"},
       {122, "s2c_cre_set_binder"},        {124, "s2c_creature_set_position"}, {127, "s2c_smallpet_changed"},
+      {129, "s2c_team_damage"},
   };
   std::vector<std::pair<int32_t, std::string>> got;
   for (const SCmdEntry& e : sync->GetChannel().GetEntries()) got.push_back({e.m_iCmd, e.m_strName});
@@ -285,6 +286,28 @@ TEST_F(SyncCltTest, InstanceFieldsComeAndGoWithThePlayer) {
   EXPECT_EQ(user->m_instanceKind, 0);
   EXPECT_EQ(user->m_instanceId, 0);
   EXPECT_EQ(user->m_instanceSide, 0);
+}
+
+TEST_F(SyncCltTest, TeamDamageFillsThePlayersStatisticsAndACutBodyAnswersOne) {
+  EXPECT_EQ(Command(129, ""), 0);  // no player: nothing is read
+  CGameUser* user = NewUser(200, 200);
+  const std::string stats = Bytes()
+                                .u8(1)
+                                .u32(1)
+                                .u64(1001)
+                                .text("ally")
+                                .u32(500)
+                                .u32(20)
+                                .u8(0)
+                                .u8(0)
+                                .u8(0)
+                                .str();
+  ASSERT_EQ(Command(129, stats + Bytes().u8(0).str()), 0);
+  ASSERT_EQ(user->GetTeamStat(STAT_DAMAGE_DEALT).size(), 1u);
+  EXPECT_EQ(user->GetTeamStat(STAT_DAMAGE_DEALT)[0].name, "ally");
+  EXPECT_EQ(user->GetTeamStat(STAT_DAMAGE_DEALT)[0].total, 500);
+  EXPECT_EQ(Command(129, stats.substr(0, 12)), 1);
+  EXPECT_EQ(Command(129, stats), 1);  // the skill part is missing
 }
 
 // ---- the player enters ---------------------------------------------------------------
@@ -529,6 +552,12 @@ TEST_F(SyncCltTest, ThePkAttackerListIsReadAndALyingCountKeepsWhatWasThere) {
   sync->OnPkAttackersChanged(&list);
   EXPECT_EQ(GetUserPkAttackers().names, (std::set<std::string>{"green"}));
   EXPECT_TRUE(LoggedPart("user_pkattackers_changed: the list is cut short")) << All();
+}
+
+TEST_F(SyncCltTest, TheBreakTimeTextIsShownInABoxThatHoldsLongTexts) {
+  const std::string text(300, 'a');
+  GetEventBroadcast()->BroadcastEvent1(&g_evClearBreakTime, EvArg('S', static_cast<const void*>(text.c_str())));
+  EXPECT_EQ(clienttest::VisibleBoxTexts(), std::vector<std::string>{text});
 }
 
 TEST_F(SyncCltTest, ServerScriptTextRunsOnlyInTheSandbox) {

@@ -70,6 +70,8 @@ TEST_F(SyncLoopbackTest, EntryMakesThePlayerFromTheServersRecordAndHisMoveIsRepo
   CGetGateList::SetClock(&StillClock);
   ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
   ASSERT_TRUE(server.GetClientData().Load("./")) << All();
+  // The process numbers its systems on from the earlier tests' ones.
+  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
   CreateNetPacket();
   GetEventBroadcast()->SubscribeFunction(&g_evSetUser, OnSetUser);
   ASSERT_TRUE(FindLoginStages());

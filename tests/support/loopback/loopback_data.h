@@ -108,6 +108,10 @@ class LoopbackClientData {
   int ModelOf(int party, int sex) const;
 
   void SetCreatable(int party, int sex, bool on) { m_creatable[party][sex] = on; }
+  // Names a system's id as the client numbers it (an in-process client
+  // whose process made systems before numbers on from there); ids below it
+  // that are not named stay unknown.
+  void SetSystemId(const std::string& name, int id);
 
  private:
   bool LoadSystems(const std::string& path);

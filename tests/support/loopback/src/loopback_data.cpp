@@ -386,6 +386,14 @@ bool LoopbackClientData::LoadActors(const std::string& path) {
   return true;
 }
 
+void LoopbackClientData::SetSystemId(const std::string& name, int id) {
+  if (id < 1 || id > 255) return;
+  for (std::string& system : m_systems)
+    if (system == name) system.clear();
+  if (m_systems.size() < static_cast<size_t>(id)) m_systems.resize(static_cast<size_t>(id));
+  m_systems[static_cast<size_t>(id - 1)] = name;
+}
+
 int LoopbackClientData::FindSystemId(const std::string& name) const {
   for (size_t i = 0; i < m_systems.size(); ++i)
     if (m_systems[i] == name) return static_cast<int>(i) + 1;
@@ -393,7 +401,8 @@ int LoopbackClientData::FindSystemId(const std::string& name) const {
 }
 
 const char* LoopbackClientData::GetSystemName(int id) const {
-  if (id < 1 || id > static_cast<int>(m_systems.size())) return nullptr;
+  if (id < 1 || id > static_cast<int>(m_systems.size()) || m_systems[static_cast<size_t>(id - 1)].empty())
+    return nullptr;
   return m_systems[static_cast<size_t>(id - 1)].c_str();
 }
 
