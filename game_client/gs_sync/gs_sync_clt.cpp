@@ -412,6 +412,11 @@ void CGameSystemSyncClt::OnActionMoveTo(int32_t id, float x, float y, float targ
     if (ev_base::EvLog* log = RootLog()) log->Info("Event_CreatureActionMoveTo: 未找到ID为[%d]的Creature\n", id);
     return;
   }
+  // A point that is no number would be kept as the creature's place.
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(targetX) || !std::isfinite(targetY)) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("action_move_to: creature %d: the points are no numbers\n", id);
+    return;
+  }
   if (!IsOwnUser(creature) && creature->GetDistance2D(x, y) > s_syncDistance) creature->SetPosition(x, y);
   if (CObjectAction* slot = creature->GetObjectAction())
     slot->SetMoveTo(targetX, targetY, static_cast<uint8_t>(mode));
@@ -473,6 +478,10 @@ void CGameSystemSyncClt::ReportOwnAction(CGameCreature* creature, CAction* actio
 void CGameSystemSyncClt::OnRevive(int32_t id, int32_t kind, float x, float y, int32_t reviverId) {
   CGameCreature* creature = FindCreature(static_cast<uint32_t>(id));
   if (!creature) return;
+  if (!std::isfinite(x) || !std::isfinite(y)) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("revive: creature %d: the point is no number\n", id);
+    return;
+  }
   creature->m_reviveTime = 0;
   creature->Revive(FindCreature(static_cast<uint32_t>(reviverId)), kind);
   creature->SetPosition(x, y);

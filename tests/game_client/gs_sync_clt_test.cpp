@@ -7,8 +7,10 @@
 // list with a lying count, and server script text kept in the sandbox.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -410,6 +412,14 @@ TEST_F(SyncCltTest, OthersArePlacedWhenFarAndWalkTheMoveThePlayerIsNeverPlaced) 
   EXPECT_FLOAT_EQ(walk->m_targetX, 950);
   EXPECT_EQ(walk->GetSerial(), 200);
 
+  // Points that are no numbers change nothing.
+  const float nan = std::nanf("");
+  move(far, nan, 900, 950, 950);
+  move(far, 900, 900, std::numeric_limits<float>::infinity(), 950);
+  EXPECT_FLOAT_EQ(far->m_position.x, 900);
+  EXPECT_FLOAT_EQ(static_cast<CActionMoveTo*>(far->GetObjectAction()->GetAction())->m_targetX, 950);
+  EXPECT_TRUE(LoggedPart("action_move_to: creature")) << All();
+
   events->BroadcastEvent6(&g_evActionMoveTo, EvArg('d', 4242), EvArg('f', 1.0f), EvArg('f', 1.0f), EvArg('f', 1.0f),
                           EvArg('f', 1.0f), EvArg('c', 1));
   EXPECT_TRUE(Logged("INFO Event_CreatureActionMoveTo: 未找到ID为[4242]的Creature\n")) << All();
@@ -430,6 +440,9 @@ TEST_F(SyncCltTest, DeathsBattlesRevivalsLevelsAndStatesReachTheCreatures) {
                           EvArg('d', user->GetObjectId()));
   EXPECT_FALSE(cre->IsDead());
   EXPECT_EQ(cre->m_reviveTime, 0u);
+  EXPECT_FLOAT_EQ(cre->m_position.x, 350);
+  events->BroadcastEvent5(&g_evRevive, EvArg('d', id), EvArg('c', 1), EvArg('f', std::nanf("")), EvArg('f', 1.0f),
+                          EvArg('d', 0));
   EXPECT_FLOAT_EQ(cre->m_position.x, 350);
   events->BroadcastEvent1(&g_evSevCreEnterBattle, EvArg('d', id));
   EXPECT_EQ(cre->m_bInBattle, 1);

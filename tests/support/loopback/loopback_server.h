@@ -67,8 +67,7 @@ struct LoopbackScenario {
   std::string bulletin;         // 1120 once at game entry (GBK), shown once in the default colour
   uint32_t dropAfterMs = 0;     // the game session is closed this long after game entry (0: never)
   // 1117 with LoopbackShortcutBlock right after game entry. Off by default:
-  // the client builds the bar over its local player, which no client system
-  // makes yet, and a bar loaded without one logs each record.
+  // the bar's tests ask for it.
   bool shortcut = false;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate,
