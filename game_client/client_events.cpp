@@ -46,10 +46,7 @@ EvEvent g_evS2CReleaseOrderResponse("EV_S2C_ReleaseOrderResponse", "i", ED_SERVE
                                      GetServerClientEventSet());
 EvEvent g_evC2SRealeaseOrder("EV_C2S_RealeaseOrder", "m", ED_CLIENT_TO_SERVER, GetServerClientEventSet());
 
-EvEvent g_evReleaseDamageList("release_damage_list", "ipp", ED_LOCAL);
 EvEvent g_evCreatureDataChange("CreatureDataChange", "p", ED_LOCAL);
-EvEvent g_evSkillBuffAdded("skill_buff_added", "ppib", ED_LOCAL);
-EvEvent g_evSkillBuffRemoved("skill_buff_removed", "pd", ED_LOCAL);
 EvEvent g_evOnlyShowNpc("OnlyShowNpc", "i", ED_KEY_COMMAND);
 EvEvent g_evDoorOpened("EV_DoorOpened", "p", ED_LOCAL);
 EvEvent g_evDoorClosed("EV_DoorClosed", "p", ED_LOCAL);

@@ -6,6 +6,8 @@
 #include "base/core/ev_event.h"
 // The UI's target and map-note events are declared with the UI's own.
 #include "ui/ui_events.h"
+// The skill notices the presentation follows are the skill module's.
+#include "shared/gs_skill/skill_events.h"
 
 extern EvEvent g_evConnectServer;           // "ConnectServer"
 extern EvEvent g_evConnectFailed;           // "ConnectFailed" i
@@ -52,13 +54,10 @@ extern EvEvent g_evS2CUpdateOrders;         // "EV_S2C_UpdateOrders" iim, server
 extern EvEvent g_evS2CReleaseOrderResponse; // "EV_S2C_ReleaseOrderResponse" i, server to client
 extern EvEvent g_evC2SRealeaseOrder;        // "EV_C2S_RealeaseOrder" m, client to server
 
-// Events of the neighbouring client systems (skills, the scene client, key
+// Events of the neighbouring client systems (the scene client, key
 // bindings) that the presentation follows; they are not among the
 // definitions listed below.
-extern EvEvent g_evReleaseDamageList;       // "release_damage_list" ipp
 extern EvEvent g_evCreatureDataChange;      // "CreatureDataChange" p
-extern EvEvent g_evSkillBuffAdded;          // "skill_buff_added" ppib
-extern EvEvent g_evSkillBuffRemoved;        // "skill_buff_removed" pd
 extern EvEvent g_evOnlyShowNpc;             // "OnlyShowNpc" i, key command
 // Door and flag states of the neighbouring NPCs, raised with the creature.
 extern EvEvent g_evDoorOpened;              // "EV_DoorOpened" p

@@ -21,6 +21,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
+#include "shared/gs_sync/sync_events.h"
 #include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_world.h"
@@ -30,8 +31,6 @@
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
 #include "ui/ui_security_pwd.h"
-
-EvEvent g_evCevCreNotFind("cev_cre_not_find", "d", ED_LOCAL);
 
 namespace {
 

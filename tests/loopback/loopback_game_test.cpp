@@ -4,6 +4,7 @@
 // both ways, hostile input, and one whole conversation bounded in time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -11,6 +12,8 @@
 #include "loopback_test_support.h"
 #include "support/loopback/loopback_present.h"
 #include "support/loopback/loopback_shortcut.h"
+#include "support/loopback/loopback_user.h"
+#include "shared/gs_creature/game_user.h"
 
 using ev_base::EvDict;
 using ev_base::EvMemPacket;
@@ -85,8 +88,23 @@ class GameTest : public lbtest::LoopbackTest {
     return m;
   }
 
-  Bytes EnterGameAnswer() {
-    return Wire().U16(S2C_ENTER_GAME).Str("ServerClient").U16(static_cast<unsigned>(m_server->GetEvents().GetCount())).b;
+  // The head of 1103: the set's name and count, then the player's record:
+  // its class and object id (the header's two values are 0 and take no
+  // bytes) and the role's database id.
+  Bytes EnterGameAnswer(int64_t dbid) {
+    return Wire()
+        .U16(S2C_ENTER_GAME)
+        .Str("ServerClient")
+        .U16(static_cast<unsigned>(m_server->GetEvents().GetCount()))
+        .U16(USER_CLASS_ID)
+        .U32(LOOPBACK_USER_OBJECT_BASE + static_cast<uint32_t>(dbid))
+        .U64(static_cast<uint64_t>(dbid))
+        .b;
+  }
+  // As many bytes of the message as that head has.
+  Bytes Entered(const Message& m) {
+    const size_t n = std::min(m.bytes.size(), EnterGameAnswer(0).size());
+    return Bytes(m.bytes.begin(), m.bytes.begin() + static_cast<std::ptrdiff_t>(n));
   }
   Bytes Create(const std::string& name, int faction, int party, int sex, int face, int hair) {
     return Wire().U16(C2S_CREATE_CHAR).Str(name).U8(faction).U8(party).U8(sex).U8(face).U8(hair).b;
@@ -226,7 +244,7 @@ TEST_F(GameTest, DeletionAnswers1130ThenTheListWithoutTheRole) {
 TEST_F(GameTest, EnteringSendsTheSetNameAndCountAndTheNextListPreselectsTheRole) {
   Message m;
   ScriptedClient* c = AtGame("tester", &m);
-  EXPECT_EQ(Ask(c, Wire().U16(C2S_ENTER_GAME).U64(1001).Str("").b).bytes, EnterGameAnswer());
+  EXPECT_EQ(Entered(Ask(c, Wire().U16(C2S_ENTER_GAME).U64(1001).Str("").b)), EnterGameAnswer(1001));
   EXPECT_EQ(Ask(c, Wire().U16(C2S_RETURN_TO_SELECT).b).bytes,
             Wire().U16(S2C_RETURNTO_SELECTCHAR_RET).U8(1).b);
   c->Close();
@@ -238,7 +256,7 @@ TEST_F(GameTest, TheSavedBarFollowsTheEntryAndTheClientsBlockIsKeptAsSent) {
   ASSERT_TRUE(m_server->GetScenario().Set("shortcut=1"));
   Message m;
   ScriptedClient* c = AtGame("tester", &m);
-  EXPECT_EQ(Ask(c, Wire().U16(C2S_ENTER_GAME).U64(1001).Str("").b).bytes, EnterGameAnswer());
+  EXPECT_EQ(Entered(Ask(c, Wire().U16(C2S_ENTER_GAME).U64(1001).Str("").b)), EnterGameAnswer(1001));
   const std::string block = LoopbackShortcutBlock();
   ASSERT_EQ(block.size(), 2u + 6 * 16);
   Bytes expected = Wire().U16(S2C_SHORTCUT).U16(static_cast<unsigned>(block.size())).b;
@@ -318,7 +336,7 @@ TEST_F(GameTest, RenameAnswers1131AndEntersOnlyWhenTheNameIsFree) {
   size_t seen = c->messages.size();
   ASSERT_TRUE(c->Send(Wire().U16(C2S_ENTER_GAME).U64(1002).Str("改名").b));
   EXPECT_EQ(After(c, seen).bytes, Wire().U16(S2C_CHAR_CHGNAME_RET).U8(0).b);
-  EXPECT_EQ(After(c, seen + 1).bytes, EnterGameAnswer());
+  EXPECT_EQ(Entered(After(c, seen + 1)), EnterGameAnswer(1002));
   LoopbackRole* role = m_server->GetData().FindAccount("tester")->FindRole(1002);
   EXPECT_EQ(role->name, "改名");
   EXPECT_EQ(role->changeName, 0);
@@ -373,7 +391,7 @@ TEST_F(GameTest, CloseReasonIsSaidThenTheSessionEnds) {
 TEST_F(GameTest, EventsOfPlayAreReadAndSentByTheServersOwnNumbering) {
   Message m;
   ScriptedClient* c = AtGame("tester", &m);
-  ASSERT_EQ(Ask(c, Wire().U16(C2S_ENTER_GAME).U64(1001).Str("").b).bytes, EnterGameAnswer());
+  ASSERT_EQ(Entered(Ask(c, Wire().U16(C2S_ENTER_GAME).U64(1001).Str("").b)), EnterGameAnswer(1001));
   const LoopbackEventList& events = m_server->GetEvents();
   const LoopbackEventDef* sit = events.Find("user_sit");
   const LoopbackEventDef* stop = events.Find("cev_item_stop_identify");
@@ -503,7 +521,7 @@ TEST_F(GameTest, WholeConversationFromTheListToTheGameIsBoundedInTime) {
   RoleList roles = ReadRoleList(After(game, 2));
   ASSERT_EQ(roles.roles.size(), 3u);
   int64_t made = roles.roles[2].Find("dbid")->m_data.i64;
-  EXPECT_EQ(Ask(game, Wire().U16(C2S_ENTER_GAME).U64(static_cast<uint64_t>(made)).Str("").b).bytes, EnterGameAnswer());
+  EXPECT_EQ(Entered(Ask(game, Wire().U16(C2S_ENTER_GAME).U64(static_cast<uint64_t>(made)).Str("").b)), EnterGameAnswer(made));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(game->disconnects, 0);
 }

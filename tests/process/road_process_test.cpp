@@ -2,7 +2,8 @@
 // client, each its own process, on 127.0.0.1. The client runs headless over
 // a copy of the sample client folder (links to the built data, its own log,
 // settings and screenshots) and plays the committed key script: log in as
-// "loopback", take the world, enter the game with the listed role, close.
+// "loopback", take the world, enter the game with the listed role (the sync
+// system makes the player from the server's record), close.
 // A first run stops at the selection screen where the role stands; its last
 // frame is what the game's last frame must differ from. Both logs stay free
 // of errors and missing widgets, every drawn text has its glyphs, and both
@@ -247,6 +248,9 @@ TEST_F(RoadProcessTest, TheKeyScriptCarriesAPlayerFromTheLoginIntoTheGame) {
     EXPECT_EQ(log.find("ERRO"), std::string::npos) << log;
     EXPECT_EQ(log.find("Can't find widget"), std::string::npos) << log;
   }
+  // The sync system made the player from the server's record.
+  EXPECT_NE(LogOf(game).find("user_enter_game: '"), std::string::npos);
+  EXPECT_NE(LogOf(game).find("enters the world"), std::string::npos);
 
   const Picture before = ReadJpeg(ShotOf(selection));
   const Picture after = ReadJpeg(ShotOf(game));

@@ -7,6 +7,8 @@
 #include "shared/gs_chat/chat_events.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_item/item_events.h"
+#include "shared/gs_skill/skill_events.h"
+#include "shared/gs_sync/sync_events.h"
 
 namespace {
 
@@ -71,8 +73,6 @@ const PendingNetEvent kPending[] = {
     {"EV_CALENDAR_S2C_START", "cd", ED_SERVER_TO_CLIENT},
     {"EV_ECTYPE_C2S_RESPONSE_INFO", "im", ED_SERVER_TO_CLIENT},
     {"EV_ECTYPE_S2C_QUERY_INFO", "im", ED_CLIENT_TO_SERVER},
-    {"EV_FirstEnterWorld", "", ED_SERVER_TO_CLIENT},
-    {"EV_NpcBeTamedShow", "dd", ED_SERVER_TO_CLIENT},
     {"EV_PetSkillAutoRelease", "dii", ED_CLIENT_TO_SERVER},
     {"EV_S2C_ACHIEVE_UPDATE", "m", ED_SERVER_TO_CLIENT},
     {"EV_S2C_Cancel_Interactive", "d", ED_SERVER_TO_CLIENT},
@@ -125,10 +125,6 @@ const PendingNetEvent kPending[] = {
     {"SEV_ANTI_ROBOT_SENDCODE", "s", ED_SERVER_TO_CLIENT},
     {"SEV_GUILD_BUILD_INFO", "m", ED_SERVER_TO_CLIENT},
     {"SEV_GUILD_RESPONSE_INFO", "im", ED_SERVER_TO_CLIENT},
-    {"SEV_SKILL_GAMBLING_BEGIN", "i", ED_SERVER_TO_CLIENT},
-    {"SEV_SKILL_GAMBLING_END", "dw", ED_SERVER_TO_CLIENT},
-    {"action", "dffm", ED_SERVER_TO_CLIENT},
-    {"action_move_to", "dffffc", ED_SERVER_TO_CLIENT},
     {"c2s_add_trade_item", "d", ED_CLIENT_TO_SERVER},
     {"c2s_agree_request_trade", "d", ED_CLIENT_TO_SERVER},
     {"c2s_buy_items", "dbidi", ED_CLIENT_TO_SERVER},
@@ -233,24 +229,14 @@ const PendingNetEvent kPending[] = {
     {"cev_request_enter_school", "s", ED_CLIENT_TO_SERVER},
     {"cev_request_teacher_from_list", "Isii", ED_CLIENT_TO_SERVER},
     {"cev_set_slogan", "s", ED_CLIENT_TO_SERVER},
-    {"cev_skill_buff_remove", "w", ED_CLIENT_TO_SERVER},
-    {"cev_skill_lifeskill_study", "w", ED_CLIENT_TO_SERVER},
-    {"cev_skill_remove", "w", ED_CLIENT_TO_SERVER},
-    {"cev_skill_study", "wc", ED_CLIENT_TO_SERVER},
-    {"cev_stop_use_a_skill", "d", ED_CLIENT_TO_SERVER},
-    {"cev_talent_study", "di", ED_CLIENT_TO_SERVER},
-    {"cev_talent_unstudy_one", "d", ED_CLIENT_TO_SERVER},
     {"cev_unregister_request_teacher_list", "", ED_CLIENT_TO_SERVER},
     {"cev_update_bank_item", "iiiiiiii", ED_CLIENT_TO_SERVER},
     {"cev_update_bank_money", "bd", ED_CLIENT_TO_SERVER},
     {"cev_update_guildbank_item", "iiiiiiii", ED_CLIENT_TO_SERVER},
     {"cev_update_guildbank_money", "bd", ED_CLIENT_TO_SERVER},
-    {"cev_use_a_skill", "wcmcc", ED_CLIENT_TO_SERVER},
-    {"cev_user_revive_response", "bb", ED_CLIENT_TO_SERVER},
     {"cev_view_other_stall", "d", ED_CLIENT_TO_SERVER},
     {"cev_view_school_talk", "s", ED_CLIENT_TO_SERVER},
     {"cev_view_stall_talk", "d", ED_CLIENT_TO_SERVER},
-    {"cre_leave_view", "d", ED_SERVER_TO_CLIENT},
     {"ev_c2s_prizeaward", "ii", ED_CLIENT_TO_SERVER},
     {"ev_ectype_c2s_enter", "d", ED_CLIENT_TO_SERVER},
     {"ev_ectype_c2s_join_pushitem", "d", ED_CLIENT_TO_SERVER},
@@ -289,9 +275,6 @@ const PendingNetEvent kPending[] = {
     {"ev_team_s2c_update_info", "im", ED_SERVER_TO_CLIENT},
     {"ev_team_s2c_update_mbrs_info", "m", ED_SERVER_TO_CLIENT},
     {"event_ectype_s2c_enter_queue", "d", ED_SERVER_TO_CLIENT},
-    {"god_level_up", "dc", ED_SERVER_TO_CLIENT},
-    {"level_up", "dc", ED_SERVER_TO_CLIENT},
-    {"revive", "dcffd", ED_SERVER_TO_CLIENT},
     {"s2c_add_team_member", "I", ED_SERVER_TO_CLIENT},
     {"s2c_add_trade_item", "m", ED_SERVER_TO_CLIENT},
     {"s2c_begin_trade", "d", ED_SERVER_TO_CLIENT},
@@ -325,8 +308,6 @@ const PendingNetEvent kPending[] = {
     {"s2cev_custommsg_update", "S", ED_SERVER_TO_CLIENT},
     {"s2cev_monster_static_talk", "dw", ED_SERVER_TO_CLIENT},
     {"s2cev_show_gm_ui", "", ED_SERVER_TO_CLIENT},
-    {"sev_add_creature_effect", "dss", ED_SERVER_TO_CLIENT},
-    {"sev_add_scene_effect", "dsff", ED_SERVER_TO_CLIENT},
     {"sev_ar_ask", "mi", ED_SERVER_TO_CLIENT},
     {"sev_ar_lock_user", "i", ED_SERVER_TO_CLIENT},
     {"sev_ar_unlock_user", "", ED_SERVER_TO_CLIENT},
@@ -336,10 +317,6 @@ const PendingNetEvent kPending[] = {
     {"sev_bank_item_removed", "iii", ED_SERVER_TO_CLIENT},
     {"sev_bank_item_update", "cccm", ED_SERVER_TO_CLIENT},
     {"sev_bank_money_updated", "d", ED_SERVER_TO_CLIENT},
-    {"sev_cre_die", "ddciibbb", ED_SERVER_TO_CLIENT},
-    {"sev_cre_enter_battle", "d", ED_SERVER_TO_CLIENT},
-    {"sev_cre_leave_battle", "d", ED_SERVER_TO_CLIENT},
-    {"sev_cre_special_state_changed", "w", ED_SERVER_TO_CLIENT},
     {"sev_defend_equip_rank_group_ret", "m", ED_SERVER_TO_CLIENT},
     {"sev_dialog_teacher_point_change_npc", "d", ED_SERVER_TO_CLIENT},
     {"sev_duel_begin", "dd", ED_SERVER_TO_CLIENT},
@@ -366,8 +343,6 @@ const PendingNetEvent kPending[] = {
     {"sev_dungeon_team_user_data_change", "m", ED_SERVER_TO_CLIENT},
     {"sev_dungeon_team_user_joined", "m", ED_SERVER_TO_CLIENT},
     {"sev_dungeon_team_user_left", "Ic", ED_SERVER_TO_CLIENT},
-    {"sev_for_debug_runcd", "b", ED_SERVER_TO_CLIENT},
-    {"sev_for_debug_runtalent", "b", ED_SERVER_TO_CLIENT},
     {"sev_god_lev_rank_page_ret", "m", ED_SERVER_TO_CLIENT},
     {"sev_guild_bulletin", "S", ED_SERVER_TO_CLIENT},
     {"sev_guild_create", "bs", ED_SERVER_TO_CLIENT},
@@ -411,19 +386,10 @@ const PendingNetEvent kPending[] = {
     {"sev_murder_apply_result", "b", ED_SERVER_TO_CLIENT},
     {"sev_murder_begin", "m", ED_SERVER_TO_CLIENT},
     {"sev_murder_end", "Iss", ED_SERVER_TO_CLIENT},
-    {"sev_petuseskill_begin", "w", ED_SERVER_TO_CLIENT},
-    {"sev_petuseskill_end", "wc", ED_SERVER_TO_CLIENT},
     {"sev_pkmode_changed", "c", ED_SERVER_TO_CLIENT},
     {"sev_rank_error_code", "i", ED_SERVER_TO_CLIENT},
     {"sev_refresh_stall", "dm", ED_SERVER_TO_CLIENT},
     {"sev_register_equipment", "", ED_SERVER_TO_CLIENT},
-    {"sev_release_launch_begin", "cw", ED_SERVER_TO_CLIENT},
-    {"sev_release_launch_end", "cw", ED_SERVER_TO_CLIENT},
-    {"sev_release_loading_begin", "cw", ED_SERVER_TO_CLIENT},
-    {"sev_release_loading_end", "cw", ED_SERVER_TO_CLIENT},
-    {"sev_release_preact_begin", "cw", ED_SERVER_TO_CLIENT},
-    {"sev_release_preact_end", "cw", ED_SERVER_TO_CLIENT},
-    {"sev_release_preplayback", "cww", ED_SERVER_TO_CLIENT},
     {"sev_request_teacher_success", "ss", ED_SERVER_TO_CLIENT},
     {"sev_school_been_kicked_out_by_teacher", "s", ED_SERVER_TO_CLIENT},
     {"sev_school_error_code", "i", ED_SERVER_TO_CLIENT},
@@ -433,33 +399,17 @@ const PendingNetEvent kPending[] = {
     {"sev_school_refresh_self_school", "m", ED_SERVER_TO_CLIENT},
     {"sev_school_refresh_teacher_list", "m", ED_SERVER_TO_CLIENT},
     {"sev_school_refresh_teacher_school", "m", ED_SERVER_TO_CLIENT},
-    {"sev_skill_added", "m", ED_SERVER_TO_CLIENT},
-    {"sev_skill_buff_added", "mcd", ED_SERVER_TO_CLIENT},
-    {"sev_skill_buff_removed", "d", ED_SERVER_TO_CLIENT},
-    {"sev_skill_buff_update", "m", ED_SERVER_TO_CLIENT},
-    {"sev_skill_cdtime_update", "wd", ED_SERVER_TO_CLIENT},
-    {"sev_skill_lifeskill_confirm", "w", ED_SERVER_TO_CLIENT},
-    {"sev_skill_removed", "d", ED_SERVER_TO_CLIENT},
-    {"sev_skill_study_open_ui", "", ED_SERVER_TO_CLIENT},
-    {"sev_skill_ultra_update", "wm", ED_SERVER_TO_CLIENT},
-    {"sev_skill_update", "dm", ED_SERVER_TO_CLIENT},
-    {"sev_skill_use_begin", "wm", ED_SERVER_TO_CLIENT},
-    {"sev_skill_use_end", "wcb", ED_SERVER_TO_CLIENT},
     {"sev_stall_trade_history", "sssddd", ED_SERVER_TO_CLIENT},
     {"sev_student_deny_teacher_invite", "s", ED_SERVER_TO_CLIENT},
     {"sev_student_get_award", "ssiii", ED_SERVER_TO_CLIENT},
     {"sev_student_graduate_success", "ss", ED_SERVER_TO_CLIENT},
-    {"sev_talent_clear", "", ED_SERVER_TO_CLIENT},
-    {"sev_talent_refresh", "", ED_SERVER_TO_CLIENT},
     {"sev_task_upt_progress", "dddii", ED_SERVER_TO_CLIENT},
     {"sev_teacher_add_student_success", "ss", ED_SERVER_TO_CLIENT},
     {"sev_teacher_deny_student_enterSchool", "s", ED_SERVER_TO_CLIENT},
     {"sev_teacher_get_award", "ssiii", ED_SERVER_TO_CLIENT},
     {"sev_teacher_point_change", "ii", ED_SERVER_TO_CLIENT},
-    {"sev_user_revive_request", "s", ED_SERVER_TO_CLIENT},
     {"sev_view_school_talk", "ms", ED_SERVER_TO_CLIENT},
     {"sev_view_stall_talk", "dm", ED_SERVER_TO_CLIENT},
-    {"weapon_level_up", "dd", ED_SERVER_TO_CLIENT},
 };
 
 // Made before main, like every event definition; a deque never moves them.
@@ -468,7 +418,9 @@ struct Declarations {
   // The modules that took their lines from here; asking them keeps them
   // linked wherever this module is, so the set is numbered alike everywhere.
   int moved;
-  Declarations() : moved(GetChatNetEventCount() + GetItemNetEventCount() + GetCreatureNetEventCount()) {
+  Declarations()
+      : moved(GetChatNetEventCount() + GetItemNetEventCount() + GetCreatureNetEventCount() + GetSkillNetEventCount() +
+              GetSyncNetEventCount()) {
     for (const PendingNetEvent& e : kPending)
       events.emplace_back(e.name, e.format, e.flags, GetServerClientEventSet());
   }

@@ -104,8 +104,14 @@ class LoopbackClientData {
   bool IsCreatable(int party, int sex) const;
   // The actor row of party and sex (ID = party * 2 + sex + 1) exists.
   bool HasActor(int party, int sex) const;
+  // The "ModelID" of that actor row, 0 when the row or the column is missing.
+  int ModelOf(int party, int sex) const;
 
   void SetCreatable(int party, int sex, bool on) { m_creatable[party][sex] = on; }
+  // Names a system's id as the client numbers it (an in-process client
+  // whose process made systems before numbers on from there); ids below it
+  // that are not named stay unknown.
+  void SetSystemId(const std::string& name, int id);
 
  private:
   bool LoadSystems(const std::string& path);
@@ -115,6 +121,7 @@ class LoopbackClientData {
   std::vector<std::string> m_systems;
   bool m_creatable[LOOPBACK_MAX_PARTY][LOOPBACK_MAX_SEX] = {};
   std::vector<int> m_actorIds;
+  std::map<int, int> m_actorModels;  // actor id to model id
 };
 
 // A role name: 1 to 31 bytes (GBK), no control characters.

@@ -67,8 +67,7 @@ struct LoopbackScenario {
   std::string bulletin;         // 1120 once at game entry (GBK), shown once in the default colour
   uint32_t dropAfterMs = 0;     // the game session is closed this long after game entry (0: never)
   // 1117 with LoopbackShortcutBlock right after game entry. Off by default:
-  // the client builds the bar over its local player, which no client system
-  // makes yet, and a bar loaded without one logs each record.
+  // the bar's tests ask for it.
   bool shortcut = false;
   // The presentation events of LoopbackPresentEvents with 1113 after game
   // entry and the saved bar. Off by default: they name a creature that no
@@ -130,6 +129,9 @@ class LoopbackServer {
   // through the named game system.
   bool SendEvent(const std::string& account, const std::string& event,
                  const std::vector<LoopbackArg>& args, const char* system = nullptr);
+  // A game-system command (message 1) to the session that plays the
+  // account: the named system's id, the command and the body's bytes.
+  bool SendSystemCommand(const std::string& account, const char* system, int command, const std::string& body);
   const std::vector<LoopbackReceived>& GetReceived() const { return m_received; }
 
   // The tokens of the last redirect (zeros before the first).
@@ -196,6 +198,8 @@ class LoopbackServer {
   bool SendServerList(EV_NetClientTcp* s, int messageId);
   bool SendRoleList(EV_NetClientTcp* s, Session& state);
   bool SendSecurityRequest(EV_NetClientTcp* s, Session& state);
+  // The in-game session of the account; null with a line when there is none.
+  EV_NetClientTcp* InGame(const std::string& account);
   // 1113, or 1114 through the named game system, to that session.
   bool SendEventTo(EV_NetClientTcp* s, const std::string& event, const std::vector<LoopbackArg>& args,
                    const char* system);

@@ -374,11 +374,24 @@ bool LoopbackClientData::LoadActors(const std::string& path) {
     LOOPBACK_ERROR("loopback: '%s' has no \"ID\" title\n", path.c_str());
     return false;
   }
+  m_actorModels.clear();
+  const int modelColumn = csv.FindColumnOf("ModelID");
   for (int line = title + 1; line < csv.GetLineCount(); ++line) {
     int id = 0;
-    if (csv.GetValue(line, column, id) && id > 0) m_actorIds.push_back(id);
+    if (!csv.GetValue(line, column, id) || id <= 0) continue;
+    m_actorIds.push_back(id);
+    int model = 0;
+    if (modelColumn >= 0 && csv.GetValue(line, modelColumn, model) && model > 0) m_actorModels[id] = model;
   }
   return true;
+}
+
+void LoopbackClientData::SetSystemId(const std::string& name, int id) {
+  if (id < 1 || id > 255) return;
+  for (std::string& system : m_systems)
+    if (system == name) system.clear();
+  if (m_systems.size() < static_cast<size_t>(id)) m_systems.resize(static_cast<size_t>(id));
+  m_systems[static_cast<size_t>(id - 1)] = name;
 }
 
 int LoopbackClientData::FindSystemId(const std::string& name) const {
@@ -388,13 +401,19 @@ int LoopbackClientData::FindSystemId(const std::string& name) const {
 }
 
 const char* LoopbackClientData::GetSystemName(int id) const {
-  if (id < 1 || id > static_cast<int>(m_systems.size())) return nullptr;
+  if (id < 1 || id > static_cast<int>(m_systems.size()) || m_systems[static_cast<size_t>(id - 1)].empty())
+    return nullptr;
   return m_systems[static_cast<size_t>(id - 1)].c_str();
 }
 
 bool LoopbackClientData::IsCreatable(int party, int sex) const {
   if (party < 0 || party >= LOOPBACK_MAX_PARTY || sex < 0 || sex >= LOOPBACK_MAX_SEX) return false;
   return m_creatable[party][sex];
+}
+
+int LoopbackClientData::ModelOf(int party, int sex) const {
+  auto it = m_actorModels.find(party * 2 + sex + 1);
+  return it == m_actorModels.end() ? 0 : it->second;
 }
 
 bool LoopbackClientData::HasActor(int party, int sex) const {

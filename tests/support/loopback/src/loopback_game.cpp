@@ -9,6 +9,7 @@
 #include "support/loopback/loopback_messages.h"
 #include "support/loopback/loopback_present.h"
 #include "support/loopback/loopback_shortcut.h"
+#include "support/loopback/loopback_user.h"
 #include "support/loopback/loopback_server.h"
 
 using ev_base::EvMemPacket;
@@ -247,6 +248,10 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   m_out->BeginWrite();
   m_out->WriteU16(S2C_ENTER_GAME);
   m_events.WriteInitPacket(*m_out, false);
+  const int sex = (role->appearance >> 6) & 1;
+  const std::string world = m_data.GetWorlds().empty() ? std::string() : m_data.GetWorlds().front().name;
+  LoopbackWriteUserRecord(*m_out, *role, state.account, world, m_clientData.ModelOf(role->party, sex),
+                          static_cast<uint32_t>(time(nullptr)));
   LOOPBACK_INFO("loopback: game session %s: '%s' enters the game\n", s->GetName(), role->name.c_str());
   state.inGameMs = 0;
   if (!Send(s)) return false;
@@ -383,15 +388,34 @@ bool LoopbackServer::EchoChat(EV_NetClientTcp* s, Session& state, const Loopback
                         LoopbackArg::Text('S', chat.args[2].text)});
 }
 
-bool LoopbackServer::SendEvent(const std::string& account, const std::string& event,
-                               const std::vector<LoopbackArg>& args, const char* system) {
-  EV_NetClientTcp* target = nullptr;
+EV_NetClientTcp* LoopbackServer::InGame(const std::string& account) {
   for (auto& entry : m_sessions)
-    if (entry.second.state == IN_GAME && entry.second.account == account) target = entry.first;
-  if (!target) {
-    LOOPBACK_ERROR("loopback: '%s' is not in the game\n", account.c_str());
+    if (entry.second.state == IN_GAME && entry.second.account == account) return entry.first;
+  LOOPBACK_ERROR("loopback: '%s' is not in the game\n", account.c_str());
+  return nullptr;
+}
+
+bool LoopbackServer::SendSystemCommand(const std::string& account, const char* system, int command,
+                                       const std::string& body) {
+  EV_NetClientTcp* target = InGame(account);
+  if (!target) return false;
+  const int id = system ? m_clientData.FindSystemId(system) : 0;
+  if (id <= 0 || id > 255) {
+    LOOPBACK_ERROR("loopback: no game system '%s'\n", system ? system : "");
     return false;
   }
+  m_out->BeginWrite();
+  m_out->WriteU16(S2C_GAME_SYSTEM);
+  m_out->WriteByte(id);
+  m_out->WriteU16(static_cast<uint16_t>(command));
+  if (!body.empty()) m_out->WriteBytes(body.data(), static_cast<int>(body.size()));
+  return Send(target);
+}
+
+bool LoopbackServer::SendEvent(const std::string& account, const std::string& event,
+                               const std::vector<LoopbackArg>& args, const char* system) {
+  EV_NetClientTcp* target = InGame(account);
+  if (!target) return false;
   return SendEventTo(target, event, args, system);
 }
 

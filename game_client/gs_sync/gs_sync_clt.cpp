@@ -1,0 +1,581 @@
+#include "gs_sync/gs_sync_clt.h"
+
+#include <evplat/win32/kernel.h>
+
+#include <cmath>
+
+#include "base/core/ev_assert.h"
+#include "base/core/ev_base.h"
+#include "base/core/ev_clock.h"
+#include "base/core/ev_log.h"
+#include "base/core/ev_mem_packet.h"
+#include "base/data/ev_dict.h"
+#include "client_events.h"
+#include "game_client.h"
+#include "game_main.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "gs_loginsession/server_script.h"
+#include "shared/gs_creature/action.h"
+#include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_creature/object_action.h"
+#include "shared/gs_sync/sync_events.h"
+#include "standin/standin_present.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_main.h"
+#include "ui/ui_message_box.h"
+#include "ui/widgets/evui_editbox.h"
+
+EV_OBJECT_IMPLEMENT(CGameSystemSyncClt, CGameSystemSync, 0, nullptr)
+
+namespace {
+
+ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
+
+uint32_t s_moveLockMs = 0;
+float s_syncDistance = 256.0f;
+
+CGameCreature* FindCreature(uint32_t id) {
+  CGameWorld* world = GetGameWorld();
+  return world ? world->FindCreature(id) : nullptr;
+}
+
+CGameObject* FindObject(uint32_t id) {
+  CGameWorld* world = GetGameWorld();
+  return world ? world->FindObject(id) : nullptr;
+}
+
+// The creature a command names, as the first read of its body: 1 when the id
+// cannot be read, 0 with null when the world does not hold it.
+int32_t ReadCreature(ev_base::EvMemPacket* packet, CGameCreature** out) {
+  *out = nullptr;
+  uint32_t id = 0;
+  if (!packet || !packet->ReadBytes(&id, 4)) return 1;
+  *out = FindCreature(id);
+  return 0;
+}
+
+bool IsOwnUser(const CGameCreature* creature) { return creature && creature == GetUser(); }
+
+}  // namespace
+
+// ---- process-wide state ----------------------------------------------------------
+
+void SetUserMoveLockMs(uint32_t until) { s_moveLockMs = until; }
+uint32_t GetUserMoveLockMs() { return s_moveLockMs; }
+float GetSyncDistance() { return s_syncDistance; }
+void SetSyncDistance(float distance) { s_syncDistance = distance; }
+
+SPkAttackers& GetUserPkAttackers() {
+  static SPkAttackers s_attackers;
+  return s_attackers;
+}
+
+CGameSystemSyncClt* GetGsSyncClt() {
+  CGameSystemSync* system = GetGsSync();
+  if (!system || !system->IsKindOf(&CGameSystemSyncClt::ms_classType)) EvAssertFailed("pGsSync", __FILE__, __LINE__);
+  return static_cast<CGameSystemSyncClt*>(system);
+}
+
+// ---- life --------------------------------------------------------------------------
+
+CGameSystemSyncClt::CGameSystemSyncClt() : m_pReminderFrame(nullptr), m_pReminderText(nullptr) {}
+
+CGameSystemSyncClt::~CGameSystemSyncClt() {}
+
+bool CGameSystemSyncClt::Init(ev_base::EvIni* ini) {
+  (void)ini;
+  RegisterCmd(105, this, &CGameSystemSyncClt::OnEquipmentChanged, "s2c_chr_equipment_changed", "");
+  RegisterCmd(128, this, &CGameSystemSyncClt::OnSoulFlashChanged, "s2c_chr_soulflash_changed", "");
+  RegisterCmd(106, this, &CGameSystemSyncClt::OnBufferChanged, "s2c_chr_buffer_changed", "");
+  RegisterCmd(108, this, &CGameSystemSyncClt::OnModelChanged, "s2c_chr_model_changed", "");
+  RegisterCmd(123, this, &CGameSystemSyncClt::OnScaleChanged, "s2c_cre_scale_changed", "");
+  RegisterCmd(125, this, &CGameSystemSyncClt::OnFreezeChanged, "s2c_cre_freeze_changed", "");
+  RegisterCmd(126, this, &CGameSystemSyncClt::OnForceColorChanged, "s2c_cre_forcecolor_changed", "");
+  RegisterCmd(107, this, &CGameSystemSyncClt::OnShowAttribChanged, "s2c_chr_show_attrib_changed", "");
+  RegisterCmd(117, this, &CGameSystemSyncClt::OnEnterEctype, "s2c_user_enter_ectype", "");
+  RegisterCmd(118, this, &CGameSystemSyncClt::OnLeaveEctype, "s2c_user_leave_ectype", "");
+
+  if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) {
+    events->Subscribe(&g_evUserEnterGame, this, EV_HANDLER(&CGameSystemSyncClt::OnUserEnterGame));
+    events->Subscribe(&g_evActionMoveTo, this, EV_HANDLER(&CGameSystemSyncClt::OnActionMoveTo));
+    events->Subscribe(&g_evAction, this, EV_HANDLER(&CGameSystemSyncClt::OnAction));
+    events->Subscribe(&g_evCreActionBegin, this, EV_HANDLER(&CGameSystemSyncClt::OnCreActionBegin));
+    events->Subscribe(&g_evCreActionChange, this, EV_HANDLER(&CGameSystemSyncClt::OnCreActionChange));
+    events->Subscribe(&g_evRevive, this, EV_HANDLER(&CGameSystemSyncClt::OnRevive));
+    events->Subscribe(&g_evSevCreDie, this, EV_HANDLER(&CGameSystemSyncClt::OnCreDie));
+    events->Subscribe(&g_evSevCreEnterBattle, this, EV_HANDLER(&CGameSystemSyncClt::OnCreEnterBattle));
+    events->Subscribe(&g_evSevCreLeaveBattle, this, EV_HANDLER(&CGameSystemSyncClt::OnCreLeaveBattle));
+    events->Subscribe(&g_evLevelUp, this, EV_HANDLER(&CGameSystemSyncClt::OnLevelUp));
+    events->Subscribe(&g_evSevCreSpecialStateChanged, this, EV_HANDLER(&CGameSystemSyncClt::OnSpecialStateChanged));
+    events->Subscribe(&g_evNpcBeTamedShow, this, EV_HANDLER(&CGameSystemSyncClt::OnNpcBeTamedShow));
+    events->Subscribe(&g_evCevCreNotFind, this, EV_HANDLER(&CGameSystemSyncClt::OnCreNotFind));
+    events->Subscribe(&g_evUserDefHomeChanged, this, EV_HANDLER(&CGameSystemSyncClt::OnDefHomeChanged));
+    events->Subscribe(&g_evUserPkAttackersChanged, this, EV_HANDLER(&CGameSystemSyncClt::OnPkAttackersChanged));
+    events->Subscribe(&g_evClearBreakTime, this, EV_HANDLER(&CGameSystemSyncClt::OnClearBreakTime));
+    events->Subscribe(&g_evCltRunScript, this, EV_HANDLER(&CGameSystemSyncClt::OnRunScript));
+  }
+
+  RegisterCmd(120, this, &CGameSystemSyncClt::OnStallStateChanged, "s2c_stall_state_changed", "");
+  RegisterCmd(121, this, &CGameSystemSyncClt::OnStallSloganChanged, "s2c_stall_slogan_changed", "");
+  RegisterCmd(122, this, &CGameSystemSyncClt::OnSetBinder, "s2c_cre_set_binder", "");
+  RegisterCmd(124, this, &CGameSystemSyncClt::OnSetPosition, "s2c_creature_set_position", "");
+  RegisterCmd(127, this, &CGameSystemSyncClt::OnSmallPetChanged, "s2c_smallpet_changed", "");
+  RegisterCmd(129, this, &CGameSystemSyncClt::OnTeamDamage, "s2c_team_damage", "");
+
+  // The reminder is optional: a layout without it shows none.
+  if (g_pUiMain) {
+    if (UiFindWidget("layWorld.1494", &m_pReminderFrame) && m_pReminderFrame) m_pReminderFrame->Hide();
+    UiFindWidget("layWorld.1494.1530", &m_pReminderText);
+  }
+  SetTimer(SYNC_CLT_TIMER, SYNC_CLT_TIMER_MS);
+  return true;
+}
+
+void CGameSystemSyncClt::Exit() {
+  m_pReminderFrame = nullptr;
+  m_pReminderText = nullptr;
+}
+
+void CGameSystemSyncClt::OnTimer(int32_t id) {
+  CGameSystemSync::OnTimer(id);
+  if (id != SYNC_CLT_TIMER) return;
+  // The healthy-play reminder stays hidden: the user's online-time level is
+  // not kept by this client yet.
+  if (m_pReminderFrame && m_pReminderFrame->getVisible()) m_pReminderFrame->Hide();
+}
+
+// ---- commands ------------------------------------------------------------------------
+
+int32_t CGameSystemSyncClt::OnEquipmentChanged(ev_base::EvMemPacket* packet) {
+  CGameCreature* creature = nullptr;
+  if (ReadCreature(packet, &creature)) return 1;
+  if (!creature || IsOwnUser(creature)) return 0;
+  if (CCreatureEquipments* equipment = creature->GetEquipments()) equipment->SerializeSync(*packet);
+  return packet->IsError() ? 1 : 0;
+}
+
+int32_t CGameSystemSyncClt::OnSoulFlashChanged(ev_base::EvMemPacket* packet) {
+  CGameCreature* creature = nullptr;
+  if (ReadCreature(packet, &creature)) return 1;
+  if (!creature || IsOwnUser(creature)) return 0;
+  if (creature->m_pSoulFlash) creature->m_pSoulFlash->SerializeSync(*packet);
+  return packet->IsError() ? 1 : 0;
+}
+
+int32_t CGameSystemSyncClt::OnBufferChanged(ev_base::EvMemPacket* packet) {
+  CGameCreature* creature = nullptr;
+  if (ReadCreature(packet, &creature)) return 1;
+  if (!creature || IsOwnUser(creature)) return 0;
+  if (CSkillContainer* skills = creature->GetSkills()) skills->SerializeSync(*packet);
+  return packet->IsError() ? 1 : 0;
+}
+
+int32_t CGameSystemSyncClt::OnModelChanged(ev_base::EvMemPacket* packet) {
+  CGameCreature* creature = nullptr;
+  if (ReadCreature(packet, &creature)) return 1;
+  if (!creature) return 0;
+  creature->SerializeSync(*packet, 8);
+  if (packet->IsError()) return 1;
+  creature->NotifyForceColorChanged();
+  return 0;
+}
+
+int32_t CGameSystemSyncClt::OnScaleChanged(ev_base::EvMemPacket* packet) {
+  CGameCreature* creature = nullptr;
+  if (ReadCreature(packet, &creature)) return 1;
+  if (!creature) return 0;
+  float scale = 0;
+  if (!packet->ReadBytes(&scale, 4)) return 1;
+  // A scale that is no number or not above zero would break every size.
+  if (!std::isfinite(scale) || scale <= 0) return 1;
+  creature->SetScale(scale, true);
+  return 0;
+}
+
+int32_t CGameSystemSyncClt::OnFreezeChanged(ev_base::EvMemPacket* packet) {
+  CGameCreature* creature = nullptr;
+  if (ReadCreature(packet, &creature)) return 1;
+  if (!creature) return 0;
+  uint8_t frozen = 0;
+  if (!packet->ReadBytes(&frozen, 1)) return 1;
+  // Only a change moves the special-state counts.
+  if ((frozen != 0) != (creature->m_bFrozen != 0)) creature->SetFrozen(frozen != 0, true);
+  return 0;
+}
+
+int32_t CGameSystemSyncClt::OnForceColorChanged(ev_base::EvMemPacket* packet) {
+  CGameCreature* creature = nullptr;
+  if (ReadCreature(packet, &creature)) return 1;
+  if (!creature) return 0;
+  uint8_t on = 0;
+  if (!packet->ReadBytes(&on, 1)) return 1;
+  float colour[3] = {creature->m_forceColor[0], creature->m_forceColor[1], creature->m_forceColor[2]};
+  if (on && !packet->ReadBytes(colour, sizeof colour)) return 1;
+  creature->SetForceColor(on != 0, colour, true);
+  return 0;
+}
+
+int32_t CGameSystemSyncClt::OnShowAttribChanged(ev_base::EvMemPacket* packet) {
+  CGameCreature* creature = nullptr;
+  if (ReadCreature(packet, &creature)) return 1;
+  if (!creature) return 0;
+  uint8_t bytes[3] = {0, 0, 0};  // life percent, mana percent, kind
+  if (!packet->ReadBytes(bytes, 3)) return 1;
+  SCreData& data = creature->GetData();
+  data.m_maxHp = SCreValue{100, 0, 100};
+  data.m_hp = bytes[0];
+  data.UpdateMaxHp();
+  // Parties 0 and 3 show a class gauge where the others show mana.
+  if (data.m_party != 0 && data.m_party != 3) {
+    data.m_maxMp = SCreValue{100, 0, 100};
+    data.m_mp = bytes[1];
+    data.UpdateMaxMp();
+  } else {
+    data.m_energy = bytes[1];
+  }
+  creature->NotifyShowAttribChanged(bytes[2]);
+  return 0;
+}
+
+int32_t CGameSystemSyncClt::OnEnterEctype(ev_base::EvMemPacket* packet) {
+  uint16_t kind = 0;
+  int32_t value = 0;
+  uint8_t side = 0;
+  if (!packet->ReadBytes(&kind, 2) || !packet->ReadBytes(&value, 4) || !packet->ReadBytes(&side, 1)) return 1;
+  CGameUser* user = GetUser();
+  if (!user) return 0;
+  user->m_instanceKind = kind;
+  user->m_instanceId = value;
+  user->m_instanceSide = side;
+  return 0;
+}
+
+int32_t CGameSystemSyncClt::OnLeaveEctype(ev_base::EvMemPacket* packet) {
+  (void)packet;
+  CGameUser* user = GetUser();
+  if (!user) return 0;
+  user->m_instanceKind = 0;
+  user->m_instanceId = 0;
+  user->m_instanceSide = 0;
+  return 0;
+}
+
+int32_t CGameSystemSyncClt::OnStallStateChanged(ev_base::EvMemPacket* packet) {
+  CGameCreature* creature = nullptr;
+  if (ReadCreature(packet, &creature)) return 1;
+  if (!creature) return 0;
+  uint8_t state = 0;
+  uint32_t value = 0;
+  if (!packet->ReadBytes(&state, 1) || !packet->ReadBytes(&value, 4)) return 1;
+  creature->m_stallId = value;
+  creature->SetStallState(state != 0);
+  return 0;
+}
+
+int32_t CGameSystemSyncClt::OnStallSloganChanged(ev_base::EvMemPacket* packet) {
+  CGameCreature* creature = nullptr;
+  if (ReadCreature(packet, &creature)) return 1;
+  if (!creature) return 0;
+  const char* slogan = nullptr;
+  if (!packet->ReadString(&slogan) || !slogan) return 1;
+  creature->SetStallSlogan(slogan);
+  return 0;
+}
+
+int32_t CGameSystemSyncClt::OnSetBinder(ev_base::EvMemPacket* packet) {
+  CGameCreature* creature = nullptr;
+  if (ReadCreature(packet, &creature)) return 1;
+  if (!creature) return 0;
+  int32_t binder = 0;
+  if (!packet->ReadBytes(&binder, 4)) return 1;
+  creature->SetBinder(binder);
+  return 0;
+}
+
+int32_t CGameSystemSyncClt::OnSetPosition(ev_base::EvMemPacket* packet) {
+  CGameCreature* creature = nullptr;
+  if (ReadCreature(packet, &creature)) return 1;
+  if (!creature) return 0;
+  float xy[2] = {0, 0};
+  uint8_t clear = 0;
+  if (!packet->ReadBytes(xy, sizeof xy) || !packet->ReadBytes(&clear, 1)) return 1;
+  if (!std::isfinite(xy[0]) || !std::isfinite(xy[1])) return 1;
+  CreSetPosition(creature, xy[0], xy[1], clear != 0);
+  return 0;
+}
+
+int32_t CGameSystemSyncClt::OnSmallPetChanged(ev_base::EvMemPacket* packet) {
+  CGameCreature* creature = nullptr;
+  if (ReadCreature(packet, &creature)) return 1;
+  if (!creature || !creature->IsUser()) return 0;
+  return creature->SerializeSmallPet(*packet) ? 0 : 1;
+}
+
+int32_t CGameSystemSyncClt::OnTeamDamage(ev_base::EvMemPacket* packet) {
+  CGameUser* user = GetUser();
+  if (!user) return 0;
+  if (!user->SerializeTeamStats(*packet)) return 1;
+  return user->SerializeSkills(*packet) ? 0 : 1;
+}
+
+// ---- the player enters ---------------------------------------------------------------
+
+int32_t CGameSystemSyncClt::EnterUser(ev_base::EvMemPacket* packet) {
+  ev_base::EvLog* log = RootLog();
+  CGameWorld* world = GetGameWorld();
+  if (!packet || !world) return 1;
+  // The server introduces the player once per entry; a second introduction
+  // keeps the player the client has.
+  if (GetUser()) {
+    if (log) log->Error("user_enter_game: a user is already in the game; the record is dropped\n");
+    return 1;
+  }
+  bool created = false;
+  CGameObject* object = world->CreateObjectFromPacket(*packet, &created);
+  if (!object || !object->IsKindOf(&CGameUser::ms_classType)) {
+    if (log) log->Error("user_enter_game: the record makes no user\n");
+    if (object && created) world->DestroyObject(object, true);
+    return 1;
+  }
+  CGameUser* user = static_cast<CGameUser*>(object);
+  // Whatever could not be read leaves no half-made player behind.
+  auto fail = [&](const char* what) {
+    if (log) log->Error("user_enter_game: the user record is cut short (%s)\n", what);
+    if (created) world->DestroyObject(user, true);
+    return 1;
+  };
+  int64_t dbid = 0;
+  uint8_t enterByte = 0, flags = 0;
+  if (!packet->ReadBytes(&dbid, 8) || !packet->ReadBytes(&enterByte, 1) || !packet->ReadBytes(&flags, 1))
+    return fail("header");
+  user->Serialize(*packet, flags);
+  if (packet->IsError()) return fail("creature form");
+  // Taking on the model queued a clear action. The new player has done
+  // nothing yet and stands on no map: it counts as begun, so nothing is
+  // announced for a creature the presentation cannot place.
+  if (CObjectAction* slot = user->GetObjectAction()) {
+    CAction* current = slot->GetAction();
+    if (created && current && current->GetKind() == ACT_Clear && !current->m_bStarted) current->m_bStarted = true;
+  }
+  user->m_dbid = dbid;
+  ev_base::EvDictValue* kept = user->GetDict().GetOrAdd("EnterByte");
+  kept->Clear();
+  kept->m_iType = ev_base::EVDICT_INT;
+  kept->m_data.i = enterByte;
+  // The saved fields travel as a dictionary the user keeps beside its own.
+  ev_base::EvDict saved;
+  if (!ev_base::EvDict::SerializePacket(*packet, saved) || packet->IsError()) return fail("saved fields");
+  std::string key;
+  for (ev_base::EvDictValue* value = saved.FirstItem(key); value; value = saved.NextItem(key))
+    user->GetDict().GetOrAdd(key.c_str())->Assign(*value);
+  int32_t privLevel = 0;
+  uint32_t serverSeconds = 0, serverValue = 0;
+  uint8_t last = 0;
+  if (!packet->ReadBytes(&privLevel, 4) || !packet->ReadBytes(&serverSeconds, 4) ||
+      !packet->ReadBytes(&serverValue, 4) || !packet->ReadBytes(&last, 1))
+    return fail("privilege and clock");
+  const char* texts[8] = {};
+  for (const char*& text : texts)
+    if (!packet->ReadString(&text) || !text) return fail("session texts");
+
+  CGameClient* client = GetGameClient();
+  if (client) {
+    client->SetServerTimeSync(serverSeconds, serverValue, timeGetTime());
+    for (int i = 0; i < CGameClient::PLAYER_SESSION_TEXTS; ++i) client->PlayerSessionText(i) = texts[i];
+    if (*texts[0]) client->SetSessionText(CGameClient::SESSION_ACCOUNT, texts[0]);
+    if (*texts[1]) client->SetSessionText(CGameClient::SESSION_SERVER_NAME, texts[1]);
+  }
+  // The privilege table answers record 0 below and record 10 above its range.
+  user->SetPrivLevel(privLevel);
+  GetUserPkAttackers() = SPkAttackers();
+
+  SetUser(user);
+  if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) {
+    events->BroadcastEvent1(&g_evSetUser, EvArg('p', static_cast<const void*>(user)));
+    events->BroadcastEvent1(&g_evSetControl, EvArg('p', static_cast<const void*>(user)));
+  }
+  user->OnEnterWorld();
+  if (log) log->Info("user_enter_game: '%s' (%u) enters the world\n", user->GetData().m_name.c_str(),
+                     static_cast<uint32_t>(user->GetObjectId()));
+  return 0;
+}
+
+// ---- engine events ---------------------------------------------------------------------
+
+void CGameSystemSyncClt::OnActionMoveTo(int32_t id, float x, float y, float targetX, float targetY, int32_t mode) {
+  CGameCreature* creature = FindCreature(static_cast<uint32_t>(id));
+  if (!creature) {
+    if (ev_base::EvLog* log = RootLog()) log->Info("Event_CreatureActionMoveTo: 未找到ID为[%d]的Creature\n", id);
+    return;
+  }
+  // A point that is no number would be kept as the creature's place.
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(targetX) || !std::isfinite(targetY)) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("action_move_to: creature %d: the points are no numbers\n", id);
+    return;
+  }
+  if (!IsOwnUser(creature) && creature->GetDistance2D(x, y) > s_syncDistance) creature->SetPosition(x, y);
+  if (CObjectAction* slot = creature->GetObjectAction())
+    slot->SetMoveTo(targetX, targetY, static_cast<uint8_t>(mode));
+}
+
+void CGameSystemSyncClt::OnAction(int32_t id, float x, float y, ev_base::EvMemPacket* packet) {
+  BeginCreatureAction(static_cast<uint32_t>(id), x, y, packet);
+}
+
+void CGameSystemSyncClt::OnCreActionBegin(CGameCreature* creature, CAction* action) {
+  ReportOwnAction(creature, action, false);
+}
+
+void CGameSystemSyncClt::OnCreActionChange(CGameCreature* creature, CAction* action) {
+  ReportOwnAction(creature, action, true);
+}
+
+void CGameSystemSyncClt::ReportOwnAction(CGameCreature* creature, CAction* action, bool changeOnly) {
+  CGameUser* user = GetUser();
+  if (!user || creature != user || !action) return;
+  // The player's own actions carry serials below 128; the server's echo not.
+  if (!action->IsAlive() || action->GetSerial() >= 128) return;
+  const float stray = kUserStrayFactor * s_syncDistance;
+  if (user->GetDistance2D(user->m_entryPosition.x, user->m_entryPosition.y) > stray)
+    user->SetPosition(user->m_entryPosition.x, user->m_entryPosition.y);
+  const int kind = action->GetKind();
+  if (changeOnly && kind != ACT_MoveTo) return;
+  CGameClient* client = GetGameClient();
+  if (!client) return;
+  CNetRemoteEvent_Clt* sender = &client->GetRemoteSender();
+  const EvArg serial('c', static_cast<int32_t>(action->GetSerial()));
+  switch (kind) {
+    case ACT_MoveTo: {
+      auto* move = static_cast<CActionMoveTo*>(action);
+      if (EvNowTick > s_moveLockMs)
+        client->ProcessRemoteEventVia5(sender, &g_evUserMoveTo, EvArg('f', move->m_targetX),
+                                       EvArg('f', move->m_targetY), serial, EvArg('f', user->m_position.x),
+                                       EvArg('f', user->m_position.y));
+      if (CInputMonitor* monitor = GetInputMonitor()) monitor->Report("UserMoveTo");
+      break;
+    }
+    case ACT_PlayPose: {
+      auto* pose = static_cast<CActionPlayPose*>(action);
+      client->ProcessRemoteEventVia3(sender, &g_evUserPlayPose, EvArg('w', static_cast<int32_t>(pose->m_poseId)),
+                                     EvArg('b', pose->m_hold != 0), serial);
+      break;
+    }
+    case ACT_Sit:
+      client->ProcessRemoteEventVia1(sender, &g_evUserSit, serial);
+      break;
+    case ACT_Clear:
+      client->ProcessRemoteEventVia1(sender, &g_evUserClearAction, serial);
+      break;
+    default:
+      break;
+  }
+}
+
+void CGameSystemSyncClt::OnRevive(int32_t id, int32_t kind, float x, float y, int32_t reviverId) {
+  CGameCreature* creature = FindCreature(static_cast<uint32_t>(id));
+  if (!creature) return;
+  if (!std::isfinite(x) || !std::isfinite(y)) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("revive: creature %d: the point is no number\n", id);
+    return;
+  }
+  creature->m_reviveTime = 0;
+  creature->Revive(FindCreature(static_cast<uint32_t>(reviverId)), kind);
+  creature->SetPosition(x, y);
+}
+
+void CGameSystemSyncClt::OnCreDie(int32_t id, int32_t killerId, int32_t kind, int32_t time, int32_t value,
+                                  int32_t flag1, int32_t flag2, int32_t flag3) {
+  CGameUser* user = GetUser();
+  CGameCreature* creature = FindCreature(static_cast<uint32_t>(id));
+  // Only what the player's scene holds dies here.
+  if (!user || !creature || creature->GetScene() != user->GetScene() || creature->IsDead()) return;
+  creature->GetData().m_hp = 0;
+  creature->GetData().UpdateMaxHp();
+  creature->Die(FindCreature(static_cast<uint32_t>(killerId)), kind);
+  creature->m_deathTime = static_cast<uint32_t>(time);
+  creature->m_reviveTime = static_cast<uint32_t>(value);
+  if (creature->IsUser()) {
+    auto* dead = static_cast<CGameUser*>(creature);
+    dead->m_bDiePk = flag1 != 0;
+    dead->m_bDieMur = flag2 != 0;
+    dead->m_bDieDungeon = flag3 != 0;
+  }
+}
+
+void CGameSystemSyncClt::OnCreEnterBattle(int32_t id) {
+  CGameUser* user = GetUser();
+  CGameCreature* creature = FindCreature(static_cast<uint32_t>(id));
+  if (user && creature && creature->GetScene() == user->GetScene()) creature->OnEnterBattle();
+}
+
+void CGameSystemSyncClt::OnCreLeaveBattle(int32_t id) {
+  CGameUser* user = GetUser();
+  CGameCreature* creature = FindCreature(static_cast<uint32_t>(id));
+  if (user && creature && creature->GetScene() == user->GetScene()) creature->OnLeaveBattle();
+}
+
+void CGameSystemSyncClt::OnLevelUp(int32_t id, int32_t level) {
+  CGameCreature* creature = FindCreature(static_cast<uint32_t>(id));
+  if (!creature) return;
+  creature->GetData().m_level = static_cast<int16_t>(level & 0xFF);
+  creature->OnLevelUp();
+}
+
+void CGameSystemSyncClt::OnSpecialStateChanged(int32_t mask) {
+  if (CGameUser* user = GetUser()) user->SetSpecialStateBits(static_cast<uint32_t>(mask) & 0xFFFFu);
+}
+
+void CGameSystemSyncClt::OnNpcBeTamedShow(int32_t npcId, int32_t tamerId) {
+  CGameObject* tamer = FindObject(static_cast<uint32_t>(tamerId));
+  CGameCreature* npc = FindCreature(static_cast<uint32_t>(npcId));
+  if (!tamer || !tamer->IsKindOf(&CGameUser::ms_classType) || !npc || !npc->IsNpc()) return;
+  npc->SetOwner(static_cast<CGameUser*>(tamer), true);
+}
+
+void CGameSystemSyncClt::OnCreNotFind(int32_t id) {
+  CGameClient* client = GetGameClient();
+  ev_base::EvMemPacket* packet = GetNetPacket();
+  if (!client || !packet) return;
+  WriteCmdHeader(packet, SYNC_CMD_CREATURE_NOT_FOUND);
+  uint32_t objectId = static_cast<uint32_t>(id);
+  packet->WriteBytes(&objectId, 4);
+  client->SendPacket(packet);
+}
+
+void CGameSystemSyncClt::OnDefHomeChanged(const char* text) {
+  if (CGameUser* user = GetUser()) user->m_defHome = text ? text : "";
+}
+
+void CGameSystemSyncClt::OnPkAttackersChanged(ev_base::EvMemPacket* packet) {
+  SPkAttackers& attackers = GetUserPkAttackers();
+  attackers.names.clear();
+  attackers.changed[0] = attackers.changed[1] = true;
+  uint8_t count = 0;
+  if (!packet || !packet->ReadBytes(&count, 1)) return;
+  for (int i = 0; i < count; ++i) {
+    const char* name = nullptr;
+    if (!packet->ReadString(&name) || !name) {
+      if (ev_base::EvLog* log = RootLog()) log->Error("user_pkattackers_changed: the list is cut short\n");
+      return;
+    }
+    attackers.names.insert(name);
+  }
+}
+
+void CGameSystemSyncClt::OnClearBreakTime(const char* text) {
+  ui::EvUiMessageBox* box = g_pUiMain ? g_pUiMain->CreateMessageBox() : nullptr;
+  if (!box) return;
+  // The server's text may be long: the box holds up to 500 characters.
+  if (auto* edit = dynamic_cast<ui::EvUiEditBox*>(box->GetMessage())) edit->m_MaxChar = 500;
+  box->Show(text ? text : "", "", true, false);
+}
+
+void CGameSystemSyncClt::OnRunScript(const char* text) {
+  // Server text runs only in the sandboxed state of the server's scripts,
+  // never in the client's own state with its files and processes.
+  if (text && *text) server_script::RunText("clt_runscript", text);
+}

@@ -1,0 +1,125 @@
+// The client's creature sync system (CGameSystemSyncClt, "sync" in
+// [game system]): it keeps the client's copies of creatures in step with the
+// server. It registers the server's creature-state commands, follows the
+// engine events of creature actions, deaths, battles, levels and user
+// settings, makes the local player when the server says the user enters the
+// game, and reports the player's own moves, poses, sitting and clearing.
+//
+// Failure rule: a command whose object id cannot be read answers 1 and
+// changes nothing; one for an object the world does not hold answers 0. A
+// body cut short stops where it ran out with result 1, never past the packet.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "shared/gs_sync/gs_sync.h"
+
+namespace ev_base {
+class EvMemPacket;
+}
+namespace ui {
+class EvUiWidget;
+}
+class CAction;
+class CGameCreature;
+class CGameUser;
+
+enum {
+  SYNC_CLT_TIMER = 244,
+  SYNC_CLT_TIMER_MS = 1000,
+  // The command the client sends to ask for a creature it does not know.
+  SYNC_CMD_CREATURE_NOT_FOUND = 101,
+};
+
+// The player is put back at the server's last position when he strays more
+// than this many sync distances from it.
+constexpr float kUserStrayFactor = 5.0f;
+
+class CGameSystemSyncClt : public CGameSystemSync {
+  EV_OBJECT_DECLARE(CGameSystemSyncClt)
+
+ public:
+  CGameSystemSyncClt();
+  ~CGameSystemSyncClt() override;
+
+  using CGameSystemSync::Init;
+  bool Init(ev_base::EvIni* ini) override;
+  void Update(int32_t elapsed) override { (void)elapsed; }
+  void Exit() override;
+  int32_t Query(int32_t value1, int32_t value2) override {
+    (void)value1, (void)value2;
+    return 0;
+  }
+  void OnTimer(int32_t id) override;
+
+  // ---- server commands (game-system header read by the stage) ----
+  int32_t OnEquipmentChanged(ev_base::EvMemPacket* packet);    // 105
+  int32_t OnSoulFlashChanged(ev_base::EvMemPacket* packet);    // 128
+  int32_t OnBufferChanged(ev_base::EvMemPacket* packet);       // 106
+  int32_t OnModelChanged(ev_base::EvMemPacket* packet);        // 108
+  int32_t OnScaleChanged(ev_base::EvMemPacket* packet);        // 123
+  int32_t OnFreezeChanged(ev_base::EvMemPacket* packet);       // 125
+  int32_t OnForceColorChanged(ev_base::EvMemPacket* packet);   // 126
+  int32_t OnShowAttribChanged(ev_base::EvMemPacket* packet);   // 107
+  int32_t OnEnterEctype(ev_base::EvMemPacket* packet);         // 117
+  int32_t OnLeaveEctype(ev_base::EvMemPacket* packet);         // 118
+  int32_t OnStallStateChanged(ev_base::EvMemPacket* packet);   // 120
+  int32_t OnStallSloganChanged(ev_base::EvMemPacket* packet);  // 121
+  int32_t OnSetBinder(ev_base::EvMemPacket* packet);           // 122
+  int32_t OnSetPosition(ev_base::EvMemPacket* packet);         // 124
+  int32_t OnSmallPetChanged(ev_base::EvMemPacket* packet);     // 127
+  int32_t OnTeamDamage(ev_base::EvMemPacket* packet);          // 129
+
+  // ---- engine events ----
+  // "user_enter_game": makes the player from the server's record; the answer
+  // is 0, or 1 for a record that could not be read (nothing is kept then).
+  int32_t EnterUser(ev_base::EvMemPacket* packet);
+  void OnUserEnterGame(ev_base::EvMemPacket* packet) { EnterUser(packet); }
+  void OnActionMoveTo(int32_t id, float x, float y, float targetX, float targetY, int32_t mode);
+  void OnAction(int32_t id, float x, float y, ev_base::EvMemPacket* packet);
+  void OnCreActionBegin(CGameCreature* creature, CAction* action);
+  void OnCreActionChange(CGameCreature* creature, CAction* action);
+  void OnRevive(int32_t id, int32_t kind, float x, float y, int32_t reviverId);
+  void OnCreDie(int32_t id, int32_t killerId, int32_t kind, int32_t time, int32_t value, int32_t flag1,
+                int32_t flag2, int32_t flag3);
+  void OnCreEnterBattle(int32_t id);
+  void OnCreLeaveBattle(int32_t id);
+  void OnLevelUp(int32_t id, int32_t level);
+  void OnSpecialStateChanged(int32_t mask);
+  void OnNpcBeTamedShow(int32_t npcId, int32_t tamerId);
+  void OnCreNotFind(int32_t id);
+  void OnDefHomeChanged(const char* text);
+  void OnPkAttackersChanged(ev_base::EvMemPacket* packet);
+  void OnRunScript(const char* text);
+  void OnClearBreakTime(const char* text);
+
+  // The two reminder widgets, null when the layout lacks them.
+  ui::EvUiWidget* GetReminderFrame() const { return m_pReminderFrame; }
+  ui::EvUiWidget* GetReminderText() const { return m_pReminderText; }
+
+ private:
+  void ReportOwnAction(CGameCreature* creature, CAction* action, bool changeOnly);
+
+  ui::EvUiWidget* m_pReminderFrame;
+  ui::EvUiWidget* m_pReminderText;
+};
+
+// The "sync" system as the client's class; asserts "pGsSync" without one.
+CGameSystemSyncClt* GetGsSyncClt();
+
+// The player's move lock: game-clock milliseconds until which the player's
+// own moves are not reported (the skill that roots the caster sets it).
+void SetUserMoveLockMs(uint32_t until);
+uint32_t GetUserMoveLockMs();
+// The distance past which a creature is placed at the server's position.
+float GetSyncDistance();
+void SetSyncDistance(float distance);
+
+// The player's set of PK attackers and its two change marks.
+struct SPkAttackers {
+  std::set<std::string> names;
+  bool changed[2] = {false, false};
+};
+SPkAttackers& GetUserPkAttackers();

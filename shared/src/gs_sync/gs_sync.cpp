@@ -1,0 +1,25 @@
+#include "shared/gs_sync/gs_sync.h"
+
+#include "base/core/ev_assert.h"
+
+EV_OBJECT_IMPLEMENT_ABSTRACT(CGameSystemSync, CGameSystemImp, 0, nullptr)
+
+namespace {
+CGameSystemSync* s_pGsSync = nullptr;
+}  // namespace
+
+CGameSystemSync::~CGameSystemSync() {
+  if (s_pGsSync == this) s_pGsSync = nullptr;
+}
+
+CGameSystemSync* GetGsSync() {
+  if (!s_pGsSync) {
+    CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
+    CGameSystemImp* system = mgr ? mgr->FindByName("sync") : nullptr;
+    if (system && system->IsKindOf(&CGameSystemSync::ms_classType)) s_pGsSync = static_cast<CGameSystemSync*>(system);
+    if (!s_pGsSync) EvAssertFailed("pGsSync", __FILE__, __LINE__);
+  }
+  return s_pGsSync;
+}
+
+void ResetGsSyncCache() { s_pGsSync = nullptr; }

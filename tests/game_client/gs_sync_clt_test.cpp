@@ -1,0 +1,592 @@
+// The client's creature sync system: its commands against hand-built bodies
+// (short ones answer 1, unknown creatures 0, parties 0 and 3 keep a gauge,
+// forced colour off reads no colour), the player made from the server's
+// record (cut records leave nothing behind, a second record keeps the first
+// player), the moves of others, the player's own reports with their serial
+// rule and move lock, the request for an unknown creature, the PK attacker
+// list with a lying count, and server script text kept in the sandbox.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/core/ev_clock.h"
+#include "base/core/ev_mem_packet.h"
+#include "client_events.h"
+#include "client_test_support.h"
+#include "game_client.h"
+#include "game_main.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "gs_loginsession/server_script.h"
+#include "gs_sync/gs_sync_clt.h"
+#include "script/ev_lua.h"
+#include "script/ev_script_var.h"
+#include "shared/gs_creature/action.h"
+#include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/cre_test_support.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_creature/object_action.h"
+#include "shared/gs_creature/standin/walk_grid.h"
+#include "shared/gs_sync/sync_events.h"
+#include "support/loopback/loopback_data.h"
+#include "support/loopback/loopback_user.h"
+#include "ui/ui_main.h"
+
+using cretest::Bytes;
+
+namespace {
+
+class SyncCltTest : public clienttest::ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    UiMain::SetLayerMaker(UiMain::LAYER_WORLD, nullptr);
+    ASSERT_TRUE(StartClient()) << All();
+    world = GetGameWorld();
+    ASSERT_NE(world, nullptr);
+    grid = new CWalkGrid(100, 100);
+    scene = new CGameScene();
+    scene->SetWalkGrid(grid);
+    sync = new CGameSystemSyncClt();
+    ASSERT_TRUE(sync->Init(static_cast<ev_base::EvIni*>(nullptr)));
+    // What the client sends to the server is kept here.
+    client->GetRemoteSender().SetPacket(&sent);
+    client->GetRemoteSender().SetMessageId(CGameClient::MSG_FRAMEWORK_EVENT);
+    SetUserMoveLockMs(0);
+    SetSyncDistance(256.0f);
+    lines.clear();
+  }
+  void TearDown() override {
+    delete sync;
+    SetUser(nullptr);
+    if (world) {
+      world->CompletePendingDestructions();
+      for (CGameCreature* c = world->GetFirstCreature(); c; c = world->GetFirstCreature())
+        world->DestroyObject(c, true);
+    }
+    client->GetRemoteSender().SetPacket(nullptr);
+    delete scene;
+    delete grid;
+    ClientTest::TearDown();
+  }
+
+  CGameCreature* NewCreature(float x, float y, uint32_t id = 0) {
+    CGameCreature* cre = static_cast<CGameCreature*>(world->CreateObject(1004, id, 0, 0));
+    EXPECT_NE(cre, nullptr);
+    cre->OnEnterWorld();
+    cre->EnterScene(scene, x, y, 0);
+    Settle(cre);
+    return cre;
+  }
+  CGameUser* NewUser(float x, float y) {
+    CGameUser* user = world->CreateUser();
+    EXPECT_NE(user, nullptr);
+    user->OnEnterWorld();
+    user->EnterScene(scene, x, y, 0);
+    Settle(user);
+    SetUser(user);
+    return user;
+  }
+  // Lets the clear action of the scene entry run out.
+  static void Settle(CGameCreature* cre) {
+    cre->GetObjectAction()->Tick(ACTION_DEFAULT_DURATION);
+    cre->GetObjectAction()->Tick(0);
+  }
+
+  int32_t Command(int32_t id, const std::string& bytes) {
+    cretest::LoadForRead(packet, bytes);
+    for (const SCmdEntry& e : sync->GetChannel().GetEntries())
+      if (e.m_iCmd == id) return e.Call(&packet);
+    ADD_FAILURE() << "no command " << id;
+    return -99;
+  }
+
+  // The network event the client wrote last: its name and its arguments as
+  // words (read here by the format: the client's set reads no event of its
+  // own direction).
+  std::string SentEvent(std::vector<uintptr_t>* words = nullptr) {
+    const int size = sent.GetBytePosition();
+    if (size <= 2) return "";
+    const uint8_t* at = sent.GetByteBuffer() + 2;
+    const uint8_t* end = sent.GetByteBuffer() + size;
+    uint16_t remoteId = 0;
+    memcpy(&remoteId, at, 2);
+    at += 2;
+    EvEvent* ev = GetServerClientEventSet()->GetItem(remoteId);
+    if (!ev) return "unknown remote id " + std::to_string(remoteId);
+    std::vector<uintptr_t> w;
+    for (const char* f = ev->GetFormat(); *f; ++f) {
+      const int n = *f == 'c' || *f == 'b' ? 1 : *f == 'w' ? 2 : 4;
+      if (at + n > end) return "short";
+      uint32_t value = 0;
+      memcpy(&value, at, static_cast<size_t>(n));
+      at += n;
+      w.push_back(value);
+    }
+    if (at != end) return "long";
+    if (words) *words = w;
+    return ev->GetName();
+  }
+  void ClearSent() { sent.BeginWrite(); }
+  bool LoggedPart(const std::string& part) const {
+    for (const std::string& l : lines)
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+  CGameWorld* world = nullptr;
+  CWalkGrid* grid = nullptr;
+  CGameScene* scene = nullptr;
+  CGameSystemSyncClt* sync = nullptr;
+  ev_base::EvMemPacket packet;
+  ev_base::EvMemPacket sent;
+};
+
+// ---- commands ---------------------------------------------------------------------------
+
+TEST_F(SyncCltTest, InitRegistersTheCommandsInTheirOrderAndArmsTheSecondTimer) {
+  const std::vector<std::pair<int32_t, std::string>> expected = {
+      {105, "s2c_chr_equipment_changed"}, {128, "s2c_chr_soulflash_changed"}, {106, "s2c_chr_buffer_changed"},
+      {108, "s2c_chr_model_changed"},     {123, "s2c_cre_scale_changed"},    {125, "s2c_cre_freeze_changed"},
+      {126, "s2c_cre_forcecolor_changed"}, {107, "s2c_chr_show_attrib_changed"}, {117, "s2c_user_enter_ectype"},
+      {118, "s2c_user_leave_ectype"},     {120, "s2c_stall_state_changed"},  {121, "s2c_stall_slogan_changed"},
+      {122, "s2c_cre_set_binder"},        {124, "s2c_creature_set_position"}, {127, "s2c_smallpet_changed"},
+      {129, "s2c_team_damage"},
+  };
+  std::vector<std::pair<int32_t, std::string>> got;
+  for (const SCmdEntry& e : sync->GetChannel().GetEntries()) got.push_back({e.m_iCmd, e.m_strName});
+  EXPECT_EQ(got, expected);
+  EXPECT_TRUE(sync->EnableTimer(SYNC_CLT_TIMER, true));
+}
+
+TEST_F(SyncCltTest, EveryCreatureCommandAnswersOneForAShortIdAndZeroForAnUnknownCreature) {
+  for (int32_t id : {105, 128, 106, 108, 123, 125, 126, 107, 120, 121, 122, 124, 127}) {
+    EXPECT_EQ(Command(id, Bytes().u16(7).str()), 1) << id;
+    EXPECT_EQ(Command(id, Bytes().u32(4242).u32(0).u32(0).u32(0).str()), 0) << id;
+  }
+}
+
+TEST_F(SyncCltTest, CommandBodiesChangeTheCreatureAndShortBodiesAnswerOne) {
+  using Check = std::function<void(CGameCreature*)>;
+  const Check unchanged = [](CGameCreature* cre) {
+    EXPECT_FLOAT_EQ(cre->m_scale, 1.0f);
+    EXPECT_EQ(cre->m_bFrozen, 0);
+    EXPECT_EQ(cre->m_stallState, 0);
+    EXPECT_FLOAT_EQ(cre->m_position.x, 200);
+  };
+  struct Case {
+    const char* what;
+    int32_t id;
+    std::string body;  // after the id
+    int32_t result;
+    Check check;
+  };
+  const std::vector<Case> cases = {
+      {"scale", 123, Bytes().f32(1.5f).str(), 0, [](CGameCreature* c) { EXPECT_FLOAT_EQ(c->m_scale, 1.5f); }},
+      {"scale cut", 123, Bytes().u16(0).str(), 1, unchanged},
+      {"scale not a number", 123, Bytes().u32(0x7FC00000u).str(), 1, unchanged},
+      {"frozen", 125, Bytes().u8(1).str(), 0,
+       [](CGameCreature* c) {
+         EXPECT_EQ(c->m_bFrozen, 1);
+         EXPECT_FALSE(c->IsStateOn(SS_MOVE));
+       }},
+      {"freeze cut", 125, "", 1, unchanged},
+      {"colour on", 126, Bytes().u8(1).f32(0.25f).f32(0.5f).f32(0.75f).str(), 0,
+       [](CGameCreature* c) {
+         EXPECT_EQ(c->m_bForceColor, 1);
+         EXPECT_FLOAT_EQ(c->m_forceColor[2], 0.75f);
+       }},
+      {"colour on cut", 126, Bytes().u8(1).f32(0.25f).str(), 1,
+       [](CGameCreature* c) { EXPECT_EQ(c->m_bForceColor, 0); }},
+      {"stall", 120, Bytes().u8(1).u32(77).str(), 0,
+       [](CGameCreature* c) {
+         EXPECT_EQ(c->m_stallState, 1);
+         EXPECT_EQ(c->m_stallId, 77u);
+       }},
+      {"stall cut", 120, Bytes().u8(1).u16(0).str(), 1, unchanged},
+      {"slogan", 121, Bytes().text("sale").str(), 0, [](CGameCreature* c) { EXPECT_EQ(c->m_stallSlogan, "sale"); }},
+      {"slogan cut", 121, Bytes().u16(9).str(), 1, [](CGameCreature* c) { EXPECT_EQ(c->m_stallSlogan, ""); }},
+      {"binder", 122, Bytes().u32(0).str(), 0, unchanged},
+      {"binder cut", 122, Bytes().u8(1).str(), 1, unchanged},
+      {"position", 124, Bytes().f32(300).f32(320).u8(1).str(), 0,
+       [](CGameCreature* c) {
+         EXPECT_FLOAT_EQ(c->m_position.x, 300);
+         EXPECT_FLOAT_EQ(c->m_position.y, 320);
+         EXPECT_EQ(c->GetObjectAction()->GetActionType(), ACT_Clear);
+       }},
+      {"position cut", 124, Bytes().f32(300).str(), 1, unchanged},
+      {"position infinite", 124, Bytes().u32(0x7F800000u).f32(1).u8(0).str(), 1, unchanged},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CGameCreature* cre = NewCreature(200, 200);
+    const uint32_t id = static_cast<uint32_t>(cre->GetObjectId());
+    EXPECT_EQ(Command(k.id, Bytes().u32(id).add(k.body).str()), k.result);
+    k.check(cre);
+    world->DestroyObject(cre, true);
+  }
+}
+
+TEST_F(SyncCltTest, FreezingTwiceCountsOnceAndForcedColourOffReadsNoColour) {
+  CGameCreature* cre = NewCreature(200, 200);
+  const uint32_t id = static_cast<uint32_t>(cre->GetObjectId());
+  const int before = cre->GetSpecialCounter(SS_MOVE);
+  ASSERT_EQ(Command(125, Bytes().u32(id).u8(1).str()), 0);
+  ASSERT_EQ(Command(125, Bytes().u32(id).u8(1).str()), 0);
+  EXPECT_EQ(cre->GetSpecialCounter(SS_MOVE), before - 1);
+  ASSERT_EQ(Command(125, Bytes().u32(id).u8(0).str()), 0);
+  EXPECT_EQ(cre->GetSpecialCounter(SS_MOVE), before);
+
+  // "Off" and nothing after it: the colour is not read, so nothing is short.
+  cre->m_forceColor[0] = 0.5f;
+  EXPECT_EQ(Command(126, Bytes().u32(id).u8(0).str()), 0);
+  EXPECT_EQ(packet.GetBytePosition(), 5);
+  EXPECT_EQ(cre->m_bForceColor, 0);
+  EXPECT_FLOAT_EQ(cre->m_forceColor[0], 0.5f);
+}
+
+TEST_F(SyncCltTest, ShownAttributesGiveManaToMostPartiesAndTheGaugeToPartiesZeroAndThree) {
+  struct Case {
+    uint8_t party;
+    bool mana;
+  };
+  for (const Case& k : std::vector<Case>{{0, false}, {1, true}, {2, true}, {3, false}, {4, true}}) {
+    CGameCreature* cre = NewCreature(200, 200);
+    cre->GetData().m_party = k.party;
+    cre->GetData().m_mp = 5;
+    cre->GetData().m_energy = 9;
+    cretest::CEventRecorder events;
+    events.Listen<&g_evCreShowAttribChanged>();
+    const uint32_t id = static_cast<uint32_t>(cre->GetObjectId());
+    ASSERT_EQ(Command(107, Bytes().u32(id).u8(40).u8(70).u8(3).str()), 0);
+    EXPECT_EQ(cre->GetData().m_hp, 40) << int(k.party);
+    EXPECT_EQ(cre->GetData().GetMaxHp(), 100);
+    EXPECT_EQ(cre->GetData().m_mp, k.mana ? 70 : 5) << int(k.party);
+    EXPECT_EQ(cre->GetData().m_energy, k.mana ? 9 : 70) << int(k.party);
+    EXPECT_EQ(events.Fired("Cre ShowAttrib Changed"), 1);
+    EXPECT_EQ(Command(107, Bytes().u32(id).u8(40).u8(70).str()), 1);
+    world->DestroyObject(cre, true);
+  }
+}
+
+TEST_F(SyncCltTest, InstanceFieldsComeAndGoWithThePlayer) {
+  EXPECT_EQ(Command(117, Bytes().u16(3).u32(99).u8(2).str()), 0);  // no player: nothing to keep
+  CGameUser* user = NewUser(200, 200);
+  EXPECT_EQ(Command(117, Bytes().u16(3).u32(99).str()), 1);
+  EXPECT_EQ(user->m_instanceId, 0);
+  ASSERT_EQ(Command(117, Bytes().u16(3).u32(99).u8(2).str()), 0);
+  EXPECT_EQ(user->m_instanceKind, 3);
+  EXPECT_EQ(user->m_instanceId, 99);
+  EXPECT_EQ(user->m_instanceSide, 2);
+  ASSERT_EQ(Command(118, ""), 0);
+  EXPECT_EQ(user->m_instanceKind, 0);
+  EXPECT_EQ(user->m_instanceId, 0);
+  EXPECT_EQ(user->m_instanceSide, 0);
+}
+
+TEST_F(SyncCltTest, TeamDamageFillsThePlayersStatisticsAndACutBodyAnswersOne) {
+  EXPECT_EQ(Command(129, ""), 0);  // no player: nothing is read
+  CGameUser* user = NewUser(200, 200);
+  const std::string stats = Bytes()
+                                .u8(1)
+                                .u32(1)
+                                .u64(1001)
+                                .text("ally")
+                                .u32(500)
+                                .u32(20)
+                                .u8(0)
+                                .u8(0)
+                                .u8(0)
+                                .str();
+  ASSERT_EQ(Command(129, stats + Bytes().u8(0).str()), 0);
+  ASSERT_EQ(user->GetTeamStat(STAT_DAMAGE_DEALT).size(), 1u);
+  EXPECT_EQ(user->GetTeamStat(STAT_DAMAGE_DEALT)[0].name, "ally");
+  EXPECT_EQ(user->GetTeamStat(STAT_DAMAGE_DEALT)[0].total, 500);
+  EXPECT_EQ(Command(129, stats.substr(0, 12)), 1);
+  EXPECT_EQ(Command(129, stats), 1);  // the skill part is missing
+}
+
+// ---- the player enters ---------------------------------------------------------------
+
+LoopbackRole Role() {
+  LoopbackRole role;
+  role.dbid = 1001;
+  role.name = "loopback hero";
+  role.party = 1;
+  role.level = 12;
+  role.appearance = LoopbackRole::Appearance(2, 3, 1);
+  return role;
+}
+
+TEST_F(SyncCltTest, TheServersRecordMakesThePlayerAndEntersHimIntoTheWorld) {
+  ev_base::EvMemPacket record;
+  record.BeginWrite();
+  LoopbackWriteUserRecord(record, Role(), "loopback", "world one", 0, 123456);
+  cretest::CEventRecorder events;
+  events.Listen<&g_evSetUser>();
+  events.Listen<&g_evSetControl>();
+  events.Listen<&g_evCreEnterWorld>();
+  cretest::LoadForRead(packet, gstest::WrittenBytes(record), gstest::WrittenBits(record));
+  ASSERT_EQ(sync->EnterUser(&packet), 0) << All();
+  CGameUser* user = GetUser();
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(GetUser2(), user);
+  EXPECT_EQ(static_cast<uint32_t>(user->GetObjectId()), LoopbackUserObjectId(Role()));
+  EXPECT_EQ(world->FindUser(LoopbackUserObjectId(Role())), user);
+  EXPECT_EQ(user->m_dbid, 1001);
+  EXPECT_EQ(user->GetData().m_name, "loopback hero");
+  EXPECT_EQ(user->GetData().m_level, 12);
+  EXPECT_EQ(user->GetData().m_party, 1);
+  EXPECT_FLOAT_EQ(user->m_position.x, kLoopbackBornX);
+  EXPECT_FLOAT_EQ(user->m_position.y, kLoopbackBornY);
+  EXPECT_TRUE(user->IsInWorld());
+  EXPECT_EQ(user->GetDict().GetString("account", ""), "loopback");
+  EXPECT_EQ(client->PlayerSessionText(1), "world one");
+  EXPECT_EQ(client->PlayerSessionText(2), "loopback hero");
+  EXPECT_EQ(client->GetSessionText(CGameClient::SESSION_ACCOUNT), "loopback");
+  EXPECT_EQ(client->GetServerTime() - 123456u < 5u, true);
+  EXPECT_EQ(user->GetPrivRow(), GetPrivCfg(0));
+  EXPECT_EQ(events.names, (std::vector<std::string>{"SetUser", "SetControl", "cre enter world"}));
+  EXPECT_EQ(events.Last("SetUser")[0], reinterpret_cast<uintptr_t>(user));
+
+  // A second record while the player is in: one line, the first player stays.
+  const int objects = world->GetObjectCount();
+  cretest::LoadForRead(packet, gstest::WrittenBytes(record), gstest::WrittenBits(record));
+  EXPECT_EQ(sync->EnterUser(&packet), 1);
+  EXPECT_EQ(GetUser(), user);
+  EXPECT_EQ(world->GetObjectCount(), objects);
+  EXPECT_TRUE(LoggedPart("a user is already in the game")) << All();
+}
+
+TEST_F(SyncCltTest, ACutRecordLeavesNoPlayerAndNoObjectBehind) {
+  ev_base::EvMemPacket record;
+  record.BeginWrite();
+  LoopbackWriteUserRecord(record, Role(), "loopback", "world one", 0, 1);
+  const std::string bytes = gstest::WrittenBytes(record), bits = gstest::WrittenBits(record);
+  // Cut in the header, the creature form, the saved fields and the texts.
+  for (size_t cut : {size_t(3), size_t(12), size_t(40), bytes.size() / 2, bytes.size() - 20, bytes.size() - 1}) {
+    cretest::LoadForRead(packet, bytes.substr(0, cut), bits);
+    EXPECT_EQ(sync->EnterUser(&packet), 1) << cut;
+    world->CompletePendingDestructions();
+    EXPECT_EQ(GetUser(), nullptr) << cut;
+    EXPECT_EQ(world->FindObject(LoopbackUserObjectId(Role())), nullptr) << cut;
+  }
+  // A header naming a class that is no player makes nothing either.
+  EXPECT_EQ(sync->EnterUser(nullptr), 1);
+  cretest::LoadForRead(packet, Bytes().u16(1004).u32(77).str(), "0000");
+  EXPECT_EQ(sync->EnterUser(&packet), 1);
+  world->CompletePendingDestructions();
+  EXPECT_EQ(world->FindObject(77), nullptr);
+  EXPECT_EQ(GetUser(), nullptr);
+}
+
+// ---- others move ---------------------------------------------------------------------
+
+TEST_F(SyncCltTest, OthersArePlacedWhenFarAndWalkTheMoveThePlayerIsNeverPlaced) {
+  CGameUser* user = NewUser(200, 200);
+  CGameCreature* near = NewCreature(300, 300);
+  CGameCreature* far = NewCreature(300, 300);
+  ev_base::EvEventBroadcast* events = GetEventBroadcast();
+  auto move = [&](CGameCreature* cre, float x, float y, float tx, float ty) {
+    events->BroadcastEvent6(&g_evActionMoveTo, EvArg('d', cre->GetObjectId()), EvArg('f', x), EvArg('f', y),
+                            EvArg('f', tx), EvArg('f', ty), EvArg('c', 200));
+  };
+  move(near, 400, 300, 500, 500);  // 100 away: stays
+  move(far, 900, 900, 950, 950);   // far away: placed first
+  move(user, 1500, 1500, 260, 260);
+  EXPECT_FLOAT_EQ(near->m_position.x, 300);
+  EXPECT_FLOAT_EQ(far->m_position.x, 900);
+  EXPECT_FLOAT_EQ(far->m_position.y, 900);
+  EXPECT_FLOAT_EQ(user->m_position.x, 200);
+  for (CGameCreature* cre : {static_cast<CGameCreature*>(user), near, far}) {
+    ASSERT_NE(cre->GetObjectAction()->GetAction(), nullptr);
+    EXPECT_EQ(cre->GetObjectAction()->GetActionType(), ACT_MoveTo);
+  }
+  auto* walk = static_cast<CActionMoveTo*>(far->GetObjectAction()->GetAction());
+  EXPECT_FLOAT_EQ(walk->m_targetX, 950);
+  EXPECT_EQ(walk->GetSerial(), 200);
+
+  // Points that are no numbers change nothing.
+  const float nan = std::nanf("");
+  move(far, nan, 900, 950, 950);
+  move(far, 900, 900, std::numeric_limits<float>::infinity(), 950);
+  EXPECT_FLOAT_EQ(far->m_position.x, 900);
+  EXPECT_FLOAT_EQ(static_cast<CActionMoveTo*>(far->GetObjectAction()->GetAction())->m_targetX, 950);
+  EXPECT_TRUE(LoggedPart("action_move_to: creature")) << All();
+
+  events->BroadcastEvent6(&g_evActionMoveTo, EvArg('d', 4242), EvArg('f', 1.0f), EvArg('f', 1.0f), EvArg('f', 1.0f),
+                          EvArg('f', 1.0f), EvArg('c', 1));
+  EXPECT_TRUE(Logged("INFO Event_CreatureActionMoveTo: 未找到ID为[4242]的Creature\n")) << All();
+}
+
+TEST_F(SyncCltTest, DeathsBattlesRevivalsLevelsAndStatesReachTheCreatures) {
+  CGameUser* user = NewUser(200, 200);
+  CGameCreature* cre = NewCreature(300, 300);
+  const int32_t id = cre->GetObjectId();
+  ev_base::EvEventBroadcast* events = GetEventBroadcast();
+  events->BroadcastEvent8(&g_evSevCreDie, EvArg('d', id), EvArg('d', user->GetObjectId()), EvArg('c', 2),
+                          EvArg('i', 1000), EvArg('i', 30), EvArg('b', true), EvArg('b', false), EvArg('b', false));
+  EXPECT_TRUE(cre->IsDead());
+  EXPECT_EQ(cre->GetData().m_hp, 0);
+  EXPECT_EQ(cre->m_deathTime, 1000u);
+  EXPECT_EQ(cre->m_reviveTime, 30u);
+  events->BroadcastEvent5(&g_evRevive, EvArg('d', id), EvArg('c', 1), EvArg('f', 350.0f), EvArg('f', 360.0f),
+                          EvArg('d', user->GetObjectId()));
+  EXPECT_FALSE(cre->IsDead());
+  EXPECT_EQ(cre->m_reviveTime, 0u);
+  EXPECT_FLOAT_EQ(cre->m_position.x, 350);
+  events->BroadcastEvent5(&g_evRevive, EvArg('d', id), EvArg('c', 1), EvArg('f', std::nanf("")), EvArg('f', 1.0f),
+                          EvArg('d', 0));
+  EXPECT_FLOAT_EQ(cre->m_position.x, 350);
+  events->BroadcastEvent1(&g_evSevCreEnterBattle, EvArg('d', id));
+  EXPECT_EQ(cre->m_bInBattle, 1);
+  events->BroadcastEvent1(&g_evSevCreLeaveBattle, EvArg('d', id));
+  EXPECT_EQ(cre->m_bInBattle, 0);
+  events->BroadcastEvent2(&g_evLevelUp, EvArg('d', id), EvArg('c', 33));
+  EXPECT_EQ(cre->GetData().m_level, 33);
+  events->BroadcastEvent1(&g_evSevCreSpecialStateChanged, EvArg('w', (1 << SS_MOVE) | (1 << SS_ATTACK)));
+  EXPECT_EQ(user->GetSpecialStateBits(), static_cast<uint32_t>((1 << SS_MOVE) | (1 << SS_ATTACK)));
+  events->BroadcastEvent1(&g_evUserDefHomeChanged, EvArg('s', static_cast<const void*>("home town")));
+  EXPECT_EQ(user->m_defHome, "home town");
+}
+
+// ---- the player's own actions ---------------------------------------------------------
+
+TEST_F(SyncCltTest, ThePlayersOwnMoveIsReportedWithTargetSerialAndPosition) {
+  CGameUser* user = NewUser(200, 200);
+  ClearSent();
+  user->GetObjectAction()->SetMoveTo(400, 260, 5);
+  user->GetObjectAction()->Tick(0);
+  std::vector<uintptr_t> w;
+  ASSERT_EQ(SentEvent(&w), "user_move_to") << All();
+  EXPECT_FLOAT_EQ(EvWordToFloat(w[0]), 400);
+  EXPECT_FLOAT_EQ(EvWordToFloat(w[1]), 260);
+  EXPECT_EQ(EvWordToInt(w[2]), 5);
+  EXPECT_FLOAT_EQ(EvWordToFloat(w[3]), user->m_position.x);
+  EXPECT_FLOAT_EQ(EvWordToFloat(w[4]), user->m_position.y);
+}
+
+TEST_F(SyncCltTest, MovesDuringTheLockOrWithServerSerialsOrOfOthersAreNotReported) {
+  CGameUser* user = NewUser(200, 200);
+  CGameCreature* other = NewCreature(300, 300);
+  struct Case {
+    const char* what;
+    CGameCreature* who;
+    uint8_t serial;
+    uint32_t lock;
+    bool reported;
+  };
+  const std::vector<Case> cases = {
+      {"own", user, 7, 0, true},
+      {"lock ends now", user, 8, EvNowTick, false},
+      {"locked", user, 9, EvNowTick + 2000, false},
+      {"lock past", user, 10, EvNowTick - 1, true},
+      {"server serial", user, 128, 0, false},
+      {"long search", user, 255, 0, false},
+      {"another creature", other, 11, 0, false},
+  };
+  for (const Case& k : cases) {
+    SetUserMoveLockMs(k.lock);
+    ClearSent();
+    k.who->GetObjectAction()->SetMoveTo(260 + k.serial, 260, k.serial);
+    k.who->GetObjectAction()->Tick(0);
+    EXPECT_EQ(SentEvent(), k.reported ? "user_move_to" : "") << k.what;
+  }
+}
+
+TEST_F(SyncCltTest, PoseSitAndClearAreReportedAndAChangeReportsOnlyMoves) {
+  CGameUser* user = NewUser(200, 200);
+  ClearSent();
+  user->GetObjectAction()->SetPlayPose(17, 1, 3);
+  user->GetObjectAction()->Tick(0);
+  std::vector<uintptr_t> w;
+  ASSERT_EQ(SentEvent(&w), "user_play_pose");
+  EXPECT_EQ(EvWordToInt(w[0]), 17);
+  EXPECT_EQ(EvWordToInt(w[1]), 1);
+  EXPECT_EQ(EvWordToInt(w[2]), 3);
+  ClearSent();
+  user->GetObjectAction()->Set(ACT_Sit, 4);
+  user->GetObjectAction()->Tick(0);
+  ASSERT_EQ(SentEvent(&w), "user_sit");
+  EXPECT_EQ(EvWordToInt(w[0]), 4);
+  ClearSent();
+  user->GetObjectAction()->Set(ACT_Clear, 6);
+  user->GetObjectAction()->Tick(0);
+  ASSERT_EQ(SentEvent(&w), "user_clear_action");
+  EXPECT_EQ(EvWordToInt(w[0]), 6);
+
+  // "cre action change" reports a move only.
+  CAction* sit = user->GetObjectAction()->Set(ACT_Sit, 9);
+  ASSERT_NE(sit, nullptr);
+  ClearSent();
+  sync->OnCreActionChange(user, sit);
+  EXPECT_EQ(SentEvent(), "");
+}
+
+TEST_F(SyncCltTest, APlayerFarFromTheServersPositionIsPutBackBeforeHisReport) {
+  CGameUser* user = NewUser(200, 200);
+  user->m_entryPosition = EvVector3(200, 200, 0);
+  user->SetPosition(200 + 5 * 256 + 10, 200);
+  user->GetObjectAction()->SetMoveTo(300, 300, 12);
+  user->GetObjectAction()->Tick(0);
+  EXPECT_FLOAT_EQ(user->m_position.x, 200);
+  std::vector<uintptr_t> w;
+  ASSERT_EQ(SentEvent(&w), "user_move_to");
+  EXPECT_FLOAT_EQ(EvWordToFloat(w[3]), 200);
+}
+
+// ---- requests and settings ----------------------------------------------------------------
+
+TEST_F(SyncCltTest, AnUnknownCreatureIsAskedForWithCommand101) {
+  CreateNetPacket();
+  GetEventBroadcast()->BroadcastEvent1(&g_evCevCreNotFind, EvArg('d', 0x01020304));
+  ev_base::EvMemPacket* out = GetNetPacket();
+  ASSERT_NE(out, nullptr);
+  const std::string expected =
+      Bytes().u16(GAME_SYSTEM_MESSAGE_ID).u8(sync->GetSystemId() & 0xFF).u16(101).u32(0x01020304).str();
+  EXPECT_EQ(gstest::WrittenBytes(*out), expected);
+  DeleteNetPacket();
+}
+
+TEST_F(SyncCltTest, ThePkAttackerListIsReadAndALyingCountKeepsWhatWasThere) {
+  NewUser(200, 200);
+  ev_base::EvMemPacket list;
+  cretest::LoadForRead(list, Bytes().u8(2).text("red").text("blue").str());
+  GetEventBroadcast()->BroadcastEvent1(&g_evUserPkAttackersChanged, EvArg('m', static_cast<const void*>(&list)));
+  EXPECT_EQ(GetUserPkAttackers().names, (std::set<std::string>{"red", "blue"}));
+  EXPECT_TRUE(GetUserPkAttackers().changed[0] && GetUserPkAttackers().changed[1]);
+  cretest::LoadForRead(list, Bytes().u8(200).text("green").str());
+  sync->OnPkAttackersChanged(&list);
+  EXPECT_EQ(GetUserPkAttackers().names, (std::set<std::string>{"green"}));
+  EXPECT_TRUE(LoggedPart("user_pkattackers_changed: the list is cut short")) << All();
+}
+
+TEST_F(SyncCltTest, TheBreakTimeTextIsShownInABoxThatHoldsLongTexts) {
+  const std::string text(300, 'a');
+  GetEventBroadcast()->BroadcastEvent1(&g_evClearBreakTime, EvArg('S', static_cast<const void*>(text.c_str())));
+  EXPECT_EQ(clienttest::VisibleBoxTexts(), std::vector<std::string>{text});
+}
+
+TEST_F(SyncCltTest, ServerScriptTextRunsOnlyInTheSandbox) {
+  sync->OnRunScript("clt_runscript_mark = 41 + 1");
+  EvLuaBase* sandbox = server_script::Get();
+  ASSERT_NE(sandbox, nullptr);
+  int mark = 0;
+  EvScriptVar_ToInt(mark, sandbox->GetScriptVar("clt_runscript_mark"));
+  EXPECT_EQ(mark, 42);
+  // The client's own state never sees it.
+  if (EvLuaBase* own = GetClientScript()) {
+    EXPECT_TRUE(own->GetScriptVar("clt_runscript_mark").IsNil());
+  }
+  lines.clear();
+  sync->OnRunScript("io.open('x', 'w')");
+  EXPECT_TRUE(LoggedPart("clt_runscript")) << All();
+}
+
+}  // namespace
