@@ -280,7 +280,7 @@ TEST_F(GameTest, ThePresentationEventsFollowTheEntryAs1113InTheirOrder) {
   ASSERT_TRUE(m_server->GetScenario().Set("present=1"));
   Message m;
   ScriptedClient* c = AtGame("tester", &m);
-  EXPECT_EQ(Ask(c, Wire().U16(C2S_ENTER_GAME).U64(1001).Str("").b).bytes, EnterGameAnswer());
+  EXPECT_EQ(Entered(Ask(c, Wire().U16(C2S_ENTER_GAME).U64(1001).Str("").b)), EnterGameAnswer(1001));
   EXPECT_EQ(After(c, 2).Id(), S2C_SHORTCUT);
   const LoopbackEventList& list = m_server->GetEvents();
   auto id = [&](const char* name) {
@@ -311,7 +311,7 @@ TEST_F(GameTest, ThePresentationEventsFollowTheEntryAs1113InTheirOrder) {
 TEST_F(GameTest, WithoutThePresentSwitchNothingFollowsTheEntry) {
   Message m;
   ScriptedClient* c = AtGame("tester", &m);
-  EXPECT_EQ(Ask(c, Wire().U16(C2S_ENTER_GAME).U64(1001).Str("").b).bytes, EnterGameAnswer());
+  EXPECT_EQ(Entered(Ask(c, Wire().U16(C2S_ENTER_GAME).U64(1001).Str("").b)), EnterGameAnswer(1001));
   Pump(30);
   EXPECT_EQ(c->messages.size(), 2u);
 }
