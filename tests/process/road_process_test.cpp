@@ -289,8 +289,11 @@ TEST_F(RoadProcessTest, ADroppedConnectionInTheGameAsksAndTheAnswerEndsTheClient
   ASSERT_NE(entered, std::string::npos);
   // In the game, wait for the box and press its OK button, which stands
   // alone in the middle of the 380-pixel form (one line of text on the
-  // 1024 x 768 screen); no quit of our own.
-  road = road.substr(0, road.find('\n', entered) + 1) + "sleep 4000\nclick 512,301\nsleep 15000\n";
+  // 1024 x 768 screen); no quit of our own. On a loaded machine the drop
+  // can come seconds late, so the button is pressed again until it ends us.
+  road = road.substr(0, road.find('\n', entered) + 1) + "sleep 4000\nclick 512,301\n";
+  for (int i = 0; i < 5; ++i) road += "sleep 2000\nclick 512,301\n";
+  road += "sleep 15000\n";
   fs::path game;
   ASSERT_EQ(RunClient("dropped", road, &game), 0) << ReadAll(m_dir / "dropped.out");
   const std::string out = ReadAll(m_dir / "dropped.out");
