@@ -264,6 +264,10 @@ TEST_P(GameSystemRouteTest, MessagesReachTheirSystemsHandler) {
   const RouteCase& c = GetParam();
   CGameSystemMgr manager;
   ASSERT_TRUE(Start(manager, "[game system]\nitem = GsTestSystem\nskill = GsTestSystem\n"));
+  // Ids count on across the managers of one process; a header carries one
+  // byte of it, so the systems take ids of their own here, whatever ran before.
+  manager.GetSystems()[0]->SetSystemId(1);
+  manager.GetSystems()[1]->SetSystemId(2);
   g_journal.clear();
   lines.clear();
   EvMemPacket packet(64, 8);
