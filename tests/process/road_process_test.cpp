@@ -251,6 +251,8 @@ TEST_F(RoadProcessTest, TheKeyScriptCarriesAPlayerFromTheLoginIntoTheGame) {
   // The sync system made the player from the server's record.
   EXPECT_NE(LogOf(game).find("user_enter_game: '"), std::string::npos);
   EXPECT_NE(LogOf(game).find("enters the world"), std::string::npos);
+  // The key script's "hello" reached the server as a chat line.
+  EXPECT_NE(logs[2].find("chat line of 5 bytes echoed"), std::string::npos) << logs[2];
 
   const Picture before = ReadJpeg(ShotOf(selection));
   const Picture after = ReadJpeg(ShotOf(game));

@@ -382,6 +382,8 @@ bool LoopbackServer::EchoChat(EV_NetClientTcp* s, Session& state, const Loopback
   LoopbackAccount* a = AccountOf(state);
   const LoopbackRole* role = a ? a->FindRole(a->lastRoleId) : nullptr;
   if (!role || chat.args.size() < 3) return true;
+  LOOPBACK_INFO("loopback: game session %s: chat line of %u bytes echoed\n", s->GetName(),
+                static_cast<unsigned>(chat.args[2].text.size()));
   return SendChatEvent(s, "s2c_chat",
                        {LoopbackArg::Int('c', chat.args[0].number), LoopbackArg::Int('c', 0x20),
                         LoopbackArg::Int('d', static_cast<uint32_t>(role->dbid)), LoopbackArg::Text('s', role->name),
