@@ -1,5 +1,7 @@
 #include "client_events.h"
 
+#include "base/core/ev_object.h"
+
 EvEvent g_evConnectServer("ConnectServer", "", ED_LOCAL);
 EvEvent g_evConnectFailed("ConnectFailed", "i", ED_LOCAL);
 EvEvent g_evDisconnectServer("DisconnectServer", "", ED_LOCAL);
@@ -65,4 +67,11 @@ EvEvent* const* GetClientEventDefinitions() {
       &g_evOrderOutView, &g_evS2CUpdateOrders, &g_evS2CReleaseOrderResponse, &g_evC2SRealeaseOrder,
   };
   return kAll;
+}
+
+void FreeAllSubscriptions(ev_base::EvObject* object) {
+  while (!object->m_subscriptions.IsEmptyList()) {
+    ev_base::EvSubscription* record = object->m_subscriptions.pNext->pOwner;
+    record->pBroadcast->FreeSubscription(record);
+  }
 }

@@ -64,6 +64,10 @@ extern EvEvent g_evDoorOpened;              // "EV_DoorOpened" p
 extern EvEvent g_evDoorClosed;              // "EV_DoorClosed" p
 extern EvEvent g_evStickFlag;               // "EV_StickFlag" p
 
+// Drops every subscription the object holds: the client's single objects
+// call it before subscribing again, so a second start-up hears each event once.
+void FreeAllSubscriptions(ev_base::EvObject* object);
+
 // The client's definitions above, in definition order.
 enum { CLIENT_EVENT_COUNT = 43 };
 EvEvent* const* GetClientEventDefinitions();

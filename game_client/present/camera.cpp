@@ -88,13 +88,6 @@ float CCamera::Normalize(float v) {
   return v >= 360.0f ? 0.0f : v;
 }
 
-void CCamera::_Unsubscribe() {
-  while (!m_subscriptions.IsEmptyList()) {
-    ev_base::EvSubscription* record = m_subscriptions.pNext->pOwner;
-    record->pBroadcast->FreeSubscription(record);
-  }
-}
-
 int32_t CCamera::Init(CPresent* present) {
   if (s_bFailInit) return 0;
   if (!present) {
@@ -108,7 +101,7 @@ int32_t CCamera::Init(CPresent* present) {
     LogProcessError("m_pCamera", 67, "CCamera::Init");
     return 0;
   }
-  _Unsubscribe();
+  FreeAllSubscriptions(this);
   ev_base::EvEventBroadcast* broadcast = g_pEvBase ? GetEventBroadcast() : nullptr;
   if (!broadcast) return 1;
   const struct {
@@ -129,7 +122,7 @@ int32_t CCamera::Init(CPresent* present) {
 
 int32_t CCamera::Shutdown() {
   SaveConfig();
-  _Unsubscribe();
+  FreeAllSubscriptions(this);
   m_pCamera = nullptr;
   m_pPresent = nullptr;
   return 1;

@@ -131,7 +131,6 @@ class CCamera : public ev_base::EvObject {
   };
   SApplied m_applied;
 
-  void _Unsubscribe();
   static void _Hold(int32_t& flag, int32_t trigger);
 };
 

@@ -104,13 +104,6 @@ CUserOperation::CUserOperation() : m_pPresent(nullptr), m_bKeepWalk(0), m_dwMove
 
 CUserOperation::~CUserOperation() {}
 
-void CUserOperation::_Unsubscribe() {
-  while (!m_subscriptions.IsEmptyList()) {
-    ev_base::EvSubscription* record = m_subscriptions.pNext->pOwner;
-    record->pBroadcast->FreeSubscription(record);
-  }
-}
-
 int32_t CUserOperation::Init(CPresent* present) {
   if (s_bFailInit) return 0;
   if (!present) {
@@ -119,7 +112,7 @@ int32_t CUserOperation::Init(CPresent* present) {
   }
   m_pPresent = present;
   // A second start-up must not hear every event twice.
-  _Unsubscribe();
+  FreeAllSubscriptions(this);
   ev_base::EvEventBroadcast* broadcast = g_pEvBase ? GetEventBroadcast() : nullptr;
   if (!broadcast) return 1;
   const struct {
@@ -140,7 +133,7 @@ int32_t CUserOperation::Init(CPresent* present) {
 int32_t CUserOperation::Shutdown() {
   m_pPresent = nullptr;
   ClearActionCache();
-  _Unsubscribe();
+  FreeAllSubscriptions(this);
   return 1;
 }
 

@@ -110,7 +110,6 @@ class CUserOperation : public ev_base::EvObject {
   // The walk of a ground press or release: walkability, the move and the
   // end of the automatic mode.
   void _MoveToGround(const EvVector3& point);
-  void _Unsubscribe();
 };
 
 CUserOperation* GetUserOperation();

@@ -5,6 +5,7 @@
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_event.h"
+#include "client_events.h"
 #include "base/data/ev_table.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_user.h"
@@ -86,13 +87,6 @@ CUIPopmenu::CUIPopmenu() : m_bKeepPos(false), m_dwGeneration(0) {}
 
 CUIPopmenu::~CUIPopmenu() { Clear(); }
 
-void CUIPopmenu::_Unsubscribe() {
-  while (!m_subscriptions.IsEmptyList()) {
-    ev_base::EvSubscription* record = m_subscriptions.pNext->pOwner;
-    record->pBroadcast->FreeSubscription(record);
-  }
-}
-
 bool CUIPopmenu::Init() {
   if (s_bFailInit) return false;
   const std::string path = GetLocalizeCommonFile(kFile);
@@ -119,7 +113,7 @@ bool CUIPopmenu::Init() {
     else
       m_mapRow[row.strId] = row;
   }
-  _Unsubscribe();
+  FreeAllSubscriptions(this);
   if (g_pEvBase) {
     if (ev_base::EvEventBroadcast* broadcast = GetEventBroadcast()) {
       broadcast->Subscribe(&g_evPopPopmenu, this, EV_HANDLER(&CUIPopmenu::Event_PopPopmenu));
@@ -131,7 +125,7 @@ bool CUIPopmenu::Init() {
 }
 
 void CUIPopmenu::Exit() {
-  _Unsubscribe();
+  FreeAllSubscriptions(this);
   Clear();
   m_vecRow.clear();
   m_mapRow.clear();

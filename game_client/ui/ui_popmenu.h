@@ -126,7 +126,6 @@ class CUIPopmenu : public ui::IUiEventReceiver, public CGameObject {
                 const std::string& param1, const std::string& param2);
   void _Open(const SPopmenuObject& object);
   void _Notify(ui::SUiEvent* event, int32_t mode);
-  void _Unsubscribe();
 
   SPopmenuObject m_Object;
   std::list<SPopmenuItem> m_listItem;
