@@ -214,13 +214,12 @@ struct SViewPair {
   int32_t viewerId = 0;
   uint32_t reasons = 0;  // bit (1 << kind)
 };
-class CGsScene {
- public:
-  static void AddView(CGameCreature* viewer, CGameCreature* seen, int kind);
-  static void RemoveView(CGameCreature* viewer, CGameCreature* seen, int kind);
-  // Releases the viewer's pair for the first reason it holds (grid, combat, touch).
-  static void ReleaseFirstReason(CGameCreature* viewer, CGameCreature* seen);
-};
+namespace gs_standin {
+void AddView(CGameCreature* viewer, CGameCreature* seen, int kind);
+void RemoveView(CGameCreature* viewer, CGameCreature* seen, int kind);
+// Releases the viewer's pair for the first reason it holds (grid, combat, touch).
+void ReleaseFirstReason(CGameCreature* viewer, CGameCreature* seen);
+}  // namespace gs_standin
 
 // ---- the scene ----
 class CGameScene : public CGameObject {
@@ -246,6 +245,8 @@ class CGameScene : public CGameObject {
   // The path search on the walk grid, distance capped at 60.
   gs_standin::TslPathPtr FindPath(int fromX, int fromY, int toX, int toY, int distance, int a, int b, int c);
   int GetCreatureCount() const { return static_cast<int>(m_creatures.size()); }
+  // The ids of the scene's creatures, in id order.
+  std::vector<uint32_t> GetObjectIds() const;
   // At most max creatures within range of the point, the skipped one left
   // out, in object-id order.
   std::vector<CGameCreature*> GetCreaturesInRange(float x, float y, float range,
@@ -269,6 +270,26 @@ class CGameScene : public CGameObject {
   ev_base::EvObject* GetEventTarget() const { return m_pEventTarget; }
   void SetEventTarget(ev_base::EvObject* target) { m_pEventTarget = target; }
 
+  // ---- the scene document ----
+  // The scene library is the program's: it installs the loader that opens a
+  // scene file as a document and the one that closes it again.
+  typedef void* (*DocLoader)(const char* file, bool option1, bool option2);
+  typedef void (*DocUnloader)(void* doc);
+  static void SetDocLoader(DocLoader load, DocUnloader unload);
+  // Opens the file as this scene's document and keeps the name; false with
+  // a line when no loader is installed, a document is open already or the
+  // file does not open. The scene id is compared with the world scene's
+  // only (which grid size applies); Serialize fills the id.
+  bool LoadScene(const char* file, bool option1, bool option2, int32_t sceneId);
+  // Closes the document; the scene's creatures are left to their owners.
+  void UnloadScene();
+  void* GetSceneData() const { return m_pSceneData; }
+  int32_t GetSceneId() const { return m_sceneId; }
+  const std::string& GetFileName() const { return m_fileName; }
+  // Scene id (4 bytes) and file name (packet string), in the packet's direction.
+  void Serialize(ev_base::EvMemPacket& packet, uint32_t flags) override;
+  ~CGameScene() override;
+
  private:
   void CellOf(const CGameCreature* creature, int* x, int* y) const;
   void PutInCell(CGameCreature* creature, int x, int y);
@@ -284,6 +305,9 @@ class CGameScene : public CGameObject {
   bool m_bTslScene = false;
   std::map<std::pair<int, int>, SBlockInfo> m_blocks;
   ev_base::EvObject* m_pEventTarget = nullptr;
+  int32_t m_sceneId = 0;
+  std::string m_fileName;
+  void* m_pSceneData = nullptr;
 };
 
 // ---- interaction entries of the framework ----

@@ -158,7 +158,7 @@ void CGameCreature::OnDestroy() {
       CGameObject* viewer = world->FindObject(static_cast<uint32_t>(pair.viewerId));
       if (viewer && viewer->IsKindOf(&CGameCreature::ms_classType))
         for (int kind = VIEW_GRID; kind <= VIEW_TOUCH; ++kind)
-          CGsScene::RemoveView(static_cast<CGameCreature*>(viewer), this, kind);
+          gs_standin::RemoveView(static_cast<CGameCreature*>(viewer), this, kind);
     }
   }
   m_viewers.clear();

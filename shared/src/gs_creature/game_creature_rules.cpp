@@ -429,7 +429,7 @@ void CGameCreature::SetMaster(CGameCreature* master, bool notify) {
 }
 
 void CGameCreature::OnMasterSet(CGameCreature* master, bool notify) {
-  CGsScene::AddView(this, master, VIEW_GRID);
+  gs_standin::AddView(this, master, VIEW_GRID);
   if (m_pScene && notify) Fire(g_evCreGridChanged, P(this), I(1), I(-10), I(-10));
 }
 
@@ -444,11 +444,11 @@ void CGameCreature::OnMasterUnset(CGameCreature* oldMaster, bool notify) {
       const std::vector<SViewPair> viewers = m_viewers;
       for (const SViewPair& pair : viewers) {
         CGameCreature* viewer = world->FindCreature(static_cast<uint32_t>(pair.viewerId));
-        if (viewer && viewer->GetController() != oldMaster) CGsScene::ReleaseFirstReason(oldMaster, viewer);
+        if (viewer && viewer->GetController() != oldMaster) gs_standin::ReleaseFirstReason(oldMaster, viewer);
       }
     }
   }
-  CGsScene::RemoveView(this, oldMaster, VIEW_GRID);
+  gs_standin::RemoveView(this, oldMaster, VIEW_GRID);
 }
 
 void CGameCreature::AddServant(CGameCreature* creature) {
@@ -488,7 +488,7 @@ void CGameCreature::SetSyncDistance(int32_t level) {
     const std::vector<SViewPair> viewers = m_viewers;
     for (const SViewPair& pair : viewers)
       if (CGameCreature* viewer = world->FindCreature(static_cast<uint32_t>(pair.viewerId)))
-        CGsScene::ReleaseFirstReason(viewer, this);
+        gs_standin::ReleaseFirstReason(viewer, this);
   }
   m_syncDistance = level;
   m_pScene->AddFarVisible(m_gridX, m_gridY);

@@ -382,7 +382,7 @@ TEST_F(CreRulesTest, MastersAndServantsFollowTheirRules) {
 TEST_F(CreRulesTest, TheSyncDistanceIsRaisedOnceAndNeverLowered) {
   CGameCreature* cre = NewCreature(10, 10);
   CGameCreature* viewer = NewCreature(20, 20);
-  CGsScene::AddView(viewer, cre, VIEW_GRID);
+  gs_standin::AddView(viewer, cre, VIEW_GRID);
   cre->SetSyncDistance(2);
   EXPECT_EQ(cre->GetSyncDistance(), 0);
   cre->SetSyncDistance(5);

@@ -232,8 +232,8 @@ TEST_F(GameCreatureTest, TheTargetEventFromTheNetworkSetsTheShownTarget) {
 TEST_F(GameCreatureTest, DestructionLeavesSceneAndWorldAndEmptiesTheViewList) {
   CGameCreature* a = NewCreature(10, 10);
   CGameCreature* b = NewCreature(20, 20);
-  CGsScene::AddView(b, a, VIEW_GRID);
-  CGsScene::AddView(b, a, VIEW_TOUCH);
+  gs_standin::AddView(b, a, VIEW_GRID);
+  gs_standin::AddView(b, a, VIEW_TOUCH);
   ASSERT_EQ(a->m_viewers.size(), 1u);
   a->GetObjectAction()->SetPos(5, 5, 0);
   world->DestroyObject(a, true);

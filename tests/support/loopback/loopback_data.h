@@ -106,6 +106,11 @@ class LoopbackClientData {
   bool HasActor(int party, int sex) const;
   // The "ModelID" of that actor row, 0 when the row or the column is missing.
   int ModelOf(int party, int sex) const;
+  // The first row of "scene/scenes.csv" (language folder first): its "ID"
+  // and its "File"; 0 and "" when the table is missing or has no row (the
+  // server then sends no scene).
+  int GetSceneId() const { return m_sceneId; }
+  const std::string& GetSceneFile() const { return m_sceneFile; }
 
   void SetCreatable(int party, int sex, bool on) { m_creatable[party][sex] = on; }
   // Names a system's id as the client numbers it (an in-process client
@@ -117,11 +122,14 @@ class LoopbackClientData {
   bool LoadSystems(const std::string& path);
   bool LoadCreateParty(const std::string& path);
   bool LoadActors(const std::string& path);
+  bool LoadScenes(const std::string& path);
 
   std::vector<std::string> m_systems;
   bool m_creatable[LOOPBACK_MAX_PARTY][LOOPBACK_MAX_SEX] = {};
   std::vector<int> m_actorIds;
   std::map<int, int> m_actorModels;  // actor id to model id
+  int m_sceneId = 0;
+  std::string m_sceneFile;
 };
 
 // A role name: 1 to 31 bytes (GBK), no control characters.

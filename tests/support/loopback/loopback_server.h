@@ -93,6 +93,12 @@ struct LoopbackReceived {
   std::string body;     // the rest of the message as received
 };
 
+// The scene entered right after game entry: the scene object's id and the
+// player's place, in the sample scene's walled yard.
+enum : uint32_t { LOOPBACK_SCENE_OBJECT_ID = 900001 };
+constexpr float kLoopbackSceneX = 2550.0f;
+constexpr float kLoopbackSceneY = 2450.0f;
+
 class LoopbackServer {
  public:
   struct Config {
@@ -190,6 +196,9 @@ class LoopbackServer {
   // player (flags 0x20) with the role's id and name.
   bool EchoChat(EV_NetClientTcp* s, Session& state, const LoopbackEvent& chat);
   bool SendChatEvent(EV_NetClientTcp* s, const std::string& event, const std::vector<LoopbackArg>& args);
+  // The player enters the client's first scene row ("scene" command 101);
+  // nothing when the client has no "scene" system or no scene row.
+  bool SendSceneEntry(EV_NetClientTcp* s);
 
   // After the tokens, the queue and the security password: the role list.
   bool ContinueGameLogin(EV_NetClientTcp* s, Session& state);

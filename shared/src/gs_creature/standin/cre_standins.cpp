@@ -5,7 +5,9 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/gs_item.h"
+#include "base/core/ev_base.h"
 #include "base/core/ev_clock.h"
+#include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
 #include "shared/misc/standin/expr_standins.h"
 
@@ -152,7 +154,9 @@ void ResetStandIns() {
 
 // ---- view pairs ----
 
-void CGsScene::AddView(CGameCreature* viewer, CGameCreature* seen, int kind) {
+namespace gs_standin {
+
+void AddView(CGameCreature* viewer, CGameCreature* seen, int kind) {
   if (!viewer || !seen) return;
   for (SViewPair& pair : seen->m_viewers) {
     if (pair.viewerId == viewer->GetObjectId()) {
@@ -166,7 +170,7 @@ void CGsScene::AddView(CGameCreature* viewer, CGameCreature* seen, int kind) {
   seen->m_viewers.push_back(pair);
 }
 
-void CGsScene::RemoveView(CGameCreature* viewer, CGameCreature* seen, int kind) {
+void RemoveView(CGameCreature* viewer, CGameCreature* seen, int kind) {
   if (!viewer || !seen) return;
   auto& list = seen->m_viewers;
   for (auto it = list.begin(); it != list.end(); ++it) {
@@ -177,7 +181,7 @@ void CGsScene::RemoveView(CGameCreature* viewer, CGameCreature* seen, int kind) 
   }
 }
 
-void CGsScene::ReleaseFirstReason(CGameCreature* viewer, CGameCreature* seen) {
+void ReleaseFirstReason(CGameCreature* viewer, CGameCreature* seen) {
   if (!viewer || !seen) return;
   for (const SViewPair& pair : seen->m_viewers) {
     if (pair.viewerId != viewer->GetObjectId()) continue;
@@ -191,12 +195,66 @@ void CGsScene::ReleaseFirstReason(CGameCreature* viewer, CGameCreature* seen) {
   }
 }
 
+}  // namespace gs_standin
+
 // ---- the scene ----
 
 EV_OBJECT_IMPLEMENT(CGameScene, CGameObject, 1003, nullptr)
 
 CGameScene::CGameScene() : m_pWalkGrid(nullptr), m_columns(0), m_rows(0), m_sceneValue(0) {
   SetGridSize(16, 16);
+}
+
+namespace {
+CGameScene::DocLoader s_docLoader = nullptr;
+CGameScene::DocUnloader s_docUnloader = nullptr;
+}  // namespace
+
+CGameScene::~CGameScene() { UnloadScene(); }
+
+void CGameScene::SetDocLoader(DocLoader load, DocUnloader unload) {
+  s_docLoader = load;
+  s_docUnloader = unload;
+}
+
+bool CGameScene::LoadScene(const char* file, bool option1, bool option2, int32_t sceneId) {
+  (void)sceneId;
+  ev_base::EvLog* log = g_pEvBase ? g_pEvBase->GetRootLog() : nullptr;
+  if (!file || m_pSceneData || !s_docLoader) {
+    if (log) log->Error("CGameScene::LoadScene: %s\n", !file ? "no file name" : m_pSceneData ? "a scene is open already" : "no scene engine");
+    return false;
+  }
+  void* doc = s_docLoader(file, option1, option2);
+  if (!doc) {
+    if (log) log->Error("不能打开场景文件[%s]\n", file);
+    return false;
+  }
+  m_pSceneData = doc;
+  m_fileName = file;
+  return true;
+}
+
+std::vector<uint32_t> CGameScene::GetObjectIds() const {
+  std::vector<uint32_t> ids;
+  for (const auto& entry : m_creatures) ids.push_back(static_cast<uint32_t>(entry.first));
+  return ids;
+}
+
+void CGameScene::UnloadScene() {
+  if (!m_pSceneData) return;
+  if (s_docUnloader) s_docUnloader(m_pSceneData);
+  m_pSceneData = nullptr;
+}
+
+void CGameScene::Serialize(ev_base::EvMemPacket& packet, uint32_t flags) {
+  (void)flags;
+  packet.SerializeValue(m_sceneId);
+  if (packet.GetMode() == ev_base::EvMemPacket::MODE_READ) {
+    const char* text = nullptr;
+    if (packet.ReadString(&text) && text) m_fileName = text;
+  } else {
+    packet.WriteString(m_fileName.c_str());
+  }
 }
 
 void CGameScene::SetGridSize(int columns, int rows) {

@@ -324,7 +324,37 @@ bool LoopbackClientData::Load(const std::string& clientDir) {
   std::string actors = language + "creature/actors.csv";
   if (!FileExists(actors)) actors = common + "creature/actors.csv";
   ok = LoadActors(actors) && ok;
+  std::string scenes = language + "scene/scenes.csv";
+  if (!FileExists(scenes)) scenes = common + "scene/scenes.csv";
+  // A client without scenes enters none.
+  LoadScenes(scenes);
   return ok;
+}
+
+bool LoopbackClientData::LoadScenes(const std::string& path) {
+  m_sceneId = 0;
+  m_sceneFile.clear();
+  ev_base::EvCsv csv;
+  if (!FileExists(path)) return false;
+  if (!csv.LoadFile(path.c_str())) {
+    LOOPBACK_ERROR("loopback: '%s' cannot be read; no scene is entered\n", path.c_str());
+    return false;
+  }
+  const int title = csv.FindRowOf("ID");
+  const int column = csv.FindColumnOf("ID"), fileColumn = csv.FindColumnOf("File");
+  if (title < 0 || column < 0 || fileColumn < 0) {
+    LOOPBACK_ERROR("loopback: '%s' has no \"ID\" and \"File\" titles\n", path.c_str());
+    return false;
+  }
+  for (int line = title + 1; line < csv.GetLineCount(); ++line) {
+    int id = 0;
+    const char* file = csv.GetCell(line, fileColumn);
+    if (!csv.GetValue(line, column, id) || id <= 0 || !file || !*file) continue;
+    m_sceneId = id;
+    m_sceneFile = file;
+    break;
+  }
+  return true;
 }
 
 bool LoopbackClientData::LoadSystems(const std::string& path) {

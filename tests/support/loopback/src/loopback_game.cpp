@@ -254,7 +254,7 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
                           static_cast<uint32_t>(time(nullptr)));
   LOOPBACK_INFO("loopback: game session %s: '%s' enters the game\n", s->GetName(), role->name.c_str());
   state.inGameMs = 0;
-  if (!Send(s)) return false;
+  if (!Send(s) || !SendSceneEntry(s)) return false;
   if (m_scenario.shortcut) {
     // The saved action bar, as one block.
     const std::string block = LoopbackShortcutBlock();
@@ -412,6 +412,27 @@ bool LoopbackServer::SendSystemCommand(const std::string& account, const char* s
   m_out->WriteU16(static_cast<uint16_t>(command));
   if (!body.empty()) m_out->WriteBytes(body.data(), static_cast<int>(body.size()));
   return Send(target);
+}
+
+bool LoopbackServer::SendSceneEntry(EV_NetClientTcp* s) {
+  const int system = m_clientData.FindSystemId("scene");
+  if (system <= 0 || system > 255 || m_clientData.GetSceneId() <= 0) return true;
+  // Scene object id, a byte the client does not read, the scene's id and
+  // file, then the player's position.
+  const uint32_t objectId = LOOPBACK_SCENE_OBJECT_ID;
+  const int32_t sceneId = m_clientData.GetSceneId();
+  const float position[3] = {kLoopbackSceneX, kLoopbackSceneY, 0.0f};
+  m_out->BeginWrite();
+  m_out->WriteU16(S2C_GAME_SYSTEM);
+  m_out->WriteByte(system);
+  m_out->WriteU16(101);
+  m_out->WriteBytes(&objectId, 4);
+  m_out->WriteByte(0);
+  m_out->WriteBytes(&sceneId, 4);
+  m_out->WriteString(m_clientData.GetSceneFile().c_str());
+  m_out->WriteBytes(position, 12);
+  LOOPBACK_INFO("loopback: game session %s: the player enters scene %d\n", s->GetName(), sceneId);
+  return Send(s);
 }
 
 bool LoopbackServer::SendEvent(const std::string& account, const std::string& event,

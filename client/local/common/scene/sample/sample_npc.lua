@@ -1,0 +1,6 @@
+function GetName()
+    return "NpcLocation"
+end
+
+NpcLocation = {}
+

@@ -1,0 +1,378 @@
+#include "gs_scene/gs_scene_clt.h"
+
+#include <evplat/win32/kernel.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_clock.h"
+#include "base/core/ev_log.h"
+#include "base/core/ev_mem_packet.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "gs_scene/scene_cache.h"
+#include "present/present.h"
+#include "present/present_creature.h"
+#include "present/present_scene.h"
+#include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_creature/object_action.h"
+#include "shared/gs_creature/standin/cre_standins.h"
+#include "shared/gs_sync/sync_events.h"
+
+EV_OBJECT_IMPLEMENT(CGsSceneClt, CGsScene, 0, nullptr)
+
+EvEvent g_evCreatureDataChange("CreatureDataChange", "p", ED_LOCAL);
+EvEvent g_evWalkBlock("WalkBlock", "iiip", ED_LOCAL);
+
+namespace {
+
+CGsSceneClt* s_pSceneClt = nullptr;
+
+ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
+
+TslSceneMgr* SceneEngine() {
+  ev_base::EvEngine* engine = g_pEvBase ? g_pEvBase->FindEngine("Tessaline") : nullptr;
+  if (!engine || !engine->IsKindOf(&TslSceneMgr::ms_classType)) return nullptr;
+  return static_cast<TslSceneMgr*>(engine);
+}
+
+void* LoadSceneDoc(const char* file, bool option1, bool option2) {
+  TslSceneMgr* engine = SceneEngine();
+  if (!engine) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("没有初始化场景引擎\n");
+    return nullptr;
+  }
+  return engine->LoadScene(file, option1, option2);
+}
+
+void UnloadSceneDoc(void* doc) {
+  TslScene* scene = static_cast<TslScene*>(doc);
+  if (TslSceneMgr* owner = scene ? scene->GetOwner() : nullptr) owner->DestroyScene(scene);
+}
+
+// Makes every creature of the scene leave it; all but the local player are
+// destroyed with it.
+void ClearSceneObjects(CGameScene* scene) {
+  CGameWorld* world = GetGameWorld();
+  if (!scene || !world) return;
+  CGameUser* user = GetUser();
+  for (uint32_t id : scene->GetObjectIds()) {
+    CGameCreature* creature = world->FindCreature(id);
+    if (!creature) continue;
+    creature->LeaveScene();
+    if (creature != static_cast<CGameCreature*>(user) && !(creature->GetFlags() & CGameObject::FLAG_DESTROYED))
+      world->DestroyObject(creature, true);
+  }
+}
+
+}  // namespace
+
+void InstallSceneDocLoader() { CGameScene::SetDocLoader(&LoadSceneDoc, &UnloadSceneDoc); }
+
+CGsSceneClt* GetGsSceneClt() {
+  if (!s_pSceneClt) {
+    CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
+    CGameSystemImp* system = mgr ? mgr->FindByName("scene") : nullptr;
+    if (system && system->IsKindOf(&CGsSceneClt::ms_classType)) s_pSceneClt = static_cast<CGsSceneClt*>(system);
+  }
+  return s_pSceneClt;
+}
+
+void ResetGsSceneCltCache() {
+  s_pSceneClt = nullptr;
+  ResetGsSceneCache();
+}
+
+// ---- life --------------------------------------------------------------------------------
+
+CGsSceneClt::CGsSceneClt() : m_pGameScene(nullptr), m_pSceneCache(nullptr) {}
+
+CGsSceneClt::~CGsSceneClt() {
+  if (s_pSceneClt == this) s_pSceneClt = nullptr;
+  // A system freed without Exit must not leave a scene or a cache behind.
+  if (m_pGameScene || m_pSceneCache) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("CGsSceneClt: destroyed with a scene left (m_pGameScene==NULL)\n");
+    Exit();
+  }
+}
+
+bool CGsSceneClt::Init(ev_base::EvIni* ini) {
+  if (!CGsScene::Init(ini)) return false;
+  InstallSceneDocLoader();
+  delete m_pSceneCache;
+  m_pSceneCache = new CSceneCache();
+  if (!m_pSceneCache->Init()) return false;
+  RegisterCmd(101, this, &CGsSceneClt::OnUserEnterScene, "s2c_user_enter_scene", "");
+  RegisterCmd(102, this, &CGsSceneClt::OnGridEnter, "s2c_grid_enter", "");
+  RegisterCmd(103, this, &CGsSceneClt::OnGridChanged, "s2c_grid_changed", "");
+  RegisterCmd(104, this, &CGsSceneClt::OnGridLeave, "s2c_grid_leave", "");
+  RegisterCmd(105, this, &CGsSceneClt::OnUserLeaveScene, "s2c_user_leave_scene", "");
+  RegisterCmd(106, this, &CGsSceneClt::OnWalkBlock, "s2c_walk_block", "");
+  if (g_pEvBase && GetEventBroadcast())
+    GetEventBroadcast()->Subscribe(&g_evCreLeaveView, this, EV_HANDLER(&CGsSceneClt::Event_CreatureLeaveView));
+  SetTimer(SCENE_CLT_TIMER, SCENE_CLT_TIMER_MS);
+  return true;
+}
+
+void CGsSceneClt::OnTimer(int32_t id) {
+  CGsScene::OnTimer(id);
+  if (id == SCENE_CLT_TIMER && m_pSceneCache) m_pSceneCache->Tick();
+}
+
+void CGsSceneClt::Exit() {
+  m_mapWaitDelete.clear();
+  if (m_pGameScene) {
+    if (CPresent* present = GetPresent()) {
+      if (present->GetScene() == GetPresentScene()) present->SetScene(nullptr);
+    }
+    ClearSceneObjects(m_pGameScene);
+    if (CGameWorld* world = GetGameWorld()) world->DestroyObject(m_pGameScene, true);
+    m_pGameScene = nullptr;
+  }
+  if (m_pSceneCache) {
+    m_pSceneCache->ReleaseAll();
+    delete m_pSceneCache;
+    m_pSceneCache = nullptr;
+  }
+  m_walkBlockCells.clear();
+  CGsScene::Exit();
+}
+
+CPresentScene* CGsSceneClt::GetPresentScene() const {
+  if (!m_pGameScene || !m_pGameScene->GetSceneData()) return nullptr;
+  TslScene* doc = static_cast<TslScene*>(m_pGameScene->GetSceneData());
+  return doc->IsKindOf(&CPresentScene::ms_classType) ? static_cast<CPresentScene*>(doc) : nullptr;
+}
+
+// ---- entering and leaving ------------------------------------------------------------------
+
+int32_t CGsSceneClt::OnUserEnterScene(ev_base::EvMemPacket* packet) {
+  ev_base::EvLog* log = RootLog();
+  CGameWorld* world = GetGameWorld();
+  if (!packet || !world) return 1;
+  // The server says the player enters a scene once; a second entry without a
+  // leave is its error, not a reason to stop the client.
+  if (m_pGameScene) {
+    if (log) log->Error("s2c_user_enter_scene: a scene is loaded already (m_pGameScene==NULL); refused\n");
+    return 1;
+  }
+  uint32_t objectId = 0;
+  uint8_t value = 0;
+  if (!packet->ReadBytes(&objectId, 4) || !packet->ReadBytes(&value, 1)) return 1;
+  if (world->FindObject(objectId)) {
+    if (log) log->Error("s2c_user_enter_scene: object %u exists already; refused\n", objectId);
+    return 1;
+  }
+  CGameObject* object = world->CreateObject(1003, objectId, 0, 0);
+  if (!object || !object->IsKindOf(&CGameScene::ms_classType)) {
+    if (log) log->Error("s2c_user_enter_scene: no scene object made\n");
+    if (object) world->DestroyObject(object, true);
+    return 1;
+  }
+  m_pGameScene = static_cast<CGameScene*>(object);
+  m_pGameScene->Serialize(*packet, 0);
+  if (packet->IsError()) return 1;
+  float x = 0, y = 0, z = 0;
+  if (!packet->ReadBytes(&x, 4) || !packet->ReadBytes(&y, 4) || !packet->ReadBytes(&z, 4)) return 1;
+
+  // The file name is the server's text: only the file of the row its scene id
+  // names is opened.
+  const char* file = m_pGameScene->GetFileName().c_str();
+  const SSceneData* row = GetSceneData(m_pGameScene->GetSceneId());
+  if (!row || row->file != m_pGameScene->GetFileName()) {
+    if (log)
+      log->Error("s2c_user_enter_scene: scene %d does not name the file [%s]; not opened\n",
+                 m_pGameScene->GetSceneId(), file);
+  } else if (!m_pGameScene->LoadScene(row->file.c_str(), false, false, row->id)) {
+    if (log) log->Error("打开场景文件[%s]失败\n", row->file.c_str());
+  }
+
+  CPresentScene* shown = GetPresentScene();
+  if (CPresent* present = GetPresent()) present->SetScene(shown);
+  CGameUser* user = GetUser2();
+  if (!user) {
+    if (log) log->Error("s2c_user_enter_scene: no player (pGameCre!=NULL)\n");
+    return 0;
+  }
+  // The blocks around the player load before the player stands in them.
+  if (shown) {
+    shown->UpdateViewer(EvVector3(x, y, 0.0f));
+    if (g_pEvBase) g_pEvBase->TickEngines();
+  }
+  user->EnterScene(m_pGameScene, x, y, z);
+  return 0;
+}
+
+int32_t CGsSceneClt::OnUserLeaveScene(ev_base::EvMemPacket* packet) {
+  uint32_t objectId = 0;
+  if (!packet || !packet->ReadBytes(&objectId, 4)) return 1;
+  CGameWorld* world = GetGameWorld();
+  CGameObject* object = world ? world->FindObject(objectId) : nullptr;
+  if (object && object->IsKindOf(&CGameUser::ms_classType)) {
+    static_cast<CGameUser*>(object)->LeaveScene();
+    UnloadScene();
+  }
+  return 0;
+}
+
+void CGsSceneClt::UnloadScene() {
+  if (!m_pGameScene) return;
+  m_mapWaitDelete.clear();
+  if (CPresent* present = GetPresent()) {
+    if (present->GetScene() != GetPresentScene()) {
+      if (ev_base::EvLog* log = RootLog()) log->Error("CGsSceneClt::UnloadScene: the shown scene is another one\n");
+    }
+    present->SetScene(nullptr);
+  }
+  ClearSceneObjects(m_pGameScene);
+  if (CGameWorld* world = GetGameWorld()) world->DestroyObject(m_pGameScene, false);
+  m_pGameScene = nullptr;
+}
+
+// ---- the view grid -------------------------------------------------------------------------
+
+int32_t CGsSceneClt::OnGridEnter(ev_base::EvMemPacket* packet) {
+  ev_base::EvLog* log = RootLog();
+  if (!m_pGameScene) {
+    if (log) log->Error("s2c_grid_enter: no scene is loaded\n");
+    return -1;
+  }
+  CGameWorld* world = GetGameWorld();
+  if (!packet || !world) return 1;
+  bool created = false;
+  CGameObject* object = world->CreateObjectFromPacket(*packet, &created);
+  if (!object) return 1;
+  if (!object->IsKindOf(&CGameCreature::ms_classType)) {
+    if (log) log->Error("s2c_grid_enter: object %d is no creature\n", object->GetObjectId());
+    if (created) world->DestroyObject(object, true);
+    return 1;
+  }
+  CGameCreature* creature = static_cast<CGameCreature*>(object);
+  if (creature == static_cast<CGameCreature*>(GetUser())) return 0;
+  uint8_t flags = 0;
+  if (!packet->ReadBytes(&flags, 1)) return 1;
+  creature->SerializeSync(*packet, flags);
+  uint32_t marked = 0;
+  if (packet->IsError() || !packet->SerializeBits(&marked, 1)) return 1;
+  if (marked) {
+    uint8_t mark = 0;
+    if (!packet->ReadBytes(&mark, 1)) return 1;
+    if (CInteractive* entries = creature->GetInteractive(true)) entries->m_entries.assign(1, mark);
+  } else if (CInteractive* entries = creature->GetInteractive(false)) {
+    entries->m_entries.clear();
+  }
+  const uint32_t id = static_cast<uint32_t>(creature->GetObjectId());
+  m_mapWaitDelete.erase(id);
+  if (created) {
+    creature->OnEnterWorld();
+    creature->EnterScene(m_pGameScene, creature->m_position.x, creature->m_position.y, 0.0f);
+  } else if (m_pGameScene->FindCreature(static_cast<int32_t>(id))) {
+    if (g_pEvBase && GetEventBroadcast())
+      GetEventBroadcast()->BroadcastEvent1(&g_evCreatureDataChange, EvArg('p', creature));
+  } else {
+    creature->EnterScene(m_pGameScene, creature->m_position.x, creature->m_position.y, 0.0f);
+  }
+  if (!BeginCreatureAction(id, creature->m_position.x, creature->m_position.y, packet)) return 1;
+  if (CObjectAction* slot = creature->GetObjectAction()) {
+    if (slot->GetPending()) slot->SetPending(nullptr);
+  }
+  if (CPresent* present = GetPresent()) {
+    if (CPresentCreature* shown = present->FindPresentCreature(id))
+      shown->SetForceColor(creature->m_bForceColor != 0, creature->m_forceColor[0], creature->m_forceColor[1],
+                           creature->m_forceColor[2]);
+  }
+  if (log) log->Info("CGsSceneClt: %s 进入视野\n", creature->m_data.m_name.c_str());
+  return 0;
+}
+
+int32_t CGsSceneClt::OnGridChanged(ev_base::EvMemPacket* packet) {
+  uint8_t count = 0;
+  if (!packet || !packet->ReadBytes(&count, 1)) return 1;
+  for (int i = 0; i < count; ++i) {
+    const int32_t result = OnGridEnter(packet);
+    if (result) return result;
+  }
+  return 0;
+}
+
+int32_t CGsSceneClt::OnGridLeave(ev_base::EvMemPacket* packet) {
+  uint8_t count = 0;
+  if (!packet || !packet->ReadBytes(&count, 1)) return 1;
+  for (int i = 0; i < count; ++i) {
+    uint32_t id = 0;
+    if (!packet->ReadBytes(&id, 4)) return 1;
+    if (g_pEvBase && GetEventBroadcast())
+      GetEventBroadcast()->BroadcastEvent1(&g_evCreLeaveView, EvArg('d', static_cast<int32_t>(id)));
+  }
+  return 0;
+}
+
+int32_t CGsSceneClt::OnWalkBlock(ev_base::EvMemPacket* packet) {
+  int32_t x = 0, y = 0;
+  int16_t radius = 0;
+  if (!packet || !packet->ReadBytes(&x, 4) || !packet->ReadBytes(&y, 4) || !packet->ReadBytes(&radius, 2)) return 1;
+  // The radius is the server's word: it may ask for no more cells than the
+  // cap allows and than the packet's bits carry.
+  const int bitsLeft = packet->GetBitLimit() - packet->GetBitPosition();
+  const int64_t side = 2 * static_cast<int64_t>(radius) + 1;
+  if (radius < 0 || radius > SCENE_WALK_BLOCK_MAX_RADIUS || side * side > bitsLeft) {
+    if (ev_base::EvLog* log = RootLog())
+      log->Error("s2c_walk_block: radius %d is refused (%d cell bits carried)\n", radius, bitsLeft);
+    return 1;
+  }
+  std::vector<uint8_t> cells(static_cast<size_t>(side * side), 0);
+  for (uint8_t& cell : cells) {
+    uint32_t bit = 0;
+    if (!packet->SerializeBits(&bit, 1)) return 1;
+    cell = bit ? 1 : 0;
+  }
+  m_walkBlockCells.swap(cells);
+  if (g_pEvBase && GetEventBroadcast())
+    GetEventBroadcast()->BroadcastEvent4(&g_evWalkBlock, EvArg('i', x), EvArg('i', y),
+                                         EvArg('i', static_cast<int32_t>(radius)),
+                                         EvArg('p', m_walkBlockCells.data()));
+  return 0;
+}
+
+void CGsSceneClt::Event_CreatureLeaveView(int32_t objectId) {
+  ev_base::EvLog* log = RootLog();
+  CGameWorld* world = GetGameWorld();
+  const uint32_t id = static_cast<uint32_t>(objectId);
+  CGameCreature* creature = world ? world->FindCreature(id) : nullptr;
+  if (!creature) {
+    if (log) log->Error("Event_CreatureLeaveView: 未找到ID为[%d]的Creature\n", objectId);
+    return;
+  }
+  if (log) log->Info("CGameStageGame: %s 离开视野\n", creature->m_data.m_name.c_str());
+  auto it = m_mapWaitDelete.find(id);
+  if (it == m_mapWaitDelete.end()) {
+    m_mapWaitDelete[id] = EvNowTick;
+    return;
+  }
+  if (log) log->Error("The creature %u enter wait for delete list two times", id);
+  m_mapWaitDelete.erase(it);
+  world->DestroyObject(creature, false);
+}
+
+void CGsSceneClt::Update(int32_t elapsed) {
+  (void)elapsed;
+  CGameWorld* world = GetGameWorld();
+  const uint32_t now = EvNowTick;
+  for (auto it = m_mapWaitDelete.begin(); it != m_mapWaitDelete.end();) {
+    CGameCreature* creature = world ? world->FindCreature(it->first) : nullptr;
+    if (!creature) {
+      it = m_mapWaitDelete.erase(it);
+      continue;
+    }
+    const int kind = creature->GetObjectAction() ? creature->GetObjectAction()->GetActionType() : ACT_None;
+    const bool acting = kind != ACT_None && kind != ACT_Clear;
+    if (it->second + SCENE_LEAVE_VIEW_KEEP_MS >= now || (acting && it->second + SCENE_LEAVE_VIEW_ACTING_MS >= now)) {
+      ++it;
+      continue;
+    }
+    world->DestroyObject(creature, false);
+    it = m_mapWaitDelete.erase(it);
+  }
+}
