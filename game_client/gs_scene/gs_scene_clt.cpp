@@ -9,6 +9,8 @@
 #include "base/core/ev_clock.h"
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
+#include "base/core/ev_memory.h"
+#include "client_events.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_scene/scene_cache.h"
 #include "present/present.h"
@@ -22,9 +24,6 @@
 #include "shared/gs_sync/sync_events.h"
 
 EV_OBJECT_IMPLEMENT(CGsSceneClt, CGsScene, 0, nullptr)
-
-EvEvent g_evCreatureDataChange("CreatureDataChange", "p", ED_LOCAL);
-EvEvent g_evWalkBlock("WalkBlock", "iiip", ED_LOCAL);
 
 namespace {
 
@@ -197,11 +196,11 @@ int32_t CGsSceneClt::OnUserEnterScene(ev_base::EvMemPacket* packet) {
     return 0;
   }
   // The blocks around the player load before the player stands in them.
-  if (shown) {
-    shown->UpdateViewer(EvVector3(x, y, 0.0f));
-    if (g_pEvBase) g_pEvBase->TickEngines();
-  }
+  if (shown) shown->UpdateViewer(EvVector3(x, y, 0.0f));
   user->EnterScene(m_pGameScene, x, y, z);
+  if (log)
+    log->Info("CGsSceneClt: the player enters scene %d [%s]%s\n", m_pGameScene->GetSceneId(), file,
+              shown ? "" : " without its map");
   return 0;
 }
 
@@ -329,10 +328,14 @@ int32_t CGsSceneClt::OnWalkBlock(ev_base::EvMemPacket* packet) {
     cell = bit ? 1 : 0;
   }
   m_walkBlockCells.swap(cells);
-  if (g_pEvBase && GetEventBroadcast())
-    GetEventBroadcast()->BroadcastEvent4(&g_evWalkBlock, EvArg('i', x), EvArg('i', y),
-                                         EvArg('i', static_cast<int32_t>(radius)),
-                                         EvArg('p', m_walkBlockCells.data()));
+  // The shown scene takes the block and frees the one it replaces; without
+  // one nobody would free it.
+  if (!GetPresentScene() || !g_pEvBase || !GetEventBroadcast()) return 0;
+  uint8_t* block = static_cast<uint8_t*>(EvMalloc(m_walkBlockCells.size()));
+  if (!block) return 0;
+  memcpy(block, m_walkBlockCells.data(), m_walkBlockCells.size());
+  GetEventBroadcast()->BroadcastEvent4(&g_evWalkBlock, EvArg('i', x), EvArg('i', y),
+                                       EvArg('i', static_cast<int32_t>(radius)), EvArg('p', block));
   return 0;
 }
 

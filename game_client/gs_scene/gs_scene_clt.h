@@ -28,11 +28,6 @@ class CGameScene;
 class CPresentScene;
 class CSceneCache;
 
-// "CreatureDataChange" p: a creature already in the scene sent its record again.
-extern EvEvent g_evCreatureDataChange;
-// "WalkBlock" iiip: centre tile x, y, radius and the (2r+1)^2 cells, 1 blocked.
-extern EvEvent g_evWalkBlock;
-
 enum {
   SCENE_CLT_TIMER = 101,
   SCENE_CLT_TIMER_MS = 500,
@@ -80,7 +75,8 @@ class CGsSceneClt : public CGsScene {
   CPresentScene* GetPresentScene() const;
   CSceneCache* GetSceneCache() const { return m_pSceneCache; }
   const std::map<uint32_t, uint32_t>& GetWaitDelete() const { return m_mapWaitDelete; }
-  // The cells of the last walk block, kept until the next one.
+  // A copy of the cells of the last walk block (the shown scene owns the
+  // block itself).
   const std::vector<uint8_t>& GetWalkBlockCells() const { return m_walkBlockCells; }
 
  private:
