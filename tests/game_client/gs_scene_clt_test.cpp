@@ -1,0 +1,339 @@
+// The client's scene system against hand-built command bodies: the player
+// enters the scene the server names (only the file of the row its scene id
+// names is opened), a second entry and cut entries are refused, grid records
+// make, refresh and keep creatures, creatures that leave the view wait 3 s
+// (5 s while they act) before they go, walk blocks are read within their
+// radius cap and the bits they carry, and the player's leave unloads the
+// scene.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/core/ev_clock.h"
+#include "base/core/ev_mem_packet.h"
+#include "client_events.h"
+#include "client_test_support.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "gs_scene/gs_scene_clt.h"
+#include "gs_scene/scene_cache.h"
+#include "scene/tslb_scene.h"
+#include "shared/gs_creature/action.h"
+#include "shared/gs_creature/cre_test_support.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_creature/object_action.h"
+#include "shared/gs_sync/sync_events.h"
+
+using cretest::Bytes;
+
+namespace {
+
+const char kSceneTable[] =
+    "ID,Name,File,MonsterFile,AreaFile,PkAreaFile,PathData,Sky,Desc\n"
+    "1,meadow,scene\\meadow\\meadow.scn,,,,,,\n"
+    "2,cave,scene\\cave\\cave.scn,,,,,,\n";
+const char kSceneConfig[] = "WorldSceneId = 1\nWorldSceneGridSize = 300\nEctypeGridSize = 300\n";
+
+// The documents the test's loader opened, by file name; a name ending in
+// "missing.scn" does not open.
+std::vector<std::string> g_opened;
+int g_closed = 0;
+void* OpenDoc(const char* file, bool, bool) {
+  g_opened.push_back(file);
+  return new TslScene();
+}
+void CloseDoc(void* doc) {
+  ++g_closed;
+  delete static_cast<TslScene*>(doc);
+}
+
+int g_dataChanges = 0;
+void OnDataChange(uintptr_t, uintptr_t) { ++g_dataChanges; }
+
+class SceneCltTest : public clienttest::ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    g_opened.clear();
+    g_closed = 0;
+    g_dataChanges = 0;
+    UiMain::SetLayerMaker(UiMain::LAYER_WORLD, nullptr);
+    clienttest::Put("local/common/scene/scenes.csv", kSceneTable);
+    clienttest::Put("local/common/scene/scene_config.lua", kSceneConfig);
+    ASSERT_TRUE(StartClient()) << All();
+    world = GetGameWorld();
+    ASSERT_NE(world, nullptr);
+    system = new CGsSceneClt();
+    ASSERT_TRUE(system->Init(static_cast<ev_base::EvIni*>(nullptr))) << All();
+    CGameScene::SetDocLoader(&OpenDoc, &CloseDoc);
+    GetEventBroadcast()->SubscribeFunction(&g_evCreatureDataChange, OnDataChange);
+    user = world->CreateUser();
+    ASSERT_NE(user, nullptr);
+    user->OnEnterWorld();
+    SetUser(user);
+    lines.clear();
+  }
+  void TearDown() override {
+    if (system) {
+      system->Exit();
+      delete system;
+    }
+    SetUser(nullptr);
+    if (world) {
+      world->CompletePendingDestructions();
+      for (CGameCreature* c = world->GetFirstCreature(); c; c = world->GetFirstCreature())
+        world->DestroyObject(c, true);
+    }
+    CGameScene::SetDocLoader(nullptr, nullptr);
+    ClientTest::TearDown();
+  }
+
+  int32_t Command(int32_t id, const std::string& bytes, const std::string& bits = "") {
+    cretest::LoadForRead(packet, bytes, bits);
+    for (const SCmdEntry& e : system->GetChannel().GetEntries())
+      if (e.m_iCmd == id) return e.Call(&packet);
+    ADD_FAILURE() << "no command " << id;
+    return -99;
+  }
+  static std::string Enter(uint32_t objectId, int32_t sceneId, const std::string& file, float x = 300,
+                           float y = 400) {
+    return Bytes().u32(objectId).u8(7).u32(static_cast<uint32_t>(sceneId)).text(file).f32(x).f32(y).f32(0).str();
+  }
+  // One grid record of a plain creature: sync flags 0 (only the guild, none
+  // here), no action.
+  static std::string Record(uint32_t id, int mark = -1) {
+    Bytes b;
+    b.u16(1004).u32(id).u8(0).u64(0).text("");
+    if (mark >= 0) b.u8(static_cast<uint32_t>(mark));
+    b.u8(0);
+    return b.str();
+  }
+  static std::string RecordBits(int mark = -1) { return mark >= 0 ? "00001" : "00000"; }
+  bool EnterMeadow() { return Command(101, Enter(900, 1, "scene\\meadow\\meadow.scn")) == 0; }
+  bool Logged(const std::string& part) const {
+    for (const std::string& l : lines)
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+  CGameWorld* world = nullptr;
+  CGsSceneClt* system = nullptr;
+  CGameUser* user = nullptr;
+  ev_base::EvMemPacket packet;
+};
+
+TEST_F(SceneCltTest, ThePlayerEntersTheNamedScene) {
+  ASSERT_TRUE(EnterMeadow()) << All();
+  CGameScene* scene = system->GetGameScene();
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(world->FindObject(900), scene);
+  EXPECT_EQ(scene->GetSceneId(), 1);
+  EXPECT_EQ(scene->GetFileName(), "scene\\meadow\\meadow.scn");
+  EXPECT_EQ(g_opened, std::vector<std::string>{"scene\\meadow\\meadow.scn"});
+  EXPECT_NE(scene->GetSceneData(), nullptr);
+  EXPECT_EQ(user->GetScene(), scene);
+  EXPECT_FLOAT_EQ(user->m_position.x, 300);
+  EXPECT_FLOAT_EQ(user->m_position.y, 400);
+  EXPECT_TRUE(Logged("CGsSceneClt: the player enters scene 1")) << All();
+
+  // A second entry without a leave is refused and keeps the first scene.
+  EXPECT_EQ(Command(101, Enter(901, 2, "scene\\cave\\cave.scn")), 1);
+  EXPECT_EQ(system->GetGameScene(), scene);
+  EXPECT_EQ(world->FindObject(901), nullptr);
+  EXPECT_TRUE(Logged("a scene is loaded already")) << All();
+}
+
+TEST_F(SceneCltTest, OnlyTheFileOfTheNamedRowIsOpened) {
+  struct Case {
+    int32_t sceneId;
+    const char* file;
+  } cases[] = {
+      {1, "scene\\cave\\cave.scn"},           // another row's file
+      {1, "..\\..\\secret.scn"},              // a path of the server's own
+      {3, "scene\\meadow\\meadow.scn"},       // no such row
+      {1, "scene/meadow/meadow.scn"},         // not the row's text
+  };
+  for (const Case& c : cases) {
+    lines.clear();
+    ASSERT_EQ(Command(101, Enter(900, c.sceneId, c.file)), 0) << c.file;
+    EXPECT_TRUE(Logged("does not name the file")) << c.file << All();
+    ASSERT_NE(system->GetGameScene(), nullptr);
+    EXPECT_EQ(system->GetGameScene()->GetSceneData(), nullptr);
+    // The player still stands in the (empty) scene and may leave it.
+    EXPECT_EQ(user->GetScene(), system->GetGameScene());
+    ASSERT_EQ(Command(105, Bytes().u32(static_cast<uint32_t>(user->GetObjectId())).str()), 0);
+    world->CompletePendingDestructions();
+    EXPECT_EQ(system->GetGameScene(), nullptr);
+  }
+  EXPECT_TRUE(g_opened.empty());
+}
+
+TEST_F(SceneCltTest, ASceneThatDoesNotOpenIsALineAndTheEntryGoesOn) {
+  CGameScene::SetDocLoader(nullptr, nullptr);
+  ASSERT_TRUE(EnterMeadow());
+  EXPECT_TRUE(Logged("打开场景文件[scene\\meadow\\meadow.scn]失败")) << All();
+  EXPECT_EQ(user->GetScene(), system->GetGameScene());
+}
+
+TEST_F(SceneCltTest, CutEntriesAnswerOneAndNeverReadPastTheBody) {
+  const std::string whole = Enter(900, 1, "scene\\meadow\\meadow.scn");
+  for (size_t size : {size_t{0}, size_t{3}, size_t{4}, size_t{5}, size_t{8}, size_t{10}, size_t{20}, whole.size() - 12, whole.size() - 1}) {
+    if (system->GetGameScene()) {
+      user->LeaveScene();
+      system->UnloadScene();
+      world->CompletePendingDestructions();
+    }
+    EXPECT_EQ(Command(101, whole.substr(0, size)), 1) << size;
+    EXPECT_EQ(user->GetScene(), nullptr) << size;
+  }
+}
+
+TEST_F(SceneCltTest, GridRecordsWithoutASceneAreRefused) {
+  EXPECT_EQ(Command(102, Record(70), RecordBits()), -1);
+  EXPECT_EQ(world->FindObject(70), nullptr);
+}
+
+TEST_F(SceneCltTest, AGridRecordMakesTheCreatureAndPutsItIntoTheScene) {
+  ASSERT_TRUE(EnterMeadow());
+  ASSERT_EQ(Command(102, Record(70, 3), RecordBits(3)), 0) << All();
+  CGameCreature* creature = world->FindCreature(70);
+  ASSERT_NE(creature, nullptr);
+  EXPECT_EQ(creature->GetScene(), system->GetGameScene());
+  ASSERT_NE(creature->GetInteractive(false), nullptr);
+  EXPECT_EQ(creature->GetInteractive(false)->m_entries, std::vector<int32_t>{3});
+  EXPECT_EQ(g_dataChanges, 0);
+  // Again without a mark: the same creature, its marks cleared, its data
+  // announced as changed.
+  ASSERT_EQ(Command(102, Record(70), RecordBits()), 0);
+  EXPECT_EQ(world->FindCreature(70), creature);
+  EXPECT_TRUE(creature->GetInteractive(false)->m_entries.empty());
+  EXPECT_EQ(g_dataChanges, 1);
+}
+
+TEST_F(SceneCltTest, TheLocalPlayersRecordIsReadOnlyToItsHeader) {
+  ASSERT_TRUE(EnterMeadow());
+  const uint32_t id = static_cast<uint32_t>(user->GetObjectId());
+  const std::string header = Bytes().u16(1004).u32(id).str();
+  ASSERT_EQ(Command(102, header + "rest", "0000"), 0);
+  EXPECT_EQ(packet.GetBytePosition(), static_cast<int>(header.size()));
+  EXPECT_EQ(g_dataChanges, 0);
+}
+
+TEST_F(SceneCltTest, GridChangesAndLeavesReadTheirCounts) {
+  ASSERT_TRUE(EnterMeadow());
+  EXPECT_EQ(Command(103, Bytes().u8(0).str()), 0);
+  EXPECT_EQ(Command(103, Bytes().u8(2).add(Record(71)).add(Record(72)).str(), RecordBits() + RecordBits()), 0);
+  EXPECT_NE(world->FindCreature(71), nullptr);
+  EXPECT_NE(world->FindCreature(72), nullptr);
+  // A count larger than the records stops at the first cut one.
+  EXPECT_EQ(Command(103, Bytes().u8(2).add(Record(73)).str(), RecordBits()), 1);
+  EXPECT_NE(world->FindCreature(73), nullptr);
+  // Leaves: each id starts its wait; a cut list answers 1 after the ids read.
+  ASSERT_EQ(Command(104, Bytes().u8(2).u32(71).u32(72).str()), 0);
+  EXPECT_EQ(system->GetWaitDelete().size(), 2u);
+  EXPECT_EQ(Command(104, Bytes().u8(2).u32(73).str()), 1);
+  EXPECT_EQ(system->GetWaitDelete().count(73), 1u);
+  EXPECT_EQ(Command(104, Bytes().str()), 1);
+}
+
+TEST_F(SceneCltTest, ACreatureOutOfViewWaitsThreeSecondsOrFiveWhileActing) {
+  ASSERT_TRUE(EnterMeadow());
+  ASSERT_EQ(Command(103, Bytes().u8(2).add(Record(71)).add(Record(72)).str(), RecordBits() + RecordBits()), 0);
+  CGameCreature* acting = world->FindCreature(72);
+  acting->GetObjectAction()->Tick(ACTION_DEFAULT_DURATION);
+  acting->GetObjectAction()->SetMoveTo(900, 900, 1);
+  ASSERT_NE(acting->GetObjectAction()->GetActionType(), ACT_None);
+  const uint32_t start = EvNowTick;
+  ASSERT_EQ(Command(104, Bytes().u8(2).u32(71).u32(72).str()), 0);
+  const struct {
+    uint32_t after;
+    bool idle, busy;
+  } steps[] = {{0, true, true}, {3000, true, true}, {3001, false, true}, {5000, false, true}, {5001, false, false}};
+  for (const auto& s : steps) {
+    EvNowTick = start + s.after;
+    system->Update(0);
+    world->CompletePendingDestructions();
+    EXPECT_EQ(world->FindCreature(71) != nullptr, s.idle) << s.after;
+    EXPECT_EQ(world->FindCreature(72) != nullptr, s.busy) << s.after;
+  }
+  EXPECT_TRUE(system->GetWaitDelete().empty());
+  EvNowTick = start;
+}
+
+TEST_F(SceneCltTest, ACreatureThatComesBackIsKeptAndASecondLeaveDestroysIt) {
+  ASSERT_TRUE(EnterMeadow());
+  ASSERT_EQ(Command(102, Record(71), RecordBits()), 0);
+  CGameCreature* creature = world->FindCreature(71);
+  const uint32_t start = EvNowTick;
+  ASSERT_EQ(Command(104, Bytes().u8(1).u32(71).str()), 0);
+  EvNowTick = start + 2000;
+  ASSERT_EQ(Command(102, Record(71), RecordBits()), 0);
+  EXPECT_TRUE(system->GetWaitDelete().empty());
+  EXPECT_EQ(g_dataChanges, 1);
+  EvNowTick = start + 9000;
+  system->Update(0);
+  world->CompletePendingDestructions();
+  EXPECT_EQ(world->FindCreature(71), creature);
+  // Two leaves without a return: gone at the second.
+  ASSERT_EQ(Command(104, Bytes().u8(2).u32(71).u32(71).str()), 0);
+  world->CompletePendingDestructions();
+  EXPECT_EQ(world->FindCreature(71), nullptr);
+  EXPECT_TRUE(Logged("The creature 71 enter wait for delete list two times")) << All();
+  // An unknown creature is a line.
+  GetEventBroadcast()->BroadcastEvent1(&g_evCreLeaveView, EvArg('d', 4242));
+  EXPECT_TRUE(Logged("Event_CreatureLeaveView: 未找到ID为[4242]的Creature")) << All();
+  EvNowTick = start;
+}
+
+TEST_F(SceneCltTest, WalkBlocksAreReadWithinTheirRadiusAndTheirBits) {
+  auto block = [](int16_t r) { return Bytes().u32(10).u32(20).u16(static_cast<uint16_t>(r)).str(); };
+  // Radius 0 carries exactly one cell.
+  ASSERT_EQ(Command(106, block(0), "1"), 0);
+  EXPECT_EQ(system->GetWalkBlockCells(), std::vector<uint8_t>{1});
+  ASSERT_EQ(Command(106, block(1), "010000001"), 0);
+  EXPECT_EQ(system->GetWalkBlockCells(), (std::vector<uint8_t>{0, 1, 0, 0, 0, 0, 0, 0, 1}));
+  // Lying radii: fewer bits than cells, a negative radius, more than the cap.
+  const struct {
+    int16_t r;
+    std::string bits;
+  } bad[] = {{1, "0100"}, {-1, ""}, {65, std::string(2040, '0')}, {32767, "1"}};
+  for (const auto& c : bad) {
+    lines.clear();
+    EXPECT_EQ(Command(106, block(c.r), c.bits), 1) << c.r;
+    EXPECT_TRUE(Logged("s2c_walk_block: radius")) << c.r << All();
+  }
+  EXPECT_EQ(system->GetWalkBlockCells().size(), 9u);
+  EXPECT_EQ(Command(106, Bytes().u32(10).str()), 1);
+}
+
+TEST_F(SceneCltTest, ThePlayersLeaveUnloadsTheScene) {
+  ASSERT_TRUE(EnterMeadow());
+  ASSERT_EQ(Command(102, Record(71), RecordBits()), 0);
+  ASSERT_EQ(Command(104, Bytes().u8(1).u32(71).str()), 0);
+  // Not a user, or nobody: nothing changes.
+  EXPECT_EQ(Command(105, Bytes().u32(71).str()), 0);
+  EXPECT_EQ(Command(105, Bytes().u32(4242).str()), 0);
+  EXPECT_NE(system->GetGameScene(), nullptr);
+  EXPECT_EQ(Command(105, Bytes().str()), 1);
+  ASSERT_EQ(Command(105, Bytes().u32(static_cast<uint32_t>(user->GetObjectId())).str()), 0);
+  world->CompletePendingDestructions();
+  EXPECT_EQ(system->GetGameScene(), nullptr);
+  EXPECT_EQ(world->FindObject(900), nullptr);
+  EXPECT_EQ(user->GetScene(), nullptr);
+  EXPECT_TRUE(system->GetWaitDelete().empty());
+  EXPECT_EQ(g_closed, 1);
+  // The player may enter again.
+  ASSERT_TRUE(EnterMeadow());
+  EXPECT_EQ(user->GetScene(), system->GetGameScene());
+}
+
+TEST_F(SceneCltTest, TheCacheTicksOnTheSystemsTimer) {
+  ASSERT_NE(system->GetSceneCache(), nullptr);
+  system->OnTimer(SCENE_CLT_TIMER);
+  system->OnTimer(SCENE_CLT_TIMER + 1);
+  EXPECT_EQ(system->GetSceneCache()->GetTickCount(), 1);
+}
+
+}  // namespace
