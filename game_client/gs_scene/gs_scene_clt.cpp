@@ -70,6 +70,29 @@ void ClearSceneObjects(CGameScene* scene) {
 
 void InstallSceneDocLoader() { CGameScene::SetDocLoader(&LoadSceneDoc, &UnloadSceneDoc); }
 
+namespace {
+TslScene* CurrentDoc() {
+  CGsSceneClt* system = GetGsSceneClt();
+  CGameScene* scene = system ? system->GetGameScene() : nullptr;
+  return scene ? static_cast<TslScene*>(scene->GetSceneData()) : nullptr;
+}
+}  // namespace
+
+bool CurrentSceneExists() { return CurrentDoc() != nullptr; }
+
+bool CurrentSceneWorldToTile(float x, float y, int32_t* tx, int32_t* ty) {
+  TslScene* doc = CurrentDoc();
+  if (!doc) return false;
+  doc->WorldToTile(x, y, *tx, *ty);
+  return true;
+}
+
+bool CurrentSceneGroundHeight(float x, float y, float* height) {
+  TslScene* doc = CurrentDoc();
+  if (!doc || !doc->IsKindOf(&TslSceneGraph::ms_classType)) return false;
+  return static_cast<TslSceneGraph*>(doc)->GetGroundHeight(x, y, *height, false);
+}
+
 CGsSceneClt* GetGsSceneClt() {
   if (!s_pSceneClt) {
     CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
@@ -99,6 +122,8 @@ CGsSceneClt::~CGsSceneClt() {
 
 bool CGsSceneClt::Init(ev_base::EvIni* ini) {
   if (!CGsScene::Init(ini)) return false;
+  // The client has one scene system: the one started last answers.
+  s_pSceneClt = this;
   InstallSceneDocLoader();
   delete m_pSceneCache;
   m_pSceneCache = new CSceneCache();

@@ -1,7 +1,6 @@
 #include "standin/standin_world.h"
 
 #include "base/core/ev_mem_packet.h"
-#include "scene/tsl_scene_graph.h"
 #include "base/core/ev_process.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_world_panels.h"
@@ -15,7 +14,6 @@ struct SWorldStandIn {
   bool composing = false;
   int32_t gmLevel = 0;
   bool presentStat = false;
-  TslSceneGraph* scene = nullptr;
 };
 
 SWorldStandIn& State() {
@@ -64,23 +62,6 @@ bool ObserveRead(uint32_t flags, ev_base::EvMemPacket* packet) {
   packet->SetPositions(packet->GetBytePosition() + static_cast<int>(size), packet->GetBitPosition());
   StandInCall("ObserveRead %u %u", flags, size);
   return true;
-}
-
-bool CurrentSceneExists() { return State().scene != nullptr; }
-void OpenCurrentScene() {
-  if (!State().scene) State().scene = new TslSceneGraph();
-}
-void CloseCurrentScene() {
-  delete State().scene;
-  State().scene = nullptr;
-}
-bool CurrentSceneWorldToTile(float x, float y, int32_t* tx, int32_t* ty) {
-  if (!State().scene) return false;
-  State().scene->WorldToTile(x, y, *tx, *ty);
-  return true;
-}
-bool CurrentSceneGroundHeight(float x, float y, float* height) {
-  return State().scene && State().scene->GetGroundHeight(x, y, *height, false);
 }
 
 bool GetPresentStat() { return State().presentStat; }

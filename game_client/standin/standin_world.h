@@ -1,7 +1,7 @@
 // Stand-ins of what the in-game stage reaches in the world UI, the chat and
-// sync clients, the miscellaneous system and the scene until
+// sync clients and the miscellaneous system until
 // those subsystems exist: each call is written to the stand-in call log, and
-// the few switches and the current scene a test may set are kept here.
+// the few switches a test may set are kept here.
 #pragma once
 
 #include <cstdint>
@@ -47,17 +47,6 @@ enum { CHAT_CHANNEL_SYSTEM = 7, CHAT_FLAGS_SYSTEM = 18, CHAT_CHANNEL_SAY = 1 };
 // The miscellaneous system's observe reader: flags, then the observed
 // character's record; false when it cannot be read.
 bool ObserveRead(uint32_t flags, ev_base::EvMemPacket* packet);
-
-// The client's current scene (the scene client's): none outside a scene.
-// Open makes an empty scene graph current (no blocks, so no ground); Close
-// deletes it.
-bool CurrentSceneExists();
-void OpenCurrentScene();
-void CloseCurrentScene();
-// TslScene::WorldToTile and TslSceneGraph::GetGroundHeight of the current
-// scene; false without one (the height also where there is no ground).
-bool CurrentSceneWorldToTile(float x, float y, int32_t* tx, int32_t* ty);
-bool CurrentSceneGroundHeight(float x, float y, float* height);
 
 // The present system's statistics switch of "stat char".
 bool GetPresentStat();

@@ -13,6 +13,9 @@
 #include "game_client.h"
 #include "script/ev_script.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "gs_scene/gs_scene_clt.h"
+#include "scene/tsl_scene_graph.h"
+#include "shared/packet_bytes.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
@@ -22,6 +25,11 @@
 #include "ui/ui_shortcut.h"
 
 namespace {
+
+// The scene client's documents here: empty scene graphs (no blocks, so no
+// ground).
+void* OpenEmptyGraph(const char*, bool, bool) { return new TslSceneGraph(); }
+void CloseGraph(void* doc) { delete static_cast<TslSceneGraph*>(doc); }
 
 const char* const kFiles[9] = {"path_node.txt",    "forward.txt",       "back.txt",      "left.txt",      "right.txt",
                                "forward_left.txt", "forward_right.txt", "back_left.txt", "back_right.txt"};
@@ -40,8 +48,13 @@ class GameCmdsTest : public clienttest::ClientTest {
     StandInCalls().clear();
   }
   void TearDown() override {
+    if (sceneClient) {
+      sceneClient->Exit();
+      delete sceneClient;
+      sceneClient = nullptr;
+    }
+    CGameScene::SetDocLoader(nullptr, nullptr);
     SetUser(nullptr);
-    CloseCurrentScene();
     SetPresentStat(false);
     clienttest::SetWorldLayerPresent(false);
     if (world) {
@@ -60,7 +73,20 @@ class GameCmdsTest : public clienttest::ClientTest {
     SetUser(user);
     return user;
   }
-  void MakeSceneGraph() { OpenCurrentScene(); }
+  // The player enters a scene of the scene client whose document is an
+  // empty scene graph; the player keeps standing where he is.
+  void MakeSceneGraph() {
+    clienttest::Put("local/common/scene/scenes.csv", "ID,Name,File\n1,a,a.scn\n");
+    clienttest::Put("local/common/scene/scene_config.lua", "WorldSceneGridSize = 300\nEctypeGridSize = 300\n");
+    sceneClient = new CGsSceneClt();
+    ASSERT_TRUE(sceneClient->Init(static_cast<ev_base::EvIni*>(nullptr))) << All();
+    CGameScene::SetDocLoader(&OpenEmptyGraph, &CloseGraph);
+    ev_base::EvMemPacket packet;
+    gstest::LoadForRead(packet, gstest::Bytes().u32(777).u8(0).u32(1).text("a.scn").f32(0).f32(0).f32(0).str());
+    ASSERT_EQ(sceneClient->OnUserEnterScene(&packet), 0) << All();
+    ASSERT_TRUE(CurrentSceneExists());
+  }
+  CGsSceneClt* sceneClient = nullptr;
   bool Run(const char* line) {
     answers.clear();
     ev_base::SmartPtr<ev_base::EvLog> out = g_pEvBase->GetRootLog()->GetChild("Answers");
