@@ -1,5 +1,6 @@
 #include "present/present_scene_standins.h"
 
+#include "gs_scene/gs_scene_clt.h"
 #include "scene/tslb_scene.h"
 #include "standin/standin_calls.h"
 
@@ -133,7 +134,14 @@ int32_t g_iModelLoadBudget = SCENE_MODEL_LOAD_BUDGET_DEFAULT;
 
 bool GetBattlePkEnable() { return g_bPkEnable; }
 void SetBattlePkEnable(bool on) { g_bPkEnable = on; }
-int32_t GetSceneModelLoadBudget() { return g_iModelLoadBudget; }
+int32_t GetSceneModelLoadBudget() {
+  // The scene system's "LoadObjMaxNumPreFrame" once it has read it.
+  if (CGsSceneClt* system = GetGsSceneClt()) {
+    const uint32_t budget = system->GetLoadObjMaxNumPreFrame();
+    if (budget != CGsScene::LOAD_OBJ_UNSET) return budget > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(budget);
+  }
+  return g_iModelLoadBudget;
+}
 void SetSceneModelLoadBudget(int32_t budget) { g_iModelLoadBudget = budget; }
 
 void UiWorldAreaNotice(const char* text) { StandInCall("UiWorld AreaNotice %s", text ? text : ""); }

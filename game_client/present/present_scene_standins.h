@@ -111,7 +111,8 @@ CGameSystemWar* GetGsWar();
 bool GetBattlePkEnable();
 void SetBattlePkEnable(bool on);
 
-// The scene system's per-frame model-load budget.
+// The per-frame model-load budget: the scene system's when it has started,
+// else the one set here.
 enum { SCENE_MODEL_LOAD_BUDGET_DEFAULT = 2 };
 int32_t GetSceneModelLoadBudget();
 void SetSceneModelLoadBudget(int32_t budget);

@@ -18,6 +18,7 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_scene/gs_scene_clt.h"
 #include "gs_scene/scene_cache.h"
+#include "present/present_scene_standins.h"
 #include "scene/tslb_scene.h"
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/cre_test_support.h"
@@ -34,7 +35,8 @@ const char kSceneTable[] =
     "ID,Name,File,MonsterFile,AreaFile,PkAreaFile,PathData,Sky,Desc\n"
     "1,meadow,scene\\meadow\\meadow.scn,,,,,,\n"
     "2,cave,scene\\cave\\cave.scn,,,,,,\n";
-const char kSceneConfig[] = "WorldSceneId = 1\nWorldSceneGridSize = 300\nEctypeGridSize = 300\n";
+const char kSceneConfig[] =
+    "WorldSceneId = 1\nWorldSceneGridSize = 300\nEctypeGridSize = 300\nLoadObjMaxNumPreFrame = 7\n";
 
 // The documents the test's loader opened, by file name; a name ending in
 // "missing.scn" does not open.
@@ -334,6 +336,18 @@ TEST_F(SceneCltTest, TheCacheTicksOnTheSystemsTimer) {
   system->OnTimer(SCENE_CLT_TIMER);
   system->OnTimer(SCENE_CLT_TIMER + 1);
   EXPECT_EQ(system->GetSceneCache()->GetTickCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SceneCltTest, ThePresentLoadsAsManyModelsAFrameAsTheSceneSystemSays) {
+  EXPECT_EQ(GetSceneModelLoadBudget(), 7);
+  system->Exit();
+  delete system;
+  system = nullptr;
+  EXPECT_EQ(GetSceneModelLoadBudget(), SCENE_MODEL_LOAD_BUDGET_DEFAULT);
 }
 
 }  // namespace
