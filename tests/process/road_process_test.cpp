@@ -251,6 +251,10 @@ TEST_F(RoadProcessTest, TheKeyScriptCarriesAPlayerFromTheLoginIntoTheGame) {
   // The sync system made the player from the server's record.
   EXPECT_NE(LogOf(game).find("user_enter_game: '"), std::string::npos);
   EXPECT_NE(LogOf(game).find("enters the world"), std::string::npos);
+  // The server sent the player into the sample scene, and its map opened.
+  EXPECT_NE(LogOf(game).find("CGsSceneClt: the player enters scene 1 [scene\\sample\\sample.scn]\n"),
+            std::string::npos)
+      << LogOf(game);
   // The key script's "hello" reached the server as a chat line.
   EXPECT_NE(logs[2].find("chat line of 5 bytes echoed"), std::string::npos) << logs[2];
 

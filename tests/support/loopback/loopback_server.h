@@ -136,8 +136,10 @@ class LoopbackServer {
   bool SendEvent(const std::string& account, const std::string& event,
                  const std::vector<LoopbackArg>& args, const char* system = nullptr);
   // A game-system command (message 1) to the session that plays the
-  // account: the named system's id, the command and the body's bytes.
-  bool SendSystemCommand(const std::string& account, const char* system, int command, const std::string& body);
+  // account: the named system's id, the command and the body's bytes, and
+  // the body's bits as '0'/'1' in order.
+  bool SendSystemCommand(const std::string& account, const char* system, int command, const std::string& body,
+                         const std::string& bits = "");
   const std::vector<LoopbackReceived>& GetReceived() const { return m_received; }
 
   // The tokens of the last redirect (zeros before the first).

@@ -398,7 +398,7 @@ EV_NetClientTcp* LoopbackServer::InGame(const std::string& account) {
 }
 
 bool LoopbackServer::SendSystemCommand(const std::string& account, const char* system, int command,
-                                       const std::string& body) {
+                                       const std::string& body, const std::string& bits) {
   EV_NetClientTcp* target = InGame(account);
   if (!target) return false;
   const int id = system ? m_clientData.FindSystemId(system) : 0;
@@ -411,6 +411,10 @@ bool LoopbackServer::SendSystemCommand(const std::string& account, const char* s
   m_out->WriteByte(id);
   m_out->WriteU16(static_cast<uint16_t>(command));
   if (!body.empty()) m_out->WriteBytes(body.data(), static_cast<int>(body.size()));
+  for (char bit : bits) {
+    uint32_t value = bit == '1' ? 1 : 0;
+    m_out->SerializeBits(&value, 1);
+  }
   return Send(target);
 }
 
