@@ -373,6 +373,12 @@ void CGsSceneClt::Event_CreatureLeaveView(int32_t objectId) {
     if (log) log->Error("Event_CreatureLeaveView: 未找到ID为[%d]的Creature\n", objectId);
     return;
   }
+  // The player never leaves his own view: destroying him would leave the
+  // stage and the present holding a freed player.
+  if (creature == static_cast<CGameCreature*>(GetUser())) {
+    if (log) log->Error("Event_CreatureLeaveView: [%d] is the player; ignored\n", objectId);
+    return;
+  }
   if (log) log->Info("CGameStageGame: %s 离开视野\n", creature->m_data.m_name.c_str());
   auto it = m_mapWaitDelete.find(id);
   if (it == m_mapWaitDelete.end()) {

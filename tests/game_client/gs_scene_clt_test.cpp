@@ -283,6 +283,14 @@ TEST_F(SceneCltTest, ACreatureThatComesBackIsKeptAndASecondLeaveDestroysIt) {
   world->CompletePendingDestructions();
   EXPECT_EQ(world->FindCreature(71), nullptr);
   EXPECT_TRUE(Logged("The creature 71 enter wait for delete list two times")) << All();
+  // The player himself is never put on the list.
+  ASSERT_EQ(Command(104, Bytes().u8(2).u32(static_cast<uint32_t>(user->GetObjectId())).u32(
+                                 static_cast<uint32_t>(user->GetObjectId())).str()),
+            0);
+  world->CompletePendingDestructions();
+  EXPECT_EQ(world->FindCreature(static_cast<uint32_t>(user->GetObjectId())), user);
+  EXPECT_TRUE(system->GetWaitDelete().empty());
+  EXPECT_TRUE(Logged("is the player; ignored")) << All();
   // An unknown creature is a line.
   GetEventBroadcast()->BroadcastEvent1(&g_evCreLeaveView, EvArg('d', 4242));
   EXPECT_TRUE(Logged("Event_CreatureLeaveView: 未找到ID为[4242]的Creature")) << All();

@@ -1,0 +1,242 @@
+// The server's scene commands to the client's scene system: player entry,
+// grid records (enter, changed, leave), the player's leave and walk blocks.
+// A client is started once in the scratch folder with the scene system in
+// its [game system] and a scene table of one row (no scene engine: the row's
+// map does not open, which the entry survives). Each input enters the
+// player into that scene unless it is the entry itself, then feeds one
+// command a body: the first byte picks the command (101 + value % 6), the
+// second how many of the following bytes are the body's bits; the rest is
+// the body's bytes. The scene system's update then runs past the leave-view
+// wait, and what the input made is undone before the next.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_mem_packet.h"
+#include "game_client.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "gs_loginsession/get_gate_list.h"
+#include "gs_scene/gs_scene_clt.h"
+#include "base/core/ev_clock.h"
+#include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_creature/object_action.h"
+#include "support/fuzz_support.h"
+#include "support/ui_stand_ins.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_interfaces.h"
+#include "ui/ui_main.h"
+
+namespace {
+
+const char kEngineIni[] =
+    "[base]\nName = \"fuzz\"\n[base.engine]\nnet = \"local,EV_NetDeviceStd\"\nscript = \"local,EvScriptMgr\"\n"
+    "actor = \"local,EvEngineActor\"\n[script]\nlanguage = \"lua\"\nlog = false\n";
+
+// A creature every input finds in the view, the same id every time.
+constexpr uint32_t kOtherId = 7001;
+
+class NullModel : public ui::IUiModel {
+ public:
+  bool Load(const char* fileName) override {
+    m_strFileName = fileName;
+    return true;
+  }
+  void Update(uint32_t) override {}
+};
+
+class NullModels : public ui::IUiModelFactory {
+ public:
+  ui::IUiModel* NewModel() override { return new NullModel(); }
+};
+
+// Relative to the scratch folder, which is the working directory.
+void Put(const std::string& path, const std::string& text) {
+  for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+    mkdir((evfuzz::ScratchDir() + "/" + path.substr(0, slash)).c_str(), 0755);
+  if (!evfuzz::WriteScratchFile(path.c_str(), text.data(), text.size())) {
+    fprintf(stderr, "scene_commands: cannot write %s\n", path.c_str());
+    abort();
+  }
+}
+
+// The files a client start-up reads, as small as they may be.
+void WriteClientFiles() {
+  Put("client_game.ini",
+      "[game system]\nlogin_session = \"CGsLoginSessionClt\"\nscene = \"CGsSceneClt\"\n");
+  Put("local/common/scene/scenes.csv", "ID,Name,File\n1,a,scene\\a.scn\n");
+  Put("local/common/scene/scene_config.lua", "WorldSceneId = 1\nWorldSceneGridSize = 300\nEctypeGridSize = 300\n");
+  Put("local/local_and_language.ini", "[path]\npath = \"chs\"\n");
+  for (const char* table : {"message", "message_script", "message_table", "message_xml", "message_ui"})
+    Put(std::string("local/chs/language/") + table + ".csv", "STRID,LAN\n");
+  // Server scripts loop on a small budget here, so that an input ends soon.
+  Put("local/chs/config/client_user_common.ini",
+      "[network]\nServerIp = \"127.0.0.1\"\n[script]\nServerScriptSteps = 200000\nServerScriptMemoryKB = 8192\n");
+  Put("local/chs/game_special.ini", "[game]\nname = \"fuzz\"\n");
+  Put("local/common/game_client_config.lua", "GameApplyControl()\n");
+  Put("script/ui_script.lua", "-- ui\n");
+  Put("script/loop.lua", "while true do end\n");
+  Put("local/common/loginsession/login.lua", "-- login scene\n");
+  // The selection and creation scenes of the sample client.
+  for (const char* scene : {"select_role.lua", "create_role.lua"}) {
+    const std::string from = std::string(EV_CLIENT_DIR "/local/common/loginsession/") + scene;
+    const std::string to = evfuzz::ScratchDir() + "/local/common/loginsession/" + scene;
+    if (symlink(from.c_str(), to.c_str()) != 0) {
+      perror("scene_commands: scene link");
+      abort();
+    }
+  }
+  Put("local/common/creature/new_role_hair.csv", "party,sex,hair,hairSkin,hairName,hairSkinCreate\n");
+  Put("local/common/creature/new_role_head.csv", "party,sex,head,headSkin,headName,headSkinCreate\n");
+  Put("local/common/creature/ride.csv", "model,ride_pose_wait,ride_pose_walk,ride_pose_waiting,speed\n");
+  Put("local/common/creature/new_role_model.csv", "party,sex,act\n");
+  // The key names and default bindings the world layer reads (copies: the
+  // client writes the player's own files beside them).
+  for (const char* name : {"misc/virtual_key.dat", "misc/default_key_setting.dat"}) {
+    std::ifstream in(std::string(EV_CLIENT_DIR "/packed/") + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    Put(name, text.str());
+  }
+  // The world layer's pop-up menu entries (the build's GBK copy).
+  {
+    std::ifstream in(EV_CLIENT_DIR "/local/chs/_client/popmenu.csv", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    Put("local/chs/_client/popmenu.csv", text.str());
+  }
+  // The sample UI: its layouts, in the build's GBK copies.
+  if (symlink(EV_CLIENT_DIR "/packed/ui", (evfuzz::ScratchDir() + "/ui").c_str()) != 0) {
+    perror("scene_commands: ui link");
+    abort();
+  }
+}
+
+// The list-server query never arms on this clock.
+int64_t StoppedClock() { return 0; }
+
+struct Client {
+  CGameClient* client = nullptr;
+  CGsSceneClt* scene = nullptr;
+};
+
+Client& TheClient() {
+  static Client c;
+  if (c.client) return c;
+  evfuzz::StartBase(kEngineIni);
+  WriteClientFiles();
+  CGetGateList::SetClock(&StoppedClock);
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  desktop.SetLanguageName("chs");
+  if (!desktop.Init(new ui_stand_in::NullRenderDevice(), new ui_stand_in::NullImageFactory(), new NullModels(),
+                    new ui_stand_in::NullFontManager(), "ui/", "texture/", "ui/theme/", "ui/start.xml")) {
+    fprintf(stderr, "scene_commands: the sample UI does not start\n");
+    abort();
+  }
+  c.client = new CGameClient();
+  SetGameClient(c.client);
+  if (!c.client->DoInit()) {
+    fprintf(stderr, "scene_commands: the client does not start\n");
+    abort();
+  }
+  c.scene = GetGsSceneClt();
+  if (!c.scene) {
+    fprintf(stderr, "scene_commands: no scene system\n");
+    abort();
+  }
+  return c;
+}
+
+int32_t Run(Client& c, int32_t command, const std::string& bytes, const std::string& bits) {
+  for (const SCmdEntry& e : c.scene->GetChannel().GetEntries()) {
+    if (e.m_iCmd != command) continue;
+    ev_base::EvMemPacket packet(ev_base::EvMemPacket::MAX_BYTES, ev_base::EvMemPacket::MAX_BITS);
+    if (!packet.LoadForRead(bytes.data(), static_cast<int>(bytes.size()), bits.data(),
+                            static_cast<int>(bits.size() * 8)))
+      return -1;
+    return e.Call(&packet);
+  }
+  fprintf(stderr, "scene_commands: no command %d\n", command);
+  abort();
+}
+
+// The player in the scene of row 1, and one other creature in his view.
+void EnterScene(Client& c) {
+  std::string entry;
+  auto add = [&](const void* p, size_t n) { entry.append(static_cast<const char*>(p), n); };
+  const uint32_t sceneObject = 900001, sceneId = 1;
+  const uint8_t value = 0;
+  const uint16_t length = 8;
+  const float place[3] = {40, 40, 0};
+  add(&sceneObject, 4);
+  add(&value, 1);
+  add(&sceneId, 4);
+  add(&length, 2);
+  add("scene\\a.scn", 8);
+  add(place, 12);
+  if (Run(c, 101, entry, "") != 0) abort();
+  std::string record;
+  const uint16_t classId = 1004;
+  const uint32_t id = kOtherId;
+  const uint8_t flags = 0, action = 0;
+  const uint64_t guild = 0;
+  const uint16_t noName = 1;
+  record.append(reinterpret_cast<const char*>(&classId), 2);
+  record.append(reinterpret_cast<const char*>(&id), 4);
+  record.append(reinterpret_cast<const char*>(&flags), 1);
+  record.append(reinterpret_cast<const char*>(&guild), 8);
+  record.append(reinterpret_cast<const char*>(&noName), 2);
+  record.append(1, '\0');
+  record.append(reinterpret_cast<const char*>(&action), 1);
+  if (Run(c, 102, record, std::string(1, '\0')) != 0) abort();
+}
+
+void MakeUser() {
+  CGameUser* user = GetGameWorld()->CreateUser();
+  if (!user) abort();
+  user->OnEnterWorld();
+  SetUser(user);
+}
+
+void Undo(Client& c) {
+  if (CGameUser* user = GetUser()) user->LeaveScene();
+  c.scene->UnloadScene();
+  SetUser(nullptr);
+  if (CGameWorld* world = GetGameWorld()) {
+    world->CompletePendingDestructions();
+    for (CGameCreature* cre = world->GetFirstCreature(); cre; cre = world->GetFirstCreature())
+      world->DestroyObject(cre, true);
+    world->CompletePendingDestructions();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Client& c = TheClient();
+  evfuzz::Reader in(data, size);
+  const int32_t command = 101 + in.U8() % 6;
+  const size_t bitBytes = in.U8();
+  const std::string bits = in.Bytes(bitBytes);
+  std::string bytes = in.Rest();
+  if (bytes.size() > static_cast<size_t>(ev_base::EvMemPacket::MAX_BYTES))
+    bytes.resize(ev_base::EvMemPacket::MAX_BYTES);
+  MakeUser();
+  if (command != 101) EnterScene(c);
+  Run(c, command, bytes, bits);
+  // Creatures that left the view wait out their time.
+  const uint32_t saved = EvNowTick;
+  EvNowTick = saved + 10000;
+  c.scene->Update(0);
+  EvNowTick = saved;
+  Undo(c);
+  return 0;
+}
