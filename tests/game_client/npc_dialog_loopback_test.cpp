@@ -2,9 +2,9 @@
 // as "loopback" and enters "gs_game"; the player and an NPC are made from the
 // bytes a server announces objects with; the server's switch "npctalk=1"
 // sends the game URL message that opens the dialogue with the NPC's text.
-// A right click on the NPC asks the server to talk, a ground click of a
-// player on auto-play cancels it, and the refresh button sends its request:
-// the server keeps each of them.
+// A right click on the NPC asks the server to talk, a far walk names its
+// path node, a ground click of a player on auto-play cancels it, and the
+// refresh button sends its request: the server keeps each of them.
 #include <string>
 
 #include "base/core/ev_mem_packet.h"
@@ -168,6 +168,16 @@ TEST_F(NpcDialogLoopbackTest, TheServersTalkOpensTheDialogueAndTheClientsRequest
   ASSERT_NE(operation, nullptr);
   operation->Event_Mouse(CPresent::MOUSE_RIGHT_DOWN, 1, npc);
   operation->Event_Mouse(CPresent::MOUSE_RIGHT_UP, 1, npc);
+  // A far walk goes by the path node of the player's block.
+  gameScene->SetTslScene(true);
+  CGameScene::SBlockInfo block;
+  block.pathKey = 7;
+  gameScene->SetBlock(0, 0, block);
+  TslPathNodeGraph nodes;
+  nodes.AddNode(3, 10, 10, 7);
+  g_mapPathNodeMgr[gameScene->GetObjectId()] = &nodes;
+  GetEventBroadcast()->BroadcastEvent2(&g_evUserAutoWalkTo, EvArg('f', 30000.0f), EvArg('f', 100.0f));
+  g_mapPathNodeMgr.erase(gameScene->GetObjectId());
   // A ground click of a player on auto-play ends it.
   user->m_bAutoPlay = true;
   EvVector3 ground(30, 30, 6);
@@ -185,8 +195,15 @@ TEST_F(NpcDialogLoopbackTest, TheServersTalkOpensTheDialogueAndTheClientsRequest
   dialog.OnRefreshClick(nullptr, nullptr);
   EXPECT_FALSE(dialog.IsVisible());
   ASSERT_TRUE(Pump([&] {
-    return Received("EV_C2S_Interactive") && Received("user_cancel_auto") && Received("EV_C2S_UseGroupTaskItem");
+    return Received("EV_C2S_Interactive") && Received("user_auto_walk") && Received("user_cancel_auto") &&
+           Received("EV_C2S_UseGroupTaskItem");
   })) << All();
+  for (const LoopbackReceived& r : server.GetReceived()) {
+    if (!r.event.def || r.event.def->name != "user_auto_walk") continue;
+    ASSERT_EQ(r.event.args.size(), 3u);
+    EXPECT_EQ(r.event.args[0].number, 3) << "the path node";
+    EXPECT_FLOAT_EQ(r.event.args[1].v[0], 30000.0f);
+  }
   for (const LoopbackReceived& r : server.GetReceived()) {
     if (!r.event.def || r.event.def->name != "EV_C2S_Interactive") continue;
     ASSERT_EQ(r.event.args.size(), 1u);
