@@ -163,16 +163,7 @@ CUiNpcDialog::CUiNpcDialog()
       m_pRefresh(nullptr),
       m_dwCurrentNpc(0) {}
 
-CUiNpcDialog::~CUiNpcDialog() {
-  // A desktop already shut down freed the widgets: drop the references.
-  if (ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun) {
-    Uninit();
-  } else {
-    FreeAllSubscriptions(this);
-    m_pForm = m_pHeadIcon = m_pName = m_pClose = m_pRefresh = nullptr;
-    m_pText = nullptr;
-  }
-}
+CUiNpcDialog::~CUiNpcDialog() { Uninit(); }
 
 bool CUiNpcDialog::Init() {
   if (s_bFailInit) return false;
@@ -203,6 +194,12 @@ bool CUiNpcDialog::Init() {
 
 void CUiNpcDialog::Uninit() {
   FreeAllSubscriptions(this);
+  // A desktop already shut down took its widgets with it: drop the references.
+  if (ui::EvUiGetDesktop().GetState() != ui::EvUiDesktop::dsRun) {
+    m_pForm = m_pHeadIcon = m_pName = m_pClose = m_pRefresh = nullptr;
+    m_pText = nullptr;
+    return;
+  }
   if (m_pText) {
     m_pText->m_OnHyperLink.Remove(ui::UiHandler(&CUiNpcDialog::OnLink, this));
     if (m_pText->m_RichTextHook == &NpcDialog_FilterRichText) m_pText->m_RichTextHook = nullptr;
@@ -255,8 +252,12 @@ void CUiNpcDialog::OnGhttpData(CGhttpClient*, const char*, const char*, ev_base:
   if (m_dwCurrentNpc) CloseSubWindows();
   m_dwCurrentNpc = npcId;
   CGameCreature* npc = FindCreature(npcId);
+  if (!npc) {
+    if (ev_base::EvLog* log = RootLog()) log->Warn("[CUiNpcDialog] NPC %u is not in the world: nothing shown\n", npcId);
+    return;
+  }
   CGameUser* user = GetUser();
-  if (!npc || !user) return;
+  if (!user) return;
   // An NPC whose single entry is a direct link follows it: no dialogue.
   std::string link;
   if (CInteractive* menu = npc->GetInteractive(false))

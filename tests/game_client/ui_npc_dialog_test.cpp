@@ -252,6 +252,20 @@ TEST_F(UiNpcDialogTest, NothingShowsForAnUnknownNpcAnEmptyTextOrASingleDirectLin
     // The id is current all the same.
     EXPECT_EQ(dialog.GetCurrentNpc(), c.id);
   }
+  EXPECT_EQ(Count("WARN [CUiNpcDialog] NPC 99999 is not in the world: nothing shown"), 1) << All();
+  // A message too short for an id is refused with a line.
+  ev_base::EvMemPacket out(ev_base::EvMemPacket::MAX_BYTES, ev_base::EvMemPacket::MAX_BITS);
+  out.BeginWrite();
+  uint32_t no = 0;
+  out.SerializeBits(&no, 1);
+  out.SerializeBits(&no, 1);
+  out.WriteByte(1);
+  ev_base::EvMemPacket in(ev_base::EvMemPacket::MAX_BYTES, ev_base::EvMemPacket::MAX_BITS);
+  ASSERT_TRUE(in.LoadForRead(out.GetByteBuffer(), out.GetBytePosition(), out.GetBitBuffer(), out.GetBitPosition()));
+  dialog.Hide();
+  client->GetGhttpClient()->OnReceive(&in);
+  EXPECT_FALSE(dialog.IsVisible());
+  EXPECT_EQ(Count("ERRO [CUiNpcDialog] ghttp data without an NPC id"), 1) << All();
 }
 
 TEST_F(UiNpcDialogTest, ANewTalkClosesThePreviousNpcsServiceWindowsEvenForAnUnknownNpc) {
@@ -405,6 +419,18 @@ TEST_F(UiNpcDialogTest, AfterALinkWalkingAwayClosesTheServiceWindowAndAFailedTal
   dialog.Update(16);
   EXPECT_FALSE(dialog.IsVisible());
   EXPECT_EQ(dialog.GetCurrentNpc(), 0u);
+}
+
+TEST_F(UiNpcDialogTest, AfterTheDesktopShutDownUninitDropsTheWidgetsWithoutTouchingThem) {
+  CUiNpcDialog other;
+  ASSERT_TRUE(other.Init());
+  ASSERT_NE(other.GetForm(), nullptr);
+  dialog.Uninit();
+  ui::EvUiGetDesktop().Shutdown();
+  other.Uninit();
+  EXPECT_EQ(other.GetForm(), nullptr);
+  EXPECT_EQ(other.GetTextBox(), nullptr);
+  EXPECT_EQ(other.GetRefreshButton(), nullptr);
 }
 
 // ---- the server's text ----
