@@ -19,6 +19,7 @@
 #include "present/present_creature.h"
 #include "present/present_internal.h"
 #include "present/present_scene.h"
+#include "scene/tsl_env_skybox.h"
 #include "shared/gs_creature/game_user.h"
 #include "standin/standin_present.h"
 
@@ -178,6 +179,9 @@ void CCamera::LoadConfig() {
     Apply();
     m_pCamera->m_fHeight = m_Config.fUpOffset;
   }
+  // The sky stays inside the far plane.
+  if (CPresentScene* scene = m_pPresent ? m_pPresent->GetScene() : nullptr)
+    if (TslEnvSkyBox* sky = scene->GetSky(0)) sky->SetSize(farPlane - SKY_MARGIN);
 }
 
 void CCamera::SaveConfig() {

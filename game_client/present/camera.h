@@ -62,6 +62,7 @@ class CCamera : public ev_base::EvObject {
   static constexpr float PROBE_OFFSET = 16.0f;      // the four side rays start this far from the head
   static constexpr float NO_HIT = 1e10f;
   static constexpr float FADE_DISTANCE = 80.0f;     // nearer than this the player's model fades
+  static constexpr float SKY_MARGIN = 400.0f;       // the sky's radius stays this far inside the far plane
   static constexpr uint32_t PICK_FLAGS = 0x81;
   static constexpr float DEG = 0.017453292f;
 

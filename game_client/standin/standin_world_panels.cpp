@@ -16,7 +16,6 @@ EV_OBJECT_IMPLEMENT(CUiSystemMenu, ev_base::EvObject, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiMap, ev_base::EvObject, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiWorldMap, ev_base::EvObject, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiCharacterAttrib, IUiGameWidget, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUiNpcDialog, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiPet, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiCtrlPet, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiSceneHint, IUiGameWidget, 0, nullptr)
@@ -104,22 +103,6 @@ STANDIN_GAME_WIDGET_BODY(CUiSoulStoneCompose)
 STANDIN_GAME_WIDGET_BODY(CUiGemmyPickOff)
 STANDIN_GAME_WIDGET_BODY(CUiSceneHint)
 #undef STANDIN_GAME_WIDGET_BODY
-
-bool UiWidgetList::AddUnique(ui::EvUiWidget* widget) {
-  if (Contains(widget)) return false;
-  m_widgets.push_back(widget);
-  return true;
-}
-bool UiWidgetList::Contains(const ui::EvUiWidget* widget) const {
-  return std::find(m_widgets.begin(), m_widgets.end(), widget) != m_widgets.end();
-}
-
-bool CUiNpcDialog::s_bFailInit = false;
-bool CUiNpcDialog::Init() { return ::Start("CUiNpcDialog::Init", s_bFailInit); }
-void CUiNpcDialog::Show() { StandInCall("CUiNpcDialog::Show"); }
-void CUiNpcDialog::Hide() { StandInCall("CUiNpcDialog::Hide"); }
-void CUiNpcDialog::Uninit() { StandInCall("CUiNpcDialog::Uninit"); }
-void CUiNpcDialog::Update(uint32_t) { Frame("CUiNpcDialog"); }
 
 // ---- pop-up menu, money input, GM panel, damage statistics ---------------------------
 

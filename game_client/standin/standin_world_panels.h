@@ -1,10 +1,9 @@
 // Shells of the panels the world layer owns and starts until their own
 // subsystems replace them: the character, settings and action-bar panels and
-// this subsystem's map, NPC dialogue, pop-up menu, scene hint, money input
-// and GM panel. Each keeps the name and the operations the world layer
-// calls, writes each call to the stand-in call log, and starts with true
-// unless its fail switch is set (for tests of the start-up order). They
-// bind no widget but the system menu's form "layWorld.frmSystemMenu".
+// this subsystem's map, scene hint, money input and GM panel. Each keeps the
+// name and the operations the world layer calls, writes each call to the
+// stand-in call log, and starts with true unless its fail switch is set (for
+// tests of the start-up order). They bind no widget but the system menu's form "layWorld.frmSystemMenu".
 #pragma once
 
 #include <cstdint>
@@ -111,39 +110,6 @@ STANDIN_GAME_WIDGET(CUiSoulStoneCompose)
 STANDIN_GAME_WIDGET(CUiGemmyPickOff)
 STANDIN_GAME_WIDGET(CUiSceneHint)
 #undef STANDIN_GAME_WIDGET
-
-// The NPC dialogue's duplicate-free list of service windows.
-class UiWidgetList {
- public:
-  // False when the window is listed already.
-  bool AddUnique(ui::EvUiWidget* widget);
-  bool Contains(const ui::EvUiWidget* widget) const;
-  size_t Size() const { return m_widgets.size(); }
-
- private:
-  std::vector<ui::EvUiWidget*> m_widgets;
-};
-
-// The NPC dialogue: the NPC being talked to and the service windows.
-class CUiNpcDialog : public ui::IUiEventReceiver, public IUiGameWidget {
-  EV_OBJECT_DECLARE(CUiNpcDialog)
-  STANDIN_PANEL_SWITCH
-
- public:
-  using IUiGameWidget::Init;
-  bool Init() override;
-  void Show() override;
-  void Hide() override;
-  virtual void Uninit();
-  void Update(uint32_t elapsedMs) override;
-  uint32_t GetCurrentNpc() const { return m_dwCurrentNpc; }
-  void SetCurrentNpc(uint32_t id) { m_dwCurrentNpc = id; }
-  UiWidgetList& GetWindowList() { return m_windows; }
-
- private:
-  uint32_t m_dwCurrentNpc = 0;
-  UiWidgetList m_windows;
-};
 
 // The money input window.
 class CUiMoneyInput : public ui::IUiEventReceiver, public CGameObject {

@@ -236,7 +236,11 @@ bool UiLayerWorld::Init() {
         case S_MAP: ok = m_mapPanel.Start(); break;
         case S_WORLD_MAP: ok = m_worldMap.Init(); break;
         case S_ATTRIBUTE: ok = m_attributePanel.Init(); break;
-        case S_NPC_DIALOG: ok = m_npcDialog.Init(); break;
+        case S_NPC_DIALOG:
+          // Escape hides the dialogue too.
+          ok = m_npcDialog.Init();
+          if (ok) AddEscapeWindow(m_npcDialog.GetForm());
+          break;
         case S_PET: ok = m_petPanel.Init(); break;
         case S_PET_CTRL: ok = m_petControlBar.Init(); break;
         case S_POPMENU: ok = m_popupMenu.Init(); break;

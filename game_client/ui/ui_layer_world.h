@@ -22,6 +22,7 @@
 #include "ui/evui_types.h"
 #include "ui/ui_game_widget.h"
 #include "standin/standin_world_panels.h"
+#include "ui/ui_npc_dialog.h"
 #include "ui/ui_popmenu.h"
 
 namespace ui {

@@ -93,4 +93,10 @@ class TslEnvSkyBox : public TslEnvSky {
   TslEnvSkyBox() = default;
   ~TslEnvSkyBox() override;
   void Create() override;
+  // Rebuilds the band for the radius; the device's own build keeps it.
+  void SetSize(float radius);
+  float GetSize() const { return m_fSize; }
+
+ private:
+  float m_fSize = DEFAULT_BAND_RADIUS;
 };

@@ -17,6 +17,7 @@
 #include "base/math/evm_vertex.h"
 #include "shared/gs_creature/cre_data.h"
 #include "shared/gs_creature/standin/cre_standins.h"
+#include "shared/misc/interactive.h"
 #include "shared/misc/game_object.h"
 
 class CAction;
@@ -150,6 +151,8 @@ class CGameCreature : public CGameObject {
   virtual void OnMasterSet(CGameCreature* master, bool notify);
   virtual void OnMasterUnset(CGameCreature* oldMaster, bool notify);
   virtual bool CanInteract(CGameCreature* user);
+  // The NPC dialogue's talk test: false for every creature but an NPC.
+  virtual bool CanTalkWith(CGameCreature* user) { return (void)user, false; }
   virtual bool IsUser() const { return false; }
   virtual bool IsUserPet() const { return false; }
   virtual bool IsNpc() const { return false; }

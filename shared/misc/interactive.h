@@ -56,8 +56,12 @@ class CInteractive {
   uint8_t GetLevel(CGameObject* context);
   bool Serialize(ev_base::EvMemPacket& packet, CGameObject* context, bool levelOnly);
   bool GetAutoLink(CGameObject* context, std::string& out);
+  // The NPC dialogue's name for the same test: whether the single entry
+  // that runs by itself is a "String:" link, and its target.
+  bool GetSingleLink(CGameObject* user, std::string& out) { return GetAutoLink(user, out); }
 
   void SetOwner(CGameCreature* owner) { m_pOwner = owner; }
+  CGameCreature* GetOwner() const { return m_pOwner; }
   bool IsReceived() const { return m_bReceived; }
   bool IsMarked() const { return m_bMarked; }
   bool IsEmpty() const { return m_bEmpty; }

@@ -124,7 +124,7 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   ASSERT_NE(world, nullptr) << All();
   const std::vector<std::string> starts = {
       "CUiCharacter::Start",    "CUiSystemMenu::Start",
-      "CUiMap::Start",          "CUiWorldMap::Init",   "CUiCharacterAttrib::Init", "CUiNpcDialog::Init",
+      "CUiMap::Start",          "CUiWorldMap::Init",   "CUiCharacterAttrib::Init",
       "CUiPet::Init",           "CUiCtrlPet::Init",    "CUiSceneHint::Init",
       "CUiMoneyInput::Init",    "CUiGmCmd::Init",      "CUiSoul::Init",          "CUiSoulStoneCompose::Init",
       "CUiGemmyPickOff::Init",  "CUiDamageStat::Start"};
@@ -132,6 +132,10 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   for (const std::string& c : StandInCalls())
     if (c.find("::Init") != std::string::npos || c.find("::Start") != std::string::npos) seen.push_back(c);
   EXPECT_EQ(seen, starts);
+  // The NPC dialogue bound its window, hidden, and escape hides it.
+  ASSERT_NE(world->GetNpcDialog().GetForm(), nullptr);
+  EXPECT_FALSE(world->GetNpcDialog().IsVisible());
+  EXPECT_EQ(world->GetEscapeWindows().count(world->GetNpcDialog().GetForm()), 1u);
   // The pop-up menu read the sample entries.
   EXPECT_FALSE(world->GetPopmenu().GetRows().empty());
   EXPECT_EQ(world->GetPopmenu().GetNamedRows().count("SeeData"), 1u);
@@ -172,10 +176,10 @@ TEST_F(UiLayerWorldTest, AFailingPanelLogsItsLineAndUndoesThePanelsBeforeItInOrd
        {"CUiMap::Exit", "CUiSystemMenu::Exit", "CUiCharacter::Exit"}},
       {&CUiPet::s_bFailInit, "nUiPetFlag", 191,
        {"CUiWorldMap::Exit", "CUiMap::Exit", "CUiSystemMenu::Exit", "CUiCharacter::Exit",
-        "CUiCharacterAttrib::Uninit", "CUiNpcDialog::Uninit"}},
+        "CUiCharacterAttrib::Uninit"}},
       {&CUIPopmenu::s_bFailInit, "UiPopmenuFlag", 197,
        {"CUiWorldMap::Exit", "CUiMap::Exit", "CUiSystemMenu::Exit", "CUiCharacter::Exit",
-        "CUiCharacterAttrib::Uninit", "CUiPet::Uninit", "CUiCtrlPet::Uninit", "CUiNpcDialog::Uninit"}},
+        "CUiCharacterAttrib::Uninit", "CUiPet::Uninit", "CUiCtrlPet::Uninit"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flag);
@@ -195,6 +199,8 @@ TEST_F(UiLayerWorldTest, AFailingPanelLogsItsLineAndUndoesThePanelsBeforeItInOrd
     // widgets back.
     EXPECT_EQ(g_uiKeySetting.GetForm(), nullptr);
     EXPECT_EQ(g_uiShortcut.GetTopBar(), nullptr);
+    // The NPC dialogue, started before the pet panels, gave its widgets back.
+    EXPECT_EQ(GetUiLayerWorld() ? GetUiLayerWorld()->GetNpcDialog().GetForm() : nullptr, nullptr);
     // Nothing after the failed step started, and the root made no bulletins.
     EXPECT_EQ(std::count(StandInCalls().begin(), StandInCalls().end(), "CUiDamageStat::Start"), 0);
     EXPECT_EQ(g_pUiMain->GetBulletins(), nullptr);
@@ -239,7 +245,7 @@ TEST_F(UiLayerWorldTest, SetLayerShowsTheWorldAndLargeOrZeroSlotsChangeNothingSh
   // The world's frame runs its panels in order while it is current.
   g_pUiMain->SetLayer(4);
   g_pUiMain->Update(16);
-  const std::vector<std::string> frame = {"CUiCharacter", "CUiNpcDialog", "CUiWorldMap", "CUiPet",
+  const std::vector<std::string> frame = {"CUiCharacter", "CUiWorldMap", "CUiPet",
                                           "CUiCharacterAttrib", "CUiSoul", "CUiDamageStat"};
   EXPECT_EQ(StandInPanelFrame(), frame);
 }
@@ -483,12 +489,14 @@ TEST_F(UiLayerWorldTest, ARegisteredWindowIsListedOnceAndItsHidingEndsTheNpcTalk
   ASSERT_NE(world, nullptr) << All();
   ui::EvUiWidget* menu = world->GetSystemMenu().GetForm();
   const size_t handlers = menu->m_OnHide.GetCount();
-  // The key-setting window is in the escape set from the start.
-  ASSERT_EQ(world->GetEscapeWindows().size(), 1u);
+  // The key-setting window and the NPC dialogue are in the escape set from
+  // the start.
+  ASSERT_EQ(world->GetEscapeWindows().size(), 2u);
   EXPECT_EQ(world->GetEscapeWindows().count(g_uiKeySetting.GetForm()), 1u);
+  EXPECT_EQ(world->GetEscapeWindows().count(world->GetNpcDialog().GetForm()), 1u);
   EXPECT_EQ(world->RegisterWindow(menu), 1);
   EXPECT_EQ(world->RegisterWindow(menu), 1);
-  EXPECT_EQ(world->GetEscapeWindows().size(), 2u);
+  EXPECT_EQ(world->GetEscapeWindows().size(), 3u);
   EXPECT_EQ(world->GetNpcDialog().GetWindowList().Size(), 1u);
   EXPECT_EQ(menu->m_OnHide.GetCount(), handlers + 1);
   world->GetNpcDialog().SetCurrentNpc(77);

@@ -58,7 +58,12 @@ void TslEnvSky::DestroyActor(EV_ActorInstance*& instance) {
 
 void TslEnvSkyBox::Create() {
   if (!m_pSky) m_pSky = CreateActor(SKY_ACTOR);
-  BuildBand(DEFAULT_BAND_RADIUS);
+  BuildBand(m_fSize);
+}
+
+void TslEnvSkyBox::SetSize(float radius) {
+  m_fSize = radius;
+  BuildBand(radius);
 }
 
 void TslEnvSky::BuildBand(float radius) {

@@ -182,6 +182,10 @@ struct SNpc {
   std::vector<std::string> m_vecFunc;
   // "Select": bit 0 set when the mouse may pick the NPC.
   int32_t selectFlags = 0;
+  // "GroupTask": the task groups whose tasks the NPC hands out, in order.
+  std::vector<int32_t> groupTasks;
+  // "SortItem": the item the NPC takes to hand a group task out again.
+  int32_t sortItem = 0;
 };
 // The NPC AI object: a named state, the control mode, the orders it was given
 // and the events it received.
@@ -310,13 +314,3 @@ class CGameScene : public CGameObject {
   void* m_pSceneData = nullptr;
 };
 
-// ---- interaction entries of the framework ----
-class CInteractive {
- public:
-  explicit CInteractive(CGameCreature* owner) : m_pOwner(owner) {}
-  CGameCreature* GetOwner() const { return m_pOwner; }
-  std::vector<int32_t> m_entries;
-
- private:
-  CGameCreature* m_pOwner;
-};

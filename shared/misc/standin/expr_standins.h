@@ -284,7 +284,14 @@ class CGameSystemTask {
   bool IsTaskFinished(int32_t taskId, CGameCreature* user);
   void SetTaskFinished(int32_t taskId, CGameCreature* user);
   bool IsYiNianTaskFull(CGameCreature* user);
+  // The tasks whose "group" column holds the id, in table order.
+  std::vector<int32_t> GetGroupTasks(int32_t groupId) const;
+  // Whether the user may take the task; the full checks when check is set.
+  bool CanAcceptTask(int32_t taskId, CGameCreature* user, bool check);
   int32_t m_yiNianLimit = 3;
+  std::map<int32_t, std::vector<int32_t>> m_groupTasks;  // by group id
+  std::map<CGameCreature*, std::set<int32_t>> m_acceptable;  // tasks each user may take
+  int32_t m_acceptChecks = 0;  // CanAcceptTask calls with the check flag
   std::map<CGameCreature*, std::vector<uint8_t>> m_finished;
   std::map<CGameCreature*, std::vector<int32_t>> m_yiNian;
   std::map<CGameCreature*, int32_t> m_yiNianNpc;

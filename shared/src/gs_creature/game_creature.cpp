@@ -310,7 +310,10 @@ uint8_t CGameCreature::NextSequence() {
 }
 
 CInteractive* CGameCreature::GetInteractive(bool create) {
-  if (!m_pInteractive && create) m_pInteractive = new CInteractive(this);
+  if (!m_pInteractive && create) {
+    m_pInteractive = new CInteractive();
+    m_pInteractive->SetOwner(this);
+  }
   return m_pInteractive;
 }
 

@@ -252,7 +252,7 @@ void CGameUser::Interact(int32_t objectId) {
   CGameCreature* target = object && object->IsKindOf(&CGameCreature::ms_classType)
                               ? static_cast<CGameCreature*>(object)
                               : nullptr;
-  const bool hasEntries = target && target->m_pInteractive && !target->m_pInteractive->m_entries.empty();
+  const bool hasEntries = target && target->m_pInteractive && target->m_pInteractive->GetEntryCount() > 0;
   const SNpc* row = target ? target->GetNpcRes() : nullptr;
   // Only an NPC whose row says no, and that offers no entries, refuses: a
   // creature without a row (another player) may be talked to.

@@ -1,6 +1,7 @@
 // The follow camera: its settings, the keys, the drag and the wheel, the
 // automatic turn, the pull-in before a wall and the ease back out, and the
 // fading of the player's own model.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -17,7 +18,9 @@
 #include "present/present.h"
 #include "present/present_scene.h"
 #include "scene/tsl_block_graph.h"
+#include "scene/tsl_env_skybox.h"
 #include "scene/tsl_scene_graph.h"
+#include "graph/evg_geometry.h"
 #include "graph/window.h"
 #include "standin/standin_present.h"
 #include "standin/standin_present_parts.h"
@@ -154,6 +157,33 @@ TEST_F(CameraTest, TheProjectionTakesTheViewPlanesOfTheViewLevel) {
     // FOV was read once, and kept.
     EXPECT_NEAR(client->GetCamera().m_fFov, 60.0f * kDeg, 1e-5f);
   }
+}
+
+TEST_F(CameraTest, LoadingSizesTheSceneSkyInsideTheFarPlane) {
+  SetSceneViewPlanes({{2.0f, 1000.0f}, {4.0f, 2500.0f}});
+  // Without a scene nothing is sized, and nothing fails.
+  camera->LoadConfig();
+  present.SetScene(Walled());
+  TslEnvSkyBox* sky = wall->GetSky(0);
+  ASSERT_NE(sky, nullptr);
+  EXPECT_FLOAT_EQ(sky->GetSize(), TslEnvSky::DEFAULT_BAND_RADIUS);
+  for (int level : {0, 1, 5}) {
+    SCOPED_TRACE(level);
+    Common().SetInt("Graph", "ViewDistance", level, true);
+    camera->LoadConfig();
+    const float farPlane = client->GetCamera().m_fFar;
+    EXPECT_FLOAT_EQ(sky->GetSize(), farPlane - 400.0f);
+    // The band is rebuilt at that radius.
+    ASSERT_NE(sky->GetBand(), nullptr);
+    float widest = 0.0f, p[3];
+    for (int32_t i = 0; i < sky->GetBand()->vertexCount; ++i) {
+      sky->GetBand()->GetPosition(i, p);
+      widest = std::max(widest, std::sqrt(p[0] * p[0] + p[1] * p[1]));
+    }
+    EXPECT_NEAR(widest, farPlane - 400.0f, 0.01f * farPlane);
+  }
+  // The second sky keeps its own size.
+  EXPECT_FLOAT_EQ(wall->GetSky(1)->GetSize(), TslEnvSky::DEFAULT_BAND_RADIUS);
 }
 
 TEST_F(CameraTest, SavingWritesOnlyTheViewKeysTheFileAlreadyHas) {

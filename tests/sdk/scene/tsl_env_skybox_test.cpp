@@ -45,6 +45,30 @@ TEST_F(SkyTest, TheBandIsACylinderOfTheRadiusLoweredToKeepItsTopAtFifteenHundred
   }
 }
 
+// The widest vertex of the band from the vertical axis.
+float BandRadius(const TslEnvSkyBox& sky) {
+  float widest = 0.0f, p[3];
+  for (int i = 0; sky.GetBand() && i < sky.GetBand()->vertexCount; ++i) {
+    sky.GetBand()->GetPosition(i, p);
+    widest = std::fmax(widest, std::sqrt(p[0] * p[0] + p[1] * p[1]));
+  }
+  return widest;
+}
+
+TEST_F(SkyTest, ASizeRebuildsTheBandAndCreateKeepsIt) {
+  EXPECT_FLOAT_EQ(m_sky.GetSize(), TslEnvSky::DEFAULT_BAND_RADIUS);
+  m_sky.Create();
+  EXPECT_NEAR(BandRadius(m_sky), TslEnvSky::DEFAULT_BAND_RADIUS, 0.05f);
+  for (float radius : {4600.0f, 2100.0f}) {
+    m_sky.SetSize(radius);
+    EXPECT_FLOAT_EQ(m_sky.GetSize(), radius);
+    EXPECT_NEAR(BandRadius(m_sky), radius, radius * 1e-5f);
+    // A later build on a device keeps the size.
+    m_sky.Create();
+    EXPECT_NEAR(BandRadius(m_sky), radius, radius * 1e-5f);
+  }
+}
+
 TEST_F(SkyTest, TheColourGoesToEveryBandVertexAndToABandBuiltLater) {
   m_sky.BuildBand(4500);
   m_sky.SetColor(0x80112233u);

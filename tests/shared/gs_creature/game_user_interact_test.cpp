@@ -93,7 +93,7 @@ TEST_F(InteractTest, NpcsAreRefusedOrTalkedToByTheirRowEntriesFlagsAndDistance) 
     npc->m_bHasRow = c.hasRow;
     npc->m_row.interactive = c.rowInteractive;
     npc->m_flags = c.flags;
-    if (c.entries) npc->GetInteractive(true)->m_entries.push_back(1);
+    if (c.entries) npc->GetInteractive(true)->AddStringEntry("talk", "<Line/>", false);
     user->Interact(npc->GetObjectId());
     EXPECT_EQ(recorder.Fired("Cre Interactive"), c.interactive);
     EXPECT_EQ(recorder.Fired("got_error_data"), c.errors);

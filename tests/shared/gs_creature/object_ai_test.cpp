@@ -186,7 +186,7 @@ TEST_F(ObjectAiTest, AMoveToInteractWalksUpToTheObjectThenInteracts) {
   user->EnterScene(scene, 100, 100, 0);
   user->GetData().m_moveSpeed.base = 200;
   CGameCreature* npc = Walker(500, 120);
-  npc->GetInteractive(true)->m_entries.push_back(1);
+  npc->GetInteractive(true)->AddStringEntry("talk", "<Line/>", false);
   SACMoveTo_XX* m = static_cast<SACMoveTo_XX*>(user->GetObjectAi()->AddCommand(AI_MoveTo_XX));
   ASSERT_NE(m, nullptr);
   m->act = 1;

@@ -140,7 +140,16 @@ TEST_F(InteractiveTest, TheAutoLinkIsThePartAfterTheLinkKind) {
     std::string out = "old";
     EXPECT_EQ(menu.GetAutoLink(nullptr, out), c.ok) << c.line;
     EXPECT_EQ(out, c.link) << c.line;
+    // The dialogue's single-link test answers the same.
+    std::string single = "old";
+    EXPECT_EQ(menu.GetSingleLink(nullptr, single), c.ok) << c.line;
+    EXPECT_EQ(single, c.link) << c.line;
   }
+  // An entry that does not run by itself is no single link.
+  CInteractive manual;
+  manual.AddStringEntry("one", "<Item hlink=\"String:a:b\"/>", false);
+  std::string link;
+  EXPECT_FALSE(manual.GetSingleLink(nullptr, link));
   CInteractive two;
   two.AddStringEntry("a", "<Item hlink=\"String:a:b\"/>", true);
   two.AddStringEntry("b", "x", true);

@@ -75,10 +75,12 @@ struct LoopbackScenario {
   bool presentEvents = false;
   // A system line and a centre line through "chat" right after game entry.
   bool chatNotice = false;
+  // The NPC dialogue of loopback_npc_talk.h with 1116 after game entry.
+  bool npcTalk = false;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate,
   // refusetext, temp, maintenance, closereason, silentlist, bulletin,
-  // dropafter, shortcut, present, chatnotice); texts are UTF-8.
+  // dropafter, shortcut, present, chatnotice, npctalk); texts are UTF-8.
   bool Set(const std::string& option);
 };
 

@@ -409,6 +409,17 @@ bool CGameSystemTask::IsYiNianTaskFull(CGameCreature* user) {
   return static_cast<int32_t>(list.size()) >= m_yiNianLimit;
 }
 
+std::vector<int32_t> CGameSystemTask::GetGroupTasks(int32_t groupId) const {
+  auto it = m_groupTasks.find(groupId);
+  return it == m_groupTasks.end() ? std::vector<int32_t>() : it->second;
+}
+
+bool CGameSystemTask::CanAcceptTask(int32_t taskId, CGameCreature* user, bool check) {
+  if (check) ++m_acceptChecks;
+  auto it = m_acceptable.find(user);
+  return it != m_acceptable.end() && it->second.count(taskId) > 0;
+}
+
 CGameSystemTask* GetGsTask() { return &Reg().task; }
 CGSSchool* GetGsSchool() { return &Reg().school; }
 

@@ -7,6 +7,7 @@
 #include "loopback_log.h"
 #include "net/ev_net_client_tcp.h"
 #include "support/loopback/loopback_messages.h"
+#include "support/loopback/loopback_npc_talk.h"
 #include "support/loopback/loopback_present.h"
 #include "support/loopback/loopback_shortcut.h"
 #include "support/loopback/loopback_user.h"
@@ -272,6 +273,18 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
         !SendChatEvent(s, "s2c_system_chat_center",
                        {LoopbackArg::Int('c', 7), LoopbackArg::Text('S', kChatCentreNotice)}))
       return false;
+  }
+  if (m_scenario.npcTalk) {
+    // Plain data: no names, no XML; the NPC's id and the text.
+    m_out->BeginWrite();
+    m_out->WriteU16(S2C_GHTTP);
+    uint32_t no = 0;
+    m_out->SerializeBits(&no, 1);
+    m_out->SerializeBits(&no, 1);
+    const uint32_t npc = LOOPBACK_NPC_TALK_ID;
+    m_out->WriteBytes(&npc, 4);
+    m_out->WriteString(kLoopbackNpcTalkText);
+    if (!Send(s)) return false;
   }
   if (m_scenario.bulletin.empty()) return true;
   // Text, repeat count, colour (0: the client's own).
