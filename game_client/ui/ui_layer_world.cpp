@@ -150,7 +150,7 @@ UiLayerWorld::~UiLayerWorld() {
   if (m_bPanelsStarted) {
     m_characterFrames.Exit();
     m_worldMap.Exit();
-    m_mapPanel.Exit();
+    m_mapPanel.Uninit();
     m_systemMenu.Exit();
     m_attributePanel.Uninit();
     m_npcDialog.Uninit();
@@ -162,7 +162,7 @@ UiLayerWorld::~UiLayerWorld() {
     g_uiKeySetting.Release();
     g_uiDamageStat.Exit();
   }
-  if (m_pGmPanel) m_pGmPanel->Exit();
+  if (m_pGmPanel) m_pGmPanel->Uninit();
   delete m_pGmPanel;
   delete m_pSoulPanel;
   delete m_pSoulStoneCompose;
@@ -232,8 +232,8 @@ bool UiLayerWorld::Init() {
         case S_KEYS: ok = g_uiKeySetting.Init(); break;
         case S_CHARACTER: ok = m_characterFrames.Start(); break;
         case S_SHORTCUT: ok = g_uiShortcut.Init(); break;
-        case S_SYSTEM_MENU: ok = m_systemMenu.Start(); break;
-        case S_MAP: ok = m_mapPanel.Start(); break;
+        case S_SYSTEM_MENU: ok = m_systemMenu.Start(this); break;
+        case S_MAP: ok = m_mapPanel.Init(this); break;
         case S_WORLD_MAP: ok = m_worldMap.Init(); break;
         case S_ATTRIBUTE: ok = m_attributePanel.Init(); break;
         case S_NPC_DIALOG: ok = m_npcDialog.Init(); break;
@@ -249,7 +249,7 @@ bool UiLayerWorld::Init() {
   if (done < S_COUNT) {
     LogProcessError(kSteps[done].flag, kSteps[done].line, "UiLayerWorld::Init");
     if (done > S_WORLD_MAP) m_worldMap.Exit();
-    if (done > S_MAP) m_mapPanel.Exit();
+    if (done > S_MAP) m_mapPanel.Uninit();
     if (done > S_SYSTEM_MENU) m_systemMenu.Exit();
     if (done > S_SHORTCUT) g_uiShortcut.Release();
     if (done > S_CHARACTER) m_characterFrames.Exit();
@@ -265,9 +265,9 @@ bool UiLayerWorld::Init() {
   // 5. and 6. Panels whose answers the layer does not weigh; a missing
   // widget still stops the start-up.
   m_sceneHint.Init();
-  m_moneyInput.Init();
+  m_moneyInput.Init(this);
   m_pGmPanel = new CUiGmCmd();
-  m_pGmPanel->Init();
+  m_pGmPanel->Init(this);
   m_pSoulPanel = new CUiSoul();
   m_pSoulPanel->Init();
   m_pSoulStoneCompose = new CUiSoulStoneCompose();

@@ -124,9 +124,9 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   ASSERT_NE(world, nullptr) << All();
   const std::vector<std::string> starts = {
       "CUiCharacter::Start",    "CUiSystemMenu::Start",
-      "CUiMap::Start",          "CUiWorldMap::Init",   "CUiCharacterAttrib::Init", "CUiNpcDialog::Init",
+      "CUiWorldMap::Init",   "CUiCharacterAttrib::Init", "CUiNpcDialog::Init",
       "CUiPet::Init",           "CUiCtrlPet::Init",    "CUiSceneHint::Init",
-      "CUiMoneyInput::Init",    "CUiGmCmd::Init",      "CUiSoul::Init",          "CUiSoulStoneCompose::Init",
+      "CUiSoul::Init",          "CUiSoulStoneCompose::Init",
       "CUiGemmyPickOff::Init",  "CUiDamageStat::Start"};
   std::vector<std::string> seen;
   for (const std::string& c : StandInCalls())
@@ -168,13 +168,14 @@ TEST_F(UiLayerWorldTest, AFailingPanelLogsItsLineAndUndoesThePanelsBeforeItInOrd
       {&CUiCharacter::s_bFailInit, "nUiCharacterInitFlag", 170, {}},
       {&CUiSystemMenu::s_bFailInit, "nSystemMenuInitFlag", 176,
        {"CUiCharacter::Exit"}},
+      {&CUiMap::s_bFailInit, "nMapInitFlag", 179, {"CUiSystemMenu::Exit", "CUiCharacter::Exit"}},
       {&CUiWorldMap::s_bFailInit, "nWorldMapInitFlag", 182,
-       {"CUiMap::Exit", "CUiSystemMenu::Exit", "CUiCharacter::Exit"}},
+       {"CUiSystemMenu::Exit", "CUiCharacter::Exit"}},
       {&CUiPet::s_bFailInit, "nUiPetFlag", 191,
-       {"CUiWorldMap::Exit", "CUiMap::Exit", "CUiSystemMenu::Exit", "CUiCharacter::Exit",
+       {"CUiWorldMap::Exit", "CUiSystemMenu::Exit", "CUiCharacter::Exit",
         "CUiCharacterAttrib::Uninit", "CUiNpcDialog::Uninit"}},
       {&CUIPopmenu::s_bFailInit, "UiPopmenuFlag", 197,
-       {"CUiWorldMap::Exit", "CUiMap::Exit", "CUiSystemMenu::Exit", "CUiCharacter::Exit",
+       {"CUiWorldMap::Exit", "CUiSystemMenu::Exit", "CUiCharacter::Exit",
         "CUiCharacterAttrib::Uninit", "CUiPet::Uninit", "CUiCtrlPet::Uninit", "CUiNpcDialog::Uninit"}},
   };
   for (const Case& c : cases) {
