@@ -38,13 +38,13 @@ const bool kSwitchStart[CUiGmCmd::OB_COUNT] = {true, false, false, false, true, 
 bool Alive() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
 
 void SendStageMessage(uint16_t id, const uint32_t* objectId) {
-  CGameClient* client = GetGameClient();
   ev_base::EvMemPacket* packet = GetNetPacket();
-  if (!client || !packet) return;
+  if (!packet) return;
   packet->BeginWrite();
   packet->WriteBytes(&id, 2);
   if (objectId) packet->WriteBytes(objectId, 4);
-  client->SendPacket(packet);
+  // Not connected: the send fails and nothing else happens.
+  if (CGameClient* client = GetGameClient()) client->SendPacket(packet);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <iterator>
 
 // Records what the UI's events carried, as "name a b c".
 class UiWorldTestListener : public ev_base::EvObject {
@@ -484,12 +485,18 @@ TEST_F(UiLayerWorldTest, ARegisteredWindowIsListedOnceAndItsHidingEndsTheNpcTalk
   ASSERT_NE(world, nullptr) << All();
   ui::EvUiWidget* menu = world->GetSystemMenu().GetForm();
   const size_t handlers = menu->m_OnHide.GetCount();
-  // The key-setting window is in the escape set from the start.
-  ASSERT_EQ(world->GetEscapeWindows().size(), 1u);
+  // The key-setting window and the panels' windows are in the escape set
+  // from the start.
+  const char* const startWindows[] = {
+      "layWorld.frmHelp", "layWorld.frmEvents", "layWorld.frmHelpbox", "layWorld.frmMiniMap.frmSearch",
+      "layWorld.frmGmHelp", "layWorld.frmSavemoney", "layWorld.frmGm"};
+  ASSERT_EQ(world->GetEscapeWindows().size(), 1u + std::size(startWindows));
   EXPECT_EQ(world->GetEscapeWindows().count(g_uiKeySetting.GetForm()), 1u);
+  for (const char* path : startWindows)
+    EXPECT_EQ(world->GetEscapeWindows().count(clienttest::FindUiWidget(path)), 1u) << path;
   EXPECT_EQ(world->RegisterWindow(menu), 1);
   EXPECT_EQ(world->RegisterWindow(menu), 1);
-  EXPECT_EQ(world->GetEscapeWindows().size(), 2u);
+  EXPECT_EQ(world->GetEscapeWindows().size(), 2u + std::size(startWindows));
   EXPECT_EQ(world->GetNpcDialog().GetWindowList().Size(), 1u);
   EXPECT_EQ(menu->m_OnHide.GetCount(), handlers + 1);
   world->GetNpcDialog().SetCurrentNpc(77);
