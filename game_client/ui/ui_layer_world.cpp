@@ -16,6 +16,7 @@
 #include "shared/gs_creature/cre_events.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
+#include "standin/standin_misc_client.h"
 #include "standin/standin_world.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
@@ -275,6 +276,7 @@ bool UiLayerWorld::Init() {
   m_pGemPickOff = new CUiGemmyPickOff();
   m_pGemPickOff->Init();
   g_uiDamageStat.Start();
+  GetGameSystemMiscClt()->Init();
 
   // 7. The buttons and the network hint.
   for (ui::EvUiWidget* button : m_apButtons)

@@ -59,7 +59,9 @@ TEST_F(UiGmCmdTest, StartsHiddenWithTheSampleButtonsBoundAndTheObserverSwitches)
     EXPECT_EQ(panel->GetSwitch(CUiGmCmd::Switch(i))->GetChecked(), start[i]) << i;
   }
   // The server's word shows it.
-  OnShowGmUi();
+  EvEvent* showGmUi = EvEvent::Find("s2cev_show_gm_ui");
+  ASSERT_NE(showGmUi, nullptr);
+  GetEventBroadcast()->BroadcastEvent0(showGmUi);
   EXPECT_TRUE(panel->IsShown());
 }
 

@@ -75,10 +75,13 @@ struct LoopbackScenario {
   bool presentEvents = false;
   // A system line and a centre line through "chat" right after game entry.
   bool chatNotice = false;
+  // The game master's share right after game entry: "s2cev_show_gm_ui" and
+  // "EV_FirstEnterWorld".
+  bool gm = false;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate,
   // refusetext, temp, maintenance, closereason, silentlist, bulletin,
-  // dropafter, shortcut, present, chatnotice); texts are UTF-8.
+  // dropafter, shortcut, present, chatnotice, gm); texts are UTF-8.
   bool Set(const std::string& option);
 };
 

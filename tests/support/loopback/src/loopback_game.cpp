@@ -273,6 +273,10 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
                        {LoopbackArg::Int('c', 7), LoopbackArg::Text('S', kChatCentreNotice)}))
       return false;
   }
+  if (m_scenario.gm) {
+    for (const char* event : {"s2cev_show_gm_ui", "EV_FirstEnterWorld"})
+      if (!SendEventTo(s, event, {}, nullptr)) return false;
+  }
   if (m_scenario.bulletin.empty()) return true;
   // Text, repeat count, colour (0: the client's own).
   m_out->BeginWrite();
