@@ -665,7 +665,8 @@ TEST(UiRegistrations, TheUiClassesNameTheirBases) {
       {"CUiSceneHint", "IUiGameWidget"},     {"CUiShortcut", "CGameObject"},
       {"CUiSoul", "IUiGameWidget"},          {"CUiSoulStoneCompose", "IUiGameWidget"},
       {"CUiGemmyPickOff", "IUiGameWidget"},  {"CUiSystemMenu", "EvObject"},
-      {"CUiWorldMap", "EvObject"},
+      {"CUiWorldMap", "EvObject"},           {"CUiHelp", "CGameObject"},
+      {"CUiGmhelp", "EvObject"},
   };
   for (const auto& c : classes) {
     SCOPED_TRACE(c.name);
