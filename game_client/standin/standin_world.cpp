@@ -9,7 +9,6 @@
 namespace {
 
 struct SWorldStandIn {
-  bool observeVisible = false;
   int32_t skillInUse = 0;
   CItemInstance* itemInUse = nullptr;
   bool composing = false;
@@ -24,14 +23,6 @@ SWorldStandIn& State() {
 }
 
 }  // namespace
-
-void UiWorldShowObserve() {
-  if (State().observeVisible) return;
-  State().observeVisible = true;
-  StandInCall("UiWorld ShowObserve");
-}
-bool UiWorldIsObserveVisible() { return State().observeVisible; }
-void UiWorldHideObserve() { State().observeVisible = false; }
 
 // ---- the escape chain's questions ----
 

@@ -180,3 +180,25 @@ void OnShowGmUi() {
   CUiGmCmd* panel = world ? world->GetGmPanel() : nullptr;
   if (panel && panel->GetForm()) panel->GetForm()->ShowAndFocus();
 }
+
+namespace {
+ui::EvUiWidget* ObserverForm() {
+  UiLayerWorld* world = GetUiLayerWorld();
+  CUiGmCmd* panel = world ? world->GetGmPanel() : nullptr;
+  return panel ? panel->GetObserverForm() : nullptr;
+}
+}  // namespace
+
+void UiWorldShowObserve() {
+  ui::EvUiWidget* form = ObserverForm();
+  if (form && !form->getVisible()) form->ShowAndFocus();
+}
+
+bool UiWorldIsObserveVisible() {
+  ui::EvUiWidget* form = ObserverForm();
+  return form && form->getVisible();
+}
+
+void UiWorldHideObserve() {
+  if (ui::EvUiWidget* form = ObserverForm()) form->Hide();
+}

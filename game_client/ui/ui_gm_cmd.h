@@ -63,6 +63,13 @@ class CUiGmCmd : public ui::IUiEventReceiver, public CGameObject {
   UiLayerWorld* m_pWorld;
 };
 
+// The world layer's observer window: shown and focused unless it is
+// visible already (observe data arrived), its visibility, and hidden (which
+// stops the observation). Nothing without a world layer.
+void UiWorldShowObserve();
+bool UiWorldIsObserveVisible();
+void UiWorldHideObserve();
+
 // The misc client's answer to "s2cev_show_gm_ui": the GM command window of
 // the world layer shown and focused.
 void OnShowGmUi();

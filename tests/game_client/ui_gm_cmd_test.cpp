@@ -135,6 +135,23 @@ TEST_F(UiGmCmdTest, SeeDataAsksToObserveAndAHiddenObserverStops) {
   EXPECT_EQ(Sent(), (std::vector<uint8_t>{0x63, 0x04}));
 }
 
+TEST_F(UiGmCmdTest, ObserveDataShowsTheObserverOnceAndItsHidingStops) {
+  ui::EvUiWidget* observer = panel->GetObserverForm();
+  ASSERT_NE(observer, nullptr);
+  EXPECT_FALSE(UiWorldIsObserveVisible());
+  UiWorldShowObserve();
+  EXPECT_TRUE(UiWorldIsObserveVisible());
+  EXPECT_TRUE(observer->getVisible());
+  // Shown already: the next arrival changes nothing and sends nothing.
+  GetNetPacket()->BeginWrite();
+  UiWorldShowObserve();
+  EXPECT_TRUE(UiWorldIsObserveVisible());
+  EXPECT_TRUE(Sent().empty());
+  UiWorldHideObserve();
+  EXPECT_FALSE(UiWorldIsObserveVisible());
+  EXPECT_EQ(Sent(), (std::vector<uint8_t>{0x63, 0x04}));
+}
+
 TEST_F(UiGmCmdTest, EveryMenuGetsTheSeeDataEntryForGameMasters) {
   CGameUser* gm = MakeUser("Gm");
   SetUser(gm);
