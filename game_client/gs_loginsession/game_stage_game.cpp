@@ -25,6 +25,7 @@
 #include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_world.h"
+#include "ui/ui_gm_cmd.h"
 #include "ui/ui_shortcut.h"
 #include "ui/ui_bulletin.h"
 #include "ui/ui_layer_world.h"

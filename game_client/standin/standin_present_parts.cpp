@@ -42,6 +42,21 @@ void CSceneMinimap::SetMaskTexture(const char* file, float scaleU, float scaleV)
   StandInCall("CSceneMinimap::SetMaskTexture %s %g %g", file, scaleU, scaleV);
 }
 void CSceneMinimap::Tick() { StandInCall("CSceneMinimap::Tick"); }
+namespace {
+void KeepView(CSceneMinimap::SView& view, int32_t x, int32_t y, int32_t width, int32_t height, float zoom,
+              float posX, float posY) {
+  const int32_t count = view.count + 1;
+  view = CSceneMinimap::SView{x, y, width, height, zoom, posX, posY, count};
+}
+}  // namespace
+void CSceneMinimap::Draw(ev_graph::EvgDevice*, int32_t x, int32_t y, int32_t width, int32_t height, float zoom,
+                         float posX, float posY) {
+  KeepView(m_lastDraw, x, y, width, height, zoom, posX, posY);
+}
+void CSceneMinimap::MouseOver(int32_t x, int32_t y, int32_t width, int32_t height, float zoom, float posX,
+                              float posY) {
+  KeepView(m_lastMouseOver, x, y, width, height, zoom, posX, posY);
+}
 void CSceneMinimap::ReleaseData() { StandInCall("CSceneMinimap::ReleaseData"); }
 void CSceneMinimap::AddMapNote(int32_t value1, int32_t value2, const char* text) {
   SMapNote note = {value1, value2, text ? text : ""};

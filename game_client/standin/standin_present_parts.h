@@ -91,6 +91,19 @@ class CSceneMinimap {
   void ClearAllMapNote();
   const std::vector<SMapNote>& GetMapNotes() const { return m_vecMapNote; }
 
+  // The map frame's draw and mouse-over: the background's rectangle, the
+  // zoom and the player's map position; the stand-in keeps the last of each
+  // and counts them (the frame draws every frame: no call-log line).
+  struct SView {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    float zoom = 0.0f, posX = 0.0f, posY = 0.0f;
+    int32_t count = 0;
+  };
+  void Draw(ev_graph::EvgDevice* device, int32_t x, int32_t y, int32_t width, int32_t height, float zoom,
+            float posX, float posY);
+  void MouseOver(int32_t x, int32_t y, int32_t width, int32_t height, float zoom, float posX, float posY);
+  SView m_lastDraw, m_lastMouseOver;
+
  private:
   std::vector<SMapNote> m_vecMapNote;
 };

@@ -8,7 +8,6 @@
 namespace {
 
 struct SWorldStandIn {
-  bool observeVisible = false;
   int32_t skillInUse = 0;
   CItemInstance* itemInUse = nullptr;
   bool composing = false;
@@ -22,14 +21,6 @@ SWorldStandIn& State() {
 }
 
 }  // namespace
-
-void UiWorldShowObserve() {
-  if (State().observeVisible) return;
-  State().observeVisible = true;
-  StandInCall("UiWorld ShowObserve");
-}
-bool UiWorldIsObserveVisible() { return State().observeVisible; }
-void UiWorldHideObserve() { State().observeVisible = false; }
 
 // ---- the escape chain's questions ----
 

@@ -14,12 +14,6 @@ class EvMemPacket;
 class CGameUser;
 struct CItemInstance;
 
-// The world layer's observe window.
-// Shows and focuses the observe window unless it is already visible.
-void UiWorldShowObserve();
-bool UiWorldIsObserveVisible();
-void UiWorldHideObserve();
-
 // What the escape chain asks of the skill and item clients: the local
 // player's skill in use (0 for none) and the stop request the skill client
 // sends; the item the player's container has in use (null for none) and the

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/core/ev_base.h"
+#include "base/core/ev_log.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_world.h"
 #include "ui/evui_desktop.h"
@@ -13,14 +15,11 @@
 
 EV_OBJECT_IMPLEMENT(CUiCharacter, CGameObject, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiSystemMenu, ev_base::EvObject, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUiMap, ev_base::EvObject, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiWorldMap, ev_base::EvObject, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiCharacterAttrib, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiPet, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiCtrlPet, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiSceneHint, IUiGameWidget, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUiMoneyInput, CGameObject, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUiGmCmd, CGameObject, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiSoul, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiSoulStoneCompose, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiGemmyPickOff, IUiGameWidget, 0, nullptr)
@@ -60,25 +59,47 @@ void CUiCharacter::Tick(uint32_t) {
 void CUiCharacter::Exit() { StandInCall("CUiCharacter::Exit"); }
 
 bool CUiSystemMenu::s_bFailInit = false;
-CUiSystemMenu::~CUiSystemMenu() { ui::UiSafeRelease(m_pForm); }
-bool CUiSystemMenu::Start() {
+CUiSystemMenu::~CUiSystemMenu() {
+  if (ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun) {
+    ui::UiSafeRelease(m_pForm);
+    ui::UiSafeRelease(m_pHelpButton);
+  }
+}
+bool CUiSystemMenu::Start(UiLayerWorld* world) {
   if (!::Start("CUiSystemMenu::Start", s_bFailInit)) return false;
   if (!m_pForm) UiFindWidget("layWorld.frmSystemMenu", &m_pForm);
   if (m_pForm) m_pForm->Hide();
+  if (!m_pHelpButton) {
+    UiFindWidget("layWorld.frmSystemMenu.btSystemHelp", &m_pHelpButton);
+    if (m_pHelpButton) m_pHelpButton->m_OnLClick.Add(ui::UiHandler(&CUiSystemMenu::OnHelpButtonClick, this));
+  }
+  if (!m_help.Init(world)) {
+    if (g_pEvBase && g_pEvBase->GetRootLog())
+      g_pEvBase->GetRootLog()->GetChild("GameUI")->Error("LOG_PROCESS_ERROR(%s) at line %d in %s",
+                                                          "nUIHelpInitFlag", 158, "CUiSystemMenu::Init");
+    return false;
+  }
   return true;
 }
 void CUiSystemMenu::Exit() {
   StandInCall("CUiSystemMenu::Exit");
+  m_help.Uninit();
   ui::UiSafeRelease(m_pForm);
+  ui::UiSafeRelease(m_pHelpButton);
 }
 void CUiSystemMenu::Close() {
   StandInCall("CUiSystemMenu::Close");
   if (m_pForm) m_pForm->Hide();
+  m_help.CloseHelp();
 }
-
-bool CUiMap::s_bFailInit = false;
-bool CUiMap::Start() { return ::Start("CUiMap::Start", s_bFailInit); }
-void CUiMap::Exit() { StandInCall("CUiMap::Exit"); }
+void CUiSystemMenu::OnHelpButtonClick(ui::EvUiWidget*, ui::SUiEvent*) {
+  ui::EvUiWidget* window = m_help.GetHelpWindow();
+  if (!window) return;
+  if (window->getVisible())
+    m_help.CloseHelp();
+  else
+    m_help.OpenHelp();
+}
 
 bool CUiWorldMap::s_bFailInit = false;
 bool CUiWorldMap::Init() { return ::Start("CUiWorldMap::Init", s_bFailInit); }
@@ -107,16 +128,7 @@ STANDIN_GAME_WIDGET_BODY(CUiSceneHint)
 // ---- pop-up menu, money input, GM panel, damage statistics ---------------------------
 
 
-bool CUiMoneyInput::s_bFailInit = false;
-bool CUiMoneyInput::Init() { return ::Start("CUiMoneyInput::Init", s_bFailInit); }
-bool CUiMoneyInput::Uninit() {
-  StandInCall("CUiMoneyInput::Uninit");
-  return true;
-}
 
-bool CUiGmCmd::s_bFailInit = false;
-bool CUiGmCmd::Init() { return ::Start("CUiGmCmd::Init", s_bFailInit); }
-void CUiGmCmd::Exit() { StandInCall("CUiGmCmd::Exit"); }
 
 bool CUiDamageStat::s_bFailInit = false;
 bool CUiDamageStat::Start() {

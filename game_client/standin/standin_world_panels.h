@@ -1,9 +1,10 @@
 // Shells of the panels the world layer owns and starts until their own
 // subsystems replace them: the character, settings and action-bar panels and
-// this subsystem's map, scene hint, money input and GM panel. Each keeps the
-// name and the operations the world layer calls, writes each call to the
-// stand-in call log, and starts with true unless its fail switch is set (for
-// tests of the start-up order). They bind no widget but the system menu's form "layWorld.frmSystemMenu".
+// this subsystem's scene hint. Each keeps the name and the operations the
+// world layer calls, writes each call to the stand-in call log, and starts
+// with true unless its fail switch is set (for tests of the start-up order).
+// They bind no widget but the system menu's form "layWorld.frmSystemMenu"
+// and its help button (the system menu owns the real help system).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "shared/misc/game_object.h"
 #include "ui/evui_event.h"
 #include "ui/ui_game_widget.h"
+#include "ui/ui_help.h"
 
 namespace ui {
 class EvUiWidget;
@@ -21,6 +23,7 @@ class EvUiEditBox;
 class EvUiListBox;
 }  // namespace ui
 class CGameCreature;
+class UiLayerWorld;
 
 // A panel's fail switch: its next start fails.
 #define STANDIN_PANEL_SWITCH \
@@ -45,32 +48,28 @@ class CUiCharacter : public CGameObject {
   CGameCreature* m_pTarget = nullptr;
 };
 
-// The system menu: its form, shown and focused by the system toggle.
-class CUiSystemMenu : public ev_base::EvObject {
+// The system menu: its form, shown and focused by the system toggle, and
+// the help system it owns and starts (its help button toggles the help
+// window). A help system that does not start fails the menu's start.
+class CUiSystemMenu : public ui::IUiEventReceiver, public ev_base::EvObject {
   EV_OBJECT_DECLARE(CUiSystemMenu)
   STANDIN_PANEL_SWITCH
 
  public:
   ~CUiSystemMenu() override;
-  bool Start();
+  bool Start(UiLayerWorld* world = nullptr);
   void Exit();
   ui::EvUiWidget* GetForm() const { return m_pForm; }
-  // Hides the form.
+  CUiHelp& GetHelp() { return m_help; }
+  // Hides the form and the help window.
   void Close();
+  void OnHelpButtonClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
 
  private:
   void ReleaseWidgets();
   ui::EvUiWidget* m_pForm = nullptr;
-};
-
-// The map frame and minimap.
-class CUiMap : public ev_base::EvObject {
-  EV_OBJECT_DECLARE(CUiMap)
-  STANDIN_PANEL_SWITCH
-
- public:
-  bool Start();
-  void Exit();
+  ui::EvUiWidget* m_pHelpButton = nullptr;
+  CUiHelp m_help;
 };
 
 // The world map: a member of the world layer with its own drawing.
@@ -111,26 +110,6 @@ STANDIN_GAME_WIDGET(CUiGemmyPickOff)
 STANDIN_GAME_WIDGET(CUiSceneHint)
 #undef STANDIN_GAME_WIDGET
 
-// The money input window.
-class CUiMoneyInput : public ui::IUiEventReceiver, public CGameObject {
-  EV_OBJECT_DECLARE(CUiMoneyInput)
-  STANDIN_PANEL_SWITCH
-
- public:
-  using CGameObject::Init;
-  virtual bool Init();
-  virtual bool Uninit();
-};
-
-// The GM command panel.
-class CUiGmCmd : public CGameObject {
-  EV_OBJECT_DECLARE(CUiGmCmd)
-  STANDIN_PANEL_SWITCH
-
- public:
-  using CGameObject::Init;
-  virtual bool Init();
-  void Exit();
 };
 
 // The damage statistics window (one global object). Beside the shell's

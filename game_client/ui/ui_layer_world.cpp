@@ -16,6 +16,7 @@
 #include "shared/gs_creature/cre_events.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
+#include "standin/standin_misc_client.h"
 #include "standin/standin_world.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
@@ -150,7 +151,7 @@ UiLayerWorld::~UiLayerWorld() {
   if (m_bPanelsStarted) {
     m_characterFrames.Exit();
     m_worldMap.Exit();
-    m_mapPanel.Exit();
+    m_mapPanel.Uninit();
     m_systemMenu.Exit();
     m_attributePanel.Uninit();
     m_npcDialog.Uninit();
@@ -162,7 +163,7 @@ UiLayerWorld::~UiLayerWorld() {
     g_uiKeySetting.Release();
     g_uiDamageStat.Exit();
   }
-  if (m_pGmPanel) m_pGmPanel->Exit();
+  if (m_pGmPanel) m_pGmPanel->Uninit();
   delete m_pGmPanel;
   delete m_pSoulPanel;
   delete m_pSoulStoneCompose;
@@ -232,8 +233,8 @@ bool UiLayerWorld::Init() {
         case S_KEYS: ok = g_uiKeySetting.Init(); break;
         case S_CHARACTER: ok = m_characterFrames.Start(); break;
         case S_SHORTCUT: ok = g_uiShortcut.Init(); break;
-        case S_SYSTEM_MENU: ok = m_systemMenu.Start(); break;
-        case S_MAP: ok = m_mapPanel.Start(); break;
+        case S_SYSTEM_MENU: ok = m_systemMenu.Start(this); break;
+        case S_MAP: ok = m_mapPanel.Init(this); break;
         case S_WORLD_MAP: ok = m_worldMap.Init(); break;
         case S_ATTRIBUTE: ok = m_attributePanel.Init(); break;
         case S_NPC_DIALOG:
@@ -253,7 +254,7 @@ bool UiLayerWorld::Init() {
   if (done < S_COUNT) {
     LogProcessError(kSteps[done].flag, kSteps[done].line, "UiLayerWorld::Init");
     if (done > S_WORLD_MAP) m_worldMap.Exit();
-    if (done > S_MAP) m_mapPanel.Exit();
+    if (done > S_MAP) m_mapPanel.Uninit();
     if (done > S_SYSTEM_MENU) m_systemMenu.Exit();
     if (done > S_SHORTCUT) g_uiShortcut.Release();
     if (done > S_CHARACTER) m_characterFrames.Exit();
@@ -269,9 +270,9 @@ bool UiLayerWorld::Init() {
   // 5. and 6. Panels whose answers the layer does not weigh; a missing
   // widget still stops the start-up.
   m_sceneHint.Init();
-  m_moneyInput.Init();
+  m_moneyInput.Init(this);
   m_pGmPanel = new CUiGmCmd();
-  m_pGmPanel->Init();
+  m_pGmPanel->Init(this);
   m_pSoulPanel = new CUiSoul();
   m_pSoulPanel->Init();
   m_pSoulStoneCompose = new CUiSoulStoneCompose();
@@ -279,6 +280,7 @@ bool UiLayerWorld::Init() {
   m_pGemPickOff = new CUiGemmyPickOff();
   m_pGemPickOff->Init();
   g_uiDamageStat.Start();
+  GetGameSystemMiscClt()->Init();
 
   // 7. The buttons and the network hint.
   for (ui::EvUiWidget* button : m_apButtons)

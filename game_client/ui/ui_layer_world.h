@@ -22,6 +22,9 @@
 #include "ui/evui_types.h"
 #include "ui/ui_game_widget.h"
 #include "standin/standin_world_panels.h"
+#include "ui/ui_gm_cmd.h"
+#include "ui/ui_map.h"
+#include "ui/ui_money_input.h"
 #include "ui/ui_npc_dialog.h"
 #include "ui/ui_popmenu.h"
 
@@ -108,6 +111,8 @@ class UiLayerWorld : public ui::IUiEventReceiver, public IUiGameWidget {
   uint32_t GetMinuteTimer() const { return m_dwMinuteTimer; }
   CUiCharacter& GetCharacterFrames() { return m_characterFrames; }
   CUiSystemMenu& GetSystemMenu() { return m_systemMenu; }
+  CUiMap& GetMapPanel() { return m_mapPanel; }
+  CUiGmCmd* GetGmPanel() const { return m_pGmPanel; }
   CUiWorldMap& GetWorldMap() { return m_worldMap; }
   CUiNpcDialog& GetNpcDialog() { return m_npcDialog; }
   CUiMoneyInput& GetMoneyInput() { return m_moneyInput; }

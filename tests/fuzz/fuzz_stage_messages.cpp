@@ -112,6 +112,13 @@ void WriteClientFiles() {
     text << in.rdbuf();
     Put("local/chs/_client/popmenu.csv", text.str());
   }
+  // The help system's topics and script and the NPC index file.
+  for (const char* name : {"help/help.csv", "help/help.lua", "scene/Scene01Npcs.lua"}) {
+    std::ifstream in(std::string(EV_CLIENT_DIR "/local/common/") + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    Put(std::string("local/common/") + name, text.str());
+  }
   // The sample UI: its layouts, in the build's GBK copies.
   if (symlink(EV_CLIENT_DIR "/packed/ui", (evfuzz::ScratchDir() + "/ui").c_str()) != 0) {
     perror("stage_messages: ui link");

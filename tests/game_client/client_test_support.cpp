@@ -214,6 +214,10 @@ void ClientTest::WriteClientFiles() {
   Put("misc/default_key_setting.dat", Read(EV_CLIENT_DIR "/packed/misc/default_key_setting.dat"));
   // The world layer's pop-up menu entries (the build's GBK copy).
   Put("local/chs/_client/popmenu.csv", Read(EV_CLIENT_DIR "/local/chs/_client/popmenu.csv"));
+  // The help system's topics and script and the NPC index file (the
+  // build's GBK copies).
+  for (const char* name : {"help/help.csv", "help/help.lua", "scene/Scene01Npcs.lua"})
+    Put(std::string("local/common/") + name, Read(std::string(EV_CLIENT_DIR "/local/common/") + name));
   // The sample UI, for the desktop the client's UI script runs in.
   std::remove("ui");
   if (symlink(EV_CLIENT_DIR "/packed/ui", "ui") != 0) ADD_FAILURE() << "no sample UI link";
@@ -236,6 +240,13 @@ bool ClientTest::StartBase() {
   if (started && Exists("local/chs/_client/popmenu.csv")) {
     const std::string fallback = GetLocalizeCommonFile("_client/popmenu.csv");
     if (!Exists(fallback)) Put(fallback, Read("local/chs/_client/popmenu.csv"));
+  }
+  if (started) {
+    for (const char* name : {"help/help.csv", "help/help.lua", "scene/Scene01Npcs.lua"}) {
+      const std::string fallback = GetLocalizeCommonFile(name);
+      if (Exists(std::string("local/common/") + name) && !Exists(fallback))
+        Put(fallback, Read(std::string("local/common/") + name));
+    }
   }
   return started;
 }

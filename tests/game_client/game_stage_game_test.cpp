@@ -29,6 +29,7 @@ extern "C" {
 #include "shared/gs_creature/standin/walk_grid.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_world.h"
+#include "ui/ui_gm_cmd.h"
 #include "ui/ui_bulletin.h"
 #include "ui/ui_events.h"
 #include "ui/ui_key_setting.h"
@@ -425,10 +426,9 @@ TEST_F(GameStageTest, BulletinsSecurityPasswordsObserveAndTeamMessagesReachTheir
     EXPECT_EQ(Handle(c.id, c.bytes), c.answer);
     std::vector<std::string> expected;
     if (!c.call.empty()) expected.push_back(c.call);
-    if (c.call.rfind("ObserveRead", 0) == 0) expected.push_back("UiWorld ShowObserve");
     EXPECT_EQ(StandInCalls(), expected);
   }
-  // An observe window already shown is not shown again.
+  // Without a world layer the record is read and no window is shown.
   StandInCalls().clear();
   EXPECT_EQ(Handle(1127, Bytes().u32(1).u32(0).str()), 0);
   EXPECT_EQ(StandInCalls(), std::vector<std::string>{"ObserveRead 1 0"});

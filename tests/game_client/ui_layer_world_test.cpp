@@ -34,6 +34,7 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <iterator>
 
 // Records what the UI's events carried, as "name a b c".
 class UiWorldTestListener : public ev_base::EvObject {
@@ -124,9 +125,9 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   ASSERT_NE(world, nullptr) << All();
   const std::vector<std::string> starts = {
       "CUiCharacter::Start",    "CUiSystemMenu::Start",
-      "CUiMap::Start",          "CUiWorldMap::Init",   "CUiCharacterAttrib::Init",
+      "CUiWorldMap::Init",   "CUiCharacterAttrib::Init",
       "CUiPet::Init",           "CUiCtrlPet::Init",    "CUiSceneHint::Init",
-      "CUiMoneyInput::Init",    "CUiGmCmd::Init",      "CUiSoul::Init",          "CUiSoulStoneCompose::Init",
+      "CUiSoul::Init",          "CUiSoulStoneCompose::Init",
       "CUiGemmyPickOff::Init",  "CUiDamageStat::Start"};
   std::vector<std::string> seen;
   for (const std::string& c : StandInCalls())
@@ -172,13 +173,14 @@ TEST_F(UiLayerWorldTest, AFailingPanelLogsItsLineAndUndoesThePanelsBeforeItInOrd
       {&CUiCharacter::s_bFailInit, "nUiCharacterInitFlag", 170, {}},
       {&CUiSystemMenu::s_bFailInit, "nSystemMenuInitFlag", 176,
        {"CUiCharacter::Exit"}},
+      {&CUiMap::s_bFailInit, "nMapInitFlag", 179, {"CUiSystemMenu::Exit", "CUiCharacter::Exit"}},
       {&CUiWorldMap::s_bFailInit, "nWorldMapInitFlag", 182,
-       {"CUiMap::Exit", "CUiSystemMenu::Exit", "CUiCharacter::Exit"}},
+       {"CUiSystemMenu::Exit", "CUiCharacter::Exit"}},
       {&CUiPet::s_bFailInit, "nUiPetFlag", 191,
-       {"CUiWorldMap::Exit", "CUiMap::Exit", "CUiSystemMenu::Exit", "CUiCharacter::Exit",
+       {"CUiWorldMap::Exit", "CUiSystemMenu::Exit", "CUiCharacter::Exit",
         "CUiCharacterAttrib::Uninit"}},
       {&CUIPopmenu::s_bFailInit, "UiPopmenuFlag", 197,
-       {"CUiWorldMap::Exit", "CUiMap::Exit", "CUiSystemMenu::Exit", "CUiCharacter::Exit",
+       {"CUiWorldMap::Exit", "CUiSystemMenu::Exit", "CUiCharacter::Exit",
         "CUiCharacterAttrib::Uninit", "CUiPet::Uninit", "CUiCtrlPet::Uninit"}},
   };
   for (const Case& c : cases) {
@@ -489,14 +491,19 @@ TEST_F(UiLayerWorldTest, ARegisteredWindowIsListedOnceAndItsHidingEndsTheNpcTalk
   ASSERT_NE(world, nullptr) << All();
   ui::EvUiWidget* menu = world->GetSystemMenu().GetForm();
   const size_t handlers = menu->m_OnHide.GetCount();
-  // The key-setting window and the NPC dialogue are in the escape set from
-  // the start.
-  ASSERT_EQ(world->GetEscapeWindows().size(), 2u);
+  // The key-setting window, the NPC dialogue and the panels' windows are in
+  // the escape set from the start.
+  const char* const startWindows[] = {
+      "layWorld.frmHelp", "layWorld.frmEvents", "layWorld.frmHelpbox", "layWorld.frmMiniMap.frmSearch",
+      "layWorld.frmGmHelp", "layWorld.frmSavemoney", "layWorld.frmGm"};
+  ASSERT_EQ(world->GetEscapeWindows().size(), 2u + std::size(startWindows));
   EXPECT_EQ(world->GetEscapeWindows().count(g_uiKeySetting.GetForm()), 1u);
   EXPECT_EQ(world->GetEscapeWindows().count(world->GetNpcDialog().GetForm()), 1u);
+  for (const char* path : startWindows)
+    EXPECT_EQ(world->GetEscapeWindows().count(clienttest::FindUiWidget(path)), 1u) << path;
   EXPECT_EQ(world->RegisterWindow(menu), 1);
   EXPECT_EQ(world->RegisterWindow(menu), 1);
-  EXPECT_EQ(world->GetEscapeWindows().size(), 3u);
+  EXPECT_EQ(world->GetEscapeWindows().size(), 3u + std::size(startWindows));
   EXPECT_EQ(world->GetNpcDialog().GetWindowList().Size(), 1u);
   EXPECT_EQ(menu->m_OnHide.GetCount(), handlers + 1);
   world->GetNpcDialog().SetCurrentNpc(77);
@@ -665,7 +672,8 @@ TEST(UiRegistrations, TheUiClassesNameTheirBases) {
       {"CUiSceneHint", "IUiGameWidget"},     {"CUiShortcut", "CGameObject"},
       {"CUiSoul", "IUiGameWidget"},          {"CUiSoulStoneCompose", "IUiGameWidget"},
       {"CUiGemmyPickOff", "IUiGameWidget"},  {"CUiSystemMenu", "EvObject"},
-      {"CUiWorldMap", "EvObject"},
+      {"CUiWorldMap", "EvObject"},           {"CUiHelp", "CGameObject"},
+      {"CUiGmhelp", "EvObject"},
   };
   for (const auto& c : classes) {
     SCOPED_TRACE(c.name);

@@ -78,9 +78,13 @@ struct LoopbackScenario {
   // The NPC dialogue of loopback_npc_talk.h with 1116 after game entry.
   bool npcTalk = false;
 
+  // The game master's share right after game entry: "s2cev_show_gm_ui" and
+  // "EV_FirstEnterWorld".
+  bool gm = false;
+
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate,
   // refusetext, temp, maintenance, closereason, silentlist, bulletin,
-  // dropafter, shortcut, present, chatnotice, npctalk); texts are UTF-8.
+  // dropafter, shortcut, present, chatnotice, npctalk, gm); texts are UTF-8.
   bool Set(const std::string& option);
 };
 

@@ -286,6 +286,10 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
     m_out->WriteString(kLoopbackNpcTalkText);
     if (!Send(s)) return false;
   }
+  if (m_scenario.gm) {
+    for (const char* event : {"s2cev_show_gm_ui", "EV_FirstEnterWorld"})
+      if (!SendEventTo(s, event, {}, nullptr)) return false;
+  }
   if (m_scenario.bulletin.empty()) return true;
   // Text, repeat count, colour (0: the client's own).
   m_out->BeginWrite();

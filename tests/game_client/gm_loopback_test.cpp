@@ -1,0 +1,96 @@
+// The game master's share end to end with the loopback server: at game entry
+// the server shows the GM command window and says it is the first entry
+// (the help puts its prompt up); "SeeData" asks to observe (1122), hiding
+// the observer stops it (1123), and the GM help form's request reaches the
+// server as "minimap_gmhelp".
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/core/ev_event.h"
+#include "game_client.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "gs_sync/gs_sync_clt.h"
+#include "loopback_client_support.h"
+#include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/game_user.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_gm_cmd.h"
+#include "ui/ui_help.h"
+#include "ui/ui_layer_world.h"
+#include "ui/ui_map.h"
+#include "ui/ui_popmenu.h"
+#include "ui/widgets/evui_button.h"
+#include "ui/widgets/evui_editbox.h"
+
+namespace {
+
+class GmLoopbackTest : public clienttest::LoopbackClientTest {
+ protected:
+  void TearDown() override {
+    if (client) client->SetStage("gs_start");
+    LoopbackClientTest::TearDown();
+  }
+  bool Current(const char* name) const {
+    return client->GetCurrentStage() && std::string(client->GetCurrentStage()->GetName()) == name;
+  }
+  const LoopbackReceived* Find(int message, const char* event = nullptr) const {
+    for (const LoopbackReceived& r : server.GetReceived())
+      if (r.message == message || (event && r.event.def && r.event.def->name == event)) return &r;
+    return nullptr;
+  }
+};
+
+TEST_F(GmLoopbackTest, TheServerShowsTheGmWindowAndHearsTheGmRequests) {
+  ASSERT_TRUE(StartServer());
+  ASSERT_TRUE(server.GetScenario().Set("gm=1"));
+  clienttest::PutSampleLoginScript("select_role.lua");
+  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+  clienttest::Put("client_game.ini",
+                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n");
+  // The role's settings put the help's prompts on.
+  clienttest::Put("local/chs/config/client_user.ini", "[interface.basic.help]\nShowHelpPrompt = 1\n");
+  CGetGateList::SetClock(&StillClock);
+  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
+  // The process numbers its systems on from the earlier tests' ones.
+  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
+  CreateNetPacket();
+  ASSERT_TRUE(FindLoginStages());
+  ASSERT_TRUE(SubmitLogin());
+  ASSERT_TRUE(Pump([&] { return Current("gs_select_char") && !select->GetServerList().empty(); })) << All();
+  ASSERT_TRUE(select->SelectServer(0)) << All();
+  ASSERT_TRUE(Pump([&] { return !client->GetRoleList().empty(); })) << All();
+  ASSERT_TRUE(select->EnterGame()) << All();
+  ASSERT_TRUE(Pump([&] { return Current("gs_game") && GetUser() != nullptr; })) << All();
+
+  UiLayerWorld* world = GetUiLayerWorld();
+  ASSERT_NE(world, nullptr);
+  CUiGmCmd* panel = world->GetGmPanel();
+  ASSERT_NE(panel, nullptr);
+  CUiHelp& help = world->GetSystemMenu().GetHelp();
+  ASSERT_TRUE(Pump([&] { return panel->IsShown() && !help.GetPrompt().strFile.empty(); })) << All();
+  EXPECT_EQ(help.GetPrompt().strFile, "first_enter.xml");
+  EXPECT_TRUE(help.GetHelpIcon()->getVisible());
+
+  // "SeeData" on a creature, then the observer closed.
+  SPopmenuObject object;
+  object.dwObjId = 0x00C0FFEEu;
+  panel->OnPopmeu_SeeData(&object, CUIPopmenu::mode_select, "");
+  panel->GetObserverForm()->Show();
+  panel->GetObserverForm()->Hide();
+  // A question for the game masters.
+  CUiGmhelp& gmhelp = world->GetMapPanel().GetGmhelp();
+  gmhelp.Show();
+  gmhelp.GetOtherOption()->SetChecked(true);
+  gmhelp.GetProblemEdit()->SetTextString("lost my horse");
+  clienttest::ClickUiWidget("layWorld.frmGmHelp.btnSaveMoney");
+  ASSERT_TRUE(Pump([&] { return Find(1122) && Find(1123) && Find(-1, "minimap_gmhelp"); })) << All();
+  EXPECT_EQ(static_cast<uint32_t>(Find(1122)->command), 0x00C0FFEEu);
+  const LoopbackReceived* request = Find(-1, "minimap_gmhelp");
+  ASSERT_GE(request->event.args.size(), 2u);
+  EXPECT_EQ(request->event.args[0].number, 2);
+  EXPECT_EQ(request->event.args[1].text, "lost my horse");
+}
+
+}  // namespace
