@@ -1,0 +1,107 @@
+#include "present/scene_object.h"
+
+#include <cstring>
+
+#include "actor/actor_sys.h"
+#include "gs_loginsession/stage_script_render.h"
+#include "graph/evg_graph.h"
+#include "present/present_creature.h"
+#include "present/present_scene.h"
+
+EV_OBJECT_IMPLEMENT(CSceneObject, TslObjAgentShadow, 0, nullptr)
+
+EV_ActorInstance* PresentMakeInstance(const char* actFile, bool* created) {
+  if (created) *created = false;
+  EV_ActorInstance* instance = MakeActorInstance(actFile);
+  if (!instance) return nullptr;
+  if (created) *created = true;
+  if (!instance->Create(EvGraph_GetDevice(), nullptr)) {
+    DestroyActorInstance(instance);
+    return nullptr;
+  }
+  return instance;
+}
+
+void PresentPlaceFacing(EV_ActorInstance* instance, const EvVector3& pos, const EvVector3& target) {
+  if (!instance) return;
+  const EvVector3 dir(target.x - pos.x, target.y - pos.y, target.z - pos.z);
+  const EvVector3 up(0.0f, 0.0f, 1.0f);
+  EvMatrix43_Orient(instance->GetPlacementMatrix(), pos, &dir, &up, EvVector3(1.0f, 1.0f, 1.0f));
+}
+
+bool PresentStartsWith(const char* text, const char* prefix) {
+  return text && prefix && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+CSceneObject::CSceneObject()
+    : m_nType(TYPE_OBJECT), m_nActiveFlag(0), m_dwTotalTime(0), m_pPresent(nullptr), m_pScene(nullptr),
+      m_dwLauncherId(0), m_pGraph(nullptr), m_vPos(0, 0, 0), m_vTarget(0, 0, 0) {}
+
+// A live object is shut down before it is deleted; the model is not ours to
+// free here.
+CSceneObject::~CSceneObject() {}
+
+void CSceneObject::Draw(const ev_base::EvCamera*, ev_graph::EvgDevice* device, uint32_t passFlags) {
+  Render(nullptr, device, static_cast<int32_t>(passFlags));
+}
+
+int32_t CSceneObject::Init(CPresent* pPresent, CPresentScene* pScene, CPresentCreature* pPresentCre,
+                           const char* pcszActFileName, void*) {
+  static const char* const kOp = "CSceneObject::Init";
+  if (!PRESENT_CHECK(pPresent, "pPresent", kOp) || !PRESENT_CHECK(pScene, "pScene", kOp) ||
+      !PRESENT_CHECK(pPresentCre, "pPresentCre", kOp) || !PRESENT_CHECK(pcszActFileName, "pcszActFileName", kOp))
+    return 0;
+  m_pPresent = pPresent;
+  m_pScene = pScene;
+  m_dwLauncherId = pPresentCre->m_dwCreId;
+  m_pGraph = MakeActorInstance(pcszActFileName);
+  if (!m_pGraph) {
+    PresentLogInfo("Can not find the act file %s.", pcszActFileName);
+    return 0;
+  }
+  if (!m_pGraph->Create(EvGraph_GetDevice(), nullptr)) {
+    PresentLogError("nRetCode", __LINE__, kOp);
+    DestroyActorInstance(m_pGraph);
+    return 0;
+  }
+  m_pGraph->SetPoseNotify(this);
+  m_nActiveFlag = 1;
+  return 1;
+}
+
+int32_t CSceneObject::Shutdown(int32_t) {
+  // Weapons and the soul flash are drawn by their creature, never listed.
+  if (m_nType != TYPE_PATH_WEAPON && m_nType != TYPE_NORMAL_WEAPON && m_nType != TYPE_SOUL_FLASH && m_pScene)
+    m_pScene->RemoveFromDrawList(this);
+  if (m_pGraph) m_pGraph->SetPoseNotify(nullptr);
+  DestroyActorInstance(m_pGraph);
+  m_nActiveFlag = 0;
+  return 1;
+}
+
+int32_t CSceneObject::Tick(uint32_t dwElapse) {
+  if (!m_nActiveFlag) {
+    PresentLogError("m_nActiveFlag", __LINE__, "CSceneObject::Tick");
+    return 0;
+  }
+  m_dwTotalTime += dwElapse;
+  return 1;
+}
+
+int32_t CSceneObject::_TickPosition() {
+  if (!PRESENT_CHECK(m_pGraph, "m_pGraph", "CSceneObject::_TickPosition")) return 0;
+  PresentPlaceFacing(m_pGraph, m_vPos, m_vTarget);
+  // The scene graph sorts its draw list by the object's own position.
+  SetPosition(m_vPos.x, m_vPos.y, m_vPos.z);
+  return 1;
+}
+
+int32_t CSceneObject::Render(void*, ev_graph::EvgDevice* device, int32_t pass) {
+  if (!m_pGraph) {
+    PresentLogError("m_pGraph", __LINE__, "CSceneObject::Render");
+    m_nActiveFlag = 0;
+    return 0;
+  }
+  if (device) m_pGraph->Render(device, pass);
+  return 1;
+}
