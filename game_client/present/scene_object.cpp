@@ -25,6 +25,14 @@ EV_ActorInstance* PresentMakeInstance(const char* actFile, bool* created) {
 void PresentPlaceFacing(EV_ActorInstance* instance, const EvVector3& pos, const EvVector3& target) {
   if (!instance) return;
   const EvVector3 dir(target.x - pos.x, target.y - pos.y, target.z - pos.z);
+  // A point straight above or below (or on) the object gives the look-at no
+  // turn to take with Z up: the model is only moved there.
+  if (dir.x * dir.x + dir.y * dir.y < 1e-8f) {
+    EvMatrix43& placement = instance->GetPlacementMatrix();
+    placement.SetIdentity();
+    placement.row[3] = pos;
+    return;
+  }
   const EvVector3 up(0.0f, 0.0f, 1.0f);
   EvMatrix43_Orient(instance->GetPlacementMatrix(), pos, &dir, &up, EvVector3(1.0f, 1.0f, 1.0f));
 }
