@@ -99,6 +99,8 @@ int32_t CSceneObject::Tick(uint32_t dwElapse) {
 int32_t CSceneObject::_TickPosition() {
   if (!PRESENT_CHECK(m_pGraph, "m_pGraph", "CSceneObject::_TickPosition")) return 0;
   PresentPlaceFacing(m_pGraph, m_vPos, m_vTarget);
+  // Drawn where it now is, whether or not the engine updates it this frame.
+  m_pGraph->UpdateMatrices();
   // The scene graph sorts its draw list by the object's own position.
   SetPosition(m_vPos.x, m_vPos.y, m_vPos.z);
   return 1;
