@@ -1,5 +1,6 @@
 #include "present/scene_object.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "actor/actor_sys.h"
@@ -33,8 +34,26 @@ void PresentPlaceFacing(EV_ActorInstance* instance, const EvVector3& pos, const 
     placement.row[3] = pos;
     return;
   }
-  const EvVector3 up(0.0f, 0.0f, 1.0f);
-  EvMatrix43_Orient(instance->GetPlacementMatrix(), pos, &dir, &up, EvVector3(1.0f, 1.0f, 1.0f));
+  PresentLookAtZUp(instance->GetPlacementMatrix(), pos, dir);
+}
+
+// The look-at of the maths library with Z up, worked out in closed form: its
+// turn is a rotation about Z followed by one about X, and with Z up the
+// roll correction only scales two axes by the horizontal length d, so the
+// inverse it takes is a transpose divided by d.
+void PresentLookAtZUp(EvMatrix43& out, const EvVector3& pos, const EvVector3& dir) {
+  const float len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+  const float fx = dir.x / len, fy = dir.y / len, fz = dir.z / len;
+  const float d = std::sqrt(fx * fx + fy * fy);
+  // a = h * e.
+  const float h[3][3] = {{-fy / d, -fx / d, 0.0f}, {fx / d, -fy / d, 0.0f}, {0.0f, 0.0f, 1.0f}};
+  const float e[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, d, fz}, {0.0f, -fz, d}};
+  float a[3][3];
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) a[r][c] = h[r][0] * e[0][c] + h[r][1] * e[1][c] + h[r][2] * e[2][c];
+  const float y[3] = {d, 1.0f, d};
+  for (int i = 0; i < 3; ++i) out.row[i].Set(a[0][i] / y[i], a[1][i] / y[i], a[2][i] / y[i]);
+  out.row[3] = pos;
 }
 
 bool PresentStartsWith(const char* text, const char* prefix) {

@@ -76,5 +76,9 @@ class CSceneObject : public TslObjAgentShadow, public EV_PoseNotify {
 EV_ActorInstance* PresentMakeInstance(const char* actFile, bool* created = nullptr);
 // Places the instance at pos facing target with Z up.
 void PresentPlaceFacing(EV_ActorInstance* instance, const EvVector3& pos, const EvVector3& target);
+// The placement at pos facing along dir with Z up; dir must have a
+// horizontal part. Equal to the maths library's look-at, without its
+// general inverse.
+void PresentLookAtZUp(EvMatrix43& out, const EvVector3& pos, const EvVector3& dir);
 // True when text begins with prefix.
 bool PresentStartsWith(const char* text, const char* prefix);

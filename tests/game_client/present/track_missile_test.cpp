@@ -325,3 +325,21 @@ TEST_F(MissileTest, ATrackMissileAtATargetNotInViewIsNotLaunched) {
 }
 
 }  // namespace
+
+namespace {
+
+// The closed-form look-at the scene objects place themselves with equals the
+// maths library's for directions all round, up and down.
+TEST(SceneObjectPlacementTest, TheClosedFormLookAtEqualsTheLibrarys) {
+  const EvVector3 dirs[] = {{1, 0, 0}, {0, 1, 0}, {-3, 4, 0}, {1, 1, 5}, {2, -1, -7}, {-0.5f, -0.5f, 0.2f}};
+  const EvVector3 pos(10, -20, 30), up(0, 0, 1);
+  for (const EvVector3& dir : dirs) {
+    EvMatrix43 mine, theirs;
+    PresentLookAtZUp(mine, pos, dir);
+    EvMatrix43_Orient(theirs, pos, &dir, &up, EvVector3(1, 1, 1));
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(mine.row[r][c], theirs.row[r][c], 1e-4) << dir.x << "," << dir.y << "," << dir.z;
+  }
+}
+
+}  // namespace
