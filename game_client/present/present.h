@@ -37,9 +37,9 @@ class CPresentScene;
 class CSceneMinimap;
 class EV_ActorInstance;
 class EV_ObjectInst;
-struct SGraphParam;
-struct SHitInfo;
-struct SPresentReleaseParam;
+struct SReleaseParam;
+struct SSkillPresentParam;
+struct SActionResult;
 
 // One damage waiting for its missile or weapon, or about to be shown.
 struct SDelayedDamage {
@@ -203,8 +203,8 @@ class CPresent : public ev_base::EvObject {
   // ---- damage display ----
   int32_t _SkillDamageShow(const SDelayedDamage& damage);
   // Called by missiles and weapons when they reach their target.
-  int32_t OnAction(uint32_t launcherId, const SPresentReleaseParam* releaseParam, const SGraphParam* graphParam,
-                   SHitInfo* hitInfo);
+  int32_t OnAction(uint32_t launcherId, const SReleaseParam* releaseParam, const SSkillPresentParam* graphParam,
+                   SActionResult* hitInfo);
 
   // ---- keyboard walking ----
   void OnKeyDown(uint8_t key);

@@ -7,7 +7,7 @@
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/object_action.h"
-#include "standin/standin_present_action.h"
+#include "present/present_action.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ int32_t BeginPresentAction(CPresent* present, CGameCreature* gameCre, CAction* a
   }
   if (!creature->SetPresentAction(presentAction)) {
     PresentLogError("nRetCode", __LINE__, op);
-    presentAction->Stop(0);
+    presentAction->Shutdown(0);
     delete presentAction;
     return 0;
   }

@@ -25,6 +25,11 @@
 #include "shared/gs_creature/object_action.h"
 #include "present/present.h"
 #include "present/present_internal.h"
+#include "present/track_missile.h"
+#include "present/path_weapon.h"
+#include "present/present_action.h"
+#include "present/present_soulflash.h"
+#include "present/present_weapon.h"
 #include "standin/standin_present_action.h"
 
 EvEvent g_evPresentCreatureEnterScene("present creature enter scene", "p", ED_LOCAL);
@@ -244,11 +249,11 @@ int32_t CPresentCreature::Tick(uint32_t dt) {
     for (CPresentWeapon*& weapon : m_apWeapon) {
       if (!weapon) continue;
       weapon->Tick(dt);
-      if (!weapon->IsAlive()) DeleteFollower(weapon);
+      if (!weapon->m_nActiveFlag) DeleteFollower(weapon);
     }
     if (m_pSoulFlash) {
       m_pSoulFlash->Tick(dt);
-      if (!m_pSoulFlash->IsAlive()) {
+      if (!m_pSoulFlash->m_nActiveFlag) {
         m_pSoulFlash->Shutdown(0);
         delete m_pSoulFlash;
         m_pSoulFlash = nullptr;
@@ -257,7 +262,7 @@ int32_t CPresentCreature::Tick(uint32_t dt) {
     if (m_pHud) m_pHud->Tick(dt);
     if (m_pPresentAction) {
       m_pPresentAction->Tick(dt);
-      if (!m_pPresentAction->IsAlive()) ClearPresentAction();
+      if (!m_pPresentAction->m_bActive) ClearPresentAction();
     }
     if (m_nDieState > 0 && m_dwPoseChangeTime) {
       if (!IsCurPose("die") && !IsCurPose("dead")) {
@@ -342,23 +347,24 @@ EvVector3 CPresentCreature::GetBodyPos(float ratio, bool useHitBox) {
 
 // ---- hits and death ---------------------------------------------------------
 
-bool CPresentCreature::OnAction(uint32_t launcherId, const SPresentReleaseParam* releaseParam,
-                                const SGraphParam* graphParam, const SHitInfo* hit) {
+bool CPresentCreature::OnAction(uint32_t launcherId, const SReleaseParam* releaseParam,
+                                const SSkillPresentParam* graphParam, const SActionResult* hit) {
   static const char* const kOp = "CPresentCreature::OnAction";
   if (!PRESENT_CHECK(releaseParam, "pReleaseParam", kOp) || !PRESENT_CHECK(m_pScene, "m_pScene", kOp))
     return false;
   if (m_pGameCre) {
-    std::string pose = hit && hit->m_bHit && releaseParam->m_nNoHurt == 0 ? "hurt" : "";
-    if ((m_pPresentAction && !m_pPresentAction->CanInterrupt()) || m_pGameCre->IsDead() || IsRiding() ||
+    // A beneficial release (a heal) never hurts.
+    std::string pose = hit && (hit->result & 1) && releaseParam->Benefit == 0 ? "hurt" : "";
+    if ((m_pPresentAction && !m_pPresentAction->CanPlayHurtPose()) || m_pGameCre->IsDead() || IsRiding() ||
         m_pGameCre->m_lockedPose != 0)
       pose.clear();
     if (CObjectAction* slot = m_pGameCre->GetObjectAction())
       slot->ApplyPendingBeatenDown(static_cast<int32_t>(launcherId));
     if (!pose.empty()) PlayPose(pose.c_str(), 0, 1.0f, false);
   }
-  if (graphParam && !graphParam->m_strHitEffect.empty()) {
-    const std::string& bone = graphParam->m_strHitEffectLink;
-    const char* effect = graphParam->m_strHitEffect.c_str();
+  if (graphParam && !graphParam->graph_HitEff.empty()) {
+    const std::string& bone = graphParam->graph_HitEffLink;
+    const char* effect = graphParam->graph_HitEff.c_str();
     if (bone.empty()) {
       if (m_pModel && !m_pModel->hitPoint.empty())
         AddEffect(effect, 0, m_pModel->hitPoint.c_str(), EFFECT_HIT, true, nullptr, 1.0f);
@@ -397,9 +403,14 @@ void CPresentCreature::EmitSoulAbsorb() {
     CGameUser* user = world ? world->FindUser(id) : nullptr;
     CPresentCreature* target = user && m_pPresent ? m_pPresent->FindPresentCreature(user->GetObjectId()) : nullptr;
     if (!target) continue;
-    const EvVector3 from = GetBodyPos(0.5f, false);
+    // No release stands behind the absorbed soul: nothing is reported.
+    STrackMissileContext context;
+    context.Result.targetId = static_cast<int32_t>(target->m_dwCreId);
+    context.vStart = GetBodyPos(0.5f, false);
+    context.fSpeed = 0.15f;
+    context.fHeightFactor = 0.5f;
     CTrackMissile* missile = new CTrackMissile();
-    if (!missile->Init(this, target, "eff_xihun", from.x, from.y, from.z, 0.15f, 0.5f)) {
+    if (!missile->Init(m_pPresent, m_pScene, this, "eff_xihun", &context)) {
       delete missile;
       continue;
     }
@@ -420,7 +431,7 @@ void CPresentCreature::RebuildSoulFlash() {
   if (model.empty()) return;
   ReleaseSoulFlash();
   CPresentSoulFlash* flash = new CPresentSoulFlash();
-  if (!flash->Init(m_pPresent, m_pScene, this, model.c_str())) {
+  if (!flash->Init(m_pPresent, m_pScene, this, model.c_str(), nullptr)) {
     delete flash;
     return;
   }
@@ -459,7 +470,7 @@ int32_t CPresentCreature::EndPresentAction() {
 
 int32_t CPresentCreature::ClearPresentAction() {
   if (m_pPresentAction) {
-    m_pPresentAction->Stop(0);
+    m_pPresentAction->Shutdown(0);
     delete m_pPresentAction;
     m_pPresentAction = nullptr;
   }
@@ -476,5 +487,5 @@ CPresentWeapon* CPresentCreature::GetWeapon(int32_t hand) const {
 
 CPresentWeapon* CPresentCreature::GetPathWeapon() const {
   CPresentWeapon* weapon = m_apWeapon[weapon_equip_main_hand];
-  return weapon && weapon->GetKind() == 5 ? weapon : nullptr;
+  return weapon && weapon->GetType() == CSceneObject::TYPE_PATH_WEAPON ? weapon : nullptr;
 }

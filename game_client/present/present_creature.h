@@ -38,9 +38,9 @@ class CPresentSoulFlash;
 class CHud;
 class CPresentAction;
 struct CBuffClass;
-struct SGraphParam;
-struct SHitInfo;
-struct SPresentReleaseParam;
+struct SReleaseParam;
+struct SSkillPresentParam;
+struct SActionResult;
 namespace ev_graph {
 class EvgDevice;
 }
@@ -160,8 +160,8 @@ class CPresentCreature : public TslObjAgentShadow, public EV_PoseNotify {
   void RenderEffects(void* frame, ev_graph::EvgDevice* device, int32_t pass);
 
   // ---- hits, death, companions ----
-  bool OnAction(uint32_t launcherId, const SPresentReleaseParam* releaseParam, const SGraphParam* graphParam,
-                const SHitInfo* hit);
+  bool OnAction(uint32_t launcherId, const SReleaseParam* releaseParam, const SSkillPresentParam* graphParam,
+                const SActionResult* hit);
   int32_t OnDie();
   int32_t OnRevive();
   void EmitSoulAbsorb();

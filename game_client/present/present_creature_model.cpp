@@ -24,6 +24,10 @@
 #include "shared/misc/standin/expr_standins.h"
 #include "standin/present_tables.h"
 #include "present/present.h"
+#include "present/path_weapon.h"
+#include "present/present_action.h"
+#include "present/present_soulflash.h"
+#include "present/present_weapon.h"
 #include "standin/standin_present_action.h"
 #include "standin/standin_present_equip.h"
 
@@ -47,13 +51,16 @@ CPresentWeapon* MakeWeapon(CPresentCreature* owner, CPresentWeapon* weapon, cons
                            const std::string& link, const std::string& drawInLink) {
   static const char* const kOp = "CPresentCreature::_OnModelChange";
   if (!PRESENT_CHECK(weapon, slotText, kOp)) return nullptr;
-  if (!weapon->Init(owner->m_pPresent, owner->m_pScene, owner, model.c_str(), link.c_str())) {
+  if (!weapon->Init(owner->m_pPresent, owner->m_pScene, owner, model.c_str(), const_cast<char*>(link.c_str()))) {
     PresentLogError("nRetCode", __LINE__, kOp);
     weapon->Shutdown(0);
     delete weapon;
     return nullptr;
   }
-  weapon->SetDrawInLink(drawInLink.c_str());
+  if (!drawInLink.empty()) {
+    weapon->SetDrawInLink(drawInLink.c_str());
+    weapon->DrawIn();
+  }
   weapon->OnPlayPose("wait", true, 1.0f);
   return weapon;
 }
@@ -248,7 +255,7 @@ int32_t CPresentCreature::UnRide() {
   m_anStance[0] = m_anStance[1] = 0;
   PlayPose("wait", 0, 1.0f, false);
   ShowWeapons();
-  if (m_pPresentAction && m_pPresentAction->GetType() == CPresentAction::KIND_MOVE_TO) m_pPresentAction->Restart();
+  if (CMoveToAction* walk = dynamic_cast<CMoveToAction*>(m_pPresentAction)) walk->_PlayWalkPose();
   if (m_pGameCre->IsDead() && m_pGraph) {
     std::string pose = "wait";
     GetRealPoseName(pose);
@@ -377,7 +384,7 @@ void CPresentCreature::OnPoseEvent(const SPose* pose, const SPoseEvent* event) {
     }
   }
   for (CPresentWeapon* weapon : m_apWeapon)
-    if (weapon) weapon->OnPoseEvent(pose, event);
-  if (m_pSoulFlash) m_pSoulFlash->OnPoseEvent(pose, event);
+    if (weapon) weapon->OnOwnerPoseEvent(pose, event);
+  if (m_pSoulFlash) m_pSoulFlash->OnOwnerPoseEvent(pose, event);
   if (m_pPresentAction) m_pPresentAction->OnPoseEvent(pose, event);
 }

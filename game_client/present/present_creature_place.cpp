@@ -20,6 +20,10 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/object_action.h"
 #include "present/present.h"
+#include "present/path_weapon.h"
+#include "present/present_action.h"
+#include "present/present_soulflash.h"
+#include "present/present_weapon.h"
 #include "standin/standin_present_action.h"
 #include "standin/standin_present_equip.h"
 
@@ -188,7 +192,7 @@ void CPresentCreature::Render(void* frame, ev_graph::EvgDevice* device, int32_t 
   for (CPresentWeapon*& weapon : m_apWeapon) {
     if (!weapon) continue;
     weapon->Render(frame, device, pass);
-    if (!weapon->IsAlive()) {
+    if (!weapon->m_nActiveFlag) {
       weapon->Shutdown(0);
       delete weapon;
       weapon = nullptr;
@@ -196,7 +200,7 @@ void CPresentCreature::Render(void* frame, ev_graph::EvgDevice* device, int32_t 
   }
   if (m_pSoulFlash) {
     m_pSoulFlash->Render(frame, device, pass);
-    if (!m_pSoulFlash->IsAlive()) {
+    if (!m_pSoulFlash->m_nActiveFlag) {
       m_pSoulFlash->Shutdown(0);
       delete m_pSoulFlash;
       m_pSoulFlash = nullptr;
@@ -204,7 +208,7 @@ void CPresentCreature::Render(void* frame, ev_graph::EvgDevice* device, int32_t 
   }
   if (m_bShow && m_pPresentAction) {
     m_pPresentAction->Render(frame, device, pass);
-    if (!m_pPresentAction->IsAlive()) ClearPresentAction();
+    if (!m_pPresentAction->m_bActive) ClearPresentAction();
   }
 }
 

@@ -21,7 +21,8 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/standin/expr_standins.h"
-#include "standin/standin_present_action.h"
+#include "present/present_action.h"
+#include "shared/gs_skill/release_param.h"
 #include "standin/standin_present_parts.h"
 
 using namespace present_damage;
@@ -78,7 +79,7 @@ void CPresent::Event_SkillDamageList(int32_t, CGameCreature* launcher, void* dam
       _SkillDamageShow(damage);
       continue;
     }
-    if (launcherAction != CPresentAction::KIND_LEAD) {
+    if (launcherAction != ACT_Lead) {
       m_mapDelayedDamage[damage.dwTargetId].push_back(damage);
       continue;
     }
@@ -88,11 +89,11 @@ void CPresent::Event_SkillDamageList(int32_t, CGameCreature* launcher, void* dam
     CLeadAction* lead = current ? dynamic_cast<CLeadAction*>(current->m_pPresentAction) : nullptr;
     if (!PRESENT_CHECK(lead, "pLead", kOp)) return;
     if (CPresentCreature* target = FindPresentCreature(damage.dwTargetId)) {
-      SHitInfo hit;
-      hit.m_dwTargetId = damage.dwTargetId;
-      hit.m_bHit = IsHit(damage.dwFlags);
-      hit.m_nSerial = lead->GetSerial();
-      target->OnAction(launcherId, lead->GetReleaseParam(), lead->GetGraphParam(), &hit);
+      SActionResult hit;
+      hit.targetId = static_cast<int32_t>(damage.dwTargetId);
+      hit.result = IsHit(damage.dwFlags) ? 1 : 0;
+      hit.serial = lead->m_byActionSerial;
+      target->OnAction(launcherId, lead->m_pReleaseParam, lead->m_pPresentParam, &hit);
     }
   }
 }
@@ -184,13 +185,13 @@ int32_t CPresent::_SkillDamageShow(const SDelayedDamage& damage) {
   return 1;
 }
 
-int32_t CPresent::OnAction(uint32_t launcherId, const SPresentReleaseParam* releaseParam, const SGraphParam* graphParam,
-                           SHitInfo* hitInfo) {
+int32_t CPresent::OnAction(uint32_t launcherId, const SReleaseParam* releaseParam, const SSkillPresentParam* graphParam,
+                           SActionResult* hitInfo) {
   static const char* const kOp = "CPresent::OnAction";
   if (!PRESENT_CHECK(launcherId, "dwLauncherId", kOp) || !PRESENT_CHECK(releaseParam, "pReleaseParam", kOp) ||
       !PRESENT_CHECK(graphParam, "pPresentParam", kOp) || !PRESENT_CHECK(hitInfo, "pHitInfo", kOp))
     return 0;
-  const uint32_t targetId = hitInfo->m_dwTargetId;
+  const uint32_t targetId = static_cast<uint32_t>(hitInfo->targetId);
   CPresentCreature* target = FindPresentCreature(targetId);
   if (!target) return 0;
   if (!target->m_bShow) return 1;
@@ -200,7 +201,7 @@ int32_t CPresent::OnAction(uint32_t launcherId, const SPresentReleaseParam* rele
   if (held != m_mapDelayedDamage.end()) {
     std::list<SDelayedDamage>& list = held->second;
     for (auto it = list.begin(); it != list.end();) {
-      if (it->dwLauncherId == launcherId && Serial(it->dwFlags) == hitInfo->m_nSerial) {
+      if (it->dwLauncherId == launcherId && Serial(it->dwFlags) == hitInfo->serial) {
         landed.push_back(*it);
         it = list.erase(it);
       } else {
@@ -209,7 +210,7 @@ int32_t CPresent::OnAction(uint32_t launcherId, const SPresentReleaseParam* rele
     }
   }
   for (const SDelayedDamage& damage : landed) {
-    hitInfo->m_bHit = IsHit(damage.dwFlags);
+    hitInfo->result = IsHit(damage.dwFlags) ? 1 : 0;
     _SkillDamageShow(damage);
   }
   if (CPresentCreature* hitTarget = FindPresentCreature(targetId))

@@ -13,7 +13,10 @@
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/misc/game_system.h"
-#include "standin/standin_present_action.h"
+#include "present/path_weapon.h"
+#include "present/present_action.h"
+#include "present/present_soulflash.h"
+#include "present/present_weapon.h"
 
 // ---- descriptors ------------------------------------------------------------------
 
@@ -127,13 +130,17 @@ int32_t AddShoulderEquipEffect(int32_t party, int32_t sex, const char* descripto
 
 // ---- items ----------------------------------------------------------------------------
 
+CGsItem* PresentItemSystem() {
+  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
+  CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
+  return system && system->IsKindOf(&CGsItem::ms_classType) ? static_cast<CGsItem*>(system) : nullptr;
+}
+
 const CItemClass* PresentItemClass(const CItemInstance* item) {
   if (!item) return nullptr;
   // Without an item system the template look-up would assert: the item is
   // then shown as one without a template.
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
-  if (!system || !system->IsKindOf(&CGsItem::ms_classType)) return nullptr;
+  if (!PresentItemSystem()) return nullptr;
   return item->GetItemClass();
 }
 
@@ -162,7 +169,7 @@ CPresentWeapon* ReplaceWeapon(CPresentCreature* owner, CPresentWeapon*& hand, CP
     PresentLogError("pPresentWeapon", __LINE__, kOp);
     return nullptr;
   }
-  if (!weapon->Init(owner->m_pPresent, owner->m_pScene, owner, model.c_str(), link.c_str())) {
+  if (!weapon->Init(owner->m_pPresent, owner->m_pScene, owner, model.c_str(), const_cast<char*>(link.c_str()))) {
     PresentLogError("nPresentWeaponInitFlag", __LINE__, kOp);
     weapon->Shutdown(0);
     delete weapon;

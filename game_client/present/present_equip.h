@@ -19,6 +19,7 @@
 #include <vector>
 
 class CGameCreature;
+class CGsItem;
 class CItemClass;
 class CItemInstance;
 
@@ -56,6 +57,8 @@ int32_t AddShoulderEquipEffect(int32_t party, int32_t sex, const char* descripto
 // The template of an item as the presentation reads it: null for no item,
 // no item system, or an id the tables do not know.
 const CItemClass* PresentItemClass(const CItemInstance* item);
+// The item system, or null (no assertion) when none is started.
+CGsItem* PresentItemSystem();
 
 // What a creature rides: the mount item in its own bags and the model its
 // template gives at the item's smithing level.

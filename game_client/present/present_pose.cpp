@@ -12,7 +12,10 @@
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
 #include "standin/present_tables.h"
-#include "standin/standin_present_action.h"
+#include "present/path_weapon.h"
+#include "present/present_action.h"
+#include "present/present_soulflash.h"
+#include "present/present_weapon.h"
 #include "standin/standin_present_equip.h"
 
 namespace {
@@ -179,8 +182,8 @@ int32_t CPresentCreature::ClearLoopPose(const char* name) {
 
 void CPresentCreature::OnPoseStart(const SPose* pose) {
   for (CPresentWeapon* weapon : m_apWeapon)
-    if (weapon) weapon->OnPoseStart(pose);
-  if (m_pSoulFlash) m_pSoulFlash->OnPoseStart(pose);
+    if (weapon) weapon->OnOwnerPoseStart(pose);
+  if (m_pSoulFlash) m_pSoulFlash->OnOwnerPoseStart(pose);
   if (m_pPresentAction) m_pPresentAction->OnPoseStart(pose);
 }
 
@@ -194,15 +197,15 @@ void CPresentCreature::OnPoseEnd(const SPose* pose) {
     }
   }
   for (CPresentWeapon* weapon : m_apWeapon)
-    if (weapon) weapon->OnPoseEnd(pose);
-  if (m_pSoulFlash) m_pSoulFlash->OnPoseEnd(pose);
+    if (weapon) weapon->OnOwnerPoseEnd(pose);
+  if (m_pSoulFlash) m_pSoulFlash->OnOwnerPoseEnd(pose);
   if (m_pPresentAction) m_pPresentAction->OnPoseEnd(pose);
 }
 
 void CPresentCreature::OnPoseChange(const SPose* oldPose, const SPose* newPose) {
   for (CPresentWeapon* weapon : m_apWeapon)
-    if (weapon) weapon->OnPoseChange(oldPose, newPose);
-  if (m_pSoulFlash) m_pSoulFlash->OnPoseChange(oldPose, newPose);
+    if (weapon) weapon->OnOwnerPoseChange(oldPose, newPose);
+  if (m_pSoulFlash) m_pSoulFlash->OnOwnerPoseChange(oldPose, newPose);
   if (m_pPresentAction) m_pPresentAction->OnPoseChange(oldPose, newPose);
   RemoveEffectsByFlag(EFFECT_POSE);
   m_dwPoseChangeTime = timeGetTime();
@@ -265,8 +268,8 @@ void CPresentCreature::Dismount() {
   m_anStance[0] = m_anStance[1] = 0;
   PlayPose("wait", 0, 1.0f, false);
   ShowWeapons();
-  if (m_pPresentAction && m_pPresentAction->GetType() == CPresentAction::KIND_MOVE_TO)
-    m_pPresentAction->Restart();
+  if (CMoveToAction* walk = dynamic_cast<CMoveToAction*>(m_pPresentAction))
+    walk->_PlayWalkPose();
   else
     PlayPose("wait", 1, 1.0f, true);
   if (m_pGameCre->IsDead() && m_pGraph) {

@@ -15,6 +15,7 @@
 #include "present/present_scene_creature.h"
 #include "present/present_scene_log.h"
 #include "present/present_scene_standins.h"
+#include "present/scene_object.h"
 #include "present/present.h"
 
 EvEvent g_evUserLeaveArea("UserLeaveArea", "p", ED_LOCAL);
@@ -305,10 +306,10 @@ int32_t CPresentScene::ReleaseMouseEffect() {
 // ---- scene objects ---------------------------------------------------------------
 
 int32_t CPresentScene::AddSceneObject(CSceneObject* object) {
-  if (object && object->IsAlive()) {
-    object->SetScene(this);
-    m_lstSceneObj.push_back(object);
-  }
+  // Only a live object is kept; the caller disposes of one refused.
+  if (!object || !object->m_nActiveFlag) return 0;
+  object->SetScene(this);
+  m_lstSceneObj.push_back(object);
   return 1;
 }
 
@@ -339,7 +340,7 @@ int32_t CPresentScene::Tick(uint32_t dt) {
   for (auto it = m_lstSceneObj.begin(); it != m_lstSceneObj.end();) {
     CSceneObject* object = *it;
     object->Tick(dt);
-    if (object->IsAlive()) {
+    if (object->m_nActiveFlag) {
       ++it;
       continue;
     }
@@ -382,7 +383,7 @@ void CPresentScene::PlaceEffects() {
 void CPresentScene::AfterCull(const ev_base::EvCamera*, ev_graph::EvgDevice*, uint32_t) { CollectDrawObjects(); }
 
 void CPresentScene::CollectDrawObjects() {
-  for (CSceneObject* object : m_lstSceneObj) AddToDrawList(object->GetPosition(), object, false);
+  for (CSceneObject* object : m_lstSceneObj) AddToDrawList(object->m_vPos, object, false);
   for (auto& entry : m_mapEffect) AddToDrawList(entry.second->m_vPos, entry.second, false);
   if (m_pPresent) m_pPresent->CollectDrawCreatures();
 }

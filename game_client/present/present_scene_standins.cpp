@@ -146,5 +146,3 @@ void SetSceneModelLoadBudget(int32_t budget) { g_iModelLoadBudget = budget; }
 
 void UiWorldAreaNotice(const char* text) { StandInCall("UiWorld AreaNotice %s", text ? text : ""); }
 
-// ---- scene objects ----
-EV_OBJECT_IMPLEMENT(CSceneObject, TslObjAgentShadow, 0, nullptr)

@@ -1,9 +1,8 @@
 // Stand-ins of what the present scene reaches outside the presentation core
 // until those subsystems exist: the music engine, the scene's named areas and
 // PK areas, the city-war zone test, the battle rules' PK switch, the scene
-// system's model-load budget, the world layer's area notice, and the base of
-// the free scene objects. Each keeps the interface the present scene calls,
-// under the name of what fills it later; what a test must steer is a plain
+// system's model-load budget and the world layer's area notice. Each keeps
+// the interface the present scene calls, under the name of what fills it later; what a test must steer is a plain
 // switch or registry here, and the calls that only show something go to the
 // stand-in call log. Nothing here fails loudly: a missing entry is null or 0.
 #pragma once
@@ -121,21 +120,3 @@ void SetSceneModelLoadBudget(int32_t budget);
 // The world layer's area notice: given a text and shown. Only called while
 // the world layer exists (GetUiLayerWorld).
 void UiWorldAreaNotice(const char* text);
-
-// ---- free scene objects ----
-// Base of missiles, area effects and soul-flash objects: alive flag, tick,
-// shut-down and the actor drawn at the object's position.
-class CSceneObject : public TslObjAgentShadow {
-  EV_OBJECT_DECLARE(CSceneObject)
-
- public:
-  CSceneObject() : m_bAlive(true), m_pActor(nullptr) {}
-  virtual bool IsAlive() const { return m_bAlive; }
-  virtual void Tick(uint32_t dt) { (void)dt; }
-  virtual void Shutdown(int32_t how) { (void)how; }
-  virtual EV_ActorInstance* GetActor() { return m_pActor; }
-  void* GetDrawable() override { return GetActor(); }
-
-  bool m_bAlive;
-  EV_ActorInstance* m_pActor;
-};

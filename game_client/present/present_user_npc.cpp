@@ -12,6 +12,10 @@
 #include "shared/gs_item/item_instance.h"
 #include "standin/present_tables.h"
 #include "standin/standin_npc_state.h"
+#include "present/path_weapon.h"
+#include "present/present_action.h"
+#include "present/present_soulflash.h"
+#include "present/present_weapon.h"
 #include "standin/standin_present_action.h"
 
 namespace {
@@ -277,14 +281,14 @@ bool CPresentUser::GetRealPoseName(std::string& name) {
   const int32_t T = weaponClass ? weaponClass->m_WeaponType : 0;
   const int32_t P = static_cast<int8_t>(m_pGameCre->GetData().m_party);
   CPresentWeapon* W = m_apWeapon[weapon_equip_main_hand];
-  const bool drawn = W && W->IsDrawnOut();
+  const bool drawn = W && W->IsDrawOut();
   auto pick = [&](std::initializer_list<std::pair<int32_t, const char*>> byType) {
     for (const auto& entry : byType)
       if (entry.first == T) name = entry.second;
   };
 
   if (name == "walk") {
-    if (!W || (W->GetKind() == 6 && !drawn)) name = "walk_non";
+    if (!W || (W->GetType() == CSceneObject::TYPE_NORMAL_WEAPON && !drawn)) name = "walk_non";
     if (P == 2 || P == 3 || P == 4) {
       if (drawn)
         pick({{5, "walk_s"}, {6, "walk_q"}, {7, "walk_dao"}, {8, "walk_ci"}, {9, "walk_gong"}, {10, "walk_pao"}});

@@ -18,6 +18,7 @@
 #include "shared/gs_item/create_string.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_container.h"
+#include "shared/gs_skill/release_param.h"
 
 class CGameCreature;
 class CGameScene;
@@ -46,6 +47,7 @@ struct CSkillClass {
   int32_t maxLevel = 0;
   std::vector<int32_t> studyLevels;  // empty: no study-level table
   int32_t itemClassId = 0;           // the skill's item, 0 without one
+  SReleaseParam Release;             // how it is released and shown
   int32_t GetStudyNeedLevel(int level) const;
 };
 struct CBuffClass {

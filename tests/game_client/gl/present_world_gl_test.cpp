@@ -31,6 +31,9 @@
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "present/present_scene.h"
+#include "present/present_action.h"
+#include "present/track_missile.h"
+#include "shared/gs_skill/release_param.h"
 #include "sample_client_gl_support.h"
 #include "sdk/scene/scene_camera_support.h"
 #include "shared/gs_creature/cre_test_support.h"
@@ -607,17 +610,68 @@ TEST_F(PresentWorldGlTest, APosePlayedFromAnActionMessageIsTheCreaturesPresentAc
   EXPECT_EQ(PresentOf(kWalker)->GetPresentActionType(), 0);
   EXPECT_EQ(PresentOf(kLeaver)->GetPresentActionType(), 0);
 
-  // A pose that is not held lasts the actions' default 6000 ms; then the
-  // game action ends ("cre action end") and the present action with it.
+  // A pose that is not held plays once: the present action goes when its
+  // model says the pose has ended, while the game action lasts its default
+  // 6000 ms.
   int ms = 30;
+  Step(30);
+  ms += 30;
+  EXPECT_EQ(shown->GetPresentActionType(), int(ACT_PlayPose));
+  shown->OnPoseEnd(shown->m_pGraph->GetCurrentPose());
+  Step(30);
+  ms += 30;
+  EXPECT_EQ(shown->GetPresentActionType(), 0);
+  EXPECT_EQ(actor->GetObjectAction()->GetActionType(), ACT_PlayPose);
   while (actor->GetObjectAction()->GetActionType() == ACT_PlayPose && ms < 10000) {
-    EXPECT_EQ(shown->GetPresentActionType(), int(ACT_PlayPose)) << ms << " ms";
     Step(30);
     ms += 30;
   }
   EXPECT_EQ(ms, 6000);
   EXPECT_EQ(shown->GetPresentActionType(), 0);
   EXPECT_EQ(PresentOf(kActor), shown);
+}
+
+TEST_F(PresentWorldGlTest, ATrackMissileIsDrawnWhereItsFlightPutsItAndLeavesWithItsHit) {
+  AnnounceAll();
+  FadeIn();
+  const SFrame before = Frame();
+  CPresentCreature* from = PresentOf(kWalker);
+  CPresentCreature* to = PresentOf(kActor);
+  ASSERT_TRUE(from && to);
+  // The sample hero as the missile's model, launched at 0.5 units a
+  // millisecond from the walker's body towards the actor's.
+  STrackMissileContext context;
+  SReleaseParam release;
+  SSkillPresentParam graph;
+  context.pReleaseParam = &release;
+  context.pPresentParam = &graph;
+  context.Result.targetId = int32_t(kActor.id);
+  context.vStart = from->GetBodyPos(0.5f, false);
+  context.fSpeed = 0.5f;
+  CTrackMissile* missile = new CTrackMissile();
+  ASSERT_EQ(missile->Init(m_present, m_scene, from, "hero.koa", &context), 1);
+  ASSERT_EQ(m_scene->AddSceneObject(missile), 1);
+  const EvVector3 aim = to->GetBodyPos(0.5f, false);
+  // 200 ms: 100 units along the straight line to the aim point.
+  Step(200);
+  const double dx = aim.x - context.vStart.x, dy = aim.y - context.vStart.y, dz = aim.z - context.vStart.z;
+  const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+  ASSERT_GT(d, 150.0);
+  const Vec at = {context.vStart.x + 100 * dx / d, context.vStart.y + 100 * dy / d, context.vStart.z + 100 * dz / d};
+  EXPECT_NEAR(missile->m_vPos.x, at.x, 0.5);
+  EXPECT_NEAR(missile->m_vPos.y, at.y, 0.5);
+  const SFrame flying = Frame();
+  const scenetest::ScreenPoint point = Project(at);
+  ASSERT_TRUE(point.x > 8 && point.x < kWidth - 8 && point.y > 8 && point.y < kHeight - 8);
+  const SRect around = {int(point.x) - 6, int(point.y) - 6, int(point.x) + 6, int(point.y) + 6};
+  EXPECT_GT(Compare(flying, before, around).count, 4) << "the missile shows where it flies";
+  // Far from it (the leaver) nothing changed.
+  EXPECT_EQ(Compare(flying, before, BoxAt(kLeaver.x, kLeaver.y)).count, 0);
+  // It arrives, reports and is removed: the frame is the one before again
+  // where it flew.
+  for (int i = 0; i < 40 && !m_scene->GetSceneObjects().empty(); ++i) Step(30);
+  EXPECT_TRUE(m_scene->GetSceneObjects().empty());
+  EXPECT_EQ(Compare(Frame(), before, around).count, 0);
 }
 
 }  // namespace

@@ -11,39 +11,71 @@
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/object_action.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_present_action.h"
+#include "game_client/present/present_action_test_support.h"
 
 using presenttest::PresentTest;
 
 namespace {
 
+const int32_t kSkill = 7101;
+const uint16_t kWaitPose = 40;
+
 class ActionDispatchTest : public PresentTest {
  protected:
   void SetUp() override {
     PresentTest::SetUp();
-    CPresentAction::s_bFailInit = false;
+    presenttest::PutSkill(kSkill);
+    // A pose table whose row kWaitPose names "wait".
+    const std::string text = "ID,Name,Time\n" + std::to_string(kWaitPose) + ",wait,500\n";
+    ASSERT_TRUE(poses.LoadFromMemory("pose.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr));
+    keptPoses = g_creTables.pPose;
+    g_creTables.pPose = &poses;
     present.SetScene(&presentScene);
   }
   void TearDown() override {
-    CPresentAction::s_bFailInit = false;
+    g_creTables.pPose = keptPoses;
+    presenttest::DropSkill(kSkill);
     PresentTest::TearDown();
   }
-  // A live game action of the kind, in the class the slot would hand out.
+  // A live game action of the kind, in the class the slot would hand out;
+  // releases name the test's skill, a play pose the pose "wait".
   CAction* Action(int kind, uint8_t serial = 1) {
     std::unique_ptr<CAction> action;
-    if (kind == ACT_PlayPose) action.reset(new CActionPlayPose());
-    else if (kind == ACT_Lead) action.reset(new CActionLead());
-    else action.reset(new CAction());
+    CActionRelease* release = nullptr;
+    switch (kind) {
+      case ACT_PlayPose: {
+        CActionPlayPose* pose = new CActionPlayPose();
+        action.reset(pose);
+        break;
+      }
+      case ACT_Lead: action.reset(release = new CActionLead()); break;
+      case ACT_Range: action.reset(release = new CActionRange()); break;
+      case ACT_Melee: action.reset(release = new CActionMelee()); break;
+      case ACT_MoveTo: action.reset(new CActionMoveTo()); break;
+      case ACT_PrePose: action.reset(new CActionPrePose()); break;
+      case ACT_SoulFlashPractice: action.reset(new CActionSoulFlashPractice()); break;
+      case ACT_SoulFlashBirth: action.reset(new CActionSoulFlashBirth()); break;
+      default: action.reset(new CAction()); break;
+    }
     action->Init(static_cast<uint8_t>(kind), serial);
+    if (release) {
+      release->m_sourceKind = RELEASE_SOURCE_SKILL;
+      release->m_sourceId = kSkill;
+    }
+    if (kind == ACT_PrePose) {
+      static_cast<CActionPrePose*>(action.get())->m_sourceKind = RELEASE_SOURCE_SKILL;
+      static_cast<CActionPrePose*>(action.get())->m_sourceId = kSkill;
+    }
+    if (kind == ACT_PlayPose) static_cast<CActionPlayPose*>(action.get())->m_poseId = kWaitPose;
     action->m_bAlive = true;
     actions.push_back(std::move(action));
     return actions.back().get();
   }
-  // A present creature already playing a plain action of kind 42.
+  // A present creature already playing a recorded action of kind 42.
   CPresentCreature* Playing(CGameCreature* cre, CPresentAction*& previous) {
     CPresentCreature* creature = Enter(cre);
     EXPECT_NE(creature, nullptr);
-    previous = new CPresentAction(42);
+    previous = new presenttest::CRecordedAction(42);
     if (creature) {
       EXPECT_EQ(creature->SetPresentAction(previous), 1);
     }
@@ -51,22 +83,18 @@ class ActionDispatchTest : public PresentTest {
     lines.clear();
     return creature;
   }
-  // What the actions were asked to do (the pose notices they hear aside).
-  std::vector<std::string> ActionCalls() const {
-    std::vector<std::string> calls = CallsOf({"action::", "CMoveToAction::", "CPlayPoseAction::", "CMeleeAction::", "CPrePoseAction::",
-                    "CRangeAction::", "CLeadAction::", "CSitAction::", "CSoulFlashPracticeAction::",
-                    "CSoulFlashBirthAction::"});
-    std::vector<std::string> out;
-    for (const std::string& call : calls)
-      if (call.find("::OnPose") == std::string::npos) out.push_back(call);
-    return out;
-  }
+  std::vector<std::string> ActionCalls() const { return CallsOf({"action::"}); }
   size_t ErrorLines() const {
     size_t n = 0;
     for (const std::string& line : lines) n += line.rfind("ERRO ", 0) == 0;
     return n;
   }
+  static std::string ClassOf(const CPresentAction* action) {
+    return action ? action->GetClassType()->GetName() : std::string("(none)");
+  }
   std::vector<std::unique_ptr<CAction>> actions;
+  CGameResTablePose poses;
+  CGameResTablePose* keptPoses = nullptr;
 };
 
 struct KindCase {
@@ -103,11 +131,10 @@ TEST_F(ActionDispatchTest, EachKindCreatesItsPresentActionAndKindsWithoutOneKeep
       const std::string tag = c.created;
       ASSERT_NE(creature->m_pPresentAction, nullptr);
       EXPECT_NE(creature->m_pPresentAction, previous);
-      EXPECT_EQ(creature->m_pPresentAction->m_strTag, tag);
+      EXPECT_EQ(ClassOf(creature->m_pPresentAction), tag);
       EXPECT_EQ(creature->GetPresentActionType(), c.kind);
-      // Made and tied first; then the previous one is stopped and deleted.
-      const std::vector<std::string> expected = {tag + "::Init " + std::to_string(c.kind), "action::Stop 0",
-                                                 "action::Delete"};
+      // Made and tied first; then the previous one is shut down and deleted.
+      const std::vector<std::string> expected = {"action::Shutdown 0", "action::Delete"};
       EXPECT_EQ(ActionCalls(), expected);
     } else {
       EXPECT_EQ(creature->m_pPresentAction, previous);
@@ -193,14 +220,17 @@ TEST_F(ActionDispatchTest, AKindPastTheTableIsLoggedAndShowsNothing) {
   EXPECT_TRUE(LoggedError("pAction->m_nKind < ACT_Max", "CPresent::Event_ActionBegin")) << All();
 }
 
-TEST_F(ActionDispatchTest, AFailedInitDeletesTheNewActionWithoutStoppingItAndKeepsThePrevious) {
+TEST_F(ActionDispatchTest, AFailedInitDeletesTheNewActionAndKeepsThePrevious) {
   CPresentAction* previous = nullptr;
   CPresentCreature* creature = Playing(NewCreature(10, 10), previous);
   ASSERT_NE(creature, nullptr);
-  CPresentAction::s_bFailInit = true;
-  EXPECT_EQ(present._melee_action_begin(creature->m_pGameCre, Action(ACT_Melee)), 0);
-  const std::vector<std::string> expected = {"CMeleeAction::Init 9", "CMeleeAction::Delete"};
-  EXPECT_EQ(ActionCalls(), expected);
+  // A skill the skill system does not know.
+  CAction* melee = Action(ACT_Melee);
+  static_cast<CActionMelee*>(melee)->m_sourceId = 999;
+  EXPECT_EQ(present._melee_action_begin(creature->m_pGameCre, melee), 0);
+  EXPECT_TRUE(ActionCalls().empty());
+  EXPECT_NE(All().find("Can not find the skill 999."), std::string::npos) << All();
+  EXPECT_TRUE(LoggedError("m_pReleaseParam", "CMeleeAction::Init")) << All();
   EXPECT_TRUE(LoggedError("nActionInitFlag", "CPresent::_melee_action_begin")) << All();
   EXPECT_EQ(creature->m_pPresentAction, previous);
 }
@@ -215,8 +245,7 @@ TEST_F(ActionDispatchTest, ARefusedHandOverStopsAndDeletesTheNewActionAndKeepsTh
   const int32_t answer = present._lead_action_begin(creature->m_pGameCre, Action(ACT_Lead));
   creature->m_pGraph = body;
   EXPECT_EQ(answer, 0);
-  const std::vector<std::string> expected = {"CLeadAction::Init 5", "CLeadAction::Stop 0", "CLeadAction::Delete"};
-  EXPECT_EQ(ActionCalls(), expected);
+  EXPECT_TRUE(ActionCalls().empty()) << "the previous action is untouched";
   EXPECT_TRUE(LoggedError("m_pGraph", "CPresentCreature::SetPresentAction")) << All();
   EXPECT_TRUE(LoggedError("nRetCode", "CPresent::_lead_action_begin")) << All();
   EXPECT_EQ(creature->m_pPresentAction, previous);
@@ -255,9 +284,8 @@ TEST_F(ActionDispatchTest, AnEndedActionFinishesOnlyWhenClearedWhileTheSlotIsNot
     CPresentCreature* creature = Enter(cre);
     ASSERT_NE(creature, nullptr);
     CAction* melee = Action(ACT_Melee, 7);
-    present.Event_ActionBegin(cre, melee);
-    CPresentAction* running = creature->m_pPresentAction;
-    ASSERT_NE(running, nullptr);
+    CPresentAction* running = new presenttest::CRecordedAction(ACT_Melee);
+    ASSERT_EQ(creature->SetPresentAction(running), 1);
     // A creature enters with a clear action in its slot.
     CObjectAction* slot = cre->GetObjectAction();
     if (c.slotClearing && slot->GetActionType() != ACT_Clear) {
@@ -271,11 +299,10 @@ TEST_F(ActionDispatchTest, AnEndedActionFinishesOnlyWhenClearedWhileTheSlotIsNot
     StandInCalls().clear();
     present.Event_ActionEnd(cre, melee);
     if (c.ends) {
-      EXPECT_EQ(ActionCalls(), std::vector<std::string>{"CMeleeAction::End"});
+      EXPECT_EQ(ActionCalls(), std::vector<std::string>{"action::End"});
       EXPECT_EQ(creature->m_pPresentAction, running);
-      EXPECT_TRUE(running->IsEnding());
     } else {
-      const std::vector<std::string> expected = {"CMeleeAction::Stop 0", "CMeleeAction::Delete"};
+      const std::vector<std::string> expected = {"action::Shutdown 0", "action::Delete"};
       EXPECT_EQ(ActionCalls(), expected);
       EXPECT_EQ(creature->m_pPresentAction, nullptr);
     }
@@ -300,141 +327,6 @@ TEST_F(ActionDispatchTest, BadEndArgumentsAreLoggedAndWithoutSceneNothingHappens
   present.Event_ActionEnd(nullptr, nullptr);
   EXPECT_TRUE(lines.empty()) << All();
   EXPECT_TRUE(ActionCalls().empty());
-}
-
-// ---- what the present actions show ----
-
-const SPose* CurrentPose(CPresentCreature* creature) {
-  return creature->m_pGraph ? creature->m_pGraph->GetCurrentPose() : nullptr;
-}
-
-TEST_F(ActionDispatchTest, AMoveWalksWhileItsGameActionRunsAndGoesWithIt) {
-  CGameCreature* cre = NewCreature(10, 10);
-  CPresentCreature* creature = Enter(cre);
-  ASSERT_NE(creature, nullptr);
-  CAction* move = Action(ACT_MoveTo, 4);
-  present.Event_ActionBegin(cre, move);
-  ASSERT_EQ(creature->GetPresentActionType(), ACT_MoveTo);
-  ASSERT_NE(CurrentPose(creature), nullptr);
-  EXPECT_EQ(CurrentPose(creature)->m_name, "walk");
-  creature->Tick(16);
-  EXPECT_EQ(creature->GetPresentActionType(), ACT_MoveTo) << "still moving";
-  // The pool hands the same object out for a later move: a new serial is not ours.
-  move->m_nSerial = 5;
-  creature->Tick(16);
-  EXPECT_EQ(creature->m_pPresentAction, nullptr);
-}
-
-TEST_F(ActionDispatchTest, AnAttackWithoutItsPoseOnTheModelIsGoneAtTheNextTick) {
-  CGameCreature* cre = NewCreature(10, 10);
-  CPresentCreature* creature = Enter(cre);
-  ASSERT_NE(creature, nullptr);
-  // The body here has no "attack": there is nothing to wait for.
-  present.Event_ActionBegin(cre, Action(ACT_Range));
-  ASSERT_EQ(creature->GetPresentActionType(), ACT_Range);
-  creature->Tick(16);
-  EXPECT_EQ(creature->m_pPresentAction, nullptr);
-}
-
-using ActionPoseTest = presenttest::PresentCreatureTest;
-
-TEST_F(ActionPoseTest, AnAttackPlaysOnceAndLastsThroughEndUntilItsPoseEnds) {
-  CPresentCreature* creature = MakePresent(&Row());
-  ASSERT_NE(creature, nullptr) << All();
-  CAction melee;
-  melee.Init(ACT_Melee, 3);
-  melee.m_bAlive = true;
-  CMeleeAction* action = new CMeleeAction();
-  ASSERT_NE(action->Init(&m_present, m_scene, creature, &melee), 0);
-  ASSERT_EQ(creature->SetPresentAction(action), 1);
-  const SPose* pose = creature->m_pGraph->GetCurrentPose();
-  ASSERT_NE(pose, nullptr);
-  EXPECT_EQ(pose->m_name, "attack");
-  action->End();
-  melee.m_bAlive = false;
-  creature->Tick(16);
-  EXPECT_EQ(creature->m_pPresentAction, action) << "finishing its pose";
-  SPose other;
-  other.m_name = "wait";
-  creature->OnPoseEnd(&other);
-  creature->Tick(16);
-  EXPECT_EQ(creature->m_pPresentAction, action) << "another pose's end is not ours";
-  creature->OnPoseEnd(pose);
-  EXPECT_FALSE(action->IsAlive());
-  creature->Tick(16);
-  EXPECT_EQ(creature->m_pPresentAction, nullptr);
-}
-
-TEST_F(ActionPoseTest, ALoopingActionEndsAtTheTickAfterEnd) {
-  CPresentCreature* creature = MakePresent(&Row());
-  ASSERT_NE(creature, nullptr) << All();
-  CAction sit;
-  sit.Init(ACT_Sit, 3);
-  sit.m_bAlive = true;
-  CSitAction* action = new CSitAction();
-  ASSERT_NE(action->Init(&m_present, m_scene, creature, &sit), 0);
-  ASSERT_EQ(creature->SetPresentAction(action), 1);
-  creature->Tick(16);
-  EXPECT_EQ(creature->m_pPresentAction, action) << "sitting while the game action runs";
-  action->End();
-  creature->Tick(16);
-  EXPECT_EQ(creature->m_pPresentAction, nullptr);
-}
-
-TEST_F(ActionDispatchTest, APlayPoseShowsTheStandingPoseWhenThePoseTableHasNoRow) {
-  CGameCreature* cre = NewCreature(10, 10);
-  CPresentCreature* creature = Enter(cre);
-  ASSERT_NE(creature, nullptr);
-  CActionPlayPose* pose = static_cast<CActionPlayPose*>(Action(ACT_PlayPose));
-  pose->m_poseId = 60000;
-  present.Event_ActionBegin(cre, pose);
-  ASSERT_NE(creature->m_pPresentAction, nullptr);
-  EXPECT_EQ(creature->m_pPresentAction->GetPose(), "wait");
-  EXPECT_EQ(CPlayPoseAction::BuildPoseName(nullptr, 1), "wait");
-}
-
-TEST_F(ActionDispatchTest, ALeadKeepsTheSerialOfItsGameAction) {
-  CGameCreature* cre = NewCreature(10, 10);
-  CPresentCreature* creature = Enter(cre);
-  ASSERT_NE(creature, nullptr);
-  present.Event_ActionBegin(cre, Action(ACT_Lead, 0x5A));
-  CLeadAction* lead = dynamic_cast<CLeadAction*>(creature->m_pPresentAction);
-  ASSERT_NE(lead, nullptr);
-  EXPECT_EQ(lead->GetType(), 5);
-  EXPECT_EQ(lead->GetSerial(), 0x5A);
-  EXPECT_NE(lead->GetReleaseParam(), nullptr);
-  EXPECT_NE(lead->GetGraphParam(), nullptr);
-}
-
-}  // namespace
-
-namespace {
-
-struct PoseNameCase {
-  const char* row;  // the pose-table row's pose, null for no row
-  const char* shown;
-};
-
-TEST_F(ActionPoseTest, APlayPoseShowsItsRowsPoseInItsLoopingFormOrElseTheStandingPose) {
-  const PoseNameCase cases[] = {
-      {"attack", "attack"},  // the body has no "attack_loop"
-      {"long", "long"},
-      {"missing", "wait"},
-      {"", "wait"},
-      {nullptr, "wait"},
-  };
-  CPresentCreature* creature = MakePresent(&Row());
-  ASSERT_NE(creature, nullptr) << All();
-  CGameResTablePose* kept = g_creTables.pPose;
-  for (const PoseNameCase& c : cases) {
-    SCOPED_TRACE(c.row ? c.row : "no row");
-    CGameResTablePose table;
-    const std::string text = std::string("ID,Name,Time\n") + (c.row ? "40," + std::string(c.row) + ",500\n" : "");
-    ASSERT_TRUE(table.LoadFromMemory("pose.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr));
-    g_creTables.pPose = &table;
-    EXPECT_EQ(CPlayPoseAction::BuildPoseName(creature, 40), c.shown);
-    g_creTables.pPose = kept;
-  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "actor/actor_sys.h"
 #include "present_creature_test_support.h"
 #include "shared/gs_creature/game_creature.h"
+#include "shared/gs_skill/release_param.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_present_action.h"
 #include "standin/standin_present_equip.h"
@@ -140,8 +141,10 @@ TEST_F(PresentPoseTest, WeaponsAreDrawnOutAndInByPartAndAWrongPartIsRefused) {
   SModel& row = Row();
   row.weapon1 = "sword";
   row.weapon1Link = "hit";
-  row.weapon1DrawInLink = "back";
+  row.weapon1DrawInLink = "root";
   row.weapon2 = "sword";
+  row.weapon2Link = "hit";
+  row.weapon2DrawInLink = "root";
   CPresentCreature* creature = MakePresent(&row);
   ASSERT_NE(creature, nullptr) << All();
   CPresentWeapon* main = creature->GetWeapon(0);
@@ -159,8 +162,11 @@ TEST_F(PresentPoseTest, WeaponsAreDrawnOutAndInByPartAndAWrongPartIsRefused) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.out ? creature->_DrawOutWeapon(c.part, 6) : creature->_DrawInWeapon(c.part), 1);
-    EXPECT_EQ(main->IsDrawnOut(), c.mainOut) << c.part << " " << c.out;
-    EXPECT_EQ(second->IsDrawnOut(), c.secondOut) << c.part << " " << c.out;
+    EXPECT_EQ(main->IsDrawOut(), c.mainOut) << c.part << " " << c.out;
+    EXPECT_EQ(second->IsDrawOut(), c.secondOut) << c.part << " " << c.out;
+    // Drawn out the sword hangs at "hit", stowed at "root".
+    EXPECT_EQ(main->GetActor()->GetLinkName(), c.mainOut ? "hit" : "root");
+    EXPECT_EQ(second->GetActor()->GetLinkName(), c.secondOut ? "hit" : "root");
   }
   EXPECT_EQ(creature->_DrawOutWeapon(3, 6), 0);
   EXPECT_EQ(creature->_DrawInWeapon(-1), 0);
@@ -172,11 +178,13 @@ TEST_F(PresentPoseTest, WeaponsAreDrawnOutAndInByPartAndAWrongPartIsRefused) {
   EXPECT_FALSE(main->IsShown() || second->IsShown());
   creature->ShowWeapons();
   EXPECT_TRUE(main->IsShown() && second->IsShown());
-  // Poses reach the weapons, the current one too without restarting.
-  StandInCalls().clear();
+  // Poses reach the weapons: the sword has no "walk" and stands in "wait";
+  // a pose it has ("wait" again) is not restarted.
   creature->PlayPose("walk", 1, 1.0f, false);
-  creature->PlayPose("walk", 1, 1.0f, false);
-  EXPECT_EQ(Calls("weapon(sword)::OnPlayPose walk 1 1").size(), 4u);
+  EXPECT_EQ(Current(main->GetActor()), "wait");
+  main->GetActor()->SetFrame(5.0f);
+  creature->PlayPose("wait", 1, 1.0f, false);
+  EXPECT_EQ(main->GetActor()->GetFrame(), 5.0f);
 }
 
 TEST_F(PresentPoseTest, UnequippingADynamicModelRestoresItsDefaultSkinsAndDropsWeapons) {
@@ -225,10 +233,10 @@ TEST_F(PresentPoseTest, RidingPlaysTheRidePosesOnTheMountAndDismountingShowsTheW
   creature->PlayPose("attack", 0, 1.0f, false);
   EXPECT_NE(Current(creature->m_pGraph), "attack");
   // OnAction on a rider plays no hurt pose but still adds the hit effect.
-  SPresentReleaseParam release;
-  SHitInfo hit;
-  SGraphParam graph;
-  graph.m_strHitEffect = "eff";
+  SReleaseParam release;
+  SActionResult hit;
+  SSkillPresentParam graph;
+  graph.graph_HitEff = "eff";
   EXPECT_TRUE(creature->OnAction(1, &release, &graph, &hit));
   EXPECT_NE(Current(creature->m_pGraph), "hurt");
   EXPECT_NE(creature->GetEffect("eff", 0).pGraph, nullptr);

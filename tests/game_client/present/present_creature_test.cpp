@@ -10,7 +10,9 @@
 #include "present_creature_test_support.h"
 #include "present/present_user_npc.h"
 #include "shared/gs_creature/game_creature.h"
+#include "shared/gs_skill/release_param.h"
 #include "standin/standin_calls.h"
+#include "game_client/present/present_action_test_support.h"
 #include "standin/standin_present_action.h"
 
 using presenttest::PresentCreatureTest;
@@ -309,16 +311,16 @@ TEST_F(PresentCreatureTest, ADeadVanishingModelSwitchesToItsDeadModelAfterTheDie
 TEST_F(PresentCreatureTest, HitsPlayHurtUnlessRidingAndAddTheHitEffectAtItsBone) {
   CPresentCreature* creature = MakePresent(&Row());
   ASSERT_NE(creature, nullptr) << All();
-  SPresentReleaseParam release;
-  SHitInfo hit;
-  SGraphParam graph;
-  graph.m_strHitEffect = "eff";
+  SReleaseParam release;
+  SActionResult hit;
+  SSkillPresentParam graph;
+  graph.graph_HitEff = "eff";
   EXPECT_TRUE(creature->OnAction(3, &release, &graph, &hit));
   EXPECT_EQ(creature->m_pGraph->GetCurrentPose()->m_name, "hurt");
   EXPECT_EQ(creature->GetEffect("eff", 0).flags, 1u);
   EXPECT_EQ(creature->GetEffect("eff", 0).pGraph->GetLinkName(), "hit") << "the model's hit point";
   // "ground" makes a scene effect.
-  graph.m_strHitEffectLink = "ground";
+  graph.graph_HitEffLink = "ground";
   const size_t sceneEffects = m_scene->CountEffects();
   EXPECT_TRUE(creature->OnAction(3, &release, &graph, &hit));
   EXPECT_EQ(m_scene->CountEffects(), sceneEffects + 1) << All();
@@ -332,14 +334,14 @@ TEST_F(PresentCreatureTest, ShutdownBroadcastsTheLeaveAndGivesBackEverything) {
   CPresentCreature* creature = MakePresent(&Row());
   ASSERT_NE(creature, nullptr) << All();
   creature->AddEffect("eff", 1, nullptr, 0, false, nullptr, 1.0f);
-  creature->SetPresentAction(new CPresentAction(3));
+  creature->SetPresentAction(new presenttest::CRecordedAction(3));
   StandInCalls().clear();
   EXPECT_EQ(creature->Shutdown(0), 1);
   EXPECT_EQ(creature->m_dwGraphTimer, 0u);
   EXPECT_EQ(creature->m_pGraph, nullptr);
   EXPECT_EQ(creature->m_pPresentAction, nullptr);
   EXPECT_TRUE(creature->m_mapEffect.empty());
-  EXPECT_EQ(Calls("action::Stop 0").size(), 1u);
+  EXPECT_EQ(Calls("action::Shutdown 0").size(), 1u);
   EXPECT_EQ(creature->m_bShow, 0);
   EXPECT_EQ(creature->m_fAlphaTarget, 0.0f);
   EXPECT_EQ(creature->m_pGameCre, nullptr);

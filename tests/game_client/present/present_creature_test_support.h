@@ -14,6 +14,12 @@
 #include <vector>
 
 #include "present/present_creature.h"
+#include "present/path_weapon.h"
+#include "present/present_action.h"
+#include "present/present_soulflash.h"
+#include "present/present_weapon.h"
+#include "present/track_missile.h"
+#include "shared/gs_skill/release_param.h"
 #include "present/present_scene.h"
 #include "sdk/base/base_test_support.h"
 #include "shared/gs_creature/cre_tables.h"

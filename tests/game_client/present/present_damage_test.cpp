@@ -19,7 +19,9 @@
 #include "shared/gs_creature/action.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/standin/expr_standins.h"
+#include "shared/gs_skill/release_param.h"
 #include "standin/standin_calls.h"
+#include "game_client/present/present_action_test_support.h"
 #include "standin/standin_present_action.h"
 #include "standin/standin_present_parts.h"
 
@@ -318,33 +320,33 @@ TEST_F(DamageTest, MissileDamageWaitsForTheHitOfItsOwnActionSerial) {
   EXPECT_TRUE(Items().empty());
   EXPECT_TRUE(Heard().empty());
   ASSERT_EQ(present.m_mapDelayedDamage[Id(OTHER)].size(), 2u);
-  SPresentReleaseParam release;
-  SGraphParam graph;
-  graph.m_strHitEffect = "body";  // an actor with an "effect" pose
-  graph.m_strHitEffectLink = "ground";
+  SReleaseParam release;
+  SSkillPresentParam graph;
+  graph.graph_HitEff = "body";  // an actor with an "effect" pose
+  graph.graph_HitEffLink = "ground";
   // Another launcher's hit with the same serial brings nothing but its hit.
-  SHitInfo hit;
-  hit.m_dwTargetId = Id(OTHER);
-  hit.m_nSerial = 8;
+  SActionResult hit;
+  hit.targetId = Id(OTHER);
+  hit.serial = 8;
   const size_t effects = presentScene.CountEffects();
   EXPECT_EQ(present.OnAction(Id(OTHER2), &release, &graph, &hit), 1);
   EXPECT_TRUE(Items().empty());
   EXPECT_EQ(presentScene.CountEffects(), effects + 1);
   // The second cast's hit shows the second damage only, and the hit.
-  hit.m_bHit = true;
+  hit.result = 1;
   EXPECT_EQ(present.OnAction(Id(USER), &release, &graph, &hit), 1);
   ASSERT_EQ(Items().size(), 2u);
   EXPECT_EQ(Items()[0].strText, Expand("@float_msg_miss"));
   EXPECT_EQ(Items()[1].strText, "60");
-  EXPECT_FALSE(hit.m_bHit) << "the hit takes the damage's hit flag";
+  EXPECT_EQ(hit.result & 1, 0) << "the hit takes the damage's hit flag";
   EXPECT_EQ(presentScene.CountEffects(), effects + 2) << "the hit effect of each OnAction";
   ASSERT_EQ(present.m_mapDelayedDamage[Id(OTHER)].size(), 1u);
   EXPECT_EQ(present.m_mapDelayedDamage[Id(OTHER)].front().nValue, 50);
-  hit.m_nSerial = 7;
+  hit.serial = 7;
   EXPECT_EQ(present.OnAction(Id(USER), &release, &graph, &hit), 1);
   ASSERT_EQ(Items().size(), 3u);
   EXPECT_EQ(Items()[2].strText, "50");
-  EXPECT_TRUE(hit.m_bHit);
+  EXPECT_EQ(hit.result & 1, 1);
   EXPECT_TRUE(present.m_mapDelayedDamage[Id(OTHER)].empty());
   EXPECT_EQ(Heard(), (std::vector<std::string>{R(OTHER), R(OTHER)}));
 }
@@ -428,14 +430,18 @@ TEST_F(DamageTest, HoldTimesAreComparedAcrossTheClockWrap) {
 }
 
 TEST_F(DamageTest, ALeadActionShowsItsDamageAtOnceAndPlaysTheHit) {
+  const int32_t skill = 7102;
+  SSkillPresentParam& graph = presenttest::PutSkill(skill);
+  graph.graph_HitEff = "body";
+  graph.graph_HitEffLink = "ground";
   CActionLead lead;
   lead.Init(ACT_Lead, 0x33);
+  lead.m_sourceKind = RELEASE_SOURCE_SKILL;
+  lead.m_sourceId = skill;
   lead.m_bAlive = true;
   present.Event_ActionBegin(user, &lead);
   CLeadAction* action = dynamic_cast<CLeadAction*>(P(USER)->m_pPresentAction);
   ASSERT_NE(action, nullptr);
-  action->m_graphParam.m_strHitEffect = "body";
-  action->m_graphParam.m_strHitEffectLink = "ground";
   const size_t effects = presentScene.CountEffects();
   DamageList list;
   list.Add(Id(OTHER), HIT | Kind(1) | Serial(0x33), 40);
@@ -448,10 +454,12 @@ TEST_F(DamageTest, ALeadActionShowsItsDamageAtOnceAndPlaysTheHit) {
   EXPECT_EQ(presentScene.CountEffects(), effects + 1) << "one hit: the unknown target has no model";
   EXPECT_TRUE(present.m_mapDelayedDamage.empty());
   EXPECT_TRUE(lines.empty()) << All();
+  P(USER)->ClearPresentAction();
+  presenttest::DropSkill(skill);
 }
 
 TEST_F(DamageTest, AKind5ActionThatIsNoLeadIsLoggedAndDropsTheRestOfTheList) {
-  P(USER)->SetPresentAction(new CPresentAction(5));
+  P(USER)->SetPresentAction(new presenttest::CRecordedAction(5));
   DamageList list;
   list.Add(Id(OTHER), HIT | Kind(1), 40);
   list.Add(Id(OTHER2), HIT | Kind(1), 41);
@@ -469,11 +477,11 @@ TEST_F(DamageTest, AHeldDeathIsShownWithTheMissileHitAfterItsDamageAndTheHit) {
   list.Add(Id(OTHER), HIT | Kind(1) | Serial(9), 70);
   present.Event_SkillDamageList(1, user, list.Get());
   present.m_mapDelayedDie[Id(OTHER)] = {Id(USER), g_now};
-  SPresentReleaseParam release;
-  SGraphParam graph;
-  SHitInfo hit;
-  hit.m_dwTargetId = Id(OTHER);
-  hit.m_nSerial = 9;
+  SReleaseParam release;
+  SSkillPresentParam graph;
+  SActionResult hit;
+  hit.targetId = Id(OTHER);
+  hit.serial = 9;
   EXPECT_EQ(present.OnAction(Id(USER), &release, &graph, &hit), 1);
   ASSERT_EQ(Items().size(), 1u);
   EXPECT_EQ(Items()[0].strText, "70");
@@ -521,10 +529,10 @@ TEST_F(DamageTest, HostileListsAreLoggedAndNeverShowAnything) {
 }
 
 TEST_F(DamageTest, BadHitsAreLoggedAndAHiddenTargetKeepsItsDamage) {
-  SPresentReleaseParam release;
-  SGraphParam graph;
-  SHitInfo hit;
-  hit.m_dwTargetId = Id(OTHER);
+  SReleaseParam release;
+  SSkillPresentParam graph;
+  SActionResult hit;
+  hit.targetId = Id(OTHER);
   EXPECT_EQ(present.OnAction(0, &release, &graph, &hit), 0);
   EXPECT_TRUE(LoggedError("dwLauncherId", "CPresent::OnAction")) << All();
   EXPECT_EQ(present.OnAction(Id(USER), nullptr, &graph, &hit), 0);
@@ -535,7 +543,7 @@ TEST_F(DamageTest, BadHitsAreLoggedAndAHiddenTargetKeepsItsDamage) {
   EXPECT_TRUE(LoggedError("pHitInfo", "CPresent::OnAction")) << All();
   EXPECT_EQ(ErrorLines(), 4u);
   lines.clear();
-  hit.m_dwTargetId = Id(NOBODY);
+  hit.targetId = Id(NOBODY);
   EXPECT_EQ(present.OnAction(Id(USER), &release, &graph, &hit), 0);
   EXPECT_TRUE(lines.empty()) << All();
   // A target that is fading out takes the hit as done and shows nothing.
@@ -544,8 +552,8 @@ TEST_F(DamageTest, BadHitsAreLoggedAndAHiddenTargetKeepsItsDamage) {
   present.Event_SkillDamageList(1, user, list.Get());
   present.m_mapDelayedDie[Id(OTHER)] = {Id(USER), g_now};
   present.Event_CreatureLeaveScene(roles[OTHER], scene);
-  hit.m_dwTargetId = Id(OTHER);
-  hit.m_nSerial = 0;
+  hit.targetId = Id(OTHER);
+  hit.serial = 0;
   EXPECT_EQ(present.OnAction(Id(USER), &release, &graph, &hit), 1);
   EXPECT_TRUE(Items().empty());
   EXPECT_EQ(present.m_mapDelayedDamage[Id(OTHER)].size(), 1u);

@@ -18,6 +18,7 @@
 #include "game_client/present/present_scene_test_support.h"
 #include "game_cursor.h"
 #include "present/present_scene.h"
+#include "present/scene_object.h"
 #include "present/present_scene_standins.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_graph_device.h"
@@ -53,16 +54,20 @@ struct SObjectLog {
 
 class CountedObject : public CSceneObject {
  public:
-  explicit CountedObject(SObjectLog* log, int lifeTicks = -1) : m_pLog(log), m_iLife(lifeTicks) {}
+  explicit CountedObject(SObjectLog* log, int lifeTicks = -1) : m_pLog(log), m_iLife(lifeTicks) {
+    m_nActiveFlag = 1;
+  }
   ~CountedObject() override { m_pLog->deleted = true; }
-  void Tick(uint32_t dt) override {
+  int32_t Tick(uint32_t dt) override {
     ++m_pLog->ticks;
     m_pLog->lastDt = dt;
-    if (m_iLife > 0 && --m_iLife == 0) m_bAlive = false;
+    if (m_iLife > 0 && --m_iLife == 0) m_nActiveFlag = 0;
+    return 1;
   }
-  void Shutdown(int32_t how) override {
+  int32_t Shutdown(int32_t how) override {
     ++m_pLog->shutdowns;
     m_pLog->lastHow = how;
+    return 1;
   }
 
  private:
@@ -455,17 +460,18 @@ TEST_F(PresentSceneTest, TheGameCursorsGroundKindsShowAMarkerOfTheirRangeAndTheN
 
 TEST_F(PresentSceneTest, SceneObjectsTickUntilTheyDieAndTheSceneTakesOnlyLiveOnes) {
   SObjectLog nullLog, deadLog, shortLog, longLog;
-  EXPECT_EQ(scene->AddSceneObject(nullptr), 1);
+  // A refused object is reported, so that its maker disposes of it.
+  EXPECT_EQ(scene->AddSceneObject(nullptr), 0);
   CountedObject* dead = new CountedObject(&deadLog);
-  dead->m_bAlive = false;
-  EXPECT_EQ(scene->AddSceneObject(dead), 1);
+  dead->m_nActiveFlag = 0;
+  EXPECT_EQ(scene->AddSceneObject(dead), 0);
   EXPECT_TRUE(scene->GetSceneObjects().empty());
   delete dead;  // not taken: still ours
 
   CountedObject* shortLived = new CountedObject(&shortLog, 2);
   CountedObject* longLived = new CountedObject(&longLog);
-  shortLived->SetPosition(10, 20, 0);
-  longLived->SetPosition(30, 40, 0);
+  shortLived->m_vPos = EvVector3(10, 20, 0);
+  longLived->m_vPos = EvVector3(30, 40, 0);
   scene->AddSceneObject(shortLived);
   scene->AddSceneObject(longLived);
   ASSERT_EQ(scene->GetSceneObjects().size(), 2u);

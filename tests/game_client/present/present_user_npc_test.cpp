@@ -239,7 +239,7 @@ TEST_F(PresentUserNpcTest, PoseNamesFollowPartyWeaponTypeDrawnBattleAndStance) {
     if (c.type) Wear(user, 0, "", "", c.type);
     if (c.weapon) {
       shown->m_apWeapon[0] = new CNormalWeapon();
-      if (c.drawn) shown->m_apWeapon[0]->DrawOut();
+      shown->m_apWeapon[0]->m_nDrawOut = c.drawn ? 1 : 0;
     }
     user->m_bInBattle = c.battle;
     shown->m_anStance[0] = c.fight;
@@ -260,12 +260,12 @@ TEST_F(PresentUserNpcTest, WeaponsArmourAndHelmetsDressTheModelAndBadItemsSayWhy
   Wear(user, 0, "sword", "dagger");
   ASSERT_EQ(shown->Equip(0), 1) << All();
   ASSERT_NE(shown->GetWeapon(1), nullptr);
-  EXPECT_EQ(shown->GetWeapon(1)->GetModel(), "dagger");
+  EXPECT_EQ(shown->GetWeapon(1)->m_strActFile, "dagger");
   CPresentWeapon* second = shown->GetWeapon(1);
   Wear(user, 0, "sword", "");
   ASSERT_EQ(shown->Equip(0), 1) << All();
   EXPECT_EQ(shown->GetWeapon(1), second);
-  EXPECT_FALSE(shown->GetWeapon(0)->IsDrawnOut()) << "a new weapon is drawn in";
+  EXPECT_FALSE(shown->GetWeapon(0)->IsDrawOut()) << "a new weapon is drawn in";
   // A missing weapon model says which item.
   CItemInstance* broken = Wear(user, 0, "no_such_sword");
   EXPECT_EQ(shown->Equip(0), 0);

@@ -115,7 +115,7 @@ TEST_F(ActorFileTest, TheSampleHeroReadsAsItsDescriptionSays) {
                    Turned(30 * deg * 10 / 19, 0, 0, 20 + 4.0f * 10 / 19)))
       << Show(hero->m_bones[1].m_frames[10]);
 
-  ASSERT_EQ(hero->m_poses.Size(), 3u);
+  ASSERT_EQ(hero->m_poses.Size(), 5u);
   const SPose* walk = hero->FindPose("walk");
   ASSERT_NE(walk, nullptr);
   EXPECT_EQ(walk->m_first, 0);
@@ -131,6 +131,18 @@ TEST_F(ActorFileTest, TheSampleHeroReadsAsItsDescriptionSays) {
   ASSERT_NE(hero->FindPose("wait"), nullptr);
   EXPECT_EQ(hero->FindPose("wait")->m_first, 20);
   EXPECT_EQ(hero->FindPose("wait")->m_last, 39);
+  // The attacks: the strike's "hit" and "shit", the cast's "emit".
+  const SPose* attack = hero->FindPose("attack");
+  ASSERT_NE(attack, nullptr);
+  ASSERT_EQ(attack->m_events.size(), 2u);
+  EXPECT_EQ(attack->m_events[0].m_name, "hit");
+  EXPECT_EQ(attack->m_events[0].m_frame, 8);
+  EXPECT_EQ(attack->m_events[1].m_name, "shit");
+  const SPose* cast = hero->FindPose("cast");
+  ASSERT_NE(cast, nullptr);
+  ASSERT_EQ(cast->m_events.size(), 1u);
+  EXPECT_EQ(cast->m_events[0].m_name, "emit");
+  EXPECT_EQ(cast->m_events[0].m_frame, 28);
 
   ASSERT_EQ(hero->m_frameBoxes.size(), 40u);
   EXPECT_EQ(hero->m_frameBoxes[0].m_half.z, 24.0f);

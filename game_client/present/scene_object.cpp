@@ -1,0 +1,136 @@
+#include "present/scene_object.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "actor/actor_sys.h"
+#include "gs_loginsession/stage_script_render.h"
+#include "graph/evg_graph.h"
+#include "present/present_creature.h"
+#include "present/present_scene.h"
+
+EV_OBJECT_IMPLEMENT(CSceneObject, TslObjAgentShadow, 0, nullptr)
+
+EV_ActorInstance* PresentMakeInstance(const char* actFile, bool* created) {
+  if (created) *created = false;
+  EV_ActorInstance* instance = MakeActorInstance(actFile);
+  if (!instance) return nullptr;
+  if (created) *created = true;
+  if (!instance->Create(EvGraph_GetDevice(), nullptr)) {
+    DestroyActorInstance(instance);
+    return nullptr;
+  }
+  return instance;
+}
+
+void PresentPlaceFacing(EV_ActorInstance* instance, const EvVector3& pos, const EvVector3& target) {
+  if (!instance) return;
+  const EvVector3 dir(target.x - pos.x, target.y - pos.y, target.z - pos.z);
+  // A point straight above or below (or on) the object gives the look-at no
+  // turn to take with Z up: the model is only moved there.
+  if (dir.x * dir.x + dir.y * dir.y < 1e-8f) {
+    EvMatrix43& placement = instance->GetPlacementMatrix();
+    placement.SetIdentity();
+    placement.row[3] = pos;
+    return;
+  }
+  PresentLookAtZUp(instance->GetPlacementMatrix(), pos, dir);
+}
+
+// The look-at of the maths library with Z up, worked out in closed form: its
+// turn is a rotation about Z followed by one about X, and with Z up the
+// roll correction only scales two axes by the horizontal length d, so the
+// inverse it takes is a transpose divided by d.
+void PresentLookAtZUp(EvMatrix43& out, const EvVector3& pos, const EvVector3& dir) {
+  const float len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+  const float fx = dir.x / len, fy = dir.y / len, fz = dir.z / len;
+  const float d = std::sqrt(fx * fx + fy * fy);
+  // a = h * e.
+  const float h[3][3] = {{-fy / d, -fx / d, 0.0f}, {fx / d, -fy / d, 0.0f}, {0.0f, 0.0f, 1.0f}};
+  const float e[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, d, fz}, {0.0f, -fz, d}};
+  float a[3][3];
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) a[r][c] = h[r][0] * e[0][c] + h[r][1] * e[1][c] + h[r][2] * e[2][c];
+  const float y[3] = {d, 1.0f, d};
+  for (int i = 0; i < 3; ++i) out.row[i].Set(a[0][i] / y[i], a[1][i] / y[i], a[2][i] / y[i]);
+  out.row[3] = pos;
+}
+
+bool PresentStartsWith(const char* text, const char* prefix) {
+  return text && prefix && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+CSceneObject::CSceneObject()
+    : m_nType(TYPE_OBJECT), m_nActiveFlag(0), m_dwTotalTime(0), m_pPresent(nullptr), m_pScene(nullptr),
+      m_dwLauncherId(0), m_pGraph(nullptr), m_vPos(0, 0, 0), m_vTarget(0, 0, 0) {}
+
+// A live object is shut down before it is deleted; the model is not ours to
+// free here.
+CSceneObject::~CSceneObject() {}
+
+void CSceneObject::Draw(const ev_base::EvCamera*, ev_graph::EvgDevice* device, uint32_t passFlags) {
+  Render(nullptr, device, static_cast<int32_t>(passFlags));
+}
+
+int32_t CSceneObject::Init(CPresent* pPresent, CPresentScene* pScene, CPresentCreature* pPresentCre,
+                           const char* pcszActFileName, void*) {
+  static const char* const kOp = "CSceneObject::Init";
+  if (!PRESENT_CHECK(pPresent, "pPresent", kOp) || !PRESENT_CHECK(pScene, "pScene", kOp) ||
+      !PRESENT_CHECK(pPresentCre, "pPresentCre", kOp) || !PRESENT_CHECK(pcszActFileName, "pcszActFileName", kOp))
+    return 0;
+  m_pPresent = pPresent;
+  m_pScene = pScene;
+  m_dwLauncherId = pPresentCre->m_dwCreId;
+  m_pGraph = MakeActorInstance(pcszActFileName);
+  if (!m_pGraph) {
+    PresentLogInfo("Can not find the act file %s.", pcszActFileName);
+    return 0;
+  }
+  if (!m_pGraph->Create(EvGraph_GetDevice(), nullptr)) {
+    PresentLogError("nRetCode", __LINE__, kOp);
+    DestroyActorInstance(m_pGraph);
+    return 0;
+  }
+  m_pGraph->SetPoseNotify(this);
+  m_nActiveFlag = 1;
+  return 1;
+}
+
+int32_t CSceneObject::Shutdown(int32_t) {
+  // Weapons and the soul flash are drawn by their creature, never listed.
+  if (m_nType != TYPE_PATH_WEAPON && m_nType != TYPE_NORMAL_WEAPON && m_nType != TYPE_SOUL_FLASH && m_pScene)
+    m_pScene->RemoveFromDrawList(this);
+  if (m_pGraph) m_pGraph->SetPoseNotify(nullptr);
+  DestroyActorInstance(m_pGraph);
+  m_nActiveFlag = 0;
+  return 1;
+}
+
+int32_t CSceneObject::Tick(uint32_t dwElapse) {
+  if (!m_nActiveFlag) {
+    PresentLogError("m_nActiveFlag", __LINE__, "CSceneObject::Tick");
+    return 0;
+  }
+  m_dwTotalTime += dwElapse;
+  return 1;
+}
+
+int32_t CSceneObject::_TickPosition() {
+  if (!PRESENT_CHECK(m_pGraph, "m_pGraph", "CSceneObject::_TickPosition")) return 0;
+  PresentPlaceFacing(m_pGraph, m_vPos, m_vTarget);
+  // Drawn where it now is, whether or not the engine updates it this frame.
+  m_pGraph->UpdateMatrices();
+  // The scene graph sorts its draw list by the object's own position.
+  SetPosition(m_vPos.x, m_vPos.y, m_vPos.z);
+  return 1;
+}
+
+int32_t CSceneObject::Render(void*, ev_graph::EvgDevice* device, int32_t pass) {
+  if (!m_pGraph) {
+    PresentLogError("m_pGraph", __LINE__, "CSceneObject::Render");
+    m_nActiveFlag = 0;
+    return 0;
+  }
+  if (device) m_pGraph->Render(device, pass);
+  return 1;
+}

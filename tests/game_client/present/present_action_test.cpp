@@ -1,0 +1,510 @@
+// The present actions' step tables: each step, the notification or tick that
+// leaves it and the step that follows; the stamp of a replaced pose judged
+// by the step being left; actions cut short still showing their hits or
+// launching; and bad input (unknown skills, empty columns) refused with a
+// "Present" line.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actor/ev_actor_instance.h"
+#include "game_client/present/present_action_test_support.h"
+#include "present/area_effect.h"
+#include "present_creature_test_support.h"
+#include "sdk/actor/actor_test_support.h"
+#include "shared/gs_creature/action.h"
+#include "shared/gs_creature/game_creature.h"
+
+using presenttest::PresentCreatureTest;
+
+namespace {
+
+const int32_t kSkill = 7301;
+const uint32_t kCaster = 7, kTarget = 8;
+
+SPose Pose(const char* name, int first, int last, std::vector<const char*> events = {}) {
+  SPose pose;
+  pose.m_name = name;
+  pose.m_first = first;
+  pose.m_last = last;
+  for (const char* event : events) {
+    SPoseEvent e;
+    e.m_name = event;
+    e.m_frame = (first + last) / 2;
+    pose.m_events.push_back(e);
+  }
+  return pose;
+}
+
+void WriteActor(const char* name, const std::vector<SPose>& poses) {
+  EV_Actor def;
+  def.m_frameCount = 60;
+  def.m_bones.push_back(actortest::MakeBone("root", "NULL", {}));
+  def.m_bones.push_back(actortest::MakeBone("hit", "root", {}));
+  for (int f = 0; f < 60; ++f) def.m_frameBoxes.push_back({EvVector3(20, 20, 30), EvVector3(0, 0, 30)});
+  for (const SPose& pose : poses) def.m_poses.Set(pose.m_name.c_str(), pose);
+  def.Build();
+  actortest::WriteBytes(std::string("m/") + name + ".koa", actortest::ActorFileBytes(def));
+}
+
+class PresentActionTest : public PresentCreatureTest {
+ protected:
+  void SetUp() override {
+    PresentCreatureTest::SetUp();
+    WriteActor("area", {Pose("effect", 0, 9, {"hit", "shit"})});
+    WriteActor("missile", {Pose("effect", 0, 9)});
+    graph = &presenttest::PutSkill(kSkill, 400);
+    graph->graph_StartPose = "attack";
+    graph->graph_HitEff = "eff";
+    graph->graph_FlyEff = "missile";
+    graph->graph_MissileParam[0] = 0.1f;
+    graph->graph_MissileParam[1] = 0.5f;
+    graph->graph_MissileParam[2] = 0.5f;
+    caster = MakePresent(&Row(), kCaster);
+    target = MakePresent(&Row(), kTarget);
+    ASSERT_TRUE(caster && target) << All();
+    target->m_pGameCre->m_position.Set(1100, 1000, 50);
+    caster->Tick(0);
+    target->Tick(0);
+    m_present.m_mapPresentCre[kCaster] = caster;
+    m_present.m_mapPresentCre[kTarget] = target;
+    m_lines.clear();
+  }
+  void TearDown() override {
+    m_present.m_mapPresentCre.clear();
+    presenttest::DropSkill(kSkill);
+    PresentCreatureTest::TearDown();
+  }
+  // A release game action of the test's skill at the target, not yet started.
+  template <class Game>
+  Game* Release(int kind, uint8_t serial = 3) {
+    Game* game = new Game();
+    game->Init(static_cast<uint8_t>(kind), serial);
+    game->m_sourceKind = RELEASE_SOURCE_SKILL;
+    game->m_sourceId = kSkill;
+    SActionResult result;
+    result.targetId = static_cast<int32_t>(kTarget);
+    result.serial = serial;
+    game->m_results.push_back(result);
+    game->m_bAlive = true;
+    m_games.emplace_back(game);
+    return game;
+  }
+  template <class Action>
+  Action* Start(CAction* game) {
+    Action* action = new Action();
+    if (!action->Init(&m_present, m_scene, caster, game)) {
+      delete action;
+      return nullptr;
+    }
+    EXPECT_EQ(caster->SetPresentAction(action), 1);
+    return action;
+  }
+  // The id of the latest hit effect on the target: each hit shown adds one.
+  int32_t HitId() { return target->GetEffect("eff", 0).id; }
+  std::string Current(CPresentCreature* creature) {
+    const SPose* pose = creature->m_pGraph->GetCurrentPose();
+    return pose ? pose->m_name : std::string("(none)");
+  }
+  static SPoseEvent Event(const char* name) {
+    SPoseEvent e;
+    e.m_name = name;
+    return e;
+  }
+
+  SSkillPresentParam* graph = nullptr;
+  CPresentCreature* caster = nullptr;
+  CPresentCreature* target = nullptr;
+  std::vector<std::unique_ptr<CAction>> m_games;
+};
+
+// ---- melee ---------------------------------------------------------------------------
+
+struct MeleeTrigger {
+  const char* what;
+  int32_t next;  // the step after the trigger
+  bool hits;     // the target shows its hit
+};
+
+TEST_F(PresentActionTest, AMeleeStrikeShowsItsHitsAtTheHitEventThePoseEndOrTheTickAfterAReplacement) {
+  const MeleeTrigger cases[] = {
+      {"hit", 3, true},  {"shit", 3, true}, {"emit", 2, false}, {"pose end", 3, true},
+      {"replaced", 2, false},  // the stamp only; the tick moves on
+      {"tick", 2, false},
+  };
+  for (const MeleeTrigger& c : cases) {
+    SCOPED_TRACE(c.what);
+    CActionMelee* game = Release<CActionMelee>(ACT_Melee);
+    CMeleeAction* action = Start<CMeleeAction>(game);
+    ASSERT_NE(action, nullptr) << All();
+    EXPECT_EQ(action->CanPlayHurtPose(), 0);
+    caster->Tick(16);
+    EXPECT_EQ(action->GetCurStep(), CMeleeAction::STEP_WAIT) << "the game side has not started it";
+    game->m_bStarted = true;
+    caster->Tick(16);
+    ASSERT_EQ(action->GetCurStep(), CMeleeAction::STEP_ATTACK) << "a plain strike skips the rush";
+    EXPECT_EQ(Current(caster), "attack");
+    const int32_t before = HitId();
+    const std::string trigger = c.what;
+    const SPose* attack = caster->m_pGraph->GetCurrentPose();
+    if (trigger == "pose end") {
+      caster->OnPoseEnd(attack);
+    } else if (trigger == "replaced") {
+      caster->PlayPose("hurt", 0, 1.0f, false);
+    } else if (trigger == "tick") {
+      caster->Tick(16);
+    } else {
+      const SPoseEvent e = Event(c.what);
+      caster->OnPoseEvent(attack, &e);
+    }
+    EXPECT_EQ(action->GetCurStep(), c.next);
+    EXPECT_EQ(HitId() != before, c.hits);
+    if (trigger == "replaced") {
+      caster->Tick(16);
+      EXPECT_EQ(action->GetCurStep(), CMeleeAction::STEP_HITS) << "the stamp is seen at the next tick";
+      EXPECT_NE(HitId(), before);
+    }
+    caster->ClearPresentAction();
+  }
+  EXPECT_EQ(Count("LOG_PROCESS_ERROR"), 0) << All();
+}
+
+TEST_F(PresentActionTest, ARushWalksUntilArrivedAndItsAttackPoseStampsTheRushStepSoHitsComeNextTick) {
+  CActionMelee* game = Release<CActionMelee>(ACT_Melee);
+  game->m_moveMode = 2;
+  game->m_bStarted = true;
+  CMeleeAction* action = Start<CMeleeAction>(game);
+  ASSERT_NE(action, nullptr) << All();
+  caster->Tick(16);
+  ASSERT_EQ(action->GetCurStep(), CMeleeAction::STEP_RUSH);
+  EXPECT_EQ(Current(caster), "walk");
+  EXPECT_EQ(caster->m_LoopPose.name, "walk");
+  caster->Tick(16);
+  EXPECT_EQ(action->GetCurStep(), CMeleeAction::STEP_RUSH);
+  const int32_t before = HitId();
+  game->m_arrived = 1;
+  caster->Tick(16);
+  ASSERT_EQ(action->GetCurStep(), CMeleeAction::STEP_ATTACK);
+  EXPECT_EQ(Current(caster), "attack");
+  EXPECT_TRUE(caster->m_LoopPose.name.empty()) << "the walk is forgotten";
+  EXPECT_EQ(HitId(), before);
+  caster->Tick(16);
+  EXPECT_EQ(action->GetCurStep(), CMeleeAction::STEP_HITS);
+  EXPECT_NE(HitId(), before);
+}
+
+TEST_F(PresentActionTest, AMeleeCutShortInAnyStepStillShowsItsHitsOnce) {
+  for (int32_t stop : {0, 1, 2}) {
+    SCOPED_TRACE(stop);
+    CActionMelee* game = Release<CActionMelee>(ACT_Melee);
+    game->m_moveMode = stop == 1 ? 2 : 0;
+    CMeleeAction* action = Start<CMeleeAction>(game);
+    ASSERT_NE(action, nullptr) << All();
+    if (stop > 0) {
+      game->m_bStarted = true;
+      caster->Tick(16);
+    }
+    ASSERT_EQ(action->GetCurStep(), stop);
+    const int32_t before = HitId();
+    caster->ClearPresentAction();
+    EXPECT_EQ(HitId(), before + 1);
+    EXPECT_EQ(caster->m_pPresentAction, nullptr);
+  }
+}
+
+TEST_F(PresentActionTest, AMeleeWithASceneEffectLeavesAnAreaEffectThatReportsAtItsFirstHitEventOnce) {
+  graph->graph_SceneEff = "area";
+  CActionMelee* game = Release<CActionMelee>(ACT_Melee);
+  game->m_bStarted = true;
+  game->m_targetX = 1100;
+  game->m_targetY = 1000;
+  CMeleeAction* action = Start<CMeleeAction>(game);
+  ASSERT_NE(action, nullptr) << All();
+  caster->Tick(16);
+  const int32_t before = HitId();
+  caster->OnPoseEnd(caster->m_pGraph->GetCurrentPose());
+  ASSERT_EQ(action->GetCurStep(), CMeleeAction::STEP_HITS);
+  EXPECT_EQ(HitId(), before) << "the area effect reports, not the action";
+  ASSERT_EQ(m_scene->GetSceneObjects().size(), 1u) << All();
+  CAreaEffect* area = dynamic_cast<CAreaEffect*>(m_scene->GetSceneObjects().front());
+  ASSERT_NE(area, nullptr);
+  EXPECT_FLOAT_EQ(area->m_vPos.x, 1100.0f);
+  // Both key events fire on one frame; the hits are shown once, and the end
+  // of the pose adds nothing.
+  for (int i = 0; i < 20 && !area->GetActor()->IsShuttingDown(); ++i) {
+    area->GetActor()->Update(100);
+    area->Tick(100);
+  }
+  EXPECT_TRUE(area->GetActor()->IsShuttingDown()) << "its pose ended";
+  EXPECT_EQ(HitId(), before + 1) << All();
+  EXPECT_EQ(area->m_nReported, 1);
+}
+
+TEST_F(PresentActionTest, UnknownSkillsAndUnknownStepsAreRefusedWithALine) {
+  CActionMelee* game = Release<CActionMelee>(ACT_Melee);
+  game->m_sourceId = 9999;
+  EXPECT_EQ(Start<CMeleeAction>(game), nullptr);
+  EXPECT_EQ(Count("Can not find the skill 9999."), 1) << All();
+  EXPECT_EQ(Count("LOG_PROCESS_ERROR(m_pReleaseParam) at line"), 1) << All();
+  // An item source without an item class.
+  CActionRange* range = Release<CActionRange>(ACT_Range);
+  range->m_sourceKind = RELEASE_SOURCE_ITEM;
+  range->m_sourceId = 4321;
+  EXPECT_EQ(Start<CRangeAction>(range), nullptr);
+  EXPECT_EQ(Count("Can not find the item 4321."), 2) << "the range looks both records up first";
+  // A step no class knows.
+  CMeleeAction* action = Start<CMeleeAction>(Release<CActionMelee>(ACT_Melee));
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->SetCurStep(9), 0);
+  EXPECT_EQ(action->m_bActive, 0);
+  EXPECT_EQ(Count("LOG_PROCESS_ERROR(false) at line"), 1) << All();
+  caster->Tick(16);
+  EXPECT_EQ(caster->m_pPresentAction, nullptr) << "the creature removed it";
+}
+
+// ---- range ---------------------------------------------------------------------------
+
+struct RangeCase {
+  const char* what;
+  uint8_t missileType;
+  int32_t targetType;
+  bool targetInView;
+  bool withResults;
+  size_t missiles;
+};
+
+TEST_F(PresentActionTest, ARangeReleaseLaunchesItsMissilesAtEmitOrWhenCutShort) {
+  const RangeCase cases[] = {
+      {"track", 1, 1, true, true, 1},
+      {"track, target out of view", 1, 1, false, true, 0},
+      {"parabola", 2, 1, true, true, 1},
+      {"parabola at a ground point without results", 2, 2, true, false, 1},
+      {"parabola at a creature without results", 2, 1, true, false, 0},
+      {"ellipse", 3, 1, true, true, 1},
+      {"no missile", 0, 1, true, true, 0},
+  };
+  for (const RangeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    graph->graph_MissileType = c.missileType;
+    GetGsSkill()->m_skills[kSkill].Release.TargetType = c.targetType;
+    if (!c.targetInView) m_present.m_mapPresentCre.erase(kTarget);
+    for (bool cutShort : {false, true}) {
+      SCOPED_TRACE(cutShort ? "cut short" : "emit");
+      CActionRange* game = Release<CActionRange>(ACT_Range);
+      game->m_targetX = 1100;
+      game->m_targetY = 1000;
+      if (!c.withResults) game->m_results.clear();
+      CRangeAction* action = Start<CRangeAction>(game);
+      ASSERT_NE(action, nullptr) << All();
+      EXPECT_EQ(action->CanPlayHurtPose(), 0);
+      if (cutShort) {
+        caster->ClearPresentAction();
+      } else {
+        game->m_bStarted = true;
+        caster->Tick(16);
+        ASSERT_EQ(action->GetCurStep(), CRangeAction::STEP_ATTACK);
+        const SPoseEvent hit = Event("hit");
+        caster->OnPoseEvent(caster->m_pGraph->GetCurrentPose(), &hit);
+        EXPECT_EQ(action->GetCurStep(), CRangeAction::STEP_ATTACK) << "a range waits for emit";
+        const SPoseEvent emit = Event("emit");
+        caster->OnPoseEvent(caster->m_pGraph->GetCurrentPose(), &emit);
+        EXPECT_EQ(action->GetCurStep(), CRangeAction::STEP_LAUNCH);
+        EXPECT_TRUE(action->m_listResult.empty());
+      }
+      EXPECT_EQ(m_scene->GetSceneObjects().size(), c.missiles) << All();
+      m_scene->Close();
+      caster->ClearPresentAction();
+    }
+    m_present.m_mapPresentCre[kTarget] = target;
+  }
+}
+
+TEST_F(PresentActionTest, ATrackMissileOfARangeReleaseCarriesTheHitToTheTarget) {
+  graph->graph_MissileType = 1;
+  CActionRange* game = Release<CActionRange>(ACT_Range);
+  game->m_bStarted = true;
+  CRangeAction* action = Start<CRangeAction>(game);
+  ASSERT_NE(action, nullptr) << All();
+  caster->Tick(16);
+  caster->OnPoseEnd(caster->m_pGraph->GetCurrentPose());
+  ASSERT_EQ(action->GetCurStep(), CRangeAction::STEP_LAUNCH);
+  const int32_t before = HitId();
+  // 100 units at 0.1 per ms, less the target's reach: about a second.
+  int ticks = 0;
+  ASSERT_EQ(m_scene->GetSceneObjects().size(), 1u);
+  CSceneObject* missile = m_scene->GetSceneObjects().front();
+  while (missile->m_nActiveFlag && ticks < 200) {
+    missile->Tick(16);
+    ++ticks;
+  }
+  EXPECT_EQ(missile->m_nActiveFlag, 0);
+  EXPECT_EQ(HitId(), before + 1) << All();
+  EXPECT_GT(ticks, 40);
+  EXPECT_LT(ticks, 70);
+}
+
+// ---- lead, pre-pose ------------------------------------------------------------------
+
+TEST_F(PresentActionTest, ALeadChannelsLaunchesAVolleyAtEveryEmitAndEndsThroughItsEndPose) {
+  graph->graph_StartPose = "";
+  graph->graph_LoadingPose = "long";
+  graph->graph_EndPose = "attack";
+  graph->graph_MissileType = 1;
+  CActionLead* game = Release<CActionLead>(ACT_Lead);
+  game->m_bStarted = true;
+  CLeadAction* action = Start<CLeadAction>(game);
+  ASSERT_NE(action, nullptr) << All();
+  caster->Tick(16);
+  ASSERT_EQ(action->GetCurStep(), CLeadAction::STEP_CHANNEL) << "no start pose";
+  EXPECT_EQ(action->CanPlayHurtPose(), 1);
+  EXPECT_EQ(Current(caster), "long");
+  const SPoseEvent emit = Event("emit");
+  for (size_t volley = 1; volley <= 3; ++volley) {
+    caster->OnPoseEvent(caster->m_pGraph->GetCurrentPose(), &emit);
+    EXPECT_EQ(action->GetCurStep(), CLeadAction::STEP_EMIT);
+    EXPECT_EQ(m_scene->GetSceneObjects().size(), volley) << "the same targets each time";
+  }
+  EXPECT_EQ(action->CanPlayHurtPose(), 0);
+  // End from the emit step: the emit step does not stamp, the end pose plays.
+  action->End();
+  EXPECT_EQ(action->GetCurStep(), CLeadAction::STEP_END);
+  EXPECT_EQ(Current(caster), "attack");
+  caster->Tick(16);
+  EXPECT_EQ(action->GetCurStep(), CLeadAction::STEP_END);
+  caster->OnPoseEnd(caster->m_pGraph->GetCurrentPose());
+  EXPECT_EQ(action->m_bActive, 0);
+  EXPECT_EQ(Current(caster), "wait");
+  caster->Tick(16);
+  EXPECT_EQ(caster->m_pPresentAction, nullptr);
+}
+
+TEST_F(PresentActionTest, ALeadEndedFromTheChannelEndsAtTheFirstTickOfItsEndStep) {
+  graph->graph_StartPose = "attack";
+  graph->graph_LoadingPose = "long";
+  graph->graph_EndPose = "hurt";
+  CActionLead* game = Release<CActionLead>(ACT_Lead);
+  game->m_bStarted = true;
+  game->m_bFlushed = true;  // joined late: no start pose
+  CLeadAction* action = Start<CLeadAction>(game);
+  ASSERT_NE(action, nullptr) << All();
+  caster->Tick(16);
+  ASSERT_EQ(action->GetCurStep(), CLeadAction::STEP_CHANNEL);
+  action->End();
+  ASSERT_EQ(action->GetCurStep(), CLeadAction::STEP_END);
+  EXPECT_EQ(Current(caster), "hurt");
+  caster->Tick(16);
+  EXPECT_EQ(action->m_bActive, 0) << "the end pose replaced the channel pose in step 2";
+}
+
+struct PrePoseCase {
+  const char* preStart;
+  const char* endPose;
+  int32_t afterStart;  // the step after the game side started it
+  bool endsAtOnce;     // End finishes the action in the same call
+};
+
+TEST_F(PresentActionTest, APrePoseGoesThroughItsPreStartToThePreparationAndEndsByItsEndPose) {
+  const PrePoseCase cases[] = {
+      {"", "attack", CPrePoseAction::STEP_PREPARE, false},
+      {"attack", "attack", CPrePoseAction::STEP_PRE_START, false},
+      {"", "", CPrePoseAction::STEP_PREPARE, true},
+  };
+  for (const PrePoseCase& c : cases) {
+    SCOPED_TRACE(std::string(c.preStart) + "/" + c.endPose);
+    graph->graph_PreStartPose = c.preStart;
+    graph->graph_PrePose = "long";
+    graph->graph_EndPose = c.endPose;
+    CActionPrePose* game = new CActionPrePose();
+    game->Init(ACT_PrePose, 5);
+    game->m_sourceKind = RELEASE_SOURCE_SKILL;
+    game->m_sourceId = kSkill;
+    game->m_bAlive = game->m_bStarted = true;
+    m_games.emplace_back(game);
+    CPrePoseAction* action = Start<CPrePoseAction>(game);
+    ASSERT_NE(action, nullptr) << All();
+    caster->Tick(16);
+    ASSERT_EQ(action->GetCurStep(), c.afterStart);
+    if (c.afterStart == CPrePoseAction::STEP_PRE_START) {
+      caster->OnPoseEnd(caster->m_pGraph->GetCurrentPose());
+      ASSERT_EQ(action->GetCurStep(), CPrePoseAction::STEP_PREPARE);
+    }
+    EXPECT_EQ(action->CanPlayHurtPose(), 1);
+    EXPECT_EQ(Current(caster), "long");
+    action->End();
+    EXPECT_EQ(action->m_bActive == 0, c.endsAtOnce);
+    caster->Tick(16);
+    EXPECT_EQ(caster->m_pPresentAction, nullptr) << "ended, or the end pose replaced the loop in step 2";
+  }
+}
+
+// ---- pose-only actions ----------------------------------------------------------------
+
+TEST_F(PresentActionTest, SittingDownSitsAndStandingUpEndsWithThePoseEndOrSixSeconds) {
+  for (bool late : {false, true}) {
+    SCOPED_TRACE(late ? "joined late" : "from the start");
+    CAction* game = new CActionSit();
+    game->Init(ACT_Sit, 2);
+    game->m_bAlive = game->m_bStarted = true;
+    game->m_bFlushed = late;
+    m_games.emplace_back(game);
+    CSitAction* action = Start<CSitAction>(game);
+    ASSERT_NE(action, nullptr);
+    caster->Tick(16);
+    EXPECT_EQ(action->GetCurStep(), late ? CSitAction::STEP_SIT : CSitAction::STEP_SIT_DOWN);
+    if (!late) {
+      caster->OnPoseEnd(nullptr);
+      EXPECT_EQ(action->GetCurStep(), CSitAction::STEP_SIT);
+    }
+    action->End();
+    EXPECT_EQ(action->GetCurStep(), CSitAction::STEP_STAND_UP);
+    caster->Tick(3000);
+    EXPECT_EQ(action->m_bActive, 1);
+    caster->Tick(2999);
+    EXPECT_EQ(action->m_bActive, 1) << "5999 ms is not over";
+    caster->Tick(1);
+    EXPECT_EQ(caster->m_pPresentAction, nullptr);
+  }
+}
+
+TEST_F(PresentActionTest, AWalkPlaysAtTheSpeedTheCreatureMovesAndKeepsWalkingIntoTheNextSegment) {
+  SModel& row = Row();
+  row.moveSpeed = 200;
+  CPresentCreature* walker = MakePresent(&row, 9);
+  ASSERT_NE(walker, nullptr);
+  walker->m_pGameCre->GetData().m_moveSpeed.base = 100;
+  walker->m_pGameCre->GetData().m_moveSpeed.percent = 100;
+  CActionMoveTo game;
+  game.Init(ACT_MoveTo, 4);
+  game.m_bAlive = game.m_bStarted = true;
+  CMoveToAction* action = new CMoveToAction();
+  ASSERT_EQ(action->Init(&m_present, m_scene, walker, &game), 1);
+  ASSERT_EQ(walker->SetPresentAction(action), 1);
+  walker->Tick(16);
+  ASSERT_EQ(action->GetCurStep(), CMoveToAction::STEP_WALK);
+  EXPECT_EQ(walker->m_pGraph->GetCurrentPose()->m_name, "walk");
+  // 100 units a second over a stride of 200: half speed.
+  EXPECT_FLOAT_EQ(walker->m_pGraph->GetPoseRate(), 0.5f);
+  walker->m_pGameCre->GetData().m_moveSpeed.percent = 200;
+  walker->Tick(16);
+  EXPECT_FLOAT_EQ(walker->m_pGraph->GetPoseRate(), 1.0f);
+  // The next segment is a walk too: the pose goes on.
+  game.m_nNextKind = ACT_MoveTo;
+  walker->ClearPresentAction();
+  EXPECT_EQ(walker->m_pGraph->GetCurrentPose()->m_name, "walk");
+}
+
+TEST_F(PresentActionTest, AGameActionThatNeverStartsKeepsTheActionWaitingUntilItGoes) {
+  CActionMelee* game = Release<CActionMelee>(ACT_Melee);
+  CMeleeAction* action = Start<CMeleeAction>(game);
+  ASSERT_NE(action, nullptr);
+  for (int i = 0; i < 5; ++i) caster->Tick(100);
+  EXPECT_EQ(action->GetCurStep(), CMeleeAction::STEP_WAIT);
+  // The pool hands the game action out again under another serial.
+  const int32_t before = HitId();
+  game->m_nSerial = 4;
+  caster->Tick(16);
+  EXPECT_EQ(caster->m_pPresentAction, nullptr);
+  EXPECT_EQ(HitId(), before + 1) << "its hits are still shown";
+}
+
+}  // namespace

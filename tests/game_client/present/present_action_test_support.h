@@ -1,0 +1,48 @@
+// Shared by the present action tests: a present action that writes what the
+// core asks of it to the stand-in call log, and a skill put into the skill
+// system with one presentation record the tests fill.
+#pragma once
+
+#include <cstdint>
+
+#include "present/present_action.h"
+#include "shared/gs_skill/release_param.h"
+#include "shared/misc/standin/expr_standins.h"
+#include "standin/standin_calls.h"
+
+namespace presenttest {
+
+// Any kind; writes "action::Shutdown 0", "action::End", "action::Delete".
+class CRecordedAction : public CPresentAction {
+ public:
+  explicit CRecordedAction(int32_t kind) {
+    m_nActionKind = kind;
+    m_bActive = 1;
+  }
+  ~CRecordedAction() override { StandInCall("action::Delete"); }
+  int32_t Shutdown(int32_t flag) override {
+    StandInCall("action::Shutdown %d", flag);
+    return CPresentAction::Shutdown(flag);
+  }
+  int32_t End() override {
+    StandInCall("action::End");
+    return 1;
+  }
+};
+
+// The skill id's entry in the skill system, its release parameters emptied
+// and given one presentation record (any weapon, any sex), returned to fill.
+inline SSkillPresentParam& PutSkill(int32_t id, int32_t poseTime = 400) {
+  CSkillClass& skill = GetGsSkill()->m_skills[id];
+  skill.id = id;
+  skill.Release.PresentParams.assign(1, SSkillPresentParam());
+  skill.Release.PoseTime = poseTime;
+  skill.Release.TargetType = 1;
+  SSkillPresentParam& graph = skill.Release.PresentParams[0];
+  graph.ID = id;
+  return graph;
+}
+
+inline void DropSkill(int32_t id) { GetGsSkill()->m_skills.erase(id); }
+
+}  // namespace presenttest

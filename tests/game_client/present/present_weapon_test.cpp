@@ -1,0 +1,253 @@
+// Weapons on their owner: a normal weapon's links and fall-back poses, the
+// path weapon's eleven states with one hit report per flight, and the soul
+// flash's link entry (party x 2 + sex) and its showing and hiding.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actor/ev_actor_instance.h"
+#include "game_client/present/present_action_test_support.h"
+#include "present_creature_test_support.h"
+#include "sdk/actor/actor_test_support.h"
+#include "shared/gs_creature/game_creature.h"
+#include "shared/gs_item/soul_flash_class.h"
+
+using presenttest::PresentCreatureTest;
+
+namespace {
+
+SPose Pose(const char* name, int first, int last, std::vector<const char*> events = {}) {
+  SPose pose;
+  pose.m_name = name;
+  pose.m_first = first;
+  pose.m_last = last;
+  for (const char* event : events) {
+    SPoseEvent e;
+    e.m_name = event;
+    e.m_frame = first + 2;
+    pose.m_events.push_back(e);
+  }
+  return pose;
+}
+
+void WriteActor(const char* name, const std::vector<SPose>& poses, const std::vector<const char*>& links) {
+  EV_Actor def;
+  def.m_frameCount = 80;
+  def.m_bones.push_back(actortest::MakeBone("root", "NULL", {}));
+  for (const char* link : links) def.m_bones.push_back(actortest::MakeBone(link, "root", {}));
+  for (int f = 0; f < 80; ++f) def.m_frameBoxes.push_back({EvVector3(5, 5, 5), EvVector3(0, 0, 5)});
+  for (const SPose& pose : poses) def.m_poses.Set(pose.m_name.c_str(), pose);
+  def.Build();
+  actortest::WriteBytes(std::string("m/") + name + ".koa", actortest::ActorFileBytes(def));
+}
+
+std::string Current(const EV_ActorInstance* instance) {
+  const SPose* pose = instance ? instance->GetCurrentPose() : nullptr;
+  return pose ? pose->m_name : std::string("(none)");
+}
+
+class WeaponTest : public PresentCreatureTest {
+ protected:
+  void SetUp() override {
+    PresentCreatureTest::SetUp();
+    WriteActor("path_idle",
+               {Pose("effect", 0, 9), Pose("wait", 10, 19), Pose("waiting", 20, 29), Pose("walk", 30, 39),
+                Pose("sit", 40, 49), Pose("sitdown", 50, 59), Pose("situp", 60, 69)},
+               {"w1", "w2"});
+    WriteActor("path_fly", {Pose("effect", 0, 9, {"hit", "shit"})}, {"w1", "w2"});
+    WriteActor("path_start", {Pose("effect", 0, 9)}, {"w1", "w2"});
+    WriteActor("blade", {Pose("wait", 0, 9), Pose("attack", 10, 39)}, {});
+    graph.graph_StartPath = "path_start";
+    graph.graph_FlyMWPath = "path_fly";
+    graph.graph_PreStartWMPath = "path_start";
+    graph.graph_HitEff = "eff";
+    owner = MakePresent(&Row(), 7);
+    target = MakePresent(&Row(), 8);
+    ASSERT_TRUE(owner && target) << All();
+    m_present.m_mapPresentCre[7] = owner;
+    m_present.m_mapPresentCre[8] = target;
+    hit.targetId = 8;
+    hits.push_back(hit);
+  }
+  void TearDown() override {
+    if (path) {
+      path->Shutdown(0);
+      delete path;
+    }
+    m_present.m_mapPresentCre.clear();
+    PresentCreatureTest::TearDown();
+  }
+  CPathWeapon* MakePath(int32_t count = 2) {
+    path = new CPathWeapon(count, {"w1", "w2"}, "path_idle");
+    if (!path->Init(&m_present, m_scene, owner, "blade", nullptr)) {
+      delete path;
+      path = nullptr;
+    }
+    return path;
+  }
+  int32_t HitId() { return target->GetEffect("eff", 0).id; }
+
+  SReleaseParam release;
+  SSkillPresentParam graph;
+  SActionResult hit;
+  std::list<SActionResult> hits;
+  CPresentCreature* owner = nullptr;
+  CPresentCreature* target = nullptr;
+  CPathWeapon* path = nullptr;
+};
+
+TEST_F(WeaponTest, ANormalWeaponFallsBackToWaitAndStretchesNoPoseBeyondItsLength) {
+  CNormalWeapon weapon;
+  char link[] = "hit";
+  ASSERT_EQ(weapon.Init(&m_present, m_scene, owner, "blade", link), 1) << All();
+  EXPECT_EQ(weapon.IsDrawOut(), 1);
+  EXPECT_EQ(weapon.GetActor()->GetLinkName(), "hit");
+  EXPECT_EQ(weapon.DrawOut(), 1) << "twice links once";
+  weapon.OnPlayPose("walk", true, 1.0f);
+  EXPECT_EQ(Current(weapon.GetActor()), "wait") << "a pose it lacks";
+  weapon.OnPlayPoseInTime("attack", 5000, false);
+  EXPECT_EQ(Current(weapon.GetActor()), "attack");
+  // Frames 10 to 39 at 30 a second: at most 966 ms whatever was asked.
+  weapon.GetActor()->Update(950);
+  EXPECT_EQ(Current(weapon.GetActor()), "attack");
+  weapon.GetActor()->Update(20);
+  EXPECT_NE(Current(weapon.GetActor()), "attack");
+  // "sit" stows it first; the draw-in link the owner's model lacks is logged.
+  weapon.SetDrawInLink("back");
+  weapon.OnPlayPose("sitdown", false, 1.0f);
+  EXPECT_EQ(weapon.IsDrawOut(), 0);
+  EXPECT_EQ(Count("The weapon blade can not link back.Draw in error."), 1) << All();
+  weapon.Shutdown(0);
+  EXPECT_EQ(weapon.GetActor(), nullptr);
+}
+
+TEST_F(WeaponTest, AWeaponHidesDuringTheOwnersPracticePoseAndShowsWhenItIsReplaced) {
+  CNormalWeapon weapon;
+  char link[] = "hit";
+  ASSERT_EQ(weapon.Init(&m_present, m_scene, owner, "blade", link), 1) << All();
+  SPose practice = Pose("practice_sword", 0, 1), walk = Pose("walk", 0, 1);
+  weapon.OnOwnerPoseStart(&walk);
+  EXPECT_TRUE(weapon.IsShown());
+  weapon.OnOwnerPoseStart(&practice);
+  EXPECT_FALSE(weapon.IsShown());
+  weapon.OnOwnerPoseChange(&practice, &walk);
+  EXPECT_TRUE(weapon.IsShown());
+  weapon.Shutdown(0);
+}
+
+TEST_F(WeaponTest, APathWeaponIdlesOnItsPathAndWalksBySwitchingThePoseOnly) {
+  ASSERT_NE(MakePath(), nullptr) << All();
+  EXPECT_EQ(path->m_nState, CPathWeapon::STATE_IDLE);
+  EXPECT_EQ(path->m_pPath->GetParent(), owner->m_pGraph);
+  EXPECT_EQ(path->m_pPath->GetLinkName(), "root");
+  EXPECT_EQ(path->GetActor()->GetParent(), path->m_pPath);
+  EXPECT_EQ(path->GetActor()->GetLinkName(), "w1");
+  ASSERT_EQ(path->m_vecExtraGraph.size(), 1u);
+  EXPECT_EQ(path->m_vecExtraGraph[0]->GetLinkName(), "w2");
+  EV_ActorInstance* idle = path->m_pPath;
+  EXPECT_EQ(path->SetPath(CPathWeapon::STATE_WALK, nullptr, nullptr, nullptr, 0, nullptr), 1);
+  EXPECT_EQ(path->m_pPath, idle);
+  EXPECT_EQ(Current(path->m_pPath), "walk");
+  EXPECT_EQ(path->SetPath(CPathWeapon::STATE_IDLE, nullptr, nullptr, nullptr, 0, nullptr), 1);
+  EXPECT_EQ(path->m_pPath, idle);
+}
+
+TEST_F(WeaponTest, APathWeaponTakesThePreStartOnlyFromIdleAndFailsWithoutRelease) {
+  ASSERT_NE(MakePath(), nullptr) << All();
+  ASSERT_EQ(path->SetPath(CPathWeapon::STATE_START, &release, &graph, nullptr, 0, nullptr), 1) << All();
+  EXPECT_EQ(path->m_nState, CPathWeapon::STATE_START);
+  EXPECT_EQ(path->SetPath(CPathWeapon::STATE_PRE_START, &release, &graph, nullptr, 0, nullptr), 1);
+  EXPECT_EQ(path->m_nState, CPathWeapon::STATE_START) << "ignored";
+  // The start path's pose ends: back to idle.
+  path->m_pPath->Update(1000);
+  owner->m_bShow = 1;
+  EXPECT_EQ(path->Tick(16), 1);
+  EXPECT_EQ(path->m_nState, CPathWeapon::STATE_IDLE);
+  EXPECT_EQ(path->SetPath(CPathWeapon::STATE_FLY, nullptr, &graph, nullptr, 0, nullptr), 0);
+  EXPECT_EQ(path->m_nActiveFlag, 0);
+  EXPECT_EQ(Count("LOG_PROCESS_ERROR(pReleaseParam)"), 1) << All();
+}
+
+TEST_F(WeaponTest, AFlightReportsItsHitsOnceAtTheHitEventAndReturnsToIdle) {
+  ASSERT_NE(MakePath(), nullptr) << All();
+  const EvVector3 far(owner->m_vPos.x + 600, owner->m_vPos.y, owner->m_vPos.z);
+  ASSERT_EQ(path->SetPath(CPathWeapon::STATE_FLY, &release, &graph, &far, 1, &hits), 1) << All();
+  EXPECT_EQ(path->m_nPoseDone, 0);
+  EXPECT_FLOAT_EQ(path->m_fPathScale, 2.0f) << "600 units stretch the path twice";
+  const int32_t before = HitId();
+  // "hit" and "shit" fire on one frame, then the pose ends: one report.
+  path->m_pPath->Update(200);
+  EXPECT_EQ(HitId(), before + 1) << All();
+  path->m_pPath->Update(1000);
+  EXPECT_EQ(HitId(), before + 1);
+  EXPECT_EQ(path->Tick(16), 1);
+  EXPECT_EQ(path->m_nState, CPathWeapon::STATE_IDLE);
+  EXPECT_FLOAT_EQ(path->m_fPathScale, 1.0f);
+}
+
+TEST_F(WeaponTest, AFlightInterruptedByAnotherPathReportsAtOnceWithItsOwnRelease) {
+  ASSERT_NE(MakePath(), nullptr) << All();
+  ASSERT_EQ(path->SetPath(CPathWeapon::STATE_FLY, &release, &graph, nullptr, 0, &hits), 1) << All();
+  const int32_t before = HitId();
+  SSkillPresentParam other = graph;
+  other.graph_HitEff = "";
+  ASSERT_EQ(path->SetPath(CPathWeapon::STATE_START, &release, &other, nullptr, 0, nullptr), 1);
+  EXPECT_EQ(HitId(), before + 1) << "shown with the flight's record, which names the hit effect";
+  EXPECT_EQ(path->SetTargetPos(0, 0, 50, 1), 0);
+}
+
+TEST_F(WeaponTest, APathWeaponShutDownBeforeItsFlightStrikesDropsTheHits) {
+  ASSERT_NE(MakePath(), nullptr) << All();
+  ASSERT_EQ(path->SetPath(CPathWeapon::STATE_FLY, &release, &graph, nullptr, 0, &hits), 1) << All();
+  const int32_t before = HitId();
+  path->Shutdown(0);
+  EXPECT_EQ(HitId(), before);
+  EXPECT_TRUE(path->m_listHit.empty());
+  delete path;
+  path = nullptr;
+}
+
+struct LinkCase {
+  int32_t party, sex;
+  const char* link;
+};
+
+TEST(SoulFlashLinkTest, TheLinkIsEntryPartyTimesTwoPlusSexAndAnOtherSexCountsAsZero) {
+  CSoulFlashClass flash;
+  ReadSoulFlashLinks("p0a&p0b;p1a&p1b;p2a&p2b;p3a&p3b;p4a&p4b;p5a", flash.m_Links);
+  const LinkCase cases[] = {
+      {3, 1, "p3b"}, {3, 0, "p3a"}, {3, 2, "p3a"}, {0, 1, "p0b"}, {5, 1, "p5a"}, {6, 0, "root"}, {-1, 0, "root"},
+  };
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.party) + "/" + std::to_string(c.sex));
+    EXPECT_EQ(CPresentSoulFlash::LinkName(flash, c.party, c.sex, false), c.link);
+  }
+  ReadSoulFlashLinks("", flash.m_ActiveLinks);
+  EXPECT_EQ(CPresentSoulFlash::LinkName(flash, 3, 1, true), "root");
+}
+
+TEST_F(WeaponTest, ASoulFlashHidesWhileItsOwnerPractisesOrSitsAndShowsAgain) {
+  CPresentSoulFlash flash(1);
+  ASSERT_EQ(flash.Init(&m_present, m_scene, owner, "blade", nullptr), 1) << All();
+  EXPECT_EQ(flash.m_nState, 1);
+  SPose practice = Pose("practice", 0, 1), situp = Pose("situp", 0, 1), dead = Pose("dead", 0, 1);
+  flash.OnOwnerPoseStart(&practice);
+  EXPECT_FALSE(flash.IsShown());
+  flash.OnOwnerPoseChange(&practice, &situp);
+  EXPECT_TRUE(flash.IsShown());
+  flash.OnPlayPoseInTime("sitdown", 100, false);
+  EXPECT_FALSE(flash.IsShown());
+  flash.OnOwnerPoseEnd(&situp);
+  EXPECT_TRUE(flash.IsShown());
+  flash.Hide();
+  flash.OnOwnerPoseChange(&dead, &situp);
+  EXPECT_TRUE(flash.IsShown());
+  EXPECT_EQ(flash.OnPlayPose(nullptr, false, 1.0f), 0);
+  // Without a template the placement fails and the flash deactivates.
+  owner->m_bShow = 1;
+  EXPECT_EQ(flash.Tick(16), 0);
+  EXPECT_EQ(flash.m_nActiveFlag, 0);
+  flash.Shutdown(0);
+}
+
+}  // namespace

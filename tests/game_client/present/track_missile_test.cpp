@@ -1,0 +1,345 @@
+// The missiles against points worked out by hand: the flight time truncated
+// to whole milliseconds, the half ellipse and its side and its way back, the
+// parabola's height at its flight time, the track missile's refresh every
+// 32 ms, its 60 s limit and a tick of 0 ms; and the launches refused (no
+// speed, an ellipse whose ends meet, a target not in view).
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game_client/present/present_action_test_support.h"
+#include "present/area_effect.h"
+#include "present/present_damage.h"
+#include "present_creature_test_support.h"
+#include "sdk/actor/actor_test_support.h"
+#include "shared/gs_creature/game_creature.h"
+
+using presenttest::PresentCreatureTest;
+
+namespace {
+
+uint32_t g_now = 1000;
+uint32_t Now() { return g_now; }
+
+void WriteEffectActor(const char* name, std::vector<const char*> events) {
+  EV_Actor def;
+  def.m_frameCount = 10;
+  def.m_bones.push_back(actortest::MakeBone("root", "NULL", {}));
+  for (int f = 0; f < 10; ++f) def.m_frameBoxes.push_back({EvVector3(1, 1, 1), EvVector3(0, 0, 1)});
+  SPose pose;
+  pose.m_name = "effect";
+  pose.m_first = 0;
+  pose.m_last = 9;
+  for (const char* event : events) {
+    SPoseEvent e;
+    e.m_name = event;
+    e.m_frame = 4;
+    pose.m_events.push_back(e);
+  }
+  def.m_poses.Set("effect", pose);
+  def.Build();
+  actortest::WriteBytes(std::string("m/") + name + ".koa", actortest::ActorFileBytes(def));
+}
+
+class MissileTest : public PresentCreatureTest {
+ protected:
+  void SetUp() override {
+    PresentCreatureTest::SetUp();
+    m_kept = PresentSetClock(&Now);
+    g_now = 1000;
+    WriteEffectActor("missile", {});
+    WriteEffectActor("ground", {"hit", "shit"});
+    graph.graph_HitEff = "eff";
+    caster = MakePresent(&Row(), 7);
+    target = MakePresent(&Row(), 8);
+    ASSERT_TRUE(caster && target) << All();
+    target->m_pGameCre->m_position.Set(1100, 1000, 50);
+    caster->Tick(0);
+    target->Tick(0);
+    m_present.m_mapPresentCre[7] = caster;
+    m_present.m_mapPresentCre[8] = target;
+    result.targetId = 8;
+  }
+  void TearDown() override {
+    for (auto& missile : m_missiles)
+      if (missile->GetActor()) missile->Shutdown(0);
+    m_missiles.clear();
+    m_present.m_mapPresentCre.clear();
+    PresentSetClock(m_kept);
+    PresentCreatureTest::TearDown();
+  }
+  template <class Missile, class Context>
+  Missile* Launch(Context& context, const char* file = "missile") {
+    std::unique_ptr<Missile> missile(new Missile());
+    if (!missile->Init(&m_present, m_scene, caster, file, &context)) return nullptr;
+    m_missiles.emplace_back(std::move(missile));
+    return static_cast<Missile*>(m_missiles.back().get());
+  }
+  SMissileContext Timed(const EvVector3& from, const EvVector3& to, float speed) {
+    SMissileContext context;
+    context.pReleaseParam = &release;
+    context.pPresentParam = &graph;
+    context.vStart = from;
+    context.vTarget = to;
+    context.fSpeed = speed;
+    context.Result = result;
+    return context;
+  }
+  int32_t HitId() { return target->GetEffect("eff", 0).id; }
+
+  PresentClockFn m_kept = nullptr;
+  SReleaseParam release;
+  SSkillPresentParam graph;
+  SActionResult result;
+  CPresentCreature* caster = nullptr;
+  CPresentCreature* target = nullptr;
+  std::vector<std::unique_ptr<CSceneObject>> m_missiles;
+};
+
+struct FlyTimeCase {
+  float distance, speed;
+  uint32_t flyTime;
+};
+
+TEST_F(MissileTest, TheFlightTimeIsTheDistanceOverTheSpeedTruncated) {
+  const FlyTimeCase cases[] = {{10, 3, 3}, {100, 0.08f, 1250}, {0.5f, 1, 0}, {0, 1, 0}};
+  for (const FlyTimeCase& c : cases) {
+    SCOPED_TRACE(c.distance);
+    SMissileContext context = Timed(EvVector3(0, 0, 0), EvVector3(c.distance, 0, 0), c.speed);
+    CParabolaMissile* missile = Launch<CParabolaMissile>(context);
+    ASSERT_NE(missile, nullptr) << All();
+    EXPECT_EQ(missile->m_dwFlyTime, c.flyTime);
+  }
+}
+
+TEST_F(MissileTest, AMissileWithoutSpeedIsRefusedWithALine) {
+  SMissileContext context = Timed(EvVector3(0, 0, 0), EvVector3(10, 0, 0), 0.0f);
+  EXPECT_EQ(Launch<CParabolaMissile>(context), nullptr);
+  STrackMissileContext track;
+  track.Result = result;
+  track.fSpeed = 0.0f;
+  EXPECT_EQ(Launch<CTrackMissile>(track), nullptr);
+  EXPECT_EQ(Count("LOG_PROCESS_ERROR(pContext->fSpeed > 0.0f)"), 2) << All();
+}
+
+struct EllipseCase {
+  const char* what;
+  float side;          // the sixth missile value
+  uint32_t at;         // ms flown
+  float x, y;          // where it is then
+};
+
+TEST_F(MissileTest, AnEllipseFliesHalfAnEllipseToTheSideItIsToldAndReportsAtTheEnd) {
+  // From (0, 0) to (100, 0) in 1000 ms: centre (50, 0), half axes 50 and 25.
+  const EllipseCase cases[] = {
+      {"quarter, left", 1, 250, 50 + 50 * std::cos(3.1415927f / 4), 25 * std::sin(3.1415927f / 4)},
+      {"half, left", 1, 500, 50, 25},
+      {"half, right", 0, 500, 50, -25},
+  };
+  graph.graph_MissileParam[3] = 0.5f;
+  for (const EllipseCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    graph.graph_MissileParam[4] = 0;
+    graph.graph_MissileParam[5] = c.side;
+    SMissileContext context = Timed(EvVector3(0, 0, 0), EvVector3(100, 0, 10), 0.1f);
+    CEllipseMissile* missile = Launch<CEllipseMissile>(context);
+    ASSERT_NE(missile, nullptr) << All();
+    // 100.5 units (the height counts) at 0.1 a millisecond.
+    ASSERT_EQ(missile->m_dwFlyTime, 1004u);
+    // The ellipse starts at the launch point: u points from the centre back to it.
+    EXPECT_FLOAT_EQ(missile->m_vAxisU[0], -1.0f);
+    const uint32_t at = c.at * 1004 / 1000;
+    missile->Tick(at);
+    EXPECT_NEAR(missile->m_vPos.x, 100 - c.x, 0.1) << "mirrored: u is -x";
+    EXPECT_NEAR(missile->m_vPos.y, -c.y, 0.1);
+    EXPECT_NEAR(missile->m_vPos.z, 10.0f * at / 1004, 1e-3);
+  }
+}
+
+TEST_F(MissileTest, AnEllipseThatComesBackReportsOnceAndTurnsTowardsItsLauncher) {
+  graph.graph_MissileParam[3] = 0.5f;
+  graph.graph_MissileParam[4] = -1;  // its absolute value asks for the way back
+  graph.graph_MissileParam[5] = 1;
+  const EvVector3 from = caster->GetBodyPos(0.5f, false);
+  const EvVector3 to = target->GetBodyPos(0.5f, false);
+  SMissileContext context = Timed(from, to, 0.1f);
+  CEllipseMissile* missile = Launch<CEllipseMissile>(context);
+  ASSERT_NE(missile, nullptr) << All();
+  const int32_t before = HitId();
+  missile->Tick(1000);
+  EXPECT_EQ(HitId(), before + 1);
+  EXPECT_EQ(missile->m_nBack, 0);
+  const EvVector3 home = caster->GetBodyPos(0.75f, false);
+  EXPECT_FLOAT_EQ(missile->m_vTarget.z, home.z);
+  EXPECT_EQ(missile->m_dwPhase, 1000u);
+  missile->Tick(500);
+  // Three quarters round: the far side of the ellipse from where it turned.
+  EXPECT_NEAR(missile->m_vPos.x, 1050.0f, 1e-2);
+  EXPECT_NEAR(std::fabs(missile->m_vPos.y - 1000.0f), 25.0f, 1e-2);
+  missile->Tick(500);
+  EXPECT_EQ(missile->m_nActiveFlag, 0);
+  EXPECT_EQ(HitId(), before + 1) << "the way back reports nothing";
+}
+
+TEST_F(MissileTest, AnEllipseWhoseEndsMeetOnTheGroundIsRefusedWithALine) {
+  SMissileContext context = Timed(EvVector3(5, 5, 0), EvVector3(5, 5, 20), 0.1f);
+  EXPECT_EQ(Launch<CEllipseMissile>(context), nullptr);
+  EXPECT_EQ(Count("LOG_PROCESS_ERROR(fRadius > 0.0f)"), 1) << All();
+}
+
+TEST_F(MissileTest, AParabolaReachesTheTargetHeightAtItsFlightTimeAndReportsEveryHitInOrder) {
+  SMissileContext context = Timed(EvVector3(0, 0, 10), EvVector3(100, 0, 30), 0.1f);
+  context.listResult.push_back(result);
+  SActionResult second;
+  second.targetId = 7;  // the caster itself
+  context.listResult.push_back(second);
+  CParabolaMissile* missile = Launch<CParabolaMissile>(context);
+  ASSERT_NE(missile, nullptr) << All();
+  // 101.98 units at 0.1 a millisecond.
+  ASSERT_EQ(missile->m_dwFlyTime, 1019u);
+  const float T = 1019.0f;
+  EXPECT_NEAR(missile->m_fSpeedZ, (30.0f - 10.0f + 0.00032f * T * T) / T, 1e-6);
+  missile->Tick(400);
+  const float t = 400.0f;
+  EXPECT_NEAR(missile->m_vPos.z, 10.0f + missile->m_fSpeedZ * t - 0.00032f * t * t, 1e-3);
+  EXPECT_NEAR(missile->m_vPos.x, 400.0f * 100.0f / T, 1e-3);
+  const int32_t targetBefore = HitId();
+  const int32_t casterBefore = caster->GetEffect("eff", 0).id;
+  missile->Tick(618);
+  EXPECT_EQ(missile->m_nActiveFlag, 1) << "1018 ms: not there yet";
+  missile->Tick(1);
+  EXPECT_EQ(missile->m_nActiveFlag, 0);
+  EXPECT_FLOAT_EQ(missile->m_vPos.z, 30.0f);
+  EXPECT_EQ(HitId(), targetBefore + 1);
+  EXPECT_GT(caster->GetEffect("eff", 0).id, casterBefore) << "both hits, in list order";
+  EXPECT_TRUE(m_scene->GetSceneObjects().empty()) << "no scene effect named";
+}
+
+TEST_F(MissileTest, AParabolaWithASceneEffectLeavesAnAreaEffectAtItsLandingPoint) {
+  graph.graph_SceneEff = "ground";
+  SMissileContext context = Timed(EvVector3(0, 0, 10), EvVector3(100, 40, 0), 0.1f);
+  CParabolaMissile* missile = Launch<CParabolaMissile>(context);
+  ASSERT_NE(missile, nullptr) << All();
+  missile->Tick(5000);
+  ASSERT_EQ(m_scene->GetSceneObjects().size(), 1u) << All();
+  CAreaEffect* area = dynamic_cast<CAreaEffect*>(m_scene->GetSceneObjects().front());
+  ASSERT_NE(area, nullptr);
+  EXPECT_FLOAT_EQ(area->m_vPos.x, 100.0f);
+  EXPECT_FLOAT_EQ(area->m_vPos.y, 40.0f);
+  EXPECT_TRUE(area->m_listHit.empty()) << "the hits were reported by the missile";
+  m_scene->Close();
+}
+
+TEST_F(MissileTest, ATrackMissileStepsTowardsTheTargetAndRefreshesItsAimEvery32Ms) {
+  STrackMissileContext context;
+  context.pReleaseParam = &release;
+  context.pPresentParam = &graph;
+  context.Result = result;
+  context.vStart = EvVector3(1000, 1000, 80);
+  context.fSpeed = 0.1f;
+  context.fHeightFactor = 0.5f;
+  CTrackMissile* missile = Launch<CTrackMissile>(context);
+  ASSERT_NE(missile, nullptr) << All();
+  const EvVector3 aim = target->GetBodyPos(0.5f, false);
+  EXPECT_FLOAT_EQ(missile->m_vTarget.x, aim.x);
+  EXPECT_EQ(missile->m_dwNextTrackTime, g_now + 32);
+  // One step of 10 units straight at the aim point.
+  const float d0 = std::sqrt((aim.x - 1000) * (aim.x - 1000) + (aim.z - 80) * (aim.z - 80));
+  missile->Tick(100);
+  EXPECT_NEAR(missile->m_vPos.x, 1000 + 10 * (aim.x - 1000) / d0, 1e-3);
+  // The target moves; before 32 ms the aim stays, after it follows.
+  target->m_pGameCre->m_position.Set(1100, 1040, 50);
+  target->Tick(0);
+  g_now += 31;
+  missile->Tick(1);
+  EXPECT_FLOAT_EQ(missile->m_vTarget.y, aim.y);
+  g_now += 1;
+  missile->Tick(1);
+  EXPECT_FLOAT_EQ(missile->m_vTarget.y, 1040.0f);
+  EXPECT_EQ(missile->m_dwNextTrackTime, g_now + 32);
+}
+
+TEST_F(MissileTest, ATrackMissileReportsWhenCloseAndEndsSilentlyWhenItsTargetGoesOrItFliesTooLong) {
+  struct Case {
+    const char* what;
+    bool removeTarget;
+    uint32_t dt;
+    bool reports;
+    const char* line;
+  } cases[] = {
+      {"close", false, 100, true, nullptr},
+      {"target gone", true, 100, false, nullptr},
+      {"zero tick", false, 0, false, "LOG_PROCESS_ERROR(fMoveDistance > 0.0f)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_present.m_mapPresentCre[8] = target;
+    STrackMissileContext context;
+    context.pReleaseParam = &release;
+    context.pPresentParam = &graph;
+    context.Result = result;
+    context.vStart = EvVector3(1000, 1000, 80);
+    context.fSpeed = 0.1f;
+    CTrackMissile* missile = Launch<CTrackMissile>(context);
+    ASSERT_NE(missile, nullptr) << All();
+    if (c.removeTarget) m_present.m_mapPresentCre.erase(8);
+    const int32_t before = HitId();
+    m_lines.clear();
+    for (int i = 0; i < 50 && missile->m_nActiveFlag; ++i) {
+      g_now += 40;
+      missile->Tick(c.dt);
+    }
+    EXPECT_EQ(missile->m_nActiveFlag, 0);
+    EXPECT_EQ(HitId() != before, c.reports);
+    if (c.line) {
+      EXPECT_EQ(Count(c.line), 1) << All();
+    }
+  }
+  // Sixty seconds without arriving: a target that flees as fast as it flies.
+  m_present.m_mapPresentCre[8] = target;
+  STrackMissileContext context;
+  context.pReleaseParam = &release;
+  context.pPresentParam = &graph;
+  context.Result = result;
+  context.vStart = EvVector3(1000, 1000, 80);
+  context.fSpeed = 0.001f;
+  CTrackMissile* missile = Launch<CTrackMissile>(context);
+  ASSERT_NE(missile, nullptr);
+  const int32_t before = HitId();
+  missile->Tick(60000);
+  EXPECT_EQ(missile->m_nActiveFlag, 1) << "60000 ms is the limit itself";
+  missile->Tick(1);
+  EXPECT_EQ(missile->m_nActiveFlag, 0);
+  EXPECT_EQ(Count("The track missile run too long time."), 1) << All();
+  EXPECT_EQ(HitId(), before);
+}
+
+TEST_F(MissileTest, ATrackMissileAtATargetNotInViewIsNotLaunched) {
+  STrackMissileContext context;
+  context.Result.targetId = 4242;
+  EXPECT_EQ(Launch<CTrackMissile>(context), nullptr);
+  STrackMissileContext none = context;
+  EXPECT_EQ(Launch<CTrackMissile>(none, "no_such_actor"), nullptr);
+  EXPECT_EQ(Count("Can not find the act file no_such_actor."), 1) << All();
+}
+
+}  // namespace
+
+namespace {
+
+// The closed-form look-at the scene objects place themselves with equals the
+// maths library's for directions all round, up and down.
+TEST(SceneObjectPlacementTest, TheClosedFormLookAtEqualsTheLibrarys) {
+  const EvVector3 dirs[] = {{1, 0, 0}, {0, 1, 0}, {-3, 4, 0}, {1, 1, 5}, {2, -1, -7}, {-0.5f, -0.5f, 0.2f}};
+  const EvVector3 pos(10, -20, 30), up(0, 0, 1);
+  for (const EvVector3& dir : dirs) {
+    EvMatrix43 mine, theirs;
+    PresentLookAtZUp(mine, pos, dir);
+    EvMatrix43_Orient(theirs, pos, &dir, &up, EvVector3(1, 1, 1));
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(mine.row[r][c], theirs.row[r][c], 1e-4) << dir.x << "," << dir.y << "," << dir.z;
+  }
+}
+
+}  // namespace
