@@ -22,6 +22,7 @@
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_creature/standin/cre_standins.h"
 #include "shared/gs_sync/sync_events.h"
+#include "shared/misc/interactive.h"
 
 EV_OBJECT_IMPLEMENT(CGsSceneClt, CGsScene, 0, nullptr)
 
@@ -281,11 +282,13 @@ int32_t CGsSceneClt::OnGridEnter(ev_base::EvMemPacket* packet) {
   uint32_t marked = 0;
   if (packet->IsError() || !packet->SerializeBits(&marked, 1)) return 1;
   if (marked) {
-    uint8_t mark = 0;
-    if (!packet->ReadBytes(&mark, 1)) return 1;
-    if (CInteractive* entries = creature->GetInteractive(true)) entries->m_entries.assign(1, mark);
+    // The mark byte: the highest mark of the NPC's entries for this player.
+    CInteractive* entries = creature->GetInteractive(true);
+    if (!entries) return 1;
+    entries->Serialize(*packet, nullptr, true);
+    if (packet->IsError()) return 1;
   } else if (CInteractive* entries = creature->GetInteractive(false)) {
-    entries->m_entries.clear();
+    entries->ClearEntries();
   }
   const uint32_t id = static_cast<uint32_t>(creature->GetObjectId());
   m_mapWaitDelete.erase(id);

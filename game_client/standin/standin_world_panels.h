@@ -110,8 +110,6 @@ STANDIN_GAME_WIDGET(CUiGemmyPickOff)
 STANDIN_GAME_WIDGET(CUiSceneHint)
 #undef STANDIN_GAME_WIDGET
 
-};
-
 // The damage statistics window (one global object). Beside the shell's
 // calls it holds its form, the game-information box (where the chat
 // window's system page is written) and its list box, found when it starts

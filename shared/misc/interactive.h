@@ -51,6 +51,9 @@ class CInteractive {
   bool AddStringEntry(const char* name, const char* text, bool autoRun);
   bool RemoveEntry(const char* name);
   void Clear();
+  // Deletes every entry and keeps the list as the server's, with no mark
+  // and no text left.
+  void ClearEntries();
   bool HasEntry(const char* name) const;
   bool BuildText(CGameObject* context, char* buffer, int size);
   uint8_t GetLevel(CGameObject* context);

@@ -204,13 +204,15 @@ TEST_F(SceneCltTest, AGridRecordMakesTheCreatureAndPutsItIntoTheScene) {
   ASSERT_NE(creature, nullptr);
   EXPECT_EQ(creature->GetScene(), system->GetGameScene());
   ASSERT_NE(creature->GetInteractive(false), nullptr);
-  EXPECT_EQ(creature->GetInteractive(false)->m_entries, std::vector<int32_t>{3});
+  EXPECT_TRUE(creature->GetInteractive(false)->IsReceived());
+  EXPECT_EQ(creature->GetInteractive(false)->GetLevel(nullptr), 3);
   EXPECT_EQ(g_dataChanges, 0);
   // Again without a mark: the same creature, its marks cleared, its data
   // announced as changed.
   ASSERT_EQ(Command(102, Record(70), RecordBits()), 0);
   EXPECT_EQ(world->FindCreature(70), creature);
-  EXPECT_TRUE(creature->GetInteractive(false)->m_entries.empty());
+  EXPECT_EQ(creature->GetInteractive(false)->GetEntryCount(), 0u);
+  EXPECT_EQ(creature->GetInteractive(false)->GetLevel(nullptr), 0);
   EXPECT_EQ(g_dataChanges, 1);
 }
 

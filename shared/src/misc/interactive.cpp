@@ -95,6 +95,13 @@ void CInteractive::Clear() {
   m_bEmpty = true;
 }
 
+void CInteractive::ClearEntries() {
+  Clear();
+  m_bReceived = true;
+  m_byLevel = 0;
+  m_strText.clear();
+}
+
 bool CInteractive::HasEntry(const char* name) const { return Find(name) != nullptr; }
 
 bool CInteractive::BuildText(CGameObject* context, char* buffer, int size) {
