@@ -102,6 +102,7 @@ struct SSkillEntry {
   int32_t level = 1;
   int32_t useCount = 0;     // statistics, reset by the damage report
   int32_t damageTotal = 0;
+  int32_t itemClassId = 0;  // the class of the item the skill is bound to, 0 without one
 };
 
 class CSkillContainer {

@@ -109,7 +109,6 @@ struct SSkillDef {
 };
 void RegisterSkillDef(const SSkillDef& def);
 const SSkillDef* FindSkillDef(int32_t id);
-extern uint8_t g_talentVersion;
 // A skill use allowed when the caster knows the skill and the target lies
 // within its range plus the allowance; tests may refuse every use.
 bool CanUseSkillStandIn(CGameCreature* caster, int32_t skillId, const STargetInfo& target,

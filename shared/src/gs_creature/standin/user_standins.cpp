@@ -9,7 +9,6 @@
 #include "shared/gs_creature/target_info.h"
 
 std::map<int32_t, TslPathNodeGraph*> g_mapPathNodeMgr;
-uint8_t g_talentVersion = 1;
 bool g_bRefuseSkillUse = false;
 
 namespace {
@@ -264,6 +263,5 @@ void ResetUserStandIns() {
   s_revivalPoints.clear();
   s_dungeonRelation = -1;
   g_mapPathNodeMgr.clear();
-  g_talentVersion = 1;
   g_bRefuseSkillUse = false;
 }
