@@ -35,7 +35,7 @@ const std::string& Base() {
                "%u,icon_%d\r\n",
                id, talent ? 0 : 2, x % 5, x % 7, x % 6, x % 10 + 1, talent ? 1 : 0, talent ? 3 : 0,
                talent ? (id > 1 ? "1" : "") : "", talent ? x % 12 + 1 : 0, talent ? x % 4 + 1 : 0, x % 20, x % 90,
-               x % 3, x % 3 + 1, x % 3000, x % 2, x % 3 + 1, x % 30, x % 100 + 10, x % 200 + 110, x % 9000, x % 6,
+               x % 3, x % 3 + 1, x % 3000, x % 2, x % 30, x % 100 + 10, x % 200 + 110, x % 9000, x % 6,
                x % 16, id);
       t += line;
     }
