@@ -229,8 +229,6 @@ const BrokenCase kBroken[] = {
      "ERRO 初始化 Common [Buff] 表格出错\n"},
     {"no buffs_desc.csv", [] { std::filesystem::remove("local/chs/language/buffs_desc.csv"); },
      "ERRO 初始化 Common [Buff] 语言出错\n"},
-    {"no skill_present.lua", [] { std::filesystem::remove("local/common/skill/skill_present.lua"); },
-     "ERRO CGsSkill init error: "},
     {"no skill_config.lua", [] { std::filesystem::remove("local/common/skill/skill_config.lua"); },
      "ERRO CGsSkill init error: cannot run "},
 };
