@@ -37,7 +37,7 @@ class CPresentWeapon;
 class CPresentSoulFlash;
 class CHud;
 class CPresentAction;
-struct CBuffClass;
+class CBuffClass;
 struct SReleaseParam;
 struct SSkillPresentParam;
 struct SActionResult;

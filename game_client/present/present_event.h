@@ -19,7 +19,7 @@
 
 class CGameCreature;
 class CPresent;
-struct CBuffClass;
+class CBuffClass;
 
 class CPresentEvent : public ev_base::EvObject {
   EV_OBJECT_DECLARE(CPresentEvent)

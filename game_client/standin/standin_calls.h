@@ -4,8 +4,14 @@
 // and its tests talk to them, and the tests read this log.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 std::vector<std::string>& StandInCalls();
 void StandInCall(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+class EvEvent;
+// The "drop" game system's request towards the server, one 'd' argument,
+// written to the log until the drop client exists.
+void DropSystemSend(const EvEvent* event, uint32_t value);

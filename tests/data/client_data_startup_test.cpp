@@ -16,6 +16,7 @@
 #include "shared/gs_creature/cre_data.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/gs_creature.h"
+#include "shared/gs_skill/gs_skill.h"
 #include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/ui_layer_create_character.h"
@@ -220,6 +221,16 @@ const BrokenCase kBroken[] = {
      "ERRO Can not find the game special file.\r\n"},
     {"no cre.lua", [] { std::filesystem::remove("local/common/creature/cre.lua"); },
      "ERRO [CGsCreature::Init] Load cre.lua ERROR!\n"},
+    {"no skills.csv", [] { std::filesystem::remove("local/common/skill/skills.csv"); },
+     "ERRO 初始化 Common [Skill] 表格出错\n"},
+    {"no skills_desc.csv", [] { std::filesystem::remove("local/chs/language/skills_desc.csv"); },
+     "ERRO 初始化 Common [Skill] 语言出错\n"},
+    {"no buffs.csv", [] { std::filesystem::remove("local/common/skill/buffs.csv"); },
+     "ERRO 初始化 Common [Buff] 表格出错\n"},
+    {"no buffs_desc.csv", [] { std::filesystem::remove("local/chs/language/buffs_desc.csv"); },
+     "ERRO 初始化 Common [Buff] 语言出错\n"},
+    {"no skill_config.lua", [] { std::filesystem::remove("local/common/skill/skill_config.lua"); },
+     "ERRO CGsSkill init error: cannot run "},
 };
 
 TEST_F(ClientDataStartupTest, ABrokenCopyStopsStartUpWithItsLine) {
@@ -229,8 +240,41 @@ TEST_F(ClientDataStartupTest, ABrokenCopyStopsStartUpWithItsLine) {
     SetUp();
     c.breakIt();
     EXPECT_FALSE(StartClient());
-    EXPECT_TRUE(Logged(c.line)) << All();
+    bool found = false;
+    for (const std::string& l : lines) found |= l.rfind(c.line, 0) == 0;
+    EXPECT_TRUE(found) << All();
   }
+}
+
+TEST_F(ClientDataStartupTest, TalentVersionZeroStopsStartUp) {
+  std::ofstream("local/common/skill/skill_config.lua") << "TalentVersion = 0\n";
+  EXPECT_FALSE(StartClient());
+  EXPECT_TRUE(Logged("INFO Game System [skill] Init Failed\n")) << All();
+}
+
+TEST_F(ClientDataStartupTest, TheSampleSkillsAndBuffsLoadWithTheirTalentAndPresentation) {
+  ASSERT_TRUE(StartClient()) << All();
+  CGsSkill* skills = GetGsSkill();
+  ASSERT_NE(skills, nullptr);
+  EXPECT_STREQ(skills->GetClassType()->GetName(), "CGsSkillClt");
+  for (int32_t id : {1, 18, 20, 21, 50}) {
+    const CSkillClass* s = skills->GetSkillClass(id);
+    ASSERT_NE(s, nullptr) << id;
+    EXPECT_FALSE(s->Name.empty()) << id;
+    EXPECT_FALSE(s->Release.PresentParams.empty()) << id;
+  }
+  EXPECT_TRUE(skills->GetSkillClass(20)->Release.HasPreAction);
+  EXPECT_NE(skills->GetSkillClass(20)->Release.PreTime, nullptr);
+  EXPECT_EQ(skills->GetSkillClass(21)->Release.Benefit, 1);
+  EXPECT_TRUE(skills->GetSkillClass(50)->IsTalent);
+  EXPECT_EQ(skills->GetSkillClass(18)->EnhancingTalents,
+            (std::vector<CSkillClass*>{skills->GetSkillClass(50)}));
+  ASSERT_NE(skills->GetBuffClass(5), nullptr);
+  EXPECT_EQ(skills->GetBuffClass(5)->m_Type, CBuffClass::BUFF_TYPE_RIDER);
+  ASSERT_NE(skills->GetBuffClass(7), nullptr);
+  EXPECT_FALSE(skills->GetBuffClass(7)->Name.empty());
+  EXPECT_EQ(g_talentVersion, 1);
+  EXPECT_FALSE(GetTalentCategoryName(1).empty());
 }
 
 }  // namespace

@@ -68,11 +68,13 @@ void Begin(SExprWorld& w) {
     cls->m_Type = 50;
     cls->m_Name = "thing";
   }
-  CSkillClass skill;
-  skill.id = 3;
-  skill.maxLevel = 5;
-  skill.studyLevels = {1, 5, 10};
-  GetGsSkill()->m_skills[3] = skill;
+  CSkillClass* skill = GetGsSkill()->GetSkillClass(3);
+  if (!skill) {
+    skill = &static_cast<CTestResTable<CSkillClass>*>(GetGsSkill()->GetSkillTable())->Add(3);
+    skill->ID = 3;
+  }
+  skill->SkillMaxLevel = 5;
+  skill->SkillStudyNeedLev = {1, 5, 10};
   w.item = GetGsItem()->CreateItem(5, 0, 0, 0);
   if (!w.target->GetBag()->AddItem(w.item, false, 0)) abort();
   GetSkillState(w.target)->AddBuffById(7, 2, w.self, 2, 1, 2, 1);

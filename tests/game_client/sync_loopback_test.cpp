@@ -70,7 +70,10 @@ TEST_F(SyncLoopbackTest, EntryMakesThePlayerFromTheServersRecordAndHisMoveIsRepo
   CGetGateList::SetClock(&StillClock);
   ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
   ASSERT_TRUE(server.GetClientData().Load("./")) << All();
-  // The process numbers its systems on from the earlier tests' ones.
+  // The process numbers its systems on from the earlier tests' ones, and a
+  // header carries one byte of the id: the system takes a small one of its own.
+  const CGameSystemImp* login = CGameSystemMgr::GetCurrent()->FindByName("loginsession");
+  GetGsSyncClt()->SetSystemId(login && login->GetSystemId() == 1 ? 2 : 1);
   server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
   CreateNetPacket();
   GetEventBroadcast()->SubscribeFunction(&g_evSetUser, OnSetUser);

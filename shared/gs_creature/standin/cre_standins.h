@@ -1,6 +1,5 @@
 // Stand-ins for the neighbours of the creature layer that are not in this
-// tree yet: the equipment, the skill container and buff table, the skills'
-// release parameters, travel routes, the scene with its grid and view pairs, the NPC
+// tree yet: the equipment, the skill container, travel routes, the scene with its grid and view pairs, the NPC
 // row and AI object, the AI command queue, the server clock and the few
 // messages the creature rules send. Each offers only the interface the
 // creature code calls, under the name of the class that fills it later, and
@@ -83,17 +82,9 @@ class CSoulFlash {
 
 // ---- skills and buffs ----
 enum {
-  BUFF_TYPE_RIDER_LETTER = 'o',
   BUFF_FLIGHT = 113,
   SKILL_STATE_VALUES = 6,
 };
-
-struct SBuffClass {
-  int32_t id = 0;
-  char typeLetter = 0;
-};
-void RegisterBuffClass(const SBuffClass& buff);
-const SBuffClass* GetBuffClass(int32_t id);
 
 struct SSkillEntry {
   int32_t id = 0;
@@ -102,6 +93,7 @@ struct SSkillEntry {
   int32_t level = 1;
   int32_t useCount = 0;     // statistics, reset by the damage report
   int32_t damageTotal = 0;
+  int32_t itemClassId = 0;  // the class of the item the skill is bound to, 0 without one
 };
 
 class CSkillContainer {
@@ -145,8 +137,6 @@ class CSkillContainer {
   std::map<int32_t, int32_t> m_buffs;  // id -> level
 };
 
-const SReleaseParam* GetSkillReleaseParam(int32_t skillId);
-void RegisterSkillReleaseParam(int32_t skillId, const SReleaseParam& param);
 
 // ---- travel routes ----
 typedef std::vector<EvVector3> CAirPath;

@@ -96,22 +96,9 @@ bool IsChatSystemPresent();
 std::vector<SChatLine>& GetChatLines();
 
 // ---- skills ----
-struct SSkillDef {
-  int32_t id = 0;
-  std::string name;
-  int32_t type = 0;          // 1 and 2 count in the damage report and repeat
-  int32_t targetType = 0;    // 0 self, 1 creature, 2 point
-  int32_t specialFlag = 0;
-  int32_t areaCount = 2;     // what the area rule counts for the pet
-  int32_t range = 0;         // map units
-  int32_t studyLevel = 1;    // level the skill is studied at
-  int32_t cooldownCategory = 0;
-};
-void RegisterSkillDef(const SSkillDef& def);
-const SSkillDef* FindSkillDef(int32_t id);
-extern uint8_t g_talentVersion;
 // A skill use allowed when the caster knows the skill and the target lies
-// within its range plus the allowance; tests may refuse every use.
+// within its greatest target range plus the allowance; tests may refuse
+// every use.
 bool CanUseSkillStandIn(CGameCreature* caster, int32_t skillId, const STargetInfo& target,
                         int32_t allowance);
 extern bool g_bRefuseSkillUse;

@@ -1,6 +1,5 @@
 // Stand-ins for the neighbours the expression functions reach that are not in
-// this tree yet: the skill system with its skill and buff classes, buffs,
-// releases and per-skill modifiers; the soul flash and create strings; NPC rows and AI flags; the pet,
+// this tree yet: buffs, releases and per-skill modifiers; the soul flash and create strings; NPC rows and AI flags; the pet,
 // task, school, calendar, achievement, contact, guild and scene systems; the
 // remote event sender and the script host. Each keeps only what the
 // expression functions call, under the names the real systems carry, in
@@ -18,7 +17,7 @@
 #include "shared/gs_item/create_string.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_container.h"
-#include "shared/gs_skill/release_param.h"
+#include "shared/gs_skill/gs_skill.h"
 
 class CGameCreature;
 class CGameScene;
@@ -39,43 +38,6 @@ struct SDamageInfo {
 };
 
 // ---- skills and buffs ----
-struct CSkillClass {
-  int32_t id = 0;
-  std::string name;
-  int32_t skillParty = 0;
-  int32_t cdType = 0;
-  int32_t maxLevel = 0;
-  std::vector<int32_t> studyLevels;  // empty: no study-level table
-  int32_t itemClassId = 0;           // the skill's item, 0 without one
-  SReleaseParam Release;             // how it is released and shown
-  int32_t GetStudyNeedLevel(int level) const;
-};
-struct CBuffClass {
-  int32_t id = 0;
-  std::string Name;
-  int32_t benefit = 0;
-  int32_t special = 0;
-  bool m_bDisableSelfRemove = false;
-  bool m_bHide = false;
-  // The buff's kind; the presentation tells apart the rider and the flight buff.
-  enum : uint16_t { BUFF_TYPE_RIDER = 111, BUFF_TYPE_FLIGHT = 113 };
-  uint16_t m_Type = 0;
-  // What the client shows: a start effect once, and the lasting effect (the
-  // buff's effect, let finish when the buff goes), each at its link point.
-  std::string m_graph_StartEff, m_graph_StartEffLink, m_graph_Eff, m_graph_EffLink;
-  bool HasEffect() const { return !m_graph_Eff.empty(); }
-};
-class CGsSkill {
- public:
-  CSkillClass* GetSkillClass(int32_t id);
-  CBuffClass* GetBuffClass(int32_t id);
-  std::map<int32_t, CSkillClass> m_skills;
-  std::map<int32_t, CBuffClass> m_buffs;
-};
-// The skill system; a failed assertion "pGsSkill" when a test removed it.
-CGsSkill* GetGsSkill();
-void SetGsSkillPresent(bool present);
-
 class CReleaseAction;
 struct SReleaseTarget {
   int32_t kind = 0;

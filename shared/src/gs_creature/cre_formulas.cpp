@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/gs_util.h"
@@ -255,10 +256,10 @@ int32_t RateInc(int32_t value, double rate) {
 }
 
 int32_t GetSkillStdDmg(int party, int32_t skillId, int skillLevel) {
-  const SSkillDef* def = FindSkillDef(skillId);
+  const CSkillClass* def = GetGsSkill()->GetSkillClass(skillId);
   if (!def) return 0;
-  (void)skillLevel;  // the stand-in's table keeps one study level per skill
-  const int n = def->studyLevel;
+  // The party curves square the level in 32 bits: keep it where they hold.
+  const int n = std::min(def->GetStudyNeedLevel(skillLevel), 20000);
   const float f = static_cast<float>(n / 80.0 + 1);
   return Trunc(Trunc(GetPartyDps(n, party) * g_creDataConst.DPS_SKILL_RATE) * static_cast<double>(f));
 }

@@ -7,6 +7,7 @@
 #include "base/core/ev_assert.h"
 #include "base/data/ev_ini.h"
 #include "cre_internal.h"
+#include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
@@ -377,9 +378,9 @@ bool CGameCreature::Ride(uint32_t itemSerial) {
   // item's smithing level and id.
   if (!itemClass || itemClass->m_OtherParam.empty()) return false;
   const int32_t buffId = static_cast<int32_t>(strtol(itemClass->m_OtherParam.c_str(), nullptr, 10));
-  const SBuffClass* buff = GetBuffClass(buffId);
+  const CBuffClass* buff = GetGsSkill()->GetBuffClass(buffId);
   if (!buff) return false;
-  if (buff->typeLetter != BUFF_TYPE_RIDER_LETTER) {
+  if (buff->m_Type != CBuffClass::BUFF_TYPE_RIDER) {
     if (ev_base::EvLog* log = RootLog())
       log->Error("[CGameCreature::Ride] the effect's type is not BUFF_TYPE_RIDER\n");
     return false;

@@ -4,6 +4,7 @@
 
 #include "base/core/ev_log.h"
 #include "cre_internal.h"
+#include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
@@ -156,10 +157,12 @@ void CGameUser::OnPetUseSkill(int32_t skillId, int32_t targetId) {
       log->Error("CGameUser::Event_UserPetUseSkill error: cannot find skill\n");
     return;
   }
-  const SSkillDef* def = FindSkillDef(skillId);
-  const int32_t t = def ? def->targetType : 0;
-  const int32_t f = def ? def->specialFlag : 0;
-  const int32_t area = def ? def->areaCount : 0;
+  // The pet rule's "special flag" is the release's benefit class and its
+  // "area rule" the release's target count.
+  const CSkillClass* def = GetGsSkill()->GetSkillClass(skillId);
+  const int32_t t = def ? def->Release.TargetType : 0;
+  const int32_t f = def ? def->Release.Benefit : 0;
+  const int32_t area = def ? def->Release.GetTargetCount(pet) : 0;
   STargetInfo info;
   if (f == 1) {
     if (t != 0) return;

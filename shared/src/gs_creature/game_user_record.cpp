@@ -20,6 +20,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_creature/user_record.h"
+#include "shared/gs_skill/gs_skill.h"
 
 using ev_base::EvDict;
 using ev_base::EvDictValue;

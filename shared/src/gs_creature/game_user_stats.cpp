@@ -4,6 +4,7 @@
 
 #include "base/core/ev_assert.h"
 #include "cre_internal.h"
+#include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/misc/gs_localize.h"
@@ -95,9 +96,9 @@ void CGameUser::BuildSkillDamageText(std::string& text) {
   int64_t sum = 0;
   if (m_pSkills) {
     for (const SSkillEntry& entry : m_pSkills->GetEntries()) {
-      const SSkillDef* def = FindSkillDef(entry.id);
-      if (!def || (def->type != 1 && def->type != 2) || entry.useCount <= 0) continue;
-      lines.push_back({def->name.c_str(), entry.useCount, entry.damageTotal});
+      const CSkillClass* def = GetGsSkill()->GetSkillClass(entry.id);
+      if (!def || (def->SkillType != 1 && def->SkillType != 2) || entry.useCount <= 0) continue;
+      lines.push_back({def->Name.c_str(), entry.useCount, entry.damageTotal});
       sum += entry.damageTotal;
     }
   }

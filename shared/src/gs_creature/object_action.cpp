@@ -8,6 +8,7 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/gs_item.h"
+#include "shared/gs_skill/gs_skill.h"
 
 using namespace cre_internal;
 
@@ -386,8 +387,10 @@ void CObjectAction::_ActionInit(CAction* action) {
       case ACT_Melee:
       case ACT_Range: {
         CActionRelease* release = static_cast<CActionRelease*>(action);
-        if (release->m_sourceKind == RELEASE_SOURCE_SKILL)
-          release->m_pReleaseParam = GetSkillReleaseParam(release->m_sourceId);
+        if (release->m_sourceKind == RELEASE_SOURCE_SKILL) {
+          const CSkillClass* skill = GetGsSkill()->GetSkillClass(release->m_sourceId);
+          if (skill) release->m_pReleaseParam = &skill->Release;
+        }
         else if (release->m_sourceKind == RELEASE_SOURCE_ITEM) {
           const CItemClass* itemClass = GetGsItem()->FindItemClass(static_cast<uint32_t>(release->m_sourceId));
           if (itemClass) release->m_pReleaseParam = &itemClass->m_ReleaseParam;

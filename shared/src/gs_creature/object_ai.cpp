@@ -13,6 +13,7 @@
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_creature/target_info.h"
 #include "shared/misc/gs_localize.h"
+#include "shared/gs_skill/gs_skill.h"
 
 using namespace cre_internal;
 
@@ -430,12 +431,12 @@ void CObjectAi::TickAttack(SACAttack* c) {
         slot->Set(ACT_Clear, 0);
         UseSkillStandIn(m_pGameCre, c->id, c->skillLevel, target);
         if (c->repeat) {
-          const SSkillDef* def = FindSkillDef(c->id);
+          const CSkillClass* def = GetGsSkill()->GetSkillClass(c->id);
           if (!m_pGameCre->GetSkills()->FindSkill(c->id)) {
             c->active = false;
             return;
           }
-          cooldownEnd = GetCooldownEnd(def ? def->cooldownCategory : 0);
+          cooldownEnd = GetCooldownEnd(def ? def->Release.TypeCDId : 0);
         }
       } else if (c->sourceKind == 1) {
         if (!m_pGameCre->GetBag()) EvAssertFailed("m_pGameCre->m_pItems", __FILE__, __LINE__);

@@ -98,7 +98,7 @@ bool CItemContainer::CheckUseItem(CItemInstance* item, SReleaseTarget* target, i
     const SSkillEntry* learned = skills ? skills->FindSkill(recipe->NeedSkill) : nullptr;
     if (!learned || learned->level < recipe->NeedSkillLev) {
       TypedFormatter f(LanFind("MSG_NEED_LIFESKILL_LEV"));
-      f.PutInt(recipe->NeedSkillLev).PutCharPtr(skillClass->name.c_str());
+      f.PutInt(recipe->NeedSkillLev).PutCharPtr(skillClass->Name.c_str());
       m_strLastError = Bounded(f.str());
       return false;
     }

@@ -9,6 +9,8 @@
 #include "shared/gs_creature/game_creature.h"
 #include "standin/standin_calls.h"
 
+EV_OBJECT_IMPLEMENT(CGsSkillCltTest, CGsSkillClt, 0, nullptr)
+
 namespace presenttest {
 
 namespace {
@@ -62,6 +64,7 @@ void PresentCreatureTest::SetUp() {
   WriteActor("horse", {MakePose("ride_wait", 0, 9), MakePose("ride_walk", 10, 19), MakePose("ride_waiting", 20, 29)},
              true);
   WriteActor("sword", {MakePose("wait", 0, 9)}, false);
+  m_items.skillClass = "CGsSkillCltTest";
   ASSERT_TRUE(m_items.Start(false));
   StandInCalls().clear();
   m_lines.clear();

@@ -25,6 +25,16 @@
 #include "shared/gs_creature/cre_tables.h"
 #include "present/present.h"
 #include "shared/gs_item/item_test_system.h"
+#include "gs_skill/gs_skill_clt.h"
+
+// The client's skill system with the tests' tables: its Init reads no files.
+class CGsSkillCltTest : public CGsSkillClt {
+  EV_OBJECT_DECLARE(CGsSkillCltTest)
+
+ public:
+  using CGsSkillClt::Init;
+  bool Init(ev_base::EvIni* ini) override { return (void)ini, true; }
+};
 
 class CGameCreature;
 class EvEngineActor;

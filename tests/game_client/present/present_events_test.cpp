@@ -70,19 +70,14 @@ class PresentEventsTest : public PresentTest {
     ASSERT_NE(log, nullptr);
     log->AddOutput(ev_base::SmartPtr<ev_base::EvLogOutput>(
         new evtest::LineCapture(&presentLines, evtest::LineCapture::MESSAGE, "events_capture")));
-    for (int32_t id : {kRiderBuff, kFlightBuff, kPlainBuff}) {
-      CBuffClass buff;
-      buff.id = id;
-      GetGsSkill()->m_buffs[id] = buff;
-    }
-    GetGsSkill()->m_buffs[kRiderBuff].m_Type = CBuffClass::BUFF_TYPE_RIDER;
-    GetGsSkill()->m_buffs[kFlightBuff].m_Type = CBuffClass::BUFF_TYPE_FLIGHT;
-    CBuffClass& plain = GetGsSkill()->m_buffs[kPlainBuff];
-    plain.m_graph_Eff = "eff";
-    plain.m_graph_EffLink = "root";
-    // The mount item's template comes from an item system of the test's own.
+    // The mount item's template and the buffs come from systems of the test's own.
     previousSystems = CGameSystemMgr::GetCurrent();
     ASSERT_TRUE(items.Start(false));
+    items.AddBuff(kRiderBuff).m_Type = CBuffClass::BUFF_TYPE_RIDER;
+    items.AddBuff(kFlightBuff).m_Type = CBuffClass::BUFF_TYPE_FLIGHT;
+    CBuffClass& plain = items.AddBuff(kPlainBuff);
+    plain.m_graph_Eff = "eff";
+    plain.m_graph_EffLink = "root";
     for (std::string& look : items.AddClass(10, 30).m_Models) look = "horse";
     StandInCalls().clear();
     lines.clear();
@@ -95,7 +90,6 @@ class PresentEventsTest : public PresentTest {
     }
     present_detail::g_dwTargetMark = 0;
     present_detail::g_nOnlyShowNpc = present_detail::g_nOnlyShowNpcLast = 0;
-    for (int32_t id : {kRiderBuff, kFlightBuff, kPlainBuff}) GetGsSkill()->m_buffs.erase(id);
     items.Stop();
     CGameSystemMgr::SetCurrent(previousSystems);
     PresentTest::TearDown();

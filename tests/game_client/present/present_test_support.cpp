@@ -54,6 +54,9 @@ std::vector<const CPresentCreature*>& PresentTest::Released() {
 
 void PresentTest::SetUp() {
   ClientTest::SetUp();
+  // The pointer and the action bar reach the client's skill system.
+  ASSERT_TRUE(started || StartBase()) << All();
+  clienttest::Put("client_game.ini", "[game system]\nlogin_session = \"CGsLoginSessionClt\"\nskill = \"CGsSkillCltTest\"\n");
   ASSERT_TRUE(StartClient()) << All();
   world = GetGameWorld();
   ASSERT_NE(world, nullptr);

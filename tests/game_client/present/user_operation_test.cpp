@@ -25,7 +25,8 @@
 #include "shared/gs_creature/standin/user_standins.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_skill_client.h"
+#include "gs_skill/gs_skill_clt.h"
+#include "standin/standin_calls.h"
 
 using presenttest::PresentTest;
 
@@ -94,7 +95,7 @@ class UserOperationTest : public PresentTest {
     operation->ClearActionCache();
     operation->m_bKeepWalk = 0;
     CUserOperation::s_click = CUserOperation::SClickState();
-    ResetSkillClientStandIn();
+    GetGsSkillClt()->ForgetUses();
     ASSERT_EQ(client, GetGameClient());
     savedSender = client->m_pRemoteSender;
     client->m_pRemoteSender = &sender;
@@ -230,7 +231,7 @@ const ReplayCase kReplayCases[] = {
 TEST_F(UserOperationTest, AnIdlePlayerReplaysTheBestCachedRequestAndTheCacheEmpties) {
   for (const ReplayCase& c : kReplayCases) {
     SCOPED_TRACE(c.name);
-    ResetSkillClientStandIn();
+    GetGsSkillClt()->ForgetUses();
     Stop();
     for (const auto& p : c.pushed) {
       SActionCache record = Skill(p.first, p.second);
@@ -282,7 +283,7 @@ TEST_F(UserOperationTest, AStaleRequestIsDroppedAndABusyPlayerKeepsTheCache) {
   EXPECT_EQ(GetGsSkillClt()->m_vecUses.size(), 1u);
 
   // Sitting, or with an AI command waiting, the player is busy.
-  ResetSkillClientStandIn();
+  GetGsSkillClt()->ForgetUses();
   record = Skill(action_cache_skill_target, 300);
   ASSERT_EQ(operation->PushAction(record), 1);
   ASSERT_NE(user->GetObjectAction()->Set(ACT_Sit, 0), nullptr);

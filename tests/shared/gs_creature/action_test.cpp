@@ -351,10 +351,9 @@ TEST_F(ActionTest, PoolsGrowByChunksOfAHundredAndTakeBackWhatTheyGave) {
 TEST_F(ActionTest, AReleaseBeginsWithItsPoseTimeOrFailsWithoutParameters) {
   SItemTestSystem items;
   ASSERT_TRUE(items.Start());
-  SReleaseParam param;
+  SReleaseParam& param = items.AddSkill(12).Release;
   param.PoseTime = 700;
   param.PresentParams.push_back(MeleePresent(7));
-  RegisterSkillReleaseParam(12, param);
   CActionRelease* range = static_cast<CActionRelease*>(slot->Set(ACT_Range, 0));
   range->m_sourceKind = RELEASE_SOURCE_SKILL;
   range->m_sourceId = 12;
@@ -381,10 +380,11 @@ TEST_F(ActionTest, AReleaseBeginsWithItsPoseTimeOrFailsWithoutParameters) {
 }
 
 TEST_F(ActionTest, AMeleeWithAnUnknownMoveParameterFails) {
-  SReleaseParam param;
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start());
+  SReleaseParam& param = items.AddSkill(13).Release;
   param.PoseTime = 500;
   param.PresentParams.push_back(MeleePresent(3));
-  RegisterSkillReleaseParam(13, param);
   CActionMelee* melee = static_cast<CActionMelee*>(slot->Set(ACT_Melee, 0));
   melee->m_sourceKind = RELEASE_SOURCE_SKILL;
   melee->m_sourceId = 13;

@@ -262,8 +262,8 @@ class CRideTest : public CreRulesTest {
     horse.m_OtherParam = "700";
     horse.m_InitValue = "40";
     items.AddClass(501, 40).m_OtherParam = "701";
-    RegisterBuffClass({700, 'o'});
-    RegisterBuffClass({701, 'x'});
+    items.AddBuff(700).m_Type = CBuffClass::BUFF_TYPE_RIDER;
+    items.AddBuff(701).m_Type = 1;
     cre = NewCreature(10, 10);
     for (uint16_t id : {500, 501}) {
       CItemInstance* item = items.system->CreateItem(id, 0, 0, 0);

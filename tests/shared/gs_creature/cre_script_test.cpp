@@ -9,6 +9,8 @@
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_creature/target_info.h"
 #include "script/ev_lua_bind.h"
+#include "shared/gs_item/item_test_system.h"
+#include "shared/misc/game_expression.h"
 #include <set>
 #include <map>
 
@@ -193,10 +195,9 @@ TEST_F(CreScriptTest, UseSkillAnswersInvalidOutOfRangeOrSuccess) {
   CGameCreature* c = NewCreature(100, 100);
   CGameCreature* near = NewCreature(150, 100);
   CGameCreature* far = NewCreature(700, 100);
-  SSkillDef def;
-  def.id = 55;
-  def.range = 100;
-  RegisterSkillDef(def);
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start());
+  items.AddSkill(55).Release.MaxTargetRange = GetGameExpression()->Compile("100");
   SSkillEntry skill;
   skill.id = 55;
   c->GetSkills()->AddSkill(skill);

@@ -18,6 +18,7 @@
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
 #include "sdk/base/base_test_support.h"
+#include "shared/gs_skill/gs_skill.h"
 #include "shared/packet_bytes.h"
 #include "shared/gs_creature/cre_data.h"
 #include "shared/gs_creature/cre_tables.h"
@@ -52,6 +53,8 @@ class CreTest : public ::testing::Test {
     }
     lines.clear();
     ResetStandIns();
+    // Users carry the talent version of a started skill system.
+    g_talentVersion = 1;
     CreData_ResetConst();
     g_bHealthyPlay = false;
     g_fConvertToBindMoneyRate = 1.0f;

@@ -584,19 +584,17 @@ TEST_F(UserHandlerTest, CancellingAutoPlayIdlesTheAiAndNotifiesOnce) {
 
 TEST_F(UserHandlerTest, TheSkillReportSortsByDamageAndPrintsThousands) {
   CGameUser* u = NewUser(100, 100);
-  SSkillDef a;
-  a.id = 1;
-  a.name = "Fire";
-  a.type = 1;
-  RegisterSkillDef(a);
-  SSkillDef b = a;
-  b.id = 2;
-  b.name = "Ice";
-  RegisterSkillDef(b);
-  SSkillDef passive = a;
-  passive.id = 3;
-  passive.type = 0;
-  RegisterSkillDef(passive);
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start());
+  CSkillClass& a = items.AddSkill(1);
+  a.Name = "Fire";
+  a.SkillType = 1;
+  CSkillClass& b = items.AddSkill(2);
+  b.Name = "Ice";
+  b.SkillType = 2;
+  CSkillClass& passive = items.AddSkill(3);
+  passive.Name = "Fire";
+  passive.SkillType = 0;
   SSkillEntry e1;
   e1.id = 1;
   e1.useCount = 2;

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "shared/gs_item/item_test_system.h"
 #include "cre_test_support.h"
 
 namespace {
@@ -175,10 +176,11 @@ TEST_F(MovementTest, AKnockBackTowardABlockedTileDoesNotMove) {
 }
 
 TEST_F(MovementTest, AMeleeDashStopsAfterTwoSecondsAndSnapsOntoItsTarget) {
-  SReleaseParam param;
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start());
+  SReleaseParam& param = items.AddSkill(20).Release;
   param.PoseTime = 300;
   param.PresentParams.push_back(MeleePresent(7));
-  RegisterSkillReleaseParam(20, param);
   CGameCreature* cre = Standing(10, 10);
   cre->GetData().m_moveSpeed.base = 1;  // 0.001 * 6 per ms: far too slow to arrive
   CActionMelee* melee = static_cast<CActionMelee*>(cre->GetObjectAction()->Set(ACT_Melee, 0));
@@ -201,10 +203,11 @@ TEST_F(MovementTest, AMeleeDashStopsAfterTwoSecondsAndSnapsOntoItsTarget) {
 }
 
 TEST_F(MovementTest, AMeleeSnapReplacedBeforeArrivingIsPlacedOnItsTarget) {
-  SReleaseParam param;
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start());
+  SReleaseParam& param = items.AddSkill(21).Release;
   param.PoseTime = 300;
   param.PresentParams.push_back(MeleePresent(6));
-  RegisterSkillReleaseParam(21, param);
   CGameCreature* cre = Standing(10, 10);
   CActionMelee* melee = static_cast<CActionMelee*>(cre->GetObjectAction()->Set(ACT_Melee, 0));
   melee->m_sourceKind = RELEASE_SOURCE_SKILL;

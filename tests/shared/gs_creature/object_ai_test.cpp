@@ -7,6 +7,8 @@
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_creature/target_info.h"
+#include "shared/gs_item/item_test_system.h"
+#include "shared/misc/game_expression.h"
 
 namespace {
 
@@ -82,10 +84,9 @@ TEST_F(ObjectAiTest, CommandsComeFromPoolsThatGrowByAHundred) {
 TEST_F(ObjectAiTest, AnAttackWalksUpToItsTargetThenUsesTheSkillOnce) {
   CGameCreature* c = Walker(100, 100);
   CGameCreature* target = Walker(500, 100);
-  SSkillDef def;
-  def.id = 300;
-  def.range = 50;
-  RegisterSkillDef(def);
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start());
+  items.AddSkill(300).Release.MaxTargetRange = GetGameExpression()->Compile("50");
   SSkillEntry skill;
   skill.id = 300;
   c->GetSkills()->AddSkill(skill);
@@ -112,10 +113,9 @@ TEST_F(ObjectAiTest, AnAttackWalksUpToItsTargetThenUsesTheSkillOnce) {
 
 TEST_F(ObjectAiTest, AnAttackOnAPointInReachActsAtOnceAndOneOnAVanishedTargetEnds) {
   CGameCreature* c = Walker(100, 100);
-  SSkillDef def;
-  def.id = 301;
-  def.range = 100;
-  RegisterSkillDef(def);
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start());
+  items.AddSkill(301).Release.MaxTargetRange = GetGameExpression()->Compile("100");
   SSkillEntry skill;
   skill.id = 301;
   c->GetSkills()->AddSkill(skill);

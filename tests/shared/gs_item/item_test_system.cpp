@@ -1,13 +1,17 @@
 #include "shared/gs_item/item_test_system.h"
 
+#include <string>
+
 #include "base/data/ev_ini.h"
 #include "shared/gs_creature/game_world.h"
 
 EV_OBJECT_IMPLEMENT(CGsItemTest, CGsItem, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CGsSkillTest, CGsSkill, 0, nullptr)
 
 bool SItemTestSystem::Start(bool withWorld) {
   ev_base::EvIni ini;
-  if (!ini.LoadString("[game system]\nitem = CGsItemTest\n")) return false;
+  const std::string systems = std::string("[game system]\nitem = CGsItemTest\nskill = ") + skillClass + "\n";
+  if (!ini.LoadString(systems.c_str())) return false;
   manager = new CGameSystemMgr();
   CGameSystemMgr::SetCurrent(manager);
   if (!manager->Init(&ini)) return false;
@@ -20,6 +24,13 @@ bool SItemTestSystem::Start(bool withWorld) {
   system->UseAttribTable()->SetTable(attribs);
   recipes = new CTestResTable<SItemCompose>();
   system->UseComposeTable()->SetTable(recipes);
+  CGameSystemImp* skill = manager->FindByName("skill");
+  if (!skill || !skill->IsKindOf(&CGsSkill::ms_classType)) return false;
+  skillSystem = static_cast<CGsSkill*>(skill);
+  skills = new CTestResTable<CSkillClass>();
+  skillSystem->SetSkillTable(skills);
+  buffs = new CTestResTable<CBuffClass>();
+  skillSystem->SetBuffTable(buffs);
   if (withWorld && !GetGameWorld()) {
     world = new CGameWorld();
     ownWorld = true;
@@ -38,6 +49,9 @@ void SItemTestSystem::Stop() {
   classes = nullptr;
   attribs = nullptr;
   recipes = nullptr;
+  skillSystem = nullptr;
+  skills = nullptr;
+  buffs = nullptr;
   if (ownWorld) delete world;
   world = nullptr;
   ownWorld = false;
@@ -75,6 +89,18 @@ SItemCompose& SItemTestSystem::AddRecipe(int32_t id) {
   SItemCompose& r = recipes->Add(id);
   r.ID = id;
   return r;
+}
+
+CSkillClass& SItemTestSystem::AddSkill(int32_t id) {
+  CSkillClass& s = skills->Add(id);
+  s.ID = id;
+  return s;
+}
+
+CBuffClass& SItemTestSystem::AddBuff(int32_t id) {
+  CBuffClass& b = buffs->Add(id);
+  b.ID = id;
+  return b;
 }
 
 void SItemTestSystem::Reindex() { system->UseAttribTable()->SetTable(attribs); }

@@ -2,7 +2,7 @@
 // subclass "CGsItemTest" of the abstract item system, made by the game-system
 // manager under the name "item" as the client will make its own, with tables
 // that take records directly instead of reading files, and a clock the test
-// sets. StartItemSystem also makes the world whose counter numbers the items
+// sets; beside it the skill system "skill", its tables filled the same way. StartItemSystem also makes the world whose counter numbers the items
 // when none exists yet.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "shared/gs_item/gs_item.h"
+#include "shared/gs_skill/gs_skill.h"
 
 class CGameWorld;
 
@@ -37,6 +38,16 @@ class CGsItemTest : public CGsItem {
   uint32_t m_now = 0;
 };
 
+// The skill system beside it, with tables the test fills by id.
+class CGsSkillTest : public CGsSkill {
+  EV_OBJECT_DECLARE(CGsSkillTest)
+
+ public:
+  using CGsSkill::Init;
+  bool Init(ev_base::EvIni* ini) override { return (void)ini, true; }
+  void Update(int32_t elapsed) override { (void)elapsed; }
+};
+
 struct SItemTestSystem {
   SItemTestSystem() = default;
   ~SItemTestSystem() { Stop(); }
@@ -48,6 +59,12 @@ struct SItemTestSystem {
   CTestResTable<CItemClass>* classes = nullptr;
   CTestResTable<SAttribAddtion>* attribs = nullptr;
   CTestResTable<SItemCompose>* recipes = nullptr;
+  // The skill system "skill" of the class named here (a subclass of the
+  // skill system whose Init needs no files), with its two tables.
+  const char* skillClass = "CGsSkillTest";
+  CGsSkill* skillSystem = nullptr;
+  CTestResTable<CSkillClass>* skills = nullptr;
+  CTestResTable<CBuffClass>* buffs = nullptr;
   CGameWorld* world = nullptr;  // made here, when there was none
   bool ownWorld = false;
 
@@ -63,6 +80,9 @@ struct SItemTestSystem {
   SAttribAddtion& AddAttrib(uint16_t id, int colour, std::initializer_list<int> parties = {},
                             std::initializer_list<int> types = {}, double valueRate = 1.0);
   SItemCompose& AddRecipe(int32_t id);
+  // A skill or buff definition of that id (made on first request).
+  CSkillClass& AddSkill(int32_t id);
+  CBuffClass& AddBuff(int32_t id);
   // Rebuilds the random-attribute index after attributes were changed.
   void Reindex();
 };

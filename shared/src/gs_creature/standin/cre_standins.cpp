@@ -13,8 +13,6 @@
 
 namespace {
 uint32_t s_serverTime = 0;
-std::map<int32_t, SBuffClass> s_buffClasses;
-std::map<int32_t, SReleaseParam> s_skillRelease;
 std::map<int32_t, CAirPath> s_airPaths;
 std::set<int32_t> s_routeStops;
 std::map<int32_t, int32_t> s_ectypeKinds;
@@ -50,8 +48,6 @@ int32_t CCreatureEquipments::GetWeaponType() const {
   return c ? c->m_WeaponType : 0;
 }
 
-void RegisterBuffClass(const SBuffClass& buff) { s_buffClasses[buff.id] = buff; }
-const SBuffClass* GetBuffClass(int32_t id) { return FindIn(s_buffClasses, id); }
 
 SSkillEntry* CSkillContainer::FindSkill(int32_t id) {
   for (SSkillEntry& entry : m_entries)
@@ -118,8 +114,6 @@ void CSkillContainer::SetPublicCd(int32_t milliseconds) {
   m_publicCdEnd = EvNowTick + static_cast<uint32_t>(milliseconds);
 }
 
-void RegisterSkillReleaseParam(int32_t id, const SReleaseParam& param) { s_skillRelease[id] = param; }
-const SReleaseParam* GetSkillReleaseParam(int32_t id) { return FindIn(s_skillRelease, id); }
 
 void RegisterAirPath(int32_t routeId, const CAirPath& path) { s_airPaths[routeId] = path; }
 void RegisterRouteStop(int32_t value) { s_routeStops.insert(value); }
@@ -142,8 +136,6 @@ const std::string& GetLastSystemMessage() { return s_lastMessage; }
 
 void ResetStandIns() {
   s_serverTime = 0;
-  s_buffClasses.clear();
-  s_skillRelease.clear();
   s_airPaths.clear();
   s_routeStops.clear();
   s_ectypeKinds.clear();

@@ -7,9 +7,9 @@
 
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/target_info.h"
+#include "shared/gs_skill/gs_skill.h"
 
 std::map<int32_t, TslPathNodeGraph*> g_mapPathNodeMgr;
-uint8_t g_talentVersion = 1;
 bool g_bRefuseSkillUse = false;
 
 namespace {
@@ -23,7 +23,6 @@ std::map<int32_t, std::unique_ptr<STeamStandIn>> s_teams;
 std::map<uint64_t, std::unique_ptr<SGuildStandIn>> s_guilds;
 bool s_chatPresent = true;
 std::vector<SChatLine> s_chat;
-std::map<int32_t, SSkillDef> s_skills;
 std::vector<SSkillUse> s_skillUses;
 std::map<int32_t, uint32_t> s_cooldowns;
 uint32_t s_clockMs = 0;
@@ -108,18 +107,13 @@ void SetChatSystemPresent(bool present) { s_chatPresent = present; }
 bool IsChatSystemPresent() { return s_chatPresent; }
 std::vector<SChatLine>& GetChatLines() { return s_chat; }
 
-void RegisterSkillDef(const SSkillDef& def) { s_skills[def.id] = def; }
-const SSkillDef* FindSkillDef(int32_t id) {
-  auto it = s_skills.find(id);
-  return it == s_skills.end() ? nullptr : &it->second;
-}
 
 bool CanUseSkillStandIn(CGameCreature* caster, int32_t skillId, const STargetInfo& target,
                         int32_t allowance) {
   if (g_bRefuseSkillUse || !caster || !caster->GetSkills() || !caster->GetSkills()->FindSkill(skillId))
     return false;
-  const SSkillDef* def = FindSkillDef(skillId);
-  const float range = static_cast<float>((def ? def->range : 0) + allowance);
+  const CSkillClass* def = GetGsSkill()->GetSkillClass(skillId);
+  const float range = static_cast<float>((def ? def->Release.GetMaxTargetRange(caster) : 0) + allowance);
   float x = target.x, y = target.y;
   if (target.kind != TARGET_POINT) {
     CGameCreature* cre = target.GetCreature();
@@ -254,7 +248,6 @@ void ResetUserStandIns() {
   s_guilds.clear();
   s_chatPresent = true;
   s_chat.clear();
-  s_skills.clear();
   s_skillUses.clear();
   s_cooldowns.clear();
   s_clockMs = 0;
@@ -264,6 +257,5 @@ void ResetUserStandIns() {
   s_revivalPoints.clear();
   s_dungeonRelation = -1;
   g_mapPathNodeMgr.clear();
-  g_talentVersion = 1;
   g_bRefuseSkillUse = false;
 }

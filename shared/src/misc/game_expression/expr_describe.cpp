@@ -82,7 +82,7 @@ bool DescribeGathering(char* buffer, int size, int operation, int resourceType, 
   const SNpcInfo* row = t && t->IsNpc() ? GetNpcData(t->GetNpcResId()) : nullptr;
   if (!row || row->ResourceType != resourceType) return true;
   const CSkillClass* skill = GetGsSkill()->GetSkillClass(skillId);
-  if (skill) FormatBufIntStr(buffer, size, LanFind("MSG_LIFESKILL_ERR1"), row->Lev, skill->name.c_str());
+  if (skill) FormatBufIntStr(buffer, size, LanFind("MSG_LIFESKILL_ERR1"), row->Lev, skill->Name.c_str());
   return true;
 }
 

@@ -49,9 +49,9 @@ bool ReadPet(const CItemInstance* item, SPetInfo* pet) {
   return pet->Serialize(std::vector<uint8_t>(data, data + size));
 }
 const CItemClass* SkillItemClass(CGameCreature* t, int32_t skillId) {
-  if (!t->GetSkills() || !t->GetSkills()->FindSkill(skillId)) return nullptr;
-  const CSkillClass* sc = GetGsSkill()->GetSkillClass(skillId);
-  return sc && sc->itemClassId ? GetGsItem()->FindItemClass(static_cast<uint32_t>(sc->itemClassId)) : nullptr;
+  const SSkillEntry* learned = t->GetSkills() ? t->GetSkills()->FindSkill(skillId) : nullptr;
+  return learned && learned->itemClassId ? GetGsItem()->FindItemClass(static_cast<uint32_t>(learned->itemClassId))
+                                         : nullptr;
 }
 CItemInstance* PetItem(CGameCreature* t, const SPetInfo* pet) {
   return t->GetBag() ? t->GetBag()->FindItemByDbId(static_cast<uint32_t>(pet->itemDbId),

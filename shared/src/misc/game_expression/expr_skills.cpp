@@ -25,7 +25,7 @@ int32_t StdDmg(const CSkillClass* skill, int level) {
   const int need = skill->GetStudyNeedLevel(std::max(level, 1));
   // The party curves square the level in 32 bits: keep it where they hold.
   const int n = std::min(need, 20000);
-  const double base = GetPartyDps(n, skill->skillParty);
+  const double base = GetPartyDps(n, skill->SkillParty);
   return TruncD(TruncD(base * g_creDataConst.DPS_SKILL_RATE) * (n / 80.0 + 1));
 }
 
@@ -311,9 +311,9 @@ GEXPR_FUNC(AddBuff) {
   }
   if (!GetProb(probability)) return true;
   const CBuffClass* c = GetGsSkill()->GetBuffClass(id);
-  if (c && c->benefit != 1 && release && release->caster && t != release->caster) {
+  if (c && c->Release.Benefit != 1 && release && release->caster && t != release->caster) {
     CGameCreature* caster = release->caster;
-    const double r = c->special > 0 && c->special < RESIST_COUNT ? GetSkillState(t)->m_resist[c->special] : 0.0;
+    const double r = c->Release.Special > 0 && c->Release.Special < RESIST_COUNT ? GetSkillState(t)->m_resist[c->Release.Special] : 0.0;
     int grace = 100;
     if (caster->IsUser() && t->IsNpc()) grace = 4;
     else if (caster->IsUser() && t->IsUser()) grace = 7;
@@ -371,7 +371,7 @@ GEXPR_FUNC(GetRandomBenefitEffect) {
   for (const auto& b : GetSkillState(t)->m_buffs) {
     if (!b->IsRunning()) continue;
     const CBuffClass* c = GetGsSkill()->GetBuffClass(b->id);
-    if (!c || c->benefit != kind) continue;
+    if (!c || c->Release.Benefit != kind) continue;
     if (kind == 1 && (c->m_bDisableSelfRemove || c->m_bHide)) continue;
     if (b->id == rideBuff) continue;
     ids.push_back(b->id);

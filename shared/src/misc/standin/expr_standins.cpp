@@ -12,8 +12,6 @@
 namespace {
 
 struct SRegistry {
-  CGsSkill skill;
-  bool skillPresent = true;
   std::map<CGameCreature*, std::unique_ptr<CSkillState>> skillStates;
   std::map<CGameCreature*, std::unique_ptr<CSoulFlashState>> soulFlashes;
   std::map<int32_t, SNpcInfo> npcs;
@@ -40,12 +38,18 @@ SRegistry& Reg() {
   return registry;
 }
 
+// The skill system when the process runs one; null without (no assertion).
+CGsSkill* SkillSystem() {
+  CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
+  CGameSystemImp* system = mgr ? mgr->FindByName("skill") : nullptr;
+  return system && system->IsKindOf(&CGsSkill::ms_classType) ? static_cast<CGsSkill*>(system) : nullptr;
+}
+const CBuffClass* BuffClass(int32_t id) { return SkillSystem() ? SkillSystem()->GetBuffClass(id) : nullptr; }
+
 }  // namespace
 
 void ExprStandIns_Reset() {
   SRegistry& r = Reg();
-  r.skill = CGsSkill();
-  r.skillPresent = true;
   r.skillStates.clear();
   r.soulFlashes.clear();
   r.npcs.clear();
@@ -68,31 +72,6 @@ void ExprStandIns_Reset() {
 
 // ---- skills and buffs ----
 
-int32_t CSkillClass::GetStudyNeedLevel(int level) const {
-  if (level < 1) level = 1;
-  if (studyLevels.empty()) return 1;
-  if (level > maxLevel || level > static_cast<int>(studyLevels.size())) return 2147483647;
-  return studyLevels[level - 1];
-}
-
-CSkillClass* CGsSkill::GetSkillClass(int32_t id) {
-  auto it = m_skills.find(id);
-  return it == m_skills.end() ? nullptr : &it->second;
-}
-
-CBuffClass* CGsSkill::GetBuffClass(int32_t id) {
-  auto it = m_buffs.find(id);
-  return it == m_buffs.end() ? nullptr : &it->second;
-}
-
-CGsSkill* GetGsSkill() {
-  CGsSkill* skill = Reg().skillPresent ? &Reg().skill : nullptr;
-  EV_ASSERT(skill && "pGsSkill");
-  return skill;
-}
-
-void SetGsSkillPresent(bool present) { Reg().skillPresent = present; }
-
 bool CReleaseAction::Stop(int reason) {
   if (state == RELEASE_STATE_START || state == RELEASE_STATE_END) return false;
   stopReason = reason;
@@ -107,10 +86,10 @@ CBuffInstance* CSkillState::FindBuff(int32_t id) {
 }
 
 CBuffInstance* CSkillState::FindBuffBySpecial(int32_t special) {
-  if (special == 0 || !Reg().skillPresent) return nullptr;
+  if (special == 0) return nullptr;
   for (auto& b : m_buffs) {
-    const CBuffClass* c = Reg().skill.GetBuffClass(b->id);
-    if (c && c->special == special) return b.get();
+    const CBuffClass* c = BuffClass(b->id);
+    if (c && c->Release.Special == special) return b.get();
   }
   return nullptr;
 }
@@ -124,7 +103,7 @@ bool CSkillState::AddBuffById(int32_t id, int level, CGameCreature* caster, int 
     m_buffs.push_back(std::make_unique<CBuffInstance>());
     buff = m_buffs.back().get();
     buff->id = static_cast<int16_t>(id);
-    buff->pClass = Reg().skill.GetBuffClass(id);
+    buff->pClass = BuffClass(id);
   }
   buff->level = static_cast<uint8_t>(level);
   buff->params.clear();
@@ -169,8 +148,8 @@ bool CSkillState::AddComposing(int32_t id) {
 }
 
 void CSkillState::SetSkillCdEndTime(int32_t skillId, uint32_t endTime) {
-  const CSkillClass* c = Reg().skillPresent ? Reg().skill.GetSkillClass(skillId) : nullptr;
-  m_cdEnd[c && c->cdType ? c->cdType : skillId] = endTime;
+  const CSkillClass* c = SkillSystem() ? SkillSystem()->GetSkillClass(skillId) : nullptr;
+  m_cdEnd[c && c->Release.TypeCDId ? c->Release.TypeCDId : skillId] = endTime;
 }
 
 void CSkillState::MarkTrigger(int trigger, int32_t objectId) {
@@ -301,7 +280,7 @@ bool CGameSystemPet::RemovePetEffect(CGameCreature* creature, int slot, int32_t 
 
 bool CGameSystemPet::CanAddPetEffect(CGameCreature* creature, int slot, int32_t id, int level) {
   SPetInfo* p = PresentPet(creature, slot);
-  if (!p || p->effects.size() > 4 || !Reg().skill.GetBuffClass(id)) return false;
+  if (!p || p->effects.size() > 4 || !BuffClass(id)) return false;
   for (const SPetEffect& e : p->effects)
     if (e.id == id) return e.level < level;
   return true;
@@ -309,7 +288,7 @@ bool CGameSystemPet::CanAddPetEffect(CGameCreature* creature, int slot, int32_t 
 
 bool CGameSystemPet::AddPetEffect(CGameCreature* creature, int slot, int32_t id, int level) {
   SPetInfo* p = PresentPet(creature, slot);
-  if (!p || !Reg().skill.GetBuffClass(id)) return false;
+  if (!p || !BuffClass(id)) return false;
   for (SPetEffect& e : p->effects) {
     if (e.id != id) continue;
     if (e.level >= level) return false;

@@ -123,10 +123,7 @@ TEST_F(DescribeTest, GatheringRefusalNamesTheLevelAndTheSkill) {
   row.ResourceType = 1;
   row.Lev = 4;
   RegisterNpcData(row);
-  CSkillClass skill;
-  skill.id = 11;
-  skill.name = "Herbalism";
-  GetGsSkill()->m_skills[11] = skill;
+  items.AddSkill(11).Name = "Herbalism";
   SExprContent ctx(herb);
   ctx.self = Make();
   EXPECT_EQ(Render("CanPickHerb == 1", 1024, ctx), "needs 4 in Herbalism");

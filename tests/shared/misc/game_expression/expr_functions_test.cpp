@@ -97,14 +97,10 @@ TEST_F(ExprTest, GeneralAndBaseFunctionsGiveTheirFormulaValues) {
 }
 
 TEST_F(ExprTest, TheStudyLevelOfASkillFollowsItsTable) {
-  CSkillClass skill;
-  skill.id = 4;
-  skill.maxLevel = 3;
-  skill.studyLevels = {10, 20, 30, 40};
-  GetGsSkill()->m_skills[4] = skill;
-  CSkillClass plain;
-  plain.id = 5;
-  GetGsSkill()->m_skills[5] = plain;
+  CSkillClass& skill = items.AddSkill(4);
+  skill.SkillMaxLevel = 3;
+  skill.SkillStudyNeedLev = {10, 20, 30, 40};
+  items.AddSkill(5);
   struct Case {
     const char* text;
     int32_t expected;
@@ -586,12 +582,10 @@ TEST_F(ExprTest, ItemCountsByAttributesAndSmithing) {
 
 TEST_F(ExprTest, SkillDamageUsesTheStudyLevelCurve) {
   g_creDataConst.DPS_SKILL_RATE = 1.5;
-  CSkillClass skill;
-  skill.id = 21;
-  skill.skillParty = 0;
-  skill.maxLevel = 5;
-  skill.studyLevels = {10, 20};
-  GetGsSkill()->m_skills[21] = skill;
+  CSkillClass& skill = items.AddSkill(21);
+  skill.SkillParty = 0;
+  skill.SkillMaxLevel = 5;
+  skill.SkillStudyNeedLev = {10, 20};
   CGameCreature* t = Make();
   t->GetData().m_dps = 40;
   SExprContent ctx(t);
@@ -643,10 +637,7 @@ TEST_F(ExprTest, BuffFunctionsReadAndChangeTheTargetsBuffs) {
   EXPECT_TRUE(Logged("ERRO [CExpr_AddBuff::OnCall] Effect Add Error!(effect = 90)\n")) << All();
   // A beneficial buff is never resisted; parameters count as given.
   TestUser* caster = Make<TestUser>(40);
-  CBuffClass good;
-  good.id = 91;
-  good.benefit = 1;
-  GetGsSkill()->m_buffs[91] = good;
+  items.AddBuff(91).Release.Benefit = 1;
   CReleaseAction skill;
   skill.kind = RELEASE_SKILL;
   skill.caster = caster;
@@ -657,10 +648,7 @@ TEST_F(ExprTest, BuffFunctionsReadAndChangeTheTargetsBuffs) {
   EXPECT_EQ(s->m_added.back().paramCount, 1);
   EXPECT_EQ(s->m_added.back().sourceKind, 1);
   // A harmful buff against a certain resistance never lands.
-  CBuffClass bad;
-  bad.id = 92;
-  bad.special = 4;
-  GetGsSkill()->m_buffs[92] = bad;
+  items.AddBuff(92).Release.Special = 4;
   GetSkillState(t)->m_resist[4] = 1.0f;
   EXPECT_TRUE(Eval("AddBuff(92)", ctx).ok);
   EXPECT_EQ(s->FindBuff(92), nullptr);
@@ -693,10 +681,7 @@ TEST_F(ExprTest, ContextBuffAndReleaseFunctions) {
 
 TEST_F(ExprTest, SkillCoolDownIsKeyedByTypeAndToldToAUser) {
   TestUser* u = Make<TestUser>();
-  CSkillClass skill;
-  skill.id = 30;
-  skill.cdType = 4;
-  GetGsSkill()->m_skills[30] = skill;
+  items.AddSkill(30).Release.TypeCDId = 4;
   EXPECT_TRUE(On("SetSkillCoolDown(30, 1500)", u).ok);
   EXPECT_EQ(GetSkillState(u)->m_cdEnd[4], EvNowTick + 1500u);
   ASSERT_EQ(GetSentRemoteEvents().size(), 1u);
@@ -831,11 +816,8 @@ TEST_F(ExprTest, SampleRowExpressionsApplyAndUndo) {
 
 TEST_F(ExprTest, SmallPetEffectsAndTheMastersShare) {
   TestUser* u = Make<TestUser>();
-  CBuffClass effect;
-  effect.id = 300;
-  GetGsSkill()->m_buffs[300] = effect;
-  effect.id = 301;
-  GetGsSkill()->m_buffs[301] = effect;
+  items.AddBuff(300);
+  items.AddBuff(301);
   EXPECT_EQ(On("CanAddSmallPetEffect(300)", u).i, 0) << "no small pet";
   EXPECT_FALSE(On("EnhanceSmallPetMaster", u).ok);
   SPetInfo info;
@@ -870,12 +852,10 @@ TEST_F(ExprTest, AnImmolationOfThePetsOwnItemChangesNothing) {
   TestUser* u = Make<TestUser>();
   items.AddClass(60, 50);
   items.AddClass(61);
-  CSkillClass skill;
-  skill.id = 70;
-  skill.itemClassId = 61;
-  GetGsSkill()->m_skills[70] = skill;
+  items.AddSkill(70);
   SSkillEntry entry;
   entry.id = 70;
+  entry.itemClassId = 61;
   u->GetSkills()->AddSkill(entry);
   CItemInstance* petItem = items.system->CreateItem(60, 0, 0, 0);
   CItemInstance* other = items.system->CreateItem(60, 0, 0, 0);

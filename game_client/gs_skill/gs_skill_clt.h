@@ -1,15 +1,15 @@
-// Stand-in of the skill client as far as the user operation reaches it, and of
-// the "drop" game system's sender, until those clients exist: the skill
-// client keeps the pending attack target the pointer set and records every
-// UseSkill asked of it; the drop sender writes what it would send to the
-// stand-in call log. "AttackTarget" (the normal attack on the current target)
-// is declared here for the skill client that will handle it.
+// The client's skill system (CGsSkillClt, "skill" in [game system]): the
+// shared skill system with its tables, which it loads at start-up, and what
+// the pointer and the action bar ask of it so far: the attack target it still
+// means to reach and every skill use asked of it, kept in order. The server
+// messages, cool-downs, windows and the use itself come later.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "base/core/ev_event.h"
+#include "shared/gs_skill/gs_skill.h"
 
 class CGameObject;
 
@@ -24,7 +24,9 @@ struct SSkillTarget {
   float fX = 0.0f, fY = 0.0f;
 };
 
-class CSkillOperator_Clt {
+class CGsSkillClt : public CGsSkill {
+  EV_OBJECT_DECLARE(CGsSkillClt)
+
  public:
   struct SUse {
     int32_t nSkillId;
@@ -32,19 +34,22 @@ class CSkillOperator_Clt {
     SSkillTarget target;
     int32_t nFlags;
   };
-  // Recorded; answers 1.
+
+  using CGsSkill::Init;
+  void Update(int32_t elapsed) override { (void)elapsed; }
+
+  // Kept in order; answers 1.
   int32_t UseSkill(int32_t skillId, int32_t level, const SSkillTarget& target, int32_t flags);
   // The attack target the skill client still means to reach; 0 for none.
   void SetPendingTarget(uint32_t id) { m_dwPendingTargetId = id; }
   void ClearPendingTarget() { m_dwPendingTargetId = 0; }
   uint32_t GetPendingTarget() const { return m_dwPendingTargetId; }
+  // Forgets the uses and the pending target.
+  void ForgetUses();
 
   uint32_t m_dwPendingTargetId = 0;
   std::vector<SUse> m_vecUses;
 };
-CSkillOperator_Clt* GetGsSkillClt();
-// Empties the record and the pending target.
-void ResetSkillClientStandIn();
 
-// The "drop" game system's request towards the server, one 'd' argument.
-void DropSystemSend(const EvEvent* event, uint32_t value);
+// The system named "skill" as the client's; asserts "pGsSkill" without one.
+CGsSkillClt* GetGsSkillClt();

@@ -1,0 +1,407 @@
+#include "shared/gs_skill/skill_class.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_log.h"
+#include "base/core/ev_text_util.h"
+#include "base/data/ev_table.h"
+#include "script/ev_lua_bind.h"
+#include "script/ev_script_var.h"
+#include "shared/misc/game_expression.h"
+
+namespace {
+
+ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
+
+const char* Cell(const EvTableRow& row, const char* title) { return GetRowCell(row, title); }
+int Int(const EvTableRow& row, const char* title) { return atoi(Cell(row, title)); }
+bool Flag(const EvTableRow& row, const char* title) { return Int(row, title) != 0; }
+
+void Free(SkillExpr*& expr, bool release) {
+  if (release && expr && g_pGameExpression) g_pGameExpression->FreeExpr(expr);
+  expr = nullptr;
+}
+void Free(SkillExprList& list, bool release) {
+  for (SkillExpr*& expr : list) Free(expr, release);
+  list.clear();
+}
+SkillExpr* One(const EvTableRow& row, const char* title) { return GetGameExpression()->Compile(Cell(row, title)); }
+// A list column read afresh: a repeated row replaces the scripts, never adds
+// a second copy of them.
+void List(const EvTableRow& row, const char* title, SkillExprList& list) {
+  Free(list, true);
+  GetGameExpression()->CompileList(Cell(row, title), list);
+}
+void Ints(const EvTableRow& row, const char* title, std::vector<int32_t>& out) {
+  out.clear();
+  const char* cell = Cell(row, title);
+  if (!*cell) return;
+  std::vector<std::string> parts;
+  EvStrSplit(cell, ";", parts, false);
+  for (const std::string& part : parts) out.push_back(atoi(part.c_str()));
+}
+
+// The trigger columns by event 1..9.
+const char* const kSelfTriggers[SKILL_TRIGGER_COUNT] = {
+    nullptr, "m_pTrigger_SelfMiss", "m_pTrigger_SelfBeMissed", "m_pTrigger_SelfAttack",
+    "m_pTrigger_SelfSkillAttack", "m_pTrigger_SelfCritical", "m_pTrigger_SelfBeCriticaled",
+    "m_pTrigger_SelfParry", "m_pTrigger_SelfBeAttack", "m_pTrigger_SelfDie"};
+const char* const kTargetTriggers[SKILL_TRIGGER_COUNT] = {
+    nullptr, "m_pTrigger_TargetMiss", "m_pTrigger_TargetBeMissed", "m_pTrigger_TargetAttack",
+    "m_pTrigger_TargetSkillAttack", "m_pTrigger_TargetCritical", "m_pTrigger_TargetBeCriticaled",
+    "m_pTrigger_TargetParry", "m_pTrigger_TargetBeAttack", "m_pTrigger_TargetDie"};
+
+void ReadTriggers(const EvTableRow& row, SkillExprList* self, SkillExprList* target) {
+  for (int i = 1; i < SKILL_TRIGGER_COUNT; ++i) {
+    List(row, kSelfTriggers[i], self[i]);
+    List(row, kTargetTriggers[i], target[i]);
+  }
+}
+
+// Ids are signed 16-bit wherever they travel.
+bool ValidId(int32_t id) { return static_cast<int16_t>(id) >= 0; }
+
+}  // namespace
+
+// ---- skills ----
+
+void CSkillClass::Reset(bool freeExpressions) {
+  const bool f = freeExpressions;
+  ID = 0;
+  SkillType = 0;
+  NeedWeaponType.clear();
+  SkillParty = SKILL_PARTY_COUNT;
+  SkillMaxLevel = 0;
+  Name.clear();
+  IsPassive = true;
+  Free(UseMp, f);
+  Free(ReleaseCondition, f);
+  Free(AddTmpAction, f);
+  IsSequenceHit = IsStopAttack = m_bPetSkill = m_bHide = false;
+  Release.Reset(f);
+  IsTalent = false;
+  m_TalentMaxLevel = 0;
+  m_bTalentOverlay = true;
+  EnhanceTalents.clear();
+  TalentCategory = TalentSubCategory = StudyNeedTalent = StudyNeedCategoryPoints = 0;
+  OverlayTalent = nullptr;
+  EnhancingTalents.clear();
+  OverlaidSkill = nullptr;
+  Desc.clear();
+  Icon.clear();
+  TalentDesc.clear();
+  if (!f) {
+    // Construction: the kept members start empty too.
+    UseMp = nullptr;
+    HasTriggers = false;
+  }
+}
+
+void CSkillClass::FreeKeptLists() {
+  for (int i = 0; i < SKILL_TRIGGER_COUNT; ++i) {
+    Free(SelfTriggers[i], true);
+    Free(TargetTriggers[i], true);
+  }
+}
+
+int32_t CSkillClass::GetStudyNeedLevel(int32_t level) const {
+  if (level < 1) level = 1;
+  const CSkillClass* source = OverlaidSkill ? OverlaidSkill : this;
+  const std::vector<int32_t>& levels = source->SkillStudyNeedLev;
+  if (levels.empty()) return 1;
+  if (level > source->SkillMaxLevel || level > static_cast<int32_t>(levels.size())) return INT_MAX;
+  return levels[static_cast<size_t>(level - 1)];
+}
+
+bool CSkillClass::CheckNeedWeaponType(int32_t weaponType) const {
+  if (NeedWeaponType.empty()) return true;
+  for (int32_t type : NeedWeaponType)
+    if (type == weaponType) return true;
+  return false;
+}
+
+void CSkillClass::AttachPresentParams() {
+  bool found = false;
+  for (const SSkillPresentParam& p : GetSkillPresentParams()) {
+    if (p.ID != ID) continue;
+    Release.PresentParams.push_back(p);
+    found = true;
+  }
+  if (found) return;
+  Release.PresentParams.emplace_back();
+  if (ev_base::EvLog* log = RootLog()) log->Warn("skill %d cannot find graph present\n", ID);
+}
+
+bool CGameResTableSkill::ReadRow(const EvTableRow& row, CSkillClass* s, bool overlay) {
+  if (overlay) {
+    s->Name = Cell(row, "Name");
+    s->Desc = Cell(row, "Desc");
+    s->TalentDesc = Cell(row, "TalentDesc");
+    for (const char* title : {"TargetConditionError1", "TargetConditionError2", "TargetConditionError3"})
+      s->Release.TargetConditionErrors.push_back(Cell(row, title));
+    s->UseConditionErrors.resize(3);
+    s->UseConditionErrors[0] = Cell(row, "UseConditionErrors1");
+    s->UseConditionErrors[1] = Cell(row, "UseConditionErrors2");
+    s->UseConditionErrors[2] = Cell(row, "UseConditionErrors3");
+    return ValidId(s->ID);
+  }
+  s->Reset(true);
+  s->ID = Int(row, "ID");
+  s->SkillType = Int(row, "SkillType");
+  Ints(row, "NeedWeaponType", s->NeedWeaponType);
+  s->SkillParty = Int(row, "SkillParty");
+  s->SkillMaxLevel = Int(row, "SkillMaxLevel");
+  s->IsPassive = Flag(row, "IsPassive");
+  s->m_bPetSkill = Flag(row, "m_bPetSkill");
+  s->m_bHide = Flag(row, "m_bHide");
+  s->IsSequenceHit = Flag(row, "IsSequenceHit");
+  s->IsStopAttack = Flag(row, "IsStopAttack");
+  s->IsTalent = Flag(row, "IsTalent");
+  s->m_TalentMaxLevel = Int(row, "m_TalentMaxLevel");
+  s->m_bTalentOverlay = Flag(row, "m_bTalentOverlay");
+  if (s->IsTalent) Ints(row, "EnhanceTalents", s->EnhanceTalents);
+  s->TalentCategory = Int(row, "TalentCategory");
+  s->TalentSubCategory = Int(row, "TalentSubCategory");
+  s->StudyNeedTalent = Int(row, "StudyNeedTalent");
+  s->StudyNeedCategoryPoints = Int(row, "StudyNeedCategoryPoints");
+  s->UseMp = One(row, "UseMp");
+  List(row, "AddTmpAction", s->AddTmpAction);
+  Ints(row, "SkillStudyNeedLev", s->SkillStudyNeedLev);
+  List(row, "ReleaseCondition", s->ReleaseCondition);
+  ReadTriggers(row, s->SelfTriggers, s->TargetTriggers);
+  s->HasTriggers = false;
+  for (int i = 0; i < SKILL_TRIGGER_COUNT; ++i)
+    if (!s->SelfTriggers[i].empty() || !s->TargetTriggers[i].empty()) s->HasTriggers = true;
+  if (!s->Release.LoadFromLine(row, false)) return false;
+  s->AttachPresentParams();
+  s->Icon = Cell(row, "Icon");
+  return ValidId(s->ID);
+}
+
+// ---- buffs ----
+
+void CBuffClass::Reset(bool freeExpressions) {
+  const bool f = freeExpressions;
+  if (!f) m_Trigger_Total = m_Trigger_MissRate = nullptr;
+  ID = 0;
+  Name.clear();
+  m_Type = 0;
+  m_BuffMaxLevel = 0;
+  m_DeBuffWeakType = 0;
+  Free(m_pAddCondition, f);
+  m_bOverlayOnSameLevel = m_bDisableSelfRemove = false;
+  Free(m_pEffectEndAction, f);
+  m_bAttackDisappear = m_bBeAttackDisappear = m_bMoveDisappear = false;
+  m_bDieDisappear = true;
+  Release.Reset(f);
+  m_Trigger_Every = false;
+  Free(m_Trigger_Total, f);
+  m_bTrigger_CountMiss = true;
+  Free(m_Trigger_MissRate, f);
+  for (int i = 0; i < SKILL_TRIGGER_COUNT; ++i) {
+    Free(SelfTriggers[i], f);
+    Free(TargetTriggers[i], f);
+  }
+  Desc.clear();
+  Icon.clear();
+  m_bNotShowInfo = m_bHide = false;
+  m_graph_StartEff.clear();
+  m_graph_StartEffLink.clear();
+  m_graph_Eff.clear();
+  m_graph_EffLink.clear();
+  bcache = false;
+}
+
+bool CGameResTableBuff::ReadRow(const EvTableRow& row, CBuffClass* b, bool overlay) {
+  if (overlay) {
+    b->Name = Cell(row, "Name");
+    b->Desc = Cell(row, "Desc");
+    return ValidId(b->ID);
+  }
+  b->Reset(true);
+  b->ID = Int(row, "ID");
+  b->m_Type = static_cast<uint16_t>(Int(row, "m_Type"));
+  b->m_BuffMaxLevel = static_cast<uint16_t>(Int(row, "m_BuffMaxLevel"));
+  b->m_DeBuffWeakType = static_cast<uint16_t>(Int(row, "m_DeBuffWeakType"));
+  b->m_bOverlayOnSameLevel = Flag(row, "m_bOverlayOnSameLevel");
+  b->m_bDisableSelfRemove = Flag(row, "m_bDisableSelfRemove");
+  List(row, "m_pAddCondition", b->m_pAddCondition);
+  List(row, "m_pEffectEndAction", b->m_pEffectEndAction);
+  b->m_bAttackDisappear = Flag(row, "m_bAttackDisappear");
+  b->m_bBeAttackDisappear = Flag(row, "m_bBeAttackDisappear");
+  b->m_bMoveDisappear = Flag(row, "m_bMoveDisappear");
+  b->m_bDieDisappear = Flag(row, "m_bDieDisappear");
+  if (!b->Release.LoadFromLine(row, false)) return false;
+  // A buff runs as a loading, whatever its row says.
+  b->Release.HasPreAction = false;
+  b->Release.HasLoading = true;
+  b->Release.HasLaunch = false;
+  b->m_Trigger_Total = One(row, "m_Trigger_Total");
+  if (b->m_Trigger_Total) {
+    b->m_Trigger_Every = Flag(row, "m_Trigger_Every");
+    b->m_Trigger_MissRate = One(row, "m_Trigger_MissRate");
+    b->m_bTrigger_CountMiss = Flag(row, "m_bTrigger_CountMiss");
+    ReadTriggers(row, b->SelfTriggers, b->TargetTriggers);
+  }
+  b->m_graph_StartEff = Cell(row, "m_graph_StartEff");
+  b->m_graph_StartEffLink = Cell(row, "m_graph_StartEffLink");
+  b->m_graph_Eff = Cell(row, "m_graph_Eff");
+  b->m_graph_EffLink = Cell(row, "m_graph_EffLink");
+  b->Icon = Cell(row, "Icon");
+  b->m_bNotShowInfo = Flag(row, "m_bNotShowInfo");
+  b->m_bHide = Flag(row, "m_bHide");
+  b->bcache = Flag(row, "bcache");
+  return ValidId(b->ID);
+}
+
+// ---- presentation records from the script ----
+
+std::vector<SSkillPresentParam>& GetSkillPresentParams() {
+  static std::vector<SSkillPresentParam> s_params;
+  return s_params;
+}
+
+namespace {
+
+void SplitTexts(const std::string& text, std::vector<std::string>& out) {
+  if (!text.empty()) EvStrSplit(text.c_str(), ";", out, false);
+}
+
+// Text fields by key; the three links that default to the root point.
+struct STextField {
+  const char* key;
+  std::string SSkillPresentParam::*field;
+  bool rootWhenEmpty;
+};
+const STextField kTextFields[] = {
+    {"Icon", &SSkillPresentParam::Icon, false},
+    {"graph_PreStartPose", &SSkillPresentParam::graph_PreStartPose, false},
+    {"graph_PreStartEff", &SSkillPresentParam::graph_PreStartEff, true},
+    {"graph_PreStartEffLink", &SSkillPresentParam::graph_PreStartEffLink, false},
+    {"graph_PreStartWMPath", &SSkillPresentParam::graph_PreStartWMPath, false},
+    {"graph_PrePose", &SSkillPresentParam::graph_PrePose, false},
+    {"graph_PreEff", &SSkillPresentParam::graph_PreEff, false},
+    {"graph_PreEffLink", &SSkillPresentParam::graph_PreEffLink, true},
+    {"graph_PreMWPath", &SSkillPresentParam::graph_PreMWPath, false},
+    {"graph_StartPose", &SSkillPresentParam::graph_StartPose, false},
+    {"graph_StartEff", &SSkillPresentParam::graph_StartEff, false},
+    {"graph_StartEffLink", &SSkillPresentParam::graph_StartEffLink, false},
+    {"graph_StartPath", &SSkillPresentParam::graph_StartPath, false},
+    {"graph_FlyEff", &SSkillPresentParam::graph_FlyEff, false},
+    {"graph_SceneEff", &SSkillPresentParam::graph_SceneEff, false},
+    {"graph_FlyMWPath", &SSkillPresentParam::graph_FlyMWPath, false},
+    {"graph_LoadingPose", &SSkillPresentParam::graph_LoadingPose, false},
+    {"graph_LoadingEff", &SSkillPresentParam::graph_LoadingEff, false},
+    {"graph_LoadingEffLink", &SSkillPresentParam::graph_LoadingEffLink, false},
+    {"graph_LoadingPath", &SSkillPresentParam::graph_LoadingPath, false},
+    {"graph_EndPose", &SSkillPresentParam::graph_EndPose, false},
+    {"graph_EndEff", &SSkillPresentParam::graph_EndEff, false},
+    {"graph_EndEffLink", &SSkillPresentParam::graph_EndEffLink, true},
+    {"graph_LoadingEndPath", &SSkillPresentParam::graph_LoadingEndPath, false},
+    {"graph_HitEff", &SSkillPresentParam::graph_HitEff, false},
+    {"graph_HitEffLink", &SSkillPresentParam::graph_HitEffLink, false},
+};
+struct SListField {
+  const char* key;
+  std::vector<std::string> SSkillPresentParam::*field;
+};
+const SListField kListFields[] = {
+    {"graph_PreMWEff", &SSkillPresentParam::graph_PreMWEff},
+    {"graph_PreMWEffLink", &SSkillPresentParam::graph_PreMWEffLink},
+    {"graph_FlyMWEff", &SSkillPresentParam::graph_FlyMWEff},
+    {"graph_FlyMWEffLink", &SSkillPresentParam::graph_FlyMWEffLink},
+};
+struct SFlagField {
+  const char* key;
+  bool SSkillPresentParam::*field;
+};
+const SFlagField kFlagFields[] = {
+    {"graph_bLoadingStartScale", &SSkillPresentParam::graph_bLoadingStartScale},
+    {"graph_bFlyMWScale", &SSkillPresentParam::graph_bFlyMWScale},
+    {"graph_bLoadingScale", &SSkillPresentParam::graph_bLoadingScale},
+    {"graph_bLoadingEndScale", &SSkillPresentParam::graph_bLoadingEndScale},
+    {"bcache", &SSkillPresentParam::bcache},
+    {"bPrePoseDrawInWeapon", &SSkillPresentParam::bPrePoseDrawInWeapon},
+    {"bLaunchHideWeapon", &SSkillPresentParam::bLaunchHideWeapon},
+};
+struct SIntField {
+  const char* key;
+  int32_t SSkillPresentParam::*field;
+};
+const SIntField kIntFields[] = {
+    {"ID", &SSkillPresentParam::ID},
+    {"WeaponType", &SSkillPresentParam::WeaponType},
+    {"Sex", &SSkillPresentParam::Sex},
+    {"graph_SceneEffPos", &SSkillPresentParam::graph_SceneEffPos},
+    {"graph_SceneEffDir", &SSkillPresentParam::graph_SceneEffDir},
+    {"graph_LoadingEffTick", &SSkillPresentParam::graph_LoadingEffTick},
+    {"graph_Param2", &SSkillPresentParam::graph_Param2},
+};
+
+void SetField(SSkillPresentParam& p, const std::string& key, const std::string& value) {
+  for (const STextField& f : kTextFields)
+    if (key == f.key) {
+      p.*(f.field) = value.empty() && f.rootWhenEmpty ? "root" : value;
+      return;
+    }
+  for (const SListField& f : kListFields)
+    if (key == f.key) return SplitTexts(value, p.*(f.field));
+  for (const SFlagField& f : kFlagFields)
+    if (key == f.key) {
+      p.*(f.field) = atoi(value.c_str()) != 0;
+      return;
+    }
+  for (const SIntField& f : kIntFields)
+    if (key == f.key) {
+      p.*(f.field) = atoi(value.c_str());
+      // 4 and 5 name move modes that no longer exist.
+      if (f.field == &SSkillPresentParam::graph_Param2 && (p.graph_Param2 == 4 || p.graph_Param2 == 5))
+        p.graph_Param2 = 0;
+      return;
+    }
+  if (key == "graph_MissileType") {
+    p.graph_MissileType = static_cast<uint8_t>(atoi(value.c_str()));
+  } else if (key == "graph_MissileParam" && !value.empty()) {
+    float* m = p.graph_MissileParam;
+    if (sscanf(value.c_str(), "%f;%f;%f;%f;%f;%f", &m[0], &m[1], &m[2], &m[3], &m[4], &m[5]) <
+        SSkillPresentParam::MISSILE_PARAMS)
+      if (ev_base::EvLog* log = RootLog()) log->Error("SReleaseParam parse 子弹参数 error.\n");
+  }
+}
+
+// Lua's own text of a number or string; other kinds are empty text.
+std::string ScriptText(const EvScriptVar& value) {
+  if (value.GetKind() == EV_SCRIPTVAR_STRING) return value.GetString();
+  if (value.GetKind() == EV_SCRIPTVAR_NUMBER) {
+    char buffer[32];
+    snprintf(buffer, sizeof buffer, "%.14g", value.GetNumber());
+    return buffer;
+  }
+  return std::string();
+}
+
+}  // namespace
+
+void AddSkillPresentParamFromPairs(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  SSkillPresentParam p;
+  // The empty links stand at the root point unless the table names one.
+  p.graph_PreStartEff = p.graph_PreEffLink = p.graph_EndEffLink = "root";
+  for (const auto& pair : pairs) SetField(p, pair.first, pair.second);
+  p.graph_MissileParam[0] /= 1000.0f;
+  GetSkillPresentParams().push_back(p);
+}
+
+int AddSkillPresentParam(lua_State* L) {
+  EvScriptVar table;
+  if (EvLua_ReadTable(L, 1, &table) != 0 || table.GetKind() != EV_SCRIPTVAR_TABLE) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("AddSkillPresentParam: the argument is no table\n");
+    return 0;
+  }
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const auto& entry : table.GetTable()) pairs.emplace_back(ScriptText(entry.first), ScriptText(entry.second));
+  AddSkillPresentParamFromPairs(pairs);
+  return 0;
+}

@@ -1,0 +1,474 @@
+// Skill and buff definitions from their rows, the presentation records from
+// the script, the talent links, tree and study map, and the skill system's
+// start-up from its files.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "script/ev_lua.h"
+#include "script/ev_lua_bind.h"
+#include "script/ev_script.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/misc/game_expression.h"
+#include "shared/misc/game_script_reg_mgr.h"
+#include "shared/misc/gs_localize.h"
+#include "../gs_creature/cre_test_support.h"
+
+namespace {
+
+// The skill system with nothing of the client's: only its shared start-up.
+class SkillSystem : public CGsSkill {
+ public:
+  void Update(int32_t elapsed) override { (void)elapsed; }
+};
+
+int32_t Value(SkillExpr* expr) {
+  SExprContent content;
+  return expr ? GetGameExpression()->GetExprInteger(expr, &content, 0) : -1;
+}
+
+class SkillDefTest : public cretest::CreTest {
+ protected:
+  void SetUp() override {
+    CreTest::SetUp();
+    GetSkillPresentParams().clear();
+  }
+  void TearDown() override {
+    skills.reset();
+    buffs.reset();
+    GetSkillPresentParams().clear();
+    CreTest::TearDown();
+  }
+  bool LoadSkills(const std::string& text, bool overlay = false) {
+    if (!skills) skills.reset(new CGameResTableSkill());
+    return skills->LoadFromMemory("skills.csv", text.data(), static_cast<int>(text.size()), overlay, nullptr, nullptr);
+  }
+  bool LoadBuffs(const std::string& text) {
+    buffs.reset(new CGameResTableBuff());
+    return buffs->LoadFromMemory("buffs.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr);
+  }
+  std::unique_ptr<CGameResTableSkill> skills;
+  std::unique_ptr<CGameResTableBuff> buffs;
+};
+
+TEST_F(SkillDefTest, ASkillRowReadsItsColumnsAndDefaults) {
+  ASSERT_TRUE(LoadSkills("ID,SkillMaxLevel,NeedWeaponType,UseMp,ReleaseCondition,ReleaseType,PreTime,Icon\n"
+                         "7,5,1;3,12,1;1+;2,2,1500,ico\n"))
+      << All();
+  const CSkillClass* s = skills->Find(7);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->SkillParty, 0);  // no column reads as 0
+  EXPECT_FALSE(s->IsPassive);
+  EXPECT_TRUE(s->CheckNeedWeaponType(3));
+  EXPECT_FALSE(s->CheckNeedWeaponType(2));
+  EXPECT_EQ(Value(s->UseMp), 12);
+  // The part that does not compile is left out; the row stands.
+  ASSERT_EQ(s->ReleaseCondition.size(), 2u);
+  EXPECT_EQ(Value(s->ReleaseCondition[1]), 2);
+  EXPECT_TRUE(s->Release.HasPreAction);
+  EXPECT_TRUE(s->Release.HasLaunch);
+  EXPECT_EQ(Value(s->Release.PreTime), 1500);
+  EXPECT_EQ(s->Icon, "ico");
+  EXPECT_FALSE(s->HasTriggers);
+  // No presentation record: a default one, and a warning.
+  ASSERT_EQ(s->Release.PresentParams.size(), 1u);
+  EXPECT_EQ(s->Release.PresentParams[0].Sex, 2);
+  EXPECT_TRUE(Logged("WARN skill 7 cannot find graph present\n")) << All();
+}
+
+TEST_F(SkillDefTest, DamageBoundsTakeOneOrTwoParts) {
+  const struct {
+    const char* cell;
+    int32_t min, max;  // -1: none
+  } cases[] = {{"", -1, -1}, {"5", 5, -1}, {"5;9", 5, 9}, {"1;2;3", -1, -1}};
+  for (const auto& c : cases) {
+    skills.reset();
+    ASSERT_TRUE(LoadSkills(std::string("ID,DamageMinMax\n3,") + c.cell + "\n")) << c.cell;
+    const CSkillClass* s = skills->Find(3);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(Value(s->Release.DamageMin), c.min) << c.cell;
+    EXPECT_EQ(Value(s->Release.DamageMax), c.max) << c.cell;
+  }
+}
+
+TEST_F(SkillDefTest, RowsWithANegativeIdOrABadSpecialFailTheLoad) {
+  const struct {
+    const char* text;
+    bool ok;
+    const char* line;
+  } cases[] = {
+      {"ID,Special\n3,15\n", true, nullptr},
+      {"ID,Special\n3,16\n", false, "ERRO ReleaseParam Special Error!\n"},
+      {"ID,Special\n3,-1\n", false, "ERRO ReleaseParam Special Error!\n"},
+      {"ID,Special\n-3,0\n", false, nullptr},
+      {"ID,Special\n65535,0\n", false, nullptr},  // -1 as a 16-bit id
+      {"ID,Special\n32767,0\n", true, nullptr},
+  };
+  for (const auto& c : cases) {
+    skills.reset();
+    lines.clear();
+    EXPECT_EQ(LoadSkills(c.text), c.ok) << c.text;
+    if (c.line) {
+      EXPECT_TRUE(Logged(c.line)) << c.text << All();
+    }
+    buffs.reset();
+    EXPECT_EQ(LoadBuffs(c.text), c.ok) << c.text;
+  }
+}
+
+TEST_F(SkillDefTest, TheLanguageRowFillsTextsAndSkipsUnknownIds) {
+  ASSERT_TRUE(LoadSkills("ID\n4\n"));
+  ASSERT_TRUE(LoadSkills("ID,Name,Desc,TalentDesc,UseConditionErrors1,UseConditionErrors3,TargetConditionError2\n"
+                         "4,Slash,Cuts,More,no mana,no target,too far\n9,Ghost,,,,,\n",
+                         true))
+      << All();
+  const CSkillClass* s = skills->Find(4);
+  EXPECT_EQ(s->Name, "Slash");
+  EXPECT_EQ(s->Desc, "Cuts");
+  EXPECT_EQ(s->TalentDesc, "More");
+  EXPECT_EQ(s->UseConditionErrors, (std::vector<std::string>{"no mana", "", "no target"}));
+  EXPECT_EQ(s->Release.TargetConditionErrors, (std::vector<std::string>{"", "too far", ""}));
+  EXPECT_EQ(skills->Find(9), nullptr);
+}
+
+TEST_F(SkillDefTest, StudyLevelsFollowTheListAndTheHighestLevel) {
+  ASSERT_TRUE(LoadSkills("ID,SkillMaxLevel,SkillStudyNeedLev\n5,5,10;20\n6,5,\n"));
+  const struct {
+    int id, level, need;
+  } cases[] = {{5, 0, 10}, {5, 1, 10}, {5, 2, 20}, {5, 3, INT_MAX}, {5, 6, INT_MAX}, {6, 4, 1}};
+  for (const auto& c : cases) EXPECT_EQ(skills->Find(c.id)->GetStudyNeedLevel(c.level), c.need) << c.id << " " << c.level;
+}
+
+TEST_F(SkillDefTest, ARepeatedRowReplacesItsTriggersInsteadOfAddingThem) {
+  ASSERT_TRUE(LoadSkills("ID,m_pTrigger_SelfAttack,m_pTrigger_TargetDie\n8,1;2,3\n8,4,\n")) << All();
+  const CSkillClass* s = skills->Find(8);
+  ASSERT_EQ(s->SelfTriggers[3].size(), 1u);
+  EXPECT_EQ(Value(s->SelfTriggers[3][0]), 4);
+  EXPECT_TRUE(s->TargetTriggers[9].empty());
+  EXPECT_TRUE(s->HasTriggers);
+}
+
+TEST_F(SkillDefTest, BuffRowsAlwaysLoadAndReadTriggersOnlyWithATotal) {
+  ASSERT_TRUE(LoadBuffs("ID,m_Type,m_BuffMaxLevel,ReleaseType,m_Trigger_Total,m_bTrigger_CountMiss,"
+                        "m_pTrigger_SelfAttack,m_graph_Eff\n"
+                        "1,111,65537,2,,0,5,eff\n2,1,3,1,4,0,6;7,\n"))
+      << All();
+  const CBuffClass* plain = buffs->Find(1);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->m_Type, CBuffClass::BUFF_TYPE_RIDER);
+  EXPECT_EQ(plain->m_BuffMaxLevel, 1);
+  EXPECT_FALSE(plain->Release.HasPreAction);
+  EXPECT_TRUE(plain->Release.HasLoading);
+  EXPECT_FALSE(plain->Release.HasLaunch);
+  EXPECT_TRUE(plain->m_bTrigger_CountMiss);
+  EXPECT_TRUE(plain->SelfTriggers[3].empty());
+  EXPECT_TRUE(CBuffClass().m_bDieDisappear);
+  EXPECT_TRUE(plain->HasEffect());
+  const CBuffClass* counted = buffs->Find(2);
+  EXPECT_EQ(Value(counted->m_Trigger_Total), 4);
+  EXPECT_FALSE(counted->m_bTrigger_CountMiss);
+  EXPECT_EQ(counted->SelfTriggers[3].size(), 2u);
+  EXPECT_TRUE(counted->Release.HasLoading);
+  EXPECT_FALSE(counted->Release.HasLaunch);
+  EXPECT_FALSE(counted->m_bDieDisappear);  // the column says 0 (empty)
+}
+
+// ---- presentation records from the script ----
+
+class PresentScriptTest : public SkillDefTest {
+ protected:
+  void SetUp() override {
+    SkillDefTest::SetUp();
+    mgr = static_cast<EvScriptMgr*>(g_pEvBase->FindEngine("EvScriptMgr"));
+    ASSERT_NE(mgr, nullptr);
+    script = mgr->CreateScript();
+    ASSERT_NE(script, nullptr);
+    EvLua_PushCFunction(script->GetLuaState(), &AddSkillPresentParam);
+    EvLua_SetGlobal(script->GetLuaState(), "AddSkillPresentParam");
+  }
+  void TearDown() override {
+    if (script) mgr->DestroyScript(script);
+    SkillDefTest::TearDown();
+  }
+  EvScriptMgr* mgr = nullptr;
+  EvLuaBase* script = nullptr;
+};
+
+TEST_F(PresentScriptTest, TheScriptAddsRecordsThatSkillsOfTheirIdTake) {
+  ASSERT_TRUE(script->DoString(
+      "AddSkillPresentParam{ ID = 7, WeaponType = 2, Sex = 1, graph_StartPose = 'attack',"
+      "  graph_MissileType = 1, graph_MissileParam = '800;1;2;3;4;5', graph_FlyMWEff = 'a;b', graph_Param2 = 4,"
+      "  bcache = 1, [3] = 'ignored', graph_EndEffLink = true }\n"
+      "AddSkillPresentParam{ ID = 7, graph_PreEffLink = 'hand' }\n"
+      "AddSkillPresentParam{ ID = 8, graph_MissileParam = '9;1' }\n"))
+      << script->GetError();
+  ASSERT_EQ(GetSkillPresentParams().size(), 3u);
+  const SSkillPresentParam& first = GetSkillPresentParams()[0];
+  EXPECT_EQ(first.WeaponType, 2);
+  EXPECT_EQ(first.Sex, 1);
+  EXPECT_EQ(first.graph_StartPose, "attack");
+  EXPECT_FLOAT_EQ(first.graph_MissileParam[0], 0.8f);
+  EXPECT_FLOAT_EQ(first.graph_MissileParam[5], 5.0f);
+  EXPECT_EQ(first.graph_FlyMWEff, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(first.graph_Param2, 0);
+  EXPECT_TRUE(first.bcache);
+  // Empty links of these three stand at the root; a boolean counts as empty text.
+  EXPECT_EQ(first.graph_EndEffLink, "root");
+  EXPECT_EQ(first.graph_PreEffLink, "root");
+  EXPECT_EQ(GetSkillPresentParams()[1].graph_PreEffLink, "hand");
+  EXPECT_EQ(GetSkillPresentParams()[1].Sex, 2);
+  // A short missile list is logged and keeps what was read.
+  EXPECT_TRUE(Logged("ERRO SReleaseParam parse 子弹参数 error.\n")) << All();
+  EXPECT_FLOAT_EQ(GetSkillPresentParams()[2].graph_MissileParam[0], 0.009f);
+  EXPECT_FLOAT_EQ(GetSkillPresentParams()[2].graph_MissileParam[1], 1.0f);
+
+  ASSERT_TRUE(LoadSkills("ID\n7\n"));
+  const SReleaseParam& r = skills->Find(7)->Release;
+  ASSERT_EQ(r.PresentParams.size(), 2u);
+  EXPECT_EQ(r.FindGraphParam(7, 2, 1), &r.PresentParams[0]);
+  EXPECT_EQ(r.FindGraphParam(7, 2, 2), &r.PresentParams[0]);  // either sex
+  EXPECT_EQ(r.FindGraphParam(7, 5, 2), &r.PresentParams[1]);  // the weapon-type-0 record
+  EXPECT_EQ(r.FindGraphParam(7, 5, 0), nullptr);              // of another sex
+  EXPECT_FALSE(Logged("WARN skill 7 cannot find graph present\n"));
+}
+
+TEST_F(PresentScriptTest, ANonTableArgumentAddsNothing) {
+  EXPECT_TRUE(script->DoString("AddSkillPresentParam(5)"));
+  EXPECT_TRUE(GetSkillPresentParams().empty());
+  EXPECT_TRUE(Logged("ERRO AddSkillPresentParam: the argument is no table\n")) << All();
+}
+
+// ---- talent links, tree and study map ----
+
+class SkillSystemTest : public SkillDefTest {
+ protected:
+  void SetUp() override {
+    SkillDefTest::SetUp();
+    owned.reset(new SkillSystem());
+  }
+  void TearDown() override {
+    owned.reset();
+    SkillDefTest::TearDown();
+  }
+  // The system over a skill table read from the text.
+  bool Link(const std::string& text) {
+    if (!LoadSkills(text)) return false;
+    owned->SetSkillTable(skills.release());
+    if (!owned->LinkTalents()) return false;
+    owned->BuildTalentTree();
+    owned->BuildStudyMap();
+    return true;
+  }
+  std::unique_ptr<SkillSystem> owned;
+};
+
+const char kTalentTitles[] =
+    "ID,SkillType,SkillParty,SkillMaxLevel,IsTalent,m_bTalentOverlay,EnhanceTalents,TalentCategory,"
+    "TalentSubCategory,StudyNeedCategoryPoints,SkillStudyNeedLev\n";
+
+TEST_F(SkillSystemTest, TalentsLinkToTheSkillsTheyEnhance) {
+  GetSkillPresentParams().resize(2);
+  GetSkillPresentParams()[0].ID = 1;
+  GetSkillPresentParams()[0].graph_StartPose = "one";
+  GetSkillPresentParams()[1].ID = 2;
+  GetSkillPresentParams()[1].graph_StartPose = "two";
+  ASSERT_TRUE(Link(std::string(kTalentTitles) +
+                   "1,1,0,1,0,0,,0,0,0,\n2,1,0,1,0,0,,0,0,0,\n"
+                   "10,0,0,1,1,1,1;2,1,1,10,\n"    // overlays both
+                   "11,0,0,1,1,0,2,1,1,5,\n"       // enhances skill 2
+                   "12,0,7,1,1,0,1,3,4,0,\n"))     // party 7: linked, not in the tree
+      << All();
+  CSkillClass* one = owned->GetSkillClass(1);
+  CSkillClass* two = owned->GetSkillClass(2);
+  CSkillClass* overlay = owned->GetSkillClass(10);
+  EXPECT_EQ(one->OverlayTalent, overlay);
+  EXPECT_EQ(two->OverlayTalent, overlay);
+  EXPECT_EQ(overlay->OverlaidSkill, two);
+  ASSERT_EQ(overlay->Release.PresentParams.size(), 1u);
+  EXPECT_EQ(overlay->Release.PresentParams[0].graph_StartPose, "two");
+  EXPECT_EQ(overlay->Release.PresentParams[0].ID, 10);
+  EXPECT_EQ(two->EnhancingTalents, (std::vector<CSkillClass*>{owned->GetSkillClass(11)}));
+  EXPECT_EQ(one->EnhancingTalents, (std::vector<CSkillClass*>{owned->GetSkillClass(12)}));
+  // The tree: sorted by the category points.
+  ASSERT_NE(owned->GetTalentCategories(0), nullptr);
+  EXPECT_EQ(*owned->GetTalentCategories(0), (std::vector<int32_t>{1}));
+  EXPECT_EQ(*owned->GetTalentSubCategories(1), (std::vector<int32_t>{1}));
+  EXPECT_EQ(*owned->GetTalentSkills(1), (std::vector<int32_t>{11, 10}));
+  EXPECT_EQ(owned->GetTalentCategories(7), nullptr);
+  EXPECT_EQ(owned->GetTalentSubCategories(3), nullptr);
+  EXPECT_EQ(owned->GetTalentSkills(4), nullptr);
+  // The overlaying talent studies by its skill's table.
+  two->SkillStudyNeedLev = {30};
+  EXPECT_EQ(overlay->GetStudyNeedLevel(1), 30);
+}
+
+TEST_F(SkillSystemTest, ATalentOfAnUnknownSkillFailsTheLinks) {
+  ASSERT_TRUE(LoadSkills(std::string(kTalentTitles) + "10,0,0,1,1,0,1;99,1,1,0,\n1,1,0,1,0,0,,0,0,0,\n"));
+  skills->Find(10)->Name = "Fury";
+  owned->SetSkillTable(skills.release());
+  EXPECT_FALSE(owned->LinkTalents());
+  EXPECT_TRUE(Logged("ERRO 天赋[Fury]所增强的技能[ID=99]不存在\n")) << All();
+}
+
+TEST_F(SkillSystemTest, TheStudyMapListsEachLevelUnderItsCreatureLevel) {
+  ASSERT_TRUE(Link(std::string(kTalentTitles) +
+                   "3,2,1,3,0,0,,0,0,0,1;1;5\n"
+                   "4,1,1,3,0,0,,0,0,0,2\n"      // not studied by level
+                   "5,2,9,3,0,0,,0,0,0,2\n"))    // no such party
+      << All();
+  const CGsSkill::StudyMap* map = owned->GetStudyMap(1);
+  ASSERT_NE(map, nullptr);
+  ASSERT_EQ(map->size(), 2u);
+  EXPECT_EQ(map->at(1), (CGsSkill::StudyList{{3, 1}, {3, 2}}));
+  EXPECT_EQ(map->at(5), (CGsSkill::StudyList{{3, 3}}));
+  EXPECT_EQ(owned->GetStudyMap(6), nullptr);
+  for (int party = 0; party < 6; ++party)
+    if (party != 1) {
+      EXPECT_TRUE(owned->GetStudyMap(party)->empty()) << party;
+    }
+}
+
+TEST_F(SkillSystemTest, TalentCategoryNamesComeFromTheirMessages) {
+  CGsLocalize::SetShowNotFound(false);
+  const std::string table = "STRID,LAN\nTALENT_CAT_XL1,Might\nTALENT_CAT_SZR2,Beasts\nMSG_ITEM_TYPE_UNKNOWN,Unknown\n";
+  ASSERT_TRUE(AddLanguageTableFromMemory("t.csv", table.data(), static_cast<int>(table.size()), nullptr));
+  const struct {
+    int category;
+    const char* name;
+  } cases[] = {{1, "Might"}, {12, "Beasts"}, {0, "Unknown"}, {13, "Unknown"}, {-1, "Unknown"}};
+  for (const auto& c : cases) EXPECT_EQ(GetTalentCategoryName(c.category), c.name) << c.category;
+  CGsLocalize::GetInstance()->Exit();
+}
+
+TEST_F(SkillSystemTest, WithoutASkillSystemTheLookUpAsserts) {
+  CGameSystemMgr* saved = CGameSystemMgr::GetCurrent();
+  CGameSystemMgr empty;
+  CGameSystemMgr::SetCurrent(&empty);
+  EXPECT_ANY_THROW(GetGsSkill());
+  CGameSystemMgr::SetCurrent(saved);
+}
+
+// ---- start-up from the files ----
+
+std::map<std::string, std::string> GoodFiles() {
+  return {
+      {"local/skill/skills.csv",
+       "ID,SkillType,SkillParty,SkillMaxLevel,IsTalent,m_bTalentOverlay,EnhanceTalents,TalentCategory,"
+       "TalentSubCategory,SkillStudyNeedLev,ReleaseType,PreTime,Benefit\n"
+       "1,2,0,3,0,0,,0,0,1;4,1,,0\n2,2,0,3,0,0,,0,0,2,2,1500,0\n3,2,0,3,0,0,,0,0,,2,2000,1\n"
+       "50,0,0,3,1,0,1,1,1,,0,,0\n"},
+      {"local/skills_desc.csv", "ID,Name\n1,Strike\n2,Fireball\n3,Heal\n50,Fury\n"},
+      {"local/skill/buffs.csv", "ID,m_Type,ReleaseType,LoadingTime\n5,111,3,0\n7,1,3,60000\n"},
+      {"local/buffs_desc.csv", "ID,Name\n5,Ride\n7,Bless\n"},
+      {"local/skill/skill_load.lua",
+       "function LoadSkill(file)\n"
+       "  local chunk = loadstring(ScriptLoadFile(file))\n"
+       "  if not chunk then error('cannot read ' .. file) end\n"
+       "  chunk()\n"
+       "end\n"},
+      {"local/skill/skill_present.lua",
+       "AddSkillPresentParam{ ID = 1, graph_StartPose = 'attack' }\n"
+       "AddSkillPresentParam{ ID = 2, graph_PrePose = 'cast' }\n"
+       "AddSkillPresentParam{ ID = 3, graph_PrePose = 'pray' }\n"
+       "AddSkillPresentParam{ ID = 50 }\n"},
+      {"local/skill/skill_config.lua",
+       "StudyLifeSkill_NeedLevel = 10\nStudyLifeSkill_NeedMoney = 3000000000\nLifeSkill_StartLevel = 2\n"
+       "StudyTalent_StartLevel = 15\nTalentVersion = 3\n"},
+  };
+}
+
+class SkillStartTest : public SkillDefTest {
+ protected:
+  void TearDown() override {
+    ClearPreloadedFiles();
+    SkillDefTest::TearDown();
+  }
+  void PutAll(const std::map<std::string, std::string>& files) {
+    for (const auto& f : files) Put(f.first, f.second);
+  }
+};
+
+TEST_F(SkillStartTest, TheSystemStartsFromItsFilesAndExitFreesTheTables) {
+  PutAll(GoodFiles());
+  SkillSystem system;
+  g_talentVersion = 0;
+  ASSERT_TRUE(system.Init(nullptr)) << All();
+  EXPECT_EQ(system.GetSkillClass(1)->Name, "Strike");
+  EXPECT_EQ(system.GetSkillClass(1)->Release.PresentParams[0].graph_StartPose, "attack");
+  EXPECT_EQ(Value(system.GetSkillClass(2)->Release.PreTime), 1500);
+  EXPECT_EQ(system.GetSkillClass(3)->Release.Benefit, 1);
+  EXPECT_EQ(system.GetSkillClass(1)->EnhancingTalents, (std::vector<CSkillClass*>{system.GetSkillClass(50)}));
+  EXPECT_EQ(system.GetBuffClass(5)->Name, "Ride");
+  EXPECT_EQ(system.GetBuffClass(5)->m_Type, CBuffClass::BUFF_TYPE_RIDER);
+  EXPECT_EQ(system.GetBuffClass(8), nullptr);
+  EXPECT_EQ(*system.GetTalentSkills(1), (std::vector<int32_t>{50}));
+  EXPECT_EQ(system.GetStudyMap(0)->at(4), (CGsSkill::StudyList{{1, 2}}));
+  int count = 0;
+  for (auto it = system.SkillTableBegin(); it != system.SkillTableEnd(); ++it) ++count;
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(GetSkillSettings().StudyLifeSkill_NeedLevel, 10);
+  EXPECT_EQ(GetSkillSettings().StudyLifeSkill_NeedMoney, 3000000000u);
+  EXPECT_EQ(GetSkillSettings().LifeSkill_StartLevel, 2);
+  EXPECT_EQ(GetSkillSettings().StudyTalent_StartLevel, 15);
+  EXPECT_EQ(g_talentVersion, 3);
+  EXPECT_NE(system.GetConfigScript(), nullptr);
+  for (const std::string& l : lines) EXPECT_NE(l.rfind("ERRO", 0), 0u) << l;
+  system.Exit();
+  EXPECT_EQ(system.GetSkillTable(), nullptr);
+  EXPECT_EQ(system.GetBuffTable(), nullptr);
+  EXPECT_EQ(system.GetConfigScript(), nullptr);
+  EXPECT_EQ(system.SkillTableBegin(), system.SkillTableEnd());
+}
+
+TEST_F(SkillStartTest, EachBrokenFileStopsTheStartWithItsLine) {
+  const struct {
+    const char* file;
+    const char* text;  // nullptr: the file is missing
+    const char* line;  // nullptr: no line of the start-up's own
+  } cases[] = {
+      {"local/skill/skills.csv", nullptr, "ERRO 初始化 Common [Skill] 表格出错\n"},
+      {"local/skill/skills.csv", "ID,Special\n1,16\n", "ERRO 初始化 Common [Skill] 表格出错\n"},
+      {"local/skills_desc.csv", nullptr, "ERRO 初始化 Common [Skill] 语言出错\n"},
+      {"local/skill/buffs.csv", nullptr, "ERRO 初始化 Common [Buff] 表格出错\n"},
+      {"local/skill/buffs.csv", "ID\n-4\n", "ERRO 初始化 Common [Buff] 表格出错\n"},
+      {"local/buffs_desc.csv", nullptr, "ERRO 初始化 Common [Buff] 语言出错\n"},
+      {"local/skill/skills.csv", "ID,IsTalent,EnhanceTalents\n50,1,77\n", "ERRO 天赋[Fury]所增强的技能[ID=77]不存在\n"},
+      {"local/skill/skill_load.lua", nullptr, nullptr},
+      {"local/skill/skill_load.lua", "function LoadSkill(f) error('no presents') end\n", "ERRO CGsSkill init error: "},
+      {"local/skill/skill_present.lua", "AddSkillPresentParam{ ID = ", "ERRO CGsSkill init error: "},
+      {"local/skill/skill_config.lua", nullptr, "ERRO CGsSkill init error: cannot run "},
+      {"local/skill/skill_config.lua", "TalentVersion = 0\n", nullptr},
+      {"local/skill/skill_config.lua", "StudyTalent_StartLevel = 1\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::map<std::string, std::string> files = GoodFiles();
+    std::filesystem::remove_all("local");
+    if (c.text)
+      files[c.file] = c.text;
+    else
+      files.erase(c.file);
+    PutAll(files);
+    ClearPreloadedFiles();  // the script reads through the process's cache
+    lines.clear();
+    {
+      SkillSystem system;
+      EXPECT_FALSE(system.Init(nullptr)) << c.file << " " << (c.text ? c.text : "(missing)");
+      system.Exit();
+    }
+    bool found = false, ownLine = false;
+    for (const std::string& l : lines) {
+      if (c.line) found |= l.rfind(c.line, 0) == 0;
+      ownLine |= l.find("初始化 Common") != std::string::npos || l.find("CGsSkill init error") != std::string::npos;
+    }
+    if (c.line) {
+      EXPECT_TRUE(found) << c.file << " " << All();
+    } else {
+      EXPECT_FALSE(ownLine) << c.file << " " << All();
+    }
+  }
+}
+
+}  // namespace
