@@ -1,4 +1,5 @@
 #include "game_client/present/present_test_support.h"
+#include "game_client/chat/chat_sink.h"
 
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_world.h"
@@ -54,6 +55,7 @@ std::vector<const CPresentCreature*>& PresentTest::Released() {
 
 void PresentTest::SetUp() {
   ClientTest::SetUp();
+  if (m_withChatSink) clienttest::UseChatSink();
   ASSERT_TRUE(StartClient()) << All();
   world = GetGameWorld();
   ASSERT_NE(world, nullptr);

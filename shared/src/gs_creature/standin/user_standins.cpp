@@ -21,8 +21,6 @@ bool s_syncReporting = true;
 int s_syncOff = 0;
 std::map<int32_t, std::unique_ptr<STeamStandIn>> s_teams;
 std::map<uint64_t, std::unique_ptr<SGuildStandIn>> s_guilds;
-bool s_chatPresent = true;
-std::vector<SChatLine> s_chat;
 std::map<int32_t, SSkillDef> s_skills;
 std::vector<SSkillUse> s_skillUses;
 std::map<int32_t, uint32_t> s_cooldowns;
@@ -103,10 +101,6 @@ SGuildStandIn* FindGuild(uint64_t id) {
   auto it = s_guilds.find(id);
   return it == s_guilds.end() ? nullptr : it->second.get();
 }
-
-void SetChatSystemPresent(bool present) { s_chatPresent = present; }
-bool IsChatSystemPresent() { return s_chatPresent; }
-std::vector<SChatLine>& GetChatLines() { return s_chat; }
 
 void RegisterSkillDef(const SSkillDef& def) { s_skills[def.id] = def; }
 const SSkillDef* FindSkillDef(int32_t id) {
@@ -252,8 +246,6 @@ void ResetUserStandIns() {
   s_syncOff = 0;
   s_teams.clear();
   s_guilds.clear();
-  s_chatPresent = true;
-  s_chat.clear();
   s_skills.clear();
   s_skillUses.clear();
   s_cooldowns.clear();
