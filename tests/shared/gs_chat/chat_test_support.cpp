@@ -22,6 +22,7 @@ void ChatTestSystem::ShowMessage(int32_t channel, const std::string& text, CGame
   call.target = target;
   call.speaker = speaker;
   call.items = items;
+  call.itemCount = items ? items->GetCount() : -1;
   Calls().push_back(call);
 }
 
@@ -34,6 +35,7 @@ void ChatTestSystem::BroadcastMessage(int32_t channel, const std::string& text, 
   call.flags = flags;
   call.speaker = speaker;
   call.items = items;
+  call.itemCount = items ? items->GetCount() : -1;
   if (ids) call.ids.assign(ids, ids + idCount);
   Calls().push_back(call);
 }

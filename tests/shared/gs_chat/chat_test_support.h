@@ -26,6 +26,7 @@ struct SChatCall {
   CGameCreature* target = nullptr;
   CGameCreature* speaker = nullptr;
   ItemListPacket* items = nullptr;
+  int32_t itemCount = -1;  // the list's count at the call; -1 without one
   std::vector<int32_t> ids;
 };
 

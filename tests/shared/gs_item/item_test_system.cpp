@@ -7,7 +7,7 @@ EV_OBJECT_IMPLEMENT(CGsItemTest, CGsItem, 0, nullptr)
 
 bool SItemTestSystem::Start(bool withWorld) {
   ev_base::EvIni ini;
-  if (!ini.LoadString("[game system]\nitem = CGsItemTest\n")) return false;
+  if (!ini.LoadString(("[game system]\nitem = CGsItemTest\n" + moreSystems).c_str())) return false;
   manager = new CGameSystemMgr();
   CGameSystemMgr::SetCurrent(manager);
   if (!manager->Init(&ini)) return false;

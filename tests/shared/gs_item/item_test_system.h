@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "shared/gs_item/gs_item.h"
 
@@ -50,6 +51,8 @@ struct SItemTestSystem {
   CTestResTable<SItemCompose>* recipes = nullptr;
   CGameWorld* world = nullptr;  // made here, when there was none
   bool ownWorld = false;
+  // More "name = class" lines of the manager's list, set before Start.
+  std::string moreSystems;
 
   // The manager with the one system "item", current from here on; Stop (or
   // the destructor) takes it away again. Without a world of its own, items
