@@ -13,6 +13,8 @@
 #include "gs_chat/gs_chat_clt.h"
 #include "gs_chat/ui_sys_info.h"
 #include "shared/gs_business/csv_table_reader.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_item/item_names.h"
 #include "shared/misc/gs_localize.h"
@@ -21,7 +23,9 @@
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetfactory.h"
+#include "ui/ui_events.h"
 #include "ui/ui_main.h"
+#include "ui/ui_popmenu.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_scrollbar.h"
@@ -378,7 +382,7 @@ bool CChatUi::ReadPages() {
     page.m_ForbidChange = names(reader.GetCell(i, "ForbidChange"), i, "ForbidChange");
     page.m_nSendChannel = static_cast<int32_t>(atol(reader.GetCell(i, "SendChannel")));
     if (ui::EvUiEditBox* edit = page.m_pWriter->m_pEditBox) {
-      Bind(edit->m_OnRClick, &CChatUi::OnPageClick);
+      Bind(edit->m_OnRClick, &CChatUi::OnPageRightClick);
       Bind(edit->m_OnLClick, &CChatUi::OnPageClick);
       edit->Hide();
     }
@@ -918,6 +922,28 @@ void CChatUi::OnPageClick(EvUiWidget* widget, SUiEvent* event) {
       if (ev_base::EvEventBroadcast* events = GetEventBroadcast())
         events->BroadcastEvent1(&g_evDisplayItemInChat, EvArg('p', static_cast<const void*>(linked)));
   }
+}
+
+void CChatUi::OnPageRightClick(EvUiWidget* widget, SUiEvent* event) {
+  (void)event;
+  ui::EvUiEditBox* box = dynamic_cast<ui::EvUiEditBox*>(widget);
+  if (!box) return;
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  ui::SUiRichTextItem* item = box->GetItemAtPoint(ui::SUiPoint{desktop.GetMouseX(), desktop.GetMouseY()});
+  if (!item || item->param1 == 0 || item->param2 == 0) return;
+  const std::string* name = FindSenderName(item->param1);
+  if (!name) return;
+  // The speaker's menu, as a click on the player in the world opens it; a
+  // speaker out of sight still speaks, so counts as online.
+  SPopmenuObject object;
+  object.nKind = SPopmenuObject::KIND_PLAYER;
+  object.strName = *name;
+  CGameWorld* world = GetGameWorld();
+  CGameUser* user = world ? world->FindUserByName(name->c_str()) : nullptr;
+  object.dwObjId = user ? static_cast<uint32_t>(user->GetObjectId()) : 0;
+  object.bOnline = true;
+  if (ev_base::EvEventBroadcast* events = GetEventBroadcast())
+    events->BroadcastEvent1(&g_evPopPopmenu, EvArg('p', static_cast<const void*>(&object)));
 }
 
 void CChatUi::OnChatScroll(EvUiWidget* widget, SUiEvent* event) {

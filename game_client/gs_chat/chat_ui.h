@@ -151,6 +151,8 @@ class CChatUi : public ev_base::EvObject, public ui::IUiEventReceiver, public IC
   void OnPageTab(ui::EvUiWidget* widget, ui::SUiEvent* event);
   void OnButtonClick(ui::EvUiWidget* widget, ui::SUiEvent* event);
   void OnPageClick(ui::EvUiWidget* widget, ui::SUiEvent* event);
+  // A right click on a player's name opens that player's pop-up menu.
+  void OnPageRightClick(ui::EvUiWidget* widget, ui::SUiEvent* event);
   void OnChatScroll(ui::EvUiWidget* widget, ui::SUiEvent* event);
   void OnChatHide(ui::EvUiWidget* widget, ui::SUiEvent* event);
   // The drag of the frame's top edge by its handle.

@@ -15,7 +15,10 @@
 #include "standin/standin_chat.h"
 #include "standin/standin_world_panels.h"
 #include "ui/ui_bulletin.h"
+#include "ui/ui_events.h"
+#include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
+#include "ui/ui_popmenu.h"
 #include "ui/widgets/evui_listbox.h"
 
 namespace {
@@ -77,6 +80,7 @@ bool CGameSystemChatClt::Init(ev_base::EvIni* ini) {
   if (!m_bSubscribed) {
     if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) {
       events->Subscribe(&g_evBeginChat, this, EV_HANDLER(&CGameSystemChatClt::OnBeginChat));
+      events->Subscribe(&g_evPopmenuAddItem, this, EV_HANDLER(&CGameSystemChatClt::OnPopmenuAddItem));
       events->Subscribe(&g_evDisplayItemInChat, this, EV_HANDLER(&CGameSystemChatClt::OnDisplayItemInChat));
       events->Subscribe(&g_evReturnToSelChar, this, EV_HANDLER(&CGameSystemChatClt::OnReturnToSelChar));
       events->Subscribe(&g_evTargetCreature, this, EV_HANDLER(&CGameSystemChatClt::OnTargetCreature));
@@ -361,6 +365,24 @@ void CGameSystemChatClt::BeginPrivateChat(const std::string& name) {
 void CGameSystemChatClt::OnBeginChat(int32_t kind) {
   if (kind == 3 || (kind == 2 && s_bLastBeginChatWasOne)) m_ChatUi.ShowInput(true);
   s_bLastBeginChatWasOne = kind == 1;
+}
+
+void CGameSystemChatClt::OnPopmenuAddItem(void* object) {
+  SPopmenuObject* target = static_cast<SPopmenuObject*>(object);
+  if (!target || target->nKind != SPopmenuObject::KIND_PLAYER) return;
+  // Nobody chats privately with himself.
+  CGameUser* me = LocalUser();
+  if (me && target->strName == me->GetData().m_name) return;
+  UiLayerWorld* world = GetUiLayerWorld();
+  if (!world) return;
+  world->GetPopmenu().AddItem(this, &CGameSystemChatClt::OnPopmenu, target, "ChatPrivate", "builtin", 100, 0, 0, "",
+                              "");
+}
+
+void CGameSystemChatClt::OnPopmenu(SPopmenuObject* object, int32_t mode, const std::string& command) {
+  (void)command;
+  if (mode == CUIPopmenu::mode_select && object && object->nKind == SPopmenuObject::KIND_PLAYER)
+    BeginPrivateChat(object->strName);
 }
 
 void CGameSystemChatClt::OnDisplayItemInChat(void* item) { m_ChatUi.AddItemLink(static_cast<CItemInstance*>(item)); }

@@ -21,6 +21,8 @@
 #include "shared/gs_chat/chat_events.h"
 #include "shared/gs_chat/gs_chat.h"
 
+struct SPopmenuObject;
+
 class CGameSystemChatClt : public CGameSystemChatShared {
   EV_OBJECT_DECLARE(CGameSystemChatClt)
 
@@ -58,6 +60,10 @@ class CGameSystemChatClt : public CGameSystemChatShared {
   void OnNextMsgIsGm();
   // ---- engine events ----
   void OnBeginChat(int32_t kind);
+  // Offers "ChatPrivate" on another player's pop-up menu.
+  void OnPopmenuAddItem(void* object);
+  // The chosen "ChatPrivate": a private chat with that player.
+  void OnPopmenu(SPopmenuObject* object, int32_t mode, const std::string& command);
   void OnDisplayItemInChat(void* item);
   void OnReturnToSelChar();
   void OnTargetCreature(uint32_t objectId);

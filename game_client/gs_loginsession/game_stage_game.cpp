@@ -15,6 +15,7 @@
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
 #include "shared/event/ghttp.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_creature.h"
@@ -454,7 +455,7 @@ int32_t CGameStageGame::OnRunScript(ev_base::EvMemPacket* packet) {
   const char* text = nullptr;
   if (!packet->ReadString(&text)) return 1;
   const bool ok = server_script::RunText("s2c_client_run_script", text);
-  ChatShowSysMsg(ok ? "Execute SUCCESS" : "Execute FAILED", CHAT_CHANNEL_SYSTEM, CHAT_FLAGS_SYSTEM);
+  ChatSystemMessage(ok ? "Execute SUCCESS" : "Execute FAILED", CHAT_MSG_WINDOW, CHANNEL_SYSTEM, nullptr, nullptr);
   return 0;
 }
 

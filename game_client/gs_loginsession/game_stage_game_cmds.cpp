@@ -17,6 +17,7 @@ extern "C" {
 #include "base/core/ev_base.h"
 #include "base/core/ev_clock.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "gs_chat/gs_chat_clt.h"
 #include "gs_scene/gs_scene_clt.h"
 #include "script/ev_lua.h"
 #include "script/ev_lua_bind.h"
@@ -105,7 +106,7 @@ void WriteDirectionFiles(const EvVector3 points[8], bool withPoints, bool lineBr
   for (int i = 0; i < 8; ++i) {
     FILE* file = fopen(kDirectionFiles[i], "a");
     if (!file) {
-      ChatShowSysMsg("Failure to open file", CHAT_CHANNEL_SYSTEM, CHAT_FLAGS_SYSTEM);
+      ChatSystemMessage("Failure to open file", CHAT_MSG_WINDOW, CHANNEL_SYSTEM, nullptr, nullptr);
       continue;
     }
     if (withPoints) WritePoint(file, points[i].x, points[i].y);
@@ -122,7 +123,7 @@ int ClientExec(lua_State* L) {
 
 int ServerExec(lua_State* L) {
   const char* text = luaL_checkstring(L, 1);
-  ChatSend(text, CHAT_CHANNEL_SAY, "");
+  SendChatMessage(text);
   return 0;
 }
 
@@ -157,7 +158,7 @@ bool ConsoleStartRecord(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> o
   }
   FILE* file = fopen(kPathFile, "a");
   if (!file) {
-    ChatShowSysMsg("Failure to open file: path_node.txt", CHAT_CHANNEL_SYSTEM, CHAT_FLAGS_SYSTEM);
+    ChatSystemMessage("Failure to open file: path_node.txt", CHAT_MSG_WINDOW, CHANNEL_SYSTEM, nullptr, nullptr);
     return false;
   }
   Reply(output, "start : path_node.txt");

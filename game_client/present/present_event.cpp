@@ -156,7 +156,7 @@ void CPresentEvent::RecvEvent_GetRacePoint(int32_t kind, int32_t amount) {
   const char* chatKey = kind == 1 ? "msg_get_racepoint" : (kind == 2 ? "msg_get_racepoint_guild" : nullptr);
   const char* floatKey = kind == 1 ? "float_msg_get_racepoint" : "float_msg_get_racepoint_guild";
   if (!chatKey) return;
-  pUser->SendChatMsg(pUser, Format(chatKey, amount).c_str(), SYSTEM_CHANNEL, 0, nullptr, SYSTEM_KIND);
+  pUser->SendChatMsg(pUser, Format(chatKey, amount).c_str(), SYSTEM_CHANNEL, nullptr, nullptr, SYSTEM_KIND);
   CPresentCreature* own = m_pPresent->FindPresentCreature(IdOf(pUser));
   if (own && amount > 0) Float(own, 32, 0, kPurple, Format(floatKey, amount), 12, 15);
 }
@@ -166,7 +166,7 @@ void CPresentEvent::Event_UserHonorPointsChanged(CGameCreature* pCreature, int32
   if (!pUser || pCreature != static_cast<CGameCreature*>(pUser)) return;
   const std::string line =
       delta > 0 ? Format("msg_honor_points_add", delta) : Format("msg_honor_points_remove", delta < 0 ? -delta : 0);
-  pUser->SendChatMsg(pUser, line.c_str(), SYSTEM_CHANNEL, 0, nullptr, SYSTEM_KIND);
+  pUser->SendChatMsg(pUser, line.c_str(), SYSTEM_CHANNEL, nullptr, nullptr, SYSTEM_KIND);
   CPresentCreature* own = m_pPresent ? m_pPresent->FindPresentCreature(IdOf(pUser)) : nullptr;
   if (own && delta > 0) Float(own, 32, 0, kPurple, Format("msg_honor_points_plus", delta), 12, 15);
 }

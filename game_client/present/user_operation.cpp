@@ -16,6 +16,7 @@
 #include "present/present_creature.h"
 #include "present/present_internal.h"
 #include "script/game_script_reg_mgr_clt.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
@@ -52,8 +53,9 @@ const char kEndKeepWalk[] = "CUserOperation::_EndKeepWalk";
 
 // The special state that lets the player steer the character.
 const int kControlledMove = 3;
-// System messages: the chat kind and flags of the refusals.
-const int32_t kSitRefusedChannel = 17, kAutoWalkChannel = 18, kMessageFlags = 7;
+// System messages: the sit refusal goes to the centre display, the walk's
+// failure to the chat window.
+const int32_t kSitRefusedFlags = CHAT_MSG_CENTER, kAutoWalkFlags = CHAT_MSG_WINDOW;
 // Path searches: a short walk, and the way to a path node.
 const int kShortSearch = 20, kNodeSearch = 60;
 // Two tiles make a block.
@@ -97,7 +99,9 @@ int ActionType(CGameCreature* creature) {
   return action ? action->GetActionType() : ACT_None;
 }
 
-void ShowMessage(const char* key, int32_t channel) { ChatShowSysMsg(LanFind(key), channel, kMessageFlags); }
+void ShowMessage(const char* key, int32_t flags) {
+  ChatSystemMessage(LanFind(key), flags, CHANNEL_SYSTEM, nullptr, nullptr);
+}
 
 }  // namespace
 
@@ -385,7 +389,7 @@ void CUserOperation::Event_SitOrStand(int32_t trigger) {
   }
   if (user->IsDead()) return;
   if (user->m_bInBattle || type == ACT_SoulFlashPractice || type == ACT_SoulFlashBirth || user->IsRide()) {
-    ShowMessage("sit_err_msg", kSitRefusedChannel);
+    ShowMessage("sit_err_msg", kSitRefusedFlags);
     return;
   }
   if (user->m_airRouteId != 0 || user->m_lockedPose != 0) return;
@@ -405,7 +409,7 @@ void CUserOperation::Event_ViewDropItem(CGameCreature* creature, uint32_t itemId
 void CUserOperation::Event_UserAutoWalk(float x, float y) {
   auto fail = [](const char* expression, int line) {
     LogProcessError(expression, line, kAutoWalk);
-    ShowMessage("msg_atuo_walk2", kAutoWalkChannel);
+    ShowMessage("msg_atuo_walk2", kAutoWalkFlags);
   };
   CGameUser* user = GetUser();
   if (!user) return fail("pUser", 603);
@@ -450,7 +454,7 @@ void CUserOperation::Event_UserAutoWalk(float x, float y) {
     bestDistance = distance;
   }
   if (!best) {
-    ShowMessage("msg_atuo_walk2", kAutoWalkChannel);
+    ShowMessage("msg_atuo_walk2", kAutoWalkFlags);
     return;
   }
   const EvArg args[] = {EvArg('i', best->id), EvArg('f', x), EvArg('f', y)};

@@ -36,13 +36,6 @@ void ItemCltStopCompose() { StandInCall("cev_item_stop_compose"); }
 int32_t UserGmLevel(CGameUser* user) { return user ? State().gmLevel : 0; }
 void SetUserGmLevel(int32_t level) { State().gmLevel = level; }
 
-void ChatSend(const char* text, int32_t channel, const char* target) {
-  StandInCall("Chat Send %d [%s] %s", channel, target ? target : "", text ? text : "");
-}
-void ChatShowSysMsg(const char* text, int32_t channel, int32_t flags) {
-  StandInCall("Chat SysMsg %d %d %s", channel, flags, text ? text : "");
-}
-
 // The record's own form belongs to the miscellaneous system; here a u32
 // count of bytes that follow stands in for it.
 bool ObserveRead(uint32_t flags, ev_base::EvMemPacket* packet) {

@@ -1,5 +1,5 @@
-// Stand-ins of what the in-game stage reaches in the world UI, the chat and
-// sync clients and the miscellaneous system until
+// Stand-ins of what the in-game stage reaches in the world UI, the sync
+// client and the miscellaneous system until
 // those subsystems exist: each call is written to the stand-in call log, and
 // the few switches a test may set are kept here.
 #pragma once
@@ -32,11 +32,6 @@ void ItemCltStopCompose();
 // The local player's GM level (0 for players).
 int32_t UserGmLevel(CGameUser* user);
 void SetUserGmLevel(int32_t level);
-
-// The chat client: a typed line to the server and a system message shown.
-void ChatSend(const char* text, int32_t channel, const char* target);
-void ChatShowSysMsg(const char* text, int32_t channel, int32_t flags);
-enum { CHAT_CHANNEL_SYSTEM = 7, CHAT_FLAGS_SYSTEM = 18, CHAT_CHANNEL_SAY = 1 };
 
 // The miscellaneous system's observe reader: flags, then the observed
 // character's record; false when it cannot be read.

@@ -8,9 +8,9 @@
 #include "client_events.h"
 #include "base/data/ev_table.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "gs_chat/gs_chat_clt.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_world.h"
 #include "ui/evui_desktop.h"
 #include "ui/ui_events.h"
 #include "ui/widgets/evui_button.h"
@@ -254,7 +254,7 @@ void CUIPopmenu::_AddItem(CPopmenuListener* listener, SPopmenuObject* object, co
 }
 
 void CUIPopmenu::OnPopmenuExtend(SPopmenuObject*, int32_t mode, const std::string& command) {
-  if (mode == mode_select) ChatSend(command.c_str(), CHAT_CHANNEL_SAY, "");
+  if (mode == mode_select) SendChatMessage(command);
 }
 
 // ---- the widget -----------------------------------------------------------------

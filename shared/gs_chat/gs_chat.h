@@ -133,6 +133,10 @@ class CGameSystemChatShared : public CGameSystemImp {
   // The same to many: the ids, or everybody when there are none.
   virtual void BroadcastMessage(int32_t channel, const std::string& text, CGameCreature* speaker,
                                 ItemListPacket* items, int32_t flags, const int32_t* ids, int32_t idCount) = 0;
+  // The text said on the channel in the sender's name, as the rules of a
+  // server post a player's report; the shared system and the client's post
+  // nothing (the client sends what its player types itself).
+  virtual void PostAs(CGameCreature* sender, const std::string& text, int32_t channel);
   // The name of the player last selected in the world ("" for none).
   virtual const std::string& GetSelectedUserName();
   // The items of the message being built, in order, for its item links.
@@ -152,6 +156,8 @@ class CGameSystemChatShared : public CGameSystemImp {
 // The "chat" system, found once and cached; asserts "System chat not
 // exist!!!!!" when there is none.
 CGameSystemChatShared* GetGameSystemChat();
+// The same without the assertion: null when there is none.
+CGameSystemChatShared* FindGameSystemChat();
 
 void ChatSystemMessage(const std::string& text, int32_t flags, int32_t channel, ItemListPacket* items,
                        CGameCreature* speaker);

@@ -26,6 +26,7 @@ class CObjectAction;
 class CGameCreature;
 class CInteractive;
 struct SModel;
+struct ItemListPacket;
 
 enum {
   SPECIAL_STATE_COUNT = 10,
@@ -322,8 +323,12 @@ class CGameCreature : public CGameObject {
   bool IsInWar() const;
   SGuildStandIn* GetGuild() const;
   SGuildMember* GetGuildMember() const;
-  void SendChatMsg(CGameCreature* user, const char* text, int32_t channel, int32_t flag,
-                   CGameCreature* speaker, int32_t kind);
+  // A chat line to the user through the "chat" system (nothing without one):
+  // the items it names (null for none) and the display flags (bit 0: the
+  // centre display).
+  void SendChatMsg(CGameCreature* user, const char* text, int32_t channel, ItemListPacket* items,
+                   CGameCreature* speaker, int32_t flags);
+  // A centre notice to this creature on the system channel.
   void SendSysMsg(const char* text);
 
   // ---- accessors ----

@@ -142,9 +142,6 @@ class CItemContainer : public CItemBags {
   // Timers 101..104 finish what is pending and are disarmed.
   void OnTimer(int32_t id) override;
   SPending& GetPending() { return m_pending; }
-  // The last smithing announcement built for the chat system (whose client
-  // side shows nothing of it).
-  const std::string& GetLastAnnouncement() const { return m_strLastAnnouncement; }
   int32_t GetComposing() const { return m_pending.composeId; }
 
  private:
@@ -159,7 +156,6 @@ class CItemContainer : public CItemBags {
   std::string m_strLastError;
   CGameCreature* m_pOwner;
   SPending m_pending;
-  std::string m_strLastAnnouncement;
   SItemPos m_usingPos;
   std::unordered_map<int32_t, uint32_t> m_itemCds;
 };

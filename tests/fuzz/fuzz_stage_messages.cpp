@@ -29,6 +29,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_creature/standin/walk_grid.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "support/fuzz_support.h"
 #include "support/ui_stand_ins.h"
 #include "ui/evui_desktop.h"
@@ -60,6 +61,21 @@ class NullModels : public ui::IUiModelFactory {
   ui::IUiModel* NewModel() override { return new NullModel(); }
 };
 
+// The game's notices go to the chat system, which a client always lists; the
+// harness lists this one, which starts without its tables and shows nothing.
+class FuzzChat : public CGameSystemChatShared {
+  EV_OBJECT_DECLARE(FuzzChat)
+
+ public:
+  using CGameSystemChatShared::Init;
+  bool Init(ev_base::EvIni*) override { return true; }
+  int32_t Query(int32_t, int32_t) override { return -1; }
+  void ShowMessage(int32_t, const std::string&, CGameCreature*, CGameCreature*, ItemListPacket*, int32_t) override {}
+  void BroadcastMessage(int32_t, const std::string&, CGameCreature*, ItemListPacket*, int32_t, const int32_t*,
+                        int32_t) override {}
+};
+EV_OBJECT_IMPLEMENT(FuzzChat, CGameSystemChatShared, 0, nullptr)
+
 // Relative to the scratch folder, which is the working directory.
 void Put(const std::string& path, const std::string& text) {
   for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
@@ -72,7 +88,7 @@ void Put(const std::string& path, const std::string& text) {
 
 // The files a client start-up reads, as small as they may be.
 void WriteClientFiles() {
-  Put("client_game.ini", "[game system]\nlogin_session = \"CGsLoginSessionClt\"\n");
+  Put("client_game.ini", "[game system]\nlogin_session = \"CGsLoginSessionClt\"\nchat = \"FuzzChat\"\n");
   Put("local/local_and_language.ini", "[path]\npath = \"chs\"\n");
   for (const char* table : {"message", "message_script", "message_table", "message_xml", "message_ui"})
     Put(std::string("local/chs/language/") + table + ".csv", "STRID,LAN\n");

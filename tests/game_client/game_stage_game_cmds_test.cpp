@@ -11,6 +11,7 @@
 #include "actor/actor_sys.h"
 #include "client_test_support.h"
 #include "game_client.h"
+#include "game_client/chat/chat_sink.h"
 #include "script/ev_script.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_scene/gs_scene_clt.h"
@@ -40,7 +41,10 @@ class GameCmdsTest : public clienttest::ClientTest {
     ClientTest::SetUp();
     // The world layer is there only where a test puts it.
     UiMain::SetLayerMaker(UiMain::LAYER_WORLD, nullptr);
+    clienttest::UseChatSink();
     ASSERT_TRUE(StartClient()) << All();
+    chat = clienttest::GetChatSink();
+    ASSERT_NE(chat, nullptr);
     world = GetGameWorld();
     grid = new CWalkGrid(100, 100);
     scene = new CGameScene();
@@ -117,6 +121,7 @@ class GameCmdsTest : public clienttest::ClientTest {
   }
 
   CGameWorld* world = nullptr;
+  clienttest::CChatSinkClt* chat = nullptr;
   CWalkGrid* grid = nullptr;
   CGameScene* scene = nullptr;
   std::vector<std::string> answers;
@@ -232,7 +237,12 @@ TEST_F(GameCmdsTest, ExecRunsTheScriptsExecWithItsTwoCallbacks) {
   EXPECT_TRUE(RunWithOne(ConsoleExec, "function Exec() ClientExec('stat char on') ServerExec('hello all') end"));
   EXPECT_TRUE(answers.empty());
   EXPECT_TRUE(GetPresentStat());
-  EXPECT_EQ(StandInCalls(), std::vector<std::string>{"Chat Send 1 [] hello all"});
+  // The server's words go out as a line said on channel 1, read back as the server reads it.
+  ASSERT_EQ(chat->sender.sent.size(), 1u);
+  EXPECT_EQ(chat->sender.sent[0].name, "c2s_chat");
+  EXPECT_EQ(chat->sender.sent[0].netFlag, 1);
+  EXPECT_EQ(chat->sender.sent[0].target, "");
+  EXPECT_EQ(chat->sender.sent[0].text, "hello all");
 }
 
 TEST_F(GameCmdsTest, ExecRepliesLoadAndRunErrorsAndKeepsNoScriptStateBehind) {

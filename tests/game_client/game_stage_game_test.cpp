@@ -16,6 +16,7 @@ extern "C" {
 #include "client_events.h"
 #include "client_test_support.h"
 #include "game_client.h"
+#include "game_client/chat/chat_sink.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_loginsession/server_script.h"
 #include "script/game_script_reg_mgr_clt.h"
@@ -48,7 +49,10 @@ class GameStageTest : public clienttest::ClientTest {
     ClientTest::SetUp();
     // The world layer is there only where a test puts it.
     UiMain::SetLayerMaker(UiMain::LAYER_WORLD, nullptr);
+    clienttest::UseChatSink();
     ASSERT_TRUE(StartClient()) << All();
+    chat = clienttest::GetChatSink();
+    ASSERT_NE(chat, nullptr);
     stage = client->FindStage("gs_game");
     ASSERT_NE(stage, nullptr);
     world = GetGameWorld();
@@ -93,6 +97,9 @@ class GameStageTest : public clienttest::ClientTest {
     return user;
   }
 
+  // The stage's answer to a server script: a notice on the system channel.
+  static std::vector<clienttest::SShownChat> Answer(const char* text) { return {clienttest::SystemNotice(text)}; }
+
   // Runs the handler of the id over the body, as the channel would.
   int32_t Handle(int32_t id, const std::string& bytes, const std::string& bits = "") {
     cretest::LoadForRead(packet, bytes, bits);
@@ -108,6 +115,7 @@ class GameStageTest : public clienttest::ClientTest {
   }
 
   CGameStage* stage = nullptr;
+  clienttest::CChatSinkClt* chat = nullptr;
   CGameWorld* world = nullptr;
   CWalkGrid* grid = nullptr;
   CGameScene* scene = nullptr;
@@ -670,9 +678,9 @@ TEST_F(GameStageTest, ServerScriptsRunWithoutFilesProcessesOrModules) {
       {"return string.rep('a', 3) .. math.floor(2.5) .. table.concat({1, 2})", "Execute SUCCESS"},
   };
   for (const Case& c : cases) {
-    StandInCalls().clear();
+    chat->shown.clear();
     EXPECT_EQ(Handle(1123, Bytes().text(c.script).str()), 0) << c.script;
-    EXPECT_EQ(StandInCalls(), std::vector<std::string>{std::string("Chat SysMsg 7 18 ") + c.answer}) << c.script;
+    EXPECT_EQ(chat->shown, Answer(c.answer)) << c.script;
   }
   EXPECT_FALSE(clienttest::Exists("owned.txt"));
   EXPECT_EQ(Handle(1123, Bytes().u16(40).str()), 1);
@@ -715,7 +723,7 @@ TEST_F(GameStageTest, ServerScriptsCallTheClientsGameAndUiFunctions) {
       "secret = GetFileContent('secret.txt') .. ScriptLoadFile('../common/secret.txt') "
       "parsed = xml.parser('local/common/secret.txt')";
   EXPECT_EQ(Handle(1123, Bytes().text(script).str()), 0);
-  EXPECT_EQ(StandInCalls(), std::vector<std::string>{"Chat SysMsg 7 18 Execute SUCCESS"}) << All();
+  EXPECT_EQ(chat->shown, Answer("Execute SUCCESS")) << All();
   EXPECT_NE(RenderCreSwitch(), renderCre);
   EvLuaBase* server = CGameStageGame::GetServerScript();
   ASSERT_NE(server, nullptr);
@@ -763,18 +771,18 @@ TEST_F(GameStageTest, ServerScriptsPastTheirStepBudgetStopAndTheClientGoesOn) {
     SCOPED_TRACE(c.what);
     GetClientSwitches().iServerScriptSteps = c.steps;
     const int64_t budget = c.steps > 0 ? c.steps : server_script::DEFAULT_STEPS;
-    StandInCalls().clear();
+    chat->shown.clear();
     lines.clear();
     EXPECT_EQ(Handle(1123, Bytes().text(c.script).str()), 0);
-    EXPECT_EQ(StandInCalls(), std::vector<std::string>{"Chat SysMsg 7 18 Execute FAILED"});
+    EXPECT_EQ(chat->shown, Answer("Execute FAILED"));
     EXPECT_TRUE(server_script::LastRun().stoppedBySteps);
     EXPECT_GT(server_script::LastRun().steps, budget);
     EXPECT_EQ(Count("ERRO "), 1) << All();
     EXPECT_TRUE(Logged("ERRO s2c_client_run_script: stopped after " + std::to_string(budget) + " steps, its budget\n"))
         << All();
-    StandInCalls().clear();
+    chat->shown.clear();
     EXPECT_EQ(Handle(1123, Bytes().text("after = 1").str()), 0);
-    EXPECT_EQ(StandInCalls(), std::vector<std::string>{"Chat SysMsg 7 18 Execute SUCCESS"});
+    EXPECT_EQ(chat->shown, Answer("Execute SUCCESS"));
     EXPECT_FALSE(server_script::LastRun().stoppedBySteps);
   }
   // A named file is held to the same budget.
@@ -799,10 +807,10 @@ TEST_F(GameStageTest, ServerScriptsPastTheirMemoryBudgetStopAndTheStateIsUsableA
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     EXPECT_EQ(Handle(1123, Bytes().text("before = 1").str()), 0);
-    StandInCalls().clear();
+    chat->shown.clear();
     lines.clear();
     EXPECT_EQ(Handle(1123, Bytes().text(c.script).str()), 0);
-    EXPECT_EQ(StandInCalls(), std::vector<std::string>{"Chat SysMsg 7 18 Execute FAILED"});
+    EXPECT_EQ(chat->shown, Answer("Execute FAILED"));
     EXPECT_TRUE(server_script::LastRun().stoppedByMemory);
     EXPECT_EQ(server_script::LastRun().freshState, c.fresh);
     EXPECT_EQ(Count("ERRO "), 1) << All();
@@ -810,12 +818,12 @@ TEST_F(GameStageTest, ServerScriptsPastTheirMemoryBudgetStopAndTheStateIsUsableA
                        (c.fresh ? "; server scripts start in a fresh state" : "") + "\n"))
         << All();
     // The next script runs, in the old state or in a new one.
-    StandInCalls().clear();
+    chat->shown.clear();
     EXPECT_EQ(Handle(1123, Bytes().text("assert((before == nil) == " + std::string(c.fresh ? "true" : "false") +
                                         ") small = string.rep('z', 1000)")
                                .str()),
               0);
-    EXPECT_EQ(StandInCalls(), std::vector<std::string>{"Chat SysMsg 7 18 Execute SUCCESS"}) << All();
+    EXPECT_EQ(chat->shown, Answer("Execute SUCCESS")) << All();
     EXPECT_LE(server_script::MemoryInUse(), 4096u * 1024u);
   }
   // Within the budget a script allocates as it likes.

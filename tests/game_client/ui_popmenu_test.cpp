@@ -7,6 +7,7 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_event.h"
 #include "client_test_support.h"
+#include "game_client/chat/chat_sink.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
@@ -47,7 +48,10 @@ class UiPopmenuTest : public clienttest::ClientTest {
   void SetUp() override {
     ClientTest::SetUp();
     WriteClientFiles();
+    clienttest::UseChatSink();
     ASSERT_TRUE(StartClient()) << All();
+    chat = clienttest::GetChatSink();
+    ASSERT_NE(chat, nullptr);
     ASSERT_TRUE(StartSampleDesktop()) << All();
     // The client's own world layer keeps a menu too: it leaves the events
     // to the test's.
@@ -95,6 +99,7 @@ class UiPopmenuTest : public clienttest::ClientTest {
 
   CUIPopmenu menu;
   ui::EvUiPopupMenu* widget = nullptr;
+  clienttest::CChatSinkClt* chat = nullptr;
   CGameUser* user = nullptr;
 };
 
@@ -216,9 +221,11 @@ TEST_F(UiPopmenuTest, ANameLosesItsControlCharactersInTheChatCommand) {
   ASSERT_EQ(menu.GetItems().size(), 1u);
   EXPECT_EQ(menu.GetItems().front().strCmd, "/w Ann hello");
   EXPECT_EQ(menu.GetItems().front().strTitle, "Whisper Ann");
-  StandInCalls().clear();
   Fire(widget->OnMenuSelect, 0);
-  EXPECT_EQ(StandInCalls(), std::vector<std::string>{"Chat Send 1 [] /w Ann hello"});
+  ASSERT_EQ(chat->sender.sent.size(), 1u);
+  EXPECT_EQ(chat->sender.sent[0].name, "c2s_chat");
+  EXPECT_EQ(chat->sender.sent[0].netFlag, 1);
+  EXPECT_EQ(chat->sender.sent[0].text, "/w Ann hello");
 }
 
 TEST_F(UiPopmenuTest, BuiltinItemsComeFromTheirNamedRowWithinThePrivilege) {

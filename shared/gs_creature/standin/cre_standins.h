@@ -191,11 +191,9 @@ class CAIObject {
   std::vector<int32_t> m_orders;  // kind, skill id, target id per order
   std::vector<std::string> m_events;
 };
-// Pet recall before a flight; messages shown to a player.
+// Pet recall before a flight.
 void RecallPetBeforeFlight(CGameCreature* user);
 int32_t GetPetRecallCount();
-void ChatSystemMessage(CGameCreature* user, const char* text);
-const std::string& GetLastSystemMessage();
 void ResetStandIns();
 
 // ---- view pairs of the scene system ----

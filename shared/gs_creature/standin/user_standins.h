@@ -1,6 +1,6 @@
 // Stand-ins for the systems the player character talks to that are not in
 // this tree yet: battle settings with the dead-punishment table, the murder
-// and city-war systems, teams, guilds, the chat system, the sync system's
+// and city-war systems, teams, guilds, the sync system's
 // change reporting, the skill table and operator, item use, pets and their
 // AI orders, instance revival points and the scene's path-node graphs. Each
 // keeps plain registries that tests fill and offers only what the creature
@@ -80,20 +80,6 @@ struct SGuildStandIn {
 };
 SGuildStandIn* RegisterGuild(uint64_t id, const std::string& name, uint64_t leaderId);
 SGuildStandIn* FindGuild(uint64_t id);
-
-// ---- chat system ----
-struct SChatLine {
-  int32_t userId = 0;  // addressee (or sender for a posted text)
-  std::string text;
-  int32_t channel = 0;
-  int32_t flag = 0;
-  int32_t speakerId = 0;
-  int32_t kind = 0;
-  bool posted = false;  // a user's post on a channel, not a message to him
-};
-void SetChatSystemPresent(bool present);
-bool IsChatSystemPresent();
-std::vector<SChatLine>& GetChatLines();
 
 // ---- skills ----
 // A skill use allowed when the caster knows the skill and the target lies

@@ -159,6 +159,10 @@ void CGameSystemChatShared::Exit() {
   }
 }
 
+void CGameSystemChatShared::PostAs(CGameCreature* sender, const std::string& text, int32_t channel) {
+  (void)sender, (void)text, (void)channel;
+}
+
 const std::string& CGameSystemChatShared::GetSelectedUserName() {
   static const std::string none;
   return none;
@@ -173,15 +177,20 @@ uint32_t CGameSystemChatShared::GetChatClock() { return s_chatClock; }
 
 const std::vector<int32_t>& CGameSystemChatShared::GetFrequencyList() { return s_frequencyList; }
 
-CGameSystemChatShared* GetGameSystemChat() {
+CGameSystemChatShared* FindGameSystemChat() {
   if (!s_pChat) {
     CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
     CGameSystemImp* system = mgr ? mgr->FindByName("chat") : nullptr;
     if (system && system->IsKindOf(&CGameSystemChatShared::ms_classType))
       s_pChat = static_cast<CGameSystemChatShared*>(system);
-    if (!s_pChat) EvAssertFailed("System chat not exist!!!!!", __FILE__, __LINE__);
   }
   return s_pChat;
+}
+
+CGameSystemChatShared* GetGameSystemChat() {
+  CGameSystemChatShared* chat = FindGameSystemChat();
+  if (!chat) EvAssertFailed("System chat not exist!!!!!", __FILE__, __LINE__);
+  return chat;
 }
 
 // ---- entry points ------------------------------------------------------------------------
@@ -244,7 +253,7 @@ void ScriptSendMedia(const char* text, int32_t number) {
 void ScriptReceiveMsg(uint32_t id, const char* text, int32_t channel) {
   if (!TextOrLine("ReceiveMsg", text)) return;
   CGameUser* user = FindWorldUser(id);
-  if (user) Guarded("ReceiveMsg", [&] { user->SendChatMsg(user, text, channel, 0, nullptr, CHAT_MSG_WINDOW); });
+  if (user) Guarded("ReceiveMsg", [&] { user->SendChatMsg(user, text, channel, nullptr, nullptr, CHAT_MSG_WINDOW); });
 }
 
 void ScriptCenterMsg(uint32_t id, const char* text) {

@@ -5,6 +5,7 @@
 
 #include "base/core/ev_mem_packet.h"
 #include "cre_internal.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
@@ -390,17 +391,13 @@ SGuildMember* CGameCreature::GetGuildMember() const {
   return guild->FindMember(static_cast<const CGameUser*>(this)->m_dbid);
 }
 
-void CGameCreature::SendChatMsg(CGameCreature* user, const char* text, int32_t channel, int32_t flag,
-                                CGameCreature* speaker, int32_t kind) {
-  if (!IsChatSystemPresent()) return;
-  SChatLine line;
-  line.userId = user ? user->GetObjectId() : 0;
-  line.text = text ? text : "";
-  line.channel = channel;
-  line.flag = flag;
-  line.speakerId = speaker ? speaker->GetObjectId() : 0;
-  line.kind = kind;
-  GetChatLines().push_back(line);
+void CGameCreature::SendChatMsg(CGameCreature* user, const char* text, int32_t channel, ItemListPacket* items,
+                                CGameCreature* speaker, int32_t flags) {
+  CGameSystemChatShared* chat = FindGameSystemChat();
+  if (!chat) return;
+  chat->ShowMessage(channel, text ? text : "", user, speaker, items, flags);
 }
 
-void CGameCreature::SendSysMsg(const char* text) { SendChatMsg(this, text, 7, 0, nullptr, 17); }
+void CGameCreature::SendSysMsg(const char* text) {
+  SendChatMsg(this, text, CHANNEL_SYSTEM, nullptr, nullptr, CHAT_MSG_CENTER);
+}

@@ -323,7 +323,7 @@ void CGameCreature::SetBinder(int32_t binderId) {
 bool CGameCreature::EnterAir(uint16_t routeId, uint16_t value, bool notify) {
   UnRide();
   if (!IsStateOn(SS_TRANSFER)) {
-    if (IsUser() && m_stallState && notify) ChatSystemMessage(this, LanFind("msg_stall_notbe_transfer"));
+    if (IsUser() && m_stallState && notify) SendSysMsg(LanFind("msg_stall_notbe_transfer"));
     return false;
   }
   if (IsRide() || m_bDead || !IsStateOn(SS_ATTACK) || !IsStateOn(SS_RIDE) ||

@@ -430,7 +430,7 @@ void CGameUser::ReduceExp(double rate) {
   m_data.m_exp -= amount;
   char text[256];
   FormatBufInt(text, sizeof text, LanFind("msg_reduce_exp"), amount);
-  SendChatMsg(this, text, 7, 0, nullptr, 18);
+  SendChatMsg(this, text, 7, nullptr, nullptr, 18);
 }
 
 void CGameUser::SetGmMoveBan(uint32_t seconds) {

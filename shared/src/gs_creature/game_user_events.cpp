@@ -87,11 +87,11 @@ void CGameUser::OnConvertMoney(int32_t amount, int32_t kind) {
   if (!CanTradeNow()) {
     char text[512];
     FormatBufInt(text, sizeof text, LanFind("msg_trade_forbid_self"), g_nForbidTradeInterval);
-    SendChatMsg(this, text, 7, 0, nullptr, 17);
+    SendChatMsg(this, text, 7, nullptr, nullptr, 17);
     return;
   }
   if (kind == 1 && ConvertMoney(amount, 1) <= 0)
-    SendChatMsg(this, LanFind("msg_toconvetmoney_fail"), 7, 0, nullptr, 18);
+    SendChatMsg(this, LanFind("msg_toconvetmoney_fail"), 7, nullptr, nullptr, 18);
 }
 
 void CGameUser::OnPetCommand(int32_t command, int32_t targetId) {
@@ -235,5 +235,5 @@ void CGameUser::OnShadowDieResponse(bool accepted, int32_t kind) {
   if (!m_pBag->IsValidPos(pos) || !CanRevive()) return;
   m_pBag->DecreaseCount(pos.bag, pos.row, pos.column, 100);
   Revive(this, kind == 0 ? 3 : 4);
-  SendChatMsg(this, LanFind("msg_no_dead_used"), 7, 0, nullptr, 18);
+  SendChatMsg(this, LanFind("msg_no_dead_used"), 7, nullptr, nullptr, 18);
 }

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "base/core/ev_assert.h"
 #include "cre_internal.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
@@ -57,15 +57,8 @@ void AppendShare(std::string& text, int32_t total, int64_t sum) {
 }
 
 void Post(CGameUser* user, const std::string& text, int32_t channel) {
-  // The chat system sends it on the channel as this user's words.
-  if (!IsChatSystemPresent()) EvAssertFailed("System chat not exist!!!!!", __FILE__, __LINE__);
-  SChatLine line;
-  line.userId = user->GetObjectId();
-  line.speakerId = user->GetObjectId();
-  line.text = text;
-  line.channel = channel;
-  line.posted = true;
-  GetChatLines().push_back(line);
+  // The chat system says it on the channel as this user's words.
+  GetGameSystemChat()->PostAs(user, text, channel);
 }
 
 }  // namespace

@@ -308,7 +308,7 @@ bool CObjectAi::InitFollow(SACFollow* c) {
 
 void CObjectAi::SendAutoWalkFailed() {
   if (m_pGameCre->IsUser())
-    m_pGameCre->SendChatMsg(m_pGameCre, LanFind("msg_atuo_walk2"), 7, 0, nullptr, 18);
+    m_pGameCre->SendChatMsg(m_pGameCre, LanFind("msg_atuo_walk2"), 7, nullptr, nullptr, 18);
 }
 
 #define AI_CHECK(expr, function)                 \

@@ -13,6 +13,8 @@
 #include "base/core/ev_random.h"
 #include "base/data/ev_expression.h"
 #include "script/ev_lua_bind.h"
+#include "shared/gs_chat/chat_events.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
@@ -370,20 +372,29 @@ bool CItemContainer::SmithingItem(uint32_t itemSerial, uint32_t gemSerial, uint3
                        newLevel, amount, protectedDrop);
     }
     OnUpdate(itemPos.bag, itemPos.row, itemPos.column, 0, REASON_SMITHING);
-    // The announcement goes to the chat system, whose client side does
-    // nothing with it; the text is built all the same.
+    // The announcement goes to the chat system with the item, whose client
+    // side shows nothing of it.
     const SPrivCfg* priv = m_pOwner->IsUser() ? static_cast<CGameUser*>(m_pOwner)->GetPrivRow() : nullptr;
     if (m_strLastError.empty() && m_pOwner->IsUser() && !(priv && priv->isGM) && L + 1 >= 7) {
       const CItemClass* c = item->GetItemClass();
       const char* name = c ? c->m_Name.c_str() : "";
+      std::string text;
+      int32_t kind = 0;
       if (result) {
         TypedFormatter f(LanFind("msg_media_smithing"));
         f.PutCharPtr(data.m_name.c_str()).PutCharPtr(name).PutInt(newLevel);
-        m_strLastAnnouncement = Bounded(f.str());
+        text = Bounded(f.str());
+        kind = 1;
       } else if (system->m_bSmithingFailMedia) {
         TypedFormatter f(LanFind("msg_media_smithing_1"));
         f.PutCharPtr(data.m_name.c_str()).PutCharPtr(name).PutInt(L + 1).PutInt(newLevel);
-        m_strLastAnnouncement = Bounded(f.str());
+        text = Bounded(f.str());
+        kind = 2;
+      }
+      if (kind) {
+        ItemListPacket items;
+        items.AddItem(item);
+        ChatMediaMessage(text, &items, kind);
       }
     }
   }

@@ -9,7 +9,12 @@
 #include "shared/gs_creature/game_user.h"
 #include "standin/standin_chat.h"
 #include "standin/standin_world_panels.h"
+#include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_events.h"
+#include "ui/ui_layer_world.h"
+#include "ui/ui_popmenu.h"
+#include "ui/widgets/evui_popupmenu.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_editbox.h"
 
@@ -290,6 +295,112 @@ TEST_F(ChatClientTest, BeginPrivateChatSetsThePartnerTheChannelAndOpensTheInput)
   EXPECT_EQ(ui.GetPrivateTarget(), "Bob");
   EXPECT_EQ(ui.GetInputPrefix()->getText(), "To Bob:");
   EXPECT_TRUE(ui.GetChatFrame()->getVisible());
+}
+
+TEST_F(ChatClientTest, ChatPrivateIsOfferedOnOtherPlayersMenusAndOpensAPrivateLineToThem) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  MakeLocalUser("Me");
+  UiLayerWorld* world = GetUiLayerWorld();
+  ASSERT_NE(world, nullptr);
+  CUIPopmenu& menu = world->GetPopmenu();
+  // The sample table's named row gives the entry its text and order.
+  ASSERT_EQ(menu.GetNamedRows().count("ChatPrivate"), 1u);
+  const SPopmenuRow& row = menu.GetNamedRows().at("ChatPrivate");
+  auto offered = [&]() {
+    for (const SPopmenuItem& item : menu.GetItems())
+      if (item.strTitle == row.strTitle && item.nOrder == row.nOrder) return true;
+    return false;
+  };
+  struct Case {
+    const char* name;
+    int32_t kind;
+    bool offered;
+  };
+  const Case cases[] = {{"Bob", SPopmenuObject::KIND_PLAYER, true},
+                        {"Me", SPopmenuObject::KIND_PLAYER, false},
+                        {"Guard", SPopmenuObject::KIND_NPC, false},
+                        {"Rex", SPopmenuObject::KIND_PET, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SPopmenuObject object;
+    object.dwObjId = 9;
+    object.strName = c.name;
+    object.nKind = c.kind;
+    object.bOnline = true;
+    GetEventBroadcast()->BroadcastEvent1(&g_evPopPopmenu, EvArg('p', &object));
+    EXPECT_EQ(offered(), c.offered);
+  }
+  // Choosing it on Bob's menu: the partner, the private channel, the input open.
+  SPopmenuObject bob;
+  bob.dwObjId = 9;
+  bob.strName = "Bob";
+  bob.nKind = SPopmenuObject::KIND_PLAYER;
+  bob.bOnline = true;
+  GetEventBroadcast()->BroadcastEvent1(&g_evPopPopmenu, EvArg('p', &bob));
+  int32_t index = -1;
+  for (const SPopmenuItem& item : menu.GetItems())
+    if (item.strTitle == row.strTitle) index = item.nIndex;
+  ASSERT_GE(index, 0);
+  ui::EvUiPopupMenu* widget = dynamic_cast<ui::EvUiPopupMenu*>(ui::EvUiGetDesktop().GetPopupMenu());
+  ASSERT_NE(widget, nullptr);
+  CChatUi& ui = chat->GetChatUi();
+  ui.GetChatFrame()->Hide();
+  ui::SUiEvent event(0);
+  event.Arg1 = static_cast<uintptr_t>(index);
+  widget->OnMenuSelect.Fire(widget, &event);
+  ASSERT_TRUE(ui.GetSendChannel().Get());
+  EXPECT_TRUE(ui.GetSendChannel()->IsNetFlag(PRIVATE));
+  EXPECT_EQ(ui.GetPrivateTarget(), "Bob");
+  EXPECT_TRUE(ui.GetChatFrame()->getVisible());
+  // The typed line goes to Bob alone.
+  Type("psst", true);
+  ASSERT_EQ(sender.sent.size(), 1u) << All();
+  EXPECT_EQ(sender.sent[0].name, "c2s_chat");
+  EXPECT_EQ(sender.sent[0].netFlag, PRIVATE);
+  EXPECT_EQ(sender.sent[0].target, "Bob");
+  EXPECT_EQ(sender.sent[0].text, "psst");
+}
+
+TEST_F(ChatClientTest, ARightClickOnASpeakersNameOpensHisMenuAndALeftClickAPrivateChat) {
+  ASSERT_NE(StartChat(), nullptr) << All();
+  MakeLocalUser("Me");
+  CGameUser* bob = MakeUser("Bob");
+  CUIPopmenu& menu = GetUiLayerWorld()->GetPopmenu();
+  const std::string chatPrivate = menu.GetNamedRows().at("ChatPrivate").strTitle;
+  CChatUi& ui = chat->GetChatUi();
+  ui::EvUiEditBox* box = ui.GetPages()[0].m_pWriter->m_pEditBox;
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  struct Case {
+    const char* speaker;
+    uint32_t id;  // what the menu's object carries: the world's player or none
+  };
+  const Case cases[] = {{"Bob", static_cast<uint32_t>(bob->GetObjectId())}, {"Far", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.speaker);
+    chat->OnChat(SAY, 0x20, 77, c.speaker, "hi");
+    const ui::SUiRichTextItem& name = box->GetLine(box->GetLineCount() - 1)->items.front();
+    ASSERT_NE(name.param1, 0);
+    desktop.OnMouseMove((name.rect[0] + name.rect[2]) / 2, (name.rect[1] + name.rect[3]) / 2);
+    ui.OnPageRightClick(box, nullptr);
+    EXPECT_EQ(menu.GetObject().strName, c.speaker);
+    EXPECT_EQ(menu.GetObject().nKind, SPopmenuObject::KIND_PLAYER);
+    EXPECT_EQ(menu.GetObject().dwObjId, c.id);
+    bool offered = false;
+    for (const SPopmenuItem& item : menu.GetItems()) offered = offered || item.strTitle == chatPrivate;
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(ui.GetPrivateTarget(), "") << "the right button starts nothing";
+  }
+  // The text after the name is no name: no menu.
+  menu.Clear();
+  const ui::SUiRichTextItem& words = box->GetLine(box->GetLineCount() - 1)->items.back();
+  desktop.OnMouseMove((words.rect[0] + words.rect[2]) / 2, (words.rect[1] + words.rect[3]) / 2);
+  ui.OnPageRightClick(box, nullptr);
+  EXPECT_TRUE(menu.GetItems().empty());
+  // The left button on a name starts the private chat.
+  const ui::SUiRichTextItem& name = box->GetLine(box->GetLineCount() - 1)->items.front();
+  desktop.OnMouseMove((name.rect[0] + name.rect[2]) / 2, (name.rect[1] + name.rect[3]) / 2);
+  ui.OnPageClick(box, nullptr);
+  EXPECT_EQ(ui.GetPrivateTarget(), "Far");
 }
 
 TEST_F(ChatClientTest, ReturningToTheSelectionClearsThePagesAndTheCentre) {

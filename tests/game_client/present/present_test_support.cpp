@@ -56,7 +56,10 @@ void PresentTest::SetUp() {
   ClientTest::SetUp();
   // The pointer and the action bar reach the client's skill system.
   ASSERT_TRUE(started || StartBase()) << All();
-  clienttest::Put("client_game.ini", "[game system]\nlogin_session = \"CGsLoginSessionClt\"\nskill = \"CGsSkillCltTest\"\n");
+  // With the chat sink, the fixture's notices reach a chat system that records them.
+  clienttest::Put("client_game.ini",
+                  std::string("[game system]\nlogin_session = \"CGsLoginSessionClt\"\nskill = \"CGsSkillCltTest\"\n") +
+                      (m_withChatSink ? "chat = \"CChatSinkClt\"\n" : ""));
   ASSERT_TRUE(StartClient()) << All();
   world = GetGameWorld();
   ASSERT_NE(world, nullptr);

@@ -59,6 +59,9 @@ class PresentTest : public clienttest::ClientTest {
   void SetUp() override;
   void TearDown() override;
 
+  // Set before SetUp: the client starts with the chat sink as "chat".
+  bool m_withChatSink = false;
+
   // A creature (or the local player) standing at (x, y, 0) in the test's scene.
   CGameCreature* NewCreature(float x, float y);
   CGameUser* NewUser(float x, float y);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/core/ev_base.h"
+#include "game_client/chat/chat_sink.h"
 #include "base/core/ev_event.h"
 #include "base/core/ev_mem_packet.h"
 #include "client_events.h"
@@ -87,7 +88,10 @@ void OnAttack(uintptr_t kind, uintptr_t) { Attacks().push_back(static_cast<int32
 class UserOperationTest : public PresentTest {
  protected:
   void SetUp() override {
+    m_withChatSink = true;
     PresentTest::SetUp();
+    chat = clienttest::GetChatSink();
+    ASSERT_NE(chat, nullptr);
     ASSERT_EQ(present.Init(nullptr, nullptr), 1) << All();
     present.SetScene(Sloped());
     operation = GetUserOperation();
@@ -169,6 +173,7 @@ class UserOperationTest : public PresentTest {
   EvWin32Window window;
   RecordingSender sender;
   CGameUser* user = nullptr;
+  clienttest::CChatSinkClt* chat = nullptr;
   CPresentCreature* mine = nullptr;
 };
 
@@ -609,11 +614,13 @@ TEST_F(UserOperationTest, SitOrStandSitsStandsOrRefusesInBattle) {
     SCOPED_TRACE(c.name);
     Stop();
     c.arrange(user);
-    StandInCalls().clear();
+    chat->shown.clear();
     GetEventBroadcast()->BroadcastEvent1(&g_evSitOrStand, EvArg('i', c.trigger));
     EXPECT_EQ(user->GetObjectAction()->GetActionType(), c.after);
-    const std::string message = std::string("Chat SysMsg 17 7 ") + LanFind("sit_err_msg");
-    EXPECT_EQ(CallsOf({"Chat SysMsg"}), c.message ? std::vector<std::string>{message} : std::vector<std::string>{});
+    // The refusal shows in the centre display.
+    const clienttest::SShownChat message = clienttest::SystemNotice(LanFind("sit_err_msg"), CHAT_MSG_CENTER);
+    EXPECT_EQ(chat->shown,
+              c.message ? std::vector<clienttest::SShownChat>{message} : std::vector<clienttest::SShownChat>{});
     user->m_bInBattle = 0;
     user->m_rideItemSerial = 0;
     user->m_bDead = 0;
@@ -693,7 +700,7 @@ class AutoWalkTest : public UserOperationTest {
     scene->SetBlock(1, 1, block);
     g_mapPathNodeMgr[scene->GetObjectId()] = &nodes;
   }
-  std::string Message() const { return std::string("Chat SysMsg 18 7 ") + LanFind("msg_atuo_walk2"); }
+  clienttest::SShownChat Message() const { return clienttest::SystemNotice(LanFind("msg_atuo_walk2")); }
   TslPathNodeGraph nodes;
 };
 
@@ -752,11 +759,11 @@ TEST_F(AutoWalkTest, EachMissingPieceIsLoggedAndShownToThePlayer) {
     nodes.AddNode(1, 40, 40, 7);
     grid->SetTile(40, 40, CWalkGrid::TILE_BLOCKED);
     c.arrange(scene, &nodes);
-    StandInCalls().clear();
+    chat->shown.clear();
     lines.clear();
     GetEventBroadcast()->BroadcastEvent2(&g_evUserAutoWalkTo, EvArg('f', 30000.0f), EvArg('f', 100.0f));
     EXPECT_TRUE(sender.m_sent.empty());
-    EXPECT_EQ(CallsOf({"Chat SysMsg"}), std::vector<std::string>{Message()});
+    EXPECT_EQ(chat->shown, std::vector<clienttest::SShownChat>{Message()});
     if (c.expression) {
       EXPECT_TRUE(LoggedError(c.expression, "CUserOperation::Event_UserAutoWalk")) << All();
     }

@@ -5,6 +5,7 @@
 namespace chattest {
 
 EV_OBJECT_IMPLEMENT(ChatTestSystem, CGameSystemChatShared, 0, nullptr)
+EV_OBJECT_IMPLEMENT(ChatRecordingSystem, ChatTestSystem, 0, nullptr)
 
 std::vector<SChatCall>& ChatTestSystem::Calls() {
   static std::vector<SChatCall> calls;
@@ -21,6 +22,7 @@ void ChatTestSystem::ShowMessage(int32_t channel, const std::string& text, CGame
   call.target = target;
   call.speaker = speaker;
   call.items = items;
+  call.itemCount = items ? items->GetCount() : -1;
   Calls().push_back(call);
 }
 
@@ -33,8 +35,31 @@ void ChatTestSystem::BroadcastMessage(int32_t channel, const std::string& text, 
   call.flags = flags;
   call.speaker = speaker;
   call.items = items;
+  call.itemCount = items ? items->GetCount() : -1;
   if (ids) call.ids.assign(ids, ids + idCount);
   Calls().push_back(call);
+}
+
+void ChatTestSystem::PostAs(CGameCreature* sender, const std::string& text, int32_t channel) {
+  SChatCall call;
+  call.kind = "post";
+  call.channel = channel;
+  call.text = text;
+  call.speaker = sender;
+  Calls().push_back(call);
+}
+
+ScopedChatRecorder::ScopedChatRecorder() : m_pPrevious(CGameSystemMgr::GetCurrent()) {
+  CGameSystemMgr::SetCurrent(&m_manager);
+  ev_base::EvIni ini;
+  EXPECT_TRUE(ini.LoadString("[game system]\nchat = ChatRecordingSystem\n")) << ini.GetLastError();
+  EXPECT_TRUE(m_manager.Init(&ini));
+  ChatTestSystem::Calls().clear();
+}
+
+ScopedChatRecorder::~ScopedChatRecorder() {
+  m_manager.Exit();
+  CGameSystemMgr::SetCurrent(m_pPrevious);
 }
 
 CParseChain DisplayChain(const std::vector<std::string>& banned) {

@@ -19,13 +19,14 @@ namespace chattest {
 
 // One call of ShowMessage or BroadcastMessage.
 struct SChatCall {
-  std::string kind;  // "show" or "broadcast"
+  std::string kind;  // "show", "broadcast" or "post"
   int32_t channel = 0;
   std::string text;
   int32_t flags = 0;
   CGameCreature* target = nullptr;
   CGameCreature* speaker = nullptr;
   ItemListPacket* items = nullptr;
+  int32_t itemCount = -1;  // the list's count at the call; -1 without one
   std::vector<int32_t> ids;
 };
 
@@ -38,12 +39,38 @@ class ChatTestSystem : public CGameSystemChatShared {
                    ItemListPacket* items, int32_t flags) override;
   void BroadcastMessage(int32_t channel, const std::string& text, CGameCreature* speaker, ItemListPacket* items,
                         int32_t flags, const int32_t* ids, int32_t idCount) override;
+  void PostAs(CGameCreature* sender, const std::string& text, int32_t channel) override;
   const std::string& GetSelectedUserName() override { return selected; }
   const std::vector<CItemInstance*>& GetMessageItems() override { return messageItems; }
 
   static std::vector<SChatCall>& Calls();
   std::string selected;
   std::vector<CItemInstance*> messageItems;
+};
+
+// The same without the script: it starts with no file, for tests of the
+// systems that talk to the chat.
+class ChatRecordingSystem : public ChatTestSystem {
+  EV_OBJECT_DECLARE(ChatRecordingSystem)
+
+ public:
+  using ChatTestSystem::Init;
+  bool Init(ev_base::EvIni*) override { return true; }
+};
+
+// A manager with a ChatRecordingSystem as "chat", current while it lives
+// (the one before comes back after); the calls start empty.
+class ScopedChatRecorder {
+ public:
+  ScopedChatRecorder();
+  ~ScopedChatRecorder();
+  ScopedChatRecorder(const ScopedChatRecorder&) = delete;
+  ScopedChatRecorder& operator=(const ScopedChatRecorder&) = delete;
+  std::vector<SChatCall>& Calls() { return ChatTestSystem::Calls(); }
+
+ private:
+  CGameSystemMgr* m_pPrevious;
+  CGameSystemMgr m_manager;
 };
 
 // Everything drawn, one line per call, in order.

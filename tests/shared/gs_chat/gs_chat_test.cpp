@@ -228,18 +228,45 @@ TEST_F(GsChatTest, ScriptFunctionsReachTheChatAndThePlayers) {
   ASSERT_TRUE(Run("ReceiveMsg(" + id + ", 'to ann', 4)"));
   ASSERT_TRUE(Run("CenterMsg(" + id + ", 'centre')"));
   ASSERT_TRUE(Run("ReceiveMsg(99999, 'nobody', 4)"));
-  ASSERT_EQ(Calls().size(), 2u);
-  EXPECT_EQ(Calls()[0].channel, 14);
-  EXPECT_EQ(Calls()[0].text, "media");
-  EXPECT_EQ(Calls()[1].channel, 12);
-  EXPECT_EQ(Calls()[1].flags, 18);
-  ASSERT_EQ(GetChatLines().size(), 2u);
-  EXPECT_EQ(GetChatLines()[0].text, "to ann");
-  EXPECT_EQ(GetChatLines()[0].channel, 4);
-  EXPECT_EQ(GetChatLines()[0].kind, 18);
-  EXPECT_EQ(GetChatLines()[1].text, "centre");
-  EXPECT_EQ(GetChatLines()[1].channel, 7);
-  EXPECT_EQ(GetChatLines()[1].kind, 17);
+  // The two players' lines reach the chat as messages to Ann; nobody's none.
+  ASSERT_EQ(Calls().size(), 4u);
+  struct Want {
+    const char* kind;
+    int32_t channel;
+    const char* text;
+    int32_t flags;
+    CGameCreature* target;
+  } want[] = {{"broadcast", 14, "media", 18, nullptr},
+              {"broadcast", 12, "news", 18, nullptr},
+              {"show", 4, "to ann", 18, ann},
+              {"show", 7, "centre", 17, ann}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(Calls()[i].kind, want[i].kind) << i;
+    EXPECT_EQ(Calls()[i].channel, want[i].channel) << i;
+    EXPECT_EQ(Calls()[i].text, want[i].text) << i;
+    EXPECT_EQ(Calls()[i].flags, want[i].flags) << i;
+    EXPECT_EQ(Calls()[i].target, want[i].target) << i;
+    EXPECT_EQ(Calls()[i].speaker, nullptr) << i;
+    EXPECT_EQ(Calls()[i].items, nullptr) << i;
+  }
+}
+
+TEST_F(GsChatTest, ACreaturesChatLinesNeedNoChatSystem) {
+  LoadAll();
+  MakeWorld();
+  CGameUser* ann = NewUser("Ann");
+  CGameSystemMgr noChat;
+  CGameSystemMgr::SetCurrent(&noChat);
+  // Without a chat system a line to a player is nothing, never an assertion.
+  ann->SendChatMsg(ann, "lost", 7, nullptr, nullptr, CHAT_MSG_WINDOW);
+  ann->SendSysMsg("lost too");
+  EXPECT_TRUE(Calls().empty());
+  CGameSystemMgr::SetCurrent(nullptr);
+  ASSERT_TRUE(StartChat());
+  ann->SendChatMsg(ann, "found", 11, nullptr, ann, CHAT_MSG_WINDOW);
+  ASSERT_EQ(Calls().size(), 1u);
+  EXPECT_EQ(Calls()[0].speaker, ann);
+  EXPECT_EQ(Calls()[0].channel, 11);
 }
 
 TEST_F(GsChatTest, ScriptCallsWithoutATextAreIgnoredWithALine) {
@@ -250,7 +277,6 @@ TEST_F(GsChatTest, ScriptCallsWithoutATextAreIgnoredWithALine) {
     EXPECT_TRUE(LoggedPart("the text is not a string, call ignored")) << chunk << All();
   }
   EXPECT_TRUE(Calls().empty());
-  EXPECT_TRUE(GetChatLines().empty());
 }
 
 TEST_F(GsChatTest, AScriptCallWithoutAChatSystemIsCaughtAtTheBinding) {

@@ -1,4 +1,5 @@
 #include "cre_test_support.h"
+#include "shared/gs_chat/chat_test_support.h"
 
 #include "shared/gs_creature/cre_events.h"
 #include "base/data/ev_ini.h"
@@ -350,9 +351,16 @@ TEST_F(CreRulesTest, FlightIsRefusedWithoutTransferOrOnAShortRoute) {
   user->EnterScene(scene, 10, 10, 0);
   EXPECT_FALSE(user->EnterAir(5, 21, false));
   EXPECT_FALSE(user->EnterAir(99, 21, false));
+  chattest::ScopedChatRecorder chat;
   user->SetStallState(true);
+  EXPECT_FALSE(user->EnterAir(0, 21, false));
+  EXPECT_TRUE(chat.Calls().empty()) << "not asked to tell";
   EXPECT_FALSE(user->EnterAir(0, 21, true));
-  EXPECT_EQ(GetLastSystemMessage(), LanFind("msg_stall_notbe_transfer"));
+  ASSERT_EQ(chat.Calls().size(), 1u);
+  EXPECT_EQ(chat.Calls()[0].text, LanFind("msg_stall_notbe_transfer"));
+  EXPECT_EQ(chat.Calls()[0].channel, 7);
+  EXPECT_EQ(chat.Calls()[0].flags, 17);
+  EXPECT_EQ(chat.Calls()[0].target, user);
   user->SetStallState(false);
   user->m_bDead = 1;
   EXPECT_FALSE(user->EnterAir(0, 21, false));

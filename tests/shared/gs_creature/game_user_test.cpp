@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cre_test_support.h"
+#include "shared/gs_chat/chat_test_support.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_item/item_test_system.h"
@@ -321,12 +322,17 @@ TEST_F(GameUserTest, SittingWhileRidingDoesNothing) {
 }
 
 TEST_F(GameUserTest, ConvertingMoneyRightAfterEnteringIsRefusedUnlessGm) {
+  chattest::ScopedChatRecorder chat;
   CGameUser* u = NewUser(100, 100);
   u->GetData().m_money = 1000;
   u->OnConvertMoney(100, 1);
-  ASSERT_EQ(GetChatLines().size(), 1u);
-  EXPECT_EQ(GetChatLines()[0].channel, 7);
-  EXPECT_EQ(GetChatLines()[0].kind, 17);
+  // A notice to this user in the centre of the system channel.
+  ASSERT_EQ(chat.Calls().size(), 1u);
+  EXPECT_EQ(chat.Calls()[0].kind, "show");
+  EXPECT_EQ(chat.Calls()[0].channel, 7);
+  EXPECT_EQ(chat.Calls()[0].flags, 17);
+  EXPECT_EQ(chat.Calls()[0].target, u);
+  EXPECT_EQ(chat.Calls()[0].speaker, nullptr);
   EXPECT_EQ(u->GetData().m_bindMoney, 0);
   s_PrivCfg[4].isGM = true;
   u->SetPrivLevel(4);
@@ -388,11 +394,30 @@ TEST_F(GameUserTest, TeamStatisticsCountMembersWithinRangeThatRecord) {
   off->BuildTeamStatText(empty, STAT_HEAL_DEALT);
   EXPECT_EQ(empty, "#r");
   // Command 3 with choice 2 posts on channel 3, command 4 with choice 2 on 2.
-  near->OnDamageStat(3, 2, 0);
-  near->OnDamageStat(4, 2, 1);
-  ASSERT_EQ(GetChatLines().size(), 2u);
-  EXPECT_EQ(GetChatLines()[0].channel, 3);
-  EXPECT_EQ(GetChatLines()[1].channel, 2);
+  {
+    chattest::ScopedChatRecorder chat;
+    near->OnDamageStat(3, 2, 0);
+    near->OnDamageStat(4, 2, 1);
+    ASSERT_EQ(chat.Calls().size(), 2u);
+    for (const chattest::SChatCall& call : chat.Calls()) {
+      EXPECT_EQ(call.kind, "post");
+      EXPECT_EQ(call.speaker, near);
+    }
+    EXPECT_EQ(chat.Calls()[0].channel, 3);
+    EXPECT_EQ(chat.Calls()[1].channel, 2);
+    EXPECT_EQ(chat.Calls()[1].text.substr(chat.Calls()[1].text.size() - text.size()), text);
+  }
+  // Posting needs the chat system: without one the assertion stops it.
+  CGameSystemMgr noChat;
+  CGameSystemMgr* previous = CGameSystemMgr::GetCurrent();
+  CGameSystemMgr::SetCurrent(&noChat);
+  try {
+    near->OnDamageStat(4, 0, 1);
+    ADD_FAILURE() << "no assertion";
+  } catch (const char* error) {
+    EXPECT_NE(std::string(error).find("System chat not exist!!!!!"), std::string::npos) << error;
+  }
+  CGameSystemMgr::SetCurrent(previous);
 }
 
 TEST_F(GameUserTest, TeamStatisticsStayWithinTheIntRange) {

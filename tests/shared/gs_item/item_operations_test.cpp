@@ -1,6 +1,7 @@
 // The refinement operations, smithing, soul stones, the use check and the
 // container's timers with their events and the server's replies.
 #include "item_rules_support.h"
+#include "shared/gs_chat/chat_test_support.h"
 
 #include "base/core/ev_clock.h"
 #include <set>
@@ -217,6 +218,66 @@ TEST_F(SmithingTest, AFailureAtNineDropsOneToThreeLevelsOrOneWithALuckStone) {
   for (size_t i = 60; i < 90; ++i) EXPECT_TRUE(fails[i] == 80 || fails[i] == 81) << fails[i];
   EXPECT_EQ(bag->GetItemCount(400), 0);
   EXPECT_EQ(bag->GetItemCount(450), 0);
+}
+
+// A manager listing a recording chat system beside the item system.
+class SmithingMediaTest : public SmithingTest {
+ protected:
+  SmithingMediaTest() { items.moreSystems = "chat = ChatRecordingSystem\n"; }
+  void SetUp() override {
+    SmithingTest::SetUp();
+    const std::string table =
+        "STRID,LAN\nmsg_media_smithing,%s made %s +%d\nmsg_media_smithing_1,%s lost %s +%d to +%d\n";
+    ASSERT_TRUE(AddLanguageTableFromMemory("media.csv", table.data(), static_cast<int>(table.size()), nullptr));
+    user->GetData().m_name = "Ann";
+    items.classes->Find(100)->m_Name = "Blade";
+    chattest::ChatTestSystem::Calls().clear();
+  }
+};
+
+TEST_F(SmithingMediaTest, ASmithingToSevenOrMoreIsAnnouncedWithTheItem) {
+  struct Case {
+    const char* what;
+    int level;  // before
+    int rate;
+    bool failMedia;
+    bool gm;
+    const char* text;  // null: no announcement
+    int kind;
+  };
+  const Case cases[] = {
+      {"a success to +7", 6, 100, false, false, "Ann made Blade +7", 1},
+      {"a success to +6 is not news", 5, 100, false, false, nullptr, 0},
+      {"a failure with the switch off", 8, 0, false, false, nullptr, 0},
+      {"a failure with the switch on", 8, 0, true, false, "Ann lost Blade +9 to +7", 2},
+      {"a GM's success", 6, 100, false, true, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chattest::ChatTestSystem::Calls().clear();
+    Row(c.level + 1).Rate = c.rate;
+    Row(c.level + 1).Falling_Min = Row(c.level + 1).Falling_Max = 1;
+    items.system->m_bSmithingFailMedia = c.failMedia;
+    s_PrivCfg[4].isGM = c.gm;
+    user->SetPrivLevel(c.gm ? 4 : 0);
+    const uint32_t item = Put(100);
+    Item(item)->m_SmithLevel = static_cast<uint8_t>(c.level);
+    EXPECT_EQ(bag->SmithingItem(item, Put(400), 0, 0, 0, 0, true), c.rate > 0) << bag->GetLastError();
+    const std::vector<chattest::SChatCall>& calls = chattest::ChatTestSystem::Calls();
+    if (!c.text) {
+      EXPECT_TRUE(calls.empty());
+    } else {
+      ASSERT_EQ(calls.size(), 1u);
+      EXPECT_EQ(calls[0].kind, "broadcast");
+      EXPECT_EQ(calls[0].channel, CHANNEL_MEDIA);
+      EXPECT_EQ(calls[0].flags, CHAT_MSG_WINDOW);
+      EXPECT_EQ(calls[0].text, c.text);
+      EXPECT_EQ(calls[0].itemCount, 1) << "the smithed item goes with it";
+    }
+    bag->RemoveItemBySerial(item, true, 0);
+  }
+  s_PrivCfg[4].isGM = false;
+  user->SetPrivLevel(0);
 }
 
 TEST_F(SmithingTest, TheFailureHistoryStopsAt255AndANewHighestLevelResetsIt) {

@@ -10,7 +10,8 @@ EV_OBJECT_IMPLEMENT(CGsSkillTest, CGsSkill, 0, nullptr)
 
 bool SItemTestSystem::Start(bool withWorld) {
   ev_base::EvIni ini;
-  const std::string systems = std::string("[game system]\nitem = CGsItemTest\nskill = ") + skillClass + "\n";
+  const std::string systems =
+      std::string("[game system]\nitem = CGsItemTest\nskill = ") + skillClass + "\n" + moreSystems;
   if (!ini.LoadString(systems.c_str())) return false;
   manager = new CGameSystemMgr();
   CGameSystemMgr::SetCurrent(manager);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_skill/gs_skill.h"
@@ -67,6 +68,8 @@ struct SItemTestSystem {
   CTestResTable<CBuffClass>* buffs = nullptr;
   CGameWorld* world = nullptr;  // made here, when there was none
   bool ownWorld = false;
+  // More "name = class" lines of the manager's list, set before Start.
+  std::string moreSystems;
 
   // The manager with the one system "item", current from here on; Stop (or
   // the destructor) takes it away again. Without a world of its own, items

@@ -17,7 +17,6 @@ std::map<int32_t, CAirPath> s_airPaths;
 std::set<int32_t> s_routeStops;
 std::map<int32_t, int32_t> s_ectypeKinds;
 int32_t s_petRecalls = 0;
-std::string s_lastMessage;
 
 template <class M>
 const typename M::mapped_type* FindIn(const M& map, int32_t key) {
@@ -131,8 +130,6 @@ int32_t GetEctypeRecordKind(int32_t instanceKind) {
 
 void RecallPetBeforeFlight(CGameCreature*) { ++s_petRecalls; }
 int32_t GetPetRecallCount() { return s_petRecalls; }
-void ChatSystemMessage(CGameCreature*, const char* text) { s_lastMessage = text ? text : ""; }
-const std::string& GetLastSystemMessage() { return s_lastMessage; }
 
 void ResetStandIns() {
   s_serverTime = 0;
@@ -140,7 +137,6 @@ void ResetStandIns() {
   s_routeStops.clear();
   s_ectypeKinds.clear();
   s_petRecalls = 0;
-  s_lastMessage.clear();
   ResetUserStandIns();
 }
 

@@ -21,8 +21,6 @@ bool s_syncReporting = true;
 int s_syncOff = 0;
 std::map<int32_t, std::unique_ptr<STeamStandIn>> s_teams;
 std::map<uint64_t, std::unique_ptr<SGuildStandIn>> s_guilds;
-bool s_chatPresent = true;
-std::vector<SChatLine> s_chat;
 std::vector<SSkillUse> s_skillUses;
 std::map<int32_t, uint32_t> s_cooldowns;
 uint32_t s_clockMs = 0;
@@ -102,10 +100,6 @@ SGuildStandIn* FindGuild(uint64_t id) {
   auto it = s_guilds.find(id);
   return it == s_guilds.end() ? nullptr : it->second.get();
 }
-
-void SetChatSystemPresent(bool present) { s_chatPresent = present; }
-bool IsChatSystemPresent() { return s_chatPresent; }
-std::vector<SChatLine>& GetChatLines() { return s_chat; }
 
 
 bool CanUseSkillStandIn(CGameCreature* caster, int32_t skillId, const STargetInfo& target,
@@ -246,8 +240,6 @@ void ResetUserStandIns() {
   s_syncOff = 0;
   s_teams.clear();
   s_guilds.clear();
-  s_chatPresent = true;
-  s_chat.clear();
   s_skillUses.clear();
   s_cooldowns.clear();
   s_clockMs = 0;
