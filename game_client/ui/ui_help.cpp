@@ -18,6 +18,7 @@
 #include "script/ev_lua.h"
 #include "script/ev_lua_bind.h"
 #include "script/ev_script.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "shared/event/ghttp.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
@@ -705,7 +706,7 @@ void CUiHelp::OnToggleNpcNearby(int32_t value) {
 void CUiHelp::OnSearchClick(ui::EvUiWidget*, ui::SUiEvent*) {
   CGameUser* user = GetUser();
   if (user && user->IsInEctype()) {
-    ChatShowSysMsg(LanFind("msg_npcnearby_ectype_forbid"), 17, 7);
+    ChatSystemMessage(LanFind("msg_npcnearby_ectype_forbid"), CHAT_MSG_CENTER, CHANNEL_SYSTEM, nullptr, nullptr);
     return;
   }
   Broadcast1(&g_evToggleNpcNearby, 4);

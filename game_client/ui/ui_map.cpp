@@ -9,6 +9,7 @@
 #include "game_client.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "present/present.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/gs_localize.h"
@@ -134,7 +135,9 @@ void CUiGmhelp::Close() {
 
 bool CUiGmhelp::IsShown() const { return m_pForm && m_pForm->getVisible(); }
 
-void CUiGmhelp::Message(const char* key) { ChatShowSysMsg(LanFind(key), 18, 7); }
+void CUiGmhelp::Message(const char* key) {
+  ChatSystemMessage(LanFind(key), CHAT_MSG_WINDOW, CHANNEL_SYSTEM, nullptr, nullptr);
+}
 
 void CUiGmhelp::OnSubmit(ui::EvUiWidget*, ui::SUiEvent*) {
   CGameUser* user = GetUser();

@@ -8,120 +8,31 @@
 // second how many of the following bytes are the body's bits; the rest is
 // the body's bytes. The scene system's update then runs past the leave-view
 // wait, and what the input made is undone before the next.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_mem_packet.h"
 #include "game_client.h"
 #include "gs_loginsession/game_stage_game.h"
-#include "gs_loginsession/get_gate_list.h"
 #include "gs_scene/gs_scene_clt.h"
 #include "base/core/ev_clock.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
+#include "support/fuzz_client.h"
 #include "support/fuzz_support.h"
-#include "support/ui_stand_ins.h"
 #include "ui/evui_desktop.h"
-#include "ui/evui_interfaces.h"
 #include "ui/ui_main.h"
 
 namespace {
 
-const char kEngineIni[] =
-    "[base]\nName = \"fuzz\"\n[base.engine]\nnet = \"local,EV_NetDeviceStd\"\nscript = \"local,EvScriptMgr\"\n"
-    "actor = \"local,EvEngineActor\"\n[script]\nlanguage = \"lua\"\nlog = false\n";
-
 // A creature every input finds in the view, the same id every time.
 constexpr uint32_t kOtherId = 7001;
-
-class NullModel : public ui::IUiModel {
- public:
-  bool Load(const char* fileName) override {
-    m_strFileName = fileName;
-    return true;
-  }
-  void Update(uint32_t) override {}
-};
-
-class NullModels : public ui::IUiModelFactory {
- public:
-  ui::IUiModel* NewModel() override { return new NullModel(); }
-};
-
-// Relative to the scratch folder, which is the working directory.
-void Put(const std::string& path, const std::string& text) {
-  for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
-    mkdir((evfuzz::ScratchDir() + "/" + path.substr(0, slash)).c_str(), 0755);
-  if (!evfuzz::WriteScratchFile(path.c_str(), text.data(), text.size())) {
-    fprintf(stderr, "scene_commands: cannot write %s\n", path.c_str());
-    abort();
-  }
-}
-
-// The files a client start-up reads, as small as they may be.
-void WriteClientFiles() {
-  Put("client_game.ini",
-      "[game system]\nlogin_session = \"CGsLoginSessionClt\"\nscene = \"CGsSceneClt\"\n");
-  Put("local/common/scene/scenes.csv", "ID,Name,File\n1,a,scene\\a.scn\n");
-  Put("local/common/scene/scene_config.lua", "WorldSceneId = 1\nWorldSceneGridSize = 300\nEctypeGridSize = 300\n");
-  Put("local/local_and_language.ini", "[path]\npath = \"chs\"\n");
-  for (const char* table : {"message", "message_script", "message_table", "message_xml", "message_ui"})
-    Put(std::string("local/chs/language/") + table + ".csv", "STRID,LAN\n");
-  // Server scripts loop on a small budget here, so that an input ends soon.
-  Put("local/chs/config/client_user_common.ini",
-      "[network]\nServerIp = \"127.0.0.1\"\n[script]\nServerScriptSteps = 200000\nServerScriptMemoryKB = 8192\n");
-  Put("local/chs/game_special.ini", "[game]\nname = \"fuzz\"\n");
-  Put("local/common/game_client_config.lua", "GameApplyControl()\n");
-  Put("script/ui_script.lua", "-- ui\n");
-  Put("script/loop.lua", "while true do end\n");
-  Put("local/common/loginsession/login.lua", "-- login scene\n");
-  // The selection and creation scenes of the sample client.
-  for (const char* scene : {"select_role.lua", "create_role.lua"}) {
-    const std::string from = std::string(EV_CLIENT_DIR "/local/common/loginsession/") + scene;
-    const std::string to = evfuzz::ScratchDir() + "/local/common/loginsession/" + scene;
-    if (symlink(from.c_str(), to.c_str()) != 0) {
-      perror("scene_commands: scene link");
-      abort();
-    }
-  }
-  Put("local/common/creature/new_role_hair.csv", "party,sex,hair,hairSkin,hairName,hairSkinCreate\n");
-  Put("local/common/creature/new_role_head.csv", "party,sex,head,headSkin,headName,headSkinCreate\n");
-  Put("local/common/creature/ride.csv", "model,ride_pose_wait,ride_pose_walk,ride_pose_waiting,speed\n");
-  Put("local/common/creature/new_role_model.csv", "party,sex,act\n");
-  // The key names and default bindings the world layer reads (copies: the
-  // client writes the player's own files beside them).
-  for (const char* name : {"misc/virtual_key.dat", "misc/default_key_setting.dat"}) {
-    std::ifstream in(std::string(EV_CLIENT_DIR "/packed/") + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    Put(name, text.str());
-  }
-  // The world layer's pop-up menu entries (the build's GBK copy).
-  {
-    std::ifstream in(EV_CLIENT_DIR "/local/chs/_client/popmenu.csv", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    Put("local/chs/_client/popmenu.csv", text.str());
-  }
-  // The sample UI: its layouts, in the build's GBK copies.
-  if (symlink(EV_CLIENT_DIR "/packed/ui", (evfuzz::ScratchDir() + "/ui").c_str()) != 0) {
-    perror("scene_commands: ui link");
-    abort();
-  }
-}
-
-// The list-server query never arms on this clock.
-int64_t StoppedClock() { return 0; }
 
 struct Client {
   CGameClient* client = nullptr;
@@ -131,22 +42,10 @@ struct Client {
 Client& TheClient() {
   static Client c;
   if (c.client) return c;
-  evfuzz::StartBase(kEngineIni);
-  WriteClientFiles();
-  CGetGateList::SetClock(&StoppedClock);
-  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
-  desktop.SetLanguageName("chs");
-  if (!desktop.Init(new ui_stand_in::NullRenderDevice(), new ui_stand_in::NullImageFactory(), new NullModels(),
-                    new ui_stand_in::NullFontManager(), "ui/", "texture/", "ui/theme/", "ui/start.xml")) {
-    fprintf(stderr, "scene_commands: the sample UI does not start\n");
-    abort();
-  }
-  c.client = new CGameClient();
-  SetGameClient(c.client);
-  if (!c.client->DoInit()) {
-    fprintf(stderr, "scene_commands: the client does not start\n");
-    abort();
-  }
+  evfuzz::PutClientFile("scene_commands", "local/common/scene/scenes.csv", "ID,Name,File\n1,a,scene\\a.scn\n");
+  evfuzz::PutClientFile("scene_commands", "local/common/scene/scene_config.lua",
+                        "WorldSceneId = 1\nWorldSceneGridSize = 300\nEctypeGridSize = 300\n");
+  c.client = evfuzz::StartFuzzClient("scene_commands", "scene = \"CGsSceneClt\"\n");
   c.scene = GetGsSceneClt();
   if (!c.scene) {
     fprintf(stderr, "scene_commands: no scene system\n");

@@ -117,7 +117,8 @@ TEST_F(NpcDialogLoopbackTest, TheServersTalkOpensTheDialogueAndTheClientsRequest
   ASSERT_TRUE(StartServer());
   clienttest::PutSampleLoginScript("select_role.lua");
   clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa", "hair_0.kos", "head_0.kos"});
-  Put("client_game.ini", "[game system]\nloginsession = \"CGsLoginSessionClt\"\n");
+  // The game's notices go to the chat system; the pointer reaches the skill system.
+  Put("client_game.ini", "[game system]\nloginsession = \"CGsLoginSessionClt\"\nchat = \"CChatSinkClt\"\nskill = \"CGsSkillCltTest\"\n");
   CGetGateList::SetClock(&StillClock);
   ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
   ASSERT_TRUE(server.GetClientData().Load("./"));

@@ -9,6 +9,7 @@
 #include "base/data/ev_ini.h"
 #include "client_events.h"
 #include "client_test_support.h"
+#include "game_client/chat/chat_sink.h"
 #include "game_client.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "script/ev_lua.h"
@@ -71,6 +72,8 @@ class UiHelpTest : public clienttest::ClientTest {
   void SetUp() override {
     ClientTest::SetUp();
     WriteClientFiles();
+    // The panels' notices go to the chat system.
+    clienttest::UseChatSink();
     ASSERT_TRUE(StartClient()) << All();
     ASSERT_TRUE(StartSampleDesktop()) << All();
     world = GetUiLayerWorld();
@@ -461,10 +464,13 @@ TEST_F(UiHelpTest, TheSearchListsNearNpcsByServiceWithinTheDistance) {
 
 TEST_F(UiHelpTest, InAnInstanceTheSearchButtonOnlyTellsThePlayer) {
   user->SetInstance(3);
-  StandInCalls().clear();
+  clienttest::CChatSinkClt* chat = clienttest::GetChatSink();
+  ASSERT_NE(chat, nullptr);
+  chat->shown.clear();
   clienttest::ClickUiWidget("layWorld.frmMiniMap.BtnSearch");
   EXPECT_FALSE(help->GetSearchWindow()->getVisible());
-  EXPECT_EQ(Calls("Chat SysMsg").size(), 1u);
+  ASSERT_EQ(chat->shown.size(), 1u);
+  EXPECT_EQ(chat->shown[0], clienttest::SystemNotice(LanFind("msg_npcnearby_ectype_forbid"), CHAT_MSG_CENTER));
   user->SetInstance(0);
   clienttest::ClickUiWidget("layWorld.frmMiniMap.BtnSearch");
   EXPECT_TRUE(help->GetSearchWindow()->getVisible());

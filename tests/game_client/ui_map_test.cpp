@@ -10,6 +10,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_ini.h"
 #include "client_test_support.h"
+#include "game_client/chat/chat_sink.h"
 #include "game_client.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "present/present.h"
@@ -77,6 +78,8 @@ class UiMapTest : public clienttest::ClientTest {
   void SetUp() override {
     ClientTest::SetUp();
     WriteClientFiles();
+    // The panels' notices go to the chat system.
+    clienttest::UseChatSink();
     ASSERT_TRUE(StartClient()) << All();
     ASSERT_TRUE(StartSampleDesktop()) << All();
     world = GetUiLayerWorld();
@@ -103,7 +106,14 @@ class UiMapTest : public clienttest::ClientTest {
   }
   void Click(const char* path) { clienttest::ClickUiWidget(path); }
   // The messages shown to the player through the chat stand-in.
-  std::vector<std::string> Messages() { return Calls("Chat SysMsg"); }
+  // The system notices the chat system was asked to show.
+  std::vector<std::string> Messages() {
+    std::vector<std::string> texts;
+    if (clienttest::CChatSinkClt* chat = clienttest::GetChatSink())
+      for (const clienttest::SShownChat& shown : chat->shown)
+        if (shown.channel == CHANNEL_SYSTEM) texts.push_back(shown.text);
+    return texts;
+  }
 
   UiLayerWorld* world = nullptr;
   CUiMap* map = nullptr;
@@ -218,7 +228,7 @@ TEST_F(UiMapTest, SubmitsFollowTheChosenOption) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     sender.sent.clear();
-    StandInCalls().clear();
+    if (clienttest::CChatSinkClt* chat = clienttest::GetChatSink()) chat->shown.clear();
     gmhelp->Show();
     gmhelp->GetPositionOption()->SetChecked(c.position);
     gmhelp->GetOtherOption()->SetChecked(c.other);

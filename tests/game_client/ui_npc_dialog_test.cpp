@@ -12,6 +12,7 @@
 #include "base/core/ev_event.h"
 #include "base/core/ev_mem_packet.h"
 #include "client_test_support.h"
+#include "game_client/chat/chat_sink.h"
 #include "game_client.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/event/ghttp.h"
@@ -328,7 +329,11 @@ TEST_F(UiNpcDialogTest, TheRefreshButtonShowsWhileAGroupTaskCanBeTaken) {
 
 TEST_F(UiNpcDialogTest, RefreshWithoutTheItemSaysSoAndWithItSendsTheNpc) {
   SItemTestSystem items;
+  // The player's notices go to the chat system.
+  items.moreSystems = "chat = CChatSinkClt\n";
   ASSERT_TRUE(items.Start(false));
+  clienttest::CChatSinkClt* chat = clienttest::GetChatSink();
+  ASSERT_NE(chat, nullptr);
   items.AddClass(900, 1);
   CDialogTestNpc* npc = NewNpc(150, 100);
   npc->m_row.sortItem = 900;
@@ -337,11 +342,11 @@ TEST_F(UiNpcDialogTest, RefreshWithoutTheItemSaysSoAndWithItSendsTheNpc) {
   GetGsTask()->m_acceptable[user] = {51};
   Talk(Id(npc), Doc("<Item text=\"x\"/>"));
   ASSERT_TRUE(dialog.GetRefreshButton()->getVisible());
-  GetChatLines().clear();
+  chat->shown.clear();
   clienttest::ClickUiWidget("layWorld.frm_Dailoger.btnRefresh");
   EXPECT_TRUE(sender.names.empty());
-  ASSERT_FALSE(GetChatLines().empty());
-  EXPECT_EQ(GetChatLines().back().text, "NO ITEM");
+  ASSERT_FALSE(chat->shown.empty());
+  EXPECT_EQ(chat->shown.back().text, "NO ITEM");
   EXPECT_TRUE(dialog.IsVisible());
 
   ASSERT_NE(user->GetBag(), nullptr);

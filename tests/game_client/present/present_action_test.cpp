@@ -286,7 +286,7 @@ TEST_F(PresentActionTest, ARangeReleaseLaunchesItsMissilesAtEmitOrWhenCutShort) 
   for (const RangeCase& c : cases) {
     SCOPED_TRACE(c.what);
     graph->graph_MissileType = c.missileType;
-    GetGsSkill()->m_skills[kSkill].Release.TargetType = c.targetType;
+    GetGsSkill()->GetSkillClass(kSkill)->Release.TargetType = c.targetType;
     if (!c.targetInView) m_present.m_mapPresentCre.erase(kTarget);
     for (bool cutShort : {false, true}) {
       SCOPED_TRACE(cutShort ? "cut short" : "emit");

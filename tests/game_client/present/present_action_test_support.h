@@ -7,6 +7,9 @@
 
 #include "present/present_action.h"
 #include "shared/gs_skill/release_param.h"
+#include "shared/gs_item/item_test_system.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/skill_class.h"
 #include "shared/misc/standin/expr_standins.h"
 #include "standin/standin_calls.h"
 
@@ -30,11 +33,22 @@ class CRecordedAction : public CPresentAction {
   }
 };
 
+// The skill system's table, made a test table the tests fill by id.
+inline CTestResTable<CSkillClass>* TestSkillTable() {
+  CGsSkill* skills = GetGsSkill();
+  auto* table = dynamic_cast<CTestResTable<CSkillClass>*>(skills->GetSkillTable());
+  if (!table) {
+    table = new CTestResTable<CSkillClass>();
+    skills->SetSkillTable(table);
+  }
+  return table;
+}
+
 // The skill id's entry in the skill system, its release parameters emptied
 // and given one presentation record (any weapon, any sex), returned to fill.
 inline SSkillPresentParam& PutSkill(int32_t id, int32_t poseTime = 400) {
-  CSkillClass& skill = GetGsSkill()->m_skills[id];
-  skill.id = id;
+  CSkillClass& skill = TestSkillTable()->Add(id);
+  skill.ID = id;
   skill.Release.PresentParams.assign(1, SSkillPresentParam());
   skill.Release.PoseTime = poseTime;
   skill.Release.TargetType = 1;
@@ -43,6 +57,6 @@ inline SSkillPresentParam& PutSkill(int32_t id, int32_t poseTime = 400) {
   return graph;
 }
 
-inline void DropSkill(int32_t id) { GetGsSkill()->m_skills.erase(id); }
+inline void DropSkill(int32_t id) { TestSkillTable()->Remove(id); }
 
 }  // namespace presenttest

@@ -25,6 +25,12 @@ class CTestResTable : public CGameResTable<T> {
     if (!slot) slot = new T();
     return *slot;
   }
+  void Remove(int32_t id) {
+    auto it = this->m_idIndex.find(id);
+    if (it == this->m_idIndex.end()) return;
+    delete it->second;
+    this->m_idIndex.erase(it);
+  }
 };
 
 class CGsItemTest : public CGsItem {
