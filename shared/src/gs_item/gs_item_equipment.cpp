@@ -439,11 +439,12 @@ bool CCreatureEquipments::SerializeForm(EvMemPacket& p, EForm form) {
   uint8_t countByte = 0;
   p.SerializeValue(countByte);
   const int count = static_cast<int8_t>(countByte);
+  CGsItem* system = nullptr;
   for (int i = 0; i < count && !p.IsError(); ++i) {
     uint8_t present = 0;
     p.SerializeValue(present);
     if (p.IsError() || !present) continue;
-    CGsItem* system = GetGsItem();
+    if (!system) system = GetGsItem();
     CItemInstance* item =
         form == FORM_NETWORK ? system->CreateItemFromPacket(&p, false) : system->CreateItemFromDatabasePacket(&p);
     if (!item) return false;
@@ -475,6 +476,8 @@ bool CCreatureEquipments::SerializeSync(EvMemPacket& p) {
   uint8_t countByte = 0;
   p.SerializeValue(countByte);
   const int count = static_cast<int8_t>(countByte);
+  // Looked up at the first worn item: a form of empty slots needs no system.
+  CGsItem* system = nullptr;
   for (int i = 0; i < count && !p.IsError(); ++i) {
     uint8_t present = 0;
     p.SerializeValue(present);
@@ -483,7 +486,8 @@ bool CCreatureEquipments::SerializeSync(EvMemPacket& p) {
       if (i < SLOTS && m_Equipments[i]) Unequip(i, true, true, 0);
       continue;
     }
-    CItemInstance* item = GetGsItem()->CreateItemFromPacket(&p, true);
+    if (!system) system = GetGsItem();
+    CItemInstance* item = system->CreateItemFromPacket(&p, true);
     if (!item) return false;
     if (i < SLOTS)
       PlaceRead(item, i);
