@@ -76,6 +76,15 @@ bool ExprInt(ItemExpr* expr, SExprContent* content, int32_t* value) {
   return true;
 }
 
+// The item system when one is registered: a creature that outlives it (a
+// test's, or one destroyed after the systems at exit) only lets go of its
+// items then.
+CGsItem* FindItemSystem() {
+  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
+  CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
+  return system && system->IsKindOf(&CGsItem::ms_classType) ? static_cast<CGsItem*>(system) : nullptr;
+}
+
 EvMemPacket& SavePacket() {
   static EvMemPacket* s_packet =
       new EvMemPacket(CCreatureEquipments::SAVE_BYTES, CCreatureEquipments::SAVE_BITS);
@@ -296,7 +305,8 @@ void CCreatureEquipments::OnUnequiped(int slot, uint64_t dbId, bool notify, int 
 // ---- contributions ----
 
 void CCreatureEquipments::ApplyItem(CItemInstance* item, bool applyItem, bool applySuit, bool remove) {
-  const CItemClass* c = item ? item->GetItemClass() : nullptr;
+  CGsItem* system = FindItemSystem();
+  const CItemClass* c = item && system ? item->GetItemClass() : nullptr;
   if (!c || !m_pOwner) return;
   SCreData& d = m_pOwner->GetData();
   const int32_t sign = remove ? -1 : 1;
@@ -316,7 +326,6 @@ void CCreatureEquipments::ApplyItem(CItemInstance* item, bool applyItem, bool ap
     if (ExprInt(c->m_pEquipParry, &content, &v) && v > 0) Add32(d.m_parry.bonus, sign * v);
     if (ExprInt(c->m_pEquipDamageAbsorb, &content, &v) && v > 0)
       for (int kind = 0; kind < MAX_DMG_TYPE; ++kind) Add16(d.m_deltaDmg[kind], -sign * v);
-    CGsItem* system = GetGsItem();
     if (item->m_AttribId != 0)
       if (const SAttribAddtion* attrib = system->FindAttrib(item->m_AttribId))
         ApplyAttrib(item, attrib, item->m_AttribNum, remove, false, true);

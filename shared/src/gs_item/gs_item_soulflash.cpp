@@ -143,7 +143,9 @@ bool CSoulFlash::Refuse(const char* key) {
 
 void CSoulFlash::Contribute(CItemInstance* item, bool applyItem, bool applySuit, bool remove) {
   CCreatureEquipments* equipment = m_pOwner ? m_pOwner->GetEquipments() : nullptr;
-  if (!item || !equipment) return;
+  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
+  // Without the item system (a creature destroyed after it) nothing is read.
+  if (!item || !equipment || !manager || !manager->FindByName("item")) return;
   equipment->ApplyItem(item, applyItem, applySuit, remove);
   SSoulFlashData data;
   if (!LoadSoulFlashData(item, &data)) return;
