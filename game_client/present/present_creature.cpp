@@ -23,6 +23,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
+#include "shared/gs_item/soul_flash_class.h"
 #include "present/present.h"
 #include "present/present_internal.h"
 #include "present/track_missile.h"
@@ -425,9 +426,13 @@ void CPresentCreature::EmitSoulAbsorb() {
 
 void CPresentCreature::RebuildSoulFlash() {
   if (!m_pGameCre || !m_pModel) return;
-  // The soul-flash item records are not reachable yet: the companion's model
-  // name comes from the creature's soul-flash item once items exist.
-  std::string model;
+  // The held item's record names the companion's template: its model, or
+  // its active model while the soul flash is in combat.
+  const CSoulFlash* soulFlash = m_pGameCre->m_pSoulFlash;
+  CItemInstance* held = soulFlash ? soulFlash->m_pEquipment : nullptr;
+  SSoulFlashData data;
+  const CSoulFlashClass* cls = held && LoadSoulFlashData(held, &data) ? data.GetClass(held->GetItemClass()) : nullptr;
+  const std::string model = cls ? (soulFlash->m_bInCombat ? cls->m_ActiveModel : cls->m_Model) : std::string();
   if (model.empty()) return;
   ReleaseSoulFlash();
   CPresentSoulFlash* flash = new CPresentSoulFlash();

@@ -13,6 +13,8 @@
 #include "script/ev_lua_bind.h"
 #include "script/game_script_reg_mgr_clt.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_item/item_container.h"
 #include "shared/gs_creature/standin/cre_standins.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/misc/game_script_bind.h"
@@ -140,9 +142,18 @@ void Message(const char* text, const char* title, bool ok, bool cancel) {
 const char* Empty() { return ""; }
 std::string GetLocalizeCommonFileScript(const char* name) { return GetLocalizeCommonFile(name ? name : ""); }
 unsigned GetCursorItem() { return GetCursorItemSerial(); }
+// The player's item with the serial: in the bags, else worn.
+CItemInstance* PlayerItemBySerial(uint32_t serial) {
+  CGameUser* user = Player();
+  if (!user) return nullptr;
+  CItemInstance* item = user->GetBag() ? user->GetBag()->GetItemBySerial(serial) : nullptr;
+  if (!item && user->GetEquipments()) item = user->GetEquipments()->FindBySerial(serial);
+  return item;
+}
 const char* GetItemIcon(unsigned serial) {
-  (void)serial;
-  return "";
+  const CItemInstance* item = PlayerItemBySerial(serial);
+  const CItemClass* c = item ? item->GetItemClass() : nullptr;
+  return c ? c->m_Icon.c_str() : "";
 }
 void GeneratetItemHint(ui::EvUiWidget* widget, unsigned serial, int part) {
   if (!widget) return;
@@ -154,10 +165,49 @@ int GetItemById(lua_State* L) {
   return 1;
 }
 bool CanSelfEquipToPart(CItemInstance* item, int part) {
-  // The equipment's type-to-part rule arrives with the item system; until
-  // then no item fits.
-  (void)item, (void)part;
-  return false;
+  return item && IsEquipPartOfType(item->GetItemType(), part);
+}
+// GetInvEquipment (part, character name or nil): the worn item of the named
+// player, or of the player itself.
+int GetInvEquipment(lua_State* L) {
+  EvScriptVar partVar, nameVar;
+  gsbind::TakeArg(L, &partVar);
+  gsbind::TakeArg(L, &nameVar);
+  const int part = gsbind::Arg<int>::From(partVar);
+  const char* name = gsbind::Arg<const char*>::From(nameVar);
+  lua_settop(L, 0);
+  CGameCreature* who = Player();
+  if (name && *name) {
+    CGameWorld* world = GetGameWorld();
+    who = world ? world->FindUserByName(name) : nullptr;
+  }
+  CCreatureEquipments* equipment = who ? who->GetEquipments() : nullptr;
+  PushItemInstance(L, equipment ? equipment->GetEquip(part) : nullptr);
+  return 1;
+}
+// GetItemByDbId (database id): the player's bag item with that id, else the
+// worn one.
+int GetItemByDbId(lua_State* L) {
+  EvScriptVar idVar;
+  gsbind::TakeArg(L, &idVar);
+  const uint64_t dbId = gsbind::Arg<SDbId>::From(idVar).ToU64();
+  lua_settop(L, 0);
+  CGameUser* user = Player();
+  CItemInstance* item = nullptr;
+  if (user && idVar.GetKind() == EV_SCRIPTVAR_NUMBER) {
+    if (CItemContainer* bags = user->GetBag())
+      for (int b = 0; b < bags->GetBagCount() && !item; ++b)
+        if (const CItemBag* bag = bags->GetBag(b))
+          for (int r = 0; r < bag->GetRows() && !item; ++r)
+            for (int c = 0; c < bag->GetColumns() && !item; ++c) {
+              CItemInstance* held = bag->GetItem(r, c);
+              if (held && held->m_DbId == dbId) item = held;
+            }
+    if (!item && user->GetEquipments())
+      item = user->GetEquipments()->GetEquip(user->GetEquipments()->GetSlotByDbId(dbId));
+  }
+  PushItemInstance(L, item);
+  return 1;
 }
 void UnEquipment(int part) {
   // Parts past the last equipment slot always count as busy.
@@ -215,12 +265,6 @@ void PlayAction(const char* name, bool loop, double speed, bool keep) {
   StandInCall("PlayPose %s %d %g %d", name ? name : "", loop ? 1 : 0, speed, keep ? 1 : 0);
 }
 
-int ItemLookupNil(lua_State* L) {
-  lua_settop(L, 0);
-  lua_pushnil(L);
-  return 1;
-}
-
 }  // namespace
 
 void RegisterItemInstanceClass(lua_State* L) {
@@ -272,7 +316,7 @@ void RegisterUiScriptFunctions(EvLuaBase* script) {
   if (!L) return;
   using gsbind::Publish;
   Publish(L, "SetInvEquipment", &SetInvEquipment);
-  lua_pushcfunction(L, ItemLookupNil);
+  lua_pushcfunction(L, GetInvEquipment);
   lua_setglobal(L, "GetInvEquipment");
   lua_pushcfunction(L, CreateUiWidget);
   lua_setglobal(L, "CreateUiWidget");
@@ -288,7 +332,7 @@ void RegisterUiScriptFunctions(EvLuaBase* script) {
   lua_setglobal(L, "GetItemById");
   Publish(L, "CanSelfEquipToPart", &CanSelfEquipToPart);
   Publish(L, "UnEquipment", &UnEquipment);
-  lua_pushcfunction(L, ItemLookupNil);
+  lua_pushcfunction(L, GetItemByDbId);
   lua_setglobal(L, "GetItemByDbId");
   Publish(L, "GetKeyCodeFromEvent", &GetKeyCodeFromEvent);
   Publish(L, "IsKeyPressed", &IsKeyPressed);

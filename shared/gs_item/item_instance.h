@@ -27,6 +27,7 @@ class EvMemPacket;
 }
 struct SAttribAddtion;
 class CGsItem;
+class CSoulFlashClass;
 
 // The binary parameters of an item: each a byte block of 1..255 bytes. The
 // blocks are kept end to end in one buffer the list owns.
@@ -214,7 +215,12 @@ struct SSoulFlashData {
   uint8_t m_Level = 1;
   uint32_t m_Exp = 0;
   uint32_t m_LastCombatTime = 0;
-  const void* m_pClass = nullptr;  // the soul-flash template, cached by its table
+  const void* m_pClass = nullptr;  // the soul-flash template, cached by GetClass
+
+  // Stores a default record in an item of type 19; false for another item.
+  static bool InitSoulFlashItem(CItemInstance* item);
+  // The soul-flash template the item template names, looked up once.
+  const CSoulFlashClass* GetClass(const CItemClass* itemClass);
 };
 // Resets the record, then reads binary parameter 0 of the item; false with a
 // log line when the item has no parameter or it does not read. A record of

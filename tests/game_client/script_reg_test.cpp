@@ -25,6 +25,9 @@
 #include "shared/misc/game_expression.h"
 #include "shared/misc/game_shortcut.h"
 #include "standin/standin_calls.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_item/item_container.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_layer.h"
 #include "ui/evui_richtext.h"
@@ -256,6 +259,54 @@ TEST_F(ScriptRegCltTest, ItemNameGivesTheTemplatesNameOrFails) {
   text = "$itemname(1001)$, $itemname(7)$, $itemname()$";
   Expr_ReplaceStr(text, &content);
   EXPECT_EQ(text, "Sword, $itemname(7)$, $itemname()$");
+  items.Stop();
+  CGameSystemMgr::SetCurrent(client);
+}
+
+TEST_F(ScriptRegCltTest, UiFunctionsFindThePlayersWornItems) {
+  ASSERT_TRUE(StartClient()) << All();
+  CGameSystemMgr* client = CGameSystemMgr::GetCurrent();
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start(false));
+  items.AddClass(1010, 10).m_Icon = "ring.tga";
+  items.AddClass(1002, 2).m_Icon = "hat.tga";
+  CGameUser* user = GetGameWorld()->CreateUser();
+  ASSERT_NE(user, nullptr);
+  SetUser(user);
+  CItemInstance* ring = items.system->CreateItem(1010, 0, 0, 0);
+  CItemInstance* hat = items.system->CreateItem(1002, 0, 0, 0);
+  ASSERT_TRUE(ring && hat);
+  ring->m_DbId = 77;
+  ring->m_Serial = 501;
+  hat->m_DbId = 78;
+  hat->m_Serial = 502;
+  ASSERT_TRUE(user->GetEquipments()->EquipAt(ring, 10, false, 0));
+  ASSERT_TRUE(user->GetBag()->AddItem(hat, false, 0));
+  EvLuaBase* s = UiScript();
+  const struct {
+    const char* call;
+    const char* result;
+  } cases[] = {
+      {"GetInvEquipment(10):GetId()", "501"},
+      {"GetInvEquipment(9)", "nil"},
+      {"GetInvEquipment(13)", "nil"},
+      {"GetInvEquipment(10, 'nobody')", "nil"},
+      {"CanSelfEquipToPart(GetInvEquipment(10), 9)", "true"},
+      {"CanSelfEquipToPart(GetInvEquipment(10), 10)", "true"},
+      {"CanSelfEquipToPart(GetInvEquipment(10), 11)", "false"},
+      {"GetItemIcon(501)", "ring.tga"},
+      {"GetItemIcon(502)", "hat.tga"},
+      {"GetItemIcon(503)", ""},
+      {"GetItemByDbId(GetInvEquipment(10):GetDbId()):GetId()", "501"},
+      {"GetItemByDbId(0)", "nil"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(s, c.call), c.result) << c.call;
+  // A bag item by its id, given as the number whose bits are the id.
+  EvLua_PushNumber(s->GetLuaState(), EvScript_BitsToNumber(78));
+  EvLua_SetGlobal(s->GetLuaState(), "HATID");
+  EXPECT_EQ(Eval(s, "GetItemByDbId(HATID):GetId()"), "502");
+  SetUser(nullptr);
+  GetGameWorld()->DestroyObject(user, true);
   items.Stop();
   CGameSystemMgr::SetCurrent(client);
 }

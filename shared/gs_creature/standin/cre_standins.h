@@ -1,5 +1,5 @@
 // Stand-ins for the neighbours of the creature layer that are not in this
-// tree yet: the equipment, the skill container, travel routes, the scene with its grid and view pairs, the NPC
+// tree yet: the skill container, travel routes, the scene with its grid and view pairs, the NPC
 // row and AI object, the AI command queue, the server clock and the few
 // messages the creature rules send. Each offers only the interface the
 // creature code calls, under the name of the class that fills it later, and
@@ -16,6 +16,8 @@
 #include "base/math/evm_vertex.h"
 #include "shared/gs_skill/release_param.h"
 #include "shared/gs_creature/standin/walk_grid.h"
+#include "shared/gs_item/gs_item_equipment.h"
+#include "shared/gs_item/gs_item_soulflash.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/misc/game_object.h"
 #include "shared/gs_creature/standin/user_standins.h"
@@ -29,56 +31,6 @@ class CReleaseAction;
 // ---- the server clock of the client shell ----
 uint32_t GetServerTime();
 void SetServerTime(uint32_t seconds);
-
-// ---- equipment ----
-// A creature's 13 equipment slots of items it owns: 0 weapon, 1 head,
-// 2 shoulder, 3 clothing, 4 glove, 5 shoes, 6 cuff, 7 kneepad, 8 sash, 9 and
-// 10 rings, 11 necklace, 12 luck.
-class CCreatureEquipments {
- public:
-  enum { SLOTS = 13 };
-  explicit CCreatureEquipments(CGameCreature* owner) : m_pOwner(owner) {}
-  ~CCreatureEquipments() { Shutdown(); }
-  CCreatureEquipments(const CCreatureEquipments&) = delete;
-  CCreatureEquipments& operator=(const CCreatureEquipments&) = delete;
-  // Destroys the worn items.
-  void Shutdown();
-  void Serialize(ev_base::EvMemPacket& packet) { (void)packet; }
-  void SerializeSync(ev_base::EvMemPacket& packet) { (void)packet; }
-  CItemInstance* GetEquip(int slot) const { return slot >= 0 && slot < SLOTS ? m_slots[slot] : nullptr; }
-  // Puts the item (owned from here on) into the slot, destroying what was
-  // there; false outside 0..12.
-  bool SetEquip(int slot, CItemInstance* item);
-  // The template weapon type of the item in slot 0, 0 when empty.
-  int32_t GetWeaponType() const;
-  // Whether the owner may wear the item: an equipment type, the item's need
-  // level reached and its party the owner's or every party's.
-  bool CanEquip(const CItemInstance* item) const;
-  int32_t GetLevelLimit() const { return m_levelLimit; }
-  int32_t GetNormalAttackSkill() const { return m_normalAttackSkill; }
-  int32_t m_normalAttackSkill = 0;
-  void SetLevelLimit(int32_t limit) { m_levelLimit = limit; }
-
- private:
-  CGameCreature* m_pOwner;
-  CItemInstance* m_slots[SLOTS] = {};
-  int32_t m_levelLimit = 99;
-};
-
-struct SSoulFlashData;
-class CSoulFlash {
- public:
-  explicit CSoulFlash(CGameCreature* owner) : m_pOwner(owner) {}
-  // Writes the record as binary parameter 0 of the item (the saved form of
-  // a packet, as LoadSoulFlashData reads it), keeping the other parameters.
-  static bool SaveSoulFlashToItem(CItemInstance* item, const SSoulFlashData& data);
-  void Shutdown() {}
-  void Serialize(ev_base::EvMemPacket& packet) { (void)packet; }
-  void SerializeSync(ev_base::EvMemPacket& packet) { (void)packet; }
-
- private:
-  CGameCreature* m_pOwner;
-};
 
 // ---- skills and buffs ----
 enum {

@@ -1,5 +1,5 @@
 // Stand-ins for the neighbours the expression functions reach that are not in
-// this tree yet: buffs, releases and per-skill modifiers; the soul flash and create strings; NPC rows and AI flags; the pet,
+// this tree yet: buffs, releases and per-skill modifiers; create strings; NPC rows and AI flags; the pet,
 // task, school, calendar, achievement, contact, guild and scene systems; the
 // remote event sender and the script host. Each keeps only what the
 // expression functions call, under the names the real systems carry, in
@@ -148,16 +148,6 @@ class CSkillState {
   bool m_bRefuseBuffs = false;
 };
 CSkillState* GetSkillState(CGameCreature* creature);
-
-// ---- items beyond the item system ----
-// The soul flash of a creature and the item it holds; null without one.
-struct CSoulFlashState {
-  CItemInstance* item = nullptr;  // not owned
-  int32_t level = 0;
-  int32_t levelLimit = 10;
-  void SetLevel(int32_t value);
-};
-CSoulFlashState* GetSoulFlash(CGameCreature* creature, bool create);
 
 // ---- NPC rows and AI ----
 struct SNpcInfo {

@@ -148,8 +148,8 @@ void CGameCreature::OnDestroy() {
   }
   OnLeaveWorld(reason);
   // A creature may lack any of its containers.
-  if (m_pSoulFlash) m_pSoulFlash->Shutdown();
-  if (m_pEquipments) m_pEquipments->Shutdown();
+  if (m_pSoulFlash) m_pSoulFlash->OnOwnerDestroy();
+  if (m_pEquipments) m_pEquipments->UnequipAll(true, true, 0);
   if (m_pBag) m_pBag->Destroy();
   if (m_pSkills) m_pSkills->Shutdown();
   if (CGameWorld* world = GetGameWorld()) {

@@ -272,7 +272,7 @@ int32_t CGameCreature::GetWeaponType() { return m_pEquipments ? m_pEquipments->G
 int32_t CGameCreature::GetWeaponLevel() {
   CItemInstance* weapon = GetWeapon();
   if (!weapon) return m_data.m_level;
-  return std::min(weapon->GetItemLevel(), m_pEquipments->GetLevelLimit());
+  return std::min(weapon->GetItemLevel(), m_pEquipments->GetEquipLevel(0));
 }
 
 int32_t CGameCreature::GetNormalAttackSkill() {

@@ -70,7 +70,7 @@ void CGameCreature::Serialize(EvMemPacket& p, uint32_t flags) {
     if (SerializeFlag(p, m_pSkills != nullptr) && m_pSkills) m_pSkills->Serialize(p);
     if (SerializeFlag(p, m_pBag != nullptr) && m_pBag) m_pBag->Serialize(p, 0);
     if (SerializeFlag(p, m_pEquipments != nullptr) && m_pEquipments) m_pEquipments->Serialize(p);
-    if (SerializeFlag(p, m_pSoulFlash != nullptr) && m_pSoulFlash) m_pSoulFlash->Serialize(p);
+    if (SerializeFlag(p, m_pSoulFlash != nullptr) && m_pSoulFlash) m_pSoulFlash->SerializeFull(p);
     p.SerializeStdString(m_defHome);
     p.SerializeValue(m_bKilledByPlayer);
     p.SerializeValue(m_fullFormBytes[0]);

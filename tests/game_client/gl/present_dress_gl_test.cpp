@@ -159,7 +159,7 @@ class PresentDressGlTest : public actorgl::ActorPixelTest {
     for (int i = 0; i < 4; ++i) c.m_Models[i] = model;
     CItemInstance* item = items.system->CreateItem(id, 0, 0, 0);
     ASSERT_NE(item, nullptr);
-    m_user->GetEquipments()->SetEquip(slot, item);
+    m_user->GetEquipments()->EquipAt(item, slot, false, 0);
   }
   // The opaque pass, then pass 1, under the identity view and the
   // tenth-scaling projection.

@@ -73,7 +73,7 @@ class PresentUserNpcTest : public PresentTest {
     for (int i = 4; i < 8; ++i) c.m_Models[i] = second;
     c.m_WeaponType = weaponType;
     CItemInstance* item = items.system->CreateItem(id, 0, 0, 0);
-    cre->GetEquipments()->SetEquip(slot, item);
+    cre->GetEquipments()->EquipAt(item, slot, false, 0);
     return item;
   }
 
@@ -287,7 +287,7 @@ TEST_F(PresentUserNpcTest, WeaponsArmourAndHelmetsDressTheModelAndBadItemsSayWhy
   // An item without a template, a part out of range and a part with no look.
   CItemInstance* unknown = new CItemInstance();
   unknown->m_ItemId = 65000;
-  user->GetEquipments()->SetEquip(2, unknown);
+  user->GetEquipments()->EquipAt(unknown, 2, false, 0);
   EXPECT_EQ(shown->Equip(2), 0);
   EXPECT_TRUE(LoggedError("pItemClass", "CPresentCreature::Equip")) << All();
   EXPECT_EQ(shown->Equip(13), 0);

@@ -97,7 +97,7 @@ TEST_F(ItemListPlayerTest, ItemsFromTheBagsAndTheEquipmentAreWrittenInTheirNetwo
   ASSERT_TRUE(carried && worn);
   const uint32_t carriedSerial = carried->m_Serial, wornSerial = worn->m_Serial;
   ASSERT_TRUE(user->GetBag()->AddItem(carried, false, 0));
-  ASSERT_TRUE(user->GetEquipments()->SetEquip(3, worn));
+  ASSERT_TRUE(user->GetEquipments()->EquipAt(worn, 3, false, 0));
   ItemListPacket list;
   ASSERT_TRUE(list.AddItemBySerial(user, carriedSerial));
   ASSERT_TRUE(list.AddItemBySerial(user, wornSerial));

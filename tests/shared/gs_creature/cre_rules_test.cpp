@@ -425,8 +425,12 @@ TEST_F(CUnequipped, TheNormalAttackComesFromTheEquipmentOrTheClass) {
   LoadAll();
   MakeWorld();
   CGameUser* user = world->CreateUser();
-  user->GetEquipments()->m_normalAttackSkill = 55;
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start(false));
+  items.AddClass(700, 1).m_DefaultSkill = 55;
+  ASSERT_TRUE(user->GetEquipments()->EquipAt(items.system->CreateItem(700, 0, 0, 0), 0, false, 0));
   EXPECT_EQ(user->GetNormalAttackSkill(), 55);
+  user->GetEquipments()->UnequipAll(true, false, 0);
   delete user->m_pEquipments;
   user->m_pEquipments = nullptr;
   user->GetData().m_party = 2;

@@ -147,8 +147,10 @@ TEST_F(CreSerializeTest, TheFullFormAddsTheThirdBlockOnlyForFlags255) {
   EXPECT_EQ(p9.GetBitPosition(), 0);
   // The bags: two empty 5 x 6 bags, a normal and a task bag, and no cool-downs.
   const std::string bags = Bytes().u8(2).u8(0).u8(5).u8(6).u8(1).u8(5).u8(6).u16(0).str();
+  // The equipment: 13 slots, all empty; the soul flash: none held, not in combat.
+  const std::string worn = Bytes().u8(13).str() + std::string(13, '\0') + Bytes().u8(0).u8(0).str();
   const std::string third = Bytes().text("home").u8(1).u8(0).u8(0).u16(3).u32(4).u8(5).u16(6).u32(0).text("").str();
-  EXPECT_EQ(cretest::WrittenBytes(p255), head + bags + third + tail);
+  EXPECT_EQ(cretest::WrittenBytes(p255), head + bags + worn + third + tail);
   // The four part flags, the bags' 60 empty slots between the second and third.
   EXPECT_EQ(cretest::WrittenBits(p255), "11" + std::string(60, '0') + "11");
 }

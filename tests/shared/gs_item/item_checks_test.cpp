@@ -14,7 +14,9 @@ class ChecksTest : public RulesTest {
     RulesTest::SetUp();
     Attrib(1, 3, 3);  // colour 3, three lines
     Attrib(2, 2, 1);
-    items.AddClass(100, 5).m_MinLevel = 40;  // armour of level 40
+    CItemClass& armour = items.AddClass(100, 5);  // armour of level 40, worn
+    armour.m_MinLevel = 40;
+    armour.m_UseType = 1;
     for (int colour = 1; colour <= 6; ++colour) {
       CItemClass& tool = items.AddClass(static_cast<uint16_t>(300 + colour), 29 + colour);
       tool.m_OtherParam = "30";

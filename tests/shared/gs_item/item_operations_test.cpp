@@ -34,7 +34,9 @@ class OperationsTest : public RulesTest {
     g_replies.clear();
     SetItemReplySender(&RecordReply);
     Attrib(1, 3, 3);
-    items.AddClass(100, 5).m_Party = ITEM_PARTY_ANY;
+    CItemClass& armour = items.AddClass(100, 5);
+    armour.m_Party = ITEM_PARTY_ANY;
+    armour.m_UseType = 1;  // worn
     CItemClass& tool = items.AddStackable(303, 1, 10, 32);
     tool.m_OtherParam = "0";
   }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/loopback/loopback_items.h"
+
 namespace ev_base {
 class EvDict;
 }
@@ -23,6 +25,7 @@ enum {
   LOOPBACK_MAX_FACTION = 2,
   LOOPBACK_MAX_SEX = 2,
   LOOPBACK_MAX_LOOK = 5,         // hair and head variants
+  LOOPBACK_EQUIP_SLOTS = 13,     // worn items of a role
 };
 
 // One role as the role list sends it: the keys of its dictionary.
@@ -36,8 +39,11 @@ struct LoopbackRole {
   int locked = 0;
   int lockedTime = 0;
   int changeName = 0;
+  // Worn items by slot 0..12, from the "equip" lines of the data file.
+  std::map<int, LoopbackItem> equipment;
 
-  // "dbid" 64-bit; "name" text; the others 32-bit integers.
+  // "dbid" 64-bit; "name" text; the others 32-bit integers; with worn items
+  // "equipment", their saved database form as a buffer.
   void ToDict(ev_base::EvDict& dict) const;
   static int Appearance(int head, int hair, int sex) { return (head & 7) | ((hair & 7) << 3) | ((sex & 1) << 6); }
 };

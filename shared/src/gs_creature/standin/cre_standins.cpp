@@ -29,25 +29,6 @@ const typename M::mapped_type* FindIn(const M& map, int32_t key) {
 __attribute__((weak)) uint32_t GetServerTime() { return s_serverTime; }
 void SetServerTime(uint32_t seconds) { s_serverTime = seconds; }
 
-// ---- equipment ----
-
-void CCreatureEquipments::Shutdown() {
-  for (CItemInstance*& item : m_slots) CGsItem::DeleteItem(item);
-}
-
-bool CCreatureEquipments::SetEquip(int slot, CItemInstance* item) {
-  if (slot < 0 || slot >= SLOTS) return false;
-  if (m_slots[slot] != item) CGsItem::DeleteItem(m_slots[slot]);
-  m_slots[slot] = item;
-  return true;
-}
-
-int32_t CCreatureEquipments::GetWeaponType() const {
-  const CItemClass* c = m_slots[0] ? m_slots[0]->GetItemClass() : nullptr;
-  return c ? c->m_WeaponType : 0;
-}
-
-
 SSkillEntry* CSkillContainer::FindSkill(int32_t id) {
   for (SSkillEntry& entry : m_entries)
     if (entry.id == id) return &entry;
@@ -60,35 +41,6 @@ bool CSkillContainer::AddBuff(int32_t id, int32_t level, CGameCreature* caster, 
   if (!m_bAcceptBuffs || m_buffs.count(id)) return false;
   m_buffs[id] = level;
   return true;
-}
-
-bool CSoulFlash::SaveSoulFlashToItem(CItemInstance* item, const SSoulFlashData& data) {
-  if (!item) return false;
-  ev_base::EvMemPacket p(64, 8);
-  p.BeginWrite();
-  uint8_t version = SSoulFlashData::VERSION;
-  SSoulFlashData d = data;
-  p.SerializeValue(version);
-  p.SerializeRecord(d.m_LevelLimit, d.m_AttribId, d.m_AttribNum, d.m_PartyReq, d.m_WeaponTypeReq, d.m_Mode,
-                    d.m_Level, d.m_Exp, d.m_LastCombatTime);
-  uint8_t saved[96];
-  int size = sizeof saved;
-  if (p.IsError() || !p.SaveToBuffer(saved, &size)) return false;
-  std::vector<std::string> others;
-  for (int i = 1; i < item->m_BinParam.Count(); ++i)
-    others.emplace_back(reinterpret_cast<const char*>(item->m_BinParam.Data(i)),
-                        static_cast<size_t>(item->m_BinParam.Size(i)));
-  item->m_BinParam.Clear();
-  if (!item->m_BinParam.Append(saved, size)) return false;
-  for (const std::string& block : others) item->m_BinParam.Append(block.data(), static_cast<int>(block.size()));
-  return true;
-}
-
-bool CCreatureEquipments::CanEquip(const CItemInstance* item) const {
-  if (!item || !m_pOwner || !IsEquipType(item->GetItemType())) return false;
-  const int party = item->GetParty();
-  return item->GetNeedLevel() <= m_pOwner->GetData().m_level &&
-         (party == ITEM_PARTY_ANY || party == m_pOwner->GetData().m_party);
 }
 
 bool CSkillContainer::HasComposing(int32_t recipeId) const {

@@ -350,15 +350,18 @@ GEXPR_FUNC(AddComposing) {
 }
 
 GEXPR_FUNC(SetSoulFlashLev) {
-  CSoulFlashState* flash = GetSoulFlash(Target(), false);
+  CGameCreature* t = Target();
+  CSoulFlash* flash = t ? t->m_pSoulFlash : nullptr;
   if (!flash || count != 1) return false;
-  if (flash->item) flash->SetLevel(ArgInt(args, 0));
+  if (flash->m_pEquipment) flash->SetLevel(ArgInt(args, 0));
   return true;
 }
 
 GEXPR_FUNC(GetSoulFlashLev) {
-  CSoulFlashState* flash = GetSoulFlash(Target(), false);
+  CGameCreature* t = Target();
+  CSoulFlash* flash = t ? t->m_pSoulFlash : nullptr;
   if (!flash) return false;
-  SetInt(result, flash->item ? flash->level : 0);
+  SSoulFlashData data;
+  SetInt(result, flash->m_pEquipment && LoadSoulFlashData(flash->m_pEquipment, &data) ? data.m_Level : 0);
   return true;
 }

@@ -13,7 +13,6 @@ namespace {
 
 struct SRegistry {
   std::map<CGameCreature*, std::unique_ptr<CSkillState>> skillStates;
-  std::map<CGameCreature*, std::unique_ptr<CSoulFlashState>> soulFlashes;
   std::map<int32_t, SNpcInfo> npcs;
   std::map<CGameCreature*, SAiFlags> aiFlags;
   CGameSystemPet pet;
@@ -51,7 +50,6 @@ const CBuffClass* BuffClass(int32_t id) { return SkillSystem() ? SkillSystem()->
 void ExprStandIns_Reset() {
   SRegistry& r = Reg();
   r.skillStates.clear();
-  r.soulFlashes.clear();
   r.npcs.clear();
   r.aiFlags.clear();
   r.pet = CGameSystemPet();
@@ -162,25 +160,6 @@ CSkillState* GetSkillState(CGameCreature* creature) {
   if (!creature) return nullptr;
   auto& slot = Reg().skillStates[creature];
   if (!slot) slot = std::make_unique<CSkillState>();
-  return slot.get();
-}
-
-// ---- the soul flash ----
-
-void CSoulFlashState::SetLevel(int32_t value) {
-  CItemInstance* held = item;
-  item = nullptr;
-  level = std::min(std::max(value, 1), levelLimit);
-  item = held;
-}
-
-CSoulFlashState* GetSoulFlash(CGameCreature* creature, bool create) {
-  if (!creature) return nullptr;
-  auto it = Reg().soulFlashes.find(creature);
-  if (it != Reg().soulFlashes.end()) return it->second.get();
-  if (!create) return nullptr;
-  auto& slot = Reg().soulFlashes[creature];
-  slot = std::make_unique<CSoulFlashState>();
   return slot.get();
 }
 

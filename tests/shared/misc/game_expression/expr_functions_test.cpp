@@ -567,7 +567,7 @@ TEST_F(ExprTest, ItemCountsByAttributesAndSmithing) {
     return i;
   };
   for (CItemInstance* i : {make(1, 2, 0), make(1, 1, 3), make(2, 5, 1)}) ASSERT_TRUE(u->GetBag()->AddItem(i, false, 0));
-  u->GetEquipments()->SetEquip(0, make(2, 3, 2));
+  u->GetEquipments()->EquipAt(make(2, 3, 2), 0, false, 0);
   struct Case {
     const char* text;
     int32_t expected;

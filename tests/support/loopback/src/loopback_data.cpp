@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "base/core/ev_md5.h"
+#include "base/core/ev_mem_packet.h"
 #include "base/data/ev_dict.h"
 #include "base/data/ev_ini.h"
 #include "base/data/ev_table.h"
@@ -202,6 +203,25 @@ void LoopbackRole::ToDict(ev_base::EvDict& dict) const {
     iv->m_iType = ev_base::EVDICT_INT;
     iv->m_data.i = e.value;
   }
+  if (equipment.empty()) return;
+  // The saved record: a version byte 1, a slot count 13, per slot a presence
+  // byte and a worn item's database form (its version byte 4, then the
+  // network form).
+  ev_base::EvMemPacket p(4096, 64);
+  p.BeginWrite();
+  p.WriteByte(1);
+  p.WriteByte(LOOPBACK_EQUIP_SLOTS);
+  for (int slot = 0; slot < LOOPBACK_EQUIP_SLOTS; ++slot) {
+    auto it = equipment.find(slot);
+    p.WriteByte(it != equipment.end() ? 1 : 0);
+    if (it == equipment.end()) continue;
+    p.WriteByte(4);
+    LoopbackWriteItem(p, it->second);
+  }
+  std::vector<uint8_t> saved(static_cast<size_t>(p.GetSaveSize()));
+  int size = static_cast<int>(saved.size());
+  if (p.IsError() || !p.SaveToBuffer(saved.data(), &size)) return;
+  dict.GetOrAdd("equipment")->SetBufferBytes(saved.data(), size);
 }
 
 bool LoopbackAccount::CheckSecret(const std::string& sent) const {
@@ -255,6 +275,31 @@ bool LoopbackData::LoadText(const std::string& text, const char* name) {
       for (const LoopbackAccount& a : accounts)
         for (const LoopbackRole& r : a.roles) ok = ok && r.dbid != role.dbid && r.name != role.name;
       if (ok) account->roles.push_back(role);
+    } else if (words[0] == "equip") {
+      // equip <role dbid> slot=<0..12> item=<id> [smith=<level>]
+      int64_t dbid = 0, slot = -1, id = 0, smith = 0;
+      ok = words.size() >= 4 && ParseInt(words[1], 1, INT64_MAX, &dbid);
+      for (size_t i = 2; ok && i < words.size(); ++i) {
+        std::string key, value;
+        ok = SplitOption(words[i], &key, &value);
+        if (ok && key == "slot") ok = ParseInt(value, 0, LOOPBACK_EQUIP_SLOTS - 1, &slot);
+        else if (ok && key == "item") ok = ParseInt(value, 1, 65535, &id);
+        else if (ok && key == "smith") ok = ParseInt(value, 0, 255, &smith);
+        else ok = false;
+      }
+      LoopbackRole* role = nullptr;
+      for (LoopbackAccount& a : accounts)
+        for (LoopbackRole& r : a.roles)
+          if (r.dbid == dbid) role = &r;
+      ok = ok && role && slot >= 0 && id > 0;
+      if (ok) {
+        LoopbackItem item;
+        item.itemId = static_cast<uint16_t>(id);
+        item.smithLevel = static_cast<uint8_t>(smith);
+        item.count = 1;
+        item.dbId = static_cast<uint64_t>(dbid) * 100 + static_cast<uint64_t>(slot) + 1;
+        role->equipment[static_cast<int>(slot)] = item;
+      }
     } else if (words[0] == "world") {
       LoopbackWorld world;
       ok = ParseWorld(words, &world);

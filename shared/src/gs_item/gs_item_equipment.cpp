@@ -1,0 +1,546 @@
+#include "shared/gs_item/gs_item_equipment.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_event.h"
+#include "base/core/ev_log.h"
+#include "base/core/ev_mem_packet.h"
+#include "base/data/ev_dict.h"
+#include "shared/gs_creature/cre_formulas.h"
+#include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/game_creature.h"
+#include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_item/item_events.h"
+#include "shared/gs_item/item_tables.h"
+#include "shared/misc/game_expression.h"
+#include "shared/misc/gs_localize.h"
+
+using ev_base::EvDict;
+using ev_base::EvDictValue;
+using ev_base::EvMemPacket;
+
+namespace {
+
+const char* const kPartKeys[CCreatureEquipments::SLOTS] = {
+    "itemtype_weapon", "itemtype_head",    "itemtype_shoulder", "itemtype_clothing", "itemtype_glove",
+    "itemtype_shoes",  "itemtype_cuff",    "itemtype_kneepad",  "itemtype_sash",     "itemtype_ring",
+    "itemtype_ring",   "itemtype_necklace", "itemtype_luck"};
+
+// The attribute columns, in the record's order.
+enum {
+  COL_PHY_ARMOR, COL_MAIN_ATTR, COL_STR, COL_DEX, COL_WIT, COL_CON, COL_SPR, COL_HIT, COL_DODGE,
+  COL_CHIT, COL_TOUGH, COL_PARRY, COL_HIT_RATE, COL_DODGE_RATE, COL_CHIT_RATE, COL_TOUGH_RATE,
+  COL_PARRY_RATE, COL_CHIT_DMG_RATE, COL_MIN_DMG, COL_MAX_DMG, COL_HP_REG, COL_MP_REG, COL_MAGIC_ARMOR1,
+  COL_MAGIC_ARMOR4 = COL_MAGIC_ARMOR1 + 3, COL_MAX_HP_RATE, COL_ULTRA_HEAL, COL_DMG_ABSORB,
+  COL_DMG_ABSORB_RATE, COL_DMG_RATE, COL_RESIST_SLOW, COL_RESIST_NO_MOVE, COL_COUNT
+};
+static_assert(COL_COUNT == 33, "one handler per attribute column");
+
+void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void LogError(const char* format, ...) {
+  if (!g_pEvBase) return;
+  ev_base::EvLog* log = g_pEvBase->GetRootLog();
+  if (!log) return;
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  log->Error("%s", line);
+}
+
+template <class... A>
+void Fire(EvEvent& ev, const A&... args) {
+  ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
+  if (!broadcast || !broadcast->IsInitialized()) return;
+  const EvArg list[] = {args...};
+  broadcast->BroadcastEventArgs(&ev, static_cast<int>(sizeof...(A)), list);
+}
+
+void Add32(int32_t& field, int32_t n) {
+  field = static_cast<int32_t>(static_cast<uint32_t>(field) + static_cast<uint32_t>(n));
+}
+void Add16(int16_t& field, int32_t n) {
+  field = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(field) + static_cast<uint32_t>(n)));
+}
+
+// A single expression as an integer; false without a result.
+bool ExprInt(ItemExpr* expr, SExprContent* content, int32_t* value) {
+  if (!expr) return false;
+  ExprValue* v = GetGameExpression()->Execute(expr, content, 0, false);
+  if (!v) return false;
+  *value = ExprValue_GetInt(*v);
+  return true;
+}
+
+// The item system when one is registered: a creature that outlives it (a
+// test's, or one destroyed after the systems at exit) only lets go of its
+// items then.
+CGsItem* FindItemSystem() {
+  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
+  CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
+  return system && system->IsKindOf(&CGsItem::ms_classType) ? static_cast<CGsItem*>(system) : nullptr;
+}
+
+EvMemPacket& SavePacket() {
+  static EvMemPacket* s_packet =
+      new EvMemPacket(CCreatureEquipments::SAVE_BYTES, CCreatureEquipments::SAVE_BITS);
+  return *s_packet;
+}
+
+}  // namespace
+
+bool IsEquipPartOfType(int type, int part) {
+  if (type >= 1 && type <= 9) return part == type - 1;
+  if (type == 10) return part == 9 || part == 10;
+  if (type == 11 || type == 12) return part == type;
+  return false;
+}
+
+std::string GetEquipPartName(int part) {
+  if (part < 0 || part >= CCreatureEquipments::SLOTS) return "UnknownEquipPart";
+  return LanFind(kPartKeys[part]);
+}
+
+CCreatureEquipments::CCreatureEquipments(CGameCreature* owner)
+    : m_bApplyAttrib(true), m_EquipLevels{}, m_Equipments{}, m_pOwner(owner) {}
+
+CCreatureEquipments::~CCreatureEquipments() {
+  for (int i = 0; i < SLOTS; ++i)
+    if (m_Equipments[i]) {
+      LogError("[CCreatureEquipments::~CCreatureEquipments] !m_Equipments[%d]\n", i);
+      CGsItem::DeleteItem(m_Equipments[i]);
+    }
+}
+
+// ---- queries ----
+
+CItemInstance* CCreatureEquipments::GetEquip(int slot) const {
+  return IsValidEquipPart(slot) ? m_Equipments[slot] : nullptr;
+}
+
+CItemInstance* CCreatureEquipments::FindBySerial(uint32_t serial) const { return GetEquip(GetSlotBySerial(serial)); }
+
+CItemInstance* CCreatureEquipments::FindByResId(uint16_t itemId) const {
+  for (CItemInstance* item : m_Equipments)
+    if (item && item->m_ItemId == itemId) return item;
+  return nullptr;
+}
+
+int CCreatureEquipments::GetSlotBySerial(uint32_t serial) const {
+  for (int i = 0; i < SLOTS; ++i)
+    if (m_Equipments[i] && m_Equipments[i]->m_Serial == serial) return i;
+  return -1;
+}
+
+int CCreatureEquipments::GetSlotByDbId(uint64_t dbId) const {
+  for (int i = 0; i < SLOTS; ++i)
+    if (m_Equipments[i] && m_Equipments[i]->m_DbId == dbId) return i;
+  return -1;
+}
+
+int CCreatureEquipments::GetEquipLevel(int slot) const {
+  return IsValidEquipPart(slot) ? static_cast<int>(m_EquipLevels[slot]) : static_cast<int>(NO_LEVEL);
+}
+
+int CCreatureEquipments::GetEquipLevelOfItem(const CItemInstance* item) const {
+  return item ? GetEquipLevel(GetSlotBySerial(item->m_Serial)) : NO_LEVEL;
+}
+
+int32_t CCreatureEquipments::GetWeaponType() const {
+  const CItemClass* c = m_Equipments[0] ? m_Equipments[0]->GetItemClass() : nullptr;
+  return c ? c->m_WeaponType : 0;
+}
+
+int32_t CCreatureEquipments::GetNormalAttackSkill() const {
+  if (m_Equipments[0]) {
+    const CItemClass* c = m_Equipments[0]->GetItemClass();
+    return c ? c->m_DefaultSkill : 0;
+  }
+  if (!m_pOwner) return 0;
+  if (m_pOwner->IsNpc() || m_pOwner->IsUserPet()) {
+    const SNpc* row = m_pOwner->GetNpcRes();
+    return row ? row->skill : 0;
+  }
+  const SCreData& d = m_pOwner->GetData();
+  if (d.m_party >= MAX_PARTY) return 0;
+  const SActor* actor = GetActorRes(static_cast<int8_t>(d.m_party), 0);
+  return actor ? actor->noWeaponSkill : 0;
+}
+
+int CCreatureEquipments::CountSuitItems(int32_t suitId) const {
+  int count = 0;
+  for (CItemInstance* item : m_Equipments) {
+    const CItemClass* c = item ? item->GetItemClass() : nullptr;
+    if (c && c->m_pSuit && c->m_pSuit->ID == suitId) ++count;
+  }
+  return count;
+}
+
+bool CCreatureEquipments::GetEquipParts(int type, std::vector<int>& parts) {
+  parts.clear();
+  for (int part = 0; part < SLOTS; ++part)
+    if (IsEquipPartOfType(type, part)) parts.push_back(part);
+  return !parts.empty();
+}
+
+int CCreatureEquipments::FindFreePart(const CItemInstance* item) const {
+  std::vector<int> parts;
+  if (!item || !GetEquipParts(item->GetItemType(), parts)) return NO_PART;
+  for (int part : parts)
+    if (!m_Equipments[part]) return part;
+  return parts.front();
+}
+
+bool CCreatureEquipments::CanEquip(CItemInstance* item) {
+  if (!item) return false;
+  m_strError.clear();
+  const CItemClass* c = item->GetItemClass();
+  if (!c || !m_pOwner) return false;
+  auto refuse = [this](const char* key) {
+    m_strError = LanFind(key);
+    return false;
+  };
+  const SCreData& d = m_pOwner->GetData();
+  if (c->m_UseType != 1) return refuse("MSG_EQUIP_ERROR1");
+  const int party = item->GetParty();
+  if (party != ITEM_PARTY_ANY && party != d.m_party) return refuse("MSG_EQUIP_ERROR2");
+  CItemContainer* bag = m_pOwner->GetBag();
+  if (bag && bag->GetUsingItem()) return refuse("MSG_EQUIP_ERROR3");
+  CSkillContainer* skills = m_pOwner->GetSkills();
+  if (skills && skills->GetCurrentRelease()) return refuse("MSG_EQUIP_ERROR4");
+  if (m_pOwner->GetSpecialCounter(SS_USE_ITEM) <= 0) return refuse("MSG_EQUIP_ERROR5");
+  if (d.m_level < c->m_MinLevel) {
+    m_strError = std::string(LanFind("MSG_NEED_LEV")) + std::to_string(c->m_MinLevel);
+    return false;
+  }
+  if (IsItemExpired(item)) return refuse("MSG_ITEM_TIMELIMIT");
+  // A leased bag never runs out on the client: its lease test answers false.
+  if (!c->m_EquipCondition.empty()) {
+    SExprContent content(m_pOwner);
+    int failed = -1;
+    if (!GetGameExpression()->GetExprBoolList(c->m_EquipCondition, &content, &failed)) {
+      if (failed >= 0 && static_cast<size_t>(failed) < c->m_EquipConditionErrors.size())
+        m_strError = c->m_EquipConditionErrors[static_cast<size_t>(failed)];
+      return false;
+    }
+  }
+  if (c->m_Type == ITEM_TYPE_WEAPON && m_pOwner->m_pSoulFlash) {
+    SSoulFlashData flash;
+    const CItemInstance* held = m_pOwner->m_pSoulFlash->m_pEquipment;
+    if (held && LoadSoulFlashData(held, &flash) && flash.m_WeaponTypeReq != 0 &&
+        flash.m_WeaponTypeReq != c->m_WeaponType)
+      return refuse("MSG_EQUIP_ERROR9");
+  }
+  if (m_pOwner->IsDead()) return false;
+  return true;
+}
+
+// ---- changes ----
+
+bool CCreatureEquipments::Equip(CItemInstance* item, bool check, int slot, int extra) {
+  if (!item) return false;
+  if (slot == -1) slot = FindFreePart(item);
+  if (!IsValidEquipPart(slot) || m_Equipments[slot]) return false;
+  if (check && !CanEquip(item)) return false;
+  SetEquipAt(slot, item);
+  OnEquiped(slot, extra);
+  return true;
+}
+
+bool CCreatureEquipments::EquipAt(CItemInstance* item, int slot, bool check, int extra) {
+  if (!item || !IsValidEquipPart(slot)) return false;
+  if (check && !CanEquip(item)) return false;
+  CItemInstance* old = m_Equipments[slot];
+  if (!old) return Equip(item, false, slot, extra);
+  if (old->IsSame(item)) return true;
+  Unequip(slot, true, false, extra);
+  return Equip(item, false, slot, extra);
+}
+
+bool CCreatureEquipments::Unequip(int slot, bool deleteItem, bool notify, int extra) {
+  if (!IsValidEquipPart(slot) || !m_Equipments[slot]) return false;
+  CItemInstance* item = m_Equipments[slot];
+  const uint64_t dbId = item->m_DbId;
+  OnBeforeUnequip(slot, extra);
+  if (m_bApplyAttrib) ApplyItem(item, true, true, true);
+  m_Equipments[slot] = nullptr;
+  m_EquipLevels[slot] = 0;
+  OnUnequiped(slot, dbId, notify, extra);
+  if (deleteItem) CGsItem::DeleteItem(item);
+  return true;
+}
+
+void CCreatureEquipments::UnequipAll(bool deleteItem, bool notify, int extra) {
+  for (int slot = 0; slot < SLOTS; ++slot) Unequip(slot, deleteItem, notify, extra);
+}
+
+void CCreatureEquipments::SetEquipAt(int slot, CItemInstance* item) {
+  if (!IsValidEquipPart(slot)) return;
+  m_Equipments[slot] = item;
+  m_EquipLevels[slot] = m_pOwner ? static_cast<uint8_t>(m_pOwner->GetData().m_level) : 0;
+  if (!item) return;
+  if (item->m_Bind == 3) item->m_Bind = ITEM_BIND_BOUND;
+  if (m_bApplyAttrib) ApplyItem(item, true, true, false);
+}
+
+void CCreatureEquipments::OnChanged(int slot, int extra) {
+  Fire(g_evEquipmentItemChanged, EvArg('p', m_pOwner), EvArg('i', slot), EvArg('i', extra));
+}
+
+void CCreatureEquipments::OnEquiped(int slot, int extra) {
+  Fire(g_evEquipmentItemEquiped, EvArg('p', m_pOwner), EvArg('i', slot), EvArg('i', extra));
+}
+
+void CCreatureEquipments::OnUnequiped(int slot, uint64_t dbId, bool notify, int extra) {
+  if (!notify) return;
+  // The 64-bit id travels by address; listeners run before this returns.
+  Fire(g_evEquipmentItemUnequiped, EvArg('p', m_pOwner), EvArg('i', slot),
+       EvArg('I', static_cast<const void*>(&dbId)), EvArg('i', extra));
+}
+
+// ---- contributions ----
+
+void CCreatureEquipments::ApplyItem(CItemInstance* item, bool applyItem, bool applySuit, bool remove) {
+  CGsItem* system = FindItemSystem();
+  const CItemClass* c = item && system ? item->GetItemClass() : nullptr;
+  if (!c || !m_pOwner) return;
+  SCreData& d = m_pOwner->GetData();
+  const int32_t sign = remove ? -1 : 1;
+  if (applyItem) {
+    CGameExpression* host = GetGameExpression();
+    SExprContent content(m_pOwner);
+    content.item = item;
+    host->ExecuteList(c->m_pEquipAction, &content, remove ? 1 : 0, false);
+    int32_t v = 0;
+    if (ExprInt(c->m_pEquipPhyArmor, &content, &v) && v > 0) Add32(d.m_armor[0].bonus, sign * v);
+    if (ExprInt(c->m_pEquipMagicArm, &content, &v) && v > 0)
+      for (int kind = 1; kind < MAX_DMG_TYPE; ++kind) Add32(d.m_armor[kind].bonus, sign * v);
+    if (ExprInt(c->m_pEquipDps, &content, &v) && v > 0) {
+      Add16(d.m_dpsMinAdd, sign * RateDec(v, c->m_EquipDpsRate));
+      Add16(d.m_dpsMaxAdd, sign * RateInc(v, c->m_EquipDpsRate));
+    }
+    if (ExprInt(c->m_pEquipParry, &content, &v) && v > 0) Add32(d.m_parry.bonus, sign * v);
+    if (ExprInt(c->m_pEquipDamageAbsorb, &content, &v) && v > 0)
+      for (int kind = 0; kind < MAX_DMG_TYPE; ++kind) Add16(d.m_deltaDmg[kind], -sign * v);
+    if (item->m_AttribId != 0)
+      if (const SAttribAddtion* attrib = system->FindAttrib(item->m_AttribId))
+        ApplyAttrib(item, attrib, item->m_AttribNum, remove, false, true);
+    const int level = item->m_SmithLevel;
+    if (level > 0) {
+      const std::vector<uint32_t>* list = nullptr;
+      if (c->m_Type == ITEM_TYPE_WEAPON)
+        list = &system->m_ItemSmithing_PlusAttrib_Trump;
+      else if (c->m_Type >= 4 && c->m_Type <= 9)
+        list = &system->m_ItemSmithing_PlusAttrib_Armor;
+      if (list && list->size() >= static_cast<size_t>(level)) {
+        const uint16_t id = static_cast<uint16_t>((*list)[static_cast<size_t>(level - 1)]);
+        if (id != 0) ApplyAttrib(item, system->FindAttrib(id), 100, remove, false, false);
+      }
+    }
+    for (int gem = 1; gem <= CItemInstance::GEM_SLOTS; ++gem)
+      if (const SAttribAddtion* attrib = item->GetGemAttrib(gem)) ApplyAttrib(item, attrib, 100, remove, false, false);
+  }
+  if (applySuit && c->m_pSuit) {
+    const int count = CountSuitItems(c->m_pSuit->ID);
+    if (count >= 1 && count <= SItemSuit::MAX_ITEMS) {
+      SExprContent content(m_pOwner);
+      GetGameExpression()->ExecuteList(c->m_pSuit->m_Actions[count], &content, remove ? 1 : 0, false);
+    }
+  }
+}
+
+void CCreatureEquipments::ApplyAttrib(CItemInstance* item, const SAttribAddtion* attrib, int count, bool remove,
+                                      bool exact, bool useDelta) {
+  if (!item || !attrib || !m_pOwner) return;
+  SCreData& d = m_pOwner->GetData();
+  const int delta = useDelta ? item->m_AttribDelta : 0;
+  SExprContent content(m_pOwner);
+  content.item = item;
+  int k = 0;
+  for (int column = 0; column < COL_COUNT; ++column) {
+    ItemExpr* expr = attrib->m_pExprs[column];
+    if (!expr) continue;
+    ++k;
+    if (exact ? k != count : k > count) continue;
+    int32_t v = 0;
+    if (!ExprInt(expr, &content, &v) || v < 0) continue;
+    if (delta != 0) v = RoundToInt((static_cast<float>(delta) / 100.0f + 1.0f) * static_cast<float>(v));
+    const bool resist = column == COL_RESIST_SLOW || column == COL_RESIST_NO_MOVE;
+    int32_t amount = resist || v > 0 ? v : 1;
+    if (remove != (column == COL_DMG_ABSORB)) amount = -amount;
+    const float rate = static_cast<float>(amount) / 100.0f;
+    switch (column) {
+      case COL_PHY_ARMOR: Add32(d.m_armor[0].bonus, amount); break;
+      case COL_MAIN_ATTR: {
+        const int party = item->GetParty();
+        Add32(party == 0 ? d.m_str.bonus : party == 3 || party == 4 ? d.m_dex.bonus : d.m_wit.bonus, amount);
+        break;
+      }
+      case COL_STR: Add32(d.m_str.bonus, amount); break;
+      case COL_DEX: Add32(d.m_dex.bonus, amount); break;
+      case COL_WIT: Add32(d.m_wit.bonus, amount); break;
+      case COL_CON: Add32(d.m_con.bonus, amount); break;
+      case COL_SPR: Add32(d.m_spr.bonus, amount); break;
+      case COL_HIT: Add32(d.m_hit.bonus, amount); break;
+      case COL_DODGE: Add32(d.m_dodge.bonus, amount); break;
+      case COL_CHIT: Add32(d.m_cHit.bonus, amount); break;
+      case COL_TOUGH: Add32(d.m_tough.bonus, amount); break;
+      case COL_PARRY: Add32(d.m_parry.bonus, amount); break;
+      case COL_HIT_RATE: d.m_hitRateAll += rate; break;
+      case COL_DODGE_RATE: d.m_dodgeRateAll += rate; break;
+      case COL_CHIT_RATE: d.m_cHitRateAll += rate; break;
+      case COL_TOUGH_RATE: d.m_toughRateAll += rate; break;
+      case COL_PARRY_RATE: d.m_parryRateAll += rate; break;
+      case COL_CHIT_DMG_RATE:
+        for (float& f : d.m_cHitDmgRate) f += rate;
+        break;
+      case COL_MIN_DMG: Add16(d.m_dpsMinAdd, amount); break;
+      case COL_MAX_DMG: Add16(d.m_dpsMaxAdd, amount); break;
+      case COL_HP_REG: Add32(d.m_hpReg.bonus, amount); break;
+      case COL_MP_REG: Add32(d.m_mpReg.bonus, amount); break;
+      case COL_MAX_HP_RATE: Add16(d.m_maxHp.percent, amount); break;
+      case COL_ULTRA_HEAL: Add32(d.m_ultraHeal, amount); break;
+      case COL_DMG_ABSORB:
+        for (int16_t& value : d.m_deltaDmg) Add16(value, amount);
+        break;
+      case COL_DMG_ABSORB_RATE:
+        for (float& f : d.m_deltaDmgRate) f += static_cast<float>(amount);
+        break;
+      case COL_DMG_RATE:
+        for (SCreValue& value : d.m_dmg) Add16(value.percent, amount);
+        break;
+      case COL_RESIST_SLOW: GetSkillState(m_pOwner)->m_resist[3] += rate; break;
+      case COL_RESIST_NO_MOVE: GetSkillState(m_pOwner)->m_resist[5] += rate; break;
+      default:  // the four magic armours
+        Add32(d.m_armor[column - COL_MAGIC_ARMOR1 + 1].bonus, amount);
+        break;
+    }
+  }
+}
+
+// ---- forms ----
+
+void CCreatureEquipments::PlaceRead(CItemInstance* item, int slot) {
+  // EquipAt keeps the slot's own copy of an identical item: the read one
+  // has no holder then and goes.
+  if (!EquipAt(item, slot, false, 0) || m_Equipments[slot] != item) {
+    CGsItem::DeleteItem(item);
+  }
+}
+
+bool CCreatureEquipments::SerializeForm(EvMemPacket& p, EForm form) {
+  if (p.GetMode() == EvMemPacket::MODE_WRITE) {
+    uint8_t count = SLOTS;
+    p.SerializeValue(count);
+    for (CItemInstance* item : m_Equipments) {
+      uint8_t present = item ? 1 : 0;
+      p.SerializeValue(present);
+      if (item && !(form == FORM_NETWORK ? item->Serialize(p) : item->SerializeDatabase(p))) return false;
+    }
+    return !p.IsError();
+  }
+  if (p.GetMode() != EvMemPacket::MODE_READ) return false;
+  UnequipAll(true, false, 0);
+  uint8_t countByte = 0;
+  p.SerializeValue(countByte);
+  const int count = static_cast<int8_t>(countByte);
+  CGsItem* system = nullptr;
+  for (int i = 0; i < count && !p.IsError(); ++i) {
+    uint8_t present = 0;
+    p.SerializeValue(present);
+    if (p.IsError() || !present) continue;
+    if (!system) system = GetGsItem();
+    CItemInstance* item =
+        form == FORM_NETWORK ? system->CreateItemFromPacket(&p, false) : system->CreateItemFromDatabasePacket(&p);
+    if (!item) return false;
+    // Slots past the thirteenth have no place: their items are read and dropped.
+    if (i < SLOTS)
+      PlaceRead(item, i);
+    else
+      CGsItem::DeleteItem(item);
+  }
+  return !p.IsError();
+}
+
+bool CCreatureEquipments::Serialize(EvMemPacket& packet) { return SerializeForm(packet, FORM_NETWORK); }
+
+bool CCreatureEquipments::SerializeDatabase(EvMemPacket& packet) { return SerializeForm(packet, FORM_DATABASE); }
+
+bool CCreatureEquipments::SerializeSync(EvMemPacket& p) {
+  if (p.GetMode() == EvMemPacket::MODE_WRITE) {
+    uint8_t count = SLOTS;
+    p.SerializeValue(count);
+    for (CItemInstance* item : m_Equipments) {
+      uint8_t present = item ? 1 : 0;
+      p.SerializeValue(present);
+      if (item && !item->SerializeBrief(p)) return false;
+    }
+    return !p.IsError();
+  }
+  if (p.GetMode() != EvMemPacket::MODE_READ) return false;
+  uint8_t countByte = 0;
+  p.SerializeValue(countByte);
+  const int count = static_cast<int8_t>(countByte);
+  // Looked up at the first worn item: a form of empty slots needs no system.
+  CGsItem* system = nullptr;
+  for (int i = 0; i < count && !p.IsError(); ++i) {
+    uint8_t present = 0;
+    p.SerializeValue(present);
+    if (p.IsError()) break;
+    if (!present) {
+      if (i < SLOTS && m_Equipments[i]) Unequip(i, true, true, 0);
+      continue;
+    }
+    if (!system) system = GetGsItem();
+    CItemInstance* item = system->CreateItemFromPacket(&p, true);
+    if (!item) return false;
+    if (i < SLOTS)
+      PlaceRead(item, i);
+    else
+      CGsItem::DeleteItem(item);
+  }
+  return !p.IsError();
+}
+
+// ---- the creature's record ----
+
+bool CCreatureEquipments::Save(EvDict& record) {
+  EvMemPacket& p = SavePacket();
+  p.BeginWrite();
+  uint8_t version = SAVE_VERSION;
+  p.SerializeValue(version);
+  if (!SerializeDatabase(p) || p.IsError()) {
+    LogError("[CCreatureEquipments::Save] Serialize Error!\n");
+    return false;
+  }
+  static std::vector<uint8_t> s_saved;
+  int size = p.GetSaveSize();
+  s_saved.resize(static_cast<size_t>(size));
+  if (!p.SaveToBuffer(s_saved.data(), &size)) {
+    LogError("[CCreatureEquipments::Save] Serialize Error!\n");
+    return false;
+  }
+  EvDictValue* value = record.GetOrAdd("equipment");
+  value->Clear();
+  value->SetBufferBytes(s_saved.data(), size);
+  return true;
+}
+
+bool CCreatureEquipments::Load(EvDict& record) {
+  const EvDictValue* value = record.Find("equipment");
+  const void* data = nullptr;
+  int size = 0;
+  if (!value || !value->GetBuffer(&data, &size) || size <= 0) return true;
+  EvMemPacket p(data, size);
+  uint8_t version = 0;
+  p.SerializeValue(version);
+  if (p.IsError() || !SerializeDatabase(p)) {
+    LogError("[CCreatureEquipments::Load] Serialize Error!\n");
+    return false;
+  }
+  return true;
+}

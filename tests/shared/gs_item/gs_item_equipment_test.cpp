@@ -1,0 +1,441 @@
+// The creature's equipment: parts by type, the equip checks in their order,
+// the contributions of worn items, the events, the three packet forms and
+// the record's "equipment" value.
+#include "item_rules_support.h"
+
+#include "base/core/ev_mem_packet.h"
+#include "base/data/ev_dict.h"
+#include "shared/gs_item/gs_item_equipment.h"
+#include "shared/gs_item/item_events.h"
+#include "shared/gs_item/item_tables.h"
+#include "shared/misc/game_expression.h"
+
+namespace {
+
+using namespace rulestest;
+using cretest::CEventRecorder;
+using ev_base::EvDict;
+using ev_base::EvMemPacket;
+
+class EquipmentTest : public RulesTest {
+ protected:
+  void SetUp() override {
+    RulesTest::SetUp();
+    const std::string table =
+        "STRID,LAN\nMSG_EQUIP_ERROR1,E1\nMSG_EQUIP_ERROR2,E2\nMSG_EQUIP_ERROR3,E3\nMSG_EQUIP_ERROR4,E4\n"
+        "MSG_EQUIP_ERROR5,E5\nMSG_EQUIP_ERROR9,E9\nitemtype_ring,Ring\nitemtype_weapon,Weapon\n";
+    ASSERT_TRUE(AddLanguageTableFromMemory("equip.csv", table.data(), static_cast<int>(table.size()), nullptr));
+    equip = user->GetEquipments();
+    ASSERT_NE(equip, nullptr);
+    for (int type = 0; type <= 13; ++type) items.AddClass(static_cast<uint16_t>(100 + type), type).m_UseType = 1;
+    recorder.Listen<&g_evEquipmentItemEquiped>();
+    recorder.Listen<&g_evEquipmentItemUnequiped>();
+    recorder.Listen<&g_evEquipmentItemChanged>();
+  }
+  CItemInstance* Make(uint16_t id) {
+    CItemInstance* item = items.system->CreateItem(id, 0, 0, 0);
+    EXPECT_NE(item, nullptr) << id;
+    return item;
+  }
+  ItemExpr* Expr(const char* text) {
+    ItemExpr* e = GetGameExpression()->Compile(text);
+    EXPECT_NE(e, nullptr) << text;
+    return e;
+  }
+
+  CCreatureEquipments* equip = nullptr;
+  CEventRecorder recorder;
+};
+
+TEST_F(EquipmentTest, PartsByTypeAndTheFreePart) {
+  struct Case {
+    int type;
+    std::vector<int> worn;  // slots filled first, with rings
+    int part;
+  } cases[] = {
+      {1, {}, 0},        {2, {}, 1},         {9, {}, 8},          {10, {}, 9},  {10, {9}, 10},
+      {10, {10}, 9},     {10, {9, 10}, 9},   {11, {}, 11},        {12, {}, 12}, {0, {}, 13},
+      {13, {}, 13},
+  };
+  for (const Case& c : cases) {
+    equip->UnequipAll(true, false, 0);
+    for (int slot : c.worn) ASSERT_TRUE(equip->EquipAt(Make(110), slot, false, 0));
+    CItemInstance* item = Make(static_cast<uint16_t>(100 + c.type));
+    EXPECT_EQ(equip->FindFreePart(item), c.part) << "type " << c.type << " worn " << c.worn.size();
+    // Equip with -1 takes the part only while it is free.
+    const bool free = c.part < 13 && !equip->GetEquip(c.part);
+    EXPECT_EQ(equip->Equip(item, false, -1, 0), free) << c.type;
+    if (free)
+      EXPECT_EQ(equip->GetEquip(c.part), item);
+    else
+      CGsItem::DeleteItem(item);
+  }
+  std::vector<int> parts;
+  EXPECT_FALSE(CCreatureEquipments::GetEquipParts(0, parts));
+  EXPECT_TRUE(CCreatureEquipments::GetEquipParts(10, parts));
+  EXPECT_EQ(parts, (std::vector<int>{9, 10}));
+  EXPECT_EQ(GetEquipPartName(9), "Ring");
+  EXPECT_EQ(GetEquipPartName(10), "Ring");
+  EXPECT_EQ(GetEquipPartName(0), "Weapon");
+  EXPECT_EQ(GetEquipPartName(13), "UnknownEquipPart");
+  EXPECT_TRUE(IsEquipPartOfType(4, 3));
+  EXPECT_FALSE(IsEquipPartOfType(4, 4));
+}
+
+TEST_F(EquipmentTest, CanEquipRunsItsStepsInOrder) {
+  CItemClass& cls = items.AddClass(200, 1, 2);
+  cls.m_UseType = 1;
+  cls.m_MinLevel = 30;
+  cls.m_MaxLevel = 40;  // not checked
+  cls.m_WeaponType = 4;
+  cls.m_EquipCondition = {Expr("1"), Expr("0"), Expr("1")};
+  cls.m_EquipConditionErrors = {"first", "second"};
+  const uint32_t inBag = Put(200);
+  ASSERT_NE(inBag, 0u);
+  struct Case {
+    const char* what;
+    int useType, party, itemParty, level, expire, conditions, weaponReq;
+    bool usingItem, usingSkill, operate, dead;
+    bool result;
+    const char* error;
+  } cases[] = {
+      {"accepted", 1, 2, 2, 50, 0, 0, 0, false, false, true, false, true, ""},
+      {"any class", 1, 3, 6, 50, 0, 0, 0, false, false, true, false, true, ""},
+      {"use type", 2, 2, 2, 50, 0, 0, 0, false, false, true, false, false, "E1"},
+      {"class", 1, 3, 2, 50, 0, 0, 0, false, false, true, false, false, "E2"},
+      {"item in use", 1, 2, 2, 50, 0, 0, 0, true, false, true, false, false, "E3"},
+      {"skill in use", 1, 2, 2, 50, 0, 0, 0, false, true, true, false, false, "E4"},
+      {"operate state", 1, 2, 2, 50, 0, 0, 0, false, false, false, false, false, "E5"},
+      {"level", 1, 2, 2, 29, 0, 0, 0, false, false, true, false, false, "level 30"},
+      {"expired", 1, 2, 2, 50, 1000, 0, 0, false, false, true, false, false, "MSG_ITEM_TIMELIMIT"},
+      {"second condition", 1, 2, 2, 50, 0, 2, 0, false, false, true, false, false, "second"},
+      {"third condition, no text", 1, 2, 2, 50, 0, 3, 0, false, false, true, false, false, ""},
+      {"soul flash weapon type", 1, 2, 2, 50, 0, 0, 5, false, false, true, false, false, "E9"},
+      {"soul flash same type", 1, 2, 2, 50, 0, 0, 4, false, false, true, false, true, ""},
+      {"dead", 1, 2, 2, 50, 0, 0, 0, false, false, true, true, false, ""},
+  };
+  CReleaseAction release;
+  items.AddClass(190, ITEM_TYPE_SOULFLASH);
+  CItemInstance* flash = Make(190);
+  items.system->m_now = 5000;
+  for (const Case& c : cases) {
+    cls.m_UseType = c.useType;
+    cls.m_Party = c.itemParty;
+    user->GetData().m_party = static_cast<uint8_t>(c.party);
+    user->GetData().m_level = static_cast<int16_t>(c.level);
+    Item(inBag)->m_ExpireTime = c.expire;
+    // Conditions: none, the second false, the third false (beyond the texts).
+    cls.m_EquipCondition.clear();
+    if (c.conditions == 2) cls.m_EquipCondition = {Expr("1"), Expr("0"), Expr("1")};
+    if (c.conditions == 3) cls.m_EquipCondition = {Expr("1"), Expr("1"), Expr("0")};
+    if (c.usingItem) {
+      const SItemPos pos = bag->GetItemPos(inBag);
+      bag->UseItemBegin(pos.bag, pos.row, pos.column, nullptr);
+    }
+    user->GetSkills()->m_pCurrentRelease = c.usingSkill ? &release : nullptr;
+    if (c.operate != user->IsStateOn(SS_USE_ITEM)) user->ChangeSpecialState(SS_USE_ITEM, c.operate, false);
+    user->m_bDead = c.dead ? 1 : 0;
+    user->m_pSoulFlash->m_pEquipment = nullptr;
+    if (c.weaponReq) {
+      SSoulFlashData data;
+      data.m_WeaponTypeReq = static_cast<uint8_t>(c.weaponReq);
+      ASSERT_TRUE(CSoulFlash::SaveSoulFlashToItem(flash, data));
+      user->m_pSoulFlash->m_pEquipment = flash;
+    }
+    equip->m_strError = "stale";
+    EXPECT_EQ(equip->CanEquip(Item(inBag)), c.result) << c.what;
+    EXPECT_EQ(equip->m_strError, c.error) << c.what;
+    if (c.usingItem) bag->UseItemEnd(0);
+  }
+  user->m_pSoulFlash->m_pEquipment = nullptr;
+  user->m_bDead = 0;
+  user->GetSkills()->m_pCurrentRelease = nullptr;
+  CGsItem::DeleteItem(flash);
+  equip->m_strError = "kept";
+  EXPECT_FALSE(equip->CanEquip(nullptr));
+  EXPECT_EQ(equip->m_strError, "kept");
+}
+
+// Reads the 64-bit id while the event is delivered: it travels by address.
+class CDbIdHeard : public ev_base::EvObject {
+ public:
+  void On(uintptr_t, uintptr_t, uintptr_t dbId, uintptr_t) { ids.push_back(*reinterpret_cast<const uint64_t*>(dbId)); }
+  std::vector<uint64_t> ids;
+};
+
+TEST_F(EquipmentTest, EquipUnequipAndTheirEvents) {
+  CDbIdHeard heard;
+  ev_base::EvEventBroadcast::GetGlobal()->Subscribe(&g_evEquipmentItemUnequiped, &heard, EV_HANDLER(&CDbIdHeard::On));
+  user->GetData().m_level = 300;  // the level byte keeps the low 8 bits
+  CItemInstance* ring = Make(110);
+  ring->m_Bind = 3;
+  ring->m_DbId = 0x100000002ull;
+  ASSERT_TRUE(equip->Equip(ring, false, -1, 7));
+  EXPECT_EQ(ring->m_Bind, ITEM_BIND_BOUND);
+  EXPECT_EQ(equip->GetEquipLevel(9), 300 & 0xFF);
+  EXPECT_EQ(equip->GetEquipLevel(13), 1000);
+  EXPECT_EQ(equip->GetEquipLevelOfItem(ring), 300 & 0xFF);
+  EXPECT_EQ(equip->GetSlotBySerial(ring->m_Serial), 9);
+  EXPECT_EQ(equip->GetSlotByDbId(0x100000002ull), 9);
+  EXPECT_EQ(equip->FindByResId(110), ring);
+  EXPECT_EQ(equip->FindBySerial(ring->m_Serial), ring);
+  ASSERT_EQ(recorder.Fired("equipment item equiped"), 1);
+  EXPECT_EQ(recorder.Last("equipment item equiped"),
+            (std::vector<uintptr_t>{reinterpret_cast<uintptr_t>(user), 9, 7, recorder.Last("equipment item equiped")[3]}));
+  CItemInstance* other = Make(102);
+  other->m_Bind = 2;
+  EXPECT_FALSE(equip->Equip(other, false, 9, 0)) << "no swap in Equip";
+  ASSERT_TRUE(equip->Equip(other, false, 1, 0));
+  EXPECT_EQ(other->m_Bind, 2);
+
+  // An identical item changes nothing; a different one replaces without the unequip event.
+  CItemInstance same(*ring);
+  EXPECT_TRUE(equip->EquipAt(&same, 9, false, 0));
+  EXPECT_EQ(equip->GetEquip(9), ring);
+  EXPECT_EQ(recorder.Fired("equipment item equiped"), 2);
+  CItemInstance* second = Make(110);
+  ASSERT_TRUE(equip->EquipAt(second, 9, false, 0));
+  EXPECT_EQ(equip->GetEquip(9), second);
+  EXPECT_EQ(recorder.Fired("equipment item unequiped"), 0);
+  EXPECT_EQ(recorder.Fired("equipment item equiped"), 3);
+
+  EXPECT_FALSE(equip->Unequip(5, true, true, 0));
+  EXPECT_FALSE(equip->Unequip(13, true, true, 0));
+  EXPECT_EQ(recorder.Fired("equipment item unequiped"), 0);
+  second->m_DbId = 0x700000001ull;
+  ASSERT_TRUE(equip->Unequip(9, false, true, 3));
+  ASSERT_EQ(recorder.Fired("equipment item unequiped"), 1);
+  const std::vector<uintptr_t> words = recorder.Last("equipment item unequiped");
+  EXPECT_EQ(words[1], 9u);
+  ASSERT_EQ(heard.ids.size(), 1u);
+  EXPECT_EQ(heard.ids[0], 0x700000001ull);
+  EXPECT_EQ(words[3], 3u);
+  EXPECT_EQ(equip->GetEquipLevel(9), 0);
+  EXPECT_EQ(equip->GetEquip(9), nullptr);
+  CGsItem::DeleteItem(second);  // the caller held it
+
+  equip->OnChanged(0, 0);
+  EXPECT_EQ(recorder.Fired("equipment item changed"), 1);
+  equip->UnequipAll(true, true, 0);
+  EXPECT_EQ(recorder.Fired("equipment item unequiped"), 2);
+  equip->UnequipAll(true, true, 0);
+  EXPECT_EQ(recorder.Fired("equipment item unequiped"), 2) << "empty equipment fires nothing";
+}
+
+TEST_F(EquipmentTest, AttributeLinesAddAndRemove) {
+  SAttribAddtion& a = items.AddAttrib(50, 1);
+  // pPhyArmor 0, pMAttr absent, pStr -3, pDex 10, pWit 7.
+  a.m_pExprs[0] = Expr("0");
+  a.m_pExprs[2] = Expr("0 - 3");
+  a.m_pExprs[3] = Expr("10");
+  a.m_pExprs[4] = Expr("7");
+  SCreData& d = user->GetData();
+  struct Case {
+    const char* what;
+    int count, delta;
+    bool exact;
+    int armor, str, dex, wit;
+  } cases[] = {
+      {"every line", 100, 0, false, 1, 0, 10, 7},
+      {"count 2: armour and the negative line", 2, 0, false, 1, 0, 0, 0},
+      {"count 3", 3, 0, false, 1, 0, 10, 0},
+      {"exact line 3", 3, 0, true, 0, 0, 10, 0},
+      {"delta -100 makes every value 0, counted as 1", 100, -100, false, 1, 0, 1, 1},
+      {"delta 50", 100, 50, false, 1, 0, 15, 11},
+  };
+  CItemInstance* item = Make(101);
+  for (const Case& c : cases) {
+    const SCreData before = d;
+    item->m_AttribDelta = static_cast<int8_t>(c.delta);
+    equip->ApplyAttrib(item, &a, c.count, false, c.exact, true);
+    EXPECT_EQ(d.m_armor[0].bonus - before.m_armor[0].bonus, c.armor) << c.what;
+    EXPECT_EQ(d.m_str.bonus - before.m_str.bonus, c.str) << c.what;
+    EXPECT_EQ(d.m_dex.bonus - before.m_dex.bonus, c.dex) << c.what;
+    EXPECT_EQ(d.m_wit.bonus - before.m_wit.bonus, c.wit) << c.what;
+    equip->ApplyAttrib(item, &a, c.count, true, c.exact, true);
+    EXPECT_EQ(d.m_armor[0].bonus, before.m_armor[0].bonus) << c.what;
+    EXPECT_EQ(d.m_dex.bonus, before.m_dex.bonus) << c.what;
+    EXPECT_EQ(d.m_wit.bonus, before.m_wit.bonus) << c.what;
+  }
+  // The damage absorb line runs the other way; rates are hundredths.
+  SAttribAddtion& b = items.AddAttrib(51, 1);
+  b.m_pExprs[28] = Expr("4");   // pDmgAbsorb
+  b.m_pExprs[12] = Expr("25");  // pHitRate
+  b.m_pExprs[1] = Expr("6");    // pMAttr: strength for class 0
+  const SCreData before = d;
+  item->m_AttribDelta = 0;
+  equip->ApplyAttrib(item, &b, 100, false, false, false);
+  for (int kind = 0; kind < MAX_DMG_TYPE; ++kind) EXPECT_EQ(d.m_deltaDmg[kind], before.m_deltaDmg[kind] - 4);
+  EXPECT_FLOAT_EQ(d.m_hitRateAll, before.m_hitRateAll + 0.25f);
+  EXPECT_EQ(d.m_str.bonus, before.m_str.bonus + 6);
+  equip->ApplyAttrib(nullptr, &b, 100, false, false, false);
+  equip->ApplyAttrib(item, nullptr, 100, false, false, false);
+  EXPECT_EQ(d.m_str.bonus, before.m_str.bonus + 6);
+  // Classes 3 and 4 raise dexterity, every other class wit.
+  for (int party : {3, 4, 6, 2}) {
+    items.classes->Find(101)->m_Party = party;
+    const SCreData was = d;
+    equip->ApplyAttrib(item, &b, 1, false, true, false);  // the pMAttr line alone
+    const bool dex = party == 3 || party == 4;
+    EXPECT_EQ(d.m_dex.bonus - was.m_dex.bonus, dex ? 6 : 0) << party;
+    EXPECT_EQ(d.m_wit.bonus - was.m_wit.bonus, dex ? 0 : 6) << party;
+  }
+  items.classes->Find(101)->m_Party = 0;
+  CGsItem::DeleteItem(item);
+}
+
+TEST_F(EquipmentTest, WornItemsGiveTheirAttributeAndSuitsStack) {
+  SAttribAddtion& a = items.AddAttrib(60, 1);
+  a.m_pExprs[2] = Expr("5");  // pStr
+  SItemSuit suit;
+  suit.ID = 9;
+  for (int n = 1; n <= 10; ++n) suit.m_Actions[n] = {Expr(("AddCon(" + std::to_string(n * 100) + ")").c_str())};
+  for (int type = 1; type <= 12; ++type) items.classes->Find(100 + type)->m_pSuit = &suit;
+  items.classes->Find(104)->m_pEquipPhyArmor = Expr("30");
+  SCreData& d = user->GetData();
+  const SCreData before = d;
+  CItemInstance* coat = Make(104);
+  ASSERT_TRUE(items.system->SetAttrib(coat, 60));
+  coat->m_AttribNum = 1;
+  coat->m_AttribDelta = 0;
+  ASSERT_TRUE(equip->Equip(coat, false, -1, 0));
+  EXPECT_EQ(d.m_str.bonus, before.m_str.bonus + 5);
+  EXPECT_EQ(d.m_armor[0].bonus, before.m_armor[0].bonus + 30);
+  EXPECT_EQ(d.m_con.bonus, before.m_con.bonus + 100);
+  ASSERT_TRUE(equip->Equip(Make(105), false, -1, 0));
+  ASSERT_TRUE(equip->Equip(Make(106), false, -1, 0));
+  EXPECT_EQ(equip->CountSuitItems(9), 3);
+  EXPECT_EQ(d.m_con.bonus, before.m_con.bonus + 100 + 200 + 300) << "lists for 1, 2 and 3 pieces";
+  ASSERT_TRUE(equip->Unequip(5, true, true, 0));
+  EXPECT_EQ(d.m_con.bonus, before.m_con.bonus + 100 + 200);
+  equip->UnequipAll(true, false, 0);
+  EXPECT_EQ(d.m_con.bonus, before.m_con.bonus);
+  EXPECT_EQ(d.m_str.bonus, before.m_str.bonus);
+  EXPECT_EQ(d.m_armor[0].bonus, before.m_armor[0].bonus);
+  // Without the apply flag the events still come, the attributes stay.
+  equip->m_bApplyAttrib = false;
+  ASSERT_TRUE(equip->Equip(Make(104), false, -1, 0));
+  EXPECT_EQ(d.m_armor[0].bonus, before.m_armor[0].bonus);
+  EXPECT_EQ(d.m_con.bonus, before.m_con.bonus);
+  equip->UnequipAll(true, false, 0);
+  for (int type = 1; type <= 12; ++type) items.classes->Find(100 + type)->m_pSuit = nullptr;
+}
+
+TEST_F(EquipmentTest, FormsReadTheirCounts) {
+  for (int slot = 0; slot < 13; ++slot) {
+    const int type = slot < 9 ? slot + 1 : slot < 11 ? 10 : slot;
+    ASSERT_TRUE(equip->Equip(Make(static_cast<uint16_t>(100 + type)), false, slot, 0));
+  }
+  struct Case {
+    const char* what;
+    bool look;
+    uint8_t count;
+    bool slot12After;  // whether slot 12 holds an item after the read
+  } cases[] = {
+      {"network count 12 empties slot 12 first", false, 12, false},
+      {"look count 12 keeps slot 12", true, 12, true},
+      {"network count 200 reads nothing", false, 200, false},
+      {"look count 200 reads nothing", true, 200, true},
+  };
+  for (const Case& c : cases) {
+    if (!equip->GetEquip(12)) {
+      ASSERT_TRUE(equip->Equip(Make(112), false, 12, 0));
+    }
+    EvMemPacket p(4096, 64);
+    p.BeginWrite();
+    uint8_t count = c.count;
+    p.SerializeValue(count);
+    for (int slot = 0; slot < c.count && slot < 12; ++slot) {
+      uint8_t present = 1;
+      p.SerializeValue(present);
+      CItemInstance* item = Make(101);
+      ASSERT_TRUE(c.look ? item->SerializeBrief(p) : item->Serialize(p));
+      CGsItem::DeleteItem(item);
+    }
+    p.BeginRead();
+    if (c.look)
+      EXPECT_TRUE(equip->SerializeSync(p)) << c.what;
+    else
+      EXPECT_TRUE(equip->Serialize(p)) << c.what;
+    EXPECT_EQ(equip->GetEquip(12) != nullptr, c.slot12After) << c.what;
+    if (c.count == 12) {
+      ASSERT_NE(equip->GetEquip(3), nullptr) << c.what;
+      EXPECT_EQ(equip->GetEquip(3)->m_ItemId, 101) << c.what;
+    }
+  }
+  // The written forms hold 13 slots and read back.
+  EvMemPacket p(8192, 64);
+  p.BeginWrite();
+  ASSERT_TRUE(equip->Serialize(p));
+  EXPECT_EQ(p.GetByteBuffer()[0], 13);
+  CGameCreature* other = world->CreateUser();
+  p.BeginRead();
+  ASSERT_TRUE(other->GetEquipments()->Serialize(p));
+  for (int slot = 0; slot < 13; ++slot)
+    EXPECT_EQ(other->GetEquipments()->GetEquip(slot) != nullptr, equip->GetEquip(slot) != nullptr) << slot;
+}
+
+TEST_F(EquipmentTest, AReadStopsAtAnUnreadableItemKeepingWhatItRead) {
+  EvMemPacket w(4096, 64);
+  w.BeginWrite();
+  uint8_t count = 13, one = 1;
+  w.SerializeValue(count);
+  for (int slot = 0; slot < 2; ++slot) {
+    w.SerializeValue(one);
+    CItemInstance* item = Make(101);
+    ASSERT_TRUE(item->Serialize(w));
+    CGsItem::DeleteItem(item);
+  }
+  // The second item's bytes end early.
+  EvMemPacket p;
+  ASSERT_TRUE(p.LoadRaw(w.GetByteBuffer(), w.GetUsedBytes() - 2, w.GetBitBuffer(), w.GetUsedBits()));
+  EXPECT_FALSE(equip->Serialize(p));
+  EXPECT_NE(equip->GetEquip(0), nullptr);
+  EXPECT_EQ(equip->GetEquip(1), nullptr);
+}
+
+TEST_F(EquipmentTest, SaveAndLoadTheRecord) {
+  ASSERT_TRUE(equip->Equip(Make(101), false, 0, 0));
+  ASSERT_TRUE(equip->Equip(Make(110), false, 10, 0));
+  equip->GetEquip(10)->m_DbId = 0x12345678ull;
+  EvDict record;
+  ASSERT_TRUE(equip->Save(record));
+  const ev_base::EvDictValue* value = record.Find("equipment");
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value->m_iType, 11);
+  CGameCreature* other = world->CreateUser();
+  CCreatureEquipments* loaded = other->GetEquipments();
+  ASSERT_TRUE(loaded->Load(record));
+  ASSERT_NE(loaded->GetEquip(0), nullptr);
+  EXPECT_EQ(loaded->GetEquip(0)->m_ItemId, 101);
+  EXPECT_EQ(loaded->GetSlotByDbId(0x12345678ull), 10);
+  EXPECT_EQ(loaded->GetEquip(5), nullptr);
+
+  // A missing value loads nothing and succeeds.
+  EvDict empty;
+  EXPECT_TRUE(loaded->Load(empty));
+  EXPECT_NE(loaded->GetEquip(0), nullptr);
+
+  // A buffer whose sizes do not add up: the line, false.
+  const void* data = nullptr;
+  int size = 0;
+  ASSERT_TRUE(value->GetBuffer(&data, &size));
+  std::vector<uint8_t> bytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+  bytes.pop_back();
+  EvDict broken;
+  broken.GetOrAdd("equipment")->SetBufferBytes(bytes.data(), static_cast<int>(bytes.size()));
+  lines.clear();
+  EXPECT_FALSE(loaded->Load(broken));
+  EXPECT_TRUE(LoggedPart("[CCreatureEquipments::Load] Serialize Error!")) << All();
+}
+
+TEST_F(EquipmentTest, TheDestructorReleasesAnItemStillHeld) {
+  CCreatureEquipments* alone = new CCreatureEquipments(user);
+  alone->m_bApplyAttrib = false;
+  ASSERT_TRUE(alone->Equip(Make(101), false, 0, 0));
+  lines.clear();
+  delete alone;
+  EXPECT_TRUE(LoggedPart("!m_Equipments[0]")) << All();
+}
+
+}  // namespace
