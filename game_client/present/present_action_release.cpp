@@ -71,6 +71,46 @@ int32_t LaunchTrackMissiles(CPresent* present, CPresentScene* scene, CPresentCre
   return 1;
 }
 
+// The start the three release actions share: the release and its
+// presentation found by the context's source, the target point and the
+// results taken, the first step set and the weapon drawn or sheathed as the
+// presentation asks. 0, with its line, when any of it fails.
+template <class TContext>
+int32_t StartReleaseAction(CPresentAction* action, const char* op, CPresent* pPresent, CPresentScene* pScene,
+                           CPresentCreature* pPresentCre, void* pvContext, TContext*& context,
+                           const SReleaseParam*& release, const SSkillPresentParam*& present, EvVector3& target,
+                           std::list<SActionResult>& results, bool lookUpBoth = false) {
+  if (!PRESENT_CHECK(pPresent, "pPresent", op) || !PRESENT_CHECK(pScene, "pScene", op) ||
+      !PRESENT_CHECK(pPresentCre, "pPresentCre", op) || !PRESENT_CHECK(pvContext, "pvContext", op))
+    return 0;
+  if (!action->CPresentAction::Init(pPresent, pScene, pPresentCre, pvContext)) {
+    PresentLogError("nPresentActionInitFlag", __LINE__, op);
+    return 0;
+  }
+  context = static_cast<TContext*>(pvContext);
+  release = action->GetReleaseParam(context->m_sourceKind, context->m_sourceId);
+  // The range action looks both records up before it judges them.
+  present = release || lookUpBoth ? action->GetPresentParam(context->m_sourceKind, context->m_sourceId) : nullptr;
+  if (!release || !present) {
+    PresentLogError(release ? "m_pPresentParam" : "m_pReleaseParam", __LINE__, op);
+    action->CPresentAction::Shutdown(0);
+    return 0;
+  }
+  target = TargetPoint(pPresentCre, pScene, context->m_targetX, context->m_targetY);
+  results.assign(context->m_results.begin(), context->m_results.end());
+  // Step 0 waits in every release action.
+  if (!action->SetCurStep(0)) {
+    PresentLogError("nRetCode", __LINE__, op);
+    action->CPresentAction::Shutdown(0);
+    return 0;
+  }
+  if (present->bLaunchHideWeapon)
+    pPresentCre->SetStance(0, 1, true);
+  else
+    pPresentCre->SetStance(1, 0, true);
+  return 1;
+}
+
 }  // namespace
 
 // ---- melee ----------------------------------------------------------------------
@@ -78,39 +118,8 @@ int32_t LaunchTrackMissiles(CPresent* present, CPresentScene* scene, CPresentCre
 CMeleeAction::CMeleeAction() : m_pMelee(nullptr), m_pReleaseParam(nullptr), m_pPresentParam(nullptr) {}
 
 int32_t CMeleeAction::Init(CPresent* pPresent, CPresentScene* pScene, CPresentCreature* pPresentCre, void* pvContext) {
-  static const char* const kOp = "CMeleeAction::Init";
-  if (!PRESENT_CHECK(pPresent, "pPresent", kOp) || !PRESENT_CHECK(pScene, "pScene", kOp) ||
-      !PRESENT_CHECK(pPresentCre, "pPresentCre", kOp) || !PRESENT_CHECK(pvContext, "pvContext", kOp))
-    return 0;
-  if (!CPresentAction::Init(pPresent, pScene, pPresentCre, pvContext)) {
-    PresentLogError("nPresentActionInitFlag", __LINE__, kOp);
-    return 0;
-  }
-  m_pMelee = static_cast<CActionMelee*>(pvContext);
-  m_pReleaseParam = GetReleaseParam(m_pMelee->m_sourceKind, m_pMelee->m_sourceId);
-  if (!m_pReleaseParam) {
-    PresentLogError("m_pReleaseParam", __LINE__, kOp);
-    CPresentAction::Shutdown(0);
-    return 0;
-  }
-  m_pPresentParam = GetPresentParam(m_pMelee->m_sourceKind, m_pMelee->m_sourceId);
-  if (!m_pPresentParam) {
-    PresentLogError("m_pPresentParam", __LINE__, kOp);
-    CPresentAction::Shutdown(0);
-    return 0;
-  }
-  m_vTargetPos = TargetPoint(pPresentCre, pScene, m_pMelee->m_targetX, m_pMelee->m_targetY);
-  m_listResult.assign(m_pMelee->m_results.begin(), m_pMelee->m_results.end());
-  if (!SetCurStep(STEP_WAIT)) {
-    PresentLogError("nRetCode", __LINE__, kOp);
-    CPresentAction::Shutdown(0);
-    return 0;
-  }
-  if (m_pPresentParam->bLaunchHideWeapon)
-    pPresentCre->SetStance(0, 1, true);
-  else
-    pPresentCre->SetStance(1, 0, true);
-  return 1;
+  return StartReleaseAction(this, "CMeleeAction::Init", pPresent, pScene, pPresentCre, pvContext, m_pMelee, m_pReleaseParam,
+                            m_pPresentParam, m_vTargetPos, m_listResult);
 }
 
 int32_t CMeleeAction::Shutdown(int32_t flag) {
@@ -211,34 +220,8 @@ int32_t CMeleeAction::_PlayWalkPose() {
 CRangeAction::CRangeAction() : m_pAction(nullptr), m_pReleaseParam(nullptr), m_pPresentParam(nullptr) {}
 
 int32_t CRangeAction::Init(CPresent* pPresent, CPresentScene* pScene, CPresentCreature* pPresentCre, void* pvContext) {
-  static const char* const kOp = "CRangeAction::Init";
-  if (!PRESENT_CHECK(pPresent, "pPresent", kOp) || !PRESENT_CHECK(pScene, "pScene", kOp) ||
-      !PRESENT_CHECK(pPresentCre, "pPresentCre", kOp) || !PRESENT_CHECK(pvContext, "pvContext", kOp))
-    return 0;
-  if (!CPresentAction::Init(pPresent, pScene, pPresentCre, pvContext)) {
-    PresentLogError("nPresentActionInitFlag", __LINE__, kOp);
-    return 0;
-  }
-  m_pAction = static_cast<CActionRange*>(pvContext);
-  m_pReleaseParam = GetReleaseParam(m_pAction->m_sourceKind, m_pAction->m_sourceId);
-  m_pPresentParam = GetPresentParam(m_pAction->m_sourceKind, m_pAction->m_sourceId);
-  if (!m_pReleaseParam || !m_pPresentParam) {
-    PresentLogError(m_pReleaseParam ? "m_pPresentParam" : "m_pReleaseParam", __LINE__, kOp);
-    CPresentAction::Shutdown(0);
-    return 0;
-  }
-  m_vTargetPos = TargetPoint(pPresentCre, pScene, m_pAction->m_targetX, m_pAction->m_targetY);
-  m_listResult.assign(m_pAction->m_results.begin(), m_pAction->m_results.end());
-  if (!SetCurStep(STEP_WAIT)) {
-    PresentLogError("nRetCode", __LINE__, kOp);
-    CPresentAction::Shutdown(0);
-    return 0;
-  }
-  if (m_pPresentParam->bLaunchHideWeapon)
-    pPresentCre->SetStance(0, 1, true);
-  else
-    pPresentCre->SetStance(1, 0, true);
-  return 1;
+  return StartReleaseAction(this, "CRangeAction::Init", pPresent, pScene, pPresentCre, pvContext, m_pAction, m_pReleaseParam,
+                            m_pPresentParam, m_vTargetPos, m_listResult, true);
 }
 
 int32_t CRangeAction::Shutdown(int32_t flag) {
@@ -397,39 +380,8 @@ CLeadAction::CLeadAction()
     : m_pAction(nullptr), m_pReleaseParam(nullptr), m_pPresentParam(nullptr), m_pDynamicLinkGraph(nullptr) {}
 
 int32_t CLeadAction::Init(CPresent* pPresent, CPresentScene* pScene, CPresentCreature* pPresentCre, void* pvContext) {
-  static const char* const kOp = "CLeadAction::Init";
-  if (!PRESENT_CHECK(pPresent, "pPresent", kOp) || !PRESENT_CHECK(pScene, "pScene", kOp) ||
-      !PRESENT_CHECK(pPresentCre, "pPresentCre", kOp) || !PRESENT_CHECK(pvContext, "pvContext", kOp))
-    return 0;
-  if (!CPresentAction::Init(pPresent, pScene, pPresentCre, pvContext)) {
-    PresentLogError("nPresentActionInitFlag", __LINE__, kOp);
-    return 0;
-  }
-  m_pAction = static_cast<CActionLead*>(pvContext);
-  m_pReleaseParam = GetReleaseParam(m_pAction->m_sourceKind, m_pAction->m_sourceId);
-  if (!m_pReleaseParam) {
-    PresentLogError("m_pReleaseParam", __LINE__, kOp);
-    CPresentAction::Shutdown(0);
-    return 0;
-  }
-  m_pPresentParam = GetPresentParam(m_pAction->m_sourceKind, m_pAction->m_sourceId);
-  if (!m_pPresentParam) {
-    PresentLogError("m_pPresentParam", __LINE__, kOp);
-    CPresentAction::Shutdown(0);
-    return 0;
-  }
-  m_vTargetPos = TargetPoint(pPresentCre, pScene, m_pAction->m_targetX, m_pAction->m_targetY);
-  m_listResult.assign(m_pAction->m_results.begin(), m_pAction->m_results.end());
-  if (!SetCurStep(STEP_WAIT)) {
-    PresentLogError("nRetCode", __LINE__, kOp);
-    CPresentAction::Shutdown(0);
-    return 0;
-  }
-  if (m_pPresentParam->bLaunchHideWeapon)
-    pPresentCre->SetStance(0, 1, true);
-  else
-    pPresentCre->SetStance(1, 0, true);
-  return 1;
+  return StartReleaseAction(this, "CLeadAction::Init", pPresent, pScene, pPresentCre, pvContext, m_pAction, m_pReleaseParam,
+                            m_pPresentParam, m_vTargetPos, m_listResult);
 }
 
 int32_t CLeadAction::Shutdown(int32_t flag) {

@@ -1,4 +1,5 @@
 #include "shared/gs_item/gs_item_equipment.h"
+#include "item_saved.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -513,28 +514,17 @@ bool CCreatureEquipments::Save(EvDict& record) {
   p.BeginWrite();
   uint8_t version = SAVE_VERSION;
   p.SerializeValue(version);
-  if (!SerializeDatabase(p) || p.IsError()) {
+  if (!SerializeDatabase(p) || p.IsError() || !StoreSavedRecord(record, "equipment", p)) {
     LogError("[CCreatureEquipments::Save] Serialize Error!\n");
     return false;
   }
-  static std::vector<uint8_t> s_saved;
-  int size = p.GetSaveSize();
-  s_saved.resize(static_cast<size_t>(size));
-  if (!p.SaveToBuffer(s_saved.data(), &size)) {
-    LogError("[CCreatureEquipments::Save] Serialize Error!\n");
-    return false;
-  }
-  EvDictValue* value = record.GetOrAdd("equipment");
-  value->Clear();
-  value->SetBufferBytes(s_saved.data(), size);
   return true;
 }
 
 bool CCreatureEquipments::Load(EvDict& record) {
-  const EvDictValue* value = record.Find("equipment");
   const void* data = nullptr;
   int size = 0;
-  if (!value || !value->GetBuffer(&data, &size) || size <= 0) return true;
+  if (!FindSavedRecord(record, "equipment", &data, &size)) return true;
   EvMemPacket p(data, size);
   uint8_t version = 0;
   p.SerializeValue(version);

@@ -1,4 +1,5 @@
 #include "shared/gs_item/gs_item_soulflash.h"
+#include "item_saved.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -540,28 +541,17 @@ bool CSoulFlash::Save(EvDict& record) {
   p.BeginWrite();
   uint8_t version = SAVE_VERSION;
   p.SerializeValue(version);
-  if (!SerializeDatabase(p, version) || p.IsError()) {
+  if (!SerializeDatabase(p, version) || p.IsError() || !StoreSavedRecord(record, "soulflash", p)) {
     LogError("[CSoulFlash::Save] Serialize Error!\n");
     return false;
   }
-  static std::vector<uint8_t> s_saved;
-  int size = p.GetSaveSize();
-  s_saved.resize(static_cast<size_t>(size));
-  if (!p.SaveToBuffer(s_saved.data(), &size)) {
-    LogError("[CSoulFlash::Save] Serialize Error!\n");
-    return false;
-  }
-  EvDictValue* value = record.GetOrAdd("soulflash");
-  value->Clear();
-  value->SetBufferBytes(s_saved.data(), size);
   return true;
 }
 
 bool CSoulFlash::Load(EvDict& record) {
-  const EvDictValue* value = record.Find("soulflash");
   const void* data = nullptr;
   int size = 0;
-  if (!value || !value->GetBuffer(&data, &size) || size <= 0) return true;
+  if (!FindSavedRecord(record, "soulflash", &data, &size)) return true;
   EvMemPacket p(data, size);
   uint8_t version = 0;
   p.SerializeValue(version);

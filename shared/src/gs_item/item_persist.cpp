@@ -9,6 +9,7 @@
 #include "base/data/ev_dict.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_container.h"
+#include "item_saved.h"
 
 using ev_base::EvDict;
 using ev_base::EvDictValue;
@@ -38,22 +39,7 @@ bool WriteGrowing(EvMemPacket& p, W write) {
   }
 }
 
-// The written packet in its saved form, as a byte-buffer value.
-bool StoreSaved(EvDict& record, const char* key, const EvMemPacket& p) {
-  // Reused: a save happens for every player every few minutes.
-  static std::vector<uint8_t> s_saved;
-  int size = p.GetSaveSize();
-  s_saved.resize(static_cast<size_t>(size));
-  if (!p.SaveToBuffer(s_saved.data(), &size)) return false;
-  record.GetOrAdd(key)->SetBufferBytes(s_saved.data(), size);
-  return true;
-}
 
-// The value's buffer, null when missing or empty.
-bool FindSaved(EvDict& record, const char* key, const void** data, int* size) {
-  const EvDictValue* v = record.Find(key);
-  return v && v->GetBuffer(data, size) && *size > 0;
-}
 
 EvMemPacket& SavePacket() {
   static EvMemPacket* s_packet = new EvMemPacket(CItemContainer::SAVE_BYTES, CItemContainer::SAVE_BITS);
@@ -62,6 +48,23 @@ EvMemPacket& SavePacket() {
 
 }  // namespace
 
+bool StoreSavedRecord(EvDict& record, const char* key, const EvMemPacket& p) {
+  // Reused: a save happens for every player every few minutes.
+  static std::vector<uint8_t> s_saved;
+  int size = p.GetSaveSize();
+  s_saved.resize(static_cast<size_t>(size));
+  if (!p.SaveToBuffer(s_saved.data(), &size)) return false;
+  EvDictValue* value = record.GetOrAdd(key);
+  value->Clear();
+  value->SetBufferBytes(s_saved.data(), size);
+  return true;
+}
+
+bool FindSavedRecord(EvDict& record, const char* key, const void** data, int* size) {
+  const EvDictValue* v = record.Find(key);
+  return v && v->GetBuffer(data, size) && *size > 0;
+}
+
 bool CItemContainer::Save(EvDict& record) {
   EvMemPacket& p = SavePacket();
   if (!WriteGrowing(p, [this](EvMemPacket& w) {
@@ -69,7 +72,7 @@ bool CItemContainer::Save(EvDict& record) {
         w.SerializeValue(version);
         return SerializeDatabase(w);
       }) ||
-      !StoreSaved(record, "item", p)) {
+      !StoreSavedRecord(record, "item", p)) {
     LogError("[CItemContainer::Save] Serialize Error!\n");
     return false;
   }
@@ -78,7 +81,7 @@ bool CItemContainer::Save(EvDict& record) {
         w.SerializeValue(version);
         return SerializeCdDatabase(w);
       }) ||
-      !StoreSaved(record, "itemcd", p)) {
+      !StoreSavedRecord(record, "itemcd", p)) {
     LogError("[CItemContainer::Save] Cd Serialize Error!\n");
     return false;
   }
@@ -88,7 +91,7 @@ bool CItemContainer::Save(EvDict& record) {
 bool CItemContainer::Load(EvDict& record) {
   const void* data = nullptr;
   int size = 0;
-  if (!FindSaved(record, "itemcd", &data, &size)) return true;
+  if (!FindSavedRecord(record, "itemcd", &data, &size)) return true;
   {
     EvMemPacket p(data, size);
     uint8_t version = 0;
@@ -98,7 +101,7 @@ bool CItemContainer::Load(EvDict& record) {
       return false;
     }
   }
-  if (!FindSaved(record, "item", &data, &size)) {
+  if (!FindSavedRecord(record, "item", &data, &size)) {
     InitBags();
     return true;
   }
