@@ -2,7 +2,7 @@
 // creature's model, one link point while drawn out and another while stowed.
 // CPresentWeapon is the base the creature holds (two hands); CNormalWeapon
 // is the ordinary weapon of up to three models (drawn out, stowed, and an
-// attachment shown only while drawn out; names in a specification are
+// attachment shown only while drawn out; the names in one model text are
 // separated by ";"). The owner forwards every pose it plays, stretches or
 // stops and its own pose notifications (OnOwnerPose*); the EV_PoseNotify
 // part hears only the weapon's own models.
@@ -58,7 +58,7 @@ class CNormalWeapon : public CPresentWeapon {
  public:
   CNormalWeapon();
   int32_t Render(void* sceneGraph, ev_graph::EvgDevice* device, int32_t pass) override;
-  // pvContext: the draw-out link specification (a string).
+  // pvContext: the draw-out link text (a string).
   int32_t Init(CPresent* pPresent, CPresentScene* pScene, CPresentCreature* pPresentCre, const char* pcszActFileName,
                void* pvContext) override;
   int32_t Shutdown(int32_t flag) override;
