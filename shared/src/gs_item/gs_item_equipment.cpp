@@ -1,5 +1,5 @@
 #include "shared/gs_item/gs_item_equipment.h"
-#include "item_saved.h"
+#include "item_internal.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -39,27 +39,6 @@ enum {
   COL_DMG_ABSORB_RATE, COL_DMG_RATE, COL_RESIST_SLOW, COL_RESIST_NO_MOVE, COL_COUNT
 };
 static_assert(COL_COUNT == 33, "one handler per attribute column");
-
-void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void LogError(const char* format, ...) {
-  if (!g_pEvBase) return;
-  ev_base::EvLog* log = g_pEvBase->GetRootLog();
-  if (!log) return;
-  char line[256];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  log->Error("%s", line);
-}
-
-template <class... A>
-void Fire(EvEvent& ev, const A&... args) {
-  ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
-  if (!broadcast || !broadcast->IsInitialized()) return;
-  const EvArg list[] = {args...};
-  broadcast->BroadcastEventArgs(&ev, static_cast<int>(sizeof...(A)), list);
-}
 
 void Add32(int32_t& field, int32_t n) {
   field = static_cast<int32_t>(static_cast<uint32_t>(field) + static_cast<uint32_t>(n));
@@ -112,7 +91,7 @@ CCreatureEquipments::CCreatureEquipments(CGameCreature* owner)
 CCreatureEquipments::~CCreatureEquipments() {
   for (int i = 0; i < SLOTS; ++i)
     if (m_Equipments[i]) {
-      LogError("[CCreatureEquipments::~CCreatureEquipments] !m_Equipments[%d]\n", i);
+      ItemLogError("[CCreatureEquipments::~CCreatureEquipments] !m_Equipments[%d]\n", i);
       CGsItem::DeleteItem(m_Equipments[i]);
     }
 }
@@ -515,7 +494,7 @@ bool CCreatureEquipments::Save(EvDict& record) {
   uint8_t version = SAVE_VERSION;
   p.SerializeValue(version);
   if (!SerializeDatabase(p) || p.IsError() || !StoreSavedRecord(record, "equipment", p)) {
-    LogError("[CCreatureEquipments::Save] Serialize Error!\n");
+    ItemLogError("[CCreatureEquipments::Save] Serialize Error!\n");
     return false;
   }
   return true;
@@ -529,7 +508,7 @@ bool CCreatureEquipments::Load(EvDict& record) {
   uint8_t version = 0;
   p.SerializeValue(version);
   if (p.IsError() || !SerializeDatabase(p)) {
-    LogError("[CCreatureEquipments::Load] Serialize Error!\n");
+    ItemLogError("[CCreatureEquipments::Load] Serialize Error!\n");
     return false;
   }
   return true;

@@ -1,5 +1,5 @@
 #include "shared/gs_item/gs_item_soulflash.h"
-#include "item_saved.h"
+#include "item_internal.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -31,27 +31,6 @@ EV_OBJECT_IMPLEMENT_ABSTRACT(CSoulFlash, CGameObject, 0, nullptr)
 
 namespace {
 
-void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void LogError(const char* format, ...) {
-  if (!g_pEvBase) return;
-  ev_base::EvLog* log = g_pEvBase->GetRootLog();
-  if (!log) return;
-  char line[256];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  log->Error("%s", line);
-}
-
-template <class... A>
-void Fire(EvEvent& ev, const A&... args) {
-  ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
-  if (!broadcast || !broadcast->IsInitialized()) return;
-  const EvArg list[] = {args...};
-  broadcast->BroadcastEventArgs(&ev, static_cast<int>(sizeof...(A)), list);
-}
-
 const SSoulFlashModeSetting* ModeSetting(int mode) {
   if (mode < 1 || mode > CGsItem::SOUL_FLASH_MODES) return nullptr;
   return &GetGsItem()->m_SoulFlashModes[mode - 1];
@@ -74,7 +53,7 @@ bool SSoulFlashData::InitSoulFlashItem(CItemInstance* item) {
   const CItemClass* c = item ? item->GetItemClass() : nullptr;
   if (!c || c->m_Type != ITEM_TYPE_SOULFLASH) return false;
   if (!CSoulFlash::SaveSoulFlashToItem(item, SSoulFlashData())) {
-    LogError("[SSoulFlashData::InitSoulFlashItem] SaveSoulFlashToItem Error!\n");
+    ItemLogError("[SSoulFlashData::InitSoulFlashItem] SaveSoulFlashToItem Error!\n");
     return false;
   }
   return true;
@@ -98,11 +77,11 @@ bool CSoulFlash::SaveSoulFlashToItem(CItemInstance* item, const SSoulFlashData& 
   uint8_t saved[1024];
   int size = sizeof saved;
   if (p.IsError() || !p.SaveToBuffer(saved, &size)) {
-    LogError("[CSoulFlash::SaveSoulFlashToItem] SaveToBuffer Error!\n");
+    ItemLogError("[CSoulFlash::SaveSoulFlashToItem] SaveToBuffer Error!\n");
     return false;
   }
   if (size > CItemBinParams::MAX_BLOCK) {
-    LogError("%s:%d:itemCode length > 255\n", __FILE__, __LINE__);
+    ItemLogError("%s:%d:itemCode length > 255\n", __FILE__, __LINE__);
     return false;
   }
   return item->m_BinParam.Append(saved, size);
@@ -115,7 +94,7 @@ CSoulFlash::CSoulFlash(CGameCreature* owner)
 
 CSoulFlash::~CSoulFlash() {
   if (m_pEquipment) {
-    LogError("[CSoulFlash::~CSoulFlash] !m_pEquipment\n");
+    ItemLogError("[CSoulFlash::~CSoulFlash] !m_pEquipment\n");
     CGsItem::DeleteItem(m_pEquipment);
   }
 }
@@ -542,7 +521,7 @@ bool CSoulFlash::Save(EvDict& record) {
   uint8_t version = SAVE_VERSION;
   p.SerializeValue(version);
   if (!SerializeDatabase(p, version) || p.IsError() || !StoreSavedRecord(record, "soulflash", p)) {
-    LogError("[CSoulFlash::Save] Serialize Error!\n");
+    ItemLogError("[CSoulFlash::Save] Serialize Error!\n");
     return false;
   }
   return true;
@@ -556,7 +535,7 @@ bool CSoulFlash::Load(EvDict& record) {
   uint8_t version = 0;
   p.SerializeValue(version);
   if (p.IsError() || !SerializeDatabase(p, version)) {
-    LogError("[CSoulFlash::Load] Serialize Error!\n");
+    ItemLogError("[CSoulFlash::Load] Serialize Error!\n");
     return false;
   }
   return true;

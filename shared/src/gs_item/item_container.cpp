@@ -1,4 +1,5 @@
 #include "shared/gs_item/item_container.h"
+#include "item_internal.h"
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_clock.h"
@@ -17,14 +18,6 @@ using ev_base::EvMemPacket;
 EV_OBJECT_IMPLEMENT(CItemContainer, CItemBags, 0, nullptr)
 
 namespace {
-
-template <class... A>
-void Fire(EvEvent& ev, const A&... args) {
-  ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
-  if (!broadcast || !broadcast->IsInitialized()) return;
-  const EvArg list[] = {args...};
-  broadcast->BroadcastEventArgs(&ev, static_cast<int>(sizeof...(A)), list);
-}
 
 EvArg P(const void* p) { return EvArg('p', p); }
 EvArg I(int32_t v) { return EvArg('i', v); }

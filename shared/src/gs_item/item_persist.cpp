@@ -1,6 +1,8 @@
 // The container in the character record ("item", "itemcd"), its cool-downs
 // across the wall clock, and the bag set's snapshots.
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_clock.h"
@@ -9,7 +11,7 @@
 #include "base/data/ev_dict.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_container.h"
-#include "item_saved.h"
+#include "item_internal.h"
 
 using ev_base::EvDict;
 using ev_base::EvDictValue;
@@ -39,14 +41,24 @@ bool WriteGrowing(EvMemPacket& p, W write) {
   }
 }
 
-
-
 EvMemPacket& SavePacket() {
   static EvMemPacket* s_packet = new EvMemPacket(CItemContainer::SAVE_BYTES, CItemContainer::SAVE_BITS);
   return *s_packet;
 }
 
 }  // namespace
+
+void ItemLogError(const char* format, ...) {
+  if (!g_pEvBase) return;
+  ev_base::EvLog* log = g_pEvBase->GetRootLog();
+  if (!log) return;
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  log->Error("%s", line);
+}
 
 bool StoreSavedRecord(EvDict& record, const char* key, const EvMemPacket& p) {
   // Reused: a save happens for every player every few minutes.

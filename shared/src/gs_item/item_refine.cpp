@@ -10,6 +10,7 @@
 #include "base/core/ev_log.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_item/gs_item.h"
+#include "item_internal.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_events.h"
 #include "shared/gs_item/soul_flash_class.h"
@@ -30,14 +31,6 @@ enum {
   REASON_GEMS_OFF = 121,
   DECOMPOSE_SKILL = 18,
 };
-
-template <class... A>
-void Fire(EvEvent& ev, const A&... args) {
-  ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
-  if (!broadcast || !broadcast->IsInitialized()) return;
-  const EvArg list[] = {args...};
-  broadcast->BroadcastEventArgs(&ev, static_cast<int>(sizeof...(A)), list);
-}
 
 void LogError(const char* format, int value) {
   if (g_pEvBase)

@@ -20,6 +20,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/gs_item.h"
+#include "item_internal.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_events.h"
 #include "shared/gs_item/item_names.h"
@@ -56,14 +57,6 @@ std::string Bounded(const std::string& text) {
     keep += step;
   }
   return text.substr(0, keep);
-}
-
-template <class... A>
-void Fire(EvEvent& ev, const A&... args) {
-  ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
-  if (!broadcast || !broadcast->IsInitialized()) return;
-  const EvArg list[] = {args...};
-  broadcast->BroadcastEventArgs(&ev, static_cast<int>(sizeof...(A)), list);
 }
 
 template <class... A>

@@ -1,0 +1,28 @@
+// Helpers the item module's sources share: events fired to the global
+// broadcast, error lines, and the character record's byte-buffer values the
+// item code saves (container, cool-downs, equipment, soul flash).
+#pragma once
+
+#include "base/core/ev_event.h"
+
+namespace ev_base {
+class EvDict;
+class EvMemPacket;
+}  // namespace ev_base
+
+// Broadcasts the event with its arguments; nothing while no broadcast runs.
+template <class... A>
+void Fire(EvEvent& ev, const A&... args) {
+  ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
+  if (!broadcast || !broadcast->IsInitialized()) return;
+  const EvArg list[] = {args...};
+  broadcast->BroadcastEventArgs(&ev, static_cast<int>(sizeof...(A)), list);
+}
+
+// A formatted error line in the root log (cut at 255 bytes).
+void ItemLogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The written packet in its saved form, as the key's byte-buffer value.
+bool StoreSavedRecord(ev_base::EvDict& record, const char* key, const ev_base::EvMemPacket& p);
+// The key's buffer; false when it is missing or empty.
+bool FindSavedRecord(ev_base::EvDict& record, const char* key, const void** data, int* size);
