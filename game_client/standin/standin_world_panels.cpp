@@ -10,6 +10,7 @@
 #include "ui/evui_widget.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_listbox.h"
+#include "ui/ui_key_setting.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 
@@ -63,6 +64,7 @@ CUiSystemMenu::~CUiSystemMenu() {
   if (ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun) {
     ui::UiSafeRelease(m_pForm);
     ui::UiSafeRelease(m_pHelpButton);
+    ui::UiSafeRelease(m_pKeyButton);
   }
 }
 bool CUiSystemMenu::Start(UiLayerWorld* world) {
@@ -72,6 +74,10 @@ bool CUiSystemMenu::Start(UiLayerWorld* world) {
   if (!m_pHelpButton) {
     UiFindWidget("layWorld.frmSystemMenu.btSystemHelp", &m_pHelpButton);
     if (m_pHelpButton) m_pHelpButton->m_OnLClick.Add(ui::UiHandler(&CUiSystemMenu::OnHelpButtonClick, this));
+  }
+  if (!m_pKeyButton) {
+    UiFindWidget("layWorld.frmSystemMenu.btKeySetting", &m_pKeyButton);
+    if (m_pKeyButton) m_pKeyButton->m_OnLClick.Add(ui::UiHandler(&CUiSystemMenu::OnKeyButtonClick, this));
   }
   if (!m_help.Init(world)) {
     if (g_pEvBase && g_pEvBase->GetRootLog())
@@ -86,11 +92,21 @@ void CUiSystemMenu::Exit() {
   m_help.Uninit();
   ui::UiSafeRelease(m_pForm);
   ui::UiSafeRelease(m_pHelpButton);
+  ui::UiSafeRelease(m_pKeyButton);
 }
 void CUiSystemMenu::Close() {
   StandInCall("CUiSystemMenu::Close");
+  g_uiKeySetting.Hide();
   if (m_pForm) m_pForm->Hide();
   m_help.CloseHelp();
+}
+void CUiSystemMenu::OnKeyButtonClick(ui::EvUiWidget*, ui::SUiEvent*) {
+  ui::EvUiWidget* window = g_uiKeySetting.GetForm();
+  if (!window) return;
+  if (window->getVisible())
+    g_uiKeySetting.Hide();
+  else
+    g_uiKeySetting.Show();
 }
 void CUiSystemMenu::OnHelpButtonClick(ui::EvUiWidget*, ui::SUiEvent*) {
   ui::EvUiWidget* window = m_help.GetHelpWindow();

@@ -370,6 +370,35 @@ TEST_F(KeySettingTest, TheWorldDispatchFiresOneOnPressTwoOnReleaseAndAlwaysTheAd
   EXPECT_EQ(listener.seen, (std::vector<std::string>{"ToggleItem 1", "Addons 66", "ToggleSkill 2", "Addons 74"}));
 }
 
+TEST_F(KeySettingTest, TheSystemMenuKeyButtonTogglesTheWindowAndClosingTheMenuHidesIt) {
+  UiLayerWorld* world = StartWorld();
+  ASSERT_NE(world, nullptr) << All();
+  clienttest::Put("misc/default_key_setting.dat", "$a B ToggleItem()\r\n");
+  g_uiKeySetting.OnSetUser(SomeUser());
+  ui::EvUiWidget* menu = world->GetSystemMenu().GetForm();
+  ui::EvUiWidget* window = g_uiKeySetting.GetForm();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NE(window, nullptr);
+  // The system toggle (a key's press then release) shows the menu.
+  GetEventBroadcast()->BroadcastEvent1(&g_evToggleSystem, EvArg('i', 1u));
+  GetEventBroadcast()->BroadcastEvent1(&g_evToggleSystem, EvArg('i', 2u));
+  ASSERT_TRUE(menu->getVisible());
+  EXPECT_FALSE(window->getVisible());
+  // Twice clicked: shown with its rows, then hidden.
+  clienttest::ClickUiWidget("layWorld.frmSystemMenu.btKeySetting");
+  EXPECT_TRUE(window->getVisible());
+  EXPECT_EQ(g_uiKeySetting.GetKeyButton(0, 0)->getText(), "B");
+  clienttest::ClickUiWidget("layWorld.frmSystemMenu.btKeySetting");
+  EXPECT_FALSE(window->getVisible());
+  EXPECT_TRUE(menu->getVisible());
+  // Open again; the toggle that closes the menu closes the window with it.
+  clienttest::ClickUiWidget("layWorld.frmSystemMenu.btKeySetting");
+  ASSERT_TRUE(window->getVisible());
+  GetEventBroadcast()->BroadcastEvent1(&g_evToggleSystem, EvArg('i', 4u));
+  EXPECT_FALSE(menu->getVisible());
+  EXPECT_FALSE(window->getVisible());
+}
+
 TEST_F(KeySettingTest, TheShippedFilesLoadWithEveryEventKnown) {
   ASSERT_TRUE(g_uiKeySetting._LoadVirtualKey(kVirtualKeyFile));
   g_uiKeySetting.Load();

@@ -8,7 +8,9 @@
 // frame is what the game's last frame must differ from. Both logs stay free
 // of errors and missing widgets, every drawn text has its glyphs, and both
 // programs end cleanly. A key script that is missing or malformed is one
-// line, and the client runs as if it had none. Every wait is bounded: the
+// line, and the client runs as if it had none. A key rebound in the game's
+// key-setting window is saved and works when the client starts again.
+// Every wait is bounded: the
 // script's own, the frame limit, and a kill after kRunMs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -178,16 +180,19 @@ class RoadProcessTest : public ::testing::Test {
   }
 
   // One headless client run over its own copy of the client folder; the
-  // exit status, with the run's folder in `folder`.
+  // exit status, with the run's folder in `folder`. A later run in the same
+  // folder (`in`) starts the client again over what the earlier one wrote.
   int RunClient(const std::string& name, const std::string& script, fs::path* folder, int frames = 20000,
-                bool writeScript = true) {
-    const fs::path work = m_dir / name;
-    fs::create_directories(work);
-    // The built data by links; what the client writes stays in its copy.
-    for (const auto& entry : fs::directory_iterator(std::string(EV_SOURCE_DIR) + "/client")) {
-      const std::string n = entry.path().filename().string();
-      if (n == "log" || n == "screenshots" || n == "misc" || n == "config.ini") continue;
-      fs::create_symlink(entry.path(), work / n);
+                bool writeScript = true, const std::string& in = "") {
+    const fs::path work = m_dir / (in.empty() ? name : in);
+    if (!fs::exists(work)) {
+      fs::create_directories(work);
+      // The built data by links; what the client writes stays in its copy.
+      for (const auto& entry : fs::directory_iterator(std::string(EV_SOURCE_DIR) + "/client")) {
+        const std::string n = entry.path().filename().string();
+        if (n == "log" || n == "screenshots" || n == "misc" || n == "config.ini") continue;
+        fs::create_symlink(entry.path(), work / n);
+      }
     }
     if (writeScript) std::ofstream(m_dir / (name + ".keys")) << script;
     *folder = work;
@@ -307,6 +312,55 @@ TEST_F(RoadProcessTest, ADroppedConnectionInTheGameAsksAndTheAnswerEndsTheClient
   // The client ended by the box's answer, before its script did.
   EXPECT_EQ(out.find("played to its end"), std::string::npos) << out;
   EXPECT_EQ(LogOf(game).find("Can't find widget"), std::string::npos);
+}
+
+TEST_F(RoadProcessTest, AKeyReboundInTheKeySettingWindowStillWorksAfterARestart) {
+  std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
+  const size_t entered = road.find("wait stage gs_game");
+  ASSERT_NE(entered, std::string::npos);
+  road = road.substr(0, road.find('\n', entered) + 1) + "sleep 500\n";
+  // Escape with nothing open opens the system menu; its key-setting button
+  // opens the window, whose row 11 is the chat line ("BeginChat", Enter):
+  // its first key button takes F6, and OK saves the account's file.
+  const std::string rebind = road +
+                             "key ESCAPE\n"
+                             "wait widget layWorld.frmSystemMenu.btKeySetting 10000\n"
+                             "click layWorld.frmSystemMenu.btKeySetting\n"
+                             "wait widget layWorld.frmKeySetting.btLine11Col0 10000\n"
+                             "click layWorld.frmKeySetting.btLine11Col0\n"
+                             "wait widget layWorld.frmKeySetting.edtNewKey 10000\n"
+                             "key F6\n"
+                             "click layWorld.frmKeySetting.btOK\n"
+                             "sleep 500\n"
+                             "quit\n";
+  // The second start: Enter no longer opens the chat ("no" is lost), F6
+  // does ("hello" reaches the server).
+  const std::string restart = road +
+                              "key ENTER\ntype no\nkey ENTER\nsleep 300\n"
+                              "key F6\ntype hello\nkey ENTER\n"
+                              "sleep 1000\nquit\n";
+  fs::path first, second;
+  ASSERT_EQ(RunClient("rebind", rebind, &first), 0) << ReadAll(m_dir / "rebind.out");
+  const std::string firstOut = ReadAll(m_dir / "rebind.out");
+  EXPECT_NE(firstOut.find("evplat: key script: played to its end"), std::string::npos) << firstOut;
+  EXPECT_EQ(ReadAll(first / "misc/account/loopback/account_key_setting.dat"), "bind F6 BeginChat\r\n");
+
+  ASSERT_EQ(RunClient("restart", restart, &second, 20000, true, "rebind"), 0) << ReadAll(m_dir / "restart.out");
+  EXPECT_EQ(second, first);
+  const std::string secondOut = ReadAll(m_dir / "restart.out");
+  EXPECT_NE(secondOut.find("evplat: key script: played to its end"), std::string::npos) << secondOut;
+  // The server's log is complete once it has ended.
+  ASSERT_EQ(kill(m_server, SIGTERM), 0);
+  EXPECT_EQ(WaitFor(m_server, 5000), 0);
+  m_server = -1;
+  const std::string server = ReadAll(m_dir / "server.log");
+  const size_t echoed = server.find("chat line of 5 bytes echoed");
+  EXPECT_NE(echoed, std::string::npos) << server;
+  EXPECT_EQ(server.find("chat line of 5 bytes echoed", echoed + 1), std::string::npos) << server;
+  EXPECT_EQ(server.find("chat line of 2 bytes echoed"), std::string::npos) << server;
+  const std::string log = LogOf(second);
+  EXPECT_EQ(log.find("ERRO"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Can't find widget"), std::string::npos) << log;
 }
 
 TEST_F(RoadProcessTest, AMissingOrMalformedKeyScriptIsOneLineAndTheClientRunsWithoutIt) {
