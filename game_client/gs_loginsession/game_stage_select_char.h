@@ -26,6 +26,7 @@
 #include "ui/evui_event.h"
 
 struct SModel;
+class CItemInstance;
 class CGameClient;
 struct EvVector3;
 namespace ui {
@@ -165,6 +166,10 @@ class CGameStageSelectChar : public CGameStage, public ui::IUiEventReceiver {
 
  private:
   void RebuildRoles();
+  // Dresses a showcase body from the role's saved equipment, or in the
+  // model row's own skins when the role has none.
+  void DressRole(SSelectRole* slot, const SModel* model);
+  void AddWeapon(SSelectRole* slot, const CItemInstance* item, const SModel* model);
   void DrawRole(SSelectRole& role, ev_graph::EvgDevice* device);
   void SetRotateButtonsVisible(bool visible);
   SSelectRole* SelectedOrRemembered();

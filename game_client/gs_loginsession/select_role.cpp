@@ -1,5 +1,6 @@
 // The showcase roles of the select-character stage: building, dressing,
 // effects and drawing of the six slots.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -14,7 +15,13 @@
 #include "base/math/evm_vertex.h"
 #include "graph/evg_graph.h"
 #include "gs_loginsession/game_stage_select_char.h"
+#include "present/present_equip.h"
 #include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_item/gs_item_equipment.h"
+#include "shared/gs_item/item_class.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_item/item_instance.h"
 #include "standin/present_tables.h"
 
 namespace {
@@ -111,11 +118,7 @@ bool CGameStageSelectChar::_AddRole(const SRoleInfo& info) {
   if (const SHeadInfo* head = tables.GetHead(info.nParty, info.cSex, info.cHead)) {
     if (!head->strSkin.empty()) slot->pRole->AddSkin(head->strSkin.c_str());
   }
-  // Saved equipment needs the item system to read; until it exists every
-  // role wears its model's own body, hand and foot skins.
-  for (const std::string* skin : {&model->bodySkin, &model->handSkin, &model->footSkin}) {
-    if (!skin->empty()) slot->pRole->AddSkin(skin->c_str());
-  }
+  DressRole(slot, model);
   slot->pRole->SetScale(kBodyScale, kBodyScale, kBodyScale);
   slot->pRole->PlayPose("wait", true, 1.0f, false, true, false);
   if (!slot->pRole->LinkTo(m_render.m_pLoginActor, kLinkPoints[index])) return fail();
@@ -203,17 +206,167 @@ int32_t CGameStageSelectChar::RemoveEffect(SSelectRole* role, const char* effect
   return 1;
 }
 
-int32_t CGameStageSelectChar::AddEquipEffect(SSelectRole* role, const SRoleInfo* info, int32_t, int32_t,
-                                             const char* modelName, const char*, const SModel*) {
+int32_t CGameStageSelectChar::AddEquipEffect(SSelectRole* role, const SRoleInfo* info, int32_t party, int32_t sex,
+                                             const char* modelName, const char* part, const SModel*) {
+  static const char* const kFn = "CGameStageSelectChar::AddEquipEffect";
   if (!info || !modelName || !*modelName) return 0;
   if (!role || !role->pRole) {
-    LogProcessError("pRole->pRole", __LINE__, "CGameStageSelectChar::AddEquipEffect");
+    LogProcessError("pRole->pRole", __LINE__, kFn);
     return 0;
   }
-  // Helmet and shoulder effects are resolved by the presentation core's
-  // equipment look-ups, which do not exist yet.
-  LogProcessError("nRetCode", __LINE__, "CGameStageSelectChar::AddEquipEffect");
-  return 0;
+  const bool armet = part && std::string(part) == "armet";
+  std::string effect, link;
+  float scale = 1.0f;
+  bool hideHair = false;
+  const int32_t found = armet ? AddArmetEquipEffect(party, sex, modelName, effect, link, scale, hideHair)
+                              : AddShoulderEquipEffect(party, sex, modelName, effect, link, scale);
+  if (!found) {
+    LogProcessError("nRetCode", __LINE__, kFn);
+    return 0;
+  }
+  const int32_t id = AddEffect(role, effect.c_str(), true, link.c_str(), 0, false, armet ? "armet" : part);
+  if (!id) return 0;
+  SEffectData data = GetEffect(role, effect.c_str(), id);
+  if (!data.pGraph) {
+    LogProcessError("EffData.pGraph", __LINE__, kFn);
+    return id;
+  }
+  data.pGraph->SetScale(scale, scale, scale);
+  return id;
+}
+
+// ---- equipment -------------------------------------------------------------------------
+
+namespace {
+
+// The first entry of a ";" list.
+std::string FirstEntry(const std::string& list) { return list.substr(0, list.find(';')); }
+
+// A part made from a file, created on the device, linked and playing its
+// pose; null (and nothing left over) when it cannot be made or created, or
+// when a link it needs is missing.
+EV_ActorInstance* MakeLinkedPart(const std::string& file, EV_ActorInstance* parent, const std::string& link,
+                                 const char* pose, bool linkNeeded) {
+  EV_ActorInstance* part = MakeActorInstance(file.c_str());
+  if (!part) return nullptr;
+  if (!part->Create(EvGraph_GetDevice(), nullptr) || (!part->LinkTo(parent, link.c_str()) && linkNeeded)) {
+    DestroyActorInstance(part);
+    return nullptr;
+  }
+  part->PlayPose(pose, true, 1.0f, false, true, false);
+  return part;
+}
+
+}  // namespace
+
+void CGameStageSelectChar::DressRole(SSelectRole* slot, const SModel* model) {
+  const SRoleInfo& info = slot->RoleInfo;
+  const void* data = nullptr;
+  int size = 0;
+  const bool saved = info.Equipment.GetBuffer(&data, &size) && size > 0;
+  // The items of a saved record are made by the item system; a client that
+  // runs without one shows the role as one that wears nothing.
+  if (!saved || !PresentItemSystem()) {
+    if (saved) {
+      if (ev_base::EvLog* log = PresentLog())
+        log->Info("The role %s stands without its equipment: no item system reads it.", info.strName.c_str());
+    }
+    for (const std::string* skin : {&model->bodySkin, &model->handSkin, &model->footSkin}) {
+      if (!skin->empty()) slot->pRole->AddSkin(skin->c_str());
+    }
+    return;
+  }
+
+  // A stand-in player of the role's looks wears the saved items while the
+  // body is dressed; its items go with it.
+  CGameUser wearer;
+  SCreData& looks = wearer.GetData();
+  looks.m_party = static_cast<uint8_t>(info.nParty);
+  looks.m_sex = info.cSex;
+  looks.m_head = info.cHead;
+  looks.m_hair = info.cHair;
+  looks.m_level = static_cast<int16_t>(info.nLevel);
+  CCreatureEquipments* worn = wearer.GetEquipments();
+  // The wearer's items and bags go before it does, as a creature's do when
+  // it is destroyed.
+  auto letGo = [&]() {
+    worn->UnequipAll(true, false, 0);
+    if (CItemContainer* bag = wearer.GetBag()) bag->Destroy();
+  };
+  ev_base::EvDict record;
+  record.GetOrAdd("equipment")->SetBufferBytes(data, size);
+  if (!worn->Load(record)) {
+    letGo();
+    return;
+  }
+
+  // Body, hands and feet: the item's skin for this wearer, else the model's.
+  const std::string* modelSkins[3] = {&model->bodySkin, &model->handSkin, &model->footSkin};
+  for (int part = 3; part <= 5; ++part) {
+    const CItemInstance* item = worn->GetEquip(part);
+    if (item) {
+      const std::string skin = ResolveRoleEffectName(&wearer, "other", item->GetModelName(true).c_str());
+      // A descriptor without an entry for this wearer names no file.
+      if (!skin.empty() && skin != "param error" && skin != "unknown") slot->pRole->AddSkin(skin.c_str());
+    } else if (!modelSkins[part - 3]->empty()) {
+      slot->pRole->AddSkin(modelSkins[part - 3]->c_str());
+    }
+  }
+  // Helmet and shoulders are effects hung on the body.
+  const struct {
+    int part;
+    const char* name;
+  } effects[] = {{1, "armet"}, {2, "shoulder"}};
+  for (const auto& e : effects) {
+    if (const CItemInstance* item = worn->GetEquip(e.part)) {
+      const std::string name = item->GetModelName(true);
+      AddEquipEffect(slot, &info, info.nParty, info.cSex, name.c_str(), e.name, model);
+    }
+  }
+  AddWeapon(slot, worn->GetEquip(0), model);
+  letGo();
+}
+
+void CGameStageSelectChar::AddWeapon(SSelectRole* slot, const CItemInstance* item, const SModel* model) {
+  const CItemClass* itemClass = item ? PresentItemClass(item) : nullptr;
+  if (!itemClass) return;
+  if (itemClass->m_iPathNum != 0) {
+    // A path weapon: a root on the body and one model on each path link.
+    slot->pWeaponRoot = MakeLinkedPart(itemClass->m_strInitPath, slot->pRole, "root", "wait", true);
+    if (!slot->pWeaponRoot) return;
+    const std::string file = item->GetModelName(true);
+    // The parts array bounds how many paths a record may ask for.
+    const int paths = std::min<int>({itemClass->m_iPathNum, SSelectRole::PARTS,
+                                     static_cast<int>(itemClass->m_vstrPathLinks.size())});
+    for (int i = 0; i < paths; ++i) {
+      slot->apPart[i] = MakeLinkedPart(file, slot->pWeaponRoot, itemClass->m_vstrPathLinks[i], "effect", false);
+      if (!slot->apPart[i]) return;
+    }
+    return;
+  }
+  // An ordinary weapon, one model per hand: a list of more than one model
+  // is held in the hand, a single one hangs at the sheath.
+  const struct {
+    bool firstSet;
+    const std::string& handLink;
+    const std::string& modelHandLink;
+    const std::string& sheathLink;
+    const std::string& modelSheathLink;
+  } hands[] = {
+      {true, itemClass->m_WeaponLink, model->weapon1Link, itemClass->m_Weapon1DrawInLink, model->weapon1DrawInLink},
+      {false, itemClass->m_WeaponLink2, model->weapon2Link, itemClass->m_Weapon1DrawInLink2,
+       model->weapon2DrawInLink},
+  };
+  for (int h = 0; h < 2; ++h) {
+    const std::string models = item->GetModelName(hands[h].firstSet);
+    if (models.empty()) continue;
+    const std::string hand = FirstEntry(hands[h].handLink.empty() ? hands[h].modelHandLink : hands[h].handLink);
+    const std::string sheath =
+        FirstEntry(hands[h].sheathLink.empty() ? hands[h].modelSheathLink : hands[h].sheathLink);
+    const bool held = models.find(';') != std::string::npos;
+    slot->apPart[h] = MakeLinkedPart(FirstEntry(models), slot->pRole, held ? hand : sheath, "effect", false);
+    if (!slot->apPart[h]) return;
+  }
 }
 
 // ---- pose events ---------------------------------------------------------------------------

@@ -21,6 +21,9 @@
 #include "gs_loginsession/game_stage_start.h"
 #include "gs_loginsession/get_gate_list.h"
 #include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_item/item_class.h"
+#include "shared/gs_item/item_test_system.h"
+#include "shared/misc/game_system.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_graph_device.h"
 #include "support/loopback/loopback_server.h"
@@ -76,6 +79,17 @@ class SelectCharLoopbackTest : public clienttest::LoopbackClientTest {
     return Pump([&] { return client->GetCurrentStage() == select; });
   }
   std::vector<std::string> Boxes() const { return clienttest::VisibleBoxTexts(); }
+  // Logged in, the world chosen and the role list read: the first role
+  // stands on the selection screen.
+  bool EnterSelection() {
+    return Login() && select->SelectServer(0) &&
+           Pump([&] {
+             return client->IsConnected() && select->GetRedirPort() != 0 &&
+                    std::count(Seen().begin(), Seen().end(), "ConnectServer") == 2;
+           }) &&
+           select->LoginGameServer() &&
+           Pump([&] { return select->GetShowcaseRole(0).pRole != nullptr; });
+  }
 
 };
 
@@ -124,6 +138,119 @@ TEST_F(SelectCharLoopbackTest, LoginWorldChoiceRedirectAndTheRoleStandingInTheSc
   EXPECT_GT(withRole, Calls("Device::BeginRenderParam").size()) << All();
   EXPECT_FALSE(select->DeleteRole());
   EXPECT_FALSE(select->EnterGame());
+}
+
+TEST_F(SelectCharLoopbackTest, TheRoleStandsInTheEquipmentOfItsSavedRecord) {
+  // The data file dresses the role in the sample robe (slot 3); here it also
+  // holds a sword of two models (slot 0) and wears a helmet (slot 1).
+  LoopbackAccount* account = server.GetData().FindAccount("loopback");
+  ASSERT_NE(account, nullptr);
+  LoopbackRole* saved = account->FindRole(1001);
+  ASSERT_NE(saved, nullptr);
+  ASSERT_EQ(saved->equipment.count(3), 1u);
+  saved->equipment[0].itemId = 900;
+  saved->equipment[1].itemId = 901;
+  // The client makes its item system at start, as the sample client does;
+  // its templates come from the test.
+  Put("client_game.ini", "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemTest\"\n");
+  ASSERT_TRUE(Start()) << All();
+  clienttest::PutSampleActors({"robe1.kos", "sword.koa", "eff_point.koa"});
+  CGameSystemImp* found = CGameSystemMgr::GetCurrent()->FindByName("item");
+  ASSERT_TRUE(found && found->IsKindOf(&CGsItemTest::ms_classType));
+  CGsItemTest* items = static_cast<CGsItemTest*>(found);
+  auto* classes = new CTestResTable<CItemClass>();
+  items->SetItemTable(classes);
+  items->UseAttribTable()->SetTable(new CTestResTable<SAttribAddtion>());
+  items->UseComposeTable()->SetTable(new CTestResTable<SItemCompose>());
+  const struct {
+    uint16_t id;
+    int type;
+    const char* model;
+  } templates[] = {{900, 1, "sword;sword"}, {901, 2, "[1;0;nothing;hat;1;0][0;0;eff_point;hat;1.5;1]"},
+                   {saved->equipment[3].itemId, 4, "[0;1;hero][0;0;robe1]"}};
+  for (const auto& t : templates) {
+    CItemClass& c = classes->Add(t.id);
+    c.m_ID = t.id;
+    c.m_Type = t.type;
+    c.m_Models[0] = t.model;
+    c.m_WeaponLink = "hand";
+  }
+
+  ASSERT_TRUE(EnterSelection()) << All();
+  SSelectRole& role = select->GetShowcaseRole(0);
+  // The robe's skin for this wearer (party 0, sex 0), on the body.
+  EXPECT_NE(role.pRole->FindSkin("robe1"), nullptr);
+  // The sword's first model, held in the hand (its list has two entries).
+  ASSERT_NE(role.apPart[0], nullptr);
+  EXPECT_EQ(role.apPart[0]->GetParent(), role.pRole);
+  EXPECT_EQ(role.apPart[0]->GetLinkName(), "hand");
+  EXPECT_EQ(role.apPart[1], nullptr);
+  // The helmet's effect of this wearer, on the hat, tagged and scaled.
+  ASSERT_EQ(role.mapEffects.count("eff_point"), 1u);
+  const SEffectData& helmet = role.mapEffects.find("eff_point")->second;
+  EXPECT_EQ(helmet.strTag, "armet");
+  ASSERT_NE(helmet.pGraph, nullptr);
+  EXPECT_EQ(helmet.pGraph->GetLinkName(), "hat");
+  EXPECT_FLOAT_EQ(helmet.pGraph->GetWorldScale().x, 1.5f);
+  // The stand-in wearer gave its items and bags back before it went.
+  EXPECT_EQ(Count("ERRO [CCreatureEquipments"), 0) << All();
+  EXPECT_EQ(Count("ERRO [CItemContainer"), 0) << All();
+
+  // Drawn, the dressed role reaches the device with more than the same
+  // role in its bare model.
+  CStandInGraphDevice device;
+  StandInCalls().clear();
+  select->Render(&device);
+  const size_t dressed = Calls("Device::BeginRenderParam").size();
+  SRoleInfo bare = role.RoleInfo;
+  bare.Equipment.Clear();
+  select->ClearRoles();
+  ASSERT_TRUE(select->_AddRole(bare));
+  EXPECT_EQ(select->GetShowcaseRole(0).pRole->FindSkin("robe1"), nullptr);
+  EXPECT_EQ(select->GetShowcaseRole(0).apPart[0], nullptr);
+  StandInCalls().clear();
+  select->Render(&device);
+  EXPECT_GT(dressed, Calls("Device::BeginRenderParam").size()) << All();
+
+  // A record cut short: the line of the read, and the role stands without
+  // the items read so far.
+  SRoleInfo cut = bare;
+  const void* bytes = nullptr;
+  int size = 0;
+  ev_base::EvDict full;
+  saved->ToDict(full);
+  ASSERT_TRUE(full.Find("equipment")->GetBuffer(&bytes, &size));
+  cut.Equipment.SetBufferBytes(bytes, size - 4);
+  select->ClearRoles();
+  ASSERT_TRUE(select->_AddRole(cut));
+  EXPECT_EQ(select->GetShowcaseRole(0).pRole->FindSkin("robe1"), nullptr);
+  EXPECT_EQ(select->GetShowcaseRole(0).apPart[0], nullptr);
+  EXPECT_EQ(Count("ERRO [CCreatureEquipments::Load] Serialize Error!"), 1) << All();
+  EXPECT_EQ(Count("ERRO [CItemContainer"), 0) << All();
+}
+
+TEST_F(SelectCharLoopbackTest, WithoutAnItemSystemTheSavedRecordIsLeftAndTheRoleStands) {
+  ASSERT_TRUE(Start()) << All();
+  clienttest::PutSampleActors({"robe1.kos"});
+  ASSERT_TRUE(EnterSelection()) << All();
+  EXPECT_EQ(select->GetShowcaseRole(0).pRole->FindSkin("robe1"), nullptr);
+  EXPECT_TRUE(Logged("INFO The role 环回剑客 stands without its equipment: no item system reads it.")) << All();
+}
+
+TEST_F(SelectCharLoopbackTest, AnItemOfATemplateTheClientLacksIsDroppedAndTheRoleStands) {
+  Put("client_game.ini", "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemTest\"\n");
+  ASSERT_TRUE(Start()) << All();
+  CGsItemTest* items = static_cast<CGsItemTest*>(CGameSystemMgr::GetCurrent()->FindByName("item"));
+  ASSERT_NE(items, nullptr);
+  items->SetItemTable(new CTestResTable<CItemClass>());
+  items->UseAttribTable()->SetTable(new CTestResTable<SAttribAddtion>());
+  items->UseComposeTable()->SetTable(new CTestResTable<SItemCompose>());
+  clienttest::PutSampleActors({"robe1.kos"});
+  ASSERT_TRUE(EnterSelection()) << All();
+  SSelectRole& role = select->GetShowcaseRole(0);
+  EXPECT_EQ(role.pRole->GetLinkName(), "Box01");
+  EXPECT_EQ(role.pRole->FindSkin("robe1"), nullptr);
+  EXPECT_EQ(Count("ERRO [CItemContainer"), 0) << All();
 }
 
 TEST_F(SelectCharLoopbackTest, APinRequestReachesTheScreens) {
