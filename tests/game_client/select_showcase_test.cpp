@@ -17,6 +17,12 @@
 #include "game_main.h"
 #include "gs_loginsession/game_stage_select_char.h"
 #include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_item/gs_item_equipment.h"
+#include "shared/gs_item/item_class.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_item/item_test_system.h"
+#include "shared/misc/game_system.h"
 
 namespace {
 
@@ -185,6 +191,78 @@ TEST_F(SelectShowcaseTest, ASegmentThroughTwoBodiesPicksTheNearerOne) {
   const EvVector3 aside(ca.x + 5000.0f, ca.y + 5000.0f, ca.z + 5000.0f);
   const EvVector3 aside2(aside.x + 1.0f, aside.y, aside.z);
   EXPECT_EQ(stage->PickNearest(aside, aside2), nullptr);
+}
+
+// A role record wearing items of the given templates in the given slots,
+// written as the server saves it.
+struct SWorn {
+  int slot;
+  uint16_t id;
+};
+
+TEST_F(SelectShowcaseTest, SavedWeaponsHangOnTheirLinksAndShouldersAreEffects) {
+  clienttest::PutSampleActors({"sword.koa", "eff_pitch.koa"});
+  CGameSystemMgr* own = CGameSystemMgr::GetCurrent();
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start(false));
+  // A path weapon asking for more paths than a showcase role holds parts.
+  CItemClass& path = items.AddClass(910, 1);
+  path.m_iPathNum = 6;
+  path.m_strInitPath = "sword";
+  path.m_vstrPathLinks = {"tip", "tip", "root", "tip", "root", "tip"};
+  path.m_Models[0] = "sword";
+  // One model a hand: the first at its sheath, the second (two models) held.
+  CItemClass& blade = items.AddClass(911, 1);
+  blade.m_Models[0] = "sword";
+  blade.m_Weapon1DrawInLink = "body;hat";
+  blade.m_Models[4] = "sword;sword";
+  blade.m_WeaponLink2 = "hand";
+  CItemClass& pads = items.AddClass(912, 3);
+  pads.m_Models[0] = "[0;0;eff_pitch;body;0.5]";
+
+  auto dressed = [&](std::initializer_list<SWorn> worn) -> SSelectRole& {
+    CGameUser owner;
+    for (const SWorn& w : worn)
+      EXPECT_TRUE(owner.GetEquipments()->EquipAt(items.system->CreateItem(w.id, 0, 0, 0), w.slot, false, 0));
+    ev_base::EvDict saved;
+    EXPECT_TRUE(owner.GetEquipments()->Save(saved));
+    owner.GetEquipments()->UnequipAll(true, false, 0);
+    owner.GetBag()->Destroy();
+    SRoleInfo info;
+    info.strName = "worn";
+    info.Equipment = *saved.Find("equipment");
+    stage->ClearRoles();
+    EXPECT_TRUE(stage->_AddRole(info)) << All();
+    return stage->GetShowcaseRole(0);
+  };
+
+  SSelectRole& onPaths = dressed({{0, 910}});
+  ASSERT_NE(onPaths.pWeaponRoot, nullptr) << All();
+  EXPECT_EQ(onPaths.pWeaponRoot->GetParent(), onPaths.pRole);
+  EXPECT_EQ(onPaths.pWeaponRoot->GetLinkName(), "root");
+  for (int i = 0; i < SSelectRole::PARTS; ++i) {
+    ASSERT_NE(onPaths.apPart[i], nullptr) << i;
+    EXPECT_EQ(onPaths.apPart[i]->GetParent(), onPaths.pWeaponRoot) << i;
+    EXPECT_EQ(onPaths.apPart[i]->GetLinkName(), path.m_vstrPathLinks[i]) << i;
+  }
+
+  SSelectRole& twoHands = dressed({{0, 911}, {2, 912}});
+  EXPECT_EQ(twoHands.pWeaponRoot, nullptr);
+  ASSERT_NE(twoHands.apPart[0], nullptr) << All();
+  EXPECT_EQ(twoHands.apPart[0]->GetLinkName(), "body");
+  ASSERT_NE(twoHands.apPart[1], nullptr);
+  EXPECT_EQ(twoHands.apPart[1]->GetLinkName(), "hand");
+  EXPECT_EQ(twoHands.apPart[2], nullptr);
+  ASSERT_EQ(twoHands.mapEffects.count("eff_pitch"), 1u);
+  const SEffectData& shoulder = twoHands.mapEffects.find("eff_pitch")->second;
+  EXPECT_EQ(shoulder.strTag, "shoulder");
+  EXPECT_EQ(shoulder.pGraph->GetLinkName(), "body");
+  for (const char* line : {"ERRO LOG_PROCESS_ERROR", "ERRO [CCreatureEquipments", "ERRO [CItemContainer"})
+    EXPECT_EQ(Count(line), 0) << line << All();
+
+  stage->ClearRoles();
+  items.Stop();
+  CGameSystemMgr::SetCurrent(own);
 }
 
 }  // namespace
