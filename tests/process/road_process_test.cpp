@@ -363,6 +363,49 @@ TEST_F(RoadProcessTest, AKeyReboundInTheKeySettingWindowStillWorksAfterARestart)
   EXPECT_EQ(log.find("Can't find widget"), std::string::npos) << log;
 }
 
+TEST_F(RoadProcessTest, TheSelectionScreenShowsTheRoleInTheRobeOfItsSavedRecord) {
+  const std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
+  const size_t enter = road.find("click laySelectChar.btEnterGame");
+  ASSERT_NE(enter, std::string::npos);
+  const std::string toSelection = road.substr(0, enter) + "sleep 1000\nquit\n";
+  fs::path dressed, bare;
+  ASSERT_EQ(RunClient("dressed", toSelection, &dressed), 0) << ReadAll(m_dir / "dressed.out");
+  // The same accounts without the worn items.
+  const std::string data = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/loopback_accounts.txt");
+  std::string plain;
+  std::istringstream lines(data);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("equip ", 0) != 0) plain += line + "\n";
+  ASSERT_NE(plain.size(), data.size());
+  std::ofstream(m_dir / "plain_accounts.txt") << plain;
+  kill(m_server, SIGTERM);
+  WaitFor(m_server, 5000);
+  m_listPort = 0;
+  StartServer({"--data", (m_dir / "plain_accounts.txt").string()});
+  ASSERT_EQ(RunClient("bare", toSelection, &bare), 0) << ReadAll(m_dir / "bare.out");
+  EXPECT_NE(LogOf(dressed).find("load robe1.kos ok"), std::string::npos) << LogOf(dressed);
+  EXPECT_EQ(LogOf(bare).find("robe1.kos"), std::string::npos) << LogOf(bare);
+  for (const fs::path& run : {dressed, bare}) EXPECT_EQ(LogOf(run).find("ERRO"), std::string::npos) << LogOf(run);
+
+  // The role stands on the front stand, around (512, 645); its robe is the
+  // only green there (the sample robe's cloth), and nothing else moved.
+  const Picture a = ReadJpeg(ShotOf(dressed)), b = ReadJpeg(ShotOf(bare));
+  ASSERT_EQ(a.width, 1024);
+  ASSERT_EQ(b.width, 1024);
+  auto green = [](const Picture& p) {
+    int n = 0;
+    for (int y = 580; y < 700; ++y)
+      for (int x = 450; x < 580; ++x) {
+        const unsigned char* px = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+        n += px[1] > px[0] + 40 && px[1] > px[2] + 30;
+      }
+    return n;
+  };
+  EXPECT_GT(green(a), 100);
+  EXPECT_EQ(green(b), 0);
+  EXPECT_LT(ChangedShare(a, b), 0.01);
+}
+
 TEST_F(RoadProcessTest, AMissingOrMalformedKeyScriptIsOneLineAndTheClientRunsWithoutIt) {
   const struct {
     const char* name;
