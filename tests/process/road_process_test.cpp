@@ -9,9 +9,10 @@
 // of errors and missing widgets, every drawn text has its glyphs, and both
 // programs end cleanly. A key script that is missing or malformed is one
 // line, and the client runs as if it had none. A key rebound in the game's
-// key-setting window is saved and works when the client starts again.
-// Every wait is bounded: the
-// script's own, the frame limit, and a kill after kRunMs.
+// key-setting window is saved and works when the client starts again. The
+// selection screen shows the role in the robe its saved record wears.
+// Every wait is bounded: the script's own, the frame limit, and a kill
+// after kRunMs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
