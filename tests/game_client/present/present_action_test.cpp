@@ -11,6 +11,7 @@
 #include "actor/ev_actor_instance.h"
 #include "game_client/present/present_action_test_support.h"
 #include "present/area_effect.h"
+#include "standin/present_tables.h"
 #include "present_creature_test_support.h"
 #include "sdk/actor/actor_test_support.h"
 #include "shared/gs_creature/action.h"
@@ -601,6 +602,62 @@ TEST_F(PresentActionTest, AWalkPlaysAtTheSpeedTheCreatureMovesAndKeepsWalkingInt
   game.m_nNextKind = ACT_MoveTo;
   walker->ClearPresentAction();
   EXPECT_EQ(walker->m_pGraph->GetCurrentPose()->m_name, "walk");
+}
+
+TEST_F(PresentActionTest, AMountWalksAtTheStrideOfTheRideItemsClassModel) {
+  SRideInfo horse;
+  horse.strModel = "horse";
+  horse.fSpeed = 400.0f;
+  GetPresentTables().SetRideRow(horse);
+  SRideInfo pony = horse;
+  pony.strModel = "pony";
+  pony.fSpeed = 0.5f;  // below 1: a stride of 157
+  GetPresentTables().SetRideRow(pony);
+  SModel& row = Row();
+  row.moveSpeed = 200;
+  CPresentCreature* rider = MakePresent(&row, 9);
+  ASSERT_NE(rider, nullptr);
+  CGameCreature* game = rider->m_pGameCre;
+  game->GetData().m_moveSpeed.base = 100;
+  game->GetData().m_moveSpeed.percent = 100;
+  game->m_rideItemSerial = GiveRideItem(game, 310, 1, "horse");
+  ASSERT_EQ(rider->Ride(), 1) << All();
+  CActionMoveTo move;
+  move.Init(ACT_MoveTo, 4);
+  move.m_bAlive = move.m_bStarted = true;
+  CMoveToAction* action = new CMoveToAction();
+  ASSERT_EQ(action->Init(&m_present, m_scene, rider, &move), 1);
+  ASSERT_EQ(rider->SetPresentAction(action), 1);
+  rider->Tick(16);
+  ASSERT_EQ(action->GetCurStep(), CMoveToAction::STEP_WALK);
+  struct Case {
+    const char* what;
+    const char* model;  // the ride item's class names it now; null: no class
+    float rate;         // 100 units a second over the stride
+  };
+  const Case cases[] = {
+      {"the horse it mounted", "horse", 100.0f / 400.0f},
+      {"the class now names a pony", "pony", 100.0f / 157.0f},
+      {"a model without a row", "mule", 100.0f / 150.0f},
+      {"no class for the ride item", nullptr, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CItemInstance* item = game->GetBag()->GetItemBySerial(game->m_rideItemSerial);
+    ASSERT_NE(item, nullptr);
+    if (c.model) {
+      for (std::string& look : m_items.AddClass(310, 30).m_Models) look = c.model;
+    } else {
+      item->m_ItemId = 311;  // an id the item table does not know
+    }
+    // A new walk takes the speed again; the shown mount stays the horse.
+    action->_PlayWalkPose();
+    EXPECT_EQ(rider->m_strRideModel, "horse");
+    EXPECT_FLOAT_EQ(rider->m_pRideGraph->GetPoseRate(), c.rate);
+    EXPECT_FLOAT_EQ(rider->m_pGraph->GetPoseRate(), c.rate);
+  }
+  game->GetBag()->GetItemBySerial(game->m_rideItemSerial)->m_ItemId = 310;
+  GetPresentTables()._ClearRideTable();
 }
 
 TEST_F(PresentActionTest, AGameActionThatNeverStartsKeepsTheActionWaitingUntilItGoes) {
