@@ -28,6 +28,7 @@
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/skill_class.h"
 #include "shared/misc/game_expression.h"
+#include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "standin/standin_observe.h"
@@ -235,6 +236,15 @@ void PutArg(TypedFormatter& f, const std::string& v) { f.PutStdString(v); }
 void PutArg(TypedFormatter& f, double v) { f.PutDouble64(v); }
 
 int32_t Pct(float f) { return RoundToInt(f * 100.0f); }
+
+// The systems whose names the lines show; null, without the look-up's
+// assertion, where a client runs without them.
+template <class T>
+T* FindSystem(const char* name) {
+  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
+  CGameSystemImp* system = manager ? manager->FindByName(name) : nullptr;
+  return system && system->IsKindOf(&T::ms_classType) ? static_cast<T*>(system) : nullptr;
+}
 int32_t I(uint32_t v) { return static_cast<int32_t>(v); }
 
 // One drawing pass: the cursor, the column and the alternating colour.
@@ -246,13 +256,15 @@ class CObserveWriter {
 
   template <class... A>
   void Line(const char* format, const A&... args) {
-    TypedFormatter f(format);
+    // One formatter for the pass: its stream is made once, not per line.
+    TypedFormatter& f = m_formatter;
+    f.Parse(format);
     (PutArg(f, args), ...);
-    const std::string text = f.str();
+    const char* text = f.c_str();
     // The engine's shared line buffer, as every formatted line of the UI.
     char* buffer = GetTempTextBuffer();
-    const size_t n = std::min<size_t>(text.size(), 2047);
-    memcpy(buffer, text.data(), n);
+    const size_t n = std::min<size_t>(strlen(text), 2047);
+    memcpy(buffer, text, n);
     buffer[n] = 0;
     if (m_fonts) m_fonts->DrawText(buffer, ui::SUiRect(m_x, m_y, m_x + 600, m_y + 20), &m_colour, true, 0, false,
                                    nullptr, 0, "");
@@ -275,6 +287,7 @@ class CObserveWriter {
 
  private:
   ui::IUiFontManager* m_fonts;
+  TypedFormatter m_formatter{""};
   int32_t m_x0, m_y0, m_bottom;
   int32_t m_x, m_y;
   int32_t m_column = 0;
@@ -457,7 +470,7 @@ std::string ModifierText(const SObserveSkillModifier& m) {
 void DrawSkills(CObserveWriter& w, const SObserveData& d) {
   // The record holds no learned skills or buffs yet, so the section starts
   // with an advance before its first header.
-  CGsSkill* skills = GetGsSkill();
+  CGsSkill* skills = FindSystem<CGsSkill>("skill");
   const uint32_t now = SObserveData::Now();
   if (!d.skillModifiers.empty()) {
     w.Advance();
@@ -480,7 +493,7 @@ void DrawSkills(CObserveWriter& w, const SObserveData& d) {
     w.Advance();
     w.Line("   %s(%d) cdLeft=%ds", skill->Name, entry.first, I(left / 1000));
   }
-  CGsItem* items = GetGsItem();
+  CGsItem* items = FindSystem<CGsItem>("item");
   if (!d.composings.empty()) {
     w.Advance();
     w.Line("Composings:");
@@ -496,7 +509,7 @@ void DrawSkills(CObserveWriter& w, const SObserveData& d) {
 }
 
 void DrawItems(CObserveWriter& w, const SObserveData& d) {
-  CGsItem* items = GetGsItem();
+  CGsItem* items = FindSystem<CGsItem>("item");
   const uint32_t now = SObserveData::Now();
   if (!d.itemCooldowns.empty()) {
     w.Advance();

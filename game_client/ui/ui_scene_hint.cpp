@@ -15,6 +15,7 @@
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_container.h"
+#include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "standin/standin_user_task.h"
@@ -62,7 +63,10 @@ bool AddTaskLines(ui::EvUiRichText* doc, const STaskInfo& task, const SUserTaskR
     AddLine(doc, "  " + f.str(), font, size, CUiSceneHint::COLOR_TASK_LINE);
     any = true;
   }
-  CGsItem* items = GetGsItem();
+  // The item table's look-up asserts without an item system: ask gently.
+  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
+  CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
+  CGsItem* items = system && system->IsKindOf(&CGsItem::ms_classType) ? static_cast<CGsItem*>(system) : nullptr;
   CItemContainer* bags = viewer ? viewer->GetBag() : nullptr;
   for (const STaskInfo::SItemDrop& drop : task.drops) {
     if (drop.npcId != npcId) continue;
