@@ -25,6 +25,7 @@
 #include "shared/gs_sync/sync_events.h"
 #include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
+#include "standin/standin_observe.h"
 #include "standin/standin_world.h"
 #include "ui/ui_gm_cmd.h"
 #include "ui/ui_shortcut.h"
@@ -484,7 +485,7 @@ int32_t CGameStageGame::OnObserveData(ev_base::EvMemPacket* packet) {
   uint32_t flags = 0;
   packet->SerializeValue(flags);
   if (packet->IsError()) return 1;
-  if (ObserveRead(flags, packet)) UiWorldShowObserve();
+  if (GetObserveData().Serialize(*packet, flags)) UiWorldShowObserve();
   return 0;
 }
 

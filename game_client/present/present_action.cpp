@@ -302,12 +302,17 @@ int32_t CMoveToAction::_CheckSpeed() {
   m_nBonusSpeed = speed.bonus;
   m_nSpeedPercent = speed.percent;
   float factor = 1.0f;
-  if (m_pPresentCre->m_pRideGraph && gameCre->IsRide()) {
-    // The mount shown is the ride item's model for its level.
-    const SRideInfo* ride = GetPresentTables().GetRide(m_pPresentCre->m_strRideModel);
-    float stride = ride ? ride->fSpeed : 150.0f;
-    if (stride < 1.0f) stride = 157.0f;
-    factor = m_fMoveSpeed * 1000.0f / stride;
+  if (m_pPresentCre->IsRiding()) {
+    // The stride is the ride item's: its class names the mount model for
+    // the item's level, whatever model went up when the creature mounted.
+    SPresentRideItem item;
+    if (FindRideItem(gameCre, &item)) {
+      const SRideInfo* ride = GetPresentTables().GetRide(item.model);
+      float stride = ride ? ride->fSpeed : 150.0f;
+      if (stride < 1.0f) stride = 157.0f;
+      factor = m_fMoveSpeed * 1000.0f / stride;
+    }
+    if (!PRESENT_CHECK(m_pPresentCre->m_pRideGraph, "pRideGraph", kOp)) return 0;
     m_pPresentCre->m_pRideGraph->SetPoseSpeed(factor);
   } else if (m_pPresentCre->m_pModel && m_pPresentCre->m_pModel->moveSpeed > 0) {
     factor = m_fMoveSpeed * 1000.0f / static_cast<float>(m_pPresentCre->m_pModel->moveSpeed);

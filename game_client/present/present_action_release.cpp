@@ -376,6 +376,23 @@ int32_t CRangeAction::_PathWeaponAttack() {
 
 // ---- lead -------------------------------------------------------------------------
 
+namespace {
+
+// Where the model's link point is now: the model's matrices are brought up to
+// date first, as the creature may have moved since its last update.
+bool LinkPointWorld(EV_ActorInstance* body, const std::string& link, EvVector3* out) {
+  if (!body) return false;
+  body->UpdateMatrices();
+  const EvMatrix43* at = body->FindLinkPoint(link.c_str());
+  if (!at) return false;
+  EvMatrix43 world;
+  EvMatrix43_Multiply(world, *at, body->GetWorldMatrix());
+  out->Set(world.row[3].x, world.row[3].y, world.row[3].z);
+  return true;
+}
+
+}  // namespace
+
 CLeadAction::CLeadAction()
     : m_pAction(nullptr), m_pReleaseParam(nullptr), m_pPresentParam(nullptr), m_pDynamicLinkGraph(nullptr) {}
 
@@ -421,13 +438,22 @@ int32_t CLeadAction::Tick(uint32_t dwElapse) {
             return 0;
           }
         }
-        m_pDynamicLinkGraph->UpdateMatrices();
-        const EvMatrix43& world = m_pDynamicLinkGraph->GetWorldMatrix();
-        const EvVector3 from(world.row[3].x, world.row[3].y, world.row[3].z);
-        const EvVector3 scale = m_pDynamicLinkGraph->GetWorldScale();
-        EvVector3 dir(m_vLinkTarget.x - from.x, m_vLinkTarget.y - from.y, m_vLinkTarget.z - from.z);
-        const EvVector3 up(0.0f, 0.0f, 1.0f);
-        EvMatrix43_Orient(m_pDynamicLinkGraph->GetPlacementMatrix(), from, &dir, &up, EvVector3(1.0f, scale.y, 1.0f));
+        // The effect hangs from the caster's link point; its world matrix is
+        // set outright, so the caster's turns do not swing it off the target.
+        EvVector3 from;
+        if (LinkPointWorld(m_pPresentCre->m_pGraph, m_pPresentParam->graph_LoadingEffLink, &from)) {
+          EvMatrix4 aim;
+          aim.SetIdentity();
+          aim.m[12] = from.x;
+          aim.m[13] = from.y;
+          aim.m[14] = from.z;
+          // A target on the link point itself leaves the axes as they are.
+          aim.LookAtZUp(m_vLinkTarget);
+          aim.Scale(1.0f, m_pDynamicLinkGraph->GetWorldScale().y, 1.0f);
+          EvMatrix43 world;
+          aim.ToMatrix43(world);
+          m_pDynamicLinkGraph->SetWorldMatrix(world);
+        }
       }
       return 1;
     case STEP_END:
@@ -585,13 +611,10 @@ int32_t CLeadAction::_DynamicLinkCheckTarget() {
   }
   if (!PRESENT_CHECK(!graph.graph_LoadingEffLink.empty(), "!m_pPresentParam->graph_LoadingEffLink.empty()", kOp))
     return 0;
-  EV_ActorInstance* body = m_pPresentCre->m_pGraph;
-  const EvMatrix43* from = body ? body->FindLinkPoint(graph.graph_LoadingEffLink.c_str()) : nullptr;
-  if (!PRESENT_CHECK(from, "pMatrix12", kOp)) return 0;
-  EvMatrix43 fromWorld;
-  EvMatrix43_Multiply(fromWorld, *from, body->GetWorldMatrix());
-  const float dx = m_vLinkTarget.x - fromWorld.row[3].x, dy = m_vLinkTarget.y - fromWorld.row[3].y,
-              dz = m_vLinkTarget.z - fromWorld.row[3].z;
+  EvVector3 from;
+  if (!PRESENT_CHECK(LinkPointWorld(m_pPresentCre->m_pGraph, graph.graph_LoadingEffLink, &from), "pMatrix12", kOp))
+    return 0;
+  const float dx = m_vLinkTarget.x - from.x, dy = m_vLinkTarget.y - from.y, dz = m_vLinkTarget.z - from.z;
   const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
   if (!PRESENT_CHECK(graph.graph_LoadingEffTick != 0, "m_pPresentParam->graph_LoadingEffTick", kOp)) return 0;
   m_pDynamicLinkGraph->SetScale(1.0f, distance / static_cast<float>(graph.graph_LoadingEffTick), 1.0f);

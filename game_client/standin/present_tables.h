@@ -38,6 +38,8 @@ class CPresentTables {
   int32_t _LoadHeadTable();
   int32_t _LoadRideTable();
   void _ClearRideTable() { m_mapRide.clear(); }
+  // A row put in place of the file's (tests and tools).
+  void SetRideRow(const SRideInfo& ride) { m_mapRide[ride.strModel] = ride; }
 
   // Null outside the grid.
   const SHairInfo* GetHair(int32_t party, int32_t sex, int32_t hair) const;

@@ -36,17 +36,5 @@ void ItemCltStopCompose() { StandInCall("cev_item_stop_compose"); }
 int32_t UserGmLevel(CGameUser* user) { return user ? State().gmLevel : 0; }
 void SetUserGmLevel(int32_t level) { State().gmLevel = level; }
 
-// The record's own form belongs to the miscellaneous system; here a u32
-// count of bytes that follow stands in for it.
-bool ObserveRead(uint32_t flags, ev_base::EvMemPacket* packet) {
-  uint32_t size = 0;
-  packet->SerializeValue(size);
-  if (packet->IsError() || size > static_cast<uint32_t>(packet->GetByteLimit() - packet->GetBytePosition()))
-    return false;
-  packet->SetPositions(packet->GetBytePosition() + static_cast<int>(size), packet->GetBitPosition());
-  StandInCall("ObserveRead %u %u", flags, size);
-  return true;
-}
-
 bool GetPresentStat() { return State().presentStat; }
 void SetPresentStat(bool on) { State().presentStat = on; }

@@ -8,9 +8,6 @@
 
 #include "shared/misc/game_object.h"
 
-namespace ev_base {
-class EvMemPacket;
-}
 class CGameUser;
 struct CItemInstance;
 
@@ -32,10 +29,6 @@ void ItemCltStopCompose();
 // The local player's GM level (0 for players).
 int32_t UserGmLevel(CGameUser* user);
 void SetUserGmLevel(int32_t level);
-
-// The miscellaneous system's observe reader: flags, then the observed
-// character's record; false when it cannot be read.
-bool ObserveRead(uint32_t flags, ev_base::EvMemPacket* packet);
 
 // The present system's statistics switch of "stat char".
 bool GetPresentStat();

@@ -20,7 +20,6 @@ EV_OBJECT_IMPLEMENT(CUiWorldMap, ev_base::EvObject, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiCharacterAttrib, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiPet, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiCtrlPet, IUiGameWidget, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUiSceneHint, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiSoul, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiSoulStoneCompose, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiGemmyPickOff, IUiGameWidget, 0, nullptr)
@@ -138,7 +137,6 @@ STANDIN_GAME_WIDGET_BODY(CUiCtrlPet)
 STANDIN_GAME_WIDGET_BODY(CUiSoul)
 STANDIN_GAME_WIDGET_BODY(CUiSoulStoneCompose)
 STANDIN_GAME_WIDGET_BODY(CUiGemmyPickOff)
-STANDIN_GAME_WIDGET_BODY(CUiSceneHint)
 #undef STANDIN_GAME_WIDGET_BODY
 
 // ---- pop-up menu, money input, GM panel, damage statistics ---------------------------

@@ -1,8 +1,8 @@
 // Shells of the panels the world layer owns and starts until their own
-// subsystems replace them: the character, settings and action-bar panels and
-// this subsystem's scene hint. Each keeps the name and the operations the
-// world layer calls, writes each call to the stand-in call log, and starts
-// with true unless its fail switch is set (for tests of the start-up order).
+// subsystems replace them: the character, settings and action-bar panels.
+// Each keeps the name and the operations the world layer calls, writes each
+// call to the stand-in call log, and starts with true unless its fail switch
+// is set (for tests of the start-up order).
 // They bind no widget but the system menu's form "layWorld.frmSystemMenu"
 // and its help and key-setting buttons (the system menu owns the real help
 // system and opens the real key-setting window).
@@ -111,7 +111,6 @@ STANDIN_GAME_WIDGET(CUiCtrlPet)
 STANDIN_GAME_WIDGET(CUiSoul)
 STANDIN_GAME_WIDGET(CUiSoulStoneCompose)
 STANDIN_GAME_WIDGET(CUiGemmyPickOff)
-STANDIN_GAME_WIDGET(CUiSceneHint)
 #undef STANDIN_GAME_WIDGET
 
 // The damage statistics window (one global object). Beside the shell's

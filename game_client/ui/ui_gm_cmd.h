@@ -4,7 +4,9 @@
 // for it ("s2cev_show_gm_ui"). Every creature's pop-up menu gets the
 // "SeeData" entry (offered as the menu table's row allows), which asks the
 // server to observe the creature (1122); every hiding of the observer window
-// stops the observation (1123).
+// stops the observation (1123). While the observer window is shown, each of
+// its drawings writes the observed record as text in columns, the sections
+// its six switches choose.
 //
 // Failure rule: a missing "gm/gm.lua" leaves the buttons without commands
 // silently; one that does not run logs
@@ -23,8 +25,11 @@
 namespace ui {
 class EvUiWidget;
 class EvUiCheckButton;
+class IUiFontManager;
+struct SUiRect;
 }  // namespace ui
 struct SPopmenuObject;
+struct SObserveData;
 class UiLayerWorld;
 
 class CUiGmCmd : public ui::IUiEventReceiver, public CGameObject {
@@ -47,6 +52,12 @@ class CUiGmCmd : public ui::IUiEventReceiver, public CGameObject {
   void OnPopmenuAddItem(void* object);
   void OnPopmeu_SeeData(SPopmenuObject* object, int32_t mode, const std::string& text);
   void OnObserverHide(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  // The observer window's drawing: the record in the checked sections.
+  void OnObserverDraw(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  // One drawing pass of the record inside the window rectangle, the
+  // sections on whose switch is set, then the fonts' flush.
+  static void DrawObserve(const SObserveData& data, const ui::SUiRect& window, const bool sections[OB_COUNT],
+                          ui::IUiFontManager* fonts);
 
   ui::EvUiWidget* GetForm() const { return m_pGmForm; }
   ui::EvUiWidget* GetObserverForm() const { return m_pObserverForm; }

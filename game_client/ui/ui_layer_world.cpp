@@ -159,6 +159,7 @@ UiLayerWorld::~UiLayerWorld() {
     m_petControlBar.Uninit();
     m_popupMenu.Exit();
     m_moneyInput.Uninit();
+    m_sceneHint.Uninit();
     g_uiShortcut.Release();
     g_uiKeySetting.Release();
     g_uiDamageStat.Exit();

@@ -27,6 +27,7 @@
 #include "ui/ui_money_input.h"
 #include "ui/ui_npc_dialog.h"
 #include "ui/ui_popmenu.h"
+#include "ui/ui_scene_hint.h"
 
 namespace ui {
 class EvUiWidget;
@@ -117,6 +118,7 @@ class UiLayerWorld : public ui::IUiEventReceiver, public IUiGameWidget {
   CUiNpcDialog& GetNpcDialog() { return m_npcDialog; }
   CUiMoneyInput& GetMoneyInput() { return m_moneyInput; }
   CUIPopmenu& GetPopmenu() { return m_popupMenu; }
+  CUiSceneHint& GetSceneHint() { return m_sceneHint; }
 
  private:
   void LogProcessError(const char* what, int line, const char* where);

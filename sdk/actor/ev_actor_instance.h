@@ -83,6 +83,12 @@ class EV_ActorInstance : public EV_ObjectInst {
   EvVector3 GetWorldScale() const;
   EvMatrix43& GetPlacementMatrix() { return m_placement; }
   const EvMatrix43& GetWorldMatrix() const { return m_world; }
+  // A world matrix set from outside (an effect aimed at a point): every
+  // update keeps it, while the instance stays in its tree for its updates
+  // and drawing, until it is cleared or the instance is attached again.
+  void SetWorldMatrix(const EvMatrix43& world);
+  void ClearWorldMatrix() { m_bWorldSet = false; }
+  bool HasWorldMatrix() const { return m_bWorldSet; }
   const EvMatrix43& GetUnscaledWorldMatrix() const { return m_unscaledWorld; }
   const EvMatrix43& GetLocalMatrix() const { return m_local; }
   void SetAlpha(float alpha) { m_fAlpha = alpha; }
@@ -248,6 +254,8 @@ class EV_ActorInstance : public EV_ObjectInst {
   EvMatrix43 m_local;
   EvMatrix43 m_world;
   EvMatrix43 m_unscaledWorld;
+  EvMatrix43 m_worldSet;
+  bool m_bWorldSet;
   bool m_bActive;
   ev_graph::EvgDevice* m_pDevice;
 };

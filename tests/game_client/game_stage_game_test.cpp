@@ -29,6 +29,7 @@ extern "C" {
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_creature/standin/walk_grid.h"
 #include "standin/standin_calls.h"
+#include "standin/standin_observe.h"
 #include "standin/standin_world.h"
 #include "ui/ui_gm_cmd.h"
 #include "ui/ui_bulletin.h"
@@ -423,8 +424,6 @@ TEST_F(GameStageTest, BulletinsSecurityPasswordsObserveAndTeamMessagesReachTheir
       {1129, Bytes().u32(1).u16(0).str(), 0, ""},
       {1122, "", 0, ""},
       {1117, "", 0, ""},  // no block: the action bar logs it and stays empty
-      {1127, Bytes().u32(9).u32(3).str() + "abc", 0, "ObserveRead 9 3"},
-      {1127, Bytes().u32(9).u32(30).str(), 0, ""},
       {1127, Bytes().u16(9).str(), 1, ""},
   };
   for (const Case& c : cases) {
@@ -436,10 +435,23 @@ TEST_F(GameStageTest, BulletinsSecurityPasswordsObserveAndTeamMessagesReachTheir
     if (!c.call.empty()) expected.push_back(c.call);
     EXPECT_EQ(StandInCalls(), expected);
   }
-  // Without a world layer the record is read and no window is shown.
-  StandInCalls().clear();
-  EXPECT_EQ(Handle(1127, Bytes().u32(1).u32(0).str()), 0);
-  EXPECT_EQ(StandInCalls(), std::vector<std::string>{"ObserveRead 1 0"});
+  // Without a world layer the record is read and no window is shown; a
+  // record cut short is read as far as it goes.
+  struct Observe {
+    std::string bytes;
+    uint32_t target;
+    size_t hates;
+  };
+  const Observe observed[] = {
+      {Bytes().u32(0x10).u32(7).u32(8).u16(1).u32(7).u32(900).u16(0).u16(0).str(), 7, 1},
+      {Bytes().u32(0x10).u32(9).u32(8).u16(2).u32(7).u32(900).str(), 9, 0},
+  };
+  for (const Observe& o : observed) {
+    EXPECT_EQ(Handle(1127, o.bytes), 0);
+    EXPECT_EQ(GetObserveData().currentTarget, o.target);
+    EXPECT_EQ(GetObserveData().hateList.size(), o.hates);
+  }
+  EXPECT_FALSE(UiWorldIsObserveVisible());
 }
 
 TEST_F(GameStageTest, BulletinsReachTheRootsQueueWithTheirRepeatsAndColours) {

@@ -1,8 +1,10 @@
 // The game master's share end to end with the loopback server: at game entry
 // the server shows the GM command window and says it is the first entry
-// (the help puts its prompt up); "SeeData" asks to observe (1122), hiding
+// (the help puts its prompt up); "SeeData" asks to observe (1122), the
+// server's record (1127) opens the observer, which draws it as text, hiding
 // the observer stops it (1123), and the GM help form's request reaches the
 // server as "minimap_gmhelp".
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +16,9 @@
 #include "loopback_client_support.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
+#include "support/loopback/loopback_observe.h"
+#include "ui/evui_desktop.h"
+#include "ui_test_support.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_gm_cmd.h"
 #include "ui/ui_help.h"
@@ -77,7 +82,29 @@ TEST_F(GmLoopbackTest, TheServerShowsTheGmWindowAndHearsTheGmRequests) {
   SPopmenuObject object;
   object.dwObjId = 0x00C0FFEEu;
   panel->OnPopmeu_SeeData(&object, CUIPopmenu::mode_select, "");
-  panel->GetObserverForm()->Show();
+  ASSERT_TRUE(Pump([&] { return UiWorldIsObserveVisible(); })) << All();
+  auto* font = static_cast<uitest::TestFont*>(ui::EvUiGetDesktop().GetFontManager()->GetDefaultFont());
+  ASSERT_NE(font, nullptr);
+  font->drawn.clear();
+  font->rects.clear();
+  panel->OnObserverDraw(panel->GetObserverForm(), nullptr);
+  // Attrib, Npc and History are on: the record's first line at the window's
+  // corner, its AI lines after the creature's.
+  ASSERT_FALSE(font->drawn.empty());
+  const ui::SUiRect window = panel->GetObserverForm()->GetRect();
+  const std::string head = std::string(kLoopbackObserveName) + "(id=" + std::to_string(0x00C0FFEE) + ")   ";
+  EXPECT_EQ(font->drawn[0].substr(0, head.size()), head);
+  EXPECT_EQ(font->rects[0].left, window.left + 4);
+  EXPECT_EQ(font->rects[0].top, window.top + 40);
+  const auto has = [&](const std::string& line) {
+    return std::find(font->drawn.begin(), font->drawn.end(), line) != font->drawn.end();
+  };
+  EXPECT_TRUE(has("HP     " + std::to_string(LOOPBACK_OBSERVE_HP) + "/450 [(400+50)*100%]"));
+  EXPECT_TRUE(has("Exp    (150%) 1234"));
+  EXPECT_TRUE(has("   " + std::to_string(LOOPBACK_OBSERVE_TARGET) + "  (user)  dmg = 300"));
+  EXPECT_TRUE(has("currTar " + std::to_string(LOOPBACK_OBSERVE_TARGET)));
+  EXPECT_TRUE(has("boss " + std::to_string(LOOPBACK_OBSERVE_BOSS)));
+  EXPECT_TRUE(has("   " + std::to_string(LOOPBACK_OBSERVE_TARGET) + "  hate = 900"));
   panel->GetObserverForm()->Hide();
   // A question for the game masters.
   CUiGmhelp& gmhelp = world->GetMapPanel().GetGmhelp();

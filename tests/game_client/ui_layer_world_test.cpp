@@ -126,7 +126,7 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   const std::vector<std::string> starts = {
       "CUiCharacter::Start",    "CUiSystemMenu::Start",
       "CUiWorldMap::Init",   "CUiCharacterAttrib::Init",
-      "CUiPet::Init",           "CUiCtrlPet::Init",    "CUiSceneHint::Init",
+      "CUiPet::Init",           "CUiCtrlPet::Init",
       "CUiSoul::Init",          "CUiSoulStoneCompose::Init",
       "CUiGemmyPickOff::Init",  "CUiDamageStat::Start"};
   std::vector<std::string> seen;
@@ -137,6 +137,10 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   ASSERT_NE(world->GetNpcDialog().GetForm(), nullptr);
   EXPECT_FALSE(world->GetNpcDialog().IsVisible());
   EXPECT_EQ(world->GetEscapeWindows().count(world->GetNpcDialog().GetForm()), 1u);
+  // The scene hint bound its box, hidden, and made the scene label.
+  ASSERT_NE(world->GetSceneHint().GetHintBox(), nullptr);
+  EXPECT_FALSE(world->GetSceneHint().IsVisible());
+  ASSERT_NE(world->GetSceneHint().GetSceneLabel(), nullptr);
   // The pop-up menu read the sample entries.
   EXPECT_FALSE(world->GetPopmenu().GetRows().empty());
   EXPECT_EQ(world->GetPopmenu().GetNamedRows().count("SeeData"), 1u);

@@ -66,6 +66,8 @@ EV_ActorInstance::EV_ActorInstance()
       m_local(Identity()),
       m_world(Identity()),
       m_unscaledWorld(Identity()),
+      m_worldSet(Identity()),
+      m_bWorldSet(false),
       m_bActive(false),
       m_pDevice(nullptr) {
   const SActorBox zero = {EvVector3(0, 0, 0), EvVector3(0, 0, 0)};
@@ -176,6 +178,7 @@ void EV_ActorInstance::Attach() {
   m_scale.Set(1.0f, 1.0f, 1.0f);
   m_position.Set(0.0f, 0.0f, 0.0f);
   m_rotation.Set(0.0f, 0.0f, 0.0f);
+  m_bWorldSet = false;
   m_bActive = true;
   EvEngineActor* engine = EvEngineActor_Get();
   if (engine && (!m_pParent || m_pParent == engine->GetParkedRoot()))
@@ -461,6 +464,14 @@ EvVector3 EV_ActorInstance::GetWorldScale() const {
 
 // ---- update -------------------------------------------------------------------
 
+void EV_ActorInstance::SetWorldMatrix(const EvMatrix43& world) {
+  m_worldSet = world;
+  m_bWorldSet = true;
+  m_world = world;
+  m_unscaledWorld = world;
+  m_unscaledWorld.NormalizeAxesSafe();
+}
+
 void EV_ActorInstance::UpdateMatrices() {
   const EvVector3 offset = m_pActor ? m_pActor->m_offset : EvVector3(0, 0, 0);
   m_local.SetIdentity();
@@ -471,6 +482,14 @@ void EV_ActorInstance::UpdateMatrices() {
   const EvVector3 scale = GetWorldScale();
   EvMatrix43 scaled = m_local;
   ScaleColumns(scaled, scale);
+  if (m_bWorldSet) {
+    const EvVector3 ps = m_pParent ? m_pParent->m_worldScale : EvVector3(1, 1, 1);
+    m_worldScale.Set(scale.x * ps.x, scale.y * ps.y, scale.z * ps.z);
+    m_world = m_worldSet;
+    m_unscaledWorld = m_worldSet;
+    m_unscaledWorld.NormalizeAxesSafe();
+    return;
+  }
 
   EvEngineActor* engine = EvEngineActor_Get();
   const EV_ActorInstance* updateRoot = engine ? engine->GetUpdateRoot() : nullptr;

@@ -126,6 +126,8 @@ struct SNpc {
   int32_t selectFlags = 0;
   // "GroupTask": the task groups whose tasks the NPC hands out, in order.
   std::vector<int32_t> groupTasks;
+  // "RelatedTask": the tasks whose progress the hover hint shows, in order.
+  std::vector<int32_t> relatedTasks;
   // "SortItem": the item the NPC takes to hand a group task out again.
   int32_t sortItem = 0;
 };

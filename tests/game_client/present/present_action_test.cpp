@@ -3,6 +3,7 @@
 // by the step being left; actions cut short still showing their hits or
 // launching; and bad input (unknown skills, empty columns) refused with a
 // "Present" line.
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "actor/ev_actor_instance.h"
 #include "game_client/present/present_action_test_support.h"
 #include "present/area_effect.h"
+#include "standin/present_tables.h"
 #include "present_creature_test_support.h"
 #include "sdk/actor/actor_test_support.h"
 #include "shared/gs_creature/action.h"
@@ -396,6 +398,115 @@ TEST_F(PresentActionTest, ALeadEndedFromTheChannelEndsAtTheFirstTickOfItsEndStep
   EXPECT_EQ(action->m_bActive, 0) << "the end pose replaced the channel pose in step 2";
 }
 
+// The channel's link effect hangs from the caster's link point, is
+// stretched to the target's hit point (its model covers graph_LoadingEffTick
+// units at scale 1), is aimed at it every tick and ends the action once the
+// target has gone.
+TEST_F(PresentActionTest, ALeadLinkEffectStretchesToTheTargetAndEndsTheChannelWhenTheTargetGoes) {
+  graph->graph_StartPose = "";
+  graph->graph_LoadingPose = "long";
+  graph->graph_LoadingEff = "eff";
+  graph->graph_LoadingEffLink = "hit";
+  graph->graph_LoadingEffTick = 40;
+  CActionLead* game = Release<CActionLead>(ACT_Lead);
+  game->m_bStarted = true;
+  CLeadAction* action = Start<CLeadAction>(game);
+  ASSERT_NE(action, nullptr) << All();
+  caster->Tick(16);
+  ASSERT_EQ(action->GetCurStep(), CLeadAction::STEP_CHANNEL);
+  EV_ActorInstance* link = action->m_pDynamicLinkGraph;
+  ASSERT_NE(link, nullptr) << All();
+  EXPECT_EQ(link->GetParent(), caster->m_pGraph);
+  EXPECT_EQ(caster->GetEffect("eff", 0).id, 0) << "a link, not a model effect";
+
+  // Both ends are the "hit" link points: the target's model row names it.
+  const auto linkWorld = [](CPresentCreature* creature) {
+    creature->m_pGraph->UpdateMatrices();
+    const EvMatrix43* at = creature->m_pGraph->FindLinkPoint("hit");
+    EXPECT_NE(at, nullptr);
+    EvMatrix43 world;
+    EvMatrix43_Multiply(world, *at, creature->m_pGraph->GetWorldMatrix());
+    return EvVector3(world.row[3].x, world.row[3].y, world.row[3].z);
+  };
+  const EvVector3 from = linkWorld(caster);
+  const EvVector3 to = linkWorld(target);
+  EXPECT_NEAR(action->m_vLinkTarget.x, to.x, 1e-3f);
+  EXPECT_NEAR(action->m_vLinkTarget.y, to.y, 1e-3f);
+  EXPECT_NEAR(action->m_vLinkTarget.z, to.z, 1e-3f);
+  const float dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
+  const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+  ASSERT_GT(distance, 50.0f);
+  EXPECT_NEAR(link->GetWorldScale().y, distance / 40.0f, 1e-3f);
+
+  // Each tick aims it from the link point: the effect's model lies along
+  // its -y axis, so the far end of its 40 units reaches the target.
+  caster->Tick(16);
+  ASSERT_TRUE(link->HasWorldMatrix());
+  link->UpdateMatrices();
+  const EvMatrix43& aimed = link->GetWorldMatrix();
+  EXPECT_NEAR(aimed.row[3].x, from.x, 1e-3f);
+  EXPECT_NEAR(aimed.row[3].y, from.y, 1e-3f);
+  EXPECT_NEAR(aimed.row[3].z, from.z, 1e-3f);
+  const EvVector3 end(from.x - 40.0f * aimed.row[1].x, from.y - 40.0f * aimed.row[1].y,
+                      from.z - 40.0f * aimed.row[1].z);
+  EXPECT_NEAR(end.x, to.x, 0.05f);
+  EXPECT_NEAR(end.y, to.y, 0.05f);
+  EXPECT_NEAR(end.z, to.z, 0.05f);
+  // The caster turning away does not swing it off the target.
+  caster->m_pGraph->GetPlacementMatrix().RotateWorldZ(1.0f);
+  caster->m_pGraph->UpdateMatrices();
+  link->UpdateMatrices();
+  EXPECT_NEAR(link->GetWorldMatrix().row[1].x, aimed.row[1].x, 1e-4f);
+
+  // The target leaves the view: the next 32 ms check ends the channel.
+  caster->Tick(16);  // a check with the target there
+  ASSERT_EQ(caster->m_pPresentAction, action);
+  m_present.m_mapPresentCre.erase(kTarget);
+  caster->Tick(16);
+  EXPECT_EQ(caster->m_pPresentAction, action) << "checked every 32 ms only";
+  caster->Tick(16);
+  EXPECT_EQ(caster->m_pPresentAction, nullptr);
+}
+
+TEST_F(PresentActionTest, ALeadLinkEffectThatCannotHangOrAimIsDroppedWithItsLine) {
+  struct Case {
+    const char* effect;
+    const char* link;
+    int32_t targetType;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"nothing", "hit", 1, "Lead link effect nothing error."},
+      {"eff", "nolink", 1, "Lead link effect link nolink error."},
+      {"eff", "hit", 2, ""},  // a ground point has no creature to aim at
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.effect) + "/" + c.link);
+    graph->graph_StartPose = "";
+    graph->graph_LoadingPose = "long";
+    graph->graph_LoadingEff = c.effect;
+    graph->graph_LoadingEffLink = c.link;
+    graph->graph_LoadingEffTick = 40;
+    GetGsSkill()->GetSkillClass(kSkill)->Release.TargetType = c.targetType;
+    m_lines.clear();
+    CActionLead* game = Release<CActionLead>(ACT_Lead);
+    game->m_bStarted = true;
+    CLeadAction* action = Start<CLeadAction>(game);
+    ASSERT_NE(action, nullptr) << All();
+    caster->Tick(16);
+    EXPECT_EQ(action->GetCurStep(), CLeadAction::STEP_CHANNEL);
+    EXPECT_EQ(action->m_pDynamicLinkGraph, nullptr);
+    if (*c.line) {
+      EXPECT_NE(All().find(c.line), std::string::npos) << All();
+    }
+    // The channel goes on without its link.
+    caster->Tick(40);
+    EXPECT_EQ(caster->m_pPresentAction, action);
+    action->End();
+    caster->Tick(16);
+  }
+}
+
 struct PrePoseCase {
   const char* preStart;
   const char* endPose;
@@ -491,6 +602,62 @@ TEST_F(PresentActionTest, AWalkPlaysAtTheSpeedTheCreatureMovesAndKeepsWalkingInt
   game.m_nNextKind = ACT_MoveTo;
   walker->ClearPresentAction();
   EXPECT_EQ(walker->m_pGraph->GetCurrentPose()->m_name, "walk");
+}
+
+TEST_F(PresentActionTest, AMountWalksAtTheStrideOfTheRideItemsClassModel) {
+  SRideInfo horse;
+  horse.strModel = "horse";
+  horse.fSpeed = 400.0f;
+  GetPresentTables().SetRideRow(horse);
+  SRideInfo pony = horse;
+  pony.strModel = "pony";
+  pony.fSpeed = 0.5f;  // below 1: a stride of 157
+  GetPresentTables().SetRideRow(pony);
+  SModel& row = Row();
+  row.moveSpeed = 200;
+  CPresentCreature* rider = MakePresent(&row, 9);
+  ASSERT_NE(rider, nullptr);
+  CGameCreature* game = rider->m_pGameCre;
+  game->GetData().m_moveSpeed.base = 100;
+  game->GetData().m_moveSpeed.percent = 100;
+  game->m_rideItemSerial = GiveRideItem(game, 310, 1, "horse");
+  ASSERT_EQ(rider->Ride(), 1) << All();
+  CActionMoveTo move;
+  move.Init(ACT_MoveTo, 4);
+  move.m_bAlive = move.m_bStarted = true;
+  CMoveToAction* action = new CMoveToAction();
+  ASSERT_EQ(action->Init(&m_present, m_scene, rider, &move), 1);
+  ASSERT_EQ(rider->SetPresentAction(action), 1);
+  rider->Tick(16);
+  ASSERT_EQ(action->GetCurStep(), CMoveToAction::STEP_WALK);
+  struct Case {
+    const char* what;
+    const char* model;  // the ride item's class names it now; null: no class
+    float rate;         // 100 units a second over the stride
+  };
+  const Case cases[] = {
+      {"the horse it mounted", "horse", 100.0f / 400.0f},
+      {"the class now names a pony", "pony", 100.0f / 157.0f},
+      {"a model without a row", "mule", 100.0f / 150.0f},
+      {"no class for the ride item", nullptr, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CItemInstance* item = game->GetBag()->GetItemBySerial(game->m_rideItemSerial);
+    ASSERT_NE(item, nullptr);
+    if (c.model) {
+      for (std::string& look : m_items.AddClass(310, 30).m_Models) look = c.model;
+    } else {
+      item->m_ItemId = 311;  // an id the item table does not know
+    }
+    // A new walk takes the speed again; the shown mount stays the horse.
+    action->_PlayWalkPose();
+    EXPECT_EQ(rider->m_strRideModel, "horse");
+    EXPECT_FLOAT_EQ(rider->m_pRideGraph->GetPoseRate(), c.rate);
+    EXPECT_FLOAT_EQ(rider->m_pGraph->GetPoseRate(), c.rate);
+  }
+  game->GetBag()->GetItemBySerial(game->m_rideItemSerial)->m_ItemId = 310;
+  GetPresentTables()._ClearRideTable();
 }
 
 TEST_F(PresentActionTest, AGameActionThatNeverStartsKeepsTheActionWaitingUntilItGoes) {

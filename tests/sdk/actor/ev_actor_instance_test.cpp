@@ -154,6 +154,32 @@ TEST_F(ActorInstanceTest, ALinkedInstanceFollowsItsParentsLinkPoint) {
   m_engine->DestroyInstance(parent);
 }
 
+TEST_F(ActorInstanceTest, AWorldMatrixSetFromOutsideOutlastsTheParentsUpdatesUntilCleared) {
+  EV_Actor def;
+  FillSimpleActor(def, 30);
+  Put("carrier.koa", def);
+  EV_ActorInstance* parent = Make("carrier");
+  EV_ActorInstance* child = Make("carrier");
+  ASSERT_TRUE(child->LinkTo(parent, "hand"));
+  ASSERT_TRUE(parent->PlayPose("all", false, 1.0f, false, false, false));
+  EvMatrix43 aimed;
+  aimed.SetIdentity();
+  aimed.row[1].Set(0, 3, 0);
+  aimed.row[3].Set(7, 8, 9);
+  child->SetWorldMatrix(aimed);
+  EXPECT_TRUE(child->HasWorldMatrix());
+  m_engine->Tick(100);  // the parent moves and updates its children
+  EXPECT_TRUE(Near(child->GetWorldMatrix(), aimed)) << Show(child->GetWorldMatrix());
+  EXPECT_FLOAT_EQ(child->GetUnscaledWorldMatrix().row[1].y, 1.0f);
+  // Cleared, the instance follows its link point again.
+  child->ClearWorldMatrix();
+  m_engine->Tick(100);
+  EXPECT_FALSE(Near(child->GetWorldMatrix(), aimed));
+  EXPECT_FLOAT_EQ(child->GetWorldMatrix().row[3].x, parent->GetFrame());
+  m_engine->DestroyInstance(child);
+  m_engine->DestroyInstance(parent);
+}
+
 TEST_F(ActorInstanceTest, LinkingToAMissingPointFailsAndLeavesTheInstanceUnderTheUpdateRoot) {
   EV_Actor def;
   FillSimpleActor(def, 2);

@@ -8,6 +8,7 @@
 #include "net/ev_net_client_tcp.h"
 #include "support/loopback/loopback_messages.h"
 #include "support/loopback/loopback_npc_talk.h"
+#include "support/loopback/loopback_observe.h"
 #include "support/loopback/loopback_present.h"
 #include "support/loopback/loopback_shortcut.h"
 #include "support/loopback/loopback_user.h"
@@ -347,7 +348,10 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
       uint32_t object = 0;
       ok = in.ReadBytes(&object, 4);
       got.command = static_cast<int>(object);
-      break;
+      if (!ok) break;
+      m_received.push_back(got);
+      WriteLoopbackObserve(*m_out, object);
+      return Send(s);
     }
     case C2S_OBSERVE_STOP:
       break;

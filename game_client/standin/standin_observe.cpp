@@ -1,0 +1,216 @@
+#include "standin/standin_observe.h"
+
+#include <evplat/win32/kernel.h>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_log.h"
+#include "base/core/ev_mem_packet.h"
+
+namespace {
+
+SObserveData::Clock s_clock = nullptr;
+
+void Value(ev_base::EvMemPacket& p, SCreValue& v) {
+  p.SerializeValue(v.base);
+  p.SerializeValue(v.bonus);
+  p.SerializeValue(v.percent);
+}
+
+void Text(ev_base::EvMemPacket& p, std::string& text) { ev_base::EvMemPacket::SerializeStdString(p, text); }
+
+// A u16 count: the container's size when writing; the count read otherwise.
+uint16_t Count(ev_base::EvMemPacket& p, size_t size) {
+  uint16_t n = static_cast<uint16_t>(size);
+  p.SerializeValue(n);
+  return p.IsError() ? 0 : n;
+}
+
+bool Reading(const ev_base::EvMemPacket& p) { return p.GetMode() == ev_base::EvMemPacket::MODE_READ; }
+
+// Remaining milliseconds on the wire, an expiry time in the record.
+void Cooldowns(ev_base::EvMemPacket& p, std::map<int32_t, uint32_t>& map) {
+  const uint32_t now = SObserveData::Now();
+  if (Reading(p)) {
+    const uint16_t n = Count(p, 0);
+    for (uint16_t i = 0; i < n && !p.IsError(); ++i) {
+      uint32_t id = 0, left = 0;
+      p.SerializeValue(id);
+      p.SerializeValue(left);
+      if (!p.IsError()) map[static_cast<int32_t>(id)] = now + left;
+    }
+    return;
+  }
+  Count(p, map.size());
+  for (auto& entry : map) {
+    uint32_t id = static_cast<uint32_t>(entry.first);
+    uint32_t left = entry.second > now ? entry.second - now : 0;
+    p.SerializeValue(id);
+    p.SerializeValue(left);
+  }
+}
+
+template <class T, class Each>
+void List(ev_base::EvMemPacket& p, std::vector<T>& list, Each each) {
+  const uint16_t n = Count(p, list.size());
+  if (Reading(p)) list.assign(n, T());
+  for (size_t i = 0; i < list.size() && !p.IsError(); ++i) each(list[i]);
+  if (Reading(p) && p.IsError()) list.clear();
+}
+
+void Attributes(ev_base::EvMemPacket& p, SObserveData& d) {
+  p.SerializeValue(d.objectId);
+  Text(p, d.name);
+  p.SerializeValue(d.faction);
+  p.SerializeValue(d.party);
+  p.SerializeValue(d.resId);
+  for (uint8_t& b : d.baseBytes) p.SerializeValue(b);
+  Value(p, d.maxHp);
+  Value(p, d.maxMp);
+  p.SerializeValue(d.dpsBase);
+  p.SerializeValue(d.dpsMin);
+  p.SerializeValue(d.dpsMax);
+  p.SerializeValue(d.reachMin);
+  for (SCreValue* v : {&d.str, &d.dex, &d.wit, &d.con, &d.spr}) Value(p, *v);
+  for (int k = 0; k < SObserveData::DMG_KINDS; ++k) {
+    Value(p, d.dmg[k]);
+    Value(p, d.armor[k]);
+    p.SerializeValue(d.chitRate[k]);
+    p.SerializeValue(d.chitDmgRate[k]);
+    p.SerializeValue(d.deltaDmgRate[k]);
+    p.SerializeValue(d.deltaDmg[k]);
+  }
+  p.SerializeValue(d.ultraHeal);
+  for (float* f : {&d.ultraHealRate, &d.ultraHate, &d.hitAdd, &d.dodgeAdd, &d.chitAdd, &d.toughAdd, &d.parryAdd,
+                   &d.healChitRate})
+    p.SerializeValue(*f);
+  Value(p, d.moveSpeed);
+  for (SCreValue* v : {&d.hit, &d.dodge, &d.chit, &d.tough, &d.parry, &d.hpRecover, &d.mpRecover}) Value(p, *v);
+  p.SerializeValue(d.absorbHpRate);
+  p.SerializeValue(d.hp);
+  p.SerializeValue(d.mp);
+  p.SerializeValue(d.level);
+  p.SerializeValue(d.exp);
+  p.SerializeValue(d.nimbus);
+  p.SerializeValue(d.energy);
+  p.SerializeValue(d.energyRecover);
+  p.SerializeValue(d.energyStay);
+  p.SerializeValue(d.points);
+  p.SerializeValue(d.pkValue);
+  p.SerializeValue(d.money);
+  p.SerializeValue(d.inBattle);
+  p.SerializeValue(d.dead);
+  p.SerializeValue(d.sceneId);
+  for (float* f : {&d.posX, &d.posY, &d.posZ, &d.scale}) p.SerializeValue(*f);
+  p.SerializeValue(d.modelId);
+  Text(p, d.duelTarget);
+  p.SerializeValue(d.ridingItemResId);
+  p.SerializeValue(d.runCd);
+  p.SerializeValue(d.dmgPreReceive);
+  for (float* f : {&d.expRate, &d.nimbusRate, &d.moneyRate}) p.SerializeValue(*f);
+  p.SerializeValue(d.title);
+  p.SerializeValue(d.airPath);
+  p.SerializeValue(d.airRider);
+  p.SerializeValue(d.ultraTalentPoint);
+  p.SerializeValue(d.ectypeRunnerValue);
+  for (uint32_t& s : d.stateCounts) p.SerializeValue(s);
+  Value(p, d.skillBreakPre);
+  Value(p, d.skillBreakLoading);
+  p.SerializeValue(d.skillPreTimeRate);
+  p.SerializeValue(d.useMpRate);
+  for (float& r : d.resist) p.SerializeValue(r);
+  for (int i = 0; i < SObserveData::TRIGGERS; ++i) {
+    p.SerializeValue(d.triggerActive[i]);
+    p.SerializeValue(d.triggerValue[i]);
+  }
+  List(p, d.enemyList, [&p](SObserveData::SEnemy& e) {
+    p.SerializeValue(e.id);
+    p.SerializeValue(e.isUser);
+    p.SerializeValue(e.damage);
+  });
+}
+
+bool Skills(ev_base::EvMemPacket& p, SObserveData& d) {
+  // Learned skills and buffs: none can be held here.
+  for (const char* what : {"skill", "buff"}) {
+    const uint16_t n = Count(p, 0);
+    if (n != 0) {
+      if (g_pEvBase && g_pEvBase->GetRootLog())
+        g_pEvBase->GetRootLog()->Error("[SObserveData] %u %s instances cannot be read without the skill client\n", n,
+                                       what);
+      return false;
+    }
+  }
+  if (Reading(p)) {
+    const uint16_t n = Count(p, 0);
+    for (uint16_t i = 0; i < n && !p.IsError(); ++i) {
+      uint32_t id = 0;
+      SObserveSkillModifier m;
+      p.SerializeValue(id);
+      p.SerializeRecord(m.cd, m.pre, m.loading, m.mp, m.tarCount, m.tarRange, m.radius, m.dmg, m.chitRate,
+                        m.chitDmgRate, m.searchParam1);
+      if (!p.IsError()) d.skillModifiers[static_cast<int32_t>(id)] = m;
+    }
+  } else {
+    Count(p, d.skillModifiers.size());
+    for (auto& entry : d.skillModifiers) {
+      uint32_t id = static_cast<uint32_t>(entry.first);
+      SObserveSkillModifier& m = entry.second;
+      p.SerializeValue(id);
+      p.SerializeRecord(m.cd, m.pre, m.loading, m.mp, m.tarCount, m.tarRange, m.radius, m.dmg, m.chitRate,
+                        m.chitDmgRate, m.searchParam1);
+    }
+  }
+  Cooldowns(p, d.skillCooldowns);
+  List(p, d.composings, [&p](uint32_t& id) { p.SerializeValue(id); });
+  return true;
+}
+
+void Ai(ev_base::EvMemPacket& p, SObserveData& d) {
+  p.SerializeValue(d.currentTarget);
+  p.SerializeValue(d.boss);
+  List(p, d.hateList, [&p](std::pair<uint32_t, uint32_t>& e) {
+    p.SerializeValue(e.first);
+    p.SerializeValue(e.second);
+  });
+  List(p, d.healList, [&p](std::pair<uint32_t, float>& e) {
+    p.SerializeValue(e.first);
+    p.SerializeValue(e.second);
+  });
+  List(p, d.underlings, [&p](uint32_t& id) { p.SerializeValue(id); });
+}
+
+}  // namespace
+
+bool SObserveSkillModifier::IsEmpty() const {
+  return cd == 0 && pre == 0 && loading == 0 && mp == 0 && tarCount == 0 && tarRange == 0 && radius == 0 &&
+         dmg == 0 && chitRate == 0 && chitDmgRate == 0 && searchParam1 == 0;
+}
+
+void SObserveData::SetClock(Clock clock) { s_clock = clock; }
+uint32_t SObserveData::Now() { return s_clock ? s_clock() : timeGetTime(); }
+
+void SObserveData::Clear() {
+  enemyList.clear();
+  skillModifiers.clear();
+  skillCooldowns.clear();
+  composings.clear();
+  itemCooldowns.clear();
+  currentTarget = boss = 0;
+  hateList.clear();
+  healList.clear();
+  underlings.clear();
+}
+
+bool SObserveData::Serialize(ev_base::EvMemPacket& packet, uint32_t mask) {
+  if (Reading(packet)) Clear();
+  if (mask & SEC_ATTRIB) Attributes(packet, *this);
+  if ((mask & SEC_SKILL) && !packet.IsError() && !Skills(packet, *this)) return false;
+  if ((mask & SEC_ITEM) && !packet.IsError()) Cooldowns(packet, itemCooldowns);
+  if ((mask & SEC_NPC) && !packet.IsError()) Ai(packet, *this);
+  return !packet.IsError();
+}
+
+SObserveData& GetObserveData() {
+  static SObserveData s_record;
+  return s_record;
+}
