@@ -1,5 +1,5 @@
 // Stand-ins for the neighbours the expression functions reach that are not in
-// this tree yet: buffs, releases and per-skill modifiers; create strings; NPC rows and AI flags; the pet,
+// this tree yet: buffs, releases and per-skill modifiers; create strings; NPC AI flags; the pet,
 // task, school, calendar, achievement, contact, guild and scene systems; the
 // remote event sender and the script host. Each keeps only what the
 // expression functions call, under the names the real systems carry, in
@@ -149,16 +149,7 @@ class CSkillState {
 };
 CSkillState* GetSkillState(CGameCreature* creature);
 
-// ---- NPC rows and AI ----
-struct SNpcInfo {
-  int32_t id = 0;
-  std::string Name;
-  int32_t ResourceType = 0;
-  int32_t Lev = 0;
-  int32_t modelId = 0;
-};
-SNpcInfo* GetNpcData(int32_t npcId);
-void RegisterNpcData(const SNpcInfo& row);
+// ---- NPC AI ----
 // The AI flags the expression functions change, kept per creature.
 struct SAiFlags {
   bool patrolActive = true;

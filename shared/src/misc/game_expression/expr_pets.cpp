@@ -5,6 +5,7 @@
 #include "base/core/ev_log.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
+#include "shared/gs_npc/gs_npc.h"
 #include "shared/gs_creature/object_action.h"
 #include "expr_internal.h"
 
@@ -32,9 +33,9 @@ bool DefaultModel(CGameCreature* c, int* model) {
     return true;
   }
   if (c->IsNpc() || c->IsUserPet()) {
-    const SNpcInfo* n = GetNpcData(c->GetNpcResId());
+    const SNpc* n = GetNpcData(c->GetNpcResId());
     if (!n) return false;
-    *model = n->modelId;
+    *model = n->DefaultModel;
     return true;
   }
   return false;

@@ -13,7 +13,6 @@ namespace {
 
 struct SRegistry {
   std::map<CGameCreature*, std::unique_ptr<CSkillState>> skillStates;
-  std::map<int32_t, SNpcInfo> npcs;
   std::map<CGameCreature*, SAiFlags> aiFlags;
   CGameSystemPet pet;
   std::map<CGameCreature*, SPetInfo> pets;  // slot 4
@@ -50,7 +49,6 @@ const CBuffClass* BuffClass(int32_t id) { return SkillSystem() ? SkillSystem()->
 void ExprStandIns_Reset() {
   SRegistry& r = Reg();
   r.skillStates.clear();
-  r.npcs.clear();
   r.aiFlags.clear();
   r.pet = CGameSystemPet();
   r.pets.clear();
@@ -164,13 +162,6 @@ CSkillState* GetSkillState(CGameCreature* creature) {
 }
 
 // ---- NPCs and AI ----
-
-SNpcInfo* GetNpcData(int32_t npcId) {
-  auto it = Reg().npcs.find(npcId);
-  return it == Reg().npcs.end() ? nullptr : &it->second;
-}
-
-void RegisterNpcData(const SNpcInfo& row) { Reg().npcs[row.id] = row; }
 
 SAiFlags* GetAiFlags(CGameCreature* creature) { return creature ? &Reg().aiFlags[creature] : nullptr; }
 

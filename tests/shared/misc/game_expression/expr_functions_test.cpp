@@ -718,11 +718,9 @@ TEST_F(ExprTest, WorldAndTaskFunctions) {
 TEST_F(ExprTest, GatheringNeedsTheRightResourceAndSkillLevel) {
   TestNpc* herb = Make<TestNpc>();
   herb->m_resId = 500;
-  SNpcInfo row;
-  row.id = 500;
+  SNpc& row = AddNpcRow(500);
   row.ResourceType = 1;
   row.Lev = 3;
-  RegisterNpcData(row);
   CGameCreature* picker = Make();
   SSkillEntry skill;
   skill.id = 11;

@@ -14,6 +14,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/misc/game_expression.h"
 #include "shared/gs_item/item_test_system.h"
+#include "shared/gs_npc/gs_npc.h"
 #include "shared/shared_test_support.h"
 
 namespace exprtest {
@@ -56,10 +57,23 @@ class ExprTest : public gstest::SharedTest {
   }
   void TearDown() override {
     ExprStandIns_Reset();
+    SetNpcTable(nullptr);
     creatures.clear();
     items.Stop();
     SharedTest::TearDown();
   }
+
+  // An NPC row of the table the look-ups read, made on first use.
+  SNpc& AddNpcRow(int32_t id) {
+    if (!m_npcRows) {
+      m_npcRows = new CTestResTable<SNpc>();
+      SetNpcTable(m_npcRows);
+    }
+    SNpc& row = m_npcRows->Add(id);
+    row.ID = static_cast<uint16_t>(id);
+    return row;
+  }
+  CTestResTable<SNpc>* m_npcRows = nullptr;  // owned by the NPC module
 
   template <typename T = CGameCreature>
   T* Make(int level = 10) {
