@@ -48,9 +48,11 @@ CGameResTable<SNpc>* GetNpcTable();
 // Puts a table of NPC rows in place of the loaded one (owned from here on;
 // null removes it): for tests that make their rows directly.
 void SetNpcTable(CGameResTable<SNpc>* table);
+// The same for the pet kinds.
+void SetPetTypeTable(CGameResTable<SPetTypeData>* table);
 CGameResTableForce* GetForceTable();
 CGameResTableItemDropBag* GetItemDropBagTable();
 CGameResTableDropColorClass* GetDropColorTable();
 CGameResTableWorldDrop* GetWorldDropTable();
-CGameResTablePet* GetPetTable();
+CGameResTable<SPetTypeData>* GetPetTable();
 CGameResTableSmallPet* GetSmallPetTable();

@@ -20,7 +20,7 @@ CGameResTableWorldDrop* s_pWorldDrops = nullptr;
 CGameResTable<SNpc>* s_pNpcs = nullptr;
 CGameResTableForce* s_pForces = nullptr;
 CGameResTableSmallPet* s_pSmallPets = nullptr;
-CGameResTablePet* s_pPets = nullptr;
+CGameResTable<SPetTypeData>* s_pPets = nullptr;
 
 bool Fail(const char* text) {
   if (ev_base::EvLog* log = RootLog()) log->Error("%s", text);
@@ -113,5 +113,10 @@ CGameResTableForce* GetForceTable() { return s_pForces; }
 CGameResTableItemDropBag* GetItemDropBagTable() { return s_pDropBags; }
 CGameResTableDropColorClass* GetDropColorTable() { return s_pDropColors; }
 CGameResTableWorldDrop* GetWorldDropTable() { return s_pWorldDrops; }
-CGameResTablePet* GetPetTable() { return s_pPets; }
+CGameResTable<SPetTypeData>* GetPetTable() { return s_pPets; }
+void SetPetTypeTable(CGameResTable<SPetTypeData>* table) {
+  if (table == s_pPets) return;
+  delete s_pPets;
+  s_pPets = table;
+}
 CGameResTableSmallPet* GetSmallPetTable() { return s_pSmallPets; }

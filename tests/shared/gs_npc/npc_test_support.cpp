@@ -1,9 +1,24 @@
 #include "npc_test_support.h"
 
+#include <cstdio>
+
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/misc/gs_localize.h"
 
 EV_OBJECT_IMPLEMENT(CGsNpcTest, CGsNpc, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CGameSystemPetTest, CGameSystemPet, 0, nullptr)
+
+void CGameSystemPetTest::RecallSmallPet(CGameCreature* owner, int32_t slot, int32_t value) {
+  (void)owner;
+  calls.push_back("recall " + std::to_string(slot) + " " + std::to_string(value));
+}
+
+void CGameSystemPetTest::SyncPetRecord(CGameCreature* owner, int32_t slot, uint32_t mask) {
+  (void)owner;
+  char text[32];
+  snprintf(text, sizeof text, "sync %d %x", static_cast<int>(slot), static_cast<unsigned>(mask));
+  calls.push_back(text);
+}
 
 namespace npctest {
 

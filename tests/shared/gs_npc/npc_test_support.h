@@ -15,6 +15,8 @@
 #include "base/core/ev_log.h"
 #include "sdk/base/base_test_support.h"
 #include "shared/gs_npc/gs_npc.h"
+#include "shared/gs_creature/game_creature.h"
+#include "shared/gs_npc/gs_npc_pet.h"
 #include "shared/misc/game_system.h"
 
 class CGsNpcTest : public CGsNpc {
@@ -24,6 +26,27 @@ class CGsNpcTest : public CGsNpc {
   using CGsNpc::Init;
   void Update(int32_t elapsed) override { (void)elapsed; }
   int32_t Query(int32_t a, int32_t b) override { return (void)a, (void)b, 0; }
+};
+
+// The pet system with the hooks the tests watch: each recall and each
+// record sync is kept in order.
+class CGameSystemPetTest : public CGameSystemPet {
+  EV_OBJECT_DECLARE(CGameSystemPetTest)
+
+ public:
+  // The manager numbers systems from a process-wide counter, which passes
+  // the creature's data slots after many managers in one test program: the
+  // test system keeps the last slot for its pet lists.
+  bool Init(ev_base::EvIni* ini) override {
+    SetSystemId(SYSTEM_DATA_SLOTS - 1);
+    return CGameSystemPet::Init(ini);
+  }
+  void Exit() override {}
+  int32_t Query(int32_t a, int32_t b) override { return (void)a, (void)b, 0; }
+  void RecallSmallPet(CGameCreature* owner, int32_t slot, int32_t value) override;
+  void SyncPetRecord(CGameCreature* owner, int32_t slot, uint32_t mask) override;
+  // "recall <slot>" and "sync <slot> <mask in hex>".
+  std::vector<std::string> calls;
 };
 
 namespace npctest {
