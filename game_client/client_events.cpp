@@ -50,9 +50,6 @@ EvEvent g_evC2SRealeaseOrder("EV_C2S_RealeaseOrder", "m", ED_CLIENT_TO_SERVER, G
 
 EvEvent g_evCreatureDataChange("CreatureDataChange", "p", ED_LOCAL);
 EvEvent g_evOnlyShowNpc("OnlyShowNpc", "i", ED_KEY_COMMAND);
-EvEvent g_evDoorOpened("EV_DoorOpened", "p", ED_LOCAL);
-EvEvent g_evDoorClosed("EV_DoorClosed", "p", ED_LOCAL);
-EvEvent g_evStickFlag("EV_StickFlag", "p", ED_LOCAL);
 
 EvEvent* const* GetClientEventDefinitions() {
   static EvEvent* const kAll[CLIENT_EVENT_COUNT] = {

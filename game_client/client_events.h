@@ -59,10 +59,8 @@ extern EvEvent g_evC2SRealeaseOrder;        // "EV_C2S_RealeaseOrder" m, client 
 // definitions listed below.
 extern EvEvent g_evCreatureDataChange;      // "CreatureDataChange" p
 extern EvEvent g_evOnlyShowNpc;             // "OnlyShowNpc" i, key command
-// Door and flag states of the neighbouring NPCs, raised with the creature.
-extern EvEvent g_evDoorOpened;              // "EV_DoorOpened" p
-extern EvEvent g_evDoorClosed;              // "EV_DoorClosed" p
-extern EvEvent g_evStickFlag;               // "EV_StickFlag" p
+// Door and flag states of the NPCs are the NPC module's events.
+#include "shared/gs_npc/npc_events.h"
 
 // Drops every subscription the object holds: the client's single objects
 // call it before subscribing again, so a second start-up hears each event once.

@@ -96,7 +96,7 @@ const float kServiceNpcBonus = 20.0f;
 bool OffersServices(const CPresentCreature* creature) {
   CGameCreature* gameCre = creature->m_pGameCre;
   const SNpc* row = gameCre ? gameCre->GetNpcRes() : nullptr;
-  return row && !row->m_vecFunc.empty();
+  return row && !row->Func.empty();
 }
 
 // The actor's hit mesh: "hs_mousehit", else "hd_mousehit", else null.

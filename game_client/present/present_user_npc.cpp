@@ -172,7 +172,7 @@ bool CPresentNpc::IsNeedHitTest() {
   static const char* const kOp = "CPresentNpc::IsNeedHitTest";
   if (!CPresentCreature::IsNeedHitTest()) return false;
   if (!PRESENT_CHECK(m_pGameCre, "m_pGameCre", kOp) || !PRESENT_CHECK(m_pNpcInfo, "m_pNpcInfo", kOp)) return false;
-  if (!(m_pNpcInfo->selectFlags & 1)) return false;
+  if (!(m_pNpcInfo->Select & 1)) return false;
   return !(m_nCreType == CRE_DOOR && IsDoorOpen(m_pGameCre));
 }
 

@@ -282,7 +282,7 @@ void CUiNpcDialog::UpdateNpcInfo() {
   if (!row || !user) return;
   CGameSystemTask* tasks = GetGsTask();
   bool offers = false;
-  for (int32_t group : row->groupTasks) {
+  for (int32_t group : row->GroupTask) {
     for (int32_t task : tasks->GetGroupTasks(group)) {
       if (tasks->CanAcceptTask(task, user, true)) {
         offers = true;
@@ -311,7 +311,7 @@ void CUiNpcDialog::OnRefreshClick(ui::EvUiWidget*, ui::SUiEvent*) {
   CGameCreature* npc = FindCreature(m_dwCurrentNpc);
   SNpc* row = npc ? npc->GetNpcRes() : nullptr;
   if (!user || !row) return;
-  if (!user->GetBag() || !user->GetBag()->FindItemByResId(static_cast<uint16_t>(row->sortItem))) {
+  if (!user->GetBag() || !user->GetBag()->FindItemByResId(static_cast<uint16_t>(row->SortItem))) {
     user->SendSysMsg(LanFind("msg_not_fount_item_zhuannian"));
     return;
   }

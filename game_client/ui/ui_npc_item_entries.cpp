@@ -64,7 +64,7 @@ CItemHomeStoneEntry::CItemHomeStoneEntry() {
 
 bool CItemHomeStoneEntry::BuildLine(CGameCreature* npc, CGameObject*, char* buffer, int size) {
   const SNpc* row = npc ? npc->GetNpcRes() : nullptr;
-  const unsigned id = row ? row->id : 0u;
+  const unsigned id = row ? row->ID : 0u;
   return Copy(ItemServiceLine("MSG_SETHOME", "ImgString:sethome:home?npc=" + std::to_string(id)), buffer, size);
 }
 

@@ -25,7 +25,8 @@ typedef const char* (*EvLangLookup)(const char* key);
 
 // The cell of the row under the title, "" when the column is missing: for
 // row readers during a table load. The column of each title is found once
-// per load instead of by a scan of the titles for every cell.
+// per load instead of by a scan of the titles for every cell; it is kept
+// by the title's address, so titles must be literals, not built texts.
 const char* GetRowCell(const EvTableRow& row, const char* title);
 
 class CGameResTableCore {

@@ -188,7 +188,7 @@ TEST_F(NpcDialogLoopbackTest, TheServersTalkOpensTheDialogueAndTheClientsRequest
   SItemTestSystem items;
   ASSERT_TRUE(items.Start(false));
   items.AddClass(900, 1);
-  static_cast<CLoopbackTalkNpc*>(npc)->m_row.sortItem = 900;
+  static_cast<CLoopbackTalkNpc*>(npc)->m_row.SortItem = 900;
   ASSERT_NE(user->GetBag(), nullptr);
   CItemInstance* item = items.system->CreateItem(900, 0, 0, 0);
   ASSERT_NE(item, nullptr);

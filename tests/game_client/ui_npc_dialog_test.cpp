@@ -159,7 +159,7 @@ class UiNpcDialogTest : public clienttest::ClientTest {
     EXPECT_NE(npc, nullptr);
     npc->GetData().m_name = name;
     npc->m_pModel = &model;
-    npc->m_row.id = 42;
+    npc->m_row.ID = 42;
     npc->OnEnterWorld();
     npc->EnterScene(scene, x, y, 0);
     return npc;
@@ -305,7 +305,7 @@ TEST_F(UiNpcDialogTest, ALinkGoesToTheUrlClientHidesTheWindowAndKeepsTheNpc) {
 
 TEST_F(UiNpcDialogTest, TheRefreshButtonShowsWhileAGroupTaskCanBeTaken) {
   CDialogTestNpc* npc = NewNpc(150, 100);
-  npc->m_row.groupTasks = {5, 6};
+  npc->m_row.GroupTask = {5, 6};
   CGameSystemTask* tasks = GetGsTask();
   tasks->m_groupTasks[5] = {51};
   tasks->m_groupTasks[6] = {61, 62};
@@ -336,8 +336,8 @@ TEST_F(UiNpcDialogTest, RefreshWithoutTheItemSaysSoAndWithItSendsTheNpc) {
   ASSERT_NE(chat, nullptr);
   items.AddClass(900, 1);
   CDialogTestNpc* npc = NewNpc(150, 100);
-  npc->m_row.sortItem = 900;
-  npc->m_row.groupTasks = {5};
+  npc->m_row.SortItem = 900;
+  npc->m_row.GroupTask = {5};
   GetGsTask()->m_groupTasks[5] = {51};
   GetGsTask()->m_acceptable[user] = {51};
   Talk(Id(npc), Doc("<Item text=\"x\"/>"));

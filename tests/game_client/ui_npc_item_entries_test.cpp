@@ -56,7 +56,7 @@ std::string Build(CInteractive::CEntry* entry, CGameCreature* npc) {
 // the process does.
 TEST(NpcItemEntriesTest, LinesAreWellFormedAndSixKeepTheirFirstText) {
   CEntryTestNpc npc;
-  npc.m_row.id = 731;
+  npc.m_row.ID = 731;
   std::vector<std::string> first;
   for (const SService& s : kServices) {
     SCOPED_TRACE(s.keyword);

@@ -21,6 +21,7 @@
 #include "shared/gs_item/item_container.h"
 #include "shared/misc/game_object.h"
 #include "shared/gs_creature/standin/user_standins.h"
+#include "shared/gs_npc/npc_tables.h"
 
 namespace ev_base {
 class EvMemPacket;
@@ -112,25 +113,7 @@ void RegisterEctypeKind(int32_t instanceKind, int32_t recordKind);
 // The record kind of the instance kind (3 a dungeon), -1 without a record.
 int32_t GetEctypeRecordKind(int32_t instanceKind);
 
-// ---- NPCs and AI ----
-struct SNpc {
-  uint16_t id = 0;
-  int32_t skill = 0;
-  std::string aiKind;
-  bool notMove = false;
-  int32_t dropType = 0;
-  bool interactive = false;
-  // The service keywords of the "Func" column, in column order.
-  std::vector<std::string> m_vecFunc;
-  // "Select": bit 0 set when the mouse may pick the NPC.
-  int32_t selectFlags = 0;
-  // "GroupTask": the task groups whose tasks the NPC hands out, in order.
-  std::vector<int32_t> groupTasks;
-  // "RelatedTask": the tasks whose progress the hover hint shows, in order.
-  std::vector<int32_t> relatedTasks;
-  // "SortItem": the item the NPC takes to hand a group task out again.
-  int32_t sortItem = 0;
-};
+// ---- NPC AI ----
 // The NPC AI object: a named state, the control mode, the orders it was given
 // and the events it received.
 class CAIObject {

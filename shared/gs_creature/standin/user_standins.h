@@ -107,25 +107,6 @@ uint32_t GetGameClockMs();
 std::vector<uint32_t>& GetItemUses();
 
 // ---- pets ----
-struct SPetRecord {
-  int32_t id = 0;
-  uint8_t state = 0;
-  std::map<int32_t, bool> skillAuto;
-};
-struct SUserPetList {
-  SPetRecord* active = nullptr;   // not owned
-  SPetRecord* special = nullptr;  // not owned
-};
-// The pet system's id (0 without one) and what it was told.
-void SetPetSystemId(int32_t id);
-int32_t GetPetSystemId();
-struct SPetNotice {
-  int32_t userId = 0;
-  int32_t recordId = 0;
-  int32_t skillId = 0;
-  bool flag = false;
-};
-std::vector<SPetNotice>& GetPetNotices();
 struct SPetOrder {
   int32_t kind = 0;
   int32_t skillId = 0;

@@ -1,5 +1,5 @@
 // Stand-ins for the neighbours the expression functions reach that are not in
-// this tree yet: buffs, releases and per-skill modifiers; create strings; NPC rows and AI flags; the pet,
+// this tree yet: buffs, releases and per-skill modifiers; create strings; NPC AI flags; the
 // task, school, calendar, achievement, contact, guild and scene systems; the
 // remote event sender and the script host. Each keeps only what the
 // expression functions call, under the names the real systems carry, in
@@ -149,74 +149,13 @@ class CSkillState {
 };
 CSkillState* GetSkillState(CGameCreature* creature);
 
-// ---- NPC rows and AI ----
-struct SNpcInfo {
-  int32_t id = 0;
-  std::string Name;
-  int32_t ResourceType = 0;
-  int32_t Lev = 0;
-  int32_t modelId = 0;
-};
-SNpcInfo* GetNpcData(int32_t npcId);
-void RegisterNpcData(const SNpcInfo& row);
+// ---- NPC AI ----
 // The AI flags the expression functions change, kept per creature.
 struct SAiFlags {
   bool patrolActive = true;
   bool disabled = false;
 };
 SAiFlags* GetAiFlags(CGameCreature* creature);
-
-// ---- pets ----
-struct SPetEffect {
-  int32_t id = 0;
-  int32_t level = 0;
-  bool studied = false;
-};
-struct SPetInfo {
-  bool present = false;
-  int32_t state = 0;
-  uint64_t itemDbId = 0;
-  int32_t modelValue = 0;
-  int32_t points = 0;
-  int32_t enjoyRate = 100;
-  int32_t innateEffect = 0;
-  std::vector<SPetEffect> effects;
-  int32_t level = 1;
-  int32_t exp = 0;
-  int32_t str = 0, dex = 0, wit = 0, con = 0, spr = 0;
-  int32_t GetLevelPoints() const;
-  bool Serialize(const std::vector<uint8_t>& data);
-  std::vector<uint8_t> Save() const;
-};
-class CGameSystemPet {
- public:
-  SPetInfo* GetPetInfo(CGameCreature* creature, int slot);
-  // Gives the creature a pet record in the slot (only slot 4 is kept).
-  SPetInfo* SetPetInfo(CGameCreature* creature, int slot, const SPetInfo& info);
-  bool HasPetEffects(CGameCreature* creature, int slot);
-  bool HasStudiedPetEffects(CGameCreature* creature, int slot);
-  bool IsStudiedPetEffect(CGameCreature* creature, int slot, int32_t id);
-  bool RemovePetEffect(CGameCreature* creature, int slot, int32_t id);
-  bool CanAddPetEffect(CGameCreature* creature, int slot, int32_t id, int level);
-  bool AddPetEffect(CGameCreature* creature, int slot, int32_t id, int level);
-  void ClearPetEffects(CGameCreature* creature, int slot);
-  void ClearStudiedPetEffects(CGameCreature* creature, int slot);
-  void ResetPetPoints(CGameCreature* creature, int slot);
-  void UpdatePetRate(CGameCreature* creature, int slot, int32_t exp, int32_t zero, int32_t change);
-  int32_t CheckFeed(CGameCreature* user, CGameCreature* pet, int32_t itemClassId);
-  bool CanTame(CGameCreature* npc, CGameCreature* user);
-  // False for a null owner or item, an item without template, and the egg
-  // (type 51) of the pet the owner has out; true otherwise.
-  bool IsItemFree(CGameCreature* owner, const CItemInstance* item);
-  void RefreshPetItem(CGameCreature*, uint32_t, int) { ++m_refreshes; }
-  void RefreshPetState(CGameCreature*, uint32_t) { ++m_refreshes; }
-  uint8_t m_enhanceDivisor = 0;
-  int32_t m_pointsPerLevel = 1;
-  int32_t m_pointsStartLevel = 1;
-  int m_refreshes = 0;
-  bool m_tameAnswer = true;
-};
-CGameSystemPet* GetGameSystemPet();
 
 // ---- achievements, calendar, tasks, schools, contacts ----
 class CGsAchieve {

@@ -267,7 +267,7 @@ int L_CreState_AddAttackable(lua_State* L) { return StateFn(L, SS_ATTACK); }
 int L_CreIsBoss(lua_State* L) {
   CGameCreature* c = Cre(Args(L).Int());
   const SNpc* row = c && c->IsNpc() ? c->GetNpcRes() : nullptr;
-  return PushBool(L, row && row->dropType > 0 && row->dropType != 1 && row->dropType != 4);
+  return PushBool(L, row && row->DropType > 0 && row->DropType != 1 && row->DropType != 4);
 }
 int L_IsUser(lua_State* L) {
   CGameCreature* c = Cre(Args(L).Int());
@@ -410,7 +410,7 @@ unsigned FindTargetNear(CGameCreature* c, float x, float y, int npcId, bool npcO
   for (CGameCreature* t : found) {
     if (npcOnly && !t->IsNpc()) continue;
     const SNpc* row = t->GetNpcRes();
-    if (!t->IsDead() && t->m_lockedPose == 0 && row && row->id == static_cast<uint16_t>(npcId))
+    if (!t->IsDead() && t->m_lockedPose == 0 && row && row->ID == static_cast<uint16_t>(npcId))
       return static_cast<unsigned>(t->GetObjectId());
   }
   return 0;

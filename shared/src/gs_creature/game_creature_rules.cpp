@@ -283,7 +283,7 @@ int32_t CGameCreature::GetNormalAttackSkill() {
     return actor ? actor->noWeaponSkill : 0;
   }
   const SNpc* row = GetNpcRes();
-  return row ? row->skill : 0;
+  return row ? row->DefaultAttack : 0;
 }
 
 // ---- stall and binding ----
@@ -473,7 +473,7 @@ void CGameCreature::ReleaseServants() {
     servant->SetMaster(nullptr, false);
     servant->SetOwner(nullptr, true);
     const SNpc* row = servant->GetNpcRes();
-    if (row && row->aiKind == "guild_pet") continue;
+    if (row && row->AIType == "guild_pet") continue;
     delete servant->m_pAi;
     servant->m_pAi = nullptr;
     servant->m_hateList.clear();

@@ -257,7 +257,7 @@ void CGameUser::Interact(int32_t objectId) {
   const SNpc* row = target ? target->GetNpcRes() : nullptr;
   // Only an NPC whose row says no, and that offers no entries, refuses: a
   // creature without a row (another player) may be talked to.
-  if (!target || (!hasEntries && row && !row->interactive)) {
+  if (!target || (!hasEntries && row && !row->FuncMask)) {
     if (object) Fire(g_evGotErrorData, I(1), P(this));
     return;
   }

@@ -11,6 +11,7 @@
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_creature/target_info.h"
+#include "shared/gs_npc/gs_npc_pet.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 
@@ -129,24 +130,22 @@ void CGameUser::OnPetCommand(int32_t command, int32_t targetId) {
 }
 
 namespace {
-SUserPetList* PetList(CGameUser* user) {
-  return static_cast<SUserPetList*>(user->GetSystemData(static_cast<uint32_t>(GetPetSystemId())));
+CPetList* PetList(CGameUser* user) {
+  CGameSystemPet* pets = GetGameSystemPet();
+  return pets ? pets->GetPetList(user) : nullptr;
 }
 }  // namespace
 
 void CGameUser::OnPetState(int32_t state) {
   CGameCreature* pet = GetPet();
   if (!pet || !pet->m_pAi || (state != 0 && state != 1)) return;
-  SUserPetList* list = PetList(this);
-  SPetRecord* record = list ? (pet->GetNpcResId() == 4 ? list->special : list->active) : nullptr;
+  CPetList* list = PetList(this);
+  SPetInfo* record = list ? (GetCreaturePetKind(pet) == 4 ? list->GetSpecialPet() : list->GetActivePet()) : nullptr;
   if (!record) return;
   record->state = static_cast<uint8_t>(state);
   pet->m_pAi->m_npcState = state;
   if (state == 0) pet->SetTarget(nullptr);
-  SPetNotice notice;
-  notice.userId = GetObjectId();
-  notice.recordId = record->id;
-  GetPetNotices().push_back(notice);
+  GetGameSystemPet()->OnPetRecordChanged(this, record->key);
 }
 
 void CGameUser::OnPetUseSkill(int32_t skillId, int32_t targetId) {
@@ -207,26 +206,27 @@ void CGameUser::OnPetSkillAutoChanged(int32_t skillId) {
     if (log) log->Error("error: cannot find skill\n");
     return;
   }
-  SUserPetList* list = PetList(this);
+  CPetList* list = PetList(this);
   if (!list) {
     if (log) log->Error("fatal error: system data pet cannot find\n");
     return;
   }
-  if (!list->active) {
+  SPetInfo* active = list->GetActivePet();
+  if (!active) {
     if (log) log->Error("error: cannot find current carrying pet\n");
     return;
   }
-  if (list->active->id != pet->GetNpcResId()) {
+  if (active->npcId != pet->GetNpcResId()) {
     if (log) log->Error("error: current carrying pet data error\n");
     return;
   }
-  bool& flag = list->active->skillAuto[skillId];
-  flag = !flag;
-  SPetNotice notice;
-  notice.userId = GetObjectId();
-  notice.skillId = skillId;
-  notice.flag = flag;
-  GetPetNotices().push_back(notice);
+  // The record's entry of the skill; a record without one has no switch.
+  SPetSkill* entry = nullptr;
+  for (SPetSkill& s : active->skills)
+    if (s.id == skillId) entry = entry ? entry : &s;
+  if (!entry) return;
+  entry->autoUse = entry->autoUse ? 0 : 1;
+  GetGameSystemPet()->OnPetSkillAutoChanged(this, skillId, entry->autoUse != 0);
 }
 
 void CGameUser::OnShadowDieResponse(bool accepted, int32_t kind) {

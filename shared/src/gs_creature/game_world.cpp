@@ -170,7 +170,7 @@ void CGameWorld::DestroyObject(CGameObject* object, bool immediate) {
     if (object->IsKindOf(&CGameCreature::ms_classType)) {
       CGameCreature* cre = static_cast<CGameCreature*>(object);
       if (cre->IsNpc() && cre->GetNpcRes() && log)
-        log->Error("DestroyObject: %d\n", cre->GetNpcRes()->id);
+        log->Error("DestroyObject: %d\n", cre->GetNpcRes()->ID);
     }
     return;
   }

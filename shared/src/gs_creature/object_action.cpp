@@ -403,7 +403,7 @@ void CObjectAction::_ActionInit(CAction* action) {
         release->m_nDuration = static_cast<uint32_t>(release->m_pReleaseParam->PoseTime);
         if (release->m_targetX != 0 || release->m_targetY != 0) {
           const SNpc* npc = cre->IsNpc() ? cre->GetNpcRes() : nullptr;
-          if (!(npc && npc->notMove)) cre->FaceTo(release->m_targetX, release->m_targetY);
+          if (!(npc && npc->NotMove)) cre->FaceTo(release->m_targetX, release->m_targetY);
         }
         if (action->m_nKind == ACT_Melee) {
           CActionMelee* melee = static_cast<CActionMelee*>(action);

@@ -143,7 +143,7 @@ int32_t CCreatureEquipments::GetNormalAttackSkill() const {
   if (!m_pOwner) return 0;
   if (m_pOwner->IsNpc() || m_pOwner->IsUserPet()) {
     const SNpc* row = m_pOwner->GetNpcRes();
-    return row ? row->skill : 0;
+    return row ? row->DefaultAttack : 0;
   }
   const SCreData& d = m_pOwner->GetData();
   if (d.m_party >= MAX_PARTY) return 0;

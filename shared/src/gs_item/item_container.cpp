@@ -10,6 +10,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_events.h"
+#include "shared/gs_npc/gs_npc_pet.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/standin/expr_standins.h"
 
@@ -18,6 +19,12 @@ using ev_base::EvMemPacket;
 EV_OBJECT_IMPLEMENT(CItemContainer, CItemBags, 0, nullptr)
 
 namespace {
+
+// Without a pet system no item holds a pet that is out.
+bool IsPetItemFree(CGameCreature* owner, const CItemInstance* item) {
+  CGameSystemPet* pets = GetGameSystemPet();
+  return pets ? pets->IsItemFree(owner, item) : owner && item && item->GetItemClass();
+}
 
 EvArg P(const void* p) { return EvArg('p', p); }
 EvArg I(int32_t v) { return EvArg('i', v); }
@@ -109,12 +116,12 @@ bool CItemContainer::InNormalBag(const CItemInstance* item) const {
 }
 
 bool CItemContainer::CanTradeItem(CItemInstance* item) {
-  return item && item->CanTrade() && !IsRiddenItem(item) && GetGameSystemPet()->IsItemFree(m_pOwner, item) &&
+  return item && item->CanTrade() && !IsRiddenItem(item) && IsPetItemFree(m_pOwner, item) &&
          InNormalBag(item) && !IsItemExpired(item);
 }
 
 bool CItemContainer::CanSellItem(CItemInstance* item) {
-  return item && item->CanSell() && !IsRiddenItem(item) && GetGameSystemPet()->IsItemFree(m_pOwner, item) &&
+  return item && item->CanSell() && !IsRiddenItem(item) && IsPetItemFree(m_pOwner, item) &&
          InNormalBag(item);
 }
 

@@ -148,7 +148,7 @@ class CWorldGlNpc : public CGameCreature {
 
  public:
   enum { CLASS_ID = 1995 };
-  CWorldGlNpc() { m_npcRow.selectFlags = 1; }
+  CWorldGlNpc() { m_npcRow.Select = 1; }
   bool IsNpc() const override { return true; }
   int32_t GetCreType() const override { return 2; }
   SNpc* GetNpcRes() override { return &m_npcRow; }

@@ -200,7 +200,7 @@ TEST_F(PresentMouseTest, AnNpcOfferingServicesWinsOverNearerCreaturesUpTo20Units
     ASSERT_EQ(present.m_mapPresentCre.begin()->second, first);
 
     NpcCreature npcCre;
-    npcCre.m_row.m_vecFunc = c.funcs;
+    npcCre.m_row.Func = c.funcs;
     CGameCreature* own = npc->m_pGameCre;
     if (c.hasRow) npc->m_pGameCre = &npcCre;
     CPresentCreature* picked = present._PickCreature(EvVector3(0, 0, 30), EvVector3(1, 0, 0));

@@ -35,7 +35,7 @@ class CPresentTestNpc : public CGameCreature {
 
  public:
   enum { CLASS_ID = 1996 };
-  CPresentTestNpc() { m_npcRow.selectFlags = 1; }
+  CPresentTestNpc() { m_npcRow.Select = 1; }
   bool IsNpc() const override { return true; }
   int32_t GetCreType() const override { return m_creType; }
   SNpc* GetNpcRes() override { return &m_npcRow; }

@@ -171,7 +171,7 @@ TEST_F(PresentUserNpcTest, AnOpenDoorAndAnEvenSelectValueAreNeverPicked) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CDressTestNpc* cre = NewNpc(true, false, c.kind);
-    cre->m_npcRow.selectFlags = c.select;
+    cre->m_npcRow.Select = c.select;
     if (c.open) NpcStateStandIns().openDoors.insert(cre->GetObjectId());
     CPresentCreature* shown = Enter(cre);
     ASSERT_NE(shown, nullptr) << All();

@@ -91,7 +91,7 @@ TEST_F(InteractTest, NpcsAreRefusedOrTalkedToByTheirRowEntriesFlagsAndDistance) 
     user->GetObjectAi()->Clear();
     CInteractNpc* npc = NewNpc(c.x, 100);
     npc->m_bHasRow = c.hasRow;
-    npc->m_row.interactive = c.rowInteractive;
+    npc->m_row.FuncMask = c.rowInteractive ? 0x10u : 0u;
     npc->m_flags = c.flags;
     if (c.entries) npc->GetInteractive(true)->AddStringEntry("talk", "<Line/>", false);
     user->Interact(npc->GetObjectId());

@@ -6,6 +6,8 @@
 #include "base/core/ev_clock.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_events.h"
+#include "shared/gs_npc/gs_npc.h"
+#include "shared/gs_npc/gs_npc_pet.h"
 #include "shared/misc/standin/expr_standins.h"
 
 namespace {
@@ -78,6 +80,8 @@ class CContainerListener : public ev_base::EvObject {
 class ContainerTest : public ItemTest {
  protected:
   void SetUp() override {
+    // The pet system answers whether an item holds a pet that is out.
+    items.moreSystems = "pet = CGameSystemPetTest\n";
     ItemTest::SetUp();
     ExprStandIns_Reset();
     items.AddClass(1, 5).m_bCanTrade = true;  // armour
@@ -197,6 +201,21 @@ TEST_F(ContainerTest, PuttingAListNeedsThatManyFreeNormalSlots) {
   EXPECT_EQ(bag->GetLastError(), "");
 }
 
+// A puppet out with its owner: a user pet whose NPC row names a pet kind 4.
+class CContainerTestPuppet : public CGameCreature {
+  EV_OBJECT_DECLARE(CContainerTestPuppet)
+
+ public:
+  enum { CLASS_ID = 3907 };
+  CContainerTestPuppet() { m_row.TameType = 9; }
+  bool IsUserPet() const override { return true; }
+  int32_t GetOwnerId() const override { return m_ownerId; }
+  SNpc* GetNpcRes() override { return &m_row; }
+  int32_t m_ownerId = 0;
+  SNpc m_row;
+};
+EV_OBJECT_IMPLEMENT(CContainerTestPuppet, CGameCreature, CContainerTestPuppet::CLASS_ID, nullptr)
+
 TEST_F(ContainerTest, TradeAndSaleNeedANormalBagNoRideNoPetAndNoExpiry) {
   items.AddClass(5, 51).m_bCanTrade = true;  // a pet egg
   CItemClass& shop = items.AddClass(6);
@@ -214,15 +233,34 @@ TEST_F(ContainerTest, TradeAndSaleNeedANormalBagNoRideNoPetAndNoExpiry) {
   owner->m_rideItemSerial = armour->m_Serial;
   EXPECT_FALSE(bag->CanTradeItem(armour));
   owner->m_rideItemSerial = 0;
-  // The egg of the pet that is out.
+  // The egg of the puppet that is out.
   EXPECT_TRUE(bag->CanTradeItem(egg));
-  SPetInfo pet;
-  pet.itemDbId = egg->m_DbId;
-  GetGameSystemPet()->SetPetInfo(owner, 4, pet);
-  owner->SetPetId(77);
+  ASSERT_NE(GetGameSystemPet(), nullptr);
+  CTestResTable<SPetTypeData>* kinds = new CTestResTable<SPetTypeData>();
+  kinds->Add(9).Type = 4;
+  SetPetTypeTable(kinds);
+  CPetList* pets = GetGameSystemPet()->MakePetList(owner);
+  ASSERT_NE(pets, nullptr);
+  SPetInfo puppet;
+  puppet.npcId = 1;
+  puppet.itemDbId = egg->m_DbId;
+  ASSERT_NE(pets->SetSpecialPet(puppet), nullptr);
+  auto* out = static_cast<CContainerTestPuppet*>(items.world->CreateObject(CContainerTestPuppet::CLASS_ID, 0, 0, 0));
+  ASSERT_NE(out, nullptr);
+  out->m_ownerId = static_cast<int32_t>(owner->GetObjectId());
+  owner->SetPetId(static_cast<int32_t>(out->GetObjectId()));
   EXPECT_FALSE(bag->CanTradeItem(egg));
+  EXPECT_FALSE(bag->CanSellItem(egg));
+  // Another egg than the puppet's may go.
+  pets->ClearSpecialPet();
+  puppet.itemDbId = egg->m_DbId + 1;
+  ASSERT_NE(pets->SetSpecialPet(puppet), nullptr);
+  EXPECT_TRUE(bag->CanTradeItem(egg));
   owner->SetPetId(0);
   EXPECT_TRUE(bag->CanTradeItem(egg));
+  items.world->DestroyObject(out, true);
+  GetGameSystemPet()->FreePetList(owner);
+  SetPetTypeTable(nullptr);
   // In the task bag.
   ASSERT_TRUE(bag->ExchangeGrid(0, 0, 0, 1, 0, 0));
   EXPECT_FALSE(bag->CanTradeItem(armour));

@@ -25,8 +25,6 @@ std::vector<SSkillUse> s_skillUses;
 std::map<int32_t, uint32_t> s_cooldowns;
 uint32_t s_clockMs = 0;
 std::vector<uint32_t> s_itemUses;
-int32_t s_petSystemId = 0;
-std::vector<SPetNotice> s_petNotices;
 std::map<std::pair<int32_t, int32_t>, std::pair<float, float>> s_revivalPoints;
 int32_t s_dungeonRelation = -1;
 }  // namespace
@@ -141,9 +139,6 @@ void SetGameClockMs(uint32_t ms) { s_clockMs = ms; }
 uint32_t GetGameClockMs() { return s_clockMs; }
 std::vector<uint32_t>& GetItemUses() { return s_itemUses; }
 
-void SetPetSystemId(int32_t id) { s_petSystemId = id; }
-int32_t GetPetSystemId() { return s_petSystemId; }
-std::vector<SPetNotice>& GetPetNotices() { return s_petNotices; }
 
 void SetEctypeRevivalPoint(int32_t instanceKind, int32_t faction, float x, float y) {
   s_revivalPoints[{instanceKind, faction}] = {x, y};
@@ -244,8 +239,6 @@ void ResetUserStandIns() {
   s_cooldowns.clear();
   s_clockMs = 0;
   s_itemUses.clear();
-  s_petSystemId = 0;
-  s_petNotices.clear();
   s_revivalPoints.clear();
   s_dungeonRelation = -1;
   g_mapPathNodeMgr.clear();

@@ -94,7 +94,7 @@ GEXPR_QUERY_BOOL(IsNpc, Target, c->IsNpc())
 GEXPR_QUERY_INT(UserPkState, Target, c->IsUser() ? GetPkLevel(c) : 0)
 GEXPR_QUERY_INT(NpcResId, Target, c->GetNpcResId())
 GEXPR_QUERY_BOOL(IsBoss, Target,
-                 c->IsNpc() && c->GetNpcRes() && c->GetNpcRes()->dropType > 1 && c->GetNpcRes()->dropType != 4)
+                 c->IsNpc() && c->GetNpcRes() && c->GetNpcRes()->DropType > 1 && c->GetNpcRes()->DropType != 4)
 
 GEXPR_FUNC(GetArmor) {
   CGameCreature* c = Target();

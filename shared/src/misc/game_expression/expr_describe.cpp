@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shared/gs_creature/game_creature.h"
+#include "shared/gs_npc/gs_npc.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "expr_internal.h"
@@ -79,7 +80,7 @@ bool DescribeBagSpace(char* buffer, int size, int operation) {
 bool DescribeGathering(char* buffer, int size, int operation, int resourceType, int32_t skillId) {
   if (operation != ev_base::ev_expr::BO_EQ) return true;
   CGameCreature* t = Target();
-  const SNpcInfo* row = t && t->IsNpc() ? GetNpcData(t->GetNpcResId()) : nullptr;
+  const SNpc* row = t && t->IsNpc() ? GetNpcData(t->GetNpcResId()) : nullptr;
   if (!row || row->ResourceType != resourceType) return true;
   const CSkillClass* skill = GetGsSkill()->GetSkillClass(skillId);
   if (skill) FormatBufIntStr(buffer, size, LanFind("MSG_LIFESKILL_ERR1"), row->Lev, skill->Name.c_str());

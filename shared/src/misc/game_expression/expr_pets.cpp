@@ -5,6 +5,9 @@
 #include "base/core/ev_log.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
+#include "shared/gs_npc/gs_npc.h"
+#include "shared/gs_npc/gs_npc_pet.h"
+#include "base/core/ev_mem_packet.h"
 #include "shared/gs_creature/object_action.h"
 #include "expr_internal.h"
 
@@ -15,9 +18,13 @@ namespace {
 enum { SMALL_PET_SLOT = 4, PET_ITEM_TYPE = 50 };
 
 bool IsUserC(CGameCreature* c) { return c && c->IsUser(); }
+// The pet system, null while the game lists none: every small-pet function
+// then answers "no pet".
+CGameSystemPet* Pets() { return GetGameSystemPet(); }
+// The small pet when its slot is held.
 SPetInfo* SmallPet(CGameCreature* c) {
-  SPetInfo* p = GetGameSystemPet()->GetPetInfo(c, SMALL_PET_SLOT);
-  return p && p->present ? p : nullptr;
+  CGameSystemPet* pets = Pets();
+  return pets ? pets->HeldSlot(c, SMALL_PET_SLOT) : nullptr;
 }
 // The model of a creature's own row: the actor row of a user, the NPC row of
 // an NPC or a user's pet; false without one.
@@ -32,9 +39,9 @@ bool DefaultModel(CGameCreature* c, int* model) {
     return true;
   }
   if (c->IsNpc() || c->IsUserPet()) {
-    const SNpcInfo* n = GetNpcData(c->GetNpcResId());
+    const SNpc* n = GetNpcData(c->GetNpcResId());
     if (!n) return false;
-    *model = n->modelId;
+    *model = n->DefaultModel;
     return true;
   }
   return false;
@@ -45,8 +52,9 @@ bool ReadPet(const CItemInstance* item, SPetInfo* pet) {
   if (!item || item->m_BinParam.Count() == 0) return false;
   int size = item->m_BinParam.Size(0);
   if (!item->m_Param.empty() && item->m_Param[0] >= 0 && item->m_Param[0] < size) size = item->m_Param[0];
-  const uint8_t* data = item->m_BinParam.Data(0);
-  return pet->Serialize(std::vector<uint8_t>(data, data + size));
+  ev_base::EvMemPacket packet(size > 0 ? size : 1, 0);
+  if (!packet.LoadForRead(item->m_BinParam.Data(0), size, nullptr, 0)) return false;
+  return pet->Serialize(packet, 0);
 }
 const CItemClass* SkillItemClass(CGameCreature* t, int32_t skillId) {
   const SSkillEntry* learned = t->GetSkills() ? t->GetSkills()->FindSkill(skillId) : nullptr;
@@ -64,65 +72,66 @@ CItemInstance* PetItem(CGameCreature* t, const SPetInfo* pet) {
 // ---- small pet ----
 
 GEXPR_FUNC(CanForgetSmallPetSkill) {
-  SetInt(result, IsUserC(Self()) && GetGameSystemPet()->HasPetEffects(Self(), SMALL_PET_SLOT) ? 1 : 0);
+  SetInt(result, IsUserC(Self()) && Pets() && Pets()->CanForgetSmallPetSkill(Self(), SMALL_PET_SLOT) ? 1 : 0);
   return true;
 }
 
 GEXPR_FUNC(CanForgetSmallPetSkillByStudy) {
-  SetInt(result, IsUserC(Self()) && GetGameSystemPet()->HasStudiedPetEffects(Self(), SMALL_PET_SLOT) ? 1 : 0);
+  SetInt(result,
+         IsUserC(Self()) && Pets() && Pets()->CanForgetSmallPetSkillByStudy(Self(), SMALL_PET_SLOT) ? 1 : 0);
   return true;
 }
 
 GEXPR_FUNC(CanForgetPetSingleSkill) {
-  SetInt(result, IsUserC(Self()) && count >= 1 &&
-                         GetGameSystemPet()->IsStudiedPetEffect(Self(), SMALL_PET_SLOT, ArgInt(args, 0))
+  SetInt(result, IsUserC(Self()) && count >= 1 && Pets() &&
+                         Pets()->CanForgetPetSingleSkill(Self(), SMALL_PET_SLOT, ArgInt(args, 0))
                      ? 1 : 0);
   return true;
 }
 
 GEXPR_FUNC(ForgetSmallPetEffect) {
-  if (count >= 1 && Self()) GetGameSystemPet()->RemovePetEffect(Self(), SMALL_PET_SLOT, ArgInt(args, 0));
+  if (count >= 1 && Self() && Pets()) Pets()->ForgetSmallPetEffect(Self(), SMALL_PET_SLOT, ArgInt(args, 0));
   return true;
 }
 
 GEXPR_FUNC(CanAddSmallPetEffect) {
-  SetInt(result, IsUserC(Self()) && count >= 1 &&
-                         GetGameSystemPet()->CanAddPetEffect(Self(), SMALL_PET_SLOT, ArgInt(args, 0),
-                                                            ArgIntOr(count, args, 1, 1))
+  SetInt(result, IsUserC(Self()) && count >= 1 && Pets() &&
+                         Pets()->CanAddSmallPetEffect(Self(), SMALL_PET_SLOT, ArgInt(args, 0),
+                                                      ArgIntOr(count, args, 1, 1))
                      ? 1 : 0);
   return true;
 }
 
 GEXPR_FUNC(AddSmallPetEffect) {
-  if (IsUserC(Self()) && count >= 1)
-    GetGameSystemPet()->AddPetEffect(Self(), SMALL_PET_SLOT, ArgInt(args, 0), ArgIntOr(count, args, 1, 1));
+  if (IsUserC(Self()) && count >= 1 && Pets())
+    Pets()->AddSmallPetEffect(Self(), SMALL_PET_SLOT, ArgInt(args, 0), ArgIntOr(count, args, 1, 1));
   return true;
 }
 
 GEXPR_FUNC(ClearSmallPetEffects) {
-  if (Self()) GetGameSystemPet()->ClearPetEffects(Self(), SMALL_PET_SLOT);
+  if (Self() && Pets()) Pets()->ClearSmallPetEffects(Self(), SMALL_PET_SLOT);
   return true;
 }
 
 GEXPR_FUNC(ClearSmallPetEffectsByStudy) {
-  if (Self()) GetGameSystemPet()->ClearStudiedPetEffects(Self(), SMALL_PET_SLOT);
+  if (Self() && Pets()) Pets()->ClearSmallPetEffectsByStudy(Self(), SMALL_PET_SLOT);
   return true;
 }
 
 GEXPR_FUNC(ClearSmallPetPoints) {
-  if (IsUserC(Self()) && SmallPet(Self())) GetGameSystemPet()->ResetPetPoints(Self(), SMALL_PET_SLOT);
+  if (IsUserC(Self()) && SmallPet(Self())) Pets()->ClearSmallPetPoints(Self(), SMALL_PET_SLOT);
   return true;
 }
 
 GEXPR_FUNC(CanForgetSmallPetPoints) {
   const SPetInfo* p = IsUserC(Self()) ? SmallPet(Self()) : nullptr;
-  SetInt(result, p && p->GetLevelPoints() != p->points ? 1 : 0);
+  SetInt(result, p && p->GetLevelPoints() != p->freePoints ? 1 : 0);
   return true;
 }
 
 GEXPR_FUNC(UpdateSmallPetRate) {
   if (IsUserC(Self()) && SmallPet(Self()))
-    GetGameSystemPet()->UpdatePetRate(Self(), SMALL_PET_SLOT, ArgIntOr(count, args, 1, 60), 0,
+    Pets()->UpdateSmallPetRate(Self(), SMALL_PET_SLOT, ArgIntOr(count, args, 1, 60), 0,
                                       ArgIntOr(count, args, 0, 1));
   return true;
 }
@@ -132,12 +141,13 @@ GEXPR_FUNC(EnhanceSmallPetMaster) {
   if (!IsUserC(s)) return false;
   const SPetInfo* p = SmallPet(s);
   if (!p) return false;
-  const int n = GetGameSystemPet()->m_enhanceDivisor ? GetGameSystemPet()->m_enhanceDivisor : 1;
+  const int n = Pets()->PointScale ? Pets()->PointScale : 1;
   float factor = 1.0f / n;
   if (Undo(inst)) factor = -factor;
   SCreData& d = s->GetData();
   SCreValue* fields[5] = {&d.m_str, &d.m_dex, &d.m_wit, &d.m_con, &d.m_spr};
-  const int32_t bases[5] = {p->str, p->dex, p->wit, p->con, p->spr};
+  const int32_t bases[5] = {p->data.m_str.base, p->data.m_dex.base, p->data.m_wit.base, p->data.m_con.base,
+                            p->data.m_spr.base};
   for (int i = 0; i < 5; ++i)
     fields[i]->bonus = Wrap32(static_cast<int64_t>(fields[i]->bonus) + TruncD(factor * static_cast<double>(bases[i])));
   d.Recompute();
@@ -151,7 +161,7 @@ GEXPR_FUNC(GetSmallPetLev) {
   if (!t) return false;
   if (t->IsUser()) {
     const SPetInfo* p = SmallPet(t);
-    SetInt(result, p ? p->level : 0);
+    SetInt(result, p ? p->data.m_level : 0);
   }
   return true;
 }
@@ -170,7 +180,7 @@ GEXPR_FUNC(CanReleaseSmallPet) {
   CGameCreature* s = Self();
   SPetInfo stored;
   const bool ok = IsUserC(s) && Ctx()->item && ReadPet(Ctx()->item, &stored) &&
-                  s->GetData().m_level >= stored.level;
+                  s->GetData().m_level >= stored.data.m_level;
   SetInt(result, ok ? 1 : 0);
   return true;
 }
@@ -188,10 +198,10 @@ GEXPR_FUNC(CanSmallPetImmolate) {
       SPetInfo stored;
       int32_t model = 0, level = 0;
       if (ReadPet(other, &stored)) {
-        model = stored.modelValue;
-        level = stored.level;
+        model = stored.npcId;
+        level = stored.data.m_level;
       }
-      ok = small->level < level && small->modelValue != model;
+      ok = small->data.m_level < level && small->npcId != model;
     }
   }
   SetBool(result, ok);
@@ -212,14 +222,14 @@ GEXPR_FUNC(SmallPetImmolate) {
   SPetInfo stored;
   int32_t level = 0, exp = 0;
   if (ReadPet(victim, &stored)) {
-    level = stored.level;
-    exp = stored.exp;
+    level = stored.data.m_level;
+    exp = stored.data.m_exp;
   }
   t->GetBag()->RemoveItemBySerial(serial, true, 2);
-  small->level = level;
-  small->exp = exp;
-  GetGameSystemPet()->RefreshPetItem(t, petItem->m_Serial, 1);
-  GetGameSystemPet()->RefreshPetState(t, petItem->m_Serial);
+  small->data.m_level = static_cast<int16_t>(level);
+  small->data.m_exp = exp;
+  Pets()->RefreshPetItem(t, petItem->m_Serial, 1);
+  Pets()->RefreshPetState(t, petItem->m_Serial);
   return true;
 }
 
@@ -247,17 +257,17 @@ GEXPR_FUNC(SmallPetTransform) {
   if (!small || !skillItem || !petItem) return true;
   const CItemClass* newClass = GetGsItem()->FindItemClass(static_cast<uint32_t>(std::atoi(skillItem->m_InitValue.c_str())));
   if (!newClass || newClass->m_Type != PET_ITEM_TYPE) return true;
-  small->modelValue = std::atoi(newClass->m_InitValue.c_str());
+  small->npcId = std::atoi(newClass->m_InitValue.c_str());
   // Only between classes of the same type and party.
   petItem->ChangeItemId(static_cast<uint16_t>(newClass->m_ID));
-  GetGameSystemPet()->RefreshPetItem(t, petItem->m_Serial, 1);
-  GetGameSystemPet()->RefreshPetState(t, petItem->m_Serial);
+  Pets()->RefreshPetItem(t, petItem->m_Serial, 1);
+  Pets()->RefreshPetState(t, petItem->m_Serial);
   return true;
 }
 
 GEXPR_FUNC(CanFeed) {
   if (!Target() || !IsUserC(Self()) || count < 1) return false;
-  SetInt(result, GetGameSystemPet()->CheckFeed(Self(), Target(), ArgInt(args, 0)) == 0 ? 1 : 0);
+  SetInt(result, Pets() && Pets()->CheckFeed(Self(), Target(), ArgInt(args, 0)) == 0 ? 1 : 0);
   return true;
 }
 
@@ -266,7 +276,7 @@ GEXPR_FUNC(CanTame) {
   CGameCreature* t = Target();
   bool ok = false;
   if (IsUserC(s) && s->GetPetId() == 0 && s->GetPet2Id() == 0 && t && t->IsNpc() && !t->IsDead())
-    ok = GetGameSystemPet()->CanTame(t, s);
+    ok = Pets() && Pets()->CanTame(t, s);
   SetBool(result, ok);
   return true;
 }

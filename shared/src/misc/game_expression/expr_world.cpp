@@ -5,6 +5,7 @@
 
 #include "base/core/ev_clock.h"
 #include "shared/gs_creature/game_creature.h"
+#include "shared/gs_npc/gs_npc.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
@@ -22,13 +23,13 @@ bool Contacts(EvExprValue* result, uint32_t bit) {
   return true;
 }
 
-const SNpcInfo* NpcRowOf(CGameCreature* c) { return c && c->IsNpc() ? GetNpcData(c->GetNpcResId()) : nullptr; }
+const SNpc* NpcRowOf(CGameCreature* c) { return c && c->IsNpc() ? GetNpcData(c->GetNpcResId()) : nullptr; }
 
 bool CanPick(EvExprValue* result, int resourceType, int32_t skillId) {
   CGameCreature* t = Target();
   CGameCreature* s = Self();
   if (!t || !s) return false;
-  const SNpcInfo* row = NpcRowOf(t);
+  const SNpc* row = NpcRowOf(t);
   const SSkillEntry* skill = s->GetSkills() ? s->GetSkills()->FindSkill(skillId) : nullptr;
   SetBool(result, row && row->ResourceType == resourceType && skill && skill->level >= row->Lev);
   return true;

@@ -13,10 +13,7 @@ namespace {
 
 struct SRegistry {
   std::map<CGameCreature*, std::unique_ptr<CSkillState>> skillStates;
-  std::map<int32_t, SNpcInfo> npcs;
   std::map<CGameCreature*, SAiFlags> aiFlags;
-  CGameSystemPet pet;
-  std::map<CGameCreature*, SPetInfo> pets;  // slot 4
   CGsAchieve achieve;
   CGameSystemCal calendar;
   CGameSystemTask task;
@@ -50,10 +47,7 @@ const CBuffClass* BuffClass(int32_t id) { return SkillSystem() ? SkillSystem()->
 void ExprStandIns_Reset() {
   SRegistry& r = Reg();
   r.skillStates.clear();
-  r.npcs.clear();
   r.aiFlags.clear();
-  r.pet = CGameSystemPet();
-  r.pets.clear();
   r.achieve = CGsAchieve();
   r.calendar = CGameSystemCal();
   r.task = CGameSystemTask();
@@ -165,168 +159,7 @@ CSkillState* GetSkillState(CGameCreature* creature) {
 
 // ---- NPCs and AI ----
 
-SNpcInfo* GetNpcData(int32_t npcId) {
-  auto it = Reg().npcs.find(npcId);
-  return it == Reg().npcs.end() ? nullptr : &it->second;
-}
-
-void RegisterNpcData(const SNpcInfo& row) { Reg().npcs[row.id] = row; }
-
 SAiFlags* GetAiFlags(CGameCreature* creature) { return creature ? &Reg().aiFlags[creature] : nullptr; }
-
-// ---- pets ----
-
-int32_t SPetInfo::GetLevelPoints() const {
-  const CGameSystemPet& p = Reg().pet;
-  if (level < p.m_pointsStartLevel) return 0;
-  return p.m_pointsPerLevel * (level - p.m_pointsStartLevel + 1);
-}
-
-bool SPetInfo::Serialize(const std::vector<uint8_t>& data) {
-  // Level, experience and model value, little-endian; a short record fails.
-  if (data.size() < 12) return false;
-  int32_t* fields[3] = {&level, &exp, &modelValue};
-  for (int i = 0; i < 3; ++i) {
-    uint32_t v = 0;
-    for (int b = 0; b < 4; ++b) v |= static_cast<uint32_t>(data[i * 4 + b]) << (8 * b);
-    *fields[i] = static_cast<int32_t>(v);
-  }
-  return true;
-}
-
-std::vector<uint8_t> SPetInfo::Save() const {
-  std::vector<uint8_t> out(12);
-  const int32_t v[3] = {level, exp, modelValue};
-  for (int i = 0; i < 3; ++i)
-    for (int b = 0; b < 4; ++b) out[i * 4 + b] = static_cast<uint8_t>(static_cast<uint32_t>(v[i]) >> (8 * b));
-  return out;
-}
-
-SPetInfo* CGameSystemPet::GetPetInfo(CGameCreature* creature, int slot) {
-  if (!creature || slot != 4) return nullptr;
-  auto it = Reg().pets.find(creature);
-  return it == Reg().pets.end() ? nullptr : &it->second;
-}
-
-SPetInfo* CGameSystemPet::SetPetInfo(CGameCreature* creature, int slot, const SPetInfo& info) {
-  if (!creature || slot != 4) return nullptr;
-  SPetInfo& stored = Reg().pets[creature];
-  stored = info;
-  return &stored;
-}
-
-namespace {
-SPetInfo* PresentPet(CGameCreature* creature, int slot) {
-  SPetInfo* p = Reg().pet.GetPetInfo(creature, slot);
-  return p && p->present ? p : nullptr;
-}
-}  // namespace
-
-bool CGameSystemPet::HasPetEffects(CGameCreature* creature, int slot) {
-  SPetInfo* p = PresentPet(creature, slot);
-  if (!p) return false;
-  for (const SPetEffect& e : p->effects)
-    if (e.id != 0) return true;
-  return false;
-}
-
-bool CGameSystemPet::HasStudiedPetEffects(CGameCreature* creature, int slot) {
-  SPetInfo* p = PresentPet(creature, slot);
-  if (!p) return false;
-  for (const SPetEffect& e : p->effects)
-    if (e.id == 0 || (e.studied && e.id != p->innateEffect)) return true;
-  return false;
-}
-
-bool CGameSystemPet::IsStudiedPetEffect(CGameCreature* creature, int slot, int32_t id) {
-  SPetInfo* p = PresentPet(creature, slot);
-  if (!p) return false;
-  for (const SPetEffect& e : p->effects)
-    if (e.id == id && e.studied) return true;
-  return false;
-}
-
-bool CGameSystemPet::RemovePetEffect(CGameCreature* creature, int slot, int32_t id) {
-  SPetInfo* p = PresentPet(creature, slot);
-  if (!p) return false;
-  for (auto it = p->effects.begin(); it != p->effects.end(); ++it) {
-    if (it->id != id) continue;
-    p->effects.erase(it);
-    return true;
-  }
-  return false;
-}
-
-bool CGameSystemPet::CanAddPetEffect(CGameCreature* creature, int slot, int32_t id, int level) {
-  SPetInfo* p = PresentPet(creature, slot);
-  if (!p || p->effects.size() > 4 || !BuffClass(id)) return false;
-  for (const SPetEffect& e : p->effects)
-    if (e.id == id) return e.level < level;
-  return true;
-}
-
-bool CGameSystemPet::AddPetEffect(CGameCreature* creature, int slot, int32_t id, int level) {
-  SPetInfo* p = PresentPet(creature, slot);
-  if (!p || !BuffClass(id)) return false;
-  for (SPetEffect& e : p->effects) {
-    if (e.id != id) continue;
-    if (e.level >= level) return false;
-    e.level = level;
-    return true;
-  }
-  if (p->effects.size() > 4) return false;
-  p->effects.push_back({id, level, false});
-  return true;
-}
-
-void CGameSystemPet::ClearPetEffects(CGameCreature* creature, int slot) {
-  if (SPetInfo* p = PresentPet(creature, slot)) p->effects.clear();
-}
-
-void CGameSystemPet::ClearStudiedPetEffects(CGameCreature* creature, int slot) {
-  SPetInfo* p = PresentPet(creature, slot);
-  if (!p) return;
-  p->effects.erase(std::remove_if(p->effects.begin(), p->effects.end(),
-                                  [p](const SPetEffect& e) {
-                                    return e.id == 0 || (e.studied && e.id != p->innateEffect);
-                                  }),
-                   p->effects.end());
-}
-
-void CGameSystemPet::ResetPetPoints(CGameCreature* creature, int slot) {
-  SPetInfo* p = PresentPet(creature, slot);
-  if (!p) return;
-  GetSkillState(creature)->StopBuff(5004, 3);
-  p->points = p->GetLevelPoints();
-}
-
-void CGameSystemPet::UpdatePetRate(CGameCreature* creature, int slot, int32_t exp, int32_t zero,
-                                   int32_t change) {
-  (void)zero;
-  SPetInfo* p = PresentPet(creature, slot);
-  if (!p) return;
-  p->enjoyRate = std::min(std::max(p->enjoyRate + change, 0), 100);
-  if (p->enjoyRate == 0) return;
-  const float rate = creature->m_factor2;
-  p->exp += rate > 0 ? static_cast<int32_t>(exp * rate) : exp;
-}
-
-int32_t CGameSystemPet::CheckFeed(CGameCreature*, CGameCreature*, int32_t) { return 0; }
-
-bool CGameSystemPet::CanTame(CGameCreature* npc, CGameCreature* user) {
-  return npc && npc->IsNpc() && user && user->IsUser() && m_tameAnswer;
-}
-
-bool CGameSystemPet::IsItemFree(CGameCreature* owner, const CItemInstance* item) {
-  const CItemClass* c = item ? item->GetItemClass() : nullptr;
-  if (!owner || !c) return false;
-  enum { PET_EGG_TYPE = 51 };
-  if (c->m_Type != PET_EGG_TYPE || owner->GetPetId() == 0) return true;
-  const SPetInfo* pet = GetPetInfo(owner, 4);
-  return pet && pet->itemDbId != item->m_DbId;
-}
-
-CGameSystemPet* GetGameSystemPet() { return &Reg().pet; }
 
 // ---- achievements, calendar, tasks, schools, contacts ----
 

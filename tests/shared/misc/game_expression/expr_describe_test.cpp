@@ -118,11 +118,9 @@ TEST_F(DescribeTest, GuildPointsAndBagRequirements) {
 TEST_F(DescribeTest, GatheringRefusalNamesTheLevelAndTheSkill) {
   TestNpc* herb = Make<TestNpc>();
   herb->m_resId = 600;
-  SNpcInfo row;
-  row.id = 600;
+  SNpc& row = AddNpcRow(600);
   row.ResourceType = 1;
   row.Lev = 4;
-  RegisterNpcData(row);
   items.AddSkill(11).Name = "Herbalism";
   SExprContent ctx(herb);
   ctx.self = Make();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/core/ev_mem_packet.h"
 #include "base/core/ev_clock.h"
 #include "base/core/ev_random.h"
 #include "script/ev_lua.h"
@@ -718,11 +719,9 @@ TEST_F(ExprTest, WorldAndTaskFunctions) {
 TEST_F(ExprTest, GatheringNeedsTheRightResourceAndSkillLevel) {
   TestNpc* herb = Make<TestNpc>();
   herb->m_resId = 500;
-  SNpcInfo row;
-  row.id = 500;
+  SNpc& row = AddNpcRow(500);
   row.ResourceType = 1;
   row.Lev = 3;
-  RegisterNpcData(row);
   CGameCreature* picker = Make();
   SSkillEntry skill;
   skill.id = 11;
@@ -820,23 +819,21 @@ TEST_F(ExprTest, SmallPetEffectsAndTheMastersShare) {
   items.AddBuff(301);
   EXPECT_EQ(On("CanAddSmallPetEffect(300)", u).i, 0) << "no small pet";
   EXPECT_FALSE(On("EnhanceSmallPetMaster", u).ok);
-  SPetInfo info;
-  info.present = true;
-  info.str = 10;
-  info.dex = 7;
-  SPetInfo* pet = GetGameSystemPet()->SetPetInfo(u, 4, info);
+  SPetInfo* pet = GiveSmallPet(u);
   ASSERT_NE(pet, nullptr);
+  pet->data.m_str.base = 10;
+  pet->data.m_dex.base = 7;
   EXPECT_TRUE(On("AddSmallPetEffect(300)", u).ok);
   EXPECT_TRUE(On("AddSmallPetEffect(301, 2)", u).ok);
-  ASSERT_EQ(pet->effects.size(), 2u);
-  EXPECT_EQ(pet->effects[0].level, 1);
-  EXPECT_EQ(pet->effects[1].level, 2);
+  ASSERT_EQ(pet->skills.size(), 2u);
+  EXPECT_EQ(pet->skills[0].level, 1);
+  EXPECT_EQ(pet->skills[1].level, 2);
   EXPECT_EQ(On("CanAddSmallPetEffect(301, 2)", u).i, 0);
   EXPECT_EQ(On("CanAddSmallPetEffect(301, 3)", u).i, 1);
   EXPECT_EQ(On("CanForgetSmallPetSkill", u).i, 1);
   On("ForgetSmallPetEffect(300)", u);
-  EXPECT_EQ(pet->effects.size(), 1u);
-  GetGameSystemPet()->m_enhanceDivisor = 4;
+  EXPECT_EQ(pet->skills.size(), 1u);
+  GetGameSystemPet()->PointScale = 4;
   EXPECT_TRUE(On("EnhanceSmallPetMaster", u).ok);
   EXPECT_EQ(u->GetData().m_str.bonus, 2);
   EXPECT_EQ(u->GetData().m_dex.bonus, 1);
@@ -860,17 +857,19 @@ TEST_F(ExprTest, AnImmolationOfThePetsOwnItemChangesNothing) {
   CItemInstance* petItem = items.system->CreateItem(60, 0, 0, 0);
   CItemInstance* other = items.system->CreateItem(60, 0, 0, 0);
   SPetInfo stored;
-  stored.level = 9;
-  stored.exp = 44;
-  stored.modelValue = 2;
-  const std::vector<uint8_t> record = stored.Save();
+  stored.data.m_level = 9;
+  stored.data.m_exp = 44;
+  stored.npcId = 2;
+  ev_base::EvMemPacket packet(512, 0);
+  packet.BeginWrite();
+  ASSERT_TRUE(stored.Serialize(packet, PET_SEC_ALL));
+  const std::vector<uint8_t> record(packet.GetByteBuffer(), packet.GetByteBuffer() + packet.GetUsedBytes());
   ASSERT_TRUE(other->m_BinParam.Append(record.data(), static_cast<int>(record.size())));
   other->m_Param = {static_cast<int32_t>(record.size())};
-  SPetInfo info;
-  info.present = true;
-  info.level = 3;
-  info.itemDbId = petItem->m_DbId;
-  SPetInfo* pet = GetGameSystemPet()->SetPetInfo(u, 4, info);
+  SPetInfo* pet = GiveSmallPet(u);
+  ASSERT_NE(pet, nullptr);
+  pet->data.m_level = 3;
+  pet->itemDbId = petItem->m_DbId;
   const uint32_t petSerial = petItem->m_Serial, otherSerial = other->m_Serial;
   ASSERT_TRUE(u->GetBag()->AddItem(petItem, false, 0));
   ASSERT_TRUE(u->GetBag()->AddItem(other, false, 0));
@@ -885,12 +884,12 @@ TEST_F(ExprTest, AnImmolationOfThePetsOwnItemChangesNothing) {
   EXPECT_EQ(Eval("CanSmallPetImmolate", ctx).b, 1);
   EXPECT_TRUE(Eval("SmallPetImmolate", ctx).ok);
   EXPECT_EQ(u->GetBag()->GetUsedSlotCount(true, true), 2);
-  EXPECT_EQ(pet->level, 3);
+  EXPECT_EQ(pet->data.m_level, 3);
   release.target.itemSerial = otherSerial;
   EXPECT_TRUE(Eval("SmallPetImmolate", ctx).ok);
   EXPECT_EQ(u->GetBag()->GetUsedSlotCount(true, true), 1);
-  EXPECT_EQ(pet->level, 9);
-  EXPECT_EQ(pet->exp, 44);
+  EXPECT_EQ(pet->data.m_level, 9);
+  EXPECT_EQ(pet->data.m_exp, 44);
 }
 
 TEST_F(ExprTest, AppearanceAndAiFunctionsUndoThemselves) {

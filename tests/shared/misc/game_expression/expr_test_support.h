@@ -14,6 +14,8 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/misc/game_expression.h"
 #include "shared/gs_item/item_test_system.h"
+#include "shared/gs_npc/gs_npc.h"
+#include "shared/gs_npc/gs_npc_pet.h"
 #include "shared/shared_test_support.h"
 
 namespace exprtest {
@@ -46,6 +48,8 @@ class ExprTest : public gstest::SharedTest {
   void SetUp() override {
     SharedTest::SetUp();
     ExprStandIns_Reset();
+    // The pet system beside the item and skill systems.
+    items.moreSystems = "pet = CGameSystemPetTest\n";
     // No world: some rules ask whether one runs. Tests that number items
     // make their own.
     ASSERT_TRUE(items.Start(false));
@@ -56,9 +60,34 @@ class ExprTest : public gstest::SharedTest {
   }
   void TearDown() override {
     ExprStandIns_Reset();
+    SetNpcTable(nullptr);
     creatures.clear();
     items.Stop();
     SharedTest::TearDown();
+  }
+
+  // An NPC row of the table the look-ups read, made on first use.
+  SNpc& AddNpcRow(int32_t id) {
+    if (!m_npcRows) {
+      m_npcRows = new CTestResTable<SNpc>();
+      SetNpcTable(m_npcRows);
+    }
+    SNpc& row = m_npcRows->Add(id);
+    row.ID = static_cast<uint16_t>(id);
+    return row;
+  }
+  CTestResTable<SNpc>* m_npcRows = nullptr;  // owned by the NPC module
+
+  // The creature's small pet (slot 4), held, in a new pet list.
+  SPetInfo* GiveSmallPet(CGameCreature* owner) {
+    CPetList* list = GetGameSystemPet() ? GetGameSystemPet()->MakePetList(owner) : nullptr;
+    if (!list) return nullptr;
+    SPetInfo* pet = list->GetSmallPet();
+    pet->state = 1;
+    pet->npcId = 1;
+    pet->petKind = PET_KIND_SMALL;
+    pet->data.m_level = 1;
+    return pet;
   }
 
   template <typename T = CGameCreature>

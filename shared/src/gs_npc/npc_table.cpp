@@ -1,0 +1,390 @@
+// The NPC row reader of "npc/npc.csv" and the NPC event script.
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "script/ev_lua.h"
+#include "script/ev_script.h"
+#include "script/ev_script_var.h"
+#include "shared/gs_chat/text_list.h"
+#include "shared/gs_npc/npc_tables.h"
+#include "shared/misc/game_script_reg_mgr.h"
+#include "npc_internal.h"
+
+using namespace gs_npc;
+
+namespace {
+
+const char kEventScript[] = "local\\common\\npc\\ai_main.lua";
+
+struct SNamedBit {
+  const char* name;
+  uint32_t bit;
+};
+
+const SNamedBit kFuncBits[] = {
+    {"talk", 0x10},          {"shop", 0x20},          {"task", 0x40},
+    {"pet", 0x80},           {"bank", 0x100},         {"auction", 0x200},
+    {"graduate", 0x400},     {"mail", 0x800},         {"war", 0x2000},
+    {"traffic", 0x4000},     {"identify", 0x8000},    {"smithing", 0x10000},
+    {"enchant", 0x20000},    {"life_skill", 0x40000}, {"skill_study", 0x80000},
+    {"guild", 0x100000},     {"guildbank", 0x200000}, {"registerequip", 0x400000},
+    {"home", 0x800000},      {"rtl", 0x1000000},      {"soulstonecompose", 0x2000000},
+    {"soulstone", 0x4000000}, {"sf_birth", 0x8000000}, {"guildbonus", 0x10000000},
+    {"gemmypickoff", 0x20000000}, {"battle3c", 0x40000000},
+};
+
+const SNamedBit kEventKinds[] = {
+    {"OnArrive", 0x1},          {"OnHpLower", 0x2},        {"OnRecvDamage", 0x4},
+    {"OnTaskAccept", 0x8},      {"OnTaskFinish", 0x10},    {"OnCreate", 0x20},
+    {"OnDead", 0x40},           {"OnArrivePoint", 0x80},   {"OnBeCaptured", 0x100},
+    {"OnFirstBeAttacked", 0x200}, {"OnEnterBattle", 0x400}, {"OnLeaveBattle", 0x800},
+    {"OnRunaway", 0x1000},      {"OnStartDuel", 0x2000},   {"OnEndDuel", 0x4000},
+    {"OnOpen", 0x8000},         {"OnClose", 0x10000},      {"OnScript", 0x20000},
+    {"OnTimer", 0x40000},
+};
+
+uint32_t FindBit(const SNamedBit* table, size_t count, const char* name) {
+  for (size_t i = 0; i < count; ++i)
+    if (strcmp(table[i].name, name) == 0) return table[i].bit;
+  return 0;
+}
+
+// The process-wide copy of the script's "event" table.
+struct SEventScript {
+  bool loaded = false;
+  EvScriptTable events;
+};
+SEventScript& EventScript() {
+  static SEventScript script;
+  return script;
+}
+
+bool Fail(const char* text) {
+  if (ev_base::EvLog* log = RootLog()) log->Error("%s", text);
+  return false;
+}
+
+EvScriptMgr* ScriptMgr() {
+  ev_base::EvEngine* engine = g_pEvBase ? GetEvScriptMgr() : nullptr;
+  if (!engine || !engine->IsKindOf(&EvScriptMgr::ms_classType)) return nullptr;
+  return static_cast<EvScriptMgr*>(engine);
+}
+
+// Runs the event script in a script of its own and keeps its "event" table.
+// A file that does not run, or an "event" that is no table, is logged and
+// tried again with the next row.
+void LoadEventScript() {
+  SEventScript& s = EventScript();
+  if (s.loaded) return;
+  EvScriptMgr* mgr = ScriptMgr();
+  EvLuaBase* script = mgr ? mgr->CreateScript() : nullptr;
+  bool ok = false;
+  if (script) {
+    if (CGameScriptRegMgr* registrations = GetGameScriptRegMgr()) registrations->RegisterAll(script);
+    if (script->DoFile(kEventScript)) {
+      const EvScriptVar& value = script->GetScriptVar("event");
+      if (value.GetKind() == EV_SCRIPTVAR_TABLE) {
+        s.events = value.GetTable();
+        s.loaded = ok = true;
+      }
+    }
+    mgr->DestroyScript(script);
+  }
+  if (!ok) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("load script %s error\n", kEventScript);
+  }
+}
+
+const EvScriptVar* Entry(const EvScriptTable& table, int key) {
+  auto it = table.find(EvScriptVar(key));
+  return it == table.end() ? nullptr : &it->second;
+}
+
+std::string Text(const EvScriptVar* value) {
+  if (!value) return std::string();
+  if (value->GetKind() == EV_SCRIPTVAR_STRING) return value->GetString();
+  if (value->GetKind() == EV_SCRIPTVAR_NUMBER) {
+    std::string out;
+    return EvScriptVar_ToStdString(out, *value);
+  }
+  return std::string();
+}
+
+int32_t Number(const EvScriptVar* value) {
+  int out = 0;
+  return value ? EvScriptVar_ToInt(out, *value) : 0;
+}
+
+bool ReadEvents(SNpc* npc) {
+  LoadEventScript();
+  SEventScript& s = EventScript();
+  if (!s.loaded) return true;
+  const EvScriptVar* entry = Entry(s.events, npc->ID);
+  if (!entry || entry->GetKind() != EV_SCRIPTVAR_TABLE) return true;
+  const EvScriptTable& list = entry->GetTable();
+  for (int j = 1;; ++j) {
+    const EvScriptVar* item = Entry(list, j);
+    if (!item || item->IsNil()) break;
+    const EvScriptTable& fields = item->GetTable();
+    SNpcEvent event;
+    event.name = Text(Entry(fields, 1));
+    event.kind = GetNpcEventKind(event.name.c_str());
+    if (!event.kind) {
+      if (ev_base::EvLog* log = RootLog()) log->Error("Cannot Find Npc Event %s\n", event.name.c_str());
+      return false;
+    }
+    event.script = std::string("local\\common\\npc\\") + std::to_string(npc->ID) + "\\" + Text(Entry(fields, 2));
+    for (int k = 0; k < 6; ++k) event.params[k] = Number(Entry(fields, 3 + k));
+    npc->Events.push_back(event);
+  }
+  return true;
+}
+
+// The ";"-separated "id,value" pairs of a skill or credit column; false at
+// the first token that does not read as two values.
+template <class Entry, class ReadToken>
+bool ReadPairs(const char* cell, std::vector<Entry>& out, ReadToken read) {
+  const std::vector<std::string> tokens = Split(cell, ";", true);
+  for (const std::string& token : tokens) {
+    Entry entry;
+    if (!read(token.c_str(), entry)) return false;
+    out.push_back(entry);
+  }
+  return true;
+}
+
+std::vector<int32_t> IdList(const char* cell) {
+  std::string text(cell);
+  std::vector<int> values;
+  SplitIntList(&text[0], values);
+  return std::vector<int32_t>(values.begin(), values.end());
+}
+
+// Every part counts: an empty cell gives one 0.
+std::vector<int32_t> SplitList(const char* cell, const char* delimiters) {
+  std::vector<int32_t> out;
+  for (const std::string& part : Split(cell, delimiters, false)) out.push_back(ParseInt(part.c_str()));
+  return out;
+}
+
+int32_t ToMapUnits(int32_t grid) {
+  const double units = static_cast<double>(grid) * 20.0;
+  return units > INT32_MAX ? INT32_MAX : units < INT32_MIN ? INT32_MIN : static_cast<int32_t>(units);
+}
+
+}  // namespace
+
+namespace gs_npc {
+
+std::vector<std::string> Split(const char* text, const char* delimiters, bool skipEmpty) {
+  std::vector<std::string> parts;
+  if (!text) return parts;
+  const char* start = text;
+  for (const char* p = text;; ++p) {
+    if (*p == '\0' || strchr(delimiters, *p)) {
+      if (p != start || !skipEmpty) parts.emplace_back(start, static_cast<size_t>(p - start));
+      if (*p == '\0') break;
+      start = p + 1;
+    }
+  }
+  return parts;
+}
+
+}  // namespace gs_npc
+
+uint32_t GetNpcFuncBit(const char* keyword) {
+  return keyword ? FindBit(kFuncBits, sizeof kFuncBits / sizeof kFuncBits[0], keyword) : 0;
+}
+
+uint32_t GetNpcEventKind(const char* name) {
+  return name ? FindBit(kEventKinds, sizeof kEventKinds / sizeof kEventKinds[0], name) : 0;
+}
+
+bool IsNpcEventScriptLoaded() { return EventScript().loaded; }
+
+void ResetNpcEventScript() {
+  EventScript().loaded = false;
+  EventScript().events.clear();
+}
+
+bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
+  (void)overlay;
+  npc->ID = static_cast<uint16_t>(Int(row, "ID"));
+  for (int32_t& arm : npc->elemArm) arm = 0;
+  npc->Type = Int(row, "Type");
+  if (npc->Type < 1 || npc->Type > 10) return Fail("Npc Type Erorr!\n");
+  npc->TypeFlag = npc->Type >= 2 && npc->Type <= 4;
+
+  npc->BelongFaction = Int(row, "BelongFaction");
+  const char* party = Cell(row, "NpcParty");
+  npc->NpcParty = *party ? ParseInt(party) : 6;
+  npc->BelongFaction = npc->BelongFaction == 1 ? 0 : npc->BelongFaction == 2 ? 1 : 2;
+  npc->DetailType = Int(row, "DetailType");
+  int x = 0, y = 0;
+  if (sscanf(Cell(row, "Coor"), "%d;%d", &x, &y) == 2) {
+    npc->Coor[0] = x;
+    npc->Coor[1] = y;
+  }
+  npc->ModelID = SplitList(Cell(row, "ModelID"), "; ");
+  if (!npc->ModelID.empty()) npc->DefaultModel = static_cast<uint16_t>(npc->ModelID[0]);
+  npc->Name = Cell(row, "Name");
+  npc->TameType = Int(row, "TameType");
+  npc->ResourceType = Int(row, "ResourceType");
+  npc->title = static_cast<uint8_t>(Int(row, "title"));
+  npc->Force = static_cast<uint8_t>(Int(row, "Force"));
+  npc->EliteRate1 = Float(row, "EliteRate1");
+  npc->EliteRate2 = Float(row, "EliteRate2");
+  npc->AttackFlag = Int(row, "AttackFlag");
+  npc->Comment = Cell(row, "Comment");
+  npc->BodyDuration = Int(row, "BodyDuration");
+  npc->Lev = Int(row, "Lev");
+  npc->HP = Int(row, "HP");
+  npc->MP = Int(row, "MP");
+  npc->Dam = Int(row, "Dam");
+  npc->Dodge = Int(row, "Dodge");
+  npc->AttRange = Int(row, "AttRange");
+  npc->AttSpeed = Int(row, "AttSpeed");
+  npc->MovSpeed = Int(row, "MovSpeed");
+  npc->Hearing = Int(row, "Hearing");
+  npc->Home = Int(row, "Home");
+  npc->AutoSpeek = Flag(row, "AutoSpeek");
+  npc->NotMove = Flag(row, "NotMove");
+  npc->Exp = Int(row, "Exp");
+  npc->Nimbus = Int(row, "Nimbus");
+  npc->Gold = Int(row, "Gold");
+  npc->GoldRate = Float(row, "GoldRate");
+  npc->DropType = Int(row, "DropType");
+  npc->CurDropType = npc->DropType;
+  npc->CurLev = npc->Lev;
+
+  const char* talk = Cell(row, "DefTalk");
+  npc->DefTalk = *talk ? GetFileContent(talk) : "";
+  npc->bHideHud = Flag(row, "bHideHud");
+  npc->AddMasterEffect = Int(row, "AddMasterEffect");
+  npc->Foods = IdList(Cell(row, "Foods"));
+  npc->DefaultAttack = Int(row, "DefaultAttack");
+
+  auto readSkill = [](const char* token, SNpcSkill& entry) {
+    return sscanf(token, "%d,%f", &entry.id, &entry.rate) == 2;
+  };
+  if (!ReadPairs(Cell(row, "Skills"), npc->Skills, readSkill)) return Fail("npc.csv col [Skills] error. \n");
+  if (!ReadPairs(Cell(row, "PetSkills"), npc->PetSkills, readSkill))
+    return Fail("npc.csv col [PetSkills] error. \n");
+  npc->Buffs = SplitList(Cell(row, "Buffs"), ";");
+  auto readCredit = [](const char* token, SNpcCredit& entry) {
+    return sscanf(token, "%hd,%d", &entry.force, &entry.credit) == 2;
+  };
+  if (!ReadPairs(Cell(row, "CreditReward"), npc->CreditReward, readCredit))
+    return Fail("npc.csv CreditReward Error. \n");
+
+  static const char* const kBagTitles[NPC_DROP_SLOTS] = {"DropItemBags1", "DropItemBags2", "DropItemBags3",
+                                                         "DropItemBags4", "DropItemBags5", "DropItemBags6"};
+  static const char* const kRateTitles[NPC_DROP_SLOTS] = {"DropRate1", "DropRate2", "DropRate3",
+                                                          "DropRate4", "DropRate5", "DropRate6"};
+  for (int k = 0; k < NPC_DROP_SLOTS; ++k) {
+    const char* bags = Cell(row, kBagTitles[k]);
+    SNpcDropSlot& slot = npc->DropSlots[k];
+    slot = SNpcDropSlot();
+    if (!*bags) continue;
+    slot.bags = SplitList(bags, ";");
+    const char* rate = Cell(row, kRateTitles[k]);
+    const int32_t count = ParseInt(rate);
+    if (count >= 1) {
+      slot.count = count;
+    } else {
+      slot.rate = ParseFloat(rate);
+    }
+  }
+
+  npc->Func = Split(Cell(row, "Func"), ";", true);
+  npc->FuncCount = static_cast<int32_t>(npc->Func.size());
+  npc->FuncMask = 0;
+  for (const std::string& keyword : npc->Func) npc->FuncMask |= GetNpcFuncBit(keyword.c_str());
+
+  npc->GroupTask = IdList(Cell(row, "GroupTask"));
+  npc->AcceptTask = IdList(Cell(row, "AcceptTask"));
+  npc->FinishTask = IdList(Cell(row, "FinishTask"));
+  npc->RelatedTask = IdList(Cell(row, "RelatedTask"));
+  npc->SortItem = Int(row, "SortItem");
+
+  const std::vector<int32_t> arms = IdList(Cell(row, "elemArm"));
+  if (!arms.empty()) {
+    if (arms.size() != NPC_ELEM_ARMS) return Fail("Load NPC table ERROR! elemArm num is not right!\n");
+    for (int k = 0; k < NPC_ELEM_ARMS; ++k) npc->elemArm[k] = arms[k];
+  }
+  npc->TrafficStation = static_cast<uint16_t>(Int(row, "TrafficStation"));
+  npc->LifeSkill = IdList(Cell(row, "LifeSkill"));
+
+  for (float& resist : npc->EffectResist) resist = 0.0f;
+  const char* resist = Cell(row, "EffectResist");
+  if (strcmp(resist, "100") == 0) {
+    for (float& r : npc->EffectResist) r = 1.0f;
+  } else if (*resist) {
+    for (int32_t index : SplitList(resist, ";"))
+      if (index >= 0 && index < NPC_EFFECT_RESISTS) npc->EffectResist[index] = 1.0f;
+  }
+
+  const std::vector<std::string> bounds = Split(Cell(row, "BloodColorBound"), ";", true);
+  for (size_t k = 0; k < bounds.size() && k < NPC_BLOOD_COLOURS; ++k)
+    npc->BloodColorBound[k] = ParseFloat(bounds[k].c_str());
+  npc->Select = Int(row, "Select");
+  npc->LeaveViewUncache = Flag(row, "LeaveViewUncache");
+  npc->AIType = Cell(row, "AIType");
+  npc->AIScript = Cell(row, "AIScript");
+  npc->Circle = Int(row, "Circle");
+  npc->Date = Cell(row, "Date");
+  npc->Faction = Int(row, "Faction");
+  npc->IsPatrol = Flag(row, "IsPatrol");
+  npc->IsActive = Flag(row, "IsActive");
+  npc->IsBoss = Flag(row, "IsBoss");
+  npc->Recover = Int(row, "RecoverFlag") == 0;
+  npc->ViewRange = Int(row, "ViewRange");
+  npc->ControlRange = Int(row, "ControlRange");
+  npc->MoveRange = Int(row, "MoveRange");
+  npc->Courage = Int(row, "Courage");
+  npc->IsDefaultPatrol = Flag(row, "IsDefaultPatrol");
+  npc->AcyclicPatrol = Flag(row, "AcyclicPatrol");
+  npc->LifeCycle = Int(row, "LifeCycle");
+
+  const char* patrol = Cell(row, "PatrolPath");
+  if (*patrol) {
+    int32_t seq = 0;
+    for (const std::string& token : Split(patrol, ";", true)) {
+      int gx = 0, gy = 0;
+      if (sscanf(token.c_str(), "%d %d", &gx, &gy) != 2) {
+        if (ev_base::EvLog* log = RootLog())
+          log->Error("表npc_rebirth.csv[巡逻路径]坐标格式出错, id=%d\n", static_cast<int>(npc->ID));
+        return false;
+      }
+      SNpcPatrolPoint point;
+      point.x = ToMapUnits(gx);
+      point.y = ToMapUnits(gy);
+      point.seq = ++seq;
+      npc->PatrolPath.push_back(point);
+    }
+  } else if (npc->IsPatrol) {
+    SNpcPatrolPoint point;
+    point.x = point.y = 10000000;
+    point.seq = 1;
+    npc->PatrolPath.push_back(point);
+  }
+
+  const char* underling = Cell(row, "Underling");
+  if (strlen(underling) > 1) {
+    for (const std::string& token : Split(underling, ";", true)) {
+      SNpcUnderling pair;
+      if (sscanf(token.c_str(), "%d %d", &pair.first, &pair.second) != 2) {
+        if (ev_base::EvLog* log = RootLog())
+          log->Error("表npc_rebirth.csv[随从]坐标格式出错, id=%d\n", static_cast<int>(npc->ID));
+        return false;
+      }
+      npc->Underling.push_back(pair);
+    }
+  }
+
+  if (!ReadEvents(npc)) return false;
+  npc->RelatedNpc = SplitList(Cell(row, "RelatedNpc"), ";");
+  return true;
+}
