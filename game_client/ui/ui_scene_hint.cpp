@@ -213,8 +213,8 @@ void CUiSceneHint::BuildHint(CGameCreature* creature, CGameCreature* viewer, ui:
   if (!creature->IsNpc() || creature->IsUserPet()) return;
   const SNpc* row = creature->GetNpcRes();
   if (!row) return;
-  const int32_t npcId = row->id;
-  for (int32_t taskId : row->relatedTasks) {
+  const int32_t npcId = row->ID;
+  for (int32_t taskId : row->RelatedTask) {
     SUserTaskRecord* record = GetUserTask().FindTask(taskId);
     const STaskInfo* task = GetTaskInfo(taskId);
     if (!record || !task) continue;

@@ -98,7 +98,7 @@ class UiSceneHintTest : public clienttest::ClientTest {
     npc->GetData().m_level = static_cast<int16_t>(level);
     npc->GetData().m_faction = static_cast<uint8_t>(faction);
     npc->GetData().m_party = 0;
-    npc->m_row.id = defId;
+    npc->m_row.ID = defId;
     return npc;
   }
   void Hover(CGameCreature* creature) {
@@ -233,7 +233,7 @@ TEST_F(UiSceneHintTest, AnNpcShowsTheTasksThatConcernItAndNoOthers) {
   }
 
   CHintTestNpc* wolf = NewNpc("Wolf", 30, 1, 7);
-  wolf->m_row.relatedTasks = {13, 11, 14, 12, 99};
+  wolf->m_row.RelatedTask = {13, 11, 14, 12, 99};
   Hover(wolf);
   const std::vector<SLine> lines = Lines();
   const std::vector<std::string> expected = {"Wolf",          "L30 Blade",       "The Hunt",        "  Kill:Wolf 6/10",
