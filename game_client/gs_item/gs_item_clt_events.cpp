@@ -60,7 +60,11 @@ uint32_t NowMs() { return timeGetTime(); }
 CItemInstance* CGsItemClt::ReadItem(ev_base::EvMemPacket* record) {
   if (!record) return nullptr;
   record->BeginRead();
-  return CreateItemFromPacket(record, false);
+  CItemInstance* item = CreateItemFromPacket(record, false);
+  // A code without a template is no item of this client: nothing may show,
+  // wear or use it.
+  if (item && !FindItemClass(item->m_ItemId)) DeleteItem(item);
+  return item;
 }
 
 void CGsItemClt::RefreshBagSlot(int32_t bag, int32_t row, int32_t column) {
