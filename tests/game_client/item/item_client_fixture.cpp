@@ -108,7 +108,7 @@ CGsItemClt* ItemClientTest::StartItems() {
 
 CItemInstance* ItemClientTest::NewItem(uint16_t id, int count) {
   CItemInstance* item = items ? items->CreateItem(id, 0, 0, 0) : nullptr;
-  if (item && count > 1) item->m_Count = static_cast<uint8_t>(count);
+  if (item) item->m_Count = static_cast<uint8_t>(count);
   return item;
 }
 
