@@ -329,58 +329,6 @@ void CGsItemClt::BuildOrderMatrix(int32_t itemId) {
     if (m_apOrderCell[n]) m_apOrderCell[n]->Hide();
 }
 
-void CGsItemClt::ShowItemHint(CItemInstance* item, ui::EvUiRichText& out, uint32_t price) {
-  out.Clear();
-  if (!item) return;
-  ui::SUiRichTextLine title;
-  ui::SUiRichTextItem name;
-  name.text = item->GetName();
-  name.font = LanFind("font_title");
-  name.fontSize = atoi(LanFind("font_s_18"));
-  name.color = GetItemColorARGB(item->GetColor());
-  title.items.push_back(name);
-  out.AddLine(title);
-  if (price != 0) {
-    ui::SUiRichTextLine line;
-    ui::SUiRichTextItem text;
-    text.text = std::to_string(price);
-    text.color = 0xffe0e0e0u;
-    line.items.push_back(text);
-    out.AddLine(line);
-  }
-}
-
-void CGsItemClt::ShowItemHintOn(ui::EvUiWidget* widget, CItemInstance* item, uint32_t price) {
-  if (!widget || !item) return;
-  ui::EvUiRichText text;
-  ShowItemHint(item, text, price);
-  widget->SetHintRichText(text);
-  CItemClass* itemClass = item->GetItemClass();
-  m_nHintOrderItemId = itemClass && OrderFind(itemClass->m_ID) ? item->m_ItemId : 0;
-  CGameUser* user = GetUser();
-  CCreatureEquipments* equipment = user ? user->GetEquipments() : nullptr;
-  const bool worn = equipment && equipment->GetSlotBySerial(item->m_Serial) >= 0;
-  m_nHintCompareItemId = itemClass && itemClass->m_UseType == 1 && !worn ? item->m_ItemId : 0;
-}
-
-int CGsItemClt::ShowEquipCompareHints(int32_t itemId) {
-  CGameUser* user = GetUser();
-  CCreatureEquipments* equipment = user ? user->GetEquipments() : nullptr;
-  CItemClass* itemClass = FindItemClass(static_cast<uint32_t>(itemId));
-  if (!equipment || !itemClass || itemClass->m_UseType != 1) return 0;
-  std::vector<int> parts;
-  if (!CCreatureEquipments::GetEquipParts(itemClass->m_Type, parts)) return 0;
-  ui::EvUiWidget* frames[2] = {m_pEquipCompare1, m_pEquipCompare2};
-  int n = 0;
-  for (int part : parts) {
-    CItemInstance* worn = equipment->GetEquip(part);
-    if (!worn || n >= 2) continue;
-    if (frames[n]) frames[n]->SetText(worn->GetName().c_str());
-    ++n;
-  }
-  return n;
-}
-
 void CGsItemClt::UpdateSuitEffect(CGameCreature* creature) {
   if (!creature) return;
   CCreatureEquipments* equipment = creature->GetEquipments();

@@ -37,6 +37,12 @@ class CUiSFBirth;
 class CUiSFPractice;
 class CItemOperator_Clt;
 class CGameCreature;
+// An NPC shop's requirement for one item; only the guild level is read.
+struct SShopNeed {
+  int32_t value1 = 0;
+  int32_t value2 = 0;
+  int32_t guildLevel = 0;  // 0: none
+};
 
 // The top-left corner of a box of size (w, h) beside the anchor: right of it
 // at a gap of 10, or left of it when the right side leaves the screen; top
@@ -65,12 +71,14 @@ class CGsItemClt : public CGsItem, public ui::IUiEventReceiver {
 
   void BuildOrderMatrix(int32_t itemId);
   void UpdateSuitEffect(CGameCreature* creature);
-  // The item's hint as a rich text: its title line, then the price line when
-  // a price is given.
-  void ShowItemHint(CItemInstance* item, ui::EvUiRichText& out, uint32_t price);
-  // The hint handed to the widget; the order grid and the comparison frames
-  // follow it.
-  void ShowItemHintOn(ui::EvUiWidget* widget, CItemInstance* item, uint32_t price);
+  // The item's hint seen by the viewer (null: an empty hint), with a price
+  // line when a price is given, the shop's guild requirement, "  +? " for an
+  // unknown smithing level and the comparison head line first. It sets the
+  // order and compare item ids when the item qualifies.
+  void ShowItemHint(ui::EvUiRichText& out, CGameCreature* viewer, CItemInstance* item, const uint32_t* price,
+                    const SShopNeed* shopNeed, bool unknownSmithLevel, bool compareHead);
+  // The hint handed to the widget (the local player's view).
+  void ShowItemHintOn(ui::EvUiWidget* widget, CItemInstance* item, const uint32_t* price);
   // Fills the comparison frames with the worn counterparts of the item; the
   // number of frames filled (0..2).
   int ShowEquipCompareHints(int32_t itemId);

@@ -688,7 +688,7 @@ void CUiItem::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   CItemContainer* bags = PlayerBags();
   CItemInstance* item = bags ? bags->GetItem(bag, row, column) : nullptr;
   CGsItemClt* items = FindGsItemClt();
-  if (item && items) items->ShowItemHintOn(sender, item, 0);
+  if (item && items) items->ShowItemHintOn(sender, item, nullptr);
 }
 
 void CUiItem::OnEquipHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
@@ -697,7 +697,7 @@ void CUiItem::OnEquipHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   CItemInstance* item = user && user->GetEquipments() ? user->GetEquipments()->GetEquip(part) : nullptr;
   CGsItemClt* items = FindGsItemClt();
   if (item && items)
-    items->ShowItemHintOn(sender, item, 0);
+    items->ShowItemHintOn(sender, item, nullptr);
   else if (sender && part >= 0)
     SetWidgetHintLine(sender, GetEquipPartName(part).c_str());
 }

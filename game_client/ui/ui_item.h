@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "shared/misc/game_object.h"
-#include "standin/standin_ui_money.h"
+#include "ui/ui_money.h"
 #include "ui/evui_event.h"
 #include "ui/ui_game_widget.h"
 

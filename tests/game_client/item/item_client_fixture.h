@@ -25,6 +25,9 @@ class CGsItemCltTest : public CGsItemClt {
 
  public:
   bool InitShared(ev_base::EvIni*) override { return true; }
+  // The test's server clock.
+  uint32_t GetCurrentTime() override { return m_now; }
+  uint32_t m_now = 0;
 };
 
 namespace itemclt {
