@@ -77,6 +77,9 @@ class CGsItemClt : public CGsItem, public ui::IUiEventReceiver {
   // order and compare item ids when the item qualifies.
   void ShowItemHint(ui::EvUiRichText& out, CGameCreature* viewer, CItemInstance* item, const uint32_t* price,
                     const SShopNeed* shopNeed, bool unknownSmithLevel, bool compareHead);
+  // The item's own attribute lines (its attribute record, its line count,
+  // its colour, the delta applied).
+  void AppendItemOwnAttribLines(ui::EvUiRichText& out, CGameCreature* viewer, CItemInstance* item);
   // The hint handed to the widget (the local player's view).
   void ShowItemHintOn(ui::EvUiWidget* widget, CItemInstance* item, const uint32_t* price);
   // Fills the comparison frames with the worn counterparts of the item; the

@@ -192,6 +192,8 @@ void CGsItemClt::ShowItemHint(ui::EvUiRichText& out, CGameCreature* viewer, CIte
     }
     out.AddLine(line);
   }
+  // The body: the item's own attributes.
+  AppendItemOwnAttribLines(out, viewer, item);
   // The mark.
   if (item->m_Mark) {
     Spacer(out, 3);

@@ -13,7 +13,9 @@
 #include "shared/gs_item/item_test_system.h"
 #include "shared/misc/standin/expr_standins.h"
 #include "ui/evui_richtext.h"
+#include "ui/ui_hint.h"
 #include "ui/ui_hint_line.h"
+#include "shared/misc/game_expression.h"
 
 namespace itemclt {
 namespace {
@@ -24,7 +26,8 @@ const char kMessages[] =
     "MSG_CanTradeLeftTime_DAY1,%d d\nMSG_CanTradeLeftTime_1,%d h %d m %d s\nMSG_CanTradeLeftTime_2,%d h %d m\n"
     "MSG_CanTradeLeftTime_3,%d m %d s\nMSG_CanTradeLeftTime_4,%d m\nMSG_CanTradeLeftTime_5,%d s\n"
     "MSG_ITEM_PRICE,Price\nMSG_ITEM_PRICE_ALL,Price all\nitem_click_equip,Right click to wear\n"
-    "item_click_use,Right click to use\nITEM_SUIT,Suit\nitem_equip_compair_hint,Worn\n";
+    "item_click_use,Right click to use\nITEM_SUIT,Suit\nitem_equip_compair_hint,Worn\nmsg_str,Str\nmsg_con,Con\n"
+    "MSG_NV_,off\n";
 
 class ItemHintTest : public ItemClientTest {
  protected:
@@ -199,6 +202,53 @@ TEST(HintFormat, OnlyNumbersAndTextsAreFilledAndTheResultIsBounded) {
   const std::string longText(5000, 'x');
   EXPECT_EQ(HintFormat("%s%s", {}, {longText, longText}).size(), static_cast<size_t>(HINT_TEXT_LIMIT));
   EXPECT_EQ(HintFormat(nullptr, {1}), "");
+}
+
+}  // namespace itemclt
+
+namespace itemclt {
+
+TEST_F(ItemHintTest, AttributeLinesNumberTheirColumnsAndScaleByTheDelta) {
+  CGameExpression* expressions = GetGameExpression();
+  ASSERT_NE(expressions, nullptr);
+  SAttribAddtion attrib;
+  // pStr (column 2) and pCon (column 5): lines 1 and 2.
+  attrib.m_pExprs[2] = expressions->Compile("25");
+  attrib.m_pExprs[5] = expressions->Compile("0");
+  ASSERT_TRUE(attrib.m_pExprs[2] && attrib.m_pExprs[5]);
+  CItemInstance* sword = Give(SWORD, 0, 0, 0);
+  ASSERT_NE(sword, nullptr);
+  auto lines = [&](int lineCount, bool exact, bool delta) {
+    std::vector<ui::SUiRichTextItem> out;
+    BuildItemAttribLines(out, user, sword, &attrib, lineCount, 0xff123456u, "<", ">", exact, delta);
+    std::vector<std::string> texts;
+    for (const ui::SUiRichTextItem& item : out)
+      texts.push_back(item.text + (item.color == 0xff123456u ? "" : " grey"));
+    return texts;
+  };
+  struct {
+    int8_t delta;
+    int lineCount;
+    bool exact, applyDelta;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {0, 2, false, false, {"<+ 25 Str >", "<+ 1 Con >"}},  // 0 shows as 1
+      {0, 1, false, false, {"<+ 25 Str >", "<+ 1 Con off> grey"}},
+      {0, 2, true, false, {"<+ 1 Con >"}},
+      {-10, 100, false, true, {"<+ 23 Str >", "<+ 1 Con >"}},  // 22.5 rounds away from zero
+      {10, 100, false, true, {"<+ 28 Str >", "<+ 1 Con >"}},   // 27.5
+      {10, 100, false, false, {"<+ 25 Str >", "<+ 1 Con >"}},
+  };
+  for (const auto& c : cases) {
+    sword->m_AttribDelta = c.delta;
+    EXPECT_EQ(lines(c.lineCount, c.exact, c.applyDelta), c.texts) << int(c.delta) << "/" << c.lineCount;
+  }
+  // A negative value gives no line but keeps its number.
+  attrib.m_pExprs[2] = expressions->Compile("-3");
+  EXPECT_EQ(lines(1, false, false), (std::vector<std::string>{"<+ 1 Con off> grey"}));
+  std::vector<ui::SUiRichTextItem> none;
+  BuildItemAttribLines(none, nullptr, sword, &attrib, 1, 0, "", "", false, false);
+  EXPECT_TRUE(none.empty());
 }
 
 }  // namespace itemclt
