@@ -140,6 +140,8 @@ class CGsItemClt : public CGsItem, public ui::IUiEventReceiver {
   void OnRemindRequestCallFriend(const std::string& name, uint32_t value, float x, float y);
   void OnCallFriendAccept(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnCallFriendRefuse(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnCallFriendClosed(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  size_t GetOpenCallFriendCount() const { return m_callFriendBoxes.size(); }
 
   CUiItem* GetUiItem() const { return m_pUiItem; }
   CUiItemIdentify* GetUiItemIdentify() const { return m_pUiItemIdentify; }

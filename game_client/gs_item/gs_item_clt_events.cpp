@@ -474,6 +474,8 @@ void CGsItemClt::OnRemindRequestCallFriend(const std::string& name, uint32_t val
   m_callFriendBoxes[box] = SCallFriend{name, value, x, y};
   box->m_okHandlers.Add(ui::UiHandler(&CGsItemClt::OnCallFriendAccept, this));
   box->m_cancelHandlers.Add(ui::UiHandler(&CGsItemClt::OnCallFriendRefuse, this));
+  // A box closed without an answer forgets its question too.
+  box->m_closeHandlers.Add(ui::UiHandler(&CGsItemClt::OnCallFriendClosed, this));
   char text[2048];
   snprintf(text, sizeof text, "%s", LanFind("msg_callfriend_request"));
   std::string message = text;
@@ -494,4 +496,7 @@ void CGsItemClt::AnswerCallFriend(ui::SUiEvent* event, bool accept) {
 }
 
 void CGsItemClt::OnCallFriendAccept(ui::EvUiWidget*, ui::SUiEvent* event) { AnswerCallFriend(event, true); }
+void CGsItemClt::OnCallFriendClosed(ui::EvUiWidget*, ui::SUiEvent* event) {
+  if (event) m_callFriendBoxes.erase(reinterpret_cast<const void*>(event->Arg1));
+}
 void CGsItemClt::OnCallFriendRefuse(ui::EvUiWidget*, ui::SUiEvent* event) { AnswerCallFriend(event, false); }

@@ -446,6 +446,14 @@ TEST_F(ItemClientCoreTest, CallFriendWaitsAsAReminderAndAnswersWithWhatTheReques
   memcpy(&y, &body[at + 4], 4);
   EXPECT_FLOAT_EQ(x, 1.5f);
   EXPECT_FLOAT_EQ(y, -2.5f);
+  EXPECT_EQ(items->GetOpenCallFriendCount(), 0u);
+  // The next three stay; one closed without an answer sends nothing and is forgotten.
+  MiscOpenReminder(0);
+  EXPECT_EQ(MiscReminders().size(), 2u);
+  EXPECT_EQ(items->GetOpenCallFriendCount(), 1u);
+  g_pUiMain->GetMessageBox(g_pUiMain->GetMessageBoxCount() - 1)->Close();
+  EXPECT_EQ(items->GetOpenCallFriendCount(), 0u);
+  EXPECT_EQ(sender.sent.size(), 1u);
 }
 
 }  // namespace itemclt
