@@ -17,6 +17,8 @@
 #include "shared/gs_item/gs_item_equipment.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_events.h"
+#include "shared/misc/game_expression.h"
+#include "shared/gs_creature/standin/cre_standins.h"
 #include "standin/standin_item_neighbours.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
@@ -417,11 +419,25 @@ void CUiItem::Update(uint32_t elapsedMs) {
         }
         const uint32_t end = bags->FindItemCd(item->m_ItemId);
         if (end != 0 && static_cast<int32_t>(end - now) >= 0) {
-          const uint32_t duration = static_cast<uint32_t>(itemClass->m_ReleaseParam.PublicCDTime);
+          // The duration from the template's cool-down expression; without a
+          // usable one the cover stays as it is.
+          CGameExpression* expressions = GetGameExpression();
+          ExprValue* value = nullptr;
+          if (expressions && itemClass->m_ReleaseParam.CDTime) {
+            SExprContent content(user);
+            content.self = user;
+            content.target = user;
+            value = expressions->Execute(itemClass->m_ReleaseParam.CDTime, &content, 0, true);
+          }
+          const int32_t duration = value ? ExprValue_GetInt(*value) : 0;
           if (duration >= 1) button->SetCooldown(static_cast<double>(end - now) / duration);
-        } else {
-          button->SetCooldown(0);
+          continue;
         }
+        CSkillContainer* skills = user->GetSkills();
+        if (!skills || static_cast<int32_t>(skills->m_publicCdEnd - now) < 0 || skills->m_publicCdLength <= 0)
+          button->SetCooldown(0);
+        else
+          button->SetCooldown(static_cast<double>(skills->m_publicCdEnd - now) / skills->m_publicCdLength);
       }
   }
 }
