@@ -49,10 +49,15 @@ void ItemClientTest::SetUp() {
   g_nDuelCountdown = 0;
   g_bOrderAdjusting = false;
   g_bSkillRefuseRelease = false;
+  g_bShopOpen = false;
+  g_nPlayerGuildLevel = 0;
+  CUiSkillStudy::s_bShown = false;
 }
 
 void ItemClientTest::TearDown() {
   SetUser(nullptr);
+  // Drags and drops leave the cursor's slot behind: it is the process's.
+  SetDragSlot(SDragSlot(), nullptr);
   if (manager) {
     manager->Exit();
     delete manager;

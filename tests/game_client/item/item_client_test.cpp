@@ -59,14 +59,16 @@ class ItemClientCoreTest : public ItemClientTest {
     op = items->GetItemOperator();
     ASSERT_NE(op, nullptr);
     listener.Listen();
+    savedClock = CItemOperator_Clt::s_pfnClock;
     CItemOperator_Clt::s_pfnClock = &TestClock;
     s_clock = 100000;
   }
   void TearDown() override {
-    CItemOperator_Clt::s_pfnClock = nullptr;
+    CItemOperator_Clt::s_pfnClock = savedClock;
     ItemClientTest::TearDown();
   }
   CItemOperator_Clt* op = nullptr;
+  uint32_t (*savedClock)() = nullptr;
   ItemEventListener listener;
 };
 

@@ -84,6 +84,7 @@ TEST_F(ItemHintTest, PriceLinesSplitTheAmountIntoCoinsAndLeaveOutZeroParts) {
 TEST_F(ItemHintTest, LockLinesFollowTheTimeRule) {
   CItemInstance* sword = Give(SWORD, 0, 0, 0);
   ASSERT_NE(sword, nullptr);
+  const uint32_t savedWait = GetCanTradeAfterSoulBindRemoved();
   SetCanTradeAfterSoulBindRemoved(100);
   struct {
     uint32_t left;
@@ -96,10 +97,10 @@ TEST_F(ItemHintTest, LockLinesFollowTheTimeRule) {
                {10, "Unbinding in 10 s"},
                {0, "Bound"}};
   for (const auto& c : cases) {
+    // The request at 201000 frees the item at 201100; the clock stands `left` before it.
     sword->m_Locked = 1;
-    sword->m_UnlockRequestTime = 1000;
-    test->m_now = 1100 - c.left + 200000;
-    sword->m_UnlockRequestTime = 1000 + 200000;
+    sword->m_UnlockRequestTime = 201000;
+    test->m_now = 201100 - c.left;
     const std::vector<std::string> lines = Lines(sword);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[1], c.line) << c.left;
@@ -107,6 +108,7 @@ TEST_F(ItemHintTest, LockLinesFollowTheTimeRule) {
   }
   sword->m_UnlockRequestTime = 0;
   EXPECT_EQ(Lines(sword)[1], "Bound");
+  SetCanTradeAfterSoulBindRemoved(savedWait);
 }
 
 TEST_F(ItemHintTest, TitleMarkersCardsAndANullViewer) {

@@ -23,6 +23,7 @@ namespace {
 class ItemLoopbackTest : public clienttest::LoopbackClientTest {
  protected:
   void TearDown() override {
+    SetDragSlot(SDragSlot(), nullptr);
     if (client) client->SetStage("gs_start");
     LoopbackClientTest::TearDown();
   }
