@@ -20,7 +20,10 @@
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_calls.h"
+#include "gs_item/gs_item_clt.h"
+#include "gs_item/item_operator_clt.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "shared/gs_item/item_events.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_event.h"
 #include "ui/evui_script.h"
@@ -155,9 +158,13 @@ const char* GetItemIcon(unsigned serial) {
   const CItemClass* c = item ? item->GetItemClass() : nullptr;
   return c ? c->m_Icon.c_str() : "";
 }
+// The hint of the player's item with the serial (bags, else worn) on the widget.
 void GeneratetItemHint(ui::EvUiWidget* widget, unsigned serial, int part) {
-  if (!widget) return;
-  StandInCall("GeneratetItemHint %u %d", serial, part);
+  (void)part;
+  CGsItemClt* items = FindGsItemClt();
+  CItemInstance* item = PlayerItemBySerial(serial);
+  if (!widget || !items || !item) return;
+  items->ShowItemHintOn(widget, item, nullptr);
 }
 int GetItemById(lua_State* L) {
   lua_settop(L, 0);
@@ -212,7 +219,14 @@ int GetItemByDbId(lua_State* L) {
 void UnEquipment(int part) {
   // Parts past the last equipment slot always count as busy.
   if (part > 12 || part < 0) return;
-  StandInCall("cev_unequip_a_item %d -1 -1 -1", part);
+  CGsItemClt* items = FindGsItemClt();
+  if (!items) {
+    // Without the item system the request has nowhere to go but the log.
+    StandInCall("cev_unequip_a_item %d -1 -1 -1", part);
+    return;
+  }
+  if (!items->GetItemOperator() || items->GetItemOperator()->IsEquipLocked(part)) return;
+  items->ProcessRemoteEvent4(0, &g_evCevUnequipAItem, EvArg('c', part), EvArg('c', -1), EvArg('c', -1), EvArg('c', -1));
 }
 unsigned GetKeyCodeFromEvent(ui::SUiEvent* event) {
   if (!event || (event->Type & 3) == 0) return 0;

@@ -114,6 +114,9 @@ class UiLayerWorld : public ui::IUiEventReceiver, public IUiGameWidget {
   CUiSystemMenu& GetSystemMenu() { return m_systemMenu; }
   CUiMap& GetMapPanel() { return m_mapPanel; }
   CUiGmCmd* GetGmPanel() const { return m_pGmPanel; }
+  CUiSoul* GetSoulPanel() const { return m_pSoulPanel; }
+  CUiSoulStoneCompose* GetSoulStoneCompose() const { return m_pSoulStoneCompose; }
+  CUiGemmyPickOff* GetGemPickOff() const { return m_pGemPickOff; }
   CUiWorldMap& GetWorldMap() { return m_worldMap; }
   CUiNpcDialog& GetNpcDialog() { return m_npcDialog; }
   CUiMoneyInput& GetMoneyInput() { return m_moneyInput; }

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "shared/misc/game_object.h"
-#include "standin/standin_ui_money.h"
+#include "ui/ui_money.h"
 #include "ui/evui_event.h"
 
 class UiLayerWorld;

@@ -63,3 +63,24 @@ void LoopbackWriteContainer(ev_base::EvMemPacket& p, const std::vector<LoopbackB
 // A carried inventory as a new character has it: an empty normal bag and an
 // empty task bag of 5 x 6.
 std::vector<LoopbackBag> LoopbackStartingBags();
+
+// The worn items by equipment part (0..12), in the network form of the
+// equipment: a count byte of 13, then per part a presence byte and the item.
+typedef std::map<int, LoopbackItem> LoopbackEquipment;
+void LoopbackWriteEquipment(ev_base::EvMemPacket& p, const LoopbackEquipment& equipment);
+
+// What the server keeps of one player's items in the game: the bags, the
+// worn items and the next runtime serial it gives out.
+struct LoopbackItemState {
+  std::vector<LoopbackBag> bags;
+  LoopbackEquipment equipment;
+  uint32_t nextSerial = 1;
+  // The sample data's items: a sword, a stack of five potions and a helm in
+  // the first bag, an armour worn in part 4.
+  void Start();
+  LoopbackItem* At(int bag, int row, int column);
+  // The first empty slot of the normal bags; false when they are full.
+  bool FreeSlot(int* bag, int* row, int* column) const;
+};
+// One item as an 'm' argument (the packet's saved form).
+std::string LoopbackItemRecord(const LoopbackItem& item);

@@ -25,6 +25,7 @@
 
 #include "support/loopback/loopback_data.h"
 #include "support/loopback/loopback_events.h"
+#include "support/loopback/loopback_items.h"
 
 namespace ev_base {
 class EvMemPacket;
@@ -81,10 +82,14 @@ struct LoopbackScenario {
   // The game master's share right after game entry: "s2cev_show_gm_ui" and
   // "EV_FirstEnterWorld".
   bool gm = false;
+  // The items' share: the player's bags and equipment through "item" right
+  // after game entry, and the answers to moves, splits, equipping, deletes
+  // and uses.
+  bool items = false;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate,
   // refusetext, temp, maintenance, closereason, silentlist, bulletin,
-  // dropafter, shortcut, present, chatnotice, npctalk, gm); texts are UTF-8.
+  // dropafter, shortcut, present, chatnotice, npctalk, gm, items); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -174,6 +179,7 @@ class LoopbackServer {
     uint32_t securityLow = 0;
     uint32_t securityHigh = 0;
     uint32_t inGameMs = 0;
+    LoopbackItemState items;
   };
   struct Redirect {
     bool valid = false;
@@ -204,6 +210,10 @@ class LoopbackServer {
   // player (flags 0x20) with the role's id and name.
   bool EchoChat(EV_NetClientTcp* s, Session& state, const LoopbackEvent& chat);
   bool SendChatEvent(EV_NetClientTcp* s, const std::string& event, const std::vector<LoopbackArg>& args);
+  // The player's items through "item": the container and the equipment
+  // whole, then each request answered with the notifications a server sends.
+  bool SendItemRefresh(EV_NetClientTcp* s, Session& state);
+  bool OnItemRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
   // The player enters the client's first scene row ("scene" command 101);
   // nothing when the client has no "scene" system or no scene row.
   bool SendSceneEntry(EV_NetClientTcp* s);

@@ -11,3 +11,9 @@ ItemSmithing_PlusAttrib_Armor = { 0, 0, 0, 0, 0, 2, 0, 0, 0, 5, 0, 5 }
 function GetSmithingBonusDmg(level) return level * 4 end
 function GetSmithingBonusArmor(level) return level * 3 end
 function GetSmithingBonusMagicArmor(level) return level * 3 end
+
+-- The client's item windows.
+CanSeeOtherEquipment = true
+ItemSmithingShowModel = "sword_01.koa"
+ItemIdentifyShowModel = "sword_01.koa"
+ItemSmithingShowSelectLuckStone = true

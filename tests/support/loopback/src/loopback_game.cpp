@@ -275,6 +275,7 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
                        {LoopbackArg::Int('c', 7), LoopbackArg::Text('S', kChatCentreNotice)}))
       return false;
   }
+  if (m_scenario.items && !SendItemRefresh(s, state)) return false;
   if (m_scenario.npcTalk) {
     // Plain data: no names, no XML; the NPC's id and the text.
     m_out->BeginWrite();
@@ -387,6 +388,8 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
   if (got.body.empty() && id != C2S_GHTTP && id != C2S_SHORTCUT) got.body = Rest(in);
   m_received.push_back(got);
   if (id == C2S_SYS_EVENT && got.event.def && got.event.def->name == "c2s_chat") return EchoChat(s, state, got.event);
+  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.items && got.systemName == "item")
+    return OnItemRequest(s, state, got.event);
   return true;
 }
 

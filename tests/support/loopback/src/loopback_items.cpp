@@ -96,3 +96,62 @@ std::vector<LoopbackBag> LoopbackStartingBags() {
   task.kind = 1;
   return {normal, task};
 }
+
+void LoopbackWriteEquipment(EvMemPacket& p, const LoopbackEquipment& equipment) {
+  const uint8_t parts = 13;
+  Put(p, parts);
+  for (int part = 0; part < parts; ++part) {
+    auto it = equipment.find(part);
+    const uint8_t present = it != equipment.end() ? 1 : 0;
+    Put(p, present);
+    if (present) LoopbackWriteItem(p, it->second);
+  }
+}
+
+void LoopbackItemState::Start() {
+  bags = LoopbackStartingBags();
+  equipment.clear();
+  auto make = [this](uint16_t id, uint8_t count) {
+    LoopbackItem item;
+    item.itemId = id;
+    item.count = count;
+    item.serial = nextSerial++;
+    return item;
+  };
+  bags[0].items[{0, 0}] = make(1001, 1);
+  bags[0].items[{0, 1}] = make(2001, 5);
+  bags[0].items[{0, 2}] = make(1101, 1);
+  equipment[4] = make(1102, 1);
+}
+
+LoopbackItem* LoopbackItemState::At(int bag, int row, int column) {
+  if (bag < 0 || static_cast<size_t>(bag) >= bags.size()) return nullptr;
+  auto it = bags[static_cast<size_t>(bag)].items.find({row, column});
+  return it == bags[static_cast<size_t>(bag)].items.end() ? nullptr : &it->second;
+}
+
+bool LoopbackItemState::FreeSlot(int* bag, int* row, int* column) const {
+  for (size_t b = 0; b < bags.size(); ++b) {
+    if (bags[b].kind != 0) continue;
+    for (int r = 0; r < bags[b].rows; ++r)
+      for (int c = 0; c < bags[b].columns; ++c)
+        if (!bags[b].items.count({r, c})) {
+          *bag = static_cast<int>(b);
+          *row = r;
+          *column = c;
+          return true;
+        }
+  }
+  return false;
+}
+
+std::string LoopbackItemRecord(const LoopbackItem& item) {
+  EvMemPacket p;
+  p.BeginWrite();
+  LoopbackWriteItem(p, item);
+  std::string saved(static_cast<size_t>(p.GetSaveSize()), '\0');
+  int size = static_cast<int>(saved.size());
+  if (!p.SaveToBuffer(&saved[0], &size)) return std::string();
+  saved.resize(static_cast<size_t>(size));
+  return saved;
+}

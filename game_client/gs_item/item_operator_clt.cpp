@@ -1,0 +1,363 @@
+#include "gs_item/item_operator_clt.h"
+
+#include <evplat/win32/kernel.h>
+
+#include <cmath>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_mem_packet.h"
+#include "client_events.h"
+#include "game_cursor.h"
+#include "gs_item/gs_item_clt.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_item/gs_item_equipment.h"
+#include "shared/gs_item/gs_item_soulflash.h"
+#include "shared/gs_item/item_events.h"
+#include "shared/misc/game_expression.h"
+#include "shared/misc/gs_localize.h"
+#include "standin/standin_item_neighbours.h"
+#include "ui/ui_item.h"
+#include "ui/ui_item_dialogs.h"
+
+namespace {
+
+uint32_t SystemClock() { return timeGetTime(); }
+
+void Notice(const char* text) {
+  if (text && *text) ChatSystemMessage(text, 7, 17);
+}
+
+CItemContainer* PlayerBags() {
+  CGameUser* user = GetUser();
+  return user ? user->GetBag() : nullptr;
+}
+
+}  // namespace
+
+uint32_t (*CItemOperator_Clt::s_pfnClock)() = &SystemClock;
+
+void CReleaseCtrl_Clt::OnPreActEnd() { CUiProgress::OnReleaseStageEnd(m_nKind); }
+
+void CReleaseCtrl_Clt::OnLoadingEnd() {
+  if (m_nKind == 1 || m_nKind == 3) CUiProgress::OnReleaseStageEnd(m_nKind);
+}
+
+void ToReleaseTarget(const STargetInfo& in, SReleaseTarget& out) {
+  out = SReleaseTarget();
+  out.kind = in.kind;
+  out.x = in.x;
+  out.y = in.y;
+  out.z = in.z;
+  if (in.kind != TARGET_POINT && in.kind != TARGET_VALUE && in.object &&
+      in.object->IsKindOf(&CGameCreature::ms_classType))
+    out.creature = static_cast<CGameCreature*>(in.object);
+}
+
+EItemTargetStep CompleteItemTarget(int32_t targetType, STargetInfo& target, uint32_t selectedId,
+                                   CGameCreature* player) {
+  CGameWorld* world = GetGameWorld();
+  switch (targetType) {
+    case 0:
+      if (target.kind != TARGET_VALUE) target = STargetInfo();
+      return TARGET_SEND;
+    case 1:
+    case 4:
+    case 9:
+      if (target.kind != targetType) {
+        target = STargetInfo();
+        target.kind = targetType;
+        target.object = world ? world->FindCreature(selectedId) : nullptr;
+      }
+      return TARGET_SEND;
+    case 3:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+      if (target.kind != targetType) {
+        target = STargetInfo();
+        target.kind = targetType;
+        target.object = world ? world->FindObject(selectedId) : nullptr;
+      }
+      return TARGET_SEND;
+    case 2:
+      return target.kind == TARGET_POINT ? TARGET_SEND : TARGET_GROUND;
+    case 10:
+      target = STargetInfo();
+      target.kind = 10;
+      target.object = player ? player->m_pMaster : nullptr;
+      return TARGET_SEND;
+    case 11:
+      target = STargetInfo();
+      target.kind = 11;
+      target.object = player ? player->GetPet() : nullptr;
+      return TARGET_SEND;
+    case 13:
+      return TARGET_SEND;
+    default:  // 12 and unknown kinds
+      return TARGET_STOP;
+  }
+}
+
+bool CItemOperator_Clt::UseItemAt(CGameCreature* creature, int bag, int row, int column, int32_t a, int32_t b) {
+  STargetInfo none;
+  STargetInfo* target = a ? reinterpret_cast<STargetInfo*>(static_cast<intptr_t>(a)) : &none;
+  return UseItemAt(creature, bag, row, column, target, b != 0);
+}
+
+bool CItemOperator_Clt::UseItemAt(CGameCreature* creature, int bag, int row, int column, STargetInfo* target,
+                                  bool check) {
+  CItemContainer* bags = creature ? creature->GetBag() : nullptr;
+  CItemInstance* item = bags ? bags->GetItem(bag, row, column) : nullptr;
+  if (!item) return false;
+  STargetInfo none;
+  if (!target) target = &none;
+  if (check && !CanUseItemOnTarget(item, *target, 0, 0)) return false;
+  CItemClass* itemClass = item->GetItemClass();
+  SReleaseTarget releaseTarget;
+  ToReleaseTarget(*target, releaseTarget);
+  if (!SkillBeginItemRelease(creature, item->m_Serial, itemClass ? &itemClass->m_ReleaseParam : nullptr,
+                             &releaseTarget))
+    return false;
+  bags->UseItemBegin(bag, row, column, &releaseTarget);
+  SkillFinishItemRelease(creature);
+  return true;
+}
+
+int32_t CItemOperator_Clt::TargetRadius(CItemInstance* item) {
+  CGameUser* user = GetUser();
+  CItemClass* itemClass = item ? item->GetItemClass() : nullptr;
+  CGameExpression* expressions = GetGameExpression();
+  if (!user || !itemClass || !expressions || !itemClass->m_ReleaseParam.TargetRadius) return 0;
+  SExprContent content(user);
+  content.self = user;
+  content.target = user;
+  return expressions->GetExprInteger(itemClass->m_ReleaseParam.TargetRadius, &content, 0);
+}
+
+void CItemOperator_Clt::RequestUseItem(CItemInstance* item, STargetInfo target, bool order) {
+  if (!item) return;
+  if (OrderIsAdjusting()) {
+    Notice(LanFind("msg_adjust_order_error"));
+    return;
+  }
+  CGameUser* user = GetUser();
+  CItemContainer* bags = PlayerBags();
+  CItemClass* itemClass = item->GetItemClass();
+  if (!user || !bags || !itemClass) return;
+  if (SkillFindBuffBySpecial(user, 7) && itemClass->m_Type == TYPE_RIDE) return;
+  int bag, row, column;
+  if (!bags->FindItemPos(item->m_Serial, &bag, &row, &column)) return;
+  switch (CompleteItemTarget(itemClass->m_ReleaseParam.TargetType, target, g_nSelectedObjectId, user)) {
+    case TARGET_STOP:
+      return;
+    case TARGET_GROUND: {
+      if (!CanBeginGroundTarget(item)) return;
+      const int32_t radius = TargetRadius(item);
+      if (CGameCursor* cursor = GetGameCursor()) cursor->SetCursor(game_cursor_aoe_item, &radius, 0);
+      m_PendingGroundItem = item->m_Serial;
+      return;
+    }
+    case TARGET_SEND:
+      break;
+  }
+  if (!CanUseItemOnTarget(item, target, 10000, 0)) {
+    Notice(bags->GetLastError().c_str());
+    return;
+  }
+  if (item->GetItemType() == TYPE_TELEPORT && user->GetInstance() != 0) {
+    Notice(LanFind("msg_teleport_error1"));
+    return;
+  }
+  if (item->GetItemType() == TYPE_ORDER) {
+    if (ev_base::EvEventBroadcast* events = GetEventBroadcast())
+      events->BroadcastEvent2(&g_evUseItemOrder, EvArg('p', static_cast<const void*>(item)),
+                              EvArg('i', static_cast<int32_t>(order ? 1 : 0)));
+    return;
+  }
+  CGsItemClt* system = FindGsItemClt();
+  if (!system) return;
+  ev_base::EvMemPacket packet;
+  packet.BeginWrite();
+  if (!target.Serialize(packet)) return;
+  system->ProcessRemoteEvent5(0, &g_evCevUseAItem, EvArg('c', static_cast<int32_t>(bag)),
+                              EvArg('c', static_cast<int32_t>(row)), EvArg('c', static_cast<int32_t>(column)),
+                              EvArg('m', static_cast<const void*>(&packet)), EvArg('d', item->m_Serial));
+}
+
+void CItemOperator_Clt::RequestUseItemBySerial(uint32_t serial, int32_t kind, uint32_t w1, uint32_t w2, uint32_t w3,
+                                               bool order) {
+  CItemContainer* bags = PlayerBags();
+  CItemInstance* item = bags ? bags->GetItemBySerial(serial) : nullptr;
+  if (!item) return;
+  STargetInfo target;
+  target.kind = kind;
+  if (kind == TARGET_POINT) {
+    target.x = EvWordToFloat(w1);
+    target.y = EvWordToFloat(w2);
+    target.z = EvWordToFloat(w3);
+  } else if (kind == TARGET_VALUE) {
+    target.value = w1;
+  } else if (CGameWorld* world = GetGameWorld()) {
+    target.object = world->FindObject(w1);
+  }
+  RequestUseItem(item, target, order);
+}
+
+void CItemOperator_Clt::RequestEquipItem(uint32_t serial, int part) {
+  const uint32_t now = s_pfnClock();
+  if (m_bEquipSent && now - m_dwLastEquipTime < EQUIP_GUARD_MS && part == m_nLastEquipPart) return;
+  CGameUser* user = GetUser();
+  CItemContainer* bags = PlayerBags();
+  int bag, row, column;
+  if (!user || !bags || !bags->FindItemPos(serial, &bag, &row, &column)) return;
+  CItemInstance* item = bags->GetItem(bag, row, column);
+  CItemClass* itemClass = item ? item->GetItemClass() : nullptr;
+  if (!itemClass) return;
+  CGsItemClt* system = FindGsItemClt();
+  if (itemClass->m_Type == TYPE_SOUL_FLASH) {
+    CSoulFlash* flash = user->m_pSoulFlash;
+    if (flash && flash->CanEquip(item)) {
+      if (system) system->ProcessRemoteEvent1(0, &g_evCevEquipSoulflash, EvArg('d', serial));
+    } else if (flash) {
+      Notice(flash->GetError().c_str());
+    }
+    return;
+  }
+  if (itemClass->m_UseType != 1) return;
+  CCreatureEquipments* equipment = user->GetEquipments();
+  if (!equipment) return;
+  if (!equipment->CanEquip(item)) {
+    Notice(equipment->GetError().c_str());
+    return;
+  }
+  if (part == -1) part = equipment->FindFreePart(item);
+  if (part > MAX_EQUIP_PART) return;
+  if (SkillFindBuffBySpecial(user, 7)) return;
+  if (!system) return;
+  system->ProcessRemoteEvent5(0, &g_evCevEquipAItem, EvArg('c', static_cast<int32_t>(bag)),
+                              EvArg('c', static_cast<int32_t>(row)), EvArg('c', static_cast<int32_t>(column)),
+                              EvArg('c', static_cast<int32_t>(part)), EvArg('d', serial));
+  m_bEquipSent = true;
+  m_dwLastEquipTime = now;
+  m_nLastEquipPart = part;
+}
+
+bool CItemOperator_Clt::CanUseItemOnTarget(CItemInstance* item, const STargetInfo& target, int32_t rangeSlack,
+                                           uint32_t cdSlack) {
+  CItemContainer* bags = PlayerBags();
+  if (!bags || !item) return false;
+  SReleaseTarget releaseTarget;
+  ToReleaseTarget(target, releaseTarget);
+  if (!bags->CheckUseItem(item, &releaseTarget, rangeSlack, cdSlack)) return false;
+  if (g_nDuelCountdown > 0) return false;
+  CItemClass* itemClass = item->GetItemClass();
+  if (CGameCreature* creature = releaseTarget.GetCreature())
+    return SkillPkCheck(itemClass ? &itemClass->m_ReleaseParam : nullptr, creature);
+  return true;
+}
+
+bool CItemOperator_Clt::CanBeginGroundTarget(CItemInstance* item) {
+  CGameUser* user = GetUser();
+  if (!user || !item || IsItemExpired(item)) return false;
+  if (g_nDuelCountdown > 0) return false;
+  CItemClass* itemClass = item->GetItemClass();
+  if (!itemClass) return false;
+  if (CGameWorld* world = GetGameWorld())
+    if (CGameObject* selected = world->FindObject(g_nSelectedObjectId))
+      if (!SkillPkCheck(&itemClass->m_ReleaseParam, selected)) return false;
+  if (itemClass->m_UseCondition.empty()) return true;
+  CGameExpression* expressions = GetGameExpression();
+  if (!expressions) return false;
+  SExprContent content(user);
+  content.self = user;
+  content.target = user;
+  content.item = item;
+  for (ItemExpr* condition : itemClass->m_UseCondition)
+    if (!condition || !expressions->GetExprBool(condition, &content, 0)) return false;
+  return true;
+}
+
+bool CItemOperator_Clt::StopUseRelease(CGameCreature* creature, int32_t reason) {
+  (void)creature;
+  CGameUser* user = GetUser();
+  CItemContainer* bags = PlayerBags();
+  if (!user || !bags || !bags->GetUsingItem()) return false;
+  const int32_t state = SkillItemReleaseState(user);
+  if (state == 0 || state == 4) return false;
+  return SkillStopItemRelease(user, reason);
+}
+
+void CItemOperator_Clt::RequestStopUse() {
+  CItemContainer* bags = PlayerBags();
+  CItemInstance* item = bags ? bags->GetUsingItem() : nullptr;
+  CGsItemClt* system = FindGsItemClt();
+  if (item && system) system->ProcessRemoteEvent1(0, &g_evCevStopUseAItem, EvArg('d', item->m_Serial));
+}
+
+void CItemOperator_Clt::RequestStopCompose() {
+  CGsItemClt* system = FindGsItemClt();
+  if (system && system->GetUiItemCompose() && system->GetUiItemCompose()->m_nComposingId != 0)
+    system->ProcessRemoteEvent0(0, &g_evCevItemStopCompose);
+}
+
+bool CItemOperator_Clt::PutOrSetItem(CGameCreature* creature, int bag, int row, int column, CItemInstance* item) {
+  (void)creature;
+  CItemContainer* bags = PlayerBags();
+  if (!bags) return true;
+  if (bags->GetItem(bag, row, column))
+    bags->SetItemAt(item, bag, row, column, 0);
+  else
+    bags->PutItemAt(item, bag, row, column, 0);
+  return true;
+}
+
+bool CItemOperator_Clt::RemoveItemAt(CGameCreature* creature, int bag, int row, int column) {
+  (void)creature;
+  if (CItemContainer* bags = PlayerBags()) bags->RemoveItemAt(bag, row, column, true, 0);
+  SetGrid(bag, row, column, false);
+  return true;
+}
+
+bool CItemOperator_Clt::SetSoulFlashItem(CGameCreature* creature, CItemInstance* item) {
+  CSoulFlash* flash = creature ? creature->m_pSoulFlash : nullptr;
+  if (!flash) return true;
+  if (flash->GetEquipment()) {
+    flash->Unequip(true, false, 0);
+    flash->Attach(item, true, true);
+  } else {
+    flash->EquipReplace(item, false, 0);
+  }
+  return true;
+}
+
+int32_t CItemOperator_Clt::GroundCursorFor(const float point[3], bool validGround) {
+  CGameUser* user = GetUser();
+  CItemContainer* bags = PlayerBags();
+  CItemInstance* item = bags ? bags->GetItemBySerial(m_PendingGroundItem) : nullptr;
+  CItemClass* itemClass = item ? item->GetItemClass() : nullptr;
+  if (!user || !itemClass) return -1;
+  const int32_t maxRange = itemClass->m_ReleaseParam.GetMaxTargetRange(user);
+  const int32_t minRange = itemClass->m_ReleaseParam.GetMinTargetRange(user);
+  const float dx = point[0] - user->m_position.x, dy = point[1] - user->m_position.y,
+              dz = point[2] - user->m_position.z;
+  const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+  return d > static_cast<float>(minRange) && d < static_cast<float>(maxRange) && validGround ? game_cursor_aoe_item
+                                                                                            : game_cursor_cannotaoe;
+}
+
+void CItemOperator_Clt::UpdateGroundCursor() {
+  CGameCursor* cursor = GetGameCursor();
+  if (!cursor) return;
+  EvVector3 point;
+  const bool picked = cursor->GetGroundPoint(&point) != 0;
+  const float p[3] = {point.x, point.y, point.z};
+  const int32_t kind = GroundCursorFor(p, picked);
+  if (kind < 0 || cursor->GetCurrentKind() == kind) return;
+  CItemContainer* bags = PlayerBags();
+  const int32_t radius = TargetRadius(bags ? bags->GetItemBySerial(m_PendingGroundItem) : nullptr);
+  cursor->SetCursor(static_cast<uint32_t>(kind), &radius, 0);
+}

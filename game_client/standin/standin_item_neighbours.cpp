@@ -1,0 +1,110 @@
+#include "standin/standin_item_neighbours.h"
+
+#include <map>
+#include <set>
+
+#include "standin/standin_calls.h"
+
+void ChatSystemMessage(const char* text, int32_t kind, int32_t flags) {
+  StandInCall("chat sysmsg %d %d %s", kind, flags, text ? text : "");
+}
+
+void CUiProgress::Reset(const char* label) { StandInCall("progress reset '%s'", label ? label : ""); }
+void CUiProgress::End(bool finished) { StandInCall("progress end %s", finished ? "finished" : "interrupted"); }
+void CUiProgress::OnReleaseStageEnd(int32_t kind) { StandInCall("progress stage end %d", kind); }
+
+bool CUiSkillStudy::s_bShown = false;
+void CUiSkillStudy::Refresh() { StandInCall("skillstudy refresh"); }
+
+namespace {
+std::set<const CGameCreature*>& SpecialBuffs() {
+  static std::set<const CGameCreature*> set;
+  return set;
+}
+std::map<const CGameCreature*, int32_t>& Releases() {
+  static std::map<const CGameCreature*, int32_t> map;
+  return map;
+}
+std::map<int32_t, std::vector<SOrderPos>>& Orders() {
+  static std::map<int32_t, std::vector<SOrderPos>> map;
+  return map;
+}
+}  // namespace
+
+bool SkillFindBuffBySpecial(CGameCreature* creature, int32_t special) {
+  return special == 7 && SpecialBuffs().count(creature) != 0;
+}
+void SkillSetSpecialBuff(CGameCreature* creature, bool on) {
+  if (on)
+    SpecialBuffs().insert(creature);
+  else
+    SpecialBuffs().erase(creature);
+}
+
+bool g_bSkillRefuseRelease = false;
+
+bool SkillBeginItemRelease(CGameCreature* creature, uint32_t serial, const SReleaseParam* param,
+                           const SReleaseTarget* target) {
+  (void)param, (void)target;
+  auto it = Releases().find(creature);
+  if (it != Releases().end() && it->second != 0 && it->second != 4) StandInCall("release stop 3");
+  StandInCall("release begin %u", serial);
+  if (g_bSkillRefuseRelease) {
+    Releases().erase(creature);
+    return false;
+  }
+  Releases()[creature] = 1;
+  return true;
+}
+void SkillFinishItemRelease(CGameCreature* creature) {
+  StandInCall("release finish");
+  // An item release with stages still running keeps its launch state until
+  // the server's end stops it.
+  Releases()[creature] = 3;
+}
+int32_t SkillItemReleaseState(CGameCreature* creature) {
+  auto it = Releases().find(creature);
+  return it == Releases().end() ? 0 : it->second;
+}
+bool SkillStopItemRelease(CGameCreature* creature, int32_t reason) {
+  StandInCall("release stop %d", reason);
+  auto it = Releases().find(creature);
+  if (it == Releases().end()) return false;
+  it->second = 4;
+  return true;
+}
+void SkillForgetItemReleases() { Releases().clear(); SpecialBuffs().clear(); }
+
+int32_t g_nDuelCountdown = 0;
+const CGameObject* g_pPkForbidden = nullptr;
+bool SkillPkCheck(const SReleaseParam* param, const CGameObject* object) {
+  (void)param;
+  return object == nullptr || object != g_pPkForbidden;
+}
+
+bool g_bOrderAdjusting = false;
+bool OrderIsAdjusting() { return g_bOrderAdjusting; }
+const std::vector<SOrderPos>* OrderFind(int32_t id) {
+  auto it = Orders().find(id);
+  return it == Orders().end() ? nullptr : &it->second;
+}
+void OrderSet(int32_t id, const std::vector<SOrderPos>& positions) { Orders()[id] = positions; }
+void OrderClear() { Orders().clear(); }
+
+std::vector<SReminder>& MiscReminders() {
+  static std::vector<SReminder> list;
+  return list;
+}
+void MiscOpenReminder(int n) {
+  std::vector<SReminder>& list = MiscReminders();
+  if (n < 0 || n > 2 || static_cast<size_t>(n) >= list.size()) return;
+  SReminder reminder = list[static_cast<size_t>(n)];
+  list.erase(list.begin() + n);
+  StandInCall("remind open %d", n);
+  if (reminder.call) reminder.call();
+}
+
+uint32_t g_nSelectedObjectId = 0;
+
+bool g_bShopOpen = false;
+int32_t g_nPlayerGuildLevel = 0;

@@ -1,0 +1,89 @@
+// Stand-ins of what the item client reaches in systems the client does not
+// have yet: the skill client's progress bar and skill-study window, the
+// item release of the skill container (new release, begin, finish, stop,
+// the buff "Special" test), the battle client's duel countdown and PK-mode
+// check, the order client, the miscellaneous client's reminder list, the
+// world layer's selected object and the chat system's notices. Each keeps
+// the operation its owner will have, writes each call to the stand-in call
+// log and answers from values the tests set.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CGameCreature;
+class CGameObject;
+struct SReleaseParam;
+struct SReleaseTarget;
+class CItemInstance;
+
+// ---- chat notices: kind 7, display flags 17 ----
+void ChatSystemMessage(const char* text, int32_t kind, int32_t flags);
+
+// ---- the skill client ----
+// The progress bar: reset with a label, ended finished or interrupted, and
+// told the end of a release stage of a kind.
+struct CUiProgress {
+  static void Reset(const char* label);
+  static void End(bool finished);
+  static void OnReleaseStageEnd(int32_t kind);
+};
+// The skill-study window.
+struct CUiSkillStudy {
+  static bool s_bShown;
+  static bool IsShown() { return s_bShown; }
+  static void Refresh();
+};
+// Whether the creature has a buff whose "Special" is that value.
+bool SkillFindBuffBySpecial(CGameCreature* creature, int32_t special);
+// The set of creatures the test marks as holding a buff of Special 7.
+void SkillSetSpecialBuff(CGameCreature* creature, bool on);
+// The item release of a creature: a new current release (stopping the one
+// before), its begin (false when the test refuses it), its remaining stages
+// at once and its stop. The state lies between start (0) and end (4) while
+// it runs.
+bool SkillBeginItemRelease(CGameCreature* creature, uint32_t serial, const SReleaseParam* param,
+                           const SReleaseTarget* target);
+void SkillFinishItemRelease(CGameCreature* creature);
+// The state of the creature's current item release; 0 without one.
+int32_t SkillItemReleaseState(CGameCreature* creature);
+bool SkillStopItemRelease(CGameCreature* creature, int32_t reason);
+void SkillForgetItemReleases();
+extern bool g_bSkillRefuseRelease;
+
+// ---- the battle client ----
+extern int32_t g_nDuelCountdown;
+// The PK-mode check of a release on a creature or object (true unless the
+// test forbids that object).
+bool SkillPkCheck(const SReleaseParam* param, const CGameObject* object);
+extern const CGameObject* g_pPkForbidden;
+
+// ---- the order client ----
+struct SOrderPos {
+  int32_t x, y, kind;
+};
+bool OrderIsAdjusting();
+extern bool g_bOrderAdjusting;
+// The positions of the order of that id; null when there is none.
+const std::vector<SOrderPos>* OrderFind(int32_t id);
+void OrderSet(int32_t id, const std::vector<SOrderPos>& positions);
+void OrderClear();
+
+// ---- the miscellaneous client's reminder list ----
+struct SReminder {
+  std::function<void()> call;
+};
+std::vector<SReminder>& MiscReminders();
+// Opens the n-th reminder (n 0..2): calls it and takes it off the list.
+void MiscOpenReminder(int n);
+
+// ---- the NPC shop and the guild ----
+// Whether an NPC shop is open for trade.
+extern bool g_bShopOpen;
+// The local player's guild level; 0 without a guild.
+extern int32_t g_nPlayerGuildLevel;
+
+// ---- the world layer's selection ----
+extern uint32_t g_nSelectedObjectId;

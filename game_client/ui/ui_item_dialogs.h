@@ -1,0 +1,129 @@
+// The item dialogs the item system owns beside the inventory window: the
+// identify, smithing, compose, inspection, enchant, soul-flash birth and
+// practice dialogs. Each binds every widget of its frame at Init (a missing
+// path stops the start) and shows, hides and refreshes its frame; what the
+// server's item messages record in them (running compose, birth and
+// practice times, results) is kept here for their later windows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/evui_event.h"
+#include "ui/ui_game_widget.h"
+
+namespace ui {
+class EvUiWidget;
+}
+class CGameCreature;
+
+// The common part: the frame and the widgets of the listed paths, each
+// holding one reference, released when the dialog goes.
+class CUiItemDialog : public ui::IUiEventReceiver, public IUiGameWidget {
+  EV_OBJECT_DECLARE(CUiItemDialog)
+
+ public:
+  ~CUiItemDialog() override;
+  using IUiGameWidget::Init;
+  bool Init() override;
+  void Show() override;
+  void Hide() override;
+  bool IsVisible() const override { return IsShown(); }
+  bool IsShown() const;
+  void Refresh() override { ++m_nRefreshes; }
+  // The frame (the first path) and a bound widget by path; null for none.
+  ui::EvUiWidget* GetFrame() const { return m_widgets.empty() ? nullptr : m_widgets[0]; }
+  ui::EvUiWidget* GetWidget(const std::string& path) const;
+  // Every path Init binds, the frame first.
+  virtual std::vector<std::string> Paths() const { return {}; }
+  int m_nRefreshes = 0;
+
+ protected:
+  void ReleaseWidgets();
+  std::vector<std::string> m_paths;
+  std::vector<ui::EvUiWidget*> m_widgets;
+};
+
+class CUiItemIdentify : public CUiItemDialog {
+  EV_OBJECT_DECLARE(CUiItemIdentify)
+
+ public:
+  std::vector<std::string> Paths() const override;
+  void OnIdentifyResult(bool success) { m_nLastResult = success ? 1 : 0; }
+  int m_nLastResult = -1;
+};
+
+class CUiItemSmithing : public CUiItemDialog {
+  EV_OBJECT_DECLARE(CUiItemSmithing)
+
+ public:
+  std::vector<std::string> Paths() const override;
+  void OnSmithingResult(bool success) { m_nLastResult = success ? 1 : 0; }
+  int m_nLastResult = -1;
+};
+
+class CUiItemCompose : public CUiItemDialog {
+  EV_OBJECT_DECLARE(CUiItemCompose)
+
+ public:
+  std::vector<std::string> Paths() const override;
+  // How many composes of the running recipe the player's materials allow;
+  // tests set the answer until the dialog reads the recipe's materials.
+  int32_t GetMaxCount() const { return m_nMaxCount; }
+  // The next compose request of a series.
+  void SendCompose(int32_t recipe);
+  std::vector<int32_t> m_recipes;
+  int32_t m_nSkill = 0;
+  int32_t m_nComposingId = 0;
+  uint32_t m_dwComposeStart = 0;
+  int32_t m_nRepeat = 0;
+  int32_t m_nMaxCount = 0;
+  int32_t m_nSelected = -1;
+  int32_t m_nSent = 0;
+};
+
+class CUiSeeEquipment : public CUiItemDialog {
+  EV_OBJECT_DECLARE(CUiSeeEquipment)
+
+ public:
+  ~CUiSeeEquipment() override;
+  std::vector<std::string> Paths() const override;
+  // The creature whose equipment the window shows; made on first use.
+  CGameCreature* UseShowCreature();
+  CGameCreature* m_pShowCreature = nullptr;
+};
+
+class CUiItemEnchant : public CUiItemDialog {
+  EV_OBJECT_DECLARE(CUiItemEnchant)
+
+ public:
+  std::vector<std::string> Paths() const override;
+  void OnEnchantResult(bool success) { m_nLastResult = success ? 1 : 0; }
+  int m_nLastResult = -1;
+};
+
+// Birth and practice share the running display: a start time in ms (0 when
+// none runs) and the progress frame "layWorld.SFProgress".
+class CUiSFBirth : public CUiItemDialog {
+  EV_OBJECT_DECLARE(CUiSFBirth)
+
+ public:
+  std::vector<std::string> Paths() const override;
+  void Begin(uint32_t nowMs) { m_dwStart = nowMs; }
+  // Ends the birth display: start 0, progress hidden.
+  void End();
+  uint32_t m_dwStart = 0;
+};
+
+class CUiSFPractice : public CUiItemDialog {
+  EV_OBJECT_DECLARE(CUiSFPractice)
+
+ public:
+  std::vector<std::string> Paths() const override;
+  void Begin(uint32_t nowMs) { m_dwStart = nowMs; }
+  // On success the last practice time (seconds) is kept first.
+  void End(bool success, uint32_t nowSeconds);
+  uint32_t m_dwStart = 0;
+  uint32_t m_dwLastPractice = 0;
+};

@@ -1,0 +1,153 @@
+#include "item_client_fixture.h"
+
+#include "base/data/ev_ini.h"
+#include "gs_item/item_operator_clt.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_item/item_test_system.h"
+#include "shared/misc/game_script_reg_mgr.h"
+#include "shared/misc/gs_localize.h"
+#include "standin/standin_item_neighbours.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_layer_world.h"
+
+EV_OBJECT_IMPLEMENT(CGsItemCltTest, CGsItemClt, 0, nullptr)
+
+namespace itemclt {
+
+RecordingSender::RecordingSender() : ev_base::EvEventRemoteSender(GetServerClientEventSet()) {}
+
+ev_base::EvMemPacket* RecordingSender::GetPacket(uintptr_t, const EvEvent*) {
+  m_packet.BeginWrite();
+  return &m_packet;
+}
+
+bool RecordingSender::Send(uintptr_t, const EvEvent* ev, ev_base::EvMemPacket* packet) {
+  SSent s;
+  s.name = ev->GetName();
+  const uint8_t* bytes = packet->GetByteBuffer();
+  const int size = packet->GetBytePosition();
+  // The event's remote id comes first.
+  if (size > 2) s.body.assign(bytes + 2, bytes + size);
+  sent.push_back(s);
+  return true;
+}
+
+void ItemClientTest::SetUp() {
+  ClientTest::SetUp();
+  ASSERT_TRUE(StartBase()) << All();
+  for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
+  CGameScriptRegMgr* reg = new CGameScriptRegMgr();
+  ASSERT_TRUE(reg->Init());
+  SetGameScriptRegMgr(reg);
+  SkillForgetItemReleases();
+  OrderClear();
+  MiscReminders().clear();
+  g_nSelectedObjectId = 0;
+  g_nDuelCountdown = 0;
+  g_bOrderAdjusting = false;
+  g_bSkillRefuseRelease = false;
+  g_bShopOpen = false;
+  g_nPlayerGuildLevel = 0;
+  CUiSkillStudy::s_bShown = false;
+}
+
+void ItemClientTest::TearDown() {
+  SetUser(nullptr);
+  // Drags and drops leave the cursor's slot behind: it is the process's.
+  SetDragSlot(SDragSlot(), nullptr);
+  if (manager) {
+    manager->Exit();
+    delete manager;
+    CGameSystemMgr::SetCurrent(nullptr);
+    manager = nullptr;
+    items = nullptr;
+  }
+  SkillForgetItemReleases();
+  OrderClear();
+  MiscReminders().clear();
+  ClientTest::TearDown();
+}
+
+CGsItemClt* ItemClientTest::StartItems() {
+  if (!CGsLocalize::GetInstance()->Init(nullptr)) return nullptr;
+  if (ui::EvUiGetDesktop().GetState() != ui::EvUiDesktop::dsRun && !StartSampleDesktop()) return nullptr;
+  delete g_pUiMain;
+  g_pUiMain = new UiMain();
+  if (!g_pUiMain->Init()) return nullptr;
+  if (UiLayerWorld* world = GetUiLayerWorld()) world->GetRoot()->Show();
+  if (!GetGameWorld()) SetGameWorld(new CGameWorld());
+  manager = new CGameSystemMgr();
+  CGameSystemMgr::SetCurrent(manager);
+  ev_base::EvIni ini;
+  if (!ini.LoadString("[game system]\nitem = CGsItemCltTest\n")) return nullptr;
+  const bool ok = manager->Init(&ini);
+  items = FindGsItemClt();
+  if (!ok || !items) return nullptr;
+  classes = new CTestResTable<CItemClass>();
+  items->SetItemTable(classes);
+  struct {
+    uint16_t id;
+    int type, useType;
+    bool countable;
+    const char* name;
+  } rows[] = {{SWORD, 1, 1, false, "Sword"},
+              {HELM, 4, 1, false, "Helm"},
+              {POTION, 30, 2, true, "Potion"},
+              {SOUL_FLASH, 19, 0, false, "Flash"}};
+  for (const auto& r : rows) {
+    CItemClass& c = classes->Add(r.id);
+    c.m_ID = r.id;
+    c.m_Type = r.type;
+    c.m_UseType = r.useType;
+    c.m_bCountable = r.countable;
+    c.m_Party = ITEM_PARTY_ANY;
+    c.m_Name = r.name;
+    if (r.countable) c.m_MaxCount = 20;
+  }
+  items->m_pRemoteSender = &sender;
+  return items;
+}
+
+CItemInstance* ItemClientTest::NewItem(uint16_t id, int count) {
+  CItemInstance* item = items ? items->CreateItem(id, 0, 0, 0) : nullptr;
+  if (item) item->m_Count = static_cast<uint8_t>(count);
+  return item;
+}
+
+void ItemClientTest::Record(CItemInstance* item, ev_base::EvMemPacket& packet) {
+  ev_base::EvMemPacket written;
+  written.BeginWrite();
+  ASSERT_TRUE(item->Serialize(written));
+  ASSERT_TRUE(packet.LoadRaw(written.GetByteBuffer(), written.GetBytePosition(), written.GetBitBuffer(),
+                             written.GetBitPosition()));
+  packet.BeginRead();
+}
+
+CGameUser* ItemClientTest::MakeLocalUser() {
+  user = GetGameWorld()->CreateUser();
+  user->GetData().m_name = "Me";
+  user->GetData().m_level = 20;
+  user->OnEnterWorld();
+  SetUser(user);
+  return user;
+}
+
+CItemInstance* ItemClientTest::Give(uint16_t id, int bag, int row, int column, int count) {
+  CItemInstance* item = NewItem(id, count);
+  if (!item || !user->GetBag()->PutItemAt(item, bag, row, column, 0)) {
+    CGsItem::DeleteItem(item);
+    return nullptr;
+  }
+  return item;
+}
+
+std::vector<std::string> ItemClientTest::SentNames() const {
+  std::vector<std::string> names;
+  for (const SSent& s : sender.sent) names.push_back(s.name);
+  return names;
+}
+
+}  // namespace itemclt

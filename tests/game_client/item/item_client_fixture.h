@@ -1,0 +1,81 @@
+// The client item system over the sample world layout: the UI root with its
+// world layer, a manager with the client's "item" system whose tables the
+// test fills (no files are read), a local player, and a sender that keeps
+// what the item system sends to the server.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/core/ev_event.h"
+#include "base/core/ev_mem_packet.h"
+#include "game_client/client_test_support.h"
+#include "gs_item/gs_item_clt.h"
+#include "shared/gs_item/item_class.h"
+
+class CGameUser;
+class CItemInstance;
+template <class T>
+class CTestResTable;
+
+// The client's item system with the test's tables.
+class CGsItemCltTest : public CGsItemClt {
+  EV_OBJECT_DECLARE(CGsItemCltTest)
+
+ public:
+  bool InitShared(ev_base::EvIni*) override { return true; }
+  // The test's server clock.
+  uint32_t GetCurrentTime() override { return m_now; }
+  uint32_t m_now = 0;
+};
+
+namespace itemclt {
+
+// One request sent: the event's name and the bytes of its arguments.
+struct SSent {
+  std::string name;
+  std::vector<uint8_t> body;
+};
+
+class RecordingSender : public ev_base::EvEventRemoteSender {
+ public:
+  RecordingSender();
+  ev_base::EvMemPacket* GetPacket(uintptr_t, const EvEvent*) override;
+  bool Send(uintptr_t, const EvEvent* ev, ev_base::EvMemPacket* packet) override;
+  std::vector<SSent> sent;
+
+ private:
+  ev_base::EvMemPacket m_packet;
+};
+
+// Templates of the test: 500 a sword (equipment, type 1), 501 a helm
+// (equipment, type 4), 600 a stack of potions (countable, up to 20), 700 a
+// soul-flash item (type 19).
+enum { SWORD = 500, HELM = 501, POTION = 600, SOUL_FLASH = 700 };
+
+class ItemClientTest : public clienttest::ClientTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The root over the sample layout and the manager with "item"; the
+  // system, or null when its Init failed.
+  CGsItemClt* StartItems();
+  CItemInstance* NewItem(uint16_t id, int count = 1);
+  // The item in its network form, the packet left in read mode.
+  void Record(CItemInstance* item, ev_base::EvMemPacket& packet);
+  CGameUser* MakeLocalUser();
+  // Puts a new item straight into the player's bags.
+  CItemInstance* Give(uint16_t id, int bag, int row, int column, int count = 1);
+  // The names of the requests sent, in order.
+  std::vector<std::string> SentNames() const;
+
+  CGsItemClt* items = nullptr;
+  CGameSystemMgr* manager = nullptr;
+  CTestResTable<CItemClass>* classes = nullptr;
+  CGameUser* user = nullptr;
+  RecordingSender sender;
+};
+
+}  // namespace itemclt

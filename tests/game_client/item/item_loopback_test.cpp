@@ -1,0 +1,121 @@
+// The items' share end to end with the loopback server: at game entry the
+// server sends the player's bags and equipment; a drag in the inventory
+// sends "cev_move_items" and the server's answer moves the icons; an
+// unequip lands the worn item in the bags.
+#include <string>
+
+#include "game_client.h"
+#include "gs_item/gs_item_clt.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "gs_sync/gs_sync_clt.h"
+#include "item_client_fixture.h"
+#include "game_client/loopback_client_support.h"
+#include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_item/gs_item_equipment.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_item/item_test_system.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_item.h"
+
+namespace {
+
+class ItemLoopbackTest : public clienttest::LoopbackClientTest {
+ protected:
+  void TearDown() override {
+    SetDragSlot(SDragSlot(), nullptr);
+    if (client) client->SetStage("gs_start");
+    LoopbackClientTest::TearDown();
+  }
+  bool Current(const char* name) const {
+    return client->GetCurrentStage() && std::string(client->GetCurrentStage()->GetName()) == name;
+  }
+  int Received(const char* event) const {
+    int n = 0;
+    for (const LoopbackReceived& r : server.GetReceived())
+      if (r.event.def && r.event.def->name == event) ++n;
+    return n;
+  }
+  void Drop(CUiItem* inventory, ui::EvUiWidget* source, ui::EvUiWidget* target) {
+    inventory->OnSlotDragOut(source, nullptr);
+    ui::SUiEvent event(0);
+    event.Arg1 = reinterpret_cast<uintptr_t>(source);
+    inventory->OnSlotDragIn(target, &event);
+    inventory->OnAnyDrop(target, &event);
+  }
+};
+
+TEST_F(ItemLoopbackTest, TheBagsArriveADragMovesTheIconsAndAnUnequipFillsASlot) {
+  ASSERT_TRUE(StartServer());
+  ASSERT_TRUE(server.GetScenario().Set("items=1"));
+  clienttest::PutSampleLoginScript("select_role.lua");
+  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+  clienttest::Put("client_game.ini",
+                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
+                  "sync = \"CGameSystemSyncClt\"\n");
+  CGetGateList::SetClock(&StillClock);
+  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  CGsItemClt* items = FindGsItemClt();
+  ASSERT_NE(items, nullptr) << All();
+  // The sample templates the server's items name.
+  auto* classes = new CTestResTable<CItemClass>();
+  items->SetItemTable(classes);
+  struct {
+    uint16_t id;
+    int type;
+    bool countable;
+  } rows[] = {{1001, 1, false}, {1101, 4, false}, {1102, 5, false}, {2001, 30, true}};
+  for (const auto& r : rows) {
+    CItemClass& c = classes->Add(r.id);
+    c.m_ID = r.id;
+    c.m_Type = r.type;
+    c.m_UseType = r.countable ? 2 : 1;
+    c.m_bCountable = r.countable;
+    c.m_MaxCount = r.countable ? 20 : 0;
+    c.m_Party = ITEM_PARTY_ANY;
+  }
+  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
+  server.GetClientData().SetSystemId("item", static_cast<int>(items->GetSystemId()));
+  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
+  CreateNetPacket();
+  ASSERT_TRUE(FindLoginStages());
+  ASSERT_TRUE(SubmitLogin());
+  ASSERT_TRUE(Pump([&] { return Current("gs_select_char") && !select->GetServerList().empty(); })) << All();
+  ASSERT_TRUE(select->SelectServer(0)) << All();
+  ASSERT_TRUE(Pump([&] { return !client->GetRoleList().empty(); })) << All();
+  ASSERT_TRUE(select->EnterGame()) << All();
+  ASSERT_TRUE(Pump([&] { return Current("gs_game") && GetUser() != nullptr; })) << All();
+
+  // The bags and the equipment as the server keeps them.
+  CGameUser* user = GetUser();
+  ASSERT_TRUE(Pump([&] { return user->GetEquipments()->GetEquip(4) != nullptr; })) << All();
+  CItemContainer* bags = user->GetBag();
+  ASSERT_NE(bags->GetItem(0, 0, 0), nullptr);
+  EXPECT_EQ(bags->GetItem(0, 0, 0)->m_ItemId, 1001);
+  ASSERT_NE(bags->GetItem(0, 0, 1), nullptr);
+  EXPECT_EQ(bags->GetItem(0, 0, 1)->m_Count, 5);
+  EXPECT_EQ(user->GetEquipments()->GetEquip(4)->m_ItemId, 1102);
+  CUiItem* inventory = items->GetUiItem();
+  ASSERT_NE(inventory, nullptr);
+  EXPECT_TRUE(inventory->GetSlotButton(0, 0, 0)->TestFlag(ui::UIFLAG_HINT, false));
+  EXPECT_FALSE(inventory->GetSlotButton(0, 3, 3)->TestFlag(ui::UIFLAG_HINT, false));
+
+  // The drag: the request goes out and the answer moves the sword.
+  const uint32_t sword = bags->GetItem(0, 0, 0)->m_Serial;
+  Drop(inventory, inventory->GetSlotButton(0, 0, 0), inventory->GetSlotButton(0, 3, 3));
+  ASSERT_TRUE(Pump([&] { return bags->GetItem(0, 3, 3) != nullptr; })) << All();
+  EXPECT_EQ(Received("cev_move_items"), 1);
+  EXPECT_EQ(bags->GetItem(0, 3, 3)->m_Serial, sword);
+  EXPECT_EQ(bags->GetItem(0, 0, 0), nullptr);
+  EXPECT_TRUE(inventory->GetSlotButton(0, 3, 3)->TestFlag(ui::UIFLAG_HINT, false));
+  EXPECT_FALSE(inventory->GetSlotButton(0, 0, 0)->TestFlag(ui::UIFLAG_HINT, false));
+
+  // The armour dropped on an empty slot comes off into it.
+  Drop(inventory, inventory->GetEquipButton(4), inventory->GetSlotButton(0, 1, 0));
+  ASSERT_TRUE(Pump([&] { return bags->GetItem(0, 1, 0) != nullptr; })) << All();
+  EXPECT_EQ(Received("cev_unequip_a_item"), 1);
+  EXPECT_EQ(user->GetEquipments()->GetEquip(4), nullptr);
+  EXPECT_EQ(bags->GetItem(0, 1, 0)->m_ItemId, 1102);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// Item use requests, the ground-point choice and the compose series the
+// server's compose messages drive.
+#include <string>
+#include <vector>
+
+#include "base/core/ev_mem_packet.h"
+#include "game_client/client_test_support.h"
+#include "game_cursor.h"
+#include "gs_item/item_operator_clt.h"
+#include "item_client_fixture.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_item/item_test_system.h"
+#include "shared/misc/game_expression.h"
+#include "standin/standin_calls.h"
+#include "standin/standin_item_neighbours.h"
+#include "ui/ui_item_dialogs.h"
+
+namespace itemclt {
+namespace {
+
+class ItemRequestTest : public ItemClientTest {
+ protected:
+  void SetUp() override {
+    ItemClientTest::SetUp();
+    clienttest::Put("local/chs/language/message.csv",
+                    "STRID,LAN\nmsg_teleport_error1,Not in an instance\nmsg_adjust_order_error,Adjusting\n");
+    ASSERT_NE(StartItems(), nullptr) << All();
+    MakeLocalUser();
+    op = items->GetItemOperator();
+  }
+  CItemOperator_Clt* op = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ItemRequestTest, UsesSendTheirPositionUnlessTheTargetKindOrTheRulesStopThem) {
+  CItemClass& potion = classes->Add(POTION);
+  CItemInstance* item = Give(POTION, 0, 1, 2, 3);
+  ASSERT_NE(item, nullptr);
+  struct {
+    int32_t targetType;
+    int32_t type;
+    int32_t instance;
+    bool adjusting;
+    const char* sent;
+    const char* notice;
+  } cases[] = {
+      {0, 30, 0, false, "cev_use_a_item", nullptr},
+      {12, 30, 0, false, nullptr, nullptr},
+      {99, 30, 0, false, nullptr, nullptr},
+      {0, 23, 7, false, nullptr, "chat sysmsg 7 17 Not in an instance"},  // a teleport inside an instance
+      {0, 23, 0, false, "cev_use_a_item", nullptr},
+      {0, 30, 0, true, nullptr, "chat sysmsg 7 17 Adjusting"},
+  };
+  for (const auto& c : cases) {
+    sender.sent.clear();
+    StandInCalls().clear();
+    potion.m_ReleaseParam.TargetType = c.targetType;
+    potion.m_Type = c.type;
+    user->SetInstance(c.instance);
+    g_bOrderAdjusting = c.adjusting;
+    op->RequestUseItem(item, STargetInfo(), false);
+    if (c.sent) {
+      ASSERT_EQ(SentNames(), std::vector<std::string>{c.sent}) << c.targetType;
+      EXPECT_EQ(std::vector<uint8_t>(sender.sent[0].body.begin(), sender.sent[0].body.begin() + 3),
+                (std::vector<uint8_t>{0, 1, 2}));
+    } else {
+      EXPECT_TRUE(sender.sent.empty()) << c.targetType << "/" << c.type;
+    }
+    EXPECT_EQ(Calls("chat sysmsg"), c.notice ? std::vector<std::string>{c.notice} : std::vector<std::string>())
+        << c.targetType;
+  }
+}
+
+TEST_F(ItemRequestTest, AGroundItemWaitsForAPointWithinItsExclusiveRange) {
+  CItemClass& potion = classes->Add(POTION);
+  CGameExpression* expressions = GetGameExpression();
+  potion.m_ReleaseParam.TargetType = 2;
+  potion.m_ReleaseParam.MinTargetRange = expressions->Compile("5");
+  potion.m_ReleaseParam.MaxTargetRange = expressions->Compile("20");
+  CItemInstance* item = Give(POTION, 0, 0, 0, 2);
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(GetGameCursor()->Init(nullptr), 1);
+  op->RequestUseItem(item, STargetInfo(), false);
+  EXPECT_TRUE(sender.sent.empty());
+  EXPECT_EQ(op->m_PendingGroundItem, item->m_Serial);
+  EXPECT_EQ(GetGameCursor()->GetCurrentKind(), game_cursor_aoe_item);
+  user->m_position = EvVector3(100, 100, 0);
+  struct {
+    float x;
+    bool valid;
+    int32_t cursor;
+  } cases[] = {{105, true, game_cursor_cannotaoe},
+               {106, true, game_cursor_aoe_item},
+               {119, true, game_cursor_aoe_item},
+               {120, true, game_cursor_cannotaoe},
+               {110, false, game_cursor_cannotaoe}};
+  for (const auto& c : cases) {
+    const float point[3] = {c.x, 100, 0};
+    EXPECT_EQ(op->GroundCursorFor(point, c.valid), c.cursor) << c.x;
+  }
+  // A right click forgets the pending item.
+  items->OnMouse(4, 0, nullptr);
+  EXPECT_EQ(op->m_PendingGroundItem, 0u);
+  GetGameCursor()->SetCursor(game_cursor_normal, nullptr, 0);
+  // A point target given by the caller goes out at once.
+  STargetInfo point;
+  point.kind = TARGET_POINT;
+  op->RequestUseItem(item, point, false);
+  EXPECT_EQ(SentNames(), std::vector<std::string>{"cev_use_a_item"});
+}
+
+TEST_F(ItemRequestTest, TheComposeListKeepsTheSkillsRecipesAndTheSeriesEndsWithItsCount) {
+  auto* recipes = new CTestResTable<SItemCompose>();
+  items->UseComposeTable()->SetTable(recipes);
+  for (int id : {11, 12, 13}) {
+    SItemCompose& r = recipes->Add(id);
+    r.ID = id;
+    r.Product = POTION;
+    r.NeedSkill = id == 12 ? 4 : 3;  // 12 belongs to another life skill
+  }
+  ev_base::EvMemPacket record;
+  record.BeginWrite();
+  const uint16_t list[] = {4, 13, 12, 11, 99};
+  for (uint16_t v : list) record.WriteBytes(&v, 2);
+  const uint16_t cds = 1, cdId = 11;
+  const uint32_t left = 5000;
+  record.WriteBytes(&cds, 2);
+  record.WriteBytes(&cdId, 2);
+  record.WriteBytes(&left, 4);
+  ev_base::EvMemPacket in;
+  ASSERT_TRUE(in.LoadRaw(record.GetByteBuffer(), record.GetBytePosition(), nullptr, 0));
+  items->Event_ItemComposeList(3, &in);
+  CUiItemCompose* dialog = items->GetUiItemCompose();
+  EXPECT_EQ(dialog->m_recipes, (std::vector<int32_t>{11, 13}));
+  EXPECT_EQ(dialog->m_nSkill, 3);
+  EXPECT_TRUE(dialog->IsShown());
+  EXPECT_NE(user->GetSkills()->GetComposingCdEndTime(11), 0u);
+  // A series of two: the first end sends the next request, the second ends it.
+  items->Event_ItemComposeBegin(11);
+  EXPECT_EQ(dialog->m_nComposingId, 11);
+  dialog->m_nRepeat = 2;
+  dialog->m_nMaxCount = 5;
+  items->Event_ItemComposeEnd(11, 1, 0);
+  EXPECT_EQ(dialog->m_nRepeat, 1);
+  EXPECT_EQ(SentNames(), std::vector<std::string>{"cev_item_compose"});
+  EXPECT_EQ(dialog->m_nComposingId, 0);
+  items->Event_ItemComposeEnd(11, 1, 0);
+  EXPECT_EQ(dialog->m_nRepeat, 0);
+  EXPECT_EQ(sender.sent.size(), 1u);
+  // A failed compose leaves the count.
+  dialog->m_nRepeat = 3;
+  items->Event_ItemComposeEnd(11, 0, 0);
+  EXPECT_EQ(dialog->m_nRepeat, 3);
+  EXPECT_EQ(Calls("progress end").back(), "progress end interrupted");
+}
+
+}  // namespace itemclt

@@ -1,0 +1,140 @@
+// The loopback server's item share: the player's bags and equipment after
+// game entry, and the notifications a server answers the item requests
+// with. The server keeps its own copy of the items and decides as a server
+// would, plainly: a request that does not fit the copy is dropped with a
+// line and nothing is sent.
+#include "base/core/ev_mem_packet.h"
+#include "loopback_log.h"
+#include "net/ev_net_client_tcp.h"
+#include "support/loopback/loopback_items.h"
+#include "support/loopback/loopback_server.h"
+
+namespace {
+
+// A position byte as the client sends it (-1 is 255 on the wire).
+int Pos(const LoopbackArg& a) { return static_cast<int8_t>(static_cast<uint8_t>(a.number)); }
+
+std::string Saved(ev_base::EvMemPacket& p) {
+  std::string saved(static_cast<size_t>(p.GetSaveSize()), '\0');
+  int size = static_cast<int>(saved.size());
+  if (!p.SaveToBuffer(&saved[0], &size)) return std::string();
+  saved.resize(static_cast<size_t>(size));
+  return saved;
+}
+
+LoopbackArg C(int v) { return LoopbackArg::Int('c', v); }
+LoopbackArg I(int v) { return LoopbackArg::Int('i', v); }
+
+}  // namespace
+
+bool LoopbackServer::SendItemRefresh(EV_NetClientTcp* s, Session& state) {
+  if (m_clientData.FindSystemId("item") <= 0) return true;  // a client without items still plays
+  state.items = LoopbackItemState();
+  state.items.Start();
+  ev_base::EvMemPacket container;
+  container.BeginWrite();
+  LoopbackWriteContainer(container, state.items.bags, LoopbackItemCds());
+  ev_base::EvMemPacket equipment;
+  equipment.BeginWrite();
+  LoopbackWriteEquipment(equipment, state.items.equipment);
+  LOOPBACK_INFO("loopback: game session %s: the player's items sent\n", s->GetName());
+  return SendEventTo(s, "sev_item_refresh_container", {LoopbackArg::Packet(Saved(container))}, "item") &&
+         SendEventTo(s, "sev_item_refresh_equipment", {LoopbackArg::Packet(Saved(equipment))}, "item");
+}
+
+bool LoopbackServer::OnItemRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request) {
+  LoopbackItemState& items = state.items;
+  const std::string& name = request.def->name;
+  const std::vector<LoopbackArg>& a = request.args;
+  auto refuse = [&](const char* why) {
+    LOOPBACK_INFO("loopback: game session %s: %s refused: %s\n", s->GetName(), name.c_str(), why);
+    return true;
+  };
+  auto record = [](const LoopbackItem& item) { return LoopbackArg::Packet(LoopbackItemRecord(item)); };
+  if (name == "cev_move_items" && a.size() >= 6) {
+    const int b1 = Pos(a[0]), r1 = Pos(a[1]), c1 = Pos(a[2]), b2 = Pos(a[3]), r2 = Pos(a[4]), c2 = Pos(a[5]);
+    LoopbackItem* from = items.At(b1, r1, c1);
+    if (!from) return refuse("no item");
+    if (b2 < 0 || static_cast<size_t>(b2) >= items.bags.size() || r2 < 0 || c2 < 0 ||
+        r2 >= items.bags[size_t(b2)].rows || c2 >= items.bags[size_t(b2)].columns)
+      return refuse("no such slot");
+    LoopbackItem moved = *from;
+    LoopbackItem* to = items.At(b2, r2, c2);
+    if (to) {
+      items.bags[size_t(b1)].items[{r1, c1}] = *to;
+    } else {
+      items.bags[size_t(b1)].items.erase({r1, c1});
+    }
+    items.bags[size_t(b2)].items[{r2, c2}] = moved;
+    return SendEventTo(s, "sev_bag_item_exchange_grid", {C(b1), C(r1), C(c1), C(b2), C(r2), C(c2)}, "item");
+  }
+  if (name == "cev_divide_a_item" && a.size() >= 7) {
+    const int b1 = Pos(a[0]), r1 = Pos(a[1]), c1 = Pos(a[2]), b2 = Pos(a[3]), r2 = Pos(a[4]), c2 = Pos(a[5]);
+    const int n = static_cast<int>(static_cast<uint8_t>(a[6].number));
+    LoopbackItem* from = items.At(b1, r1, c1);
+    if (!from || n <= 0 || n >= from->count) return refuse("bad count");
+    if (items.At(b2, r2, c2) || b2 < 0 || static_cast<size_t>(b2) >= items.bags.size() || r2 < 0 || c2 < 0 ||
+        r2 >= items.bags[size_t(b2)].rows || c2 >= items.bags[size_t(b2)].columns)
+      return refuse("no free slot");
+    from->count = static_cast<uint8_t>(from->count - n);
+    LoopbackItem part = *from;
+    part.count = static_cast<uint8_t>(n);
+    part.serial = items.nextSerial++;
+    items.bags[size_t(b2)].items[{r2, c2}] = part;
+    return SendEventTo(s, "sev_bag_item_update", {C(0), C(b1), C(r1), C(c1), record(*from)}, "item") &&
+           SendEventTo(s, "sev_bag_item_added", {C(0), C(b2), C(r2), C(c2), record(part)}, "item");
+  }
+  if (name == "cev_delete_a_item" && a.size() >= 3) {
+    const int b = Pos(a[0]), r = Pos(a[1]), c = Pos(a[2]);
+    if (!items.At(b, r, c)) return refuse("no item");
+    items.bags[size_t(b)].items.erase({r, c});
+    return SendEventTo(s, "sev_bag_item_removed", {C(b), C(r), C(c)}, "item");
+  }
+  if (name == "cev_equip_a_item" && a.size() >= 5) {
+    const int b = Pos(a[0]), r = Pos(a[1]), c = Pos(a[2]), part = Pos(a[3]);
+    LoopbackItem* item = items.At(b, r, c);
+    if (!item || part < 0 || part > 12) return refuse("no item or part");
+    const LoopbackItem worn = *item;
+    items.bags[size_t(b)].items.erase({r, c});
+    auto old = items.equipment.find(part);
+    const bool hadOld = old != items.equipment.end();
+    const LoopbackItem previous = hadOld ? old->second : LoopbackItem();
+    items.equipment[part] = worn;
+    if (!SendEventTo(s, "sev_bag_item_removed", {C(b), C(r), C(c)}, "item") ||
+        !SendEventTo(s, "sev_equipment_equiped", {I(part), record(worn)}, "item"))
+      return false;
+    if (!hadOld) return true;
+    items.bags[size_t(b)].items[{r, c}] = previous;
+    return SendEventTo(s, "sev_bag_item_added", {C(0), C(b), C(r), C(c), record(previous)}, "item");
+  }
+  if (name == "cev_unequip_a_item" && a.size() >= 4) {
+    const int part = Pos(a[0]);
+    int b = Pos(a[1]), r = Pos(a[2]), c = Pos(a[3]);
+    auto worn = items.equipment.find(part);
+    if (worn == items.equipment.end()) return refuse("the part is empty");
+    if (b < 0 && !items.FreeSlot(&b, &r, &c)) return refuse("the bags are full");
+    if (items.At(b, r, c) || static_cast<size_t>(b) >= items.bags.size() || r < 0 || c < 0 ||
+        r >= items.bags[size_t(b)].rows || c >= items.bags[size_t(b)].columns)
+      return refuse("no free slot");
+    const LoopbackItem item = worn->second;
+    items.equipment.erase(worn);
+    items.bags[size_t(b)].items[{r, c}] = item;
+    return SendEventTo(s, "sev_equipment_unequiped", {I(part)}, "item") &&
+           SendEventTo(s, "sev_bag_item_added", {C(0), C(b), C(r), C(c), record(item)}, "item");
+  }
+  if (name == "cev_use_a_item" && a.size() >= 5) {
+    const int b = Pos(a[0]), r = Pos(a[1]), c = Pos(a[2]);
+    LoopbackItem* item = items.At(b, r, c);
+    if (!item) return refuse("no item");
+    if (!SendEventTo(s, "sev_item_use_begin", {I(b), I(r), I(c), LoopbackArg::Packet(a[3].text)}, "item") ||
+        !SendEventTo(s, "sev_item_use_end", {I(b), I(r), I(c), I(1), LoopbackArg::Int('b', 0)}, "item"))
+      return false;
+    if (item->count > 1) {
+      --item->count;
+      return SendEventTo(s, "sev_bag_item_update", {C(0), C(b), C(r), C(c), record(*item)}, "item");
+    }
+    items.bags[size_t(b)].items.erase({r, c});
+    return SendEventTo(s, "sev_bag_item_removed", {C(b), C(r), C(c)}, "item");
+  }
+  return true;
+}
