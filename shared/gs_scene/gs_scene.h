@@ -108,6 +108,8 @@ class CGsScene : public CGameSystemImp {
 
 // The "scene" system; asserts "pGsScene" when there is none.
 CGsScene* GetGsScene();
+// The same, null when there is none (for code that runs without the system).
+CGsScene* FindGsScene();
 // Forgets the cached system (a test that makes a new manager calls it).
 void ResetGsSceneCache();
 uint32_t GetWorldSceneId();

@@ -133,7 +133,7 @@ void CGameCreature::OnDestroy() {
   m_pObjectAction->Shutdown();
   if (m_pScene) {
     CGameScene* scene = m_pScene;
-    scene->RemoveCreature(this);
+    scene->RemoveObject(this);
     OnLeaveScene(scene);
     m_pScene = nullptr;
   }
@@ -259,14 +259,14 @@ void CGameCreature::EnterScene(CGameScene* scene, float x, float y, float z) {
   m_entryPosition = m_position;
   m_pScene = scene;
   OnEnterScene(scene);
-  scene->AddCreature(this);
+  scene->AddObject(this);
   m_sceneValue = scene->GetSceneValue();
 }
 
 void CGameCreature::LeaveScene() {
   if (!m_pScene) return;
   CGameScene* scene = m_pScene;
-  scene->RemoveCreature(this);
+  scene->RemoveObject(this);
   OnLeaveScene(scene);
   m_pScene = nullptr;
 }
@@ -276,7 +276,7 @@ bool CGameCreature::SetPosition(float x, float y) { return SetPosition3(x, y, m_
 bool CGameCreature::SetPosition3(float x, float y, float z) {
   if (!m_pScene) return false;
   m_position = EvVector3(x, y, z);
-  m_pScene->UpdateCreatureGrid(this);
+  m_pScene->OnObjectMoved(this);
   OnMove();
   return true;
 }

@@ -492,6 +492,6 @@ void CGameCreature::SetSyncDistance(int32_t level) {
         gs_standin::ReleaseFirstReason(viewer, this);
   }
   m_syncDistance = level;
-  m_pScene->AddFarVisible(m_gridX, m_gridY);
+  m_pScene->AddCellMark(m_gridX, m_gridY);
   Fire(g_evCreGridChanged, P(this), I(1), I(-10), I(-10));
 }

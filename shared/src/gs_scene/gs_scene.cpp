@@ -260,13 +260,17 @@ int32_t CGsScene::GetCameraFar(int32_t level) const { return ViewEntry(SCENE_VIE
 
 // ---- lookups -----------------------------------------------------------------------------
 
-CGsScene* GetGsScene() {
+CGsScene* FindGsScene() {
   if (!s_pGsScene) {
     CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
     CGameSystemImp* system = mgr ? mgr->FindByName("scene") : nullptr;
     if (system && system->IsKindOf(&CGsScene::ms_classType)) s_pGsScene = static_cast<CGsScene*>(system);
-    if (!s_pGsScene) EvAssertFailed("pGsScene", __FILE__, __LINE__);
   }
+  return s_pGsScene;
+}
+
+CGsScene* GetGsScene() {
+  if (!FindGsScene()) EvAssertFailed("pGsScene", __FILE__, __LINE__);
   return s_pGsScene;
 }
 

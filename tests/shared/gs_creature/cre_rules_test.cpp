@@ -396,11 +396,11 @@ TEST_F(CreRulesTest, TheSyncDistanceIsRaisedOnceAndNeverLowered) {
   cre->SetSyncDistance(5);
   EXPECT_EQ(cre->GetSyncDistance(), 5);
   EXPECT_TRUE(cre->m_viewers.empty());
-  EXPECT_EQ(scene->GetFarVisible(0, 0), 1);
+  EXPECT_EQ(scene->GetCellMark(0, 0), 1);
   cre->SetSyncDistance(2);
   cre->SetSyncDistance(8);
   EXPECT_EQ(cre->GetSyncDistance(), 5);
-  EXPECT_EQ(scene->GetFarVisible(0, 0), 1);
+  EXPECT_EQ(scene->GetCellMark(0, 0), 1);
 }
 
 TEST_F(CreRulesTest, BindingMovesTheCreatureBetweenBinders) {

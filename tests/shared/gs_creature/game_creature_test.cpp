@@ -46,18 +46,18 @@ TEST_F(GameCreatureTest, EnteringASceneClearsTheActionAndPlacesTheCreature) {
   EXPECT_FLOAT_EQ(cre->m_entryPosition.x, 420);
   EXPECT_EQ(cre->m_sceneValue, 33);
   EXPECT_EQ(cre->m_gridX, 1);  // 420 / 400
-  EXPECT_EQ(scene->GetCellFirst(1, 0), cre);
+  EXPECT_EQ(scene->GetCellHead(1, 0), cre);
   cre->EnterScene(scene, 0, 0, 0);  // already in: nothing
   EXPECT_FLOAT_EQ(cre->m_position.x, 420);
   EXPECT_EQ(Fired("cre enter scene"), 1);
   EXPECT_TRUE(cre->SetPosition(10, 10));
-  EXPECT_EQ(scene->GetCellFirst(0, 0), cre);
-  EXPECT_EQ(scene->GetCellFirst(1, 0), nullptr);
+  EXPECT_EQ(scene->GetCellHead(0, 0), cre);
+  EXPECT_EQ(scene->GetCellHead(1, 0), nullptr);
   EXPECT_FLOAT_EQ(cre->m_position.z, 7);
   EXPECT_EQ(Fired("cre move"), 1);
   cre->LeaveScene();
   EXPECT_EQ(cre->GetScene(), nullptr);
-  EXPECT_EQ(scene->GetCellFirst(0, 0), nullptr);
+  EXPECT_EQ(scene->GetCellHead(0, 0), nullptr);
   EXPECT_EQ(Fired("cre leave scene"), 1);
 }
 
@@ -65,13 +65,13 @@ TEST_F(GameCreatureTest, CreaturesInOneCellFormAListWithTheNewestFirst) {
   CGameCreature* a = NewCreature(10, 10);
   CGameCreature* b = NewCreature(20, 10);
   CGameCreature* c = NewCreature(30, 10);
-  EXPECT_EQ(scene->GetCellFirst(0, 0), c);
+  EXPECT_EQ(scene->GetCellHead(0, 0), c);
   EXPECT_EQ(c->m_pNextInCell, b);
   EXPECT_EQ(b->m_pNextInCell, a);
   b->SetPosition(900, 10);
   EXPECT_EQ(c->m_pNextInCell, a);
   EXPECT_EQ(a->m_pPrevInCell, c);
-  EXPECT_EQ(scene->GetCellFirst(2, 0), b);
+  EXPECT_EQ(scene->GetCellHead(2, 0), b);
 }
 
 TEST_F(GameCreatureTest, SmallHelpersFollowTheirRules) {
@@ -237,7 +237,7 @@ TEST_F(GameCreatureTest, DestructionLeavesSceneAndWorldAndEmptiesTheViewList) {
   ASSERT_EQ(a->m_viewers.size(), 1u);
   a->GetObjectAction()->SetPos(5, 5, 0);
   world->DestroyObject(a, true);
-  EXPECT_EQ(scene->GetCreatureCount(), 1);
+  EXPECT_EQ(scene->GetObjectCount(), 1);
   EXPECT_EQ(Fired("cre leave scene"), 1);
   EXPECT_EQ(ActionPool::Of(ACT_SetPos)->GetInUse(), 0);
 }
