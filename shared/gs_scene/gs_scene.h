@@ -20,6 +20,7 @@
 #include "shared/misc/game_system.h"
 
 class EvLuaBase;
+class CGameCreature;
 
 // One row of "scene/scenes.csv".
 struct SSceneData {
@@ -92,6 +93,15 @@ class CGsScene : public CGameSystemImp {
   int32_t GetCameraFar(int32_t level) const;
 
   EvLuaBase* GetScript() const { return m_pScript; }
+
+  // View pairs as the creature code makes them: one creature sees another
+  // for a reason (0 grid, 1 combat, 2 and more touch).
+  static void AddView(CGameCreature* viewer, CGameCreature* seen, int32_t reason, bool notify);
+  static void RemoveView(CGameCreature* viewer, CGameCreature* seen, int32_t reason, bool notify, bool force);
+  // Takes one reference of the first reason the pair holds (grid, combat, touch).
+  static void ReleaseFirstReason(CGameCreature* viewer, CGameCreature* seen);
+  // Drops every pair of the creature (it is being destroyed).
+  static void RemoveAllViews(CGameCreature* creature);
 
  private:
   int32_t ViewEntry(int table, int32_t level, int32_t fallback) const;

@@ -173,10 +173,18 @@ TEST_F(SceneCltTest, OnlyTheFileOfTheNamedRowIsOpened) {
 }
 
 TEST_F(SceneCltTest, ASceneThatDoesNotOpenIsALineAndTheEntryGoesOn) {
-  CGameScene::SetDocLoader(nullptr, nullptr);
+  CGameScene::SetDocLoader([](const char*, bool, bool) -> void* { return nullptr; }, &CloseDoc);
   ASSERT_TRUE(EnterMeadow());
   EXPECT_TRUE(Logged("打开场景文件[scene\\meadow\\meadow.scn]失败")) << All();
   EXPECT_EQ(user->GetScene(), system->GetGameScene());
+}
+
+TEST_F(SceneCltTest, WithoutASceneEngineNoSceneIsMadeAndTheEntryIsRefusedWithALine) {
+  CGameScene::SetDocLoader(nullptr, nullptr);
+  EXPECT_FALSE(EnterMeadow());
+  EXPECT_TRUE(Logged("没有初始化场景引擎")) << All();
+  EXPECT_EQ(system->GetGameScene(), nullptr);
+  EXPECT_EQ(user->GetScene(), nullptr);
 }
 
 TEST_F(SceneCltTest, CutEntriesAnswerOneAndNeverReadPastTheBody) {

@@ -148,22 +148,5 @@ void RecallPetBeforeFlight(CGameCreature* user);
 int32_t GetPetRecallCount();
 void ResetStandIns();
 
-// ---- view pairs of the scene system ----
-enum {
-  VIEW_GRID = 0,
-  VIEW_COMBAT = 1,
-  VIEW_TOUCH = 2,
-};
-struct SViewPair {
-  int32_t viewerId = 0;
-  uint32_t reasons = 0;  // bit (1 << kind)
-};
-namespace gs_standin {
-void AddView(CGameCreature* viewer, CGameCreature* seen, int kind);
-void RemoveView(CGameCreature* viewer, CGameCreature* seen, int kind);
-// Releases the viewer's pair for the first reason it holds (grid, combat, touch).
-void ReleaseFirstReason(CGameCreature* viewer, CGameCreature* seen);
-}  // namespace gs_standin
-
 // The scene: the creature code reaches it through this header.
 #include "shared/gs_scene/game_scene.h"

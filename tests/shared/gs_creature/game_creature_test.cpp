@@ -1,4 +1,6 @@
 #include "cre_test_support.h"
+#include "shared/gs_scene/gs_scene.h"
+#include "shared/gs_scene/view_pair.h"
 
 #include "shared/gs_creature/cre_events.h"
 
@@ -232,12 +234,16 @@ TEST_F(GameCreatureTest, TheTargetEventFromTheNetworkSetsTheShownTarget) {
 TEST_F(GameCreatureTest, DestructionLeavesSceneAndWorldAndEmptiesTheViewList) {
   CGameCreature* a = NewCreature(10, 10);
   CGameCreature* b = NewCreature(20, 20);
-  gs_standin::AddView(b, a, VIEW_GRID);
-  gs_standin::AddView(b, a, VIEW_TOUCH);
-  ASSERT_EQ(a->m_viewers.size(), 1u);
+  CGsScene::AddView(b, a, VIEW_REASON_GRID, true);
+  CGsScene::AddView(b, a, VIEW_REASON_TOUCH, true);
+  ASSERT_NE(CGameCreature::FindViewPair(a, b), nullptr);
+  const int32_t pairs = CrePairCount();
   a->GetObjectAction()->SetPos(5, 5, 0);
   world->DestroyObject(a, true);
   EXPECT_EQ(scene->GetObjectCount(), 1);
+  // The pair went with a, out of b's list too.
+  EXPECT_EQ(b->m_pPairList, nullptr);
+  EXPECT_EQ(CrePairCount(), pairs - 1);
   EXPECT_EQ(Fired("cre leave scene"), 1);
   EXPECT_EQ(ActionPool::Of(ACT_SetPos)->GetInUse(), 0);
 }
