@@ -75,6 +75,9 @@ class CGsScene : public CGameSystemImp {
   const SSceneData* GetSceneData(int32_t sceneId) const;
   // The first row, in id order, whose file's last path component is the text.
   const SSceneData* FindSceneByFile(const char* text) const;
+  // The id the table's text index holds for the text; 0 when it holds none
+  // (the table is keyed by "ID", so only a text-keyed load fills it).
+  int32_t GetSceneIdByText(const char* text) const;
   // The rows in id order.
   const std::vector<const SSceneData*>& GetSceneRows() const { return m_rows; }
 

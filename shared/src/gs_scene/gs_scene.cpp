@@ -229,6 +229,12 @@ const SSceneData* CGsScene::FindSceneByFile(const char* text) const {
   return nullptr;
 }
 
+int32_t CGsScene::GetSceneIdByText(const char* text) const {
+  if (!text || !m_pSceneTable) return 0;
+  const SSceneData* row = m_pSceneTable->FindByStrId(text);
+  return row ? row->id : 0;
+}
+
 int32_t CGsScene::ViewEntry(int table, int32_t level, int32_t fallback) const {
   const std::vector<int32_t>& values = m_viewTables[table];
   if (level < 0 || static_cast<size_t>(level) >= values.size()) return fallback;
