@@ -246,8 +246,9 @@ void CGameScene::ForEachObject(ObjectCallback callback, int32_t value, void* use
 
 bool CGameScene::GetGridCell(int32_t x, int32_t y, int32_t* column, int32_t* row) const {
   if (m_cellSize <= 0 || x < m_minX || x > m_maxX || y < m_minY || y > m_maxY) return false;
-  *column = static_cast<int32_t>((static_cast<int64_t>(x) - m_minX) / m_cellSize);
-  *row = static_cast<int32_t>((static_cast<int64_t>(y) - m_minY) / m_cellSize);
+  // The bounds are at most a few thousand blocks wide: the differences fit.
+  *column = (x - m_minX) / m_cellSize;
+  *row = (y - m_minY) / m_cellSize;
   return true;
 }
 
@@ -380,6 +381,14 @@ int32_t CGameScene::TestTileMaskAt(float x, float y, uint8_t mask) const {
 
 bool CGameScene::ScanCell(int32_t column, int32_t row, float x, float y, float radiusSq, int32_t maximum,
                           int32_t mask) {
+  // A cell wholly outside the circle holds nobody to take. Its extent is
+  // widened by a unit: positions are truncated toward zero into cells.
+  const float x0 = static_cast<float>(m_minX + column * m_cellSize) - 1.0f;
+  const float y0 = static_cast<float>(m_minY + row * m_cellSize) - 1.0f;
+  const float x1 = x0 + static_cast<float>(m_cellSize) + 2.0f, y1 = y0 + static_cast<float>(m_cellSize) + 2.0f;
+  const float dx = x < x0 ? x0 - x : x > x1 ? x - x1 : 0.0f;
+  const float dy = y < y0 ? y0 - y : y > y1 ? y - y1 : 0.0f;
+  if (dx * dx + dy * dy >= radiusSq) return true;
   for (CGameCreature* c = Head(column, row); c; c = c->m_pNextInCell) {
     if (m_queryCount >= maximum) return false;
     const float dx = c->m_position.x - x, dy = c->m_position.y - y;

@@ -383,6 +383,14 @@ TEST_F(GameSceneTest, TheRadiusIsStrictAndMeasuredFromTheIntegerCentre) {
   scene->QueryCreatures(1000, 1000, 301, 50, SCENE_KIND_ALL);
   EXPECT_EQ(scene->GetQueryCount(), 2);
   (void)at;
+  // A position truncated into the first cell from just outside the bounds,
+  // and one on a cell border, are still found from the next cell.
+  GridCre* edge = Make(-0.5f, 5000.0f);
+  scene->QueryCreatures(0, 5000, 1, 50, SCENE_KIND_ALL);
+  EXPECT_EQ(Results(), (std::vector<CGameCreature*>{edge}));
+  GridCre* border = Make(2000.0f, 3000.0f);
+  scene->QueryCreatures(1999, 3000, 2, 50, SCENE_KIND_ALL);
+  EXPECT_EQ(Results(), (std::vector<CGameCreature*>{border}));
 }
 
 TEST_F(GameSceneTest, KindMasksAdmitTheirKindsAndCreaturesOfNoKind) {
