@@ -47,7 +47,8 @@ inline SWalkScene MakeWalkScene(int tiles, const std::function<void(CWalkGrid&)>
   if (walls) walls(*s.grid);
   s.scene = new CGameScene();
   s.scene->SetWalkGrid(s.grid);
-  s.scene->SetGridSize(tiles * 20 / CGameScene::CELL_SIZE, tiles * 20 / CGameScene::CELL_SIZE);
+  const int blocks = (tiles * 20 + 5119) / 5120;
+  s.scene->SetupGridBlocks(blocks, blocks, 0, 0, 400);
   return s;
 }
 

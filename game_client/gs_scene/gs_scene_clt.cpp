@@ -69,7 +69,24 @@ void ClearSceneObjects(CGameScene* scene) {
 
 }  // namespace
 
-void InstallSceneDocLoader() { CGameScene::SetDocLoader(&LoadSceneDoc, &UnloadSceneDoc); }
+namespace {
+bool ReadBlockGrid(void* doc, int32_t* width, int32_t* height, int32_t* originX, int32_t* originY) {
+  const TslScene* scene = static_cast<const TslScene*>(doc);
+  *width = scene->GetWidth();
+  *height = scene->GetHeight();
+  *originX = scene->GetOriginX();
+  *originY = scene->GetOriginY();
+  return true;
+}
+uint8_t* FindTileAttr(void* doc, int32_t tx, int32_t ty) { return static_cast<TslScene*>(doc)->FindTileAttr(tx, ty); }
+uint8_t* FindTileAttrAt(void* doc, float x, float y) { return static_cast<TslScene*>(doc)->FindTileAttrAt(x, y); }
+}  // namespace
+
+void InstallSceneDocLoader() {
+  CGameScene::SetDocLoader(&LoadSceneDoc, &UnloadSceneDoc);
+  CGameScene::SetBlockGridReader(&ReadBlockGrid);
+  CGameScene::SetTileAttrFinders(&FindTileAttr, &FindTileAttrAt);
+}
 
 namespace {
 TslScene* CurrentDoc() {

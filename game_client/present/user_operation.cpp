@@ -16,6 +16,7 @@
 #include "present/present_creature.h"
 #include "present/present_internal.h"
 #include "script/game_script_reg_mgr_clt.h"
+#include "shared/gs_scene/gs_scene.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/cre_events.h"
@@ -418,8 +419,8 @@ void CUserOperation::Event_UserAutoWalk(float x, float y) {
   if (!scene->HasTslScene()) return fail("pTslScene", 608);
 
   int fromX = 0, fromY = 0, toX = 0, toY = 0;
-  CGameScene::WorldToTile(user->m_position.x, user->m_position.y, &fromX, &fromY);
-  CGameScene::WorldToTile(x, y, &toX, &toY);
+  WorldToGrid(user->m_position.x, user->m_position.y, &fromX, &fromY);
+  WorldToGrid(x, y, &toX, &toY);
   if (std::abs(toX - fromX) < 1024 && std::abs(toY - fromY) < 1024) {
     gs_standin::TslPathPtr path = scene->FindPath(fromX, fromY, toX, toY, kShortSearch, 0, 1, 255);
     if (path && path->IsValid()) {

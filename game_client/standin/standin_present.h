@@ -16,11 +16,13 @@ void PresentSceneTickAmbientSound(CPresentScene* scene, uint32_t elapsedMs);
 // The scene's draw flag, and whether it is set.
 void PresentSceneSetDraw(CPresentScene* scene, bool draw);
 bool PresentSceneIsDrawn(const CPresentScene* scene);
-// The seven view distances and two distance switches of a view level.
+// The seven view distances and two distance switches of a view level, from
+// the scene system's tables when it runs.
 void PresentSceneApplyViewDistances(CPresentScene* scene, int32_t level);
 
-// The scene system's near and far planes of a view level; false for a level
-// outside its tables. The tables are empty until a test sets them.
+// The scene system's near and far planes of a view level (its defaults for a
+// level outside its tables); without the system, the planes a test set, false
+// for a level outside them.
 bool SceneViewPlanes(int32_t level, float* nearPlane, float* farPlane);
 void SetSceneViewPlanes(const std::vector<std::pair<float, float>>& planes);
 

@@ -27,6 +27,8 @@ class CGameCreature;
 class CInteractive;
 struct SModel;
 struct ItemListPacket;
+struct CrePair;
+struct CrePairEntry;
 
 enum {
   SPECIAL_STATE_COUNT = 10,
@@ -305,6 +307,15 @@ class CGameCreature : public CGameObject {
   void ClearWeights() { m_weightList.clear(); }
   // The duel partner's leaving the duel; the battle system's duel end.
   static void DuelEnd(int32_t how, CGameCreature* opponent, CGameCreature* loser);
+  // ---- view pairs (reason 0 grid, 1 combat, 2 and more touch) ----
+  static bool AddViewPair(CGameCreature* a, CGameCreature* b, int32_t reason, bool notify);
+  static bool RemoveViewPair(CGameCreature* a, CGameCreature* b, int32_t reason, bool notify, bool force);
+  static bool AddViewPairOne(CGameCreature* a, CGameCreature* b, int32_t reason, bool notify);
+  static bool RemoveViewPairOne(CGameCreature* a, CGameCreature* b, int32_t reason, bool notify, bool force);
+  static CrePair* FindViewPair(CGameCreature* a, CGameCreature* b);
+  // The creatures of A's visible pairs (A first when asked; users only when
+  // asked), in a shared array valid until the next call.
+  static CGameCreature** GetViewCreatures(CGameCreature* a, int32_t* count, bool includeSelf, bool usersOnly);
   // Whether the NPC rules let this creature be damaged now.
   virtual bool IsDamageable() { return true; }
 
@@ -423,7 +434,10 @@ class CGameCreature : public CGameObject {
   std::set<int32_t> m_bound;  // creatures this one binds
   int32_t m_counter;
   SCreWorldLink m_worldLink;
-  std::vector<SViewPair> m_viewers;
+  // The entries of the view pairs this creature is in (the creatures it
+  // sees and that see it), and how many of its visible pairs are with users.
+  CrePairEntry* m_pPairList;
+  int32_t m_visibleUserCount;
   uint16_t m_instanceKind;
   int32_t m_instanceId;
   // small-pet summary

@@ -20,6 +20,7 @@
 #include "shared/misc/game_system.h"
 
 class EvLuaBase;
+class CGameCreature;
 
 // One row of "scene/scenes.csv".
 struct SSceneData {
@@ -74,6 +75,9 @@ class CGsScene : public CGameSystemImp {
   const SSceneData* GetSceneData(int32_t sceneId) const;
   // The first row, in id order, whose file's last path component is the text.
   const SSceneData* FindSceneByFile(const char* text) const;
+  // The id the table's text index holds for the text; 0 when it holds none
+  // (the table is keyed by "ID", so only a text-keyed load fills it).
+  int32_t GetSceneIdByText(const char* text) const;
   // The rows in id order.
   const std::vector<const SSceneData*>& GetSceneRows() const { return m_rows; }
 
@@ -93,6 +97,15 @@ class CGsScene : public CGameSystemImp {
 
   EvLuaBase* GetScript() const { return m_pScript; }
 
+  // View pairs as the creature code makes them: one creature sees another
+  // for a reason (0 grid, 1 combat, 2 and more touch).
+  static void AddView(CGameCreature* viewer, CGameCreature* seen, int32_t reason, bool notify);
+  static void RemoveView(CGameCreature* viewer, CGameCreature* seen, int32_t reason, bool notify, bool force);
+  // Takes one reference of the first reason the pair holds (grid, combat, touch).
+  static void ReleaseFirstReason(CGameCreature* viewer, CGameCreature* seen);
+  // Drops every pair of the creature (it is being destroyed).
+  static void RemoveAllViews(CGameCreature* creature);
+
  private:
   int32_t ViewEntry(int table, int32_t level, int32_t fallback) const;
   bool WriteSkeletons();
@@ -108,6 +121,8 @@ class CGsScene : public CGameSystemImp {
 
 // The "scene" system; asserts "pGsScene" when there is none.
 CGsScene* GetGsScene();
+// The same, null when there is none (for code that runs without the system).
+CGsScene* FindGsScene();
 // Forgets the cached system (a test that makes a new manager calls it).
 void ResetGsSceneCache();
 uint32_t GetWorldSceneId();

@@ -26,6 +26,10 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_sync/sync_events.h"
+#include "base/data/ev_ini.h"
+#include "shared/misc/game_system.h"
+#include "standin/standin_calls.h"
+#include "standin/standin_present.h"
 
 using cretest::Bytes;
 
@@ -173,10 +177,18 @@ TEST_F(SceneCltTest, OnlyTheFileOfTheNamedRowIsOpened) {
 }
 
 TEST_F(SceneCltTest, ASceneThatDoesNotOpenIsALineAndTheEntryGoesOn) {
-  CGameScene::SetDocLoader(nullptr, nullptr);
+  CGameScene::SetDocLoader([](const char*, bool, bool) -> void* { return nullptr; }, &CloseDoc);
   ASSERT_TRUE(EnterMeadow());
   EXPECT_TRUE(Logged("打开场景文件[scene\\meadow\\meadow.scn]失败")) << All();
   EXPECT_EQ(user->GetScene(), system->GetGameScene());
+}
+
+TEST_F(SceneCltTest, WithoutASceneEngineNoSceneIsMadeAndTheEntryIsRefusedWithALine) {
+  CGameScene::SetDocLoader(nullptr, nullptr);
+  EXPECT_FALSE(EnterMeadow());
+  EXPECT_TRUE(Logged("没有初始化场景引擎")) << All();
+  EXPECT_EQ(system->GetGameScene(), nullptr);
+  EXPECT_EQ(user->GetScene(), nullptr);
 }
 
 TEST_F(SceneCltTest, CutEntriesAnswerOneAndNeverReadPastTheBody) {
@@ -358,6 +370,54 @@ TEST_F(SceneCltTest, ThePresentLoadsAsManyModelsAFrameAsTheSceneSystemSays) {
   delete system;
   system = nullptr;
   EXPECT_EQ(GetSceneModelLoadBudget(), SCENE_MODEL_LOAD_BUDGET_DEFAULT);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SceneCltTest, ViewDistancesAndCameraPlanesComeFromTheSceneSystemsTables) {
+  clienttest::Put("local/common/scene/scene_config.lua",
+                  std::string(kSceneConfig) +
+                      "Graph_ViewDistance_Fog_Near = {1, 2}\nGraph_ViewDistance_Fog_Far = {3, 4}\n"
+                      "Graph_ViewDistance_Model_Alpha = {5, 6}\nGraph_ViewDistance_Model_Show = {7, 8}\n"
+                      "Graph_ViewDistance_LOD0 = {9, 10}\nGraph_ViewDistance_LOD1 = {50, 11}\n"
+                      "Graph_ViewDistance_LOD2 = {12, 13}\nGraph_ViewDistance_Camear_Near = {14, 15}\n"
+                      "Graph_ViewDistance_Camear_Far = {16, 17}\n");
+  // Without a "scene" system the stand-in keeps its plain line.
+  StandInCalls().clear();
+  PresentSceneApplyViewDistances(nullptr, 1);
+  EXPECT_EQ(StandInCalls(), std::vector<std::string>{"CPresentScene::ApplyViewDistances 1"});
+
+  CGameSystemMgr* previous = CGameSystemMgr::GetCurrent();
+  CGameSystemMgr manager;
+  CGameSystemMgr::SetCurrent(&manager);
+  ResetGsSceneCltCache();
+  ev_base::EvIni ini;
+  ASSERT_TRUE(ini.LoadString("[game system]\nscene = \"CGsSceneClt\"\n"));
+  ASSERT_TRUE(manager.Init(&ini)) << All();
+  struct Case {
+    int32_t level;
+    const char* line;
+    float nearPlane, farPlane;
+  } cases[] = {
+      {1, "CPresentScene::ApplyViewDistances 1 fog 2 4 model 6 8 lod 100 121 169", 15, 17},
+      {0, "CPresentScene::ApplyViewDistances 0 fog 1 3 model 5 7 lod 81 2500 144", 14, 16},
+      {2, "CPresentScene::ApplyViewDistances 2 fog 400 4000 model 3500 4000 lod 900 4900 14400", 3, 5000},
+      {-1, "CPresentScene::ApplyViewDistances -1 fog 400 4000 model 3500 4000 lod 900 4900 14400", 3, 5000},
+  };
+  for (const Case& c : cases) {
+    StandInCalls().clear();
+    PresentSceneApplyViewDistances(nullptr, c.level);
+    EXPECT_EQ(StandInCalls(), std::vector<std::string>{c.line}) << c.level;
+    float nearPlane = 0, farPlane = 0;
+    ASSERT_TRUE(SceneViewPlanes(c.level, &nearPlane, &farPlane)) << c.level;
+    EXPECT_EQ(nearPlane, c.nearPlane) << c.level;
+    EXPECT_EQ(farPlane, c.farPlane) << c.level;
+  }
+  manager.Exit();
+  CGameSystemMgr::SetCurrent(previous);
+  ResetGsSceneCltCache();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Stand-ins for the neighbours of the creature layer that are not in this
-// tree yet: the skill container, travel routes, the scene with its grid and view pairs, the NPC
+// tree yet: the skill container, travel routes, the scene's view pairs, the NPC
 // row and AI object, the AI command queue, the server clock and the few
 // messages the creature rules send. Each offers only the interface the
 // creature code calls, under the name of the class that fills it later, and
@@ -133,109 +133,5 @@ void RecallPetBeforeFlight(CGameCreature* user);
 int32_t GetPetRecallCount();
 void ResetStandIns();
 
-// ---- view pairs of the scene system ----
-enum {
-  VIEW_GRID = 0,
-  VIEW_COMBAT = 1,
-  VIEW_TOUCH = 2,
-};
-struct SViewPair {
-  int32_t viewerId = 0;
-  uint32_t reasons = 0;  // bit (1 << kind)
-};
-namespace gs_standin {
-void AddView(CGameCreature* viewer, CGameCreature* seen, int kind);
-void RemoveView(CGameCreature* viewer, CGameCreature* seen, int kind);
-// Releases the viewer's pair for the first reason it holds (grid, combat, touch).
-void ReleaseFirstReason(CGameCreature* viewer, CGameCreature* seen);
-}  // namespace gs_standin
-
-// ---- the scene ----
-class CGameScene : public CGameObject {
-  EV_OBJECT_DECLARE(CGameScene)
-
- public:
-  enum { CELL_SIZE = 400 };  // map units per grid cell
-  CGameScene();
-  // The walk grid the movement uses; not owned, may be null.
-  void SetWalkGrid(IWalkGrid* grid) { m_pWalkGrid = grid; }
-  IWalkGrid* GetWalkGrid() const { return m_pWalkGrid; }
-  // Sizes the creature grid; creatures must be out of it.
-  void SetGridSize(int columns, int rows);
-  void AddCreature(CGameCreature* creature);
-  void RemoveCreature(CGameCreature* creature);
-  void UpdateCreatureGrid(CGameCreature* creature);
-  CGameCreature* FindCreature(int32_t objectId) const;
-  CGameCreature* GetCellFirst(int x, int y) const;
-  uint8_t GetFarVisible(int x, int y) const;
-  void AddFarVisible(int x, int y);
-  int32_t GetSceneValue() const { return m_sceneValue; }
-  void SetSceneValue(int32_t value) { m_sceneValue = value; }
-  // The path search on the walk grid, distance capped at 60.
-  gs_standin::TslPathPtr FindPath(int fromX, int fromY, int toX, int toY, int distance, int a, int b, int c);
-  int GetCreatureCount() const { return static_cast<int>(m_creatures.size()); }
-  // The ids of the scene's creatures, in id order.
-  std::vector<uint32_t> GetObjectIds() const;
-  // At most max creatures within range of the point, the skipped one left
-  // out, in object-id order.
-  std::vector<CGameCreature*> GetCreaturesInRange(float x, float y, float range,
-                                                  const CGameCreature* skip, int max) const;
-
-  // ---- the scene library's scene, as far as the path walk needs it ----
-  struct SBlockInfo {
-    bool hasPathMap = true;
-    int32_t pathKey = 0;
-  };
-  void SetTslScene(bool present) { m_bTslScene = present; }
-  bool HasTslScene() const { return m_bTslScene; }
-  // Blocks by tile coordinates halved.
-  void SetBlock(int bx, int by, const SBlockInfo& info) { m_blocks[{bx, by}] = info; }
-  const SBlockInfo* GetBlockTiles(int bx, int by) const;
-  static void WorldToTile(float x, float y, int* tileX, int* tileY) {
-    *tileX = static_cast<int>(x / 20.0f);
-    *tileY = static_cast<int>(y / 20.0f);
-  }
-  // The object that hears the scene's own events; not owned.
-  ev_base::EvObject* GetEventTarget() const { return m_pEventTarget; }
-  void SetEventTarget(ev_base::EvObject* target) { m_pEventTarget = target; }
-
-  // ---- the scene document ----
-  // The scene library is the program's: it installs the loader that opens a
-  // scene file as a document and the one that closes it again.
-  typedef void* (*DocLoader)(const char* file, bool option1, bool option2);
-  typedef void (*DocUnloader)(void* doc);
-  static void SetDocLoader(DocLoader load, DocUnloader unload);
-  // Opens the file as this scene's document and keeps the name; false with
-  // a line when no loader is installed, a document is open already or the
-  // file does not open. The scene id is compared with the world scene's
-  // only (which grid size applies); Serialize fills the id.
-  bool LoadScene(const char* file, bool option1, bool option2, int32_t sceneId);
-  // Closes the document; the scene's creatures are left to their owners.
-  void UnloadScene();
-  void* GetSceneData() const { return m_pSceneData; }
-  int32_t GetSceneId() const { return m_sceneId; }
-  const std::string& GetFileName() const { return m_fileName; }
-  // Scene id (4 bytes) and file name (packet string), in the packet's direction.
-  void Serialize(ev_base::EvMemPacket& packet, uint32_t flags) override;
-  ~CGameScene() override;
-
- private:
-  void CellOf(const CGameCreature* creature, int* x, int* y) const;
-  void PutInCell(CGameCreature* creature, int x, int y);
-  void TakeFromCell(CGameCreature* creature);
-
-  IWalkGrid* m_pWalkGrid;
-  int32_t m_columns;
-  int32_t m_rows;
-  std::vector<CGameCreature*> m_cells;
-  std::vector<uint8_t> m_farVisible;
-  std::map<int32_t, CGameCreature*> m_creatures;
-  int32_t m_sceneValue;
-  bool m_bTslScene = false;
-  std::map<std::pair<int, int>, SBlockInfo> m_blocks;
-  ev_base::EvObject* m_pEventTarget = nullptr;
-  int32_t m_sceneId = 0;
-  std::string m_fileName;
-  void* m_pSceneData = nullptr;
-};
-
+// The scene: the creature code reaches it through this header.
+#include "shared/gs_scene/game_scene.h"

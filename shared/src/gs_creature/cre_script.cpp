@@ -18,6 +18,7 @@
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_creature/target_info.h"
+#include "shared/gs_scene/gs_scene.h"
 
 using namespace cre_internal;
 
@@ -404,10 +405,11 @@ int L_UseSkill(lua_State* L) {
   return PushStr(L, "success");
 }
 unsigned FindTargetNear(CGameCreature* c, float x, float y, int npcId, bool npcOnly) {
-  const std::vector<CGameCreature*> found =
-      c->GetScene()->GetCreaturesInRange(static_cast<float>(static_cast<int>(x)),
-                                         static_cast<float>(static_cast<int>(y)), 800.0f, c, 50);
-  for (CGameCreature* t : found) {
+  CGameCreature* found[SCENE_QUERY_MAX];
+  const int32_t count = c->GetScene()->GetCreaturesInRange(static_cast<int32_t>(x), static_cast<int32_t>(y), found,
+                                                           SCENE_QUERY_MAX, 800, c, SCENE_KIND_ALL);
+  for (int32_t i = 0; i < count; ++i) {
+    CGameCreature* t = found[i];
     if (npcOnly && !t->IsNpc()) continue;
     const SNpc* row = t->GetNpcRes();
     if (!t->IsDead() && t->m_lockedPose == 0 && row && row->ID == static_cast<uint16_t>(npcId))
@@ -515,7 +517,7 @@ int L_CreAiAddMoveTo(lua_State* L) {
       c->GetSpecialCounter(SS_MOVE) <= 0 || c->GetSpecialCounter(SS_TRANSFER) <= 0)
     return 0;
   int tx = 0, ty = 0;
-  CGameScene::WorldToTile(c->m_position.x, c->m_position.y, &tx, &ty);
+  WorldToGrid(c->m_position.x, c->m_position.y, &tx, &ty);
   gs_standin::TslPathPtr path = c->GetScene()->FindPath(tx, ty, x, y, 20, 0, 1, 255);
   if (path && path->IsValid()) {
     path.Reset(nullptr);

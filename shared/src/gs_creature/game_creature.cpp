@@ -10,6 +10,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_creature/object_action.h"
+#include "shared/gs_scene/gs_scene.h"
 
 using namespace cre_internal;
 
@@ -87,6 +88,8 @@ CGameCreature::CGameCreature()
       m_reviveDelay(0),
       m_binderId(0),
       m_counter(0),
+      m_pPairList(nullptr),
+      m_visibleUserCount(0),
       m_instanceKind(0),
       m_instanceId(0),
       m_smallPetPutAway(0),
@@ -133,7 +136,7 @@ void CGameCreature::OnDestroy() {
   m_pObjectAction->Shutdown();
   if (m_pScene) {
     CGameScene* scene = m_pScene;
-    scene->RemoveCreature(this);
+    scene->RemoveObject(this);
     OnLeaveScene(scene);
     m_pScene = nullptr;
   }
@@ -152,16 +155,7 @@ void CGameCreature::OnDestroy() {
   if (m_pEquipments) m_pEquipments->UnequipAll(true, true, 0);
   if (m_pBag) m_pBag->Destroy();
   if (m_pSkills) m_pSkills->Shutdown();
-  if (CGameWorld* world = GetGameWorld()) {
-    const std::vector<SViewPair> viewers = m_viewers;
-    for (const SViewPair& pair : viewers) {
-      CGameObject* viewer = world->FindObject(static_cast<uint32_t>(pair.viewerId));
-      if (viewer && viewer->IsKindOf(&CGameCreature::ms_classType))
-        for (int kind = VIEW_GRID; kind <= VIEW_TOUCH; ++kind)
-          gs_standin::RemoveView(static_cast<CGameCreature*>(viewer), this, kind);
-    }
-  }
-  m_viewers.clear();
+  CGsScene::RemoveAllViews(this);
 }
 
 // ---- timers and tick ----
@@ -259,14 +253,14 @@ void CGameCreature::EnterScene(CGameScene* scene, float x, float y, float z) {
   m_entryPosition = m_position;
   m_pScene = scene;
   OnEnterScene(scene);
-  scene->AddCreature(this);
+  scene->AddObject(this);
   m_sceneValue = scene->GetSceneValue();
 }
 
 void CGameCreature::LeaveScene() {
   if (!m_pScene) return;
   CGameScene* scene = m_pScene;
-  scene->RemoveCreature(this);
+  scene->RemoveObject(this);
   OnLeaveScene(scene);
   m_pScene = nullptr;
 }
@@ -276,7 +270,7 @@ bool CGameCreature::SetPosition(float x, float y) { return SetPosition3(x, y, m_
 bool CGameCreature::SetPosition3(float x, float y, float z) {
   if (!m_pScene) return false;
   m_position = EvVector3(x, y, z);
-  m_pScene->UpdateCreatureGrid(this);
+  m_pScene->OnObjectMoved(this);
   OnMove();
   return true;
 }

@@ -15,6 +15,8 @@
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_item/gs_item.h"
+#include "shared/gs_scene/gs_scene.h"
+#include "shared/gs_scene/view_pair.h"
 #include "shared/misc/gs_localize.h"
 
 using namespace cre_internal;
@@ -429,8 +431,18 @@ void CGameCreature::SetMaster(CGameCreature* master, bool notify) {
   NotifyRareShowAttribChanged(RARE_MASTER);
 }
 
+namespace {
+// The creatures this one shares a view pair with, copied: releasing a pair
+// changes the list.
+std::vector<CGameCreature*> ViewPartners(CGameCreature* creature) {
+  std::vector<CGameCreature*> partners;
+  for (CrePairEntry* e = creature->m_pPairList; e; e = e->next) partners.push_back(e->other);
+  return partners;
+}
+}  // namespace
+
 void CGameCreature::OnMasterSet(CGameCreature* master, bool notify) {
-  gs_standin::AddView(this, master, VIEW_GRID);
+  CGsScene::AddView(this, master, VIEW_REASON_GRID, true);
   if (m_pScene && notify) Fire(g_evCreGridChanged, P(this), I(1), I(-10), I(-10));
 }
 
@@ -441,15 +453,12 @@ void CGameCreature::OnMasterUnset(CGameCreature* oldMaster, bool notify) {
       m_gridX -= 1000;
       Fire(g_evCreGridChanged, P(this), I(2), I(x), I(m_gridY));
       m_gridX = x;
-    } else if (CGameWorld* world = GetGameWorld()) {
-      const std::vector<SViewPair> viewers = m_viewers;
-      for (const SViewPair& pair : viewers) {
-        CGameCreature* viewer = world->FindCreature(static_cast<uint32_t>(pair.viewerId));
-        if (viewer && viewer->GetController() != oldMaster) gs_standin::ReleaseFirstReason(oldMaster, viewer);
-      }
+    } else {
+      for (CGameCreature* viewer : ViewPartners(this))
+        if (viewer->GetController() != oldMaster) CGsScene::ReleaseFirstReason(oldMaster, viewer);
     }
   }
-  gs_standin::RemoveView(this, oldMaster, VIEW_GRID);
+  CGsScene::RemoveView(this, oldMaster, VIEW_REASON_GRID, true, false);
 }
 
 void CGameCreature::AddServant(CGameCreature* creature) {
@@ -485,13 +494,8 @@ void CGameCreature::ReleaseServants() {
 
 void CGameCreature::SetSyncDistance(int32_t level) {
   if (!m_pScene || level <= 3 || m_syncDistance >= 3) return;
-  if (CGameWorld* world = GetGameWorld()) {
-    const std::vector<SViewPair> viewers = m_viewers;
-    for (const SViewPair& pair : viewers)
-      if (CGameCreature* viewer = world->FindCreature(static_cast<uint32_t>(pair.viewerId)))
-        gs_standin::ReleaseFirstReason(viewer, this);
-  }
+  for (CGameCreature* viewer : ViewPartners(this)) CGsScene::ReleaseFirstReason(viewer, this);
   m_syncDistance = level;
-  m_pScene->AddFarVisible(m_gridX, m_gridY);
+  m_pScene->AddCellMark(m_gridX, m_gridY);
   Fire(g_evCreGridChanged, P(this), I(1), I(-10), I(-10));
 }

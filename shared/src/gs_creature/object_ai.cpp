@@ -12,6 +12,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_creature/target_info.h"
+#include "shared/gs_scene/gs_scene.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/gs_skill/gs_skill.h"
 
@@ -326,8 +327,8 @@ bool CObjectAi::InitMoveTo(SACMoveTo* pAiMoveTo) {
   const bool pTslScene = scene->HasTslScene();
   AI_CHECK(pTslScene, kFn);
   int tileX = 0, tileY = 0, destX = 0, destY = 0;
-  CGameScene::WorldToTile(m_pGameCre->m_position.x, m_pGameCre->m_position.y, &tileX, &tileY);
-  CGameScene::WorldToTile(pAiMoveTo->targetX, pAiMoveTo->targetY, &destX, &destY);
+  WorldToGrid(m_pGameCre->m_position.x, m_pGameCre->m_position.y, &tileX, &tileY);
+  WorldToGrid(pAiMoveTo->targetX, pAiMoveTo->targetY, &destX, &destY);
   const CGameScene::SBlockInfo* pBlock = scene->GetBlockTiles(tileX / 2, tileY / 2);
   AI_CHECK(pBlock, kFn);
   const bool pBlockMap = pBlock->hasPathMap;
@@ -548,7 +549,7 @@ void CObjectAi::TickMoveTo(SACMoveTo* pAiMoveTo) {
       }
       if (m_pGameCre->GetObjectAction()->GetActionType() == ACT_MoveTo) return;
       int tileX = 0, tileY = 0;
-      CGameScene::WorldToTile(m_pGameCre->m_position.x, m_pGameCre->m_position.y, &tileX, &tileY);
+      WorldToGrid(m_pGameCre->m_position.x, m_pGameCre->m_position.y, &tileX, &tileY);
       if (tileX != pAiMoveTo->pNextPathNode->tileX || tileY != pAiMoveTo->pNextPathNode->tileY) {
         pAiMoveTo->active = false;
         return;

@@ -229,6 +229,12 @@ const SSceneData* CGsScene::FindSceneByFile(const char* text) const {
   return nullptr;
 }
 
+int32_t CGsScene::GetSceneIdByText(const char* text) const {
+  if (!text || !m_pSceneTable) return 0;
+  const SSceneData* row = m_pSceneTable->FindByStrId(text);
+  return row ? row->id : 0;
+}
+
 int32_t CGsScene::ViewEntry(int table, int32_t level, int32_t fallback) const {
   const std::vector<int32_t>& values = m_viewTables[table];
   if (level < 0 || static_cast<size_t>(level) >= values.size()) return fallback;
@@ -260,13 +266,17 @@ int32_t CGsScene::GetCameraFar(int32_t level) const { return ViewEntry(SCENE_VIE
 
 // ---- lookups -----------------------------------------------------------------------------
 
-CGsScene* GetGsScene() {
+CGsScene* FindGsScene() {
   if (!s_pGsScene) {
     CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
     CGameSystemImp* system = mgr ? mgr->FindByName("scene") : nullptr;
     if (system && system->IsKindOf(&CGsScene::ms_classType)) s_pGsScene = static_cast<CGsScene*>(system);
-    if (!s_pGsScene) EvAssertFailed("pGsScene", __FILE__, __LINE__);
   }
+  return s_pGsScene;
+}
+
+CGsScene* GetGsScene() {
+  if (!FindGsScene()) EvAssertFailed("pGsScene", __FILE__, __LINE__);
   return s_pGsScene;
 }
 

@@ -1,4 +1,6 @@
 #include "cre_test_support.h"
+#include "shared/gs_scene/gs_scene.h"
+#include "shared/gs_scene/view_pair.h"
 #include "shared/gs_chat/chat_test_support.h"
 
 #include "shared/gs_creature/cre_events.h"
@@ -374,14 +376,14 @@ TEST_F(CreRulesTest, MastersAndServantsFollowTheirRules) {
   EXPECT_EQ(Word("Cre RareShowAttrib Changed", 1), RARE_MASTER);
   EXPECT_EQ(Word("cre grid changed", 1), 1);
   EXPECT_EQ(Word("cre grid changed", 2), -10);
-  ASSERT_EQ(master->m_viewers.size(), 1u);  // the servant sees its master
+  ASSERT_NE(CGameCreature::FindViewPair(servant, master), nullptr);  // the servant sees its master
   master->AddServant(servant);
   master->AddServant(servant);
   EXPECT_EQ(master->m_servants.size(), 1u);
   master->ReleaseServants();
   EXPECT_TRUE(master->m_servants.empty());
   EXPECT_EQ(servant->m_masterId, 0);
-  EXPECT_TRUE(master->m_viewers.empty());
+  EXPECT_EQ(master->m_pPairList, nullptr);
   EXPECT_EQ(world->FindCreature(static_cast<uint32_t>(servant->GetObjectId())), nullptr);
   world->Tick(0);
   EXPECT_EQ(world->GetCreatureCount(), 1);
@@ -390,17 +392,17 @@ TEST_F(CreRulesTest, MastersAndServantsFollowTheirRules) {
 TEST_F(CreRulesTest, TheSyncDistanceIsRaisedOnceAndNeverLowered) {
   CGameCreature* cre = NewCreature(10, 10);
   CGameCreature* viewer = NewCreature(20, 20);
-  gs_standin::AddView(viewer, cre, VIEW_GRID);
+  CGsScene::AddView(viewer, cre, VIEW_REASON_GRID, true);
   cre->SetSyncDistance(2);
   EXPECT_EQ(cre->GetSyncDistance(), 0);
   cre->SetSyncDistance(5);
   EXPECT_EQ(cre->GetSyncDistance(), 5);
-  EXPECT_TRUE(cre->m_viewers.empty());
-  EXPECT_EQ(scene->GetFarVisible(0, 0), 1);
+  EXPECT_EQ(cre->m_pPairList, nullptr);
+  EXPECT_EQ(scene->GetCellMark(0, 0), 1);
   cre->SetSyncDistance(2);
   cre->SetSyncDistance(8);
   EXPECT_EQ(cre->GetSyncDistance(), 5);
-  EXPECT_EQ(scene->GetFarVisible(0, 0), 1);
+  EXPECT_EQ(scene->GetCellMark(0, 0), 1);
 }
 
 TEST_F(CreRulesTest, BindingMovesTheCreatureBetweenBinders) {

@@ -106,6 +106,8 @@ class CreTest : public ::testing::Test {
     grid = new CWalkGrid(width, height);
     scene = new CGameScene();
     scene->SetWalkGrid(grid);
+    // Two blocks a side in cells of 400 units.
+    scene->SetupGridBlocks(2, 2, 0, 0, 400);
   }
   CGameCreature* NewCreature(float x, float y, uint32_t id = 0) {
     CGameObject* object = world->CreateObject(1004, id, 0, 0);

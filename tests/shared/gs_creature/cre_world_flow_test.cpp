@@ -72,7 +72,7 @@ TEST_F(CreWorldFlowTest, CreaturesFromServerMessagesWalkFlyAndAreDestroyed) {
   EXPECT_EQ(wolf->GetData().m_name, "Wolf");
   EXPECT_EQ(wolf->GetModel()->id, 1);
   EXPECT_EQ(events.Fired("cre enter scene"), 2);
-  EXPECT_EQ(scene->GetCreatureCount(), 2);
+  EXPECT_EQ(scene->GetObjectCount(), 2);
 
   // A second message for the same id updates and creates nothing.
   EXPECT_EQ(Receive(CreatureMessage(1004, 9001, "Wolf2", 110, 110)), wolf);
@@ -113,7 +113,7 @@ TEST_F(CreWorldFlowTest, CreaturesFromServerMessagesWalkFlyAndAreDestroyed) {
   EXPECT_EQ(world->FindUser(9002), nullptr);
   world->Tick(10);
   EXPECT_EQ(world->GetObjectCount(), 0);
-  EXPECT_EQ(scene->GetCreatureCount(), 0);
+  EXPECT_EQ(scene->GetObjectCount(), 0);
   EXPECT_EQ(events.Fired("cre leave scene"), 2);
   for (int kind = 1; kind < ACT_Max; ++kind) EXPECT_EQ(ActionPool::Of(kind)->GetInUse(), 0) << kind;
 }

@@ -1,4 +1,6 @@
 #include "cre_test_support.h"
+#include "shared/gs_scene/gs_scene.h"
+#include "shared/gs_scene/view_pair.h"
 
 #include "shared/gs_creature/cre_events.h"
 
@@ -46,18 +48,18 @@ TEST_F(GameCreatureTest, EnteringASceneClearsTheActionAndPlacesTheCreature) {
   EXPECT_FLOAT_EQ(cre->m_entryPosition.x, 420);
   EXPECT_EQ(cre->m_sceneValue, 33);
   EXPECT_EQ(cre->m_gridX, 1);  // 420 / 400
-  EXPECT_EQ(scene->GetCellFirst(1, 0), cre);
+  EXPECT_EQ(scene->GetCellHead(1, 0), cre);
   cre->EnterScene(scene, 0, 0, 0);  // already in: nothing
   EXPECT_FLOAT_EQ(cre->m_position.x, 420);
   EXPECT_EQ(Fired("cre enter scene"), 1);
   EXPECT_TRUE(cre->SetPosition(10, 10));
-  EXPECT_EQ(scene->GetCellFirst(0, 0), cre);
-  EXPECT_EQ(scene->GetCellFirst(1, 0), nullptr);
+  EXPECT_EQ(scene->GetCellHead(0, 0), cre);
+  EXPECT_EQ(scene->GetCellHead(1, 0), nullptr);
   EXPECT_FLOAT_EQ(cre->m_position.z, 7);
   EXPECT_EQ(Fired("cre move"), 1);
   cre->LeaveScene();
   EXPECT_EQ(cre->GetScene(), nullptr);
-  EXPECT_EQ(scene->GetCellFirst(0, 0), nullptr);
+  EXPECT_EQ(scene->GetCellHead(0, 0), nullptr);
   EXPECT_EQ(Fired("cre leave scene"), 1);
 }
 
@@ -65,13 +67,13 @@ TEST_F(GameCreatureTest, CreaturesInOneCellFormAListWithTheNewestFirst) {
   CGameCreature* a = NewCreature(10, 10);
   CGameCreature* b = NewCreature(20, 10);
   CGameCreature* c = NewCreature(30, 10);
-  EXPECT_EQ(scene->GetCellFirst(0, 0), c);
+  EXPECT_EQ(scene->GetCellHead(0, 0), c);
   EXPECT_EQ(c->m_pNextInCell, b);
   EXPECT_EQ(b->m_pNextInCell, a);
   b->SetPosition(900, 10);
   EXPECT_EQ(c->m_pNextInCell, a);
   EXPECT_EQ(a->m_pPrevInCell, c);
-  EXPECT_EQ(scene->GetCellFirst(2, 0), b);
+  EXPECT_EQ(scene->GetCellHead(2, 0), b);
 }
 
 TEST_F(GameCreatureTest, SmallHelpersFollowTheirRules) {
@@ -232,12 +234,16 @@ TEST_F(GameCreatureTest, TheTargetEventFromTheNetworkSetsTheShownTarget) {
 TEST_F(GameCreatureTest, DestructionLeavesSceneAndWorldAndEmptiesTheViewList) {
   CGameCreature* a = NewCreature(10, 10);
   CGameCreature* b = NewCreature(20, 20);
-  gs_standin::AddView(b, a, VIEW_GRID);
-  gs_standin::AddView(b, a, VIEW_TOUCH);
-  ASSERT_EQ(a->m_viewers.size(), 1u);
+  CGsScene::AddView(b, a, VIEW_REASON_GRID, true);
+  CGsScene::AddView(b, a, VIEW_REASON_TOUCH, true);
+  ASSERT_NE(CGameCreature::FindViewPair(a, b), nullptr);
+  const int32_t pairs = CrePairCount();
   a->GetObjectAction()->SetPos(5, 5, 0);
   world->DestroyObject(a, true);
-  EXPECT_EQ(scene->GetCreatureCount(), 1);
+  EXPECT_EQ(scene->GetObjectCount(), 1);
+  // The pair went with a, out of b's list too.
+  EXPECT_EQ(b->m_pPairList, nullptr);
+  EXPECT_EQ(CrePairCount(), pairs - 1);
   EXPECT_EQ(Fired("cre leave scene"), 1);
   EXPECT_EQ(ActionPool::Of(ACT_SetPos)->GetInUse(), 0);
 }

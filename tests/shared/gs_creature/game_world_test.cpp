@@ -57,9 +57,14 @@ TEST_F(GameWorldTest, OnlyGameObjectClassesAreMadeFromAClassId) {
     EXPECT_TRUE(Logged("ERRO CreateObject: unknown class id " + std::to_string(id) + "\n")) << All();
   }
   EXPECT_EQ(world->GetObjectCount(), 0);
-  // A plain game object and a scene are made, but only creatures are listed.
+  // A plain game object and a scene (with a scene engine) are made, but only
+  // creatures are listed.
   EXPECT_NE(world->CreateObject(1001, 0, 0, 0), nullptr);
+  EXPECT_EQ(world->CreateObject(1003, 0, 0, 0), nullptr);
+  EXPECT_TRUE(Logged("ERRO 没有初始化场景引擎\n")) << All();
+  CGameScene::SetDocLoader([](const char*, bool, bool) -> void* { return nullptr; }, [](void*) {});
   EXPECT_NE(world->CreateObject(1003, 0, 0, 0), nullptr);
+  CGameScene::SetDocLoader(nullptr, nullptr);
   EXPECT_EQ(world->GetCreatureCount(), 0);
   EXPECT_EQ(world->FindCreature(1), nullptr);
   EXPECT_NE(world->FindObject(1), nullptr);
@@ -137,7 +142,7 @@ TEST_F(GameWorldTest, DestructionWaitsForTheEndOfTheTick) {
   world->Tick(16);
   EXPECT_EQ(world->FindObject(5), nullptr);
   EXPECT_EQ(world->GetCreatureCount(), 0);
-  EXPECT_EQ(scene->GetCreatureCount(), 0);
+  EXPECT_EQ(scene->GetObjectCount(), 0);
 }
 
 // Destroys another creature, or itself, from inside its tick.

@@ -98,7 +98,7 @@ TEST_F(MovementTest, ALongSearchSerialReachesSixtyTiles) {
   grid = new CWalkGrid(80, 4);
   scene = new CGameScene();
   scene->SetWalkGrid(grid);
-  scene->SetGridSize(10, 1);
+  scene->SetupGridBlocks(1, 1, 0, 0, 400);
   for (uint8_t serial : {uint8_t(1), uint8_t(ACTION_SERIAL_LONG_SEARCH)}) {
     CGameCreature* cre = Standing(Centre(1), Centre(1));
     cre->GetObjectAction()->SetMoveTo(Centre(41), Centre(1), serial);

@@ -225,6 +225,15 @@ TEST_F(GsSceneTest, FindSceneByFileMatchesTheLastPathComponent) {
   EXPECT_EQ(Scene()->FindSceneByFile(nullptr), nullptr);
 }
 
+TEST_F(GsSceneTest, TheTextIndexOfATableKeyedByIdHoldsNoSceneIds) {
+  ASSERT_TRUE(Start(kTable, kSettings)) << All();
+  // Names, files and ids are no keys of the text index.
+  for (const char* text : {"meadow", "scene\\sample\\sample.scn", "1", ""})
+    EXPECT_EQ(Scene()->GetSceneIdByText(text), 0) << text;
+  EXPECT_EQ(Scene()->GetSceneIdByText(nullptr), 0);
+  ASSERT_NE(Scene()->GetSceneData(1), nullptr);
+}
+
 TEST_F(GsSceneTest, TilesAndWorldPositions) {
   int32_t column = 0, row = 0;
   WorldToGrid(39.9f, 40.0f, &column, &row);

@@ -1,0 +1,183 @@
+// Scene grid hot paths. (1) Range queries over 2,000 creatures spread on a
+// two-block map: the ring search of the creature grid against a loop over
+// every creature with the same distance test and cap. (2) 1,000 creatures
+// moved in one frame and told to the scene (cell changes, list relinks and
+// the grid event) against computing their cells alone.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "game_bench.h"
+#include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_scene/game_scene.h"
+
+namespace {
+
+constexpr int kQueryCreatures = 2000;
+constexpr int kQueries = 1000;
+constexpr int kMovers = 1000;
+constexpr int kBlocks = 2;
+constexpr int32_t kCell = 300;
+constexpr int32_t kRadius = 600;
+constexpr float kMap = kBlocks * 5120.0f;
+
+struct SSceneWorld {
+  CGameWorld* world = nullptr;
+  CGameScene* scene = nullptr;
+  std::vector<CGameCreature*> creatures;
+  std::vector<std::pair<int32_t, int32_t>> centres;
+};
+
+SSceneWorld MakeWorld(int creatures) {
+  SSceneWorld s;
+  s.world = new CGameWorld();
+  s.world->Init(nullptr);
+  s.scene = new CGameScene();
+  s.scene->SetupGridBlocks(kBlocks, kBlocks, 0, 0, kCell);
+  uint32_t x = game_bench::kSeed;
+  for (int i = 0; i < creatures; ++i) {
+    CGameCreature* cre = static_cast<CGameCreature*>(s.world->CreateObject(1004, 0, 0, 0));
+    const float px = static_cast<float>(game_bench::NextRandom(&x) % 10240u);
+    const float py = static_cast<float>(game_bench::NextRandom(&x) % 10240u);
+    cre->EnterScene(s.scene, px, py, 0);
+    s.creatures.push_back(cre);
+  }
+  for (int i = 0; i < kQueries; ++i) {
+    const int32_t cx = static_cast<int32_t>(game_bench::NextRandom(&x) % 10240u);
+    const int32_t cy = static_cast<int32_t>(game_bench::NextRandom(&x) % 10240u);
+    s.centres.push_back({cx, cy});
+  }
+  return s;
+}
+
+SSceneWorld& QueryWorld() {
+  static SSceneWorld w = MakeWorld(kQueryCreatures);
+  return w;
+}
+
+void BM_QueryCreatures(benchmark::State& state) {
+  SSceneWorld& w = QueryWorld();
+  int32_t found = 0;
+  for (auto _ : state) {
+    for (const auto& c : w.centres) {
+      w.scene->QueryCreatures(c.first, c.second, kRadius, SCENE_QUERY_MAX, SCENE_KIND_ALL);
+      found += w.scene->GetQueryCount();
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations() * kQueries);
+}
+
+// The plain answer: every creature tested, the first 50 within the radius kept.
+void BM_QueryLoopAll(benchmark::State& state) {
+  SSceneWorld& w = QueryWorld();
+  std::vector<std::pair<float, float>> positions;
+  for (CGameCreature* c : w.creatures) positions.push_back({c->m_position.x, c->m_position.y});
+  CGameCreature* out[SCENE_QUERY_MAX];
+  int32_t found = 0;
+  const float radiusSq = static_cast<float>(kRadius) * kRadius;
+  for (auto _ : state) {
+    for (const auto& c : w.centres) {
+      const float x = static_cast<float>(c.first), y = static_cast<float>(c.second);
+      int32_t n = 0;
+      for (size_t i = 0; i < positions.size() && n < SCENE_QUERY_MAX; ++i) {
+        const float dx = positions[i].first - x, dy = positions[i].second - y;
+        if (dx * dx + dy * dy < radiusSq) out[n++] = w.creatures[i];
+      }
+      found += n;
+    }
+    benchmark::DoNotOptimize(found);
+    benchmark::DoNotOptimize(out[0]);
+  }
+  state.SetItemsProcessed(state.iterations() * kQueries);
+}
+
+// ---- moves ----
+
+struct SMoves {
+  SSceneWorld world;
+  std::vector<std::pair<float, float>> steps;  // per creature, per frame
+};
+
+SMoves& Moves() {
+  static SMoves m = [] {
+    SMoves s;
+    s.world = MakeWorld(kMovers);
+    uint32_t x = game_bench::kSeed ^ 0x5A5A5A5Au;
+    for (int i = 0; i < kMovers; ++i) {
+      // A walk of up to 12 units a frame: a creature crosses a cell every
+      // 25 frames or so, as walking creatures do.
+      const float dx = static_cast<float>(game_bench::NextRandom(&x) % 25u) - 12.0f;
+      const float dy = static_cast<float>(game_bench::NextRandom(&x) % 25u) - 12.0f;
+      s.steps.push_back({dx, dy});
+    }
+    return s;
+  }();
+  return m;
+}
+
+// The next position, turned back at the map's edges.
+inline float Step(float value, float& step) {
+  float next = value + step;
+  if (next < 0.0f || next > kMap) {
+    step = -step;
+    next = value + step;
+  }
+  return next;
+}
+
+void BM_SceneMoves(benchmark::State& state) {
+  SMoves& m = Moves();
+  std::vector<std::pair<float, float>> steps = m.steps;
+  for (auto _ : state) {
+    for (int i = 0; i < kMovers; ++i) {
+      CGameCreature* c = m.world.creatures[i];
+      c->m_position.x = Step(c->m_position.x, steps[i].first);
+      c->m_position.y = Step(c->m_position.y, steps[i].second);
+      m.world.scene->OnObjectMoved(c);
+    }
+  }
+  benchmark::DoNotOptimize(m.world.creatures[0]->m_gridX);
+  state.SetItemsProcessed(state.iterations() * kMovers);
+}
+
+// The same moves with only the cell of each new position computed and kept.
+void BM_CellsAlone(benchmark::State& state) {
+  SMoves& m = Moves();
+  std::vector<std::pair<float, float>> steps = m.steps;
+  std::vector<std::pair<float, float>> positions;
+  for (CGameCreature* c : m.world.creatures) positions.push_back({c->m_position.x, c->m_position.y});
+  std::vector<std::pair<int32_t, int32_t>> cells(kMovers);
+  const int32_t minX = m.world.scene->GetMinX(), maxX = m.world.scene->GetMaxX();
+  const int32_t minY = m.world.scene->GetMinY(), maxY = m.world.scene->GetMaxY();
+  for (auto _ : state) {
+    for (int i = 0; i < kMovers; ++i) {
+      positions[i].first = Step(positions[i].first, steps[i].first);
+      positions[i].second = Step(positions[i].second, steps[i].second);
+      const int32_t x = static_cast<int32_t>(positions[i].first), y = static_cast<int32_t>(positions[i].second);
+      if (x < minX || x > maxX || y < minY || y > maxY) {
+        cells[i].first = SCENE_NO_CELL;
+        continue;
+      }
+      cells[i] = {(x - minX) / kCell, (y - minY) / kCell};
+    }
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(cells[0].first);
+  state.SetItemsProcessed(state.iterations() * kMovers);
+}
+
+BENCHMARK(BM_QueryCreatures)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_QueryLoopAll)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_SceneMoves)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_CellsAlone)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return game_bench::Main(argc, argv,
+                          {{"QueryCreatures over 2000 creatures / loop over all", "BM_QueryCreatures",
+                            "BM_QueryLoopAll", 0.3},
+                           {"1000 OnObjectMoved a frame / cells alone", "BM_SceneMoves", "BM_CellsAlone", 1.5}});
+}

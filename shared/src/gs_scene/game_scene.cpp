@@ -1,0 +1,560 @@
+#include "shared/gs_scene/game_scene.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_event.h"
+#include "base/core/ev_log.h"
+#include "base/core/ev_mem_packet.h"
+#include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_scene/gs_scene.h"
+
+EV_OBJECT_IMPLEMENT(CGameScene, CGameObject, 1003, nullptr)
+
+namespace {
+
+CGameScene::DocLoader s_docLoader = nullptr;
+CGameScene::DocUnloader s_docUnloader = nullptr;
+CGameScene::TileAttrFinder s_tileAttr = nullptr;
+CGameScene::TileAttrFinderAt s_tileAttrAt = nullptr;
+CGameScene::BlockGridReader s_blockGrid = nullptr;
+
+// The far-sync work tables, shared by every scene.
+CGameCreature* s_farLeft[SCENE_FAR_SYNC_MAX * SCENE_FAR_SYNC_MAX];
+CGameCreature* s_farEntered[SCENE_FAR_SYNC_MAX * SCENE_FAR_SYNC_MAX];
+
+constexpr int32_t kBlockWorld = 5120;
+
+ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
+
+void FireGridChanged(CGameCreature* creature, int32_t kind, int32_t column, int32_t row) {
+  ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
+  if (!broadcast || !broadcast->IsInitialized()) return;
+  const EvArg args[] = {EvArg('p', static_cast<const void*>(creature)), EvArg('i', kind), EvArg('i', column),
+                        EvArg('i', row)};
+  broadcast->BroadcastEventArgs(&g_evCreGridChanged, 4, args);
+}
+
+CGameCreature* AsCreature(CGameObject* object) {
+  return object && object->IsKindOf(&CGameCreature::ms_classType) ? static_cast<CGameCreature*>(object) : nullptr;
+}
+
+// The kind tests run in the order NPC, user, user pet; the first that
+// applies decides, and a creature of none of the kinds passes.
+bool PassesMask(const CGameCreature* creature, int32_t mask) {
+  if (mask == SCENE_KIND_ALL) return true;
+  if (creature->IsNpc()) return (mask & SCENE_KIND_NPC) != 0;
+  if (creature->IsUser()) return (mask & SCENE_KIND_USER) != 0;
+  if (creature->IsUserPet()) return (mask & SCENE_KIND_USER_PET) != 0;
+  return true;
+}
+
+bool InBlock(int32_t column, int32_t row, int32_t centreColumn, int32_t centreRow, int32_t first, int32_t size) {
+  const int32_t c0 = centreColumn - first, r0 = centreRow - first;
+  return column >= c0 && column < c0 + size && row >= r0 && row < r0 + size;
+}
+
+bool CollectInto(CGameCreature* creature, int32_t accepted, void* array, void* capacity) {
+  if (accepted >= *static_cast<int32_t*>(capacity)) return false;
+  static_cast<CGameCreature**>(array)[accepted] = creature;
+  return true;
+}
+
+}  // namespace
+
+void CGameScene::SetDocLoader(DocLoader load, DocUnloader unload) {
+  s_docLoader = load;
+  s_docUnloader = unload;
+}
+
+void CGameScene::SetTileAttrFinders(TileAttrFinder byTile, TileAttrFinderAt byPosition) {
+  s_tileAttr = byTile;
+  s_tileAttrAt = byPosition;
+}
+
+void CGameScene::SetBlockGridReader(BlockGridReader reader) { s_blockGrid = reader; }
+
+CGameScene::CGameScene()
+    : m_sceneId(0),
+      m_bSceneEngine(false),
+      m_pSceneData(nullptr),
+      m_pOwner(nullptr),
+      m_query(),
+      m_queryCount(0),
+      m_minX(0),
+      m_maxX(0),
+      m_minY(0),
+      m_maxY(0),
+      m_width(0),
+      m_height(0),
+      m_cellSize(0),
+      m_pWalkGrid(nullptr),
+      m_sceneValue(0) {}
+
+CGameScene::~CGameScene() {
+  // A scene must be cleared first; one that is not still closes its document.
+  if (m_pSceneData) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("CGameScene: destroyed with its document open (m_pSceneData==NULL)\n");
+    if (s_docUnloader) s_docUnloader(m_pSceneData);
+    m_pSceneData = nullptr;
+  }
+}
+
+// ---- life ------------------------------------------------------------------------------
+
+bool CGameScene::InitSceneEngine(int32_t value1, int32_t value2) {
+  (void)value1, (void)value2;
+  m_bSceneEngine = s_docLoader != nullptr;
+  if (!m_bSceneEngine) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("没有初始化场景引擎\n");
+  }
+  return m_bSceneEngine;
+}
+
+bool CGameScene::LoadScene(const char* file, bool option1, bool option2, int32_t sceneId) {
+  ev_base::EvLog* log = RootLog();
+  const char* broken = !m_bSceneEngine || !s_docLoader ? "m_pSceneEngine!=NULL"
+                       : !file                         ? "filename!=NULL"
+                       : m_pSceneData                  ? "m_pSceneData==NULL"
+                                                       : nullptr;
+  if (broken) {
+    if (log) log->Error("CGameScene::LoadScene: check failed (%s)\n", broken);
+    return false;
+  }
+  void* doc = s_docLoader(file, option1, option2);
+  if (!doc) {
+    if (log) log->Error("不能打开场景文件[%s]\n", file);
+    return false;
+  }
+  m_pSceneData = doc;
+  m_fileName = file;
+  CGsScene* system = FindGsScene();
+  const bool world = system && static_cast<uint32_t>(sceneId) == system->GetWorldSceneId();
+  SetupGrid(world ? WorldSceneGridSize : EctypeGridSize);
+  return true;
+}
+
+void CGameScene::ClearObjects() {
+  m_npcIndex.clear();
+  // Destroying an object changes the map.
+  const std::vector<uint32_t> ids = GetObjectIds();
+  CGameWorld* world = GetGameWorld();
+  for (uint32_t id : ids) {
+    CGameObject* object = world ? world->FindObject(id) : nullptr;
+    if (!object) continue;
+    if (!(object->GetFlags() & CGameObject::FLAG_DESTROYED)) {
+      world->DestroyObject(object, true);
+    } else if (CGameCreature* creature = AsCreature(object)) {
+      if (creature->m_pScene) {
+        creature->m_pScene = nullptr;
+        if (ev_base::EvLog* log = RootLog())
+          log->Error("DestroyObject: object already destroy! npcid, class[%d, %s]\n", creature->GetNpcResId(),
+                     creature->GetClassType()->GetName());
+      }
+    }
+  }
+  if (m_pSceneData) {
+    if (s_docUnloader) s_docUnloader(m_pSceneData);
+    m_pSceneData = nullptr;
+  }
+}
+
+void CGameScene::Serialize(ev_base::EvMemPacket& packet, uint32_t flags) {
+  (void)flags;
+  packet.SerializeValue(m_sceneId);
+  if (packet.GetMode() == ev_base::EvMemPacket::MODE_READ) {
+    const char* text = nullptr;
+    if (packet.ReadString(&text) && text) m_fileName = text;
+  } else {
+    packet.WriteString(m_fileName.c_str());
+  }
+}
+
+// ---- objects ---------------------------------------------------------------------------
+
+void CGameScene::AddObject(CGameObject* object) {
+  if (!object) return;
+  CGameCreature* creature = AsCreature(object);
+  if (creature && creature->IsNpc()) m_npcIndex[creature->GetNpcResId()] = static_cast<uint32_t>(object->GetObjectId());
+  m_objects[static_cast<uint32_t>(object->GetObjectId())] = object;
+  if (!creature) return;
+  GridAdd(creature);
+  FireGridChanged(creature, 1, SCENE_NO_CELL, SCENE_NO_CELL);
+}
+
+void CGameScene::RemoveObject(CGameObject* object) {
+  if (!object) return;
+  CGameCreature* creature = AsCreature(object);
+  if (creature && creature->IsNpc()) m_npcIndex.erase(creature->GetNpcResId());
+  m_objects.erase(static_cast<uint32_t>(object->GetObjectId()));
+  if (!creature) return;
+  GridRemove(creature);
+  const int32_t column = creature->m_gridX, row = creature->m_gridY;
+  creature->m_gridX = SCENE_NO_CELL;
+  FireGridChanged(creature, 2, column, row);
+}
+
+void CGameScene::OnObjectMoved(CGameCreature* creature) {
+  if (!creature) return;
+  int32_t column = 0, row = 0;
+  const bool inside = GetGridCell(static_cast<int32_t>(creature->m_position.x),
+                                  static_cast<int32_t>(creature->m_position.y), &column, &row);
+  if (inside && column == creature->m_gridX && row == creature->m_gridY) return;
+  const int32_t oldColumn = creature->m_gridX, oldRow = creature->m_gridY;
+  GridRemove(creature);
+  if (inside) {
+    GridInsert(creature, column, row);
+    FireGridChanged(creature, 3, oldColumn, oldRow);
+  } else {
+    creature->m_gridX = SCENE_NO_CELL;
+    FireGridChanged(creature, 2, oldColumn, oldRow);
+  }
+}
+
+CGameObject* CGameScene::FindObject(uint32_t objectId) const {
+  auto it = m_objects.find(objectId);
+  return it == m_objects.end() ? nullptr : it->second;
+}
+
+CGameCreature* CGameScene::FindCreature(uint32_t objectId) const { return AsCreature(FindObject(objectId)); }
+
+std::vector<uint32_t> CGameScene::GetObjectIds() const {
+  std::vector<uint32_t> ids;
+  ids.reserve(m_objects.size());
+  for (const auto& entry : m_objects) ids.push_back(entry.first);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+CGameCreature* CGameScene::FindNpcByResId(int32_t resId) const {
+  auto it = m_npcIndex.find(resId);
+  CGameWorld* world = GetGameWorld();
+  if (it == m_npcIndex.end() || !world) return nullptr;
+  CGameCreature* creature = world->FindCreature(it->second);
+  return creature && creature->IsNpc() ? creature : nullptr;
+}
+
+void CGameScene::ForEachObject(ObjectCallback callback, int32_t value, void* userData) const {
+  if (!callback) return;
+  for (const auto& entry : m_objects) callback(entry.first, entry.second, value, userData);
+}
+
+// ---- the grid --------------------------------------------------------------------------
+
+bool CGameScene::GetGridCell(int32_t x, int32_t y, int32_t* column, int32_t* row) const {
+  if (m_cellSize <= 0 || x < m_minX || x > m_maxX || y < m_minY || y > m_maxY) return false;
+  // The bounds are at most a few thousand blocks wide: the differences fit.
+  *column = (x - m_minX) / m_cellSize;
+  *row = (y - m_minY) / m_cellSize;
+  return true;
+}
+
+void CGameScene::SetupGrid(int32_t cellSize) {
+  int32_t width = 0, height = 0, originX = 0, originY = 0;
+  if (!m_pSceneData || !s_blockGrid || !s_blockGrid(m_pSceneData, &width, &height, &originX, &originY)) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("CGameScene::SetupGrid: no block grid of a document\n");
+    SetupGridBlocks(0, 0, 0, 0, 0);
+    return;
+  }
+  SetupGridBlocks(width, height, originX, originY, cellSize);
+}
+
+void CGameScene::SetupGridBlocks(int32_t blocksWide, int32_t blocksHigh, int32_t originX, int32_t originY,
+                                 int32_t cellSize) {
+  m_cellHeads.clear();
+  m_cellMarks.clear();
+  m_width = m_height = 0;
+  m_cellSize = 0;
+  // A block grid beyond any map (or a cell size that divides by zero) leaves
+  // the scene without a grid rather than with an absurd one.
+  const int32_t kMaxBlocks = 4096;
+  if (cellSize <= 0 || blocksWide < 0 || blocksHigh < 0 || blocksWide > kMaxBlocks || blocksHigh > kMaxBlocks ||
+      originX < -kMaxBlocks || originX > kMaxBlocks || originY < -kMaxBlocks || originY > kMaxBlocks) {
+    if (ev_base::EvLog* log = RootLog())
+      log->Error("CGameScene::SetupGrid: no grid for %d x %d blocks, origin %d/%d, cell size %d\n", blocksWide,
+                 blocksHigh, originX, originY, cellSize);
+    m_minX = m_maxX = m_minY = m_maxY = 0;
+    return;
+  }
+  m_maxX = (blocksWide - originX) * kBlockWorld;
+  m_minX = -originX * kBlockWorld;
+  m_maxY = (blocksHigh - originY) * kBlockWorld;
+  m_minY = -originY * kBlockWorld;
+  const int64_t width = (static_cast<int64_t>(m_maxX) - m_minX) / cellSize + 1;
+  const int64_t height = (static_cast<int64_t>(m_maxY) - m_minY) / cellSize + 1;
+  // A tiny cell size over a large map would ask for more cells than memory.
+  if (width * height > (int64_t{1} << 26)) {
+    if (ev_base::EvLog* log = RootLog())
+      log->Error("CGameScene::SetupGrid: %lld x %lld cells are too many\n", static_cast<long long>(width),
+                 static_cast<long long>(height));
+    m_minX = m_maxX = m_minY = m_maxY = 0;
+    return;
+  }
+  m_cellSize = cellSize;
+  m_width = static_cast<int32_t>(width);
+  m_height = static_cast<int32_t>(height);
+  m_cellHeads.assign(static_cast<size_t>(width * height), nullptr);
+  m_cellMarks.assign(static_cast<size_t>(width * height), 0);
+}
+
+bool CGameScene::GridInsert(CGameCreature* creature, int32_t column, int32_t row) {
+  creature->m_gridX = column;
+  creature->m_gridY = row;
+  CGameCreature*& head = m_cellHeads[static_cast<size_t>(column) + static_cast<size_t>(row) * m_width];
+  creature->m_pPrevInCell = nullptr;
+  creature->m_pNextInCell = head;
+  if (head) head->m_pPrevInCell = creature;
+  head = creature;
+  return true;
+}
+
+bool CGameScene::GridRemove(CGameCreature* creature) {
+  if (creature->m_gridX < 0 || creature->m_gridY < 0 || !InGrid(creature->m_gridX, creature->m_gridY)) return false;
+  CGameCreature*& head =
+      m_cellHeads[static_cast<size_t>(creature->m_gridX) + static_cast<size_t>(creature->m_gridY) * m_width];
+  if (creature->m_pPrevInCell) creature->m_pPrevInCell->m_pNextInCell = creature->m_pNextInCell;
+  if (creature->m_pNextInCell) creature->m_pNextInCell->m_pPrevInCell = creature->m_pPrevInCell;
+  if (head == creature) head = creature->m_pNextInCell;
+  creature->m_pNextInCell = creature->m_pPrevInCell = nullptr;
+  return true;
+}
+
+bool CGameScene::GridAdd(CGameCreature* creature) {
+  int32_t column = 0, row = 0;
+  if (!GetGridCell(static_cast<int32_t>(creature->m_position.x), static_cast<int32_t>(creature->m_position.y),
+                   &column, &row)) {
+    creature->m_gridX = SCENE_NO_CELL;
+    return false;
+  }
+  return GridInsert(creature, column, row);
+}
+
+CGameCreature* CGameScene::GetCellHead(int32_t column, int32_t row) const { return Head(column, row); }
+
+int32_t CGameScene::GetCellMark(int32_t column, int32_t row) const {
+  return InGrid(column, row) ? m_cellMarks[static_cast<size_t>(column) + static_cast<size_t>(row) * m_width] : 0;
+}
+
+void CGameScene::AddCellMark(int32_t column, int32_t row) {
+  if (!InGrid(column, row)) return;
+  int8_t& mark = m_cellMarks[static_cast<size_t>(column) + static_cast<size_t>(row) * m_width];
+  if (mark < 127) ++mark;
+}
+
+// ---- walk tile flags -------------------------------------------------------------------
+
+uint8_t* CGameScene::TileAttr(int32_t x, int32_t y) const {
+  return m_pSceneData && s_tileAttr ? s_tileAttr(m_pSceneData, x, y) : nullptr;
+}
+
+uint8_t* CGameScene::TileAttrAt(float x, float y) const {
+  return m_pSceneData && s_tileAttrAt ? s_tileAttrAt(m_pSceneData, x, y) : nullptr;
+}
+
+namespace {
+bool SetBit(uint8_t* attr, int bit, int32_t value) {
+  if (!attr) return false;
+  *attr = static_cast<uint8_t>((*attr & ~(1u << bit)) | ((static_cast<uint32_t>(value) & 1u) << bit));
+  return true;
+}
+int32_t GetBit(const uint8_t* attr, int bit) { return attr ? (*attr >> bit) & 1 : 0; }
+int32_t TestMask(const uint8_t* attr, uint8_t mask) { return attr && (*attr & mask) ? 1 : 0; }
+}  // namespace
+
+bool CGameScene::SetTileBit7(int32_t x, int32_t y, int32_t value) { return SetBit(TileAttr(x, y), 7, value); }
+bool CGameScene::SetTileBit7At(float x, float y, int32_t value) { return SetBit(TileAttrAt(x, y), 7, value); }
+int32_t CGameScene::GetTileBit7(int32_t x, int32_t y) const { return GetBit(TileAttr(x, y), 7); }
+int32_t CGameScene::GetTileBit7At(float x, float y) const { return GetBit(TileAttrAt(x, y), 7); }
+bool CGameScene::SetTileBit5(int32_t x, int32_t y, int32_t value) { return SetBit(TileAttr(x, y), 5, value); }
+bool CGameScene::SetTileBit5At(float x, float y, int32_t value) { return SetBit(TileAttrAt(x, y), 5, value); }
+int32_t CGameScene::GetTileBit5(int32_t x, int32_t y) const { return GetBit(TileAttr(x, y), 5); }
+int32_t CGameScene::GetTileBit5At(float x, float y) const { return GetBit(TileAttrAt(x, y), 5); }
+int32_t CGameScene::TestTileMask(int32_t x, int32_t y, uint8_t mask) const { return TestMask(TileAttr(x, y), mask); }
+int32_t CGameScene::TestTileMaskAt(float x, float y, uint8_t mask) const {
+  return TestMask(TileAttrAt(x, y), mask);
+}
+
+// ---- neighbourhood queries -------------------------------------------------------------
+
+bool CGameScene::ScanCell(int32_t column, int32_t row, float x, float y, float radiusSq, int32_t maximum,
+                          int32_t mask) {
+  // A cell wholly outside the circle holds nobody to take. Its extent is
+  // widened by a unit: positions are truncated toward zero into cells.
+  const float x0 = static_cast<float>(m_minX + column * m_cellSize) - 1.0f;
+  const float y0 = static_cast<float>(m_minY + row * m_cellSize) - 1.0f;
+  const float x1 = x0 + static_cast<float>(m_cellSize) + 2.0f, y1 = y0 + static_cast<float>(m_cellSize) + 2.0f;
+  const float dx = x < x0 ? x0 - x : x > x1 ? x - x1 : 0.0f;
+  const float dy = y < y0 ? y0 - y : y > y1 ? y - y1 : 0.0f;
+  if (dx * dx + dy * dy >= radiusSq) return true;
+  for (CGameCreature* c = Head(column, row); c; c = c->m_pNextInCell) {
+    if (m_queryCount >= maximum) return false;
+    const float dx = c->m_position.x - x, dy = c->m_position.y - y;
+    if (dx * dx + dy * dy < radiusSq && PassesMask(c, mask)) m_query[m_queryCount++] = c;
+  }
+  return true;
+}
+
+void CGameScene::QueryCreatures(int32_t x, int32_t y, int32_t radius, int32_t maximum, int32_t mask) {
+  m_queryCount = 0;
+  if (maximum > SCENE_QUERY_MAX) maximum = SCENE_QUERY_MAX;
+  int32_t cx = 0, cy = 0;
+  if (maximum <= 0 || !GetGridCell(x, y, &cx, &cy)) return;
+  // A ring wider than the grid only walks cells outside it.
+  int64_t rings = static_cast<int64_t>(radius) / m_cellSize + 1;
+  const int32_t reach = std::max(m_width, m_height);
+  if (rings > reach) rings = reach;
+  const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  const float radiusSq = static_cast<float>(radius) * static_cast<float>(radius);
+  ScanCell(cx, cy, fx, fy, radiusSq, maximum, mask);
+  for (int32_t i = 1; i <= rings && m_queryCount < maximum; ++i) {
+    // Only the part of the ring inside the grid holds creatures.
+    const int32_t c0 = std::max(cx - i, 0), c1 = std::min(cx + i, m_width - 1);
+    if (cy - i >= 0)
+      for (int32_t c = c0; c <= c1; ++c) ScanCell(c, cy - i, fx, fy, radiusSq, maximum, mask);
+    if (cy + i < m_height)
+      for (int32_t c = c0; c <= c1; ++c) ScanCell(c, cy + i, fx, fy, radiusSq, maximum, mask);
+    const int32_t r0 = std::max(cy - i + 1, 0), r1 = std::min(cy + i - 1, m_height - 1);
+    if (cx - i >= 0)
+      for (int32_t r = r0; r <= r1; ++r) ScanCell(cx - i, r, fx, fy, radiusSq, maximum, mask);
+    if (cx + i < m_width)
+      for (int32_t r = r0; r <= r1; ++r) ScanCell(cx + i, r, fx, fy, radiusSq, maximum, mask);
+  }
+}
+
+int32_t CGameScene::GetCreaturesInRange(int32_t x, int32_t y, CGameCreature** out, int32_t capacity,
+                                        int32_t radius, const CGameCreature* skip, int32_t mask) {
+  QueryCreatures(x, y, radius, SCENE_QUERY_MAX, mask);
+  const int32_t n = std::min(capacity, m_queryCount);
+  int32_t written = 0;
+  // The skipped creature still takes one of the n places.
+  for (int32_t i = 0; i < n; ++i)
+    if (m_query[i] != skip) out[written++] = m_query[i];
+  return written;
+}
+
+int32_t CGameScene::GetCreaturesNear(int32_t x, int32_t y, CGameCreature** out, int32_t capacity,
+                                     const CGameCreature* skip, int32_t mask) {
+  return GetCreaturesInRange(x, y, out, capacity, m_cellSize, skip, mask);
+}
+
+void CGameScene::GetCreaturesInRangeList(int32_t x, int32_t y, std::list<CGameCreature*>& list, int32_t radius,
+                                         const CGameCreature* skip, int32_t mask) {
+  QueryCreatures(x, y, radius, SCENE_QUERY_MAX, mask);
+  for (int32_t i = 0; i < m_queryCount; ++i)
+    if (m_query[i] != skip) list.push_back(m_query[i]);
+}
+
+int32_t CGameScene::GetNeighbours3x3(int32_t column, int32_t row, CGameCreature** out, int32_t capacity,
+                                     const CGameCreature* skip) const {
+  int32_t n = 0;
+  if (capacity <= 0) return 0;
+  for (int32_t r = row - 1; r <= row + 1; ++r)
+    for (int32_t c = column - 1; c <= column + 1; ++c)
+      for (CGameCreature* q = Head(c, r); q; q = q->m_pNextInCell) {
+        if (q == skip) continue;
+        out[n++] = q;
+        if (n >= capacity) return n;
+      }
+  return n;
+}
+
+bool CGameScene::IsInNeighbours3x3(int32_t column, int32_t row, const CGameCreature* creature) const {
+  for (int32_t r = row - 1; r <= row + 1; ++r)
+    for (int32_t c = column - 1; c <= column + 1; ++c)
+      for (CGameCreature* q = Head(c, r); q; q = q->m_pNextInCell)
+        if (q == creature) return true;
+  return false;
+}
+
+int32_t CGameScene::ForEachLeftNeighbour(int32_t oldColumn, int32_t oldRow, int32_t newColumn, int32_t newRow,
+                                         CreatureCallback callback, void* array, void* capacity,
+                                         const CGameCreature* skip) const {
+  int32_t accepted = 0;
+  for (int32_t r = oldRow - 1; r <= oldRow + 1; ++r)
+    for (int32_t c = oldColumn - 1; c <= oldColumn + 1; ++c) {
+      if (InBlock(c, r, newColumn, newRow, 1, 3)) continue;
+      for (CGameCreature* q = Head(c, r); q; q = q->m_pNextInCell) {
+        if (q == skip) continue;
+        if (!callback(q, accepted, array, capacity)) return accepted;
+        ++accepted;
+      }
+    }
+  return accepted;
+}
+
+int32_t CGameScene::ForEachEnteredNeighbour(int32_t oldColumn, int32_t oldRow, int32_t newColumn, int32_t newRow,
+                                            CreatureCallback callback, void* array, void* capacity,
+                                            const CGameCreature* skip) const {
+  return ForEachLeftNeighbour(newColumn, newRow, oldColumn, oldRow, callback, array, capacity, skip);
+}
+
+int32_t CGameScene::CollectLeftNeighbours(int32_t oldColumn, int32_t oldRow, int32_t newColumn, int32_t newRow,
+                                          CGameCreature** out, int32_t capacity, const CGameCreature* skip) const {
+  return ForEachLeftNeighbour(oldColumn, oldRow, newColumn, newRow, &CollectInto, out, &capacity, skip);
+}
+
+int32_t CGameScene::CollectEnteredNeighbours(int32_t oldColumn, int32_t oldRow, int32_t newColumn,
+                                             int32_t newRow, CGameCreature** out, int32_t capacity,
+                                             const CGameCreature* skip) const {
+  return ForEachEnteredNeighbour(oldColumn, oldRow, newColumn, newRow, &CollectInto, out, &capacity, skip);
+}
+
+int32_t CGameScene::FarSync(int32_t fromColumn, int32_t fromRow, int32_t otherColumn, int32_t otherRow,
+                            int32_t markColumn, int32_t markRow, CGameCreature** table, CreatureCallback callback,
+                            void* value, void* userData, const CGameCreature* mover) const {
+  const int32_t n = BuildNpcSyncGridSize;
+  if (n <= 3 || !callback) return 0;
+  const int32_t half = n / 2;
+  const bool markedOld = GetCellMark(markColumn, markRow) > 0;
+  // Gather the cell heads first: the table is what the enumeration walks.
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = 0; j < n; ++j) {
+      const int32_t r = fromRow - half + i, c = fromColumn - half + j;
+      CGameCreature* head = nullptr;
+      if (InGrid(c, r) && (GetCellMark(c, r) > 0 || markedOld) && !InBlock(c, r, otherColumn, otherRow, half, n))
+        head = Head(c, r);
+      table[i * SCENE_FAR_SYNC_MAX + j] = head;
+    }
+  const bool moverCounts = mover && mover->GetSyncDistance() != 0;
+  const bool moverUser = mover && mover->IsUser();
+  int32_t accepted = 0;
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = 0; j < n; ++j)
+      for (CGameCreature* q = table[i * SCENE_FAR_SYNC_MAX + j]; q; q = q->m_pNextInCell) {
+        if (q == mover) continue;
+        if (!(q->GetSyncDistance() != 0 || moverCounts) || !(q->IsUser() || moverUser)) continue;
+        if (!callback(q, accepted, value, userData)) return accepted;
+        ++accepted;
+      }
+  return accepted;
+}
+
+int32_t CGameScene::ForEachLeftFarSync(int32_t oldColumn, int32_t oldRow, int32_t newColumn, int32_t newRow,
+                                       CreatureCallback callback, void* value, void* userData,
+                                       const CGameCreature* mover) const {
+  return FarSync(oldColumn, oldRow, newColumn, newRow, oldColumn, oldRow, s_farLeft, callback, value, userData,
+                 mover);
+}
+
+int32_t CGameScene::ForEachEnteredFarSync(int32_t oldColumn, int32_t oldRow, int32_t newColumn, int32_t newRow,
+                                          CreatureCallback callback, void* value, void* userData,
+                                          const CGameCreature* mover) const {
+  return FarSync(newColumn, newRow, oldColumn, oldRow, oldColumn, oldRow, s_farEntered, callback, value, userData,
+                 mover);
+}
+
+// ---- the walk grid of the movement -----------------------------------------------------
+
+gs_standin::TslPathPtr CGameScene::FindPath(int fromX, int fromY, int toX, int toY, int distance, int, int, int) {
+  if (!m_pWalkGrid) return gs_standin::TslPathPtr(new gs_standin::TslPath());
+  if (distance > 60) distance = 60;
+  return m_pWalkGrid->FindPath(fromX, fromY, toX, toY, distance);
+}
+
+const CGameScene::SBlockInfo* CGameScene::GetBlockTiles(int bx, int by) const {
+  auto it = m_blocks.find({bx, by});
+  return it == m_blocks.end() ? nullptr : &it->second;
+}

@@ -1,0 +1,549 @@
+// The scene instance: its creature grid (bounds, cells, the events of entering,
+// moving and leaving), the NPC index, clearing, loading, the walk tile flags,
+// and the neighbourhood queries (rings, the 50 cap, kind masks, the cell
+// differences of a move and the far-sync enumerations).
+#include <algorithm>
+#include <list>
+
+#include "base/core/ev_mem_packet.h"
+#include "base/data/ev_ini.h"
+#include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/cre_test_support.h"
+#include "shared/gs_scene/game_scene.h"
+#include "shared/gs_scene/gs_scene.h"
+#include "shared/misc/game_system.h"
+
+namespace {
+
+// A creature whose kind the test chooses.
+class GridCre : public CGameCreature {
+  EV_OBJECT_DECLARE(GridCre)
+
+ public:
+  enum Kind { PLAIN, USER, PET, NPC };
+  bool IsUser() const override { return kind == USER; }
+  bool IsUserPet() const override { return kind == PET; }
+  bool IsNpc() const override { return kind == NPC; }
+  int32_t GetNpcResId() const override { return resId; }
+  Kind kind = PLAIN;
+  int32_t resId = 0;
+};
+EV_OBJECT_IMPLEMENT(GridCre, CGameCreature, 1950, nullptr)
+
+class SceneTestSystem2 : public CGsScene {
+  EV_OBJECT_DECLARE(SceneTestSystem2)
+
+ public:
+  int32_t Query(int32_t, int32_t) override { return 0; }
+  void Update(int32_t) override {}
+};
+EV_OBJECT_IMPLEMENT(SceneTestSystem2, CGsScene, 0, nullptr)
+
+// The documents of the test's scene library: a block grid and 16 x 16 tiles.
+struct TestDoc {
+  int32_t width = 1, height = 1, originX = 0, originY = 0;
+  uint8_t tiles[16 * 16] = {};
+};
+int g_opened = 0, g_closed = 0;
+TestDoc g_nextDoc;
+void* OpenDoc(const char* file, bool, bool) {
+  if (std::string(file).find("missing") != std::string::npos) return nullptr;
+  ++g_opened;
+  return new TestDoc(g_nextDoc);
+}
+void CloseDoc(void* doc) {
+  ++g_closed;
+  delete static_cast<TestDoc*>(doc);
+}
+bool ReadGrid(void* doc, int32_t* w, int32_t* h, int32_t* ox, int32_t* oy) {
+  const TestDoc* d = static_cast<const TestDoc*>(doc);
+  *w = d->width, *h = d->height, *ox = d->originX, *oy = d->originY;
+  return true;
+}
+uint8_t* Tile(void* doc, int32_t tx, int32_t ty) {
+  if (tx < 0 || ty < 0 || tx >= 16 || ty >= 16) return nullptr;
+  return &static_cast<TestDoc*>(doc)->tiles[ty * 16 + tx];
+}
+uint8_t* TileAt(void* doc, float x, float y) {
+  return Tile(doc, static_cast<int32_t>(x / 20.0f), static_cast<int32_t>(y / 20.0f));
+}
+
+class GameSceneTest : public cretest::CreTest {
+ protected:
+  void SetUp() override {
+    CreTest::SetUp();
+    MakeWorld();
+    SetGameWorld(world);
+    // Cells of 100 units over one block: 52 x 52 cells.
+    scene->SetupGridBlocks(1, 1, 0, 0, 100);
+    recorder.Listen<&g_evCreGridChanged>();
+    g_opened = g_closed = 0;
+    g_nextDoc = TestDoc();
+    BuildNpcSyncGridSize = 3;
+  }
+  void TearDown() override {
+    CGameScene::SetDocLoader(nullptr, nullptr);
+    CGameScene::SetBlockGridReader(nullptr);
+    CGameScene::SetTileAttrFinders(nullptr, nullptr);
+    BuildNpcSyncGridSize = 3;
+    WorldSceneGridSize = EctypeGridSize = 300;
+    if (manager) {
+      manager->Exit();
+      CGameSystemMgr::SetCurrent(nullptr);
+      delete manager;
+      ResetGsSceneCache();
+    }
+    CreTest::TearDown();
+  }
+  GridCre* Make(float x, float y, GridCre::Kind kind = GridCre::PLAIN, int32_t resId = 0) {
+    GridCre* cre = static_cast<GridCre*>(world->CreateObject(1950, 0, 0, 0));
+    EXPECT_NE(cre, nullptr);
+    cre->kind = kind;
+    cre->resId = resId;
+    cre->OnEnterWorld();
+    cre->EnterScene(scene, x, y, 0);
+    return cre;
+  }
+  // A creature in the middle of a cell.
+  GridCre* InCell(int32_t column, int32_t row, GridCre::Kind kind = GridCre::PLAIN) {
+    return Make(column * 100 + 50.0f, row * 100 + 50.0f, kind);
+  }
+  std::vector<CGameCreature*> Results() const {
+    return std::vector<CGameCreature*>(scene->GetQueryResults(), scene->GetQueryResults() + scene->GetQueryCount());
+  }
+  // The last "cre grid changed": kind, column, row.
+  std::vector<int32_t> LastGridChange() const {
+    const std::vector<uintptr_t> w = recorder.Last("cre grid changed");
+    if (w.size() < 4) return {};
+    return {static_cast<int32_t>(w[1]), static_cast<int32_t>(w[2]), static_cast<int32_t>(w[3])};
+  }
+  void StartSceneSystem(const std::string& config) {
+    Put("local/scene/scenes.csv", "ID,Name,File\n7,world,w.scn\n8,cave,c.scn\n");
+    Put("local/scene/scene_config.lua", config);
+    manager = new CGameSystemMgr();
+    CGameSystemMgr::SetCurrent(manager);
+    ev_base::EvIni ini;
+    ASSERT_TRUE(ini.LoadString("[game system]\nscene = SceneTestSystem2\n"));
+    ASSERT_TRUE(manager->Init(&ini)) << All();
+  }
+
+  cretest::CEventRecorder recorder;
+  CGameSystemMgr* manager = nullptr;
+};
+
+// ---- the grid ----
+
+TEST_F(GameSceneTest, GridBoundsAndCellsFollowTheBlockGrid) {
+  // Two blocks across with the origin one block in: x from -5120 to 5120.
+  scene->SetupGridBlocks(2, 1, 1, 0, 300);
+  EXPECT_EQ(scene->GetMinX(), -5120);
+  EXPECT_EQ(scene->GetMaxX(), 5120);
+  EXPECT_EQ(scene->GetMinY(), 0);
+  EXPECT_EQ(scene->GetMaxY(), 5120);
+  EXPECT_EQ(scene->GetGridWidth(), 10240 / 300 + 1);
+  EXPECT_EQ(scene->GetGridHeight(), 5120 / 300 + 1);
+  struct Case {
+    int32_t x, y;
+    bool inside;
+    int32_t column, row;
+  } cases[] = {
+      {-5120, 0, true, 0, 0},        {5120, 5120, true, 34, 17},   // the maximum is the last cell
+      {5121, 0, false, 0, 0},        {-5121, 0, false, 0, 0},      {0, -1, false, 0, 0},
+      {0, 5121, false, 0, 0},        {-4821, 299, true, 0, 0},     {-4820, 300, true, 1, 1},
+      {0, 0, true, 5120 / 300, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t column = -1, row = -1;
+    EXPECT_EQ(scene->GetGridCell(c.x, c.y, &column, &row), c.inside) << c.x << "," << c.y;
+    if (c.inside) {
+      EXPECT_EQ(column, c.column) << c.x << "," << c.y;
+      EXPECT_EQ(row, c.row) << c.x << "," << c.y;
+    }
+  }
+}
+
+TEST_F(GameSceneTest, ACellSizeOfZeroOrLessLeavesNoGridWithALine) {
+  for (int32_t size : {0, -300}) {
+    lines.clear();
+    scene->SetupGridBlocks(1, 1, 0, 0, size);
+    EXPECT_FALSE(scene->HasGrid());
+    EXPECT_TRUE(LoggedPart("CGameScene::SetupGrid: no grid")) << All();
+    int32_t column = 0, row = 0;
+    EXPECT_FALSE(scene->GetGridCell(10, 10, &column, &row));
+    // Creatures still enter the scene, in no cell, and queries find nothing.
+    GridCre* cre = Make(10, 10);
+    EXPECT_EQ(cre->m_gridX, SCENE_NO_CELL);
+    scene->QueryCreatures(10, 10, 500, 50, SCENE_KIND_ALL);
+    EXPECT_EQ(scene->GetQueryCount(), 0);
+    EXPECT_EQ(scene->FindObject(static_cast<uint32_t>(cre->GetObjectId())), cre);
+  }
+}
+
+TEST_F(GameSceneTest, EnteringOutsideTheGridIsInNoCellAndStillRaisesTheEvent) {
+  GridCre* cre = Make(-5, 20);
+  EXPECT_EQ(cre->m_gridX, SCENE_NO_CELL);
+  EXPECT_EQ(recorder.Last("cre grid changed")[0], reinterpret_cast<uintptr_t>(cre));
+  EXPECT_EQ(LastGridChange(), (std::vector<int32_t>{1, SCENE_NO_CELL, SCENE_NO_CELL}));
+  EXPECT_EQ(scene->GetObjectCount(), 1);
+  for (int32_t c = 0; c < scene->GetGridWidth(); ++c) EXPECT_EQ(scene->GetCellHead(c, 0), nullptr);
+}
+
+TEST_F(GameSceneTest, MovesRaiseTheEventOnlyAcrossCellBorders) {
+  GridCre* cre = Make(150, 150);
+  ASSERT_EQ(cre->m_gridX, 1);
+  ASSERT_EQ(cre->m_gridY, 1);
+  struct Step {
+    float x, y;
+    int fired;  // events raised by the step
+    std::vector<int32_t> last;
+    int32_t column, row;
+  } steps[] = {
+      {199, 101, 0, {}, 1, 1},                      // same cell
+      {200, 101, 1, {3, 1, 1}, 2, 1},               // across a border
+      {-1, 101, 1, {2, 2, 1}, SCENE_NO_CELL, 1},    // out of the grid
+      {-2, 101, 1, {2, SCENE_NO_CELL, 1}, SCENE_NO_CELL, 1},  // out again: raised again
+      {5120, 5120, 1, {3, SCENE_NO_CELL, 1}, 51, 51},         // back in, at the bound
+  };
+  for (const Step& s : steps) {
+    const int before = recorder.Fired("cre grid changed");
+    ASSERT_TRUE(cre->SetPosition(s.x, s.y));
+    EXPECT_EQ(recorder.Fired("cre grid changed") - before, s.fired) << s.x;
+    if (s.fired) {
+      EXPECT_EQ(LastGridChange(), s.last) << s.x;
+    }
+    EXPECT_EQ(cre->m_gridX, s.column) << s.x;
+    EXPECT_EQ(cre->m_gridY, s.row) << s.x;
+  }
+  EXPECT_EQ(scene->GetCellHead(51, 51), cre);
+  EXPECT_EQ(scene->GetCellHead(2, 1), nullptr);
+}
+
+TEST_F(GameSceneTest, CellListsKeepTheNewestFirstAndUnlinkFromAnyPlace) {
+  GridCre* a = InCell(3, 3);
+  GridCre* b = InCell(3, 3);
+  GridCre* c = InCell(3, 3);
+  EXPECT_EQ(scene->GetCellHead(3, 3), c);
+  EXPECT_EQ(c->m_pNextInCell, b);
+  EXPECT_EQ(b->m_pNextInCell, a);
+  b->LeaveScene();  // the middle one
+  EXPECT_EQ(LastGridChange(), (std::vector<int32_t>{2, 3, 3}));
+  EXPECT_EQ(b->m_gridX, SCENE_NO_CELL);
+  EXPECT_EQ(c->m_pNextInCell, a);
+  EXPECT_EQ(a->m_pPrevInCell, c);
+  c->LeaveScene();  // the head
+  EXPECT_EQ(scene->GetCellHead(3, 3), a);
+  EXPECT_EQ(a->m_pPrevInCell, nullptr);
+  EXPECT_EQ(scene->GetObjectCount(), 1);
+  EXPECT_EQ(scene->FindObject(static_cast<uint32_t>(c->GetObjectId())), nullptr);
+}
+
+TEST_F(GameSceneTest, TheNpcIndexNamesTheLastNpcOfAResourceId) {
+  GridCre* first = Make(100, 100, GridCre::NPC, 77);
+  GridCre* second = Make(200, 100, GridCre::NPC, 77);
+  EXPECT_EQ(scene->FindNpcByResId(77), second);
+  EXPECT_EQ(scene->FindNpcByResId(78), nullptr);
+  // Removing either erases the entry.
+  first->LeaveScene();
+  EXPECT_EQ(scene->FindNpcByResId(77), nullptr);
+  GridCre* third = Make(300, 100, GridCre::NPC, 78);
+  EXPECT_EQ(scene->FindNpcByResId(78), third);
+  // An entry whose creature is no longer an NPC answers null.
+  third->kind = GridCre::PLAIN;
+  EXPECT_EQ(scene->FindNpcByResId(78), nullptr);
+  (void)second;
+}
+
+TEST_F(GameSceneTest, ClearObjectsDestroysTheLiveAndSparesTheDestroyed) {
+  GridCre* live = Make(100, 100);
+  GridCre* gone = Make(200, 100, GridCre::NPC, 5);
+  const uint32_t liveId = static_cast<uint32_t>(live->GetObjectId());
+  // Flagged destroyed but still naming the scene.
+  gone->SetFlags(gone->GetFlags() | CGameObject::FLAG_DESTROYED);
+  lines.clear();
+  scene->ClearObjects();
+  EXPECT_EQ(world->FindObject(liveId), nullptr);
+  EXPECT_EQ(gone->m_pScene, nullptr);
+  EXPECT_TRUE(Logged("ERRO DestroyObject: object already destroy! npcid, class[5, GridCre]\n")) << All();
+  EXPECT_FALSE(LoggedPart("DestroyObject: object already destroy! [")) << All();
+  EXPECT_EQ(scene->FindNpcByResId(5), nullptr);
+  gone->SetFlags(gone->GetFlags() & ~static_cast<uint32_t>(CGameObject::FLAG_DESTROYED));
+  world->DestroyObject(gone, true);
+}
+
+// ---- loading ----
+
+TEST_F(GameSceneTest, LoadingRefusesWithoutAnEngineAndOpensOnceWithOne) {
+  EXPECT_FALSE(scene->InitSceneEngine(0, 0));
+  EXPECT_TRUE(Logged("ERRO 没有初始化场景引擎\n")) << All();
+  EXPECT_FALSE(scene->LoadScene("a.scn", false, false, 1));
+  EXPECT_TRUE(LoggedPart("m_pSceneEngine!=NULL")) << All();
+
+  CGameScene::SetDocLoader(&OpenDoc, &CloseDoc);
+  CGameScene::SetBlockGridReader(&ReadGrid);
+  ASSERT_TRUE(scene->InitSceneEngine(0, 0));
+  lines.clear();
+  EXPECT_FALSE(scene->LoadScene(nullptr, false, false, 1));
+  EXPECT_TRUE(LoggedPart("filename!=NULL")) << All();
+  EXPECT_FALSE(scene->LoadScene("scene/missing.scn", false, false, 1));
+  EXPECT_TRUE(Logged("ERRO 不能打开场景文件[scene/missing.scn]\n")) << All();
+  EXPECT_EQ(scene->GetSceneData(), nullptr);
+
+  g_nextDoc.width = 2;
+  EctypeGridSize = 256;
+  ASSERT_TRUE(scene->LoadScene("scene/a.scn", false, false, 8));
+  EXPECT_EQ(scene->GetFileName(), "scene/a.scn");
+  EXPECT_EQ(scene->GetCellSize(), 256);
+  EXPECT_EQ(scene->GetGridWidth(), 10240 / 256 + 1);
+  EXPECT_FALSE(scene->LoadScene("scene/b.scn", false, false, 8));
+  EXPECT_TRUE(LoggedPart("m_pSceneData==NULL")) << All();
+  EXPECT_EQ(g_opened, 1);
+  scene->ClearObjects();
+  EXPECT_EQ(g_closed, 1);
+  EXPECT_EQ(scene->GetSceneData(), nullptr);
+}
+
+TEST_F(GameSceneTest, TheWorldSceneUsesTheWorldCellSize) {
+  StartSceneSystem("WorldSceneId = 7\nWorldSceneGridSize = 400\nEctypeGridSize = 200\n");
+  CGameScene::SetDocLoader(&OpenDoc, &CloseDoc);
+  CGameScene::SetBlockGridReader(&ReadGrid);
+  struct Case {
+    int32_t sceneId, cellSize;
+  } cases[] = {{7, 400}, {8, 200}, {0, 200}};
+  for (const Case& c : cases) {
+    CGameScene other;
+    ASSERT_TRUE(other.InitSceneEngine(0, 0));
+    ASSERT_TRUE(other.LoadScene("x.scn", true, false, c.sceneId));
+    EXPECT_EQ(other.GetCellSize(), c.cellSize) << c.sceneId;
+    other.ClearObjects();
+  }
+}
+
+TEST_F(GameSceneTest, ADestroyedSceneWithItsDocumentOpenClosesItWithALine) {
+  CGameScene::SetDocLoader(&OpenDoc, &CloseDoc);
+  CGameScene::SetBlockGridReader(&ReadGrid);
+  {
+    CGameScene other;
+    ASSERT_TRUE(other.InitSceneEngine(0, 0));
+    ASSERT_TRUE(other.LoadScene("x.scn", false, false, 1));
+  }
+  EXPECT_EQ(g_closed, 1);
+  EXPECT_TRUE(LoggedPart("m_pSceneData==NULL")) << All();
+}
+
+TEST_F(GameSceneTest, SerializeWritesAndReadsTheIdAndTheFileName) {
+  CGameScene source;
+  ev_base::EvMemPacket in;
+  cretest::LoadForRead(in, cretest::Bytes().u32(42).text("scene\\yard\\yard.scn").str());
+  source.Serialize(in, 0);
+  EXPECT_EQ(source.GetSceneId(), 42);
+  EXPECT_EQ(source.GetFileName(), "scene\\yard\\yard.scn");
+  ev_base::EvMemPacket out;
+  out.BeginWrite();
+  source.Serialize(out, 0);
+  EXPECT_EQ(cretest::WrittenBytes(out), cretest::Bytes().u32(42).text("scene\\yard\\yard.scn").str());
+}
+
+TEST_F(GameSceneTest, TileFlagsSetAndReadTwoBitsAndNothingOutsideTheMap) {
+  CGameScene::SetDocLoader(&OpenDoc, &CloseDoc);
+  CGameScene::SetBlockGridReader(&ReadGrid);
+  CGameScene::SetTileAttrFinders(&Tile, &TileAt);
+  CGameScene other;
+  ASSERT_TRUE(other.InitSceneEngine(0, 0));
+  ASSERT_TRUE(other.LoadScene("x.scn", false, false, 1));
+  TestDoc* doc = static_cast<TestDoc*>(other.GetSceneData());
+  doc->tiles[2 * 16 + 3] = 0x01;
+  EXPECT_TRUE(other.SetTileBit7(3, 2, 3));  // the lowest bit of the value counts
+  EXPECT_EQ(doc->tiles[2 * 16 + 3], 0x81);
+  EXPECT_EQ(other.GetTileBit7(3, 2), 1);
+  EXPECT_TRUE(other.SetTileBit5At(3 * 20 + 5.0f, 2 * 20 + 5.0f, 1));
+  EXPECT_EQ(doc->tiles[2 * 16 + 3], 0xA1);
+  EXPECT_EQ(other.GetTileBit5At(65.0f, 45.0f), 1);
+  EXPECT_TRUE(other.SetTileBit7At(65.0f, 45.0f, 2));  // lowest bit 0 clears
+  EXPECT_EQ(doc->tiles[2 * 16 + 3], 0x21);
+  EXPECT_EQ(other.TestTileMask(3, 2, 0x40), 0);
+  EXPECT_EQ(other.TestTileMask(3, 2, 0x60), 1);
+  EXPECT_EQ(other.TestTileMaskAt(65.0f, 45.0f, 0x01), 1);
+  // Outside the map: false or 0 and nothing written.
+  EXPECT_FALSE(other.SetTileBit7(16, 0, 1));
+  EXPECT_FALSE(other.SetTileBit5At(-30.0f, 0.0f, 1));
+  EXPECT_EQ(other.GetTileBit7(-1, 0), 0);
+  EXPECT_EQ(other.TestTileMask(0, 99, 0xFF), 0);
+  // A scene without a document has no tiles.
+  EXPECT_FALSE(scene->SetTileBit7(1, 1, 1));
+  other.ClearObjects();
+}
+
+// ---- queries ----
+
+TEST_F(GameSceneTest, TheRadiusIsStrictAndMeasuredFromTheIntegerCentre) {
+  GridCre* at = Make(1000 + 300.0f, 1000);
+  GridCre* inside = Make(1000, 1000 + 299.99f);
+  scene->QueryCreatures(1000, 1000, 300, 50, SCENE_KIND_ALL);
+  EXPECT_EQ(Results(), (std::vector<CGameCreature*>{inside}));
+  scene->QueryCreatures(1000, 1000, 301, 50, SCENE_KIND_ALL);
+  EXPECT_EQ(scene->GetQueryCount(), 2);
+  (void)at;
+  // A position truncated into the first cell from just outside the bounds,
+  // and one on a cell border, are still found from the next cell.
+  GridCre* edge = Make(-0.5f, 5000.0f);
+  scene->QueryCreatures(0, 5000, 1, 50, SCENE_KIND_ALL);
+  EXPECT_EQ(Results(), (std::vector<CGameCreature*>{edge}));
+  GridCre* border = Make(2000.0f, 3000.0f);
+  scene->QueryCreatures(1999, 3000, 2, 50, SCENE_KIND_ALL);
+  EXPECT_EQ(Results(), (std::vector<CGameCreature*>{border}));
+}
+
+TEST_F(GameSceneTest, KindMasksAdmitTheirKindsAndCreaturesOfNoKind) {
+  GridCre* plain = InCell(10, 10);
+  GridCre* user = InCell(10, 10, GridCre::USER);
+  GridCre* pet = InCell(10, 10, GridCre::PET);
+  GridCre* npc = InCell(10, 10, GridCre::NPC);
+  struct Case {
+    int32_t mask;
+    std::vector<CGameCreature*> expected;  // in list order: newest first
+  } cases[] = {
+      {0, {plain}},           {1, {user, plain}},          {2, {pet, plain}},
+      {4, {npc, plain}},      {8, {npc, plain}},           {3, {pet, user, plain}},
+      {15, {npc, pet, user, plain}},
+  };
+  for (const Case& c : cases) {
+    scene->QueryCreatures(1050, 1050, 100, 50, c.mask);
+    EXPECT_EQ(Results(), c.expected) << c.mask;
+  }
+}
+
+TEST_F(GameSceneTest, AtMostFiftyAreTakenCentreCellAndInnerRingsFirst) {
+  // 30 in the centre cell, 30 in the first ring, 30 in the second.
+  std::vector<CGameCreature*> centre, ring1, ring2;
+  for (int i = 0; i < 30; ++i) {
+    centre.push_back(InCell(20, 20));
+    ring1.push_back(InCell(21, 20));
+    ring2.push_back(InCell(22, 22));
+  }
+  for (int32_t maximum : {50, 80}) {
+    scene->QueryCreatures(2050, 2050, 1000, maximum, SCENE_KIND_ALL);
+    ASSERT_EQ(scene->GetQueryCount(), 50);
+    const std::vector<CGameCreature*> found = Results();
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(found[i], centre[29 - i]);
+    for (int i = 30; i < 50; ++i) EXPECT_TRUE(std::count(ring1.begin(), ring1.end(), found[i])) << i;
+  }
+  scene->QueryCreatures(2050, 2050, 1000, 7, SCENE_KIND_ALL);
+  EXPECT_EQ(scene->GetQueryCount(), 7);
+}
+
+TEST_F(GameSceneTest, RingsScanTheirSidesInOrderAndSkipCellsOutsideTheGrid) {
+  // Radius below the cell size: one ring; each side of the ring once.
+  GridCre* top = InCell(4, 0);
+  GridCre* bottom = InCell(6, 2);
+  GridCre* left = InCell(4, 1);
+  GridCre* right = InCell(6, 1);
+  GridCre* centre = InCell(5, 1);
+  scene->QueryCreatures(550, 150, 189, 50, SCENE_KIND_ALL);
+  EXPECT_EQ(Results(), (std::vector<CGameCreature*>{centre, top, bottom, left, right}));
+  // A centre in the corner: the ring cells inside the grid are still scanned.
+  GridCre* corner = InCell(0, 0);
+  GridCre* next = InCell(1, 1);
+  scene->QueryCreatures(10, 10, 200, 50, SCENE_KIND_ALL);
+  EXPECT_EQ(Results(), (std::vector<CGameCreature*>{corner, next}));
+  // A centre outside the grid finds nothing.
+  scene->QueryCreatures(-1, 10, 5000, 50, SCENE_KIND_ALL);
+  EXPECT_EQ(scene->GetQueryCount(), 0);
+  // A radius far beyond the map still ends with what the grid holds.
+  scene->QueryCreatures(10, 10, 2000000000, 50, SCENE_KIND_ALL);
+  EXPECT_EQ(scene->GetQueryCount(), 7);
+}
+
+TEST_F(GameSceneTest, TheSkippedCreatureUsesUpAPlaceOfTheCopy) {
+  GridCre* a = InCell(5, 5);
+  GridCre* b = InCell(5, 5);
+  GridCre* c = InCell(5, 5);  // newest: first result
+  CGameCreature* out[4] = {};
+  EXPECT_EQ(scene->GetCreaturesInRange(550, 550, out, 2, 100, c, SCENE_KIND_ALL), 1);
+  EXPECT_EQ(out[0], b);
+  EXPECT_EQ(scene->GetCreaturesInRange(550, 550, out, 4, 100, c, SCENE_KIND_ALL), 2);
+  EXPECT_EQ(out[1], a);
+  EXPECT_EQ(scene->GetCreaturesInRange(550, 550, out, 0, 100, nullptr, SCENE_KIND_ALL), 0);
+  // Near: the radius is the cell size.
+  GridCre* far = Make(550, 650);
+  EXPECT_EQ(scene->GetCreaturesNear(550, 550, out, 4, nullptr, SCENE_KIND_ALL), 3);
+  std::list<CGameCreature*> list{far};
+  scene->GetCreaturesInRangeList(550, 550, list, 101, a, SCENE_KIND_ALL);
+  EXPECT_EQ(list, (std::list<CGameCreature*>{far, c, b, far}));
+}
+
+TEST_F(GameSceneTest, NeighboursOfThreeByThreeCellsAndTheirDifferences) {
+  // One creature in every cell of a 12 x 12 corner.
+  std::map<std::pair<int, int>, GridCre*> at;
+  for (int r = 0; r < 12; ++r)
+    for (int c = 0; c < 12; ++c) at[std::make_pair(c, r)] = InCell(c, r);
+  CGameCreature* out[20] = {};
+  EXPECT_EQ(scene->GetNeighbours3x3(5, 5, out, 20, nullptr), 9);
+  EXPECT_EQ(out[0], at[std::make_pair(4, 4)]);
+  EXPECT_EQ(out[8], at[std::make_pair(6, 6)]);
+  EXPECT_EQ(scene->GetNeighbours3x3(0, 0, out, 20, at[std::make_pair(0, 0)]), 3);
+  EXPECT_EQ(scene->GetNeighbours3x3(5, 5, out, 4, nullptr), 4);
+  EXPECT_TRUE(scene->IsInNeighbours3x3(5, 5, at[std::make_pair(6, 4)]));
+  EXPECT_FALSE(scene->IsInNeighbours3x3(5, 5, at[std::make_pair(7, 4)]));
+  struct Case {
+    int32_t oldC, oldR, newC, newR;
+    int32_t left;
+  } cases[] = {
+      {5, 5, 5, 5, 0}, {5, 5, 6, 5, 3}, {5, 5, 7, 5, 6}, {5, 5, 8, 5, 9},
+      {5, 5, 9, 9, 9}, {5, 5, 6, 6, 5}, {5, 5, 5, 7, 6}, {1, 0, 0, 0, 2}, {0, 0, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(scene->CollectLeftNeighbours(c.oldC, c.oldR, c.newC, c.newR, out, 20, nullptr), c.left)
+        << c.oldC << "," << c.oldR << " -> " << c.newC << "," << c.newR;
+    EXPECT_EQ(scene->CollectEnteredNeighbours(c.newC, c.newR, c.oldC, c.oldR, out, 20, nullptr), c.left);
+  }
+  // Two apart: the old block's first two columns, row by row.
+  ASSERT_EQ(scene->CollectLeftNeighbours(5, 5, 7, 5, out, 20, nullptr), 6);
+  EXPECT_EQ(out[0], at[std::make_pair(4, 4)]);
+  EXPECT_EQ(out[1], at[std::make_pair(5, 4)]);
+  EXPECT_EQ(out[2], at[std::make_pair(4, 5)]);
+  ASSERT_EQ(scene->CollectEnteredNeighbours(5, 5, 7, 5, out, 20, nullptr), 6);
+  EXPECT_EQ(out[0], at[std::make_pair(7, 4)]);
+  // A full array stops the enumeration.
+  EXPECT_EQ(scene->CollectLeftNeighbours(5, 5, 8, 5, out, 4, nullptr), 4);
+  EXPECT_EQ(scene->CollectLeftNeighbours(5, 5, 8, 5, out, 20, at[std::make_pair(4, 4)]), 8);
+}
+
+TEST_F(GameSceneTest, FarSyncWalksMarkedCellsOfTheLargerBlock) {
+  GridCre* mover = InCell(10, 10, GridCre::USER);
+  GridCre* seenFar = InCell(8, 10);  // marked cell, left behind by a move to 15,10
+  seenFar->m_syncDistance = 4;
+  GridCre* unmarked = InCell(9, 9);
+  scene->AddCellMark(8, 10);
+  std::vector<CGameCreature*> got;
+  auto collect = [](CGameCreature* q, int32_t, void* value, void*) {
+    static_cast<std::vector<CGameCreature*>*>(value)->push_back(q);
+    return true;
+  };
+  // Blocks of 3 or less do nothing.
+  EXPECT_EQ(scene->ForEachLeftFarSync(10, 10, 15, 10, collect, &got, nullptr, mover), 0);
+  BuildNpcSyncGridSize = 5;
+  EXPECT_EQ(scene->ForEachLeftFarSync(10, 10, 15, 10, collect, &got, nullptr, mover), 1);
+  EXPECT_EQ(got, (std::vector<CGameCreature*>{seenFar}));
+  // A marked old cell opens every cell of the block.
+  scene->AddCellMark(10, 10);
+  mover->m_syncDistance = 4;
+  got.clear();
+  EXPECT_EQ(scene->ForEachLeftFarSync(10, 10, 15, 10, collect, &got, nullptr, mover), 2);
+  EXPECT_EQ(got, (std::vector<CGameCreature*>{unmarked, seenFar}));
+  // Entered: the block around the new cell, tested with the old cell's mark.
+  got.clear();
+  GridCre* ahead = InCell(16, 11);
+  EXPECT_EQ(scene->ForEachEnteredFarSync(10, 10, 15, 10, collect, &got, nullptr, mover), 1);
+  EXPECT_EQ(got, (std::vector<CGameCreature*>{ahead}));
+  // Neither a user nor a sync distance: nobody is offered.
+  mover->kind = GridCre::PLAIN;
+  mover->m_syncDistance = 0;
+  got.clear();
+  EXPECT_EQ(scene->ForEachEnteredFarSync(10, 10, 15, 10, collect, &got, nullptr, mover), 0);
+  // A refusing callback stops at once.
+  mover->kind = GridCre::USER;
+  auto refuse = [](CGameCreature*, int32_t, void*, void*) { return false; };
+  EXPECT_EQ(scene->ForEachLeftFarSync(10, 10, 15, 10, refuse, nullptr, nullptr, mover), 0);
+}
+
+}  // namespace
