@@ -88,6 +88,13 @@ bool CurrentSceneWorldToTile(float x, float y, int32_t* tx, int32_t* ty) {
   return true;
 }
 
+bool CurrentSceneTileToWorld(int32_t tx, int32_t ty, float* x, float* y) {
+  TslScene* doc = CurrentDoc();
+  if (!doc) return false;
+  doc->TileToWorld(tx, ty, *x, *y);
+  return true;
+}
+
 bool CurrentSceneGroundHeight(float x, float y, float* height) {
   TslScene* doc = CurrentDoc();
   if (!doc || !doc->IsKindOf(&TslSceneGraph::ms_classType)) return false;
