@@ -244,7 +244,7 @@ SMinimapTile* CSceneMinimap::GetTile(int32_t col, int32_t row) {
 bool CSceneMinimap::Load(const char* fileName) {
   ev_base::EvXmlDoc doc;
   if (!fileName || !doc.LoadFile(fileName)) {
-    if (ev_base::EvLog* log = Log()) log->Error("载入小地图信息错误: %s\n", doc.GetLastError());
+    if (ev_base::EvLog* log = Log()) log->Warn("载入小地图信息错误: %s\n", doc.GetLastError());
     return false;
   }
   EvXmlNode* root = doc.GetRoot();
@@ -253,7 +253,7 @@ bool CSceneMinimap::Load(const char* fileName) {
   const int32_t high = root->GetAttributeInt("h");
   // A grid the tile table cannot hold is refused before anything changes.
   if (wide <= 0 || high <= 0 || wide > 4096 || high > 4096) {
-    if (ev_base::EvLog* log = Log()) log->Error("载入小地图信息错误: %s\n", "w, h");
+    if (ev_base::EvLog* log = Log()) log->Warn("载入小地图信息错误: %s\n", "w, h");
     return false;
   }
   Unload();
@@ -280,7 +280,7 @@ bool CSceneMinimap::Load(const char* fileName) {
   for (EvXmlNode* block = root->GetFirstChild(); block; block = block->GetNextSibling()) {
     if (!block->IsElement() || std::strcmp(block->GetName(), "block") != 0) continue;
     if (count >= blockCount) {
-      if (ev_base::EvLog* log = Log()) log->Error("%s: more blocks than cnt=%d, the rest are skipped\n", fileName, blockCount);
+      if (ev_base::EvLog* log = Log()) log->Warn("%s: more blocks than cnt=%d, the rest are skipped\n", fileName, blockCount);
       break;
     }
     ++count;
@@ -288,12 +288,12 @@ bool CSceneMinimap::Load(const char* fileName) {
     const int32_t by = block->GetAttributeInt("y");
     const std::string file = block->GetAttribute("file");
     if (bx < 0 || by < 0 || bx >= m_nBlocksWide || by >= m_nBlocksHigh) {
-      if (ev_base::EvLog* log = Log()) log->Error("%s: block (%d,%d) lies outside the grid\n", fileName, bx, by);
+      if (ev_base::EvLog* log = Log()) log->Warn("%s: block (%d,%d) lies outside the grid\n", fileName, bx, by);
       continue;
     }
     // "<file>_3.bmp" must fit a cell and the folder with it a path.
     if (file.size() + 6 > kTileNameMax || m_strFolder.size() + file.size() + 6 >= 256) {
-      if (ev_base::EvLog* log = Log()) log->Error("%s: tile name '%s' is too long\n", fileName, file.c_str());
+      if (ev_base::EvLog* log = Log()) log->Warn("%s: tile name '%s' is too long\n", fileName, file.c_str());
       continue;
     }
     for (int part = 0; part < 4; ++part) {

@@ -92,14 +92,14 @@ struct BadCase {
 };
 
 const BadCase kBad[] = {
-    {"not XML", "<minimap w=\"1\"", false, "ERRO 载入小地图信息错误", 0},
-    {"no grid", "<minimap/>", false, "ERRO 载入小地图信息错误", 0},
+    {"not XML", "<minimap w=\"1\"", false, "WARN 载入小地图信息错误", 0},
+    {"no grid", "<minimap/>", false, "WARN 载入小地图信息错误", 0},
     {"a block outside the grid", Description(1, 1, 0, 0, 3, Block(1, 0, "a") + Block(0, -1, "b") + Block(0, 0, "c")),
-     true, "ERRO mm.xml: block (1,0) lies outside the grid", 4},
+     true, "WARN mm.xml: block (1,0) lies outside the grid", 4},
     {"more blocks than cnt", Description(2, 1, 0, 0, 1, Block(0, 0, "a") + Block(1, 0, "b")), true,
-     "ERRO mm.xml: more blocks than cnt=1, the rest are skipped", 4},
+     "WARN mm.xml: more blocks than cnt=1, the rest are skipped", 4},
     {"a tile name over 29 bytes", Description(2, 1, 0, 0, 2, Block(0, 0, std::string(24, 'n')) + Block(1, 0, "ok")),
-     true, "ERRO mm.xml: tile name 'nnnnnnnnnnnnnnnnnnnnnnnn' is too long", 4},
+     true, "WARN mm.xml: tile name 'nnnnnnnnnnnnnnnnnnnnnnnn' is too long", 4},
     {"a name of exactly 29 bytes fits", Description(1, 1, 0, 0, 1, Block(0, 0, std::string(23, 'n'))), true, nullptr,
      4},
 };
@@ -114,7 +114,7 @@ TEST_F(MinimapTest, BadDescriptionsAreRefusedOrTrimmedWithALine) {
     if (c.logged) {
       EXPECT_GT(Count(c.logged), 0) << All();
     } else {
-      EXPECT_EQ(Count("ERRO"), 0) << All();
+      EXPECT_EQ(Count("WARN"), 0) << All();
     }
     int named = 0;
     for (int row = 0; row < minimap.GetTileRows(); ++row)
