@@ -121,11 +121,13 @@ bool CDynamicNumber::Init(ev_base::EvIni* specialSettings, ev_graph::EvgDevice* 
   if (!m_pCamera) {
     LogProcessError("m_pCamera", __LINE__, kMethod);
     m_mapGlyph.clear();
+    ++m_dwAtlasGeneration;
     return false;
   }
   if (!_LoadCharacter()) {
     LogProcessError("nRetCode", __LINE__, kMethod);
     m_mapGlyph.clear();
+    ++m_dwAtlasGeneration;
     m_pCamera = nullptr;
     return false;
   }
@@ -142,6 +144,7 @@ bool CDynamicNumber::Init(ev_base::EvIni* specialSettings, ev_graph::EvgDevice* 
     if (ev_base::EvLog* log = present_detail::Log())
       log->Error("dwResID: Can not find the float message texture.\r\n");
     m_mapGlyph.clear();
+    ++m_dwAtlasGeneration;
     m_pCamera = nullptr;
     return false;
   }
@@ -173,6 +176,7 @@ bool CDynamicNumber::_LoadCharacter() {
   }
   table.m_iTitleRow = title;
   m_mapGlyph.clear();
+  ++m_dwAtlasGeneration;
   for (int line = title + 1; line < table.GetLineCount(); ++line) {
     const char* key = table.GetByTitle(line, "character");
     if (!key || !*key) continue;
@@ -377,13 +381,18 @@ bool CDynamicNumber::Tick(uint32_t elapsedMs) {
   return true;
 }
 
-int32_t CDynamicNumber::_WriteGlyphs(const SNode& node, const EvMatrix4& billboard, SVertex* out) {
+int32_t CDynamicNumber::_WriteGlyphs(SNode& node, const EvMatrix4& billboard, SVertex* out) {
   const int32_t n = static_cast<int32_t>(node.keys.size());
   if (n == 0) return 0;
-  EvMatrix4 m = billboard;
-  m.m[12] = node.msg.position.x;
-  m.m[13] = node.msg.position.y;
-  m.m[14] = node.msg.position.z;
+  if (node.atlasGeneration != m_dwAtlasGeneration) {
+    node.glyphs.clear();
+    for (const std::string& key : node.keys) {
+      auto found = m_mapGlyph.find(key);
+      if (found == m_mapGlyph.end()) found = m_mapGlyph.emplace(key, SGlyph{}).first;
+      node.glyphs.push_back(&found->second);
+    }
+    node.atlasGeneration = m_dwAtlasGeneration;
+  }
   float scale = 1.0f;
   if (node.msg.grow) {
     const float life = node.msg.life > 0.0f ? node.msg.life : 1.0f;
@@ -394,31 +403,40 @@ int32_t CDynamicNumber::_WriteGlyphs(const SNode& node, const EvMatrix4& billboa
       scale = 1.0f + 1.2f * v;
     }
   }
-  uint32_t colour = node.msg.colour;
   const float alpha = std::min(255.0f, std::floor(std::max(0.0f, node.remaining) * 255.0f));
-  colour = (colour & 0x00FFFFFFu) | (static_cast<uint32_t>(alpha) << 24);
+  const uint32_t colour = (node.msg.colour & 0x00FFFFFFu) | (static_cast<uint32_t>(alpha) << 24);
   const float w = node.msg.glyphWidth, h = node.msg.glyphHeight;
+  // The billboard's first two rows carry a local (x, y, 0) into the world;
+  // the node's position is the translation. Each corner's y part and the
+  // position are summed once for all glyphs.
+  const float* m = billboard.m;
+  const EvVector3& p = node.msg.position;
   static const float kCorner[6][2] = {{-0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f},
                                       {0.5f, 0.5f},   {0.5f, -0.5f}, {-0.5f, -0.5f}};
-  int32_t written = 0;
+  float ox[6], base[6][3];
+  for (int k = 0; k < 6; ++k) {
+    ox[k] = kCorner[k][0] * w * scale;
+    const float ly = kCorner[k][1] * h * scale;
+    base[k][0] = ly * m[4] + p.x;
+    base[k][1] = ly * m[5] + p.y;
+    base[k][2] = ly * m[6] + p.z;
+  }
+  SVertex* v = out;
   for (int32_t i = 0; i < n; ++i) {
-    auto found = m_mapGlyph.find(node.keys[i]);
-    if (found == m_mapGlyph.end()) found = m_mapGlyph.emplace(node.keys[i], SGlyph{}).first;
-    const float cx = (static_cast<float>(i) - static_cast<float>(n) / 2.0f) * w;
+    const SGlyph& glyph = *node.glyphs[static_cast<size_t>(i)];
+    const float gx = (static_cast<float>(i) - static_cast<float>(n) / 2.0f) * w * scale;
     for (int k = 0; k < 6; ++k) {
-      const EvVector3 local((cx + kCorner[k][0] * w) * scale, (kCorner[k][1] * h) * scale, 0.0f);
-      EvVector3 world;
-      EvVector3_Transform(world, local, m);
-      SVertex& vertex = out[written++];
-      vertex.x = world.x;
-      vertex.y = world.y;
-      vertex.z = world.z;
-      vertex.colour = colour;
-      vertex.u = found->second.uv[k][0];
-      vertex.v = found->second.uv[k][1];
+      const float lx = gx + ox[k];
+      v->x = lx * m[0] + base[k][0];
+      v->y = lx * m[1] + base[k][1];
+      v->z = lx * m[2] + base[k][2];
+      v->colour = colour;
+      v->u = glyph.uv[k][0];
+      v->v = glyph.uv[k][1];
+      ++v;
     }
   }
-  return written;
+  return n * 6;
 }
 
 bool CDynamicNumber::Render(ev_graph::EvgDevice* device) {
@@ -510,6 +528,7 @@ bool CDynamicNumber::Clear() {
   DropMessages();
   _Release(m_pTextureDevice);
   m_mapGlyph.clear();
+  ++m_dwAtlasGeneration;
   m_pCamera = nullptr;
   return true;
 }

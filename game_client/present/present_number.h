@@ -89,6 +89,9 @@ class CDynamicNumber : public ev_base::EvObject {
     FloatMessage msg;
     float remaining = 0.0f;
     std::vector<std::string> keys;
+    // The keys' atlas entries, looked up once per atlas (generation).
+    std::vector<const SGlyph*> glyphs;
+    uint32_t atlasGeneration = 0;
     int32_t direction = 1;
     ui::EvUiWidget* label = nullptr;
   };
@@ -112,7 +115,7 @@ class CDynamicNumber : public ev_base::EvObject {
   bool _LoadFloatInfo();
   bool _CheckShowFlag(FloatMessage& message);
   // Writes the node's glyph quads; the number of vertices written.
-  int32_t _WriteGlyphs(const SNode& node, const EvMatrix4& billboard, SVertex* out);
+  int32_t _WriteGlyphs(SNode& node, const EvMatrix4& billboard, SVertex* out);
   // The glyph keys of a text: a byte below 0x80 alone, a higher byte with
   // the byte after it; a lead byte at the very end is dropped.
   static std::vector<std::string> SplitKeys(const std::string& text);
@@ -143,6 +146,7 @@ class CDynamicNumber : public ev_base::EvObject {
   int32_t m_nNodeCnt = 0;
   int32_t m_nGlyphTotal = 0;
   std::map<std::string, SGlyph> m_mapGlyph;
+  uint32_t m_dwAtlasGeneration = 1;
   ev_base::EvCameraGame* m_pCamera = nullptr;
   int32_t m_nSelfMotion = FloatMessage::MOTION_ARC;
   int32_t m_nNextArcDirection = 1;
