@@ -140,7 +140,7 @@ bool CDynamicNumber::Init(ev_base::EvIni* specialSettings, ev_graph::EvgDevice* 
   // one, the texture must be there.
   uint32_t id = 0;
   if (device && !texture.empty()) id = device->CreateTexture(texture.c_str(), 0, true, 1, 0, false);
-  if (device ? id == 0 : texture.empty()) {
+  if (device && id == 0) {
     if (ev_base::EvLog* log = present_detail::Log())
       log->Error("dwResID: Can not find the float message texture.\r\n");
     m_mapGlyph.clear();

@@ -11,6 +11,7 @@
 #include "game_client.h"
 #include "game_client/present/present_test_support.h"
 #include "present/present_number.h"
+#include "standin/standin_graph_device.h"
 
 namespace presenttest {
 namespace {
@@ -332,16 +333,31 @@ TEST_F(NumberTest, TheGlyphTableNeedsItsTitleRowAndMissingKeysDrawWithZeroCorner
   EXPECT_FALSE(numbers->IsReady());
 }
 
-TEST_F(NumberTest, InitWithoutTheTextureNameFails) {
+TEST_F(NumberTest, DrawingWithoutADeviceIsRefusedWithALine) {
+  numbers->AddMessage(Message(FIF_TARGET_DAMAGE, "1"));
+  lines.clear();
+  EXPECT_FALSE(numbers->Render(nullptr));
+  EXPECT_TRUE(LoggedError("dev", "CDynamicNumber::Render")) << All();
+  EXPECT_EQ(numbers->GetNodeCount(), 1) << "the message stays";
+}
+
+TEST_F(NumberTest, WithADeviceInitNeedsTheTextureTheSettingsName) {
+  CStandInGraphDevice device;
   ev_base::EvIni special;
   special.LoadString("[float_message]\n");
   lines.clear();
-  EXPECT_FALSE(numbers->Init(&special, nullptr));
+  EXPECT_FALSE(numbers->Init(&special, &device));
   EXPECT_GT(Count("ERRO dwResID: Can not find the float message texture."), 0) << All();
   EXPECT_TRUE(numbers->GetAtlas().empty());
+  EXPECT_FALSE(numbers->IsReady());
   special.LoadString("[float_message]\ntexture = \"float_number.tga\"\n");
-  EXPECT_TRUE(numbers->Init(&special, nullptr)) << All();
+  EXPECT_TRUE(numbers->Init(&special, &device)) << All();
   EXPECT_FALSE(numbers->GetAtlas().empty());
+  EXPECT_NE(numbers->GetTexture(), 0u);
+  // Without a device nothing is drawn and no texture is needed.
+  special.LoadString("[float_message]\n");
+  EXPECT_TRUE(numbers->Init(&special, nullptr)) << All();
+  numbers->Clear();
 }
 
 }  // namespace
