@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/core/ev_base.h"
+#include "base/data/ev_file.h"
 #include "base/data/ev_ini.h"
 #include "base/data/ev_xml.h"
 #include "graph/evg_device.h"
@@ -243,7 +244,14 @@ SMinimapTile* CSceneMinimap::GetTile(int32_t col, int32_t row) {
 
 bool CSceneMinimap::Load(const char* fileName) {
   ev_base::EvXmlDoc doc;
-  if (!fileName || !doc.LoadFile(fileName)) {
+  // A scene without a minimap is asked about first, so that the file system
+  // does not report a failed open of its own.
+  ev_base::EvFile* files = g_pEvBase ? g_pEvBase->GetFileSystem() : nullptr;
+  if (!fileName || (files && !files->Exists(fileName, true))) {
+    if (ev_base::EvLog* log = Log()) log->Warn("载入小地图信息错误: %s\n", fileName ? fileName : "");
+    return false;
+  }
+  if (!doc.LoadFile(fileName)) {
     if (ev_base::EvLog* log = Log()) log->Warn("载入小地图信息错误: %s\n", doc.GetLastError());
     return false;
   }
