@@ -14,6 +14,7 @@
 //   picture FILE WIDTH HEIGHT grid R G B            a panel ruled into cells of
 //                                                   24 x 20 from (13, 11)
 //   picture FILE WIDTH HEIGHT mask                  a round mask, opaque within
+//   picture FILE WIDTH HEIGHT clear                 fully transparent, for fills
 //   picture FILE WIDTH HEIGHT checker R G B R G B CELL  squares of CELL pixels,
 //                                                   the first colour at (0, 0)
 //   picture FILE WIDTH HEIGHT gradient R G B R G B  the first colour on the top
@@ -546,6 +547,8 @@ bool Describe(const std::string& file, std::vector<Output>& outputs) {
                          : Grid(width, height, Channel(w[5]), Channel(w[6]), Channel(w[7]));
     } else if (how == "mask" && w.size() == 5) {
       p = Mask(width, height);
+    } else if (how == "clear" && w.size() == 5) {
+      p = Picture(width, height);
     } else if ((how == "checker" && w.size() == 12) || (how == "gradient" && w.size() == 11)) {
       const double a[3] = {Channel(w[5]), Channel(w[6]), Channel(w[7])};
       const double b[3] = {Channel(w[8]), Channel(w[9]), Channel(w[10])};

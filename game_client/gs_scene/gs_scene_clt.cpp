@@ -16,6 +16,7 @@
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "present/present_scene.h"
+#include "present/scene_minimap.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
@@ -102,6 +103,13 @@ bool CurrentSceneWorldToTile(float x, float y, int32_t* tx, int32_t* ty) {
   TslScene* doc = CurrentDoc();
   if (!doc) return false;
   doc->WorldToTile(x, y, *tx, *ty);
+  return true;
+}
+
+bool CurrentSceneTileToWorld(int32_t tx, int32_t ty, float* x, float* y) {
+  TslScene* doc = CurrentDoc();
+  if (!doc) return false;
+  doc->TileToWorld(tx, ty, *x, *y);
   return true;
 }
 
@@ -229,6 +237,12 @@ int32_t CGsSceneClt::OnUserEnterScene(ev_base::EvMemPacket* packet) {
                  m_pGameScene->GetSceneId(), file);
   } else if (!m_pGameScene->LoadScene(row->file.c_str(), false, false, row->id)) {
     if (log) log->Error("打开场景文件[%s]失败\n", row->file.c_str());
+  } else if (CPresent* present = GetPresent(); present && present->m_pSceneMinimap) {
+    // The minimap's description lies beside the scene file: "<dir><name>.xml".
+    const size_t dot = row->file.rfind('.');
+    const std::string minimap = row->file.substr(0, dot) + ".xml";
+    if (!present->m_pSceneMinimap->Load(minimap.c_str()) && log)
+      log->Warn("CGsSceneClt: the scene's minimap [%s] is not loaded\n", minimap.c_str());
   }
 
   CPresentScene* shown = GetPresentScene();

@@ -27,6 +27,8 @@
 #include "standin/present_tables.h"
 #include "standin/standin_present.h"
 #include "standin/standin_present_action.h"
+#include "present/present_number.h"
+#include "present/scene_minimap.h"
 #include "standin/standin_present_parts.h"
 #include "standin/standin_world.h"
 #include "ui/evui_desktop.h"
@@ -210,7 +212,9 @@ int32_t CPresent::Init(ev_base::EvIni* userSettings, ev_base::EvIni* specialSett
       break;
     }
     loadResourceFlag = true;
-    if (!GetDynamicNumber()->Init()) {
+    CGameClient* client = GetGameClient();
+    GetDynamicNumber()->m_pUserSettings = userSettings;
+    if (!GetDynamicNumber()->Init(specialSettings, client ? client->GetDevice() : nullptr)) {
       LogProcessError("nDynamicNumberInitFlag", __LINE__, kMethod);
       break;
     }
@@ -238,8 +242,8 @@ int32_t CPresent::Init(ev_base::EvIni* userSettings, ev_base::EvIni* specialSett
 
     // 8. The minimap, with the two settings files and its mask.
     if (!m_pSceneMinimap) m_pSceneMinimap = new CSceneMinimap();
-    m_pSceneMinimap->Init(userSettings, specialSettings);
-    m_pSceneMinimap->SetMaskTexture("minimap/minimapmask.tga", 1.0f, 1.0f);
+    m_pSceneMinimap->Init(specialSettings ? specialSettings : (client ? &client->GetSpecialSettings() : nullptr));
+    m_pSceneMinimap->SetMask("minimap/minimapmask.tga", 0.0f, 0.0f, 1.0f, 1.0f);
 
     // 9. The hit-test and drag timers.
     m_dwHitTestTimer = EvSetTimer(HIT_TEST_TIMER_MS, -1, this, HIT_TEST_TIMER_VALUE);
@@ -319,7 +323,7 @@ int32_t CPresent::Init(ev_base::EvIni* userSettings, ev_base::EvIni* specialSett
   if (userOperationInitFlag) GetUserOperation()->Shutdown();
   if (cacheInitFlag) GetPresentCache()->Shutdown(0);
   if (cameraInitFlag) GetCamera()->Shutdown();
-  if (dynamicNumberInitFlag) GetDynamicNumber()->Shutdown();
+  if (dynamicNumberInitFlag) GetDynamicNumber()->Clear();
   if (loadResourceFlag) _ClearRideTable();
   return 0;
 }
@@ -338,7 +342,7 @@ int32_t CPresent::Shutdown() {
   GetUserOperation()->Shutdown();
   GetPresentCache()->Shutdown(0);
   GetCamera()->Shutdown();
-  GetDynamicNumber()->Shutdown();
+  GetDynamicNumber()->Clear();
   _ClearRideTable();
   delete m_pSceneMinimap;
   m_pSceneMinimap = nullptr;

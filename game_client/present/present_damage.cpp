@@ -23,6 +23,7 @@
 #include "shared/misc/standin/expr_standins.h"
 #include "present/present_action.h"
 #include "shared/gs_skill/release_param.h"
+#include "present/present_number.h"
 #include "standin/standin_present_parts.h"
 
 using namespace present_damage;
@@ -114,40 +115,40 @@ int32_t CPresent::_SkillDamageShow(const SDelayedDamage& damage) {
   if (userIsTarget || userIsLauncher || petIsLauncher || petIsTarget) {
     CDynamicNumber* numbers = GetDynamicNumber();
     const uint32_t flags = damage.dwFlags;
-    SDynamicNumberItem item;
-    item.vPos = target->GetBodyPos(1.0f, false);
+    FloatMessage item;
+    item.position = target->GetBodyPos(1.0f, false);
     // Miss, dodge or parry.
-    item.strText = AvoidText(flags);
-    item.dwColor = IsHit(flags) ? COLOR_YELLOW : COLOR_BLUE;
-    item.dwStyle = userIsTarget ? SDynamicNumberItem::STYLE_SELF_MISS : SDynamicNumberItem::STYLE_OTHER;
-    item.fGlyphWidth = 9.0f;
-    item.fGlyphHeight = 12.0f;
-    if (!item.strText.empty()) numbers->Add(item);
+    item.text = AvoidText(flags);
+    item.colour = IsHit(flags) ? COLOR_YELLOW : COLOR_BLUE;
+    item.category = userIsTarget ? FIF_DODGE_PARRY_MISS : FIF_TARGET_DAMAGE;
+    item.glyphWidth = 9.0f;
+    item.glyphHeight = 12.0f;
+    if (!item.text.empty()) numbers->AddMessage(item);
     item.Reset();
     // The amount.
     const int32_t value = damage.nValue;
     const uint32_t kind = Kind(flags);
     if (value != 0) {
       if (userIsTarget)
-        item.dwStyle = SDynamicNumberItem::STYLE_SELF;
+        item.category = FIF_USER;
       else if (petIsLauncher)
-        item.dwStyle = SDynamicNumberItem::STYLE_PET;
+        item.category = FIF_TARGET_PET_DAMAGE;
       else
-        item.dwStyle = kind == 2 ? SDynamicNumberItem::STYLE_OTHER_KIND2 : SDynamicNumberItem::STYLE_OTHER;
-      if (userIsTarget) item.strText = value > 0 ? "-" : "+";
+        item.category = kind == 2 ? FIF_TARGET_PERIOD_DAMAGE : FIF_TARGET_DAMAGE;
+      if (userIsTarget) item.text = value > 0 ? "-" : "+";
       if (value > 0) {
         if (userIsTarget) {
-          item.dwColor = COLOR_RED;
+          item.colour = COLOR_RED;
         } else if (kind == KIND_HIT) {
-          item.dwColor = Highlight(flags) ? COLOR_YELLOW : petIsLauncher ? COLOR_ORANGE : COLOR_WHITE;
+          item.colour = Highlight(flags) ? COLOR_YELLOW : petIsLauncher ? COLOR_ORANGE : COLOR_WHITE;
         } else if (kind == 2 || kind == 3) {
-          item.dwColor = COLOR_YELLOW;
+          item.colour = COLOR_YELLOW;
         } else {
           PresentLogError("false", __LINE__, kOp);
           return 0;
         }
       } else {
-        item.dwColor = COLOR_GREEN;
+        item.colour = COLOR_GREEN;
       }
       // The healing amount as a positive number; the widest negative value
       // has no positive int32, so it is printed through 64 bits.
@@ -155,14 +156,14 @@ int32_t CPresent::_SkillDamageShow(const SDelayedDamage& damage) {
       char number[32];
       const int written = std::snprintf(number, sizeof(number), "%lld", shown);
       if (written <= 0 || written >= static_cast<int>(sizeof(number))) return 0;
-      item.strText += number;
+      item.text += number;
       if (IsCritical(flags)) {
         const EvVector3 at = target->m_vPos;
         if (m_pScene) m_pScene->AddEffect("eff_baoji", 0, at, EvVector3(0.0f, 1.0f, 0.0f), false);
         PlayCriticalSound(at);
-        item.bEmphasis = 1;
+        item.grow = true;
       }
-      numbers->Add(item);
+      numbers->AddMessage(item);
       item.Reset();
     }
     // The hit count, for the player who struck.
@@ -171,14 +172,14 @@ int32_t CPresent::_SkillDamageShow(const SDelayedDamage& damage) {
       char number[32];
       const int written = std::snprintf(number, sizeof(number), "%u", hits);
       if (written <= 0 || written >= static_cast<int>(sizeof(number))) return 0;
-      item.strText = std::string(number) + LanFind("float_msg_hits");
-      item.dwStyle = SDynamicNumberItem::STYLE_HITS;
-      item.dwColor = COLOR_YELLOW;
-      item.vPos = launcher->GetBodyPos(1.0f, false);
-      item.fGlyphWidth = 9.0f;
-      item.fGlyphHeight = 12.0f;
-      item.bEmphasis = 0;
-      numbers->Add(item);
+      item.text = std::string(number) + LanFind("float_msg_hits");
+      item.category = FIF_HIT_POINT;
+      item.colour = COLOR_YELLOW;
+      item.position = launcher->GetBodyPos(1.0f, false);
+      item.glyphWidth = 9.0f;
+      item.glyphHeight = 12.0f;
+      item.grow = false;
+      numbers->AddMessage(item);
     }
   }
   present_detail::Broadcast1(&g_evPresentBloodRefresh, EvArg('d', damage.dwTargetId));

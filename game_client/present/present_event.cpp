@@ -20,6 +20,7 @@
 #include "shared/misc/typed_formatter.h"
 #include "script/game_script_reg_mgr_clt.h"
 #include "standin/standin_present_action.h"
+#include "present/present_number.h"
 #include "standin/standin_present_parts.h"
 
 EV_OBJECT_IMPLEMENT(CPresentEvent, ev_base::EvObject, 0, nullptr)
@@ -33,6 +34,7 @@ namespace {
 const uint32_t kGreen = 0xFF00FF00u;   // 255, 0, 255, 0
 const uint32_t kPurple = 0xFF7000D0u;  // 255, 112, 0, 208
 enum { TEXT_BUFFER = 2048, SYSTEM_CHANNEL = 7, SYSTEM_KIND = 18 };
+const int32_t kGlyph = FloatMessage::KIND_GLYPH, kRichText = 2;
 
 uint32_t IdOf(const CGameCreature* creature) { return static_cast<uint32_t>(creature->GetObjectId()); }
 
@@ -41,17 +43,17 @@ bool IsPlayer(const CGameCreature* creature) {
 }
 
 // One floating text above the player's own present creature.
-void Float(CPresentCreature* own, uint32_t kind, int32_t subKind, uint32_t colour, const std::string& text,
+void Float(CPresentCreature* own, uint32_t category, int32_t kind, uint32_t colour, const std::string& text,
            float width, float height) {
-  SDynamicNumberItem item;
-  item.dwStyle = kind;
-  item.nSubKind = subKind;
-  item.dwColor = colour;
-  item.fGlyphWidth = width;
-  item.fGlyphHeight = height;
-  item.strText = text;
-  item.vPos = own->GetBodyPos(1.0f, false);
-  GetDynamicNumber()->Add(item);
+  FloatMessage item;
+  item.category = category;
+  item.kind = kind;
+  item.colour = colour;
+  item.glyphWidth = width;
+  item.glyphHeight = height;
+  item.text = text;
+  item.position = own->GetBodyPos(1.0f, false);
+  GetDynamicNumber()->AddMessage(item);
 }
 
 std::string Format(const char* key, int32_t value) {
@@ -138,7 +140,7 @@ void CPresentEvent::Event_CreatureEnterBattle(CGameCreature* pCreature) {
   NEED(m_pPresent, "m_pPresent", kOp);
   CPresentCreature* pPresentCre = m_pPresent->FindPresentCreature(IdOf(pCreature));
   NEED(pPresentCre, "pPresentCre", kOp);
-  if (IsPlayer(pCreature)) Float(pPresentCre, 32, 0, kGreen, LanFind("float_msg_enter_battle"), 9, 12);
+  if (IsPlayer(pCreature)) Float(pPresentCre, FIF_COMBAT, kGlyph, kGreen, LanFind("float_msg_enter_battle"), 9, 12);
 }
 
 void CPresentEvent::Event_CreatureLeaveBattle(CGameCreature* pCreature) {
@@ -147,7 +149,7 @@ void CPresentEvent::Event_CreatureLeaveBattle(CGameCreature* pCreature) {
   NEED(m_pPresent, "m_pPresent", kOp);
   CPresentCreature* pPresentCre = m_pPresent->FindPresentCreature(IdOf(pCreature));
   NEED(pPresentCre, "pPresentCre", kOp);
-  if (IsPlayer(pCreature)) Float(pPresentCre, 32, 0, kGreen, LanFind("float_msg_leave_battle"), 9, 12);
+  if (IsPlayer(pCreature)) Float(pPresentCre, FIF_COMBAT, kGlyph, kGreen, LanFind("float_msg_leave_battle"), 9, 12);
 }
 
 void CPresentEvent::RecvEvent_GetRacePoint(int32_t kind, int32_t amount) {
@@ -158,7 +160,7 @@ void CPresentEvent::RecvEvent_GetRacePoint(int32_t kind, int32_t amount) {
   if (!chatKey) return;
   pUser->SendChatMsg(pUser, Format(chatKey, amount).c_str(), SYSTEM_CHANNEL, nullptr, nullptr, SYSTEM_KIND);
   CPresentCreature* own = m_pPresent->FindPresentCreature(IdOf(pUser));
-  if (own && amount > 0) Float(own, 32, 0, kPurple, Format(floatKey, amount), 12, 15);
+  if (own && amount > 0) Float(own, FIF_COMBAT, kGlyph, kPurple, Format(floatKey, amount), 12, 15);
 }
 
 void CPresentEvent::Event_UserHonorPointsChanged(CGameCreature* pCreature, int32_t delta) {
@@ -168,7 +170,7 @@ void CPresentEvent::Event_UserHonorPointsChanged(CGameCreature* pCreature, int32
       delta > 0 ? Format("msg_honor_points_add", delta) : Format("msg_honor_points_remove", delta < 0 ? -delta : 0);
   pUser->SendChatMsg(pUser, line.c_str(), SYSTEM_CHANNEL, nullptr, nullptr, SYSTEM_KIND);
   CPresentCreature* own = m_pPresent ? m_pPresent->FindPresentCreature(IdOf(pUser)) : nullptr;
-  if (own && delta > 0) Float(own, 32, 0, kPurple, Format("msg_honor_points_plus", delta), 12, 15);
+  if (own && delta > 0) Float(own, FIF_COMBAT, kGlyph, kPurple, Format("msg_honor_points_plus", delta), 12, 15);
 }
 
 // ---- speech ---------------------------------------------------------------------------
@@ -377,7 +379,7 @@ void CPresentEvent::OnEvent_SkillBuffAdded(uint32_t dwCreatureId, CBuffClass* pB
   NEED(pBuffClass, "pBuffClass", kOp);
   if (!isNew || dwCreatureId != IdOf(pUser) || pBuffClass->m_bHide) return;
   CPresentCreature* own = m_pPresent->FindPresentCreature(dwCreatureId);
-  if (own) Float(own, 8, 2, kGreen, "<" + pBuffClass->Name + ">", 6, 8);
+  if (own) Float(own, FIF_EFFECT, kRichText, kGreen, "<" + pBuffClass->Name + ">", 6, 8);
 }
 
 void CPresentEvent::OnEvent_SkillBuffRemoved(CGameCreature* pGameCre, uint32_t dwBuffId) {
@@ -390,7 +392,7 @@ void CPresentEvent::OnEvent_SkillBuffRemoved(CGameCreature* pGameCre, uint32_t d
   const CBuffClass* pBuffClass = GetGsSkill()->GetBuffClass(static_cast<int32_t>(dwBuffId));
   NEED(pBuffClass, "pBuffClass", kOp);
   CPresentCreature* own = m_pPresent->FindPresentCreature(IdOf(pUser));
-  if (own) Float(own, 16, 2, kGreen, "<" + pBuffClass->Name + ">" + LanFind("msg_float_info4"), 6, 8);
+  if (own) Float(own, FIF_EFFECT_REMOVE, kRichText, kGreen, "<" + pBuffClass->Name + ">" + LanFind("msg_float_info4"), 6, 8);
 }
 
 void CPresentEvent::Event_OnShortcut(int32_t, int32_t, void*, void*) {}

@@ -16,6 +16,7 @@
 #include "shared/gs_creature/object_action.h"
 #include "shared/misc/standin/expr_standins.h"
 #include "standin/standin_present_action.h"
+#include "present/scene_minimap.h"
 #include "standin/standin_present_parts.h"
 
 using present_detail::LogProcessError;
@@ -172,7 +173,7 @@ void CPresent::Event_AddMapNote(int32_t nValue1, int32_t nValue2, const char* ps
 }
 
 void CPresent::Event_ClearAllMapNote() {
-  if (m_pSceneMinimap) m_pSceneMinimap->ClearAllMapNote();
+  if (m_pSceneMinimap) m_pSceneMinimap->ClearMapNotes();
 }
 
 // On while its key is held (trigger value 1), off with anything else.

@@ -1,8 +1,8 @@
 // The map frame of the world layer: the minimap with its zoom buttons and its
 // switch, the world map button, and the GM help button with its form. The
 // minimap picture belongs to the scene minimap; this frame gives it the
-// background's place, the zoom and the player's position on every draw and
-// mouse move. The GM help form sends the player's request ("minimap_gmhelp")
+// background's place, the zoom and the player's position on every draw (it
+// finds the marks under the mouse in its own tick). The GM help form sends the player's request ("minimap_gmhelp")
 // or opens the help page with the player's names as URL-encoded fields.
 //
 // Failure rule: a missing widget raises the finder's assertion; a GM help
@@ -91,7 +91,6 @@ class CUiMap : public ui::IUiEventReceiver, public ev_base::EvObject {
 
   void OnMiniMapSwitch(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnMapDraw(ui::EvUiWidget* sender, ui::SUiEvent* event);
-  void OnMapMouseMove(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnZoomIn(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnZoomOut(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnGmHelpClick(ui::EvUiWidget* sender, ui::SUiEvent* event);

@@ -198,7 +198,7 @@ void ClientTest::WriteClientFiles() {
   for (const char* table : {"message", "message_script", "message_table", "message_xml", "message_ui"})
     Put(std::string("local/chs/language/") + table + ".csv", "STRID,LAN\n");
   Put("local/chs/config/client_user_common.ini", "[network]\nServerIp = \"10.1.1.1\"\n[Graph]\nW = 800\n");
-  Put("local/chs/game_special.ini", "[game]\nname = \"test game\"\n");
+  Put("local/chs/game_special.ini", "[game]\nname = \"test game\"\n[float_message]\ntexture = \"float_number.tga\"\n");
   Put("local/common/game_client_config.lua", "GameApplyControl()\n");
   Put("script/ui_script.lua", "-- ui\n");
   Put("local/common/loginsession/login.lua", "-- login scene\n");
@@ -214,6 +214,7 @@ void ClientTest::WriteClientFiles() {
   Put("misc/default_key_setting.dat", Read(EV_CLIENT_DIR "/packed/misc/default_key_setting.dat"));
   // The world layer's pop-up menu entries (the build's GBK copy).
   Put("local/chs/_client/popmenu.csv", Read(EV_CLIENT_DIR "/local/chs/_client/popmenu.csv"));
+  Put("local/chs/_client/number.csv", Read(EV_CLIENT_DIR "/local/chs/_client/number.csv"));
   // The help system's topics and script and the NPC index file (the
   // build's GBK copies).
   for (const char* name : {"help/help.csv", "help/help.lua", "scene/Scene01Npcs.lua"})

@@ -139,7 +139,12 @@ TEST_F(StartupTest, AWholeRunInitialisesTicksShutsDownAndSavesTheSettings) {
   // Then the first stage, ticks with the stage drawn, and the orderly end.
   EXPECT_EQ(clienttest::Read("scene.txt").compare(0, 13, "start render "), 0) << clienttest::Read("scene.txt");
   // The present system's shut-down lets its helpers go after the last frame.
-  const int exit = index("CDynamicNumber::Shutdown");
+  std::string numbers;
+  for (const std::string& call : calls)
+    if (call.rfind("Device::CreateTexture float_number.tga 0 1 1 0 0 -> ", 0) == 0)
+      numbers = call.substr(call.rfind(' ') + 1);
+  ASSERT_FALSE(numbers.empty());
+  const int exit = index("Device::ReleaseTexture " + numbers);
   EXPECT_GT(exit, draw);
   // The frame limit keeps the last frame as one screenshot, taken after that
   // frame is drawn and before the shut-down.

@@ -20,7 +20,9 @@
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/standin/expr_standins.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_present_parts.h"
+#include "present/scene_minimap.h"
+#include "standin/standin_calls.h"
+#include "standin/standin_graph_device.h"
 #include "standin/standin_ui.h"
 #include "ui/evui_desktop.h"
 #include "ui/ui_events.h"
@@ -146,33 +148,42 @@ TEST_F(UiMapTest, TheSwitchShowsAndHidesTheMinimap) {
   EXPECT_TRUE(minimap->getVisible());
 }
 
-TEST_F(UiMapTest, TheBackgroundGivesTheSceneMinimapItsPlaceZoomAndPlayer) {
+TEST_F(UiMapTest, TheBackgroundDrawsTheSceneMinimapAtItsPlaceZoomAndPlayer) {
   CSceneMinimap* minimap = GetPresent()->m_pSceneMinimap;
   ASSERT_NE(minimap, nullptr);
+  // One block of 2 x 2 tiles of 64 units, the world origin at its corner.
+  clienttest::Put("mm.xml",
+                  "<m w=\"1\" h=\"1\" centerx=\"0\" centery=\"0\" bltile=\"2\" blrate=\"1\" blwidth=\"64\" "
+                  "cnt=\"1\" set=\"s\"><block x=\"0\" y=\"0\" file=\"a\"/></m>");
+  ASSERT_TRUE(minimap->Load("mm.xml")) << All();
+  CStandInGraphDevice device;
+  client->SetDevice(&device);
   ui::EvUiWidget* bg = clienttest::FindUiWidget("layWorld.frmMiniMap.lbMapBg");
   ui::SUiEvent event(0);
-  user->m_position.x = 123.5f;
-  user->m_position.y = 456.25f;
+  user->m_position.x = 64.0f;
+  user->m_position.y = 64.0f;
   Click("layWorld.frmMiniMap.btZoomIn");
-  const int before = minimap->m_lastDraw.count;
+  const uint32_t before = minimap->GetFrameCounter();
+  StandInCalls().clear();
   bg->m_OnDrawList.Fire(bg, &event);
-  ASSERT_EQ(minimap->m_lastDraw.count, before + 1);
-  const ui::SUiRect& r = bg->GetRect();
-  EXPECT_EQ(minimap->m_lastDraw.x, r.left);
-  EXPECT_EQ(minimap->m_lastDraw.y, r.top);
-  EXPECT_EQ(minimap->m_lastDraw.width, r.right - r.left);
-  EXPECT_EQ(minimap->m_lastDraw.height, r.bottom - r.top);
-  EXPECT_FLOAT_EQ(minimap->m_lastDraw.zoom, CUiMap::kZoom[3]);
-  EXPECT_FLOAT_EQ(minimap->m_lastDraw.posX, 123.5f);
-  EXPECT_FLOAT_EQ(minimap->m_lastDraw.posY, 456.25f);
-  bg->m_OnMouseMoveList.Fire(bg, &event);
-  EXPECT_FLOAT_EQ(minimap->m_lastMouseOver.zoom, CUiMap::kZoom[3]);
-  EXPECT_EQ(minimap->m_lastMouseOver.width, r.right - r.left);
+  EXPECT_EQ(minimap->GetFrameCounter(), before + 1);
+  // The whole map lies inside the view: each tile is one piece, each made
+  // by name under the set's folder.
+  char quad[64];
+  std::snprintf(quad, sizeof quad, "Device::DrawPrimitive 1 4 2 format %u",
+                static_cast<unsigned>(ev_graph::EVGVF_XYZRHW | ev_graph::EVGVF_DIFFUSE | ev_graph::EVGVF_TEX2));
+  EXPECT_EQ(std::count(StandInCalls().begin(), StandInCalls().end(), quad), 4) << "the four tiles";
+  EXPECT_NE(std::find(StandInCalls().begin(), StandInCalls().end(), "Device::CreateTexture minimap/s/a_0.bmp 0 1 1 0 0 -> " +
+                          std::to_string(minimap->GetTile(0, 0)->texture)),
+            StandInCalls().end());
+  EXPECT_NE(minimap->GetTile(0, 0)->texture, 0u);
   // Without a local player nothing is drawn.
   SetUser(nullptr);
   bg->m_OnDrawList.Fire(bg, &event);
-  EXPECT_EQ(minimap->m_lastDraw.count, before + 1);
+  EXPECT_EQ(minimap->GetFrameCounter(), before + 1);
   SetUser(user);
+  minimap->Unload();
+  client->SetDevice(nullptr);
 }
 
 TEST_F(UiMapTest, TheWorldMapButtonTogglesTheWorldMap) {

@@ -101,6 +101,7 @@ void WriteClientFiles(const char* who, const std::string& systems) {
   // The world layer's pop-up menu entries (the build's GBK copy).
   evfuzz::PutClientFile(who, "local/chs/_client/popmenu.csv",
                         ReadSample(EV_CLIENT_DIR "/local/chs/_client/popmenu.csv"));
+  evfuzz::PutClientFile(who, "local/chs/_client/number.csv", ReadSample(EV_CLIENT_DIR "/local/chs/_client/number.csv"));
   // The help system's topics and script and the NPC index file.
   for (const char* name : {"help/help.csv", "help/help.lua", "scene/Scene01Npcs.lua"})
     evfuzz::PutClientFile(who, std::string("local/common/") + name,

@@ -179,6 +179,7 @@ class PresentWorldGlTest : public dx8test::SampleClientGlTest {
     m_world->SetClient(true);
     m_client = new CGameClient();
     SetGameClient(m_client);
+    LoadSpecialSettings(m_client);
 
     // The map: the world's scene on a free walk grid as large as the
     // sample's south-west block, the sample scene as the present scene.

@@ -9,7 +9,10 @@
 #include "actor/actor_sys.h"
 #include "base/core/ev_base.h"
 #include "dx8_test_support.h"
+#include "base/data/ev_ini.h"
+#include "game_client.h"
 #include "graph/evg_graph.h"
+#include "shared/misc/gs_localize.h"
 
 namespace dx8test {
 
@@ -28,6 +31,11 @@ class SampleClientGlTest : public Dx8Test {
     EvEngineActor* actors = EvEngineActor_Get();
     ASSERT_NE(actors, nullptr);
     for (int type = 0; type < EV_DATA_TYPE_COUNT; ++type) actors->AddSearchPath("packed/", type);
+  }
+  // What the client's start-up reads before its present system starts: the
+  // language's special settings (the floating numbers' atlas is named there).
+  static void LoadSpecialSettings(CGameClient* client) {
+    ASSERT_TRUE(client->GetSpecialSettings().LoadFile((GetLanguageDir() + "game_special.ini").c_str()));
   }
   // Shuts the engines down and goes back to the test's folder.
   void TearDown() override {

@@ -96,6 +96,7 @@ class SceneEntryGlTest : public dx8test::SampleClientGlTest {
     m_world->SetClient(true);
     m_client = new CGameClient();
     SetGameClient(m_client);
+    LoadSpecialSettings(m_client);
 
     // The sample client's scene system, from its own scene table and
     // settings.

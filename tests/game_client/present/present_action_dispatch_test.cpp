@@ -33,6 +33,9 @@ class ActionDispatchTest : public PresentTest {
     present.SetScene(&presentScene);
   }
   void TearDown() override {
+    // The creatures' actions read the skill's records while they shut down:
+    // they go before the skill does.
+    present.SetScene(nullptr);
     g_creTables.pPose = keptPoses;
     presenttest::DropSkill(kSkill);
     PresentTest::TearDown();

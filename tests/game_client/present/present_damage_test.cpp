@@ -83,7 +83,7 @@ class DamageTest : public PresentTest {
     PresentTest::SetUp();
     present.SetScene(&presentScene);
     CGsLocalize::SetShowNotFound(true);
-    GetDynamicNumber()->m_vecItems.clear();
+    presenttest::DropFloated();
     g_now = 100000;
     PresentSetClock(&FakeNow);
     Heard().clear();
@@ -108,7 +108,7 @@ class DamageTest : public PresentTest {
   void TearDown() override {
     PresentSetClock(nullptr);
     CGsLocalize::SetShowNotFound(false);
-    GetDynamicNumber()->m_vecItems.clear();
+    presenttest::DropFloated();
     if (sound) {
       sound->Shutdown();
       delete sound;
@@ -124,7 +124,7 @@ class DamageTest : public PresentTest {
   SDelayedDamage Damage(Role launcher, Role target, uint32_t flags, int32_t value) const {
     return SDelayedDamage{Id(launcher), Id(target), flags, value, g_now};
   }
-  const std::vector<SDynamicNumberItem>& Items() const { return GetDynamicNumber()->m_vecItems; }
+  std::vector<FloatMessage> Items() const { return presenttest::Floated(); }
   size_t ErrorLines() const {
     size_t n = 0;
     for (const std::string& line : lines) n += line.rfind("ERRO ", 0) == 0;
@@ -244,7 +244,7 @@ const ShowCase kShows[] = {
 TEST_F(DamageTest, EachFlagCombinationShowsItsTextsColoursStylesAndGlyphSizes) {
   for (const ShowCase& c : kShows) {
     SCOPED_TRACE(c.what);
-    GetDynamicNumber()->m_vecItems.clear();
+    presenttest::DropFloated();
     Heard().clear();
     lines.clear();
     const size_t effects = presentScene.CountEffects();
@@ -252,22 +252,30 @@ TEST_F(DamageTest, EachFlagCombinationShowsItsTextsColoursStylesAndGlyphSizes) {
     ASSERT_EQ(Items().size(), c.items.size());
     for (size_t i = 0; i < c.items.size(); ++i) {
       const Item& want = c.items[i];
-      const SDynamicNumberItem& got = Items()[i];
+      const FloatMessage got = Items()[i];
       SCOPED_TRACE(i);
-      EXPECT_EQ(got.strText, Expand(want.text));
-      EXPECT_EQ(got.dwStyle, want.style);
-      EXPECT_EQ(got.dwColor, want.color);
-      EXPECT_EQ(got.fGlyphWidth, want.width);
-      EXPECT_EQ(got.fGlyphHeight, want.height);
-      EXPECT_EQ(got.bEmphasis, want.emphasis);
-      // At the top of the body of the creature it belongs to.
+      EXPECT_EQ(got.text, Expand(want.text));
+      EXPECT_EQ(got.category, want.style);
+      EXPECT_EQ(got.colour, want.color);
+      EXPECT_EQ(got.glyphWidth, want.width);
+      EXPECT_EQ(got.glyphHeight, want.height);
+      EXPECT_EQ(got.grow, want.emphasis != 0);
+      // At the top of the body of the creature it belongs to: a grow
+      // message starts 10 higher, and one that a later message starts
+      // level with (within 5 below it) gives way 20 upwards.
       const EvVector3 where = P(want.at)->GetBodyPos(1.0f, false);
-      EXPECT_FLOAT_EQ(got.vPos.x, roles[want.at]->m_position.x);
-      EXPECT_FLOAT_EQ(got.vPos.y, roles[want.at]->m_position.y);
-      EXPECT_FLOAT_EQ(got.vPos.z, where.z);
+      float z = where.z + (want.emphasis ? 10.0f : 0.0f);
+      if (i + 1 < c.items.size()) {
+        const Item& next = c.items[i + 1];
+        const float nz = P(next.at)->GetBodyPos(1.0f, false).z + (next.emphasis ? 10.0f : 0.0f);
+        if (nz <= z && z < nz + 5.0f) z += 20.0f;
+      }
+      EXPECT_FLOAT_EQ(got.position.x, roles[want.at]->m_position.x);
+      EXPECT_FLOAT_EQ(got.position.y, roles[want.at]->m_position.y);
+      EXPECT_FLOAT_EQ(got.position.z, z);
       // The rest of the record keeps its reset values.
-      EXPECT_EQ(got.nValue1, 1);
-      EXPECT_EQ(got.fValue4, 20.0f);
+      EXPECT_EQ(got.kind, FloatMessage::KIND_GLYPH);
+      EXPECT_EQ(got.speed, 20.0f);
     }
     const bool critical = (c.flags & CRIT) && !c.items.empty();
     EXPECT_EQ(presentScene.CountEffects(), effects + (critical ? 1 : 0));
@@ -336,8 +344,8 @@ TEST_F(DamageTest, MissileDamageWaitsForTheHitOfItsOwnActionSerial) {
   hit.result = 1;
   EXPECT_EQ(present.OnAction(Id(USER), &release, &graph, &hit), 1);
   ASSERT_EQ(Items().size(), 2u);
-  EXPECT_EQ(Items()[0].strText, Expand("@float_msg_miss"));
-  EXPECT_EQ(Items()[1].strText, "60");
+  EXPECT_EQ(Items()[0].text, Expand("@float_msg_miss"));
+  EXPECT_EQ(Items()[1].text, "60");
   EXPECT_EQ(hit.result & 1, 0) << "the hit takes the damage's hit flag";
   EXPECT_EQ(presentScene.CountEffects(), effects + 2) << "the hit effect of each OnAction";
   ASSERT_EQ(present.m_mapDelayedDamage[Id(OTHER)].size(), 1u);
@@ -345,7 +353,7 @@ TEST_F(DamageTest, MissileDamageWaitsForTheHitOfItsOwnActionSerial) {
   hit.serial = 7;
   EXPECT_EQ(present.OnAction(Id(USER), &release, &graph, &hit), 1);
   ASSERT_EQ(Items().size(), 3u);
-  EXPECT_EQ(Items()[2].strText, "50");
+  EXPECT_EQ(Items()[2].text, "50");
   EXPECT_EQ(hit.result & 1, 1);
   EXPECT_TRUE(present.m_mapDelayedDamage[Id(OTHER)].empty());
   EXPECT_EQ(Heard(), (std::vector<std::string>{R(OTHER), R(OTHER)}));
@@ -367,10 +375,10 @@ TEST_F(DamageTest, HeldDamageIsShownAfterTwoSecondsWhereTheBodyThenIs) {
   g_now = arrived + 2001;
   present._TickDelayed();
   ASSERT_EQ(Items().size(), 2u);
-  EXPECT_EQ(Items()[0].strText, "25");
-  EXPECT_FLOAT_EQ(Items()[0].vPos.x, 250.0f);
-  EXPECT_FLOAT_EQ(Items()[0].vPos.y, 160.0f);
-  EXPECT_EQ(Items()[1].strText, "26");
+  EXPECT_EQ(Items()[0].text, "25");
+  EXPECT_FLOAT_EQ(Items()[0].position.x, 250.0f);
+  EXPECT_FLOAT_EQ(Items()[0].position.y, 160.0f);
+  EXPECT_EQ(Items()[1].text, "26");
   // Emptied lists stay.
   EXPECT_EQ(present.m_mapDelayedDamage.count(Id(OTHER)), 1u);
   EXPECT_TRUE(present.m_mapDelayedDamage[Id(OTHER)].empty());
@@ -412,7 +420,7 @@ TEST_F(DamageTest, HoldTimesAreComparedAcrossTheClockWrap) {
   };
   for (const WrapCase& c : cases) {
     SCOPED_TRACE(c.now);
-    GetDynamicNumber()->m_vecItems.clear();
+    presenttest::DropFloated();
     present.m_mapDelayedDamage.clear();
     present.m_mapDelayedDie.clear();
     g_now = c.arrived;
@@ -449,8 +457,8 @@ TEST_F(DamageTest, ALeadActionShowsItsDamageAtOnceAndPlaysTheHit) {
   list.Add(Id(OTHER2), HIT | Kind(2), 42);
   present.Event_SkillDamageList(1, user, list.Get());
   ASSERT_EQ(Items().size(), 2u);
-  EXPECT_EQ(Items()[0].strText, "40");
-  EXPECT_EQ(Items()[1].strText, "42");
+  EXPECT_EQ(Items()[0].text, "40");
+  EXPECT_EQ(Items()[1].text, "42");
   EXPECT_EQ(presentScene.CountEffects(), effects + 1) << "one hit: the unknown target has no model";
   EXPECT_TRUE(present.m_mapDelayedDamage.empty());
   EXPECT_TRUE(lines.empty()) << All();
@@ -465,7 +473,7 @@ TEST_F(DamageTest, AKind5ActionThatIsNoLeadIsLoggedAndDropsTheRestOfTheList) {
   list.Add(Id(OTHER2), HIT | Kind(1), 41);
   present.Event_SkillDamageList(1, user, list.Get());
   ASSERT_EQ(Items().size(), 1u);
-  EXPECT_EQ(Items()[0].strText, "40");
+  EXPECT_EQ(Items()[0].text, "40");
   EXPECT_TRUE(LoggedError("pLead", "CPresent::Event_SkillDamageList")) << All();
   EXPECT_TRUE(present.m_mapDelayedDamage.empty());
 }
@@ -484,7 +492,7 @@ TEST_F(DamageTest, AHeldDeathIsShownWithTheMissileHitAfterItsDamageAndTheHit) {
   hit.serial = 9;
   EXPECT_EQ(present.OnAction(Id(USER), &release, &graph, &hit), 1);
   ASSERT_EQ(Items().size(), 1u);
-  EXPECT_EQ(Items()[0].strText, "70");
+  EXPECT_EQ(Items()[0].text, "70");
   // The damage's refresh, then the death's own refresh and its notice.
   EXPECT_EQ(Heard(), (std::vector<std::string>{R(OTHER), R(OTHER), "d" + std::to_string(Id(OTHER))}));
   EXPECT_EQ(P(OTHER)->m_nDieState, 1);

@@ -29,7 +29,7 @@ class PresentEventTest : public PresentTest {
     gateRow.act = "gate";
     present.SetScene(&presentScene);
     events.m_pPresent = &present;
-    GetDynamicNumber()->m_vecItems.clear();
+    presenttest::DropFloated();
     lines.clear();
   }
   CGameCreature* Gate(float x) {
@@ -116,29 +116,29 @@ TEST_F(PresentEventTest, TheGmSwitchAndFloatingMessagesConcernOnlyThePlayer) {
   EXPECT_FLOAT_EQ(mine->m_fAlphaTarget, 1.0f);
 
   events.Event_CreatureEnterBattle(other);
-  EXPECT_TRUE(GetDynamicNumber()->m_vecItems.empty());
+  EXPECT_TRUE(presenttest::Floated().empty());
   events.Event_CreatureEnterBattle(user);
-  ASSERT_EQ(GetDynamicNumber()->m_vecItems.size(), 1u);
-  const SDynamicNumberItem& item = GetDynamicNumber()->m_vecItems[0];
-  EXPECT_EQ(item.dwStyle, 32u);
-  EXPECT_EQ(item.dwColor, 0xFF00FF00u);
-  EXPECT_EQ(item.strText, LanFind("float_msg_enter_battle"));
-  EXPECT_FLOAT_EQ(item.fGlyphWidth, 9.0f);
-  EXPECT_FLOAT_EQ(item.fGlyphHeight, 12.0f);
+  ASSERT_EQ(presenttest::Floated().size(), 1u);
+  const FloatMessage item = presenttest::Floated()[0];
+  EXPECT_EQ(item.category, 32u);
+  EXPECT_EQ(item.colour, 0xFF00FF00u);
+  EXPECT_EQ(item.text, LanFind("float_msg_enter_battle"));
+  EXPECT_FLOAT_EQ(item.glyphWidth, 9.0f);
+  EXPECT_FLOAT_EQ(item.glyphHeight, 12.0f);
   // Race points of kind 1 and amount 0, and of kind 3, float nothing.
-  GetDynamicNumber()->m_vecItems.clear();
+  presenttest::DropFloated();
   events.RecvEvent_GetRacePoint(1, 0);
   events.RecvEvent_GetRacePoint(3, 50);
-  EXPECT_TRUE(GetDynamicNumber()->m_vecItems.empty());
+  EXPECT_TRUE(presenttest::Floated().empty());
   events.RecvEvent_GetRacePoint(2, 7);
-  ASSERT_EQ(GetDynamicNumber()->m_vecItems.size(), 1u);
-  EXPECT_EQ(GetDynamicNumber()->m_vecItems[0].dwColor, 0xFF7000D0u);
+  ASSERT_EQ(presenttest::Floated().size(), 1u);
+  EXPECT_EQ(presenttest::Floated()[0].colour, 0xFF7000D0u);
   // An honour loss floats nothing; a gain does.
-  GetDynamicNumber()->m_vecItems.clear();
+  presenttest::DropFloated();
   events.Event_UserHonorPointsChanged(user, -5);
-  EXPECT_TRUE(GetDynamicNumber()->m_vecItems.empty());
+  EXPECT_TRUE(presenttest::Floated().empty());
   events.Event_UserHonorPointsChanged(user, 5);
-  EXPECT_EQ(GetDynamicNumber()->m_vecItems.size(), 1u);
+  EXPECT_EQ(presenttest::Floated().size(), 1u);
 }
 
 TEST_F(PresentEventTest, AfterShutdownEveryHandlerLogsTheMissingPresentSystem) {

@@ -30,6 +30,7 @@
 #include "standin/standin_calls.h"
 #include "standin/standin_present_action.h"
 #include "standin/standin_present_equip.h"
+#include "present/scene_minimap.h"
 #include "standin/standin_present_parts.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_item/item_container.h"
@@ -559,14 +560,15 @@ TEST_F(PresentEventsTest, ClearingTheTargetRemovesTheMarkExceptOnKeyRelease) {
 
 // ---- minimap notes and the only-NPC mode ----------------------------------------------------------
 
-TEST_F(PresentEventsTest, MapNotesGoToTheMinimapOnceEachAndAreClearedTogether) {
+TEST_F(PresentEventsTest, MapNotesGoToTheMinimapOnceEachTheLastTwoKeptAndAreClearedTogether) {
   ASSERT_NE(shown->m_pSceneMinimap, nullptr);
   const std::string village = "村口";  // GBK bytes travel unchanged
   Events()->BroadcastEvent3(&g_evAddMapNote, EvArg('i', 5), EvArg('i', 7), EvArg('s', "hello"));
   Events()->BroadcastEvent3(&g_evAddMapNote, EvArg('i', 5), EvArg('i', 7), EvArg('s', "hello"));
   Events()->BroadcastEvent3(&g_evAddMapNote, EvArg('i', 5), EvArg('i', 8), EvArg('s', "hello"));
   Events()->BroadcastEvent3(&g_evAddMapNote, EvArg('i', 5), EvArg('i', 7), EvArg('s', village.c_str()));
-  const std::vector<CSceneMinimap::SMapNote> expected = {{5, 7, "hello"}, {5, 8, "hello"}, {5, 7, village}};
+  // The third note drops the first.
+  const std::vector<SMapNote> expected = {{5, 8, "hello"}, {5, 7, village}};
   EXPECT_EQ(shown->m_pSceneMinimap->GetMapNotes(), expected);
   Events()->BroadcastEvent0(&g_evClearAllMapNote);
   EXPECT_TRUE(shown->m_pSceneMinimap->GetMapNotes().empty());
@@ -579,7 +581,6 @@ TEST_F(PresentEventsTest, MapNotesWithoutMinimapDoNothing) {
   Events()->BroadcastEvent3(&g_evAddMapNote, EvArg('i', 5), EvArg('i', 7), EvArg('s', "hello"));
   Events()->BroadcastEvent0(&g_evClearAllMapNote);
   shown->m_pSceneMinimap = minimap;
-  EXPECT_TRUE(CallsOf({"CSceneMinimap::"}).empty());
   ASSERT_NE(minimap, nullptr);
   EXPECT_TRUE(minimap->GetMapNotes().empty());
   EXPECT_EQ(PresentErrorCount(), 0) << PresentAll();

@@ -52,7 +52,7 @@ class PresentLoopbackTest : public clienttest::LoopbackClientTest {
     }
     delete gameScene;
     delete grid;
-    GetDynamicNumber()->m_vecItems.clear();
+    presenttest::DropFloated();
     LoopbackClientTest::TearDown();
   }
 
@@ -159,8 +159,13 @@ TEST_F(PresentLoopbackTest, TheServersPresentationEventsLandOnTheCreaturesTheGro
   ASSERT_NE(shown->m_pGraph, nullptr) << All();
   EXPECT_FLOAT_EQ(mine->m_fAlphaTarget, 1.0f) << "no hidden GM before the switch";
   ASSERT_EQ(sloped->CountEffects(), 0u);
-  GetDynamicNumber()->m_vecItems.clear();
+  presenttest::DropFloated();
   lines.clear();
+  // The role's settings show the player's own battle words; the game entry
+  // reads them.
+  clienttest::Put("local/chs/config/client_user.ini",
+                  "[interface.advanced.floatinfo]\nOpenUserFloatFightInfo = 1\nCombat = 1\n");
+  FloatInfoFlags() = 0;
 
   ASSERT_TRUE(select->EnterGame()) << All();
   // The GM switch comes last.
@@ -189,11 +194,11 @@ TEST_F(PresentLoopbackTest, TheServersPresentationEventsLandOnTheCreaturesTheGro
   EXPECT_FLOAT_EQ(shown->m_fAlphaTarget, 1.0f);
   EXPECT_FLOAT_EQ(bystander->m_fAlphaTarget, 1.0f);
   // The race points float once over the player, in purple, with the amount.
-  ASSERT_EQ(GetDynamicNumber()->m_vecItems.size(), 1u);
-  const SDynamicNumberItem& item = GetDynamicNumber()->m_vecItems[0];
-  EXPECT_EQ(item.strText, "+" + std::to_string(LOOPBACK_PRESENT_RACE_POINTS) + " RACE");
-  EXPECT_EQ(item.dwColor, 0xFF7000D0u);
-  EXPECT_EQ(item.dwStyle, 32u);
+  ASSERT_EQ(presenttest::Floated().size(), 1u);
+  const FloatMessage item = presenttest::Floated()[0];
+  EXPECT_EQ(item.text, "+" + std::to_string(LOOPBACK_PRESENT_RACE_POINTS) + " RACE");
+  EXPECT_EQ(item.colour, 0xFF7000D0u);
+  EXPECT_EQ(item.category, 32u);
   // Nothing of it was refused.
   EXPECT_EQ(Count("ERRO LOG_PROCESS_ERROR"), 0) << All();
   EXPECT_EQ(Count("ERRO EvEventSet"), 0) << All();

@@ -24,39 +24,31 @@
 #include "standin/standin_graph_device.h"
 #include "present/camera.h"
 #include "present/user_operation.h"
+#include "present/scene_minimap.h"
 #include "standin/standin_present_parts.h"
 
 using presenttest::PresentTest;
 
 namespace {
 
-// The stand-in helpers write their calls; the real camera, cache, user
-// operation and present events are watched through their state.
-const std::vector<std::string> kHelperPrefixes = {"CDynamicNumber::", "CSceneMinimap::"};
+// The numbers, the minimap, the camera, the cache, the user operation and the
+// present events are watched through their state.
 
-// One failing start-up step: what breaks it, the expression logged, and the
-// helper calls the start-up leaves (what it made, then what it undid).
+// One failing start-up step: what breaks it and the expression logged.
 struct InitFailure {
   const char* what;
   void (*arrange)();
   const char* expression;
-  std::vector<std::string> calls;
   bool ridesCleared;
 };
 
 const InitFailure kInitFailures[] = {
-    {"hair table missing", [] { std::remove("local/common/creature/new_role_hair.csv"); }, "nLoadResourceFlag", {},
-     false},
-    {"numbers fail", [] { CDynamicNumber::s_bFailInit = true; }, "nDynamicNumberInitFlag",
-     {"CDynamicNumber::Init"}, true},
-    {"camera fails", [] { CCamera::s_bFailInit = true; }, "nCameraInitFlag",
-     {"CDynamicNumber::Init", "CDynamicNumber::Shutdown"}, true},
-    {"cache fails", [] { CPresentCache::s_bFailInit = true; }, "nCacheInitFlag",
-     {"CDynamicNumber::Init", "CDynamicNumber::Shutdown"}, true},
-    {"user operation fails", [] { CUserOperation::s_bFailInit = true; }, "nUserOperationInitFlag",
-     {"CDynamicNumber::Init", "CDynamicNumber::Shutdown"}, true},
-    {"present events fail", [] { CPresentEvent::s_bFailInit = true; }, "nPresentEventInitFlag",
-     {"CDynamicNumber::Init", "CDynamicNumber::Shutdown"}, true},
+    {"hair table missing", [] { std::remove("local/common/creature/new_role_hair.csv"); }, "nLoadResourceFlag", false},
+    {"numbers' glyph table missing", [] { std::remove("local/chs/_client/number.csv"); }, "nDynamicNumberInitFlag", true},
+    {"camera fails", [] { CCamera::s_bFailInit = true; }, "nCameraInitFlag", true},
+    {"cache fails", [] { CPresentCache::s_bFailInit = true; }, "nCacheInitFlag", true},
+    {"user operation fails", [] { CUserOperation::s_bFailInit = true; }, "nUserOperationInitFlag", true},
+    {"present events fail", [] { CPresentEvent::s_bFailInit = true; }, "nPresentEventInitFlag", true},
 };
 
 const char kOneRide[] = "model,ride_pose_wait,ride_pose_walk,ride_pose_waiting,speed\nhorse,w,k,g,1.5\n";
@@ -69,12 +61,18 @@ TEST_F(PresentTest, AFailedStartUpStepIsLoggedAndUndoesExactlyWhatWasMadeBeforeI
     ASSERT_TRUE(GetPresentTables()._LoadResource());
     ASSERT_EQ(GetPresentTables().GetRideCount(), 1u);
     ResetPresentPartsStandIns();
-    c.arrange();
     StandInCalls().clear();
     lines.clear();
     CPresent fresh;
+    const std::string numbers = clienttest::Read(EV_CLIENT_DIR "/local/chs/_client/number.csv");
+    clienttest::Put("local/chs/_client/number.csv", numbers);
+    // The client's own start made the numbers: they start this case unmade.
+    GetDynamicNumber()->Clear();
+    c.arrange();
     EXPECT_EQ(fresh.Init(nullptr, nullptr), 0);
-    EXPECT_EQ(CallsOf(kHelperPrefixes), c.calls);
+    // The numbers were made and undone, or never made: nothing of them stays.
+    EXPECT_FALSE(GetDynamicNumber()->IsReady());
+    EXPECT_TRUE(GetDynamicNumber()->GetAtlas().empty());
     EXPECT_TRUE(LoggedError(c.expression, "CPresent::Init")) << All();
     EXPECT_EQ(fresh.m_pSceneMinimap, nullptr);
     EXPECT_NE(GetPresentEvent()->m_pPresent, &fresh) << "the present events do not keep the failed system";
@@ -89,10 +87,11 @@ TEST_F(PresentTest, AFailedStartUpStepIsLoggedAndUndoesExactlyWhatWasMadeBeforeI
 TEST_F(PresentTest, AStartUpInitialisesTheHelpersInOrderGivesTheMinimapItsMaskAndStartsBothTimers) {
   StandInCalls().clear();
   ASSERT_EQ(present.Init(&client->GetUserSettings(), &client->GetSpecialSettings()), 1) << All();
-  const std::vector<std::string> expected = {
-      "CDynamicNumber::Init", "CSceneMinimap::New", "CSceneMinimap::Init",
-      "CSceneMinimap::SetMaskTexture minimap/minimapmask.tga 1 1"};
-  EXPECT_EQ(CallsOf(kHelperPrefixes), expected);
+  ASSERT_NE(present.m_pSceneMinimap, nullptr);
+  EXPECT_EQ(present.m_pSceneMinimap->GetMaskName(), "minimap/minimapmask.tga");
+  // The numbers hold the glyph table and follow the client's camera.
+  EXPECT_TRUE(GetDynamicNumber()->IsReady());
+  EXPECT_EQ(GetDynamicNumber()->GetAtlas().count("7"), 1u);
   EXPECT_EQ(GetPresentEvent()->m_pPresent, &present);
   EXPECT_EQ(GetUserOperation()->m_pPresent, &present);
   EXPECT_EQ(GetCamera()->m_pPresent, &present);
@@ -123,9 +122,8 @@ TEST_F(PresentTest, ShutDownReleasesTheHelpersTheMinimapTheCreaturesAndTheRideTa
   cached.eType = action_cache_move;
   ASSERT_EQ(GetUserOperation()->PushAction(cached), 1);
   EXPECT_EQ(present.Shutdown(), 1);
-  const std::vector<std::string> expected = {"CDynamicNumber::Shutdown", "CSceneMinimap::Delete",
-                                             "CSceneMinimap::ReleaseData"};
-  EXPECT_EQ(CallsOf(kHelperPrefixes), expected);
+  EXPECT_FALSE(GetDynamicNumber()->IsReady());
+  EXPECT_TRUE(GetDynamicNumber()->GetAtlas().empty());
   EXPECT_EQ(GetPresentEvent()->m_pPresent, nullptr);
   EXPECT_EQ(GetUserOperation()->m_pPresent, nullptr);
   EXPECT_TRUE(GetUserOperation()->GetActionCache().empty());
@@ -176,7 +174,7 @@ TEST_F(PresentTest, TheActorEnginesGroundProviderAsksTheShownSceneAndAnswersFals
 
 // ---- frame ----
 
-const std::vector<std::string> kFramePrefixes = {"CPresentScene::", "CDynamicNumber::", "CSceneMinimap::Tick"};
+const std::vector<std::string> kFramePrefixes = {"CPresentScene::"};
 
 TEST_F(PresentTest, TickRunsCameraSceneCreaturesNumbersOperationAndMinimapInOrder) {
   ASSERT_EQ(present.Init(nullptr, nullptr), 1) << All();
@@ -198,8 +196,17 @@ TEST_F(PresentTest, TickRunsCameraSceneCreaturesNumbersOperationAndMinimapInOrde
   // The camera looks at the origin: it moves a fifth of the way to the
   // player's ground point (30, 40, 6).
   GetCamera()->m_vTarget = EvVector3(0.0f, 0.0f, 0.0f);
+  // A rising message to see the numbers move with the frame.
+  FloatMessage rising;
+  rising.category = FIF_TARGET_DAMAGE;
+  rising.text = "12";
+  rising.position = EvVector3(0.0f, 0.0f, 50.0f);
+  GetDynamicNumber()->AddMessage(rising);
   StandInCalls().clear();
   EXPECT_EQ(present.Tick(16), 1);
+  ASSERT_EQ(GetDynamicNumber()->GetNodeCount(), 1);
+  EXPECT_NEAR(GetDynamicNumber()->GetNode(0)->remaining, 2.0f - 0.016f, 1e-5f);
+  EXPECT_NEAR(GetDynamicNumber()->GetNode(0)->msg.position.z, 50.0f + 20.0f * 0.016f, 1e-4f);
   EXPECT_NEAR(GetCamera()->m_vTarget.x, 6.0f, 1e-4f);
   EXPECT_NEAR(GetCamera()->m_vTarget.y, 8.0f, 1e-4f);
   EXPECT_NEAR(GetCamera()->m_vTarget.z, 1.2f, 1e-4f);
@@ -210,9 +217,11 @@ TEST_F(PresentTest, TickRunsCameraSceneCreaturesNumbersOperationAndMinimapInOrde
   // The creature's tick placed its body where the player stands.
   EXPECT_FLOAT_EQ(mine->m_vPos.x, 30.0f);
   EXPECT_FLOAT_EQ(mine->m_vPos.y, 40.0f);
-  const std::vector<std::string> expected = {"CPresentScene::TickAmbientSound 16", "CDynamicNumber::Tick 16",
-                                             "CSceneMinimap::Tick"};
+  const std::vector<std::string> expected = {"CPresentScene::TickAmbientSound 16"};
   EXPECT_EQ(CallsOf(kFramePrefixes), expected);
+  // The minimap's tick made the player's arrows.
+  ASSERT_NE(present.m_pSceneMinimap, nullptr);
+  EXPECT_EQ(present.m_pSceneMinimap->GetMarks().size(), 2u);
   // The view centre follows the player on the ground plane.
   EXPECT_FLOAT_EQ(Sloped()->GetViewerPosition().x, 30.0f);
   EXPECT_FLOAT_EQ(Sloped()->GetViewerPosition().y, 40.0f);
@@ -307,9 +316,9 @@ TEST_F(PresentTest, RenderDrawsBothScenePassesTheHudsFarthestFirstTheNumbersAndT
   PresentSceneSetDraw(&presentScene, false);
   StandInCalls().clear();
   present.Render(&view.device);
-  const std::vector<std::string> expected = {"EvUiDesktop::Draw begin", "CHud::Render3D 2 3",     "CHud::Render3D 1 3",
-                                             "EvUiDesktop::Draw end",   "CDynamicNumber::Render", "RenderOrderMarkers 3"};
-  EXPECT_EQ(CallsOf({"EvUiDesktop::", "CHud::", "CDynamicNumber::", "RenderOrderMarkers"}), expected);
+  const std::vector<std::string> expected = {"EvUiDesktop::Draw begin", "CHud::Render3D 2 3", "CHud::Render3D 1 3",
+                                             "EvUiDesktop::Draw end", "RenderOrderMarkers 3"};
+  EXPECT_EQ(CallsOf({"EvUiDesktop::", "CHud::", "RenderOrderMarkers"}), expected);
   // Each HUD stands on top of its creature's body; the HUDs face the camera.
   const EvVector3 top = farCre->GetBodyPos(1.0f, true);
   EXPECT_FLOAT_EQ(farCre->m_pHud->m_afPos[0], top.x);
@@ -333,7 +342,7 @@ TEST_F(PresentTest, RenderWithoutDeviceIsLoggedAndWithoutSceneOrPlayerDrawsNothi
     else SetUser(nullptr);
     StandInCalls().clear();
     present.Render(&view.device);
-    EXPECT_EQ(CallsOf({"CPresentScene::", "CDynamicNumber::", "RenderOrderMarkers"}), std::vector<std::string>());
+    EXPECT_EQ(CallsOf({"CPresentScene::", "RenderOrderMarkers"}), std::vector<std::string>());
   }
 }
 

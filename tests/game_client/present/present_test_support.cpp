@@ -52,6 +52,14 @@ std::vector<const CPresentCreature*>& PresentTest::Released() {
   return s_released;
 }
 
+std::vector<FloatMessage> Floated() {
+  std::vector<FloatMessage> out;
+  for (int32_t i = 0; i < GetDynamicNumber()->GetNodeCount(); ++i) out.push_back(GetDynamicNumber()->GetNode(i)->msg);
+  return out;
+}
+
+void DropFloated() { GetDynamicNumber()->DropMessages(); }
+
 void PresentTest::SetUp() {
   ClientTest::SetUp();
   // The pointer and the action bar reach the client's skill system.
@@ -75,11 +83,15 @@ void PresentTest::SetUp() {
   Released().clear();
   // The draw flag is kept by address: a scene of an earlier test may have left it.
   PresentSceneSetDraw(&presentScene, false);
+  FloatInfoFlags() = 0x1FFF;
+  DropFloated();
   StandInCalls().clear();
   lines.clear();
 }
 
 void PresentTest::TearDown() {
+  DropFloated();
+  FloatInfoFlags() = 0;
   present.SetScene(nullptr);
   present.Shutdown();
   if (sloped) {

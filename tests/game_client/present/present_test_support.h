@@ -12,6 +12,7 @@
 #include "game_client/client_test_support.h"
 #include "present/present.h"
 #include "present/present_creature.h"
+#include "present/present_number.h"
 #include "present/path_weapon.h"
 #include "present/present_action.h"
 #include "present/present_soulflash.h"
@@ -44,6 +45,11 @@ class CPresentTestNpc : public CGameCreature {
 };
 
 namespace presenttest {
+
+// The floating messages alive now, oldest first, and dropping them all. The
+// fixture shows every category while a test runs.
+std::vector<FloatMessage> Floated();
+void DropFloated();
 
 // An actor file at `path` (under the client folder): bones "root" and `bone`
 // (walking or still), hit boxes 20 x 20 x 30, and one ten-frame pose per name

@@ -1,0 +1,3 @@
+#include "ui/ui_business_rule.h"
+
+CBusinessRule::~CBusinessRule() = default;

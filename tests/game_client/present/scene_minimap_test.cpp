@@ -1,0 +1,309 @@
+// The scene minimap: its description file and the refused parts of bad
+// ones, the tile pieces of a view clipped at the map's edges, tiles released
+// after 10 s unused, the marks of creatures and notes, marks clamped to the
+// edge, and the two-note limit.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/data/ev_ini.h"
+#include "game_client/present/present_test_support.h"
+#include "present/scene_minimap.h"
+#include "standin/standin_calls.h"
+#include "standin/standin_graph_device.h"
+
+namespace presenttest {
+namespace {
+
+// Keeps every drawn quad with the vertex format it was drawn in.
+class QuadDevice : public CStandInGraphDevice {
+ public:
+  struct SQuad {
+    uint32_t format;
+    uint32_t texture;
+    std::vector<float> floats;  // the vertices as floats, colour words included
+  };
+  bool DrawPrimitive(ev_graph::EvgPrimitiveType type, const void* vertices, int32_t count, int32_t prims) override {
+    CStandInGraphDevice::DrawPrimitive(type, vertices, count, prims);
+    const int32_t stride = m_dwVertexFormat & ev_graph::EVGVF_TEX2 ? 9 : 7;
+    SQuad quad{m_dwVertexFormat, m_pCurrentRenderParam ? m_pCurrentRenderParam->stages[0].texture : 0, {}};
+    const float* f = static_cast<const float*>(vertices);
+    quad.floats.assign(f, f + stride * count);
+    quads.push_back(quad);
+    return true;
+  }
+  std::vector<SQuad> quads;
+};
+
+// w x h blocks, the origin in block (cx, cy), 2 scene tiles of 64 per block
+// side (a minimap tile is 64 units), and the blocks given.
+std::string Description(int w, int h, int cx, int cy, int cnt, const std::string& blocks) {
+  return "<minimap w=\"" + std::to_string(w) + "\" h=\"" + std::to_string(h) + "\" centerx=\"" + std::to_string(cx) +
+         "\" centery=\"" + std::to_string(cy) + "\" bltile=\"2\" blrate=\"1\" blwidth=\"64\" cnt=\"" +
+         std::to_string(cnt) + "\" set=\"sample\">" + blocks + "</minimap>";
+}
+
+std::string Block(int x, int y, const std::string& file) {
+  return "<block x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" file=\"" + file + "\"/>";
+}
+
+class MinimapTest : public PresentTest {
+ protected:
+  bool LoadText(const std::string& text) {
+    clienttest::Put("mm.xml", text);
+    return minimap.Load("mm.xml");
+  }
+  // The texture ids the stand-in device gave each file name, in order.
+  std::vector<std::string> CreatedTextures() const {
+    std::vector<std::string> names;
+    for (const std::string& call : StandInCalls())
+      if (call.rfind("Device::CreateTexture ", 0) == 0) names.push_back(call.substr(22, call.find(' ', 22) - 22));
+    return names;
+  }
+  CSceneMinimap minimap;
+  QuadDevice device;
+};
+
+TEST_F(MinimapTest, TheDescriptionSizesTheMapAndNamesFourTilesABlock) {
+  ASSERT_TRUE(LoadText(Description(3, 2, 1, 1, 2, Block(0, 0, "a") + "<note/>" + Block(2, 1, "b")))) << All();
+  EXPECT_EQ(minimap.GetTileCols(), 6);
+  EXPECT_EQ(minimap.GetTileRows(), 4);
+  EXPECT_FLOAT_EQ(minimap.GetTileSize(), 64.0f);
+  EXPECT_FLOAT_EQ(minimap.GetOriginX(), 128.0f);
+  EXPECT_FLOAT_EQ(minimap.GetOriginY(), 128.0f);
+  EXPECT_FLOAT_EQ(minimap.GetMapWidth(), 384.0f);
+  EXPECT_FLOAT_EQ(minimap.GetMapHeight(), 256.0f);
+  EXPECT_EQ(minimap.GetFolder(), "minimap/sample/");
+  struct {
+    int col, row;
+    const char* file;
+  } const kCells[] = {{0, 0, "a_0.bmp"}, {1, 0, "a_1.bmp"}, {0, 1, "a_2.bmp"}, {1, 1, "a_3.bmp"},
+                      {4, 2, "b_0.bmp"}, {5, 3, "b_3.bmp"}, {2, 0, ""},        {3, 3, ""}};
+  for (const auto& c : kCells) EXPECT_STREQ(minimap.GetTile(c.col, c.row)->file, c.file) << c.col << "," << c.row;
+  EXPECT_EQ(minimap.GetTile(6, 0), nullptr);
+}
+
+struct BadCase {
+  const char* what;
+  std::string text;
+  bool loads;
+  const char* logged;
+  int namedCells;
+};
+
+const BadCase kBad[] = {
+    {"not XML", "<minimap w=\"1\"", false, "WARN 载入小地图信息错误", 0},
+    {"no grid", "<minimap/>", false, "WARN 载入小地图信息错误", 0},
+    {"a block outside the grid", Description(1, 1, 0, 0, 3, Block(1, 0, "a") + Block(0, -1, "b") + Block(0, 0, "c")),
+     true, "WARN mm.xml: block (1,0) lies outside the grid", 4},
+    {"more blocks than cnt", Description(2, 1, 0, 0, 1, Block(0, 0, "a") + Block(1, 0, "b")), true,
+     "WARN mm.xml: more blocks than cnt=1, the rest are skipped", 4},
+    {"a tile name over 29 bytes", Description(2, 1, 0, 0, 2, Block(0, 0, std::string(24, 'n')) + Block(1, 0, "ok")),
+     true, "WARN mm.xml: tile name 'nnnnnnnnnnnnnnnnnnnnnnnn' is too long", 4},
+    {"a name of exactly 29 bytes fits", Description(1, 1, 0, 0, 1, Block(0, 0, std::string(23, 'n'))), true, nullptr,
+     4},
+};
+
+TEST_F(MinimapTest, BadDescriptionsAreRefusedOrTrimmedWithALine) {
+  for (const BadCase& c : kBad) {
+    SCOPED_TRACE(c.what);
+    // A map loaded before stays when a file is refused.
+    ASSERT_TRUE(LoadText(Description(1, 1, 0, 0, 1, Block(0, 0, "keep"))));
+    lines.clear();
+    EXPECT_EQ(LoadText(c.text), c.loads);
+    if (c.logged) {
+      EXPECT_GT(Count(c.logged), 0) << All();
+    } else {
+      EXPECT_EQ(Count("WARN"), 0) << All();
+    }
+    int named = 0;
+    for (int row = 0; row < minimap.GetTileRows(); ++row)
+      for (int col = 0; col < minimap.GetTileCols(); ++col) named += minimap.GetTile(col, row)->file[0] != 0;
+    if (c.loads) EXPECT_EQ(named, c.namedCells);
+    else EXPECT_STREQ(minimap.GetTile(0, 0)->file, "keep_0.bmp");
+  }
+}
+
+// The pieces of one draw: screen left, top, right, bottom and tile u, v of
+// the top-left corner, per tile texture.
+struct Piece {
+  float l, t, r, b, u, v;
+};
+
+std::vector<Piece> Pieces(const QuadDevice& device) {
+  std::vector<Piece> out;
+  for (const QuadDevice::SQuad& q : device.quads) {
+    if (!(q.format & ev_graph::EVGVF_TEX2)) continue;
+    const float* f = q.floats.data();
+    out.push_back({f[0], f[1], f[9 * 2 + 0], f[9 * 2 + 1], f[5], f[6]});
+  }
+  return out;
+}
+
+TEST_F(MinimapTest, AViewPastTheLeftAndBottomEdgesStartsInsideTheWidgetAndPastTheOthersEnds) {
+  // 2 x 2 blocks: 4 x 4 tiles of 64, every tile named.
+  std::string blocks;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) blocks += Block(x, y, "t" + std::to_string(x) + std::to_string(y));
+  ASSERT_TRUE(LoadText(Description(2, 2, 0, 0, 4, blocks)));
+  const int32_t rect[4] = {100, 50, 228, 178};  // 128 x 128 pixels
+  // A view 256 wide centred on the map's lower left corner (0, 0): half of
+  // it lies outside on both sides, so the picture starts 64 pixels in and
+  // 64 pixels up.
+  StandInCalls().clear();
+  minimap.Render(&device, rect, 256.0f, 0.0f, 0.0f);
+  std::vector<Piece> pieces = Pieces(device);
+  ASSERT_EQ(pieces.size(), 4u) << "two rows of two tiles";
+  EXPECT_FLOAT_EQ(pieces[0].l, 164.0f);
+  EXPECT_FLOAT_EQ(pieces[0].b, 178.0f - 64.0f);
+  EXPECT_FLOAT_EQ(pieces[0].r, 196.0f);
+  EXPECT_FLOAT_EQ(pieces[0].t, 178.0f - 96.0f);
+  EXPECT_FLOAT_EQ(pieces[1].l, 196.0f);
+  EXPECT_FLOAT_EQ(pieces[1].r, 228.0f);
+  EXPECT_FLOAT_EQ(pieces[2].b, 178.0f - 96.0f) << "the second row lies on the first";
+  // Tile u, v of a whole tile's top-left corner, inside the 0.002 margin.
+  EXPECT_FLOAT_EQ(pieces[0].u, 0.002f);
+  EXPECT_FLOAT_EQ(pieces[0].v, 0.002f);
+  // The tiles were made by name under the set's folder, each once.
+  const std::vector<std::string> made = CreatedTextures();
+  EXPECT_EQ(std::count(made.begin(), made.end(), "minimap/sample/t00_0.bmp"), 1);
+  EXPECT_EQ(std::count(made.begin(), made.end(), "minimap/minimapmask.tga"), 0) << "no mask was named";
+  // The view at the upper right corner (256, 256): the picture ends
+  // half-way across and half-way up.
+  device.quads.clear();
+  minimap.Render(&device, rect, 256.0f, 256.0f, 256.0f);
+  pieces = Pieces(device);
+  ASSERT_EQ(pieces.size(), 4u);
+  EXPECT_FLOAT_EQ(pieces[0].l, 100.0f);
+  EXPECT_FLOAT_EQ(pieces[0].b, 178.0f);
+  EXPECT_FLOAT_EQ(pieces[3].r, 164.0f);
+  EXPECT_FLOAT_EQ(pieces[3].t, 114.0f);
+}
+
+TEST_F(MinimapTest, ACellWithoutANameLeavesAHoleAndIdleTilesGoAfterTenSeconds) {
+  ASSERT_TRUE(LoadText(Description(1, 1, 0, 0, 1, Block(0, 0, "only"))));
+  minimap.SetMask("minimap/minimapmask.tga", 0, 0, 1, 1);
+  const int32_t rect[4] = {0, 0, 64, 64};
+  minimap.Render(&device, rect, 128.0f, 64.0f, 64.0f);
+  EXPECT_EQ(Pieces(device).size(), 4u);
+  EXPECT_NE(minimap.GetMaskTexture(), 0u);
+  // Tile (0,0) is stamped now; move it 10.001 s into the past and draw the
+  // view away from it until the 20th draw releases it.
+  SMinimapTile* tile = minimap.GetTile(0, 0);
+  ASSERT_NE(tile->texture, 0u);
+  const uint32_t id = tile->texture;
+  while (minimap.GetFrameCounter() % 20 != 19) minimap.Render(&device, rect, 128.0f, 64.0f, 64.0f);
+  tile->lastUse -= 10001;
+  StandInCalls().clear();
+  minimap.Render(&device, rect, 10.0f, 127.0f, 127.0f);
+  EXPECT_EQ(tile->texture, 0u);
+  EXPECT_NE(std::find(StandInCalls().begin(), StandInCalls().end(), "Device::ReleaseTexture " + std::to_string(id)),
+            StandInCalls().end());
+  // Without a map nothing is drawn.
+  minimap.Unload();
+  device.quads.clear();
+  minimap.Render(&device, rect, 128.0f, 64.0f, 64.0f);
+  EXPECT_TRUE(device.quads.empty());
+}
+
+TEST_F(MinimapTest, NotesKeepTheLastTwoOnceEach) {
+  minimap.AddMapNote(1, 2, "a");
+  minimap.AddMapNote(1, 2, "a");
+  minimap.AddMapNote(3, 4, "b");
+  EXPECT_EQ(minimap.GetMapNotes().size(), 2u);
+  minimap.AddMapNote(5, 6, nullptr);
+  const std::vector<SMapNote> expected = {{3, 4, "b"}, {5, 6, ""}};
+  EXPECT_EQ(minimap.GetMapNotes(), expected);
+  minimap.ClearMapNotes();
+  EXPECT_TRUE(minimap.GetMapNotes().empty());
+}
+
+TEST_F(MinimapTest, CreatureMarksFollowTheirRelationAndThePlayersArrowItsFacing) {
+  CGameUser* user = NewUser(0, 0);
+  user->m_direction = EvVector3(1.0f, 0.0f, 0.0f);
+  CPresentTestNpc* friendly = static_cast<CPresentTestNpc*>(NewCreature(50, 0));
+  CGameCreature* pet = NewCreature(0, 50);
+  user->SetPetId(pet->GetObjectId());
+  minimap.Tick();
+  const auto& marks = minimap.GetMarks();
+  ASSERT_GE(marks.size(), 3u);
+  int arrows = 0, tops = 0;
+  for (const auto& mark : marks) {
+    if (mark->texture == SMinimapMark::TEX_ARROW) {
+      ++arrows;
+      EXPECT_EQ(mark->colour, MinimapColours()[2]);
+      EXPECT_FLOAT_EQ(mark->rotC, 0.0f);
+      EXPECT_FLOAT_EQ(mark->rotS, 1.0f);
+      EXPECT_FLOAT_EQ(mark->width, 16.0f);
+    }
+    tops += mark->texture == SMinimapMark::TEX_ARROW_TOP;
+    if (mark->name == pet->GetData().m_name && mark->x == 0.0f && mark->y == 50.0f) {
+      EXPECT_EQ(mark->colour, MinimapColours()[4]);
+      EXPECT_FLOAT_EQ(mark->width, 12.0f);
+    }
+  }
+  EXPECT_EQ(arrows, 1);
+  EXPECT_EQ(tops, 1);
+  // The NPC's colour is its relation's; a dead NPC has no mark.
+  auto mark = SMinimapMark::FromCreature(friendly, user, false);
+  const int32_t relation = friendly->GetRelation(user->GetObjectId());
+  ASSERT_TRUE(relation >= 1 && relation <= 3);
+  EXPECT_EQ(mark->colour, MinimapColours()[6 + relation]);
+  EXPECT_FALSE(mark->clampToEdge);
+  friendly->m_bDead = 1;
+  EXPECT_FALSE(SMinimapMark::FromCreature(friendly, user, false)->visible);
+  friendly->m_bDead = 0;
+  // Marks sharing a texture lie together in the list.
+  bool seenOther = false;
+  for (size_t i = 1; i < marks.size(); ++i) {
+    if (CSceneMinimap::GetMarkTexture(marks[i]->texture) < CSceneMinimap::GetMarkTexture(marks[i - 1]->texture))
+      seenOther = true;
+  }
+  EXPECT_FALSE(seenOther);
+}
+
+TEST_F(MinimapTest, AFarPointMarkIsClampedAt90PercentOfTheHalfViewAsADirectionArrow) {
+  ASSERT_TRUE(LoadText(Description(4, 4, 1, 1, 1, Block(0, 0, "a"))));
+  const int32_t rect[4] = {0, 0, 200, 200};
+  // The player at (100, 100): the map point in the middle of the widget.
+  const float mapX = 100.0f + minimap.GetOriginX(), mapY = 100.0f + minimap.GetOriginY();
+  struct {
+    const char* what;
+    float x, y;
+    bool clamp;
+    bool drawn;
+    float cx, cy, size;
+    int32_t texture;
+  } const kCases[] = {
+      // radius = int(200 x 0.5 x 0.9) = 90; screen = 200 x (offset / 200 + 0.5).
+      {"near, as it is", 120.0f, 100.0f, true, true, 120.0f, 100.0f, 12.0f, SMinimapMark::TEX_POINT},
+      {"far east, at the edge", 1100.0f, 100.0f, true, true, 190.0f, 100.0f, 16.0f, SMinimapMark::TEX_TEAM_DIR},
+      {"far north, at the top edge", 100.0f, 1100.0f, true, true, 100.0f, 10.0f, 16.0f, SMinimapMark::TEX_TEAM_DIR},
+      {"far without clamping: not drawn", 1100.0f, 100.0f, false, false, 0, 0, 0, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    SMinimapMark mark(c.x, c.y, "m", 0xFF00CFFF, 12.0f);
+    mark.clampToEdge = c.clamp;
+    device.quads.clear();
+    int32_t current = -1;
+    minimap.DrawMark(&device, mark, rect, 200.0f, 200.0f, mapX, mapY, current);
+    ASSERT_EQ(device.quads.size(), c.drawn ? 1u : 0u);
+    if (!c.drawn) continue;
+    EXPECT_EQ(current, c.texture);
+    const float* f = device.quads[0].floats.data();
+    float sx = 0, sy = 0;
+    for (int k = 0; k < 4; ++k) sx += f[7 * k] / 4, sy += f[7 * k + 1] / 4;
+    EXPECT_NEAR(sx, c.cx, 1e-3f);
+    EXPECT_NEAR(sy, c.cy, 1e-3f);
+    // Opposite corners lie a diagonal apart whatever the turn.
+    EXPECT_NEAR(std::hypot(f[0] - f[14], f[1] - f[15]), c.size * std::sqrt(2.0f), 1e-3f);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(f)[4], 0xFF00CFFFu);
+    // The hint's hit rectangle is the drawn square.
+    EXPECT_TRUE(mark.HitTest(static_cast<int32_t>(c.cx), static_cast<int32_t>(c.cy)));
+    EXPECT_EQ(mark.hitHalfW, static_cast<int32_t>(c.size / 2));
+  }
+}
+
+}  // namespace
+}  // namespace presenttest

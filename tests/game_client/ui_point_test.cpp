@@ -1,0 +1,156 @@
+// The point display found under a widget path, its number, its editable
+// switch and its missing parts; the rich-text line helpers.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include <string>
+
+#include "game_client/client_test_support.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_business_rule.h"
+#include "ui/ui_point.h"
+#include "ui/ui_text_line.h"
+#include "ui/widgets/evui_editbox.h"
+
+namespace {
+
+class UiPointTest : public clienttest::ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    WriteClientFiles();
+    UseOwnUiFolder();
+    clienttest::Put("ui/start.xml",
+                    "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Ui>\n  <Config><Fonts><Font Name=\"normal\" "
+                    "TextFace=\"宋体\" Size=\"12\"/></Fonts></Config>\n  <Loader><File Name=\"layout/p.xml\"/></Loader>\n"
+                    "</Ui>\n");
+    clienttest::Put("ui/layout/p.xml",
+                    "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<Ui>\n  <Layer Name=\"lay\">\n"
+                    "    <Form Name=\"frmPoint\" Location=\"0,0,200,40\" Show=\"false\">\n"
+                    "      <Label Name=\"lbPointIcon\" Location=\"0,0,16,16\"/>\n"
+                    "      <EditBox Name=\"lbPoint\" Location=\"20,0,60,20\"/>\n"
+                    "    </Form>\n"
+                    "    <Form Name=\"frmNoField\" Location=\"0,50,200,40\">\n"
+                    "      <Label Name=\"lbPointIcon\" Location=\"0,0,16,16\"/>\n"
+                    "    </Form>\n"
+                    "    <Form Name=\"frmLabelField\" Location=\"0,100,200,40\">\n"
+                    "      <Label Name=\"lbPointIcon\" Location=\"0,0,16,16\"/>\n"
+                    "      <Label Name=\"lbPoint\" Location=\"20,0,60,20\"/>\n"
+                    "    </Form>\n"
+                    "  </Layer>\n</Ui>\n");
+    ASSERT_EQ(symlink(EV_CLIENT_DIR "/packed/ui/theme", "ui/theme"), 0);
+    ASSERT_TRUE(StartClient()) << All();
+    ASSERT_TRUE(StartDesktopAt("ui/start.xml")) << All();
+  }
+};
+
+TEST_F(UiPointTest, AttachFindsTheIconAndFieldShowsTheRootAndStartsAtZero) {
+  EvUiPoint point;
+  ASSERT_TRUE(point.Attach("lay.frmPoint"));
+  ASSERT_NE(point.GetField(), nullptr);
+  EXPECT_EQ(point.GetIcon()->GetFullName(), "lay.frmPoint.lbPointIcon");
+  EXPECT_TRUE(point.GetRoot()->getVisible());
+  EXPECT_EQ(point.GetField()->getText(), "0");
+  EXPECT_EQ(point.GetField()->m_MaxChar, 5);
+  EXPECT_TRUE(point.GetField()->m_NumberOnly);
+  EXPECT_FALSE(point.GetField()->TestFlag(ui::UIFLAG_KEYBOARDEVENT, false)) << "read-only";
+  struct {
+    int32_t value;
+    const char* text;
+    uint32_t read;
+  } const kValues[] = {{1234, "1234", 1234u}, {0, "0", 0u}, {-5, "-5", 0xFFFFFFFBu}};
+  for (const auto& v : kValues) {
+    EXPECT_TRUE(point.SetPoint(v.value));
+    EXPECT_EQ(point.GetField()->getText(), v.text);
+    EXPECT_EQ(point.GetPoint(), v.read);
+  }
+  point.GetField()->SetTextString("");
+  EXPECT_EQ(point.GetPoint(), 0u) << "an empty field reads 0";
+  point.GetField()->SetTextString("abc");
+  EXPECT_EQ(point.GetPoint(), 0u) << "no number reads 0";
+  point.SetEditable(true);
+  EXPECT_TRUE(point.GetField()->TestFlag(ui::UIFLAG_KEYBOARDEVENT, false));
+  point.SetEditable(false);
+  EXPECT_FALSE(point.GetField()->TestFlag(ui::UIFLAG_KEYBOARDEVENT, false));
+  point.Show(false);
+  EXPECT_FALSE(point.GetRoot()->getVisible());
+  point.Show(true);
+  EXPECT_TRUE(point.GetRoot()->getVisible());
+  EXPECT_TRUE(point.Clear());
+  EXPECT_EQ(point.GetPoint(), 0u);
+  point.Detach();
+  EXPECT_EQ(point.GetRoot(), nullptr);
+  EXPECT_EQ(point.GetField(), nullptr);
+}
+
+TEST_F(UiPointTest, AMissingOrWrongPartFailsAttachAndKeepsWhatWasFoundUntilDetach) {
+  EvUiPoint point;
+  EXPECT_FALSE(point.Attach("lay.frmNone"));
+  EXPECT_EQ(point.GetRoot(), nullptr);
+  EXPECT_FALSE(point.Attach("lay.frmNoField"));
+  EXPECT_NE(point.GetIcon(), nullptr);
+  EXPECT_EQ(point.GetField(), nullptr);
+  EXPECT_TRUE(point.SetPoint(3)) << "nothing to write, nothing broken";
+  EXPECT_EQ(point.GetPoint(), 0u);
+  EXPECT_FALSE(point.Attach("lay.frmLabelField")) << "the number field must be an edit box";
+  EXPECT_EQ(point.GetField(), nullptr);
+  EXPECT_FALSE(point.Attach(nullptr));
+  point.Detach();
+  EXPECT_EQ(point.GetIcon(), nullptr);
+}
+
+ui::SUiRichTextLine Line(const char* first, const char* second) {
+  ui::SUiRichTextLine line;
+  line.continuation = 1;
+  line.indent = 4;
+  line.continuationIndent = 8;
+  for (int i = 0; i < 4; ++i) line.rect[i] = 10 * (i + 1);
+  for (const char* text : {first, second}) {
+    ui::SUiRichTextItem item;
+    item.text = text;
+    item.color = 0xFF102030;
+    line.items.push_back(item);
+  }
+  return line;
+}
+
+TEST(UiTextLineTest, ClearEmptiesTheLineAndAssignCopiesAnotherInOrder) {
+  ui::SUiRichTextLine line = Line("a", "b");
+  SUiRichTextLine_Clear(&line);
+  EXPECT_EQ(line.continuation, 0);
+  EXPECT_EQ(line.indent, 0);
+  EXPECT_EQ(line.continuationIndent, 0);
+  EXPECT_EQ(line.rect[0], 10) << "the rectangle stays";
+  EXPECT_TRUE(line.items.empty());
+  const ui::SUiRichTextLine other = Line("x", "y");
+  SUiRichTextLine_Assign(&line, other);
+  ASSERT_EQ(line.items.size(), 2u);
+  EXPECT_EQ(line.items[0].text, "x");
+  EXPECT_EQ(line.items[1].text, "y");
+  EXPECT_EQ(line.items[1].color, 0xFF102030u);
+  EXPECT_EQ(line.continuationIndent, 8);
+  EXPECT_EQ(line.rect[3], 40);
+  // Assigned to itself, the line keeps its items.
+  SUiRichTextLine_Assign(&line, line);
+  EXPECT_EQ(line.items.size(), 2u);
+  SUiRichTextLine_Clear(nullptr);
+}
+
+// A rule whose item system is the one given.
+class TestRule : public CBusinessRule {
+ public:
+  explicit TestRule(CGsItem* items) : m_items(items) {}
+  CGsItem* GetItemSystem() override { return m_items; }
+  CGsItem* m_items;
+};
+
+TEST(UiBusinessRuleTest, ARuleAnswersItsItemSystemThroughTheBase) {
+  CGsItem* marker = reinterpret_cast<CGsItem*>(0x1000);
+  std::unique_ptr<CBusinessRule> rule(new TestRule(marker));
+  EXPECT_EQ(rule->GetItemSystem(), marker);
+}
+
+}  // namespace
