@@ -129,7 +129,7 @@ void UseSkillStandIn(CGameCreature* caster, int32_t skillId, int32_t level, cons
   use.y = target.y;
   s_skillUses.push_back(use);
   if (caster && caster->GetSkills())
-    if (SSkillEntry* entry = caster->GetSkills()->FindSkill(skillId)) ++entry->useCount;
+    if (CSkillInstance* entry = caster->GetSkills()->FindSkill(skillId)) ++entry->m_stats.useCount;
 }
 std::vector<SSkillUse>& GetSkillUses() { return s_skillUses; }
 void SetCooldownEnd(int32_t category, uint32_t endMs) { s_cooldowns[category] = endMs; }
