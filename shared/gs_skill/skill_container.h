@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
 #include <string>
 #include <map>
 #include <vector>
@@ -52,7 +51,7 @@ class CSkillContainer : public ev_base::EvObject {
 
  public:
   typedef std::map<uint16_t, CSkillInstance*> SkillMap;
-  typedef std::list<CBuffInstance*> BuffList;
+  typedef std::vector<CBuffInstance*> BuffList;  // in order of addition
 
   explicit CSkillContainer(CGameCreature* owner);
   ~CSkillContainer() override;

@@ -125,7 +125,7 @@ class CBuffInstance {
   CReleaseAction* GetRelease() const { return m_pRelease; }
   // Takes the release (any earlier one is deleted).
   void SetRelease(CReleaseAction* release);
-  void Tick(int32_t elapsed);
+  void Tick(int32_t elapsed);  // ticks the release, when there is one
 
   // Flags, id, then the flagged fields; the class is looked up after reading.
   bool SerializeNet(ev_base::EvMemPacket& packet);

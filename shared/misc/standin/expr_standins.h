@@ -47,7 +47,11 @@ class CReleaseAction {
   // Refused in the launch state, nothing in the end state.
   bool Stop(int reason);
   // Counts the elapsed time; a release with a duration ends when it is used.
-  void Tick(int32_t ms);
+  void Tick(int32_t ms) {
+    if (state == RELEASE_STATE_START || state == RELEASE_STATE_END) return;
+    elapsed += ms;
+    if (duration > 0 && elapsed >= duration) state = RELEASE_STATE_END;
+  }
   int32_t kind = 0;
   uint16_t skillId = 0;
   uint8_t skillLevel = 0;

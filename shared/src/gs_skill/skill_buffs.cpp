@@ -48,8 +48,6 @@ bool IsCurrentBuffRelease(int32_t buffId) {
   return current && current->kind == RELEASE_BUFF && current->runningBuffId == buffId;
 }
 
-bool Ended(const CReleaseAction* release) { return release && release->state == RELEASE_STATE_END; }
-
 // The ids one sync read listed; one per process, so sync reads must not nest.
 std::map<uint16_t, bool> s_syncScratch;
 
@@ -370,42 +368,62 @@ void CSkillContainer::DoDeBuffWeak(CBuffInstance* buff) {
 void CSkillContainer::RunBuffTriggers(CBuffInstance* buff) {
   const CBuffClass* c = buff->GetClass();
   if (!c) return;
-  for (int i = 0; i < SKILL_TRIGGER_FLAGS; ++i) {
+  bool gone = false;
+  // One list of a trigger; the scripts may take the buff away, which ends
+  // the run for it.
+  auto runOne = [&](const SkillExprList& list, CGameCreature* self) {
+    CReleaseAction* release = buff->GetRelease();
+    if (gone || list.empty() || !self || !release || release->state == RELEASE_STATE_END) return;
+    SExprContent ctx(self);
+    ctx.release = release;
+    ctx.buff = buff;
+    if (release->target.kind == 2) {
+      ctx.x = release->target.x;
+      ctx.y = release->target.y;
+      ctx.z = release->target.z;
+    }
+    const float miss = c->m_Trigger_MissRate ? GetGameExpression()->GetExprFloat(c->m_Trigger_MissRate, &ctx, 0) : 0.0f;
+    if (GetProb(miss)) {
+      if (!c->m_bTrigger_CountMiss) return;
+    } else {
+      GetGameExpression()->ExecuteList(list, &ctx, 0, false);
+      if (std::find(m_buffs.begin(), m_buffs.end(), buff) == m_buffs.end()) {
+        gone = true;
+        return;
+      }
+    }
+    --buff->m_triggerCount;
+    Fire(g_evSkillBuffUpdate, P(m_pOwner), P(buff));
+  };
+  for (int i = 0; i < SKILL_TRIGGER_FLAGS && !gone; ++i) {
     if (!m_triggers[i]) continue;
-    auto runOne = [&](const SkillExprList& list, CGameCreature* self) {
-      CReleaseAction* release = buff->GetRelease();
-      if (list.empty() || !self || !release || release->state == RELEASE_STATE_END) return;
-      SExprContent ctx(self);
-      ctx.release = release;
-      ctx.buff = buff;
-      if (release->target.kind == 2) {
-        ctx.x = release->target.x;
-        ctx.y = release->target.y;
-        ctx.z = release->target.z;
-      }
-      const float miss = c->m_Trigger_MissRate ? GetGameExpression()->GetExprFloat(c->m_Trigger_MissRate, &ctx, 0) : 0.0f;
-      if (GetProb(miss)) {
-        if (!c->m_bTrigger_CountMiss) return;
-      } else {
-        GetGameExpression()->ExecuteList(list, &ctx, 0, false);
-      }
-      --buff->m_triggerCount;
-      Fire(g_evSkillBuffUpdate, P(m_pOwner), P(buff));
-    };
     runOne(c->SelfTriggers[i], m_pOwner);
     runOne(c->TargetTriggers[i], WorldCreature(m_triggerPartners[i]));
   }
+  if (gone) return;
   if (buff->m_triggerCount <= 0)
     if (CReleaseAction* release = buff->GetRunningRelease()) release->Stop(1);
 }
 
 void CSkillContainer::TickBuffs(int32_t elapsed) {
-  std::vector<int32_t> ended;
-  for (CBuffInstance* buff : m_buffs) {
-    buff->Tick(elapsed);
-    if (buff->m_triggerCount > 0) RunBuffTriggers(buff);
-    if (Ended(buff->GetRelease())) ended.push_back(buff->m_id);
+  bool anyEnded = false;
+  // By index: the trigger scripts may add, replace or remove buffs.
+  for (size_t i = 0; i < m_buffs.size(); ++i) {
+    CBuffInstance* buff = m_buffs[i];
+    CReleaseAction* release = buff->GetRelease();
+    if (release) release->Tick(elapsed);
+    if (buff->m_triggerCount > 0) {
+      RunBuffTriggers(buff);
+      if (i >= m_buffs.size() || m_buffs[i] != buff) continue;  // the scripts took it away
+      release = buff->GetRelease();
+    }
+    anyEnded |= release && release->state == RELEASE_STATE_END;
   }
+  if (!anyEnded) return;
+  // Ended buffs leave after the walk, in list order.
+  std::vector<int32_t> ended;
+  for (CBuffInstance* buff : m_buffs)
+    if (buff->GetRelease() && buff->GetRelease()->state == RELEASE_STATE_END) ended.push_back(buff->m_id);
   for (int32_t id : ended) RemoveBuff(id);
 }
 

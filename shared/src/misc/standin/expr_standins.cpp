@@ -80,12 +80,6 @@ bool CReleaseAction::Stop(int reason) {
   return true;
 }
 
-void CReleaseAction::Tick(int32_t ms) {
-  if (state == RELEASE_STATE_START || state == RELEASE_STATE_END) return;
-  elapsed += ms;
-  if (duration > 0 && elapsed >= duration) state = RELEASE_STATE_END;
-}
-
 CReleaseAction* GetCurrentRelease() { return s_pCurrentRelease; }
 int32_t GetTalentPointsUsed(CGameCreature* user) {
   auto it = s_talentPointsUsed.find(user);
