@@ -366,7 +366,7 @@ void CGsItemClt::Event_ItemComposeList(uint32_t skill, ev_base::EvMemPacket* rec
   CGameUser* user = GetUser();
   if (!dialog) return;
   dialog->m_recipes.clear();
-  if (user && user->GetSkills()) user->GetSkills()->m_composingCdEnd.clear();
+  if (user && user->GetSkills()) user->GetSkills()->ClearComposingCds();
   dialog->m_nSkill = static_cast<int32_t>(skill);
   if (record) {
     record->BeginRead();

@@ -170,7 +170,7 @@ int32_t CGameSystemSyncClt::OnBufferChanged(ev_base::EvMemPacket* packet) {
   CGameCreature* creature = nullptr;
   if (ReadCreature(packet, &creature)) return 1;
   if (!creature || IsOwnUser(creature)) return 0;
-  if (CSkillContainer* skills = creature->GetSkills()) skills->SerializeSync(*packet);
+  if (CSkillContainer* skills = creature->GetSkills()) skills->SerializeBuffSync(*packet);
   return packet->IsError() ? 1 : 0;
 }
 

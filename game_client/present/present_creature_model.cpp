@@ -322,9 +322,10 @@ int32_t CPresentCreature::_BufferRefresh() {
   static const char* const kOp = "CPresentCreature::_BufferRefresh";
   if (!PRESENT_CHECK(m_pGameCre && m_pGameCre->GetSkills(), "m_pGameCre->m_pSkills", kOp)) return 0;
   RemoveEffectsByFlag(EFFECT_BUFF);
-  for (const CBuffClass* buff : PresentBuffsOf(m_dwCreId)) {
-    if (!PRESENT_CHECK(buff, "pBuffClass", kOp)) return 0;
-    OnBuffer(buff, 0);
+  for (const CBuffInstance* buff : m_pGameCre->GetSkills()->GetBuffs()) {
+    const CBuffClass* buffClass = buff->GetClass();
+    if (!PRESENT_CHECK(buffClass, "pBuffClass", kOp)) return 0;
+    OnBuffer(buffClass, 0);
   }
   return 1;
 }

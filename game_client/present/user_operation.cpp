@@ -401,7 +401,7 @@ void CUserOperation::Event_ViewDropItem(CGameCreature* creature, uint32_t itemId
   CGameUser* user = GetUser();
   if (!creature || creature != user) return;
   CSkillContainer* skills = user->GetSkills();
-  if (skills && skills->GetCurrentRelease()) return;
+  if (skills && skills->GetRunningRelease()) return;
   CItemContainer* bag = user->GetBag();
   if (bag && bag->GetUsingItem()) return;
   DropSystemSend(EvEvent::Find("EV_C2S_ViewDropItem"), itemId);

@@ -1,7 +1,6 @@
 #include "present/present_scene.h"
 #include "standin/standin_present_action.h"
 
-#include <map>
 
 #include "actor/actor_sys.h"
 #include "actor/ev_actor_instance.h"
@@ -75,7 +74,3 @@ void CHud::OnProcTimerStart(int32_t, int32_t) {}
 void CHud::OnProcTimerTick(int32_t, int32_t, int32_t) {}
 void CHud::OnProcTimerEnd(int32_t, int32_t) {}
 
-std::vector<const CBuffClass*>& PresentBuffsOf(uint32_t creatureId) {
-  static std::map<uint32_t, std::vector<const CBuffClass*>> s_buffs;
-  return s_buffs[creatureId];
-}

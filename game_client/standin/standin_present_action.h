@@ -80,9 +80,3 @@ class CHudUser : public CHud {
  public:
   const char* Tag() const override { return "CHudUser"; }
 };
-
-// The buff classes are the skill system's (with their visuals and kind).
-class CBuffClass;
-// The buffs a creature shows, in its container's order (the skill stand-in
-// keeps no classes, so the presentation keeps this list per creature id).
-std::vector<const CBuffClass*>& PresentBuffsOf(uint32_t creatureId);

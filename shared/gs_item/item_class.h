@@ -23,7 +23,7 @@ class EvExprInst;
 typedef ev_base::ev_expr::EvExprInst ItemExpr;
 
 struct SItemSuit;
-struct CSkillInstance;
+class CSkillInstance;
 class CItemInstance;
 
 // Item numbers every item rule shares.

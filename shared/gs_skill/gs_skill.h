@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "shared/gs_skill/skill_class.h"
+#include "shared/gs_skill/skill_records.h"
 #include "shared/misc/game_system.h"
 
 class EvLuaBase;
@@ -81,6 +82,19 @@ class CGsSkill : public CGameSystemImp {
 
   EvLuaBase* GetConfigScript() const { return m_pConfigScript; }
 
+  // Learned skills and buffs are made and freed here. A maker gives null for
+  // an id without a definition (the packet readers log it); the level of a
+  // buff is held to 1..m_BuffMaxLevel.
+  static CSkillInstance* CreateSkillInstance(int32_t id, int32_t level);
+  static CSkillInstance* CreateSkillInstanceFromPacket(ev_base::EvMemPacket& packet);
+  static CSkillInstance* CreateSkillInstanceFromDatabase(ev_base::EvMemPacket& packet);
+  static void DeleteSkillInstance(CSkillInstance** skill);
+  static CBuffInstance* CreateBuffInstance(int32_t id, int32_t level, CGameCreature* caster, int paramCount,
+                                           int32_t p0, int32_t p1);
+  static CBuffInstance* CreateBuffInstanceFromPacket(ev_base::EvMemPacket& packet);
+  static CBuffInstance* CreateBuffInstanceFromDatabase(ev_base::EvMemPacket& packet);
+  static void DeleteBuffInstance(CBuffInstance** buff);
+
  protected:
   bool RunLoaderScript();
   bool ReadConfigScript();
@@ -97,5 +111,8 @@ class CGsSkill : public CGameSystemImp {
 // The system named "skill"; asserts "pGsSkill" when the configuration does
 // not list it.
 CGsSkill* GetGsSkill();
+// The same, or null without one (records of creatures made in a process
+// without a skill system find no definitions).
+CGsSkill* FindGsSkill();
 // The localised name of a talent category 1..12 (others: the unknown text).
 std::string GetTalentCategoryName(int32_t category);

@@ -23,7 +23,7 @@
 class CGameCreature;
 class CItemInstance;
 class CReleaseAction;
-struct CBuffInstance;
+class CBuffInstance;
 
 // The integer and float readings of every argument: booleans 1 or 0,
 // integers as they are, floats truncated toward zero, other tags 0.

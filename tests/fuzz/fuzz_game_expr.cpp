@@ -77,7 +77,7 @@ void Begin(SExprWorld& w) {
   skill->SkillStudyNeedLev = {1, 5, 10};
   w.item = GetGsItem()->CreateItem(5, 0, 0, 0);
   if (!w.target->GetBag()->AddItem(w.item, false, 0)) abort();
-  GetSkillState(w.target)->AddBuffById(7, 2, w.self, 2, 1, 2, 1);
+  w.target->GetSkills()->AddBuffById(7, 2, w.self, 2, 1, 2, 1);
   CGameExpression* host = GetGameExpression();
   host->m_fRewardRate = 1.0f;
   host->ClearDamages();

@@ -22,6 +22,8 @@
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_sync/sync_events.h"
 #include "support/loopback/loopback_user.h"
+#include "shared/gs_item/item_test_system.h"
+#include "shared/gs_skill/skill_container.h"
 
 namespace {
 
@@ -66,15 +68,29 @@ TEST_F(SyncLoopbackTest, EntryMakesThePlayerFromTheServersRecordAndHisMoveIsRepo
   ASSERT_TRUE(StartServer());
   clienttest::PutSampleLoginScript("select_role.lua");
   clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
-  Put("client_game.ini", "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n");
+  Put("client_game.ini",
+      "[game system]\nloginsession = \"CGsLoginSessionClt\"\nskill = \"CGsSkillCltTest\"\n"
+      "sync = \"CGameSystemSyncClt\"\n");
   CGetGateList::SetClock(&StillClock);
   ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
   ASSERT_TRUE(server.GetClientData().Load("./")) << All();
   // The process numbers its systems on from the earlier tests' ones, and a
   // header carries one byte of the id: the system takes a small one of its own.
   const CGameSystemImp* login = CGameSystemMgr::GetCurrent()->FindByName("loginsession");
-  GetGsSyncClt()->SetSystemId(login && login->GetSystemId() == 1 ? 2 : 1);
+  const CGameSystemImp* skill = CGameSystemMgr::GetCurrent()->FindByName("skill");
+  uint32_t syncId = 1;
+  while ((login && login->GetSystemId() == syncId) || (skill && skill->GetSystemId() == syncId)) ++syncId;
+  GetGsSyncClt()->SetSystemId(syncId);
   server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
+  // The definitions of the role's skills and buff (the sample's ids); one
+  // skill of the record is left undefined, so the client refuses it.
+  CTestResTable<CSkillClass>* skillTable = new CTestResTable<CSkillClass>();
+  for (int id : {1, 18, 20}) skillTable->Add(id).ID = id;
+  CTestResTable<CBuffClass>* buffTable = new CTestResTable<CBuffClass>();
+  buffTable->Add(7).ID = 7;
+  buffTable->Add(7).m_BuffMaxLevel = 5;
+  GetGsSkill()->SetSkillTable(skillTable);
+  GetGsSkill()->SetBuffTable(buffTable);
   CreateNetPacket();
   GetEventBroadcast()->SubscribeFunction(&g_evSetUser, OnSetUser);
   ASSERT_TRUE(FindLoginStages());
@@ -99,6 +115,17 @@ TEST_F(SyncLoopbackTest, EntryMakesThePlayerFromTheServersRecordAndHisMoveIsRepo
   EXPECT_TRUE(user->IsInWorld());
   EXPECT_FLOAT_EQ(user->m_position.x, kLoopbackBornX);
   EXPECT_FALSE(LoggedPart("ERRO user_enter_game")) << All();
+  // The record's skills and buff, as the role's data lists them.
+  CSkillContainer* skills = user->GetSkills();
+  ASSERT_NE(skills->FindSkill(18), nullptr) << All();
+  EXPECT_EQ(skills->FindSkill(18)->GetLevel(), 2);
+  EXPECT_NE(skills->FindSkill(1), nullptr);
+  EXPECT_NE(skills->FindSkill(20), nullptr);
+  EXPECT_EQ(skills->FindSkill(21), nullptr) << "no definition on this client";
+  EXPECT_TRUE(LoggedPart("skill 21 has no definition")) << All();
+  ASSERT_NE(skills->FindBuff(7), nullptr) << All();
+  EXPECT_EQ(skills->FindBuff(7)->m_level, 2);
+  EXPECT_EQ(skills->FindBuff(7)->GetClass(), buffTable->Find(7));
 
   // The player walks: the server hears of it.
   user->GetObjectAction()->SetMoveTo(kLoopbackBornX + 50, kLoopbackBornY, 21);

@@ -98,11 +98,6 @@ struct SSkillUse {
 };
 void UseSkillStandIn(CGameCreature* caster, int32_t skillId, int32_t level, const STargetInfo& target);
 std::vector<SSkillUse>& GetSkillUses();
-// Cool-down ends (game clock, ms) by category; the game clock in ms.
-void SetCooldownEnd(int32_t category, uint32_t endMs);
-uint32_t GetCooldownEnd(int32_t category);
-void SetGameClockMs(uint32_t ms);
-uint32_t GetGameClockMs();
 // Item use through the bags: allowed while the serial is in the bag.
 std::vector<uint32_t>& GetItemUses();
 

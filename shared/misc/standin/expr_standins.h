@@ -1,5 +1,5 @@
 // Stand-ins for the neighbours the expression functions reach that are not in
-// this tree yet: buffs, releases and per-skill modifiers; create strings; NPC AI flags; the
+// this tree yet: releases; create strings; NPC AI flags; the
 // task, school, calendar, achievement, contact, guild and scene systems; the
 // remote event sender and the script host. Each keeps only what the
 // expression functions call, under the names the real systems carry, in
@@ -18,6 +18,7 @@
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/skill_records.h"
 
 class CGameCreature;
 class CGameScene;
@@ -26,16 +27,6 @@ struct lua_State;
 class EvLuaBase;
 
 void ExprStandIns_Reset();
-
-// ---- the damage list entry ----
-struct SDamageInfo {
-  uint32_t objectId = 0;
-  uint16_t flags = 0xA001;
-  uint8_t hpPercent = 0;
-  uint8_t reserved = 0;
-  int32_t amount = 0;
-  void Reset() { *this = SDamageInfo(); }
-};
 
 // ---- skills and buffs ----
 class CReleaseAction;
@@ -51,26 +42,16 @@ struct SReleaseTarget {
 enum { RELEASE_SKILL = 1, RELEASE_BUFF = 2, RELEASE_ITEM = 3 };
 enum { RELEASE_STATE_START = 0, RELEASE_STATE_END = 4 };
 
-struct CBuffInstance {
-  int16_t id = 0;
-  uint8_t level = 1;
-  const CBuffClass* pClass = nullptr;  // resolved from the id; not owned
-  const CBuffClass* GetClass() const { return pClass; }
-  std::map<int, int32_t> params;
-  int32_t state = 1;  // of its running release
-  int32_t duration = 0;
-  int32_t elapsed = 0;
-  int32_t GetParam(int index) const {
-    auto it = params.find(index);
-    return it == params.end() ? 0 : it->second;
-  }
-  bool IsRunning() const { return state != RELEASE_STATE_START && state != RELEASE_STATE_END; }
-};
-
 class CReleaseAction {
  public:
   // Refused in the launch state, nothing in the end state.
   bool Stop(int reason);
+  // Counts the elapsed time; a release with a duration ends when it is used.
+  void Tick(int32_t ms) {
+    if (state == RELEASE_STATE_START || state == RELEASE_STATE_END) return;
+    elapsed += ms;
+    if (duration > 0 && elapsed >= duration) state = RELEASE_STATE_END;
+  }
   int32_t kind = 0;
   uint16_t skillId = 0;
   uint8_t skillLevel = 0;
@@ -86,68 +67,20 @@ class CReleaseAction {
   int32_t targetKind = 0;
   SReleaseTarget target;
   int32_t state = 1;
-  int32_t duration = 0;
+  int32_t duration = 0;  // the loading time
   int32_t elapsed = 0;
+  int32_t preTime = 0;
   int32_t stopReason = -1;
+  bool effects = true;  // cleared: its end runs no scripts
 };
-
-struct SSkillModifier {
-  int32_t cdTime = 0, preTime = 0, loadingTime = 0;
-  int16_t useMp = 0, maxTargetCount = 0, maxTargetRange = 0, targetRadius = 0;
-  int32_t damage = 0;
-  float criticalRate = 0, criticalDamageRate = 0;
-};
-
-enum { TRIGGER_COUNT = 16, RESIST_COUNT = 16 };
-struct STriggerMark {
-  bool on = false;
-  int32_t objectId = 0;
-};
-
-// What the skill container keeps beyond the creature layer's skill list.
-class CSkillState {
- public:
-  CBuffInstance* FindBuff(int32_t id);
-  CBuffInstance* FindBuffBySpecial(int32_t special);
-  bool AddBuffById(int32_t id, int level, CGameCreature* caster, int paramCount, int32_t p0,
-                   int32_t p1, int sourceKind);
-  bool StopBuff(int32_t id, int reason);
-  void StopBuffsBySpecial(int32_t special);
-  bool SetBuffParam(int32_t id, int index, int32_t value);
-  SSkillModifier* FindSkillModifier(int32_t skillId);
-  SSkillModifier& GetOrCreateSkillModifier(int32_t skillId);
-  void FireSkillUltraUpdate(int32_t skillId) { m_ultraUpdates.push_back(skillId); }
-  bool HasComposing(int32_t id) const { return m_composings.count(id) != 0; }
-  bool AddComposing(int32_t id);
-  bool RemoveComposing(int32_t id) { return m_composings.erase(id) != 0; }
-  void ClearTalents() { m_talentsCleared = true; m_freeTalentPoints = m_totalTalentPoints; }
-  int32_t GetTotalTalentPoints() const { return m_totalTalentPoints; }
-  int32_t GetFreeTalentPoints() const { return m_freeTalentPoints; }
-  void SetSkillCdEndTime(int32_t skillId, uint32_t endTime);
-  void MarkTrigger(int trigger, int32_t objectId);
-
-  std::vector<std::unique_ptr<CBuffInstance>> m_buffs;
-  std::vector<int32_t> m_stopped;  // ids of stopped buffs, in order
-  std::map<int32_t, SSkillModifier> m_modifiers;
-  std::vector<int32_t> m_ultraUpdates;
-  float m_resist[RESIST_COUNT] = {};
-  int32_t m_breakRatePre = 0;
-  int32_t m_breakRateLoading = 0;
-  STriggerMark m_triggers[TRIGGER_COUNT];
-  std::set<int32_t> m_composings;
-  std::set<int32_t> m_composingTable;  // the item system's composing table
-  int32_t m_totalTalentPoints = 0;
-  int32_t m_freeTalentPoints = 0;
-  bool m_talentsCleared = false;
-  std::map<int32_t, uint32_t> m_cdEnd;  // by cool-down type or skill id
-  struct SAddedBuff {
-    int32_t id, level, paramCount, p0, p1, sourceKind;
-    CGameCreature* caster;
-  };
-  std::vector<SAddedBuff> m_added;
-  bool m_bRefuseBuffs = false;
-};
-CSkillState* GetSkillState(CGameCreature* creature);
+// The release that runs now in this process (set while a release runs its
+// scripts); not owned, null when none.
+CReleaseAction* GetCurrentRelease();
+void SetCurrentRelease(CReleaseAction* release);
+// The talent points a user has spent (the skill formulas count them); 0
+// until a test sets them.
+int32_t GetTalentPointsUsed(CGameCreature* user);
+void SetTalentPointsUsed(CGameCreature* user, int32_t points);
 
 // ---- NPC AI ----
 // The AI flags the expression functions change, kept per creature.

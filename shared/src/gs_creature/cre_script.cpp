@@ -397,11 +397,11 @@ int L_UseSkill(lua_State* L) {
     info.kind = TARGET_CREATURE;
     info.object = target;
   }
-  SSkillEntry* skill = caster->GetSkills() ? caster->GetSkills()->FindSkill(skillId) : nullptr;
+  CSkillInstance* skill = caster->GetSkills() ? caster->GetSkills()->FindSkill(skillId) : nullptr;
   if (!skill) return PushStr(L, "invalid");
   if (CanUseSkillStandIn(caster, skillId, info, 3000) && !CanUseSkillStandIn(caster, skillId, info, 0))
     return PushStr(L, "out of range");
-  UseSkillStandIn(caster, skillId, skill->level, info);
+  UseSkillStandIn(caster, skillId, skill->GetLevel(), info);
   return PushStr(L, "success");
 }
 unsigned FindTargetNear(CGameCreature* c, float x, float y, int npcId, bool npcOnly) {

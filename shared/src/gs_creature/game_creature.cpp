@@ -154,7 +154,7 @@ void CGameCreature::OnDestroy() {
   if (m_pSoulFlash) m_pSoulFlash->OnOwnerDestroy();
   if (m_pEquipments) m_pEquipments->UnequipAll(true, true, 0);
   if (m_pBag) m_pBag->Destroy();
-  if (m_pSkills) m_pSkills->Shutdown();
+  if (m_pSkills) m_pSkills->Destroy();
   CGsScene::RemoveAllViews(this);
 }
 

@@ -22,6 +22,8 @@
 using namespace cre_internal;
 
 namespace {
+// The flight buff a creature carries while it flies a travel route.
+constexpr int32_t kFlightBuff = 113;
 
 // The fatigue rule: false when the gain is dropped, else the amount to use.
 bool ApplyFatigue(const CGameCreature* cre, int32_t* amount) {
@@ -347,7 +349,7 @@ bool CGameCreature::EnterAir(uint16_t routeId, uint16_t value, bool notify) {
   if (CActionAir* air = m_pObjectAction->SetAir(routeId, value, 0)) air->m_straight = notify ? 1 : 0;
   Fire(g_evCreEnterAir, P(this));
   NotifyRareShowAttribChanged(RARE_FLIGHT);
-  if (m_pSkills) m_pSkills->AddBuff(BUFF_FLIGHT, 1, this, 0, 0, 0, false);
+  if (m_pSkills) m_pSkills->AddBuffById(kFlightBuff, 1, this, 0, 0, 0, 0);
   SetTimer(CRE_TIMER_AIR, 1000);
   return true;
 }
@@ -361,7 +363,7 @@ bool CGameCreature::LeaveAir() {
       SetPosition3(last.x, last.y, last.z);
     }
   }
-  if (m_pSkills) m_pSkills->RemoveBuff(BUFF_FLIGHT);
+  if (m_pSkills) m_pSkills->RemoveBuff(kFlightBuff);
   m_airRouteId = m_airValue = 0;
   m_pObjectAi->Clear();
   m_pObjectAction->Set(ACT_Clear, 0);
@@ -389,7 +391,7 @@ bool CGameCreature::Ride(uint32_t itemSerial) {
   }
   const int32_t rideLevel = item->m_SmithLevel;
   const int32_t rideItem = item->m_ItemId;
-  if (m_pSkills->HasBuff(buffId) || !m_pSkills->AddBuff(buffId, 1, this, 0, rideLevel, rideItem, false))
+  if (m_pSkills->FindBuff(buffId) || !m_pSkills->AddBuffById(buffId, 1, this, 2, rideLevel, rideItem, 0))
     return false;
   m_rideItemSerial = itemSerial;
   m_rideValue = rideLevel;
@@ -404,7 +406,7 @@ bool CGameCreature::UnRide() {
   const CItemClass* itemClass = item ? item->GetItemClass() : nullptr;
   if (!itemClass || itemClass->m_OtherParam.empty()) return false;
   const int32_t buffId = static_cast<int32_t>(strtol(itemClass->m_OtherParam.c_str(), nullptr, 10));
-  if (!m_pSkills->HasBuff(buffId) || !m_pSkills->RemoveBuff(buffId)) return false;
+  if (!m_pSkills->FindBuff(buffId) || !m_pSkills->RemoveBuff(buffId)) return false;
   m_rideItemSerial = 0;
   m_rideValue = m_rideItemValue = 0;
   ChangeSpecialState(SS_ATTACK, true, true);

@@ -134,7 +134,7 @@ void CGameCreature::SerializeSync(EvMemPacket& p, uint32_t flags) {
     if (m_pEquipments) m_pEquipments->SerializeSync(p);
     if (m_pSoulFlash) m_pSoulFlash->SerializeSync(p);
   }
-  if ((flags & 4) && m_pSkills) m_pSkills->SerializeSync(p);
+  if ((flags & 4) && m_pSkills) m_pSkills->SerializeBuffSync(p);
   if (flags & (1 | 2 | 4 | 8)) {
     p.SerializeValue(m_masterId);
     p.SerializeStdString(m_masterName);
@@ -175,13 +175,17 @@ bool CGameCreature::SerializeSkills(EvMemPacket& p) {
     p.SerializeValue(has);
     if (!has) return !p.IsError();
     uint16_t count = 0;
-    for (const SSkillEntry& entry : m_pSkills->GetEntries()) count += entry.changed ? 1 : 0;
+    for (const auto& entry : m_pSkills->GetSkills()) count += entry.second->m_stats.flag ? 1 : 0;
     p.SerializeValue(count);
-    for (SSkillEntry& entry : m_pSkills->GetEntries()) {
-      if (!entry.changed) continue;
-      p.SerializeValue(entry.id);
-      for (int32_t& value : entry.values) p.SerializeValue(value);
-      entry.changed = false;
+    for (const auto& entry : m_pSkills->GetSkills()) {
+      CSkillInstance* skill = entry.second;
+      if (!skill->m_stats.flag) continue;
+      int32_t id = skill->GetResId();
+      int32_t values[SKILL_STAT_VALUES];
+      skill->m_stats.GetValues(values);
+      p.SerializeValue(id);
+      for (int32_t& value : values) p.SerializeValue(value);
+      skill->m_stats.flag = 0;
     }
     return !p.IsError();
   }
@@ -194,12 +198,11 @@ bool CGameCreature::SerializeSkills(EvMemPacket& p) {
   p.SerializeValue(count);
   for (int i = 0; i < count && !p.IsError(); ++i) {
     int32_t id = 0;
-    int32_t values[SKILL_STATE_VALUES] = {};
+    int32_t values[SKILL_STAT_VALUES] = {};
     p.SerializeValue(id);
     for (int32_t& value : values) p.SerializeValue(value);
     if (p.IsError()) break;
-    if (SSkillEntry* entry = m_pSkills->FindSkill(id))
-      for (int v = 0; v < SKILL_STATE_VALUES; ++v) entry->values[v] = values[v];
+    if (CSkillInstance* skill = m_pSkills->FindSkill(id)) skill->m_stats.SetValues(values);
   }
   return !p.IsError();
 }

@@ -142,7 +142,7 @@ bool CGameUser::GainHonorFromKill(CGameUser* victim, int sharers) {
   if (!victim || !victim->IsUser()) return false;
   const auto hasNoHonor = [](CGameCreature* c) {
     CSkillContainer* skills = c->GetSkills();
-    return skills && (skills->HasBuff(kNoHonorSkill) || skills->FindSkill(kNoHonorSkill));
+    return skills && (skills->FindBuff(kNoHonorSkill) || skills->FindSkill(kNoHonorSkill));
   };
   if (hasNoHonor(this) || hasNoHonor(victim)) return false;
   const int L = m_data.m_level;

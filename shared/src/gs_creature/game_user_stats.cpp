@@ -88,11 +88,12 @@ void CGameUser::BuildSkillDamageText(std::string& text) {
   std::vector<Line> lines;
   int64_t sum = 0;
   if (m_pSkills) {
-    for (const SSkillEntry& entry : m_pSkills->GetEntries()) {
-      const CSkillClass* def = GetGsSkill()->GetSkillClass(entry.id);
-      if (!def || (def->SkillType != 1 && def->SkillType != 2) || entry.useCount <= 0) continue;
-      lines.push_back({def->Name.c_str(), entry.useCount, entry.damageTotal});
-      sum += entry.damageTotal;
+    for (const auto& entry : m_pSkills->GetSkills()) {
+      const SSkillUseStats& stats = entry.second->m_stats;
+      const CSkillClass* def = entry.second->GetClass();
+      if (!def || (def->SkillType != 1 && def->SkillType != 2) || stats.useCount <= 0) continue;
+      lines.push_back({def->Name.c_str(), stats.useCount, stats.damageTotal});
+      sum += stats.damageTotal;
     }
   }
   if (sum == 0) sum = 1;
@@ -135,7 +136,8 @@ void CGameUser::OnDamageStat(int32_t command, int32_t channel, int32_t table) {
     case 1: m_bStatRecording = 1; return;
     case 2:
       if (channel == 0 && m_pSkills) {
-        for (SSkillEntry& entry : m_pSkills->GetEntries()) entry.useCount = entry.damageTotal = 0;
+        for (const auto& entry : m_pSkills->GetSkills())
+          entry.second->m_stats.useCount = entry.second->m_stats.damageTotal = 0;
       } else if (channel == 1) {
         ResetTeamStats();
       }

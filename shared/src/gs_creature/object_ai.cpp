@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/core/ev_assert.h"
+#include "base/core/ev_clock.h"
 #include "base/core/ev_random.h"
 #include "base/math/ev_math.h"
 #include "cre_internal.h"
@@ -432,12 +433,11 @@ void CObjectAi::TickAttack(SACAttack* c) {
         slot->Set(ACT_Clear, 0);
         UseSkillStandIn(m_pGameCre, c->id, c->skillLevel, target);
         if (c->repeat) {
-          const CSkillClass* def = GetGsSkill()->GetSkillClass(c->id);
           if (!m_pGameCre->GetSkills()->FindSkill(c->id)) {
             c->active = false;
             return;
           }
-          cooldownEnd = GetCooldownEnd(def ? def->Release.TypeCDId : 0);
+          cooldownEnd = m_pGameCre->GetSkills()->GetSkillCdEndTime(c->id);
         }
       } else if (c->sourceKind == 1) {
         if (!m_pGameCre->GetBag()) EvAssertFailed("m_pGameCre->m_pItems", __FILE__, __LINE__);
@@ -459,7 +459,7 @@ void CObjectAi::TickAttack(SACAttack* c) {
         c->state = 2;
         return;
       }
-      c->elapsed = GetGameClockMs() - cooldownEnd;
+      c->elapsed = EvNowTick - cooldownEnd;
       c->state = 2;
       return;
     }

@@ -191,7 +191,7 @@ bool CCreatureEquipments::CanEquip(CItemInstance* item) {
   CItemContainer* bag = m_pOwner->GetBag();
   if (bag && bag->GetUsingItem()) return refuse("MSG_EQUIP_ERROR3");
   CSkillContainer* skills = m_pOwner->GetSkills();
-  if (skills && skills->GetCurrentRelease()) return refuse("MSG_EQUIP_ERROR4");
+  if (skills && skills->GetRunningRelease()) return refuse("MSG_EQUIP_ERROR4");
   if (m_pOwner->GetSpecialCounter(SS_USE_ITEM) <= 0) return refuse("MSG_EQUIP_ERROR5");
   if (d.m_level < c->m_MinLevel) {
     m_strError = std::string(LanFind("MSG_NEED_LEV")) + std::to_string(c->m_MinLevel);
@@ -393,8 +393,8 @@ void CCreatureEquipments::ApplyAttrib(CItemInstance* item, const SAttribAddtion*
       case COL_DMG_RATE:
         for (SCreValue& value : d.m_dmg) Add16(value.percent, amount);
         break;
-      case COL_RESIST_SLOW: GetSkillState(m_pOwner)->m_resist[3] += rate; break;
-      case COL_RESIST_NO_MOVE: GetSkillState(m_pOwner)->m_resist[5] += rate; break;
+      case COL_RESIST_SLOW: m_pOwner->GetSkills()->m_immunity[3] += rate; break;
+      case COL_RESIST_NO_MOVE: m_pOwner->GetSkills()->m_immunity[5] += rate; break;
       default:  // the four magic armours
         Add32(d.m_armor[column - COL_MAGIC_ARMOR1 + 1].bonus, amount);
         break;

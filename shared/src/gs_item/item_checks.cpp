@@ -173,9 +173,9 @@ bool CItemContainer::CheckCompose(int32_t recipeId, bool checkOperate) {
   CSkillContainer* skills = m_pOwner->GetSkills();
   if (!recipe || !skills) return false;
   if (!skills->HasComposing(recipeId)) return Refuse("MSG_LIFESKILL_COMPOSING_NONE");
-  const SSkillEntry* skill = skills->FindSkill(recipe->NeedSkill);
+  const CSkillInstance* skill = skills->FindSkill(recipe->NeedSkill);
   if (!skill) return Refuse("MSG_LIFESKILL_ERROR1");
-  if (skill->level < recipe->NeedSkillLev) return Refuse("MSG_LIFESKILL_ERROR2");
+  if (skill->GetLevel() < recipe->NeedSkillLev) return Refuse("MSG_LIFESKILL_ERROR2");
   for (size_t i = 0; i < recipe->Materials.size(); ++i) {
     const int need = i < recipe->MaterialNums.size() ? recipe->MaterialNums[i] : 0;
     if (GetItemCount(static_cast<uint16_t>(recipe->Materials[i])) < need) return Refuse("MSG_LIFESKILL_ERROR3");

@@ -171,7 +171,7 @@ CItemInstance* CItemContainer::GetUsingItem() const { return GetItem(m_usingPos)
 void CItemContainer::UseItemEnd(int result) {
   SReleaseTarget target;
   const CReleaseAction* release =
-      m_pOwner && m_pOwner->GetSkills() ? m_pOwner->GetSkills()->GetCurrentRelease() : nullptr;
+      m_pOwner && m_pOwner->GetSkills() ? m_pOwner->GetSkills()->GetRunningRelease() : nullptr;
   if (release) {
     if (release->targetId) {
       CGameWorld* world = GetGameWorld();

@@ -115,14 +115,14 @@ bool CItemContainer::DecomposeItem(int bag, int row, int column) {
   if (!CheckOperate()) return false;
   CItemInstance* item = GetItem(bag, row, column);
   CSkillContainer* skills = m_pOwner->GetSkills();
-  const SSkillEntry* skill = skills ? skills->FindSkill(DECOMPOSE_SKILL) : nullptr;
+  const CSkillInstance* skill = skills ? skills->FindSkill(DECOMPOSE_SKILL) : nullptr;
   const CItemClass* c = item ? item->GetItemClass() : nullptr;
   if (!c || !skill) return false;
-  if (skill->level * 10 < c->m_MinLevel) return Refuse("MSG_DECOMP_ERROR4");
+  if (skill->GetLevel() * 10 < c->m_MinLevel) return Refuse("MSG_DECOMP_ERROR4");
   std::vector<int32_t> products;
   if (CItemDecomposeTable* table = GetGsItem()->GetDecomposeTable())
     // The roll asks only whether the skill is learned.
-    table->RollDecomposeProducts(reinterpret_cast<const CSkillInstance*>(skill), item, products);
+    table->RollDecomposeProducts(skill, item, products);
   if (products.empty()) return Refuse("MSG_DECOMP_ERROR1");
   if (item->m_Bind == ITEM_BIND_BOUND) return Refuse("MSG_DECOMP_ERROR3");
   std::vector<CItemInstance*> places(products.size(), nullptr);

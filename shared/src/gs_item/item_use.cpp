@@ -80,7 +80,7 @@ bool CItemContainer::CheckUseItem(CItemInstance* item, SReleaseTarget* target, i
   if (!c || !m_pOwner) return false;
   if (GetUsingItem()) return false;
   CSkillContainer* skills = m_pOwner->GetSkills();
-  if ((skills && skills->GetCurrentRelease()) || m_pOwner->IsDead()) return false;
+  if ((skills && skills->GetRunningRelease()) || m_pOwner->IsDead()) return false;
   const SCreData& data = m_pOwner->GetData();
   const int type = c->m_Type;
   if (type == ITEM_TYPE_RECIPE) {
@@ -90,8 +90,8 @@ bool CItemContainer::CheckUseItem(CItemInstance* item, SReleaseTarget* target, i
     const SItemCompose* recipe = table ? table->Find(recipeId) : nullptr;
     const CSkillClass* skillClass = recipe ? GetGsSkill()->GetSkillClass(recipe->NeedSkill) : nullptr;
     if (!skillClass) return false;
-    const SSkillEntry* learned = skills ? skills->FindSkill(recipe->NeedSkill) : nullptr;
-    if (!learned || learned->level < recipe->NeedSkillLev) {
+    const CSkillInstance* learned = skills ? skills->FindSkill(recipe->NeedSkill) : nullptr;
+    if (!learned || learned->GetLevel() < recipe->NeedSkillLev) {
       TypedFormatter f(LanFind("MSG_NEED_LIFESKILL_LEV"));
       f.PutInt(recipe->NeedSkillLev).PutCharPtr(skillClass->Name.c_str());
       m_strLastError = Bounded(f.str());

@@ -17,6 +17,7 @@
 #include "shared/gs_npc/gs_npc.h"
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/skill_container.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/standin/expr_standins.h"
 
@@ -269,7 +270,7 @@ bool CGameSystemPet::CanAddPetPoint(CGameCreature* owner, int32_t slot) {
 void CGameSystemPet::ClearSmallPetPoints(CGameCreature* owner, int32_t slot) {
   SPetInfo* pet = HeldSlot(owner, slot);
   if (!pet) return;
-  if (CSkillState* skills = GetSkillState(owner)) skills->StopBuff(BUFF_SMALL_PET_POINTS, 1);
+  if (CSkillContainer* skills = owner->GetSkills()) skills->StopBuff(BUFF_SMALL_PET_POINTS, 1, false);
   pet->ResetPoints();
   SyncPetRecord(owner, slot, PET_SEC_ATTRIBUTES | PET_SEC_POINTS);
 }
@@ -329,7 +330,7 @@ bool CGameSystemPet::AddSmallPetEffect(CGameCreature* owner, int32_t slot, int32
     pet->skills.push_back(entry);
   }
   SyncPetRecord(owner, slot, PET_SEC_SKILLS);
-  if (CSkillState* skills = GetSkillState(owner))
+  if (CSkillContainer* skills = owner->GetSkills())
     skills->AddBuffById(skillId, level, nullptr, 1, pet->data.m_level, 0, 0);
   return true;
 }
@@ -371,7 +372,7 @@ void CGameSystemPet::ClearSmallPetEffectsByStudy(CGameCreature* owner, int32_t s
 
 void CGameSystemPet::AddPetEffectsToOwner(CGameCreature* owner, int32_t slot) {
   SPetInfo* pet = HeldSlot(owner, slot);
-  CSkillState* skills = pet ? GetSkillState(owner) : nullptr;
+  CSkillContainer* skills = pet ? owner->GetSkills() : nullptr;
   if (!skills) return;
   skills->AddBuffById(BUFF_SMALL_PET, 1, nullptr, 0, 0, 0, 0);
   skills->AddBuffById(BUFF_SMALL_PET_POINTS, 1, nullptr, 0, 0, 0, 0);
@@ -381,18 +382,18 @@ void CGameSystemPet::AddPetEffectsToOwner(CGameCreature* owner, int32_t slot) {
 
 void CGameSystemPet::RemovePetEffectsFromOwner(CGameCreature* owner, int32_t slot, bool all) {
   SPetInfo* pet = HeldSlot(owner, slot);
-  CSkillState* skills = pet ? GetSkillState(owner) : nullptr;
+  CSkillContainer* skills = pet ? owner->GetSkills() : nullptr;
   if (!skills) return;
   if (all) {
-    skills->StopBuff(BUFF_SMALL_PET, 1);
-    skills->StopBuff(BUFF_SMALL_PET_POINTS, 1);
+    skills->StopBuff(BUFF_SMALL_PET, 1, false);
+    skills->StopBuff(BUFF_SMALL_PET_POINTS, 1, false);
   }
   const SNpc* row = GetNpcData(pet->npcId);
   const int32_t master = row ? row->AddMasterEffect : 0;
   for (const SPetSkill& s : pet->skills) {
     if (s.id == 0) continue;
     if (!all && (!s.studied || s.id == master)) continue;
-    skills->StopBuff(s.id, 1);
+    skills->StopBuff(s.id, 1, false);
   }
 }
 

@@ -142,10 +142,14 @@ TEST_F(PresentModelTest, ARiderBuffMountsAndShowsItsEffects) {
   EXPECT_EQ(creature->OnBuffer(nullptr, 1), 0);
   EXPECT_EQ(Count("LOG_PROCESS_ERROR(pBuffClass) at line"), 1) << All();
   // The refresh takes the buff effects off and shows the creature's buffs again.
-  PresentBuffsOf(creature->m_dwCreId) = {&rider};
+  CBuffInstance* buff = new CBuffInstance();
+  buff->m_id = 40;
+  buff->m_pClass = &rider;
+  CSkillContainer* skills = creature->m_pGameCre->GetSkills();
+  ASSERT_TRUE(skills->AddBuff(buff, 1));
   EXPECT_EQ(creature->_BufferRefresh(), 1);
   EXPECT_EQ(creature->GetEffect("eff", 0).flags, 8u);
-  PresentBuffsOf(creature->m_dwCreId).clear();
+  ASSERT_TRUE(skills->RemoveBuff(40));
   EXPECT_EQ(creature->_BufferRefresh(), 1);
   EXPECT_EQ(creature->GetEffect("eff", 0).pGraph, nullptr);
 }

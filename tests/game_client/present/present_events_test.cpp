@@ -361,8 +361,8 @@ TEST_F(PresentEventsTest, AnAddedBuffShowsItsEffectUnlessTheFlagIsSet) {
   CPresentCreature* bystander = Show(other);
   ASSERT_TRUE(buffed && bystander) << All();
   CBuffInstance buff;
-  buff.id = static_cast<int16_t>(kPlainBuff);
-  buff.pClass = GetGsSkill()->GetBuffClass(kPlainBuff);
+  buff.m_id = static_cast<uint16_t>(kPlainBuff);
+  buff.m_pClass = GetGsSkill()->GetBuffClass(kPlainBuff);
   presentLines.clear();
 
   Events()->BroadcastEvent4(&g_evSkillBuffAdded, EvArg('p', npc), EvArg('p', &buff), EvArg('i', 0),
@@ -412,7 +412,7 @@ TEST_F(PresentEventsTest, ARemovedRiderBuffDismountsARiderAndARemovedFlightBuffT
     ASSERT_TRUE(rider && bystander) << All();
     // Both mount through the rider buff's presentation.
     CBuffInstance buff;
-    buff.pClass = GetGsSkill()->GetBuffClass(kRiderBuff);
+    buff.m_pClass = GetGsSkill()->GetBuffClass(kRiderBuff);
     for (CGameCreature* creature : {npc, other}) {
       Mount(creature);
       Events()->BroadcastEvent4(&g_evSkillBuffAdded, EvArg('p', creature), EvArg('p', &buff), EvArg('i', 0),
@@ -604,7 +604,7 @@ TEST_F(PresentEventsTest, NullArgumentsAreLoggedWithTheFailedExpressionAndTheHan
   CGameCreature* npc = NewCreature(10, 10);
   ASSERT_NE(Show(npc), nullptr) << All();
   CBuffInstance buff;
-  buff.pClass = GetGsSkill()->GetBuffClass(kPlainBuff);
+  buff.m_pClass = GetGsSkill()->GetBuffClass(kPlainBuff);
   struct Case {
     const char* what;
     std::function<void()> raise;
@@ -670,7 +670,7 @@ TEST_F(PresentEventsTest, EventsForCreaturesNotShownChangeNothingAndLogNothing) 
   CGameCreature* unseen = Unshown();
   ASSERT_NE(unseen, nullptr);
   CBuffInstance buff;
-  buff.pClass = GetGsSkill()->GetBuffClass(kPlainBuff);
+  buff.m_pClass = GetGsSkill()->GetBuffClass(kPlainBuff);
   const size_t shownCount = shown->m_mapPresentCre.size();
   StandInCalls().clear();
   presentLines.clear();

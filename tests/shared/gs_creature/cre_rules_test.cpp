@@ -292,7 +292,8 @@ TEST_F(CRideTest, RidingTakesTheBuffAndTheAttackState) {
   EXPECT_EQ(cre->m_rideValue, 11);
   EXPECT_EQ(cre->m_rideItemValue, 500);
   EXPECT_FALSE(cre->IsStateOn(SS_ATTACK));
-  EXPECT_TRUE(cre->GetSkills()->HasBuff(700));
+  ASSERT_NE(cre->GetSkills()->FindBuff(700), nullptr);
+  EXPECT_EQ(cre->GetSkills()->FindBuff(700)->GetParam(1), 500) << "the ride item goes with the buff";
   EXPECT_FALSE(cre->Ride(serials[0]));  // already riding
   // Riding refuses a sit and every release, accepts a walk.
   EXPECT_EQ(cre->GetObjectAction()->Set(ACT_Sit, 0), nullptr);
@@ -326,6 +327,9 @@ TEST_F(CreRulesTest, FlightPlacesTheCreatureOnTheRouteAndLeavingPutsItAtTheEnd) 
   CAirPath route = {EvVector3(100, 100, 50), EvVector3(500, 100, 80), EvVector3(500, 600, 80)};
   RegisterAirPath(4, route);
   RegisterRouteStop(21);
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start(false));
+  items.AddBuff(113).m_Type = CBuffClass::BUFF_TYPE_FLIGHT;
   CGameUser* user = world->CreateUser();
   user->EnterScene(scene, 10, 10, 0);
   EXPECT_FALSE(user->EnterAir(4, 22, true));  // not a stop
@@ -333,7 +337,7 @@ TEST_F(CreRulesTest, FlightPlacesTheCreatureOnTheRouteAndLeavingPutsItAtTheEnd) 
   EXPECT_FLOAT_EQ(user->m_position.x, 100);
   EXPECT_FLOAT_EQ(user->m_position.z, 50);
   EXPECT_EQ(user->GetObjectAction()->GetActionType(), ACT_Air);
-  EXPECT_TRUE(user->GetSkills()->HasBuff(BUFF_FLIGHT));
+  EXPECT_NE(user->GetSkills()->FindBuff(113), nullptr);
   EXPECT_NE(user->FindTimer(CRE_TIMER_AIR), nullptr);
   EXPECT_EQ(GetPetRecallCount(), 1);
   EXPECT_EQ(Word("Cre RareShowAttrib Changed", 1), RARE_FLIGHT);
@@ -341,7 +345,7 @@ TEST_F(CreRulesTest, FlightPlacesTheCreatureOnTheRouteAndLeavingPutsItAtTheEnd) 
   EXPECT_TRUE(user->LeaveAir());
   EXPECT_FLOAT_EQ(user->m_position.y, 600);
   EXPECT_EQ(user->m_airRouteId, 0);
-  EXPECT_FALSE(user->GetSkills()->HasBuff(BUFF_FLIGHT));
+  EXPECT_EQ(user->GetSkills()->FindBuff(113), nullptr);
   EXPECT_FALSE(user->LeaveAir());
   EXPECT_EQ(events.Fired("cre_leave_air"), 1);
 }

@@ -198,9 +198,7 @@ TEST_F(CreScriptTest, UseSkillAnswersInvalidOutOfRangeOrSuccess) {
   SItemTestSystem items;
   ASSERT_TRUE(items.Start());
   items.AddSkill(55).Release.MaxTargetRange = GetGameExpression()->Compile("100");
-  SSkillEntry skill;
-  skill.id = 55;
-  c->GetSkills()->AddSkill(skill);
+  cretest::Learn(c, 55);
   EXPECT_EQ(Eval("UseSkill(" + Id(c) + ", " + Id(near) + ", 56, 0, 0, 0)"), "invalid");
   EXPECT_EQ(Eval("UseSkill(" + Id(c) + ", " + Id(far) + ", 55, 0, 0, 0)"), "out of range");
   EXPECT_EQ(Eval("UseSkill(" + Id(c) + ", " + Id(near) + ", 55, 0, 0, 0)"), "success");
@@ -208,6 +206,7 @@ TEST_F(CreScriptTest, UseSkillAnswersInvalidOutOfRangeOrSuccess) {
   ASSERT_EQ(GetSkillUses().size(), 2u);
   EXPECT_EQ(GetSkillUses()[1].targetKind, TARGET_POINT);
   EXPECT_FLOAT_EQ(GetSkillUses()[1].x, 120) << "grid values as they are";
+  c->GetSkills()->RemoveSkill(55);  // before its definition goes
 }
 
 TEST_F(CreScriptTest, CreatureMethodsWorkOnScriptObjectsAndLogANullObject) {

@@ -150,7 +150,9 @@ TEST_F(CreSerializeTest, TheFullFormAddsTheThirdBlockOnlyForFlags255) {
   // The equipment: 13 slots, all empty; the soul flash: none held, not in combat.
   const std::string worn = Bytes().u8(13).str() + std::string(13, '\0') + Bytes().u8(0).u8(0).str();
   const std::string third = Bytes().text("home").u8(1).u8(0).u8(0).u16(3).u32(4).u8(5).u16(6).u32(0).text("").str();
-  EXPECT_EQ(cretest::WrittenBytes(p255), head + bags + worn + third + tail);
+  // The skills: no learned skill, buff, modifier or cool-down.
+  const std::string skills = Bytes().u16(0).u16(0).u16(0).u16(0).str();
+  EXPECT_EQ(cretest::WrittenBytes(p255), head + skills + bags + worn + third + tail);
   // The four part flags, the bags' 60 empty slots between the second and third.
   EXPECT_EQ(cretest::WrittenBits(p255), "11" + std::string(60, '0') + "11");
 }
@@ -237,34 +239,32 @@ TEST_F(CreSerializeTest, TheSmallPetSummaryRoundTripsAndAnnouncesItself) {
 
 TEST_F(CreSerializeTest, OnlyChangedSkillEntriesAreSentAndUnknownOnesDropped) {
   CGameCreature* cre = Sample();
-  auto& entries = cre->GetSkills()->GetEntries();
-  SSkillEntry a;
-  a.id = 10;
-  a.changed = true;
-  for (int i = 0; i < 6; ++i) a.values[i] = i + 1;
-  SSkillEntry b;
-  b.id = 11;
-  entries = {a, b};
+  CSkillInstance* a = cretest::Learn(cre, 10);
+  const int32_t values[SKILL_STAT_VALUES] = {1, 2, 3, 4, 5, 6};
+  a->m_stats.SetValues(values);
+  a->m_stats.flag = 1;
+  cretest::Learn(cre, 11);
   ev_base::EvMemPacket p(256, 64);
   p.BeginWrite();
   EXPECT_TRUE(cre->SerializeSkills(p));
   const std::string expected = Bytes().u8(1).u8(1).u16(1).u32(10).u32(1).u32(2).u32(3).u32(4).u32(5).u32(6).str();
   EXPECT_EQ(cretest::WrittenBytes(p), expected);
-  EXPECT_FALSE(entries[0].changed);
+  EXPECT_EQ(a->m_stats.flag, 0) << "sent entries are no longer marked";
   cre->m_bSkillSync = 0;
   p.BeginWrite();
   cre->SerializeSkills(p);
   EXPECT_EQ(cretest::WrittenBytes(p), Bytes().u8(0).str());
 
   CGameCreature* other = NewCreature(0, 0);
-  SSkillEntry mine;
-  mine.id = 10;
-  other->GetSkills()->GetEntries() = {mine};
+  cretest::Learn(other, 10);
   const std::string two = Bytes().u8(1).u8(1).u16(2).u32(99).u32(9).u32(9).u32(9).u32(9).u32(9).u32(9)
                               .u32(10).u32(1).u32(2).u32(3).u32(4).u32(5).u32(6).str();
   cretest::LoadForRead(p, two);
   EXPECT_TRUE(other->SerializeSkills(p));
-  EXPECT_EQ(other->GetSkills()->FindSkill(10)->values[5], 6);
+  int32_t read[SKILL_STAT_VALUES];
+  other->GetSkills()->FindSkill(10)->m_stats.GetValues(read);
+  EXPECT_EQ(read[0], 1);
+  EXPECT_EQ(read[5], 6);
   EXPECT_EQ(other->GetSkills()->FindSkill(99), nullptr);
   // A count that promises more than the packet holds fails without a crash.
   cretest::LoadForRead(p, Bytes().u8(1).u8(1).u16(65535).u32(10).str());

@@ -19,6 +19,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "sdk/base/base_test_support.h"
 #include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/skill_container.h"
 #include "shared/packet_bytes.h"
 #include "shared/gs_creature/cre_data.h"
 #include "shared/gs_creature/cre_tables.h"
@@ -34,6 +35,17 @@ inline std::string ReadFixture(const std::string& name) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// A learned skill of that id and level put in the creature's container,
+// with or without a definition.
+inline CSkillInstance* Learn(CGameCreature* c, int32_t id, int level = 1) {
+  CSkillInstance* skill = new CSkillInstance();
+  skill->SetResId(id);
+  skill->SetLevel(static_cast<uint8_t>(level));
+  CSkillInstance* kept = c->GetSkills()->AddSkill(skill);
+  if (kept != skill) delete skill;
+  return kept;
 }
 
 class CreTest : public ::testing::Test {

@@ -620,17 +620,15 @@ TEST_F(UserHandlerTest, TheSkillReportSortsByDamageAndPrintsThousands) {
   CSkillClass& passive = items.AddSkill(3);
   passive.Name = "Fire";
   passive.SkillType = 0;
-  SSkillEntry e1;
-  e1.id = 1;
-  e1.useCount = 2;
-  e1.damageTotal = 999;
-  SSkillEntry e2 = e1;
-  e2.id = 2;
-  e2.useCount = 1;
-  e2.damageTotal = 1001;
-  SSkillEntry e3 = e1;
-  e3.id = 3;
-  for (const SSkillEntry& e : {e1, e2, e3}) u->GetSkills()->AddSkill(e);
+  struct Use {
+    int id, count, damage;
+  } uses[] = {{1, 2, 999}, {2, 1, 1001}, {3, 2, 999}};
+  for (const Use& use : uses) {
+    CSkillInstance* s = u->GetSkills()->FindOrAddSkill(use.id, 1);
+    ASSERT_NE(s, nullptr);
+    s->m_stats.useCount = use.count;
+    s->m_stats.damageTotal = use.damage;
+  }
   std::string text;
   u->BuildSkillDamageText(text);
   char expected[256];
@@ -638,7 +636,9 @@ TEST_F(UserHandlerTest, TheSkillReportSortsByDamageAndPrintsThousands) {
            1.001, 1001 * 100.0 / 2000, "Fire", 2, 999, 999 * 100.0 / 2000);
   EXPECT_EQ(text, expected);
   u->OnDamageStat(2, 0, 0);
-  EXPECT_EQ(u->GetSkills()->FindSkill(1)->useCount, 0);
+  EXPECT_EQ(u->GetSkills()->FindSkill(1)->m_stats.useCount, 0);
+  EXPECT_EQ(u->GetSkills()->FindSkill(2)->m_stats.damageTotal, 0);
+  u->GetSkills()->RemoveSkillsByType(true, true, true);  // before their definitions go
 }
 
 TEST_F(UserHandlerTest, APetsSkillToggleChecksThePetListStepByStep) {

@@ -87,9 +87,7 @@ TEST_F(ObjectAiTest, AnAttackWalksUpToItsTargetThenUsesTheSkillOnce) {
   SItemTestSystem items;
   ASSERT_TRUE(items.Start());
   items.AddSkill(300).Release.MaxTargetRange = GetGameExpression()->Compile("50");
-  SSkillEntry skill;
-  skill.id = 300;
-  c->GetSkills()->AddSkill(skill);
+  cretest::Learn(c, 300);
   SACAttack* a = static_cast<SACAttack*>(c->GetObjectAi()->AddCommand(AI_Attack));
   ASSERT_NE(a, nullptr);
   a->id = 300;
@@ -109,6 +107,7 @@ TEST_F(ObjectAiTest, AnAttackWalksUpToItsTargetThenUsesTheSkillOnce) {
   // The queue gave its count back; the stop action holds the slot's until it ends.
   Run(ACTION_DEFAULT_DURATION + 100);
   EXPECT_EQ(c->m_counter, 0);
+  c->GetSkills()->RemoveSkill(300);  // before its definition goes
 }
 
 TEST_F(ObjectAiTest, AnAttackOnAPointInReachActsAtOnceAndOneOnAVanishedTargetEnds) {
@@ -116,9 +115,7 @@ TEST_F(ObjectAiTest, AnAttackOnAPointInReachActsAtOnceAndOneOnAVanishedTargetEnd
   SItemTestSystem items;
   ASSERT_TRUE(items.Start());
   items.AddSkill(301).Release.MaxTargetRange = GetGameExpression()->Compile("100");
-  SSkillEntry skill;
-  skill.id = 301;
-  c->GetSkills()->AddSkill(skill);
+  cretest::Learn(c, 301);
   SACAttack* a = static_cast<SACAttack*>(c->GetObjectAi()->AddCommand(AI_Attack));
   a->id = 301;
   a->targetKind = 1;
@@ -133,6 +130,7 @@ TEST_F(ObjectAiTest, AnAttackOnAPointInReachActsAtOnceAndOneOnAVanishedTargetEnd
   gone->targetId = 987654;
   world->Tick(16);
   EXPECT_EQ(c->GetObjectAi()->GetCommandCount(), 0);
+  c->GetSkills()->RemoveSkill(301);  // before its definition goes
 }
 
 TEST_F(ObjectAiTest, WhenTheFirstCommandEndsTheNextRunsInTheSameTick) {

@@ -132,7 +132,7 @@ TEST_F(EquipmentTest, CanEquipRunsItsStepsInOrder) {
       const SItemPos pos = bag->GetItemPos(inBag);
       bag->UseItemBegin(pos.bag, pos.row, pos.column, nullptr);
     }
-    user->GetSkills()->m_pCurrentRelease = c.usingSkill ? &release : nullptr;
+    user->GetSkills()->SetRunningRelease(c.usingSkill ? new CReleaseAction(release) : nullptr);
     if (c.operate != user->IsStateOn(SS_USE_ITEM)) user->ChangeSpecialState(SS_USE_ITEM, c.operate, false);
     user->m_bDead = c.dead ? 1 : 0;
     user->m_pSoulFlash->m_pEquipment = nullptr;
@@ -149,7 +149,7 @@ TEST_F(EquipmentTest, CanEquipRunsItsStepsInOrder) {
   }
   user->m_pSoulFlash->m_pEquipment = nullptr;
   user->m_bDead = 0;
-  user->GetSkills()->m_pCurrentRelease = nullptr;
+  user->GetSkills()->SetRunningRelease(nullptr);
   CGsItem::DeleteItem(flash);
   equip->m_strError = "kept";
   EXPECT_FALSE(equip->CanEquip(nullptr));

@@ -141,15 +141,14 @@ TEST_F(ChecksTest, AComposeWaitingForItsCoolDownIsRefusedWithoutText) {
   for (const Case& c : cases) {
     bag->RemoveAllItems(true, true);
     ExprStandIns_Reset();
-    CSkillState* state = GetSkillState(user);
-    state->m_composingTable.insert(7);
-    if (c.learned) state->AddComposing(7);
-    user->GetSkills()->GetEntries().clear();
+    CSkillContainer* skills = user->GetSkills();
+    skills->RemoveComposing(7);
+    if (c.learned) {
+      ASSERT_TRUE(skills->AddComposingById(7));
+    }
+    skills->RemoveSkill(3);
     if (c.skillLevel) {
-      SSkillEntry skill;
-      skill.id = 3;
-      skill.level = c.skillLevel;
-      user->GetSkills()->AddSkill(skill);
+      ASSERT_NE(skills->FindOrAddSkill(items.AddSkill(3).ID, c.skillLevel), nullptr);
     }
     for (int i = 0; i < c.held; ++i) Put(2);
     user->GetSkills()->SetComposingCdEndTime(7, c.cdEnd);

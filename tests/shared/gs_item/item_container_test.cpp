@@ -307,7 +307,7 @@ TEST_F(ContainerTest, AnItemUseStartsThePublicCooldownAndEndsWithTheReleasesTarg
     release.targetKind = 3;
     release.target.kind = 2;
     release.target.x = 12.5f;
-    owner->GetSkills()->m_pCurrentRelease = c.release ? &release : nullptr;
+    owner->GetSkills()->SetRunningRelease(c.release ? new CReleaseAction(release) : nullptr);
     bag->UseItemBegin(0, 0, 0, &aim);
     heard.seen.clear();
     bag->UseItemEnd(1);
@@ -321,7 +321,7 @@ TEST_F(ContainerTest, AnItemUseStartsThePublicCooldownAndEndsWithTheReleasesTarg
     EXPECT_EQ(bag->GetUsingPos(), SItemPos());
     EXPECT_EQ(bag->GetUsingItem(), nullptr);
   }
-  owner->GetSkills()->m_pCurrentRelease = nullptr;
+  owner->GetSkills()->SetRunningRelease(nullptr);
   // An empty slot is still recorded; nothing is announced.
   heard.seen.clear();
   bag->UseItemBegin(0, 3, 3, &aim);

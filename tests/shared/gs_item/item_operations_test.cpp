@@ -69,11 +69,8 @@ TEST_F(OperationsTest, AnUnplaceableProductStillCostsItsMaterialsAndStartsTheCoo
   recipe.NeedSkill = 3;
   recipe.Materials = {2};
   recipe.MaterialNums = {2};
-  GetSkillState(user)->m_composingTable.insert(7);
-  GetSkillState(user)->AddComposing(7);
-  SSkillEntry skill;
-  skill.id = 3;
-  user->GetSkills()->AddSkill(skill);
+  ASSERT_TRUE(user->GetSkills()->AddComposingById(7));
+  ASSERT_NE(user->GetSkills()->FindOrAddSkill(items.AddSkill(3).ID, 1), nullptr);
   recipe.CDTime = GetGameExpression()->Compile("30");
   ASSERT_NE(recipe.CDTime, nullptr);
   for (int i = 0; i < 4; ++i) Put(2);

@@ -11,6 +11,8 @@
 #include "shared/gs_chat/chat_test_support.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_test_system.h"
+#include "shared/gs_skill/skill_container.h"
+#include "shared/gs_skill/skill_records.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/standin/expr_standins.h"
 
@@ -261,6 +263,27 @@ TEST_F(GsPetTest, FeedingNeedsALivingActivePetAndAFoodOfItsRow) {
 
 // ---- the small pet ----
 
+// The owner's buffs in the order they were added.
+std::vector<int32_t> BuffIds(CGameCreature* c) {
+  std::vector<int32_t> ids;
+  for (const CBuffInstance* b : c->GetSkills()->GetBuffs()) ids.push_back(b->m_id);
+  return ids;
+}
+
+// Gives each buff without one a running release, so a stop shows on it.
+void RunBuffReleases(CGameCreature* c) {
+  for (CBuffInstance* b : c->GetSkills()->GetBuffs())
+    if (!b->GetRelease()) b->SetRelease(new CReleaseAction());
+}
+
+// The owner's buffs whose release was stopped, in buff order.
+std::vector<int32_t> StoppedBuffIds(CGameCreature* c) {
+  std::vector<int32_t> ids;
+  for (const CBuffInstance* b : c->GetSkills()->GetBuffs())
+    if (b->GetRelease() && b->GetRelease()->stopReason >= 0) ids.push_back(b->m_id);
+  return ids;
+}
+
 TEST_F(GsPetTest, PointsFollowTheLevelAndResetToTheTalentPoints) {
   Start("[SmallPet]\nMinLevHaveTalent = 1\nPointPerLev = 1\n");
   CGameUser* owner = Make();
@@ -273,14 +296,17 @@ TEST_F(GsPetTest, PointsFollowTheLevelAndResetToTheTalentPoints) {
   pet->freePoints = 1;
   EXPECT_EQ(pet->GetTotalPoints(), 3);
   EXPECT_TRUE(pets->CanAddPetPoint(owner, 4));
+  items.AddBuff(5003);
+  items.AddBuff(5004);
   pets->AddPetEffectsToOwner(owner, 4);
+  RunBuffReleases(owner);
   pets->ClearSmallPetPoints(owner, 4);
   EXPECT_EQ(pet->data.m_str.base, 0);
   EXPECT_EQ(pet->freePoints, 5);
   EXPECT_EQ(pet->GetTotalPoints(), pet->GetTalentPoints());
   EXPECT_FALSE(pets->CanAddPetPoint(owner, 4));
   EXPECT_EQ(pets->calls, std::vector<std::string>{"sync 4 3000"});
-  EXPECT_EQ(GetSkillState(owner)->m_stopped, std::vector<int32_t>{5004});
+  EXPECT_EQ(StoppedBuffIds(owner), std::vector<int32_t>{5004});
 }
 
 TEST_F(GsPetTest, TheEnjoyRateReachingZeroRecallsTheSmallPetOnly) {
@@ -365,11 +391,11 @@ TEST_F(GsPetTest, FiveSkillsStopNewEffectsButALevelCanStillRise) {
   EXPECT_FALSE(pets->AddSmallPetEffect(owner, 4, 999, 1)) << "no such buff";
   // Each add synced the skills and gave the owner the buff at the pet's level.
   EXPECT_EQ(pets->calls.size(), 6u);
-  const auto& added = GetSkillState(owner)->m_added;
-  ASSERT_EQ(added.size(), 6u);
-  EXPECT_EQ(added[5].id, 301);
-  EXPECT_EQ(added[5].level, 2);
-  EXPECT_EQ(added[5].p0, 7);
+  EXPECT_EQ(BuffIds(owner), (std::vector<int32_t>{300, 301, 302, 303, 304}));
+  const CBuffInstance* raised = owner->GetSkills()->FindBuff(301);
+  ASSERT_NE(raised, nullptr);
+  EXPECT_EQ(raised->m_level, 2);
+  EXPECT_EQ(raised->GetParam(0), 7);
   EXPECT_TRUE(pets->CanForgetPetSingleSkill(owner, 4, 302));
   EXPECT_TRUE(pets->CanForgetSmallPetSkillByStudy(owner, 4));
 }
@@ -386,16 +412,14 @@ TEST_F(GsPetTest, OwnerBuffsFollowTheStudiedAndTheMastersEffects) {
   pet->skills[1].id = 401;
   pet->skills[1].studied = 0;
   pet->skills[2].id = 402;  // studied
+  for (int id : {5003, 5004, 400, 401, 402}) items.AddBuff(id);
   pets->AddPetEffectsToOwner(owner, 4);
-  std::vector<int32_t> ids;
-  for (const auto& a : GetSkillState(owner)->m_added) ids.push_back(a.id);
-  EXPECT_EQ(ids, (std::vector<int32_t>{5003, 5004, 400, 401, 402}));
+  EXPECT_EQ(BuffIds(owner), (std::vector<int32_t>{5003, 5004, 400, 401, 402}));
+  RunBuffReleases(owner);
   pets->RemovePetEffectsFromOwner(owner, 4, false);
-  EXPECT_EQ(GetSkillState(owner)->m_stopped, std::vector<int32_t>{402});
-  GetSkillState(owner)->m_stopped.clear();
+  EXPECT_EQ(StoppedBuffIds(owner), std::vector<int32_t>{402});
   pets->RemovePetEffectsFromOwner(owner, 4, true);
-  // 402 went with the first call.
-  EXPECT_EQ(GetSkillState(owner)->m_stopped, (std::vector<int32_t>{5003, 5004, 400, 401}));
+  EXPECT_EQ(StoppedBuffIds(owner), (std::vector<int32_t>{5003, 5004, 400, 401, 402}));
   // Clearing by study keeps the master's effect and the unstudied one.
   pets->ClearSmallPetEffectsByStudy(owner, 4);
   ASSERT_EQ(pet->skills.size(), 2u);

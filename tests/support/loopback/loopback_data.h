@@ -41,6 +41,10 @@ struct LoopbackRole {
   int changeName = 0;
   // Worn items by slot 0..12, from the "equip" lines of the data file.
   std::map<int, LoopbackItem> equipment;
+  // Learned skills and buffs (id, level) from the "skill" and "buff" lines,
+  // in file order; they travel in the player's record of 1103.
+  std::vector<std::pair<int, int>> skills;
+  std::vector<std::pair<int, int>> buffs;
 
   // "dbid" 64-bit; "name" text; the others 32-bit integers; with worn items
   // "equipment", their saved database form as a buffer.

@@ -29,43 +29,6 @@ const typename M::mapped_type* FindIn(const M& map, int32_t key) {
 __attribute__((weak)) uint32_t GetServerTime() { return s_serverTime; }
 void SetServerTime(uint32_t seconds) { s_serverTime = seconds; }
 
-SSkillEntry* CSkillContainer::FindSkill(int32_t id) {
-  for (SSkillEntry& entry : m_entries)
-    if (entry.id == id) return &entry;
-  return nullptr;
-}
-
-bool CSkillContainer::AddBuff(int32_t id, int32_t level, CGameCreature* caster, int32_t kind,
-                              int32_t value1, int32_t value2, bool flag) {
-  (void)caster, (void)kind, (void)value1, (void)value2, (void)flag;
-  if (!m_bAcceptBuffs || m_buffs.count(id)) return false;
-  m_buffs[id] = level;
-  return true;
-}
-
-bool CSkillContainer::HasComposing(int32_t recipeId) const {
-  return GetSkillState(m_pOwner)->HasComposing(recipeId);
-}
-
-uint32_t CSkillContainer::GetComposingCdEndTime(int32_t recipeId) const {
-  auto it = m_composingCdEnd.find(recipeId);
-  return it == m_composingCdEnd.end() ? 0 : it->second;
-}
-
-bool CSkillContainer::CanStudySkill(int32_t skillId, int32_t level) {
-  const CSkillClass* skill = GetGsSkill()->GetSkillClass(skillId);
-  if (!skill || !m_pOwner || level < 1) return false;
-  const SSkillEntry* held = FindSkill(skillId);
-  if (held && held->level >= level) return false;
-  return m_pOwner->GetData().m_level >= skill->GetStudyNeedLevel(level);
-}
-
-void CSkillContainer::SetPublicCd(int32_t milliseconds) {
-  m_publicCdLength = milliseconds;
-  m_publicCdEnd = EvNowTick + static_cast<uint32_t>(milliseconds);
-}
-
-
 void RegisterAirPath(int32_t routeId, const CAirPath& path) { s_airPaths[routeId] = path; }
 void RegisterRouteStop(int32_t value) { s_routeStops.insert(value); }
 EV_OBJECT_IMPLEMENT(CTrafficManager, CGameObject, 0, nullptr)

@@ -22,8 +22,6 @@ int s_syncOff = 0;
 std::map<int32_t, std::unique_ptr<STeamStandIn>> s_teams;
 std::map<uint64_t, std::unique_ptr<SGuildStandIn>> s_guilds;
 std::vector<SSkillUse> s_skillUses;
-std::map<int32_t, uint32_t> s_cooldowns;
-uint32_t s_clockMs = 0;
 std::vector<uint32_t> s_itemUses;
 std::map<std::pair<int32_t, int32_t>, std::pair<float, float>> s_revivalPoints;
 int32_t s_dungeonRelation = -1;
@@ -127,16 +125,9 @@ void UseSkillStandIn(CGameCreature* caster, int32_t skillId, int32_t level, cons
   use.y = target.y;
   s_skillUses.push_back(use);
   if (caster && caster->GetSkills())
-    if (SSkillEntry* entry = caster->GetSkills()->FindSkill(skillId)) ++entry->useCount;
+    if (CSkillInstance* entry = caster->GetSkills()->FindSkill(skillId)) ++entry->m_stats.useCount;
 }
 std::vector<SSkillUse>& GetSkillUses() { return s_skillUses; }
-void SetCooldownEnd(int32_t category, uint32_t endMs) { s_cooldowns[category] = endMs; }
-uint32_t GetCooldownEnd(int32_t category) {
-  auto it = s_cooldowns.find(category);
-  return it == s_cooldowns.end() ? 0 : it->second;
-}
-void SetGameClockMs(uint32_t ms) { s_clockMs = ms; }
-uint32_t GetGameClockMs() { return s_clockMs; }
 std::vector<uint32_t>& GetItemUses() { return s_itemUses; }
 
 
@@ -236,8 +227,6 @@ void ResetUserStandIns() {
   s_teams.clear();
   s_guilds.clear();
   s_skillUses.clear();
-  s_cooldowns.clear();
-  s_clockMs = 0;
   s_itemUses.clear();
   s_revivalPoints.clear();
   s_dungeonRelation = -1;

@@ -131,19 +131,19 @@ GEXPR_FUNC(ReleaseHitAndDmg) {
   e.flags = static_cast<uint16_t>(e.flags | (dodge & 3) << 1);
   amount = ScaleByDodge(amount, dodge);
   if (dodge) {
-    GetSkillState(d)->MarkTrigger(TRIG_SELF_MISS, a->GetObjectId());
-    GetSkillState(a)->MarkTrigger(TRIG_SELF_BE_MISSED, d->GetObjectId());
+    d->GetSkills()->MarkTrigger(TRIG_SELF_MISS, a->GetObjectId());
+    a->GetSkills()->MarkTrigger(TRIG_SELF_BE_MISSED, d->GetObjectId());
   }
   const int parry = RollParry(weaponLevel, d);
   e.flags = static_cast<uint16_t>(e.flags | (parry & 3) << 3);
   amount = ScaleByParry(amount, parry);
-  if (parry) GetSkillState(d)->MarkTrigger(TRIG_SELF_PARRY, a->GetObjectId());
+  if (parry) d->GetSkills()->MarkTrigger(TRIG_SELF_PARRY, a->GetObjectId());
   const bool critical = RollCritical(0.0, type, a, d);
   if (critical) {
     e.flags = static_cast<uint16_t>(e.flags | 0x20);
     amount = GetCriticalDamage(amount, 0.0, type, a, d);
-    GetSkillState(a)->MarkTrigger(TRIG_SELF_CRITICAL, d->GetObjectId());
-    GetSkillState(d)->MarkTrigger(TRIG_SELF_BE_CRITICALED, a->GetObjectId());
+    a->GetSkills()->MarkTrigger(TRIG_SELF_CRITICAL, d->GetObjectId());
+    d->GetSkills()->MarkTrigger(TRIG_SELF_BE_CRITICALED, a->GetObjectId());
   }
   if (amount <= 0) return true;
   const int32_t taken = d->CalcDamageReceived(amount, type, a, a->GetData().m_level);

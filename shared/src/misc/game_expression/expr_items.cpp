@@ -337,15 +337,15 @@ GEXPR_FUNC(GetSmithingItemCount) {
 GEXPR_FUNC(HaveComposing) {
   CGameCreature* t = Target();
   if (!t || count != 1) return false;
-  SetInt(result, GetSkillState(t)->HasComposing(ArgInt(args, 0)) ? 1 : 0);
+  SetInt(result, t->GetSkills()->HasComposing(ArgInt(args, 0)) ? 1 : 0);
   return true;
 }
 
 GEXPR_FUNC(AddComposing) {
   CGameCreature* t = Target();
   if (!t || count != 1) return false;
-  if (Undo(inst)) GetSkillState(t)->RemoveComposing(ArgInt(args, 0));
-  else GetSkillState(t)->AddComposing(ArgInt(args, 0));
+  if (Undo(inst)) t->GetSkills()->RemoveComposing(ArgInt(args, 0));
+  else t->GetSkills()->AddComposingById(ArgInt(args, 0));
   return true;
 }
 

@@ -86,8 +86,8 @@ GEXPR_MOD(AddDmgRateAll, PercentAmount, Add16, d.m_dmg[0].percent,
           for (int i = 1; i < MAX_DMG_TYPE; ++i) Add16(d.m_dmg[i].percent, n))
 GEXPR_MOD(AddArmorRateAll, PercentAmount, Add16, d.m_armor[0].percent,
           for (int i = 1; i < MAX_DMG_TYPE; ++i) Add16(d.m_armor[i].percent, n))
-GEXPR_MOD(AddBreakRatePre, PercentAmount, Add32, GetSkillState(t)->m_breakRatePre, )
-GEXPR_MOD(AddBreakRateLoading, PercentAmount, Add32, GetSkillState(t)->m_breakRateLoading, )
+GEXPR_MOD(AddBreakRatePre, PercentAmount, Add32, t->GetSkills()->m_breakRatePre.added, )
+GEXPR_MOD(AddBreakRateLoading, PercentAmount, Add32, t->GetSkills()->m_breakRateLoading.added, )
 
 GEXPR_MOD(AddHitRateAll, FloatAmount, ADD_F, d.m_hitRateAll, )
 GEXPR_MOD(AddDodgeRateAll, FloatAmount, ADD_F, d.m_dodgeRateAll, )

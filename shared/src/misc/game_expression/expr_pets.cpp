@@ -57,9 +57,8 @@ bool ReadPet(const CItemInstance* item, SPetInfo* pet) {
   return pet->Serialize(packet, 0);
 }
 const CItemClass* SkillItemClass(CGameCreature* t, int32_t skillId) {
-  const SSkillEntry* learned = t->GetSkills() ? t->GetSkills()->FindSkill(skillId) : nullptr;
-  return learned && learned->itemClassId ? GetGsItem()->FindItemClass(static_cast<uint32_t>(learned->itemClassId))
-                                         : nullptr;
+  const CSkillInstance* learned = t->GetSkills() ? t->GetSkills()->FindSkill(skillId) : nullptr;
+  return learned && learned->GetItem() ? learned->GetItem()->GetItemClass() : nullptr;
 }
 CItemInstance* PetItem(CGameCreature* t, const SPetInfo* pet) {
   return t->GetBag() ? t->GetBag()->FindItemByDbId(static_cast<uint32_t>(pet->itemDbId),

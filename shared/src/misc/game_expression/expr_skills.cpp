@@ -40,8 +40,8 @@ bool DpsAndSkill(int count, EvExprValue** args, EvExprValue* result, CGameCreatu
 }
 
 int32_t SkillLevelOf(CGameCreature* c, int32_t id) {
-  const SSkillEntry* s = c->GetSkills() ? c->GetSkills()->FindSkill(id) : nullptr;
-  return s ? s->level : 0;
+  const CSkillInstance* s = c->GetSkills() ? c->GetSkills()->FindSkill(id) : nullptr;
+  return s ? s->GetLevel() : 0;
 }
 
 template <typename Apply>
@@ -49,9 +49,9 @@ bool Modifier(EvExprInst* inst, int count, EvExprValue** args, Apply apply) {
   CGameCreature* t = Target();
   if (!t || count < 2) return false;
   const int32_t id = ArgInt(args, 0);
-  SSkillModifier& m = GetSkillState(t)->GetOrCreateSkillModifier(id);
+  SSkillModifier& m = t->GetSkills()->GetOrCreateSkillModifier(id);
   apply(m, Undo(inst));
-  GetSkillState(t)->FireSkillUltraUpdate(id);
+  t->GetSkills()->FireSkillUltraUpdate(id);
   return true;
 }
 
@@ -71,7 +71,7 @@ template <typename Read>
 bool TargetBuffQuery(int count, EvExprValue** args, EvExprValue* result, Read read) {
   CGameCreature* t = Target();
   if (!t || count < 1) return false;
-  const CBuffInstance* b = GetSkillState(t)->FindBuff(ArgInt(args, 0));
+  const CBuffInstance* b = t->GetSkills()->FindBuff(ArgInt(args, 0));
   SetInt(result, b ? read(*b) : 0);
   return true;
 }
@@ -133,8 +133,8 @@ GEXPR_FUNC(selfDpsAndSkillMax) { return DpsAndSkill(count, args, result, Self(),
 GEXPR_FUNC(FindSkill) {
   CGameCreature* t = Target();
   if (!t || count < 1) return false;
-  const SSkillEntry* s = t->GetSkills() ? t->GetSkills()->FindSkill(ArgInt(args, 0)) : nullptr;
-  SetInt(result, s && s->level >= ArgIntOr(count, args, 1, 1) ? 1 : 0);
+  const CSkillInstance* s = t->GetSkills() ? t->GetSkills()->FindSkill(ArgInt(args, 0)) : nullptr;
+  SetInt(result, s && s->GetLevel() >= ArgIntOr(count, args, 1, 1) ? 1 : 0);
   return true;
 }
 
@@ -157,7 +157,7 @@ GEXPR_FUNC(SetSkillCoolDown) {
   if (!t || count < 2) return false;
   const int32_t id = ArgInt(args, 0);
   const int32_t ms = ArgInt(args, 1);
-  GetSkillState(t)->SetSkillCdEndTime(id, EvNowTick + static_cast<uint32_t>(ms));
+  t->GetSkills()->SetSkillCdEndTime(id, EvNowTick + static_cast<uint32_t>(ms));
   if (t->IsUser()) SendRemoteEvent(t, "sev_skill_cdtime_update", "", id, ms);
   return true;
 }
@@ -165,15 +165,14 @@ GEXPR_FUNC(SetSkillCoolDown) {
 GEXPR_FUNC(ClearTalent) {
   CGameCreature* t = Target();
   if (!t) return false;
-  GetSkillState(t)->ClearTalents();
+  t->GetSkills()->ClearTalents();
   return true;
 }
 
 GEXPR_FUNC(GetTalentPointUsed) {
   CGameCreature* t = Target();
   if (!t || !t->IsUser()) return false;
-  const CSkillState* s = GetSkillState(t);
-  SetInt(result, s->GetTotalTalentPoints() - s->GetFreeTalentPoints());
+  SetInt(result, GetTalentPointsUsed(t));
   return true;
 }
 
@@ -224,7 +223,7 @@ GEXPR_FUNC(BuffParam2) {
 }
 
 GEXPR_FUNC(BuffLevel) {
-  SetInt(result, Ctx()->buff ? Ctx()->buff->level : 0);
+  SetInt(result, Ctx()->buff ? Ctx()->buff->m_level : 0);
   return true;
 }
 
@@ -249,7 +248,7 @@ GEXPR_FUNC(FindBuff) {
 }
 
 GEXPR_FUNC(FindBuffLevel) {
-  return TargetBuffQuery(count, args, result, [](const CBuffInstance& b) { return static_cast<int32_t>(b.level); });
+  return TargetBuffQuery(count, args, result, [](const CBuffInstance& b) { return static_cast<int32_t>(b.m_level); });
 }
 
 GEXPR_FUNC(FindBuffParam1) {
@@ -262,28 +261,29 @@ GEXPR_FUNC(FindBuffParam2) {
 
 GEXPR_FUNC(GetBuffLeftMSeconds) {
   return TargetBuffQuery(count, args, result, [](const CBuffInstance& b) {
-    return b.IsRunning() ? std::max(Wrap32(static_cast<int64_t>(b.duration) - b.elapsed), 0) : 0;
+    const CReleaseAction* r = b.GetRunningRelease();
+    return r ? std::max(Wrap32(static_cast<int64_t>(r->duration) - r->elapsed), 0) : 0;
   });
 }
 
 GEXPR_FUNC(FindSpecialBuffs) {
   CGameCreature* t = Target();
   if (!t || count < 1) return false;
-  SetInt(result, GetSkillState(t)->FindBuffBySpecial(ArgInt(args, 0)) ? 1 : 0);
+  SetInt(result, t->GetSkills()->FindBuffBySpecial(ArgInt(args, 0)) ? 1 : 0);
   return true;
 }
 
 GEXPR_FUNC(ModifyBuffParam1) {
   CGameCreature* t = Target();
   if (!t || count < 2) return false;
-  GetSkillState(t)->SetBuffParam(ArgInt(args, 0), 0, ArgInt(args, 1));
+  t->GetSkills()->SetBuffParam(ArgInt(args, 0), 0, ArgInt(args, 1));
   return true;
 }
 
 GEXPR_FUNC(ModifyBuffParam2) {
   CGameCreature* t = Target();
   if (!t || count < 2) return false;
-  GetSkillState(t)->SetBuffParam(ArgInt(args, 0), 1, ArgInt(args, 1));
+  t->GetSkills()->SetBuffParam(ArgInt(args, 0), 1, ArgInt(args, 1));
   return true;
 }
 
@@ -306,14 +306,14 @@ GEXPR_FUNC(AddBuff) {
     return false;
   }
   if (Undo(inst)) {
-    GetSkillState(t)->StopBuff(id, 1);
+    t->GetSkills()->StopBuff(id, 1, false);
     return true;
   }
   if (!GetProb(probability)) return true;
   const CBuffClass* c = GetGsSkill()->GetBuffClass(id);
   if (c && c->Release.Benefit != 1 && release && release->caster && t != release->caster) {
     CGameCreature* caster = release->caster;
-    const double r = c->Release.Special > 0 && c->Release.Special < RESIST_COUNT ? GetSkillState(t)->m_resist[c->Release.Special] : 0.0;
+    const double r = c->Release.Special > 0 && c->Release.Special < SKILL_IMMUNITY_COUNT ? t->GetSkills()->m_immunity[c->Release.Special] : 0.0;
     int grace = 100;
     if (caster->IsUser() && t->IsNpc()) grace = 4;
     else if (caster->IsUser() && t->IsUser()) grace = 7;
@@ -322,28 +322,28 @@ GEXPR_FUNC(AddBuff) {
     const double g = cl >= tl - grace ? 0.0 : std::min((tl - cl - grace) * 0.05, 0.6);
     if (GetProb(g + r)) return true;
   }
-  GetSkillState(t)->AddBuffById(id, level, release ? release->caster : nullptr, paramCount, p0, p1, sourceKind);
+  t->GetSkills()->AddBuffById(id, level, release ? release->caster : nullptr, paramCount, p0, p1, sourceKind);
   return true;
 }
 
 GEXPR_FUNC(RemoveBuff) {
   CGameCreature* t = Target();
   if (!t || count < 1) return false;
-  GetSkillState(t)->StopBuff(ArgInt(args, 0), 3);
+  t->GetSkills()->StopBuff(ArgInt(args, 0), 3, false);
   return true;
 }
 
 GEXPR_FUNC(RemoveSpecialBuffs) {
   CGameCreature* t = Target();
   if (!t || count < 1) return false;
-  GetSkillState(t)->StopBuffsBySpecial(ArgInt(args, 0));
+  t->GetSkills()->StopBuffsBySpecial(ArgInt(args, 0));
   return true;
 }
 
 GEXPR_FUNC(RemoveCombatPetSpecialBuffs) {
   CGameCreature* t = Target();
   if (!t || count < 1) return false;
-  if (CGameCreature* pet = t->GetPet()) GetSkillState(pet)->StopBuffsBySpecial(ArgInt(args, 0));
+  if (CGameCreature* pet = t->GetPet()) pet->GetSkills()->StopBuffsBySpecial(ArgInt(args, 0));
   return true;
 }
 
@@ -353,7 +353,7 @@ GEXPR_FUNC(AddBuffResist) {
   const int32_t special = ArgInt(args, 0);
   if (special < 1 || special > 15) return false;
   const float amount = ArgFloat(args, 1);
-  GetSkillState(t)->m_resist[special] += Undo(inst) ? -amount : amount;
+  t->GetSkills()->m_immunity[special] += Undo(inst) ? -amount : amount;
   return true;
 }
 
@@ -368,13 +368,13 @@ GEXPR_FUNC(GetRandomBenefitEffect) {
     if (c) rideBuff = std::atoi(c->m_OtherParam.c_str());
   }
   std::vector<int32_t> ids;
-  for (const auto& b : GetSkillState(t)->m_buffs) {
-    if (!b->IsRunning()) continue;
-    const CBuffClass* c = GetGsSkill()->GetBuffClass(b->id);
+  for (const CBuffInstance* b : t->GetSkills()->GetBuffs()) {
+    if (!b->GetRunningRelease()) continue;
+    const CBuffClass* c = b->GetClass();
     if (!c || c->Release.Benefit != kind) continue;
     if (kind == 1 && (c->m_bDisableSelfRemove || c->m_bHide)) continue;
-    if (b->id == rideBuff) continue;
-    ids.push_back(b->id);
+    if (b->m_id == rideBuff) continue;
+    ids.push_back(b->m_id);
   }
   SetInt(result, ids.empty() ? 0 : ids[static_cast<size_t>(EvRand()) % ids.size()]);
   return true;

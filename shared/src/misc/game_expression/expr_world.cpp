@@ -30,8 +30,8 @@ bool CanPick(EvExprValue* result, int resourceType, int32_t skillId) {
   CGameCreature* s = Self();
   if (!t || !s) return false;
   const SNpc* row = NpcRowOf(t);
-  const SSkillEntry* skill = s->GetSkills() ? s->GetSkills()->FindSkill(skillId) : nullptr;
-  SetBool(result, row && row->ResourceType == resourceType && skill && skill->level >= row->Lev);
+  const CSkillInstance* skill = s->GetSkills() ? s->GetSkills()->FindSkill(skillId) : nullptr;
+  SetBool(result, row && row->ResourceType == resourceType && skill && skill->GetLevel() >= row->Lev);
   return true;
 }
 

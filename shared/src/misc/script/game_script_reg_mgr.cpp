@@ -138,7 +138,7 @@ unsigned GetExprContentItem() {
 unsigned GetExprContentSkill() { return static_cast<unsigned>(Content()->skillId); }
 unsigned GetExprContentBuff() {
   SExprContent* c = Content();
-  return c->buff ? static_cast<unsigned>(static_cast<uint16_t>(c->buff->id)) : 0u;
+  return c->buff ? static_cast<unsigned>(static_cast<uint16_t>(c->buff->m_id)) : 0u;
 }
 
 }  // namespace

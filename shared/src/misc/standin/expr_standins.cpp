@@ -11,8 +11,10 @@
 
 namespace {
 
+CReleaseAction* s_pCurrentRelease = nullptr;
+std::map<CGameCreature*, int32_t> s_talentPointsUsed;
+
 struct SRegistry {
-  std::map<CGameCreature*, std::unique_ptr<CSkillState>> skillStates;
   std::map<CGameCreature*, SAiFlags> aiFlags;
   CGsAchieve achieve;
   CGameSystemCal calendar;
@@ -34,19 +36,12 @@ SRegistry& Reg() {
   return registry;
 }
 
-// The skill system when the process runs one; null without (no assertion).
-CGsSkill* SkillSystem() {
-  CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = mgr ? mgr->FindByName("skill") : nullptr;
-  return system && system->IsKindOf(&CGsSkill::ms_classType) ? static_cast<CGsSkill*>(system) : nullptr;
-}
-const CBuffClass* BuffClass(int32_t id) { return SkillSystem() ? SkillSystem()->GetBuffClass(id) : nullptr; }
-
 }  // namespace
 
 void ExprStandIns_Reset() {
   SRegistry& r = Reg();
-  r.skillStates.clear();
+  SetCurrentRelease(nullptr);
+  s_talentPointsUsed.clear();
   r.aiFlags.clear();
   r.achieve = CGsAchieve();
   r.calendar = CGameSystemCal();
@@ -71,91 +66,13 @@ bool CReleaseAction::Stop(int reason) {
   return true;
 }
 
-CBuffInstance* CSkillState::FindBuff(int32_t id) {
-  for (auto& b : m_buffs)
-    if (b->id == id) return b.get();
-  return nullptr;
+CReleaseAction* GetCurrentRelease() { return s_pCurrentRelease; }
+int32_t GetTalentPointsUsed(CGameCreature* user) {
+  auto it = s_talentPointsUsed.find(user);
+  return it == s_talentPointsUsed.end() ? 0 : it->second;
 }
-
-CBuffInstance* CSkillState::FindBuffBySpecial(int32_t special) {
-  if (special == 0) return nullptr;
-  for (auto& b : m_buffs) {
-    const CBuffClass* c = BuffClass(b->id);
-    if (c && c->Release.Special == special) return b.get();
-  }
-  return nullptr;
-}
-
-bool CSkillState::AddBuffById(int32_t id, int level, CGameCreature* caster, int paramCount,
-                              int32_t p0, int32_t p1, int sourceKind) {
-  if (m_bRefuseBuffs) return false;
-  m_added.push_back({id, level, paramCount, p0, p1, sourceKind, caster});
-  CBuffInstance* buff = FindBuff(id);
-  if (!buff) {
-    m_buffs.push_back(std::make_unique<CBuffInstance>());
-    buff = m_buffs.back().get();
-    buff->id = static_cast<int16_t>(id);
-    buff->pClass = BuffClass(id);
-  }
-  buff->level = static_cast<uint8_t>(level);
-  buff->params.clear();
-  if (paramCount > 0) buff->params[0] = p0;
-  if (paramCount > 1) buff->params[1] = p1;
-  return true;
-}
-
-bool CSkillState::StopBuff(int32_t id, int reason) {
-  (void)reason;
-  for (auto it = m_buffs.begin(); it != m_buffs.end(); ++it) {
-    if ((*it)->id != id) continue;
-    m_stopped.push_back(id);
-    m_buffs.erase(it);
-    return true;
-  }
-  return false;
-}
-
-void CSkillState::StopBuffsBySpecial(int32_t special) {
-  while (CBuffInstance* b = FindBuffBySpecial(special)) StopBuff(b->id, 3);
-}
-
-bool CSkillState::SetBuffParam(int32_t id, int index, int32_t value) {
-  CBuffInstance* b = FindBuff(id);
-  if (!b || !b->params.count(index)) return false;
-  b->params[index] = value;
-  return true;
-}
-
-SSkillModifier* CSkillState::FindSkillModifier(int32_t skillId) {
-  auto it = m_modifiers.find(skillId);
-  return it == m_modifiers.end() ? nullptr : &it->second;
-}
-
-SSkillModifier& CSkillState::GetOrCreateSkillModifier(int32_t skillId) { return m_modifiers[skillId]; }
-
-bool CSkillState::AddComposing(int32_t id) {
-  if (!m_composingTable.count(id) || m_composings.count(id)) return false;
-  m_composings.insert(id);
-  return true;
-}
-
-void CSkillState::SetSkillCdEndTime(int32_t skillId, uint32_t endTime) {
-  const CSkillClass* c = SkillSystem() ? SkillSystem()->GetSkillClass(skillId) : nullptr;
-  m_cdEnd[c && c->Release.TypeCDId ? c->Release.TypeCDId : skillId] = endTime;
-}
-
-void CSkillState::MarkTrigger(int trigger, int32_t objectId) {
-  if (trigger < 0 || trigger >= TRIGGER_COUNT) return;
-  m_triggers[trigger].on = true;
-  m_triggers[trigger].objectId = objectId;
-}
-
-CSkillState* GetSkillState(CGameCreature* creature) {
-  if (!creature) return nullptr;
-  auto& slot = Reg().skillStates[creature];
-  if (!slot) slot = std::make_unique<CSkillState>();
-  return slot.get();
-}
+void SetTalentPointsUsed(CGameCreature* user, int32_t points) { s_talentPointsUsed[user] = points; }
+void SetCurrentRelease(CReleaseAction* release) { s_pCurrentRelease = release; }
 
 // ---- NPCs and AI ----
 

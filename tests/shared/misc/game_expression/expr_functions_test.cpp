@@ -47,8 +47,8 @@ std::vector<double> Snapshot(CGameCreature* c) {
                      double(d.m_energyRegRate), double(d.m_energyStay), double(d.m_energy)});
   v.insert(v.end(), {c->m_expRate, c->m_nimbusRate, c->m_thirdRate, c->m_factor1, c->m_factor2,
                      double(c->GetSpecialCounter(SS_MOVE)), double(c->m_scale), double(c->m_bFrozen)});
-  CSkillState* s = GetSkillState(c);
-  v.insert(v.end(), {double(s->m_breakRatePre), double(s->m_breakRateLoading), s->m_resist[3]});
+  CSkillContainer* s = c->GetSkills();
+  v.insert(v.end(), {double(s->m_breakRatePre.added), double(s->m_breakRateLoading.added), s->m_immunity[3]});
   if (const SSkillModifier* m = s->FindSkillModifier(9)) {
     v.insert(v.end(), {double(m->cdTime), double(m->preTime), double(m->loadingTime), double(m->useMp),
                        double(m->maxTargetCount), double(m->maxTargetRange), double(m->targetRadius),
@@ -243,7 +243,7 @@ TEST_F(ExprTest, EveryModifierFamilyIsUndoneExactly) {
     c->GetData().m_mp = 300;
     c->GetData().m_energy = 50;
     c->ChangeSpecialState(SS_MOVE, true, false);
-    GetSkillState(c)->GetOrCreateSkillModifier(9);
+    c->GetSkills()->GetOrCreateSkillModifier(9);
     const std::vector<double> before = Snapshot(c);
     ASSERT_TRUE(On(text, c).ok) << text;
     EXPECT_NE(Snapshot(c), before) << text << " changed nothing";
@@ -417,8 +417,8 @@ TEST_F(ExprTest, ReleaseHitAndDmgFollowsTheDodgeParryAndCriticalDraws) {
       sawFullDodge = true;
       EXPECT_EQ(e.amount, 0);
       EXPECT_EQ(e.hpPercent, 0);
-      EXPECT_TRUE(GetSkillState(d)->m_triggers[1].on);
-      EXPECT_EQ(GetSkillState(d)->m_triggers[1].objectId, static_cast<int32_t>(a->GetObjectId()));
+      EXPECT_TRUE(d->GetSkills()->GetTriggerFlag(1));
+      EXPECT_EQ(d->GetSkills()->GetTriggerPartner(1), static_cast<uint32_t>(a->GetObjectId()));
     }
   }
   EXPECT_TRUE(sawFullDodge);
@@ -608,10 +608,15 @@ TEST_F(ExprTest, SkillDamageUsesTheStudyLevelCurve) {
 
 TEST_F(ExprTest, BuffFunctionsReadAndChangeTheTargetsBuffs) {
   CGameCreature* t = Make(50);
-  CSkillState* s = GetSkillState(t);
-  s->AddBuffById(70, 3, nullptr, 2, 11, 22, 1);
-  s->m_buffs.back()->duration = 5000;
-  s->m_buffs.back()->elapsed = 1200;
+  CSkillContainer* s = t->GetSkills();
+  items.AddBuff(70).m_BuffMaxLevel = 5;
+  ASSERT_TRUE(s->AddBuffById(70, 3, nullptr, 2, 11, 22, 1));
+  CReleaseAction* release = new CReleaseAction();
+  release->kind = RELEASE_BUFF;
+  release->state = 2;
+  release->duration = 5000;
+  release->elapsed = 1200;
+  s->FindBuff(70)->SetRelease(release);
   struct Case {
     const char* text;
     int32_t expected;
@@ -619,15 +624,18 @@ TEST_F(ExprTest, BuffFunctionsReadAndChangeTheTargetsBuffs) {
                {"FindBuffParam2(70)", 22}, {"GetBuffLeftMSeconds(70)", 3800},
                {"CalcBuffAttenuation(100, 60, 30, 0.05)", 20}, {"CalcBuffAttenuation(100, 60, 55, 0.05)", 100}};
   for (const Case& c : cases) EXPECT_EQ(On(c.text, t).i, c.expected) << c.text;
-  s->m_buffs.back()->state = RELEASE_STATE_END;
+  release->state = RELEASE_STATE_END;
   EXPECT_EQ(On("GetBuffLeftMSeconds(70)", t).i, 0);
+  release->state = 2;
   On("ModifyBuffParam2(70, 99)", t);
   EXPECT_EQ(s->FindBuff(70)->GetParam(1), 99);
   for (const char* text : {"AddBuffResist(0, 1)", "AddBuffResist(16, 1)", "AddBuffResist(\"a\", 1)", "FindBuff"})
     EXPECT_FALSE(On(text, t).ok) << text;
   EXPECT_TRUE(On("AddBuff(80, 1, 0, 0, 0)", t, 1).ok);
   EXPECT_TRUE(On("AddBuff(70, 1, 0, 0, 0)", t, 1).ok);
-  EXPECT_EQ(s->FindBuff(70), nullptr);
+  EXPECT_EQ(release->stopReason, 1) << "undone, the buff's release stops";
+  s->Tick(0);
+  EXPECT_EQ(s->FindBuff(70), nullptr) << "and the tick takes the buff away";
   // A buff cannot add itself.
   CReleaseAction own;
   own.kind = RELEASE_BUFF;
@@ -643,22 +651,23 @@ TEST_F(ExprTest, BuffFunctionsReadAndChangeTheTargetsBuffs) {
   skill.kind = RELEASE_SKILL;
   skill.caster = caster;
   ctx.release = &skill;
-  GetSkillState(t)->m_resist[0] = 5.0f;
+  t->GetSkills()->m_immunity[0] = 5.0f;
   EXPECT_TRUE(Eval("AddBuff(91, 2, 7)", ctx).ok);
   ASSERT_NE(s->FindBuff(91), nullptr);
-  EXPECT_EQ(s->m_added.back().paramCount, 1);
-  EXPECT_EQ(s->m_added.back().sourceKind, 1);
+  EXPECT_EQ(s->FindBuff(91)->GetParam(0), 7);
+  EXPECT_FALSE(s->FindBuff(91)->HasParam(1));
+  EXPECT_EQ(s->FindBuff(91)->m_casterId, static_cast<uint32_t>(caster->GetObjectId()));
   // A harmful buff against a certain resistance never lands.
   items.AddBuff(92).Release.Special = 4;
-  GetSkillState(t)->m_resist[4] = 1.0f;
+  t->GetSkills()->m_immunity[4] = 1.0f;
   EXPECT_TRUE(Eval("AddBuff(92)", ctx).ok);
   EXPECT_EQ(s->FindBuff(92), nullptr);
 }
 
 TEST_F(ExprTest, ContextBuffAndReleaseFunctions) {
   CBuffInstance buff;
-  buff.level = 4;
-  buff.params[1] = 8;
+  buff.m_level = 4;
+  buff.SetParam(1, 8);
   CReleaseAction release;
   release.kind = RELEASE_BUFF;
   release.params[0] = 5;
@@ -684,7 +693,9 @@ TEST_F(ExprTest, SkillCoolDownIsKeyedByTypeAndToldToAUser) {
   TestUser* u = Make<TestUser>();
   items.AddSkill(30).Release.TypeCDId = 4;
   EXPECT_TRUE(On("SetSkillCoolDown(30, 1500)", u).ok);
-  EXPECT_EQ(GetSkillState(u)->m_cdEnd[4], EvNowTick + 1500u);
+  items.AddSkill(31).Release.TypeCDId = 4;
+  EXPECT_EQ(u->GetSkills()->GetSkillCdEndTime(30), EvNowTick + 1500u);
+  EXPECT_EQ(u->GetSkills()->GetSkillCdEndTime(31), EvNowTick + 1500u) << "one key for the type";
   ASSERT_EQ(GetSentRemoteEvents().size(), 1u);
   EXPECT_EQ(GetSentRemoteEvents()[0].name, "sev_skill_cdtime_update");
   EXPECT_EQ(GetSentRemoteEvents()[0].a, 30);
@@ -723,13 +734,13 @@ TEST_F(ExprTest, GatheringNeedsTheRightResourceAndSkillLevel) {
   row.ResourceType = 1;
   row.Lev = 3;
   CGameCreature* picker = Make();
-  SSkillEntry skill;
-  skill.id = 11;
-  skill.level = 3;
-  picker->GetSkills()->AddSkill(skill);
-  skill.id = 12;
-  skill.level = 9;
-  picker->GetSkills()->AddSkill(skill);
+  // Skills without definitions, learned at those levels.
+  for (const std::pair<int, int>& learned : {std::make_pair(11, 3), std::make_pair(12, 9)}) {
+    CSkillInstance* skill = new CSkillInstance();
+    skill->SetResId(learned.first);
+    skill->SetLevel(static_cast<uint8_t>(learned.second));
+    ASSERT_EQ(picker->GetSkills()->AddSkill(skill), skill);
+  }
   SExprContent ctx(herb);
   ctx.self = picker;
   EXPECT_EQ(Eval("CanPickHerb", ctx).b, 1);
@@ -850,10 +861,10 @@ TEST_F(ExprTest, AnImmolationOfThePetsOwnItemChangesNothing) {
   items.AddClass(60, 50);
   items.AddClass(61);
   items.AddSkill(70);
-  SSkillEntry entry;
-  entry.id = 70;
-  entry.itemClassId = 61;
-  u->GetSkills()->AddSkill(entry);
+  // The skill is bound to an item of class 61.
+  CItemInstance* bound = items.system->CreateItem(61, 0, 0, 0);
+  ASSERT_NE(u->GetSkills()->FindOrAddSkill(70, 1), nullptr);
+  u->GetSkills()->FindSkill(70)->SetItem(bound);
   CItemInstance* petItem = items.system->CreateItem(60, 0, 0, 0);
   CItemInstance* other = items.system->CreateItem(60, 0, 0, 0);
   SPetInfo stored;
@@ -890,6 +901,7 @@ TEST_F(ExprTest, AnImmolationOfThePetsOwnItemChangesNothing) {
   EXPECT_EQ(u->GetBag()->GetUsedSlotCount(true, true), 1);
   EXPECT_EQ(pet->data.m_level, 9);
   EXPECT_EQ(pet->data.m_exp, 44);
+  CGsItem::DeleteItem(bound);
 }
 
 TEST_F(ExprTest, AppearanceAndAiFunctionsUndoThemselves) {

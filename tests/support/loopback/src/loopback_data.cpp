@@ -300,6 +300,23 @@ bool LoopbackData::LoadText(const std::string& text, const char* name) {
         item.dbId = static_cast<uint64_t>(dbid) * 100 + static_cast<uint64_t>(slot) + 1;
         role->equipment[static_cast<int>(slot)] = item;
       }
+    } else if (words[0] == "skill" || words[0] == "buff") {
+      // skill|buff <role dbid> id=<id> [level=<level>]
+      int64_t dbid = 0, id = -1, level = 1;
+      ok = words.size() >= 3 && ParseInt(words[1], 1, INT64_MAX, &dbid);
+      for (size_t i = 2; ok && i < words.size(); ++i) {
+        std::string key, value;
+        ok = SplitOption(words[i], &key, &value);
+        if (ok && key == "id") ok = ParseInt(value, 0, 32767, &id);
+        else if (ok && key == "level") ok = ParseInt(value, 1, 255, &level);
+        else ok = false;
+      }
+      LoopbackRole* role = nullptr;
+      for (LoopbackAccount& a : accounts)
+        for (LoopbackRole& r : a.roles)
+          if (r.dbid == dbid) role = &r;
+      ok = ok && role && id >= 0;
+      if (ok) (words[0] == "skill" ? role->skills : role->buffs).emplace_back(static_cast<int>(id), static_cast<int>(level));
     } else if (words[0] == "world") {
       LoopbackWorld world;
       ok = ParseWorld(words, &world);

@@ -1,6 +1,8 @@
 #include "support/loopback/loopback_user.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_dict.h"
@@ -8,6 +10,8 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_container.h"
+#include "shared/gs_skill/skill_class.h"
+#include "shared/gs_skill/skill_container.h"
 #include "support/loopback/loopback_data.h"
 
 uint32_t LoopbackUserObjectId(const LoopbackRole& role) {
@@ -37,6 +41,26 @@ void LoopbackWriteUserRecord(ev_base::EvMemPacket& packet, const LoopbackRole& r
   SModel model;
   model.id = static_cast<int16_t>(modelId);
   user->m_pModel = modelId > 0 ? &model : nullptr;
+  // The role's skills and buffs. The loopback keeps no definitions: a buff
+  // is offered with a bare class of its id, enough for the container's rules
+  // (the client checks every id against its own tables).
+  CSkillContainer* skills = user->GetSkills();
+  for (const std::pair<int, int>& s : role.skills) {
+    CSkillInstance* skill = new CSkillInstance();
+    skill->SetResId(s.first);
+    skill->SetLevel(static_cast<uint8_t>(s.second));
+    if (skills->AddSkill(skill) != skill) delete skill;
+  }
+  std::vector<std::unique_ptr<CBuffClass>> buffClasses;
+  for (const std::pair<int, int>& b : role.buffs) {
+    buffClasses.emplace_back(new CBuffClass());
+    buffClasses.back()->ID = b.first;
+    CBuffInstance* buff = new CBuffInstance();
+    buff->m_id = static_cast<uint16_t>(b.first);
+    buff->m_level = static_cast<uint8_t>(b.second);
+    buff->m_pClass = buffClasses.back().get();
+    if (!skills->AddBuff(buff, 1)) delete buff;
+  }
 
   // The object header, as the world writes it.
   uint16_t classId = CGameUser::ms_classType.GetClassTypeID();
@@ -70,4 +94,5 @@ void LoopbackWriteUserRecord(ev_base::EvMemPacket& packet, const LoopbackRole& r
   // What a world's destruction would empty (the writer never entered one).
   if (CItemContainer* bag = user->GetBag()) bag->Destroy();
   if (user->m_pBank) user->m_pBank->Shutdown();
+  skills->Destroy();
 }
