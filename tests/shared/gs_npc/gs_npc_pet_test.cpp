@@ -379,7 +379,7 @@ TEST_F(GsPetTest, ExperienceRaisesOneLevelAtATimeAndAddsPoints) {
 
 TEST_F(GsPetTest, FiveSkillsStopNewEffectsButALevelCanStillRise) {
   Start();
-  for (int id = 300; id < 306; ++id) items.AddBuff(id);
+  for (int id = 300; id < 306; ++id) items.AddBuff(id).m_BuffMaxLevel = 5;
   CGameUser* owner = Make();
   SPetInfo* pet = SmallPet(owner, 7);
   for (int id = 300; id < 305; ++id) ASSERT_TRUE(pets->AddSmallPetEffect(owner, 4, id, 1)) << id;
@@ -391,7 +391,8 @@ TEST_F(GsPetTest, FiveSkillsStopNewEffectsButALevelCanStillRise) {
   EXPECT_FALSE(pets->AddSmallPetEffect(owner, 4, 999, 1)) << "no such buff";
   // Each add synced the skills and gave the owner the buff at the pet's level.
   EXPECT_EQ(pets->calls.size(), 6u);
-  EXPECT_EQ(BuffIds(owner), (std::vector<int32_t>{300, 301, 302, 303, 304}));
+  // The raised 301 replaced its lower level and went to the end.
+  EXPECT_EQ(BuffIds(owner), (std::vector<int32_t>{300, 302, 303, 304, 301}));
   const CBuffInstance* raised = owner->GetSkills()->FindBuff(301);
   ASSERT_NE(raised, nullptr);
   EXPECT_EQ(raised->m_level, 2);
