@@ -24,6 +24,7 @@ inline EvArg P(const void* pointer) { return EvArg('p', pointer); }
 inline EvArg I(int32_t value) { return EvArg('i', value); }
 inline EvArg D(int32_t value) { return EvArg('d', value); }
 inline EvArg C(int32_t value) { return EvArg('c', value); }
+inline EvArg B(int32_t value) { return EvArg('b', value); }
 inline EvArg F(float value) { return EvArg('f', value); }
 
 // Sums that must not wrap (damage totals, hate): held at the int range.

@@ -10,6 +10,7 @@
 #include "base/core/ev_event.h"
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
+#include "../gs_creature/cre_internal.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_skill/gs_skill.h"
@@ -23,20 +24,15 @@ using ev_base::EvMemPacket;
 
 namespace {
 
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
+using cre_internal::B;
+using cre_internal::D;
+using cre_internal::Fire;
+using cre_internal::I;
+using cre_internal::P;
+using cre_internal::RootLog;
+
 bool Reading(const EvMemPacket& p) { return p.GetMode() == EvMemPacket::MODE_READ; }
 
-template <class... A>
-void Fire(EvEvent& ev, const A&... args) {
-  ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
-  if (!broadcast || !broadcast->IsInitialized()) return;
-  const EvArg list[] = {args...};
-  broadcast->BroadcastEventArgs(&ev, static_cast<int>(sizeof...(A)), list);
-}
-EvArg P(const void* pointer) { return EvArg('p', pointer); }
-EvArg D(int32_t value) { return EvArg('d', value); }
-EvArg I(int32_t value) { return EvArg('i', value); }
-EvArg B(int32_t value) { return EvArg('b', value); }
 
 CGameCreature* WorldCreature(uint32_t id) {
   CGameWorld* world = id ? GetGameWorld() : nullptr;
