@@ -530,9 +530,16 @@ TEST_F(SkillContainerTest, TriggersRunPerFlagAndEndTheBuffWhenUsedUp) {
     b->SetRelease(Running(0));
     for (int f : k.flags) skills->MarkTrigger(f, 0);
     skills->Tick(10);
-    EXPECT_EQ(b->m_triggerCount, k.left) << k.count;
+    // A used-up buff's release is stopped in the tick, which takes the buff
+    // away at its end; read the count only from a buff still held.
+    const CBuffInstance* after = skills->FindBuff(40);
+    if (k.stays) {
+      ASSERT_NE(after, nullptr) << k.count;
+      EXPECT_EQ(after->m_triggerCount, k.left) << k.count;
+    } else {
+      EXPECT_EQ(after, nullptr) << k.count;
+    }
     EXPECT_FALSE(skills->GetTriggerFlag(3));
-    // A release stopped in the tick takes the buff with it on the next.
     skills->Tick(10);
     EXPECT_EQ(skills->FindBuff(40) != nullptr, k.stays) << k.count;
   }
