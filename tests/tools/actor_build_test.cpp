@@ -282,9 +282,19 @@ TEST(ActorBuildPictures, EveryTextureOfEverySampleSkinIsBuilt) {
         EXPECT_TRUE(std::filesystem::exists(kTextures + name)) << entry.path() << ": " << name;
     }
   }
-  // hero (2), login (2), the lamp, the sky dome, the four looks and the
-  // hero's three slot skins.
-  EXPECT_EQ(skins, 13);
+  // One skin for every "skin" statement of the descriptions (embedded
+  // blocks and stand-alone skin files alike): none was left out.
+  int described = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(EV_CLIENT_DIR) + "/actor_src")) {
+    std::istringstream lines(evtest::ReadFileBytes(entry.path().c_str()));
+    std::string line, word;
+    while (std::getline(lines, line)) {
+      std::istringstream words(line);
+      if (words >> word && word == "skin") ++described;
+    }
+  }
+  EXPECT_GE(described, 14);
+  EXPECT_EQ(skins, described);
   evBaseExit();
 }
 

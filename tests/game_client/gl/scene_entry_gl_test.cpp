@@ -2,7 +2,10 @@
 // scene" command naming the sample client's first scene row, opens that
 // row's scene, shows it, and the player stands in it: his body shows where
 // the world point of his middle projects through the test's own camera. The
-// expected colours are the same frame drawn with the player faded out.
+// expected colours are the same frame drawn with the player faded out. Before
+// the stone wall south of the pond, the follow camera that would stand behind
+// the wall is pulled in before it, and the player fills the picture as seen
+// from there.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include "graph/evg_graph.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_scene/gs_scene_clt.h"
+#include "present/camera.h"
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "present/present_scene.h"
@@ -57,6 +61,13 @@ const char kEngines[] =
 const float kEnterX = 2550, kEnterY = 2450;
 const double kBodyMiddle = 24;
 const uint32_t kSceneObjectId = 900001;
+// The sample's stone wall: placed at (2600, 1020) in the block north of the
+// yard's (5120 units a block), a box 400 long, 40 thick, 200 high. Its south
+// face runs along y = 5120 + 1000.
+const float kWallFaceY = 5120 + 1000;
+const float kWallWest = 2400, kWallEast = 2800;
+// The sample hero's box: half size 16 x 16 x 24 centred 24 above its feet.
+const double kBoxHalf = 16, kBoxTop = 48;
 
 int Distance(DWORD a, DWORD b) {
   int d = 0;
@@ -150,15 +161,15 @@ class SceneEntryGlTest : public dx8test::SampleClientGlTest {
     SampleClientGlTest::TearDown();
   }
 
-  int32_t EnterScene(const std::string& file) {
+  int32_t EnterScene(const std::string& file, float x = kEnterX, float y = kEnterY) {
     ev_base::EvMemPacket packet;
     gstest::LoadForRead(packet, gstest::Bytes()
                                     .u32(kSceneObjectId)
                                     .u8(0)
                                     .u32(1)
                                     .text(file)
-                                    .f32(kEnterX)
-                                    .f32(kEnterY)
+                                    .f32(x)
+                                    .f32(y)
                                     .f32(0)
                                     .str());
     return m_system->OnUserEnterScene(&packet);
@@ -172,12 +183,14 @@ class SceneEntryGlTest : public dx8test::SampleClientGlTest {
   }
 
   // The frame under the test's camera: 500 south of and 400 above the
-  // player's feet, looking at them.
-  std::vector<DWORD> Frame() {
+  // player's feet, looking at them; or, unaimed, under the client's camera
+  // as the follow camera left it.
+  std::vector<DWORD> Frame(bool aim = true) {
     ev_base::EvCamera& camera = m_client->GetCamera();
     camera.SetProjection(float(kFov), float(kWidth) / kHeight, 10.0f, 8000.0f);
-    camera.LookAt(EvVector3(float(m_eye.x), float(m_eye.y), float(m_eye.z)),
-                  EvVector3(float(m_target.x), float(m_target.y), float(m_target.z)), EvVector3(0, 0, 1));
+    if (aim)
+      camera.LookAt(EvVector3(float(m_eye.x), float(m_eye.y), float(m_eye.z)),
+                    EvVector3(float(m_target.x), float(m_target.y), float(m_target.z)), EvVector3(0, 0, 1));
     camera.UpdateFrustum();
     m_device->SetCamera(&camera);
     EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
@@ -249,6 +262,104 @@ TEST_F(SceneEntryGlTest, ThePlayerStandsInTheSceneTheServerNamesWhereHisBodyProj
   const scenetest::ScreenPoint feet =
       scenetest::ProjectLookAt({kEnterX, kEnterY, ground}, m_eye, m_target, kFov, kWidth, kHeight);
   EXPECT_GT(Distance(reference[size_t(feet.y) * kWidth + size_t(feet.x)], kClear), 30);
+}
+
+TEST_F(SceneEntryGlTest, BeforeTheStoneWallTheFollowCameraIsPulledInAndThePlayerFillsThePictureFromThere) {
+  // The player stands 100 south of the wall, facing away from it.
+  const float px = 2600, py = kWallFaceY - 100;
+  ASSERT_EQ(EnterScene(m_file, px, py), 0);
+  CPresentScene* shown = m_system->GetPresentScene();
+  ASSERT_NE(shown, nullptr);
+  float ground = 0;
+  ASSERT_TRUE(shown->GetGroundHeight(px, py, ground, false));
+  CPresentCreature* body = m_present->FindPresentCreature(uint32_t(m_user->GetObjectId()));
+  ASSERT_NE(body, nullptr);
+  // The player came up to the wall looking at it: the wall's model is in
+  // (a model's box is its actor's once loaded, and it loads when drawn).
+  m_target = {px, kWallFaceY, ground + 100.0};
+  m_eye = {px, py - 400, ground + 200.0};
+  for (int i = 0; i < 3; ++i) {
+    Step(CPresentCreature::GRAPH_TIMER_MS);
+    Frame();
+  }
+
+  // The follow camera behind the player on the wall's side, level, 300 out:
+  // without the wall it would stand 200 beyond the wall's face.
+  CCamera* camera = GetCamera();
+  ASSERT_EQ(camera->m_pCamera, &m_client->GetCamera());
+  ev_base::EvCameraGame& view = m_client->GetCamera();
+  float towardWall = -1.0f;
+  for (float yaw : {0.0f, 90.0f, 180.0f, 270.0f}) {
+    view.SetYaw(yaw * 0.017453292f);
+    view.SetPitch(90.0f * 0.017453292f);
+    EvVector3 origin, dir;
+    view.GetCenterRay(origin, dir);
+    if (-dir.y > 0.999f) towardWall = yaw;
+  }
+  ASSERT_GE(towardWall, 0.0f);
+  camera->m_fRotateZ = towardWall;
+  camera->m_fRotateX = 90.0f;
+  camera->m_fDistance = 300.0f;
+  camera->SetWantDistance(300.0f);
+  // From where it looked before, the camera jumps to the player at once.
+  camera->m_vTarget = EvVector3(0.0f, 0.0f, 0.0f);
+
+  // The scene's own colours first: the player faded out. The present
+  // system's tick moves the camera after the player; each frame is drawn
+  // from where it left the client's camera.
+  for (int i = 0; i < 3; ++i) Step(CPresentCreature::GRAPH_TIMER_MS);
+  body->m_fAlpha = body->m_fAlphaTarget = 0.0f;
+  Frame(false);
+  const std::vector<DWORD> reference = Frame(false);
+
+  // Every ray from the head meets the wall's face 100 out: the camera
+  // stands there, level, looking back at the player.
+  EXPECT_NEAR(camera->m_fDistance, 100.0f, 0.05f);
+  EXPECT_FLOAT_EQ(camera->m_fWantDistance, 300.0f);
+  EXPECT_NEAR(view.m_vPosition.x, px, 0.05);
+  EXPECT_NEAR(view.m_vPosition.y, kWallFaceY, 0.05);
+  EXPECT_NEAR(view.m_vPosition.z, ground + view.m_fHeight, 0.05);
+  EXPECT_GT(view.m_vPosition.x, kWallWest);
+  EXPECT_LT(view.m_vPosition.x, kWallEast);
+
+  body->m_fAlphaTarget = 1.0f;
+  for (int i = 0; i < 40; ++i) Step(CPresentCreature::GRAPH_TIMER_MS);
+  ASSERT_EQ(body->m_fAlpha, 1.0f) << "the player faded at 100 out";
+  EXPECT_NEAR(camera->m_fDistance, 100.0f, 0.05f) << "the camera left the wall's face";
+  const std::vector<DWORD> frame = Frame(false);
+
+  // The player's box seen from the pulled-in eye, worked out again.
+  const Vec eye = {px, kWallFaceY, ground + view.m_fHeight};
+  const Vec target = {px, py, ground + view.m_fHeight};
+  double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+  for (int i = 0; i < 8; ++i) {
+    const Vec corner = {px + ((i & 1) ? kBoxHalf : -kBoxHalf), py + ((i & 2) ? kBoxHalf : -kBoxHalf),
+                        ground + ((i & 4) ? kBoxTop : 0.0)};
+    const scenetest::ScreenPoint s = scenetest::ProjectLookAt(corner, eye, target, kFov, kWidth, kHeight);
+    x0 = std::min(x0, s.x);
+    y0 = std::min(y0, s.y);
+    x1 = std::max(x1, s.x);
+    y1 = std::max(y1, s.y);
+  }
+  int count = 0, top = kHeight, bottom = -1, left = kWidth, right = -1;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      if (Distance(frame[size_t(y) * kWidth + x], reference[size_t(y) * kWidth + x]) <= 24) continue;
+      ++count;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  ASSERT_GT(count, 200) << "the player does not show";
+  // The body lies inside its box's outline (a few pixels of margin) and
+  // spans most of its height: from 300 out it would be a third as tall.
+  const int margin = 4;
+  EXPECT_GE(top, int(std::floor(y0)) - margin);
+  EXPECT_LE(bottom, int(std::ceil(y1)) + margin);
+  EXPECT_GE(left, int(std::floor(x0)) - margin);
+  EXPECT_LE(right, int(std::ceil(x1)) + margin);
+  EXPECT_GT(bottom - top, 0.6 * (y1 - y0)) << "rows " << top << "-" << bottom << " of " << y0 << "-" << y1;
 }
 
 }  // namespace

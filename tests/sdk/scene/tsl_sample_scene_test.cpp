@@ -45,12 +45,13 @@ class SampleSceneTest : public SceneTest {
 
 TEST_F(SampleSceneTest, TheCatalogueNamesTheSampleActors) {
   const TslObjCatalog& cat = m_scene->GetCatalog();
-  ASSERT_EQ(cat.GetEntries().size(), 2u);
+  ASSERT_EQ(cat.GetEntries().size(), 3u);
   EXPECT_EQ(cat.GetEntries()[0]->m_name, "hero");
   EXPECT_EQ(cat.GetEntries()[0]->m_file, "hero");
   EXPECT_EQ(cat.GetEntries()[1]->m_file, "lamp");
+  EXPECT_EQ(cat.GetEntries()[2]->m_file, "wall");
   EXPECT_EQ(cat.m_maxcid, 3);  // figures, props, lights
-  EXPECT_EQ(cat.m_maxoid, 2);
+  EXPECT_EQ(cat.m_maxoid, 3);
 }
 
 TEST_F(SampleSceneTest, TheYardWallHasAGateTheFinderWalksThrough) {
