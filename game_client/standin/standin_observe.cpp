@@ -5,6 +5,8 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/skill_records.h"
 
 namespace {
 
@@ -129,17 +131,37 @@ void Attributes(ev_base::EvMemPacket& p, SObserveData& d) {
   });
 }
 
-bool Skills(ev_base::EvMemPacket& p, SObserveData& d) {
-  // Learned skills and buffs: none can be held here.
-  for (const char* what : {"skill", "buff"}) {
-    const uint16_t n = Count(p, 0);
-    if (n != 0) {
-      if (g_pEvBase && g_pEvBase->GetRootLog())
-        g_pEvBase->GetRootLog()->Error("[SObserveData] %u %s instances cannot be read without the skill client\n", n,
-                                       what);
-      return false;
-    }
+void Line(const char* format, unsigned what) {
+  if (g_pEvBase && g_pEvBase->GetRootLog()) g_pEvBase->GetRootLog()->Error(format, what);
+}
+
+// Learned skills or buffs in their saved forms. An entry the client has no
+// definition for is read past and dropped; a cut one ends the list.
+template <typename T, typename Make>
+void Instances(ev_base::EvMemPacket& p, std::vector<std::unique_ptr<T, SObserveSkillDeleter>>& list, Make make,
+               const char* what) {
+  if (!Reading(p)) {
+    Count(p, list.size());
+    for (auto& entry : list) entry->SerializeDatabase(p);
+    return;
   }
+  const uint16_t n = Count(p, 0);
+  for (uint16_t i = 0; i < n && !p.IsError(); ++i) {
+    T* made = make(p);
+    if (made)
+      list.emplace_back(made);
+    else if (!p.IsError())
+      Line(what, i);
+  }
+}
+
+bool Skills(ev_base::EvMemPacket& p, SObserveData& d) {
+  Instances(p, d.skills, &CGsSkill::CreateSkillInstanceFromDatabase,
+            "[SObserveData] learned skill entry %u has no definition here: left out\n");
+  if (p.IsError()) return false;
+  Instances(p, d.buffs, &CGsSkill::CreateBuffInstanceFromDatabase,
+            "[SObserveData] buff entry %u has no definition here: left out\n");
+  if (p.IsError()) return false;
   if (Reading(p)) {
     const uint16_t n = Count(p, 0);
     for (uint16_t i = 0; i < n && !p.IsError(); ++i) {
@@ -189,8 +211,13 @@ bool SObserveSkillModifier::IsEmpty() const {
 void SObserveData::SetClock(Clock clock) { s_clock = clock; }
 uint32_t SObserveData::Now() { return s_clock ? s_clock() : timeGetTime(); }
 
+void SObserveSkillDeleter::operator()(CSkillInstance* skill) const { CGsSkill::DeleteSkillInstance(&skill); }
+void SObserveSkillDeleter::operator()(CBuffInstance* buff) const { CGsSkill::DeleteBuffInstance(&buff); }
+
 void SObserveData::Clear() {
   enemyList.clear();
+  skills.clear();
+  buffs.clear();
   skillModifiers.clear();
   skillCooldowns.clear();
   composings.clear();

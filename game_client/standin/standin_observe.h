@@ -2,15 +2,16 @@
 // system brings its own: one process-wide record that "s2c_observe_data"
 // fills section by section (0x01 creature state, 0x02 skills, 0x04 item
 // cool-downs, 0x10 AI), in the order and widths the server writes them.
-// Skill and buff instances need the skill client: a skills section that
-// carries any cannot be read here and fails the record with a line.
+// Learned skills and buffs come in their saved forms; one whose definition
+// the client lacks is skipped with a line and not kept.
 //
-// Failure rule: a packet cut short or a skills section with instances
-// answers false; the record then holds what was read up to the fault.
+// Failure rule: a packet cut short answers false; the record then holds
+// what was read up to the fault.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,15 @@
 namespace ev_base {
 class EvMemPacket;
 }
+
+class CSkillInstance;
+class CBuffInstance;
+
+// The record owns its skill and buff instances; the skill system frees them.
+struct SObserveSkillDeleter {
+  void operator()(CSkillInstance* skill) const;
+  void operator()(CBuffInstance* buff) const;
+};
 
 struct SObserveSkillModifier {
   int32_t cd = 0, pre = 0, loading = 0;
@@ -85,6 +95,8 @@ struct SObserveData {
   std::vector<SEnemy> enemyList;
 
   // ---- skills (0x02) and item cool-downs (0x04): expiry times in ms ----
+  std::vector<std::unique_ptr<CSkillInstance, SObserveSkillDeleter>> skills;
+  std::vector<std::unique_ptr<CBuffInstance, SObserveSkillDeleter>> buffs;
   std::map<int32_t, SObserveSkillModifier> skillModifiers;
   std::map<int32_t, uint32_t> skillCooldowns;
   std::vector<uint32_t> composings;

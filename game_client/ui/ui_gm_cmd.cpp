@@ -27,6 +27,7 @@
 #include "shared/gs_scene/gs_scene.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/skill_class.h"
+#include "shared/gs_skill/skill_records.h"
 #include "shared/misc/game_expression.h"
 #include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
@@ -468,10 +469,26 @@ std::string ModifierText(const SObserveSkillModifier& m) {
 }
 
 void DrawSkills(CObserveWriter& w, const SObserveData& d) {
-  // The record holds no learned skills or buffs yet, so the section starts
-  // with an advance before its first header.
+  // "Skills:" stands at the cursor; every later line comes after an advance.
   CGsSkill* skills = FindSystem<CGsSkill>("skill");
   const uint32_t now = SObserveData::Now();
+  if (!d.skills.empty()) w.Line("Skills:");
+  for (const auto& skill : d.skills) {
+    const CSkillClass* definition = skill->GetClass();
+    w.Advance();
+    w.Line("   %s(%d) Lev=%d Exp=%d", definition ? definition->Name : std::string(), skill->GetResId(),
+           I(skill->GetLevel()), I(skill->GetExp()));
+  }
+  if (!d.buffs.empty()) {
+    w.Advance();
+    w.Line("Buffs:");
+  }
+  for (const auto& buff : d.buffs) {
+    const CBuffClass* definition = buff->GetClass();
+    w.Advance();
+    w.Line("   %s(%d) Lev=%d Param1=%d Param2=%d", definition ? definition->Name : std::string(), buff->GetId(),
+           I(buff->m_level), buff->GetParam(0), buff->GetParam(1));
+  }
   if (!d.skillModifiers.empty()) {
     w.Advance();
     w.Line("SkillUltra:");

@@ -1,6 +1,7 @@
 // The GM observer's record and its text: sections read in order with the
 // containers cleared first, cool-downs turned into expiry times, records cut
-// short or carrying skill instances refused; the drawing pass's positions,
+// short refused, learned skills and buffs kept when the client knows them;
+// the drawing pass's positions,
 // columns and alternating colours, the switches, and the lines whose form
 // depends on the values.
 #include <algorithm>
@@ -11,6 +12,9 @@
 #include "client_test_support.h"
 #include "shared/packet_bytes.h"
 #include "shared/gs_item/item_test_system.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/skill_class.h"
+#include "shared/gs_skill/skill_records.h"
 #include "standin/standin_observe.h"
 #include "ui/ui_gm_cmd.h"
 #include "ui_test_support.h"
@@ -127,7 +131,7 @@ TEST_F(ObserveRecordTest, AWrittenRecordReadsBackWithItsCooldownsStillRunning) {
   ASSERT_EQ(record.healList.size(), 1u);
 }
 
-TEST_F(ObserveRecordTest, ShortRecordsAndSkillInstancesAreRefused) {
+TEST_F(ObserveRecordTest, ShortRecordsAreRefused) {
   struct Case {
     const char* what;
     std::string bytes;
@@ -137,8 +141,8 @@ TEST_F(ObserveRecordTest, ShortRecordsAndSkillInstancesAreRefused) {
   const Case cases[] = {
       {"AI cut in its hate list", Bytes().u32(7).u32(8).u16(3).u32(1).str(), SObserveData::SEC_NPC, false},
       {"creature state cut after the name", Bytes().u32(7).text("Wolf").str(), SObserveData::SEC_ATTRIB, false},
-      {"a learned skill", Bytes().u16(1).u32(5).str(), SObserveData::SEC_SKILL, true},
-      {"a buff", Bytes().u16(0).u16(2).str(), SObserveData::SEC_SKILL, true},
+      {"a learned skill cut after its version", Bytes().u16(1).u8(1).str(), SObserveData::SEC_SKILL, false},
+      {"a buff count with no buff", Bytes().u16(0).u16(2).str(), SObserveData::SEC_SKILL, false},
       {"no bytes at all", "", SObserveData::SEC_ITEM, false},
   };
   for (const Case& c : cases) {
@@ -250,6 +254,70 @@ TEST_F(ObserveRecordTest, SkillItemAndAiSectionsListKnownLiveEntries) {
                                              "currTar 7",     "boss 0",
                                              "HealList:",     "   9  rate = 0.25"};
   EXPECT_EQ(font->drawn, expected);
+  items.Stop();
+}
+
+TEST_F(ObserveRecordTest, LearnedSkillsAndBuffsReadBackAndThoseTheClientLacksAreLeftOut) {
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start(false));
+  items.AddSkill(3).Name = "Bite";
+  CBuffClass& haste = items.AddBuff(20);
+  haste.Name = "Haste";
+  haste.m_BuffMaxLevel = 3;
+
+  SObserveData out;
+  CSkillInstance* bite = CGsSkill::CreateSkillInstance(3, 2);
+  ASSERT_NE(bite, nullptr);
+  bite->SetExp(40);
+  out.skills.emplace_back(bite);
+  // A skill of the server's that this client's table does not have.
+  CSkillInstance* unknown = new CSkillInstance();
+  unknown->SetResId(77);
+  out.skills.emplace_back(unknown);
+  CBuffInstance* buff = CGsSkill::CreateBuffInstance(20, 2, nullptr, 2, 5, 6);
+  ASSERT_NE(buff, nullptr);
+  out.buffs.emplace_back(buff);
+  out.skillModifiers[3].cd = 3000;
+  ev_base::EvMemPacket packet;
+  packet.BeginWrite();
+  ASSERT_TRUE(out.Serialize(packet, SObserveData::SEC_SKILL));
+
+  ev_base::EvMemPacket in;
+  ASSERT_TRUE(in.LoadForRead(packet.GetByteBuffer(), packet.GetBytePosition(), nullptr, 0));
+  ASSERT_TRUE(record.Serialize(in, SObserveData::SEC_SKILL)) << All();
+  EXPECT_EQ(in.GetBytePosition(), packet.GetBytePosition());
+  ASSERT_EQ(record.skills.size(), 1u);
+  EXPECT_EQ(record.skills[0]->GetResId(), 3);
+  EXPECT_EQ(record.skills[0]->GetLevel(), 2);
+  EXPECT_EQ(record.skills[0]->GetExp(), 40);
+  ASSERT_EQ(record.buffs.size(), 1u);
+  EXPECT_EQ(record.buffs[0]->GetId(), 20);
+  EXPECT_EQ(record.buffs[0]->m_level, 2);
+  EXPECT_EQ(record.buffs[0]->GetParam(1), 6);
+  EXPECT_NE(All().find("[SObserveData] learned skill entry 1 has no definition"), std::string::npos) << All();
+  // The sections after the instances are still in place.
+  EXPECT_EQ(record.skillModifiers.at(3).cd, 3000);
+
+  Draw({CUiGmCmd::OB_SKILL});
+  const std::vector<std::string> expected = {"Skills:", "   Bite(3) Lev=2 Exp=40", "Buffs:",
+                                             "   Haste(20) Lev=2 Param1=5 Param2=6", "SkillUltra:",
+                                             "   Bite(3)  cd=3000"};
+  EXPECT_EQ(font->drawn, expected);
+  // "Skills:" stands at the section's start; each later line one step down.
+  ASSERT_EQ(font->rects.size(), expected.size());
+  for (size_t i = 1; i < font->rects.size(); ++i) EXPECT_EQ(font->rects[i].top - font->rects[i - 1].top, 15) << i;
+
+  // Reading an attributes-only record clears the instances first; the
+  // skill system frees them before it stops.
+  ev_base::EvMemPacket attributes;
+  attributes.BeginWrite();
+  ASSERT_TRUE(SObserveData().Serialize(attributes, SObserveData::SEC_ATTRIB));
+  ev_base::EvMemPacket again;
+  ASSERT_TRUE(again.LoadForRead(attributes.GetByteBuffer(), attributes.GetBytePosition(), nullptr, 0));
+  ASSERT_TRUE(record.Serialize(again, SObserveData::SEC_ATTRIB));
+  EXPECT_TRUE(record.skills.empty());
+  EXPECT_TRUE(record.buffs.empty());
+  out.Clear();
   items.Stop();
 }
 
