@@ -1,7 +1,8 @@
 // The printf-style formatter of all game texts, fed its arguments one at a
 // time, each with its own type. The format is split once into literal pieces
 // and conversion specs; each feeder writes the next piece and its argument
-// with the next spec through a text stream. Nothing is ever reported: an
+// with the next spec (plain decimal and text conversions straight into the
+// result, the others through a text stream). Nothing is ever reported: an
 // invalid spec loses its "%" and stays literal text, an argument whose type
 // does not suit its spec writes nothing, surplus arguments are ignored and
 // specs without an argument vanish. The FormatBuf family copies a finished
@@ -10,9 +11,9 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <sstream>
 #include <string>
+#include <vector>
 
 class TypedFormatSpec {
  public:
@@ -66,8 +67,8 @@ class TypedFormatter {
   std::string str();
   const char* c_str();
 
-  size_t GetLiteralCount() const { return m_literals.size(); }
-  size_t GetSpecCount() const { return m_specs.size(); }
+  size_t GetLiteralCount() const { return m_literalCount - m_literalAt; }
+  size_t GetSpecCount() const { return m_specCount - m_specAt; }
 
  private:
   enum Kind { KIND_SIGNED, KIND_UNSIGNED, KIND_UCHAR, KIND_TEXT, KIND_DOUBLE };
@@ -79,11 +80,21 @@ class TypedFormatter {
   TypedFormatter& PutText(const char* text, size_t length, bool allowPointer);
   TypedFormatter& PutFloating(double value);
   void Drain();
+  // Writes one value through the stream with the spec's flags.
+  template <typename Write>
+  void Streamed(const TypedFormatSpec& spec, Write write);
+  void AddLiteral(const char* text, size_t length);
 
   std::string m_result;
   std::stringstream m_stream;
-  std::deque<std::string> m_literals;
-  std::deque<TypedFormatSpec> m_specs;
+  bool m_streamUsed = false;  // the stream holds text not yet in the result
+  // The pieces still to come are [m_literalAt, m_literalCount) and
+  // [m_specAt, m_specCount); the slots are kept between parses so that a
+  // formatter used line after line reuses their storage.
+  std::vector<std::string> m_literals;
+  std::vector<TypedFormatSpec> m_specs;
+  size_t m_literalAt = 0, m_literalCount = 0;
+  size_t m_specAt = 0, m_specCount = 0;
 };
 
 // The argument types that suit a conversion letter.

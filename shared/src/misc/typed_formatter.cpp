@@ -1,5 +1,6 @@
 #include "shared/misc/typed_formatter.h"
 
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -146,70 +147,85 @@ TypedFormatter::TypedFormatter(const char* format) {
   Parse(copy.c_str());
 }
 
+void TypedFormatter::AddLiteral(const char* text, size_t length) {
+  if (m_literalCount == m_literals.size()) m_literals.emplace_back();
+  m_literals[m_literalCount++].assign(text, length);
+}
+
 void TypedFormatter::Parse(const char* format) {
-  m_result.clear();
   m_stream.clear();
-  m_stream.str(std::string());
-  m_literals.clear();
-  m_specs.clear();
-  const std::string text = format ? format : "";
-  size_t p = 0;
+  Drain();
+  m_result.clear();
+  m_literalAt = m_literalCount = 0;
+  m_specAt = m_specCount = 0;
+  const char* text = format ? format : "";
+  const char* p = text;
   for (;;) {
-    const size_t percent = text.find('%', p);
-    if (percent == std::string::npos) {
-      if (p < text.size()) m_literals.push_back(text.substr(p));
+    const char* percent = strchr(p, '%');
+    if (!percent) {
+      if (*p) AddLiteral(p, strlen(p));
       return;
     }
-    m_literals.push_back(text.substr(p, percent - p));
-    const size_t letter = text.find_first_of(kConversions, percent + 1);
-    if (letter == std::string::npos) {
-      m_literals.back() += text.substr(percent + 1);
+    AddLiteral(p, static_cast<size_t>(percent - p));
+    const char* letter = strpbrk(percent + 1, kConversions);
+    if (!letter) {
+      m_literals[m_literalCount - 1].append(percent + 1);
       return;
     }
-    TypedFormatSpec spec =
-        TypedFormatSpec::Parse(text.c_str() + percent + 1, static_cast<int>(letter - percent));
+    TypedFormatSpec spec = TypedFormatSpec::Parse(percent + 1, static_cast<int>(letter - percent));
+    if (m_specCount == m_specs.size()) m_specs.emplace_back();
     if (spec.m_bInvalid) {
       // The "%" goes; what followed it stays literal text.
-      m_specs.push_back(TypedFormatSpec());
+      m_specs[m_specCount++] = TypedFormatSpec();
       p = percent + 1;
     } else {
-      m_specs.push_back(spec);
+      m_specs[m_specCount++] = std::move(spec);
       p = letter + 1;
     }
   }
 }
 
 void TypedFormatter::EmitLiteral() {
-  if (m_literals.empty()) return;
-  m_stream << m_literals.front();
-  m_literals.pop_front();
+  if (m_literalAt == m_literalCount) return;
+  m_result += m_literals[m_literalAt++];
 }
 
 bool TypedFormatter::Lead() {
-  if (m_literals.empty()) return false;
+  if (m_literalAt == m_literalCount) return false;
   EmitLiteral();
-  while (!m_specs.empty() && (m_specs.front().m_cConversion == '%' || m_specs.front().IsEmpty())) {
-    if (m_specs.front().m_cConversion == '%') m_stream << '%';
-    m_specs.pop_front();
+  while (m_specAt < m_specCount &&
+         (m_specs[m_specAt].m_cConversion == '%' || m_specs[m_specAt].IsEmpty())) {
+    if (m_specs[m_specAt].m_cConversion == '%') m_result += '%';
+    ++m_specAt;
     EmitLiteral();
   }
   return true;
 }
 
 void TypedFormatter::Trail() {
-  if (m_literals.empty()) Drain();
+  if (m_literalAt == m_literalCount) Drain();
 }
 
 void TypedFormatter::Drain() {
+  if (!m_streamUsed) return;
   m_result += m_stream.str();
   m_stream.str(std::string());
+  m_streamUsed = false;
+}
+
+template <typename Write>
+void TypedFormatter::Streamed(const TypedFormatSpec& spec, Write write) {
+  spec.Before(m_stream);
+  write(m_stream);
+  spec.After(m_stream);
+  m_streamUsed = true;
+  Drain();
 }
 
 TypedFormatter& TypedFormatter::PutInteger(int64_t value, Kind kind) {
   if (!Lead()) return *this;
-  if (!m_specs.empty()) {
-    const TypedFormatSpec spec = m_specs.front();
-    m_specs.pop_front();
+  if (m_specAt < m_specCount) {
+    const TypedFormatSpec& spec = m_specs[m_specAt++];
     const char c = spec.m_cConversion;
     const bool isSigned = c == 'd' || c == 'i';
     const bool isUnsigned = c == 'u' || c == 'o' || c == 'x' || c == 'X';
@@ -219,13 +235,16 @@ TypedFormatter& TypedFormatter::PutInteger(int64_t value, Kind kind) {
         const uint32_t bits = static_cast<uint32_t>(value);
         shown = isSigned ? static_cast<int64_t>(static_cast<int32_t>(bits)) : static_cast<int64_t>(bits);
       }
-      spec.Before(m_stream);
-      spec.WriteInt(m_stream, shown);
-      spec.After(m_stream);
+      if ((isSigned || c == 'u') && spec.m_strFlags.empty() && spec.m_iWidth <= 0 && spec.m_iPrecision == -1) {
+        // A plain decimal: what the stream would write, without it.
+        char digits[24];
+        const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, shown);
+        m_result.append(digits, static_cast<size_t>(end.ptr - digits));
+      } else {
+        Streamed(spec, [&spec, shown](std::ostream& stream) { spec.WriteInt(stream, shown); });
+      }
     } else if (c == 'c' && kind == KIND_UCHAR) {
-      spec.Before(m_stream);
-      m_stream << static_cast<char>(value);
-      spec.After(m_stream);
+      Streamed(spec, [value](std::ostream& stream) { stream << static_cast<char>(value); });
     }
   }
   Trail();
@@ -234,20 +253,18 @@ TypedFormatter& TypedFormatter::PutInteger(int64_t value, Kind kind) {
 
 TypedFormatter& TypedFormatter::PutText(const char* text, size_t length, bool allowPointer) {
   if (!Lead()) return *this;
-  if (!m_specs.empty()) {
-    const TypedFormatSpec spec = m_specs.front();
-    m_specs.pop_front();
+  if (m_specAt < m_specCount) {
+    const TypedFormatSpec& spec = m_specs[m_specAt++];
     if (spec.m_cConversion == 's' && text) {
       size_t n = length;
       if (spec.m_iPrecision >= 0 && static_cast<size_t>(spec.m_iPrecision) < n)
         n = static_cast<size_t>(spec.m_iPrecision);
-      spec.Before(m_stream);
-      m_stream << std::string(text, n);
-      spec.After(m_stream);
+      if (spec.m_strFlags.empty() && spec.m_iWidth <= 0)
+        m_result.append(text, n);
+      else
+        Streamed(spec, [text, n](std::ostream& stream) { stream << std::string(text, n); });
     } else if (spec.m_cConversion == 'p' && allowPointer) {
-      spec.Before(m_stream);
-      m_stream << static_cast<const void*>(text);
-      spec.After(m_stream);
+      Streamed(spec, [text](std::ostream& stream) { stream << static_cast<const void*>(text); });
     }
   }
   Trail();
@@ -256,12 +273,9 @@ TypedFormatter& TypedFormatter::PutText(const char* text, size_t length, bool al
 
 TypedFormatter& TypedFormatter::PutFloating(double value) {
   if (!Lead()) return *this;
-  if (!m_specs.empty()) {
-    const TypedFormatSpec spec = m_specs.front();
-    m_specs.pop_front();
-    spec.Before(m_stream);
-    spec.WriteDouble(m_stream, value);
-    spec.After(m_stream);
+  if (m_specAt < m_specCount) {
+    const TypedFormatSpec& spec = m_specs[m_specAt++];
+    Streamed(spec, [&spec, value](std::ostream& stream) { spec.WriteDouble(stream, value); });
   }
   Trail();
   return *this;
@@ -292,15 +306,15 @@ TypedFormatter& TypedFormatter::PutDouble(float value) { return PutFloating(valu
 TypedFormatter& TypedFormatter::PutDouble64(double value) { return PutFloating(value); }
 
 void TypedFormatter::Finish() {
-  while (!m_literals.empty()) {
+  while (m_literalAt < m_literalCount) {
     EmitLiteral();
-    if (!m_specs.empty()) {
-      if (m_specs.front().m_cConversion == '%') m_stream << '%';
-      m_specs.pop_front();
+    if (m_specAt < m_specCount) {
+      if (m_specs[m_specAt].m_cConversion == '%') m_result += '%';
+      ++m_specAt;
     }
   }
-  m_literals.clear();
-  m_specs.clear();
+  m_literalAt = m_literalCount = 0;
+  m_specAt = m_specCount = 0;
   Drain();
 }
 
