@@ -24,3 +24,6 @@ void BuildItemAttribLines(std::vector<ui::SUiRichTextItem>& out, CGameCreature* 
 void AppendItemAttribLines(ui::EvUiRichText& out, CGameCreature* viewer, CItemInstance* item,
                            const SAttribAddtion* attrib, int lineCount, uint32_t colour, const std::string& prefix,
                            const std::string& suffix, bool exactLine, bool applyDelta);
+// The template's armour and damage lines (its equipment expressions valued
+// for the viewer); a value of 0 or less gives no line.
+void AppendItemEquipLines(ui::EvUiRichText& out, CGameCreature* viewer, CItemInstance* item);
