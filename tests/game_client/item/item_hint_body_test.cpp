@@ -14,6 +14,7 @@
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/gs_item_soulflash.h"
+#include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_names.h"
 #include "shared/gs_item/item_tables.h"
@@ -51,7 +52,8 @@ const char kMessages[] =
     "msg_diamond_hint_head,x\nmsg_money,Money\nmsg_bind_money,Bound\nmsg_experience,Exp\nmsg_nimbus,Nimbus\n"
     "msg_auc_diamond_const,Points\nmsg_tpoint,TP\nmsg_item_telpos_clicktomark,Click to mark\n"
     "GUILDT_TRADE15,%s %d/%d\nsf_lclick_release,Release\nsf_lclick_release1,Ready in %d min\n"
-    "sf_lclick_release2,Nimbus %d/%d\nsf_rclick_release,Take off\nmsg_level,Lv\n";
+    "sf_lclick_release2,Nimbus %d/%d\nsf_rclick_release,Take off\nmsg_level,Lv\nmsg_movspeed,speed\n"
+    "msg_item_autotel_to,To %s\nitem_click_compose,Learn\n";
 
 enum : uint32_t {
   INFO = 0xffe0e0e0,
@@ -119,8 +121,8 @@ class ItemHintBodyTest : public ItemClientTest {
   }
   uint32_t Colour(const ui::EvUiRichText& out, int line) const { return out.GetLine(line)->items[0].color; }
   // The index of the line with that text, -1 when none.
-  static int Find(const std::vector<std::string>& lines, const std::string& text) {
-    for (size_t i = 0; i < lines.size(); ++i)
+  static int Find(const std::vector<std::string>& lines, const std::string& text, size_t from = 0) {
+    for (size_t i = from; i < lines.size(); ++i)
       if (lines[i] == text) return static_cast<int>(i);
     return -1;
   }
@@ -506,6 +508,92 @@ TEST_F(ItemHintBodyTest, AGuildTerritoryItemNamesItsTerritory) {
   GuildSetTerritoryClass(territory);
   EXPECT_EQ(Body(item), std::vector<std::string>{"East 30/40"});
   GuildClearTerritoryClasses();
+}
+
+TEST_F(ItemHintBodyTest, MountsAndHomeTeleportsTellWhereTheyTakeYou) {
+  CItemClass& mount = Template(825, 52, 2);
+  mount.m_InitValue = "20";
+  CItemInstance* horse = Make(825);
+  horse->m_SmithLevel = 2;
+  EXPECT_EQ(Body(horse), std::vector<std::string>{"+ 40% speed"});
+  Template(826, 65, 2);
+  CItemInstance* stone = Make(826);
+  EXPECT_TRUE(Body(stone).empty());
+  user->m_defHome = "Town";
+  EXPECT_EQ(Body(stone), std::vector<std::string>{"To Town"});
+}
+
+TEST_F(ItemHintBodyTest, AnUnreadableSoulFlashSaysSoAndAReadableOneShowsItsRelease) {
+  CItemInstance* flash = Make(SOUL_FLASH);
+  // No record in the item.
+  EXPECT_NE(Find(Body(flash), "UnknownData"), -1);
+  ASSERT_TRUE(SSoulFlashData::InitSoulFlashItem(flash));
+  SSoulFlashData data;
+  ASSERT_TRUE(LoadSoulFlashData(flash, &data));
+  data.m_Mode = 1;
+  data.m_Level = 4;
+  data.m_LastCombatTime = 1000;
+  ASSERT_TRUE(CSoulFlash::SaveSoulFlashToItem(flash, data));
+  items->m_SoulFlashModes[0].m_CD = 600000;  // ten minutes
+  EXPECT_EQ(Find(Body(flash), "UnknownData"), -1);
+  EXPECT_EQ(Hint(flash)[0], "Flash|(Lv4)");
+  // Only the player's own current soul flash offers its release.
+  EXPECT_EQ(Find(Hint(flash), "Take off"), -1);
+  CSoulFlash* own = user->m_pSoulFlash;
+  ASSERT_NE(own, nullptr);
+  own->m_pEquipment = flash;
+  auto* clock = static_cast<CGsItemCltTest*>(items);
+  clock->m_now = 1300;
+  std::vector<std::string> lines = Hint(flash);
+  const int release = Find(lines, "Release");
+  ASSERT_GE(release, 1);
+  EXPECT_EQ(lines[release - 1], "");
+  EXPECT_EQ(lines[release + 1], "Ready in 6 min");  // (1600 - 1300) / 60 + 1
+  EXPECT_EQ(Colour(hint, release), 0xff999999u);
+  EXPECT_EQ(lines.back(), "Take off");
+  EXPECT_EQ(Colour(hint, hint.GetLineCount() - 1), 0xffdddd11u);
+  const std::string nimbus = HintFormat("Nimbus %d/%d", {GetSoulFlashCombatNimbus(4), user->GetData().m_nimbus});
+  EXPECT_EQ(lines[release + 2], nimbus);
+  // After the cool-down the waiting line goes.
+  clock->m_now = 1601;
+  lines = Hint(flash);
+  EXPECT_EQ(Find(lines, "Ready in 6 min"), -1);
+  EXPECT_NE(Find(lines, nimbus), -1);
+  own->m_pEquipment = nullptr;
+}
+
+TEST_F(ItemHintBodyTest, ARecipeShowsItsProductWithTheProductsOwnBody) {
+  auto* recipes = new CTestResTable<SItemCompose>();
+  items->UseComposeTable()->SetTable(recipes);
+  SItemCompose& recipe = recipes->Add(77);
+  recipe.ID = 77;
+  recipe.Product = HELM;
+  recipe.BindType = 1;
+  recipe.AttribId = 40;
+  SAttribAddtion& attrib = Attrib(40);
+  attrib.FactorColor = 4;
+  attrib.m_pExprs[2] = Expr("8");
+  CItemClass& c = Template(827, 64, 2);
+  c.m_InitValue = "77";
+  c.m_Name = "Recipe";
+  const std::vector<std::string> lines = Hint(Make(827));
+  // The recipe's own title names its product too; the product's follows.
+  const int title = Find(lines, "Helm", 1);
+  ASSERT_GE(title, 1);
+  EXPECT_EQ(lines[title - 1], "");
+  EXPECT_EQ(hint.GetLine(title - 1)->items[0].fontSize, 8);
+  EXPECT_EQ(Colour(hint, title), GetItemColorARGB(4));
+  EXPECT_EQ(hint.GetLine(title)->items[0].fontSize, 18);
+  // The product is made bound, with the recipe's attribute.
+  EXPECT_EQ(Find(lines, "Bound"), title + 2);
+  EXPECT_NE(Find(lines, "+ 8 Str "), -1);
+  // The recipe's own title takes the attribute's colour too.
+  EXPECT_EQ(Colour(hint, 0), GetItemColorARGB(4));
+  // An unknown product: an empty title and no body.
+  recipe.Product = 4321;
+  const std::vector<std::string> unknown = Hint(Make(827));
+  EXPECT_EQ(unknown.back(), "");
+  EXPECT_EQ(Find(unknown, "Bound"), -1);
 }
 
 }  // namespace itemclt
