@@ -33,6 +33,8 @@
 #include "ui/evui_interfaces.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_game_hint.h"
+#include "ui/ui_hint.h"
 #include "ui/ui_hint_line.h"
 #include "ui/widgets/evui_editbox.h"
 
@@ -426,4 +428,17 @@ int CGsItemClt::ShowEquipCompareHints(int32_t itemId) {
     if (++n == 2) break;
   }
   return n;
+}
+
+void FitCompareFrame(ui::EvUiWidget* frame) {
+  if (!frame) return;
+  int32_t right = 0, bottom = 0;
+  if (!EditTextExtent(frame, &right, &bottom)) {
+    frame->FitToText();
+    return;
+  }
+  ui::SUiRect rect = frame->GetRect();
+  rect.right = right;
+  rect.bottom = bottom;
+  frame->SetRect(rect, false, true, true);
 }
