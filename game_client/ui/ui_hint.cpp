@@ -126,7 +126,7 @@ void SmallPetLines(ui::EvUiRichText& out, CItemInstance* item) {
 
 bool GmWithCtrl() {
   CGameUser* user = GetUser();
-  return user && ui::IsKeyDown(VK_CONTROL) && GetPrivCfg(user->m_privLevel)->isGM;
+  return user && user->GetPrivRow() && user->GetPrivRow()->isGM && ui::IsKeyDown(VK_CONTROL);
 }
 
 int g_itemCodeDepth = 0;

@@ -3,6 +3,8 @@
 // damage, smithing bonus and gem lines; and the hint's small pet, item code,
 // recipe, teleport mark and soul flash release blocks.
 #include <evplat/win32/kernel.h>
+#include <evplat/win32/user.h>
+#include <evplat/win32/user_null.h>
 
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "game_client/client_test_support.h"
 #include "item_client_fixture.h"
 #include "shared/gs_creature/cre_formulas.h"
+#include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/gs_item_soulflash.h"
 #include "shared/gs_item/item_class.h"
@@ -594,6 +597,70 @@ TEST_F(ItemHintBodyTest, ARecipeShowsItsProductWithTheProductsOwnBody) {
   const std::vector<std::string> unknown = Hint(Make(827));
   EXPECT_EQ(unknown.back(), "");
   EXPECT_EQ(Find(unknown, "Bound"), -1);
+}
+
+namespace {
+
+// Ctrl held down in the window system's key state for as long as it lives.
+class CtrlHeld {
+ public:
+  CtrlHeld() {
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"hintkeys";
+    RegisterClassExW(&wc);
+    m_hwnd = CreateWindowExW(0, u"hintkeys", u"keys", WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    Press(true);
+  }
+  ~CtrlHeld() {
+    Press(false);
+    DestroyWindow(m_hwnd);
+  }
+  bool Ok() const { return m_hwnd != nullptr; }
+
+ private:
+  void Press(bool down) {
+    EvPlatNullKey(m_hwnd, VK_LCONTROL, down);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
+  HWND m_hwnd = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ItemHintBodyTest, GameMastersHoldingCtrlSeeTheTemplateAndHiddenContents) {
+  CItemClass& code = Template(828, 62, 2);
+  code.m_WeaponType = 3;
+  code.m_Party = 2;
+  code.m_OtherParam = "v=1;s=1|i=600";
+  code.m_Icon = "box_01";
+  classes->Add(POTION).m_InitCount = 2;
+  const std::vector<std::string> gm = {"Index 828", "Icon box_01", std::string("Party ") + GetPartyName(2),
+                                       "Weapon Type 3"};
+  auto tail = [](const std::vector<std::string>& lines) {
+    return std::vector<std::string>(lines.end() - std::min<size_t>(4, lines.size()), lines.end());
+  };
+  const SPrivCfg saved = s_PrivCfg[7];
+  s_PrivCfg[7].isGM = true;
+  // A game master without Ctrl, and a player with it, see neither.
+  user->SetPrivLevel(7);
+  EXPECT_NE(tail(Hint(Make(828))), gm);
+  EXPECT_EQ(Find(Hint(Make(828)), "Potion| [x2]"), -1);
+  {
+    CtrlHeld ctrl;
+    ASSERT_TRUE(ctrl.Ok());
+    ASSERT_NE(GetKeyState(VK_CONTROL) & 0x8000, 0);
+    const std::vector<std::string> lines = Hint(Make(828));
+    EXPECT_EQ(tail(lines), gm);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(Colour(hint, hint.GetLineCount() - i), 0xffbb8827u);
+    EXPECT_NE(Find(lines, "Potion| [x2]"), -1);
+    user->SetPrivLevel(0);
+    s_PrivCfg[7] = saved;
+    EXPECT_NE(tail(Hint(Make(828))), gm);
+  }
+  s_PrivCfg[7] = saved;
 }
 
 }  // namespace itemclt
