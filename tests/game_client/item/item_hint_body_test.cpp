@@ -23,6 +23,8 @@
 #include "shared/gs_item/item_tables.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_npc/pet_info.h"
+#include "script/ev_script.h"
+#include "script/ev_lua.h"
 #include "shared/misc/game_expression.h"
 #include "standin/standin_hint_neighbours.h"
 #include "ui/evui_interfaces.h"
@@ -56,7 +58,8 @@ const char kMessages[] =
     "msg_auc_diamond_const,Points\nmsg_tpoint,TP\nmsg_item_telpos_clicktomark,Click to mark\n"
     "GUILDT_TRADE15,%s %d/%d\nsf_lclick_release,Release\nsf_lclick_release1,Ready in %d min\n"
     "sf_lclick_release2,Nimbus %d/%d\nsf_rclick_release,Take off\nmsg_level,Lv\nmsg_movspeed,speed\n"
-    "msg_item_autotel_to,To %s\nitem_click_compose,Learn\n";
+    "msg_item_autotel_to,To %s\nitem_click_compose,Learn\nMSG_ITEM_SMITHING_F1,Best +%d\n"
+    "MSG_ITEM_SMITHING_F2,+%d failed %d\nMSG_ITEM_SMITHING_F3,+%d bonus %d\nMSG_ITEM_SMITHING_F4,Next bonus %d\n";
 
 enum : uint32_t {
   INFO = 0xffe0e0e0,
@@ -661,6 +664,47 @@ TEST_F(ItemHintBodyTest, GameMastersHoldingCtrlSeeTheTemplateAndHiddenContents) 
     EXPECT_NE(tail(Hint(Make(828))), gm);
   }
   s_PrivCfg[7] = saved;
+}
+
+TEST_F(ItemHintBodyTest, SmithingHistoryAsksTheItemScriptForItsBonuses) {
+  CItemClass& c = Template(829, 30, 0);
+  (void)c;
+  CItemInstance* item = Make(829);
+  item->m_SmithingMax = 5;
+  item->m_SmithLevel = 4;
+  // No script at all: the calls fail and only the best level shows.
+  EXPECT_EQ(Body(item), (std::vector<std::string>{"", "Best +5", ""}));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Colour(body, i), GetItemColorARGB(item->GetColor()));
+  auto* scripts = static_cast<EvScriptMgr*>(g_pEvBase->FindEngine("EvScriptMgr"));
+  ASSERT_NE(scripts, nullptr);
+  EvLuaBase* script = scripts->CreateScript();
+  ASSERT_TRUE(script->DoString("function GetSmithingBonus_OnHistory(h, f, s) return h * 100 + f * 10 + s end\n"
+                               "function GetSmithingBonus_Next(h, f, s, l) return l end\n"))
+      << script->GetError();
+  items->m_pItemScript = script;
+  struct {
+    int fails, failScript;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {0, 0, {"", "Best +5", ""}},
+      {2, 0, {"", "Best +5", "+6 failed 2", "+6 bonus 520", ""}},
+      {2, 3, {"", "Best +5", "+6 failed 2", "+6 bonus 523", "", "Next bonus 5", ""}},
+      {0, 1, {"", "Best +5", "", "Next bonus 5", ""}},
+  };
+  for (const auto& k : cases) {
+    item->m_SmithingFailOnHistory = static_cast<uint8_t>(k.fails);
+    item->m_SmithingFailScript = static_cast<uint8_t>(k.failScript);
+    EXPECT_EQ(Body(item), k.lines) << k.fails << "/" << k.failScript;
+  }
+  // Results of 0 say nothing.
+  ASSERT_TRUE(script->DoString("function GetSmithingBonus_OnHistory() return 0 end\n"
+                               "function GetSmithingBonus_Next() return 0 end\n"));
+  EXPECT_EQ(Body(item), (std::vector<std::string>{"", "Best +5", ""}));
+  items->m_pItemScript = nullptr;
+  scripts->DestroyScript(script);
+  // Never smithed: no history.
+  item->m_SmithingMax = 0;
+  EXPECT_TRUE(Body(item).empty());
 }
 
 }  // namespace itemclt
