@@ -9,7 +9,6 @@
 #include <string>
 
 #include "base/core/ev_mem_packet.h"
-#include "game_client/game_main.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_creature.h"
@@ -99,12 +98,13 @@ void SmallPetLines(ui::EvUiRichText& out, CItemInstance* item) {
   SPetInfo pet;
   if (item->m_Param.size() >= 1 && item->m_Param[0] > 0 && item->m_BinParam.Count() >= 1) {
     const int size = std::min(item->m_Param[0], item->m_BinParam.Size(0));
-    ev_base::EvMemPacket local;
-    ev_base::EvMemPacket* packet = GetNetPacket() ? GetNetPacket() : &local;
-    if (packet->LoadFromBuffer(item->m_BinParam.Data(0), size)) {
-      packet->BeginRead();
+    // A packet of its own: a hint may be built while a notification is
+    // still being read from the client's shared packet.
+    ev_base::EvMemPacket packet;
+    if (packet.LoadFromBuffer(item->m_BinParam.Data(0), size)) {
+      packet.BeginRead();
       SPetInfo read;
-      if (read.Serialize(*packet, 0)) pet = read;
+      if (read.Serialize(packet, 0)) pet = read;
     }
   }
   Spacer(out, 4);
