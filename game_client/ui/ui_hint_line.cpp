@@ -78,13 +78,13 @@ std::string HintFormatFloat(const char* format, double value) {
       out += *p;
       continue;
     }
-    char spec[8];
+    char conversion[8];
     if (precision >= 0)
-      std::snprintf(spec, sizeof spec, "%%.%d%c", precision, *q);
+      std::snprintf(conversion, sizeof conversion, "%%.%d%c", precision, *q);
     else
-      std::snprintf(spec, sizeof spec, "%%%c", *q);
+      std::snprintf(conversion, sizeof conversion, "%%%c", *q);
     char number[64];
-    std::snprintf(number, sizeof number, spec, value);
+    std::snprintf(number, sizeof number, conversion, value);
     out += number;
     filled = true;
     p = q;
