@@ -21,6 +21,7 @@
 #include "shared/gs_item/item_names.h"
 #include "shared/gs_item/item_tables.h"
 #include "standin/standin_item_neighbours.h"
+#include "ui/ui_hint.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"
@@ -284,7 +285,7 @@ void CGsItemClt::Update(int32_t elapsed) {
     for (int i = 0; i < n && i < 2; ++i) {
       ui::EvUiWidget* frame = frames[i];
       if (!frame) continue;
-      frame->FitToText();
+      FitCompareFrame(frame);
       const ui::SUiRect& r = frame->GetRect();
       const ui::SUiRect anchor = i == 0 || !frames[0] ? hint->GetRect() : frames[0]->GetRect();
       ui::SUiPoint p = PlaceBeside(anchor, r.Width(), r.Height(), screen);

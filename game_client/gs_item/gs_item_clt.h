@@ -80,6 +80,14 @@ class CGsItemClt : public CGsItem, public ui::IUiEventReceiver {
   // The item's own attribute lines (its attribute record, its line count,
   // its colour, the delta applied).
   void AppendItemOwnAttribLines(ui::EvUiRichText& out, CGameCreature* viewer, CItemInstance* item);
+  // The smithing bonus of the item's level (weapons and armour) between two
+  // empty lines, and one line per gem socket with the gem's lines.
+  void AppendItemSmithBonusLines(ui::EvUiRichText& out, CGameCreature* viewer, CItemInstance* item);
+  void AppendItemGemLines(ui::EvUiRichText& out, CGameCreature* viewer, CItemInstance* item);
+  // The middle of the item's hint, appended to out (nothing without a
+  // viewer): trade and bind state, part, class, soul flash, smithing, armour,
+  // times, attributes, level needed, gems, expiry and description.
+  void BuildItemDescription(ui::EvUiRichText& out, CGameCreature* viewer, CItemInstance* item);
   // The hint handed to the widget (the local player's view).
   void ShowItemHintOn(ui::EvUiWidget* widget, CItemInstance* item, const uint32_t* price);
   // Fills the comparison frames with the worn counterparts of the item; the

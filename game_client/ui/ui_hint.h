@@ -13,6 +13,7 @@
 namespace ui {
 struct SUiRichTextItem;
 class EvUiRichText;
+class EvUiWidget;
 }  // namespace ui
 class CGameCreature;
 class CItemInstance;
@@ -24,3 +25,9 @@ void BuildItemAttribLines(std::vector<ui::SUiRichTextItem>& out, CGameCreature* 
 void AppendItemAttribLines(ui::EvUiRichText& out, CGameCreature* viewer, CItemInstance* item,
                            const SAttribAddtion* attrib, int lineCount, uint32_t colour, const std::string& prefix,
                            const std::string& suffix, bool exactLine, bool applyDelta);
+// The template's armour and damage lines (its equipment expressions valued
+// for the viewer); a value of 0 or less gives no line.
+void AppendItemEquipLines(ui::EvUiRichText& out, CGameCreature* viewer, CItemInstance* item);
+// A comparison frame sized to the lines its text was laid out in (pictures
+// and every line counted); a frame that is no edit box fits its plain text.
+void FitCompareFrame(ui::EvUiWidget* frame);

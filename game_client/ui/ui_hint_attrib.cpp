@@ -3,16 +3,19 @@
 // it, active up to the item's line count and grey (with the "not active"
 // word) after it.
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "gs_item/gs_item_clt.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_names.h"
 #include "shared/misc/game_expression.h"
 #include "shared/misc/gs_localize.h"
+#include "ui/evui_interfaces.h"
 #include "ui/evui_richtext.h"
 #include "ui/ui_hint.h"
 #include "ui/ui_hint_line.h"
@@ -36,7 +39,7 @@ const SColumn kColumns[SAttribAddtion::EXPR_COUNT] = {
     {"msg_dmgabsorb", PLAIN},      {"msg_dmgabsorbrate", RATE}, {"msg_dmg", RATE},      {"msg_resistslow", RATE},
     {"msg_resistnomove", RATE},
 };
-enum : uint32_t { COLOUR_INACTIVE = 0xff99aabb };
+enum : uint32_t { COLOUR_INACTIVE = 0xff99aabb, COLOUR_EQUIP = 0xffe0e0e0, COLOUR_GEM = 0xff22dd22 };
 enum { ATTRIB_TEXT_LIMIT = 4095 };
 
 }  // namespace
@@ -114,4 +117,84 @@ void CGsItemClt::AppendItemOwnAttribLines(ui::EvUiRichText& out, CGameCreature* 
   if (!attrib) return;
   AppendItemAttribLines(out, viewer, item, attrib, item->m_AttribNum, GetItemColorARGB(item->GetColor()), "", "",
                         false, true);
+}
+
+void AppendItemEquipLines(ui::EvUiRichText& out, CGameCreature* viewer, CItemInstance* item) {
+  CItemClass* itemClass = item ? item->GetItemClass() : nullptr;
+  CGameExpression* expressions = GetGameExpression();
+  if (!viewer || !itemClass || !expressions) return;
+  ItemExpr* const exprs[5] = {itemClass->m_pEquipPhyArmor, itemClass->m_pEquipMagicArm, itemClass->m_pEquipDps,
+                              itemClass->m_pEquipParry, itemClass->m_pEquipDamageAbsorb};
+  for (int i = 0; i < 5; ++i) {
+    if (!exprs[i]) continue;
+    SExprContent content(viewer);
+    content.self = viewer;
+    content.target = GetUser();
+    content.item = item;
+    ExprValue* result = expressions->Execute(exprs[i], &content, 0, true);
+    // Booleans count as 0 or 1, floats are truncated toward zero.
+    const int32_t value = result ? ExprValue_GetInt(*result) : 0;
+    if (value <= 0) continue;
+    std::string text;
+    switch (i) {
+      case 0: text = HintFormat(LanFind("MSG_ARMOR_PHY_"), {value}); break;
+      case 1: text = HintFormat("+ %d %s", {value}, {LanFind("msg_ele_armorall")}); break;
+      case 2:
+        text = HintFormat(LanFind("MSG_DMG_"),
+                          {RateDec(value, itemClass->m_EquipDpsRate), RateInc(value, itemClass->m_EquipDpsRate)});
+        break;
+      case 3: text = HintFormat(LanFind("MSG_PARRY_"), {value}); break;
+      default: text = HintFormat(LanFind("MSG_DMGABSORB_"), {value}); break;
+    }
+    HintAddLine(out, {HintText(text, COLOUR_EQUIP)});
+  }
+}
+
+void CGsItemClt::AppendItemSmithBonusLines(ui::EvUiRichText& out, CGameCreature* viewer, CItemInstance* item) {
+  CItemClass* itemClass = item ? item->GetItemClass() : nullptr;
+  const int level = item ? item->m_SmithLevel : 0;
+  if (!itemClass || level <= 0) return;
+  const std::vector<uint32_t>* list = nullptr;
+  if (itemClass->m_Type == 1)
+    list = &m_ItemSmithing_PlusAttrib_Trump;
+  else if (itemClass->m_Type >= 4 && itemClass->m_Type <= 12)
+    list = &m_ItemSmithing_PlusAttrib_Armor;
+  if (!list || list->size() < static_cast<size_t>(level)) return;
+  const uint32_t id = (*list)[static_cast<size_t>(level - 1)] & 0xffff;
+  const SAttribAddtion* attrib = id ? FindAttrib(id) : nullptr;
+  if (!attrib) return;
+  HintAddLine(out, {HintText("")});
+  AppendItemAttribLines(out, viewer, item, attrib, 100, GetItemColorARGB(item->GetColor()),
+                        HintFormat(LanFind("MSG_SMITHING_BONUS"), {level}), "", false, false);
+  HintAddLine(out, {HintText("")});
+}
+
+void CGsItemClt::AppendItemGemLines(ui::EvUiRichText& out, CGameCreature* viewer, CItemInstance* item) {
+  if (!item) return;
+  const ui::SUiRect emptyRect(189, 39, 205, 54);
+  const ui::SUiRichTextItem empty = HintImage("uitex_11", &emptyRect);
+  if (!empty.image) return;
+  const int holes = item->m_HoleCount < 3 ? item->m_HoleCount : 3;
+  for (int socket = 1; socket <= holes; ++socket) {
+    const SAttribAddtion* gem = item->GetGemAttrib(socket);
+    if (!gem) {
+      HintAddLine(out, {empty});
+      continue;
+    }
+    const int n = atoi(gem->Param1.c_str());
+    const ui::SUiRect rects[4] = {{206, 62, 224, 79}, {172, 89, 190, 106}, {206, 88, 224, 105}, {212, 39, 228, 54}};
+    ui::SUiRichTextItem icon = HintImage("uitex_11", n >= 7 && n <= 9 ? &rects[n - 7] : &rects[3]);
+    if (n < 7 || n > 9) icon.color = GetGemColorARGB(n);
+    std::vector<ui::SUiRichTextItem> lines;
+    BuildItemAttribLines(lines, viewer, item, gem, 100, COLOUR_GEM, " ", "", false, false);
+    if (lines.empty()) {
+      HintAddLine(out, {icon});
+      continue;
+    }
+    // Further lines start with the icon unseen so that their texts align.
+    ui::SUiRichTextItem hidden = HintImage("uitex_11", n >= 7 && n <= 9 ? &rects[n - 7] : &rects[3]);
+    hidden.color = icon.color;
+    if (hidden.image) hidden.image->SetTransparency(0.0);
+    for (size_t i = 0; i < lines.size(); ++i) HintAddLine(out, {i == 0 ? icon : hidden, lines[i]});
+  }
 }

@@ -1,0 +1,186 @@
+// The open inventory with an item hint and its comparison frame, drawn by the
+// client's UI engine on the Direct3D 8 device's gl back end over the sample
+// UI and the built sample pictures, and read back: the comparison frame's
+// head picture (a part of "uitex_202") and its background, with colours
+// worked out here from the way the sample pictures are made.
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "dx8_test_support.h"
+#include "graph/evg_graph.h"
+#include "game_client/item/item_client_fixture.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_item/gs_item_equipment.h"
+#include "shared/gs_item/item_class.h"
+#include "shared/gs_item/item_test_system.h"
+#include "shared/misc/game_script_reg_mgr.h"
+#include "standin/standin_item_neighbours.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_interfaces.h"
+#include "ui/evui_richtext.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_item.h"
+#include "ui/ui_main.h"
+#include "ui/widgets/evui_editbox.h"
+
+namespace {
+
+const DWORD kClear = 0xFF104070u;
+
+// The engines as the client starts them, on the gl device, its pictures
+// found in the sample client's pack.
+std::string EngineIni() {
+  return "[base]\nName = \"test\"\n[base.engine]\nwindow = \"local,EvWindowMgr\"\ngraph = \"local,EvGraph\"\n"
+         "net = \"local,EV_NetDeviceStd\"\nscript = \"local,EvScriptMgr\"\nactor = \"local,EvEngineActor\"\n"
+         "ui = \"local,EvUi\"\n[script]\nlanguage = \"lua\"\nlog = false\n[base.log]\nPriority = 7\nConsole = false\n"
+         "[window.device]\nClassName = \"EvWin32Window\"\nCreateWnd = \"main\"\n[main]\nTitle = \"t\"\nw = 1024\n"
+         "h = 768\n[graph.device]\nClassName = \"EvgDeviceD3D8\"\nFramework = \"EventFramework\"\nAutoCreate = true\n"
+         "[graph.texture.path]\npacked = \"packed/texture\"\n"
+         "[ui]\nDriver = \"Ev\"\nPath = \"ui/\"\nTexturePath = \"texture/\"\nThemePath = \"ui/theme/\"\n"
+         "StartFile = \"ui/start.xml\"\n";
+}
+
+const char kMessages[] =
+    "STRID,LAN\nfont_title,Title\nfont_s_18,18\nfont_s_12,12\nitem_equip_compair_hint,Worn\nMSG_ITEM_PRICE,Price\n";
+
+// The item client of the client tests, its engines started with a device.
+class GlItemClient : public itemclt::ItemClientTest {
+ public:
+  void TestBody() override {}
+  bool Begin() {
+    ClientTest::SetUp();
+    if (HasFatalFailure()) return false;
+    clienttest::Put("client_engine.ini", EngineIni());
+    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
+    if (!StartBase()) return false;
+    for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
+    CGameScriptRegMgr* reg = new CGameScriptRegMgr();
+    if (!reg->Init()) return false;
+    SetGameScriptRegMgr(reg);
+    g_bShopOpen = false;
+    g_nPlayerGuildLevel = 0;
+    clienttest::Put("local/chs/language/message.csv", kMessages);
+    if (!StartItems()) return false;
+    MakeLocalUser();
+    return true;
+  }
+  void End() { TearDown(); }
+  CGsItemClt* Items() { return items; }
+  CGameUser* User() { return user; }
+  CItemInstance* GiveItem(uint16_t id, int bag, int row, int column) { return Give(id, bag, row, column); }
+  CItemInstance* MakeItem(uint16_t id) { return NewItem(id); }
+  std::string Log() { return All(); }
+};
+
+// The colour image_build gives a "panel" picture at (x, y): a 2-pixel frame
+// 1.4 times the colour, inside it the colour shaded from 1.0 at the top to
+// 0.7 at the bottom.
+DWORD PanelPixel(int w, int h, int x, int y, int r, int g, int b) {
+  const bool frame = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
+  const double shade = frame ? 1.4 : 0.7 + 0.3 * (1.0 - double(y) / h);
+  auto channel = [shade](int c) { return DWORD(std::min(255L, std::lround(c * shade))); };
+  return 0xFF000000u | channel(r) << 16 | channel(g) << 8 | channel(b);
+}
+
+::testing::AssertionResult Near(DWORD got, DWORD want, int tolerance = 4) {
+  for (int s = 0; s < 24; s += 8)
+    if (std::abs(int((got >> s) & 0xFF) - int((want >> s) & 0xFF)) > tolerance) {
+      char text[96];
+      std::snprintf(text, sizeof text, "got 0x%08X, want 0x%08X", unsigned(got), unsigned(want));
+      return ::testing::AssertionFailure() << text;
+    }
+  return ::testing::AssertionSuccess();
+}
+
+class ItemHintGlTest : public dx8test::Dx8Test {
+ protected:
+  ItemHintGlTest() : Dx8Test("gl") {}
+  void SetUp() override {
+    Dx8Test::SetUp();
+    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
+    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
+    ASSERT_NE(m_device, nullptr);
+  }
+  void TearDown() override {
+    if (CGameUser* user = m_client.User()) user->GetEquipments()->UnequipAll(true, false, 0);
+    m_client.End();
+    // The client's fixture has shut the engines down.
+    m_device = nullptr;
+    Dx8Test::TearDown();
+  }
+  std::vector<DWORD> Draw(UINT* width) {
+    EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
+    EXPECT_TRUE(m_device->BeginScene());
+    ui::EvUiGetDesktop().Draw();
+    m_device->EndScene();
+    UINT height = 0;
+    return BackBuffer(width, &height);
+  }
+
+  GlItemClient m_client;
+};
+
+TEST_F(ItemHintGlTest, TheOpenInventorysHintShowsTheWornHelmInAFrameBesideIt) {
+  CGsItemClt* items = m_client.Items();
+  CGameUser* user = m_client.User();
+  // A helm worn, a sword and a second helm in the first bag.
+  CItemInstance* worn = m_client.MakeItem(itemclt::HELM);
+  ASSERT_TRUE(user->GetEquipments()->EquipAt(worn, 3, false, 0));
+  ASSERT_NE(m_client.GiveItem(itemclt::SWORD, 0, 0, 0), nullptr);
+  CItemInstance* other = m_client.GiveItem(itemclt::HELM, 0, 0, 1);
+  ASSERT_NE(other, nullptr);
+  CUiItem* inventory = items->GetUiItem();
+  inventory->Show();
+  inventory->OnCommonPage(nullptr, nullptr);
+  inventory->Refresh();
+  ui::EvUiWidget* hovered = inventory->GetSlotButton(0, 0, 1);
+  ASSERT_NE(hovered, nullptr);
+  // The hint of the second helm, as the slot hands it to the hint form.
+  ui::EvUiWidget* hint = ui::EvUiGetDesktop().GetDefaultHint();
+  ASSERT_NE(hint, nullptr);
+  ui::EvUiRichText text;
+  const uint32_t price = 1020305;
+  items->ShowItemHint(text, user, other, &price, nullptr, false, false);
+  ASSERT_EQ(items->m_nHintCompareItemId, itemclt::HELM);
+  hint->SetRichText(&text);
+  hint->PlaceNear(hovered);
+  hint->Show();
+  items->Update(16);
+  ui::EvUiWidget* frame = items->GetEquipCompare(0);
+  ASSERT_TRUE(frame->getVisible());
+  EXPECT_FALSE(items->GetEquipCompare(1)->getVisible());
+
+  UINT width = 0;
+  const std::vector<DWORD> shot = Draw(&width);
+  ASSERT_EQ(width, 1024u);
+  auto at = [&](int x, int y) { return shot[size_t(y) * width + size_t(x)]; };
+
+  // The frame stands left of the hint form (the right side leaves the screen).
+  const ui::SUiRect& f = frame->GetRect();
+  EXPECT_EQ(f.right, hint->GetRect().left - 10);
+  EXPECT_EQ(f.top, hint->GetRect().top);
+  // The frame's head: "uitex_202" (512 x 512, panel 30,36,48) from 159,360
+  // to 327,381, drawn 1:1 at the frame's top left inside its margins; its
+  // middle row lies at y 370 of the picture.
+  const DWORD head = PanelPixel(512, 512, 240, 370, 30, 36, 48);
+  int rows = 0;
+  for (int y = f.top; y < f.top + 40; ++y) rows += Near(at(f.left + 90, y), head, 3) ? 1 : 0;
+  // Its 22 rows, give or take the rows of the frame's margins.
+  EXPECT_GE(rows, 20) << "the head picture at the frame's top left " << f.left << "," << f.top;
+  EXPECT_LE(rows, 22);
+  // Right of the last line the frame's own background, #E0000000 over what
+  // lies beneath it, which shows in the gap between the frame and the hint.
+  const DWORD beneath = at(f.right + 5, f.bottom - 3);
+  DWORD below = 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8)
+    below |= DWORD(std::lround(((beneath >> shift) & 0xFF) * (1.0 - 0xE0 / 255.0))) << shift;
+  EXPECT_TRUE(Near(at(f.right - 3, f.bottom - 3), below, 3)) << "the frame's background";
+  // Its height holds every line, not just the first.
+  EXPECT_GT(f.Height(), 22 + 2 * 12);
+}
+
+}  // namespace
