@@ -84,6 +84,8 @@ void SDropItem::Serialize(EvMemPacket& p) {
   if (m_pItem) CGsItem::DeleteItem(m_pItem);
   CGsItem* items = GetGsItem();
   m_pItem = items ? items->CreateItemFromPacket(&p, false) : nullptr;
+  // An item of a template this side does not know cannot be shown or taken.
+  if (m_pItem && !m_pItem->GetItemClass()) CGsItem::DeleteItem(m_pItem);
   if (!m_pItem) MarkError(p);
 }
 
