@@ -34,6 +34,7 @@ class LoopbackNpcTest : public ::testing::Test {
     SetNpcTable(nullptr);
   }
   CGameNpc* Read(ev_base::EvMemPacket& p, bool sync) {
+    const int written = p.GetBytePosition();
     p.BeginRead();
     bool created = false;
     CGameObject* object = world->CreateObjectFromPacket(p, &created);
@@ -45,7 +46,7 @@ class LoopbackNpcTest : public ::testing::Test {
     else
       npc->Serialize(p, 1);
     EXPECT_FALSE(p.IsError());
-    EXPECT_EQ(p.GetBytePosition(), p.GetByteLimit());
+    EXPECT_EQ(p.GetBytePosition(), written);
     return npc;
   }
 

@@ -296,6 +296,22 @@ TEST_F(NpcPetTest, TheCloseRateGrowsWhileThePetIsTheOwnersCurrentOne) {
   EXPECT_EQ(pet->m_nCloseRate, 11);
 }
 
+TEST_F(NpcPetTest, APetEnteringBattlePullsItsOwnerIn) {
+  pet->OnEnterBattle();
+  EXPECT_EQ(pet->m_bInBattle, 1);
+  EXPECT_EQ(owner->m_bInBattle, 1);
+  pet->OnLeaveBattle();
+  owner->OnLeaveBattle();
+  pet->m_bDead = 1;  // a dead pet stays out
+  pet->OnEnterBattle();
+  EXPECT_EQ(pet->m_bInBattle, 0);
+  EXPECT_EQ(owner->m_bInBattle, 0);
+  pet->m_bDead = 0;
+  pet->SetOwner(nullptr, false);  // a plain NPC fights alone
+  pet->OnEnterBattle();
+  EXPECT_EQ(owner->m_bInBattle, 0);
+}
+
 TEST_F(NpcPetTest, ThePetRecordFormReadsBackWhatWasWritten) {
   pet->m_nPetSlot = 1;
   pet->SetPetValueC(3);
