@@ -429,6 +429,9 @@ void CGameNpc::SerializeNpcBlock(EvMemPacket& p, bool sync) {
   if (p.IsError()) return;
   if (Reading(p)) m_bIsUserPet = pet == 1;
   if (pet == 1) SerializePetBlock(p, sync);
+  // A string that failed leaves the position where it was: nothing after it
+  // may be taken from the bytes that follow.
+  if (p.IsError()) return;
   p.SerializeValue(m_nDuelTarget);
 }
 

@@ -434,6 +434,7 @@ bool CGameNpc::SerializePet(EvMemPacket& p) {
   p.SerializeValue(m_nPetValueC);
   p.SerializeValue(m_nOwnerId);
   p.SerializeStdString(m_strOwnerName);
+  if (p.IsError()) return false;  // a failed string does not move the position
   p.SerializeValue(m_byEnjoyRate);
   p.SerializeValue(m_nCloseRate);
   SCreData& d = m_data;
