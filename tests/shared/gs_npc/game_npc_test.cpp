@@ -356,8 +356,9 @@ TEST_F(GameNpcTest, CorpsesDecayByTheirLootOnTheClock) {
   for (CGameNpc* n : {slow, copy}) n->Tick(50);
   EXPECT_TRUE(slow->GetFlags() & CGameObject::FLAG_DESTROYED);
   EXPECT_FALSE(copy->GetFlags() & CGameObject::FLAG_DESTROYED);  // a received copy never removes its NPC
+  const uint32_t emptyId = static_cast<uint32_t>(empty->GetObjectId());
   world->CompletePendingDestructions();
-  EXPECT_EQ(world->FindObject(static_cast<uint32_t>(empty->GetObjectId())), nullptr);
+  EXPECT_EQ(world->FindObject(emptyId), nullptr);
 }
 
 TEST_F(GameNpcTest, RevivalReleasesTheCorpseLoot) {
