@@ -179,6 +179,17 @@ class CGameCreature : public CGameObject {
   virtual bool OnAiEvent(int32_t event, int32_t a, int32_t b, int32_t c) {
     return (void)event, (void)a, (void)b, (void)c, true;
   }
+  // NPC operations; a plain creature answers nothing, 0 or false.
+  virtual int32_t GetAttackFlag() const { return 0; }
+  virtual void SetAttackFlag(int32_t value) { (void)value; }
+  virtual void LockInteractive() {}
+  virtual void UnLockInteractive() {}
+  virtual bool IsFirstBeAttackedDone() const { return false; }
+  virtual void OnReturnHome() {}
+  virtual int32_t GetPetValueC() const { return 0; }
+  virtual bool IsOpened() const { return false; }
+  // The owner's hook when its small pet's enjoy rate stayed at 0.
+  virtual void OnSmallPetEnjoyZero(int32_t value) { (void)value; }
   virtual void SetDuelTar(int32_t id) { (void)id; }
   virtual int32_t GetDuelTar() const { return 0; }
   virtual void Say(const char* text) { (void)text; }

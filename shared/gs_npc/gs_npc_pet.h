@@ -40,6 +40,11 @@ class CGameSystemPet : public CGameSystemImp {
                                    int32_t direction);
   // A user with a pet creature out died.
   virtual void OnUserPetDead(CGameCreature* user, int32_t value) { (void)user, (void)value; }
+  // A combat pet's enjoy rate stayed at 0: the side that simulates the
+  // world tells the owner ("EV_S2C_CombatPetHungry" with the owner's id, 1).
+  virtual void OnCombatPetHungry(CGameCreature* owner) { (void)owner; }
+  // The small pet's growth timer fed or starved the pet.
+  virtual void OnPetFeedStep(CGameCreature* pet) { (void)pet; }
   // The small pet's enjoy rate reached 0: it goes back.
   virtual void RecallSmallPet(CGameCreature* owner, int32_t slot, int32_t value) {
     (void)owner, (void)slot, (void)value;

@@ -117,13 +117,18 @@ bool CInteractive::BuildText(CGameObject* context, char* buffer, int size) {
   bool any = false;
   bool first = true;
   for (CEntry* e : m_entries) {
+    // A line that does not fit ends the text after the last whole line.
+    const int lineStart = used;
     if (!first) {
       if (size - used < 6) break;
       std::memcpy(buffer + used, "<br/>", 6);
       used += 5;
     }
     first = false;
-    if (!e->BuildLine(m_pOwner, context, buffer + used, size - used)) break;
+    if (!e->BuildLine(m_pOwner, context, buffer + used, size - used)) {
+      buffer[lineStart] = 0;
+      break;
+    }
     used += static_cast<int>(std::strlen(buffer + used));
     any = true;
   }

@@ -45,6 +45,19 @@ class CGameSystemPetTest : public CGameSystemPet {
   int32_t Query(int32_t a, int32_t b) override { return (void)a, (void)b, 0; }
   void RecallSmallPet(CGameCreature* owner, int32_t slot, int32_t value) override;
   void SyncPetRecord(CGameCreature* owner, int32_t slot, uint32_t mask) override;
+  // "dead <value>", "hungry" and "feed" for the pet NPC's hooks.
+  void OnUserPetDead(CGameCreature* user, int32_t value) override {
+    (void)user;
+    calls.push_back("dead " + std::to_string(value));
+  }
+  void OnCombatPetHungry(CGameCreature* owner) override {
+    (void)owner;
+    calls.push_back("hungry");
+  }
+  void OnPetFeedStep(CGameCreature* pet) override {
+    (void)pet;
+    calls.push_back("feed");
+  }
   // "recall <slot>" and "sync <slot> <mask in hex>".
   std::vector<std::string> calls;
 };

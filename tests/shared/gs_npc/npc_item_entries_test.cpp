@@ -10,7 +10,7 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/interactive.h"
-#include "ui/ui_npc_item_entries.h"
+#include "shared/gs_npc/npc_entries.h"
 
 namespace {
 
@@ -112,7 +112,8 @@ TEST(NpcItemEntriesTest, ALineThatDoesNotFitWritesNothingAndEndsTheMenusText) {
   EXPECT_FALSE(enchant.BuildLine(&npc, nullptr, small.data(), static_cast<int>(small.size())));
   EXPECT_EQ(small[0], '\0');
 
-  // In a menu: both lines, joined; a buffer too short for the second keeps the first.
+  // In a menu: both lines, joined; a buffer too short for the second ends
+  // the text after the first, without a dangling separator.
   CInteractive menu;
   menu.SetOwner(&npc);
   ASSERT_TRUE(menu.AddEntry(CreateItemServiceEntry("enchant")));
@@ -124,7 +125,7 @@ TEST(NpcItemEntriesTest, ALineThatDoesNotFitWritesNothingAndEndsTheMenusText) {
   EXPECT_EQ(std::string(text.data()), line + "<br/>" + homeLine);
   std::vector<char> shortText(line.size() + 10, 0);
   ASSERT_TRUE(menu.BuildText(nullptr, shortText.data(), static_cast<int>(shortText.size())));
-  EXPECT_EQ(std::string(shortText.data()), line + "<br/>");
+  EXPECT_EQ(std::string(shortText.data()), line);
   // An NPC whose only entry is a service never opens straight into it: it
   // does not run by itself.
   std::string target;
