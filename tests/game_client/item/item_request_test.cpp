@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "gs_skill/gs_skill_clt.h"
+#include "ui/ui_progress.h"
 #include "base/core/ev_mem_packet.h"
 #include "game_client/client_test_support.h"
 #include "game_cursor.h"
@@ -153,7 +155,8 @@ TEST_F(ItemRequestTest, TheComposeListKeepsTheSkillsRecipesAndTheSeriesEndsWithI
   dialog->m_nRepeat = 3;
   items->Event_ItemComposeEnd(11, 0, 0);
   EXPECT_EQ(dialog->m_nRepeat, 3);
-  EXPECT_EQ(Calls("progress end").back(), "progress end interrupted");
+  ASSERT_NE(FindGsSkillClt(), nullptr);
+  EXPECT_TRUE(FindGsSkillClt()->GetCastBar()->IsFailed()) << "the cast bar shows the failed compose";
 }
 
 }  // namespace itemclt
