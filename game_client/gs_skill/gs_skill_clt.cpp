@@ -1,6 +1,7 @@
 #include "gs_skill/gs_skill_clt.h"
 
 #include <evplat/win32/kernel.h>
+#include <evplat/win32/user.h>
 
 #include <vector>
 
@@ -19,8 +20,14 @@
 #include "shared/gs_scene/game_scene.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_events.h"
+#include "shared/misc/game_expression.h"
 #include "shared/misc/gs_localize.h"
+#include "shared/misc/gs_util.h"
+#include "game_cursor.h"
+#include "present/user_operation.h"
+#include "shared/gs_creature/object_ai.h"
 #include "standin/standin_item_neighbours.h"
+#include "ui/ui_shortcut.h"
 #include "ui/ui_progress.h"
 
 namespace {
@@ -70,6 +77,174 @@ EvEvent g_evUserSkillRefresh("UserSkillRefresh", "", ED_LOCAL);
 
 uint32_t g_dwLastItemUseRequest = 0;
 uint32_t (*CSkillOperator_Clt::s_pfnClock)() = &SystemClock;
+
+namespace {
+uint32_t SelectedId() { return g_nSelectedObjectId; }
+bool SelfCastWanted() { return (GetKeyState(VK_MENU) & 0xFF00) != 0 || CUiShortcut::IsSelfCast(); }
+// Without its cursors loaded (no window) the pointer keeps its look.
+void SetCursorKind(uint32_t kind, const int32_t* range) {
+  CGameCursor* cursor = GetGameCursor();
+  if (cursor && cursor->GetCursorOf(static_cast<int>(kind))) cursor->SetCursor(kind, range, 0);
+}
+int32_t s_groundRadius = 0;  // the cursor reads the radius through its pointer
+}  // namespace
+
+uint32_t (*CSkillOperator_Clt::s_pfnSelectedId)() = &SelectedId;
+bool (*CSkillOperator_Clt::s_pfnSelfCast)() = &SelfCastWanted;
+
+int32_t CSkillOperator_Clt::UseSkill(int32_t skillId, int32_t level, const SReleaseTarget& target, int32_t check) {
+  CGameUser* user = GetUser();
+  CSkillContainer* skills = user ? user->GetSkills() : nullptr;
+  if (CSkillInstance* skill = skills ? skills->FindSkill(skillId) : nullptr)
+    UseSkillInstance(skill, level, target, check);
+  return 0;
+}
+
+bool CSkillOperator_Clt::CheckTargetingStart(CSkillInstance* skill, int32_t level) {
+  (void)level;
+  CGameUser* user = GetUser();
+  if (!user || !skill || g_nDuelCountdown > 0 || user->IsRide() || user->m_airRouteId != 0) return false;
+  CSkillClass* c = skill->GetClass();
+  if (!c || !GetGameExpression()) return c != nullptr;
+  for (SkillExpr* e : c->ReleaseCondition) {
+    SExprContent ctx(user);
+    ExprValue* v = GetGameExpression()->Execute(e, &ctx, 0, false);
+    if (!v || ExprValue_GetFloat(*v) == 0.0f) return false;
+  }
+  return true;
+}
+
+bool CSkillOperator_Clt::CheckUseSkill(CSkillInstance* skill, int32_t level, const SReleaseTarget& target,
+                                       int32_t slack) {
+  (void)level;
+  CGameUser* user = GetUser();
+  CSkillContainer* skills = user ? user->GetSkills() : nullptr;
+  if (!skills || !skill) return false;
+  if (user->IsRide()) {
+    skills->SetMessage(LanFind("MSG_RIDE_OPERROR"));
+    return false;
+  }
+  if (!skills->CanUseSkill(skill, &target, slack, 0)) return false;
+  if (g_nDuelCountdown > 0) return false;
+  // A player outside any scene has no line to test: it passes.
+  return true;
+}
+
+void CSkillOperator_Clt::UseSkillInstance(CSkillInstance* skill, int32_t level, SReleaseTarget target,
+                                          int32_t check) {
+  CGameUser* user = GetUser();
+  CSkillContainer* skills = user ? user->GetSkills() : nullptr;
+  CSkillClass* c = skill ? skill->GetClass() : nullptr;
+  CGsSkillClt* system = FindGsSkillClt();
+  if (!skills || !c || !system) return;
+  while (level > 1 && user->GetData().m_level < c->GetStudyNeedLevel(level)) --level;
+  if (user->IsRide()) {
+    Notice(LanFind("MSG_RIDE_OPERROR"));
+    return;
+  }
+  if (c->ID == 25) {
+    SetCursorKind(game_cursor_order, nullptr);
+    return;
+  }
+  CGameWorld* world = GetGameWorld();
+  CGameObject* selectedObject = world ? world->FindObject(s_pfnSelectedId()) : nullptr;
+  CGameCreature* selected = selectedObject && selectedObject->IsKindOf(&CGameCreature::ms_classType)
+                                ? static_cast<CGameCreature*>(selectedObject)
+                                : nullptr;
+  const int32_t type = c->Release.TargetType;
+  auto creatureTargeting = [&]() {
+    m_nCreatureSkillId = c->ID;
+    m_nCreatureLevel = level;
+    SetCursorKind(game_cursor_skilloncre, nullptr);
+  };
+  if (type == 0) {
+    target = SReleaseTarget();
+  } else if (type == 1 && target.kind != 1) {
+    if (s_pfnSelfCast()) {
+      target = SReleaseTarget();
+      target.kind = 1;
+      target.creature = user;
+    } else if (selectedObject) {
+      if (c->Release.Benefit == 1 && selected && user->GetRelation(selected->GetObjectId()) == 1) {
+        creatureTargeting();
+        return;
+      }
+      target = SReleaseTarget();
+      target.kind = 1;
+      target.creature = selected;
+    } else if (c->Release.Benefit == 0) {
+      target = SReleaseTarget();
+      target.kind = 1;
+    } else {
+      creatureTargeting();
+      return;
+    }
+  } else if (type == 2 && target.kind != 2) {
+    if (!CheckTargetingStart(skill, level) || skills->GetSkillCdEndTime(c->ID) >= EvNowTick) return;
+    s_groundRadius = c->Release.SearchStyle != 0 ? 0 : skills->GetSkillTargetRadius(skill);
+    SetCursorKind(game_cursor_aoe, &s_groundRadius);
+    m_nGroundSkillId = c->ID;
+    m_nGroundLevel = level;
+    return;
+  } else if (type >= 3 && type <= 9 && target.kind != type) {
+    target = SReleaseTarget();
+    target.kind = type;
+    target.creature = selected;
+  } else if (type == 10 || type == 11) {
+    target = SReleaseTarget();
+    target.kind = type;
+    target.creature = type == 10 ? user->GetOwner() : user->GetPet();
+  } else if (type > 11) {
+    return;
+  }
+  const bool ok = CheckUseSkill(skill, level, target, CHECK_RANGE_SLACK);
+  if (ok && !system->m_nSkillInUse) {
+    const int party = user->GetData().m_party;
+    if ((party == 0 || party == 3 || party == 4) && c->Release.Benefit == 0 && target.GetCreature())
+      system->SetPendingTarget(static_cast<uint32_t>(target.GetCreature()->GetObjectId()));
+    CObjectAi* ai = user->GetObjectAi();
+    SACAttack* command = ai ? static_cast<SACAttack*>(ai->AddCommand(AI_Attack)) : nullptr;
+    if (!command) return;
+    command->id = static_cast<uint16_t>(c->ID);
+    command->skillLevel = static_cast<uint16_t>(level);
+    if (type == 2) {
+      command->targetKind = 1;
+      command->targetX = target.x;
+      command->targetY = target.y;
+      command->targetRadius = 0.0f;
+    } else {
+      CGameCreature* aim = target.GetCreature() ? target.GetCreature() : user;
+      command->targetKind = 0;
+      command->targetId = aim->GetObjectId();
+      command->targetRadius = aim->GetRadius();
+    }
+    command->range = static_cast<uint32_t>(skills->GetSkillMaxRange(skill));
+    command->repeat = c->SkillType == 1 || c->SkillType == 2;
+    return;
+  }
+  const std::string message = skills->GetMessage();
+  if (c->SkillType >= 3 && c->SkillType <= 5) {
+    Notice(message);
+    return;
+  }
+  if (c->SkillType != 1 && c->SkillType != 2) return;
+  // Refused: the use waits in the user operation, which walks into range;
+  // a refusal for the attack state is not shown.
+  if (target.GetCreature() && target.GetCreature()->IsDead() && !check) return;
+  if (message != LanFind("MSG_USESKILL_ERROR4")) Notice(message);
+  SActionCache record;
+  record.nSkillId = c->ID;
+  record.nSkillLevel = level;
+  if (target.kind == 2) {
+    record.eType = action_cache_skill_pos;
+    record.fX = target.x;
+    record.fY = target.y;
+  } else {
+    record.eType = action_cache_skill_target;
+    record.dwTargetId = target.GetCreature() ? static_cast<uint32_t>(target.GetCreature()->GetObjectId()) : 0;
+  }
+  GetUserOperation()->PushAction(record);
+}
 
 // ---- release control ----
 

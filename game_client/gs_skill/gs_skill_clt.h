@@ -57,6 +57,17 @@ class CSkillOperator_Clt : public ISkillOperator {
   enum { ITEM_USE_GUARD_MS = 500, CHECK_RANGE_SLACK = 10000 };
   bool ReleaseSkill(CGameCreature* caster, int32_t skillId, int32_t level, const SReleaseTarget& target,
                     int32_t check, int32_t unused) override;
+  // The player's use of a learned skill: the target completed by the
+  // skill's target type, the checks, then the AI walks into range and
+  // releases it; a refusal shows its notice or queues the use. Answers 0.
+  int32_t UseSkill(int32_t skillId, int32_t level, const SReleaseTarget& target, int32_t check);
+  void UseSkillInstance(CSkillInstance* skill, int32_t level, SReleaseTarget target, int32_t check);
+  bool CheckUseSkill(CSkillInstance* skill, int32_t level, const SReleaseTarget& target, int32_t slack);
+  bool CheckTargetingStart(CSkillInstance* skill, int32_t level);
+  // The selection the in-world UI holds; tests set it.
+  static uint32_t (*s_pfnSelectedId)();
+  // The action bar's self-cast switch and the Alt key's state.
+  static bool (*s_pfnSelfCast)();
   // Sends "cev_stop_use_a_skill" for the user's skill in use.
   void RequestStopSkill();
   // Stops the user's running release with the reason; false when none runs.

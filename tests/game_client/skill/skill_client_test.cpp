@@ -23,12 +23,19 @@
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_events.h"
 #include "shared/misc/game_expression.h"
+#include "present/user_operation.h"
+#include "shared/gs_creature/object_ai.h"
+#include "standin/standin_calls.h"
 #include "ui/ui_progress.h"
 
 namespace {
 
 uint32_t s_now = 0;
 uint32_t TestClock() { return s_now; }
+uint32_t s_selected = 0;
+uint32_t Selected() { return s_selected; }
+bool s_alt = false;
+bool AltHeld() { return s_alt; }
 
 class Sent : public ev_base::EvEventRemoteSender {
  public:
@@ -88,6 +95,12 @@ class SkillClientTest : public clienttest::ClientTest {
     CUiProgress::s_pfnClock = &TestClock;
     CSkillOperator_Clt::s_pfnClock = &TestClock;
     g_dwLastItemUseRequest = 0;
+    s_selected = 0;
+    s_alt = false;
+    CSkillOperator_Clt::s_pfnSelectedId = &Selected;
+    CSkillOperator_Clt::s_pfnSelfCast = &AltHeld;
+    GetUserOperation()->ClearActionCache();
+    StandInCalls().clear();
     GetEventBroadcast()->Subscribe(&g_evReleaseDamageList, &heard, EV_HANDLER(&DamageListener::On));
   }
   void TearDown() override {
@@ -103,6 +116,7 @@ class SkillClientTest : public clienttest::ClientTest {
     delete world;
     delete grid;
     g_dwLastItemUseRequest = 0;
+    GetUserOperation()->ClearActionCache();
     ClientTest::TearDown();
   }
   CGameCreature* Other(float x, float y) {
@@ -277,6 +291,82 @@ TEST_F(SkillClientTest, AFailedUseEndShowsTheFailedStateAndStopsTheRelease) {
     system->Event_ReleasePrePlayback(kind, 313, 400);
   }
   EXPECT_EQ(user->GetSkills()->GetRunningRelease(), nullptr);
+}
+
+// ---- the player's use request ----
+
+struct SUseCase {
+  const char* what;
+  int32_t targetType, benefit;
+  bool alt, hostileSelected;
+  bool commanded;     // an AI use command was queued
+  bool selfAimed;     // aimed at the player
+  bool waitsForClick; // creature targeting entered
+};
+
+TEST_F(SkillClientTest, TheTargetIsCompletedByTheSkillsTargetType) {
+  CGameCreature* hostile = Other(150, 100);
+  const SUseCase cases[] = {
+      {"Alt + heal casts on oneself", 1, 1, true, true, true, true, false},
+      {"a heal on a hostile selection waits for a click", 1, 1, false, true, false, false, true},
+      {"a heal without selection waits for a click", 1, 1, false, false, false, false, true},
+      {"a strike goes at the selection", 1, 0, false, true, true, false, false},
+      {"no target type: no target", 0, 0, false, true, true, true, false},
+  };
+  for (const SUseCase& c : cases) {
+    CSkillClass& k = PreActionSkill(320);
+    k.Release.TargetType = c.targetType;
+    k.Release.Benefit = c.benefit;
+    s_alt = c.alt;
+    s_selected = c.hostileSelected ? static_cast<uint32_t>(hostile->GetObjectId()) : 0;
+    user->GetObjectAi()->Clear();
+    system->GetOperator()->m_nCreatureSkillId = 0;
+    system->GetOperator()->UseSkill(320, 1, SReleaseTarget(), 0);
+    const SAiCommand* command = user->GetObjectAi()->GetCommands().empty() ? nullptr
+                                                                             : user->GetObjectAi()->GetCommands().back();
+    ASSERT_EQ(command != nullptr, c.commanded) << c.what;
+    if (command) {
+      const SACAttack* attack = static_cast<const SACAttack*>(command);
+      EXPECT_EQ(attack->id, 320) << c.what;
+      EXPECT_EQ(attack->targetId, c.selfAimed ? user->GetObjectId() : hostile->GetObjectId()) << c.what;
+    }
+    EXPECT_EQ(system->GetOperator()->m_nCreatureSkillId, c.waitsForClick ? 320 : 0) << c.what;
+  }
+}
+
+TEST_F(SkillClientTest, TheLevelIsLoweredToWhatThePlayerMayUse) {
+  CSkillClass& k = PreActionSkill(321);
+  k.SkillStudyNeedLev = {1, 10, 30, 40};
+  k.Release.TargetType = 0;
+  user->GetData().m_level = 20;
+  system->GetOperator()->UseSkill(321, 4, SReleaseTarget(), 0);
+  ASSERT_FALSE(user->GetObjectAi()->GetCommands().empty());
+  EXPECT_EQ(static_cast<const SACAttack*>(user->GetObjectAi()->GetCommands().back())->skillLevel, 2);
+}
+
+TEST_F(SkillClientTest, AGroundSkillOnCoolDownDoesNotStartTargeting) {
+  CSkillClass& k = PreActionSkill(322);
+  k.Release.TargetType = 2;
+  user->GetSkills()->SetSkillCdEndTime(322, EvNowTick + 5000);
+  system->GetOperator()->UseSkill(322, 1, SReleaseTarget(), 0);
+  EXPECT_EQ(system->GetOperator()->m_nGroundSkillId, 0);
+  user->GetSkills()->SetSkillCdEndTime(322, 0);
+  system->GetOperator()->UseSkill(322, 1, SReleaseTarget(), 0);
+  EXPECT_EQ(system->GetOperator()->m_nGroundSkillId, 322) << "off cool-down it waits for a point";
+}
+
+TEST_F(SkillClientTest, AnAttackStateRefusalIsQueuedWithoutANotice) {
+  CSkillClass& k = PreActionSkill(323);
+  k.Release.Benefit = 0;
+  CGameCreature* foe = Other(150, 100);
+  s_selected = static_cast<uint32_t>(foe->GetObjectId());
+  user->ChangeSpecialState(4, false, false);
+  system->GetOperator()->UseSkill(323, 1, SReleaseTarget(), 0);
+  EXPECT_TRUE(user->GetObjectAi()->GetCommands().empty());
+  ASSERT_EQ(GetUserOperation()->GetActionCache().size(), 1u);
+  EXPECT_EQ(GetUserOperation()->GetActionCache().front().eType, action_cache_skill_target);
+  EXPECT_EQ(GetUserOperation()->GetActionCache().front().dwTargetId, static_cast<uint32_t>(foe->GetObjectId()));
+  for (const std::string& line : StandInCalls()) EXPECT_EQ(line.find("chat sysmsg"), std::string::npos) << line;
 }
 
 }  // namespace
