@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "gs_skill/gs_skill_clt.h"
-#include "ui/ui_progress.h"
 #include "base/core/ev_base.h"
 #include "client_events.h"
 #include "game_client/client_test_support.h"
@@ -28,6 +26,8 @@
 #include "ui/ui_item_dialogs.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
+#include "gs_skill/gs_skill_clt.h"
+#include "ui/ui_progress.h"
 
 namespace itemclt {
 namespace {

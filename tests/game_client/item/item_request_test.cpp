@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "gs_skill/gs_skill_clt.h"
-#include "ui/ui_progress.h"
 #include "base/core/ev_mem_packet.h"
 #include "game_client/client_test_support.h"
 #include "game_cursor.h"
@@ -17,6 +15,8 @@
 #include "standin/standin_calls.h"
 #include "standin/standin_item_neighbours.h"
 #include "ui/ui_item_dialogs.h"
+#include "gs_skill/gs_skill_clt.h"
+#include "ui/ui_progress.h"
 
 namespace itemclt {
 namespace {
