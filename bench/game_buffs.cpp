@@ -39,7 +39,8 @@ struct Containers {
         CReleaseAction* release = new CReleaseAction();
         release->kind = RELEASE_BUFF;
         release->state = 2;
-        release->duration = kLasting;
+        release->running = 1;
+        release->loadingTime = kLasting;
         buff->SetRelease(release);
       }
     }

@@ -8,6 +8,8 @@
 #include "base/core/ev_mem_packet.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_item/item_operator_clt.h"
+#include "gs_skill/gs_skill_clt.h"
+#include "ui/ui_progress.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "present/present.h"
 #include "present/present_creature.h"
@@ -262,7 +264,7 @@ void CGsItemClt::Event_ItemUseEnd(int32_t bag, int32_t row, int32_t column, int3
   CGameUser* user = GetUser();
   CItemContainer* bags = PlayerBags();
   if (user && bags && bags->GetUsingItem() && m_pItemOperator) m_pItemOperator->StopUseRelease(user, result);
-  CUiProgress::End(result == 1);
+  if (CGsSkillClt* skills = FindGsSkillClt()) skills->GetCastBar()->End(result == 1);
   if (!user) return;
   if (inBattle && !user->m_bInBattle)
     user->OnEnterBattle();
@@ -398,7 +400,7 @@ void CGsItemClt::Event_ItemComposeList(uint32_t skill, ev_base::EvMemPacket* rec
 }
 
 void CGsItemClt::Event_ItemComposeBegin(uint32_t recipe) {
-  CUiProgress::Reset("");
+  if (CGsSkillClt* skills = FindGsSkillClt()) skills->GetCastBar()->Hide();
   if (!m_pUiItemCompose) return;
   m_pUiItemCompose->m_nComposingId = static_cast<int32_t>(recipe);
   m_pUiItemCompose->m_dwComposeStart = timeGetTime();
@@ -408,7 +410,7 @@ void CGsItemClt::Event_ItemComposeEnd(uint32_t recipe, int32_t result, uint32_t 
   CGameUser* user = GetUser();
   if (coolDown != 0 && user && user->GetSkills())
     user->GetSkills()->SetComposingCdEndTime(static_cast<int32_t>(recipe), NowMs() + coolDown);
-  CUiProgress::End(result != 0);
+  if (CGsSkillClt* skills = FindGsSkillClt()) skills->GetCastBar()->End(result != 0);
   CUiItemCompose* dialog = m_pUiItemCompose;
   if (!dialog) return;
   dialog->m_nComposingId = 0;

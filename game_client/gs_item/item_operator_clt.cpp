@@ -9,6 +9,7 @@
 #include "client_events.h"
 #include "game_cursor.h"
 #include "gs_item/gs_item_clt.h"
+#include "gs_skill/gs_skill_clt.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
@@ -16,6 +17,7 @@
 #include "shared/gs_item/gs_item_equipment.h"
 #include "shared/gs_item/gs_item_soulflash.h"
 #include "shared/gs_item/item_events.h"
+#include "shared/gs_skill/gs_skill_release.h"
 #include "shared/misc/game_expression.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_item_neighbours.h"
@@ -38,23 +40,6 @@ CItemContainer* PlayerBags() {
 }  // namespace
 
 uint32_t (*CItemOperator_Clt::s_pfnClock)() = &SystemClock;
-
-void CReleaseCtrl_Clt::OnPreActEnd() { CUiProgress::OnReleaseStageEnd(m_nKind); }
-
-void CReleaseCtrl_Clt::OnLoadingEnd() {
-  if (m_nKind == 1 || m_nKind == 3) CUiProgress::OnReleaseStageEnd(m_nKind);
-}
-
-void ToReleaseTarget(const STargetInfo& in, SReleaseTarget& out) {
-  out = SReleaseTarget();
-  out.kind = in.kind;
-  out.x = in.x;
-  out.y = in.y;
-  out.z = in.z;
-  if (in.kind != TARGET_POINT && in.kind != TARGET_VALUE && in.object &&
-      in.object->IsKindOf(&CGameCreature::ms_classType))
-    out.creature = static_cast<CGameCreature*>(in.object);
-}
 
 EItemTargetStep CompleteItemTarget(int32_t targetType, STargetInfo& target, uint32_t selectedId,
                                    CGameCreature* player) {
@@ -118,7 +103,7 @@ bool CItemOperator_Clt::UseItemAt(CGameCreature* creature, int bag, int row, int
   if (check && !CanUseItemOnTarget(item, *target, 0, 0)) return false;
   CItemClass* itemClass = item->GetItemClass();
   SReleaseTarget releaseTarget;
-  ToReleaseTarget(*target, releaseTarget);
+  releaseTarget = ToReleaseTarget(*target);
   if (!SkillBeginItemRelease(creature, item->m_Serial, itemClass ? &itemClass->m_ReleaseParam : nullptr,
                              &releaseTarget))
     return false;
@@ -186,6 +171,8 @@ void CItemOperator_Clt::RequestUseItem(CItemInstance* item, STargetInfo target, 
   system->ProcessRemoteEvent5(0, &g_evCevUseAItem, EvArg('c', static_cast<int32_t>(bag)),
                               EvArg('c', static_cast<int32_t>(row)), EvArg('c', static_cast<int32_t>(column)),
                               EvArg('m', static_cast<const void*>(&packet)), EvArg('d', item->m_Serial));
+  // Skill releases wait a moment after an item use was asked for.
+  g_dwLastItemUseRequest = SystemClock();
 }
 
 void CItemOperator_Clt::RequestUseItemBySerial(uint32_t serial, int32_t kind, uint32_t w1, uint32_t w2, uint32_t w3,
@@ -251,7 +238,7 @@ bool CItemOperator_Clt::CanUseItemOnTarget(CItemInstance* item, const STargetInf
   CItemContainer* bags = PlayerBags();
   if (!bags || !item) return false;
   SReleaseTarget releaseTarget;
-  ToReleaseTarget(target, releaseTarget);
+  releaseTarget = ToReleaseTarget(target);
   if (!bags->CheckUseItem(item, &releaseTarget, rangeSlack, cdSlack)) return false;
   if (g_nDuelCountdown > 0) return false;
   CItemClass* itemClass = item->GetItemClass();

@@ -16,33 +16,6 @@ class CGameCreature;
 class CItemInstance;
 struct SReleaseTarget;
 
-// What a release action tells its owner about its stages; kind 1 skill, 3 item.
-class IReleaseActionControl {
- public:
-  explicit IReleaseActionControl(int32_t kind) : m_nKind(kind) {}
-  virtual void OnPreActBegin() {}
-  virtual void OnPreActEnd() {}
-  virtual void OnLoadingBegin() {}
-  virtual void OnLoadingEnd() {}
-  virtual void OnLaunchBegin() {}
-  virtual void OnLaunchEnd() {}
-  int32_t GetKind() const { return m_nKind; }
-  void* m_pRelease = nullptr;
-
- protected:
-  ~IReleaseActionControl() = default;
-  int32_t m_nKind;
-};
-
-// The client's control: the ends of the pre-action (and, for skills and
-// items, of the loading) go to the progress bar, which acts on skills only.
-class CReleaseCtrl_Clt final : public IReleaseActionControl {
- public:
-  explicit CReleaseCtrl_Clt(int32_t kind) : IReleaseActionControl(kind) {}
-  void OnPreActEnd() override;
-  void OnLoadingEnd() override;
-};
-
 // How the caller's target is completed from the item's "TargetType".
 enum EItemTargetStep { TARGET_SEND = 0, TARGET_GROUND = 1, TARGET_STOP = 2 };
 // The completed target, from the TargetType, the caller's target, the
@@ -89,6 +62,3 @@ class CItemOperator_Clt : public ItemOperator, public CItemLockGrid {
   int m_nLastEquipPart = -1;
   bool m_bEquipSent = false;
 };
-
-// Converts the wire-level target to the rule check's form.
-void ToReleaseTarget(const STargetInfo& in, SReleaseTarget& out);

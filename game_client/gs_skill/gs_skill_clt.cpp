@@ -1,10 +1,381 @@
 #include "gs_skill/gs_skill_clt.h"
 
-#include "base/core/ev_assert.h"
+#include <evplat/win32/kernel.h>
+#include <evplat/win32/user.h>
 
-EV_OBJECT_IMPLEMENT(CGsSkillClt, CGsSkill, 0, nullptr)
+#include <vector>
+
+#include "base/core/ev_assert.h"
+#include "base/core/ev_base.h"
+#include "base/core/ev_clock.h"
+#include "base/core/ev_log.h"
+#include "base/core/ev_mem_packet.h"
+#include "client_events.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_creature/target_info.h"
+#include "shared/gs_scene/game_scene.h"
+#include "shared/gs_skill/skill_container.h"
+#include "shared/gs_skill/skill_events.h"
+#include "shared/misc/game_expression.h"
+#include "shared/misc/gs_localize.h"
+#include "shared/misc/gs_util.h"
+#include "game_cursor.h"
+#include "present/user_operation.h"
+#include "shared/gs_creature/object_ai.h"
+#include "standin/standin_item_neighbours.h"
+#include "ui/ui_shortcut.h"
+#include "ui/ui_progress.h"
+
+namespace {
+
+const EvClassHandlerEntry kSkillHandlers[] = {
+    {&g_evSevSkillUseBegin, EV_HANDLER(&CGsSkillClt::Event_SkillUseBegin)},
+    {&g_evSevSkillUseEnd, EV_HANDLER(&CGsSkillClt::Event_SkillUseEnd)},
+    {&g_evSevSkillCdTimeUpdate, EV_HANDLER(&CGsSkillClt::Event_SkillCdTimeUpdate)},
+    {&g_evSevSkillAdded, EV_HANDLER(&CGsSkillClt::Event_SkillAdded)},
+    {&g_evSevSkillRemoved, EV_HANDLER(&CGsSkillClt::Event_SkillRemoved)},
+    {&g_evSevReleasePreactBegin, EV_HANDLER(&CGsSkillClt::Event_ReleasePreactBegin)},
+    {&g_evSevReleasePreactEnd, EV_HANDLER(&CGsSkillClt::Event_ReleasePreactEnd)},
+    {&g_evSevReleaseLoadingBegin, EV_HANDLER(&CGsSkillClt::Event_ReleaseLoadingBegin)},
+    {&g_evSevReleaseLoadingEnd, EV_HANDLER(&CGsSkillClt::Event_ReleaseLoadingEnd)},
+    {&g_evSevReleaseLaunchBegin, EV_HANDLER(&CGsSkillClt::Event_ReleaseLaunchBegin)},
+    {&g_evSevReleaseLaunchEnd, EV_HANDLER(&CGsSkillClt::Event_ReleaseLaunchEnd)},
+    {&g_evSevReleasePrePlayback, EV_HANDLER(&CGsSkillClt::Event_ReleasePrePlayback)},
+    {nullptr, EvEventHandler()},
+};
+
+uint32_t SystemClock() { return timeGetTime(); }
+
+ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
+
+void Notice(const std::string& text) {
+  if (!text.empty()) ChatSystemMessage(text.c_str(), 7, 17);
+}
+
+CSkillContainer* UserSkills() {
+  CGameUser* user = GetUser();
+  return user ? user->GetSkills() : nullptr;
+}
+
+// The user's release in a stage (1..3), else null.
+CReleaseAction* UserStageRelease() {
+  CSkillContainer* skills = UserSkills();
+  CReleaseAction* r = skills ? skills->GetRunningRelease() : nullptr;
+  return r && r->IsRunning() ? r : nullptr;
+}
+
+}  // namespace
+
+EV_OBJECT_IMPLEMENT(CGsSkillClt, CGsSkill, 0, kSkillHandlers)
 
 EvEvent g_evAttackTarget("AttackTarget", "i", ED_LOCAL);
+EvEvent g_evUserSkillRefresh("UserSkillRefresh", "", ED_LOCAL);
+
+uint32_t g_dwLastItemUseRequest = 0;
+uint32_t (*CSkillOperator_Clt::s_pfnClock)() = &SystemClock;
+
+namespace {
+uint32_t SelectedId() { return g_nSelectedObjectId; }
+bool SelfCastWanted() { return (GetKeyState(VK_MENU) & 0xFF00) != 0 || CUiShortcut::IsSelfCast(); }
+// Without its cursors loaded (no window) the pointer keeps its look.
+void SetCursorKind(uint32_t kind, const int32_t* range) {
+  CGameCursor* cursor = GetGameCursor();
+  if (cursor && cursor->GetCursorOf(static_cast<int>(kind))) cursor->SetCursor(kind, range, 0);
+}
+int32_t s_groundRadius = 0;  // the cursor reads the radius through its pointer
+}  // namespace
+
+uint32_t (*CSkillOperator_Clt::s_pfnSelectedId)() = &SelectedId;
+bool (*CSkillOperator_Clt::s_pfnSelfCast)() = &SelfCastWanted;
+
+int32_t CSkillOperator_Clt::UseSkill(int32_t skillId, int32_t level, const SReleaseTarget& target, int32_t check) {
+  CGameUser* user = GetUser();
+  CSkillContainer* skills = user ? user->GetSkills() : nullptr;
+  if (CSkillInstance* skill = skills ? skills->FindSkill(skillId) : nullptr)
+    UseSkillInstance(skill, level, target, check);
+  return 0;
+}
+
+bool CSkillOperator_Clt::CheckTargetingStart(CSkillInstance* skill, int32_t level) {
+  (void)level;
+  CGameUser* user = GetUser();
+  if (!user || !skill || g_nDuelCountdown > 0 || user->IsRide() || user->m_airRouteId != 0) return false;
+  CSkillClass* c = skill->GetClass();
+  if (!c || !GetGameExpression()) return c != nullptr;
+  for (SkillExpr* e : c->ReleaseCondition) {
+    SExprContent ctx(user);
+    ExprValue* v = GetGameExpression()->Execute(e, &ctx, 0, false);
+    if (!v || ExprValue_GetFloat(*v) == 0.0f) return false;
+  }
+  return true;
+}
+
+bool CSkillOperator_Clt::CheckUseSkill(CSkillInstance* skill, int32_t level, const SReleaseTarget& target,
+                                       int32_t slack) {
+  (void)level;
+  CGameUser* user = GetUser();
+  CSkillContainer* skills = user ? user->GetSkills() : nullptr;
+  if (!skills || !skill) return false;
+  if (user->IsRide()) {
+    skills->SetMessage(LanFind("MSG_RIDE_OPERROR"));
+    return false;
+  }
+  if (!skills->CanUseSkill(skill, &target, slack, 0)) return false;
+  if (g_nDuelCountdown > 0) return false;
+  // A player outside any scene has no line to test: it passes.
+  return true;
+}
+
+void CSkillOperator_Clt::UseSkillInstance(CSkillInstance* skill, int32_t level, SReleaseTarget target,
+                                          int32_t check) {
+  CGameUser* user = GetUser();
+  CSkillContainer* skills = user ? user->GetSkills() : nullptr;
+  CSkillClass* c = skill ? skill->GetClass() : nullptr;
+  CGsSkillClt* system = FindGsSkillClt();
+  if (!skills || !c || !system) return;
+  while (level > 1 && user->GetData().m_level < c->GetStudyNeedLevel(level)) --level;
+  if (user->IsRide()) {
+    Notice(LanFind("MSG_RIDE_OPERROR"));
+    return;
+  }
+  if (c->ID == 25) {
+    SetCursorKind(game_cursor_order, nullptr);
+    return;
+  }
+  CGameWorld* world = GetGameWorld();
+  CGameObject* selectedObject = world ? world->FindObject(s_pfnSelectedId()) : nullptr;
+  CGameCreature* selected = selectedObject && selectedObject->IsKindOf(&CGameCreature::ms_classType)
+                                ? static_cast<CGameCreature*>(selectedObject)
+                                : nullptr;
+  const int32_t type = c->Release.TargetType;
+  auto creatureTargeting = [&]() {
+    m_nCreatureSkillId = c->ID;
+    m_nCreatureLevel = level;
+    SetCursorKind(game_cursor_skilloncre, nullptr);
+  };
+  if (type == 0) {
+    target = SReleaseTarget();
+  } else if (type == 1 && target.kind != 1) {
+    if (s_pfnSelfCast()) {
+      target = SReleaseTarget();
+      target.kind = 1;
+      target.creature = user;
+    } else if (selectedObject) {
+      if (c->Release.Benefit == 1 && selected && user->GetRelation(selected->GetObjectId()) == 1) {
+        creatureTargeting();
+        return;
+      }
+      target = SReleaseTarget();
+      target.kind = 1;
+      target.creature = selected;
+    } else if (c->Release.Benefit == 0) {
+      target = SReleaseTarget();
+      target.kind = 1;
+    } else {
+      creatureTargeting();
+      return;
+    }
+  } else if (type == 2 && target.kind != 2) {
+    if (!CheckTargetingStart(skill, level) || skills->GetSkillCdEndTime(c->ID) >= EvNowTick) return;
+    s_groundRadius = c->Release.SearchStyle != 0 ? 0 : skills->GetSkillTargetRadius(skill);
+    SetCursorKind(game_cursor_aoe, &s_groundRadius);
+    m_nGroundSkillId = c->ID;
+    m_nGroundLevel = level;
+    return;
+  } else if (type >= 3 && type <= 9 && target.kind != type) {
+    target = SReleaseTarget();
+    target.kind = type;
+    target.creature = selected;
+  } else if (type == 10 || type == 11) {
+    target = SReleaseTarget();
+    target.kind = type;
+    target.creature = type == 10 ? user->GetOwner() : user->GetPet();
+  } else if (type > 11) {
+    return;
+  }
+  const bool ok = CheckUseSkill(skill, level, target, CHECK_RANGE_SLACK);
+  if (ok && !system->m_nSkillInUse) {
+    const int party = user->GetData().m_party;
+    if ((party == 0 || party == 3 || party == 4) && c->Release.Benefit == 0 && target.GetCreature())
+      system->SetPendingTarget(static_cast<uint32_t>(target.GetCreature()->GetObjectId()));
+    CObjectAi* ai = user->GetObjectAi();
+    SACAttack* command = ai ? static_cast<SACAttack*>(ai->AddCommand(AI_Attack)) : nullptr;
+    if (!command) return;
+    command->id = static_cast<uint16_t>(c->ID);
+    command->skillLevel = static_cast<uint16_t>(level);
+    if (type == 2) {
+      command->targetKind = 1;
+      command->targetX = target.x;
+      command->targetY = target.y;
+      command->targetRadius = 0.0f;
+    } else {
+      CGameCreature* aim = target.GetCreature() ? target.GetCreature() : user;
+      command->targetKind = 0;
+      command->targetId = aim->GetObjectId();
+      command->targetRadius = aim->GetRadius();
+    }
+    command->range = static_cast<uint32_t>(skills->GetSkillMaxRange(skill));
+    command->repeat = c->SkillType == 1 || c->SkillType == 2;
+    return;
+  }
+  const std::string message = skills->GetMessage();
+  if (c->SkillType >= 3 && c->SkillType <= 5) {
+    Notice(message);
+    return;
+  }
+  if (c->SkillType != 1 && c->SkillType != 2) return;
+  // Refused: the use waits in the user operation, which walks into range;
+  // a refusal for the attack state is not shown.
+  if (target.GetCreature() && target.GetCreature()->IsDead() && !check) return;
+  if (message != LanFind("MSG_USESKILL_ERROR4")) Notice(message);
+  SActionCache record;
+  record.nSkillId = c->ID;
+  record.nSkillLevel = level;
+  if (target.kind == 2) {
+    record.eType = action_cache_skill_pos;
+    record.fX = target.x;
+    record.fY = target.y;
+  } else {
+    record.eType = action_cache_skill_target;
+    record.dwTargetId = target.GetCreature() ? static_cast<uint32_t>(target.GetCreature()->GetObjectId()) : 0;
+  }
+  GetUserOperation()->PushAction(record);
+}
+
+// ---- release control ----
+
+void CReleaseCtrl_Clt::OnPreactEnd() {
+  if (CGsSkillClt* system = FindGsSkillClt()) system->GetCastBar()->SyncStageEnd(m_nMode);
+}
+
+void CReleaseCtrl_Clt::OnLoadingEnd() {
+  if (m_nMode != MODE_SKILL && m_nMode != MODE_ITEM) return;
+  if (CGsSkillClt* system = FindGsSkillClt()) system->GetCastBar()->SyncStageEnd(m_nMode);
+}
+
+// ---- operator ----
+
+bool CSkillOperator_Clt::ReleaseSkill(CGameCreature* caster, int32_t skillId, int32_t level,
+                                      const SReleaseTarget& given, int32_t check, int32_t unused) {
+  (void)unused;
+  CSkillContainer* skills = caster ? caster->GetSkills() : nullptr;
+  if (!skills) return false;
+  if (g_dwLastItemUseRequest != 0 && s_pfnClock() - g_dwLastItemUseRequest < ITEM_USE_GUARD_MS) return false;
+  CSkillInstance* skill = skills->FindSkill(skillId);
+  CSkillClass* c = skill ? skill->GetClass() : nullptr;
+  if (!c) return false;
+  while (level > 1 && caster->GetData().m_level < c->GetStudyNeedLevel(level)) --level;
+  SReleaseTarget target = given;
+  const int32_t type = c->Release.TargetType;
+  if (type >= 12) return true;  // 12 and above: nothing to release here
+  if (type == 2 && target.kind != 2) {
+    m_nGroundSkillId = skillId;
+    m_nGroundLevel = level;
+    return true;
+  }
+  if (type == 0) {
+    target = SReleaseTarget();
+  } else if (type == 10 || type == 11) {
+    target = SReleaseTarget();
+    target.kind = type;
+    target.creature = type == 10 ? caster->GetOwner() : caster->GetPet();
+  }
+  if (check && !skills->CanUseSkill(skill, &target, CHECK_RANGE_SLACK, 0)) {
+    Notice(skills->GetMessage());
+    return true;
+  }
+  CReleaseAction* release = skills->CreateRelease(new CReleaseCtrl_Clt(CReleaseCtrl_Clt::MODE_SKILL));
+  if (!release->Begin(RELEASE_SKILL, skillId, &c->Release, caster, target, false)) return false;
+  skills->BeginSkillUse(skillId, nullptr, &target);
+  release->FinishNow();
+  return true;
+}
+
+void CSkillOperator_Clt::RequestStopSkill() {
+  CSkillContainer* skills = UserSkills();
+  CGsSkillClt* system = FindGsSkillClt();
+  if (skills && system && skills->GetSkillInUse())
+    system->ProcessRemoteEvent1(0, &g_evCevStopUseASkill, EvArg('d', skills->GetSkillInUse()));
+}
+
+bool CSkillOperator_Clt::StopSkill(CGameCreature* creature, int32_t reason) {
+  (void)creature;
+  CSkillContainer* skills = UserSkills();
+  if (!skills || !skills->GetSkillInUse()) return false;
+  CReleaseAction* release = UserStageRelease();
+  return release ? release->Stop(reason) : false;
+}
+
+// ---- the system ----
+
+CGsSkillClt::CGsSkillClt() : m_Sender(this) { m_pRemoteSender = &m_Sender; }
+
+CGsSkillClt::~CGsSkillClt() {
+  m_pRemoteSender = nullptr;
+  delete m_pCastBar;
+  delete m_pOperator;
+}
+
+CSkillOperator_Clt* CGsSkillClt::GetOperator() {
+  if (!m_pOperator) m_pOperator = new CSkillOperator_Clt();
+  return m_pOperator;
+}
+
+CUiProgress* CGsSkillClt::GetCastBar() {
+  if (!m_pCastBar) m_pCastBar = new CUiProgress();
+  return m_pCastBar;
+}
+
+bool CGsSkillClt::Init(ev_base::EvIni* ini) {
+  if (!CGsSkill::Init(ini)) return false;
+  delete m_pOperator;
+  m_pOperator = new CSkillOperator_Clt();
+  delete m_pCastBar;
+  m_pCastBar = nullptr;
+  Connect();
+  return true;
+}
+
+void CGsSkillClt::Connect() {
+  if (m_bConnected) return;
+  m_bConnected = true;
+  if (!GetCastBar()->Init())
+    if (ev_base::EvLog* log = RootLog()) log->Error("[CGsSkillClt::Init] Init UiProgress Error!\n");
+  if (g_pEvBase && GetEventBroadcast()) {
+    GetEventBroadcast()->Subscribe(&g_evSetUser, this, EV_HANDLER(&CGsSkillClt::OnSetUser));
+    GetEventBroadcast()->Subscribe(&g_evSkillBuffAdded, this, EV_HANDLER(&CGsSkillClt::OnBuffAdded));
+  }
+  RegisterCmd(CMD_DAMAGE_LIST, this, &CGsSkillClt::OnDamageList, "s2c_dmglist", "");
+}
+
+void CGsSkillClt::Exit() {
+  delete m_pOperator;
+  m_pOperator = nullptr;
+  CGsSkill::Exit();
+}
+
+void CGsSkillClt::Update(int32_t elapsed) {
+  CGameUser* user = GetUser();
+  CSkillContainer* skills = user ? user->GetSkills() : nullptr;
+  if (!skills) return;
+  // The bar follows the user's release (the skill window's update does this
+  // once it exists).
+  if (CReleaseAction* release = UserStageRelease()) {
+    if (release->state == RELEASE_STATE_PREACT || release->state == RELEASE_STATE_LOADING) {
+      CSkillInstance* using_ = skills->GetUsingSkill();
+      CSkillClass* c = using_ ? using_->GetClass() : nullptr;
+      GetCastBar()->SetStage(release->state, c ? c->Name.c_str() : "");
+      GetCastBar()->SetProgress(release->GetProgress());
+    }
+  }
+  const uint32_t step = static_cast<uint32_t>(elapsed);
+  for (CBuffInstance* buff : skills->GetBuffs())
+    buff->m_remainTime = buff->m_remainTime > step ? buff->m_remainTime - step : 0;
+}
 
 int32_t CGsSkillClt::UseSkill(int32_t skillId, int32_t level, const SSkillTarget& target, int32_t flags) {
   m_vecUses.push_back({skillId, level, target, flags});
@@ -14,6 +385,188 @@ int32_t CGsSkillClt::UseSkill(int32_t skillId, int32_t level, const SSkillTarget
 void CGsSkillClt::ForgetUses() {
   m_vecUses.clear();
   ClearPendingTarget();
+}
+
+// ---- damage list ----
+
+int32_t CGsSkillClt::OnDamageList(ev_base::EvMemPacket* packet) {
+  uint32_t attackerId = 0;
+  uint8_t listKind = 0;
+  int8_t count = 0;
+  if (!packet || !packet->ReadBytes(&attackerId, 4) || !packet->ReadBytes(&listKind, 1) ||
+      !packet->ReadBytes(&count, 1))
+    return 1;
+  CGameUser* user = GetUser();
+  CGameScene* scene = user ? user->GetScene() : nullptr;
+  CGameObject* attackerObject = scene ? scene->FindObject(attackerId) : nullptr;
+  CGameCreature* attacker = attackerObject && attackerObject->IsKindOf(&CGameCreature::ms_classType)
+                                ? static_cast<CGameCreature*>(attackerObject)
+                                : nullptr;
+  std::vector<SDamageInfo> list;
+  for (int i = 0; i < count; ++i) {
+    uint32_t targetId = 0, flags = 0;
+    int32_t damage = 0;
+    if (!packet->ReadBytes(&targetId, 4) || !packet->ReadBytes(&flags, 4) || !packet->ReadBytes(&damage, 4))
+      return 1;  // a short or lying list: what was read is dropped
+    SDamageInfo entry;
+    entry.objectId = targetId;
+    entry.flags = static_cast<uint16_t>(flags & 0xFFFF);
+    entry.hpPercent = static_cast<uint8_t>((flags >> 16) & 0xFF);
+    entry.reserved = static_cast<uint8_t>(flags >> 24);
+    entry.amount = damage;
+    list.push_back(entry);
+    CGameObject* found = scene ? scene->FindObject(targetId) : nullptr;
+    CGameCreature* target =
+        found && found->IsKindOf(&CGameCreature::ms_classType) ? static_cast<CGameCreature*>(found) : nullptr;
+    if (!target) continue;
+    if (target == user || target->GetObjectId() == user->GetPetId()) {
+      target->GetData().AddHp(-damage);
+    } else {
+      // Others' life is known only as a percentage.
+      SCreData& data = target->GetData();
+      data.m_maxHp.base = 100;
+      data.m_maxHp.bonus = 0;
+      data.m_maxHp.percent = 100;
+      data.m_hp = entry.hpPercent;
+      data.UpdateMaxHp();
+    }
+    const int32_t combo = static_cast<int32_t>((flags >> 8) & 0x1F);
+    if (combo != 0)
+      if (ev_base::EvLog* log = RootLog()) log->Info("%s 被连击 %d\n", target->GetData().m_name.c_str(), combo);
+    if (attacker && damage > 0) {
+      attacker->OnAttack(target);
+      target->OnBeAttacked(attacker);
+    }
+  }
+  if (g_pEvBase && GetEventBroadcast())
+    GetEventBroadcast()->BroadcastEvent3(&g_evReleaseDamageList, EvArg('i', static_cast<int32_t>(listKind)),
+                                         EvArg('p', static_cast<const void*>(attacker)),
+                                         EvArg('p', static_cast<const void*>(&list)));
+  return 0;
+}
+
+// ---- server events ----
+
+void CGsSkillClt::Event_SkillUseBegin(int32_t skillId, ev_base::EvMemPacket* packet) {
+  (void)skillId;
+  m_nSkillInUse = 1;
+  if (!packet) return;
+  packet->BeginRead();
+  STargetInfo target;
+  if (!target.Serialize(*packet) || packet->IsError() || !target.IsValid()) return;
+  if (CGameUser* user = GetUser()) user->ChangeSpecialState(1, false, false);
+}
+
+void CGsSkillClt::Event_SkillUseEnd(int32_t skillId, int32_t reason, int32_t inBattle) {
+  m_nSkillInUse = 0;
+  CGameUser* user = GetUser();
+  CSkillContainer* skills = user ? user->GetSkills() : nullptr;
+  if (skills && skills->GetSkillInUse()) GetOperator()->StopSkill(user, reason);
+  if (reason == 1)
+    GetCastBar()->Hide();
+  else
+    GetCastBar()->ShowFailed();
+  if (!user) return;
+  if (inBattle && !user->m_bInBattle) user->OnEnterBattle();
+  if (!inBattle && user->m_bInBattle) user->OnLeaveBattle();
+  if (CSkillInstance* skill = skills ? skills->FindSkill(skillId) : nullptr) skill->SetItem(nullptr);
+}
+
+void CGsSkillClt::Event_SkillCdTimeUpdate(int32_t skillId, int32_t remaining) {
+  CSkillContainer* skills = UserSkills();
+  if (skills && skills->FindSkill(skillId))
+    skills->SetSkillCdEndTime(skillId, EvNowTick + static_cast<uint32_t>(remaining));
+}
+
+void CGsSkillClt::Event_SkillAdded(ev_base::EvMemPacket* packet) {
+  CSkillContainer* skills = UserSkills();
+  if (!skills || !packet) return;
+  packet->BeginRead();
+  CSkillInstance* skill = CreateSkillInstanceFromPacket(*packet);
+  if (!skill) return;
+  if (skills->AddSkill(skill) != skill) DeleteSkillInstance(&skill);
+  if (g_pEvBase && GetEventBroadcast()) GetEventBroadcast()->BroadcastEvent0(&g_evUserSkillRefresh);
+}
+
+void CGsSkillClt::Event_SkillRemoved(int32_t skillId) {
+  CSkillContainer* skills = UserSkills();
+  if (!skills || !skills->RemoveSkill(skillId)) return;
+  if (g_pEvBase && GetEventBroadcast()) GetEventBroadcast()->BroadcastEvent0(&g_evUserSkillRefresh);
+}
+
+// A stage the server has ended: the local release moves on once it has too.
+namespace {
+void ServerStageEnd(CGsSkillClt* system, int32_t kind, int32_t state) {
+  CReleaseAction* release = UserStageRelease();
+  if (!release || release->state != state || (kind != RELEASE_SKILL && kind != RELEASE_ITEM)) return;
+  system->GetCastBar()->SetServerEnd(CUiProgress::s_pfnClock());
+  system->GetCastBar()->SyncStageEnd(kind);
+}
+}  // namespace
+
+void CGsSkillClt::Event_ReleasePreactBegin(int32_t, int32_t) {}
+
+void CGsSkillClt::Event_ReleasePreactEnd(int32_t kind, int32_t) { ServerStageEnd(this, kind, RELEASE_STATE_PREACT); }
+
+void CGsSkillClt::Event_ReleaseLoadingBegin(int32_t kind, int32_t) {
+  if (kind != RELEASE_SKILL && kind != RELEASE_ITEM) return;
+  if (CReleaseAction* release = UserStageRelease()) release->StartCoolDown();
+}
+
+void CGsSkillClt::Event_ReleaseLoadingEnd(int32_t kind, int32_t) {
+  ServerStageEnd(this, kind, RELEASE_STATE_LOADING);
+}
+
+void CGsSkillClt::Event_ReleaseLaunchBegin(int32_t kind, int32_t) {
+  CReleaseAction* release = UserStageRelease();
+  if (!release || release->state == RELEASE_STATE_LAUNCH) return;
+  GetCastBar()->SetServerEnd(CUiProgress::s_pfnClock());
+  GetCastBar()->SyncStageEnd(kind);
+  if (CReleaseAction* still = UserStageRelease()) still->StartCoolDown();
+}
+
+void CGsSkillClt::Event_ReleaseLaunchEnd(int32_t, int32_t) {}
+
+void CGsSkillClt::Event_ReleasePrePlayback(int32_t, int32_t, int32_t elapsed) {
+  CReleaseAction* release = UserStageRelease();
+  if (release && release->state == RELEASE_STATE_PREACT)
+    release->SetPreActionElapsed(static_cast<uint32_t>(static_cast<int16_t>(elapsed)));
+}
+
+// ---- engine events ----
+
+void CGsSkillClt::OnSetUser(void*) {
+  if (m_pOperator) {
+    m_pOperator->m_nGroundSkillId = m_pOperator->m_nGroundLevel = 0;
+    m_pOperator->m_nCreatureSkillId = m_pOperator->m_nCreatureLevel = 0;
+  }
+  m_dwPendingTargetId = 0;
+  GetCastBar()->Hide();
+  m_nSkillInUse = 0;
+}
+
+void CGsSkillClt::OnBuffAdded(void* owner, void* buffPointer, int32_t, bool) {
+  CGameCreature* creature = static_cast<CGameCreature*>(owner);
+  CBuffInstance* buff = static_cast<CBuffInstance*>(buffPointer);
+  const CBuffClass* c = buff ? buff->GetClass() : nullptr;
+  if (!creature || !c || buff->GetRelease()) return;
+  CReleaseAction* release = new CReleaseAction(new CReleaseCtrl_Clt(CReleaseCtrl_Clt::MODE_BUFF));
+  buff->SetRelease(release);
+  SReleaseTarget self;
+  self.kind = 1;
+  self.creature = creature;
+  if (!release->Begin(RELEASE_BUFF, buff->m_id, &c->Release, creature, self, false)) {
+    buff->SetRelease(nullptr);
+    return;
+  }
+  release->params[0] = buff->GetParam(0);
+  release->params[1] = buff->GetParam(1);
+  release->FinishNow();
+}
+
+CGsSkillClt* FindGsSkillClt() {
+  CGsSkill* skill = FindGsSkill();
+  return skill && skill->IsKindOf(&CGsSkillClt::ms_classType) ? static_cast<CGsSkillClt*>(skill) : nullptr;
 }
 
 CGsSkillClt* GetGsSkillClt() {

@@ -1,20 +1,31 @@
 // The client's skill system (CGsSkillClt, "skill" in [game system]): the
-// shared skill system with its tables, which it loads at start-up, and what
-// the pointer and the action bar ask of it so far: the attack target it still
-// means to reach and every skill use asked of it, kept in order. The server
-// messages, cool-downs, windows and the use itself come later.
+// shared skill system with its tables, the skill operator through which the
+// player's and shared code's releases start locally (effects off), the cast
+// bar that keeps a local release in step with the server's stage events, the
+// server's use and release events and its damage lists (command 114). What
+// the pointer and the action bar still hand it through UseSkill is kept in
+// order for the user operation until the request path takes those over.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "base/core/ev_event.h"
+#include "net_notify.h"
 #include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/gs_skill_release.h"
 
 class CGameObject;
+class CGameCreature;
+class CUiProgress;
+namespace ev_base {
+class EvMemPacket;
+}
 
 // "AttackTarget" i: the kind of attack (5 the normal attack).
 extern EvEvent g_evAttackTarget;
+// "UserSkillRefresh": the user's skills were added, removed or updated.
+extern EvEvent g_evUserSkillRefresh;
 
 // What a skill is aimed at: kind 1 an object, kind 2 a ground point.
 struct SSkillTarget {
@@ -23,6 +34,53 @@ struct SSkillTarget {
   CGameObject* pObject = nullptr;
   float fX = 0.0f, fY = 0.0f;
 };
+
+// The client's release control: the end of a pre-action (and, for skills
+// and items, of a loading) goes to the cast bar, which moves the release on
+// once the server has ended the stage too.
+class CReleaseCtrl_Clt : public IReleaseActionControl {
+ public:
+  enum { MODE_SKILL = 1, MODE_BUFF = 2, MODE_ITEM = 3 };
+  explicit CReleaseCtrl_Clt(int32_t mode) : m_nMode(mode) {}
+  void OnPreactEnd() override;
+  void OnLoadingEnd() override;
+  int32_t GetMode() const { return m_nMode; }
+
+ private:
+  int32_t m_nMode;
+};
+
+// The skill operator: starts the local release of a skill.
+class CSkillOperator_Clt : public ISkillOperator {
+ public:
+  // The check guard after an item-use request.
+  enum { ITEM_USE_GUARD_MS = 500, CHECK_RANGE_SLACK = 10000 };
+  bool ReleaseSkill(CGameCreature* caster, int32_t skillId, int32_t level, const SReleaseTarget& target,
+                    int32_t check, int32_t unused) override;
+  // The player's use of a learned skill: the target completed by the
+  // skill's target type, the checks, then the AI walks into range and
+  // releases it; a refusal shows its notice or queues the use. Answers 0.
+  int32_t UseSkill(int32_t skillId, int32_t level, const SReleaseTarget& target, int32_t check);
+  void UseSkillInstance(CSkillInstance* skill, int32_t level, SReleaseTarget target, int32_t check);
+  bool CheckUseSkill(CSkillInstance* skill, int32_t level, const SReleaseTarget& target, int32_t slack);
+  bool CheckTargetingStart(CSkillInstance* skill, int32_t level);
+  // The selection the in-world UI holds; tests set it.
+  static uint32_t (*s_pfnSelectedId)();
+  // The action bar's self-cast switch and the Alt key's state.
+  static bool (*s_pfnSelfCast)();
+  // Sends "cev_stop_use_a_skill" for the user's skill in use.
+  void RequestStopSkill();
+  // Stops the user's running release with the reason; false when none runs.
+  bool StopSkill(CGameCreature* creature, int32_t reason);
+
+  int32_t m_nGroundSkillId = 0, m_nGroundLevel = 0;
+  int32_t m_nCreatureSkillId = 0, m_nCreatureLevel = 0;
+  // The millisecond clock of the checks; tests set their own.
+  static uint32_t (*s_pfnClock)();
+};
+
+// The system time of the client's last item-use request (0 for none).
+extern uint32_t g_dwLastItemUseRequest;
 
 class CGsSkillClt : public CGsSkill {
   EV_OBJECT_DECLARE(CGsSkillClt)
@@ -34,22 +92,66 @@ class CGsSkillClt : public CGsSkill {
     SSkillTarget target;
     int32_t nFlags;
   };
+  enum { CMD_DAMAGE_LIST = 114, TIMER_AREA = 107, TIMER_HINT = 211, TIMER_MS = 1000 };
 
-  using CGsSkill::Init;
-  void Update(int32_t elapsed) override { (void)elapsed; }
+  CGsSkillClt();
+  ~CGsSkillClt() override;
+
+  bool Init(ev_base::EvIni* ini) override;
+  void Exit() override;
+  void Update(int32_t elapsed) override;
+  int32_t Query(int32_t value1, int32_t value2) override { return (void)value1, (void)value2, -1; }
+  ISkillOperator* GetSkillOperator() override { return GetOperator(); }
+  // Made on first use when Init has not made it.
+  CSkillOperator_Clt* GetOperator();
+  CUiProgress* GetCastBar();
+  // Subscribes the engine events and registers the damage list (Init's
+  // steps after the shared start).
+  void Connect();
 
   // Kept in order; answers 1.
   int32_t UseSkill(int32_t skillId, int32_t level, const SSkillTarget& target, int32_t flags);
-  // The attack target the skill client still means to reach; 0 for none.
+  // The auto-attack target: the creature the basic attack follows up; 0 none.
   void SetPendingTarget(uint32_t id) { m_dwPendingTargetId = id; }
   void ClearPendingTarget() { m_dwPendingTargetId = 0; }
   uint32_t GetPendingTarget() const { return m_dwPendingTargetId; }
   // Forgets the uses and the pending target.
   void ForgetUses();
 
+  // The damage list: attacker id, list kind, count, then the entries; 0
+  // when handled, 1 when an entry could not be read (what was read is
+  // dropped).
+  int32_t OnDamageList(ev_base::EvMemPacket* packet);
+
+  // Server events.
+  void Event_SkillUseBegin(int32_t skillId, ev_base::EvMemPacket* target);
+  void Event_SkillUseEnd(int32_t skillId, int32_t reason, int32_t inBattle);
+  void Event_SkillCdTimeUpdate(int32_t skillId, int32_t remaining);
+  void Event_SkillAdded(ev_base::EvMemPacket* packet);
+  void Event_SkillRemoved(int32_t skillId);
+  void Event_ReleasePreactBegin(int32_t kind, int32_t id);
+  void Event_ReleasePreactEnd(int32_t kind, int32_t id);
+  void Event_ReleaseLoadingBegin(int32_t kind, int32_t id);
+  void Event_ReleaseLoadingEnd(int32_t kind, int32_t id);
+  void Event_ReleaseLaunchBegin(int32_t kind, int32_t id);
+  void Event_ReleaseLaunchEnd(int32_t kind, int32_t id);
+  void Event_ReleasePrePlayback(int32_t kind, int32_t id, int32_t elapsed);
+  // Engine events.
+  void OnSetUser(void* user);
+  void OnBuffAdded(void* owner, void* buff, int32_t flag, bool added);
+
   uint32_t m_dwPendingTargetId = 0;
   std::vector<SUse> m_vecUses;
+  int32_t m_nSkillInUse = 0;  // 1 between the server's use begin and end
+
+ private:
+  CNetSysEventClient m_Sender;
+  CSkillOperator_Clt* m_pOperator = nullptr;
+  CUiProgress* m_pCastBar = nullptr;
+  bool m_bConnected = false;
 };
 
 // The system named "skill" as the client's; asserts "pGsSkill" without one.
 CGsSkillClt* GetGsSkillClt();
+// The same, or null when the client has no such system.
+CGsSkillClt* FindGsSkillClt();

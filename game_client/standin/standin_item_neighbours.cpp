@@ -9,9 +9,6 @@ void ChatSystemMessage(const char* text, int32_t kind, int32_t flags) {
   StandInCall("chat sysmsg %d %d %s", kind, flags, text ? text : "");
 }
 
-void CUiProgress::Reset(const char* label) { StandInCall("progress reset '%s'", label ? label : ""); }
-void CUiProgress::End(bool finished) { StandInCall("progress end %s", finished ? "finished" : "interrupted"); }
-void CUiProgress::OnReleaseStageEnd(int32_t kind) { StandInCall("progress stage end %d", kind); }
 
 bool CUiSkillStudy::s_bShown = false;
 void CUiSkillStudy::Refresh() { StandInCall("skillstudy refresh"); }

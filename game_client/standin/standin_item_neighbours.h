@@ -1,5 +1,5 @@
 // Stand-ins of what the item client reaches in systems the client does not
-// have yet: the skill client's progress bar and skill-study window, the
+// have yet: the skill client's skill-study window, the
 // item release of the skill container (new release, begin, finish, stop,
 // the buff "Special" test), the battle client's duel countdown and PK-mode
 // check, the order client, the miscellaneous client's reminder list, the
@@ -23,13 +23,6 @@ class CItemInstance;
 void ChatSystemMessage(const char* text, int32_t kind, int32_t flags);
 
 // ---- the skill client ----
-// The progress bar: reset with a label, ended finished or interrupted, and
-// told the end of a release stage of a kind.
-struct CUiProgress {
-  static void Reset(const char* label);
-  static void End(bool finished);
-  static void OnReleaseStageEnd(int32_t kind);
-};
 // The skill-study window.
 struct CUiSkillStudy {
   static bool s_bShown;

@@ -20,6 +20,18 @@
 #include "shared/misc/game_system.h"
 
 class EvLuaBase;
+class CGameCreature;
+struct SReleaseTarget;
+
+// How shared code (the AI's use-skill command, the pet rules, the scripts)
+// has a creature release a skill: the client's skill operator starts the
+// local release; without one nothing is released.
+class ISkillOperator {
+ public:
+  virtual ~ISkillOperator() = default;
+  virtual bool ReleaseSkill(CGameCreature* caster, int32_t skillId, int32_t level, const SReleaseTarget& target,
+                            int32_t check, int32_t unused) = 0;
+};
 
 // The settings the configuration script gives, one set per process.
 struct SSkillSettings {
@@ -51,6 +63,9 @@ class CGsSkill : public CGameSystemImp {
   // Frees both tables and the configuration script.
   void Exit() override;
   int32_t Query(int32_t value1, int32_t value2) override { return (void)value1, (void)value2, 0; }
+  // The operator through which shared code releases skills; null when the
+  // system has none.
+  virtual ISkillOperator* GetSkillOperator() { return nullptr; }
 
   CSkillClass* GetSkillClass(int32_t id) const;
   CBuffClass* GetBuffClass(int32_t id) const;

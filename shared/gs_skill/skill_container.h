@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/core/ev_object.h"
+#include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/skill_records.h"
 
 namespace ev_base {
@@ -45,6 +46,12 @@ uint32_t GetDeBuffWeakTime();
 void SetDeBuffWeakTime(uint32_t ms);
 // Both ids name users or user pets, and the window is not 0.
 bool IsDeBuffWeakPair(uint32_t a, uint32_t b);
+// The money and nimbus a study of the skill at that level costs; all bits
+// set (money) or the largest int (nimbus) when it does not apply.
+uint32_t GetSkillStudyNeedMoney(int32_t id, int32_t level);
+int32_t GetSkillStudyNeedNimbus(int32_t id, int32_t level);
+// Ordering predicate: b's category points are not below a's.
+bool CompareSkillsByStudyPoints(int32_t a, int32_t b);
 
 class CSkillContainer : public ev_base::EvObject {
   EV_OBJECT_DECLARE(CSkillContainer)
@@ -88,7 +95,49 @@ class CSkillContainer : public ev_base::EvObject {
   CReleaseAction* GetRunningRelease() const { return m_pRelease; }
   // Takes the release; the one before it is deleted.
   void SetRunningRelease(CReleaseAction* release);
+  // Stops the running release (reason 3) and makes a new one with the
+  // control; the stopped one is freed at the next TickRelease.
+  CReleaseAction* CreateRelease(IReleaseActionControl* control);
+  // Ticks the running release; one in state 0 or 4 is then deleted.
+  void TickRelease(int32_t elapsed);
+  // The casters whose releases aim at this creature.
+  void AddAimingCaster(uint32_t objectId);
+  void RemoveAimingCaster(uint32_t objectId);
+  const std::vector<uint32_t>& GetAimingCasters() const { return m_aimingCasters; }
   void EndStun();
+
+  // ---- use checks (false leaves the reason in GetMessage) ----
+  bool CanUseSkill(CSkillInstance* skill, const SReleaseTarget* target, int32_t rangeSlack, uint32_t timeSlack);
+  bool CanUseSkillById(int32_t id, const SReleaseTarget* target, int32_t rangeSlack, uint32_t timeSlack);
+  bool CanUseSkillClass(int32_t id);
+  bool CanStudyLifeSkill(int32_t id);
+  CSkillInstance* GetUsingSkill() const { return m_skillInUse ? FindSkill(m_skillInUse) : nullptr; }
+  void SetMessage(const std::string& text) { m_message = text; }
+
+  // ---- formulas: the class's column, talents and modifier added ----
+  void GetSkillReleaseFlags(CSkillInstance* skill, bool* pre, bool* loading, bool* launch);
+  int32_t GetSkillPreTime(CSkillInstance* skill);
+  int32_t GetSkillLoadingTime(CSkillInstance* skill);
+  int32_t GetSkillCdTime(CSkillInstance* skill);
+  int32_t GetSkillUseCost(CSkillInstance* skill, int32_t level);
+  int32_t GetSkillMaxTargetCount(CSkillInstance* skill);
+  int32_t GetSkillMaxRange(CSkillInstance* skill);
+  int32_t GetSkillMinRange(CSkillInstance* skill);
+  int32_t GetSkillSearchParam(CSkillInstance* skill);
+  int32_t GetSkillTargetRadius(CSkillInstance* skill);
+  float GetSkillCriticalRate(CSkillInstance* skill);
+  float GetSkillCriticalDmgRate(CSkillInstance* skill);
+  float GetSkillExecuteMissRate(CSkillInstance* skill);
+  float GetSkillExpressionMissRate(CSkillInstance* skill);
+  float GetSkillBreakMissRate(CSkillInstance* skill);
+  void GetSkillDamageRange(CSkillInstance* skill, int32_t* minimum, int32_t* maximum);
+  bool IsSkillSequenceHit(CSkillInstance* skill);
+
+  // ---- talent points ----
+  int32_t GetEarnedTalentPoints();
+  int32_t GetSpentTalentPoints();
+  int32_t GetFreeTalentPoints();
+  int32_t GetCategoryTalentPoints(int32_t category);
 
   // ---- modifiers ----
   SSkillModifier* FindSkillModifier(int32_t id) const;
@@ -166,9 +215,16 @@ class CSkillContainer : public ev_base::EvObject {
   void OnBuffRemoved(int32_t id, uint16_t type);
   void RunBuffTriggers(CBuffInstance* buff);
   uint32_t CdKey(int32_t id) const;
+  void FreeRetiredReleases();
+  // One modified value: the base column (or the overlay's), the learned
+  // enhancing talents' and the modifier's field.
+  template <typename T, typename Column, typename Modifier>
+  T ModifiedValue(CSkillInstance* skill, Column column, Modifier modifier);
   SDeBuffWeakRecord* FindWeakRecord(uint32_t weakType, uint32_t casterId);
 
   CReleaseAction* m_pRelease;
+  std::vector<CReleaseAction*> m_retiredReleases;
+  std::vector<uint32_t> m_aimingCasters;
   uint8_t m_triggers[SKILL_TRIGGER_FLAGS];
   uint32_t m_triggerPartners[SKILL_TRIGGER_FLAGS];
   std::string m_message;

@@ -1,7 +1,7 @@
 // Stand-ins for the systems the player character talks to that are not in
 // this tree yet: battle settings with the dead-punishment table, the murder
 // and city-war systems, teams, guilds, the sync system's
-// change reporting, the skill table and operator, item use, pets and their
+// change reporting, item use, pets and their
 // AI orders, instance revival points and the scene's path-node graphs. Each
 // keeps plain registries that tests fill and offers only what the creature
 // code calls, under the names the real systems will carry. Missing entries
@@ -81,23 +81,7 @@ struct SGuildStandIn {
 SGuildStandIn* RegisterGuild(uint64_t id, const std::string& name, uint64_t leaderId);
 SGuildStandIn* FindGuild(uint64_t id);
 
-// ---- skills ----
-// A skill use allowed when the caster knows the skill and the target lies
-// within its greatest target range plus the allowance; tests may refuse
-// every use.
-bool CanUseSkillStandIn(CGameCreature* caster, int32_t skillId, const STargetInfo& target,
-                        int32_t allowance);
-extern bool g_bRefuseSkillUse;
-struct SSkillUse {
-  int32_t casterId = 0;
-  int32_t skillId = 0;
-  int32_t level = 0;
-  int32_t targetKind = 0;
-  int32_t targetId = 0;
-  float x = 0, y = 0;
-};
-void UseSkillStandIn(CGameCreature* caster, int32_t skillId, int32_t level, const STargetInfo& target);
-std::vector<SSkillUse>& GetSkillUses();
+// ---- items ----
 // Item use through the bags: allowed while the serial is in the bag.
 std::vector<uint32_t>& GetItemUses();
 

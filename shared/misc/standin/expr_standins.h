@@ -1,5 +1,5 @@
 // Stand-ins for the neighbours the expression functions reach that are not in
-// this tree yet: releases; create strings; NPC AI flags; the
+// this tree yet: create strings; NPC AI flags; the
 // task, school, calendar, achievement, contact, guild and scene systems; the
 // remote event sender and the script host. Each keeps only what the
 // expression functions call, under the names the real systems carry, in
@@ -18,6 +18,7 @@
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/skill_records.h"
 
 class CGameCreature;
@@ -29,54 +30,6 @@ class EvLuaBase;
 void ExprStandIns_Reset();
 
 // ---- skills and buffs ----
-class CReleaseAction;
-struct SReleaseTarget {
-  int32_t kind = 0;
-  CGameCreature* creature = nullptr;
-  uint32_t itemSerial = 0;
-  float x = 0, y = 0, z = 0;  // a point target (kind 2)
-  CGameCreature* GetCreature() const {
-    return kind == 1 || (kind >= 3 && kind <= 12) ? creature : nullptr;
-  }
-};
-enum { RELEASE_SKILL = 1, RELEASE_BUFF = 2, RELEASE_ITEM = 3 };
-enum { RELEASE_STATE_START = 0, RELEASE_STATE_END = 4 };
-
-class CReleaseAction {
- public:
-  // Refused in the launch state, nothing in the end state.
-  bool Stop(int reason);
-  // Counts the elapsed time; a release with a duration ends when it is used.
-  void Tick(int32_t ms) {
-    if (state == RELEASE_STATE_START || state == RELEASE_STATE_END) return;
-    elapsed += ms;
-    if (duration > 0 && elapsed >= duration) state = RELEASE_STATE_END;
-  }
-  int32_t kind = 0;
-  uint16_t skillId = 0;
-  uint8_t skillLevel = 0;
-  CBuffInstance* buff = nullptr;
-  CItemInstance* item = nullptr;
-  CGameCreature* caster = nullptr;
-  int32_t buffCasterId = 0;
-  int32_t secondId = 0;
-  int32_t runningBuffId = 0;
-  int32_t params[2] = {0, 0};
-  // The creature the release aims at (0 for none) and its target kind.
-  int32_t targetId = 0;
-  int32_t targetKind = 0;
-  SReleaseTarget target;
-  int32_t state = 1;
-  int32_t duration = 0;  // the loading time
-  int32_t elapsed = 0;
-  int32_t preTime = 0;
-  int32_t stopReason = -1;
-  bool effects = true;  // cleared: its end runs no scripts
-};
-// The release that runs now in this process (set while a release runs its
-// scripts); not owned, null when none.
-CReleaseAction* GetCurrentRelease();
-void SetCurrentRelease(CReleaseAction* release);
 // The talent points a user has spent (the skill formulas count them); 0
 // until a test sets them.
 int32_t GetTalentPointsUsed(CGameCreature* user);
@@ -157,12 +110,6 @@ class CGsBattle {
 };
 CGsBattle* GetGsBattle();
 
-// The skill system's target check of a use: a creature target (TargetType 1)
-// must be given and within the maximum range widened by the slack, and not
-// nearer than the minimum; a refusal stores the localised text of
-// "MSG_USESKILL_ERROR8" (no creature) or "MSG_USESKILL_ERROR9" (range).
-bool CheckReleaseTarget(CGameCreature* user, const SReleaseTarget* target, const SReleaseParam& param,
-                        std::string& error, int32_t maxRange, int32_t minRange, int32_t slack);
 void SetPkLevel(CGameCreature* creature, int32_t level);
 
 // ---- guilds (beyond the creature layer's guild record) ----

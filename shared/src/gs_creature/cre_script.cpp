@@ -1,5 +1,6 @@
 // The creature functions bound into the game's Lua states.
 #include "shared/gs_creature/cre_script.h"
+#include "shared/gs_skill/gs_skill_release.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -399,9 +400,9 @@ int L_UseSkill(lua_State* L) {
   }
   CSkillInstance* skill = caster->GetSkills() ? caster->GetSkills()->FindSkill(skillId) : nullptr;
   if (!skill) return PushStr(L, "invalid");
-  if (CanUseSkillStandIn(caster, skillId, info, 3000) && !CanUseSkillStandIn(caster, skillId, info, 0))
+  if (CanUseSkillFor(caster, skillId, info, 3000) && !CanUseSkillFor(caster, skillId, info, 0))
     return PushStr(L, "out of range");
-  UseSkillStandIn(caster, skillId, skill->GetLevel(), info);
+  ReleaseSkillFor(caster, skillId, skill->GetLevel(), info);
   return PushStr(L, "success");
 }
 unsigned FindTargetNear(CGameCreature* c, float x, float y, int npcId, bool npcOnly) {

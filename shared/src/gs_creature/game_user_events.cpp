@@ -4,6 +4,7 @@
 
 #include "base/core/ev_log.h"
 #include "cre_internal.h"
+#include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
@@ -167,7 +168,7 @@ void CGameUser::OnPetUseSkill(int32_t skillId, int32_t targetId) {
     if (t != 0) return;
     info.kind = TARGET_CREATURE;
     info.object = pet;
-    if (CanUseSkillStandIn(pet, skillId, info, 30)) UseSkillStandIn(pet, skillId, 1, info);
+    if (CanUseSkillFor(pet, skillId, info, 30)) ReleaseSkillFor(pet, skillId, 1, info);
     return;
   }
   if (f != 0) return;
@@ -178,7 +179,7 @@ void CGameUser::OnPetUseSkill(int32_t skillId, int32_t targetId) {
     info.kind = TARGET_POINT;
     info.x = pet->m_position.x;
     info.y = pet->m_position.y;
-    if (CanUseSkillStandIn(pet, skillId, info, 30)) UseSkillStandIn(pet, skillId, 1, info);
+    if (CanUseSkillFor(pet, skillId, info, 30)) ReleaseSkillFor(pet, skillId, 1, info);
     return;
   }
   if (!target) return;
@@ -186,13 +187,13 @@ void CGameUser::OnPetUseSkill(int32_t skillId, int32_t targetId) {
   if (t == 1) {
     info.kind = TARGET_CREATURE;
     info.object = target;
-    ok = CanUseSkillStandIn(pet, skillId, info, 3000);
+    ok = CanUseSkillFor(pet, skillId, info, 3000);
   } else if (t == 2) {
     if (area < 2) return;
     info.kind = TARGET_POINT;
     info.x = target->m_position.x;
     info.y = target->m_position.y;
-    ok = CanUseSkillStandIn(pet, skillId, info, 30);
+    ok = CanUseSkillFor(pet, skillId, info, 30);
   }
   if (!ok) return;
   pet->m_pAi->m_orders.insert(pet->m_pAi->m_orders.end(), {4, skillId, targetId});

@@ -16,6 +16,7 @@
 #include "shared/gs_scene/gs_scene.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/gs_skill_release.h"
 
 using namespace cre_internal;
 
@@ -425,13 +426,13 @@ void CObjectAi::TickAttack(SACAttack* c) {
       }
       uint32_t cooldownEnd = 0;
       if (c->sourceKind == 0) {
-        if (!CanUseSkillStandIn(m_pGameCre, c->id, target, 120)) {
+        if (!CanUseSkillFor(m_pGameCre, c->id, target, 120)) {
           c->state = 2;
           c->active = false;
           return;
         }
         slot->Set(ACT_Clear, 0);
-        UseSkillStandIn(m_pGameCre, c->id, c->skillLevel, target);
+        ReleaseSkillFor(m_pGameCre, c->id, c->skillLevel, target);
         if (c->repeat) {
           if (!m_pGameCre->GetSkills()->FindSkill(c->id)) {
             c->active = false;

@@ -173,10 +173,10 @@ void CItemContainer::UseItemEnd(int result) {
   const CReleaseAction* release =
       m_pOwner && m_pOwner->GetSkills() ? m_pOwner->GetSkills()->GetRunningRelease() : nullptr;
   if (release) {
-    if (release->targetId) {
+    if (release->endedTargetId) {
       CGameWorld* world = GetGameWorld();
-      if (CGameCreature* cre = world ? world->FindCreature(static_cast<uint32_t>(release->targetId)) : nullptr) {
-        target.kind = release->targetKind;
+      if (CGameCreature* cre = world ? world->FindCreature(static_cast<uint32_t>(release->endedTargetId)) : nullptr) {
+        target.kind = release->endedTargetKind;
         target.creature = cre;
       }
     } else {

@@ -41,7 +41,7 @@ CGameCreature* WorldCreature(uint32_t id) {
 
 bool IsCurrentBuffRelease(int32_t buffId) {
   const CReleaseAction* current = GetCurrentRelease();
-  return current && current->kind == RELEASE_BUFF && current->runningBuffId == buffId;
+  return current && current->kind == RELEASE_BUFF && current->sourceId == buffId;
 }
 
 // The ids one sync read listed; one per process, so sync reads must not nest.
@@ -337,7 +337,7 @@ bool CSkillContainer::IsDeBuffWeakRefused(CBuffInstance* buff) {
 void CSkillContainer::DoDeBuffWeak(CBuffInstance* buff) {
   CReleaseAction* release = buff ? buff->GetRelease() : nullptr;
   const CBuffClass* c = buff ? buff->GetClass() : nullptr;
-  if (!release || !c || c->m_DeBuffWeakType == 0 || release->duration == 0) return;
+  if (!release || !c || c->m_DeBuffWeakType == 0 || release->loadingTime == 0) return;
   CGameCreature* caster = WorldCreature(buff->m_casterId);
   CGameCreature* carrier = release->caster;
   if (!caster || !carrier || !carrier->GetSkills()) return;
@@ -351,7 +351,7 @@ void CSkillContainer::DoDeBuffWeak(CBuffInstance* buff) {
     r->count = 1;
     r->startTime = EvNowTick;
   } else if (r->count == 1) {
-    release->duration = static_cast<int32_t>(static_cast<uint32_t>(release->duration) >> 1);
+    release->loadingTime >>= 1;
     r->count = 2;
   } else {
     if (ev_base::EvLog* log = RootLog()) log->Error("[CSkillContainer::DoDeBuffWeak] Error In DeBuff Weak\n");
@@ -407,7 +407,12 @@ void CSkillContainer::TickBuffs(int32_t elapsed) {
   for (size_t i = 0; i < m_buffs.size(); ++i) {
     CBuffInstance* buff = m_buffs[i];
     CReleaseAction* release = buff->GetRelease();
-    if (release) release->Tick(elapsed);
+    if (release) {
+      release->Tick(elapsed);
+      // A stage that has ended waits for its owner: the buff moves it on.
+      if (release->IsRunning() && !release->running) release->FinishNow();
+      release = buff->GetRelease();
+    }
     if (buff->m_triggerCount > 0) {
       RunBuffTriggers(buff);
       if (i >= m_buffs.size() || m_buffs[i] != buff) continue;  // the scripts took it away

@@ -95,11 +95,13 @@ CSkillContainer::~CSkillContainer() {
   for (CBuffInstance* buff : m_buffs) delete buff;
   for (auto& entry : m_modifiers) delete entry.second;
   delete m_pRelease;
+  for (CReleaseAction* r : m_retiredReleases) delete r;
 }
 
 void CSkillContainer::Destroy() {
   delete m_pRelease;
   m_pRelease = nullptr;
+  FreeRetiredReleases();
   RemoveAllBuffs(true);
   RemoveSkillsByType(true, true, true);
   for (auto& entry : m_modifiers) delete entry.second;
@@ -108,12 +110,7 @@ void CSkillContainer::Destroy() {
 
 void CSkillContainer::Tick(int32_t elapsed) {
   if (m_stunEnd != 0 && EvNowTick >= m_stunEnd) EndStun();
-  if (m_pRelease && m_pRelease->state != RELEASE_STATE_START && m_pRelease->state != RELEASE_STATE_END)
-    m_pRelease->Tick(elapsed);
-  if (m_pRelease && (m_pRelease->state == RELEASE_STATE_START || m_pRelease->state == RELEASE_STATE_END)) {
-    delete m_pRelease;
-    m_pRelease = nullptr;
-  }
+  TickRelease(elapsed);
   if (!m_buffs.empty()) TickBuffs(elapsed);
   if (!m_passives.empty()) RunPassiveTriggers();
   std::memset(m_triggers, 0, sizeof m_triggers);
@@ -189,7 +186,7 @@ bool CSkillContainer::RemoveSkill(int32_t id) {
   CSkillInstance* skill = FindSkill(id);
   if (!skill) return false;
   const CReleaseAction* current = GetCurrentRelease();
-  if (current && current->kind == RELEASE_SKILL && current->skillId == id && current->caster && m_pOwner &&
+  if (current && current->kind == RELEASE_SKILL && current->sourceId == id && current->caster && m_pOwner &&
       current->caster->GetObjectId() == m_pOwner->GetObjectId()) {
     RefuseRemoval();
     return false;
@@ -277,9 +274,9 @@ void CSkillContainer::BeginSkillUse(int32_t id, void* unused, void* target) {
 void CSkillContainer::EndSkillUse(int32_t result) {
   SReleaseTarget target;
   if (m_pRelease) {
-    if (m_pRelease->targetId) {
-      if (CGameCreature* cre = WorldCreature(static_cast<uint32_t>(m_pRelease->targetId))) {
-        target.kind = m_pRelease->targetKind;
+    if (m_pRelease->endedTargetId) {
+      if (CGameCreature* cre = WorldCreature(static_cast<uint32_t>(m_pRelease->endedTargetId))) {
+        target.kind = m_pRelease->endedTargetKind;
         target.creature = cre;
       }
     } else {
@@ -293,8 +290,8 @@ void CSkillContainer::EndSkillUse(int32_t result) {
   CSkillClass* c = skill ? skill->GetClass() : nullptr;
   if (c && (c->SkillType == 1 || c->SkillType == 2)) {
     // The release's own times stand for the skill's pre and loading times.
-    const uint32_t loading = m_pRelease ? static_cast<uint32_t>(m_pRelease->duration) : 0;
-    const uint32_t pre = m_pRelease ? static_cast<uint32_t>(m_pRelease->preTime) : 0;
+    const uint32_t loading = m_pRelease ? m_pRelease->loadingTime : 0;
+    const uint32_t pre = m_pRelease ? m_pRelease->preTime : 0;
     ++skill->m_stats.useCount;
     skill->m_stats.time += static_cast<float>(loading / 1000 + pre / 1000 +
                                               static_cast<uint32_t>(m_publicCdLength) / 1000);

@@ -162,9 +162,7 @@ int32_t CBuffInstance::GetParam(int32_t index) const {
 }
 
 CReleaseAction* CBuffInstance::GetRunningRelease() const {
-  return m_pRelease && m_pRelease->state != RELEASE_STATE_START && m_pRelease->state != RELEASE_STATE_END
-             ? m_pRelease
-             : nullptr;
+  return m_pRelease && m_pRelease->IsRunning() ? m_pRelease : nullptr;
 }
 
 void CBuffInstance::SetRelease(CReleaseAction* release) {
@@ -182,7 +180,7 @@ uint8_t CBuffInstance::GetWriteFlags() const {
   if (m_level != 1) flags |= 1;
   if (GetParam(0) != 0) flags |= 2;
   if (GetParam(1) != 0) flags |= 4;
-  if (m_pRelease && m_pRelease->duration != 0) flags |= 8;
+  if (m_pRelease && m_pRelease->loadingTime != 0) flags |= 8;
   if (m_triggerCount > 0) flags |= 16;
   return flags;
 }
@@ -204,8 +202,8 @@ bool CBuffInstance::SerializeBody(EvMemPacket& p, uint8_t flags) {
   if (flags & 8) {
     uint32_t remain = 0;
     if (!Reading(p) && m_pRelease) {
-      const uint32_t loading = static_cast<uint32_t>(m_pRelease->duration);
-      const uint32_t elapsed = static_cast<uint32_t>(m_pRelease->elapsed);
+      const uint32_t loading = m_pRelease->loadingTime;
+      const uint32_t elapsed = m_pRelease->elapsed;
       if (loading > 0 && loading > elapsed) remain = loading - elapsed;
     }
     p.SerializeValue(remain);

@@ -82,7 +82,7 @@ CGsItemClt* ItemClientTest::StartItems() {
   manager = new CGameSystemMgr();
   CGameSystemMgr::SetCurrent(manager);
   ev_base::EvIni ini;
-  if (!ini.LoadString("[game system]\nitem = CGsItemCltTest\n")) return nullptr;
+  if (!ini.LoadString("[game system]\nitem = CGsItemCltTest\nskill = CGsSkillCltTest\n")) return nullptr;
   const bool ok = manager->Init(&ini);
   items = FindGsItemClt();
   if (!ok || !items) return nullptr;

@@ -26,6 +26,8 @@
 #include "ui/ui_item_dialogs.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
+#include "gs_skill/gs_skill_clt.h"
+#include "ui/ui_progress.h"
 
 namespace itemclt {
 namespace {
@@ -372,12 +374,15 @@ TEST_F(ItemClientCoreTest, AnIdenticalEquipLeavesTheWornItemAndAnUnequipEmptiesT
 TEST_F(ItemClientCoreTest, TheUseEndsFinishOrInterruptTheProgressBar) {
   struct {
     int32_t result;
-    const char* line;
-  } cases[] = {{1, "progress end finished"}, {2, "progress end interrupted"}, {0, "progress end interrupted"}};
+    bool failed;
+  } cases[] = {{1, false}, {2, true}, {0, true}, {1, false}};
+  ASSERT_NE(FindGsSkillClt(), nullptr);
+  CUiProgress* bar = FindGsSkillClt()->GetCastBar();
   for (const auto& c : cases) {
-    StandInCalls().clear();
+    bar->SetStage(CUiProgress::MODE_PREACT, "x");
     items->Event_ItemUseEnd(0, 0, 0, c.result, false);
-    EXPECT_EQ(Calls("progress end"), std::vector<std::string>{c.line}) << c.result;
+    EXPECT_EQ(bar->IsFailed(), c.failed) << c.result;
+    EXPECT_EQ(bar->GetMode(), CUiProgress::MODE_NONE) << c.result;
   }
   // In battle by the server's word.
   items->Event_ItemUseEnd(0, 0, 0, 1, true);

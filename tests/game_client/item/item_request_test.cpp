@@ -15,6 +15,8 @@
 #include "standin/standin_calls.h"
 #include "standin/standin_item_neighbours.h"
 #include "ui/ui_item_dialogs.h"
+#include "gs_skill/gs_skill_clt.h"
+#include "ui/ui_progress.h"
 
 namespace itemclt {
 namespace {
@@ -153,7 +155,8 @@ TEST_F(ItemRequestTest, TheComposeListKeepsTheSkillsRecipesAndTheSeriesEndsWithI
   dialog->m_nRepeat = 3;
   items->Event_ItemComposeEnd(11, 0, 0);
   EXPECT_EQ(dialog->m_nRepeat, 3);
-  EXPECT_EQ(Calls("progress end").back(), "progress end interrupted");
+  ASSERT_NE(FindGsSkillClt(), nullptr);
+  EXPECT_TRUE(FindGsSkillClt()->GetCastBar()->IsFailed()) << "the cast bar shows the failed compose";
 }
 
 }  // namespace itemclt

@@ -198,6 +198,8 @@ TEST_F(CreScriptTest, UseSkillAnswersInvalidOutOfRangeOrSuccess) {
   SItemTestSystem items;
   ASSERT_TRUE(items.Start());
   items.AddSkill(55).Release.MaxTargetRange = GetGameExpression()->Compile("100");
+  items.AddSkill(55).IsPassive = false;  // a skill to use on a creature
+  items.AddSkill(55).Release.TargetType = 1;
   cretest::Learn(c, 55);
   EXPECT_EQ(Eval("UseSkill(" + Id(c) + ", " + Id(near) + ", 56, 0, 0, 0)"), "invalid");
   EXPECT_EQ(Eval("UseSkill(" + Id(c) + ", " + Id(far) + ", 55, 0, 0, 0)"), "out of range");

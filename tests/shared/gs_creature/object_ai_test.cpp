@@ -87,6 +87,7 @@ TEST_F(ObjectAiTest, AnAttackWalksUpToItsTargetThenUsesTheSkillOnce) {
   SItemTestSystem items;
   ASSERT_TRUE(items.Start());
   items.AddSkill(300).Release.MaxTargetRange = GetGameExpression()->Compile("50");
+  items.AddSkill(300).IsPassive = false;  // a skill to use
   cretest::Learn(c, 300);
   SACAttack* a = static_cast<SACAttack*>(c->GetObjectAi()->AddCommand(AI_Attack));
   ASSERT_NE(a, nullptr);
@@ -115,6 +116,7 @@ TEST_F(ObjectAiTest, AnAttackOnAPointInReachActsAtOnceAndOneOnAVanishedTargetEnd
   SItemTestSystem items;
   ASSERT_TRUE(items.Start());
   items.AddSkill(301).Release.MaxTargetRange = GetGameExpression()->Compile("100");
+  items.AddSkill(301).IsPassive = false;
   cretest::Learn(c, 301);
   SACAttack* a = static_cast<SACAttack*>(c->GetObjectAi()->AddCommand(AI_Attack));
   a->id = 301;

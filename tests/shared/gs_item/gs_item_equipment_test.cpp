@@ -114,7 +114,6 @@ TEST_F(EquipmentTest, CanEquipRunsItsStepsInOrder) {
       {"soul flash same type", 1, 2, 2, 50, 0, 0, 4, false, false, true, false, true, ""},
       {"dead", 1, 2, 2, 50, 0, 0, 0, false, false, true, true, false, ""},
   };
-  CReleaseAction release;
   items.AddClass(190, ITEM_TYPE_SOULFLASH);
   CItemInstance* flash = Make(190);
   items.system->m_now = 5000;
@@ -132,7 +131,7 @@ TEST_F(EquipmentTest, CanEquipRunsItsStepsInOrder) {
       const SItemPos pos = bag->GetItemPos(inBag);
       bag->UseItemBegin(pos.bag, pos.row, pos.column, nullptr);
     }
-    user->GetSkills()->SetRunningRelease(c.usingSkill ? new CReleaseAction(release) : nullptr);
+    user->GetSkills()->SetRunningRelease(c.usingSkill ? new CReleaseAction() : nullptr);
     if (c.operate != user->IsStateOn(SS_USE_ITEM)) user->ChangeSpecialState(SS_USE_ITEM, c.operate, false);
     user->m_bDead = c.dead ? 1 : 0;
     user->m_pSoulFlash->m_pEquipment = nullptr;

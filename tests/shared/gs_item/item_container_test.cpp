@@ -302,12 +302,14 @@ TEST_F(ContainerTest, AnItemUseStartsThePublicCooldownAndEndsWithTheReleasesTarg
   CGameCreature* other = static_cast<CGameCreature*>(items.world->CreateObject(1004, 0, 0, 0));
   ASSERT_NE(other, nullptr);
   for (const Case& c : cases) {
-    CReleaseAction release;
-    release.targetId = c.targetId == -1 ? other->GetObjectId() : c.targetId;
-    release.targetKind = 3;
-    release.target.kind = 2;
-    release.target.x = 12.5f;
-    owner->GetSkills()->SetRunningRelease(c.release ? new CReleaseAction(release) : nullptr);
+    CReleaseAction* release = c.release ? new CReleaseAction() : nullptr;
+    if (release) {
+      release->endedTargetId = c.targetId == -1 ? other->GetObjectId() : c.targetId;
+      release->endedTargetKind = 3;
+      release->target.kind = 2;
+      release->target.x = 12.5f;
+    }
+    owner->GetSkills()->SetRunningRelease(release);
     bag->UseItemBegin(0, 0, 0, &aim);
     heard.seen.clear();
     bag->UseItemEnd(1);

@@ -3,12 +3,38 @@
 #include <string>
 
 #include "base/data/ev_ini.h"
+#include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_skill/gs_skill_release.h"
+#include "shared/gs_skill/skill_container.h"
 
 EV_OBJECT_IMPLEMENT(CGsItemTest, CGsItem, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CGsSkillTest, CGsSkill, 0, nullptr)
 
+std::vector<SSkillUse>& GetSkillUses() {
+  static std::vector<SSkillUse> uses;
+  return uses;
+}
+
+bool CRecordingSkillOperator::ReleaseSkill(CGameCreature* caster, int32_t skillId, int32_t level,
+                                           const SReleaseTarget& target, int32_t check, int32_t unused) {
+  (void)check, (void)unused;
+  SSkillUse use;
+  use.casterId = caster ? caster->GetObjectId() : 0;
+  use.skillId = skillId;
+  use.level = level;
+  use.targetKind = target.kind;
+  use.targetId = target.GetCreature() ? target.GetCreature()->GetObjectId() : 0;
+  use.x = target.x;
+  use.y = target.y;
+  GetSkillUses().push_back(use);
+  if (caster && caster->GetSkills())
+    if (CSkillInstance* entry = caster->GetSkills()->FindSkill(skillId)) ++entry->m_stats.useCount;
+  return true;
+}
+
 bool SItemTestSystem::Start(bool withWorld) {
+  GetSkillUses().clear();
   ev_base::EvIni ini;
   const std::string systems =
       std::string("[game system]\nitem = CGsItemTest\nskill = ") + skillClass + "\n" + moreSystems;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_skill/gs_skill.h"
@@ -45,6 +46,25 @@ class CGsItemTest : public CGsItem {
   uint32_t m_now = 0;
 };
 
+// One release asked of the test skill system's operator.
+struct SSkillUse {
+  int32_t casterId = 0;
+  int32_t skillId = 0;
+  int32_t level = 0;
+  int32_t targetKind = 0;
+  int32_t targetId = 0;
+  float x = 0, y = 0;
+};
+// The releases asked, in order; emptied when a test system starts.
+std::vector<SSkillUse>& GetSkillUses();
+
+// Records each release it is asked for and counts the use on the skill.
+class CRecordingSkillOperator : public ISkillOperator {
+ public:
+  bool ReleaseSkill(CGameCreature* caster, int32_t skillId, int32_t level, const SReleaseTarget& target,
+                    int32_t check, int32_t unused) override;
+};
+
 // The skill system beside it, with tables the test fills by id.
 class CGsSkillTest : public CGsSkill {
   EV_OBJECT_DECLARE(CGsSkillTest)
@@ -53,6 +73,8 @@ class CGsSkillTest : public CGsSkill {
   using CGsSkill::Init;
   bool Init(ev_base::EvIni* ini) override { return (void)ini, true; }
   void Update(int32_t elapsed) override { (void)elapsed; }
+  ISkillOperator* GetSkillOperator() override { return &m_operator; }
+  CRecordingSkillOperator m_operator;
 };
 
 struct SItemTestSystem {

@@ -273,14 +273,19 @@ std::vector<int32_t> BuffIds(CGameCreature* c) {
 // Gives each buff without one a running release, so a stop shows on it.
 void RunBuffReleases(CGameCreature* c) {
   for (CBuffInstance* b : c->GetSkills()->GetBuffs())
-    if (!b->GetRelease()) b->SetRelease(new CReleaseAction());
+    if (!b->GetRelease()) {
+      CReleaseAction* r = new CReleaseAction();
+      r->state = RELEASE_STATE_LOADING;
+      r->running = 1;
+      b->SetRelease(r);
+    }
 }
 
 // The owner's buffs whose release was stopped, in buff order.
 std::vector<int32_t> StoppedBuffIds(CGameCreature* c) {
   std::vector<int32_t> ids;
   for (const CBuffInstance* b : c->GetSkills()->GetBuffs())
-    if (b->GetRelease() && b->GetRelease()->stopReason >= 0) ids.push_back(b->m_id);
+    if (b->GetRelease() && b->GetRelease()->endReason >= 0) ids.push_back(b->m_id);
   return ids;
 }
 

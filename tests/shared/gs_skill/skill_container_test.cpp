@@ -69,7 +69,8 @@ class SkillContainerTest : public cretest::CreTest {
     CReleaseAction* r = new CReleaseAction();
     r->kind = RELEASE_BUFF;
     r->state = 2;
-    r->duration = loading;
+    r->running = 1;
+    r->loadingTime = static_cast<uint32_t>(loading);
     return r;
   }
 
@@ -303,7 +304,7 @@ TEST_F(SkillContainerTest, RemovingTheSkillOfTheOwnersCurrentReleaseIsRefused) {
   skills->FindOrAddSkill(300, 1);
   CReleaseAction current;
   current.kind = RELEASE_SKILL;
-  current.skillId = 300;
+  current.sourceId = 300;
   current.caster = owner;
   SetCurrentRelease(&current);
   EXPECT_ANY_THROW(skills->RemoveSkill(300));
@@ -498,7 +499,7 @@ TEST_F(SkillContainerTest, ABuffOfTheSameTypeReplacesQuietlyUnlessItsReleaseRuns
   EXPECT_EQ(skills->GetBuffs().size(), 3u);  // type 0 never replaces
   CReleaseAction current;
   current.kind = RELEASE_BUFF;
-  current.runningBuffId = 12;
+  current.sourceId = 12;
   SetCurrentRelease(&current);
   EXPECT_FALSE(skills->AddBuffById(13, 1, nullptr, 0, 0, 0, 1));
   EXPECT_ANY_THROW(skills->RemoveBuff(12));
@@ -603,7 +604,7 @@ TEST_F(SkillContainerTest, RepeatedDebuffsFromOneUserWeakenWithinTheWindow) {
     r->caster = target;
     b->SetRelease(r);
     target->GetSkills()->DoDeBuffWeak(b);
-    EXPECT_EQ(r->duration, c.loading) << c.at;
+    EXPECT_EQ(r->loadingTime, static_cast<uint32_t>(c.loading)) << c.at;
   }
   target->GetSkills()->RemoveAllBuffs(true);
   SetDeBuffWeakTime(0);

@@ -10,7 +10,6 @@
 #include "shared/gs_skill/gs_skill.h"
 
 std::map<int32_t, TslPathNodeGraph*> g_mapPathNodeMgr;
-bool g_bRefuseSkillUse = false;
 
 namespace {
 SBattleSettings s_battle;
@@ -21,7 +20,6 @@ bool s_syncReporting = true;
 int s_syncOff = 0;
 std::map<int32_t, std::unique_ptr<STeamStandIn>> s_teams;
 std::map<uint64_t, std::unique_ptr<SGuildStandIn>> s_guilds;
-std::vector<SSkillUse> s_skillUses;
 std::vector<uint32_t> s_itemUses;
 std::map<std::pair<int32_t, int32_t>, std::pair<float, float>> s_revivalPoints;
 int32_t s_dungeonRelation = -1;
@@ -98,36 +96,6 @@ SGuildStandIn* FindGuild(uint64_t id) {
 }
 
 
-bool CanUseSkillStandIn(CGameCreature* caster, int32_t skillId, const STargetInfo& target,
-                        int32_t allowance) {
-  if (g_bRefuseSkillUse || !caster || !caster->GetSkills() || !caster->GetSkills()->FindSkill(skillId))
-    return false;
-  const CSkillClass* def = GetGsSkill()->GetSkillClass(skillId);
-  const float range = static_cast<float>((def ? def->Release.GetMaxTargetRange(caster) : 0) + allowance);
-  float x = target.x, y = target.y;
-  if (target.kind != TARGET_POINT) {
-    CGameCreature* cre = target.GetCreature();
-    if (!cre) return target.kind == TARGET_NONE;
-    x = cre->m_position.x;
-    y = cre->m_position.y;
-  }
-  return caster->GetDistance2D(x, y) <= range;
-}
-
-void UseSkillStandIn(CGameCreature* caster, int32_t skillId, int32_t level, const STargetInfo& target) {
-  SSkillUse use;
-  use.casterId = caster ? caster->GetObjectId() : 0;
-  use.skillId = skillId;
-  use.level = level;
-  use.targetKind = target.kind;
-  use.targetId = target.object ? target.object->GetObjectId() : 0;
-  use.x = target.x;
-  use.y = target.y;
-  s_skillUses.push_back(use);
-  if (caster && caster->GetSkills())
-    if (CSkillInstance* entry = caster->GetSkills()->FindSkill(skillId)) ++entry->m_stats.useCount;
-}
-std::vector<SSkillUse>& GetSkillUses() { return s_skillUses; }
 std::vector<uint32_t>& GetItemUses() { return s_itemUses; }
 
 
@@ -226,10 +194,8 @@ void ResetUserStandIns() {
   s_syncOff = 0;
   s_teams.clear();
   s_guilds.clear();
-  s_skillUses.clear();
   s_itemUses.clear();
   s_revivalPoints.clear();
   s_dungeonRelation = -1;
   g_mapPathNodeMgr.clear();
-  g_bRefuseSkillUse = false;
 }

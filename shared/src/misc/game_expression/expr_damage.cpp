@@ -31,8 +31,8 @@ CGameCreature* SourceOf(const SExprContent* ctx, int* kind) {
   }
   if (r->kind == RELEASE_BUFF) {
     *kind = r->kind;
-    CGameCreature* c = FindCreature(r->buffCasterId);
-    if (!c && r->secondId) c = FindCreature(r->secondId);
+    CGameCreature* c = r->buff ? FindCreature(static_cast<int32_t>(r->buff->m_casterId)) : nullptr;
+    if (!c && r->buff && r->buff->m_controllerId) c = FindCreature(static_cast<int32_t>(r->buff->m_controllerId));
     return c;
   }
   return nullptr;

@@ -262,7 +262,7 @@ GEXPR_FUNC(FindBuffParam2) {
 GEXPR_FUNC(GetBuffLeftMSeconds) {
   return TargetBuffQuery(count, args, result, [](const CBuffInstance& b) {
     const CReleaseAction* r = b.GetRunningRelease();
-    return r ? std::max(Wrap32(static_cast<int64_t>(r->duration) - r->elapsed), 0) : 0;
+    return r ? std::max(Wrap32(static_cast<int64_t>(r->loadingTime) - r->elapsed), 0) : 0;
   });
 }
 
@@ -300,7 +300,7 @@ GEXPR_FUNC(AddBuff) {
   const int32_t p1 = ArgIntOr(count, args, 3, 0);
   const int paramCount = count >= 4 ? 2 : count >= 3 ? 1 : 0;
   const float probability = ArgFloatOr(count, args, 4, 1.0f);
-  if (release && release->kind == RELEASE_BUFF && id == release->runningBuffId) {
+  if (release && release->kind == RELEASE_BUFF && id == release->sourceId) {
     if (g_pEvBase && g_pEvBase->GetRootLog())
       g_pEvBase->GetRootLog()->Error("[CExpr_AddBuff::OnCall] Effect Add Error!(effect = %d)\n", id);
     return false;

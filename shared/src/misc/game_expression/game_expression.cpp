@@ -138,8 +138,8 @@ ExprValue* CGameExpression::ExecuteFull(EvExprInst* expr, SExprContent* content,
                                         bool clearDamages) {
   if (CReleaseAction* r = content->release) {
     if (r->kind == RELEASE_SKILL && content->skillId == 0) {
-      content->skillId = r->skillId;
-      content->skillLevel = r->skillLevel;
+      content->skillId = r->sourceId;
+      content->skillLevel = r->skill ? r->skill->GetLevel() : 0;
     } else if (r->kind == RELEASE_BUFF && !content->buff) {
       content->buff = r->buff;
     } else if (r->kind == RELEASE_ITEM && !content->item) {

@@ -11,7 +11,6 @@
 
 namespace {
 
-CReleaseAction* s_pCurrentRelease = nullptr;
 std::map<CGameCreature*, int32_t> s_talentPointsUsed;
 
 struct SRegistry {
@@ -59,20 +58,11 @@ void ExprStandIns_Reset() {
 
 // ---- skills and buffs ----
 
-bool CReleaseAction::Stop(int reason) {
-  if (state == RELEASE_STATE_START || state == RELEASE_STATE_END) return false;
-  stopReason = reason;
-  state = RELEASE_STATE_END;
-  return true;
-}
-
-CReleaseAction* GetCurrentRelease() { return s_pCurrentRelease; }
 int32_t GetTalentPointsUsed(CGameCreature* user) {
   auto it = s_talentPointsUsed.find(user);
   return it == s_talentPointsUsed.end() ? 0 : it->second;
 }
 void SetTalentPointsUsed(CGameCreature* user, int32_t points) { s_talentPointsUsed[user] = points; }
-void SetCurrentRelease(CReleaseAction* release) { s_pCurrentRelease = release; }
 
 // ---- NPCs and AI ----
 
@@ -162,24 +152,6 @@ void ReadCanTradeAfterSoulBindRemoved(ev_base::EvIni& ini) {
 }
 
 CGsBattle* GetGsBattle() { return &Reg().battle; }
-
-bool CheckReleaseTarget(CGameCreature* user, const SReleaseTarget* target, const SReleaseParam& param,
-                        std::string& error, int32_t maxRange, int32_t minRange, int32_t slack) {
-  if (param.TargetType != 1) return true;
-  CGameCreature* other = target ? target->GetCreature() : nullptr;
-  if (!other || !user) {
-    error = LanFind("MSG_USESKILL_ERROR8");
-    return false;
-  }
-  const float dx = other->m_position.x - user->m_position.x;
-  const float dy = other->m_position.y - user->m_position.y;
-  const float distance = std::sqrt(dx * dx + dy * dy);
-  if (distance > static_cast<float>(maxRange + slack) || distance < static_cast<float>(minRange)) {
-    error = LanFind("MSG_USESKILL_ERROR9");
-    return false;
-  }
-  return true;
-}
 
 SGuildDetail* GetGuildDetail(uint64_t guildId) { return guildId ? &Reg().guilds[guildId] : nullptr; }
 

@@ -614,7 +614,8 @@ TEST_F(ExprTest, BuffFunctionsReadAndChangeTheTargetsBuffs) {
   CReleaseAction* release = new CReleaseAction();
   release->kind = RELEASE_BUFF;
   release->state = 2;
-  release->duration = 5000;
+  release->running = 1;
+  release->loadingTime = 5000;
   release->elapsed = 1200;
   s->FindBuff(70)->SetRelease(release);
   struct Case {
@@ -633,13 +634,13 @@ TEST_F(ExprTest, BuffFunctionsReadAndChangeTheTargetsBuffs) {
     EXPECT_FALSE(On(text, t).ok) << text;
   EXPECT_TRUE(On("AddBuff(80, 1, 0, 0, 0)", t, 1).ok);
   EXPECT_TRUE(On("AddBuff(70, 1, 0, 0, 0)", t, 1).ok);
-  EXPECT_EQ(release->stopReason, 1) << "undone, the buff's release stops";
+  EXPECT_EQ(release->endReason, 1) << "undone, the buff's release stops";
   s->Tick(0);
   EXPECT_EQ(s->FindBuff(70), nullptr) << "and the tick takes the buff away";
   // A buff cannot add itself.
   CReleaseAction own;
   own.kind = RELEASE_BUFF;
-  own.runningBuffId = 90;
+  own.sourceId = 90;
   SExprContent ctx(t);
   ctx.release = &own;
   EXPECT_FALSE(Eval("AddBuff(90)", ctx).ok);
@@ -679,12 +680,12 @@ TEST_F(ExprTest, ContextBuffAndReleaseFunctions) {
   ctx.release = &release;
   EXPECT_EQ(Eval("BuffParam1", ctx).i, 5);
   EXPECT_TRUE(Eval("BuffStopIf(\"1 > 2\")", ctx).ok);
-  EXPECT_EQ(release.stopReason, -1);
+  EXPECT_EQ(release.endReason, -1);
   EXPECT_TRUE(Eval("BuffStopIf(\"Bad(\")", ctx).ok);
   EXPECT_TRUE(Logged("ERRO [CExpr_BuffStopIf] Analyse Expr Error! (expr=Bad()\n")) << All();
   EXPECT_FALSE(Eval("BuffStopIf(3)", ctx).ok);
   EXPECT_TRUE(Eval("BuffStopIf(\"2 > 1\")", ctx).ok);
-  EXPECT_EQ(release.stopReason, 3);
+  EXPECT_EQ(release.endReason, 3);
   ctx.release = nullptr;
   EXPECT_FALSE(Eval("BuffStop", ctx).ok);
 }

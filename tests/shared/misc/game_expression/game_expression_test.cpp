@@ -290,8 +290,10 @@ TEST_F(ExprTest, TheContextOfTheRunningEvaluationIsSeenAndTheLastOuterOneAfterwa
   EvExprInst* e = host->Compile("GetLev");
   CReleaseAction release;
   release.kind = RELEASE_SKILL;
-  release.skillId = 55;
-  release.skillLevel = 4;
+  CSkillInstance learned;
+  learned.SetLevel(4);
+  release.sourceId = 55;
+  release.skill = &learned;
   SExprContent ctx(a);
   ctx.release = &release;
   EXPECT_EQ(host->GetExprInteger(e, &ctx, 0), 3);

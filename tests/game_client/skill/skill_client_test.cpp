@@ -1,0 +1,372 @@
+// The client's skill system: the damage list (command 114) on the player,
+// its pet and others, hostile lists; the local release of the operator with
+// its use request; the cast bar holding a stage until both the local and the
+// server's end are known; the guard after an item use.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_clock.h"
+#include "base/core/ev_event.h"
+#include "base/core/ev_mem_packet.h"
+#include "client_events.h"
+#include "game_client/client_test_support.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "gs_skill/gs_skill_clt.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_creature/standin/walk_grid.h"
+#include "shared/gs_item/item_test_system.h"
+#include "shared/gs_scene/game_scene.h"
+#include "shared/gs_skill/skill_container.h"
+#include "shared/gs_skill/skill_events.h"
+#include "shared/misc/game_expression.h"
+#include "present/user_operation.h"
+#include "shared/gs_creature/object_ai.h"
+#include "standin/standin_calls.h"
+#include "ui/ui_progress.h"
+
+namespace {
+
+uint32_t s_now = 0;
+uint32_t TestClock() { return s_now; }
+uint32_t s_selected = 0;
+uint32_t Selected() { return s_selected; }
+bool s_alt = false;
+bool AltHeld() { return s_alt; }
+
+class Sent : public ev_base::EvEventRemoteSender {
+ public:
+  Sent() : ev_base::EvEventRemoteSender(GetServerClientEventSet()) {}
+  ev_base::EvMemPacket* GetPacket(uintptr_t, const EvEvent*) override {
+    m_packet.BeginWrite();
+    return &m_packet;
+  }
+  bool Send(uintptr_t, const EvEvent* ev, ev_base::EvMemPacket*) override {
+    names.push_back(ev->GetName());
+    return true;
+  }
+  std::vector<std::string> names;
+
+ private:
+  ev_base::EvMemPacket m_packet;
+};
+
+class DamageListener : public ev_base::EvObject {
+ public:
+  void On(int32_t kind, void* attacker, void* list) {
+    kinds.push_back(kind);
+    attackers.push_back(attacker);
+    sizes.push_back(static_cast<int>(static_cast<std::vector<SDamageInfo>*>(list)->size()));
+  }
+  std::vector<int32_t> kinds;
+  std::vector<void*> attackers;
+  std::vector<int> sizes;
+};
+
+class SkillClientTest : public clienttest::ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    ASSERT_TRUE(StartBase());
+    world = new CGameWorld();
+    ASSERT_TRUE(world->Init(nullptr));
+    world->SetClient(true);
+    SetGameWorld(world);
+    grid = new CWalkGrid(40, 40);
+    scene = new CGameScene();
+    scene->SetWalkGrid(grid);
+    scene->SetupGridBlocks(2, 2, 0, 0, 400);
+    items.skillClass = "CGsSkillCltTest";
+    ASSERT_TRUE(items.Start(false));
+    system = FindGsSkillClt();
+    ASSERT_NE(system, nullptr);
+    system->Connect();
+    system->m_pRemoteSender = &sent;
+    user = world->CreateUser();
+    user->GetData().m_name = "Me";
+    user->GetData().m_level = 20;
+    user->OnEnterWorld();
+    user->EnterScene(scene, 100, 100, 0);
+    SetUser(user);
+    s_now = 50000;
+    CUiProgress::s_pfnClock = &TestClock;
+    CSkillOperator_Clt::s_pfnClock = &TestClock;
+    g_dwLastItemUseRequest = 0;
+    s_selected = 0;
+    s_alt = false;
+    CSkillOperator_Clt::s_pfnSelectedId = &Selected;
+    CSkillOperator_Clt::s_pfnSelfCast = &AltHeld;
+    GetUserOperation()->ClearActionCache();
+    StandInCalls().clear();
+    GetEventBroadcast()->Subscribe(&g_evReleaseDamageList, &heard, EV_HANDLER(&DamageListener::On));
+  }
+  void TearDown() override {
+    SetUser(nullptr);
+    for (CGameCreature* c = world->GetFirstCreature(); c; c = world->GetFirstCreature()) {
+      if (c->GetSkills()) c->GetSkills()->Destroy();
+      world->DestroyObject(c, true);
+    }
+    world->CompletePendingDestructions();
+    items.Stop();
+    SetGameWorld(nullptr);
+    delete scene;
+    delete world;
+    delete grid;
+    g_dwLastItemUseRequest = 0;
+    GetUserOperation()->ClearActionCache();
+    ClientTest::TearDown();
+  }
+  CGameCreature* Other(float x, float y) {
+    CGameCreature* c = static_cast<CGameCreature*>(world->CreateObject(1004, 0, 0, 0));
+    c->OnEnterWorld();
+    c->EnterScene(scene, x, y, 0);
+    return c;
+  }
+  // A damage list: attacker, kind, count byte, then the entries given.
+  struct SEntry {
+    uint32_t target;
+    uint32_t flags;
+    int32_t damage;
+  };
+  int32_t Deliver(uint32_t attacker, uint8_t kind, int8_t count, const std::vector<SEntry>& entries) {
+    ev_base::EvMemPacket p;
+    p.BeginWrite();
+    p.WriteBytes(&attacker, 4);
+    p.WriteBytes(&kind, 1);
+    p.WriteBytes(&count, 1);
+    for (const SEntry& e : entries) {
+      p.WriteBytes(&e.target, 4);
+      p.WriteBytes(&e.flags, 4);
+      p.WriteBytes(&e.damage, 4);
+    }
+    // What was written, as the network hands it over: the end is the limit.
+    ev_base::EvMemPacket in;
+    in.LoadRaw(p.GetByteBuffer(), p.GetBytePosition(), p.GetBitBuffer(), p.GetBitPosition());
+    in.BeginRead();
+    return system->OnDamageList(&in);
+  }
+  // A pre-action skill of the player (1000 ms, then launch).
+  CSkillClass& PreActionSkill(int32_t id) {
+    CSkillClass& c = items.AddSkill(id);
+    c.SkillType = 1;
+    c.SkillMaxLevel = 10;
+    c.IsPassive = false;
+    c.Name = "Heal";
+    c.Release.HasPreAction = true;
+    c.Release.HasLaunch = true;
+    c.Release.PreTime = GetGameExpression()->Compile("1000");
+    c.Release.TargetType = 1;
+    c.Release.Benefit = 1;
+    user->GetSkills()->FindOrAddSkill(id, 1);
+    return c;
+  }
+  SReleaseTarget Self() {
+    SReleaseTarget t;
+    t.kind = 1;
+    t.creature = user;
+    return t;
+  }
+
+  SItemTestSystem items;
+  CGameWorld* world = nullptr;
+  CWalkGrid* grid = nullptr;
+  CGameScene* scene = nullptr;
+  CGsSkillClt* system = nullptr;
+  CGameUser* user = nullptr;
+  Sent sent;
+  DamageListener heard;
+};
+
+TEST_F(SkillClientTest, ADamageListChangesThePlayersLifeAndShowsOthersAsPercent) {
+  user->GetData().m_maxHp.base = 500;
+  user->GetData().m_hp = 400;
+  CGameCreature* other = Other(150, 100);
+  const uint32_t percent = 37u << 16;
+  ASSERT_EQ(Deliver(other->GetObjectId(), 4, 3,
+                    {{static_cast<uint32_t>(user->GetObjectId()), 0, 120},
+                     {static_cast<uint32_t>(other->GetObjectId()), percent, 80},
+                     {999999, 0, 10}}),
+            0);
+  EXPECT_EQ(user->GetData().m_hp, 280);
+  EXPECT_EQ(other->GetData().m_hp, 37) << "the entry's percent byte";
+  EXPECT_EQ(other->GetData().GetMaxHp(), 100);
+  ASSERT_EQ(heard.kinds.size(), 1u);
+  EXPECT_EQ(heard.kinds[0], 4) << "the list kind goes with the event";
+  EXPECT_EQ(heard.attackers[0], static_cast<void*>(other));
+  EXPECT_EQ(heard.sizes[0], 3) << "an entry whose target is not in the scene is still forwarded";
+}
+
+TEST_F(SkillClientTest, ANegativeOrLyingCountIsHandledWithoutReadingPastTheList) {
+  user->GetData().m_maxHp.base = 500;
+  user->GetData().m_hp = 400;
+  const uint32_t me = static_cast<uint32_t>(user->GetObjectId());
+  struct Case {
+    int8_t count;
+    int entries;
+    int32_t result;
+    int events;
+  } cases[] = {{-3, 1, 0, 1}, {0, 1, 0, 1}, {5, 2, 1, 0}, {127, 0, 1, 0}};
+  for (const Case& c : cases) {
+    heard.kinds.clear();
+    std::vector<SEntry> list(static_cast<size_t>(c.entries), SEntry{me, 0, 1});
+    EXPECT_EQ(Deliver(0, 1, c.count, list), c.result) << int(c.count);
+    EXPECT_EQ(static_cast<int>(heard.kinds.size()), c.events) << int(c.count);
+  }
+  EXPECT_EQ(user->GetData().m_hp, 398) << "entries read before the short end still applied";
+  ev_base::EvMemPacket empty;
+  empty.LoadRaw(nullptr, 0, nullptr, 0);
+  empty.BeginRead();
+  EXPECT_EQ(system->OnDamageList(&empty), 1);
+  EXPECT_EQ(system->OnDamageList(nullptr), 1);
+}
+
+TEST_F(SkillClientTest, ALocalReleaseSendsItsRequestAndWaitsForTheServersEndOfThePreAction) {
+  PreActionSkill(310);
+  CSkillContainer* skills = user->GetSkills();
+  ASSERT_TRUE(system->GetOperator()->ReleaseSkill(user, 310, 1, Self(), 0, 0));
+  CReleaseAction* release = skills->GetRunningRelease();
+  ASSERT_NE(release, nullptr);
+  EXPECT_EQ(release->state, RELEASE_STATE_PREACT);
+  EXPECT_EQ(skills->GetSkillInUse(), 310);
+  ASSERT_EQ(sent.names.size(), 1u);
+  EXPECT_EQ(sent.names[0], "cev_use_a_skill");
+  system->Update(16);
+  EXPECT_EQ(system->GetCastBar()->GetMode(), CUiProgress::MODE_PREACT) << "the bar shows the pre-action";
+  s_now += 1000;
+  skills->TickRelease(1000);
+  EXPECT_EQ(release->state, RELEASE_STATE_PREACT) << "the local end waits for the server's";
+  EXPECT_NE(system->GetCastBar()->GetLocalEnd(), 0u);
+  system->Event_ReleasePreactEnd(2, 310);
+  EXPECT_EQ(release->state, RELEASE_STATE_PREACT) << "a buff's stage end does not count";
+  system->Event_ReleasePreactEnd(RELEASE_SKILL, 310);
+  EXPECT_EQ(release->state, RELEASE_STATE_END) << "both ends known: launched and ended";
+  EXPECT_EQ(system->GetCastBar()->GetLocalEnd(), 0u);
+  system->Event_SkillUseEnd(310, 1, 0);
+  EXPECT_FALSE(system->GetCastBar()->IsShown()) << "reason 1 hides the bar";
+}
+
+TEST_F(SkillClientTest, TheServersEndFirstWaitsForTheLocalOne) {
+  PreActionSkill(311);
+  CSkillContainer* skills = user->GetSkills();
+  ASSERT_TRUE(system->GetOperator()->ReleaseSkill(user, 311, 1, Self(), 0, 0));
+  CReleaseAction* release = skills->GetRunningRelease();
+  system->Event_ReleasePreactEnd(RELEASE_SKILL, 311);
+  EXPECT_EQ(release->state, RELEASE_STATE_PREACT);
+  skills->TickRelease(600);
+  EXPECT_EQ(release->state, RELEASE_STATE_PREACT);
+  skills->TickRelease(400);
+  EXPECT_EQ(skills->GetSkillInUse(), 0) << "the later of the two moves it on to its end";
+  EXPECT_EQ(skills->GetRunningRelease(), nullptr) << "and the tick frees it";
+}
+
+TEST_F(SkillClientTest, NoReleaseWithinHalfASecondOfAnItemUse) {
+  PreActionSkill(312);
+  g_dwLastItemUseRequest = s_now - 499;
+  EXPECT_FALSE(system->GetOperator()->ReleaseSkill(user, 312, 1, Self(), 0, 0));
+  EXPECT_TRUE(sent.names.empty());
+  g_dwLastItemUseRequest = s_now - 500;
+  EXPECT_TRUE(system->GetOperator()->ReleaseSkill(user, 312, 1, Self(), 0, 0));
+  EXPECT_FALSE(system->GetOperator()->ReleaseSkill(user, 999, 1, Self(), 0, 0)) << "not learned";
+  EXPECT_FALSE(system->GetOperator()->ReleaseSkill(nullptr, 312, 1, Self(), 0, 0));
+}
+
+TEST_F(SkillClientTest, AFailedUseEndShowsTheFailedStateAndStopsTheRelease) {
+  PreActionSkill(313);
+  ASSERT_TRUE(system->GetOperator()->ReleaseSkill(user, 313, 1, Self(), 0, 0));
+  CReleaseAction* release = user->GetSkills()->GetRunningRelease();
+  system->Event_SkillUseEnd(313, 0, 0);
+  EXPECT_EQ(release->state, RELEASE_STATE_END);
+  EXPECT_EQ(release->endReason, 0);
+  EXPECT_EQ(system->GetCastBar()->GetMode(), CUiProgress::MODE_NONE);
+  EXPECT_EQ(system->m_nSkillInUse, 0);
+  // Stage events without a release, or for an unknown kind, do nothing.
+  user->GetSkills()->TickRelease(0);
+  for (int kind : {0, 1, 2, 3, 9}) {
+    system->Event_ReleasePreactEnd(kind, 313);
+    system->Event_ReleaseLoadingEnd(kind, 313);
+    system->Event_ReleaseLaunchBegin(kind, 313);
+    system->Event_ReleasePrePlayback(kind, 313, 400);
+  }
+  EXPECT_EQ(user->GetSkills()->GetRunningRelease(), nullptr);
+}
+
+// ---- the player's use request ----
+
+struct SUseCase {
+  const char* what;
+  int32_t targetType, benefit;
+  bool alt, hostileSelected;
+  bool commanded;     // an AI use command was queued
+  bool selfAimed;     // aimed at the player
+  bool waitsForClick; // creature targeting entered
+};
+
+TEST_F(SkillClientTest, TheTargetIsCompletedByTheSkillsTargetType) {
+  CGameCreature* hostile = Other(150, 100);
+  const SUseCase cases[] = {
+      {"Alt + heal casts on oneself", 1, 1, true, true, true, true, false},
+      {"a heal on a hostile selection waits for a click", 1, 1, false, true, false, false, true},
+      {"a heal without selection waits for a click", 1, 1, false, false, false, false, true},
+      {"a strike goes at the selection", 1, 0, false, true, true, false, false},
+      {"no target type: no target", 0, 0, false, true, true, true, false},
+  };
+  for (const SUseCase& c : cases) {
+    CSkillClass& k = PreActionSkill(320);
+    k.Release.TargetType = c.targetType;
+    k.Release.Benefit = c.benefit;
+    s_alt = c.alt;
+    s_selected = c.hostileSelected ? static_cast<uint32_t>(hostile->GetObjectId()) : 0;
+    user->GetObjectAi()->Clear();
+    system->GetOperator()->m_nCreatureSkillId = 0;
+    system->GetOperator()->UseSkill(320, 1, SReleaseTarget(), 0);
+    const SAiCommand* command = user->GetObjectAi()->GetCommands().empty() ? nullptr
+                                                                             : user->GetObjectAi()->GetCommands().back();
+    ASSERT_EQ(command != nullptr, c.commanded) << c.what;
+    if (command) {
+      const SACAttack* attack = static_cast<const SACAttack*>(command);
+      EXPECT_EQ(attack->id, 320) << c.what;
+      EXPECT_EQ(attack->targetId, c.selfAimed ? user->GetObjectId() : hostile->GetObjectId()) << c.what;
+    }
+    EXPECT_EQ(system->GetOperator()->m_nCreatureSkillId, c.waitsForClick ? 320 : 0) << c.what;
+  }
+}
+
+TEST_F(SkillClientTest, TheLevelIsLoweredToWhatThePlayerMayUse) {
+  CSkillClass& k = PreActionSkill(321);
+  k.SkillStudyNeedLev = {1, 10, 30, 40};
+  k.Release.TargetType = 0;
+  user->GetData().m_level = 20;
+  system->GetOperator()->UseSkill(321, 4, SReleaseTarget(), 0);
+  ASSERT_FALSE(user->GetObjectAi()->GetCommands().empty());
+  EXPECT_EQ(static_cast<const SACAttack*>(user->GetObjectAi()->GetCommands().back())->skillLevel, 2);
+}
+
+TEST_F(SkillClientTest, AGroundSkillOnCoolDownDoesNotStartTargeting) {
+  CSkillClass& k = PreActionSkill(322);
+  k.Release.TargetType = 2;
+  user->GetSkills()->SetSkillCdEndTime(322, EvNowTick + 5000);
+  system->GetOperator()->UseSkill(322, 1, SReleaseTarget(), 0);
+  EXPECT_EQ(system->GetOperator()->m_nGroundSkillId, 0);
+  user->GetSkills()->SetSkillCdEndTime(322, 0);
+  system->GetOperator()->UseSkill(322, 1, SReleaseTarget(), 0);
+  EXPECT_EQ(system->GetOperator()->m_nGroundSkillId, 322) << "off cool-down it waits for a point";
+}
+
+TEST_F(SkillClientTest, AnAttackStateRefusalIsQueuedWithoutANotice) {
+  CSkillClass& k = PreActionSkill(323);
+  k.Release.Benefit = 0;
+  CGameCreature* foe = Other(150, 100);
+  s_selected = static_cast<uint32_t>(foe->GetObjectId());
+  user->ChangeSpecialState(4, false, false);
+  system->GetOperator()->UseSkill(323, 1, SReleaseTarget(), 0);
+  EXPECT_TRUE(user->GetObjectAi()->GetCommands().empty());
+  ASSERT_EQ(GetUserOperation()->GetActionCache().size(), 1u);
+  EXPECT_EQ(GetUserOperation()->GetActionCache().front().eType, action_cache_skill_target);
+  EXPECT_EQ(GetUserOperation()->GetActionCache().front().dwTargetId, static_cast<uint32_t>(foe->GetObjectId()));
+  for (const std::string& line : StandInCalls()) EXPECT_EQ(line.find("chat sysmsg"), std::string::npos) << line;
+}
+
+}  // namespace

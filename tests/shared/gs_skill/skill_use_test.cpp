@@ -1,0 +1,405 @@
+// Skill use: the use checks and the release target checks, the formulas of a
+// learned skill's values and study costs, the release state machine with its
+// events and control, and the container's hold of its release.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/core/ev_clock.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/gs_skill_release.h"
+#include "shared/gs_skill/skill_container.h"
+#include "shared/gs_skill/skill_events.h"
+#include "shared/gs_creature/standin/user_standins.h"
+#include "shared/misc/game_expression.h"
+#include "shared/misc/gs_localize.h"
+#include "shared/misc/standin/expr_standins.h"
+#include "../gs_creature/cre_test_support.h"
+#include "../gs_item/item_test_system.h"
+
+namespace {
+
+using cretest::CEventRecorder;
+
+// Counts the control's calls in order.
+struct CTestControl : IReleaseActionControl {
+  explicit CTestControl(std::vector<std::string>* log, int* destroyed = nullptr) : calls(log), gone(destroyed) {}
+  ~CTestControl() override {
+    if (gone) ++*gone;
+  }
+  void OnPreactBegin() override { calls->push_back("preact begin"); }
+  void OnPreactEnd() override { calls->push_back("preact end"); }
+  void OnLoadingBegin() override { calls->push_back("loading begin"); }
+  void OnLoadingEnd() override { calls->push_back("loading end"); }
+  void OnLaunchBegin() override { calls->push_back("launch begin"); }
+  void OnLaunchEnd() override { calls->push_back("launch end"); }
+  std::vector<std::string>* calls;
+  int* gone;
+};
+
+class SkillUseTest : public cretest::CreTest {
+ protected:
+  void SetUp() override {
+    CreTest::SetUp();
+    MakeWorld();
+    ASSERT_TRUE(items.Start(false));
+    // Messages show their keys, so a test can tell them apart.
+    CGsLocalize::SetShowNotFound(true);
+    recorder.Listen<&g_evReleasePreactBegin>();
+    recorder.Listen<&g_evReleasePreactEnd>();
+    recorder.Listen<&g_evReleaseLoadingBegin>();
+    recorder.Listen<&g_evReleaseLoadingEnd>();
+    recorder.Listen<&g_evReleaseLaunchBegin>();
+    recorder.Listen<&g_evReleaseLaunchEnd>();
+    recorder.Listen<&g_evReleaseHit>();
+    recorder.Listen<&g_evSkillUseBegin>();
+    recorder.Listen<&g_evSkillUseEnd>();
+    caster = NewCreature(100, 100);
+    target = NewCreature(200, 100);
+    for (CGameCreature* c : {caster, target}) {
+      c->m_bCooldownSwitch = 1;
+      c->ChangeSpecialState(SS_ATTACK, true, false);
+      c->ChangeSpecialState(5, true, false);
+      c->ChangeSpecialState(SS_RANGE_ATTACK, true, false);
+      c->GetData().m_party = 1;
+      c->GetData().m_mp = 100;
+      c->GetData().m_level = 20;
+      c->GetData().m_skillPreTimeRate = 1.0f;
+      c->GetData().m_useMpRate = 1.0f;
+    }
+    EvNowTick = 100000;
+  }
+  void TearDown() override {
+    for (CGameCreature* c : {caster, target}) c->GetSkills()->Destroy();
+    SetCurrentRelease(nullptr);
+    GetBattleSettings() = SBattleSettings();
+    CGsLocalize::SetShowNotFound(false);
+    CreTest::TearDown();
+    items.Stop();
+  }
+  SkillExpr* X(const char* text) { return GetGameExpression()->Compile(text); }
+  // A harmful single-target skill of that release type, learned by the caster.
+  CSkillClass& Skill(int32_t id, int releaseType = 1) {
+    CSkillClass& c = items.AddSkill(id);
+    c.SkillType = 1;
+    c.SkillParty = 6;
+    c.SkillMaxLevel = 10;
+    c.IsPassive = false;
+    c.Name = "test skill";
+    SReleaseParam& r = c.Release;
+    r.HasPreAction = releaseType == 2;
+    r.HasLoading = releaseType == 3;
+    r.HasLaunch = releaseType == 1 || releaseType == 2;
+    r.PreTime = r.HasPreAction ? X("1000") : nullptr;
+    r.TargetType = 1;
+    r.Benefit = 0;
+    r.MaxTargetRange = X("150");
+    r.CDTime = X("3000");
+    c.UseMp = X("10");
+    caster->GetSkills()->FindOrAddSkill(id, 1);
+    return c;
+  }
+  SReleaseTarget At(CGameCreature* c) {
+    SReleaseTarget t;
+    t.kind = 1;
+    t.creature = c;
+    return t;
+  }
+
+ public:  // the case table's setters reach them
+  SItemTestSystem items;
+  CEventRecorder recorder;
+  CGameCreature* caster = nullptr;
+  CGameCreature* target = nullptr;
+};
+
+// ---- use checks ----
+
+TEST_F(SkillUseTest, UseChecksRefuseWithTheirMessagesInOrder) {
+  Skill(300);
+  CSkillContainer* s = caster->GetSkills();
+  const SReleaseTarget aim = At(target);
+  ASSERT_TRUE(s->CanUseSkillById(300, &aim, 0, 0)) << s->GetMessage();
+  struct Case {
+    const char* what;
+    void (*set)(SkillUseTest&);
+    const char* message;  // null: refused without a message
+  } cases[] = {
+      {"not learned", [](SkillUseTest& t) { t.caster->GetSkills()->RemoveSkill(300); }, "MSG_USESKILL_ERROR7"},
+      {"a skill in use", [](SkillUseTest& t) { t.caster->GetSkills()->BeginSkillUse(300, nullptr, nullptr); },
+       nullptr},
+      {"PK value", [](SkillUseTest& t) { t.caster->GetData().m_pk = 400; }, "MSG_PK_DISABLE_USE"},
+      {"dead", [](SkillUseTest& t) { t.caster->m_bDead = 1; }, nullptr},
+      {"cool-down", [](SkillUseTest& t) { t.caster->GetSkills()->SetSkillCdEndTime(300, EvNowTick + 200); },
+       "MSG_USESKILL_ERROR2"},
+      {"no attack state", [](SkillUseTest& t) { t.caster->ChangeSpecialState(SS_ATTACK, false, false); },
+       "MSG_USESKILL_ERROR4"},
+      {"no mana", [](SkillUseTest& t) { t.caster->GetData().m_mp = 9; }, "MSG_USESKILL_ERROR6"},
+      {"no energy", [](SkillUseTest& t) {
+         t.caster->GetData().m_party = 0;
+         t.caster->GetData().m_energy = 9;
+       },
+       "MSG_USESKILL_ERROR5"},
+      {"too far", [](SkillUseTest& t) { t.target->SetPosition(100 + 151 + t.target->GetRadius(), 100); },
+       "MSG_USESKILL_ERROR9"},
+      {"dead target", [](SkillUseTest& t) { t.target->m_bDead = 1; }, "MSG_USESKILL_ERROR8"},
+  };
+  for (const Case& c : cases) {
+    caster->GetSkills()->FindOrAddSkill(300, 1);
+    c.set(*this);
+    EXPECT_FALSE(s->CanUseSkillById(300, &aim, 0, 0)) << c.what;
+    EXPECT_EQ(s->GetMessage(), c.message ? LanFind(c.message) : "") << c.what;
+    // Undo what the case changed.
+    if (s->GetSkillInUse()) s->EndSkillUse(1);
+    caster->GetData().m_pk = 0;
+    caster->m_bDead = 0;
+    target->m_bDead = 0;
+    s->SetSkillCdEndTime(300, 0);
+    if (!caster->IsStateOn(SS_ATTACK)) caster->ChangeSpecialState(SS_ATTACK, true, false);
+    caster->GetData().m_mp = 100;
+    caster->GetData().m_party = 1;
+    target->SetPosition(200, 100);
+  }
+}
+
+TEST_F(SkillUseTest, TimeAndRangeSlacksWidenTheChecksAndTheSwitchIgnoresCoolDowns) {
+  Skill(300);
+  CSkillContainer* s = caster->GetSkills();
+  const SReleaseTarget aim = At(target);
+  s->SetSkillCdEndTime(300, EvNowTick + 200);
+  EXPECT_TRUE(s->CanUseSkillById(300, &aim, 0, 300)) << "a cool-down within the time slack";
+  EXPECT_FALSE(s->CanUseSkillById(300, &aim, 0, 0));
+  caster->m_bCooldownSwitch = 0;
+  caster->GetData().m_mp = 0;
+  EXPECT_TRUE(s->CanUseSkillById(300, &aim, 0, 0)) << "the switch off ignores cool-down and cost";
+  caster->m_bCooldownSwitch = 1;
+  caster->GetData().m_mp = 100;
+  s->SetSkillCdEndTime(300, 0);
+  // Body radius counts for the far test: distance - radius against range + slack.
+  const float radius = target->GetRadius();
+  target->SetPosition(100 + 160 + radius, 100);
+  EXPECT_FALSE(s->CanUseSkillById(300, &aim, 0, 0));
+  EXPECT_TRUE(s->CanUseSkillById(300, &aim, 10, 0)) << "160 is not above 150 + 10";
+}
+
+TEST_F(SkillUseTest, RangedHarmAndWeaponAndTargetTypeRules) {
+  CSkillClass& c = Skill(301);
+  CSkillContainer* s = caster->GetSkills();
+  const SReleaseTarget aim = At(target);
+  caster->ChangeSpecialState(SS_RANGE_ATTACK, false, false);
+  c.Release.MaxTargetRange = X("200");
+  EXPECT_FALSE(s->CanUseSkillById(301, &aim, 0, 0));
+  EXPECT_EQ(s->GetMessage(), LanFind("MSG_RANGEATT_INVALID"));
+  c.Release.MaxTargetRange = X("199");
+  EXPECT_TRUE(s->CanUseSkillById(301, &aim, 0, 0)) << s->GetMessage();
+  c.Release.TargetType = 12;
+  EXPECT_FALSE(s->CanUseSkillById(301, &aim, 0, 0));
+  EXPECT_EQ(s->GetMessage(), LanFind("MSG_USESKILL_ERROR10"));
+  c.Release.TargetType = 0;
+  c.Release.TargetCondition = {X("0")};
+  EXPECT_TRUE(s->CanUseSkillById(301, nullptr, 0, 0)) << "type 0 skips target tests and conditions";
+  c.Release.TargetType = 2;
+  EXPECT_FALSE(s->CanUseSkillById(301, &aim, 0, 0)) << "a point skill needs a point";
+  SReleaseTarget point;
+  point.SetPosition(150, 100, 0);
+  c.Release.TargetCondition.clear();
+  EXPECT_TRUE(s->CanUseSkillById(301, &point, 0, 0)) << s->GetMessage();
+  c.Release.TargetType = 1;
+  c.NeedWeaponType = {3, 4};
+  EXPECT_FALSE(s->CanUseSkillById(301, &aim, 0, 0)) << "bare hands";
+  EXPECT_FALSE(s->GetMessage().empty());
+  c.NeedWeaponType = {3, 4, 5};
+  EXPECT_FALSE(s->CanUseSkillById(301, &aim, 0, 0));
+  EXPECT_EQ(s->GetMessage(), "") << "three types fail silently";
+}
+
+TEST_F(SkillUseTest, LifeSkillStudyRefusesAThirdOneBeforeLevelOrMoney) {
+  for (int id : {400, 401, 402}) {
+    CSkillClass& c = items.AddSkill(id);
+    c.SkillType = 3;
+  }
+  CSkillContainer* s = caster->GetSkills();
+  GetSkillSettings().StudyLifeSkill_NeedLevel = 30;
+  EXPECT_FALSE(s->CanStudyLifeSkill(400));
+  EXPECT_EQ(s->GetMessage(), LanFind("MSG_LEV_NOTENOUGH")) << "the level comes before the money";
+  s->FindOrAddSkill(400, 1);
+  EXPECT_FALSE(s->CanStudyLifeSkill(400));
+  EXPECT_EQ(s->GetMessage(), LanFind("MSG_LIFESKILL_EXIST"));
+  s->FindOrAddSkill(401, 1);
+  EXPECT_FALSE(s->CanStudyLifeSkill(402));
+  EXPECT_EQ(s->GetMessage(), LanFind("MSG_LIFESKILL_ERROR5"));
+  EXPECT_FALSE(s->CanStudyLifeSkill(999));
+  EXPECT_EQ(s->GetMessage(), "");
+  GetSkillSettings() = SSkillSettings();
+}
+
+// ---- formulas ----
+
+TEST_F(SkillUseTest, ModifiedValuesAddTalentsAndModifiersAndClamp) {
+  CSkillClass& base = Skill(310);
+  base.Release.CDTime = X("1000");
+  base.Release.CriticalRate = X("0.7");
+  CSkillClass& talent = items.AddSkill(311);
+  talent.IsTalent = true;
+  talent.m_bTalentOverlay = false;
+  talent.Release.CDTime = X("-300");
+  talent.Release.CriticalRate = X("0.5");
+  base.EnhancingTalents = {&talent};
+  CSkillContainer* s = caster->GetSkills();
+  CSkillInstance* skill = s->FindSkill(310);
+  EXPECT_EQ(s->GetSkillCdTime(skill), 1000);
+  s->FindOrAddSkill(311, 1);
+  EXPECT_EQ(s->GetSkillCdTime(skill), 700) << "a learned enhancing talent adds its column";
+  s->GetOrCreateSkillModifier(310).cdTime = -900;
+  EXPECT_EQ(s->GetSkillCdTime(skill), 0) << "held at 0";
+  EXPECT_FLOAT_EQ(s->GetSkillCriticalRate(skill), 1.0f) << "held at 1";
+  caster->GetData().m_skillPreTimeRate = 0.5f;
+  base.Release.PreTime = X("1000");
+  EXPECT_EQ(s->GetSkillPreTime(skill), 500);
+  caster->GetData().m_useMpRate = 1.5f;
+  EXPECT_EQ(s->GetSkillUseCost(skill, 0), 15);
+  base.EnhancingTalents.clear();
+}
+
+TEST_F(SkillUseTest, StudyCostsAndTalentPoints) {
+  CSkillClass& c = items.AddSkill(320);
+  c.SkillParty = 6;
+  EXPECT_EQ(GetSkillStudyNeedMoney(999, 1), 4294967295u);
+  EXPECT_EQ(GetSkillStudyNeedNimbus(320, 1), 2147483647) << "party 6";
+  EXPECT_EQ(GetSkillStudyNeedMoney(320, 1), 4294967295u) << "a skill that needs no level";
+  GetSkillSettings().StudyTalent_StartLevel = 10;
+  caster->GetData().m_level = 10;
+  caster->GetData().m_ultraTalentPoint = 0;
+  CSkillContainer* s = caster->GetSkills();
+  EXPECT_EQ(s->GetEarnedTalentPoints(), 1);
+  CSkillClass& t = items.AddSkill(321);
+  t.IsTalent = true;
+  t.m_TalentMaxLevel = 3;
+  t.TalentCategory = 2;
+  s->FindOrAddSkill(321, 5);
+  EXPECT_EQ(s->GetCategoryTalentPoints(2), 3) << "the talent's maximum level counts";
+  EXPECT_EQ(s->GetFreeTalentPoints(), 0) << "never below 0";
+  caster->GetData().m_level = 9;
+  EXPECT_EQ(s->GetEarnedTalentPoints(), 0);
+  GetSkillSettings() = SSkillSettings();
+}
+
+// ---- the release ----
+
+TEST_F(SkillUseTest, ALaunchOnlyReleaseEndsAtTheFirstFinishNowWithItsEventsAndControl) {
+  Skill(330, 1);
+  std::vector<std::string> calls;
+  for (bool effects : {false, true}) {
+    recorder.names.clear();
+    calls.clear();
+    CReleaseAction r(new CTestControl(&calls));
+    ASSERT_TRUE(r.Begin(RELEASE_SKILL, 330, &items.AddSkill(330).Release, caster, At(target), effects));
+    r.FinishNow();
+    EXPECT_EQ(r.state, RELEASE_STATE_END);
+    EXPECT_EQ(r.endReason, RELEASE_END_DONE);
+    EXPECT_EQ(recorder.Fired("release_launch_begin"), 1);
+    EXPECT_EQ(recorder.Fired("release_launch_end"), 1);
+    EXPECT_EQ(recorder.Fired("release_hit"), effects ? 1 : 0) << "hits only with effects";
+    EXPECT_EQ(calls, (std::vector<std::string>{"launch begin", "launch end"}));
+    EXPECT_EQ(caster->GetSkills()->GetSkillCdEndTime(330), EvNowTick + 3000) << "the cool-down starts";
+    caster->GetSkills()->SetSkillCdEndTime(330, 0);
+  }
+  EXPECT_EQ(GetCurrentRelease(), nullptr) << "cleared on return";
+}
+
+TEST_F(SkillUseTest, APreActionWaitsForTheOwnerAfterItsTime) {
+  Skill(331, 2);
+  std::vector<std::string> calls;
+  CReleaseAction r(new CTestControl(&calls));
+  ASSERT_TRUE(r.Begin(RELEASE_SKILL, 331, &items.AddSkill(331).Release, caster, At(target), false));
+  r.FinishNow();
+  EXPECT_EQ(r.state, RELEASE_STATE_PREACT);
+  r.Tick(600);
+  EXPECT_FLOAT_EQ(r.GetProgress(), 0.6f);
+  r.Tick(600);
+  EXPECT_EQ(r.state, RELEASE_STATE_PREACT) << "ended, waiting";
+  EXPECT_EQ(r.running, 0);
+  r.Tick(5000);
+  EXPECT_EQ(r.state, RELEASE_STATE_PREACT) << "ticks never move on";
+  r.FinishNow();
+  EXPECT_EQ(r.state, RELEASE_STATE_END);
+  EXPECT_EQ(calls, (std::vector<std::string>{"preact begin", "preact end", "launch begin", "launch end"}));
+}
+
+TEST_F(SkillUseTest, LoadingPulsesFollowThePeriodAndTheLoadingEndsOnTime) {
+  CSkillClass& c = Skill(332, 3);
+  c.Release.LoadingTime = X("3500");
+  c.Release.LoadingPeriod = 1000;
+  int pulses = 0;
+  struct Case {
+    std::vector<int32_t> ticks;
+    int pulses;
+    bool ended;
+  } cases[] = {{{600, 600, 600, 600, 600}, 3, false}, {{2500}, 2, false}, {{2500, 1000}, 3, true}};
+  for (const Case& k : cases) {
+    std::vector<std::string> calls;
+    CReleaseAction r(new CTestControl(&calls));
+    ASSERT_TRUE(r.Begin(RELEASE_SKILL, 332, &c.Release, caster, At(target), true));
+    recorder.names.clear();
+    r.FinishNow();
+    for (int32_t t : k.ticks) r.Tick(t);
+    pulses = recorder.Fired("release_hit");
+    EXPECT_EQ(pulses, k.pulses) << k.ticks.size();
+    EXPECT_EQ(!r.running, k.ended) << k.ticks.size();
+    r.Stop(3);
+  }
+}
+
+TEST_F(SkillUseTest, StopIsRefusedInLaunchAndAtTheEnd) {
+  Skill(333, 1);
+  CReleaseAction r;
+  ASSERT_TRUE(r.Begin(RELEASE_SKILL, 333, &items.AddSkill(333).Release, caster, At(target), false));
+  r.state = RELEASE_STATE_LAUNCH;
+  EXPECT_FALSE(r.Stop(3));
+  r.state = RELEASE_STATE_END;
+  EXPECT_FALSE(r.Stop(3));
+  CReleaseAction bad;
+  SReleaseParam none;
+  EXPECT_FALSE(bad.Begin(RELEASE_SKILL, 333, &none, caster, At(target), false)) << "no loading and no launch";
+  EXPECT_FALSE(bad.Begin(RELEASE_SKILL, 0, &items.AddSkill(333).Release, caster, At(target), false)) << "id 0";
+  EXPECT_FALSE(bad.Begin(7, 333, &items.AddSkill(333).Release, caster, At(target), false)) << "kind 7";
+  EXPECT_FALSE(bad.Begin(RELEASE_SKILL, 334, &items.AddSkill(333).Release, caster, At(target), false))
+      << "a skill not learned";
+}
+
+TEST_F(SkillUseTest, AReplacedReleaseIsStoppedAndFreedAtTheNextTick) {
+  Skill(335, 2);
+  CSkillContainer* s = caster->GetSkills();
+  std::vector<std::string> calls;
+  int destroyed = 0;
+  CReleaseAction* first = s->CreateRelease(new CTestControl(&calls, &destroyed));
+  ASSERT_TRUE(first->Begin(RELEASE_SKILL, 335, &items.AddSkill(335).Release, caster, At(target), false));
+  s->BeginSkillUse(335, nullptr, nullptr);
+  first->FinishNow();
+  CReleaseAction* second = s->CreateRelease(new CTestControl(&calls, &destroyed));
+  EXPECT_EQ(first->endReason, RELEASE_END_STOP) << "stopped with reason 3, still readable";
+  EXPECT_EQ(destroyed, 0);
+  EXPECT_EQ(s->GetRunningRelease(), second);
+  s->TickRelease(16);
+  EXPECT_EQ(destroyed, 2) << "the replaced one is freed; the unbegun one too";
+  EXPECT_EQ(s->GetRunningRelease(), nullptr);
+}
+
+TEST_F(SkillUseTest, BeginSkillUseStartsThePublicCoolDownOfItsType) {
+  CSkillClass& c = Skill(336);
+  c.SkillType = 2;
+  c.Release.PublicCDTime = 1500;
+  CSkillContainer* s = caster->GetSkills();
+  s->BeginSkillUse(336, nullptr, nullptr);
+  EXPECT_EQ(s->m_publicCdEnd, EvNowTick + 1500);
+  EXPECT_EQ(recorder.Fired("skill_use_begin"), 1);
+  s->EndSkillUse(1);
+  s->m_publicCdEnd = 0;
+  c.SkillType = 1;
+  s->BeginSkillUse(336, nullptr, nullptr);
+  EXPECT_EQ(s->m_publicCdEnd, 0u) << "another type leaves it";
+  s->EndSkillUse(1);
+}
+
+}  // namespace
