@@ -15,7 +15,6 @@
 #include "ui/ui_main.h"
 
 EV_OBJECT_IMPLEMENT(CUiCharacter, CGameObject, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUiSystemMenu, ev_base::EvObject, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiWorldMap, ev_base::EvObject, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiCharacterAttrib, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiPet, IUiGameWidget, 0, nullptr)
@@ -47,7 +46,7 @@ bool Start(const char* what, bool fail) {
 
 }  // namespace
 
-// ---- character frames, system menu, maps -----------------------------------------
+// ---- character frames, maps -----------------------------------------
 
 bool CUiCharacter::s_bFailInit = false;
 bool CUiCharacter::Start() { return ::Start("CUiCharacter::Start", s_bFailInit); }
@@ -57,64 +56,6 @@ void CUiCharacter::Tick(uint32_t) {
   Frame("CUiCharacter");
 }
 void CUiCharacter::Exit() { StandInCall("CUiCharacter::Exit"); }
-
-bool CUiSystemMenu::s_bFailInit = false;
-CUiSystemMenu::~CUiSystemMenu() {
-  if (ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun) {
-    ui::UiSafeRelease(m_pForm);
-    ui::UiSafeRelease(m_pHelpButton);
-    ui::UiSafeRelease(m_pKeyButton);
-  }
-}
-bool CUiSystemMenu::Start(UiLayerWorld* world) {
-  if (!::Start("CUiSystemMenu::Start", s_bFailInit)) return false;
-  if (!m_pForm) UiFindWidget("layWorld.frmSystemMenu", &m_pForm);
-  if (m_pForm) m_pForm->Hide();
-  if (!m_pHelpButton) {
-    UiFindWidget("layWorld.frmSystemMenu.btSystemHelp", &m_pHelpButton);
-    if (m_pHelpButton) m_pHelpButton->m_OnLClick.Add(ui::UiHandler(&CUiSystemMenu::OnHelpButtonClick, this));
-  }
-  if (!m_pKeyButton) {
-    UiFindWidget("layWorld.frmSystemMenu.btKeySetting", &m_pKeyButton);
-    if (m_pKeyButton) m_pKeyButton->m_OnLClick.Add(ui::UiHandler(&CUiSystemMenu::OnKeyButtonClick, this));
-  }
-  if (!m_help.Init(world)) {
-    if (g_pEvBase && g_pEvBase->GetRootLog())
-      g_pEvBase->GetRootLog()->GetChild("GameUI")->Error("LOG_PROCESS_ERROR(%s) at line %d in %s",
-                                                          "nUIHelpInitFlag", 158, "CUiSystemMenu::Init");
-    return false;
-  }
-  return true;
-}
-void CUiSystemMenu::Exit() {
-  StandInCall("CUiSystemMenu::Exit");
-  m_help.Uninit();
-  ui::UiSafeRelease(m_pForm);
-  ui::UiSafeRelease(m_pHelpButton);
-  ui::UiSafeRelease(m_pKeyButton);
-}
-void CUiSystemMenu::Close() {
-  StandInCall("CUiSystemMenu::Close");
-  g_uiKeySetting.Hide();
-  if (m_pForm) m_pForm->Hide();
-  m_help.CloseHelp();
-}
-void CUiSystemMenu::OnKeyButtonClick(ui::EvUiWidget*, ui::SUiEvent*) {
-  ui::EvUiWidget* window = g_uiKeySetting.GetForm();
-  if (!window) return;
-  if (window->getVisible())
-    g_uiKeySetting.Hide();
-  else
-    g_uiKeySetting.Show();
-}
-void CUiSystemMenu::OnHelpButtonClick(ui::EvUiWidget*, ui::SUiEvent*) {
-  ui::EvUiWidget* window = m_help.GetHelpWindow();
-  if (!window) return;
-  if (window->getVisible())
-    m_help.CloseHelp();
-  else
-    m_help.OpenHelp();
-}
 
 bool CUiWorldMap::s_bFailInit = false;
 bool CUiWorldMap::Init() { return ::Start("CUiWorldMap::Init", s_bFailInit); }

@@ -28,6 +28,7 @@
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/ui_shortcut.h"
+#include "ui/ui_video_setting.h"
 #include "ui/ui_message_box.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui_test_support.h"
@@ -93,7 +94,7 @@ class UiLayerWorldTest : public clienttest::ClientTest {
   }
   static void ResetSwitches() {
     CUiCharacter::s_bFailInit = false;
-    CUiSystemMenu::s_bFailInit = CUiMap::s_bFailInit = CUiWorldMap::s_bFailInit = false;
+    CUiMap::s_bFailInit = CUiWorldMap::s_bFailInit = false;
     CUiCharacterAttrib::s_bFailInit = CUiNpcDialog::s_bFailInit = CUiPet::s_bFailInit = false;
     CUiCtrlPet::s_bFailInit = CUIPopmenu::s_bFailInit = false;
     SetUserSkillInUse(0);
@@ -124,7 +125,7 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   UiLayerWorld* world = StartRoot();
   ASSERT_NE(world, nullptr) << All();
   const std::vector<std::string> starts = {
-      "CUiCharacter::Start",    "CUiSystemMenu::Start",
+      "CUiCharacter::Start",
       "CUiWorldMap::Init",   "CUiCharacterAttrib::Init",
       "CUiPet::Init",           "CUiCtrlPet::Init",
       "CUiSoul::Init",          "CUiSoulStoneCompose::Init",
@@ -133,6 +134,11 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   for (const std::string& c : StandInCalls())
     if (c.find("::Init") != std::string::npos || c.find("::Start") != std::string::npos) seen.push_back(c);
   EXPECT_EQ(seen, starts);
+  // The system menu bound its form, hidden, with its settings windows.
+  ASSERT_NE(world->GetSystemMenu().GetForm(), nullptr);
+  EXPECT_FALSE(world->GetSystemMenu().GetForm()->getVisible());
+  EXPECT_NE(world->GetSystemMenu().GetSoundSetting().GetForm(), nullptr);
+  EXPECT_NE(world->GetSystemMenu().GetInterfaceSetting().GetForm(), nullptr);
   // The NPC dialogue bound its window, hidden, and escape hides it.
   ASSERT_NE(world->GetNpcDialog().GetForm(), nullptr);
   EXPECT_FALSE(world->GetNpcDialog().IsVisible());
@@ -175,16 +181,14 @@ TEST_F(UiLayerWorldTest, AFailingPanelLogsItsLineAndUndoesThePanelsBeforeItInOrd
   };
   const Case cases[] = {
       {&CUiCharacter::s_bFailInit, "nUiCharacterInitFlag", 170, {}},
-      {&CUiSystemMenu::s_bFailInit, "nSystemMenuInitFlag", 176,
-       {"CUiCharacter::Exit"}},
-      {&CUiMap::s_bFailInit, "nMapInitFlag", 179, {"CUiSystemMenu::Exit", "CUiCharacter::Exit"}},
+      {&CUiMap::s_bFailInit, "nMapInitFlag", 179, {"CUiCharacter::Exit"}},
       {&CUiWorldMap::s_bFailInit, "nWorldMapInitFlag", 182,
-       {"CUiSystemMenu::Exit", "CUiCharacter::Exit"}},
+       {"CUiCharacter::Exit"}},
       {&CUiPet::s_bFailInit, "nUiPetFlag", 191,
-       {"CUiWorldMap::Exit", "CUiSystemMenu::Exit", "CUiCharacter::Exit",
+       {"CUiWorldMap::Exit", "CUiCharacter::Exit",
         "CUiCharacterAttrib::Uninit"}},
       {&CUIPopmenu::s_bFailInit, "UiPopmenuFlag", 197,
-       {"CUiWorldMap::Exit", "CUiSystemMenu::Exit", "CUiCharacter::Exit",
+       {"CUiWorldMap::Exit", "CUiCharacter::Exit",
         "CUiCharacterAttrib::Uninit", "CUiPet::Uninit", "CUiCtrlPet::Uninit"}},
   };
   for (const Case& c : cases) {
@@ -499,7 +503,8 @@ TEST_F(UiLayerWorldTest, ARegisteredWindowIsListedOnceAndItsHidingEndsTheNpcTalk
   // the escape set from the start.
   const char* const startWindows[] = {
       "layWorld.frmHelp", "layWorld.frmEvents", "layWorld.frmHelpbox", "layWorld.frmMiniMap.frmSearch",
-      "layWorld.frmGmHelp", "layWorld.frmSavemoney", "layWorld.frmGm"};
+      "layWorld.frmGmHelp", "layWorld.frmSavemoney", "layWorld.frmGm", "layWorld.frmAudio",
+      "layWorld.frmInterfaceSetting"};
   ASSERT_EQ(world->GetEscapeWindows().size(), 2u + std::size(startWindows));
   EXPECT_EQ(world->GetEscapeWindows().count(g_uiKeySetting.GetForm()), 1u);
   EXPECT_EQ(world->GetEscapeWindows().count(world->GetNpcDialog().GetForm()), 1u);
@@ -547,10 +552,16 @@ TEST_F(UiLayerWorldTest, TheInputMethodFollowsTheWritableEditBoxThatTakesTheKeys
 
 TEST_F(UiLayerWorldTest, TheVideySettingsTickAndTheDragSlotAndTheScriptSeamsUseTheRoot) {
   ASSERT_NE(StartRoot(), nullptr) << All();
-  const uint32_t ticks = CUiVideoSetting::GetInstance()->GetUpdateCount();
+  // The root's frame counts down the video panel's confirmation.
+  CUiVideoSetting* video = CUiVideoSetting::GetInstance();
+  ui::EvUiMessageBox* box = g_pUiMain->CreateMessageBox();
+  ASSERT_NE(box, nullptr);
+  video->BeginCountdown(box, 15);
   g_pUiMain->Update(33);
-  EXPECT_EQ(CUiVideoSetting::GetInstance()->GetUpdateCount(), ticks + 1);
-  EXPECT_EQ(CUiVideoSetting::GetInstance()->GetLastElapsed(), 33u);
+  EXPECT_EQ(video->GetElapsed(), 33u);
+  EXPECT_EQ(video->GetConfirmBox(), box);
+  box->Close();
+  video->EndCountdown();
   SDragSlot slot;
   slot.sourceKind = 2;
   slot.kind = 2;
