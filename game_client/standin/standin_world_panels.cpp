@@ -22,9 +22,7 @@ EV_OBJECT_IMPLEMENT(CUiCtrlPet, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiSoul, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiSoulStoneCompose, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiGemmyPickOff, IUiGameWidget, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUiDamageStat, CGameObject, 0, nullptr)
 
-CUiDamageStat g_uiDamageStat;
 
 std::vector<std::string>& StandInPanelFrame() {
   static std::vector<std::string> s_frame;
@@ -80,40 +78,3 @@ STANDIN_GAME_WIDGET_BODY(CUiSoulStoneCompose)
 STANDIN_GAME_WIDGET_BODY(CUiGemmyPickOff)
 #undef STANDIN_GAME_WIDGET_BODY
 
-// ---- pop-up menu, money input, GM panel, damage statistics ---------------------------
-
-
-
-
-bool CUiDamageStat::s_bFailInit = false;
-bool CUiDamageStat::Start() {
-  if (!::Start("CUiDamageStat::Start", s_bFailInit)) return false;
-  ReleaseWidgets();
-  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
-  ui::EvUiWidget* widget = nullptr;
-  if (desktop.FindWidget("layWorld.frmValueStatistics", &widget)) m_pForm = widget;
-  widget = nullptr;
-  if (desktop.FindWidget("layWorld.frmValueStatistics.edbGameInfo", &widget)) {
-    m_pGameInfo = dynamic_cast<ui::EvUiEditBox*>(widget);
-    if (!m_pGameInfo && widget) widget->Release();
-  }
-  widget = nullptr;
-  if (desktop.FindWidget("layWorld.frmValueStatistics.lbxDateList", &widget)) {
-    m_pListBox = dynamic_cast<ui::EvUiListBox*>(widget);
-    if (!m_pListBox && widget) widget->Release();
-  }
-  return true;
-}
-void CUiDamageStat::Update(uint32_t) { Frame("CUiDamageStat"); }
-void CUiDamageStat::Exit() {
-  StandInCall("CUiDamageStat::Exit");
-  ReleaseWidgets();
-}
-void CUiDamageStat::ReleaseWidgets() {
-  for (ui::EvUiWidget* widget : {m_pForm, static_cast<ui::EvUiWidget*>(m_pGameInfo),
-                                 static_cast<ui::EvUiWidget*>(m_pListBox)})
-    if (widget) widget->Release();
-  m_pForm = nullptr;
-  m_pGameInfo = nullptr;
-  m_pListBox = nullptr;
-}

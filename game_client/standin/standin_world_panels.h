@@ -83,30 +83,6 @@ STANDIN_GAME_WIDGET(CUiSoulStoneCompose)
 STANDIN_GAME_WIDGET(CUiGemmyPickOff)
 #undef STANDIN_GAME_WIDGET
 
-// The damage statistics window (one global object). Beside the shell's
-// calls it holds its form, the game-information box (where the chat
-// window's system page is written) and its list box, found when it starts
-// and given back when it exits; a layout without them leaves them null.
-class CUiDamageStat : public CGameObject {
-  EV_OBJECT_DECLARE(CUiDamageStat)
-  STANDIN_PANEL_SWITCH
-
- public:
-  bool Start();
-  void Update(uint32_t elapsedMs);
-  void Exit();
-  ui::EvUiWidget* GetForm() const { return m_pForm; }
-  ui::EvUiEditBox* GetGameInfoBox() const { return m_pGameInfo; }
-  ui::EvUiListBox* GetListBox() const { return m_pListBox; }
-
- private:
-  void ReleaseWidgets();
-  ui::EvUiWidget* m_pForm = nullptr;
-  ui::EvUiEditBox* m_pGameInfo = nullptr;
-  ui::EvUiListBox* m_pListBox = nullptr;
-};
-extern CUiDamageStat g_uiDamageStat;
-
 #undef STANDIN_PANEL_SWITCH
 
 // The shells' per-frame calls of the last world-layer frame, in order (the

@@ -162,7 +162,7 @@ UiLayerWorld::~UiLayerWorld() {
     m_sceneHint.Uninit();
     g_uiShortcut.Release();
     g_uiKeySetting.Release();
-    g_uiDamageStat.Exit();
+    g_uiDamageStat.Release();
   }
   if (m_pGmPanel) m_pGmPanel->Uninit();
   delete m_pGmPanel;
@@ -280,7 +280,7 @@ bool UiLayerWorld::Init() {
   m_pSoulStoneCompose->Init();
   m_pGemPickOff = new CUiGemmyPickOff();
   m_pGemPickOff->Init();
-  g_uiDamageStat.Start();
+  g_uiDamageStat.Init();
   GetGameSystemMiscClt()->Init();
 
   // 7. The buttons and the network hint.
@@ -319,7 +319,7 @@ void UiLayerWorld::Update(uint32_t elapsedMs) {
   m_petPanel.Update(elapsedMs);
   m_attributePanel.Update(elapsedMs);
   if (m_pSoulPanel) m_pSoulPanel->Update(elapsedMs);
-  g_uiDamageStat.Update(elapsedMs);
+  g_uiDamageStat.Tick(elapsedMs);
 }
 
 void UiLayerWorld::Render() { m_worldMap.Render(); }

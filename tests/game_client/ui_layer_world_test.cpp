@@ -129,11 +129,14 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
       "CUiWorldMap::Init",   "CUiCharacterAttrib::Init",
       "CUiPet::Init",           "CUiCtrlPet::Init",
       "CUiSoul::Init",          "CUiSoulStoneCompose::Init",
-      "CUiGemmyPickOff::Init",  "CUiDamageStat::Start"};
+      "CUiGemmyPickOff::Init"};
   std::vector<std::string> seen;
   for (const std::string& c : StandInCalls())
     if (c.find("::Init") != std::string::npos || c.find("::Start") != std::string::npos) seen.push_back(c);
   EXPECT_EQ(seen, starts);
+  // The statistics window bound its widgets and shows on the system page.
+  ASSERT_NE(g_uiDamageStat.GetForm(), nullptr);
+  EXPECT_EQ(g_uiDamageStat.GetPage(), CUiDamageStat::PAGE_SYSTEM);
   // The system menu bound its form, hidden, with its settings windows.
   ASSERT_NE(world->GetSystemMenu().GetForm(), nullptr);
   EXPECT_FALSE(world->GetSystemMenu().GetForm()->getVisible());
@@ -212,7 +215,7 @@ TEST_F(UiLayerWorldTest, AFailingPanelLogsItsLineAndUndoesThePanelsBeforeItInOrd
     // The NPC dialogue, started before the pet panels, gave its widgets back.
     EXPECT_EQ(GetUiLayerWorld() ? GetUiLayerWorld()->GetNpcDialog().GetForm() : nullptr, nullptr);
     // Nothing after the failed step started, and the root made no bulletins.
-    EXPECT_EQ(std::count(StandInCalls().begin(), StandInCalls().end(), "CUiDamageStat::Start"), 0);
+    EXPECT_EQ(g_uiDamageStat.GetForm(), nullptr);
     EXPECT_EQ(g_pUiMain->GetBulletins(), nullptr);
     *c.fail = false;
   }
@@ -256,7 +259,7 @@ TEST_F(UiLayerWorldTest, SetLayerShowsTheWorldAndLargeOrZeroSlotsChangeNothingSh
   g_pUiMain->SetLayer(4);
   g_pUiMain->Update(16);
   const std::vector<std::string> frame = {"CUiCharacter", "CUiWorldMap", "CUiPet",
-                                          "CUiCharacterAttrib", "CUiSoul", "CUiDamageStat"};
+                                          "CUiCharacterAttrib", "CUiSoul"};
   EXPECT_EQ(StandInPanelFrame(), frame);
 }
 
