@@ -175,6 +175,9 @@ void CGameSettingComm::BeginCountdown(ui::EvUiMessageBox* box, int seconds) {
   ShowRemaining(m_iCountdown);
   box->m_okHandlers.Add(ui::UiHandler(&CGameSettingComm::OnConfirmOk, this));
   box->m_cancelHandlers.Add(ui::UiHandler(&CGameSettingComm::OnConfirmCancel, this));
+  // A box the root closes (a screen change) answers neither; the root then
+  // deletes it, so the countdown must not hold it: unconfirmed means revert.
+  box->m_closeHandlers.Add(ui::UiHandler(&CGameSettingComm::OnConfirmCancel, this));
 }
 
 void CGameSettingComm::ShowRemaining(int seconds) {

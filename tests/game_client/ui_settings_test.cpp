@@ -542,7 +542,7 @@ TEST_F(VideoSettingsTest, OkWithoutAModeChangeSavesAtOnceWithEffectLevelOne) {
 
 struct RevertCase {
   const char* name;
-  int answer;  // 1 OK, 2 Cancel, 0 none
+  int answer;  // 1 OK, 2 Cancel, 3 closed by the root, 0 none
 };
 
 class VideoRevertTest : public VideoSettingsTest, public ::testing::WithParamInterface<RevertCase> {};
@@ -574,6 +574,12 @@ TEST_P(VideoRevertTest, ANewModeCountsDownFromFifteenAndIsKeptOnlyByOk) {
   } else {
     if (c.answer == 2) {
       Click(video->GetConfirmBox()->GetCancelButton());
+    } else if (c.answer == 3) {
+      // The root closes its boxes (a screen change) and deletes them on
+      // its next frames: the countdown lets go and the mode reverts.
+      g_pUiMain->CloseMessageBoxes();
+      g_pUiMain->Update(16);
+      g_pUiMain->Update(16);
     } else {
       // The sixteenth second shows 0; its end reverts.
       g_pUiMain->Update(14999);
@@ -593,7 +599,8 @@ TEST_P(VideoRevertTest, ANewModeCountsDownFromFifteenAndIsKeptOnlyByOk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, VideoRevertTest,
-                         ::testing::Values(RevertCase{"ok", 1}, RevertCase{"cancel", 2}, RevertCase{"none", 0}),
+                         ::testing::Values(RevertCase{"ok", 1}, RevertCase{"cancel", 2}, RevertCase{"closed", 3},
+                                           RevertCase{"none", 0}),
                          [](const ::testing::TestParamInfo<RevertCase>& i) { return std::string(i.param.name); });
 
 TEST_F(VideoSettingsTest, ThePostEffectAlwaysAsksAndSelectsModeZero) {
