@@ -65,7 +65,7 @@ void AddUnique(std::vector<T>& list, const T& value) {
 std::string SizeText(int width, int height) {
   std::string text = "   " + std::to_string(width) + "*" + std::to_string(height);
   // Integer test: 1280 x 800 is widescreen, 1280 x 1024 is not.
-  if (width * 10 < height * 16)
+  if (!CUiVideoSetting::IsWide(width, height))
     text += "    ";
   else
     text += LanFind("MSG_SETTING_WIDTH_SCREEN_FLAG");
@@ -388,14 +388,22 @@ std::vector<std::string> CUiVideoSetting::Items(ui::EvUiComboBox* box) {
   return items;
 }
 
-void CUiVideoSetting::FillModeLists(int width, int height, int bits, int refresh) {
-  std::vector<std::pair<int, int>> sizes;
-  std::vector<int> rates, depths;
-  for (const ev_graph::EvgDisplayMode& m : DeviceModes()) {
-    if (m.width >= 1024 && m.height >= 768) AddUnique(sizes, std::make_pair(m.width, m.height));
-    if (m.width == width && m.height == height) AddUnique(rates, m.refresh);
-    if (m.width == width && m.height == height && m.refresh == refresh) AddUnique(depths, m.bits);
+CUiVideoSetting::SModeLists CUiVideoSetting::BuildModeLists(const std::vector<ev_graph::EvgDisplayMode>& modes,
+                                                            int width, int height, int refresh) {
+  SModeLists lists;
+  for (const ev_graph::EvgDisplayMode& m : modes) {
+    if (m.width >= 1024 && m.height >= 768) AddUnique(lists.sizes, std::make_pair(m.width, m.height));
+    if (m.width == width && m.height == height) AddUnique(lists.rates, m.refresh);
+    if (m.width == width && m.height == height && m.refresh == refresh) AddUnique(lists.depths, m.bits);
   }
+  return lists;
+}
+
+void CUiVideoSetting::FillModeLists(int width, int height, int bits, int refresh) {
+  const SModeLists lists = BuildModeLists(DeviceModes(), width, height, refresh);
+  const std::vector<std::pair<int, int>>& sizes = lists.sizes;
+  const std::vector<int>& rates = lists.rates;
+  const std::vector<int>& depths = lists.depths;
   std::vector<std::string> items;
   std::string current;
   bool found = false;

@@ -10,12 +10,16 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/ui_game_setting.h"
 
 namespace ui {
 class EvUiComboBox;
+}
+namespace ev_graph {
+struct EvgDisplayMode;
 }
 
 class CUiVideoSetting : public CGameSettingComm {
@@ -53,6 +57,18 @@ class CUiVideoSetting : public CGameSettingComm {
   // Fills the resolution, refresh and colour boxes from the device's modes
   // and makes the given mode's items current.
   void FillModeLists(int width, int height, int bits, int refresh);
+  // The three lists of a mode list, each in order of first occurrence:
+  // resolutions of at least 1024 x 768, the rates of width x height, the
+  // depths of width x height at that rate.
+  struct SModeLists {
+    std::vector<std::pair<int, int>> sizes;
+    std::vector<int> rates;
+    std::vector<int> depths;
+  };
+  static SModeLists BuildModeLists(const std::vector<ev_graph::EvgDisplayMode>& modes, int width, int height,
+                                   int refresh);
+  // Integer test of the widescreen mark: width x 10 not below height x 16.
+  static bool IsWide(int width, int height) { return !(width * 10 < height * 16); }
 
   // The thirteen values, in list order.
   struct SValues {
