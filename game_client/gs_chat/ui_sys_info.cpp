@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "standin/standin_world_panels.h"
+#include "ui/ui_damage_stat.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"

@@ -34,6 +34,12 @@ class EvMusic {
   // (name relative to the music folder, loop flag); false for an empty name.
   bool Play(const char* name, bool loop);
   void Stop();
+  // The music volume, kept within 0 to 1.
+  float GetVolume() const { return m_fVolume; }
+  void SetVolume(float volume) { m_fVolume = volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume); }
+
+ private:
+  float m_fVolume = 1.0f;
 };
 
 }  // namespace ev_audio

@@ -8,25 +8,6 @@
 
 extern char** environ;
 
-bool CUiVideoSetting::s_bFailInit = false;
-
-CUiVideoSetting* CUiVideoSetting::GetInstance() {
-  static CUiVideoSetting instance;
-  return &instance;
-}
-bool CUiVideoSetting::Init() {
-  StandInCall("CUiVideoSetting::Init");
-  return !s_bFailInit;
-}
-void CUiVideoSetting::Show() {
-  StandInCall("CUiVideoSetting::Show");
-  m_bShown = true;
-}
-void CUiVideoSetting::Hide() {
-  StandInCall("CUiVideoSetting::Hide");
-  m_bShown = false;
-}
-
 std::string g_strAccordText1;
 std::string g_strAccordText2;
 

@@ -1,5 +1,5 @@
-// Stand-ins until the video settings panel, the misc client system and a web
-// host replace them: the calls the login layer and the UI root make.
+// Stand-ins until the misc client system and a web host replace them: the
+// calls the login layer makes.
 #pragma once
 
 #include <cstdint>
@@ -7,31 +7,6 @@
 
 // The shell calls the login layer's guide switches by this header.
 #include "ui/ui_layer_login.h"
-
-// The video settings panel: made on first use, shown and hidden, ticked by
-// the UI root every frame.
-class CUiVideoSetting {
- public:
-  static CUiVideoSetting* GetInstance();
-  bool Init();
-  bool IsShown() const { return m_bShown; }
-  void Show();
-  void Hide();
-  // The per-frame operation the UI root runs.
-  void Update(uint32_t elapsedMs) {
-    ++m_dwUpdates;
-    m_dwLastElapsed = elapsedMs;
-  }
-  uint32_t GetUpdateCount() const { return m_dwUpdates; }
-  uint32_t GetLastElapsed() const { return m_dwLastElapsed; }
-  // For tests: the next Init fails.
-  static bool s_bFailInit;
-
- private:
-  bool m_bShown = false;
-  uint32_t m_dwUpdates = 0;
-  uint32_t m_dwLastElapsed = 0;
-};
 
 // The two pages of the user agreement, filled by the misc client system.
 extern std::string g_strAccordText1;

@@ -15,7 +15,6 @@
 #include "ui/ui_main.h"
 
 EV_OBJECT_IMPLEMENT(CUiCharacter, CGameObject, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUiSystemMenu, ev_base::EvObject, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiWorldMap, ev_base::EvObject, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiCharacterAttrib, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiPet, IUiGameWidget, 0, nullptr)
@@ -23,9 +22,7 @@ EV_OBJECT_IMPLEMENT(CUiCtrlPet, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiSoul, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiSoulStoneCompose, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiGemmyPickOff, IUiGameWidget, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUiDamageStat, CGameObject, 0, nullptr)
 
-CUiDamageStat g_uiDamageStat;
 
 std::vector<std::string>& StandInPanelFrame() {
   static std::vector<std::string> s_frame;
@@ -47,7 +44,7 @@ bool Start(const char* what, bool fail) {
 
 }  // namespace
 
-// ---- character frames, system menu, maps -----------------------------------------
+// ---- character frames, maps -----------------------------------------
 
 bool CUiCharacter::s_bFailInit = false;
 bool CUiCharacter::Start() { return ::Start("CUiCharacter::Start", s_bFailInit); }
@@ -57,64 +54,6 @@ void CUiCharacter::Tick(uint32_t) {
   Frame("CUiCharacter");
 }
 void CUiCharacter::Exit() { StandInCall("CUiCharacter::Exit"); }
-
-bool CUiSystemMenu::s_bFailInit = false;
-CUiSystemMenu::~CUiSystemMenu() {
-  if (ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun) {
-    ui::UiSafeRelease(m_pForm);
-    ui::UiSafeRelease(m_pHelpButton);
-    ui::UiSafeRelease(m_pKeyButton);
-  }
-}
-bool CUiSystemMenu::Start(UiLayerWorld* world) {
-  if (!::Start("CUiSystemMenu::Start", s_bFailInit)) return false;
-  if (!m_pForm) UiFindWidget("layWorld.frmSystemMenu", &m_pForm);
-  if (m_pForm) m_pForm->Hide();
-  if (!m_pHelpButton) {
-    UiFindWidget("layWorld.frmSystemMenu.btSystemHelp", &m_pHelpButton);
-    if (m_pHelpButton) m_pHelpButton->m_OnLClick.Add(ui::UiHandler(&CUiSystemMenu::OnHelpButtonClick, this));
-  }
-  if (!m_pKeyButton) {
-    UiFindWidget("layWorld.frmSystemMenu.btKeySetting", &m_pKeyButton);
-    if (m_pKeyButton) m_pKeyButton->m_OnLClick.Add(ui::UiHandler(&CUiSystemMenu::OnKeyButtonClick, this));
-  }
-  if (!m_help.Init(world)) {
-    if (g_pEvBase && g_pEvBase->GetRootLog())
-      g_pEvBase->GetRootLog()->GetChild("GameUI")->Error("LOG_PROCESS_ERROR(%s) at line %d in %s",
-                                                          "nUIHelpInitFlag", 158, "CUiSystemMenu::Init");
-    return false;
-  }
-  return true;
-}
-void CUiSystemMenu::Exit() {
-  StandInCall("CUiSystemMenu::Exit");
-  m_help.Uninit();
-  ui::UiSafeRelease(m_pForm);
-  ui::UiSafeRelease(m_pHelpButton);
-  ui::UiSafeRelease(m_pKeyButton);
-}
-void CUiSystemMenu::Close() {
-  StandInCall("CUiSystemMenu::Close");
-  g_uiKeySetting.Hide();
-  if (m_pForm) m_pForm->Hide();
-  m_help.CloseHelp();
-}
-void CUiSystemMenu::OnKeyButtonClick(ui::EvUiWidget*, ui::SUiEvent*) {
-  ui::EvUiWidget* window = g_uiKeySetting.GetForm();
-  if (!window) return;
-  if (window->getVisible())
-    g_uiKeySetting.Hide();
-  else
-    g_uiKeySetting.Show();
-}
-void CUiSystemMenu::OnHelpButtonClick(ui::EvUiWidget*, ui::SUiEvent*) {
-  ui::EvUiWidget* window = m_help.GetHelpWindow();
-  if (!window) return;
-  if (window->getVisible())
-    m_help.CloseHelp();
-  else
-    m_help.OpenHelp();
-}
 
 bool CUiWorldMap::s_bFailInit = false;
 bool CUiWorldMap::Init() { return ::Start("CUiWorldMap::Init", s_bFailInit); }
@@ -139,40 +78,3 @@ STANDIN_GAME_WIDGET_BODY(CUiSoulStoneCompose)
 STANDIN_GAME_WIDGET_BODY(CUiGemmyPickOff)
 #undef STANDIN_GAME_WIDGET_BODY
 
-// ---- pop-up menu, money input, GM panel, damage statistics ---------------------------
-
-
-
-
-bool CUiDamageStat::s_bFailInit = false;
-bool CUiDamageStat::Start() {
-  if (!::Start("CUiDamageStat::Start", s_bFailInit)) return false;
-  ReleaseWidgets();
-  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
-  ui::EvUiWidget* widget = nullptr;
-  if (desktop.FindWidget("layWorld.frmValueStatistics", &widget)) m_pForm = widget;
-  widget = nullptr;
-  if (desktop.FindWidget("layWorld.frmValueStatistics.edbGameInfo", &widget)) {
-    m_pGameInfo = dynamic_cast<ui::EvUiEditBox*>(widget);
-    if (!m_pGameInfo && widget) widget->Release();
-  }
-  widget = nullptr;
-  if (desktop.FindWidget("layWorld.frmValueStatistics.lbxDateList", &widget)) {
-    m_pListBox = dynamic_cast<ui::EvUiListBox*>(widget);
-    if (!m_pListBox && widget) widget->Release();
-  }
-  return true;
-}
-void CUiDamageStat::Update(uint32_t) { Frame("CUiDamageStat"); }
-void CUiDamageStat::Exit() {
-  StandInCall("CUiDamageStat::Exit");
-  ReleaseWidgets();
-}
-void CUiDamageStat::ReleaseWidgets() {
-  for (ui::EvUiWidget* widget : {m_pForm, static_cast<ui::EvUiWidget*>(m_pGameInfo),
-                                 static_cast<ui::EvUiWidget*>(m_pListBox)})
-    if (widget) widget->Release();
-  m_pForm = nullptr;
-  m_pGameInfo = nullptr;
-  m_pListBox = nullptr;
-}

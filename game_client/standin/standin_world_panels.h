@@ -3,9 +3,6 @@
 // Each keeps the name and the operations the world layer calls, writes each
 // call to the stand-in call log, and starts with true unless its fail switch
 // is set (for tests of the start-up order).
-// They bind no widget but the system menu's form "layWorld.frmSystemMenu"
-// and its help and key-setting buttons (the system menu owns the real help
-// system and opens the real key-setting window).
 #pragma once
 
 #include <cstdint>
@@ -49,33 +46,6 @@ class CUiCharacter : public CGameObject {
   CGameCreature* m_pTarget = nullptr;
 };
 
-// The system menu: its form, shown and focused by the system toggle, the
-// help system it owns and starts (its help button toggles the help window)
-// and its key-setting button, which toggles the key-setting window. A help
-// system that does not start fails the menu's start.
-class CUiSystemMenu : public ui::IUiEventReceiver, public ev_base::EvObject {
-  EV_OBJECT_DECLARE(CUiSystemMenu)
-  STANDIN_PANEL_SWITCH
-
- public:
-  ~CUiSystemMenu() override;
-  bool Start(UiLayerWorld* world = nullptr);
-  void Exit();
-  ui::EvUiWidget* GetForm() const { return m_pForm; }
-  CUiHelp& GetHelp() { return m_help; }
-  // Hides the form, the key-setting window and the help window.
-  void Close();
-  void OnHelpButtonClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
-  void OnKeyButtonClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
-
- private:
-  void ReleaseWidgets();
-  ui::EvUiWidget* m_pForm = nullptr;
-  ui::EvUiWidget* m_pHelpButton = nullptr;
-  ui::EvUiWidget* m_pKeyButton = nullptr;
-  CUiHelp m_help;
-};
-
 // The world map: a member of the world layer with its own drawing.
 class CUiWorldMap : public ev_base::EvObject {
   EV_OBJECT_DECLARE(CUiWorldMap)
@@ -112,30 +82,6 @@ STANDIN_GAME_WIDGET(CUiSoul)
 STANDIN_GAME_WIDGET(CUiSoulStoneCompose)
 STANDIN_GAME_WIDGET(CUiGemmyPickOff)
 #undef STANDIN_GAME_WIDGET
-
-// The damage statistics window (one global object). Beside the shell's
-// calls it holds its form, the game-information box (where the chat
-// window's system page is written) and its list box, found when it starts
-// and given back when it exits; a layout without them leaves them null.
-class CUiDamageStat : public CGameObject {
-  EV_OBJECT_DECLARE(CUiDamageStat)
-  STANDIN_PANEL_SWITCH
-
- public:
-  bool Start();
-  void Update(uint32_t elapsedMs);
-  void Exit();
-  ui::EvUiWidget* GetForm() const { return m_pForm; }
-  ui::EvUiEditBox* GetGameInfoBox() const { return m_pGameInfo; }
-  ui::EvUiListBox* GetListBox() const { return m_pListBox; }
-
- private:
-  void ReleaseWidgets();
-  ui::EvUiWidget* m_pForm = nullptr;
-  ui::EvUiEditBox* m_pGameInfo = nullptr;
-  ui::EvUiListBox* m_pListBox = nullptr;
-};
-extern CUiDamageStat g_uiDamageStat;
 
 #undef STANDIN_PANEL_SWITCH
 

@@ -12,6 +12,7 @@
 #include "game_client.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_ui.h"
+#include "ui/ui_video_setting.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"
@@ -94,7 +95,13 @@ UiLayerLogin::~UiLayerLogin() {
   CloseWebChild();
   // The root deletes its boxes itself; only the pointer to one goes.
   s_pConnectingBox = nullptr;
-  if (m_pVideoSetting) m_pVideoSetting->Hide();
+  // The one video settings window goes with the login screen that made it
+  // (unless another login screen already took it down).
+  if (CUiVideoSetting* video = LiveVideoSetting()) {
+    video->Hide();
+    CUiVideoSetting::DestroyInstance();
+  }
+  m_pVideoSetting = nullptr;
   // A failed start-up shuts the UI engine and its device down before the
   // root goes: the widgets' images then point into the freed device, so
   // the references are dropped, not released.
@@ -104,6 +111,10 @@ UiLayerLogin::~UiLayerLogin() {
     w = nullptr;
   }
   if (s_pInstance == this) s_pInstance = nullptr;
+}
+
+CUiVideoSetting* UiLayerLogin::LiveVideoSetting() const {
+  return m_pVideoSetting && m_pVideoSetting == CUiVideoSetting::PeekInstance() ? m_pVideoSetting : nullptr;
 }
 
 bool UiLayerLogin::Init() {
@@ -222,7 +233,7 @@ void UiLayerLogin::Show() {
 void UiLayerLogin::Hide() {
   ui::EvUiWidget** w = m_apWidgets;
   ui::EvUiGetDesktop().SetFocusWidget(nullptr);
-  if (m_pVideoSetting) m_pVideoSetting->Hide();
+  if (CUiVideoSetting* video = LiveVideoSetting()) video->Hide();
   if (w[LW_USERNAME]) w[LW_USERNAME]->SetText("");
   if (w[LW_PASSWORD]) w[LW_PASSWORD]->SetText("");
   if (g_pUiMain) g_pUiMain->CloseMessageBoxes();
@@ -445,8 +456,12 @@ void UiLayerLogin::OnClick_CreateAccount(ui::EvUiWidget*, ui::SUiEvent*) {
 }
 
 void UiLayerLogin::OnClick_System(ui::EvUiWidget*, ui::SUiEvent*) {
-  if (m_pVideoSetting->IsShown()) m_pVideoSetting->Hide();
-  else m_pVideoSetting->Show();
+  CUiVideoSetting* video = LiveVideoSetting();
+  if (!video) return;
+  if (video->IsVisible())
+    video->Hide();
+  else
+    video->Show();
 }
 
 void UiLayerLogin::CloseWebChild() {

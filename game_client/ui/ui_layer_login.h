@@ -116,6 +116,8 @@ class UiLayerLogin : public ui::IUiEventReceiver, public IUiGameWidget {
 
   int32_t m_eState;
   ui::EvUiWidget* m_apWidgets[LW_COUNT];
+  // The video settings window this screen obtained, while it still exists.
+  CUiVideoSetting* LiveVideoSetting() const;
   CUiVideoSetting* m_pVideoSetting;
   int32_t m_iLoginMode;
   int32_t m_iPlatformReady;

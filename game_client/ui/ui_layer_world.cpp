@@ -152,7 +152,7 @@ UiLayerWorld::~UiLayerWorld() {
     m_characterFrames.Exit();
     m_worldMap.Exit();
     m_mapPanel.Uninit();
-    m_systemMenu.Exit();
+    m_systemMenu.Release();
     m_attributePanel.Uninit();
     m_npcDialog.Uninit();
     m_petPanel.Uninit();
@@ -162,7 +162,7 @@ UiLayerWorld::~UiLayerWorld() {
     m_sceneHint.Uninit();
     g_uiShortcut.Release();
     g_uiKeySetting.Release();
-    g_uiDamageStat.Exit();
+    g_uiDamageStat.Release();
   }
   if (m_pGmPanel) m_pGmPanel->Uninit();
   delete m_pGmPanel;
@@ -234,7 +234,7 @@ bool UiLayerWorld::Init() {
         case S_KEYS: ok = g_uiKeySetting.Init(); break;
         case S_CHARACTER: ok = m_characterFrames.Start(); break;
         case S_SHORTCUT: ok = g_uiShortcut.Init(); break;
-        case S_SYSTEM_MENU: ok = m_systemMenu.Start(this); break;
+        case S_SYSTEM_MENU: ok = m_systemMenu.Init(this); break;
         case S_MAP: ok = m_mapPanel.Init(this); break;
         case S_WORLD_MAP: ok = m_worldMap.Init(); break;
         case S_ATTRIBUTE: ok = m_attributePanel.Init(); break;
@@ -256,7 +256,7 @@ bool UiLayerWorld::Init() {
     LogProcessError(kSteps[done].flag, kSteps[done].line, "UiLayerWorld::Init");
     if (done > S_WORLD_MAP) m_worldMap.Exit();
     if (done > S_MAP) m_mapPanel.Uninit();
-    if (done > S_SYSTEM_MENU) m_systemMenu.Exit();
+    if (done > S_SYSTEM_MENU) m_systemMenu.Release();
     if (done > S_SHORTCUT) g_uiShortcut.Release();
     if (done > S_CHARACTER) m_characterFrames.Exit();
     if (done > S_ATTRIBUTE) m_attributePanel.Uninit();
@@ -280,7 +280,7 @@ bool UiLayerWorld::Init() {
   m_pSoulStoneCompose->Init();
   m_pGemPickOff = new CUiGemmyPickOff();
   m_pGemPickOff->Init();
-  g_uiDamageStat.Start();
+  g_uiDamageStat.Init();
   GetGameSystemMiscClt()->Init();
 
   // 7. The buttons and the network hint.
@@ -319,7 +319,7 @@ void UiLayerWorld::Update(uint32_t elapsedMs) {
   m_petPanel.Update(elapsedMs);
   m_attributePanel.Update(elapsedMs);
   if (m_pSoulPanel) m_pSoulPanel->Update(elapsedMs);
-  g_uiDamageStat.Update(elapsedMs);
+  g_uiDamageStat.Tick(elapsedMs);
 }
 
 void UiLayerWorld::Render() { m_worldMap.Render(); }
@@ -440,7 +440,7 @@ void UiLayerWorld::OnToggleSystem(int32_t value) {
   ui::EvUiWidget* form = m_systemMenu.GetForm();
   if (!form) return;
   if (form->getVisible())
-    m_systemMenu.Close();
+    m_systemMenu.CloseAll();
   else
     form->ShowAndFocus();
 }

@@ -28,6 +28,8 @@
 #include "ui/ui_npc_dialog.h"
 #include "ui/ui_popmenu.h"
 #include "ui/ui_scene_hint.h"
+#include "ui/ui_damage_stat.h"
+#include "ui/ui_system_menu.h"
 
 namespace ui {
 class EvUiWidget;

@@ -27,7 +27,7 @@
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_form.h"
 #include "graph/window.h"
-#include "standin/standin_ui.h"
+#include "ui/ui_video_setting.h"
 
 UiMain* g_pUiMain = nullptr;
 
@@ -216,7 +216,7 @@ void UiMain::Update(uint32_t elapsedMs) {
   }
   if (m_pBulletins) m_pBulletins->Update(elapsedMs);
   SwitchInputMethod();
-  CUiVideoSetting::GetInstance()->Update(elapsedMs);
+  if (CUiVideoSetting* video = CUiVideoSetting::PeekInstance()) video->UpdateConfirm(elapsedMs);
   // Collected first: destroying edits the lists being walked.
   std::vector<ui::EvUiMessageBox*> spentMessages;
   for (ui::EvUiMessageBox* box : m_messageBoxes) {

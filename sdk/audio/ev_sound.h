@@ -94,6 +94,13 @@ class EvSound : public ev_base::EvEngine {
   int GetEntityCount() const { return m_iCntSoundEntity; }
   bool IsActive(const EvSoundEntity* entity) const;
 
+  // The master volume (0..1) scales every sound played; without a device it
+  // reads 0. The 3-D switch is kept with the device settings.
+  float GetMasterVolume() const { return m_bDevice ? m_fMasterVolume : 0.0f; }
+  void SetMasterVolume(float volume);
+  bool Get3DSound() const { return m_b3DSound != 0; }
+  void Set3DSound(bool on) { m_b3DSound = on ? 1 : 0; }
+
   // Plays started since the engine began, and channels playing now.
   int GetPlayCount() const { return m_playCount; }
   int GetPlayingChannels() const;
@@ -116,6 +123,8 @@ class EvSound : public ev_base::EvEngine {
   int m_deviceRate;
   uint16_t m_deviceFormat;
   int m_deviceChannels;
+  float m_fMasterVolume;
+  uint8_t m_b3DSound;
 };
 
 }  // namespace ev_audio

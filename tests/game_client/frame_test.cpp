@@ -338,11 +338,11 @@ TEST_F(FrameTest, SwitchingStagesLeavesOneAndEntersTheOtherInOrder) {
   // on both sides of it shows the order of the switch.
   client->SetStage("gs_select_char");
   client->SetStage("gs_probe");
-  // The selection screen between them hides the video settings (the login
-  // layer's hide; the world layer's hides the action bar's grid, which keeps
-  // no call log).
-  const std::vector<std::string> expected = {"gs_probe Activate 0", "gs_probe Leave", "CUiVideoSetting::Hide",
-                                             "gs_probe Enter", "gs_probe Activate 1"};
+  // The selection screen between them hides the login layer (and with it
+  // the video settings) and the world layer, neither of which keeps a call
+  // log.
+  const std::vector<std::string> expected = {"gs_probe Activate 0", "gs_probe Leave", "gs_probe Enter",
+                                             "gs_probe Activate 1"};
   EXPECT_EQ(StandInCalls(), expected);
   StandInCalls().clear();
   client->SetStage("gs_probe");

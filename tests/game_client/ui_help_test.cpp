@@ -174,9 +174,10 @@ TEST_F(UiHelpTest, FewerThanThirteenTopicsShowTheFirstWithNoRowSelected) {
 TEST_F(UiHelpTest, ABrokenHelpScriptFailsTheSystemMenu) {
   Put(GetLocalizeCommonFile("help/help.lua"), "function (\n");
   CUiSystemMenu menu;
-  EXPECT_FALSE(menu.Start(world));
-  EXPECT_NE(All().find("LOG_PROCESS_ERROR(nUIHelpInitFlag)"), std::string::npos) << All();
-  menu.Exit();
+  EXPECT_FALSE(menu.Init(world));
+  EXPECT_NE(All().find("LOG_PROCESS_ERROR(nUIHelpInitFlag) at line 78 in CUiSystemMenu::Init"), std::string::npos)
+      << All();
+  menu.Release();
 }
 
 // ---- prompts ----

@@ -21,6 +21,7 @@
 #include "gs_loginsession/game_stage_start.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_ui.h"
+#include "ui/ui_video_setting.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetfactory.h"
@@ -67,7 +68,6 @@ class UiLayerLoginTest : public clienttest::ClientTest {
   }
   void TearDown() override {
     SetPageOpener(nullptr);
-    CUiVideoSetting::s_bFailInit = false;
     g_strAccordText1.clear();
     g_strAccordText2.clear();
     ClientTest::TearDown();
@@ -507,18 +507,20 @@ TEST_F(UiLayerLoginTest, TheRegistrationPageOpensOnlyWhenConfigured) {
   }
 }
 
-TEST_F(UiLayerLoginTest, TheSystemButtonTogglesTheVideoPanelAndAFailingPanelFailsInit) {
+TEST_F(UiLayerLoginTest, TheSystemButtonTogglesTheVideoPanelWhichGoesWithTheLayer) {
   ASSERT_TRUE(Start()) << All();
-  CUiVideoSetting* video = CUiVideoSetting::GetInstance();
+  CUiVideoSetting* video = CUiVideoSetting::PeekInstance();
+  ASSERT_NE(video, nullptr);
+  ASSERT_NE(video->GetForm(), nullptr);
   video->Hide();
   Click(L::LW_SYSTEM);
-  EXPECT_TRUE(video->IsShown());
+  EXPECT_TRUE(video->IsVisible());
   Click(L::LW_SYSTEM);
-  EXPECT_FALSE(video->IsShown());
-
-  CUiVideoSetting::s_bFailInit = true;
-  L other;
-  EXPECT_FALSE(other.Init());
+  EXPECT_FALSE(video->IsVisible());
+  // Releasing the login screen deletes the one panel and clears the accessor.
+  delete g_pUiMain;
+  g_pUiMain = nullptr;
+  EXPECT_EQ(CUiVideoSetting::PeekInstance(), nullptr);
 }
 
 // A layout without one of the layer's widgets.
@@ -632,7 +634,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "Text=\"$L:UI_LOGIN_SYSTEM$\"/>",
                     "layLogin.btSystem"},
         MissingCase{"<Label Name=\"SystemAffiche\" Inherit=\"tplLabel\" Location=\"8,8,284,184\" AlignLine=\"TOP\"/>",
-                    "layLogin.SystemPlacard.SystemAffiche"}),
+                    "layLogin.SystemPlacard.SystemAffiche"},
+        MissingCase{"<ComboBox Name=\"cbShadow\" Location=\"120,160,240,20\" EnableInput=\"false\"/>",
+                    "frmVedio.frmSelect.cbShadow"},
+        MissingCase{"<Button Name=\"btCancel\" Inherit=\"tplButton\" Location=\"284,396,96,26\" "
+                    "Text=\"$L:UI_CANCEL$\"/>",
+                    "frmVedio.btCancel"}),
     [](const ::testing::TestParamInfo<MissingCase>& i) { return std::to_string(i.index); });
 
 }  // namespace

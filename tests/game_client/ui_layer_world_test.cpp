@@ -28,6 +28,7 @@
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/ui_shortcut.h"
+#include "ui/ui_video_setting.h"
 #include "ui/ui_message_box.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui_test_support.h"
@@ -93,7 +94,7 @@ class UiLayerWorldTest : public clienttest::ClientTest {
   }
   static void ResetSwitches() {
     CUiCharacter::s_bFailInit = false;
-    CUiSystemMenu::s_bFailInit = CUiMap::s_bFailInit = CUiWorldMap::s_bFailInit = false;
+    CUiMap::s_bFailInit = CUiWorldMap::s_bFailInit = false;
     CUiCharacterAttrib::s_bFailInit = CUiNpcDialog::s_bFailInit = CUiPet::s_bFailInit = false;
     CUiCtrlPet::s_bFailInit = CUIPopmenu::s_bFailInit = false;
     SetUserSkillInUse(0);
@@ -124,15 +125,23 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   UiLayerWorld* world = StartRoot();
   ASSERT_NE(world, nullptr) << All();
   const std::vector<std::string> starts = {
-      "CUiCharacter::Start",    "CUiSystemMenu::Start",
+      "CUiCharacter::Start",
       "CUiWorldMap::Init",   "CUiCharacterAttrib::Init",
       "CUiPet::Init",           "CUiCtrlPet::Init",
       "CUiSoul::Init",          "CUiSoulStoneCompose::Init",
-      "CUiGemmyPickOff::Init",  "CUiDamageStat::Start"};
+      "CUiGemmyPickOff::Init"};
   std::vector<std::string> seen;
   for (const std::string& c : StandInCalls())
     if (c.find("::Init") != std::string::npos || c.find("::Start") != std::string::npos) seen.push_back(c);
   EXPECT_EQ(seen, starts);
+  // The statistics window bound its widgets and shows on the system page.
+  ASSERT_NE(g_uiDamageStat.GetForm(), nullptr);
+  EXPECT_EQ(g_uiDamageStat.GetPage(), CUiDamageStat::PAGE_SYSTEM);
+  // The system menu bound its form, hidden, with its settings windows.
+  ASSERT_NE(world->GetSystemMenu().GetForm(), nullptr);
+  EXPECT_FALSE(world->GetSystemMenu().GetForm()->getVisible());
+  EXPECT_NE(world->GetSystemMenu().GetSoundSetting().GetForm(), nullptr);
+  EXPECT_NE(world->GetSystemMenu().GetInterfaceSetting().GetForm(), nullptr);
   // The NPC dialogue bound its window, hidden, and escape hides it.
   ASSERT_NE(world->GetNpcDialog().GetForm(), nullptr);
   EXPECT_FALSE(world->GetNpcDialog().IsVisible());
@@ -175,16 +184,14 @@ TEST_F(UiLayerWorldTest, AFailingPanelLogsItsLineAndUndoesThePanelsBeforeItInOrd
   };
   const Case cases[] = {
       {&CUiCharacter::s_bFailInit, "nUiCharacterInitFlag", 170, {}},
-      {&CUiSystemMenu::s_bFailInit, "nSystemMenuInitFlag", 176,
-       {"CUiCharacter::Exit"}},
-      {&CUiMap::s_bFailInit, "nMapInitFlag", 179, {"CUiSystemMenu::Exit", "CUiCharacter::Exit"}},
+      {&CUiMap::s_bFailInit, "nMapInitFlag", 179, {"CUiCharacter::Exit"}},
       {&CUiWorldMap::s_bFailInit, "nWorldMapInitFlag", 182,
-       {"CUiSystemMenu::Exit", "CUiCharacter::Exit"}},
+       {"CUiCharacter::Exit"}},
       {&CUiPet::s_bFailInit, "nUiPetFlag", 191,
-       {"CUiWorldMap::Exit", "CUiSystemMenu::Exit", "CUiCharacter::Exit",
+       {"CUiWorldMap::Exit", "CUiCharacter::Exit",
         "CUiCharacterAttrib::Uninit"}},
       {&CUIPopmenu::s_bFailInit, "UiPopmenuFlag", 197,
-       {"CUiWorldMap::Exit", "CUiSystemMenu::Exit", "CUiCharacter::Exit",
+       {"CUiWorldMap::Exit", "CUiCharacter::Exit",
         "CUiCharacterAttrib::Uninit", "CUiPet::Uninit", "CUiCtrlPet::Uninit"}},
   };
   for (const Case& c : cases) {
@@ -208,7 +215,7 @@ TEST_F(UiLayerWorldTest, AFailingPanelLogsItsLineAndUndoesThePanelsBeforeItInOrd
     // The NPC dialogue, started before the pet panels, gave its widgets back.
     EXPECT_EQ(GetUiLayerWorld() ? GetUiLayerWorld()->GetNpcDialog().GetForm() : nullptr, nullptr);
     // Nothing after the failed step started, and the root made no bulletins.
-    EXPECT_EQ(std::count(StandInCalls().begin(), StandInCalls().end(), "CUiDamageStat::Start"), 0);
+    EXPECT_EQ(g_uiDamageStat.GetForm(), nullptr);
     EXPECT_EQ(g_pUiMain->GetBulletins(), nullptr);
     *c.fail = false;
   }
@@ -252,7 +259,7 @@ TEST_F(UiLayerWorldTest, SetLayerShowsTheWorldAndLargeOrZeroSlotsChangeNothingSh
   g_pUiMain->SetLayer(4);
   g_pUiMain->Update(16);
   const std::vector<std::string> frame = {"CUiCharacter", "CUiWorldMap", "CUiPet",
-                                          "CUiCharacterAttrib", "CUiSoul", "CUiDamageStat"};
+                                          "CUiCharacterAttrib", "CUiSoul"};
   EXPECT_EQ(StandInPanelFrame(), frame);
 }
 
@@ -499,7 +506,8 @@ TEST_F(UiLayerWorldTest, ARegisteredWindowIsListedOnceAndItsHidingEndsTheNpcTalk
   // the escape set from the start.
   const char* const startWindows[] = {
       "layWorld.frmHelp", "layWorld.frmEvents", "layWorld.frmHelpbox", "layWorld.frmMiniMap.frmSearch",
-      "layWorld.frmGmHelp", "layWorld.frmSavemoney", "layWorld.frmGm"};
+      "layWorld.frmGmHelp", "layWorld.frmSavemoney", "layWorld.frmGm", "layWorld.frmAudio",
+      "layWorld.frmInterfaceSetting"};
   ASSERT_EQ(world->GetEscapeWindows().size(), 2u + std::size(startWindows));
   EXPECT_EQ(world->GetEscapeWindows().count(g_uiKeySetting.GetForm()), 1u);
   EXPECT_EQ(world->GetEscapeWindows().count(world->GetNpcDialog().GetForm()), 1u);
@@ -547,10 +555,16 @@ TEST_F(UiLayerWorldTest, TheInputMethodFollowsTheWritableEditBoxThatTakesTheKeys
 
 TEST_F(UiLayerWorldTest, TheVideySettingsTickAndTheDragSlotAndTheScriptSeamsUseTheRoot) {
   ASSERT_NE(StartRoot(), nullptr) << All();
-  const uint32_t ticks = CUiVideoSetting::GetInstance()->GetUpdateCount();
+  // The root's frame counts down the video panel's confirmation.
+  CUiVideoSetting* video = CUiVideoSetting::GetInstance();
+  ui::EvUiMessageBox* box = g_pUiMain->CreateMessageBox();
+  ASSERT_NE(box, nullptr);
+  video->BeginCountdown(box, 15);
   g_pUiMain->Update(33);
-  EXPECT_EQ(CUiVideoSetting::GetInstance()->GetUpdateCount(), ticks + 1);
-  EXPECT_EQ(CUiVideoSetting::GetInstance()->GetLastElapsed(), 33u);
+  EXPECT_EQ(video->GetElapsed(), 33u);
+  EXPECT_EQ(video->GetConfirmBox(), box);
+  box->Close();
+  video->EndCountdown();
   SDragSlot slot;
   slot.sourceKind = 2;
   slot.kind = 2;

@@ -112,7 +112,9 @@ EvSound::EvSound()
       m_playCount(0),
       m_deviceRate(0),
       m_deviceFormat(0),
-      m_deviceChannels(0) {
+      m_deviceChannels(0),
+      m_fMasterVolume(1.0f),
+      m_b3DSound(1) {
   std::memset(m_szName, 0, sizeof m_szName);
   std::strcpy(m_szName, "sound");
 }
@@ -122,6 +124,8 @@ EvSound::~EvSound() {
 }
 
 EvSound* EvSound::GetInstance() { return g_pSound; }
+
+void EvSound::SetMasterVolume(float volume) { m_fMasterVolume = Volume01(volume); }
 
 bool EvSound::Init(ev_base::EvIni& ini) {
   if (const char* folder = ini.GetString("sound", "path")) m_folder = folder;
@@ -268,7 +272,7 @@ void EvSound::PlaySound(const char* name, bool loop, float volume, const EvVecto
   if (!chunk) return;
   const int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
   if (channel < 0) return;
-  Mix_Volume(channel, static_cast<int>(Volume01(volume) * MIX_MAX_VOLUME));
+  Mix_Volume(channel, static_cast<int>(Volume01(volume) * m_fMasterVolume * MIX_MAX_VOLUME));
   Place(channel, position, 0.0f, HEARING_DISTANCE);
   ++m_playCount;
 }

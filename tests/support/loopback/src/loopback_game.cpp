@@ -357,6 +357,7 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
     case C2S_OBSERVE_STOP:
       break;
     case C2S_RETURN_TO_SELECT:
+      m_received.push_back(got);
       state.state = SELECT_ROLE;
       m_out->BeginWrite();
       m_out->WriteU16(S2C_RETURNTO_SELECTCHAR_RET);
