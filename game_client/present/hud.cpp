@@ -862,6 +862,9 @@ bool CHudPet::Init(CPresentCreature* owner, int32_t unused) {
   return true;
 }
 
+// A display dropped without its shut-down still lets its master line go.
+CHudPet::~CHudPet() { CHudPet::Shutdown(0); }
+
 bool CHudPet::Shutdown(int32_t unused) {
   if (m_pLb_MasterName) {
     for (auto it = m_rows.begin(); it != m_rows.end(); ++it)
@@ -908,21 +911,27 @@ bool CHudNpc::Init(CPresentCreature* owner, int32_t unused) {
   m_dwRefresh3DHudTimer = EvSetTimer(NAME_TIMER_MS, -1, this, MARK_TIMER_VALUE);
   if (!m_dwRefresh3DHudTimer) {
     LogError("m_dwRefresh3DHudTimer", __LINE__, kMethod);
+    _DestroyMarks();
     CHud::Shutdown(0);
     return false;
   }
   return true;
 }
 
+// A display dropped without its shut-down must not leave its timer running
+// at a display that is gone, nor its marks behind.
+CHudNpc::~CHudNpc() { _DestroyMarks(); }
+
 bool CHudNpc::Shutdown(int32_t unused) {
-  if (m_dwRefresh3DHudTimer) EvKillTimer(m_dwRefresh3DHudTimer);
-  m_dwRefresh3DHudTimer = 0;
   _DestroyMarks();
   return CHud::Shutdown(unused);
 }
 
 void CHudNpc::_DestroyMarks() {
+  if (m_dwRefresh3DHudTimer) EvKillTimer(m_dwRefresh3DHudTimer);
+  m_dwRefresh3DHudTimer = 0;
   for (SNpc3DHud& slot : m_aNpc3DHud) DestroyMark(slot.pGraph);
+  m_nTaskHud = m_nNormalHud = 0;
 }
 
 void CHudNpc::OnProcTimerTick(int32_t timer, int32_t user, int32_t unused) {

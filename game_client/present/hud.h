@@ -185,6 +185,7 @@ class CHudPet : public CHud {
   EV_OBJECT_DECLARE(CHudPet)
 
  public:
+  ~CHudPet() override;
   bool Init(CPresentCreature* owner, int32_t unused) override;
   bool Shutdown(int32_t unused) override;
   bool Render(const ev_base::EvCamera* camera, ev_graph::EvgDevice* device, int32_t pass) override;
@@ -225,6 +226,7 @@ class CHudNpc : public CHud {
     EV_ActorInstance* pGraph = nullptr;
   };
 
+  ~CHudNpc() override;
   bool Init(CPresentCreature* owner, int32_t unused) override;
   bool Shutdown(int32_t unused) override;
   bool Tick(uint32_t elapsedMs) override;
@@ -247,6 +249,7 @@ class CHudNpc : public CHud {
   // Creates, builds and loops the slot's actor; false (logged) on failure.
   bool _MakeMark(int32_t type, const char* expression, const char* method);
   void _DropUnusedMarks();
+  // Kills the mark timer and destroys every mark.
   void _DestroyMarks();
 
   SNpc3DHud m_aNpc3DHud[npc_3dhud_count];
