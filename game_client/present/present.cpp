@@ -26,7 +26,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "standin/present_tables.h"
 #include "standin/standin_present.h"
-#include "standin/standin_present_action.h"
+#include "present/hud.h"
 #include "present/present_number.h"
 #include "present/scene_minimap.h"
 #include "standin/standin_present_parts.h"
@@ -352,6 +352,7 @@ int32_t CPresent::Shutdown() {
   _ReleaseInstances();
   present_detail::ClearWalkKeys();
   CSceneMinimap::ReleaseData();
+  ReleaseHudWidgetPools();
   if (EvEngineActor* actors = EvEngineActor_Get()) {
     if (actors->m_pfnGroundHook == &GroundMeshProvider) actors->m_pfnGroundHook = nullptr;
   }
@@ -472,7 +473,7 @@ void CPresent::Render(ev_graph::EvgDevice* device) {
     ui::IUiRenderDevice* uiDevice = ui::EvUiGetDesktop().GetRenderDevice();
     ui::IUiFontManager* fonts = ui::EvUiGetDesktop().GetFontManager();
     if (uiDevice) uiDevice->BeginRender();
-    for (CPresentCreature* creature : s_lstHudDraw) creature->m_pHud->Render3D(camera, device, 3);
+    for (CPresentCreature* creature : s_lstHudDraw) creature->m_pHud->Render(camera, device, 3);
     if (fonts) fonts->FlushAll();
     if (uiDevice) uiDevice->EndRender();
   } else {

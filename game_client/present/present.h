@@ -74,6 +74,8 @@ bool GetPresentRenderCreature();
 bool GetPresentRenderScene();
 // Puts the display options and the switches back to their start values.
 void ResetPresentDisplayState();
+// Sets the display options as a whole (bit 12 stays set).
+void SetPresentDisplayOptions(uint32_t bits);
 // The device camera's right axis and negated up axis, copied by the last
 // HUD pass for the HUDs to face the camera.
 void GetPresentHudAxes(EvVector3& right, EvVector3& down);

@@ -31,7 +31,7 @@
 #include "present/present_action.h"
 #include "present/present_soulflash.h"
 #include "present/present_weapon.h"
-#include "standin/standin_present_action.h"
+#include "present/hud.h"
 
 EvEvent g_evPresentCreatureEnterScene("present creature enter scene", "p", ED_LOCAL);
 EvEvent g_evPresentCreatureLeaveScene("present creature leave scene", "p", ED_LOCAL);

@@ -24,7 +24,7 @@
 #include "present/present_action.h"
 #include "present/present_soulflash.h"
 #include "present/present_weapon.h"
-#include "standin/standin_present_action.h"
+#include "present/hud.h"
 #include "standin/standin_present_equip.h"
 
 EvVector3 CPresentCreature::s_aShadowVertex[SHADOW_MESH_POINTS];

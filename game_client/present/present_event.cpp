@@ -19,7 +19,8 @@
 #include "shared/misc/standin/expr_standins.h"
 #include "shared/misc/typed_formatter.h"
 #include "script/game_script_reg_mgr_clt.h"
-#include "standin/standin_present_action.h"
+#include "present/hud.h"
+#include "ui/evui_richtext.h"
 #include "present/present_number.h"
 #include "standin/standin_present_parts.h"
 
@@ -192,7 +193,7 @@ void CPresentEvent::Event_ChatRichText(uint32_t dwCreatureId, void* pLine) {
   NEED(m_pPresent, "m_pPresent", kOp);
   CPresentCreature* pPresentCre = m_pPresent->FindPresentCreature(dwCreatureId);
   if (!pPresentCre || !pPresentCre->IsActive() || !pPresentCre->m_pHud) return;
-  if (!pPresentCre->m_pHud->SetSpeakContentLine(pLine)) PresentLogError("nRetCode", __LINE__, kOp);
+  if (!pPresentCre->m_pHud->SetSpeakContentLine(static_cast<const ui::SUiRichTextLine*>(pLine))) PresentLogError("nRetCode", __LINE__, kOp);
 }
 
 // ---- equipment and soul flash ------------------------------------------------------------

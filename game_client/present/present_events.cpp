@@ -15,7 +15,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/misc/standin/expr_standins.h"
-#include "standin/standin_present_action.h"
+#include "present/hud.h"
 #include "present/scene_minimap.h"
 #include "standin/standin_present_parts.h"
 

@@ -62,6 +62,8 @@ void ResetPresentDisplayState() {
   s_bRenderScene = true;
 }
 
+void SetPresentDisplayOptions(uint32_t bits) { s_dwDisplayOptions = bits | PDO_INITIAL; }
+
 void CPresent::Event_ConfigChange(const char* section) {
   if (!section) return;
   if (section[0] == '\0' || strcmp(section, kDisplaySection) == 0) _LoadDisplayOptions();

@@ -16,7 +16,7 @@
 #include "present/present_action.h"
 #include "present/present_soulflash.h"
 #include "present/present_weapon.h"
-#include "standin/standin_present_action.h"
+#include "present/hud.h"
 
 namespace {
 

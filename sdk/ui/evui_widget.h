@@ -408,6 +408,21 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
 
   // ---- plain accessors -------------------------------------------------------------
   int32_t getTextSize() const { return m_iTextSize; }
+  void SetTextSize(int32_t size) { m_iTextSize = size; }
+  // A widget drawn on demand with depth mode set draws at the depth value.
+  void SetDepth(bool on, float value) {
+    m_bDepthMode = on;
+    m_fDepthValue = value;
+  }
+  bool GetDepthMode() const { return m_bDepthMode; }
+  float GetDepthValue() const { return m_fDepthValue; }
+  // The left, right, top and bottom margins of the border image.
+  void SetBorderMargins(int16_t left, int16_t right, int16_t top, int16_t bottom) {
+    m_borderMargins[0] = left;
+    m_borderMargins[1] = right;
+    m_borderMargins[2] = top;
+    m_borderMargins[3] = bottom;
+  }
   uint32_t getParam1() const { return m_dwParam1; }
   void SetParam1(uint32_t value) { m_dwParam1 = value; }
   uint32_t getParam2() const { return m_dwParam2; }

@@ -24,6 +24,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "present/hud.h"
 #include "present/present.h"
 #include "standin/standin_present.h"
 #include "standin/standin_present_parts.h"
@@ -149,6 +150,10 @@ void ClientTest::TearDown() {
   // The UI root holds widgets of the desktop: it goes first.
   delete g_pUiMain;
   g_pUiMain = nullptr;
+  // The overhead displays' pooled widgets go before their desktop.
+  ReleaseHudWidgetPools();
+  HudNpcQueries() = SHudNpcQueries();
+  CHud::s_bFailInit = false;
   // The desktop's script state goes before the script engine does.
   // A UI engine of the base shuts its own desktop down, once.
   ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();

@@ -39,7 +39,6 @@ class EvUiButton : public EvUiWidget {
     m_iPushedOffsetX = x;
     m_iPushedOffsetY = y;
   }
-  void SetTextSize(int32_t size) { m_iTextSize = size; }
   SUiPoint GetPushedOffset() const { return SUiPoint(m_iPushedOffsetX, m_iPushedOffsetY); }
 
   // Enabled and holding the mouse (or locked pushed).

@@ -33,7 +33,6 @@ class EvUiLabel : public EvUiWidget {
     m_iMarginX = x;
     m_iMarginY = y;
   }
-  void SetTextSize(int32_t size) { m_iTextSize = size; }
   int32_t GetMarginX() const { return m_iMarginX; }
   int32_t GetMarginY() const { return m_iMarginY; }
   // What DrawText would write for a text of this width budget: the text, or

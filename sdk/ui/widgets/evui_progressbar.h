@@ -30,6 +30,7 @@ class EvUiProgressBar : public EvUiWidget {
   void SetValue(double value);
   double GetValue() const { return m_Value; }
   void SetProgressImage(IUiImage* image) { UiAssign(m_ProgressImage, image); }
+  IUiImage* GetProgressImage() const { return m_ProgressImage; }
   void SetLeadingImage(IUiImage* image) { UiAssign(m_LeadingImage, image); }
   void SetLeadingWidth(int32_t width) { m_LeadingWidth = width; }
   void SetShowLeading(bool on) { m_ShowLeading = on; }

@@ -34,6 +34,7 @@
 #include "present/present_action.h"
 #include "present/track_missile.h"
 #include "shared/gs_skill/release_param.h"
+#include "present/hud.h"
 #include "sample_client_gl_support.h"
 #include "sdk/scene/scene_camera_support.h"
 #include "shared/gs_creature/cre_test_support.h"
@@ -61,7 +62,11 @@ constexpr double kFov = 0.8;
 // creature data is read by.
 const char* const kEngines =
     "+[base.engine]\nwindow=local,EvWindowMgr\ngraph=local,EvGraph\nscript=local,EvScriptMgr\n"
-    "actor=local,EvEngineActor\nscene=local,CPresentSceneMgr\n"
+    "actor=local,EvEngineActor\nscene=local,CPresentSceneMgr\nui=local,EvUi\n"
+    // The desktop of the sample layouts: the overhead displays take their widgets from it.
+    "[base.localization]\nDefaultCodePage = \"GBK\"\n"
+    "[ui]\nDriver=\"Ev\"\nPath=\"packed/ui/\"\nTexturePath=\"packed/texture/\"\nThemePath=\"packed/ui/theme/\"\n"
+    "StartFile=\"packed/ui/start.xml\"\nLanguageFile=\"local/local_and_language.ini\"\n"
     "[base.log]\nConsole=false\nPriority=7\n[script]\nlanguage=\"lua\"\nlog=false\n"
     "[window.device]\nClassName=EvWin32Window\nCreateWnd=main\n"
     "[main]\nTitle=world\nx=0\ny=0\nw=320\nh=240\n"
@@ -250,6 +255,8 @@ class PresentWorldGlTest : public dx8test::SampleClientGlTest {
     CreTables_Unload();
     CGsLocalize::GetInstance()->Exit();
     CGsLocalize::DestroyInstance();
+    // Pooled display widgets go before the desktop they came from.
+    ReleaseHudWidgetPools();
     SampleClientGlTest::TearDown();
   }
 

@@ -29,6 +29,7 @@
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "present/present_scene.h"
+#include "present/hud.h"
 #include "sample_client_gl_support.h"
 #include "sdk/scene/scene_camera_support.h"
 #include "shared/gs_creature/cre_data.h"
@@ -49,7 +50,11 @@ constexpr double kFov = 0.8;
 
 const char kEngines[] =
     "+[base.engine]\nwindow=local,EvWindowMgr\ngraph=local,EvGraph\nscript=local,EvScriptMgr\n"
-    "actor=local,EvEngineActor\nscene=local,CPresentSceneMgr\n"
+    "actor=local,EvEngineActor\nscene=local,CPresentSceneMgr\nui=local,EvUi\n"
+    // The desktop of the sample layouts: the overhead displays take their widgets from it.
+    "[base.localization]\nDefaultCodePage = \"GBK\"\n"
+    "[ui]\nDriver=\"Ev\"\nPath=\"packed/ui/\"\nTexturePath=\"packed/texture/\"\nThemePath=\"packed/ui/theme/\"\n"
+    "StartFile=\"packed/ui/start.xml\"\nLanguageFile=\"local/local_and_language.ini\"\n"
     "[base.log]\nConsole=false\nPriority=7\n[script]\nlanguage=\"lua\"\nlog=false\n"
     "[window.device]\nClassName=EvWin32Window\nCreateWnd=main\n"
     "[main]\nTitle=entry\nx=0\ny=0\nw=320\nh=240\n"
@@ -158,6 +163,8 @@ class SceneEntryGlTest : public dx8test::SampleClientGlTest {
     CreTables_Unload();
     CGsLocalize::GetInstance()->Exit();
     CGsLocalize::DestroyInstance();
+    // Pooled display widgets go before the desktop they came from.
+    ReleaseHudWidgetPools();
     SampleClientGlTest::TearDown();
   }
 

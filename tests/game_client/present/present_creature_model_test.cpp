@@ -11,7 +11,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/standin/expr_standins.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_present_action.h"
+#include "present/hud.h"
 #include "standin/standin_present_equip.h"
 
 using presenttest::PresentCreatureTest;

@@ -11,7 +11,7 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_skill/release_param.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_present_action.h"
+#include "present/hud.h"
 #include "standin/standin_present_equip.h"
 
 using presenttest::PresentCreatureTest;

@@ -13,7 +13,7 @@
 #include "shared/gs_skill/release_param.h"
 #include "standin/standin_calls.h"
 #include "game_client/present/present_action_test_support.h"
-#include "standin/standin_present_action.h"
+#include "present/hud.h"
 
 using presenttest::PresentCreatureTest;
 

@@ -9,6 +9,7 @@
 #include "base/core/ev_event.h"
 #include "game_client/present/present_scene_test_support.h"
 #include "game_client/present/present_test_support.h"
+#include "ui/widgets/evui_editbox.h"
 #include "present/present_event.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/misc/gs_localize.h"
@@ -90,8 +91,11 @@ TEST_F(PresentEventTest, EachHandlerChangesTheCreatureItNamesAndNoOther) {
 
   events.Event_ChatPlaneText(Id(b), "hello");
   ASSERT_NE(shownB->m_pHud, nullptr);
-  EXPECT_EQ(shownB->m_pHud->m_vecSpeak, std::vector<std::string>{"hello"});
-  EXPECT_TRUE(shownA->m_pHud->m_vecSpeak.empty());
+  ASSERT_NE(shownB->m_pHud->GetSpeakBox(), nullptr) << All();
+  EXPECT_EQ(shownB->m_pHud->GetSpeakBox()->getText(), "hello");
+  EXPECT_NE(shownB->m_pHud->GetSpeakStart(), 0u);
+  EXPECT_EQ(shownA->m_pHud->GetSpeakBox()->getText(), "");
+  EXPECT_EQ(shownA->m_pHud->GetSpeakStart(), 0u);
   // Unknown ids and creatures without a present creature change nothing.
   events.Event_ChatPlaneText(99999, "lost");
   events.Event_CreatureLevelUp(NewCreature(50, 50));

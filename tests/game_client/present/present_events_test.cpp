@@ -16,6 +16,7 @@
 #include "client_events.h"
 #include "game_client/present/present_scene_test_support.h"
 #include "game_client/present/present_test_support.h"
+#include "ui/widgets/evui_progressbar.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "present/present.h"
 #include "present/present_creature.h"
@@ -28,7 +29,7 @@
 #include "shared/gs_creature/object_action.h"
 #include "shared/misc/standin/expr_standins.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_present_action.h"
+#include "present/hud.h"
 #include "standin/standin_present_equip.h"
 #include "present/scene_minimap.h"
 #include "standin/standin_present_parts.h"
@@ -132,12 +133,16 @@ class PresentEventsTest : public PresentTest {
     return shown->FindPresentCreature(static_cast<uint32_t>(creature->GetObjectId()));
   }
   static uint32_t Id(const CGameCreature* creature) { return static_cast<uint32_t>(creature->GetObjectId()); }
-  // Gives the present creature a HUD told apart in the call log by `owner`.
-  static CHud* GiveHud(CPresentCreature* creature, int32_t owner) {
+  // Gives the present creature a fresh HUD whose blood bar reads empty.
+  static CHud* GiveHud(CPresentCreature* creature) {
     delete creature->m_pHud;  // the HUD of its kind gives way to the test's
     creature->m_pHud = new CHud();
-    creature->m_pHud->m_iOwnerId = owner;
+    EXPECT_TRUE(creature->m_pHud->Init(creature, 0));
+    if (creature->m_pHud->GetBloodBar()) HudSetBarValue(creature->m_pHud->GetBloodBar(), 0, 1);
     return creature->m_pHud;
+  }
+  static double Bar(CPresentCreature* creature) {
+    return creature->m_pHud && creature->m_pHud->GetBloodBar() ? creature->m_pHud->GetBloodBar()->GetValue() : -1.0;
   }
   static bool Pitched(CPresentCreature* creature) { return creature->m_mapEffect.count("eff_pitch") != 0; }
 
@@ -199,12 +204,19 @@ TEST_F(PresentEventsTest, ALifeChangeRefreshesTheHudOfThatCreatureOnly) {
   CPresentCreature* target = Show(npc);
   CPresentCreature* bystander = Show(other);
   ASSERT_TRUE(target && bystander) << All();
-  GiveHud(bystander, 2);
+  GiveHud(bystander);
+  // 30 of 120 (base 100 + bonus 20) on the bar; the bystander has the same.
+  for (CGameCreature* creature : {npc, other}) {
+    creature->m_data.m_maxHp.base = 100;
+    creature->m_data.m_maxHp.bonus = 20;
+    creature->m_data.m_hp = 30;
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     delete target->m_pHud;
     target->m_pHud = nullptr;
-    if (c.hud) GiveHud(target, 1)->m_bFailRefreshBlood = c.failing;
+    // A display that has given its widgets back cannot set its bar.
+    if (c.hud && GiveHud(target) && c.failing) target->m_pHud->Shutdown(0);
     target->m_bShow = c.visible ? 1 : 0;
     StandInCalls().clear();
     presentLines.clear();
@@ -212,9 +224,10 @@ TEST_F(PresentEventsTest, ALifeChangeRefreshesTheHudOfThatCreatureOnly) {
       Events()->BroadcastEvent1(&g_evPresentBloodRefresh, EvArg('d', Id(npc)));
     else
       Events()->BroadcastEvent2(&g_evCreShowAttribChanged, EvArg('p', npc), EvArg('c', 3));
-    const std::vector<std::string> expected =
-        c.refreshed ? std::vector<std::string>{"CHud::RefreshBlood 1"} : std::vector<std::string>{};
-    EXPECT_EQ(CallsOf({"CHud::RefreshBlood"}), expected);
+    if (c.hud && !c.failing) {
+      EXPECT_DOUBLE_EQ(Bar(target), c.refreshed ? 0.25 : 0.0);
+    }
+    EXPECT_DOUBLE_EQ(Bar(bystander), 0.0);
     if (c.error) {
       EXPECT_TRUE(PresentError("nRetCode", c.error)) << PresentAll();
     } else {
@@ -666,7 +679,9 @@ TEST_F(PresentEventsTest, EventsForCreaturesNotShownChangeNothingAndLogNothing) 
   CGameCreature* npc = NewCreature(10, 10);
   CPresentCreature* bystander = Show(npc);
   ASSERT_NE(bystander, nullptr) << All();
-  GiveHud(bystander, 1);
+  GiveHud(bystander);
+  npc->m_data.m_maxHp.base = 100;
+  npc->m_data.m_hp = 50;
   CGameCreature* unseen = Unshown();
   ASSERT_NE(unseen, nullptr);
   CBuffInstance buff;
@@ -683,7 +698,7 @@ TEST_F(PresentEventsTest, EventsForCreaturesNotShownChangeNothingAndLogNothing) 
   Events()->BroadcastEvent2(&g_evSkillBuffRemoved, EvArg('p', unseen), EvArg('d', kPlainBuff));
   Events()->BroadcastEvent1(&g_evTargetCreature, EvArg('d', Id(unseen)));
   EXPECT_EQ(PresentErrorCount(), 0) << PresentAll();
-  EXPECT_TRUE(CallsOf({"CHud::"}).empty());
+  EXPECT_DOUBLE_EQ(Bar(bystander), 0.0) << "the shown creature's bar is not refreshed";
   EXPECT_EQ(shown->m_mapPresentCre.size(), shownCount);
   EXPECT_EQ(Find(unseen), nullptr);
   EXPECT_EQ(present_detail::g_dwTargetMark, 0u);

@@ -155,7 +155,7 @@ TEST_F(PresentTest, SceneOffBlanksTheViewAndTheHudsAndCreOffHidesEveryHudAndDraw
   CPresentCreature* creature = global->FindPresentCreature(static_cast<uint32_t>(npc->GetObjectId()));
   ASSERT_NE(creature, nullptr);
   delete creature->m_pHud;  // the HUD of its kind gives way to the test's
-  creature->m_pHud = new CHud();
+  creature->m_pHud = new presenttest::CCallHud(1);
   ev_base::EvCamera camera;
   CStandInGraphDevice device;  // goes before the camera it holds
   device.SetCamera(&camera);
@@ -168,7 +168,7 @@ TEST_F(PresentTest, SceneOffBlanksTheViewAndTheHudsAndCreOffHidesEveryHudAndDraw
   RunCommand("present sceneon");
   StandInCalls().clear();
   global->Render(&device);
-  EXPECT_EQ(CallsOf({"CHud::Render3D"}).size(), 1u);
+  EXPECT_EQ(CallsOf({"CHud::Render"}).size(), 1u);
 
   RunCommand("present creoff");
   for (int frame = 0; frame < 2; ++frame) {
@@ -182,7 +182,7 @@ TEST_F(PresentTest, SceneOffBlanksTheViewAndTheHudsAndCreOffHidesEveryHudAndDraw
   StandInCalls().clear();
   global->Render(&device);
   global->CollectDrawCreatures();
-  EXPECT_EQ(CallsOf({"CHud::Render3D"}).size(), 1u);
+  EXPECT_EQ(CallsOf({"CHud::Render"}).size(), 1u);
   // The player and the creature.
   EXPECT_TRUE(presentScene.IsInDrawList(creature));
   EXPECT_EQ(global->m_mapPresentCre.size(), 2u);

@@ -305,18 +305,16 @@ TEST_F(PresentTest, RenderDrawsBothScenePassesTheHudsFarthestFirstTheNumbersAndT
   CPresentCreature* farCre = Enter(NewCreature(0, 300));
   ASSERT_TRUE(nearCre && farCre);
   delete nearCre->m_pHud;  // the HUD of its kind gives way to the test's
-  nearCre->m_pHud = new CHud();
-  nearCre->m_pHud->m_iOwnerId = 1;
+  nearCre->m_pHud = new presenttest::CCallHud(1);
   delete farCre->m_pHud;  // the HUD of its kind gives way to the test's
-  farCre->m_pHud = new CHud();
-  farCre->m_pHud->m_iOwnerId = 2;
+  farCre->m_pHud = new presenttest::CCallHud(2);
   // A tick places the bodies where their creatures stand.
   present.Tick(16);
   CameraDevice view;
   PresentSceneSetDraw(&presentScene, false);
   StandInCalls().clear();
   present.Render(&view.device);
-  const std::vector<std::string> expected = {"EvUiDesktop::Draw begin", "CHud::Render3D 2 3", "CHud::Render3D 1 3",
+  const std::vector<std::string> expected = {"EvUiDesktop::Draw begin", "CHud::Render 2 3", "CHud::Render 1 3",
                                              "EvUiDesktop::Draw end", "RenderOrderMarkers 3"};
   EXPECT_EQ(CallsOf({"EvUiDesktop::", "CHud::", "RenderOrderMarkers"}), expected);
   // Each HUD stands on top of its creature's body; the HUDs face the camera.
@@ -458,8 +456,8 @@ TEST_F(PresentTest, ALeavingCreatureFadesOutInTheMapAndTickDeletesItOnceFinished
   CGameCreature* npc = NewCreature(2, 2);
   CPresentCreature* creature = Enter(npc);
   ASSERT_NE(creature, nullptr);
-  delete creature->m_pHud;  // the HUD of its kind gives way to the test's
-  creature->m_pHud = new CHud();
+  ASSERT_NE(creature->m_pHud, nullptr);
+  EXPECT_TRUE(creature->m_pHud->IsVisible());
   // The mouse-over and target marks it carries, and one effect of its own.
   presenttest::PutEffectActor("m/", "eff_point");
   presenttest::PutEffectActor("m/", "eff_pitch");
@@ -481,7 +479,7 @@ TEST_F(PresentTest, ALeavingCreatureFadesOutInTheMapAndTickDeletesItOnceFinished
   EXPECT_EQ(creature->m_pGameCre, nullptr);
   EXPECT_EQ(present.m_pMouseOnCre, nullptr);
   EXPECT_EQ(present_detail::g_dwTargetMark, 0u);
-  EXPECT_FALSE(creature->m_pHud->m_bVisible);
+  EXPECT_FALSE(creature->m_pHud->IsVisible());
   // Still in the map, fading; a second leave changes nothing.
   EXPECT_EQ(present.FindPresentCreature(id), creature);
   EXPECT_FALSE(creature->IsFinished());
@@ -615,19 +613,19 @@ TEST_F(PresentTest, OnlyNpcModeLeavesOtherPlayersOutAndHidesTheirHudsUntilTheMod
   CPresentCreature* otherCre = Enter(other);
   CPresentCreature* npcCre = Enter(npc);
   ASSERT_TRUE(mine && otherCre && npcCre);
-  delete otherCre->m_pHud;  // the HUD of its kind gives way to the test's
-  otherCre->m_pHud = new CHud();
+  ASSERT_NE(otherCre->m_pHud, nullptr);
+  EXPECT_TRUE(otherCre->m_pHud->IsVisible());
   present_detail::g_nOnlyShowNpc = 1;
   present.CollectDrawCreatures();
   EXPECT_TRUE(presentScene.IsInDrawList(mine));
   EXPECT_TRUE(presentScene.IsInDrawList(npcCre));
   EXPECT_FALSE(presentScene.IsInDrawList(otherCre));
-  EXPECT_FALSE(otherCre->m_pHud->m_bVisible);
+  EXPECT_FALSE(otherCre->m_pHud->IsVisible());
   presentScene.ClearFrameLists();
   present_detail::g_nOnlyShowNpc = 0;
   present.CollectDrawCreatures();
   EXPECT_TRUE(presentScene.IsInDrawList(otherCre));
-  EXPECT_TRUE(otherCre->m_pHud->m_bVisible);
+  EXPECT_TRUE(otherCre->m_pHud->IsVisible());
   presentScene.ClearFrameLists();
   present_detail::g_nOnlyShowNpcLast = 0;
 }

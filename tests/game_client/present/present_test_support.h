@@ -24,7 +24,8 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/standin/walk_grid.h"
 #include "standin/standin_present.h"
-#include "standin/standin_present_action.h"
+#include "present/hud.h"
+#include "standin/standin_calls.h"
 
 class CGameScene;
 class CGameWorld;
@@ -45,6 +46,26 @@ class CPresentTestNpc : public CGameCreature {
 };
 
 namespace presenttest {
+
+// An overhead display that writes its drawing, hiding and showing to the
+// stand-in call log, told apart by its number ("CHud::Render 2 3").
+class CCallHud : public CHud {
+ public:
+  explicit CCallHud(int32_t id) : m_id(id) {}
+  bool Render(const ev_base::EvCamera*, ev_graph::EvgDevice*, int32_t pass) override {
+    StandInCall("CHud::Render %d %d", m_id, pass);
+    return true;
+  }
+  bool Hide() override {
+    StandInCall("CHud::Hide");
+    return CHud::Hide();
+  }
+  bool Show() override {
+    StandInCall("CHud::Show");
+    return CHud::Show();
+  }
+  int32_t m_id;
+};
 
 // The floating messages alive now, oldest first, and dropping them all. The
 // fixture shows every category while a test runs.

@@ -82,6 +82,15 @@ class PresentUserNpcTest : public PresentTest {
   uint16_t nextItem = 500;
 };
 
+namespace {
+std::string HudKind(CHud* hud) {
+  if (dynamic_cast<CHudNpc*>(hud)) return "CHudNpc";
+  if (dynamic_cast<CHudPet*>(hud)) return "CHudPet";
+  if (dynamic_cast<CHudUser*>(hud)) return "CHudUser";
+  return hud ? "CHud" : "";
+}
+}  // namespace
+
 TEST_F(PresentUserNpcTest, EachKindGetsItsHudAndACreatureOfNoKindNone) {
   struct Case {
     const char* what;
@@ -97,11 +106,11 @@ TEST_F(PresentUserNpcTest, EachKindGetsItsHudAndACreatureOfNoKindNone) {
     CPresentCreature* shown = Enter(NewNpc(c.npc, c.pet));
     ASSERT_NE(shown, nullptr) << All();
     EXPECT_TRUE(shown->IsKindOf(&CPresentNpc::ms_classType));
-    EXPECT_EQ(shown->m_pHud ? shown->m_pHud->Tag() : "", std::string(c.hud));
+    EXPECT_EQ(HudKind(shown->m_pHud), std::string(c.hud));
   }
   CPresentCreature* mine = Enter(NewUser(0, 0));
   ASSERT_NE(mine, nullptr) << All();
-  EXPECT_STREQ(mine->m_pHud->Tag(), "CHudUser");
+  EXPECT_EQ(HudKind(mine->m_pHud), "CHudUser");
   // A HUD that fails its Init fails the NPC's and leaves nothing shown.
   CHud::s_bFailInit = true;
   CGameCreature* refused = NewNpc(true, false);
