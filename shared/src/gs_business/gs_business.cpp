@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
@@ -44,8 +45,9 @@ bool IsItemOpen(CGsItem* items, int32_t itemId, bool followRecipe) {
 }
 
 // One or five numbers: item id, attribute id, lifetime, bind, fifth value.
-bool ReadItemNumbers(const std::string& text, SShopSaleItem& out) {
-  std::vector<int> numbers;
+// The number list is the caller's, reused from entry to entry.
+bool ReadItemNumbers(const std::string& text, SShopSaleItem& out, std::vector<int>& numbers) {
+  numbers.clear();
   EvStrSplitInt(text.c_str(), ",", numbers, true);
   if (numbers.size() != 1 && numbers.size() != 5) return false;
   out = SShopSaleItem();
@@ -94,6 +96,8 @@ bool CGameSystemBusiness::LoadNpcShops(const char* path) {
   }
   CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
   CGsItem* items = manager ? dynamic_cast<CGsItem*>(manager->FindByName("item")) : nullptr;
+  std::vector<int> numbers;
+  std::vector<std::string> limitTexts, saleTexts;
   for (int i = 0; i < reader.GetRowCount(); ++i) {
     const int line = i + 3;
     SNpcShop shop;
@@ -103,7 +107,7 @@ bool CGameSystemBusiness::LoadNpcShops(const char* path) {
     shop.name = reader.GetCell(i, "Name");
     shop.saleAgio = static_cast<float>(atoi(reader.GetCell(i, "SaleAgio")));
 
-    std::vector<std::string> limitTexts;
+    limitTexts.clear();
     EvStrSplit(reader.GetCell(i, "LimitItems"), kEntrySplit, limitTexts, true);
     if (limitTexts.size() >= MAX_SHOP_ENTRIES) {
       if (log) log->Error("NPC商店物品太多超过最大上限[%d]", static_cast<int>(MAX_SHOP_ENTRIES));
@@ -116,7 +120,7 @@ bool CGameSystemBusiness::LoadNpcShops(const char* path) {
         if (log) log->Error("%s%d行格式错误!\n", path, line);
         return false;
       }
-      if (!ReadItemNumbers(parts[0], head)) {
+      if (!ReadItemNumbers(parts[0], head, numbers)) {
         if (log) log->Error("%s第%d行格式错误!\n", path, line);
         return false;
       }
@@ -132,11 +136,11 @@ bool CGameSystemBusiness::LoadNpcShops(const char* path) {
       if (IsItemOpen(items, entry.itemId, false)) shop.limitList.push_back(entry);
     }
 
-    std::vector<std::string> saleTexts;
+    saleTexts.clear();
     EvStrSplit(reader.GetCell(i, "SaleItems"), kEntrySplit, saleTexts, true);
     for (const std::string& text : saleTexts) {
       SShopSaleItem entry;
-      if (!ReadItemNumbers(text, entry)) {
+      if (!ReadItemNumbers(text, entry, numbers)) {
         if (log) log->Error("%s第%d行格式错误!\n", path, line);
         return false;
       }
@@ -154,8 +158,15 @@ bool CGameSystemBusiness::LoadNpcShops(const char* path) {
       goods.count = -1;
       shop.goodsList.push_back(goods);
     }
-    for (int owner : owners)
-      if (owner != 0) m_npcShops[owner] = shop;
+    // Every owner but the last takes a copy; the last takes the row itself.
+    int last = -1;
+    for (size_t k = 0; k < owners.size(); ++k)
+      if (owners[k] != 0) last = static_cast<int>(k);
+    for (int k = 0; k <= last; ++k)
+      if (owners[size_t(k)] != 0) {
+        if (k == last) m_npcShops[owners[size_t(k)]] = std::move(shop);
+        else m_npcShops[owners[size_t(k)]] = shop;
+      }
   }
   return true;
 }
