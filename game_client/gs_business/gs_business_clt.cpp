@@ -203,7 +203,7 @@ void CUiNpcShop::OnCloseClick(ui::EvUiWidget*, ui::SUiEvent*) { Close(); }
 // ---- the system ----
 
 CGameSystemBusinessClt::CGameSystemBusinessClt()
-    : m_Sender(this), m_pUiNpcShop(nullptr), m_trade(this), m_bSubscribed(false) {
+    : m_Sender(this), m_pUiNpcShop(nullptr), m_pUiPointShop(nullptr), m_trade(this), m_bSubscribed(false) {
   m_pRemoteSender = &m_Sender;
 }
 
@@ -212,6 +212,8 @@ CGameSystemBusinessClt::~CGameSystemBusinessClt() {
   FreeAllSubscriptions(this);
   delete m_pUiNpcShop;
   m_pUiNpcShop = nullptr;
+  delete m_pUiPointShop;
+  m_pUiPointShop = nullptr;
 }
 
 bool CGameSystemBusinessClt::Init(ev_base::EvIni* ini) {
@@ -219,6 +221,9 @@ bool CGameSystemBusinessClt::Init(ev_base::EvIni* ini) {
   delete m_pUiNpcShop;
   m_pUiNpcShop = new CUiNpcShop();
   if (!m_pUiNpcShop->Init()) return false;
+  delete m_pUiPointShop;
+  m_pUiPointShop = new CUiPointShop();
+  if (!m_pUiPointShop->Init()) return false;
   if (!m_bSubscribed) {
     if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) {
       events->Subscribe(&g_evCevItemRClicked, this, EV_HANDLER(&CGameSystemBusinessClt::OnItemRClicked));

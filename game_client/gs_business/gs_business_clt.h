@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gs_business/trade_clt.h"
+#include "gs_business/ui_point_shop.h"
 #include "net_notify.h"
 #include "shared/gs_business/business_rule.h"
 #include "shared/gs_business/gs_business.h"
@@ -133,6 +134,7 @@ class CGameSystemBusinessClt : public CGameSystemBusiness {
   void OnEraseTradeItem(uint32_t serial) { m_trade.DeleteItem(serial); }
 
   CUiNpcShop* GetUiNpcShop() const { return m_pUiNpcShop; }
+  CUiPointShop* GetUiPointShop() const { return m_pUiPointShop; }
   CPlayerTradeClt& GetTrade() { return m_trade; }
 
   CNetSysEventClient m_Sender;
@@ -141,6 +143,7 @@ class CGameSystemBusinessClt : public CGameSystemBusiness {
   void OpenShop(uint32_t npcTableId, uint32_t npcObjectId, bool sellMode);
 
   CUiNpcShop* m_pUiNpcShop;
+  CUiPointShop* m_pUiPointShop;
   CBusinessRuleClt m_rule;
   CPlayerTradeClt m_trade;
   bool m_bSubscribed;

@@ -45,8 +45,9 @@ bool CGSStallClt::OpenStall(uint32_t objectId) {
   CGameUser* user = GetUser();
   CGameWorld* world = GetGameWorld();
   CGameCreature* creature = world ? world->FindCreature(objectId) : nullptr;
+  // Relation 1 is a creature the player may attack.
   if (!user || !creature || creature->IsDead() || creature == user ||
-      user->GetRelation(static_cast<int32_t>(objectId)) == 0)
+      user->GetRelation(static_cast<int32_t>(objectId)) == 1)
     return false;
   if (!creature->m_stallState) {
     Notice(LanFind("msg_stall12"));

@@ -15,6 +15,7 @@
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_test_system.h"
 #include "support/loopback/loopback_trade.h"
@@ -251,6 +252,68 @@ TEST_F(ShopLoopbackTest, TheWarehouseOpensWithItsDataAndADragMovesAnItemIn) {
   EXPECT_FALSE(bank->RequestMoney(true, user->GetMoney(MONEY_KIND_TOTAL) + 1));
   EXPECT_TRUE(bank->RequestMoney(false, 10));
   ASSERT_TRUE(Pump([&] { return Received("cev_update_bank_money") == 1; })) << All();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShopLoopbackTest, ATradeWithThePartnerTheServerPlaysRunsToTheFinish) {
+  ASSERT_TRUE(StartServer());
+  ASSERT_TRUE(server.GetScenario().Set("items=1"));
+  ASSERT_TRUE(server.GetScenario().Set("shop=1"));
+  clienttest::PutSampleLoginScript("select_role.lua");
+  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+  clienttest::Put("client_game.ini",
+                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
+                  "sync = \"CGameSystemSyncClt\"\nbusiness = \"CGameSystemBusinessCltTest\"\n");
+  CGetGateList::SetClock(&StillClock);
+  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  CGsItemClt* items = FindGsItemClt();
+  CGameSystemBusinessClt* business = FindGsBusinessClt();
+  ASSERT_TRUE(items && business) << All();
+  items->SetItemTable(new CTestResTable<CItemClass>());
+  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
+  server.GetClientData().SetSystemId("item", static_cast<int>(items->GetSystemId()));
+  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
+  server.GetClientData().SetSystemId("business", static_cast<int>(business->GetSystemId()));
+  CreateNetPacket();
+  ASSERT_TRUE(FindLoginStages());
+  ASSERT_TRUE(SubmitLogin());
+  ASSERT_TRUE(Pump([&] { return Current("gs_select_char") && !select->GetServerList().empty(); })) << All();
+  ASSERT_TRUE(select->SelectServer(0)) << All();
+  ASSERT_TRUE(Pump([&] { return !client->GetRoleList().empty(); })) << All();
+  ASSERT_TRUE(select->EnterGame()) << All();
+  ASSERT_TRUE(Pump([&] { return Current("gs_game") && GetUser() != nullptr; })) << All();
+  CGameUser* user = GetUser();
+  // The partner stands beside the player.
+  CGameUser* partner = GetGameWorld()->CreateUser();
+  ASSERT_NE(partner, nullptr);
+  partner->OnEnterWorld();
+  partner->m_position = user->m_position;
+  const uint32_t partnerId = static_cast<uint32_t>(partner->GetObjectId());
+  user->GetData().m_bindMoney = 0;
+  user->SetMoney(1000);
+
+  CPlayerTradeClt& trade = business->GetTrade();
+  ASSERT_TRUE(trade.RequestTrade(partnerId));
+  ASSERT_TRUE(Pump([&] { return trade.GetState() == CPlayerTradeClt::TRADING; })) << All();
+  EXPECT_EQ(trade.GetPartner(), partnerId);
+  ASSERT_TRUE(Pump([&] { return trade.GetOtherMoney() == LOOPBACK_TRADE_PARTNER_MONEY; })) << All();
+  EXPECT_FALSE(trade.ChangeMoney(1001)) << "more than the player carries";
+  ASSERT_TRUE(trade.ChangeMoney(400));
+  ASSERT_TRUE(trade.Lock());
+  ASSERT_TRUE(Pump([&] { return trade.IsSelfLocked() && trade.IsOtherLocked(); })) << All();
+  ASSERT_TRUE(trade.Confirm());
+  ASSERT_TRUE(Pump([&] { return trade.GetFinishedCount() == 1; })) << All();
+  EXPECT_EQ(trade.GetState(), CPlayerTradeClt::IDLE);
+  EXPECT_EQ(Received("c2s_request_trade"), 1);
+  EXPECT_EQ(Received("c2s_change_trade_money"), 1);
+  EXPECT_EQ(Received("c2s_lock_trade_items"), 1);
+  EXPECT_EQ(Received("c2s_confirm_trade"), 1);
+  const LoopbackReceived* money = Last("c2s_change_trade_money");
+  ASSERT_TRUE(money && money->event.args.size() == 1);
+  EXPECT_EQ(money->event.args[0].number, 400);
 }
 
 }  // namespace

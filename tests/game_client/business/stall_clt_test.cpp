@@ -1,13 +1,15 @@
 // The client's stall system: refusals shown as notices, the own and viewed
 // copies refilled wholesale by the server, the viewed list with its slogan
-// colours, and the stall opening's refusals.
+// colours, and the stall opening with its refusals.
 #include "gs_stall/gs_stall_clt.h"
 
 #include <gtest/gtest.h>
 
 #include "base/core/ev_mem_packet.h"
+#include "game_client/item/item_client_fixture.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_calls.h"
 
@@ -79,6 +81,66 @@ TEST_F(StallCltTest, ViewedStallsTakeTheViewedColourAndOpeningNeedsAPlayer) {
   EXPECT_FALSE(stall.OpenStall(9)) << "no player, nothing sent";
   EXPECT_FALSE(stall.IsStallViewed(9));
   EXPECT_EQ(CGSStallClt::GetTradeBanInterval(), g_nForbidTradeInterval);
+}
+
+}  // namespace
+
+namespace {
+
+class StallOpenTest : public itemclt::ItemClientTest {
+ protected:
+  void SetUp() override {
+    itemclt::ItemClientTest::SetUp();
+    ASSERT_NE(StartItems(), nullptr);
+    MakeLocalUser();
+    other = GetGameWorld()->CreateUser();
+    other->OnEnterWorld();
+    other->m_stallId = 31;
+    stall.m_pRemoteSender = &sender;
+    StandInCalls().clear();
+  }
+  void TearDown() override {
+    stall.m_pRemoteSender = nullptr;
+    itemclt::ItemClientTest::TearDown();
+  }
+  uint32_t OtherId() const { return static_cast<uint32_t>(other->GetObjectId()); }
+  CGSStallClt stall;
+  CGameUser* other = nullptr;
+};
+
+TEST_F(StallOpenTest, AStallIsViewedOnlyWhenOpenAndThePlayerAlive) {
+  EXPECT_FALSE(stall.OpenStall(OtherId()));
+  ASSERT_EQ(StandInCalls().size(), 1u);
+  EXPECT_EQ(StandInCalls()[0], std::string("chat sysmsg 7 17 ") + LanFind("msg_stall12"));
+  other->m_stallState = 1;
+  user->m_bDead = 1;
+  EXPECT_FALSE(stall.OpenStall(OtherId()));
+  EXPECT_EQ(StandInCalls().back(), std::string("chat sysmsg 7 17 ") + LanFind("msg_u_have_dead"));
+  user->m_bDead = 0;
+  other->GetData().m_faction = static_cast<uint8_t>(user->GetData().m_faction + 1);  // hostile
+  EXPECT_FALSE(stall.OpenStall(OtherId()));
+  EXPECT_EQ(StandInCalls().size(), 2u) << "a hostile holder: nothing at all";
+  other->GetData().m_faction = user->GetData().m_faction;
+  EXPECT_FALSE(stall.OpenStall(static_cast<uint32_t>(user->GetObjectId()))) << "not the own stall";
+  EXPECT_TRUE(sender.sent.empty());
+  ASSERT_TRUE(stall.OpenStall(OtherId()));
+  EXPECT_EQ(SentNames(), (std::vector<std::string>{"cev_view_other_stall"}));
+  EXPECT_TRUE(stall.IsStallViewed(31));
+  stall.m_dwSloganColorViewed = 0xFF808080;
+  EXPECT_EQ(stall.GetSloganColor(31), 0xFF808080u);
+
+  // The player's own stall comes back as the own copy.
+  ev_base::EvMemPacket p(256, 16);
+  p.BeginWrite();
+  uint32_t holder = static_cast<uint32_t>(user->GetObjectId());
+  int32_t none = 0;
+  p.SerializeValue(holder);
+  p.SerializeValue(none);
+  const std::string saved = Saved(p);
+  ev_base::EvMemPacket in(saved.data(), static_cast<int>(saved.size()));
+  stall.Event_RefreshStall(holder, &in);
+  EXPECT_EQ(stall.GetOwnStall().holder, holder);
+  EXPECT_EQ(stall.GetViewedStall().holder, 0u);
 }
 
 }  // namespace

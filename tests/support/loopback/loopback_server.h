@@ -186,6 +186,8 @@ class LoopbackServer {
     // The warehouse: one 4 x 6 bag until the first talk to its NPC.
     std::vector<LoopbackBag> bank;
     uint32_t bankMoney = 0;
+    // The object id the player trades with; 0 outside a trade.
+    uint32_t tradePartner = 0;
   };
   struct Redirect {
     bool valid = false;

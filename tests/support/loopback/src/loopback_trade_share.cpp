@@ -1,6 +1,8 @@
 // The loopback server's trade share: talking to the shop NPC opens its shop
 // ("s2c_open_npc_shop" through "business"); a buy puts one new item of the
-// goods in the first free slot, a sale takes the item out of the bags. The
+// goods in the first free slot, a sale takes the item out of the bags; the
+// warehouse NPC sends the warehouse, which takes items from the bags; a
+// trade request is answered by a partner the server plays. The
 // server decides plainly from its own copy of the bags: a request that does
 // not fit is dropped with a line and nothing is sent.
 #include "base/core/ev_mem_packet.h"
@@ -81,6 +83,22 @@ bool LoopbackServer::OnTradeRequest(EV_NetClientTcp* s, Session& state, const Lo
           return SendEventTo(s, "sev_bag_item_removed", {C(static_cast<int>(b)), C(row), C(column)}, "item");
         }
     return refuse("no such item");
+  }
+  // Player trade with a partner the server plays: it agrees at once, offers
+  // LOOPBACK_TRADE_PARTNER_MONEY, locks when the player locks and finishes
+  // on the confirmation.
+  if (name == "c2s_request_trade" && a.size() >= 1) {
+    state.tradePartner = npc(a[0]);
+    return SendEventTo(s, "s2c_begin_trade", {D(state.tradePartner)}, "business") &&
+           SendEventTo(s, "s2c_change_trade_money", {D(LOOPBACK_TRADE_PARTNER_MONEY)}, "business");
+  }
+  if (state.tradePartner == 0 && name.compare(0, 4, "c2s_") == 0 && name.find("trade") != std::string::npos)
+    return refuse("no trade");
+  if (name == "c2s_lock_trade_items")
+    return SendEventTo(s, "s2c_lock_trade", {}, "business") && SendEventTo(s, "s2c_other_lock_trade", {}, "business");
+  if (name == "c2s_confirm_trade" || name == "c2s_cancel_trade") {
+    state.tradePartner = 0;
+    return SendEventTo(s, name == "c2s_confirm_trade" ? "s2c_finish_trade" : "s2c_cancel_trade", {}, "business");
   }
   if (name == "cev_update_bank_item" && a.size() >= 8) {
     int v[8];
