@@ -103,5 +103,4 @@ void MiscOpenReminder(int n) {
 
 uint32_t g_nSelectedObjectId = 0;
 
-bool g_bShopOpen = false;
 int32_t g_nPlayerGuildLevel = 0;

@@ -72,9 +72,7 @@ std::vector<SReminder>& MiscReminders();
 // Opens the n-th reminder (n 0..2): calls it and takes it off the list.
 void MiscOpenReminder(int n);
 
-// ---- the NPC shop and the guild ----
-// Whether an NPC shop is open for trade.
-extern bool g_bShopOpen;
+// ---- the guild ----
 // The local player's guild level; 0 without a guild.
 extern int32_t g_nPlayerGuildLevel;
 

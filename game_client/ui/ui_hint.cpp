@@ -36,8 +36,15 @@
 #include "ui/ui_hint.h"
 #include "ui/ui_hint_line.h"
 #include "ui/widgets/evui_editbox.h"
+#include "shared/gs_business/gs_business.h"
 
 namespace {
+
+// Whether an NPC shop window is open in sell mode.
+bool ShopSelling() {
+  CGameSystemBusiness* shop = GetGsBusiness();
+  return shop && shop->IsSelling();
+}
 
 enum : uint32_t {
   COLOUR_SMITH = 0xff99aabb,
@@ -276,7 +283,7 @@ void CGsItemClt::ShowItemHint(ui::EvUiRichText& out, CGameCreature* viewer, CIte
     Line(out, {Text(HintFormat(LanFind("msg_bussiness_need_guildlev"), {shopNeed->guildLevel}), colour)});
   }
   // The price.
-  if (price && (!g_bShopOpen || item->CanSell())) {
+  if (price && (!ShopSelling() || item->CanSell())) {
     ui::SUiRichTextLine line;
     line.items.push_back(Text(LanFind(itemClass->m_bCountable ? "MSG_ITEM_PRICE_ALL" : "MSG_ITEM_PRICE"), COLOUR_PRICE));
     line.items.push_back(Text(" ", COLOUR_PRICE));
@@ -319,7 +326,7 @@ void CGsItemClt::ShowItemHint(ui::EvUiRichText& out, CGameCreature* viewer, CIte
     CGameUser* user = GetUser();
     const bool mine = viewer == user && viewer->GetBag() && viewer->GetBag()->GetItemBySerial(item->m_Serial);
     const char* key = nullptr;
-    if (g_bShopOpen) {
+    if (ShopSelling()) {
       if (mine && viewer->GetBag()->CanSellItem(item)) key = "item_click_sale";
     } else if (itemClass->m_UseType == 1) {
       if (mine) key = itemClass->m_Type == TYPE_SOUL_FLASH ? "item_click_soulflash" : "item_click_equip";

@@ -50,8 +50,7 @@ const char* const kOtherPaths[] = {
     "layWorld.frmAll.frmUser.turnRight", "layWorld.frSystemButton.lbActBar0.SoulFlashFace",
     "layWorld.frSystemButton.SoulFlashContainer", "layWorld.frSystemButton.SoulFlashContainer.Equipment",
     "layWorld.frSystemButton.SoulFlashContainer.Stone1", "layWorld.frSystemButton.SoulFlashContainer.Stone2",
-    "layWorld.frSystemButton.SoulFlashContainer.Stone3", "layWorld.frmPointShop.Mvpreview",
-    "layWorld.frmPointShop.Mvrotateleft", "layWorld.frmPointShop.MvrotateRight"};
+    "layWorld.frSystemButton.SoulFlashContainer.Stone3"};
 
 CItemContainer* PlayerBags() {
   CGameUser* user = GetUser();
@@ -673,6 +672,12 @@ void CUiItem::OnSlotRClick(ui::EvUiWidget* sender, ui::SUiEvent*) {
   CItemInstance* item = bags ? bags->GetItem(bag, row, column) : nullptr;
   CItemOperator_Clt* op = Operator();
   if (!item || !op || GridLocked(bag, row, column)) return;
+  // A listener that takes the click (an open shop in sell mode) ends it here.
+  bool handled = false;
+  if (ev_base::EvEventBroadcast* events = GetEventBroadcast())
+    events->BroadcastEvent2(&g_evCevItemRClicked, EvArg('p', static_cast<const void*>(item)),
+                            EvArg('p', static_cast<const void*>(&handled)));
+  if (handled) return;
   CItemClass* itemClass = item->GetItemClass();
   if (itemClass && (itemClass->m_UseType == 1 || itemClass->m_Type == CItemOperator_Clt::TYPE_SOUL_FLASH))
     op->RequestEquipItem(item->m_Serial, -1);

@@ -19,6 +19,7 @@
 
 #include "base/core/ev_smartptr.h"
 #include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_bank/item_bank.h"
 #include "shared/gs_creature/game_creature.h"
 
 namespace ev_base {
@@ -35,43 +36,6 @@ struct SAccount {
   bool changed = false;
   void SetPoints(int32_t newPoints, int32_t score);
   void Reset();
-};
-
-// One count change of a bank slot: a removal counts the whole stack out, an
-// addition in.
-struct SItemSlotChange {
-  int bag, row, column, change, reason;
-  bool operator==(const SItemSlotChange& o) const {
-    return bag == o.bag && row == o.row && column == o.column && change == o.change && reason == o.reason;
-  }
-};
-
-// The stand-in of the item bank: a bag set of storage kind 1, its money and
-// its wire form. Until the bank raises its own events, its slot hooks keep
-// each count change in a list.
-class CItemBank : public CItemBags {
- public:
-  CItemBank() { m_storageKind = STORAGE_BANK; }
-  void Shutdown() {
-    DestroyBags();
-    m_money = 0;
-  }
-  using CItemBags::Serialize;
-  void Serialize(ev_base::EvMemPacket& packet);
-  void OnUpdate(int bag, int row, int column, int countDelta, int reason) override {
-    m_changes.push_back({bag, row, column, countDelta, reason});
-  }
-  void OnBeforeRemove(CItemInstance* item, int bag, int row, int column, int reason) override {
-    m_changes.push_back({bag, row, column, -static_cast<int>(item->m_Count), reason});
-  }
-  void OnAdded(CItemInstance* item, int bag, int row, int column, int reason) override {
-    m_changes.push_back({bag, row, column, static_cast<int>(item->m_Count), reason});
-  }
-  const std::vector<SItemSlotChange>& GetSlotChanges() const { return m_changes; }
-  int32_t m_money = 0;
-
- protected:
-  std::vector<SItemSlotChange> m_changes;
 };
 
 struct SEscortEntry {

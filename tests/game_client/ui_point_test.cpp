@@ -10,7 +10,7 @@
 #include "game_client/client_test_support.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
-#include "ui/ui_business_rule.h"
+#include "shared/gs_business/business_rule.h"
 #include "ui/ui_point.h"
 #include "ui/ui_text_line.h"
 #include "ui/widgets/evui_editbox.h"

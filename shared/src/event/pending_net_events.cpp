@@ -4,11 +4,15 @@
 #include <deque>
 
 #include "base/core/ev_event.h"
+#include "shared/gs_auction/auction_events.h"
+#include "shared/gs_bank/bank_events.h"
+#include "shared/gs_business/business_events.h"
 #include "shared/gs_chat/chat_events.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_item/item_events.h"
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_skill/skill_events.h"
+#include "shared/gs_stall/stall_events.h"
 #include "shared/gs_sync/sync_events.h"
 
 namespace {
@@ -35,13 +39,8 @@ const PendingNetEvent kPending[] = {
     {"EV_C2S_RealeaseOrder", "m", ED_CLIENT_TO_SERVER},
     {"EV_C2S_RegAttacker", "d", ED_CLIENT_TO_SERVER},
     {"EV_C2S_RegDefender", "d", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_UserAuctionItem", "m", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_UserBidItem", "m", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_UserBrowseItem", "m", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_UserCancelAuction", "m", ED_CLIENT_TO_SERVER},
     {"EV_C2S_UserDelMail", "I", ED_CLIENT_TO_SERVER},
     {"EV_C2S_UserGetAccessory", "Ii", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_UserGetAucItem", "m", ED_CLIENT_TO_SERVER},
     {"EV_C2S_UserGetGift", "m", ED_CLIENT_TO_SERVER},
     {"EV_C2S_UserReadMail", "I", ED_CLIENT_TO_SERVER},
     {"EV_C2S_UserSendMail", "m", ED_CLIENT_TO_SERVER},
@@ -57,26 +56,18 @@ const PendingNetEvent kPending[] = {
     {"EV_S2C_ReleaseOrderResponse", "i", ED_SERVER_TO_CLIENT},
     {"EV_S2C_UpdateOrders", "iim", ED_SERVER_TO_CLIENT},
     {"EV_S2C_UpdateUserWarState", "dii", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_UserAuctionRep", "di", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_UserBidItemRep", "m", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_UserCancelAuctionRep", "i", ED_SERVER_TO_CLIENT},
     {"EV_S2C_UserDelMailRep", "Ii", ED_SERVER_TO_CLIENT},
     {"EV_S2C_UserGetAccessoryRep", "Iii", ED_SERVER_TO_CLIENT},
     {"EV_S2C_UserGetGiftRep", "cs", ED_SERVER_TO_CLIENT},
     {"EV_S2C_UserReadMailRep", "Id", ED_SERVER_TO_CLIENT},
     {"EV_S2C_UserSendMailRep", "i", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_UserViewAuction", "d", ED_SERVER_TO_CLIENT},
     {"EV_S2C_UserViewMail", "d", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_UserViewStorageItem", "d", ED_SERVER_TO_CLIENT},
     {"EV_S2C_WarAreaInfoShow", "d", ED_SERVER_TO_CLIENT},
     {"EV_TEAM_C2S_AGREE_REQUEST", "sd", ED_CLIENT_TO_SERVER},
     {"EV_TEAM_C2S_REFUSE_REQUEST", "s", ED_CLIENT_TO_SERVER},
     {"EV_TEAM_C2S_SET_AUTO_TEAM", "b", ED_CLIENT_TO_SERVER},
     {"EV_TEAM_S2C_REQUEST", "siid", ED_SERVER_TO_CLIENT},
     {"EV_TEAM_S2C_SET_AUTO_TEAM", "b", ED_SERVER_TO_CLIENT},
-    {"EV_pShop_Sync_Info", "fm", ED_SERVER_TO_CLIENT},
-    {"Ev_PShop_Open_Rep", "dddm", ED_SERVER_TO_CLIENT},
-    {"Ev_PShop_Open_Req", "ddd", ED_CLIENT_TO_SERVER},
     {"RANK_C2S_QUERY_RACERANK", "id", ED_CLIENT_TO_SERVER},
     {"RANK_C2S_QUERY_RANK", "iid", ED_CLIENT_TO_SERVER},
     {"RANK_S2C_UPDATE_RACERANK", "dim", ED_SERVER_TO_CLIENT},
@@ -84,21 +75,6 @@ const PendingNetEvent kPending[] = {
     {"SEV_ANTI_ROBOT_SENDCODE", "s", ED_SERVER_TO_CLIENT},
     {"SEV_GUILD_BUILD_INFO", "m", ED_SERVER_TO_CLIENT},
     {"SEV_GUILD_RESPONSE_INFO", "im", ED_SERVER_TO_CLIENT},
-    {"c2s_add_trade_item", "d", ED_CLIENT_TO_SERVER},
-    {"c2s_agree_request_trade", "d", ED_CLIENT_TO_SERVER},
-    {"c2s_buy_items", "dbidi", ED_CLIENT_TO_SERVER},
-    {"c2s_buy_items_from_point_shop", "dd", ED_CLIENT_TO_SERVER},
-    {"c2s_cancel_trade", "", ED_CLIENT_TO_SERVER},
-    {"c2s_change_trade_money", "d", ED_CLIENT_TO_SERVER},
-    {"c2s_change_trade_point", "d", ED_CLIENT_TO_SERVER},
-    {"c2s_confirm_trade", "", ED_CLIENT_TO_SERVER},
-    {"c2s_del_trade_item", "d", ED_CLIENT_TO_SERVER},
-    {"c2s_lock_trade_items", "", ED_CLIENT_TO_SERVER},
-    {"c2s_point_shop_query_open", "", ED_CLIENT_TO_SERVER},
-    {"c2s_point_shop_query_point", "", ED_CLIENT_TO_SERVER},
-    {"c2s_refuse_request_trade", "d", ED_CLIENT_TO_SERVER},
-    {"c2s_request_trade", "d", ED_CLIENT_TO_SERVER},
-    {"c2s_sale_items", "ddi", ED_CLIENT_TO_SERVER},
     {"c2s_team_agree_invite", "I", ED_CLIENT_TO_SERVER},
     {"c2s_team_banish_by_id", "I", ED_CLIENT_TO_SERVER},
     {"c2s_team_dismiss", "", ED_CLIENT_TO_SERVER},
@@ -112,17 +88,10 @@ const PendingNetEvent kPending[] = {
     {"c2sev_modify_custommsg", "S", ED_CLIENT_TO_SERVER},
     {"cev_accept_student", "I", ED_CLIENT_TO_SERVER},
     {"cev_add_school_talk_page_item", "Ss", ED_CLIENT_TO_SERVER},
-    {"cev_add_stall_item", "dd", ED_CLIENT_TO_SERVER},
-    {"cev_add_stall_talk_page_item", "dS", ED_CLIENT_TO_SERVER},
     {"cev_answer_invite_student", "si", ED_CLIENT_TO_SERVER},
     {"cev_ar_answer", "ds", ED_CLIENT_TO_SERVER},
     {"cev_ard", "i", ED_CLIENT_TO_SERVER},
-    {"cev_buy_stall_item", "ddi", ED_CLIENT_TO_SERVER},
     {"cev_clear_school_talk", "", ED_CLIENT_TO_SERVER},
-    {"cev_clear_stall", "", ED_CLIENT_TO_SERVER},
-    {"cev_clear_stall_talk", "", ED_CLIENT_TO_SERVER},
-    {"cev_close_stall", "", ED_CLIENT_TO_SERVER},
-    {"cev_del_stall_item", "d", ED_CLIENT_TO_SERVER},
     {"cev_duel_invite", "d", ED_CLIENT_TO_SERVER},
     {"cev_duel_response", "db", ED_CLIENT_TO_SERVER},
     {"cev_dungeon_enter", "db", ED_CLIENT_TO_SERVER},
@@ -178,7 +147,6 @@ const PendingNetEvent kPending[] = {
     {"cev_kick_student", "I", ED_CLIENT_TO_SERVER},
     {"cev_leave_school", "I", ED_CLIENT_TO_SERVER},
     {"cev_murder_apply", "sddbd", ED_CLIENT_TO_SERVER},
-    {"cev_open_stall", "", ED_CLIENT_TO_SERVER},
     {"cev_pkmode_change", "c", ED_CLIENT_TO_SERVER},
     {"cev_refresh_self_school", "", ED_CLIENT_TO_SERVER},
     {"cev_refresh_teacher_school", "", ED_CLIENT_TO_SERVER},
@@ -187,15 +155,10 @@ const PendingNetEvent kPending[] = {
     {"cev_report_grade", "I", ED_CLIENT_TO_SERVER},
     {"cev_request_enter_school", "s", ED_CLIENT_TO_SERVER},
     {"cev_request_teacher_from_list", "Isii", ED_CLIENT_TO_SERVER},
-    {"cev_set_slogan", "s", ED_CLIENT_TO_SERVER},
     {"cev_unregister_request_teacher_list", "", ED_CLIENT_TO_SERVER},
-    {"cev_update_bank_item", "iiiiiiii", ED_CLIENT_TO_SERVER},
-    {"cev_update_bank_money", "bd", ED_CLIENT_TO_SERVER},
     {"cev_update_guildbank_item", "iiiiiiii", ED_CLIENT_TO_SERVER},
     {"cev_update_guildbank_money", "bd", ED_CLIENT_TO_SERVER},
-    {"cev_view_other_stall", "d", ED_CLIENT_TO_SERVER},
     {"cev_view_school_talk", "s", ED_CLIENT_TO_SERVER},
-    {"cev_view_stall_talk", "d", ED_CLIENT_TO_SERVER},
     {"ev_c2s_prizeaward", "ii", ED_CLIENT_TO_SERVER},
     {"ev_ectype_c2s_enter", "d", ED_CLIENT_TO_SERVER},
     {"ev_ectype_c2s_join_pushitem", "d", ED_CLIENT_TO_SERVER},
@@ -235,34 +198,17 @@ const PendingNetEvent kPending[] = {
     {"ev_team_s2c_update_mbrs_info", "m", ED_SERVER_TO_CLIENT},
     {"event_ectype_s2c_enter_queue", "d", ED_SERVER_TO_CLIENT},
     {"s2c_add_team_member", "I", ED_SERVER_TO_CLIENT},
-    {"s2c_add_trade_item", "m", ED_SERVER_TO_CLIENT},
-    {"s2c_begin_trade", "d", ED_SERVER_TO_CLIENT},
-    {"s2c_cancel_trade", "", ED_SERVER_TO_CLIENT},
-    {"s2c_change_trade_money", "d", ED_SERVER_TO_CLIENT},
-    {"s2c_change_trade_point", "d", ED_SERVER_TO_CLIENT},
     {"s2c_del_team_member", "I", ED_SERVER_TO_CLIENT},
-    {"s2c_del_trade_item", "d", ED_SERVER_TO_CLIENT},
     {"s2c_elevate_captain", "I", ED_SERVER_TO_CLIENT},
-    {"s2c_finish_trade", "", ED_SERVER_TO_CLIENT},
-    {"s2c_lock_trade", "", ED_SERVER_TO_CLIENT},
     {"s2c_offline_member", "I", ED_SERVER_TO_CLIENT},
     {"s2c_online_member", "I", ED_SERVER_TO_CLIENT},
-    {"s2c_open_npc_limit_shop", "ddm", ED_SERVER_TO_CLIENT},
-    {"s2c_open_npc_shop", "ddm", ED_SERVER_TO_CLIENT},
-    {"s2c_open_sale_ui", "dd", ED_SERVER_TO_CLIENT},
-    {"s2c_other_lock_trade", "", ED_SERVER_TO_CLIENT},
-    {"s2c_other_unlock_trade", "", ED_SERVER_TO_CLIENT},
     {"s2c_play_effect", "ffs", ED_SERVER_TO_CLIENT},
-    {"s2c_point_shop_get_point", "ii", ED_SERVER_TO_CLIENT},
-    {"s2c_point_shop_open", "", ED_SERVER_TO_CLIENT},
-    {"s2c_request_trade", "d", ED_SERVER_TO_CLIENT},
     {"s2c_team_by_invite", "Is", ED_SERVER_TO_CLIENT},
     {"s2c_team_clear_all", "", ED_SERVER_TO_CLIENT},
     {"s2c_team_message", "S", ED_SERVER_TO_CLIENT},
     {"s2c_team_set_attrib", "ii", ED_SERVER_TO_CLIENT},
     {"s2c_team_update_one_member", "m", ED_SERVER_TO_CLIENT},
     {"s2c_team_update_some_member", "m", ED_SERVER_TO_CLIENT},
-    {"s2c_unlock_trade", "", ED_SERVER_TO_CLIENT},
     {"s2c_user_born", "d", ED_SERVER_TO_CLIENT},
     {"s2cev_custommsg_update", "S", ED_SERVER_TO_CLIENT},
     {"s2cev_monster_static_talk", "dw", ED_SERVER_TO_CLIENT},
@@ -270,12 +216,6 @@ const PendingNetEvent kPending[] = {
     {"sev_ar_ask", "mi", ED_SERVER_TO_CLIENT},
     {"sev_ar_lock_user", "i", ED_SERVER_TO_CLIENT},
     {"sev_ar_unlock_user", "", ED_SERVER_TO_CLIENT},
-    {"sev_bank_data", "md", ED_SERVER_TO_CLIENT},
-    {"sev_bank_item_added", "iiim", ED_SERVER_TO_CLIENT},
-    {"sev_bank_item_exchange_grid", "cccccc", ED_SERVER_TO_CLIENT},
-    {"sev_bank_item_removed", "iii", ED_SERVER_TO_CLIENT},
-    {"sev_bank_item_update", "cccm", ED_SERVER_TO_CLIENT},
-    {"sev_bank_money_updated", "d", ED_SERVER_TO_CLIENT},
     {"sev_defend_equip_rank_group_ret", "m", ED_SERVER_TO_CLIENT},
     {"sev_dialog_teacher_point_change_npc", "d", ED_SERVER_TO_CLIENT},
     {"sev_duel_begin", "dd", ED_SERVER_TO_CLIENT},
@@ -347,7 +287,6 @@ const PendingNetEvent kPending[] = {
     {"sev_murder_end", "Iss", ED_SERVER_TO_CLIENT},
     {"sev_pkmode_changed", "c", ED_SERVER_TO_CLIENT},
     {"sev_rank_error_code", "i", ED_SERVER_TO_CLIENT},
-    {"sev_refresh_stall", "dm", ED_SERVER_TO_CLIENT},
     {"sev_register_equipment", "", ED_SERVER_TO_CLIENT},
     {"sev_request_teacher_success", "ss", ED_SERVER_TO_CLIENT},
     {"sev_school_been_kicked_out_by_teacher", "s", ED_SERVER_TO_CLIENT},
@@ -358,7 +297,6 @@ const PendingNetEvent kPending[] = {
     {"sev_school_refresh_self_school", "m", ED_SERVER_TO_CLIENT},
     {"sev_school_refresh_teacher_list", "m", ED_SERVER_TO_CLIENT},
     {"sev_school_refresh_teacher_school", "m", ED_SERVER_TO_CLIENT},
-    {"sev_stall_trade_history", "sssddd", ED_SERVER_TO_CLIENT},
     {"sev_student_deny_teacher_invite", "s", ED_SERVER_TO_CLIENT},
     {"sev_student_get_award", "ssiii", ED_SERVER_TO_CLIENT},
     {"sev_student_graduate_success", "ss", ED_SERVER_TO_CLIENT},
@@ -368,7 +306,6 @@ const PendingNetEvent kPending[] = {
     {"sev_teacher_get_award", "ssiii", ED_SERVER_TO_CLIENT},
     {"sev_teacher_point_change", "ii", ED_SERVER_TO_CLIENT},
     {"sev_view_school_talk", "ms", ED_SERVER_TO_CLIENT},
-    {"sev_view_stall_talk", "dm", ED_SERVER_TO_CLIENT},
 };
 
 // Made before main, like every event definition; a deque never moves them.
@@ -379,7 +316,8 @@ struct Declarations {
   int moved;
   Declarations()
       : moved(GetChatNetEventCount() + GetItemNetEventCount() + GetCreatureNetEventCount() + GetSkillNetEventCount() +
-              GetSyncNetEventCount() + GetNpcNetEventCount()) {
+              GetSyncNetEventCount() + GetNpcNetEventCount() + GetBusinessNetEventCount() +
+              GetAuctionNetEventCount() + GetBankNetEventCount() + GetStallNetEventCount()) {
     for (const PendingNetEvent& e : kPending)
       events.emplace_back(e.name, e.format, e.flags, GetServerClientEventSet());
   }

@@ -65,8 +65,6 @@ void SAccount::Reset() {
   birthTime = 0;
 }
 
-void CItemBank::Serialize(ev_base::EvMemPacket& packet) { packet.SerializeValue(m_money); }
-
 // ---- life ----
 
 CGameUser::CGameUser()
@@ -82,7 +80,7 @@ CGameUser::CGameUser()
       m_lockedTime(0),
       m_bAutoPlay(false),
       m_robotNum(0),
-      m_pBank(new CItemBank()),
+      m_pBank(new CItemBank(this)),
       m_petId(0),
       m_pet2Id(0),
       m_guildMemberRank(0),
@@ -152,7 +150,10 @@ CGameUser::~CGameUser() {
 bool CGameUser::Init(int32_t a, int32_t b) { return CGameCreature::Init(a, b); }
 
 void CGameUser::OnDestroy() {
-  if (m_pBank) m_pBank->Shutdown();
+  if (m_pBank) {
+    m_pBank->Reset();
+    m_pBank->SetMoney(0);
+  }
   if (m_pLinkPrev || m_pLinkNext) {
     CGameUser* first = this;
     while (first->m_pLinkPrev) first = first->m_pLinkPrev;

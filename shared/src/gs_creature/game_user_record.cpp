@@ -608,7 +608,7 @@ bool CGameUser::Save(EvDict& outer) {
   SetInt(outer, "pk", m_data.m_pk);
   SetInt(outer, "money", m_data.m_money);
   SetInt(outer, "bindmoney", m_data.m_bindMoney);
-  SetInt(outer, "bankmoney", m_pBank ? m_pBank->m_money : 0);
+  SetInt(outer, "bankmoney", m_pBank ? static_cast<int32_t>(m_pBank->GetMoney()) : 0);
   SetInt(outer, "teacherpoint", m_teacherPoint);
   SetInt(outer, "lastlevuptime", m_lastLevelUpTime);
   SetInt(outer, "onlinetime", static_cast<int32_t>(now - m_onlineBase));
@@ -763,7 +763,7 @@ bool CGameUser::Load(EvDict& outer) {
   d.m_money = in.Int(kInMoney, 0);
   d.m_bindMoney = in.Int(kInBindmoney, 0);
   d.m_pk = static_cast<int16_t>(in.Int(kInPk, 0));
-  if (m_pBank) m_pBank->m_money = in.Int(kInBankmoney, 0);
+  if (m_pBank) m_pBank->SetMoney(static_cast<uint32_t>(in.Int(kInBankmoney, 0)));
   m_area = in.Text(kInArea);
   // A present key sets the field; a missing one keeps the constructor's value.
   const auto opt = [&in](InnerKey key, auto& field) {

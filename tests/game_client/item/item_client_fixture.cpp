@@ -49,7 +49,6 @@ void ItemClientTest::SetUp() {
   g_nDuelCountdown = 0;
   g_bOrderAdjusting = false;
   g_bSkillRefuseRelease = false;
-  g_bShopOpen = false;
   g_nPlayerGuildLevel = 0;
   CUiSkillStudy::s_bShown = false;
 }

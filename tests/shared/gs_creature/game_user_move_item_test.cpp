@@ -10,7 +10,14 @@
 namespace {
 
 using namespace cretest;
-using SChange = SItemSlotChange;
+// One count change of a slot: a removal counts the whole stack out, an
+// addition in.
+struct SChange {
+  int bag, row, column, change, reason;
+  bool operator==(const SChange& o) const {
+    return bag == o.bag && row == o.row && column == o.column && change == o.change && reason == o.reason;
+  }
+};
 
 enum { POTION = 1, SWORD = 2, QUEST = 3, ROCK = 4 };
 enum { BAGS = 0, BANK = 1, GUILD = 2 };
@@ -52,12 +59,28 @@ class CBagLog : public ev_base::EvObject {
   CItemBags* m_pBags;
 };
 
-// A guild warehouse for the test: a bank's bag set and slot list with the
-// guild's storage kind.
+// A warehouse for the test (the user's own or a guild's, by storage kind)
+// without bags of its own: its slot notifications keep each count change
+// with its reason before the warehouse raises its events.
 class CTestWarehouse : public CItemBank {
  public:
-  CTestWarehouse() { m_storageKind = STORAGE_GUILD_BANK; }
-  ~CTestWarehouse() override { DestroyBags(); }
+  CTestWarehouse(CGameUser* owner, int kind) : CItemBank(owner) {
+    m_storageKind = kind;
+    DestroyBags();
+  }
+  void OnUpdate(int bag, int row, int column, int countDelta, int reason) override {
+    changes.push_back({bag, row, column, countDelta, reason});
+    CItemBank::OnUpdate(bag, row, column, countDelta, reason);
+  }
+  void OnBeforeRemove(CItemInstance* item, int bag, int row, int column, int reason) override {
+    changes.push_back({bag, row, column, -static_cast<int>(item->m_Count), reason});
+    CItemBank::OnBeforeRemove(item, bag, row, column, reason);
+  }
+  void OnAdded(CItemInstance* item, int bag, int row, int column, int reason) override {
+    changes.push_back({bag, row, column, static_cast<int>(item->m_Count), reason});
+    CItemBank::OnAdded(item, bag, row, column, reason);
+  }
+  std::vector<SChange> changes;
 };
 
 class MoveItemTest : public CreTest {
@@ -84,14 +107,15 @@ class MoveItemTest : public CreTest {
     user->EnterScene(scene, 100, 100, 0);
     bags = user->GetBag();
     ASSERT_TRUE(bags && user->GetContainer(BAGS) == bags);
-    bank = static_cast<CItemBank*>(user->GetContainer(BANK));
+    delete user->m_pBank;
+    user->m_pBank = bank = new CTestWarehouse(user, CItemBags::STORAGE_BANK);
+    ASSERT_EQ(user->GetContainer(BANK), bank);
     ASSERT_TRUE(bank);
     EXPECT_EQ(bags->GetStorageKind(), CItemBags::STORAGE_CARRIED);
     EXPECT_EQ(bank->GetStorageKind(), CItemBags::STORAGE_BANK);
     bags->DestroyBags();
     bags->AddBag(new CItemBag(2, 3, CItemBag::KIND_NORMAL));
     bags->AddBag(new CItemBag(1, 2, CItemBag::KIND_TASK));
-    bank->DestroyBags();
     bank->AddBag(new CItemBag(2, 2, CItemBag::KIND_NORMAL));
     log.reset(new CBagLog(user, bags));
   }
@@ -103,7 +127,7 @@ class MoveItemTest : public CreTest {
     CreTest::TearDown();
   }
   void JoinGuild() {
-    warehouse.reset(new CTestWarehouse());
+    warehouse.reset(new CTestWarehouse(nullptr, CItemBags::STORAGE_GUILD_BANK));
     warehouse->AddBag(new CItemBag(1, 2, CItemBag::KIND_NORMAL));
     RegisterGuild(77, "G", 0)->warehouse = warehouse.get();
     user->m_guildId = 77;
@@ -123,13 +147,13 @@ class MoveItemTest : public CreTest {
     return std::vector<SChange>(all.begin() + static_cast<long>(mark), all.end());
   }
   const std::vector<SChange>& Changes(CItemBags* c) const {
-    return c == bags ? log->changes : static_cast<CItemBank*>(c)->GetSlotChanges();
+    return c == bags ? log->changes : static_cast<CTestWarehouse*>(c)->changes;
   }
 
   SItemTestSystem items;
   CGameUser* user = nullptr;
   CItemContainer* bags = nullptr;
-  CItemBank* bank = nullptr;
+  CTestWarehouse* bank = nullptr;
   std::unique_ptr<CTestWarehouse> warehouse;
   std::unique_ptr<CBagLog> log;
 };
@@ -173,7 +197,7 @@ TEST_F(MoveItemTest, StacksMergeWholeOrUpToTheirLimitWithReasonZero) {
     SCOPED_TRACE(c.what);
     CItemInstance* src = Put(bags, 0, 0, 0, POTION, c.srcCount);
     CItemInstance* dst = Put(bank, 0, 1, 1, POTION, c.dstCount);
-    const size_t bagMark = Mark(bags), bankMark = bank->GetSlotChanges().size();
+    const size_t bagMark = Mark(bags), bankMark = bank->changes.size();
     ASSERT_TRUE(user->MoveItem(BAGS, 0, 0, 0, BANK, 0, 1, 1));
     EXPECT_EQ(bank->GetItem(0, 1, 1), dst);
     EXPECT_EQ(dst->m_Count, c.dstAfter);
@@ -234,7 +258,7 @@ TEST_F(MoveItemTest, TheBankAndTheGuildWarehouseGiveTheirReasonCodes) {
   size_t mark = Mark(bags);
   ASSERT_TRUE(user->MoveItem(BAGS, 0, 0, 0, BANK, 0, 0, 0));
   EXPECT_EQ(Since(bags, mark), (std::vector<SChange>{{0, 0, 0, -1, 109}}));
-  EXPECT_EQ(bank->GetSlotChanges().back(), (SChange{0, 0, 0, 1, 109}));
+  EXPECT_EQ(bank->changes.back(), (SChange{0, 0, 0, 1, 109}));
   mark = Mark(warehouse.get());
   ASSERT_TRUE(user->MoveItem(BANK, 0, 0, 0, GUILD, 0, 0, 1));
   EXPECT_EQ(warehouse->GetItem(0, 0, 1), sword);

@@ -509,7 +509,7 @@ TEST_F(GameUserTest, TheFullFormWithoutAPetWritesAZeroFollowByteAndTheHonour) {
   u->m_deathTime = 5;
   u->m_reviveTime = 6;
   u->m_msg = "m";
-  u->m_pBank->m_money = 44;
+  u->m_pBank->SetMoney(44);
   u->m_honor = 321;
   u->m_healthy = 100;
   u->m_enterWorldTime = 50000;
@@ -526,7 +526,8 @@ TEST_F(GameUserTest, TheFullFormWithoutAPetWritesAZeroFollowByteAndTheHonour) {
   const uint16_t states = static_cast<uint16_t>(u->GetSpecialStateBits());
   const std::string own = Bytes()
                               .u32(5).u32(6).u8(0).u32(0).text("").text("m").u32(0).u8(0)
-                              .u32(44)  // the bank's form: its money
+                              .u8(1).u8(0).u8(4).u8(6)  // the bank's form: one empty 4 x 6 bag
+                              .u32(44)                  // and its money
                               .text("").u8(0).u32(0).u64(0).u8(0).u16(0).u32(0).u32(0).u32(0).u8(0)
                               .u16(states).u32(100).u32(0).u32(50000).u32(0).u32(0).u32(0)
                               .u8(0)  // no pet follows
@@ -539,7 +540,7 @@ TEST_F(GameUserTest, TheFullFormWithoutAPetWritesAZeroFollowByteAndTheHonour) {
   v->Serialize(r, 255);
   ASSERT_FALSE(r.IsError());
   EXPECT_EQ(v->m_honor, 321);
-  EXPECT_EQ(v->m_pBank->m_money, 44);
+  EXPECT_EQ(v->m_pBank->GetMoney(), 44u);
   EXPECT_EQ(v->m_msg, "m");
 }
 
@@ -549,7 +550,8 @@ TEST_F(GameUserTest, AnAnnouncedPetUnknownToTheWorldIsLoggedAndTheRestDropped) {
   creature.BeginWrite();
   u->CGameCreature::Serialize(creature, 255);
   const std::string own = Bytes()
-                              .u32(0).u32(0).u8(0).u32(0).text("").text("").u32(0).u8(0).u32(0)
+                              .u32(0).u32(0).u8(0).u32(0).text("").text("").u32(0).u8(0)
+                              .u8(0).u32(0)  // a warehouse without bags, and its money
                               .text("").u8(0).u32(0).u64(0).u8(0).u16(0).u32(0).u32(0).u32(0).u8(0)
                               .u16(1023).u32(0).u32(0).u32(0).u32(4242).u32(0).u32(0)
                               .u8(1)  // a pet follows, but the world has none with id 4242

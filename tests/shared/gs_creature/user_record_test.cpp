@@ -48,7 +48,7 @@ class UserRecordTest : public CreTest {
     d.m_hp = 40;
     d.m_mp = 30;
     u->m_position = EvVector3(123.75f, 456.5f, 0);
-    u->m_pBank->m_money = 999;
+    u->m_pBank->SetMoney(999);
     u->m_area = "north";
     u->m_areaSett = 7;
     u->m_dailyCounters = {{3, 2}, {4, 0}, {9, 5}};
@@ -93,7 +93,7 @@ TEST_F(UserRecordTest, ASavedUserLoadsBackWithTheSameValues) {
       {"pk", x.m_pk, y.m_pk},                {"hp", x.m_hp, y.m_hp},
       {"mp", x.m_mp, y.m_mp},                {"x", 123, static_cast<int64_t>(b->m_position.x)},
       {"y", 456, static_cast<int64_t>(b->m_position.y)},
-      {"bank", 999, b->m_pBank->m_money},    {"area_sett", 7, b->m_areaSett},
+      {"bank", 999, static_cast<int64_t>(b->m_pBank->GetMoney())},    {"area_sett", 7, b->m_areaSett},
       {"murder", 3, b->m_murder},            {"honour", 150, b->m_honor},
       {"robotNum", -2, b->m_robotNum},       {"yearly 1", 4, b->m_yearlyValue1},
       {"yearly 2", 5, b->m_yearlyValue2},    {"award time", 100060, b->m_awardTime},

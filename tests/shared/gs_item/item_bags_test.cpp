@@ -283,8 +283,7 @@ TEST_F(ItemBagsTest, StorageKindsAdmitByBankingTradingAndBagKind) {
   CItemClass& bankable = items.AddClass(10);
   bankable.m_bCanTrade = true;
   items.AddClass(11).m_bCanBank = false;
-  CItemBank bank;
-  bank.AddBag(new CItemBag(1, 1));
+  CItemBank bank;  // one 4 x 6 bag
   struct Case {
     int storage;
     int bag;
@@ -300,7 +299,6 @@ TEST_F(ItemBagsTest, StorageKindsAdmitByBankingTradingAndBagKind) {
     EXPECT_EQ(set.CanPutItem(c.bag, &item), c.put) << c.storage << " " << c.bag << " " << c.id;
   }
   EXPECT_TRUE(bags.CanPutItem(0, nullptr));
-  bank.Shutdown();
 }
 
 // ---- the bag-list forms ----

@@ -86,10 +86,13 @@ struct LoopbackScenario {
   // after game entry, and the answers to moves, splits, equipping, deletes
   // and uses.
   bool items = false;
+  // The trade share: the sample shop NPC opens its shop and answers buys
+  // and sales (with "items" for the bags they change).
+  bool shop = false;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate,
   // refusetext, temp, maintenance, closereason, silentlist, bulletin,
-  // dropafter, shortcut, present, chatnotice, npctalk, gm, items); texts are UTF-8.
+  // dropafter, shortcut, present, chatnotice, npctalk, gm, items, shop); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -180,6 +183,11 @@ class LoopbackServer {
     uint32_t securityHigh = 0;
     uint32_t inGameMs = 0;
     LoopbackItemState items;
+    // The warehouse: one 4 x 6 bag until the first talk to its NPC.
+    std::vector<LoopbackBag> bank;
+    uint32_t bankMoney = 0;
+    // The object id the player trades with; 0 outside a trade.
+    uint32_t tradePartner = 0;
   };
   struct Redirect {
     bool valid = false;
@@ -214,6 +222,8 @@ class LoopbackServer {
   // whole, then each request answered with the notifications a server sends.
   bool SendItemRefresh(EV_NetClientTcp* s, Session& state);
   bool OnItemRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
+  // The trade share's answers (loopback_trade.h).
+  bool OnTradeRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
   // The player enters the client's first scene row ("scene" command 101);
   // nothing when the client has no "scene" system or no scene row.
   bool SendSceneEntry(EV_NetClientTcp* s);

@@ -391,6 +391,7 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
   if (id == C2S_SYS_EVENT && got.event.def && got.event.def->name == "c2s_chat") return EchoChat(s, state, got.event);
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.items && got.systemName == "item")
     return OnItemRequest(s, state, got.event);
+  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.shop) return OnTradeRequest(s, state, got.event);
   return true;
 }
 

@@ -93,6 +93,9 @@ void LoopbackWriteUserRecord(ev_base::EvMemPacket& packet, const LoopbackRole& r
   user->m_pModel = nullptr;
   // What a world's destruction would empty (the writer never entered one).
   if (CItemContainer* bag = user->GetBag()) bag->Destroy();
-  if (user->m_pBank) user->m_pBank->Shutdown();
+  if (user->m_pBank) {
+    user->m_pBank->Reset();
+    user->m_pBank->SetMoney(0);
+  }
   skills->Destroy();
 }

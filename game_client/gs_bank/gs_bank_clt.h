@@ -1,0 +1,92 @@
+// The client's warehouse system ("bank" in [game system]): the warehouse
+// window "layWorld.frmBank" (its 4 x 6 grid and money) and the extra-bag
+// window "layWorld.frmBankBag" (2 x 6), the handlers of the server's
+// warehouse events, which keep the local player's warehouse, and the two
+// requests with the checks the client makes before it sends them.
+//
+// Failure rule: an item record that does not read or names a slot the
+// warehouse lacks changes nothing; a refused request shows its notice in
+// the chat's system channel and sends nothing. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "net_notify.h"
+#include "shared/gs_bank/gs_bank.h"
+#include "shared/gs_item/item_bags.h"
+#include "ui/evui_event.h"
+
+namespace ev_base {
+class EvMemPacket;
+}
+namespace ui {
+class EvUiWidget;
+}
+class CItemBank;
+class CItemInstance;
+
+class CGsBankClt : public CGsBank, public ui::IUiEventReceiver {
+  EV_OBJECT_DECLARE(CGsBankClt)
+
+ public:
+  enum { ROWS = 4, COLUMNS = 6, EXTRA_ROWS = 2, CONTAINER_BAGS = 0, CONTAINER_BANK = 1, MONEY_LIMIT = 1999999999 };
+
+  CGsBankClt();
+  ~CGsBankClt() override;
+
+  using CGsBank::Init;
+  bool Init(ev_base::EvIni* ini) override;
+  void Update(int32_t elapsed) override { (void)elapsed; }
+  void Exit() override;
+  int32_t Query(int32_t, int32_t) override { return -1; }
+
+  // The warehouse position of a slot widget of the main grid ({0, row,
+  // column}) or of the extra bag's grid ({shown bag + 1, row, column});
+  // {-1, -1, -1} for another widget.
+  SItemPos GetSlotPos(const ui::EvUiWidget* widget) const;
+  ui::EvUiWidget* GetSlotButton(int row, int column) const;
+  ui::EvUiWidget* GetExtraSlotButton(int row, int column) const;
+  void SetShownExtraBag(int index) { m_nShownExtraBag = index; }
+  bool IsShown() const;
+  void Show();
+  void Hide();
+  void Refresh();
+
+  // Asks to move an item between the bags (container 0) and the warehouse
+  // (container 1); a target of -1, -1, -1 leaves the slot to the server.
+  bool RequestMoveItem(int fromContainer, const SItemPos& from, int toContainer, const SItemPos& to);
+  // A deposit (true) or withdrawal of money.
+  bool RequestMoney(bool deposit, uint32_t amount);
+
+  // ---- the server's notifications ----
+  void Event_BankData(ev_base::EvMemPacket* record, uint32_t open);
+  void Event_BankItemUpdate(int32_t bag, int32_t row, int32_t column, ev_base::EvMemPacket* record);
+  void Event_BankItemExchangeGrid(int32_t bag1, int32_t row1, int32_t column1, int32_t bag2, int32_t row2,
+                                  int32_t column2);
+  void Event_BankItemRemoved(int32_t bag, int32_t row, int32_t column);
+  void Event_BankItemAdded(int32_t bag, int32_t row, int32_t column, ev_base::EvMemPacket* record);
+  void Event_BankMoneyUpdated(uint32_t money);
+
+  // ---- widgets ----
+  void OnSlotDragIn(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnSlotRClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnCloseClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
+
+  CNetSysEventClient m_Sender;
+
+ private:
+  CItemBank* Bank() const;
+  CItemInstance* ReadItem(ev_base::EvMemPacket* record);
+  void ReleaseWidgets();
+
+  ui::EvUiWidget* m_pFrame;
+  ui::EvUiWidget* m_pExtraFrame;
+  ui::EvUiWidget* m_pMoney;
+  ui::EvUiWidget* m_pClose;
+  ui::EvUiWidget* m_apSlot[ROWS][COLUMNS];
+  ui::EvUiWidget* m_apExtraSlot[EXTRA_ROWS][COLUMNS];
+  int m_nShownExtraBag;
+};
+
+// The "bank" system as the client's; null when the client has none.
+CGsBankClt* FindGsBankClt();

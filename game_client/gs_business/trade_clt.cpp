@@ -1,0 +1,122 @@
+#include "gs_business/trade_clt.h"
+
+#include "base/core/ev_mem_packet.h"
+#include "gs_item/gs_item_clt.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "shared/gs_business/business_events.h"
+#include "shared/gs_business/business_rule.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/misc/game_system.h"
+
+bool CPlayerTradeClt::RequestTrade(uint32_t objectId) {
+  CGameUser* user = GetUser();
+  CGameWorld* world = GetGameWorld();
+  CGameCreature* other = world ? world->FindCreature(objectId) : nullptr;
+  if (m_state != IDLE || !user || !other || other == user || !CBusinessRule::IsNear(user, other)) return false;
+  if (!m_pSender->ProcessRemoteEvent1(0, &g_evC2SRequestTrade, EvArg('d', objectId))) return false;
+  m_state = ASKING;
+  m_partner = objectId;
+  return true;
+}
+
+bool CPlayerTradeClt::Agree() {
+  if (m_state != ASKED) return false;
+  return m_pSender->ProcessRemoteEvent1(0, &g_evC2SAgreeRequestTrade, EvArg('d', m_partner));
+}
+
+bool CPlayerTradeClt::Refuse() {
+  if (m_state != ASKED) return false;
+  const uint32_t from = m_partner;
+  Reset(IDLE);
+  return m_pSender->ProcessRemoteEvent1(0, &g_evC2SRefuseRequestTrade, EvArg('d', from));
+}
+
+bool CPlayerTradeClt::ChangeMoney(uint32_t amount) {
+  if (m_state != TRADING || m_bSelfLocked || !CBusinessRule::HasMoney(GetUser(), amount)) return false;
+  if (!m_pSender->ProcessRemoteEvent1(0, &g_evC2SChangeTradeMoney, EvArg('d', amount))) return false;
+  m_ownMoney = amount;
+  return true;
+}
+
+bool CPlayerTradeClt::ChangePoints(uint32_t points) {
+  if (m_state != TRADING || m_bSelfLocked) return false;
+  return m_pSender->ProcessRemoteEvent1(0, &g_evC2SChangeTradePoint, EvArg('d', points));
+}
+
+bool CPlayerTradeClt::AddItem(uint32_t serial) {
+  CGameUser* user = GetUser();
+  CItemContainer* bags = user ? user->GetBag() : nullptr;
+  CItemInstance* item = bags ? bags->GetItemBySerial(serial) : nullptr;
+  if (m_state != TRADING || m_bSelfLocked || !item || !bags->CanTradeItem(item)) return false;
+  return m_pSender->ProcessRemoteEvent1(0, &g_evC2SAddTradeItem, EvArg('d', serial));
+}
+
+bool CPlayerTradeClt::DeleteItem(uint32_t serial) {
+  if (m_state != TRADING || m_bSelfLocked) return false;
+  return m_pSender->ProcessRemoteEvent1(0, &g_evC2SDelTradeItem, EvArg('d', serial));
+}
+
+bool CPlayerTradeClt::Lock() {
+  if (m_state != TRADING || m_bSelfLocked) return false;
+  return m_pSender->ProcessRemoteEvent0(0, &g_evC2SLockTradeItems);
+}
+
+bool CPlayerTradeClt::Confirm() {
+  if (m_state != TRADING || !m_bSelfLocked || !m_bOtherLocked) return false;
+  return m_pSender->ProcessRemoteEvent0(0, &g_evC2SConfirmTrade);
+}
+
+bool CPlayerTradeClt::Cancel() {
+  if (m_state != TRADING && m_state != ASKING) return false;
+  return m_pSender->ProcessRemoteEvent0(0, &g_evC2SCancelTrade);
+}
+
+void CPlayerTradeClt::OnRequest(uint32_t from) {
+  if (m_state != IDLE) return;
+  m_state = ASKED;
+  m_partner = from;
+}
+
+void CPlayerTradeClt::OnBegin(uint32_t partner) {
+  Reset(TRADING);
+  m_partner = partner;
+}
+
+void CPlayerTradeClt::OnAddItem(ev_base::EvMemPacket* record) {
+  CGsItemClt* items = FindGsItemClt();
+  if (m_state != TRADING || !record || !items) return;
+  record->BeginRead();
+  CItemInstance* item = items->CreateItemFromPacket(record, false);
+  if (!item) return;
+  CItemInstance*& slot = m_otherItems[item->m_Serial];
+  if (slot) CGsItem::DeleteItem(slot);
+  slot = item;
+}
+
+void CPlayerTradeClt::OnDeleteItem(uint32_t serial) {
+  auto it = m_otherItems.find(serial);
+  if (it == m_otherItems.end()) return;
+  CGsItem::DeleteItem(it->second);
+  m_otherItems.erase(it);
+}
+
+void CPlayerTradeClt::OnLock(bool self, bool locked) {
+  if (m_state != TRADING) return;
+  (self ? m_bSelfLocked : m_bOtherLocked) = locked;
+}
+
+void CPlayerTradeClt::OnFinish() {
+  if (m_state == TRADING) ++m_finished;
+  Reset(IDLE);
+}
+
+void CPlayerTradeClt::Reset(State state) {
+  for (auto& entry : m_otherItems) CGsItem::DeleteItem(entry.second);
+  m_otherItems.clear();
+  m_state = state;
+  m_partner = 0;
+  m_bSelfLocked = m_bOtherLocked = false;
+  m_ownMoney = m_otherMoney = m_otherPoints = 0;
+}

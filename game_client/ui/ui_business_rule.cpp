@@ -1,3 +1,0 @@
-#include "ui/ui_business_rule.h"
-
-CBusinessRule::~CBusinessRule() = default;

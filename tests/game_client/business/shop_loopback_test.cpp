@@ -1,0 +1,319 @@
+// The NPC shop end to end with the loopback server: talking to the sample
+// shop NPC opens the shop window with the shop's goods at its prices, a
+// click on goods buys one into the bags, and in sell mode a right click on a
+// bag item sells it.
+#include <string>
+
+#include "game_client.h"
+#include "game_client/loopback_client_support.h"
+#include "gs_bank/gs_bank_clt.h"
+#include "gs_business/gs_business_clt.h"
+#include "gs_item/gs_item_clt.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "gs_sync/gs_sync_clt.h"
+#include "game_client/item/item_client_fixture.h"
+#include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_item/item_test_system.h"
+#include "support/loopback/loopback_trade.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_item.h"
+
+// The shop system with the sample shop made in place of the table.
+class CGameSystemBusinessCltTest : public CGameSystemBusinessClt {
+  EV_OBJECT_DECLARE(CGameSystemBusinessCltTest)
+
+ public:
+  bool InitShared(ev_base::EvIni*) override {
+    SNpcShop& shop = m_npcShops[LOOPBACK_SHOP_NPC_TABLE_ID];
+    shop.id = 1;
+    shop.name = "Store";
+    shop.saleAgio = 2.0f;
+    for (int32_t id : {1101, 2001}) {
+      SShopGoodsEntry goods;
+      goods.itemId = id;
+      goods.count = -1;
+      shop.goodsList.push_back(goods);
+    }
+    return true;
+  }
+};
+EV_OBJECT_IMPLEMENT(CGameSystemBusinessCltTest, CGameSystemBusinessClt, 0, nullptr)
+
+namespace {
+
+class ShopLoopbackTest : public clienttest::LoopbackClientTest {
+ protected:
+  void TearDown() override {
+    if (client) client->SetStage("gs_start");
+    LoopbackClientTest::TearDown();
+  }
+  bool Current(const char* name) const {
+    return client->GetCurrentStage() && std::string(client->GetCurrentStage()->GetName()) == name;
+  }
+  int Received(const char* event) const {
+    int n = 0;
+    for (const LoopbackReceived& r : server.GetReceived())
+      if (r.event.def && r.event.def->name == event) ++n;
+    return n;
+  }
+  const LoopbackReceived* Last(const char* event) const {
+    const LoopbackReceived* last = nullptr;
+    for (const LoopbackReceived& r : server.GetReceived())
+      if (r.event.def && r.event.def->name == event) last = &r;
+    return last;
+  }
+};
+
+TEST_F(ShopLoopbackTest, TheShopOpensAClickBuysAndASellModeRightClickSells) {
+  ASSERT_TRUE(StartServer());
+  ASSERT_TRUE(server.GetScenario().Set("items=1"));
+  ASSERT_TRUE(server.GetScenario().Set("shop=1"));
+  clienttest::PutSampleLoginScript("select_role.lua");
+  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+  clienttest::Put("client_game.ini",
+                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
+                  "sync = \"CGameSystemSyncClt\"\nbusiness = \"CGameSystemBusinessCltTest\"\n");
+  CGetGateList::SetClock(&StillClock);
+  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  CGsItemClt* items = FindGsItemClt();
+  CGameSystemBusinessClt* business = FindGsBusinessClt();
+  ASSERT_TRUE(items && business) << All();
+  auto* classes = new CTestResTable<CItemClass>();
+  items->SetItemTable(classes);
+  struct {
+    uint16_t id;
+    int type;
+    int32_t value;
+    bool countable;
+  } rows[] = {{1001, 1, 100, false}, {1101, 4, 250, false}, {1102, 5, 10, false}, {2001, 30, 8, true}};
+  for (const auto& r : rows) {
+    CItemClass& c = classes->Add(r.id);
+    c.m_ID = r.id;
+    c.m_Type = r.type;
+    c.m_UseType = r.countable ? 2 : 1;
+    c.m_bCountable = r.countable;
+    c.m_MaxCount = r.countable ? 20 : 0;
+    c.m_Party = ITEM_PARTY_ANY;
+    c.m_Value = r.value;
+    c.m_bCanShop = true;
+  }
+  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
+  server.GetClientData().SetSystemId("item", static_cast<int>(items->GetSystemId()));
+  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
+  server.GetClientData().SetSystemId("business", static_cast<int>(business->GetSystemId()));
+  CreateNetPacket();
+  ASSERT_TRUE(FindLoginStages());
+  ASSERT_TRUE(SubmitLogin());
+  ASSERT_TRUE(Pump([&] { return Current("gs_select_char") && !select->GetServerList().empty(); })) << All();
+  ASSERT_TRUE(select->SelectServer(0)) << All();
+  ASSERT_TRUE(Pump([&] { return !client->GetRoleList().empty(); })) << All();
+  ASSERT_TRUE(select->EnterGame()) << All();
+  ASSERT_TRUE(Pump([&] { return Current("gs_game") && GetUser() != nullptr; })) << All();
+  CGameUser* user = GetUser();
+  CItemContainer* bags = user->GetBag();
+  ASSERT_TRUE(Pump([&] { return bags->GetItem(0, 0, 2) != nullptr; })) << All();
+
+  // Talking to the shop NPC opens its shop with its goods at its prices.
+  CUiNpcShop* shop = business->GetUiNpcShop();
+  ASSERT_NE(shop, nullptr);
+  EXPECT_FALSE(shop->IsVisible());
+  business->ProcessRemoteEvent1(0, &g_evC2SInteractive, EvArg('d', LOOPBACK_SHOP_NPC_ID));
+  ASSERT_TRUE(Pump([&] { return shop->IsVisible(); })) << All();
+  EXPECT_EQ(shop->GetNpcObjectId(), static_cast<uint32_t>(LOOPBACK_SHOP_NPC_ID));
+  ASSERT_NE(shop->GetGoodsItem(0), nullptr);
+  EXPECT_EQ(shop->GetGoodsItem(0)->m_ItemId, 1101);
+  EXPECT_EQ(shop->GetGoodsPrice(0), 500u) << "the value 250 at the shop's factor 2";
+  EXPECT_EQ(shop->GetGoodsItem(1)->m_ItemId, 2001);
+  EXPECT_EQ(shop->GetGoodsItem(2), nullptr);
+  EXPECT_TRUE(shop->GetGoodsButton(0)->TestFlag(ui::UIFLAG_HINT, false));
+  EXPECT_FALSE(shop->GetGoodsButton(2)->TestFlag(ui::UIFLAG_HINT, false));
+  EXPECT_FALSE(business->IsSelling());
+
+  // A click on the first goods buys one into the first free slot.
+  shop->OnGoodsClick(shop->GetGoodsButton(0), nullptr);
+  ASSERT_TRUE(Pump([&] { return bags->GetItem(0, 0, 3) != nullptr; })) << All();
+  EXPECT_EQ(bags->GetItem(0, 0, 3)->m_ItemId, 1101);
+  ASSERT_NE(Last("c2s_buy_items"), nullptr);
+  const std::vector<LoopbackArg>& buy = Last("c2s_buy_items")->event.args;
+  ASSERT_EQ(buy.size(), 5u);
+  EXPECT_EQ(buy[0].number, LOOPBACK_SHOP_NPC_ID);
+  EXPECT_EQ(buy[1].number, 0);
+  EXPECT_EQ(buy[2].number, 0);
+  EXPECT_EQ(buy[3].number, 1101);
+  EXPECT_EQ(buy[4].number, 1);
+  shop->OnGoodsClick(shop->GetGoodsButton(5), nullptr);  // empty goods: nothing goes out
+
+  // Outside sell mode a right click does not sell.
+  CUiItem* inventory = items->GetUiItem();
+  ASSERT_NE(inventory, nullptr);
+  const uint32_t sword = bags->GetItem(0, 0, 0)->m_Serial;
+  EXPECT_FALSE(business->Sell(bags->GetItem(0, 0, 0)));
+  // In sell mode the right click sells the sword.
+  shop->OnSellClick(shop->GetSellButton(), nullptr);
+  EXPECT_TRUE(business->IsSelling());
+  inventory->OnSlotRClick(inventory->GetSlotButton(0, 0, 0), nullptr);
+  ASSERT_TRUE(Pump([&] { return bags->GetItem(0, 0, 0) == nullptr; })) << All();
+  const LoopbackReceived* sale = Last("c2s_sale_items");
+  ASSERT_NE(sale, nullptr);
+  ASSERT_EQ(sale->event.args.size(), 3u);
+  EXPECT_EQ(sale->event.args[0].number, LOOPBACK_SHOP_NPC_ID);
+  EXPECT_EQ(sale->event.args[1].number, sword);
+  EXPECT_EQ(sale->event.args[2].number, 0);
+  EXPECT_EQ(Received("c2s_buy_items"), 1);
+  EXPECT_EQ(Received("c2s_sale_items"), 1);
+  EXPECT_EQ(Received("cev_equip_a_item"), 0) << "the sell-mode click never equips";
+  EXPECT_EQ(business->GetSellPrice(bags->GetItem(0, 0, 3)), 75u);
+
+  // Closing the window ends sell mode.
+  shop->OnCloseClick(nullptr, nullptr);
+  EXPECT_FALSE(shop->IsVisible());
+  EXPECT_FALSE(business->IsSelling());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShopLoopbackTest, TheWarehouseOpensWithItsDataAndADragMovesAnItemIn) {
+  ASSERT_TRUE(StartServer());
+  ASSERT_TRUE(server.GetScenario().Set("items=1"));
+  ASSERT_TRUE(server.GetScenario().Set("shop=1"));
+  clienttest::PutSampleLoginScript("select_role.lua");
+  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+  clienttest::Put("client_game.ini",
+                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
+                  "sync = \"CGameSystemSyncClt\"\nbank = \"CGsBankClt\"\n");
+  CGetGateList::SetClock(&StillClock);
+  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  CGsItemClt* items = FindGsItemClt();
+  CGsBankClt* bank = FindGsBankClt();
+  ASSERT_TRUE(items && bank) << All();
+  auto* classes = new CTestResTable<CItemClass>();
+  items->SetItemTable(classes);
+  for (uint16_t id : {1001, 1101, 1102, 2001}) {
+    CItemClass& c = classes->Add(id);
+    c.m_ID = id;
+    c.m_Type = id == 2001 ? 30 : 1;
+    c.m_UseType = 1;
+    c.m_Party = ITEM_PARTY_ANY;
+    c.m_bCanBank = id != 1101;
+  }
+  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
+  server.GetClientData().SetSystemId("item", static_cast<int>(items->GetSystemId()));
+  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
+  server.GetClientData().SetSystemId("bank", static_cast<int>(bank->GetSystemId()));
+  CreateNetPacket();
+  ASSERT_TRUE(FindLoginStages());
+  ASSERT_TRUE(SubmitLogin());
+  ASSERT_TRUE(Pump([&] { return Current("gs_select_char") && !select->GetServerList().empty(); })) << All();
+  ASSERT_TRUE(select->SelectServer(0)) << All();
+  ASSERT_TRUE(Pump([&] { return !client->GetRoleList().empty(); })) << All();
+  ASSERT_TRUE(select->EnterGame()) << All();
+  ASSERT_TRUE(Pump([&] { return Current("gs_game") && GetUser() != nullptr; })) << All();
+  CGameUser* user = GetUser();
+  CItemContainer* bags = user->GetBag();
+  ASSERT_TRUE(Pump([&] { return bags->GetItem(0, 0, 2) != nullptr; })) << All();
+
+  // The warehouse NPC sends the whole warehouse and opens its window.
+  user->m_pBank->SetMoney(1);
+  EXPECT_FALSE(bank->IsShown());
+  bank->ProcessRemoteEvent1(0, &g_evC2SInteractive, EvArg('d', LOOPBACK_BANK_NPC_ID));
+  ASSERT_TRUE(Pump([&] { return bank->IsShown(); })) << All();
+  EXPECT_EQ(user->m_pBank->GetMoney(), static_cast<uint32_t>(LOOPBACK_BANK_MONEY));
+  ASSERT_EQ(user->m_pBank->GetBagCount(), 1);
+  EXPECT_EQ(bank->GetSlotPos(bank->GetSlotButton(3, 5)), SItemPos(0, 3, 5));
+  bank->SetShownExtraBag(0);
+  EXPECT_EQ(bank->GetSlotPos(bank->GetExtraSlotButton(1, 2)), SItemPos(1, 1, 2));
+  EXPECT_EQ(bank->GetSlotPos(nullptr), SItemPos());
+
+  // The sword dragged onto a warehouse slot goes in.
+  const uint32_t sword = bags->GetItem(0, 0, 0)->m_Serial;
+  SDragSlot drag;
+  drag.kind = 2;
+  drag.value1 = static_cast<int32_t>(sword);
+  SetDragSlot(drag, nullptr);
+  bank->OnSlotDragIn(bank->GetSlotButton(1, 1), nullptr);
+  SetDragSlot(SDragSlot(), nullptr);
+  ASSERT_TRUE(Pump([&] { return user->m_pBank->GetItem(0, 1, 1) != nullptr; })) << All();
+  EXPECT_EQ(user->m_pBank->GetItem(0, 1, 1)->m_Serial, sword);
+  EXPECT_EQ(bags->GetItem(0, 0, 0), nullptr);
+  EXPECT_EQ(Received("cev_update_bank_item"), 1);
+  // An item whose class may not be stored is refused before anything goes out.
+  EXPECT_FALSE(bank->RequestMoveItem(CGsBankClt::CONTAINER_BAGS, SItemPos(0, 0, 2), CGsBankClt::CONTAINER_BANK,
+                                     SItemPos()));
+  EXPECT_EQ(Received("cev_update_bank_item"), 1);
+  // Money: a withdrawal above the balance is refused; a deposit of more
+  // than is carried too.
+  EXPECT_FALSE(bank->RequestMoney(false, LOOPBACK_BANK_MONEY + 1));
+  EXPECT_FALSE(bank->RequestMoney(true, user->GetMoney(MONEY_KIND_TOTAL) + 1));
+  EXPECT_TRUE(bank->RequestMoney(false, 10));
+  ASSERT_TRUE(Pump([&] { return Received("cev_update_bank_money") == 1; })) << All();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShopLoopbackTest, ATradeWithThePartnerTheServerPlaysRunsToTheFinish) {
+  ASSERT_TRUE(StartServer());
+  ASSERT_TRUE(server.GetScenario().Set("items=1"));
+  ASSERT_TRUE(server.GetScenario().Set("shop=1"));
+  clienttest::PutSampleLoginScript("select_role.lua");
+  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+  clienttest::Put("client_game.ini",
+                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
+                  "sync = \"CGameSystemSyncClt\"\nbusiness = \"CGameSystemBusinessCltTest\"\n");
+  CGetGateList::SetClock(&StillClock);
+  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  CGsItemClt* items = FindGsItemClt();
+  CGameSystemBusinessClt* business = FindGsBusinessClt();
+  ASSERT_TRUE(items && business) << All();
+  items->SetItemTable(new CTestResTable<CItemClass>());
+  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
+  server.GetClientData().SetSystemId("item", static_cast<int>(items->GetSystemId()));
+  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
+  server.GetClientData().SetSystemId("business", static_cast<int>(business->GetSystemId()));
+  CreateNetPacket();
+  ASSERT_TRUE(FindLoginStages());
+  ASSERT_TRUE(SubmitLogin());
+  ASSERT_TRUE(Pump([&] { return Current("gs_select_char") && !select->GetServerList().empty(); })) << All();
+  ASSERT_TRUE(select->SelectServer(0)) << All();
+  ASSERT_TRUE(Pump([&] { return !client->GetRoleList().empty(); })) << All();
+  ASSERT_TRUE(select->EnterGame()) << All();
+  ASSERT_TRUE(Pump([&] { return Current("gs_game") && GetUser() != nullptr; })) << All();
+  CGameUser* user = GetUser();
+  // The partner stands beside the player.
+  CGameUser* partner = GetGameWorld()->CreateUser();
+  ASSERT_NE(partner, nullptr);
+  partner->OnEnterWorld();
+  partner->m_position = user->m_position;
+  const uint32_t partnerId = static_cast<uint32_t>(partner->GetObjectId());
+  user->GetData().m_bindMoney = 0;
+  user->SetMoney(1000);
+
+  CPlayerTradeClt& trade = business->GetTrade();
+  ASSERT_TRUE(trade.RequestTrade(partnerId));
+  ASSERT_TRUE(Pump([&] { return trade.GetState() == CPlayerTradeClt::TRADING; })) << All();
+  EXPECT_EQ(trade.GetPartner(), partnerId);
+  ASSERT_TRUE(Pump([&] { return trade.GetOtherMoney() == LOOPBACK_TRADE_PARTNER_MONEY; })) << All();
+  EXPECT_FALSE(trade.ChangeMoney(1001)) << "more than the player carries";
+  ASSERT_TRUE(trade.ChangeMoney(400));
+  ASSERT_TRUE(trade.Lock());
+  ASSERT_TRUE(Pump([&] { return trade.IsSelfLocked() && trade.IsOtherLocked(); })) << All();
+  ASSERT_TRUE(trade.Confirm());
+  ASSERT_TRUE(Pump([&] { return trade.GetFinishedCount() == 1; })) << All();
+  EXPECT_EQ(trade.GetState(), CPlayerTradeClt::IDLE);
+  EXPECT_EQ(Received("c2s_request_trade"), 1);
+  EXPECT_EQ(Received("c2s_change_trade_money"), 1);
+  EXPECT_EQ(Received("c2s_lock_trade_items"), 1);
+  EXPECT_EQ(Received("c2s_confirm_trade"), 1);
+  const LoopbackReceived* money = Last("c2s_change_trade_money");
+  ASSERT_TRUE(money && money->event.args.size() == 1);
+  EXPECT_EQ(money->event.args[0].number, 400);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// The loopback server's trade share: talking to the shop NPC opens its shop
+// ("s2c_open_npc_shop" through "business"); a buy puts one new item of the
+// goods in the first free slot, a sale takes the item out of the bags; the
+// warehouse NPC sends the warehouse, which takes items from the bags; a
+// trade request is answered by a partner the server plays. The
+// server decides plainly from its own copy of the bags: a request that does
+// not fit is dropped with a line and nothing is sent.
+#include "base/core/ev_mem_packet.h"
+#include "loopback_log.h"
+#include "net/ev_net_client_tcp.h"
+#include "support/loopback/loopback_items.h"
+#include "support/loopback/loopback_server.h"
+#include "support/loopback/loopback_trade.h"
+
+namespace {
+
+LoopbackArg C(int v) { return LoopbackArg::Int('c', v); }
+std::string Saved(ev_base::EvMemPacket& p) {
+  std::string saved(static_cast<size_t>(p.GetSaveSize()), '\0');
+  int size = static_cast<int>(saved.size());
+  if (!p.SaveToBuffer(&saved[0], &size)) return std::string();
+  saved.resize(static_cast<size_t>(size));
+  return saved;
+}
+
+LoopbackArg D(uint32_t v) { return LoopbackArg::Int('d', static_cast<int64_t>(v)); }
+
+}  // namespace
+
+bool LoopbackServer::OnTradeRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request) {
+  const std::string& name = request.def->name;
+  const std::vector<LoopbackArg>& a = request.args;
+  auto refuse = [&](const char* why) {
+    LOOPBACK_INFO("loopback: game session %s: %s refused: %s\n", s->GetName(), name.c_str(), why);
+    return true;
+  };
+  auto npc = [](const LoopbackArg& arg) { return static_cast<uint32_t>(arg.number); };
+  if (name == "EV_C2S_Interactive" && a.size() >= 1 && npc(a[0]) == LOOPBACK_BANK_NPC_ID) {
+    if (state.bank.empty()) {
+      LoopbackBag bag;
+      bag.rows = 4;
+      bag.columns = 6;
+      state.bank.push_back(bag);
+      state.bankMoney = LOOPBACK_BANK_MONEY;
+    }
+    ev_base::EvMemPacket bank;
+    bank.BeginWrite();
+    LoopbackWriteBagList(bank, state.bank);
+    bank.WriteBytes(&state.bankMoney, 4);
+    return SendEventTo(s, "sev_bank_data", {LoopbackArg::Packet(Saved(bank)), D(1)}, "bank");
+  }
+  if (name == "EV_C2S_Interactive" && a.size() >= 1) {
+    if (npc(a[0]) != LOOPBACK_SHOP_NPC_ID) return refuse("not the shop NPC");
+    ev_base::EvMemPacket limited;
+    limited.BeginWrite();
+    return SendEventTo(s, "s2c_open_npc_shop",
+                       {D(LOOPBACK_SHOP_NPC_TABLE_ID), D(LOOPBACK_SHOP_NPC_ID), LoopbackArg::Packet(Saved(limited))},
+                       "business");
+  }
+  LoopbackItemState& items = state.items;
+  if (name == "c2s_buy_items" && a.size() >= 5) {
+    if (npc(a[0]) != LOOPBACK_SHOP_NPC_ID) return refuse("not the shop NPC");
+    const int64_t itemId = a[3].number;
+    if (itemId <= 0 || itemId > 0xFFFF) return refuse("no such goods");
+    int b = -1, r = -1, c = -1;
+    if (!items.FreeSlot(&b, &r, &c)) return refuse("the bags are full");
+    LoopbackItem item;
+    item.itemId = static_cast<uint16_t>(itemId);
+    item.count = 1;
+    item.serial = items.nextSerial++;
+    items.bags[size_t(b)].items[{r, c}] = item;
+    return SendEventTo(s, "sev_bag_item_added", {C(0), C(b), C(r), C(c), LoopbackArg::Packet(LoopbackItemRecord(item))},
+                       "item");
+  }
+  if (name == "c2s_sale_items" && a.size() >= 2) {
+    if (npc(a[0]) != LOOPBACK_SHOP_NPC_ID) return refuse("not the shop NPC");
+    const uint32_t serial = static_cast<uint32_t>(a[1].number);
+    for (size_t b = 0; b < items.bags.size(); ++b)
+      for (auto it = items.bags[b].items.begin(); it != items.bags[b].items.end(); ++it)
+        if (it->second.serial == serial) {
+          const int row = it->first.first, column = it->first.second;
+          items.bags[b].items.erase(it);
+          return SendEventTo(s, "sev_bag_item_removed", {C(static_cast<int>(b)), C(row), C(column)}, "item");
+        }
+    return refuse("no such item");
+  }
+  // Player trade with a partner the server plays: it agrees at once, offers
+  // LOOPBACK_TRADE_PARTNER_MONEY, locks when the player locks and finishes
+  // on the confirmation.
+  if (name == "c2s_request_trade" && a.size() >= 1) {
+    state.tradePartner = npc(a[0]);
+    return SendEventTo(s, "s2c_begin_trade", {D(state.tradePartner)}, "business") &&
+           SendEventTo(s, "s2c_change_trade_money", {D(LOOPBACK_TRADE_PARTNER_MONEY)}, "business");
+  }
+  if (state.tradePartner == 0 && name.compare(0, 4, "c2s_") == 0 && name.find("trade") != std::string::npos)
+    return refuse("no trade");
+  if (name == "c2s_lock_trade_items")
+    return SendEventTo(s, "s2c_lock_trade", {}, "business") && SendEventTo(s, "s2c_other_lock_trade", {}, "business");
+  if (name == "c2s_confirm_trade" || name == "c2s_cancel_trade") {
+    state.tradePartner = 0;
+    return SendEventTo(s, name == "c2s_confirm_trade" ? "s2c_finish_trade" : "s2c_cancel_trade", {}, "business");
+  }
+  if (name == "cev_update_bank_item" && a.size() >= 8) {
+    int v[8];
+    for (int i = 0; i < 8; ++i) v[i] = static_cast<int>(static_cast<int32_t>(a[size_t(i)].number));
+    // From the bags (0) into the warehouse (1) only.
+    if (v[0] != 0 || v[4] != 1 || state.bank.empty()) return refuse("not a move into the warehouse");
+    LoopbackItem* item = items.At(v[1], v[2], v[3]);
+    if (!item) return refuse("no item");
+    int tb = v[5], tr = v[6], tc = v[7];
+    if (tb < 0) {
+      tb = 0;
+      bool found = false;
+      for (int r = 0; r < state.bank[0].rows && !found; ++r)
+        for (int c = 0; c < state.bank[0].columns && !found; ++c)
+          if (!state.bank[0].items.count({r, c})) tr = r, tc = c, found = true;
+      if (!found) return refuse("the warehouse is full");
+    }
+    if (tb != 0 || tr < 0 || tc < 0 || tr >= state.bank[0].rows || tc >= state.bank[0].columns ||
+        state.bank[0].items.count({tr, tc}))
+      return refuse("no free warehouse slot");
+    const LoopbackItem moved = *item;
+    items.bags[size_t(v[1])].items.erase({v[2], v[3]});
+    state.bank[0].items[{tr, tc}] = moved;
+    const LoopbackArg I0 = LoopbackArg::Int('i', 0), IR = LoopbackArg::Int('i', tr), IC = LoopbackArg::Int('i', tc);
+    return SendEventTo(s, "sev_bag_item_removed", {C(v[1]), C(v[2]), C(v[3])}, "item") &&
+           SendEventTo(s, "sev_bank_item_added", {I0, IR, IC, LoopbackArg::Packet(LoopbackItemRecord(moved))}, "bank");
+  }
+  return true;
+}
