@@ -147,12 +147,8 @@ class CGameSystemAuction : public CGameSystemImp {
 // The system named "auction", looked up once and cached; null when absent.
 CGameSystemAuction* GetGsAuction();
 
-// The dialogue lines of an auction NPC: the auction house and the storage.
-class CAuctionEntry : public CInteractive::CEntry {
- public:
-  CAuctionEntry();
-  bool BuildLine(CGameCreature* npc, CGameObject* user, char* buffer, int size) override;
-};
+// The storage line of an auction NPC (the auction house's own line is
+// CAuctionEntry of the NPC menu entries).
 class CAuctionGetEntry : public CInteractive::CEntry {
  public:
   CAuctionGetEntry();

@@ -123,10 +123,4 @@ CGameSystemBusiness* GetGsBusiness();
 // Forgets the cached system (a test's manager went away).
 void ResetGsBusinessCache();
 
-// The dialogue line of a shop NPC: the buy link naming the NPC's table id
-// and object id.
-class CNpcShopEntry : public CInteractive::CEntry {
- public:
-  CNpcShopEntry();
-  bool BuildLine(CGameCreature* npc, CGameObject* user, char* buffer, int size) override;
-};
+// The dialogue line of a shop NPC is CNpcShopEntry of the NPC menu entries.

@@ -329,12 +329,6 @@ CGameSystemAuction* GetGsAuction() {
 
 // ---- dialogue lines ----
 
-CAuctionEntry::CAuctionEntry() { m_strName = "auction"; }
-
-bool CAuctionEntry::BuildLine(CGameCreature*, CGameObject*, char* buffer, int size) {
-  return CopyLine(AuctionLine("msg_auction_hlink", "String:auction:NA?NA=0"), buffer, size);
-}
-
 CAuctionGetEntry::CAuctionGetEntry() { m_strName = "auction_get"; }
 
 bool CAuctionGetEntry::BuildLine(CGameCreature*, CGameObject*, char* buffer, int size) {

@@ -278,25 +278,3 @@ void CGameSystemBusiness::SortByHotRate() {
                    [](const SPointGoods& a, const SPointGoods& b) { return a.hotRate > b.hotRate; });
 }
 
-// ---- the dialogue line ----
-
-CNpcShopEntry::CNpcShopEntry() { m_strName = "npc_shop"; }
-
-bool CNpcShopEntry::BuildLine(CGameCreature* npc, CGameObject* user, char* buffer, int size) {
-  (void)user;
-  if (!buffer || size <= 0) return false;
-  std::string line = "<Line><Items><Item type=\"IMAGE\"><Image File=\"ui_li\"/></Item><Item text=\"";
-  line += LanFind("msg_business_buy_item");
-  line += "\" font=\"";
-  line += LanFind("f_Link");
-  line += "\" fontsize=\"";
-  line += LanFind("fsize_Link");
-  line += "\" hlink=\"ImgString:npc_shop:buy?owner_table_id=";
-  line += std::to_string(npc ? npc->GetNpcResId() : 0);
-  line += "&owner_object_id=";
-  line += std::to_string(npc ? npc->GetObjectId() : 0);
-  line += "\" /> </Items></Line>";
-  if (line.size() + 1 > static_cast<size_t>(size)) return false;
-  memcpy(buffer, line.c_str(), line.size() + 1);
-  return true;
-}

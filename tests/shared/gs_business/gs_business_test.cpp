@@ -2,6 +2,7 @@
 // the two entry forms, the entry limits and the format errors that stop the
 // start-up, the silently skipped goods, and the dialogue line of a shop NPC.
 #include "shared/gs_business/gs_business.h"
+#include "shared/gs_npc/npc_entries.h"
 
 #include <memory>
 
@@ -205,7 +206,7 @@ class CShopNpc : public CGameCreature {
 TEST_F(BusinessTest, TheShopLineLinksTheNpcsTableAndObjectIds) {
   CShopNpc npc;
   CNpcShopEntry entry;
-  EXPECT_EQ(entry.m_strName, "npc_shop");
+  EXPECT_TRUE(entry.m_strName.empty()) << "the menu keeps a shop entry without a name";
   char buffer[512];
   ASSERT_TRUE(entry.BuildLine(&npc, nullptr, buffer, sizeof buffer));
   const std::string expected = std::string(
