@@ -17,6 +17,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_bags.h"
+#include "shared/gs_task/gs_task.h"
 #include "shared/misc/game_expression.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/interactive.h"
@@ -283,8 +284,10 @@ void CUiNpcDialog::UpdateNpcInfo() {
   CGameSystemTask* tasks = GetGsTask();
   bool offers = false;
   for (int32_t group : row->GroupTask) {
-    for (int32_t task : tasks->GetGroupTasks(group)) {
-      if (tasks->CanAcceptTask(task, user, true)) {
+    std::vector<STaskInfo*> list;
+    GetGroupTasks(group, list);
+    for (STaskInfo* task : list) {
+      if (tasks->CanAcceptById(task->id, user, true)) {
         offers = true;
         break;
       }

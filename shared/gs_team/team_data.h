@@ -256,6 +256,9 @@ CTeam* ResolveCreatureTeam(CGameCreature* creature, CTeamBase* group);
 int32_t GetTeamAttrib(CGameCreature* creature, int32_t key, CTeamBase* group);
 bool SetTeamAttrib(CGameCreature* creature, int32_t key, int32_t value, CTeamBase* group);
 CGameCreature* GetTeamMasterCreature(CGameCreature* creature, CTeamBase* group);
+// A record that matches the creature's member entry: its role id, object
+// id and name, nothing else read from it.
+CTeamMbr TeamKeyOf(CGameCreature* creature);
 // Clears the list and fills it with every member of the group (none given:
 // stays empty).
 void CollectTeamMembers(CTeamBase* group, std::vector<CTeamMbr*>& out);

@@ -10,6 +10,8 @@
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_skill/skill_events.h"
 #include "shared/gs_sync/sync_events.h"
+#include "shared/gs_task/task_events.h"
+#include "shared/gs_team/gs_team.h"
 
 namespace {
 
@@ -69,11 +71,6 @@ const PendingNetEvent kPending[] = {
     {"EV_S2C_UserViewMail", "d", ED_SERVER_TO_CLIENT},
     {"EV_S2C_UserViewStorageItem", "d", ED_SERVER_TO_CLIENT},
     {"EV_S2C_WarAreaInfoShow", "d", ED_SERVER_TO_CLIENT},
-    {"EV_TEAM_C2S_AGREE_REQUEST", "sd", ED_CLIENT_TO_SERVER},
-    {"EV_TEAM_C2S_REFUSE_REQUEST", "s", ED_CLIENT_TO_SERVER},
-    {"EV_TEAM_C2S_SET_AUTO_TEAM", "b", ED_CLIENT_TO_SERVER},
-    {"EV_TEAM_S2C_REQUEST", "siid", ED_SERVER_TO_CLIENT},
-    {"EV_TEAM_S2C_SET_AUTO_TEAM", "b", ED_SERVER_TO_CLIENT},
     {"EV_pShop_Sync_Info", "fm", ED_SERVER_TO_CLIENT},
     {"Ev_PShop_Open_Rep", "dddm", ED_SERVER_TO_CLIENT},
     {"Ev_PShop_Open_Req", "ddd", ED_CLIENT_TO_SERVER},
@@ -99,16 +96,6 @@ const PendingNetEvent kPending[] = {
     {"c2s_refuse_request_trade", "d", ED_CLIENT_TO_SERVER},
     {"c2s_request_trade", "d", ED_CLIENT_TO_SERVER},
     {"c2s_sale_items", "ddi", ED_CLIENT_TO_SERVER},
-    {"c2s_team_agree_invite", "I", ED_CLIENT_TO_SERVER},
-    {"c2s_team_banish_by_id", "I", ED_CLIENT_TO_SERVER},
-    {"c2s_team_dismiss", "", ED_CLIENT_TO_SERVER},
-    {"c2s_team_elevate_captain", "I", ED_CLIENT_TO_SERVER},
-    {"c2s_team_invite_by_id", "I", ED_CLIENT_TO_SERVER},
-    {"c2s_team_invite_by_name", "s", ED_CLIENT_TO_SERVER},
-    {"c2s_team_leave", "", ED_CLIENT_TO_SERVER},
-    {"c2s_team_refuse_invite", "I", ED_CLIENT_TO_SERVER},
-    {"c2s_team_see_member", "I", ED_CLIENT_TO_SERVER},
-    {"c2s_team_set_attrib", "ii", ED_CLIENT_TO_SERVER},
     {"c2sev_modify_custommsg", "S", ED_CLIENT_TO_SERVER},
     {"cev_accept_student", "I", ED_CLIENT_TO_SERVER},
     {"cev_add_school_talk_page_item", "Ss", ED_CLIENT_TO_SERVER},
@@ -210,43 +197,15 @@ const PendingNetEvent kPending[] = {
     {"ev_ectype_s2c_ready", "ddi", ED_SERVER_TO_CLIENT},
     {"ev_ectype_s2c_upt_data", "bim", ED_SERVER_TO_CLIENT},
     {"ev_s2c_prizeaward", "iid", ED_SERVER_TO_CLIENT},
-    {"ev_team_c2s_agree_invite", "sd", ED_CLIENT_TO_SERVER},
-    {"ev_team_c2s_banish_by_name", "s", ED_CLIENT_TO_SERVER},
-    {"ev_team_c2s_dismiss", "", ED_CLIENT_TO_SERVER},
-    {"ev_team_c2s_elevate_captain", "s", ED_CLIENT_TO_SERVER},
-    {"ev_team_c2s_elevate_raid", "", ED_CLIENT_TO_SERVER},
-    {"ev_team_c2s_invite_by_name", "s", ED_CLIENT_TO_SERVER},
-    {"ev_team_c2s_leave", "", ED_CLIENT_TO_SERVER},
-    {"ev_team_c2s_refuse_invite", "s", ED_CLIENT_TO_SERVER},
-    {"ev_team_c2s_set_attrib", "ii", ED_CLIENT_TO_SERVER},
-    {"ev_team_c2s_set_rank", "Ic", ED_CLIENT_TO_SERVER},
-    {"ev_team_c2s_swap_mbr", "IiI", ED_CLIENT_TO_SERVER},
-    {"ev_team_notify_clt", "is", ED_SERVER_TO_CLIENT},
-    {"ev_team_s2c_dismiss", "I", ED_SERVER_TO_CLIENT},
-    {"ev_team_s2c_elevate_captain", "s", ED_SERVER_TO_CLIENT},
-    {"ev_team_s2c_elevate_raid", "", ED_SERVER_TO_CLIENT},
-    {"ev_team_s2c_invite", "siid", ED_SERVER_TO_CLIENT},
-    {"ev_team_s2c_join_member", "Im", ED_SERVER_TO_CLIENT},
-    {"ev_team_s2c_leave_member", "Is", ED_SERVER_TO_CLIENT},
-    {"ev_team_s2c_set_attribute", "ii", ED_SERVER_TO_CLIENT},
-    {"ev_team_s2c_set_rank", "Ic", ED_SERVER_TO_CLIENT},
-    {"ev_team_s2c_swap_mbr", "IiI", ED_SERVER_TO_CLIENT},
-    {"ev_team_s2c_update_info", "im", ED_SERVER_TO_CLIENT},
-    {"ev_team_s2c_update_mbrs_info", "m", ED_SERVER_TO_CLIENT},
     {"event_ectype_s2c_enter_queue", "d", ED_SERVER_TO_CLIENT},
-    {"s2c_add_team_member", "I", ED_SERVER_TO_CLIENT},
     {"s2c_add_trade_item", "m", ED_SERVER_TO_CLIENT},
     {"s2c_begin_trade", "d", ED_SERVER_TO_CLIENT},
     {"s2c_cancel_trade", "", ED_SERVER_TO_CLIENT},
     {"s2c_change_trade_money", "d", ED_SERVER_TO_CLIENT},
     {"s2c_change_trade_point", "d", ED_SERVER_TO_CLIENT},
-    {"s2c_del_team_member", "I", ED_SERVER_TO_CLIENT},
     {"s2c_del_trade_item", "d", ED_SERVER_TO_CLIENT},
-    {"s2c_elevate_captain", "I", ED_SERVER_TO_CLIENT},
     {"s2c_finish_trade", "", ED_SERVER_TO_CLIENT},
     {"s2c_lock_trade", "", ED_SERVER_TO_CLIENT},
-    {"s2c_offline_member", "I", ED_SERVER_TO_CLIENT},
-    {"s2c_online_member", "I", ED_SERVER_TO_CLIENT},
     {"s2c_open_npc_limit_shop", "ddm", ED_SERVER_TO_CLIENT},
     {"s2c_open_npc_shop", "ddm", ED_SERVER_TO_CLIENT},
     {"s2c_open_sale_ui", "dd", ED_SERVER_TO_CLIENT},
@@ -256,12 +215,6 @@ const PendingNetEvent kPending[] = {
     {"s2c_point_shop_get_point", "ii", ED_SERVER_TO_CLIENT},
     {"s2c_point_shop_open", "", ED_SERVER_TO_CLIENT},
     {"s2c_request_trade", "d", ED_SERVER_TO_CLIENT},
-    {"s2c_team_by_invite", "Is", ED_SERVER_TO_CLIENT},
-    {"s2c_team_clear_all", "", ED_SERVER_TO_CLIENT},
-    {"s2c_team_message", "S", ED_SERVER_TO_CLIENT},
-    {"s2c_team_set_attrib", "ii", ED_SERVER_TO_CLIENT},
-    {"s2c_team_update_one_member", "m", ED_SERVER_TO_CLIENT},
-    {"s2c_team_update_some_member", "m", ED_SERVER_TO_CLIENT},
     {"s2c_unlock_trade", "", ED_SERVER_TO_CLIENT},
     {"s2c_user_born", "d", ED_SERVER_TO_CLIENT},
     {"s2cev_custommsg_update", "S", ED_SERVER_TO_CLIENT},
@@ -362,7 +315,6 @@ const PendingNetEvent kPending[] = {
     {"sev_student_deny_teacher_invite", "s", ED_SERVER_TO_CLIENT},
     {"sev_student_get_award", "ssiii", ED_SERVER_TO_CLIENT},
     {"sev_student_graduate_success", "ss", ED_SERVER_TO_CLIENT},
-    {"sev_task_upt_progress", "dddii", ED_SERVER_TO_CLIENT},
     {"sev_teacher_add_student_success", "ss", ED_SERVER_TO_CLIENT},
     {"sev_teacher_deny_student_enterSchool", "s", ED_SERVER_TO_CLIENT},
     {"sev_teacher_get_award", "ssiii", ED_SERVER_TO_CLIENT},
@@ -379,7 +331,8 @@ struct Declarations {
   int moved;
   Declarations()
       : moved(GetChatNetEventCount() + GetItemNetEventCount() + GetCreatureNetEventCount() + GetSkillNetEventCount() +
-              GetSyncNetEventCount() + GetNpcNetEventCount()) {
+              GetSyncNetEventCount() + GetNpcNetEventCount() + GetTaskNetEventCount() +
+              GetTeamNetEventCount()) {
     for (const PendingNetEvent& e : kPending)
       events.emplace_back(e.name, e.format, e.flags, GetServerClientEventSet());
   }
