@@ -281,7 +281,8 @@ void CUiNpcDialog::UpdateNpcInfo() {
   SNpc* row = npc->GetNpcRes();
   CGameUser* user = GetUser();
   if (!row || !user) return;
-  CGameSystemTask* tasks = GetGsTask();
+  // Only an NPC with task groups asks the task system.
+  CGameSystemTask* tasks = row->GroupTask.empty() ? nullptr : GetGsTask();
   bool offers = false;
   for (int32_t group : row->GroupTask) {
     std::vector<STaskInfo*> list;

@@ -320,7 +320,7 @@ bool CUserTask::LoadDatabase(ev_base::EvMemPacket& packet) {
     packet.SerializeValue(record.count);
     packet.SerializeValue(ignored);
   }
-  if (packet.IsError()) return false;
+  if (packet.IsError()) return Refuse(packet, "finish records cut short");
   for (int index = 0;; ++index) {
     if (packet.GetByteLimit() - packet.GetBytePosition() < 4) break;
     uint32_t id = 0;
@@ -333,13 +333,11 @@ bool CUserTask::LoadDatabase(ev_base::EvMemPacket& packet) {
     slot.used = true;
     packet.SerializeValue(slot.state);
     packet.SerializeValue(slot.acceptTime);
-    if (!Counts(packet, slot.killCount)) return false;
-    packet.SerializeValue(slot.relatedCount);
-    if (!Counts(packet, slot.useCount)) return false;
-    packet.SerializeValue(slot.boundNpc);
-    if (packet.IsError()) {
+    const bool read = Counts(packet, slot.killCount) && (packet.SerializeValue(slot.relatedCount), true) &&
+                      Counts(packet, slot.useCount) && (packet.SerializeValue(slot.boundNpc), !packet.IsError());
+    if (!read) {
       slot.used = false;
-      return false;
+      return Refuse(packet, "a held task cut short");
     }
     if (task->relatedType == 6) task->finishNpc = slot.boundNpc;
   }

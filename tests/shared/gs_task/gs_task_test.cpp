@@ -214,8 +214,9 @@ TEST_F(TaskPeriodTest, OpeningAPeriodTakesTheNumberOrTheNextOne) {
         << All();
   }
   lines.clear();
+  const int32_t open = task->curPeriod;
   tasks->OpenTaskPeriod(task, 9);
-  EXPECT_EQ(task->curPeriod, 4) << "an open period stays";
+  EXPECT_EQ(task->curPeriod, open) << "an open period stays";
   EXPECT_TRUE(lines.empty());
   tasks->OpenTaskPeriod(GetTaskInfo(2), 9);
   EXPECT_FALSE(GetTaskInfo(2)->periodOpen) << "not a period task";

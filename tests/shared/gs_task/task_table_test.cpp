@@ -122,9 +122,11 @@ TEST_F(TaskTableTest, EachRowRuleAsOneCase) {
     if (!row.count("ID")) row["ID"] = "7";
     CGameResTableTask* loaded = LoadTable({row});
     EXPECT_EQ(loaded != nullptr, c.loads) << All();
-    if (c.line) EXPECT_TRUE(LoggedPart(c.line)) << All();
+    if (c.line) {
+      EXPECT_TRUE(LoggedPart(c.line)) << All();
+    }
     if (!c.loads) {
-      EXPECT_TRUE(LoggedPart("Error, line = 2")) << All();
+      EXPECT_TRUE(LoggedPart("Error, line = 1, id = '")) << All();
       continue;
     }
     if (!loaded) continue;

@@ -270,6 +270,15 @@ TEST_F(UserTaskTest, LyingSavedFormsAreRefused) {
            p.SerializeValue(zero);
          }
        }},
+      {"a held task cut short",
+       [&](ev_base::EvMemPacket& p) {
+         p.WriteBlock(bits.data(), 512);
+         tail(p, 0, 0);
+         uint32_t id = 1;
+         uint8_t state = 0;
+         p.SerializeValue(id);
+         p.SerializeValue(state);
+       }},
       {"a kill list of 2^31 counters",
        [&](ev_base::EvMemPacket& p) {
          p.WriteBlock(bits.data(), 512);
@@ -284,7 +293,7 @@ TEST_F(UserTaskTest, LyingSavedFormsAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ev_base::EvMemPacket p;
+    ev_base::EvMemPacket p(ev_base::EvMemPacket::MAX_BYTES, 0);
     p.BeginWrite();
     c.write(p);
     Rewind(p);
