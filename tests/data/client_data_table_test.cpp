@@ -16,6 +16,7 @@
 #include "base/data/ev_table.h"
 #include "client_data_support.h"
 #include "shared/gs_task/traffic_manager.h"
+#include "shared/misc/gs_localize.h"
 
 namespace {
 
@@ -91,8 +92,13 @@ TEST_F(ClientTableTest, TheRideTableNamesItsModelsAndPoses) {
 }
 
 TEST_F(ClientTableTest, TheTravelTablesHoldTwoStationsOneLineOnePathAndOneRider) {
+  // The tables are found through the language and common folders.
+  ASSERT_TRUE(CGsLocalize::GetInstance()->Init(nullptr));
   CTrafficManager manager;
-  ASSERT_TRUE(manager.LoadResource()) << All();
+  const bool loaded = manager.LoadResource();
+  CGsLocalize::GetInstance()->Exit();
+  CGsLocalize::DestroyInstance();
+  ASSERT_TRUE(loaded) << All();
   EXPECT_EQ(manager.GetStationCount(), 2);
   const CTrafficStation* village = manager.FindStationByName("Village");
   ASSERT_NE(village, nullptr);

@@ -2,6 +2,8 @@
 // station grids with their row counts, titles and level cells, air paths
 // at their cell centres, riders, the enabled flags and the two script
 // functions; and flight reaching the process's manager.
+#include <vector>
+
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
 #include "shared/gs_task/task_test_support.h"
@@ -46,9 +48,10 @@ TEST_F(TrafficTest, TheSixTablesLoad) {
   const SAirPath* path = manager.GetAirPath(1);
   ASSERT_NE(path, nullptr);
   ASSERT_EQ(path->m_points.size(), 3u);
-  EXPECT_EQ(path->m_points[0], EvVector3(210, 410, 5));
-  EXPECT_EQ(path->m_points[1], EvVector3(230, 410, 5));
-  EXPECT_EQ(path->m_points[2], EvVector3(230, 410, 5)) << "the last point twice";
+  auto point = [](const EvVector3& v) { return std::vector<float>{v.x, v.y, v.z}; };
+  EXPECT_EQ(point(path->m_points[0]), (std::vector<float>{210, 410, 5}));
+  EXPECT_EQ(point(path->m_points[1]), (std::vector<float>{230, 410, 5}));
+  EXPECT_EQ(point(path->m_points[2]), (std::vector<float>{230, 410, 5})) << "the last point twice";
   ASSERT_NE(manager.GetAirRider(2), nullptr);
   EXPECT_EQ(manager.GetAirRider(2)->GlidePose, "glide");
   EXPECT_FLOAT_EQ(manager.GetAirRider(2)->AddSpeedRate, 0.5f);
