@@ -21,10 +21,15 @@ void AppendTexts(const char* text, const char* delimiters, std::vector<std::stri
   EvStrSplit(text, delimiters, out, true);
 }
 
+// Each non-empty piece between ";" read as a decimal integer (its leading
+// digits; none give 0), straight from the cell.
 void AppendInts(const char* text, std::vector<int32_t>& out) {
-  std::vector<std::string> pieces;
-  EvStrSplit(text, ";", pieces, true);
-  for (const std::string& piece : pieces) out.push_back(ParseInt(piece.c_str()));
+  for (const char* at = text; *at;) {
+    const char* end = strchr(at, ';');
+    if (!end) end = at + strlen(at);
+    if (end != at) out.push_back(ParseInt(at));
+    at = *end ? end + 1 : end;
+  }
 }
 
 void FreeList(std::vector<EvTaskExpr*>& list) {
