@@ -11,10 +11,16 @@ bool CGsLoginSession::Init(ev_base::EvIni* gameConfig) {
 
 bool CTrafficManager_Clt::Init(ev_base::EvIni* gameConfig) {
   (void)gameConfig;
-  return LoadTables();
+  return LoadResource();
 }
 
+// Made on first use and handed to the shared code (flight, the travel
+// script functions) as the process's manager.
 CTrafficManager_Clt* GetTrafficManagerClt() {
-  static CTrafficManager_Clt* s_manager = new CTrafficManager_Clt();
+  static CTrafficManager_Clt* s_manager = nullptr;
+  if (!s_manager) {
+    s_manager = new CTrafficManager_Clt();
+    SetTrafficManager(s_manager);
+  }
   return s_manager;
 }

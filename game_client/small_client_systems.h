@@ -7,7 +7,7 @@
 #pragma once
 
 #include "shared/misc/game_system.h"
-#include "standin/standin_traffic_manager.h"
+#include "shared/gs_task/traffic_manager.h"
 
 class CGsLoginSession : public CGameSystemImp {
   EV_OBJECT_DECLARE(CGsLoginSession)
@@ -27,7 +27,7 @@ class CTrafficManager_Clt : public CTrafficManager {
 
  public:
   using CTrafficManager::Init;
-  // Ignores the configuration and loads the shared traffic tables.
+  // Ignores the configuration and loads the six travel tables.
   virtual bool Init(ev_base::EvIni* gameConfig);
 };
 

@@ -17,6 +17,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_bags.h"
+#include "shared/gs_task/gs_task.h"
 #include "shared/misc/game_expression.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/interactive.h"
@@ -280,11 +281,14 @@ void CUiNpcDialog::UpdateNpcInfo() {
   SNpc* row = npc->GetNpcRes();
   CGameUser* user = GetUser();
   if (!row || !user) return;
-  CGameSystemTask* tasks = GetGsTask();
+  // Only an NPC with task groups asks the task system.
+  CGameSystemTask* tasks = row->GroupTask.empty() ? nullptr : GetGsTask();
   bool offers = false;
   for (int32_t group : row->GroupTask) {
-    for (int32_t task : tasks->GetGroupTasks(group)) {
-      if (tasks->CanAcceptTask(task, user, true)) {
+    std::vector<STaskInfo*> list;
+    GetGroupTasks(group, list);
+    for (STaskInfo* task : list) {
+      if (tasks->CanAcceptById(task->id, user, true)) {
         offers = true;
         break;
       }

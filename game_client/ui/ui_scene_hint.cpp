@@ -15,10 +15,10 @@
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_container.h"
+#include "shared/gs_task/gs_task.h"
 #include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
-#include "standin/standin_user_task.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
@@ -48,18 +48,18 @@ void AddLine(ui::EvUiRichText* doc, const std::string& text, const std::string& 
 
 int32_t FontSize(const char* key) { return atoi(LanFind(key)); }
 
-// The task lines of one task the viewer has, for the NPC of that
+// The task lines of one task the viewer holds, for the NPC of that
 // definition id; false when none concerns it.
-bool AddTaskLines(ui::EvUiRichText* doc, const STaskInfo& task, const SUserTaskRecord& record, int32_t npcId,
+bool AddTaskLines(ui::EvUiRichText* doc, const STaskInfo& task, const SUserTaskInfo& slot, int32_t npcId,
                   const std::string& npcName, CGameCreature* viewer) {
   const std::string font = LanFind("font_title");
   const int32_t size = FontSize("font_s_14");
   bool any = false;
-  for (size_t i = 0; i < task.kills.size(); ++i) {
-    if (task.kills[i].npcId != npcId) continue;
-    const int32_t killed = i < record.killed.size() ? record.killed[i] : 0;
+  for (size_t i = 0; i < task.killNpcId.size() && i < task.killNpcNum.size(); ++i) {
+    if (task.killNpcId[i] != npcId) continue;
+    const int32_t killed = i < slot.killCount.size() ? slot.killCount[i] : 0;
     TypedFormatter f("%s%s %d/%d");
-    f.PutCharPtr(LanFind("msg_task_req_kill")).PutStdString(npcName).PutInt(killed).PutInt(task.kills[i].count);
+    f.PutCharPtr(LanFind("msg_task_req_kill")).PutStdString(npcName).PutInt(killed).PutInt(task.killNpcNum[i]);
     AddLine(doc, "  " + f.str(), font, size, CUiSceneHint::COLOR_TASK_LINE);
     any = true;
   }
@@ -68,25 +68,20 @@ bool AddTaskLines(ui::EvUiRichText* doc, const STaskInfo& task, const SUserTaskR
   CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
   CGsItem* items = system && system->IsKindOf(&CGsItem::ms_classType) ? static_cast<CGsItem*>(system) : nullptr;
   CItemContainer* bags = viewer ? viewer->GetBag() : nullptr;
-  for (const STaskInfo::SItemDrop& drop : task.drops) {
-    if (drop.npcId != npcId) continue;
-    const CItemClass* item = items ? items->FindItemClass(static_cast<uint32_t>(drop.itemId)) : nullptr;
+  for (size_t j = 0; j < task.itemDropNpcId.size() && j < task.itemDropId.size(); ++j) {
+    if (task.itemDropNpcId[j] != npcId) continue;
+    const int32_t itemId = task.itemDropId[j];
+    const CItemClass* item = items ? items->FindItemClass(static_cast<uint32_t>(itemId)) : nullptr;
     const std::string name = item ? item->GetName() : std::string("**");
-    const int32_t held = bags ? bags->GetItemCount(static_cast<uint16_t>(drop.itemId)) : 0;
-    int32_t wanted = 0;
-    for (const STaskInfo::SItemNeed& need : task.items)
-      if (need.itemId == drop.itemId) {
-        wanted = need.count;
-        break;
-      }
+    const int32_t held = bags ? bags->GetItemCount(static_cast<uint16_t>(itemId)) : 0;
     TypedFormatter f("%s %d/%d");
-    f.PutStdString(name).PutInt(held).PutInt(wanted);
+    f.PutStdString(name).PutInt(held).PutInt(GetItemNeedNum(&task, itemId));
     AddLine(doc, "  " + f.str(), font, size, CUiSceneHint::COLOR_TASK_LINE);
     any = true;
   }
-  if (task.countNpc != 0 && task.countNpc == npcId) {
+  if (task.relatedNpcId != 0 && task.relatedNpcId == npcId) {
     TypedFormatter f("%s %d/%d");
-    f.PutStdString(npcName).PutInt(record.progress).PutInt(task.countTotal);
+    f.PutStdString(npcName).PutInt(slot.relatedCount).PutInt(task.relatedNpcNum);
     AddLine(doc, "  " + f.str(), font, size, CUiSceneHint::COLOR_TASK_LINE);
     any = true;
   }
@@ -214,13 +209,15 @@ void CUiSceneHint::BuildHint(CGameCreature* creature, CGameCreature* viewer, ui:
   const SNpc* row = creature->GetNpcRes();
   if (!row) return;
   const int32_t npcId = row->ID;
+  // The viewer's task data, when a task system keeps one.
+  CUserTask* held = GetUserTask(viewer);
   for (int32_t taskId : row->RelatedTask) {
-    SUserTaskRecord* record = GetUserTask().FindTask(taskId);
+    const SUserTaskInfo* slot = held ? held->FindTask(taskId) : nullptr;
     const STaskInfo* task = GetTaskInfo(taskId);
-    if (!record || !task) continue;
+    if (!slot || !task) continue;
     // A task whose targets are all other NPCs shows not even its name.
     ui::EvUiRichText lines;
-    if (!AddTaskLines(&lines, *task, *record, npcId, data.m_name, viewer)) continue;
+    if (!AddTaskLines(&lines, *task, *slot, npcId, data.m_name, viewer)) continue;
     AddLine(doc, task->name, LanFind("font_title"), FontSize("font_s_15"), COLOR_TASK);
     for (int i = 0; i < lines.GetLineCount(); ++i) doc->AddLine(*lines.GetLine(i));
   }

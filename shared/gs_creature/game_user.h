@@ -199,6 +199,10 @@ class CGameUser : public CGameCreature {
   std::string m_msg;
   int32_t m_interactTarget;
   std::list<SEscortEntry> m_escorts;
+  // The YiNian tasks the user holds (only their number is read) and the NPC
+  // they are bound to.
+  std::vector<int32_t> m_yiNianTasks;
+  int32_t m_yiNianBindNpc = 0;
   int32_t m_honor;
   char m_securityPassword[USER_SECURITY_PASSWORD];
   bool m_bDeleted;

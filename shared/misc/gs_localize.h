@@ -104,3 +104,6 @@ std::string GetLanguageDir();
 std::string GetLanguageTextDir();
 std::string GetCommonDir();
 std::string GetLocalizeCommonFile(const char* name);
+// The local directory of the language's own tables: the folder that holds
+// the "_desc" description tables (the language text folder).
+std::string GetLocalDir();

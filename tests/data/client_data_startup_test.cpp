@@ -231,6 +231,10 @@ const BrokenCase kBroken[] = {
      "ERRO 初始化 Common [Buff] 语言出错\n"},
     {"no skill_config.lua", [] { std::filesystem::remove("local/common/skill/skill_config.lua"); },
      "ERRO CGsSkill init error: cannot run "},
+    {"no task.csv", [] { std::filesystem::remove("local/common/task/task.csv"); },
+     "ERRO 初始化 [task] 表格出错\n"},
+    {"no task_desc.csv", [] { std::filesystem::remove("local/chs/language/task_desc.csv"); },
+     "ERRO 初始化 [task_desc] 语言表格出错\n"},
 };
 
 TEST_F(ClientDataStartupTest, ABrokenCopyStopsStartUpWithItsLine) {

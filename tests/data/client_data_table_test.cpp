@@ -15,6 +15,8 @@
 #include "actor/ev_actor.h"
 #include "base/data/ev_table.h"
 #include "client_data_support.h"
+#include "shared/gs_task/traffic_manager.h"
+#include "shared/misc/gs_localize.h"
 
 namespace {
 
@@ -89,24 +91,30 @@ TEST_F(ClientTableTest, TheRideTableNamesItsModelsAndPoses) {
     EXPECT_GE(table.FindColumnOf(column), 0) << column;
 }
 
-struct TitleOnly {
-  const char* file;
-  const char* key;
-};
-
-TEST_F(ClientTableTest, TheTrafficTablesHaveTheirTitleRowsAndNoStation) {
-  const TitleOnly tables[] = {{"airpath.csv", "ID"},           {"airrider.csv", "ID"},
-                              {"traffic_station.csv", "ID"},    {"traffic_fare.csv", nullptr},
-                              {"traffic_flypath.csv", nullptr}, {"traffic_lev.csv", nullptr}};
-  for (const TitleOnly& t : tables) {
-    ev_base::EvCsv table;
-    ASSERT_TRUE(table.LoadFile((std::string("local/common/traffic/") + t.file).c_str())) << t.file;
-    // Without stations the three station grids are their title row alone.
-    EXPECT_EQ(table.GetLineCount(), 1) << t.file;
-    if (t.key) {
-      EXPECT_EQ(table.FindRowOf(t.key), 0) << t.file;
-    }
-  }
+TEST_F(ClientTableTest, TheTravelTablesHoldTwoStationsOneLineOnePathAndOneRider) {
+  // The tables are found through the language and common folders.
+  ASSERT_TRUE(CGsLocalize::GetInstance()->Init(nullptr));
+  CTrafficManager manager;
+  const bool loaded = manager.LoadResource();
+  CGsLocalize::GetInstance()->Exit();
+  CGsLocalize::DestroyInstance();
+  ASSERT_TRUE(loaded) << All();
+  EXPECT_EQ(manager.GetStationCount(), 2);
+  const CTrafficStation* village = manager.FindStationByName("Village");
+  ASSERT_NE(village, nullptr);
+  EXPECT_EQ(village->ID, 1);
+  EXPECT_EQ(manager.GetStation(2), manager.FindStationByName("Lake"));
+  // The one line runs from the village to the lake.
+  EXPECT_EQ(manager.GetFare(1, 2), 100);
+  EXPECT_EQ(manager.GetMinLevel(1, 2), 10);
+  EXPECT_EQ(manager.GetMaxLevel(1, 2), 99);
+  EXPECT_EQ(manager.GetMaxLevel(2, 1), 0) << "no line back";
+  EXPECT_EQ(manager.GetFlyPath(1, 2), 1);
+  const SAirPath* path = manager.GetAirPath(static_cast<uint16_t>(manager.GetFlyPath(1, 2)));
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(path->m_points.size(), 4u) << "three points, the last kept twice";
+  ASSERT_NE(manager.GetAirRider(1), nullptr);
+  EXPECT_EQ(manager.GetAirRider(1)->FlyPose, "fly");
 }
 
 TEST_F(ClientTableTest, TheLanguageOnlyTablesLieInTheLanguageFolder) {

@@ -29,7 +29,7 @@
 #include "standin/standin_present.h"
 #include "standin/standin_present_parts.h"
 #include "script/game_script_reg_mgr_clt.h"
-#include "standin/standin_traffic_manager.h"
+#include "shared/gs_task/traffic_manager.h"
 #include "standin/standin_ui.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
@@ -188,7 +188,6 @@ void ClientTest::TearDown() {
   GetPresent()->SetScene(nullptr);
   ResetPresentPartsStandIns();
   ResetPresentDisplayState();
-  CTrafficManager::s_bFailLoad = false;
   GetClientSwitches() = SClientSwitches();
   EvPlatSetMessageBoxHook(nullptr);
   EvPlatNullReset();
@@ -207,6 +206,11 @@ void ClientTest::WriteClientFiles() {
   Put("local/common/game_client_config.lua", "GameApplyControl()\n");
   Put("script/ui_script.lua", "-- ui\n");
   Put("local/common/loginsession/login.lua", "-- login scene\n");
+  // The travel tables without a station: title rows only.
+  for (const char* table : {"airpath.csv", "airrider.csv", "traffic_station.csv"})
+    Put(std::string("local/common/traffic/") + table, "ID\n");
+  for (const char* grid : {"traffic_fare.csv", "traffic_flypath.csv", "traffic_lev.csv"})
+    Put(std::string("local/common/traffic/") + grid, "station\n");
   // The present system's tables: title rows only.
   Put("local/common/creature/new_role_hair.csv", "party,sex,hair,hairSkin,hairName,hairSkinCreate\n");
   Put("local/common/creature/new_role_head.csv", "party,sex,head,headSkin,headName,headSkinCreate\n");

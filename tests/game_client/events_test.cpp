@@ -129,6 +129,7 @@ TEST_F(ShellTest, ClassRecordsNameTheirBases) {
 TEST_F(ShellTest, TheTrafficManagerIsOneObjectMadeOnFirstUse) {
   CTrafficManager_Clt* first = GetTrafficManagerClt();
   EXPECT_EQ(GetTrafficManagerClt(), first);
+  EXPECT_EQ(GetTrafficManager(), first) << "the shared code reaches the same manager";
   ev_base::EvIni a, b;
   b.LoadString("[x]\ny = 1\n");
   EXPECT_EQ(first->Init(&a), first->Init(&b));

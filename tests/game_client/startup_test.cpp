@@ -25,7 +25,7 @@
 #include "present/camera.h"
 #include "present/user_operation.h"
 #include "standin/standin_present_parts.h"
-#include "standin/standin_traffic_manager.h"
+#include "shared/gs_task/traffic_manager.h"
 
 namespace {
 
@@ -180,7 +180,8 @@ const FailingStep kFailingSteps[] = {
     {"unknown game system", [] { Put("client_game.ini", "[game system]\nx = \"NoSuchSystem\"\n"); },
      "ERRO create game system failed, x = NoSuchSystem\n"},
     {"no special settings", [] { std::remove("local/chs/game_special.ini"); }, "ERRO Can not find the game special file.\r\n"},
-    {"traffic fails", [] { CTrafficManager::s_bFailLoad = true; }, "ERRO 初始化交通路线失败"},
+    {"a fare grid with a row but no station",
+     [] { Put("local/common/traffic/traffic_fare.csv", "station\nA,0\n"); }, "ERRO 初始化交通路线失败"},
     {"present fails", [] { CCamera::s_bFailInit = true; }, "ERRO 初始化显示系统失败\n"},
     {"no configuration script", [] { std::remove("local/common/game_client_config.lua"); },
      "ERRO GameClient Init FAILED! Load game_client_config.lua ERROR!\n"},

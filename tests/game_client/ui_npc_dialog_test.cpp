@@ -4,6 +4,7 @@
 // with its service windows, and the server's text handled safely (a bounded
 // $L: expansion, malformed tokens, File links that leave the client).
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/standin/walk_grid.h"
 #include "shared/gs_item/item_test_system.h"
+#include "shared/gs_task/gs_task.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/interactive.h"
 #include "shared/misc/standin/expr_standins.h"
@@ -47,6 +49,28 @@ class CDialogTestNpc : public CGameCreature {
   bool m_bTalks = true;
 };
 EV_OBJECT_IMPLEMENT(CDialogTestNpc, CGameCreature, CDialogTestNpc::CLASS_ID, nullptr)
+
+// The task system of the dialogue's client: three group tasks from a table
+// in memory, and each user's takeable tasks set by the test.
+class CDialogTaskSystem : public CGameSystemTask {
+  EV_OBJECT_DECLARE(CDialogTaskSystem)
+
+ public:
+  bool Init(ev_base::EvIni*) override {
+    static const char kRows[] = "ID,group,accept_party\n51,5,all\n61,6,all\n62,6,all\n";
+    CGameResTableTask* table = new CGameResTableTask();
+    SetTaskTable(table);
+    return table->LoadFromMemory("dialog tasks", kRows, static_cast<int>(sizeof kRows - 1), false, nullptr, nullptr);
+  }
+  bool CanAcceptById(int32_t taskId, CGameCreature* user, bool check) override {
+    if (check) ++acceptChecks;
+    auto it = acceptable.find(user);
+    return it != acceptable.end() && it->second.count(taskId) > 0;
+  }
+  std::map<CGameCreature*, std::set<int32_t>> acceptable;
+  int acceptChecks = 0;
+};
+EV_OBJECT_IMPLEMENT(CDialogTaskSystem, CGameSystemTask, 0, nullptr)
 
 namespace {
 
@@ -111,6 +135,7 @@ class UiNpcDialogTest : public clienttest::ClientTest {
   void SetUp() override {
     ClientTest::SetUp();
     WriteClientFiles();
+    Put("client_game.ini", "[game system]\nlogin_session = \"CGsLoginSessionClt\"\ntask = \"CDialogTaskSystem\"\n");
     Put("local/chs/language/message.csv", kMessages);
     ASSERT_TRUE(StartClient()) << All();
     ASSERT_TRUE(StartSampleDesktop()) << All();
@@ -306,9 +331,7 @@ TEST_F(UiNpcDialogTest, ALinkGoesToTheUrlClientHidesTheWindowAndKeepsTheNpc) {
 TEST_F(UiNpcDialogTest, TheRefreshButtonShowsWhileAGroupTaskCanBeTaken) {
   CDialogTestNpc* npc = NewNpc(150, 100);
   npc->m_row.GroupTask = {5, 6};
-  CGameSystemTask* tasks = GetGsTask();
-  tasks->m_groupTasks[5] = {51};
-  tasks->m_groupTasks[6] = {61, 62};
+  CDialogTaskSystem* tasks = static_cast<CDialogTaskSystem*>(GetGsTask());
   struct Case {
     const char* what;
     std::set<int32_t> acceptable;
@@ -320,17 +343,17 @@ TEST_F(UiNpcDialogTest, TheRefreshButtonShowsWhileAGroupTaskCanBeTaken) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    tasks->m_acceptable[user] = c.acceptable;
+    tasks->acceptable[user] = c.acceptable;
     Talk(Id(npc), Doc("<Item text=\"x\"/>"));
     EXPECT_EQ(dialog.GetRefreshButton()->getVisible(), c.shows);
   }
-  EXPECT_GT(tasks->m_acceptChecks, 0) << "with the full checks";
+  EXPECT_GT(tasks->acceptChecks, 0) << "with the full checks";
 }
 
 TEST_F(UiNpcDialogTest, RefreshWithoutTheItemSaysSoAndWithItSendsTheNpc) {
   SItemTestSystem items;
   // The player's notices go to the chat system.
-  items.moreSystems = "chat = CChatSinkClt\n";
+  items.moreSystems = "chat = CChatSinkClt\ntask = CDialogTaskSystem\n";
   ASSERT_TRUE(items.Start(false));
   clienttest::CChatSinkClt* chat = clienttest::GetChatSink();
   ASSERT_NE(chat, nullptr);
@@ -338,8 +361,7 @@ TEST_F(UiNpcDialogTest, RefreshWithoutTheItemSaysSoAndWithItSendsTheNpc) {
   CDialogTestNpc* npc = NewNpc(150, 100);
   npc->m_row.SortItem = 900;
   npc->m_row.GroupTask = {5};
-  GetGsTask()->m_groupTasks[5] = {51};
-  GetGsTask()->m_acceptable[user] = {51};
+  static_cast<CDialogTaskSystem*>(GetGsTask())->acceptable[user] = {51};
   Talk(Id(npc), Doc("<Item text=\"x\"/>"));
   ASSERT_TRUE(dialog.GetRefreshButton()->getVisible());
   chat->shown.clear();

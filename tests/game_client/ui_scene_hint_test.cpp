@@ -13,7 +13,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_test_system.h"
-#include "standin/standin_user_task.h"
+#include "shared/gs_task/gs_task.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_richtext.h"
 #include "ui/ui_layer_world.h"
@@ -37,6 +37,29 @@ class CHintTestNpc : public CGameCreature {
   bool m_bPet = false;
 };
 EV_OBJECT_IMPLEMENT(CHintTestNpc, CGameCreature, CHintTestNpc::CLASS_ID, nullptr)
+
+// The task system of the hint's tests: four tasks from a table in memory,
+// kept in a fixed data slot.
+class CHintTaskSystem : public CGameSystemTask {
+  EV_OBJECT_DECLARE(CHintTaskSystem)
+
+ public:
+  bool Init(ev_base::EvIni*) override {
+    SetSystemId(SYSTEM_DATA_SLOTS - 2);
+    static const char kRows[] =
+        "ID,accept_party,kill_npc_id,kill_npc_num,item_drop_npcid,item_drop_id,item_drop_rate,item_drop_num,"
+        "get_item_id,get_item_num,related_npcid,related_npcnum\n"
+        "11,all,7;8;7,10;3;2,7;7;8,900;901;900,1;1;1,1;1;1,900,5,,\n"
+        "12,all,,,,,,,,,7,4\n"
+        "13,all,8,1,,,,,,,9,0\n"
+        "14,all,7,1,,,,,,,,\n";
+    CGameResTableTask* table = new CGameResTableTask();
+    SetTaskTable(table);
+    return table->LoadFromMemory("hint tasks", kRows, static_cast<int>(sizeof kRows - 1), false, nullptr, nullptr);
+  }
+  void Exit() override { SetTaskTable(nullptr); }
+};
+EV_OBJECT_IMPLEMENT(CHintTaskSystem, CGameSystemTask, 0, nullptr)
 
 namespace {
 
@@ -80,7 +103,6 @@ class UiSceneHintTest : public clienttest::ClientTest {
         world->DestroyObject(c, true);
       world->CompletePendingDestructions();
     }
-    UserTaskStandIns_Reset();
     ClientTest::TearDown();
   }
   CGameUser* NewPlayer(const char* name, int level, int faction) {
@@ -195,35 +217,22 @@ TEST_F(UiSceneHintTest, TheLevelHidesAbove99AndFromFarStrongerEnemies) {
 
 TEST_F(UiSceneHintTest, AnNpcShowsTheTasksThatConcernItAndNoOthers) {
   SItemTestSystem items;
+  items.moreSystems = "task = CHintTaskSystem\n";
   ASSERT_TRUE(items.Start(false));
   items.AddClass(900, 1).m_Name = "Wolf Pelt";
-  STaskInfo hunt;
-  hunt.id = 11;
-  hunt.name = "The Hunt";
-  hunt.kills = {{7, 10}, {8, 3}, {7, 2}};
-  hunt.drops = {{7, 900}, {7, 901}, {8, 900}};
-  hunt.items = {{900, 5}};
-  RegisterTaskInfo(hunt);
-  STaskInfo census;
-  census.id = 12;
-  census.name = "Census";
-  census.countNpc = 7;
-  census.countTotal = 4;
-  RegisterTaskInfo(census);
-  STaskInfo elsewhere;  // about other NPCs only
-  elsewhere.id = 13;
-  elsewhere.name = "Elsewhere";
-  elsewhere.kills = {{8, 1}};
-  elsewhere.countNpc = 9;
-  RegisterTaskInfo(elsewhere);
-  STaskInfo notTaken;
-  notTaken.id = 14;
-  notTaken.name = "Not taken";
-  notTaken.kills = {{7, 1}};
-  RegisterTaskInfo(notTaken);
-  GetUserTask().m_tasks[11] = {11, {6, 1, 2}, 0};
-  GetUserTask().m_tasks[12] = {12, {}, 3};
-  GetUserTask().m_tasks[13] = {13, {0}, 0};
+  // The hunt: kills of 7, 8 and 7 again, drops of 7 and 8, five pelts; the
+  // census counts 7; the third task is about other NPCs only; the fourth is
+  // not held.
+  ASSERT_NE(GetTaskInfo(11), nullptr) << All();
+  GetTaskInfo(11)->name = "The Hunt";
+  GetTaskInfo(12)->name = "Census";
+  GetTaskInfo(13)->name = "Elsewhere";
+  GetTaskInfo(14)->name = "Not taken";
+  CUserTask held;
+  SetUserTask(user, &held);
+  held.AddTask(GetTaskInfo(11))->killCount = {6, 1, 2};
+  held.AddTask(GetTaskInfo(12))->relatedCount = 3;
+  held.AddTask(GetTaskInfo(13))->killCount = {0};
 
   ASSERT_NE(user->GetBag(), nullptr);
   for (int i = 0; i < 2; ++i) {
@@ -252,6 +261,7 @@ TEST_F(UiSceneHintTest, AnNpcShowsTheTasksThatConcernItAndNoOthers) {
   Hover(wolf);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"Wolf", "L30 Blade"}));
   user->GetBag()->Destroy();
+  SetUserTask(user, nullptr);
   items.Stop();
 }
 

@@ -1,5 +1,5 @@
 // Stand-ins for the neighbours of the creature layer that are not in this
-// tree yet: travel routes, the NPC AI object, the AI command queue, the server clock and the few
+// tree yet: the NPC AI object, the AI command queue, the server clock and the few
 // messages the creature rules send. Each offers only the interface the
 // creature code calls, under the name of the class that fills it later, and
 // keeps its data in plain registries that tests can fill. Nothing here
@@ -32,23 +32,6 @@ class CReleaseAction;
 // ---- the server clock of the client shell ----
 uint32_t GetServerTime();
 void SetServerTime(uint32_t seconds);
-
-// ---- travel routes ----
-typedef std::vector<EvVector3> CAirPath;
-void RegisterAirPath(int32_t routeId, const CAirPath& path);
-void RegisterRouteStop(int32_t value);
-// Loading the "traffic/" tables succeeds without reading anything (a test
-// can make it fail).
-class CTrafficManager : public CGameObject {
-  EV_OBJECT_DECLARE(CTrafficManager)
-
- public:
-  static const CAirPath* GetAirPath(int32_t routeId);
-  static bool IsRouteStop(int32_t value);
-  bool LoadTables() { return !s_bFailLoad; }
-
-  static bool s_bFailLoad;
-};
 
 // ---- instances ----
 void RegisterEctypeKind(int32_t instanceKind, int32_t recordKind);

@@ -1,6 +1,6 @@
 // Stand-ins for the systems the player character talks to that are not in
 // this tree yet: battle settings with the dead-punishment table, the murder
-// and city-war systems, teams, guilds, the sync system's
+// and city-war systems, guilds, the sync system's
 // change reporting, item use, pets and their
 // AI orders, instance revival points and the scene's path-node graphs. Each
 // keeps plain registries that tests fill and offers only what the creature
@@ -49,17 +49,6 @@ void SetSyncChangeReporting(bool on);
 bool GetSyncChangeReporting();
 // How often reporting was switched off (the penalty switches it around money).
 int GetSyncReportingOffCount();
-
-// ---- teams ----
-struct STeamStandIn {
-  int32_t id = 0;
-  std::vector<int32_t> memberIds;  // object ids
-  std::vector<std::string> memberNames;
-  bool HasMemberNamed(const std::string& name) const;
-};
-STeamStandIn* CreateTeam(int32_t id);
-void AddTeamMember(STeamStandIn* team, int32_t objectId, const std::string& name);
-STeamStandIn* FindTeamOfUser(int32_t objectId);
 
 // ---- guilds ----
 struct SGuildMember {

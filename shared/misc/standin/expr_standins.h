@@ -1,6 +1,6 @@
 // Stand-ins for the neighbours the expression functions reach that are not in
 // this tree yet: create strings; NPC AI flags; the
-// task, school, calendar, achievement, contact, guild and scene systems; the
+// school, calendar, achievement, contact, guild and scene systems; the
 // remote event sender and the script host. Each keeps only what the
 // expression functions call, under the names the real systems carry, in
 // plain registries kept beside the creature that tests fill. Missing entries
@@ -43,7 +43,7 @@ struct SAiFlags {
 };
 SAiFlags* GetAiFlags(CGameCreature* creature);
 
-// ---- achievements, calendar, tasks, schools, contacts ----
+// ---- achievements, calendar, schools, contacts ----
 class CGsAchieve {
  public:
   bool CanAdd(CGameCreature* user, int32_t id, float value);
@@ -58,24 +58,6 @@ class CGameSystemCal {
   std::map<int32_t, bool> m_active;
 };
 CGameSystemCal* GetGsCalendar();
-class CGameSystemTask {
- public:
-  bool IsTaskFinished(int32_t taskId, CGameCreature* user);
-  void SetTaskFinished(int32_t taskId, CGameCreature* user);
-  bool IsYiNianTaskFull(CGameCreature* user);
-  // The tasks whose "group" column holds the id, in table order.
-  std::vector<int32_t> GetGroupTasks(int32_t groupId) const;
-  // Whether the user may take the task; the full checks when check is set.
-  bool CanAcceptTask(int32_t taskId, CGameCreature* user, bool check);
-  int32_t m_yiNianLimit = 3;
-  std::map<int32_t, std::vector<int32_t>> m_groupTasks;  // by group id
-  std::map<CGameCreature*, std::set<int32_t>> m_acceptable;  // tasks each user may take
-  int32_t m_acceptChecks = 0;  // CanAcceptTask calls with the check flag
-  std::map<CGameCreature*, std::vector<uint8_t>> m_finished;
-  std::map<CGameCreature*, std::vector<int32_t>> m_yiNian;
-  std::map<CGameCreature*, int32_t> m_yiNianNpc;
-};
-CGameSystemTask* GetGsTask();
 class CGSSchool {
  public:
   bool HasTeacher(CGameCreature*) const { return false; }

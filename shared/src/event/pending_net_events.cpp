@@ -14,6 +14,8 @@
 #include "shared/gs_skill/skill_events.h"
 #include "shared/gs_stall/stall_events.h"
 #include "shared/gs_sync/sync_events.h"
+#include "shared/gs_task/task_events.h"
+#include "shared/gs_team/gs_team.h"
 
 namespace {
 
@@ -63,11 +65,6 @@ const PendingNetEvent kPending[] = {
     {"EV_S2C_UserSendMailRep", "i", ED_SERVER_TO_CLIENT},
     {"EV_S2C_UserViewMail", "d", ED_SERVER_TO_CLIENT},
     {"EV_S2C_WarAreaInfoShow", "d", ED_SERVER_TO_CLIENT},
-    {"EV_TEAM_C2S_AGREE_REQUEST", "sd", ED_CLIENT_TO_SERVER},
-    {"EV_TEAM_C2S_REFUSE_REQUEST", "s", ED_CLIENT_TO_SERVER},
-    {"EV_TEAM_C2S_SET_AUTO_TEAM", "b", ED_CLIENT_TO_SERVER},
-    {"EV_TEAM_S2C_REQUEST", "siid", ED_SERVER_TO_CLIENT},
-    {"EV_TEAM_S2C_SET_AUTO_TEAM", "b", ED_SERVER_TO_CLIENT},
     {"RANK_C2S_QUERY_RACERANK", "id", ED_CLIENT_TO_SERVER},
     {"RANK_C2S_QUERY_RANK", "iid", ED_CLIENT_TO_SERVER},
     {"RANK_S2C_UPDATE_RACERANK", "dim", ED_SERVER_TO_CLIENT},
@@ -75,16 +72,6 @@ const PendingNetEvent kPending[] = {
     {"SEV_ANTI_ROBOT_SENDCODE", "s", ED_SERVER_TO_CLIENT},
     {"SEV_GUILD_BUILD_INFO", "m", ED_SERVER_TO_CLIENT},
     {"SEV_GUILD_RESPONSE_INFO", "im", ED_SERVER_TO_CLIENT},
-    {"c2s_team_agree_invite", "I", ED_CLIENT_TO_SERVER},
-    {"c2s_team_banish_by_id", "I", ED_CLIENT_TO_SERVER},
-    {"c2s_team_dismiss", "", ED_CLIENT_TO_SERVER},
-    {"c2s_team_elevate_captain", "I", ED_CLIENT_TO_SERVER},
-    {"c2s_team_invite_by_id", "I", ED_CLIENT_TO_SERVER},
-    {"c2s_team_invite_by_name", "s", ED_CLIENT_TO_SERVER},
-    {"c2s_team_leave", "", ED_CLIENT_TO_SERVER},
-    {"c2s_team_refuse_invite", "I", ED_CLIENT_TO_SERVER},
-    {"c2s_team_see_member", "I", ED_CLIENT_TO_SERVER},
-    {"c2s_team_set_attrib", "ii", ED_CLIENT_TO_SERVER},
     {"c2sev_modify_custommsg", "S", ED_CLIENT_TO_SERVER},
     {"cev_accept_student", "I", ED_CLIENT_TO_SERVER},
     {"cev_add_school_talk_page_item", "Ss", ED_CLIENT_TO_SERVER},
@@ -173,42 +160,8 @@ const PendingNetEvent kPending[] = {
     {"ev_ectype_s2c_ready", "ddi", ED_SERVER_TO_CLIENT},
     {"ev_ectype_s2c_upt_data", "bim", ED_SERVER_TO_CLIENT},
     {"ev_s2c_prizeaward", "iid", ED_SERVER_TO_CLIENT},
-    {"ev_team_c2s_agree_invite", "sd", ED_CLIENT_TO_SERVER},
-    {"ev_team_c2s_banish_by_name", "s", ED_CLIENT_TO_SERVER},
-    {"ev_team_c2s_dismiss", "", ED_CLIENT_TO_SERVER},
-    {"ev_team_c2s_elevate_captain", "s", ED_CLIENT_TO_SERVER},
-    {"ev_team_c2s_elevate_raid", "", ED_CLIENT_TO_SERVER},
-    {"ev_team_c2s_invite_by_name", "s", ED_CLIENT_TO_SERVER},
-    {"ev_team_c2s_leave", "", ED_CLIENT_TO_SERVER},
-    {"ev_team_c2s_refuse_invite", "s", ED_CLIENT_TO_SERVER},
-    {"ev_team_c2s_set_attrib", "ii", ED_CLIENT_TO_SERVER},
-    {"ev_team_c2s_set_rank", "Ic", ED_CLIENT_TO_SERVER},
-    {"ev_team_c2s_swap_mbr", "IiI", ED_CLIENT_TO_SERVER},
-    {"ev_team_notify_clt", "is", ED_SERVER_TO_CLIENT},
-    {"ev_team_s2c_dismiss", "I", ED_SERVER_TO_CLIENT},
-    {"ev_team_s2c_elevate_captain", "s", ED_SERVER_TO_CLIENT},
-    {"ev_team_s2c_elevate_raid", "", ED_SERVER_TO_CLIENT},
-    {"ev_team_s2c_invite", "siid", ED_SERVER_TO_CLIENT},
-    {"ev_team_s2c_join_member", "Im", ED_SERVER_TO_CLIENT},
-    {"ev_team_s2c_leave_member", "Is", ED_SERVER_TO_CLIENT},
-    {"ev_team_s2c_set_attribute", "ii", ED_SERVER_TO_CLIENT},
-    {"ev_team_s2c_set_rank", "Ic", ED_SERVER_TO_CLIENT},
-    {"ev_team_s2c_swap_mbr", "IiI", ED_SERVER_TO_CLIENT},
-    {"ev_team_s2c_update_info", "im", ED_SERVER_TO_CLIENT},
-    {"ev_team_s2c_update_mbrs_info", "m", ED_SERVER_TO_CLIENT},
     {"event_ectype_s2c_enter_queue", "d", ED_SERVER_TO_CLIENT},
-    {"s2c_add_team_member", "I", ED_SERVER_TO_CLIENT},
-    {"s2c_del_team_member", "I", ED_SERVER_TO_CLIENT},
-    {"s2c_elevate_captain", "I", ED_SERVER_TO_CLIENT},
-    {"s2c_offline_member", "I", ED_SERVER_TO_CLIENT},
-    {"s2c_online_member", "I", ED_SERVER_TO_CLIENT},
     {"s2c_play_effect", "ffs", ED_SERVER_TO_CLIENT},
-    {"s2c_team_by_invite", "Is", ED_SERVER_TO_CLIENT},
-    {"s2c_team_clear_all", "", ED_SERVER_TO_CLIENT},
-    {"s2c_team_message", "S", ED_SERVER_TO_CLIENT},
-    {"s2c_team_set_attrib", "ii", ED_SERVER_TO_CLIENT},
-    {"s2c_team_update_one_member", "m", ED_SERVER_TO_CLIENT},
-    {"s2c_team_update_some_member", "m", ED_SERVER_TO_CLIENT},
     {"s2c_user_born", "d", ED_SERVER_TO_CLIENT},
     {"s2cev_custommsg_update", "S", ED_SERVER_TO_CLIENT},
     {"s2cev_monster_static_talk", "dw", ED_SERVER_TO_CLIENT},
@@ -300,7 +253,6 @@ const PendingNetEvent kPending[] = {
     {"sev_student_deny_teacher_invite", "s", ED_SERVER_TO_CLIENT},
     {"sev_student_get_award", "ssiii", ED_SERVER_TO_CLIENT},
     {"sev_student_graduate_success", "ss", ED_SERVER_TO_CLIENT},
-    {"sev_task_upt_progress", "dddii", ED_SERVER_TO_CLIENT},
     {"sev_teacher_add_student_success", "ss", ED_SERVER_TO_CLIENT},
     {"sev_teacher_deny_student_enterSchool", "s", ED_SERVER_TO_CLIENT},
     {"sev_teacher_get_award", "ssiii", ED_SERVER_TO_CLIENT},
@@ -316,6 +268,8 @@ struct Declarations {
   int moved;
   Declarations()
       : moved(GetChatNetEventCount() + GetItemNetEventCount() + GetCreatureNetEventCount() + GetSkillNetEventCount() +
+              GetSyncNetEventCount() + GetNpcNetEventCount() + GetTaskNetEventCount() +
+              GetTeamNetEventCount()) {
               GetSyncNetEventCount() + GetNpcNetEventCount() + GetBusinessNetEventCount() +
               GetAuctionNetEventCount() + GetBankNetEventCount() + GetStallNetEventCount()) {
     for (const PendingNetEvent& e : kPending)

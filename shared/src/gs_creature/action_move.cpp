@@ -8,6 +8,7 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
+#include "shared/gs_task/traffic_manager.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ bool Air_Begin(CGameCreature* cre, CActionAir* a) {
     CreLogProcessError("m_pGameCre->m_scene", __LINE__, kInit);
     return false;
   }
-  const CAirPath* path = CTrafficManager::GetAirPath(a->m_routeId);
+  const std::vector<EvVector3>* path = FindAirPathPoints(a->m_routeId);
   if (!path) {
     CreLogProcessError("pPath", __LINE__, kInit);
     return false;
@@ -277,7 +278,7 @@ bool Air_Tick(CGameCreature* cre, CActionAir* a, uint32_t dt) {
   const uint32_t t = std::min<uint32_t>(dt, 1000);
   float step = static_cast<float>(t) * cre->GetMoveSpeed();
   if (!a->m_straight) step *= (a->m_speedDelta + 10) / 100.0f + 1.0f;
-  const CAirPath* path = CTrafficManager::GetAirPath(a->m_routeId);
+  const std::vector<EvVector3>* path = FindAirPathPoints(a->m_routeId);
   if (!path) {
     CreLogProcessError("pPath", __LINE__, kTick);
     return false;

@@ -14,6 +14,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_creature/object_action.h"
+#include "shared/gs_task/traffic_manager.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_scene/gs_scene.h"
 #include "shared/gs_scene/view_pair.h"
@@ -331,14 +332,14 @@ bool CGameCreature::EnterAir(uint16_t routeId, uint16_t value, bool notify) {
     return false;
   }
   if (IsRide() || m_bDead || !IsStateOn(SS_ATTACK) || !IsStateOn(SS_RIDE) ||
-      !CTrafficManager::IsRouteStop(value))
+      !HasAirRider(value))
     return false;
   if (IsUser() && notify) {
     RecallPetBeforeFlight(this);
     ReleaseServants();
   }
   if (routeId) {
-    const CAirPath* path = CTrafficManager::GetAirPath(routeId);
+    const std::vector<EvVector3>* path = FindAirPathPoints(routeId);
     if (!path || path->size() < 2) return false;
     const EvVector3& first = (*path)[0];
     SetPosition3(first.x, first.y, first.z);
@@ -357,7 +358,7 @@ bool CGameCreature::EnterAir(uint16_t routeId, uint16_t value, bool notify) {
 bool CGameCreature::LeaveAir() {
   if (m_airRouteId == 0 && m_airValue == 0) return false;
   if (m_airRouteId) {
-    const CAirPath* path = CTrafficManager::GetAirPath(m_airRouteId);
+    const std::vector<EvVector3>* path = FindAirPathPoints(m_airRouteId);
     if (path && !path->empty()) {
       const EvVector3& last = path->back();
       SetPosition3(last.x, last.y, last.z);

@@ -15,6 +15,7 @@
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
+#include "shared/gs_team/team_data.h"
 
 using namespace cre_internal;
 
@@ -235,8 +236,9 @@ int32_t CGameUser::GetRelation(int32_t objectId) {
       if (sides && m_sideId == 2 && other->m_sideId == 2) return 2;
       if (m_pkMode == 1) return other->m_data.m_pk < GetBattleSettings().pkYellow ? 2 : 1;
       if (m_pkMode == 2) {
-        STeamStandIn* team = FindTeamOfUser(GetObjectId());
-        return team && team->HasMemberNamed(other->m_data.m_name) ? 2 : 1;
+        CTeamBase* team = nullptr;
+        GetCreatureTeam(this, &team);
+        return team && team->HasMember(TeamKeyOf(other)) ? 2 : 1;
       }
       {
         SGuildStandIn* guild = GetGuild();

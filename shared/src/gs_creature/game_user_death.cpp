@@ -9,6 +9,7 @@
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_team/team_data.h"
 
 using namespace cre_internal;
 
@@ -166,12 +167,15 @@ bool CGameUser::GainHonorFromKill(CGameUser* victim, int sharers) {
 void CGameUser::OnKillUser(CGameUser* victim) {
   if (!victim) return;
   bool gained = false;
-  STeamStandIn* team = FindTeamOfUser(GetObjectId());
-  CGameWorld* world = GetGameWorld();
-  if (team && world) {
+  CTeamBase* team = nullptr;
+  GetCreatureTeam(this, &team);
+  if (team) {
+    std::vector<CTeamMbr*> members;
+    CollectTeamMembers(team, members);
     std::vector<CGameUser*> sharers;
-    for (int32_t id : team->memberIds) {
-      CGameUser* member = world->FindUser(static_cast<uint32_t>(id));
+    for (CTeamMbr* record : members) {
+      CGameCreature* creature = record->FindCreature();
+      CGameUser* member = creature && creature->IsUser() ? static_cast<CGameUser*>(creature) : nullptr;
       if (member && member->GetDistance2D(victim->m_position.x, victim->m_position.y) <= kHonorShareRange)
         sharers.push_back(member);
     }

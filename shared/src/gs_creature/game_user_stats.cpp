@@ -7,6 +7,7 @@
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_team/team_data.h"
 #include "shared/misc/gs_localize.h"
 
 namespace {
@@ -16,11 +17,13 @@ constexpr float kStatRange = 2000.0f;
 // The team members that record, within range, each get v and w added to
 // the entry of this user in the table.
 void Collect(CGameUser* user, int table, int32_t v, int32_t w) {
-  STeamStandIn* team = FindTeamOfUser(user->GetObjectId());
-  CGameWorld* world = GetGameWorld();
-  if (!team || !world) return;
-  for (int32_t id : team->memberIds) {
-    CGameUser* member = world->FindUser(static_cast<uint32_t>(id));
+  CTeamBase* team = nullptr;
+  GetCreatureTeam(user, &team);
+  std::vector<CTeamMbr*> members;
+  CollectTeamMembers(team, members);
+  for (CTeamMbr* record : members) {
+    CGameCreature* creature = record->FindCreature();
+    CGameUser* member = creature && creature->IsUser() ? static_cast<CGameUser*>(creature) : nullptr;
     if (!member || !member->IsInWorld() || !member->m_bStatRecording) continue;
     if (member->GetDistance2D(user->m_position.x, user->m_position.y) > kStatRange) continue;
     std::vector<STeamStatEntry>& entries = member->GetTeamStat(table);

@@ -3,6 +3,7 @@
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_script.h"
 #include "shared/gs_item/gs_item.h"
+#include "shared/gs_task/traffic_manager.h"
 
 namespace {
 const GameScriptRegFunc kFuncs[] = {
@@ -10,6 +11,7 @@ const GameScriptRegFunc kFuncs[] = {
     &RegisterCreatureMethods,
     &RegisterItemScriptFunctions,
     &RegisterChatScriptFunctions,
+    &RegisterTrafficScriptFunctions,
 };
 }  // namespace
 

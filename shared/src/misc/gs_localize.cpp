@@ -222,6 +222,8 @@ std::string GetLanguageDir() { return CGsLocalize::GetInstance()->GetLanguageDir
 
 std::string GetLanguageTextDir() { return CGsLocalize::GetInstance()->GetLanguageTextDir(); }
 
+std::string GetLocalDir() { return GetLanguageTextDir(); }
+
 std::string GetCommonDir() { return CGsLocalize::GetInstance()->GetCommonDir(); }
 
 std::string GetLocalizeCommonFile(const char* name) {

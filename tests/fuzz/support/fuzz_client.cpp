@@ -87,6 +87,11 @@ void WriteClientFiles(const char* who, const std::string& systems) {
   for (const char* scene : {"select_role.lua", "create_role.lua"})
     Link(who, std::string(EV_CLIENT_DIR "/local/common/loginsession/") + scene,
          std::string("local/common/loginsession/") + scene);
+  // The travel tables without a station: title rows only.
+  for (const char* table : {"airpath.csv", "airrider.csv", "traffic_station.csv"})
+    evfuzz::PutClientFile(who, std::string("local/common/traffic/") + table, "ID\n");
+  for (const char* grid : {"traffic_fare.csv", "traffic_flypath.csv", "traffic_lev.csv"})
+    evfuzz::PutClientFile(who, std::string("local/common/traffic/") + grid, "station\n");
   evfuzz::PutClientFile(who, "local/common/creature/new_role_hair.csv",
                         "party,sex,hair,hairSkin,hairName,hairSkinCreate\n");
   evfuzz::PutClientFile(who, "local/common/creature/new_role_head.csv",

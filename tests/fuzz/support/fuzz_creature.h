@@ -21,6 +21,7 @@
 #include "shared/gs_creature/standin/walk_grid.h"
 #include "shared/gs_item/item_test_system.h"
 #include "support/fuzz_support.h"
+#include "shared/gs_task/traffic_test_support.h"
 
 namespace evfuzz {
 
@@ -45,7 +46,7 @@ inline SCreatureWorld& CreatureWorld() {
       g_creTables.pModel->LoadFromMemory("models.csv", kModels, sizeof kModels - 1, false, nullptr,
                                          nullptr);
     }
-    RegisterAirPath(1, {EvVector3(40, 40, 10), EvVector3(300, 40, 10), EvVector3(300, 300, 10)});
+    traffictest::PutAirPath(1, {EvVector3(40, 40, 10), EvVector3(300, 40, 10), EvVector3(300, 300, 10)});
     // Kept to the end of the process; the world above numbers its items.
     static SItemTestSystem* items = new SItemTestSystem();
     if (!items->Start()) abort();

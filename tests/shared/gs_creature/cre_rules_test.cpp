@@ -7,6 +7,7 @@
 #include "base/data/ev_ini.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/gs_item/item_test_system.h"
+#include "shared/gs_task/traffic_test_support.h"
 
 namespace {
 
@@ -324,9 +325,9 @@ TEST_F(CRideTest, UnridingFailsWhenTheItemLeftTheBag) {
 }
 
 TEST_F(CreRulesTest, FlightPlacesTheCreatureOnTheRouteAndLeavingPutsItAtTheEnd) {
-  CAirPath route = {EvVector3(100, 100, 50), EvVector3(500, 100, 80), EvVector3(500, 600, 80)};
-  RegisterAirPath(4, route);
-  RegisterRouteStop(21);
+  std::vector<EvVector3> route = {EvVector3(100, 100, 50), EvVector3(500, 100, 80), EvVector3(500, 600, 80)};
+  traffictest::PutAirPath(4, route);
+  traffictest::PutAirRider(21);
   SItemTestSystem items;
   ASSERT_TRUE(items.Start(false));
   items.AddBuff(113).m_Type = CBuffClass::BUFF_TYPE_FLIGHT;
@@ -351,8 +352,8 @@ TEST_F(CreRulesTest, FlightPlacesTheCreatureOnTheRouteAndLeavingPutsItAtTheEnd) 
 }
 
 TEST_F(CreRulesTest, FlightIsRefusedWithoutTransferOrOnAShortRoute) {
-  RegisterAirPath(5, {EvVector3(1, 1, 1)});
-  RegisterRouteStop(21);
+  traffictest::PutAirPath(5, {EvVector3(1, 1, 1)});
+  traffictest::PutAirRider(21);
   CGameUser* user = world->CreateUser();
   user->EnterScene(scene, 10, 10, 0);
   EXPECT_FALSE(user->EnterAir(5, 21, false));

@@ -27,6 +27,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
+#include "shared/gs_task/traffic_test_support.h"
 
 namespace cretest {
 
@@ -65,6 +66,7 @@ class CreTest : public ::testing::Test {
     }
     lines.clear();
     ResetStandIns();
+    traffictest::Reset();
     // Users carry the talent version of a started skill system.
     g_talentVersion = 1;
     CreData_ResetConst();

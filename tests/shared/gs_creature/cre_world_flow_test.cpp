@@ -5,6 +5,7 @@
 #include "cre_test_support.h"
 
 #include "shared/gs_creature/cre_events.h"
+#include "shared/gs_task/traffic_test_support.h"
 
 using cretest::Bytes;
 
@@ -16,8 +17,8 @@ class CreWorldFlowTest : public cretest::CreTest {
     CreTest::SetUp();
     LoadAll();
     MakeWorld(40, 40);
-    RegisterAirPath(2, {EvVector3(410, 410, 60), EvVector3(610, 410, 60), EvVector3(610, 610, 60)});
-    RegisterRouteStop(8);
+    traffictest::PutAirPath(2, {EvVector3(410, 410, 60), EvVector3(610, 410, 60), EvVector3(610, 610, 60)});
+    traffictest::PutAirRider(8);
     events.Listen<&g_evCreEnterScene>();
     events.Listen<&g_evCreLeaveScene>();
     events.Listen<&g_evCreActionBegin>();

@@ -9,6 +9,7 @@
 
 #include "base/data/ev_dict.h"
 #include "cre_test_support.h"
+#include "shared/gs_task/traffic_test_support.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST_F(FuzzSeeds, CreatureSeedIsTheFullMessageOfANewUser) {
 TEST_F(FuzzSeeds, ActionSeedHoldsAWalkAFlightAKnockBackAndAPlacement) {
   MakeWorld();
   // The route of the harness's world, whatever other tests registered.
-  RegisterAirPath(1, {EvVector3(40, 40, 10), EvVector3(300, 40, 10), EvVector3(300, 300, 10)});
+  traffictest::PutAirPath(1, {EvVector3(40, 40, 10), EvVector3(300, 40, 10), EvVector3(300, 300, 10)});
   CGameCreature* writer = NewCreature(100, 100);
   ev_base::EvMemPacket p(4096, 256);
   p.BeginWrite();

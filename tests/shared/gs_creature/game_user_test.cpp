@@ -7,6 +7,7 @@
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_item/item_test_system.h"
+#include "shared/gs_team/team_test_support.h"
 #include <cstdio>
 
 namespace {
@@ -23,10 +24,13 @@ class GameUserTest : public CreTest {
     g_fHonorPointsRate = 1.0f;
     g_nHonorPointsMaxValue = 200;
   }
+  int64_t m_lastDbId = 1000;
   CGameUser* NewUser(float x, float y, const char* name = "U") {
     CGameUser* u = world->CreateUser();
     EXPECT_NE(u, nullptr);
     u->GetData().m_name = name;
+    // A role id of its own: team members are found by it.
+    u->m_dbid = ++m_lastDbId;
     u->OnEnterWorld();
     u->EnterScene(scene, x, y, 0);
     return u;
@@ -81,10 +85,12 @@ TEST_F(GameUserTest, RelationsFollowFactionPkModeSidesAndOverrides) {
 TEST_F(GameUserTest, TeamAndGuildDecidePkModesTwoAndThree) {
   CGameUser* a = NewUser(100, 100, "A");
   CGameUser* b = NewUser(120, 100, "B");
-  STeamStandIn* team = CreateTeam(1);
-  AddTeamMember(team, a->GetObjectId(), "A");
-  AddTeamMember(team, b->GetObjectId(), "B");
+  teamtest::ScopedTeamSystem teams;
+  ASSERT_TRUE(teams.ok);
   a->m_pkMode = 2;
+  CTeam team(CTeamMbr::CTeamMbr_FromCreature(a));
+  EXPECT_EQ(a->GetRelation(b->GetObjectId()), 1) << "B is not in A's team";
+  ASSERT_EQ(team.AddMember(CTeamMbr::CTeamMbr_FromCreature(b)), 0u);
   EXPECT_EQ(a->GetRelation(b->GetObjectId()), 2);
   SGuildStandIn* guild = RegisterGuild(77, "G", 0);
   guild->members.push_back({1, "B", "", 0, false});
@@ -279,8 +285,10 @@ TEST_F(DeathTest, ATeamSharesTheHonourOfAKillWithinRange) {
   CGameUser* victim = NewUser(110, 100, "V");
   for (CGameUser* u : {user, mate, far}) u->GetData().SetLevel(50);
   victim->GetData().SetLevel(50);
-  STeamStandIn* team = CreateTeam(3);
-  for (CGameUser* u : {user, mate, far}) AddTeamMember(team, u->GetObjectId(), u->GetData().m_name);
+  teamtest::ScopedTeamSystem teams;
+  ASSERT_TRUE(teams.ok);
+  CTeam team;
+  for (CGameUser* u : {user, mate, far}) ASSERT_EQ(team.AddMember(CTeamMbr::CTeamMbr_FromCreature(u)), 0u);
   user->OnKillUser(victim);
   EXPECT_GT(user->GetHonor(), 0);
   EXPECT_GT(mate->GetHonor(), 0);
@@ -378,8 +386,10 @@ TEST_F(GameUserTest, TeamStatisticsCountMembersWithinRangeThatRecord) {
   CGameUser* near = NewUser(100 + 2000, 100, "N");
   CGameUser* far = NewUser(100 + 2001, 100, "F");
   CGameUser* off = NewUser(100, 100, "O");
-  STeamStandIn* team = CreateTeam(1);
-  for (CGameUser* u : {dealer, near, far, off}) AddTeamMember(team, u->GetObjectId(), u->GetData().m_name);
+  teamtest::ScopedTeamSystem teams;
+  ASSERT_TRUE(teams.ok);
+  CTeam team;
+  for (CGameUser* u : {dealer, near, far, off}) ASSERT_EQ(team.AddMember(CTeamMbr::CTeamMbr_FromCreature(u)), 0u);
   near->m_bStatRecording = far->m_bStatRecording = dealer->m_bStatRecording = 1;
   dealer->StatDamageDealt(nullptr, 999, 0);
   dealer->StatDamageDealt(nullptr, 1, 0);
@@ -423,8 +433,10 @@ TEST_F(GameUserTest, TeamStatisticsCountMembersWithinRangeThatRecord) {
 TEST_F(GameUserTest, TeamStatisticsStayWithinTheIntRange) {
   CGameUser* dealer = NewUser(100, 100, "D");
   CGameUser* near = NewUser(110, 100, "N");
-  STeamStandIn* team = CreateTeam(1);
-  for (CGameUser* u : {dealer, near}) AddTeamMember(team, u->GetObjectId(), u->GetData().m_name);
+  teamtest::ScopedTeamSystem teams;
+  ASSERT_TRUE(teams.ok);
+  CTeam team;
+  for (CGameUser* u : {dealer, near}) ASSERT_EQ(team.AddMember(CTeamMbr::CTeamMbr_FromCreature(u)), 0u);
   near->m_bStatRecording = 1;
   dealer->StatDamageDealt(nullptr, 2000000000, 0);
   dealer->StatDamageDealt(nullptr, 2000000000, 0);

@@ -2,6 +2,7 @@
 
 #include "shared/gs_item/item_test_system.h"
 #include "cre_test_support.h"
+#include "shared/gs_task/traffic_test_support.h"
 
 namespace {
 
@@ -225,8 +226,8 @@ class FlightTest : public MovementTest {
  protected:
   void SetUp() override {
     MovementTest::SetUp();
-    RegisterAirPath(1, {EvVector3(100, 100, 50), EvVector3(1100, 100, 50), EvVector3(1100, 1100, 50)});
-    RegisterRouteStop(3);
+    traffictest::PutAirPath(1, {EvVector3(100, 100, 50), EvVector3(1100, 100, 50), EvVector3(1100, 1100, 50)});
+    traffictest::PutAirRider(3);
   }
 };
 

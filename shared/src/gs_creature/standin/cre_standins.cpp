@@ -13,8 +13,6 @@
 
 namespace {
 uint32_t s_serverTime = 0;
-std::map<int32_t, CAirPath> s_airPaths;
-std::set<int32_t> s_routeStops;
 std::map<int32_t, int32_t> s_ectypeKinds;
 int32_t s_petRecalls = 0;
 
@@ -29,14 +27,6 @@ const typename M::mapped_type* FindIn(const M& map, int32_t key) {
 __attribute__((weak)) uint32_t GetServerTime() { return s_serverTime; }
 void SetServerTime(uint32_t seconds) { s_serverTime = seconds; }
 
-void RegisterAirPath(int32_t routeId, const CAirPath& path) { s_airPaths[routeId] = path; }
-void RegisterRouteStop(int32_t value) { s_routeStops.insert(value); }
-EV_OBJECT_IMPLEMENT(CTrafficManager, CGameObject, 0, nullptr)
-bool CTrafficManager::s_bFailLoad = false;
-
-const CAirPath* CTrafficManager::GetAirPath(int32_t routeId) { return FindIn(s_airPaths, routeId); }
-bool CTrafficManager::IsRouteStop(int32_t value) { return s_routeStops.count(value) != 0; }
-
 void RegisterEctypeKind(int32_t instanceKind, int32_t recordKind) { s_ectypeKinds[instanceKind] = recordKind; }
 int32_t GetEctypeRecordKind(int32_t instanceKind) {
   const int32_t* kind = FindIn(s_ectypeKinds, instanceKind);
@@ -48,8 +38,6 @@ int32_t GetPetRecallCount() { return s_petRecalls; }
 
 void ResetStandIns() {
   s_serverTime = 0;
-  s_airPaths.clear();
-  s_routeStops.clear();
   s_ectypeKinds.clear();
   s_petRecalls = 0;
   ResetUserStandIns();

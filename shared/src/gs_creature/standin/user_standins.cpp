@@ -18,7 +18,6 @@ std::set<uint64_t> s_murderers;
 std::set<int32_t> s_inWar;
 bool s_syncReporting = true;
 int s_syncOff = 0;
-std::map<int32_t, std::unique_ptr<STeamStandIn>> s_teams;
 std::map<uint64_t, std::unique_ptr<SGuildStandIn>> s_guilds;
 std::vector<uint32_t> s_itemUses;
 std::map<std::pair<int32_t, int32_t>, std::pair<float, float>> s_revivalPoints;
@@ -50,27 +49,6 @@ void SetSyncChangeReporting(bool on) {
 bool GetSyncChangeReporting() { return s_syncReporting; }
 int GetSyncReportingOffCount() { return s_syncOff; }
 
-bool STeamStandIn::HasMemberNamed(const std::string& name) const {
-  return std::find(memberNames.begin(), memberNames.end(), name) != memberNames.end();
-}
-STeamStandIn* CreateTeam(int32_t id) {
-  std::unique_ptr<STeamStandIn>& team = s_teams[id];
-  team.reset(new STeamStandIn());
-  team->id = id;
-  return team.get();
-}
-void AddTeamMember(STeamStandIn* team, int32_t objectId, const std::string& name) {
-  if (!team) return;
-  team->memberIds.push_back(objectId);
-  team->memberNames.push_back(name);
-}
-STeamStandIn* FindTeamOfUser(int32_t objectId) {
-  for (auto& item : s_teams) {
-    const std::vector<int32_t>& ids = item.second->memberIds;
-    if (std::find(ids.begin(), ids.end(), objectId) != ids.end()) return item.second.get();
-  }
-  return nullptr;
-}
 
 SGuildMember* SGuildStandIn::FindMember(uint64_t dbid) {
   for (SGuildMember& m : members)
@@ -192,7 +170,6 @@ void ResetUserStandIns() {
   s_inWar.clear();
   s_syncReporting = true;
   s_syncOff = 0;
-  s_teams.clear();
   s_guilds.clear();
   s_itemUses.clear();
   s_revivalPoints.clear();

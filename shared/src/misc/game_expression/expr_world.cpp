@@ -7,6 +7,7 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_npc/gs_npc.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_task/gs_task.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "expr_internal.h"
@@ -201,7 +202,7 @@ GEXPR_FUNC(IsYiNianTaskFull) {
 GEXPR_FUNC(GetYiNianTaskBindNpc) {
   CGameCreature* t = Target();
   if (!TaskUser(t)) return false;
-  SetInt(result, GetGsTask()->m_yiNianNpc[t]);
+  SetInt(result, static_cast<CGameUser*>(t)->m_yiNianBindNpc);
   return true;
 }
 

@@ -17,7 +17,6 @@ struct SRegistry {
   std::map<CGameCreature*, SAiFlags> aiFlags;
   CGsAchieve achieve;
   CGameSystemCal calendar;
-  CGameSystemTask task;
   CGSSchool school;
   std::map<CGameCreature*, SContactInfo> contacts;
   std::map<CGameCreature*, int32_t> pkLevels;
@@ -44,7 +43,6 @@ void ExprStandIns_Reset() {
   r.aiFlags.clear();
   r.achieve = CGsAchieve();
   r.calendar = CGameSystemCal();
-  r.task = CGameSystemTask();
   r.school = CGSSchool();
   r.contacts.clear();
   r.pkLevels.clear();
@@ -68,7 +66,7 @@ void SetTalentPointsUsed(CGameCreature* user, int32_t points) { s_talentPointsUs
 
 SAiFlags* GetAiFlags(CGameCreature* creature) { return creature ? &Reg().aiFlags[creature] : nullptr; }
 
-// ---- achievements, calendar, tasks, schools, contacts ----
+// ---- achievements, calendar, schools, contacts ----
 
 bool CGsAchieve::CanAdd(CGameCreature* user, int32_t id, float value) {
   return user && m_progress[id] + value <= m_limit;
@@ -87,38 +85,6 @@ bool CGameSystemCal::IsActivityActive(int32_t id) const {
 
 CGameSystemCal* GetGsCalendar() { return &Reg().calendar; }
 
-bool CGameSystemTask::IsTaskFinished(int32_t taskId, CGameCreature* user) {
-  if (taskId < 0) return false;
-  const std::vector<uint8_t>& bits = m_finished[user];
-  const size_t byte = static_cast<size_t>(taskId) / 8;
-  return byte < bits.size() && (bits[byte] >> (taskId % 8) & 1);
-}
-
-void CGameSystemTask::SetTaskFinished(int32_t taskId, CGameCreature* user) {
-  std::vector<uint8_t>& bits = m_finished[user];
-  const size_t byte = static_cast<size_t>(taskId) / 8;
-  if (bits.size() <= byte) bits.resize(byte + 1);
-  bits[byte] = static_cast<uint8_t>(bits[byte] | (1 << (taskId % 8)));
-}
-
-bool CGameSystemTask::IsYiNianTaskFull(CGameCreature* user) {
-  const std::vector<int32_t>& list = m_yiNian[user];
-  if (list.empty()) return m_yiNianLimit < 1;
-  return static_cast<int32_t>(list.size()) >= m_yiNianLimit;
-}
-
-std::vector<int32_t> CGameSystemTask::GetGroupTasks(int32_t groupId) const {
-  auto it = m_groupTasks.find(groupId);
-  return it == m_groupTasks.end() ? std::vector<int32_t>() : it->second;
-}
-
-bool CGameSystemTask::CanAcceptTask(int32_t taskId, CGameCreature* user, bool check) {
-  if (check) ++m_acceptChecks;
-  auto it = m_acceptable.find(user);
-  return it != m_acceptable.end() && it->second.count(taskId) > 0;
-}
-
-CGameSystemTask* GetGsTask() { return &Reg().task; }
 CGSSchool* GetGsSchool() { return &Reg().school; }
 
 SContactInfo* GetContactInfo(CGameCreature* creature, bool create) {

@@ -12,6 +12,8 @@
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
 #include "shared/gs_creature/cre_formulas.h"
+#include "shared/gs_task/gs_task.h"
+#include "base/data/ev_ini.h"
 #include "shared/misc/game_expression/expr_test_support.h"
 
 using exprtest::ExprTest;
@@ -705,11 +707,34 @@ TEST_F(ExprTest, SkillCoolDownIsKeyedByTypeAndToldToAUser) {
 
 // ---- world, tasks, guilds ----
 
+// The task system the task functions ask, made by name; it loads no table.
+class CExprTaskSystem : public CGameSystemTask {
+  EV_OBJECT_DECLARE(CExprTaskSystem)
+
+ public:
+  // A fixed slot: the manager's process-wide numbering passes the creature's
+  // slots after many managers in one program.
+  bool Init(ev_base::EvIni*) override {
+    SetSystemId(SYSTEM_DATA_SLOTS - 2);
+    return true;
+  }
+  void Exit() override {}
+};
+EV_OBJECT_IMPLEMENT(CExprTaskSystem, CGameSystemTask, 0, nullptr)
+
 TEST_F(ExprTest, WorldAndTaskFunctions) {
+  CGameSystemMgr* previous = CGameSystemMgr::GetCurrent();
+  CGameSystemMgr* systems = new CGameSystemMgr();
+  CGameSystemMgr::SetCurrent(systems);
+  ev_base::EvIni ini;
+  ASSERT_TRUE(ini.LoadString("[game system]\ntask = CExprTaskSystem\n"));
+  ASSERT_TRUE(systems->Init(&ini));
   TestUser* u = Make<TestUser>();
+  CUserTask userTasks;
+  SetUserTask(u, &userTasks);
   u->m_position = EvVector3(3, 4, 0);
   EXPECT_EQ(On("Distance(0, 0)", u).i, 5);
-  GetGsTask()->SetTaskFinished(9, u);
+  userTasks.SetTaskFinished(9);
   EXPECT_EQ(On("CheckTaskFinishedOne(7, 9)", u).b, 1);
   EXPECT_EQ(On("CheckTaskFinishedAll(7, 9)", u).b, 0);
   EXPECT_EQ(On("CheckTaskFinished(9)", u).b, 1);
@@ -717,15 +742,25 @@ TEST_F(ExprTest, WorldAndTaskFunctions) {
   EXPECT_FALSE(On("CheckTaskFinished(9)", Make()).ok);
   EXPECT_EQ(On("LifeTreeDistance", u).i, 100000);
   EXPECT_FALSE(On("EnterAir(3, 0)", u).ok);
-  GetGsTask()->m_yiNianLimit = 0;
+  const int32_t limit = g_YiNianTask_MaxCount;
+  g_YiNianTask_MaxCount = 0;
   EXPECT_EQ(On("IsYiNianTaskFull", u).i, 1);
-  GetGsTask()->m_yiNianLimit = 1;
+  g_YiNianTask_MaxCount = 1;
   EXPECT_EQ(On("IsYiNianTaskFull", u).i, 0);
+  u->m_yiNianTasks = {3};
+  EXPECT_EQ(On("IsYiNianTaskFull", u).i, 1);
+  u->m_yiNianBindNpc = 77;
+  EXPECT_EQ(On("GetYiNianTaskBindNpc", u).i, 77);
+  g_YiNianTask_MaxCount = limit;
   GetContactInfo(u, true)->relations = {1, 3, 4, 2};
   EXPECT_EQ(On("GetFriendNumber", u).i, 2);
   EXPECT_EQ(On("GetBlockNumber", u).i, 2);
   EXPECT_EQ(On("GetEnemyNumber", u).i, 1);
   EXPECT_FALSE(On("GetFriendNumber", Make()).ok);
+  SetUserTask(u, nullptr);
+  systems->Exit();
+  delete systems;
+  CGameSystemMgr::SetCurrent(previous);
 }
 
 TEST_F(ExprTest, GatheringNeedsTheRightResourceAndSkillLevel) {

@@ -1,0 +1,314 @@
+#include "shared/gs_task/task_info.h"
+
+#include <cstring>
+
+#include "base/core/ev_text_util.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/misc/game_expression.h"
+#include "task_internal.h"
+
+using namespace gs_task;
+
+namespace {
+
+CGameResTableTask* s_pTaskTable = nullptr;
+std::map<int32_t, std::vector<STaskInfo*>> s_groups;
+
+const char* const kPartyCodes[] = {"xl", "xj", "ty", "mt", "zy", "szr"};
+
+// Splits at any of the delimiters and appends the non-empty pieces.
+void AppendTexts(const char* text, const char* delimiters, std::vector<std::string>& out) {
+  EvStrSplit(text, delimiters, out, true);
+}
+
+// Each non-empty piece between ";" read as a decimal integer (its leading
+// digits; none give 0), straight from the cell.
+void AppendInts(const char* text, std::vector<int32_t>& out) {
+  for (const char* at = text; *at;) {
+    const char* end = strchr(at, ';');
+    if (!end) end = at + strlen(at);
+    if (end != at) out.push_back(ParseInt(at));
+    at = *end ? end + 1 : end;
+  }
+}
+
+void FreeList(std::vector<EvTaskExpr*>& list) {
+  for (EvTaskExpr* expr : list)
+    if (expr && g_pGameExpression) g_pGameExpression->FreeExpr(expr);
+  list.clear();
+}
+
+bool DataError(const char* check) {
+  if (ev_base::EvLog* log = RootLog()) log->Error("Task table data error: %s\n", check);
+  return false;
+}
+
+}  // namespace
+
+int32_t TaskPartyCode(const char* text) {
+  for (int32_t i = 0; i < 6; ++i)
+    if (text && strcmp(text, kPartyCodes[i]) == 0) return i;
+  return -1;
+}
+
+STaskInfo::STaskInfo()
+    : id(0),
+      force(0),
+      group(0),
+      preTask(nullptr),
+      nextTask(nullptr),
+      serialHead(false),
+      periodOpen(false),
+      periodKind(0),
+      curPeriod(0),
+      lev(0),
+      dif(0),
+      oneOff(false),
+      dayNum(0),
+      dayRate(0),
+      teamShared(0),
+      acceptMinLev(0),
+      acceptMaxLev(0),
+      acceptParty(0),
+      acceptFaction(0),
+      timeLimit(0),
+      ultraCoordX(0),
+      ultraCoordY(0),
+      relatedType(0),
+      relatedNpcId(0),
+      relatedNpcNum(0),
+      questInfo{0, 0, 0},
+      acceptNpc(0),
+      finishNpc(0),
+      teamAccept(0),
+      mask(0) {}
+
+STaskInfo::~STaskInfo() {
+  for (std::vector<EvTaskExpr*>* list : {&acceptReqExpr, &acceptExeExpr, &finishReqExpr, &finishReq1Expr,
+                                         &finishExeExpr, &rewardFixExpr, &rewardFixExpExpr, &rewardSelectExpr,
+                                         &cancelExeExpr})
+    FreeList(*list);
+  for (STaskPartyReward& reward : partyRewardExpr)
+    if (reward.expr && g_pGameExpression) g_pGameExpression->FreeExpr(reward.expr);
+}
+
+bool AnalyseString(const std::vector<std::string>& texts, std::vector<EvTaskExpr*>& compiled) {
+  CGameExpression* expressions = GetGameExpression();
+  for (const std::string& text : texts) {
+    EvTaskExpr* expr = expressions->EvExprManager::Compile(text.c_str(), nullptr);
+    if (expr) {
+      compiled.push_back(expr);
+      continue;
+    }
+    // The client leaves the diagnostics of the designers' texts to the server.
+    CGameWorld* world = GetGameWorld();
+    if (!(world && world->IsClient()))
+      if (ev_base::EvLog* log = RootLog()) log->Error("task table AnalyseString error: %s\n", expressions->GetLastError());
+  }
+  return true;
+}
+
+bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overlay) {
+  if (overlay) {
+    t->name = Cell(row, "name");
+    t->desc = Cell(row, "desc");
+    t->talkPre = Cell(row, "talk_pre");
+    t->talkAccept = Cell(row, "talk_accept");
+    t->talkDoing = Cell(row, "talk_doing");
+    t->talkFinish = Cell(row, "talk_finish");
+    t->talkFailed = Cell(row, "talk_failed");
+    return true;
+  }
+  ev_base::EvLog* log = RootLog();
+  // 1. The id: the finished-task bitset of a user has 4096 bits.
+  t->id = Int(row, "ID");
+  if (static_cast<uint32_t>(t->id) >= MAX_TASK_ID) return DataError("data.id<4096");
+  // 2. The expression texts.
+  const char* const kTextSeparators = "\n\r;";
+  AppendTexts(Cell(row, "accept_req"), kTextSeparators, t->acceptReq);
+  AppendTexts(Cell(row, "accept_exe"), kTextSeparators, t->acceptExe);
+  AppendTexts(Cell(row, "finish_req"), kTextSeparators, t->finishReq);
+  AppendTexts(Cell(row, "finish_req1"), kTextSeparators, t->finishReq1);
+  AppendTexts(Cell(row, "finish_exe"), kTextSeparators, t->finishExe);
+  AppendTexts(Cell(row, "reward_fix"), kTextSeparators, t->rewardFix);
+  AppendTexts(Cell(row, "reward_fix_exp"), kTextSeparators, t->rewardFixExp);
+  AppendTexts(Cell(row, "reward_select"), kTextSeparators, t->rewardSelect);
+  AppendTexts(Cell(row, "cancel_exe"), kTextSeparators, t->cancelExe);
+  AppendTexts(Cell(row, "party_reward"), "\n\r", t->partyReward);
+  // 3. The group index.
+  t->group = Int(row, "group");
+  if (t->group != 0) s_groups[t->group].push_back(t);
+  // 4.
+  if (t->rewardSelect.size() > MAX_TASK_SELECT_REWARD) {
+    if (log) log->Info("max sel reward %d > %d\n", static_cast<int>(t->rewardSelect.size()), int(MAX_TASK_SELECT_REWARD));
+    return false;
+  }
+  // 5.-7.
+  t->acceptNpc = 0;
+  t->finishNpc = 0;
+  t->teamAccept = Int(row, "team_accept");
+  t->mask = Int(row, "mask");
+  t->force = Int(row, "force");
+  t->lev = Int(row, "lev");
+  t->dif = Int(row, "dif");
+  switch (static_cast<uint8_t>(Int(row, "period_type"))) {
+    case 0:
+      t->periodKind = 0;
+      t->oneOff = false;
+      break;
+    case 1:
+      t->periodKind = 0;
+      t->oneOff = true;
+      break;
+    case 3:
+      t->periodKind = TASK_PERIOD_KIND;
+      t->oneOff = true;
+      break;
+    default:
+      break;
+  }
+  t->dayNum = Int(row, "day_num");
+  t->dayRate = static_cast<int32_t>(ParseDouble(Cell(row, "day_rate")));
+  t->teamShared = Int(row, "team_shared");
+  t->acceptMinLev = Int(row, "accept_min_lev");
+  t->acceptMaxLev = Int(row, "accept_max_lev");
+  // 8.
+  const char* party = Cell(row, "accept_party");
+  if (strcmp(party, "all") == 0) {
+    t->acceptParty = TASK_PARTY_ALL;
+  } else {
+    t->acceptParty = TaskPartyCode(party);
+    if (t->acceptParty < 0) return false;
+  }
+  // 9.
+  t->acceptFaction = Int(row, "accept_faction");
+  if (static_cast<uint32_t>(t->acceptFaction) > 2)
+    return DataError("data.acceptFaction>=FACTION_XIAN && data.acceptFaction<=MAX_FACTION");
+  // 10.
+  t->timeLimit = Int(row, "time_limit");
+  t->relatedType = Int(row, "related_type");
+  t->relatedNpcId = Int(row, "related_npcid");
+  t->relatedNpcNum = Int(row, "related_npcnum");
+  // 11. A quest task needs its three parameters.
+  if (t->relatedType == 5) {
+    const char* text = Cell(row, "quest_info");
+    std::vector<int> values;
+    EvStrSplitInt(text, "; ,", values, false);
+    if (values.size() < 3) {
+      if (log)
+        log->Error("TASK %s, %d:\"Load quest-task %s failed, the quest_info %s\"\n", __FILE__, __LINE__,
+                   t->name.c_str(), text);
+      return false;
+    }
+    for (int i = 0; i < 3; ++i) t->questInfo[i] = values[i];
+  }
+  // 12.
+  AppendInts(Cell(row, "kill_npc_id"), t->killNpcId);
+  AppendInts(Cell(row, "kill_npc_num"), t->killNpcNum);
+  AppendInts(Cell(row, "get_item_id"), t->getItemId);
+  AppendInts(Cell(row, "get_item_num"), t->getItemNum);
+  AppendInts(Cell(row, "use_item_id"), t->useItemId);
+  AppendInts(Cell(row, "use_item_num"), t->useItemNum);
+  AppendInts(Cell(row, "item_drop_npcid"), t->itemDropNpcId);
+  AppendInts(Cell(row, "item_drop_id"), t->itemDropId);
+  {
+    std::vector<std::string> pieces;
+    EvStrSplit(Cell(row, "item_drop_rate"), ";", pieces, true);
+    for (const std::string& piece : pieces) t->itemDropRate.push_back(static_cast<float>(ParseDouble(piece.c_str())));
+  }
+  AppendInts(Cell(row, "item_drop_num"), t->itemDropNum);
+  // 13. The paired lists.
+  if (t->killNpcId.size() != t->killNpcNum.size()) {
+    if (log) log->Info("[%d] kill npc id != kill npc num \n", t->id);
+    return false;
+  }
+  if (t->getItemId.size() != t->getItemNum.size()) {
+    if (log) log->Info("[%d] get item id != get item num\n", t->id);
+    return false;
+  }
+  if (t->useItemId.size() != t->useItemNum.size()) {
+    if (log) log->Info("[%d] use item id != use item num\n", t->id);
+    return false;
+  }
+  const size_t drops = t->itemDropNpcId.size();
+  if (t->itemDropId.size() != drops || t->itemDropRate.size() != drops || t->itemDropNum.size() != drops) {
+    if (log) log->Info("[%d] itemDropId != itemDropRate != itemDropNum\n", t->id);
+    return false;
+  }
+  // 14. Only what this row adds is compiled: a repeated id grows its lists.
+  struct Pair {
+    const std::vector<std::string>* texts;
+    std::vector<EvTaskExpr*>* compiled;
+  };
+  const Pair pairs[] = {{&t->acceptReq, &t->acceptReqExpr},     {&t->acceptExe, &t->acceptExeExpr},
+                        {&t->finishReq, &t->finishReqExpr},     {&t->finishReq1, &t->finishReq1Expr},
+                        {&t->finishExe, &t->finishExeExpr},     {&t->rewardFix, &t->rewardFixExpr},
+                        {&t->rewardFixExp, &t->rewardFixExpExpr}, {&t->rewardSelect, &t->rewardSelectExpr},
+                        {&t->cancelExe, &t->cancelExeExpr}};
+  for (const Pair& p : pairs) {
+    FreeList(*p.compiled);
+    AnalyseString(*p.texts, *p.compiled);
+  }
+  // 15.
+  {
+    std::vector<int> coords;
+    EvStrSplitInt(Cell(row, "ultra_coord"), ";", coords, false);
+    if (coords.size() == 2) {
+      t->ultraCoordX = coords[0];
+      t->ultraCoordY = coords[1];
+    }
+  }
+  // 16. Party rewards: "code;expression" per line.
+  for (STaskPartyReward& reward : t->partyRewardExpr)
+    if (reward.expr) GetGameExpression()->FreeExpr(reward.expr);
+  t->partyRewardExpr.clear();
+  for (const std::string& line : t->partyReward) {
+    std::vector<std::string> pieces;
+    EvStrSplit(line.c_str(), ";", pieces, true);
+    const int32_t code = pieces.size() == 2 ? TaskPartyCode(pieces[0].c_str()) : -1;
+    if (code < 0) {
+      if (log) log->Error("[%d] task partyReward error\n", t->id);
+      return false;
+    }
+    CGameExpression* expressions = GetGameExpression();
+    EvTaskExpr* expr = expressions->EvExprManager::Compile(pieces[1].c_str(), nullptr);
+    if (!expr) {
+      if (log) {
+        log->Error("[%d] task partyReward error\n", t->id);
+        log->Error("task table AnalyseString error: %s\n", expressions->GetLastError());
+      }
+      continue;
+    }
+    t->partyRewardExpr.push_back({code, expr});
+  }
+  // 17.
+  m_loadOrder.push_back(t);
+  return true;
+}
+
+CGameResTableTask* GetTaskTable() { return s_pTaskTable; }
+
+void SetTaskTable(CGameResTableTask* table) {
+  if (table == s_pTaskTable) return;
+  // The group index points into the old table's records: it goes with them,
+  // so that a look-up after the table is gone never reaches a freed record.
+  if (s_pTaskTable) s_groups.clear();
+  delete s_pTaskTable;
+  s_pTaskTable = table;
+}
+
+STaskInfo* GetTaskInfo(int32_t id) { return s_pTaskTable ? s_pTaskTable->Find(id) : nullptr; }
+
+void GetGroupTasks(int32_t groupId, std::vector<STaskInfo*>& out) {
+  auto it = s_groups.find(groupId);
+  if (it != s_groups.end()) out = it->second;
+}
+
+void ClearTaskGroups() { s_groups.clear(); }
+
+int32_t GetItemNeedNum(const STaskInfo* task, int32_t itemId) {
+  if (!task) return 0;
+  for (size_t i = 0; i < task->getItemId.size() && i < task->getItemNum.size(); ++i)
+    if (task->getItemId[i] == itemId) return task->getItemNum[i];
+  return 0;
+}

@@ -1,0 +1,31 @@
+// Cell readers and the root log of the task module.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_log.h"
+#include "shared/misc/game_res_table.h"
+
+namespace gs_task {
+
+inline ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
+
+// Leading decimal digits; a longer number saturates instead of wrapping.
+inline int32_t ParseInt(const char* text) {
+  const long long value = strtoll(text, nullptr, 10);
+  return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+}
+// A decimal number, clamped to the 32-bit range so a truncation stays defined.
+inline double ParseDouble(const char* text) {
+  const double value = strtod(text, nullptr);
+  if (!(value == value)) return 0.0;
+  return value > 2147483647.0 ? 2147483647.0 : value < -2147483648.0 ? -2147483648.0 : value;
+}
+
+inline const char* Cell(const EvTableRow& row, const char* title) { return GetRowCell(row, title); }
+inline int32_t Int(const EvTableRow& row, const char* title) { return ParseInt(Cell(row, title)); }
+
+}  // namespace gs_task

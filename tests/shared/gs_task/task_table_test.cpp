@@ -1,0 +1,207 @@
+// The task table: each column's reading, the data rules that fail a row (and
+// with it the load), the lists split by their own separators, expressions
+// compiled as they are read, repeated ids, the group index and the
+// language overlay that touches only the texts.
+#include <functional>
+
+#include "shared/gs_task/task_test_support.h"
+
+namespace {
+
+using tasktest::Row;
+using tasktest::TaskTest;
+
+class TaskTableTest : public TaskTest {};
+
+struct RowCase {
+  const char* what;
+  Row cells;  // ID 7 unless given
+  bool loads;
+  const char* line;  // a part of a line the load logs, or null
+  std::function<void(const STaskInfo&)> check;
+};
+
+const RowCase kRowCases[] = {
+    {"\"all\" is any party", {{"accept_party", "all"}}, true, nullptr,
+     [](const STaskInfo& t) { EXPECT_EQ(t.acceptParty, 6); }},
+    {"a party code", {{"accept_party", "mt"}}, true, nullptr,
+     [](const STaskInfo& t) { EXPECT_EQ(t.acceptParty, 3); }},
+    {"the upper-case form of all", {{"accept_party", "ALL"}}, false, nullptr, nullptr},
+    {"no party at all", {{"accept_party", ""}}, false, nullptr, nullptr},
+    {"four selectable rewards", {{"reward_select", "1;2;3;4"}}, false, "INFO max sel reward 4 > 3\n", nullptr},
+    {"three selectable rewards", {{"reward_select", "1;2;3"}}, true, nullptr,
+     [](const STaskInfo& t) { EXPECT_EQ(t.rewardSelectExpr.size(), 3u); }},
+    {"two kill ids, one number", {{"kill_npc_id", "101;102"}, {"kill_npc_num", "3"}}, false,
+     "INFO [7] kill npc id != kill npc num \n", nullptr},
+    {"no kill lists", {}, true, nullptr, [](const STaskInfo& t) { EXPECT_TRUE(t.killNpcId.empty()); }},
+    {"get lists of two lengths", {{"get_item_id", "5"}}, false, "INFO [7] get item id != get item num\n", nullptr},
+    {"use lists of two lengths", {{"use_item_num", "5"}}, false, "INFO [7] use item id != use item num\n", nullptr},
+    {"a drop list short of a rate", {{"item_drop_npcid", "101"}, {"item_drop_id", "9"}, {"item_drop_num", "1"}},
+     false, "INFO [7] itemDropId != itemDropRate != itemDropNum\n", nullptr},
+    {"drop lists of one length",
+     {{"item_drop_npcid", "101;102"}, {"item_drop_id", "9;9"}, {"item_drop_rate", "0.5;0.25"}, {"item_drop_num", "1;2"}},
+     true, nullptr,
+     [](const STaskInfo& t) {
+       EXPECT_EQ(t.itemDropRate, (std::vector<float>{0.5f, 0.25f}));
+       EXPECT_EQ(t.itemDropNum, (std::vector<int32_t>{1, 2}));
+     }},
+    {"quest info by semicolons", {{"related_type", "5"}, {"quest_info", "7;8;9"}}, true, nullptr,
+     [](const STaskInfo& t) {
+       EXPECT_EQ(t.questInfo[0], 7);
+       EXPECT_EQ(t.questInfo[1], 8);
+       EXPECT_EQ(t.questInfo[2], 9);
+     }},
+    {"quest info by comma and blank", {{"related_type", "5"}, {"quest_info", "7, 8, 9"}}, true, nullptr,
+     [](const STaskInfo& t) {
+       EXPECT_EQ(t.questInfo[0], 7);
+       EXPECT_EQ(t.questInfo[1], 0);
+       EXPECT_EQ(t.questInfo[2], 8);
+     }},
+    {"quest info of two numbers", {{"related_type", "5"}, {"quest_info", "7;8"}}, false,
+     "Load quest-task  failed, the quest_info 7;8\"\n", nullptr},
+    {"quest info of another related type", {{"related_type", "3"}, {"quest_info", "7"}}, true, nullptr,
+     [](const STaskInfo& t) { EXPECT_EQ(t.questInfo[0], 0); }},
+    {"an ultra point", {{"ultra_coord", "300;200"}}, true, nullptr,
+     [](const STaskInfo& t) {
+       EXPECT_EQ(t.ultraCoordX, 300);
+       EXPECT_EQ(t.ultraCoordY, 200);
+     }},
+    {"an ultra point of one number", {{"ultra_coord", "300"}}, true, nullptr,
+     [](const STaskInfo& t) { EXPECT_EQ(t.ultraCoordX, 0); }},
+    {"an ultra point of three numbers", {{"ultra_coord", "1;2;3"}}, true, nullptr,
+     [](const STaskInfo& t) { EXPECT_EQ(t.ultraCoordY, 0); }},
+    {"a day rate of 2.9", {{"day_rate", "2.9"}}, true, nullptr, [](const STaskInfo& t) { EXPECT_EQ(t.dayRate, 2); }},
+    {"a day rate of 0.5", {{"day_rate", "0.5"}}, true, nullptr, [](const STaskInfo& t) { EXPECT_EQ(t.dayRate, 0); }},
+    {"period type 2 as 0", {{"period_type", "2"}}, true, nullptr,
+     [](const STaskInfo& t) {
+       EXPECT_EQ(t.periodKind, 0);
+       EXPECT_FALSE(t.oneOff);
+     }},
+    {"period type 1: one-off", {{"period_type", "1"}}, true, nullptr,
+     [](const STaskInfo& t) {
+       EXPECT_TRUE(t.IsOneOffTask());
+       EXPECT_FALSE(t.IsPeriodTask());
+     }},
+    {"period type 3: a period task", {{"period_type", "3"}}, true, nullptr,
+     [](const STaskInfo& t) {
+       EXPECT_TRUE(t.IsPeriodTask());
+       EXPECT_TRUE(t.oneOff);
+       EXPECT_FALSE(t.IsOneOffTask());
+     }},
+    {"period type 259 compared by its low byte", {{"period_type", "259"}}, true, nullptr,
+     [](const STaskInfo& t) { EXPECT_TRUE(t.IsPeriodTask()); }},
+    {"task id 5000", {{"ID", "5000"}}, false, "ERRO Task table data error: data.id<4096\n", nullptr},
+    {"task id 4095", {{"ID", "4095"}}, true, nullptr, [](const STaskInfo& t) { EXPECT_EQ(t.id, 4095); }},
+    {"faction 3", {{"accept_faction", "3"}}, false,
+     "ERRO Task table data error: data.acceptFaction>=FACTION_XIAN && data.acceptFaction<=MAX_FACTION\n", nullptr},
+    {"a negative faction", {{"accept_faction", "-1"}}, false, nullptr, nullptr},
+    {"a party reward that does not compile", {{"party_reward", "xl;Unknown(1)"}}, true,
+     "ERRO [7] task partyReward error\n", [](const STaskInfo& t) { EXPECT_TRUE(t.partyRewardExpr.empty()); }},
+    {"a party reward that compiles", {{"party_reward", "xj;1 + 1\nszr;2"}}, true, nullptr,
+     [](const STaskInfo& t) {
+       ASSERT_EQ(t.partyRewardExpr.size(), 2u);
+       EXPECT_EQ(t.partyRewardExpr[0].party, 1);
+       EXPECT_EQ(t.partyRewardExpr[1].party, 5);
+     }},
+    {"a party reward naming all", {{"party_reward", "all;1"}}, false, "ERRO [7] task partyReward error\n", nullptr},
+    {"a party reward without its expression", {{"party_reward", "xl"}}, false, "ERRO [7] task partyReward error\n",
+     nullptr},
+    {"expression lists split at line breaks and semicolons, untrimmed",
+     {{"accept_req", "1 == 1;;2 == 2\n Unknown(3)"}}, true, nullptr,
+     [](const STaskInfo& t) {
+       EXPECT_EQ(t.acceptReq, (std::vector<std::string>{"1 == 1", "2 == 2", " Unknown(3)"}));
+       EXPECT_EQ(t.acceptReqExpr.size(), 2u) << "the text that does not compile is dropped";
+     }},
+};
+
+TEST_F(TaskTableTest, EachRowRuleAsOneCase) {
+  for (const RowCase& c : kRowCases) {
+    SCOPED_TRACE(c.what);
+    lines.clear();
+    Row row = c.cells;
+    if (!row.count("ID")) row["ID"] = "7";
+    CGameResTableTask* loaded = LoadTable({row});
+    EXPECT_EQ(loaded != nullptr, c.loads) << All();
+    if (c.line) {
+      EXPECT_TRUE(LoggedPart(c.line)) << All();
+    }
+    if (!c.loads) {
+      EXPECT_TRUE(LoggedPart("Error, line = 1, id = '")) << All();
+      continue;
+    }
+    if (!loaded) continue;
+    const STaskInfo* t = loaded->Find(std::stoi(row["ID"]));
+    ASSERT_NE(t, nullptr);
+    if (c.check) c.check(*t);
+  }
+}
+
+TEST_F(TaskTableTest, TheTextsOfTheOverlayAloneAndTheLoadOrderOfFullRows) {
+  CGameResTableTask* loaded = LoadTable({{{"ID", "3"}, {"accept_req", "1 == 1"}, {"kill_npc_id", "5"},
+                                          {"kill_npc_num", "2"}, {"group", "9"}},
+                                         {{"ID", "1"}, {"group", "9"}}});
+  ASSERT_NE(loaded, nullptr) << All();
+  ASSERT_EQ(loaded->GetLoadOrder().size(), 2u);
+  EXPECT_EQ(loaded->GetLoadOrder()[0]->id, 3);
+  const std::string overlay =
+      "ID,name,desc,talk_pre,talk_accept,talk_doing,talk_finish,talk_failed,accept_req,kill_npc_id\n"
+      "3,Wolves,Hunt,pre,accept,doing,finish,failed,2 == 2,77\n";
+  ASSERT_TRUE(loaded->LoadFromMemory("desc.csv", overlay.data(), static_cast<int>(overlay.size()), true, nullptr,
+                                     nullptr));
+  const STaskInfo* t = loaded->Find(3);
+  EXPECT_EQ(t->name, "Wolves");
+  EXPECT_EQ(t->desc, "Hunt");
+  EXPECT_EQ(t->talkAccept, "accept");
+  EXPECT_EQ(t->talkFailed, "failed");
+  EXPECT_EQ(t->acceptReq, std::vector<std::string>{"1 == 1"}) << "conditions are not overlaid";
+  EXPECT_EQ(t->killNpcId, std::vector<int32_t>{5});
+  // The group index holds both rows in load order.
+  std::vector<STaskInfo*> group;
+  GetGroupTasks(9, group);
+  ASSERT_EQ(group.size(), 2u);
+  EXPECT_EQ(group[0]->id, 3);
+  EXPECT_EQ(group[1]->id, 1);
+  std::vector<STaskInfo*> none = {nullptr};
+  GetGroupTasks(8, none);
+  EXPECT_EQ(none.size(), 1u) << "an unknown group leaves the list alone";
+  EXPECT_EQ(GetItemNeedNum(t, 5), 0);
+}
+
+TEST_F(TaskTableTest, ARepeatedIdIsReadAgainIntoTheSameRecordWhoseListsGrow) {
+  CGameResTableTask* loaded = LoadTable({{{"ID", "4"}, {"kill_npc_id", "1"}, {"kill_npc_num", "2"},
+                                          {"finish_req", "1 == 1"}, {"get_item_id", "8;9"}, {"get_item_num", "3;4"}},
+                                         {{"ID", "4"}, {"kill_npc_id", "5"}, {"kill_npc_num", "6"},
+                                          {"finish_req", "2 == 2"}}});
+  ASSERT_NE(loaded, nullptr) << All();
+  EXPECT_TRUE(LoggedPart("ID '4' dup")) << All();
+  const STaskInfo* t = loaded->Find(4);
+  EXPECT_EQ(t->killNpcId, (std::vector<int32_t>{1, 5}));
+  EXPECT_EQ(t->killNpcNum, (std::vector<int32_t>{2, 6}));
+  EXPECT_EQ(t->finishReq.size(), 2u);
+  EXPECT_EQ(t->finishReqExpr.size(), 2u) << "each text compiled once";
+  EXPECT_EQ(GetItemNeedNum(t, 9), 4);
+  EXPECT_EQ(GetItemNeedNum(t, 7), 0);
+}
+
+TEST_F(TaskTableTest, TheChainQueriesOfARecord) {
+  STaskInfo a, b;
+  a.id = 1;
+  b.id = 2;
+  EXPECT_TRUE(a.IsLastOfChain());
+  a.nextTask = &b;
+  EXPECT_FALSE(a.IsLastOfChain());
+  b.serialHead = true;
+  EXPECT_TRUE(a.IsLastOfChain()) << "the next one heads a ring";
+  a.nextTask = &a;
+  EXPECT_TRUE(a.IsLastOfChain());
+  a.dayNum = 1;
+  EXPECT_TRUE(a.IsDailyTask());
+  a.oneOff = true;
+  EXPECT_FALSE(a.IsDailyTask());
+  a.periodKind = 3;
+  EXPECT_FALSE(a.IsTaskActive());
+  a.periodOpen = true;
+  EXPECT_TRUE(a.IsTaskActive());
+}
+
+}  // namespace
