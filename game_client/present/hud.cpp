@@ -23,6 +23,7 @@
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_team/team_data.h"
 #include "shared/gs_creature/standin/user_standins.h"
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/misc/gs_localize.h"
@@ -131,11 +132,9 @@ void PlainGuildLine(char* buffer, int size, const std::string& guild) {
 
 bool InPlayersTeam(CGameUser* user, CGameCreature* creature) {
   if (!user || creature == user) return false;
-  STeamStandIn* team = FindTeamOfUser(user->GetObjectId());
-  if (!team) return false;
-  for (int32_t id : team->memberIds)
-    if (id == creature->GetObjectId()) return true;
-  return team->HasMemberNamed(creature->m_data.m_name);
+  CTeamBase* team = nullptr;
+  GetCreatureTeam(user, &team);
+  return team && team->HasMember(TeamKeyOf(creature));
 }
 
 // Destroys an actor instance through the actor engine.

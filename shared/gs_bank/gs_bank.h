@@ -22,9 +22,5 @@ CGsBank* GetGsBank();
 // The same look-up without the assertion (null when absent).
 CGsBank* FindGsBank();
 
-// The dialogue line that offers the warehouse at an NPC, built once.
-class CNpcBankEntry : public CInteractive::CEntry {
- public:
-  CNpcBankEntry();
-  bool BuildLine(CGameCreature* npc, CGameObject* user, char* buffer, int size) override;
-};
+// The dialogue line that offers the warehouse at an NPC is CNpcBankEntry of
+// the NPC menu entries.

@@ -268,10 +268,9 @@ struct Declarations {
   int moved;
   Declarations()
       : moved(GetChatNetEventCount() + GetItemNetEventCount() + GetCreatureNetEventCount() + GetSkillNetEventCount() +
-              GetSyncNetEventCount() + GetNpcNetEventCount() + GetTaskNetEventCount() +
-              GetTeamNetEventCount()) {
-              GetSyncNetEventCount() + GetNpcNetEventCount() + GetBusinessNetEventCount() +
-              GetAuctionNetEventCount() + GetBankNetEventCount() + GetStallNetEventCount()) {
+              GetSyncNetEventCount() + GetNpcNetEventCount() + GetTaskNetEventCount() + GetTeamNetEventCount() +
+              GetBusinessNetEventCount() + GetAuctionNetEventCount() + GetBankNetEventCount() +
+              GetStallNetEventCount()) {
     for (const PendingNetEvent& e : kPending)
       events.emplace_back(e.name, e.format, e.flags, GetServerClientEventSet());
   }

@@ -61,7 +61,6 @@ class GlItemClient : public itemclt::ItemClientTest {
     CGameScriptRegMgr* reg = new CGameScriptRegMgr();
     if (!reg->Init()) return false;
     SetGameScriptRegMgr(reg);
-    g_bShopOpen = false;
     g_nPlayerGuildLevel = 0;
     clienttest::Put("local/chs/language/message.csv", kMessages);
     if (!StartItems()) return false;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "base/math/ev_camera.h"
 #include "game_client/present/present_scene_test_support.h"
 #include "game_client/present/present_test_support.h"
+#include "shared/gs_team/team_data.h"
+#include "shared/gs_team/team_test_support.h"
 #include "shared/gs_creature/game_world.h"
 #include "gs_sync/gs_sync_clt.h"
 #include "present/hud.h"
@@ -175,7 +178,10 @@ TEST_F(HudTest, NameAndBarColoursFollowPkTeamAndRelation) {
     CPresentCreature* shown;
     uint32_t name, bar;
   };
-  STeamStandIn* team = nullptr;
+  // The player's team lives in a team system made current for the rest of
+  // the cases; the team goes before its system.
+  std::unique_ptr<teamtest::ScopedTeamSystem> teams;
+  std::unique_ptr<CTeam> team;
   const Case cases[] = {
       {"own, plain", [] {}, mine, 0xFFE0E0E0, 0xFF11EE11},
       {"other, plain", [] {}, theirs, 0xFFE0E0E0, 0xFFEE1111},
@@ -186,9 +192,10 @@ TEST_F(HudTest, NameAndBarColoursFollowPkTeamAndRelation) {
       {"other, in the player's team", [&] {
          GetUserPkAttackers() = SPkAttackers();
          other->m_data.m_pk = 0;
-         team = CreateTeam(7);
-         AddTeamMember(team, user->GetObjectId(), "me");
-         AddTeamMember(team, other->GetObjectId(), "other");
+         teams = std::make_unique<teamtest::ScopedTeamSystem>();
+         ASSERT_TRUE(teams->ok);
+         team = std::make_unique<CTeam>(CTeamMbr::CTeamMbr_FromCreature(user));
+         ASSERT_EQ(team->AddMember(CTeamMbr::CTeamMbr_FromCreature(other)), 0u);
        }, theirs, 0xFF0FECEF, 0xFFEE1111},
       {"own, in a team", [] {}, mine, 0xFFE0E0E0, 0xFF11EE11},
       {"NPC, neutral", [&] { npc->m_relation = 3; }, npcShown, 0xFFFFFF00, 0xFFFFFF00},

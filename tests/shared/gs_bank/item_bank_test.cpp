@@ -1,6 +1,7 @@
 // The personal warehouse: its money rules and their events, the password,
 // the stored record and the network form, the slot events with the owner
 // first, the dialogue line and the system's look-up.
+#include "shared/gs_npc/npc_entries.h"
 #include "shared/gs_bank/item_bank.h"
 
 #include <cstring>
@@ -207,7 +208,7 @@ TEST_F(ItemBankTest, TheNetworkFormCarriesTheBagsAndTheMoney) {
   EXPECT_FALSE(lost.Serialize(cut));
 }
 
-TEST_F(ItemBankTest, TheBankLineIsBuiltOnceAndCopiedBounded) {
+TEST_F(ItemBankTest, TheBankLineIsBuiltOnceAndAShortBufferGetsNothing) {
   CNpcBankEntry entry;
   EXPECT_EQ(entry.m_strName, "bank");
   char buffer[512];
@@ -217,9 +218,9 @@ TEST_F(ItemBankTest, TheBankLineIsBuiltOnceAndCopiedBounded) {
       LanFind("MSG_BANK") + "\" font=\"" + LanFind("f_Link") + "\" fontsize=\"" + LanFind("fsize_Link") +
       "\" color=\"#ffff7733\" hlink=\"ImgString:bank:NA?NA=0\" /> </Items></Line>";
   EXPECT_EQ(buffer, expected);
-  char small[8];
-  ASSERT_TRUE(entry.BuildLine(nullptr, nullptr, small, sizeof small));
-  EXPECT_EQ(std::string(small), expected.substr(0, 7));
+  char small[8] = "kept";
+  EXPECT_FALSE(entry.BuildLine(nullptr, nullptr, small, sizeof small));
+  EXPECT_STREQ(small, "kept");
 }
 
 TEST_F(ItemBankTest, TheSharedSystemIsAbstractAndFoundByName) {
