@@ -157,6 +157,8 @@ void CUiItem::ReleaseWidgets() {
   m_others.clear();
   mpUIFreeMoney.Detach();
   mpUIBindMoney.Detach();
+  m_ToConvert_Money.Detach();
+  m_UnBind_Money.Detach();
 }
 
 void CUiItem::Bind(const char* path, ui::EvUiWidget** out) {
@@ -198,6 +200,7 @@ bool CUiItem::Init() {
   m_pFrmItemBreak->Hide();
   if (m_others[8]) m_others[8]->Hide();
   if (m_pBtnDelete) m_pBtnDelete->Hide();
+  BindSideInputs();
 
   if (!m_bHandlersBound) {
     m_bHandlersBound = true;

@@ -27,6 +27,7 @@ class EvUiCheckButton;
 class CGameCreature;
 class CItemInstance;
 struct SModel;
+struct SPopmenuObject;
 class EvEvent;
 struct SItemPos;
 
@@ -140,6 +141,23 @@ class CUiItem : public ui::IUiEventReceiver, public IUiGameWidget {
   void OnEquipmentItemEquiped(CGameCreature* creature, int32_t part, int32_t extra);
   void OnEquipmentItemUnequiped(CGameCreature* creature, int32_t part, int64_t dbId, int32_t extra);
   CRoleView& GetRoleView() { return m_role; }
+
+  // ---- side inputs: money conversion, "SeeEquipment", soul-flash face ----
+  void OnMoneyChangeClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnGoldChangeOk(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnGoldChangeCancel(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnUnbindMoneyChanged(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnConvertMoneyConfirm(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  // The unbound amount typed, times the conversion rate, truncated.
+  uint32_t GetConvertedMoney() const;
+  void OnPopmenuAddItem(void* object);
+  void OnPopmenu_SeeEquipment(SPopmenuObject* object, int32_t mode, const std::string& command);
+  void OnSoulFlashFaceLClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnSoulFlashFaceRClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnSoulFlashFaceHint(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  ui::EvUiWidget* GetGoldChangeFrame() const { return m_others.empty() ? nullptr : m_others[0]; }
+  EvUiMoney m_ToConvert_Money;
+  EvUiMoney m_UnBind_Money;
   ui::EvUiWidget* GetModelView() const { return m_others.size() > 4 ? m_others[4] : nullptr; }
 
   // ---- engine events ----
@@ -218,6 +236,8 @@ class CUiItem : public ui::IUiEventReceiver, public IUiGameWidget {
   CItemInstance* DraggedBagItem(ui::SUiEvent* event);
   void Bind(const char* path, ui::EvUiWidget** out);
   void ResetRoleFor(CGameCreature* creature);
+  // Binds the conversion dialog, the face and the menu offer (Init).
+  void BindSideInputs();
   void SetPage(bool common);
   void ReleaseWidgets();
   void SetDragItem(CItemInstance* item, ui::EvUiWidget* source);
@@ -227,4 +247,5 @@ class CUiItem : public ui::IUiEventReceiver, public IUiGameWidget {
   CRoleView m_role{"CUiItem", 70.0f, 0.0f, true};
   bool m_bSubscribed = false;
   bool m_bHandlersBound = false;
+  bool m_bSideInputsBound = false;
 };

@@ -97,11 +97,16 @@ void CRoleView::SetCamera(const ui::SUiRect& rect) {
   m_pCamera->LookAt(EvVector3(0, -m_fEye, 20), EvVector3(0, 0, 0), EvVector3(0, 0, 1));
 }
 
-bool CRoleView::Build(CGameCreature* creature) {
+bool CRoleView::Build(CGameCreature* creature, bool dress) {
   m_vPos = EvVector3(0, 0, -20);
   if (!creature) return false;
-  const SActor* actor = GetActorRes(static_cast<int8_t>(creature->GetData().m_party),
-                                    static_cast<int8_t>(creature->GetData().m_sex));
+  const int32_t appearanceParty = creature->GetData().m_party, appearanceSex = creature->GetData().m_sex;
+  // A creature without a player's appearance has no actor row to build from.
+  if (appearanceParty < 0 || appearanceParty >= MAX_PARTY || appearanceSex < 0 || appearanceSex >= MAX_SEX) {
+    PresentLogError("cParty < MAX_PARTY && cSex < MAX_SEX", __LINE__, Op("ResetRole").c_str());
+    return false;
+  }
+  const SActor* actor = GetActorRes(static_cast<int8_t>(appearanceParty), static_cast<int8_t>(appearanceSex));
   const SModel* row = actor ? GetModelRes(actor->modelId) : nullptr;
   if (!row) return false;
   m_pRole = MakeActorInstance(row->act.c_str());
@@ -117,7 +122,7 @@ bool CRoleView::Build(CGameCreature* creature) {
     if (!hair->strSkin.empty()) m_pRole->AddSkin(hair->strSkin.c_str());
   if (const SHeadInfo* head = tables.GetHead(party, sex, creature->GetData().m_head))
     if (!head->strSkin.empty()) m_pRole->AddSkin(head->strSkin.c_str());
-  Dress(creature, row);
+  if (dress) Dress(creature, row);
   m_pRole->PlayPose("wait", true, 1.0f, false, false, false);
   return true;
 }
@@ -241,11 +246,11 @@ int32_t CRoleView::AddEffect(const char* name, int32_t loop, const char* link, i
   uint32_t next = static_cast<uint32_t>(m_nEffectSeq) + 1u;
   if (next == 0) next = 1;
   m_nEffectSeq = static_cast<int32_t>(next);
-  SEffectData data;
+  SEffectData data = Empty();
   data.nId = m_nEffectSeq;
   data.pGraph = instance;
-  data.nParam = param;
-  data.bLoop = loop & 0xFF;
+  data.nValue = param;
+  data.cLoop = static_cast<uint8_t>(loop & 0xFF);
   data.strTag = tag ? tag : "none";
   m_mapEffect.emplace(name, data);
   return data.nId;
@@ -282,15 +287,21 @@ int32_t CRoleView::AddEquipEffect(CGameCreature* wearer, int32_t party, int32_t 
   return id;
 }
 
+SEffectData CRoleView::Empty() {
+  SEffectData empty;
+  empty.strTag = "none";
+  return empty;
+}
+
 SEffectData CRoleView::GetEffect(const char* name, int32_t id) {
   const std::string op = Op("GetEffect");
-  if (!PRESENT_CHECK(name, "pcszEffName", op.c_str())) return SEffectData();
+  if (!PRESENT_CHECK(name, "pcszEffName", op.c_str())) return Empty();
   auto range = m_mapEffect.equal_range(name);
   for (EffectIt it = range.first; it != range.second; ++it) {
     if (!it->second.pGraph) EvAssertFailed("EffectData.pGraph", "gs_item_clt_ui", __LINE__);
     if (it->second.nId == id) return it->second;
   }
-  return SEffectData();
+  return Empty();
 }
 
 int32_t CRoleView::RemoveEffect(const char* name, int32_t id) {

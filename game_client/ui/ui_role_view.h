@@ -17,6 +17,7 @@
 #include <string>
 
 #include "base/math/evm_vertex.h"
+#include "gs_loginsession/select_role.h"
 #include "ui/evui_types.h"
 
 class EV_ActorInstance;
@@ -32,14 +33,8 @@ namespace ev_graph {
 class EvgDevice;
 }
 
-// One attached effect.
-struct SEffectData {
-  int32_t nId = 0;
-  EV_ActorInstance* pGraph = nullptr;
-  int32_t nParam = 0;
-  int32_t bLoop = 0;
-  std::string strTag = "none";
-};
+// An attached effect is the record the selection screen's roles keep
+// (SEffectData: id, instance, the caller's value, the loop byte, the tag).
 
 class CRoleView {
  public:
@@ -56,9 +51,9 @@ class CRoleView {
   void DropFigure();
   // The camera for a widget of that rectangle.
   void SetCamera(const ui::SUiRect& rect);
-  // Builds the figure of the creature and dresses it in its equipment;
-  // false when a step fails (the figure may stay without skins).
-  bool Build(CGameCreature* creature);
+  // Builds the figure of the creature and, with dress, dresses it in its
+  // equipment; false when a step fails (the figure may stay without skins).
+  bool Build(CGameCreature* creature, bool dress = true);
   // Dresses the figure in the creature's worn items.
   bool Dress(CGameCreature* creature, const SModel* row);
   // Effects: the id, 0 on failure.
@@ -87,6 +82,8 @@ class CRoleView {
 
  private:
   std::string Op(const char* method) const { return m_owner + "::" + method; }
+  // What GetEffect answers when nothing matches.
+  static SEffectData Empty();
   void DropWeapon(int hand);
   void DropSoulFlash();
   std::string m_owner;

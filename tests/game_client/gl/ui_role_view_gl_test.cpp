@@ -236,8 +236,8 @@ TEST_F(RoleViewGlTest, EffectIdsSkipZeroAndRemovalGoesByIdNameAndTag) {
   EXPECT_EQ(view->GetEffect("helm_a", 0).nId, 0);
   const SEffectData second = view->GetEffect("helm_a", b);
   EXPECT_EQ(second.nId, b);
-  EXPECT_EQ(second.nParam, 8);
-  EXPECT_EQ(second.bLoop, 0);
+  EXPECT_EQ(second.nValue, 8);
+  EXPECT_EQ(second.cLoop, 0u);
   EXPECT_EQ(second.strTag, "armet");
   EXPECT_EQ(view->GetEffect("helm_a", c).strTag, "none");
   // By tag: only the first record with it.

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "client_events.h"
+#include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/game_world.h"
 #include "game_client.h"
 #include "game_cursor.h"
 #include "gs_item/item_operator_clt.h"
@@ -18,12 +20,14 @@
 #include "shared/gs_item/gs_item_equipment.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_events.h"
+#include "shared/gs_item/item_test_system.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_records.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_item_neighbours.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/evui_widgetcontainer.h"
 #include "ui/ui_item.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
@@ -81,6 +85,7 @@ class UiItemActionsTest : public ItemClientTest {
     savedClock = CItemOperator_Clt::s_pfnClock;
     CItemOperator_Clt::s_pfnClock = &Clock;
     s_now += 10000;  // no equip guard left from an earlier test
+    ASSERT_EQ(GetGameCursor()->Init(nullptr), 1);
     GetGameCursor()->SetCursor(game_cursor_normal, nullptr, 0);
     for (int type : {53, 54, 57, 58, 59, 69, 70, 71, 77, 81, 84, 85, 92, 93, 95}) {
       CItemClass& c = classes->Add(Tool(type));
@@ -200,11 +205,14 @@ TEST_F(UiItemActionsTest, TheRightClickActsByUseTypeAndItemType) {
     else
       EXPECT_TRUE(sender.sent.empty()) << c.id;
     EXPECT_EQ(Cursor(), c.cursor) << c.id;
-    if (c.member) EXPECT_EQ(inventory->*c.member, item->m_Serial) << c.id;
+    if (c.member) {
+      EXPECT_EQ(inventory->*c.member, item->m_Serial) << c.id;
+    }
     EXPECT_EQ(LastQuestion(), c.question ? c.question : "") << c.id;
-    if (c.call)
+    if (c.call) {
       EXPECT_EQ(StandInCalls(), std::vector<std::string>{std::string(c.call) + " " + std::to_string(item->m_Serial)})
           << c.id;
+    }
     EXPECT_EQ(g_pUiMain->GetInputBoxCount() > inputs, c.input) << c.id;
     ASSERT_TRUE(user->GetBag()->RemoveItemAt(0, 2, 2, true, 0));
   }
@@ -232,7 +240,7 @@ TEST_F(UiItemActionsTest, TheRightClickActsByUseTypeAndItemType) {
   inventory->OnSlotRClick(Slot(0, 3, 3), nullptr);
   EXPECT_TRUE(sender.sent.empty());
   // A locked slot does nothing.
-  GetEventBroadcast()->Unsubscribe(&g_evCevItemRClicked, &taker);
+  FreeAllSubscriptions(&taker);
   op->LockGrid(0, 3, 3);
   inventory->OnSlotRClick(Slot(0, 3, 3), nullptr);
   EXPECT_TRUE(sender.sent.empty());
@@ -313,14 +321,20 @@ TEST_F(UiItemActionsTest, CursorModesRefuseWithNoticesAndAskForAcceptedTargets) 
         << where;
     EXPECT_EQ(LastQuestion(), c.question ? c.question : "") << where;
     EXPECT_EQ(Cursor(), c.cursorAfter) << where;
-    if (c.question && c.mode == game_cursor_decompose) EXPECT_EQ(inventory->m_DecomposeSerial, target->m_Serial);
-    if (c.question && c.mode == game_cursor_greentoblue) EXPECT_EQ(inventory->m_GtobTargetSerial, target->m_Serial);
+    if (c.question && c.mode == game_cursor_decompose) {
+      EXPECT_EQ(inventory->m_DecomposeSerial, target->m_Serial);
+    }
+    if (c.question && c.mode == game_cursor_greentoblue) {
+      EXPECT_EQ(inventory->m_GtobTargetSerial, target->m_Serial);
+    }
     if (c.question && (c.mode == game_cusor_soulbind || c.mode == game_cusor_soulbindclear)) {
       EXPECT_EQ(inventory->m_ToolTargetSerial, target->m_Serial);
       EXPECT_EQ(LastBox()->GetOkButton()->getParam1(), c.mode == game_cusor_soulbind ? 1u : 0u);
     }
     EXPECT_TRUE(sender.sent.empty()) << where;
-    if (target) ASSERT_TRUE(user->GetBag()->RemoveItemAt(0, 1, 1, true, 0));
+    if (target) {
+      ASSERT_TRUE(user->GetBag()->RemoveItemAt(0, 1, 1, true, 0));
+    }
   }
   // Without the decompose skill the click does nothing and the mode stays.
   user->GetSkills()->RemoveSkill(18);
@@ -553,7 +567,9 @@ TEST_F(UiItemActionsTest, CallFriendAndBulletinTextsGoOutOnlyWhenTyped) {
   ASSERT_TRUE(user->GetBag()->ExchangeGrid(0, 0, 3, 0, 4, 4));
   Type(second, "Hello");
   ASSERT_EQ(SentNames(), std::vector<std::string>{"cev_item_bulletin_to"});
-  EXPECT_EQ(std::vector<uint8_t>(Body(0).begin(), Body(0).begin() + 3), (std::vector<uint8_t>{0, 4, 4}));
+  const std::vector<uint8_t> body = Body(0);
+  ASSERT_GE(body.size(), 3u);
+  EXPECT_EQ(std::vector<uint8_t>(body.begin(), body.begin() + 3), (std::vector<uint8_t>{0, 4, 4}));
   EXPECT_EQ(inventory->m_BulletinSerial, 0u);
   EXPECT_EQ(inventory->m_strBulletinTarget, "");
 }
@@ -606,7 +622,7 @@ TEST_F(UiItemActionsTest, ShortcutTriggersUseEquipOrShowTheHint) {
   sender.sent.clear();
   StandInCalls().clear();
   potion->m_ExpireTime = 5;
-  items->m_now = 10;
+  static_cast<CGsItemCltTest*>(items)->m_now = 10;
   shortcut(1, potion);
   EXPECT_TRUE(sender.sent.empty());
   EXPECT_EQ(Calls("chat sysmsg"), std::vector<std::string>{"chat sysmsg 7 17 Expired"});
@@ -619,6 +635,38 @@ TEST_F(UiItemActionsTest, ShortcutTriggersUseEquipOrShowTheHint) {
   ASSERT_TRUE(user->GetEquipments()->EquipAt(worn, 1, false, 0));
   shortcut(5, nullptr, HELM);
   EXPECT_FALSE(button.GetHintRichText().GetLineCount() == 0);
+}
+
+}  // namespace itemclt
+
+namespace itemclt {
+
+TEST_F(UiItemActionsTest, TheFigureIsRebuiltOnlyForThePlayersOwnEvents) {
+  CGameUser* other = GetGameWorld()->CreateUser();
+  ASSERT_NE(other, nullptr);
+  const EvEvent* events[] = {&g_evSoulFlashEquiped,  &g_evSoulFlashUnequiped,     &g_evSoulFlashChanged,
+                             &g_evCreEnterScene,     &g_evCreModelChanged,        &g_evCreatureDataChange,
+                             &g_evEquipmentItemEquiped, &g_evEquipmentItemUnequiped};
+  CRoleView& role = inventory->GetRoleView();
+  for (const EvEvent* ev : events) {
+    for (CGameCreature* creature : {static_cast<CGameCreature*>(other), static_cast<CGameCreature*>(user)}) {
+      // A rebuild places the figure again, whether or not its actor loads.
+      role.m_vPos = EvVector3(1, 2, 3);
+      EvArg args[EvArg::MAX_ARG];
+      const char* format = ev->GetFormat();
+      int n = 0;
+      args[n++] = EvArg('p', static_cast<const void*>(creature));
+      for (const char* f = format + 1; *f && n < EvArg::MAX_ARG; ++f) args[n++] = *f == 'p' ? EvArg('p', static_cast<const void*>(nullptr)) : EvArg(*f, 0);
+      GetEventBroadcast()->BroadcastEventArgs(ev, n, args);
+      const bool rebuilt = role.m_vPos.z == -20.0f;
+      EXPECT_EQ(rebuilt, creature == user) << ev->GetName();
+    }
+  }
+  // The presentation's soul-flash refresh of the player reaches the page too.
+  role.m_vPos = EvVector3(1, 2, 3);
+  inventory->OnSoulFlashChanged(user, 0);
+  EXPECT_FLOAT_EQ(role.m_vPos.z, -20.0f);
+  GetGameWorld()->DestroyObject(other, true);
 }
 
 }  // namespace itemclt

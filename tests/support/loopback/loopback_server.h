@@ -86,10 +86,14 @@ struct LoopbackScenario {
   // after game entry, and the answers to moves, splits, equipping, deletes
   // and uses.
   bool items = false;
+  // The object id of a second role whose worn items the server shows when
+  // asked to inspect it (0: none).
+  uint32_t seeEquipmentId = 0;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate,
   // refusetext, temp, maintenance, closereason, silentlist, bulletin,
-  // dropafter, shortcut, present, chatnotice, npctalk, gm, items); texts are UTF-8.
+  // dropafter, shortcut, present, chatnotice, npctalk, gm, items, seeequip);
+  // texts are UTF-8.
   bool Set(const std::string& option);
 };
 
