@@ -213,6 +213,10 @@ bool CUiItem::Init() {
       model->m_OnDragInList.Add(ui::UiHandler(&CUiItem::OnModelDragIn, this));
       model->m_OnDrawList.Add(ui::UiHandler(&CUiItem::OnDrawRole, this));
     }
+    if (ui::EvUiWidget* preview = m_others[13]) {
+      preview->m_OnDrawList.Add(ui::UiHandler(&CUiItem::OnDrawPreview, this));
+      preview->m_OnHide.Add(ui::UiHandler(&CUiItem::OnPreviewHide, this));
+    }
     if (m_pBreakLess) m_pBreakLess->m_OnLClick.Add(ui::UiHandler(&CUiItem::OnBreakLess, this));
     if (m_pBreakMore) m_pBreakMore->m_OnLClick.Add(ui::UiHandler(&CUiItem::OnBreakMore, this));
     if (m_pBreakOk) m_pBreakOk->m_OnLClick.Add(ui::UiHandler(&CUiItem::OnBreakOk, this));
@@ -411,13 +415,12 @@ void CUiItem::RefreshHoverHint() {
   if (ours) hover->RefreshHint(hover);
 }
 
-void CUiItem::RefreshSoulFlashFace() {}
-
 void CUiItem::Update(uint32_t elapsedMs) {
   if (DesktopRunning()) {
     ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
     ui::EvUiWidget* capture = desktop.GetCaptureWidget();
     m_role.Turn(elapsedMs, capture && capture == m_others[5], capture && capture == m_others[6]);
+    m_preview.Turn(elapsedMs, capture && capture == m_others[14], capture && capture == m_others[15]);
     // The figure is drawn only while its view lies inside the screen.
     if (ui::EvUiWidget* view = GetModelView()) {
       ui::SUiRect screen;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "shared/misc/game_object.h"
@@ -28,6 +29,7 @@ class CGameCreature;
 class CItemInstance;
 struct SModel;
 struct SPopmenuObject;
+struct SCreateItem;
 class EvEvent;
 struct SItemPos;
 
@@ -155,7 +157,23 @@ class CUiItem : public ui::IUiEventReceiver, public IUiGameWidget {
   void OnSoulFlashFaceLClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnSoulFlashFaceRClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnSoulFlashFaceHint(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  // ---- the point shop's try-on preview ----
+  void ClearPreview();
+  // The preview widget, or null when the record makes no item or the item
+  // cannot be shown.
+  ui::EvUiWidget* PreviewItemRecord(const SCreateItem* record);
+  ui::EvUiWidget* PreviewItem(CItemInstance* item);
+  void TryOnItem(const SModel* pModel, CItemInstance* item);
+  void OnDrawPreview(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnPreviewHide(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  ui::EvUiWidget* GetPreviewView() const { return m_others.size() > 13 ? m_others[13] : nullptr; }
+  CRoleView& GetPreview() { return m_preview; }
+  // The skin tried on for each item type.
+  std::unordered_map<int32_t, std::string> m_mapPreviewSkin;
+
   ui::EvUiWidget* GetGoldChangeFrame() const { return m_others.empty() ? nullptr : m_others[0]; }
+  // The model name the soul-flash face shows; empty before the first.
+  std::string m_strFaceModel;
   EvUiMoney m_ToConvert_Money;
   EvUiMoney m_UnBind_Money;
   ui::EvUiWidget* GetModelView() const { return m_others.size() > 4 ? m_others[4] : nullptr; }
@@ -245,6 +263,8 @@ class CUiItem : public ui::IUiEventReceiver, public IUiGameWidget {
   // container, point-shop preview, money change), kept with one reference.
   std::vector<ui::EvUiWidget*> m_others;
   CRoleView m_role{"CUiItem", 70.0f, 0.0f, true};
+  // The try-on figure: its own effects, so a try-on never dresses the page.
+  CRoleView m_preview{"CUiItem", 70.0f, 0.0f, false};
   bool m_bSubscribed = false;
   bool m_bHandlersBound = false;
   bool m_bSideInputsBound = false;

@@ -18,7 +18,13 @@
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "standin/standin_item_neighbours.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_interfaces.h"
+#include "ui/evui_model.h"
 #include "ui/evui_richtext.h"
+#include "actor/ev_actor_instance.h"
+#include "shared/gs_item/item_instance.h"
+#include "shared/gs_item/soul_flash_class.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_events.h"
 #include "ui/ui_item.h"
@@ -187,4 +193,40 @@ void CUiItem::OnSoulFlashFaceHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   ui::EvUiRichText hint;
   items->ShowItemHint(hint, user, held, nullptr, nullptr, false, false);
   sender->SetHintRichText(hint);
+}
+
+void CUiItem::RefreshSoulFlashFace() {
+  CGameUser* user = GetUser();
+  ui::EvUiWidget* face = m_others.size() > SOUL_FLASH_FACE ? m_others[SOUL_FLASH_FACE] : nullptr;
+  if (!user || !face) return;
+  CSoulFlash* flash = user->m_pSoulFlash;
+  CItemInstance* held = flash ? flash->GetEquipment() : nullptr;
+  std::string name;
+  float scale = 2.0f;
+  if (held) {
+    face->ModifyFlag(ui::UIFLAG_HINT, 0);
+    CItemClass* itemClass = held->GetItemClass();
+    SSoulFlashData data;
+    const CSoulFlashClass* flashClass = itemClass && LoadSoulFlashData(held, &data) ? data.GetClass(itemClass) : nullptr;
+    if (!flashClass) return;
+    const bool ready = ::GetServerTime() > data.m_LastCombatTime + GetSoulFlashCD(data.m_Mode);
+    name = ready ? flashClass->m_ActiveUiModel : flashClass->m_UiModel;
+    scale = flashClass->m_UiModelScale;
+  } else {
+    face->ModifyFlag(0, 0x600);
+    name = "ui_soulflash_default";
+  }
+  if (name == m_strFaceModel || ui::EvUiGetDesktop().GetState() != ui::EvUiDesktop::dsRun) return;
+  ui::IUiModelFactory* factory = ui::EvUiGetDesktop().GetModelFactory();
+  ui::IUiModel* model = factory ? factory->CreateModel(name.c_str()) : nullptr;
+  if (!model) return;
+  auto* made = dynamic_cast<ui::EvUiModelImpl_Ev*>(model);
+  if (EV_ActorInstance* instance = made ? made->GetActorInstance() : nullptr) {
+    instance->SetScale(scale, scale, scale);
+    instance->PlayPose("effect", true, 1.0f, false, false, false);
+    face->SetCoverModel(model);
+    m_strFaceModel = name;
+  }
+  // The creating reference goes either way: a model without an actor is dropped.
+  model->Release();
 }

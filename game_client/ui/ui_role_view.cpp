@@ -88,6 +88,52 @@ void CRoleView::DropFigure() {
   DropSoulFlash();
   if (m_pPresentOwner && m_pPresentOwner->m_pGraph == m_pRole) m_pPresentOwner->m_pGraph = nullptr;
   DestroyInstance(m_pRole);
+  DestroyInstance(m_pRide);
+  DestroyInstance(m_pCreature);
+}
+
+EV_ActorInstance* CRoleView::MakeModel(const char* file) {
+  EV_ActorInstance* instance = file && *file ? MakeActorInstance(file) : nullptr;
+  if (!instance) return nullptr;
+  if (!instance->Create(EvGraph_GetDevice(), nullptr)) {
+    DestroyInstance(instance);
+    return nullptr;
+  }
+  instance->SetPosition(m_vPos.x, m_vPos.y, m_vPos.z);
+  instance->SetScale(1.0f, 1.0f, 1.0f);
+  if (!instance->GetActor() || !instance->GetActor()->LoadRelatedActFiles(0)) {
+    DestroyInstance(instance);
+    return nullptr;
+  }
+  return instance;
+}
+
+bool CRoleView::CreateFigure(const SModel* row) {
+  if (!row) return false;
+  DestroyInstance(m_pRole);
+  m_pRole = MakeModel(row->act.c_str());
+  return m_pRole != nullptr;
+}
+
+void CRoleView::DressDefault(CGameCreature* creature) {
+  if (!m_pRole || !creature) {
+    EvAssertFailed("role && user", "gs_item_clt_ui", __LINE__);
+    return;
+  }
+  const int32_t party = creature->GetData().m_party, sex = creature->GetData().m_sex;
+  if (party >= MAX_PARTY || sex >= MAX_SEX) return;
+  const SActor* actor = GetActorRes(static_cast<int8_t>(party), static_cast<int8_t>(sex));
+  if (!actor) return;
+  const CPresentTables& tables = GetPresentTables();
+  if (const SHairInfo* hair = tables.GetHair(party, sex, creature->GetData().m_hair))
+    if (!hair->strSkin.empty()) m_pRole->AddSkin(hair->strSkin.c_str());
+  if (const SHeadInfo* head = tables.GetHead(party, sex, creature->GetData().m_head))
+    if (!head->strSkin.empty()) m_pRole->AddSkin(head->strSkin.c_str());
+  if (const SModel* row = GetModelRes(actor->modelId))
+    for (const std::string* skin : {&row->bodySkin, &row->handSkin, &row->footSkin})
+      if (!skin->empty()) m_pRole->AddSkin(skin->c_str());
+  RemoveEffectByTag("armet");
+  RemoveEffectByTag("shoulder");
 }
 
 void CRoleView::SetCamera(const ui::SUiRect& rect) {
@@ -132,12 +178,7 @@ bool CRoleView::Dress(CGameCreature* creature, const SModel* row) {
   if (!m_pRole) EvAssertFailed("m_pRole", "gs_item_clt_ui", __LINE__);
   if (!row) EvAssertFailed("pModel", "gs_item_clt_ui", __LINE__);
   if (!m_pRole || !row) return false;
-  m_pPresentOwner = PresentOwnerOf(m_owner);
-  m_pPresentOwner->m_pGraph = m_pRole;
-  m_pPresentOwner->m_pModel = row;
-  m_pPresentOwner->m_pGameCre = creature;
-  m_pPresentOwner->m_pPresent = GetPresent();
-  m_pPresentOwner->SetVisible(1.0f);
+  PointPresentOwner(creature, row);
   CCreatureEquipments* equipment = creature->GetEquipments();
   auto worn = [equipment](int slot) { return equipment ? equipment->GetEquip(slot) : nullptr; };
   const std::string* defaults[3] = {&row->bodySkin, &row->handSkin, &row->footSkin};
@@ -154,9 +195,44 @@ bool CRoleView::Dress(CGameCreature* creature, const SModel* row) {
     if (CItemInstance* item = worn(slot))
       AddEquipEffect(creature, party, sex, item->GetModelName(true).c_str(), tags[slot - 1], row);
   }
+  DressWeapon(worn(0), row);
   CPresent* present = GetPresent();
   CPresentScene* scene = present ? present->GetScene() : nullptr;
-  CItemInstance* weapon = worn(0);
+  if (m_bSoulFlash) {
+    CSoulFlash* flash = creature->m_pSoulFlash;
+    CItemInstance* held = flash ? flash->GetEquipment() : nullptr;
+    const CItemClass* heldClass = held ? held->GetItemClass() : nullptr;
+    SSoulFlashData data;
+    const CSoulFlashClass* flashClass =
+        heldClass && LoadSoulFlashData(held, &data) ? data.GetClass(heldClass) : nullptr;
+    const std::string model = flashClass ? (flash->m_bInCombat ? flashClass->m_ActiveModel : flashClass->m_Model)
+                                         : std::string();
+    if (!model.empty()) {
+      DropSoulFlash();
+      CPresentSoulFlash* made = new CPresentSoulFlash();
+      if (made->Init(present, scene, m_pPresentOwner, model.c_str(), nullptr)) {
+        m_pSoulFlash = made;
+      } else {
+        made->Shutdown(0);
+        delete made;
+      }
+    }
+  }
+  return true;
+}
+
+void CRoleView::PointPresentOwner(CGameCreature* creature, const SModel* row) {
+  m_pPresentOwner = PresentOwnerOf(m_owner);
+  m_pPresentOwner->m_pGraph = m_pRole;
+  m_pPresentOwner->m_pModel = row;
+  m_pPresentOwner->m_pGameCre = creature;
+  m_pPresentOwner->m_pPresent = GetPresent();
+  m_pPresentOwner->SetVisible(1.0f);
+}
+
+void CRoleView::DressWeapon(CItemInstance* weapon, const SModel* row) {
+  CPresent* present = GetPresent();
+  CPresentScene* scene = present ? present->GetScene() : nullptr;
   const CItemClass* weaponClass = weapon ? weapon->GetItemClass() : nullptr;
   if (weaponClass && weaponClass->m_iPathNum != 0) {
     const std::string model = weapon->GetModelName(true);
@@ -193,27 +269,6 @@ bool CRoleView::Dress(CGameCreature* creature, const SModel* row) {
       m_apWeapon[hand] = normal;
     }
   }
-  if (m_bSoulFlash) {
-    CSoulFlash* flash = creature->m_pSoulFlash;
-    CItemInstance* held = flash ? flash->GetEquipment() : nullptr;
-    const CItemClass* heldClass = held ? held->GetItemClass() : nullptr;
-    SSoulFlashData data;
-    const CSoulFlashClass* flashClass =
-        heldClass && LoadSoulFlashData(held, &data) ? data.GetClass(heldClass) : nullptr;
-    const std::string model = flashClass ? (flash->m_bInCombat ? flashClass->m_ActiveModel : flashClass->m_Model)
-                                         : std::string();
-    if (!model.empty()) {
-      DropSoulFlash();
-      CPresentSoulFlash* made = new CPresentSoulFlash();
-      if (made->Init(present, scene, m_pPresentOwner, model.c_str(), nullptr)) {
-        m_pSoulFlash = made;
-      } else {
-        made->Shutdown(0);
-        delete made;
-      }
-    }
-  }
-  return true;
 }
 
 int32_t CRoleView::AddEffect(const char* name, int32_t loop, const char* link, int32_t param, bool replace,
@@ -362,6 +417,9 @@ void CRoleView::Draw(ev_graph::EvgDevice* device, const ui::SUiRect& rect, const
   const uint32_t lighting = device->GetRenderState(ev_graph::EVGRS_LIGHTING);
   const uint32_t ambient = device->GetRenderState(ev_graph::EVGRS_AMBIENT);
   const uint32_t vertexFormat = device->GetVertexShader();
+  EvMatrix4 viewTransform, projectionTransform;
+  device->GetTransform(ev_graph::EVGTS_VIEW, viewTransform);
+  device->GetTransform(ev_graph::EVGTS_PROJECTION, projectionTransform);
   ev_base::EvCamera* const camera = device->m_pCamera;
   const EvMatrix4 view = device->m_matView, projection = device->m_matProjection;
   const EvMatrix4 inverseView = device->m_matInverseView, billboard = device->m_matBillboard;
@@ -374,13 +432,14 @@ void CRoleView::Draw(ev_graph::EvgDevice* device, const ui::SUiRect& rect, const
   device->SetRenderState(ev_graph::EVGRS_DEPTH_WRITE, 1);
   device->EnableLighting(false);
   device->SetCamera(m_pCamera);
-  if (m_pRole) {
-    m_pRole->SetRotation(0, 0, m_fYaw);
-    m_pRole->UpdateMatrices();
-    m_pRole->Render(device, 2);
-    m_pRole->Render(device, 1);
-    RenderEffects(device, 3);
+  for (EV_ActorInstance* model : {m_pRole, m_pCreature, m_pRide}) {
+    if (!model) continue;
+    model->SetRotation(0, 0, m_fYaw);
+    model->UpdateMatrices();
+    model->Render(device, 2);
+    model->Render(device, 1);
   }
+  if (m_pRole) RenderEffects(device, 3);
   for (CPresentWeapon* weapon : m_apWeapon) {
     if (!weapon) continue;
     weapon->Render(nullptr, device, 2);
@@ -397,8 +456,8 @@ void CRoleView::Draw(ev_graph::EvgDevice* device, const ui::SUiRect& rect, const
   device->m_matInverseView = inverseView;
   device->m_matBillboard = billboard;
   device->m_matViewProjection = viewProjection;
-  device->SetTransform(ev_graph::EVGTS_VIEW, view);
-  device->SetTransform(ev_graph::EVGTS_PROJECTION, projection);
+  device->SetTransform(ev_graph::EVGTS_VIEW, viewTransform);
+  device->SetTransform(ev_graph::EVGTS_PROJECTION, projectionTransform);
   device->PopViewport();
   device->SetVertexShader(vertexFormat);
   device->SetRenderState(ev_graph::EVGRS_DEPTH_TEST, depthTest);

@@ -22,6 +22,7 @@
 
 class EV_ActorInstance;
 class CGameCreature;
+class CItemInstance;
 class CPresentUser;
 class CPresentWeapon;
 class CPresentSoulFlash;
@@ -46,8 +47,8 @@ class CRoleView {
   CRoleView(const CRoleView&) = delete;
   CRoleView& operator=(const CRoleView&) = delete;
 
-  // Shuts the weapons and the soul flash down and destroys the figure; the
-  // effect list stays.
+  // Shuts the weapons and the soul flash down and destroys the figure and
+  // the models beside it; the effect list stays.
   void DropFigure();
   // The camera for a widget of that rectangle.
   void SetCamera(const ui::SUiRect& rect);
@@ -56,6 +57,19 @@ class CRoleView {
   bool Build(CGameCreature* creature, bool dress = true);
   // Dresses the figure in the creature's worn items.
   bool Dress(CGameCreature* creature, const SModel* row);
+  // The weapon objects of the item (none for no item), on the figure.
+  void DressWeapon(CItemInstance* weapon, const SModel* row);
+  // Points the presentation creature the weapons hang on at the figure.
+  void PointPresentOwner(CGameCreature* creature, const SModel* row);
+  CPresentUser* PresentOwner() const { return m_pPresentOwner; }
+  // A new instance of the actor file made ready for drawing at the figure's
+  // place with scale 1; null when it does not load.
+  EV_ActorInstance* MakeModel(const char* file);
+  // The figure from the row's actor, undressed; false when it does not load.
+  bool CreateFigure(const SModel* row);
+  // The appearance's hair and head and the row's default body, hand and
+  // foot skins, with no helmet or shoulder effect.
+  void DressDefault(CGameCreature* creature);
   // Effects: the id, 0 on failure.
   int32_t AddEffect(const char* name, int32_t loop, const char* link, int32_t param, bool replace, const char* tag);
   int32_t AddEquipEffect(CGameCreature* wearer, int32_t party, int32_t sex, const char* descriptor, const char* tag,
@@ -72,6 +86,9 @@ class CRoleView {
   void Turn(uint32_t elapsedMs, bool left, bool right);
 
   EV_ActorInstance* m_pRole = nullptr;
+  // Models shown beside the figure (the point shop's creature and mount).
+  EV_ActorInstance* m_pCreature = nullptr;
+  EV_ActorInstance* m_pRide = nullptr;
   CPresentWeapon* m_apWeapon[2] = {nullptr, nullptr};
   CPresentSoulFlash* m_pSoulFlash = nullptr;
   ev_base::EvCamera* m_pCamera = nullptr;

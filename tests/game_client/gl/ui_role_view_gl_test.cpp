@@ -36,18 +36,19 @@ constexpr int kWidth = 160, kHeight = 120;
 constexpr DWORD kBackground = 0xFF2060A0u;
 const uint8_t kBody[3] = {220, 100, 20};
 const uint8_t kHelmet[3] = {230, 230, 40};
+const uint8_t kRide[3] = {40, 200, 60};
 
 int Channel(DWORD c, int shift) { return int((c >> shift) & 0xFF); }
 
 // A square of half size `half` in the plane y = 0 (facing the camera that
 // looks along +y), textured, unlit and two-sided.
-EV_VaSkin* Wall(const char* name, float half, const std::string& texture) {
+EV_VaSkin* Wall(const char* name, float half, const std::string& texture, float y = 0.0f) {
   EV_VaSkin* skin = new EV_VaSkin();
   skin->m_skinName = name;
   const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
   for (const auto& c : corner)
     skin->m_baseVertices.push_back(
-        {EvVector3(half * c[0], 0.0f, half * c[1]), EvVector3(0, -1, 0), (c[0] + 1) / 2, (1 - c[1]) / 2});
+        {EvVector3(half * c[0], y, half * c[1]), EvVector3(0, -1, 0), (c[0] + 1) / 2, (1 - c[1]) / 2});
   skin->m_sections.push_back({"m", texture, {0, 1, 2, 0, 2, 3}});
   skin->m_pMaterialLibrary = new EV_MaterialLib();
   EV_MtlStandard* m = new EV_MtlStandard();
@@ -90,6 +91,9 @@ class RoleViewGlTest : public actorgl::ActorPixelTest {
     StartWithTexture("/tmp/role_view_gl_", kWidth, kHeight, "role_body.bmp", kBody);
     if (HasFatalFailure()) return;
     WriteTexture("helmet.bmp", kHelmet);
+    WriteTexture("ride.bmp", kRide);
+    // The mount's square stands 5 units nearer the camera than the body.
+    WriteActor(m_dir + "/ride_model.koa", {Wall("ride", 10.0f, "ride.bmp", -5.0f)});
     WriteActor(m_dir + "/role_body.koa", {});
     WriteActor(m_dir + "/helm_a.koa", {Wall("helm_a", 1.0f, "helmet.bmp")});
     WriteActor(m_dir + "/helm_b.koa", {Wall("helm_b", 1.0f, "helmet.bmp")});
@@ -296,6 +300,39 @@ TEST_F(RoleViewGlTest, TheHelmetEffectFollowsTheWornHelmetAcrossRebuilds) {
   EXPECT_FLOAT_EQ(view->m_fYaw, 1.0f);
   view->Turn(250, true, false);
   EXPECT_FLOAT_EQ(view->m_fYaw, 0.5f);
+}
+
+TEST_F(RoleViewGlTest, APreviewFigureIsDrawnWithAMountBesideItAtItsOwnScale) {
+  const ui::SUiRect rect(40, 30, 119, 89), screen(0, 0, kWidth - 1, kHeight - 1);
+  view->SetCamera(rect);
+  const SModel* row = GetModelRes(1);
+  ASSERT_NE(row, nullptr);
+  ASSERT_TRUE(view->CreateFigure(row));
+  view->DressDefault(m_user);
+  EXPECT_EQ(view->MakeModel("no_such_model"), nullptr);
+  view->m_pRide = view->MakeModel("ride_model");
+  ASSERT_NE(view->m_pRide, nullptr);
+  view->m_pRide->SetScale(0.6f, 0.6f, 0.6f);
+  ev_graph::EvgDevice* device = Device();
+  ASSERT_TRUE(device->Clear(false, true, true, kBackground, 1.0f, 0));
+  ASSERT_TRUE(device->BeginScene());
+  view->Draw(device, rect, screen);
+  device->EndScene();
+  // Camera at (0, -70, 20) looking at the origin, 45 degrees of view: the
+  // models stand at (0, 0, -20), 13.8 degrees below the view's middle, so
+  // their centre lies 0.593 of the half height below the rectangle's middle.
+  const double below = std::tan(std::atan2(40.0, 70.0) - std::atan2(20.0, 70.0)) / std::tan(3.14159265 / 8);
+  const int centreY = int(std::lround(59.5 + below * 30.0));
+  // The mount's half size 6 units seen from about 75 units away.
+  const double half = std::atan2(6.0, 75.0) / std::atan(std::tan(3.14159265 / 8)) * 30.0;
+  ASSERT_GT(half, 3.0);
+  ExpectColour(80, centreY, kRide, "the mount's middle");
+  ExpectColour(80, int(std::lround(centreY - 2 * half - 3)), kBody, "above the mount");
+  ExpectColour(int(std::lround(80 + 2 * half + 3)), centreY, kBody, "beside the mount");
+  // Dropping the figure takes the mount with it.
+  view->DropFigure();
+  EXPECT_EQ(view->m_pRide, nullptr);
+  EXPECT_EQ(view->m_pRole, nullptr);
 }
 
 }  // namespace

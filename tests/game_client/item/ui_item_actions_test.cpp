@@ -30,7 +30,11 @@
 #include "ui/evui_widgetcontainer.h"
 #include "ui/ui_item.h"
 #include "ui/ui_main.h"
+#include "ui/ui_layer_world.h"
 #include "ui/ui_message_box.h"
+#include "ui/ui_events.h"
+#include "ui/ui_popmenu.h"
+#include "shared/misc/gs_localize.h"
 #include "ui/ui_shortcut.h"
 #include "ui/widgets/evui_editbox.h"
 
@@ -75,7 +79,9 @@ class UiItemActionsTest : public ItemClientTest {
                     "MSG_ITEM_TIMELIMIT,Expired\nitem_cannot_delete,Cannot delete\n"
                     "msg_trade_forbid_self,Wait %d minutes\nMSG_CLEARSMALLPETPOINTS_ASK,Clear points?\n"
                     "msg_input_callfriend,Whom?\nmsg_input_bulletin_to,To whom?\n"
-                    "msg_input_bulletin_content,What?\nMSG_NEED_LEV,Level \n");
+                    "msg_input_bulletin_content,What?\nMSG_NEED_LEV,Level \n"
+                    "msg_toconvetmoney_toosmall,Too small\nmsg_toconvetmoney_toolarge,Too large\n"
+                    "msg_toconvetmoney_confirm,Convert?\n");
     ASSERT_NE(StartItems(), nullptr) << All();
     MakeLocalUser();
     inventory = items->GetUiItem();
@@ -667,6 +673,117 @@ TEST_F(UiItemActionsTest, TheFigureIsRebuiltOnlyForThePlayersOwnEvents) {
   inventory->OnSoulFlashChanged(user, 0);
   EXPECT_FLOAT_EQ(role.m_vPos.z, -20.0f);
   GetGameWorld()->DestroyObject(other, true);
+}
+
+}  // namespace itemclt
+
+namespace itemclt {
+
+TEST_F(UiItemActionsTest, MoneyConversionChecksTheAmountAtOkAndAgainAtTheConfirmation) {
+  const float savedRate = g_fConvertToBindMoneyRate;
+  client->m_pRemoteSender = &sender;
+  ui::EvUiWidget* frame = inventory->GetGoldChangeFrame();
+  ASSERT_NE(frame, nullptr);
+  // Within the protection the dialog stays shut; after it a click opens
+  // and a second one closes it.
+  user->m_enterWorldTime = 100000 - 9 * 60;
+  inventory->OnMoneyChangeClick(nullptr, nullptr);
+  EXPECT_FALSE(frame->getVisible());
+  EXPECT_EQ(Calls("chat sysmsg"), std::vector<std::string>{"chat sysmsg 7 17 Wait 10 minutes"});
+  user->m_enterWorldTime = 1;
+  inventory->OnMoneyChangeClick(nullptr, nullptr);
+  EXPECT_TRUE(frame->getVisible());
+  inventory->OnMoneyChangeClick(nullptr, nullptr);
+  EXPECT_FALSE(frame->getVisible());
+  inventory->OnMoneyChangeClick(nullptr, nullptr);
+  // The bound amount shown follows the typed one at the rate, truncated.
+  struct {
+    float rate;
+    uint32_t typed, shown;
+  } rates[] = {{1.25f, 3, 3}, {1.25f, 100, 125}, {1.25f, 7, 8}, {1.0f, 77, 77}};
+  for (const auto& r : rates) {
+    g_fConvertToBindMoneyRate = r.rate;
+    inventory->m_UnBind_Money.SetValue(r.typed);
+    inventory->OnUnbindMoneyChanged(nullptr, nullptr);
+    EXPECT_EQ(inventory->m_ToConvert_Money.GetValue(), r.shown) << r.rate << " x " << r.typed;
+  }
+  // 1000 in all, 200 bound: 800 may be converted.
+  user->SetMoney(1000);
+  user->GetData().m_bindMoney = 200;
+  struct {
+    uint32_t amount;
+    const char* notice;
+  } oks[] = {{0, "Too small"}, {801, "Too large"}, {800, nullptr}};
+  for (const auto& c : oks) {
+    StandInCalls().clear();
+    CloseBoxes();
+    inventory->m_UnBind_Money.SetValue(c.amount);
+    inventory->OnGoldChangeOk(nullptr, nullptr);
+    EXPECT_EQ(Calls("chat sysmsg"), c.notice ? std::vector<std::string>{std::string("chat sysmsg 7 17 ") + c.notice}
+                                             : std::vector<std::string>())
+        << c.amount;
+    EXPECT_EQ(LastQuestion(), c.notice ? "" : "Convert?") << c.amount;
+  }
+  EXPECT_TRUE(sender.sent.empty());
+  ui::EvUiMessageBox* box = LastBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetForm()->getParam1(), 800u);
+  // Money spent meanwhile: refused again at the confirmation.
+  user->SetMoney(900);
+  ui::SUiEvent answer(0);
+  answer.Arg1 = reinterpret_cast<uintptr_t>(box);
+  StandInCalls().clear();
+  inventory->OnConvertMoneyConfirm(nullptr, &answer);
+  EXPECT_TRUE(sender.sent.empty());
+  EXPECT_EQ(Calls("chat sysmsg"), std::vector<std::string>{"chat sysmsg 7 17 Too large"});
+  user->SetMoney(1000);
+  box->ConfirmOk();
+  ASSERT_EQ(SentNames(), std::vector<std::string>{"userconvertmoney"});
+  EXPECT_EQ(Body(0), Cat(Le32(800), Le32(1)));
+  EXPECT_FALSE(frame->getVisible());
+  g_fConvertToBindMoneyRate = savedRate;
+  client->m_pRemoteSender = nullptr;
+}
+
+TEST_F(UiItemActionsTest, SeeEquipmentIsOfferedOnOtherPlayersOnlyAndSentWhenChosen) {
+  const std::string file = "ID,STRID,title,target,cmd,priv,bgcolor,textcolor,order\n8,SeeEquipment,See gear,,,0,,,100\n";
+  clienttest::Put("local/chs/_client/popmenu.csv", "// menu\n" + file);
+  clienttest::Put(GetLocalizeCommonFile("_client/popmenu.csv"), "// menu\n" + file);
+  CUIPopmenu& menu = GetUiLayerWorld()->GetPopmenu();
+  menu.Exit();
+  ASSERT_TRUE(menu.Init());
+  user->SetObjectId(77);
+  const bool savedFlag = CGsItemClt::s_bCanSeeOtherEquipment;
+  struct {
+    uint32_t id;
+    int32_t kind;
+    bool allowed;
+    bool offered;
+  } cases[] = {{88, SPopmenuObject::KIND_PLAYER, true, true},  {77, SPopmenuObject::KIND_PLAYER, true, false},
+               {0, SPopmenuObject::KIND_PLAYER, true, false},  {88, SPopmenuObject::KIND_NPC, true, false},
+               {88, SPopmenuObject::KIND_PLAYER, false, false}};
+  for (const auto& c : cases) {
+    CGsItemClt::s_bCanSeeOtherEquipment = c.allowed;
+    SPopmenuObject target;
+    target.dwObjId = c.id;
+    target.strName = "Other";
+    target.nKind = c.kind;
+    target.bOnline = true;
+    GetEventBroadcast()->BroadcastEvent1(&g_evPopPopmenu, EvArg('p', &target));
+    const SPopmenuItem* entry = nullptr;
+    for (const SPopmenuItem& item : menu.GetItems())
+      if (item.strTitle == "See gear") entry = &item;
+    EXPECT_EQ(entry != nullptr, c.offered) << c.id << "/" << c.kind << "/" << c.allowed;
+    if (!entry) continue;
+    // Pointing at the entry sends nothing; choosing it asks for the gear.
+    sender.sent.clear();
+    entry->pListener->Call(&target, CUIPopmenu::mode_enter, "SeeEquipment");
+    EXPECT_TRUE(sender.sent.empty());
+    entry->pListener->Call(&target, CUIPopmenu::mode_select, "SeeEquipment");
+    ASSERT_EQ(SentNames(), std::vector<std::string>{"cev_item_see_equipment"});
+    EXPECT_EQ(Body(0), Le32(88));
+  }
+  CGsItemClt::s_bCanSeeOtherEquipment = savedFlag;
 }
 
 }  // namespace itemclt
