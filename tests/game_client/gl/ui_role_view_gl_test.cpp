@@ -28,6 +28,8 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/gs_item_equipment.h"
 #include "shared/gs_item/item_test_system.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "ui/ui_item.h"
 #include "ui/ui_role_view.h"
 
 namespace {
@@ -37,6 +39,7 @@ constexpr DWORD kBackground = 0xFF2060A0u;
 const uint8_t kBody[3] = {220, 100, 20};
 const uint8_t kHelmet[3] = {230, 230, 40};
 const uint8_t kRide[3] = {40, 200, 60};
+const uint8_t kArmour[3] = {200, 40, 200};
 
 int Channel(DWORD c, int shift) { return int((c >> shift) & 0xFF); }
 
@@ -92,6 +95,10 @@ class RoleViewGlTest : public actorgl::ActorPixelTest {
     if (HasFatalFailure()) return;
     WriteTexture("helmet.bmp", kHelmet);
     WriteTexture("ride.bmp", kRide);
+    WriteTexture("armour.bmp", kArmour);
+    // A tried-on armour's body, a little nearer the camera than the body.
+    std::unique_ptr<EV_VaSkin> armour(Wall("armour_skin", 200.0f, "armour.bmp", -1.0f));
+    WriteObject(m_dir + "/armour_skin.kos", armour.get());
     // The mount's square stands 5 units nearer the camera than the body.
     WriteActor(m_dir + "/ride_model.koa", {Wall("ride", 10.0f, "ride.bmp", -5.0f)});
     WriteActor(m_dir + "/role_body.koa", {});
@@ -333,6 +340,59 @@ TEST_F(RoleViewGlTest, APreviewFigureIsDrawnWithAMountBesideItAtItsOwnScale) {
   view->DropFigure();
   EXPECT_EQ(view->m_pRide, nullptr);
   EXPECT_EQ(view->m_pRole, nullptr);
+}
+
+TEST_F(RoleViewGlTest, ATryOnDressesThePreviewsOwnFigureAndNeverTheCharacterPage) {
+  m_user->m_pModel = GetModelRes(1);
+  ASSERT_NE(m_user->m_pModel, nullptr);
+  SetUser(m_user);
+  CUiItem inventory;
+  CItemClass& armour = items.AddClass(801, 4, ITEM_PARTY_ANY);
+  armour.m_UseType = 1;
+  for (auto& model : armour.m_Models) model = "[0;0;armour_skin]";
+  CItemClass& helm = items.AddClass(802, 2, ITEM_PARTY_ANY);
+  helm.m_UseType = 1;
+  for (auto& model : helm.m_Models) model = "[0;0;helm_a;root;1;0]";
+  CItemClass& foreign = items.AddClass(803, 4, 3);
+  foreign.m_UseType = 1;
+  CItemClass& potion = items.AddClass(804, 30, ITEM_PARTY_ANY);
+  potion.m_UseType = 2;
+  CItemInstance* goods[4] = {items.system->CreateItem(801, 0, 0, 0), items.system->CreateItem(802, 0, 0, 0),
+                             items.system->CreateItem(803, 0, 0, 0), items.system->CreateItem(804, 0, 0, 0)};
+  for (CItemInstance* item : goods) ASSERT_NE(item, nullptr);
+  CRoleView& preview = inventory.GetPreview();
+  // Another class's goods and goods that are not worn are not shown.
+  EXPECT_EQ(inventory.PreviewItem(goods[2]), nullptr);
+  EXPECT_EQ(inventory.PreviewItem(goods[3]), nullptr);
+  EXPECT_EQ(preview.m_pRole, nullptr);
+  // The armour twice: one tried-on skin over the row's default body.
+  inventory.PreviewItem(goods[0]);
+  ASSERT_NE(preview.m_pRole, nullptr);
+  const size_t skins = preview.m_pRole->GetSkins().size();
+  inventory.PreviewItem(goods[0]);
+  EXPECT_EQ(preview.m_pRole->GetSkins().size(), skins);
+  ASSERT_EQ(inventory.m_mapPreviewSkin.size(), 1u);
+  EXPECT_EQ(inventory.m_mapPreviewSkin[4], "armour_skin");
+  // The helmet hangs on the preview's figure; the page has none and stays bare.
+  inventory.PreviewItem(goods[1]);
+  EXPECT_EQ(preview.m_mapEffect.count("helm_a"), 1u);
+  EXPECT_TRUE(inventory.GetRoleView().m_mapEffect.empty());
+  EXPECT_EQ(inventory.GetRoleView().m_pRole, nullptr);
+  // Drawn: the armour shows where the body was.
+  const ui::SUiRect rect(40, 30, 119, 89), screen(0, 0, kWidth - 1, kHeight - 1);
+  preview.SetCamera(rect);
+  ev_graph::EvgDevice* device = Device();
+  ASSERT_TRUE(device->Clear(false, true, true, kBackground, 1.0f, 0));
+  ASSERT_TRUE(device->BeginScene());
+  preview.Draw(device, rect, screen);
+  device->EndScene();
+  ExpectColour(60, 40, kArmour, "the tried-on armour");
+  // Cleared: no figure and no tried-on skins.
+  inventory.ClearPreview();
+  EXPECT_EQ(preview.m_pRole, nullptr);
+  EXPECT_TRUE(inventory.m_mapPreviewSkin.empty());
+  for (CItemInstance*& item : goods) CGsItem::DeleteItem(item);
+  SetUser(nullptr);
 }
 
 }  // namespace
