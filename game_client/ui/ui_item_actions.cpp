@@ -10,7 +10,9 @@
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
 #include "game_cursor.h"
+#include "gs_chat/gs_chat_clt.h"
 #include "gs_item/gs_item_clt.h"
+#include "shared/gs_chat/chat_parse.h"
 #include "gs_item/item_operator_clt.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "present/present.h"
@@ -143,8 +145,15 @@ std::string TypedText(ui::SUiEvent* event) {
   return edit ? std::string(edit->getText()) : std::string();
 }
 
-// The chat's message parser is not in this tree yet: the text is sent as typed.
-std::string RenderChatText(const std::string& text) { return text; }
+// Typed text in the chat's own form, through the chat's input parsers; as
+// typed when no chat client runs.
+std::string RenderChatText(const std::string& text) {
+  CGameSystemChatClt* chat = GetGameSystemChatClt();
+  if (!chat) return text;
+  std::string out;
+  CParse::Render(chat->GetInputParse(), text, out);
+  return out;
+}
 
 bool TradeProtectionOver(CGameUser* user) {
   if (user->CanTradeNow()) return true;
@@ -267,6 +276,11 @@ void CUiItem::OnSlotRClick(ui::EvUiWidget* sender, ui::SUiEvent*) {
   CItemClass* itemClass = item->GetItemClass();
   if (!itemClass) return;
   const int32_t type = item->GetItemType();
+  // A soul flash is held, not worn: the operator's own equip checks it.
+  if (type == CItemOperator_Clt::TYPE_SOUL_FLASH) {
+    if (CItemOperator_Clt* op = ClientItemOperator()) op->RequestEquipItem(item->m_Serial, -1);
+    return;
+  }
   switch (itemClass->m_UseType) {
     case USE_EQUIP:
       UseEquipment(item);

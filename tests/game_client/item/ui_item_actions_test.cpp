@@ -20,6 +20,7 @@
 #include "shared/gs_item/gs_item_equipment.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_events.h"
+#include "shared/gs_item/gs_item_soulflash.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_records.h"
@@ -784,6 +785,34 @@ TEST_F(UiItemActionsTest, SeeEquipmentIsOfferedOnOtherPlayersOnlyAndSentWhenChos
     EXPECT_EQ(Body(0), Le32(88));
   }
   CGsItemClt::s_bCanSeeOtherEquipment = savedFlag;
+}
+
+}  // namespace itemclt
+
+namespace itemclt {
+
+TEST_F(UiItemActionsTest, TheSoulFlashFaceTakesTheFlashOffOrTellsWhyItCannotFight) {
+  inventory->OnSoulFlashFaceRClick(nullptr, nullptr);
+  ASSERT_EQ(SentNames(), std::vector<std::string>{"cev_unequip_soulflash"});
+  EXPECT_TRUE(Body(0).empty());
+  // Without a held soul flash no combat begins; the refusal is the notice.
+  sender.sent.clear();
+  StandInCalls().clear();
+  ASSERT_NE(user->m_pSoulFlash, nullptr);
+  inventory->OnSoulFlashFaceLClick(nullptr, nullptr);
+  EXPECT_TRUE(sender.sent.empty());
+  const std::string error = user->m_pSoulFlash->GetError();
+  EXPECT_EQ(Calls("chat sysmsg"),
+            error.empty() ? std::vector<std::string>() : std::vector<std::string>{"chat sysmsg 7 17 " + error});
+  // Without a soul flash the face loses its hint.
+  ui::EvUiWidget* face = nullptr;
+  UiFindWidget("layWorld.frSystemButton.lbActBar0.SoulFlashFace", &face);
+  ASSERT_NE(face, nullptr);
+  face->ModifyFlag(0x600, 0);
+  inventory->RefreshSoulFlashFace();
+  EXPECT_FALSE(face->TestFlag(0x200, false));
+  EXPECT_FALSE(face->TestFlag(0x400, false));
+  face->Release();
 }
 
 }  // namespace itemclt
