@@ -1,6 +1,7 @@
 // The inspection window "layWorld.frmItemlook": another player's worn
 // items on 13 part buttons and that player's figure in the window's model
 // view, filled by the server's answer to "cev_item_see_equipment".
+#include <cstdlib>
 #include <string>
 
 #include "base/core/ev_base.h"
@@ -13,7 +14,9 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/gs_item_equipment.h"
 #include "shared/gs_item/item_class.h"
+#include "shared/misc/gs_localize.h"
 #include "ui/evui_desktop.h"
+#include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_item_dialogs.h"
 #include "ui/ui_layer_world.h"
@@ -122,7 +125,17 @@ void CUiSeeEquipment::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   if (part < 0 || !m_pShowCreature) return;
   CItemInstance* item = m_pShowCreature->GetEquipments() ? m_pShowCreature->GetEquipments()->GetEquip(part) : nullptr;
   if (!item) {
-    SetWidgetHintLine(sender, GetEquipPartName(part).c_str());
+    // The empty part's name, in the title font at its larger size.
+    ui::SUiRichTextItem text;
+    text.text = GetEquipPartName(part);
+    text.font = LanFind("font_title");
+    text.fontSize = atoi(LanFind("font_s_18"));
+    text.color = 0xFFE0E0E0u;
+    ui::SUiRichTextLine line;
+    line.items.push_back(text);
+    ui::EvUiRichText hint;
+    hint.AddLine(line);
+    sender->SetHintRichText(hint);
     return;
   }
   CGameWorld* world = GetGameWorld();

@@ -21,6 +21,8 @@
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
 #include "ui/ui_popmenu.h"
+#include "ui/evui_richtext.h"
+#include "shared/misc/gs_localize.h"
 #include "shared/gs_creature/game_world.h"
 
 namespace {
@@ -218,7 +220,11 @@ TEST_F(ItemLoopbackTest, AnotherPlayersEquipmentIsShownInTheInspectionWindow) {
   // The hint of an empty part names the part; the inspected player leaving
   // closes the window.
   window->OnSlotHint(window->GetPartButton(4), nullptr);
-  EXPECT_GT(window->GetPartButton(4)->GetHintRichText().GetLineCount(), 0);
+  const ui::SUiRichTextLine* line = window->GetPartButton(4)->GetHintRichText().GetLine(0);
+  ASSERT_TRUE(line && !line->items.empty());
+  EXPECT_EQ(line->items[0].text, GetEquipPartName(4));
+  EXPECT_EQ(line->items[0].font, LanFind("font_title"));
+  EXPECT_EQ(line->items[0].fontSize, atoi(LanFind("font_s_18")));
   world->DestroyObject(other, true);
   EXPECT_FALSE(window->IsShown());
   EXPECT_EQ(window->m_pShowCreature->GetObjectId(), 0);

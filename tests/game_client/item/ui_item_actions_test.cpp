@@ -30,6 +30,7 @@
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetcontainer.h"
 #include "ui/ui_item.h"
+#include "ui/ui_item_dialogs.h"
 #include "ui/ui_main.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_message_box.h"
@@ -813,6 +814,59 @@ TEST_F(UiItemActionsTest, TheSoulFlashFaceTakesTheFlashOffOrTellsWhyItCannotFigh
   EXPECT_FALSE(face->TestFlag(0x200, false));
   EXPECT_FALSE(face->TestFlag(0x400, false));
   face->Release();
+}
+
+}  // namespace itemclt
+
+namespace itemclt {
+
+TEST_F(UiItemActionsTest, TheModelViewHidesWhileItReachesPastTheScreensLeftRightOrBottom) {
+  ui::EvUiWidget* view = inventory->GetModelView();
+  ASSERT_NE(view, nullptr);
+  ui::SUiRect screen;
+  ui::EvUiGetDesktop().GetScreenRect(screen);
+  const int32_t l = screen.left, t = screen.top, r = screen.right, b = screen.bottom;
+  struct {
+    ui::SUiRect rect;
+    bool shown;
+  } cases[] = {{ui::SUiRect(l + 10, t + 10, l + 60, t + 60), true},  {ui::SUiRect(l - 5, t + 10, l + 45, t + 60), false},
+               {ui::SUiRect(r - 40, t + 10, r + 1, t + 60), false},  {ui::SUiRect(l + 10, b - 40, l + 60, b + 1), false},
+               {ui::SUiRect(l + 10, t - 5, l + 60, t + 45), true},   {ui::SUiRect(r - 50, b - 50, r, b), true}};
+  for (const auto& c : cases) {
+    view->SetRect(c.rect, true, false, false);
+    inventory->Update(16);
+    EXPECT_EQ(view->TestFlag(ui::UIFLAG_SHOW, false), c.shown) << c.rect.left << "," << c.rect.top;
+  }
+}
+
+TEST_F(UiItemActionsTest, AnInspectionRecordThatDoesNotReadOrNamesNobodyShowsNothing) {
+  CUiSeeEquipment* window = items->GetUiSeeEquipment();
+  ASSERT_NE(window, nullptr);
+  auto* other = static_cast<CGameUser*>(GetGameWorld()->CreateObject(USER_CLASS_ID, 4343, 0, 0));
+  ASSERT_NE(other, nullptr);
+  std::vector<uint8_t> valid(14, 0);  // the count 13, then 13 empty parts
+  valid[0] = 13;
+  struct {
+    uint32_t id;
+    std::vector<uint8_t> bytes;
+    bool shown;
+  } cases[] = {{4343, {}, false}, {4343, {13}, false}, {4343, {13, 1}, false}, {9999, valid, false},
+               {4343, valid, true}};
+  for (const auto& c : cases) {
+    window->Hide();
+    // The record as it arrives: only the bytes written.
+    ev_base::EvMemPacket written, record;
+    written.BeginWrite();
+    for (uint8_t byte : c.bytes) {
+      uint8_t value = byte;
+      written.SerializeValue(value);
+    }
+    ASSERT_TRUE(record.LoadRaw(written.GetByteBuffer(), written.GetBytePosition(), written.GetBitBuffer(),
+                               written.GetBitPosition()));
+    items->Event_ItemOtherEquipmentData(c.id, &record);
+    EXPECT_EQ(window->IsShown(), c.shown) << c.id << "/" << c.bytes.size();
+  }
+  GetGameWorld()->DestroyObject(other, true);
 }
 
 }  // namespace itemclt
