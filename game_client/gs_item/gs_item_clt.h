@@ -186,6 +186,9 @@ class CGsItemClt : public CGsItem, public ui::IUiEventReceiver {
   ui::EvUiWidget* m_pEquipCompare1;
   ui::EvUiWidget* m_pEquipCompare2;
   int32_t m_nHintCompareItemId;
+  // When the last item request went out; an item used through a skill
+  // clears it so the skill's own request is not held back.
+  uint32_t m_dwLastRequestTime = 0;
 
  private:
   void ReadSettings();

@@ -25,6 +25,8 @@
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_item/soul_flash_class.h"
 #include "present/present.h"
+#include "gs_item/gs_item_clt.h"
+#include "ui/ui_item.h"
 #include "present/present_internal.h"
 #include "present/track_missile.h"
 #include "present/path_weapon.h"
@@ -446,6 +448,10 @@ void CPresentCreature::RebuildSoulFlash() {
 void CPresentCreature::RefreshSoulFlash() {
   if (!m_pGameCre) return;
   RebuildSoulFlash();
+  // The character page shows the player's soul flash too.
+  if (m_pGameCre == GetUser())
+    if (CGsItemClt* items = FindGsItemClt())
+      if (CUiItem* inventory = items->GetUiItem()) inventory->OnSoulFlashChanged(m_pGameCre, 0);
 }
 
 void CPresentCreature::ReleaseSoulFlash() {

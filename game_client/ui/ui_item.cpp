@@ -11,6 +11,7 @@
 #include "gs_item/item_operator_clt.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_chat/chat_events.h"
+#include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
@@ -74,7 +75,14 @@ bool EquipLocked(int part) {
 
 void SetFlag(ui::EvUiWidget* widget, uint32_t bits, bool on) { widget->ModifyFlag(on ? bits : 0, on ? 0 : bits); }
 
-void Send(const EvEvent* ev, std::initializer_list<int32_t> values) {
+
+void SetPosition(ui::EvUiWidget* widget, const ui::SUiRect& rect) {
+  if (widget) widget->SetRect(rect, false, true, true);
+}
+
+}  // namespace
+
+void SendItemRequest(const EvEvent* ev, std::initializer_list<int32_t> values) {
   CGsItemClt* items = FindGsItemClt();
   if (!items) return;
   EvArg args[EvArg::MAX_ARG];
@@ -87,12 +95,6 @@ void Send(const EvEvent* ev, std::initializer_list<int32_t> values) {
   }
   items->ProcessRemoteEventArgs(0, ev, n, args);
 }
-
-void SetPosition(ui::EvUiWidget* widget, const ui::SUiRect& rect) {
-  if (widget) widget->SetRect(rect, false, true, true);
-}
-
-}  // namespace
 
 bool (*CUiItem::s_pfnShiftDown)() = &SystemShiftDown;
 
@@ -154,6 +156,8 @@ void CUiItem::ReleaseWidgets() {
   m_others.clear();
   mpUIFreeMoney.Detach();
   mpUIBindMoney.Detach();
+  m_ToConvert_Money.Detach();
+  m_UnBind_Money.Detach();
 }
 
 void CUiItem::Bind(const char* path, ui::EvUiWidget** out) {
@@ -195,6 +199,7 @@ bool CUiItem::Init() {
   m_pFrmItemBreak->Hide();
   if (m_others[8]) m_others[8]->Hide();
   if (m_pBtnDelete) m_pBtnDelete->Hide();
+  BindSideInputs();
 
   if (!m_bHandlersBound) {
     m_bHandlersBound = true;
@@ -205,6 +210,11 @@ bool CUiItem::Init() {
     if (ui::EvUiWidget* model = m_others[4]) {
       model->ModifyFlag(ui::UIFLAG_MOUSEEVENT | ui::UIFLAG_DRAGIN, 0);
       model->m_OnDragInList.Add(ui::UiHandler(&CUiItem::OnModelDragIn, this));
+      model->m_OnDrawList.Add(ui::UiHandler(&CUiItem::OnDrawRole, this));
+    }
+    if (ui::EvUiWidget* preview = m_others[13]) {
+      preview->m_OnDrawList.Add(ui::UiHandler(&CUiItem::OnDrawPreview, this));
+      preview->m_OnHide.Add(ui::UiHandler(&CUiItem::OnPreviewHide, this));
     }
     if (m_pBreakLess) m_pBreakLess->m_OnLClick.Add(ui::UiHandler(&CUiItem::OnBreakLess, this));
     if (m_pBreakMore) m_pBreakMore->m_OnLClick.Add(ui::UiHandler(&CUiItem::OnBreakMore, this));
@@ -266,6 +276,15 @@ bool CUiItem::Init() {
     if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) {
       events->Subscribe(&g_evToggleItem, this, EV_HANDLER(&CUiItem::OnToggleItem));
       events->Subscribe(&g_evSetUser, this, EV_HANDLER(&CUiItem::OnSetUser));
+      events->Subscribe(&g_evOnShortcut, this, EV_HANDLER(&CUiItem::OnShortcut));
+      events->Subscribe(&g_evSoulFlashEquiped, this, EV_HANDLER(&CUiItem::OnSoulFlashEquiped));
+      events->Subscribe(&g_evSoulFlashUnequiped, this, EV_HANDLER(&CUiItem::OnSoulFlashUnequiped));
+      events->Subscribe(&g_evSoulFlashChanged, this, EV_HANDLER(&CUiItem::OnSoulFlashChanged));
+      events->Subscribe(&g_evCreEnterScene, this, EV_HANDLER(&CUiItem::OnCreEnterScene));
+      events->Subscribe(&g_evCreModelChanged, this, EV_HANDLER(&CUiItem::OnCreModelChanged));
+      events->Subscribe(&g_evCreatureDataChange, this, EV_HANDLER(&CUiItem::OnCreatureDataChange));
+      events->Subscribe(&g_evEquipmentItemEquiped, this, EV_HANDLER(&CUiItem::OnEquipmentItemEquiped));
+      events->Subscribe(&g_evEquipmentItemUnequiped, this, EV_HANDLER(&CUiItem::OnEquipmentItemUnequiped));
       m_bSubscribed = true;
     }
   }
@@ -395,10 +414,21 @@ void CUiItem::RefreshHoverHint() {
   if (ours) hover->RefreshHint(hover);
 }
 
-void CUiItem::RefreshSoulFlashFace() {}
-
 void CUiItem::Update(uint32_t elapsedMs) {
-  (void)elapsedMs;
+  if (DesktopRunning()) {
+    ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+    ui::EvUiWidget* capture = desktop.GetCaptureWidget();
+    m_role.Turn(elapsedMs, capture && capture == m_others[5], capture && capture == m_others[6]);
+    m_preview.Turn(elapsedMs, capture && capture == m_others[14], capture && capture == m_others[15]);
+    // The figure is drawn only while its view lies inside the screen.
+    if (ui::EvUiWidget* view = GetModelView()) {
+      ui::SUiRect screen;
+      desktop.GetScreenRect(screen);
+      const ui::SUiRect& r = view->GetRect();
+      const bool inside = r.left >= screen.left && r.right <= screen.right && r.bottom <= screen.bottom;
+      if (inside != view->TestFlag(ui::UIFLAG_SHOW, false)) inside ? view->Show() : view->Hide();
+    }
+  }
   CGameUser* user = GetUser();
   CItemContainer* bags = PlayerBags();
   if (!user || !bags) return;
@@ -521,7 +551,7 @@ void CUiItem::OnSlotDragIn(ui::EvUiWidget* sender, ui::SUiEvent* event) {
     if (!bags->IsValidPos(source) || !bags->IsValidPos(target) || GridLocked(bag, row, column) ||
         !bags->GetItem(source))
       return;
-    Send(&g_evCevDivideAItem, {source.bag, source.row, source.column, bag, row, column, m_BreakCount});
+    SendItemRequest(&g_evCevDivideAItem, {source.bag, source.row, source.column, bag, row, column, m_BreakCount});
     m_BreakSerial = 0;
     m_BreakCount = 0;
     if (CItemOperator_Clt* op = Operator()) op->UnlockGrid(source.bag, source.row, source.column);
@@ -541,14 +571,14 @@ void CUiItem::OnSlotDragIn(ui::EvUiWidget* sender, ui::SUiEvent* event) {
   const int part = FindEquipSlotOfWidget(dragged);
   if (part >= 0) {
     if (EquipLocked(part) || bags->GetItem(bag, row, column)) return;
-    Send(&g_evCevUnequipAItem, {part, bag, row, column});
+    SendItemRequest(&g_evCevUnequipAItem, {part, bag, row, column});
     return;
   }
   int sb, sr, sc;
   FindGridOfWidget(dragged, &sb, &sr, &sc);
   if (bags->IsValidGrid(sb, sr, sc)) {
     if (dragged == sender || GridLocked(sb, sr, sc) || GridLocked(bag, row, column)) return;
-    Send(&g_evCevMoveItems, {sb, sr, sc, bag, row, column});
+    SendItemRequest(&g_evCevMoveItems, {sb, sr, sc, bag, row, column});
   }
 }
 
@@ -566,6 +596,7 @@ void CUiItem::OnSlotLClick(ui::EvUiWidget* sender, ui::SUiEvent*) {
   if (!bags) return;
   int bag, row, column;
   FindGridOfWidget(sender, &bag, &row, &column);
+  if (ClickInCursorMode(bag, row, column)) return;
   CItemInstance* item = bags->GetItem(bag, row, column);
   if (s_pfnShiftDown()) {
     if (m_pFrChat && m_pFrChat->getVisible()) {
@@ -663,46 +694,6 @@ void CUiItem::OnBreakClose(ui::EvUiWidget*, ui::SUiEvent*) {
   if (m_pFrmItemBreak) m_pFrmItemBreak->Hide();
 }
 
-// The right click, the drag-null, equip drops and the delete and model drops
-// need the confirmations and cursor modes that come with the item actions.
-void CUiItem::OnSlotRClick(ui::EvUiWidget* sender, ui::SUiEvent*) {
-  int bag, row, column;
-  FindGridOfWidget(sender, &bag, &row, &column);
-  CItemContainer* bags = PlayerBags();
-  CItemInstance* item = bags ? bags->GetItem(bag, row, column) : nullptr;
-  CItemOperator_Clt* op = Operator();
-  if (!item || !op || GridLocked(bag, row, column)) return;
-  // A listener that takes the click (an open shop in sell mode) ends it here.
-  bool handled = false;
-  if (ev_base::EvEventBroadcast* events = GetEventBroadcast())
-    events->BroadcastEvent2(&g_evCevItemRClicked, EvArg('p', static_cast<const void*>(item)),
-                            EvArg('p', static_cast<const void*>(&handled)));
-  if (handled) return;
-  CItemClass* itemClass = item->GetItemClass();
-  if (itemClass && (itemClass->m_UseType == 1 || itemClass->m_Type == CItemOperator_Clt::TYPE_SOUL_FLASH))
-    op->RequestEquipItem(item->m_Serial, -1);
-  else
-    op->RequestUseItem(item, STargetInfo(), false);
-}
-
-void CUiItem::OnSlotDragNull(ui::EvUiWidget*, ui::SUiEvent*) {}
-
-void CUiItem::OnEquipDragIn(ui::EvUiWidget* sender, ui::SUiEvent*) {
-  const SDragSlot& drag = GetDragSlot();
-  CItemOperator_Clt* op = Operator();
-  const int part = FindEquipSlotOfWidget(sender);
-  if (drag.kind != 2 || !op || part < 0) return;
-  op->RequestEquipItem(static_cast<uint32_t>(drag.value1), part);
-}
-
-void CUiItem::OnDeleteDragIn(ui::EvUiWidget*, ui::SUiEvent*) {}
-
-void CUiItem::OnModelDragIn(ui::EvUiWidget*, ui::SUiEvent*) {
-  const SDragSlot& drag = GetDragSlot();
-  CItemOperator_Clt* op = Operator();
-  if (drag.kind == 2 && op) op->RequestEquipItem(static_cast<uint32_t>(drag.value1), -1);
-}
-
 void CUiItem::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   int bag, row, column;
   FindGridOfWidget(sender, &bag, &row, &column);
@@ -730,7 +721,7 @@ void CUiItem::OnEquipRClick(ui::EvUiWidget* sender, ui::SUiEvent*) {
     if (SkillFindBuffBySpecial(user, special)) return;
   const int part = FindEquipSlotOfWidget(sender);
   if (EquipLocked(part)) return;
-  Send(&g_evCevUnequipAItem, {part, -1, -1, -1});
+  SendItemRequest(&g_evCevUnequipAItem, {part, -1, -1, -1});
 }
 
 void CUiItem::OnEquipLClick(ui::EvUiWidget* sender, ui::SUiEvent*) {

@@ -110,25 +110,6 @@ void CUiItemCompose::SendCompose(int32_t recipe) {
     items->ProcessRemoteEvent1(0, &g_evCevItemCompose, EvArg('w', static_cast<uint32_t>(recipe)));
 }
 
-CUiSeeEquipment::~CUiSeeEquipment() {
-  if (m_pShowCreature) {
-    m_pShowCreature->OnDestroy();
-    delete m_pShowCreature;
-    m_pShowCreature = nullptr;
-  }
-}
-
-std::vector<std::string> CUiSeeEquipment::Paths() const {
-  return Under("frmItemlook", {"btnPart1", "btnPart2", "btnPart3", "btnPart4", "btnPart5", "btnPart6", "btnPart7",
-                               "btnPart8", "btnPart9", "btnPart10", "btnPart11", "btnPart12", "btnPart13", "model",
-                               "turnLeft", "turnRight"});
-}
-
-CGameCreature* CUiSeeEquipment::UseShowCreature() {
-  if (!m_pShowCreature) m_pShowCreature = new CGameCreature();
-  return m_pShowCreature;
-}
-
 std::vector<std::string> CUiItemEnchant::Paths() const {
   return Under("frmMakeStone",
                {"btCancel", "btOK", "btStoneCenter1", "btStoneCenter2", "btStoneLeft", "btStoneRight", "lbMakeStoneTip"});

@@ -12,11 +12,13 @@
 
 #include "ui/evui_event.h"
 #include "ui/ui_game_widget.h"
+#include "ui/ui_role_view.h"
 
 namespace ui {
 class EvUiWidget;
 }
 class CGameCreature;
+struct SModel;
 
 // The common part: the frame and the widgets of the listed paths, each
 // holding one reference, released when the dialog goes.
@@ -83,15 +85,38 @@ class CUiItemCompose : public CUiItemDialog {
   int32_t m_nSent = 0;
 };
 
+// Another player's equipment: 13 part buttons and the player's figure
+// dressed in what the server sent, in its own model view. It closes when
+// the inspected player leaves the world.
 class CUiSeeEquipment : public CUiItemDialog {
   EV_OBJECT_DECLARE(CUiSeeEquipment)
 
  public:
+  enum { PARTS = 13, LEFT = 150, TOP = 200 };
   ~CUiSeeEquipment() override;
   std::vector<std::string> Paths() const override;
-  // The creature whose equipment the window shows; made on first use.
+  bool Init() override;
+  void Show() override;
+  void Hide() override;
+  void Update(uint32_t elapsedMs) override;
+  void RefreshSlots();
+  void RefreshSlot(int part);
+  bool ResetRole();
+  bool DressRole(CGameCreature* creature, const SModel* pModel);
+  void OnDrawRole(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnCreLeaveWorld(CGameCreature* creature);
+  ui::EvUiWidget* GetPartButton(int part) const;
+  ui::EvUiWidget* GetModelView() const;
+  CRoleView& GetRoleView() { return m_role; }
+  // The creature whose equipment the window shows (its attributes are not
+  // touched by what it wears); made on first use.
   CGameCreature* UseShowCreature();
   CGameCreature* m_pShowCreature = nullptr;
+
+ private:
+  CRoleView m_role{"CUiSeeEquipment", 80.0f, 1.2f, false};
+  bool m_bSubscribed = false;
 };
 
 class CUiItemEnchant : public CUiItemDialog {

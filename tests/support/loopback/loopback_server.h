@@ -86,13 +86,17 @@ struct LoopbackScenario {
   // after game entry, and the answers to moves, splits, equipping, deletes
   // and uses.
   bool items = false;
+  // The object id of a second role whose worn items the server shows when
+  // asked to inspect it (0: none).
+  uint32_t seeEquipmentId = 0;
   // The trade share: the sample shop NPC opens its shop and answers buys
   // and sales (with "items" for the bags they change).
   bool shop = false;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate,
   // refusetext, temp, maintenance, closereason, silentlist, bulletin,
-  // dropafter, shortcut, present, chatnotice, npctalk, gm, items, shop); texts are UTF-8.
+  // dropafter, shortcut, present, chatnotice, npctalk, gm, items, seeequip,
+  // shop); texts are UTF-8.
   bool Set(const std::string& option);
 };
 

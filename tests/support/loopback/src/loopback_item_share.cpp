@@ -136,5 +136,24 @@ bool LoopbackServer::OnItemRequest(EV_NetClientTcp* s, Session& state, const Loo
     items.bags[size_t(b)].items.erase({r, c});
     return SendEventTo(s, "sev_bag_item_removed", {C(b), C(r), C(c)}, "item");
   }
+  if (name == "cev_item_see_equipment" && !a.empty()) {
+    const uint32_t id = static_cast<uint32_t>(a[0].number);
+    if (id == 0 || id != m_scenario.seeEquipmentId) return refuse("no such role");
+    // The second role wears the sample sword and helm.
+    LoopbackEquipment worn;
+    LoopbackItem sword;
+    sword.itemId = 1001;
+    sword.serial = 90001;
+    LoopbackItem helm;
+    helm.itemId = 1101;
+    helm.serial = 90002;
+    worn[0] = sword;
+    worn[1] = helm;
+    ev_base::EvMemPacket equipment;
+    equipment.BeginWrite();
+    LoopbackWriteEquipment(equipment, worn);
+    return SendEventTo(s, "sev_item_other_equipment_data",
+                       {LoopbackArg::Int('d', static_cast<int64_t>(id)), LoopbackArg::Packet(Saved(equipment))}, "item");
+  }
   return true;
 }

@@ -53,6 +53,7 @@ bool LoopbackScenario::Set(const std::string& option) {
   else if (key == "npctalk" && number && n <= 1) npcTalk = n != 0;
   else if (key == "gm" && number && n <= 1) gm = n != 0;
   else if (key == "items" && number && n <= 1) items = n != 0;
+  else if (key == "seeequip" && number) seeEquipmentId = static_cast<uint32_t>(n);
   else if (key == "shop" && number && n <= 1) shop = n != 0;
   else return false;
   return true;
