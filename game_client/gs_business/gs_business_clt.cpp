@@ -280,7 +280,7 @@ void CGameSystemBusinessClt::OnItemRClicked(void* item, void* handled) {
   if (!IsSelling()) return;
   Sell(static_cast<CItemInstance*>(item));
   // In sell mode a right click sells or does nothing; it never uses the item.
-  if (handled) *static_cast<bool*>(handled) = true;
+  if (handled) *static_cast<uint8_t*>(handled) = 1;
 }
 
 CGameSystemBusinessClt* FindGsBusinessClt() {

@@ -51,7 +51,8 @@ const char* const kOtherPaths[] = {
     "layWorld.frmAll.frmUser.turnRight", "layWorld.frSystemButton.lbActBar0.SoulFlashFace",
     "layWorld.frSystemButton.SoulFlashContainer", "layWorld.frSystemButton.SoulFlashContainer.Equipment",
     "layWorld.frSystemButton.SoulFlashContainer.Stone1", "layWorld.frSystemButton.SoulFlashContainer.Stone2",
-    "layWorld.frSystemButton.SoulFlashContainer.Stone3"};
+    "layWorld.frSystemButton.SoulFlashContainer.Stone3", "layWorld.frmPointShop.Mvpreview",
+    "layWorld.frmPointShop.Mvrotateleft", "layWorld.frmPointShop.MvrotateRight"};
 
 CItemContainer* PlayerBags() {
   CGameUser* user = GetUser();

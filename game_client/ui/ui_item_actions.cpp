@@ -16,6 +16,8 @@
 #include "gs_item/item_operator_clt.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "present/present.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/standin/cre_standins.h"
@@ -444,7 +446,10 @@ void CUiItem::CastItem(CItemInstance* item, int32_t targetKind, uint32_t targetW
   STargetInfo target;
   target.kind = targetKind;
   if (targetKind == TARGET_VALUE) target.value = targetWord;
-  UseSkillStandIn(user, skillId, 1, target);
+  // The skill client's operator uses it; its answer is not looked at.
+  CGsSkill* skillSystem = FindGsSkill();
+  if (ISkillOperator* skillOperator = skillSystem ? skillSystem->GetSkillOperator() : nullptr)
+    skillOperator->ReleaseSkill(user, skillId, 1, ToReleaseTarget(target), 1, 0);
 }
 
 // ---- equip ----

@@ -81,7 +81,8 @@ CGsItemClt* ItemClientTest::StartItems() {
   manager = new CGameSystemMgr();
   CGameSystemMgr::SetCurrent(manager);
   ev_base::EvIni ini;
-  if (!ini.LoadString("[game system]\nitem = CGsItemCltTest\nskill = CGsSkillCltTest\n")) return nullptr;
+  if (!ini.LoadString((std::string("[game system]\nitem = CGsItemCltTest\nskill = ") + skillClass + "\n").c_str()))
+    return nullptr;
   const bool ok = manager->Init(&ini);
   items = FindGsItemClt();
   if (!ok || !items) return nullptr;

@@ -62,6 +62,8 @@ class ItemClientTest : public clienttest::ClientTest {
   // The root over the sample layout and the manager with "item"; the
   // system, or null when its Init failed.
   CGsItemClt* StartItems();
+  // The skill system StartItems lists.
+  const char* skillClass = "CGsSkillCltTest";
   CItemInstance* NewItem(uint16_t id, int count = 1);
   // The item in its network form, the packet left in read mode.
   void Record(CItemInstance* item, ev_base::EvMemPacket& packet);

@@ -14,6 +14,7 @@
 #include "game_cursor.h"
 #include "gs_item/item_operator_clt.h"
 #include "item_client_fixture.h"
+#include "game_client/present/present_creature_test_support.h"
 #include "present/present.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/standin/user_standins.h"
@@ -41,6 +42,18 @@
 #include "ui/widgets/evui_editbox.h"
 
 namespace itemclt {
+// The client's skill system whose operator records the uses handed to it.
+class CGsSkillCltRecordingTest : public CGsSkillCltTest {
+  EV_OBJECT_DECLARE(CGsSkillCltRecordingTest)
+
+ public:
+  ISkillOperator* GetSkillOperator() override { return &m_recorder; }
+
+ private:
+  CRecordingSkillOperator m_recorder;
+};
+EV_OBJECT_IMPLEMENT(CGsSkillCltRecordingTest, CGsSkillCltTest, 0, nullptr)
+
 namespace {
 
 // Claims every right click, as a trade window would.
@@ -84,6 +97,8 @@ class UiItemActionsTest : public ItemClientTest {
                     "msg_input_bulletin_content,What?\nMSG_NEED_LEV,Level \n"
                     "msg_toconvetmoney_toosmall,Too small\nmsg_toconvetmoney_toolarge,Too large\n"
                     "msg_toconvetmoney_confirm,Convert?\n");
+    // Casts through a skill reach the skill system's operator, which records them.
+    skillClass = "CGsSkillCltRecordingTest";
     ASSERT_NE(StartItems(), nullptr) << All();
     MakeLocalUser();
     inventory = items->GetUiItem();

@@ -192,6 +192,13 @@ TEST_F(HudTest, NameAndBarColoursFollowPkTeamAndRelation) {
       {"other, in the player's team", [&] {
          GetUserPkAttackers() = SPkAttackers();
          other->m_data.m_pk = 0;
+         // Team members are told apart by their role ids first, and found
+         // in the world by them.
+         for (CGameUser* u : {user, other}) {
+           world->RemoveUser(u);
+           u->m_dbid = u == user ? 1001 : 1002;
+           world->AddUser(u);
+         }
          teams = std::make_unique<teamtest::ScopedTeamSystem>();
          ASSERT_TRUE(teams->ok);
          team = std::make_unique<CTeam>(CTeamMbr::CTeamMbr_FromCreature(user));

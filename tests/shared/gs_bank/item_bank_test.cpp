@@ -220,7 +220,7 @@ TEST_F(ItemBankTest, TheBankLineIsBuiltOnceAndAShortBufferGetsNothing) {
   EXPECT_EQ(buffer, expected);
   char small[8] = "kept";
   EXPECT_FALSE(entry.BuildLine(nullptr, nullptr, small, sizeof small));
-  EXPECT_STREQ(small, "kept");
+  EXPECT_STREQ(small, "") << "a line that does not fit leaves an empty text";
 }
 
 TEST_F(ItemBankTest, TheSharedSystemIsAbstractAndFoundByName) {

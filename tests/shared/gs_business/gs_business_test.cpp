@@ -217,7 +217,7 @@ TEST_F(BusinessTest, TheShopLineLinksTheNpcsTableAndObjectIds) {
   EXPECT_EQ(buffer, expected);
   char small[16] = "untouched";
   EXPECT_FALSE(entry.BuildLine(&npc, nullptr, small, sizeof small));
-  EXPECT_STREQ(small, "untouched");
+  EXPECT_STREQ(small, "") << "a line that does not fit leaves an empty text";
 }
 
 }  // namespace
