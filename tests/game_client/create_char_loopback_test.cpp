@@ -85,9 +85,6 @@ class CreateCharLoopbackTest : public clienttest::LoopbackClientTest {
     screen = dynamic_cast<UiLayerCreateCharacter*>(g_pUiMain->GetLayer(UiMain::LAYER_CREATE));
     return FindLoginStages() && create && screen;
   }
-  bool Current(const char* name) const {
-    return client->GetCurrentStage() && std::string(client->GetCurrentStage()->GetName()) == name;
-  }
   // Logs in as "loopback", chooses the world and waits for its role list.
   bool ToRoleList() {
     if (!SubmitLogin()) return false;

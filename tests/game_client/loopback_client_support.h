@@ -15,6 +15,7 @@
 #include "client_test_support.h"
 #include "game_client.h"
 #include "game_main.h"
+#include "gs_loginsession/game_stage_game.h"
 #include "gs_loginsession/game_stage_select_char.h"
 #include "gs_loginsession/game_stage_start.h"
 #include "gs_loginsession/get_gate_list.h"
@@ -69,6 +70,9 @@ class LoopbackClientTest : public ClientTest {
     return start && select;
   }
   bool Pump(const std::function<bool()>& done) { return PumpLoopback(client, server, done); }
+  bool Current(const char* name) const {
+    return client->GetCurrentStage() && std::string(client->GetCurrentStage()->GetName()) == name;
+  }
   // A clock for the list query that stands still: it arms at once and never
   // times out.
   static int64_t StillClock() { return 1000; }
@@ -79,6 +83,16 @@ class LoopbackClientTest : public ClientTest {
     GetEventBroadcast()->BroadcastEvent3(&g_evEnterBtnConnectServer, EvArg('s', static_cast<const void*>("loopback")),
                                          EvArg('s', static_cast<const void*>("loopback")), EvArg('i', 1));
     return true;
+  }
+
+  // The whole road into the world: the login stages found, logged in as
+  // "loopback", the first server and role chosen, and the player in the
+  // game stage; false at the first step that does not come.
+  bool EnterWorld() {
+    return FindLoginStages() && SubmitLogin() &&
+           Pump([&] { return Current("gs_select_char") && !select->GetServerList().empty(); }) &&
+           select->SelectServer(0) && Pump([&] { return !client->GetRoleList().empty(); }) && select->EnterGame() &&
+           Pump([&] { return Current("gs_game") && GetUser() != nullptr; });
   }
 
   LoopbackServer server;

@@ -69,9 +69,6 @@ class NpcDialogLoopbackTest : public clienttest::LoopbackClientTest {
     ExprStandIns_Reset();
     LoopbackClientTest::TearDown();
   }
-  bool Current(const char* name) const {
-    return client->GetCurrentStage() && std::string(client->GetCurrentStage()->GetName()) == name;
-  }
   // An object as a server announces it, read into the client's world.
   CGameCreature* FromServerForm(uint16_t classId, uint32_t objectId, const char* name) {
     CGameWorld* world = GetGameWorld();

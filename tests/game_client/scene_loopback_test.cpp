@@ -43,9 +43,6 @@ class SceneLoopbackTest : public clienttest::LoopbackClientTest {
     LoopbackClientTest::TearDown();
     CGameScene::SetDocLoader(nullptr, nullptr);
   }
-  bool Current(const char* name) const {
-    return client->GetCurrentStage() && std::string(client->GetCurrentStage()->GetName()) == name;
-  }
 };
 
 TEST_F(SceneLoopbackTest, ThePlayerEntersTheFirstSceneAndSeesACreatureComeAndGo) {

@@ -42,9 +42,6 @@ class SyncLoopbackTest : public clienttest::LoopbackClientTest {
     if (client) client->SetStage("gs_start");
     LoopbackClientTest::TearDown();
   }
-  bool Current(const char* name) const {
-    return client->GetCurrentStage() && std::string(client->GetCurrentStage()->GetName()) == name;
-  }
   bool LoggedPart(const std::string& part) const {
     for (const std::string& l : lines)
       if (l.find(part) != std::string::npos) return true;

@@ -24,9 +24,6 @@ class SystemMenuLoopbackTest : public clienttest::LoopbackClientTest {
     if (client) client->SetStage("gs_start");
     LoopbackClientTest::TearDown();
   }
-  bool Current(const char* name) const {
-    return client->GetCurrentStage() && std::string(client->GetCurrentStage()->GetName()) == name;
-  }
   int Received(int message) const {
     int count = 0;
     for (const LoopbackReceived& r : server.GetReceived())
@@ -47,13 +44,7 @@ TEST_F(SystemMenuLoopbackTest, TheMenuReturnsToCharacterSelectionThroughTheServe
   // The process numbers its systems on from the earlier tests' ones.
   server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
   CreateNetPacket();
-  ASSERT_TRUE(FindLoginStages());
-  ASSERT_TRUE(SubmitLogin());
-  ASSERT_TRUE(Pump([&] { return Current("gs_select_char") && !select->GetServerList().empty(); })) << All();
-  ASSERT_TRUE(select->SelectServer(0)) << All();
-  ASSERT_TRUE(Pump([&] { return !client->GetRoleList().empty(); })) << All();
-  ASSERT_TRUE(select->EnterGame()) << All();
-  ASSERT_TRUE(Pump([&] { return Current("gs_game") && GetUser() != nullptr; })) << All();
+  ASSERT_TRUE(EnterWorld()) << All();
 
   UiLayerWorld* world = GetUiLayerWorld();
   ASSERT_NE(world, nullptr);

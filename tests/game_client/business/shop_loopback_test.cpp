@@ -51,9 +51,6 @@ class ShopLoopbackTest : public clienttest::LoopbackClientTest {
     if (client) client->SetStage("gs_start");
     LoopbackClientTest::TearDown();
   }
-  bool Current(const char* name) const {
-    return client->GetCurrentStage() && std::string(client->GetCurrentStage()->GetName()) == name;
-  }
   int Received(const char* event) const {
     int n = 0;
     for (const LoopbackReceived& r : server.GetReceived())
@@ -106,13 +103,7 @@ TEST_F(ShopLoopbackTest, TheShopOpensAClickBuysAndASellModeRightClickSells) {
   server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
   server.GetClientData().SetSystemId("business", static_cast<int>(business->GetSystemId()));
   CreateNetPacket();
-  ASSERT_TRUE(FindLoginStages());
-  ASSERT_TRUE(SubmitLogin());
-  ASSERT_TRUE(Pump([&] { return Current("gs_select_char") && !select->GetServerList().empty(); })) << All();
-  ASSERT_TRUE(select->SelectServer(0)) << All();
-  ASSERT_TRUE(Pump([&] { return !client->GetRoleList().empty(); })) << All();
-  ASSERT_TRUE(select->EnterGame()) << All();
-  ASSERT_TRUE(Pump([&] { return Current("gs_game") && GetUser() != nullptr; })) << All();
+  ASSERT_TRUE(EnterWorld()) << All();
   CGameUser* user = GetUser();
   CItemContainer* bags = user->GetBag();
   ASSERT_TRUE(Pump([&] { return bags->GetItem(0, 0, 2) != nullptr; })) << All();
@@ -207,13 +198,7 @@ TEST_F(ShopLoopbackTest, TheWarehouseOpensWithItsDataAndADragMovesAnItemIn) {
   server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
   server.GetClientData().SetSystemId("bank", static_cast<int>(bank->GetSystemId()));
   CreateNetPacket();
-  ASSERT_TRUE(FindLoginStages());
-  ASSERT_TRUE(SubmitLogin());
-  ASSERT_TRUE(Pump([&] { return Current("gs_select_char") && !select->GetServerList().empty(); })) << All();
-  ASSERT_TRUE(select->SelectServer(0)) << All();
-  ASSERT_TRUE(Pump([&] { return !client->GetRoleList().empty(); })) << All();
-  ASSERT_TRUE(select->EnterGame()) << All();
-  ASSERT_TRUE(Pump([&] { return Current("gs_game") && GetUser() != nullptr; })) << All();
+  ASSERT_TRUE(EnterWorld()) << All();
   CGameUser* user = GetUser();
   CItemContainer* bags = user->GetBag();
   ASSERT_TRUE(Pump([&] { return bags->GetItem(0, 0, 2) != nullptr; })) << All();
@@ -278,13 +263,7 @@ TEST_F(ShopLoopbackTest, ATradeWithThePartnerTheServerPlaysRunsToTheFinish) {
   server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
   server.GetClientData().SetSystemId("business", static_cast<int>(business->GetSystemId()));
   CreateNetPacket();
-  ASSERT_TRUE(FindLoginStages());
-  ASSERT_TRUE(SubmitLogin());
-  ASSERT_TRUE(Pump([&] { return Current("gs_select_char") && !select->GetServerList().empty(); })) << All();
-  ASSERT_TRUE(select->SelectServer(0)) << All();
-  ASSERT_TRUE(Pump([&] { return !client->GetRoleList().empty(); })) << All();
-  ASSERT_TRUE(select->EnterGame()) << All();
-  ASSERT_TRUE(Pump([&] { return Current("gs_game") && GetUser() != nullptr; })) << All();
+  ASSERT_TRUE(EnterWorld()) << All();
   CGameUser* user = GetUser();
   // The partner stands beside the player.
   CGameUser* partner = GetGameWorld()->CreateUser();

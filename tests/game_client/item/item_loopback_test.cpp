@@ -34,9 +34,6 @@ class ItemLoopbackTest : public clienttest::LoopbackClientTest {
     if (client) client->SetStage("gs_start");
     LoopbackClientTest::TearDown();
   }
-  bool Current(const char* name) const {
-    return client->GetCurrentStage() && std::string(client->GetCurrentStage()->GetName()) == name;
-  }
   // The events the server received, in order, for failure messages.
   std::string ReceivedNames() const {
     std::string names;
@@ -93,13 +90,7 @@ TEST_F(ItemLoopbackTest, TheBagsArriveADragMovesTheIconsAndAnUnequipFillsASlot) 
   server.GetClientData().SetSystemId("item", static_cast<int>(items->GetSystemId()));
   server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
   CreateNetPacket();
-  ASSERT_TRUE(FindLoginStages());
-  ASSERT_TRUE(SubmitLogin());
-  ASSERT_TRUE(Pump([&] { return Current("gs_select_char") && !select->GetServerList().empty(); })) << All();
-  ASSERT_TRUE(select->SelectServer(0)) << All();
-  ASSERT_TRUE(Pump([&] { return !client->GetRoleList().empty(); })) << All();
-  ASSERT_TRUE(select->EnterGame()) << All();
-  ASSERT_TRUE(Pump([&] { return Current("gs_game") && GetUser() != nullptr; })) << All();
+  ASSERT_TRUE(EnterWorld()) << All();
 
   // The bags and the equipment as the server keeps them.
   CGameUser* user = GetUser();
@@ -181,13 +172,7 @@ TEST_F(ItemLoopbackTest, AnotherPlayersEquipmentIsShownInTheInspectionWindow) {
   server.GetClientData().SetSystemId("item", static_cast<int>(items->GetSystemId()));
   server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
   CreateNetPacket();
-  ASSERT_TRUE(FindLoginStages());
-  ASSERT_TRUE(SubmitLogin());
-  ASSERT_TRUE(Pump([&] { return Current("gs_select_char") && !select->GetServerList().empty(); })) << All();
-  ASSERT_TRUE(select->SelectServer(0)) << All();
-  ASSERT_TRUE(Pump([&] { return !client->GetRoleList().empty(); })) << All();
-  ASSERT_TRUE(select->EnterGame()) << All();
-  ASSERT_TRUE(Pump([&] { return Current("gs_game") && GetUser() != nullptr; })) << All();
+  ASSERT_TRUE(EnterWorld()) << All();
   CUiSeeEquipment* window = items->GetUiSeeEquipment();
   ASSERT_NE(window, nullptr);
 

@@ -76,9 +76,6 @@ class PresentLoopbackTest : public clienttest::LoopbackClientTest {
     ASSERT_TRUE(Pump([&] { return !client->GetRoleList().empty(); })) << All();
     ASSERT_NE(select->GetSelectedRoleInfo(), nullptr) << All();
   }
-  bool Current(const char* name) const {
-    return client->GetCurrentStage() && std::string(client->GetCurrentStage()->GetName()) == name;
-  }
 
   // An object as a server announces it: the object header, then the full
   // and model forms (position, creature data, scale, model id), written by
