@@ -114,8 +114,3 @@ struct SLootBody {
   bool m_bReceived = false;
 };
 
-// The role ids of the members of the team or raid the user is in; false
-// when the user is in neither. The team records are not in this tree yet:
-// a team system sets this hook (tests set their own); null means no teams.
-typedef bool (*LootTeamMembersFn)(CGameCreature* user, std::vector<uint64_t>* roleIds);
-extern LootTeamMembersFn g_pfnLootTeamMembers;

@@ -1,5 +1,7 @@
 #include "shared/gs_npc/loot_body.h"
 
+#include "shared/gs_team/team_data.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,7 +16,6 @@
 using ev_base::EvMemPacket;
 using gs_npc::RootLog;
 
-LootTeamMembersFn g_pfnLootTeamMembers = nullptr;
 
 namespace {
 
@@ -208,12 +209,15 @@ int SLootBody::Pick(CGameUser* user, int32_t entryId) {
   if (entry->m_bLocked) return PICK_LOCKED;
   if (entry->m_kind == DROP_KIND_MONEY) {
     const int kind = user->IsInEctype() ? MONEY_KIND_UNBOUND : MONEY_KIND_BOUND;
-    std::vector<uint64_t> members;
-    if (g_pfnLootTeamMembers && g_pfnLootTeamMembers(user, &members)) {
+    CTeamBase* team = nullptr;
+    GetCreatureTeam(user, &team);
+    if (team) {
+      std::vector<CTeamMbr*> members;
+      CollectTeamMembers(team, members);
       CGameWorld* world = GetGameWorld();
       std::vector<CGameUser*> near;
-      for (uint64_t role : members) {
-        CGameUser* m = world ? world->FindUserByDbId(role) : nullptr;
+      for (CTeamMbr* member : members) {
+        CGameUser* m = world ? world->FindUserByDbId(member->GetRoleId()) : nullptr;
         if (!m) continue;
         const double dx = m->m_position.x - user->m_position.x;
         const double dy = m->m_position.y - user->m_position.y;

@@ -64,7 +64,6 @@ class GameNpcTest : public NpcTest {
     }
   }
   void TearDown() override {
-    g_pfnLootTeamMembers = nullptr;
     g_pfnNpcCityInWar = nullptr;
     world->CompletePendingDestructions();
     for (CGameCreature* c = world->GetFirstCreature(); c; c = world->GetFirstCreature()) world->DestroyObject(c, true);

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "game_npc_fixture.h"
+#include "shared/gs_team/team_data.h"
+#include "shared/gs_team/team_test_support.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/packet_bytes.h"
@@ -130,22 +132,17 @@ TEST_F(LootTest, EachOwnerTakesOneCopyOfAPerOwnerEntry) {
   EXPECT_EQ(c->GetBag()->GetItemCount(3001), 0);
 }
 
-std::vector<uint64_t> g_team;
-bool TeamOf(CGameCreature* user, std::vector<uint64_t>* roles) {
-  (void)user;
-  if (g_team.empty()) return false;
-  *roles = g_team;
-  return true;
-}
-
 TEST_F(LootTest, TeamMoneyIsSharedAmongMembersNearThePicker) {
   CGameUser* a = User(100, 100);
   CGameUser* b = User(400, 100);
   CGameUser* c = User(100, 600);  // exactly 500 away
   CGameUser* far = User(100, 601);
-  g_team = {static_cast<uint64_t>(a->m_dbid), static_cast<uint64_t>(b->m_dbid),
-            static_cast<uint64_t>(c->m_dbid), static_cast<uint64_t>(far->m_dbid), 999999};
-  g_pfnLootTeamMembers = TeamOf;
+  // A team of the four and a member who is not in the world.
+  teamtest::ScopedTeamSystem teams;
+  ASSERT_TRUE(teams.ok);
+  auto team = std::make_unique<CTeam>(CTeamMbr::CTeamMbr_FromCreature(a));
+  for (CGameUser* u : {b, c, far}) ASSERT_EQ(team->AddMember(CTeamMbr::CTeamMbr_FromCreature(u)), 0u);
+  ASSERT_EQ(team->AddMember(CTeamMbr::CTeamMbr_ById(999999)), 0u);
   EXPECT_EQ(loot.Pick(a, Money(10)->m_id), PICK_TAKEN);
   for (CGameUser* u : {a, b, c}) EXPECT_EQ(u->GetData().m_money, 3);
   EXPECT_EQ(far->GetData().m_money, 0);
@@ -157,7 +154,7 @@ TEST_F(LootTest, TeamMoneyIsSharedAmongMembersNearThePicker) {
   EXPECT_EQ(b->GetData().m_money, 3);
   EXPECT_EQ(c->GetData().m_money, 4);
   // Alone: the whole amount at the picker's rate.
-  g_team.clear();
+  team.reset();
   EXPECT_EQ(loot.Pick(a, Money(10)->m_id), PICK_TAKEN);
   EXPECT_EQ(a->GetData().m_money, 14);
 }
