@@ -258,6 +258,8 @@ bool CUiItem::Init() {
         if (!button) return false;
         m_apSlotBtn[bag][row][column] = button;
         parent->AddChild(button);
+        // The template is hidden; a slot shows with its page.
+        button->Show();
         SetPosition(button, ui::SUiRect(SLOT * column, SLOT * row, SLOT * column + 35, SLOT * row + 35));
         bindSlot(button);
       }

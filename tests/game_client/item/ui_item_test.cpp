@@ -106,6 +106,11 @@ TEST_F(UiItemTest, SlotButtonsExistOnlyForTheShownPositions) {
   inventory->RefreshSlot(15, 5, 5);
   inventory->RefreshSlot(-1, 0, 0);
   inventory->RefreshEquipSlot(13);
+  // The slot template is hidden; every made slot shows with its page.
+  for (ui::EvUiWidget* slot : {Slot(0, 0, 0), Slot(0, 4, 5), Slot(3, 0, 5)}) {
+    ASSERT_NE(slot, nullptr);
+    EXPECT_TRUE(slot->TestFlag(ui::UIFLAG_SHOW, false));
+  }
 }
 
 TEST_F(UiItemTest, DropsBetweenSlotsMoveAndDropsFromTheEquipmentUnequip) {
