@@ -184,6 +184,8 @@ TEST_F(ItemHintTest, ASuitShowsItsWornMembersAndTheBonusesReached) {
   CGsItem::DeleteItem(other);
   user->GetEquipments()->UnequipAll(true, false, 0);
   for (int i = 0; i < 5; ++i) classes->Remove(900 + i);
+  // The item system forgets the templates it found lately.
+  items->SetItemTable(classes);
 }
 
 TEST(HintFormat, OnlyNumbersAndTextsAreFilledAndTheResultIsBounded) {

@@ -98,6 +98,9 @@ TEST_F(PointShopTest, ANameOf200CharactersIsLeftOutAndTheIconWithIt) {
   }
   SPointGoods goods = Goods(2);
   items.classes->Remove(SPointGoods::PACKAGE_ITEM);
+  // The item system keeps the templates it found lately; setting the table
+  // again makes it forget the removed one.
+  items.system->SetItemTable(items.classes);
   lines.clear();
   EXPECT_EQ(CreatePointShopItem(goods), nullptr);
   ASSERT_EQ(lines.size(), 1u) << All();
