@@ -4,8 +4,8 @@
 // each writing its rich-text line for the viewing player. Most lines hold a
 // link "ImgString:" or "String:" + a game URL module:command?key=value; a
 // menu of one entry that acts alone yields that link as the NPC's direct
-// action instead of the dialogue. The task and travel entries live with
-// the task and travel code.
+// action instead of the dialogue. The task and travel entries
+// (shared/gs_task/task_entries.h) live with the task and travel code.
 //
 // The lines that depend only on message texts are built on first use and
 // kept for the run. Failure rule: a line that does not fit the caller's

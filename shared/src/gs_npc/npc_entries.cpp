@@ -7,6 +7,7 @@
 #include "shared/gs_item/item_names.h"
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_task/task_entries.h"
 #include "shared/misc/gs_localize.h"
 
 namespace {
@@ -205,12 +206,13 @@ struct SEntryBit {
   CInteractive::CEntry* (*make)();
 };
 
-// In the order the menu shows them. The task (0x40) and travel (0x4000)
-// entries are added by the task and travel code.
+// In the order the menu shows them.
 const SEntryBit kEntryBits[] = {
     {0x10, Make<CTalkEntry>},
+    {0x40, Make<CTaskEntry>},
     {0x20, Make<CNpcShopEntry>},
     {0x100, Make<CNpcBankEntry>},
+    {0x4000, Make<CNpcTrafficEntry>},
     {0x8000, Make<CItemIdentifyEntry>},
     {0x10000, Make<CItemSmithingEntry>},
     {0x4000000, Make<CItemSoulStoneEntry>},

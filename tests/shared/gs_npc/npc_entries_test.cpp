@@ -53,7 +53,7 @@ TEST_F(NpcEntriesTest, EachBitMakesItsEntryAndANamelessSecondIsRefused) {
   EXPECT_TRUE(Logged("INFO CInteractive::AddEntry: 名字重复 ''\n")) << All();
   CInteractive more;
   EXPECT_FALSE(BuildNpcEntries(0xffffffffu, &more));  // the last, war, is nameless and refused
-  EXPECT_EQ(more.GetEntryCount(), 21u);  // 24 entries, three more nameless ones refused
+  EXPECT_EQ(more.GetEntryCount(), 23u);  // 26 entries, three more nameless ones refused
   EXPECT_EQ(Names(0x8000 | 0x100 | 0x800000).size(), 3u);
 }
 
