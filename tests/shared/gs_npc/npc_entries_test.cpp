@@ -14,6 +14,9 @@
 #include "shared/gs_npc/npc_entries.h"
 #include "shared/gs_item/item_names.h"
 #include "shared/misc/gs_localize.h"
+#include "shared/gs_task/task_test_support.h"
+#include "shared/gs_task/traffic_manager.h"
+#include "shared/gs_task/user_task.h"
 
 namespace {
 
@@ -200,7 +203,10 @@ TEST_F(NpcEntriesTest, TheFixedShapesCarryTheirLinks) {
 // forms and are made again by the registry from their type ids.
 class NpcSampleSpawnTest : public GameNpcTest {
  protected:
-  NpcSampleSpawnTest() { sample = true; }
+  NpcSampleSpawnTest() {
+    sample = true;
+    extraSystems = "task = CGameSystemTaskTest\n";
+  }
   // Written by one NPC, read by a new one made from the header.
   CGameNpc* Travel(int32_t npcId, uint32_t objectId) {
     CGameNpc* sent = Spawn(npcId, 300, 300, objectId);
@@ -239,11 +245,27 @@ TEST_F(NpcSampleSpawnTest, TheSampleServiceNpcTalksAndTheMonsterFights) {
   EXPECT_TRUE(elder->CanInteract(user));
   EXPECT_EQ(wolf->GetInteractFlags(user->GetObjectId()), NPC_INTERACT_ATTACK);
   EXPECT_EQ(elder->GetInteractFlags(user->GetObjectId()), static_cast<int32_t>(0x10u | 0x40u | 0x4000u));
+  // A user who may take the sample task, at the elder's station.
+  CUserTask tasks;
+  SetUserTask(user, &tasks);
+  CTrafficManager routes;
+  ASSERT_TRUE(routes.Init(nullptr)) << All();
+  SetTrafficManager(&routes);
   CInteractive* menu = elder->GetInteractive(false);
   ASSERT_NE(menu, nullptr);
   std::vector<char> text(CInteractive::TEXT_BUFFER);
   ASSERT_TRUE(menu->BuildText(user, text.data(), CInteractive::TEXT_BUFFER));
-  EXPECT_NE(std::string(text.data()).find("Welcome, traveller."), std::string::npos) << text.data();
+  const std::string dialogue = text.data();
+  SetTrafficManager(nullptr);
+  SetUserTask(user, nullptr);
+  const size_t talk = dialogue.find("Welcome, traveller.");
+  const size_t task = dialogue.find("hlink=\"ImgString:task:TryAccept?id=1&npc=7001\"");
+  const size_t travel = dialogue.find("hlink=\"ImgString:traffic:Station?from=1&to=2\"");
+  EXPECT_NE(talk, std::string::npos) << dialogue;
+  EXPECT_NE(task, std::string::npos) << dialogue;
+  EXPECT_NE(travel, std::string::npos) << dialogue;
+  EXPECT_LT(talk, task);
+  EXPECT_LT(task, travel);
   // The wolf dies and leaves its corpse; its copy carries the loot record.
   wolf->Die(user, 0);
   ASSERT_NE(wolf->GetLoot(), nullptr);
