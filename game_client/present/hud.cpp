@@ -14,6 +14,7 @@
 #include "graph/evg_device.h"
 #include "graph/evg_graph.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "gs_stall/gs_stall_clt.h"
 #include "gs_sync/gs_sync_clt.h"
 #include "present/present.h"
 #include "present/present_creature.h"
@@ -23,6 +24,8 @@
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_task/gs_task.h"
+#include "shared/gs_task/task_info.h"
 #include "shared/gs_team/team_data.h"
 #include "shared/gs_creature/standin/user_standins.h"
 #include "shared/gs_npc/npc_tables.h"
@@ -56,8 +59,7 @@ ui::EvUiWidget* s_pBarTemplate = nullptr;
 ui::EvUiWidget* s_pLevelTemplate = nullptr;
 bool s_bTemplatesSought = false;
 
-// Slogan colours of a stall the player has or has not looked at yet.
-const uint32_t kSloganViewed = 0xFFB4B4B4;
+// The slogan colour of a stall not looked at yet, without a stall client.
 const uint32_t kSloganUnviewed = 0xFFFAF0B2;
 
 void LogError(const char* expression, int line, const char* method) {
@@ -229,6 +231,35 @@ int FormatBufCharPtrStringCharPtr(char* buffer, int size, const char* format, co
   f.PutCharPtr(text).PutStdString(str).PutCharPtr(text2);
   return CopyOut(buffer, size, f.str());
 }
+
+namespace {
+
+CGameSystemTask* ClientTaskSystem() {
+  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
+  CGameSystemImp* system = manager ? manager->FindByName("task") : nullptr;
+  return system && system->IsKindOf(&CGameSystemTask::ms_classType) ? static_cast<CGameSystemTask*>(system) : nullptr;
+}
+
+}  // namespace
+
+// The marks follow what the NPC's dialogue lists: tasks the player may take
+// regardless of how many it holds, hand-ins regardless of their last checks.
+SHudNpcQueries::SHudNpcQueries()
+    : canAcceptTask([](int32_t task, CGameUser* user) {
+        CGameSystemTask* tasks = ClientTaskSystem();
+        return tasks && tasks->CanAcceptById(task, user, false);
+      }),
+      canFinishTask([](int32_t task, CGameUser* user, int32_t npcId) {
+        CGameSystemTask* tasks = ClientTaskSystem();
+        return tasks && tasks->CanFinishById(task, user, false, npcId);
+      }),
+      groupTasks([](int32_t group, std::vector<int32_t>& out) {
+        std::vector<STaskInfo*> infos;
+        GetGroupTasks(group, infos);
+        for (const STaskInfo* info : infos)
+          if (info) out.push_back(info->id);
+      }),
+      haveTaskSystem([] { return ClientTaskSystem() != nullptr; }) {}
 
 SHudNpcQueries& HudNpcQueries() {
   static SHudNpcQueries s_queries;
@@ -614,9 +645,10 @@ bool CHud::_SetStallSlogan() {
     m_pLb_Slogan->Hide();
     return true;
   }
-  // No stall client keeps the viewed stalls yet: every slogan reads as new.
-  m_pLb_Slogan->SetTextColorValue(kSloganUnviewed);
-  (void)kSloganViewed;
+  // Without the stall client (a client that does not list "stall") every
+  // slogan reads as new.
+  const CGSStallClt* stalls = FindGsStallClt();
+  m_pLb_Slogan->SetTextColorValue(stalls ? stalls->GetSloganColor(creature->m_stallId) : kSloganUnviewed);
   m_pLb_Slogan->SetText(creature->m_stallSlogan.c_str());
   const int32_t w = TextWidth(creature->m_stallSlogan, m_pLb_Slogan->GetFontName(), m_pLb_Slogan->getTextSize());
   const ui::SUiRect r = m_pLb_Slogan->GetRect();
@@ -653,8 +685,9 @@ bool CHud::_RefreshTitleImage() {
 
 void CHud::OnClick_StallSlogan(ui::EvUiWidget*, ui::SUiEvent*) {
   if (!m_pPresentCre) return LogError("m_pPresentCre", __LINE__, "CHud::OnClick_StallSlogan");
-  // Opening another player's stall belongs to the stall client, which the
-  // client does not have yet; the click is taken and nothing opens.
+  CGameCreature* creature = _GameCre();
+  if (!creature || creature == GetUser() || !creature->m_stallState) return;
+  if (CGSStallClt* stalls = FindGsStallClt()) stalls->OpenStall(static_cast<uint32_t>(creature->GetObjectId()));
 }
 
 void CHud::OnProcTimerStart(int32_t, int32_t) {}
@@ -1063,7 +1096,7 @@ bool CHudNpc::_Refresh3DHud() {
   CGameUser* user = GetUser();
   CGameCreature* creature = _GameCre();
   const char* missing = !npc                                  ? "pNpcInfo"
-                        : !HudNpcQueries().haveTaskSystem     ? "pTaskSys"
+                        : !HudNpcQueries().haveTaskSystem()   ? "pTaskSys"
                         : !user                               ? "pUser"
                         : !creature                           ? "m_pPresentCre->GetCreature()"
                                                               : nullptr;

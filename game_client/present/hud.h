@@ -70,9 +70,12 @@ int FormatBufCharPtrString(char* buffer, int size, const char* format, const cha
 int FormatBufCharPtrStringCharPtr(char* buffer, int size, const char* format, const char* text,
                                   const std::string& str, const char* text2);
 
-// What an NPC's marks ask of the task, shop and skill systems. Each query
-// left empty answers "no" (no task, no shop, nothing to study).
+// What an NPC's marks ask of the task, shop and skill systems. The task
+// queries and the task-system test answer from the client's task system;
+// the shop and skill-study queries left empty answer "no" (no shop, nothing
+// to study).
 struct SHudNpcQueries {
+  SHudNpcQueries();
   std::function<bool(int32_t taskId, CGameUser* user)> canAcceptTask;
   std::function<bool(int32_t taskId, CGameUser* user, int32_t npcId)> canFinishTask;
   std::function<void(int32_t groupId, std::vector<int32_t>& tasks)> groupTasks;
@@ -81,7 +84,7 @@ struct SHudNpcQueries {
   // Whether the player can study some skill of its party now.
   std::function<bool(CGameUser* user)> canStudySkill;
   // False while there is no task system: the refresh logs and drops the marks.
-  bool haveTaskSystem = true;
+  std::function<bool()> haveTaskSystem;
 };
 SHudNpcQueries& HudNpcQueries();
 

@@ -65,6 +65,13 @@ void PutSampleCreatureTables() {
   Put("local/chs/ip_special.csv", Read(data + "/local/chs/ip_special.csv"));
 }
 
+void PutSampleTaskTables() {
+  const std::string data = EV_CLIENT_DIR;
+  for (const char* file : {"local/common/task/task.csv", "local/common/task/task_config.lua",
+                           "local/chs/task/task_localize.csv", "local/chs/language/task_desc.csv"})
+    Put(file, Read(data + "/" + file));
+}
+
 void PutSampleLoginScript(const char* name) {
   Put(std::string("local/common/loginsession/") + name,
       Read(std::string(EV_CLIENT_DIR) + "/local/common/loginsession/" + name));

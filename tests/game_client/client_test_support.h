@@ -33,6 +33,8 @@ std::string EngineIni(bool graph);
 // The sample creature tables: the common folder, the experience and the
 // special-IP tables.
 void PutSampleCreatureTables();
+// The sample task table with its configuration, names and descriptions.
+void PutSampleTaskTables();
 // A login-session script of the sample client, e.g. "select_role.lua".
 void PutSampleLoginScript(const char* name);
 // Sample actors (the build's packed copies) under the folder the client

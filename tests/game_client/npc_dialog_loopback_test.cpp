@@ -114,8 +114,10 @@ TEST_F(NpcDialogLoopbackTest, TheServersTalkOpensTheDialogueAndTheClientsRequest
   ASSERT_TRUE(StartServer());
   clienttest::PutSampleLoginScript("select_role.lua");
   clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa", "hair_0.kos", "head_0.kos"});
-  // The game's notices go to the chat system; the pointer reaches the skill system.
-  Put("client_game.ini", "[game system]\nloginsession = \"CGsLoginSessionClt\"\nchat = \"CChatSinkClt\"\nskill = \"CGsSkillCltTest\"\n");
+  // The game's notices go to the chat system; the pointer reaches the skill
+  // system; the NPC's marks ask the task system.
+  clienttest::PutSampleTaskTables();
+  Put("client_game.ini", "[game system]\nloginsession = \"CGsLoginSessionClt\"\nchat = \"CChatSinkClt\"\nskill = \"CGsSkillCltTest\"\ntask = \"CGameSystemTask\"\n");
   CGetGateList::SetClock(&StillClock);
   ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
   ASSERT_TRUE(server.GetClientData().Load("./"));

@@ -19,6 +19,8 @@
 #include "shared/gs_team/team_data.h"
 #include "shared/gs_team/team_test_support.h"
 #include "shared/gs_creature/game_world.h"
+#include "game_client/item/item_client_fixture.h"
+#include "gs_stall/gs_stall_clt.h"
 #include "gs_sync/gs_sync_clt.h"
 #include "present/hud.h"
 #include "present/present_damage.h"
@@ -56,6 +58,11 @@ uint32_t FakeNow() { return g_now; }
 class HudTest : public PresentTest {
  protected:
   void SetUp() override {
+    m_moreSystems = "stall = \"CGSStallClt\"\n";
+    m_moreFiles = {{"local/common/config/stall.lua",
+                    "OpenFlag = 1\nMinStallLevel = 10\nMaxSloganTextSize = 128\nMaxStallTalkPageItemSize = 255\n"
+                    "MaxStallTalkPageItemCount = 32\nMinStallInterval = 40\nSloganColorUnviewed = 0xFFFFD700\n"
+                    "SloganColorViewed = 0xFFB0B0B0\nStallArea = { 1, 2 }\n"}};
     PresentTest::SetUp();
     ASSERT_EQ(present.Init(&settings, nullptr), 1) << All();
     present.SetScene(&presentScene);
@@ -504,6 +511,23 @@ TEST_F(HudTest, MurderSloganTitleAndLevelRowsFollowTheCreature) {
   // 12 bytes of 8 pixels, 2 more each side.
   const ui::SUiRect s = hud->GetSloganLabel()->GetRect();
   EXPECT_EQ(s.right - s.left, 48 + 48 + 4);
+  // The stall client colours the slogan by whether the player has looked at
+  // that stall, and a click on it opens the stall.
+  CGSStallClt* stalls = FindGsStallClt();
+  ASSERT_NE(stalls, nullptr);
+  stalls->m_dwSloganColorViewed = 0xFF808080;
+  stalls->m_dwSloganColorUnviewed = 0xFFFFD700;
+  other->m_stallId = 44;
+  ASSERT_TRUE(Draw(shown));
+  EXPECT_EQ(hud->GetSloganLabel()->GetTextColor(), 0xFFFFD700u);
+  itemclt::RecordingSender sender;
+  stalls->m_pRemoteSender = &sender;
+  hud->GetSloganLabel()->m_OnLClick.Fire(hud->GetSloganLabel(), nullptr);
+  stalls->m_pRemoteSender = nullptr;
+  EXPECT_EQ(sender.sent.size(), 1u);
+  EXPECT_TRUE(stalls->IsStallViewed(44));
+  ASSERT_TRUE(Draw(shown));
+  EXPECT_EQ(hud->GetSloganLabel()->GetTextColor(), 0xFF808080u);
 }
 
 TEST_F(HudTest, NpcMarksFollowTheFunctionKeywordsAndTheTasks) {
@@ -516,6 +540,9 @@ TEST_F(HudTest, NpcMarksFollowTheFunctionKeywordsAndTheTasks) {
   int32_t shop = -1;
   bool study = false;
   SHudNpcQueries& q = HudNpcQueries();
+  // The client of this fixture has no task system: the marks answer from the test's.
+  EXPECT_FALSE(q.haveTaskSystem());
+  q.haveTaskSystem = [] { return true; };
   q.canAcceptTask = [&](int32_t task, CGameUser*) {
     return std::find(acceptable.begin(), acceptable.end(), task) != acceptable.end();
   };
@@ -593,6 +620,10 @@ TEST_F(HudTest, NpcMarksFollowTheFunctionKeywordsAndTheTasks) {
   EXPECT_TRUE(LoggedError("_SetNormalHud(npc_3dhud_can_feed_pet,\"function_9\")", "CHudNpc::_Refresh3DNormalHud"))
       << All();
   EXPECT_EQ(hud->GetFunctionMark(), npc_3dhud_can_stone);
+  // Without a task system the refresh logs and drops the marks.
+  q.haveTaskSystem = SHudNpcQueries().haveTaskSystem;
+  hud->OnProcTimerTick(0, CHudNpc::MARK_TIMER_VALUE, 0);
+  EXPECT_TRUE(LoggedError("pTaskSys", "CHudNpc::_Refresh3DHud")) << All();
   // Shut down, every mark is gone.
   hud->Shutdown(0);
   for (int32_t type = 0; type < npc_3dhud_count; ++type) EXPECT_EQ(hud->GetMark(type), nullptr);

@@ -65,9 +65,10 @@ void PresentTest::SetUp() {
   // The pointer and the action bar reach the client's skill system.
   ASSERT_TRUE(started || StartBase()) << All();
   // With the chat sink, the fixture's notices reach a chat system that records them.
+  for (const auto& file : m_moreFiles) clienttest::Put(file.first, file.second);
   clienttest::Put("client_game.ini",
                   std::string("[game system]\nlogin_session = \"CGsLoginSessionClt\"\nskill = \"CGsSkillCltTest\"\n") +
-                      (m_withChatSink ? "chat = \"CChatSinkClt\"\n" : ""));
+                      (m_withChatSink ? "chat = \"CChatSinkClt\"\n" : "") + m_moreSystems);
   ASSERT_TRUE(StartClient()) << All();
   world = GetGameWorld();
   ASSERT_NE(world, nullptr);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "present/present_scene.h"
@@ -88,6 +89,10 @@ class PresentTest : public clienttest::ClientTest {
 
   // Set before SetUp: the client starts with the chat sink as "chat".
   bool m_withChatSink = false;
+  // Set before SetUp: more "name = class" lines of the client's systems.
+  std::string m_moreSystems;
+  // Set before SetUp: files (path, bytes) the scratch folder gets.
+  std::vector<std::pair<std::string, std::string>> m_moreFiles;
 
   // A creature (or the local player) standing at (x, y, 0) in the test's scene.
   CGameCreature* NewCreature(float x, float y);
