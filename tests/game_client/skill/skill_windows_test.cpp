@@ -103,7 +103,6 @@ class SkillWindowTest : public itemclt::ItemClientTest {
   void TearDown() override {
     g_creTables.pExp = savedExp;
     delete exp;
-    if (user && user->GetSkills()) user->GetSkills()->Destroy();
     ItemClientTest::TearDown();
   }
   CSkillClass& Skill(int32_t id, int type, int maxLevel, const char* name) {
