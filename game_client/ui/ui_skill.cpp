@@ -3,11 +3,13 @@
 #include <evplat/win32/kernel.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_event.h"
 #include "base/core/ev_log.h"
+#include "client_events.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_skill/gs_skill_clt.h"
 #include "shared/gs_creature/cre_tables.h"
@@ -189,7 +191,6 @@ bool CUiSkill::Init() {
   m_pPageUp->m_OnLClick.Add(ui::UiHandler(&CUiSkill::OnPageUp, this));
   if (!m_bSubscribed && g_pEvBase && GetEventBroadcast()) {
     GetEventBroadcast()->Subscribe(&g_evToggleSkill, this, EV_HANDLER(&CUiSkill::OnToggleSkill));
-    GetEventBroadcast()->Subscribe(&g_evUserSkillRefresh, this, EV_HANDLER(&CUiSkill::OnUserSkillRefresh));
     m_bSubscribed = true;
   }
   if (UiLayerWorld* world = GetUiLayerWorld()) world->AddEscapeWindow(m_pFrame);
@@ -476,10 +477,6 @@ void CUiSkill::OnToggleSkill(int32_t value) {
     Hide();
   else
     Show();
-}
-
-void CUiSkill::OnUserSkillRefresh() {
-  if (IsShown()) Refresh();
 }
 
 double CUiSkill::CoolDownFraction(CSkillInstance* skill, uint32_t now) {

@@ -70,7 +70,6 @@ class CUiSkill : public ui::IUiEventReceiver, public IUiGameWidget {
   void OnTab(ui::EvUiWidget* sender, ui::SUiEvent* event);
   // Engine events.
   void OnToggleSkill(int32_t value);
-  void OnUserSkillRefresh();
 
   const std::vector<Entry>& GetEntries() const { return m_entries; }
   int GetPage() const { return m_page; }

@@ -7,7 +7,8 @@
 #include "game_client.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_skill/gs_skill_clt.h"
-#include "loopback_client_support.h"
+#include "gs_sync/gs_sync_clt.h"
+#include "game_client/loopback_client_support.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_skill/skill_container.h"
@@ -37,7 +38,8 @@ TEST_F(SkillStudyLoopbackTest, TheTrainerOpensTheWindowAndAStudyRaisesTheSkillIn
   clienttest::PutSampleLoginScript("select_role.lua");
   clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
   clienttest::Put("client_game.ini",
-                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nskill = \"CGsSkillClt\"\n");
+                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nskill = \"CGsSkillClt\"\n"
+                  "sync = \"CGameSystemSyncClt\"\n");
   // The sample skill tables and their texts.
   const std::string data = EV_CLIENT_DIR;
   for (const char* name : {"skills.csv", "buffs.csv", "skill_load.lua", "skill_present.lua", "skill_config.lua"})
@@ -52,7 +54,9 @@ TEST_F(SkillStudyLoopbackTest, TheTrainerOpensTheWindowAndAStudyRaisesTheSkillIn
   ASSERT_NE(skills->GetUiSkillStudy(), nullptr) << All();
   ASSERT_NE(skills->GetUiSkill(), nullptr) << All();
   ASSERT_TRUE(server.GetClientData().Load("./")) << All();
+  // The process numbers its systems on from the earlier tests' ones.
   server.GetClientData().SetSystemId("skill", static_cast<int>(skills->GetSystemId()));
+  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
   CreateNetPacket();
   ASSERT_TRUE(EnterWorld()) << All();
 
@@ -68,18 +72,20 @@ TEST_F(SkillStudyLoopbackTest, TheTrainerOpensTheWindowAndAStudyRaisesTheSkillIn
   study->SelectRow(0);
   ASSERT_FALSE(study->GetRecords().empty());
   const CUiSkillStudy::SRecord first = study->GetRecords()[0];
-  EXPECT_EQ(first.skillId, 18) << "the studiable row of the lowest need level comes first";
-  EXPECT_EQ(first.level, 3);
+  // The role's "Fireball" at level 1: its level 2 needs level 5, the lowest.
+  EXPECT_EQ(first.skillId, 20) << "the studiable row of the lowest need level comes first";
+  EXPECT_EQ(first.level, 2);
+  EXPECT_TRUE(first.canStudy);
   clienttest::ClickUiWidget("layWorld.SkillStudy.Study");
-  ASSERT_TRUE(Pump([&] { return user->GetSkills()->FindSkill(18)->GetLevel() == 3; })) << All();
+  ASSERT_TRUE(Pump([&] { return user->GetSkills()->FindSkill(20)->GetLevel() == 2; })) << All();
   EXPECT_EQ(Received("cev_skill_study"), 1);
   CUiSkill* book = skills->GetUiSkill();
   book->Show();
   bool listed = false;
-  for (const CUiSkill::Entry& e : book->GetEntries()) listed |= e.first == 18u && e.second == 3;
+  for (const CUiSkill::Entry& e : book->GetEntries()) listed |= e.first == 20u && e.second == 2;
   EXPECT_TRUE(listed) << "the book shows the studied level";
   for (const CUiSkillStudy::SRecord& r : study->GetRecords())
-    EXPECT_FALSE(r.skillId == 18 && r.level == 3) << "the studied level is no longer offered";
+    EXPECT_FALSE(r.skillId == 20 && r.level == 2) << "the studied level is no longer offered";
 }
 
 }  // namespace

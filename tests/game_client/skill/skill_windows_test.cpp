@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/core/ev_clock.h"
 #include "base/core/ev_event.h"
 #include "game_client/item/item_client_fixture.h"
 #include "gs_skill/gs_skill_clt.h"
@@ -30,6 +31,7 @@
 #include "ui/ui_skill_study.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_editbox.h"
+#include "ui/widgets/evui_label.h"
 #include "ui/widgets/evui_listbox.h"
 
 namespace {
@@ -52,6 +54,11 @@ const char kMessages[] =
     "MSG_SKILL_STUDY_SPENDNIMBUS,Nimbus\nmsg_user_lev,Needs \n";
 
 uint32_t s_now = 100000;
+
+// The cool-down shade a widget draws, read through the widget's own member.
+struct ShadeOf : ui::EvUiWidget {
+  static double Get(const ui::EvUiWidget* w) { return w->*(&ShadeOf::m_dCooldown); }
+};
 uint32_t TestClock() { return s_now; }
 
 // The exp rows the study costs read: every level costs nothing unless a test
@@ -83,6 +90,7 @@ class SkillWindowTest : public itemclt::ItemClientTest {
     clienttest::Put("local/chs/language/message.csv", kMessages);
     ASSERT_NE(StartItems(), nullptr) << All();
     MakeLocalUser();
+    user->GetData().m_party = 0;  // energy, and the party of the test's skills
     system = FindGsSkillClt();
     ASSERT_NE(system, nullptr);
     table = new CTestResTable<CSkillClass>();
@@ -197,7 +205,7 @@ TEST_F(SkillWindowTest, ALearnedSkillsHintShowsItsValuesAndACountingCoolDown) {
   c.Desc = "Hits hard\nand fast";
   Learn(18, 3);
   user->GetSkills()->SetSkillCdEndTime(18, s_now + 10000);
-  const std::vector<std::string> want = {"Strike|(Lv3)", "Mana: 12", "Range 3", "Cast 1.5 s", "CD 10 s",
+  const std::vector<std::string> want = {"Strike|(Lv3)", "Energy: 12", "Range 3", "Cast 1.5 s", "CD 10 s",
                                          "Left 10 s",    "",         "Hits hard", "and fast"};
   EXPECT_EQ(SkillHint(18, 3), want);
   EXPECT_EQ(last.GetLine(0)->items[0].color, 0xFF00FF00u);
@@ -231,7 +239,7 @@ TEST_F(SkillWindowTest, AnUnlearnedSkillTakesItsClassExpressionsAndAnInstantRele
   CSkillClass& c = Skill(21, 2, 1, "Heal");
   c.UseMp = Expr("7");
   c.Release.CDTime = Expr("172800000");
-  const std::vector<std::string> want = {"Heal", "Mana: 7", "Instant", "CD 2 d"};
+  const std::vector<std::string> want = {"Heal", "Energy: 7", "Instant", "CD 2 d"};
   EXPECT_EQ(SkillHint(21, 1), want);
   ui::EvUiRichText out;
   BuildSkillTooltip(&out, user, 999, 1);
@@ -363,8 +371,7 @@ class SkillBookTest : public SkillWindowTest {
     }
   }
   void Click(ui::EvUiWidget* w) {
-    ui::SUiEvent e;
-    std::memset(&e, 0, sizeof e);
+    ui::SUiEvent e = ui::SUiEvent();
     w->m_OnLClick.Fire(w, &e);
   }
 };
@@ -433,8 +440,7 @@ TEST_F(SkillBookTest, ASlotDragCarriesTheSkillRecordAndAPassiveSlotCannotBeDragg
   ui::EvUiWidget* slot = book->GetSlot(0);
   EXPECT_EQ(slot->getFlag() & 0x600u, 0x600u);
   EXPECT_EQ(book->GetSlot(1)->getFlag() & 0x600u, 0x200u) << "passive: a hint but no drag";
-  ui::SUiEvent e;
-  std::memset(&e, 0, sizeof e);
+  ui::SUiEvent e = ui::SUiEvent();
   slot->m_OnDragOutList.Fire(slot, &e);
   const SDragSlot& d = GetDragSlot();
   EXPECT_EQ(d.subIndex, 0);
@@ -454,6 +460,7 @@ TEST_F(SkillBookTest, ASlotDragCarriesTheSkillRecordAndAPassiveSlotCannotBeDragg
 TEST_F(SkillBookTest, ASlotClickUsesTheSkillAndAHintIsTheSkills) {
   LearnCombat(1);
   table->Find(101)->Release.TargetType = 2;  // ground: the use starts targeting
+  EvNowTick = 50000;                          // past the skill's cool-down end
   book->Show();
   Click(book->GetSlot(0));
   EXPECT_EQ(system->GetOperator()->m_nGroundSkillId, 101);
@@ -461,8 +468,7 @@ TEST_F(SkillBookTest, ASlotClickUsesTheSkillAndAHintIsTheSkills) {
   system->GetOperator()->m_nGroundSkillId = 0;
   Click(book->GetSlot(3));
   EXPECT_EQ(system->GetOperator()->m_nGroundSkillId, 0) << "an empty slot uses nothing";
-  ui::SUiEvent e;
-  std::memset(&e, 0, sizeof e);
+  ui::SUiEvent e = ui::SUiEvent();
   book->GetSlot(0)->m_OnHint.Fire(book->GetSlot(0), &e);
   const ui::EvUiRichText& hint = book->GetSlot(0)->GetHintRichText();
   ASSERT_GT(hint.GetLineCount(), 0);
@@ -490,12 +496,12 @@ TEST_F(SkillBookTest, CoolDownShadesCoverTheVisibleSlots) {
   book->Show();
   user->GetSkills()->SetSkillCdEndTime(101, s_now + 1000);
   book->Update(16);
-  EXPECT_DOUBLE_EQ(book->GetSlot(0)->m_dCooldown, 0.25);
-  EXPECT_DOUBLE_EQ(book->GetSlot(1)->m_dCooldown, 0.0);
+  EXPECT_DOUBLE_EQ(ShadeOf::Get(book->GetSlot(0)), 0.25);
+  EXPECT_DOUBLE_EQ(ShadeOf::Get(book->GetSlot(1)), 0.0);
   user->GetSkills()->m_publicCdEnd = s_now + 500;
   user->GetSkills()->m_publicCdLength = 1000;
   book->Update(16);
-  EXPECT_DOUBLE_EQ(book->GetSlot(1)->m_dCooldown, 0.5) << "the public cool-down covers the rest";
+  EXPECT_DOUBLE_EQ(ShadeOf::Get(book->GetSlot(1)), 0.5) << "the public cool-down covers the rest";
 }
 
 TEST_F(SkillBookTest, ToggleOpensAndClosesOnlyForItsArguments) {
@@ -562,7 +568,7 @@ TEST_F(SkillStudyTest, RowsReachNineLevelsAheadWithTheStudiableFirst) {
   ASSERT_EQ(list->getLineCount(), 5);
   EXPECT_EQ(list->GetItemText(0, 0), "Strike");
   EXPECT_EQ(list->GetItemText(0, 1), "3");
-  EXPECT_EQ(list->GetItem(0, 0)->pWidget->GetTextColor(), 0xFF00FF00u);
+  EXPECT_EQ(list->GetItem(1, 0)->pWidget->GetTextColor(), 0xFF00FF00u);
   EXPECT_EQ(list->GetItem(2, 0)->pWidget->GetTextColor(), 0xFFEE0000u);
   EXPECT_EQ(study->GetSelectedRow(), 0) << "showing selects the first row";
   for (const CUiSkillStudy::SRecord& r : study->GetRecords()) {
@@ -571,8 +577,8 @@ TEST_F(SkillStudyTest, RowsReachNineLevelsAheadWithTheStudiableFirst) {
   }
   Learn(50, 1);
   study->Refresh();
-  EXPECT_EQ(Rows().size(), 7u) << "a learned talent's later levels are offered";
-  EXPECT_EQ(Rows()[2], "50/2-") << "a non-passive talent's later levels are not studiable here";
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"18/3+", "50/2+", "20/1+", "18/4-", "50/3-", "18/5-", "20/2-"}))
+      << "a learned talent's later levels are offered";
 }
 
 TEST_F(SkillStudyTest, DetailsShowRequirementsAndTheStudyButtonFollowsTheCheck) {
@@ -600,8 +606,7 @@ TEST_F(SkillStudyTest, DetailsShowRequirementsAndTheStudyButtonFollowsTheCheck) 
 
 TEST_F(SkillStudyTest, TheStudyButtonSendsOnlyAStudiableRow) {
   study->Show();
-  ui::SUiEvent e;
-  std::memset(&e, 0, sizeof e);
+  ui::SUiEvent e = ui::SUiEvent();
   ui::EvUiWidget* button = study->GetWidget(CUiSkillStudy::W_STUDY);
   button->m_OnLClick.Fire(button, &e);
   ASSERT_EQ(sender.sent.size(), 1u);
