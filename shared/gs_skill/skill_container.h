@@ -111,12 +111,6 @@ class CSkillContainer : public ev_base::EvObject {
   bool CanUseSkillById(int32_t id, const SReleaseTarget* target, int32_t rangeSlack, uint32_t timeSlack);
   bool CanUseSkillClass(int32_t id);
   bool CanStudyLifeSkill(int32_t id);
-  // Whether the owner may study the skill (or a talent's next level) at
-  // that level now: level, previous level, money and nimbus.
-  bool CanStudySkill(int32_t id, int32_t level);
-  // Whether the owner may raise the talent to that level now: the talent
-  // it needs, the category's points and a free point.
-  bool CanStudyTalent(int32_t id, int32_t level);
   CSkillInstance* GetUsingSkill() const { return m_skillInUse ? FindSkill(m_skillInUse) : nullptr; }
   void SetMessage(const std::string& text) { m_message = text; }
 

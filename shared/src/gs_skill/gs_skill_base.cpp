@@ -291,33 +291,6 @@ bool CSkillContainer::CanUseSkillClass(int32_t id) {
   return true;
 }
 
-bool CSkillContainer::CanStudySkill(int32_t id, int32_t level) {
-  m_message.clear();
-  CSkillClass* c = SkillClassOf(id);
-  if (!c || !m_pOwner) return false;
-  if (c->IsTalent && (c->IsPassive || c->OverlaidSkill || level <= 1)) return false;
-  CSkillInstance* learned = FindSkill(id);
-  if (learned && learned->GetLevel() >= c->SkillMaxLevel) return false;
-  if (static_cast<int16_t>(m_pOwner->GetData().m_level) < c->GetStudyNeedLevel(level)) return false;
-  if (level > 1 && (!learned || learned->GetLevel() != level - 1)) return false;
-  if (m_pOwner->GetMoney(3) < GetSkillStudyNeedMoney(id, level)) return false;
-  return static_cast<uint32_t>(m_pOwner->GetData().m_nimbus) >=
-         static_cast<uint32_t>(GetSkillStudyNeedNimbus(id, level));
-}
-
-bool CSkillContainer::CanStudyTalent(int32_t id, int32_t level) {
-  m_message.clear();
-  CSkillClass* c = SkillClassOf(id);
-  if (!c || !c->IsTalent || !m_pOwner) return false;
-  if (!c->IsPassive && !c->OverlaidSkill && level > 1) return false;
-  if (CSkillInstance* learned = FindSkill(id))
-    if (learned->GetLevel() >= c->m_TalentMaxLevel || level != learned->GetLevel() + 1) return false;
-  if (c->StudyNeedTalent != 0 && !FindSkill(c->StudyNeedTalent)) return false;
-  if (GetCategoryTalentPoints(c->TalentCategory) < c->StudyNeedCategoryPoints || GetFreeTalentPoints() <= 0)
-    return false;
-  return c->IsPassive || m_pOwner->GetData().m_level >= c->GetStudyNeedLevel(1);
-}
-
 bool CSkillContainer::CanStudyLifeSkill(int32_t id) {
   m_message.clear();
   if (!SkillClassOf(id) || !m_pOwner) return false;
