@@ -10,6 +10,7 @@
 #include "gs_item/item_operator_clt.h"
 #include "gs_skill/gs_skill_clt.h"
 #include "ui/ui_progress.h"
+#include "ui/ui_skill_study.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "present/present.h"
 #include "present/present_creature.h"
@@ -51,7 +52,8 @@ void RefreshWhenShown(T* dialog) {
 }
 
 void RefreshSkillStudy() {
-  if (CUiSkillStudy::IsShown()) CUiSkillStudy::Refresh();
+  CGsSkillClt* skills = FindGsSkillClt();
+  RefreshWhenShown(skills ? skills->GetUiSkillStudy() : nullptr);
 }
 
 // The frame clock in milliseconds.

@@ -29,6 +29,10 @@
 #include "standin/standin_item_neighbours.h"
 #include "ui/ui_shortcut.h"
 #include "ui/ui_progress.h"
+#include "ui/ui_skill.h"
+#include "ui/ui_skill_study.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_widget.h"
 
 namespace {
 
@@ -38,6 +42,10 @@ const EvClassHandlerEntry kSkillHandlers[] = {
     {&g_evSevSkillCdTimeUpdate, EV_HANDLER(&CGsSkillClt::Event_SkillCdTimeUpdate)},
     {&g_evSevSkillAdded, EV_HANDLER(&CGsSkillClt::Event_SkillAdded)},
     {&g_evSevSkillRemoved, EV_HANDLER(&CGsSkillClt::Event_SkillRemoved)},
+    {&g_evSevSkillUpdate, EV_HANDLER(&CGsSkillClt::Event_SkillUpdate)},
+    {&g_evSevTalentRefresh, EV_HANDLER(&CGsSkillClt::Event_TalentRefresh)},
+    {&g_evSevTalentClear, EV_HANDLER(&CGsSkillClt::Event_TalentRefresh)},
+    {&g_evSevSkillStudyOpenUi, EV_HANDLER(&CGsSkillClt::Event_SkillStudyOpenUi)},
     {&g_evSevReleasePreactBegin, EV_HANDLER(&CGsSkillClt::Event_ReleasePreactBegin)},
     {&g_evSevReleasePreactEnd, EV_HANDLER(&CGsSkillClt::Event_ReleasePreactEnd)},
     {&g_evSevReleaseLoadingBegin, EV_HANDLER(&CGsSkillClt::Event_ReleaseLoadingBegin)},
@@ -316,6 +324,8 @@ CGsSkillClt::CGsSkillClt() : m_Sender(this) { m_pRemoteSender = &m_Sender; }
 
 CGsSkillClt::~CGsSkillClt() {
   m_pRemoteSender = nullptr;
+  delete m_pUiSkill;
+  delete m_pUiSkillStudy;
   delete m_pCastBar;
   delete m_pOperator;
 }
@@ -350,6 +360,38 @@ void CGsSkillClt::Connect() {
     GetEventBroadcast()->Subscribe(&g_evSkillBuffAdded, this, EV_HANDLER(&CGsSkillClt::OnBuffAdded));
   }
   RegisterCmd(CMD_DAMAGE_LIST, this, &CGsSkillClt::OnDamageList, "s2c_dmglist", "");
+  MakeWindows();
+}
+
+void CGsSkillClt::MakeWindows() {
+  // Without the world layout (a client without a screen, a test) there are
+  // no windows to bind.
+  ui::EvUiWidget* world = nullptr;
+  if (ui::EvUiGetDesktop().GetState() != ui::EvUiDesktop::dsRun ||
+      !ui::EvUiGetDesktop().FindWidget("layWorld", &world) || !world)
+    return;
+  ui::UiSafeRelease(world);
+  if (!m_pUiSkill) {
+    m_pUiSkill = new CUiSkill();
+    if (!m_pUiSkill->Init()) {
+      if (ev_base::EvLog* log = RootLog()) log->Error("[CGsSkillClt::Init] Init CUiSkill Error!\n");
+      delete m_pUiSkill;
+      m_pUiSkill = nullptr;
+    }
+  }
+  if (!m_pUiSkillStudy) {
+    m_pUiSkillStudy = new CUiSkillStudy();
+    if (!m_pUiSkillStudy->Init()) {
+      if (ev_base::EvLog* log = RootLog()) log->Error("[CGsSkillClt::Init] Init CUiSkillStudy Error!\n");
+      delete m_pUiSkillStudy;
+      m_pUiSkillStudy = nullptr;
+    }
+  }
+}
+
+void CGsSkillClt::RefreshWindows() {
+  if (m_pUiSkill && m_pUiSkill->IsShown()) m_pUiSkill->Refresh();
+  if (m_pUiSkillStudy && m_pUiSkillStudy->IsShown()) m_pUiSkillStudy->Refresh();
 }
 
 void CGsSkillClt::Exit() {
@@ -372,6 +414,7 @@ void CGsSkillClt::Update(int32_t elapsed) {
       GetCastBar()->SetProgress(release->GetProgress());
     }
   }
+  if (m_pUiSkill) m_pUiSkill->Update(static_cast<uint32_t>(elapsed));
   const uint32_t step = static_cast<uint32_t>(elapsed);
   for (CBuffInstance* buff : skills->GetBuffs())
     buff->m_remainTime = buff->m_remainTime > step ? buff->m_remainTime - step : 0;
@@ -484,13 +527,42 @@ void CGsSkillClt::Event_SkillAdded(ev_base::EvMemPacket* packet) {
   packet->BeginRead();
   CSkillInstance* skill = CreateSkillInstanceFromPacket(*packet);
   if (!skill) return;
-  if (skills->AddSkill(skill) != skill) DeleteSkillInstance(&skill);
+  if (skills->AddSkill(skill) != skill) {
+    DeleteSkillInstance(&skill);
+  } else if (CSkillClass* c = skill->GetClass()) {
+    const bool listed = !c->m_bHide && !(c->IsTalent && (c->IsPassive || c->m_bTalentOverlay));
+    if (listed && m_pUiSkill) {
+      // The book opens on the new skill's tab and page, the slot flickering.
+      const int tab = c->SkillType == 1 || c->SkillType == 2 ? 0 : c->SkillType >= 3 && c->SkillType <= 5 ? 1 : 2;
+      m_pUiSkill->Show();
+      m_pUiSkill->SelectTab(m_pUiSkill->GetTabWidget(tab));
+      m_pUiSkill->RefreshToSkill(static_cast<uint32_t>(c->ID));
+    }
+  }
+  if (m_pUiSkillStudy && m_pUiSkillStudy->IsShown()) m_pUiSkillStudy->Refresh();
   if (g_pEvBase && GetEventBroadcast()) GetEventBroadcast()->BroadcastEvent0(&g_evUserSkillRefresh);
+}
+
+void CGsSkillClt::Event_SkillUpdate(int32_t skillId, ev_base::EvMemPacket* packet) {
+  CSkillContainer* skills = UserSkills();
+  CSkillInstance* skill = skills ? skills->FindSkill(skillId) : nullptr;
+  if (!skill || !packet) return;
+  packet->BeginRead();
+  skill->SerializeSync(*packet);
+  RefreshWindows();
+  if (g_pEvBase && GetEventBroadcast()) GetEventBroadcast()->BroadcastEvent0(&g_evUserSkillRefresh);
+}
+
+void CGsSkillClt::Event_TalentRefresh() { RefreshWindows(); }
+
+void CGsSkillClt::Event_SkillStudyOpenUi() {
+  if (m_pUiSkillStudy) m_pUiSkillStudy->Show();
 }
 
 void CGsSkillClt::Event_SkillRemoved(int32_t skillId) {
   CSkillContainer* skills = UserSkills();
   if (!skills || !skills->RemoveSkill(skillId)) return;
+  RefreshWindows();
   if (g_pEvBase && GetEventBroadcast()) GetEventBroadcast()->BroadcastEvent0(&g_evUserSkillRefresh);
 }
 
@@ -543,6 +615,7 @@ void CGsSkillClt::OnSetUser(void*) {
   m_dwPendingTargetId = 0;
   GetCastBar()->Hide();
   m_nSkillInUse = 0;
+  if (m_pUiSkillStudy) m_pUiSkillStudy->Hide();
 }
 
 void CGsSkillClt::OnBuffAdded(void* owner, void* buffPointer, int32_t, bool) {

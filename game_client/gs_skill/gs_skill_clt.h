@@ -18,6 +18,8 @@
 class CGameObject;
 class CGameCreature;
 class CUiProgress;
+class CUiSkill;
+class CUiSkillStudy;
 namespace ev_base {
 class EvMemPacket;
 }
@@ -108,6 +110,14 @@ class CGsSkillClt : public CGsSkill {
   // Subscribes the engine events and registers the damage list (Init's
   // steps after the shared start).
   void Connect();
+  // The skill book and the study window, made over the world layout when it
+  // is loaded (a window whose Init fails is logged and dropped); null
+  // without them.
+  void MakeWindows();
+  CUiSkill* GetUiSkill() const { return m_pUiSkill; }
+  CUiSkillStudy* GetUiSkillStudy() const { return m_pUiSkillStudy; }
+  // Refreshes the shown windows.
+  void RefreshWindows();
 
   // Kept in order; answers 1.
   int32_t UseSkill(int32_t skillId, int32_t level, const SSkillTarget& target, int32_t flags);
@@ -129,6 +139,9 @@ class CGsSkillClt : public CGsSkill {
   void Event_SkillCdTimeUpdate(int32_t skillId, int32_t remaining);
   void Event_SkillAdded(ev_base::EvMemPacket* packet);
   void Event_SkillRemoved(int32_t skillId);
+  void Event_SkillUpdate(int32_t skillId, ev_base::EvMemPacket* packet);
+  void Event_TalentRefresh();
+  void Event_SkillStudyOpenUi();
   void Event_ReleasePreactBegin(int32_t kind, int32_t id);
   void Event_ReleasePreactEnd(int32_t kind, int32_t id);
   void Event_ReleaseLoadingBegin(int32_t kind, int32_t id);
@@ -148,6 +161,8 @@ class CGsSkillClt : public CGsSkill {
   CNetSysEventClient m_Sender;
   CSkillOperator_Clt* m_pOperator = nullptr;
   CUiProgress* m_pCastBar = nullptr;
+  CUiSkill* m_pUiSkill = nullptr;
+  CUiSkillStudy* m_pUiSkillStudy = nullptr;
   bool m_bConnected = false;
 };
 

@@ -10,9 +10,6 @@ void ChatSystemMessage(const char* text, int32_t kind, int32_t flags) {
 }
 
 
-bool CUiSkillStudy::s_bShown = false;
-void CUiSkillStudy::Refresh() { StandInCall("skillstudy refresh"); }
-
 namespace {
 std::set<const CGameCreature*>& SpecialBuffs() {
   static std::set<const CGameCreature*> set;

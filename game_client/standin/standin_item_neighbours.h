@@ -1,6 +1,5 @@
 // Stand-ins of what the item client reaches in systems the client does not
-// have yet: the skill client's skill-study window, the
-// item release of the skill container (new release, begin, finish, stop,
+// have yet: the item release of the skill container (new release, begin, finish, stop,
 // the buff "Special" test), the battle client's duel countdown and PK-mode
 // check, the order client, the miscellaneous client's reminder list, the
 // world layer's selected object and the chat system's notices. Each keeps
@@ -23,12 +22,6 @@ class CItemInstance;
 void ChatSystemMessage(const char* text, int32_t kind, int32_t flags);
 
 // ---- the skill client ----
-// The skill-study window.
-struct CUiSkillStudy {
-  static bool s_bShown;
-  static bool IsShown() { return s_bShown; }
-  static void Refresh();
-};
 // Whether the creature has a buff whose "Special" is that value.
 bool SkillFindBuffBySpecial(CGameCreature* creature, int32_t special);
 // The set of creatures the test marks as holding a buff of Special 7.

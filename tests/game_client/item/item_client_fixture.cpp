@@ -50,7 +50,6 @@ void ItemClientTest::SetUp() {
   g_bOrderAdjusting = false;
   g_bSkillRefuseRelease = false;
   g_nPlayerGuildLevel = 0;
-  CUiSkillStudy::s_bShown = false;
 }
 
 void ItemClientTest::TearDown() {

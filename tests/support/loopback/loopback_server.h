@@ -92,11 +92,14 @@ struct LoopbackScenario {
   // The trade share: the sample shop NPC opens its shop and answers buys
   // and sales (with "items" for the bags they change).
   bool shop = false;
+  // The skill share: the study window opens at game entry ("skill"), and
+  // studies, talent changes and removals are answered.
+  bool skillStudy = false;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate,
   // refusetext, temp, maintenance, closereason, silentlist, bulletin,
   // dropafter, shortcut, present, chatnotice, npctalk, gm, items, seeequip,
-  // shop); texts are UTF-8.
+  // shop, skillstudy); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -192,6 +195,10 @@ class LoopbackServer {
     uint32_t bankMoney = 0;
     // The object id the player trades with; 0 outside a trade.
     uint32_t tradePartner = 0;
+    // The player's skill levels by id, taken from the role at the first
+    // skill request.
+    std::map<int, int> skills;
+    bool skillsKnown = false;
   };
   struct Redirect {
     bool valid = false;
@@ -228,6 +235,8 @@ class LoopbackServer {
   bool OnItemRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
   // The trade share's answers (loopback_trade.h).
   bool OnTradeRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
+  // The skill share's answers to studies and removals (loopback_skill_share.cpp).
+  bool OnSkillRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
   // The player enters the client's first scene row ("scene" command 101);
   // nothing when the client has no "scene" system or no scene row.
   bool SendSceneEntry(EV_NetClientTcp* s);

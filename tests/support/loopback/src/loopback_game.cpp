@@ -288,6 +288,9 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
     m_out->WriteString(kLoopbackNpcTalkText);
     if (!Send(s)) return false;
   }
+  if (m_scenario.skillStudy && m_clientData.FindSystemId("skill") > 0 &&
+      !SendEventTo(s, "sev_skill_study_open_ui", {}, "skill"))
+    return false;
   if (m_scenario.gm) {
     for (const char* event : {"s2cev_show_gm_ui", "EV_FirstEnterWorld"})
       if (!SendEventTo(s, event, {}, nullptr)) return false;
@@ -392,6 +395,8 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.items && got.systemName == "item")
     return OnItemRequest(s, state, got.event);
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.shop) return OnTradeRequest(s, state, got.event);
+  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.skillStudy && got.systemName == "skill")
+    return OnSkillRequest(s, state, got.event);
   return true;
 }
 

@@ -55,6 +55,7 @@ bool LoopbackScenario::Set(const std::string& option) {
   else if (key == "items" && number && n <= 1) items = n != 0;
   else if (key == "seeequip" && number) seeEquipmentId = static_cast<uint32_t>(n);
   else if (key == "shop" && number && n <= 1) shop = n != 0;
+  else if (key == "skillstudy" && number && n <= 1) skillStudy = n != 0;
   else return false;
   return true;
 }

@@ -1,0 +1,91 @@
+// The trainer's share end to end with the loopback server: at game entry the
+// server opens the study window ("skillstudy=1"); the study button sends the
+// selected row and the server's answer raises the skill in the player's book.
+#include <string>
+
+#include "base/core/ev_event.h"
+#include "game_client.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "gs_skill/gs_skill_clt.h"
+#include "gs_sync/gs_sync_clt.h"
+#include "game_client/loopback_client_support.h"
+#include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_skill/skill_container.h"
+#include "shared/gs_skill/skill_records.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_skill.h"
+#include "ui/ui_skill_study.h"
+
+namespace {
+
+class SkillStudyLoopbackTest : public clienttest::LoopbackClientTest {
+ protected:
+  void TearDown() override {
+    if (client) client->SetStage("gs_start");
+    LoopbackClientTest::TearDown();
+  }
+  int Received(const char* name) const {
+    int n = 0;
+    for (const LoopbackReceived& r : server.GetReceived()) n += r.event.def && r.event.def->name == name;
+    return n;
+  }
+};
+
+TEST_F(SkillStudyLoopbackTest, TheTrainerOpensTheWindowAndAStudyRaisesTheSkillInTheBook) {
+  ASSERT_TRUE(StartServer());
+  ASSERT_TRUE(server.GetScenario().Set("skillstudy=1"));
+  clienttest::PutSampleLoginScript("select_role.lua");
+  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+  clienttest::Put("client_game.ini",
+                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nskill = \"CGsSkillClt\"\n"
+                  "sync = \"CGameSystemSyncClt\"\n");
+  // The sample skill tables and their texts.
+  const std::string data = EV_CLIENT_DIR;
+  for (const char* name : {"skills.csv", "buffs.csv", "skill_load.lua", "skill_present.lua", "skill_config.lua"})
+    clienttest::Put(std::string("local/common/skill/") + name,
+                    clienttest::Read(data + "/local/common/skill/" + name));
+  for (const char* name : {"skills_desc.csv", "buffs_desc.csv", "message.csv"})
+    clienttest::Put(std::string("local/chs/language/") + name, clienttest::Read(data + "/local/chs/language/" + name));
+  CGetGateList::SetClock(&StillClock);
+  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  CGsSkillClt* skills = FindGsSkillClt();
+  ASSERT_NE(skills, nullptr) << All();
+  ASSERT_NE(skills->GetUiSkillStudy(), nullptr) << All();
+  ASSERT_NE(skills->GetUiSkill(), nullptr) << All();
+  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
+  // The process numbers its systems on from the earlier tests' ones.
+  server.GetClientData().SetSystemId("skill", static_cast<int>(skills->GetSystemId()));
+  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
+  CreateNetPacket();
+  ASSERT_TRUE(EnterWorld()) << All();
+
+  CUiSkillStudy* study = skills->GetUiSkillStudy();
+  ASSERT_TRUE(Pump([&] { return study->IsShown(); })) << All();
+  CGameUser* user = GetUser();
+  ASSERT_NE(user, nullptr);
+  ASSERT_NE(user->GetSkills()->FindSkill(18), nullptr) << "the role's skills came with the game entry";
+  // The loopback keeps no purse: the player is given what the lessons cost.
+  user->SetMoney(10000000);
+  user->GetData().m_nimbus = 10000000;
+  study->Refresh();
+  study->SelectRow(0);
+  ASSERT_FALSE(study->GetRecords().empty());
+  const CUiSkillStudy::SRecord first = study->GetRecords()[0];
+  // The role's "Fireball" at level 1: its level 2 needs level 5, the lowest.
+  EXPECT_EQ(first.skillId, 20) << "the studiable row of the lowest need level comes first";
+  EXPECT_EQ(first.level, 2);
+  EXPECT_TRUE(first.canStudy);
+  clienttest::ClickUiWidget("layWorld.SkillStudy.Study");
+  ASSERT_TRUE(Pump([&] { return user->GetSkills()->FindSkill(20)->GetLevel() == 2; })) << All();
+  EXPECT_EQ(Received("cev_skill_study"), 1);
+  CUiSkill* book = skills->GetUiSkill();
+  book->Show();
+  bool listed = false;
+  for (const CUiSkill::Entry& e : book->GetEntries()) listed |= e.first == 20u && e.second == 2;
+  EXPECT_TRUE(listed) << "the book shows the studied level";
+  for (const CUiSkillStudy::SRecord& r : study->GetRecords())
+    EXPECT_FALSE(r.skillId == 20 && r.level == 2) << "the studied level is no longer offered";
+}
+
+}  // namespace
