@@ -83,3 +83,7 @@ bool SendAIMsg(CGameCreature* to, int32_t id, int32_t argc, intptr_t a0 = 0, int
 // The start-up script of the AI and the script class of the AI objects.
 bool LoadAIInitScript(EvLuaBase* script);
 void RegisterAIScriptAPI(EvLuaBase* script);
+struct lua_State;
+// Pushes the AI object as a script object of the "CAIObject" class (a null
+// object for null).
+void PushAIObject(lua_State* L, CAIObject* ai);
