@@ -121,6 +121,11 @@ void CAIMgr::DestroyAI(CAIObject* ai) {
 
 void CAIMgr::CreateUserAI(CGameCreature* creature) {
   if (!creature || !creature->IsUser()) return;
+  // A second entry must not leave the first object listed with its owner.
+  if (CAIObject* old = creature->m_pAi) {
+    creature->m_pAi = nullptr;
+    DestroyAI(old);
+  }
   CAIObject* ai = CreateAI("user");
   if (!ai) {
     if (ev_base::EvLog* log = Log()) log->Error("create user ai error\n");

@@ -146,6 +146,17 @@ TEST_F(AiMgrInitTest, ScriptsDriveAnAiObjectThroughItsClass) {
   lua_pop(L(), 1);
 }
 
+TEST_F(AiMgrInitTest, GetCreAttribAnswersNothingForAnUnknownCreature) {
+  Put("local/common/npc/ai_init.lua", "function InitialAI() end\n");
+  ASSERT_TRUE(InitWith("[preload file]\n[ai]\n")) << All();
+  Run("n = select('#', GetCreAttrib(12345))\n");
+  lua_getglobal(L(), "n");
+  EXPECT_EQ(lua_tointeger(L(), -1), 0);
+  lua_pop(L(), 1);
+  EXPECT_NE(luaL_dostring(L(), "GetCreAttrib('x')"), 0);  // not a number: a Lua error
+  lua_pop(L(), 1);
+}
+
 TEST_F(AiMgrInitTest, ExitDeletesEveryObjectAndCountsThem) {
   mgr->CreateAI("monster");
   mgr->CreateAI("door");

@@ -6,6 +6,8 @@
 
 #include "ai_test_support.h"
 #include "shared/gs_creature/object_action.h"
+#include "base/data/ev_ini.h"
+#include "shared/gs_creature/cre_events.h"
 #include "shared/gs_scene/view_pair.h"
 
 namespace npctest {
@@ -334,6 +336,31 @@ TEST_F(AiTest, ADeadBossLeavesItsServantsAsMonstersTheKillerForgetsIt) {
     EXPECT_EQ(s->m_pAi->m_freezeUntil, 0u);  // told it was attacked
   }
   (void)killerAi;
+}
+
+TEST_F(AiTest, AnInitialisedManagerHearsTheEngineEvents) {
+  ev_base::EvIni ini;
+  ASSERT_TRUE(EvIniParser::Parse(ini, "[preload file]\n[ai]\nfreezetime = 0\n"));
+  ASSERT_TRUE(mgr->Init(&ini)) << All();
+  Monster(100);
+  CTestAiNpc* m = Npc(100, 200, 200);
+  CAIObject* ai = Give(m, "monster");
+  ai->ChangeState(&ai->m_stIdle);
+  ai->Update();
+  CGameUser* u = User(260, 200, 0, 1);
+  ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
+  ASSERT_TRUE(broadcast && broadcast->IsInitialized());
+  const EvArg hit[] = {EvArg('p', static_cast<const void*>(m)), EvArg('p', static_cast<const void*>(u))};
+  broadcast->BroadcastEventArgs(&g_evCreBeAttack, 2, hit);
+  EXPECT_EQ(m->m_hateList.size(), 1u);
+  EXPECT_NE(ai->m_combatDelayUntil, 0u);
+  // A user entering the world gets its held AI; leaving, it loses it.
+  const EvArg enter[] = {EvArg('p', static_cast<const void*>(u))};
+  broadcast->BroadcastEventArgs(&g_evCrePostEnterWorld, 1, enter);
+  ASSERT_NE(u->m_pAi, nullptr);
+  EXPECT_EQ(u->m_pAi->GetAIType(), "user");
+  broadcast->BroadcastEventArgs(&g_evCreLeaveWorld, 1, enter);
+  EXPECT_EQ(u->m_pAi, nullptr);
 }
 
 TEST_F(AiTest, SetAiRefusesItselfAndUnknownKinds) {
