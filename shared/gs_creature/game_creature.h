@@ -21,6 +21,7 @@
 #include "shared/misc/game_object.h"
 
 class CAction;
+class CAIObject;
 class CObjectAi;
 class CObjectAction;
 class CGameCreature;

@@ -114,6 +114,18 @@ class CGameNpc : public CGameCreature {
   // Restarts the life time from now (the script's "SetLifeCycle").
   void SetLifeCycle(int32_t seconds);
 
+  // ---- masters, pets and escorts ----
+  // Changes the AI kind together with the binding: "underling" under the
+  // creature, a pet kind for a user, or, without a creature, unbound.
+  void SetAI(const char* kind, CGameCreature* creature);
+  // A new AI object of that kind unless the current one has it.
+  void ChangeAI(const char* kind);
+  void OnCaptured(CGameCreature* creature);
+  void AddEscortUser(int32_t userId);
+  // The last user leaving ends the escort and the NPC.
+  void RemoveEscortUser(int32_t userId);
+  void ClearEscort();
+
   // ---- a user's pet ----
   bool InitFromPetInfo(const SPetInfo* info);
   void ResetPetBonuses();

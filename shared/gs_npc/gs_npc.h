@@ -25,10 +25,10 @@ class CGsNpc : public CGameSystemImp {
   // its line on the root log; the tables made before stay for Exit. The ini
   // is not read.
   bool Init(ev_base::EvIni* ini) override;
-  // Releases the AI manager and the tables that exist.
+  // Ends and deletes the AI manager, then releases the tables that exist.
   void Exit() override;
 
-  // The AI manager; null until the AI lands, which makes and releases it.
+  // The AI manager (owned); null until the side that runs NPCs makes one.
   CAIMgr* m_pAIMgr;
 };
 

@@ -1,5 +1,5 @@
 // Stand-ins for the neighbours of the creature layer that are not in this
-// tree yet: the NPC AI object, the AI command queue, the server clock and the few
+// tree yet: the AI command queue, the server clock and the few
 // messages the creature rules send. Each offers only the interface the
 // creature code calls, under the name of the class that fills it later, and
 // keeps its data in plain registries that tests can fill. Nothing here
@@ -38,21 +38,6 @@ void RegisterEctypeKind(int32_t instanceKind, int32_t recordKind);
 // The record kind of the instance kind (3 a dungeon), -1 without a record.
 int32_t GetEctypeRecordKind(int32_t instanceKind);
 
-// ---- NPC AI ----
-// The NPC AI object: a named state, the control mode, the orders it was given
-// and the events it received.
-class CAIObject {
- public:
-  virtual ~CAIObject() {}
-  void SetState(const std::string& name) { m_state = name; }
-  const std::string& GetState() const { return m_state; }
-  std::string m_state = "Idle";
-  int32_t m_controlMode = 0;
-  int32_t m_npcState = 0;  // the NPC's state value a pet's owner sets
-  std::string m_aiTypeName;
-  std::vector<int32_t> m_orders;  // kind, skill id, target id per order
-  std::vector<std::string> m_events;
-};
 // Pet recall before a flight.
 void RecallPetBeforeFlight(CGameCreature* user);
 int32_t GetPetRecallCount();

@@ -1,5 +1,5 @@
 // Stand-ins for the neighbours the expression functions reach that are not in
-// this tree yet: create strings; NPC AI flags; the
+// this tree yet: create strings; the
 // school, calendar, achievement, contact, guild and scene systems; the
 // remote event sender and the script host. Each keeps only what the
 // expression functions call, under the names the real systems carry, in
@@ -34,14 +34,6 @@ void ExprStandIns_Reset();
 // until a test sets them.
 int32_t GetTalentPointsUsed(CGameCreature* user);
 void SetTalentPointsUsed(CGameCreature* user, int32_t points);
-
-// ---- NPC AI ----
-// The AI flags the expression functions change, kept per creature.
-struct SAiFlags {
-  bool patrolActive = true;
-  bool disabled = false;
-};
-SAiFlags* GetAiFlags(CGameCreature* creature);
 
 // ---- achievements, calendar, schools, contacts ----
 class CGsAchieve {

@@ -5,6 +5,7 @@
 
 #include "base/core/ev_mem_packet.h"
 #include "cre_internal.h"
+#include "shared/gs_npc/ai_mgr.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_creature.h"
@@ -79,7 +80,7 @@ int32_t CGameCreature::ReceiveDamage(int32_t damage, int32_t kind, CGameCreature
     if (partner && damage >= m_data.m_hp) {
       if (partner == attacker || partner == this) damage = m_data.m_hp - 1;
       Fire(g_evTaskNpcEndDuel, P(partner), D(0), I(IsNpc() ? 0 : 1));
-      if (partner->m_pAi) partner->m_pAi->m_events.push_back("Return");
+      if (partner->m_pAi) partner->m_pAi->GoState("Return");
     }
   }
   if (damage <= 0) return 0;
@@ -308,8 +309,9 @@ void CGameCreature::AddDmgPreReceive(int32_t amount) {
 }
 
 void CGameCreature::ShutdownAi() {
-  delete m_pAi;
+  CAIObject* ai = m_pAi;
   m_pAi = nullptr;
+  CAIMgr::DestroyAI(ai);
   m_hateList.clear();
 }
 

@@ -116,8 +116,8 @@ int M_Say(lua_State* L, CGameCreature* c) {
   return 0;
 }
 int M_GetAIObj(lua_State* L, CGameCreature* c) {
-  // The NPC AI object's own script class belongs to the NPC scripts; a
-  // creature without one (every player) answers nil.
+  // The AI object with its script class once the AI script registered it;
+  // a creature without one (every player) answers nil.
   if (!c->m_pAi) {
     lua_pushnil(L);
     return 1;
@@ -126,6 +126,9 @@ int M_GetAIObj(lua_State* L, CGameCreature* c) {
   void* block = lua_newuserdata(L, sizeof(void*));
   *static_cast<void**>(block) = c->m_pAi;
   lua_rawseti(L, -2, 0);
+  luaL_getmetatable(L, "CAIObject");
+  if (lua_istable(L, -1)) lua_setmetatable(L, -2);
+  else lua_pop(L, 1);
   return 1;
 }
 int M_GetDuelTar(lua_State* L, CGameCreature* c) {

@@ -1,3 +1,4 @@
+#include "shared/gs_npc/ai_mgr.h"
 #include "shared/gs_creature/game_creature.h"
 
 #include <algorithm>
@@ -128,8 +129,9 @@ bool CGameCreature::Init(int32_t a, int32_t b) { return CGameObject::Init(a, b);
 
 void CGameCreature::OnDestroy() {
   if (m_pAi) {
-    delete m_pAi;
+    CAIObject* ai = m_pAi;
     m_pAi = nullptr;
+    CAIMgr::DestroyAI(ai);
     m_hateList.clear();
   }
   m_pObjectAi->Clear();

@@ -7,6 +7,7 @@
 #include "base/core/ev_assert.h"
 #include "base/data/ev_ini.h"
 #include "cre_internal.h"
+#include "shared/gs_npc/ai_mgr.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_tables.h"
@@ -486,8 +487,9 @@ void CGameCreature::ReleaseServants() {
     servant->SetOwner(nullptr, true);
     const SNpc* row = servant->GetNpcRes();
     if (row && row->AIType == "guild_pet") continue;
-    delete servant->m_pAi;
+    CAIObject* ai = servant->m_pAi;
     servant->m_pAi = nullptr;
+    CAIMgr::DestroyAI(ai);
     servant->m_hateList.clear();
     Fire(g_evNpcDisapper, P(servant));
     world->DestroyObject(servant, false);

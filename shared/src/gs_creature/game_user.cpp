@@ -1,3 +1,4 @@
+#include "shared/gs_npc/ai_mgr.h"
 #include "shared/gs_creature/game_user.h"
 
 #include <algorithm>
@@ -189,7 +190,7 @@ void CGameUser::OnLeaveWorld(int32_t reason) {
 
 void CGameUser::OnLeaveBattle() {
   CGameCreature* pet = GetPet();
-  if (pet && pet->m_pAi && pet->m_pAi->GetState() == "Combat") return;
+  if (pet && pet->m_pAi && pet->m_pAi->IsInState(pet->m_pAi->m_stCombat)) return;
   CGameCreature::OnLeaveBattle();
 }
 
@@ -216,7 +217,7 @@ int32_t CGameUser::GetRelation(int32_t objectId) {
     return target->GetRelation(GetObjectId());
   }
   if (target->IsUserPet()) {
-    const std::string type = target->m_pAi ? target->m_pAi->m_aiTypeName : "";
+    const std::string type = target->m_pAi ? target->m_pAi->GetAIType() : "";
     if (type == "noncombatant_pet" || type == "guild_pet") return 2;
     return target->GetOwnerId() ? GetRelation(target->GetOwnerId()) : 0;
   }
@@ -275,7 +276,7 @@ void CGameUser::Interact(int32_t objectId) {
       return;
     }
     if (target->GetInteractFlags(GetObjectId()) & 3) return;
-    if (target->m_pAi && target->m_pAi->GetState() == "Combat") return;
+    if (target->m_pAi && target->m_pAi->IsInState(target->m_pAi->m_stCombat)) return;
     m_interactTarget = objectId;
   }
   Fire(g_evCreInteractive, P(this), P(target));

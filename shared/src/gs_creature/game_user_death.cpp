@@ -5,6 +5,8 @@
 
 #include "base/core/ev_random.h"
 #include "cre_internal.h"
+#include "shared/gs_npc/ai_mgr.h"
+#include "shared/gs_npc/game_npc.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
@@ -26,8 +28,8 @@ void CGameUser::Die(CGameCreature* killer, int32_t kind) {
   if (m_pScene) {
     for (const SEscortEntry& e : m_escorts) {
       CGameCreature* npc = m_pScene->FindCreature(e.npcId);
-      // The NPC's own escort rules drop this user; the stand-in forgets it.
-      if (npc && npc->IsNpc() && npc->m_pAi) npc->m_pAi->m_events.push_back("DropEscort");
+      if (npc && npc->IsNpc() && npc->IsKindOf(&CGameNpc::ms_classType))
+        static_cast<CGameNpc*>(npc)->RemoveEscortUser(GetObjectId());
     }
   }
   m_bDieMur = false;

@@ -4,6 +4,8 @@
 
 #include "base/core/ev_log.h"
 #include "cre_internal.h"
+#include "shared/gs_npc/ai_mgr.h"
+#include "shared/gs_npc/game_npc.h"
 #include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_creature/cre_events.h"
@@ -34,8 +36,8 @@ void CGameUser::OnInteractRequest(int32_t objectId) { Interact(objectId); }
 
 void CGameUser::OnCancelAuto() {
   if (m_pAi) {
-    m_pAi->SetState("Idle");
-    m_pAi->m_controlMode = 2;
+    m_pAi->ChangeState(&m_pAi->m_stIdle);
+    m_pAi->SetAIControl(2);
   }
   if (m_bAutoPlay) {
     m_bAutoPlay = false;
@@ -101,7 +103,7 @@ void CGameUser::OnPetCommand(int32_t command, int32_t targetId) {
   if (!pet || !pet->m_pAi) return;
   if (command == 1) {
     pet->SetTarget(nullptr);
-    pet->m_pAi->SetState("Follow");
+    pet->m_pAi->ChangeState(&pet->m_pAi->m_stFollow);
     return;
   }
   if (command != 0) return;
@@ -144,7 +146,7 @@ void CGameUser::OnPetState(int32_t state) {
   SPetInfo* record = list ? (GetCreaturePetKind(pet) == 4 ? list->GetSpecialPet() : list->GetActivePet()) : nullptr;
   if (!record) return;
   record->state = static_cast<uint8_t>(state);
-  pet->m_pAi->m_npcState = state;
+  if (pet->IsKindOf(&CGameNpc::ms_classType)) static_cast<CGameNpc*>(pet)->SetPetValueC(state);
   if (state == 0) pet->SetTarget(nullptr);
   GetGameSystemPet()->OnPetRecordChanged(this, record->key);
 }
@@ -196,7 +198,9 @@ void CGameUser::OnPetUseSkill(int32_t skillId, int32_t targetId) {
     ok = CanUseSkillFor(pet, skillId, info, 30);
   }
   if (!ok) return;
-  pet->m_pAi->m_orders.insert(pet->m_pAi->m_orders.end(), {4, skillId, targetId});
+  // The ordered skill: the pet's AI releases it at its next combat step.
+  pet->m_pAi->m_skillId = skillId;
+  pet->m_pAi->m_pSkillTarget = target;
   Fire(g_evUserPetAttack, P(this), P(target), EvArg('b', 1));
 }
 

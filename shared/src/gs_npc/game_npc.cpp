@@ -1,3 +1,4 @@
+#include "shared/gs_npc/ai_mgr.h"
 #include "shared/gs_npc/game_npc.h"
 
 #include <cmath>
@@ -36,7 +37,7 @@ bool Reading(const EvMemPacket& p) { return p.GetMode() == EvMemPacket::MODE_REA
 
 bool IsPetTypeFriendly(const CGameCreature* pet) {
   if (!pet->m_pAi) return false;
-  const std::string& type = pet->m_pAi->m_aiTypeName;
+  const std::string& type = pet->m_pAi->GetAIType();
   return type == "noncombatant_pet" || type == "guild_pet";
 }
 
@@ -139,8 +140,10 @@ bool CGameNpc::InitFromNpcRow(int32_t npcId, int32_t unused) {
   m_nAttackFlag = row->AttackFlag == 0 ? 0 : row->AttackFlag == 1 ? 1 : NPC_ATTACK_FLAG_OTHER;
   if (!row->Func.empty()) BuildNpcEntries(row->FuncMask, GetInteractive(true));
   // The AI manager is made by the side that simulates the world; without
-  // it the NPC carries no AI object and loads no event script.
-  m_pAi = nullptr;
+  // its AI script the NPC carries no AI object and loads no event script.
+  // The object is attached where the NPC is placed.
+  CAIMgr* ai = GetAIMgr();
+  m_pAi = ai && ai->GetScript() ? ai->CreateAI(row->AIType.c_str()) : nullptr;
   m_nLifeCycle = row->LifeCycle;
   m_nBornTime = m_nLastEnjoyTime = m_nNextSmallPetExpTime = EvNowTime;
   return true;
@@ -264,8 +267,8 @@ bool CGameNpc::IsInInteractRange(CGameCreature* creature) {
 }
 
 bool CGameNpc::CanBeDamaged() {
-  if (m_pAi && m_pAi->GetState() == "Return") return false;
-  if (m_pMaster && m_pMaster->m_pAi && m_pMaster->m_pAi->GetState() == "Return") return false;
+  if (m_pAi && m_pAi->IsInState(m_pAi->m_stReturn)) return false;
+  if (m_pMaster && m_pMaster->m_pAi && m_pMaster->m_pAi->IsInState(m_pMaster->m_pAi->m_stReturn)) return false;
   return !(m_pNpc && m_pNpc->Type == 8);
 }
 

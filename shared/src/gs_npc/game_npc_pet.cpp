@@ -8,6 +8,7 @@
 #include "base/core/ev_clock.h"
 #include "base/core/ev_mem_packet.h"
 #include "gs_creature/cre_internal.h"
+#include "shared/gs_npc/ai_mgr.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/cre_tables.h"
@@ -353,7 +354,7 @@ void CGameNpc::OnTimer(int32_t id) {
 void CGameNpc::PetRegenTimer() {
   SCreData& d = m_data;
   if (d.m_hp == d.GetMaxHp() && d.m_energy == 100) return;
-  const bool fighting = m_pAi && m_pAi->GetState() == "Combat";
+  const bool fighting = m_pAi && m_pAi->IsInState(m_pAi->m_stCombat);
   if (!fighting) {
     if (!m_pOwner || m_pOwner->m_bInBattle) return;
     d.m_hp = cre_internal::Saturate32(static_cast<int64_t>(d.m_hp) + CreValue_Calc(d.m_hpReg));

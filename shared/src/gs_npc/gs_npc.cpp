@@ -1,5 +1,7 @@
 #include "shared/gs_npc/gs_npc.h"
 
+#include "shared/gs_npc/ai_mgr.h"
+
 #include <string>
 
 #include "base/core/ev_assert.h"
@@ -71,8 +73,11 @@ bool CGsNpc::Init(ev_base::EvIni* ini) {
 }
 
 void CGsNpc::Exit() {
-  // The AI manager is not built in this tree yet: nothing makes one.
-  m_pAIMgr = nullptr;
+  if (m_pAIMgr) {
+    m_pAIMgr->Exit();
+    delete m_pAIMgr;
+    m_pAIMgr = nullptr;
+  }
   DeleteAndClear(s_pNpcs);
   DeleteAndClear(s_pSmallPets);
   DeleteAndClear(s_pForces);

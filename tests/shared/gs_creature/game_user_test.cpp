@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cre_test_support.h"
+#include "shared/gs_npc/ai_object.h"
 #include "shared/gs_chat/chat_test_support.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/object_ai.h"
@@ -609,11 +610,13 @@ TEST_F(UserHandlerTest, CancellingAutoPlayIdlesTheAiAndNotifiesOnce) {
   recorder.Listen<&g_evCreRareShowAttribChanged>();
   CGameUser* u = NewUser(100, 100);
   u->m_pAi = new CAIObject();
-  u->m_pAi->SetState("Combat");
+  u->m_pAi->ChangeState(&u->m_pAi->m_stCombat);
+  u->m_pAi->Update();
   u->SetAutoPlay(true);
   const int before = recorder.Fired("Cre RareShowAttrib Changed");
   u->OnCancelAuto();
-  EXPECT_EQ(u->m_pAi->GetState(), "Idle");
+  u->m_pAi->Update();
+  EXPECT_STREQ(u->m_pAi->GetState(), "Idle");
   EXPECT_EQ(u->m_pAi->m_controlMode, 2);
   EXPECT_FALSE(u->m_bAutoPlay);
   EXPECT_EQ(recorder.Fired("Cre RareShowAttrib Changed"), before + 1);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game_npc_fixture.h"
+#include "shared/gs_npc/ai_object.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_test_support.h"
 #include "shared/gs_npc/npc_entries.h"
@@ -277,7 +278,8 @@ TEST_F(GameNpcTest, RangeSelectionAndDamageRules) {
   EXPECT_TRUE(npc->CanBeDamaged());
   EXPECT_TRUE(npc->IsDamageable());
   CAIObject ai;
-  ai.SetState("Return");
+  ai.ChangeState(&ai.m_stReturn);
+  ai.Update();
   npc->m_pAi = &ai;
   EXPECT_FALSE(npc->CanBeDamaged());
   npc->m_pAi = nullptr;

@@ -3,6 +3,7 @@
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
+#include "shared/gs_npc/ai_object.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_npc/gs_npc.h"
@@ -397,11 +398,11 @@ GEXPR_FUNC(GotoState) {
   CAIObject* ai = t->m_pAi;
   if (!ai || (!t->IsUser() && !t->IsNpc())) return true;
   if (Undo(inst)) {
-    GetAiFlags(t)->disabled = false;
-    ai->SetState(t->IsUser() ? "Idle" : "Combat");
+    ai->ActiveAI();
+    ai->ChangeState(t->IsUser() ? static_cast<CState*>(&ai->m_stIdle) : &ai->m_stCombat);
   } else {
-    if (t->IsUser()) ai->m_controlMode = 0;
-    ai->SetState(args[0]->GetText());
+    if (t->IsUser()) ai->SetAIControl(0);
+    ai->GoState(args[0]->GetText());
   }
   return true;
 }
@@ -410,9 +411,9 @@ GEXPR_FUNC(GotoDefaultState) {
   CGameCreature* t = Target();
   if (!t) return false;
   if (CAIObject* ai = t->m_pAi) {
-    GetAiFlags(t)->disabled = false;
-    if (t->IsUser()) ai->SetState("Idle");
-    else if (t->IsNpc()) ai->SetState("Combat");
+    ai->ActiveAI();
+    if (t->IsUser()) ai->ChangeState(&ai->m_stIdle);
+    else if (t->IsNpc()) ai->ChangeState(&ai->m_stCombat);
   }
   return true;
 }
@@ -420,6 +421,6 @@ GEXPR_FUNC(GotoDefaultState) {
 GEXPR_FUNC(SetPatrolActive) {
   CGameCreature* t = Target();
   if (!t || !t->IsNpc()) return false;
-  GetAiFlags(t)->patrolActive = Undo(inst);
+  if (CAIObject* ai = t->m_pAi) ai->m_patrolActive = Undo(inst);
   return true;
 }

@@ -14,7 +14,6 @@ namespace {
 std::map<CGameCreature*, int32_t> s_talentPointsUsed;
 
 struct SRegistry {
-  std::map<CGameCreature*, SAiFlags> aiFlags;
   CGsAchieve achieve;
   CGameSystemCal calendar;
   CGSSchool school;
@@ -40,7 +39,6 @@ void ExprStandIns_Reset() {
   SRegistry& r = Reg();
   SetCurrentRelease(nullptr);
   s_talentPointsUsed.clear();
-  r.aiFlags.clear();
   r.achieve = CGsAchieve();
   r.calendar = CGameSystemCal();
   r.school = CGSSchool();
@@ -64,7 +62,6 @@ void SetTalentPointsUsed(CGameCreature* user, int32_t points) { s_talentPointsUs
 
 // ---- NPCs and AI ----
 
-SAiFlags* GetAiFlags(CGameCreature* creature) { return creature ? &Reg().aiFlags[creature] : nullptr; }
 
 // ---- achievements, calendar, schools, contacts ----
 

@@ -11,6 +11,7 @@
 #include "base/core/ev_random.h"
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
+#include "shared/gs_npc/ai_object.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_task/gs_task.h"
 #include "base/data/ev_ini.h"
@@ -951,20 +952,31 @@ TEST_F(ExprTest, AppearanceAndAiFunctionsUndoThemselves) {
   On("SetScale(3.0)", c, 1);
   EXPECT_FLOAT_EQ(c->m_scale, 1.0f);
   TestNpc* npc = Make<TestNpc>();
+  EXPECT_TRUE(On("SetPatrolActive", npc).ok);  // no AI object: nothing to switch
+  CAIObject* ai = npc->m_pAi = new CAIObject();
+  ai->m_patrolActive = true;
   EXPECT_TRUE(On("SetPatrolActive", npc).ok);
-  EXPECT_FALSE(GetAiFlags(npc)->patrolActive);
+  EXPECT_FALSE(ai->m_patrolActive);
   EXPECT_TRUE(On("SetPatrolActive", npc, 1).ok);
-  EXPECT_TRUE(GetAiFlags(npc)->patrolActive);
+  EXPECT_TRUE(ai->m_patrolActive);
   EXPECT_FALSE(On("SetPatrolActive", c).ok);
-  npc->m_pAi = new CAIObject();
-  npc->m_pAi->SetState("Patrol");
-  EXPECT_TRUE(On("GotoState(\"Flee\", 2)", npc).ok);
+  ai->ChangeState(&ai->m_stPatrol);
+  ai->Update();
+  EXPECT_TRUE(On("GotoState(\"Return\", 2)", npc).ok);
   EXPECT_TRUE(Logged("ERRO CExpr_GotoState params cnt error\n")) << All();
-  EXPECT_EQ(npc->m_pAi->GetState(), "Patrol");
-  EXPECT_TRUE(On("GotoState(\"Flee\")", npc).ok);
-  EXPECT_EQ(npc->m_pAi->GetState(), "Flee");
-  EXPECT_TRUE(On("GotoState(\"Flee\")", npc, 1).ok);
-  EXPECT_EQ(npc->m_pAi->GetState(), "Combat");
+  ai->Update();
+  EXPECT_STREQ(ai->GetState(), "Patrol");
+  EXPECT_TRUE(On("GotoState(\"Flee\")", npc).ok);  // not a state: logged, nothing changes
+  ai->Update();
+  EXPECT_STREQ(ai->GetState(), "Patrol");
+  EXPECT_TRUE(On("GotoState(\"Return\")", npc).ok);
+  ai->Update();
+  EXPECT_STREQ(ai->GetState(), "Return");
+  ai->DisActiveAI();
+  EXPECT_TRUE(On("GotoState(\"Return\")", npc, 1).ok);
+  ai->Update();
+  EXPECT_STREQ(ai->GetState(), "Combat");
+  EXPECT_FALSE(ai->m_aiDisabled);
   // A user whose class has no actor row (the reset class 6) fails, never traps.
   TestUser* u = Make<TestUser>();
   u->GetData().m_party = PARTY_NONE;

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "ai_test_support.h"
+#include "shared/gs_creature/object_action.h"
+
+namespace npctest {
+namespace {
+
+class AiDecisionTest : public AiTest {
+ protected:
+  CGameUser* Foe(float x, float y) {
+    CGameUser* u = User(x, y, 0, 1);
+    u->GetData().m_hp = 100;
+    return u;
+  }
+  CTestAiNpc* Fighter(float x, float y) {
+    CTestAiNpc* m = Npc(100, x, y);
+    m->GetData().m_faction = 0;
+    return m;
+  }
+};
+
+TEST_F(AiDecisionTest, TheCurrentTargetStaysUnlessTheTopHateIsClearlyHigher) {
+  Monster(100);
+  // Both stand out of reach, so the mode is "close in" and the factor 1.3.
+  const struct {
+    int32_t topHate;
+    bool switches;
+  } cases[] = {{100, false}, {129, false}, {131, true}};
+  for (const auto& c : cases) {
+    CTestAiNpc* m = Fighter(200, 200);
+    CAIObject* ai = Give(m, "monster");
+    CGameUser* cur = Foe(300, 200);
+    CGameUser* top = Foe(200, 300);
+    m->AddHate(cur, 100, 0);
+    m->AddHate(top, c.topHate, 0);
+    m->SetTarget(cur);
+    CGameCreature* chosen = ai->GetTarget();
+    EXPECT_EQ(ai->m_attackMode, AIATK_CLOSE_IN);
+    EXPECT_EQ(chosen, c.switches ? top : cur) << c.topHate;
+    EXPECT_EQ(m->GetTarget(), chosen);
+  }
+}
+
+TEST_F(AiDecisionTest, ATargetBeyondTheControlRangeLeavesTheHateList) {
+  Monster(100, 300, 600);
+  CTestAiNpc* m = Fighter(100, 100);
+  CAIObject* ai = Give(m, "monster");
+  CGameUser* far = Foe(750, 100);
+  m->AddHate(far, 10, 0);
+  EXPECT_EQ(ai->GetTarget(), nullptr);
+  EXPECT_TRUE(m->m_hateList.empty());
+  // A monster that may not attack chooses nobody but keeps its hate.
+  CGameUser* a = Foe(200, 100);
+  CGameUser* b = Foe(100, 200);
+  m->AddHate(a, 10, 0);
+  m->AddHate(b, 50, 0);
+  m->SetTarget(a);
+  m->ChangeSpecialState(SS_ATTACK, false, false);
+  EXPECT_EQ(ai->GetTarget(), nullptr);
+  EXPECT_EQ(m->GetTarget(), nullptr);
+  EXPECT_EQ(m->m_hateList.size(), 2u);
+}
+
+TEST_F(AiDecisionTest, TheSearchPicksTheFarthestFoeWithinView) {
+  Monster(100, 300, 600);
+  CTestAiNpc* m = Fighter(200, 200);
+  CAIObject* ai = Give(m, "monster");
+  CGameUser* touching = Foe(210, 200);  // squared distance 100: never chosen
+  CGameUser* near = Foe(300, 200);
+  CGameUser* farther = Foe(200, 450);
+  CGameUser* outside = Foe(200, 520);  // beyond the view range
+  for (CGameUser* u : {touching, near, farther, outside}) CGameCreature::AddViewPair(m, u, 0, false);
+  EXPECT_EQ(ai->SearchTarget(), nullptr);  // the search is still off
+  ai->m_searchActive = true;
+  EXPECT_EQ(ai->SearchTarget(), farther);
+  EXPECT_EQ(m->m_hateList.size(), 1u);
+  // A common NPC searches without being switched on, a null AI never.
+  Row(102) = Row(100);
+  Row(102).ID = 102;
+  CTestAiNpc* c = Npc(102, 200, 200);
+  c->GetData().m_faction = 0;
+  CAIObject* common = Give(c, "common");
+  common->m_searchActive = false;
+  for (CGameUser* u : {touching, near, farther, outside}) CGameCreature::AddViewPair(c, u, 0, false);
+  EXPECT_EQ(common->SearchTarget(), farther);
+  CAIObject* none = Give(c, "null");
+  none->m_searchActive = true;
+  EXPECT_EQ(none->SearchTarget(), nullptr);
+}
+
+TEST_F(AiDecisionTest, AChaseThatMakesNoHeadwayGivesUpAfterTwentyOneSteps) {
+  Monster(100, 300, 600);
+  CTestAiNpc* m = Fighter(200, 200);
+  CAIObject* ai = Give(m, "monster");
+  CGameUser* u = Foe(400, 200);
+  ai->m_attackMode = AIATK_CLOSE_IN;
+  int steps = 0;
+  while (!ai->GetNextState() && steps < 40) {
+    ai->DoAttack(u);
+    ++steps;
+    m->GetObjectAction()->Set(ACT_Clear, 0);  // it never gets anywhere
+  }
+  EXPECT_EQ(steps, 22);  // the first step moved from nowhere
+  EXPECT_EQ(ai->GetNextState(), &ai->m_stReturn);
+}
+
+TEST_F(AiDecisionTest, APatrolWalksItsRouteAndTurnsBackAtTheEnd) {
+  for (bool acyclic : {false, true}) {
+    SNpc& r = Monster(110);
+    r.IsActive = false;
+    r.IsPatrol = true;
+    r.IsDefaultPatrol = true;
+    r.AcyclicPatrol = acyclic;
+    r.PatrolPath = {{100, 100, 1}, {300, 100, 2}, {300, 300, 3}};
+    CTestAiNpc* m = Npc(110, 150, 120);
+    CAIObject* ai = Give(m, "monster");
+    EXPECT_FLOAT_EQ(ai->m_spawnPos[0], 100);  // an NPC outside dungeons starts at the first point
+    EvNowTime += 11;
+    Pass();
+    Pass();
+    Pass();
+    EXPECT_STREQ(ai->GetState(), "Patrol");
+    EXPECT_EQ(m->GetObjectAction()->GetActionType(), ACT_MoveTo);
+    const float stops[][2] = {{100, 100}, {300, 100}, {300, 300}};
+    for (const auto& s : stops) {
+      m->GetObjectAction()->Set(ACT_Clear, 0);
+      m->SetPosition(s[0], s[1]);
+      Pass();
+    }
+    EXPECT_EQ(m->events, (std::vector<std::string>{"1 1 0 0", "1 2 0 0", "1 3 1 0"})) << acyclic;
+    EXPECT_FLOAT_EQ(ai->m_spawnPos[0], 300);  // each arrival records home again
+    EXPECT_FLOAT_EQ(ai->m_spawnPos[1], 300);
+    if (acyclic) {
+      EXPECT_FALSE(ai->m_patrolActive);
+      Pass();
+      EXPECT_STREQ(ai->GetState(), "Idle");
+    } else {
+      // Reversed: the NPC heads back for the middle point.
+      EXPECT_FLOAT_EQ(ai->m_patrolTarget[0], 300);
+      EXPECT_FLOAT_EQ(ai->m_patrolTarget[1], 100);
+      EXPECT_EQ(ai->m_patrolPath.front().index, 3);
+    }
+    world->DestroyObject(m, true);
+  }
+}
+
+TEST_F(AiDecisionTest, AnIdleNpcWhoseCreatorIsGoneDisappears) {
+  const struct {
+    int creator;  // 0 gone, 1 an idle NPC of its faction, 2 of another faction
+    bool vanishes;
+  } cases[] = {{0, true}, {1, true}, {2, false}};
+  for (const auto& c : cases) {
+    Monster(120).Faction = 3;
+    Monster(121).Faction = 4;
+    CTestAiNpc* m = Npc(120, 200, 200);
+    CAIObject* ai = Give(m, "monster");
+    uint32_t creatorId = 99999;
+    if (c.creator) {
+      CTestAiNpc* creator = Npc(c.creator == 1 ? 120 : 121, 300, 300);
+      CAIObject* creatorAi = Give(creator, "monster");
+      creatorAi->ChangeState(&creatorAi->m_stIdle);
+      creatorAi->Update();
+      creatorAi->DisActiveAI();
+      creatorId = creator->GetObjectId();
+    }
+    m->SetCreatorId(static_cast<int32_t>(creatorId));
+    EvNowTime += 11;
+    Pass();
+    Pass(6);
+    EXPECT_FALSE(m->GetFlags() & CGameObject::FLAG_DESTROYED);
+    Pass();
+    EXPECT_EQ((m->GetFlags() & CGameObject::FLAG_DESTROYED) != 0, c.vanishes) << c.creator;
+    (void)ai;
+  }
+}
+
+}  // namespace
+}  // namespace npctest

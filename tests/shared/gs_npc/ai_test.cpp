@@ -1,0 +1,412 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <typeindex>
+#include <typeinfo>
+
+#include "ai_test_support.h"
+#include "shared/gs_creature/object_action.h"
+#include "base/data/ev_ini.h"
+#include "shared/gs_creature/cre_events.h"
+#include "shared/gs_scene/view_pair.h"
+
+namespace npctest {
+namespace {
+
+float Dist(CGameCreature* c, float x, float y) { return c->GetDistance2D(x, y); }
+
+TEST_F(AiTest, TheTypeNameChoosesTheKind) {
+  const struct {
+    const char* name;
+    std::type_index kind;
+    bool searching;
+  } cases[] = {
+      {"noncombatant_pet", typeid(CAINonCombatantPet), true}, {"combatant_pet", typeid(CAICombatantPet), true},
+      {"common", typeid(CAICommonNpc), true},                 {"monster", typeid(CAIMonster), false},
+      {"underling", typeid(CAIUnderling), false},             {"door", typeid(CAIDoor), true},
+      {"plant", typeid(CAIPlant), true},                      {"defendtower", typeid(CAIDefendTower), true},
+      {"null", typeid(CAINull), false},                       {"", typeid(CAINull), false},
+      {"user", typeid(CAIUser), true},                        {"majorxl", typeid(CAIMajorXL), false},
+      {"guild_pet", typeid(CAIGuildPet), true},               {"guard", typeid(CAIGuard), false},
+      {"Monster", typeid(CAINull), false},
+  };
+  int listed = 0;
+  for (const auto& c : cases) {
+    CAIObject* ai = mgr->CreateAI(c.name);
+    ++listed;
+    EXPECT_EQ(std::type_index(typeid(*ai)), c.kind) << c.name;
+    EXPECT_EQ(ai->GetAIType(), c.name);
+    EXPECT_EQ(ai->m_searchActive, c.searching) << c.name;
+    EXPECT_STREQ(ai->GetClassName(), "CAIObject");
+    EXPECT_EQ(mgr->GetCount(), listed);
+  }
+  EXPECT_TRUE(LoggedPart("Unknown AI Type: Monster")) << All();
+  EXPECT_FALSE(LoggedPart("Unknown AI Type: null"));
+  CAIMgr::DestroyAI(mgr->Head()->next->owner);
+  EXPECT_EQ(mgr->GetCount(), listed - 1);
+  CAIMgr::DestroyAI(nullptr);
+}
+
+TEST_F(AiTest, GoStateTakesItsOwnNamesOnly) {
+  const struct {
+    const char* name;
+    bool answer;
+    const char* state;  // after the next update
+  } cases[] = {
+      {"Combat", true, "Combat"}, {"Open", true, "On"},    {"Close", true, "Off"},     {"Return", true, "Return"},
+      {"Sleep", true, "Sleep"},   {"Funk", true, "Funk"},  {"Trace", true, "Idle"},    {"On", false, "Idle"},
+      {"Off", false, "Idle"},     {"Auto", false, "Idle"}, {"Runaway", false, "Idle"}, {"combat", false, "Idle"},
+  };
+  for (const auto& c : cases) {
+    CAIObject ai;
+    ai.ChangeState(&ai.m_stIdle);
+    ai.Update();
+    lines.clear();
+    EXPECT_EQ(ai.GoState(c.name), c.answer) << c.name;
+    ai.Update();
+    EXPECT_STREQ(ai.GetState(), c.state) << c.name;
+    EXPECT_EQ(LoggedPart(std::string("GoState Error: 未知的状态 ") + c.name), !c.answer) << c.name;
+  }
+}
+
+TEST_F(AiTest, OnlyTheThreeControlModesAreTaken) {
+  CAIObject ai;
+  for (const auto& c : std::vector<std::pair<int, int>>{{1, 1}, {3, 1}, {2, 2}, {-1, 2}, {0, 0}}) {
+    ai.SetAIControl(c.first);
+    EXPECT_EQ(ai.m_controlMode, c.second) << c.first;
+  }
+  EXPECT_TRUE(ai.IsOutOfReach(nullptr));
+}
+
+TEST_F(AiTest, ThePassSkipsFrozenHeldDisabledAndDeadObjects) {
+  Monster(100);
+  std::vector<CAIObject*> ais;
+  for (int i = 0; i < 5; ++i) ais.push_back(Give(Npc(100, 100 + 40 * i, 100), "monster"));
+  Pass(5);
+  for (CAIObject* ai : ais) EXPECT_STREQ(ai->GetState(), "init");  // frozen for 10 s
+  Pass(6);
+  ais[1]->SetAIControl(1);
+  ais[2]->DisActiveAI();
+  ais[3]->GetOwner()->m_bDead = 1;
+  ais[4]->m_freezeUntil = EvNowTime + 100;
+  Pass();
+  Pass();
+  EXPECT_STREQ(ais[0]->GetState(), "Idle");
+  for (int i = 1; i < 5; ++i) EXPECT_STREQ(ais[i]->GetState(), "init") << i;
+  EXPECT_EQ(mgr->GetCount(), 5);
+  ais[3]->GetOwner()->m_bDead = 0;
+}
+
+// Counts its first updates; the killer destroys itself and its victim.
+struct CCounterAi : CAIObject {
+  void InitUpdate() override { ++updates; }
+  int updates = 0;
+};
+struct CKillerAi : CAIObject {
+  void InitUpdate() override {
+    ++*kills;
+    CAIMgr::DestroyAI(victim);
+    CAIMgr::DestroyAI(this);
+  }
+  CAIObject* victim = nullptr;
+  int* kills = nullptr;
+};
+
+TEST_F(AiTest, APassGoesOnWhenAnUpdateDestroysItsObjectAndTheNext) {
+  Monster(100);
+  CCounterAi* a = new CCounterAi();
+  CKillerAi* k = new CKillerAi();
+  CCounterAi* b = new CCounterAi();
+  CCounterAi* c = new CCounterAi();
+  int kills = 0;
+  k->victim = b;
+  k->kills = &kills;
+  for (CAIObject* ai : std::vector<CAIObject*>{a, k, b, c}) {
+    ai->m_mgrLink.InsertBefore(mgr->Head());
+    ai->Attach(Npc(100, 200, 200));
+    ai->m_freezeUntil = 0;
+  }
+  Pass();
+  EXPECT_EQ(a->updates, 1);
+  EXPECT_EQ(kills, 1);
+  EXPECT_EQ(c->updates, 1);
+  EXPECT_EQ(mgr->GetCount(), 2);
+  Pass();
+  EXPECT_EQ(a->updates, 2);
+  EXPECT_EQ(c->updates, 2);
+}
+
+// A monster sees a user, chases it, flees towards an ally at low HP, is led
+// too far from where the fight began and walks home.
+TEST_F(AiTest, AMonsterSpotsFightsFleesAndReturnsHome) {
+  SNpc& row = Monster(100, 300, 600);
+  row.Courage = 0;
+  row.HP = 1000;
+  SNpc& allyRow = Monster(101);
+  allyRow.IsActive = false;
+  CTestAiNpc* m = Npc(100, 200, 200);
+  CTestAiNpc* ally = Npc(101, 200, 700);
+  m->GetData().m_faction = 0;
+  CGameUser* u = User(400, 200, 0, 1);
+  u->GetData().m_hp = 500;
+  CAIObject* ai = Give(m, "monster");
+  CAIObject* allyAi = Give(ally, "monster");
+  ASSERT_EQ(m->GetRelation(u->GetObjectId()), 1);
+  CGameCreature::AddViewPair(m, u, 0, false);
+  mgr->OnAddViewPair(u, m);
+  EXPECT_TRUE(ai->m_searchActive);
+  EXPECT_TRUE(LoggedPart("的搜寻功能被激活")) << All();
+  EvNowTime += 11;
+  Pass();
+  Pass();  // Idle: the search finds the user and asks for Combat
+  EXPECT_STREQ(ai->GetState(), "Idle");
+  EXPECT_STREQ(allyAi->GetState(), "Idle");
+  Pass();
+  EXPECT_STREQ(ai->GetState(), "Combat");
+  EXPECT_EQ(m->GetTarget(), u);
+  EXPECT_TRUE(m->Raised(AIEV_ENTER_BATTLE));
+  EXPECT_EQ(ai->m_attackMode, AIATK_CLOSE_IN);
+  EXPECT_EQ(m->GetObjectAction()->GetActionType(), ACT_MoveTo);
+  // Low HP: the ally of its faction is farther than the view range less 40.
+  m->GetData().m_hp = 100;
+  Pass();
+  EXPECT_EQ(ai->m_attackMode, AIATK_FLEE);
+  EXPECT_FALSE(ai->m_canFlee);
+  EXPECT_NEAR(ai->m_fleePos.x, 200, 0.5);
+  EXPECT_NEAR(ai->m_fleePos.y, 200 + (500 - 260), 0.5);
+  Pass();
+  EXPECT_STREQ(ai->GetState(), "Runaway");
+  EXPECT_TRUE(m->Raised(AIEV_RUNAWAY));
+  m->GetObjectAction()->Set(ACT_Clear, 0);
+  m->GetObjectAction()->Tick(0);
+  Pass();  // it stands: back to the fight, no second flight
+  Pass();
+  EXPECT_STREQ(ai->GetState(), "Combat");
+  EXPECT_NE(ai->m_attackMode, AIATK_FLEE);
+  // Led beyond the control range from where the fight began.
+  m->SetPosition(760, 760);
+  Pass();
+  Pass();
+  EXPECT_STREQ(ai->GetState(), "Return");
+  EXPECT_TRUE(m->Raised(AIEV_LEAVE_BATTLE));
+  EXPECT_TRUE(m->m_hateList.empty());
+  EXPECT_TRUE(ai->m_canFlee);
+  // It does not get home within 10 s (its walk is not ticked): then it is put there.
+  Pass(11);
+  Pass();
+  Pass();
+  EXPECT_STREQ(ai->GetState(), "Idle");
+  EXPECT_FLOAT_EQ(Dist(m, 200, 200), 0.0f);
+}
+
+TEST_F(AiTest, AnAttackWakesAFrozenMonsterAndItFightsAfterTheDelay) {
+  Monster(100);
+  CTestAiNpc* m = Npc(100, 200, 200);
+  CGameUser* u = User(260, 200, 0, 1);
+  m->GetData().m_faction = 0;
+  CAIObject* ai = Give(m, "monster");
+  EXPECT_NE(ai->m_freezeUntil, 0u);
+  SAIMsg hit;
+  hit.id = AIMSG_BEATTACKED;
+  hit.argc = 2;
+  hit.argv[0] = reinterpret_cast<intptr_t>(u);
+  hit.argv[1] = reinterpret_cast<intptr_t>(m);
+  EXPECT_TRUE(ai->OnMessage(hit));
+  EXPECT_EQ(ai->m_freezeUntil, 0u);
+  EXPECT_TRUE(m->Raised(AIEV_FIRST_BE_ATTACKED));
+  Pass();
+  Pass();
+  ASSERT_STREQ(ai->GetState(), "Idle");
+  EXPECT_TRUE(ai->OnMessage(hit));
+  EXPECT_EQ(ai->m_combatDelayUntil, EvNowTick + 700);
+  ASSERT_EQ(m->m_hateList.size(), 1u);
+  Pass();
+  Pass();
+  EXPECT_STREQ(ai->GetState(), "Idle");  // 700 ms not yet over
+  EvNowTick += 700;
+  Pass();
+  Pass();
+  EXPECT_STREQ(ai->GetState(), "Combat");
+  // Going home, it ignores hits and refuses damage.
+  ai->GoState("Return");
+  Pass();
+  lines.clear();
+  const size_t hate = m->m_hateList.size();
+  EXPECT_TRUE(ai->OnMessage(hit));
+  EXPECT_EQ(m->m_hateList.size(), hate);
+  SAIMsg damage = hit;
+  damage.id = AIMSG_BEDAMAGED;
+  damage.argc = 3;
+  damage.argv[2] = 50;
+  EXPECT_FALSE(ai->OnMessage(damage));
+  EXPECT_TRUE(Logged("ERRO [AI Error]Npc Be Damaged In State Return\n")) << All();
+}
+
+TEST_F(AiTest, MessagesWithTheWrongCountOrForADisabledAiAreRefused) {
+  Monster(100);
+  CTestAiNpc* m = Npc(100, 200, 200);
+  CAIObject* ai = Give(m, "monster");
+  SAIMsg kill;
+  kill.id = AIMSG_KILL;
+  kill.argc = 1;
+  EXPECT_FALSE(ai->OnMessage(kill));
+  EXPECT_TRUE(Logged("ERRO [AI Error]Msg msg_kill Format Error\n")) << All();
+  kill.argc = 2;
+  ai->DisActiveAI();
+  EXPECT_FALSE(ai->OnMessage(kill));
+  ai->ActiveAI();
+  EXPECT_TRUE(ai->OnMessage(kill));
+  // A user's AI takes everything and does nothing, held until a script frees it.
+  CGameUser* u = User(300, 200);
+  CAIObject* userAi = Give(u, "user");
+  EXPECT_EQ(userAi->m_controlMode, 2);
+  EXPECT_FALSE(userAi->ShouldUpdate());
+  SAIMsg odd;
+  odd.id = AIMSG_BEDAMAGED;
+  odd.argc = 0;
+  EXPECT_TRUE(userAi->OnMessage(odd));
+}
+
+TEST_F(AiTest, ADoorClosesOnItsFirstIdleUpdateAndOpensWhenOpened) {
+  Row(300);
+  CTestAiNpc* door = Npc(300, 200, 200);
+  door->creType = 4;
+  CAIObject* ai = Give(door, "door");
+  EvNowTime += 11;
+  Pass();
+  Pass();
+  Pass();
+  EXPECT_STREQ(ai->GetState(), "Off");
+  EXPECT_TRUE(door->Raised(0x10000));
+  CGameUser* u = User(220, 200);
+  mgr->OnCreOpened(u, door);
+  Pass();
+  EXPECT_STREQ(ai->GetState(), "On");
+  EXPECT_TRUE(door->Raised(0x8000));
+  mgr->OnCreOpened(u, door);
+  EXPECT_TRUE(Logged("INFO door is opened, reopened\n")) << All();
+  EXPECT_STREQ(ai->GetState(), "On");
+}
+
+TEST_F(AiTest, APetFollowsItsOwnerAndIsPlacedBesideAFarOwner) {
+  Row(400);
+  CGameUser* owner = User(100, 100);
+  CTestAiNpc* pet = Npc(400, 300, 100);
+  pet->SetOwner(owner, false);
+  CAIObject* ai = Give(pet, "combatant_pet");
+  EXPECT_EQ(ai->m_freezeUntil, 0u);  // pets act at once
+  Pass();
+  Pass();
+  Pass();
+  EXPECT_STREQ(ai->GetState(), "Follow");
+  EXPECT_EQ(pet->GetObjectAction()->GetActionType(), ACT_MoveTo);
+  pet->SetPosition(700, 700);
+  Pass();
+  EXPECT_LT(Dist(pet, owner->m_position.x, owner->m_position.y), 40.0f);
+  // Without an owner the pet's AI does not run.
+  pet->SetOwner(nullptr, false);
+  EXPECT_FALSE(ai->ShouldUpdate());
+}
+
+TEST_F(AiTest, ADeadBossLeavesItsServantsAsMonstersTheKillerForgetsIt) {
+  Monster(100);
+  CTestAiNpc* boss = Npc(100, 200, 200);
+  CTestAiNpc* killer = Npc(100, 260, 200);
+  CAIObject* killerAi = Give(killer, "monster");
+  std::vector<CTestAiNpc*> servants;
+  for (int i = 0; i < 3; ++i) {
+    servants.push_back(Npc(100, 200 + 20 * i, 240));
+    servants.back()->SetAI("underling", boss);
+    ASSERT_NE(servants.back()->m_pAi, nullptr);
+    EXPECT_EQ(servants.back()->m_pAi->GetAIType(), "underling");
+  }
+  EXPECT_EQ(boss->m_servants.size(), 3u);
+  // Moving a servant to another master keeps it listed once.
+  servants[0]->SetAI("underling", killer);
+  servants[0]->SetAI("underling", boss);
+  EXPECT_EQ(boss->m_servants.size(), 3u);
+  EXPECT_TRUE(killer->m_servants.empty());
+  killer->AddHate(boss, 10, 0);
+  mgr->OnCreDie(boss, killer, 0);
+  EXPECT_TRUE(killer->m_hateList.empty());
+  for (CTestAiNpc* s : servants) {
+    EXPECT_EQ(s->m_pMaster, nullptr);
+    ASSERT_NE(s->m_pAi, nullptr);
+    EXPECT_EQ(s->m_pAi->GetAIType(), "monster");
+    EXPECT_EQ(s->m_pAi->m_freezeUntil, 0u);  // told it was attacked
+  }
+  (void)killerAi;
+}
+
+TEST_F(AiTest, AnInitialisedManagerHearsTheEngineEvents) {
+  ev_base::EvIni ini;
+  ASSERT_TRUE(EvIniParser::Parse(ini, "[preload file]\n[ai]\nfreezetime = 0\n"));
+  ASSERT_TRUE(mgr->Init(&ini)) << All();
+  Monster(100);
+  CTestAiNpc* m = Npc(100, 200, 200);
+  CAIObject* ai = Give(m, "monster");
+  ai->ChangeState(&ai->m_stIdle);
+  ai->Update();
+  CGameUser* u = User(260, 200, 0, 1);
+  ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
+  ASSERT_TRUE(broadcast && broadcast->IsInitialized());
+  const EvArg hit[] = {EvArg('p', static_cast<const void*>(m)), EvArg('p', static_cast<const void*>(u))};
+  broadcast->BroadcastEventArgs(&g_evCreBeAttack, 2, hit);
+  EXPECT_EQ(m->m_hateList.size(), 1u);
+  EXPECT_NE(ai->m_combatDelayUntil, 0u);
+  // A user entering the world gets its held AI; leaving, it loses it.
+  const EvArg enter[] = {EvArg('p', static_cast<const void*>(u))};
+  broadcast->BroadcastEventArgs(&g_evCrePostEnterWorld, 1, enter);
+  ASSERT_NE(u->m_pAi, nullptr);
+  EXPECT_EQ(u->m_pAi->GetAIType(), "user");
+  broadcast->BroadcastEventArgs(&g_evCreLeaveWorld, 1, enter);
+  EXPECT_EQ(u->m_pAi, nullptr);
+}
+
+TEST_F(AiTest, SetAiRefusesItselfAndUnknownKinds) {
+  Monster(100);
+  CTestAiNpc* npc = Npc(100, 200, 200);
+  npc->SetAI("underling", npc);
+  EXPECT_TRUE(Logged("ERRO SetAI : underling\n")) << All();
+  npc->SetAI("boss", npc);
+  EXPECT_TRUE(Logged("WARN SetAI : boss\n")) << All();
+  EXPECT_EQ(npc->m_pAi, nullptr);
+  npc->SetAI("monster", nullptr);
+  CAIObject* first = npc->m_pAi;
+  ASSERT_NE(first, nullptr);
+  npc->SetAI("monster", nullptr);
+  EXPECT_EQ(npc->m_pAi, first);  // the same kind keeps the object
+}
+
+TEST_F(AiTest, AnUnreachableLootIsDroppedAfterSevenStuckSteps) {
+  Row(500);
+  CGameUser* owner = User(100, 100);
+  CTestAiNpc* pet = Npc(500, 120, 100);
+  pet->SetOwner(owner, false);
+  CAINonCombatantPet* ai = static_cast<CAINonCombatantPet*>(Give(pet, "noncombatant_pet"));
+  SAIMsg drop;
+  drop.id = AIMSG_ITEM_DROPED;
+  drop.argc = 2;
+  drop.argv[0] = reinterpret_cast<intptr_t>(owner);
+  EXPECT_FALSE(ai->OnMessage(drop));
+  EXPECT_TRUE(Logged("ERRO [AI Error]Msg msg_item_droped Format Error\n")) << All();
+  CTestAiNpc* far = Npc(500, 600, 600);
+  drop.argc = 1;
+  drop.argv[0] = reinterpret_cast<intptr_t>(far);
+  EXPECT_TRUE(ai->OnMessage(drop));
+  ASSERT_EQ(ai->m_lootList.size(), 1u);
+  Pass();
+  EXPECT_STREQ(ai->GetState(), "Loot");
+  int steps = 1;
+  while (!ai->m_lootList.empty() && steps < 20) {
+    Pass();
+    ++steps;
+  }
+  EXPECT_EQ(steps, 8);  // the walk is never ticked, so it never moves
+  Pass();
+  Pass();
+  EXPECT_STREQ(ai->GetState(), "Follow");
+}
+
+}  // namespace
+}  // namespace npctest
