@@ -12,7 +12,7 @@
 #include "ev_bench_ratio.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/standin/cre_standins.h"
-#include "shared/gs_creature/standin/walk_grid.h"
+#include "tests/support/walk_grid_fixture.h"
 
 namespace game_bench {
 

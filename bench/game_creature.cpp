@@ -111,7 +111,7 @@ std::vector<SPlainWalker>& PlainWalkers() {
       int fx, fy, tx, ty;
       w.grid->WorldToTile(w.ends[0][i].first, w.ends[0][i].second, &fx, &fy);
       w.grid->WorldToTile(w.ends[1][i].first, w.ends[1][i].second, &tx, &ty);
-      gs_standin::TslPathPtr path = w.grid->FindPath(fx, fy, tx, ty, 60);
+      WalkPathPtr path = w.grid->FindPath(fx, fy, tx, ty, 60);
       for (const auto& p : path->m_points) v[i].points.push_back({Centre(p.first), Centre(p.second)});
       v[i].speed = 0.1f;
     }

@@ -32,7 +32,7 @@
 #include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
 #include "small_client_systems.h"
-#include "standin/standin_creature_operator.h"
+#include "gs_npc/creature_operator_clt.h"
 #include "script/client_expression.h"
 #include "shared/misc/game_expression.h"
 #include "shared/gs_creature/game_user.h"
@@ -239,7 +239,7 @@ bool CGameClient::DoInit() {
   RegisterClientConsoleCommands();
 
   // 20. The client creature operator.
-  GetCreatureOperatorClt()->Init();
+  GetCreatureOperatorClt()->RegisterEvents();
 
   // 21. The network events, numbered as the client numbers them.
   EvEventSet* set = GetServerClientEventSet();

@@ -41,22 +41,21 @@ void Reply(const ev_base::SmartPtr<ev_base::EvLog>& output, const char* format, 
   output.Get()->Info("%s", text);
 }
 
-// What the recording commands keep for a creature.
-struct SPathRecord {
-  uint8_t recording = 0;
-  uint32_t startTime = 0;
-  float start[3] = {0, 0, 0};
-};
-std::unordered_map<const void*, SPathRecord>& PathRecords() {
-  static std::unordered_map<const void*, SPathRecord> s_records;
-  return s_records;
-}
-
 const char kPathFile[] = "path_node.txt";
 const char* const kDirectionFiles[8] = {"forward.txt",      "back.txt",          "left.txt",      "right.txt",
                                         "forward_left.txt", "forward_right.txt", "back_left.txt", "back_right.txt"};
 const float kSampleDistance = 40.0f;
 const float kEndDistance = 20.0f;
+
+std::unordered_map<const void*, SPathRecord>& PathRecords() {
+  static std::unordered_map<const void*, SPathRecord> s_records;
+  return s_records;
+}
+// The recorder writes a node after this far and this long.
+const float kRecordDistance = 200.0f;
+const uint32_t kRecordSeconds = 5;
+// Lines end as the level tools read them.
+const char kLineBreak[] = "\r\n";
 
 void ToTile(float x, float y, int32_t* tx, int32_t* ty) {
   if (!CurrentSceneWorldToTile(x, y, tx, ty)) {
@@ -102,17 +101,38 @@ void EightPoints(const EvVector3& position, const EvVector3& direction, EvVector
 
 // Appends each point (and the line break when asked) to its direction file;
 // a file that does not open is said in the chat and the next one follows.
-void WriteDirectionFiles(const EvVector3 points[8], bool withPoints, bool lineBreak) {
+void WriteDirectionFiles(const EvVector3 points[8], bool withPoints, bool lineBreak, const char* failure) {
   for (int i = 0; i < 8; ++i) {
-    FILE* file = fopen(kDirectionFiles[i], "a");
+    FILE* file = fopen(kDirectionFiles[i], "ab");
     if (!file) {
-      ChatSystemMessage("Failure to open file", CHAT_MSG_WINDOW, CHANNEL_SYSTEM, nullptr, nullptr);
+      ChatSystemMessage(failure, CHAT_MSG_WINDOW, CHANNEL_SYSTEM, nullptr, nullptr);
       continue;
     }
     if (withPoints) WritePoint(file, points[i].x, points[i].y);
-    if (lineBreak) fputs("\n", file);
+    if (lineBreak) fputs(kLineBreak, file);
     fclose(file);
   }
+}
+
+// The one writer of the node files: the node (when asked) and the line break
+// (when asked) to the open path file, then the eight points around the
+// position to their files. Answers the tile of the node.
+void WriteNodes(FILE* pathFile, CGameUser* user, bool withPoints, bool lineBreak, const char* failure, int32_t* tx,
+                int32_t* ty) {
+  const EvVector3& p = user->m_position;
+  ToTile(p.x, p.y, tx, ty);
+  if (withPoints) WritePoint(pathFile, p.x, p.y);
+  if (lineBreak) fputs(kLineBreak, pathFile);
+  EvVector3 points[8];
+  if (withPoints) EightPoints(p, user->m_direction, points);
+  WriteDirectionFiles(points, withPoints, lineBreak, failure);
+}
+
+void RememberNode(CGameUser* user, SPathRecord& record, uint32_t time) {
+  record.lastTime = time;
+  record.last[0] = user->m_position.x;
+  record.last[1] = user->m_position.y;
+  record.last[2] = user->m_position.z;
 }
 
 int ClientExec(lua_State* L) {
@@ -130,6 +150,30 @@ int ServerExec(lua_State* L) {
 }  // namespace
 
 void ForgetPathRecord(const void* creature) { PathRecords().erase(creature); }
+
+SPathRecord& PathRecordOf(const void* creature) { return PathRecords()[creature]; }
+
+void RecordPathNodeOnTick(CGameCreature* creature) {
+  if (!creature || !creature->IsUser()) return;
+  CGameUser* user = static_cast<CGameUser*>(creature);
+  auto found = PathRecords().find(user);
+  if (found == PathRecords().end()) return;
+  SPathRecord& record = found->second;
+  if (!record.recording || EvNowTime < record.lastTime + kRecordSeconds) return;
+  if (user->GetDistance2D(record.last[0], record.last[1]) < kRecordDistance) return;
+  FILE* file = fopen(kPathFile, "ab");
+  if (!file) {
+    ChatSystemMessage("文件打开失败: path_node.txt", CHAT_MSG_WINDOW, CHANNEL_SYSTEM, nullptr, nullptr);
+    return;
+  }
+  int32_t tx = 0, ty = 0;
+  WriteNodes(file, user, true, false, "文件打开失败", &tx, &ty);
+  fclose(file);
+  RememberNode(user, record, EvNowTime);
+  char text[64];
+  snprintf(text, sizeof text, "%d %d; be recorded", tx, ty);
+  ChatSystemMessage(text, CHAT_MSG_WINDOW, CHANNEL_SYSTEM, nullptr, nullptr);
+}
 
 bool ConsolePos(EvCommandArgs*, ev_base::SmartPtr<ev_base::EvLog> output) {
   CGameUser* user = GetUser2();
@@ -156,26 +200,18 @@ bool ConsoleStartRecord(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> o
     Reply(output, "Already started recording");
     return false;
   }
-  FILE* file = fopen(kPathFile, "a");
+  FILE* file = fopen(kPathFile, "ab");
   if (!file) {
     ChatSystemMessage("Failure to open file: path_node.txt", CHAT_MSG_WINDOW, CHANNEL_SYSTEM, nullptr, nullptr);
     return false;
   }
   Reply(output, "start : path_node.txt");
   if (CurrentSceneExists()) {
-    const EvVector3& p = user->m_position;
-    WritePoint(file, p.x, p.y);
-    EvVector3 points[8];
-    EightPoints(p, user->m_direction, points);
-    WriteDirectionFiles(points, true, false);
     int32_t tx = 0, ty = 0;
-    ToTile(p.x, p.y, &tx, &ty);
+    WriteNodes(file, user, true, false, "Failure to open file", &tx, &ty);
     Reply(output, "(%d, %d) be recorded", tx, ty);
-    record.recording = 1;
-    record.startTime = static_cast<uint32_t>(EvGetTime());
-    record.start[0] = p.x;
-    record.start[1] = p.y;
-    record.start[2] = p.z;
+    record.recording = true;
+    RememberNode(user, record, static_cast<uint32_t>(EvGetTime()));
   }
   fclose(file);
   return true;
@@ -190,30 +226,20 @@ bool ConsoleEndRecord(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> out
     return false;
   }
   SPathRecord& record = found->second;
-  record.recording = 0;
-  record.startTime = 0;
-  FILE* file = fopen(kPathFile, "a");
+  record.recording = false;
+  record.lastTime = 0;
+  FILE* file = fopen(kPathFile, "ab");
   if (!file) {
     Reply(output, "Failure to open file: path_node.txt");
     return false;
   }
   if (user->GetScene()) {
-    const EvVector3& p = user->m_position;
-    if (user->GetDistance2D(record.start[0], record.start[1]) > kEndDistance) {
-      WritePoint(file, p.x, p.y);
-      fputs("\n", file);
-      EvVector3 points[8];
-      EightPoints(p, user->m_direction, points);
-      WriteDirectionFiles(points, true, true);
-      int32_t tx = 0, ty = 0;
-      ToTile(p.x, p.y, &tx, &ty);
-      Reply(output, "(%d, %d) be recorded", tx, ty);
-    } else {
-      fputs("\n", file);
-      WriteDirectionFiles(nullptr, false, true);
-    }
-    record.start[0] = 0;
-    record.start[1] = 0;
+    const bool far = user->GetDistance2D(record.last[0], record.last[1]) > kEndDistance;
+    int32_t tx = 0, ty = 0;
+    WriteNodes(file, user, far, true, "Failure to open file", &tx, &ty);
+    if (far) Reply(output, "(%d, %d) be recorded", tx, ty);
+    record.last[0] = 0;
+    record.last[1] = 0;
     Reply(output, "end : path_node.txt");
   }
   fclose(file);

@@ -13,6 +13,7 @@
 #include "client_events.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_scene/scene_cache.h"
+#include "gs_scene/scene_walk_grid.h"
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "present/present_scene.h"
@@ -87,6 +88,7 @@ void InstallSceneDocLoader() {
   CGameScene::SetDocLoader(&LoadSceneDoc, &UnloadSceneDoc);
   CGameScene::SetBlockGridReader(&ReadBlockGrid);
   CGameScene::SetTileAttrFinders(&FindTileAttr, &FindTileAttrAt);
+  CGameScene::SetWalkGridMaker(&MakeSceneWalkGrid);
 }
 
 namespace {

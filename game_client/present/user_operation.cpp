@@ -422,7 +422,7 @@ void CUserOperation::Event_UserAutoWalk(float x, float y) {
   WorldToGrid(user->m_position.x, user->m_position.y, &fromX, &fromY);
   WorldToGrid(x, y, &toX, &toY);
   if (std::abs(toX - fromX) < 1024 && std::abs(toY - fromY) < 1024) {
-    gs_standin::TslPathPtr path = scene->FindPath(fromX, fromY, toX, toY, kShortSearch, 0, 1, 255);
+    WalkPathPtr path = scene->FindPath(fromX, fromY, toX, toY, kShortSearch, 0, 1, 255);
     if (path && path->IsValid()) {
       UserMoveTo(x, y, 0);
       return;
@@ -432,7 +432,7 @@ void CUserOperation::Event_UserAutoWalk(float x, float y) {
   const CGameScene::SBlockInfo* pBlock = scene->GetBlockTiles(fromX / kTilesPerBlock, fromY / kTilesPerBlock);
   if (!pBlock) return fail("pBlock", 634);
   if (!pBlock->hasPathMap) return fail("pBlockMap", 637);
-  auto itPathNodeMgr = g_mapPathNodeMgr.find(scene->GetObjectId());
+  auto itPathNodeMgr = g_mapPathNodeMgr.find(scene->GetSceneId());
   if (itPathNodeMgr == g_mapPathNodeMgr.end()) return fail("itPathNodeMgr != g_mapPathNodeMgr.end()", 640);
   TslPathNodeGraph* pPathNodeMgr = itPathNodeMgr->second;
   if (!pPathNodeMgr) return fail("pPathNodeMgr", __LINE__);
@@ -449,7 +449,7 @@ void CUserOperation::Event_UserAutoWalk(float x, float y) {
     const int64_t dx = node->tileX - fromX, dy = node->tileY - fromY;
     const int64_t distance = dx * dx + dy * dy;
     if (distance >= bestDistance) continue;
-    gs_standin::TslPathPtr path = scene->FindPath(fromX, fromY, node->tileX, node->tileY, kNodeSearch, 0, 1, 255);
+    WalkPathPtr path = scene->FindPath(fromX, fromY, node->tileX, node->tileY, kNodeSearch, 0, 1, 255);
     if (!path || !path->IsValid()) continue;
     best = node;
     bestDistance = distance;

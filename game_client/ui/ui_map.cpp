@@ -12,6 +12,7 @@
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_scene/game_scene.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/standin/expr_standins.h"
 #include "present/scene_minimap.h"
@@ -147,8 +148,8 @@ void CUiGmhelp::OnSubmit(ui::EvUiWidget*, ui::SUiEvent*) {
     if (user->m_airRouteId != 0) return;
     std::string text;
     const float x = user->m_position.x, y = user->m_position.y;
-    gs_standin::TslScene* scene = user->GetScene() ? GetTslScene(user->GetScene()) : nullptr;
-    if (scene && scene->IsBlocked(x, y, 255)) {
+    const IWalkGrid* grid = user->GetScene() ? user->GetScene()->GetWalkGrid() : nullptr;
+    if (grid && grid->IsPassable(x, y, 255)) {
       char bx[50], by[20];
       std::snprintf(bx, sizeof bx, "%f", x);
       std::snprintf(by, sizeof by, "%f", y);

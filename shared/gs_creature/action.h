@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/math/evm_vertex.h"
-#include "shared/gs_creature/standin/walk_grid.h"
+#include "shared/gs_scene/walk_grid.h"
 
 namespace ev_base {
 class EvMemPacket;
@@ -154,11 +154,11 @@ class CActionMelee : public CActionRelease {
 class CActionMoveTo : public CAction {
  public:
   void Reset() override;
-  void Release() override { m_pPath = gs_standin::TslPathPtr(); }
+  void Release() override { m_pPath = WalkPathPtr(); }
   bool Serialize(ev_base::EvMemPacket* packet) override;
   uint8_t m_pathNode = 0;
   float m_targetX = 0, m_targetY = 0;
-  gs_standin::TslPathPtr m_pPath;
+  WalkPathPtr m_pPath;
   float m_segStartX = 0, m_segStartY = 0;
   float m_wayX = 0, m_wayY = 0;
   float m_segLength = 0;

@@ -22,7 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "shared/gs_creature/standin/walk_grid.h"
+#include "shared/gs_scene/walk_grid.h"
 #include "shared/misc/game_object.h"
 
 namespace ev_base {
@@ -62,6 +62,10 @@ class CGameScene : public CGameObject {
   typedef bool (*BlockGridReader)(void* doc, int32_t* width, int32_t* height, int32_t* originX,
                                   int32_t* originY);
   static void SetBlockGridReader(BlockGridReader reader);
+  // Makes the walk grid of a loaded document; the scene owns what it makes
+  // and deletes it when the document closes.
+  typedef IWalkGrid* (*WalkGridMaker)(void* doc);
+  static void SetWalkGridMaker(WalkGridMaker maker);
 
   // Callbacks of the enumerations: (creature, accepted so far, value, user
   // data); false stops at once.
@@ -178,12 +182,13 @@ class CGameScene : public CGameObject {
   ev_base::EvObject* GetEventTarget() const { return m_pOwner; }
   void SetEventTarget(ev_base::EvObject* target) { m_pOwner = target; }
 
-  // ---- what the movement reaches until the scene library's walk grid is
-  // the game library's ----
-  void SetWalkGrid(IWalkGrid* grid) { m_pWalkGrid = grid; }
+  // ---- the walk grid ----
+  // A grid given here is not owned (tests and programs without documents);
+  // it replaces the one the document's maker made.
+  void SetWalkGrid(IWalkGrid* grid);
   IWalkGrid* GetWalkGrid() const { return m_pWalkGrid; }
   // The path search on the walk grid, distance capped at 60.
-  gs_standin::TslPathPtr FindPath(int fromX, int fromY, int toX, int toY, int distance, int a, int b, int c);
+  WalkPathPtr FindPath(int fromX, int fromY, int toX, int toY, int distance, int a, int b, int c);
   struct SBlockInfo {
     bool hasPathMap = true;
     int32_t pathKey = 0;
@@ -227,6 +232,7 @@ class CGameScene : public CGameObject {
   int32_t m_cellSize;
 
   IWalkGrid* m_pWalkGrid;
+  bool m_bOwnsWalkGrid = false;
   bool m_bTslScene = false;
   std::map<std::pair<int, int>, SBlockInfo> m_blocks;
   int32_t m_sceneValue;

@@ -23,7 +23,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
-#include "shared/gs_creature/standin/walk_grid.h"
+#include "tests/support/walk_grid_fixture.h"
 #include "support/fuzz_client.h"
 #include "support/fuzz_support.h"
 #include "ui/evui_desktop.h"

@@ -4,7 +4,11 @@
 // usage line and nothing else.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,13 +18,15 @@
 #include "game_client/chat/chat_sink.h"
 #include "script/ev_script.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "gs_npc/creature_operator_clt.h"
+#include "present/user_operation.h"
 #include "gs_scene/gs_scene_clt.h"
 #include "scene/tsl_scene_graph.h"
 #include "shared/packet_bytes.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
-#include "shared/gs_creature/standin/walk_grid.h"
+#include "tests/support/walk_grid_fixture.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_world.h"
 #include "ui/ui_shortcut.h"
@@ -195,7 +201,7 @@ TEST_F(GameCmdsTest, EndRecordNearTheStartWritesOnlyLineBreaks) {
   EXPECT_TRUE(Run("endrecord"));
   EXPECT_EQ(answers, std::vector<std::string>{"end : path_node.txt"});
   const std::vector<std::string> after = ReadAll();
-  for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], before[i] + "\n") << kFiles[i];
+  for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], before[i] + "\r\n") << kFiles[i];
   EXPECT_FALSE(Run("endrecord"));
   EXPECT_EQ(answers, std::vector<std::string>{"No start recording"});
 }
@@ -215,7 +221,107 @@ TEST_F(GameCmdsTest, EndRecordFarFromTheStartWritesTheEndPoints) {
                                           Tile(x - 40, y),      Tile(x + 40, y),      Tile(x - 40, y + 40),
                                           Tile(x + 40, y + 40), Tile(x - 40, y - 40), Tile(x + 40, y - 40)};
   const std::vector<std::string> after = ReadAll();
-  for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], before[i] + added[i] + "\n") << kFiles[i];
+  for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], before[i] + added[i] + "\r\n") << kFiles[i];
+}
+
+// The creature operator's recorder: a node after 200 units and 5 s.
+TEST_F(GameCmdsTest, TheRecorderWritesANodeAfter200UnitsAnd5Seconds) {
+  CGameUser* user = NewUser(400, 400);
+  user->SetDirection(EvVector3(1, 0, 0));
+  MakeSceneGraph();
+  const uint32_t now = EvNowTime;
+  struct Case {
+    const char* name;
+    bool recording;
+    float dx, dy;
+    uint32_t seconds;
+    bool writes;
+  } cases[] = {
+      {"standing still", true, 0, 0, 60, false},  {"199 units", true, 199, 0, 60, false},
+      {"200 units, 4 s", true, 200, 0, 4, false}, {"200 units, 5 s", true, 200, 0, 5, true},
+      {"diagonal 200", true, 120, 160, 9, true},  {"not recording", false, 300, 0, 60, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* f : kFiles) std::remove(f);
+    chat->shown.clear();
+    PathRecordOf(user).recording = c.recording;
+    PathRecordOf(user).lastTime = 1000;
+    PathRecordOf(user).last[0] = 400;
+    PathRecordOf(user).last[1] = 400;
+    user->SetPosition(400 + c.dx, 400 + c.dy);
+    EvNowTime = 1000 + c.seconds;
+    // The player got the client's operator on entering the world: its tick
+    // runs the recorder.
+    user->Tick(0);
+    const float x = 400 + c.dx, y = 400 + c.dy;
+    if (!c.writes) {
+      for (const std::string& text : ReadAll()) EXPECT_EQ(text, "");
+      EXPECT_EQ(PathRecordOf(user).lastTime, 1000u);
+      EXPECT_TRUE(chat->shown.empty());
+      continue;
+    }
+    // Forward +x, left +y; each file gets its point and no line break.
+    const std::vector<std::string> expected = {Tile(x, y),           Tile(x + 40, y),      Tile(x - 40, y),
+                                               Tile(x, y + 40),      Tile(x, y - 40),      Tile(x + 40, y + 40),
+                                               Tile(x + 40, y - 40), Tile(x - 40, y + 40), Tile(x - 40, y - 40)};
+    EXPECT_EQ(ReadAll(), expected);
+    EXPECT_EQ(PathRecordOf(user).lastTime, 1000 + c.seconds);
+    EXPECT_FLOAT_EQ(PathRecordOf(user).last[0], x);
+    EXPECT_FLOAT_EQ(PathRecordOf(user).last[1], y);
+    ASSERT_EQ(chat->shown.size(), 1u);
+    EXPECT_EQ(chat->shown[0].text, Tile(x, y) + " be recorded");
+  }
+  EvNowTime = now;
+  PathRecordOf(user).recording = false;
+}
+
+TEST_F(GameCmdsTest, TheRecorderSaysWhenThePathFileDoesNotOpenAndKeepsItsState) {
+  CGameUser* user = NewUser(400, 400);
+  MakeSceneGraph();
+  // A folder in the file's place cannot be opened for appending.
+  for (const char* f : kFiles) std::remove(f);
+  ASSERT_EQ(mkdir("path_node.txt", 0755), 0);
+  PathRecordOf(user).recording = true;
+  PathRecordOf(user).lastTime = 1000;
+  user->SetPosition(400, 700);
+  const uint32_t now = EvNowTime;
+  EvNowTime = 2000;
+  chat->shown.clear();
+  GetCreatureOperatorClt()->OnTick(user);
+  EvNowTime = now;
+  rmdir("path_node.txt");
+  ASSERT_EQ(chat->shown.size(), 1u);
+  EXPECT_EQ(chat->shown[0].text, "文件打开失败: path_node.txt");
+  EXPECT_EQ(PathRecordOf(user).lastTime, 1000u);
+  EXPECT_FALSE(clienttest::Exists("forward.txt"));
+  PathRecordOf(user).recording = false;
+}
+
+TEST_F(GameCmdsTest, ThePlayersDeathOrKillClearsTheQueuedActions) {
+  CGameUser* user = NewUser(400, 400);
+  CGameCreature* other = world->CreateUser();
+  CUserOperation* op = GetUserOperation();
+  ASSERT_NE(op, nullptr);
+  struct Case {
+    const char* name;
+    CGameCreature *victim, *killer;
+    bool die;  // else a kill
+    bool clears;
+  } cases[] = {
+      {"the player dies", user, other, true, true},   {"another dies", other, user, true, false},
+      {"the player kills", other, user, false, true}, {"another kills", user, other, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    op->m_listActionCache.assign(2, SActionCache());
+    if (c.die)
+      c.victim->OnDie(c.killer, 0);
+    else
+      c.killer->OnKill(c.victim);
+    EXPECT_EQ(op->GetActionCache().empty(), c.clears);
+  }
+  op->ClearActionCache();
 }
 
 TEST_F(GameCmdsTest, RecordingWithoutPlayerOrSceneWritesNothing) {

@@ -27,7 +27,7 @@ extern "C" {
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
-#include "shared/gs_creature/standin/walk_grid.h"
+#include "tests/support/walk_grid_fixture.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_observe.h"
 #include "standin/standin_world.h"

@@ -18,6 +18,8 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_scene/gs_scene_clt.h"
 #include "gs_scene/scene_cache.h"
+#include "gs_scene/scene_walk_grid.h"
+#include "scene/tslb_block.h"
 #include "present/present_scene_standins.h"
 #include "scene/tslb_scene.h"
 #include "shared/gs_creature/action.h"
@@ -421,3 +423,55 @@ TEST_F(SceneCltTest, ViewDistancesAndCameraPlanesComeFromTheSceneSystemsTables) 
 }
 
 }  // namespace
+
+// ---- the walk grid of a loaded document ----
+
+TEST_F(SceneCltTest, TheDocumentsGridAnswersTilesLinesAndPaths) {
+  EXPECT_EQ(MakeSceneWalkGrid(nullptr), nullptr);
+  TslScene doc;
+  ASSERT_TRUE(doc.Init(nullptr));
+  ASSERT_TRUE(doc.AllocBlockMaps(1, 1, 0, 0));
+  TslBlockMap* map = doc.GetBlockMapRaw(0, 0);
+  TslBlock* block = doc.CreateBlock(map);
+  map->m_pBlock = block;
+  block->CreateNew(false, 0, 0);
+  // A wall at column 5 from row 0 to row 9.
+  for (int y = 0; y < 10; ++y) *block->TileAttr(5, y) = 0x01;
+  IWalkGrid* grid = MakeSceneWalkGrid(&doc);
+  ASSERT_NE(grid, nullptr);
+
+  int tx = 0, ty = 0;
+  grid->WorldToTile(110.0f, 70.0f, &tx, &ty);
+  EXPECT_EQ(tx, 5);
+  EXPECT_EQ(ty, 3);
+  float x = 0, y = 0;
+  grid->TileToWorld(5, 3, &x, &y);
+  EXPECT_FLOAT_EQ(x, 110.0f);
+  EXPECT_FLOAT_EQ(y, 70.0f);
+  ASSERT_NE(grid->FindTileAttr(5, 3), nullptr);
+  EXPECT_EQ(*grid->FindTileAttr(5, 3), 0x01);
+  EXPECT_EQ(grid->FindTileAttr(300, 3), nullptr);
+  EXPECT_FALSE(grid->IsPassable(110.0f, 70.0f, 0xFF));
+  EXPECT_TRUE(grid->IsPassable(90.0f, 70.0f, 0xFF));
+  EXPECT_FALSE(grid->IsLineClear(0, 3, 9, 3, 0xFF));
+  EXPECT_TRUE(grid->IsLineClear(0, 12, 9, 12, 0xFF));
+
+  // The path goes round the wall's end, start first and target last.
+  WalkPathPtr path = grid->FindPath(2, 3, 8, 3, 60);
+  ASSERT_NE(path.Get(), nullptr);
+  ASSERT_TRUE(path->IsValid());
+  EXPECT_EQ(path->m_points.front(), std::make_pair(2, 3));
+  EXPECT_EQ(path->m_points.back(), std::make_pair(8, 3));
+  bool below = false;
+  for (const auto& p : path->m_points) below = below || p.second >= 10;
+  EXPECT_TRUE(below);
+  // A walled-in target is no path.
+  for (int y = 0; y < 3; ++y)
+    for (int x = 19; x < 22; ++x)
+      if (x != 20 || y != 1) *block->TileAttr(x, y) = 0x01;
+  path = grid->FindPath(2, 12, 20, 1, 60);
+  ASSERT_NE(path.Get(), nullptr);
+  EXPECT_FALSE(path->IsValid());
+  delete grid;
+  doc.Close();
+}

@@ -32,7 +32,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
-#include "shared/gs_creature/standin/walk_grid.h"
+#include "tests/support/walk_grid_fixture.h"
 #include "shared/gs_sync/sync_events.h"
 #include "support/loopback/loopback_data.h"
 #include "support/loopback/loopback_user.h"

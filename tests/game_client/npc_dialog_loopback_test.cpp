@@ -14,10 +14,11 @@
 #include "present/present.h"
 #include "present/present_scene.h"
 #include "present/user_operation.h"
+#include "shared/gs_scene/gs_scene.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
-#include "shared/gs_creature/standin/walk_grid.h"
+#include "tests/support/walk_grid_fixture.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/misc/standin/expr_standins.h"
 #include "support/loopback/loopback_npc_talk.h"
@@ -175,9 +176,9 @@ TEST_F(NpcDialogLoopbackTest, TheServersTalkOpensTheDialogueAndTheClientsRequest
   gameScene->SetBlock(0, 0, block);
   TslPathNodeGraph nodes;
   nodes.AddNode(3, 10, 10, 7);
-  g_mapPathNodeMgr[gameScene->GetObjectId()] = &nodes;
+  g_mapPathNodeMgr[gameScene->GetSceneId()] = &nodes;
   GetEventBroadcast()->BroadcastEvent2(&g_evUserAutoWalkTo, EvArg('f', 30000.0f), EvArg('f', 100.0f));
-  g_mapPathNodeMgr.erase(gameScene->GetObjectId());
+  g_mapPathNodeMgr.erase(gameScene->GetSceneId());
   // A ground click of a player on auto-play ends it.
   user->m_bAutoPlay = true;
   EvVector3 ground(30, 30, 6);

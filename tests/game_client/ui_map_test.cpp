@@ -18,7 +18,9 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/misc/gs_localize.h"
+#include "shared/gs_scene/game_scene.h"
 #include "shared/misc/standin/expr_standins.h"
+#include "tests/support/walk_grid_fixture.h"
 #include "standin/standin_calls.h"
 #include "present/scene_minimap.h"
 #include "standin/standin_calls.h"
@@ -214,10 +216,13 @@ TEST_F(UiMapTest, TheGmHelpButtonTogglesTheFormOrOpensThePage) {
 // ---- GM help form ----
 
 TEST_F(UiMapTest, SubmitsFollowTheChosenOption) {
-  int scene = 0;
-  user->m_pScene = reinterpret_cast<CGameScene*>(&scene);
-  gs_standin::TslScene* tiles = GetTslScene(user->m_pScene, true);
-  tiles->attrs[{10, 20}] = 1;  // walkable; every other tile is blocked
+  // The position goes along when the scene's passability test answers yes
+  // for the player's tile (the test's own sense, passed on unchanged).
+  CGameScene scene;
+  CWalkGrid tiles(4, 4);
+  scene.SetWalkGrid(&tiles);
+  user->m_pScene = &scene;
+  tiles.SetTile(0, 1, IWalkGrid::ATTR_OBSTACLE);  // under (10.5, 20.5); (3.0, 4.5) is open
   struct Case {
     const char* name;
     bool position, other;
@@ -229,8 +234,8 @@ TEST_F(UiMapTest, SubmitsFollowTheChosenOption) {
     std::string body;      // the text sent
   } cases[] = {
       {"none chosen", false, false, "", 10.5f, 20.5f, 0, "msg_gmhelp_invalid", 0, ""},
-      {"walkable tile", true, false, "", 10.5f, 20.5f, 0, nullptr, 1, ""},
-      {"blocked tile", true, false, "", 3.0f, 4.5f, 0, nullptr, 1, "3.000000;4.500000"},
+      {"obstacle tile", true, false, "", 10.5f, 20.5f, 0, nullptr, 1, ""},
+      {"open tile", true, false, "", 3.0f, 4.5f, 0, nullptr, 1, "3.000000;4.500000"},
       {"air route", true, false, "", 3.0f, 4.5f, 7, nullptr, 0, ""},
       {"empty problem", false, true, "", 0, 0, 0, "msg_gmhelp_empty", 0, ""},
       {"255 bytes", false, true, std::string(255, 'a'), 0, 0, 0, nullptr, 2, std::string(255, 'a')},

@@ -20,7 +20,7 @@
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
-#include "shared/gs_creature/standin/walk_grid.h"
+#include "tests/support/walk_grid_fixture.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_task/gs_task.h"
 #include "shared/misc/gs_localize.h"

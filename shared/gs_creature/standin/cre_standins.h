@@ -15,7 +15,7 @@
 #include "base/math/evm_vertex.h"
 #include "shared/gs_skill/release_param.h"
 #include "shared/gs_skill/skill_container.h"
-#include "shared/gs_creature/standin/walk_grid.h"
+#include "shared/gs_scene/walk_grid.h"
 #include "shared/gs_item/gs_item_equipment.h"
 #include "shared/gs_item/gs_item_soulflash.h"
 #include "shared/gs_item/item_container.h"

@@ -115,7 +115,5 @@ class TslPathNodeGraph {
  private:
   std::map<int32_t, gs_standin::EvPathNode> m_nodes;
 };
-// Path-node graphs by scene object id; not owned.
-extern std::map<int32_t, TslPathNodeGraph*> g_mapPathNodeMgr;
 
 void ResetUserStandIns();

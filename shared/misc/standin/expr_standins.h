@@ -110,28 +110,6 @@ struct SGuildDetail {
 };
 SGuildDetail* GetGuildDetail(uint64_t guildId);
 
-// ---- scenes ----
-namespace gs_standin {
-class TslScene {
- public:
-  int IsBlocked(float x, float y, uint32_t mask) const;
-  bool IsLineBlocked(int x1, int y1, int x2, int y2, uint32_t mask, bool excludeEnd) const;
-  void TileToWorld(int tx, int ty, float* x, float* y) const;
-  void WorldToTile(float x, float y, int* tx, int* ty) const;
-  uint32_t TileAttr(int tx, int ty) const;
-  int32_t originX = 0, originY = 0;  // in blocks
-  float tileSize = 1.0f;
-  std::map<std::pair<int, int>, uint32_t> attrs;  // tile attributes, 0 when absent
-  int width = 256, height = 256;                  // in tiles
-};
-}  // namespace gs_standin
-gs_standin::TslScene* GetTslScene(CGameScene* scene, bool create = false);
-class CGsScene2 {
- public:
-  CGameScene* m_pDefaultScene = nullptr;
-};
-CGsScene2* GetGsScene2();
-
 // ---- remote events and the script host ----
 struct SRemoteEvent {
   CGameCreature* to;

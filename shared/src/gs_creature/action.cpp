@@ -158,7 +158,7 @@ bool CActionRelease::Serialize(EvMemPacket* packet) {
 void CActionMoveTo::Reset() {
   m_pathNode = 0;
   m_targetX = m_targetY = 0;
-  m_pPath = gs_standin::TslPathPtr();
+  m_pPath = WalkPathPtr();
   m_segStartX = m_segStartY = m_wayX = m_wayY = m_segLength = m_travelled = 0;
 }
 

@@ -86,7 +86,7 @@ bool MoveTo_Begin(CGameCreature* cre, CActionMoveTo* a) {
   const int distance = a->m_nSerial == ACTION_SERIAL_LONG_SEARCH ? 60 : 20;
   a->m_pPath = scene->FindPath(sx, sy, tx, ty, distance, 0, 1, 255);
   int x0, y0, x1, y1;
-  gs_standin::TslPath* path = a->m_pPath.Get();
+  CWalkPath* path = a->m_pPath.Get();
   if (!path || !path->IsValid() || !path->NextPoint(&x0, &y0) || !path->NextPoint(&x1, &y1)) {
     cre->OnMoveToFailed(sx, sy, tx, ty);
     CreLogProcessError("pMoveto->m_pPath", __LINE__, kInit);
@@ -111,7 +111,7 @@ bool MoveTo_Tick(CGameCreature* cre, CActionMoveTo* a, uint32_t dt) {
   while (a->m_segLength <= a->m_travelled) {
     a->m_segStartX = a->m_wayX;
     a->m_segStartY = a->m_wayY;
-    gs_standin::TslPath* path = a->m_pPath.Get();
+    CWalkPath* path = a->m_pPath.Get();
     if (!path || !path->IsValid()) {
       CreLogProcessError("pMoveto->m_pPath", __LINE__, kTick);
       return false;

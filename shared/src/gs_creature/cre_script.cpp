@@ -519,7 +519,7 @@ int L_CreAiAddMoveTo(lua_State* L) {
     return 0;
   int tx = 0, ty = 0;
   WorldToGrid(c->m_position.x, c->m_position.y, &tx, &ty);
-  gs_standin::TslPathPtr path = c->GetScene()->FindPath(tx, ty, x, y, 20, 0, 1, 255);
+  WalkPathPtr path = c->GetScene()->FindPath(tx, ty, x, y, 20, 0, 1, 255);
   if (path && path->IsValid()) {
     path.Reset(nullptr);
     c->GetObjectAi()->Clear();

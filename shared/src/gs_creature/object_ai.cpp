@@ -335,7 +335,7 @@ bool CObjectAi::InitMoveTo(SACMoveTo* pAiMoveTo) {
   AI_CHECK(pBlock, kFn);
   const bool pBlockMap = pBlock->hasPathMap;
   AI_CHECK(pBlockMap, kFn);
-  auto it = g_mapPathNodeMgr.find(scene->GetObjectId());
+  auto it = g_mapPathNodeMgr.find(scene->GetSceneId());
   AI_CHECK(it != g_mapPathNodeMgr.end(), kFn);
   pAiMoveTo->pPathNodeMgr = it->second;
   AI_CHECK(pAiMoveTo->pPathNodeMgr, kFn);

@@ -21,6 +21,7 @@ CGameScene::DocUnloader s_docUnloader = nullptr;
 CGameScene::TileAttrFinder s_tileAttr = nullptr;
 CGameScene::TileAttrFinderAt s_tileAttrAt = nullptr;
 CGameScene::BlockGridReader s_blockGrid = nullptr;
+CGameScene::WalkGridMaker s_walkGridMaker = nullptr;
 
 // The far-sync work tables, shared by every scene.
 CGameCreature* s_farLeft[SCENE_FAR_SYNC_MAX * SCENE_FAR_SYNC_MAX];
@@ -77,6 +78,14 @@ void CGameScene::SetTileAttrFinders(TileAttrFinder byTile, TileAttrFinderAt byPo
 
 void CGameScene::SetBlockGridReader(BlockGridReader reader) { s_blockGrid = reader; }
 
+void CGameScene::SetWalkGridMaker(WalkGridMaker maker) { s_walkGridMaker = maker; }
+
+void CGameScene::SetWalkGrid(IWalkGrid* grid) {
+  if (m_bOwnsWalkGrid) delete m_pWalkGrid;
+  m_pWalkGrid = grid;
+  m_bOwnsWalkGrid = false;
+}
+
 CGameScene::CGameScene()
     : m_sceneId(0),
       m_bSceneEngine(false),
@@ -95,6 +104,7 @@ CGameScene::CGameScene()
       m_sceneValue(0) {}
 
 CGameScene::~CGameScene() {
+  SetWalkGrid(nullptr);
   // A scene must be cleared first; one that is not still closes its document.
   if (m_pSceneData) {
     if (ev_base::EvLog* log = RootLog()) log->Error("CGameScene: destroyed with its document open (m_pSceneData==NULL)\n");
@@ -131,6 +141,12 @@ bool CGameScene::LoadScene(const char* file, bool option1, bool option2, int32_t
   }
   m_pSceneData = doc;
   m_fileName = file;
+  if (s_walkGridMaker) {
+    if (IWalkGrid* grid = s_walkGridMaker(doc)) {
+      SetWalkGrid(grid);
+      m_bOwnsWalkGrid = true;
+    }
+  }
   CGsScene* system = FindGsScene();
   const bool world = system && static_cast<uint32_t>(sceneId) == system->GetWorldSceneId();
   SetupGrid(world ? WorldSceneGridSize : EctypeGridSize);
@@ -157,6 +173,8 @@ void CGameScene::ClearObjects() {
     }
   }
   if (m_pSceneData) {
+    // The grid made over the document goes with it.
+    if (m_bOwnsWalkGrid) SetWalkGrid(nullptr);
     if (s_docUnloader) s_docUnloader(m_pSceneData);
     m_pSceneData = nullptr;
   }
@@ -548,8 +566,8 @@ int32_t CGameScene::ForEachEnteredFarSync(int32_t oldColumn, int32_t oldRow, int
 
 // ---- the walk grid of the movement -----------------------------------------------------
 
-gs_standin::TslPathPtr CGameScene::FindPath(int fromX, int fromY, int toX, int toY, int distance, int, int, int) {
-  if (!m_pWalkGrid) return gs_standin::TslPathPtr(new gs_standin::TslPath());
+WalkPathPtr CGameScene::FindPath(int fromX, int fromY, int toX, int toY, int distance, int, int, int) {
+  if (!m_pWalkGrid) return WalkPathPtr(new CWalkPath());
   if (distance > 60) distance = 60;
   return m_pWalkGrid->FindPath(fromX, fromY, toX, toY, distance);
 }

@@ -282,6 +282,8 @@ CGsScene* GetGsScene() {
 
 void ResetGsSceneCache() { s_pGsScene = nullptr; }
 
+std::map<int32_t, TslPathNodeGraph*> g_mapPathNodeMgr;
+
 uint32_t GetWorldSceneId() {
   CGsScene* scene = GetGsScene();
   return scene ? scene->GetWorldSceneId() : 0;

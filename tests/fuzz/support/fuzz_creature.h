@@ -18,7 +18,7 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
-#include "shared/gs_creature/standin/walk_grid.h"
+#include "tests/support/walk_grid_fixture.h"
 #include "shared/gs_item/item_test_system.h"
 #include "support/fuzz_support.h"
 #include "shared/gs_task/traffic_test_support.h"

@@ -19,7 +19,7 @@
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/standin/cre_standins.h"
-#include "shared/gs_creature/standin/walk_grid.h"
+#include "tests/support/walk_grid_fixture.h"
 #include "standin/standin_present_parts.h"
 #include "support/loopback/loopback_present.h"
 

@@ -23,7 +23,7 @@
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
-#include "shared/gs_creature/standin/walk_grid.h"
+#include "tests/support/walk_grid_fixture.h"
 #include "standin/standin_present.h"
 #include "present/hud.h"
 #include "standin/standin_calls.h"

@@ -18,6 +18,7 @@
 #include "present/present.h"
 #include "present/user_operation.h"
 #include "script/game_script_reg_mgr_clt.h"
+#include "shared/gs_scene/gs_scene.h"
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_world.h"
@@ -698,7 +699,7 @@ class AutoWalkTest : public UserOperationTest {
     CGameScene::SBlockInfo block;
     block.pathKey = 7;
     scene->SetBlock(1, 1, block);
-    g_mapPathNodeMgr[scene->GetObjectId()] = &nodes;
+    g_mapPathNodeMgr[scene->GetSceneId()] = &nodes;
   }
   clienttest::SShownChat Message() const { return clienttest::SystemNotice(LanFind("msg_atuo_walk2")); }
   TslPathNodeGraph nodes;
@@ -740,7 +741,7 @@ TEST_F(AutoWalkTest, EachMissingPieceIsLoggedAndShownToThePlayer) {
       {"no reachable node", [](CGameScene*, TslPathNodeGraph*) {}, nullptr},
       {"no manager for the scene", [](CGameScene*, TslPathNodeGraph*) { g_mapPathNodeMgr.clear(); },
        "itPathNodeMgr != g_mapPathNodeMgr.end()"},
-      {"a null manager", [](CGameScene* s, TslPathNodeGraph*) { g_mapPathNodeMgr[s->GetObjectId()] = nullptr; },
+      {"a null manager", [](CGameScene* s, TslPathNodeGraph*) { g_mapPathNodeMgr[s->GetSceneId()] = nullptr; },
        "pPathNodeMgr"},
       {"no nodes in the area", [](CGameScene*, TslPathNodeGraph* n) { n->AddNode(1, 40, 40, 9); }, "pvecPathNode"},
       {"no block map",
@@ -773,7 +774,7 @@ TEST_F(AutoWalkTest, EachMissingPieceIsLoggedAndShownToThePlayer) {
     CGameScene::SBlockInfo block;
     block.pathKey = 7;
     scene->SetBlock(1, 1, block);
-    g_mapPathNodeMgr[scene->GetObjectId()] = &nodes;
+    g_mapPathNodeMgr[scene->GetSceneId()] = &nodes;
   }
 }
 

@@ -17,7 +17,7 @@
 #include "gs_skill/gs_skill_clt.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
-#include "shared/gs_creature/standin/walk_grid.h"
+#include "tests/support/walk_grid_fixture.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_scene/game_scene.h"
 #include "shared/gs_skill/skill_container.h"

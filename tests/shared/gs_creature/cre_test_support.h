@@ -28,6 +28,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_task/traffic_test_support.h"
+#include "tests/support/walk_grid_fixture.h"
 
 namespace cretest {
 

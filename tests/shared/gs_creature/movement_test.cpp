@@ -32,7 +32,7 @@ class MovementTest : public cretest::CreTest {
 
 TEST_F(MovementTest, TheTestGridFindsPathsAroundWallsAndRefusesBlockedTargets) {
   for (int y = 0; y < 8; ++y) grid->SetTile(5, y, CWalkGrid::TILE_BLOCKED);
-  gs_standin::TslPathPtr path = grid->FindPath(2, 2, 8, 2, 20);
+  WalkPathPtr path = grid->FindPath(2, 2, 8, 2, 20);
   ASSERT_TRUE(path->IsValid());
   EXPECT_EQ(path->m_points.front(), std::make_pair(2, 2));
   EXPECT_EQ(path->m_points.back(), std::make_pair(8, 2));
@@ -63,7 +63,7 @@ TEST_F(MovementTest, AWalkFollowsTheFoundPathAndArrivesInTheComputedTime) {
 TEST_F(MovementTest, AWalkAroundAWallTakesTheLengthOfItsPath) {
   for (int y = 0; y < 8; ++y) grid->SetTile(5, y, CWalkGrid::TILE_BLOCKED);
   CGameCreature* cre = Standing(Centre(2), Centre(2));
-  gs_standin::TslPathPtr path = grid->FindPath(2, 2, 8, 2, 20);
+  WalkPathPtr path = grid->FindPath(2, 2, 8, 2, 20);
   float length = 0;
   for (size_t i = 1; i < path->m_points.size(); ++i)
     length += std::hypot(20.0f * (path->m_points[i].first - path->m_points[i - 1].first),

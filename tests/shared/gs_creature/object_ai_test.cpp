@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cre_test_support.h"
+#include "shared/gs_scene/gs_scene.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_creature/target_info.h"
@@ -219,7 +220,7 @@ TEST_F(ObjectAiTest, APathWalkGoesNodeByNodeAndLogsAMissingGraph) {
   graph.Link(1, 2);
   graph.Link(2, 3);
   graph.Link(3, 4);
-  g_mapPathNodeMgr[scene->GetObjectId()] = &graph;
+  g_mapPathNodeMgr[scene->GetSceneId()] = &graph;
   ASSERT_NE(c->GetObjectAi()->AddMoveTo(0, 700, 110), nullptr);
   Run(8000);
   EXPECT_EQ(c->GetObjectAi()->GetCommandCount(), 0);

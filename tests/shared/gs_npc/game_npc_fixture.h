@@ -19,6 +19,7 @@
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_npc/game_npc.h"
 #include "shared/gs_npc/gs_npc.h"
+#include "tests/support/walk_grid_fixture.h"
 
 namespace npctest {
 

@@ -1,8 +1,10 @@
 // The scene instance: its creature grid (bounds, cells, the events of entering,
 // moving and leaving), the NPC index, clearing, loading, the walk tile flags,
 // and the neighbourhood queries (rings, the 50 cap, kind masks, the cell
-// differences of a move and the far-sync enumerations).
+// differences of a move and the far-sync enumerations) and the walk grid a
+// loaded document brings.
 #include <algorithm>
+#include <cmath>
 #include <list>
 
 #include "base/core/ev_mem_packet.h"
@@ -11,7 +13,9 @@
 #include "shared/gs_creature/cre_test_support.h"
 #include "shared/gs_scene/game_scene.h"
 #include "shared/gs_scene/gs_scene.h"
+#include "shared/misc/game_expression.h"
 #include "shared/misc/game_system.h"
+#include "tests/support/walk_grid_fixture.h"
 
 namespace {
 
@@ -547,3 +551,161 @@ TEST_F(GameSceneTest, FarSyncWalksMarkedCellsOfTheLargerBlock) {
 }
 
 }  // namespace
+
+// ---- the walk grid ----
+
+namespace {
+// The walk grid of a test document; counts the grids alive.
+int g_gridsAlive = 0;
+class DocGrid : public IWalkGrid {
+ public:
+  explicit DocGrid(TestDoc* d) : doc(d) { ++g_gridsAlive; }
+  ~DocGrid() override { --g_gridsAlive; }
+  const uint8_t* FindTileAttr(int tx, int ty) const override { return Tile(doc, tx, ty); }
+  bool IsLineClear(int, int, int, int, uint8_t) const override { return true; }
+  WalkPathPtr FindPath(int, int, int, int, int) override { return WalkPathPtr(new CWalkPath()); }
+  TestDoc* doc;
+};
+IWalkGrid* MakeDocGrid(void* doc) { return new DocGrid(static_cast<TestDoc*>(doc)); }
+IWalkGrid* MakeNoGrid(void*) { return nullptr; }
+
+class WalkGridTest : public GameSceneTest {
+ protected:
+  void SetUp() override {
+    GameSceneTest::SetUp();
+    g_gridsAlive = 0;
+    CGameScene::SetDocLoader(&OpenDoc, &CloseDoc);
+    CGameScene::SetBlockGridReader(&ReadGrid);
+  }
+  void TearDown() override {
+    CGameScene::SetWalkGridMaker(nullptr);
+    GameSceneTest::TearDown();
+  }
+  // The result of an expression on the creature at the context position.
+  int Expr(const char* text, CGameCreature* self, float x, float y) {
+    CGameExpression* host = GetGameExpression();
+    ev_base::ev_expr::EvExprInst* e = host->Compile(text);
+    if (!e) return -2;
+    SExprContent ctx(self);
+    ctx.x = x;
+    ctx.y = y;
+    ExprValue* v = host->Execute(e, &ctx, 0, true);
+    const int result = v ? v->m_b : -1;
+    host->FreeExpr(e);
+    return result;
+  }
+};
+}  // namespace
+
+TEST_F(WalkGridTest, ALoadedDocumentGetsItsOwnGridWhichClosesWithIt) {
+  CGameScene::SetWalkGridMaker(&MakeDocGrid);
+  g_nextDoc.tiles[3 * 16 + 2] = 0x21;
+  CGameScene other;
+  ASSERT_TRUE(other.InitSceneEngine(0, 0));
+  ASSERT_TRUE(other.LoadScene("x.scn", false, false, 1));
+  ASSERT_NE(other.GetWalkGrid(), nullptr);
+  EXPECT_EQ(g_gridsAlive, 1);
+  const uint8_t* attr = other.GetWalkGrid()->FindTileAttr(2, 3);
+  ASSERT_NE(attr, nullptr);
+  EXPECT_EQ(*attr, 0x21);
+  other.ClearObjects();
+  EXPECT_EQ(other.GetWalkGrid(), nullptr);
+  EXPECT_EQ(g_gridsAlive, 0);
+
+  // A grid given by hand is the caller's: clearing keeps it, a load replaces it.
+  CWalkGrid mine(4, 4);
+  other.SetWalkGrid(&mine);
+  other.ClearObjects();
+  EXPECT_EQ(other.GetWalkGrid(), &mine);
+  ASSERT_TRUE(other.LoadScene("x.scn", false, false, 1));
+  EXPECT_NE(other.GetWalkGrid(), &mine);
+  // Setting one over the made grid deletes the made one.
+  other.SetWalkGrid(&mine);
+  EXPECT_EQ(g_gridsAlive, 0);
+  other.ClearObjects();
+  EXPECT_EQ(other.GetWalkGrid(), &mine);
+  other.SetWalkGrid(nullptr);
+
+  // A scene destroyed with its document open still frees the grid.
+  {
+    CGameScene third;
+    ASSERT_TRUE(third.InitSceneEngine(0, 0));
+    ASSERT_TRUE(third.LoadScene("x.scn", false, false, 1));
+    EXPECT_EQ(g_gridsAlive, 1);
+  }
+  EXPECT_EQ(g_gridsAlive, 0);
+}
+
+TEST_F(WalkGridTest, WithoutAMakerOrWithANullGridTheSceneWalksFreely) {
+  for (CGameScene::WalkGridMaker maker : {static_cast<CGameScene::WalkGridMaker>(nullptr), &MakeNoGrid}) {
+    CGameScene::SetWalkGridMaker(maker);
+    CGameScene other;
+    ASSERT_TRUE(other.InitSceneEngine(0, 0));
+    ASSERT_TRUE(other.LoadScene("x.scn", false, false, 1));
+    EXPECT_EQ(other.GetWalkGrid(), nullptr);
+    WalkPathPtr path = other.FindPath(0, 0, 3, 3, 20, 0, 1, 255);
+    ASSERT_NE(path.Get(), nullptr);
+    EXPECT_FALSE(path->IsValid());
+    other.ClearObjects();
+  }
+}
+
+TEST_F(WalkGridTest, PassabilityFollowsTheObstacleAndForcePassBits) {
+  CWalkGrid grid(4, 4);
+  struct Case {
+    uint8_t attr, mask;
+    float x, y;
+    bool passable;
+  } cases[] = {
+      {0x00, 0xFF, 30, 30, true},      // open tile
+      {0x01, 0xFF, 30, 30, false},     // obstacle
+      {0x41, 0xFF, 30, 30, true},      // obstacle forced passable
+      {0x01, 0xFE, 30, 30, true},      // the mask leaves out the obstacle bit
+      {0x20, 0xFF, 30, 30, true},      // other bits do not block
+      {0x01, 0xFF, -500, 30, true},    // outside the map reads as attribute 0
+      {0x01, 0xFF, NAN, 30, false},    // no position at all
+      {0x01, 0xFF, 30, INFINITY, false},
+  };
+  for (const Case& c : cases) {
+    grid.SetTile(1, 1, c.attr);
+    EXPECT_EQ(grid.IsPassable(c.x, c.y, c.mask), c.passable) << int(c.attr) << " " << int(c.mask) << " " << c.x;
+  }
+}
+
+TEST_F(WalkGridTest, TheWalkExpressionsAskTheScenesGrid) {
+  GridCre* cre = Make(30, 30);
+  CWalkGrid walls(10, 10);
+  for (int y = 0; y < 10; ++y) walls.SetTile(5, y, CWalkGrid::TILE_BLOCKED);
+  // Without a grid a creature can always move and sees no line.
+  scene->SetWalkGrid(nullptr);
+  EXPECT_EQ(Expr("CanMove", cre, 110, 30), 1);
+  EXPECT_EQ(Expr("TileIsLine", cre, 90, 30), 0);
+  scene->SetWalkGrid(&walls);
+  struct Case {
+    const char* text;
+    float x, y;
+    int result;
+  } cases[] = {
+      {"CanMove", 30, 30, 1},     {"CanMove", 110, 30, 0},  {"CanMove", 90, 30, 1},
+      {"TileIsLine", 90, 90, 1}, {"TileIsLine", 150, 30, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Expr(c.text, cre, c.x, c.y), c.result) << c.text << " " << c.x;
+  scene->SetWalkGrid(grid);
+  cre->LeaveScene();
+}
+
+TEST_F(WalkGridTest, TheDefaultSceneIsTheOneWithTheWorldSceneId) {
+  GridCre* cre = Make(30, 30);
+  // No scene system: no default scene.
+  EXPECT_EQ(Expr("IsInDefScene", cre, 0, 0), 0);
+  StartSceneSystem("WorldSceneId = 42\nWorldSceneGridSize = 300\nEctypeGridSize = 300\n");
+  for (uint32_t id : {41u, 42u, 0u}) {
+    ev_base::EvMemPacket in;
+    cretest::LoadForRead(in, cretest::Bytes().u32(id).text("w.scn").str());
+    scene->Serialize(in, 0);
+    EXPECT_EQ(Expr("IsInDefScene", cre, 0, 0), id == 42 ? 1 : 0) << id;
+  }
+  cre->LeaveScene();
+  // Out of any scene the function fails.
+  EXPECT_EQ(Expr("IsInDefScene", cre, 0, 0), -1);
+}

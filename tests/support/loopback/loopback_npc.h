@@ -44,3 +44,6 @@ struct LoopbackNpc {
 // The creation header (class, object id, type id), then the sync form (or
 // the full form) with the given flags.
 void LoopbackWriteNpc(ev_base::EvMemPacket& packet, const LoopbackNpc& npc, uint32_t flags, bool sync);
+// What a grid record of the scene system holds of an NPC: the creation
+// header, the sync flags byte (0) and the sync form.
+void LoopbackWriteNpcGridRecord(ev_base::EvMemPacket& packet, const LoopbackNpc& npc);

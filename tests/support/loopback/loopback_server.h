@@ -117,6 +117,11 @@ struct LoopbackReceived {
 // The scene entered right after game entry: the scene object's id and the
 // player's place, in the sample scene's walled yard.
 enum : uint32_t { LOOPBACK_SCENE_OBJECT_ID = 900001 };
+// The sample NPC that stands near the player once the scene is entered.
+enum : uint32_t { LOOPBACK_SAMPLE_NPC_OBJECT_ID = 900101 };
+enum : int32_t { LOOPBACK_SAMPLE_NPC_ID = 101 };
+constexpr float kLoopbackSampleNpcX = 2610.0f;
+constexpr float kLoopbackSampleNpcY = 2490.0f;
 constexpr float kLoopbackSceneX = 2550.0f;
 constexpr float kLoopbackSceneY = 2450.0f;
 
@@ -238,7 +243,8 @@ class LoopbackServer {
   // The skill share's answers to studies and removals (loopback_skill_share.cpp).
   bool OnSkillRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
   // The player enters the client's first scene row ("scene" command 101);
-  // nothing when the client has no "scene" system or no scene row.
+  // nothing when the client has no "scene" system or no scene row. With an
+  // "npc" system the sample NPC then enters the view (command 102).
   bool SendSceneEntry(EV_NetClientTcp* s);
 
   // After the tokens, the queue and the security password: the role list.

@@ -9,8 +9,6 @@
 #include "shared/gs_creature/target_info.h"
 #include "shared/gs_skill/gs_skill.h"
 
-std::map<int32_t, TslPathNodeGraph*> g_mapPathNodeMgr;
-
 namespace {
 SBattleSettings s_battle;
 std::map<int, SDeadPunishRow> s_deadPunish;
@@ -174,5 +172,4 @@ void ResetUserStandIns() {
   s_itemUses.clear();
   s_revivalPoints.clear();
   s_dungeonRelation = -1;
-  g_mapPathNodeMgr.clear();
 }

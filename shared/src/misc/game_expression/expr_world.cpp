@@ -6,6 +6,8 @@
 #include "base/core/ev_clock.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_npc/gs_npc.h"
+#include "shared/gs_scene/game_scene.h"
+#include "shared/gs_scene/gs_scene.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_task/gs_task.h"
 #include "shared/misc/gs_localize.h"
@@ -23,6 +25,9 @@ bool Contacts(EvExprValue* result, uint32_t bit) {
   SetInt(result, CountContacts(info, bit));
   return true;
 }
+
+// The walk grid of the creature's scene; null outside a scene or without one.
+const IWalkGrid* WalkGridOf(CGameCreature* c) { return c->GetScene() ? c->GetScene()->GetWalkGrid() : nullptr; }
 
 const SNpc* NpcRowOf(CGameCreature* c) { return c && c->IsNpc() ? GetNpcData(c->GetNpcResId()) : nullptr; }
 
@@ -89,10 +94,10 @@ GEXPR_FUNC(LifeTreeDistance) {
   CGameCreature* s = Self();
   int32_t d = 100000;
   const SGuildDetail* g = s && s->IsUser() && s->GetGuild() ? GetGuildDetail(s->m_guildId) : nullptr;
-  const gs_standin::TslScene* scene = s ? GetTslScene(s->GetScene()) : nullptr;
-  if (g && g->hasLifeTree && scene) {
+  const IWalkGrid* grid = s ? WalkGridOf(s) : nullptr;
+  if (g && g->hasLifeTree && grid) {
     float x, y;
-    scene->TileToWorld(g->lifeTreeTileX, g->lifeTreeTileY, &x, &y);
+    grid->TileToWorld(g->lifeTreeTileX, g->lifeTreeTileY, &x, &y);
     d = DistanceTo(s->m_position.x, s->m_position.y, x, y);
   }
   SetInt(result, d);
@@ -102,8 +107,8 @@ GEXPR_FUNC(LifeTreeDistance) {
 GEXPR_FUNC(CanMove) {
   CGameCreature* s = Self();
   if (!s) return false;
-  const gs_standin::TslScene* scene = GetTslScene(s->GetScene());
-  SetBool(result, scene ? scene->IsBlocked(Ctx()->x, Ctx()->y, 255) != 0 : true);
+  const IWalkGrid* grid = WalkGridOf(s);
+  SetBool(result, grid ? grid->IsPassable(Ctx()->x, Ctx()->y, 255) : true);
   return true;
 }
 
@@ -111,8 +116,8 @@ GEXPR_FUNC(TileIsLine) {
   SExprContent* ctx = Ctx();
   CGameCreature* s = ctx->self;
   if (!s) return false;
-  const gs_standin::TslScene* scene = GetTslScene(s->GetScene());
-  if (!scene) {
+  const IWalkGrid* grid = WalkGridOf(s);
+  if (!grid) {
     SetBool(result, false);
     return true;
   }
@@ -122,9 +127,9 @@ GEXPR_FUNC(TileIsLine) {
     ey = ctx->target->m_position.y;
   }
   int x1, y1, x2, y2;
-  scene->WorldToTile(s->m_position.x, s->m_position.y, &x1, &y1);
-  scene->WorldToTile(ex, ey, &x2, &y2);
-  SetBool(result, scene->IsLineBlocked(x1, y1, x2, y2, 255, false));
+  grid->WorldToTile(s->m_position.x, s->m_position.y, &x1, &y1);
+  grid->WorldToTile(ex, ey, &x2, &y2);
+  SetBool(result, grid->IsLineClear(x1, y1, x2, y2, 255));
   return true;
 }
 
@@ -148,7 +153,8 @@ GEXPR_FUNC(LeaveAir) {
 GEXPR_FUNC(IsInDefScene) {
   CGameCreature* s = Self();
   if (!s || !s->GetScene()) return false;
-  SetBool(result, s->GetScene() == GetGsScene2()->m_pDefaultScene);
+  // The default scene is the open world; without a scene system there is none.
+  SetBool(result, FindGsScene() && static_cast<uint32_t>(s->GetScene()->GetSceneId()) == GetWorldSceneId());
   return true;
 }
 

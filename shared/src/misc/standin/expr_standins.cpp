@@ -20,8 +20,6 @@ struct SRegistry {
   std::map<CGameCreature*, SContactInfo> contacts;
   std::map<CGameCreature*, int32_t> pkLevels;
   std::map<uint64_t, SGuildDetail> guilds;
-  std::map<CGameScene*, std::unique_ptr<gs_standin::TslScene>> scenes;
-  CGsScene2 scene2;
   std::vector<SRemoteEvent> events;
   EvLuaBase* scriptHost = nullptr;
   uint32_t lockWaitSeconds = 0;
@@ -45,8 +43,6 @@ void ExprStandIns_Reset() {
   r.contacts.clear();
   r.pkLevels.clear();
   r.guilds.clear();
-  r.scenes.clear();
-  r.scene2 = CGsScene2();
   r.events.clear();
   r.lockWaitSeconds = 0;
   r.battle = CGsBattle();
@@ -117,54 +113,6 @@ void ReadCanTradeAfterSoulBindRemoved(ev_base::EvIni& ini) {
 CGsBattle* GetGsBattle() { return &Reg().battle; }
 
 SGuildDetail* GetGuildDetail(uint64_t guildId) { return guildId ? &Reg().guilds[guildId] : nullptr; }
-
-// ---- scenes ----
-
-uint32_t gs_standin::TslScene::TileAttr(int tx, int ty) const {
-  auto it = attrs.find({tx, ty});
-  return it == attrs.end() ? 0 : it->second;
-}
-
-int gs_standin::TslScene::IsBlocked(float x, float y, uint32_t mask) const {
-  int tx, ty;
-  WorldToTile(x, y, &tx, &ty);
-  if (tx < 0 || ty < 0 || tx >= width || ty >= height) return 1;
-  const uint32_t a = TileAttr(tx, ty);
-  return (a & mask & 1) && !(a & 0x40) ? 0 : 1;
-}
-
-bool gs_standin::TslScene::IsLineBlocked(int x1, int y1, int x2, int y2, uint32_t mask, bool excludeEnd) const {
-  const int steps = std::max(std::abs(x2 - x1), std::abs(y2 - y1));
-  for (int i = 1; i <= steps; ++i) {
-    const int x = x1 + (x2 - x1) * i / steps;
-    const int y = y1 + (y2 - y1) * i / steps;
-    if (excludeEnd && i == steps) break;
-    if (TileAttr(x, y) & mask) return false;
-  }
-  return true;
-}
-
-void gs_standin::TslScene::TileToWorld(int tx, int ty, float* x, float* y) const {
-  *x = (tx + 0.5f - originX * 256) * tileSize;
-  *y = (ty + 0.5f - originY * 256) * tileSize;
-}
-
-void gs_standin::TslScene::WorldToTile(float x, float y, int* tx, int* ty) const {
-  *tx = static_cast<int>(std::floor(x / tileSize)) + originX * 256;
-  *ty = static_cast<int>(std::floor(y / tileSize)) + originY * 256;
-}
-
-gs_standin::TslScene* GetTslScene(CGameScene* scene, bool create) {
-  if (!scene) return nullptr;
-  auto it = Reg().scenes.find(scene);
-  if (it != Reg().scenes.end()) return it->second.get();
-  if (!create) return nullptr;
-  auto& slot = Reg().scenes[scene];
-  slot = std::make_unique<gs_standin::TslScene>();
-  return slot.get();
-}
-
-CGsScene2* GetGsScene2() { return &Reg().scene2; }
 
 // ---- remote events and the script host ----
 

@@ -7,6 +7,7 @@
 #include "loopback_log.h"
 #include "net/ev_net_client_tcp.h"
 #include "support/loopback/loopback_messages.h"
+#include "support/loopback/loopback_npc.h"
 #include "support/loopback/loopback_npc_talk.h"
 #include "support/loopback/loopback_observe.h"
 #include "support/loopback/loopback_present.h"
@@ -467,6 +468,25 @@ bool LoopbackServer::SendSceneEntry(EV_NetClientTcp* s) {
   m_out->WriteString(m_clientData.GetSceneFile().c_str());
   m_out->WriteBytes(position, 12);
   LOOPBACK_INFO("loopback: game session %s: the player enters scene %d\n", s->GetName(), sceneId);
+  if (!Send(s)) return false;
+  if (m_clientData.FindSystemId("npc") <= 0) return true;
+  // The grid record: the NPC's creation header, no sync flags and its sync
+  // form, then no interaction marks and no action.
+  LoopbackNpc npc;
+  npc.objectId = LOOPBACK_SAMPLE_NPC_OBJECT_ID;
+  npc.npcId = LOOPBACK_SAMPLE_NPC_ID;
+  npc.x = kLoopbackSampleNpcX;
+  npc.y = kLoopbackSampleNpcY;
+  m_out->BeginWrite();
+  m_out->WriteU16(S2C_GAME_SYSTEM);
+  m_out->WriteByte(system);
+  m_out->WriteU16(102);
+  LoopbackWriteNpcGridRecord(*m_out, npc);
+  for (int i = 0; i < 5; ++i) {
+    uint32_t zero = 0;
+    m_out->SerializeBits(&zero, 1);
+  }
+  LOOPBACK_INFO("loopback: game session %s: NPC %d enters the view\n", s->GetName(), npc.npcId);
   return Send(s);
 }
 

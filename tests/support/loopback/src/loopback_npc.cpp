@@ -5,7 +5,9 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_npc/game_npc.h"
 
-void LoopbackWriteNpc(ev_base::EvMemPacket& packet, const LoopbackNpc& from, uint32_t flags, bool sync) {
+namespace {
+// The creation header: class, object id and type id.
+void WriteHeader(ev_base::EvMemPacket& packet, const LoopbackNpc& from) {
   uint16_t classId = NPC_CLASS_ID;
   uint32_t objectId = from.objectId;
   int32_t a = from.npcId, b = 0;
@@ -13,6 +15,24 @@ void LoopbackWriteNpc(ev_base::EvMemPacket& packet, const LoopbackNpc& from, uin
   packet.SerializeValue(objectId);
   CGameWorld::SerializeVarInt(packet, &a);
   CGameWorld::SerializeVarInt(packet, &b);
+}
+void WriteForm(ev_base::EvMemPacket& packet, const LoopbackNpc& from, uint32_t flags, bool sync);
+}  // namespace
+
+void LoopbackWriteNpc(ev_base::EvMemPacket& packet, const LoopbackNpc& from, uint32_t flags, bool sync) {
+  WriteHeader(packet, from);
+  WriteForm(packet, from, flags, sync);
+}
+
+void LoopbackWriteNpcGridRecord(ev_base::EvMemPacket& packet, const LoopbackNpc& from) {
+  WriteHeader(packet, from);
+  uint8_t flags = 0;
+  packet.SerializeValue(flags);
+  WriteForm(packet, from, 0, true);
+}
+
+namespace {
+void WriteForm(ev_base::EvMemPacket& packet, const LoopbackNpc& from, uint32_t flags, bool sync) {
   // A plain NPC object, never entered into a world: its fields are the ones
   // the routines write.
   CGameNpc npc;
@@ -46,3 +66,4 @@ void LoopbackWriteNpc(ev_base::EvMemPacket& packet, const LoopbackNpc& from, uin
     npc.Serialize(packet, flags);
   npc.m_pOwner = nullptr;
 }
+}  // namespace

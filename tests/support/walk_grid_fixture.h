@@ -1,35 +1,61 @@
-#include "shared/gs_creature/standin/walk_grid.h"
+// A small walk grid of our own for tests and benchmarks that have no scene
+// document: tile attribute bytes and an eight-way A* bounded by the search
+// distance. A search that finds nothing answers an empty path; positions
+// outside the grid count as blocked.
+#pragma once
 
 #include <cmath>
 #include <cstdlib>
 #include <queue>
+#include <vector>
 
-void IWalkGrid::WorldToTile(float x, float y, int* tileX, int* tileY) const {
-  *tileX = static_cast<int>(std::floor(x / WALK_TILE_SIZE));
-  *tileY = static_cast<int>(std::floor(y / WALK_TILE_SIZE));
-}
+#include "shared/gs_scene/walk_grid.h"
 
-void IWalkGrid::TileToWorld(int tileX, int tileY, float* x, float* y) const {
-  *x = static_cast<float>(tileX * WALK_TILE_SIZE + WALK_TILE_SIZE / 2);
-  *y = static_cast<float>(tileY * WALK_TILE_SIZE + WALK_TILE_SIZE / 2);
-}
+class CWalkGrid : public IWalkGrid {
+ public:
+  enum { TILE_BLOCKED = 1 };
 
-CWalkGrid::CWalkGrid(int width, int height)
+  CWalkGrid(int width, int height);
+  int GetWidth() const { return m_width; }
+  int GetHeight() const { return m_height; }
+  void SetTile(int x, int y, uint8_t attributes);
+  // Attribute byte of a tile; outside the grid every bit is set.
+  uint8_t GetTile(int x, int y) const;
+  const uint8_t* FindTileAttr(int x, int y) const override {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return nullptr;
+    return &m_tiles[static_cast<size_t>(y) * m_width + x];
+  }
+  bool IsLineClear(int fromX, int fromY, int toX, int toY, uint8_t mask) const override;
+  WalkPathPtr FindPath(int fromX, int fromY, int toX, int toY, int distance) override;
+
+ private:
+  bool Walkable(int x, int y) const { return (GetTile(x, y) & TILE_BLOCKED) == 0; }
+  int m_width;
+  int m_height;
+  std::vector<uint8_t> m_tiles;
+  // Scratch of the search, kept between calls.
+  std::vector<int32_t> m_cost;
+  std::vector<int32_t> m_from;
+  std::vector<uint32_t> m_stamp;
+  uint32_t m_search = 0;
+};
+
+inline CWalkGrid::CWalkGrid(int width, int height)
     : m_width(width < 0 ? 0 : width),
       m_height(height < 0 ? 0 : height),
       m_tiles(static_cast<size_t>(m_width) * m_height, 0) {}
 
-void CWalkGrid::SetTile(int x, int y, uint8_t attributes) {
+inline void CWalkGrid::SetTile(int x, int y, uint8_t attributes) {
   if (x < 0 || y < 0 || x >= m_width || y >= m_height) return;
   m_tiles[static_cast<size_t>(y) * m_width + x] = attributes;
 }
 
-uint8_t CWalkGrid::GetTile(int x, int y) const {
+inline uint8_t CWalkGrid::GetTile(int x, int y) const {
   if (x < 0 || y < 0 || x >= m_width || y >= m_height) return 0xFF;
   return m_tiles[static_cast<size_t>(y) * m_width + x];
 }
 
-bool CWalkGrid::IsLineClear(int x0, int y0, int x1, int y1, uint8_t mask) const {
+inline bool CWalkGrid::IsLineClear(int x0, int y0, int x1, int y1, uint8_t mask) const {
   if (mask == 0) return true;
   // Outside the grid counts as blocked; an end far outside (a hostile
   // coordinate) must not be walked to, nor its distance overflow.
@@ -54,8 +80,8 @@ bool CWalkGrid::IsLineClear(int x0, int y0, int x1, int y1, uint8_t mask) const 
   }
 }
 
-gs_standin::TslPathPtr CWalkGrid::FindPath(int fromX, int fromY, int toX, int toY, int distance) {
-  gs_standin::TslPathPtr result(new gs_standin::TslPath());
+inline WalkPathPtr CWalkGrid::FindPath(int fromX, int fromY, int toX, int toY, int distance) {
+  WalkPathPtr result(new CWalkPath());
   if (!Walkable(fromX, fromY) || !Walkable(toX, toY)) return result;
   if (std::abs(toX - fromX) > distance || std::abs(toY - fromY) > distance) return result;
   const size_t cells = m_tiles.size();

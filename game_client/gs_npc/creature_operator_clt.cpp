@@ -1,0 +1,46 @@
+#include "gs_npc/creature_operator_clt.h"
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_event.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "present/user_operation.h"
+#include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/game_user.h"
+
+EV_OBJECT_IMPLEMENT(CCreatureOperator_Clt, CGameObject, 0, nullptr)
+
+bool CCreatureOperator_Clt::RegisterEvents() {
+  if (m_bRegistered) return true;
+  ev_base::EvEventBroadcast* events = ev_base::EvEventBroadcast::GetGlobal();
+  if (!events) return true;
+  events->Subscribe(&g_evCreEnterWorld, this, EV_HANDLER(&CCreatureOperator_Clt::OnCreEnterWorld));
+  events->Subscribe(&g_evCreDie, this, EV_HANDLER(&CCreatureOperator_Clt::OnCreDie));
+  events->Subscribe(&g_evCreKill, this, EV_HANDLER(&CCreatureOperator_Clt::OnCreKill));
+  m_bRegistered = true;
+  return true;
+}
+
+void CCreatureOperator_Clt::OnCreEnterWorld(CGameCreature* creature) {
+  if (creature) creature->SetTickHandler(this);
+}
+
+void CCreatureOperator_Clt::OnCreDie(CGameCreature* victim, CGameCreature* killer, int32_t kind) {
+  (void)killer, (void)kind;
+  CGameUser* user = GetUser();
+  if (user && victim == static_cast<CGameCreature*>(user))
+    if (CUserOperation* op = GetUserOperation()) op->ClearActionCache();
+}
+
+void CCreatureOperator_Clt::OnCreKill(CGameCreature* killer, CGameCreature* victim) {
+  (void)victim;
+  CGameUser* user = GetUser();
+  if (user && killer == static_cast<CGameCreature*>(user))
+    if (CUserOperation* op = GetUserOperation()) op->ClearActionCache();
+}
+
+void CCreatureOperator_Clt::OnTick(CGameCreature* creature) { RecordPathNodeOnTick(creature); }
+
+CCreatureOperator_Clt* GetCreatureOperatorClt() {
+  static CCreatureOperator_Clt s_operator;
+  return &s_operator;
+}
