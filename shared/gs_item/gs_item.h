@@ -94,9 +94,6 @@ class CGsItem : public CGameSystemImp {
   // The network form (brief clear) or the brief form; null for a null packet,
   // one not in read mode, or a record that does not read.
   CItemInstance* CreateItemFromPacket(ev_base::EvMemPacket* packet, bool brief);
-  // The brief form read into an item made fresh in place, as the packet
-  // reader above would make it, without a new one; false when it does not read.
-  bool ReadBriefInto(ev_base::EvMemPacket& packet, CItemInstance& item);
   CItemInstance* CreateItemFromDatabasePacket(ev_base::EvMemPacket* packet);
   // A copy through the database form with a new serial and database id.
   CItemInstance* CloneItem(const CItemInstance* item);

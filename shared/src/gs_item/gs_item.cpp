@@ -189,12 +189,6 @@ CItemInstance* CGsItem::CreateItemFromPacket(EvMemPacket* packet, bool brief) {
   return item;
 }
 
-bool CGsItem::ReadBriefInto(EvMemPacket& packet, CItemInstance& item) {
-  if (packet.GetMode() != EvMemPacket::MODE_READ) return false;
-  item.Reset();  // every member, as a new item's construction does
-  return item.ReadBrief(packet, this);
-}
-
 CItemInstance* CGsItem::CreateItemFromDatabasePacket(EvMemPacket* packet) {
   if (!packet || packet->GetMode() != EvMemPacket::MODE_READ) return nullptr;
   CItemInstance* item = new CItemInstance();

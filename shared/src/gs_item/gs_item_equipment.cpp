@@ -476,15 +476,6 @@ bool CCreatureEquipments::SerializeSync(EvMemPacket& p) {
       continue;
     }
     if (!system) system = GetGsItem();
-    if (i < SLOTS && m_Equipments[i]) {
-      // A look form mostly repeats what the slot already shows: the item is
-      // read into a scratch one, and made only when it differs.
-      thread_local CItemInstance scratch;
-      if (!system->ReadBriefInto(p, scratch)) return false;
-      if (m_Equipments[i]->IsSame(&scratch)) continue;
-      PlaceRead(new CItemInstance(scratch), i);
-      continue;
-    }
     CItemInstance* item = system->CreateItemFromPacket(&p, true);
     if (!item) return false;
     if (i < SLOTS)
