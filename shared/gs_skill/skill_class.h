@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "shared/gs_skill/release_param.h"
@@ -48,14 +47,9 @@ class CSkillClass {
   // beyond the list. An overlaying talent answers with its skill's table.
   int32_t GetStudyNeedLevel(int32_t level) const;
   bool CheckNeedWeaponType(int32_t weaponType) const;
-  // Where each presentation record is in the script's list, as (skill id,
-  // position) pairs sorted by both: made once for a whole table load.
-  typedef std::vector<std::pair<int32_t, uint32_t>> PresentIndex;
-  static void IndexPresentParams(PresentIndex& index);
-  // Appends the presentation records the script gave for this id, in the
-  // list's order; without any, one default record and a warning. With an
-  // index of the list as it is, only this id's records are visited.
-  void AttachPresentParams(const PresentIndex* index = nullptr);
+  // Appends the presentation records the script gave for this id; without
+  // any, one default record and a warning.
+  void AttachPresentParams();
 
   int32_t ID;
   int32_t SkillType;
@@ -141,15 +135,6 @@ class CBuffClass {
 class CGameResTableSkill : public CGameResTable<CSkillClass> {
  public:
   bool ReadRow(const EvTableRow& row, CSkillClass* record, bool overlay) override;
-
- protected:
-  void OnRowsBegin(bool overlay) override;
-  void OnRowsEnd(bool overlay) override;
-
- private:
-  // The presentation list's index while a load's rows are read.
-  CSkillClass::PresentIndex m_presentIndex;
-  bool m_bPresentIndexed = false;
 };
 
 class CGameResTableBuff : public CGameResTable<CBuffClass> {

@@ -67,10 +67,6 @@ class CGameResTableCore {
   virtual bool ReadRecord(const EvTableRow& row, void* record, bool overlay) = 0;
   // Called by the text-keyed load with each row's key before the lookup.
   virtual void OnRowKey(std::string& key) { (void)key; }
-  // Called before the first row of a load is read and after its last (also
-  // when the load stops early), for what a reader keeps for one load only.
-  virtual void OnRowsBegin(bool overlay) { (void)overlay; }
-  virtual void OnRowsEnd(bool overlay) { (void)overlay; }
 
  private:
   enum Source { FROM_FILE, FROM_MEMORY };

@@ -1,6 +1,5 @@
 #include "shared/gs_skill/skill_class.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -124,30 +123,12 @@ bool CSkillClass::CheckNeedWeaponType(int32_t weaponType) const {
   return false;
 }
 
-void CSkillClass::IndexPresentParams(PresentIndex& index) {
-  const std::vector<SSkillPresentParam>& all = GetSkillPresentParams();
-  index.clear();
-  index.reserve(all.size());
-  for (size_t i = 0; i < all.size(); ++i) index.emplace_back(all[i].ID, static_cast<uint32_t>(i));
-  std::sort(index.begin(), index.end());
-}
-
-void CSkillClass::AttachPresentParams(const PresentIndex* index) {
-  const std::vector<SSkillPresentParam>& all = GetSkillPresentParams();
+void CSkillClass::AttachPresentParams() {
   bool found = false;
-  if (index) {
-    // Sorted by position within an id, so the list's order is kept.
-    for (auto it = std::lower_bound(index->begin(), index->end(), std::make_pair(ID, uint32_t(0)));
-         it != index->end() && it->first == ID; ++it) {
-      Release.PresentParams.push_back(all[it->second]);
-      found = true;
-    }
-  } else {
-    for (const SSkillPresentParam& p : all) {
-      if (p.ID != ID) continue;
-      Release.PresentParams.push_back(p);
-      found = true;
-    }
+  for (const SSkillPresentParam& p : GetSkillPresentParams()) {
+    if (p.ID != ID) continue;
+    Release.PresentParams.push_back(p);
+    found = true;
   }
   if (found) return;
   Release.PresentParams.emplace_back();
@@ -195,23 +176,9 @@ bool CGameResTableSkill::ReadRow(const EvTableRow& row, CSkillClass* s, bool ove
   for (int i = 0; i < SKILL_TRIGGER_COUNT; ++i)
     if (!s->SelfTriggers[i].empty() || !s->TargetTriggers[i].empty()) s->HasTriggers = true;
   if (!s->Release.LoadFromLine(row, false)) return false;
-  s->AttachPresentParams(m_bPresentIndexed ? &m_presentIndex : nullptr);
+  s->AttachPresentParams();
   s->Icon = Cell(row, "Icon");
   return ValidId(s->ID);
-}
-
-// Every skill looks its presentation records up: over the whole list that
-// is a scan per row, so the list is indexed once for the load.
-void CGameResTableSkill::OnRowsBegin(bool overlay) {
-  if (overlay) return;
-  CSkillClass::IndexPresentParams(m_presentIndex);
-  m_bPresentIndexed = true;
-}
-
-void CGameResTableSkill::OnRowsEnd(bool) {
-  m_bPresentIndexed = false;
-  m_presentIndex.clear();
-  m_presentIndex.shrink_to_fit();
 }
 
 // ---- buffs ----

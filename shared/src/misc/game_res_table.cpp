@@ -181,13 +181,6 @@ bool CGameResTableCore::ReadRows(bool byText, ev_base::EvTable& table, bool over
   // Cells are read by the titles of this row.
   table.m_iTitleRow = titleRow;
   ++s_loadCount;
-  struct SRowsScope {
-    CGameResTableCore* table;
-    bool overlay;
-    ~SRowsScope() { table->OnRowsEnd(overlay); }
-  };
-  OnRowsBegin(overlay);
-  const SRowsScope scope{this, overlay};
   for (int line = titleRow + 1; line < table.GetLineCount(); ++line) {
     const char* cell = table.GetByTitle(line, title);
     if (!cell || !*cell) continue;
