@@ -2,15 +2,21 @@
 // following one of 500 present creatures across the crowd, and 500 walking
 // present actions (one per creature) ticked by the same 16 ms. The baseline
 // does the same vector steps on plain arrays: per missile the distance to
-// its aim point, the step towards it and the reach test; per walker the
-// comparison of its three cached speed values. The missiles are slow enough
-// never to arrive, and their flight clock is set back outside the timing.
+// its aim point, the step towards it, the reach test, the facing placement
+// it is drawn with (turned towards its aim, at its place) and the re-aim at
+// its target when the clock, read once a frame, says it is due; per walker
+// the comparison of its three cached speed values. The missiles are slow
+// enough never to arrive, and their flight clock is set back outside the
+// timing.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include <evplat/win32/kernel.h>
 
 #include "base/core/ev_base.h"
 #include "ev_bench_ratio.h"
@@ -75,6 +81,9 @@ void BM_MissilesAndActions(benchmark::State& state) {
 struct SPlainMissile {
   float pos[3], aim[3], speed, radius;
   int close;
+  uint32_t nextTrack;
+  int target;
+  float place[4][3];
 };
 struct SPlainWalker {
   int32_t base, bonus, percent, cachedBase, cachedBonus, cachedPercent;
@@ -89,10 +98,20 @@ void BM_PlainSteps(benchmark::State& state) {
                            {m.m_vTarget.x, m.m_vTarget.y, m.m_vTarget.z},
                            m.m_Context.fSpeed,
                            m.m_Context.fTargetRadius,
-                           0};
+                           0,
+                           m.m_dwNextTrackTime,
+                           (i + 250) % static_cast<int>(g_crowd->creatures.size()),
+                           {}};
+  }
+  // The targets' aim points, where a re-aim reads them.
+  std::vector<SPlainMissile> aims(g_crowd->creatures.size());
+  for (int i = 0; i < kMissiles; ++i) {
+    const CTrackMissile& m = *g_missiles[size_t(i)];
+    for (int k = 0; k < 3; ++k) aims[size_t(missiles[size_t(i)].target)].aim[k] = (&m.m_vTarget.x)[k];
   }
   std::vector<SPlainWalker> walkers(g_walkers.size(), SPlainWalker{80, 0, 100, 80, 0, 100, 0, 0});
   for (auto _ : state) {
+    const uint32_t now = timeGetTime();
     for (SPlainMissile& m : missiles) {
       const float dx = m.aim[0] - m.pos[0], dy = m.aim[1] - m.pos[1], dz = m.aim[2] - m.pos[2];
       const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -105,6 +124,27 @@ void BM_PlainSteps(benchmark::State& state) {
       m.pos[2] += step * dz / d;
       const float ex = m.aim[0] - m.pos[0], ey = m.aim[1] - m.pos[1], ez = m.aim[2] - m.pos[2];
       if (std::sqrt(ex * ex + ey * ey + ez * ez) <= reach) m.close = 1;
+      if (static_cast<int32_t>(now - m.nextTrack) >= 0) {
+        const SPlainMissile& t = aims[size_t(m.target)];
+        m.aim[0] = t.aim[0];
+        m.aim[1] = t.aim[1];
+        m.aim[2] = t.aim[2];
+        m.nextTrack = now + CTrackMissile::TRACK_REFRESH_MS;
+      }
+      const float fx = m.aim[0] - m.pos[0], fy = m.aim[1] - m.pos[1], fz = m.aim[2] - m.pos[2];
+      const float h2 = fx * fx + fy * fy;
+      if (h2 < 1e-8f) {
+        const float place[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {m.pos[0], m.pos[1], m.pos[2]}};
+        std::memcpy(m.place, place, sizeof place);
+        continue;
+      }
+      const float len = std::sqrt(h2 + fz * fz);
+      const float side = len / h2, lift = fz / h2, inv = 1.0f / len;
+      const float place[4][3] = {{-fy * side, fx * side, 0.0f},
+                                 {-fx * inv, -fy * inv, -fz * inv},
+                                 {-fx * lift, -fy * lift, 1.0f},
+                                 {m.pos[0], m.pos[1], m.pos[2]}};
+      std::memcpy(m.place, place, sizeof place);
     }
     for (SPlainWalker& w : walkers) {
       w.step += kFrameMs;

@@ -39,20 +39,21 @@ void PresentPlaceFacing(EV_ActorInstance* instance, const EvVector3& pos, const 
 
 // The look-at of the maths library with Z up, worked out in closed form: its
 // turn is a rotation about Z followed by one about X, and with Z up the
-// roll correction only scales two axes by the horizontal length d, so the
-// inverse it takes is a transpose divided by d.
+// roll correction only scales two axes by the horizontal length d of the
+// unit direction f, so the inverse it takes is a transpose divided by d.
+// Multiplied out, the rows are (-fy, fx, 0) / d^2, -f and
+// (-fx fz, -fy fz, d^2) / d^2; in the unnormalised direction that is one
+// square root and two divisions, as the placement runs for every flying
+// object every frame.
 void PresentLookAtZUp(EvMatrix43& out, const EvVector3& pos, const EvVector3& dir) {
-  const float len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
-  const float fx = dir.x / len, fy = dir.y / len, fz = dir.z / len;
-  const float d = std::sqrt(fx * fx + fy * fy);
-  // a = h * e.
-  const float h[3][3] = {{-fy / d, -fx / d, 0.0f}, {fx / d, -fy / d, 0.0f}, {0.0f, 0.0f, 1.0f}};
-  const float e[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, d, fz}, {0.0f, -fz, d}};
-  float a[3][3];
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) a[r][c] = h[r][0] * e[0][c] + h[r][1] * e[1][c] + h[r][2] * e[2][c];
-  const float y[3] = {d, 1.0f, d};
-  for (int i = 0; i < 3; ++i) out.row[i].Set(a[0][i] / y[i], a[1][i] / y[i], a[2][i] / y[i]);
+  const float h2 = dir.x * dir.x + dir.y * dir.y;
+  const float len = std::sqrt(h2 + dir.z * dir.z);
+  const float invH2 = 1.0f / h2, invLen = 1.0f / len;
+  const float side = len * invH2;
+  const float lift = dir.z * invH2;
+  out.row[0].Set(-dir.y * side, dir.x * side, 0.0f);
+  out.row[1].Set(-dir.x * invLen, -dir.y * invLen, -dir.z * invLen);
+  out.row[2].Set(-dir.x * lift, -dir.y * lift, 1.0f);
   out.row[3] = pos;
 }
 

@@ -475,13 +475,23 @@ void EV_ActorInstance::SetWorldMatrix(const EvMatrix43& world) {
 void EV_ActorInstance::UpdateMatrices() {
   const EvVector3 offset = m_pActor ? m_pActor->m_offset : EvVector3(0, 0, 0);
   m_local.SetIdentity();
-  m_local.TranslateLocal(offset.x + m_position.x, offset.y + m_position.y, offset.z + m_position.z);
-  m_local.RotateWorldX(m_rotation.x);
-  m_local.RotateWorldY(m_rotation.y);
-  m_local.RotateWorldZ(m_rotation.z);
+  // The move on the identity is the translation itself (as a move along its
+  // axes would add it to the zero row).
+  m_local.row[3].Set(0.0f + (offset.x + m_position.x), 0.0f + (offset.y + m_position.y),
+                     0.0f + (offset.z + m_position.z));
+  // Most instances are never turned: a turn by zero leaves the matrix as it
+  // is, and skipping it spares its sine and cosine every update.
+  if (m_rotation.x != 0.0f) m_local.RotateWorldX(m_rotation.x);
+  if (m_rotation.y != 0.0f) m_local.RotateWorldY(m_rotation.y);
+  if (m_rotation.z != 0.0f) m_local.RotateWorldZ(m_rotation.z);
   const EvVector3 scale = GetWorldScale();
-  EvMatrix43 scaled = m_local;
-  ScaleColumns(scaled, scale);
+  // Unscaled (the usual case), the scaled and unscaled worlds are one product.
+  const bool unit = scale.x == 1.0f && scale.y == 1.0f && scale.z == 1.0f;
+  EvMatrix43 scaled;
+  if (!unit) {
+    scaled = m_local;
+    ScaleColumns(scaled, scale);
+  }
   if (m_bWorldSet) {
     const EvVector3 ps = m_pParent ? m_pParent->m_worldScale : EvVector3(1, 1, 1);
     m_worldScale.Set(scale.x * ps.x, scale.y * ps.y, scale.z * ps.z);
@@ -500,18 +510,21 @@ void EV_ActorInstance::UpdateMatrices() {
       EvMatrix43 link = *m_pLinkTransform;
       link.NormalizeAxesSafe();
       EvMatrix43 a, b;
-      scaled.Multiply(a, link);
+      (unit ? m_local : scaled).Multiply(a, link);
       a.Multiply(m_world, m_pParent->m_world);
       m_local.Multiply(b, link);
       b.Multiply(m_unscaledWorld, m_pParent->m_unscaledWorld);
     } else {
-      scaled.Multiply(m_world, m_pParent->m_world);
+      (unit ? m_local : scaled).Multiply(m_world, m_pParent->m_world);
       m_local.Multiply(m_unscaledWorld, m_pParent->m_unscaledWorld);
     }
   } else {
     m_worldScale = scale;
-    scaled.Multiply(m_world, m_placement);
     m_local.Multiply(m_unscaledWorld, m_placement);
+    if (unit)
+      m_world = m_unscaledWorld;
+    else
+      scaled.Multiply(m_world, m_placement);
   }
 }
 

@@ -1,5 +1,6 @@
 // The NPC row reader of "npc/npc.csv" and the NPC event script.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -17,6 +18,27 @@ using namespace gs_npc;
 namespace {
 
 const char kEventScript[] = "local\\common\\npc\\ai_main.lua";
+
+// The C scanner's "%d<sep>%d" ("%d %d" for a space) without its format
+// machinery, as every row reads several such pairs: each number as strtol
+// reads it (blanks before it, a sign), the separator byte exactly. True,
+// and both stored, only when both numbers were read.
+template <class A, class B>
+bool ScanIntPair(const char* s, char sep, A* a, B* b) {
+  char* end = nullptr;
+  const long first = strtol(s, &end, 10);
+  if (end == s) return false;
+  s = end;
+  if (sep != ' ') {
+    if (*s != sep) return false;
+    ++s;
+  }
+  const long second = strtol(s, &end, 10);
+  if (end == s) return false;
+  *a = static_cast<A>(first);
+  *b = static_cast<B>(second);
+  return true;
+}
 
 struct SNamedBit {
   const char* name;
@@ -223,7 +245,7 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
   npc->BelongFaction = npc->BelongFaction == 1 ? 0 : npc->BelongFaction == 2 ? 1 : 2;
   npc->DetailType = Int(row, "DetailType");
   int x = 0, y = 0;
-  if (sscanf(Cell(row, "Coor"), "%d;%d", &x, &y) == 2) {
+  if (ScanIntPair(Cell(row, "Coor"), ';', &x, &y)) {
     npc->Coor[0] = x;
     npc->Coor[1] = y;
   }
@@ -274,7 +296,7 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
     return Fail("npc.csv col [PetSkills] error. \n");
   npc->Buffs = SplitList(Cell(row, "Buffs"), ";");
   auto readCredit = [](const char* token, SNpcCredit& entry) {
-    return sscanf(token, "%hd,%d", &entry.force, &entry.credit) == 2;
+    return ScanIntPair(token, ',', &entry.force, &entry.credit);
   };
   if (!ReadPairs(Cell(row, "CreditReward"), npc->CreditReward, readCredit))
     return Fail("npc.csv CreditReward Error. \n");
@@ -353,7 +375,7 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
     int32_t seq = 0;
     for (const std::string& token : Split(patrol, ";", true)) {
       int gx = 0, gy = 0;
-      if (sscanf(token.c_str(), "%d %d", &gx, &gy) != 2) {
+      if (!ScanIntPair(token.c_str(), ' ', &gx, &gy)) {
         if (ev_base::EvLog* log = RootLog())
           log->Error("表npc_rebirth.csv[巡逻路径]坐标格式出错, id=%d\n", static_cast<int>(npc->ID));
         return false;
@@ -375,7 +397,7 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
   if (strlen(underling) > 1) {
     for (const std::string& token : Split(underling, ";", true)) {
       SNpcUnderling pair;
-      if (sscanf(token.c_str(), "%d %d", &pair.first, &pair.second) != 2) {
+      if (!ScanIntPair(token.c_str(), ' ', &pair.first, &pair.second)) {
         if (ev_base::EvLog* log = RootLog())
           log->Error("表npc_rebirth.csv[随从]坐标格式出错, id=%d\n", static_cast<int>(npc->ID));
         return false;

@@ -1,5 +1,6 @@
 #include "shared/misc/game_res_table.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -19,10 +20,54 @@ thread_local uint64_t s_loadCount = 0;
 // The columns of the titles met so far, for one title row. The row is known
 // by its table and a hash of its texts, so a new table at the same address
 // with other titles is never read through the old columns.
+// The titles are looked up for every cell a reader reads, so the columns
+// sit in a small open-addressed array by the title's address; titles past
+// half of it go to a map.
 struct SColumnCache {
+  enum { SLOTS = 256 };
+  struct SSlot {
+    const char* title;
+    int column;
+  };
   const ev_base::EvTable* table = nullptr;
   uint64_t titles = 0;
-  std::unordered_map<const char*, int> columns;  // by the title's address
+  SSlot slots[SLOTS] = {};
+  int used = 0;
+  std::unordered_map<const char*, int> more;  // by the title's address
+
+  void Clear() {
+    for (SSlot& slot : slots) slot.title = nullptr;
+    used = 0;
+    more.clear();
+  }
+  static size_t Home(const char* title) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(title);
+    return static_cast<size_t>((a ^ (a >> 9)) * 0x9E3779B1u >> 7) & (SLOTS - 1);
+  }
+  // The column kept for the title, or false.
+  bool Find(const char* title, int* column) const {
+    for (size_t i = Home(title);; i = (i + 1) & (SLOTS - 1)) {
+      if (slots[i].title == title) {
+        *column = slots[i].column;
+        return true;
+      }
+      if (!slots[i].title) break;
+    }
+    auto it = more.find(title);
+    if (it == more.end()) return false;
+    *column = it->second;
+    return true;
+  }
+  void Keep(const char* title, int column) {
+    if (used < SLOTS / 2) {
+      size_t i = Home(title);
+      while (slots[i].title) i = (i + 1) & (SLOTS - 1);
+      slots[i] = {title, column};
+      ++used;
+      return;
+    }
+    more.emplace(title, column);
+  }
 };
 
 uint64_t HashTitles(const ev_base::EvTable& table) {
@@ -55,14 +100,11 @@ const char* GetRowCell(const EvTableRow& row, const char* title) {
     if (cache.table != table || cache.titles != titles) {
       cache.table = table;
       cache.titles = titles;
-      cache.columns.clear();
+      cache.Clear();
     }
   }
-  auto it = cache.columns.find(title);
   int column = -1;
-  if (it != cache.columns.end()) {
-    column = it->second;
-  } else {
+  if (!cache.Find(title, &column)) {
     for (int p = 0; p < table->GetMaxRow(); ++p) {
       const char* head = table->GetCell(titleRow, p);
       if (head && strcmp(head, title) == 0) {
@@ -70,7 +112,7 @@ const char* GetRowCell(const EvTableRow& row, const char* title) {
         break;
       }
     }
-    cache.columns.emplace(title, column);
+    cache.Keep(title, column);
   }
   if (column < 0) return "";
   const char* cell = table->GetCell(row.GetLine(), column);

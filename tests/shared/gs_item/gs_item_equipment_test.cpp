@@ -374,6 +374,55 @@ TEST_F(EquipmentTest, FormsReadTheirCounts) {
     EXPECT_EQ(other->GetEquipments()->GetEquip(slot) != nullptr, equip->GetEquip(slot) != nullptr) << slot;
 }
 
+// A look form read again keeps the items its slots already show; a slot
+// whose item differs gets the new one, and a form that ends early fails
+// without touching the slot it stopped at.
+TEST_F(EquipmentTest, ALookFormKeepsTheSameItemsAndReplacesDifferentOnes) {
+  auto form = [](std::initializer_list<std::pair<uint16_t, uint8_t>> slots) {
+    std::vector<uint8_t> bytes;
+    EvMemPacket w(4096, 64);
+    w.BeginWrite();
+    uint8_t count = static_cast<uint8_t>(slots.size());
+    w.SerializeValue(count);
+    for (auto slot : slots) {
+      uint16_t id = slot.first;
+      uint8_t smith = slot.second, present = id ? 1 : 0;
+      w.SerializeValue(present);
+      if (present) w.SerializeRecord(id, smith);
+    }
+    bytes.assign(w.GetByteBuffer(), w.GetByteBuffer() + w.GetUsedBytes());
+    return bytes;
+  };
+  auto read = [this](const std::vector<uint8_t>& bytes, int cut) {
+    EvMemPacket p;
+    EXPECT_TRUE(p.LoadRaw(bytes.data(), static_cast<int>(bytes.size()) - cut, nullptr, 0));
+    return equip->SerializeSync(p);
+  };
+  const std::vector<uint8_t> first = form({{101, 0}, {102, 0}, {103, 0}});
+  ASSERT_TRUE(read(first, 0));
+  CItemInstance* kept[3] = {equip->GetEquip(0), equip->GetEquip(1), equip->GetEquip(2)};
+  for (CItemInstance* item : kept) ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(read(first, 0));
+  for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(equip->GetEquip(slot), kept[slot]) << slot;
+
+  // Another item in slot 1, a smithing level more in slot 2.
+  ASSERT_TRUE(read(form({{101, 0}, {105, 0}, {103, 1}}), 0));
+  EXPECT_EQ(equip->GetEquip(0), kept[0]);
+  ASSERT_NE(equip->GetEquip(1), nullptr);
+  EXPECT_EQ(equip->GetEquip(1)->m_ItemId, 105);
+  ASSERT_NE(equip->GetEquip(2), nullptr);
+  EXPECT_EQ(equip->GetEquip(2)->m_ItemId, 103);
+  EXPECT_EQ(equip->GetEquip(2)->m_SmithLevel, 1);
+  CItemInstance* shown = equip->GetEquip(1);
+
+  // The last record ends early: the read fails and slot 2 keeps its item.
+  CItemInstance* third = equip->GetEquip(2);
+  EXPECT_FALSE(read(form({{101, 0}, {105, 0}, {108, 0}}), 1));
+  EXPECT_EQ(equip->GetEquip(1), shown);
+  EXPECT_EQ(equip->GetEquip(2), third);
+  EXPECT_EQ(equip->GetEquip(2)->m_ItemId, 103);
+}
+
 TEST_F(EquipmentTest, AReadStopsAtAnUnreadableItemKeepingWhatItRead) {
   EvMemPacket w(4096, 64);
   w.BeginWrite();

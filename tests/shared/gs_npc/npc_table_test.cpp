@@ -145,6 +145,16 @@ const RowCase kRows[] = {
        for (int i = 0; i < NPC_BLOOD_COLOURS; ++i) EXPECT_EQ(n.BloodColorBound[i], expected[i]);
      }},
     {"a single coordinate reads as none", "Coor", "120", [](const SNpc& n) { EXPECT_EQ(n.Coor[0], 0); }},
+    {"signed coordinates", "Coor", "-3;+7",
+     [](const SNpc& n) {
+       EXPECT_EQ(n.Coor[0], -3);
+       EXPECT_EQ(n.Coor[1], 7);
+     }},
+    {"a blank before the separator reads as no coordinates", "Coor", "3 ;4",
+     [](const SNpc& n) {
+       EXPECT_EQ(n.Coor[0], 0);
+       EXPECT_EQ(n.Coor[1], 0);
+     }},
     {"low bits of the narrow columns, copies of level and drop type", "title,Force,TrafficStation,Lev,DropType",
      "258,513,65537,12,3",
      [](const SNpc& n) {
@@ -207,6 +217,8 @@ const RefusedCase kRefused[] = {
     {"a skill without a rate", "Skills", "18", 1, "ERRO npc.csv col [Skills] error. \n"},
     {"a pet skill of text", "PetSkills", "fire", 1, "ERRO npc.csv col [PetSkills] error. \n"},
     {"a credit without a value", "CreditReward", "3", 1, "ERRO npc.csv CreditReward Error. \n"},
+    {"a credit pair without its comma", "CreditReward", "1 10", 1, "ERRO npc.csv CreditReward Error. \n"},
+    {"a patrol point of text", "PatrolPath", "x 20", 1, "ERRO 表npc_rebirth.csv[巡逻路径]坐标格式出错, id=7\n"},
     {"a patrol point with a comma", "PatrolPath", "\"10,20\"", 1,
      "ERRO 表npc_rebirth.csv[巡逻路径]坐标格式出错, id=7\n"},
     {"an underling of one number", "Underling", "12", 1, "ERRO 表npc_rebirth.csv[随从]坐标格式出错, id=7\n"},
