@@ -29,6 +29,7 @@
 #include "standin/standin_world_panels.h"
 #include "ui/ui_item.h"
 #include "ui/ui_item_dialogs.h"
+#include "ui/ui_item_smithing.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"

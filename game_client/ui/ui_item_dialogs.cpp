@@ -9,7 +9,6 @@
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CUiItemDialog, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiItemIdentify, CUiItemDialog, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUiItemSmithing, CUiItemDialog, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiItemCompose, CUiItemDialog, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiSeeEquipment, CUiItemDialog, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiItemEnchant, CUiItemDialog, 0, nullptr)
@@ -86,16 +85,6 @@ bool CUiItemDialog::IsShown() const {
 
 std::vector<std::string> CUiItemIdentify::Paths() const {
   return Under("frmBuild", {"Eye", "Progress", "btBuildLeft", "btBuildRight", "btCancel", "btOK"});
-}
-
-std::vector<std::string> CUiItemSmithing::Paths() const {
-  std::vector<std::string> paths =
-      Under("frmCreate", {"Luzi", "Progress", "SuccessRate", "btCancelCreate", "btCreateLeft", "btCreateRight",
-                          "btLuckyItem1", "btLuckyItem2", "btLuckyItem3", "btLuckyItem4", "btOKCreate", "btnAuto",
-                          "edtMoney", "lbCreateTip", "lbEndlev", "lbNowlev"});
-  Append(paths, Under("frmAutoCreate", {"5846", "btnCancel", "btnOk", "cbLevel", "cbLuckStone", "ebMessage",
-                                        "lbBlessingStone", "lbBlessingStone.ckbAutoUse"}));
-  return paths;
 }
 
 std::vector<std::string> CUiItemCompose::Paths() const {

@@ -56,15 +56,6 @@ class CUiItemIdentify : public CUiItemDialog {
   int m_nLastResult = -1;
 };
 
-class CUiItemSmithing : public CUiItemDialog {
-  EV_OBJECT_DECLARE(CUiItemSmithing)
-
- public:
-  std::vector<std::string> Paths() const override;
-  void OnSmithingResult(bool success) { m_nLastResult = success ? 1 : 0; }
-  int m_nLastResult = -1;
-};
-
 class CUiItemCompose : public CUiItemDialog {
   EV_OBJECT_DECLARE(CUiItemCompose)
 
