@@ -164,36 +164,36 @@ std::vector<std::string> CUiItemSmithing::Paths() const {
 
 uint32_t* CUiItemSmithing::SerialOf(const ui::EvUiWidget* button) {
   if (!button) return nullptr;
-  if (button == W(W_TARGET)) return &m_TargetSerial;
-  if (button == W(W_STONE)) return &m_StoneSerial;
+  if (button == W(WID_TARGET)) return &m_TargetSerial;
+  if (button == W(WID_STONE)) return &m_StoneSerial;
   for (int i = 0; i < LUCK_SLOTS; ++i)
-    if (button == W(static_cast<EWidget>(W_LUCK1 + i))) return &m_LuckSerials[i];
+    if (button == W(static_cast<EWidget>(WID_LUCK1 + i))) return &m_LuckSerials[i];
   return nullptr;
 }
 
 bool CUiItemSmithing::Init() {
   FreeAllSubscriptions(this);
   m_bSubscribed = false;
-  if (!CUiItemDialog::Init() || m_widgets.size() != W_COUNT) return false;
-  for (EWidget which : {W_LEVEL, W_LUCKCOUNT})
+  if (!CUiItemDialog::Init() || m_widgets.size() != WID_COUNT) return false;
+  for (EWidget which : {WID_LEVEL, WID_LUCKCOUNT})
     if (auto* combo = dynamic_cast<ui::EvUiComboBox*>(W(which))) {
       combo->SetEnableInput(false);
       combo->RemoveAllItems();
     }
-  if (auto* levels = dynamic_cast<ui::EvUiComboBox*>(W(W_LEVEL))) {
+  if (auto* levels = dynamic_cast<ui::EvUiComboBox*>(W(WID_LEVEL))) {
     CGsItemClt* items = FindGsItemClt();
     const int top = items ? items->m_ItemMaxSmithingLevel : 0;
     for (int level = 1; level <= top; ++level)
       levels->AddItemString(std::to_string(level), reinterpret_cast<void*>(static_cast<uintptr_t>(level)));
   }
   const bool chooseCount = CGsItemClt::s_bItemSmithingShowSelectLuckStone;
-  ShowWidget(W(W_LUCKCAPTION), chooseCount);
-  ShowWidget(W(W_LUCKCOUNT), chooseCount);
-  ShowWidget(W(W_BLESSING), !chooseCount);
+  ShowWidget(W(WID_LUCKCAPTION), chooseCount);
+  ShowWidget(W(WID_LUCKCOUNT), chooseCount);
+  ShowWidget(W(WID_BLESSING), !chooseCount);
   if (chooseCount)
-    if (auto* counts = dynamic_cast<ui::EvUiComboBox*>(W(W_LUCKCOUNT)))
+    if (auto* counts = dynamic_cast<ui::EvUiComboBox*>(W(WID_LUCKCOUNT)))
       for (uintptr_t n = 0; n <= 4; ++n) counts->AddItemString(std::to_string(n), reinterpret_cast<void*>(n));
-  if (auto* message = dynamic_cast<ui::EvUiEditBox*>(W(W_MESSAGE))) {
+  if (auto* message = dynamic_cast<ui::EvUiEditBox*>(W(WID_MESSAGE))) {
     message->SetMultiLine(true);
     message->SetWordWrap(true);
     message->SetEnableInput(false);
@@ -209,21 +209,21 @@ bool CUiItemSmithing::Init() {
     }
   };
   using ui::EvUiWidget;
-  bind(W_AUTOOK, &EvUiWidget::m_OnLClick, &CUiItemSmithing::StartAuto);
-  bind(W_AUTOCANCEL, &EvUiWidget::m_OnLClick, &CUiItemSmithing::OnAutoCancel);
-  bind(W_AUTO, &EvUiWidget::m_OnLClick, &CUiItemSmithing::OnAutoClick);
-  bind(W_AUTOFORM, &EvUiWidget::m_OnHide, &CUiItemSmithing::OnAutoFormHide);
+  bind(WID_AUTOOK, &EvUiWidget::m_OnLClick, &CUiItemSmithing::StartAuto);
+  bind(WID_AUTOCANCEL, &EvUiWidget::m_OnLClick, &CUiItemSmithing::OnAutoCancel);
+  bind(WID_AUTO, &EvUiWidget::m_OnLClick, &CUiItemSmithing::OnAutoClick);
+  bind(WID_AUTOFORM, &EvUiWidget::m_OnHide, &CUiItemSmithing::OnAutoFormHide);
   // Hidden before its handler is bound, so the start-up hide runs nothing.
-  W(W_FRAME)->Hide();
-  bind(W_FRAME, &EvUiWidget::m_OnHide, &CUiItemSmithing::OnFrameHide);
-  bind(W_LUZI, &EvUiWidget::m_OnDrawList, &CUiItemSmithing::OnModelDraw);
-  bind(W_OK, &EvUiWidget::m_OnLClick, &CUiItemSmithing::StartSmithing);
-  bind(W_CANCEL, &EvUiWidget::m_OnLClick, &CUiItemSmithing::StopSmithing);
-  bind(W_TARGET, &EvUiWidget::m_OnDragInList, &CUiItemSmithing::OnTargetDragIn);
-  bind(W_STONE, &EvUiWidget::m_OnDragInList, &CUiItemSmithing::OnStoneDragIn);
+  W(WID_FRAME)->Hide();
+  bind(WID_FRAME, &EvUiWidget::m_OnHide, &CUiItemSmithing::OnFrameHide);
+  bind(WID_LUZI, &EvUiWidget::m_OnDrawList, &CUiItemSmithing::OnModelDraw);
+  bind(WID_OK, &EvUiWidget::m_OnLClick, &CUiItemSmithing::StartSmithing);
+  bind(WID_CANCEL, &EvUiWidget::m_OnLClick, &CUiItemSmithing::StopSmithing);
+  bind(WID_TARGET, &EvUiWidget::m_OnDragInList, &CUiItemSmithing::OnTargetDragIn);
+  bind(WID_STONE, &EvUiWidget::m_OnDragInList, &CUiItemSmithing::OnStoneDragIn);
   for (int i = 0; i < LUCK_SLOTS; ++i)
-    bind(static_cast<EWidget>(W_LUCK1 + i), &EvUiWidget::m_OnDragInList, &CUiItemSmithing::OnLuckDragIn);
-  for (int i = W_TARGET; i <= W_LUCK4; ++i) {
+    bind(static_cast<EWidget>(WID_LUCK1 + i), &EvUiWidget::m_OnDragInList, &CUiItemSmithing::OnLuckDragIn);
+  for (int i = WID_TARGET; i <= WID_LUCK4; ++i) {
     bind(static_cast<EWidget>(i), &EvUiWidget::m_OnDragNullList, &CUiItemSmithing::OnSlotDragNull);
     bind(static_cast<EWidget>(i), &EvUiWidget::m_OnHint, &CUiItemSmithing::OnSlotHint);
     W(static_cast<EWidget>(i))->ModifyFlag(ui::UIFLAG_HINT | ui::UIFLAG_DRAGIN, 0);
@@ -234,18 +234,18 @@ bool CUiItemSmithing::Init() {
     m_bSubscribed = true;
   }
   if (UiLayerWorld* world = GetUiLayerWorld()) {
-    world->AddEscapeWindow(W(W_FRAME));
-    world->AddEscapeWindow(W(W_AUTOFORM));
+    world->AddEscapeWindow(W(WID_FRAME));
+    world->AddEscapeWindow(W(WID_AUTOFORM));
   }
-  W(W_FRAME)->ModifyFlag(ui::UIFLAG_DRAGIN, 0);
-  bind(W_FRAME, &EvUiWidget::m_OnDragInList, &CUiItemSmithing::OnFrameDragIn);
+  W(WID_FRAME)->ModifyFlag(ui::UIFLAG_DRAGIN, 0);
+  bind(WID_FRAME, &EvUiWidget::m_OnDragInList, &CUiItemSmithing::OnFrameDragIn);
   SetupModel();
   return true;
 }
 
 void CUiItemSmithing::SetupModel() {
   m_role.DropFigure();
-  if (ui::EvUiWidget* luzi = W(W_LUZI)) {
+  if (ui::EvUiWidget* luzi = W(WID_LUZI)) {
     const ui::SUiRect& r = luzi->GetRect();
     const float width = static_cast<float>(r.right - r.left + 1), height = static_cast<float>(r.bottom - r.top + 1);
     m_role.m_pCamera->SetProjection(45.0f * (3.14159265f / 180.0f), height > 0 ? width / height : 1.0f, 3.0f,
@@ -264,7 +264,7 @@ void CUiItemSmithing::PlayPose(const char* pose, bool loop) {
 }
 
 void CUiItemSmithing::Show() {
-  ui::EvUiWidget* frame = W(W_FRAME);
+  ui::EvUiWidget* frame = W(WID_FRAME);
   if (!frame || IsShown()) return;
   // Their items were unlocked when the form was last hidden.
   m_TargetSerial = m_StoneSerial = 0;
@@ -275,7 +275,7 @@ void CUiItemSmithing::Show() {
 }
 
 void CUiItemSmithing::Hide() {
-  if (ui::EvUiWidget* frame = W(W_FRAME)) frame->Hide();
+  if (ui::EvUiWidget* frame = W(WID_FRAME)) frame->Hide();
 }
 
 void CUiItemSmithing::SetSlotImage(EWidget button, CItemInstance* item) {
@@ -297,7 +297,7 @@ void CUiItemSmithing::EmptySlot(EWidget button, uint32_t& serial) {
 }
 
 void CUiItemSmithing::ShowRate(CItemInstance* target, double rate) {
-  ui::EvUiWidget* label = W(W_RATE);
+  ui::EvUiWidget* label = W(WID_RATE);
   if (!label) return;
   char text[2048];
   int bonus = 0;
@@ -334,14 +334,14 @@ void CUiItemSmithing::Refresh() {
   struct {
     EWidget button;
     uint32_t* serial;
-  } slots[] = {{W_TARGET, &m_TargetSerial}, {W_STONE, &m_StoneSerial}, {W_LUCK1, &m_LuckSerials[0]},
-               {W_LUCK2, &m_LuckSerials[1]}, {W_LUCK3, &m_LuckSerials[2]}, {W_LUCK4, &m_LuckSerials[3]}};
+  } slots[] = {{WID_TARGET, &m_TargetSerial}, {WID_STONE, &m_StoneSerial}, {WID_LUCK1, &m_LuckSerials[0]},
+               {WID_LUCK2, &m_LuckSerials[1]}, {WID_LUCK3, &m_LuckSerials[2]}, {WID_LUCK4, &m_LuckSerials[3]}};
   for (auto& slot : slots) {
     CItemInstance* item = InBags(*slot.serial);
     if (!item) *slot.serial = 0;
     SetSlotImage(slot.button, item);
   }
-  if (ui::EvUiWidget* tip = W(W_TIP)) tip->SetText(LanFind("MSG_SMITHING_HINT"));
+  if (ui::EvUiWidget* tip = W(WID_TIP)) tip->SetText(LanFind("MSG_SMITHING_HINT"));
 
   CItemInstance* target = InBags(m_TargetSerial);
   double rate = target ? GetSmithingRate(target) : 0.0;
@@ -355,7 +355,7 @@ void CUiItemSmithing::Refresh() {
   if (rate > 1) rate = 1.001;
   ShowRate(target, rate);
 
-  if (ui::EvUiWidget* money = W(W_MONEY)) {
+  if (ui::EvUiWidget* money = W(WID_MONEY)) {
     auto* edit = dynamic_cast<ui::EvUiEditBox*>(money);
     if (!target) {
       money->SetText("");
@@ -374,10 +374,10 @@ void CUiItemSmithing::Refresh() {
       }
     }
   }
-  if (m_StartTime == 0) ShowWidget(W(W_PROGRESS), false);
+  if (m_StartTime == 0) ShowWidget(W(WID_PROGRESS), false);
   if (DesktopRunning()) {
     ui::EvUiWidget* owner = ui::EvUiGetDesktop().GetHintOwner();
-    if (owner && (owner == W(W_TARGET) || owner == W(W_STONE))) owner->RefreshHint(owner);
+    if (owner && (owner == W(WID_TARGET) || owner == W(WID_STONE))) owner->RefreshHint(owner);
   }
 }
 
@@ -497,7 +497,7 @@ void CUiItemSmithing::PlaceLuckItem(ui::EvUiWidget* slot, uint32_t serial) {
   if (!IsShown() || !bags || !serial || !bags->IsValidPos(bags->GetItemPos(serial))) return;
   int index = -1;
   for (int i = 0; i < LUCK_SLOTS; ++i)
-    if (slot && slot == W(static_cast<EWidget>(W_LUCK1 + i))) index = i;
+    if (slot && slot == W(static_cast<EWidget>(WID_LUCK1 + i))) index = i;
   if (index >= 0) {
     if (serial == m_TargetSerial) return;
     for (int i = 0; i < LUCK_SLOTS; ++i)
@@ -541,8 +541,8 @@ void CUiItemSmithing::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
     sender->SetHintRichText(hint);
     return;
   }
-  const char* key = sender == W(W_TARGET)  ? "MSG_SMITHING_HINT_ITEM"
-                    : sender == W(W_STONE) ? "MSG_SMITHING_HINT_GEM"
+  const char* key = sender == W(WID_TARGET)  ? "MSG_SMITHING_HINT_ITEM"
+                    : sender == W(WID_STONE) ? "MSG_SMITHING_HINT_GEM"
                                            : "MSG_SMITHING_HINT_LUCK";
   ui::SUiRichTextItem text;
   text.text = LanFind(key);
@@ -593,19 +593,19 @@ void CUiItemSmithing::StartSmithing(ui::EvUiWidget*, ui::SUiEvent*) {
                    static_cast<int32_t>(m_LuckSerials[0]), static_cast<int32_t>(m_LuckSerials[1]),
                    static_cast<int32_t>(m_LuckSerials[2]), static_cast<int32_t>(m_LuckSerials[3])});
   PlayPose("skill01", true);
-  Enable(W(W_OK), false);
-  Enable(W(W_AUTO), false);
+  Enable(W(WID_OK), false);
+  Enable(W(WID_AUTO), false);
   m_StartTime = s_pfnClock();
   // A clock reading of 0 would read as "nothing running".
   if (m_StartTime == 0) m_StartTime = 1;
   m_AttemptLevel = target->m_SmithLevel + 1u;
   const bool autoRun = m_AutoTargetLevel != 0 && m_bAuto;
   if (autoRun) {
-    W(W_NOWLEV)->SetText(Format1("msg_smithing_level", static_cast<int32_t>(m_AttemptLevel - 1)).c_str());
-    W(W_ENDLEV)->SetText(Format1("msg_smithing_target_level", static_cast<int32_t>(m_AutoTargetLevel)).c_str());
+    W(WID_NOWLEV)->SetText(Format1("msg_smithing_level", static_cast<int32_t>(m_AttemptLevel - 1)).c_str());
+    W(WID_ENDLEV)->SetText(Format1("msg_smithing_target_level", static_cast<int32_t>(m_AutoTargetLevel)).c_str());
   }
-  ShowWidget(W(W_NOWLEV), autoRun);
-  ShowWidget(W(W_ENDLEV), autoRun);
+  ShowWidget(W(WID_NOWLEV), autoRun);
+  ShowWidget(W(WID_ENDLEV), autoRun);
 }
 
 void CUiItemSmithing::StopSmithing(ui::EvUiWidget*, ui::SUiEvent*) {
@@ -620,9 +620,9 @@ void CUiItemSmithing::OnFrameHide(ui::EvUiWidget*, ui::SUiEvent*) {
   for (uint32_t serial : m_LuckSerials) Unlock(serial);
   if (m_StartTime != 0) SendStop();
   m_bAuto = false;
-  ShowWidget(W(W_NOWLEV), false);
-  ShowWidget(W(W_ENDLEV), false);
-  ShowWidget(W(W_AUTOFORM), false);
+  ShowWidget(W(WID_NOWLEV), false);
+  ShowWidget(W(WID_ENDLEV), false);
+  ShowWidget(W(WID_AUTOFORM), false);
 }
 
 // ---- the automatic run ----
@@ -632,45 +632,45 @@ void CUiItemSmithing::OnAutoClick(ui::EvUiWidget*, ui::SUiEvent*) {
     NoticeKey("MSG_SMITHING_ERROR6");
     return;
   }
-  W(W_AUTOFORM)->ShowAndFocus();
-  for (EWidget which : {W_LEVEL, W_LUCKCOUNT})
+  W(WID_AUTOFORM)->ShowAndFocus();
+  for (EWidget which : {WID_LEVEL, WID_LUCKCOUNT})
     if (auto* combo = dynamic_cast<ui::EvUiComboBox*>(W(which))) combo->Select(0);
-  if (auto* check = dynamic_cast<ui::EvUiCheckButton*>(W(W_AUTOUSE))) check->SetChecked(false);
-  Enable(W(W_OK), false);
-  Enable(W(W_AUTO), false);
+  if (auto* check = dynamic_cast<ui::EvUiCheckButton*>(W(WID_AUTOUSE))) check->SetChecked(false);
+  Enable(W(WID_OK), false);
+  Enable(W(WID_AUTO), false);
 }
 
-void CUiItemSmithing::OnAutoCancel(ui::EvUiWidget*, ui::SUiEvent*) { ShowWidget(W(W_AUTOFORM), false); }
+void CUiItemSmithing::OnAutoCancel(ui::EvUiWidget*, ui::SUiEvent*) { ShowWidget(W(WID_AUTOFORM), false); }
 
 void CUiItemSmithing::OnAutoFormHide(ui::EvUiWidget*, ui::SUiEvent*) {
-  Enable(W(W_OK), true);
-  Enable(W(W_AUTO), true);
+  Enable(W(WID_OK), true);
+  Enable(W(WID_AUTO), true);
 }
 
 void CUiItemSmithing::StartAuto(ui::EvUiWidget*, ui::SUiEvent*) {
   CItemInstance* target = InBags(m_TargetSerial);
   CGameUser* user = GetUser();
   if (!target || !user) return;
-  const uint32_t level = SelectedValue(W(W_LEVEL));
+  const uint32_t level = SelectedValue(W(WID_LEVEL));
   if (target->m_SmithLevel >= level) {
     NoticeKey("msg_smithing_request_level");
     return;
   }
   m_AutoTargetLevel = level;
   if (CGsItemClt::s_bItemSmithingShowSelectLuckStone) {
-    m_AutoLuckCount = SelectedValue(W(W_LUCKCOUNT));
+    m_AutoLuckCount = SelectedValue(W(WID_LUCKCOUNT));
   } else {
-    auto* check = dynamic_cast<ui::EvUiCheckButton*>(W(W_AUTOUSE));
+    auto* check = dynamic_cast<ui::EvUiCheckButton*>(W(WID_AUTOUSE));
     m_AutoLuckCount = check && check->GetChecked() ? 1 : 0;
   }
   if (!user->CanTradeNow()) {
     Notice(Format1("msg_trade_forbid_self", g_nForbidTradeInterval).c_str());
     return;
   }
-  if (m_StoneSerial) EmptySlot(W_STONE, m_StoneSerial);
+  if (m_StoneSerial) EmptySlot(WID_STONE, m_StoneSerial);
   for (int i = 0; i < LUCK_SLOTS; ++i)
-    if (m_LuckSerials[i]) EmptySlot(static_cast<EWidget>(W_LUCK1 + i), m_LuckSerials[i]);
-  ShowWidget(W(W_AUTOFORM), false);
+    if (m_LuckSerials[i]) EmptySlot(static_cast<EWidget>(WID_LUCK1 + i), m_LuckSerials[i]);
+  ShowWidget(W(WID_AUTOFORM), false);
   m_bAuto = true;
   if (m_AutoTargetLevel != 0 && PrepareAutoStep())
     StartSmithing();
@@ -758,15 +758,15 @@ void CUiItemSmithing::OnSmithingResult(bool success) {
     return;
   }
   m_StartTime = 0;
-  Enable(W(W_OK), true);
-  Enable(W(W_AUTO), true);
+  Enable(W(WID_OK), true);
+  Enable(W(WID_AUTO), true);
   if (autoRun)
     if (CItemInstance* target = InBags(m_TargetSerial))
-      if (ui::EvUiWidget* now = W(W_NOWLEV))
+      if (ui::EvUiWidget* now = W(WID_NOWLEV))
         now->SetText(Format1("msg_smithing_level", target->m_SmithLevel).c_str());
   m_AutoTargetLevel = m_AutoLuckCount = 0;
   m_bAuto = false;
-  ShowWidget(W(W_PROGRESS), false);
+  ShowWidget(W(WID_PROGRESS), false);
   PlayPose("wait", false);
 }
 
@@ -790,14 +790,14 @@ void CUiItemSmithing::Update(uint32_t elapsedMs) {
   if (!Bags()) return;
   m_ModelAngle += static_cast<float>(elapsedMs) * 0.0006f;
   if (DesktopRunning())
-    if (ui::EvUiWidget* luzi = W(W_LUZI)) {
+    if (ui::EvUiWidget* luzi = W(WID_LUZI)) {
       ui::SUiRect screen;
       ui::EvUiGetDesktop().GetScreenRect(screen);
       const ui::SUiRect& r = luzi->GetRect();
       const bool inside = r.left >= screen.left && r.right <= screen.right && r.bottom <= screen.bottom;
       if (inside != luzi->TestFlag(ui::UIFLAG_SHOW, false)) ShowWidget(luzi, inside);
     }
-  ui::EvUiWidget* progress = W(W_PROGRESS);
+  ui::EvUiWidget* progress = W(WID_PROGRESS);
   if (m_StartTime != 0) {
     if (progress) {
       progress->Show();
@@ -813,7 +813,7 @@ void CUiItemSmithing::Update(uint32_t elapsedMs) {
 }
 
 void CUiItemSmithing::OnModelDraw(ui::EvUiWidget* sender, ui::SUiEvent*) {
-  ui::EvUiWidget* luzi = sender ? sender : W(W_LUZI);
+  ui::EvUiWidget* luzi = sender ? sender : W(WID_LUZI);
   if (!luzi || !DesktopRunning()) return;
   ui::SUiRect screen;
   ui::EvUiGetDesktop().GetScreenRect(screen);
