@@ -9,7 +9,9 @@
 #include "game_client.h"
 #include "gs_item/item_operator_clt.h"
 #include "item_client_fixture.h"
+#include "audio/ev_sound.h"
 #include "script/ev_lua.h"
+#include "sdk/audio/tiny_wav.h"
 #include "script/ev_script.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_container.h"
@@ -21,6 +23,7 @@
 #include "ui/ui_item_smithing.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
+#include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_combobox.h"
 #include "ui/widgets/evui_progressbar.h"
 
@@ -498,6 +501,54 @@ TEST_F(SmithingTest, TheAutomaticRunTakesStonesInBagOrderAndStopsForEachReason) 
   dialog->StartAuto();
   EXPECT_TRUE(Notices().empty());
   EXPECT_EQ(sender.sent.size(), 3u);
+}
+
+TEST_F(SmithingTest, TheTickedBoxTakesOneLuckStonePreferringAWindowedOneAndResultsAreHeard) {
+  CGsItemClt::s_bItemSmithingShowSelectLuckStone = false;
+  ASSERT_TRUE(dialog->Init());
+  EXPECT_FALSE(dialog->W(CUiItemSmithing::WID_LUCKCOUNT)->TestFlag(ui::UIFLAG_SHOW, false));
+  EXPECT_TRUE(dialog->W(CUiItemSmithing::WID_BLESSING)->TestFlag(ui::UIFLAG_SHOW, false));
+  CItemInstance* sword = Give(SWORD, 0, 0, 0);
+  CItemInstance* stone = Give(STONE, 0, 0, 1);
+  CItemInstance* plain = Give(LUCK, 0, 0, 2);
+  CItemInstance* windowed = Give(RANGED_LUCK, 0, 1, 0);
+  ASSERT_TRUE(sword && stone && plain && windowed);
+  sword->m_SmithLevel = 2;  // next level 3 lies in the window 3..5
+  DropTarget(0, 0, 0);
+  dialog->OnAutoClick(nullptr, nullptr);
+  dynamic_cast<ui::EvUiComboBox*>(dialog->W(CUiItemSmithing::WID_LEVEL))->Select(4);
+  auto* box = dynamic_cast<ui::EvUiCheckButton*>(dialog->W(CUiItemSmithing::WID_AUTOUSE));
+  ASSERT_NE(box, nullptr);
+  box->SetChecked(true);
+  dialog->StartAuto();
+  ASSERT_EQ(SentNames(), std::vector<std::string>{"cev_item_smithing"});
+  EXPECT_EQ(Serials(0), (std::vector<uint32_t>{sword->m_Serial, stone->m_Serial, windowed->m_Serial, 0, 0, 0}));
+  EXPECT_EQ(dialog->m_AutoLuckCount, 1u);
+
+  // The outcome's sound, on a sound engine over the silent driver.
+  const char* old = getenv("SDL_AUDIODRIVER");
+  const std::string driver = old ? old : "";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  clienttest::Put("audio/CreatOK.wav", audiotest::TinyWav());
+  clienttest::Put("audio/CreatFalse.wav", audiotest::TinyWav());
+  auto* sound = new ev_audio::EvSound();
+  ev_base::EvIni ini;
+  ini.LoadString("");
+  ASSERT_TRUE(sound->Init(ini));
+  const int before = sound->GetPlayCount();
+  // Cancelled: the pending result ends the run and is heard.
+  dialog->StopSmithing();
+  EXPECT_FALSE(dialog->m_bAuto);
+  items->Event_ItemSmithingResult(false);
+  EXPECT_EQ(dialog->m_StartTime, 0u);
+  EXPECT_EQ(sender.sent.size(), 2u) << "the request and its stop, no next step";
+  EXPECT_EQ(sound->GetPlayCount(), before + (sound->HasDevice() ? 1 : 0)) << "heard once, where a driver exists";
+  sound->Shutdown();
+  delete sound;
+  if (driver.empty())
+    unsetenv("SDL_AUDIODRIVER");
+  else
+    setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
 }
 
 }  // namespace itemclt
