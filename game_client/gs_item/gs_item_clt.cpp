@@ -28,6 +28,7 @@
 #include "ui/evui_widgetfactory.h"
 #include "ui/ui_item.h"
 #include "ui/ui_item_dialogs.h"
+#include "ui/ui_item_compose.h"
 #include "ui/ui_item_smithing.h"
 #include "ui/ui_main.h"
 #include "ui/evui_richtext.h"

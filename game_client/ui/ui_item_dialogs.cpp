@@ -9,7 +9,6 @@
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CUiItemDialog, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiItemIdentify, CUiItemDialog, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUiItemCompose, CUiItemDialog, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiSeeEquipment, CUiItemDialog, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiItemEnchant, CUiItemDialog, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiSFBirth, CUiItemDialog, 0, nullptr)
@@ -85,18 +84,6 @@ bool CUiItemDialog::IsShown() const {
 
 std::vector<std::string> CUiItemIdentify::Paths() const {
   return Under("frmBuild", {"Eye", "Progress", "btBuildLeft", "btBuildRight", "btCancel", "btOK"});
-}
-
-std::vector<std::string> CUiItemCompose::Paths() const {
-  return Under("frMake", {"CDLeft", "btMake1", "btMake2", "btMake3", "btMake4", "btMakeAll", "btMakeItem",
-                          "btMakeLeft", "btMakeRight", "bt_Cancel", "bt_Make", "lbMake1", "lbMake2", "lbMake3",
-                          "lbMake4", "lbMakeItemName", "lbMakeItemNumber", "lstMakeItem"});
-}
-
-void CUiItemCompose::SendCompose(int32_t recipe) {
-  ++m_nSent;
-  if (CGsItemClt* items = FindGsItemClt())
-    items->ProcessRemoteEvent1(0, &g_evCevItemCompose, EvArg('w', static_cast<uint32_t>(recipe)));
 }
 
 std::vector<std::string> CUiItemEnchant::Paths() const {

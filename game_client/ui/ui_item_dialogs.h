@@ -56,26 +56,6 @@ class CUiItemIdentify : public CUiItemDialog {
   int m_nLastResult = -1;
 };
 
-class CUiItemCompose : public CUiItemDialog {
-  EV_OBJECT_DECLARE(CUiItemCompose)
-
- public:
-  std::vector<std::string> Paths() const override;
-  // How many composes of the running recipe the player's materials allow;
-  // tests set the answer until the dialog reads the recipe's materials.
-  int32_t GetMaxCount() const { return m_nMaxCount; }
-  // The next compose request of a series.
-  void SendCompose(int32_t recipe);
-  std::vector<int32_t> m_recipes;
-  int32_t m_nSkill = 0;
-  int32_t m_nComposingId = 0;
-  uint32_t m_dwComposeStart = 0;
-  int32_t m_nRepeat = 0;
-  int32_t m_nMaxCount = 0;
-  int32_t m_nSelected = -1;
-  int32_t m_nSent = 0;
-};
-
 // Another player's equipment: 13 part buttons and the player's figure
 // dressed in what the server sent, in its own model view. It closes when
 // the inspected player leaves the world.

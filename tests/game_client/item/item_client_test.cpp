@@ -24,6 +24,7 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_item.h"
 #include "ui/ui_item_dialogs.h"
+#include "ui/ui_item_compose.h"
 #include "ui/ui_item_smithing.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
