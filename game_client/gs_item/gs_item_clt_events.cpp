@@ -30,6 +30,9 @@
 #include "ui/ui_item.h"
 #include "ui/ui_item_dialogs.h"
 #include "ui/ui_item_compose.h"
+#include "ui/ui_item_enchant.h"
+#include "ui/ui_item_identify.h"
+#include "ui/ui_item_soulflash.h"
 #include "ui/ui_item_smithing.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
@@ -223,21 +226,21 @@ void CGsItemClt::Event_SoulFlashUnequiped() {
 void CGsItemClt::Event_SfBirthBegin() {
   if (!m_pUiSFBirth) return;
   m_pUiSFBirth->Hide();
-  m_pUiSFBirth->Begin(NowMs());
+  m_pUiSFBirth->m_StartTime = CUiSFDialog::s_pfnClock();
 }
 
-void CGsItemClt::Event_SfBirthEnd(bool) {
-  if (m_pUiSFBirth) m_pUiSFBirth->End();
+void CGsItemClt::Event_SfBirthEnd(bool success) {
+  if (m_pUiSFBirth) m_pUiSFBirth->EndBirth(success);
 }
 
 void CGsItemClt::Event_SfPracticeBegin() {
   if (!m_pUiSFPractice) return;
   m_pUiSFPractice->Hide();
-  m_pUiSFPractice->Begin(NowMs());
+  m_pUiSFPractice->m_StartTime = CUiSFDialog::s_pfnClock();
 }
 
 void CGsItemClt::Event_SfPracticeEnd(bool success) {
-  if (m_pUiSFPractice) m_pUiSFPractice->End(success, NowMs() / 1000);
+  if (m_pUiSFPractice) m_pUiSFPractice->EndPractice(success);
 }
 
 void CGsItemClt::SetSoulFlashCombat(bool on) {
