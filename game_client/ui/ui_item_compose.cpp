@@ -189,7 +189,7 @@ void CUiItemCompose::Refresh() {
     for (SItemCompose* known : std::vector<SItemCompose*>(skills->GetComposings())) skills->RemoveComposing(known->ID);
     for (const SItemCompose* recipe : m_Recipes) skills->AddComposing(const_cast<SItemCompose*>(recipe));
   }
-  CGsSkill* skillSystem = GetGsSkill();
+  CGsSkill* skillSystem = FindGsSkill();
   if (const CSkillClass* skill = skillSystem ? skillSystem->GetSkillClass(m_nLifeSkill) : nullptr)
     if (ui::EvUiWidget* frame = W(CW_FRAME)) frame->SetCaption(skill->Name);
   RefreshList();
@@ -201,7 +201,7 @@ void CUiItemCompose::RefreshList() {
   if (!list || !user) return;
   const SItemCompose* selected = GetSelectedRecipe();
   const int32_t count = m_nRepeatCount;
-  CGsSkill* skillSystem = GetGsSkill();
+  CGsSkill* skillSystem = FindGsSkill();
   CSkillContainer* skills = user->GetSkills();
   const CSkillInstance* learned = skills ? skills->FindSkill(m_nLifeSkill) : nullptr;
   if (!skillSystem || !skillSystem->GetSkillClass(m_nLifeSkill) || !learned) return;

@@ -18,6 +18,7 @@
 #include "standin/standin_calls.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_item_compose.h"
+#include "ui/ui_layer_world.h"
 #include "ui/ui_progress.h"
 #include "ui/widgets/evui_listbox.h"
 
@@ -238,6 +239,15 @@ TEST_F(ComposeTest, ASeriesEndsAtCountZeroAndMakeRaisesItBeforeSending) {
   items->Event_ItemComposeBegin(50);
   dialog->OnCancelClick(nullptr, nullptr);
   EXPECT_EQ(SentNames().back(), "cev_item_stop_compose");
+  // Escape in the world stops a running compose too.
+  sender.sent.clear();
+  ASSERT_NE(GetUiLayerWorld(), nullptr);
+  EXPECT_EQ(GetUiLayerWorld()->OnKeyDown(UiLayerWorld::VK_ESCAPE_KEY), 1);
+  EXPECT_EQ(SentNames(), std::vector<std::string>{"cev_item_stop_compose"});
+  items->Event_ItemComposeEnd(50, 0, 0);
+  sender.sent.clear();
+  GetUiLayerWorld()->OnKeyDown(UiLayerWorld::VK_ESCAPE_KEY);
+  EXPECT_TRUE(sender.sent.empty()) << "nothing runs: nothing to stop";
 }
 
 }  // namespace itemclt
