@@ -28,6 +28,11 @@
 #include "ui/evui_widgetfactory.h"
 #include "ui/ui_item.h"
 #include "ui/ui_item_dialogs.h"
+#include "ui/ui_item_compose.h"
+#include "ui/ui_item_enchant.h"
+#include "ui/ui_item_identify.h"
+#include "ui/ui_item_soulflash.h"
+#include "ui/ui_item_smithing.h"
 #include "ui/ui_main.h"
 #include "ui/evui_richtext.h"
 #include "shared/misc/gs_localize.h"
@@ -366,8 +371,8 @@ void CGsItemClt::OnSetUser(void* creature) {
 void CGsItemClt::OnCreEnterWorld(void* creature) {
   CGameUser* user = GetUser();
   if ((!user || creature == user) && m_pUiItem) m_pUiItem->Refresh();
-  if (m_pUiSFBirth && m_pUiSFBirth->m_dwStart != 0) m_pUiSFBirth->End();
-  if (m_pUiSFPractice && m_pUiSFPractice->m_dwStart != 0) m_pUiSFPractice->End(false, 0);
+  if (m_pUiSFBirth && m_pUiSFBirth->m_StartTime != 0) m_pUiSFBirth->EndBirth(false);
+  if (m_pUiSFPractice && m_pUiSFPractice->m_StartTime != 0) m_pUiSFPractice->EndPractice(false);
 }
 
 void CGsItemClt::OnMouse(int32_t kind, int32_t pickKind, void* picked) {

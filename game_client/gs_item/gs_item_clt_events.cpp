@@ -30,9 +30,15 @@
 #include "standin/standin_world_panels.h"
 #include "ui/ui_item.h"
 #include "ui/ui_item_dialogs.h"
+#include "ui/ui_item_compose.h"
+#include "ui/ui_item_enchant.h"
+#include "ui/ui_item_identify.h"
+#include "ui/ui_item_soulflash.h"
+#include "ui/ui_item_smithing.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
+#include "ui/widgets/evui_listbox.h"
 
 namespace {
 
@@ -222,21 +228,21 @@ void CGsItemClt::Event_SoulFlashUnequiped() {
 void CGsItemClt::Event_SfBirthBegin() {
   if (!m_pUiSFBirth) return;
   m_pUiSFBirth->Hide();
-  m_pUiSFBirth->Begin(NowMs());
+  m_pUiSFBirth->m_StartTime = CUiSFDialog::s_pfnClock();
 }
 
-void CGsItemClt::Event_SfBirthEnd(bool) {
-  if (m_pUiSFBirth) m_pUiSFBirth->End();
+void CGsItemClt::Event_SfBirthEnd(bool success) {
+  if (m_pUiSFBirth) m_pUiSFBirth->EndBirth(success);
 }
 
 void CGsItemClt::Event_SfPracticeBegin() {
   if (!m_pUiSFPractice) return;
   m_pUiSFPractice->Hide();
-  m_pUiSFPractice->Begin(NowMs());
+  m_pUiSFPractice->m_StartTime = CUiSFDialog::s_pfnClock();
 }
 
 void CGsItemClt::Event_SfPracticeEnd(bool success) {
-  if (m_pUiSFPractice) m_pUiSFPractice->End(success, NowMs() / 1000);
+  if (m_pUiSFPractice) m_pUiSFPractice->EndPractice(success);
 }
 
 void CGsItemClt::SetSoulFlashCombat(bool on) {
@@ -369,9 +375,9 @@ void CGsItemClt::Event_ItemComposeList(uint32_t skill, ev_base::EvMemPacket* rec
   CUiItemCompose* dialog = m_pUiItemCompose;
   CGameUser* user = GetUser();
   if (!dialog) return;
-  dialog->m_recipes.clear();
+  dialog->m_Recipes.clear();
   if (user && user->GetSkills()) user->GetSkills()->ClearComposingCds();
-  dialog->m_nSkill = static_cast<int32_t>(skill);
+  dialog->m_nLifeSkill = static_cast<int32_t>(skill);
   if (record) {
     record->BeginRead();
     uint16_t count = 0;
@@ -382,7 +388,7 @@ void CGsItemClt::Event_ItemComposeList(uint32_t skill, ev_base::EvMemPacket* rec
         const SItemCompose* row = GetComposeTable() ? GetComposeTable()->Find(recipe) : nullptr;
         CItemClass* product = row ? FindItemClass(static_cast<uint32_t>(row->Product)) : nullptr;
         if (row && row->NeedSkill == static_cast<int32_t>(skill) && product && CreData_IsPartyOpen(product->m_Party))
-          dialog->m_recipes.push_back(recipe);
+          dialog->m_Recipes.push_back(row);
       }
       uint16_t cds = 0;
       if (!record->IsError() && record->ReadBytes(&cds, 2)) {
@@ -395,16 +401,17 @@ void CGsItemClt::Event_ItemComposeList(uint32_t skill, ev_base::EvMemPacket* rec
       }
     }
   }
-  std::sort(dialog->m_recipes.begin(), dialog->m_recipes.end());
-  if (dialog->m_nSelected < 0 || static_cast<size_t>(dialog->m_nSelected) >= dialog->m_recipes.size())
-    dialog->m_nSelected = -1;
+  dialog->SortRecipes();
+  const int selected = dialog->GetSelectedRow();
+  if (selected < 0 || static_cast<size_t>(selected) >= dialog->m_Recipes.size())
+    if (auto* list = dynamic_cast<ui::EvUiListBox*>(dialog->W(CUiItemCompose::CW_LIST))) list->SelectRow(-1);
   dialog->Show();
 }
 
 void CGsItemClt::Event_ItemComposeBegin(uint32_t recipe) {
   if (CGsSkillClt* skills = FindGsSkillClt()) skills->GetCastBar()->Hide();
   if (!m_pUiItemCompose) return;
-  m_pUiItemCompose->m_nComposingId = static_cast<int32_t>(recipe);
+  m_pUiItemCompose->m_wComposingRecipe = static_cast<uint16_t>(recipe);
   m_pUiItemCompose->m_dwComposeStart = timeGetTime();
 }
 
@@ -415,12 +422,13 @@ void CGsItemClt::Event_ItemComposeEnd(uint32_t recipe, int32_t result, uint32_t 
   if (CGsSkillClt* skills = FindGsSkillClt()) skills->GetCastBar()->End(result != 0);
   CUiItemCompose* dialog = m_pUiItemCompose;
   if (!dialog) return;
-  dialog->m_nComposingId = 0;
+  dialog->m_wComposingRecipe = 0;
   dialog->m_dwComposeStart = 0;
   if (result == 0) return;
-  --dialog->m_nRepeat;
-  if (dialog->m_nRepeat > dialog->GetMaxCount()) dialog->m_nRepeat = dialog->GetMaxCount();
-  if (dialog->m_nRepeat > 0) dialog->SendCompose(static_cast<int32_t>(recipe));
+  --dialog->m_nRepeatCount;
+  const int most = dialog->GetMaxComposeCount();
+  if (dialog->m_nRepeatCount > most) dialog->m_nRepeatCount = most;
+  if (dialog->m_nRepeatCount > 0) dialog->StartCompose();
   dialog->Refresh();
 }
 

@@ -22,6 +22,7 @@
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_item_neighbours.h"
 #include "ui/ui_item.h"
+#include "ui/ui_item_compose.h"
 #include "ui/ui_item_dialogs.h"
 
 namespace {
@@ -287,7 +288,7 @@ void CItemOperator_Clt::RequestStopUse() {
 
 void CItemOperator_Clt::RequestStopCompose() {
   CGsItemClt* system = FindGsItemClt();
-  if (system && system->GetUiItemCompose() && system->GetUiItemCompose()->m_nComposingId != 0)
+  if (system && system->GetUiItemCompose() && system->GetUiItemCompose()->m_wComposingRecipe != 0)
     system->ProcessRemoteEvent0(0, &g_evCevItemStopCompose);
 }
 

@@ -3,6 +3,7 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "game_client.h"
+#include "gs_item/gs_item_clt.h"
 #include "script/ev_lua.h"
 #include "script/ui_script_functions.h"
 #include "shared/gs_creature/cre_events.h"
@@ -14,6 +15,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_script.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_item_soulflash.h"
 
 EvEvent g_evSitOrStand("SitOrStand", "i", ED_KEY_COMMAND);
 
@@ -23,8 +25,6 @@ ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr
 
 void ToggleTalentUi() { GetEventBroadcast()->BroadcastEvent1(&g_evToggleTalent, EvArg('i', 4)); }
 void ToggleItemUi() { GetEventBroadcast()->BroadcastEvent1(&g_evToggleItem, EvArg('i', 4)); }
-void ToggleSFBirthUi() { SFBirthDialogShown() = !SFBirthDialogShown(); }
-void ToggleSFPracticeUi() { SFPracticeDialogShown() = !SFPracticeDialogShown(); }
 void ShowHelpBox_File(const char* name) {
   // The world layer's help box belongs to the in-world UI; until it exists
   // the request goes to its seam.
@@ -57,13 +57,15 @@ bool& RenderSceneSwitch() {
   static bool on = true;
   return on;
 }
-bool& SFBirthDialogShown() {
-  static bool shown = false;
-  return shown;
+void ToggleSFBirthUi() {
+  CGsItemClt* items = FindGsItemClt();
+  CUiSFBirth* dialog = items ? items->GetUiSFBirth() : nullptr;
+  if (dialog) dialog->IsShown() ? dialog->Hide() : dialog->Show();
 }
-bool& SFPracticeDialogShown() {
-  static bool shown = false;
-  return shown;
+void ToggleSFPracticeUi() {
+  CGsItemClt* items = FindGsItemClt();
+  CUiSFPractice* dialog = items ? items->GetUiSFPractice() : nullptr;
+  if (dialog) dialog->IsShown() ? dialog->Hide() : dialog->Show();
 }
 
 void RegisterUiToggleScriptFunctions(EvLuaBase* script) {

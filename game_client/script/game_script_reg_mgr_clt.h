@@ -42,6 +42,7 @@ void RegisterUiToggleScriptFunctions(EvLuaBase* script);
 // The presentation's switches for drawing creatures and the scene, on at start.
 bool& RenderCreSwitch();
 bool& RenderSceneSwitch();
-// The item client's soul-flash birth and practice dialogs: shown or not.
-bool& SFBirthDialogShown();
-bool& SFPracticeDialogShown();
+// The item client's soul-flash birth and practice dialogs: hidden when
+// shown, else shown; nothing without the item client.
+void ToggleSFBirthUi();
+void ToggleSFPracticeUi();

@@ -10,7 +10,6 @@ namespace {
 struct SWorldStandIn {
   int32_t skillInUse = 0;
   CItemInstance* itemInUse = nullptr;
-  bool composing = false;
   int32_t gmLevel = 0;
   bool presentStat = false;
 };
@@ -30,9 +29,6 @@ void SkillCltStopUseSkill(int32_t skillId) { StandInCall("cev_stop_use_a_skill %
 CItemInstance* UserItemInUse(CGameUser* user) { return user ? State().itemInUse : nullptr; }
 void SetUserItemInUse(CItemInstance* item) { State().itemInUse = item; }
 void ItemCltStopUseItem(CItemInstance* item) { StandInCall("cev_stop_use_a_item %s", item ? "item" : "none"); }
-bool ItemComposeIsComposing() { return State().composing; }
-void SetItemComposing(bool composing) { State().composing = composing; }
-void ItemCltStopCompose() { StandInCall("cev_item_stop_compose"); }
 int32_t UserGmLevel(CGameUser* user) { return user ? State().gmLevel : 0; }
 void SetUserGmLevel(int32_t level) { State().gmLevel = level; }
 

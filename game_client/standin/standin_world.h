@@ -14,18 +14,14 @@ struct CItemInstance;
 // What the escape chain asks of the skill and item clients: the local
 // player's skill in use (0 for none) and the stop request the skill client
 // sends; the item the player's container has in use (null for none) and the
-// item client's stop request; whether the compose dialog is composing and
-// its stop request. The requests are written to the call log; tests set the
-// answers.
+// item client's stop request. The requests are written to the call log;
+// tests set the answers.
 int32_t UserSkillInUse(CGameUser* user);
 void SetUserSkillInUse(int32_t skillId);
 void SkillCltStopUseSkill(int32_t skillId);
 CItemInstance* UserItemInUse(CGameUser* user);
 void SetUserItemInUse(CItemInstance* item);
 void ItemCltStopUseItem(CItemInstance* item);
-bool ItemComposeIsComposing();
-void SetItemComposing(bool composing);
-void ItemCltStopCompose();
 // The local player's GM level (0 for players).
 int32_t UserGmLevel(CGameUser* user);
 void SetUserGmLevel(int32_t level);

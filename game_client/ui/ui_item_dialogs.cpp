@@ -8,37 +8,7 @@
 #include "ui/ui_main.h"
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CUiItemDialog, IUiGameWidget, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUiItemIdentify, CUiItemDialog, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUiItemSmithing, CUiItemDialog, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUiItemCompose, CUiItemDialog, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiSeeEquipment, CUiItemDialog, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUiItemEnchant, CUiItemDialog, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUiSFBirth, CUiItemDialog, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUiSFPractice, CUiItemDialog, 0, nullptr)
-
-namespace {
-
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
-
-// The frame's children by name, numbered runs written out.
-std::vector<std::string> Under(const char* frame, std::initializer_list<const char*> children) {
-  std::vector<std::string> paths{std::string("layWorld.") + frame};
-  for (const char* child : children) paths.push_back(paths[0] + "." + child);
-  return paths;
-}
-
-void Append(std::vector<std::string>& to, const std::vector<std::string>& more) {
-  to.insert(to.end(), more.begin(), more.end());
-}
-
-void ShowProgress(bool on) {
-  ui::EvUiWidget* progress = nullptr;
-  if (!DesktopRunning() || !ui::EvUiGetDesktop().FindWidget("layWorld.SFProgress", &progress) || !progress) return;
-  if (!on) progress->Hide();
-  progress->Release();
-}
-
-}  // namespace
 
 CUiItemDialog::~CUiItemDialog() { ReleaseWidgets(); }
 
@@ -82,58 +52,4 @@ void CUiItemDialog::Hide() {
 bool CUiItemDialog::IsShown() const {
   ui::EvUiWidget* frame = GetFrame();
   return frame && frame->getVisible();
-}
-
-std::vector<std::string> CUiItemIdentify::Paths() const {
-  return Under("frmBuild", {"Eye", "Progress", "btBuildLeft", "btBuildRight", "btCancel", "btOK"});
-}
-
-std::vector<std::string> CUiItemSmithing::Paths() const {
-  std::vector<std::string> paths =
-      Under("frmCreate", {"Luzi", "Progress", "SuccessRate", "btCancelCreate", "btCreateLeft", "btCreateRight",
-                          "btLuckyItem1", "btLuckyItem2", "btLuckyItem3", "btLuckyItem4", "btOKCreate", "btnAuto",
-                          "edtMoney", "lbCreateTip", "lbEndlev", "lbNowlev"});
-  Append(paths, Under("frmAutoCreate", {"5846", "btnCancel", "btnOk", "cbLevel", "cbLuckStone", "ebMessage",
-                                        "lbBlessingStone", "lbBlessingStone.ckbAutoUse"}));
-  return paths;
-}
-
-std::vector<std::string> CUiItemCompose::Paths() const {
-  return Under("frMake", {"CDLeft", "btMake1", "btMake2", "btMake3", "btMake4", "btMakeAll", "btMakeItem",
-                          "btMakeLeft", "btMakeRight", "bt_Cancel", "bt_Make", "lbMake1", "lbMake2", "lbMake3",
-                          "lbMake4", "lbMakeItemName", "lbMakeItemNumber", "lstMakeItem"});
-}
-
-void CUiItemCompose::SendCompose(int32_t recipe) {
-  ++m_nSent;
-  if (CGsItemClt* items = FindGsItemClt())
-    items->ProcessRemoteEvent1(0, &g_evCevItemCompose, EvArg('w', static_cast<uint32_t>(recipe)));
-}
-
-std::vector<std::string> CUiItemEnchant::Paths() const {
-  return Under("frmMakeStone",
-               {"btCancel", "btOK", "btStoneCenter1", "btStoneCenter2", "btStoneLeft", "btStoneRight", "lbMakeStoneTip"});
-}
-
-std::vector<std::string> CUiSFBirth::Paths() const {
-  std::vector<std::string> paths = Under("frmSFBirth", {"Model", "btCancel", "btOK", "btPreview", "btSeed"});
-  Append(paths, Under("SFProgress", {"DoWhat"}));
-  return paths;
-}
-
-void CUiSFBirth::End() {
-  m_dwStart = 0;
-  ShowProgress(false);
-}
-
-std::vector<std::string> CUiSFPractice::Paths() const {
-  std::vector<std::string> paths = Under("frmSFPractice", {"Model", "btCancel", "btOK", "btSeed", "btStone"});
-  Append(paths, Under("SFProgress", {"DoWhat"}));
-  return paths;
-}
-
-void CUiSFPractice::End(bool success, uint32_t nowSeconds) {
-  if (success) m_dwLastPractice = nowSeconds;
-  m_dwStart = 0;
-  ShowProgress(false);
 }

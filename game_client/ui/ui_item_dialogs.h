@@ -1,9 +1,8 @@
-// The item dialogs the item system owns beside the inventory window: the
-// identify, smithing, compose, inspection, enchant, soul-flash birth and
-// practice dialogs. Each binds every widget of its frame at Init (a missing
-// path stops the start) and shows, hides and refreshes its frame; what the
-// server's item messages record in them (running compose, birth and
-// practice times, results) is kept here for their later windows.
+// The common part of the item dialogs beside the inventory window (identify,
+// smithing, compose, inspection, enchant, soul-flash birth and practice):
+// each binds every widget of its frame at Init (a missing path stops the
+// start) and shows, hides and refreshes its frame. The inspection window
+// lives here; the others have their own files.
 #pragma once
 
 #include <cstdint>
@@ -47,44 +46,6 @@ class CUiItemDialog : public ui::IUiEventReceiver, public IUiGameWidget {
   std::vector<ui::EvUiWidget*> m_widgets;
 };
 
-class CUiItemIdentify : public CUiItemDialog {
-  EV_OBJECT_DECLARE(CUiItemIdentify)
-
- public:
-  std::vector<std::string> Paths() const override;
-  void OnIdentifyResult(bool success) { m_nLastResult = success ? 1 : 0; }
-  int m_nLastResult = -1;
-};
-
-class CUiItemSmithing : public CUiItemDialog {
-  EV_OBJECT_DECLARE(CUiItemSmithing)
-
- public:
-  std::vector<std::string> Paths() const override;
-  void OnSmithingResult(bool success) { m_nLastResult = success ? 1 : 0; }
-  int m_nLastResult = -1;
-};
-
-class CUiItemCompose : public CUiItemDialog {
-  EV_OBJECT_DECLARE(CUiItemCompose)
-
- public:
-  std::vector<std::string> Paths() const override;
-  // How many composes of the running recipe the player's materials allow;
-  // tests set the answer until the dialog reads the recipe's materials.
-  int32_t GetMaxCount() const { return m_nMaxCount; }
-  // The next compose request of a series.
-  void SendCompose(int32_t recipe);
-  std::vector<int32_t> m_recipes;
-  int32_t m_nSkill = 0;
-  int32_t m_nComposingId = 0;
-  uint32_t m_dwComposeStart = 0;
-  int32_t m_nRepeat = 0;
-  int32_t m_nMaxCount = 0;
-  int32_t m_nSelected = -1;
-  int32_t m_nSent = 0;
-};
-
 // Another player's equipment: 13 part buttons and the player's figure
 // dressed in what the server sent, in its own model view. It closes when
 // the inspected player leaves the world.
@@ -117,38 +78,4 @@ class CUiSeeEquipment : public CUiItemDialog {
  private:
   CRoleView m_role{"CUiSeeEquipment", 80.0f, 1.2f, false};
   bool m_bSubscribed = false;
-};
-
-class CUiItemEnchant : public CUiItemDialog {
-  EV_OBJECT_DECLARE(CUiItemEnchant)
-
- public:
-  std::vector<std::string> Paths() const override;
-  void OnEnchantResult(bool success) { m_nLastResult = success ? 1 : 0; }
-  int m_nLastResult = -1;
-};
-
-// Birth and practice share the running display: a start time in ms (0 when
-// none runs) and the progress frame "layWorld.SFProgress".
-class CUiSFBirth : public CUiItemDialog {
-  EV_OBJECT_DECLARE(CUiSFBirth)
-
- public:
-  std::vector<std::string> Paths() const override;
-  void Begin(uint32_t nowMs) { m_dwStart = nowMs; }
-  // Ends the birth display: start 0, progress hidden.
-  void End();
-  uint32_t m_dwStart = 0;
-};
-
-class CUiSFPractice : public CUiItemDialog {
-  EV_OBJECT_DECLARE(CUiSFPractice)
-
- public:
-  std::vector<std::string> Paths() const override;
-  void Begin(uint32_t nowMs) { m_dwStart = nowMs; }
-  // On success the last practice time (seconds) is kept first.
-  void End(bool success, uint32_t nowSeconds);
-  uint32_t m_dwStart = 0;
-  uint32_t m_dwLastPractice = 0;
 };

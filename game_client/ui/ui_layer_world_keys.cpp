@@ -8,10 +8,13 @@
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
+#include "gs_item/gs_item_clt.h"
+#include "gs_item/item_operator_clt.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "standin/standin_world.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_events.h"
+#include "ui/ui_item_compose.h"
 #include "ui/ui_key_setting.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
@@ -59,8 +62,10 @@ int32_t UiLayerWorld::OnKeyDown(uint32_t virtualKey) {
     ItemCltStopUseItem(item);
     handled = 1;
   }
-  if (ItemComposeIsComposing()) {
-    ItemCltStopCompose();
+  CGsItemClt* items = FindGsItemClt();
+  CUiItemCompose* compose = items ? items->GetUiItemCompose() : nullptr;
+  if (compose && compose->m_wComposingRecipe != 0) {
+    if (CItemOperator_Clt* op = items->GetItemOperator()) op->RequestStopCompose();
     handled = 1;
   }
   // 4.-5. Any listener may claim the key.

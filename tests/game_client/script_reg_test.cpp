@@ -160,8 +160,6 @@ TEST_F(ScriptRegCltTest, TheTogglesFlipTheirSwitchesAndTwiceRestoresThem) {
     const char* call;
     bool (*state)();
   } toggles[] = {
-      {"ToggleSFBirthUi()", [] { return SFBirthDialogShown(); }},
-      {"ToggleSFPracticeUi()", [] { return SFPracticeDialogShown(); }},
       {"ToggleRenderCre()", [] { return RenderCreSwitch(); }},
       {"ToggleRenderScene()", [] { return RenderSceneSwitch(); }},
       {"ToggleDesktop()", [] { return ui::EvUiGetDesktop().GetShown(); }},
@@ -173,6 +171,9 @@ TEST_F(ScriptRegCltTest, TheTogglesFlipTheirSwitchesAndTwiceRestoresThem) {
     ASSERT_TRUE(UiScript()->DoString(t.call)) << t.call;
     EXPECT_EQ(t.state(), before) << t.call;
   }
+  // The soul-flash toggles reach the item client's dialogs; without one
+  // they are harmless (the item tests show them opening and closing).
+  ASSERT_TRUE(UiScript()->DoString("ToggleSFBirthUi() ToggleSFPracticeUi()"));
   ASSERT_TRUE(UiScript()->DoString("ShowHelpBox_File('a.xml') ShowHelpBox_File(nil)"));
   EXPECT_EQ(Calls("ShowHelpBox_File"), (std::vector<std::string>{"ShowHelpBox_File a.xml", "ShowHelpBox_File "}));
 }

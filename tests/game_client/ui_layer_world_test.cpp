@@ -99,7 +99,6 @@ class UiLayerWorldTest : public clienttest::ClientTest {
     CUiCtrlPet::s_bFailInit = CUIPopmenu::s_bFailInit = false;
     SetUserSkillInUse(0);
     SetUserItemInUse(nullptr);
-    SetItemComposing(false);
     SetUserGmLevel(0);
   }
   // A new root over the sample layout; its world layer, or null.

@@ -14,7 +14,11 @@
 #include "shared/misc/game_expression.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_item_neighbours.h"
+#include "ui/ui_item_compose.h"
 #include "ui/ui_item_dialogs.h"
+#include "game_client/present/present_action_test_support.h"
+#include "shared/gs_skill/skill_container.h"
+#include "shared/gs_skill/skill_records.h"
 #include "gs_skill/gs_skill_clt.h"
 #include "ui/ui_progress.h"
 
@@ -121,7 +125,18 @@ TEST_F(ItemRequestTest, TheComposeListKeepsTheSkillsRecipesAndTheSeriesEndsWithI
     r.ID = id;
     r.Product = POTION;
     r.NeedSkill = id == 12 ? 4 : 3;  // 12 belongs to another life skill
+    r.Materials = {POTION};
+    r.MaterialNums = {1};
   }
+  // The life skill, learned, and five potions: up to five composes.
+  presenttest::TestSkillTable()->Add(3).ID = 3;
+  auto* lifeSkill = new CSkillInstance();
+  lifeSkill->SetResId(3);
+  lifeSkill->SetLevel(1);
+  ASSERT_EQ(user->GetSkills()->AddSkill(lifeSkill), lifeSkill);
+  ASSERT_NE(Give(POTION, 0, 0, 0, 5), nullptr);
+  user->ChangeSpecialState(SS_USE_ITEM, true, false);
+  user->m_bCooldownSwitch = 0;
   ev_base::EvMemPacket record;
   record.BeginWrite();
   const uint16_t list[] = {4, 13, 12, 11, 99};
@@ -135,26 +150,29 @@ TEST_F(ItemRequestTest, TheComposeListKeepsTheSkillsRecipesAndTheSeriesEndsWithI
   ASSERT_TRUE(in.LoadRaw(record.GetByteBuffer(), record.GetBytePosition(), nullptr, 0));
   items->Event_ItemComposeList(3, &in);
   CUiItemCompose* dialog = items->GetUiItemCompose();
-  EXPECT_EQ(dialog->m_recipes, (std::vector<int32_t>{11, 13}));
-  EXPECT_EQ(dialog->m_nSkill, 3);
+  std::vector<int32_t> listed;
+  for (const SItemCompose* r : dialog->m_Recipes) listed.push_back(r->ID);
+  EXPECT_EQ(listed, (std::vector<int32_t>{11, 13}));
+  EXPECT_EQ(dialog->m_nLifeSkill, 3);
   EXPECT_TRUE(dialog->IsShown());
   EXPECT_NE(user->GetSkills()->GetComposingCdEndTime(11), 0u);
   // A series of two: the first end sends the next request, the second ends it.
   items->Event_ItemComposeBegin(11);
-  EXPECT_EQ(dialog->m_nComposingId, 11);
-  dialog->m_nRepeat = 2;
-  dialog->m_nMaxCount = 5;
+  EXPECT_EQ(dialog->m_wComposingRecipe, 11);
+  ASSERT_EQ(dialog->GetSelectedRecipe(), dialog->m_Recipes[0]);
+  EXPECT_EQ(dialog->GetMaxComposeCount(), 5);
+  dialog->m_nRepeatCount = 2;
   items->Event_ItemComposeEnd(11, 1, 0);
-  EXPECT_EQ(dialog->m_nRepeat, 1);
+  EXPECT_EQ(dialog->m_nRepeatCount, 1);
   EXPECT_EQ(SentNames(), std::vector<std::string>{"cev_item_compose"});
-  EXPECT_EQ(dialog->m_nComposingId, 0);
+  EXPECT_EQ(dialog->m_wComposingRecipe, 0);
   items->Event_ItemComposeEnd(11, 1, 0);
-  EXPECT_EQ(dialog->m_nRepeat, 0);
+  EXPECT_EQ(dialog->m_nRepeatCount, 0);
   EXPECT_EQ(sender.sent.size(), 1u);
   // A failed compose leaves the count.
-  dialog->m_nRepeat = 3;
+  dialog->m_nRepeatCount = 3;
   items->Event_ItemComposeEnd(11, 0, 0);
-  EXPECT_EQ(dialog->m_nRepeat, 3);
+  EXPECT_EQ(dialog->m_nRepeatCount, 3);
   ASSERT_NE(FindGsSkillClt(), nullptr);
   EXPECT_TRUE(FindGsSkillClt()->GetCastBar()->IsFailed()) << "the cast bar shows the failed compose";
 }

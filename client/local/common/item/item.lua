@@ -14,6 +14,6 @@ function GetSmithingBonusMagicArmor(level) return level * 3 end
 
 -- The client's item windows.
 CanSeeOtherEquipment = true
-ItemSmithingShowModel = "sword_01.koa"
-ItemIdentifyShowModel = "sword_01.koa"
+ItemSmithingShowModel = "npc_luzi.koa"
+ItemIdentifyShowModel = "item_eye.koa"
 ItemSmithingShowSelectLuckStone = true
