@@ -11,7 +11,6 @@
 
 #include "client_test_support.h"
 #include "ev_bench_ratio.h"
-#include "game_client/chat/chat_sink.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
@@ -30,7 +29,6 @@ class Frame : public clienttest::ClientTest {
   bool Start() {
     SetUp();
     WriteClientFiles();
-    clienttest::UseChatSink();
     if (!StartClient()) return false;
     UiLayerWorld* world = GetUiLayerWorld();
     if (!world || !g_uiDamageStat.GetForm()) return false;

@@ -229,6 +229,8 @@ void ClientTest::WriteClientFiles() {
   for (const char* name : {"help/help.csv", "help/help.lua", "scene/Scene01Npcs.lua", "scene/map_continent.csv",
                            "scene/map_zone.csv", "scene/map_region.csv"})
     Put(std::string("local/common/") + name, Read(std::string(EV_CLIENT_DIR "/local/common/") + name));
+  // The world map's mark of the player, a model the UI engine loads.
+  PutSampleActors({"ui_mapself.koa"});
   // The sample UI, for the desktop the client's UI script runs in.
   std::remove("ui");
   if (symlink(EV_CLIENT_DIR "/packed/ui", "ui") != 0) ADD_FAILURE() << "no sample UI link";

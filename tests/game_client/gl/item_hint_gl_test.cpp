@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "actor/actor_sys.h"
 #include "dx8_test_support.h"
 #include "graph/evg_graph.h"
 #include "game_client/item/item_client_fixture.h"
@@ -58,8 +57,6 @@ class GlItemClient : public itemclt::ItemClientTest {
     clienttest::Put("client_engine.ini", EngineIni());
     if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
     if (!StartBase()) return false;
-    // The world layer's map marks the player with a model of the sample actors.
-    if (EvEngineActor* actors = EvEngineActor_Get()) actors->AddSearchPath("packed/model/actor/", EV_DATA_ACTOR);
     for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
     CGameScriptRegMgr* reg = new CGameScriptRegMgr();
     if (!reg->Init()) return false;

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "client_test_support.h"
-#include "actor/actor_sys.h"
 #include "dx8_test_support.h"
 #include "graph/evg_graph.h"
 #include "shared/misc/gs_localize.h"
@@ -84,8 +83,6 @@ class GlWorldClient : public clienttest::ClientTest {
     clienttest::Put("client_engine.ini", EngineIni());
     if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
     if (!StartBase()) return false;
-    // The world layer's map marks the player with a model of the sample actors.
-    if (EvEngineActor* actors = EvEngineActor_Get()) actors->AddSearchPath("packed/model/actor/", EV_DATA_ACTOR);
     for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
     if (!CGsLocalize::GetInstance()->Init(nullptr)) return false;
     delete g_pUiMain;
