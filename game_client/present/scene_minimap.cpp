@@ -23,6 +23,7 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_team/team_data.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
@@ -63,6 +64,19 @@ void LoadMarkTextures(ev_graph::EvgDevice* device) {
 
 CGameCreature* NextCreature(CGameCreature* creature) { return creature->m_worldLink.pNext; }
 
+// A member record names the creature: its role id when it has one, else its name.
+bool SameMember(const CTeamMbr& member, CGameCreature* creature) {
+  const CTeamMbr key = TeamKeyOf(creature);
+  if (key.m_roleId != 0) return member.m_roleId == key.m_roleId;
+  return member.GetName() == key.GetName();
+}
+
+bool IsTeamMember(CGameCreature* creature, const std::vector<CTeamMbr*>& team) {
+  for (const CTeamMbr* member : team)
+    if (member && SameMember(*member, creature)) return true;
+  return false;
+}
+
 }  // namespace
 
 uint32_t* MinimapColours() {
@@ -81,7 +95,8 @@ SMinimapMark::SMinimapMark(float px, float py, const std::string& markName, uint
     : x(px), y(py), name(markName), hint(markName), displayColour(markColour), colour(markColour),
       texture(TEX_POINT), width(size), height(size), clampToEdge(true) {}
 
-std::shared_ptr<SMinimapMark> SMinimapMark::FromCreature(CGameCreature* creature, CGameCreature* player, bool upper) {
+std::shared_ptr<SMinimapMark> SMinimapMark::FromCreature(CGameCreature* creature, CGameCreature* player, bool upper,
+                                                         const std::vector<CTeamMbr*>* team) {
   auto mark = std::make_shared<SMinimapMark>();
   const uint32_t* colours = MinimapColours();
   mark->x = creature->m_position.x;
@@ -108,8 +123,10 @@ std::shared_ptr<SMinimapMark> SMinimapMark::FromCreature(CGameCreature* creature
   } else if (player && creature->GetObjectId() != 0 && creature->GetObjectId() == player->GetPet2Id()) {
     mark->colour = colours[5];
     mark->width = mark->height = 12.0f;
+  } else if (creature->IsUser() && team && IsTeamMember(creature, *team)) {
+    // Shown once, by the team pass, at the team's reported position.
+    mark->visible = false;
   } else if (creature->IsUser()) {
-    // Team members are shown by the team pass; without a team system there are none.
     mark->colour = colours[6];
   } else if (creature->IsNpc()) {
     if (creature->IsDead()) {
@@ -499,15 +516,32 @@ void CSceneMinimap::Tick() {
   }
   _ShowHint();
   m_marks.clear();
+  CTeamBase* group = nullptr;
+  std::vector<CTeamMbr*> team;
+  if (GetCreatureTeam(player, &group) && group) CollectTeamMembers(group, team);
   if (CGameWorld* world = GetGameWorld()) {
     for (CGameCreature* creature = world->GetFirstCreature(); creature; creature = NextCreature(creature)) {
       if (creature == player) {
-        auto upper = SMinimapMark::FromCreature(creature, player, true);
+        auto upper = SMinimapMark::FromCreature(creature, player, true, &team);
         if (upper->visible) m_marks.push_back(upper);
       }
-      auto mark = SMinimapMark::FromCreature(creature, player, false);
+      auto mark = SMinimapMark::FromCreature(creature, player, false, &team);
       if (mark->visible) m_marks.push_back(mark);
     }
+  }
+  // Team members wherever they are, at the positions the team reports.
+  const CTeamMbr* own = nullptr;
+  for (const CTeamMbr* member : team)
+    if (member && SameMember(*member, player)) own = member;
+  const int32_t ownInstance = own ? own->m_instanceId : player->GetInstance();
+  const uint16_t ownKind = own ? own->m_instanceKind : static_cast<uint16_t>(player->m_instanceKind);
+  for (const CTeamMbr* member : team) {
+    if (!member || member->GetName() == player->GetData().m_name || !member->IsOnline()) continue;
+    // A member in another instance would stand at its entrance or exit, which
+    // the instance definitions give; this client loads none, so no mark.
+    if (member->m_instanceId != ownInstance || member->m_instanceKind != ownKind) continue;
+    m_marks.push_back(std::make_shared<SMinimapMark>(static_cast<float>(member->m_x), static_cast<float>(member->m_y),
+                                                     member->GetName(), MinimapColours()[1], 12.0f));
   }
   // Notes at their tiles of the player's scene (no scene: no note marks).
   for (const SMapNote& note : m_notes) {

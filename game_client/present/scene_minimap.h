@@ -33,6 +33,7 @@ class EvUiWidget;
 struct SUiEvent;
 }  // namespace ui
 class CGameCreature;
+class CTeamMbr;
 class CUiMinimapHint;
 
 // One cell of the tile table.
@@ -50,8 +51,9 @@ struct SMinimapMark {
   // given colour, the name as hint, size x size, unrotated, clamped to the edge.
   SMinimapMark(float x, float y, const std::string& name, uint32_t colour, float size);
   // The mark of a creature as the player sees it; upper makes the player's
-  // upper arrow.
-  static std::shared_ptr<SMinimapMark> FromCreature(CGameCreature* creature, CGameCreature* player, bool upper);
+  // upper arrow. Players among the team's members are left to the team pass.
+  static std::shared_ptr<SMinimapMark> FromCreature(CGameCreature* creature, CGameCreature* player, bool upper,
+                                                    const std::vector<CTeamMbr*>* team = nullptr);
   bool HitTest(int32_t x, int32_t y) const;
 
   float x = 0.0f, y = 0.0f;

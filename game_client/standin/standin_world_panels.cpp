@@ -15,7 +15,6 @@
 #include "ui/ui_main.h"
 
 EV_OBJECT_IMPLEMENT(CUiCharacter, CGameObject, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUiWorldMap, ev_base::EvObject, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiCharacterAttrib, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiPet, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiCtrlPet, IUiGameWidget, 0, nullptr)
@@ -44,7 +43,7 @@ bool Start(const char* what, bool fail) {
 
 }  // namespace
 
-// ---- character frames, maps -----------------------------------------
+// ---- character frames -----------------------------------------
 
 bool CUiCharacter::s_bFailInit = false;
 bool CUiCharacter::Start() { return ::Start("CUiCharacter::Start", s_bFailInit); }
@@ -54,12 +53,6 @@ void CUiCharacter::Tick(uint32_t) {
   Frame("CUiCharacter");
 }
 void CUiCharacter::Exit() { StandInCall("CUiCharacter::Exit"); }
-
-bool CUiWorldMap::s_bFailInit = false;
-bool CUiWorldMap::Init() { return ::Start("CUiWorldMap::Init", s_bFailInit); }
-void CUiWorldMap::Tick(uint32_t) { Frame("CUiWorldMap"); }
-void CUiWorldMap::Render() { Frame("CUiWorldMap::Render"); }
-void CUiWorldMap::Exit() { StandInCall("CUiWorldMap::Exit"); }
 
 // ---- game-widget panels ------------------------------------------------------------
 

@@ -46,20 +46,6 @@ class CUiCharacter : public CGameObject {
   CGameCreature* m_pTarget = nullptr;
 };
 
-// The world map: a member of the world layer with its own drawing.
-class CUiWorldMap : public ev_base::EvObject {
-  EV_OBJECT_DECLARE(CUiWorldMap)
-  STANDIN_PANEL_SWITCH
-
- public:
-  bool Init();
-  void Tick(uint32_t elapsedMs);
-  void Render();
-  void Exit();
-  // "layWorld.btClose"; none in the shell.
-  ui::EvUiWidget* GetCloseButton() const { return nullptr; }
-};
-
 // The panels that are game widgets: Init with its fail switch, Show, Hide,
 // Uninit and, where the world layer calls one, a per-frame update.
 #define STANDIN_GAME_WIDGET(Class)                         \

@@ -150,7 +150,7 @@ UiLayerWorld::~UiLayerWorld() {
   m_escapeWindows.clear();
   if (m_bPanelsStarted) {
     m_characterFrames.Exit();
-    m_worldMap.Exit();
+    m_worldMap.UnInit();
     m_mapPanel.Uninit();
     m_systemMenu.Release();
     m_attributePanel.Uninit();
@@ -254,7 +254,7 @@ bool UiLayerWorld::Init() {
   }
   if (done < S_COUNT) {
     LogProcessError(kSteps[done].flag, kSteps[done].line, "UiLayerWorld::Init");
-    if (done > S_WORLD_MAP) m_worldMap.Exit();
+    if (done > S_WORLD_MAP) m_worldMap.UnInit();
     if (done > S_MAP) m_mapPanel.Uninit();
     if (done > S_SYSTEM_MENU) m_systemMenu.Release();
     if (done > S_SHORTCUT) g_uiShortcut.Release();
@@ -322,7 +322,7 @@ void UiLayerWorld::Update(uint32_t elapsedMs) {
   g_uiDamageStat.Tick(elapsedMs);
 }
 
-void UiLayerWorld::Render() { m_worldMap.Render(); }
+void UiLayerWorld::Render() { m_worldMap.DrawUserArrow(); }
 
 // ---- windows that escape closes ----------------------------------------------------
 

@@ -30,6 +30,7 @@
 #include "ui/ui_scene_hint.h"
 #include "ui/ui_damage_stat.h"
 #include "ui/ui_system_menu.h"
+#include "ui/ui_world_map.h"
 
 namespace ui {
 class EvUiWidget;

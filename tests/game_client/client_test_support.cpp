@@ -233,8 +233,11 @@ void ClientTest::WriteClientFiles() {
   Put("local/chs/_client/number.csv", Read(EV_CLIENT_DIR "/local/chs/_client/number.csv"));
   // The help system's topics and script and the NPC index file (the
   // build's GBK copies).
-  for (const char* name : {"help/help.csv", "help/help.lua", "scene/Scene01Npcs.lua"})
+  for (const char* name : {"help/help.csv", "help/help.lua", "scene/Scene01Npcs.lua", "scene/map_continent.csv",
+                           "scene/map_zone.csv", "scene/map_region.csv"})
     Put(std::string("local/common/") + name, Read(std::string(EV_CLIENT_DIR "/local/common/") + name));
+  // The world map's mark of the player, a model the UI engine loads.
+  PutSampleActors({"ui_mapself.koa"});
   // The sample UI, for the desktop the client's UI script runs in.
   std::remove("ui");
   if (symlink(EV_CLIENT_DIR "/packed/ui", "ui") != 0) ADD_FAILURE() << "no sample UI link";
@@ -259,7 +262,8 @@ bool ClientTest::StartBase() {
     if (!Exists(fallback)) Put(fallback, Read("local/chs/_client/popmenu.csv"));
   }
   if (started) {
-    for (const char* name : {"help/help.csv", "help/help.lua", "scene/Scene01Npcs.lua"}) {
+    for (const char* name : {"help/help.csv", "help/help.lua", "scene/Scene01Npcs.lua", "scene/map_continent.csv",
+                           "scene/map_zone.csv", "scene/map_region.csv"}) {
       const std::string fallback = GetLocalizeCommonFile(name);
       if (Exists(std::string("local/common/") + name) && !Exists(fallback))
         Put(fallback, Read(std::string("local/common/") + name));

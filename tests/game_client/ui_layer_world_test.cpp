@@ -25,6 +25,8 @@
 #include "ui/ui_events.h"
 #include "ui/ui_game_hint.h"
 #include "ui/ui_key_setting.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/ui_shortcut.h"
@@ -125,7 +127,7 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   ASSERT_NE(world, nullptr) << All();
   const std::vector<std::string> starts = {
       "CUiCharacter::Start",
-      "CUiWorldMap::Init",   "CUiCharacterAttrib::Init",
+      "CUiCharacterAttrib::Init",
       "CUiPet::Init",           "CUiCtrlPet::Init",
       "CUiSoul::Init",          "CUiSoulStoneCompose::Init",
       "CUiGemmyPickOff::Init"};
@@ -187,10 +189,10 @@ TEST_F(UiLayerWorldTest, AFailingPanelLogsItsLineAndUndoesThePanelsBeforeItInOrd
       {&CUiWorldMap::s_bFailInit, "nWorldMapInitFlag", 182,
        {"CUiCharacter::Exit"}},
       {&CUiPet::s_bFailInit, "nUiPetFlag", 191,
-       {"CUiWorldMap::Exit", "CUiCharacter::Exit",
+       {"CUiCharacter::Exit",
         "CUiCharacterAttrib::Uninit"}},
       {&CUIPopmenu::s_bFailInit, "UiPopmenuFlag", 197,
-       {"CUiWorldMap::Exit", "CUiCharacter::Exit",
+       {"CUiCharacter::Exit",
         "CUiCharacterAttrib::Uninit", "CUiPet::Uninit", "CUiCtrlPet::Uninit"}},
   };
   for (const Case& c : cases) {
@@ -207,6 +209,11 @@ TEST_F(UiLayerWorldTest, AFailingPanelLogsItsLineAndUndoesThePanelsBeforeItInOrd
     for (const std::string& call : StandInCalls())
       if (call.find("::Exit") != std::string::npos || call.find("::Uninit") != std::string::npos) undo.push_back(call);
     EXPECT_EQ(undo, c.undo);
+    // The world map, started or not, holds no widget and no mark.
+    if (UiLayerWorld* left = GetUiLayerWorld()) {
+      EXPECT_EQ(left->GetWorldMap().GetForm(), nullptr);
+      EXPECT_EQ(left->GetWorldMap().GetUserMark().m_pBtn_Widget, nullptr);
+    }
     // The key bindings, started first, and the action bar gave their
     // widgets back.
     EXPECT_EQ(g_uiKeySetting.GetForm(), nullptr);
@@ -257,7 +264,7 @@ TEST_F(UiLayerWorldTest, SetLayerShowsTheWorldAndLargeOrZeroSlotsChangeNothingSh
   // The world's frame runs its panels in order while it is current.
   g_pUiMain->SetLayer(4);
   g_pUiMain->Update(16);
-  const std::vector<std::string> frame = {"CUiCharacter", "CUiWorldMap", "CUiPet",
+  const std::vector<std::string> frame = {"CUiCharacter", "CUiPet",
                                           "CUiCharacterAttrib", "CUiSoul"};
   EXPECT_EQ(StandInPanelFrame(), frame);
 }
@@ -332,11 +339,17 @@ TEST_F(UiLayerWorldTest, TwoSetUsersLeaveOnePairOfTimersAndLeavingTheWorldKeepsT
   UiLayerWorld* world = StartRoot();
   ASSERT_NE(world, nullptr) << All();
   const int before = EvGetProcessList().GetCount();
-  GetEventBroadcast()->BroadcastEvent1(&g_evSetUser, EvArg('p', static_cast<const void*>(SomeUser())));
+  // A real character: the world map names its mark after it.
+  CGameWorld gameWorld;
+  ASSERT_TRUE(gameWorld.Init(nullptr));
+  gameWorld.SetClient(true);
+  CGameUser* user = gameWorld.CreateUser();
+  ASSERT_NE(user, nullptr);
+  GetEventBroadcast()->BroadcastEvent1(&g_evSetUser, EvArg('p', static_cast<const void*>(user)));
   const uint32_t first = world->GetSecondTimer();
   EXPECT_NE(first, 0u);
   EXPECT_NE(world->GetMinuteTimer(), 0u);
-  GetEventBroadcast()->BroadcastEvent1(&g_evSetUser, EvArg('p', static_cast<const void*>(SomeUser())));
+  GetEventBroadcast()->BroadcastEvent1(&g_evSetUser, EvArg('p', static_cast<const void*>(user)));
   EXPECT_NE(world->GetSecondTimer(), first);
   // The first pair was killed: it leaves with the next run.
   EvGetProcessList().Run(0);
@@ -348,6 +361,7 @@ TEST_F(UiLayerWorldTest, TwoSetUsersLeaveOnePairOfTimersAndLeavingTheWorldKeepsT
   EXPECT_EQ(world->GetSecondTimer(), second);
   EXPECT_EQ(EvGetProcessList().GetCount() - before, 2);
   EXPECT_EQ(All().find("pUser"), std::string::npos) << All();
+  gameWorld.DestroyObject(user, true);
 }
 
 TEST_F(UiLayerWorldTest, ALostConnectionInTheWorldAsksOnceAndTheAnswerQuits) {
@@ -506,7 +520,7 @@ TEST_F(UiLayerWorldTest, ARegisteredWindowIsListedOnceAndItsHidingEndsTheNpcTalk
   const char* const startWindows[] = {
       "layWorld.frmHelp", "layWorld.frmEvents", "layWorld.frmHelpbox", "layWorld.frmMiniMap.frmSearch",
       "layWorld.frmGmHelp", "layWorld.frmSavemoney", "layWorld.frmGm", "layWorld.frmAudio",
-      "layWorld.frmInterfaceSetting"};
+      "layWorld.frmInterfaceSetting", "layWorld.frmWorldMap"};
   ASSERT_EQ(world->GetEscapeWindows().size(), 2u + std::size(startWindows));
   EXPECT_EQ(world->GetEscapeWindows().count(g_uiKeySetting.GetForm()), 1u);
   EXPECT_EQ(world->GetEscapeWindows().count(world->GetNpcDialog().GetForm()), 1u);

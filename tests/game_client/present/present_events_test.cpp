@@ -58,6 +58,8 @@ void PutHorseActor() { PutPosedActor("m/horse.koa", "BR", false, {"ride_wait", "
 class PresentEventsTest : public PresentTest {
  protected:
   void SetUp() override {
+    // A map note also sends the player walking, whose refusals go to the chat.
+    m_withChatSink = true;
     PresentTest::SetUp();
     PutEffectActor("m/", "eff_pitch");
     PutEffectActor("m/", "eff");

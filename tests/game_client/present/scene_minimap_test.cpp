@@ -2,13 +2,18 @@
 // ones, the tile pieces of a view clipped at the map's edges, tiles released
 // after 10 s unused, the marks of creatures and notes, marks clamped to the
 // edge, and the two-note limit.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "base/data/ev_ini.h"
 #include "game_client/present/present_test_support.h"
+#include "gs_loginsession/game_stage_game.h"
 #include "present/scene_minimap.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_team/team_data.h"
+#include "shared/gs_team/team_test_support.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_graph_device.h"
 
@@ -260,6 +265,76 @@ TEST_F(MinimapTest, CreatureMarksFollowTheirRelationAndThePlayersArrowItsFacing)
       seenOther = true;
   }
   EXPECT_FALSE(seenOther);
+}
+
+TEST_F(MinimapTest, TeamMembersAreMarkedOnceAtTheirReportedPlaceUnlessOfflineOrInAnotherInstance) {
+  CGameUser* user = NewUser(0, 0);
+  CGameUser* mate = NewUser(40, 40);
+  SetUser(user);
+  user->GetData().m_name = "me";
+  mate->GetData().m_name = "mate";
+  // Members are told apart by their role ids.
+  for (CGameUser* u : {user, mate}) {
+    world->RemoveUser(u);
+    u->m_dbid = u == user ? 2001 : 2002;
+    world->AddUser(u);
+  }
+  teamtest::ScopedTeamSystem teams;
+  ASSERT_TRUE(teams.ok);
+  CTeam team(CTeamMbr::CTeamMbr_FromCreature(user));
+  ASSERT_EQ(team.AddMember(CTeamMbr::CTeamMbr_FromCreature(mate)), 0u);
+  struct Extra {
+    const char* name;
+    int32_t x, y;
+    bool online;
+    int32_t instance;
+    bool marked;
+  } const extras[] = {
+      {"far", 900, -300, true, 0, true},
+      {"offline", 10, 10, false, 0, false},
+      {"elsewhere", 20, 20, true, 7, false},
+  };
+  for (const Extra& e : extras) {
+    CTeamMbr member;
+    member.SetName(e.name);
+    member.m_roleId = 3000 + uint64_t(e.x);
+    member.m_objectId = 90000u + uint32_t(e.x);
+    member.m_x = e.x;
+    member.m_y = e.y;
+    member.m_bOnline = e.online;
+    member.m_instanceId = e.instance;
+    ASSERT_EQ(team.AddMember(member), 0u);
+  }
+  // The member in view reports a place other than where its creature stands.
+  std::vector<CTeamMbr*> members;
+  CollectTeamMembers(&team, members);
+  for (CTeamMbr* m : members)
+    if (m->GetName() == mate->GetData().m_name) {
+      m->m_x = 44;
+      m->m_y = 48;
+    }
+  minimap.Tick();
+  std::vector<std::string> teamMarks;
+  for (const auto& mark : minimap.GetMarks()) {
+    if (mark->name == mate->GetData().m_name) {
+      // Once, in the team colour at the reported place, not as a player mark.
+      EXPECT_EQ(mark->colour, MinimapColours()[1]);
+      EXPECT_FLOAT_EQ(mark->x, 44.0f);
+      EXPECT_FLOAT_EQ(mark->y, 48.0f);
+      EXPECT_FLOAT_EQ(mark->width, 12.0f);
+      EXPECT_TRUE(mark->clampToEdge);
+    }
+    if (mark->colour == MinimapColours()[1]) teamMarks.push_back(mark->name);
+  }
+  std::vector<std::string> want = {mate->GetData().m_name};
+  for (const Extra& e : extras)
+    if (e.marked) want.push_back(e.name);
+  std::sort(teamMarks.begin(), teamMarks.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(teamMarks, want);
+  // Without the team the other player is a plain player mark again.
+  EXPECT_EQ(SMinimapMark::FromCreature(mate, user, false)->colour, MinimapColours()[6]);
+  EXPECT_FALSE(SMinimapMark::FromCreature(mate, user, false, &members)->visible);
 }
 
 TEST_F(MinimapTest, AFarPointMarkIsClampedAt90PercentOfTheHalfViewAsADirectionArrow) {

@@ -1,0 +1,150 @@
+// The world map opened over the world layer, drawn by the client's UI engine
+// on the Direct3D 8 device's gl back end from the sample UI and the built
+// sample pictures, and read back: the continent picture fills its 800 x 540
+// place, its road stripe (a uniform fill of the picture's description) where
+// the picture's rows put it.
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client_test_support.h"
+#include "dx8_test_support.h"
+#include "graph/evg_graph.h"
+#include "shared/misc/gs_localize.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_layer_world.h"
+#include "ui/ui_main.h"
+#include "ui/ui_world_map.h"
+
+namespace {
+
+const DWORD kClear = 0xFF104070u;
+
+std::string EngineIni() {
+  return "[base]\nName = \"test\"\n[base.engine]\nwindow = \"local,EvWindowMgr\"\ngraph = \"local,EvGraph\"\n"
+         "net = \"local,EV_NetDeviceStd\"\nscript = \"local,EvScriptMgr\"\nactor = \"local,EvEngineActor\"\n"
+         "ui = \"local,EvUi\"\n[script]\nlanguage = \"lua\"\nlog = false\n[base.log]\nPriority = 7\nConsole = false\n"
+         "[window.device]\nClassName = \"EvWin32Window\"\nCreateWnd = \"main\"\n[main]\nTitle = \"t\"\nw = 1024\n"
+         "h = 768\n[graph.device]\nClassName = \"EvgDeviceD3D8\"\nFramework = \"EventFramework\"\nAutoCreate = true\n"
+         "[graph.texture.path]\npacked = \"packed/texture\"\n"
+         "[ui]\nDriver = \"Ev\"\nPath = \"ui/\"\nTexturePath = \"texture/\"\nThemePath = \"ui/theme/\"\n"
+         "StartFile = \"ui/start.xml\"\n";
+}
+
+// The first "fill" of a picture in a description: its rectangle and colour.
+struct SFill {
+  int left = 0, top = 0, right = -1, bottom = -1;
+  int r = 0, g = 0, b = 0;
+  int width = 0, height = 0;  // the picture's size
+};
+SFill FirstFill(const char* description, const std::string& picture) {
+  std::ifstream in(description);
+  std::string line;
+  SFill fill;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    if (word == "picture") {
+      std::string name;
+      words >> name;
+      inside = name == picture;
+      if (inside) words >> fill.width >> fill.height;
+    } else if (word == "fill" && inside) {
+      words >> fill.left >> fill.top >> fill.right >> fill.bottom >> fill.r >> fill.g >> fill.b;
+      return fill;
+    }
+  }
+  return fill;
+}
+
+::testing::AssertionResult Near(DWORD got, DWORD want, int tolerance) {
+  for (int s = 0; s < 24; s += 8)
+    if (std::abs(int((got >> s) & 0xFF) - int((want >> s) & 0xFF)) > tolerance) {
+      char text[96];
+      std::snprintf(text, sizeof text, "got 0x%08X, want 0x%08X", unsigned(got), unsigned(want));
+      return ::testing::AssertionFailure() << text;
+    }
+  return ::testing::AssertionSuccess();
+}
+
+class GlWorldClient : public clienttest::ClientTest {
+ public:
+  void TestBody() override {}
+  bool Begin() {
+    ClientTest::SetUp();
+    if (HasFatalFailure()) return false;
+    clienttest::Put("client_engine.ini", EngineIni());
+    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
+    if (!StartBase()) return false;
+    for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
+    if (!CGsLocalize::GetInstance()->Init(nullptr)) return false;
+    delete g_pUiMain;
+    g_pUiMain = new UiMain();
+    if (!g_pUiMain->Init()) return false;
+    UiLayerWorld* world = GetUiLayerWorld();
+    if (!world) return false;
+    world->Show();
+    return true;
+  }
+  void End() { TearDown(); }
+  std::string Log() { return All(); }
+};
+
+class WorldMapLayerGlTest : public dx8test::Dx8Test {
+ protected:
+  WorldMapLayerGlTest() : Dx8Test("gl") {}
+  void SetUp() override {
+    Dx8Test::SetUp();
+    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
+    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
+    ASSERT_NE(m_device, nullptr);
+  }
+  void TearDown() override {
+    m_client.End();
+    // The client's fixture has shut the engines and the localisation down.
+    m_device = nullptr;
+    Dx8Test::TearDown();
+  }
+  std::vector<DWORD> Draw(UINT* width) {
+    EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
+    EXPECT_TRUE(m_device->BeginScene());
+    ui::EvUiGetDesktop().Draw();
+    m_device->EndScene();
+    UINT height = 0;
+    return BackBuffer(width, &height);
+  }
+
+  GlWorldClient m_client;
+};
+
+TEST_F(WorldMapLayerGlTest, TheContinentPictureFillsItsPlaceOverTheWorldLayer) {
+  CUiWorldMap& map = GetUiLayerWorld()->GetWorldMap();
+  ASSERT_NE(map.GetForm(), nullptr) << m_client.Log();
+  EXPECT_NE(map.GetArrowTexture(), 0u);
+  ASSERT_TRUE(map.ShowContinentById(1));
+  map.GetForm()->Show();
+  CMapContinent* continent = map.FindContinent(1);
+  ASSERT_NE(continent, nullptr);
+  const SFill road = FirstFill(EV_CLIENT_DIR "/image_src/worldmap.txt", continent->m_strBackground + ".tga");
+  ASSERT_GT(road.width, 0) << continent->m_strBackground;
+  ASSERT_LE(road.left, road.right);
+  UINT width = 0;
+  const std::vector<DWORD> frame = Draw(&width);
+  ASSERT_EQ(width, 1024u);
+  const ui::SUiRect& place = continent->m_pForm->GetRect();
+  // The middle row of the stripe, stretched from the picture to 800 x 540.
+  const double row = (road.top + road.bottom + 1) / 2.0;
+  const int y = place.top + int(row * 540.0 / road.height);
+  const DWORD want = 0xFF000000u | DWORD(road.r) << 16 | DWORD(road.g) << 8 | DWORD(road.b);
+  for (int x : {place.left + 100, place.left + 400, place.left + 700})
+    EXPECT_TRUE(Near(frame[size_t(y) * width + size_t(x)], want, 12)) << x << "," << y;
+}
+
+}  // namespace
