@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
 #include "base/core/ev_process.h"
 #include "client_events.h"
 #include "client_test_support.h"
@@ -125,7 +127,6 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   UiLayerWorld* world = StartRoot();
   ASSERT_NE(world, nullptr) << All();
   const std::vector<std::string> starts = {
-      "CUiCharacter::Start",
       "CUiWorldMap::Init",   "CUiCharacterAttrib::Init",
       "CUiPet::Init",           "CUiCtrlPet::Init",
       "CUiSoul::Init",          "CUiSoulStoneCompose::Init",
@@ -184,15 +185,12 @@ TEST_F(UiLayerWorldTest, AFailingPanelLogsItsLineAndUndoesThePanelsBeforeItInOrd
   };
   const Case cases[] = {
       {&CUiCharacter::s_bFailInit, "nUiCharacterInitFlag", 170, {}},
-      {&CUiMap::s_bFailInit, "nMapInitFlag", 179, {"CUiCharacter::Exit"}},
-      {&CUiWorldMap::s_bFailInit, "nWorldMapInitFlag", 182,
-       {"CUiCharacter::Exit"}},
+      {&CUiMap::s_bFailInit, "nMapInitFlag", 179, {}},
+      {&CUiWorldMap::s_bFailInit, "nWorldMapInitFlag", 182, {}},
       {&CUiPet::s_bFailInit, "nUiPetFlag", 191,
-       {"CUiWorldMap::Exit", "CUiCharacter::Exit",
-        "CUiCharacterAttrib::Uninit"}},
+       {"CUiWorldMap::Exit", "CUiCharacterAttrib::Uninit"}},
       {&CUIPopmenu::s_bFailInit, "UiPopmenuFlag", 197,
-       {"CUiWorldMap::Exit", "CUiCharacter::Exit",
-        "CUiCharacterAttrib::Uninit", "CUiPet::Uninit", "CUiCtrlPet::Uninit"}},
+       {"CUiWorldMap::Exit", "CUiCharacterAttrib::Uninit", "CUiPet::Uninit", "CUiCtrlPet::Uninit"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flag);
@@ -212,6 +210,8 @@ TEST_F(UiLayerWorldTest, AFailingPanelLogsItsLineAndUndoesThePanelsBeforeItInOrd
     // widgets back.
     EXPECT_EQ(g_uiKeySetting.GetForm(), nullptr);
     EXPECT_EQ(g_uiShortcut.GetTopBar(), nullptr);
+    // The character frames, started second, gave their widgets back.
+    EXPECT_EQ(GetUiLayerWorld() ? GetUiLayerWorld()->GetCharacterFrames().GetFrame(1).frame : nullptr, nullptr);
     // The NPC dialogue, started before the pet panels, gave its widgets back.
     EXPECT_EQ(GetUiLayerWorld() ? GetUiLayerWorld()->GetNpcDialog().GetForm() : nullptr, nullptr);
     // Nothing after the failed step started, and the root made no bulletins.
@@ -257,9 +257,9 @@ TEST_F(UiLayerWorldTest, SetLayerShowsTheWorldAndLargeOrZeroSlotsChangeNothingSh
   EXPECT_FALSE(g_uiShortcut.GetGridSlot(15, 0)->pBtnShortcut->getVisible());
   // The world's frame runs its panels in order while it is current.
   g_pUiMain->SetLayer(4);
+  StandInPanelFrame().clear();
   g_pUiMain->Update(16);
-  const std::vector<std::string> frame = {"CUiCharacter", "CUiWorldMap", "CUiPet",
-                                          "CUiCharacterAttrib", "CUiSoul"};
+  const std::vector<std::string> frame = {"CUiWorldMap", "CUiPet", "CUiCharacterAttrib", "CUiSoul"};
   EXPECT_EQ(StandInPanelFrame(), frame);
 }
 
@@ -470,12 +470,14 @@ TEST_F(UiLayerWorldTest, EscapeClosesOneKindOfThingAtATimeInItsOrder) {
   EXPECT_EQ(listener.seen, std::vector<std::string>{"ESCKeyDown"});
 
   // 5. Then the target; 6. then escape's own binding.
-  int someCreature = 0;
-  world->GetCharacterFrames().SetTargetCreature(reinterpret_cast<CGameCreature*>(&someCreature));
+  CGameUser* someCreature = GetGameWorld()->CreateUser();
+  world->GetCharacterFrames().Event_TargetCreature(someCreature->GetObjectId());
+  ASSERT_EQ(g_pUiMain->GetTargetCreature(), static_cast<CGameCreature*>(someCreature));
   listener.seen.clear();
   world->OnKeyDown(27);
   EXPECT_EQ(listener.seen, (std::vector<std::string>{"ESCKeyDown", "ClearTarget 1"}));
-  world->GetCharacterFrames().SetTargetCreature(nullptr);
+  EXPECT_EQ(g_pUiMain->GetTargetCreature(), nullptr);
+  GetGameWorld()->DestroyObject(someCreature, true);
   GetEventBroadcast()->Subscribe(&g_evToggleItem, &listener, EV_HANDLER(&UiWorldTestListener::OnToggleItem));
   GetEventBroadcast()->Subscribe(&g_evAddonsShortcut, &listener, EV_HANDLER(&UiWorldTestListener::OnAddons));
   LoadKeys({"ESC ToggleItem()"});
