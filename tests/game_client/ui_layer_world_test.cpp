@@ -470,6 +470,9 @@ TEST_F(UiLayerWorldTest, EscapeClosesOneKindOfThingAtATimeInItsOrder) {
   EXPECT_EQ(listener.seen, std::vector<std::string>{"ESCKeyDown"});
 
   // 5. Then the target; 6. then escape's own binding.
+  // A world of the test's own holds the target.
+  CGameWorld* ownWorld = GetGameWorld() ? nullptr : new CGameWorld();
+  ASSERT_NE(GetGameWorld(), nullptr);
   CGameUser* someCreature = GetGameWorld()->CreateUser();
   world->GetCharacterFrames().Event_TargetCreature(someCreature->GetObjectId());
   ASSERT_EQ(g_pUiMain->GetTargetCreature(), static_cast<CGameCreature*>(someCreature));
@@ -478,6 +481,8 @@ TEST_F(UiLayerWorldTest, EscapeClosesOneKindOfThingAtATimeInItsOrder) {
   EXPECT_EQ(listener.seen, (std::vector<std::string>{"ESCKeyDown", "ClearTarget 1"}));
   EXPECT_EQ(g_pUiMain->GetTargetCreature(), nullptr);
   GetGameWorld()->DestroyObject(someCreature, true);
+  GetGameWorld()->CompletePendingDestructions();
+  delete ownWorld;
   GetEventBroadcast()->Subscribe(&g_evToggleItem, &listener, EV_HANDLER(&UiWorldTestListener::OnToggleItem));
   GetEventBroadcast()->Subscribe(&g_evAddonsShortcut, &listener, EV_HANDLER(&UiWorldTestListener::OnAddons));
   LoadKeys({"ESC ToggleItem()"});
