@@ -66,7 +66,6 @@ extern EvEvent g_evPresentCreatureLeaveScene;
 // present system refreshes its HUD), and when it dies.
 extern EvEvent g_evPresentBloodRefresh;
 extern EvEvent g_evPresentDie;
-extern EvEvent g_evPresentBuff;
 
 // The pose to resume after a one-shot pose.
 struct SLoopPose {

@@ -40,6 +40,9 @@
 #include "ui/widgets/evui_form.h"
 #include "ui/widgets/evui_progressbar.h"
 
+// Declared with the present creature's events.
+extern EvEvent g_evPresentBuff;
+
 EV_OBJECT_IMPLEMENT(CUiCharacter, CGameObject, 0, nullptr)
 
 bool CUiCharacter::s_bFailInit = false;
@@ -343,7 +346,7 @@ void CUiCharacter::OnTimer(int32_t id) {
 
 uint32_t CUiCharacter::GetTargetOfTargetId() const {
   CGameCreature* target = GetTargetCreature();
-  return target ? static_cast<uint32_t>(target->GetTargetId()) : 0;
+  return target ? static_cast<uint32_t>(target->m_shownTargetId) : 0;
 }
 
 CGameCreature* CUiCharacter::GetTargetCreature() const { return FindCre(m_dwTargetId); }
@@ -582,7 +585,7 @@ void CUiCharacter::_RefreshCreature(CGameCreature* creature, bool leaving) {
   if (!user || !creature) return;
   if (creature == static_cast<CGameCreature*>(user)) {
     m_dwPrevTargetId = m_dwTargetId;
-    m_dwTargetId = static_cast<uint32_t>(user->GetTargetId());
+    m_dwTargetId = static_cast<uint32_t>(user->m_shownTargetId);
     if (!leaving) {
       _UserRefresh(user);
       if (m_dwTargetId) {
@@ -602,7 +605,7 @@ void CUiCharacter::_RefreshCreature(CGameCreature* creature, bool leaving) {
       SetShown(m_frames[KIND_TSTARGET].frame, false);
     }
   } else if (CGameCreature* target = GetTargetCreature()) {
-    const uint32_t tt = static_cast<uint32_t>(target->GetTargetId());
+    const uint32_t tt = static_cast<uint32_t>(target->m_shownTargetId);
     if (tt && IdOf(creature) == tt) {
       if (!leaving)
         _ShowTarget(KIND_TSTARGET, creature);
@@ -750,7 +753,7 @@ bool CUiCharacter::_ClearTarget() {
   m_dwPrevTargetId = 0;
   m_dwTargetId = 0;
   CGameUser* user = GetUser();
-  if (user && user->GetTargetId() != 0) SendRemote(&g_evCreTargetChanged, {EvArg('d', 0u)});
+  if (user && user->m_shownTargetId != 0) SendRemote(&g_evCreTargetChanged, {EvArg('d', 0u)});
   return true;
 }
 
@@ -889,7 +892,7 @@ void CUiCharacter::OnPetHeadRightClick(ui::EvUiWidget*, ui::SUiEvent*) {
 
 void CUiCharacter::OnTargetHeadRightClick(ui::EvUiWidget*, ui::SUiEvent*) {
   CGameUser* user = GetUser();
-  CGameCreature* target = user ? FindCre(static_cast<uint32_t>(user->GetTargetId())) : nullptr;
+  CGameCreature* target = user ? FindCre(static_cast<uint32_t>(user->m_shownTargetId)) : nullptr;
   if (!target) return;
   int32_t kind = 0;
   if (target->IsUser())

@@ -21,6 +21,7 @@
 #include "shared/gs_skill/skill_records.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/standin/expr_standins.h"
+#include "standin/standin_character.h"
 #include "shared/misc/typed_formatter.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
@@ -255,7 +256,7 @@ bool CUiCharacter::_SavePointTick() {
     LogError("pUser", __LINE__, "_SavePointTick");
     return false;
   }
-  const int count = user->m_savePointCount;
+  const int count = UserSavePointCount(user);
   SetShown(m_pSavePoint, count >= 1);
   for (int i = 0; i < SAVE_POINTS; ++i) SetShown(m_apSavePoints[i], count >= i + 1);
   return true;
@@ -271,7 +272,7 @@ void CUiCharacter::Tick(uint32_t) {
   }
   if (m_pMessageForm) m_pMessageForm->Show();
   const uint32_t now = GetServerTime();
-  const int32_t beginLevel = GetGsBattle() ? GetGsBattle()->DeadPunish_BeginLev : 0;
+  const int32_t beginLevel = BattleDeadPunishBeginLev();
   if (user->CanRevive()) {
     const int64_t left = static_cast<int64_t>(user->m_deathTime) + AUTO_REVIVE_SECONDS - static_cast<int64_t>(now);
     const uint32_t r = left > 0 ? static_cast<uint32_t>(left) : 0;
@@ -325,13 +326,11 @@ bool CUiCharacter::AskNoDead(int itemType, const char* key, int32_t kind, bool& 
   m_bReviveRequested = false;
   CItemBags* bags = user->GetBag();
   const bool hasItem = bags && bags->IsValidPos(bags->FindItemPosByType(itemType));
-  CGsBattle* battle = GetGsBattle();
-  const int32_t pkRed = battle ? battle->PkRed : 0;
-  const int32_t beginLevel = battle ? battle->DeadPunish_BeginLev : 0;
+  const int32_t pkRed = BattlePkRed();
+  const int32_t beginLevel = BattleDeadPunishBeginLev();
   const bool offered = hasItem && user->GetData().m_pk < pkRed && !user->IsInWar() &&
-                       user->GetData().m_level >= beginLevel && !user->m_bDiedInDungeon &&
-                       user->m_pkAreaKind != 2 &&
-                       !(user->m_bKilledByPlayer && !user->m_bKillOnMurderRecord && GetPkLevel(user) == 0);
+                       user->GetData().m_level >= beginLevel && !user->IsInDungeonEctype() &&
+                       user->m_pkAreaKind != 2 && !(user->m_bKilledByPlayer && GetPkLevel(user) == 0);
   if (offered && g_pUiMain) {
     if (ui::EvUiMessageBox* box = g_pUiMain->CreateMessageBox()) {
       if (ui::EvUiWidget* form = box->GetForm()) {

@@ -228,10 +228,6 @@ class CGameCreature : public CGameObject {
   }
   // The network handler of "CEV_CRE_TargetChanged".
   void OnTargetChangedEvent(int32_t targetId);
-  // The target the server keeps for this creature; setting a new one raises
-  // "Cre RareShowAttrib Changed".
-  int32_t GetTargetId() const { return m_shownTargetId; }
-  void SetTargetId(int32_t targetId);
 
   // ---- money, experience, nimbus ----
   uint32_t GetMoney(int kind) const;
@@ -424,9 +420,6 @@ class CGameCreature : public CGameObject {
   uint32_t m_reviveTime;
   int32_t m_valueAfterRevive;
   uint8_t m_bKilledByPlayer;
-  // Set with the killed-by-player flag: the killing is on the murder records.
-  uint8_t m_bKillOnMurderRecord = 0;
-  uint8_t m_bDiedInDungeon = 0;
   uint8_t m_fullFormBytes[2];
   uint16_t m_lockedPose;
   ICreTickHandler* m_pTickHandler;

@@ -204,7 +204,6 @@ class CGameUser : public CGameCreature {
   std::vector<int32_t> m_yiNianTasks;
   int32_t m_yiNianBindNpc = 0;
   int32_t m_honor;
-  uint8_t m_savePointCount = 0;  // 0..5, marked on the player's frame
   char m_securityPassword[USER_SECURITY_PASSWORD];
   bool m_bDeleted;
   bool m_bRenamed;

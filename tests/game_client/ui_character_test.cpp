@@ -27,6 +27,7 @@
 #include "shared/gs_skill/skill_records.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/standin/expr_standins.h"
+#include "standin/standin_character.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_character.h"
 #include "ui/ui_events.h"
@@ -162,7 +163,13 @@ class UiCharacterTest : public clienttest::ClientTest {
     return text;
   }
   // The server's answer to a target change: the player's own target.
-  void ServerSetsTarget(uint32_t id) { user->SetTargetId(static_cast<int32_t>(id)); }
+  void ServerSetsTarget(uint32_t id) { SetTargetId(user, id); }
+  // What the creature sync does with a creature's target from the server.
+  static void SetTargetId(CGameCreature* creature, uint32_t id) {
+    if (creature->m_shownTargetId == static_cast<int32_t>(id)) return;
+    creature->m_shownTargetId = static_cast<int32_t>(id);
+    creature->NotifyRareShowAttribChanged(RARE_TITLE);
+  }
   std::vector<std::string> Chat() const {
     std::vector<std::string> texts;
     if (clienttest::CChatSinkClt* chat = clienttest::GetChatSink())
@@ -255,7 +262,7 @@ TEST_F(UiCharacterTest, SelectingTellsTheServerOnceAndTheServersAnswerShowsBothT
   wolf->GetData().m_hp = 30;
   bear->GetData().m_maxHp.base = 10;
   bear->GetData().m_hp = 10;
-  wolf->SetTargetId(static_cast<int32_t>(Id(bear)));
+  SetTargetId(wolf, Id(bear));
   Broadcast1(&g_evTargetCreature, EvArg('d', Id(wolf)));
   Broadcast1(&g_evTargetCreature, EvArg('d', Id(wolf)));
   EXPECT_EQ(sender.sent, std::vector<std::string>{TargetChanged(Id(wolf))});
@@ -370,6 +377,30 @@ TEST_F(UiCharacterTest, FollowIsOfferedAndAcceptedUpToThreeHundredUnits) {
   EXPECT_EQ(Chat().size(), 2u);
 }
 
+TEST_F(UiCharacterTest, UnknownIdsAndCreaturesWithoutRowsLeaveALineAndTheFramesAsTheyWere) {
+  CFrameTestNpc* ghost = NewNpc("Ghost", 10, 0);
+  ghost->m_bHasRow = false;  // no NPC row, and no model row either
+  Broadcast1(&g_evTargetCreature, EvArg('d', Id(ghost)));
+  ServerSetsTarget(Id(ghost));
+  const CUiCharacter::SCharFrame& t = Frame(CUiCharacter::KIND_TARGET);
+  EXPECT_TRUE(Shown(t.frame));
+  EXPECT_EQ(t.name->getText(), "Ghost");
+  EXPECT_FALSE(Shown(t.background));
+  EXPECT_NE(All().find("LOG_PROCESS_ERROR(pModel) at line"), std::string::npos) << All();
+  EXPECT_NE(All().find("LOG_PROCESS_ERROR(pcNpcInfo) at line"), std::string::npos) << All();
+  // Life of a creature nobody knows: one line, nothing shown changes.
+  ghost->GetData().m_maxHp.base = 10;
+  ghost->GetData().m_hp = 5;
+  Broadcast1(&g_evPresentBloodRefresh, EvArg('d', Id(ghost)));
+  const double before = t.hpBar->GetValue();
+  lines.clear();
+  Broadcast1(&g_evPresentBloodRefresh, EvArg('d', 777777u));
+  Broadcast1(&g_evCreLevelUp, EvArg('p', nullptr));
+  EXPECT_DOUBLE_EQ(t.hpBar->GetValue(), before);
+  EXPECT_NE(All().find("LOG_PROCESS_ERROR(pGameCre) at line"), std::string::npos) << All();
+  EXPECT_NE(All().find("in CUiCharacter::Event_PresentBloodRefresh"), std::string::npos) << All();
+}
+
 // ---- buffs ---------------------------------------------------------------------
 
 class UiCharacterBuffTest : public UiCharacterTest {
@@ -457,11 +488,13 @@ class UiCharacterDeathTest : public UiCharacterTest {
  protected:
   void SetUp() override {
     UiCharacterTest::SetUp();
-    GetGsBattle()->DeadPunish_BeginLev = 20;
-    GetGsBattle()->PkRed = 100;
+    BattleDeadPunishBeginLev() = 20;
+    BattlePkRed() = 100;
   }
   void TearDown() override {
-    *GetGsBattle() = CGsBattle();
+    BattleDeadPunishBeginLev() = 0;
+    BattlePkRed() = 360;
+    UserSavePointCount(user) = 0;
     UiCharacterTest::TearDown();
   }
   // The player died at the given server second and may revive from `ready`.
@@ -535,7 +568,7 @@ TEST_F(UiCharacterDeathTest, TheButtonRequestsRevivalOnceAndANewDeathMayRequestA
 
 TEST_F(UiCharacterDeathTest, TheSavePointMarksFollowTheCount) {
   for (int count : {0, 1, 3, 5}) {
-    user->m_savePointCount = static_cast<uint8_t>(count);
+    UserSavePointCount(user) = static_cast<uint8_t>(count);
     frames->Tick(16);
     EXPECT_EQ(Shown(frames->GetSavePointLabel()), count >= 1) << count;
     for (int i = 0; i < CUiCharacter::SAVE_POINTS; ++i)

@@ -89,9 +89,6 @@ class CGsBattle {
   int32_t PkDisableActionValue = 360;
   // Smithing level a mount needs inside an instance.
   int32_t Ectype_MinRiderLevel = 0;
-  // Level from which deaths are punished, and the PK value of a red name.
-  int32_t DeadPunish_BeginLev = 0;
-  int32_t PkRed = 360;
 };
 CGsBattle* GetGsBattle();
 

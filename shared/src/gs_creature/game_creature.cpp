@@ -348,12 +348,6 @@ void CGameCreature::SetTarget(CGameCreature* creature) {
 
 void CGameCreature::OnTargetChangedEvent(int32_t targetId) { m_shownTargetId = targetId; }
 
-void CGameCreature::SetTargetId(int32_t targetId) {
-  if (targetId == m_shownTargetId) return;
-  m_shownTargetId = targetId;
-  NotifyRareShowAttribChanged(RARE_TITLE);
-}
-
 // ---- death and revival ----
 
 void CGameCreature::Die(CGameCreature* killer, int32_t kind) {
