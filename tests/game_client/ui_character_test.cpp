@@ -38,6 +38,9 @@
 
 using clienttest::Put;
 
+// Raised by the present creature when a buff shows.
+extern EvEvent g_evPresentBuff;
+
 // A creature whose hostility, kind and NPC row the test sets.
 class CFrameTestNpc : public CGameCreature {
   EV_OBJECT_DECLARE(CFrameTestNpc)
