@@ -14,7 +14,6 @@
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 
-EV_OBJECT_IMPLEMENT(CUiCharacter, CGameObject, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiCharacterAttrib, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiPet, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiCtrlPet, IUiGameWidget, 0, nullptr)
@@ -43,16 +42,7 @@ bool Start(const char* what, bool fail) {
 
 }  // namespace
 
-// ---- character frames -----------------------------------------
 
-bool CUiCharacter::s_bFailInit = false;
-bool CUiCharacter::Start() { return ::Start("CUiCharacter::Start", s_bFailInit); }
-void CUiCharacter::Tick(uint32_t) {
-  // The first per-frame call of the world layer: a new frame list.
-  StandInPanelFrame().clear();
-  Frame("CUiCharacter");
-}
-void CUiCharacter::Exit() { StandInCall("CUiCharacter::Exit"); }
 
 // ---- game-widget panels ------------------------------------------------------------
 

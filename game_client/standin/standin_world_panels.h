@@ -28,24 +28,6 @@ class UiLayerWorld;
  public:                     \
   static bool s_bFailInit;
 
-// The character frames: player and target.
-class CUiCharacter : public CGameObject {
-  EV_OBJECT_DECLARE(CUiCharacter)
-  STANDIN_PANEL_SWITCH
-
- public:
-  bool Start();
-  void Tick(uint32_t elapsedMs);
-  void Exit();
-  CGameCreature* GetTargetCreature() const { return m_pTarget; }
-  void SetTargetCreature(CGameCreature* target) { m_pTarget = target; }
-  // The pet frame's button; none in the shell.
-  ui::EvUiWidget* GetPetButton() const { return nullptr; }
-
- private:
-  CGameCreature* m_pTarget = nullptr;
-};
-
 // The panels that are game widgets: Init with its fail switch, Show, Hide,
 // Uninit and, where the world layer calls one, a per-frame update.
 #define STANDIN_GAME_WIDGET(Class)                         \
@@ -71,6 +53,6 @@ STANDIN_GAME_WIDGET(CUiGemmyPickOff)
 
 #undef STANDIN_PANEL_SWITCH
 
-// The shells' per-frame calls of the last world-layer frame, in order (the
-// character frames' tick starts a new frame).
+// The shells' per-frame calls in order, at most 64; whoever reads one frame
+// empties the list first.
 std::vector<std::string>& StandInPanelFrame();

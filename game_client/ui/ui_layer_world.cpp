@@ -149,7 +149,7 @@ UiLayerWorld::~UiLayerWorld() {
   StopTimers();
   m_escapeWindows.clear();
   if (m_bPanelsStarted) {
-    m_characterFrames.Exit();
+    m_characterFrames.Release();
     m_worldMap.UnInit();
     m_mapPanel.Uninit();
     m_systemMenu.Release();
@@ -232,7 +232,7 @@ bool UiLayerWorld::Init() {
     try {
       switch (done) {
         case S_KEYS: ok = g_uiKeySetting.Init(); break;
-        case S_CHARACTER: ok = m_characterFrames.Start(); break;
+        case S_CHARACTER: ok = m_characterFrames.Init(); break;
         case S_SHORTCUT: ok = g_uiShortcut.Init(); break;
         case S_SYSTEM_MENU: ok = m_systemMenu.Init(this); break;
         case S_MAP: ok = m_mapPanel.Init(this); break;
@@ -258,7 +258,7 @@ bool UiLayerWorld::Init() {
     if (done > S_MAP) m_mapPanel.Uninit();
     if (done > S_SYSTEM_MENU) m_systemMenu.Release();
     if (done > S_SHORTCUT) g_uiShortcut.Release();
-    if (done > S_CHARACTER) m_characterFrames.Exit();
+    if (done > S_CHARACTER) m_characterFrames.Release();
     if (done > S_ATTRIBUTE) m_attributePanel.Uninit();
     if (done > S_PET) m_petPanel.Uninit();
     if (done > S_PET_CTRL) m_petControlBar.Uninit();

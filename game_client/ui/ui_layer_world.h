@@ -22,6 +22,7 @@
 #include "ui/evui_types.h"
 #include "ui/ui_game_widget.h"
 #include "standin/standin_world_panels.h"
+#include "ui/ui_character.h"
 #include "ui/ui_gm_cmd.h"
 #include "ui/ui_map.h"
 #include "ui/ui_money_input.h"
@@ -114,6 +115,7 @@ class UiLayerWorld : public ui::IUiEventReceiver, public IUiGameWidget {
   uint32_t GetSecondTimer() const { return m_dwSecondTimer; }
   uint32_t GetMinuteTimer() const { return m_dwMinuteTimer; }
   CUiCharacter& GetCharacterFrames() { return m_characterFrames; }
+  CUiPet& GetPetPanel() { return m_petPanel; }
   CUiSystemMenu& GetSystemMenu() { return m_systemMenu; }
   CUiMap& GetMapPanel() { return m_mapPanel; }
   CUiGmCmd* GetGmPanel() const { return m_pGmPanel; }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
 #include "base/core/ev_process.h"
 #include "client_events.h"
 #include "client_test_support.h"
@@ -126,7 +128,6 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   UiLayerWorld* world = StartRoot();
   ASSERT_NE(world, nullptr) << All();
   const std::vector<std::string> starts = {
-      "CUiCharacter::Start",
       "CUiCharacterAttrib::Init",
       "CUiPet::Init",           "CUiCtrlPet::Init",
       "CUiSoul::Init",          "CUiSoulStoneCompose::Init",
@@ -185,15 +186,12 @@ TEST_F(UiLayerWorldTest, AFailingPanelLogsItsLineAndUndoesThePanelsBeforeItInOrd
   };
   const Case cases[] = {
       {&CUiCharacter::s_bFailInit, "nUiCharacterInitFlag", 170, {}},
-      {&CUiMap::s_bFailInit, "nMapInitFlag", 179, {"CUiCharacter::Exit"}},
-      {&CUiWorldMap::s_bFailInit, "nWorldMapInitFlag", 182,
-       {"CUiCharacter::Exit"}},
+      {&CUiMap::s_bFailInit, "nMapInitFlag", 179, {}},
+      {&CUiWorldMap::s_bFailInit, "nWorldMapInitFlag", 182, {}},
       {&CUiPet::s_bFailInit, "nUiPetFlag", 191,
-       {"CUiCharacter::Exit",
-        "CUiCharacterAttrib::Uninit"}},
+       {"CUiCharacterAttrib::Uninit"}},
       {&CUIPopmenu::s_bFailInit, "UiPopmenuFlag", 197,
-       {"CUiCharacter::Exit",
-        "CUiCharacterAttrib::Uninit", "CUiPet::Uninit", "CUiCtrlPet::Uninit"}},
+       {"CUiCharacterAttrib::Uninit", "CUiPet::Uninit", "CUiCtrlPet::Uninit"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flag);
@@ -218,6 +216,8 @@ TEST_F(UiLayerWorldTest, AFailingPanelLogsItsLineAndUndoesThePanelsBeforeItInOrd
     // widgets back.
     EXPECT_EQ(g_uiKeySetting.GetForm(), nullptr);
     EXPECT_EQ(g_uiShortcut.GetTopBar(), nullptr);
+    // The character frames, started second, gave their widgets back.
+    EXPECT_EQ(GetUiLayerWorld() ? GetUiLayerWorld()->GetCharacterFrames().GetFrame(1).frame : nullptr, nullptr);
     // The NPC dialogue, started before the pet panels, gave its widgets back.
     EXPECT_EQ(GetUiLayerWorld() ? GetUiLayerWorld()->GetNpcDialog().GetForm() : nullptr, nullptr);
     // Nothing after the failed step started, and the root made no bulletins.
@@ -263,9 +263,9 @@ TEST_F(UiLayerWorldTest, SetLayerShowsTheWorldAndLargeOrZeroSlotsChangeNothingSh
   EXPECT_FALSE(g_uiShortcut.GetGridSlot(15, 0)->pBtnShortcut->getVisible());
   // The world's frame runs its panels in order while it is current.
   g_pUiMain->SetLayer(4);
+  StandInPanelFrame().clear();
   g_pUiMain->Update(16);
-  const std::vector<std::string> frame = {"CUiCharacter", "CUiPet",
-                                          "CUiCharacterAttrib", "CUiSoul"};
+  const std::vector<std::string> frame = {"CUiPet", "CUiCharacterAttrib", "CUiSoul"};
   EXPECT_EQ(StandInPanelFrame(), frame);
 }
 
@@ -483,12 +483,19 @@ TEST_F(UiLayerWorldTest, EscapeClosesOneKindOfThingAtATimeInItsOrder) {
   EXPECT_EQ(listener.seen, std::vector<std::string>{"ESCKeyDown"});
 
   // 5. Then the target; 6. then escape's own binding.
-  int someCreature = 0;
-  world->GetCharacterFrames().SetTargetCreature(reinterpret_cast<CGameCreature*>(&someCreature));
+  // A world of the test's own holds the target.
+  CGameWorld* ownWorld = GetGameWorld() ? nullptr : new CGameWorld();
+  ASSERT_NE(GetGameWorld(), nullptr);
+  CGameUser* someCreature = GetGameWorld()->CreateUser();
+  world->GetCharacterFrames().Event_TargetCreature(someCreature->GetObjectId());
+  ASSERT_EQ(g_pUiMain->GetTargetCreature(), static_cast<CGameCreature*>(someCreature));
   listener.seen.clear();
   world->OnKeyDown(27);
   EXPECT_EQ(listener.seen, (std::vector<std::string>{"ESCKeyDown", "ClearTarget 1"}));
-  world->GetCharacterFrames().SetTargetCreature(nullptr);
+  EXPECT_EQ(g_pUiMain->GetTargetCreature(), nullptr);
+  GetGameWorld()->DestroyObject(someCreature, true);
+  GetGameWorld()->CompletePendingDestructions();
+  delete ownWorld;
   GetEventBroadcast()->Subscribe(&g_evToggleItem, &listener, EV_HANDLER(&UiWorldTestListener::OnToggleItem));
   GetEventBroadcast()->Subscribe(&g_evAddonsShortcut, &listener, EV_HANDLER(&UiWorldTestListener::OnAddons));
   LoadKeys({"ESC ToggleItem()"});

@@ -505,6 +505,10 @@ TEST_F(UserOperationTest, ARightClickOnACreatureSelectsItThenAttacksOrAsksToInte
     Mouse(CPresent::MOUSE_RIGHT_UP, npc);
     EXPECT_EQ(Targets(), std::vector<uint32_t>{id});
     EXPECT_EQ(Attacks(), c.attack ? std::vector<int32_t>{5} : std::vector<int32_t>{});
+    // The character frames tell the server of a new target first; the
+    // operation's own messages are those after it.
+    if (!sender.m_sent.empty() && sender.m_sent[0].name == "CEV_CRE_TargetChanged")
+      sender.m_sent.erase(sender.m_sent.begin());
     if (c.interact) {
       ASSERT_EQ(SentNames(), std::vector<std::string>{"EV_C2S_Interactive"});
       const EvArg arg('d', id);

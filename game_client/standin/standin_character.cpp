@@ -1,0 +1,20 @@
+#include "standin/standin_character.h"
+
+#include <map>
+
+uint8_t& UserSavePointCount(CGameUser* user) {
+  static std::map<CGameUser*, uint8_t> s_counts;
+  static uint8_t s_none = 0;
+  if (!user) return s_none = 0;
+  return s_counts[user];
+}
+
+int32_t& BattleDeadPunishBeginLev() {
+  static int32_t s_level = 0;
+  return s_level;
+}
+
+int32_t& BattlePkRed() {
+  static int32_t s_red = 360;
+  return s_red;
+}
