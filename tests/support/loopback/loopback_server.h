@@ -92,11 +92,17 @@ struct LoopbackScenario {
   // The trade share: the sample shop NPC opens its shop and answers buys
   // and sales (with "items" for the bags they change).
   bool shop = false;
+  // The skill share: "sev_skill_added" per role skill right after game
+  // entry, and each "cev_use_a_skill" answered with the use's begin, the
+  // release's stage events, the damage list (command 114) and its end.
+  bool skills = false;
+  // Every skill use is refused: its end with reason 0 at once.
+  bool refuseSkills = false;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate,
   // refusetext, temp, maintenance, closereason, silentlist, bulletin,
   // dropafter, shortcut, present, chatnotice, npctalk, gm, items, seeequip,
-  // shop); texts are UTF-8.
+  // shop, skills, skillrefuse); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -192,6 +198,8 @@ class LoopbackServer {
     uint32_t bankMoney = 0;
     // The object id the player trades with; 0 outside a trade.
     uint32_t tradePartner = 0;
+    // The skill use the server is answering (loopback_skills.h).
+    LoopbackCast cast;
   };
   struct Redirect {
     bool valid = false;
@@ -228,6 +236,12 @@ class LoopbackServer {
   bool OnItemRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
   // The trade share's answers (loopback_trade.h).
   bool OnTradeRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
+  // The skill share (loopback_skills.h): the role's skills after game
+  // entry, a use request, and the stages of the running casts.
+  bool SendSkillsAdded(EV_NetClientTcp* s, Session& state);
+  bool OnSkillRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
+  void StepCasts(int elapsedMs);
+  bool FinishCast(EV_NetClientTcp* s, Session& state);
   // The player enters the client's first scene row ("scene" command 101);
   // nothing when the client has no "scene" system or no scene row.
   bool SendSceneEntry(EV_NetClientTcp* s);
