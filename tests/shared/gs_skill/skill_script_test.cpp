@@ -8,8 +8,11 @@
 #include <string>
 
 #include "script/ev_lua.h"
-#include "script/ev_script_mgr.h"
+#include "script/ev_script.h"
+#include "script/ev_script_var.h"
 #include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/gs_skill_release.h"
+#include "shared/gs_skill/skill_records.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_script.h"
 #include "shared/misc/game_script_reg.h"
@@ -148,13 +151,35 @@ TEST_F(SkillScriptTest, WrongOrMissingArgumentsAnswerZeroOrLogAndChangeNothing) 
   EXPECT_EQ(target->GetSkills()->FindSkill(70), nullptr);
 }
 
-TEST_F(SkillScriptTest, RemoveSpecialBuffsTakesOffTheBuffsOfThatSpecial) {
+TEST_F(SkillScriptTest, RemoveBuffAndRemoveSpecialBuffsStopTheBuffsReleases) {
+  // Each buff runs its release; stopping it (reason 3) is what ends the buff.
+  auto running = [](CBuffInstance* buff) {
+    CReleaseAction* r = new CReleaseAction();
+    r->kind = RELEASE_BUFF;
+    r->state = RELEASE_STATE_LOADING;
+    r->running = 1;
+    buff->SetRelease(r);
+    return r;
+  };
   ASSERT_EQ(Call("AddBuffEx(" + Id(target) + ", 41, 1, 0, 0, 0, 0)"), 1);
+  ASSERT_EQ(Call("AddBuffEx(" + Id(caster) + ", 40, 1, 0, 0, 0, 0)"), 1);
+  CReleaseAction* kind = running(target->GetSkills()->FindBuff(41));
+  CReleaseAction* harm = running(caster->GetSkills()->FindBuff(40));
   Run("RemoveSpecialBuffs(" + Id(target) + ", 4)");
-  EXPECT_NE(target->GetSkills()->FindBuff(41), nullptr) << "another special stays";
+  EXPECT_EQ(kind->state, RELEASE_STATE_LOADING) << "another special stays";
   Run("RemoveSpecialBuffs(" + Id(target) + ", 3)");
+  EXPECT_EQ(kind->state, RELEASE_STATE_END);
+  EXPECT_EQ(kind->endReason, 3);
+  Run("RemoveBuff(" + Id(caster) + ", 41)");
+  EXPECT_EQ(harm->state, RELEASE_STATE_LOADING) << "a buff the creature lacks";
+  Run("RemoveBuff(" + Id(caster) + ", 40)");
+  EXPECT_EQ(harm->state, RELEASE_STATE_END);
+  EXPECT_EQ(harm->endReason, 3);
+  // The buffs' own end handling then takes them off.
   target->GetSkills()->TickBuffs(0);
+  caster->GetSkills()->TickBuffs(0);
   EXPECT_EQ(target->GetSkills()->FindBuff(41), nullptr);
+  EXPECT_EQ(caster->GetSkills()->FindBuff(40), nullptr);
 }
 
 }  // namespace
