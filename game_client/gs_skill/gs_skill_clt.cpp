@@ -33,6 +33,14 @@
 #include "ui/ui_skill_study.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_events.h"
+#include "gs_item/gs_item_clt.h"
+#include "gs_item/item_operator_clt.h"
+#include "shared/gs_creature/action.h"
+#include "shared/gs_creature/object_action.h"
+#include "shared/gs_creature/standin/walk_grid.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_team/team_data.h"
 
 namespace {
 
@@ -95,6 +103,49 @@ void SetCursorKind(uint32_t kind, const int32_t* range) {
   if (cursor && cursor->GetCursorOf(static_cast<int>(kind))) cursor->SetCursor(kind, range, 0);
 }
 int32_t s_groundRadius = 0;  // the cursor reads the radius through its pointer
+
+// A creature kind (1, 3 to 9) must name its creature.
+bool TargetIsValid(const SReleaseTarget& t) { return !((t.kind == 1 || (t.kind >= 3 && t.kind <= 9)) && !t.creature); }
+
+// The creature is the player's duel opponent or one the opponent controls.
+bool IsDuelSide(CGameCreature* user, CGameCreature* c) {
+  const int32_t duel = user->GetDuelTar();
+  if (duel == 0 || !c) return false;
+  CGameCreature* controller = c->GetController();
+  return c->GetObjectId() == duel || (controller && controller->GetObjectId() == duel);
+}
+
+CGameCreature* SelectedCreature() {
+  CGameWorld* world = GetGameWorld();
+  CGameObject* o = world ? world->FindObject(CSkillOperator_Clt::s_pfnSelectedId()) : nullptr;
+  return o && o->IsKindOf(&CGameCreature::ms_classType) ? static_cast<CGameCreature*>(o) : nullptr;
+}
+
+// A use the user operation keeps for later: on the creature (kind 2) or
+// the point (kind 3).
+void QueueUse(int32_t skillId, int32_t level, const SReleaseTarget& target) {
+  SActionCache record;
+  record.nSkillId = skillId;
+  record.nSkillLevel = level;
+  if (target.kind == 2) {
+    record.eType = action_cache_skill_pos;
+    record.fX = target.x;
+    record.fY = target.y;
+  } else {
+    record.eType = action_cache_skill_target;
+    record.dwTargetId = target.GetCreature() ? static_cast<uint32_t>(target.GetCreature()->GetObjectId()) : 0;
+  }
+  GetUserOperation()->PushAction(record);
+}
+
+void QueueBasicAttack(int32_t skillId, uint32_t targetId) {
+  SActionCache record;
+  record.eType = action_cache_skill_target;
+  record.nSkillId = skillId;
+  record.nSkillLevel = 0;
+  record.dwTargetId = targetId;
+  GetUserOperation()->PushAction(record);
+}
 }  // namespace
 
 uint32_t (*CSkillOperator_Clt::s_pfnSelectedId)() = &SelectedId;
@@ -113,6 +164,9 @@ bool CSkillOperator_Clt::CheckTargetingStart(CSkillInstance* skill, int32_t leve
   CGameUser* user = GetUser();
   if (!user || !skill || g_nDuelCountdown > 0 || user->IsRide() || user->m_airRouteId != 0) return false;
   CSkillClass* c = skill->GetClass();
+  CGameCreature* selected = SelectedCreature();
+  if (c && !user->IsInEctype() && selected && !IsDuelSide(user, selected) && !CheckPkProtection(c->Release, selected))
+    return false;
   if (!c || !GetGameExpression()) return c != nullptr;
   for (SkillExpr* e : c->ReleaseCondition) {
     SExprContent ctx(user);
@@ -134,8 +188,66 @@ bool CSkillOperator_Clt::CheckUseSkill(CSkillInstance* skill, int32_t level, con
   }
   if (!skills->CanUseSkill(skill, &target, slack, 0)) return false;
   if (g_nDuelCountdown > 0) return false;
-  // A player outside any scene has no line to test: it passes.
+  CGameCreature* aim = target.GetCreature();
+  if (!user->IsInEctype() && aim && !IsDuelSide(user, aim) && skill->GetClass() &&
+      !CheckPkProtection(skill->GetClass()->Release, aim))
+    return false;
+  if (!CheckLineOfSight(user, target)) {
+    skills->SetMessage(LanFind("MSG_ISLINE_FAIL"));
+    return false;
+  }
   return true;
+}
+
+bool CSkillOperator_Clt::CheckLineOfSight(CGameCreature* user, const SReleaseTarget& target) {
+  CGameScene* scene = user ? user->GetScene() : nullptr;
+  IWalkGrid* grid = scene ? scene->GetWalkGrid() : nullptr;
+  // A player outside any scene (or in one without a grid) has no line to
+  // test: it passes.
+  if (!grid) return true;
+  float x = 0.0f, y = 0.0f;
+  switch (target.kind) {
+    case 2:
+      x = target.x;
+      y = target.y;
+      break;
+    case 1: case 3: case 4: case 5: case 6: case 8: case 9: {
+      CGameCreature* c = target.GetCreature();
+      if (!c) return true;
+      x = c->m_position.x;
+      y = c->m_position.y;
+      break;
+    }
+    default:
+      return true;
+  }
+  int ux = 0, uy = 0, tx = 0, ty = 0;
+  grid->WorldToTile(user->m_position.x, user->m_position.y, &ux, &uy);
+  grid->WorldToTile(x, y, &tx, &ty);
+  return grid->IsLineClear(ux, uy, tx, ty, LINE_OF_SIGHT_MASK);
+}
+
+bool CSkillOperator_Clt::CheckPkProtection(const SReleaseParam& param, CGameCreature* creature) {
+  CGameUser* user = GetUser();
+  if (!creature || !user) return true;
+  if (param.TargetType != 1 || param.Benefit != 0) return true;
+  CGameCreature* owner = creature->GetController();
+  if (!owner) owner = creature;
+  const bool ownerIsUser = owner->IsKindOf(&CGameUser::ms_classType);
+  switch (user->m_pkMode) {
+    case 0:  // peace: never another player
+      return !ownerIsUser;
+    case 1:  // only players marked by their PK value
+      if (!creature->IsKindOf(&CGameUser::ms_classType)) return true;
+      return owner->GetData().m_pk >= GetBattleSettings().pkYellow;
+    case 2: {  // everyone but the own team
+      CTeamBase* group = nullptr;
+      if (!ownerIsUser || GetCreatureTeam(user, &group) == 0 || !group) return true;
+      return !group->HasMember(CTeamMbr::CTeamMbr_FromCreature(owner));
+    }
+    default:
+      return true;
+  }
 }
 
 void CSkillOperator_Clt::UseSkillInstance(CSkillInstance* skill, int32_t level, SReleaseTarget target,
@@ -236,22 +348,31 @@ void CSkillOperator_Clt::UseSkillInstance(CSkillInstance* skill, int32_t level, 
     return;
   }
   if (c->SkillType != 1 && c->SkillType != 2) return;
-  // Refused: the use waits in the user operation, which walks into range;
-  // a refusal for the attack state is not shown.
-  if (target.GetCreature() && target.GetCreature()->IsDead() && !check) return;
-  if (message != LanFind("MSG_USESKILL_ERROR4")) Notice(message);
-  SActionCache record;
-  record.nSkillId = c->ID;
-  record.nSkillLevel = level;
-  if (target.kind == 2) {
-    record.eType = action_cache_skill_pos;
-    record.fX = target.x;
-    record.fY = target.y;
-  } else {
-    record.eType = action_cache_skill_target;
-    record.dwTargetId = target.GetCreature() ? static_cast<uint32_t>(target.GetCreature()->GetObjectId()) : 0;
+  // Refused, or a use still running. An idle player who may attack falls
+  // back on the basic attack; otherwise the use waits in the user
+  // operation, which walks into range (a refusal for the attack state is
+  // not shown).
+  CObjectAction* action = user->GetObjectAction();
+  const int current = action ? action->GetActionType() : ACT_None;
+  const bool busy = current == ACT_Melee || current == ACT_Range;
+  const bool fallback = !skills->GetSkillInUse() && !busy && user->IsStateOn(4);
+  CGameCreature* aim = target.GetCreature();
+  const uint32_t aimId = aim ? static_cast<uint32_t>(aim->GetObjectId()) : 0;
+  if (check && fallback) {
+    Notice(message);
+    if (!system->GetPendingTarget()) return;
+    CSkillInstance* basic = skills->FindSkill(user->GetNormalAttackSkill());
+    if (!basic || !CheckUseSkill(basic, 0, target, CHECK_RANGE_SLACK)) return;
+    QueueBasicAttack(basic->GetResId(), aimId);
+    return;
   }
-  GetUserOperation()->PushAction(record);
+  if (!check && fallback) {
+    if (aim) QueueBasicAttack(user->GetNormalAttackSkill(), aimId);
+    return;
+  }
+  if (!check && aim && aim->IsDead()) return;
+  if (message != LanFind("MSG_USESKILL_ERROR4")) Notice(message);
+  QueueUse(c->ID, level, target);
 }
 
 // ---- release control ----
@@ -271,28 +392,41 @@ bool CSkillOperator_Clt::ReleaseSkill(CGameCreature* caster, int32_t skillId, in
                                       const SReleaseTarget& given, int32_t check, int32_t unused) {
   (void)unused;
   CSkillContainer* skills = caster ? caster->GetSkills() : nullptr;
-  if (!skills) return false;
+  if (!skills || !TargetIsValid(given)) return false;
   if (g_dwLastItemUseRequest != 0 && s_pfnClock() - g_dwLastItemUseRequest < ITEM_USE_GUARD_MS) return false;
   CSkillInstance* skill = skills->FindSkill(skillId);
   CSkillClass* c = skill ? skill->GetClass() : nullptr;
   if (!c) return false;
   while (level > 1 && caster->GetData().m_level < c->GetStudyNeedLevel(level)) --level;
+  if (skillId == 25) {
+    SetCursorKind(game_cursor_order, nullptr);
+    return true;
+  }
   SReleaseTarget target = given;
   const int32_t type = c->Release.TargetType;
-  if (type >= 12) return true;  // 12 and above: nothing to release here
+  if (type == 12 || type > 13) return true;  // nothing to release here
   if (type == 2 && target.kind != 2) {
+    if (!CheckTargetingStart(skill, level)) return true;
+    s_groundRadius = c->Release.SearchStyle != 0 ? 0 : skills->GetSkillTargetRadius(skill);
+    SetCursorKind(game_cursor_aoe, &s_groundRadius);
     m_nGroundSkillId = skillId;
     m_nGroundLevel = level;
     return true;
   }
   if (type == 0) {
     target = SReleaseTarget();
+  } else if (type == 13) {
+    target.kind = 13;
   } else if (type == 10 || type == 11) {
     target = SReleaseTarget();
     target.kind = type;
     target.creature = type == 10 ? caster->GetOwner() : caster->GetPet();
+  } else if (type >= 1 && type <= 9 && type != 2 && target.kind != type) {
+    target = SReleaseTarget();
+    target.kind = type;
+    target.creature = SelectedCreature();
   }
-  if (check && !skills->CanUseSkill(skill, &target, CHECK_RANGE_SLACK, 0)) {
+  if (check && !CheckUseSkill(skill, level, target, CHECK_RANGE_SLACK)) {
     Notice(skills->GetMessage());
     return true;
   }
@@ -300,6 +434,10 @@ bool CSkillOperator_Clt::ReleaseSkill(CGameCreature* caster, int32_t skillId, in
   if (!release->Begin(RELEASE_SKILL, skillId, &c->Release, caster, target, false)) return false;
   skills->BeginSkillUse(skillId, nullptr, &target);
   release->FinishNow();
+  // The basic attack follows a harmful skill on its creature.
+  CGsSkillClt* system = FindGsSkillClt();
+  if (system && system->GetPendingTarget() && !c->IsStopAttack)
+    QueueBasicAttack(caster->GetNormalAttackSkill(), system->GetPendingTarget());
   return true;
 }
 
@@ -357,7 +495,13 @@ void CGsSkillClt::Connect() {
     if (ev_base::EvLog* log = RootLog()) log->Error("[CGsSkillClt::Init] Init UiProgress Error!\n");
   if (g_pEvBase && GetEventBroadcast()) {
     GetEventBroadcast()->Subscribe(&g_evSetUser, this, EV_HANDLER(&CGsSkillClt::OnSetUser));
-    GetEventBroadcast()->Subscribe(&g_evSkillBuffAdded, this, EV_HANDLER(&CGsSkillClt::OnBuffAdded));
+    ev_base::EvEventBroadcast* events = GetEventBroadcast();
+    events->Subscribe(&g_evCreEnterWorld, this, EV_HANDLER(&CGsSkillClt::OnCreEnterWorld));
+    events->Subscribe(&g_evCreActionBegin, this, EV_HANDLER(&CGsSkillClt::OnCreActionBegin));
+    events->Subscribe(&g_evCreLeaveBattle, this, EV_HANDLER(&CGsSkillClt::OnCreLeaveBattle));
+    events->Subscribe(&g_evSkillBuffRemoved, this, EV_HANDLER(&CGsSkillClt::OnBuffRemoved));
+    events->Subscribe(&g_evSkillBuffAdded, this, EV_HANDLER(&CGsSkillClt::OnBuffAdded));
+    events->Subscribe(&g_evOnShortcut, this, EV_HANDLER(&CGsSkillClt::OnShortcut));
   }
   RegisterCmd(CMD_DAMAGE_LIST, this, &CGsSkillClt::OnDamageList, "s2c_dmglist", "");
   MakeWindows();
@@ -418,16 +562,6 @@ void CGsSkillClt::Update(int32_t elapsed) {
   const uint32_t step = static_cast<uint32_t>(elapsed);
   for (CBuffInstance* buff : skills->GetBuffs())
     buff->m_remainTime = buff->m_remainTime > step ? buff->m_remainTime - step : 0;
-}
-
-int32_t CGsSkillClt::UseSkill(int32_t skillId, int32_t level, const SSkillTarget& target, int32_t flags) {
-  m_vecUses.push_back({skillId, level, target, flags});
-  return 1;
-}
-
-void CGsSkillClt::ForgetUses() {
-  m_vecUses.clear();
-  ClearPendingTarget();
 }
 
 // ---- damage list ----
@@ -491,13 +625,22 @@ int32_t CGsSkillClt::OnDamageList(ev_base::EvMemPacket* packet) {
 // ---- server events ----
 
 void CGsSkillClt::Event_SkillUseBegin(int32_t skillId, ev_base::EvMemPacket* packet) {
-  (void)skillId;
   m_nSkillInUse = 1;
   if (!packet) return;
   packet->BeginRead();
   STargetInfo target;
   if (!target.Serialize(*packet) || packet->IsError() || !target.IsValid()) return;
-  if (CGameUser* user = GetUser()) user->ChangeSpecialState(1, false, false);
+  CGameUser* user = GetUser();
+  if (!user) return;
+  user->ChangeSpecialState(1, false, false);
+  if (skillId == SKILL_OPEN_TREASURE) {
+    // The box is an item the player carries (its serial in the target).
+    CItemContainer* bag = user->GetBag();
+    if (target.kind != TARGET_VALUE || !bag || !bag->GetItemBySerial(target.value)) {
+      if (ev_base::EvLog* log = RootLog())
+        log->Info("[CGsSkillClt] the treasure box %u to open is not in the bags\n", target.value);
+    }
+  }
 }
 
 void CGsSkillClt::Event_SkillUseEnd(int32_t skillId, int32_t reason, int32_t inBattle) {
@@ -512,6 +655,12 @@ void CGsSkillClt::Event_SkillUseEnd(int32_t skillId, int32_t reason, int32_t inB
   if (!user) return;
   if (inBattle && !user->m_bInBattle) user->OnEnterBattle();
   if (!inBattle && user->m_bInBattle) user->OnLeaveBattle();
+  // A skill that ends the attack drops what was waiting behind it.
+  const CSkillClass* c = GetSkillClass(skillId);
+  if (c && c->IsStopAttack) {
+    GetUserOperation()->ClearActionCache();
+    if (CObjectAi* ai = user->GetObjectAi()) ai->Clear();
+  }
   if (CSkillInstance* skill = skills ? skills->FindSkill(skillId) : nullptr) skill->SetItem(nullptr);
 }
 
@@ -635,6 +784,64 @@ void CGsSkillClt::OnBuffAdded(void* owner, void* buffPointer, int32_t, bool) {
   release->params[0] = buff->GetParam(0);
   release->params[1] = buff->GetParam(1);
   release->FinishNow();
+}
+
+void CGsSkillClt::OnBuffRemoved(void* owner, int32_t buffId) {
+  const CBuffClass* c = GetBuffClass(buffId);
+  // Dismounting drops what the mounted player asked for.
+  if (c && c->m_Type == CBuffClass::BUFF_TYPE_RIDER && owner && owner == GetUser()) GetUserOperation()->ClearActionCache();
+}
+
+void CGsSkillClt::OnCreEnterWorld(void* creature) {
+  CGameUser* user = GetUser();
+  if (!user) {
+    // The server makes the player current before anything enters the world.
+    if (ev_base::EvLog* log = RootLog()) log->Info("[CGsSkillClt] a creature entered the world before the player\n");
+    return;
+  }
+  if (creature != user || !user->GetSkills()) return;
+  g_nDuelCountdown = 0;
+}
+
+void CGsSkillClt::OnCreActionBegin(void* creature, void* actionPointer) {
+  CGameUser* user = GetUser();
+  CAction* action = static_cast<CAction*>(actionPointer);
+  if (!user || creature != user || !action || action->GetKind() != ACT_MoveTo ||
+      !static_cast<CActionMoveTo*>(action)->m_pathNode)
+    return;
+  // The player walks off: what it was casting or using stops.
+  CSkillContainer* skills = user->GetSkills();
+  if (skills && skills->GetSkillInUse()) GetOperator()->StopSkill(user, 3);
+  CItemContainer* bag = user->GetBag();
+  CGsItemClt* items = bag && bag->GetUsingItem() ? FindGsItemClt() : nullptr;
+  if (items && items->GetItemOperator()) items->GetItemOperator()->StopUseRelease(user, 3);
+  GetCastBar()->Hide();
+}
+
+void CGsSkillClt::OnCreLeaveBattle(void* creature) {
+  if (creature && creature == GetUser()) m_dwPendingTargetId = 0;
+}
+
+void CGsSkillClt::OnShortcut(int32_t trigger, int32_t kind, void* record, void* widget) {
+  if (kind != 1 || !record) return;
+  const SShortcutData& data = static_cast<SUiShortcut*>(record)->data;
+  const int32_t skillId = static_cast<int32_t>(data.value);
+  CGameUser* user = GetUser();
+  CSkillContainer* skills = user ? user->GetSkills() : nullptr;
+  CSkillInstance* skill = skills && GetSkillClass(skillId) ? skills->FindSkill(skillId) : nullptr;
+  if (!skill) {
+    if (widget) static_cast<ui::EvUiWidget*>(widget)->SetHintText("");
+    return;
+  }
+  if (trigger != 1 && trigger != 2 && trigger != 6) return;
+  if (skillId == CSkillOperator_Clt::SKILL_DECOMPOSE) {
+    SetCursorKind(game_cursor_decompose, nullptr);
+    return;
+  }
+  CGameCursor* cursor = GetGameCursor();
+  if (cursor && (cursor->GetCurrentKind() == game_cursor_aoe || cursor->GetCurrentKind() == game_cursor_cannotaoe))
+    SetCursorKind(game_cursor_normal, nullptr);
+  GetOperator()->UseSkill(skillId, skill->GetLevel(), SReleaseTarget(), 1);
 }
 
 CGsSkillClt* FindGsSkillClt() {

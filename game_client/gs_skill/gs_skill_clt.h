@@ -29,14 +29,6 @@ extern EvEvent g_evAttackTarget;
 // "UserSkillRefresh": the user's skills were added, removed or updated.
 extern EvEvent g_evUserSkillRefresh;
 
-// What a skill is aimed at: kind 1 an object, kind 2 a ground point.
-struct SSkillTarget {
-  enum { TARGET_OBJECT = 1, TARGET_POS = 2 };
-  int32_t nKind = 0;
-  CGameObject* pObject = nullptr;
-  float fX = 0.0f, fY = 0.0f;
-};
-
 // The client's release control: the end of a pre-action (and, for skills
 // and items, of a loading) goes to the cast bar, which moves the release on
 // once the server has ended the stage too.
@@ -56,7 +48,9 @@ class CReleaseCtrl_Clt : public IReleaseActionControl {
 class CSkillOperator_Clt : public ISkillOperator {
  public:
   // The check guard after an item-use request.
-  enum { ITEM_USE_GUARD_MS = 500, CHECK_RANGE_SLACK = 10000 };
+  enum { ITEM_USE_GUARD_MS = 500, CHECK_RANGE_SLACK = 10000, LINE_OF_SIGHT_MASK = 0x22 };
+  // The skill whose shortcut only takes up the decompose cursor.
+  enum { SKILL_DECOMPOSE = 18 };
   bool ReleaseSkill(CGameCreature* caster, int32_t skillId, int32_t level, const SReleaseTarget& target,
                     int32_t check, int32_t unused) override;
   // The player's use of a learned skill: the target completed by the
@@ -66,6 +60,12 @@ class CSkillOperator_Clt : public ISkillOperator {
   void UseSkillInstance(CSkillInstance* skill, int32_t level, SReleaseTarget target, int32_t check);
   bool CheckUseSkill(CSkillInstance* skill, int32_t level, const SReleaseTarget& target, int32_t slack);
   bool CheckTargetingStart(CSkillInstance* skill, int32_t level);
+  // Whether the player's PK mode lets a harmful single-target skill reach
+  // the creature (null passes).
+  bool CheckPkProtection(const SReleaseParam& param, CGameCreature* creature);
+  // Whether nothing blocks the line from the player to the target; a
+  // player outside any scene, or a target without a place, passes.
+  static bool CheckLineOfSight(CGameCreature* user, const SReleaseTarget& target);
   // The selection the in-world UI holds; tests set it.
   static uint32_t (*s_pfnSelectedId)();
   // The action bar's self-cast switch and the Alt key's state.
@@ -88,13 +88,9 @@ class CGsSkillClt : public CGsSkill {
   EV_OBJECT_DECLARE(CGsSkillClt)
 
  public:
-  struct SUse {
-    int32_t nSkillId;
-    int32_t nSkillLevel;
-    SSkillTarget target;
-    int32_t nFlags;
-  };
   enum { CMD_DAMAGE_LIST = 114, TIMER_AREA = 107, TIMER_HINT = 211, TIMER_MS = 1000 };
+  // The skill that opens a treasure box the player carries.
+  enum { SKILL_OPEN_TREASURE = 2148 };
 
   CGsSkillClt();
   ~CGsSkillClt() override;
@@ -119,14 +115,10 @@ class CGsSkillClt : public CGsSkill {
   // Refreshes the shown windows.
   void RefreshWindows();
 
-  // Kept in order; answers 1.
-  int32_t UseSkill(int32_t skillId, int32_t level, const SSkillTarget& target, int32_t flags);
   // The auto-attack target: the creature the basic attack follows up; 0 none.
   void SetPendingTarget(uint32_t id) { m_dwPendingTargetId = id; }
   void ClearPendingTarget() { m_dwPendingTargetId = 0; }
   uint32_t GetPendingTarget() const { return m_dwPendingTargetId; }
-  // Forgets the uses and the pending target.
-  void ForgetUses();
 
   // The damage list: attacker id, list kind, count, then the entries; 0
   // when handled, 1 when an entry could not be read (what was read is
@@ -152,9 +144,14 @@ class CGsSkillClt : public CGsSkill {
   // Engine events.
   void OnSetUser(void* user);
   void OnBuffAdded(void* owner, void* buff, int32_t flag, bool added);
+  void OnBuffRemoved(void* owner, int32_t buffId);
+  void OnCreEnterWorld(void* creature);
+  void OnCreActionBegin(void* creature, void* action);
+  void OnCreLeaveBattle(void* creature);
+  // An action-bar slot fired: a skill slot's press uses its skill.
+  void OnShortcut(int32_t trigger, int32_t kind, void* record, void* widget);
 
   uint32_t m_dwPendingTargetId = 0;
-  std::vector<SUse> m_vecUses;
   int32_t m_nSkillInUse = 0;  // 1 between the server's use begin and end
 
  private:

@@ -347,18 +347,21 @@ int32_t CUserOperation::Tick(uint32_t dt) {
           break;
         case action_cache_skill_target: {
           CGameWorld* world = GetGameWorld();
-          SSkillTarget target;
-          target.nKind = SSkillTarget::TARGET_OBJECT;
-          target.pObject = world ? world->FindObject(chosen.dwTargetId) : nullptr;
-          GetGsSkillClt()->UseSkill(chosen.nSkillId, chosen.nSkillLevel, target, 0);
+          CGameObject* object = world ? world->FindObject(chosen.dwTargetId) : nullptr;
+          SReleaseTarget target;
+          target.kind = 1;
+          target.creature = object && object->IsKindOf(&CGameCreature::ms_classType)
+                                ? static_cast<CGameCreature*>(object)
+                                : nullptr;
+          GetGsSkillClt()->GetOperator()->UseSkill(chosen.nSkillId, chosen.nSkillLevel, target, 0);
           break;
         }
         case action_cache_skill_pos: {
-          SSkillTarget target;
-          target.nKind = SSkillTarget::TARGET_POS;
-          target.fX = chosen.fX;
-          target.fY = chosen.fY;
-          GetGsSkillClt()->UseSkill(chosen.nSkillId, chosen.nSkillLevel, target, 0);
+          SReleaseTarget target;
+          target.kind = 2;
+          target.x = chosen.fX;
+          target.y = chosen.fY;
+          GetGsSkillClt()->GetOperator()->UseSkill(chosen.nSkillId, chosen.nSkillLevel, target, 0);
           break;
         }
         default:

@@ -50,6 +50,8 @@ class CUiProgress : public ev_base::EvObject {
   int32_t GetMode() const { return m_nMode; }
   float GetValue() const { return m_fValue; }
   const char* GetName() const { return m_szName; }
+  // The bar's frame, null when the layout lacks it.
+  ui::EvUiWidget* GetFrame() const { return m_pFrame; }
 
   // The stage handlers ("ppd": release, creature, source id).
   void OnPreactBegin(void* release, void* creature, int32_t id);

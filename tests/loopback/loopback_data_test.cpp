@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "base/data/ev_dict.h"
 #include "loopback_test_support.h"
 #include "support/loopback/loopback_messages.h"
@@ -128,6 +131,30 @@ TEST_F(DataTest, ClientDataComesFromTheLanguageAndCommonDirectories) {
     EXPECT_EQ(client.IsCreatable(c.party, c.sex), c.creatable) << c.party << "/" << c.sex;
     EXPECT_EQ(client.HasActor(c.party, c.sex), c.actor) << c.party << "/" << c.sex;
   }
+}
+
+TEST_F(DataTest, SkillRowsGiveTheStagesTheirTimesAndTheDamageOfAUse) {
+  const std::string dir = std::string(EV_TEST_BINARY_DIR) + "/loopback_skill_rows";
+  std::filesystem::create_directories(dir + "/skill");
+  std::ofstream(dir + "/skill/skills.csv") << "ID,ReleaseType,PreTime,LoadingTime,Benefit,DamageMinMax\n"
+                                              "21,2,2000,,1,\n"
+                                              "20,2,1500,,0,40;60\n"
+                                              "30,3,,Lv*100,0,\n"
+                                              "0,1,,,0,\n";
+  LoopbackClientData client;
+  client.Load(dir);  // no game systems there: false, the skills all the same
+  const LoopbackSkillRow* heal = client.FindSkill(21);
+  ASSERT_NE(heal, nullptr) << AllLines();
+  EXPECT_EQ(heal->releaseType, 2);
+  EXPECT_EQ(heal->preTimeMs, 2000);
+  EXPECT_EQ(heal->benefit, 1);
+  ASSERT_NE(client.FindSkill(20), nullptr);
+  EXPECT_EQ(client.FindSkill(20)->damage, 40) << "the first of the pair";
+  ASSERT_NE(client.FindSkill(30), nullptr);
+  EXPECT_EQ(client.FindSkill(30)->loadingTimeMs, 0) << "an expression the server does not run";
+  EXPECT_EQ(client.FindSkill(0), nullptr) << "no id, no row";
+  EXPECT_EQ(client.FindSkill(99), nullptr);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(DataTest, MissingClientFilesAreLoggedAndLeaveTheirPartEmpty) {

@@ -28,6 +28,9 @@
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_calls.h"
 #include "gs_skill/gs_skill_clt.h"
+#include "shared/gs_item/item_test_system.h"
+#include "shared/gs_creature/object_ai.h"
+#include "shared/gs_skill/skill_container.h"
 #include "standin/standin_calls.h"
 
 using presenttest::PresentTest;
@@ -100,7 +103,7 @@ class UserOperationTest : public PresentTest {
     operation->ClearActionCache();
     operation->m_bKeepWalk = 0;
     CUserOperation::s_click = CUserOperation::SClickState();
-    GetGsSkillClt()->ForgetUses();
+    GetGsSkillClt()->ClearPendingTarget();
     ASSERT_EQ(client, GetGameClient());
     savedSender = client->m_pRemoteSender;
     client->m_pRemoteSender = &sender;
@@ -142,6 +145,34 @@ class UserOperationTest : public PresentTest {
   }
   void Stop() {
     if (user->GetObjectAction()->GetActionType() != ACT_Clear) user->GetObjectAction()->Set(ACT_Clear, 0);
+  }
+  // The skills the replays name, learned at level 2: single-target heals,
+  // and 60 on a point. The system keeps the table.
+  void LearnReplaySkills() {
+    auto* table = new CTestResTable<CSkillClass>();
+    GetGsSkillClt()->SetSkillTable(table);
+    for (int32_t id : {50, 60, 120, 150, 200, 300, 350}) {
+      CSkillClass& c = table->Add(id);
+      c.ID = id;
+      c.SkillType = 1;
+      c.SkillMaxLevel = 5;
+      c.IsPassive = false;
+      c.Release.HasLaunch = true;
+      c.Release.TargetType = id == 60 ? 2 : 1;
+      c.Release.Benefit = 1;
+      user->GetSkills()->FindOrAddSkill(id, 2);
+    }
+  }
+  // The use command a replay handed the player's AI through the skill
+  // operator, or null.
+  const SACAttack* QueuedUse() const {
+    for (const SAiCommand* c : user->GetObjectAi()->GetCommands())
+      if (c->kind == AI_Attack) return static_cast<const SACAttack*>(c);
+    return nullptr;
+  }
+  void ForgetUses() {
+    user->GetObjectAi()->Clear();
+    GetGsSkillClt()->ClearPendingTarget();
   }
   SActionCache Skill(int32_t type, int32_t id) {
     SActionCache record;
@@ -207,6 +238,8 @@ TEST_F(UserOperationTest, TheCacheKeepsRequestsByPriorityAndArrivalAndRefusesAnU
   EXPECT_EQ(operation->GetActionCache().size(), 5u);
 }
 
+const int32_t kOnCreature = 1, kOnPoint = 2;
+
 struct ReplayCase {
   const char* name;
   std::vector<std::pair<int32_t, int32_t>> pushed;  // kind, skill id
@@ -218,26 +251,27 @@ struct ReplayCase {
 const ReplayCase kReplayCases[] = {
     {"a weak front skill gives way to the strongest above it",
      {{action_cache_skill_target, 50}, {action_cache_skill_target, 150}, {action_cache_skill_target, 120}}, 150,
-     SSkillTarget::TARGET_OBJECT, false},
+     kOnCreature, false},
     {"equal ids: the first one wins",
      {{action_cache_skill_target, 50}, {action_cache_skill_target, 150}, {action_cache_skill_target, 150}}, 150,
-     SSkillTarget::TARGET_OBJECT, false},
+     kOnCreature, false},
     {"a front skill of 200 or more is used as it is",
-     {{action_cache_skill_target, 200}, {action_cache_skill_target, 350}}, 200, SSkillTarget::TARGET_OBJECT, false},
+     {{action_cache_skill_target, 200}, {action_cache_skill_target, 350}}, 200, kOnCreature, false},
     {"no stronger one: the front",
-     {{action_cache_skill_target, 150}, {action_cache_skill_target, 120}}, 150, SSkillTarget::TARGET_OBJECT, false},
+     {{action_cache_skill_target, 150}, {action_cache_skill_target, 120}}, 150, kOnCreature, false},
     {"a move cached later still goes first",
      {{action_cache_skill_target, 150}, {action_cache_move, 0}}, 0, 0, true},
     {"a point skill is used on its point",
-     {{action_cache_skill_pos, 60}}, 60, SSkillTarget::TARGET_POS, false},
+     {{action_cache_skill_pos, 60}}, 60, kOnPoint, false},
     {"a point skill does not look for stronger targeted ones",
-     {{action_cache_skill_pos, 60}, {action_cache_none, 0}}, 60, SSkillTarget::TARGET_POS, false},
+     {{action_cache_skill_pos, 60}, {action_cache_none, 0}}, 60, kOnPoint, false},
 };
 
 TEST_F(UserOperationTest, AnIdlePlayerReplaysTheBestCachedRequestAndTheCacheEmpties) {
+  LearnReplaySkills();
   for (const ReplayCase& c : kReplayCases) {
     SCOPED_TRACE(c.name);
-    GetGsSkillClt()->ForgetUses();
+    ForgetUses();
     Stop();
     for (const auto& p : c.pushed) {
       SActionCache record = Skill(p.first, p.second);
@@ -247,21 +281,21 @@ TEST_F(UserOperationTest, AnIdlePlayerReplaysTheBestCachedRequestAndTheCacheEmpt
     }
     EXPECT_EQ(operation->Tick(16), 1) << All();
     EXPECT_TRUE(operation->GetActionCache().empty());
-    const auto& uses = GetGsSkillClt()->m_vecUses;
+    const SACAttack* use = QueuedUse();
     if (c.usedSkill) {
-      ASSERT_EQ(uses.size(), 1u);
-      EXPECT_EQ(uses[0].nSkillId, c.usedSkill);
-      EXPECT_EQ(uses[0].nSkillLevel, 2);
-      EXPECT_EQ(uses[0].target.nKind, c.usedKind);
-      EXPECT_EQ(uses[0].nFlags, 0);
-      if (c.usedKind == SSkillTarget::TARGET_OBJECT) {
-        EXPECT_EQ(uses[0].target.pObject, user);
+      ASSERT_NE(use, nullptr) << All();
+      EXPECT_EQ(use->id, c.usedSkill);
+      EXPECT_EQ(use->skillLevel, 2);
+      if (c.usedKind == kOnCreature) {
+        EXPECT_EQ(use->targetKind, 0);
+        EXPECT_EQ(use->targetId, user->GetObjectId());
       } else {
-        EXPECT_FLOAT_EQ(uses[0].target.fX, 120.0f);
-        EXPECT_FLOAT_EQ(uses[0].target.fY, 130.0f);
+        EXPECT_EQ(use->targetKind, 1);
+        EXPECT_FLOAT_EQ(use->targetX, 120.0f);
+        EXPECT_FLOAT_EQ(use->targetY, 130.0f);
       }
     } else {
-      EXPECT_TRUE(uses.empty());
+      EXPECT_EQ(use, nullptr);
     }
     float x = 0, y = 0;
     EXPECT_EQ(Walking(&x, &y), c.moves);
@@ -273,23 +307,25 @@ TEST_F(UserOperationTest, AnIdlePlayerReplaysTheBestCachedRequestAndTheCacheEmpt
 }
 
 TEST_F(UserOperationTest, AStaleRequestIsDroppedAndABusyPlayerKeepsTheCache) {
+  LearnReplaySkills();
   // Cached ten seconds ago: nothing happens, and the cache is empty all the same.
   SActionCache record = Skill(action_cache_skill_target, 300);
   ASSERT_EQ(operation->PushAction(record), 1);
   operation->m_listActionCache.front().dwTime -= CUserOperation::CACHE_LIFE_MS;
   EXPECT_EQ(operation->Tick(16), 1);
   EXPECT_TRUE(operation->GetActionCache().empty());
-  EXPECT_TRUE(GetGsSkillClt()->m_vecUses.empty());
+  EXPECT_EQ(QueuedUse(), nullptr);
 
   // A moment younger it is still used.
   record = Skill(action_cache_skill_target, 300);
   ASSERT_EQ(operation->PushAction(record), 1);
   operation->m_listActionCache.front().dwTime -= CUserOperation::CACHE_LIFE_MS - 1000;
   EXPECT_EQ(operation->Tick(16), 1);
-  EXPECT_EQ(GetGsSkillClt()->m_vecUses.size(), 1u);
+  ASSERT_NE(QueuedUse(), nullptr);
+  EXPECT_EQ(QueuedUse()->id, 300);
 
   // Sitting, or with an AI command waiting, the player is busy.
-  GetGsSkillClt()->ForgetUses();
+  ForgetUses();
   record = Skill(action_cache_skill_target, 300);
   ASSERT_EQ(operation->PushAction(record), 1);
   ASSERT_NE(user->GetObjectAction()->Set(ACT_Sit, 0), nullptr);
@@ -299,7 +335,7 @@ TEST_F(UserOperationTest, AStaleRequestIsDroppedAndABusyPlayerKeepsTheCache) {
   ASSERT_NE(user->GetObjectAi()->AddFollow(user->GetObjectId()), nullptr);
   EXPECT_EQ(operation->Tick(16), 1);
   EXPECT_EQ(operation->GetActionCache().size(), 1u);
-  EXPECT_TRUE(GetGsSkillClt()->m_vecUses.empty());
+  EXPECT_EQ(QueuedUse(), nullptr);
   user->GetObjectAi()->Clear();
 }
 

@@ -27,6 +27,12 @@
 #include "shared/gs_creature/object_ai.h"
 #include "standin/standin_calls.h"
 #include "ui/ui_progress.h"
+#include "ui/ui_shortcut.h"
+#include "shared/gs_creature/action.h"
+#include "shared/gs_creature/object_action.h"
+#include "shared/gs_creature/standin/user_standins.h"
+#include "shared/gs_creature/target_info.h"
+#include "shared/misc/gs_localize.h"
 
 namespace {
 
@@ -92,6 +98,10 @@ class SkillClientTest : public clienttest::ClientTest {
     user->EnterScene(scene, 100, 100, 0);
     SetUser(user);
     s_now = 50000;
+    savedBarClock = CUiProgress::s_pfnClock;
+    savedClock = CSkillOperator_Clt::s_pfnClock;
+    savedSelected = CSkillOperator_Clt::s_pfnSelectedId;
+    savedSelfCast = CSkillOperator_Clt::s_pfnSelfCast;
     CUiProgress::s_pfnClock = &TestClock;
     CSkillOperator_Clt::s_pfnClock = &TestClock;
     g_dwLastItemUseRequest = 0;
@@ -104,6 +114,10 @@ class SkillClientTest : public clienttest::ClientTest {
     GetEventBroadcast()->Subscribe(&g_evReleaseDamageList, &heard, EV_HANDLER(&DamageListener::On));
   }
   void TearDown() override {
+    CUiProgress::s_pfnClock = savedBarClock;
+    CSkillOperator_Clt::s_pfnClock = savedClock;
+    CSkillOperator_Clt::s_pfnSelectedId = savedSelected;
+    CSkillOperator_Clt::s_pfnSelfCast = savedSelfCast;
     SetUser(nullptr);
     for (CGameCreature* c = world->GetFirstCreature(); c; c = world->GetFirstCreature()) {
       if (c->GetSkills()) c->GetSkills()->Destroy();
@@ -170,6 +184,10 @@ class SkillClientTest : public clienttest::ClientTest {
     return t;
   }
 
+  uint32_t (*savedBarClock)() = nullptr;
+  uint32_t (*savedClock)() = nullptr;
+  uint32_t (*savedSelected)() = nullptr;
+  bool (*savedSelfCast)() = nullptr;
   SItemTestSystem items;
   CGameWorld* world = nullptr;
   CWalkGrid* grid = nullptr;
@@ -367,6 +385,151 @@ TEST_F(SkillClientTest, AnAttackStateRefusalIsQueuedWithoutANotice) {
   EXPECT_EQ(GetUserOperation()->GetActionCache().front().eType, action_cache_skill_target);
   EXPECT_EQ(GetUserOperation()->GetActionCache().front().dwTargetId, static_cast<uint32_t>(foe->GetObjectId()));
   for (const std::string& line : StandInCalls()) EXPECT_EQ(line.find("chat sysmsg"), std::string::npos) << line;
+}
+
+
+// ---- the client's checks, the fallback and the triggers ----
+
+TEST_F(SkillClientTest, AWallBetweenThePlayerAndTheTargetRefusesTheUse) {
+  CSkillClass& k = PreActionSkill(330);
+  k.Release.Benefit = 0;
+  CGameCreature* foe = Other(300, 100);  // tile (15, 5); the player stands on (5, 5)
+  SReleaseTarget atFoe;
+  atFoe.kind = 1;
+  atFoe.creature = foe;
+  SReleaseTarget atPoint;
+  atPoint.SetPosition(300, 100, 0);
+  struct Case {
+    const char* what;
+    uint8_t wall;  // the attribute of tile (10, 5)
+    bool clear;
+  } cases[] = {{"open ground", 0, true}, {"a sight-blocking wall", 0x20, false}, {"a low block", 0x02, false},
+               {"a walk block only", 0x01, true}};
+  for (const Case& c : cases) {
+    grid->SetTile(10, 5, c.wall);
+    EXPECT_EQ(CSkillOperator_Clt::CheckLineOfSight(user, atFoe), c.clear) << c.what;
+    EXPECT_EQ(CSkillOperator_Clt::CheckLineOfSight(user, atPoint), c.clear) << c.what;
+  }
+  grid->SetTile(10, 5, 0x20);
+  CSkillInstance* skill = user->GetSkills()->FindSkill(330);
+  EXPECT_FALSE(system->GetOperator()->CheckUseSkill(skill, 1, atFoe, CSkillOperator_Clt::CHECK_RANGE_SLACK));
+  EXPECT_EQ(user->GetSkills()->GetMessage(), LanFind("MSG_ISLINE_FAIL"));
+  // Kinds without a place to look at, and a player outside any scene, pass.
+  SReleaseTarget none;
+  EXPECT_TRUE(CSkillOperator_Clt::CheckLineOfSight(user, none));
+  CGameCreature* outside = static_cast<CGameCreature*>(world->CreateObject(1004, 0, 0, 0));
+  EXPECT_TRUE(CSkillOperator_Clt::CheckLineOfSight(outside, atFoe));
+  grid->SetTile(10, 5, 0);
+}
+
+TEST_F(SkillClientTest, ThePkModeDecidesWhetherAHarmfulSkillMayReachAnotherPlayer) {
+  CSkillClass& k = PreActionSkill(331);
+  k.Release.Benefit = 0;
+  CGameUser* other = world->CreateUser();
+  other->OnEnterWorld();
+  other->EnterScene(scene, 150, 100, 0);
+  CGameCreature* beast = Other(160, 100);
+  GetBattleSettings().pkYellow = 50;
+  struct Case {
+    const char* what;
+    int mode, pk, benefit;
+    CGameCreature* aim;
+    bool allowed;
+  } cases[] = {
+      {"peace spares players", 0, 0, 0, other, false},
+      {"peace still hunts beasts", 0, 0, 0, beast, true},
+      {"a heal is never held back", 0, 0, 1, other, true},
+      {"the red mode spares the innocent", 1, 10, 0, other, false},
+      {"the red mode hunts the marked", 1, 60, 0, other, true},
+      {"the red mode hunts beasts", 1, 0, 0, beast, true},
+      {"everyone outside a team", 2, 0, 0, other, true},
+      {"a mode the client does not know", 7, 0, 0, other, true},
+  };
+  for (const Case& c : cases) {
+    user->m_pkMode = c.mode;
+    other->GetData().m_pk = static_cast<int16_t>(c.pk);
+    k.Release.Benefit = c.benefit;
+    EXPECT_EQ(system->GetOperator()->CheckPkProtection(k.Release, c.aim), c.allowed) << c.what;
+  }
+  EXPECT_TRUE(system->GetOperator()->CheckPkProtection(k.Release, nullptr));
+  user->m_pkMode = 0;
+  GetBattleSettings() = SBattleSettings();
+}
+
+TEST_F(SkillClientTest, AnIdlePlayerFallsBackOnTheBasicAttackWhenASkillIsRefused) {
+  CSkillClass& k = PreActionSkill(332);
+  k.Release.Benefit = 0;
+  k.Release.CDTime = GetGameExpression()->Compile("3000");
+  user->m_bCooldownSwitch = 1;
+  user->ChangeSpecialState(4, true, false);
+  CGameCreature* foe = Other(150, 100);
+  SReleaseTarget atFoe;
+  atFoe.kind = 1;
+  atFoe.creature = foe;
+  user->GetSkills()->SetSkillCdEndTime(332, EvNowTick + 5000);
+  // Without the check flag: the basic attack goes at the creature.
+  system->GetOperator()->UseSkill(332, 1, atFoe, 0);
+  ASSERT_EQ(GetUserOperation()->GetActionCache().size(), 1u);
+  const SActionCache& basic = GetUserOperation()->GetActionCache().front();
+  EXPECT_EQ(basic.nSkillId, user->GetNormalAttackSkill());
+  EXPECT_NE(basic.nSkillId, 332);
+  EXPECT_EQ(basic.nSkillLevel, 0);
+  EXPECT_EQ(basic.dwTargetId, static_cast<uint32_t>(foe->GetObjectId()));
+  // With it and no creature to follow up: the refusal shows and nothing waits.
+  GetUserOperation()->ClearActionCache();
+  system->ClearPendingTarget();
+  StandInCalls().clear();
+  system->GetOperator()->UseSkill(332, 1, atFoe, 1);
+  EXPECT_TRUE(GetUserOperation()->GetActionCache().empty());
+  // Busy with a melee stroke, the use waits for later instead.
+  ASSERT_NE(user->GetObjectAction()->Set(ACT_Melee, 0), nullptr);
+  system->GetOperator()->UseSkill(332, 1, atFoe, 0);
+  ASSERT_EQ(GetUserOperation()->GetActionCache().size(), 1u);
+  EXPECT_EQ(GetUserOperation()->GetActionCache().front().nSkillId, 332);
+  user->GetObjectAction()->Set(ACT_Clear, 0);
+}
+
+TEST_F(SkillClientTest, AnActionBarSkillSlotUsesItsSkillThroughTheOperator) {
+  PreActionSkill(333).Release.TargetType = 0;
+  SUiShortcut slot;
+  slot.data.kind = 1;
+  struct Case {
+    const char* what;
+    int trigger;
+    uint32_t skill;
+    bool used;
+  } cases[] = {{"a key press", 6, 333, true},   {"a left click", 1, 333, true}, {"a right click", 2, 333, true},
+               {"a key release", 4, 333, false}, {"a hint", 5, 333, false},      {"an unlearned skill", 6, 999, false}};
+  for (const Case& c : cases) {
+    user->GetObjectAi()->Clear();
+    slot.data.value = c.skill;
+    system->OnShortcut(c.trigger, 1, &slot, nullptr);
+    EXPECT_EQ(!user->GetObjectAi()->GetCommands().empty(), c.used) << c.what;
+  }
+  // An item slot is not the skill system's.
+  user->GetObjectAi()->Clear();
+  slot.data.value = 333;
+  system->OnShortcut(6, 2, &slot, nullptr);
+  EXPECT_TRUE(user->GetObjectAi()->GetCommands().empty());
+  system->OnShortcut(6, 1, nullptr, nullptr);
+}
+
+TEST_F(SkillClientTest, ABoxTheBagsLackAndACreatureBeforeThePlayerAreOneLineEach) {
+  ev_base::EvMemPacket p;
+  p.BeginWrite();
+  STargetInfo box;
+  box.kind = TARGET_VALUE;
+  box.value = 777;
+  ASSERT_TRUE(box.Serialize(p));
+  ev_base::EvMemPacket in;
+  in.LoadRaw(p.GetByteBuffer(), p.GetBytePosition(), p.GetBitBuffer(), p.GetBitPosition());
+  system->Event_SkillUseBegin(CGsSkillClt::SKILL_OPEN_TREASURE, &in);
+  EXPECT_EQ(system->m_nSkillInUse, 1);
+  EXPECT_NE(All().find("the treasure box 777 to open is not in the bags"), std::string::npos) << All();
+  SetUser(nullptr);
+  system->OnCreEnterWorld(Other(120, 100));
+  EXPECT_NE(All().find("a creature entered the world before the player"), std::string::npos) << All();
+  SetUser(user);
 }
 
 }  // namespace

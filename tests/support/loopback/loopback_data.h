@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/loopback/loopback_items.h"
+#include "support/loopback/loopback_skills.h"
 
 namespace ev_base {
 class EvDict;
@@ -121,6 +122,10 @@ class LoopbackClientData {
   // server then sends no scene).
   int GetSceneId() const { return m_sceneId; }
   const std::string& GetSceneFile() const { return m_sceneFile; }
+  // A row of "skill/skills.csv" (language folder first), null when the
+  // table or the row is missing; tests set their own.
+  const LoopbackSkillRow* FindSkill(int id) const;
+  void SetSkill(int id, const LoopbackSkillRow& row) { m_skills[id] = row; }
 
   void SetCreatable(int party, int sex, bool on) { m_creatable[party][sex] = on; }
   // Names a system's id as the client numbers it (an in-process client
@@ -133,6 +138,7 @@ class LoopbackClientData {
   bool LoadCreateParty(const std::string& path);
   bool LoadActors(const std::string& path);
   bool LoadScenes(const std::string& path);
+  bool LoadSkills(const std::string& path);
 
   std::vector<std::string> m_systems;
   bool m_creatable[LOOPBACK_MAX_PARTY][LOOPBACK_MAX_SEX] = {};
@@ -140,6 +146,7 @@ class LoopbackClientData {
   std::map<int, int> m_actorModels;  // actor id to model id
   int m_sceneId = 0;
   std::string m_sceneFile;
+  std::map<int, LoopbackSkillRow> m_skills;
 };
 
 // A role name: 1 to 31 bytes (GBK), no control characters.

@@ -95,11 +95,17 @@ struct LoopbackScenario {
   // The skill share: the study window opens at game entry ("skill"), and
   // studies, talent changes and removals are answered.
   bool skillStudy = false;
+  // The skill share: "sev_skill_added" per role skill right after game
+  // entry, and each "cev_use_a_skill" answered with the use's begin, the
+  // release's stage events, the damage list (command 114) and its end.
+  bool skills = false;
+  // Every skill use is refused: its end with reason 0 at once.
+  bool refuseSkills = false;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate,
   // refusetext, temp, maintenance, closereason, silentlist, bulletin,
   // dropafter, shortcut, present, chatnotice, npctalk, gm, items, seeequip,
-  // shop, skillstudy); texts are UTF-8.
+  // shop, skillstudy, skills, skillrefuse); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -204,6 +210,8 @@ class LoopbackServer {
     // skill request.
     std::map<int, int> skills;
     bool skillsKnown = false;
+    // The skill use the server is answering (loopback_skills.h).
+    LoopbackCast cast;
   };
   struct Redirect {
     bool valid = false;
@@ -240,8 +248,13 @@ class LoopbackServer {
   bool OnItemRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
   // The trade share's answers (loopback_trade.h).
   bool OnTradeRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
-  // The skill share's answers to studies and removals (loopback_skill_share.cpp).
+  // The skill share (loopback_skills.h): the role's skills after game
+  // entry, a use request or a study, and the stages of the running casts.
+  bool SendSkillsAdded(EV_NetClientTcp* s, Session& state);
   bool OnSkillRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
+  bool OnSkillStudyRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
+  void StepCasts(int elapsedMs);
+  bool FinishCast(EV_NetClientTcp* s, Session& state);
   // The player enters the client's first scene row ("scene" command 101);
   // nothing when the client has no "scene" system or no scene row. With an
   // "npc" system the sample NPC then enters the view (command 102).

@@ -390,6 +390,9 @@ bool LoopbackClientData::Load(const std::string& clientDir) {
   if (!FileExists(scenes)) scenes = common + "scene/scenes.csv";
   // A client without scenes enters none.
   LoadScenes(scenes);
+  std::string skills = language + "skill/skills.csv";
+  if (!FileExists(skills)) skills = common + "skill/skills.csv";
+  LoadSkills(skills);  // a client without skills is answered no use
   return ok;
 }
 

@@ -277,6 +277,7 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
       return false;
   }
   if (m_scenario.items && !SendItemRefresh(s, state)) return false;
+  if (m_scenario.skills && !SendSkillsAdded(s, state)) return false;
   if (m_scenario.npcTalk) {
     // Plain data: no names, no XML; the NPC's id and the text.
     m_out->BeginWrite();
@@ -395,9 +396,10 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
   if (id == C2S_SYS_EVENT && got.event.def && got.event.def->name == "c2s_chat") return EchoChat(s, state, got.event);
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.items && got.systemName == "item")
     return OnItemRequest(s, state, got.event);
-  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.shop) return OnTradeRequest(s, state, got.event);
-  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.skillStudy && got.systemName == "skill")
+  if (id == C2S_SYS_EVENT && got.event.def && (m_scenario.skills || m_scenario.skillStudy) &&
+      got.systemName == "skill")
     return OnSkillRequest(s, state, got.event);
+  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.shop) return OnTradeRequest(s, state, got.event);
   return true;
 }
 

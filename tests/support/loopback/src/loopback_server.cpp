@@ -56,6 +56,8 @@ bool LoopbackScenario::Set(const std::string& option) {
   else if (key == "seeequip" && number) seeEquipmentId = static_cast<uint32_t>(n);
   else if (key == "shop" && number && n <= 1) shop = n != 0;
   else if (key == "skillstudy" && number && n <= 1) skillStudy = n != 0;
+  else if (key == "skills" && number && n <= 1) skills = n != 0;
+  else if (key == "skillrefuse" && number && n <= 1) refuseSkills = n != 0;
   else return false;
   return true;
 }
@@ -157,6 +159,7 @@ void LoopbackServer::Update(int elapsedMs) {
     LOOPBACK_INFO("loopback: game session %s: dropped as the scenario asks\n", s->GetName());
     Close(s, nullptr);
   }
+  StepCasts(elapsedMs);
   for (EV_NetClientTcp* s : queued) {
     auto it = m_sessions.find(s);
     if (it == m_sessions.end()) continue;
