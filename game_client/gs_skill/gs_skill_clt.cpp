@@ -38,7 +38,7 @@
 #include "gs_item/item_operator_clt.h"
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/object_action.h"
-#include "shared/gs_creature/standin/walk_grid.h"
+#include "shared/gs_scene/walk_grid.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_team/team_data.h"
 

@@ -87,6 +87,10 @@ void WriteClientFiles(const char* who, const std::string& systems) {
   for (const char* scene : {"select_role.lua", "create_role.lua"})
     Link(who, std::string(EV_CLIENT_DIR "/local/common/loginsession/") + scene,
          std::string("local/common/loginsession/") + scene);
+  // The world map's tables, which the world layer needs to start.
+  evfuzz::PutClientFile(who, "local/common/scene/.made", "");
+  for (const char* table : {"map_continent.csv", "map_zone.csv", "map_region.csv"})
+    Link(who, std::string(EV_CLIENT_DIR "/local/common/scene/") + table, std::string("local/common/scene/") + table);
   // The travel tables without a station: title rows only.
   for (const char* table : {"airpath.csv", "airrider.csv", "traffic_station.csv"})
     evfuzz::PutClientFile(who, std::string("local/common/traffic/") + table, "ID\n");

@@ -16,7 +16,7 @@
 #include "gs_sync/gs_sync_clt.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
-#include "shared/gs_creature/standin/walk_grid.h"
+#include "tests/support/walk_grid_fixture.h"
 #include "shared/gs_scene/game_scene.h"
 #include "shared/gs_creature/target_info.h"
 #include "shared/gs_item/item_test_system.h"
