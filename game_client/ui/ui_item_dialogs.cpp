@@ -1,6 +1,13 @@
 #include "ui/ui_item_dialogs.h"
 
 #include "gs_item/gs_item_clt.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_item/gs_item_equipment.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/misc/gs_localize.h"
+#include "standin/standin_item_neighbours.h"
+#include "ui/ui_item.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_item/item_events.h"
 #include "ui/evui_desktop.h"
@@ -52,4 +59,31 @@ void CUiItemDialog::Hide() {
 bool CUiItemDialog::IsShown() const {
   ui::EvUiWidget* frame = GetFrame();
   return frame && frame->getVisible();
+}
+
+ui::EvUiWidget* ItemDialogDragged(ui::SUiEvent* event) {
+  ui::EvUiWidget* dragged = event ? reinterpret_cast<ui::EvUiWidget*>(event->Arg1) : nullptr;
+  return dragged ? dragged : GetDragSlotWidget();
+}
+
+CItemInstance* ItemDialogItemAtDrop(ui::SUiEvent* event) {
+  CGsItemClt* items = FindGsItemClt();
+  CUiItem* inventory = items ? items->GetUiItem() : nullptr;
+  CGameUser* user = GetUser();
+  CItemContainer* bags = user ? user->GetBag() : nullptr;
+  ui::EvUiWidget* dragged = ItemDialogDragged(event);
+  if (!inventory || !bags || !dragged) return nullptr;
+  int bag, row, column;
+  inventory->FindGridOfWidget(dragged, &bag, &row, &column);
+  return bags->IsValidGrid(bag, row, column) ? bags->GetItem(bag, row, column) : nullptr;
+}
+
+void ItemDialogNoticeWornDrop(ui::SUiEvent* event) {
+  CGsItemClt* items = FindGsItemClt();
+  CUiItem* inventory = items ? items->GetUiItem() : nullptr;
+  CGameUser* user = GetUser();
+  CCreatureEquipments* worn = user ? user->GetEquipments() : nullptr;
+  ui::EvUiWidget* dragged = ItemDialogDragged(event);
+  const int part = inventory && dragged ? inventory->FindEquipSlotOfWidget(dragged) : -1;
+  if (part >= 0 && worn && worn->GetEquip(part)) ChatSystemMessage(LanFind("MSG_UPDATE_ERROR1"), 7, 17);
 }

@@ -17,7 +17,15 @@ namespace ui {
 class EvUiWidget;
 }
 class CGameCreature;
+class CItemInstance;
 struct SModel;
+
+// The slot dialogs' drops: the widget dropped (the event's, else the drag
+// slot's), the bag item under it (null when it is not a bag grid), and the
+// notice that a worn item must come off before it is dropped on a slot.
+ui::EvUiWidget* ItemDialogDragged(ui::SUiEvent* event);
+CItemInstance* ItemDialogItemAtDrop(ui::SUiEvent* event);
+void ItemDialogNoticeWornDrop(ui::SUiEvent* event);
 
 // The common part: the frame and the widgets of the listed paths, each
 // holding one reference, released when the dialog goes.

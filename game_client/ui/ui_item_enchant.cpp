@@ -47,32 +47,6 @@ int Kind(const CItemInstance* item) {
   return c ? c->m_Type : -1;
 }
 
-ui::EvUiWidget* Dragged(ui::SUiEvent* event) {
-  ui::EvUiWidget* dragged = event ? reinterpret_cast<ui::EvUiWidget*>(event->Arg1) : nullptr;
-  return dragged ? dragged : GetDragSlotWidget();
-}
-
-CItemInstance* ItemAtDrop(ui::SUiEvent* event) {
-  CGsItemClt* items = FindGsItemClt();
-  CUiItem* inventory = items ? items->GetUiItem() : nullptr;
-  CItemContainer* bags = Bags();
-  ui::EvUiWidget* dragged = Dragged(event);
-  if (!inventory || !bags || !dragged) return nullptr;
-  int bag, row, column;
-  inventory->FindGridOfWidget(dragged, &bag, &row, &column);
-  return bags->IsValidGrid(bag, row, column) ? bags->GetItem(bag, row, column) : nullptr;
-}
-
-void NoticeWornDrop(ui::SUiEvent* event) {
-  CGsItemClt* items = FindGsItemClt();
-  CUiItem* inventory = items ? items->GetUiItem() : nullptr;
-  CGameUser* user = GetUser();
-  CCreatureEquipments* worn = user ? user->GetEquipments() : nullptr;
-  ui::EvUiWidget* dragged = Dragged(event);
-  const int part = inventory && dragged ? inventory->FindEquipSlotOfWidget(dragged) : -1;
-  if (part >= 0 && worn && worn->GetEquip(part)) Notice(LanFind("MSG_UPDATE_ERROR1"));
-}
-
 void HintOfItem(ui::EvUiWidget* widget, CItemInstance* item) {
   CGsItemClt* items = FindGsItemClt();
   if (!widget || !item || !items) return;
@@ -201,9 +175,9 @@ void CUiItemEnchant::UpdatePreview() {
 }
 
 void CUiItemEnchant::OnTargetDragIn(ui::EvUiWidget*, ui::SUiEvent* event) {
-  CItemInstance* item = ItemAtDrop(event);
+  CItemInstance* item = ItemDialogItemAtDrop(event);
   if (!item) {
-    NoticeWornDrop(event);
+    ItemDialogNoticeWornDrop(event);
     return;
   }
   const int kind = Kind(item);
@@ -220,23 +194,23 @@ void CUiItemEnchant::OnTargetDragIn(ui::EvUiWidget*, ui::SUiEvent* event) {
 }
 
 void CUiItemEnchant::OnCenter1DragIn(ui::EvUiWidget*, ui::SUiEvent* event) {
-  CItemInstance* item = ItemAtDrop(event);
+  CItemInstance* item = ItemDialogItemAtDrop(event);
   if (!item || Kind(item) != KIND_CENTER) return;
   m_Center1Serial = item->m_Serial;
   Refresh();
 }
 
 void CUiItemEnchant::OnRightDragIn(ui::EvUiWidget*, ui::SUiEvent* event) {
-  CItemInstance* item = ItemAtDrop(event);
+  CItemInstance* item = ItemDialogItemAtDrop(event);
   if (!item || Kind(item) != KIND_RIGHT) return;
   m_RightSerial = item->m_Serial;
   Refresh();
 }
 
 void CUiItemEnchant::OnFrameDragIn(ui::EvUiWidget* sender, ui::SUiEvent* event) {
-  CItemInstance* item = ItemAtDrop(event);
+  CItemInstance* item = ItemDialogItemAtDrop(event);
   if (!item) {
-    NoticeWornDrop(event);
+    ItemDialogNoticeWornDrop(event);
     return;
   }
   const int kind = Kind(item);

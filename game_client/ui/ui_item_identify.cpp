@@ -53,32 +53,6 @@ void Notice(const char* text, int32_t flags = 17) {
   if (text && *text) ChatSystemMessage(text, 7, flags);
 }
 
-ui::EvUiWidget* Dragged(ui::SUiEvent* event) {
-  ui::EvUiWidget* dragged = event ? reinterpret_cast<ui::EvUiWidget*>(event->Arg1) : nullptr;
-  return dragged ? dragged : GetDragSlotWidget();
-}
-
-CItemInstance* ItemAtDrop(ui::SUiEvent* event) {
-  CGsItemClt* items = FindGsItemClt();
-  CUiItem* inventory = items ? items->GetUiItem() : nullptr;
-  CItemContainer* bags = Bags();
-  ui::EvUiWidget* dragged = Dragged(event);
-  if (!inventory || !bags || !dragged) return nullptr;
-  int bag, row, column;
-  inventory->FindGridOfWidget(dragged, &bag, &row, &column);
-  return bags->IsValidGrid(bag, row, column) ? bags->GetItem(bag, row, column) : nullptr;
-}
-
-void NoticeWornDrop(ui::SUiEvent* event) {
-  CGsItemClt* items = FindGsItemClt();
-  CUiItem* inventory = items ? items->GetUiItem() : nullptr;
-  CGameUser* user = GetUser();
-  CCreatureEquipments* worn = user ? user->GetEquipments() : nullptr;
-  ui::EvUiWidget* dragged = Dragged(event);
-  const int part = inventory && dragged ? inventory->FindEquipSlotOfWidget(dragged) : -1;
-  if (part >= 0 && worn && worn->GetEquip(part)) Notice(LanFind("MSG_UPDATE_ERROR1"));
-}
-
 void ShowWidget(ui::EvUiWidget* widget, bool on) {
   if (widget) on ? widget->Show() : widget->Hide();
 }
@@ -181,8 +155,8 @@ void CUiItemIdentify::Refresh() {
 }
 
 void CUiItemIdentify::OnItemDragIn(ui::EvUiWidget*, ui::SUiEvent* event) {
-  CItemInstance* item = ItemAtDrop(event);
-  if (!item) return NoticeWornDrop(event);
+  CItemInstance* item = ItemDialogItemAtDrop(event);
+  if (!item) return ItemDialogNoticeWornDrop(event);
   const SAttribAddtion* attrib = item->GetAttrib();
   if (!attrib) return Notice(LanFind("MSG_FUSE_ERROR4"));
   if (item->m_AttribNum >= attrib->GetAttribCount()) return Notice(LanFind("MSG_IDENTIFY_ERROR4"));
@@ -191,15 +165,15 @@ void CUiItemIdentify::OnItemDragIn(ui::EvUiWidget*, ui::SUiEvent* event) {
 }
 
 void CUiItemIdentify::OnToolDragIn(ui::EvUiWidget*, ui::SUiEvent* event) {
-  CItemInstance* item = ItemAtDrop(event);
+  CItemInstance* item = ItemDialogItemAtDrop(event);
   if (!item) return;
   m_ToolSerial = item->m_Serial;
   Refresh();
 }
 
 void CUiItemIdentify::OnFrameDragIn(ui::EvUiWidget* sender, ui::SUiEvent* event) {
-  CItemInstance* item = ItemAtDrop(event);
-  if (!item) return NoticeWornDrop(event);
+  CItemInstance* item = ItemDialogItemAtDrop(event);
+  if (!item) return ItemDialogNoticeWornDrop(event);
   const CItemClass* c = item->GetItemClass();
   if (c && c->m_Type >= 30 && c->m_Type <= 36)
     OnToolDragIn(sender, event);
