@@ -39,6 +39,9 @@ class CAIMgr : public CGameObject {
   CAIObject* CreateAI(const char* type);
   // Unlinks, releases and deletes the object; nothing for null.
   static void DestroyAI(CAIObject* ai);
+  // A creature going away: AI objects still listed with it as their owner
+  // (one replaced in its slot, say) keep no pointer to it.
+  void ForgetOwner(CGameCreature* owner);
   void CreateUserAI(CGameCreature* creature);
   void OnCreatureLeaveWorld(CGameCreature* creature);
 

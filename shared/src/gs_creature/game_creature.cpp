@@ -134,6 +134,7 @@ void CGameCreature::OnDestroy() {
     CAIMgr::DestroyAI(ai);
     m_hateList.clear();
   }
+  if (CAIMgr* ais = GetAIMgr()) ais->ForgetOwner(this);
   m_pObjectAi->Clear();
   m_pObjectAction->Shutdown();
   if (m_pScene) {

@@ -214,6 +214,12 @@ bool CAIMgr::Init(ev_base::EvIni* ini) {
   return true;
 }
 
+void CAIMgr::ForgetOwner(CGameCreature* owner) {
+  if (!owner) return;
+  for (SAILink* l = m_list.next; l != &m_list && l->owner; l = l->next)
+    if (l->owner->m_pOwner == owner) l->owner->m_pOwner = nullptr;
+}
+
 void CAIMgr::Exit() {
   KillTimer(AI_TIMER_ID);
   int32_t count = 0;
