@@ -39,11 +39,6 @@ uint32_t (*CUiItemCompose::s_pfnClock)() = &timeGetTime;
 
 namespace {
 
-CItemContainer* Bags() {
-  CGameUser* user = GetUser();
-  return user ? user->GetBag() : nullptr;
-}
-
 uint32_t CoolDownEnd(int32_t recipe) {
   CGameUser* user = GetUser();
   CSkillContainer* skills = user ? user->GetSkills() : nullptr;
@@ -232,7 +227,7 @@ void CUiItemCompose::RefreshList() {
 int CUiItemCompose::GetMaxComposeCount() {
   const SItemCompose* recipe = GetSelectedRecipe();
   if (!recipe) return NO_LIMIT;
-  CItemContainer* bags = Bags();
+  CItemContainer* bags = ItemDialogBags();
   int most = NO_LIMIT;
   const size_t n = std::min(recipe->Materials.size(), recipe->MaterialNums.size());
   for (size_t i = 0; i < n && i < MATERIALS; ++i) {
@@ -286,7 +281,7 @@ void CUiItemCompose::RefreshDetail() {
   } else {
     ShowWidget(cd, false);
   }
-  CItemContainer* bags = Bags();
+  CItemContainer* bags = ItemDialogBags();
   const size_t n = std::min(recipe->Materials.size(), recipe->MaterialNums.size());
   for (size_t i = 0; i < n && i < MATERIALS; ++i) {
     const CItemClass* material = items->FindItemClass(static_cast<uint32_t>(recipe->Materials[i]));
@@ -312,7 +307,7 @@ void CUiItemCompose::RefreshDetail() {
 
 void CUiItemCompose::StartCompose() {
   const SItemCompose* recipe = GetSelectedRecipe();
-  CItemContainer* bags = Bags();
+  CItemContainer* bags = ItemDialogBags();
   if (!recipe || !bags) return;
   if (bags->CheckCompose(recipe->ID, true)) {
     SendItemRequest(&g_evCevItemCompose, {recipe->ID});

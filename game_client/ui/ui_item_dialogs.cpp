@@ -69,8 +69,7 @@ ui::EvUiWidget* ItemDialogDragged(ui::SUiEvent* event) {
 CItemInstance* ItemDialogItemAtDrop(ui::SUiEvent* event) {
   CGsItemClt* items = FindGsItemClt();
   CUiItem* inventory = items ? items->GetUiItem() : nullptr;
-  CGameUser* user = GetUser();
-  CItemContainer* bags = user ? user->GetBag() : nullptr;
+  CItemContainer* bags = ItemDialogBags();
   ui::EvUiWidget* dragged = ItemDialogDragged(event);
   if (!inventory || !bags || !dragged) return nullptr;
   int bag, row, column;
@@ -86,4 +85,21 @@ void ItemDialogNoticeWornDrop(ui::SUiEvent* event) {
   ui::EvUiWidget* dragged = ItemDialogDragged(event);
   const int part = inventory && dragged ? inventory->FindEquipSlotOfWidget(dragged) : -1;
   if (part >= 0 && worn && worn->GetEquip(part)) ChatSystemMessage(LanFind("MSG_UPDATE_ERROR1"), 7, 17);
+}
+
+bool ItemDialogDesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
+
+CItemContainer* ItemDialogBags() {
+  CGameUser* user = GetUser();
+  return user ? user->GetBag() : nullptr;
+}
+
+CItemInstance* ItemDialogInBags(uint32_t serial) {
+  CItemContainer* bags = ItemDialogBags();
+  return bags && serial ? bags->GetItemBySerial(serial) : nullptr;
+}
+
+CItemOperator_Clt* ItemDialogLocks() {
+  CGsItemClt* items = FindGsItemClt();
+  return items ? items->GetItemOperator() : nullptr;
 }

@@ -17,8 +17,19 @@ namespace ui {
 class EvUiWidget;
 }
 class CGameCreature;
+class CItemContainer;
 class CItemInstance;
+class CItemOperator_Clt;
 struct SModel;
+
+// What the item dialogs read of the client: whether the UI desktop runs, the
+// local player's bags (null without a player), the bag item of a serial (null
+// for 0 or none) and the item operator that locks items (null without the
+// item client).
+bool ItemDialogDesktopRunning();
+CItemContainer* ItemDialogBags();
+CItemInstance* ItemDialogInBags(uint32_t serial);
+CItemOperator_Clt* ItemDialogLocks();
 
 // The slot dialogs' drops: the widget dropped (the event's, else the drag
 // slot's), the bag item under it (null when it is not a bag grid), and the

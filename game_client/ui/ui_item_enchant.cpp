@@ -28,16 +28,6 @@ namespace {
 
 constexpr uint32_t kDragOut = ui::UIFLAG_DRAGOUT_MOVE | ui::UIFLAG_DRAGOUT_CLICK | ui::UIFLAG_DRAGOUT_OTHER;
 
-CItemContainer* Bags() {
-  CGameUser* user = GetUser();
-  return user ? user->GetBag() : nullptr;
-}
-
-CItemInstance* InBags(uint32_t serial) {
-  CItemContainer* bags = Bags();
-  return bags && serial ? bags->GetItemBySerial(serial) : nullptr;
-}
-
 void Notice(const char* text, int32_t flags = 17) {
   if (text && *text) ChatSystemMessage(text, 7, flags);
 }
@@ -121,14 +111,14 @@ void CUiItemEnchant::Show() {
 }
 
 void CUiItemEnchant::Refresh() {
-  if (!Bags()) return;
+  if (!ItemDialogBags()) return;
   struct {
     EWidget button;
     uint32_t* serial;
   } slots[] = {{EW_TARGET, &m_TargetSerial}, {EW_CENTER1, &m_Center1Serial}, {EW_RIGHT, &m_RightSerial}};
   for (auto& slot : slots) {
     ui::EvUiWidget* button = W(slot.button);
-    CItemInstance* item = InBags(*slot.serial);
+    CItemInstance* item = ItemDialogInBags(*slot.serial);
     if (!button) continue;
     if (item) {
       UiSetForegroundImageWithMargins(button, item->GetIconName().c_str());
@@ -148,14 +138,14 @@ void CUiItemEnchant::Refresh() {
 
 void CUiItemEnchant::UpdatePreview() {
   CGsItem::DeleteItem(m_pPreview);
-  CItemContainer* bags = Bags();
+  CItemContainer* bags = ItemDialogBags();
   CGsItemClt* items = FindGsItemClt();
   if (bags && items && m_TargetSerial && m_Center1Serial && m_RightSerial &&
       bags->CheckEnchant(m_TargetSerial, m_Center1Serial, m_RightSerial)) {
-    CItemInstance* target = InBags(m_TargetSerial);
-    CItemInstance* right = InBags(m_RightSerial);
+    CItemInstance* target = ItemDialogInBags(m_TargetSerial);
+    CItemInstance* right = ItemDialogInBags(m_RightSerial);
     const CItemClass* rightClass = right ? right->GetItemClass() : nullptr;
-    if (target && rightClass && InBags(m_Center1Serial)) {
+    if (target && rightClass && ItemDialogInBags(m_Center1Serial)) {
       m_pPreview = items->CloneItem(target);
       if (m_pPreview) {
         m_pPreview->m_Bind = 1;
@@ -233,7 +223,7 @@ void CUiItemEnchant::OnEnchantClick(ui::EvUiWidget*, ui::SUiEvent*) {
   if (m_TargetSerial == 0) return Notice(LanFind("MSG_ENCHANT_ERROR8"));
   if (m_Center1Serial == 0) return Notice(LanFind("MSG_ENCHANT_ERROR5"));
   if (m_RightSerial == 0) return Notice(LanFind("MSG_ENCHANT_ERROR6"));
-  CItemContainer* bags = Bags();
+  CItemContainer* bags = ItemDialogBags();
   if (!bags) return;
   if (!bags->CheckEnchant(m_TargetSerial, m_Center1Serial, m_RightSerial)) return Notice(bags->GetLastError().c_str());
   SendItemRequest(&g_evCevItemEnchant, {static_cast<int32_t>(m_TargetSerial), static_cast<int32_t>(m_Center1Serial),
@@ -251,7 +241,7 @@ void CUiItemEnchant::OnEnchantResult(bool success) {
 void CUiItemEnchant::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   uint32_t* serial = SerialOf(sender);
   if (!serial) return;
-  if (*serial) return HintOfItem(sender, InBags(*serial));
+  if (*serial) return HintOfItem(sender, ItemDialogInBags(*serial));
   const char* key = sender == W(EW_TARGET)    ? "MSG_ENCHANT_ITEM1"
                     : sender == W(EW_CENTER1) ? "MSG_ENCHANT_ITEM2"
                                               : "MSG_ENCHANT_ITEM3";
@@ -269,7 +259,7 @@ void CUiItemEnchant::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
 void CUiItemEnchant::OnPreviewHint(ui::EvUiWidget* sender, ui::SUiEvent*) { HintOfItem(sender, m_pPreview); }
 
 void CUiItemEnchant::OnBagItemUpdate(void*, int32_t bag, int32_t row, int32_t column) {
-  CItemContainer* bags = Bags();
+  CItemContainer* bags = ItemDialogBags();
   CItemInstance* item = bags && bags->IsValidGrid(bag, row, column) ? bags->GetItem(bag, row, column) : nullptr;
   if (item && (item->m_Serial == m_TargetSerial || item->m_Serial == m_Center1Serial ||
                item->m_Serial == m_RightSerial))

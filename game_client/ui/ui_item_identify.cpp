@@ -37,18 +37,6 @@ namespace {
 
 constexpr uint32_t kDragOut = ui::UIFLAG_DRAGOUT_MOVE | ui::UIFLAG_DRAGOUT_CLICK | ui::UIFLAG_DRAGOUT_OTHER;
 
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
-
-CItemContainer* Bags() {
-  CGameUser* user = GetUser();
-  return user ? user->GetBag() : nullptr;
-}
-
-CItemInstance* InBags(uint32_t serial) {
-  CItemContainer* bags = Bags();
-  return bags && serial ? bags->GetItemBySerial(serial) : nullptr;
-}
-
 void Notice(const char* text, int32_t flags = 17) {
   if (text && *text) ChatSystemMessage(text, 7, flags);
 }
@@ -129,14 +117,14 @@ void CUiItemIdentify::Show() {
 void CUiItemIdentify::Hide() { SendItemRequest(&g_evCevItemStopIdentify, {}); }
 
 void CUiItemIdentify::Refresh() {
-  if (!Bags()) return;
+  if (!ItemDialogBags()) return;
   struct {
     EWidget button;
     uint32_t* serial;
   } slots[] = {{IW_ITEM, &m_ItemSerial}, {IW_TOOL, &m_ToolSerial}};
   for (auto& slot : slots) {
     ui::EvUiWidget* button = W(slot.button);
-    CItemInstance* item = InBags(*slot.serial);
+    CItemInstance* item = ItemDialogInBags(*slot.serial);
     if (!button) continue;
     if (item) {
       UiSetForegroundImageWithMargins(button, item->GetIconName().c_str());
@@ -148,7 +136,7 @@ void CUiItemIdentify::Refresh() {
     }
   }
   if (m_StartTime == 0) ShowWidget(W(IW_PROGRESS), false);
-  if (DesktopRunning()) {
+  if (ItemDialogDesktopRunning()) {
     ui::EvUiWidget* owner = ui::EvUiGetDesktop().GetHintOwner();
     if (owner && (owner == W(IW_ITEM) || owner == W(IW_TOOL))) owner->RefreshHint(owner);
   }
@@ -194,7 +182,7 @@ void CUiItemIdentify::OnSlotDragNull(ui::EvUiWidget* sender, ui::SUiEvent*) {
 void CUiItemIdentify::StartIdentify(ui::EvUiWidget*, ui::SUiEvent*) {
   if (m_ItemSerial == 0) return Notice(LanFind("MSG_FUSE_ERROR2"));
   if (m_ToolSerial == 0) return Notice(LanFind("MSG_FUSE_ERROR3"));
-  CItemContainer* bags = Bags();
+  CItemContainer* bags = ItemDialogBags();
   if (!bags) return;
   if (!bags->CheckIdentify(m_ItemSerial, m_ToolSerial)) return Notice(bags->GetLastError().c_str());
   SendItemRequest(&g_evCevItemIdentify, {static_cast<int32_t>(m_ItemSerial), static_cast<int32_t>(m_ToolSerial)});
@@ -222,7 +210,7 @@ void CUiItemIdentify::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   const uint32_t serial = sender == W(IW_ITEM) ? m_ItemSerial : sender == W(IW_TOOL) ? m_ToolSerial : 0;
   CGsItemClt* items = FindGsItemClt();
   if (!sender || !items) return;
-  if (CItemInstance* item = InBags(serial)) {
+  if (CItemInstance* item = ItemDialogInBags(serial)) {
     ui::EvUiRichText hint;
     items->ShowItemHint(hint, GetUser(), item, nullptr, nullptr, false, false);
     sender->SetHintRichText(hint);
@@ -240,7 +228,7 @@ void CUiItemIdentify::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
 }
 
 void CUiItemIdentify::OnBagItemUpdate(void*, int32_t bag, int32_t row, int32_t column) {
-  CItemContainer* bags = Bags();
+  CItemContainer* bags = ItemDialogBags();
   CItemInstance* item = bags && bags->IsValidGrid(bag, row, column) ? bags->GetItem(bag, row, column) : nullptr;
   if (item && (item->m_Serial == m_ItemSerial || item->m_Serial == m_ToolSerial)) Refresh();
 }
@@ -250,9 +238,9 @@ void CUiItemIdentify::OnBagItemRemoved() {
 }
 
 void CUiItemIdentify::Update(uint32_t elapsedMs) {
-  if (!Bags()) return;
+  if (!ItemDialogBags()) return;
   m_ModelAngle += static_cast<float>(elapsedMs) * 0.0006f;
-  if (DesktopRunning())
+  if (ItemDialogDesktopRunning())
     if (ui::EvUiWidget* eye = W(IW_EYE)) {
       ui::SUiRect screen;
       ui::EvUiGetDesktop().GetScreenRect(screen);
@@ -272,7 +260,7 @@ void CUiItemIdentify::Update(uint32_t elapsedMs) {
 
 void CUiItemIdentify::OnModelDraw(ui::EvUiWidget* sender, ui::SUiEvent*) {
   ui::EvUiWidget* eye = sender ? sender : W(IW_EYE);
-  if (!eye || !DesktopRunning()) return;
+  if (!eye || !ItemDialogDesktopRunning()) return;
   ui::SUiRect screen;
   ui::EvUiGetDesktop().GetScreenRect(screen);
   m_role.m_fYaw = m_ModelAngle;

@@ -51,35 +51,18 @@ constexpr uint32_t kNoFee = 2000000000u;
 // Newcomers' stones serve bound targets only.
 constexpr uint16_t kNewcomerStones[] = {10052, 10054};
 
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
-
-CItemContainer* Bags() {
-  CGameUser* user = GetUser();
-  return user ? user->GetBag() : nullptr;
-}
-
-CItemInstance* InBags(uint32_t serial) {
-  CItemContainer* bags = Bags();
-  return bags && serial ? bags->GetItemBySerial(serial) : nullptr;
-}
-
-CItemOperator_Clt* Locks() {
-  CGsItemClt* items = FindGsItemClt();
-  return items ? items->GetItemOperator() : nullptr;
-}
-
 void Unlock(uint32_t serial) {
-  if (CItemOperator_Clt* op = Locks())
+  if (CItemOperator_Clt* op = ItemDialogLocks())
     if (serial) op->UnlockItem(serial);
 }
 
 void LockSerial(uint32_t serial) {
-  if (CItemOperator_Clt* op = Locks())
+  if (CItemOperator_Clt* op = ItemDialogLocks())
     if (serial) op->LockItem(serial);
 }
 
 void LockAt(int bag, int row, int column) {
-  if (CItemOperator_Clt* op = Locks()) op->LockGrid(bag, row, column);
+  if (CItemOperator_Clt* op = ItemDialogLocks()) op->LockGrid(bag, row, column);
 }
 
 void Notice(const char* text) {
@@ -329,7 +312,7 @@ void CUiItemSmithing::ShowRate(CItemInstance* target, double rate) {
 }
 
 void CUiItemSmithing::Refresh() {
-  CItemContainer* bags = Bags();
+  CItemContainer* bags = ItemDialogBags();
   if (!bags) return;
   struct {
     EWidget button;
@@ -337,17 +320,17 @@ void CUiItemSmithing::Refresh() {
   } slots[] = {{WID_TARGET, &m_TargetSerial}, {WID_STONE, &m_StoneSerial}, {WID_LUCK1, &m_LuckSerials[0]},
                {WID_LUCK2, &m_LuckSerials[1]}, {WID_LUCK3, &m_LuckSerials[2]}, {WID_LUCK4, &m_LuckSerials[3]}};
   for (auto& slot : slots) {
-    CItemInstance* item = InBags(*slot.serial);
+    CItemInstance* item = ItemDialogInBags(*slot.serial);
     if (!item) *slot.serial = 0;
     SetSlotImage(slot.button, item);
   }
   if (ui::EvUiWidget* tip = W(WID_TIP)) tip->SetText(LanFind("MSG_SMITHING_HINT"));
 
-  CItemInstance* target = InBags(m_TargetSerial);
+  CItemInstance* target = ItemDialogInBags(m_TargetSerial);
   double rate = target ? GetSmithingRate(target) : 0.0;
   double cut = 0;
   for (uint32_t serial : m_LuckSerials)
-    if (CItemInstance* luck = InBags(serial)) {
+    if (CItemInstance* luck = ItemDialogInBags(serial)) {
       rate += GetSmithingMaterialRate(target, luck);
       cut += GetSmithingFareDiscount(target, luck);
     }
@@ -375,7 +358,7 @@ void CUiItemSmithing::Refresh() {
     }
   }
   if (m_StartTime == 0) ShowWidget(W(WID_PROGRESS), false);
-  if (DesktopRunning()) {
+  if (ItemDialogDesktopRunning()) {
     ui::EvUiWidget* owner = ui::EvUiGetDesktop().GetHintOwner();
     if (owner && (owner == W(WID_TARGET) || owner == W(WID_STONE))) owner->RefreshHint(owner);
   }
@@ -419,7 +402,7 @@ CItemInstance* CUiItemSmithing::ItemAtDrop(ui::SUiEvent* event, int* bag, int* r
   if (!dragged) dragged = GetDragSlotWidget();
   CGsItemClt* items = FindGsItemClt();
   CUiItem* inventory = items ? items->GetUiItem() : nullptr;
-  CItemContainer* bags = Bags();
+  CItemContainer* bags = ItemDialogBags();
   if (!inventory || !bags || !dragged) return nullptr;
   inventory->FindGridOfWidget(dragged, bag, row, column);
   return bags->IsValidGrid(*bag, *row, *column) ? bags->GetItem(*bag, *row, *column) : nullptr;
@@ -473,7 +456,7 @@ void CUiItemSmithing::OnStoneDragIn(ui::EvUiWidget*, ui::SUiEvent* event) {
 void CUiItemSmithing::OnLuckDragIn(ui::EvUiWidget* sender, ui::SUiEvent* event) {
   int bag, row, column;
   CItemInstance* item = ItemAtDrop(event, &bag, &row, &column);
-  CItemInstance* target = InBags(m_TargetSerial);
+  CItemInstance* target = ItemDialogInBags(m_TargetSerial);
   if (!item || !target || !CanUseLuckItem(target, item, false)) return;
   if (Kind(item) == KIND_LUCK_STONE) {
     PlaceLuckItem(sender, item->m_Serial);
@@ -493,7 +476,7 @@ void CUiItemSmithing::OnLuckDragIn(ui::EvUiWidget* sender, ui::SUiEvent* event) 
 void CUiItemSmithing::OnLuckConfirm(ui::EvUiWidget*, ui::SUiEvent*) { PlaceLuckItem(m_pConfirmSlot, m_ConfirmSerial); }
 
 void CUiItemSmithing::PlaceLuckItem(ui::EvUiWidget* slot, uint32_t serial) {
-  CItemContainer* bags = Bags();
+  CItemContainer* bags = ItemDialogBags();
   if (!IsShown() || !bags || !serial || !bags->IsValidPos(bags->GetItemPos(serial))) return;
   int index = -1;
   for (int i = 0; i < LUCK_SLOTS; ++i)
@@ -534,7 +517,7 @@ void CUiItemSmithing::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
   uint32_t* serial = SerialOf(sender);
   if (!serial) return;
   CGsItemClt* items = FindGsItemClt();
-  CItemInstance* item = InBags(*serial);
+  CItemInstance* item = ItemDialogInBags(*serial);
   if (item && items) {
     ui::EvUiRichText hint;
     items->ShowItemHint(hint, GetUser(), item, nullptr, nullptr, false, false);
@@ -574,14 +557,14 @@ void CUiItemSmithing::StartSmithing(ui::EvUiWidget*, ui::SUiEvent*) {
     Notice(Format1("msg_trade_forbid_self", g_nForbidTradeInterval).c_str());
     return;
   }
-  CItemInstance* target = InBags(m_TargetSerial);
+  CItemInstance* target = ItemDialogInBags(m_TargetSerial);
   if (!target) return;
   for (uint32_t serial : m_LuckSerials) {
     if (!serial) continue;
-    CItemInstance* luck = InBags(serial);
+    CItemInstance* luck = ItemDialogInBags(serial);
     if (!luck || !CanUseLuckItem(target, luck, false)) return;
   }
-  CItemContainer* bags = Bags();
+  CItemContainer* bags = ItemDialogBags();
   if (!bags) return;
   if (!m_bAuto && !bags->CheckSmithing(m_TargetSerial, m_StoneSerial, m_LuckSerials[0], m_LuckSerials[1],
                                        m_LuckSerials[2], m_LuckSerials[3])) {
@@ -648,7 +631,7 @@ void CUiItemSmithing::OnAutoFormHide(ui::EvUiWidget*, ui::SUiEvent*) {
 }
 
 void CUiItemSmithing::StartAuto(ui::EvUiWidget*, ui::SUiEvent*) {
-  CItemInstance* target = InBags(m_TargetSerial);
+  CItemInstance* target = ItemDialogInBags(m_TargetSerial);
   CGameUser* user = GetUser();
   if (!target || !user) return;
   const uint32_t level = SelectedValue(W(WID_LEVEL));
@@ -679,8 +662,8 @@ void CUiItemSmithing::StartAuto(ui::EvUiWidget*, ui::SUiEvent*) {
 }
 
 bool CUiItemSmithing::PrepareAutoStep() {
-  CItemInstance* target = InBags(m_TargetSerial);
-  CItemContainer* bags = Bags();
+  CItemInstance* target = ItemDialogInBags(m_TargetSerial);
+  CItemContainer* bags = ItemDialogBags();
   const SItemSmithing* row = target ? SmithingRow(target->m_SmithLevel + 1) : nullptr;
   const CItemClass* targetClass = target ? target->GetItemClass() : nullptr;
   if (!row || !targetClass || !bags) return false;
@@ -761,7 +744,7 @@ void CUiItemSmithing::OnSmithingResult(bool success) {
   Enable(W(WID_OK), true);
   Enable(W(WID_AUTO), true);
   if (autoRun)
-    if (CItemInstance* target = InBags(m_TargetSerial))
+    if (CItemInstance* target = ItemDialogInBags(m_TargetSerial))
       if (ui::EvUiWidget* now = W(WID_NOWLEV))
         now->SetText(Format1("msg_smithing_level", target->m_SmithLevel).c_str());
   m_AutoTargetLevel = m_AutoLuckCount = 0;
@@ -773,7 +756,7 @@ void CUiItemSmithing::OnSmithingResult(bool success) {
 // ---- bag events, frames and the model ----
 
 void CUiItemSmithing::OnBagItemUpdate(void*, int32_t bag, int32_t row, int32_t column) {
-  CItemContainer* bags = Bags();
+  CItemContainer* bags = ItemDialogBags();
   CItemInstance* item = bags && bags->IsValidGrid(bag, row, column) ? bags->GetItem(bag, row, column) : nullptr;
   if (!item) return;
   const uint32_t serial = item->m_Serial;
@@ -787,9 +770,9 @@ void CUiItemSmithing::OnBagItemRemoved() {
 }
 
 void CUiItemSmithing::Update(uint32_t elapsedMs) {
-  if (!Bags()) return;
+  if (!ItemDialogBags()) return;
   m_ModelAngle += static_cast<float>(elapsedMs) * 0.0006f;
-  if (DesktopRunning())
+  if (ItemDialogDesktopRunning())
     if (ui::EvUiWidget* luzi = W(WID_LUZI)) {
       ui::SUiRect screen;
       ui::EvUiGetDesktop().GetScreenRect(screen);
@@ -814,7 +797,7 @@ void CUiItemSmithing::Update(uint32_t elapsedMs) {
 
 void CUiItemSmithing::OnModelDraw(ui::EvUiWidget* sender, ui::SUiEvent*) {
   ui::EvUiWidget* luzi = sender ? sender : W(WID_LUZI);
-  if (!luzi || !DesktopRunning()) return;
+  if (!luzi || !ItemDialogDesktopRunning()) return;
   ui::SUiRect screen;
   ui::EvUiGetDesktop().GetScreenRect(screen);
   m_role.m_fYaw = m_ModelAngle;

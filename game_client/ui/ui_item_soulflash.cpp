@@ -42,23 +42,6 @@ namespace {
 constexpr uint32_t kDragOut = ui::UIFLAG_DRAGOUT_MOVE | ui::UIFLAG_DRAGOUT_CLICK | ui::UIFLAG_DRAGOUT_OTHER;
 constexpr int kSeedKind = 67;
 
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
-
-CItemContainer* Bags() {
-  CGameUser* user = GetUser();
-  return user ? user->GetBag() : nullptr;
-}
-
-CItemInstance* InBags(uint32_t serial) {
-  CItemContainer* bags = Bags();
-  return bags && serial ? bags->GetItemBySerial(serial) : nullptr;
-}
-
-CItemOperator_Clt* Locks() {
-  CGsItemClt* items = FindGsItemClt();
-  return items ? items->GetItemOperator() : nullptr;
-}
-
 void Notice(const char* text) {
   if (text && *text) ChatSystemMessage(text, 7, 17);
 }
@@ -107,7 +90,7 @@ void CUiSFDialog::SetupModel() {
 
 void CUiSFDialog::OnModelDraw(ui::EvUiWidget* sender, ui::SUiEvent*) {
   ui::EvUiWidget* area = sender ? sender : Model();
-  if (!area || !DesktopRunning()) return;
+  if (!area || !ItemDialogDesktopRunning()) return;
   ui::SUiRect screen;
   ui::EvUiGetDesktop().GetScreenRect(screen);
   m_role.m_fYaw = m_ModelAngle;
@@ -117,7 +100,7 @@ void CUiSFDialog::OnModelDraw(ui::EvUiWidget* sender, ui::SUiEvent*) {
 void CUiSFDialog::TurnModel(uint32_t elapsedMs) {
   m_ModelAngle += static_cast<float>(elapsedMs) * 0.0006f;
   ui::EvUiWidget* model = Model();
-  if (!model || !DesktopRunning()) return;
+  if (!model || !ItemDialogDesktopRunning()) return;
   ui::SUiRect screen;
   ui::EvUiGetDesktop().GetScreenRect(screen);
   const ui::SUiRect& r = model->GetRect();
@@ -212,12 +195,12 @@ void CUiSFBirth::Show() {
 
 void CUiSFBirth::Refresh() {
   if (!GetUser()) return;
-  CItemInstance* seed = InBags(m_SeedSerial);
+  CItemInstance* seed = ItemDialogInBags(m_SeedSerial);
   if (!seed) m_SeedSerial = 0;
   SetSlot(Seed(), seed);
   if (ui::EvUiWidget* button = Seed()) seed ? button->ModifyFlag(kDragOut, 0) : button->ModifyFlag(0, kDragOut);
   SetSlot(Weapon(), WornWeapon());
-  if (DesktopRunning())
+  if (ItemDialogDesktopRunning())
     if (ui::EvUiWidget* owner = ui::EvUiGetDesktop().GetHintOwner())
       if (owner == Seed()) owner->RefreshHint(owner);
 }
@@ -227,14 +210,14 @@ void CUiSFBirth::OnSeedDragIn(ui::EvUiWidget*, ui::SUiEvent* event) {
   if (!dragged) dragged = GetDragSlotWidget();
   CGsItemClt* items = FindGsItemClt();
   CUiItem* inventory = items ? items->GetUiItem() : nullptr;
-  CItemContainer* bags = Bags();
+  CItemContainer* bags = ItemDialogBags();
   if (!inventory || !bags || !dragged) return;
   int bag, row, column;
   inventory->FindGridOfWidget(dragged, &bag, &row, &column);
   CItemInstance* item = bags->IsValidGrid(bag, row, column) ? bags->GetItem(bag, row, column) : nullptr;
   const CItemClass* c = item ? item->GetItemClass() : nullptr;
   if (!c || c->m_Type != kSeedKind) return;
-  CItemOperator_Clt* locks = Locks();
+  CItemOperator_Clt* locks = ItemDialogLocks();
   if (locks && m_SeedSerial) locks->UnlockItem(m_SeedSerial);
   m_SeedSerial = item->m_Serial;
   if (locks) locks->LockGrid(bag, row, column);
@@ -242,20 +225,20 @@ void CUiSFBirth::OnSeedDragIn(ui::EvUiWidget*, ui::SUiEvent* event) {
 }
 
 void CUiSFBirth::OnSeedDragNull(ui::EvUiWidget*, ui::SUiEvent*) {
-  if (CItemOperator_Clt* locks = Locks())
+  if (CItemOperator_Clt* locks = ItemDialogLocks())
     if (m_SeedSerial) locks->UnlockItem(m_SeedSerial);
   m_SeedSerial = 0;
   Refresh();
 }
 
 void CUiSFBirth::OnFrameHide(ui::EvUiWidget*, ui::SUiEvent*) {
-  if (CItemOperator_Clt* locks = Locks())
+  if (CItemOperator_Clt* locks = ItemDialogLocks())
     if (m_SeedSerial) locks->UnlockItem(m_SeedSerial);
 }
 
 void CUiSFBirth::StartBirth(ui::EvUiWidget*, ui::SUiEvent*) {
   if (m_SeedSerial == 0) return Notice(LanFind("MSG_SF_BIRTH_ERROR1"));
-  CItemInstance* seed = InBags(m_SeedSerial);
+  CItemInstance* seed = ItemDialogInBags(m_SeedSerial);
   CGameUser* user = GetUser();
   if (!seed || !user || !user->m_pSoulFlash) return;
   if (!user->m_pSoulFlash->CanBirth(seed)) return Notice(user->m_pSoulFlash->GetError().c_str());
@@ -270,13 +253,13 @@ void CUiSFBirth::EndBirth(bool) {
 }
 
 void CUiSFBirth::OnSeedHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
-  SlotHint(sender, InBags(m_SeedSerial), "MSG_SF_HINT_SEED");
+  SlotHint(sender, ItemDialogInBags(m_SeedSerial), "MSG_SF_HINT_SEED");
 }
 
 void CUiSFBirth::OnWeaponHint(ui::EvUiWidget* sender, ui::SUiEvent*) { SlotHint(sender, WornWeapon(), nullptr); }
 
 void CUiSFBirth::OnBagItemUpdate(void*, int32_t bag, int32_t row, int32_t column) {
-  CItemContainer* bags = Bags();
+  CItemContainer* bags = ItemDialogBags();
   CItemInstance* item = bags && bags->IsValidGrid(bag, row, column) ? bags->GetItem(bag, row, column) : nullptr;
   if (item && m_SeedSerial && item->m_Serial == m_SeedSerial) Refresh();
 }
@@ -286,7 +269,7 @@ void CUiSFBirth::OnBagItemRemoved() {
 }
 
 void CUiSFBirth::Update(uint32_t elapsedMs) {
-  if (!Bags()) return;
+  if (!ItemDialogBags()) return;
   if (IsShown()) TurnModel(elapsedMs);
   CGsItemClt* items = FindGsItemClt();
   if (m_StartTime != 0) ShowProgress("msg_sf_birth_show", items ? items->m_SoulFlash_Birth_Seconds : 0);
@@ -329,7 +312,7 @@ void CUiSFPractice::Refresh() {
   if (!user) return;
   SetSlot(Weapon(), user->GetWeapon());
   SetSlot(Stone(), user->m_pSoulFlash ? user->m_pSoulFlash->GetEquipment() : nullptr);
-  if (DesktopRunning())
+  if (ItemDialogDesktopRunning())
     if (ui::EvUiWidget* owner = ui::EvUiGetDesktop().GetHintOwner())
       if (owner == Weapon() || owner == Stone()) owner->RefreshHint(owner);
 }
@@ -362,7 +345,7 @@ void CUiSFPractice::OnSoulFlashHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
 }
 
 void CUiSFPractice::Update(uint32_t elapsedMs) {
-  if (!Bags()) return;
+  if (!ItemDialogBags()) return;
   if (IsShown()) {
     TurnModel(elapsedMs);
     return;
