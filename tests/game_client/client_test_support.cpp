@@ -170,15 +170,16 @@ void ClientTest::TearDown() {
   // A client made by hand goes before the engine it talks to.
   delete client;
   client = nullptr;
-  if (started) evBaseExit();
-  started = false;
-  SetGameClient(nullptr);
-  // What a failed start-up leaves behind goes with the test.
+  // What a failed start-up leaves behind goes with the test, while the
+  // engine's class table still answers class tests.
   if (CGameSystemMgr* systems = CGameSystemMgr::GetCurrent()) {
     systems->Exit();
     delete systems;
     CGameSystemMgr::SetCurrent(nullptr);
   }
+  if (started) evBaseExit();
+  started = false;
+  SetGameClient(nullptr);
   delete GetGameWorld();
   SetGameWorld(nullptr);
   // The message dictionary keeps the first text of a key: a test's texts

@@ -123,4 +123,52 @@ TEST_F(SceneLoopbackTest, ThePlayerEntersTheFirstSceneAndSeesACreatureComeAndGo)
 }
 
 
+// With the NPC system listed, the sample NPC of the client's table enters the
+// view right after the scene.
+TEST_F(SceneLoopbackTest, TheSampleNpcStandsNearThePlayerAfterTheEntry) {
+  ASSERT_TRUE(StartServer());
+  clienttest::PutSampleLoginScript("select_role.lua");
+  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+  Put("client_game.ini",
+      "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n"
+      "npc = \"CGsNpcClt\"\nscene = \"CGsSceneClt\"\n");
+  Put("local/common/scene/scenes.csv", "ID,Name,File\n4,yard,scene\\yard\\yard.scn\n");
+  Put("local/common/scene/scene_config.lua",
+      clienttest::Read(EV_CLIENT_DIR "/local/common/scene/scene_config.lua") + "WorldSceneId = 4\n");
+  for (const char* table : {"local/chs/npc/item_drop_bag.csv", "local/chs/npc/item_drop_color.csv",
+                            "local/chs/npc/world_drop.csv", "local/common/npc/npc.csv", "local/chs/npc/force.csv",
+                            "local/chs/npc/small_pet.csv", "local/common/npc/pet.csv"})
+    Put(table, clienttest::Read(std::string(EV_CLIENT_DIR "/") + table));
+  CGetGateList::SetClock(&StillClock);
+  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  CGsSceneClt* system = GetGsSceneClt();
+  ASSERT_NE(system, nullptr) << All();
+  CGameSystemImp* npcs = CGameSystemMgr::GetCurrent()->FindByName("npc");
+  ASSERT_NE(npcs, nullptr) << All();
+  EXPECT_EQ(npcs->GetClassType(), &CGsNpcClt::ms_classType);
+  CGameScene::SetDocLoader(&OpenDoc, &CloseDoc);
+  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
+  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
+  server.GetClientData().SetSystemId("scene", static_cast<int>(system->GetSystemId()));
+  server.GetClientData().SetSystemId("npc", static_cast<int>(npcs->GetSystemId()));
+  CreateNetPacket();
+  ASSERT_TRUE(FindLoginStages());
+  ASSERT_TRUE(SubmitLogin());
+  ASSERT_TRUE(Pump([&] { return Current("gs_select_char") && !select->GetServerList().empty(); })) << All();
+  ASSERT_TRUE(select->SelectServer(0)) << All();
+  ASSERT_TRUE(Pump([&] { return !client->GetRoleList().empty(); })) << All();
+  ASSERT_TRUE(select->EnterGame()) << All();
+  ASSERT_TRUE(Pump([&] { return GetGameWorld()->FindCreature(LOOPBACK_SAMPLE_NPC_OBJECT_ID) != nullptr; })) << All();
+  CGameCreature* npc = GetGameWorld()->FindCreature(LOOPBACK_SAMPLE_NPC_OBJECT_ID);
+  EXPECT_TRUE(npc->IsNpc());
+  EXPECT_EQ(npc->GetNpcResId(), LOOPBACK_SAMPLE_NPC_ID);
+  EXPECT_EQ(npc->GetScene(), system->GetGameScene());
+  EXPECT_FLOAT_EQ(npc->m_position.x, kLoopbackSampleNpcX);
+  EXPECT_FLOAT_EQ(npc->m_position.y, kLoopbackSampleNpcY);
+  EXPECT_EQ(system->GetGameScene()->FindNpcByResId(LOOPBACK_SAMPLE_NPC_ID), npc);
+  // The name comes with the sync form, as the server's NPC row gives it.
+  EXPECT_EQ(npc->GetData().m_name, "Elder Chen");
+  EXPECT_NE(All().find("CGsSceneClt: Elder Chen"), std::string::npos) << All();
+}
+
 }  // namespace

@@ -126,6 +126,9 @@ class LoopbackClientData {
   // table or the row is missing; tests set their own.
   const LoopbackSkillRow* FindSkill(int id) const;
   void SetSkill(int id, const LoopbackSkillRow& row) { m_skills[id] = row; }
+  // The "Name" of a row of "npc/npc.csv" (language folder first), as the
+  // client's own table holds it; "" when the table or the row is missing.
+  std::string NpcName(int id) const;
 
   void SetCreatable(int party, int sex, bool on) { m_creatable[party][sex] = on; }
   // Names a system's id as the client numbers it (an in-process client
@@ -139,6 +142,7 @@ class LoopbackClientData {
   bool LoadActors(const std::string& path);
   bool LoadScenes(const std::string& path);
   bool LoadSkills(const std::string& path);
+  bool LoadNpcNames(const std::string& path);
 
   std::vector<std::string> m_systems;
   bool m_creatable[LOOPBACK_MAX_PARTY][LOOPBACK_MAX_SEX] = {};
@@ -147,6 +151,7 @@ class LoopbackClientData {
   int m_sceneId = 0;
   std::string m_sceneFile;
   std::map<int, LoopbackSkillRow> m_skills;
+  std::map<int, std::string> m_npcNames;
 };
 
 // A role name: 1 to 31 bytes (GBK), no control characters.

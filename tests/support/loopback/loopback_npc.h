@@ -21,6 +21,7 @@ struct LoopbackNpcOwner {
 struct LoopbackNpc {
   uint32_t objectId = 0;
   int32_t npcId = 0;  // the NPC row; the client makes the NPC from it
+  std::string name;   // the row's name, as a server sends it in the sync form
   float x = 0, y = 0;
   bool dead = false;
   int32_t attackFlag = 0;
@@ -45,5 +46,5 @@ struct LoopbackNpc {
 // the full form) with the given flags.
 void LoopbackWriteNpc(ev_base::EvMemPacket& packet, const LoopbackNpc& npc, uint32_t flags, bool sync);
 // What a grid record of the scene system holds of an NPC: the creation
-// header, the sync flags byte (0) and the sync form.
+// header, the sync flags byte (1: the position block) and the sync form.
 void LoopbackWriteNpcGridRecord(ev_base::EvMemPacket& packet, const LoopbackNpc& npc);

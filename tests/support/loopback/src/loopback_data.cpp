@@ -393,7 +393,37 @@ bool LoopbackClientData::Load(const std::string& clientDir) {
   std::string skills = language + "skill/skills.csv";
   if (!FileExists(skills)) skills = common + "skill/skills.csv";
   LoadSkills(skills);  // a client without skills is answered no use
+  std::string npcs = language + "npc/npc.csv";
+  if (!FileExists(npcs)) npcs = common + "npc/npc.csv";
+  LoadNpcNames(npcs);  // a client without NPCs sees them unnamed
   return ok;
+}
+
+bool LoopbackClientData::LoadNpcNames(const std::string& path) {
+  m_npcNames.clear();
+  ev_base::EvCsv csv;
+  if (!FileExists(path)) return false;
+  if (!csv.LoadFile(path.c_str())) {
+    LOOPBACK_ERROR("loopback: '%s' cannot be read; NPCs stay unnamed\n", path.c_str());
+    return false;
+  }
+  const int title = csv.FindRowOf("ID");
+  const int column = csv.FindColumnOf("ID"), nameColumn = csv.FindColumnOf("Name");
+  if (title < 0 || column < 0 || nameColumn < 0) {
+    LOOPBACK_ERROR("loopback: '%s' has no \"ID\" and \"Name\" titles\n", path.c_str());
+    return false;
+  }
+  for (int line = title + 1; line < csv.GetLineCount(); ++line) {
+    int id = 0;
+    const char* name = csv.GetCell(line, nameColumn);
+    if (csv.GetValue(line, column, id) && name) m_npcNames[id] = name;
+  }
+  return true;
+}
+
+std::string LoopbackClientData::NpcName(int id) const {
+  auto it = m_npcNames.find(id);
+  return it == m_npcNames.end() ? std::string() : it->second;
 }
 
 bool LoopbackClientData::LoadScenes(const std::string& path) {

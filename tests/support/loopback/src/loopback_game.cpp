@@ -472,11 +472,12 @@ bool LoopbackServer::SendSceneEntry(EV_NetClientTcp* s) {
   LOOPBACK_INFO("loopback: game session %s: the player enters scene %d\n", s->GetName(), sceneId);
   if (!Send(s)) return false;
   if (m_clientData.FindSystemId("npc") <= 0) return true;
-  // The grid record: the NPC's creation header, no sync flags and its sync
+  // The grid record: the NPC's creation header, its sync flags and sync
   // form, then no interaction marks and no action.
   LoopbackNpc npc;
   npc.objectId = LOOPBACK_SAMPLE_NPC_OBJECT_ID;
   npc.npcId = LOOPBACK_SAMPLE_NPC_ID;
+  npc.name = m_clientData.NpcName(npc.npcId);
   npc.x = kLoopbackSampleNpcX;
   npc.y = kLoopbackSampleNpcY;
   m_out->BeginWrite();
@@ -484,10 +485,10 @@ bool LoopbackServer::SendSceneEntry(EV_NetClientTcp* s) {
   m_out->WriteByte(system);
   m_out->WriteU16(102);
   LoopbackWriteNpcGridRecord(*m_out, npc);
-  for (int i = 0; i < 5; ++i) {
-    uint32_t zero = 0;
-    m_out->SerializeBits(&zero, 1);
-  }
+  uint32_t noMarks = 0;
+  m_out->SerializeBits(&noMarks, 1);
+  uint8_t noAction = 0;
+  m_out->SerializeValue(noAction);
   LOOPBACK_INFO("loopback: game session %s: NPC %d enters the view\n", s->GetName(), npc.npcId);
   return Send(s);
 }

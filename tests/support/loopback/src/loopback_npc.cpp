@@ -3,6 +3,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_item/item_container.h"
 #include "shared/gs_npc/game_npc.h"
 
 namespace {
@@ -26,9 +27,10 @@ void LoopbackWriteNpc(ev_base::EvMemPacket& packet, const LoopbackNpc& from, uin
 
 void LoopbackWriteNpcGridRecord(ev_base::EvMemPacket& packet, const LoopbackNpc& from) {
   WriteHeader(packet, from);
-  uint8_t flags = 0;
+  // The position block: without it the client would place the NPC at (0, 0).
+  uint8_t flags = 1;
   packet.SerializeValue(flags);
-  WriteForm(packet, from, 0, true);
+  WriteForm(packet, from, flags, true);
 }
 
 namespace {
@@ -38,6 +40,7 @@ void WriteForm(ev_base::EvMemPacket& packet, const LoopbackNpc& from, uint32_t f
   CGameNpc npc;
   npc.m_position.x = from.x;
   npc.m_position.y = from.y;
+  npc.m_data.m_name = from.name;
   npc.m_bDead = from.dead ? 1 : 0;
   npc.m_nAttackFlag = from.attackFlag;
   npc.m_bInteractLocked = from.interactLocked;
@@ -65,5 +68,8 @@ void WriteForm(ev_base::EvMemPacket& packet, const LoopbackNpc& from, uint32_t f
   else
     npc.Serialize(packet, flags);
   npc.m_pOwner = nullptr;
+  // Never entered into a world, so nothing else empties their bags.
+  for (CGameCreature* creature : {static_cast<CGameCreature*>(&npc), static_cast<CGameCreature*>(&owner)})
+    if (CItemContainer* bag = creature->GetBag()) bag->Destroy();
 }
 }  // namespace
