@@ -195,7 +195,6 @@ void CGameStageGame::OnKeyUp(uint8_t key) {
 
 void CGameStageGame::OnCreLeaveWorld(CGameCreature* creature) {
   if (!creature) return;
-  ForgetPathRecord(creature);
   if (creature == s_pUser) s_pUser = nullptr;
   if (creature == s_pUser2) s_pUser2 = nullptr;
 }

@@ -151,16 +151,9 @@ bool ConsoleShortcut(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> outp
 bool ConsoleEquip(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> output);
 bool ConsoleStat(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> output);
 bool ConsoleShow(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> output);
-// The recording state of a creature ("startrecord"/"endrecord", and the
-// recorder of its tick): on or off, the time in seconds and the place of the
-// last node written. Cleared when the creature leaves the world.
-struct SPathRecord {
-  bool recording = false;
-  uint32_t lastTime = 0;
-  float last[3] = {0, 0, 0};
-};
-SPathRecord& PathRecordOf(const void* creature);
-void ForgetPathRecord(const void* creature);
+// The recording state the creature keeps.
+struct SPathRecord;
+SPathRecord& PathRecordOf(CGameCreature* creature);
 // The path-node recorder of a creature's tick: when the creature is a
 // recording player who has moved 200 units or more over at least 5 s since
 // the last node, a node and its eight points are appended to their files.

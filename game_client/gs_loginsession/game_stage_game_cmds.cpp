@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 
 extern "C" {
 #include <lauxlib.h>
@@ -47,10 +46,6 @@ const char* const kDirectionFiles[8] = {"forward.txt",      "back.txt",         
 const float kSampleDistance = 40.0f;
 const float kEndDistance = 20.0f;
 
-std::unordered_map<const void*, SPathRecord>& PathRecords() {
-  static std::unordered_map<const void*, SPathRecord> s_records;
-  return s_records;
-}
 // The recorder writes a node after this far and this long.
 const float kRecordDistance = 200.0f;
 const uint32_t kRecordSeconds = 5;
@@ -149,16 +144,12 @@ int ServerExec(lua_State* L) {
 
 }  // namespace
 
-void ForgetPathRecord(const void* creature) { PathRecords().erase(creature); }
-
-SPathRecord& PathRecordOf(const void* creature) { return PathRecords()[creature]; }
+SPathRecord& PathRecordOf(CGameCreature* creature) { return creature->m_pathRecord; }
 
 void RecordPathNodeOnTick(CGameCreature* creature) {
   if (!creature || !creature->IsUser()) return;
   CGameUser* user = static_cast<CGameUser*>(creature);
-  auto found = PathRecords().find(user);
-  if (found == PathRecords().end()) return;
-  SPathRecord& record = found->second;
+  SPathRecord& record = user->m_pathRecord;
   if (!record.recording || EvNowTime < record.lastTime + kRecordSeconds) return;
   if (user->GetDistance2D(record.last[0], record.last[1]) < kRecordDistance) return;
   FILE* file = fopen(kPathFile, "ab");
@@ -195,7 +186,7 @@ bool ConsoleStartRecord(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> o
   if (args && args->count != 0) return false;
   CGameUser* user = GetUser2();
   if (!user) return true;
-  SPathRecord& record = PathRecords()[user];
+  SPathRecord& record = user->m_pathRecord;
   if (record.recording) {
     Reply(output, "Already started recording");
     return false;
@@ -220,12 +211,11 @@ bool ConsoleStartRecord(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> o
 bool ConsoleEndRecord(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> output) {
   if (args && args->count != 0) return false;
   CGameUser* user = GetUser2();
-  auto found = user ? PathRecords().find(user) : PathRecords().end();
-  if (found == PathRecords().end() || !found->second.recording) {
+  if (!user || !user->m_pathRecord.recording) {
     Reply(output, "No start recording");
     return false;
   }
-  SPathRecord& record = found->second;
+  SPathRecord& record = user->m_pathRecord;
   record.recording = false;
   record.lastTime = 0;
   FILE* file = fopen(kPathFile, "ab");

@@ -21,7 +21,7 @@ bool CCreatureOperator_Clt::RegisterEvents() {
 }
 
 void CCreatureOperator_Clt::OnCreEnterWorld(CGameCreature* creature) {
-  if (creature) creature->SetTickHandler(this);
+  if (creature) creature->SetCreatureOperator(this);
 }
 
 void CCreatureOperator_Clt::OnCreDie(CGameCreature* victim, CGameCreature* killer, int32_t kind) {

@@ -7,7 +7,7 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/misc/game_object.h"
 
-class CCreatureOperator_Clt : public CGameObject, public ICreTickHandler {
+class CCreatureOperator_Clt : public CGameObject, public ICreatureOperator {
   EV_OBJECT_DECLARE(CCreatureOperator_Clt)
 
  public:

@@ -58,12 +58,26 @@ enum {
   RARE_TITLE = 4096,
 };
 
-// An optional helper other systems hang on a creature; not owned.
-class ICreTickHandler {
+// What a creature calls back into on its tick and its timers; the client
+// hangs one on every creature that enters the world. Not owned. The three
+// questions are the server's: the interface answers yes.
+class ICreatureOperator {
  public:
-  virtual ~ICreTickHandler() {}
-  virtual void OnTick(CGameCreature* creature) = 0;
-  virtual void OnTimer(CGameCreature* creature, int32_t id) = 0;
+  virtual ~ICreatureOperator() {}
+  virtual void OnTick(CGameCreature* creature) { (void)creature; }
+  virtual void OnTimer(CGameCreature* creature, int32_t id) { (void)creature, (void)id; }
+  virtual bool Ask1(int32_t value) { return (void)value, true; }
+  virtual bool Ask2(int32_t value) { return (void)value, true; }
+  virtual bool Ask3(int32_t value) { return (void)value, true; }
+};
+
+// The path-node recording of a creature ("startrecord"/"endrecord" and the
+// operator's tick): on or off, the time in seconds and the place of the last
+// node written.
+struct SPathRecord {
+  bool recording = false;
+  uint32_t lastTime = 0;
+  float last[3] = {0, 0, 0};
 };
 
 // Combat bookkeeping entries: enemies in insertion order with the damage
@@ -367,7 +381,8 @@ class CGameCreature : public CGameObject {
   CCreatureEquipments* GetEquipments() { return m_pEquipments; }
   CGameScene* GetScene() const { return m_pScene; }
   const SModel* GetModel() const { return m_pModel; }
-  void SetTickHandler(ICreTickHandler* handler) { m_pTickHandler = handler; }
+  void SetCreatureOperator(ICreatureOperator* op) { m_pOperator = op; }
+  ICreatureOperator* GetCreatureOperator() const { return m_pOperator; }
 
   // ---- fields (public: the world, the scene, the actions and the
   // serialisation read them directly, as the shared rules do) ----
@@ -423,7 +438,8 @@ class CGameCreature : public CGameObject {
   uint8_t m_bKilledByPlayer;
   uint8_t m_fullFormBytes[2];
   uint16_t m_lockedPose;
-  ICreTickHandler* m_pTickHandler;
+  ICreatureOperator* m_pOperator;
+  SPathRecord m_pathRecord;
   float m_mpRegRemainder;
   uint8_t m_sequence;
   int32_t m_shield;

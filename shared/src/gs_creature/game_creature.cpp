@@ -69,7 +69,7 @@ CGameCreature::CGameCreature()
       m_bKilledByPlayer(0),
       m_fullFormBytes{0, 0},
       m_lockedPose(0),
-      m_pTickHandler(nullptr),
+      m_pOperator(nullptr),
       m_mpRegRemainder(0),
       m_sequence(0),
       m_shield(0),
@@ -211,7 +211,7 @@ void CGameCreature::OnTimer(int32_t id) {
     }
     if (changed) NotifyShowAttribChanged(4);
   }
-  if (m_pTickHandler) m_pTickHandler->OnTimer(this, id);
+  if (m_pOperator) m_pOperator->OnTimer(this, id);
 }
 
 void CGameCreature::Tick(int32_t elapsed) {
@@ -219,7 +219,7 @@ void CGameCreature::Tick(int32_t elapsed) {
   if (m_pSkills) m_pSkills->Tick(elapsed);
   m_pObjectAi->Tick(elapsed);
   m_pObjectAction->Tick(static_cast<uint32_t>(elapsed));
-  if (m_pTickHandler) m_pTickHandler->OnTick(this);
+  if (m_pOperator) m_pOperator->OnTick(this);
 }
 
 // ---- world and scene ----

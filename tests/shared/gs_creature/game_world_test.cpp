@@ -146,7 +146,7 @@ TEST_F(GameWorldTest, DestructionWaitsForTheEndOfTheTick) {
 }
 
 // Destroys another creature, or itself, from inside its tick.
-class CDestroyer : public ICreTickHandler {
+class CDestroyer : public ICreatureOperator {
  public:
   CDestroyer(CGameWorld* world, CGameCreature* victim, bool immediate)
       : m_world(world), m_victim(victim), m_immediate(immediate) {}
@@ -173,12 +173,12 @@ TEST_F(GameWorldTest, ACreatureDestroyedWhileAnotherTicksIsHandledSafely) {
     CGameCreature* d = NewCreature(30, 30);
     const int32_t bId = b->GetObjectId();
     CDestroyer destroyer(world, b, c.immediate);
-    a->SetTickHandler(&destroyer);
+    a->SetCreatureOperator(&destroyer);
     const int64_t before = d->m_elapsed;
     world->Tick(16);
     EXPECT_EQ(world->FindObject(static_cast<uint32_t>(bId)), nullptr);
     EXPECT_EQ(d->m_elapsed, before + 16) << "the walk goes on after the victim";
-    a->SetTickHandler(nullptr);
+    a->SetCreatureOperator(nullptr);
     world->DestroyObject(a, true);
     world->DestroyObject(d, true);
   }
@@ -188,7 +188,7 @@ TEST_F(GameWorldTest, ACreatureDestroyingItselfAtOnceEndsTheWalk) {
   CGameCreature* a = NewCreature(10, 10);
   CGameCreature* b = NewCreature(20, 20);
   CDestroyer destroyer(world, a, true);
-  a->SetTickHandler(&destroyer);
+  a->SetCreatureOperator(&destroyer);
   world->Tick(16);
   EXPECT_EQ(world->GetCreatureCount(), 1);
   EXPECT_EQ(b->m_elapsed, 0);
