@@ -16,6 +16,7 @@
 #include <list>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/data/ev_expression.h"
@@ -102,13 +103,17 @@ bool IsLiveEctypeInfo(const SEctypeInfo* info);
 class CGameResTableEctype : public CGameResTable<SEctypeInfo> {
  public:
   ~CGameResTableEctype() override;
-  void OnClear() override { m_list.clear(); }
+  void OnClear() override {
+    m_list.clear();
+    m_listed.clear();
+  }
   bool ReadRow(const EvTableRow& row, SEctypeInfo* record, bool overlay) override;
   // Every definition in read order.
   const std::vector<SEctypeInfo*>& GetList() const { return m_list; }
 
  private:
   std::vector<SEctypeInfo*> m_list;
+  std::unordered_set<const SEctypeInfo*> m_listed;  // a repeated ID reads into a listed one
 };
 
 class CGsEctype : public CGameSystemImp {

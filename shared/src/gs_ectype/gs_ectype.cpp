@@ -339,9 +339,7 @@ bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool
   info->m_scriptFile = GetRowCell(row, "ScriptFile");
   if (!info->m_scriptFile.empty() && !LoadScript(info)) return false;
 
-  bool listed = false;
-  for (SEctypeInfo* entry : m_list) listed = listed || entry == info;
-  if (!listed) m_list.push_back(info);
+  if (m_listed.insert(info).second) m_list.push_back(info);
   return true;
 }
 
