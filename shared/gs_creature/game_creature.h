@@ -468,6 +468,10 @@ class CGameCreature : public CGameObject {
   int32_t m_visibleUserCount;
   uint16_t m_instanceKind;
   int32_t m_instanceId;
+  // The running dungeon the creature is in (its object id, 0 for none) and
+  // its side there (1, 2, 4 or 8; 0 outside a dungeon).
+  int32_t m_curDungeon = 0;
+  uint8_t m_dungeonSide = 0;
   // small-pet summary
   uint8_t m_smallPetPutAway;
   uint32_t m_smallPetNpcId;

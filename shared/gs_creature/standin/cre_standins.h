@@ -33,11 +33,6 @@ class CReleaseAction;
 uint32_t GetServerTime();
 void SetServerTime(uint32_t seconds);
 
-// ---- instances ----
-void RegisterEctypeKind(int32_t instanceKind, int32_t recordKind);
-// The record kind of the instance kind (3 a dungeon), -1 without a record.
-int32_t GetEctypeRecordKind(int32_t instanceKind);
-
 // Pet recall before a flight.
 void RecallPetBeforeFlight(CGameCreature* user);
 int32_t GetPetRecallCount();

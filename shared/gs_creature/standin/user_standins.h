@@ -2,7 +2,7 @@
 // this tree yet: battle settings with the dead-punishment table, the murder
 // and city-war systems, guilds, the sync system's
 // change reporting, item use, pets and their
-// AI orders, instance revival points and the scene's path-node graphs. Each
+// AI orders and the scene's path-node graphs. Each
 // keeps plain registries that tests fill and offers only what the creature
 // code calls, under the names the real systems will carry. Missing entries
 // answer null, false or 0; nothing here logs.
@@ -80,14 +80,6 @@ struct SPetOrder {
   int32_t skillId = 0;
   int32_t targetId = 0;
 };
-
-// ---- instances ----
-// Revival points by faction of an instance kind, in world units / 20.
-void SetEctypeRevivalPoint(int32_t instanceKind, int32_t faction, float x, float y);
-bool GetEctypeRevivalPoint(int32_t instanceKind, int32_t faction, float* x, float* y);
-// The dungeon system's relation between two creatures, -1 when it has none.
-void SetDungeonRelation(int32_t relation);
-int32_t GetDungeonRelation();
 
 // ---- path-node graphs of the scenes ----
 namespace gs_standin {

@@ -9,6 +9,8 @@
 #include "shared/gs_business/business_events.h"
 #include "shared/gs_chat/chat_events.h"
 #include "shared/gs_creature/cre_events.h"
+#include "shared/gs_dungeon/dungeon_events.h"
+#include "shared/gs_ectype/gs_ectype.h"
 #include "shared/gs_item/item_events.h"
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_skill/skill_events.h"
@@ -50,8 +52,6 @@ const PendingNetEvent kPending[] = {
     {"EV_CALENDAR_S2C_PROMPT", "bsii", ED_SERVER_TO_CLIENT},
     {"EV_CALENDAR_S2C_RESPONSE", "im", ED_SERVER_TO_CLIENT},
     {"EV_CALENDAR_S2C_START", "cd", ED_SERVER_TO_CLIENT},
-    {"EV_ECTYPE_C2S_RESPONSE_INFO", "im", ED_SERVER_TO_CLIENT},
-    {"EV_ECTYPE_S2C_QUERY_INFO", "im", ED_CLIENT_TO_SERVER},
     {"EV_S2C_ACHIEVE_UPDATE", "m", ED_SERVER_TO_CLIENT},
     {"EV_S2C_ContactRep", "m", ED_SERVER_TO_CLIENT},
     {"EV_S2C_NotifyMonitor", "Iim", ED_SERVER_TO_CLIENT},
@@ -81,21 +81,6 @@ const PendingNetEvent kPending[] = {
     {"cev_clear_school_talk", "", ED_CLIENT_TO_SERVER},
     {"cev_duel_invite", "d", ED_CLIENT_TO_SERVER},
     {"cev_duel_response", "db", ED_CLIENT_TO_SERVER},
-    {"cev_dungeon_enter", "db", ED_CLIENT_TO_SERVER},
-    {"cev_dungeon_pair_query", "", ED_CLIENT_TO_SERVER},
-    {"cev_dungeon_quit", "", ED_CLIENT_TO_SERVER},
-    {"cev_dungeon_room_response", "db", ED_CLIENT_TO_SERVER},
-    {"cev_dungeon_team_create", "s", ED_CLIENT_TO_SERVER},
-    {"cev_dungeon_team_data_query", "", ED_CLIENT_TO_SERVER},
-    {"cev_dungeon_team_destroy", "", ED_CLIENT_TO_SERVER},
-    {"cev_dungeon_team_invite", "d", ED_CLIENT_TO_SERVER},
-    {"cev_dungeon_team_invite_by_name", "s", ED_CLIENT_TO_SERVER},
-    {"cev_dungeon_team_kick", "I", ED_CLIENT_TO_SERVER},
-    {"cev_dungeon_team_leave", "", ED_CLIENT_TO_SERVER},
-    {"cev_dungeon_team_rank_query", "i", ED_CLIENT_TO_SERVER},
-    {"cev_dungeon_team_response", "sb", ED_CLIENT_TO_SERVER},
-    {"cev_dungeon_team_set_joinstate", "Ii", ED_CLIENT_TO_SERVER},
-    {"cev_dungeon_team_set_official", "Ii", ED_CLIENT_TO_SERVER},
     {"cev_get_defend_equip_rank", "i", ED_CLIENT_TO_SERVER},
     {"cev_get_god_lev_rank_page_by_rank", "i", ED_CLIENT_TO_SERVER},
     {"cev_get_lev_rank_page_by_name", "s", ED_CLIENT_TO_SERVER},
@@ -147,20 +132,7 @@ const PendingNetEvent kPending[] = {
     {"cev_update_guildbank_money", "bd", ED_CLIENT_TO_SERVER},
     {"cev_view_school_talk", "s", ED_CLIENT_TO_SERVER},
     {"ev_c2s_prizeaward", "ii", ED_CLIENT_TO_SERVER},
-    {"ev_ectype_c2s_enter", "d", ED_CLIENT_TO_SERVER},
-    {"ev_ectype_c2s_join_pushitem", "d", ED_CLIENT_TO_SERVER},
-    {"ev_ectype_c2s_join_submit", "wb", ED_CLIENT_TO_SERVER},
-    {"ev_ectype_c2s_leave", "i", ED_CLIENT_TO_SERVER},
-    {"ev_ectype_c2s_req", "d", ED_CLIENT_TO_SERVER},
-    {"ev_ectype_s2c_end", "ic", ED_SERVER_TO_CLIENT},
-    {"ev_ectype_s2c_enter", "idcs", ED_SERVER_TO_CLIENT},
-    {"ev_ectype_s2c_join_refresh", "m", ED_SERVER_TO_CLIENT},
-    {"ev_ectype_s2c_msg_show", "iSbbc", ED_SERVER_TO_CLIENT},
-    {"ev_ectype_s2c_quit", "id", ED_SERVER_TO_CLIENT},
-    {"ev_ectype_s2c_ready", "ddi", ED_SERVER_TO_CLIENT},
-    {"ev_ectype_s2c_upt_data", "bim", ED_SERVER_TO_CLIENT},
     {"ev_s2c_prizeaward", "iid", ED_SERVER_TO_CLIENT},
-    {"event_ectype_s2c_enter_queue", "d", ED_SERVER_TO_CLIENT},
     {"s2c_play_effect", "ffs", ED_SERVER_TO_CLIENT},
     {"s2c_user_born", "d", ED_SERVER_TO_CLIENT},
     {"s2cev_custommsg_update", "S", ED_SERVER_TO_CLIENT},
@@ -175,26 +147,6 @@ const PendingNetEvent kPending[] = {
     {"sev_duel_end", "bdd", ED_SERVER_TO_CLIENT},
     {"sev_duel_other_invite", "d", ED_SERVER_TO_CLIENT},
     {"sev_duel_other_response", "db", ED_SERVER_TO_CLIENT},
-    {"sev_dungeon_actor_dict_update", "dms", ED_SERVER_TO_CLIENT},
-    {"sev_dungeon_begin", "d", ED_SERVER_TO_CLIENT},
-    {"sev_dungeon_bulletin", "s", ED_SERVER_TO_CLIENT},
-    {"sev_dungeon_data", "dm", ED_SERVER_TO_CLIENT},
-    {"sev_dungeon_dcit_update", "dms", ED_SERVER_TO_CLIENT},
-    {"sev_dungeon_end", "dc", ED_SERVER_TO_CLIENT},
-    {"sev_dungeon_msg_hide", "d", ED_SERVER_TO_CLIENT},
-    {"sev_dungeon_msg_show", "dSbbc", ED_SERVER_TO_CLIENT},
-    {"sev_dungeon_pair_update", "m", ED_SERVER_TO_CLIENT},
-    {"sev_dungeon_room_request", "ddb", ED_SERVER_TO_CLIENT},
-    {"sev_dungeon_team_attrib_data", "m", ED_SERVER_TO_CLIENT},
-    {"sev_dungeon_team_create", "bs", ED_SERVER_TO_CLIENT},
-    {"sev_dungeon_team_data", "m", ED_SERVER_TO_CLIENT},
-    {"sev_dungeon_team_destroy", "I", ED_SERVER_TO_CLIENT},
-    {"sev_dungeon_team_invite", "ss", ED_SERVER_TO_CLIENT},
-    {"sev_dungeon_team_rank_data", "im", ED_SERVER_TO_CLIENT},
-    {"sev_dungeon_team_response", "bs", ED_SERVER_TO_CLIENT},
-    {"sev_dungeon_team_user_data_change", "m", ED_SERVER_TO_CLIENT},
-    {"sev_dungeon_team_user_joined", "m", ED_SERVER_TO_CLIENT},
-    {"sev_dungeon_team_user_left", "Ic", ED_SERVER_TO_CLIENT},
     {"sev_god_lev_rank_page_ret", "m", ED_SERVER_TO_CLIENT},
     {"sev_guild_bulletin", "S", ED_SERVER_TO_CLIENT},
     {"sev_guild_create", "bs", ED_SERVER_TO_CLIENT},
@@ -270,7 +222,7 @@ struct Declarations {
       : moved(GetChatNetEventCount() + GetItemNetEventCount() + GetCreatureNetEventCount() + GetSkillNetEventCount() +
               GetSyncNetEventCount() + GetNpcNetEventCount() + GetTaskNetEventCount() + GetTeamNetEventCount() +
               GetBusinessNetEventCount() + GetAuctionNetEventCount() + GetBankNetEventCount() +
-              GetStallNetEventCount()) {
+              GetStallNetEventCount() + GetEctypeNetEventCount() + GetDungeonNetEventCount()) {
     for (const PendingNetEvent& e : kPending)
       events.emplace_back(e.name, e.format, e.flags, GetServerClientEventSet());
   }

@@ -7,6 +7,7 @@
 #include "base/core/ev_assert.h"
 #include "base/data/ev_ini.h"
 #include "cre_internal.h"
+#include "shared/gs_ectype/gs_ectype.h"
 #include "shared/gs_npc/ai_mgr.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_creature/cre_events.h"
@@ -260,11 +261,14 @@ void CGameCreature::SetPkMode(int32_t mode) {
 }
 
 bool CGameCreature::IsInNonDungeonEctype() const {
-  const int32_t kind = GetEctypeRecordKind(m_instanceKind);
-  return kind >= 0 && kind != 3;
+  const SEctypeInfo* info = GetEctypeInfo(m_instanceKind);
+  return info && info->m_type != ECTYPE_TYPE_DUNGEON;
 }
 
-bool CGameCreature::IsInDungeonEctype() const { return GetEctypeRecordKind(m_instanceKind) == 3; }
+bool CGameCreature::IsInDungeonEctype() const {
+  const SEctypeInfo* info = GetEctypeInfo(m_instanceKind);
+  return info && info->m_type == ECTYPE_TYPE_DUNGEON;
+}
 
 float CGameCreature::GetMoveSpeed() const {
   const int32_t speed = CreValue_Calc(m_data.m_moveSpeed);

@@ -1,3 +1,4 @@
+#include "shared/gs_dungeon/dungeon.h"
 #include "shared/gs_npc/ai_mgr.h"
 #include "shared/gs_creature/game_user.h"
 
@@ -210,7 +211,7 @@ int32_t CGameUser::GetRelation(int32_t objectId) {
   CGameCreature* target = world ? world->FindCreature(static_cast<uint32_t>(objectId)) : nullptr;
   if (!target) return 0;
   if (target->GetController() == GetController()) return 2;
-  if (m_instanceKind == 3 && GetDungeonRelation() >= 0) return GetDungeonRelation();
+  if (m_instanceKind == 3) return GetDungeonRelation(GetObjectId(), objectId);
   if (!target->IsUser() && !target->IsUserPet()) {
     if (target->m_masterId && m_pScene && m_pScene->FindCreature(target->m_masterId))
       return GetRelation(target->m_masterId);

@@ -5,6 +5,7 @@
 
 #include "base/core/ev_random.h"
 #include "cre_internal.h"
+#include "shared/gs_ectype/gs_ectype.h"
 #include "shared/gs_npc/ai_mgr.h"
 #include "shared/gs_npc/game_npc.h"
 #include "shared/gs_creature/cre_events.h"
@@ -118,10 +119,11 @@ int32_t CGameUser::ApplyDeadPunish(double expRate, double nimbusRate, double mon
 
 int32_t CGameUser::GetRebornPos(EvVector3* position, EvVector3* direction) {
   if (!m_pScene || !m_pScene->GetEventTarget()) return 1;
-  float x = 0, y = 0;
-  if (m_instanceId && GetEctypeRevivalPoint(m_instanceKind, m_data.m_faction, &x, &y)) {
-    // The instance row gives the point in world units / 20.
-    if (position) *position = EvVector3(x * 20.0f, y * 20.0f, 0);
+  // The instance's entry point of the user's faction, already in world units.
+  const SEctypeInfo* info = m_instanceId ? GetEctypeInfo(m_instanceKind) : nullptr;
+  if (info && m_data.m_faction < 2) {
+    const SEctypePoint& point = info->m_bornPos[m_data.m_faction];
+    if (position) *position = EvVector3(static_cast<float>(point.x), static_cast<float>(point.y), 0);
     return 1;
   }
   const EvArg args[] = {P(this), P(&m_position), P(position), P(direction)};

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cre_test_support.h"
+#include "shared/gs_ectype/ectype_test_support.h"
 #include "shared/gs_npc/ai_object.h"
 #include "shared/gs_chat/chat_test_support.h"
 #include "shared/gs_creature/cre_events.h"
@@ -192,13 +193,15 @@ TEST_F(DeathTest, RevivalKindsPayTheirPenalties) {
       {1, 2, false, 0, 10000},  // below the first punished level
       {1, 3, true, 0, 10000},   // died in a dungeon
   };
+  // Instance kind 3 is a dungeon instance.
+  std::unique_ptr<CGsEctype> ectypes = ectypetest::StartEctype(ectypetest::EctypeRow(1, 3, ECTYPE_TYPE_DUNGEON));
+  ASSERT_NE(ectypes, nullptr) << All();
   for (const Case& c : cases) {
     user->GetData().SetLevel(c.level);
     const int32_t rowExp = GetExpRes(c.level) ? GetExpRes(c.level)->exp : 0;
     user->GetData().m_exp = rowExp;
     user->GetData().m_money = 10000;
     user->m_instanceKind = c.dungeon ? 3 : 0;
-    RegisterEctypeKind(3, 3);
     Kill();
     EXPECT_EQ(user->m_bDieDungeon, c.dungeon);
     user->Revive(user, c.kind);
@@ -239,11 +242,13 @@ TEST_F(DeathTest, RevivalsGoToTheRevivalPointOrTheRebornPosition) {
   user->Revive(user, 5);
   EXPECT_FLOAT_EQ(user->m_position.x, 140);
   EXPECT_EQ(user->m_revivePoint.x, 0) << "cleared after the revival";
-  // In an instance with revival points by faction, in world units / 20.
+  // In an instance, at its entry point of the user's faction: the table
+  // gives walk tiles, the definition world units.
+  std::unique_ptr<CGsEctype> ectypes = ectypetest::StartEctype(ectypetest::EctypeRow(1, 5, 1, "10,11,0"));
+  ASSERT_NE(ectypes, nullptr) << All();
   Kill();
   user->SetInstance(9);
   user->m_instanceKind = 5;
-  SetEctypeRevivalPoint(5, user->GetData().m_faction, 10, 11);
   user->Revive(user, 3);
   EXPECT_FLOAT_EQ(user->m_position.x, 200);
   EXPECT_FLOAT_EQ(user->m_position.y, 220);

@@ -1,6 +1,7 @@
 // View pairs: reasons counted per pair, the visible flag and its events, the
 // user view limit, pets seen with their owners, deferred notifications, the
 // pool and the view list.
+#include "shared/gs_ectype/ectype_test_support.h"
 #include "shared/gs_creature/cre_test_support.h"
 #include "shared/gs_creature/standin/cre_standins.h"
 #include "shared/gs_scene/gs_scene.h"
@@ -147,7 +148,8 @@ TEST_F(ViewPairTest, NpcsOutsideDungeonsMakeNoPairsAndInsideThemDo) {
   EXPECT_TRUE(CGameCreature::AddViewPair(a, b, VIEW_REASON_GRID, true));
   EXPECT_EQ(CGameCreature::FindViewPair(a, b), nullptr);
   EXPECT_TRUE(recorder.names.empty());
-  RegisterEctypeKind(40, 3);
+  std::unique_ptr<CGsEctype> ectypes = ectypetest::StartEctype(ectypetest::EctypeRow(1, 40, ECTYPE_TYPE_DUNGEON));
+  ASSERT_NE(ectypes, nullptr) << All();
   a->m_instanceKind = 40;
   EXPECT_TRUE(CGameCreature::AddViewPair(a, b, VIEW_REASON_GRID, true));
   EXPECT_NE(CGameCreature::FindViewPair(a, b), nullptr);

@@ -18,8 +18,6 @@ bool s_syncReporting = true;
 int s_syncOff = 0;
 std::map<uint64_t, std::unique_ptr<SGuildStandIn>> s_guilds;
 std::vector<uint32_t> s_itemUses;
-std::map<std::pair<int32_t, int32_t>, std::pair<float, float>> s_revivalPoints;
-int32_t s_dungeonRelation = -1;
 }  // namespace
 
 SBattleSettings& GetBattleSettings() { return s_battle; }
@@ -75,18 +73,6 @@ SGuildStandIn* FindGuild(uint64_t id) {
 std::vector<uint32_t>& GetItemUses() { return s_itemUses; }
 
 
-void SetEctypeRevivalPoint(int32_t instanceKind, int32_t faction, float x, float y) {
-  s_revivalPoints[{instanceKind, faction}] = {x, y};
-}
-bool GetEctypeRevivalPoint(int32_t instanceKind, int32_t faction, float* x, float* y) {
-  auto it = s_revivalPoints.find({instanceKind, faction});
-  if (it == s_revivalPoints.end()) return false;
-  *x = it->second.first;
-  *y = it->second.second;
-  return true;
-}
-void SetDungeonRelation(int32_t relation) { s_dungeonRelation = relation; }
-int32_t GetDungeonRelation() { return s_dungeonRelation; }
 
 // ---- path-node graphs ----
 
@@ -170,6 +156,4 @@ void ResetUserStandIns() {
   s_syncOff = 0;
   s_guilds.clear();
   s_itemUses.clear();
-  s_revivalPoints.clear();
-  s_dungeonRelation = -1;
 }

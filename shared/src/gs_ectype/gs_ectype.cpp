@@ -1,0 +1,468 @@
+#include "shared/gs_ectype/gs_ectype.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+#include "base/core/ev_assert.h"
+#include "base/core/ev_base.h"
+#include "base/core/ev_log.h"
+#include "base/core/ev_mem_packet.h"
+#include "base/core/ev_text_util.h"
+#include "base/core/ev_time.h"
+#include "base/data/ev_table.h"
+#include "script/ev_lua.h"
+#include "script/ev_lua_bind.h"
+#include "script/ev_script.h"
+#include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/standin/user_standins.h"
+#include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/item_class.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_skill/skill_container.h"
+#include "shared/gs_team/team_data.h"
+#include "shared/misc/game_expression.h"
+#include "shared/misc/game_script_reg_mgr.h"
+#include "shared/misc/gs_localize.h"
+#include "shared/misc/typed_formatter.h"
+
+EV_OBJECT_IMPLEMENT_ABSTRACT(CGsEctype, CGameSystemImp, 0, nullptr)
+
+namespace {
+
+CGsEctype* s_pGsEctype = nullptr;
+CGameResTableEctype* s_pTable = nullptr;
+// Definitions alive now: a script object is only trusted while its
+// definition is one of them.
+std::unordered_set<const SEctypeInfo*> s_live;
+
+ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
+
+EvScriptMgr* ScriptMgr() {
+  ev_base::EvEngine* engine = g_pEvBase ? GetEvScriptMgr() : nullptr;
+  if (!engine || !engine->IsKindOf(&EvScriptMgr::ms_classType)) return nullptr;
+  return static_cast<EvScriptMgr*>(engine);
+}
+
+CGsEctype* FindGsEctype() {
+  if (s_pGsEctype) return s_pGsEctype;
+  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
+  CGameSystemImp* system = manager ? manager->FindByName("ectype") : nullptr;
+  if (system && system->IsKindOf(&CGsEctype::ms_classType)) s_pGsEctype = static_cast<CGsEctype*>(system);
+  return s_pGsEctype;
+}
+
+int32_t CellInt(const EvTableRow& row, const char* title) { return atoi(GetRowCell(row, title)); }
+
+int32_t Clamp32(int64_t value) {
+  return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int32_t>(value);
+}
+
+// One "%d" of a scanf format: optional blanks, a sign and digits. The value
+// saturates instead of overflowing; false when no digit follows.
+bool ScanInt(const char*& p, int32_t* out) {
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') ++p;
+  const char* q = p;
+  bool negative = false;
+  if (*q == '+' || *q == '-') negative = *q++ == '-';
+  if (*q < '0' || *q > '9') return false;
+  int64_t value = 0;
+  for (; *q >= '0' && *q <= '9'; ++q)
+    if (value <= INT_MAX) value = value * 10 + (*q - '0');
+  p = q;
+  *out = Clamp32(negative ? -value : value);
+  return true;
+}
+
+// Scans integers separated by the given single characters (what a scanf
+// format of "%d" and literal separators does): how many were read.
+int ScanInts(const char* text, const char* separators, int32_t* out, int count) {
+  const char* p = text;
+  int read = 0;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) {
+      if (*p != separators[i - 1]) break;
+      ++p;
+    }
+    int32_t value = 0;
+    if (!ScanInt(p, &value)) break;
+    out[read++] = value;
+  }
+  return read;
+}
+
+// "x,y,z;x,y,z" in walk tiles into two points in world units.
+bool ReadPointPair(const char* text, SEctypePoint (&points)[2]) {
+  int32_t v[6] = {points[0].x, points[0].y, points[0].z, points[1].x, points[1].y, points[1].z};
+  const int read = ScanInts(text, ",,;,,", v, 6);
+  if (read < 3) return false;
+  if (read < 6) v[3] = v[0], v[4] = v[1], v[5] = v[2];
+  // Grid cells to world units; a huge cell saturates rather than wrapping.
+  for (int i = 0; i < 6; ++i) v[i] = Clamp32(static_cast<int64_t>(static_cast<double>(v[i]) * 20.0));
+  points[0] = {v[0], v[1], v[2]};
+  points[1] = {v[3], v[4], v[5]};
+  return true;
+}
+
+int DayOfMonth(uint32_t seconds) { return EvTime(seconds, 0).GetDay(); }
+
+void FreeExpressions(SEctypeInfo* info) {
+  for (ev_base::ev_expr::EvExprInst* expr : info->m_reqOther)
+    if (expr) GetGameExpression()->FreeExpr(expr);
+  info->m_reqOther.clear();
+}
+
+void DestroyScript(SEctypeInfo* info) {
+  if (!info->m_pScript) return;
+  if (EvScriptMgr* mgr = ScriptMgr()) mgr->DestroyScript(info->m_pScript);
+  info->m_pScript = nullptr;
+}
+
+bool LoadScript(SEctypeInfo* info) {
+  EvScriptMgr* mgr = ScriptMgr();
+  info->m_pScript = mgr ? mgr->CreateScript() : nullptr;
+  if (info->m_pScript) {
+    if (CGameScriptRegMgr* reg = GetGameScriptRegMgr()) reg->RegisterAll(info->m_pScript);
+  }
+  if (!info->m_pScript || !info->m_pScript->DoFile(GetLocalizeCommonFile(info->m_scriptFile.c_str()).c_str())) {
+    if (ev_base::EvLog* log = RootLog())
+      log->Error("[CEctype::InitScript] Load script file [%s] FAILED\n", info->m_scriptFile.c_str());
+    return false;
+  }
+  const EvLuaObjectPusher pushers[] = {&PushEctypeInfoObject};
+  const char* error =
+      CallScriptFuncWith(info->m_pScript, pushers, 1, "Init", "pi", static_cast<void*>(info), info->m_ectypeId);
+  if (error) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("[CEctype::InitScript] Init: %s\n", error);
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- the definition ----------------------------------------------------------------------
+
+SEctypeInfo::SEctypeInfo()
+    : m_ectypeId(0),
+      m_sceneId(0),
+      m_type(0),
+      m_bOpen(0),
+      m_openPeriod{},
+      m_reqFaction(0),
+      m_limit(0),
+      m_minChr(0),
+      m_maxChr(0),
+      m_enterCountPerDay(0),
+      m_runMinTime(0),
+      m_reqMaxCount(0),
+      m_reqTeam(0),
+      m_reqLev(0),
+      m_levBound(0),
+      m_reqItems{},
+      m_queueSty(0),
+      m_eventBits(0),
+      m_pScript(nullptr),
+      m_events{} {
+  s_live.insert(this);
+}
+
+SEctypeInfo::~SEctypeInfo() {
+  s_live.erase(this);
+  DestroyScript(this);
+}
+
+bool IsLiveEctypeInfo(const SEctypeInfo* info) { return info && s_live.count(info) != 0; }
+
+bool SEctypeInfo::IsOpen() const {
+  if (m_bOpen == 0) return false;
+  if (!m_openPeriod[0] && !m_openPeriod[1] && !m_openPeriod[2] && !m_openPeriod[3]) return true;
+  const EvTime now = EvTime::Now();
+  const int minute = now.GetHour() * 60 + now.GetMinute();
+  const int begin = m_openPeriod[0] * 60 + m_openPeriod[1];
+  const int end = m_openPeriod[2] * 60 + m_openPeriod[3];
+  return minute >= begin && minute <= end;
+}
+
+std::string SEctypeInfo::GetReqOtherText(int index) const {
+  if (index < 0 || index >= static_cast<int>(m_reqOtherTexts.size())) return "";
+  return m_reqOtherTexts[index];
+}
+
+void SEctypeInfo::RegisterEvent(int32_t n) {
+  if (n >= 1 && n < ECTYPE_EVENT_FLAGS) m_events[n] = true;
+}
+
+void SEctypeInfo::DeregisterEvent(int32_t n) {
+  if (n >= 1 && n < ECTYPE_EVENT_FLAGS) m_events[n] = false;
+}
+
+bool SEctypeInfo::CanEnter(CGameCreature* creature) {
+  if (!creature || !creature->IsUser()) return false;
+  CGameUser* user = static_cast<CGameUser*>(creature);
+  m_strLastError.clear();
+  if (!IsOpen()) {
+    m_strLastError = LanFind("msg_ectype_notopen");
+    return false;
+  }
+  if (m_enterCountPerDay > 0 && FindGsEctype()) {
+    const SUserEctypeData* data = GetUserEctypeData(user);
+    if (data && !data->CanEnterToday(m_ectypeId)) {
+      char text[2048];
+      if (FormatBufInt(text, sizeof text, LanFind("msg_enter_toomaney"), m_enterCountPerDay) < 0) text[0] = '\0';
+      m_strLastError = text;
+      return false;
+    }
+  }
+  if (user->GetData().m_pk >= GetBattleSettings().pkRed) {
+    m_strLastError = LanFind("msg_reqpk_error");
+    return false;
+  }
+  if (m_reqFaction != ECTYPE_ANY_FACTION && m_reqFaction != static_cast<int8_t>(user->GetData().m_faction))
+    return false;
+  if (m_reqTeam == 1 && user->m_privLevel == 0) {
+    CTeamBase* group = nullptr;
+    if (GetCreatureTeam(user, &group) != 2) {
+      m_strLastError = LanFind("msg_raid_error1");
+      return false;
+    }
+  }
+  // The two formatted refusals are kept to 127 characters, as the fixed
+  // texts they are shown from hold.
+  auto limited = [](std::string text) {
+    if (text.size() > 127) text.resize(127);
+    return text;
+  };
+  if (user->GetData().m_level < m_reqLev) {
+    TypedFormatter f(LanFind("msg_reqlev_error"));
+    f.PutCharPtr(m_name.c_str()).PutInt(m_reqLev);
+    m_strLastError = limited(f.str());
+    return false;
+  }
+  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
+  CGameSystemImp* itemSystem = manager ? manager->FindByName("item") : nullptr;
+  CGsItem* items = itemSystem && itemSystem->IsKindOf(&CGsItem::ms_classType) ? static_cast<CGsItem*>(itemSystem)
+                                                                                : nullptr;
+  for (int32_t id : m_reqItems) {
+    if (id == 0) continue;
+    if (user->GetBag() && id > 0 && id <= 0xFFFF && user->GetBag()->FindItemByResId(static_cast<uint16_t>(id)))
+      continue;
+    const CItemClass* itemClass = items ? items->FindItemClass(static_cast<uint32_t>(id)) : nullptr;
+    if (!itemClass) continue;
+    TypedFormatter f(LanFind("msg_reqitem_error"));
+    f.PutCharPtr(m_name.c_str()).PutStdString(itemClass->GetName());
+    m_strLastError = limited(f.str());
+    return false;
+  }
+  for (size_t i = 0; i < m_reqOther.size(); ++i) {
+    SExprContent content(user);
+    ExprValue* result = GetGameExpression()->Execute(m_reqOther[i], &content, 0, false);
+    if (!result || ExprValue_GetInt(*result) == 0) {
+      m_strLastError = GetReqOtherText(static_cast<int>(i));
+      return false;
+    }
+  }
+  if ((user->GetSkills() && user->GetSkills()->GetRunningRelease()) ||
+      (user->GetBag() && user->GetBag()->GetUsingItem()))
+    return false;
+  return true;
+}
+
+// ---- the table ---------------------------------------------------------------------------
+
+CGameResTableEctype::~CGameResTableEctype() {
+  for (auto& entry : m_idIndex) FreeExpressions(entry.second);
+}
+
+bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool overlay) {
+  if (overlay) return true;
+  // A repeated ID reads into the same definition: what the first row made
+  // is released, not leaked.
+  FreeExpressions(info);
+  DestroyScript(info);
+  ev_base::EvLog* log = RootLog();
+
+  info->m_ectypeId = CellInt(row, "ectypeId");
+  info->m_sceneId = CellInt(row, "SceneResID");
+  info->m_type = CellInt(row, "Type");
+  info->m_bOpen = CellInt(row, "bOpen");
+  info->m_name = GetRowCell(row, "Name");
+  info->m_reqFaction = CellInt(row, "ReqFaction");
+  info->m_reqLev = CellInt(row, "ReqLev");
+  info->m_levBound = CellInt(row, "LevBound");
+  info->m_reqTeam = CellInt(row, "ReqTeam");
+  info->m_reqMaxCount = CellInt(row, "ReqMaxCount");
+
+  std::vector<int> period;
+  EvStrSplitInt(GetRowCell(row, "OpenPeriod"), ":-", period, false);
+  if (period.size() >= 4) {
+    for (int i = 0; i < 4; ++i) info->m_openPeriod[i] = static_cast<uint8_t>(period[i]);
+  } else {
+    memset(info->m_openPeriod, 0, sizeof info->m_openPeriod);
+  }
+
+  if (!ReadPointPair(GetRowCell(row, "BornPos"), info->m_bornPos)) {
+    if (log) log->Error("CGameResTableEctype: parse 出生点 error.\n");
+    return false;
+  }
+  if (!ReadPointPair(GetRowCell(row, "ExitPos"), info->m_exitPos)) {
+    if (log) log->Error("CGameResTableEctype: parse 退出点 error.\n");
+    return false;
+  }
+  ScanInts(GetRowCell(row, "ReqItem"), ",,,,", info->m_reqItems, ECTYPE_REQ_ITEMS);
+
+  info->m_exitScene = GetRowCell(row, "ExitScene");
+  info->m_limit = Clamp32(static_cast<int64_t>(CellInt(row, "Limit")) * 60);
+  info->m_runMinTime = Clamp32(static_cast<int64_t>(CellInt(row, "RunMinTime")) * 60);
+  info->m_minChr = CellInt(row, "MinChr");
+  info->m_maxChr = CellInt(row, "MaxChr");
+  info->m_enterCountPerDay = CellInt(row, "enterCountPerDay");
+
+  info->m_eventBits = 0;
+  std::vector<std::string> events;
+  EvStrSplit(GetRowCell(row, "Event"), ";", events, true);
+  for (const std::string& name : events) {
+    if (name == "OnEnterBattle") info->m_eventBits |= ECTYPE_EV_ENTER_BATTLE;
+    else if (name == "OnLeaveBattle") info->m_eventBits |= ECTYPE_EV_LEAVE_BATTLE;
+    else if (name == "OnTimer") info->m_eventBits |= ECTYPE_EV_TIMER;
+    else if (name == "OnLaunchSelfScript") info->m_eventBits |= ECTYPE_EV_LAUNCH_SELF_SCRIPT;
+  }
+
+  GetGameExpression()->CompileList(GetRowCell(row, "reqOther"), info->m_reqOther);
+  static const char* const kTexts[ECTYPE_REQ_TEXTS] = {"reqOther1", "reqOther2", "reqOther3",
+                                                       "reqOther4", "reqOther5", "reqOther6"};
+  info->m_reqOtherTexts.clear();
+  for (const char* title : kTexts) info->m_reqOtherTexts.push_back(GetRowCell(row, title));
+
+  info->m_queueSty = CellInt(row, "QueueSty");
+  info->m_scriptFile = GetRowCell(row, "ScriptFile");
+  if (!info->m_scriptFile.empty() && !LoadScript(info)) return false;
+
+  if (m_listed.insert(info).second) m_list.push_back(info);
+  return true;
+}
+
+// ---- the system --------------------------------------------------------------------------
+
+CGsEctype::CGsEctype() {}
+
+CGsEctype::~CGsEctype() {
+  if (s_pGsEctype == this) s_pGsEctype = nullptr;
+  Exit();
+}
+
+bool CGsEctype::Init(ev_base::EvIni* ini) {
+  (void)ini;
+  delete s_pTable;
+  s_pTable = new CGameResTableEctype();
+  if (!s_pTable->Load(GetLocalizeCommonFile("ectype/ectype.csv").c_str(), false, &LanFind, "table")) {
+    if (ev_base::EvLog* log = RootLog()) log->Error("初始化 [ECTYPE] 表格出错\n");
+    return false;
+  }
+  return true;
+}
+
+void CGsEctype::Exit() {
+  delete s_pTable;
+  s_pTable = nullptr;
+}
+
+CGsEctype* GetGsEctype() {
+  CGsEctype* system = FindGsEctype();
+  if (!system) EvAssertFailed("pGsEctype", "..\\shared\\gs_ectype\\gs_ectype", 640);
+  return system;
+}
+
+void ResetGsEctypeCache() { s_pGsEctype = nullptr; }
+
+CGameResTableEctype* GetEctypeTable() { return s_pTable; }
+
+SEctypeInfo* GetEctypeInfo(int32_t ectypeId) {
+  if (!s_pTable) return nullptr;
+  for (SEctypeInfo* info : s_pTable->GetList())
+    if (info->m_ectypeId == ectypeId) return info;
+  return nullptr;
+}
+
+SEctypeInfo* GetEctypeInfoByName(const char* name) {
+  if (!s_pTable || !name) return nullptr;
+  const size_t length = strlen(name);
+  for (SEctypeInfo* info : s_pTable->GetList())
+    if (info->m_name.size() == length && memcmp(info->m_name.data(), name, length) == 0) return info;
+  return nullptr;
+}
+
+SUserEctypeData* GetUserEctypeData(CGameCreature* creature) {
+  CGsEctype* system = GetGsEctype();
+  return creature ? static_cast<SUserEctypeData*>(creature->GetSystemData(system->GetSystemId())) : nullptr;
+}
+
+// ---- daily entries -----------------------------------------------------------------------
+
+namespace {
+// Whether entries of the id are counted at all.
+bool Counted(int32_t ectypeId) {
+  const SEctypeInfo* info = GetEctypeInfo(ectypeId);
+  return info && info->m_enterCountPerDay > 0;
+}
+}  // namespace
+
+bool SUserEctypeData::CanEnterToday(int32_t ectypeId) const {
+  if (!Counted(ectypeId)) return true;
+  if (m_lastEnterTime == 0 || m_counts.empty()) return true;
+  if (DayOfMonth(m_lastEnterTime) != DayOfMonth(EvTime::Now().GetSeconds())) return true;
+  auto it = m_counts.find(ectypeId);
+  return it == m_counts.end() || it->second < GetEctypeInfo(ectypeId)->m_enterCountPerDay;
+}
+
+int32_t SUserEctypeData::GetTodayEnterCount(int32_t ectypeId) const {
+  if (!Counted(ectypeId)) return 0;
+  if (m_lastEnterTime == 0 || m_counts.empty()) return 0;
+  if (DayOfMonth(m_lastEnterTime) != DayOfMonth(EvTime::Now().GetSeconds())) return 0;
+  auto it = m_counts.find(ectypeId);
+  return it == m_counts.end() ? 0 : it->second;
+}
+
+void SUserEctypeData::RecordEnter(int32_t ectypeId) {
+  if (!Counted(ectypeId)) return;
+  const uint32_t now = EvTime::Now().GetSeconds();
+  if (DayOfMonth(m_lastEnterTime) != DayOfMonth(now)) m_counts.clear();
+  m_lastEnterTime = now;
+  ++m_counts[ectypeId];
+}
+
+int32_t SUserEctypeData::GetEnterCount(int32_t ectypeId) const {
+  auto it = m_counts.find(ectypeId);
+  return it == m_counts.end() ? 0 : it->second;
+}
+
+void SUserEctypeData::RemoveEntry(int32_t key) {
+  for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+    if (it->values[1] == key) {
+      m_entries.erase(it);
+      return;
+    }
+  }
+}
+
+void SUserEctypeData::DropCurrentEntry() {
+  RemoveEntry(m_currentKey);
+  m_state = 0;
+}
+
+// ---- team and join state -----------------------------------------------------------------
+
+void MarkTeamMemberById(uint64_t roleId) {
+  CTeamBase* group = nullptr;
+  GetTeamKindById(roleId, &group);
+  if (!group) return;
+  CTeamMbr* member = group->FindMember(CTeamMbr::CTeamMbr_ById(roleId));
+  if (member && !member->GetInstanceFlag()) member->SetInstanceFlag(true);
+}
+
+bool SEctypeJoinState::Serialize(ev_base::EvMemPacket& packet) {
+  packet.SerializeValue(m_state);
+  packet.SerializeValue(m_value);
+  return !packet.IsError();
+}

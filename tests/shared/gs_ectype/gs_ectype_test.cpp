@@ -1,0 +1,467 @@
+// The shared instance system: the row reader with its points, windows and
+// lists, the ordered entry check with its refusal texts, the daily entry
+// counting, the instance scripts with the class "SEctypeInfo", the events
+// and the sample table.
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "base/core/ev_clock.h"
+#include "base/core/ev_time.h"
+#include "base/data/ev_ini.h"
+#include "script/ev_lua.h"
+#include "script/ev_script_var.h"
+#include "shared/gs_creature/cre_test_support.h"
+#include "shared/gs_creature/standin/user_standins.h"
+#include "shared/gs_ectype/ectype_events.h"
+#include "shared/gs_ectype/ectype_test_support.h"
+#include "shared/misc/game_script_reg_mgr.h"
+#include "shared/misc/game_system.h"
+#include "shared/misc/gs_localize.h"
+
+using namespace cretest;
+using namespace ectypetest;
+
+namespace {
+
+const char kMessages[] =
+    "msg_ectype_notopen,closed now\n"
+    "msg_enter_toomaney,only %d a day\n"
+    "msg_reqpk_error,too red\n"
+    "msg_raid_error1,raid only\n"
+    "msg_reqlev_error,%s wants level %d\n"
+    "msg_reqitem_error,%s wants %s\n";
+
+uint32_t LocalSeconds(int year, int month, int day, int hour, int minute) {
+  return EvTime::FromLocal(year, month, day, hour, minute, 0).GetSeconds();
+}
+
+class EctypeTest : public CreTest {
+ protected:
+  void SetUp() override {
+    CreTest::SetUp();
+    // Windows and days are local time: fix the zone so the cases mean the same everywhere.
+    m_oldTz = getenv("TZ") ? getenv("TZ") : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    LoadAll();
+    MakeWorld();
+    Put("local/local_and_language.ini", "[path]\npath = \"chs\"\n");
+    Put("local/chs/language/message.csv", std::string("STRID,LAN\n") + kMessages);
+    for (const char* name : {"message_script.csv", "message_table.csv", "message_xml.csv", "message_ui.csv"})
+      Put(std::string("local/chs/language/") + name, "STRID,LAN\n");
+    ASSERT_TRUE(CGsLocalize::GetInstance()->Init(nullptr));
+    m_pRegMgr = new CGameScriptRegMgr();
+    m_pRegMgr->Init();
+    SetGameScriptRegMgr(m_pRegMgr);
+    EvNowTime = LocalSeconds(2026, 3, 5, 12, 0);
+  }
+  void TearDown() override {
+    Stop();
+    SetGameScriptRegMgr(nullptr);
+    delete m_pRegMgr;
+    CGsLocalize::GetInstance()->Exit();
+    CGsLocalize::DestroyInstance();
+    CreTest::TearDown();
+    setenv("TZ", m_oldTz.c_str(), 1);
+    tzset();
+  }
+  // A manager with the "ectype" system on the header and these rows.
+  bool Start(const std::string& rows) {
+    Stop();
+    const std::string dir = GetCommonDir() + "ectype";
+    std::filesystem::create_directories(dir);
+    Put(dir + "/ectype.csv", std::string(kEctypeHeader) + rows);
+    m_pManager = new CGameSystemMgr();
+    CGameSystemMgr::SetCurrent(m_pManager);
+    ev_base::EvIni ini;
+    EXPECT_TRUE(ini.LoadString("[game system]\nectype = EctypeTestSystem\n"));
+    return m_pManager->Init(&ini);
+  }
+  void Stop() {
+    if (!m_pManager) return;
+    m_pManager->Exit();
+    CGameSystemMgr::SetCurrent(nullptr);
+    delete m_pManager;
+    m_pManager = nullptr;
+    ResetGsEctypeCache();
+  }
+  CGameUser* NewUser(int level = 50) {
+    CGameUser* u = world->CreateUser();
+    u->GetData().m_name = "hero";
+    u->m_dbid = 4242;
+    u->GetData().SetLevel(level);
+    u->OnEnterWorld();
+    u->EnterScene(scene, 100, 100, 0);
+    return u;
+  }
+
+  CGameSystemMgr* m_pManager = nullptr;
+  CGameScriptRegMgr* m_pRegMgr = nullptr;
+  std::string m_oldTz;
+};
+
+// ---- rows ----
+
+TEST_F(EctypeTest, RowsReadTheirPointsTimesListsAndEvents) {
+  struct Case {
+    const char* what;
+    const char* born;
+    const char* exit;
+    const char* rest;  // ReqLev ... ScriptFile
+    bool loads;
+    SEctypePoint born0, born1;
+    int32_t limit;
+    uint32_t events;
+    int32_t items[5];
+  } cases[] = {
+      {"two points", "10,20,0;30,40,50", "1,1,0", ",,,,,,,,,", true, {200, 400, 0}, {600, 800, 1000}, 0, 0, {}},
+      {"three values copy the first", "10,20,0", "1,1,0", ",,,,,,,,,", true, {200, 400, 0}, {200, 400, 0}, 0, 0, {}},
+      {"five values copy the first", "10,20,0;30,40", "1,1,0", ",,,,,,,,,", true, {200, 400, 0}, {200, 400, 0}, 0, 0,
+       {}},
+      {"two values fail", "10,20", "1,1,0", ",,,,,,,,,", false, {}, {}, 0, 0, {}},
+      {"a bad exit point fails", "1,1,0", "x", ",,,,,,,,,", false, {}, {}, 0, 0, {}},
+      {"minutes become seconds", "1,1,0", "1,1,0", ",,,,,,,30,,", true, {20, 20, 0}, {20, 20, 0}, 1800, 0, {}},
+      {"known event names", "1,1,0", "1,1,0", ",,,,,,,,OnTimer;OnEnterBattle;Foo,", true, {20, 20, 0}, {20, 20, 0}, 0,
+       0x5, {}},
+      {"every event name", "1,1,0", "1,1,0", ",,,,,,,,;OnLeaveBattle;;OnLaunchSelfScript;,", true, {20, 20, 0},
+       {20, 20, 0}, 0, 0xA, {}},
+      {"items as given", "1,1,0", "1,1,0", ",,,\"5,6\",,,,,,", true, {20, 20, 0}, {20, 20, 0}, 0, 0, {5, 6, 0, 0, 0}},
+      // A cell far past any map saturates instead of wrapping around.
+      {"huge cells saturate", "99999999999,-99999999999,0", "1,1,0", ",,,,,,,,,", true,
+       {2147483647, -2147483647 - 1, 0}, {2147483647, -2147483647 - 1, 0}, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    const std::string row = std::string("1,7,seven,1,1,,2,\"") + c.born + "\",\"" + c.exit + "\"," + c.rest + "\n";
+    ASSERT_EQ(Start(row), c.loads) << c.what << All();
+    if (!c.loads) {
+      EXPECT_TRUE(Logged("ERRO 初始化 [ECTYPE] 表格出错\n")) << c.what << All();
+      continue;
+    }
+    SEctypeInfo* info = GetEctypeInfo(7);
+    ASSERT_NE(info, nullptr) << c.what;
+    const SEctypePoint* got[2] = {&info->m_bornPos[0], &info->m_bornPos[1]};
+    const SEctypePoint* want[2] = {&c.born0, &c.born1};
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(got[i]->x, want[i]->x) << c.what;
+      EXPECT_EQ(got[i]->y, want[i]->y) << c.what;
+      EXPECT_EQ(got[i]->z, want[i]->z) << c.what;
+    }
+    EXPECT_EQ(info->m_limit, c.limit) << c.what;
+    EXPECT_EQ(info->m_eventBits, c.events) << c.what;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(info->m_reqItems[i], c.items[i]) << c.what;
+  }
+  EXPECT_TRUE(Logged("ERRO CGameResTableEctype: parse 出生点 error.\n")) << All();
+  EXPECT_TRUE(Logged("ERRO CGameResTableEctype: parse 退出点 error.\n")) << All();
+}
+
+TEST_F(EctypeTest, LookupsWalkTheReadOrderAndNeverAssert) {
+  EXPECT_EQ(GetEctypeInfo(7), nullptr) << "before Init";
+  EXPECT_EQ(GetEctypeInfoByName("e7"), nullptr);
+  ASSERT_TRUE(Start(EctypeRow(2, 7, 1) + EctypeRow(1, 7, 3) + EctypeRow(3, 8, 1))) << All();
+  ASSERT_NE(GetEctypeInfo(7), nullptr);
+  EXPECT_EQ(GetEctypeInfo(7)->m_type, 1) << "the first row read, not the lowest ID";
+  EXPECT_EQ(GetEctypeInfoByName("e8"), GetEctypeInfo(8));
+  EXPECT_EQ(GetEctypeInfoByName("e"), nullptr) << "exact, not a prefix";
+  EXPECT_EQ(GetEctypeInfo(9), nullptr);
+  EXPECT_EQ(GetGsEctype(), m_pManager->FindByName("ectype"));
+  Stop();
+  EXPECT_EQ(GetEctypeInfo(7), nullptr) << "after Exit";
+  EXPECT_ANY_THROW(GetGsEctype());
+}
+
+TEST_F(EctypeTest, CreatingTheSharedClassByNameGivesNothing) {
+  EXPECT_EQ(EvClassType::CreateInstanceByName("CGsEctype"), nullptr);
+  EXPECT_TRUE(LoggedPart("Cannot instanciate abstract class CGsEctype.")) << All();
+}
+
+// ---- opening hours ----
+
+TEST_F(EctypeTest, OpenPeriodsIncludeBothEndsOnTheLocalClock) {
+  struct Case {
+    const char* period;
+    int open;
+    int hour, minute;
+    bool isOpen;
+  } cases[] = {
+      {"08:00-22:30", 1, 7, 59, false}, {"08:00-22:30", 1, 8, 0, true},  {"08:00-22:30", 1, 22, 30, true},
+      {"08:00-22:30", 1, 22, 31, false}, {"22:00-02:00", 1, 23, 0, false}, {"22:00-02:00", 1, 1, 0, false},
+      {"", 1, 3, 0, true},              {"0:0-0:0", 1, 3, 0, true},      {"08:00", 1, 3, 0, true},
+      {"08:00-22:30", 0, 12, 0, false}, {"", 0, 12, 0, false},
+  };
+  for (const Case& c : cases) {
+    const std::string row = std::string("1,7,seven,1,") + std::to_string(c.open) + "," + c.period +
+                            ",2,\"1,1,0\",\"1,1,0\",,,,,,,,,,\n";
+    ASSERT_TRUE(Start(row)) << c.period << All();
+    EvNowTime = LocalSeconds(2026, 3, 5, c.hour, c.minute);
+    EXPECT_EQ(GetEctypeInfo(7)->IsOpen(), c.isOpen) << c.period << " at " << c.hour << ":" << c.minute;
+  }
+}
+
+// ---- the entry check ----
+
+TEST_F(EctypeTest, TheEntryCheckRefusesInItsOrderWithItsTexts) {
+  // Open 08:00-22:30, 2 a day, any faction, raid wanted, level 10, an
+  // unknown item, two requirements of which the second fails.
+  const std::string row =
+      "1,7,seven,1,1,08:00-22:30,2,\"1,1,0\",\"1,1,0\",10,2,1,\"99\",\"1;0\",first,second,,,\n";
+  ASSERT_TRUE(Start(row)) << All();
+  SEctypeInfo* info = GetEctypeInfo(7);
+  CGameUser* user = NewUser(5);
+  SUserEctypeData data;
+  // Ids grow with every manager a test run makes; a slot the creature has.
+  GetGsEctype()->SetSystemId(SYSTEM_DATA_SLOTS - 3);
+  user->SetSystemData(GetGsEctype()->GetSystemId(), &data);
+
+  EXPECT_FALSE(info->CanEnter(nullptr));
+  info->m_strLastError = "kept";
+  EXPECT_FALSE(info->CanEnter(NewCreature(50, 50))) << "not a user";
+  EXPECT_EQ(info->GetLastError(), "kept");
+
+  EvNowTime = LocalSeconds(2026, 3, 5, 23, 0);
+  EXPECT_FALSE(info->CanEnter(user));
+  EXPECT_EQ(info->GetLastError(), "closed now");
+  EvNowTime = LocalSeconds(2026, 3, 5, 12, 0);
+
+  data.RecordEnter(7);
+  data.RecordEnter(7);
+  EXPECT_FALSE(info->CanEnter(user));
+  EXPECT_EQ(info->GetLastError(), "only 2 a day");
+  data.m_counts.clear();
+
+  user->GetData().m_pk = static_cast<int16_t>(GetBattleSettings().pkRed);
+  EXPECT_FALSE(info->CanEnter(user));
+  EXPECT_EQ(info->GetLastError(), "too red");
+  user->GetData().m_pk = static_cast<int16_t>(GetBattleSettings().pkRed - 1);
+
+  info->m_reqFaction = user->GetData().m_faction == 0 ? 1 : 0;
+  EXPECT_FALSE(info->CanEnter(user));
+  EXPECT_EQ(info->GetLastError(), "") << "a faction refusal gives no text";
+  info->m_reqFaction = 2;
+
+  EXPECT_FALSE(info->CanEnter(user));
+  EXPECT_EQ(info->GetLastError(), "raid only");
+  user->m_privLevel = 1;  // a game master needs no raid
+
+  EXPECT_FALSE(info->CanEnter(user));
+  EXPECT_EQ(info->GetLastError(), "seven wants level 10");
+  user->GetData().SetLevel(10);
+
+  // Item 99 is unknown to the item table (there is none here): skipped.
+  EXPECT_FALSE(info->CanEnter(user));
+  EXPECT_EQ(info->GetLastError(), "second") << "the text of the failed requirement's position";
+
+  info->m_reqOther.pop_back();
+  EXPECT_TRUE(info->CanEnter(user)) << info->GetLastError();
+  EXPECT_EQ(info->GetLastError(), "");
+  user->SetSystemData(GetGsEctype()->GetSystemId(), nullptr);
+}
+
+TEST_F(EctypeTest, AFormattedRefusalIsCutTo127Characters) {
+  const std::string name(300, 'n');
+  ASSERT_TRUE(Start("1,7," + name + ",1,1,,2,\"1,1,0\",\"1,1,0\",60,,,,,,,,\n")) << All();
+  SEctypeInfo* info = GetEctypeInfo(7);
+  EXPECT_FALSE(info->CanEnter(NewUser(5)));
+  EXPECT_EQ(info->GetLastError(), std::string(127, 'n'));
+}
+
+// ---- daily entries ----
+
+TEST_F(EctypeTest, DailyEntriesCountByTheDayOfTheMonth) {
+  ASSERT_TRUE(Start(EctypeRow(1, 7, 1, "1,1,0", ",2,,,,,,,,") + EctypeRow(2, 8, 1))) << All();
+  SUserEctypeData data;
+  EXPECT_TRUE(data.CanEnterToday(7)) << "never entered";
+  EvNowTime = LocalSeconds(2026, 3, 5, 23, 50);
+  data.RecordEnter(7);
+  data.RecordEnter(7);
+  EXPECT_EQ(data.GetTodayEnterCount(7), 2);
+  EXPECT_FALSE(data.CanEnterToday(7));
+  struct Case {
+    const char* what;
+    int month, day, hour;
+    bool can;
+    int32_t today;
+  } cases[] = {
+      {"later the same day", 3, 5, 23, false, 2},
+      {"the next day", 3, 6, 0, true, 0},
+      {"the same day of the next month", 4, 5, 9, false, 2},
+  };
+  for (const Case& c : cases) {
+    EvNowTime = LocalSeconds(2026, c.month, c.day, c.hour, 0);
+    EXPECT_EQ(data.CanEnterToday(7), c.can) << c.what;
+    EXPECT_EQ(data.GetTodayEnterCount(7), c.today) << c.what;
+  }
+  EvNowTime = LocalSeconds(2026, 3, 6, 8, 0);
+  data.RecordEnter(7);
+  EXPECT_EQ(data.GetEnterCount(7), 1) << "a new day starts the counts again";
+  data.RecordEnter(8);
+  EXPECT_EQ(data.GetEnterCount(8), 0) << "a kind without a limit is never counted";
+  EXPECT_TRUE(data.CanEnterToday(8));
+  EXPECT_TRUE(data.CanEnterToday(99)) << "no definition";
+}
+
+TEST_F(EctypeTest, EntriesAreRemovedByKeyInOrder) {
+  SUserEctypeData data;
+  for (int key : {4, 5, 4, 6}) {
+    SUserEctypeEntry entry;
+    entry.values[1] = key;
+    data.m_entries.push_back(entry);
+  }
+  data.RemoveEntry(4);
+  data.RemoveEntry(9);
+  std::vector<int> keys;
+  for (const SUserEctypeEntry& e : data.m_entries) keys.push_back(e.values[1]);
+  EXPECT_EQ(keys, (std::vector<int>{5, 4, 6}));
+  data.m_state = 3;
+  data.m_currentKey = 6;
+  data.DropCurrentEntry();
+  EXPECT_EQ(data.m_entries.size(), 2u);
+  EXPECT_EQ(data.m_state, 0);
+}
+
+TEST_F(EctypeTest, TheJoinStateRoundTripsAndACutPacketFails) {
+  SEctypeJoinState out;
+  out.m_state = 3;
+  out.m_value = 513;
+  ev_base::EvMemPacket packet;
+  packet.BeginWrite();
+  ASSERT_TRUE(out.Serialize(packet));
+  EXPECT_EQ(packet.GetBytePosition(), 3);
+  packet.BeginRead();
+  SEctypeJoinState in;
+  ASSERT_TRUE(in.Serialize(packet));
+  EXPECT_EQ(in.m_state, 3);
+  EXPECT_EQ(in.m_value, 513);
+  const uint8_t one = 1;
+  ev_base::EvMemPacket cut;
+  ASSERT_TRUE(cut.LoadForRead(&one, 1, nullptr, 0));
+  EXPECT_FALSE(in.Serialize(cut));
+}
+
+// ---- scripts ----
+
+TEST_F(EctypeTest, AnInstanceScriptStartsWithItsDefinitionObject) {
+  Put(GetCommonDir() + "ectype/e7.lua",
+      "function Init(info, id)\n"
+      "  GotId = id\n"
+      "  Text = tostring(info)\n"
+      "  Null = info:isnull()\n"
+      "  MinLev = info:GetReqMinLev()\n"
+      "  info:RegisterEvent(0)\n"
+      "  info:RegisterEvent(52)\n"
+      "  info:RegisterEvent(51)\n"
+      "  info:RegisterEvent(3)\n"
+      "  info:DeregisterEvent(60)\n"
+      "  info:DeregisterEvent(3)\n"
+      "  UserId = GetUserEctypeID(123)\n"
+      "  Global = SEctypeInfo.GetReqMinLev(info)\n"
+      "end\n");
+  ASSERT_TRUE(Start("1,7,seven,1,1,,2,\"1,1,0\",\"1,1,0\",33,,,,,,,,,ectype/e7.lua\n" + EctypeRow(2, 8, 1))) << All();
+  SEctypeInfo* info = GetEctypeInfo(7);
+  ASSERT_NE(info->m_pScript, nullptr);
+  EvLuaBase* s = info->m_pScript;
+  EXPECT_EQ(s->GetScriptVar("GotId").GetNumber(), 7);
+  char want[64];
+  snprintf(want, sizeof want, "SEctypeInfo (%p)", static_cast<void*>(info));
+  EXPECT_EQ(s->GetScriptVar("Text").GetString(), want);
+  EXPECT_FALSE(s->GetScriptVar("Null").GetBool());
+  EXPECT_EQ(s->GetScriptVar("MinLev").GetNumber(), 33);
+  EXPECT_EQ(s->GetScriptVar("Global").GetNumber(), 33);
+  EXPECT_EQ(s->GetScriptVar("UserId").GetNumber(), 0);
+  for (int n = 0; n < ECTYPE_EVENT_FLAGS; ++n) EXPECT_EQ(info->m_events[n], n == 51) << n;
+  EXPECT_EQ(GetEctypeInfo(8)->m_pScript, nullptr) << "no script file, no script";
+}
+
+TEST_F(EctypeTest, CallsOnNullOrStrangeObjectsLogAndDoNothing) {
+  Put(GetCommonDir() + "ectype/e7.lua", "function Init(info, id) Kept = info end\n");
+  ASSERT_TRUE(Start("1,7,seven,1,1,,2,\"1,1,0\",\"1,1,0\",33,,,,,,,,,ectype/e7.lua\n")) << All();
+  EvLuaBase* s = GetEctypeInfo(7)->m_pScript;
+  lines.clear();
+  ASSERT_TRUE(s->DoString("local null = setmetatable({[0] = newproxy(false)}, getmetatable(Kept))\n"
+                          "NullLev = null:GetReqMinLev()\n"
+                          "NullText = tostring(null)\n"
+                          "IsNull = null:isnull()\n"
+                          "Ok, Err = pcall(SEctypeInfo.GetReqMinLev, 5)\n"
+                          "Ok2 = pcall(SEctypeInfo.RegisterEvent, {})\n"));
+  EXPECT_EQ(s->GetScriptVar("NullLev").GetKind(), EV_SCRIPTVAR_NIL);
+  EXPECT_EQ(s->GetScriptVar("NullText").GetString(), "SEctypeInfo (null)");
+  EXPECT_TRUE(s->GetScriptVar("IsNull").GetBool());
+  EXPECT_TRUE(Logged("ERRO attempt to access null pointer(type: SEctypeInfo)\n")) << All();
+  EXPECT_FALSE(s->GetScriptVar("Ok").GetBool()) << "a number is no object";
+  EXPECT_NE(s->GetScriptVar("Err").GetString().find("table expected"), std::string::npos);
+  EXPECT_FALSE(s->GetScriptVar("Ok2").GetBool()) << "a table without a userdata is no object";
+}
+
+TEST_F(EctypeTest, AScriptThatDoesNotRunFailsTheRowAndTheStart) {
+  Put(GetCommonDir() + "ectype/bad.lua", "function Init(\n");
+  EXPECT_FALSE(Start("1,7,seven,1,1,,2,\"1,1,0\",\"1,1,0\",,,,,,,,,,ectype/bad.lua\n"));
+  EXPECT_TRUE(Logged("ERRO [CEctype::InitScript] Load script file [ectype/bad.lua] FAILED\n")) << All();
+  EXPECT_TRUE(Logged("ERRO 初始化 [ECTYPE] 表格出错\n")) << All();
+  // An error inside Init is reported and the row still loads.
+  Put(GetCommonDir() + "ectype/throws.lua", "function Init() error('boom') end\n");
+  EXPECT_TRUE(Start("1,7,seven,1,1,,2,\"1,1,0\",\"1,1,0\",,,,,,,,,,ectype/throws.lua\n")) << All();
+}
+
+// ---- events and the sample ----
+
+TEST_F(EctypeTest, TheInstanceEventsCarryTheirFormatsAndDirections) {
+  struct Case {
+    const EvEvent* ev;
+    const char* name;
+    const char* format;
+    uint32_t flags;
+  } cases[] = {
+      {&g_evLaunchSelfScript, "event_launch_self_script", "pipp", ED_LOCAL},
+      {&g_evEctypeS2CReady, "ev_ectype_s2c_ready", "ddi", ED_SERVER_TO_CLIENT},
+      {&g_evEctypeS2CEnterQueue, "event_ectype_s2c_enter_queue", "d", ED_SERVER_TO_CLIENT},
+      {&g_evEctypeS2CMsgShow, "ev_ectype_s2c_msg_show", "iSbbc", ED_SERVER_TO_CLIENT},
+      {&g_evEctypeS2CEnd, "ev_ectype_s2c_end", "ic", ED_SERVER_TO_CLIENT},
+      {&g_evEctypeS2CUptData, "ev_ectype_s2c_upt_data", "bim", ED_SERVER_TO_CLIENT},
+      {&g_evEctypeS2CEnter, "ev_ectype_s2c_enter", "idcs", ED_SERVER_TO_CLIENT},
+      {&g_evEctypeS2CQuit, "ev_ectype_s2c_quit", "id", ED_SERVER_TO_CLIENT},
+      {&g_evEctypeS2CJoinRefresh, "ev_ectype_s2c_join_refresh", "m", ED_SERVER_TO_CLIENT},
+      {&g_evEctypeResponseInfo, "EV_ECTYPE_C2S_RESPONSE_INFO", "im", ED_SERVER_TO_CLIENT},
+      {&g_evEctypeC2SReq, "ev_ectype_c2s_req", "d", ED_CLIENT_TO_SERVER},
+      {&g_evEctypeC2SEnter, "ev_ectype_c2s_enter", "d", ED_CLIENT_TO_SERVER},
+      {&g_evEctypeC2SLeave, "ev_ectype_c2s_leave", "i", ED_CLIENT_TO_SERVER},
+      {&g_evEctypeC2SJoinPushItem, "ev_ectype_c2s_join_pushitem", "d", ED_CLIENT_TO_SERVER},
+      {&g_evEctypeC2SJoinSubmit, "ev_ectype_c2s_join_submit", "wb", ED_CLIENT_TO_SERVER},
+      {&g_evEctypeQueryInfo, "EV_ECTYPE_S2C_QUERY_INFO", "im", ED_CLIENT_TO_SERVER},
+  };
+  int network = 0;
+  for (const Case& c : cases) {
+    EXPECT_STREQ(c.ev->GetName(), c.name);
+    EXPECT_STREQ(c.ev->GetFormat(), c.format) << c.name;
+    EXPECT_EQ(c.ev->GetFlags(), c.flags) << c.name;
+    EXPECT_GE(c.ev->GetIndex(), 0) << c.name;
+    EXPECT_EQ(c.ev->GetEventSet() != nullptr, c.flags != ED_LOCAL) << c.name;
+    EXPECT_EQ(EvEvent::Find(c.name), c.ev) << "declared once: " << c.name;
+    network += c.flags != ED_LOCAL;
+  }
+  EXPECT_EQ(network, GetEctypeNetEventCount());
+}
+
+TEST_F(EctypeTest, TheSampleTableLoadsWithItsScript) {
+  const std::string from = std::string(EV_CLIENT_DIR) + "/local/common/ectype";
+  const std::string to = GetCommonDir() + "ectype";
+  std::filesystem::create_directories(to);
+  for (const auto& entry : std::filesystem::directory_iterator(from))
+    std::filesystem::copy_file(entry.path(), to + "/" + entry.path().filename().string(),
+                               std::filesystem::copy_options::overwrite_existing);
+  m_pManager = new CGameSystemMgr();
+  CGameSystemMgr::SetCurrent(m_pManager);
+  ev_base::EvIni ini;
+  ASSERT_TRUE(ini.LoadString("[game system]\nectype = EctypeTestSystem\n"));
+  ASSERT_TRUE(m_pManager->Init(&ini)) << All();
+  int limited = 0, dungeons = 0, scripted = 0;
+  for (SEctypeInfo* info : GetEctypeTable()->GetList()) {
+    limited += info->m_enterCountPerDay > 0 && info->m_bOpen;
+    dungeons += info->m_type == ECTYPE_TYPE_DUNGEON;
+    scripted += info->m_pScript != nullptr;
+  }
+  EXPECT_GE(limited, 1);
+  EXPECT_GE(dungeons, 1);
+  EXPECT_GE(scripted, 1);
+}
+
+}  // namespace
