@@ -3,6 +3,7 @@
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_script.h"
 #include "shared/gs_item/gs_item.h"
+#include "shared/gs_scene/scene_script.h"
 #include "shared/gs_skill/skill_script.h"
 #include "shared/gs_task/traffic_manager.h"
 
@@ -14,6 +15,7 @@ const GameScriptRegFunc kFuncs[] = {
     &RegisterChatScriptFunctions,
     &RegisterTrafficScriptFunctions,
     &RegisterSkillScriptFunctions,
+    &RegisterSceneScriptFunctions,
 };
 }  // namespace
 
