@@ -242,6 +242,8 @@ bool CSceneAreaMgr::LoadFromScript(const TslScene* doc, const char* path) {
   m_bLoaded = true;
   for (size_t i = 0; i < m_areas.size(); ++i) AddArea(static_cast<uint32_t>(i + 1), m_areas[i]->rects);
   Build();
+  // The index covers every held record, those of earlier loads included.
+  m_index.clear();
   for (SSceneArea* area : m_areas) {
     if (m_index.count(area->id)) {
       if (ev_base::EvLog* log = RootLog()) log->Error("Scene Area Id %d duplicate!\n", area->id);

@@ -130,7 +130,9 @@ class PresentSceneTest : public clienttest::ClientTest {
     // so their areas come from the scripts the tests give.
     Put("client_game.ini", "[game system]\nlogin_session = \"CGsLoginSessionClt\"\nscene = \"CGsSceneClt\"\n");
     Put("local/common/scene/scenes.csv", "ID,Name,File,MonsterFile,AreaFile,PkAreaFile,PathData,Sky,Desc\n");
-    Put("local/common/scene/scene_config.lua", "WorldSceneId = 1\nWorldSceneGridSize = 300\nEctypeGridSize = 300\n");
+    Put("local/common/scene/scene_config.lua", "WorldSceneId = 1\nWorldSceneGridSize = 300\nEctypeGridSize = 300\n"
+        // Left unset, so the model budget the tests set applies.
+        "LoadObjMaxNumPreFrame = 12345678\n");
     ResetGsSceneCache();
     ASSERT_TRUE(StartClient()) << All();
     m_mgr = new CPresentSceneMgr();
