@@ -36,17 +36,8 @@ EvEvent g_evEngerMain("EngerMain", "fi", ED_LOCAL);
 EvEvent g_evEnterBtnConnectServer("EnterBtnConnectServer", "ssi", ED_LOCAL);
 EvEvent g_evUseItemOrder("CEV_UseItemOrder", "pi", ED_LOCAL);
 
-EvEvent g_evAddCreToOrder("EV_AddCreToOrder", "pdi", ED_LOCAL);
-EvEvent g_evRemoveCreFromOrder("EV_RemoveCreFromOrder", "pdi", ED_LOCAL);
-EvEvent g_evOrderSuccessed("EV_OrderSuccessed", "p", ED_LOCAL);
-EvEvent g_evOrderCanceled("EV_OrderCanceled", "p", ED_LOCAL);
-EvEvent g_evOrderFinished("EV_OrderFinished", "p", ED_LOCAL);
-EvEvent g_evOrderInView("EV_OrderInView", "pp", ED_LOCAL);
-EvEvent g_evOrderOutView("EV_OrderOutView", "pp", ED_LOCAL);
-EvEvent g_evS2CUpdateOrders("EV_S2C_UpdateOrders", "iim", ED_SERVER_TO_CLIENT, GetServerClientEventSet());
-EvEvent g_evS2CReleaseOrderResponse("EV_S2C_ReleaseOrderResponse", "i", ED_SERVER_TO_CLIENT,
-                                     GetServerClientEventSet());
-EvEvent g_evC2SRealeaseOrder("EV_C2S_RealeaseOrder", "m", ED_CLIENT_TO_SERVER, GetServerClientEventSet());
+// The order events declared in client_events.h are defined by the shared
+// order module (shared/orders), which owns them.
 
 EvEvent g_evCreatureDataChange("CreatureDataChange", "p", ED_LOCAL);
 EvEvent g_evOnlyShowNpc("OnlyShowNpc", "i", ED_KEY_COMMAND);

@@ -18,7 +18,10 @@
 #include "present/present_creature.h"
 #include "present/present_scene.h"
 #include "present/scene_minimap.h"
+#include "script/client_expression.h"
+#include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_creature.h"
+#include "shared/gs_scene/scene_area.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
@@ -26,7 +29,11 @@
 #include "shared/gs_sync/sync_events.h"
 #include "shared/misc/interactive.h"
 
-EV_OBJECT_IMPLEMENT(CGsSceneClt, CGsScene, 0, nullptr)
+namespace {
+const EvClassHandlerEntry kSceneCltHandlers[] = {
+    {&g_evSceneGetRebornPos, EV_HANDLER(&CGsSceneClt::OnSceneGetRebornPos)}, {nullptr, EvEventHandler()}};
+}  // namespace
+EV_OBJECT_IMPLEMENT(CGsSceneClt, CGsScene, 0, kSceneCltHandlers)
 
 namespace {
 
@@ -173,12 +180,31 @@ void CGsSceneClt::OnTimer(int32_t id) {
   if (id == SCENE_CLT_TIMER && m_pSceneCache) m_pSceneCache->Tick();
 }
 
+namespace {
+// The expression functions' view of the shown scene's named areas: the grid
+// answers record places plus 1.
+const CSceneAreaMgr* g_pShownAreas = nullptr;
+const SSceneAreaRecord* ShownAreaRecord(uint32_t key) {
+  static SSceneAreaRecord s_record;
+  if (!g_pShownAreas || key == 0 || key > g_pShownAreas->GetAreas().size()) return nullptr;
+  const SSceneArea* area = g_pShownAreas->GetAreas()[key - 1];
+  s_record.id = area->id;
+  s_record.zone = area->zone;
+  return &s_record;
+}
+void SetShownAreas(CSceneAreaMgr* areas) {
+  g_pShownAreas = areas;
+  SetCurrentSceneAreas(areas, areas ? &ShownAreaRecord : nullptr);
+}
+}  // namespace
+
 void CGsSceneClt::Exit() {
   m_mapWaitDelete.clear();
   if (m_pGameScene) {
     if (CPresent* present = GetPresent()) {
       if (present->GetScene() == GetPresentScene()) present->SetScene(nullptr);
     }
+    SetShownAreas(nullptr);
     ClearSceneObjects(m_pGameScene);
     if (CGameWorld* world = GetGameWorld()) world->DestroyObject(m_pGameScene, true);
     m_pGameScene = nullptr;
@@ -190,6 +216,16 @@ void CGsSceneClt::Exit() {
   }
   m_walkBlockCells.clear();
   CGsScene::Exit();
+}
+
+
+void CGsSceneClt::OnSceneGetRebornPos(void* user, void* from, EvVector3* position, EvVector3* direction) {
+  (void)user, (void)direction;
+  const EvVector3* at = static_cast<const EvVector3*>(from);
+  CPresentScene* shown = GetPresentScene();
+  CSceneAreaMgr* areas = shown ? shown->GetSceneAreaMgr() : nullptr;
+  if (!position || !at || !areas) return;
+  *position = areas->GetRevivePosNear(at->x, at->y);
 }
 
 CPresentScene* CGsSceneClt::GetPresentScene() const {
@@ -247,8 +283,11 @@ int32_t CGsSceneClt::OnUserEnterScene(ev_base::EvMemPacket* packet) {
       log->Warn("CGsSceneClt: the scene's minimap [%s] is not loaded\n", minimap.c_str());
   }
 
+  // The scene system answers the scene's own events (the revive point).
+  m_pGameScene->SetEventTarget(this);
   CPresentScene* shown = GetPresentScene();
   if (CPresent* present = GetPresent()) present->SetScene(shown);
+  SetShownAreas(shown ? shown->GetSceneAreaMgr() : nullptr);
   CGameUser* user = GetUser2();
   if (!user) {
     if (log) log->Error("s2c_user_enter_scene: no player (pGameCre!=NULL)\n");
@@ -284,6 +323,7 @@ void CGsSceneClt::UnloadScene() {
     }
     present->SetScene(nullptr);
   }
+  SetShownAreas(nullptr);
   ClearSceneObjects(m_pGameScene);
   if (CGameWorld* world = GetGameWorld()) world->DestroyObject(m_pGameScene, false);
   m_pGameScene = nullptr;

@@ -27,6 +27,7 @@ class EvMemPacket;
 class CGameScene;
 class CPresentScene;
 class CSceneCache;
+struct EvVector3;
 
 enum {
   SCENE_CLT_TIMER = 101,
@@ -69,6 +70,10 @@ class CGsSceneClt : public CGsScene {
   void Event_CreatureLeaveView(int32_t objectId);
   // Destroys the scene, leaving the creatures of the wait list alone.
   void UnloadScene();
+  // "SceneGetRebornPos" of the loaded scene: the revive point of the shown
+  // scene's areas nearest to the position ("pppp": user, position, out
+  // position, out direction); nothing without areas.
+  void OnSceneGetRebornPos(void* user, void* from, EvVector3* position, EvVector3* direction);
 
   CGameScene* GetGameScene() const { return m_pGameScene; }
   // The scene library's scene of the loaded scene, null without one.

@@ -17,6 +17,8 @@
 #include "present/present_scene_standins.h"
 #include "present/scene_object.h"
 #include "present/present.h"
+#include "shared/gs_scene/gs_scene.h"
+#include "shared/gs_scene/scene_area.h"
 
 EvEvent g_evUserLeaveArea("UserLeaveArea", "p", ED_LOCAL);
 EvEvent g_evUserEnterArea("UserEnterArea", "p", ED_LOCAL);
@@ -131,6 +133,7 @@ void CPresentScene::ReleaseAreaManagers() {
     delete m_pPkAreaMgr;
     m_pPkAreaMgr = nullptr;
   }
+  m_pCurArea = m_pLastEnterArea = nullptr;
 }
 
 void CPresentScene::OnClose() {
@@ -155,10 +158,14 @@ void CPresentScene::OnLoaded() {
     PresentSceneLogError("m_pSceneAreaMgr==NULL", __LINE__, "CPresentScene::OnLoaded");
     return;
   }
-  m_pSceneAreaMgr = new CSceneAreaMgr();
-  m_pPkAreaMgr = new CPkAreaMgr();
-  m_pSceneAreaMgr->Load(this);
-  m_pPkAreaMgr->Load(this);
+  // The areas come from the scene system's table: without it, none.
+  if (FindGsScene()) {
+    InstallPresentAreaReader();
+    m_pSceneAreaMgr = new CSceneAreaMgr();
+    m_pPkAreaMgr = new CPkAreaMgr();
+    m_pSceneAreaMgr->Load(this);
+    m_pPkAreaMgr->Load(this);
+  }
   m_dwLoadTime = EvNowTime;
 }
 

@@ -32,6 +32,7 @@ class CGameCreature;
 class CSceneObject;
 class CSceneAreaMgr;
 class CPkAreaMgr;
+struct SSceneArea;
 
 // Fired with the area record the controlled creature left / entered ("p").
 extern EvEvent g_evUserLeaveArea;
@@ -40,6 +41,10 @@ extern EvEvent g_evUserEnterArea;
 // centre tile y, radius in tiles, grid ("iiip"); the grid is EvMalloc'ed and
 // passes to whoever handles the event.
 extern EvEvent g_evWalkBlock;
+
+// Lets the area managers read the present scenes' documents and the battle
+// rules' PK switch (the present scene does it before it loads its areas).
+void InstallPresentAreaReader();
 
 // One scene effect: an actor instance playing its "effect" pose at a world
 // position, facing along a direction.
@@ -129,6 +134,10 @@ class CPresentScene : public TslSceneGraph, public EV_PoseNotify {
   void UpdatePkArea(CGameCreature* creature, float x, float y);
   CSceneAreaMgr* GetSceneAreaMgr() const { return m_pSceneAreaMgr; }
   CPkAreaMgr* GetPkAreaMgr() const { return m_pPkAreaMgr; }
+  // The area under the controlled creature, and the one it entered last
+  // (kept through a walk outside every area); null for none.
+  const SSceneArea* GetCurArea() const { return m_pCurArea; }
+  const SSceneArea* GetLastEnterArea() const { return m_pLastEnterArea; }
   uint32_t GetLoadTime() const { return m_dwLoadTime; }
   // The process-wide area music state: the path played last and when it
   // starts again (calendar seconds, 0 for never).
@@ -163,6 +172,8 @@ class CPresentScene : public TslSceneGraph, public EV_PoseNotify {
 
   CSceneAreaMgr* m_pSceneAreaMgr;
   CPkAreaMgr* m_pPkAreaMgr;
+  const SSceneArea* m_pCurArea = nullptr;
+  const SSceneArea* m_pLastEnterArea = nullptr;
   CPresent* m_pPresent;
   std::list<CSceneObject*> m_lstSceneObj;
   uint32_t m_nNextEffectId;

@@ -11,6 +11,8 @@
 #include "present/present_scene.h"
 #include "present/present_scene_creature.h"
 #include "present/present_scene_standins.h"
+#include "scene/tslb_scene.h"
+#include "shared/gs_scene/scene_area.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_world.h"
 #include "ui/ui_layer_world.h"
@@ -40,7 +42,29 @@ void ShowAreaNotice(const char* text) {
   if (GetUiLayerWorld()) UiWorldAreaNotice(text);
 }
 
+void SceneTileToWorld(const void* scene, int32_t tx, int32_t ty, float& x, float& y) {
+  static_cast<const TslScene*>(scene)->TileToWorld(tx, ty, x, y);
+}
+
+// The area managers' view of a scene document: its block extent and file.
+bool ReadAreaDoc(const TslScene* doc, SAreaScene* scene, std::string* fileName) {
+  if (!doc) return false;
+  scene->width = doc->GetWidth();
+  scene->height = doc->GetHeight();
+  scene->originX = doc->GetOriginX();
+  scene->originY = doc->GetOriginY();
+  scene->scene = doc;
+  scene->tileToWorld = &SceneTileToWorld;
+  *fileName = doc->GetFileName();
+  return true;
+}
+
 }  // namespace
+
+void InstallPresentAreaReader() {
+  SetAreaDocReader(&ReadAreaDoc);
+  CPkAreaMgr::SetPkEnableQuery(&GetBattlePkEnable);
+}
 
 const char* CPresentScene::GetRememberedMusic() { return g_szAreaMusic; }
 uint32_t CPresentScene::GetMusicRestartTime() { return g_dwMusicRestart; }
@@ -89,21 +113,21 @@ void CPresentScene::UpdateArea(float x, float y) {
   CSceneAreaMgr* areas = m_pSceneAreaMgr;
   if (!areas) return;
   const SSceneArea* area = areas->FindArea(x, y);
-  if (area == areas->m_pCurArea) return;
+  if (area == m_pCurArea) return;
 
   CGameSystemWar* war = GetGsWar();
   bool wasWarZone = false;
-  if (const SSceneArea* old = areas->m_pCurArea) {
+  if (const SSceneArea* old = m_pCurArea) {
     wasWarZone = war && war->IsWarZone(static_cast<uint16_t>(old->id));
     if (ev_base::EvEventBroadcast* events = EvGetBase() ? EvGetBase()->GetEventBroadcast() : nullptr)
       events->BroadcastEvent1(&g_evUserLeaveArea, EvArg('p', static_cast<const void*>(old)));
     if (ev_base::EvLog* log = DefaultLog()) log->Info("Leave '%s'\n", old->name.c_str());
   }
-  areas->m_pCurArea = area;
+  m_pCurArea = area;
   if (!area) return;
 
-  const SSceneArea* last = areas->m_pLastEnterArea;
-  areas->m_pLastEnterArea = area;
+  const SSceneArea* last = m_pLastEnterArea;
+  m_pLastEnterArea = area;
   if (last && last->name == area->name) {
     if (ev_base::EvLog* log = DefaultLog()) log->Info("ReEnter into '%s'\n", area->name.c_str());
     return;
@@ -122,11 +146,6 @@ void CPresentScene::UpdateArea(float x, float y) {
 }
 
 void CPresentScene::UpdatePkArea(CGameCreature* creature, float x, float y) {
-  if (!creature || !PresentSceneCreIsUser(creature)) return;
-  int32_t kind = 1;
-  if (GetBattlePkEnable() && !PresentSceneCreInInstance(creature)) {
-    const SPkArea* area = m_pPkAreaMgr ? m_pPkAreaMgr->FindArea(x, y) : nullptr;
-    kind = area ? area->pkAttr : 0;
-  }
-  PresentSceneSetPkAreaKind(creature, kind);
+  if (!creature || !PresentSceneCreIsUser(creature) || !m_pPkAreaMgr) return;
+  m_pPkAreaMgr->UpdatePkAttr(creature, x, y);
 }

@@ -1,6 +1,5 @@
 // Stand-ins of what the present scene reaches outside the presentation core
-// until those subsystems exist: the music engine, the scene's named areas and
-// PK areas, the city-war zone test, the battle rules' PK switch, the scene
+// until those subsystems exist: the music engine, the city-war zone test, the battle rules' PK switch, the scene
 // system's model-load budget and the world layer's area notice. Each keeps
 // the interface the present scene calls, under the name of what fills it later; what a test must steer is a plain
 // switch or registry here, and the calls that only show something go to the
@@ -15,7 +14,6 @@
 
 #include "base/core/ev_event.h"
 #include "scene/tsl_obj_actor.h"
-#include "shared/misc/game_area.h"
 
 class EV_ActorInstance;
 class TslScene;
@@ -46,62 +44,6 @@ class EvMusic {
 
 // The engine event fired when a piece of music ends (no arguments).
 extern EvEvent g_evMusicFinished;
-
-// ---- the scene's areas ----
-// One named area of a scene.
-struct SSceneArea {
-  int16_t id = 0;
-  std::string name;
-  std::string music;
-  int32_t zone = 0;
-  int32_t faction = 2;  // 2: every faction
-  std::vector<CAreaMgr::STileRect> rects;
-};
-
-// One PK area of a scene.
-struct SPkArea {
-  int16_t id = 0;
-  int32_t pkAttr = 0;
-  std::vector<CAreaMgr::STileRect> rects;
-};
-
-// The named areas of one scene, with the player's current and last entered
-// area. The area scripts are not read here: Load lays the grid over the
-// scene and registers the areas added so far; AddSceneArea adds one more.
-class CSceneAreaMgr : public CAreaMgr {
- public:
-  bool Load(const TslScene* scene);
-  void Unload();
-  void AddSceneArea(const SSceneArea& area);
-  // The record of the area holding the point, or null.
-  const SSceneArea* FindArea(float x, float y) const;
-  bool IsLoaded() const { return m_bLoaded; }
-
-  const SSceneArea* m_pCurArea = nullptr;
-  const SSceneArea* m_pLastEnterArea = nullptr;
-
- private:
-  void Register(size_t index);
-
-  bool m_bLoaded = false;
-  std::vector<std::unique_ptr<SSceneArea>> m_areas;
-};
-
-// The PK areas of one scene; loaded the same way.
-class CPkAreaMgr : public CAreaMgr {
- public:
-  bool Load(const TslScene* scene);
-  void Unload();
-  void AddPkArea(const SPkArea& area);
-  const SPkArea* FindArea(float x, float y) const;
-  bool IsLoaded() const { return m_bLoaded; }
-
- private:
-  void Register(size_t index);
-
-  bool m_bLoaded = false;
-  std::vector<std::unique_ptr<SPkArea>> m_areas;
-};
 
 // ---- city war, battle rules, scene system ----
 // The city-war system's area test: true for a war zone.

@@ -20,6 +20,7 @@
 #include "present/present_internal.h"
 #include "present/present_scene.h"
 #include "present/present_scene_standins.h"
+#include "shared/gs_scene/scene_area.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
@@ -452,7 +453,8 @@ void CSceneMinimap::_UpdateLabel(float playerX, float playerY) {
   CPresentScene* scene = present ? present->GetScene() : nullptr;
   CSceneAreaMgr* areas = scene ? scene->GetSceneAreaMgr() : nullptr;
   if (!areas) return;
-  std::string text = areas->m_pCurArea ? areas->m_pCurArea->name : std::string(LanFind("msg_minimap_unknow_area"));
+  const SSceneArea* current = scene->GetCurArea();
+  std::string text = current ? current->name : std::string(LanFind("msg_minimap_unknow_area"));
   CGameUser* user = GetUser();
   int32_t tx = 0, ty = 0;
   if (user && CurrentSceneWorldToTile(playerX, playerY, &tx, &ty))

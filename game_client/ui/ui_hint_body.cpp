@@ -16,6 +16,7 @@
 #include "present/present.h"
 #include "present/present_scene.h"
 #include "present/present_scene_standins.h"
+#include "shared/gs_scene/scene_area.h"
 #include "script/ev_lua_bind.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/cre_tables.h"

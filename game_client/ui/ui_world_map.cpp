@@ -24,6 +24,7 @@
 #include "present/present.h"
 #include "present/present_scene.h"
 #include "present/present_scene_standins.h"
+#include "shared/gs_scene/scene_area.h"
 #include "present/user_operation.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_team/team_data.h"
@@ -152,8 +153,7 @@ ev_graph::EvgDevice* Device() {
 const SSceneArea* CurrentArea() {
   CPresent* present = GetPresent();
   CPresentScene* scene = present ? present->GetScene() : nullptr;
-  CSceneAreaMgr* areas = scene ? scene->GetSceneAreaMgr() : nullptr;
-  return areas ? areas->m_pCurArea : nullptr;
+  return scene && scene->GetSceneAreaMgr() ? scene->GetCurArea() : nullptr;
 }
 
 }  // namespace

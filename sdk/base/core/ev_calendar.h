@@ -64,6 +64,9 @@ class EvCalendarEvent {
   bool IsRunning() const { return m_running != 0; }
   bool IsExpired() const { return m_expired != 0; }
   bool HasDuration() const { return m_duration != 0; }
+  uint32_t GetCount() const { return m_count; }
+  uint32_t GetInterval() const { return m_interval; }
+  uint32_t GetDuration() const { return m_duration; }
   uint32_t GetSpan() const { return m_interval * m_count + m_duration; }
 
   // The next time at or after t at which a window starts, or t while inside

@@ -1,6 +1,6 @@
 // Stand-ins for the neighbours the expression functions reach that are not in
 // this tree yet: create strings; the
-// school, calendar, achievement, contact, guild and scene systems; the
+// school, contact, guild and scene systems; the
 // remote event sender and the script host. Each keeps only what the
 // expression functions call, under the names the real systems carry, in
 // plain registries kept beside the creature that tests fill. Missing entries
@@ -35,21 +35,7 @@ void ExprStandIns_Reset();
 int32_t GetTalentPointsUsed(CGameCreature* user);
 void SetTalentPointsUsed(CGameCreature* user, int32_t points);
 
-// ---- achievements, calendar, schools, contacts ----
-class CGsAchieve {
- public:
-  bool CanAdd(CGameCreature* user, int32_t id, float value);
-  void Add(CGameCreature* user, int32_t id, float value);
-  std::map<int32_t, float> m_progress;  // by achievement id
-  float m_limit = 1.0f;
-};
-CGsAchieve* GetGsAchieve();
-class CGameSystemCal {
- public:
-  bool IsActivityActive(int32_t id) const;
-  std::map<int32_t, bool> m_active;
-};
-CGameSystemCal* GetGsCalendar();
+// ---- schools, contacts ----
 class CGSSchool {
  public:
   bool HasTeacher(CGameCreature*) const { return false; }

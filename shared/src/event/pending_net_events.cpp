@@ -5,8 +5,10 @@
 
 #include "base/core/ev_event.h"
 #include "shared/gs_auction/auction_events.h"
+#include "shared/gs_achievement/gs_achievement.h"
 #include "shared/gs_bank/bank_events.h"
 #include "shared/gs_business/business_events.h"
+#include "shared/gs_calendar/gs_calendar.h"
 #include "shared/gs_chat/chat_events.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_dungeon/dungeon_events.h"
@@ -15,6 +17,7 @@
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_skill/skill_events.h"
 #include "shared/gs_stall/stall_events.h"
+#include "shared/orders/gs_order.h"
 #include "shared/gs_sync/sync_events.h"
 #include "shared/gs_task/task_events.h"
 #include "shared/gs_team/gs_team.h"
@@ -38,9 +41,7 @@ const PendingNetEvent kPending[] = {
     {"EV_C2S_CancelRegAttacker", "d", ED_CLIENT_TO_SERVER},
     {"EV_C2S_CancelRegDefender", "d", ED_CLIENT_TO_SERVER},
     {"EV_C2S_ContactReq", "m", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_GETREWARD", "iii", ED_CLIENT_TO_SERVER},
     {"EV_C2S_GetWarAttackerFlag", "", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_RealeaseOrder", "m", ED_CLIENT_TO_SERVER},
     {"EV_C2S_RegAttacker", "d", ED_CLIENT_TO_SERVER},
     {"EV_C2S_RegDefender", "d", ED_CLIENT_TO_SERVER},
     {"EV_C2S_UserDelMail", "I", ED_CLIENT_TO_SERVER},
@@ -48,15 +49,8 @@ const PendingNetEvent kPending[] = {
     {"EV_C2S_UserGetGift", "m", ED_CLIENT_TO_SERVER},
     {"EV_C2S_UserReadMail", "I", ED_CLIENT_TO_SERVER},
     {"EV_C2S_UserSendMail", "m", ED_CLIENT_TO_SERVER},
-    {"EV_CALENDAR_C2S_REQUEST", "im", ED_CLIENT_TO_SERVER},
-    {"EV_CALENDAR_S2C_PROMPT", "bsii", ED_SERVER_TO_CLIENT},
-    {"EV_CALENDAR_S2C_RESPONSE", "im", ED_SERVER_TO_CLIENT},
-    {"EV_CALENDAR_S2C_START", "cd", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_ACHIEVE_UPDATE", "m", ED_SERVER_TO_CLIENT},
     {"EV_S2C_ContactRep", "m", ED_SERVER_TO_CLIENT},
     {"EV_S2C_NotifyMonitor", "Iim", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_ReleaseOrderResponse", "i", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_UpdateOrders", "iim", ED_SERVER_TO_CLIENT},
     {"EV_S2C_UpdateUserWarState", "dii", ED_SERVER_TO_CLIENT},
     {"EV_S2C_UserDelMailRep", "Ii", ED_SERVER_TO_CLIENT},
     {"EV_S2C_UserGetAccessoryRep", "Iii", ED_SERVER_TO_CLIENT},
@@ -222,7 +216,13 @@ struct Declarations {
       : moved(GetChatNetEventCount() + GetItemNetEventCount() + GetCreatureNetEventCount() + GetSkillNetEventCount() +
               GetSyncNetEventCount() + GetNpcNetEventCount() + GetTaskNetEventCount() + GetTeamNetEventCount() +
               GetBusinessNetEventCount() + GetAuctionNetEventCount() + GetBankNetEventCount() +
-              GetStallNetEventCount() + GetEctypeNetEventCount() + GetDungeonNetEventCount()) {
+              GetStallNetEventCount() +
+              GetEctypeNetEventCount() +
+              GetDungeonNetEventCount() +
+              GetOrderNetEventCount() +
+              GetCalendarNetEventCount() +
+              GetAchieveNetEventCount() +
+              0) {
     for (const PendingNetEvent& e : kPending)
       events.emplace_back(e.name, e.format, e.flags, GetServerClientEventSet());
   }

@@ -4,6 +4,7 @@
 #include "shared/gs_creature/cre_script.h"
 #include "shared/gs_ectype/gs_ectype.h"
 #include "shared/gs_item/gs_item.h"
+#include "shared/gs_scene/scene_script.h"
 #include "shared/gs_skill/skill_script.h"
 #include "shared/gs_task/traffic_manager.h"
 
@@ -16,6 +17,7 @@ const GameScriptRegFunc kFuncs[] = {
     &RegisterTrafficScriptFunctions,
     &RegisterSkillScriptFunctions,
     &RegisterEctypeScriptFunctions,
+    &RegisterSceneScriptFunctions,
 };
 }  // namespace
 

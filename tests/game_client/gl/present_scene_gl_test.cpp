@@ -16,6 +16,7 @@
 #include "base/math/ev_camera.h"
 #include "graph/evg_graph.h"
 #include "present/present_scene.h"
+#include "shared/gs_scene/gs_scene.h"
 #include "sample_client_gl_support.h"
 #include "present/present.h"
 #include "sdk/scene/scene_camera_support.h"
@@ -77,7 +78,8 @@ TEST_F(PresentSceneGlTest, TheSampleSceneDrawnAsAPresentSceneCoversTheClearColou
   ASSERT_NE(m_engine, nullptr) << "the client's scene engine is \"Tessaline\"";
   m_scene = dynamic_cast<CPresentScene*>(m_engine->LoadScene("packed/scene/sample/sample.scn", false, false));
   ASSERT_NE(m_scene, nullptr);
-  EXPECT_NE(m_scene->GetSceneAreaMgr(), nullptr);
+  // The area managers come with the scene system only.
+  EXPECT_EQ(m_scene->GetSceneAreaMgr() != nullptr, FindGsScene() != nullptr);
   // A blocked tile under the yard: its box is drawn after each pass.
   uint8_t* grid = static_cast<uint8_t*>(EvMalloc(1));
   grid[0] = 1;

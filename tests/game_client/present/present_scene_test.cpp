@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -20,6 +21,9 @@
 #include "present/present_scene.h"
 #include "present/scene_object.h"
 #include "present/present_scene_standins.h"
+#include "shared/gs_scene/gs_scene.h"
+#include "shared/gs_scene/scene_area.h"
+#include "shared/misc/gs_localize.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_graph_device.h"
 #include "present/present.h"
@@ -121,6 +125,15 @@ class PresentSceneTest : public clienttest::ClientTest {
     UiMain::SetLayerMaker(UiMain::LAYER_WORLD, nullptr);
     Put("local/chs/language/message.csv",
         "STRID,LAN\nmsg_war_zone_enter,war zone ahead\nmsg_war_zone_leave,war zone behind\n");
+    // The scene system is listed: the present scenes make their area
+    // managers only with it. Its table has no row for the test's scenes,
+    // so their areas come from the scripts the tests give.
+    Put("client_game.ini", "[game system]\nlogin_session = \"CGsLoginSessionClt\"\nscene = \"CGsSceneClt\"\n");
+    Put("local/common/scene/scenes.csv", "ID,Name,File,MonsterFile,AreaFile,PkAreaFile,PathData,Sky,Desc\n");
+    Put("local/common/scene/scene_config.lua", "WorldSceneId = 1\nWorldSceneGridSize = 300\nEctypeGridSize = 300\n"
+        // Left unset, so the model budget the tests set applies.
+        "LoadObjMaxNumPreFrame = 12345678\n");
+    ResetGsSceneCache();
     ASSERT_TRUE(StartClient()) << All();
     m_mgr = new CPresentSceneMgr();
     ev_base::EvIni ini;
@@ -170,13 +183,28 @@ class PresentSceneTest : public clienttest::ClientTest {
     s->OnLoaded();
     return s;
   }
+  // One more area through an area script of its own: the manager appends
+  // the script's areas to those it holds and lays the grid again. The name
+  // is a text id that the message tables lack, so it shows as itself.
   void AddArea(int16_t id, const char* name, const char* music, CAreaMgr::STileRect rect) {
-    SSceneArea area;
-    area.id = id;
-    area.name = name;
-    area.music = music;
-    area.rects.push_back(rect);
-    scene->GetSceneAreaMgr()->AddSceneArea(area);
+    const std::string file = "scene/test_area_" + std::to_string(m_scripts++) + ".lua";
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Areas = { { id = %d, name = \"%s\", music = \"%s\", rects = { {%d, %d, %d, %d} } } }\n", id,
+                  name, music, rect.x1, rect.y1, rect.x2, rect.y2);
+    Put("local/common/" + file, text);
+    const bool shown = CGsLocalize::GetShowNotFound();
+    CGsLocalize::SetShowNotFound(true);
+    ASSERT_TRUE(scene->GetSceneAreaMgr()->LoadFromScript(scene, GetLocalizeCommonFile(file.c_str()).c_str())) << All();
+    CGsLocalize::SetShowNotFound(shown);
+  }
+  void AddPkArea(int16_t id, int32_t pkAttr, CAreaMgr::STileRect rect) {
+    const std::string file = "scene/test_pkarea_" + std::to_string(m_scripts++) + ".lua";
+    char text[256];
+    std::snprintf(text, sizeof text, "PkAreas = { { id = %d, pkAttr = %d, rects = { {%d, %d, %d, %d} } } }\n", id,
+                  pkAttr, rect.x1, rect.y1, rect.x2, rect.y2);
+    Put("local/common/" + file, text);
+    ASSERT_TRUE(scene->GetPkAreaMgr()->LoadFromScript(scene, GetLocalizeCommonFile(file.c_str()).c_str())) << All();
   }
   void WalkTo(float x, float y) { scene->UpdateArea(x, y); }
   // A tick that is sure to check the areas: the counters are shared by every
@@ -195,6 +223,7 @@ class PresentSceneTest : public clienttest::ClientTest {
   CPresentScene* scene = nullptr;
   CGameCreature* user = nullptr;
   int m_loadLimit = 0;
+  int m_scripts = 0;
 };
 
 // ---- the engine --------------------------------------------------------------------
@@ -615,7 +644,7 @@ TEST_F(PresentSceneTest, CrossingAreasFiresLeaveAndEnterAndReenteringANameFiresN
     else
       EXPECT_TRUE(notices.empty());
   }
-  EXPECT_EQ(scene->GetSceneAreaMgr()->m_pCurArea, scene->GetSceneAreaMgr()->FindArea(TileCentre(5), y));
+  EXPECT_EQ(scene->GetCurArea(), scene->GetSceneAreaMgr()->FindArea(TileCentre(5), y));
 }
 
 TEST_F(PresentSceneTest, TheTickChecksTheControlledCreaturesAreaEveryTenthTick) {
@@ -733,11 +762,7 @@ TEST_F(PresentSceneTest, AMusicNameTooLongToRememberPlaysButIsNotReplayedCut) {
 }
 
 TEST_F(PresentSceneTest, ThePkAreaKindFollowsTheAreaUnlessPkIsOffOrThePlayerIsInAnInstance) {
-  SPkArea arena;
-  arena.id = 1;
-  arena.pkAttr = 3;
-  arena.rects.push_back(Rect(0, 0, 20, 20));
-  scene->GetPkAreaMgr()->AddPkArea(arena);
+  AddPkArea(1, 3, Rect(0, 0, 20, 20));
   const float in = TileCentre(5), out = 9000.0f;
   const struct {
     bool pkEnable;

@@ -3,6 +3,7 @@
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
+#include "shared/gs_achievement/gs_achievement.h"
 #include "shared/gs_npc/ai_object.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
@@ -285,13 +286,16 @@ GEXPR_FUNC(CanTame) {
 
 GEXPR_FUNC(CanAddAchievement) {
   if (!IsUserC(Self())) return false;
-  SetInt(result, count == 2 && GetGsAchieve()->CanAdd(Self(), ArgInt(args, 0), ArgFloat(args, 1) / 100) ? 1 : 0);
+  // Without the achievement system nothing can be added.
+  CGsAchieve* achieve = GetGsAchieve();
+  SetInt(result, count == 2 && achieve && achieve->CanAddAchievement(Self(), ArgInt(args, 0), ArgFloat(args, 1)) ? 1 : 0);
   return true;
 }
 
 GEXPR_FUNC(AddAchievement) {
   if (!IsUserC(Self()) || count != 2) return false;
-  GetGsAchieve()->Add(Self(), ArgInt(args, 0), ArgFloat(args, 1) / 100);
+  CGsAchieve* achieve = GetGsAchieve();
+  if (achieve) achieve->AddAchievement(Self(), ArgInt(args, 0), ArgFloat(args, 1));
   return true;
 }
 

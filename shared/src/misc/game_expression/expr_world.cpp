@@ -5,6 +5,7 @@
 
 #include "base/core/ev_clock.h"
 #include "shared/gs_creature/game_creature.h"
+#include "shared/gs_calendar/gs_calendar.h"
 #include "shared/gs_npc/gs_npc.h"
 #include "shared/gs_scene/game_scene.h"
 #include "shared/gs_scene/gs_scene.h"
@@ -167,7 +168,9 @@ GEXPR_FUNC(IsInDungeon) {
 
 GEXPR_FUNC(IsActivityActive) {
   if (!Target() || count < 1) return false;
-  SetBool(result, GetGsCalendar()->IsActivityActive(ArgInt(args, 0)));
+  // Without the calendar system no activity runs.
+  CGameSystemCal* calendar = GetGsCalendar();
+  SetBool(result, calendar && calendar->IsEventActive(ArgInt(args, 0)));
   return true;
 }
 

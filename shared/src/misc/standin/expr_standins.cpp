@@ -14,8 +14,6 @@ namespace {
 std::map<CGameCreature*, int32_t> s_talentPointsUsed;
 
 struct SRegistry {
-  CGsAchieve achieve;
-  CGameSystemCal calendar;
   CGSSchool school;
   std::map<CGameCreature*, SContactInfo> contacts;
   std::map<CGameCreature*, int32_t> pkLevels;
@@ -37,8 +35,6 @@ void ExprStandIns_Reset() {
   SRegistry& r = Reg();
   SetCurrentRelease(nullptr);
   s_talentPointsUsed.clear();
-  r.achieve = CGsAchieve();
-  r.calendar = CGameSystemCal();
   r.school = CGSSchool();
   r.contacts.clear();
   r.pkLevels.clear();
@@ -59,24 +55,8 @@ void SetTalentPointsUsed(CGameCreature* user, int32_t points) { s_talentPointsUs
 // ---- NPCs and AI ----
 
 
-// ---- achievements, calendar, schools, contacts ----
+// ---- schools, contacts ----
 
-bool CGsAchieve::CanAdd(CGameCreature* user, int32_t id, float value) {
-  return user && m_progress[id] + value <= m_limit;
-}
-
-void CGsAchieve::Add(CGameCreature* user, int32_t id, float value) {
-  if (user) m_progress[id] += value;
-}
-
-CGsAchieve* GetGsAchieve() { return &Reg().achieve; }
-
-bool CGameSystemCal::IsActivityActive(int32_t id) const {
-  auto it = m_active.find(id);
-  return it != m_active.end() && it->second;
-}
-
-CGameSystemCal* GetGsCalendar() { return &Reg().calendar; }
 
 CGSSchool* GetGsSchool() { return &Reg().school; }
 

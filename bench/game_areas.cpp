@@ -1,0 +1,108 @@
+// The PK-attribute refresh of the skill client's timer: 2,000 creatures
+// spread over the sample scene (two blocks a side) each given the attribute
+// of the PK area under it, through the sample scene's own PK-area script,
+// against a loop that only reads their positions.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "base/core/ev_base.h"
+#include "ev_bench_ratio.h"
+#include "game_bench.h"
+#include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_scene/game_scene.h"
+#include "shared/gs_scene/scene_area.h"
+
+namespace {
+
+constexpr int kCreatures = 2000;
+
+struct SDoc {
+  int unused = 0;
+};
+void TileToWorld(const void*, int32_t tx, int32_t ty, float& x, float& y) {
+  x = (static_cast<float>(tx) + 0.5f) * 20.0f;
+  y = (static_cast<float>(ty) + 0.5f) * 20.0f;
+}
+bool ReadDoc(const TslScene* doc, SAreaScene* scene, std::string* file) {
+  scene->width = scene->height = 2;
+  scene->originX = scene->originY = 0;
+  scene->scene = doc;
+  scene->tileToWorld = &TileToWorld;
+  *file = "sample.scn";
+  return true;
+}
+
+struct SAreaWorld {
+  CGameWorld* world = nullptr;
+  CGameScene* scene = nullptr;
+  CPkAreaMgr* pk = nullptr;
+  std::vector<CGameCreature*> creatures;
+};
+
+SAreaWorld& World() {
+  static SAreaWorld w = [] {
+    SAreaWorld s;
+    static SDoc doc;
+    SetAreaDocReader(&ReadDoc);
+    s.pk = new CPkAreaMgr();
+    if (!s.pk->LoadFromScript(reinterpret_cast<const TslScene*>(&doc),
+                              EV_CLIENT_DIR "/local/common/scene/sample/sample_pkarea.lua"))
+      fprintf(stderr, "the sample PK-area script did not load\n");
+    s.world = new CGameWorld();
+    s.world->Init(nullptr);
+    s.scene = new CGameScene();
+    s.scene->SetupGridBlocks(2, 2, 0, 0, 300);
+    uint32_t x = game_bench::kSeed;
+    for (int i = 0; i < kCreatures; ++i) {
+      CGameCreature* c = static_cast<CGameCreature*>(s.world->CreateObject(1004, 0, 0, 0));
+      c->EnterScene(s.scene, static_cast<float>(game_bench::NextRandom(&x) % 10240u),
+                    static_cast<float>(game_bench::NextRandom(&x) % 10240u), 0);
+      s.creatures.push_back(c);
+    }
+    return s;
+  }();
+  return w;
+}
+
+void BM_PkRefresh(benchmark::State& state) {
+  SAreaWorld& w = World();
+  for (auto _ : state) {
+    for (CGameCreature* c : w.creatures) w.pk->UpdatePkAttr(c, c->m_position.x, c->m_position.y);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kCreatures);
+}
+
+// The plain loop: every creature's position read and summed.
+void BM_PositionsAlone(benchmark::State& state) {
+  SAreaWorld& w = World();
+  float sum = 0;
+  for (auto _ : state) {
+    for (CGameCreature* c : w.creatures) sum += c->m_position.x + c->m_position.y;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kCreatures);
+}
+
+BENCHMARK(BM_PkRefresh)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_PositionsAlone)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!evBaseInit("+[base.engine]\nscript = \"local,EvScriptMgr\"\n[base]\nName = bench\n[script]\n"
+                  "language = \"lua\"\nlog = false\n",
+                  nullptr, nullptr))
+    return 1;
+  ev_bench::RunOptions options;
+  options.interleave = true;
+  const int rc = ev_bench::RunWithRatios(
+      argc, argv, {{"PK refresh of 2000 creatures / positions alone", "BM_PkRefresh", "BM_PositionsAlone", 2.0}},
+      options);
+  World().pk->Unload();
+  evBaseExit();
+  return rc;
+}

@@ -1,0 +1,140 @@
+// The areas of one loaded scene, read from the scene's two area scripts (the
+// "AreaFile" and "PkAreaFile" columns of the scene table):
+//  - CPkAreaMgr: rectangles where the PK rules differ; it sets each
+//    creature's PK attribute from the area it stands in.
+//  - CSceneAreaMgr: named areas with music, zone, faction and revive points;
+//    it finds the revive point nearest to a point and tracks the area each
+//    user stands in.
+// Both lay their rectangles over the scene with the area grid (CAreaMgr).
+// The grid is keyed by the record's place in script order plus 1, so where
+// areas overlap the one listed first in the script answers.
+//
+// The scene document is reached through a reader the program installs
+// (SetAreaDocReader): its file name and its block extent, so this code needs
+// no scene engine.
+//
+// Failure rule: a script that does not run, a document without a scene row
+// and a null document each fail Load with a line (none for the missing row);
+// a manager that is not loaded changes nothing and finds nothing. A repeated
+// area id fails the named areas' Load with a line; the point lookups work
+// and the later areas are missing from the id index. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "base/math/evm_vertex.h"
+#include "shared/misc/game_area.h"
+
+class CGameCreature;
+class CGameUser;
+class EvLuaBase;
+class TslScene;
+
+// What the managers read of a scene document: false when it cannot be read.
+typedef bool (*AreaDocReader)(const TslScene* doc, SAreaScene* scene, std::string* fileName);
+void SetAreaDocReader(AreaDocReader reader);
+AreaDocReader GetAreaDocReader();
+
+// One PK area.
+struct SPkArea {
+  int16_t id = 0;
+  int32_t pkAttr = 0;
+  std::vector<CAreaMgr::STileRect> rects;
+};
+
+class CPkAreaMgr : public CAreaMgr {
+ public:
+  CPkAreaMgr() = default;
+  ~CPkAreaMgr() override;
+
+  // Appends the script's "PkAreas" to the held records.
+  bool LoadAreaScript(const char* path);
+  bool Load(const TslScene* doc);
+  // Load with the script path already known (what Load does after it has
+  // found the scene's row).
+  bool LoadFromScript(const TslScene* doc, const char* path);
+  void Unload();
+  void UpdatePkAttr(CGameCreature* creature, float x, float y) const;
+  const SPkArea* FindPkAreaById(int32_t id) const;
+  const SPkArea* FindArea(float x, float y) const;
+
+  bool IsLoaded() const { return m_bLoaded; }
+  const std::vector<SPkArea*>& GetAreas() const { return m_areas; }
+
+  // "PkEnable" of the battle rules, as the program supplies it (on when none).
+  typedef bool (*PkEnableQuery)();
+  static void SetPkEnableQuery(PkEnableQuery query);
+
+ private:
+  bool m_bLoaded = false;
+  std::vector<SPkArea*> m_areas;
+};
+
+// One named area of a scene.
+struct SSceneArea {
+  SSceneArea() = default;
+  ~SSceneArea();
+  SSceneArea(const SSceneArea&) = delete;
+  SSceneArea& operator=(const SSceneArea&) = delete;
+
+  struct SPoint {
+    int32_t x, y;
+  };
+  int16_t id = 0;
+  std::string name;   // localised display name
+  std::string music;
+  int32_t zone = 0;
+  std::vector<CAreaMgr::STileRect> rects;
+  int32_t faction = 2;  // 2: every faction
+  std::vector<SPoint> revivePoints;  // walk tiles
+  int32_t further = 1;
+  std::unordered_set<uint64_t> keys;
+  SPoint positions[3] = {{770, -1519}, {770, -1519}, {0, 0}};
+  EvLuaBase* script = nullptr;  // owned
+};
+
+class CSceneAreaMgr : public CAreaMgr {
+ public:
+  CSceneAreaMgr() = default;
+  ~CSceneAreaMgr() override;
+
+  bool LoadAreaScript(const char* path);
+  bool Load(const TslScene* doc);
+  bool LoadFromScript(const TslScene* doc, const char* path);
+  void Unload();
+
+  const SSceneArea* FindArea(float x, float y) const;
+  const SSceneArea* FindAreaById(int32_t id) const;
+  EvVector3 GetRevivePosNear(float x, float y) const;
+  EvVector3 GetRevivePosById(int32_t id) const;
+  static bool AreaHasKey(const SSceneArea* area, uint64_t key);
+  // The area under the user; on a change of name the user takes it (and its
+  // revive area when the faction fits) and "user_area_changed" is raised.
+  void UpdateUserArea(CGameUser* user) const;
+  // "cre move" of a user: every 31st move rechecks its area.
+  void OnUserMoved(CGameCreature* creature) const;
+
+  bool IsLoaded() const { return m_bLoaded; }
+  const std::vector<SSceneArea*>& GetAreas() const { return m_areas; }
+
+  // A user's area bookkeeping beside its current area name: the moves since
+  // its area was last checked and the area it revives in. Kept per user
+  // object id, process-wide; ForgetUser drops a user's entry.
+  struct SUserAreaState {
+    int32_t checkCount = 0;
+    int32_t reviveAreaId = 0;
+  };
+  static SUserAreaState& UserState(const CGameUser* user);
+  static void ForgetUser(const CGameUser* user);
+
+  enum { AREA_CHECK_MOVES = 30, UNKNOWN_REVIVE_X = 770, UNKNOWN_REVIVE_Y = -1570 };
+
+ private:
+  bool m_bLoaded = false;
+  std::vector<SSceneArea*> m_areas;
+  std::unordered_map<int16_t, SSceneArea*> m_index;
+};

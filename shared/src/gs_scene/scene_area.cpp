@@ -1,0 +1,335 @@
+#include "shared/gs_scene/scene_area.h"
+
+#include "base/core/ev_base.h"
+#include "base/core/ev_event.h"
+#include "base/core/ev_log.h"
+#include "script/ev_lua.h"
+#include "script/ev_script.h"
+#include "script/ev_script_var.h"
+#include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_scene/gs_scene.h"
+#include "shared/misc/gs_localize.h"
+
+namespace {
+
+AreaDocReader g_pDocReader = nullptr;
+CPkAreaMgr::PkEnableQuery g_pPkEnable = nullptr;
+
+ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
+
+EvScriptMgr* ScriptMgr() {
+  ev_base::EvEngine* engine = g_pEvBase ? GetEvScriptMgr() : nullptr;
+  if (!engine || !engine->IsKindOf(&EvScriptMgr::ms_classType)) return nullptr;
+  return static_cast<EvScriptMgr*>(engine);
+}
+
+void DestroyScript(EvLuaBase* script) {
+  if (!script) return;
+  if (EvScriptMgr* mgr = ScriptMgr()) mgr->DestroyScript(script);
+}
+
+// Runs the file in a new script state; null (with the manager's line) when
+// it does not run.
+EvLuaBase* RunScript(const char* path, const char* logText) {
+  EvScriptMgr* mgr = ScriptMgr();
+  EvLuaBase* script = mgr ? mgr->CreateScript() : nullptr;
+  if (!script || !script->DoFile(path)) {
+    DestroyScript(script);
+    if (ev_base::EvLog* log = RootLog()) log->Error(logText, path);
+    return nullptr;
+  }
+  return script;
+}
+
+const EvScriptVar& Nil() {
+  static const EvScriptVar s_nil;
+  return s_nil;
+}
+
+// The entry of a table under an integer or a text key; nil when missing.
+const EvScriptVar& Entry(const EvScriptVar& table, const EvScriptVar& key) {
+  if (table.GetKind() != EV_SCRIPTVAR_TABLE) return Nil();
+  const EvScriptTable& t = table.GetTable();
+  auto it = t.find(key);
+  return it == t.end() ? Nil() : it->second;
+}
+const EvScriptVar& Entry(const EvScriptVar& table, int index) { return Entry(table, EvScriptVar(index)); }
+const EvScriptVar& Entry(const EvScriptVar& table, const char* key) { return Entry(table, EvScriptVar(key)); }
+
+int32_t Int(const EvScriptVar& value) {
+  if (value.GetKind() != EV_SCRIPTVAR_NUMBER) return 0;
+  return EvScript_DoubleToInt32(value.GetNumber());
+}
+
+std::string Text(const EvScriptVar& value) {
+  if (value.GetKind() == EV_SCRIPTVAR_STRING) return value.GetString();
+  return std::string();
+}
+
+size_t Count(const EvScriptVar& table) {
+  return table.GetKind() == EV_SCRIPTVAR_TABLE ? table.GetTable().size() : 0;
+}
+
+// Entries 1 to n (n the number of entries); a missing entry gives 0s.
+std::vector<CAreaMgr::STileRect> ReadRects(const EvScriptVar& rects) {
+  std::vector<CAreaMgr::STileRect> out;
+  const size_t n = Count(rects);
+  for (size_t i = 1; i <= n; ++i) {
+    const EvScriptVar& r = Entry(rects, static_cast<int>(i));
+    out.push_back({Int(Entry(r, 1)), Int(Entry(r, 2)), Int(Entry(r, 3)), Int(Entry(r, 4))});
+  }
+  return out;
+}
+
+// The grid over the document, through the installed reader.
+bool InitGrid(CAreaMgr* grid, const char* name, const TslScene* doc, std::string* fileName) {
+  SAreaScene scene;
+  return g_pDocReader && g_pDocReader(doc, &scene, fileName) && grid->Init(name, scene);
+}
+
+// The scene row's script for the document, "" when the document has no row.
+bool FindRowFile(const TslScene* doc, bool pk, std::string* path) {
+  SAreaScene scene;
+  std::string file;
+  if (!g_pDocReader || !g_pDocReader(doc, &scene, &file)) return false;
+  CGsScene* system = FindGsScene();
+  const SSceneData* row = system ? system->FindSceneByFile(file.c_str()) : nullptr;
+  if (!row) return false;
+  *path = GetLocalizeCommonFile((pk ? row->pkAreaFile : row->areaFile).c_str());
+  return true;
+}
+
+bool CheckDoc(const TslScene* doc, const char* function) {
+  if (doc) return true;
+  // A caller error: refused with the assertion's text rather than a stop.
+  if (ev_base::EvLog* log = RootLog()) log->Error("%s: assertion failed: pScene!=NULL\n", function);
+  return false;
+}
+
+}  // namespace
+
+void SetAreaDocReader(AreaDocReader reader) { g_pDocReader = reader; }
+AreaDocReader GetAreaDocReader() { return g_pDocReader; }
+
+// ---- PK areas ------------------------------------------------------------------------------
+
+void CPkAreaMgr::SetPkEnableQuery(PkEnableQuery query) { g_pPkEnable = query; }
+
+CPkAreaMgr::~CPkAreaMgr() {
+  Clear();
+  for (SPkArea* area : m_areas) delete area;
+}
+
+bool CPkAreaMgr::LoadAreaScript(const char* path) {
+  if (!path) return false;
+  EvLuaBase* script = RunScript(path, "[CPkAreaMgr::LoadAreaScript] Load Script %s Error\n");
+  if (!script) return false;
+  const EvScriptVar areas = script->GetScriptVar("PkAreas");
+  if (areas.GetKind() == EV_SCRIPTVAR_TABLE) {
+    for (const auto& entry : areas.GetTable()) {
+      SPkArea* area = new SPkArea();
+      area->id = static_cast<int16_t>(Int(Entry(entry.second, "id")));
+      area->pkAttr = Int(Entry(entry.second, "pkAttr"));
+      area->rects = ReadRects(Entry(entry.second, "rects"));
+      m_areas.push_back(area);
+    }
+  }
+  DestroyScript(script);
+  return true;
+}
+
+bool CPkAreaMgr::Load(const TslScene* doc) {
+  if (!CheckDoc(doc, "CPkAreaMgr::Load")) return false;
+  Clear();
+  m_bLoaded = false;
+  std::string path;
+  if (!FindRowFile(doc, true, &path)) return false;
+  return LoadFromScript(doc, path.c_str());
+}
+
+bool CPkAreaMgr::LoadFromScript(const TslScene* doc, const char* path) {
+  if (!CheckDoc(doc, "CPkAreaMgr::Load")) return false;
+  Clear();
+  m_bLoaded = false;
+  std::string file;
+  if (!LoadAreaScript(path) || !InitGrid(this, "PkArea", doc, &file)) return false;
+  m_bLoaded = true;
+  for (size_t i = 0; i < m_areas.size(); ++i) AddArea(static_cast<uint32_t>(i + 1), m_areas[i]->rects);
+  Build();
+  return true;
+}
+
+void CPkAreaMgr::Unload() {
+  Clear();
+  m_bLoaded = false;
+}
+
+const SPkArea* CPkAreaMgr::FindArea(float x, float y) const {
+  const uint32_t key = m_bLoaded ? CAreaMgr::FindArea(x, y) : 0;
+  return key && key <= m_areas.size() ? m_areas[key - 1] : nullptr;
+}
+
+const SPkArea* CPkAreaMgr::FindPkAreaById(int32_t id) const {
+  for (const SPkArea* area : m_areas)
+    if (area->id == static_cast<int16_t>(id)) return area;
+  return nullptr;
+}
+
+void CPkAreaMgr::UpdatePkAttr(CGameCreature* creature, float x, float y) const {
+  if (!m_bLoaded || !creature) return;
+  if (creature->IsInEctype() || (g_pPkEnable && !g_pPkEnable())) {
+    creature->m_pkAreaKind = 1;
+    return;
+  }
+  const SPkArea* area = FindArea(x, y);
+  creature->m_pkAreaKind = area ? area->pkAttr : 0;
+}
+
+// ---- named areas ---------------------------------------------------------------------------
+
+SSceneArea::~SSceneArea() { DestroyScript(script); }
+
+CSceneAreaMgr::~CSceneAreaMgr() {
+  Clear();
+  for (SSceneArea* area : m_areas) delete area;
+}
+
+bool CSceneAreaMgr::LoadAreaScript(const char* path) {
+  if (!path) return false;
+  EvLuaBase* script = RunScript(path, "[CSceneAreaMgr::LoadAreaScript] Load Script %s Error\n");
+  if (!script) return false;
+  const EvScriptVar areas = script->GetScriptVar("Areas");
+  if (areas.GetKind() == EV_SCRIPTVAR_TABLE) {
+    for (const auto& entry : areas.GetTable()) {
+      const EvScriptVar& e = entry.second;
+      SSceneArea* area = new SSceneArea();
+      area->id = static_cast<int16_t>(Int(Entry(e, "id")));
+      area->name = LanFind(Text(Entry(e, "name")).c_str());
+      area->music = Text(Entry(e, "music"));
+      area->zone = Int(Entry(e, "zone"));
+      area->faction = Int(Entry(e, "faction"));
+      area->rects = ReadRects(Entry(e, "rects"));
+      const EvScriptVar& points = Entry(e, "revivePoints");
+      const size_t n = Count(points);
+      for (size_t i = 1; i <= n; ++i) {
+        const EvScriptVar& p = Entry(points, static_cast<int>(i));
+        area->revivePoints.push_back({Int(Entry(p, 1)), Int(Entry(p, 2))});
+      }
+      m_areas.push_back(area);
+    }
+  }
+  DestroyScript(script);
+  return true;
+}
+
+bool CSceneAreaMgr::Load(const TslScene* doc) {
+  if (!CheckDoc(doc, "CSceneAreaMgr::Load")) return false;
+  Clear();
+  m_bLoaded = false;
+  std::string path;
+  if (!FindRowFile(doc, false, &path)) return false;
+  return LoadFromScript(doc, path.c_str());
+}
+
+bool CSceneAreaMgr::LoadFromScript(const TslScene* doc, const char* path) {
+  if (!CheckDoc(doc, "CSceneAreaMgr::Load")) return false;
+  Clear();
+  m_bLoaded = false;
+  std::string file;
+  if (!LoadAreaScript(path) || !InitGrid(this, "UserArea", doc, &file)) return false;
+  m_bLoaded = true;
+  for (size_t i = 0; i < m_areas.size(); ++i) AddArea(static_cast<uint32_t>(i + 1), m_areas[i]->rects);
+  Build();
+  // The index covers every held record, those of earlier loads included.
+  m_index.clear();
+  for (SSceneArea* area : m_areas) {
+    if (m_index.count(area->id)) {
+      if (ev_base::EvLog* log = RootLog()) log->Error("Scene Area Id %d duplicate!\n", area->id);
+      return false;
+    }
+    m_index[area->id] = area;
+  }
+  return true;
+}
+
+void CSceneAreaMgr::Unload() {
+  Clear();
+  m_bLoaded = false;
+}
+
+const SSceneArea* CSceneAreaMgr::FindArea(float x, float y) const {
+  const uint32_t key = m_bLoaded ? CAreaMgr::FindArea(x, y) : 0;
+  return key && key <= m_areas.size() ? m_areas[key - 1] : nullptr;
+}
+
+const SSceneArea* CSceneAreaMgr::FindAreaById(int32_t id) const {
+  auto it = m_index.find(static_cast<int16_t>(id));
+  return it == m_index.end() ? nullptr : it->second;
+}
+
+EvVector3 CSceneAreaMgr::GetRevivePosNear(float x, float y) const {
+  EvVector3 result(0, 0, 0);
+  const SSceneArea* area = FindArea(x, y);
+  if (!area || area->revivePoints.empty()) return result;
+  int32_t tx = 0, ty = 0;
+  WorldToGrid(x, y, &tx, &ty);
+  const SSceneArea::SPoint* best = nullptr;
+  int64_t bestDistance = 0;
+  for (const SSceneArea::SPoint& p : area->revivePoints) {
+    const int64_t dx = static_cast<int64_t>(p.x) - tx, dy = static_cast<int64_t>(p.y) - ty;
+    const int64_t d = dx * dx + dy * dy;
+    if (!best || d < bestDistance) best = &p, bestDistance = d;
+  }
+  GridToWorld(best->x, best->y, &result.x, &result.y);
+  return result;
+}
+
+EvVector3 CSceneAreaMgr::GetRevivePosById(int32_t id) const {
+  EvVector3 result(0, 0, 0);
+  const SSceneArea* area = FindAreaById(id);
+  if (area && !area->revivePoints.empty())
+    GridToWorld(area->revivePoints[0].x, area->revivePoints[0].y, &result.x, &result.y);
+  else
+    GridToWorld(UNKNOWN_REVIVE_X, UNKNOWN_REVIVE_Y, &result.x, &result.y);
+  return result;
+}
+
+namespace {
+std::unordered_map<int32_t, CSceneAreaMgr::SUserAreaState>& UserStates() {
+  static std::unordered_map<int32_t, CSceneAreaMgr::SUserAreaState> s_states;
+  return s_states;
+}
+}  // namespace
+
+CSceneAreaMgr::SUserAreaState& CSceneAreaMgr::UserState(const CGameUser* user) {
+  return UserStates()[user ? user->GetObjectId() : 0];
+}
+
+void CSceneAreaMgr::ForgetUser(const CGameUser* user) {
+  if (user) UserStates().erase(user->GetObjectId());
+}
+
+bool CSceneAreaMgr::AreaHasKey(const SSceneArea* area, uint64_t key) { return area && area->keys.count(key) != 0; }
+
+void CSceneAreaMgr::UpdateUserArea(CGameUser* user) const {
+  if (!user) return;
+  const SSceneArea* area = FindArea(user->m_position.x, user->m_position.y);
+  if (!area || area->name == user->m_area) return;
+  user->m_area = area->name;
+  if (area->faction == user->GetData().m_faction || area->faction == 2) UserState(user).reviveAreaId = area->id;
+  ev_base::EvEventBroadcast* events = ev_base::EvEventBroadcast::GetGlobal();
+  if (events && events->IsInitialized())
+    events->BroadcastEvent1(&g_evUserAreaChanged, EvArg('p', static_cast<const void*>(user)));
+}
+
+void CSceneAreaMgr::OnUserMoved(CGameCreature* creature) const {
+  if (!creature || !creature->IsUser()) return;
+  CGameUser* user = static_cast<CGameUser*>(creature);
+  SUserAreaState& state = UserState(user);
+  if (++state.checkCount > AREA_CHECK_MOVES) {
+    state.checkCount = 0;
+    UpdateUserArea(user);
+  }
+}

@@ -1,0 +1,343 @@
+// The areas of a scene: PK areas set the creatures' PK attribute (the first
+// listed wins where areas overlap, instances and PK off give 1), named areas
+// give revive points (ties go to the first listed, an unknown id the fixed
+// tile), track the user's area by name and faction, and broken scripts,
+// repeated ids and documents without a row are refused with their lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/data/ev_ini.h"
+#include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/cre_test_support.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_scene/gs_scene.h"
+#include "shared/gs_scene/scene_area.h"
+#include "shared/misc/game_system.h"
+#include "shared/misc/gs_localize.h"
+
+namespace {
+
+class AreaTestSceneSystem : public CGsScene {
+  EV_OBJECT_DECLARE(AreaTestSceneSystem)
+
+ public:
+  int32_t Query(int32_t, int32_t) override { return 0; }
+  void Update(int32_t) override {}
+};
+EV_OBJECT_IMPLEMENT(AreaTestSceneSystem, CGsScene, 0, nullptr)
+
+// A scene document as the managers see it: 2 x 2 blocks from the origin
+// and a file name.
+struct SFakeDoc {
+  std::string file;
+};
+void TileToWorld(const void*, int32_t tx, int32_t ty, float& x, float& y) {
+  x = (static_cast<float>(tx) + 0.5f) * 20.0f;
+  y = (static_cast<float>(ty) + 0.5f) * 20.0f;
+}
+bool ReadFakeDoc(const TslScene* doc, SAreaScene* scene, std::string* file) {
+  const SFakeDoc* fake = reinterpret_cast<const SFakeDoc*>(doc);
+  scene->width = scene->height = 2;
+  scene->originX = scene->originY = 0;
+  scene->scene = fake;
+  scene->tileToWorld = &TileToWorld;
+  *file = fake->file;
+  return true;
+}
+const TslScene* Doc(const SFakeDoc& fake) { return reinterpret_cast<const TslScene*>(&fake); }
+
+bool g_pkEnable = true;
+bool PkEnable() { return g_pkEnable; }
+
+float Centre(int32_t tile) { return (static_cast<float>(tile) + 0.5f) * 20.0f; }
+
+const char kTable[] =
+    "ID,Name,File,MonsterFile,AreaFile,PkAreaFile,PathData,Sky,Desc\n"
+    "1,meadow,scene\\meadow\\meadow.scn,scene/m.lua,scene/areas.lua,scene/pk.lua,,,\n";
+
+class SceneAreaTest : public cretest::CreTest {
+ protected:
+  void SetUp() override {
+    cretest::CreTest::SetUp();
+    SetAreaDocReader(&ReadFakeDoc);
+    CPkAreaMgr::SetPkEnableQuery(&PkEnable);
+    g_pkEnable = true;
+    // The area names are text ids.
+    const std::string table = "STRID,LAN\nyard,yard\nfield,field\npond,pond\n";
+    ASSERT_TRUE(AddLanguageTableFromMemory("areas.csv", table.data(), static_cast<int>(table.size()), nullptr));
+    doc.file = "meadow.scn";  // a document knows its file name alone
+  }
+  void TearDown() override {
+    pk.Unload();
+    areas.Unload();
+    if (m_pManager) {
+      m_pManager->Exit();
+      CGameSystemMgr::SetCurrent(nullptr);
+      delete m_pManager;
+    }
+    ResetGsSceneCache();
+    SetAreaDocReader(nullptr);
+    CPkAreaMgr::SetPkEnableQuery(nullptr);
+    cretest::CreTest::TearDown();
+  }
+  void StartScenes(const char* areaScript, const char* pkScript) {
+    Put("local/scene/scenes.csv", kTable);
+    Put("local/scene/scene_config.lua", "WorldSceneGridSize = 300\nEctypeGridSize = 300\n");
+    Put("local/scene/m.lua", "NpcLocation = {}\n");
+    if (areaScript) Put("local/scene/areas.lua", areaScript);
+    if (pkScript) Put("local/scene/pk.lua", pkScript);
+    m_pManager = new CGameSystemMgr();
+    CGameSystemMgr::SetCurrent(m_pManager);
+    ev_base::EvIni ini;
+    ASSERT_TRUE(ini.LoadString("[game system]\nscene = AreaTestSceneSystem\n"));
+    ASSERT_TRUE(m_pManager->Init(&ini)) << All();
+  }
+  CGameUser* NewUser(float x, float y, uint8_t faction) {
+    CGameUser* user = world->CreateUser();
+    EXPECT_NE(user, nullptr);
+    user->OnEnterWorld();
+    user->m_position = EvVector3(x, y, 0);
+    user->GetData().m_faction = faction;
+    // Object ids come round again from test to test.
+    CSceneAreaMgr::ForgetUser(user);
+    return user;
+  }
+
+  CGameSystemMgr* m_pManager = nullptr;
+  SFakeDoc doc;
+  CPkAreaMgr pk;
+  CSceneAreaMgr areas;
+};
+
+const char kPkScript[] =
+    "PkAreas = {\n"
+    "  { id = 7, pkAttr = 3, rects = { {0, 0, 10, 10} } },\n"
+    "  { id = 8, pkAttr = 4, rects = { {5, 5, 20, 20}, {30, 30, 40, 40} } },\n"
+    "  { id = 9 },\n"
+    "}\n";
+
+TEST_F(SceneAreaTest, PkAttributesFollowTheFirstListedAreaInstancesAndThePkSwitch) {
+  StartScenes(nullptr, kPkScript);
+  MakeWorld();
+  ASSERT_TRUE(pk.Load(Doc(doc))) << All();
+  ASSERT_EQ(pk.GetAreas().size(), 3u);
+  // The entry without keys reads as zeros.
+  EXPECT_EQ(pk.GetAreas()[2]->pkAttr, 0);
+  EXPECT_TRUE(pk.GetAreas()[2]->rects.empty());
+  EXPECT_EQ(pk.FindPkAreaById(8), pk.GetAreas()[1]);
+  EXPECT_EQ(pk.FindPkAreaById(6), nullptr);
+  CGameCreature* c = NewCreature(0, 0);
+  const struct {
+    float x, y;
+    bool pkEnable;
+    int32_t instance;
+    int32_t attr;
+  } cases[] = {
+      {Centre(7), Centre(7), true, 0, 3},     // in both: the first listed
+      {Centre(15), Centre(15), true, 0, 4},   // in the second only
+      {Centre(35), Centre(35), true, 0, 4},   // its second rectangle
+      {Centre(25), Centre(25), true, 0, 0},   // in none
+      {-500.0f, -500.0f, true, 0, 0},         // outside the scene
+      {Centre(7), Centre(7), true, 12, 1},    // an instance
+      {Centre(25), Centre(25), false, 0, 1},  // PK off
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.x << "," << k.y << " pk " << k.pkEnable << " inst " << k.instance);
+    g_pkEnable = k.pkEnable;
+    c->SetInstance(k.instance);
+    c->m_pkAreaKind = -9;
+    pk.UpdatePkAttr(c, k.x, k.y);
+    EXPECT_EQ(c->m_pkAreaKind, k.attr);
+  }
+  c->SetInstance(0);
+}
+
+TEST_F(SceneAreaTest, SkeletonScriptsLoadWithoutAreas) {
+  StartScenes("\nAreas = {}\n", "\nPkAreas = {}\n");
+  MakeWorld();
+  ASSERT_TRUE(pk.Load(Doc(doc))) << All();
+  ASSERT_TRUE(areas.Load(Doc(doc))) << All();
+  EXPECT_TRUE(pk.GetAreas().empty());
+  EXPECT_TRUE(areas.GetAreas().empty());
+  CGameCreature* c = NewCreature(0, 0);
+  c->m_pkAreaKind = 5;
+  pk.UpdatePkAttr(c, Centre(3), Centre(3));
+  EXPECT_EQ(c->m_pkAreaKind, 0);
+}
+
+TEST_F(SceneAreaTest, BrokenScriptsMissingRowsAndNullDocumentsAreRefused) {
+  StartScenes("Areas = { {id = 1, rects = {{0,0,5,5}}\n", "PkAreas = {{ id = 1, pkAttr = 2 ,\n");
+  MakeWorld();
+  lines.clear();
+  EXPECT_FALSE(pk.Load(Doc(doc)));
+  EXPECT_FALSE(pk.IsLoaded());
+  EXPECT_TRUE(LoggedPart("[CPkAreaMgr::LoadAreaScript] Load Script ")) << All();
+  EXPECT_FALSE(areas.Load(Doc(doc)));
+  EXPECT_TRUE(LoggedPart("[CSceneAreaMgr::LoadAreaScript] Load Script ")) << All();
+  // Not loaded: the attribute stays.
+  CGameCreature* c = NewCreature(0, 0);
+  c->m_pkAreaKind = 6;
+  pk.UpdatePkAttr(c, Centre(1), Centre(1));
+  EXPECT_EQ(c->m_pkAreaKind, 6);
+  EXPECT_EQ(areas.FindArea(Centre(1), Centre(1)), nullptr);
+  // A document whose file has no row: refused without a line.
+  SFakeDoc other;
+  other.file = "cave.scn";
+  lines.clear();
+  EXPECT_FALSE(pk.Load(Doc(other)));
+  EXPECT_FALSE(areas.Load(Doc(other)));
+  EXPECT_TRUE(lines.empty()) << All();
+  // A null document is the caller's error: refused with the assertion text.
+  EXPECT_FALSE(areas.Load(nullptr));
+  EXPECT_FALSE(pk.Load(nullptr));
+  EXPECT_EQ(Count("ERRO CSceneAreaMgr::Load: assertion failed: pScene!=NULL\n"), 1) << All();
+  EXPECT_EQ(Count("ERRO CPkAreaMgr::Load: assertion failed: pScene!=NULL\n"), 1) << All();
+  EXPECT_FALSE(pk.LoadAreaScript(nullptr));
+}
+
+const char kAreaScript[] =
+    "Areas = {\n"
+    "  { id = 1, name = \"yard\", music = \"yard_song\", zone = 4, faction = 2,\n"
+    "    rects = { {10, 10, 20, 20} }, revivePoints = { {12, 15}, {18, 15}, {15, 11} } },\n"
+    "  { id = 2, name = \"field\", zone = 5, faction = 1,\n"
+    "    rects = { {0, 0, 40, 40} }, revivePoints = { {30, 30} } },\n"
+    "  { id = 3, name = \"pond\", rects = { {50, 50, 60, 60} } },\n"
+    "}\n";
+
+TEST_F(SceneAreaTest, NamedAreasAreReadWithTheirRevivePointsAndDefaults) {
+  StartScenes(kAreaScript, nullptr);
+  MakeWorld();
+  ASSERT_TRUE(areas.Load(Doc(doc))) << All();
+  ASSERT_EQ(areas.GetAreas().size(), 3u);
+  const SSceneArea* yard = areas.FindAreaById(1);
+  ASSERT_NE(yard, nullptr);
+  EXPECT_EQ(yard->music, "yard_song");
+  EXPECT_EQ(yard->zone, 4);
+  ASSERT_EQ(yard->revivePoints.size(), 3u);
+  EXPECT_EQ(yard->revivePoints[2].x, 15);
+  // What the loader does not read keeps its defaults; a missing faction is 0.
+  const SSceneArea* pond = areas.FindAreaById(3);
+  ASSERT_NE(pond, nullptr);
+  EXPECT_EQ(pond->faction, 0);
+  EXPECT_EQ(pond->further, 1);
+  EXPECT_EQ(pond->positions[0].x, 770);
+  EXPECT_EQ(pond->positions[0].y, -1519);
+  EXPECT_FALSE(CSceneAreaMgr::AreaHasKey(pond, 1));
+  // Overlap: the yard lies inside the field and is listed first.
+  EXPECT_EQ(areas.FindArea(Centre(15), Centre(15)), yard);
+  EXPECT_EQ(areas.FindArea(Centre(25), Centre(25)), areas.FindAreaById(2));
+  EXPECT_EQ(areas.FindArea(Centre(45), Centre(45)), nullptr);
+}
+
+TEST_F(SceneAreaTest, TheNearestRevivePointWinsAndTiesGoToTheFirstListed) {
+  StartScenes(kAreaScript, nullptr);
+  MakeWorld();
+  ASSERT_TRUE(areas.Load(Doc(doc))) << All();
+  const struct {
+    int32_t tx, ty;
+    int32_t px, py;  // the chosen point's tile; (-1, -1) for (0, 0, 0)
+  } cases[] = {
+      {15, 15, 12, 15},  // 3 from both (12, 15) and (18, 15), 4 from (15, 11): the first listed
+      {17, 15, 18, 15},
+      {15, 12, 15, 11},
+      {25, 25, 30, 30},  // the field's one point
+      {55, 55, -1, -1},  // the pond has none
+      {45, 45, -1, -1},  // no area
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tx << "," << c.ty);
+    const EvVector3 p = areas.GetRevivePosNear(Centre(c.tx), Centre(c.ty));
+    if (c.px < 0) {
+      EXPECT_EQ(p.x, 0.0f);
+      EXPECT_EQ(p.y, 0.0f);
+    } else {
+      EXPECT_FLOAT_EQ(p.x, Centre(c.px));
+      EXPECT_FLOAT_EQ(p.y, Centre(c.py));
+    }
+    EXPECT_EQ(p.z, 0.0f);
+  }
+  // By id: the first point; an unknown id or one without points gives the
+  // centre of tile (770, -1570).
+  EvVector3 p = areas.GetRevivePosById(1);
+  EXPECT_FLOAT_EQ(p.x, Centre(12));
+  EXPECT_FLOAT_EQ(p.y, Centre(15));
+  for (int32_t id : {3, 99}) {
+    p = areas.GetRevivePosById(id);
+    EXPECT_FLOAT_EQ(p.x, 770.5f * 20.0f) << id;
+    EXPECT_FLOAT_EQ(p.y, -1569.5f * 20.0f) << id;
+  }
+}
+
+TEST_F(SceneAreaTest, ARepeatedIdFailsTheLoadButLeavesThePointLookups) {
+  StartScenes("Areas = {\n"
+              "  { id = 4, name = \"a\", rects = { {0, 0, 5, 5} } },\n"
+              "  { id = 4, name = \"b\", rects = { {10, 10, 15, 15} } },\n"
+              "  { id = 6, name = \"c\", rects = { {20, 20, 25, 25} } },\n"
+              "}\n",
+              nullptr);
+  MakeWorld();
+  lines.clear();
+  EXPECT_FALSE(areas.Load(Doc(doc)));
+  EXPECT_EQ(Count("ERRO Scene Area Id 4 duplicate!\n"), 1) << All();
+  ASSERT_TRUE(areas.IsLoaded());
+  ASSERT_EQ(areas.GetAreas().size(), 3u);
+  EXPECT_EQ(areas.FindArea(Centre(12), Centre(12)), areas.GetAreas()[1]);
+  EXPECT_EQ(areas.FindArea(Centre(22), Centre(22)), areas.GetAreas()[2]);
+  EXPECT_EQ(areas.FindAreaById(4), areas.GetAreas()[0]);
+  EXPECT_EQ(areas.FindAreaById(6), nullptr);
+}
+
+TEST_F(SceneAreaTest, UsersTakeTheAreaNameOnChangeAndTheReviveAreaByFaction) {
+  StartScenes(kAreaScript, nullptr);
+  MakeWorld();
+  ASSERT_TRUE(areas.Load(Doc(doc))) << All();
+  cretest::CEventRecorder changes;
+  changes.Listen<&g_evUserAreaChanged>();
+  CGameUser* user = NewUser(Centre(15), Centre(15), 1);
+  areas.UpdateUserArea(user);
+  EXPECT_EQ(user->m_area, "yard");
+  EXPECT_EQ(CSceneAreaMgr::UserState(user).reviveAreaId, 1);  // faction 2: every faction
+  EXPECT_EQ(changes.names.size(), 1u);
+  // Walking inside the yard changes nothing.
+  user->m_position = EvVector3(Centre(11), Centre(19), 0);
+  areas.UpdateUserArea(user);
+  EXPECT_EQ(changes.names.size(), 1u);
+  // The field is faction 1: a faction-1 user takes its revive area ...
+  user->m_position = EvVector3(Centre(30), Centre(30), 0);
+  areas.UpdateUserArea(user);
+  EXPECT_EQ(user->m_area, "field");
+  EXPECT_EQ(CSceneAreaMgr::UserState(user).reviveAreaId, 2);
+  EXPECT_EQ(changes.names.size(), 2u);
+  // ... a faction-0 user only its name.
+  CGameUser* other = NewUser(Centre(30), Centre(30), 0);
+  CSceneAreaMgr::UserState(other).reviveAreaId = 77;
+  areas.UpdateUserArea(other);
+  EXPECT_EQ(other->m_area, "field");
+  EXPECT_EQ(CSceneAreaMgr::UserState(other).reviveAreaId, 77);
+  EXPECT_EQ(changes.names.size(), 3u);
+  // Outside every area nothing changes.
+  other->m_position = EvVector3(Centre(45), Centre(45), 0);
+  areas.UpdateUserArea(other);
+  EXPECT_EQ(other->m_area, "field");
+}
+
+TEST_F(SceneAreaTest, EveryThirtyFirstMoveOfAUserRechecksItsArea) {
+  StartScenes(kAreaScript, nullptr);
+  MakeWorld();
+  ASSERT_TRUE(areas.Load(Doc(doc))) << All();
+  CGameUser* user = NewUser(Centre(15), Centre(15), 1);
+  for (int i = 1; i <= 30; ++i) areas.OnUserMoved(user);
+  EXPECT_EQ(user->m_area, "");
+  EXPECT_EQ(CSceneAreaMgr::UserState(user).checkCount, 30);
+  areas.OnUserMoved(user);
+  EXPECT_EQ(user->m_area, "yard");
+  EXPECT_EQ(CSceneAreaMgr::UserState(user).checkCount, 0);
+  // Creatures that are not users are not counted.
+  CGameCreature* c = NewCreature(Centre(15), Centre(15));
+  for (int i = 0; i < 40; ++i) areas.OnUserMoved(c);
+  areas.OnUserMoved(nullptr);
+}
+
+}  // namespace
