@@ -50,13 +50,6 @@ class CGameSystemCal {
   std::map<int32_t, bool> m_active;
 };
 CGameSystemCal* GetGsCalendar();
-class CGSSchool {
- public:
-  bool HasTeacher(CGameCreature*) const { return false; }
-  int32_t GetStudentCount(CGameCreature*) const { return 0; }
-  std::map<CGameCreature*, int32_t> m_teacherPoints;
-};
-CGSSchool* GetGsSchool();
 struct SContactInfo {
   std::vector<uint32_t> relations;  // relation bits per contact
 };

@@ -16,7 +16,6 @@ std::map<CGameCreature*, int32_t> s_talentPointsUsed;
 struct SRegistry {
   CGsAchieve achieve;
   CGameSystemCal calendar;
-  CGSSchool school;
   std::map<CGameCreature*, SContactInfo> contacts;
   std::map<CGameCreature*, int32_t> pkLevels;
   std::map<uint64_t, SGuildDetail> guilds;
@@ -39,7 +38,6 @@ void ExprStandIns_Reset() {
   s_talentPointsUsed.clear();
   r.achieve = CGsAchieve();
   r.calendar = CGameSystemCal();
-  r.school = CGSSchool();
   r.contacts.clear();
   r.pkLevels.clear();
   r.guilds.clear();
@@ -77,8 +75,6 @@ bool CGameSystemCal::IsActivityActive(int32_t id) const {
 }
 
 CGameSystemCal* GetGsCalendar() { return &Reg().calendar; }
-
-CGSSchool* GetGsSchool() { return &Reg().school; }
 
 SContactInfo* GetContactInfo(CGameCreature* creature, bool create) {
   auto it = Reg().contacts.find(creature);
