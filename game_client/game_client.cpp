@@ -33,6 +33,7 @@
 #include "shared/misc/gs_localize.h"
 #include "small_client_systems.h"
 #include "gs_npc/creature_operator_clt.h"
+#include "gs_world_event/gs_world_event_clt.h"
 #include "script/client_expression.h"
 #include "shared/misc/game_expression.h"
 #include "shared/gs_creature/game_user.h"
@@ -252,6 +253,7 @@ bool CGameClient::DoInit() {
   broadcast->Subscribe(&g_evWndClose, this, EV_HANDLER(&CGameClient::OnQuitRequest));
   broadcast->Subscribe(&g_evConfigChange, this, EV_HANDLER(&CGameClient::OnConfigChange));
   broadcast->Subscribe(&g_evSnapShot, this, EV_HANDLER(&CGameClient::OnSnapShot));
+  WorldEventClientStart();
 
   // 23. The client's configuration script.
   EvScriptMgr* scripts = static_cast<EvScriptMgr*>(GetEvScriptMgr());
@@ -267,6 +269,7 @@ bool CGameClient::DoInit() {
 
 void CGameClient::Shutdown() {
   m_bInitialized = false;
+  WorldEventClientStop();
   AnswerKeyScript(false);
   m_roles.clear();
   GetGameCursor()->Exit();

@@ -164,6 +164,13 @@ class IUiImage : public IUiObject {
   IUiImage();
   virtual const char* GetScriptClassName() const { return "IUiImage"; }
   virtual bool Load(const char* fileName) = 0;
+  // From the bytes of an image file in memory; false when they do not
+  // decode (or the image kind cannot take them).
+  virtual bool LoadFromMemory(const void* data, int32_t size) {
+    (void)data;
+    (void)size;
+    return false;
+  }
   virtual bool CreateBlank(uint32_t width, uint32_t height) = 0;
   virtual void SetTransparency(double value) = 0;
   virtual void SetSourceRect(const SUiRect& rect) = 0;
@@ -203,6 +210,9 @@ class IUiImageFactory {
   // A loaded image with one reference for the caller, or null: the name as
   // given first, then in each of the desktop's texture folders in order.
   IUiImage* CreateImage(const char* fileName);
+  // The same from the bytes of an image file in memory; null when they do
+  // not decode.
+  IUiImage* CreateImageFromMemory(const void* data, int32_t size);
   // A new empty sequence with one reference, or null while none can be made.
   EvUiImageSequence* CreateImageSequence();
   void ReleaseImage(IUiImage* image);

@@ -109,6 +109,7 @@ class EvUiImageImpl_Ev : public IUiImage {
 
   void Destroy() override;
   bool Load(const char* fileName) override;
+  bool LoadFromMemory(const void* data, int32_t size) override;
   bool CreateBlank(uint32_t width, uint32_t height) override;
   void SetTransparency(double value) override;
   void SetSourceRect(const SUiRect& rect) override;

@@ -49,6 +49,19 @@ IUiImage* IUiImageFactory::CreateImage(const char* fileName) {
   return image;
 }
 
+IUiImage* IUiImageFactory::CreateImageFromMemory(const void* data, int32_t size) {
+  if (!data || size <= 0) return nullptr;
+  IUiImage* image = NewImage();
+  if (!image) return nullptr;
+  image->AddRef();
+  Track(image);
+  if (!image->LoadFromMemory(data, size)) {
+    image->Release();
+    return nullptr;
+  }
+  return image;
+}
+
 EvUiImageSequence* IUiImageFactory::CreateImageSequence() {
   EvUiImageSequence* sequence = new EvUiImageSequence();
   sequence->AddRef();
@@ -101,6 +114,20 @@ bool EvUiImageImpl_Ev::Load(const char* fileName) {
   source->GetTextureSize(id, &w, &h);
   if (w != 0 && h != 0) SetSourceRect(SUiRect(0, 0, w - 1, h - 1));
   m_strFileName = fileName;
+  return true;
+}
+
+bool EvUiImageImpl_Ev::LoadFromMemory(const void* data, int32_t size) {
+  if (m_param.stages[0].texture) ReleaseTexture();
+  if (!data || size <= 0) return false;
+  IUiTextureSource* source = UiTextureSource(m_pDevice);
+  const uint32_t id = source ? source->CreateTextureFromMemory(data, size, 0, 0) : 0;
+  if (!id) return false;
+  m_param.stages[0].texture = id;
+  int32_t w = 0, h = 0;
+  source->GetTextureSize(id, &w, &h);
+  if (w != 0 && h != 0) SetSourceRect(SUiRect(0, 0, w - 1, h - 1));
+  m_strFileName.clear();
   return true;
 }
 

@@ -36,13 +36,6 @@ int32_t GetTalentPointsUsed(CGameCreature* user);
 void SetTalentPointsUsed(CGameCreature* user, int32_t points);
 
 // ---- schools, contacts ----
-class CGSSchool {
- public:
-  bool HasTeacher(CGameCreature*) const { return false; }
-  int32_t GetStudentCount(CGameCreature*) const { return 0; }
-  std::map<CGameCreature*, int32_t> m_teacherPoints;
-};
-CGSSchool* GetGsSchool();
 struct SContactInfo {
   std::vector<uint32_t> relations;  // relation bits per contact
 };

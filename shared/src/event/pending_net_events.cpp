@@ -15,6 +15,9 @@
 #include "shared/gs_ectype/gs_ectype.h"
 #include "shared/gs_item/item_events.h"
 #include "shared/gs_npc/npc_events.h"
+#include "shared/gs_anti_robot/anti_robot_events.h"
+#include "shared/gs_rank/rank_events.h"
+#include "shared/gs_school/school_events.h"
 #include "shared/gs_skill/skill_events.h"
 #include "shared/gs_stall/stall_events.h"
 #include "shared/orders/gs_order.h"
@@ -32,7 +35,6 @@ struct PendingNetEvent {
 
 // Sorted by name. A line goes when the module that owns the event declares it.
 const PendingNetEvent kPending[] = {
-    {"CEV_ATTI_ROBOT_GETCODE", "", ED_CLIENT_TO_SERVER},
     {"CEV_GUILDTERR_TRADE_CANCEL", "im", ED_SERVER_TO_CLIENT},
     {"CEV_GUILD_BUILD_INFO", "", ED_CLIENT_TO_SERVER},
     {"CEV_GUILD_BUILD_UPGRADE", "i", ED_CLIENT_TO_SERVER},
@@ -59,28 +61,11 @@ const PendingNetEvent kPending[] = {
     {"EV_S2C_UserSendMailRep", "i", ED_SERVER_TO_CLIENT},
     {"EV_S2C_UserViewMail", "d", ED_SERVER_TO_CLIENT},
     {"EV_S2C_WarAreaInfoShow", "d", ED_SERVER_TO_CLIENT},
-    {"RANK_C2S_QUERY_RACERANK", "id", ED_CLIENT_TO_SERVER},
-    {"RANK_C2S_QUERY_RANK", "iid", ED_CLIENT_TO_SERVER},
-    {"RANK_S2C_UPDATE_RACERANK", "dim", ED_SERVER_TO_CLIENT},
-    {"RANK_S2C_UPDATE_RANK", "diim", ED_SERVER_TO_CLIENT},
-    {"SEV_ANTI_ROBOT_SENDCODE", "s", ED_SERVER_TO_CLIENT},
     {"SEV_GUILD_BUILD_INFO", "m", ED_SERVER_TO_CLIENT},
     {"SEV_GUILD_RESPONSE_INFO", "im", ED_SERVER_TO_CLIENT},
     {"c2sev_modify_custommsg", "S", ED_CLIENT_TO_SERVER},
-    {"cev_accept_student", "I", ED_CLIENT_TO_SERVER},
-    {"cev_add_school_talk_page_item", "Ss", ED_CLIENT_TO_SERVER},
-    {"cev_answer_invite_student", "si", ED_CLIENT_TO_SERVER},
-    {"cev_ar_answer", "ds", ED_CLIENT_TO_SERVER},
-    {"cev_ard", "i", ED_CLIENT_TO_SERVER},
-    {"cev_clear_school_talk", "", ED_CLIENT_TO_SERVER},
     {"cev_duel_invite", "d", ED_CLIENT_TO_SERVER},
     {"cev_duel_response", "db", ED_CLIENT_TO_SERVER},
-    {"cev_get_defend_equip_rank", "i", ED_CLIENT_TO_SERVER},
-    {"cev_get_god_lev_rank_page_by_rank", "i", ED_CLIENT_TO_SERVER},
-    {"cev_get_lev_rank_page_by_name", "s", ED_CLIENT_TO_SERVER},
-    {"cev_get_lev_rank_page_by_rank", "i", ED_CLIENT_TO_SERVER},
-    {"cev_get_main_trump_rank", "i", ED_CLIENT_TO_SERVER},
-    {"cev_get_request_teacher_list", "", ED_CLIENT_TO_SERVER},
     {"cev_guild_bulletin", "S", ED_CLIENT_TO_SERVER},
     {"cev_guild_bulletin_clear", "", ED_CLIENT_TO_SERVER},
     {"cev_guild_create", "s", ED_CLIENT_TO_SERVER},
@@ -109,22 +94,10 @@ const PendingNetEvent kPending[] = {
     {"cev_guildterr_trade_ask", "s", ED_CLIENT_TO_SERVER},
     {"cev_guildterr_trade_lock", "dm", ED_CLIENT_TO_SERVER},
     {"cev_guildterr_trade_reply", "db", ED_CLIENT_TO_SERVER},
-    {"cev_invite_student", "s", ED_CLIENT_TO_SERVER},
-    {"cev_kick_student", "I", ED_CLIENT_TO_SERVER},
-    {"cev_leave_school", "I", ED_CLIENT_TO_SERVER},
     {"cev_murder_apply", "sddbd", ED_CLIENT_TO_SERVER},
     {"cev_pkmode_change", "c", ED_CLIENT_TO_SERVER},
-    {"cev_refresh_self_school", "", ED_CLIENT_TO_SERVER},
-    {"cev_refresh_teacher_school", "", ED_CLIENT_TO_SERVER},
-    {"cev_register_equipment", "dbb", ED_CLIENT_TO_SERVER},
-    {"cev_register_request_teacher_list", "", ED_CLIENT_TO_SERVER},
-    {"cev_report_grade", "I", ED_CLIENT_TO_SERVER},
-    {"cev_request_enter_school", "s", ED_CLIENT_TO_SERVER},
-    {"cev_request_teacher_from_list", "Isii", ED_CLIENT_TO_SERVER},
-    {"cev_unregister_request_teacher_list", "", ED_CLIENT_TO_SERVER},
     {"cev_update_guildbank_item", "iiiiiiii", ED_CLIENT_TO_SERVER},
     {"cev_update_guildbank_money", "bd", ED_CLIENT_TO_SERVER},
-    {"cev_view_school_talk", "s", ED_CLIENT_TO_SERVER},
     {"ev_c2s_prizeaward", "ii", ED_CLIENT_TO_SERVER},
     {"ev_s2c_prizeaward", "iid", ED_SERVER_TO_CLIENT},
     {"s2c_play_effect", "ffs", ED_SERVER_TO_CLIENT},
@@ -132,16 +105,10 @@ const PendingNetEvent kPending[] = {
     {"s2cev_custommsg_update", "S", ED_SERVER_TO_CLIENT},
     {"s2cev_monster_static_talk", "dw", ED_SERVER_TO_CLIENT},
     {"s2cev_show_gm_ui", "", ED_SERVER_TO_CLIENT},
-    {"sev_ar_ask", "mi", ED_SERVER_TO_CLIENT},
-    {"sev_ar_lock_user", "i", ED_SERVER_TO_CLIENT},
-    {"sev_ar_unlock_user", "", ED_SERVER_TO_CLIENT},
-    {"sev_defend_equip_rank_group_ret", "m", ED_SERVER_TO_CLIENT},
-    {"sev_dialog_teacher_point_change_npc", "d", ED_SERVER_TO_CLIENT},
     {"sev_duel_begin", "dd", ED_SERVER_TO_CLIENT},
     {"sev_duel_end", "bdd", ED_SERVER_TO_CLIENT},
     {"sev_duel_other_invite", "d", ED_SERVER_TO_CLIENT},
     {"sev_duel_other_response", "db", ED_SERVER_TO_CLIENT},
-    {"sev_god_lev_rank_page_ret", "m", ED_SERVER_TO_CLIENT},
     {"sev_guild_bulletin", "S", ED_SERVER_TO_CLIENT},
     {"sev_guild_create", "bs", ED_SERVER_TO_CLIENT},
     {"sev_guild_data", "mb", ED_SERVER_TO_CLIENT},
@@ -179,31 +146,10 @@ const PendingNetEvent kPending[] = {
     {"sev_guildterr_trade_otherreply", "sb", ED_SERVER_TO_CLIENT},
     {"sev_guildterr_trade_someoneagree", "d", ED_SERVER_TO_CLIENT},
     {"sev_guildterr_trade_someonelock", "dm", ED_SERVER_TO_CLIENT},
-    {"sev_lev_rank_page_ret", "m", ED_SERVER_TO_CLIENT},
-    {"sev_main_trump_rank_group_ret", "m", ED_SERVER_TO_CLIENT},
     {"sev_murder_apply_result", "b", ED_SERVER_TO_CLIENT},
     {"sev_murder_begin", "m", ED_SERVER_TO_CLIENT},
     {"sev_murder_end", "Iss", ED_SERVER_TO_CLIENT},
     {"sev_pkmode_changed", "c", ED_SERVER_TO_CLIENT},
-    {"sev_rank_error_code", "i", ED_SERVER_TO_CLIENT},
-    {"sev_register_equipment", "", ED_SERVER_TO_CLIENT},
-    {"sev_request_teacher_success", "ss", ED_SERVER_TO_CLIENT},
-    {"sev_school_been_kicked_out_by_teacher", "s", ED_SERVER_TO_CLIENT},
-    {"sev_school_error_code", "i", ED_SERVER_TO_CLIENT},
-    {"sev_school_leave_school_success", "s", ED_SERVER_TO_CLIENT},
-    {"sev_school_notify_invite_student", "s", ED_SERVER_TO_CLIENT},
-    {"sev_school_notify_request_enter_school", "sI", ED_SERVER_TO_CLIENT},
-    {"sev_school_refresh_self_school", "m", ED_SERVER_TO_CLIENT},
-    {"sev_school_refresh_teacher_list", "m", ED_SERVER_TO_CLIENT},
-    {"sev_school_refresh_teacher_school", "m", ED_SERVER_TO_CLIENT},
-    {"sev_student_deny_teacher_invite", "s", ED_SERVER_TO_CLIENT},
-    {"sev_student_get_award", "ssiii", ED_SERVER_TO_CLIENT},
-    {"sev_student_graduate_success", "ss", ED_SERVER_TO_CLIENT},
-    {"sev_teacher_add_student_success", "ss", ED_SERVER_TO_CLIENT},
-    {"sev_teacher_deny_student_enterSchool", "s", ED_SERVER_TO_CLIENT},
-    {"sev_teacher_get_award", "ssiii", ED_SERVER_TO_CLIENT},
-    {"sev_teacher_point_change", "ii", ED_SERVER_TO_CLIENT},
-    {"sev_view_school_talk", "ms", ED_SERVER_TO_CLIENT},
 };
 
 // Made before main, like every event definition; a deque never moves them.
@@ -222,7 +168,12 @@ struct Declarations {
               GetOrderNetEventCount() +
               GetCalendarNetEventCount() +
               GetAchieveNetEventCount() +
+              GetRankNetEventCount() +
+              GetSchoolNetEventCount() +
+              GetAntiRobotNetEventCount() +
               0) {
+              GetStallNetEventCount() + GetRankNetEventCount() + GetSchoolNetEventCount() +
+              GetAntiRobotNetEventCount()) {
     for (const PendingNetEvent& e : kPending)
       events.emplace_back(e.name, e.format, e.flags, GetServerClientEventSet());
   }

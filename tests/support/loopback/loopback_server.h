@@ -101,11 +101,14 @@ struct LoopbackScenario {
   bool skills = false;
   // Every skill use is refused: its end with reason 0 at once.
   bool refuseSkills = false;
+  // The community share (loopback_community.h): rankings, schools and the
+  // anti-bot quiz.
+  bool community = false;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate,
   // refusetext, temp, maintenance, closereason, silentlist, bulletin,
   // dropafter, shortcut, present, chatnotice, npctalk, gm, items, seeequip,
-  // shop, skillstudy, skills, skillrefuse); texts are UTF-8.
+  // shop, skillstudy, skills, skillrefuse, community); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -259,6 +262,10 @@ class LoopbackServer {
   // nothing when the client has no "scene" system or no scene row. With an
   // "npc" system the sample NPC then enters the view (command 102).
   bool SendSceneEntry(EV_NetClientTcp* s);
+  // The community share (loopback_community.h).
+  bool SendCommunityEntry(EV_NetClientTcp* s);
+  bool SendQuiz(EV_NetClientTcp* s);
+  bool OnCommunityRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
 
   // After the tokens, the queue and the security password: the role list.
   bool ContinueGameLogin(EV_NetClientTcp* s, Session& state);

@@ -8,6 +8,7 @@
 #include "shared/gs_calendar/gs_calendar.h"
 #include "shared/gs_npc/gs_npc.h"
 #include "shared/gs_scene/game_scene.h"
+#include "shared/gs_school/gs_school.h"
 #include "shared/gs_scene/gs_scene.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_task/gs_task.h"
@@ -220,21 +221,23 @@ GEXPR_FUNC(GetYiNianTaskBindNpc) {
 GEXPR_FUNC(GetUserTeacherCount) {
   CGameCreature* t = Target();
   if (!TaskUser(t)) return false;
-  SetBool(result, GetGsSchool()->HasTeacher(t));
+  CGSSchool* school = GetGsSchool();
+  SetBool(result, school && school->GetUserTeacherCount(t) > 0);
   return true;
 }
 
 GEXPR_FUNC(GetUserStudentCount) {
   CGameCreature* t = Target();
   if (!TaskUser(t)) return false;
-  SetInt(result, GetGsSchool()->GetStudentCount(t));
+  CGSSchool* school = GetGsSchool();
+  SetInt(result, school ? school->GetUserStudentCount(t) : 0);
   return true;
 }
 
 GEXPR_FUNC(GetTeacherPoint) {
   CGameCreature* t = Target();
   if (!t) return false;
-  SetInt(result, GetGsSchool()->m_teacherPoints[t]);
+  SetInt(result, t->IsUser() ? static_cast<CGameUser*>(t)->m_teacherPoint : 0);
   return true;
 }
 

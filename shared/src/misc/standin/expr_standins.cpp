@@ -14,7 +14,6 @@ namespace {
 std::map<CGameCreature*, int32_t> s_talentPointsUsed;
 
 struct SRegistry {
-  CGSSchool school;
   std::map<CGameCreature*, SContactInfo> contacts;
   std::map<CGameCreature*, int32_t> pkLevels;
   std::map<uint64_t, SGuildDetail> guilds;
@@ -35,7 +34,6 @@ void ExprStandIns_Reset() {
   SRegistry& r = Reg();
   SetCurrentRelease(nullptr);
   s_talentPointsUsed.clear();
-  r.school = CGSSchool();
   r.contacts.clear();
   r.pkLevels.clear();
   r.guilds.clear();
@@ -57,8 +55,6 @@ void SetTalentPointsUsed(CGameCreature* user, int32_t points) { s_talentPointsUs
 
 // ---- schools, contacts ----
 
-
-CGSSchool* GetGsSchool() { return &Reg().school; }
 
 SContactInfo* GetContactInfo(CGameCreature* creature, bool create) {
   auto it = Reg().contacts.find(creature);

@@ -278,6 +278,7 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   }
   if (m_scenario.items && !SendItemRefresh(s, state)) return false;
   if (m_scenario.skills && !SendSkillsAdded(s, state)) return false;
+  if (m_scenario.community && !SendCommunityEntry(s)) return false;
   if (m_scenario.npcTalk) {
     // Plain data: no names, no XML; the NPC's id and the text.
     m_out->BeginWrite();
@@ -399,6 +400,9 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
   if (id == C2S_SYS_EVENT && got.event.def && (m_scenario.skills || m_scenario.skillStudy) &&
       got.systemName == "skill")
     return OnSkillRequest(s, state, got.event);
+  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.community &&
+      (got.systemName == "rank" || got.systemName == "school" || got.systemName == "antirobot"))
+    return OnCommunityRequest(s, got.event);
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.shop) return OnTradeRequest(s, state, got.event);
   return true;
 }

@@ -1,0 +1,2 @@
+-- The corpse-dragging switch: 1 shows a dragged corpse with its effect.
+OpenFlag = 1

@@ -1,0 +1,170 @@
+// The anti-bot quiz window over the world layer, drawn by the client's UI
+// engine on the Direct3D 8 device's gl back end and read back: the four
+// pictures that came with the question fill their places in their own
+// colours, and a picture that does not decode leaves its place as the
+// layout paints it.
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/core/ev_clock.h"
+#include "base/core/ev_mem_packet.h"
+#include "client_test_support.h"
+#include "dx8_test_support.h"
+#include "graph/evg_graph.h"
+#include "gs_anti_robot/gs_anti_robot_clt.h"
+#include "shared/misc/gs_localize.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_layer_world.h"
+#include "ui/ui_main.h"
+
+namespace {
+
+const DWORD kClear = 0xFF104070u;
+const uint32_t kColours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+const char* const kTexts[5] = {"Which picture is red?", "A", "B", "C", "D"};
+
+void Put32(std::string& s, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A 24-bit picture file of 8 x 8 pixels of one colour (0xRRGGBB).
+std::string Picture(uint32_t colour) {
+  std::string s = "BM";
+  Put32(s, 54 + 8 * 8 * 3);
+  Put32(s, 0);
+  Put32(s, 54);
+  Put32(s, 40);
+  Put32(s, 8);
+  Put32(s, 8);
+  Put32(s, 1 | 24 << 16);
+  for (int i = 0; i < 6; ++i) Put32(s, 0);
+  for (int i = 0; i < 64; ++i) {
+    s += static_cast<char>(colour & 0xFF);
+    s += static_cast<char>((colour >> 8) & 0xFF);
+    s += static_cast<char>((colour >> 16) & 0xFF);
+  }
+  return s;
+}
+
+std::string EngineIni() {
+  return "[base]\nName = \"test\"\n[base.engine]\nwindow = \"local,EvWindowMgr\"\ngraph = \"local,EvGraph\"\n"
+         "net = \"local,EV_NetDeviceStd\"\nscript = \"local,EvScriptMgr\"\nactor = \"local,EvEngineActor\"\n"
+         "ui = \"local,EvUi\"\n[script]\nlanguage = \"lua\"\nlog = false\n[base.log]\nPriority = 7\nConsole = false\n"
+         "[window.device]\nClassName = \"EvWin32Window\"\nCreateWnd = \"main\"\n[main]\nTitle = \"t\"\nw = 1024\n"
+         "h = 768\n[graph.device]\nClassName = \"EvgDeviceD3D8\"\nFramework = \"EventFramework\"\nAutoCreate = true\n"
+         "[graph.texture.path]\npacked = \"packed/texture\"\n"
+         "[ui]\nDriver = \"Ev\"\nPath = \"ui/\"\nTexturePath = \"texture/\"\nThemePath = \"ui/theme/\"\n"
+         "StartFile = \"ui/start.xml\"\n";
+}
+
+std::string Saved(ev_base::EvMemPacket& p) {
+  std::string s(static_cast<size_t>(p.GetSaveSize()), '\0');
+  int size = static_cast<int>(s.size());
+  EXPECT_TRUE(p.SaveToBuffer(&s[0], &size));
+  s.resize(static_cast<size_t>(size));
+  return s;
+}
+
+::testing::AssertionResult Near(DWORD got, DWORD want, int tolerance) {
+  for (int s = 0; s < 24; s += 8)
+    if (std::abs(int((got >> s) & 0xFF) - int((want >> s) & 0xFF)) > tolerance) {
+      char text[96];
+      std::snprintf(text, sizeof text, "got 0x%08X, want 0x%08X", unsigned(got), unsigned(want));
+      return ::testing::AssertionFailure() << text;
+    }
+  return ::testing::AssertionSuccess();
+}
+
+class GlWorldClient : public clienttest::ClientTest {
+ public:
+  void TestBody() override {}
+  bool Begin() {
+    ClientTest::SetUp();
+    if (HasFatalFailure()) return false;
+    clienttest::Put("client_engine.ini", EngineIni());
+    clienttest::Put("local/local_and_language.ini", "[path]\npath = \"chs\"\n");
+    clienttest::Put("local/common/config/anti_robot.lua", "AnswerTimeLimit = 60\n");
+    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
+    if (!StartBase()) return false;
+    for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
+    if (!CGsLocalize::GetInstance()->Init(nullptr)) return false;
+    delete g_pUiMain;
+    g_pUiMain = new UiMain();
+    if (!g_pUiMain->Init()) return false;
+    UiLayerWorld* world = GetUiLayerWorld();
+    if (!world) return false;
+    world->Show();
+    return true;
+  }
+  void End() { TearDown(); }
+  std::string Log() { return All(); }
+};
+
+class AntiRobotGlTest : public dx8test::Dx8Test {
+ protected:
+  AntiRobotGlTest() : Dx8Test("gl") {}
+  void SetUp() override {
+    Dx8Test::SetUp();
+    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
+    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
+    ASSERT_NE(m_device, nullptr);
+  }
+  void TearDown() override {
+    m_robot.reset();
+    m_client.End();
+    m_device = nullptr;
+    Dx8Test::TearDown();
+  }
+  std::vector<DWORD> Draw(UINT* width) {
+    EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
+    EXPECT_TRUE(m_device->BeginScene());
+    ui::EvUiGetDesktop().Draw();
+    m_device->EndScene();
+    UINT height = 0;
+    return BackBuffer(width, &height);
+  }
+  static DWORD Rgb(uint32_t colour) { return 0xFF000000u | colour; }
+
+  GlWorldClient m_client;
+  std::unique_ptr<CGSAntiRobotClt> m_robot;
+};
+
+TEST_F(AntiRobotGlTest, TheQuizShowsItsQuestionAndTheFourPicturesInTheirPlaces) {
+  m_robot.reset(new CGSAntiRobotClt());
+  ASSERT_TRUE(m_robot->Init(nullptr)) << m_client.Log();
+  ASSERT_TRUE(m_robot->GetUI().IsBound());
+  // The third picture lies about its pixels: a header alone.
+  std::vector<std::string> pictures;
+  for (uint32_t colour : kColours) pictures.push_back(Picture(colour));
+  pictures[2].resize(54);
+  ev_base::EvMemPacket p(64000, 2040);
+  p.BeginWrite();
+  SAntiRobotQuestion q;
+  q.id = 9;
+  for (int i = 0; i < 5; ++i) q.texts[i] = kTexts[i];
+  ASSERT_TRUE(q.Serialize(&p));
+  for (const std::string& picture : pictures) p.WriteBlock(picture.data(), static_cast<int>(picture.size()));
+  const std::string saved = Saved(p);
+  ev_base::EvMemPacket in(saved.data(), static_cast<int>(saved.size()));
+  m_robot->Event_Ask(&in, static_cast<int32_t>(EvNowTime + 60));
+  ASSERT_TRUE(m_robot->IsQuizOpen());
+  EXPECT_EQ(m_robot->GetUI().m_pQuestion->getText(), kTexts[0]);
+  EXPECT_TRUE(m_robot->GetPictures()[2].empty()) << "a picture that does not decode is dropped";
+
+  UINT width = 0;
+  const std::vector<DWORD> frame = Draw(&width);
+  ASSERT_EQ(width, 1024u);
+  for (int i = 0; i < ANTI_ROBOT_PICTURES; ++i) {
+    const ui::SUiRect& place = m_robot->GetUI().m_apPicture[i]->GetRect();
+    const int x = (place.left + place.right) / 2, y = (place.top + place.bottom) / 2;
+    // The layout paints an empty place black.
+    const DWORD want = i == 2 ? 0xFF000000u : Rgb(kColours[i]);
+    EXPECT_TRUE(Near(frame[size_t(y) * width + size_t(x)], want, 12)) << "picture " << i + 1;
+  }
+}
+
+}  // namespace

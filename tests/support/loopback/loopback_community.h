@@ -1,0 +1,20 @@
+// The loopback server's community share ("community=1"): after game entry a
+// ranking error code, a school notice, a quiz with four small pictures and a
+// lock; then answers to ranking queries (a page of three lines one version
+// up), school refreshes and talk pages, a new quiz on the change-picture
+// request and the unlock on an answer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The quiz's question id and its answer deadline after entry, in seconds.
+enum : uint32_t { LOOPBACK_QUIZ_ID = 4242, LOOPBACK_QUIZ_SECONDS = 90, LOOPBACK_LOCK_SECONDS = 3725 };
+// The rank error code sent at entry.
+enum : int32_t { LOOPBACK_RANK_ERROR = 7 };
+// The question and its four texts.
+extern const char* const kLoopbackQuizTexts[5];
+// A 24-bit picture file of 8 x 8 pixels of one colour (0xRRGGBB).
+std::string LoopbackQuizPicture(uint32_t colour);
+// The colours of the four pictures, in order.
+extern const uint32_t kLoopbackQuizColours[4];
