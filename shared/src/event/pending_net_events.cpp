@@ -9,7 +9,9 @@
 #include "shared/gs_business/business_events.h"
 #include "shared/gs_chat/chat_events.h"
 #include "shared/gs_creature/cre_events.h"
+#include "shared/gs_friend/contact_events.h"
 #include "shared/gs_item/item_events.h"
+#include "shared/gs_mail/mail_events.h"
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_skill/skill_events.h"
 #include "shared/gs_stall/stall_events.h"
@@ -35,17 +37,11 @@ const PendingNetEvent kPending[] = {
     {"EV_C2S_AllowDefender", "dI", ED_CLIENT_TO_SERVER},
     {"EV_C2S_CancelRegAttacker", "d", ED_CLIENT_TO_SERVER},
     {"EV_C2S_CancelRegDefender", "d", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_ContactReq", "m", ED_CLIENT_TO_SERVER},
     {"EV_C2S_GETREWARD", "iii", ED_CLIENT_TO_SERVER},
     {"EV_C2S_GetWarAttackerFlag", "", ED_CLIENT_TO_SERVER},
     {"EV_C2S_RealeaseOrder", "m", ED_CLIENT_TO_SERVER},
     {"EV_C2S_RegAttacker", "d", ED_CLIENT_TO_SERVER},
     {"EV_C2S_RegDefender", "d", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_UserDelMail", "I", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_UserGetAccessory", "Ii", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_UserGetGift", "m", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_UserReadMail", "I", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_UserSendMail", "m", ED_CLIENT_TO_SERVER},
     {"EV_CALENDAR_C2S_REQUEST", "im", ED_CLIENT_TO_SERVER},
     {"EV_CALENDAR_S2C_PROMPT", "bsii", ED_SERVER_TO_CLIENT},
     {"EV_CALENDAR_S2C_RESPONSE", "im", ED_SERVER_TO_CLIENT},
@@ -53,17 +49,9 @@ const PendingNetEvent kPending[] = {
     {"EV_ECTYPE_C2S_RESPONSE_INFO", "im", ED_SERVER_TO_CLIENT},
     {"EV_ECTYPE_S2C_QUERY_INFO", "im", ED_CLIENT_TO_SERVER},
     {"EV_S2C_ACHIEVE_UPDATE", "m", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_ContactRep", "m", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_NotifyMonitor", "Iim", ED_SERVER_TO_CLIENT},
     {"EV_S2C_ReleaseOrderResponse", "i", ED_SERVER_TO_CLIENT},
     {"EV_S2C_UpdateOrders", "iim", ED_SERVER_TO_CLIENT},
     {"EV_S2C_UpdateUserWarState", "dii", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_UserDelMailRep", "Ii", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_UserGetAccessoryRep", "Iii", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_UserGetGiftRep", "cs", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_UserReadMailRep", "Id", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_UserSendMailRep", "i", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_UserViewMail", "d", ED_SERVER_TO_CLIENT},
     {"EV_S2C_WarAreaInfoShow", "d", ED_SERVER_TO_CLIENT},
     {"RANK_C2S_QUERY_RACERANK", "id", ED_CLIENT_TO_SERVER},
     {"RANK_C2S_QUERY_RANK", "iid", ED_CLIENT_TO_SERVER},
@@ -270,7 +258,7 @@ struct Declarations {
       : moved(GetChatNetEventCount() + GetItemNetEventCount() + GetCreatureNetEventCount() + GetSkillNetEventCount() +
               GetSyncNetEventCount() + GetNpcNetEventCount() + GetTaskNetEventCount() + GetTeamNetEventCount() +
               GetBusinessNetEventCount() + GetAuctionNetEventCount() + GetBankNetEventCount() +
-              GetStallNetEventCount()) {
+              GetStallNetEventCount() + GetMailNetEventCount() + GetContactNetEventCount()) {
     for (const PendingNetEvent& e : kPending)
       events.emplace_back(e.name, e.format, e.flags, GetServerClientEventSet());
   }

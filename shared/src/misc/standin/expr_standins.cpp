@@ -17,7 +17,6 @@ struct SRegistry {
   CGsAchieve achieve;
   CGameSystemCal calendar;
   CGSSchool school;
-  std::map<CGameCreature*, SContactInfo> contacts;
   std::map<CGameCreature*, int32_t> pkLevels;
   std::map<uint64_t, SGuildDetail> guilds;
   std::vector<SRemoteEvent> events;
@@ -40,7 +39,6 @@ void ExprStandIns_Reset() {
   r.achieve = CGsAchieve();
   r.calendar = CGameSystemCal();
   r.school = CGSSchool();
-  r.contacts.clear();
   r.pkLevels.clear();
   r.guilds.clear();
   r.events.clear();
@@ -59,7 +57,7 @@ void SetTalentPointsUsed(CGameCreature* user, int32_t points) { s_talentPointsUs
 // ---- NPCs and AI ----
 
 
-// ---- achievements, calendar, schools, contacts ----
+// ---- achievements, calendar, schools ----
 
 bool CGsAchieve::CanAdd(CGameCreature* user, int32_t id, float value) {
   return user && m_progress[id] + value <= m_limit;
@@ -80,19 +78,6 @@ CGameSystemCal* GetGsCalendar() { return &Reg().calendar; }
 
 CGSSchool* GetGsSchool() { return &Reg().school; }
 
-SContactInfo* GetContactInfo(CGameCreature* creature, bool create) {
-  auto it = Reg().contacts.find(creature);
-  if (it != Reg().contacts.end()) return &it->second;
-  return create && creature ? &Reg().contacts[creature] : nullptr;
-}
-
-int CountContacts(const SContactInfo* info, uint32_t bits) {
-  if (!info) return 0;
-  int n = 0;
-  for (uint32_t r : info->relations)
-    if (r & bits) ++n;
-  return n;
-}
 
 int32_t GetPkLevel(CGameCreature* creature) {
   auto it = Reg().pkLevels.find(creature);
