@@ -12,7 +12,9 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/standin/cre_standins.h"
 #include "shared/misc/gs_localize.h"
+#include "ui/evui_renderdevice_evimpl.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_popmenu.h"
 #include "ui/widgets/evui_listbox.h"
 
 namespace {
@@ -190,6 +192,21 @@ TEST_F(ContactCltTest, AFriendComingOnlineIsAnnouncedOnlyForNoticeKindOne) {
   notify(1, 1);
   EvMemPacket empty;
   contacts.OnNotifyMonitor(&stranger, 1, &empty);
+}
+
+TEST_F(ContactCltTest, CopyNamePutsThePlainNameOnTheClipboardOnlyWhenChosen) {
+  ui::EvUiClipboardImpl_Windows clipboard;
+  ASSERT_TRUE(clipboard.SetText("before"));
+  SPopmenuObject target;
+  target.nKind = SPopmenuObject::KIND_PLAYER;
+  target.strName = "Bo\x01" "b\r\n";
+  contacts.OnPopmenuCopyName(&target, CUIPopmenu::mode_enter, "");
+  std::string text;
+  ASSERT_TRUE(clipboard.GetText(text));
+  EXPECT_EQ(text, "before") << "hovering copies nothing";
+  contacts.OnPopmenuCopyName(&target, CUIPopmenu::mode_select, "");
+  ASSERT_TRUE(clipboard.GetText(text));
+  EXPECT_EQ(text, "Bob") << "control bytes never reach the clipboard";
 }
 
 TEST_F(ContactCltTest, TheRequestCarriesTheKindAndNameWithEveryField) {
