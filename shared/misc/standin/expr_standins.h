@@ -1,6 +1,6 @@
 // Stand-ins for the neighbours the expression functions reach that are not in
 // this tree yet: create strings; the
-// school, contact, guild and scene systems; the
+// guild and scene systems; the
 // remote event sender and the script host. Each keeps only what the
 // expression functions call, under the names the real systems carry, in
 // plain registries kept beside the creature that tests fill. Missing entries
@@ -35,12 +35,7 @@ void ExprStandIns_Reset();
 int32_t GetTalentPointsUsed(CGameCreature* user);
 void SetTalentPointsUsed(CGameCreature* user, int32_t points);
 
-// ---- schools, contacts ----
-struct SContactInfo {
-  std::vector<uint32_t> relations;  // relation bits per contact
-};
-SContactInfo* GetContactInfo(CGameCreature* creature, bool create = false);
-int CountContacts(const SContactInfo* info, uint32_t bits);
+// ---- PK levels, trading ----
 int32_t GetPkLevel(CGameCreature* creature);
 // The miscellaneous system's "CanTradeAfterSoulBindRemoved", in seconds: how
 // long an unlock request waits.

@@ -13,7 +13,9 @@
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_dungeon/dungeon_events.h"
 #include "shared/gs_ectype/gs_ectype.h"
+#include "shared/gs_friend/contact_events.h"
 #include "shared/gs_item/item_events.h"
+#include "shared/gs_mail/mail_events.h"
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_anti_robot/anti_robot_events.h"
 #include "shared/gs_rank/rank_events.h"
@@ -42,24 +44,10 @@ const PendingNetEvent kPending[] = {
     {"EV_C2S_AllowDefender", "dI", ED_CLIENT_TO_SERVER},
     {"EV_C2S_CancelRegAttacker", "d", ED_CLIENT_TO_SERVER},
     {"EV_C2S_CancelRegDefender", "d", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_ContactReq", "m", ED_CLIENT_TO_SERVER},
     {"EV_C2S_GetWarAttackerFlag", "", ED_CLIENT_TO_SERVER},
     {"EV_C2S_RegAttacker", "d", ED_CLIENT_TO_SERVER},
     {"EV_C2S_RegDefender", "d", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_UserDelMail", "I", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_UserGetAccessory", "Ii", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_UserGetGift", "m", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_UserReadMail", "I", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_UserSendMail", "m", ED_CLIENT_TO_SERVER},
-    {"EV_S2C_ContactRep", "m", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_NotifyMonitor", "Iim", ED_SERVER_TO_CLIENT},
     {"EV_S2C_UpdateUserWarState", "dii", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_UserDelMailRep", "Ii", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_UserGetAccessoryRep", "Iii", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_UserGetGiftRep", "cs", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_UserReadMailRep", "Id", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_UserSendMailRep", "i", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_UserViewMail", "d", ED_SERVER_TO_CLIENT},
     {"EV_S2C_WarAreaInfoShow", "d", ED_SERVER_TO_CLIENT},
     {"SEV_GUILD_BUILD_INFO", "m", ED_SERVER_TO_CLIENT},
     {"SEV_GUILD_RESPONSE_INFO", "im", ED_SERVER_TO_CLIENT},
@@ -171,9 +159,9 @@ struct Declarations {
               GetRankNetEventCount() +
               GetSchoolNetEventCount() +
               GetAntiRobotNetEventCount() +
+              GetMailNetEventCount() +
+              GetContactNetEventCount() +
               0) {
-              GetStallNetEventCount() + GetRankNetEventCount() + GetSchoolNetEventCount() +
-              GetAntiRobotNetEventCount()) {
     for (const PendingNetEvent& e : kPending)
       events.emplace_back(e.name, e.format, e.flags, GetServerClientEventSet());
   }

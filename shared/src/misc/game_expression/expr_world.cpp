@@ -15,6 +15,7 @@
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "expr_internal.h"
+#include "shared/gs_friend/gs_friend.h"
 
 using namespace gexpr;
 
@@ -22,9 +23,9 @@ namespace {
 
 bool Contacts(EvExprValue* result, uint32_t bit) {
   CGameCreature* t = Target();
-  const SContactInfo* info = t ? GetContactInfo(t) : nullptr;
-  if (!info) return false;
-  SetInt(result, CountContacts(info, bit));
+  const CContactList* contacts = GetContactListOf(t);
+  if (!contacts) return false;
+  SetInt(result, contacts->CountByKind(bit));
   return true;
 }
 

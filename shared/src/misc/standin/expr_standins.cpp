@@ -14,7 +14,6 @@ namespace {
 std::map<CGameCreature*, int32_t> s_talentPointsUsed;
 
 struct SRegistry {
-  std::map<CGameCreature*, SContactInfo> contacts;
   std::map<CGameCreature*, int32_t> pkLevels;
   std::map<uint64_t, SGuildDetail> guilds;
   std::vector<SRemoteEvent> events;
@@ -34,7 +33,6 @@ void ExprStandIns_Reset() {
   SRegistry& r = Reg();
   SetCurrentRelease(nullptr);
   s_talentPointsUsed.clear();
-  r.contacts.clear();
   r.pkLevels.clear();
   r.guilds.clear();
   r.events.clear();
@@ -53,22 +51,7 @@ void SetTalentPointsUsed(CGameCreature* user, int32_t points) { s_talentPointsUs
 // ---- NPCs and AI ----
 
 
-// ---- schools, contacts ----
-
-
-SContactInfo* GetContactInfo(CGameCreature* creature, bool create) {
-  auto it = Reg().contacts.find(creature);
-  if (it != Reg().contacts.end()) return &it->second;
-  return create && creature ? &Reg().contacts[creature] : nullptr;
-}
-
-int CountContacts(const SContactInfo* info, uint32_t bits) {
-  if (!info) return 0;
-  int n = 0;
-  for (uint32_t r : info->relations)
-    if (r & bits) ++n;
-  return n;
-}
+// ---- PK levels, trading ----
 
 int32_t GetPkLevel(CGameCreature* creature) {
   auto it = Reg().pkLevels.find(creature);

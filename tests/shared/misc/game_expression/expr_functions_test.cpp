@@ -11,6 +11,7 @@
 #include "base/core/ev_random.h"
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
+#include "shared/gs_friend/gs_friend.h"
 #include "shared/gs_npc/ai_object.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_task/gs_task.h"
@@ -723,12 +724,27 @@ class CExprTaskSystem : public CGameSystemTask {
 };
 EV_OBJECT_IMPLEMENT(CExprTaskSystem, CGameSystemTask, 0, nullptr)
 
+// The contact system the counting functions read, on a fixed slot as well.
+class CExprContactSystem : public CContactInfo {
+  EV_OBJECT_DECLARE(CExprContactSystem)
+
+ public:
+  bool Init(ev_base::EvIni*) override {
+    SetSystemId(SYSTEM_DATA_SLOTS - 3);
+    return true;
+  }
+  void OnCreatureEnter(CGameCreature*) override {}
+  void OnCreatureLeave(CGameCreature*) override {}
+  void OnContactRep(ev_base::EvMemPacket*) override {}
+};
+EV_OBJECT_IMPLEMENT(CExprContactSystem, CContactInfo, 0, nullptr)
+
 TEST_F(ExprTest, WorldAndTaskFunctions) {
   CGameSystemMgr* previous = CGameSystemMgr::GetCurrent();
   CGameSystemMgr* systems = new CGameSystemMgr();
   CGameSystemMgr::SetCurrent(systems);
   ev_base::EvIni ini;
-  ASSERT_TRUE(ini.LoadString("[game system]\ntask = CExprTaskSystem\n"));
+  ASSERT_TRUE(ini.LoadString("[game system]\ntask = CExprTaskSystem\nfriend = CExprContactSystem\n"));
   ASSERT_TRUE(systems->Init(&ini));
   TestUser* u = Make<TestUser>();
   CUserTask userTasks;
@@ -753,11 +769,25 @@ TEST_F(ExprTest, WorldAndTaskFunctions) {
   u->m_yiNianBindNpc = 77;
   EXPECT_EQ(On("GetYiNianTaskBindNpc", u).i, 77);
   g_YiNianTask_MaxCount = limit;
-  GetContactInfo(u, true)->relations = {1, 3, 4, 2};
-  EXPECT_EQ(On("GetFriendNumber", u).i, 2);
+  EXPECT_FALSE(On("GetFriendNumber", u).ok) << "no list yet";
+  CContactList contacts;
+  CContactInfo* contactSystem = static_cast<CContactInfo*>(systems->FindByName("friend"));
+  ASSERT_NE(contactSystem, nullptr);
+  contactSystem->SetContactList(u, &contacts);
+  // Kinds 1, 2 + 4, 4 and 2 by name.
+  const std::pair<const char*, uint32_t> kinds[] = {{"a", 1}, {"b", 2}, {"b", 4}, {"c", 4}, {"d", 2}};
+  for (const auto& k : kinds) {
+    SContact c;
+    c.roleId = static_cast<uint64_t>(k.first[0]);
+    c.name = k.first;
+    c.kind = k.second;
+    ASSERT_EQ(contacts.Add(c, false), CONTACT_OK) << k.first;
+  }
+  EXPECT_EQ(On("GetFriendNumber", u).i, 1);
   EXPECT_EQ(On("GetBlockNumber", u).i, 2);
-  EXPECT_EQ(On("GetEnemyNumber", u).i, 1);
+  EXPECT_EQ(On("GetEnemyNumber", u).i, 2);
   EXPECT_FALSE(On("GetFriendNumber", Make()).ok);
+  contactSystem->SetContactList(u, nullptr);
   SetUserTask(u, nullptr);
   systems->Exit();
   delete systems;

@@ -1,0 +1,143 @@
+// The mail window with one unread mail, drawn by the client's UI engine on
+// the Direct3D 8 device's gl back end over the sample UI and the built
+// sample pictures, and read back: the first row's icon shows the letter
+// picture ("mail.tga") and the empty second row its plain slot colour.
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "dx8_test_support.h"
+#include "graph/evg_graph.h"
+#include "game_client/item/item_client_fixture.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "gs_mail/gs_mail_clt.h"
+#include "gs_mail/ui_mail.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/misc/game_script_reg_mgr.h"
+#include "standin/standin_item_neighbours.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_main.h"
+
+namespace {
+
+const DWORD kClear = 0xFF104070u;
+
+std::string EngineIni() {
+  return "[base]\nName = \"test\"\n[base.engine]\nwindow = \"local,EvWindowMgr\"\ngraph = \"local,EvGraph\"\n"
+         "net = \"local,EV_NetDeviceStd\"\nscript = \"local,EvScriptMgr\"\nactor = \"local,EvEngineActor\"\n"
+         "ui = \"local,EvUi\"\n[script]\nlanguage = \"lua\"\nlog = false\n[base.log]\nPriority = 7\nConsole = false\n"
+         "[window.device]\nClassName = \"EvWin32Window\"\nCreateWnd = \"main\"\n[main]\nTitle = \"t\"\nw = 1024\n"
+         "h = 768\n[graph.device]\nClassName = \"EvgDeviceD3D8\"\nFramework = \"EventFramework\"\nAutoCreate = true\n"
+         "[graph.texture.path]\npacked = \"packed/texture\"\n"
+         "[ui]\nDriver = \"Ev\"\nPath = \"ui/\"\nTexturePath = \"texture/\"\nThemePath = \"ui/theme/\"\n"
+         "StartFile = \"ui/start.xml\"\n";
+}
+
+class GlMailClient : public itemclt::ItemClientTest {
+ public:
+  void TestBody() override {}
+  bool Begin() {
+    ClientTest::SetUp();
+    if (HasFatalFailure()) return false;
+    clienttest::Put("client_engine.ini", EngineIni());
+    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
+    if (!StartBase()) return false;
+    for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
+    CGameScriptRegMgr* reg = new CGameScriptRegMgr();
+    if (!reg->Init()) return false;
+    SetGameScriptRegMgr(reg);
+    g_nPlayerGuildLevel = 0;
+    if (!StartItems()) return false;
+    MakeLocalUser();
+    return true;
+  }
+  void End() { TearDown(); }
+  CGameUser* User() { return user; }
+  std::string Log() { return All(); }
+};
+
+::testing::AssertionResult Near(DWORD got, DWORD want, int tolerance = 4) {
+  for (int s = 0; s < 24; s += 8)
+    if (std::abs(int((got >> s) & 0xFF) - int((want >> s) & 0xFF)) > tolerance) {
+      char text[96];
+      std::snprintf(text, sizeof text, "got 0x%08X, want 0x%08X", unsigned(got), unsigned(want));
+      return ::testing::AssertionFailure() << text;
+    }
+  return ::testing::AssertionSuccess();
+}
+
+class MailWindowGlTest : public dx8test::Dx8Test {
+ protected:
+  MailWindowGlTest() : Dx8Test("gl") {}
+  void SetUp() override {
+    Dx8Test::SetUp();
+    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
+    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
+    ASSERT_NE(m_device, nullptr);
+  }
+  void TearDown() override {
+    if (m_mail) {
+      m_mail->OnCreLeaveWorld(m_client.User());
+      m_mail->Exit();
+      delete m_mail;
+    }
+    m_client.End();
+    m_device = nullptr;
+    Dx8Test::TearDown();
+  }
+  std::vector<DWORD> Draw(UINT* width) {
+    EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
+    EXPECT_TRUE(m_device->BeginScene());
+    ui::EvUiGetDesktop().Draw();
+    m_device->EndScene();
+    UINT height = 0;
+    return BackBuffer(width, &height);
+  }
+
+  GlMailClient m_client;
+  CGameSystemMail_Clt* m_mail = nullptr;
+};
+
+TEST_F(MailWindowGlTest, AnUnreadMailShowsTheLetterInItsRow) {
+  m_mail = new CGameSystemMail_Clt();
+  m_mail->SetSystemId(SYSTEM_DATA_SLOTS - 4);
+  ASSERT_TRUE(m_mail->Init(nullptr)) << m_client.Log();
+  m_mail->OnCreEnterWorld(m_client.User());
+  CMailList* list = m_mail->GetMailList(m_client.User());
+  ASSERT_NE(list, nullptr);
+  SMailInfo unread;
+  unread.id = 1;
+  unread.senderid = 5;
+  unread.sendername = "Bob";
+  unread.title = "hello";
+  ASSERT_TRUE(list->AddMail(unread));
+  m_mail->OnRecv_UserViewMail(3);
+  CUiMail* window = m_mail->GetMailWindow();
+  ASSERT_TRUE(window->IsVisible());
+  const SMailRow& first = window->GetRecvForm()->GetRow(0);
+  const SMailRow& second = window->GetRecvForm()->GetRow(1);
+  ASSERT_TRUE(first.hasMail);
+  ASSERT_FALSE(second.hasMail);
+
+  UINT width = 0;
+  const std::vector<DWORD> shot = Draw(&width);
+  ASSERT_EQ(width, 1024u);
+  auto at = [&](int x, int y) { return shot[size_t(y) * width + size_t(x)]; };
+  const ui::SUiRect& a = first.icon->GetRect();
+  const ui::SUiRect& b = second.icon->GetRect();
+  // "mail.tga": the letter's face (245, 240, 220) fills the picture's middle.
+  EXPECT_TRUE(Near(at((a.left + a.right) / 2, (a.top + a.bottom) / 2), 0xFFF5F0DCu, 6))
+      << "the letter in the unread row at " << a.left << "," << a.top;
+  // An empty row's button shows only its own background, #FF383830.
+  EXPECT_TRUE(Near(at((b.left + b.right) / 2, (b.top + b.bottom) / 2), 0xFF383830u, 6));
+  // The unread row's texts are white.
+  EXPECT_EQ(first.sender->getText(), "Bob");
+  // The minimap's button shows for the unread mail.
+  m_mail->CheckUnread();
+  EXPECT_TRUE(window->GetMailButton()->getVisible());
+}
+
+}  // namespace

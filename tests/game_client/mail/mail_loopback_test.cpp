@@ -1,0 +1,122 @@
+// Mail and contacts end to end with the loopback server as the peer: the
+// server's full mail update and its mailbox event reach the mail window over
+// the network, the window's read request reaches the server, and the
+// server's contact list reply fills the player's contact list.
+#include <string>
+
+#include "base/core/ev_mem_packet.h"
+#include "contacts/contact_info_clt.h"
+#include "game_client.h"
+#include "game_client/loopback_client_support.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "gs_mail/gs_mail_clt.h"
+#include "gs_mail/ui_mail.h"
+#include "gs_sync/gs_sync_clt.h"
+#include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/game_user.h"
+#include "ui/evui_widget.h"
+
+namespace {
+
+std::string Saved(ev_base::EvMemPacket& p) {
+  std::string saved(static_cast<size_t>(p.GetSaveSize()), '\0');
+  int size = static_cast<int>(saved.size());
+  if (!p.SaveToBuffer(&saved[0], &size)) return std::string();
+  saved.resize(static_cast<size_t>(size));
+  return saved;
+}
+
+class MailLoopbackTest : public clienttest::LoopbackClientTest {
+ protected:
+  void TearDown() override {
+    if (client) client->SetStage("gs_start");
+    LoopbackClientTest::TearDown();
+  }
+  int Received(const char* event) const {
+    int n = 0;
+    for (const LoopbackReceived& r : server.GetReceived())
+      if (r.event.def && r.event.def->name == event) ++n;
+    return n;
+  }
+};
+
+TEST_F(MailLoopbackTest, TheServersMailReachesTheWindowAndTheReadRequestComesBack) {
+  ASSERT_TRUE(StartServer());
+  clienttest::PutSampleLoginScript("select_role.lua");
+  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+  clienttest::Put("client_game.ini",
+                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n"
+                  "mail = \"CGameSystemMail_Clt\"\nfriend = \"CContactInfoClt\"\n");
+  CGetGateList::SetClock(&StillClock);
+  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  CGameSystemMail_Clt* mail = FindGsMailClt();
+  CContactInfoClt* contacts = FindContactInfoClt();
+  ASSERT_TRUE(mail && contacts) << All();
+  // Slots of their own: the process numbers its managers' systems on.
+  mail->SetSystemId(SYSTEM_DATA_SLOTS - 4);
+  contacts->SetSystemId(SYSTEM_DATA_SLOTS - 5);
+  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
+  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
+  server.GetClientData().SetSystemId("mail", static_cast<int>(mail->GetSystemId()));
+  server.GetClientData().SetSystemId("friend", static_cast<int>(contacts->GetSystemId()));
+  CreateNetPacket();
+  ASSERT_TRUE(EnterWorld()) << All();
+  CGameUser* user = GetUser();
+  ASSERT_NE(mail->GetMailList(user), nullptr) << "the user's list is made as the user enters";
+
+  // Two mails, the second unread with money.
+  ev_base::EvMemPacket body(ev_base::EvMemPacket::MAX_BYTES, 0);
+  body.BeginWrite();
+  uint32_t two = 2;
+  body.SerializeValue(two);
+  SMailInfo first, second;
+  first.id = 11;
+  first.senderid = 5;
+  first.sendername = "Bob";
+  first.title = "hello";
+  first.isread = 1;
+  second.id = 12;
+  second.sendername = "System";
+  second.title = "gold";
+  second.haveaccessory = 1;
+  second.accessory.money = 2500;
+  first.Serialize(body);
+  second.Serialize(body);
+  const std::string bytes(reinterpret_cast<const char*>(body.GetByteBuffer()), body.GetBytePosition());
+  ASSERT_TRUE(server.SendSystemCommand("loopback", "mail", CGameSystemMail_Clt::CMD_MAIL_UPDATE, bytes));
+  ASSERT_TRUE(Pump([&] { return mail->GetMailList(user)->Count() == 2; })) << All();
+  EXPECT_EQ(mail->GetMailList(user)->FindMail(12)->accessory.money, 2500u);
+
+  // The mailbox opens the window with its value.
+  ASSERT_TRUE(server.SendEvent("loopback", "EV_S2C_UserViewMail", {LoopbackArg::Int('d', 3)}, "mail"));
+  CUiMail* window = mail->GetMailWindow();
+  ASSERT_TRUE(Pump([&] { return window->IsVisible(); })) << All();
+  EXPECT_EQ(window->GetViewValue(), 3u);
+  EXPECT_EQ(window->GetRecvForm()->GetRow(1).sender->getText(), "System");
+
+  // Opening the unread mail asks the server.
+  clienttest::ClickUiWidget("layWorld.frmMail.fmAcceptMail.lbMailTeam2.btMailName");
+  ASSERT_TRUE(Pump([&] { return Received("EV_C2S_UserReadMail") == 1; })) << All();
+  EXPECT_TRUE(window->GetDetailForm()->IsVisible());
+
+  // The server's contact list reaches the player's list.
+  ev_base::EvMemPacket reply;
+  reply.BeginWrite();
+  uint8_t op = 4, format = 2;
+  int32_t result = 0, count = 1;
+  reply.SerializeValue(op);
+  reply.SerializeValue(result);
+  reply.SerializeValue(format);
+  reply.SerializeValue(count);
+  SContact amy;
+  amy.roleId = 77;
+  amy.name = "Amy";
+  amy.kind = CONTACT_FRIEND;
+  amy.online = 1;
+  amy.Write(reply, CONTACT_FIELD_ALL);
+  ASSERT_TRUE(server.SendEvent("loopback", "EV_S2C_ContactRep", {LoopbackArg::Packet(Saved(reply))}, "friend"));
+  ASSERT_TRUE(Pump([&] { return contacts->UserList() && contacts->UserList()->Count() == 1; })) << All();
+  EXPECT_EQ(contacts->UserList()->GetKindByName("Amy"), static_cast<uint32_t>(CONTACT_FRIEND));
+}
+
+}  // namespace
