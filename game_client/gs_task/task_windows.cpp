@@ -31,9 +31,9 @@
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
-#include "widgets/evui_button.h"
-#include "widgets/evui_editbox.h"
-#include "widgets/evui_tree.h"
+#include "ui/widgets/evui_button.h"
+#include "ui/widgets/evui_editbox.h"
+#include "ui/widgets/evui_tree.h"
 
 namespace {
 

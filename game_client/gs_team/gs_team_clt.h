@@ -81,6 +81,8 @@ class CGameSystemTeamClt : public CGameSystemTeam {
   CTeamBase* GetUserTeam() const;
   CTeamUi& GetUi() { return m_ui; }
   const std::map<uint32_t, std::string>& GetMessages() const { return m_messages; }
+  // The last notice as shown.
+  const char* GetNotice() const { return m_notice; }
   // The settings "TeamSmall" is read from; the client's user settings
   // unless a test gives its own.
   void SetSettings(ev_base::EvIni* ini) { m_pSettings = ini; }

@@ -23,11 +23,11 @@
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
 #include "ui/ui_popmenu.h"
-#include "widgets/evui_button.h"
-#include "widgets/evui_listbox.h"
-#include "widgets/evui_popupmenu.h"
+#include "ui/widgets/evui_button.h"
+#include "ui/widgets/evui_listbox.h"
+#include "ui/widgets/evui_popupmenu.h"
 #include "shared/misc/typed_formatter.h"
-#include "widgets/evui_progressbar.h"
+#include "ui/widgets/evui_progressbar.h"
 
 EvEvent g_evTargetTeammate("TargetTeammate", "ii", ED_KEY_COMMAND);
 

@@ -4,6 +4,7 @@
 // the team, the pop-up menu offers the items a role allows, and dropping a
 // raid member sends the right swap.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "base/core/ev_mem_packet.h"
@@ -21,7 +22,7 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_popmenu.h"
-#include "widgets/evui_progressbar.h"
+#include "ui/widgets/evui_progressbar.h"
 
 // The team client with a fixed data slot: the manager's numbering passes the
 // creature's slots after many managers in one program.
@@ -41,6 +42,16 @@ EV_OBJECT_IMPLEMENT(CGameSystemTeamCltTest, CGameSystemTeamClt, 0, nullptr)
 namespace {
 
 const uint64_t ME = 100;
+
+// The texts the notices are made of.
+const char kMessages[] =
+    "STRID,LAN\nMSG_TEAM_OTHER_LEAVE,%s has left\nMSG_TEAM_YOU_CAN_NOT_JOIN_TEAM_OVERFLOW,full for %s\n"
+    "MSG_TEAM_DISMISS,dismissed\nMSG_TEAM_OTHER_JOIN_IN_TEAM,%s joined\nMSG_TEAM_THAT_PROPOSER_IN_TEAM,%s is in\n"
+    "MSG_TEAM_YOU_LEAVE,you left\nMSG_TEAM_YOU_BANISH_BY_CAPTAIN,you were sent away\n"
+    "MSG_TEAM_YOUR_JOIN_IN_RAID,raid of %s\nmsg_team_elevate_other,%s leads\nmsg_team_divide_mode,mode \n"
+    "msg_team_divide_level,level \nmsg_popmenu_captain_mode,captain\nmsg_popmenu_green_mode,green\n"
+    "msg_team_invite_you_add_team_info,%s (%d %s) invites you\nmsg_team_someone_want_in,%s (%d %s) asks\n"
+    "msg_farawayLine,far\n";
 
 // The picture a widget draws over itself (the widget keeps it to itself).
 struct ForegroundOf : ui::EvUiWidget {
@@ -88,8 +99,11 @@ class TeamCltTest : public itemclt::ItemClientTest {
   void SetUp() override {
     itemclt::ItemClientTest::SetUp();
     ResetTeamSystemSlot();
+    clienttest::Put("local/chs/language/message.csv", kMessages);
     ASSERT_TRUE(CGsLocalize::GetInstance()->Init(nullptr));
-    if (ui::EvUiGetDesktop().GetState() != ui::EvUiDesktop::dsRun) ASSERT_TRUE(StartSampleDesktop()) << All();
+    if (ui::EvUiGetDesktop().GetState() != ui::EvUiDesktop::dsRun) {
+      ASSERT_TRUE(StartSampleDesktop()) << All();
+    }
     delete g_pUiMain;
     g_pUiMain = new UiMain();
     ASSERT_TRUE(g_pUiMain->Init()) << All();
@@ -189,7 +203,7 @@ TEST_F(TeamCltTest, AServerNameIsAnArgumentOnlyAndTheNoticeIsBounded) {
   const std::string hostile = "%s%n%s" + std::string(600, 'x');
   team->Notify(0x544D0008, hostile.c_str());
   ASSERT_EQ(Chat().size(), 1u);
-  const std::string line = Chat()[0].substr(std::string("chat sysmsg 7 18 ").size());
+  const std::string line = team->GetNotice();
   EXPECT_EQ(line.size(), static_cast<size_t>(CGameSystemTeamClt::NOTICE_SIZE - 1));
   EXPECT_NE(line.find("%s%n%s"), std::string::npos) << "the name stays text";
 }
@@ -270,7 +284,7 @@ TEST_F(TeamCltTest, ALyingTeamRecordLeavesNoTeamAndALine) {
   packet.LoadForRead(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   team->OnUpdateInfo(TEAM_KIND_TEAM, &packet);
   EXPECT_EQ(team->GetUserTeam(), nullptr);
-  EXPECT_TRUE(Logged("ERRO ev_team_s2c_update_info: the team record does not read")) << All();
+  EXPECT_TRUE(Logged("ERRO ev_team_s2c_update_info: the team record does not read\n")) << All();
   EXPECT_TRUE(Chat().empty());
 }
 
@@ -423,6 +437,8 @@ TEST_F(TeamCltTest, ARaidFillsItsPlacesAndADropOnAnEmptyPlaceSendsItsTeam) {
   EXPECT_EQ(ForegroundOf::Get(ui.GetRaidFrame(0).leader), ui.GetCaptainImage());
   EXPECT_EQ(ForegroundOf::Get(ui.GetRaidFrame(1).leader), ui.GetAssistantImage());
   EXPECT_EQ(ForegroundOf::Get(ui.GetRaidFrame(2).leader), nullptr);
+  ui.ToggleBigTeam(nullptr, nullptr);
+  EXPECT_TRUE(ui.GetBigTeamForm()->getVisible());
   EXPECT_TRUE(ui.GetRaidFrame(12).form->getVisible()) << "empty places stay visible";
   EXPECT_EQ(ui.GetRaidFrame(12).form->getParam1(), 0u);
   EXPECT_NE(ui.GetRaidFrame(0).form->getFlag() & ui::UIFLAG_DRAGIN, 0u) << "the master may drag";
@@ -431,10 +447,13 @@ TEST_F(TeamCltTest, ARaidFillsItsPlacesAndADropOnAnEmptyPlaceSendsItsTeam) {
   ui.OnRaidDragIn(ui.GetRaidFrame(12).form, nullptr);
   ASSERT_EQ(sender.sent.size(), 1u);
   EXPECT_EQ(sender.sent[0].name, "ev_team_c2s_swap_mbr");
-  ev_base::EvMemPacket args(sender.sent[0].body.data(), static_cast<int>(sender.sent[0].body.size()));
+  const std::vector<uint8_t>& args = sender.sent[0].body;
+  ASSERT_EQ(args.size(), 20u);
   uint64_t moved = 0, target = 9;
   int32_t index = -1;
-  ASSERT_TRUE(args.ReadBytes(&moved, 8) && args.ReadBytes(&index, 4) && args.ReadBytes(&target, 8));
+  memcpy(&moved, args.data(), 8);
+  memcpy(&index, args.data() + 8, 4);
+  memcpy(&target, args.data() + 12, 8);
   EXPECT_EQ(moved, 2u);
   EXPECT_EQ(index, 12 / 5);
   EXPECT_EQ(target, 0u);
