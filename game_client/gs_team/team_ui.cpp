@@ -495,26 +495,44 @@ void CTeamUi::ShowInviteBox(const char* name, int32_t number, int32_t party, int
   format.PutCharPtr(m_inviterName.c_str()).PutInt(number).PutCharPtr(GetPartyName(party));
   const std::string text = TeamBoundedText(format.str(), 1024);
   box->m_iUserValue1 = invite ? 0 : 1;
+  SInviteBox& entry = m_boxes[box];
+  entry.name = m_inviterName;
+  entry.number = invitation;
+  entry.request = !invite;
   box->Show(text.c_str(), "", true, true);
   box->m_okHandlers.Add(ui::UiHandler(&CTeamUi::OnInviteBoxOk, this));
   box->m_cancelHandlers.Add(ui::UiHandler(&CTeamUi::OnInviteBoxCancel, this));
 }
 
+CTeamUi::SInviteBox CTeamUi::TakeBox(ui::SUiEvent* event) {
+  const void* box = event ? reinterpret_cast<const void*>(event->Arg1) : nullptr;
+  auto it = m_boxes.find(box);
+  if (it == m_boxes.end()) {
+    // A box this panel did not open: the last one's player, as shown.
+    SInviteBox last;
+    last.name = m_inviterName;
+    last.number = m_invitationNumber;
+    const ui::EvUiMessageBox* other = static_cast<const ui::EvUiMessageBox*>(box);
+    last.request = other && other->m_iUserValue1 == 1;
+    return last;
+  }
+  SInviteBox entry = it->second;
+  m_boxes.erase(it);
+  return entry;
+}
+
 void CTeamUi::OnInviteBoxOk(ui::EvUiWidget*, ui::SUiEvent* event) {
-  const ui::EvUiMessageBox* box = event ? reinterpret_cast<const ui::EvUiMessageBox*>(event->Arg1) : nullptr;
+  const SInviteBox entry = TakeBox(event);
   if (!mTeamClt) return;
-  const bool request = box && box->m_iUserValue1 == 1;
-  mTeamClt->ProcessRemoteEvent2(0, request ? &g_evTeamC2SAgreeRequest : &g_evTeamC2SAgreeInvite,
-                                EvArg('s', static_cast<const void*>(m_inviterName.c_str())),
-                                EvArg('d', m_invitationNumber));
+  mTeamClt->ProcessRemoteEvent2(0, entry.request ? &g_evTeamC2SAgreeRequest : &g_evTeamC2SAgreeInvite,
+                                EvArg('s', static_cast<const void*>(entry.name.c_str())), EvArg('d', entry.number));
 }
 
 void CTeamUi::OnInviteBoxCancel(ui::EvUiWidget*, ui::SUiEvent* event) {
-  const ui::EvUiMessageBox* box = event ? reinterpret_cast<const ui::EvUiMessageBox*>(event->Arg1) : nullptr;
+  const SInviteBox entry = TakeBox(event);
   if (!mTeamClt) return;
-  const bool request = box && box->m_iUserValue1 == 1;
-  mTeamClt->ProcessRemoteEvent1(0, request ? &g_evTeamC2SRefuseRequest : &g_evTeamC2SRefuseInvite,
-                                EvArg('s', static_cast<const void*>(m_inviterName.c_str())));
+  mTeamClt->ProcessRemoteEvent1(0, entry.request ? &g_evTeamC2SRefuseRequest : &g_evTeamC2SRefuseInvite,
+                                EvArg('s', static_cast<const void*>(entry.name.c_str())));
 }
 
 // ---- raid -----------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,8 @@ class CTeamUi : public CGameObject, public ui::IUiEventReceiver {
   void Send0(const EvEvent* ev);
   void PlacePickForm(ui::EvUiWidget* form, int kind, int first);
   bool UserIsMaster(CTeamBase* team) const;
+  struct SInviteBox;
+  SInviteBox TakeBox(ui::SUiEvent* event);
 
   CTeamMbr* m_pDragged;  // a member of the current raid, or null
   std::vector<ui::IUiObject*> m_release;
@@ -158,5 +161,13 @@ class CTeamUi : public CGameObject, public ui::IUiEventReceiver {
   CGameSystemTeamClt* mTeamClt;
   std::string m_inviterName;
   int32_t m_invitationNumber;
+  // Each open box answers for its own player: two boxes open at once must
+  // not both answer the later one.
+  struct SInviteBox {
+    std::string name;
+    int32_t number = 0;
+    bool request = false;
+  };
+  std::map<const void*, SInviteBox> m_boxes;
   bool m_bSubscribed;
 };

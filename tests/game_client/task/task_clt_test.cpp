@@ -261,6 +261,15 @@ class TaskCltTest : public itemclt::ItemClientTest {
   bool ctrl = false;
 };
 
+TEST(TaskLevelColourTest, TheDifferenceOfLevelsPicksTheColour) {
+  struct {
+    int task, player;
+    uint32_t colour;
+  } cases[] = {{12, 10, 0xFFFF0000}, {11, 10, 0xFFFFFF00}, {9, 10, 0xFFFFFF00}, {8, 10, 0xFF00FF00},
+               {5, 10, 0xFF00FF00}, {4, 10, 0xFFAAAAAA}, {30, 10, 0xFFFF0000}};
+  for (const auto& c : cases) EXPECT_EQ(TaskLevelColour(c.task, c.player), c.colour) << c.task << " for " << c.player;
+}
+
 TEST_F(TaskCltTest, ShortMessagesAreRefusedAndChangeNothing) {
   Hold({1});
   struct {

@@ -348,6 +348,28 @@ TEST_F(TeamCltTest, TeamSmallRefusesAnInvitationAtOnceButARequestStillAsks) {
   EXPECT_EQ(clienttest::VisibleBoxTexts().size(), boxes + 2);
 }
 
+TEST_F(TeamCltTest, TwoBoxesOpenAtOnceEachAnswerTheirOwnPlayer) {
+  const size_t first = g_pUiMain->GetMessageBoxCount();
+  team->OnRequest("Asker", 12, 2, 41);
+  team->OnInvite("Stranger", 20, 1, 42);
+  ASSERT_EQ(g_pUiMain->GetMessageBoxCount(), first + 2);
+  ui::SUiEvent requestBox(0), inviteBox(0);
+  requestBox.Arg1 = reinterpret_cast<uintptr_t>(g_pUiMain->GetMessageBox(first));
+  inviteBox.Arg1 = reinterpret_cast<uintptr_t>(g_pUiMain->GetMessageBox(first + 1));
+  team->GetUi().OnInviteBoxCancel(nullptr, &requestBox);
+  team->GetUi().OnInviteBoxOk(nullptr, &inviteBox);
+  ASSERT_EQ(sender.sent.size(), 2u);
+  EXPECT_EQ(sender.sent[0].name, "EV_TEAM_C2S_REFUSE_REQUEST");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(sender.sent[0].body.data() + 2)), "Asker");
+  EXPECT_EQ(sender.sent[1].name, "ev_team_c2s_agree_invite");
+  const std::vector<uint8_t>& agree = sender.sent[1].body;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(agree.data() + 2)), "Stranger");
+  int32_t number = 0;
+  ASSERT_GE(agree.size(), 4u);
+  memcpy(&number, agree.data() + agree.size() - 4, 4);
+  EXPECT_EQ(number, 42);
+}
+
 TEST_F(TeamCltTest, TheFramesShowTheOtherMembersWithTheUserFirst) {
   GiveTeam({Member(2, "Lead"), Member(ME, "Me"), Member(3, "Far", false)});
   const CTeamUi& ui = team->GetUi();
