@@ -27,6 +27,7 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
+#include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_progressbar.h"
 
 class CGlTeamClt : public CGameSystemTeamClt {
@@ -198,7 +199,10 @@ TEST_F(TeamTaskGlTest, AMembersHpBarIsFilledToHisShareOfLife) {
   const int filled = bar.left + int(bar.Width() * 0.25);
   // Inside the quarter: the bar's white picture; beyond it: its own colour.
   EXPECT_TRUE(Near(image[size_t(y) * width + size_t(bar.left + 3)], 0xFFFFFFFFu, 40)) << bar.left << "," << y;
-  EXPECT_TRUE(Near(image[size_t(y) * width + size_t((filled + bar.right) / 2)], 0xFF401010u, 12));
+  // Near the right end, clear of the "25/100" text in the middle.
+  EXPECT_TRUE(Near(image[size_t(y) * width + size_t(bar.right - 3)], 0xFF401010u, 12));
+  EXPECT_TRUE(Near(image[size_t(y) * width + size_t(filled - 4)], 0xFFFFFFFFu, 40)) << "just inside the quarter";
+  EXPECT_TRUE(Near(image[size_t(y) * width + size_t(filled + 4)], 0xFF401010u, 12)) << "just past the quarter";
   team->OnUserLeaveWorld(m_client.me);
 }
 
