@@ -31,6 +31,7 @@
 #include "ui/evui_richtext.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_editbox.h"
+#include "ui/widgets/evui_tree.h"
 
 namespace {
 // The tasks of the test, one CSV for every fixture.
@@ -509,6 +510,40 @@ TEST_F(TaskCltTest, AQuestionThatLiesAboutItsChoicesShowsNothing) {
     EXPECT_FALSE(tasks->GetAnswerForm()->getVisible()) << c.count;
   }
   EXPECT_TRUE(Logged("ERRO TASK gs_task_clt, 692:\"Read the question error!\"\n")) << All();
+}
+
+TEST_F(TaskCltTest, TheBookHasItsThreeHeadingsAndLeavesOutTasksOfUnknownForces) {
+  Hold({1, 2});
+  tasks->RebuildTaskTree();
+  ui::EvUiTree* tree = tasks->GetTree();
+  std::vector<std::pair<int, uint32_t>> top;
+  for (ui::SUiTreeItem* item = tree->GetFirstItem(); item; item = item->Next) {
+    top.emplace_back(item->Data, item->TextColor);
+    EXPECT_EQ(item->FirstChild, nullptr) << "force 1 has no definition here";
+  }
+  EXPECT_EQ(top, (std::vector<std::pair<int, uint32_t>>{
+                     {TASK_NODE_CAN_ACCEPT, 0xFF8276F4u}, {TASK_NODE_CAN_ACCEPT_DAY, 0xFF8276F4u}, {TASK_NODE_CAN_ACCEPT_DAY, 0xFF8276F4u}}));
+  EXPECT_EQ(tree->GetSelectedItem(), nullptr) << "no task node to select";
+  EXPECT_EQ(tasks->GetForceLists().size(), 1u);
+  EXPECT_EQ(tasks->GetForceLists()[0].tasks.size(), 2u);
+}
+
+TEST_F(TaskCltTest, TheTraceBoxUnchecksWhenSixAreTracked) {
+  Hold({1, 2, 3, 4, 5, 6, 7});
+  for (int32_t id = 1; id <= 6; ++id) ASSERT_TRUE(tasks->TrackTask(id));
+  auto* check = dynamic_cast<ui::EvUiCheckButton*>(tasks->GetTraceCheck());
+  ASSERT_NE(check, nullptr);
+  ui::SUiTreeItem* node = tasks->GetTree()->InsertItem("Seven", nullptr, nullptr);
+  node->Data = 7;
+  tasks->GetTree()->SetSelectedItem(node);
+  check->SetChecked(true);
+  tasks->OnTraceClick(nullptr, nullptr);
+  EXPECT_FALSE(check->GetChecked());
+  EXPECT_FALSE(tasks->IsTaskTracked(7));
+  node->Data = 6;
+  check->SetChecked(false);
+  tasks->OnTraceClick(nullptr, nullptr);
+  EXPECT_FALSE(tasks->IsTaskTracked(6)) << "unchecking untracks";
 }
 
 TEST_F(TaskCltTest, OnlyLocateLinksRaiseMapNotes) {
