@@ -104,11 +104,17 @@ struct LoopbackScenario {
   // The community share (loopback_community.h): rankings, schools and the
   // anti-bot quiz.
   bool community = false;
+  // The team share: the player's team of two, the loot mode, a join request
+  // and an invitation through "team" right after game entry.
+  bool team = false;
+  // The task share: the task record and the sample NPC's task dialogue
+  // through "task" right after game entry; accepts and finishes answered.
+  bool task = false;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate,
   // refusetext, temp, maintenance, closereason, silentlist, bulletin,
   // dropafter, shortcut, present, chatnotice, npctalk, gm, items, seeequip,
-  // shop, skillstudy, skills, skillrefuse, community); texts are UTF-8.
+  // shop, skillstudy, skills, skillrefuse, community, team, task); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -129,6 +135,13 @@ enum : uint32_t { LOOPBACK_SCENE_OBJECT_ID = 900001 };
 // The sample NPC that stands near the player once the scene is entered.
 enum : uint32_t { LOOPBACK_SAMPLE_NPC_OBJECT_ID = 900101 };
 enum : int32_t { LOOPBACK_SAMPLE_NPC_ID = 101 };
+// The other member of the team share.
+enum : uint64_t { LOOPBACK_TEAM_FRIEND_ROLE = 880001 };
+enum : uint32_t { LOOPBACK_TEAM_FRIEND_OBJECT = 880501 };
+// The task share: the sample task, held and tracked at entry and handed in
+// at the sample NPC; the hand-in dialogue's text.
+enum : uint32_t { LOOPBACK_TASK_HELD = 1 };
+extern const char kLoopbackTaskDialogText[];
 constexpr float kLoopbackSampleNpcX = 2610.0f;
 constexpr float kLoopbackSampleNpcY = 2490.0f;
 constexpr float kLoopbackSceneX = 2550.0f;
@@ -255,6 +268,10 @@ class LoopbackServer {
   // entry, a use request or a study, and the stages of the running casts.
   bool SendSkillsAdded(EV_NetClientTcp* s, Session& state);
   bool OnSkillRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
+  bool SendTeamShare(EV_NetClientTcp* s, Session& state);
+  bool SendTaskShare(EV_NetClientTcp* s, Session& state);
+  bool SendTaskCommand(EV_NetClientTcp* s, int command, const std::string& body);
+  bool OnTaskRequest(EV_NetClientTcp* s, int command, const std::string& body);
   bool OnSkillStudyRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
   void StepCasts(int elapsedMs);
   bool FinishCast(EV_NetClientTcp* s, Session& state);
@@ -301,4 +318,5 @@ class LoopbackServer {
   LoopbackEventList m_events;
   LoopbackScenario m_scenario;
   std::vector<LoopbackReceived> m_received;
+  std::vector<uint32_t> m_taskHeld, m_taskTracked;  // the task share's record
 };

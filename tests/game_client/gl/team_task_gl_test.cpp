@@ -1,0 +1,238 @@
+// A team member's frame and the task tracking panel, drawn by the client's UI
+// engine on the Direct3D 8 device's gl back end over the sample UI and read
+// back: the member's HP bar is filled to his share of life with the bar's
+// white picture and shows the bar's own colour beyond it; the tracking
+// panel draws its text only while a tracked task is held.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/core/ev_mem_packet.h"
+#include "base/data/ev_ini.h"
+#include "client_test_support.h"
+#include "dx8_test_support.h"
+#include "graph/evg_graph.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "gs_task/gs_task_clt.h"
+#include "gs_team/gs_team_clt.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_team/team_data.h"
+#include "shared/misc/gs_localize.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_layer_world.h"
+#include "ui/ui_main.h"
+#include "ui/widgets/evui_editbox.h"
+#include "ui/widgets/evui_progressbar.h"
+
+class CGlTeamClt : public CGameSystemTeamClt {
+  EV_OBJECT_DECLARE(CGlTeamClt)
+
+ public:
+  bool Init(ev_base::EvIni* ini) override {
+    SetSystemId(SYSTEM_DATA_SLOTS - 4);
+    return CGameSystemTeamClt::Init(ini);
+  }
+};
+EV_OBJECT_IMPLEMENT(CGlTeamClt, CGameSystemTeamClt, 0, nullptr)
+
+class CGlTaskClt : public CGameSystemTaskClt {
+  EV_OBJECT_DECLARE(CGlTaskClt)
+
+ public:
+  bool InitShared(ev_base::EvIni*) override {
+    SetSystemId(SYSTEM_DATA_SLOTS - 5);
+    static const char kRows[] = "ID,name,force,lev,accept_party\n1,Wolves,1,10,all\n";
+    CGameResTableTask* table = new CGameResTableTask();
+    SetTaskTable(table);
+    if (!table->LoadFromMemory("tasks", kRows, static_cast<int>(sizeof kRows - 1), false, nullptr, nullptr))
+      return false;
+    GetTaskInfo(1)->name = "Wolves";
+    return true;
+  }
+  bool SendTaskPacket(ev_base::EvMemPacket*) override { return true; }
+};
+EV_OBJECT_IMPLEMENT(CGlTaskClt, CGameSystemTaskClt, 0, nullptr)
+
+namespace {
+
+const DWORD kClear = 0xFF104070u;
+
+std::string EngineIni() {
+  return "[base]\nName = \"test\"\n[base.engine]\nwindow = \"local,EvWindowMgr\"\ngraph = \"local,EvGraph\"\n"
+         "net = \"local,EV_NetDeviceStd\"\nscript = \"local,EvScriptMgr\"\nactor = \"local,EvEngineActor\"\n"
+         "ui = \"local,EvUi\"\n[script]\nlanguage = \"lua\"\nlog = false\n[base.log]\nPriority = 7\nConsole = false\n"
+         "[window.device]\nClassName = \"EvWin32Window\"\nCreateWnd = \"main\"\n[main]\nTitle = \"t\"\nw = 1024\n"
+         "h = 768\n[graph.device]\nClassName = \"EvgDeviceD3D8\"\nFramework = \"EventFramework\"\nAutoCreate = true\n"
+         "[graph.texture.path]\npacked = \"packed/texture\"\n"
+         "[ui]\nDriver = \"Ev\"\nPath = \"ui/\"\nTexturePath = \"texture/\"\nThemePath = \"ui/theme/\"\n"
+         "StartFile = \"ui/start.xml\"\n";
+}
+
+::testing::AssertionResult Near(DWORD got, DWORD want, int tolerance) {
+  for (int s = 0; s < 24; s += 8)
+    if (std::abs(int((got >> s) & 0xFF) - int((want >> s) & 0xFF)) > tolerance) {
+      char text[96];
+      std::snprintf(text, sizeof text, "got 0x%08X, want 0x%08X", unsigned(got), unsigned(want));
+      return ::testing::AssertionFailure() << text;
+    }
+  return ::testing::AssertionSuccess();
+}
+
+class GlTeamClient : public clienttest::ClientTest {
+ public:
+  void TestBody() override {}
+  bool Begin() {
+    ClientTest::SetUp();
+    if (HasFatalFailure()) return false;
+    clienttest::Put("client_engine.ini", EngineIni());
+    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
+    if (!StartBase()) return false;
+    for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
+    if (!CGsLocalize::GetInstance()->Init(nullptr)) return false;
+    delete g_pUiMain;
+    g_pUiMain = new UiMain();
+    if (!g_pUiMain->Init()) return false;
+    UiLayerWorld* world = GetUiLayerWorld();
+    if (!world) return false;
+    world->Show();
+    if (!GetGameWorld()) SetGameWorld(new CGameWorld());
+    manager = new CGameSystemMgr();
+    CGameSystemMgr::SetCurrent(manager);
+    ev_base::EvIni ini;
+    ResetTeamSystemSlot();
+    if (!ini.LoadString("[game system]\nteam = CGlTeamClt\ntask = CGlTaskClt\n") || !manager->Init(&ini)) return false;
+    me = GetGameWorld()->CreateUser();
+    me->m_dbid = 100;
+    me->GetData().m_name = "Me";
+    me->GetData().m_level = 10;
+    GetGameWorld()->AddUser(me);
+    SetUser(me);
+    FindGsTaskClt()->OnEnterWorld(me);
+    return true;
+  }
+  void End() {
+    if (CGameSystemTaskClt* tasks = FindGsTaskClt()) tasks->OnLeaveWorld(me);
+    if (CGameSystemTeamClt* team = FindGsTeamClt()) team->OnUserLeaveWorld(me);
+    SetUser(nullptr);
+    if (me) GetGameWorld()->RemoveUser(me);
+    if (manager) {
+      manager->Exit();
+      delete manager;
+      CGameSystemMgr::SetCurrent(nullptr);
+    }
+    ResetTeamSystemSlot();
+    SetTaskTable(nullptr);
+    TearDown();
+  }
+  std::string Log() { return All(); }
+  CGameSystemMgr* manager = nullptr;
+  CGameUser* me = nullptr;
+};
+
+class TeamTaskGlTest : public dx8test::Dx8Test {
+ protected:
+  TeamTaskGlTest() : Dx8Test("gl") {}
+  void SetUp() override {
+    Dx8Test::SetUp();
+    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
+    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
+    ASSERT_NE(m_device, nullptr);
+  }
+  void TearDown() override {
+    m_client.End();
+    m_device = nullptr;
+    Dx8Test::TearDown();
+  }
+  std::vector<DWORD> Draw(UINT* width) {
+    EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
+    EXPECT_TRUE(m_device->BeginScene());
+    ui::EvUiGetDesktop().Draw();
+    m_device->EndScene();
+    UINT height = 0;
+    return BackBuffer(width, &height);
+  }
+
+  GlTeamClient m_client;
+};
+
+TEST_F(TeamTaskGlTest, AMembersHpBarIsFilledToHisShareOfLife) {
+  CGameSystemTeamClt* team = FindGsTeamClt();
+  ASSERT_NE(team, nullptr) << m_client.Log();
+  ev_base::EvMemPacket packet(8192, 64);
+  {
+    CTeam group;
+    CTeamMbr me;
+    me.m_roleId = 100;
+    me.SetName("Me");
+    me.m_objectId = 600;
+    CTeamMbr other = me;
+    other.m_roleId = 7;
+    other.SetName("Friend");
+    other.m_objectId = 507;
+    other.m_hp = 25;
+    other.m_maxHp = 100;
+    group.AddMember(me);
+    group.AddMember(other);
+    group.ChangeMaster("Me");
+    packet.BeginWrite();
+    group.WriteTo(packet);
+    CTeamMbr::CTeamMbr_FromCreature(m_client.me).SetCreatureTeam(nullptr);
+  }
+  std::vector<uint8_t> bytes(packet.GetByteBuffer(), packet.GetByteBuffer() + packet.GetBytePosition());
+  packet.LoadForRead(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  team->OnUpdateInfo(TEAM_KIND_TEAM, &packet);
+  const CTeamUi::SMemberFrame& frame = team->GetUi().GetTeamFrame(1);
+  ASSERT_TRUE(frame.form->getVisible());
+  ASSERT_NE(frame.hp, nullptr);
+  EXPECT_DOUBLE_EQ(frame.hp->GetValue(), 0.25);
+  UINT width = 0;
+  const std::vector<DWORD> image = Draw(&width);
+  ASSERT_EQ(width, 1024u);
+  const ui::SUiRect& bar = frame.hp->GetRect();
+  const int y = (bar.top + bar.bottom) / 2;
+  const int filled = bar.left + int(bar.Width() * 0.25);
+  // Inside the quarter: the bar's white picture; beyond it: its own colour.
+  EXPECT_TRUE(Near(image[size_t(y) * width + size_t(bar.left + 3)], 0xFFFFFFFFu, 40)) << bar.left << "," << y;
+  // Near the right end, clear of the "25/100" text in the middle.
+  EXPECT_TRUE(Near(image[size_t(y) * width + size_t(bar.right - 3)], 0xFF401010u, 12));
+  EXPECT_TRUE(Near(image[size_t(y) * width + size_t(filled - 4)], 0xFFFFFFFFu, 40)) << "just inside the quarter";
+  EXPECT_TRUE(Near(image[size_t(y) * width + size_t(filled + 4)], 0xFF401010u, 12)) << "just past the quarter";
+  team->OnUserLeaveWorld(m_client.me);
+}
+
+TEST_F(TeamTaskGlTest, TheTrackingPanelDrawsTextOnlyWhileATaskIsTracked) {
+  CGameSystemTaskClt* tasks = FindGsTaskClt();
+  ASSERT_NE(tasks, nullptr) << m_client.Log();
+  CUserTask* record = GetUserTask(m_client.me);
+  ASSERT_NE(record, nullptr);
+  // Pixels of the panel's text box that differ between two frames.
+  auto differing = [&](const std::vector<DWORD>& a, const std::vector<DWORD>& b, UINT width) {
+    const ui::SUiRect& r = tasks->GetTrackText()->GetRect();
+    int n = 0;
+    for (int y = std::max(0, r.top); y <= r.bottom && y < 768; ++y)
+      for (int x = std::max(0, r.left); x <= r.right && x < int(width); ++x)
+        n += a[size_t(y) * width + size_t(x)] != b[size_t(y) * width + size_t(x)];
+    return n;
+  };
+  tasks->RefreshTrackPanel();
+  EXPECT_FALSE(tasks->GetTrackPanel()->getVisible());
+  UINT width = 0;
+  const std::vector<DWORD> before = Draw(&width);
+  ASSERT_NE(record->AddTask(GetTaskInfo(1)), nullptr);
+  record->trackedTasks.push_back(1);
+  tasks->RefreshTrackPanel();
+  ASSERT_TRUE(tasks->GetTrackPanel()->getVisible());
+  const std::vector<DWORD> tracked = Draw(&width);
+  EXPECT_GT(differing(before, tracked, width), 0) << "the task's name is drawn";
+  record->trackedTasks.clear();
+  tasks->OnTimer(TASK_CLT_TIMER);
+  EXPECT_EQ(differing(before, Draw(&width), width), 0) << "untracked: the panel is gone";
+}
+
+}  // namespace

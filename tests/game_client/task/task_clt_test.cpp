@@ -1,0 +1,575 @@
+// The client's task system over the sample world layout: messages 81 to 89
+// by id, the requests they lead to, the tracked list with its limit and its
+// untrack guard, the notices of accepted tasks and of progress, the task
+// dialogue's kinds and its reward warning, the tracking panel's order and
+// the question window; short and lying messages change nothing.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "base/core/ev_mem_packet.h"
+#include "base/data/ev_ini.h"
+#include "game_client/item/item_client_fixture.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "gs_task/gs_task_clt.h"
+#include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_scene/game_scene.h"
+#include "shared/gs_item/item_test_system.h"
+#include "shared/gs_npc/gs_npc.h"
+#include "shared/gs_npc/npc_tables.h"
+#include "shared/misc/gs_localize.h"
+#include "shared/misc/typed_formatter.h"
+#include "standin/standin_calls.h"
+#include "tests/support/walk_grid_fixture.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_events.h"
+#include "ui/ui_layer_world.h"
+#include "ui/evui_richtext.h"
+#include "ui/widgets/evui_button.h"
+#include "ui/widgets/evui_editbox.h"
+#include "ui/widgets/evui_tree.h"
+
+namespace {
+// The tasks of the test, one CSV for every fixture.
+const char kTaskRows[] =
+    "ID,name,force,lev,dif,accept_party,kill_npc_id,kill_npc_num,reward_select,related_type,quest_info\n"
+    "1,One,1,10,0,all,,,,,\n"
+    "2,Two,1,10,0,all,,,,,\n"
+    "3,Three,1,10,0,all,,,,,\n"
+    "4,Four,1,10,0,all,,,,,\n"
+    "5,Five,1,10,0,all,,,,,\n"
+    "6,Six,1,10,0,all,,,,,\n"
+    "7,Seven,1,10,0,all,,,,,\n"
+    "9,Hunt,1,10,0,all,77,5,,,\n"
+    "10,Choose,1,10,0,all,,,gift one;gift two,,\n"
+    "20,Quiz,1,10,0,all,,,,5,1;10;2\n";
+// The texts the notices are made of.
+const char kMessages[] =
+    "STRID,LAN\nmsg_task_accept_task,ACCEPTED\nmsg_task_req_kill,kill \nmsg_task_finished, (done)\n"
+    "msg_task_warn_select,CHOOSE\nmsg_task_dlg_bt_accept,Take\nmsg_task_dlg_bt_finish,Hand in\n"
+    "msg_task_dlg_bt_close,Close\n";
+}  // namespace
+
+// The task client with the test's table, a fixed data slot and its
+// requests kept instead of sent.
+class CGameSystemTaskCltTest : public CGameSystemTaskClt {
+  EV_OBJECT_DECLARE(CGameSystemTaskCltTest)
+
+ public:
+  bool InitShared(ev_base::EvIni*) override {
+    SetSystemId(SYSTEM_DATA_SLOTS - 5);
+    CGameResTableTask* table = new CGameResTableTask();
+    SetTaskTable(table);
+    if (!table->LoadFromMemory("client tasks", kTaskRows, static_cast<int>(sizeof kTaskRows - 1), false, nullptr,
+                               nullptr))
+      return false;
+    // The names come from the localised files, which the test does not write.
+    const std::pair<int32_t, const char*> names[] = {{1, "One"},  {2, "Two"},   {3, "Three"},   {4, "Four"},
+                                                     {5, "Five"}, {6, "Six"},   {7, "Seven"},   {9, "Hunt"},
+                                                     {10, "Choose"}, {20, "Quiz"}};
+    for (const auto& n : names)
+      if (STaskInfo* task = GetTaskInfo(n.first)) task->name = n.second;
+    return true;
+  }
+  bool SendTaskPacket(ev_base::EvMemPacket* packet) override {
+    sent.emplace_back(packet->GetByteBuffer(), packet->GetByteBuffer() + packet->GetBytePosition());
+    return true;
+  }
+  std::vector<std::vector<uint8_t>> sent;
+};
+EV_OBJECT_IMPLEMENT(CGameSystemTaskCltTest, CGameSystemTaskClt, 0, nullptr)
+
+// An NPC of the test's scene.
+class CTaskTestNpc : public CGameCreature {
+  EV_OBJECT_DECLARE(CTaskTestNpc)
+
+ public:
+  enum { CLASS_ID = 1978 };
+  bool IsNpc() const override { return true; }
+};
+EV_OBJECT_IMPLEMENT(CTaskTestNpc, CGameCreature, CTaskTestNpc::CLASS_ID, nullptr)
+
+namespace {
+
+// A message as the server writes it, left for reading.
+class Msg {
+ public:
+  Msg() : m_out(4096, 16) { m_out.BeginWrite(); }
+  template <class T>
+  Msg& Put(T value) {
+    m_out.WriteBytes(&value, static_cast<int>(sizeof value));
+    return *this;
+  }
+  Msg& Str(const std::string& text) {
+    m_out.WriteString(text.c_str());
+    return *this;
+  }
+  ev_base::EvMemPacket* In() {
+    m_bytes.assign(m_out.GetByteBuffer(), m_out.GetByteBuffer() + m_out.GetBytePosition());
+    m_in.reset(new ev_base::EvMemPacket(4096, 16));
+    m_in->LoadForRead(m_bytes.data(), static_cast<int>(m_bytes.size()), nullptr, 0);
+    return m_in.get();
+  }
+  // The same bytes cut to the first n.
+  ev_base::EvMemPacket* Cut(size_t n) {
+    In();
+    m_bytes.resize(std::min(n, m_bytes.size()));
+    m_in.reset(new ev_base::EvMemPacket(4096, 16));
+    m_in->LoadForRead(m_bytes.data(), static_cast<int>(m_bytes.size()), nullptr, 0);
+    return m_in.get();
+  }
+  size_t Size() {
+    In();
+    return m_bytes.size();
+  }
+
+ private:
+  ev_base::EvMemPacket m_out;
+  std::vector<uint8_t> m_bytes;
+  std::unique_ptr<ev_base::EvMemPacket> m_in;
+};
+
+// Every "AddMapNote" raised, kept for the process (the broadcast keeps its
+// subscribers).
+class CMapNoteRecorder : public ev_base::EvObject {
+  EV_OBJECT_DECLARE(CMapNoteRecorder)
+
+ public:
+  void OnNote(int32_t x, int32_t y, const char* hint) {
+    notes.push_back(std::to_string(x) + "," + std::to_string(y) + "," + (hint ? hint : ""));
+  }
+  std::vector<std::string> notes;
+};
+EV_OBJECT_IMPLEMENT(CMapNoteRecorder, ev_base::EvObject, 0, nullptr)
+CMapNoteRecorder* Notes() {
+  static CMapNoteRecorder* recorder = new CMapNoteRecorder();
+  static ev_base::EvEventBroadcast* subscribed = nullptr;
+  if (subscribed != GetEventBroadcast()) {
+    GetEventBroadcast()->Subscribe(&g_evAddMapNote, recorder, EV_HANDLER(&CMapNoteRecorder::OnNote));
+    subscribed = GetEventBroadcast();
+  }
+  return recorder;
+}
+
+// A request as sent: the command and the fields after the header.
+struct SRequest {
+  uint16_t cmd = 0;
+  std::vector<uint8_t> body;
+  template <class T>
+  T At(size_t offset) const {
+    T v{};
+    if (offset + sizeof v <= body.size()) memcpy(&v, body.data() + offset, sizeof v);
+    return v;
+  }
+};
+
+class TaskCltTest : public itemclt::ItemClientTest {
+ protected:
+  void SetUp() override {
+    itemclt::ItemClientTest::SetUp();
+    clienttest::Put("local/chs/language/message.csv", kMessages);
+    ASSERT_TRUE(CGsLocalize::GetInstance()->Init(nullptr));
+    if (ui::EvUiGetDesktop().GetState() != ui::EvUiDesktop::dsRun) {
+      ASSERT_TRUE(StartSampleDesktop()) << All();
+    }
+    delete g_pUiMain;
+    g_pUiMain = new UiMain();
+    ASSERT_TRUE(g_pUiMain->Init()) << All();
+    if (UiLayerWorld* world = GetUiLayerWorld()) world->GetRoot()->Show();
+    if (!GetGameWorld()) SetGameWorld(new CGameWorld());
+    manager = new CGameSystemMgr();
+    CGameSystemMgr::SetCurrent(manager);
+    ev_base::EvIni ini;
+    ASSERT_TRUE(ini.LoadString("[game system]\ntask = CGameSystemTaskCltTest\n"));
+    ASSERT_TRUE(manager->Init(&ini)) << All();
+    tasks = static_cast<CGameSystemTaskCltTest*>(FindGsTaskClt());
+    ASSERT_NE(tasks, nullptr);
+    tasks->m_clock = [this]() { return now; };
+    tasks->m_random = [](int32_t) { return 0; };
+    tasks->m_ctrlDown = [this]() { return ctrl; };
+    grid = new CWalkGrid(100, 100);
+    scene = new CGameScene();
+    scene->SetWalkGrid(grid);
+    me = GetGameWorld()->CreateUser();
+    me->GetData().m_name = "Me";
+    me->GetData().m_level = 10;
+    me->OnEnterWorld();
+    me->EnterScene(scene, 100, 100, 0);
+    SetUser(me);
+    tasks->OnEnterWorld(me);
+    ASSERT_NE(Record(), nullptr);
+    StandInCalls().clear();
+  }
+  void TearDown() override {
+    if (tasks && me) tasks->OnLeaveWorld(me);
+    SetUser(nullptr);
+    if (CGameWorld* world = GetGameWorld()) {
+      for (CGameCreature* c = world->GetFirstCreature(); c; c = world->GetFirstCreature()) {
+        c->LeaveScene();
+        world->DestroyObject(c, true);
+      }
+      world->CompletePendingDestructions();
+    }
+    me = nullptr;
+    itemclt::ItemClientTest::TearDown();
+    delete scene;
+    delete grid;
+    SetTaskTable(nullptr);
+  }
+  CUserTask* Record() { return GetUserTask(me); }
+  void Hold(std::initializer_list<int32_t> ids) {
+    for (int32_t id : ids) ASSERT_NE(Record()->AddTask(GetTaskInfo(id)), nullptr) << id;
+  }
+  std::vector<SRequest> Requests() const {
+    std::vector<SRequest> out;
+    for (const auto& bytes : tasks->sent) {
+      SRequest r;
+      if (bytes.size() >= 5) memcpy(&r.cmd, bytes.data() + 3, 2);
+      if (bytes.size() > 5) r.body.assign(bytes.begin() + 5, bytes.end());
+      out.push_back(r);
+    }
+    return out;
+  }
+  std::vector<int32_t> Tracked() { return Record()->trackedTasks; }
+  std::vector<std::string> Chat() const {
+    std::vector<std::string> lines;
+    for (const std::string& line : StandInCalls())
+      if (line.rfind("chat sysmsg", 0) == 0) lines.push_back(line);
+    return lines;
+  }
+  CTaskTestNpc* NewNpc(const char* name) {
+    auto* npc = static_cast<CTaskTestNpc*>(GetGameWorld()->CreateObject(CTaskTestNpc::CLASS_ID, 0, 0, 0));
+    npc->GetData().m_name = name;
+    npc->OnEnterWorld();
+    npc->EnterScene(scene, 120, 120, 0);
+    return npc;
+  }
+  int32_t ShowDialog(uint32_t task, uint8_t kind, uint32_t npc, const std::string& text) {
+    Msg m;
+    m.Put(task).Put(kind).Put(npc).Str(text);
+    return tasks->OnMsgShowDialog(m.In());
+  }
+
+  CGameSystemTaskCltTest* tasks = nullptr;
+  CGameUser* me = nullptr;
+  CWalkGrid* grid = nullptr;
+  CGameScene* scene = nullptr;
+  uint32_t now = 10000;
+  bool ctrl = false;
+};
+
+TEST(TaskLevelColourTest, TheDifferenceOfLevelsPicksTheColour) {
+  struct {
+    int task, player;
+    uint32_t colour;
+  } cases[] = {{12, 10, 0xFFFF0000}, {11, 10, 0xFFFFFF00}, {9, 10, 0xFFFFFF00}, {8, 10, 0xFF00FF00},
+               {5, 10, 0xFF00FF00}, {4, 10, 0xFFAAAAAA}, {30, 10, 0xFFFF0000}};
+  for (const auto& c : cases) EXPECT_EQ(TaskLevelColour(c.task, c.player), c.colour) << c.task << " for " << c.player;
+}
+
+TEST_F(TaskCltTest, ShortMessagesAreRefusedAndChangeNothing) {
+  Hold({1});
+  struct {
+    int cmd;
+    std::function<void(Msg&)> write;
+    size_t keep;
+  } cases[] = {{82, [](Msg& m) { m.Put(uint32_t(1)); }, 3},
+               {83, [](Msg& m) { m.Put(uint32_t(1)); }, 2},
+               {84, [](Msg& m) { m.Put(uint32_t(1)); }, 0},
+               {86, [](Msg& m) { m.Put(uint32_t(1)).Put(uint8_t(1)).Put(uint32_t(5)).Str("hello"); }, 10},
+               {87, [](Msg& m) { m.Put(uint32_t(1)).Put(uint32_t(20)).Put(uint8_t(1)).Put(uint32_t(3)); }, 8},
+               {89, [](Msg& m) { m.Put(uint32_t(20)).Put(uint8_t(1)); }, 4}};
+  for (auto& c : cases) {
+    Msg msg;
+    c.write(msg);
+    ev_base::EvMemPacket* cut = msg.Cut(c.keep);
+    int32_t answer = -1;
+    switch (c.cmd) {
+      case 82: answer = tasks->OnMsgAcceptTask(cut); break;
+      case 83: answer = tasks->OnMsgFinishTask(cut); break;
+      case 84: answer = tasks->OnMsgCancelTask(cut); break;
+      case 86: answer = tasks->OnMsgShowDialog(cut); break;
+      case 87: answer = tasks->OnMsgSerialSwitch(cut); break;
+      case 89: answer = tasks->OnMsgQuestionResult(cut); break;
+    }
+    EXPECT_EQ(answer, 1) << c.cmd;
+  }
+  EXPECT_TRUE(Chat().empty());
+  EXPECT_TRUE(tasks->sent.empty());
+  EXPECT_EQ(tasks->GetDialogKind(), 0);
+  EXPECT_FALSE(Record()->FindTask(1)->IsFailed());
+  Msg empty;
+  EXPECT_EQ(tasks->OnMsgUpdateOne(empty.In()), 0) << "85 is read as nothing";
+}
+
+TEST_F(TaskCltTest, CommandsGoByIdSo89ReachesTheVerdictNotTheQuestion) {
+  Hold({20});
+  tasks->GetAnswerForm()->Show();
+  Msg verdict;
+  verdict.Put(uint32_t(20)).Put(uint8_t(1));
+  EXPECT_TRUE(tasks->OnCmd(89, verdict.In()));
+  EXPECT_FALSE(tasks->GetAnswerForm()->getVisible());
+  EXPECT_TRUE(Record()->FindTask(20)->IsFailed()) << "the verdict marked the task";
+}
+
+TEST_F(TaskCltTest, AcceptingTracksUntilSixAndAnnouncesTheTask) {
+  Hold({1, 2, 3, 4, 5, 6, 7});
+  for (uint32_t id = 1; id <= 7; ++id) {
+    Msg m;
+    m.Put(id);
+    EXPECT_EQ(tasks->OnMsgAcceptTask(m.In()), 0);
+  }
+  EXPECT_EQ(Tracked(), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+  const std::vector<SRequest> sent = Requests();
+  ASSERT_EQ(sent.size(), 6u) << "the seventh sends no list";
+  EXPECT_EQ(sent.back().cmd, 85);
+  EXPECT_EQ(sent.back().At<uint32_t>(0), 6u);
+  EXPECT_EQ(sent.back().At<uint32_t>(4 * 6), 6u);
+  TypedFormatter f("%s: %s");
+  f.PutCharPtr(LanFind("msg_task_accept_task")).PutCharPtr("Seven");
+  ASSERT_EQ(Chat().size(), 7u);
+  EXPECT_EQ(Chat().back(), "chat sysmsg 7 18 " + f.str());
+  Msg again;
+  again.Put(uint32_t(3));
+  tasks->OnMsgAcceptTask(again.In());
+  EXPECT_EQ(Requests().size(), 6u) << "a task already tracked sends nothing";
+  Msg unknown;
+  unknown.Put(uint32_t(3333));
+  EXPECT_EQ(tasks->OnMsgAcceptTask(unknown.In()), 0);
+  EXPECT_EQ(Chat().size(), 8u) << "no notice for an unknown task";
+}
+
+TEST_F(TaskCltTest, UntrackingTheSameTaskTwiceWithin500MsHandlesOnlyTheFirst) {
+  Hold({1, 2, 3});
+  for (int32_t id : {1, 2, 3}) ASSERT_TRUE(tasks->TrackTask(id));
+  tasks->sent.clear();
+  tasks->UntrackTask(2);
+  now += 499;
+  Record()->trackedTasks.push_back(2);
+  tasks->UntrackTask(2);
+  EXPECT_EQ(Tracked(), (std::vector<int32_t>{1, 3, 2})) << "ignored inside the guard";
+  tasks->UntrackTask(1);
+  EXPECT_EQ(Tracked(), (std::vector<int32_t>{3, 2})) << "another task passes";
+  now += 600;
+  tasks->UntrackTask(1);
+  EXPECT_EQ(Requests().size(), 2u) << "an id not in the list sends nothing";
+  tasks->UntrackTask(2);
+  EXPECT_EQ(Tracked(), std::vector<int32_t>{3});
+}
+
+TEST_F(TaskCltTest, KillProgressCountsWithinItsCountersAndUnknownIdsShowNothing) {
+  Hold({9});
+  auto* npcs = new CTestResTable<SNpc>();
+  npcs->Add(77).Name = "Wolf";
+  SetNpcTable(npcs);
+  tasks->OnProgress(9, 1, 77, 0, 2);
+  tasks->OnProgress(9, 1, 77, 1, 2);   // no second counter
+  tasks->OnProgress(9, 1, 78, 0, 2);   // no such NPC
+  tasks->OnProgress(99, 1, 77, 0, 2);  // a task not held
+  tasks->OnProgress(9, 3, 77, 0, 2);   // a kind without a notice
+  EXPECT_EQ(Record()->FindTask(9)->killCount[0], 2);
+  TypedFormatter f("%s:  %s%s %d/%d");
+  f.PutCharPtr("Hunt").PutCharPtr(LanFind("msg_task_req_kill")).PutCharPtr("Wolf").PutInt(2).PutInt(5);
+  EXPECT_EQ(Chat(), std::vector<std::string>{"chat sysmsg 7 17 " + f.str()});
+  tasks->OnProgress(9, 1, 77, 0, 3);
+  ASSERT_EQ(Chat().size(), 2u);
+  EXPECT_NE(Chat().back().find(LanFind("msg_task_finished")), std::string::npos) << "five of five can be finished";
+  SetNpcTable(nullptr);
+}
+
+TEST_F(TaskCltTest, TheDialogueFollowsItsKind) {
+  CTaskTestNpc* npc = NewNpc("Elder");
+  const uint32_t id = static_cast<uint32_t>(npc->GetObjectId());
+  struct {
+    uint8_t kind;
+    bool actionShown;
+    std::string actionText;
+  } cases[] = {{1, true, LanFind("msg_task_dlg_bt_accept")},
+               {2, false, ""},
+               {3, true, LanFind("msg_task_dlg_bt_finish")},
+               {7, true, LanFind("msg_task_dlg_bt_finish")}};  // kind 7 leaves the buttons as kind 3 left them
+  for (const auto& c : cases) {
+    tasks->SetSelectedReward(2);
+    ASSERT_EQ(ShowDialog(1, c.kind, id, "Talk to me"), 0);
+    EXPECT_TRUE(tasks->GetDialogForm()->getVisible()) << int(c.kind);
+    EXPECT_EQ(tasks->GetActionButton()->getVisible(), c.actionShown) << int(c.kind);
+    EXPECT_EQ(tasks->GetActionButton()->getText(), c.actionText) << int(c.kind);
+    EXPECT_EQ(tasks->GetSelectedReward(), -1) << "every dialogue starts unselected";
+    EXPECT_EQ(tasks->GetDialogKind(), c.kind);
+    EXPECT_EQ(tasks->GetDialogNpc(), id);
+    EXPECT_EQ(GetUiLayerWorld()->GetNpcDialog().GetCurrentNpc(), id);
+  }
+  tasks->GetDialogForm()->Hide();
+  EXPECT_EQ(GetUiLayerWorld()->GetNpcDialog().GetCurrentNpc(), 0u) << "hiding forgets the NPC";
+  ASSERT_EQ(ShowDialog(1, 1, id + 1000, "Nobody"), 0);
+  EXPECT_FALSE(tasks->GetDialogForm()->getVisible()) << "an NPC outside the scene opens nothing";
+}
+
+TEST_F(TaskCltTest, TheActionButtonAcceptsOrAsksForARewardFirst) {
+  CTaskTestNpc* npc = NewNpc("Elder");
+  const uint32_t id = static_cast<uint32_t>(npc->GetObjectId());
+  ASSERT_EQ(ShowDialog(1, 1, id, "Take it"), 0);
+  tasks->OnActionClick(nullptr, nullptr);
+  ASSERT_EQ(Requests().size(), 1u);
+  EXPECT_EQ(Requests()[0].cmd, 84);
+  EXPECT_EQ(Requests()[0].At<uint32_t>(0), 1u);
+  EXPECT_EQ(Requests()[0].At<uint32_t>(4), id);
+  EXPECT_FALSE(tasks->GetDialogForm()->getVisible());
+
+  const size_t boxes = clienttest::VisibleBoxTexts().size();
+  ASSERT_EQ(ShowDialog(10, 3, id, "Pick one"), 0);
+  tasks->OnActionClick(nullptr, nullptr);
+  EXPECT_EQ(Requests().size(), 1u) << "a choice is needed first";
+  ASSERT_EQ(clienttest::VisibleBoxTexts().size(), boxes + 1);
+  EXPECT_EQ(clienttest::VisibleBoxTexts().back(), LanFind("msg_task_warn_select"));
+  tasks->SetSelectedReward(1);
+  tasks->OnActionClick(nullptr, nullptr);
+  ASSERT_EQ(Requests().size(), 2u);
+  EXPECT_EQ(Requests()[1].cmd, 82);
+  EXPECT_EQ(Requests()[1].At<int32_t>(8), 1);
+
+  ASSERT_EQ(ShowDialog(2, 3, id, "Done"), 0);
+  tasks->OnActionClick(nullptr, nullptr);
+  ASSERT_EQ(Requests().size(), 3u);
+  EXPECT_EQ(Requests()[2].At<int32_t>(8), -1) << "no selectable rewards: -1";
+}
+
+TEST_F(TaskCltTest, TheTrackingPanelShowsTrackedTasksInSlotOrder) {
+  Hold({1, 2, 3, 4});
+  Record()->trackedTasks = {4, 2};
+  tasks->RefreshTrackPanel();
+  EXPECT_TRUE(tasks->GetTrackPanel()->getVisible());
+  const std::string text = tasks->GetTrackText()->getText();
+  const size_t two = text.find("Two"), four = text.find("Four");
+  ASSERT_NE(two, std::string::npos) << text;
+  ASSERT_NE(four, std::string::npos) << text;
+  EXPECT_LT(two, four) << "slot order, not tracking order";
+  EXPECT_EQ(text.find("One"), std::string::npos);
+  Record()->trackedTasks.clear();
+  tasks->OnTimer(TASK_CLT_TIMER);
+  EXPECT_FALSE(tasks->GetTrackPanel()->getVisible());
+}
+
+TEST_F(TaskCltTest, QuestionsShowTheirChoicesCountsAndSendTheShownText) {
+  Hold({20});
+  auto ask = [this](uint32_t remaining, std::vector<std::string> choices, uint32_t count) {
+    Msg m;
+    m.Put(uint32_t(20)).Put(uint8_t(3)).Put(remaining).Str("Which?").Put(count);
+    for (const std::string& c : choices) m.Str(c);
+    return tasks->OnMsgAskQuestion(m.In());
+  };
+  tasks->m_random = [](int32_t bound) { return bound; };  // every swap with itself: order kept
+  ASSERT_EQ(ask(10, {"Red", "Blue"}, 2), 0);
+  EXPECT_TRUE(tasks->GetAnswerForm()->getVisible());
+  EXPECT_EQ(tasks->GetAnswerCount()->getText(), std::string("1/10"));
+  const auto& rows = tasks->GetAnswerRows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_TRUE(rows[0].row->getVisible());
+  EXPECT_TRUE(rows[1].row->getVisible());
+  EXPECT_FALSE(rows[2].row->getVisible());
+  EXPECT_FALSE(rows[3].row->getVisible());
+  ASSERT_EQ(ask(1, {"Red", "Blue", "Green", "Gold", "Grey"}, 5), 0);
+  EXPECT_EQ(tasks->GetAnswerCount()->getText(), std::string("10/10"));
+  EXPECT_TRUE(rows[3].row->getVisible()) << "at most four rows";
+
+  tasks->m_random = [](int32_t) { return 0; };  // each position swaps with the first
+  ASSERT_EQ(ask(5, {"A", "B", "C"}, 3), 0);
+  const std::string first = rows[0].show->getText();
+  EXPECT_EQ(first, "C");
+  ctrl = true;
+  me->m_privLevel = 1;
+  tasks->OnAnswerClick(rows[0].result, nullptr);
+  ASSERT_EQ(Requests().size(), 1u);
+  const SRequest answer = Requests()[0];
+  EXPECT_EQ(answer.cmd, 86);
+  EXPECT_EQ(answer.At<uint32_t>(0), 20u);
+  const uint16_t length = answer.At<uint16_t>(4);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(answer.body.data() + 6)), first);
+  EXPECT_EQ(answer.At<uint8_t>(6 + length), 1) << "Ctrl with GM rights";
+  me->m_privLevel = 0;
+  tasks->OnAnswerClick(rows[0].result, nullptr);
+  EXPECT_EQ(Requests()[1].At<uint8_t>(6 + length), 0) << "Ctrl without GM rights";
+}
+
+TEST_F(TaskCltTest, AQuestionThatLiesAboutItsChoicesShowsNothing) {
+  Hold({20});
+  struct {
+    uint32_t count;
+    int given;
+  } cases[] = {{0x80000000u, 2}, {1, 1}, {3, 2}};
+  for (const auto& c : cases) {
+    tasks->GetAnswerForm()->Hide();
+    Msg m;
+    m.Put(uint32_t(20)).Put(uint8_t(3)).Put(uint32_t(4)).Str("Which?").Put(c.count);
+    for (int i = 0; i < c.given; ++i) m.Str("x");
+    EXPECT_EQ(tasks->OnMsgAskQuestion(m.In()), 0);
+    EXPECT_FALSE(tasks->GetAnswerForm()->getVisible()) << c.count;
+  }
+  EXPECT_TRUE(Logged("ERRO TASK gs_task_clt, 692:\"Read the question error!\"\n")) << All();
+}
+
+TEST_F(TaskCltTest, TheBookHasItsThreeHeadingsAndLeavesOutTasksOfUnknownForces) {
+  Hold({1, 2});
+  tasks->RebuildTaskTree();
+  ui::EvUiTree* tree = tasks->GetTree();
+  std::vector<std::pair<int, uint32_t>> top;
+  for (ui::SUiTreeItem* item = tree->GetFirstItem(); item; item = item->Next) {
+    top.emplace_back(item->Data, item->TextColor);
+    EXPECT_EQ(item->FirstChild, nullptr) << "force 1 has no definition here";
+  }
+  EXPECT_EQ(top, (std::vector<std::pair<int, uint32_t>>{
+                     {TASK_NODE_CAN_ACCEPT, 0xFF8276F4u}, {TASK_NODE_CAN_ACCEPT_DAY, 0xFF8276F4u}, {TASK_NODE_CAN_ACCEPT_DAY, 0xFF8276F4u}}));
+  EXPECT_EQ(tree->GetSelectedItem(), nullptr) << "no task node to select";
+  EXPECT_EQ(tasks->GetForceLists().size(), 1u);
+  EXPECT_EQ(tasks->GetForceLists()[0].tasks.size(), 2u);
+}
+
+TEST_F(TaskCltTest, TheTraceBoxUnchecksWhenSixAreTracked) {
+  Hold({1, 2, 3, 4, 5, 6, 7});
+  for (int32_t id = 1; id <= 6; ++id) ASSERT_TRUE(tasks->TrackTask(id));
+  auto* check = dynamic_cast<ui::EvUiCheckButton*>(tasks->GetTraceCheck());
+  ASSERT_NE(check, nullptr);
+  ui::SUiTreeItem* node = tasks->GetTree()->InsertItem("Seven", nullptr, nullptr);
+  node->Data = 7;
+  tasks->GetTree()->SetSelectedItem(node);
+  check->SetChecked(true);
+  tasks->OnTraceClick(nullptr, nullptr);
+  EXPECT_FALSE(check->GetChecked());
+  EXPECT_FALSE(tasks->IsTaskTracked(7));
+  node->Data = 6;
+  check->SetChecked(false);
+  tasks->OnTraceClick(nullptr, nullptr);
+  EXPECT_FALSE(tasks->IsTaskTracked(6)) << "unchecking untracks";
+}
+
+TEST_F(TaskCltTest, OnlyLocateLinksRaiseMapNotes) {
+  struct Case {
+    const char* link;
+    bool raised;
+  };
+  const Case cases[] = {{"task:locate?px=12&py=34&hint=Elder", true},
+                        {"task:other?px=1&py=2&hint=x", false},
+                        {"task:locate?px=12", false},
+                        {"npcshop:open?px=1&py=2&hint=x", false}};
+  for (const Case& c : cases) {
+    ui::UiRichLink link;
+    link.kind = ui::UiRichLink::KIND_STRING;
+    link.text = c.link;
+    ui::SUiEvent event(37);
+    event.Arg1 = reinterpret_cast<uintptr_t>(&link);
+    Notes()->notes.clear();
+    tasks->OnTrackLink(nullptr, &event);
+    tasks->OnBookLink(nullptr, &event);
+    if (c.raised) {
+      EXPECT_EQ(Notes()->notes, (std::vector<std::string>{"12,34,Elder", "12,34,Elder"})) << c.link;
+    } else {
+      EXPECT_TRUE(Notes()->notes.empty()) << c.link;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,503 @@
+// The client's team system over the sample world layout: the server's team
+// events change the player's team and show their notices, invitations open
+// boxes or are refused at once, the team frames and the raid window follow
+// the team, the pop-up menu offers the items a role allows, and dropping a
+// raid member sends the right swap.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "base/core/ev_mem_packet.h"
+#include "base/data/ev_ini.h"
+#include "game_client/item/item_client_fixture.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "gs_team/gs_team_clt.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_team/team_data.h"
+#include "shared/misc/gs_localize.h"
+#include "shared/misc/typed_formatter.h"
+#include "standin/standin_calls.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_layer_world.h"
+#include "ui/ui_popmenu.h"
+#include "ui/widgets/evui_progressbar.h"
+
+// The team client with a fixed data slot: the manager's numbering passes the
+// creature's slots after many managers in one program.
+#include "client_events.h"
+
+class CGameSystemTeamCltTest : public CGameSystemTeamClt {
+  EV_OBJECT_DECLARE(CGameSystemTeamCltTest)
+
+ public:
+  bool Init(ev_base::EvIni* ini) override {
+    SetSystemId(SYSTEM_DATA_SLOTS - 4);
+    return CGameSystemTeamClt::Init(ini);
+  }
+};
+EV_OBJECT_IMPLEMENT(CGameSystemTeamCltTest, CGameSystemTeamClt, 0, nullptr)
+
+namespace {
+
+const uint64_t ME = 100;
+
+// The texts the notices are made of.
+const char kMessages[] =
+    "STRID,LAN\nMSG_TEAM_OTHER_LEAVE,%s has left\nMSG_TEAM_YOU_CAN_NOT_JOIN_TEAM_OVERFLOW,full for %s\n"
+    "MSG_TEAM_DISMISS,dismissed\nMSG_TEAM_OTHER_JOIN_IN_TEAM,%s joined\nMSG_TEAM_THAT_PROPOSER_IN_TEAM,%s is in\n"
+    "MSG_TEAM_YOU_LEAVE,you left\nMSG_TEAM_YOU_BANISH_BY_CAPTAIN,you were sent away\n"
+    "MSG_TEAM_YOUR_JOIN_IN_RAID,raid of %s\nmsg_team_elevate_other,%s leads\nmsg_team_divide_mode,mode \n"
+    "msg_team_divide_level,level \nmsg_popmenu_captain_mode,captain\nmsg_popmenu_green_mode,green\n"
+    "msg_team_invite_you_add_team_info,%s (%d %s) invites you\nmsg_team_someone_want_in,%s (%d %s) asks\n"
+    "msg_farawayLine,far\n";
+
+// The picture a widget draws over itself (the widget keeps it to itself).
+struct ForegroundOf : ui::EvUiWidget {
+  static ui::IUiImage* Get(const ui::EvUiWidget* w) { return w ? w->*(&ForegroundOf::m_pForegroundImage) : nullptr; }
+};
+
+// Every "TargetCreature" the panel raises, kept for the process (the
+// broadcast keeps its subscribers).
+class CTargetRecorder : public ev_base::EvObject {
+  EV_OBJECT_DECLARE(CTargetRecorder)
+
+ public:
+  void OnTarget(int32_t id) { ids.push_back(id); }
+  std::vector<int32_t> ids;
+};
+CTargetRecorder* Targets() {
+  static CTargetRecorder* recorder = nullptr;
+  static ev_base::EvEventBroadcast* subscribed = nullptr;
+  if (!recorder) recorder = new CTargetRecorder();
+  if (subscribed != GetEventBroadcast()) {
+    GetEventBroadcast()->Subscribe(&g_evTargetCreature, recorder, EV_HANDLER(&CTargetRecorder::OnTarget));
+    subscribed = GetEventBroadcast();
+  }
+  return recorder;
+}
+
+CTeamMbr Member(uint64_t role, const std::string& name, bool online = true, uint8_t rank = 0) {
+  CTeamMbr m;
+  m.m_roleId = role;
+  m.SetName(name);
+  m.m_objectId = static_cast<uint32_t>(role + 500);
+  m.m_bOnline = online;
+  m.m_hp = 30;
+  m.m_maxHp = 60;
+  m.m_mp = 10;
+  m.m_maxMp = 40;
+  m.m_level = 12;
+  m.m_party = 1;
+  m.m_rank = rank;
+  return m;
+}
+
+class TeamCltTest : public itemclt::ItemClientTest {
+ protected:
+  void SetUp() override {
+    itemclt::ItemClientTest::SetUp();
+    ResetTeamSystemSlot();
+    clienttest::Put("local/chs/language/message.csv", kMessages);
+    ASSERT_TRUE(CGsLocalize::GetInstance()->Init(nullptr));
+    if (ui::EvUiGetDesktop().GetState() != ui::EvUiDesktop::dsRun) {
+      ASSERT_TRUE(StartSampleDesktop()) << All();
+    }
+    delete g_pUiMain;
+    g_pUiMain = new UiMain();
+    ASSERT_TRUE(g_pUiMain->Init()) << All();
+    if (UiLayerWorld* world = GetUiLayerWorld()) world->GetRoot()->Show();
+    if (!GetGameWorld()) SetGameWorld(new CGameWorld());
+    manager = new CGameSystemMgr();
+    CGameSystemMgr::SetCurrent(manager);
+    ev_base::EvIni ini;
+    ASSERT_TRUE(ini.LoadString("[game system]\nteam = CGameSystemTeamCltTest\n"));
+    ASSERT_TRUE(manager->Init(&ini)) << All();
+    team = FindGsTeamClt();
+    ASSERT_NE(team, nullptr);
+    team->m_pRemoteSender = &sender;
+    settings.LoadString("[interface.advanced.messagebox]\nTeamSmall = 0\n");
+    team->SetSettings(&settings);
+    me = GetGameWorld()->CreateUser();
+    me->m_dbid = static_cast<int64_t>(ME);
+    me->GetData().m_name = "Me";
+    GetGameWorld()->AddUser(me);
+    SetUser(me);
+    StandInCalls().clear();
+  }
+  void TearDown() override {
+    if (team) team->GetUi().Refresh();
+    if (CTeamBase* t = team ? team->GetUserTeam() : nullptr) {
+      CTeamMbr::CTeamMbr_FromCreature(me).SetCreatureTeam(nullptr);
+      delete t;
+    }
+    if (me) GetGameWorld()->RemoveUser(me);
+    itemclt::ItemClientTest::TearDown();
+    ResetTeamSystemSlot();
+  }
+
+  // The team's whole record as the server writes it, left for reading.
+  void TeamRecord(CTeamBase& group, ev_base::EvMemPacket& packet) {
+    packet.BeginWrite();
+    group.WriteTo(packet);
+    std::vector<uint8_t> bytes(packet.GetByteBuffer(), packet.GetByteBuffer() + packet.GetBytePosition());
+    packet.LoadForRead(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  }
+  // Gives the player a team of these members (the first is the master).
+  void GiveTeam(const std::vector<CTeamMbr>& members, int kind = TEAM_KIND_TEAM) {
+    ev_base::EvMemPacket packet(8192, 64);
+    {
+      std::unique_ptr<CTeamBase> group(kind == TEAM_KIND_RAID ? static_cast<CTeamBase*>(new CRaid())
+                                                               : static_cast<CTeamBase*>(new CTeam()));
+      for (const CTeamMbr& m : members) group->AddMember(m);
+      group->ChangeMaster(members.front().GetName());
+      TeamRecord(*group, packet);
+      CTeamMbr::CTeamMbr_FromCreature(me).SetCreatureTeam(nullptr);
+    }
+    team->OnUpdateInfo(kind, &packet);
+    StandInCalls().clear();
+    sender.sent.clear();
+  }
+  std::string Notice(const char* key, const char* argument) {
+    TypedFormatter f(LanFind(key));
+    f.PutCharPtr(argument ? argument : "");
+    return "chat sysmsg 7 18 " + f.str();
+  }
+  std::vector<std::string> Chat() const {
+    std::vector<std::string> lines;
+    for (const std::string& line : StandInCalls())
+      if (line.rfind("chat sysmsg", 0) == 0) lines.push_back(line);
+    return lines;
+  }
+  std::vector<std::string> MenuCommands(const SPopmenuObject& target) {
+    CUIPopmenu& menu = GetUiLayerWorld()->GetPopmenu();
+    menu.Clear();
+    SPopmenuObject object = target;
+    team->OnPopmenuAddItem(&object);
+    std::vector<std::string> out;
+    for (const SPopmenuItem& item : menu.GetItems()) out.push_back(item.strTitle);
+    menu.Clear();
+    return out;
+  }
+
+  CGameSystemTeamClt* team = nullptr;
+  CGameUser* me = nullptr;
+  ev_base::EvIni settings;
+};
+
+TEST_F(TeamCltTest, NoticesUseTheirCodesTextsAndAnUnknownCodeShowsAnEmptyLine) {
+  team->Notify(0x544D0008, "Bob");
+  team->Notify(0x544D0002, "Ann");
+  team->Notify(0x544D0011, "Ann");
+  team->Notify(0x544D00FF, "Zed");
+  team->Notify(0x544D000C, nullptr);
+  const std::vector<std::string> expected = {
+      Notice("MSG_TEAM_OTHER_LEAVE", "Bob"), Notice("MSG_TEAM_YOU_CAN_NOT_JOIN_TEAM_OVERFLOW", "Ann"),
+      Notice("MSG_TEAM_YOU_CAN_NOT_JOIN_TEAM_OVERFLOW", "Ann"), "chat sysmsg 7 18 ", Notice("MSG_TEAM_DISMISS", nullptr)};
+  EXPECT_EQ(Chat(), expected);
+  EXPECT_EQ(team->GetMessages().at(0x544D0002), team->GetMessages().at(0x544D0011)) << "one key, two codes";
+}
+
+TEST_F(TeamCltTest, AServerNameIsAnArgumentOnlyAndTheNoticeIsBounded) {
+  const std::string hostile = "%s%n%s" + std::string(600, 'x');
+  team->Notify(0x544D0008, hostile.c_str());
+  ASSERT_EQ(Chat().size(), 1u);
+  const std::string line = team->GetNotice();
+  EXPECT_EQ(line.size(), static_cast<size_t>(CGameSystemTeamClt::NOTICE_SIZE - 1));
+  EXPECT_NE(line.find("%s%n%s"), std::string::npos) << "the name stays text";
+}
+
+TEST_F(TeamCltTest, ALeaderWithoutATeamMakesOneWhenAMemberJoins) {
+  ev_base::EvMemPacket record(1024, 16);
+  Member(7, "Bob").WriteToPacket(record, TEAM_MBR_ALL);
+  std::vector<uint8_t> bytes(record.GetByteBuffer(), record.GetByteBuffer() + record.GetBytePosition());
+  record.LoadForRead(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  const uint64_t other = 55;
+  team->OnJoinMember(&other, &record);
+  EXPECT_EQ(team->GetUserTeam(), nullptr) << "another leader's member: nothing";
+  EXPECT_TRUE(Chat().empty());
+
+  record.LoadForRead(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  const uint64_t leader = ME;
+  team->OnJoinMember(&leader, &record);
+  CTeamBase* made = team->GetUserTeam();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->MemberCount(), 2);
+  EXPECT_TRUE(made->IsMaster(TeamKeyByRole(ME)));
+  EXPECT_EQ(Chat(), std::vector<std::string>{Notice("MSG_TEAM_OTHER_JOIN_IN_TEAM", "Bob")});
+  EXPECT_TRUE(team->GetUi().GetTeamFrame(1).form->getVisible());
+  EXPECT_FALSE(team->GetUi().GetTeamFrame(2).form->getVisible());
+}
+
+TEST_F(TeamCltTest, JoiningTwiceOrIntoAFullTeamShowsTheRefusal) {
+  GiveTeam({Member(ME, "Me"), Member(2, "B"), Member(3, "C"), Member(4, "D"), Member(5, "E")});
+  auto join = [this](const CTeamMbr& m) {
+    ev_base::EvMemPacket record(1024, 16);
+    m.WriteToPacket(record, TEAM_MBR_ALL);
+    std::vector<uint8_t> bytes(record.GetByteBuffer(), record.GetByteBuffer() + record.GetBytePosition());
+    record.LoadForRead(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    const uint64_t leader = ME;
+    team->OnJoinMember(&leader, &record);
+  };
+  join(Member(3, "C"));
+  join(Member(6, "F"));
+  join(Member(ME, "Me"));
+  EXPECT_EQ(Chat(), (std::vector<std::string>{Notice("MSG_TEAM_THAT_PROPOSER_IN_TEAM", "C"),
+                                              Notice("MSG_TEAM_YOU_CAN_NOT_JOIN_TEAM_OVERFLOW", "F")}));
+  EXPECT_EQ(team->GetUserTeam()->MemberCount(), 5);
+}
+
+TEST_F(TeamCltTest, TheUsersOwnLeaveEndsTheTeamWithTheRightNotice) {
+  struct {
+    uint64_t remover;
+    const char* key;
+  } cases[] = {{0, "MSG_TEAM_YOU_LEAVE"}, {9, "MSG_TEAM_YOU_BANISH_BY_CAPTAIN"}};
+  for (const auto& c : cases) {
+    GiveTeam({Member(ME, "Me"), Member(2, "B")});
+    team->OnLeaveMember(&c.remover, "Me");
+    EXPECT_EQ(team->GetUserTeam(), nullptr);
+    EXPECT_EQ(Chat(), std::vector<std::string>{Notice(c.key, nullptr)});
+    EXPECT_FALSE(team->GetUi().GetTeamFrame(1).form->getVisible());
+    StandInCalls().clear();
+  }
+  GiveTeam({Member(ME, "Me"), Member(2, "B"), Member(3, "C")});
+  const uint64_t none = 0;
+  team->OnLeaveMember(&none, "B");
+  EXPECT_EQ(team->GetUserTeam()->MemberCount(), 2);
+  EXPECT_EQ(Chat(), std::vector<std::string>{Notice("MSG_TEAM_OTHER_LEAVE", "B")});
+}
+
+TEST_F(TeamCltTest, ALyingTeamRecordLeavesNoTeamAndALine) {
+  GiveTeam({Member(ME, "Me"), Member(2, "B")});
+  ev_base::EvMemPacket packet(256, 16);
+  packet.BeginWrite();
+  const uint32_t index = 0;
+  const uint8_t autoTeam = 0;
+  packet.WriteBytes(&index, 4);
+  packet.WriteBytes(&autoTeam, 1);
+  Member(ME, "Me").WriteToPacket(packet, TEAM_MBR_ALL);
+  const uint32_t noExtras = 0, tooMany = 40;
+  packet.WriteBytes(&noExtras, 4);
+  packet.WriteBytes(&tooMany, 4);
+  std::vector<uint8_t> bytes(packet.GetByteBuffer(), packet.GetByteBuffer() + packet.GetBytePosition());
+  packet.LoadForRead(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  team->OnUpdateInfo(TEAM_KIND_TEAM, &packet);
+  EXPECT_EQ(team->GetUserTeam(), nullptr);
+  EXPECT_TRUE(Logged("ERRO ev_team_s2c_update_info: the team record does not read\n")) << All();
+  EXPECT_TRUE(Chat().empty());
+}
+
+TEST_F(TeamCltTest, AWholeRaidRecordReplacesTheTeamAndPickSettingsReadZero) {
+  GiveTeam({Member(ME, "Me"), Member(2, "B")});
+  ev_base::EvMemPacket packet(8192, 64);
+  {
+    CRaid raid;
+    raid.AddMember(Member(9, "Boss"));
+    raid.AddMember(Member(ME, "Me"));
+    raid.ChangeMaster("Boss");
+    TeamRecord(raid, packet);
+  }
+  team->OnUpdateInfo(TEAM_KIND_RAID, &packet);
+  CTeamBase* now = team->GetUserTeam();
+  ASSERT_NE(dynamic_cast<CRaid*>(now), nullptr);
+  EXPECT_EQ(now->GetAttrib(TEAM_ATTRIB_DIVIDE_MODE), 0);
+  EXPECT_EQ(now->GetAttrib(TEAM_ATTRIB_DIVIDE_LEVEL), 0);
+  EXPECT_EQ(Chat(), std::vector<std::string>{Notice("MSG_TEAM_YOUR_JOIN_IN_RAID", "Boss")});
+}
+
+TEST_F(TeamCltTest, AttributesShowOnlyChangesOfTheTwoPickKinds) {
+  GiveTeam({Member(ME, "Me"), Member(2, "B")});
+  team->OnSetAttribute(TEAM_ATTRIB_DIVIDE_MODE, 3);
+  team->OnSetAttribute(TEAM_ATTRIB_DIVIDE_MODE, 3);
+  team->OnSetAttribute(7, 4);
+  team->OnSetAttribute(TEAM_ATTRIB_DIVIDE_LEVEL, 1);
+  EXPECT_EQ(team->GetUserTeam()->GetAttrib(7), 4);
+  EXPECT_EQ(Chat(), (std::vector<std::string>{
+                        std::string("chat sysmsg 7 18 ") + LanFind("msg_team_divide_mode") + LanFind("msg_popmenu_captain_mode"),
+                        std::string("chat sysmsg 7 18 ") + LanFind("msg_team_divide_level") + LanFind("msg_popmenu_green_mode")}));
+}
+
+TEST_F(TeamCltTest, ElevatingAnOfflineMemberOrAStrangerChangesNothing) {
+  GiveTeam({Member(ME, "Me"), Member(2, "B", false), Member(3, "C")});
+  team->OnElevateCaptain("B");
+  team->OnElevateCaptain("Nobody");
+  EXPECT_TRUE(team->GetUserTeam()->IsMaster(TeamKeyByRole(ME)));
+  EXPECT_TRUE(Chat().empty());
+  team->OnElevateCaptain("C");
+  EXPECT_TRUE(team->GetUserTeam()->IsMaster(TeamKeyByRole(3)));
+  EXPECT_EQ(Chat(), std::vector<std::string>{Notice("msg_team_elevate_other", "C")});
+}
+
+TEST_F(TeamCltTest, TeamSmallRefusesAnInvitationAtOnceButARequestStillAsks) {
+  settings.LoadString("[interface.advanced.messagebox]\nTeamSmall = 1\n");
+  const size_t boxes = clienttest::VisibleBoxTexts().size();
+  team->OnInvite("Ann", 20, 1, 77);
+  ASSERT_EQ(sender.sent.size(), 1u);
+  EXPECT_EQ(sender.sent[0].name, "ev_team_c2s_refuse_invite");
+  EXPECT_EQ(clienttest::VisibleBoxTexts().size(), boxes);
+  team->OnRequest("Bob", 20, 1, 78);
+  EXPECT_EQ(clienttest::VisibleBoxTexts().size(), boxes + 1);
+  EXPECT_EQ(team->GetUi().GetInviterName(), "Bob");
+  EXPECT_EQ(team->GetUi().GetInvitationNumber(), 78);
+
+  settings.LoadString("[interface.advanced.messagebox]\nTeamSmall = 0\n");
+  sender.sent.clear();
+  team->OnInvite("Ann", 20, 1, 79);
+  EXPECT_TRUE(sender.sent.empty());
+  EXPECT_EQ(clienttest::VisibleBoxTexts().size(), boxes + 2);
+}
+
+TEST_F(TeamCltTest, TwoBoxesOpenAtOnceEachAnswerTheirOwnPlayer) {
+  const size_t first = g_pUiMain->GetMessageBoxCount();
+  team->OnRequest("Asker", 12, 2, 41);
+  team->OnInvite("Stranger", 20, 1, 42);
+  ASSERT_EQ(g_pUiMain->GetMessageBoxCount(), first + 2);
+  ui::SUiEvent requestBox(0), inviteBox(0);
+  requestBox.Arg1 = reinterpret_cast<uintptr_t>(g_pUiMain->GetMessageBox(first));
+  inviteBox.Arg1 = reinterpret_cast<uintptr_t>(g_pUiMain->GetMessageBox(first + 1));
+  team->GetUi().OnInviteBoxCancel(nullptr, &requestBox);
+  team->GetUi().OnInviteBoxOk(nullptr, &inviteBox);
+  ASSERT_EQ(sender.sent.size(), 2u);
+  EXPECT_EQ(sender.sent[0].name, "EV_TEAM_C2S_REFUSE_REQUEST");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(sender.sent[0].body.data() + 2)), "Asker");
+  EXPECT_EQ(sender.sent[1].name, "ev_team_c2s_agree_invite");
+  const std::vector<uint8_t>& agree = sender.sent[1].body;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(agree.data() + 2)), "Stranger");
+  int32_t number = 0;
+  ASSERT_GE(agree.size(), 4u);
+  memcpy(&number, agree.data() + agree.size() - 4, 4);
+  EXPECT_EQ(number, 42);
+}
+
+TEST_F(TeamCltTest, TheFramesShowTheOtherMembersWithTheUserFirst) {
+  GiveTeam({Member(2, "Lead"), Member(ME, "Me"), Member(3, "Far", false)});
+  const CTeamUi& ui = team->GetUi();
+  EXPECT_EQ(ui.GetTeamFrame(0).memberId, ME) << "the user is member 0";
+  EXPECT_EQ(ui.GetTeamFrame(1).name->getText(), std::string("Lead"));
+  EXPECT_EQ(ui.GetTeamFrame(1).hp->getText(), std::string("30/60"));
+  EXPECT_DOUBLE_EQ(ui.GetTeamFrame(1).hp->GetValue(), 0.5);
+  EXPECT_TRUE(ui.GetTeamFrame(1).leader->getVisible());
+  EXPECT_FALSE(ui.GetTeamFrame(0).leader->getVisible());
+  EXPECT_EQ(ui.GetTeamFrame(2).name->getText(), std::string("Far"));
+  EXPECT_EQ(ForegroundOf::Get(ui.GetTeamFrame(2).portrait), ui.GetOfflineImage());
+  EXPECT_EQ(ui.GetTeamFrame(1).portrait->getText(), std::string(LanFind("msg_farawayLine")))
+      << "online but not in the client's world";
+  EXPECT_FALSE(ui.GetTeamFrame(3).form->getVisible());
+}
+
+TEST_F(TeamCltTest, TheMenuOffersWhatTheUsersRoleAllows) {
+  struct Case {
+    const char* what;
+    std::vector<CTeamMbr> members;
+    int kind;
+    SPopmenuObject target;
+    std::vector<std::string> commands;
+  };
+  auto target = [](const char* name, uint32_t id, bool online) {
+    SPopmenuObject o;
+    o.strName = name;
+    o.dwObjId = id;
+    o.nKind = SPopmenuObject::KIND_PLAYER;
+    o.bOnline = online;
+    return o;
+  };
+  auto title = [](const char* command) {
+    const auto& rows = GetUiLayerWorld()->GetPopmenu().GetNamedRows();
+    auto it = rows.find(command);
+    return it == rows.end() ? std::string("?") + command : it->second.strTitle;
+  };
+  const Case cases[] = {
+      {"self without a team", {}, 0, target("Me", ME + 500, true), {}},
+      {"self as master", {Member(ME, "Me"), Member(2, "B")}, TEAM_KIND_TEAM, target("Me", ME + 500, true),
+       {"TeamLeave", "TeamChangePickMode", "TeamChangePickLevel", "TeamDismiss", "TeamElevateRaid"}},
+      {"self as member", {Member(2, "B"), Member(ME, "Me")}, TEAM_KIND_TEAM, target("Me", ME + 500, true),
+       {"TeamLeave", "TeamChangePickMode", "TeamChangePickLevel"}},
+      {"stranger online, no team", {}, 0, target("X", 900, true), {"TeamInvite"}},
+      {"stranger offline, no team", {}, 0, target("X", 900, false), {}},
+      {"member seen by master", {Member(ME, "Me"), Member(2, "B")}, TEAM_KIND_TEAM, target("B", 502, true),
+       {"TeamElevate", "TeamBanish"}},
+      {"offline member seen by master", {Member(ME, "Me"), Member(2, "B", false)}, TEAM_KIND_TEAM,
+       target("B", 502, false), {"TeamBanish"}},
+      {"member seen by member", {Member(2, "B"), Member(ME, "Me"), Member(3, "C")}, TEAM_KIND_TEAM,
+       target("C", 503, true), {}},
+      {"raid member seen by raid master", {Member(ME, "Me"), Member(2, "B"), Member(3, "C", true, 1)},
+       TEAM_KIND_RAID, target("C", 503, true), {"TeamElevate", "TeamBanish", "TeamElevateSoldier"}},
+  };
+  for (const Case& c : cases) {
+    if (c.members.empty()) {
+      if (CTeamBase* t = team->GetUserTeam()) {
+        CTeamMbr::CTeamMbr_FromCreature(me).SetCreatureTeam(nullptr);
+        delete t;
+      }
+    } else {
+      GiveTeam(c.members, c.kind);
+    }
+    std::vector<std::string> expected;
+    for (const std::string& command : c.commands) expected.push_back(title(command.c_str()));
+    std::vector<std::string> got = MenuCommands(c.target);
+    // The pick items carry their setting in the title.
+    for (std::string& g : got) {
+      for (const char* pick : {"TeamChangePickMode", "TeamChangePickLevel"}) {
+        const std::string t = title(pick);
+        const size_t at = t.find("$param1$");
+        if (at != std::string::npos && g.compare(0, at, t, 0, at) == 0) g = t;
+      }
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected) << c.what;
+  }
+}
+
+TEST_F(TeamCltTest, ARaidFillsItsPlacesAndADropOnAnEmptyPlaceSendsItsTeam) {
+  GiveTeam({Member(ME, "Me"), Member(2, "B", true, 1), Member(3, "C")}, TEAM_KIND_RAID);
+  CTeamUi& ui = team->GetUi();
+  EXPECT_TRUE(ui.GetBigTeamSwitch()->getVisible());
+  EXPECT_FALSE(ui.GetBigTeamForm()->getVisible());
+  EXPECT_EQ(ui.GetRaidFrame(0).name->getText(), std::string("Me"));
+  EXPECT_EQ(ForegroundOf::Get(ui.GetRaidFrame(0).leader), ui.GetCaptainImage());
+  EXPECT_EQ(ForegroundOf::Get(ui.GetRaidFrame(1).leader), ui.GetAssistantImage());
+  EXPECT_EQ(ForegroundOf::Get(ui.GetRaidFrame(2).leader), nullptr);
+  ui.ToggleBigTeam(nullptr, nullptr);
+  EXPECT_TRUE(ui.GetBigTeamForm()->getVisible());
+  EXPECT_TRUE(ui.GetRaidFrame(12).form->getVisible()) << "empty places stay visible";
+  EXPECT_EQ(ui.GetRaidFrame(12).form->getParam1(), 0u);
+  EXPECT_NE(ui.GetRaidFrame(0).form->getFlag() & ui::UIFLAG_DRAGIN, 0u) << "the master may drag";
+
+  ui.OnRaidDragOut(ui.GetRaidFrame(1).form, nullptr);
+  ui.OnRaidDragIn(ui.GetRaidFrame(12).form, nullptr);
+  ASSERT_EQ(sender.sent.size(), 1u);
+  EXPECT_EQ(sender.sent[0].name, "ev_team_c2s_swap_mbr");
+  const std::vector<uint8_t>& args = sender.sent[0].body;
+  ASSERT_EQ(args.size(), 20u);
+  uint64_t moved = 0, target = 9;
+  int32_t index = -1;
+  memcpy(&moved, args.data(), 8);
+  memcpy(&index, args.data() + 8, 4);
+  memcpy(&target, args.data() + 12, 8);
+  EXPECT_EQ(moved, 2u);
+  EXPECT_EQ(index, 12 / 5);
+  EXPECT_EQ(target, 0u);
+
+  sender.sent.clear();
+  ui.OnRaidDragOut(ui.GetRaidFrame(1).form, nullptr);
+  ui.OnRaidDragIn(ui.GetRaidFrame(2).form, nullptr);
+  EXPECT_TRUE(sender.sent.empty()) << "a move inside one team is not sent";
+}
+
+TEST_F(TeamCltTest, TargetTeammateNeedsTheKeyDownAndAShownMember) {
+  GiveTeam({Member(ME, "Me"), Member(2, "B")});
+  CTeamUi& ui = team->GetUi();
+  Targets()->ids.clear();
+  ui.OnTargetTeammate(2, 1);
+  ui.OnTargetTeammate(1, 2);
+  ui.OnTargetTeammate(1, 0);
+  EXPECT_TRUE(Targets()->ids.empty());
+  ui.OnTargetTeammate(1, 1);
+  EXPECT_EQ(Targets()->ids, std::vector<int32_t>{502});
+}
+
+EV_OBJECT_IMPLEMENT(CTargetRecorder, ev_base::EvObject, 0, nullptr)
+
+}  // namespace

@@ -1,0 +1,76 @@
+// The team's share end to end with the loopback server: at game entry the
+// server sends the player's team of two, the loot mode, a join request and
+// an invitation; the frames show the friend, the two boxes open, and the
+// answers reach the server with their own players.
+#include <string>
+
+#include "game_client.h"
+#include "game_client/loopback_client_support.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "gs_sync/gs_sync_clt.h"
+#include "gs_team/gs_team_clt.h"
+#include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_team/team_data.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_main.h"
+#include "ui/ui_message_box.h"
+
+namespace {
+
+class TeamLoopbackTest : public clienttest::LoopbackClientTest {
+ protected:
+  void TearDown() override {
+    if (client) client->SetStage("gs_start");
+    LoopbackClientTest::TearDown();
+  }
+  const LoopbackReceived* Received(const char* event) const {
+    for (const LoopbackReceived& r : server.GetReceived())
+      if (r.event.def && r.event.def->name == event) return &r;
+    return nullptr;
+  }
+};
+
+TEST_F(TeamLoopbackTest, TheTeamArrivesAndTheBoxesAnswerTheirOwnPlayers) {
+  ASSERT_TRUE(StartServer());
+  ASSERT_TRUE(server.GetScenario().Set("team=1"));
+  clienttest::PutSampleLoginScript("select_role.lua");
+  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+  clienttest::Put("client_game.ini",
+                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n"
+                  "team = \"CGameSystemTeamCltTest\"\n");
+  CGetGateList::SetClock(&StillClock);
+  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  CGameSystemTeamClt* team = FindGsTeamClt();
+  ASSERT_NE(team, nullptr) << All();
+  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
+  server.GetClientData().SetSystemId("team", static_cast<int>(team->GetSystemId()));
+  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
+  CreateNetPacket();
+  const size_t boxes = g_pUiMain->GetMessageBoxCount();
+  ASSERT_TRUE(EnterWorld()) << All();
+  ASSERT_TRUE(Pump([&] {
+    CTeamBase* t = team->GetUserTeam();
+    return t && t->GetAttrib(TEAM_ATTRIB_DIVIDE_MODE) == 3 && g_pUiMain->GetMessageBoxCount() >= boxes + 2;
+  })) << All();
+  CTeamBase* mine = team->GetUserTeam();
+  EXPECT_EQ(mine->MemberCount(), 2);
+  EXPECT_EQ(team->GetUi().GetTeamFrame(1).name->getText(), std::string("Friend"));
+  EXPECT_TRUE(team->GetUi().GetTeamFrame(0).leader->getVisible()) << "the player leads";
+
+  ui::SUiEvent requestBox(0), inviteBox(0);
+  requestBox.Arg1 = reinterpret_cast<uintptr_t>(g_pUiMain->GetMessageBox(boxes));
+  inviteBox.Arg1 = reinterpret_cast<uintptr_t>(g_pUiMain->GetMessageBox(boxes + 1));
+  team->GetUi().OnInviteBoxOk(nullptr, &inviteBox);
+  team->GetUi().OnInviteBoxCancel(nullptr, &requestBox);
+  ASSERT_TRUE(Pump([&] { return Received("EV_TEAM_C2S_REFUSE_REQUEST") != nullptr; })) << All();
+  const LoopbackReceived* agree = Received("ev_team_c2s_agree_invite");
+  ASSERT_NE(agree, nullptr);
+  ASSERT_EQ(agree->event.args.size(), 2u);
+  EXPECT_EQ(agree->event.args[0].text, "Stranger");
+  EXPECT_EQ(agree->event.args[1].number, 42);
+  const LoopbackReceived* refuse = Received("EV_TEAM_C2S_REFUSE_REQUEST");
+  ASSERT_EQ(refuse->event.args.size(), 1u);
+  EXPECT_EQ(refuse->event.args[0].text, "Asker");
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// The loopback server's team share ("team=1"): right after game entry the
+// player's team of two (the player leading, and "Friend"), written as the
+// shared team record writes it, then the loot mode, a join request from
+// "Asker" and an invitation from "Stranger", each through "team". The
+// client's team requests are kept with every other request it sends.
+#include "base/core/ev_mem_packet.h"
+#include "loopback_log.h"
+#include "net/ev_net_client_tcp.h"
+#include "shared/gs_team/team_data.h"
+#include "support/loopback/loopback_server.h"
+
+namespace {
+
+std::string SavedPacket(ev_base::EvMemPacket& p) {
+  std::string saved(static_cast<size_t>(p.GetSaveSize()), '\0');
+  int size = static_cast<int>(saved.size());
+  if (!p.SaveToBuffer(&saved[0], &size)) return std::string();
+  saved.resize(static_cast<size_t>(size));
+  return saved;
+}
+
+template <class T>
+void Put(ev_base::EvMemPacket& p, T value) {
+  p.WriteBytes(&value, static_cast<int>(sizeof value));
+}
+
+CTeamMbr Member(uint64_t role, uint32_t objectId, const std::string& name) {
+  CTeamMbr m;
+  m.m_roleId = role;
+  m.m_objectId = objectId;
+  m.SetName(name);
+  m.m_bOnline = true;
+  m.m_party = 1;
+  m.m_level = 10;
+  m.m_hp = m.m_maxHp = 100;
+  m.m_mp = m.m_maxMp = 50;
+  return m;
+}
+
+}  // namespace
+
+bool LoopbackServer::SendTeamShare(EV_NetClientTcp* s, Session& state) {
+  if (m_clientData.FindSystemId("team") <= 0) return true;  // a client without teams still plays
+  LoopbackAccount* a = AccountOf(state);
+  const LoopbackRole* role = a ? a->FindRole(a->lastRoleId) : nullptr;
+  if (!role) return true;
+  // Written field by field: a team object would link itself to the
+  // creatures of whatever world shares this process.
+  const CTeamMbr me = Member(static_cast<uint64_t>(role->dbid), 0, role->name);
+  const CTeamMbr friendly = Member(LOOPBACK_TEAM_FRIEND_ROLE, LOOPBACK_TEAM_FRIEND_OBJECT, "Friend");
+  ev_base::EvMemPacket p;
+  p.BeginWrite();
+  Put(p, uint32_t(1));  // the team's index
+  Put(p, uint8_t(0));   // no auto-team
+  me.WriteToPacket(p, TEAM_MBR_IDENTITY);
+  Put(p, uint32_t(0));  // no extra values
+  Put(p, uint32_t(2));
+  me.WriteToPacket(p, TEAM_MBR_ALL);
+  friendly.WriteToPacket(p, TEAM_MBR_ALL);
+  if (!SendEventTo(s, "ev_team_s2c_update_info", {LoopbackArg::Int('i', TEAM_KIND_TEAM), LoopbackArg::Packet(SavedPacket(p))},
+                   "team") ||
+      !SendEventTo(s, "ev_team_s2c_set_attribute", {LoopbackArg::Int('i', 1), LoopbackArg::Int('i', 3)}, "team") ||
+      !SendEventTo(s, "EV_TEAM_S2C_REQUEST",
+                   {LoopbackArg::Text('s', "Asker"), LoopbackArg::Int('i', 12), LoopbackArg::Int('i', 2),
+                    LoopbackArg::Int('d', 41)},
+                   "team") ||
+      !SendEventTo(s, "ev_team_s2c_invite",
+                   {LoopbackArg::Text('s', "Stranger"), LoopbackArg::Int('i', 20), LoopbackArg::Int('i', 1),
+                    LoopbackArg::Int('d', 42)},
+                   "team"))
+    return false;
+  LOOPBACK_INFO("loopback: game session %s: team of two sent\n", s->GetName());
+  return true;
+}
