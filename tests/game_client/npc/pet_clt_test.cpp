@@ -28,6 +28,14 @@ namespace {
 
 const int32_t kSmallNpc = 880;
 
+std::vector<std::pair<uint32_t, int32_t>>& CallBacks() {
+  static std::vector<std::pair<uint32_t, int32_t>> calls;
+  return calls;
+}
+void OnCallBack(uintptr_t id, uintptr_t flag) {
+  CallBacks().push_back({static_cast<uint32_t>(id), static_cast<int32_t>(flag)});
+}
+
 class PetCltTest : public itemclt::ItemClientTest {
  protected:
   void SetUp() override {
@@ -431,6 +439,32 @@ TEST_F(PetCltTest, TheDefaultRecordOfANewPetItemIsWrittenOnceAndReadsBack) {
   EXPECT_FALSE(CGameSystemPetClt::LoadItemRecord(item, &untouched));
   EXPECT_EQ(untouched.npcId, 5);
   CGsItem::DeleteItem(item);
+}
+
+TEST_F(PetCltTest, ACallBackReportsHungerOnlyForHappinessZeroOrOne) {
+  GetEventBroadcast()->SubscribeFunction(&g_evPetCallBack, &OnCallBack);
+  CPetList* list = pets->GetPetList(user);
+  SPetInfo* record = list->GetRecord(0);
+  record->npcId = kSmallNpc;
+  struct {
+    int32_t happiness, flag, reported;
+  } cases[] = {{0, 0, 1}, {1, 0, 1}, {2, 0, 0}, {1, 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.happiness * 10 + c.flag);
+    CallBacks().clear();
+    record->state = 1;
+    record->enjoyRate = c.happiness;
+    pets->Event_PetCall(0, 0, 0, 0, c.flag);
+    EXPECT_EQ(record->state, 0);
+    ASSERT_EQ(CallBacks().size(), 1u);
+    EXPECT_EQ(CallBacks()[0].first, static_cast<uint32_t>(user->GetObjectId()));
+    EXPECT_EQ(CallBacks()[0].second, c.reported);
+  }
+  // A slot outside the list is logged and changes nothing.
+  CallBacks().clear();
+  pets->Event_PetCall(0, 9, 0, 0, 0);
+  EXPECT_TRUE(CallBacks().empty());
+  EXPECT_TRUE(LoggedPart("CGameSystemPetClt::Event_PetCall: no slot 9")) << All();
 }
 
 TEST_F(PetCltTest, RightClickingTheOwnCreatureSendsNothing) {
