@@ -8,6 +8,8 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_npc/gs_pet_clt.h"
 #include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_npc/game_npc.h"
@@ -694,7 +696,23 @@ void CUiCombatPetView::RefreshCombat() {
   SetBar(m_pHp, maxHp > 0 ? static_cast<double>(d.m_hp) / maxHp : 0.0, Over(d.m_hp, maxHp));
   SetBar(m_pEnjoy, pet->m_byEnjoyRate / 100.0, Over(pet->m_byEnjoyRate, 100));
   SetBar(m_pClose, pet->m_nCloseRate / 100.0, Over(pet->m_nCloseRate, 100));
+  // Liked foods: the names the pet settings give the row's foods, each followed by a blank.
+  std::string likes;
+  CGameSystemPetClt* pets = GetGsPetClt();
+  if (SNpc* row = pet->GetNpcRes())
+    for (int32_t food : row->Foods) {
+      const std::string name = pets ? pets->GetPetFoodName(food) : std::string();
+      if (!name.empty()) likes += name + " ";
+    }
+  SetText(m_pLikes, likes);
+  if (m_pLikes) m_pLikes->SetHintTextString(likes);
   PetViewSetChecked(m_pFeed, m_wFoodId != 0);
+  const SExpInfo* row = GetExpRes(d.m_level);
+  if (!row || row->exp <= 0) return;
+  const double ratio = static_cast<double>(static_cast<uint32_t>(d.m_exp)) / static_cast<uint32_t>(row->exp);
+  char percent[32];
+  snprintf(percent, sizeof percent, "%.1f%%", ratio * 100.0);
+  SetBar(m_pExp, ratio, std::to_string(d.m_level) + "/" + percent);
 }
 
 void CUiCombatPetView::OnFeedClick(ui::EvUiWidget*, ui::SUiEvent*) {

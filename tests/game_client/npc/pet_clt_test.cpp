@@ -10,6 +10,7 @@
 
 #include "base/core/ev_mem_packet.h"
 #include "game_client/item/item_client_fixture.h"
+#include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_instance.h"
@@ -27,6 +28,16 @@
 namespace {
 
 const int32_t kSmallNpc = 880;
+
+// The experience table with rows the test adds.
+class CTestExpTable : public CGameResTableExp {
+ public:
+  SExpInfo& Add(int32_t id) {
+    SExpInfo*& slot = this->m_idIndex[id];
+    if (!slot) slot = new SExpInfo();
+    return *slot;
+  }
+};
 
 std::vector<std::pair<uint32_t, int32_t>>& CallBacks() {
   static std::vector<std::pair<uint32_t, int32_t>> calls;
@@ -465,6 +476,35 @@ TEST_F(PetCltTest, ACallBackReportsHungerOnlyForHappinessZeroOrOne) {
   pets->Event_PetCall(0, 9, 0, 0, 0);
   EXPECT_TRUE(CallBacks().empty());
   EXPECT_TRUE(LoggedPart("CGameSystemPetClt::Event_PetCall: no slot 9")) << All();
+}
+
+TEST_F(PetCltTest, TheCombatPageShowsLevelAndExperienceShareAndTheLikedFoods) {
+  CTestExpTable exp;
+  exp.Add(20).exp = 1000;
+  CGameResTableExp* saved = g_creTables.pExp;
+  g_creTables.pExp = &exp;
+  pets->m_PetFoodMap[601] = "Bone";
+  npcs->Add(kSmallNpc).Foods = {601, 602};
+  CGameNpc* pet = NewPet(true, false);
+  pet->GetData().m_level = 20;
+  pet->GetData().m_exp = 500;
+  pet->m_byEnjoyRate = 40;
+  CUiCombatPetView* page = pets->GetCombatPetView();
+  pets->GetPetView()->GetAllForm()->Show();
+  page->Show();
+  EXPECT_TRUE(page->IsVisible());
+  EXPECT_EQ(page->GetName()->getText(), pet->GetData().m_name);
+  EXPECT_EQ(page->GetExp()->getText(), "20/50.0%");
+  EXPECT_DOUBLE_EQ(page->GetExp()->GetValue(), 0.5);
+  EXPECT_EQ(page->GetEnjoy()->getText(), "40/100");
+  EXPECT_EQ(page->GetLikes()->getText(), "Bone ");
+  EXPECT_EQ(page->GetLikes()->GetHintText(), "Bone ");
+  // A pet that likes no known food shows nothing, hint included.
+  npcs->Add(kSmallNpc).Foods = {602};
+  page->Refresh();
+  EXPECT_EQ(page->GetLikes()->getText(), "");
+  EXPECT_EQ(page->GetLikes()->GetHintText(), "");
+  g_creTables.pExp = saved;
 }
 
 TEST_F(PetCltTest, RightClickingTheOwnCreatureSendsNothing) {
