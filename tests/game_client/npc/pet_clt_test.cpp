@@ -507,6 +507,48 @@ TEST_F(PetCltTest, TheCombatPageShowsLevelAndExperienceShareAndTheLikedFoods) {
   g_creTables.pExp = saved;
 }
 
+TEST_F(PetCltTest, TheTabsArePackedFromTheFirstPlaceAndNoPetClosesTheForm) {
+  CUiPetView* view = pets->GetPetView();
+  // No pets: the closed form stays closed; an open one closes.
+  view->RefreshPetTabs(nullptr);
+  EXPECT_FALSE(view->IsVisible());
+  view->GetAllForm()->Show();
+  view->RefreshPetTabs(nullptr);
+  EXPECT_FALSE(view->IsVisible());
+  // A combat pet alone sits in the first place under its text.
+  NewPet(true, false);
+  view->RefreshPetTabs(pets->GetCombatPetView());
+  ASSERT_TRUE(view->IsVisible());
+  EXPECT_EQ(view->GetCurrentTab(), view->GetTab(0));
+  EXPECT_TRUE(view->GetTab(0)->getVisible());
+  EXPECT_EQ(view->GetTab(0)->getText(), LanFind("msg_pet_combat"));
+  EXPECT_FALSE(view->GetTab(1)->getVisible());
+  EXPECT_FALSE(view->GetTab(2)->getVisible());
+  EXPECT_TRUE(PetViewIsChecked(view->GetTab(0)));
+  EXPECT_TRUE(pets->GetCombatPetView()->IsVisible());
+  EXPECT_FALSE(pets->GetSmallPetView()->IsVisible());
+  // With the small pet out too it takes the first place and the combat pet the second.
+  SPetInfo* small = pets->GetPetList(user)->GetRecord(PET_SLOT_SMALL);
+  small->npcId = kSmallNpc;
+  small->state = 1;
+  small->nameByte = 0;
+  small->data.m_name = "Puppy";
+  view->RefreshPetTabs(pets->GetSmallPetView());
+  EXPECT_EQ(view->GetTab(0)->getText(), LanFind("msg_pet_noncombat"));
+  EXPECT_EQ(view->GetTab(1)->getText(), LanFind("msg_pet_combat"));
+  EXPECT_EQ(view->GetCurrentTab(), view->GetTab(0));
+  CUiSmallPetView* page = pets->GetSmallPetView();
+  ASSERT_TRUE(page->IsVisible());
+  EXPECT_FALSE(pets->GetCombatPetView()->IsVisible());
+  // The record's values stay on screen; no renames left disables the button.
+  EXPECT_EQ(page->GetName()->getText(), "Puppy");
+  EXPECT_FALSE(page->GetRenameButton()->getEnable());
+  small->nameByte = 2;
+  page->RefreshFromRecord(small);
+  EXPECT_TRUE(page->GetRenameButton()->getEnable());
+  EXPECT_EQ(page->GetRenamesLeft()->getText(), "2");
+}
+
 TEST_F(PetCltTest, RightClickingTheOwnCreatureSendsNothing) {
   pets->OnMouse(4, 1, user);
   pets->OnMouse(4, 1, nullptr);
