@@ -22,7 +22,9 @@
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_calls.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_layer_world.h"
 #include "ui/ui_pet_view.h"
+#include "ui/ui_popmenu.h"
 #include "ui/widgets/evui_progressbar.h"
 
 namespace {
@@ -547,6 +549,39 @@ TEST_F(PetCltTest, TheTabsArePackedFromTheFirstPlaceAndNoPetClosesTheForm) {
   page->RefreshFromRecord(small);
   EXPECT_TRUE(page->GetRenameButton()->getEnable());
   EXPECT_EQ(page->GetRenamesLeft()->getText(), "2");
+}
+
+TEST_F(PetCltTest, TheOwnPetsMenuGetsTheFourPetEntriesAndATamedNpcBecomesThePet) {
+  CUIPopmenu& menu = GetUiLayerWorld()->GetPopmenu();
+  ASSERT_TRUE(menu.GetNamedRows().count("PetRename")) << "the menu table lists the pet rows";
+  CGameNpc* foreign = NewPet(false, false);
+  SPopmenuObject object;
+  object.dwObjId = static_cast<uint32_t>(foreign->GetObjectId());
+  object.bOnline = true;
+  menu.Clear();
+  pets->OnPopmenuAddItem(&object);
+  EXPECT_TRUE(menu.GetItems().empty()) << "someone else's pet";
+  CGameNpc* pet = NewPet(true, false);
+  object.dwObjId = static_cast<uint32_t>(pet->GetObjectId());
+  pets->OnPopmenuAddItem(&object);
+  std::vector<std::string> titles;
+  for (const SPopmenuItem& item : menu.GetItems()) titles.push_back(item.strTitle);
+  const auto& rows = menu.GetNamedRows();
+  EXPECT_EQ(titles, (std::vector<std::string>{rows.at("PetRename").strTitle, rows.at("PetRecall").strTitle,
+                                              rows.at("PetFree").strTitle, rows.at("PetViewCombat").strTitle}));
+  menu.Clear();
+  // Taming: the NPC's owner becomes the player and its id the player's pet id.
+  user->SetPetId(0);
+  auto* wild = static_cast<CGameNpc*>(GetGameWorld()->CreateObject(1006, 0, kSmallNpc, 0));
+  ASSERT_NE(wild, nullptr);
+  made.push_back(wild);
+  StandInCalls().clear();
+  pets->Event_NpcBeTamed(static_cast<uint32_t>(wild->GetObjectId()), static_cast<uint32_t>(user->GetObjectId()) + 1);
+  EXPECT_EQ(user->GetPetId(), 0) << "another user's taming";
+  pets->Event_NpcBeTamed(static_cast<uint32_t>(wild->GetObjectId()), static_cast<uint32_t>(user->GetObjectId()));
+  EXPECT_EQ(user->GetPetId(), wild->GetObjectId());
+  EXPECT_EQ(wild->GetOwner(), user);
+  EXPECT_EQ(Calls("CUiPet::"), (std::vector<std::string>{"CUiPet::Show", "CUiPet::SetStanceChecks 1"}));
 }
 
 TEST_F(PetCltTest, RightClickingTheOwnCreatureSendsNothing) {
