@@ -25,7 +25,11 @@
 #include "shared/gs_skill/skill_class.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_calls.h"
+#include "shared/gs_team/team_data.h"
+#include "shared/gs_team/team_test_support.h"
+#include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/widgets/evui_popupmenu.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_loot_body.h"
 #include "ui/widgets/evui_progressbar.h"
@@ -508,6 +512,69 @@ TEST_F(DropCltTest, ACaptainMenuNeedsATeamTheCaptainAndAnAssignableItem) {
   Loot()->Hide();
   Loot()->ChooseMember("Someone");
   EXPECT_TRUE(Sent("EV_C2S_CaptainAssign").empty());
+}
+
+TEST_F(DropCltTest, TheCaptainPicksAMemberForAnAssignableItemAndConfirmsIt) {
+  // The world finds users by their role id from entering it.
+  GetGameWorld()->RemoveUser(user);
+  user->m_dbid = 11;
+  GetGameWorld()->AddUser(user);
+  CGameUser* other = GetGameWorld()->CreateUser();
+  other->m_dbid = 12;
+  other->GetData().m_name = "B";
+  other->OnEnterWorld();
+  CDropTestNpc* corpse = NewNpc(10, 0, 0x2, true, true);
+  const uint32_t body = static_cast<uint32_t>(corpse->GetObjectId());
+  SDropItem* locked = Item(2, itemclt::SWORD);
+  locked->m_bLocked = true;
+  View(corpse, {Money(1, 50), locked, Item(3, itemclt::SWORD)});
+  corpse->GetLoot()->m_owners = {{11, user->GetObjectId()}, {12, other->GetObjectId()}};
+  const int colour = corpse->GetLoot()->m_items[2]->m_pItem->GetColor();
+  ui::EvUiPopupMenu* menu = dynamic_cast<ui::EvUiPopupMenu*>(ui::EvUiGetDesktop().GetPopupMenu());
+  ASSERT_NE(menu, nullptr);
+  {
+    ResetTeamSystemSlot();
+    teamtest::ScopedTeamSystem systems;
+    ASSERT_TRUE(systems.ok);
+    // A member who is not the captain gets no menu.
+    std::unique_ptr<CTeam> led(new CTeam(CTeamMbr::CTeamMbr_FromCreature(other)));
+    led->AddMember(CTeamMbr::CTeamMbr_FromCreature(user));
+    menu->Clear();
+    Loot()->OpenCaptainMenu(2);
+    EXPECT_EQ(menu->GetItemCount(), 0);
+    led.reset();
+    std::unique_ptr<CTeam> team(new CTeam(CTeamMbr::CTeamMbr_FromCreature(user)));
+    team->AddMember(CTeamMbr::CTeamMbr_FromCreature(other));
+    // Money and a locked item: no menu.
+    for (int k : {0, 1}) {
+      menu->Clear();
+      Loot()->OpenCaptainMenu(k);
+      EXPECT_EQ(menu->GetItemCount(), 0) << k;
+    }
+    // Below the pick level: no menu.
+    corpse->GetLoot()->m_pickLevel = static_cast<int16_t>(colour + 1);
+    menu->Clear();
+    Loot()->OpenCaptainMenu(2);
+    EXPECT_EQ(menu->GetItemCount(), 0);
+    corpse->GetLoot()->m_pickLevel = static_cast<int16_t>(colour);
+    CTeamBase* group = nullptr;
+    ASSERT_NE(GetCreatureTeam(user, &group), 0);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetMasterRecord().m_roleId, 11u);
+    Loot()->OpenCaptainMenu(2);
+    ASSERT_EQ(menu->GetItemCount(), 2);
+    EXPECT_EQ(menu->GetItemText(0), "Me");
+    EXPECT_EQ(menu->GetItemText(1), "B");
+    EXPECT_EQ(Loot()->GetAssignPlace(), 2);
+  }
+  Loot()->ChooseMember("B");
+  EXPECT_EQ(Loot()->GetAssignMember(), "B");
+  EXPECT_TRUE(Sent("EV_C2S_CaptainAssign").empty()) << "nothing before OK";
+  Loot()->OnAssignConfirm(nullptr, nullptr);
+  ASSERT_EQ(Sent("EV_C2S_CaptainAssign"), (std::vector<std::pair<uint32_t, uint32_t>>{{body, 3u}}));
+  Loot()->Hide();
+  ResetTeamSystemSlot();
+  GetGameWorld()->DestroyObject(other, true);
 }
 
 // ---- the roll windows ----
