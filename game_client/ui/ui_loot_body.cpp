@@ -111,6 +111,20 @@ CUiLootBody::CUiLootBody()
 CUiLootBody::~CUiLootBody() { Uninit(); }
 
 void CUiLootBody::ReleaseWidgets() {
+  // The widgets outlive the window: none may call it afterwards.
+  if (DesktopRunning()) {
+    if (m_pForm) m_pForm->m_OnHide.Remove(ui::UiHandler(&CUiLootBody::OnFormHide, this));
+    for (int k = 0; k < PER_PAGE; ++k) {
+      if (ui::EvUiWidget* item = m_apItem[k]) {
+        item->m_OnLClick.Remove(ui::UiHandler(&CUiLootBody::OnItemClick, this));
+        item->m_OnRClick.Remove(ui::UiHandler(&CUiLootBody::OnItemRClick, this));
+        item->m_OnHint.Remove(ui::UiHandler(&CUiLootBody::OnItemHint, this));
+      }
+      if (m_apName[k]) m_apName[k]->m_OnLClick.Remove(ui::UiHandler(&CUiLootBody::OnItemClick, this));
+    }
+    if (m_pPrevious) m_pPrevious->m_OnLClick.Remove(ui::UiHandler(&CUiLootBody::OnPrevious, this));
+    if (m_pNext) m_pNext->m_OnLClick.Remove(ui::UiHandler(&CUiLootBody::OnNext, this));
+  }
   Release(m_pForm);
   for (int k = 0; k < PER_PAGE; ++k) {
     Release(m_apItem[k]);
@@ -461,6 +475,13 @@ CUiRollItem::~CUiRollItem() { Uninit(); }
 
 bool CUiRollItem::Uninit() {
   for (SSlot& s : m_slots) {
+    // The windows outlive this object: none may call it afterwards.
+    if (DesktopRunning()) {
+      if (s.form) s.form->m_OnHide.Remove(ui::UiHandler(&CUiRollItem::OnFormHide, this));
+      if (s.roll) s.roll->m_OnLClick.Remove(ui::UiHandler(&CUiRollItem::OnRoll, this));
+      if (s.pass) s.pass->m_OnLClick.Remove(ui::UiHandler(&CUiRollItem::OnPass, this));
+      if (s.picture) s.picture->m_OnHint.Remove(ui::UiHandler(&CUiRollItem::OnPictureHint, this));
+    }
     Release(s.form);
     Release(s.picture);
     Release(s.name);

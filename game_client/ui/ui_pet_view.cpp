@@ -132,6 +132,18 @@ CUiPetView::~CUiPetView() {
 }
 
 bool CUiPetView::Uninit() {
+  // The widgets outlive the panel: none may call it afterwards.
+  if (DesktopRunning()) {
+    if (m_pList) m_pList->m_OnHide.Remove(ui::UiHandler(&CUiPetView::OnListHide, this));
+    if (m_pCarried) m_pCarried->m_OnLClick.Remove(ui::UiHandler(&CUiPetView::OnCarriedClick, this));
+    for (ui::EvUiWidget* row : m_apStored)
+      if (row) row->m_OnLClick.Remove(ui::UiHandler(&CUiPetView::OnStoredClick, this));
+    if (m_pSave) m_pSave->m_OnLClick.Remove(ui::UiHandler(&CUiPetView::OnSaveClick, this));
+    if (m_pFree) m_pFree->m_OnLClick.Remove(ui::UiHandler(&CUiPetView::OnFreeClick, this));
+    if (m_pClose) m_pClose->m_OnLClick.Remove(ui::UiHandler(&CUiPetView::OnCloseClick, this));
+    for (ui::EvUiWidget* tab : m_apTab)
+      if (tab) tab->m_OnLClick.Remove(ui::UiHandler(&CUiPetView::OnTabClick, this));
+  }
   for (ui::EvUiWidget** w : {&m_pList, &m_pPortrait, &m_pPlayerName, &m_pCarried, &m_pCarriedName, &m_pCarriedLevel,
                              &m_pCarriedHp, &m_pCarriedMp, &m_pSave, &m_pFree, &m_pClose, &m_pAll})
     Release(*w);
@@ -450,6 +462,16 @@ CUiSmallPetView::~CUiSmallPetView() {
 }
 
 bool CUiSmallPetView::Uninit() {
+  if (DesktopRunning()) {
+    if (m_pForm) {
+      m_pForm->m_OnShow.Remove(ui::UiHandler(&CUiSmallPetView::OnFormShow, this));
+      m_pForm->m_OnHide.Remove(ui::UiHandler(&CUiSmallPetView::OnFormHide, this));
+    }
+    for (ui::EvUiWidget* add : m_apAdd)
+      if (add) add->m_OnLClick.Remove(ui::UiHandler(&CUiSmallPetView::OnAddPoint, this));
+    if (m_pRename) m_pRename->m_OnLClick.Remove(ui::UiHandler(&CUiSmallPetView::OnRename, this));
+    if (m_pFeed) m_pFeed->m_OnLClick.Remove(ui::UiHandler(&CUiSmallPetView::OnFeedClick, this));
+  }
   for (ui::EvUiWidget** w : {&m_pForm, &m_pName, &m_pLevel, &m_pPoints, &m_pSkills, &m_pRename, &m_pRenamesLeft,
                              &m_pFeed})
     Release(*w);
@@ -622,6 +644,7 @@ CUiCombatPetView::~CUiCombatPetView() {
 }
 
 bool CUiCombatPetView::Uninit() {
+  if (DesktopRunning() && m_pFeed) m_pFeed->m_OnLClick.Remove(ui::UiHandler(&CUiCombatPetView::OnFeedClick, this));
   for (ui::EvUiWidget** w : {&m_pForm, &m_pName, &m_pDamage, &m_pArmor, &m_pLikes, &m_pSkills, &m_pFeed}) Release(*w);
   for (ui::EvUiProgressBar** b : {&m_pExp, &m_pHp, &m_pEnjoy, &m_pClose}) ReleaseBar(*b);
   for (ui::EvUiWidget*& w : m_apSkill) Release(w);
