@@ -28,7 +28,8 @@
 #include "shared/gs_item/item_container.h"
 #include "shared/misc/gs_localize.h"
 #include "gs_skill/gs_skill_clt.h"
-#include "standin/standin_calls.h"
+#include "gs_npc/gs_npc_drop_clt.h"
+#include "shared/gs_npc/npc_events.h"
 #include "standin/standin_world.h"
 #include "ui/evui_desktop.h"
 #include "ui/ui_events.h"
@@ -407,7 +408,8 @@ void CUserOperation::Event_ViewDropItem(CGameCreature* creature, uint32_t itemId
   if (skills && skills->GetRunningRelease()) return;
   CItemContainer* bag = user->GetBag();
   if (bag && bag->GetUsingItem()) return;
-  DropSystemSend(EvEvent::Find("EV_C2S_ViewDropItem"), itemId);
+  if (CGsNpcDropClt* drop = GetGsNpcDropClt())
+    drop->ProcessRemoteEvent1(0, &g_evC2SViewDropItem, EvArg('d', itemId));
 }
 
 void CUserOperation::Event_UserAutoWalk(float x, float y) {

@@ -3,8 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "base/core/ev_event.h"
-
 std::vector<std::string>& StandInCalls() {
   static std::vector<std::string> calls;
   return calls;
@@ -19,8 +17,4 @@ void StandInCall(const char* format, ...) {
   vsnprintf(line, sizeof line, format, args);
   va_end(args);
   StandInCalls().push_back(line);
-}
-
-void DropSystemSend(const EvEvent* event, uint32_t value) {
-  StandInCall("drop %s %u", event ? event->GetName() : "(null)", value);
 }

@@ -10,8 +10,3 @@
 
 std::vector<std::string>& StandInCalls();
 void StandInCall(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-class EvEvent;
-// The "drop" game system's request towards the server, one 'd' argument,
-// written to the log until the drop client exists.
-void DropSystemSend(const EvEvent* event, uint32_t value);

@@ -27,7 +27,9 @@
 #include "shared/gs_creature/standin/user_standins.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_calls.h"
+#include "gs_npc/gs_npc_drop_clt.h"
 #include "gs_skill/gs_skill_clt.h"
+#include "shared/gs_npc/npc_events.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_skill/skill_container.h"
@@ -671,12 +673,23 @@ TEST_F(UserOperationTest, SitOrStandSitsStandsOrRefusesInBattle) {
 }
 
 TEST_F(UserOperationTest, OnlyThePlayerItselfAsksToSeeADroppedItem) {
+  // The request leaves through the drop system's own sender.
+  CGsNpcDropClt drop;
+  RecordingSender dropSender;
+  drop.m_pRemoteSender = &dropSender;
+  SetGsNpcDropClt(&drop);
   CGameCreature* other = NewCreature(10, 10);
   GetEventBroadcast()->BroadcastEvent2(&g_evVidwDropItem, EvArg('p', other), EvArg('d', 42u));
   GetEventBroadcast()->BroadcastEvent2(&g_evVidwDropItem, EvArg('p', static_cast<void*>(nullptr)), EvArg('d', 42u));
-  EXPECT_TRUE(CallsOf({"drop "}).empty());
+  EXPECT_TRUE(dropSender.m_sent.empty());
   GetEventBroadcast()->BroadcastEvent2(&g_evVidwDropItem, EvArg('p', user), EvArg('d', 42u));
-  EXPECT_EQ(CallsOf({"drop "}), std::vector<std::string>{"drop EV_C2S_ViewDropItem 42"});
+  const EvArg args[1] = {EvArg('d', 42u)};
+  ASSERT_EQ(dropSender.m_sent.size(), 1u);
+  EXPECT_EQ(dropSender.m_sent[0].name, "EV_C2S_ViewDropItem");
+  EXPECT_EQ(dropSender.m_sent[0].bytes, RecordingSender::Expected(&g_evC2SViewDropItem, 1, args));
+  EXPECT_TRUE(sender.m_sent.empty());
+  SetGsNpcDropClt(nullptr);
+  drop.m_pRemoteSender = nullptr;
 }
 
 TEST_F(UserOperationTest, SetUserAndShutdownEmptyTheCacheAndEndKeepWalk) {

@@ -1,0 +1,152 @@
+// The loot window drawn by the client's UI engine on the Direct3D 8 device's
+// gl back end over the sample UI and the built sample pictures, and read
+// back: an item entry shows its item's icon and a gold entry the gold
+// coin, at the places the window gives them; a hidden place shows neither.
+// The colours are worked out here from the way the sample pictures are made.
+#include <unistd.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dx8_test_support.h"
+#include "graph/evg_graph.h"
+#include "game_client/item/item_client_fixture.h"
+#include "shared/gs_item/item_class.h"
+#include "shared/gs_item/item_test_system.h"
+#include "shared/gs_npc/loot_body.h"
+#include "shared/misc/game_script_reg_mgr.h"
+#include "standin/standin_item_neighbours.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_loot_body.h"
+#include "ui/ui_main.h"
+
+namespace {
+
+const DWORD kClear = 0xFF104070u;
+
+std::string EngineIni() {
+  return "[base]\nName = \"test\"\n[base.engine]\nwindow = \"local,EvWindowMgr\"\ngraph = \"local,EvGraph\"\n"
+         "net = \"local,EV_NetDeviceStd\"\nscript = \"local,EvScriptMgr\"\nactor = \"local,EvEngineActor\"\n"
+         "ui = \"local,EvUi\"\n[script]\nlanguage = \"lua\"\nlog = false\n[base.log]\nPriority = 7\nConsole = false\n"
+         "[window.device]\nClassName = \"EvWin32Window\"\nCreateWnd = \"main\"\n[main]\nTitle = \"t\"\nw = 1024\n"
+         "h = 768\n[graph.device]\nClassName = \"EvgDeviceD3D8\"\nFramework = \"EventFramework\"\nAutoCreate = true\n"
+         "[graph.texture.path]\npacked = \"packed/texture\"\n"
+         "[ui]\nDriver = \"Ev\"\nPath = \"ui/\"\nTexturePath = \"texture/\"\nThemePath = \"ui/theme/\"\n"
+         "StartFile = \"ui/start.xml\"\n";
+}
+
+const char kMessages[] =
+    "STRID,LAN\nfont_title,Title\nfont_s_18,18\nfont_s_12,12\nmsg_mail_const_gold,g\nmsg_mail_const_silver,s\n"
+    "msg_mail_const_bronze,c\n";
+
+class GlLootClient : public itemclt::ItemClientTest {
+ public:
+  void TestBody() override {}
+  bool Begin() {
+    ClientTest::SetUp();
+    if (HasFatalFailure()) return false;
+    clienttest::Put("client_engine.ini", EngineIni());
+    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
+    if (!StartBase()) return false;
+    for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
+    CGameScriptRegMgr* reg = new CGameScriptRegMgr();
+    if (!reg->Init()) return false;
+    SetGameScriptRegMgr(reg);
+    g_nPlayerGuildLevel = 0;
+    clienttest::Put("local/chs/language/message.csv", kMessages);
+    if (!StartItems()) return false;
+    MakeLocalUser();
+    return true;
+  }
+  void End() { TearDown(); }
+  CTestResTable<CItemClass>* Classes() { return classes; }
+  CItemInstance* MakeItem(uint16_t id) { return NewItem(id); }
+  std::string Log() { return All(); }
+};
+
+::testing::AssertionResult Near(DWORD got, DWORD want, int tolerance = 4) {
+  for (int s = 0; s < 24; s += 8)
+    if (std::abs(int((got >> s) & 0xFF) - int((want >> s) & 0xFF)) > tolerance) {
+      char text[96];
+      std::snprintf(text, sizeof text, "got 0x%08X, want 0x%08X", unsigned(got), unsigned(want));
+      return ::testing::AssertionFailure() << text;
+    }
+  return ::testing::AssertionSuccess();
+}
+
+DWORD Rgb(int r, int g, int b) { return 0xFF000000u | DWORD(r) << 16 | DWORD(g) << 8 | DWORD(b); }
+
+class LootBodyGlTest : public dx8test::Dx8Test {
+ protected:
+  LootBodyGlTest() : Dx8Test("gl") {}
+  void SetUp() override {
+    Dx8Test::SetUp();
+    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
+    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
+    ASSERT_NE(m_device, nullptr);
+  }
+  void TearDown() override {
+    m_loot.reset();
+    m_bag.reset();
+    m_client.End();
+    m_device = nullptr;
+    Dx8Test::TearDown();
+  }
+  std::vector<DWORD> Draw(UINT* width) {
+    EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
+    EXPECT_TRUE(m_device->BeginScene());
+    ui::EvUiGetDesktop().Draw();
+    m_device->EndScene();
+    UINT height = 0;
+    return BackBuffer(width, &height);
+  }
+
+  GlLootClient m_client;
+  std::unique_ptr<CUiLootBody> m_loot;
+  std::unique_ptr<SLootBody> m_bag;
+};
+
+TEST_F(LootBodyGlTest, TheWindowShowsTheItemsIconAndTheGoldCoinInTheirPlaces) {
+  // The sword's icon: "sword_01" (32 x 32) filled with 190,190,210 from 4 to 27.
+  m_client.Classes()->Add(itemclt::SWORD).m_Icon = "sword_01";
+  m_bag.reset(new SLootBody());
+  SDropItem* sword = new SDropItem();
+  sword->m_kind = DROP_KIND_ITEM;
+  sword->m_pItem = m_client.MakeItem(itemclt::SWORD);
+  ASSERT_NE(sword->m_pItem, nullptr);
+  SDropItem* gold = new SDropItem();
+  gold->m_kind = DROP_KIND_MONEY;
+  gold->m_amount = 30000;
+  ASSERT_TRUE(m_bag->AddItem(sword));
+  ASSERT_TRUE(m_bag->AddItem(gold));
+  m_loot.reset(new CUiLootBody());
+  ASSERT_TRUE(m_loot->Init());
+  m_loot->SetEntries(m_bag.get());
+  m_loot->Show();
+  ASSERT_TRUE(m_loot->IsVisible());
+  ASSERT_TRUE(m_loot->GetItemButton(0)->getVisible());
+  ASSERT_TRUE(m_loot->GetItemButton(1)->getVisible());
+  ASSERT_FALSE(m_loot->GetItemButton(2)->getVisible());
+
+  UINT width = 0;
+  const std::vector<DWORD> shot = Draw(&width);
+  ASSERT_EQ(width, 1024u);
+  auto at = [&](int x, int y) { return shot[size_t(y) * width + size_t(x)]; };
+  auto centre = [&](ui::EvUiWidget* w) {
+    const ui::SUiRect& r = w->GetRect();
+    return at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  EXPECT_TRUE(Near(centre(m_loot->GetItemButton(0)), Rgb(190, 190, 210))) << "the sword's icon";
+  // "ic_gold_1" (32 x 32) filled with 230,190,40 from 6 to 25.
+  EXPECT_TRUE(Near(centre(m_loot->GetItemButton(1)), Rgb(230, 190, 40))) << "the gold coin";
+  // The third place is hidden: neither picture shows there.
+  const DWORD empty = centre(m_loot->GetItemButton(2));
+  EXPECT_FALSE(Near(empty, Rgb(190, 190, 210), 12));
+  EXPECT_FALSE(Near(empty, Rgb(230, 190, 40), 12));
+  EXPECT_EQ(m_loot->GetNameBox(1)->getText(), "3g0s0c");
+}
+
+}  // namespace
