@@ -11,6 +11,7 @@
 #include "present/present_scene.h"
 #include "present/present_scene_creature.h"
 #include "present/present_scene_standins.h"
+#include "shared/gs_battle/gs_battle.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_world.h"
 #include "ui/ui_layer_world.h"
@@ -124,7 +125,7 @@ void CPresentScene::UpdateArea(float x, float y) {
 void CPresentScene::UpdatePkArea(CGameCreature* creature, float x, float y) {
   if (!creature || !PresentSceneCreIsUser(creature)) return;
   int32_t kind = 1;
-  if (GetBattlePkEnable() && !PresentSceneCreInInstance(creature)) {
+  if (GetBattleSettings().pkEnable && !PresentSceneCreInInstance(creature)) {
     const SPkArea* area = m_pPkAreaMgr ? m_pPkAreaMgr->FindArea(x, y) : nullptr;
     kind = area ? area->pkAttr : 0;
   }

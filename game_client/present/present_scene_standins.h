@@ -1,6 +1,6 @@
 // Stand-ins of what the present scene reaches outside the presentation core
 // until those subsystems exist: the music engine, the scene's named areas and
-// PK areas, the city-war zone test, the battle rules' PK switch, the scene
+// PK areas, the city-war zone test, the scene
 // system's model-load budget and the world layer's area notice. Each keeps
 // the interface the present scene calls, under the name of what fills it later; what a test must steer is a plain
 // switch or registry here, and the calls that only show something go to the
@@ -103,7 +103,7 @@ class CPkAreaMgr : public CAreaMgr {
   std::vector<std::unique_ptr<SPkArea>> m_areas;
 };
 
-// ---- city war, battle rules, scene system ----
+// ---- city war, scene system ----
 // The city-war system's area test: true for a war zone.
 class CGameSystemWar {
  public:
@@ -111,10 +111,6 @@ class CGameSystemWar {
   std::set<uint16_t> m_warZones;
 };
 CGameSystemWar* GetGsWar();
-
-// "PkEnable" of the battle configuration (on unless a test turns it off).
-bool GetBattlePkEnable();
-void SetBattlePkEnable(bool on);
 
 // The per-frame model-load budget: the scene system's when it has started,
 // else the one set here.

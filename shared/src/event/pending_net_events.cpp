@@ -6,10 +6,12 @@
 #include "base/core/ev_event.h"
 #include "shared/gs_auction/auction_events.h"
 #include "shared/gs_bank/bank_events.h"
+#include "shared/gs_battle/battle_events.h"
 #include "shared/gs_business/business_events.h"
 #include "shared/gs_chat/chat_events.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_item/item_events.h"
+#include "shared/gs_misc/misc_events.h"
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_skill/skill_events.h"
 #include "shared/gs_stall/stall_events.h"
@@ -72,15 +74,12 @@ const PendingNetEvent kPending[] = {
     {"SEV_ANTI_ROBOT_SENDCODE", "s", ED_SERVER_TO_CLIENT},
     {"SEV_GUILD_BUILD_INFO", "m", ED_SERVER_TO_CLIENT},
     {"SEV_GUILD_RESPONSE_INFO", "im", ED_SERVER_TO_CLIENT},
-    {"c2sev_modify_custommsg", "S", ED_CLIENT_TO_SERVER},
     {"cev_accept_student", "I", ED_CLIENT_TO_SERVER},
     {"cev_add_school_talk_page_item", "Ss", ED_CLIENT_TO_SERVER},
     {"cev_answer_invite_student", "si", ED_CLIENT_TO_SERVER},
     {"cev_ar_answer", "ds", ED_CLIENT_TO_SERVER},
     {"cev_ard", "i", ED_CLIENT_TO_SERVER},
     {"cev_clear_school_talk", "", ED_CLIENT_TO_SERVER},
-    {"cev_duel_invite", "d", ED_CLIENT_TO_SERVER},
-    {"cev_duel_response", "db", ED_CLIENT_TO_SERVER},
     {"cev_dungeon_enter", "db", ED_CLIENT_TO_SERVER},
     {"cev_dungeon_pair_query", "", ED_CLIENT_TO_SERVER},
     {"cev_dungeon_quit", "", ED_CLIENT_TO_SERVER},
@@ -134,7 +133,6 @@ const PendingNetEvent kPending[] = {
     {"cev_kick_student", "I", ED_CLIENT_TO_SERVER},
     {"cev_leave_school", "I", ED_CLIENT_TO_SERVER},
     {"cev_murder_apply", "sddbd", ED_CLIENT_TO_SERVER},
-    {"cev_pkmode_change", "c", ED_CLIENT_TO_SERVER},
     {"cev_refresh_self_school", "", ED_CLIENT_TO_SERVER},
     {"cev_refresh_teacher_school", "", ED_CLIENT_TO_SERVER},
     {"cev_register_equipment", "dbb", ED_CLIENT_TO_SERVER},
@@ -146,7 +144,6 @@ const PendingNetEvent kPending[] = {
     {"cev_update_guildbank_item", "iiiiiiii", ED_CLIENT_TO_SERVER},
     {"cev_update_guildbank_money", "bd", ED_CLIENT_TO_SERVER},
     {"cev_view_school_talk", "s", ED_CLIENT_TO_SERVER},
-    {"ev_c2s_prizeaward", "ii", ED_CLIENT_TO_SERVER},
     {"ev_ectype_c2s_enter", "d", ED_CLIENT_TO_SERVER},
     {"ev_ectype_c2s_join_pushitem", "d", ED_CLIENT_TO_SERVER},
     {"ev_ectype_c2s_join_submit", "wb", ED_CLIENT_TO_SERVER},
@@ -159,22 +156,12 @@ const PendingNetEvent kPending[] = {
     {"ev_ectype_s2c_quit", "id", ED_SERVER_TO_CLIENT},
     {"ev_ectype_s2c_ready", "ddi", ED_SERVER_TO_CLIENT},
     {"ev_ectype_s2c_upt_data", "bim", ED_SERVER_TO_CLIENT},
-    {"ev_s2c_prizeaward", "iid", ED_SERVER_TO_CLIENT},
     {"event_ectype_s2c_enter_queue", "d", ED_SERVER_TO_CLIENT},
-    {"s2c_play_effect", "ffs", ED_SERVER_TO_CLIENT},
-    {"s2c_user_born", "d", ED_SERVER_TO_CLIENT},
-    {"s2cev_custommsg_update", "S", ED_SERVER_TO_CLIENT},
-    {"s2cev_monster_static_talk", "dw", ED_SERVER_TO_CLIENT},
-    {"s2cev_show_gm_ui", "", ED_SERVER_TO_CLIENT},
     {"sev_ar_ask", "mi", ED_SERVER_TO_CLIENT},
     {"sev_ar_lock_user", "i", ED_SERVER_TO_CLIENT},
     {"sev_ar_unlock_user", "", ED_SERVER_TO_CLIENT},
     {"sev_defend_equip_rank_group_ret", "m", ED_SERVER_TO_CLIENT},
     {"sev_dialog_teacher_point_change_npc", "d", ED_SERVER_TO_CLIENT},
-    {"sev_duel_begin", "dd", ED_SERVER_TO_CLIENT},
-    {"sev_duel_end", "bdd", ED_SERVER_TO_CLIENT},
-    {"sev_duel_other_invite", "d", ED_SERVER_TO_CLIENT},
-    {"sev_duel_other_response", "db", ED_SERVER_TO_CLIENT},
     {"sev_dungeon_actor_dict_update", "dms", ED_SERVER_TO_CLIENT},
     {"sev_dungeon_begin", "d", ED_SERVER_TO_CLIENT},
     {"sev_dungeon_bulletin", "s", ED_SERVER_TO_CLIENT},
@@ -238,7 +225,6 @@ const PendingNetEvent kPending[] = {
     {"sev_murder_apply_result", "b", ED_SERVER_TO_CLIENT},
     {"sev_murder_begin", "m", ED_SERVER_TO_CLIENT},
     {"sev_murder_end", "Iss", ED_SERVER_TO_CLIENT},
-    {"sev_pkmode_changed", "c", ED_SERVER_TO_CLIENT},
     {"sev_rank_error_code", "i", ED_SERVER_TO_CLIENT},
     {"sev_register_equipment", "", ED_SERVER_TO_CLIENT},
     {"sev_request_teacher_success", "ss", ED_SERVER_TO_CLIENT},
@@ -270,7 +256,7 @@ struct Declarations {
       : moved(GetChatNetEventCount() + GetItemNetEventCount() + GetCreatureNetEventCount() + GetSkillNetEventCount() +
               GetSyncNetEventCount() + GetNpcNetEventCount() + GetTaskNetEventCount() + GetTeamNetEventCount() +
               GetBusinessNetEventCount() + GetAuctionNetEventCount() + GetBankNetEventCount() +
-              GetStallNetEventCount()) {
+              GetStallNetEventCount() + GetBattleNetEventCount() + GetMiscNetEventCount()) {
     for (const PendingNetEvent& e : kPending)
       events.emplace_back(e.name, e.format, e.flags, GetServerClientEventSet());
   }

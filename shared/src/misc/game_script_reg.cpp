@@ -1,5 +1,6 @@
 #include "shared/misc/game_script_reg.h"
 
+#include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_script.h"
 #include "shared/gs_item/gs_item.h"
@@ -14,6 +15,7 @@ const GameScriptRegFunc kFuncs[] = {
     &RegisterChatScriptFunctions,
     &RegisterTrafficScriptFunctions,
     &RegisterSkillScriptFunctions,
+    &RegisterBattleScriptFunctions,
 };
 }  // namespace
 
