@@ -62,6 +62,7 @@ CGameSystemMiscClt::CGameSystemMiscClt() : m_Sender(this), m_pIndexedHelp(nullpt
 
 CGameSystemMiscClt::~CGameSystemMiscClt() {
   m_pRemoteSender = nullptr;
+  FreeAllSubscriptions(this);
   delete m_pDefaultBar;
 }
 
@@ -77,6 +78,11 @@ bool CGameSystemMiscClt::Init(ev_base::EvIni* ini) {
   g_strAccordText1 = LanFind("msg_accord_text1");
   g_strAccordText2 = LanFind("msg_accord_text2");
   IndexHelp();
+  // The server may send the GM word to every listener rather than to this
+  // system: hear it there too (showing the window twice is harmless).
+  FreeAllSubscriptions(this);
+  if (ev_base::EvEventBroadcast* broadcast = g_pEvBase ? GetEventBroadcast() : nullptr)
+    broadcast->Subscribe(&g_evS2cShowGmUi, this, EV_HANDLER(&CGameSystemMiscClt::OnShowGmUi));
   return true;
 }
 
