@@ -9,6 +9,7 @@
 #include "gs_battle/gs_battle_clt.h"
 #include "gs_misc/gs_misc_clt.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_skill/skill_container.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/ui_main.h"
@@ -43,7 +44,9 @@ class BattleMiscCltTest : public itemclt::ItemClientTest {
   }
   void TearDown() override {
     battle.Exit();
+    // Init hands the script's debuff window to the buff rules: put theirs back.
     GetBattleSettings() = SBattleSettings();
+    SetDeBuffWeakTime(GetBattleSettings().deBuffWeakTime);
     GetGameSwitches() = SGameSwitches();
     GetNameCheck()->Reset();
     itemclt::ItemClientTest::TearDown();
