@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "gs_battle/gs_battle_clt.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_mem_packet.h"
 #include "client_events.h"
@@ -241,7 +242,7 @@ bool CItemOperator_Clt::CanUseItemOnTarget(CItemInstance* item, const STargetInf
   SReleaseTarget releaseTarget;
   releaseTarget = ToReleaseTarget(target);
   if (!bags->CheckUseItem(item, &releaseTarget, rangeSlack, cdSlack)) return false;
-  if (g_nDuelCountdown > 0) return false;
+  if (GetDuelCountdown() > 0) return false;
   CItemClass* itemClass = item->GetItemClass();
   if (CGameCreature* creature = releaseTarget.GetCreature())
     return SkillPkCheck(itemClass ? &itemClass->m_ReleaseParam : nullptr, creature);
@@ -251,7 +252,7 @@ bool CItemOperator_Clt::CanUseItemOnTarget(CItemInstance* item, const STargetInf
 bool CItemOperator_Clt::CanBeginGroundTarget(CItemInstance* item) {
   CGameUser* user = GetUser();
   if (!user || !item || IsItemExpired(item)) return false;
-  if (g_nDuelCountdown > 0) return false;
+  if (GetDuelCountdown() > 0) return false;
   CItemClass* itemClass = item->GetItemClass();
   if (!itemClass) return false;
   if (CGameWorld* world = GetGameWorld())

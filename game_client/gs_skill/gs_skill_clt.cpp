@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "gs_battle/gs_battle_clt.h"
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_clock.h"
@@ -162,7 +163,7 @@ int32_t CSkillOperator_Clt::UseSkill(int32_t skillId, int32_t level, const SRele
 bool CSkillOperator_Clt::CheckTargetingStart(CSkillInstance* skill, int32_t level) {
   (void)level;
   CGameUser* user = GetUser();
-  if (!user || !skill || g_nDuelCountdown > 0 || user->IsRide() || user->m_airRouteId != 0) return false;
+  if (!user || !skill || GetDuelCountdown() > 0 || user->IsRide() || user->m_airRouteId != 0) return false;
   CSkillClass* c = skill->GetClass();
   CGameCreature* selected = SelectedCreature();
   if (c && !user->IsInEctype() && selected && !IsDuelSide(user, selected) && !CheckPkProtection(c->Release, selected))
@@ -187,7 +188,7 @@ bool CSkillOperator_Clt::CheckUseSkill(CSkillInstance* skill, int32_t level, con
     return false;
   }
   if (!skills->CanUseSkill(skill, &target, slack, 0)) return false;
-  if (g_nDuelCountdown > 0) return false;
+  if (GetDuelCountdown() > 0) return false;
   CGameCreature* aim = target.GetCreature();
   if (!user->IsInEctype() && aim && !IsDuelSide(user, aim) && skill->GetClass() &&
       !CheckPkProtection(skill->GetClass()->Release, aim))
@@ -800,7 +801,7 @@ void CGsSkillClt::OnCreEnterWorld(void* creature) {
     return;
   }
   if (creature != user || !user->GetSkills()) return;
-  g_nDuelCountdown = 0;
+  SetDuelCountdown(0);
 }
 
 void CGsSkillClt::OnCreActionBegin(void* creature, void* actionPointer) {

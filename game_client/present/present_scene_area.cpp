@@ -13,6 +13,7 @@
 #include "present/present_scene_standins.h"
 #include "scene/tslb_scene.h"
 #include "shared/gs_scene/scene_area.h"
+#include "shared/gs_battle/gs_battle.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_world.h"
 #include "ui/ui_layer_world.h"
@@ -59,11 +60,14 @@ bool ReadAreaDoc(const TslScene* doc, SAreaScene* scene, std::string* fileName) 
   return true;
 }
 
+// The battle settings' PK switch, as the PK areas ask it.
+bool BattlePkEnabled() { return GetBattleSettings().pkEnable; }
+
 }  // namespace
 
 void InstallPresentAreaReader() {
   SetAreaDocReader(&ReadAreaDoc);
-  CPkAreaMgr::SetPkEnableQuery(&GetBattlePkEnable);
+  CPkAreaMgr::SetPkEnableQuery(&BattlePkEnabled);
 }
 
 const char* CPresentScene::GetRememberedMusic() { return g_szAreaMusic; }

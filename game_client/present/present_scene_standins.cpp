@@ -41,12 +41,9 @@ CGameSystemWar* GetGsWar() {
 }
 
 namespace {
-bool g_bPkEnable = true;
 int32_t g_iModelLoadBudget = SCENE_MODEL_LOAD_BUDGET_DEFAULT;
 }  // namespace
 
-bool GetBattlePkEnable() { return g_bPkEnable; }
-void SetBattlePkEnable(bool on) { g_bPkEnable = on; }
 int32_t GetSceneModelLoadBudget() {
   // The scene system's "LoadObjMaxNumPreFrame" once it has read it.
   if (CGsSceneClt* system = GetGsSceneClt()) {

@@ -1,5 +1,5 @@
 // Stand-ins of what the present scene reaches outside the presentation core
-// until those subsystems exist: the music engine, the city-war zone test, the battle rules' PK switch, the scene
+// until those subsystems exist: the music engine, the city-war zone test, the scene
 // system's model-load budget and the world layer's area notice. Each keeps
 // the interface the present scene calls, under the name of what fills it later; what a test must steer is a plain
 // switch or registry here, and the calls that only show something go to the
@@ -45,7 +45,7 @@ class EvMusic {
 // The engine event fired when a piece of music ends (no arguments).
 extern EvEvent g_evMusicFinished;
 
-// ---- city war, battle rules, scene system ----
+// ---- city war, scene system ----
 // The city-war system's area test: true for a war zone.
 class CGameSystemWar {
  public:
@@ -53,10 +53,6 @@ class CGameSystemWar {
   std::set<uint16_t> m_warZones;
 };
 CGameSystemWar* GetGsWar();
-
-// "PkEnable" of the battle configuration (on unless a test turns it off).
-bool GetBattlePkEnable();
-void SetBattlePkEnable(bool on);
 
 // The per-frame model-load budget: the scene system's when it has started,
 // else the one set here.

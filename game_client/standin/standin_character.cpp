@@ -8,13 +8,3 @@ uint8_t& UserSavePointCount(CGameUser* user) {
   if (!user) return s_none = 0;
   return s_counts[user];
 }
-
-int32_t& BattleDeadPunishBeginLev() {
-  static int32_t s_level = 0;
-  return s_level;
-}
-
-int32_t& BattlePkRed() {
-  static int32_t s_red = 360;
-  return s_red;
-}

@@ -1,7 +1,5 @@
 // What the character frames read that no system keeps yet: the player's
-// save-point count (0..5, which the user record will carry) and the two
-// battle settings of the death dialog ("DeadPunish_BeginLev", "PkRed" of the
-// battle settings), each with the value it has until its system reads it.
+// save-point count (0..5, which the user record will carry).
 #pragma once
 
 #include <cstdint>
@@ -9,5 +7,3 @@
 class CGameUser;
 
 uint8_t& UserSavePointCount(CGameUser* user);
-int32_t& BattleDeadPunishBeginLev();  // 0
-int32_t& BattlePkRed();               // 360

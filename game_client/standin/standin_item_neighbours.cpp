@@ -69,7 +69,6 @@ bool SkillStopItemRelease(CGameCreature* creature, int32_t reason) {
 }
 void SkillForgetItemReleases() { Releases().clear(); SpecialBuffs().clear(); }
 
-int32_t g_nDuelCountdown = 0;
 const CGameObject* g_pPkForbidden = nullptr;
 bool SkillPkCheck(const SReleaseParam* param, const CGameObject* object) {
   (void)param;

@@ -40,7 +40,6 @@ void SkillForgetItemReleases();
 extern bool g_bSkillRefuseRelease;
 
 // ---- the battle client ----
-extern int32_t g_nDuelCountdown;
 // The PK-mode check of a release on a creature or object (true unless the
 // test forbids that object).
 bool SkillPkCheck(const SReleaseParam* param, const CGameObject* object);

@@ -3,19 +3,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "game_client.h"
 #include "standin/standin_calls.h"
 
 extern char** environ;
-
-std::string g_strAccordText1;
-std::string g_strAccordText2;
-
-bool IsShowAccord() {
-  bool on = false;
-  if (CGameClient* client = GetGameClient()) client->GetSpecialSettings().GetBool("game", "ShowAccord", on);
-  return on;
-}
 
 bool CWebChild::Create(const char* address, int32_t x, int32_t y, int32_t width, int32_t height) {
   StandInCall("CWebChild::Create %s %d %d %d %d", address ? address : "", x, y, width, height);

@@ -1,5 +1,4 @@
-// Stand-ins until the misc client system and a web host replace them: the
-// calls the login layer makes.
+// Stand-ins until a web host replaces them: the calls the login layer makes.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +6,6 @@
 
 // The shell calls the login layer's guide switches by this header.
 #include "ui/ui_layer_login.h"
-
-// The two pages of the user agreement, filled by the misc client system.
-extern std::string g_strAccordText1;
-extern std::string g_strAccordText2;
-// The misc game system's "ShowAccord" switch of "game_special.ini" [game].
-bool IsShowAccord();
 
 // The platform web page host. No embedded browser control exists on this
 // platform, so Create always fails and the login layer takes its failure path.

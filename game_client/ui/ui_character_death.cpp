@@ -9,6 +9,7 @@
 #include "base/core/ev_log.h"
 #include "game_client.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
@@ -272,7 +273,7 @@ void CUiCharacter::Tick(uint32_t) {
   }
   if (m_pMessageForm) m_pMessageForm->Show();
   const uint32_t now = GetServerTime();
-  const int32_t beginLevel = BattleDeadPunishBeginLev();
+  const int32_t beginLevel = GetBattleSettings().deadPunishBeginLev;
   if (user->CanRevive()) {
     const int64_t left = static_cast<int64_t>(user->m_deathTime) + AUTO_REVIVE_SECONDS - static_cast<int64_t>(now);
     const uint32_t r = left > 0 ? static_cast<uint32_t>(left) : 0;
@@ -326,8 +327,8 @@ bool CUiCharacter::AskNoDead(int itemType, const char* key, int32_t kind, bool& 
   m_bReviveRequested = false;
   CItemBags* bags = user->GetBag();
   const bool hasItem = bags && bags->IsValidPos(bags->FindItemPosByType(itemType));
-  const int32_t pkRed = BattlePkRed();
-  const int32_t beginLevel = BattleDeadPunishBeginLev();
+  const int32_t pkRed = GetBattleSettings().pkRed;
+  const int32_t beginLevel = GetBattleSettings().deadPunishBeginLev;
   const bool offered = hasItem && user->GetData().m_pk < pkRed && !user->IsInWar() &&
                        user->GetData().m_level >= beginLevel && !user->IsInDungeonEctype() &&
                        user->m_pkAreaKind != 2 && !(user->m_bKilledByPlayer && GetPkLevel(user) == 0);

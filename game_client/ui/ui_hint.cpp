@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/core/ev_mem_packet.h"
+#include "shared/gs_misc/gs_misc.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_creature.h"

@@ -12,7 +12,7 @@
 #include "game_client.h"
 #include "gs_loginsession/game_stage_create_char.h"
 #include "gs_loginsession/game_stage_select_char.h"
-#include "gs_misc/gs_misc.h"
+#include "shared/gs_misc/gs_misc.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/present_tables.h"
@@ -411,9 +411,9 @@ void UiLayerCreateCharacter::OnClick_Accept(ui::EvUiWidget*, ui::SUiEvent*) {
     ShowBox(LanFind("msg_login7"));
     return;
   }
-  CGsMisc* misc = GetGsMisc();
-  if (!misc->CheckName(name.c_str())) {
-    ShowBox(misc->GetNameRuleText().c_str());
+  CNameCheck* rule = GetNameCheck();
+  if (!rule->Check(name.c_str())) {
+    ShowBox(rule->GetHint().c_str());
     return;
   }
   CGameStageCreateChar* stage = GetCreateStage();

@@ -10,6 +10,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "client_events.h"
 #include "game_client.h"
+#include "shared/gs_misc/gs_misc.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_ui.h"
 #include "ui/ui_video_setting.h"

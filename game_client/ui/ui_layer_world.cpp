@@ -16,7 +16,7 @@
 #include "shared/gs_creature/cre_events.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
-#include "standin/standin_misc_client.h"
+#include "gs_misc/gs_misc_clt.h"
 #include "standin/standin_world.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
@@ -281,7 +281,7 @@ bool UiLayerWorld::Init() {
   m_pGemPickOff = new CUiGemmyPickOff();
   m_pGemPickOff->Init();
   g_uiDamageStat.Init();
-  GetGameSystemMiscClt()->Init();
+  if (CGameSystemMiscClt* misc = GetGameSystemMiscClt()) misc->IndexHelp();
 
   // 7. The buttons and the network hint.
   for (ui::EvUiWidget* button : m_apButtons)

@@ -418,6 +418,8 @@ class CGameCreature : public CGameObject {
   uint8_t m_instanceSide;
   CGameCreature* m_pDuelOpponent;
   int32_t m_duelValue1, m_duelValue2;
+  // Where a duel began: the midpoint of the two duellers, at the inviter's height.
+  float m_duelCentre[3];
   int32_t m_orderMark;
   int32_t m_sceneValue;
   uint32_t m_rideItemSerial;

@@ -197,6 +197,10 @@ class CGameUser : public CGameCreature {
   std::set<std::string> m_hostileNames;
   int32_t m_relationOverride;
   std::string m_msg;
+  // The online-time prize as the server last told it: two prize values and a time.
+  int32_t m_prizeValue1 = 0;
+  int32_t m_prizeValue2 = 0;
+  uint32_t m_prizeTime = 0;
   int32_t m_interactTarget;
   std::list<SEscortEntry> m_escorts;
   // The YiNian tasks the user holds (only their number is read) and the NPC

@@ -48,8 +48,12 @@ TEST_F(GmLoopbackTest, TheServerShowsTheGmWindowAndHearsTheGmRequests) {
   ASSERT_TRUE(server.GetScenario().Set("gm=1"));
   clienttest::PutSampleLoginScript("select_role.lua");
   clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+  // The misc client answers the server's word that shows the GM window.
   clienttest::Put("client_game.ini",
-                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n");
+                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n"
+                  "misc = \"CGameSystemMiscClt\"\n");
+  clienttest::Put("local/chs/language/static_talk.csv", "ID,Content\n");
+  clienttest::Put("local/common/misc/default_bar.csv", "ID,Bar\n");
   // The role's settings put the help's prompts on.
   clienttest::Put("local/chs/config/client_user.ini", "[interface.basic.help]\nShowHelpPrompt = 1\n");
   CGetGateList::SetClock(&StillClock);

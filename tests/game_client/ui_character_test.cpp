@@ -27,6 +27,7 @@
 #include "shared/gs_skill/skill_records.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/standin/expr_standins.h"
+#include "shared/gs_battle/gs_battle.h"
 #include "standin/standin_character.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_character.h"
@@ -491,12 +492,11 @@ class UiCharacterDeathTest : public UiCharacterTest {
  protected:
   void SetUp() override {
     UiCharacterTest::SetUp();
-    BattleDeadPunishBeginLev() = 20;
-    BattlePkRed() = 100;
+    GetBattleSettings().deadPunishBeginLev = 20;
+    GetBattleSettings().pkRed = 100;
   }
   void TearDown() override {
-    BattleDeadPunishBeginLev() = 0;
-    BattlePkRed() = 360;
+    GetBattleSettings() = SBattleSettings();
     UserSavePointCount(user) = 0;
     UiCharacterTest::TearDown();
   }

@@ -9,6 +9,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "chat/chat_client_fixture.h"
 #include "game_main.h"
+#include "gs_misc/gs_misc_clt.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
@@ -58,10 +59,12 @@ TEST_F(UiGmCmdTest, StartsHiddenWithTheSampleButtonsBoundAndTheObserverSwitches)
     ASSERT_NE(panel->GetSwitch(CUiGmCmd::Switch(i)), nullptr);
     EXPECT_EQ(panel->GetSwitch(CUiGmCmd::Switch(i))->GetChecked(), start[i]) << i;
   }
-  // The server's word shows it.
+  // The server's word, which the misc client handles, shows it.
   EvEvent* showGmUi = EvEvent::Find("s2cev_show_gm_ui");
   ASSERT_NE(showGmUi, nullptr);
-  GetEventBroadcast()->BroadcastEvent0(showGmUi);
+  EXPECT_NE(CGameSystemMiscClt::ms_classType.FindHandler(showGmUi), nullptr);
+  CGameSystemMiscClt misc;
+  misc.OnShowGmUi();
   EXPECT_TRUE(panel->IsShown());
 }
 

@@ -17,7 +17,7 @@
 #include "game_main.h"
 #include "gs_loginsession/game_stage_create_char.h"
 #include "gs_loginsession/game_stage_select_char.h"
-#include "gs_misc/gs_misc.h"
+#include "shared/gs_misc/gs_misc.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "standin/present_tables.h"
 #include "ui/evui_desktop.h"
@@ -64,7 +64,7 @@ class CreateLayerTest : public clienttest::ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
-    GetGsMisc()->Reset();
+    GetNameCheck()->Reset();
     clienttest::PutSampleCreatureTables();
     clienttest::PutSampleLoginScript("create_role.lua");
     clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
@@ -74,7 +74,7 @@ class CreateLayerTest : public clienttest::ClientTest {
   }
   void TearDown() override {
     if (client) client->SetStage("gs_start");
-    GetGsMisc()->Reset();
+    GetNameCheck()->Reset();
     ClientTest::TearDown();
     DeleteNetPacket();
   }

@@ -19,6 +19,7 @@
 #include "client_test_support.h"
 #include "game_client.h"
 #include "gs_loginsession/game_stage_start.h"
+#include "shared/gs_misc/gs_misc.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_ui.h"
 #include "ui/ui_video_setting.h"
@@ -70,6 +71,7 @@ class UiLayerLoginTest : public clienttest::ClientTest {
     SetPageOpener(nullptr);
     g_strAccordText1.clear();
     g_strAccordText2.clear();
+    GetGameSwitches() = SGameSwitches();
     ClientTest::TearDown();
   }
   bool Start(const std::string& special = "") {
@@ -417,6 +419,8 @@ TEST_F(UiLayerLoginTest, ACloseReasonShowsItsTextOrTheLocalisedTextAfterTheDolla
 
 TEST_F(UiLayerLoginTest, TheAgreementShowsTwoPagesOnTheFirstShowAndNoneAfterItWasAccepted) {
   ASSERT_TRUE(Start("[game]\nShowAccord = true\nIsPlatformOpen = false\n")) << All();
+  // The misc system's switch, which its Init reads from the same file.
+  GetGameSwitches().showAccord = true;
   g_strAccordText1 = "first terms";
   g_strAccordText2 = "second terms";
   layer->Hide();

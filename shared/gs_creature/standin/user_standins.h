@@ -1,5 +1,5 @@
 // Stand-ins for the systems the player character talks to that are not in
-// this tree yet: battle settings with the dead-punishment table, the murder
+// this tree yet: the murder
 // and city-war systems, guilds, the sync system's
 // change reporting, item use, pets and their
 // AI orders and the scene's path-node graphs. Each
@@ -14,29 +14,13 @@
 #include <vector>
 
 #include "base/math/evm_vertex.h"
+// The battle settings and the death-punishment rows live with the battle system.
+#include "shared/gs_battle/gs_battle.h"
 
 class CGameCreature;
 class CGameUser;
 class CItemBags;
 struct STargetInfo;
-
-// ---- battle settings ----
-struct SBattleSettings {
-  int32_t pkYellow = 1;
-  int32_t pkRed = 121;
-  int32_t pkProtectLevel = 0;
-  int32_t deadPunishBeginLev = 0;
-};
-SBattleSettings& GetBattleSettings();
-
-// One row of "battle/dead_punish.csv": four entries (PK death, ordinary,
-// second ordinary, murderer) of three per-cent rates (exp, nimbus, money).
-enum { PUNISH_PK = 0, PUNISH_NORMAL = 1, PUNISH_NORMAL2 = 2, PUNISH_MURDER = 3 };
-struct SDeadPunishRow {
-  float rates[4][3] = {};
-};
-void SetDeadPunishRow(int colourLevel, const SDeadPunishRow& row);
-const SDeadPunishRow* GetDeadPunishRow(int colourLevel);
 
 // ---- murder and city war ----
 void SetMurderer(uint64_t dbid, bool on);

@@ -35,31 +35,6 @@ void ExprStandIns_Reset();
 int32_t GetTalentPointsUsed(CGameCreature* user);
 void SetTalentPointsUsed(CGameCreature* user, int32_t points);
 
-// ---- PK levels, trading ----
-int32_t GetPkLevel(CGameCreature* creature);
-// The miscellaneous system's "CanTradeAfterSoulBindRemoved", in seconds: how
-// long an unlock request waits.
-uint32_t GetCanTradeAfterSoulBindRemoved();
-void SetCanTradeAfterSoulBindRemoved(uint32_t seconds);
-// Reads "CanTradeAfterSoulBindRemoved" (minutes) of section "game" of the
-// special settings into the value above (seconds); a missing key keeps it.
-namespace ev_base {
-class EvIni;
-}
-void ReadCanTradeAfterSoulBindRemoved(ev_base::EvIni& ini);
-
-// ---- battle settings of "battle/battle_config.lua" ----
-class CGsBattle {
- public:
-  // PK value from which items may not be used; 360 until the settings are read.
-  int32_t PkDisableActionValue = 360;
-  // Smithing level a mount needs inside an instance.
-  int32_t Ectype_MinRiderLevel = 0;
-};
-CGsBattle* GetGsBattle();
-
-void SetPkLevel(CGameCreature* creature, int32_t level);
-
 // ---- guilds (beyond the creature layer's guild record) ----
 struct SGuildTerritory {
   int64_t pool = 0;

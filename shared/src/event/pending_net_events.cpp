@@ -7,6 +7,7 @@
 #include "shared/gs_auction/auction_events.h"
 #include "shared/gs_achievement/gs_achievement.h"
 #include "shared/gs_bank/bank_events.h"
+#include "shared/gs_battle/battle_events.h"
 #include "shared/gs_business/business_events.h"
 #include "shared/gs_calendar/gs_calendar.h"
 #include "shared/gs_chat/chat_events.h"
@@ -16,6 +17,7 @@
 #include "shared/gs_friend/contact_events.h"
 #include "shared/gs_item/item_events.h"
 #include "shared/gs_mail/mail_events.h"
+#include "shared/gs_misc/misc_events.h"
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_anti_robot/anti_robot_events.h"
 #include "shared/gs_rank/rank_events.h"
@@ -51,9 +53,6 @@ const PendingNetEvent kPending[] = {
     {"EV_S2C_WarAreaInfoShow", "d", ED_SERVER_TO_CLIENT},
     {"SEV_GUILD_BUILD_INFO", "m", ED_SERVER_TO_CLIENT},
     {"SEV_GUILD_RESPONSE_INFO", "im", ED_SERVER_TO_CLIENT},
-    {"c2sev_modify_custommsg", "S", ED_CLIENT_TO_SERVER},
-    {"cev_duel_invite", "d", ED_CLIENT_TO_SERVER},
-    {"cev_duel_response", "db", ED_CLIENT_TO_SERVER},
     {"cev_guild_bulletin", "S", ED_CLIENT_TO_SERVER},
     {"cev_guild_bulletin_clear", "", ED_CLIENT_TO_SERVER},
     {"cev_guild_create", "s", ED_CLIENT_TO_SERVER},
@@ -83,20 +82,8 @@ const PendingNetEvent kPending[] = {
     {"cev_guildterr_trade_lock", "dm", ED_CLIENT_TO_SERVER},
     {"cev_guildterr_trade_reply", "db", ED_CLIENT_TO_SERVER},
     {"cev_murder_apply", "sddbd", ED_CLIENT_TO_SERVER},
-    {"cev_pkmode_change", "c", ED_CLIENT_TO_SERVER},
     {"cev_update_guildbank_item", "iiiiiiii", ED_CLIENT_TO_SERVER},
     {"cev_update_guildbank_money", "bd", ED_CLIENT_TO_SERVER},
-    {"ev_c2s_prizeaward", "ii", ED_CLIENT_TO_SERVER},
-    {"ev_s2c_prizeaward", "iid", ED_SERVER_TO_CLIENT},
-    {"s2c_play_effect", "ffs", ED_SERVER_TO_CLIENT},
-    {"s2c_user_born", "d", ED_SERVER_TO_CLIENT},
-    {"s2cev_custommsg_update", "S", ED_SERVER_TO_CLIENT},
-    {"s2cev_monster_static_talk", "dw", ED_SERVER_TO_CLIENT},
-    {"s2cev_show_gm_ui", "", ED_SERVER_TO_CLIENT},
-    {"sev_duel_begin", "dd", ED_SERVER_TO_CLIENT},
-    {"sev_duel_end", "bdd", ED_SERVER_TO_CLIENT},
-    {"sev_duel_other_invite", "d", ED_SERVER_TO_CLIENT},
-    {"sev_duel_other_response", "db", ED_SERVER_TO_CLIENT},
     {"sev_guild_bulletin", "S", ED_SERVER_TO_CLIENT},
     {"sev_guild_create", "bs", ED_SERVER_TO_CLIENT},
     {"sev_guild_data", "mb", ED_SERVER_TO_CLIENT},
@@ -137,7 +124,6 @@ const PendingNetEvent kPending[] = {
     {"sev_murder_apply_result", "b", ED_SERVER_TO_CLIENT},
     {"sev_murder_begin", "m", ED_SERVER_TO_CLIENT},
     {"sev_murder_end", "Iss", ED_SERVER_TO_CLIENT},
-    {"sev_pkmode_changed", "c", ED_SERVER_TO_CLIENT},
 };
 
 // Made before main, like every event definition; a deque never moves them.
@@ -161,6 +147,8 @@ struct Declarations {
               GetAntiRobotNetEventCount() +
               GetMailNetEventCount() +
               GetContactNetEventCount() +
+              GetBattleNetEventCount() +
+              GetMiscNetEventCount() +
               0) {
     for (const PendingNetEvent& e : kPending)
       events.emplace_back(e.name, e.format, e.flags, GetServerClientEventSet());

@@ -54,6 +54,7 @@ CGameCreature::CGameCreature()
       m_pDuelOpponent(nullptr),
       m_duelValue1(0),
       m_duelValue2(0),
+      m_duelCentre{0.0f, 0.0f, 0.0f},
       m_orderMark(0),
       m_sceneValue(0),
       m_rideItemSerial(0),

@@ -9,6 +9,7 @@
 #include "shared/gs_npc/ai_mgr.h"
 #include "shared/gs_npc/game_npc.h"
 #include "shared/gs_creature/cre_events.h"
+#include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
@@ -45,8 +46,7 @@ void CGameUser::Die(CGameCreature* killer, int32_t kind) {
 void CGameUser::GetDeadPunishRates(int32_t reviveKind, double rates[3]) const {
   rates[0] = rates[1] = rates[2] = 0;
   const SBattleSettings& battle = GetBattleSettings();
-  const int colour = m_data.m_pk < battle.pkYellow ? 0 : m_data.m_pk < battle.pkRed ? 1 : 2;
-  const SDeadPunishRow* row = GetDeadPunishRow(colour);
+  const SDeadPunish* row = FindDeadPunish(GetPkLevel(this));
   if (!row || m_bDieDungeon || m_data.m_level < battle.deadPunishBeginLev) return;
   const int entry = m_bDieMur ? PUNISH_MURDER : m_bDiePk ? PUNISH_PK : reviveKind ? PUNISH_NORMAL2 : PUNISH_NORMAL;
   for (int i = 0; i < 3; ++i) rates[i] = row->rates[entry][i];

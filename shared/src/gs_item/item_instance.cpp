@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shared/gs_misc/gs_misc.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_clock.h"
 #include "base/core/ev_log.h"

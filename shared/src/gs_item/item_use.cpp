@@ -13,6 +13,7 @@
 #include "base/core/ev_random.h"
 #include "base/data/ev_expression.h"
 #include "script/ev_lua_bind.h"
+#include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_chat/chat_events.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_tables.h"
@@ -98,7 +99,7 @@ bool CItemContainer::CheckUseItem(CItemInstance* item, SReleaseTarget* target, i
       return false;
     }
   }
-  if (data.m_pk >= GetGsBattle()->PkDisableActionValue && type != TYPE_PK_USABLE)
+  if (data.m_pk >= GetBattleSettings().pkDisableActionValue && type != TYPE_PK_USABLE)
     return Refuse("MSG_PK_DISABLE_USE");
   if (c->m_UseType != 2 && c->m_UseType != 3) return Refuse("MSG_ITEM_CANNOT_RELEASE");
   const uint32_t now = EvNowTick;
@@ -121,7 +122,7 @@ bool CItemContainer::CheckUseItem(CItemInstance* item, SReleaseTarget* target, i
   if (type == TYPE_MP_RESTORER && data.m_mp == data.GetMaxMp()) return Refuse("MSG_MP_REACH_MAX");
   if (type == TYPE_MOUNT) {
     if (!m_pOwner->IsStateOn(SS_RIDE)) return Refuse("MSG_RIDE_ERROR1");
-    const int32_t least = GetGsBattle()->Ectype_MinRiderLevel;
+    const int32_t least = GetBattleSettings().ectypeMinRiderLevel;
     if (m_pOwner->IsUser() && m_pOwner->IsInEctype() && item->m_SmithLevel < least) {
       TypedFormatter f(LanFind("MSG_ECTYPE_RIDE_ERR_1"));
       f.PutInt(least);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/core/ev_clock.h"
+#include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
@@ -200,7 +201,7 @@ bool CSkillContainer::CanUseSkill(CSkillInstance* skill, const SReleaseTarget* t
   if (!c || !m_pOwner) return false;
   if (m_skillInUse != 0) return false;
   const SCreData& data = m_pOwner->GetData();
-  if (data.m_pk >= GetGsBattle()->PkDisableActionValue) {
+  if (data.m_pk >= GetBattleSettings().pkDisableActionValue) {
     m_message = LanFind("MSG_PK_DISABLE_USE");
     return false;
   }

@@ -1,5 +1,6 @@
 #include "shared/misc/game_script_reg.h"
 
+#include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_script.h"
 #include "shared/gs_ectype/gs_ectype.h"
@@ -18,6 +19,7 @@ const GameScriptRegFunc kFuncs[] = {
     &RegisterSkillScriptFunctions,
     &RegisterEctypeScriptFunctions,
     &RegisterSceneScriptFunctions,
+    &RegisterBattleScriptFunctions,
 };
 }  // namespace
 

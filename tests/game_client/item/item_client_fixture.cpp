@@ -1,5 +1,6 @@
 #include "item_client_fixture.h"
 
+#include "gs_battle/gs_battle_clt.h"
 #include "base/data/ev_ini.h"
 #include "gs_item/item_operator_clt.h"
 #include "gs_loginsession/game_stage_game.h"
@@ -46,7 +47,7 @@ void ItemClientTest::SetUp() {
   OrderClear();
   MiscReminders().clear();
   g_nSelectedObjectId = 0;
-  g_nDuelCountdown = 0;
+  SetDuelCountdown(0);
   g_bOrderAdjusting = false;
   g_bSkillRefuseRelease = false;
   g_nPlayerGuildLevel = 0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game_client/client_test_support.h"
+#include "shared/gs_misc/gs_misc.h"
 #include "item_client_fixture.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/gs_item_equipment.h"

@@ -30,6 +30,7 @@
 #include "present/present_creature.h"
 #include "base/math/ev_camera.h"
 #include "game_client.h"
+#include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "standin/standin_world.h"
 
@@ -161,7 +162,7 @@ class PresentSceneTest : public clienttest::ClientTest {
       delete m_mgr;
     }
     ev_audio::EvMusic::SetPresent(false);
-    SetBattlePkEnable(true);
+    GetBattleSettings().pkEnable = true;
     SetSceneModelLoadBudget(SCENE_MODEL_LOAD_BUDGET_DEFAULT);
     GetGsWar()->m_warZones.clear();
     clienttest::SetWorldLayerPresent(false);
@@ -774,14 +775,14 @@ TEST_F(PresentSceneTest, ThePkAreaKindFollowsTheAreaUnlessPkIsOffOrThePlayerIsIn
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.pkEnable << " " << c.instance << " " << c.x);
-    SetBattlePkEnable(c.pkEnable);
+    GetBattleSettings().pkEnable = c.pkEnable;
     presenttest::SetCreatureInstance(user, c.instance);
     presenttest::SetPkAreaKind(user, -5);
     scene->UpdatePkArea(user, c.x, in);
     EXPECT_EQ(presenttest::PkAreaKindOf(user), c.kind);
   }
   presenttest::SetCreatureInstance(user, 0);
-  SetBattlePkEnable(true);
+  GetBattleSettings().pkEnable = true;
   // The tick does the same for the controlled creature every tenth tick.
   presenttest::MoveCreature(user, in, in);
   presenttest::SetPkAreaKind(user, -5);

@@ -154,13 +154,13 @@ class DeathTest : public GameUserTest {
  protected:
   void SetUp() override {
     GameUserTest::SetUp();
-    SDeadPunishRow row;
-    for (int e = 0; e < 4; ++e) {
-      row.rates[e][0] = 10.0f * (e + 1);  // exp: 10, 20, 30, 40 %
-      row.rates[e][1] = 5.0f * (e + 1);
-      row.rates[e][2] = 1.0f * (e + 1);
-    }
-    SetDeadPunishRow(0, row);
+    // Per cause (PK, ordinary, other kind, murder): exp 10, 20, 30, 40 %,
+    // nimbus 5, 10, 15, 20 %, money 1, 2, 3, 4 %.
+    const std::string table =
+        "ID,PkState,PkDeadPunish,SkillDeadPunish,AutoDeadPunish,MurderDeadPunish\n"
+        "1,0,10;5;1,20;10;2,30;15;3,40;20;4\n";
+    ASSERT_TRUE(CreateDeadPunishTable()->LoadFromMemory("dead_punish.csv", table.data(),
+                                                        static_cast<int>(table.size()), false, nullptr, nullptr));
     GetBattleSettings().deadPunishBeginLev = 3;
     user = NewUser(100, 100);
     user->GetData().SetLevel(3);

@@ -2,6 +2,7 @@
 // the rules on one item (colour, trading, stacking, value, lock).
 #include "item_test_support.h"
 
+#include "shared/gs_misc/gs_misc.h"
 #include "base/core/ev_clock.h"
 #include "shared/gs_item/item_names.h"
 #include "shared/misc/standin/expr_standins.h"

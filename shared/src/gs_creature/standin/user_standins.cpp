@@ -10,8 +10,6 @@
 #include "shared/gs_skill/gs_skill.h"
 
 namespace {
-SBattleSettings s_battle;
-std::map<int, SDeadPunishRow> s_deadPunish;
 std::set<uint64_t> s_murderers;
 std::set<int32_t> s_inWar;
 bool s_syncReporting = true;
@@ -19,13 +17,6 @@ int s_syncOff = 0;
 std::map<uint64_t, std::unique_ptr<SGuildStandIn>> s_guilds;
 std::vector<uint32_t> s_itemUses;
 }  // namespace
-
-SBattleSettings& GetBattleSettings() { return s_battle; }
-void SetDeadPunishRow(int colourLevel, const SDeadPunishRow& row) { s_deadPunish[colourLevel] = row; }
-const SDeadPunishRow* GetDeadPunishRow(int colourLevel) {
-  auto it = s_deadPunish.find(colourLevel);
-  return it == s_deadPunish.end() ? nullptr : &it->second;
-}
 
 void SetMurderer(uint64_t dbid, bool on) {
   if (on) s_murderers.insert(dbid);
@@ -148,8 +139,8 @@ gs_standin::EvPathNode* TslPathNodeGraph::GetNextNode(int32_t fromId, int32_t to
 }
 
 void ResetUserStandIns() {
-  s_battle = SBattleSettings();
-  s_deadPunish.clear();
+  GetBattleSettings() = SBattleSettings();
+  DeleteDeadPunishTable();
   s_murderers.clear();
   s_inWar.clear();
   s_syncReporting = true;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/object_action.h"

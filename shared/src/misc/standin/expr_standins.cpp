@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "base/core/ev_assert.h"
-#include "base/data/ev_ini.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/misc/gs_localize.h"
 
@@ -14,12 +13,9 @@ namespace {
 std::map<CGameCreature*, int32_t> s_talentPointsUsed;
 
 struct SRegistry {
-  std::map<CGameCreature*, int32_t> pkLevels;
   std::map<uint64_t, SGuildDetail> guilds;
   std::vector<SRemoteEvent> events;
   EvLuaBase* scriptHost = nullptr;
-  uint32_t lockWaitSeconds = 0;
-  CGsBattle battle;
 };
 
 SRegistry& Reg() {
@@ -33,11 +29,8 @@ void ExprStandIns_Reset() {
   SRegistry& r = Reg();
   SetCurrentRelease(nullptr);
   s_talentPointsUsed.clear();
-  r.pkLevels.clear();
   r.guilds.clear();
   r.events.clear();
-  r.lockWaitSeconds = 0;
-  r.battle = CGsBattle();
 }
 
 // ---- skills and buffs ----
@@ -51,25 +44,7 @@ void SetTalentPointsUsed(CGameCreature* user, int32_t points) { s_talentPointsUs
 // ---- NPCs and AI ----
 
 
-// ---- PK levels, trading ----
-
-int32_t GetPkLevel(CGameCreature* creature) {
-  auto it = Reg().pkLevels.find(creature);
-  return it == Reg().pkLevels.end() ? 0 : it->second;
-}
-
-void SetPkLevel(CGameCreature* creature, int32_t level) { Reg().pkLevels[creature] = level; }
-
-uint32_t GetCanTradeAfterSoulBindRemoved() { return Reg().lockWaitSeconds; }
-void SetCanTradeAfterSoulBindRemoved(uint32_t seconds) { Reg().lockWaitSeconds = seconds; }
-
-void ReadCanTradeAfterSoulBindRemoved(ev_base::EvIni& ini) {
-  int minutes = 0;
-  if (ini.GetInt("game", "CanTradeAfterSoulBindRemoved", minutes))
-    Reg().lockWaitSeconds = static_cast<uint32_t>(minutes) * 60u;
-}
-
-CGsBattle* GetGsBattle() { return &Reg().battle; }
+// ---- guilds ----
 
 SGuildDetail* GetGuildDetail(uint64_t guildId) { return guildId ? &Reg().guilds[guildId] : nullptr; }
 
