@@ -3,7 +3,9 @@
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/cre_script.h"
 #include "shared/gs_item/gs_item.h"
+#include "shared/gs_npc/npc_script.h"
 #include "shared/gs_skill/skill_script.h"
+#include "shared/gs_task/task_script.h"
 #include "shared/gs_task/traffic_manager.h"
 
 namespace {
@@ -14,6 +16,8 @@ const GameScriptRegFunc kFuncs[] = {
     &RegisterChatScriptFunctions,
     &RegisterTrafficScriptFunctions,
     &RegisterSkillScriptFunctions,
+    &RegisterNpcScriptFunctions,
+    &RegisterTaskScriptFunctions,
 };
 }  // namespace
 
