@@ -34,6 +34,7 @@
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_records.h"
 #include "shared/gs_task/task_script.h"
+#include "shared/gs_team/team_data.h"
 #include "shared/gs_task/traffic_manager.h"
 #include "shared/misc/game_expression.h"
 #include "shared/misc/game_system.h"
@@ -362,8 +363,16 @@ void AddTeamToHateList(int32_t id, int32_t target, int32_t hate) {
   CGameNpc* npc;
   CGameCreature* other;
   if (!HatePair(id, target, &npc, &other) || !other->IsUser()) return;
-  // Team membership is the team system's; without it the user stands alone.
-  npc->AddHate(other, hate, 2);
+  CTeamBase* group = nullptr;
+  if (GetCreatureTeam(other, &group) == 0 || !group) {
+    npc->AddHate(other, hate, 2);
+    return;
+  }
+  std::vector<CTeamMbr*> members;
+  CollectTeamMembers(group, members);
+  CGameWorld* world = World();
+  for (CTeamMbr* member : members)
+    if (CGameUser* in = world ? world->FindUserByDbId(member->GetRoleId()) : nullptr) npc->AddHate(in, hate, 2);
 }
 
 void TopToHateList(int32_t id, int32_t target, int32_t hate) {
