@@ -641,7 +641,7 @@ const char* GetTrafficStr(int32_t id, int32_t user) {
   CGameNpc* npc = NpcCheck(id);
   CGameCreature* who = CreatureKindCheck(user);
   if (!npc || !who || !who->IsKindOf(&CGameUser::ms_classType)) return "";
-  CInteractive* menu = npc->GetInteractive(true);
+  CInteractive* menu = npc->GetInteractive(false);
   if (!menu || !menu->HasEntry("traffic")) return "";
   if (!BuildTrafficList(npc, who, g_trafficText, sizeof g_trafficText)) return "";
   return g_trafficText;
