@@ -160,10 +160,11 @@ int ReadIntAt(const std::string& piece, size_t offset) {
   return offset < piece.size() ? std::atoi(piece.c_str() + offset) : 0;
 }
 
+// An item without a template is written by its id.
 std::string ItemName(int itemId) {
   CGsItem* items = GetGsItem();
   CItemClass* cls = items ? items->FindItemClass(static_cast<uint32_t>(itemId)) : nullptr;
-  return cls ? cls->GetName() : std::string();
+  return cls ? cls->GetName() : std::to_string(itemId);
 }
 
 std::string NpcPlace(const SNpc* npc) {

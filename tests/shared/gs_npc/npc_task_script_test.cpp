@@ -109,7 +109,7 @@ TEST_F(TaskScriptTest, RewardTextsReadAsShortTags) {
       {{"AddNimbus(7)"}, "soul:7"},
       {{" AddExp(100)"}, "exp:0"},
       {{"AddItem(1,2,3)"}, ""},
-      {{"AddItem(99999,2)"}, "item:  "},
+      {{"AddItem(99999,2)"}, "item:99999  "},
       {{"zy;AddExp(5)"}, "exp:5"},
       {{"nothing;;", "AddMoney(3)"}, "$:3"},
   };
