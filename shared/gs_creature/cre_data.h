@@ -37,6 +37,8 @@ int32_t CreValue_Calc(const SCreValue& value);
 struct SCreData {
   SCreData();
   virtual ~SCreData() {}
+  // The class of its script objects.
+  virtual const char* GetScriptClassName() const { return "SCreData"; }
 
   // Every plain field to its reset value; of the triples only the move-speed
   // base (100) is touched.

@@ -8,8 +8,6 @@
 #pragma once
 
 class EvLuaBase;
-struct lua_State;
-class CGameCreature;
 
 // Binds the 71 functions as globals of the script's state, in their order.
 void RegisterCreatureScriptFunctions(EvLuaBase* script);
@@ -18,8 +16,7 @@ void RegisterCreatureScriptFunctions(EvLuaBase* script);
 const char* CreScriptFunctionName(int i);
 extern const int g_creScriptFunctionCount;
 
-// Builds the class table "CGameCreature" (metatable "CGameObject") and its
-// methods.
+// Registers the script class "CGameCreature" (base "CGameObject") and the
+// creature system's methods. Creatures reach scripts through
+// PushScriptObject (game_script_bind.h), with the class of their type name.
 void RegisterCreatureMethods(EvLuaBase* script);
-// Pushes a creature as a script object of class "CGameCreature"; nil for null.
-void PushCreatureObject(lua_State* L, CGameCreature* creature);

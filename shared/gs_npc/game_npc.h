@@ -24,7 +24,19 @@
 #include "shared/gs_npc/loot_body.h"
 
 struct SPetInfo;
-struct SNpcEventScript;
+struct SNpcEvent;
+
+// One event script of an NPC: the row's event compiled into a script thread
+// of the AI script. The thread is found by serial (CAIThread::Find).
+struct SNpcEventScript {
+  std::string name;
+  uint32_t kind = 0;
+  std::string path;
+  int32_t ref = -1;
+  uint32_t thread = 0;
+  int32_t firstParam = 0;
+  int32_t params[5] = {};
+};
 
 enum {
   NPC_CLASS_ID = 1006,
@@ -36,6 +48,9 @@ enum {
   NPC_INTERACT_RANGE = 150,
   NPC_ATTACK_FLAG_OTHER = 0xffff,
   NPC_HP_THRESHOLDS = 8,
+  // The most "OnHpLower" thresholds a row gives.
+  NPC_HP_LOWER_MAX = 5,
+  NPC_EVENT_TIMER_MS = 1000,
   NPC_PET_POINTS = 4,
   NPC_PET_VALUES = 4,
 };
@@ -111,6 +126,16 @@ class CGameNpc : public CGameCreature {
   void SetCreatorId(int32_t id) { m_nCreatorId = id; }
   bool CanBeDamaged();
   SLootBody* GetLoot() const { return m_pLoot; }
+  // ---- event scripts ----
+  // Compiles the row event's script into a new thread of the AI script with
+  // "this" set to the NPC; false (logged) when it does not load.
+  bool LoadEventScript(const SNpcEvent& event);
+  SNpcEventScript* FindEventScript(uint32_t kind);
+  // Raises one event kind; see the rules in the source.
+  bool OnAiEvent(int32_t kind, int32_t a, int32_t b, int32_t c) override;
+  // Releases every event thread (destruction).
+  void ReleaseEventScripts();
+
   // Restarts the life time from now (the script's "SetLifeCycle").
   void SetLifeCycle(int32_t seconds);
 
@@ -151,7 +176,7 @@ class CGameNpc : public CGameCreature {
   int32_t m_nCreatorId;
   int32_t m_nCapturerId;
   int32_t m_nKillerId;
-  std::map<uint32_t, SNpcEventScript*> m_eventScripts;  // none until the event scripts land
+  std::map<uint32_t, SNpcEventScript> m_eventScripts;
   const void* m_escortTask;
   std::list<int32_t> m_escortUsers;
   int32_t m_nDuelTarget;

@@ -31,6 +31,9 @@ class CGameSystemTask : public CGameSystemImp {
   EV_OBJECT_DECLARE(CGameSystemTask)
 
  public:
+  // Writes "task_all.txt": one summary line per task, by level (nothing
+  // when run is false or there is no task).
+  void ExportTaskAll(bool run);
   CGameSystemTask();
   ~CGameSystemTask() override;
 

@@ -109,6 +109,11 @@ class CGameObject : public ev_base::EvObject {
   void SetFlags(uint32_t flags) { m_dwFlags = flags; }
   int32_t GetInitValue1() const { return m_iInitValue1; }
   int32_t GetInitValue2() const { return m_iInitValue2; }
+  // The scripts' creature parameters 1 and 2 are these values.
+  void SetInitValue(int slot, int32_t value) {
+    if (slot == 1) m_iInitValue1 = value;
+    if (slot == 2) m_iInitValue2 = value;
+  }
   ev_base::EvDict& GetDict() { return m_dict; }
   ev_base::EvDict& GetRuntimeDict() { return m_runtimeDict; }
 

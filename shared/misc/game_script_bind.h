@@ -129,3 +129,67 @@ void Publish(lua_State* L, const char* name, R (*f)(A...)) {
 }
 
 }  // namespace gsbind
+
+// ---- script classes --------------------------------------------------------
+//
+// A script object is a table whose field 0 is a full userdata describing the
+// game object; its metatable is the class metatable kept in the registry
+// under the class's script name. The class metatable holds the methods
+// (closures of an invoker with the method in a userdata upvalue), "__index"
+// (itself), "__tostring"/"tostring", "isnull", and as its own metatable the
+// base class's metatable, which gives inheritance. A global table of the
+// same name carries the class metatable, so methods can also be called by
+// name with the object as the first argument.
+//
+// The game side never learns when a script drops an object, and a script
+// may keep an object after the game destroyed it. So the userdata keeps a
+// key (normally the object id) and a look-up beside the address; every read
+// asks the look-up again, and an object that is gone (or whose address now
+// holds another object) reads as a null one.
+
+// Answers the live address for a stored address and key, or null when the
+// object is gone.
+typedef void* (*ScriptObjectLookup)(void* address, uint32_t key);
+
+// The block of field 0.
+struct SScriptObjectBlock {
+  uint32_t magic;
+  uint32_t key;
+  void* address;
+  ScriptObjectLookup lookup;  // null: the address is taken as it is
+};
+enum : uint32_t { SCRIPT_OBJECT_MAGIC = 0x4A424F53u };
+
+// Registers (or refreshes) the class: metatable, global table, text and null
+// test, and the base class's metatable as its metatable when registered.
+// "None" names no class.
+void RegisterScriptClass(lua_State* L, const char* name, const char* base);
+// Stores the method closure into the class's metatable, registering the
+// class (with its base) first when it has none. The member's bytes become the
+// closure's upvalue. A second method of one name replaces the first.
+void AddScriptMethodClosure(lua_State* L, const char* className, const char* base, const char* method, EvLuaCFunction invoker,
+                            const void* member, size_t size);
+// Pushes a script object with the metatable named className (a name without
+// a registered metatable leaves the table without one). A null address
+// pushes a null object; use PushScriptObject below for the nil of null.
+void PushScriptObjectAs(lua_State* L, void* address, const char* className, uint32_t key,
+                        ScriptObjectLookup lookup);
+// The address of the script object at index after its look-up (null for a
+// null or gone object); a value that is no script object raises the Lua
+// argument error naming className.
+void* ReadScriptSelf(lua_State* L, int index, const char* className);
+// The text and null test stored in every class metatable.
+int ScriptObjectToString(lua_State* L);
+int ScriptObjectIsNull(lua_State* L);
+// Writes the error line of a method called on a null object.
+void LogScriptNullObject(const char* className);
+
+// Objects of the game with their own script class. Null pushes nil.
+class CGameCreature;
+class CAIObject;
+struct SCreData;
+void PushScriptObject(lua_State* L, CGameCreature* creature);
+void PushScriptObject(lua_State* L, SCreData* data);
+// A creature's own record: it reads as null once the creature is gone.
+void PushScriptObject(lua_State* L, SCreData* data, CGameCreature* owner);
+void PushScriptObject(lua_State* L, CAIObject* ai);

@@ -1,4 +1,5 @@
 #include "shared/gs_npc/ai_mgr.h"
+#include "shared/gs_npc/ai_thread.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -145,6 +146,9 @@ void CAIMgr::OnCreatureLeaveWorld(CGameCreature* creature) {
 
 void CAIMgr::OnTimer(int32_t id) {
   CGameObject::OnTimer(id);
+  // Event threads of NPCs that went away are deleted here, outside the
+  // script host's walk of its threads.
+  CAIThread::ReapReleased();
   // A cursor link without owner rides behind the object being updated, so
   // the pass goes on correctly when the update destroys that object or the
   // next one.

@@ -10,109 +10,75 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_npc/ai_mgr.h"
+#include "shared/misc/game_script_class.h"
 #include "shared/misc/game_script_reg_mgr.h"
+
+template <>
+struct ScriptClass<CAIObject> {
+  typedef CAIObject Root;
+  static const char* Name() { return "CAIObject"; }
+  static const char* Base() { return "None"; }
+};
 
 namespace {
 
-const char kClass[] = "CAIObject";
-
 ev_base::EvLog* Log() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
-enum Method { M_GETAITYPE, M_GETSTATE, M_SETAICONTROL, M_ACTIVEPATROL, M_DISACTIVEPATROL, M_ACTIVEAI,
-              M_DISACTIVEAI, M_GOSTATE, M_MOVETO };
-
-CAIObject* SelfOf(lua_State* L, int index) {
-  if (!lua_istable(L, index)) return nullptr;
-  lua_rawgeti(L, index, 0);
-  void* block = lua_touserdata(L, -1);
-  lua_pop(L, 1);
-  return block ? *static_cast<CAIObject**>(block) : nullptr;
-}
-
-int ToString(lua_State* L) {
-  CAIObject* ai = SelfOf(L, 1);
-  if (ai) lua_pushfstring(L, "%s (%p)", kClass, static_cast<void*>(ai));
-  else lua_pushfstring(L, "%s (%s)", kClass, "null");
+// The methods read their arguments from the top of the stack (self removed).
+int M_GetAIType(lua_State* L, CAIObject* ai) {
+  lua_pushstring(L, ai->GetAIType().c_str());
   return 1;
 }
-
-int IsNull(lua_State* L) {
-  lua_pushboolean(L, SelfOf(L, 1) == nullptr);
+int M_GetState(lua_State* L, CAIObject* ai) {
+  lua_pushstring(L, ai->GetState());
   return 1;
 }
-
-int CallMethod(lua_State* L) {
-  luaL_checktype(L, 1, LUA_TTABLE);
-  lua_rawgeti(L, 1, 0);
-  if (!lua_isuserdata(L, -1)) luaL_typerror(L, 1, kClass);
-  CAIObject* ai = *static_cast<CAIObject**>(lua_touserdata(L, -1));
-  lua_pop(L, 1);
-  lua_remove(L, 1);
-  const int method = *static_cast<int*>(lua_touserdata(L, lua_upvalueindex(1)));
-  if (!ai) {
-    if (ev_base::EvLog* log = Log()) log->Error("attempt to access null pointer(type: %s)\n", kClass);
-    return 0;
-  }
+int M_SetAIControl(lua_State* L, CAIObject* ai) {
   const int top = lua_gettop(L);
-  switch (method) {
-    case M_GETAITYPE: lua_pushstring(L, ai->GetAIType().c_str()); return 1;
-    case M_GETSTATE: lua_pushstring(L, ai->GetState()); return 1;
-    case M_SETAICONTROL:
-      ai->SetAIControl(top >= 1 ? static_cast<int32_t>(lua_tointeger(L, top)) : 0);
-      return 0;
-    case M_ACTIVEPATROL: ai->ActivePatrol(); return 0;
-    case M_DISACTIVEPATROL: ai->DisActivePatrol(); return 0;
-    case M_ACTIVEAI: ai->ActiveAI(); return 0;
-    case M_DISACTIVEAI: ai->DisActiveAI(); return 0;
-    case M_GOSTATE: {
-      const char* name = top >= 1 && lua_isstring(L, top) ? lua_tostring(L, top) : "";
-      lua_pushboolean(L, ai->GoState(name));
-      return 1;
-    }
-    case M_MOVETO: {
-      const float x = top >= 2 ? static_cast<float>(lua_tonumber(L, top - 1)) : 0.0f;
-      const float y = top >= 1 ? static_cast<float>(lua_tonumber(L, top)) : 0.0f;
-      // A failed assertion must not unwind through Lua's C frames.
-      try {
-        ai->MoveTo(x, y);
-      } catch (const char* text) {
-        if (ev_base::EvLog* log = Log()) log->Error("CAIObject:MoveTo: %s\n", text ? text : "");
-      }
-      return 0;
-    }
-    default: return 0;
+  ai->SetAIControl(top >= 1 ? static_cast<int32_t>(lua_tointeger(L, top)) : 0);
+  return 0;
+}
+int M_ActivePatrol(lua_State*, CAIObject* ai) {
+  ai->ActivePatrol();
+  return 0;
+}
+int M_DisActivePatrol(lua_State*, CAIObject* ai) {
+  ai->DisActivePatrol();
+  return 0;
+}
+int M_ActiveAI(lua_State*, CAIObject* ai) {
+  ai->ActiveAI();
+  return 0;
+}
+int M_DisActiveAI(lua_State*, CAIObject* ai) {
+  ai->DisActiveAI();
+  return 0;
+}
+int M_GoState(lua_State* L, CAIObject* ai) {
+  const int top = lua_gettop(L);
+  const char* name = top >= 1 && lua_isstring(L, top) ? lua_tostring(L, top) : "";
+  lua_pushboolean(L, ai->GoState(name));
+  return 1;
+}
+int M_MoveTo(lua_State* L, CAIObject* ai) {
+  const int top = lua_gettop(L);
+  const float x = top >= 2 ? static_cast<float>(lua_tonumber(L, top - 1)) : 0.0f;
+  const float y = top >= 1 ? static_cast<float>(lua_tonumber(L, top)) : 0.0f;
+  // A failed assertion must not unwind through Lua's C frames.
+  try {
+    ai->MoveTo(x, y);
+  } catch (const char* text) {
+    if (ev_base::EvLog* log = Log()) log->Error("CAIObject:MoveTo: %s\n", text ? text : "");
   }
+  return 0;
 }
 
-// The class metatable in the registry, made on first use.
-void PushClass(lua_State* L) {
-  luaL_getmetatable(L, kClass);
-  if (lua_istable(L, -1)) return;
-  lua_pop(L, 1);
-  luaL_newmetatable(L, kClass);
-  lua_pushvalue(L, -1);
-  lua_setfield(L, -2, "__index");
-  lua_pushcfunction(L, ToString);
-  lua_setfield(L, -2, "__tostring");
-  lua_pushcfunction(L, ToString);
-  lua_setfield(L, -2, "tostring");
-  lua_pushcfunction(L, IsNull);
-  lua_setfield(L, -2, "isnull");
-  luaL_getmetatable(L, "None");
-  if (lua_istable(L, -1)) lua_setmetatable(L, -2);
-  else lua_pop(L, 1);
-  lua_newtable(L);
-  lua_pushvalue(L, -2);
-  lua_setmetatable(L, -2);
-  lua_setglobal(L, kClass);
-}
-
-void RegisterMethod(lua_State* L, const char* name, int method) {
-  PushClass(L);
-  *static_cast<int*>(lua_newuserdata(L, sizeof(int))) = method;
-  lua_pushcclosure(L, CallMethod, 1);
-  lua_setfield(L, -2, name);
-  lua_pop(L, 1);
+// An AI object lives as long as its owner keeps it.
+void* LookupAI(void* address, uint32_t ownerId) {
+  CGameWorld* world = GetGameWorld();
+  CGameCreature* owner = world ? world->FindCreature(ownerId) : nullptr;
+  if (!owner) owner = dynamic_cast<CGameCreature*>(world ? world->FindObject(ownerId) : nullptr);
+  return owner && static_cast<void*>(owner->m_pAi) == address ? address : nullptr;
 }
 
 int L_GetCreAttrib(lua_State* L) {
@@ -134,21 +100,31 @@ void RegisterAIScriptAPI(EvLuaBase* script) {
   if (!L) return;
   static const struct {
     const char* name;
-    int method;
-  } kMethods[] = {{"GetAIType", M_GETAITYPE},     {"GetState", M_GETSTATE},
-                  {"SetAIControl", M_SETAICONTROL}, {"ActivePatrol", M_ACTIVEPATROL},
-                  {"DisActivePatrol", M_DISACTIVEPATROL}, {"ActiveAI", M_ACTIVEAI},
-                  {"DisActiveAI", M_DISACTIVEAI}, {"GoState", M_GOSTATE},
-                  {"MoveTo", M_MOVETO}};
-  for (const auto& m : kMethods) RegisterMethod(L, m.name, m.method);
+    gsbind::RawMethod<CAIObject>::Fn fn;
+  } kMethods[] = {{"GetAIType", M_GetAIType},         {"GetState", M_GetState},
+                  {"SetAIControl", M_SetAIControl},   {"ActivePatrol", M_ActivePatrol},
+                  {"DisActivePatrol", M_DisActivePatrol}, {"ActiveAI", M_ActiveAI},
+                  {"DisActiveAI", M_DisActiveAI},     {"GoState", M_GoState},
+                  {"MoveTo", M_MoveTo}};
+  for (const auto& m : kMethods) AddScriptRawMethod<CAIObject>(L, m.name, m.fn);
+}
+
+void PushScriptObject(lua_State* L, CAIObject* ai) {
+  if (!L) return;
+  if (!ai) {
+    lua_pushnil(L);
+    return;
+  }
+  CGameCreature* owner = ai->GetOwner();
+  const uint32_t id = owner ? static_cast<uint32_t>(owner->GetObjectId()) : 0;
+  PushScriptObjectAs(L, ai, ScriptClass<CAIObject>::Name(), id, id ? LookupAI : nullptr);
 }
 
 void PushAIObject(lua_State* L, CAIObject* ai) {
-  lua_newtable(L);
-  *static_cast<CAIObject**>(lua_newuserdata(L, sizeof(CAIObject*))) = ai;
-  lua_rawseti(L, -2, 0);
-  PushClass(L);
-  lua_setmetatable(L, -2);
+  if (ai)
+    PushScriptObject(L, ai);
+  else
+    PushScriptObjectAs(L, nullptr, ScriptClass<CAIObject>::Name(), 0, nullptr);
 }
 
 bool LoadAIInitScript(EvLuaBase* script) {

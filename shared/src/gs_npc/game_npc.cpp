@@ -91,7 +91,7 @@ CGameNpc::CGameNpc()
 
 CGameNpc::~CGameNpc() {
   m_escortUsers.clear();
-  m_eventScripts.clear();
+  ReleaseEventScripts();
   delete m_pLoot;
 }
 
@@ -145,6 +145,16 @@ bool CGameNpc::InitFromNpcRow(int32_t npcId, int32_t unused) {
   // The object is attached where the NPC is placed.
   CAIMgr* ai = GetAIMgr();
   m_pAi = ai && ai->GetScript() ? ai->CreateAI(row->AIType.c_str()) : nullptr;
+  if (m_pAi) {
+    for (const SNpcEvent& event : row->Events) {
+      if (!LoadEventScript(event)) {
+        if (ev_base::EvLog* log = RootLog())
+          log->Error("init npc %d error: load script %s error\n", npcId, event.script.c_str());
+        return false;
+      }
+    }
+    if (!row->Events.empty()) SetTimer(NPC_TIMER_EVENTS, NPC_EVENT_TIMER_MS);
+  }
   m_nLifeCycle = row->LifeCycle;
   m_nBornTime = m_nLastEnjoyTime = m_nNextSmallPetExpTime = EvNowTime;
   return true;
@@ -158,7 +168,7 @@ void CGameNpc::SetLifeCycle(int32_t seconds) {
 void CGameNpc::OnDestroy() {
   CGameCreature::OnDestroy();
   if (m_pLoot) m_pLoot->ReleaseItems();
-  m_eventScripts.clear();
+  ReleaseEventScripts();
 }
 
 void CGameNpc::Tick(int32_t elapsed) {

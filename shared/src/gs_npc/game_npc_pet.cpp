@@ -344,6 +344,7 @@ void CGameNpc::OnTimer(int32_t id) {
       if (m_bIsUserPet) PetEnjoyTimer(now);
       break;
     case NPC_TIMER_SMALL_PET: SmallPetTimer(now); break;
+    case NPC_TIMER_EVENTS: OnAiEvent(0x40000, 0, 0, 0); break;
     case NPC_TIMER_PET_CLOSE:
       if (m_bIsUserPet && m_pOwner && m_pOwner->GetPetId() == GetObjectId()) AddCloseRate(1);
       break;

@@ -6,7 +6,9 @@
 #include "shared/gs_ectype/gs_ectype.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_scene/scene_script.h"
+#include "shared/gs_npc/npc_script.h"
 #include "shared/gs_skill/skill_script.h"
+#include "shared/gs_task/task_script.h"
 #include "shared/gs_task/traffic_manager.h"
 
 namespace {
@@ -20,6 +22,8 @@ const GameScriptRegFunc kFuncs[] = {
     &RegisterEctypeScriptFunctions,
     &RegisterSceneScriptFunctions,
     &RegisterBattleScriptFunctions,
+    &RegisterNpcScriptFunctions,
+    &RegisterTaskScriptFunctions,
 };
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "script/ev_script.h"
 #include "script/ev_script_var.h"
 #include "shared/gs_creature/cre_script.h"
+#include "shared/misc/game_script_bind.h"
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_creature/target_info.h"
 #include "script/ev_lua_bind.h"
@@ -215,7 +216,7 @@ TEST_F(CreScriptTest, CreatureMethodsWorkOnScriptObjectsAndLogANullObject) {
   CGameCreature* c = NewCreature(100, 100);
   c->GetData().m_faction = 1;
   lua_State* L = script->GetLuaState();
-  PushCreatureObject(L, c);
+  PushScriptObject(L, c);
   EvLua_SetGlobal(L, "C");
   EXPECT_EQ(Eval("C:GetObjectId()"), Id(c));
   EXPECT_EQ(Eval("C:GetFaction()"), "1");
@@ -223,9 +224,16 @@ TEST_F(CreScriptTest, CreatureMethodsWorkOnScriptObjectsAndLogANullObject) {
   EXPECT_EQ(Eval("C:GetAIObj()"), "nil");
   EXPECT_EQ(Eval("C:IsSit()"), "false");
   EXPECT_EQ(Eval("C:isnull()"), "false");
-  EXPECT_EQ(Eval("CGameCreature.GetObjectId({})"), "nil");
+  // A table without an object is no script object: the argument error.
+  EXPECT_FALSE(script->DoString("CGameCreature.GetObjectId({})"));
+  EXPECT_NE(std::string(script->GetError()).find("CGameCreature expected, got nil"), std::string::npos)
+      << script->GetError();
+  // An object whose creature went away acts as a null one.
+  world->DestroyObject(c, true);
+  EXPECT_EQ(Eval("C:GetObjectId()"), "nil");
+  EXPECT_EQ(Eval("C:isnull()"), "true");
   EXPECT_TRUE(Logged("ERRO attempt to access null pointer(type: CGameCreature)\n")) << All();
-  PushCreatureObject(L, nullptr);
+  PushScriptObject(L, static_cast<CGameCreature*>(nullptr));
   EvLua_SetGlobal(L, "N");
   EXPECT_EQ(Eval("N"), "nil");
 }

@@ -2,11 +2,29 @@
 
 #include <cstdio>
 
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_npc/game_npc.h"
 #include "shared/gs_npc/npc_tables.h"
+#include "shared/gs_scene/game_scene.h"
 #include "shared/misc/gs_localize.h"
 
 EV_OBJECT_IMPLEMENT(CGsNpcTest, CGsNpc, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CGameSystemPetTest, CGameSystemPet, 0, nullptr)
+
+CGameCreature* CGameSystemPetTest::CreateNpc(CGameCreature* creator, int32_t npcId, int32_t tileX, int32_t tileY,
+                                             int32_t direction) {
+  (void)creator;
+  calls.push_back("create " + std::to_string(npcId) + " " + std::to_string(tileX) + " " + std::to_string(tileY) +
+                  " " + std::to_string(direction));
+  CGameWorld* world = GetGameWorld();
+  if (!createIn || !world) return nullptr;
+  CGameObject* object = world->CreateObject(NPC_CLASS_ID, 0, npcId, 0);
+  if (!object) return nullptr;
+  CGameNpc* npc = static_cast<CGameNpc*>(object);
+  npc->OnEnterWorld();
+  npc->EnterScene(createIn, static_cast<float>(tileX * 20), static_cast<float>(tileY * 20), 0);
+  return npc;
+}
 
 void CGameSystemPetTest::RecallSmallPet(CGameCreature* owner, int32_t slot, int32_t value) {
   (void)owner;

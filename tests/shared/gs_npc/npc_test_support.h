@@ -45,6 +45,12 @@ class CGameSystemPetTest : public CGameSystemPet {
   int32_t Query(int32_t a, int32_t b) override { return (void)a, (void)b, 0; }
   void RecallSmallPet(CGameCreature* owner, int32_t slot, int32_t value) override;
   void SyncPetRecord(CGameCreature* owner, int32_t slot, uint32_t mask) override;
+  // Creates as a world that simulates NPCs does when the test sets a scene:
+  // an NPC of the type at the tile's point of that scene, "create <type>
+  // <x> <y> <dir>" recorded either way.
+  CGameCreature* CreateNpc(CGameCreature* creator, int32_t npcId, int32_t tileX, int32_t tileY,
+                           int32_t direction) override;
+  class CGameScene* createIn = nullptr;
   // "dead <value>", "hungry" and "feed" for the pet NPC's hooks.
   void OnUserPetDead(CGameCreature* user, int32_t value) override {
     (void)user;

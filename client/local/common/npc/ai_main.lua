@@ -6,7 +6,7 @@ event = {
     { "OnTaskFinish", "elder_task.lua", 1 },
   },
   [201] = {
-    { "OnHpLower", "wolf.lua", 30 },
+    { "OnHpLower", "wolf.lua", 1, 30 },
     { "OnDead", "wolf.lua" },
   },
   [301] = {

@@ -1,0 +1,7 @@
+-- The gate keeps its interaction locked while it stands open.
+local gate = this:GetObjectId()
+if IsOpened(gate) then
+  LockInteractive(gate)
+else
+  UnLockInteractive(gate)
+end

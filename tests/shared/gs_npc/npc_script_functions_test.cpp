@@ -1,0 +1,296 @@
+// The NPC script functions as scripts call them: registration order, bad
+// arguments of every kind on every function, unknown and dead NPCs, and each
+// family on live NPCs, as tables of calls, answers and log lines.
+#include <algorithm>
+
+#include "npc_script_support.h"
+#include "base/math/ev_math.h"
+#include "shared/gs_creature/cre_formulas.h"
+#include "shared/gs_npc/ai_object.h"
+#include "shared/gs_npc/npc_script.h"
+#include "shared/gs_task/task_script.h"
+#include "shared/misc/game_script_reg.h"
+
+namespace {
+
+using npctest::NpcScriptTest;
+
+class NpcFunctionsTest : public NpcScriptTest {
+ protected:
+  void SetUp() override {
+    NpcScriptTest::SetUp();
+    Row(7).Name = "Bandit";
+    npc = PlainNpc(7, 100, 100);
+    ASSERT_NE(npc, nullptr);
+    user = User(150, 100);
+  }
+  // The call with "$N" standing for the NPC's id and "$U" for the user's.
+  std::string Call(std::string expr) {
+    for (size_t at; (at = expr.find("$N")) != std::string::npos;) expr.replace(at, 2, Id(npc));
+    for (size_t at; (at = expr.find("$U")) != std::string::npos;) expr.replace(at, 2, Id(user));
+    return Eval(expr);
+  }
+  CGameNpc* npc = nullptr;
+  CGameUser* user = nullptr;
+};
+
+TEST_F(NpcFunctionsTest, SeventySixGlobalsAreRegisteredInOrderAndListed) {
+  ASSERT_EQ(g_npcScriptFunctionCount, 76);
+  EXPECT_STREQ(NpcScriptFunctionName(0), "GetNpcIdByObjId");
+  EXPECT_STREQ(NpcScriptFunctionName(33), "TaskNpcEndDuel");
+  EXPECT_STREQ(NpcScriptFunctionName(75), "DisactiveEctype");
+  EXPECT_EQ(NpcScriptFunctionName(76), nullptr);
+  for (int i = 0; i < g_npcScriptFunctionCount; ++i)
+    EXPECT_EQ(Eval(std::string("type(") + NpcScriptFunctionName(i) + ")"), "function") << NpcScriptFunctionName(i);
+  int count = 0;
+  const GameScriptRegFunc* funcs = GetGameScriptRegFuncs(&count);
+  EXPECT_NE(std::find(funcs, funcs + count, &RegisterNpcScriptFunctions), funcs + count);
+  EXPECT_NE(std::find(funcs, funcs + count, &RegisterTaskScriptFunctions), funcs + count);
+}
+
+TEST_F(NpcFunctionsTest, EveryGlobalTakesAnyArgumentsWithoutAScriptError) {
+  const char* const argumentSets[] = {
+      "",
+      "nil, nil, nil, nil, nil",
+      "'12', 'x', '7', '', 'y'",
+      "{}, {1}, {a = 2}, {}, {}",
+      "1e300, -1e300, 1e300, 0/0, -0",
+      "999999, 999999, 999999, 999999, 999999",
+      "$N, $U, 'a;b;c', 2, 3",
+      "$U, $N, 5, true, 1",
+  };
+  world->SetClient(true);
+  for (int i = 0; i < g_npcScriptFunctionCount; ++i) {
+    const std::string name = NpcScriptFunctionName(i);
+    // Calls that would take the test's own creatures away are made last.
+    if (name == "Disappear" || name == "DestroyUnderling") continue;
+    for (const char* args : argumentSets) {
+      std::string call = "local r = " + name + "(" + args + ")";
+      for (size_t at; (at = call.find("$N")) != std::string::npos;) call.replace(at, 2, Id(npc));
+      for (size_t at; (at = call.find("$U")) != std::string::npos;) call.replace(at, 2, Id(user));
+      EXPECT_EQ(Run(call), "") << call;
+    }
+  }
+  EXPECT_EQ(Run("Disappear('x'); DestroyUnderling({}); Disappear(1e300); DestroyUnderling(-1)"), "");
+}
+
+TEST_F(NpcFunctionsTest, UnknownIdsGiveTheFixedAnswerAndTheirLine) {
+  const struct {
+    const char* call;
+    const char* answer;
+    const char* line;  // null: nothing logged
+  } cases[] = {
+      {"GetNpcIdByObjId(424242)", "0", nullptr},
+      {"ActivePatrol(424242)", "1", "ERRO ActivePatrol Error: Cannot find npc\n"},
+      {"DisActivePatrol(424242)", "1", "ERRO DisActivePatrol Error: Cannot find npc\n"},
+      {"ActiveAI(424242)", "1", "ERRO NPC OBJ ID Error\n"},
+      {"GetNpcNameByObjId(424242)", "noname", "ERRO GetNpcNameByObjId Error\n"},
+      {"ChangeToUnderling(424242, $U)", "1", "ERRO NPC OBJ ID Error\n"},
+      {"IsNpcDuringDuel(424242)", "true", "ERRO NPC OBJ ID Error\n"},
+      {"IsPatrolActive(424242)", "true", "ERRO NPC OBJ ID Error\n"},
+      {"GetNpcDuelTar(424242)", "1", "ERRO NPC OBJ ID Error\n"},
+      {"LockInteractive(424242)", "1", "ERRO NPC OBJ ID Error\n"},
+      {"IsOpened(424242)", "true", "ERRO NPC OBJ ID Error\n"},
+      {"NpcStudySkill(424242, 5)", "1", "ERRO NPC OBJ ID Error\n"},
+      {"GetMaxDamageCreName(424242)", "noname", "ERRO GetMaxDamageCreNameByObjId Error\n"},
+      {"CreateNpc(424242, 7, 1, 1, 0)", "0", "ERRO CreateNpc Error\n"},
+      {"Say(424242, 'hi')", "nil", "ERRO Say Error\n"},
+      {"GetTrafficStr(424242, $U)", "", nullptr},
+      {"IsNpcExist(424242)", "false", nullptr},
+      {"GetCreParam(424242, 1)", "0", nullptr},
+      {"SetCreParam(424242, 1, 5)", "false", nullptr},
+      {"GetBossId(424242)", "0", nullptr},
+      {"IsInCombat(424242)", "false", nullptr},
+      {"ActiveEctype(31)", "nil", "ERRO The ectype:31 is not fond!\n"},
+      {"CheckDoingTask(424242)", "0", "ERRO NPC OBJ ID Error\n"},
+      {"CheckUserDoingTask(424242, 1)", "0", "ERRO CheckUserDoingTask Error\n"},
+  };
+  for (const auto& c : cases) {
+    lines.clear();
+    EXPECT_EQ(Call(c.call), c.answer) << c.call;
+    if (c.line) {
+      EXPECT_TRUE(Logged(c.line)) << c.call << All();
+    } else {
+      EXPECT_TRUE(lines.empty()) << c.call << All();
+    }
+  }
+}
+
+TEST_F(NpcFunctionsTest, ADeadNpcEndsTheCallsWithTheirDeadAnswers) {
+  npc->m_bDead = 1;
+  const struct {
+    const char* call;
+    const char* answer;
+  } cases[] = {
+      {"ActiveAI($N)", "1"},          {"DisActiveAI($N)", "1"},        {"IsNpcDuringDuel($N)", "true"},
+      {"IsPatrolActive($N)", "true"}, {"GetNpcDuelTar($N)", "1"},      {"LockInteractive($N)", "1"},
+      {"IsOpened($N)", "true"},       {"ChangeToUnderling($N, $U)", "1"}, {"UnderlingLeave($N)", "1"},
+      {"NpcStudySkill($N, 5)", "1"},  {"IsNpcExist($N)", "true"},      {"GetNpcIdByObjId($N)", "7"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Call(c.call), c.answer) << c.call;
+  EXPECT_EQ(Call("SetLifeCycle($N, 60)"), "nil");
+  EXPECT_NE(npc->m_nLifeCycle, 60);
+}
+
+TEST_F(NpcFunctionsTest, TheAiSwitchesReachTheNpcsAiObject) {
+  npc->ShutdownAi();
+  ASSERT_EQ(npc->m_pAi, nullptr);
+  EXPECT_EQ(Call("ActivePatrol($N)"), "0") << "no AI object answers 0 as well";
+  EXPECT_EQ(Call("ActiveAI($N)"), "1");
+  CAIObject* ai = Give(npc, "monster");
+  EXPECT_EQ(Call("ActivePatrol($N)"), "0");
+  EXPECT_TRUE(ai->m_patrolActive);
+  EXPECT_EQ(Call("IsPatrolActive($N)"), "true");
+  EXPECT_EQ(Call("DisActivePatrol($N)"), "0");
+  EXPECT_FALSE(ai->m_patrolActive);
+  EXPECT_EQ(Call("DisActiveAI($N)"), "0");
+  EXPECT_TRUE(ai->m_aiDisabled);
+  EXPECT_EQ(Call("ActiveAI($N)"), "0");
+  EXPECT_FALSE(ai->m_aiDisabled);
+  EXPECT_EQ(Call("GotoState($N, 'Combat')"), "nil");
+  EXPECT_EQ(Call("GotoState($N, nil)"), "nil");
+  EXPECT_EQ(Call("ModifyAttackFlag($N, 1)"), "nil");
+  EXPECT_EQ(npc->GetAttackFlag(), 1);
+  EXPECT_EQ(Call("ActivePatrol('" + Id(npc) + "')"), "1") << "a string of digits is no number";
+}
+
+TEST_F(NpcFunctionsTest, APatrolPathIsReadInTilesAndStoredInMapUnits) {
+  CAIObject* ai = Give(npc, "monster");
+  (void)ai;
+  lines.clear();
+  EXPECT_EQ(Call("SetNpcPatrolPath($N, '10 20;11 x;12 22')"), "nil");
+  EXPECT_TRUE(Logged("ERRO [SetNpcPatrolPath] Path node error!\n")) << All();
+  EXPECT_FALSE(npc->GetNpcRes()->IsPatrol);
+  EXPECT_EQ(Call("SetNpcPatrolPath($N, '')"), "nil");
+  EXPECT_FALSE(npc->GetNpcRes()->IsPatrol);
+  EXPECT_EQ(Call("SetNpcPatrolPath($N, '10 20;11 21;12 22')"), "nil");
+  EXPECT_TRUE(npc->GetNpcRes()->IsPatrol);
+}
+
+TEST_F(NpcFunctionsTest, CreationGoesThroughThePetSystem) {
+  const std::string made = Call("CreateNpc($N, 7, 3, 4, 2)");
+  ASSERT_NE(made, "0");
+  CGameCreature* child = world->FindCreature(static_cast<uint32_t>(std::stoul(made)));
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->GetNpcResId(), 7);
+  EXPECT_FLOAT_EQ(child->m_position.x, 60);
+  ASSERT_NE(child->m_pAi, nullptr);
+  EXPECT_EQ(child->m_pAi->m_freezeUntil, 0u) << "the new NPC acts at the next pass";
+  EXPECT_EQ(pets->calls.back(), "create 7 3 4 2");
+  EXPECT_NE(Call("CreateNpc_Ex(7, 1, 1, 0)"), "0");
+  EXPECT_NE(Call("CreateNpcAtMyPos($N, 7)"), "0");
+  EXPECT_EQ(pets->calls.back(), "create 7 5 5 " + std::to_string(EvDirection16FromVector(npc->m_direction)));
+  // The client's pet system creates nothing: the functions stop there.
+  pets->createIn = nullptr;
+  lines.clear();
+  EXPECT_EQ(Call("CreateNpc($N, 7, 3, 4, 2)"), "0");
+  EXPECT_EQ(Call("CreateMyEnemy($N, 7, 0, 3)"), "nil");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "ERRO CreateMyEnemy create npc 7 error\n"), 3) << All();
+  const size_t before = pets->calls.size();
+  EXPECT_EQ(Call("CreateMultiNpc($N, 7, 2, 0)"), "nil");
+  EXPECT_EQ(pets->calls.size(), before) << "a count of 0 creates nothing";
+  // An NPC in no scene creates nothing.
+  npc->LeaveScene();
+  lines.clear();
+  EXPECT_EQ(Call("CreateNpc($N, 7, 3, 4, 2)"), "0");
+  EXPECT_TRUE(Logged("ERRO CreateNpc Error, scene=NULL\n")) << All();
+}
+
+TEST_F(NpcFunctionsTest, UnderlingsAreMadeAndDestroyedWithTheirMaster) {
+  const std::string first = Call("CreateUnderling($N, 7, 2, 2, 0)");
+  const std::string second = Call("CreateUnderling_Ex($N, 7, 3, 3, 0)");
+  ASSERT_NE(first, "0");
+  ASSERT_NE(second, "0");
+  CGameCreature* a = world->FindCreature(static_cast<uint32_t>(std::stoul(first)));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->m_pMaster, npc);
+  EXPECT_EQ(Call("GetBossId(" + first + ")"), Id(npc));
+  EXPECT_EQ(Call("DestroyUnderling($N)"), "nil");
+  EXPECT_EQ(world->FindCreature(static_cast<uint32_t>(std::stoul(first))), nullptr);
+  EXPECT_EQ(world->FindCreature(static_cast<uint32_t>(std::stoul(second))), nullptr);
+}
+
+TEST_F(NpcFunctionsTest, FollowersAndDuels) {
+  Row(8);
+  CGameNpc* other = PlainNpc(8, 110, 100);
+  lines.clear();
+  EXPECT_EQ(Call("ChangeToUnderling($N, " + Id(other) + ")"), "1");
+  EXPECT_TRUE(Logged("ERRO USER OBJ ID Error\n")) << All();
+  EXPECT_EQ(Call("UnderlingLeave($N)"), "1") << "an NPC that follows nobody";
+  EXPECT_EQ(Call("Follow($N, $U)"), Id(user));
+  EXPECT_EQ(npc->m_pMaster, user);
+  EXPECT_EQ(Call("ChangeToUnderling(" + Id(other) + ", $U)"), "0") << "the user has a servant already";
+  EXPECT_EQ(Call("UnFollow($N)"), "0");
+  EXPECT_EQ(npc->m_pMaster, nullptr);
+  EXPECT_EQ(Call("IsNpcDuringDuel($N)"), "false");
+  EXPECT_EQ(Call("SetNpcDuelTarget($N, $U)"), "nil");
+  EXPECT_EQ(Call("GetNpcDuelTar($N)"), Id(user));
+  EXPECT_EQ(Call("IsNpcDuringDuel($N)"), "true");
+}
+
+TEST_F(NpcFunctionsTest, HateListsAreAddedCopiedAndReordered) {
+  Row(8);
+  CGameNpc* other = PlainNpc(8, 110, 100);
+  CGameUser* second = User(160, 100);
+  npc->ShutdownAi();
+  EXPECT_EQ(Call("AddToHateList($N, $U, 50)"), "nil");
+  EXPECT_TRUE(npc->m_hateList.empty()) << "no AI object, no hate";
+  Give(npc, "monster");
+  Give(other, "monster");
+  EXPECT_EQ(Call("AddToHateList_Ex($N, $U, 50, 0)"), "nil");
+  ASSERT_EQ(npc->m_hateList.size(), 1u);
+  EXPECT_EQ(Call("TopToHateList($N, " + Id(second) + ", 5)"), "nil");
+  ASSERT_EQ(npc->m_hateList.size(), 2u);
+  EXPECT_EQ(npc->m_hateList.front().id, second->GetObjectId());
+  EXPECT_GT(npc->m_hateList.front().hate, npc->m_hateList.back().hate);
+  EXPECT_EQ(Call("CopyHateList($N, $U)"), "nil");
+  EXPECT_EQ(Call("CopyHateList($N, " + Id(other) + ")"), "nil");
+  ASSERT_EQ(other->m_hateList.size(), 2u);
+  EXPECT_EQ(other->m_hateList.front().id, second->GetObjectId());
+  EXPECT_EQ(Call("CopyHateList_Ex($N, " + Id(other) + ", true)"), "nil");
+  for (const SHateEntry& e : other->m_hateList) {
+    EXPECT_GE(e.hate, 1);
+    EXPECT_LE(e.hate, 19);
+  }
+  EXPECT_GE(other->m_hateList.front().hate, other->m_hateList.back().hate);
+  EXPECT_EQ(npc->m_hateList.size(), 2u) << "the source list stays";
+  lines.clear();
+  EXPECT_EQ(Call("AddToHateList($N, 424242, 5)"), "nil");
+  EXPECT_TRUE(Logged("ERRO tarId Error\n")) << All();
+  EXPECT_EQ(Call("GetMaxDamageCreName($N)"), "noname");
+}
+
+TEST_F(NpcFunctionsTest, LookUpsParametersAndSkills) {
+  npc->GetData().m_name = "Bandit";
+  EXPECT_EQ(Call("GetNpcIdByObjId($N)"), "7");
+  EXPECT_EQ(Call("GetNpcTypeId($N)"), "7");
+  EXPECT_EQ(Call("GetNpcTypeIdByObjectId($U)"), "0");
+  EXPECT_EQ(Call("GetNpcNameByObjId($N)"), "Bandit");
+  EXPECT_EQ(Call("IsNpc($N)"), "1");
+  EXPECT_EQ(Call("IsNpc($U)"), "0");
+  EXPECT_EQ(Call("IsNpcExist($N)"), "true");
+  EXPECT_EQ(Call("IsNpcExist($U)"), "false");
+  EXPECT_EQ(Call("SetCreParam($N, 3, 9)"), "false");
+  EXPECT_EQ(Call("SetCreParam($N, 2, 9)"), "true");
+  EXPECT_EQ(Call("GetCreParam($N, 2)"), "9");
+  EXPECT_EQ(Call("GetCreParam($N, 0)"), "0");
+  EXPECT_EQ(Call("SetCreParam($N, 1, -1)"), "true") << "a negative number wraps";
+  EXPECT_EQ(Call("GetCreParam($N, 1)"), "4294967295");
+  EXPECT_EQ(Call("GetMonsterExp(10)"), std::to_string(GetMonsterExp(10)));
+  EXPECT_EQ(Call("FindFarUserInView($N, 1000)"), Call("FindFarUserInView($N, 1000)"));
+  EXPECT_EQ(Call("NpcStudySkill($N, 5)"), "1");
+  EXPECT_EQ(Call("LockInteractive($N)"), "0");
+  EXPECT_TRUE(npc->IsInteractiveLocked());
+  EXPECT_EQ(Call("UnLockInteractive($N)"), "0");
+  EXPECT_FALSE(npc->IsInteractiveLocked());
+  EXPECT_EQ(Call("IsOpened($N)"), "false");
+  EXPECT_EQ(Call("GetTrafficStr($N, $U)"), "") << "no \"traffic\" entry";
+  npc->GetData().m_maxHp.base = 100;
+  npc->GetData().m_hp = 1;
+  EXPECT_EQ(Call("RecoverCreature($N)"), "nil");
+  EXPECT_EQ(npc->GetData().m_hp, npc->GetData().GetMaxHp());
+  EXPECT_EQ(Call("SetLifeCycle($N, 60)"), "nil");
+  EXPECT_EQ(npc->m_nLifeCycle, 60);
+}
+
+}  // namespace
