@@ -13,6 +13,7 @@
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_instance.h"
+#include "shared/misc/config_script.h"
 #include "shared/misc/gs_localize.h"
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CGSRank, CGameSystemImp, 0, nullptr)
@@ -125,8 +126,8 @@ bool CGSRank::Init(ev_base::EvIni* ini) {
   (void)ini;
   if (!GetRankLog()) return false;
   ev_base::EvIni doc;
-  bool nRetCode = doc.LoadFile((GetLanguageDir() + kRankIni).c_str());
-  if (!nRetCode) nRetCode = doc.LoadFile((GetCommonDir() + kRankIni).c_str());
+  // The language directory's file when it has one, else the common one.
+  bool nRetCode = doc.LoadFile(ConfigScriptPath(kRankIni).c_str());
   if (!nRetCode) {
     RankLogProcessError("nRetCode && \"Can not find the rank.ini.\\r\\n\"", __LINE__, "CGSRank::Init");
     return false;

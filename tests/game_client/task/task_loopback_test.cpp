@@ -7,10 +7,14 @@
 #include "game_client.h"
 #include "game_client/loopback_client_support.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "gs_npc/gs_npc_clt.h"
+#include "gs_scene/gs_scene_clt.h"
 #include "gs_sync/gs_sync_clt.h"
 #include "gs_task/gs_task_clt.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_scene/game_scene.h"
+#include "scene/tslb_scene.h"
 #include "ui/evui_widget.h"
 #include "ui/widgets/evui_editbox.h"
 
@@ -28,6 +32,11 @@ EV_OBJECT_IMPLEMENT(CGameSystemTaskCltSample, CGameSystemTaskClt, 0, nullptr)
 
 namespace {
 
+// The scene documents of the sample scene: empty ones, as the scene needs
+// no ground here.
+void* OpenDoc(const char*, bool, bool) { return new TslScene(); }
+void CloseDoc(void* doc) { delete static_cast<TslScene*>(doc); }
+
 class TaskLoopbackTest : public clienttest::LoopbackClientTest {
  protected:
   void TearDown() override {
@@ -40,20 +49,40 @@ class TaskLoopbackTest : public clienttest::LoopbackClientTest {
     return n;
   }
   // The client over the server with the task system; the system or null.
-  CGameSystemTaskClt* Start(const char* scenario, const char* more = "") {
+  // With the scene, the sample NPC enters the player's view after the entry.
+  CGameSystemTaskClt* Start(const char* scenario, bool withScene = false) {
     if (!StartServer() || !server.GetScenario().Set(scenario)) return nullptr;
     clienttest::PutSampleLoginScript("select_role.lua");
     clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
     clienttest::PutSampleTaskTables();
-    clienttest::Put("client_game.ini", std::string("[game system]\nloginsession = \"CGsLoginSessionClt\"\n"
-                                                   "sync = \"CGameSystemSyncClt\"\n") +
-                                           more + "task = \"CGameSystemTaskCltSample\"\n");
+    std::string systems = "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n";
+    if (withScene) systems += "npc = \"CGsNpcClt\"\n";
+    systems += "task = \"CGameSystemTaskCltSample\"\n";
+    if (withScene) {
+      systems += "scene = \"CGsSceneClt\"\n";
+      clienttest::Put("local/common/scene/scenes.csv", "ID,Name,File\n4,yard,scene\\yard\\yard.scn\n");
+      clienttest::Put("local/common/scene/scene_config.lua",
+                      clienttest::Read(EV_CLIENT_DIR "/local/common/scene/scene_config.lua") + "WorldSceneId = 4\n");
+      for (const char* table : {"local/chs/npc/item_drop_bag.csv", "local/chs/npc/item_drop_color.csv",
+                                "local/chs/npc/world_drop.csv", "local/common/npc/npc.csv", "local/chs/npc/force.csv",
+                                "local/chs/npc/small_pet.csv", "local/common/npc/pet.csv"})
+        clienttest::Put(table, clienttest::Read(std::string(EV_CLIENT_DIR "/") + table));
+    }
+    clienttest::Put("client_game.ini", systems);
     CGetGateList::SetClock(&StillClock);
     if (!StartClient() || !g_pUiMain || !CreTables_Load()) return nullptr;
     CGameSystemTaskClt* tasks = FindGsTaskClt();
     if (!tasks || !server.GetClientData().Load("./")) return nullptr;
     server.GetClientData().SetSystemId("task", static_cast<int>(tasks->GetSystemId()));
     server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
+    if (withScene) {
+      CGameScene::SetDocLoader(&OpenDoc, &CloseDoc);
+      CGsSceneClt* scene = GetGsSceneClt();
+      CGameSystemImp* npcs = CGameSystemMgr::GetCurrent()->FindByName("npc");
+      if (!scene || !npcs) return nullptr;
+      server.GetClientData().SetSystemId("scene", static_cast<int>(scene->GetSystemId()));
+      server.GetClientData().SetSystemId("npc", static_cast<int>(npcs->GetSystemId()));
+    }
     CreateNetPacket();
     return EnterWorld() ? tasks : nullptr;
   }
@@ -73,9 +102,9 @@ TEST_F(TaskLoopbackTest, TheRecordArrivesAndTheTrackedTaskShows) {
 }
 
 // The dialogue needs the sample NPC in the player's scene, which the client
-// makes from the server's grid entry (102) once that entry is read right.
-TEST_F(TaskLoopbackTest, DISABLED_TheSampleNpcsDialogueHandsTheTaskInAndTheServerAnswers) {
-  CGameSystemTaskClt* tasks = Start("task=1", "scene = \"CGsSceneClt\"\nnpc = \"CGsNpcClt\"\n");
+// makes from the server's grid entry (102).
+TEST_F(TaskLoopbackTest, TheSampleNpcsDialogueHandsTheTaskInAndTheServerAnswers) {
+  CGameSystemTaskClt* tasks = Start("task=1", true);
   ASSERT_NE(tasks, nullptr) << All();
   ASSERT_TRUE(Pump([&] { return tasks->GetDialogForm()->getVisible(); })) << All();
   EXPECT_EQ(tasks->GetDialogNpc(), LOOPBACK_SAMPLE_NPC_OBJECT_ID);
