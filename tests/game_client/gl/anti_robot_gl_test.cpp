@@ -13,6 +13,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "client_test_support.h"
 #include "dx8_test_support.h"
+#include "game_client/gl/world_gl_support.h"
 #include "graph/evg_graph.h"
 #include "gs_anti_robot/gs_anti_robot_clt.h"
 #include "shared/misc/gs_localize.h"
@@ -22,6 +23,9 @@
 #include "ui/ui_main.h"
 
 namespace {
+
+using worldgl::EngineIni;
+using worldgl::Near;
 
 const DWORD kClear = 0xFF104070u;
 const uint32_t kColours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
@@ -50,33 +54,12 @@ std::string Picture(uint32_t colour) {
   return s;
 }
 
-std::string EngineIni() {
-  return "[base]\nName = \"test\"\n[base.engine]\nwindow = \"local,EvWindowMgr\"\ngraph = \"local,EvGraph\"\n"
-         "net = \"local,EV_NetDeviceStd\"\nscript = \"local,EvScriptMgr\"\nactor = \"local,EvEngineActor\"\n"
-         "ui = \"local,EvUi\"\n[script]\nlanguage = \"lua\"\nlog = false\n[base.log]\nPriority = 7\nConsole = false\n"
-         "[window.device]\nClassName = \"EvWin32Window\"\nCreateWnd = \"main\"\n[main]\nTitle = \"t\"\nw = 1024\n"
-         "h = 768\n[graph.device]\nClassName = \"EvgDeviceD3D8\"\nFramework = \"EventFramework\"\nAutoCreate = true\n"
-         "[graph.texture.path]\npacked = \"packed/texture\"\n"
-         "[ui]\nDriver = \"Ev\"\nPath = \"ui/\"\nTexturePath = \"texture/\"\nThemePath = \"ui/theme/\"\n"
-         "StartFile = \"ui/start.xml\"\n";
-}
-
 std::string Saved(ev_base::EvMemPacket& p) {
   std::string s(static_cast<size_t>(p.GetSaveSize()), '\0');
   int size = static_cast<int>(s.size());
   EXPECT_TRUE(p.SaveToBuffer(&s[0], &size));
   s.resize(static_cast<size_t>(size));
   return s;
-}
-
-::testing::AssertionResult Near(DWORD got, DWORD want, int tolerance) {
-  for (int s = 0; s < 24; s += 8)
-    if (std::abs(int((got >> s) & 0xFF) - int((want >> s) & 0xFF)) > tolerance) {
-      char text[96];
-      std::snprintf(text, sizeof text, "got 0x%08X, want 0x%08X", unsigned(got), unsigned(want));
-      return ::testing::AssertionFailure() << text;
-    }
-  return ::testing::AssertionSuccess();
 }
 
 class GlWorldClient : public clienttest::ClientTest {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dx8_test_support.h"
+#include "game_client/gl/world_gl_support.h"
 #include "graph/evg_graph.h"
 #include "game_client/item/item_client_fixture.h"
 #include "gs_loginsession/game_stage_game.h"
@@ -29,21 +30,13 @@
 
 namespace {
 
+using worldgl::EngineIni;
+using worldgl::Near;
+
 const DWORD kClear = 0xFF104070u;
 
 // The engines as the client starts them, on the gl device, its pictures
 // found in the sample client's pack.
-std::string EngineIni() {
-  return "[base]\nName = \"test\"\n[base.engine]\nwindow = \"local,EvWindowMgr\"\ngraph = \"local,EvGraph\"\n"
-         "net = \"local,EV_NetDeviceStd\"\nscript = \"local,EvScriptMgr\"\nactor = \"local,EvEngineActor\"\n"
-         "ui = \"local,EvUi\"\n[script]\nlanguage = \"lua\"\nlog = false\n[base.log]\nPriority = 7\nConsole = false\n"
-         "[window.device]\nClassName = \"EvWin32Window\"\nCreateWnd = \"main\"\n[main]\nTitle = \"t\"\nw = 1024\n"
-         "h = 768\n[graph.device]\nClassName = \"EvgDeviceD3D8\"\nFramework = \"EventFramework\"\nAutoCreate = true\n"
-         "[graph.texture.path]\npacked = \"packed/texture\"\n"
-         "[ui]\nDriver = \"Ev\"\nPath = \"ui/\"\nTexturePath = \"texture/\"\nThemePath = \"ui/theme/\"\n"
-         "StartFile = \"ui/start.xml\"\n";
-}
-
 const char kMessages[] =
     "STRID,LAN\nfont_title,Title\nfont_s_18,18\nfont_s_12,12\nitem_equip_compair_hint,Worn\nMSG_ITEM_PRICE,Price\n";
 
@@ -83,16 +76,6 @@ DWORD PanelPixel(int w, int h, int x, int y, int r, int g, int b) {
   const double shade = frame ? 1.4 : 0.7 + 0.3 * (1.0 - double(y) / h);
   auto channel = [shade](int c) { return DWORD(std::min(255L, std::lround(c * shade))); };
   return 0xFF000000u | channel(r) << 16 | channel(g) << 8 | channel(b);
-}
-
-::testing::AssertionResult Near(DWORD got, DWORD want, int tolerance = 4) {
-  for (int s = 0; s < 24; s += 8)
-    if (std::abs(int((got >> s) & 0xFF) - int((want >> s) & 0xFF)) > tolerance) {
-      char text[96];
-      std::snprintf(text, sizeof text, "got 0x%08X, want 0x%08X", unsigned(got), unsigned(want));
-      return ::testing::AssertionFailure() << text;
-    }
-  return ::testing::AssertionSuccess();
 }
 
 class ItemHintGlTest : public dx8test::Dx8Test {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dx8_test_support.h"
+#include "game_client/gl/world_gl_support.h"
 #include "graph/evg_graph.h"
 #include "game_client/item/item_client_fixture.h"
 #include "shared/gs_item/item_class.h"
@@ -25,18 +26,10 @@
 
 namespace {
 
-const DWORD kClear = 0xFF104070u;
+using worldgl::EngineIni;
+using worldgl::Near;
 
-std::string EngineIni() {
-  return "[base]\nName = \"test\"\n[base.engine]\nwindow = \"local,EvWindowMgr\"\ngraph = \"local,EvGraph\"\n"
-         "net = \"local,EV_NetDeviceStd\"\nscript = \"local,EvScriptMgr\"\nactor = \"local,EvEngineActor\"\n"
-         "ui = \"local,EvUi\"\n[script]\nlanguage = \"lua\"\nlog = false\n[base.log]\nPriority = 7\nConsole = false\n"
-         "[window.device]\nClassName = \"EvWin32Window\"\nCreateWnd = \"main\"\n[main]\nTitle = \"t\"\nw = 1024\n"
-         "h = 768\n[graph.device]\nClassName = \"EvgDeviceD3D8\"\nFramework = \"EventFramework\"\nAutoCreate = true\n"
-         "[graph.texture.path]\npacked = \"packed/texture\"\n"
-         "[ui]\nDriver = \"Ev\"\nPath = \"ui/\"\nTexturePath = \"texture/\"\nThemePath = \"ui/theme/\"\n"
-         "StartFile = \"ui/start.xml\"\n";
-}
+const DWORD kClear = 0xFF104070u;
 
 const char kMessages[] =
     "STRID,LAN\nfont_title,Title\nfont_s_18,18\nfont_s_12,12\nmsg_mail_const_gold,g\nmsg_mail_const_silver,s\n"
@@ -66,16 +59,6 @@ class GlLootClient : public itemclt::ItemClientTest {
   CItemInstance* MakeItem(uint16_t id) { return NewItem(id); }
   std::string Log() { return All(); }
 };
-
-::testing::AssertionResult Near(DWORD got, DWORD want, int tolerance = 4) {
-  for (int s = 0; s < 24; s += 8)
-    if (std::abs(int((got >> s) & 0xFF) - int((want >> s) & 0xFF)) > tolerance) {
-      char text[96];
-      std::snprintf(text, sizeof text, "got 0x%08X, want 0x%08X", unsigned(got), unsigned(want));
-      return ::testing::AssertionFailure() << text;
-    }
-  return ::testing::AssertionSuccess();
-}
 
 DWORD Rgb(int r, int g, int b) { return 0xFF000000u | DWORD(r) << 16 | DWORD(g) << 8 | DWORD(b); }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dx8_test_support.h"
+#include "game_client/gl/world_gl_support.h"
 #include "graph/evg_graph.h"
 #include "game_client/item/item_client_fixture.h"
 #include "gs_loginsession/game_stage_game.h"
@@ -23,18 +24,10 @@
 
 namespace {
 
-const DWORD kClear = 0xFF104070u;
+using worldgl::EngineIni;
+using worldgl::Near;
 
-std::string EngineIni() {
-  return "[base]\nName = \"test\"\n[base.engine]\nwindow = \"local,EvWindowMgr\"\ngraph = \"local,EvGraph\"\n"
-         "net = \"local,EV_NetDeviceStd\"\nscript = \"local,EvScriptMgr\"\nactor = \"local,EvEngineActor\"\n"
-         "ui = \"local,EvUi\"\n[script]\nlanguage = \"lua\"\nlog = false\n[base.log]\nPriority = 7\nConsole = false\n"
-         "[window.device]\nClassName = \"EvWin32Window\"\nCreateWnd = \"main\"\n[main]\nTitle = \"t\"\nw = 1024\n"
-         "h = 768\n[graph.device]\nClassName = \"EvgDeviceD3D8\"\nFramework = \"EventFramework\"\nAutoCreate = true\n"
-         "[graph.texture.path]\npacked = \"packed/texture\"\n"
-         "[ui]\nDriver = \"Ev\"\nPath = \"ui/\"\nTexturePath = \"texture/\"\nThemePath = \"ui/theme/\"\n"
-         "StartFile = \"ui/start.xml\"\n";
-}
+const DWORD kClear = 0xFF104070u;
 
 class GlMailClient : public itemclt::ItemClientTest {
  public:
@@ -58,16 +51,6 @@ class GlMailClient : public itemclt::ItemClientTest {
   CGameUser* User() { return user; }
   std::string Log() { return All(); }
 };
-
-::testing::AssertionResult Near(DWORD got, DWORD want, int tolerance = 4) {
-  for (int s = 0; s < 24; s += 8)
-    if (std::abs(int((got >> s) & 0xFF) - int((want >> s) & 0xFF)) > tolerance) {
-      char text[96];
-      std::snprintf(text, sizeof text, "got 0x%08X, want 0x%08X", unsigned(got), unsigned(want));
-      return ::testing::AssertionFailure() << text;
-    }
-  return ::testing::AssertionSuccess();
-}
 
 class MailWindowGlTest : public dx8test::Dx8Test {
  protected:

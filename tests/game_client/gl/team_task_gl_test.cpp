@@ -15,6 +15,7 @@
 #include "base/data/ev_ini.h"
 #include "client_test_support.h"
 #include "dx8_test_support.h"
+#include "game_client/gl/world_gl_support.h"
 #include "graph/evg_graph.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_task/gs_task_clt.h"
@@ -61,28 +62,10 @@ EV_OBJECT_IMPLEMENT(CGlTaskClt, CGameSystemTaskClt, 0, nullptr)
 
 namespace {
 
+using worldgl::EngineIni;
+using worldgl::Near;
+
 const DWORD kClear = 0xFF104070u;
-
-std::string EngineIni() {
-  return "[base]\nName = \"test\"\n[base.engine]\nwindow = \"local,EvWindowMgr\"\ngraph = \"local,EvGraph\"\n"
-         "net = \"local,EV_NetDeviceStd\"\nscript = \"local,EvScriptMgr\"\nactor = \"local,EvEngineActor\"\n"
-         "ui = \"local,EvUi\"\n[script]\nlanguage = \"lua\"\nlog = false\n[base.log]\nPriority = 7\nConsole = false\n"
-         "[window.device]\nClassName = \"EvWin32Window\"\nCreateWnd = \"main\"\n[main]\nTitle = \"t\"\nw = 1024\n"
-         "h = 768\n[graph.device]\nClassName = \"EvgDeviceD3D8\"\nFramework = \"EventFramework\"\nAutoCreate = true\n"
-         "[graph.texture.path]\npacked = \"packed/texture\"\n"
-         "[ui]\nDriver = \"Ev\"\nPath = \"ui/\"\nTexturePath = \"texture/\"\nThemePath = \"ui/theme/\"\n"
-         "StartFile = \"ui/start.xml\"\n";
-}
-
-::testing::AssertionResult Near(DWORD got, DWORD want, int tolerance) {
-  for (int s = 0; s < 24; s += 8)
-    if (std::abs(int((got >> s) & 0xFF) - int((want >> s) & 0xFF)) > tolerance) {
-      char text[96];
-      std::snprintf(text, sizeof text, "got 0x%08X, want 0x%08X", unsigned(got), unsigned(want));
-      return ::testing::AssertionFailure() << text;
-    }
-  return ::testing::AssertionSuccess();
-}
 
 class GlTeamClient : public clienttest::ClientTest {
  public:

@@ -1,0 +1,38 @@
+// What the gl tests of the world layer share: the engine settings that start
+// a window, the graph device, the actors and the UI over the sample client's
+// pack, and a colour comparison that allows a few steps per channel.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "dx8_test_support.h"
+
+namespace worldgl {
+
+inline std::string EngineIni() {
+  return "[base]\nName = \"test\"\n[base.engine]\nwindow = \"local,EvWindowMgr\"\ngraph = \"local,EvGraph\"\n"
+         "net = \"local,EV_NetDeviceStd\"\nscript = \"local,EvScriptMgr\"\nactor = \"local,EvEngineActor\"\n"
+         "ui = \"local,EvUi\"\n[script]\nlanguage = \"lua\"\nlog = false\n[base.log]\nPriority = 7\nConsole = false\n"
+         "[window.device]\nClassName = \"EvWin32Window\"\nCreateWnd = \"main\"\n[main]\nTitle = \"t\"\nw = 1024\n"
+         "h = 768\n[graph.device]\nClassName = \"EvgDeviceD3D8\"\nFramework = \"EventFramework\"\nAutoCreate = true\n"
+         "[graph.texture.path]\npacked = \"packed/texture\"\n"
+         "[ui]\nDriver = \"Ev\"\nPath = \"ui/\"\nTexturePath = \"texture/\"\nThemePath = \"ui/theme/\"\n"
+         "StartFile = \"ui/start.xml\"\n";
+}
+
+// Each of the red, green and blue channels within the tolerance.
+inline ::testing::AssertionResult Near(DWORD got, DWORD want, int tolerance = 4) {
+  for (int s = 0; s < 24; s += 8)
+    if (std::abs(int((got >> s) & 0xFF) - int((want >> s) & 0xFF)) > tolerance) {
+      char text[96];
+      std::snprintf(text, sizeof text, "got 0x%08X, want 0x%08X", unsigned(got), unsigned(want));
+      return ::testing::AssertionFailure() << text;
+    }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace worldgl
