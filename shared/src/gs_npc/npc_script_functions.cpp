@@ -21,6 +21,7 @@
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_formulas.h"
+#include "shared/gs_ectype/gs_ectype.h"
 #include "shared/gs_creature/cre_script_class.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
@@ -825,11 +826,23 @@ int32_t NpcForgetAllSkill(int32_t id) {
 
 // Instance definitions belong to the instance system; until it answers
 // them every id is unknown.
-void ActiveEctype(int32_t id) {
-  if (ev_base::EvLog* log = g_pEvBase ? g_pEvBase->GetRootLog() : nullptr)
-    log->Error("The ectype:%d is not fond!\n", id);
+// Opens or closes an instance definition; an unknown id or no change logs.
+void SetEctypeOpen(int32_t id, bool open) {
+  ev_base::EvLog* log = g_pEvBase ? g_pEvBase->GetRootLog() : nullptr;
+  SEctypeInfo* info = GetEctypeInfo(id);
+  if (!info) {
+    if (log) log->Error("The ectype:%d is not fond!\n", id);
+    return;
+  }
+  if ((info->m_bOpen != 0) == open) {
+    if (log) log->Error(open ? "The ectype:%d has been already opened before!\n"
+                             : "The ectype:%d has been already closed before!\n", id);
+    return;
+  }
+  info->m_bOpen = open ? 1 : 0;
 }
-void DisactiveEctype(int32_t id) { ActiveEctype(id); }
+void ActiveEctype(int32_t id) { SetEctypeOpen(id, true); }
+void DisactiveEctype(int32_t id) { SetEctypeOpen(id, false); }
 
 // ---- the methods of the script classes ----
 

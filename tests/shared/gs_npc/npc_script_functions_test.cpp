@@ -6,6 +6,7 @@
 #include "npc_script_support.h"
 #include "base/math/ev_math.h"
 #include "shared/gs_creature/cre_formulas.h"
+#include "shared/gs_ectype/ectype_test_support.h"
 #include "shared/gs_npc/ai_object.h"
 #include "shared/gs_npc/npc_script.h"
 #include "shared/gs_task/task_script.h"
@@ -114,6 +115,38 @@ TEST_F(NpcFunctionsTest, UnknownIdsGiveTheFixedAnswerAndTheirLine) {
       EXPECT_TRUE(lines.empty()) << c.call << All();
     }
   }
+}
+
+// Scripts open and close an instance definition once; a second call, like an
+// unknown id, only logs.
+TEST_F(NpcFunctionsTest, InstancesOpenAndCloseOnceAndLogTheRest) {
+  std::unique_ptr<CGsEctype> ectypes = ectypetest::StartEctype(ectypetest::EctypeRow(1, 31, 1));
+  ASSERT_NE(ectypes, nullptr) << All();
+  SEctypeInfo* info = GetEctypeInfo(31);
+  ASSERT_NE(info, nullptr);
+  info->m_bOpen = 0;
+  const struct {
+    const char* call;
+    int32_t open;
+    const char* line;  // null: nothing logged
+  } cases[] = {
+      {"ActiveEctype(31)", 1, nullptr},
+      {"ActiveEctype(31)", 1, "ERRO The ectype:31 has been already opened before!\n"},
+      {"DisactiveEctype(31)", 0, nullptr},
+      {"DisactiveEctype(31)", 0, "ERRO The ectype:31 has been already closed before!\n"},
+      {"DisactiveEctype(32)", 0, "ERRO The ectype:32 is not fond!\n"},
+  };
+  for (const auto& c : cases) {
+    lines.clear();
+    EXPECT_EQ(Call(c.call), "nil") << c.call;
+    EXPECT_EQ(info->m_bOpen, c.open) << c.call;
+    if (c.line) {
+      EXPECT_TRUE(Logged(c.line)) << c.call << All();
+    } else {
+      EXPECT_TRUE(lines.empty()) << c.call << All();
+    }
+  }
+  ectypes->Exit();
 }
 
 TEST_F(NpcFunctionsTest, ADeadNpcEndsTheCallsWithTheirDeadAnswers) {
