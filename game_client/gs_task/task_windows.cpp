@@ -15,6 +15,7 @@
 #include "shared/event/ghttp.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_ectype/gs_ectype.h"
 #include "shared/gs_item/create_string.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_npc/gs_npc.h"
@@ -680,7 +681,17 @@ void CGameSystemTaskClt::RaiseMapNote(const char* link, bool instanceBorn) {
   int32_t x = atoi(url.m_pairs[0].m_szValue);
   int32_t y = atoi(url.m_pairs[1].m_szValue);
   std::string hint = url.m_pairs[2].m_szValue;
-  (void)instanceBorn;  // the instance's born point is set where the instance table is at hand
+  // Inside an instance the note goes to its entry point of the player's
+  // faction (world units to map tiles).
+  CGameUser* user = instanceBorn ? GetUser() : nullptr;
+  if (user && user->IsInEctype()) {
+    const int32_t faction = user->GetData().m_faction;
+    const SEctypeInfo* info = GetEctypeInfo(user->m_instanceKind);
+    if (info && faction >= 0 && faction < 2) {
+      x = static_cast<int32_t>(info->m_bornPos[faction].x / 20.0f);
+      y = static_cast<int32_t>(info->m_bornPos[faction].y / 20.0f);
+    }
+  }
   if (g_pEvBase && GetEventBroadcast())
     GetEventBroadcast()->BroadcastEvent3(&g_evAddMapNote, EvArg('i', x), EvArg('i', y),
                                          EvArg('s', static_cast<const void*>(hint.c_str())));

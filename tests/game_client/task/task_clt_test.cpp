@@ -16,6 +16,7 @@
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_ectype/ectype_test_support.h"
 #include "shared/gs_scene/game_scene.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_npc/gs_npc.h"
@@ -145,12 +146,14 @@ class CMapNoteRecorder : public ev_base::EvObject {
   std::vector<std::string> notes;
 };
 EV_OBJECT_IMPLEMENT(CMapNoteRecorder, ev_base::EvObject, 0, nullptr)
+// The broadcast the recorder listens to; each test starts a new one, which
+// may reuse the address of the one before, so the fixture forgets it.
+ev_base::EvEventBroadcast* g_notesSubscribedTo = nullptr;
 CMapNoteRecorder* Notes() {
   static CMapNoteRecorder* recorder = new CMapNoteRecorder();
-  static ev_base::EvEventBroadcast* subscribed = nullptr;
-  if (subscribed != GetEventBroadcast()) {
+  if (g_notesSubscribedTo != GetEventBroadcast()) {
     GetEventBroadcast()->Subscribe(&g_evAddMapNote, recorder, EV_HANDLER(&CMapNoteRecorder::OnNote));
-    subscribed = GetEventBroadcast();
+    g_notesSubscribedTo = GetEventBroadcast();
   }
   return recorder;
 }
@@ -171,6 +174,7 @@ class TaskCltTest : public itemclt::ItemClientTest {
  protected:
   void SetUp() override {
     itemclt::ItemClientTest::SetUp();
+    g_notesSubscribedTo = nullptr;
     clienttest::Put("local/chs/language/message.csv", kMessages);
     ASSERT_TRUE(CGsLocalize::GetInstance()->Init(nullptr));
     if (ui::EvUiGetDesktop().GetState() != ui::EvUiDesktop::dsRun) {
@@ -570,6 +574,35 @@ TEST_F(TaskCltTest, OnlyLocateLinksRaiseMapNotes) {
       EXPECT_TRUE(Notes()->notes.empty()) << c.link;
     }
   }
+}
+
+// Inside an instance a tracked task's locate link marks the instance's entry
+// point of the player's faction (in map tiles); the book's link keeps its own
+// place, and so does a player of no known faction.
+TEST_F(TaskCltTest, ATrackedLinkInsideAnInstanceMarksItsEntryPoint) {
+  std::unique_ptr<CGsEctype> ectypes = ectypetest::StartEctype(ectypetest::EctypeRow(1, 5, 1, "20,30,0;41,51,0"));
+  ASSERT_NE(ectypes, nullptr);
+  me->SetInstance(9);
+  me->m_instanceKind = 5;
+  ui::UiRichLink link;
+  link.kind = ui::UiRichLink::KIND_STRING;
+  link.text = "task:locate?px=12&py=34&hint=Elder";
+  ui::SUiEvent event(37);
+  event.Arg1 = reinterpret_cast<uintptr_t>(&link);
+  const struct {
+    int faction;
+    const char* tracked;
+  } cases[] = {{0, "20,30,Elder"}, {1, "41,51,Elder"}, {255, "12,34,Elder"}};
+  for (const auto& c : cases) {
+    me->GetData().m_faction = static_cast<uint8_t>(c.faction);
+    Notes()->notes.clear();
+    tasks->OnTrackLink(nullptr, &event);
+    tasks->OnBookLink(nullptr, &event);
+    EXPECT_EQ(Notes()->notes, (std::vector<std::string>{c.tracked, "12,34,Elder"})) << c.faction;
+  }
+  me->SetInstance(0);
+  me->m_instanceKind = 0;
+  ectypes->Exit();
 }
 
 }  // namespace
