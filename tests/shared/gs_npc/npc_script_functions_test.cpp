@@ -117,24 +117,25 @@ TEST_F(NpcFunctionsTest, UnknownIdsGiveTheFixedAnswerAndTheirLine) {
   }
 }
 
-// Scripts open and close an instance definition once; a second call, like an
-// unknown id, only logs.
+// Scripts open and close an instance definition of the sample table once; a
+// second call, like an unknown id, only logs. (The fixture's "local" is the
+// sample client's own, so the table is read, never written.)
 TEST_F(NpcFunctionsTest, InstancesOpenAndCloseOnceAndLogTheRest) {
-  std::unique_ptr<CGsEctype> ectypes = ectypetest::StartEctype(ectypetest::EctypeRow(1, 31, 1));
-  ASSERT_NE(ectypes, nullptr) << All();
-  SEctypeInfo* info = GetEctypeInfo(31);
+  std::unique_ptr<CGsEctype> ectypes(new ectypetest::EctypeTestSystem());
+  ASSERT_TRUE(ectypes->Init(nullptr)) << All();
+  SEctypeInfo* info = GetEctypeInfo(101);
   ASSERT_NE(info, nullptr);
-  info->m_bOpen = 0;
+  ASSERT_EQ(info->m_bOpen, 1);
   const struct {
     const char* call;
     int32_t open;
     const char* line;  // null: nothing logged
   } cases[] = {
-      {"ActiveEctype(31)", 1, nullptr},
-      {"ActiveEctype(31)", 1, "ERRO The ectype:31 has been already opened before!\n"},
-      {"DisactiveEctype(31)", 0, nullptr},
-      {"DisactiveEctype(31)", 0, "ERRO The ectype:31 has been already closed before!\n"},
-      {"DisactiveEctype(32)", 0, "ERRO The ectype:32 is not fond!\n"},
+      {"DisactiveEctype(101)", 0, nullptr},
+      {"DisactiveEctype(101)", 0, "ERRO The ectype:101 has been already closed before!\n"},
+      {"ActiveEctype(101)", 1, nullptr},
+      {"ActiveEctype(101)", 1, "ERRO The ectype:101 has been already opened before!\n"},
+      {"ActiveEctype(31)", 1, "ERRO The ectype:31 is not fond!\n"},
   };
   for (const auto& c : cases) {
     lines.clear();
