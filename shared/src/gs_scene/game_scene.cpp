@@ -217,6 +217,16 @@ void CGameScene::RemoveObject(CGameObject* object) {
 
 void CGameScene::OnObjectMoved(CGameCreature* creature) {
   if (!creature) return;
+  // Most moves stay inside the creature's cell: test its bounds with a
+  // multiplication instead of dividing the position into a cell.
+  if (creature->m_gridX >= 0 && creature->m_gridY >= 0 && m_cellSize > 0) {
+    const int32_t x = static_cast<int32_t>(creature->m_position.x);
+    const int32_t y = static_cast<int32_t>(creature->m_position.y);
+    const int64_t left = static_cast<int64_t>(m_minX) + static_cast<int64_t>(creature->m_gridX) * m_cellSize;
+    const int64_t top = static_cast<int64_t>(m_minY) + static_cast<int64_t>(creature->m_gridY) * m_cellSize;
+    if (x >= left && x < left + m_cellSize && y >= top && y < top + m_cellSize && x <= m_maxX && y <= m_maxY)
+      return;
+  }
   int32_t column = 0, row = 0;
   const bool inside = GetGridCell(static_cast<int32_t>(creature->m_position.x),
                                   static_cast<int32_t>(creature->m_position.y), &column, &row);
@@ -424,6 +434,17 @@ void CGameScene::QueryCreatures(int32_t x, int32_t y, int32_t radius, int32_t ma
   int64_t rings = static_cast<int64_t>(radius) / m_cellSize + 1;
   const int32_t reach = std::max(m_width, m_height);
   if (rings > reach) rings = reach;
+  // A creature within the radius stands in a column between those of x - radius
+  // and x + radius (positions truncate toward zero, hence no - 1 at the top):
+  // rings beyond both reaches hold nobody to take.
+  if (radius >= 0) {
+    const int64_t cell = m_cellSize;
+    const auto cellOf = [cell](int64_t offset) { return offset < 0 ? int64_t{-1} : offset / cell; };
+    const int64_t r = radius;
+    const int64_t need = std::max(std::max(cx - cellOf(int64_t{x} - r - m_minX), cellOf(int64_t{x} + r - m_minX) - cx),
+                                  std::max(cy - cellOf(int64_t{y} - r - m_minY), cellOf(int64_t{y} + r - m_minY) - cy));
+    if (need < rings) rings = std::max<int64_t>(need, 0);
+  }
   const float fx = static_cast<float>(x), fy = static_cast<float>(y);
   const float radiusSq = static_cast<float>(radius) * static_cast<float>(radius);
   ScanCell(cx, cy, fx, fy, radiusSq, maximum, mask);

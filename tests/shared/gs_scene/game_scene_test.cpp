@@ -457,6 +457,45 @@ TEST_F(GameSceneTest, RingsScanTheirSidesInOrderAndSkipCellsOutsideTheGrid) {
   EXPECT_EQ(scene->GetQueryCount(), 7);
 }
 
+// Whatever rings the search skips, it finds exactly the creatures a plain
+// distance test over all of them finds, on grids with and without negative
+// coordinates and with positions on and just off cell borders.
+TEST_F(GameSceneTest, QueriesFindWhatAPlainDistanceTestFinds) {
+  for (int32_t origin : {0, 1}) {
+    scene->SetupGridBlocks(2 - origin, 2 - origin, origin, origin, 100);
+    const float lo = static_cast<float>(scene->GetMinX()), span = static_cast<float>(scene->GetMaxX()) - lo;
+    std::vector<GridCre*> all;
+    uint32_t seed = 12345u + static_cast<uint32_t>(origin);
+    const auto next = [&seed]() { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xffffu; };
+    const float offsets[] = {0.0f, 0.5f, 99.5f, 99.99f, -0.5f};
+    for (int i = 0; i < 400; ++i) {
+      const float x = lo + std::floor(span * static_cast<float>(next()) / 65536.0f / 100.0f) * 100.0f +
+                      offsets[next() % 5];
+      const float y = lo + std::floor(span * static_cast<float>(next()) / 65536.0f / 100.0f) * 100.0f +
+                      offsets[next() % 5];
+      all.push_back(Make(x, y));
+    }
+    for (int q = 0; q < 200; ++q) {
+      const int32_t x = static_cast<int32_t>(lo + span * static_cast<float>(next()) / 65536.0f);
+      const int32_t y = static_cast<int32_t>(lo + span * static_cast<float>(next()) / 65536.0f);
+      const int32_t radius = static_cast<int32_t>(next() % 450);
+      std::vector<CGameCreature*> expected;
+      for (GridCre* c : all) {
+        if (c->m_gridX == SCENE_NO_CELL) continue;
+        const float dx = c->m_position.x - x, dy = c->m_position.y - y;
+        if (dx * dx + dy * dy < static_cast<float>(radius) * radius) expected.push_back(c);
+      }
+      if (expected.size() >= SCENE_QUERY_MAX) continue;
+      scene->QueryCreatures(x, y, radius, SCENE_QUERY_MAX, SCENE_KIND_ALL);
+      std::vector<CGameCreature*> found = Results();
+      std::sort(found.begin(), found.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(found, expected) << "origin " << origin << " at " << x << "," << y << " radius " << radius;
+    }
+    for (GridCre* c : all) world->DestroyObject(c, true);
+  }
+}
+
 TEST_F(GameSceneTest, TheSkippedCreatureUsesUpAPlaceOfTheCopy) {
   GridCre* a = InCell(5, 5);
   GridCre* b = InCell(5, 5);
