@@ -54,6 +54,7 @@ bool Start(const char* what, bool fail) {
   void Class::Uninit() { StandInCall(#Class "::Uninit"); }                 \
   void Class::Update(uint32_t) { Frame(#Class); }
 STANDIN_GAME_WIDGET_BODY(CUiCharacterAttrib)
+void CUiCharacterAttrib::RefreshIllusionPage() { StandInCall("CUiCharacterAttrib::RefreshIllusionPage"); }
 STANDIN_GAME_WIDGET_BODY(CUiCtrlPet)
 STANDIN_GAME_WIDGET_BODY(CUiSoul)
 STANDIN_GAME_WIDGET_BODY(CUiSoulStoneCompose)

@@ -116,6 +116,7 @@ class UiLayerWorld : public ui::IUiEventReceiver, public IUiGameWidget {
   uint32_t GetMinuteTimer() const { return m_dwMinuteTimer; }
   CUiCharacter& GetCharacterFrames() { return m_characterFrames; }
   CUiPet& GetPetPanel() { return m_petPanel; }
+  CUiCharacterAttrib& GetAttributePanel() { return m_attributePanel; }
   CUiSystemMenu& GetSystemMenu() { return m_systemMenu; }
   CUiMap& GetMapPanel() { return m_mapPanel; }
   CUiGmCmd* GetGmPanel() const { return m_pGmPanel; }

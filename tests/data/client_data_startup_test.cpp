@@ -13,6 +13,7 @@
 #include "client_data_support.h"
 #include "game_client.h"
 #include "game_main.h"
+#include "gs_npc/gs_creature_clt.h"
 #include "shared/gs_creature/cre_data.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/gs_creature.h"
@@ -67,6 +68,7 @@ TEST_F(ClientDataStartupTest, TheLoginSessionIsTheFirstGameSystemAndTheCreatureS
   ASSERT_NE(creature, nullptr);
   EXPECT_STREQ(login->GetClassType()->GetName(), "CGsLoginSessionClt");
   EXPECT_STREQ(creature->GetClassType()->GetName(), "CGsCreatureClt");
+  EXPECT_EQ(GetGsCreatureClt(), creature);
   // Ids follow the order of the section: the login session is numbered first.
   EXPECT_EQ(creature->GetSystemId(), login->GetSystemId() + 1);
   EXPECT_EQ(systems->FindById(login->GetSystemId()), login);

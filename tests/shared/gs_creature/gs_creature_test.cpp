@@ -1,19 +1,29 @@
 // The creature system started by the game-system manager from its list, over
-// the fixture tables and both scripts: settings, failures and the client
-// class's timer.
+// the fixture tables and both scripts: settings and failures. The client's
+// own class lives with the client; a plain subclass stands for it here.
 #include <filesystem>
 
 #include "base/data/ev_ini.h"
 #include "script/ev_lua.h"
 #include "script/ev_script_var.h"
 #include "cre_test_support.h"
-#include "shared/gs_creature/client/gs_creature_clt.h"
 #include "shared/gs_creature/cre_script.h"
+#include "shared/gs_creature/gs_creature.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/object_ai.h"
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/game_script_reg.h"
 #include "shared/misc/game_script_reg_mgr.h"
+
+// The shared system is abstract: the least concrete one.
+class CreatureTestSystem : public CGsCreature {
+  EV_OBJECT_DECLARE(CreatureTestSystem)
+
+ public:
+  int32_t Query(int32_t, int32_t) override { return -1; }
+  void Update(int32_t) override {}
+};
+EV_OBJECT_IMPLEMENT(CreatureTestSystem, CGsCreature, 0, nullptr)
 
 namespace {
 
@@ -50,8 +60,8 @@ class GsCreatureTest : public CreTest {
   }
   bool Start() {
     // The class record must be linked in: the manager makes it by name.
-    EXPECT_STREQ(CGsCreatureClt::ms_classType.GetName(), "CGsCreatureClt");
-    EXPECT_TRUE(ini.LoadString("[game system]\ncreature=CGsCreatureClt\n"));
+    EXPECT_STREQ(CreatureTestSystem::ms_classType.GetName(), "CreatureTestSystem");
+    EXPECT_TRUE(ini.LoadString("[game system]\ncreature=CreatureTestSystem\n"));
     manager = new CGameSystemMgr();
     CGameSystemMgr::SetCurrent(manager);
     return manager->Init(&ini);
@@ -61,12 +71,12 @@ class GsCreatureTest : public CreTest {
   CGameScriptRegMgr* regMgr = nullptr;
 };
 
-TEST_F(GsCreatureTest, TheManagerStartsTheClientClassOverAllTablesAndBothScripts) {
+TEST_F(GsCreatureTest, TheManagerStartsTheSystemOverAllTablesAndBothScripts) {
   ASSERT_TRUE(Start()) << All();
   CGsCreature* system = GetGsCreature();
   ASSERT_NE(system, nullptr);
   EXPECT_EQ(system, GetGsCreature()) << "the same object every time";
-  EXPECT_EQ(system->GetClassType(), &CGsCreatureClt::ms_classType);
+  EXPECT_EQ(system->GetClassType(), &CreatureTestSystem::ms_classType);
   for (const void* table : {(const void*)g_creTables.pModel, (const void*)g_creTables.pExp,
                             (const void*)g_creTables.pActor, (const void*)g_creTables.pPose,
                             (const void*)g_creTables.pAiPriority, (const void*)g_creTables.pIpSpecial,
@@ -91,12 +101,6 @@ TEST_F(GsCreatureTest, TheManagerStartsTheClientClassOverAllTablesAndBothScripts
   EXPECT_EQ(s.illusionAreas, (std::vector<uint32_t>{3, 7, 9}));
   // The script ran with the creature functions bound.
   EXPECT_TRUE(system->GetScript()->GetScriptVar("CreFunctionsBound").GetBool());
-  // Timer 101 every second; the update does nothing; the operation answers -1.
-  const STimerEntry* timer = system->FindTimer(GS_CREATURE_CLT_TIMER);
-  ASSERT_NE(timer, nullptr);
-  EXPECT_EQ(timer->m_iInterval, 1000);
-  EXPECT_EQ(system->Query(0, 0), -1);
-  system->Update(16);
 }
 
 TEST_F(GsCreatureTest, TheScriptGetsEveryFunctionOfTheRegistrationManager) {
