@@ -107,6 +107,8 @@ class CAIUser : public CAIObject {
   std::string m_scriptFile;
 };
 
+struct SPetInfo;
+
 // What both pet kinds share: a master, no freeze, speed matching.
 class CAIPetBase : public CAIObject {
  public:
@@ -132,6 +134,11 @@ class CAICombatantPet : public CAIPetBase {
   bool OnMessage(const SAIMsg& msg) override;
   int32_t m_petAttackMode = 0;
   bool m_skillOrdered = false;
+
+ private:
+  const SPetInfo* ActivePetRecord() const;
+  bool IsPetSkillUsable(int32_t skillId) const;
+  int32_t SkillTargetType(int32_t skillId) const;
 };
 
 struct SAILootEntry {

@@ -17,11 +17,14 @@
 #include "shared/gs_npc/ai_mgr.h"
 #include "shared/gs_npc/game_npc.h"
 #include "shared/gs_npc/gs_npc.h"
+#include "shared/gs_npc/gs_npc_pet.h"
+#include "shared/gs_npc/pet_info.h"
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_scene/game_scene.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/skill_class.h"
+#include "shared/gs_skill/skill_container.h"
 #include "shared/misc/gs_util.h"
 
 uint32_t AISecondsIn(const CState& state);
@@ -421,9 +424,27 @@ bool CAIPetBase::Attach(CGameCreature* owner) {
   return true;
 }
 
-void CAIPetBase::MatchSpeed() {}
+// The pet keeps its master's pace: the master's speed percent above 100 is
+// added to the pet's, and replaced when the master's changes.
+void CAIPetBase::MatchSpeed() {
+  CGameCreature* master = Master();
+  if (!master) return;
+  const int32_t masterPercent = master->GetData().m_moveSpeed.percent;
+  if (masterPercent == m_petSpeedDelta + 100) return;
+  int16_t& percent = m_pOwner->GetData().m_moveSpeed.percent;
+  percent = static_cast<int16_t>(percent - m_petSpeedDelta);
+  m_petSpeedDelta = static_cast<int16_t>(masterPercent - 100);
+  percent = static_cast<int16_t>(percent + m_petSpeedDelta);
+  m_pOwner->NotifyRareShowAttribChanged(4);
+}
 
-void CAIPetBase::FollowLeave() { m_petSpeedDelta = 0; }
+void CAIPetBase::FollowLeave() {
+  if (!Master()) return;
+  int16_t& percent = m_pOwner->GetData().m_moveSpeed.percent;
+  percent = static_cast<int16_t>(percent - m_petSpeedDelta);
+  m_petSpeedDelta = 0;
+  m_pOwner->NotifyRareShowAttribChanged(4);
+}
 
 void CAICombatantPet::FollowEnter() { m_pOwner->OnLeaveBattle(); }
 
@@ -463,13 +484,74 @@ void CAICombatantPet::SelectAttackMode(CGameCreature* tar, bool forHeal) {
     m_petAttackMode = m_attackMode = AIATK_CLOSE_IN;
     return;
   }
+  bool skillChosen = false;
+  if (const SPetInfo* pet = ActivePetRecord()) {
+    STargetInfo self;
+    self.kind = TARGET_CREATURE;
+    self.object = m_pOwner;
+    // Skills without a target go off at once, the first allowed one only.
+    for (const SPetSkill& skill : pet->skills) {
+      if (!skill.autoUse || !IsPetSkillUsable(skill.id) || SkillTargetType(skill.id) != 0) continue;
+      if (!CanUseSkillFor(m_pOwner, skill.id, self, 10)) continue;
+      STargetInfo point;
+      point.kind = TARGET_POINT;
+      point.x = m_pOwner->m_position.x;
+      point.y = m_pOwner->m_position.y;
+      ReleaseSkillFor(m_pOwner, skill.id, 1, point);
+      break;
+    }
+    if (!m_skillOrdered) {
+      STargetInfo at;
+      at.kind = TARGET_CREATURE;
+      at.object = tar;
+      for (const SPetSkill& skill : pet->skills) {
+        if (!skill.autoUse || !IsPetSkillUsable(skill.id) || SkillTargetType(skill.id) != 1) continue;
+        if (!CanUseSkillFor(m_pOwner, skill.id, at, 10)) continue;
+        m_petAttackMode = m_attackMode = AIATK_SKILL;
+        m_skillId = skill.id;
+        m_pSkillTarget = tar;
+        skillChosen = true;
+        break;
+      }
+    }
+  }
+  if (skillChosen) return;
   const int32_t normal = m_pOwner->GetNormalAttackSkill();
   STargetInfo info;
   info.kind = TARGET_CREATURE;
   info.object = tar;
+  bool allowed = false;
   if (normal && m_pOwner->GetSkills() && m_pOwner->GetSkills()->FindSkill(normal))
-    (void)CanUseSkillFor(m_pOwner, normal, info, 10);
-  m_petAttackMode = m_attackMode = AIATK_NORMAL;
+    allowed = CanUseSkillFor(m_pOwner, normal, info, 10);
+  if (allowed || m_petAttackMode == AIATK_NONE) m_petAttackMode = m_attackMode = AIATK_NORMAL;
+}
+
+// The master's active pet record, which lists the pet's skills.
+const SPetInfo* CAICombatantPet::ActivePetRecord() const {
+  CGameSystemPet* pets = GetGameSystemPet();
+  CPetList* list = pets ? pets->GetPetList(Master()) : nullptr;
+  return list ? list->GetActivePet() : nullptr;
+}
+
+// Learned, and the pet's level reaches what its kind asks for the skill
+// (nothing when the kind does not list it).
+bool CAICombatantPet::IsPetSkillUsable(int32_t skillId) const {
+  if (!m_pOwner->GetSkills() || !m_pOwner->GetSkills()->FindSkill(skillId)) return false;
+  const SNpc* row = Row();
+  const SPetTypeData* kind = row ? GetPetTypeData(row->TameType) : nullptr;
+  int32_t needed = 0;
+  if (kind)
+    for (const SPetSkillDef& def : kind->Skills)
+      if (def.id == skillId) {
+        needed = def.value;
+        break;
+      }
+  return m_pOwner->GetData().m_level >= needed;
+}
+
+int32_t CAICombatantPet::SkillTargetType(int32_t skillId) const {
+  CSkillClass* def = GetGsSkill() ? GetGsSkill()->GetSkillClass(skillId) : nullptr;
+  return def ? def->Release.TargetType : -1;
 }
 
 void CAICombatantPet::CombatUpdate() {
@@ -507,6 +589,24 @@ void CAICombatantPet::CombatUpdate() {
       info.kind = TARGET_CREATURE;
       info.object = t;
       if (ReleaseSkillFor(m_pOwner, normal, 1, info)) m_lastAttackTime = EvNowTime;
+      break;
+    }
+    case AIATK_SKILL: {
+      if (m_skillOrdered || EvNowTime - m_lastAttackTime < speed) break;
+      CSkillClass* def = GetGsSkill() ? GetGsSkill()->GetSkillClass(m_skillId) : nullptr;
+      STargetInfo info;
+      if (def && def->Release.TargetType == 1 && m_pSkillTarget) {
+        info.kind = TARGET_CREATURE;
+        info.object = m_pSkillTarget;
+      } else if (def && def->Release.TargetType == 2) {
+        info.kind = TARGET_POINT;
+        info.x = m_pOwner->m_position.x;
+        info.y = m_pOwner->m_position.y;
+      } else {
+        break;
+      }
+      ReleaseSkillFor(m_pOwner, m_skillId, 1, info);
+      m_lastAttackTime = EvNowTime;
       break;
     }
     default:

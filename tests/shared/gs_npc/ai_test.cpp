@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "ai_test_support.h"
+#include "shared/gs_creature/cre_test_support.h"
 #include "shared/gs_creature/object_action.h"
 #include "base/data/ev_ini.h"
 #include "shared/gs_creature/cre_events.h"
@@ -306,6 +307,48 @@ TEST_F(AiTest, APetFollowsItsOwnerAndIsPlacedBesideAFarOwner) {
   // Without an owner the pet's AI does not run.
   pet->SetOwner(nullptr, false);
   EXPECT_FALSE(ai->ShouldUpdate());
+}
+
+TEST_F(AiTest, AFollowingPetKeepsItsMastersPaceAndGivesItBackWhenItStopsFollowing) {
+  Row(400);
+  CGameUser* owner = User(100, 100);
+  CTestAiNpc* pet = Npc(400, 130, 100);
+  pet->SetOwner(owner, false);
+  pet->GetData().m_moveSpeed.percent = 90;  // the pet's own pace, a slow one
+  CAIObject* ai = Give(pet, "combatant_pet");
+  cretest::CEventRecorder recorder;
+  recorder.Listen<&g_evCreRareShowAttribChanged>();
+  Pass();
+  Pass();
+  Pass();
+  ASSERT_STREQ(ai->GetState(), "Follow");
+  // The master's percent in turn; the pet's own 90 plus the master's above 100.
+  const struct {
+    int16_t master, pet;
+    bool told;
+  } cases[] = {{100, 90, false}, {130, 120, true}, {130, 120, false}, {115, 105, true}, {80, 70, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.master);
+    recorder.names.clear();
+    owner->GetData().m_moveSpeed.percent = c.master;
+    Pass();
+    EXPECT_EQ(pet->GetData().m_moveSpeed.percent, c.pet);
+    EXPECT_EQ(recorder.Fired("Cre RareShowAttrib Changed"), c.told ? 1 : 0);
+    if (c.told) {
+      EXPECT_EQ(recorder.Last("Cre RareShowAttrib Changed").at(1), 4u);
+    }
+  }
+  // A target takes the pet out of following: its own pace comes back.
+  owner->GetData().m_moveSpeed.percent = 140;
+  Pass();
+  EXPECT_EQ(pet->GetData().m_moveSpeed.percent, 130);
+  CTestAiNpc* foe = Npc(400, 160, 100);
+  pet->SetTarget(foe);
+  Pass();  // the change is asked for
+  Pass();  // and made
+  EXPECT_STREQ(ai->GetState(), "Combat");
+  EXPECT_EQ(pet->GetData().m_moveSpeed.percent, 90);
+  EXPECT_EQ(ai->m_petSpeedDelta, 0);
 }
 
 TEST_F(AiTest, ADeadBossLeavesItsServantsAsMonstersTheKillerForgetsIt) {
