@@ -130,6 +130,30 @@ TEST_F(AiPetSkillTest, AnOrderedSkillKeepsTheAimedOnesOutAndUntargetedOnesGoOffF
   EXPECT_EQ(ai->m_skillId, 0);
 }
 
+TEST_F(AiPetSkillTest, InCombatTheChosenSkillIsReleasedAtItsTargetOncePerAttackInterval) {
+  Row(400).AttSpeed = 2000;
+  PetSkill(650, 1, true);
+  pet->SetTarget(foe);
+  const auto atFoe = [this]() {
+    int n = 0;
+    for (const SSkillUse& use : GetSkillUses())
+      n += use.skillId == 650 && use.targetKind == TARGET_CREATURE && use.targetId == foe->GetObjectId();
+    return n;
+  };
+  ai->m_lastAttackTime = 0;
+  EvNowTime = 10000;
+  ai->CombatUpdate();
+  EXPECT_EQ(ai->m_petAttackMode, AIATK_SKILL);
+  EXPECT_EQ(atFoe(), 1);
+  EXPECT_EQ(ai->m_lastAttackTime, 10000u);
+  EvNowTime = 11999;
+  ai->CombatUpdate();
+  EXPECT_EQ(atFoe(), 1) << "within the attack interval";
+  EvNowTime = 12000;
+  ai->CombatUpdate();
+  EXPECT_EQ(atFoe(), 2);
+}
+
 TEST_F(AiPetSkillTest, WithoutAnActiveRecordThePetAttacksNormally) {
   PetSkill(630, 1, true);
   GetGameSystemPet()->GetPetList(owner)->ClearActive();
