@@ -251,3 +251,9 @@ void ProbeLeft(CGameCreature* creature, EvVector3* out, float distance);
 void ProbeRight(CGameCreature* creature, EvVector3* out, float distance);
 void ProbeForward(CGameCreature* creature, EvVector3* out, float distance);
 void ProbeBackward(CGameCreature* creature, EvVector3* out, float distance);
+// A door's cells in its scene's tiles: bit 0x80 on three lines across its
+// facing (through it and 20 before and behind), bit 0x20 on three lines
+// 20, 40 and 60 behind; each line reaches 380 to either side. Clear undoes
+// what Set did at the same place and facing.
+void SetDoorCells(CGameCreature* door);
+void ClearDoorCells(CGameCreature* door);

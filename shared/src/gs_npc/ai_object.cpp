@@ -365,6 +365,35 @@ void Probe(CGameCreature* c, EvVector3* out, float distance, int how) {
 }
 }  // namespace
 
+namespace {
+void MarkDoorCells(CGameCreature* door, int32_t value) {
+  CGameScene* scene = door ? door->GetScene() : nullptr;
+  if (!scene) return;
+  EvVector3 d = door->m_direction;
+  const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  d = len > 0 ? EvVector3(d.x / len, d.y / len, d.z / len) : EvVector3(1, 0, 0);
+  const EvVector3 p = door->m_position;
+  // Points outside the scene's tiles are skipped by the setters.
+  const auto line = [&](float along, bool blocking) {
+    const EvVector3 centre(p.x + d.x * along, p.y + d.y * along, p.z + d.z * along);
+    for (int i = 0; i < 20; ++i) {
+      EvVector3 side[2];
+      GetLeftPoint(centre, d, side[0], 20.0f * i);
+      GetRightPoint(centre, d, side[1], 20.0f * i);
+      for (const EvVector3& q : side) {
+        if (blocking) scene->SetTileBit7At(q.x, q.y, value);
+        else scene->SetTileBit5At(q.x, q.y, value);
+      }
+    }
+  };
+  for (float along : {0.0f, 20.0f, -20.0f}) line(along, true);
+  for (float along : {-20.0f, -40.0f, -60.0f}) line(along, false);
+}
+}  // namespace
+
+void SetDoorCells(CGameCreature* door) { MarkDoorCells(door, 1); }
+void ClearDoorCells(CGameCreature* door) { MarkDoorCells(door, 0); }
+
 void ProbeLeft(CGameCreature* c, EvVector3* out, float distance) { Probe(c, out, distance, PROBE_LEFT); }
 void ProbeRight(CGameCreature* c, EvVector3* out, float distance) { Probe(c, out, distance, PROBE_RIGHT); }
 void ProbeForward(CGameCreature* c, EvVector3* out, float distance) { Probe(c, out, distance, PROBE_FORWARD); }
