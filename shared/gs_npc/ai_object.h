@@ -178,6 +178,8 @@ class CAIObject : public CFsm {
   bool GetChasePoint(CGameCreature* target, EvVector3* point);
   bool FindFleePoint(EvVector3* point);
   void SetPatrolPath(const std::vector<SAIPatrolPoint>& points);
+  // Inserts path nodes between two route points the path finder cannot join.
+  void BridgeLeg(const SAIPatrolPoint& from, const SAIPatrolPoint& to);
   void PatrolStep();
   CGameCreature* GetOwner() const { return m_pOwner; }
   SNpc* Row() const;

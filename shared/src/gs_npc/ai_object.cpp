@@ -16,7 +16,9 @@
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_npc/ai_mgr.h"
 #include "shared/gs_npc/npc_tables.h"
+#include "shared/gs_creature/standin/user_standins.h"
 #include "shared/gs_scene/game_scene.h"
+#include "shared/gs_scene/gs_scene.h"
 
 namespace {
 ev_base::EvLog* Log() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
@@ -257,11 +259,49 @@ void RandomOffset(float* x, float* y) {
 }
 }  // namespace
 
+// A leg the path finder cannot walk is bridged through the map's path
+// nodes: from the node nearest its start to the one nearest its end, each
+// node's place goes into the route (as an inserted point) before the leg's
+// end. A leg whose block, node set or nodes are missing stays as it is.
+void CAIObject::BridgeLeg(const SAIPatrolPoint& from, const SAIPatrolPoint& to) {
+  CGameScene* scene = m_pOwner ? m_pOwner->GetScene() : nullptr;
+  if (!scene) return;
+  int32_t fromX = 0, fromY = 0, toX = 0, toY = 0;
+  WorldToGrid(static_cast<float>(from.x), static_cast<float>(from.y), &fromX, &fromY);
+  WorldToGrid(static_cast<float>(to.x), static_cast<float>(to.y), &toX, &toY);
+  WalkPathPtr path = scene->FindPath(fromX, fromY, toX, toY, 20, 0, 1, 255);
+  if (path && path->IsValid()) return;
+  const auto graph = g_mapPathNodeMgr.find(scene->GetSceneId());
+  if (graph == g_mapPathNodeMgr.end() || !graph->second) return;
+  const CGameScene::SBlockInfo* startBlock = scene->GetBlockTiles(fromX / 2, fromY / 2);
+  const CGameScene::SBlockInfo* endBlock = scene->GetBlockTiles(toX / 2, toY / 2);
+  if (!startBlock || !endBlock) return;
+  gs_standin::EvPathNode* node = graph->second->FindNearestNode(startBlock->pathKey, fromX, fromY);
+  gs_standin::EvPathNode* last = graph->second->FindNearestNode(endBlock->pathKey, toX, toY);
+  if (!node || !last) return;
+  const auto place = [this](const gs_standin::EvPathNode* n) {
+    float x = 0, y = 0;
+    GridToWorld(n->tileX, n->tileY, &x, &y);
+    SAIPatrolPoint p;
+    p.x = static_cast<int32_t>(x);
+    p.y = static_cast<int32_t>(y);
+    m_patrolPath.push_back(p);
+  };
+  // A next-hop table that loops would never reach the end node.
+  for (int32_t steps = graph->second->GetNodeCount(); node && steps >= 0; --steps) {
+    place(node);
+    if (node == last) break;
+    node = graph->second->GetNextNode(node->id, last->id);
+  }
+}
+
 void CAIObject::SetPatrolPath(const std::vector<SAIPatrolPoint>& points) {
   if (points.empty()) return;
-  m_patrolPath.assign(points.begin(), points.end());
-  // Legs the path finder cannot walk are left as given: the scene's
-  // path-node sets that would bridge them are the scene library's.
+  m_patrolPath.clear();
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (i > 0) BridgeLeg(points[i - 1], points[i]);
+    m_patrolPath.push_back(points[i]);
+  }
   m_patrolArrived = false;
   auto first = m_patrolPath.begin();
   if (m_pOwner && m_pOwner->IsInDungeonEctype()) {

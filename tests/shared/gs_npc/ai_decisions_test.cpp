@@ -2,6 +2,8 @@
 
 #include "ai_test_support.h"
 #include "shared/gs_creature/object_action.h"
+#include "shared/gs_creature/standin/user_standins.h"
+#include "shared/gs_scene/gs_scene.h"
 
 namespace npctest {
 namespace {
@@ -143,6 +145,56 @@ TEST_F(AiDecisionTest, APatrolWalksItsRouteAndTurnsBackAtTheEnd) {
     }
     world->DestroyObject(m, true);
   }
+}
+
+// A wall down tile column 10 cuts the map in two: the leg across it goes
+// through the map's path nodes; the leg beside the wall stays as it is.
+TEST_F(AiDecisionTest, ARouteLegThePathFinderCannotWalkIsBridgedByPathNodes) {
+  for (int y = 0; y < 40; ++y) grid->SetTile(10, y, CWalkGrid::TILE_BLOCKED);
+  for (int bx = 0; bx < 20; ++bx)
+    for (int by = 0; by < 20; ++by) scene->SetBlock(bx, by, CGameScene::SBlockInfo());
+  TslPathNodeGraph graph;
+  graph.AddNode(1, 6, 5, 0);
+  graph.AddNode(2, 10, 39, 0);  // the one way round, say a bridge at the wall's end
+  graph.AddNode(3, 14, 5, 0);
+  graph.AddNode(4, 30, 30, 0);
+  graph.Link(1, 2);
+  graph.Link(2, 3);
+  graph.Link(3, 4);
+  const auto place = [](int tx, int ty) {
+    float x = 0, y = 0;
+    GridToWorld(tx, ty, &x, &y);
+    return std::make_pair(static_cast<int32_t>(x), static_cast<int32_t>(y));
+  };
+  const std::vector<SAIPatrolPoint> route = {{100, 100, 1}, {300, 100, 2}, {300, 300, 3}};
+  struct Case {
+    const char* what;
+    bool withGraph;
+    std::vector<std::pair<int32_t, int32_t>> expected;
+    std::vector<int32_t> indexes;
+  } cases[] = {
+      {"no node set: the route as given", false, {{100, 100}, {300, 100}, {300, 300}}, {1, 2, 3}},
+      {"bridged",
+       true,
+       {{100, 100}, place(6, 5), place(10, 39), place(14, 5), {300, 100}, {300, 300}},
+       {1, -1, -1, -1, 2, 3}},
+  };
+  Monster(110);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.withGraph) g_mapPathNodeMgr[scene->GetSceneId()] = &graph;
+    CAIObject* ai = Give(Npc(110, 150, 120), "monster");
+    ai->SetPatrolPath(route);
+    std::vector<std::pair<int32_t, int32_t>> got;
+    std::vector<int32_t> indexes;
+    for (const SAIPatrolPoint& p : ai->m_patrolPath) {
+      got.push_back({p.x, p.y});
+      indexes.push_back(p.index);
+    }
+    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(indexes, c.indexes);
+  }
+  g_mapPathNodeMgr.clear();
 }
 
 TEST_F(AiDecisionTest, AnIdleNpcWhoseCreatorIsGoneDisappears) {
