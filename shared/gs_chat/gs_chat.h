@@ -137,12 +137,20 @@ class CGameSystemChatShared : public CGameSystemImp {
   // server post a player's report; the shared system and the client's post
   // nothing (the client sends what its player types itself).
   virtual void PostAs(CGameCreature* sender, const std::string& text, int32_t channel);
+  // A system text on the channel under the name; shows nothing in the shared
+  // system and the client's (a server's own system shows it).
+  virtual void PostSystemText(int32_t channel, const std::string& name, const std::string& text) {
+    (void)channel, (void)name, (void)text;
+  }
   // The name of the player last selected in the world ("" for none).
   virtual const std::string& GetSelectedUserName();
   // The items of the message being built, in order, for its item links.
   virtual const std::vector<CItemInstance*>& GetMessageItems();
 
   EvLuaBase* GetScript() const { return m_pScript; }
+
+  // Whom the next system text speaks for; callers set it before posting.
+  CGameCreature* m_pSpeaker = nullptr;
 
   // The chat clock: milliseconds advanced by Update only, wrapping at 2^32.
   static uint32_t GetChatClock();

@@ -18,6 +18,7 @@
 #include "base/core/ev_text_util.h"
 #include "base/math/ev_math.h"
 #include "script/ev_lua.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_formulas.h"
@@ -544,9 +545,17 @@ void CreSay(int32_t id, int32_t channel, const char* text) {
     Say(id, text);
     return;
   }
-  if (!CreatureKindCheck(id)) LogError("Say Error\n");
+  CGameCreature* speaker = CreatureKindCheck(id);
+  if (!speaker) {
+    LogError("Say Error\n");
+    return;
+  }
   // Other channels go to the chat system's system text, which shows nothing
   // on this side.
+  CGameSystemChatShared* chat = FindGameSystemChat();
+  if (!chat) return;
+  chat->m_pSpeaker = speaker;
+  chat->PostSystemText(channel, "", text ? text : "");
 }
 
 int32_t LockNpc(int32_t id, bool lock) {

@@ -3,6 +3,7 @@
 // family on live NPCs, as tables of calls, answers and log lines.
 #include <algorithm>
 
+#include "shared/gs_chat/gs_chat.h"
 #include "npc_script_support.h"
 #include "base/math/ev_math.h"
 #include "shared/gs_creature/cre_formulas.h"
@@ -73,6 +74,30 @@ TEST_F(NpcFunctionsTest, EveryGlobalTakesAnyArgumentsWithoutAScriptError) {
     }
   }
   EXPECT_EQ(Run("Disappear('x'); DestroyUnderling({}); Disappear(1e300); DestroyUnderling(-1)"), "");
+}
+
+// Channel 11 is "Say": the user beside the NPC hears it. Any other channel
+// makes the creature the chat system's speaker for a system text, which this
+// side does not show.
+TEST_F(NpcFunctionsTest, CreSaySpeaksOnElevenAndOtherwiseSetsTheChatSpeaker) {
+  CGameSystemChatShared* chat = FindGameSystemChat();
+  ASSERT_NE(chat, nullptr);
+  chat->m_pSpeaker = nullptr;
+  chattest::ChatTestSystem::Calls().clear();
+  Call("CreSay($N, 7, 'news')");
+  EXPECT_EQ(chat->m_pSpeaker, npc);
+  EXPECT_TRUE(chattest::ChatTestSystem::Calls().empty());
+  chat->m_pSpeaker = nullptr;
+  Call("CreSay($U, 3)");
+  EXPECT_EQ(chat->m_pSpeaker, user) << "any creature, and no text is no failure";
+  Call("CreSay($N, 11, 'hello')");
+  ASSERT_EQ(chattest::ChatTestSystem::Calls().size(), 1u);
+  EXPECT_EQ(chattest::ChatTestSystem::Calls()[0].text, "hello");
+  lines.clear();
+  chat->m_pSpeaker = nullptr;
+  Call("CreSay(424242, 7, 'x')");
+  EXPECT_TRUE(Logged("ERRO Say Error\n")) << All();
+  EXPECT_EQ(chat->m_pSpeaker, nullptr);
 }
 
 TEST_F(NpcFunctionsTest, UnknownIdsGiveTheFixedAnswerAndTheirLine) {
