@@ -43,7 +43,9 @@ const char kHeader[] =
     "ID,Name,bOpen,bShow,Type,PvType,MaxCount,JoinLimit,ScriptFile,SceneId,ActorEnterPos1,ActorEnterPos2,"
     "ActorReturnPos,ActorRevivePos1,ActorRevivePos2,CreatureCountLimit,CreatureEnterContidion,EnterError1\n";
 
-const char kMessages[] =
+}  // namespace
+
+const char kDungeonMessages[] =
     "STRID,LAN\n"
     "GUILD_LIST_NAME,Name\nmsg_3c_killcount,Kills\nmsg_3c_bekilledcount,Deaths\n"
     "msg_3c_selfteam,OWN\nmsg_3c_otherteam,OTHER\nmsg_dungeon_win,WON\nmsg_dungeon_fail,LOST\n"
@@ -60,6 +62,8 @@ const char kMessages[] =
     "dteam_enter_actorcount_invalid,%s needs %d-%d\nmsg_dungeon_mode1,normal\nmsg_dungeon_mode2,training\n"
     "msg_dungeon_pair_state0,idle\nmsg_dungeon_pair_state1,queued %s %s\nmsg_dungeon_pair_state2,found\n"
     "msg_dungeon_pair_state3,in %s %s\n";
+
+namespace {
 
 bool Link(const std::string& from, const std::string& to) { return symlink(from.c_str(), to.c_str()) == 0; }
 
@@ -116,13 +120,15 @@ void DungeonCltTest::SetUp() {
   MiscReminders().clear();
   ResetGsDungeonCltCache();
   ResetGsDungeonCache();
+  m_realMs = CUiDungeons::s_pfnFrameMs;
+  m_realSeconds = CUiDungeons::s_pfnFrameSeconds;
   CUiDungeons::s_pfnFrameMs = &TestMs;
   CUiDungeons::s_pfnFrameSeconds = &TestSeconds;
   CUiDungeons::s_lastMsgQuit = CUiDungeons::s_lastProtectQuit = CUiDungeons::s_lastEscortQuit = 0;
   CUiDungeonRank::s_lastQuery = 0;
   g_frameMs = 1000;
   g_frameSeconds = 1000;
-  clienttest::Put("local/chs/language/message.csv", kMessages);
+  clienttest::Put("local/chs/language/message.csv", kDungeonMessages);
   clienttest::Put("local/common/dungeon/dungeons.csv", std::string(kHeader) + kDungeonRows);
   clienttest::Put("local/common/dungeon/dungeon_config.lua",
                   "DungeonEnable = true\nDungeonDebug = false\nDungeonTeamCreateNeedLevel = 30\n"
@@ -182,6 +188,10 @@ void DungeonCltTest::TearDown() {
   ResetGsDungeonCltCache();
   ResetGsDungeonCache();
   MiscReminders().clear();
+  if (m_realMs) CUiDungeons::s_pfnFrameMs = m_realMs;
+  if (m_realSeconds) CUiDungeons::s_pfnFrameSeconds = m_realSeconds;
+  CUiDungeons::s_lastMsgQuit = CUiDungeons::s_lastProtectQuit = CUiDungeons::s_lastEscortQuit = 0;
+  CUiDungeonRank::s_lastQuery = 0;
   ClientTest::TearDown();
 }
 

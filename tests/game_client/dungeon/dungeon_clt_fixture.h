@@ -28,6 +28,8 @@ extern uint32_t g_frameSeconds;
 // open, listed), 2 "Escort" (type 2, PvE, 1 to 1, listed, closed), 3
 // "Hidden" (type 3, not listed).
 extern const char kDungeonRows[];
+// The message table of the tests, English texts with their arguments.
+extern const char kDungeonMessages[];
 
 // The bytes written so far as a packet to read that ends there, as the
 // network hands it over; `drop` bytes are cut off the end.
@@ -88,6 +90,10 @@ class DungeonCltTest : public clienttest::ClientTest {
   CGameUser* me = nullptr;
   itemclt::RecordingSender sender;
   ev_base::EvIni settings;
+
+ private:
+  uint32_t (*m_realMs)() = nullptr;
+  uint32_t (*m_realSeconds)() = nullptr;
 };
 
 }  // namespace dungeonclt
