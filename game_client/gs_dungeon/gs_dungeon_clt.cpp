@@ -267,6 +267,8 @@ void CGsDungeonClt::Event_DungeonData(int32_t dungeonId, ev_base::EvMemPacket* p
   UnregisterDungeon(dungeon);
   if (!dungeon->Serialize(*packet))
     Warn("CGsDungeonClt: %s %lld was cut short\n", "the data of dungeon", dungeonId);
+  // The record may name another class than the one looked up before.
+  dungeon->m_pClass = nullptr;
   if (CDungeon* other = FindDungeon(dungeon->m_objectId)) {
     if (other != dungeon) {
       UnregisterDungeon(other);

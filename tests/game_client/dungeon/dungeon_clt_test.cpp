@@ -229,7 +229,16 @@ TEST_F(DungeonClientTest, ASecondMessageChangesOnlyTheContent) {
   EXPECT_NE(panels->m_pMsgContent->getText().find("second"), std::string::npos);
   dungeon->Event_MsgHide(0);
   EXPECT_FALSE(panels->m_pMsgForm->getVisible());
+  // Data naming another class: the form names the new one.
+  SendDungeon(7, 1, {}, {});
+  Enter(7);
+  dungeon->Event_MsgHide(0);
+  dungeon->Event_MsgShow(0, Rich("arena").c_str(), false, false, 0);
+  EXPECT_EQ(panels->m_pMsgName->getText(), "Arena");
+  SendDungeon(7, 2, {}, {});
+  dungeon->Event_MsgHide(0);
   dungeon->Event_MsgShow(0, Rich("third").c_str(), false, false, 0);
+  EXPECT_EQ(panels->m_pMsgName->getText(), "Escort");
   EXPECT_FALSE(panels->m_pMsgQuit->getVisible());
   // Text that is not markup leaves a line; the form stays up.
   lines.clear();
