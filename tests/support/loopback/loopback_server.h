@@ -110,11 +110,14 @@ struct LoopbackScenario {
   // The task share: the task record and the sample NPC's task dialogue
   // through "task" right after game entry; accepts and finishes answered.
   bool task = false;
+  // The dungeon share (loopback_dungeon.h): the dungeon team, the running
+  // dungeon and its messages through "dungeon" right after game entry.
+  bool dungeon = false;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate,
   // refusetext, temp, maintenance, closereason, silentlist, bulletin,
   // dropafter, shortcut, present, chatnotice, npctalk, gm, items, seeequip,
-  // shop, skillstudy, skills, skillrefuse, community, team, task); texts are UTF-8.
+  // shop, skillstudy, skills, skillrefuse, community, team, task, dungeon); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -283,6 +286,10 @@ class LoopbackServer {
   bool SendCommunityEntry(EV_NetClientTcp* s);
   bool SendQuiz(EV_NetClientTcp* s);
   bool OnCommunityRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
+  // The dungeon share (loopback_dungeon.h).
+  bool SendDungeonEntry(EV_NetClientTcp* s, Session& state);
+  bool SendDungeonPair(EV_NetClientTcp* s);
+  bool OnDungeonRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
 
   // After the tokens, the queue and the security password: the role list.
   bool ContinueGameLogin(EV_NetClientTcp* s, Session& state);

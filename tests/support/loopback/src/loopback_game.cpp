@@ -281,6 +281,7 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   if (m_scenario.community && !SendCommunityEntry(s)) return false;
   if (m_scenario.team && !SendTeamShare(s, state)) return false;
   if (m_scenario.task && !SendTaskShare(s, state)) return false;
+  if (m_scenario.dungeon && !SendDungeonEntry(s, state)) return false;
   if (m_scenario.npcTalk) {
     // Plain data: no names, no XML; the NPC's id and the text.
     m_out->BeginWrite();
@@ -405,6 +406,8 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.community &&
       (got.systemName == "rank" || got.systemName == "school" || got.systemName == "antirobot"))
     return OnCommunityRequest(s, got.event);
+  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.dungeon && got.systemName == "dungeon")
+    return OnDungeonRequest(s, state, got.event);
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.shop) return OnTradeRequest(s, state, got.event);
   if (id == C2S_GAME_SYSTEM && m_scenario.task && got.systemName == "task") return OnTaskRequest(s, got.command, got.body);
   return true;

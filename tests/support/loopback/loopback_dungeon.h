@@ -1,0 +1,28 @@
+// The loopback server's dungeon share ("dungeon=1"): right after game entry,
+// through "dungeon", the player's dungeon team (the player leading, "Friend"
+// as sub-leader and "Rookie"), a join of "Newbie" and the leave of "Rookie",
+// both rank lists, the matching state, the running dungeon with the player
+// and "Friend" against "Rival", a message, a room request, a bulletin and an
+// invitation. A matching-state query is answered with the state and two
+// dictionary updates (the player's kills by key, the dungeon's dictionary
+// without one), the message again and the bulletin; team-data and rank queries with the team and the list. The
+// client's requests are kept with every other request it sends.
+#pragma once
+
+#include <cstdint>
+
+enum : int32_t {
+  LOOPBACK_DUNGEON_ID = 7,
+  LOOPBACK_DUNGEON_CLASS = 1,  // the sample table's arena
+  LOOPBACK_DUNGEON_ROOM = 55,
+  LOOPBACK_DUNGEON_KILLS = 4,  // the player's kills after the update
+};
+enum : int64_t {
+  LOOPBACK_DUNGEON_TEAM = 0x7100000001LL,
+  LOOPBACK_DUNGEON_FRIEND = 880001,
+  LOOPBACK_DUNGEON_ROOKIE = 880002,
+  LOOPBACK_DUNGEON_NEWBIE = 880003,
+};
+extern const char kLoopbackDungeonTeamName[];
+extern const char kLoopbackDungeonMessage[];
+extern const char kLoopbackDungeonBulletin[];
