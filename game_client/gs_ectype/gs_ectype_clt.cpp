@@ -74,6 +74,7 @@ CGsEctypeClt* GetGsEctypeClt() {
 }
 
 void ResetGsEctypeCltCache() { s_pEctypeClt = nullptr; }
+void UseGsEctypeClt(CGsEctypeClt* system) { s_pEctypeClt = system; }
 
 CGsEctypeClt::CGsEctypeClt()
     : m_Sender(this),

@@ -125,6 +125,8 @@ class CGsEctypeClt : public CGsEctype {
 // The "ectype" system as the client's class; null when there is none.
 CGsEctypeClt* GetGsEctypeClt();
 void ResetGsEctypeCltCache();
+// Makes the system the one GetGsEctypeClt answers (a test's own, not listed).
+void UseGsEctypeClt(CGsEctypeClt* system);
 
 // The seconds clock of the queue and the quit button; tests replace it (null
 // puts the engine's back).
