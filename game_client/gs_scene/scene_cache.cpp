@@ -43,6 +43,8 @@ class ByteReader {
   bool U32(uint32_t* out) { return Take(out, 4); }
   bool Left(size_t bytes) const { return static_cast<size_t>(m_end - m_p) >= bytes; }
   size_t Remaining() const { return static_cast<size_t>(m_end - m_p); }
+  const uint8_t* Here() const { return m_p; }
+  void Skip(size_t n) { m_p += n; }
   bool Take(void* out, size_t n) {
     if (!Left(n)) return false;
     memcpy(out, m_p, n);
@@ -78,21 +80,21 @@ ESceneNpcIndexRead ReadSceneNpcIndex(const uint8_t* data, size_t size, const SSc
         break;
       }
       std::vector<SSceneNpcEntry>& list = map[block];
-      list.reserve(list.size() + count);
-      for (uint32_t n = 0; n < count; ++n) {
-        uint8_t record[SCENE_NPC_RECORD_BYTES] = {};
-        in.Take(record, sizeof record);
-        SSceneNpcEntry entry;
-        memcpy(&entry.x, record, 4);
-        memcpy(&entry.y, record + 4, 4);
-        memcpy(&entry.reserved, record + 8, 4);
-        entry.dir = record[12];
+      const size_t first = list.size();
+      list.resize(first + count);
+      const uint8_t* record = in.Here();
+      in.Skip(static_cast<size_t>(count) * SCENE_NPC_RECORD_BYTES);
+      SSceneNpcEntry* entry = list.data() + first;
+      for (uint32_t n = 0; n < count; ++n, ++entry, record += SCENE_NPC_RECORD_BYTES) {
+        memcpy(&entry->x, record, 4);
+        memcpy(&entry->y, record + 4, 4);
+        memcpy(&entry->reserved, record + 8, 4);
+        entry->dir = record[12];
         uint16_t npcId = 0, modelId = 0;
         memcpy(&npcId, record + 13, 2);
         memcpy(&modelId, record + 15, 2);
-        entry.npc = npcId && lookups.npc ? lookups.npc(npcId) : nullptr;
-        entry.model = modelId && lookups.model ? lookups.model(modelId) : nullptr;
-        list.push_back(entry);
+        if (npcId && lookups.npc) entry->npc = lookups.npc(npcId);
+        if (modelId && lookups.model) entry->model = lookups.model(modelId);
       }
     }
     (*index)[sceneId] = std::move(map);
