@@ -177,13 +177,26 @@ void CGsEctypeClt::OnReady(uint32_t ectypeId, uint32_t enterValue, int32_t secon
   MarkReady(ectypeId, enterValue, seconds);
   ui::EvUiMessageBox* box = g_pUiMain ? g_pUiMain->CreateMessageBox() : nullptr;
   if (!box) return;
-  char text[1024];
-  // The message's one conversion takes the instance's name; a text that asks
-  // for more is shown as it is.
+  // The message's one "%s" takes the instance's name; no other conversion
+  // of the table's text is run (at most 1023 characters are shown).
   const std::string format = LanFind("msg_can_enter_campaign");
-  if (FormatBuf2B(text, sizeof text, format.c_str(), 0, info->m_name.c_str()) < 0)
-    snprintf(text, sizeof text, "%s", format.c_str());
-  box->Show(text, "", true, true);
+  std::string text;
+  bool named = false;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == '%' || (format[i + 1] == 's' && !named))) {
+      if (format[i + 1] == 's') {
+        text += info->m_name;
+        named = true;
+      } else {
+        text += '%';
+      }
+      ++i;
+      continue;
+    }
+    text += format[i];
+  }
+  if (text.size() > 1023) text.resize(1023);
+  box->Show(text.c_str(), "", true, true);
   if (ui::EvUiWidget* ok = box->GetOkButton()) {
     ok->SetParam1(enterValue);
     box->m_okHandlers.Add(ui::UiHandler(&CReadyBoxReceiver::OnEnter, &s_readyBoxes));

@@ -78,6 +78,11 @@ CTeamMbr UserMember(CGameUser* user) { return CTeamMbr::CTeamMbr_FromCreature(us
 
 }  // namespace
 
+std::string EctypeElapsedText(uint32_t elapsed) {
+  return FormatTwoNumbers(LanFind("msg_ectype_limits"), static_cast<int32_t>(elapsed / 3600),
+                          static_cast<int32_t>(elapsed % 3600 / 60));
+}
+
 bool CEctypeWidgets::Bind(const std::string& path, ui::EvUiWidget** out) {
   *out = nullptr;
   if (!UiFindWidget(path.c_str(), out) || !*out) return false;
@@ -246,9 +251,7 @@ void CEctypeUi::RefreshScore() {
   const uint32_t now = GetServerTime();
   const uint32_t start = system->GetBattleStart();
   const uint32_t elapsed = now > start ? now - start : 0;
-  m_pLabTime->SetText(FormatTwoNumbers(LanFind("msg_ectype_limits"), static_cast<int32_t>(elapsed / 3600),
-                                       static_cast<int32_t>(elapsed % 3600 / 60))
-                          .c_str());
+  m_pLabTime->SetText(EctypeElapsedText(elapsed).c_str());
   const std::string score = std::string(LanFind(user->GetData().m_faction != 0 ? "msg_ectype_score2" : "msg_ectype_score1")) +
                             std::to_string(system->GetCampScore(camp == 1 ? 1 : 2));
   m_pLabScore->SetText(score.c_str());

@@ -162,6 +162,10 @@ class CUiEctypeJoinAsk : public ui::IUiEventReceiver, public IUiGameWidget {
   CEctypeWidgets m_widgets;
 };
 
+// The battle panel's time text: "msg_ectype_limits" with the hours and the
+// minutes of the elapsed seconds.
+std::string EctypeElapsedText(uint32_t elapsed);
+
 // The instance id an entry item names: the decimal number of its class's
 // "InitValue"; false when the item or the text is missing.
 bool EctypeIdOfItem(uint32_t serial, uint16_t* ectypeId);
