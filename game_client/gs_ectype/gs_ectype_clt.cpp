@@ -41,7 +41,8 @@ ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr
 // second button's handlers too; that is no answer and sends nothing.
 class CReadyBoxReceiver : public ui::IUiEventReceiver {
  public:
-  void OnEnter(ui::EvUiWidget* sender, ui::SUiEvent*) {
+  void OnEnter(ui::EvUiWidget* sender, ui::SUiEvent* event) {
+    if (event) m_deadlines.erase(reinterpret_cast<const void*>(event->Arg1));
     if (CGsEctypeClt* system = GetGsEctypeClt(); system && sender) system->SendEnter(sender->getParam1());
   }
   void OnLeave(ui::EvUiWidget* sender, ui::SUiEvent* event) {

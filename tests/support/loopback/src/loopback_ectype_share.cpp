@@ -1,11 +1,11 @@
 // The loopback server's instance share ("ectype=1"): right after game entry,
 // through "ectype", the player is queued for the sample instance 101 and it
 // is ready at once (enter value LOOPBACK_ECTYPE_ENTER_VALUE, 30 seconds to
-// answer); then a full update with the player's camp-battle record and a
-// rival's, a partial update of the scores, a member who enters and one who
-// quits, an instance message, the team's join window for instance 101 and
-// an end. The client's answers ("ev_ectype_c2s_*", the debug query) are kept
-// with every other request it sends.
+// answer); then a full update with two camp-battle records (a rival and an
+// ally), a partial update of the scores, a member who enters and one who
+// quits, an instance message, the team's join window for instance 101, an
+// end and a debug answer. The client's answers ("ev_ectype_c2s_*", the debug
+// query) are kept with every other request it sends.
 #include "base/core/ev_mem_packet.h"
 #include "loopback_log.h"
 #include "net/ev_net_client_tcp.h"
@@ -87,7 +87,10 @@ bool LoopbackServer::SendEctypeShare(EV_NetClientTcp* s) {
                     LoopbackArg::Int('b', 1), LoopbackArg::Int('c', 0)},
                    "ectype") ||
       !SendEventTo(s, "ev_ectype_s2c_join_refresh", {LoopbackArg::Packet(SavedPacket(join))}, "ectype") ||
-      !SendEventTo(s, "ev_ectype_s2c_end", {LoopbackArg::Int('i', 0), LoopbackArg::Int('c', 1)}, "ectype"))
+      !SendEventTo(s, "ev_ectype_s2c_end", {LoopbackArg::Int('i', 0), LoopbackArg::Int('c', 1)}, "ectype") ||
+      // A debug answer: the client keeps no debug view and lets it go.
+      !SendEventTo(s, "EV_ECTYPE_C2S_RESPONSE_INFO", {LoopbackArg::Int('i', 1), LoopbackArg::Packet(SavedPacket(partial))},
+                   "ectype"))
     return false;
   LOOPBACK_INFO("loopback: game session %s: instance share sent\n", s->GetName());
   return true;
