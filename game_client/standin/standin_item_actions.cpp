@@ -3,10 +3,3 @@
 #include "standin/standin_calls.h"
 
 void MurderWindowShowFor(uint32_t serial) { StandInCall("murder show %u", serial); }
-
-void EctypeJoinAskShow(bool giveItem, uint32_t serial) {
-  if (giveItem)
-    StandInCall("ectype joinask show %u", serial);
-  else
-    StandInCall("ectype joinask show");
-}

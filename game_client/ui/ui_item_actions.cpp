@@ -29,6 +29,7 @@
 #include "shared/gs_skill/skill_records.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
+#include "gs_ectype/gs_ectype_clt.h"
 #include "standin/standin_item_actions.h"
 #include "standin/standin_item_neighbours.h"
 #include "ui/evui_desktop.h"

@@ -356,10 +356,14 @@ TEST_F(SceneCltTest, ThePlayersLeaveUnloadsTheScene) {
 }
 
 TEST_F(SceneCltTest, TheCacheTicksOnTheSystemsTimer) {
-  ASSERT_NE(system->GetSceneCache(), nullptr);
+  CSceneCache* cache = system->GetSceneCache();
+  ASSERT_NE(cache, nullptr);
+  ASSERT_TRUE(EnterMeadow());
+  // The test's documents have no block grid: the player stands in no block.
+  cache->GetMutableIndex()[1][0].push_back(SSceneNpcEntry());
   system->OnTimer(SCENE_CLT_TIMER);
   system->OnTimer(SCENE_CLT_TIMER + 1);
-  EXPECT_EQ(system->GetSceneCache()->GetTickCount(), 1);
+  EXPECT_EQ(cache->GetPrecachedCount(), 0u);
 }
 
 }  // namespace

@@ -315,6 +315,35 @@ TEST_F(RoadProcessTest, ADroppedConnectionInTheGameAsksAndTheAnswerEndsTheClient
   EXPECT_EQ(LogOf(game).find("Can't find widget"), std::string::npos);
 }
 
+TEST_F(RoadProcessTest, TheInstanceReadyBoxEntersWithTheServersEnterValue) {
+  // A server that queues the player for instance 101 and reports it ready at entry.
+  kill(m_server, SIGTERM);
+  WaitFor(m_server, 5000);
+  m_listPort = 0;
+  StartServer({"ectype=1"});
+  std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
+  const size_t entered = road.find("wait stage gs_game");
+  ASSERT_NE(entered, std::string::npos);
+  // The ready box (one line of text, both buttons) stands 100 pixels above
+  // the screen's middle: its confirm button's centre is at (432, 302).
+  road = road.substr(0, road.find('\n', entered) + 1) + "sleep 2000\nclick 432,302\nsleep 1500\nquit\n";
+  fs::path game;
+  ASSERT_EQ(RunClient("ectype", road, &game), 0) << ReadAll(m_dir / "ectype.out");
+  // The server's log is whole once it has ended.
+  ASSERT_EQ(kill(m_server, SIGTERM), 0);
+  EXPECT_EQ(WaitFor(m_server, 5000), 0);
+  m_server = -1;
+  const std::string server = ReadAll(m_dir / "server.log");
+  EXPECT_NE(server.find("instance share sent"), std::string::npos) << server;
+  // The share's enter value (LOOPBACK_ECTYPE_ENTER_VALUE) comes back.
+  EXPECT_NE(server.find("ev_ectype_c2s_enter 515151"), std::string::npos)
+      << server;
+  EXPECT_EQ(server.find("ev_ectype_c2s_leave"), std::string::npos) << server;
+  const std::string log = LogOf(game);
+  EXPECT_EQ(log.find("Can't find widget"), std::string::npos) << log;
+  EXPECT_EQ(log.find("ev_ectype_s2c_upt_data: cut short"), std::string::npos) << log;
+}
+
 TEST_F(RoadProcessTest, AKeyReboundInTheKeySettingWindowStillWorksAfterARestart) {
   std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
   const size_t entered = road.find("wait stage gs_game");

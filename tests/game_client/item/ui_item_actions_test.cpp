@@ -208,7 +208,7 @@ TEST_F(UiItemActionsTest, TheRightClickActsByUseTypeAndItemType) {
       {Tool(59), 0, nullptr, game_cursor_normal, &CUiItem::m_CallFriendSerial, nullptr, nullptr, true},
       {Tool(58), 0, nullptr, game_cursor_normal, &CUiItem::m_BulletinSerial, nullptr, nullptr, true},
       {Tool(71), 0, nullptr, game_cursor_normal, nullptr, nullptr, "murder show", false},
-      {Tool(77), 0, nullptr, game_cursor_normal, nullptr, nullptr, "ectype joinask show", false},
+      {Tool(77), 0, nullptr, game_cursor_normal, nullptr, nullptr, nullptr, false},
   };
   classes->Add(Tool(77)).m_MinLevel = 10;
   classes->Add(Tool(77)).m_MaxLevel = 30;

@@ -113,11 +113,15 @@ struct LoopbackScenario {
   // The dungeon share (loopback_dungeon.h): the dungeon team, the running
   // dungeon and its messages through "dungeon" right after game entry.
   bool dungeon = false;
+  // The instance share: the queue, the ready box, camp-battle updates, a
+  // message and the team's join window through "ectype" after game entry.
+  bool ectype = false;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate,
   // refusetext, temp, maintenance, closereason, silentlist, bulletin,
   // dropafter, shortcut, present, chatnotice, npctalk, gm, items, seeequip,
-  // shop, skillstudy, skills, skillrefuse, community, team, task, dungeon); texts are UTF-8.
+  // shop, skillstudy, skills, skillrefuse, community, team, task, dungeon,
+  // ectype); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -141,6 +145,10 @@ enum : int32_t { LOOPBACK_SAMPLE_NPC_ID = 101 };
 // The other member of the team share.
 enum : uint64_t { LOOPBACK_TEAM_FRIEND_ROLE = 880001 };
 enum : uint32_t { LOOPBACK_TEAM_FRIEND_OBJECT = 880501 };
+// The instance share: the sample instance, the enter value its ready box
+// hands back, and the first camp-battle member's id.
+enum : int32_t { LOOPBACK_ECTYPE_ID = 101 };
+enum : uint32_t { LOOPBACK_ECTYPE_ENTER_VALUE = 515151, LOOPBACK_ECTYPE_MEMBER = 770001 };
 // The task share: the sample task, held and tracked at entry and handed in
 // at the sample NPC; the hand-in dialogue's text.
 enum : uint32_t { LOOPBACK_TASK_HELD = 1 };
@@ -273,6 +281,7 @@ class LoopbackServer {
   bool OnSkillRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
   bool SendTeamShare(EV_NetClientTcp* s, Session& state);
   bool SendTaskShare(EV_NetClientTcp* s, Session& state);
+  bool SendEctypeShare(EV_NetClientTcp* s);
   bool SendTaskCommand(EV_NetClientTcp* s, int command, const std::string& body);
   bool OnTaskRequest(EV_NetClientTcp* s, int command, const std::string& body);
   bool OnSkillStudyRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);

@@ -282,6 +282,7 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   if (m_scenario.team && !SendTeamShare(s, state)) return false;
   if (m_scenario.task && !SendTaskShare(s, state)) return false;
   if (m_scenario.dungeon && !SendDungeonEntry(s, state)) return false;
+  if (m_scenario.ectype && !SendEctypeShare(s)) return false;
   if (m_scenario.npcTalk) {
     // Plain data: no names, no XML; the NPC's id and the text.
     m_out->BeginWrite();
@@ -398,6 +399,10 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
   if (got.body.empty() && id != C2S_GHTTP && id != C2S_SHORTCUT) got.body = Rest(in);
   m_received.push_back(got);
   if (id == C2S_SYS_EVENT && got.event.def && got.event.def->name == "c2s_chat") return EchoChat(s, state, got.event);
+  // The instance share's answers are written down for the process tests.
+  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.ectype && got.systemName == "ectype")
+    LOOPBACK_INFO("loopback: game session %s: %s %lld\n", s->GetName(), got.event.def->name.c_str(),
+                  got.event.args.empty() ? 0LL : static_cast<long long>(got.event.args[0].number));
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.items && got.systemName == "item")
     return OnItemRequest(s, state, got.event);
   if (id == C2S_SYS_EVENT && got.event.def && (m_scenario.skills || m_scenario.skillStudy) &&
