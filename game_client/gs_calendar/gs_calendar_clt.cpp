@@ -336,34 +336,6 @@ const std::vector<SCalDayEntry>* CGameSystemCalClt::GetDay(int32_t day) const {
   return it == m_dayMap.end() ? nullptr : &it->second;
 }
 
-void CGameSystemCalClt::CollectDayOccurrences(ev_base::EvCalendarEvent* event, int32_t year, int32_t month,
-                                              int32_t day) {
-  const uint32_t t0 = EvTime::FromLocal(year, month, day, 0, 0, 0).GetSeconds();
-  const uint32_t duration = event->GetDuration();
-  int count = 0;
-  // A window of the evening before that runs past midnight: the engine's day
-  // list gives midnight for it (a window in progress), the player wants the
-  // time it began.
-  uint32_t carried = 0;
-  const uint32_t* before = t0 >= EV_SECONDS_PER_DAY ? event->GetStartsOnDay(t0 - EV_SECONDS_PER_DAY, &count) : nullptr;
-  for (int i = 0; before && i < count; ++i)
-    if (before[i] < t0 && before[i] + duration > t0) carried = before[i];
-  // Both lists share one table: the starts are copied before the ends come.
-  const uint32_t* starts = event->GetStartsOnDay(t0, &count);
-  std::vector<uint32_t> times;
-  for (int i = 0; i < count; ++i)
-    if (!(carried && starts[i] == t0)) times.push_back(starts[i]);
-  if (carried) times.push_back(carried);
-  const uint32_t* ends = event->GetEndsOnDay(t0, &count);
-  for (int i = 0; i < count; ++i) {
-    const uint32_t start = ends[i] - duration;
-    if (std::find(times.begin(), times.end(), start) == times.end()) times.push_back(start);
-  }
-  if (times.empty()) return;
-  std::sort(times.begin(), times.end());
-  m_dayMap[day].push_back({static_cast<uint32_t>(event->GetId()), times});
-}
-
 void CGameSystemCalClt::ChangeMonth(Direction direction) {
   EnterServerTimeZone();
   if (direction == MONTH_CURRENT || m_shownMonth.GetSeconds() == 0 || m_shownMonth.IsInvalid()) {
@@ -374,13 +346,7 @@ void CGameSystemCalClt::ChangeMonth(Direction direction) {
   }
   if (direction == MONTH_PREVIOUS) m_shownMonth = m_shownMonth.AddMonths(-1);
   if (direction == MONTH_NEXT) m_shownMonth = m_shownMonth.AddMonths(1);
-  const int32_t year = m_shownMonth.GetYear(), month = m_shownMonth.GetMonth();
-  m_dayMap.clear();
-  const std::vector<ev_base::EvCalendarEvent*> events = GetCalendar().GetEvents();
-  for (int32_t d = 1; d <= EvDaysInMonth(year, month); ++d) {
-    m_dayMap[d].clear();
-    for (ev_base::EvCalendarEvent* event : events) CollectDayOccurrences(event, year, month, d);
-  }
+  m_dayMap = CollectMonth(GetCalendar().GetEvents(), m_shownMonth.GetYear(), m_shownMonth.GetMonth());
   DrawMonth();
   LeaveServerTimeZone();
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/core/ev_time.h"
+#include "gs_calendar/calendar_month.h"
 #include "net_notify.h"
 #include "shared/gs_calendar/gs_calendar.h"
 #include "ui/evui_event.h"
@@ -33,12 +34,6 @@ class EvUiListBox;
 class EvUiComboBox;
 struct SUiEvent;
 }  // namespace ui
-
-// One activity of a day: the event and its start times that day, ascending.
-struct SCalDayEntry {
-  uint32_t eventId = 0;
-  std::vector<uint32_t> times;
-};
 
 // One of the 42 day cells: the cell, its day number, seven icons and "more".
 struct SCalDayCell {
@@ -123,7 +118,6 @@ class CGameSystemCalClt : public CGameSystemCal, public ui::IUiEventReceiver {
   void ReleaseWidgets();
   template <class T>
   T* Hold(const std::string& path);
-  void CollectDayOccurrences(ev_base::EvCalendarEvent* event, int32_t year, int32_t month, int32_t day);
   // Whether the entry shows under the filter (event, activity with an icon, kind bit).
   bool Counts(const SCalDayEntry& entry, int32_t filter) const;
   bool IsRunningToday(const SCalDayEntry& entry, bool today) const;
@@ -157,7 +151,7 @@ class CGameSystemCalClt : public CGameSystemCal, public ui::IUiEventReceiver {
   SCalDayCell m_cells[DAY_CELLS];
 
   EvTime m_shownMonth;
-  std::unordered_map<int32_t, std::vector<SCalDayEntry>> m_dayMap;
+  CalDayMap m_dayMap;
   int32_t m_nFirstOffset = 0;
   int32_t m_nSelectedDay = 0;
   std::vector<SCalDayEntry> m_shownEntries;
