@@ -110,11 +110,13 @@ struct LoopbackScenario {
   // The task share: the task record and the sample NPC's task dialogue
   // through "task" right after game entry; accepts and finishes answered.
   bool task = false;
+  // The order, calendar and achievement share (loopback_ordcal.h).
+  bool ordcal = false;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate,
   // refusetext, temp, maintenance, closereason, silentlist, bulletin,
   // dropafter, shortcut, present, chatnotice, npctalk, gm, items, seeequip,
-  // shop, skillstudy, skills, skillrefuse, community, team, task); texts are UTF-8.
+  // shop, skillstudy, skills, skillrefuse, community, team, task, ordcal); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -283,6 +285,10 @@ class LoopbackServer {
   bool SendCommunityEntry(EV_NetClientTcp* s);
   bool SendQuiz(EV_NetClientTcp* s);
   bool OnCommunityRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
+  // The order, calendar and achievement share (loopback_ordcal.h).
+  bool SendOrdCalShare(EV_NetClientTcp* s);
+  bool SendOrderCommand(EV_NetClientTcp* s, int command, const std::string& body);
+  bool OnOrdCalRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
 
   // After the tokens, the queue and the security password: the role list.
   bool ContinueGameLogin(EV_NetClientTcp* s, Session& state);

@@ -281,6 +281,7 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   if (m_scenario.community && !SendCommunityEntry(s)) return false;
   if (m_scenario.team && !SendTeamShare(s, state)) return false;
   if (m_scenario.task && !SendTaskShare(s, state)) return false;
+  if (m_scenario.ordcal && !SendOrdCalShare(s)) return false;
   if (m_scenario.npcTalk) {
     // Plain data: no names, no XML; the NPC's id and the text.
     m_out->BeginWrite();
@@ -407,6 +408,9 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
     return OnCommunityRequest(s, got.event);
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.shop) return OnTradeRequest(s, state, got.event);
   if (id == C2S_GAME_SYSTEM && m_scenario.task && got.systemName == "task") return OnTaskRequest(s, got.command, got.body);
+  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.ordcal &&
+      (got.systemName == "calendar" || got.systemName == "achieve" || got.systemName == "order"))
+    return OnOrdCalRequest(s, got.event);
   return true;
 }
 
