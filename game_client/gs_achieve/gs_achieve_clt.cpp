@@ -25,6 +25,7 @@
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_combobox.h"
+#include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_label.h"
 #include "ui/widgets/evui_listbox.h"
 #include "ui/widgets/evui_progressbar.h"
@@ -355,8 +356,11 @@ void CAchieveUi::SelectIcon(int32_t id) {
 
 void CAchieveUi::OnIconClick(ui::EvUiWidget* sender, ui::SUiEvent*) {
   // The image item under the mouse carries the member's id.
-  if (!sender) return;
-  SelectIcon(static_cast<int32_t>(sender->getParam1()));
+  auto* box = dynamic_cast<ui::EvUiEditBox*>(sender);
+  if (!box) return;
+  const ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  const ui::SUiRichTextItem* item = box->GetItemAtPoint(ui::SUiPoint(desktop.GetMouseX(), desktop.GetMouseY()));
+  if (item && item->kind == ui::SUiRichTextItem::IMAGE) SelectIcon(atoi(item->strParam.c_str()));
 }
 
 void CAchieveUi::OnTakeReward(ui::EvUiWidget*, ui::SUiEvent*) {

@@ -237,3 +237,23 @@ TEST_F(AchieveCltTest, ShortOrLyingUpdatesKeepTheRecord) {
   Update(101, 0.5f);
   EXPECT_EQ(achieve->PlayerRecord(), nullptr);
 }
+
+TEST_F(AchieveCltTest, TheIconSelectionLastsUntilTheThemeOrItsPictureIsChosen) {
+  achieve->OnCreEnterWorld(user);
+  CAchieveUi& album = achieve->GetAlbum();
+  EXPECT_EQ(album.GetSelectedIcon(), -1);
+  album.SelectIcon(101);
+  EXPECT_EQ(album.GetSelectedIcon(), 101);
+  // Record updates keep it.
+  Update(101, 0.5f);
+  EXPECT_EQ(album.GetSelectedIcon(), 101);
+  // An id of 0 or below is selected for the frames only.
+  album.SelectIcon(0);
+  EXPECT_EQ(album.GetSelectedIcon(), 0);
+  album.OnPictureClick(nullptr, nullptr);
+  EXPECT_EQ(album.GetSelectedIcon(), -1);
+  album.SelectIcon(101);
+  Themes()->Select(0);
+  EXPECT_EQ(album.GetSelectedIcon(), -1);
+  EXPECT_EQ(album.GetSelectedRewardThreshold(), -1);
+}
