@@ -7,6 +7,7 @@
 #include "game_client.h"
 #include "game_cursor.h"
 #include "gs_item/item_operator_clt.h"
+#include "gs_order/gs_order_clt.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "present/present.h"
 #include "present/present_creature.h"
@@ -317,18 +318,19 @@ void CGsItemClt::Exit() {
 void CGsItemClt::BuildOrderMatrix(int32_t itemId) {
   CItemClass* itemClass = FindItemClass(static_cast<uint32_t>(itemId));
   if (!itemClass || !m_pOrderMatrix) return;
-  const std::vector<SOrderPos>* positions = OrderFind(itemClass->m_ID);
-  if (!positions) return;
+  const COrderBase* order = FindOrderOfItem(itemClass->m_ID);
+  if (!order) return;
   m_pOrderMatrix->Show();
   int n = 0;
-  for (const SOrderPos& pos : *positions) {
+  // The grid's positions are the template's nodes; node 1 is the leader's.
+  for (const OrderNode* node = order->FirstNode(); node; node = node->next) {
     if (n >= ORDER_CELLS) break;
     ui::EvUiWidget* cell = m_apOrderCell[n++];
     if (!cell) continue;
-    const int32_t cx = 15 * pos.x, cy = 15 * pos.y;
+    const int32_t cx = 15 * node->column, cy = 15 * node->row;
     cell->Show();
-    cell->SetRect(pos.kind == 1 ? ui::SUiRect(cx - 3, cy + 17, cx + 28, cy + 48)
-                                : ui::SUiRect(cx + 1, cy + 21, cx + 24, cy + 44),
+    cell->SetRect(node->key == 1 ? ui::SUiRect(cx - 3, cy + 17, cx + 28, cy + 48)
+                                 : ui::SUiRect(cx + 1, cy + 21, cx + 24, cy + 44),
                   false, true, true);
   }
   for (; n < ORDER_CELLS; ++n)

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "gs_battle/gs_battle_clt.h"
+#include "gs_order/gs_order_clt.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_mem_packet.h"
 #include "client_events.h"
@@ -127,7 +128,7 @@ int32_t CItemOperator_Clt::TargetRadius(CItemInstance* item) {
 
 void CItemOperator_Clt::RequestUseItem(CItemInstance* item, STargetInfo target, bool order) {
   if (!item) return;
-  if (OrderIsAdjusting()) {
+  if (IsOrderPlacing()) {
     Notice(LanFind("msg_adjust_order_error"));
     return;
   }

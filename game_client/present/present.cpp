@@ -18,6 +18,7 @@
 #include "game_client.h"
 #include "graph/evg_device.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "gs_order/gs_order_clt.h"
 #include "present/present_creature.h"
 #include "present/present_internal.h"
 #include "present/present_user_npc.h"
@@ -483,7 +484,7 @@ void CPresent::Render(ev_graph::EvgDevice* device) {
   }
 
   GetDynamicNumber()->Render(device);
-  RenderOrderMarkers(device, 3);
+  if (CGameSystemOrderClt* orders = FindGsOrderClt()) orders->RenderLinks(device, 3);
   if (GetPresentStat()) RenderActorStats(device);
   // Counted down from 6 at start and after each call: the 7th, 14th, 21st ...
   // drawn frame makes it.

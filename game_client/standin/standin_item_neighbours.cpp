@@ -9,7 +9,6 @@ void ChatSystemMessage(const char* text, int32_t kind, int32_t flags) {
   StandInCall("chat sysmsg %d %d %s", kind, flags, text ? text : "");
 }
 
-
 namespace {
 std::set<const CGameCreature*>& SpecialBuffs() {
   static std::set<const CGameCreature*> set;
@@ -17,10 +16,6 @@ std::set<const CGameCreature*>& SpecialBuffs() {
 }
 std::map<const CGameCreature*, int32_t>& Releases() {
   static std::map<const CGameCreature*, int32_t> map;
-  return map;
-}
-std::map<int32_t, std::vector<SOrderPos>>& Orders() {
-  static std::map<int32_t, std::vector<SOrderPos>> map;
   return map;
 }
 }  // namespace
@@ -74,15 +69,6 @@ bool SkillPkCheck(const SReleaseParam* param, const CGameObject* object) {
   (void)param;
   return object == nullptr || object != g_pPkForbidden;
 }
-
-bool g_bOrderAdjusting = false;
-bool OrderIsAdjusting() { return g_bOrderAdjusting; }
-const std::vector<SOrderPos>* OrderFind(int32_t id) {
-  auto it = Orders().find(id);
-  return it == Orders().end() ? nullptr : &it->second;
-}
-void OrderSet(int32_t id, const std::vector<SOrderPos>& positions) { Orders()[id] = positions; }
-void OrderClear() { Orders().clear(); }
 
 std::vector<SReminder>& MiscReminders() {
   static std::vector<SReminder> list;

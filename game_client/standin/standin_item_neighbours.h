@@ -1,7 +1,7 @@
 // Stand-ins of what the item client reaches in systems the client does not
 // have yet: the item release of the skill container (new release, begin, finish, stop,
 // the buff "Special" test), the battle client's duel countdown and PK-mode
-// check, the order client, the miscellaneous client's reminder list, the
+// check, the miscellaneous client's reminder list, the
 // world layer's selected object and the chat system's notices. Each keeps
 // the operation its owner will have, writes each call to the stand-in call
 // log and answers from values the tests set.
@@ -44,17 +44,6 @@ extern bool g_bSkillRefuseRelease;
 // test forbids that object).
 bool SkillPkCheck(const SReleaseParam* param, const CGameObject* object);
 extern const CGameObject* g_pPkForbidden;
-
-// ---- the order client ----
-struct SOrderPos {
-  int32_t x, y, kind;
-};
-bool OrderIsAdjusting();
-extern bool g_bOrderAdjusting;
-// The positions of the order of that id; null when there is none.
-const std::vector<SOrderPos>* OrderFind(int32_t id);
-void OrderSet(int32_t id, const std::vector<SOrderPos>& positions);
-void OrderClear();
 
 // ---- the miscellaneous client's reminder list ----
 struct SReminder {

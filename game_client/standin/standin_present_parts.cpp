@@ -6,8 +6,6 @@
 #include "present/user_operation.h"
 #include "standin/standin_calls.h"
 
-void RenderOrderMarkers(ev_graph::EvgDevice*, int32_t pass) { StandInCall("RenderOrderMarkers %d", pass); }
-
 void ResetPresentPartsStandIns() {
   CCamera::s_bFailInit = false;
   CPresentCache::s_bFailInit = false;

@@ -1,9 +1,6 @@
-// Stand-ins of the present system's single helpers until their own modules
-// bring them: the map-order markers. Each offers exactly the
-// operations the present system calls, writes each call to the stand-in call
-// log and does the least; every Init has a switch that makes it fail, so that
-// the present system's start-up can be failed at each step (the real cache
-// and present events carry the same switch).
+// The present system's start-up fail switches: every Init has a switch that
+// makes it fail, so that the present system's start-up can be failed at each
+// step (the real cache and present events carry the same switch).
 #pragma once
 
 #include <cstdint>
@@ -21,11 +18,6 @@ namespace ev_graph {
 class EvgDevice;
 }
 class CPresent;
-
-
-
-// The order client's map-order markers.
-void RenderOrderMarkers(ev_graph::EvgDevice* device, int32_t pass);
 
 // Puts every fail switch of this file back to off, and the camera and the
 // user operation back to their start state.

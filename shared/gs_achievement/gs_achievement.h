@@ -79,6 +79,8 @@ struct SAchieveInfo {
 };
 
 const SAchieveInfo* GetAchieveInfo(int32_t id);
+// Every achievement of the tables, by id.
+const std::map<int32_t, SAchieveInfo>& GetAchieveInfos();
 const SAchieveRequire* GetAchieveRequire(int32_t id);
 const SAchieveReward* GetAchieveReward(int32_t id);
 // The party code of a reward text ("xl" 0 ... "szr" 5), -1 for any other.

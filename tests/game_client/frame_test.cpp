@@ -179,7 +179,7 @@ TEST_F(FrameTest, RenderDrawsStageThenPresentThenOverlayThenDesktopThenTheDot) {
   // (the scene's own two passes leave no call behind); the UI root's
   // bulletins follow the desktop in a bracket of their own.
   const std::vector<std::string> expected = {"gs_probe Render", "EvUiDesktop::Draw begin", "EvUiDesktop::Draw end",
-                                             "RenderOrderMarkers 3", "Device::Redraw",
+                                             "Device::Redraw",
                                              "EvUiDesktop::Draw begin", "EvUiDesktop::Draw end",
                                              "EvUiDesktop::Draw begin", "EvUiDesktop::Draw end",
                                              "Device::DrawText 0 0 00000000 \".\" 0"};

@@ -142,6 +142,8 @@ const char* Cell(const ev_base::EvTable& table, int line, const char* title) {
 
 // ---- tables ----------------------------------------------------------------------------------
 
+const std::map<int32_t, SAchieveInfo>& GetAchieveInfos() { return Infos(); }
+
 const SAchieveInfo* GetAchieveInfo(int32_t id) {
   auto it = Infos().find(id);
   return it == Infos().end() ? nullptr : &it->second;

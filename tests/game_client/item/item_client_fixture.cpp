@@ -44,11 +44,9 @@ void ItemClientTest::SetUp() {
   ASSERT_TRUE(reg->Init());
   SetGameScriptRegMgr(reg);
   SkillForgetItemReleases();
-  OrderClear();
   MiscReminders().clear();
   g_nSelectedObjectId = 0;
   SetDuelCountdown(0);
-  g_bOrderAdjusting = false;
   g_bSkillRefuseRelease = false;
   g_nPlayerGuildLevel = 0;
 }
@@ -65,7 +63,6 @@ void ItemClientTest::TearDown() {
     items = nullptr;
   }
   SkillForgetItemReleases();
-  OrderClear();
   MiscReminders().clear();
   ClientTest::TearDown();
 }
@@ -81,7 +78,10 @@ CGsItemClt* ItemClientTest::StartItems() {
   manager = new CGameSystemMgr();
   CGameSystemMgr::SetCurrent(manager);
   ev_base::EvIni ini;
-  if (!ini.LoadString((std::string("[game system]\nitem = CGsItemCltTest\nskill = ") + skillClass + "\n").c_str()))
+  std::string list = std::string("[game system]\nitem = CGsItemCltTest\nskill = ") + skillClass + "\n";
+  if (withOrders) list += "order = CGameSystemOrderCltTest\n";
+  list += moreSystems;
+  if (!ini.LoadString(list.c_str()))
     return nullptr;
   const bool ok = manager->Init(&ini);
   items = FindGsItemClt();

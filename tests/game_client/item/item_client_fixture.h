@@ -64,6 +64,10 @@ class ItemClientTest : public clienttest::ClientTest {
   CGsItemClt* StartItems();
   // The skill system StartItems lists.
   const char* skillClass = "CGsSkillCltTest";
+  // Whether StartItems lists the test's order system too.
+  bool withOrders = false;
+  // Further "name = class" lines for StartItems.
+  std::string moreSystems;
   CItemInstance* NewItem(uint16_t id, int count = 1);
   // The item in its network form, the packet left in read mode.
   void Record(CItemInstance* item, ev_base::EvMemPacket& packet);

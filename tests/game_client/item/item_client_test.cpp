@@ -10,6 +10,7 @@
 #include "game_client/client_test_support.h"
 #include "gs_item/item_operator_clt.h"
 #include "item_client_fixture.h"
+#include "game_client/order/order_test_support.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
@@ -61,6 +62,7 @@ class ItemClientCoreTest : public ItemClientTest {
  protected:
   void SetUp() override {
     ItemClientTest::SetUp();
+    withOrders = true;
     ASSERT_NE(StartItems(), nullptr) << All();
     MakeLocalUser();
     op = items->GetItemOperator();
@@ -395,10 +397,18 @@ TEST_F(ItemClientCoreTest, TheUseEndsFinishOrInterruptTheProgressBar) {
 }
 
 TEST_F(ItemClientCoreTest, TheOrderGridShowsAtMostTwentyCells) {
-  std::vector<SOrderPos> many;
-  for (int i = 0; i < 25; ++i) many.push_back({i % 5, i / 5, i == 0 ? 1 : 0});
-  OrderSet(SWORD, many);
-  OrderSet(HELM, {{0, 0, 1}, {2, 1, 0}, {4, 2, 0}});
+  CGameSystemOrderClt* orders = FindGsOrderClt();
+  ASSERT_NE(orders, nullptr);
+  std::vector<ordertest::SNode> many;
+  for (int i = 0; i < 25; ++i) many.push_back({i + 1, i % 5, i / 5, {}});
+  COrderBase* big = ordertest::AddTemplate(orders, 1, SWORD, 1, 0, {});
+  for (const ordertest::SNode& n : many) {
+    OrderNode* node = big->NewNode();
+    node->key = n.key;
+    node->column = n.column;
+    node->row = n.row;
+  }
+  ordertest::AddTemplate(orders, 2, HELM, 1, 0, {{1, 0, 0, {}}, {2, 2, 1, {}}, {3, 4, 2, {}}});
   items->BuildOrderMatrix(SWORD);
   for (int i = 0; i < CGsItemClt::ORDER_CELLS; ++i) EXPECT_TRUE(items->GetOrderCell(i)->getVisible()) << i;
   // Cell 0 is a 32-pixel cell at (0, 0); cell 1 a 24-pixel one at (15, 0).

@@ -5,6 +5,7 @@
 
 #include "base/core/ev_mem_packet.h"
 #include "game_client/client_test_support.h"
+#include "game_client/order/order_test_support.h"
 #include "game_cursor.h"
 #include "gs_item/item_operator_clt.h"
 #include "item_client_fixture.h"
@@ -31,11 +32,15 @@ class ItemRequestTest : public ItemClientTest {
     ItemClientTest::SetUp();
     clienttest::Put("local/chs/language/message.csv",
                     "STRID,LAN\nmsg_teleport_error1,Not in an instance\nmsg_adjust_order_error,Adjusting\n");
+    withOrders = true;
     ASSERT_NE(StartItems(), nullptr) << All();
     MakeLocalUser();
     op = items->GetItemOperator();
+    orders = static_cast<CGameSystemOrderCltTest*>(FindGsOrderClt());
+    ASSERT_NE(orders, nullptr);
   }
   CItemOperator_Clt* op = nullptr;
+  CGameSystemOrderCltTest* orders = nullptr;
 };
 
 }  // namespace
@@ -65,7 +70,7 @@ TEST_F(ItemRequestTest, UsesSendTheirPositionUnlessTheTargetKindOrTheRulesStopTh
     potion.m_ReleaseParam.TargetType = c.targetType;
     potion.m_Type = c.type;
     user->SetInstance(c.instance);
-    g_bOrderAdjusting = c.adjusting;
+    orders->SetPlacing(c.adjusting);
     op->RequestUseItem(item, STargetInfo(), false);
     if (c.sent) {
       ASSERT_EQ(SentNames(), std::vector<std::string>{c.sent}) << c.targetType;

@@ -315,8 +315,8 @@ TEST_F(PresentTest, RenderDrawsBothScenePassesTheHudsFarthestFirstTheNumbersAndT
   StandInCalls().clear();
   present.Render(&view.device);
   const std::vector<std::string> expected = {"EvUiDesktop::Draw begin", "CHud::Render 2 3", "CHud::Render 1 3",
-                                             "EvUiDesktop::Draw end", "RenderOrderMarkers 3"};
-  EXPECT_EQ(CallsOf({"EvUiDesktop::", "CHud::", "RenderOrderMarkers"}), expected);
+                                             "EvUiDesktop::Draw end"};
+  EXPECT_EQ(CallsOf({"EvUiDesktop::", "CHud::"}), expected);
   // Each HUD stands on top of its creature's body; the HUDs face the camera.
   const EvVector3 top = farCre->GetBodyPos(1.0f, true);
   EXPECT_FLOAT_EQ(farCre->m_pHud->m_afPos[0], top.x);
@@ -340,7 +340,7 @@ TEST_F(PresentTest, RenderWithoutDeviceIsLoggedAndWithoutSceneOrPlayerDrawsNothi
     else SetUser(nullptr);
     StandInCalls().clear();
     present.Render(&view.device);
-    EXPECT_EQ(CallsOf({"CPresentScene::", "RenderOrderMarkers"}), std::vector<std::string>());
+    EXPECT_EQ(CallsOf({"CPresentScene::"}), std::vector<std::string>());
   }
 }
 

@@ -116,12 +116,13 @@ struct LoopbackScenario {
   // The instance share: the queue, the ready box, camp-battle updates, a
   // message and the team's join window through "ectype" after game entry.
   bool ectype = false;
+  // The order, calendar and achievement share (loopback_ordcal.h).
+  bool ordcal = false;
 
-  // "key=value" (pin, security, queue, queuestep, refuse, refusedate,
-  // refusetext, temp, maintenance, closereason, silentlist, bulletin,
-  // dropafter, shortcut, present, chatnotice, npctalk, gm, items, seeequip,
-  // shop, skillstudy, skills, skillrefuse, community, team, task, dungeon,
-  // ectype); texts are UTF-8.
+  // "key=value" (pin, security, queue, queuestep, refuse, refusedate, refusetext, temp,
+  // maintenance, closereason, silentlist, bulletin, dropafter, shortcut, present, chatnotice,
+  // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, task,
+  // dungeon, ectype, ordcal); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -299,6 +300,10 @@ class LoopbackServer {
   bool SendDungeonEntry(EV_NetClientTcp* s, Session& state);
   bool SendDungeonPair(EV_NetClientTcp* s);
   bool OnDungeonRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
+  // The order, calendar and achievement share (loopback_ordcal.h).
+  bool SendOrdCalShare(EV_NetClientTcp* s);
+  bool SendOrderCommand(EV_NetClientTcp* s, int command, const std::string& body);
+  bool OnOrdCalRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
 
   // After the tokens, the queue and the security password: the role list.
   bool ContinueGameLogin(EV_NetClientTcp* s, Session& state);

@@ -283,6 +283,7 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   if (m_scenario.task && !SendTaskShare(s, state)) return false;
   if (m_scenario.dungeon && !SendDungeonEntry(s, state)) return false;
   if (m_scenario.ectype && !SendEctypeShare(s)) return false;
+  if (m_scenario.ordcal && !SendOrdCalShare(s)) return false;
   if (m_scenario.npcTalk) {
     // Plain data: no names, no XML; the NPC's id and the text.
     m_out->BeginWrite();
@@ -415,6 +416,9 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
     return OnDungeonRequest(s, state, got.event);
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.shop) return OnTradeRequest(s, state, got.event);
   if (id == C2S_GAME_SYSTEM && m_scenario.task && got.systemName == "task") return OnTaskRequest(s, got.command, got.body);
+  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.ordcal &&
+      (got.systemName == "calendar" || got.systemName == "achieve" || got.systemName == "order"))
+    return OnOrdCalRequest(s, got.event);
   return true;
 }
 

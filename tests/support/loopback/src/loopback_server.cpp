@@ -54,6 +54,7 @@ bool LoopbackScenario::Set(const std::string& option) {
   else if (key == "team" && number && n <= 1) team = n != 0;
   else if (key == "task" && number && n <= 1) task = n != 0;
   else if (key == "ectype" && number && n <= 1) ectype = n != 0;
+  else if (key == "ordcal" && number && n <= 1) ordcal = n != 0;
   else if (key == "gm" && number && n <= 1) gm = n != 0;
   else if (key == "items" && number && n <= 1) items = n != 0;
   else if (key == "seeequip" && number) seeEquipmentId = static_cast<uint32_t>(n);

@@ -1,0 +1,259 @@
+// The client's achievements over the sample world layout: the minimap
+// button's level threshold (99 without a theme) and its flicker, the theme
+// list by level, the record made at entry and read from updates (short ones
+// refused), the album's progress text, its reward steps (reached by the
+// rounded percent, the fourth unreached step kept secret, other parties
+// left out) and the reward request.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/core/ev_mem_packet.h"
+#include "game_client/client_test_support.h"
+#include "game_client/item/item_client_fixture.h"
+#include "gs_achieve/gs_achieve_clt.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/misc/gs_localize.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_main.h"
+#include "ui/widgets/evui_combobox.h"
+#include "ui/widgets/evui_label.h"
+#include "ui/widgets/evui_listbox.h"
+
+// The achievement client in a data slot of its own.
+class CGsAchieveCltTest : public CGsAchieveClt {
+  EV_OBJECT_DECLARE(CGsAchieveCltTest)
+
+ public:
+  bool InitShared(ev_base::EvIni* ini) override {
+    SetSystemId(SYSTEM_DATA_SLOTS - 4);
+    return CGsAchieveClt::InitShared(ini);
+  }
+};
+EV_OBJECT_IMPLEMENT(CGsAchieveCltTest, CGsAchieveClt, 0, nullptr)
+
+namespace {
+
+// Reward 10: five steps of every party; 11: a step for party 3 only and one for all.
+const char kRewards[] =
+    "rewards\nID,reward\n"
+    "10,[10;IsUser;AddExp(1)][20;IsUser;AddExp(1)][50;IsUser;AddExp(1)][60;IsUser;AddExp(1)][70;IsUser;AddExp(1)]"
+    "[80;IsUser;AddExp(1)]\n"
+    "11,[10;IsUser;szr:AddExp(1)][20;IsUser;AddExp(1)]\n";
+const char kRequires[] = "requirements\nID,type,desc,tarid,req\n1,2,see the pond,6,1\n";
+const char kAchieves[] =
+    "achievements\n"
+    "ID,type,faction,party,activeLev,name,desc,mainflag,maxprog,background,reqs,depends,rewards,reqItems\n"
+    "100,1,2,6,20,wolves,kill ten wolves,wolf.tga,100,bg.tga,1,101,10,\n"
+    "101,11,2,6,1,pond,see the pond,pond.tga,100,,,,,\n"
+    "102,1,2,6,40,deep,go deep,deep.tga,100,,,,11,\n";
+
+bool Shown(const ui::EvUiWidget* widget) { return widget && widget->TestFlag(ui::UIFLAG_SHOW, false); }
+
+class AchieveCltTest : public itemclt::ItemClientTest {
+ protected:
+  void SetUp() override {
+    ItemClientTest::SetUp();
+    clienttest::Put("local/chs/achieve/reward.csv", kRewards);
+    clienttest::Put("local/common/achieve/require.csv", kRequires);
+    clienttest::Put("local/common/achieve/achieve.csv", achieveTable);
+    clienttest::Put("local/chs/language/message.csv", "STRID,LAN\nmsg_ach_readme,About\n");
+    moreSystems = "achieve = CGsAchieveCltTest\n";
+    ASSERT_NE(StartItems(), nullptr) << All();
+    achieve = FindGsAchieveClt();
+    ASSERT_NE(achieve, nullptr) << All();
+    achieve->m_pRemoteSender = &sender;
+    MakeLocalUser();
+    user->GetData().m_level = 20;
+    user->GetData().m_party = 0;
+  }
+  void TearDown() override {
+    if (achieve && user) achieve->OnCreLeaveWorld(user);
+    ItemClientTest::TearDown();
+    ResetGsAchieveCache();
+  }
+  ui::EvUiWidget* Find(const char* path) {
+    ui::EvUiWidget* w = nullptr;
+    if (!UiFindWidget(path, &w) || !w) return nullptr;
+    w->Release();
+    return w;
+  }
+  ui::EvUiWidget* Button() { return Find("layWorld.frmMiniMap.btnAchieve"); }
+  ui::EvUiComboBox* Themes() { return achieve->GetAlbum().GetThemeList(); }
+  ui::EvUiListBox* Rewards() { return dynamic_cast<ui::EvUiListBox*>(Find("layWorld.frmPhilately.1544")); }
+  // An update of one state: id, progress, time, no requirement, no tier.
+  void Update(int32_t id, float progress, size_t cut = 0) {
+    ev_base::EvMemPacket out(4096, 16);
+    out.BeginWrite();
+    const int32_t count = 1, zero = 0;
+    out.WriteBytes(&count, 4);
+    out.WriteBytes(&id, 4);
+    out.WriteBytes(&progress, 4);
+    out.WriteBytes(&zero, 4);
+    out.WriteBytes(&zero, 4);
+    out.WriteBytes(&zero, 4);
+    bytes.assign(out.GetByteBuffer(), out.GetByteBuffer() + out.GetBytePosition() - cut);
+    ev_base::EvMemPacket in(4096, 16);
+    in.LoadForRead(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    achieve->OnAchieveUpdate(&in);
+  }
+  std::vector<std::string> RewardTexts(int column) {
+    std::vector<std::string> out;
+    ui::EvUiListBox* list = Rewards();
+    for (int row = 0; list && row < list->getLineCount(); ++row) {
+      ui::SUiListCell* cell = list->GetItem(row, column);
+      out.push_back(column == 0 ? list->GetItemText(row, 0) : (cell && cell->pWidget ? cell->pWidget->getText() : ""));
+    }
+    return out;
+  }
+
+  int ThemeCount() {
+    ui::EvUiListBox* list = Themes() ? Themes()->GetDropdownList() : nullptr;
+    return list ? list->getLineCount() : -1;
+  }
+
+  std::string achieveTable = kAchieves;
+  CGsAchieveClt* achieve = nullptr;
+  std::vector<uint8_t> bytes;
+};
+
+}  // namespace
+
+TEST_F(AchieveCltTest, TheButtonWaitsForTheLowestThemeLevelAndFlickersWithoutProgress) {
+  EXPECT_EQ(achieve->ThemeThreshold(), 20);
+  struct {
+    int level;
+    bool shown;
+    int themes;
+  } cases[] = {{1, false, 0}, {19, false, 0}, {20, true, 1}, {39, true, 1}, {40, true, 2}, {99, true, 2}};
+  for (const auto& c : cases) {
+    user->GetData().m_level = c.level;
+    achieve->OnCreLevelUp(user);
+    EXPECT_EQ(Shown(Button()), c.shown) << c.level;
+    EXPECT_EQ(ThemeCount(), c.themes) << c.level;
+  }
+  // Without a record in the album the button does not flicker.
+  EXPECT_FALSE(Button()->IsFlickerShown());
+  // At entry the refresh runs before the record is handed over: no flicker yet.
+  achieve->OnCreEnterWorld(user);
+  ASSERT_NE(achieve->PlayerRecord(), nullptr);
+  EXPECT_EQ(achieve->PlayerRecord()->GetEntries().size(), 3u);
+  EXPECT_FALSE(Button()->IsFlickerShown());
+  // A level-up with nothing done makes it flicker; progress anywhere stops it.
+  achieve->OnCreLevelUp(user);
+  EXPECT_TRUE(Button()->IsFlickerShown());
+  Update(101, 0.5f);
+  achieve->OnCreLevelUp(user);
+  EXPECT_FALSE(Button()->IsFlickerShown());
+  // Events of other creatures change nothing.
+  CGameUser* other = GetGameWorld()->CreateUser();
+  other->GetData().m_level = 1;
+  achieve->OnCreEnterWorld(other);
+  EXPECT_EQ(achieve->GetContainer(other), nullptr);
+  achieve->OnCreLeaveWorld(other);
+  EXPECT_NE(achieve->PlayerRecord(), nullptr);
+  GetGameWorld()->DestroyObject(other, true);
+}
+
+// Tables without a theme: nobody below level 99 sees the button.
+class AchieveNoThemeTest : public AchieveCltTest {
+ protected:
+  AchieveNoThemeTest() {
+    achieveTable =
+        "achievements\nID,type,faction,party,activeLev,name,desc,mainflag,maxprog,background,reqs,depends,rewards,"
+        "reqItems\n101,11,2,6,1,pond,see the pond,pond.tga,100,,,,,\n";
+  }
+};
+
+TEST_F(AchieveNoThemeTest, TheThresholdStaysNinetyNine) {
+  EXPECT_EQ(achieve->ThemeThreshold(), 99);
+  for (int level : {1, 98, 99}) {
+    user->GetData().m_level = level;
+    achieve->OnCreLevelUp(user);
+    EXPECT_EQ(Shown(Button()), level >= 99) << level;
+    EXPECT_EQ(ThemeCount(), 0) << level;
+  }
+}
+
+TEST_F(AchieveCltTest, RewardStepsAreReachedByTheRoundedPercent) {
+  achieve->OnCreEnterWorld(user);
+  // 49.95 rounds up to the step of 50.
+  Update(100, 0.4995f);
+  ASSERT_NE(achieve->GetAlbum().SelectedTheme(), nullptr);
+  EXPECT_EQ(achieve->GetAlbum().SelectedTheme()->id, 100);
+  EXPECT_EQ(Find("layWorld.frmPhilately.lbWhole.lbPcnt")->getText(), "49.95%");
+  EXPECT_EQ(RewardTexts(0), (std::vector<std::string>{"  10%", "  20%", "  50%", "  60%", "  70%", "  80%"}));
+  ui::EvUiListBox* list = Rewards();
+  ASSERT_NE(list, nullptr);
+  const uint32_t colours[] = {0xFFFFFF00, 0xFFFFFF00, 0xFFFFFF00, 0xFFFF0033, 0xFFFF0033, 0xFFFF0033};
+  for (int row = 0; row < 6; ++row) {
+    ASSERT_NE(list->GetItem(row, 0), nullptr);
+    ui::EvUiWidget* cell = list->GetItem(row, 0)->pWidget;
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->GetTextColor(), colours[row]) << row;
+    // The cell carries the state's id and the step's threshold.
+    EXPECT_EQ(cell->getParam1(), 100u);
+  }
+  EXPECT_EQ(list->GetItem(2, 0)->pWidget->getParam2(), 50u);
+  // The member's progress counts into the theme's.
+  Update(101, 0.25f);
+  EXPECT_EQ(Find("layWorld.frmPhilately.lbWhole.lbPcnt")->getText(), "74.95%");
+  // A selected theme sends the request; none sends nothing.
+  sender.sent.clear();
+  achieve->GetAlbum().OnTakeReward(nullptr, nullptr);
+  EXPECT_EQ(SentNames(), std::vector<std::string>{"EV_C2S_GETREWARD"});
+  Themes()->RemoveAllItems();
+  sender.sent.clear();
+  achieve->GetAlbum().OnTakeReward(nullptr, nullptr);
+  EXPECT_TRUE(sender.sent.empty());
+}
+
+TEST_F(AchieveCltTest, AStepOfAnotherPartyGetsNoRow) {
+  user->GetData().m_level = 40;
+  achieve->OnCreEnterWorld(user);
+  achieve->OnCreLevelUp(user);
+  ASSERT_EQ(ThemeCount(), 2);
+  Themes()->Select(1);
+  ASSERT_EQ(achieve->GetAlbum().SelectedTheme()->id, 102);
+  // Party 0: only the step for every party is listed.
+  EXPECT_EQ(RewardTexts(0), std::vector<std::string>{"  20%"});
+  user->GetData().m_party = 5;
+  Themes()->Select(1);
+  EXPECT_EQ(RewardTexts(0), (std::vector<std::string>{"  10%", "  20%"}));
+}
+
+TEST_F(AchieveCltTest, ShortOrLyingUpdatesKeepTheRecord) {
+  achieve->OnCreEnterWorld(user);
+  Update(101, 0.25f);
+  ASSERT_FLOAT_EQ(achieve->PlayerRecord()->Find(101)->progress, 0.25f);
+  Update(101, 0.75f, 3);  // cut short
+  Update(9999, 0.75f);    // an id the tables lack
+  EXPECT_FLOAT_EQ(achieve->PlayerRecord()->Find(101)->progress, 0.25f);
+  achieve->OnAchieveUpdate(nullptr);
+  // Without a record nothing is read.
+  achieve->OnCreLeaveWorld(user);
+  EXPECT_EQ(achieve->PlayerRecord(), nullptr);
+  Update(101, 0.5f);
+  EXPECT_EQ(achieve->PlayerRecord(), nullptr);
+}
+
+TEST_F(AchieveCltTest, TheIconSelectionLastsUntilTheThemeOrItsPictureIsChosen) {
+  achieve->OnCreEnterWorld(user);
+  CAchieveUi& album = achieve->GetAlbum();
+  EXPECT_EQ(album.GetSelectedIcon(), -1);
+  album.SelectIcon(101);
+  EXPECT_EQ(album.GetSelectedIcon(), 101);
+  // Record updates keep it.
+  Update(101, 0.5f);
+  EXPECT_EQ(album.GetSelectedIcon(), 101);
+  // An id of 0 or below is selected for the frames only.
+  album.SelectIcon(0);
+  EXPECT_EQ(album.GetSelectedIcon(), 0);
+  album.OnPictureClick(nullptr, nullptr);
+  EXPECT_EQ(album.GetSelectedIcon(), -1);
+  album.SelectIcon(101);
+  Themes()->Select(0);
+  EXPECT_EQ(album.GetSelectedIcon(), -1);
+  EXPECT_EQ(album.GetSelectedRewardThreshold(), -1);
+}

@@ -1,0 +1,121 @@
+// The order, calendar and achievement share end to end with the loopback
+// server: after game entry the orders the server reports stay in view (the
+// removed one goes, the refreshed one carries its new value) and its code
+// reaches the chat; the server's zone arrives with the tip; opening the
+// calendar asks for it and the month view shows the sample activity today,
+// running; taking a reward in the album brings the theme's state back whole.
+#include <string>
+
+#include "game_client.h"
+#include "game_client/loopback_client_support.h"
+#include "gs_achieve/gs_achieve_clt.h"
+#include "gs_calendar/gs_calendar_clt.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "gs_order/gs_order_clt.h"
+#include "gs_sync/gs_sync_clt.h"
+#include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/game_user.h"
+#include "standin/standin_calls.h"
+#include "support/loopback/loopback_ordcal.h"
+#include "ui/evui_widget.h"
+
+namespace {
+
+class OrderCalendarLoopbackTest : public clienttest::LoopbackClientTest {
+ protected:
+  void TearDown() override {
+    if (client) client->SetStage("gs_start");
+    LoopbackClientTest::TearDown();
+  }
+  int Received(const char* name) const {
+    int n = 0;
+    for (const LoopbackReceived& r : server.GetReceived()) n += r.event.def && r.event.def->name == name;
+    return n;
+  }
+  bool Start() {
+    if (!StartServer() || !server.GetScenario().Set("ordcal=1")) return false;
+    clienttest::PutSampleLoginScript("select_role.lua");
+    clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+    for (const char* file : {"local/common/order/orders.csv", "local/common/order/order_wedge.csv",
+                             "local/common/order/orders.lua", "local/chs/calendar/activity.csv",
+                             "local/common/achieve/achieve.csv", "local/common/achieve/require.csv",
+                             "local/common/achieve/reward.csv"})
+      clienttest::Put(file, clienttest::Read(std::string(EV_CLIENT_DIR "/") + file));
+    clienttest::Put("client_game.ini",
+                    "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n"
+                    "order = \"CGameSystemOrderClt\"\ncalendar = \"CGameSystemCalClt\"\nachieve = \"CGsAchieveClt\"\n");
+    CGetGateList::SetClock(&StillClock);
+    if (!StartClient() || !g_pUiMain || !CreTables_Load()) return false;
+    orders = FindGsOrderClt();
+    calendar = FindGsCalendarClt();
+    achieve = FindGsAchieveClt();
+    if (!orders || !calendar || !achieve || !server.GetClientData().Load("./")) return false;
+    server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
+    for (CGameSystemImp* s : {static_cast<CGameSystemImp*>(orders), static_cast<CGameSystemImp*>(calendar),
+                              static_cast<CGameSystemImp*>(achieve)})
+      server.GetClientData().SetSystemId(s->GetSystemName().c_str(), static_cast<int>(s->GetSystemId()));
+    CreateNetPacket();
+    return EnterWorld();
+  }
+
+  CGameSystemOrderClt* orders = nullptr;
+  CGameSystemCalClt* calendar = nullptr;
+  CGsAchieveClt* achieve = nullptr;
+};
+
+TEST_F(OrderCalendarLoopbackTest, OrdersInViewFollowTheServer) {
+  ASSERT_TRUE(Start()) << All();
+  ASSERT_TRUE(Pump([&] {
+    COrder* kept = orders->FindOrderInstance(LOOPBACK_ORDER_KEPT);
+    return kept && kept->m_state == LOOPBACK_ORDER_VALUE && !orders->FindOrderInstance(LOOPBACK_ORDER_GONE) &&
+           !Calls("chat sysmsg 7 17").empty();
+  })) << All();
+  COrder* kept = orders->FindOrderInstance(LOOPBACK_ORDER_KEPT);
+  EXPECT_EQ(orders->CountOrders(), 1u);
+  EXPECT_EQ(kept->m_pTemplate->FindNode(1)->occupant, static_cast<uint32_t>(LOOPBACK_SCENE_OBJECT_ID));
+  EXPECT_EQ(Calls("chat sysmsg 7 17").size(), 1u);
+}
+
+TEST_F(OrderCalendarLoopbackTest, TheMonthViewShowsTheServersActivityToday) {
+  ASSERT_TRUE(Start()) << All();
+  ASSERT_TRUE(Pump([&] { return calendar->GetServerZoneText() == std::string("TZ=") + kLoopbackServerZone; }))
+      << All();
+  ui::EvUiWidget* tip = clienttest::FindUiWidget("layWorld.btnCalendarTip");
+  ASSERT_NE(tip, nullptr);
+  EXPECT_TRUE(tip->TestFlag(ui::UIFLAG_SHOW, false));
+  calendar->ToggleCalendar();
+  ASSERT_TRUE(Pump([&] { return calendar->GetShownMonth().GetSeconds() != 0; })) << All();
+  EXPECT_EQ(Received("EV_CALENDAR_C2S_REQUEST"), 1);
+  // Today in the server's zone: the activity's icon shows and flickers (running).
+  calendar->EnterServerTimeZone();
+  const EvTime now(calendar->m_serverTime(), 0);
+  const int day = now.GetDay();
+  calendar->LeaveServerTimeZone();
+  const std::vector<SCalDayEntry>* today = calendar->GetDay(day);
+  ASSERT_NE(today, nullptr);
+  ASSERT_EQ(today->size(), 1u);
+  EXPECT_EQ((*today)[0].eventId, static_cast<uint32_t>(LOOPBACK_CAL_EVENT));
+  const SCalDayCell& cell = calendar->GetCell(calendar->GetFirstCellOffset() + day - 1);
+  ASSERT_NE(cell.icons[0], nullptr);
+  EXPECT_TRUE(cell.icons[0]->TestFlag(ui::UIFLAG_SHOW, false));
+  EXPECT_TRUE(cell.icons[0]->IsFlickerShown());
+}
+
+TEST_F(OrderCalendarLoopbackTest, TakingARewardBringsTheThemeBackWhole) {
+  ASSERT_TRUE(Start()) << All();
+  // The record is made at the player's entry; the entry update may come first.
+  if (!achieve->PlayerRecord()) achieve->OnCreEnterWorld(GetUser());
+  ASSERT_NE(achieve->PlayerRecord(), nullptr);
+  ASSERT_NE(achieve->GetAlbum().SelectedTheme(), nullptr) << All();
+  EXPECT_EQ(achieve->GetAlbum().SelectedTheme()->id, LOOPBACK_ACHIEVE_THEME);
+  achieve->GetAlbum().OnTakeReward(nullptr, nullptr);
+  ASSERT_TRUE(Pump([&] {
+    const SUserAchieve* theme = achieve->PlayerRecord()->Find(LOOPBACK_ACHIEVE_THEME);
+    return Received("EV_C2S_GETREWARD") == 1 && theme && theme->progress == 1.0f;
+  })) << All();
+  ui::EvUiWidget* percent = clienttest::FindUiWidget("layWorld.frmPhilately.lbWhole.lbPcnt");
+  ASSERT_NE(percent, nullptr);
+  EXPECT_EQ(percent->getText(), "100.00%");
+}
+
+}  // namespace

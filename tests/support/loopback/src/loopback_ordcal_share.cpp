@@ -1,0 +1,141 @@
+// The loopback server's order, calendar and achievement share
+// (loopback_ordcal.h).
+#include <ctime>
+#include <string>
+
+#include "base/core/ev_mem_packet.h"
+#include "loopback_log.h"
+#include "net/ev_net_client_tcp.h"
+#include "support/loopback/loopback_messages.h"
+#include "support/loopback/loopback_ordcal.h"
+#include "support/loopback/loopback_server.h"
+
+const char kLoopbackServerZone[] = "CST-8";
+const float kLoopbackAchieveProgress = 0.5f;
+
+namespace {
+
+template <class T>
+void Put(ev_base::EvMemPacket& p, T value) {
+  p.WriteBytes(&value, static_cast<int>(sizeof value));
+}
+
+std::string Bytes(ev_base::EvMemPacket& p) {
+  return std::string(reinterpret_cast<const char*>(p.GetByteBuffer()), static_cast<size_t>(p.GetBytePosition()));
+}
+
+std::string Saved(ev_base::EvMemPacket& p) {
+  std::string saved(static_cast<size_t>(p.GetSaveSize()), '\0');
+  int size = static_cast<int>(saved.size());
+  if (!p.SaveToBuffer(&saved[0], &size)) return std::string();
+  saved.resize(static_cast<size_t>(size));
+  return saved;
+}
+
+// The sample template's five nodes: the first held by the scene's player.
+void OrderBody(ev_base::EvMemPacket& p, int32_t id, int32_t value) {
+  Put(p, id);
+  Put(p, value);
+  Put(p, int32_t(LOOPBACK_ORDER_TEMPLATE));
+  for (int node = 0; node < 5; ++node) {
+    Put(p, node == 0 ? static_cast<uint32_t>(LOOPBACK_SCENE_OBJECT_ID) : 0u);
+    for (float v : {100.0f + 40.0f * node, 100.0f, 0.0f, 0.0f, 1.0f, 0.0f}) Put(p, v);
+  }
+}
+
+// One state in the update form: id, progress, time, no requirements, no tiers.
+std::string AchieveUpdate(int32_t id, float progress) {
+  ev_base::EvMemPacket p(4096, 0);
+  p.BeginWrite();
+  Put(p, int32_t(1));
+  Put(p, id);
+  Put(p, progress);
+  Put(p, int32_t(0));
+  Put(p, int32_t(0));
+  Put(p, int32_t(0));
+  return Saved(p);
+}
+
+}  // namespace
+
+bool LoopbackServer::SendOrderCommand(EV_NetClientTcp* s, int command, const std::string& body) {
+  const int system = m_clientData.FindSystemId("order");
+  if (system <= 0 || system > 255) return true;  // a client without orders still plays
+  m_out->BeginWrite();
+  m_out->WriteU16(S2C_GAME_SYSTEM);
+  m_out->WriteByte(static_cast<uint8_t>(system));
+  m_out->WriteU16(static_cast<uint16_t>(command));
+  if (!body.empty()) m_out->WriteBytes(body.data(), static_cast<int>(body.size()));
+  return Send(s);
+}
+
+bool LoopbackServer::SendOrdCalShare(EV_NetClientTcp* s) {
+  for (int32_t id : {int32_t(LOOPBACK_ORDER_KEPT), int32_t(LOOPBACK_ORDER_GONE)}) {
+    ev_base::EvMemPacket p(4096, 0);
+    p.BeginWrite();
+    Put(p, uint8_t(1));
+    Put(p, int32_t(LOOPBACK_ORDER_TEMPLATE));
+    Put(p, id);
+    OrderBody(p, id, 0);
+    if (!SendOrderCommand(s, 1701, Bytes(p))) return false;
+  }
+  ev_base::EvMemPacket refresh(4096, 0);
+  refresh.BeginWrite();
+  Put(refresh, uint8_t(3));
+  Put(refresh, int32_t(LOOPBACK_ORDER_KEPT));
+  OrderBody(refresh, LOOPBACK_ORDER_KEPT, LOOPBACK_ORDER_VALUE);
+  ev_base::EvMemPacket gone(64, 0);
+  gone.BeginWrite();
+  Put(gone, uint8_t(2));
+  Put(gone, int32_t(LOOPBACK_ORDER_GONE));
+  ev_base::EvMemPacket code(64, 0);
+  code.BeginWrite();
+  Put(code, int32_t(LOOPBACK_ORDER_CODE));
+  if (!SendOrderCommand(s, 1701, Bytes(refresh)) || !SendOrderCommand(s, 1701, Bytes(gone)) ||
+      !SendOrderCommand(s, 1702, Bytes(code)))
+    return false;
+  if (m_clientData.FindSystemId("calendar") > 0 &&
+      !SendEventTo(s, "EV_CALENDAR_S2C_PROMPT",
+                   {LoopbackArg::Int('b', 1), LoopbackArg::Text('s', kLoopbackServerZone), LoopbackArg::Int('i', 28800),
+                    LoopbackArg::Int('i', 0)},
+                   "calendar"))
+    return false;
+  if (m_clientData.FindSystemId("achieve") > 0 &&
+      !SendEventTo(s, "EV_S2C_ACHIEVE_UPDATE",
+                   {LoopbackArg::Packet(AchieveUpdate(LOOPBACK_ACHIEVE_THEME, kLoopbackAchieveProgress))}, "achieve"))
+    return false;
+  LOOPBACK_INFO("loopback: game session %s: orders, zone and achievements sent\n", s->GetName());
+  return true;
+}
+
+bool LoopbackServer::OnOrdCalRequest(EV_NetClientTcp* s, const LoopbackEvent& request) {
+  const std::string& name = request.def->name;
+  if (name == "EV_CALENDAR_C2S_REQUEST") {
+    // The sample activity every day at 20:00 in the server's zone (UTC+8),
+    // from a week ago, for two hours, running now.
+    const uint32_t now = static_cast<uint32_t>(time(nullptr));
+    const uint32_t dayStart = (now + 8 * 3600) / 86400 * 86400 - 8 * 3600;
+    const uint32_t start = dayStart - 7 * 86400 + LOOPBACK_CAL_HOUR * 3600;
+    ev_base::EvMemPacket p(4096, 0);
+    p.BeginWrite();
+    Put(p, int32_t(1));
+    p.WriteString("fishing");
+    for (uint32_t v : {uint32_t(LOOPBACK_CAL_EVENT), start, 0u, 0u, 0u, 7200u, 1u, 1u, 0u}) Put(p, v);
+    Put(p, uint8_t(1));
+    return SendEventTo(s, "EV_CALENDAR_S2C_RESPONSE", {LoopbackArg::Int('i', 1), LoopbackArg::Packet(Saved(p))},
+                       "calendar") &&
+           SendEventTo(s, "EV_CALENDAR_S2C_START", {LoopbackArg::Int('c', 1), LoopbackArg::Int('d', LOOPBACK_CAL_EVENT)},
+                       "calendar");
+  }
+  if (name == "EV_C2S_GETREWARD" && request.args.size() >= 1)
+    return SendEventTo(s, "EV_S2C_ACHIEVE_UPDATE",
+                       {LoopbackArg::Packet(AchieveUpdate(static_cast<int32_t>(request.args[0].number), 1.0f))},
+                       "achieve");
+  if (name == "EV_C2S_RealeaseOrder") {
+    ev_base::EvMemPacket code(64, 0);
+    code.BeginWrite();
+    Put(code, int32_t(LOOPBACK_RELEASE_CODE));
+    return SendOrderCommand(s, 1702, Bytes(code));
+  }
+  return true;
+}
