@@ -110,11 +110,16 @@ struct LoopbackScenario {
   // The task share: the task record and the sample NPC's task dialogue
   // through "task" right after game entry; accepts and finishes answered.
   bool task = false;
+  // The guild share (loopback_guild.h): the role's guild, a join, a leave,
+  // a change, an invitation, a territory and its bank after game entry;
+  // guild requests are recorded.
+  bool guild = false;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate,
   // refusetext, temp, maintenance, closereason, silentlist, bulletin,
   // dropafter, shortcut, present, chatnotice, npctalk, gm, items, seeequip,
-  // shop, skillstudy, skills, skillrefuse, community, team, task); texts are UTF-8.
+  // shop, skillstudy, skills, skillrefuse, community, team, task, guild); texts are
+  // UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -283,6 +288,8 @@ class LoopbackServer {
   bool SendCommunityEntry(EV_NetClientTcp* s);
   bool SendQuiz(EV_NetClientTcp* s);
   bool OnCommunityRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
+  // The guild share (loopback_guild.h).
+  bool SendGuildEntry(EV_NetClientTcp* s, const LoopbackRole& role);
 
   // After the tokens, the queue and the security password: the role list.
   bool ContinueGameLogin(EV_NetClientTcp* s, Session& state);
