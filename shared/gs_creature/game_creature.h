@@ -113,8 +113,8 @@ enum {
 };
 
 class CGameUser;
-struct SGuildStandIn;
-struct SGuildMember;
+class CGuild;
+class CGuildMember;
 
 // The world's intrusive list node, one per creature.
 struct SCreWorldLink {
@@ -358,8 +358,10 @@ class CGameCreature : public CGameObject {
     if (systemId < SYSTEM_DATA_SLOTS) m_systemData[systemId] = data;
   }
   bool IsInWar() const;
-  SGuildStandIn* GetGuild() const;
-  SGuildMember* GetGuildMember() const;
+  // The guild of the creature's guild id in the guild system; null without
+  // either.
+  CGuild* GetGuild() const;
+  CGuildMember* GetGuildMember() const;
   // A chat line to the user through the "chat" system (nothing without one):
   // the items it names (null for none) and the display flags (bit 0: the
   // centre display).

@@ -1,6 +1,6 @@
 // Stand-ins for the systems the player character talks to that are not in
 // this tree yet: the murder
-// and city-war systems, guilds, the sync system's
+// and city-war systems, the sync system's
 // change reporting, item use, pets and their
 // AI orders and the scene's path-node graphs. Each
 // keeps plain registries that tests fill and offers only what the creature
@@ -33,26 +33,6 @@ void SetSyncChangeReporting(bool on);
 bool GetSyncChangeReporting();
 // How often reporting was switched off (the penalty switches it around money).
 int GetSyncReportingOffCount();
-
-// ---- guilds ----
-struct SGuildMember {
-  uint64_t dbid = 0;
-  std::string name;
-  std::string title;
-  uint8_t rank = 0;
-  bool online = false;
-};
-struct SGuildStandIn {
-  uint64_t id = 0;
-  std::string name;
-  uint64_t leaderId = 0;
-  std::vector<SGuildMember> members;
-  CItemBags* warehouse = nullptr;  // not owned
-  SGuildMember* FindMember(uint64_t dbid);
-  bool HasMemberNamed(const std::string& name) const;
-};
-SGuildStandIn* RegisterGuild(uint64_t id, const std::string& name, uint64_t leaderId);
-SGuildStandIn* FindGuild(uint64_t id);
 
 // ---- items ----
 // Item use through the bags: allowed while the serial is in the bag.

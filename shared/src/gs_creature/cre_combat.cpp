@@ -10,6 +10,7 @@
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_guild/gs_guild.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_ai.h"
 
@@ -385,12 +386,15 @@ bool CGameCreature::SerializeTeamStats(ev_base::EvMemPacket& packet) {
 
 bool CGameCreature::IsInWar() const { return IsCreatureInWar(GetObjectId()); }
 
-SGuildStandIn* CGameCreature::GetGuild() const { return m_guildId ? FindGuild(m_guildId) : nullptr; }
+CGuild* CGameCreature::GetGuild() const {
+  CGsGuild* guilds = m_guildId ? FindGsGuild() : nullptr;
+  return guilds ? guilds->FindGuild(m_guildId) : nullptr;
+}
 
-SGuildMember* CGameCreature::GetGuildMember() const {
-  SGuildStandIn* guild = GetGuild();
+CGuildMember* CGameCreature::GetGuildMember() const {
+  CGuild* guild = GetGuild();
   if (!guild || !IsUser()) return nullptr;
-  return guild->FindMember(static_cast<const CGameUser*>(this)->m_dbid);
+  return guild->FindMember(static_cast<uint64_t>(static_cast<const CGameUser*>(this)->m_dbid));
 }
 
 void CGameCreature::SendChatMsg(CGameCreature* user, const char* text, int32_t channel, ItemListPacket* items,

@@ -12,6 +12,7 @@
 #include "shared/event/ghttp.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_guild/gs_guild.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_skill/gs_skill.h"
@@ -243,8 +244,8 @@ int32_t CGameUser::GetRelation(int32_t objectId) {
         return team && team->HasMember(TeamKeyOf(other)) ? 2 : 1;
       }
       {
-        SGuildStandIn* guild = GetGuild();
-        return guild && guild->HasMemberNamed(other->m_data.m_name) ? 2 : 1;
+        CGuild* guild = GetGuild();
+        return guild && guild->FindMemberByName(other->m_data.m_name) ? 2 : 1;
       }
     default: return 1;
   }
@@ -336,8 +337,10 @@ CItemBags* CGameUser::GetContainer(int kind) {
     case 0: return m_pBag;
     case 1: return m_pBank;
     case 2: {
-      SGuildStandIn* guild = GetGuild();
-      return guild ? guild->warehouse : nullptr;
+      // The guild warehouse is the bank of the guild's territory.
+      CGuild* guild = GetGuild();
+      CGuildTerritory* territory = guild ? guild->GetTerritory() : nullptr;
+      return territory ? territory->GetBank() : nullptr;
     }
     default: return nullptr;
   }

@@ -18,6 +18,7 @@
 #include "cre_internal.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_guild/gs_guild.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_creature/user_record.h"
 #include "shared/gs_skill/gs_skill.h"
@@ -806,14 +807,14 @@ bool CGameUser::Load(EvDict& outer) {
   opt(kInIllTNumT, m_illTNumT);
 
   m_bGuildLeader = false;
-  if (SGuildStandIn* guild = GetGuild()) {
-    if (SGuildMember* member = guild->FindMember(static_cast<uint64_t>(m_dbid))) {
-      m_guildName = guild->name;
-      m_guildMemberTitle = member->title;
-      m_guildMemberRank = member->rank;
-      member->online = true;
+  if (CGuild* guild = GetGuild()) {
+    if (CGuildMember* member = guild->FindMember(static_cast<uint64_t>(m_dbid))) {
+      m_guildName = guild->m_name;
+      m_guildMemberTitle = member->m_title;
+      m_guildMemberRank = member->m_official;
+      member->m_online = 1;
     }
-    m_bGuildLeader = guild->leaderId == static_cast<uint64_t>(m_dbid);
+    m_bGuildLeader = guild->m_leader == static_cast<uint64_t>(m_dbid);
   }
 
   const int32_t appearance = in.Int(kInAppearance, 0);

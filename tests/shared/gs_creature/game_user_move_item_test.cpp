@@ -5,6 +5,7 @@
 
 #include "cre_test_support.h"
 #include "shared/gs_item/item_events.h"
+#include "shared/gs_guild/guild_test_support.h"
 #include "shared/gs_item/item_test_system.h"
 
 namespace {
@@ -89,6 +90,7 @@ class MoveItemTest : public CreTest {
     CreTest::SetUp();
     LoadAll();
     MakeWorld(40, 40);
+    items.moreSystems = "guild = CGsGuildTest\n";
     ASSERT_TRUE(items.Start());
     CItemClass& potion = items.AddStackable(POTION, 1, 10);
     potion.m_bCanBank = true;
@@ -122,14 +124,18 @@ class MoveItemTest : public CreTest {
   void TearDown() override {
     log.reset();
     for (CGameCreature* c = world->GetFirstCreature(); c; c = world->GetFirstCreature()) world->DestroyObject(c, true);
-    warehouse.reset();
+    warehouse = nullptr;  // the territory's, gone with the guild system
     items.Stop();
     CreTest::TearDown();
   }
   void JoinGuild() {
-    warehouse.reset(new CTestWarehouse(nullptr, CItemBags::STORAGE_GUILD_BANK));
+    // The guild's warehouse is its territory's bank, here one that records.
+    CGsGuild* guilds = FindGsGuild();
+    ASSERT_NE(guilds, nullptr);
+    guilds->CreateGuild(77)->m_name = "G";
+    warehouse = new CTestWarehouse(nullptr, CItemBags::STORAGE_GUILD_BANK);
     warehouse->AddBag(new CItemBag(1, 2, CItemBag::KIND_NORMAL));
-    RegisterGuild(77, "G", 0)->warehouse = warehouse.get();
+    guilds->AddTerritory(3, 77)->SetBank(warehouse);
     user->m_guildId = 77;
   }
   CItemInstance* Put(CItemBags* c, int bag, int row, int column, uint16_t classId, int count = 1) {
@@ -154,7 +160,7 @@ class MoveItemTest : public CreTest {
   CGameUser* user = nullptr;
   CItemContainer* bags = nullptr;
   CTestWarehouse* bank = nullptr;
-  std::unique_ptr<CTestWarehouse> warehouse;
+  CTestWarehouse* warehouse = nullptr;
   std::unique_ptr<CBagLog> log;
 };
 
@@ -259,13 +265,13 @@ TEST_F(MoveItemTest, TheBankAndTheGuildWarehouseGiveTheirReasonCodes) {
   ASSERT_TRUE(user->MoveItem(BAGS, 0, 0, 0, BANK, 0, 0, 0));
   EXPECT_EQ(Since(bags, mark), (std::vector<SChange>{{0, 0, 0, -1, 109}}));
   EXPECT_EQ(bank->changes.back(), (SChange{0, 0, 0, 1, 109}));
-  mark = Mark(warehouse.get());
+  mark = Mark(warehouse);
   ASSERT_TRUE(user->MoveItem(BANK, 0, 0, 0, GUILD, 0, 0, 1));
   EXPECT_EQ(warehouse->GetItem(0, 0, 1), sword);
-  EXPECT_EQ(Since(warehouse.get(), mark), (std::vector<SChange>{{0, 0, 1, 1, 109}})) << "the bank comes first";
-  mark = Mark(warehouse.get());
+  EXPECT_EQ(Since(warehouse, mark), (std::vector<SChange>{{0, 0, 1, 1, 109}})) << "the bank comes first";
+  mark = Mark(warehouse);
   ASSERT_TRUE(user->MoveItem(GUILD, 0, 0, 1, BAGS, 0, 1, 1));
-  EXPECT_EQ(Since(warehouse.get(), mark), (std::vector<SChange>{{0, 0, 1, -1, 116}}));
+  EXPECT_EQ(Since(warehouse, mark), (std::vector<SChange>{{0, 0, 1, -1, 116}}));
   EXPECT_EQ(bags->GetItem(0, 1, 1), sword);
 }
 

@@ -9,6 +9,7 @@
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_item/item_test_system.h"
+#include "shared/gs_guild/guild_test_support.h"
 #include "shared/gs_team/team_test_support.h"
 #include <cstdio>
 
@@ -87,19 +88,19 @@ TEST_F(GameUserTest, RelationsFollowFactionPkModeSidesAndOverrides) {
 TEST_F(GameUserTest, TeamAndGuildDecidePkModesTwoAndThree) {
   CGameUser* a = NewUser(100, 100, "A");
   CGameUser* b = NewUser(120, 100, "B");
-  teamtest::ScopedTeamSystem teams;
+  teamtest::ScopedTeamSystem teams("guild = CGsGuildTest\n");
   ASSERT_TRUE(teams.ok);
   a->m_pkMode = 2;
   CTeam team(CTeamMbr::CTeamMbr_FromCreature(a));
   EXPECT_EQ(a->GetRelation(b->GetObjectId()), 1) << "B is not in A's team";
   ASSERT_EQ(team.AddMember(CTeamMbr::CTeamMbr_FromCreature(b)), 0u);
   EXPECT_EQ(a->GetRelation(b->GetObjectId()), 2);
-  SGuildStandIn* guild = RegisterGuild(77, "G", 0);
-  guild->members.push_back({1, "B", "", 0, false});
+  CGuild* guild = guildtest::MakeGuild(77, "G", 0, {{1, "B", 0}});
+  ASSERT_NE(guild, nullptr);
   a->m_guildId = 77;
   a->m_pkMode = 3;
   EXPECT_EQ(a->GetRelation(b->GetObjectId()), 2);
-  guild->members.clear();
+  guild->RemoveMember(1, 0);
   EXPECT_EQ(a->GetRelation(b->GetObjectId()), 1);
 }
 

@@ -46,6 +46,8 @@ struct LoopbackRole {
   // in file order; they travel in the player's record of 1103.
   std::vector<std::pair<int, int>> skills;
   std::vector<std::pair<int, int>> buffs;
+  // The guild the role enters with (the guild share sets it); 0 for none.
+  int64_t guildId = 0;
 
   // "dbid" 64-bit; "name" text; the others 32-bit integers; with worn items
   // "equipment", their saved database form as a buffer.

@@ -118,11 +118,15 @@ struct LoopbackScenario {
   bool ectype = false;
   // The order, calendar and achievement share (loopback_ordcal.h).
   bool ordcal = false;
+  // The guild share (loopback_guild.h): the role's guild, a join, a leave,
+  // a change, an invitation, a territory and its bank after game entry;
+  // guild requests are recorded.
+  bool guild = false;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate, refusetext, temp,
   // maintenance, closereason, silentlist, bulletin, dropafter, shortcut, present, chatnotice,
   // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, task,
-  // dungeon, ectype, ordcal); texts are UTF-8.
+  // dungeon, ectype, ordcal, guild); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -304,6 +308,8 @@ class LoopbackServer {
   bool SendOrdCalShare(EV_NetClientTcp* s);
   bool SendOrderCommand(EV_NetClientTcp* s, int command, const std::string& body);
   bool OnOrdCalRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
+  // The guild share (loopback_guild.h).
+  bool SendGuildEntry(EV_NetClientTcp* s, const LoopbackRole& role);
 
   // After the tokens, the queue and the security password: the role list.
   bool ContinueGameLogin(EV_NetClientTcp* s, Session& state);

@@ -14,7 +14,6 @@ std::set<uint64_t> s_murderers;
 std::set<int32_t> s_inWar;
 bool s_syncReporting = true;
 int s_syncOff = 0;
-std::map<uint64_t, std::unique_ptr<SGuildStandIn>> s_guilds;
 std::vector<uint32_t> s_itemUses;
 }  // namespace
 
@@ -37,28 +36,6 @@ bool GetSyncChangeReporting() { return s_syncReporting; }
 int GetSyncReportingOffCount() { return s_syncOff; }
 
 
-SGuildMember* SGuildStandIn::FindMember(uint64_t dbid) {
-  for (SGuildMember& m : members)
-    if (m.dbid == dbid) return &m;
-  return nullptr;
-}
-bool SGuildStandIn::HasMemberNamed(const std::string& memberName) const {
-  for (const SGuildMember& m : members)
-    if (m.name == memberName) return true;
-  return false;
-}
-SGuildStandIn* RegisterGuild(uint64_t id, const std::string& name, uint64_t leaderId) {
-  std::unique_ptr<SGuildStandIn>& guild = s_guilds[id];
-  guild.reset(new SGuildStandIn());
-  guild->id = id;
-  guild->name = name;
-  guild->leaderId = leaderId;
-  return guild.get();
-}
-SGuildStandIn* FindGuild(uint64_t id) {
-  auto it = s_guilds.find(id);
-  return it == s_guilds.end() ? nullptr : it->second.get();
-}
 
 
 std::vector<uint32_t>& GetItemUses() { return s_itemUses; }
@@ -145,6 +122,5 @@ void ResetUserStandIns() {
   s_inWar.clear();
   s_syncReporting = true;
   s_syncOff = 0;
-  s_guilds.clear();
   s_itemUses.clear();
 }

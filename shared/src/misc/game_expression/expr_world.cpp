@@ -11,6 +11,7 @@
 #include "shared/gs_school/gs_school.h"
 #include "shared/gs_scene/gs_scene.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_guild/gs_guild.h"
 #include "shared/gs_task/gs_task.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
@@ -246,9 +247,9 @@ GEXPR_FUNC(GetTeacherPoint) {
 
 namespace {
 SGuildMemberContribution* MemberOf(CGameCreature* c) {
-  const SGuildMember* m = c->GetGuildMember();
+  const CGuildMember* m = c->GetGuildMember();
   SGuildDetail* g = m ? GetGuildDetail(c->m_guildId) : nullptr;
-  return g ? &g->members[m->dbid] : nullptr;
+  return g ? &g->members[m->m_roleId] : nullptr;
 }
 }  // namespace
 
@@ -261,9 +262,9 @@ GEXPR_FUNC(IfUserHaveGuild) {
 
 GEXPR_FUNC(IsUserGuildLeader) {
   CGameCreature* s = Self();
-  const SGuildStandIn* g = s && s->IsUser() ? s->GetGuild() : nullptr;
-  const SGuildMember* m = g ? s->GetGuildMember() : nullptr;
-  SetBool(result, g && m && g->leaderId == m->dbid);
+  const CGuild* g = s && s->IsUser() ? s->GetGuild() : nullptr;
+  const CGuildMember* m = g ? s->GetGuildMember() : nullptr;
+  SetBool(result, g && m && g->m_leader == m->m_roleId);
   return true;
 }
 

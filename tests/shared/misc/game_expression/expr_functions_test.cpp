@@ -12,6 +12,7 @@
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
 #include "shared/gs_friend/gs_friend.h"
+#include "shared/gs_guild/guild_test_support.h"
 #include "shared/gs_npc/ai_object.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_task/gs_task.h"
@@ -820,10 +821,9 @@ TEST_F(ExprTest, GatheringNeedsTheRightResourceAndSkillLevel) {
 TEST_F(ExprTest, GuildContributionCountsTheDay) {
   TestUser* u = Make<TestUser>();
   u->m_guildId = 77;
-  SGuildStandIn* guild = RegisterGuild(77, "g", 0);
-  SGuildMember member;
-  member.dbid = 5;
-  guild->members.push_back(member);
+  guildtest::ScopedGuildSystem guilds;
+  ASSERT_TRUE(guilds.ok);
+  ASSERT_NE(guildtest::MakeGuild(77, "g", 0, {{5, "m", 0}}), nullptr);
   u->m_dbid = 5;
   SGuildDetail* g = GetGuildDetail(77);
   g->hasTerritory = true;

@@ -10,6 +10,7 @@
 #include "support/loopback/loopback_npc.h"
 #include "support/loopback/loopback_npc_talk.h"
 #include "support/loopback/loopback_observe.h"
+#include "support/loopback/loopback_guild.h"
 #include "support/loopback/loopback_present.h"
 #include "support/loopback/loopback_shortcut.h"
 #include "support/loopback/loopback_user.h"
@@ -253,7 +254,9 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   m_events.WriteInitPacket(*m_out, false);
   const int sex = (role->appearance >> 6) & 1;
   const std::string world = m_data.GetWorlds().empty() ? std::string() : m_data.GetWorlds().front().name;
-  LoopbackWriteUserRecord(*m_out, *role, state.account, world, m_clientData.ModelOf(role->party, sex),
+  LoopbackRole entering = *role;
+  if (m_scenario.guild) entering.guildId = LOOPBACK_GUILD_ID;
+  LoopbackWriteUserRecord(*m_out, entering, state.account, world, m_clientData.ModelOf(role->party, sex),
                           static_cast<uint32_t>(time(nullptr)));
   LOOPBACK_INFO("loopback: game session %s: '%s' enters the game\n", s->GetName(), role->name.c_str());
   state.inGameMs = 0;
@@ -279,6 +282,7 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   if (m_scenario.items && !SendItemRefresh(s, state)) return false;
   if (m_scenario.skills && !SendSkillsAdded(s, state)) return false;
   if (m_scenario.community && !SendCommunityEntry(s)) return false;
+  if (m_scenario.guild && role && !SendGuildEntry(s, *role)) return false;
   if (m_scenario.team && !SendTeamShare(s, state)) return false;
   if (m_scenario.task && !SendTaskShare(s, state)) return false;
   if (m_scenario.dungeon && !SendDungeonEntry(s, state)) return false;

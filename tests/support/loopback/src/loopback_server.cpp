@@ -64,6 +64,7 @@ bool LoopbackScenario::Set(const std::string& option) {
   else if (key == "skillrefuse" && number && n <= 1) refuseSkills = n != 0;
   else if (key == "community" && number && n <= 1) community = n != 0;
   else if (key == "dungeon" && number && n <= 1) dungeon = n != 0;
+  else if (key == "guild" && number && n <= 1) guild = n != 0;
   else return false;
   return true;
 }

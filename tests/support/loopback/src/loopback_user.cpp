@@ -37,6 +37,7 @@ void LoopbackWriteUserRecord(ev_base::EvMemPacket& packet, const LoopbackRole& r
   data.m_mp = 100;
   user->m_position = EvVector3(kLoopbackBornX, kLoopbackBornY, 0);
   user->m_dbid = role.dbid;
+  user->m_guildId = static_cast<uint64_t>(role.guildId);
   // The writer names the model by its row; the row itself is the client's.
   SModel model;
   model.id = static_cast<int16_t>(modelId);

@@ -1,0 +1,25 @@
+-- Guild settings: founding, territories, the bank history and the guild
+-- spirit; the three lists are per guild level (index 1 = level 1).
+GuildMaxLevel = 5
+GuildCreateNeedMoney = 500000
+GuildCreateNeedLev = 30
+GuildTTeleportNeedLev = 30
+GuildTerrEnable = true
+GuildTerrContriMoney_Rate = 30
+GuildTerrContri_EveryDay = 600
+GuildBankHistoryCount = 100
+GuildMemberCapacity = {30, 50, 80, 120, 200}
+GuildHouseHoldCapacity = {2, 3, 4, 5, 6}
+GuildBonusEveryday = {1000, 2000, 3000, 4000, 5000}
+GuildSeedNpcId = 1265
+GuildTShop_Duration = 172800
+GuildTShop_InitMoney = 1000000
+GuildTShop_SeedLife = 0
+GuildSeedIndex = 416
+GuildTShop_MaxViewCount = 5
+GuildSpiritExpRate = 1.0
+GuildSpiritIdle = 20
+GuildSpiritFollow = 30
+GuildSpiritSleep = 100
+GuildSpiritImmolateExp = 0.5
+GuildSpiritImmolateNimbus = 0.01

@@ -1,0 +1,401 @@
+// The shared guild system, named "guild": the registry of guilds, their
+// members, households and ranking, the per-level capacity lists of
+// "config/guild.lua", the rule checks every guild request passes on both
+// sides, the binary forms the guild travels and is stored in, and the guild
+// territories with their banks. The class itself is abstract: the client
+// builds CGsGuildClt.
+//
+// Failure rule: lookups answer null or -1; serialisers report failure only
+// through the packet's error flag (and refuse counts the bytes cannot hold);
+// a failed check changes nothing but a last-error text.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "shared/gs_item/item_bags.h"
+#include "shared/misc/game_res_table.h"
+#include "shared/misc/game_system.h"
+
+namespace ev_base {
+class EvDict;
+class EvMemPacket;
+}  // namespace ev_base
+class CGameCreature;
+class CGameUser;
+class CGuild;
+class CGuildTerritory;
+class CGameResTableSmallPet;
+class EvLuaBase;
+struct lua_State;
+
+constexpr int32_t GUILD_MONEY_MAX = 2000000000;
+constexpr int32_t GUILD_CONTRIBUTION_MAX = 2000000000;
+enum {
+  GUILD_NAME_MAX = 16,
+  GUILD_HOUSEHOLD_NAME_MAX = 12,
+  GUILD_TITLE_MAX = 16,
+  GUILD_BULLETIN_MAX = 200,
+};
+
+// Official ranks; a larger value ranks higher.
+enum {
+  GUILD_OFFICIAL_NEWBIE = 0,
+  GUILD_OFFICIAL_MASS = 1,
+  GUILD_OFFICIAL_MANAGER = 2,
+  GUILD_OFFICIAL_SENETOR = 3,
+  GUILD_OFFICIAL_LEADER = 4,
+};
+
+class CGuildMember {
+ public:
+  uint64_t m_roleId = 0;
+  std::string m_name;
+  uint8_t m_level = 0;
+  uint8_t m_online = 0;
+  std::string m_area;
+  uint8_t m_class = 6;  // 6: none
+  std::string m_title;
+  uint8_t m_official = 0;
+  int32_t m_contribution = 0;
+  int32_t m_contributionExtra = 0;
+  uint16_t m_contributionMark = 0;
+  uint16_t m_rankPosition = 0;
+  CGuild* m_pGuild = nullptr;  // the owning guild
+
+  void Reset() { *this = CGuildMember(); }
+  // The network form of one member; the same code reads and writes.
+  bool Serialize(ev_base::EvMemPacket& packet);
+  // 0 or more than the cap is ignored; the sum is capped. Broadcasts
+  // "guild_user_contribute_changed".
+  void AddContribution(uint32_t amount);
+  // 0 is ignored; never below 0. Broadcasts the same event.
+  void DecContribution(uint32_t amount);
+};
+
+class CGuildHousehold {
+ public:
+  std::string m_name;
+  std::vector<uint64_t> m_members;  // role ids, insertion order
+
+  bool HasMember(uint64_t roleId) const;
+  void RemoveMember(uint64_t roleId);
+  void Clear() {
+    m_name.clear();
+    m_members.clear();
+  }
+  bool Serialize(ev_base::EvMemPacket& packet);
+};
+
+// One line of the guild ranking.
+struct SGuildRankEntry {
+  std::string name;
+  uint8_t level = 0;
+  int32_t points = 0;
+  std::string leaderName;
+  std::string territoryName;
+  int32_t faction = 0;
+  bool Serialize(ev_base::EvMemPacket& packet);
+};
+
+// The guild bank: the territory's item store; one 4 x 6 bag when new. Its
+// slot hooks turn every change into a guild-bank event.
+class CGuildBank : public CItemBags {
+  EV_OBJECT_DECLARE(CGuildBank)
+
+ public:
+  enum { ROWS = 4, COLUMNS = 6 };
+  explicit CGuildBank(CGuildTerritory* owner = nullptr);
+  CGuildTerritory* GetOwner() const { return m_pOwner; }
+  void EnsureBag();
+  bool CanAddItem(CItemInstance* item) override;
+  void OnUpdate(int bag, int row, int column, int countDelta, int reason) override;
+  void OnExchange(int bagA, int rowA, int columnA, int bagB, int rowB, int columnB) override;
+  void OnRemoved(int bag, int row, int column, uint64_t dbId, uint16_t itemId, int reason) override;
+  void OnAdded(CItemInstance* item, int bag, int row, int column, int reason) override;
+
+ private:
+  CGuildTerritory* m_pOwner;
+};
+
+// A guild territory: the territory class it stands on, the guild holding it,
+// its money and its bank.
+class CGuildTerritory {
+ public:
+  CGuildTerritory(uint16_t territoryId, uint64_t guildId);
+  ~CGuildTerritory();
+  CGuildTerritory(const CGuildTerritory&) = delete;
+  CGuildTerritory& operator=(const CGuildTerritory&) = delete;
+
+  uint16_t GetTerritoryId() const { return m_territoryId; }
+  void SetTerritoryId(uint16_t id) { m_territoryId = id; }
+  uint64_t GetGuildId() const { return m_guildId; }
+  void SetGuildId(uint64_t id) { m_guildId = id; }
+  int32_t GetMoney() const { return m_money; }
+  // Adds a signed change kept in 0..cap; with notify set raises
+  // "guildbank_money_changed" with the change made.
+  void ChangeMoney(int32_t delta, bool notify);
+  void SetMoney(int32_t money) { m_money = money < 0 ? 0 : money > GUILD_MONEY_MAX ? GUILD_MONEY_MAX : money; }
+  // The guild warehouse: a CGuildBank from construction; SetBank puts
+  // another store in its place (the territory owns it and frees the old).
+  CItemBags* GetBank() const { return m_pBank; }
+  void SetBank(CItemBags* bank);
+
+ private:
+  uint16_t m_territoryId;
+  uint64_t m_guildId;
+  int32_t m_money = 0;
+  CItemBags* m_pBank;
+};
+
+class CGuild {
+ public:
+  CGuild();
+  ~CGuild();
+  CGuild(const CGuild&) = delete;
+  CGuild& operator=(const CGuild&) = delete;
+
+  uint64_t m_guildId = 0;
+  std::string m_name;
+  int32_t m_faction = 2;
+  uint64_t m_leader = 0;
+  uint8_t m_level = 1;
+  std::string m_bulletin;
+  int32_t m_deleteTime = 0;
+  int32_t m_createTime = 0;
+  int32_t m_upgradeTime = 0;
+  int32_t m_money = 0;
+  std::string m_lastError;
+  uint8_t m_changed = 0;
+
+  // ---- members ----
+  CGuildMember* FindMember(uint64_t roleId) const;
+  CGuildMember* FindMemberByName(const std::string& name) const;
+  bool IsLeader(const CGameCreature* creature) const;
+  int GetMemberCount() const { return static_cast<int>(m_members.size()); }
+  int CountOnlineMembers() const;
+  int CountMembersFromLevel(int level) const;
+  int GetMemberCapacity() const;
+  int GetHouseholdCapacity() const;
+  // Takes the record when it joins (the pointer stays valid, owned by the
+  // guild); a role id of 0 is refused with the record left to the caller; a
+  // failed check deletes it and clears the caller's pointer.
+  CGuildMember* AddMember(CGuildMember*& member, bool check);
+  CGuildMember* AddMemberFromUser(CGameUser* user, bool check);
+  void RemoveMember(uint64_t roleId, uint8_t reason);
+  // Every member, in the map's iteration order (the order of the blobs).
+  const std::unordered_map<uint64_t, CGuildMember*>& Members() const { return m_members; }
+  void AddMoney(uint32_t amount);
+  void DecMoney(uint32_t amount);
+
+  // ---- households ----
+  int GetHouseholdCount() const { return static_cast<int>(m_households.size()); }
+  CGuildHousehold* GetHousehold(int index) const;
+  CGuildHousehold* AddHousehold(const std::string& name);
+  CGuildHousehold* FindHouseholdOfMember(uint64_t roleId) const;
+  int GetHouseholdIndexOfMember(uint64_t roleId) const;
+  CGuildHousehold* FindHouseholdOfMemberName(const std::string& name) const;
+  CGuildHousehold* FindHouseholdByName(const std::string& name) const;
+  int GetHouseholdIndexByName(const std::string& name) const;
+  CGuildMember* FindHouseholdManager(const CGuildHousehold* household) const;
+
+  CGuildTerritory* GetTerritory() const;
+
+  // ---- checks (text in m_lastError) ----
+  bool CanAddMember(const CGuildMember* member);
+  bool CanSetBulletin(const CGuildMember* actor, const std::string& text);
+  bool SetBulletin(const CGuildMember* actor, const std::string& text, bool check);
+  bool CanManageMember(const CGuildMember* actor, const CGuildMember* target);
+  bool CanSetTitle(const CGuildMember* actor, const CGuildMember* target, const std::string& title);
+  bool CanSetHouseholdName(const CGuildMember* actor, int index, const std::string& name);
+  bool CanSetHousehold(const CGuildMember* actor, const CGuildMember* target, int index);
+  // Raising a newbie to mass and so on: only within the actor's reach.
+  bool CanSetOfficial(const CGuildMember* actor, const CGuildMember* target, int official);
+
+  // ---- binary forms ----
+  // The guild data of "sev_guild_data". A member or household count the
+  // remaining bytes cannot hold is refused before any record is made.
+  bool Serialize(ev_base::EvMemPacket& packet);
+  bool SaveMemberIds(ev_base::EvMemPacket& packet) const;
+  bool SaveMemberData(ev_base::EvMemPacket& packet) const;
+  bool SaveMemberContribution(ev_base::EvMemPacket& packet) const;
+  bool SaveHouseholds(ev_base::EvMemPacket& packet) const;
+  static bool LoadMemberContribution(ev_base::EvMemPacket& packet, std::vector<CGuildMember*>& members);
+  // The stored blobs' readers: a count of 1..999 in read mode.
+  static bool LoadMemberIds(ev_base::EvMemPacket& packet, std::vector<uint64_t>& ids);
+  static bool LoadMemberData(ev_base::EvMemPacket& packet, std::vector<CGuildMember>& members);
+  bool LoadHouseholds(ev_base::EvMemPacket& packet);
+  // The database record (server side): the keys, the member blobs matched by
+  // position, then default-named households up to the level's capacity.
+  bool Save(ev_base::EvDict* record) const;
+  bool Load(const ev_base::EvDict* record);
+
+  void ClearMembers();
+  void ClearHouseholds();
+
+ private:
+  typedef std::unordered_map<uint64_t, CGuildMember*> MemberMap;
+  MemberMap m_members;
+  std::vector<CGuildHousehold*> m_households;
+};
+
+// One row of "guild/guild_building.csv".
+struct SGuildMemberLevelRule {
+  int32_t level = 0;
+  int32_t count = 0;
+};
+class CGuildBuildingClass {
+ public:
+  uint16_t m_id = 0;
+  int32_t m_kind = 0;
+  std::string m_name;
+  std::string m_description;
+  int32_t m_npcId = 0;
+  std::vector<int32_t> m_friendIds;
+  std::vector<int32_t> m_requiredBuildings;
+  std::vector<int32_t> m_levelModels;
+  std::vector<int32_t> m_requiredLevels;
+  int32_t m_officialNeeded = 0;
+  int32_t m_maxLevel = 0;
+  // Per level, each exactly max-level entries long.
+  std::vector<int32_t> m_buildTime;
+  std::vector<int32_t> m_money;
+  std::vector<int32_t> m_score;
+  std::vector<SGuildMemberLevelRule> m_memberLevel;
+};
+
+// One row of "guild/guild_building_pos.csv": eight building slots.
+struct SGuildBuildingSlot {
+  int32_t slot = 0;
+  int32_t x = 0, y = 0, z = 0;
+  int32_t classId = 0;
+};
+class CGuildTerritoryClass {
+ public:
+  bool m_open = false;
+  std::string m_name;
+  int32_t m_faction = 2;
+  uint16_t m_id = 0;
+  std::vector<SGuildBuildingSlot> m_slots;
+  CGameCreature* m_pTerritoryNpc = nullptr;  // kept by the server flow
+  const SGuildBuildingSlot* FindSlot(int32_t slot) const;
+};
+
+class CGameResTable_GuildBuilding : public CGameResTable<CGuildBuildingClass> {
+ public:
+  bool ReadRow(const EvTableRow& row, CGuildBuildingClass* record, bool overlay) override;
+};
+class CGameResTable_GuildTerritory : public CGameResTable<CGuildTerritoryClass> {
+ public:
+  bool ReadRow(const EvTableRow& row, CGuildTerritoryClass* record, bool overlay) override;
+};
+// The process-wide guild-pet table ("npc/guild_pet.csv"); null before Init.
+CGameResTableSmallPet* GetGuildPetTable();
+
+// The configuration values of "config/guild.lua", with their built-in values.
+struct SGuildConfig {
+  int32_t maxLevel = 5;
+  int32_t createNeedMoney = 500000;
+  int32_t createNeedLev = 30;
+  int32_t teleportNeedLev = 30;
+  bool terrEnable = true;
+  uint32_t terrContriMoneyRate = 30;
+  uint32_t terrContriEveryDay = 600;
+  int32_t bankHistoryCount = 100;
+  std::vector<int32_t> memberCapacity;
+  std::vector<int32_t> householdCapacity;
+  std::vector<int32_t> bonusEveryday;
+  uint32_t seedNpcId = 1265;
+  uint32_t tshopDuration = 172800;
+  uint32_t tshopInitMoney = 1000000;
+  uint32_t tshopSeedLife = 0;
+  uint32_t seedIndex = 416;
+  uint32_t tshopMaxViewCount = 5;
+  float spiritExpRate = 1.0f;
+  int32_t spiritIdle = 20;
+  int32_t spiritFollow = 30;
+  int32_t spiritSleep = 100;
+  float spiritImmolateExp = 0.5f;
+  float spiritImmolateNimbus = 0.01f;
+};
+SGuildConfig& GetGuildConfig();
+// Reads the values from a script that ran "config/guild.lua"; false with the
+// line logged when a capacity list's length differs from GuildMaxLevel.
+bool ReadGuildConfig(EvLuaBase* script, SGuildConfig& config);
+
+int32_t GetGuildMemberCapacity(int level);
+int32_t GetGuildHouseholdCapacity(int level);
+int32_t GetGuildBonusEveryday(int level);
+std::string GetGuildOfficialName(uint32_t rank);
+int GetGuildMemberGrade(uint16_t rankPosition, int memberCount);
+// Guild and household names: letters, digits, "_" and double-byte characters.
+bool IsGuildNameText(const std::string& name);
+
+class CGsGuild : public CGameSystemImp {
+  EV_OBJECT_DECLARE(CGsGuild)
+
+ public:
+  CGsGuild();
+  ~CGsGuild() override;
+
+  using CGameSystemImp::Init;
+  // Loads the building and territory tables, runs "config/guild.lua"
+  // (language directory, else common directory) and loads the guild-pet
+  // table; the first failure is logged and stops the start.
+  bool Init(ev_base::EvIni* ini) override;
+  void Exit() override;
+  // The client fills it with the guild-pet data it shows.
+  virtual void OnGuildPetInfo(int32_t flag, ev_base::EvMemPacket* packet) { (void)flag, (void)packet; }
+
+  // ---- registry ----
+  CGuild* FindGuild(uint64_t guildId) const;
+  CGuild* FindGuildByName(const std::string& name) const;
+  // A new empty guild under that id (the registry owns it); null for id 0.
+  // An existing guild of that id is returned as it is.
+  CGuild* CreateGuild(uint64_t guildId);
+  void DeleteGuild(uint64_t guildId);
+  void ClearGuilds();
+  int GetGuildCount() const { return static_cast<int>(m_guilds.size()); }
+
+  // ---- territories ----
+  CGuildTerritory* AddTerritory(uint16_t territoryId, uint64_t guildId);
+  CGuildTerritory* FindTerritoryById(uint16_t territoryId) const;
+  CGuildTerritory* FindTerritoryOfGuild(uint64_t guildId) const;
+  CGuild* GetTerritoryOwner(uint16_t territoryId) const;
+  void ClearTerritories();
+
+  std::vector<SGuildRankEntry>& GetRanking() { return m_ranking; }
+  CGameResTable_GuildBuilding* GetBuildingTable() const { return m_pBuildingTable; }
+  CGameResTable_GuildTerritory* GetTerritoryTable() const { return m_pTerritoryTable; }
+
+  // ---- checks (text in the last error) ----
+  bool CanCreateGuild(const std::string& name, CGameUser* user);
+  bool CanDestroyGuild(CGameUser* user);
+  bool CanInvite(CGameUser* inviter, CGameCreature* invitee);
+  const std::string& GetLastError() const { return m_lastError; }
+
+ protected:
+  std::string m_lastError;
+  std::unordered_map<uint64_t, CGuild*> m_guilds;
+  std::vector<CGuildTerritory*> m_territories;
+  std::vector<SGuildRankEntry> m_ranking;
+  EvLuaBase* m_pScript = nullptr;
+  CGameResTable_GuildBuilding* m_pBuildingTable = nullptr;
+  CGameResTable_GuildTerritory* m_pTerritoryTable = nullptr;
+};
+
+// The guild system; asserts ("pGsGuild") when the manager has none.
+CGsGuild* GetGsGuild();
+CGsGuild* GetGsGuild2();
+// The same lookup without the assertion: null when there is none.
+CGsGuild* FindGsGuild();
+
+// The script function "GetUserGuildName"(object id).
+void RegisterGetUserGuildName(EvLuaBase* script);
+std::string GetUserGuildName(int32_t objectId);
+
+// Keeps the guild event module linked wherever the event set is numbered.
+int GetGuildNetEventCount();

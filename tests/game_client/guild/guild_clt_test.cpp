@@ -1,0 +1,251 @@
+// The guild client: the guild data of the server read through the shared
+// serialisers, the membership and bulletin events with their notices, the
+// invitation that "GuildSmall" declines at once, the requests refused by the
+// rule checks before anything is sent, the banned-word filter, and the
+// guild warehouse kept from the bank events.
+#include "gs_guild/gs_guild_clt.h"
+
+#include <string>
+#include <vector>
+
+#include "base/core/ev_mem_packet.h"
+#include "base/data/ev_ini.h"
+#include "game_client/item/item_client_fixture.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_item/item_instance.h"
+
+namespace {
+
+using ev_base::EvMemPacket;
+
+const char kMessages[] =
+    "STRID,LAN\nGUILD_REPONSE_AGREE,%s joined\nGUILD_REPONSE_DECLINE,%s declined\n"
+    "GUILD_NEW_BULLETIN,new bulletin\nGUILD_BULL_ERROR1,no right\nGUILD_BULL_ERROR2,too long\n"
+    "GUILD_CREATE_ERR1,in a guild\nGUILD_MEMBER_FULL,full\nGUILD_TO_DESTROY,dissolving\n"
+    "GUILD_LEADER_CHANGE,new leader\nGUILD_NAME_INVALID,bad name\nGUILD_CREATE_SUCCESS,founded\n";
+
+class GuildCltTest : public itemclt::ItemClientTest {
+ protected:
+  void SetUp() override {
+    itemclt::ItemClientTest::SetUp();
+    clienttest::Put("local/chs/language/message.csv", kMessages);
+    clienttest::Put("local/common/config/guild.lua",
+                    "GuildMaxLevel = 5\nGuildCreateNeedLev = 30\nGuildCreateNeedMoney = 500000\n"
+                    "GuildMemberCapacity = {3, 50, 80, 120, 200}\nGuildHouseHoldCapacity = {2, 3, 4, 5, 6}\n");
+    clienttest::Put("local/chs/banned_chat_and_name.csv", "ID,Banned\n1,badword\n");
+    for (const char* file :
+         {"local/chs/guild/guild_building.csv", "local/chs/guild/guild_building_pos.csv", "local/chs/npc/guild_pet.csv"})
+      clienttest::Put(file, clienttest::Read(std::string(EV_CLIENT_DIR "/") + file));
+    moreSystems = "guild = CGsGuildClt\n";
+    ASSERT_NE(StartItems(), nullptr) << All();
+    guild = GetGsGuildClt();
+    ASSERT_NE(guild, nullptr) << All();
+    guild->m_pRemoteSender = &sender;
+    settings.LoadString("[interface.advanced.messagebox]\nGuildSmall = 0\n");
+    guild->SetSettings(&settings);
+    MakeLocalUser();
+    user->m_dbid = 1;
+    user->m_guildId = 42;
+  }
+  void TearDown() override {
+    guild = nullptr;
+    itemclt::ItemClientTest::TearDown();
+  }
+  // The guild 42 with the local player (role 1, of that official rank) and
+  // two more members, as "sev_guild_data" brings it.
+  void Arrive(uint8_t myOfficial = 4) {
+    CGuild g;
+    g.m_guildId = 42;
+    g.m_name = "Guild_42";
+    g.m_leader = 1;
+    g.m_bulletin = "hello";
+    const struct {
+      uint64_t id;
+      const char* name;
+      uint8_t official;
+    } members[] = {{1, "Me", myOfficial}, {2, "Two", 1}, {3, "Three", 0}};
+    for (const auto& m : members) {
+      CGuildMember* member = new CGuildMember();
+      member->m_roleId = m.id;
+      member->m_name = m.name;
+      member->m_official = m.official;
+      g.AddMember(member, false);
+    }
+    EvMemPacket p;
+    p.BeginWrite();
+    ASSERT_TRUE(g.Serialize(p));
+    guild->Event_GuildData(&p, true);
+  }
+  static EvMemPacket MemberRecord(uint64_t id, const char* name) {
+    CGuildMember m;
+    m.m_roleId = id;
+    m.m_name = name;
+    m.m_level = 33;
+    EvMemPacket p;
+    p.BeginWrite();
+    m.Serialize(p);
+    return p;
+  }
+  size_t Sent(const std::string& name) const {
+    size_t n = 0;
+    for (const itemclt::SSent& s : sender.sent) n += s.name == name;
+    return n;
+  }
+
+  CGsGuildClt* guild = nullptr;
+  ev_base::EvIni settings;
+};
+
+TEST_F(GuildCltTest, TheGuildArrivesWholeAndNamesThePlayersGuild) {
+  EXPECT_EQ(guild->GetMyGuild(), nullptr);
+  guild->Update(0);
+  EXPECT_EQ(Sent("cev_guild_data_query"), 1u) << "a guild id without a record asks once";
+  guild->Update(0);
+  EXPECT_EQ(Sent("cev_guild_data_query"), 1u);
+  Arrive();
+  CGuild* g = guild->GetMyGuild();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->GetMemberCount(), 3);
+  EXPECT_EQ(g->m_bulletin, "hello");
+  EXPECT_EQ(user->m_guildName, "Guild_42");
+  EXPECT_TRUE(user->m_bGuildLeader);
+  EXPECT_EQ(user->GetGuild(), g) << "the creature finds its guild through the system";
+  EXPECT_EQ(guild->GetMyMember()->m_name, "Me");
+}
+
+TEST_F(GuildCltTest, AShortOrLyingRecordLeavesTheGuildAsItWas) {
+  Arrive();
+  CGuild* before = guild->GetMyGuild();
+  // Only the guild id: the record ends there.
+  const uint64_t id = 42;
+  EvMemPacket shortOne;
+  shortOne.LoadRaw(&id, 8, nullptr, 0);
+  guild->Event_GuildData(&shortOne, true);
+  EXPECT_EQ(guild->GetMyGuild(), before);
+  EXPECT_EQ(guild->GetMyGuild()->GetMemberCount(), 3);
+  EvMemPacket wrong = MemberRecord(0, "");
+  guild->Event_UserJoined(&wrong);
+  EXPECT_EQ(guild->GetMyGuild()->GetMemberCount(), 3);
+  guild->Event_UserOnlineChanged(nullptr, true);
+  const uint64_t stranger = 99;
+  guild->Event_UserOnlineChanged(&stranger, true);  // a line, nothing else
+  EvMemPacket change = MemberRecord(99, "Nobody");
+  guild->Event_UserDataChange(&change);
+  EXPECT_EQ(guild->GetMyGuild()->FindMember(99), nullptr) << "a change for a stranger is ignored";
+}
+
+TEST_F(GuildCltTest, JoinsLeavesAndChangesKeepTheMembers) {
+  Arrive();
+  EvMemPacket joined = MemberRecord(7, "Seven");
+  guild->Event_UserJoined(&joined);
+  CGuildMember* seven = guild->GetMyGuild()->FindMember(7);
+  ASSERT_NE(seven, nullptr);
+  EXPECT_EQ(seven->m_level, 33);
+  guild->Event_Response(true, "Seven");
+  EXPECT_EQ(guild->GetLastNotice(), "Seven joined");
+  guild->Event_Response(false, "%s%s");
+  EXPECT_EQ(guild->GetLastNotice(), "%s%s declined") << "the name only fills the argument";
+  const uint64_t id = 7;
+  guild->Event_UserTitleChanged(&id, "Captain");
+  guild->Event_UserOfficialChanged(&id, 2);
+  guild->Event_UserAreaChanged(&id, "Town");
+  EXPECT_EQ(seven->m_title, "Captain");
+  EXPECT_EQ(seven->m_official, 2);
+  EXPECT_EQ(seven->m_area, "Town");
+  guild->Event_Bulletin("news");
+  EXPECT_EQ(guild->GetMyGuild()->m_bulletin, "news");
+  EXPECT_EQ(guild->GetLastNotice(), "new bulletin");
+  guild->Event_UserLeft(&id, 0);
+  EXPECT_EQ(guild->GetMyGuild()->FindMember(7), nullptr);
+  const uint64_t stranger = 99;
+  guild->Event_UserLeft(&stranger, 0);
+  EXPECT_EQ(guild->GetMyGuild()->GetMemberCount(), 3) << "an unknown id changes nothing";
+  const uint64_t gone = 42;
+  guild->Event_RealDestroy(&gone);
+  EXPECT_EQ(user->m_guildId, 0u) << "the guild is gone: the player's guild is forgotten";
+  EXPECT_EQ(user->m_guildName, "");
+  EXPECT_EQ(guild->FindGuild(42), nullptr);
+}
+
+TEST_F(GuildCltTest, GuildSmallDeclinesTheInvitationAtOnce) {
+  user->m_guildId = 0;
+  guild->Event_Invite("Inviter", "G");
+  EXPECT_EQ(guild->GetPendingInvite(), "Inviter");
+  EXPECT_EQ(Sent("cev_guild_response"), 0u) << "the player is asked";
+  EXPECT_TRUE(guild->AnswerInvite(true));
+  ASSERT_EQ(Sent("cev_guild_response"), 1u);
+  const std::vector<uint8_t>& accepted = sender.sent.back().body;
+  ASSERT_FALSE(accepted.empty());
+  EXPECT_EQ(accepted.back(), 1) << "the flag follows the name";
+  settings.SetInt("interface.advanced.messagebox", "GuildSmall", 1);
+  guild->Event_Invite("Other", "G");
+  ASSERT_EQ(Sent("cev_guild_response"), 2u);
+  EXPECT_EQ(sender.sent.back().body.back(), 0) << "declined";
+  EXPECT_EQ(guild->GetPendingInvite(), "");
+}
+
+TEST_F(GuildCltTest, RequestsAreCheckedBeforeTheyLeave) {
+  Arrive(1);  // a plain member
+  EXPECT_FALSE(guild->RequestBulletin("x"));
+  EXPECT_EQ(guild->GetLastNotice(), "no right");
+  EXPECT_FALSE(guild->RequestKick(3));
+  EXPECT_FALSE(guild->RequestCreate("Another"));
+  EXPECT_EQ(guild->GetLastNotice(), "in a guild");
+  EXPECT_FALSE(guild->RequestInviteByName("Friend"));
+  EXPECT_TRUE(guild->RequestLeave());
+  EXPECT_TRUE(guild->RequestRank());
+  EXPECT_EQ(Sent("cev_guild_bulletin") + Sent("cev_guild_kick") + Sent("cev_guild_create") +
+                Sent("cev_guild_invite_by_name"),
+            0u);
+  guild->GetMyGuild()->FindMember(1)->m_official = 4;
+  EXPECT_FALSE(guild->RequestBulletin(std::string(201, 'x')));
+  EXPECT_EQ(guild->GetLastNotice(), "too long");
+  EXPECT_TRUE(guild->RequestBulletin("a badword here"));
+  ASSERT_EQ(Sent("cev_guild_bulletin"), 1u);
+  const std::vector<uint8_t>& body = sender.sent.back().body;
+  const std::string sentText(body.begin(), body.end());
+  EXPECT_EQ(sentText.find("badword"), std::string::npos) << "the bulletin leaves filtered";
+  EXPECT_FALSE(guild->RequestInviteByName("Friend")) << "three members fill level 1";
+  EXPECT_EQ(guild->GetLastNotice(), "full");
+  EXPECT_TRUE(guild->RequestKick(3));
+  EXPECT_TRUE(guild->RequestOfficial(3, true));
+}
+
+TEST_F(GuildCltTest, TheBannedWordFilterMasksTheTable) {
+  EXPECT_FALSE(guild->IsTextClean("say badword"));
+  EXPECT_TRUE(guild->IsTextClean("say nothing"));
+  EXPECT_EQ(guild->FilterText("badword").find("badword"), std::string::npos);
+}
+
+TEST_F(GuildCltTest, TheWarehouseFollowsTheBankEventsAndAMoveIsSent) {
+  Arrive();
+  EXPECT_FALSE(guild->RequestBankMove(0, 0, 0, 0, 2, 0, 0, 0)) << "no warehouse yet";
+  EvMemPacket empty;
+  empty.BeginWrite();
+  empty.WriteByte(1);
+  CItemBag bag(CGuildBank::ROWS, CGuildBank::COLUMNS);
+  bag.Serialize(empty);
+  guild->Event_BankData(&empty, 500);
+  CItemBags* bank = guild->GetWarehouse();
+  ASSERT_NE(bank, nullptr);
+  ASSERT_GE(bank->GetBagCount(), 1);
+  CItemInstance* sword = NewItem(itemclt::SWORD, 1);
+  ASSERT_NE(sword, nullptr);
+  EvMemPacket record;
+  record.BeginWrite();
+  sword->Serialize(record);
+  CGsItem::DeleteItem(sword);
+  guild->Event_BankItemAdded(0, 1, 2, &record);
+  ASSERT_NE(bank->GetItem(0, 1, 2), nullptr);
+  EXPECT_EQ(bank->GetItem(0, 1, 2)->m_ItemId, itemclt::SWORD);
+  EXPECT_TRUE(guild->RequestBankMove(2, 0, 1, 2, 0, 0, 0, 0));
+  EXPECT_EQ(Sent("cev_update_guildbank_item"), 1u);
+  guild->Event_BankItemExchangeGrid(0, 1, 2, 0, 3, 5);
+  EXPECT_NE(bank->GetItem(0, 3, 5), nullptr);
+  guild->Event_BankItemRemoved(0, 3, 5);
+  EXPECT_EQ(bank->GetItem(0, 3, 5), nullptr);
+  EXPECT_EQ(user->GetContainer(2), bank) << "the player's guild warehouse is the same store";
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// The guild share of the loopback server against a client listing "guild":
+// the role's guild arrives at entry by the shared serialisers, the joining
+// member shows its notice, "GuildSmall" declines the invitation at once, the
+// territory's bank holds the sword and a move out of it reaches the server.
+#include <algorithm>
+#include <string>
+
+#include "base/core/ev_clock.h"
+#include "game_client.h"
+#include "game_client/loopback_client_support.h"
+#include "gs_guild/gs_guild_clt.h"
+#include "gs_item/gs_item_clt.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "gs_sync/gs_sync_clt.h"
+#include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_item/item_class.h"
+#include "shared/gs_item/item_instance.h"
+#include "shared/gs_item/item_test_system.h"
+#include "standin/standin_calls.h"
+#include "support/loopback/loopback_guild.h"
+
+namespace {
+
+class GuildLoopbackTest : public clienttest::LoopbackClientTest {
+ protected:
+  const LoopbackReceived* Last(const char* event) const {
+    const LoopbackReceived* last = nullptr;
+    for (const LoopbackReceived& r : server.GetReceived())
+      if (r.event.def && r.event.def->name == event) last = &r;
+    return last;
+  }
+};
+
+TEST_F(GuildLoopbackTest, TheGuildArrivesAJoinShowsItsNoticeAndAWarehouseMoveIsSent) {
+  ASSERT_TRUE(StartServer());
+  ASSERT_TRUE(server.GetScenario().Set("guild=1"));
+  clienttest::PutSampleLoginScript("select_role.lua");
+  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+  clienttest::Put("client_game.ini",
+                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
+                  "sync = \"CGameSystemSyncClt\"\nguild = \"CGsGuildClt\"\n");
+  for (const char* file : {"local/common/config/guild.lua", "local/chs/guild/guild_building.csv",
+                           "local/chs/guild/guild_building_pos.csv", "local/chs/npc/guild_pet.csv"})
+    clienttest::Put(file, clienttest::Read(std::string(EV_CLIENT_DIR "/") + file));
+  clienttest::Put("local/chs/banned_chat_and_name.csv", "ID,Banned\n1,badword\n");
+  clienttest::Put("local/chs/language/message.csv", "STRID,LAN\nGUILD_REPONSE_AGREE,%s joined the guild\n");
+  CGetGateList::SetClock(&StillClock);
+  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  CGsItemClt* items = FindGsItemClt();
+  CGsGuildClt* guild = GetGsGuildClt();
+  ASSERT_TRUE(items && guild) << All();
+  ev_base::EvIni settings;
+  ASSERT_TRUE(settings.LoadString("[interface.advanced.messagebox]\nGuildSmall = 1\n"));
+  guild->SetSettings(&settings);
+  auto* classes = new CTestResTable<CItemClass>();
+  items->SetItemTable(classes);
+  CItemClass& sword = classes->Add(1001);
+  sword.m_ID = 1001;
+  sword.m_Type = 1;
+  sword.m_UseType = 1;
+  sword.m_Party = ITEM_PARTY_ANY;
+  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
+  server.GetClientData().SetSystemId("item", static_cast<int>(items->GetSystemId()));
+  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
+  server.GetClientData().SetSystemId("guild", static_cast<int>(guild->GetSystemId()));
+  CreateNetPacket();
+  ASSERT_TRUE(EnterWorld()) << All();
+
+  ASSERT_TRUE(Pump([&] {
+    CItemBags* bank = guild->GetWarehouse();
+    return bank && bank->GetItem(0, LOOPBACK_GUILD_BANK_ROW, LOOPBACK_GUILD_BANK_COLUMN) != nullptr;
+  })) << All();
+  CGameUser* user = GetUser();
+  ASSERT_NE(user, nullptr);
+  CGuild* mine = guild->GetMyGuild();
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(mine->m_guildId, static_cast<uint64_t>(LOOPBACK_GUILD_ID));
+  EXPECT_EQ(mine->m_name, kLoopbackGuildName);
+  EXPECT_EQ(user->m_guildName, kLoopbackGuildName);
+  EXPECT_TRUE(user->m_bGuildLeader);
+  ASSERT_NE(mine->FindMember(LOOPBACK_GUILD_JOINS), nullptr) << "the join arrived";
+  const std::string notice = std::string("chat sysmsg 7 17 ") + kLoopbackGuildJoinerName + " joined the guild";
+  EXPECT_NE(std::find(StandInCalls().begin(), StandInCalls().end(), notice), StandInCalls().end())
+      << "the join's answer shows its notice";
+  EXPECT_EQ(mine->FindMember(LOOPBACK_GUILD_JOINS)->m_title, "Scout");
+  EXPECT_EQ(mine->FindMember(LOOPBACK_GUILD_LEAVES), nullptr) << "the leave arrived";
+  EXPECT_EQ(mine->m_bulletin, "Welcome");
+  EXPECT_EQ(mine->GetHouseholdCount(), 1);
+  EXPECT_NE(guild->FindTerritoryById(LOOPBACK_GUILD_TERRITORY), nullptr);
+  EXPECT_EQ(guild->FindTerritoryById(LOOPBACK_GUILD_TERRITORY)->GetMoney(),
+            static_cast<int32_t>(LOOPBACK_GUILD_BANK_MONEY));
+  EXPECT_EQ(user->GetContainer(2), guild->GetWarehouse());
+  EXPECT_EQ(guild->GetWarehouse()->GetItem(0, LOOPBACK_GUILD_BANK_ROW, LOOPBACK_GUILD_BANK_COLUMN)->m_ItemId, 1001);
+
+  // "GuildSmall": the invitation went back declined without a question.
+  ASSERT_TRUE(Pump([&] { return Last("cev_guild_response") != nullptr; })) << All();
+  const LoopbackReceived* declined = Last("cev_guild_response");
+  ASSERT_EQ(declined->event.args.size(), 2u);
+  EXPECT_EQ(declined->event.args[0].text, kLoopbackGuildInviter);
+  EXPECT_EQ(declined->event.args[1].number, 0);
+
+  // The warehouse's sword to the bags.
+  ASSERT_TRUE(guild->RequestBankMove(2, 0, LOOPBACK_GUILD_BANK_ROW, LOOPBACK_GUILD_BANK_COLUMN, 0, 0, 0, 0));
+  ASSERT_TRUE(Pump([&] { return Last("cev_update_guildbank_item") != nullptr; })) << All();
+  const LoopbackReceived* move = Last("cev_update_guildbank_item");
+  ASSERT_EQ(move->event.args.size(), 8u);
+  EXPECT_EQ(move->event.args[0].number, 2);
+  EXPECT_EQ(move->event.args[2].number, LOOPBACK_GUILD_BANK_ROW);
+  EXPECT_EQ(move->event.args[3].number, LOOPBACK_GUILD_BANK_COLUMN);
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+// The loopback server's guild share ("guild=1"): the role enters as the
+// leader of a guild and, right after game entry, gets the guild's data (the
+// shared serialisers' form), a member who joins with its accepted answer, a
+// member who leaves, a title change, a new bulletin, an invitation from
+// another guild, the guild's territory and its bank holding one sword. The
+// client's guild requests are only recorded.
+#pragma once
+
+#include <cstdint>
+
+// The guild's id, its territory and the members besides the role.
+enum : int64_t { LOOPBACK_GUILD_ID = 880001 };
+enum : uint32_t { LOOPBACK_GUILD_TERRITORY = 3, LOOPBACK_GUILD_BANK_MONEY = 123456 };
+enum : uint64_t { LOOPBACK_GUILD_STAYS = 9001, LOOPBACK_GUILD_LEAVES = 9002, LOOPBACK_GUILD_JOINS = 9003 };
+// The sword in the bank: item 1001 at bag 0, row 1, column 2.
+enum : int { LOOPBACK_GUILD_BANK_ROW = 1, LOOPBACK_GUILD_BANK_COLUMN = 2 };
+extern const char kLoopbackGuildName[];
+extern const char kLoopbackGuildJoinerName[];
+extern const char kLoopbackGuildInviter[];

@@ -1,0 +1,100 @@
+// The loopback server's guild share: the role's guild and its notices after
+// game entry, each only when the client lists "guild".
+#include "base/core/ev_mem_packet.h"
+#include "loopback_log.h"
+#include "shared/gs_guild/gs_guild.h"
+#include "support/loopback/loopback_data.h"
+#include "support/loopback/loopback_guild.h"
+#include "support/loopback/loopback_items.h"
+#include "support/loopback/loopback_server.h"
+
+const char kLoopbackGuildName[] = "Loopback_Guild";
+const char kLoopbackGuildJoinerName[] = "Newcomer";
+const char kLoopbackGuildInviter[] = "Rival";
+
+namespace {
+
+std::string Saved(ev_base::EvMemPacket& p) {
+  std::string saved(static_cast<size_t>(p.GetSaveSize()), '\0');
+  int size = static_cast<int>(saved.size());
+  if (!p.SaveToBuffer(&saved[0], &size)) return std::string();
+  saved.resize(static_cast<size_t>(size));
+  return saved;
+}
+
+LoopbackArg Id(uint64_t v) { return LoopbackArg::Int('I', static_cast<int64_t>(v)); }
+LoopbackArg C(int64_t v) { return LoopbackArg::Int('c', v); }
+LoopbackArg B(bool v) { return LoopbackArg::Int('b', v ? 1 : 0); }
+LoopbackArg S(const std::string& v) { return LoopbackArg::Text('s', v); }
+
+CGuildMember* Member(uint64_t id, const std::string& name, uint8_t official, uint8_t level) {
+  CGuildMember* m = new CGuildMember();
+  m->m_roleId = id;
+  m->m_name = name;
+  m->m_official = official;
+  m->m_level = level;
+  m->m_online = 1;
+  return m;
+}
+
+}  // namespace
+
+bool LoopbackServer::SendGuildEntry(EV_NetClientTcp* s, const LoopbackRole& role) {
+  if (m_clientData.FindSystemId("guild") <= 0) return true;
+  const char* guild = "guild";
+  {
+    CGuild g;
+    g.m_guildId = static_cast<uint64_t>(LOOPBACK_GUILD_ID);
+    g.m_name = kLoopbackGuildName;
+    g.m_leader = static_cast<uint64_t>(role.dbid);
+    g.m_bulletin = "Loopback guild";
+    for (CGuildMember* m : {Member(static_cast<uint64_t>(role.dbid), role.name, GUILD_OFFICIAL_LEADER, 30),
+                            Member(LOOPBACK_GUILD_STAYS, "Stays", GUILD_OFFICIAL_MASS, 20),
+                            Member(LOOPBACK_GUILD_LEAVES, "Leaves", GUILD_OFFICIAL_NEWBIE, 10)})
+      if (!g.AddMember(m, false)) delete m;
+    g.AddHousehold("Home")->m_members = {LOOPBACK_GUILD_STAYS};
+    ev_base::EvMemPacket p(64000, 2040);
+    p.BeginWrite();
+    if (!g.Serialize(p) || !SendEventTo(s, "sev_guild_data", {LoopbackArg::Packet(Saved(p)), B(true)}, guild))
+      return false;
+  }
+  {
+    CGuildMember joiner;
+    joiner.m_roleId = LOOPBACK_GUILD_JOINS;
+    joiner.m_name = kLoopbackGuildJoinerName;
+    joiner.m_level = 15;
+    joiner.m_online = 1;
+    ev_base::EvMemPacket p;
+    p.BeginWrite();
+    if (!joiner.Serialize(p) || !SendEventTo(s, "sev_guild_user_joined", {LoopbackArg::Packet(Saved(p))}, guild) ||
+        !SendEventTo(s, "sev_guild_response", {B(true), S(kLoopbackGuildJoinerName)}, guild))
+      return false;
+  }
+  if (!SendEventTo(s, "sev_guild_user_left", {Id(LOOPBACK_GUILD_LEAVES), C(1)}, guild) ||
+      !SendEventTo(s, "sev_guild_user_title_changed", {Id(LOOPBACK_GUILD_JOINS), S("Scout")}, guild) ||
+      !SendEventTo(s, "sev_guild_bulletin", {LoopbackArg::Text('S', "Welcome")}, guild) ||
+      !SendEventTo(s, "sev_guild_invite", {S(kLoopbackGuildInviter), S("OtherGuild")}, guild))
+    return false;
+  ev_base::EvMemPacket territory;
+  territory.BeginWrite();
+  if (!SendEventTo(s, "sev_guildterr_data",
+                   {Id(static_cast<uint64_t>(LOOPBACK_GUILD_ID)), LoopbackArg::Int('d', LOOPBACK_GUILD_TERRITORY),
+                    B(true), LoopbackArg::Packet(Saved(territory))},
+                   guild))
+    return false;
+  LoopbackBag bag;
+  bag.rows = CGuildBank::ROWS;
+  bag.columns = CGuildBank::COLUMNS;
+  LoopbackItem sword;
+  sword.itemId = 1001;
+  sword.count = 1;
+  sword.serial = 7001;
+  bag.items[{LOOPBACK_GUILD_BANK_ROW, LOOPBACK_GUILD_BANK_COLUMN}] = sword;
+  ev_base::EvMemPacket bank(64000, 2040);
+  bank.BeginWrite();
+  LoopbackWriteBagList(bank, {bag});
+  if (bank.IsError()) return false;
+  LOOPBACK_INFO("loopback: guild share sent to '%s'\n", role.name.c_str());
+  return SendEventTo(s, "sev_guildbank_data",
+                     {LoopbackArg::Packet(Saved(bank)), LoopbackArg::Int('d', LOOPBACK_GUILD_BANK_MONEY)}, guild);
+}
