@@ -18,6 +18,7 @@
 #include "shared/gs_item/item_events.h"
 #include "shared/gs_mail/mail_events.h"
 #include "shared/gs_misc/misc_events.h"
+#include "shared/gs_murder/murder_events.h"
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_anti_robot/anti_robot_events.h"
 #include "shared/gs_rank/rank_events.h"
@@ -81,7 +82,6 @@ const PendingNetEvent kPending[] = {
     {"cev_guildterr_trade_ask", "s", ED_CLIENT_TO_SERVER},
     {"cev_guildterr_trade_lock", "dm", ED_CLIENT_TO_SERVER},
     {"cev_guildterr_trade_reply", "db", ED_CLIENT_TO_SERVER},
-    {"cev_murder_apply", "sddbd", ED_CLIENT_TO_SERVER},
     {"cev_update_guildbank_item", "iiiiiiii", ED_CLIENT_TO_SERVER},
     {"cev_update_guildbank_money", "bd", ED_CLIENT_TO_SERVER},
     {"sev_guild_bulletin", "S", ED_SERVER_TO_CLIENT},
@@ -121,9 +121,6 @@ const PendingNetEvent kPending[] = {
     {"sev_guildterr_trade_otherreply", "sb", ED_SERVER_TO_CLIENT},
     {"sev_guildterr_trade_someoneagree", "d", ED_SERVER_TO_CLIENT},
     {"sev_guildterr_trade_someonelock", "dm", ED_SERVER_TO_CLIENT},
-    {"sev_murder_apply_result", "b", ED_SERVER_TO_CLIENT},
-    {"sev_murder_begin", "m", ED_SERVER_TO_CLIENT},
-    {"sev_murder_end", "Iss", ED_SERVER_TO_CLIENT},
 };
 
 // Made before main, like every event definition; a deque never moves them.
@@ -149,6 +146,7 @@ struct Declarations {
               GetContactNetEventCount() +
               GetBattleNetEventCount() +
               GetMiscNetEventCount() +
+              GetMurderNetEventCount() +
               0) {
     for (const PendingNetEvent& e : kPending)
       events.emplace_back(e.name, e.format, e.flags, GetServerClientEventSet());
