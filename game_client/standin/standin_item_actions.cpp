@@ -2,8 +2,6 @@
 
 #include "standin/standin_calls.h"
 
-void MurderWindowShowFor(uint32_t serial) { StandInCall("murder show %u", serial); }
-
 void EctypeJoinAskShow(bool giveItem, uint32_t serial) {
   if (giveItem)
     StandInCall("ectype joinask show %u", serial);

@@ -1,14 +1,12 @@
 // Stand-ins of the windows that two kinds of item open in systems the
-// client does not have yet: the murder-contract window of the "murder"
-// system and the instance join question of the "ectype" system. Each keeps
+// client does not have yet: the
+// instance join question of the "ectype" system. Each keeps
 // the operation its owner will have and writes each call to the stand-in
 // call log.
 #pragma once
 
 #include <cstdint>
 
-// The murder-contract window, given the item's serial and shown.
-void MurderWindowShowFor(uint32_t serial);
 // The instance join question; with giveItem false the window keeps the
 // serial it held before.
 void EctypeJoinAskShow(bool giveItem, uint32_t serial);

@@ -81,7 +81,7 @@ CGsItemClt* ItemClientTest::StartItems() {
   manager = new CGameSystemMgr();
   CGameSystemMgr::SetCurrent(manager);
   ev_base::EvIni ini;
-  if (!ini.LoadString((std::string("[game system]\nitem = CGsItemCltTest\nskill = ") + skillClass + "\n").c_str()))
+  if (!ini.LoadString((std::string("[game system]\nitem = CGsItemCltTest\nskill = ") + skillClass + "\n" + extraSystems).c_str()))
     return nullptr;
   const bool ok = manager->Init(&ini);
   items = FindGsItemClt();

@@ -64,6 +64,8 @@ class ItemClientTest : public clienttest::ClientTest {
   CGsItemClt* StartItems();
   // The skill system StartItems lists.
   const char* skillClass = "CGsSkillCltTest";
+  // Further "name = class" lines StartItems lists after those two.
+  std::string extraSystems;
   CItemInstance* NewItem(uint16_t id, int count = 1);
   // The item in its network form, the packet left in read mode.
   void Record(CItemInstance* item, ev_base::EvMemPacket& packet);
