@@ -11,7 +11,7 @@
 
 #include "base/core/ev_base.h"
 #include "ev_bench_ratio.h"
-#include "standin/standin_observe.h"
+#include "shared/gs_misc/observe_data.h"
 #include "ui/evui_interfaces.h"
 #include "ui/ui_gm_cmd.h"
 

@@ -25,7 +25,7 @@
 #include "shared/gs_sync/sync_events.h"
 #include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_observe.h"
+#include "shared/gs_misc/observe_data.h"
 #include "standin/standin_world.h"
 #include "ui/ui_gm_cmd.h"
 #include "ui/ui_shortcut.h"

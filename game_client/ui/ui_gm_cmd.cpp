@@ -32,7 +32,7 @@
 #include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
-#include "standin/standin_observe.h"
+#include "shared/gs_misc/observe_data.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"

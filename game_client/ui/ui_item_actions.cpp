@@ -30,7 +30,7 @@
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "gs_ectype/gs_ectype_clt.h"
-#include "standin/standin_item_actions.h"
+#include "gs_murder/gs_murder_clt.h"
 #include "standin/standin_item_neighbours.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_richtext.h"
@@ -301,7 +301,7 @@ void CUiItem::OnSlotRClick(ui::EvUiWidget* sender, ui::SUiEvent*) {
   }
   switch (type) {
     case TYPE_MURDER:
-      MurderWindowShowFor(item->m_Serial);
+      if (CGsMurderClt* murder = GetGsMurderClt()) murder->ShowMurderWindow(item->m_Serial);
       break;
     case TYPE_ENCHANT_CLEAR:
       SetCursorKind(game_cursor_enchant_clear);
@@ -416,7 +416,7 @@ void CUiItem::OnShortcut(int32_t trigger, int32_t kind, void* record, void* butt
       }
     case USE_ON_OTHER:
       if (type == TYPE_MURDER) {
-        MurderWindowShowFor(item->m_Serial);
+        if (CGsMurderClt* murder = GetGsMurderClt()) murder->ShowMurderWindow(item->m_Serial);
       } else if (type == TYPE_ENCHANT_CLEAR) {
         SetCursorKind(game_cursor_enchant_clear);
         m_EnchantClearToolSerial = item->m_Serial;

@@ -29,7 +29,7 @@ extern "C" {
 #include "shared/gs_creature/object_action.h"
 #include "tests/support/walk_grid_fixture.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_observe.h"
+#include "shared/gs_misc/observe_data.h"
 #include "standin/standin_world.h"
 #include "ui/ui_gm_cmd.h"
 #include "ui/ui_bulletin.h"

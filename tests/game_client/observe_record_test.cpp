@@ -15,7 +15,7 @@
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/skill_class.h"
 #include "shared/gs_skill/skill_records.h"
-#include "standin/standin_observe.h"
+#include "shared/gs_misc/observe_data.h"
 #include "ui/ui_gm_cmd.h"
 #include "ui_test_support.h"
 
@@ -294,7 +294,7 @@ TEST_F(ObserveRecordTest, LearnedSkillsAndBuffsReadBackAndThoseTheClientLacksAre
   EXPECT_EQ(record.buffs[0]->GetId(), 20);
   EXPECT_EQ(record.buffs[0]->m_level, 2);
   EXPECT_EQ(record.buffs[0]->GetParam(1), 6);
-  EXPECT_NE(All().find("[SObserveData] learned skill entry 1 has no definition"), std::string::npos) << All();
+  EXPECT_NE(All().find("[SObserveData] 1 learned skill entries have no definition"), std::string::npos) << All();
   // The sections after the instances are still in place.
   EXPECT_EQ(record.skillModifiers.at(3).cd, 3000);
 
@@ -317,6 +317,26 @@ TEST_F(ObserveRecordTest, LearnedSkillsAndBuffsReadBackAndThoseTheClientLacksAre
   ASSERT_TRUE(record.Serialize(again, SObserveData::SEC_ATTRIB));
   EXPECT_TRUE(record.skills.empty());
   EXPECT_TRUE(record.buffs.empty());
+  // A packet claiming many unknown skills costs one line, not one each.
+  SObserveData many;
+  for (int i = 0; i < 100; ++i) {
+    CSkillInstance* other = new CSkillInstance();
+    other->SetResId(77);
+    many.skills.emplace_back(other);
+  }
+  ev_base::EvMemPacket flood(ev_base::EvMemPacket::MAX_BYTES, ev_base::EvMemPacket::MAX_BITS);
+  flood.BeginWrite();
+  ASSERT_TRUE(many.Serialize(flood, SObserveData::SEC_SKILL));
+  ev_base::EvMemPacket floodIn(ev_base::EvMemPacket::MAX_BYTES, ev_base::EvMemPacket::MAX_BITS);
+  ASSERT_TRUE(floodIn.LoadForRead(flood.GetByteBuffer(), flood.GetBytePosition(), nullptr, 0));
+  lines.clear();
+  ASSERT_TRUE(record.Serialize(floodIn, SObserveData::SEC_SKILL));
+  EXPECT_TRUE(record.skills.empty());
+  size_t said = 0;
+  for (const std::string& l : lines) said += l.find("[SObserveData]") != std::string::npos;
+  EXPECT_EQ(said, 1u) << All();
+  EXPECT_NE(All().find("[SObserveData] 100 learned skill entries have no definition"), std::string::npos);
+  many.Clear();
   out.Clear();
   items.Stop();
 }

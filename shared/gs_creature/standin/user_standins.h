@@ -1,6 +1,6 @@
 // Stand-ins for the systems the player character talks to that are not in
-// this tree yet: the murder
-// and city-war systems, the sync system's
+// this tree yet: the
+// city-war system, the sync system's
 // change reporting, item use, pets and their
 // AI orders and the scene's path-node graphs. Each
 // keeps plain registries that tests fill and offers only what the creature
@@ -23,8 +23,6 @@ class CItemBags;
 struct STargetInfo;
 
 // ---- murder and city war ----
-void SetMurderer(uint64_t dbid, bool on);
-bool IsMurderer(uint64_t dbid);
 void SetCreatureInWar(int32_t objectId, bool on);
 bool IsCreatureInWar(int32_t objectId);
 

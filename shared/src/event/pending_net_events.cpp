@@ -19,6 +19,7 @@
 #include "shared/gs_item/item_events.h"
 #include "shared/gs_mail/mail_events.h"
 #include "shared/gs_misc/misc_events.h"
+#include "shared/gs_murder/murder_events.h"
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_anti_robot/anti_robot_events.h"
 #include "shared/gs_rank/rank_events.h"
@@ -48,10 +49,6 @@ const PendingNetEvent kPending[] = {
     {"EV_C2S_RegDefender", "d", ED_CLIENT_TO_SERVER},
     {"EV_S2C_UpdateUserWarState", "dii", ED_SERVER_TO_CLIENT},
     {"EV_S2C_WarAreaInfoShow", "d", ED_SERVER_TO_CLIENT},
-    {"cev_murder_apply", "sddbd", ED_CLIENT_TO_SERVER},
-    {"sev_murder_apply_result", "b", ED_SERVER_TO_CLIENT},
-    {"sev_murder_begin", "m", ED_SERVER_TO_CLIENT},
-    {"sev_murder_end", "Iss", ED_SERVER_TO_CLIENT},
 };
 
 // Made before main, like every event definition; a deque never moves them.
@@ -78,6 +75,7 @@ struct Declarations {
               GetBattleNetEventCount() +
               GetMiscNetEventCount() +
               GetGuildNetEventCount() +
+              GetMurderNetEventCount() +
               0) {
     for (const PendingNetEvent& e : kPending)
       events.emplace_back(e.name, e.format, e.flags, GetServerClientEventSet());

@@ -6,6 +6,7 @@
 #include "base/core/ev_random.h"
 #include "cre_internal.h"
 #include "shared/gs_ectype/gs_ectype.h"
+#include "shared/gs_murder/gs_murder.h"
 #include "shared/gs_npc/ai_mgr.h"
 #include "shared/gs_npc/game_npc.h"
 #include "shared/gs_creature/cre_events.h"
@@ -37,7 +38,11 @@ void CGameUser::Die(CGameCreature* killer, int32_t kind) {
   m_bDieMur = false;
   if (killer) {
     CGameCreature* controller = killer->GetController();
-    m_bDieMur = controller && controller->IsUser() && IsMurderer(static_cast<uint64_t>(m_dbid));
+    // On the records when a running contract names the dying user; a
+    // process without the murder system has none.
+    CGsMurder* murder = controller && controller->IsUser() ? FindGsMurder() : nullptr;
+    std::vector<SMurderInfo*> contracts;
+    m_bDieMur = murder && murder->GetMurdersByTarget(m_dbid, contracts);
   }
   m_bDieDungeon = IsInDungeonEctype();
   CGameCreature::Die(killer, kind);

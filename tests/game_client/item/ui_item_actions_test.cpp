@@ -13,6 +13,7 @@
 #include "game_client.h"
 #include "game_cursor.h"
 #include "gs_item/item_operator_clt.h"
+#include "gs_murder/gs_murder_clt.h"
 #include "item_client_fixture.h"
 #include "game_client/present/present_creature_test_support.h"
 #include "present/present.h"
@@ -99,6 +100,9 @@ class UiItemActionsTest : public ItemClientTest {
                     "msg_toconvetmoney_confirm,Convert?\n");
     // Casts through a skill reach the skill system's operator, which records them.
     skillClass = "CGsSkillCltRecordingTest";
+    // The contract item opens the murder system's window.
+    moreSystems = "murder = CGsMurderClt\n";
+    clienttest::Put("local/common/config/murder.lua", "Murder_Enable = true\n");
     ASSERT_NE(StartItems(), nullptr) << All();
     MakeLocalUser();
     inventory = items->GetUiItem();
@@ -207,7 +211,7 @@ TEST_F(UiItemActionsTest, TheRightClickActsByUseTypeAndItemType) {
       {Tool(85), 0, nullptr, game_cursor_normal, &CUiItem::m_SmallPetSerial, "Clear points?", nullptr, false},
       {Tool(59), 0, nullptr, game_cursor_normal, &CUiItem::m_CallFriendSerial, nullptr, nullptr, true},
       {Tool(58), 0, nullptr, game_cursor_normal, &CUiItem::m_BulletinSerial, nullptr, nullptr, true},
-      {Tool(71), 0, nullptr, game_cursor_normal, nullptr, nullptr, "murder show", false},
+      {Tool(71), 0, nullptr, game_cursor_normal, nullptr, nullptr, nullptr, false},
       {Tool(77), 0, nullptr, game_cursor_normal, nullptr, nullptr, nullptr, false},
   };
   classes->Add(Tool(77)).m_MinLevel = 10;
@@ -237,6 +241,11 @@ TEST_F(UiItemActionsTest, TheRightClickActsByUseTypeAndItemType) {
           << c.id;
     }
     EXPECT_EQ(g_pUiMain->GetInputBoxCount() > inputs, c.input) << c.id;
+    CUiMurder* contract = GetGsMurderClt() ? GetGsMurderClt()->GetMurderWindow() : nullptr;
+    ASSERT_NE(contract, nullptr);
+    EXPECT_EQ(contract->IsVisible(), c.id == Tool(71)) << c.id;
+    if (c.id == Tool(71)) EXPECT_EQ(contract->m_dwItemSerial, item->m_Serial);
+    contract->Hide();
     ASSERT_TRUE(user->GetBag()->RemoveItemAt(0, 2, 2, true, 0));
   }
   // The bind-on-equip question keeps "any part".

@@ -10,6 +10,8 @@
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_guild/guild_test_support.h"
+#include "base/data/ev_ini.h"
+#include "shared/gs_murder/murder_for_test.h"
 #include "shared/gs_team/team_test_support.h"
 #include <cstdio>
 
@@ -214,10 +216,32 @@ TEST_F(DeathTest, RevivalKindsPayTheirPenalties) {
   }
 }
 
-TEST_F(DeathTest, AMurdererKilledByAPlayersControlledCreaturePaysTheMurdererEntry) {
+TEST_F(DeathTest, AUserUnderAContractKilledByAPlayerPaysTheMurdererEntry) {
   CGameUser* killer = NewUser(120, 100, "K");
-  SetMurderer(static_cast<uint64_t>(user->m_dbid), true);
+  // Without a murder system no death is on the records.
   user->Die(killer, 0);
+  EXPECT_FALSE(user->m_bDieMur);
+  user->Revive(user, 2);
+
+  Put("local/config/murder.lua", "Murder_Enable = true\n");
+  CGameSystemMgr manager;
+  CGameSystemMgr::SetCurrent(&manager);
+  ev_base::EvIni ini;
+  ASSERT_TRUE(ini.LoadString("[game system]\nmurder = \"CMurderForTest\"\n"));
+  ASSERT_TRUE(manager.Init(&ini)) << All();
+  CGsMurder* murder = FindGsMurder();
+  ASSERT_NE(murder, nullptr);
+  murder->AddMurder(NewMurder(1, 5, user->m_dbid + 1));
+  user->Die(killer, 0);
+  EXPECT_FALSE(user->m_bDieMur) << "a contract on someone else";
+  user->Revive(user, 2);
+  murder->AddMurder(NewMurder(2, 5, user->m_dbid));
+  user->Die(nullptr, 0);
+  EXPECT_FALSE(user->m_bDieMur) << "no killer";
+  user->Revive(user, 2);
+  user->Die(killer, 0);
+  manager.Exit();
+  CGameSystemMgr::SetCurrent(nullptr);
   EXPECT_TRUE(user->m_bDieMur);
   double rates[3];
   user->GetDeadPunishRates(0, rates);

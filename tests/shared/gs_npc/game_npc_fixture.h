@@ -49,7 +49,7 @@ class GameNpcTest : public NpcTest {
     g_bHealthyPlay = false;
     items.moreSystems = "chat = ChatRecordingSystem\npet = CGameSystemPetTest\n";
     if (sample) items.moreSystems += "npc = CGsNpcTest\n";
-    items.moreSystems += extraSystems;
+    items.moreSystems += moreSystems;
     ASSERT_TRUE(items.Start(false)) << All();
     pets = static_cast<CGameSystemPetTest*>(GetGameSystemPet());
     chattest::ChatTestSystem::Calls().clear();
@@ -111,7 +111,7 @@ class GameNpcTest : public NpcTest {
   // The sample client's data and NPC tables instead of rows of the test.
   bool sample = false;
   // More "name = class" lines of the game-system list.
-  std::string extraSystems;
+  std::string moreSystems;
   std::string messages =
       "msg_pet_active_skill,on %s\nmsg_pet_disactive_skill,off %s\nmsg_pet_enjoyrate_zero_info,%s is hungry 100%%\n"
       "MSG_ITEM_SINGLE,only one of these\n";

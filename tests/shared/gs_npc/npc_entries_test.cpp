@@ -205,7 +205,7 @@ class NpcSampleSpawnTest : public GameNpcTest {
  protected:
   NpcSampleSpawnTest() {
     sample = true;
-    extraSystems = "task = CGameSystemTaskTest\n";
+    moreSystems = "task = CGameSystemTaskTest\n";
   }
   // Written by one NPC, read by a new one made from the header.
   CGameNpc* Travel(int32_t npcId, uint32_t objectId) {

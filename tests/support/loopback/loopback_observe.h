@@ -1,7 +1,7 @@
 // The observed creature's record the loopback server answers a GM's observe
 // request (1122) with: "s2c_observe_data" (1127), its section mask and the
-// creature state and AI sections, written here field by field in the wire
-// order so that the client's reader is checked against a writer of its own.
+// creature state and AI sections, written by the snapshot's own writer as
+// the server does.
 #pragma once
 
 #include <cstdint>

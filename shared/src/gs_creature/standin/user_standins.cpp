@@ -10,18 +10,12 @@
 #include "shared/gs_skill/gs_skill.h"
 
 namespace {
-std::set<uint64_t> s_murderers;
 std::set<int32_t> s_inWar;
 bool s_syncReporting = true;
 int s_syncOff = 0;
 std::vector<uint32_t> s_itemUses;
 }  // namespace
 
-void SetMurderer(uint64_t dbid, bool on) {
-  if (on) s_murderers.insert(dbid);
-  else s_murderers.erase(dbid);
-}
-bool IsMurderer(uint64_t dbid) { return s_murderers.count(dbid) != 0; }
 void SetCreatureInWar(int32_t objectId, bool on) {
   if (on) s_inWar.insert(objectId);
   else s_inWar.erase(objectId);
@@ -118,7 +112,6 @@ gs_standin::EvPathNode* TslPathNodeGraph::GetNextNode(int32_t fromId, int32_t to
 void ResetUserStandIns() {
   GetBattleSettings() = SBattleSettings();
   DeleteDeadPunishTable();
-  s_murderers.clear();
   s_inWar.clear();
   s_syncReporting = true;
   s_syncOff = 0;

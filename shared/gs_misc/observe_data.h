@@ -1,7 +1,9 @@
-// The observed creature's record of the GM observer until the miscellaneous
-// system brings its own: one process-wide record that "s2c_observe_data"
-// fills section by section (0x01 creature state, 0x02 skills, 0x04 item
-// cool-downs, 0x10 AI), in the order and widths the server writes them.
+// The GM observer's snapshot of one creature, defined with the miscellaneous
+// system's protocol: one process-wide record that "s2c_observe_data" fills
+// section by section (0x01 creature state, 0x02 skills, 0x04 item
+// cool-downs, 0x10 AI), and that the server writes in the same order and
+// widths. Cool-downs travel as the milliseconds left and are kept as end
+// times on the engine's tick clock.
 // Learned skills and buffs come in their saved forms; one whose definition
 // the client lacks is skipped with a line and not kept.
 //
@@ -113,7 +115,7 @@ struct SObserveData {
   // Empties the lists and maps; plain fields keep their values.
   void Clear();
 
-  // The millisecond clock of the cool-downs; null restores the system's.
+  // The millisecond clock of the cool-downs; null restores the engine's tick.
   typedef uint32_t (*Clock)();
   static void SetClock(Clock clock);
   static uint32_t Now();

@@ -1,8 +1,7 @@
-#include "standin/standin_observe.h"
-
-#include <evplat/win32/kernel.h>
+#include "shared/gs_misc/observe_data.h"
 
 #include "base/core/ev_base.h"
+#include "base/core/ev_clock.h"
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
 #include "shared/gs_skill/gs_skill.h"
@@ -131,12 +130,13 @@ void Attributes(ev_base::EvMemPacket& p, SObserveData& d) {
   });
 }
 
-void Line(const char* format, unsigned what) {
-  if (g_pEvBase && g_pEvBase->GetRootLog()) g_pEvBase->GetRootLog()->Error(format, what);
+void Line(const char* format, unsigned count) {
+  if (g_pEvBase && g_pEvBase->GetRootLog()) g_pEvBase->GetRootLog()->Error(format, count);
 }
 
 // Learned skills or buffs in their saved forms. An entry the client has no
-// definition for is read past and dropped; a cut one ends the list.
+// definition for is read past and dropped; a cut one ends the list. One line
+// tells how many were dropped, however many the packet claims.
 template <typename T, typename Make>
 void Instances(ev_base::EvMemPacket& p, std::vector<std::unique_ptr<T, SObserveSkillDeleter>>& list, Make make,
                const char* what) {
@@ -146,21 +146,23 @@ void Instances(ev_base::EvMemPacket& p, std::vector<std::unique_ptr<T, SObserveS
     return;
   }
   const uint16_t n = Count(p, 0);
+  unsigned dropped = 0;
   for (uint16_t i = 0; i < n && !p.IsError(); ++i) {
     T* made = make(p);
     if (made)
       list.emplace_back(made);
     else if (!p.IsError())
-      Line(what, i);
+      ++dropped;
   }
+  if (dropped) Line(what, dropped);
 }
 
 bool Skills(ev_base::EvMemPacket& p, SObserveData& d) {
   Instances(p, d.skills, &CGsSkill::CreateSkillInstanceFromDatabase,
-            "[SObserveData] learned skill entry %u has no definition here: left out\n");
+            "[SObserveData] %u learned skill entries have no definition here: left out\n");
   if (p.IsError()) return false;
   Instances(p, d.buffs, &CGsSkill::CreateBuffInstanceFromDatabase,
-            "[SObserveData] buff entry %u has no definition here: left out\n");
+            "[SObserveData] %u buff entries have no definition here: left out\n");
   if (p.IsError()) return false;
   if (Reading(p)) {
     const uint16_t n = Count(p, 0);
@@ -209,7 +211,7 @@ bool SObserveSkillModifier::IsEmpty() const {
 }
 
 void SObserveData::SetClock(Clock clock) { s_clock = clock; }
-uint32_t SObserveData::Now() { return s_clock ? s_clock() : timeGetTime(); }
+uint32_t SObserveData::Now() { return s_clock ? s_clock() : EvNowTick; }
 
 void SObserveSkillDeleter::operator()(CSkillInstance* skill) const { CGsSkill::DeleteSkillInstance(&skill); }
 void SObserveSkillDeleter::operator()(CBuffInstance* buff) const { CGsSkill::DeleteBuffInstance(&buff); }
