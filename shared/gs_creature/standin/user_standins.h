@@ -1,6 +1,6 @@
 // Stand-ins for the systems the player character talks to that are not in
 // this tree yet: the murder
-// and city-war systems, guilds, the sync system's
+// system, guilds, the sync system's
 // change reporting, item use, pets and their
 // AI orders and the scene's path-node graphs. Each
 // keeps plain registries that tests fill and offers only what the creature
@@ -22,11 +22,9 @@ class CGameUser;
 class CItemBags;
 struct STargetInfo;
 
-// ---- murder and city war ----
+// ---- murder ----
 void SetMurderer(uint64_t dbid, bool on);
 bool IsMurderer(uint64_t dbid);
-void SetCreatureInWar(int32_t objectId, bool on);
-bool IsCreatureInWar(int32_t objectId);
 
 // ---- the sync system's change reporting ----
 void SetSyncChangeReporting(bool on);

@@ -28,6 +28,7 @@
 #include "shared/gs_sync/sync_events.h"
 #include "shared/gs_task/task_events.h"
 #include "shared/gs_team/gs_team.h"
+#include "shared/gs_war/war_events.h"
 
 namespace {
 
@@ -43,14 +44,6 @@ const PendingNetEvent kPending[] = {
     {"CEV_GUILD_BUILD_INFO", "", ED_CLIENT_TO_SERVER},
     {"CEV_GUILD_BUILD_UPGRADE", "i", ED_CLIENT_TO_SERVER},
     {"CEV_GUILD_QUERY_INFO", "im", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_AllowDefender", "dI", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_CancelRegAttacker", "d", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_CancelRegDefender", "d", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_GetWarAttackerFlag", "", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_RegAttacker", "d", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_RegDefender", "d", ED_CLIENT_TO_SERVER},
-    {"EV_S2C_UpdateUserWarState", "dii", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_WarAreaInfoShow", "d", ED_SERVER_TO_CLIENT},
     {"SEV_GUILD_BUILD_INFO", "m", ED_SERVER_TO_CLIENT},
     {"SEV_GUILD_RESPONSE_INFO", "im", ED_SERVER_TO_CLIENT},
     {"cev_guild_bulletin", "S", ED_CLIENT_TO_SERVER},
@@ -149,6 +142,7 @@ struct Declarations {
               GetContactNetEventCount() +
               GetBattleNetEventCount() +
               GetMiscNetEventCount() +
+              GetWarNetEventCount() +
               0) {
     for (const PendingNetEvent& e : kPending)
       events.emplace_back(e.name, e.format, e.flags, GetServerClientEventSet());

@@ -12,6 +12,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_ai.h"
+#include "shared/gs_war/gs_war.h"
 
 using namespace cre_internal;
 
@@ -383,7 +384,10 @@ bool CGameCreature::SerializeTeamStats(ev_base::EvMemPacket& packet) {
 
 // ---- the systems a creature talks to ----
 
-bool CGameCreature::IsInWar() const { return IsCreatureInWar(GetObjectId()); }
+bool CGameCreature::IsInWar() const {
+  CGameSystemWar* war = GetGsWar();
+  return war && war->IsInWar(this);
+}
 
 SGuildStandIn* CGameCreature::GetGuild() const { return m_guildId ? FindGuild(m_guildId) : nullptr; }
 

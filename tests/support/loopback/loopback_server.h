@@ -110,11 +110,14 @@ struct LoopbackScenario {
   // The task share: the task record and the sample NPC's task dialogue
   // through "task" right after game entry; accepts and finishes answered.
   bool task = false;
+  // The war share: the war area (city) at war, told through the sync
+  // system's command 119 right after game entry (0: none).
+  int32_t warArea = 0;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate,
   // refusetext, temp, maintenance, closereason, silentlist, bulletin,
   // dropafter, shortcut, present, chatnotice, npctalk, gm, items, seeequip,
-  // shop, skillstudy, skills, skillrefuse, community, team, task); texts are UTF-8.
+  // shop, skillstudy, skills, skillrefuse, community, team, task, war); texts are UTF-8.
   bool Set(const std::string& option);
 };
 

@@ -11,7 +11,6 @@
 
 namespace {
 std::set<uint64_t> s_murderers;
-std::set<int32_t> s_inWar;
 bool s_syncReporting = true;
 int s_syncOff = 0;
 std::map<uint64_t, std::unique_ptr<SGuildStandIn>> s_guilds;
@@ -23,11 +22,6 @@ void SetMurderer(uint64_t dbid, bool on) {
   else s_murderers.erase(dbid);
 }
 bool IsMurderer(uint64_t dbid) { return s_murderers.count(dbid) != 0; }
-void SetCreatureInWar(int32_t objectId, bool on) {
-  if (on) s_inWar.insert(objectId);
-  else s_inWar.erase(objectId);
-}
-bool IsCreatureInWar(int32_t objectId) { return s_inWar.count(objectId) != 0; }
 
 void SetSyncChangeReporting(bool on) {
   if (!on) ++s_syncOff;
@@ -142,7 +136,6 @@ void ResetUserStandIns() {
   GetBattleSettings() = SBattleSettings();
   DeleteDeadPunishTable();
   s_murderers.clear();
-  s_inWar.clear();
   s_syncReporting = true;
   s_syncOff = 0;
   s_guilds.clear();

@@ -61,6 +61,7 @@ bool LoopbackScenario::Set(const std::string& option) {
   else if (key == "skills" && number && n <= 1) skills = n != 0;
   else if (key == "skillrefuse" && number && n <= 1) refuseSkills = n != 0;
   else if (key == "community" && number && n <= 1) community = n != 0;
+  else if (key == "war" && number && n >= 0 && n <= 0x7FFFFFFF) warArea = static_cast<int32_t>(n);
   else return false;
   return true;
 }
