@@ -8,6 +8,7 @@
 #include "base/data/ev_dict.h"
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
+#include "script/ev_script_var.h"
 #include "shared/misc/gs_localize.h"
 #include "../gs_npc/npc_test_support.h"
 
@@ -247,7 +248,9 @@ TEST(WarState, ListsThatLieOrStopShortAreRefused) {
     dict.GetOrAdd(c.key)->SetBufferBytes(blob.data(), static_cast<int>(blob.size()));
     SWarState s;
     EXPECT_EQ(s.Load(dict), c.loads) << c.what;
-    if (!c.loads) EXPECT_TRUE(s.attackers.empty() && s.rids.empty()) << c.what;
+    if (!c.loads) {
+      EXPECT_TRUE(s.attackers.empty() && s.rids.empty()) << c.what;
+    }
   }
 }
 
