@@ -16,6 +16,7 @@
 #include "game_main.h"
 #include "gs_loginsession/get_gate_list.h"
 #include "gs_loginsession/game_stage_select_char.h"
+#include "audio/ev_music.h"
 #include "present/present_scene_standins.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/ui_main.h"

@@ -15,6 +15,7 @@
 #include "game_main.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_loginsession/server_script.h"
+#include "gs_war/gs_war_clt.h"
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_tables.h"
@@ -98,6 +99,7 @@ bool CGameSystemSyncClt::Init(ev_base::EvIni* ini) {
   RegisterCmd(107, this, &CGameSystemSyncClt::OnShowAttribChanged, "s2c_chr_show_attrib_changed", "");
   RegisterCmd(117, this, &CGameSystemSyncClt::OnEnterEctype, "s2c_user_enter_ectype", "");
   RegisterCmd(118, this, &CGameSystemSyncClt::OnLeaveEctype, "s2c_user_leave_ectype", "");
+  RegisterCmd(119, this, &CGameSystemSyncClt::OnWarAreaStateUpdate, "s2c_war_area_state_update", "");
 
   if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) {
     events->Subscribe(&g_evUserEnterGame, this, EV_HANDLER(&CGameSystemSyncClt::OnUserEnterGame));
@@ -262,6 +264,11 @@ int32_t CGameSystemSyncClt::OnLeaveEctype(ev_base::EvMemPacket* packet) {
   user->m_instanceId = 0;
   user->m_instanceSide = 0;
   return 0;
+}
+
+int32_t CGameSystemSyncClt::OnWarAreaStateUpdate(ev_base::EvMemPacket* packet) {
+  CGameSystemWar_Clt* war = GetGsWarClt();
+  return war ? war->ReadActiveWarAreas(packet) : 0;
 }
 
 int32_t CGameSystemSyncClt::OnStallStateChanged(ev_base::EvMemPacket* packet) {

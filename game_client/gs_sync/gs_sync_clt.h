@@ -65,6 +65,7 @@ class CGameSystemSyncClt : public CGameSystemSync {
   int32_t OnShowAttribChanged(ev_base::EvMemPacket* packet);   // 107
   int32_t OnEnterEctype(ev_base::EvMemPacket* packet);         // 117
   int32_t OnLeaveEctype(ev_base::EvMemPacket* packet);         // 118
+  int32_t OnWarAreaStateUpdate(ev_base::EvMemPacket* packet);  // 119
   int32_t OnStallStateChanged(ev_base::EvMemPacket* packet);   // 120
   int32_t OnStallSloganChanged(ev_base::EvMemPacket* packet);  // 121
   int32_t OnSetBinder(ev_base::EvMemPacket* packet);           // 122

@@ -14,6 +14,7 @@
 #include "graph/evg_graph.h"
 #include "present/present_scene_creature.h"
 #include "present/present_scene_log.h"
+#include "audio/ev_music.h"
 #include "present/present_scene_standins.h"
 #include "present/scene_object.h"
 #include "present/present.h"

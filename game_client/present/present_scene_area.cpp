@@ -10,13 +10,16 @@
 #include "base/data/ev_file.h"
 #include "present/present_scene.h"
 #include "present/present_scene_creature.h"
+#include "audio/ev_music.h"
 #include "present/present_scene_standins.h"
 #include "scene/tslb_scene.h"
 #include "shared/gs_scene/scene_area.h"
+#include "shared/gs_war/gs_war.h"
 #include "shared/gs_battle/gs_battle.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_world.h"
 #include "ui/ui_layer_world.h"
+#include "ui/ui_world_area_notice.h"
 
 namespace {
 

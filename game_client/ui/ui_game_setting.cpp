@@ -9,6 +9,7 @@
 #include "base/core/ev_log.h"
 #include "client_events.h"
 #include "game_client.h"
+#include "audio/ev_music.h"
 #include "present/present_scene_standins.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"

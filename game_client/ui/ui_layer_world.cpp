@@ -1,4 +1,5 @@
 #include "ui/ui_layer_world.h"
+#include "ui/ui_world_area_notice.h"
 
 #include <evplat/win32/user.h>
 
@@ -320,6 +321,7 @@ void UiLayerWorld::Update(uint32_t elapsedMs) {
   m_attributePanel.Update(elapsedMs);
   if (m_pSoulPanel) m_pSoulPanel->Update(elapsedMs);
   g_uiDamageStat.Tick(elapsedMs);
+  UiWorldAreaNoticeTick(elapsedMs);
 }
 
 void UiLayerWorld::Render() { m_worldMap.DrawUserArrow(); }

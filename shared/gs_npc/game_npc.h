@@ -215,8 +215,7 @@ class CGameNpc : public CGameCreature {
 };
 
 // The city-war question of the relation rules: whether that city is at war
-// now. The war system is not in this tree yet: it sets this hook; null means
-// no city is at war.
+// now. Null (the default) asks the war system; a set hook answers instead.
 typedef bool (*NpcCityInWarFn)(int32_t city);
 extern NpcCityInWarFn g_pfnNpcCityInWar;
 

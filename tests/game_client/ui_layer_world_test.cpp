@@ -27,6 +27,7 @@
 #include "ui/ui_events.h"
 #include "ui/ui_game_hint.h"
 #include "ui/ui_key_setting.h"
+#include "ui/ui_world_area_notice.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "ui/ui_layer_world.h"
@@ -333,6 +334,30 @@ TEST_F(UiLayerWorldTest, TheNetworkIconFollowsHalfTheRoundTrip) {
   world->OnProcTimerTick(1, UiLayerWorld::TIMER_SECOND, 1000);
   EXPECT_EQ(world->GetNetStatusImage()->m_rcSource.left, UiLayerWorld::kNetIconRects[UiLayerWorld::NET_POOR].left);
   EXPECT_EQ(world->GetNetStatusImage()->m_rcSource.right, 199);
+}
+
+TEST_F(UiLayerWorldTest, TheAreaNoticeIsALabelOfItsOwnShownForAFewSeconds) {
+  UiLayerWorld* world = StartRoot();
+  ASSERT_NE(world, nullptr) << All();
+  g_pUiMain->SetLayer(UiMain::LAYER_WORLD);
+  UiWorldAreaNotice("Willow Yard");
+  ui::EvUiWidget* label = GetUiWorldAreaNoticeLabel();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->GetParent(), world->GetRoot());
+  EXPECT_EQ(label->getText(), "Willow Yard");
+  EXPECT_TRUE(label->getVisible());
+  EXPECT_EQ(GetUiWorldAreaNotice(), "Willow Yard");
+  // A second notice takes the same label and starts the time again.
+  world->Update(AREA_NOTICE_MS - 1);
+  UiWorldAreaNotice(nullptr);
+  EXPECT_EQ(GetUiWorldAreaNoticeLabel(), label);
+  EXPECT_EQ(label->getText(), "");
+  UiWorldAreaNotice("war zone");
+  world->Update(AREA_NOTICE_MS - 1);
+  EXPECT_TRUE(label->getVisible());
+  world->Update(1);
+  EXPECT_FALSE(label->getVisible());
+  EXPECT_EQ(GetUiWorldAreaNotice(), "");
 }
 
 TEST_F(UiLayerWorldTest, TwoSetUsersLeaveOnePairOfTimersAndLeavingTheWorldKeepsThem) {

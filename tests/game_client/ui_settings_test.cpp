@@ -19,6 +19,7 @@
 #include "graph/evg_device.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "graph/evg_graph.h"
+#include "audio/ev_music.h"
 #include "present/present_scene_standins.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/gs_localize.h"
@@ -98,13 +99,18 @@ class WorldSettingsTest : public clienttest::ClientTest {
     for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
     client = new CGameClient();
     SetGameClient(client);
-    ev_audio::EvMusic::SetPresent(true);
+    music = new ev_audio::EvMusic();
+    ev_base::EvIni quiet;
+    music->Init(quiet);
     listener.Listen();
   }
   void TearDown() override {
     SetUser(nullptr);
-    ev_audio::EvMusic::SetPresent(false);
-    ev_audio::EvMusic::GetInstance();
+    if (music) {
+      music->Shutdown();
+      delete music;
+      music = nullptr;
+    }
     if (sound) {
       sound->Shutdown();
       delete sound;
@@ -137,6 +143,7 @@ class WorldSettingsTest : public clienttest::ClientTest {
 
   SettingsListener listener;
   ev_audio::EvSound* sound = nullptr;
+  ev_audio::EvMusic* music = nullptr;
 };
 
 const char kAudioDoc[] = "[Audio]\nSound = 80\nMusic = 60\n3DSound = true\n";

@@ -1,8 +1,6 @@
 // Stand-ins for the systems the player character talks to that are not in
-// this tree yet: the
-// city-war system, the sync system's
-// change reporting, item use, pets and their
-// AI orders and the scene's path-node graphs. Each
+// this tree yet: the sync system's change reporting, item use, pets and
+// their AI orders and the scene's path-node graphs. Each
 // keeps plain registries that tests fill and offers only what the creature
 // code calls, under the names the real systems will carry. Missing entries
 // answer null, false or 0; nothing here logs.
@@ -21,10 +19,6 @@ class CGameCreature;
 class CGameUser;
 class CItemBags;
 struct STargetInfo;
-
-// ---- murder and city war ----
-void SetCreatureInWar(int32_t objectId, bool on);
-bool IsCreatureInWar(int32_t objectId);
 
 // ---- the sync system's change reporting ----
 void SetSyncChangeReporting(bool on);

@@ -30,6 +30,7 @@
 #include "shared/gs_sync/sync_events.h"
 #include "shared/gs_task/task_events.h"
 #include "shared/gs_team/gs_team.h"
+#include "shared/gs_war/war_events.h"
 
 namespace {
 
@@ -41,14 +42,6 @@ struct PendingNetEvent {
 
 // Sorted by name. A line goes when the module that owns the event declares it.
 const PendingNetEvent kPending[] = {
-    {"EV_C2S_AllowDefender", "dI", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_CancelRegAttacker", "d", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_CancelRegDefender", "d", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_GetWarAttackerFlag", "", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_RegAttacker", "d", ED_CLIENT_TO_SERVER},
-    {"EV_C2S_RegDefender", "d", ED_CLIENT_TO_SERVER},
-    {"EV_S2C_UpdateUserWarState", "dii", ED_SERVER_TO_CLIENT},
-    {"EV_S2C_WarAreaInfoShow", "d", ED_SERVER_TO_CLIENT},
 };
 
 // Made before main, like every event definition; a deque never moves them.
@@ -76,6 +69,7 @@ struct Declarations {
               GetMiscNetEventCount() +
               GetGuildNetEventCount() +
               GetMurderNetEventCount() +
+              GetWarNetEventCount() +
               0) {
     for (const PendingNetEvent& e : kPending)
       events.emplace_back(e.name, e.format, e.flags, GetServerClientEventSet());

@@ -13,6 +13,7 @@
 #include "shared/gs_guild/gs_guild.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_ai.h"
+#include "shared/gs_war/gs_war.h"
 
 using namespace cre_internal;
 
@@ -384,7 +385,10 @@ bool CGameCreature::SerializeTeamStats(ev_base::EvMemPacket& packet) {
 
 // ---- the systems a creature talks to ----
 
-bool CGameCreature::IsInWar() const { return IsCreatureInWar(GetObjectId()); }
+bool CGameCreature::IsInWar() const {
+  CGameSystemWar* war = GetGsWar();
+  return war && war->IsInWar(this);
+}
 
 CGuild* CGameCreature::GetGuild() const {
   CGsGuild* guilds = m_guildId ? FindGsGuild() : nullptr;

@@ -18,6 +18,7 @@
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_skill/skill_class.h"
 #include "shared/gs_skill/skill_container.h"
+#include "shared/gs_war/gs_war.h"
 #include "shared/misc/standin/expr_standins.h"
 
 using cre_internal::Fire;
@@ -381,7 +382,9 @@ int32_t CGameNpc::RelationTo(CGameCreature* other) {
       case 1: {
         const int32_t home = m_pNpc ? m_pNpc->Home : 0;
         if (home == 0) return 1;
-        if (!g_pfnNpcCityInWar || !g_pfnNpcCityInWar(home)) return 2;
+        const CGameSystemWar* war = g_pfnNpcCityInWar ? nullptr : GetGsWar();
+        const bool inWar = g_pfnNpcCityInWar ? g_pfnNpcCityInWar(home) : war && war->IsCityInWar(home);
+        if (!inWar) return 2;
         // The user's war city and side: side 2 defends the city.
         const CGameUser* user = static_cast<const CGameUser*>(other);
         return user->m_sideFlag == home && user->m_sideId == 2 ? 2 : 1;

@@ -10,6 +10,7 @@
 #include "shared/gs_skill/skill_script.h"
 #include "shared/gs_task/task_script.h"
 #include "shared/gs_task/traffic_manager.h"
+#include "shared/gs_war/gs_war.h"
 
 namespace {
 const GameScriptRegFunc kFuncs[] = {
@@ -24,6 +25,7 @@ const GameScriptRegFunc kFuncs[] = {
     &RegisterBattleScriptFunctions,
     &RegisterNpcScriptFunctions,
     &RegisterTaskScriptFunctions,
+    &RegisterWarScriptFunctions,
 };
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@
 #include "present/present_creature.h"
 #include "base/math/ev_camera.h"
 #include "game_client.h"
+#include "audio/ev_music.h"
+#include "ui/ui_world_area_notice.h"
+#include "sdk/audio/tiny_wav.h"
+#include "gs_war/gs_war_clt.h"
 #include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "standin/standin_world.h"
@@ -161,10 +166,14 @@ class PresentSceneTest : public clienttest::ClientTest {
       m_mgr->Shutdown();
       delete m_mgr;
     }
-    ev_audio::EvMusic::SetPresent(false);
+    if (m_music) {
+      m_music->Shutdown();
+      m_music.reset();
+    }
     GetBattleSettings().pkEnable = true;
     SetSceneModelLoadBudget(SCENE_MODEL_LOAD_BUDGET_DEFAULT);
-    GetGsWar()->m_warZones.clear();
+    SetGsWar(nullptr);
+    m_war.reset();
     clienttest::SetWorldLayerPresent(false);
     GetPresent()->SetPickPoint(nullptr, false);
     CPresentScene::ResetMusicState();
@@ -221,6 +230,19 @@ class PresentSceneTest : public clienttest::ClientTest {
 
   CPresentSceneMgr* m_mgr = nullptr;
   std::vector<CPresentScene*> m_scenes;
+  std::unique_ptr<CGameSystemWar_Clt> m_war;
+  std::unique_ptr<ev_audio::EvMusic> m_music;
+  // The music engine on the dummy driver; pieces are tiny WAV files.
+  void StartMusic() {
+    m_music.reset(new ev_audio::EvMusic());
+    ev_base::EvIni none;
+    ASSERT_TRUE(m_music->Init(none));
+    ASSERT_TRUE(m_music->HasDevice());
+  }
+  // The piece started since the count was taken, "" for none.
+  std::string Started(int countBefore) const {
+    return m_music->GetPlayCount() == countBefore ? std::string() : m_music->GetCurrent();
+  }
   CPresentScene* scene = nullptr;
   CGameCreature* user = nullptr;
   int m_loadLimit = 0;
@@ -633,17 +655,16 @@ TEST_F(PresentSceneTest, CrossingAreasFiresLeaveAndEnterAndReenteringANameFiresN
     SCOPED_TRACE(step++);
     g_areaEvents.clear();
     lines.clear();
-    StandInCalls().clear();
+    const int notices = GetUiWorldAreaNoticeCount();
     WalkTo(s.x, y);
     EXPECT_EQ(g_areaEvents, s.events);
     if (s.line) {
       EXPECT_EQ(Count(s.line), 1) << All();
     }
-    const std::vector<std::string> notices = Calls("UiWorld AreaNotice");
-    if (s.notice)
-      EXPECT_EQ(notices, std::vector<std::string>{std::string("UiWorld AreaNotice ") + s.notice});
-    else
-      EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(GetUiWorldAreaNoticeCount() - notices, s.notice ? 1 : 0);
+    if (s.notice) {
+      EXPECT_EQ(GetUiWorldAreaNotice(), s.notice);
+    }
   }
   EXPECT_EQ(scene->GetCurArea(), scene->GetSceneAreaMgr()->FindArea(TileCentre(5), y));
 }
@@ -660,41 +681,50 @@ TEST_F(PresentSceneTest, TheTickChecksTheControlledCreaturesAreaEveryTenthTick) 
 
 TEST_F(PresentSceneTest, WithoutTheWorldLayerAreasChangeButNoNoticeIsShown) {
   AddArea(1, "town", "", Rect(0, 0, 20, 20));
+  const int notices = GetUiWorldAreaNoticeCount();
   WalkTo(TileCentre(5), TileCentre(5));
   EXPECT_EQ(g_areaEvents, std::vector<std::string>{"enter town"});
-  EXPECT_TRUE(Calls("UiWorld AreaNotice").empty());
+  EXPECT_EQ(GetUiWorldAreaNoticeCount(), notices);
 }
 
 TEST_F(PresentSceneTest, WarZonesAreAnnouncedWhenEnteredAndWhenLeft) {
   clienttest::SetWorldLayerPresent(true);
-  GetGsWar()->m_warZones = {2};
+  // War area 5 holds map area 2 and is at war.
+  m_war.reset(new CGameSystemWar_Clt());
+  ASSERT_TRUE(m_war->LoadWarAreas("war_area.csv",
+                                  "ID,Name,Duration,Areas,FlagAreas,NpcAssign,CommonNpcAssign,RebornNode,TransNode\n"
+                                  "5,front,3600,2,2,,,1;1,1;1\n"));
+  m_war->SetActiveWarAreas({5});
+  SetGsWar(m_war.get());
   AddArea(1, "town", "", Rect(0, 0, 20, 20));
   AddArea(2, "front", "", Rect(30, 0, 50, 20));
   AddArea(3, "camp", "", Rect(60, 0, 80, 20));
   const float y = TileCentre(10);
   const struct {
     float x;
-    std::vector<std::string> notices;
+    int notices;       // given on the step
+    const char* last;  // the one shown at its end
   } steps[] = {
-      {TileCentre(5), {"UiWorld AreaNotice town"}},
-      {TileCentre(40), {"UiWorld AreaNotice front", "UiWorld AreaNotice war zone ahead"}},
-      {TileCentre(70), {"UiWorld AreaNotice camp", "UiWorld AreaNotice war zone behind"}},
+      {TileCentre(5), 1, "town"},
+      {TileCentre(40), 2, "war zone ahead"},
+      {TileCentre(70), 2, "war zone behind"},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.x);
-    StandInCalls().clear();
+    const int before = GetUiWorldAreaNoticeCount();
     WalkTo(s.x, y);
-    EXPECT_EQ(Calls("UiWorld AreaNotice"), s.notices);
+    EXPECT_EQ(GetUiWorldAreaNoticeCount() - before, s.notices);
+    EXPECT_EQ(GetUiWorldAreaNotice(), s.last);
   }
 }
 
 TEST_F(PresentSceneTest, AreaMusicIsFoundByNameOrWithOggOrWavAndAMissingFileOnlyLogs) {
-  ev_audio::EvMusic::SetPresent(true);
-  Put("music/plain_song", "x");
-  Put("music/town.ogg", "x");
-  Put("music/wind.wav", "x");
-  Put("music/both.ogg", "x");
-  Put("music/both.wav", "x");
+  StartMusic();
+  Put("music/plain_song", audiotest::TinyWav());
+  Put("music/town.ogg", audiotest::TinyWav());
+  Put("music/wind.wav", audiotest::TinyWav());
+  Put("music/both.ogg", audiotest::TinyWav());
+  Put("music/both.wav", audiotest::TinyWav());
   const struct {
     const char* music;
     const char* played;  // null: nothing plays
@@ -718,12 +748,13 @@ TEST_F(PresentSceneTest, AreaMusicIsFoundByNameOrWithOggOrWavAndAMissingFileOnly
     const std::string before = CPresentScene::GetRememberedMusic();
     StandInCalls().clear();
     lines.clear();
+    const int count = m_music->GetPlayCount();
     WalkTo(TileCentre(x0 + 5), TileCentre(5));
     if (c.played) {
-      EXPECT_EQ(Calls("EvMusic::Play"), std::vector<std::string>{std::string("EvMusic::Play ") + c.played + " 0"});
+      EXPECT_EQ(Started(count), c.played);
       EXPECT_STREQ(CPresentScene::GetRememberedMusic(), c.played);
     } else {
-      EXPECT_TRUE(Calls("EvMusic::Play").empty());
+      EXPECT_EQ(Started(count), "");
       EXPECT_EQ(Count(std::string("ERRO 音乐文件 ") + c.missing + " 不存在"), 1) << All();
       EXPECT_EQ(CPresentScene::GetRememberedMusic(), before);
     }
@@ -731,8 +762,8 @@ TEST_F(PresentSceneTest, AreaMusicIsFoundByNameOrWithOggOrWavAndAMissingFileOnly
 }
 
 TEST_F(PresentSceneTest, MusicStartsAgainHalfAMinuteToAMinuteAndAHalfAfterItEnds) {
-  ev_audio::EvMusic::SetPresent(true);
-  Put("music/town.ogg", "x");
+  StartMusic();
+  Put("music/town.ogg", audiotest::TinyWav());
   AddArea(1, "town", "town", Rect(0, 0, 20, 20));
   WalkTo(TileCentre(5), TileCentre(5));
   ASSERT_STREQ(CPresentScene::GetRememberedMusic(), "town.ogg");
@@ -741,24 +772,26 @@ TEST_F(PresentSceneTest, MusicStartsAgainHalfAMinuteToAMinuteAndAHalfAfterItEnds
   const uint32_t restart = CPresentScene::GetMusicRestartTime();
   EXPECT_GE(restart, EvNowTime + 30);
   EXPECT_LE(restart, EvNowTime + 89);
-  StandInCalls().clear();
+  m_music->Stop();
+  const int count = m_music->GetPlayCount();
   EvNowTime = restart;
   WalkTo(TileCentre(5), TileCentre(5));
-  EXPECT_TRUE(Calls("EvMusic::Play").empty());
+  EXPECT_EQ(Started(count), "");
   EvNowTime = restart + 1;
   WalkTo(TileCentre(5), TileCentre(5));
-  EXPECT_EQ(Calls("EvMusic::Play"), std::vector<std::string>{"EvMusic::Play town.ogg 0"});
+  EXPECT_EQ(Started(count), "town.ogg");
   EXPECT_EQ(CPresentScene::GetMusicRestartTime(), 0u);
   EvNowTime = saved;
 }
 
 TEST_F(PresentSceneTest, AMusicNameTooLongToRememberPlaysButIsNotReplayedCut) {
-  ev_audio::EvMusic::SetPresent(true);
+  StartMusic();
   const std::string longName(140, 'm');
-  Put("music/" + longName, "x");
+  Put("music/" + longName, audiotest::TinyWav());
   AddArea(1, "town", longName.c_str(), Rect(0, 0, 20, 20));
+  const int count = m_music->GetPlayCount();
   WalkTo(TileCentre(5), TileCentre(5));
-  EXPECT_EQ(Calls("EvMusic::Play"), std::vector<std::string>{"EvMusic::Play " + longName + " 0"});
+  EXPECT_EQ(Started(count), longName);
   EXPECT_STREQ(CPresentScene::GetRememberedMusic(), "");
 }
 

@@ -122,11 +122,14 @@ struct LoopbackScenario {
   // a change, an invitation, a territory and its bank after game entry;
   // guild requests are recorded.
   bool guild = false;
+  // The war share: the war area (city) at war, told through the sync
+  // system's command 119 right after game entry (0: none).
+  int32_t warArea = 0;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate, refusetext, temp,
   // maintenance, closereason, silentlist, bulletin, dropafter, shortcut, present, chatnotice,
   // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, task,
-  // dungeon, ectype, ordcal, guild); texts are UTF-8.
+  // dungeon, ectype, ordcal, guild, war); texts are UTF-8.
   bool Set(const std::string& option);
 };
 

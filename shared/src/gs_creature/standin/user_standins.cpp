@@ -3,24 +3,17 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
-#include <set>
 
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/target_info.h"
 #include "shared/gs_skill/gs_skill.h"
 
 namespace {
-std::set<int32_t> s_inWar;
 bool s_syncReporting = true;
 int s_syncOff = 0;
 std::vector<uint32_t> s_itemUses;
 }  // namespace
 
-void SetCreatureInWar(int32_t objectId, bool on) {
-  if (on) s_inWar.insert(objectId);
-  else s_inWar.erase(objectId);
-}
-bool IsCreatureInWar(int32_t objectId) { return s_inWar.count(objectId) != 0; }
 
 void SetSyncChangeReporting(bool on) {
   if (!on) ++s_syncOff;
@@ -112,7 +105,6 @@ gs_standin::EvPathNode* TslPathNodeGraph::GetNextNode(int32_t fromId, int32_t to
 void ResetUserStandIns() {
   GetBattleSettings() = SBattleSettings();
   DeleteDeadPunishTable();
-  s_inWar.clear();
   s_syncReporting = true;
   s_syncOff = 0;
   s_itemUses.clear();

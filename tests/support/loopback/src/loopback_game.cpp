@@ -288,6 +288,12 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   if (m_scenario.dungeon && !SendDungeonEntry(s, state)) return false;
   if (m_scenario.ectype && !SendEctypeShare(s)) return false;
   if (m_scenario.ordcal && !SendOrdCalShare(s)) return false;
+  if (m_scenario.warArea && m_clientData.FindSystemId("sync") > 0) {
+    // "s2c_war_area_state_update": one war area at war.
+    const uint32_t list[2] = {1, static_cast<uint32_t>(m_scenario.warArea)};
+    if (!SendSystemCommand(state.account, "sync", 119, std::string(reinterpret_cast<const char*>(list), sizeof list)))
+      return false;
+  }
   if (m_scenario.npcTalk) {
     // Plain data: no names, no XML; the NPC's id and the text.
     m_out->BeginWrite();
