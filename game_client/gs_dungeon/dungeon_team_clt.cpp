@@ -7,6 +7,7 @@
 #include "base/core/ev_text_util.h"
 #include "gs_dungeon/gs_dungeon_clt.h"
 #include "gs_dungeon/ui_dungeons.h"
+#include "gs_guild/gs_guild_clt.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_formulas.h"
@@ -170,7 +171,9 @@ void CUiDungeonTeam::Refresh() {
   CDungeonTeam* team = GetCreatureDungeonTeam(user);
   CDungeonTeamOperator_Clt* op = system->GetOperator();
   if (team) {
-    SetText(m_pTeamName, op ? op->Filtered(team->m_name) : team->m_name);
+    // The guild client's filter masks the name; without one, the team's own.
+    CGsGuildClt* guild = GetGsGuildClt();
+    SetText(m_pTeamName, guild ? guild->FilterText(team->m_name) : op ? op->Filtered(team->m_name) : team->m_name);
     SetText(m_pNewTeamButton, LanFind("dteam_delete_this"));
   } else {
     SetText(m_pTeamName, "");
