@@ -54,7 +54,45 @@ CGsEctype* FindGsEctype() {
   return s_pGsEctype;
 }
 
-int32_t CellInt(const EvTableRow& row, const char* title) { return atoi(GetRowCell(row, title)); }
+// What atoi gives for the bytes from p to end (the whole text when end is
+// null): blanks, a sign and decimal digits, saturated at the 64-bit limits
+// and then cut to 32 bits. Without the library's locale and stream
+// handling: table loads read many thousands of cells.
+int32_t ParseInt(const char* p, const char* end = nullptr) {
+  auto more = [&p, end]() { return end ? p < end : *p != 0; };
+  while (more() && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+  bool negative = false;
+  if (more() && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  uint64_t value = 0;
+  bool saturated = false;
+  const uint64_t limit = negative ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
+  for (; more() && *p >= '0' && *p <= '9'; ++p) {
+    const uint64_t digit = static_cast<uint64_t>(*p - '0');
+    if (saturated || value > (limit - digit) / 10) {
+      saturated = true;
+      continue;
+    }
+    value = value * 10 + digit;
+  }
+  if (saturated) value = limit;
+  const uint64_t bits = negative ? ~value + 1 : value;
+  return static_cast<int32_t>(static_cast<uint32_t>(bits));
+}
+
+int32_t CellInt(const EvTableRow& row, const char* title) { return ParseInt(GetRowCell(row, title)); }
+
+// The pieces of text between the delimiters, in place, as the splitting
+// helper cuts them (a text ending in a delimiter has no empty last piece).
+template <class F>
+void ForEachPiece(const char* text, const char* delimiters, bool skipEmpty, F&& f) {
+  const size_t length = strlen(text);
+  size_t offset = 0;
+  do {
+    const size_t c = strcspn(text + offset, delimiters);
+    if (!(skipEmpty && c == 0)) f(text + offset, c);
+    offset += c + 1;
+  } while (offset < length);
+}
 
 int32_t Clamp32(int64_t value) {
   return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int32_t>(value);
@@ -108,11 +146,6 @@ bool ReadPointPair(const char* text, SEctypePoint (&points)[2]) {
 
 int DayOfMonth(uint32_t seconds) { return EvTime(seconds, 0).GetDay(); }
 
-void FreeExpressions(SEctypeInfo* info) {
-  for (ev_base::ev_expr::EvExprInst* expr : info->m_reqOther)
-    if (expr) GetGameExpression()->FreeExpr(expr);
-  info->m_reqOther.clear();
-}
 
 void DestroyScript(SEctypeInfo* info) {
   if (!info->m_pScript) return;
@@ -272,14 +305,15 @@ bool SEctypeInfo::CanEnter(CGameCreature* creature) {
 // ---- the table ---------------------------------------------------------------------------
 
 CGameResTableEctype::~CGameResTableEctype() {
-  for (auto& entry : m_idIndex) FreeExpressions(entry.second);
+  for (auto& entry : m_idIndex) entry.second->m_reqOther.clear();
+  for (auto& entry : m_compiled) GetGameExpression()->FreeExpr(entry.second);
 }
 
 bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool overlay) {
   if (overlay) return true;
   // A repeated ID reads into the same definition: what the first row made
-  // is released, not leaked.
-  FreeExpressions(info);
+  // is released, not leaked (its expressions stay with the table).
+  info->m_reqOther.clear();
   DestroyScript(info);
   ev_base::EvLog* log = RootLog();
 
@@ -294,9 +328,13 @@ bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool
   info->m_reqTeam = CellInt(row, "ReqTeam");
   info->m_reqMaxCount = CellInt(row, "ReqMaxCount");
 
-  std::vector<int> period;
-  EvStrSplitInt(GetRowCell(row, "OpenPeriod"), ":-", period, false);
-  if (period.size() >= 4) {
+  int32_t period[4] = {};
+  int periods = 0;
+  ForEachPiece(GetRowCell(row, "OpenPeriod"), ":-", false, [&](const char* piece, size_t length) {
+    if (periods < 4) period[periods] = ParseInt(piece, piece + length);
+    ++periods;
+  });
+  if (periods >= 4) {
     for (int i = 0; i < 4; ++i) info->m_openPeriod[i] = static_cast<uint8_t>(period[i]);
   } else {
     memset(info->m_openPeriod, 0, sizeof info->m_openPeriod);
@@ -320,16 +358,34 @@ bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool
   info->m_enterCountPerDay = CellInt(row, "enterCountPerDay");
 
   info->m_eventBits = 0;
-  std::vector<std::string> events;
-  EvStrSplit(GetRowCell(row, "Event"), ";", events, true);
-  for (const std::string& name : events) {
-    if (name == "OnEnterBattle") info->m_eventBits |= ECTYPE_EV_ENTER_BATTLE;
-    else if (name == "OnLeaveBattle") info->m_eventBits |= ECTYPE_EV_LEAVE_BATTLE;
-    else if (name == "OnTimer") info->m_eventBits |= ECTYPE_EV_TIMER;
-    else if (name == "OnLaunchSelfScript") info->m_eventBits |= ECTYPE_EV_LAUNCH_SELF_SCRIPT;
-  }
+  ForEachPiece(GetRowCell(row, "Event"), ";", true, [info](const char* piece, size_t length) {
+    const auto is = [piece, length](const char* name) {
+      return strlen(name) == length && memcmp(piece, name, length) == 0;
+    };
+    if (is("OnEnterBattle")) info->m_eventBits |= ECTYPE_EV_ENTER_BATTLE;
+    else if (is("OnLeaveBattle")) info->m_eventBits |= ECTYPE_EV_LEAVE_BATTLE;
+    else if (is("OnTimer")) info->m_eventBits |= ECTYPE_EV_TIMER;
+    else if (is("OnLaunchSelfScript")) info->m_eventBits |= ECTYPE_EV_LAUNCH_SELF_SCRIPT;
+  });
 
-  GetGameExpression()->CompileList(GetRowCell(row, "reqOther"), info->m_reqOther);
+  // Each ";"-separated requirement compiled once per table; empty pieces and
+  // those that do not compile give nothing (the latter with the compiler's
+  // line each time they are met).
+  if (const char* text = GetRowCell(row, "reqOther")) {
+    for (const char* start = text;;) {
+      const char* end = strchr(start, ';');
+      const std::string piece = end ? std::string(start, end) : std::string(start);
+      auto it = m_compiled.find(piece);
+      if (it != m_compiled.end()) {
+        info->m_reqOther.push_back(it->second);
+      } else if (ev_base::ev_expr::EvExprInst* inst = GetGameExpression()->Compile(piece.c_str())) {
+        m_compiled.emplace(piece, inst);
+        info->m_reqOther.push_back(inst);
+      }
+      if (!end) break;
+      start = end + 1;
+    }
+  }
   static const char* const kTexts[ECTYPE_REQ_TEXTS] = {"reqOther1", "reqOther2", "reqOther3",
                                                        "reqOther4", "reqOther5", "reqOther6"};
   info->m_reqOtherTexts.clear();

@@ -23,6 +23,8 @@ int32_t CellIndex(float d) {
 CAreaMgr::CAreaMgr()
     : m_ppGrid(nullptr),
       m_pRecords(nullptr),
+      m_pCellAnswers(nullptr),
+      m_bProductCells(false),
       m_fMinX(0),
       m_fMinY(0),
       m_fMaxX(0),
@@ -49,7 +51,12 @@ bool CAreaMgr::Init(const char* name, const SAreaScene& scene) {
   m_iGridHeight = static_cast<int32_t>((m_fMaxY - m_fMinY) / CELL_SIZE) + 1;
   if (m_iGridWidth < 1) m_iGridWidth = 1;
   if (m_iGridHeight < 1) m_iGridHeight = 1;
+  Clear();
   m_ppGrid = new SRectRecord*[static_cast<size_t>(m_iGridWidth) * m_iGridHeight]();
+  m_pCellAnswers = new uint32_t[static_cast<size_t>(m_iGridWidth) * m_iGridHeight]();
+  m_bProductCells = m_fMaxX - m_fMinX < EXACT_PRODUCT_LIMIT && m_fMaxY - m_fMinY < EXACT_PRODUCT_LIMIT &&
+                    (m_fMaxX - m_fMinX) / CELL_SIZE < static_cast<float>(m_iGridWidth) &&
+                    (m_fMaxY - m_fMinY) / CELL_SIZE < static_cast<float>(m_iGridHeight);
   return true;
 }
 
@@ -118,21 +125,52 @@ void CAreaMgr::Build() {
           tails[cell] = rec;
         }
     }
+  for (int32_t row = 0; row < m_iGridHeight; ++row)
+    for (int32_t col = 0; col < m_iGridWidth; ++col)
+      m_pCellAnswers[static_cast<size_t>(col) + static_cast<size_t>(row) * m_iGridWidth] = CellAnswer(col, row);
+}
+
+uint32_t CAreaMgr::CellAnswer(int32_t col, int32_t row) const {
+  const SRectRecord* r = m_ppGrid[static_cast<size_t>(col) + static_cast<size_t>(row) * m_iGridWidth];
+  if (!r) return 0;
+  // The points that fall into the cell, widened by a margin that covers the
+  // rounding of the offset and of the division by the cell size. Where that
+  // margin cannot be told apart from the coordinates the chain decides.
+  const double x0 = static_cast<double>(m_fMinX) + static_cast<double>(col) * CELL_SIZE;
+  const double y0 = static_cast<double>(m_fMinY) + static_cast<double>(row) * CELL_SIZE;
+  const double x1 = x0 + CELL_SIZE, y1 = y0 + CELL_SIZE;
+  const double scale = std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1),
+                                 static_cast<double>(std::fabs(m_fMinX)), static_cast<double>(std::fabs(m_fMinY))});
+  if (scale > 1.0e7) return MIXED_CELL;
+  const double margin = 1.0 + scale * 1.0e-5;
+  for (; r; r = r->next) {
+    if (r->maxX <= x0 - margin || r->minX > x1 + margin || r->maxY <= y0 - margin || r->minY > y1 + margin)
+      continue;  // no point of the cell is inside
+    if (r->minX <= x0 - margin && x1 + margin < r->maxX && r->minY <= y0 - margin && y1 + margin < r->maxY)
+      return r->area == MIXED_CELL ? MIXED_CELL : r->area;  // every point is inside, the first to answer
+    return MIXED_CELL;  // an edge crosses the cell
+  }
+  return 0;
+}
+
+uint32_t CAreaMgr::ChainArea(const SRectRecord* r, float x, float y) {
+  for (; r; r = r->next)
+    if (r->minX <= x && x < r->maxX && r->minY <= y && y < r->maxY) return r->area;
+  return 0;
+}
+
+bool CAreaMgr::FarCellOf(float x, float y, size_t* cell) const {
+  if (!m_pCellAnswers) return false;
+  int32_t col, row;
+  GetCell(x, y, col, row);
+  if (col < 0 || col >= m_iGridWidth || row < 0 || row >= m_iGridHeight) return false;
+  *cell = static_cast<size_t>(col) + static_cast<size_t>(row) * static_cast<size_t>(m_iGridWidth);
+  return true;
 }
 
 const CAreaMgr::SRectRecord* CAreaMgr::CellChain(float x, float y) const {
-  if (!m_ppGrid) return nullptr;
-  if (!(x >= m_fMinX && x <= m_fMaxX && y >= m_fMinY && y <= m_fMaxY)) return nullptr;
-  int32_t col, row;
-  GetCell(x, y, col, row);
-  if (col < 0 || col >= m_iGridWidth || row < 0 || row >= m_iGridHeight) return nullptr;
-  return m_ppGrid[static_cast<size_t>(col) + static_cast<size_t>(row) * m_iGridWidth];
-}
-
-uint32_t CAreaMgr::FindArea(float x, float y) const {
-  for (const SRectRecord* r = CellChain(x, y); r; r = r->next)
-    if (r->minX <= x && x < r->maxX && r->minY <= y && y < r->maxY) return r->area;
-  return 0;
+  size_t cell;
+  return CellOf(x, y, &cell) ? m_ppGrid[cell] : nullptr;
 }
 
 uint32_t CAreaMgr::FindAreaIf(float x, float y, AreaTest test, void* user) const {
@@ -158,4 +196,7 @@ void CAreaMgr::Clear() {
   m_ppGrid = nullptr;
   delete[] m_pRecords;
   m_pRecords = nullptr;
+  delete[] m_pCellAnswers;
+  m_pCellAnswers = nullptr;
+  m_bProductCells = false;
 }
