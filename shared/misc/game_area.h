@@ -4,8 +4,8 @@
 // cell and its short chain. The chain of a cell lists its records by
 // ascending area id, then by the rectangles' order in their area, so where
 // areas overlap the smaller id answers. Area id 0 means "none". Build also
-// notes, per cell, the answer of a cell that no rectangle edge crosses (a
-// cell inside one area or outside all), so most look-ups skip the chain.
+// notes, per part of a cell, the answer of a part that no rectangle edge
+// crosses (inside one area or outside all), so most look-ups skip the chain.
 //
 // The scene is reached only through its block extent and its tile-to-world
 // conversion (SAreaScene), so the grid needs no scene engine.
@@ -55,10 +55,16 @@ class CAreaMgr {
   void AddRect(uint32_t area, const STileRect& rect);
   void Build();
   uint32_t FindArea(float x, float y) const {
-    size_t cell;
-    if (!CellOf(x, y, &cell)) return 0;
-    const uint32_t answer = m_pCellAnswers[cell];
-    return answer != MIXED_CELL ? answer : ChainArea(m_ppGrid[cell], x, y);
+    if (!(x >= m_fMinX && x <= m_fMaxX && y >= m_fMinY && y <= m_fMaxY)) return 0;
+    if (!m_bProductCells) return FarFindArea(x, y);
+    const float dx = x - m_fMinX, dy = y - m_fMinY;
+    size_t px = static_cast<size_t>(dx * m_fPartScale), py = static_cast<size_t>(dy * m_fPartScale);
+    if (px >= m_partWidth) px = m_partWidth - 1;
+    if (py >= m_partHeight) py = m_partHeight - 1;
+    const uint32_t answer = m_pPartAnswers[px + py * m_partWidth];
+    if (answer != MIXED_CELL) return answer;
+    const size_t col = static_cast<size_t>(dx * (1.0f / CELL_SIZE)), row = static_cast<size_t>(dy * (1.0f / CELL_SIZE));
+    return ChainArea(m_ppGrid[col + row * static_cast<size_t>(m_iGridWidth)], x, y);
   }
   uint32_t FindAreaIf(float x, float y, AreaTest test, void* user) const;
   uint32_t FindAllAreas(float x, float y, std::vector<uint32_t>& out) const;
@@ -88,18 +94,24 @@ class CAreaMgr {
   // CellOf for grids too wide for the product, through GetCell.
   bool FarCellOf(float x, float y, size_t* cell) const;
   static uint32_t ChainArea(const SRectRecord* r, float x, float y);
-  // The answer every point of the cell gets, MIXED_CELL when it must walk
-  // the chain (an edge crosses the cell, or the answer is MIXED_CELL itself).
-  uint32_t CellAnswer(int32_t col, int32_t row) const;
+  uint32_t FarFindArea(float x, float y) const;
+  void BuildPartAnswers();
   enum : uint32_t { MIXED_CELL = 0xffffffffu };
   static constexpr float EXACT_PRODUCT_LIMIT = 16777216.0f;
+  enum : size_t { PART_TABLE_LIMIT = size_t(1) << 15 };
   void CellRange(const STileRect& r, float* bounds, int32_t* c0, int32_t* r0, int32_t* c1, int32_t* r1) const;
 
   SAreaScene m_scene;
   std::string m_strName;
   SRectRecord** m_ppGrid;
   SRectRecord* m_pRecords;
-  uint32_t* m_pCellAnswers;  // one per cell, beside m_ppGrid
+  // Each cell is cut into parts (more for small grids), and each part
+  // notes the answer all its points get, MIXED_CELL when an edge crosses
+  // it (or the answer is MIXED_CELL itself) and its cell's chain decides.
+  uint32_t* m_pPartAnswers;
+  size_t m_partWidth, m_partHeight;
+  int32_t m_iPartsPerCell;
+  float m_fPartScale;  // parts per world unit
   // The grid is allocated and both spans are below EXACT_PRODUCT_LIMIT.
   bool m_bProductCells;
   float m_fMinX, m_fMinY, m_fMaxX, m_fMaxY;

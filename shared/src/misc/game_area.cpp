@@ -23,7 +23,11 @@ int32_t CellIndex(float d) {
 CAreaMgr::CAreaMgr()
     : m_ppGrid(nullptr),
       m_pRecords(nullptr),
-      m_pCellAnswers(nullptr),
+      m_pPartAnswers(nullptr),
+      m_partWidth(0),
+      m_partHeight(0),
+      m_iPartsPerCell(1),
+      m_fPartScale(0),
       m_bProductCells(false),
       m_fMinX(0),
       m_fMinY(0),
@@ -53,7 +57,13 @@ bool CAreaMgr::Init(const char* name, const SAreaScene& scene) {
   if (m_iGridHeight < 1) m_iGridHeight = 1;
   Clear();
   m_ppGrid = new SRectRecord*[static_cast<size_t>(m_iGridWidth) * m_iGridHeight]();
-  m_pCellAnswers = new uint32_t[static_cast<size_t>(m_iGridWidth) * m_iGridHeight]();
+  // Parts of a cell while their answers stay within a small table.
+  const size_t cells = static_cast<size_t>(m_iGridWidth) * m_iGridHeight;
+  m_iPartsPerCell = cells * 16 <= PART_TABLE_LIMIT ? 4 : cells * 4 <= PART_TABLE_LIMIT ? 2 : 1;
+  m_partWidth = static_cast<size_t>(m_iGridWidth) * m_iPartsPerCell;
+  m_partHeight = static_cast<size_t>(m_iGridHeight) * m_iPartsPerCell;
+  m_fPartScale = static_cast<float>(m_iPartsPerCell) / CELL_SIZE;
+  m_pPartAnswers = new uint32_t[m_partWidth * m_partHeight]();
   m_bProductCells = m_fMaxX - m_fMinX < EXACT_PRODUCT_LIMIT && m_fMaxY - m_fMinY < EXACT_PRODUCT_LIMIT &&
                     (m_fMaxX - m_fMinX) / CELL_SIZE < static_cast<float>(m_iGridWidth) &&
                     (m_fMaxY - m_fMinY) / CELL_SIZE < static_cast<float>(m_iGridHeight);
@@ -125,32 +135,57 @@ void CAreaMgr::Build() {
           tails[cell] = rec;
         }
     }
-  for (int32_t row = 0; row < m_iGridHeight; ++row)
-    for (int32_t col = 0; col < m_iGridWidth; ++col)
-      m_pCellAnswers[static_cast<size_t>(col) + static_cast<size_t>(row) * m_iGridWidth] = CellAnswer(col, row);
+  BuildPartAnswers();
 }
 
-uint32_t CAreaMgr::CellAnswer(int32_t col, int32_t row) const {
-  const SRectRecord* r = m_ppGrid[static_cast<size_t>(col) + static_cast<size_t>(row) * m_iGridWidth];
-  if (!r) return 0;
-  // The points that fall into the cell, widened by a margin that covers the
-  // rounding of the offset and of the division by the cell size. Where that
-  // margin cannot be told apart from the coordinates the chain decides.
-  const double x0 = static_cast<double>(m_fMinX) + static_cast<double>(col) * CELL_SIZE;
-  const double y0 = static_cast<double>(m_fMinY) + static_cast<double>(row) * CELL_SIZE;
-  const double x1 = x0 + CELL_SIZE, y1 = y0 + CELL_SIZE;
-  const double scale = std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1),
-                                 static_cast<double>(std::fabs(m_fMinX)), static_cast<double>(std::fabs(m_fMinY))});
-  if (scale > 1.0e7) return MIXED_CELL;
-  const double margin = 1.0 + scale * 1.0e-5;
-  for (; r; r = r->next) {
-    if (r->maxX <= x0 - margin || r->minX > x1 + margin || r->maxY <= y0 - margin || r->minY > y1 + margin)
-      continue;  // no point of the cell is inside
-    if (r->minX <= x0 - margin && x1 + margin < r->maxX && r->minY <= y0 - margin && y1 + margin < r->maxY)
-      return r->area == MIXED_CELL ? MIXED_CELL : r->area;  // every point is inside, the first to answer
-    return MIXED_CELL;  // an edge crosses the cell
-  }
-  return 0;
+void CAreaMgr::BuildPartAnswers() {
+  // Every rectangle with its true bounds, in the order the chains keep.
+  struct SBounds {
+    uint32_t area;
+    float b[4];
+  };
+  std::vector<SBounds> all;
+  int32_t c0, r0, c1, r1;
+  for (const auto& area : m_areas)
+    for (const STileRect& rect : area.second) {
+      SBounds s{area.first, {}};
+      CellRange(rect, s.b, &c0, &r0, &c1, &r1);
+      all.push_back(s);
+    }
+  const double size = static_cast<double>(CELL_SIZE) / m_iPartsPerCell;
+  for (size_t py = 0; py < m_partHeight; ++py)
+    for (size_t px = 0; px < m_partWidth; ++px) {
+      // The points that fall into the part, widened by a margin that covers
+      // the rounding of the offset and of the product; a point there may
+      // belong to a neighbouring cell, so every rectangle is asked in chain
+      // order. Where the margin cannot be told apart from the coordinates
+      // the chain decides.
+      const double x0 = static_cast<double>(m_fMinX) + static_cast<double>(px) * size;
+      const double y0 = static_cast<double>(m_fMinY) + static_cast<double>(py) * size;
+      const double x1 = x0 + size, y1 = y0 + size;
+      const double scale = std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1),
+                                     static_cast<double>(std::fabs(m_fMinX)), static_cast<double>(std::fabs(m_fMinY))});
+      uint32_t answer = 0;
+      if (scale > 1.0e7) {
+        answer = MIXED_CELL;
+      } else {
+        const double m = 1.0 + scale * 1.0e-5;
+        for (const SBounds& r : all) {
+          if (r.b[2] <= x0 - m || r.b[0] > x1 + m || r.b[3] <= y0 - m || r.b[1] > y1 + m)
+            continue;  // no point of the part is inside
+          // Every point is inside: the first such rectangle answers.
+          const bool covers = r.b[0] <= x0 - m && x1 + m < r.b[2] && r.b[1] <= y0 - m && y1 + m < r.b[3];
+          answer = covers ? r.area : MIXED_CELL;
+          break;
+        }
+      }
+      m_pPartAnswers[px + py * m_partWidth] = answer;
+    }
+}
+
+uint32_t CAreaMgr::FarFindArea(float x, float y) const {
+  size_t cell;
+  return FarCellOf(x, y, &cell) ? ChainArea(m_ppGrid[cell], x, y) : 0;
 }
 
 uint32_t CAreaMgr::ChainArea(const SRectRecord* r, float x, float y) {
@@ -160,7 +195,7 @@ uint32_t CAreaMgr::ChainArea(const SRectRecord* r, float x, float y) {
 }
 
 bool CAreaMgr::FarCellOf(float x, float y, size_t* cell) const {
-  if (!m_pCellAnswers) return false;
+  if (!m_ppGrid) return false;
   int32_t col, row;
   GetCell(x, y, col, row);
   if (col < 0 || col >= m_iGridWidth || row < 0 || row >= m_iGridHeight) return false;
@@ -196,7 +231,7 @@ void CAreaMgr::Clear() {
   m_ppGrid = nullptr;
   delete[] m_pRecords;
   m_pRecords = nullptr;
-  delete[] m_pCellAnswers;
-  m_pCellAnswers = nullptr;
+  delete[] m_pPartAnswers;
+  m_pPartAnswers = nullptr;
   m_bProductCells = false;
 }

@@ -125,7 +125,8 @@ TEST_F(AreaTest, LookUpsAgreeWithAScanOfEveryRectangle) {
   struct Case {
     SAreaScene scene;
     int rects;
-  } cases[] = {{Scene(2, 2, 0, 0), 6}, {Scene(3, 2, 1, 1), 40}, {Scene(1, 1, 0, 0), 1}};
+  } cases[] = {{Scene(2, 2, 0, 0), 6},  {Scene(3, 2, 1, 1), 40}, {Scene(1, 1, 0, 0), 1},
+               {Scene(3, 3, 2, 0), 30}, {Scene(6, 6, 0, 3), 60}};  // the last two: fewer parts per cell
   uint32_t seed = 12345;
   auto next = [&seed](uint32_t n) {
     seed = seed * 1103515245u + 12345u;
