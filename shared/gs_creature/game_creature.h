@@ -393,9 +393,13 @@ class CGameCreature : public CGameObject {
   const SModel* m_pModel;
   uint8_t m_byteAfterModel;
   int32_t m_gridX, m_gridY;
+  // The PK refresh of every creature reads these three together: kept
+  // side by side so that it touches one cache line per creature.
+  int32_t m_instanceId = 0;
+  int32_t m_pkAreaKind = 0;
+  EvVector3 m_position;
   CGameCreature* m_pNextInCell;
   CGameCreature* m_pPrevInCell;
-  EvVector3 m_position;
   EvVector3 m_entryPosition;
   EvVector3 m_direction;
   float m_scale;
@@ -471,7 +475,6 @@ class CGameCreature : public CGameObject {
   CrePairEntry* m_pPairList;
   int32_t m_visibleUserCount;
   uint16_t m_instanceKind;
-  int32_t m_instanceId;
   // The running dungeon the creature is in (its object id, 0 for none) and
   // its side there (1, 2, 4 or 8; 0 outside a dungeon).
   int32_t m_curDungeon = 0;
@@ -491,7 +494,6 @@ class CGameCreature : public CGameObject {
   uint8_t m_bSkillSync;
   uint8_t m_bInWorld;
   int32_t m_syncDistance;
-  int32_t m_pkAreaKind;
   // Team statistics: recording switch, four tables by member database id.
   uint8_t m_bStatRecording = 0;
   std::vector<STeamStatEntry> m_teamStats[STAT_TABLES];

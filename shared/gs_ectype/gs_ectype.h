@@ -114,6 +114,9 @@ class CGameResTableEctype : public CGameResTable<SEctypeInfo> {
  private:
   std::vector<SEctypeInfo*> m_list;
   std::unordered_set<const SEctypeInfo*> m_listed;  // a repeated ID reads into a listed one
+  // The requirement expressions, owned here by their text: rows naming the
+  // same requirement share its compiled form.
+  std::unordered_map<std::string, ev_base::ev_expr::EvExprInst*> m_compiled;
 };
 
 class CGsEctype : public CGameSystemImp {

@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "base/math/evm_vertex.h"
+#include "shared/gs_creature/game_creature.h"
 #include "shared/misc/game_area.h"
 
-class CGameCreature;
 class CGameUser;
 class EvLuaBase;
 class TslScene;
@@ -58,7 +58,14 @@ class CPkAreaMgr : public CAreaMgr {
   // found the scene's row).
   bool LoadFromScript(const TslScene* doc, const char* path);
   void Unload();
-  void UpdatePkAttr(CGameCreature* creature, float x, float y) const;
+  // Runs for every creature on each refresh, hence inline.
+  void UpdatePkAttr(CGameCreature* creature, float x, float y) const {
+    if (!m_bLoaded || !creature) return;
+    const int32_t kind = creature->IsInEctype() || s_pPkEnable ? OtherPkAttr(creature, x, y) : AttrAt(x, y);
+    // Most creatures stay in their area from one refresh to the next: their
+    // memory is left clean then.
+    if (creature->m_pkAreaKind != kind) creature->m_pkAreaKind = kind;
+  }
   const SPkArea* FindPkAreaById(int32_t id) const;
   const SPkArea* FindArea(float x, float y) const;
 
@@ -70,8 +77,20 @@ class CPkAreaMgr : public CAreaMgr {
   static void SetPkEnableQuery(PkEnableQuery query);
 
  private:
+  // The look-up of a creature that is in an instance or under a PK
+  // switch, kept apart from the plain path that runs for every creature.
+  int32_t OtherPkAttr(const CGameCreature* creature, float x, float y) const;
+  int32_t AttrAt(float x, float y) const {
+    const uint32_t key = CAreaMgr::FindArea(x, y);
+    return key < m_attrByKey.size() ? m_attrByKey[key] : 0;
+  }
+
+  static PkEnableQuery s_pPkEnable;
+
   bool m_bLoaded = false;
   std::vector<SPkArea*> m_areas;
+  // The PK attribute by grid key as of the last load (key 0: none).
+  std::vector<int32_t> m_attrByKey;
 };
 
 // One named area of a scene.

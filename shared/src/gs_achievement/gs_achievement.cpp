@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_clock.h"
@@ -74,10 +77,28 @@ std::vector<int32_t> SplitInts(const char* text) {
   return std::vector<int32_t>(parts.begin(), parts.end());
 }
 
+// The expressions one load of the tables compiled, by text: rows that
+// share a condition or a payout share its compiled form.
+class CCompiledTexts {
+ public:
+  explicit CCompiledTexts(CGameExpression* host) : m_host(host) {}
+  EvExprInst* Compile(const std::string& text) {
+    auto it = m_compiled.find(text);
+    if (it != m_compiled.end()) return it->second;
+    EvExprInst* compiled = Keep(m_host->Compile(text.c_str()));
+    // A text that does not compile is tried again, for its error line.
+    if (compiled) m_compiled.emplace(text, compiled);
+    return compiled;
+  }
+
+ private:
+  CGameExpression* m_host;
+  std::unordered_map<std::string, EvExprInst*> m_compiled;
+};
+
 // One reward text: its bracketed stages into the reward; false (with the
 // line) for a bad party code or a payout that does not compile.
-bool ParseReward(int32_t id, const std::string& text, SAchieveReward* reward) {
-  CGameExpression* host = GetGameExpression();
+bool ParseReward(int32_t id, const std::string& text, SAchieveReward* reward, CCompiledTexts* host) {
   size_t pos = 0;
   for (;;) {
     const size_t close = text.find(']', pos);
@@ -97,7 +118,7 @@ bool ParseReward(int32_t id, const std::string& text, SAchieveReward* reward) {
     }
     SAchieveRewardStage stage;
     stage.threshold = atoi(parts[0].c_str());
-    stage.condition = Keep(host->Compile(parts[1].c_str()));
+    stage.condition = host->Compile(parts[1]);
     for (size_t i = 2; i < parts.size(); ++i) {
       int32_t party = 6;
       std::string expression = parts[i];
@@ -110,7 +131,7 @@ bool ParseReward(int32_t id, const std::string& text, SAchieveReward* reward) {
           return false;
         }
       }
-      EvExprInst* compiled = Keep(host->Compile(expression.c_str()));
+      EvExprInst* compiled = host->Compile(expression);
       if (!compiled) {
         if (ev_base::EvLog* log = RootLog())
           log->Error("Failed to analyse the expr. reward id:%d, expr:%s\n", id, expression.c_str());
@@ -118,7 +139,7 @@ bool ParseReward(int32_t id, const std::string& text, SAchieveReward* reward) {
       }
       stage.partyRewards.push_back({party, compiled});
     }
-    reward->stages.push_back(stage);
+    reward->stages.push_back(std::move(stage));
   }
   return true;
 }
@@ -172,6 +193,7 @@ SAchieveRewardStage* SAchieveReward::FindStage(int32_t threshold) {
 
 bool CGsAchieve::Init(ev_base::EvIni* ini) {
   (void)ini;
+  CCompiledTexts compiled(GetGameExpression());
   {
     ev_base::EvTable table(',');
     if (!table.LoadFile(GetLocalizeCommonFile("achieve\\reward.csv").c_str(), &LanFind, "table")) return false;
@@ -182,8 +204,8 @@ bool CGsAchieve::Init(ev_base::EvIni* ini) {
       reward.id = atoi(Cell(table, line, "ID"));
       const std::string text = Cell(table, line, "reward");
       if (text.empty()) continue;
-      if (!ParseReward(reward.id, text, &reward)) return false;
-      Rewards()[reward.id] = reward;
+      if (!ParseReward(reward.id, text, &reward, &compiled)) return false;
+      Rewards()[reward.id] = std::move(reward);
     }
   }
   {
@@ -198,7 +220,7 @@ bool CGsAchieve::Init(ev_base::EvIni* ini) {
       r.desc = Cell(table, line, "desc");
       r.tarid = atoi(Cell(table, line, "tarid"));
       r.req = atoi(Cell(table, line, "req"));
-      Requires()[r.id] = r;
+      Requires()[r.id] = std::move(r);
     }
   }
   {
@@ -234,7 +256,7 @@ bool CGsAchieve::Init(ev_base::EvIni* ini) {
       for (int32_t id : SplitInts(Cell(table, line, "rewards")))
         if (const SAchieveReward* reward = GetAchieveReward(id)) info.rewards[id] = *reward;
       info.reqItems = SplitInts(Cell(table, line, "reqItems"));
-      Infos()[info.id] = info;
+      Infos()[info.id] = std::move(info);
     }
   }
   return true;

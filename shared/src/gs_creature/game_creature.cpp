@@ -34,9 +34,9 @@ CGameCreature::CGameCreature()
       m_byteAfterModel(1),
       m_gridX(-1),
       m_gridY(-1),
+      m_position(0, 0, 0),
       m_pNextInCell(nullptr),
       m_pPrevInCell(nullptr),
-      m_position(0, 0, 0),
       m_entryPosition(0, 0, 0),
       m_direction(1, 1, 0),
       m_scale(1.0f),
@@ -93,7 +93,6 @@ CGameCreature::CGameCreature()
       m_pPairList(nullptr),
       m_visibleUserCount(0),
       m_instanceKind(0),
-      m_instanceId(0),
       m_smallPetPutAway(0),
       m_smallPetNpcId(0),
       m_smallPetObjectId(0),
@@ -104,8 +103,7 @@ CGameCreature::CGameCreature()
       m_guildId(0),
       m_bSkillSync(1),
       m_bInWorld(0),
-      m_syncDistance(0),
-      m_pkAreaKind(0) {
+      m_syncDistance(0) {
   m_pBag = new CItemContainer(this);
   m_pEquipments = new CCreatureEquipments(this);
   m_pSoulFlash = new CSoulFlash(this);

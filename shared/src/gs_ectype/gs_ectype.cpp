@@ -17,6 +17,7 @@
 #include "script/ev_script.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/standin/user_standins.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_class.h"
@@ -24,6 +25,7 @@
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_team/team_data.h"
 #include "shared/misc/game_expression.h"
+#include "shared/misc/game_res_table_load.h"
 #include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
@@ -54,7 +56,174 @@ CGsEctype* FindGsEctype() {
   return s_pGsEctype;
 }
 
-int32_t CellInt(const EvTableRow& row, const char* title) { return atoi(GetRowCell(row, title)); }
+// What atoi gives for the bytes from p to end (the whole text when end is
+// null): blanks, a sign and decimal digits, saturated at the 64-bit limits
+// and then cut to 32 bits. Without the library's locale and stream
+// handling: table loads read many thousands of cells.
+template <class More>
+int32_t ParseIntWhile(const char* p, More more) {
+  while (more(p) && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+  bool negative = false;
+  if (more(p) && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  uint64_t value = 0;
+  bool saturated = false;
+  const uint64_t limit = negative ? uint64_t(1) << 63 : (uint64_t(1) << 63) - 1;
+  for (; more(p) && *p >= '0' && *p <= '9'; ++p) {
+    const uint64_t digit = static_cast<uint64_t>(*p - '0');
+    if (saturated || value > (limit - digit) / 10) {
+      saturated = true;
+      continue;
+    }
+    value = value * 10 + digit;
+  }
+  if (saturated) value = limit;
+  const uint64_t bits = negative ? ~value + 1 : value;
+  return static_cast<int32_t>(static_cast<uint32_t>(bits));
+}
+int32_t ParseInt(const char* p) {
+  // The NUL stops every step by itself.
+  return ParseIntWhile(p, [](const char*) { return true; });
+}
+int32_t ParseInt(const char* p, const char* end) {
+  return ParseIntWhile(p, [end](const char* at) { return at < end; });
+}
+
+// Whether the expression host writes a line for a text that does not
+// compile (a server world with the switch on).
+bool CompileFailuresAreLogged(const CGameExpression* host) {
+  const CGameWorld* world = GetGameWorld();
+  return host->GetLogCompileError() && world && !world->IsClient();
+}
+
+// The cells of one row by the titles the row reader reads. The columns are
+// found once per load (a load is known by its table and the loader's
+// count), as GetRowCell finds them: the first column under the title, none
+// when it is missing, and "" for a missing column or cell.
+enum EColumn {
+  COL_ECTYPE_ID,
+  COL_SCENE_RES_ID,
+  COL_TYPE,
+  COL_B_OPEN,
+  COL_NAME,
+  COL_REQ_FACTION,
+  COL_REQ_LEV,
+  COL_LEV_BOUND,
+  COL_REQ_TEAM,
+  COL_REQ_MAX_COUNT,
+  COL_OPEN_PERIOD,
+  COL_BORN_POS,
+  COL_EXIT_POS,
+  COL_REQ_ITEM,
+  COL_EXIT_SCENE,
+  COL_LIMIT,
+  COL_RUN_MIN_TIME,
+  COL_MIN_CHR,
+  COL_MAX_CHR,
+  COL_ENTER_COUNT_PER_DAY,
+  COL_EVENT,
+  COL_REQ_OTHER,
+  COL_REQ_OTHER1,
+  COL_REQ_OTHER2,
+  COL_REQ_OTHER3,
+  COL_REQ_OTHER4,
+  COL_REQ_OTHER5,
+  COL_REQ_OTHER6,
+  COL_QUEUE_STY,
+  COL_SCRIPT_FILE,
+  COLUMN_COUNT
+};
+const char* const kColumnTitles[COLUMN_COUNT] = {
+    "ectypeId",
+    "SceneResID",
+    "Type",
+    "bOpen",
+    "Name",
+    "ReqFaction",
+    "ReqLev",
+    "LevBound",
+    "ReqTeam",
+    "ReqMaxCount",
+    "OpenPeriod",
+    "BornPos",
+    "ExitPos",
+    "ReqItem",
+    "ExitScene",
+    "Limit",
+    "RunMinTime",
+    "MinChr",
+    "MaxChr",
+    "enterCountPerDay",
+    "Event",
+    "reqOther",
+    "reqOther1",
+    "reqOther2",
+    "reqOther3",
+    "reqOther4",
+    "reqOther5",
+    "reqOther6",
+    "QueueSty",
+    "ScriptFile",
+};
+
+class CRowCells {
+ public:
+  explicit CRowCells(const EvTableRow& row) : m_row(row) {
+    thread_local SColumns s_columns;
+    const ev_base::EvTable* table = row.GetTable();
+    if (table && (table != s_columns.table || GetResTableLoadCount() != s_columns.load)) s_columns.Find(table);
+    m_columns = &s_columns;
+    const int line = row.GetLine();
+    m_bValid = table && table == s_columns.table && s_columns.titleRowValid && line >= 0 &&
+               line < table->GetLineCount();
+  }
+  const char* Text(EColumn c) const {
+    const int column = m_columns->columns[c];
+    if (!m_bValid || column < 0) return "";
+    const char* cell = m_row.GetTable()->GetCell(m_row.GetLine(), column);
+    return cell ? cell : "";
+  }
+  int32_t Int(EColumn c) const { return ParseInt(Text(c)); }
+
+ private:
+  struct SColumns {
+    const ev_base::EvTable* table = nullptr;
+    uint64_t load = 0;
+    bool titleRowValid = false;
+    int columns[COLUMN_COUNT] = {};
+    void Find(const ev_base::EvTable* t) {
+      table = t;
+      load = GetResTableLoadCount();
+      const int titleRow = t->GetTitleRow();
+      titleRowValid = titleRow >= 0 && titleRow < t->GetLineCount();
+      for (int c = 0; c < COLUMN_COUNT; ++c) {
+        columns[c] = -1;
+        for (int p = 0; titleRowValid && p < t->GetMaxRow(); ++p) {
+          const char* head = t->GetCell(titleRow, p);
+          if (head && strcmp(head, kColumnTitles[c]) == 0) {
+            columns[c] = p;
+            break;
+          }
+        }
+      }
+    }
+  };
+  const EvTableRow& m_row;
+  const SColumns* m_columns;
+  bool m_bValid;
+};
+
+// The pieces of text between the delimiters, in place, as the splitting
+// helper cuts them (a text ending in a delimiter has no empty last piece).
+template <class F>
+void ForEachPiece(const char* text, const char* delimiters, bool skipEmpty, F&& f) {
+  const size_t length = strlen(text);
+  size_t offset = 0;
+  do {
+    const size_t c = strcspn(text + offset, delimiters);
+    if (!(skipEmpty && c == 0)) f(text + offset, c);
+    offset += c + 1;
+  } while (offset < length);
+}
 
 int32_t Clamp32(int64_t value) {
   return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int32_t>(value);
@@ -108,11 +277,6 @@ bool ReadPointPair(const char* text, SEctypePoint (&points)[2]) {
 
 int DayOfMonth(uint32_t seconds) { return EvTime(seconds, 0).GetDay(); }
 
-void FreeExpressions(SEctypeInfo* info) {
-  for (ev_base::ev_expr::EvExprInst* expr : info->m_reqOther)
-    if (expr) GetGameExpression()->FreeExpr(expr);
-  info->m_reqOther.clear();
-}
 
 void DestroyScript(SEctypeInfo* info) {
   if (!info->m_pScript) return;
@@ -272,71 +436,97 @@ bool SEctypeInfo::CanEnter(CGameCreature* creature) {
 // ---- the table ---------------------------------------------------------------------------
 
 CGameResTableEctype::~CGameResTableEctype() {
-  for (auto& entry : m_idIndex) FreeExpressions(entry.second);
+  for (auto& entry : m_idIndex) entry.second->m_reqOther.clear();
+  for (auto& entry : m_compiled)
+    if (entry.second) GetGameExpression()->FreeExpr(entry.second);
 }
 
 bool CGameResTableEctype::ReadRow(const EvTableRow& row, SEctypeInfo* info, bool overlay) {
   if (overlay) return true;
   // A repeated ID reads into the same definition: what the first row made
-  // is released, not leaked.
-  FreeExpressions(info);
+  // is released, not leaked (its expressions stay with the table).
+  info->m_reqOther.clear();
   DestroyScript(info);
   ev_base::EvLog* log = RootLog();
+  const CRowCells cells(row);
 
-  info->m_ectypeId = CellInt(row, "ectypeId");
-  info->m_sceneId = CellInt(row, "SceneResID");
-  info->m_type = CellInt(row, "Type");
-  info->m_bOpen = CellInt(row, "bOpen");
-  info->m_name = GetRowCell(row, "Name");
-  info->m_reqFaction = CellInt(row, "ReqFaction");
-  info->m_reqLev = CellInt(row, "ReqLev");
-  info->m_levBound = CellInt(row, "LevBound");
-  info->m_reqTeam = CellInt(row, "ReqTeam");
-  info->m_reqMaxCount = CellInt(row, "ReqMaxCount");
+  info->m_ectypeId = cells.Int(COL_ECTYPE_ID);
+  info->m_sceneId = cells.Int(COL_SCENE_RES_ID);
+  info->m_type = cells.Int(COL_TYPE);
+  info->m_bOpen = cells.Int(COL_B_OPEN);
+  info->m_name = cells.Text(COL_NAME);
+  info->m_reqFaction = cells.Int(COL_REQ_FACTION);
+  info->m_reqLev = cells.Int(COL_REQ_LEV);
+  info->m_levBound = cells.Int(COL_LEV_BOUND);
+  info->m_reqTeam = cells.Int(COL_REQ_TEAM);
+  info->m_reqMaxCount = cells.Int(COL_REQ_MAX_COUNT);
 
-  std::vector<int> period;
-  EvStrSplitInt(GetRowCell(row, "OpenPeriod"), ":-", period, false);
-  if (period.size() >= 4) {
+  int32_t period[4] = {};
+  int periods = 0;
+  ForEachPiece(cells.Text(COL_OPEN_PERIOD), ":-", false, [&](const char* piece, size_t length) {
+    if (periods < 4) period[periods] = ParseInt(piece, piece + length);
+    ++periods;
+  });
+  if (periods >= 4) {
     for (int i = 0; i < 4; ++i) info->m_openPeriod[i] = static_cast<uint8_t>(period[i]);
   } else {
     memset(info->m_openPeriod, 0, sizeof info->m_openPeriod);
   }
 
-  if (!ReadPointPair(GetRowCell(row, "BornPos"), info->m_bornPos)) {
+  if (!ReadPointPair(cells.Text(COL_BORN_POS), info->m_bornPos)) {
     if (log) log->Error("CGameResTableEctype: parse 出生点 error.\n");
     return false;
   }
-  if (!ReadPointPair(GetRowCell(row, "ExitPos"), info->m_exitPos)) {
+  if (!ReadPointPair(cells.Text(COL_EXIT_POS), info->m_exitPos)) {
     if (log) log->Error("CGameResTableEctype: parse 退出点 error.\n");
     return false;
   }
-  ScanInts(GetRowCell(row, "ReqItem"), ",,,,", info->m_reqItems, ECTYPE_REQ_ITEMS);
+  ScanInts(cells.Text(COL_REQ_ITEM), ",,,,", info->m_reqItems, ECTYPE_REQ_ITEMS);
 
-  info->m_exitScene = GetRowCell(row, "ExitScene");
-  info->m_limit = Clamp32(static_cast<int64_t>(CellInt(row, "Limit")) * 60);
-  info->m_runMinTime = Clamp32(static_cast<int64_t>(CellInt(row, "RunMinTime")) * 60);
-  info->m_minChr = CellInt(row, "MinChr");
-  info->m_maxChr = CellInt(row, "MaxChr");
-  info->m_enterCountPerDay = CellInt(row, "enterCountPerDay");
+  info->m_exitScene = cells.Text(COL_EXIT_SCENE);
+  info->m_limit = Clamp32(static_cast<int64_t>(cells.Int(COL_LIMIT)) * 60);
+  info->m_runMinTime = Clamp32(static_cast<int64_t>(cells.Int(COL_RUN_MIN_TIME)) * 60);
+  info->m_minChr = cells.Int(COL_MIN_CHR);
+  info->m_maxChr = cells.Int(COL_MAX_CHR);
+  info->m_enterCountPerDay = cells.Int(COL_ENTER_COUNT_PER_DAY);
 
   info->m_eventBits = 0;
-  std::vector<std::string> events;
-  EvStrSplit(GetRowCell(row, "Event"), ";", events, true);
-  for (const std::string& name : events) {
-    if (name == "OnEnterBattle") info->m_eventBits |= ECTYPE_EV_ENTER_BATTLE;
-    else if (name == "OnLeaveBattle") info->m_eventBits |= ECTYPE_EV_LEAVE_BATTLE;
-    else if (name == "OnTimer") info->m_eventBits |= ECTYPE_EV_TIMER;
-    else if (name == "OnLaunchSelfScript") info->m_eventBits |= ECTYPE_EV_LAUNCH_SELF_SCRIPT;
+  ForEachPiece(cells.Text(COL_EVENT), ";", true, [info](const char* piece, size_t length) {
+    const auto is = [piece, length](const char* name) {
+      return strlen(name) == length && memcmp(piece, name, length) == 0;
+    };
+    if (is("OnEnterBattle")) info->m_eventBits |= ECTYPE_EV_ENTER_BATTLE;
+    else if (is("OnLeaveBattle")) info->m_eventBits |= ECTYPE_EV_LEAVE_BATTLE;
+    else if (is("OnTimer")) info->m_eventBits |= ECTYPE_EV_TIMER;
+    else if (is("OnLaunchSelfScript")) info->m_eventBits |= ECTYPE_EV_LAUNCH_SELF_SCRIPT;
+  });
+
+  // Each ";"-separated requirement compiled once per table; empty pieces and
+  // those that do not compile give nothing. A text that failed is tried
+  // again only where the compiler writes a line for each failure.
+  if (const char* text = cells.Text(COL_REQ_OTHER)) {
+    CGameExpression* host = GetGameExpression();
+    for (const char* start = text;;) {
+      const char* end = strchr(start, ';');
+      const std::string piece = end ? std::string(start, end) : std::string(start);
+      auto it = m_compiled.find(piece);
+      if (it == m_compiled.end())
+        it = m_compiled.emplace(piece, host->Compile(piece.c_str())).first;
+      else if (!it->second && CompileFailuresAreLogged(host))
+        it->second = host->Compile(piece.c_str());
+      if (it->second) info->m_reqOther.push_back(it->second);
+      if (!end) break;
+      start = end + 1;
+    }
   }
-
-  GetGameExpression()->CompileList(GetRowCell(row, "reqOther"), info->m_reqOther);
-  static const char* const kTexts[ECTYPE_REQ_TEXTS] = {"reqOther1", "reqOther2", "reqOther3",
-                                                       "reqOther4", "reqOther5", "reqOther6"};
+  static_assert(COL_REQ_OTHER6 - COL_REQ_OTHER1 + 1 == ECTYPE_REQ_TEXTS, "one column per text");
   info->m_reqOtherTexts.clear();
-  for (const char* title : kTexts) info->m_reqOtherTexts.push_back(GetRowCell(row, title));
+  info->m_reqOtherTexts.reserve(ECTYPE_REQ_TEXTS);
+  for (int c = COL_REQ_OTHER1; c <= COL_REQ_OTHER6; ++c)
+    info->m_reqOtherTexts.push_back(cells.Text(static_cast<EColumn>(c)));
 
-  info->m_queueSty = CellInt(row, "QueueSty");
-  info->m_scriptFile = GetRowCell(row, "ScriptFile");
+  info->m_queueSty = cells.Int(COL_QUEUE_STY);
+  info->m_scriptFile = cells.Text(COL_SCRIPT_FILE);
   if (!info->m_scriptFile.empty() && !LoadScript(info)) return false;
 
   if (m_listed.insert(info).second) m_list.push_back(info);

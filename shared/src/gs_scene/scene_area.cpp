@@ -15,7 +15,6 @@
 namespace {
 
 AreaDocReader g_pDocReader = nullptr;
-CPkAreaMgr::PkEnableQuery g_pPkEnable = nullptr;
 
 ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
@@ -115,7 +114,9 @@ AreaDocReader GetAreaDocReader() { return g_pDocReader; }
 
 // ---- PK areas ------------------------------------------------------------------------------
 
-void CPkAreaMgr::SetPkEnableQuery(PkEnableQuery query) { g_pPkEnable = query; }
+CPkAreaMgr::PkEnableQuery CPkAreaMgr::s_pPkEnable = nullptr;
+
+void CPkAreaMgr::SetPkEnableQuery(PkEnableQuery query) { s_pPkEnable = query; }
 
 CPkAreaMgr::~CPkAreaMgr() {
   Clear();
@@ -158,6 +159,8 @@ bool CPkAreaMgr::LoadFromScript(const TslScene* doc, const char* path) {
   m_bLoaded = true;
   for (size_t i = 0; i < m_areas.size(); ++i) AddArea(static_cast<uint32_t>(i + 1), m_areas[i]->rects);
   Build();
+  m_attrByKey.assign(1, 0);
+  for (const SPkArea* area : m_areas) m_attrByKey.push_back(area->pkAttr);
   return true;
 }
 
@@ -177,14 +180,10 @@ const SPkArea* CPkAreaMgr::FindPkAreaById(int32_t id) const {
   return nullptr;
 }
 
-void CPkAreaMgr::UpdatePkAttr(CGameCreature* creature, float x, float y) const {
-  if (!m_bLoaded || !creature) return;
-  if (creature->IsInEctype() || (g_pPkEnable && !g_pPkEnable())) {
-    creature->m_pkAreaKind = 1;
-    return;
-  }
+int32_t CPkAreaMgr::OtherPkAttr(const CGameCreature* creature, float x, float y) const {
+  if (creature->IsInEctype() || (s_pPkEnable && !s_pPkEnable())) return 1;
   const SPkArea* area = FindArea(x, y);
-  creature->m_pkAreaKind = area ? area->pkAttr : 0;
+  return area ? area->pkAttr : 0;
 }
 
 // ---- named areas ---------------------------------------------------------------------------

@@ -23,6 +23,12 @@ int32_t CellIndex(float d) {
 CAreaMgr::CAreaMgr()
     : m_ppGrid(nullptr),
       m_pRecords(nullptr),
+      m_pPartAnswers(nullptr),
+      m_partWidth(0),
+      m_partHeight(0),
+      m_iPartsPerCell(1),
+      m_fPartScale(0),
+      m_bProductCells(false),
       m_fMinX(0),
       m_fMinY(0),
       m_fMaxX(0),
@@ -49,7 +55,18 @@ bool CAreaMgr::Init(const char* name, const SAreaScene& scene) {
   m_iGridHeight = static_cast<int32_t>((m_fMaxY - m_fMinY) / CELL_SIZE) + 1;
   if (m_iGridWidth < 1) m_iGridWidth = 1;
   if (m_iGridHeight < 1) m_iGridHeight = 1;
+  Clear();
   m_ppGrid = new SRectRecord*[static_cast<size_t>(m_iGridWidth) * m_iGridHeight]();
+  // Parts of a cell while their answers stay within a small table.
+  const size_t cells = static_cast<size_t>(m_iGridWidth) * m_iGridHeight;
+  m_iPartsPerCell = cells * 16 <= PART_TABLE_LIMIT ? 4 : cells * 4 <= PART_TABLE_LIMIT ? 2 : 1;
+  m_partWidth = static_cast<size_t>(m_iGridWidth) * m_iPartsPerCell;
+  m_partHeight = static_cast<size_t>(m_iGridHeight) * m_iPartsPerCell;
+  m_fPartScale = static_cast<float>(m_iPartsPerCell) / CELL_SIZE;
+  m_pPartAnswers = new uint32_t[m_partWidth * m_partHeight]();
+  m_bProductCells = m_fMaxX - m_fMinX < EXACT_PRODUCT_LIMIT && m_fMaxY - m_fMinY < EXACT_PRODUCT_LIMIT &&
+                    (m_fMaxX - m_fMinX) / CELL_SIZE < static_cast<float>(m_iGridWidth) &&
+                    (m_fMaxY - m_fMinY) / CELL_SIZE < static_cast<float>(m_iGridHeight);
   return true;
 }
 
@@ -118,21 +135,77 @@ void CAreaMgr::Build() {
           tails[cell] = rec;
         }
     }
+  BuildPartAnswers();
+}
+
+void CAreaMgr::BuildPartAnswers() {
+  // Every rectangle with its true bounds, in the order the chains keep.
+  struct SBounds {
+    uint32_t area;
+    float b[4];
+  };
+  std::vector<SBounds> all;
+  int32_t c0, r0, c1, r1;
+  for (const auto& area : m_areas)
+    for (const STileRect& rect : area.second) {
+      SBounds s{area.first, {}};
+      CellRange(rect, s.b, &c0, &r0, &c1, &r1);
+      all.push_back(s);
+    }
+  const double size = static_cast<double>(CELL_SIZE) / m_iPartsPerCell;
+  for (size_t py = 0; py < m_partHeight; ++py)
+    for (size_t px = 0; px < m_partWidth; ++px) {
+      // The points that fall into the part, widened by a margin that covers
+      // the rounding of the offset and of the product; a point there may
+      // belong to a neighbouring cell, so every rectangle is asked in chain
+      // order. Where the margin cannot be told apart from the coordinates
+      // the chain decides.
+      const double x0 = static_cast<double>(m_fMinX) + static_cast<double>(px) * size;
+      const double y0 = static_cast<double>(m_fMinY) + static_cast<double>(py) * size;
+      const double x1 = x0 + size, y1 = y0 + size;
+      const double scale = std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1),
+                                     static_cast<double>(std::fabs(m_fMinX)), static_cast<double>(std::fabs(m_fMinY))});
+      uint32_t answer = 0;
+      if (scale > 1.0e7) {
+        answer = MIXED_CELL;
+      } else {
+        const double m = 1.0 + scale * 1.0e-5;
+        for (const SBounds& r : all) {
+          if (r.b[2] <= x0 - m || r.b[0] > x1 + m || r.b[3] <= y0 - m || r.b[1] > y1 + m)
+            continue;  // no point of the part is inside
+          // Every point is inside: the first such rectangle answers.
+          const bool covers = r.b[0] <= x0 - m && x1 + m < r.b[2] && r.b[1] <= y0 - m && y1 + m < r.b[3];
+          answer = covers ? r.area : MIXED_CELL;
+          break;
+        }
+      }
+      m_pPartAnswers[px + py * m_partWidth] = answer;
+    }
+}
+
+uint32_t CAreaMgr::FarFindArea(float x, float y) const {
+  size_t cell;
+  return FarCellOf(x, y, &cell) ? ChainArea(m_ppGrid[cell], x, y) : 0;
+}
+
+uint32_t CAreaMgr::ChainArea(const SRectRecord* r, float x, float y) {
+  for (; r; r = r->next)
+    if (r->minX <= x && x < r->maxX && r->minY <= y && y < r->maxY) return r->area;
+  return 0;
+}
+
+bool CAreaMgr::FarCellOf(float x, float y, size_t* cell) const {
+  if (!m_ppGrid) return false;
+  int32_t col, row;
+  GetCell(x, y, col, row);
+  if (col < 0 || col >= m_iGridWidth || row < 0 || row >= m_iGridHeight) return false;
+  *cell = static_cast<size_t>(col) + static_cast<size_t>(row) * static_cast<size_t>(m_iGridWidth);
+  return true;
 }
 
 const CAreaMgr::SRectRecord* CAreaMgr::CellChain(float x, float y) const {
-  if (!m_ppGrid) return nullptr;
-  if (!(x >= m_fMinX && x <= m_fMaxX && y >= m_fMinY && y <= m_fMaxY)) return nullptr;
-  int32_t col, row;
-  GetCell(x, y, col, row);
-  if (col < 0 || col >= m_iGridWidth || row < 0 || row >= m_iGridHeight) return nullptr;
-  return m_ppGrid[static_cast<size_t>(col) + static_cast<size_t>(row) * m_iGridWidth];
-}
-
-uint32_t CAreaMgr::FindArea(float x, float y) const {
-  for (const SRectRecord* r = CellChain(x, y); r; r = r->next)
-    if (r->minX <= x && x < r->maxX && r->minY <= y && y < r->maxY) return r->area;
-  return 0;
+  size_t cell;
+  return CellOf(x, y, &cell) ? m_ppGrid[cell] : nullptr;
 }
 
 uint32_t CAreaMgr::FindAreaIf(float x, float y, AreaTest test, void* user) const {
@@ -158,4 +231,7 @@ void CAreaMgr::Clear() {
   m_ppGrid = nullptr;
   delete[] m_pRecords;
   m_pRecords = nullptr;
+  delete[] m_pPartAnswers;
+  m_pPartAnswers = nullptr;
+  m_bProductCells = false;
 }

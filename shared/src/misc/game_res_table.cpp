@@ -1,4 +1,5 @@
 #include "shared/misc/game_res_table.h"
+#include "shared/misc/game_res_table_load.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -82,6 +83,8 @@ uint64_t HashTitles(const ev_base::EvTable& table) {
 }
 
 }  // namespace
+
+uint64_t GetResTableLoadCount() { return s_loadCount; }
 
 const char* GetRowCell(const EvTableRow& row, const char* title) {
   const ev_base::EvTable* table = row.GetTable();

@@ -134,6 +134,22 @@ TEST_F(AchieveTest, TheTablesGiveStagesByPartyAndSkipWhatTheyCannotUse) {
   EXPECT_EQ(GetAchieveInfo(102)->reqItems, (std::vector<int32_t>{7, 8}));
 }
 
+TEST_F(AchieveTest, StagesNamingTheSameTextShareItsCompiledForm) {
+  ASSERT_TRUE(Start(kRewards)) << All();
+  const SAchieveReward* ten = GetAchieveReward(10);
+  const SAchieveReward* eleven = GetAchieveReward(11);
+  const SAchieveReward* twelve = GetAchieveReward(12);
+  ASSERT_TRUE(ten && eleven && twelve);
+  ASSERT_NE(ten->stages[0].condition, nullptr);
+  EXPECT_EQ(ten->stages[0].condition, ten->stages[1].condition) << "IsUser";
+  EXPECT_EQ(ten->stages[0].condition, twelve->stages[0].condition) << "IsUser";
+  EXPECT_NE(ten->stages[0].condition, eleven->stages[0].condition);
+  EXPECT_EQ(eleven->stages[0].partyRewards[0].second, twelve->stages[0].partyRewards[0].second) << "AddExp(1)";
+  EXPECT_NE(ten->stages[0].partyRewards[0].second, twelve->stages[0].partyRewards[0].second);
+  // The achievement's copy of a reward names the same compiled forms.
+  EXPECT_EQ(GetAchieveInfo(102)->rewards.at(12).stages[0].condition, twelve->stages[0].condition);
+}
+
 TEST_F(AchieveTest, BadPartyCodesAndPayoutsThatDoNotCompileFailTheStart) {
   for (const char* code : {"XL", "x", "abc"}) {
     SCOPED_TRACE(code);

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <vector>
 
 #include "base/core/ev_clock.h"
 #include "base/core/ev_time.h"
+#include "base/core/ev_text_util.h"
 #include "base/data/ev_ini.h"
 #include "script/ev_lua.h"
 #include "script/ev_script_var.h"
@@ -196,6 +198,51 @@ TEST_F(EctypeTest, OpenPeriodsIncludeBothEndsOnTheLocalClock) {
     EvNowTime = LocalSeconds(2026, 3, 5, c.hour, c.minute);
     EXPECT_EQ(GetEctypeInfo(7)->IsOpen(), c.isOpen) << c.period << " at " << c.hour << ":" << c.minute;
   }
+}
+
+// Number cells read as the C library's atoi reads them, and the window's
+// pieces as the splitting helper cuts and reads them, whatever the bytes.
+TEST_F(EctypeTest, NumberCellsAndWindowPiecesReadAsTheLibraryReadsThem) {
+  const char* const numbers[] = {"12",   "  +12", "\t-7x",       "0012",         "+-3",          "-",
+                                 "",     "x5",    "2147483648",  "-2147483649",  "99999999999", "-99999999999",
+                                 "9223372036854775807", "9223372036854775808", "-9223372036854775808",
+                                 "-9223372036854775809", "123456789012345678901234567890"};
+  for (const char* text : numbers) {
+    ASSERT_TRUE(Start(EctypeRow(1, 7, 1, "1,1,0", std::string(text) + ",,,,,,,,,"))) << text << All();
+    EXPECT_EQ(GetEctypeInfo(7)->m_reqLev, atoi(text)) << "'" << text << "'";
+  }
+  const char* const windows[] = {"08:30-22:15", " 8: 30- 22 :5", "8:30-22", "8::30-22:15", "-8:30-22:15-",
+                                 "300:-1-7:99999999999", "8:30-22:15:40", "a:b-c:d", ":::"};
+  for (const char* text : windows) {
+    const std::string row = std::string("1,7,seven,1,1,") + text + ",2,\"1,1,0\",\"1,1,0\",,,,,,,,,,\n";
+    ASSERT_TRUE(Start(row)) << text << All();
+    std::vector<int> pieces;
+    EvStrSplitInt(text, ":-", pieces, false);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(GetEctypeInfo(7)->m_openPeriod[i], pieces.size() >= 4 ? static_cast<uint8_t>(pieces[i]) : 0)
+          << "'" << text << "' piece " << i;
+  }
+}
+
+TEST_F(EctypeTest, RowsNamingTheSameRequirementShareItsCompiledForm) {
+  ASSERT_TRUE(Start(EctypeRow(1, 7, 1, "1,1,0", ",,,,2 > 1;;3 > 1,,,,,") +
+                    EctypeRow(2, 8, 1, "1,1,0", ",,,,3 > 1;2 > 1;,,,,,") +
+                    EctypeRow(3, 9, 1, "1,1,0", ",,,,1 >,,,,,")))
+      << All();
+  const SEctypeInfo* seven = GetEctypeInfo(7);
+  const SEctypeInfo* eight = GetEctypeInfo(8);
+  ASSERT_EQ(seven->m_reqOther.size(), 2u) << "the empty piece gives nothing";
+  ASSERT_EQ(eight->m_reqOther.size(), 2u);
+  EXPECT_NE(seven->m_reqOther[0], seven->m_reqOther[1]);
+  EXPECT_EQ(seven->m_reqOther[0], eight->m_reqOther[1]);
+  EXPECT_EQ(seven->m_reqOther[1], eight->m_reqOther[0]);
+  EXPECT_TRUE(GetEctypeInfo(9)->m_reqOther.empty()) << "a piece that does not compile gives nothing";
+  // A repeated ID reads into the same definition and keeps only its own list.
+  ASSERT_TRUE(Start(EctypeRow(1, 7, 1, "1,1,0", ",,,,2 > 1;3 > 1,,,,,") +
+                    EctypeRow(1, 7, 1, "1,1,0", ",,,,3 > 1,,,,,")))
+      << All();
+  ASSERT_EQ(GetEctypeInfo(7)->m_reqOther.size(), 1u);
+  EXPECT_NE(GetEctypeInfo(7)->m_reqOther[0], nullptr);
 }
 
 // ---- the entry check ----

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "shared/shared_test_support.h"
@@ -101,6 +103,90 @@ TEST_F(AreaTest, RectanglesOutsideTheSceneAreClampedAndKeepTheirTrueBounds) {
   areas.FindAllAreas(10.0f, 10.0f, all);
   EXPECT_EQ(all, (std::vector<uint32_t>{5}));
   areas.Clear();
+}
+
+// The look-up against a scan of every rectangle in area order, at random
+// points and at points on and beside every rectangle edge and cell border
+// (the places where a cell's noted answer or its index could go wrong).
+uint32_t Scan(const CAreaMgr& areas, float x, float y, float minX, float minY, float maxX, float maxY) {
+  if (!(x >= minX && x <= maxX && y >= minY && y <= maxY)) return 0;
+  for (const auto& area : areas.GetAreas())
+    for (const CAreaMgr::STileRect& r : area.second) {
+      float x1, y1, x2, y2;
+      TileToWorld(nullptr, r.x1, r.y1, x1, y1);
+      TileToWorld(nullptr, r.x2, r.y2, x2, y2);
+      if (std::min(x1, x2) <= x && x < std::max(x1, x2) && std::min(y1, y2) <= y && y < std::max(y1, y2))
+        return area.first;
+    }
+  return 0;
+}
+
+TEST_F(AreaTest, LookUpsAgreeWithAScanOfEveryRectangle) {
+  struct Case {
+    SAreaScene scene;
+    int rects;
+  } cases[] = {{Scene(2, 2, 0, 0), 6},  {Scene(3, 2, 1, 1), 40}, {Scene(1, 1, 0, 0), 1},
+               {Scene(3, 3, 2, 0), 30}, {Scene(6, 6, 0, 3), 60}};  // the last two: fewer parts per cell
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (const Case& c : cases) {
+    CAreaMgr areas;
+    areas.Init("PkArea", c.scene);
+    const float minX = -5120.0f * c.scene.originX, minY = -5120.0f * c.scene.originY;
+    const float maxX = minX + 5120.0f * c.scene.width, maxY = minY + 5120.0f * c.scene.height;
+    const int tilesX = 256 * c.scene.width, tilesY = 256 * c.scene.height;
+    std::vector<float> xs, ys;
+    for (int i = 0; i < c.rects; ++i) {
+      const int32_t x1 = static_cast<int32_t>(next(tilesX + 20)) - 10 - 256 * c.scene.originX;
+      const int32_t y1 = static_cast<int32_t>(next(tilesY + 20)) - 10 - 256 * c.scene.originY;
+      const CAreaMgr::STileRect r = {x1, y1, x1 + static_cast<int32_t>(next(120)), y1 + static_cast<int32_t>(next(120))};
+      areas.AddRect(1 + next(5), r);
+      for (int32_t t : {r.x1, r.x2}) xs.push_back(t * 20.0f);
+      for (int32_t t : {r.y1, r.y2}) ys.push_back(t * 20.0f);
+    }
+    areas.Build();
+    for (float b = minX; b <= maxX + 300.0f; b += 300.0f) xs.push_back(b);
+    for (float b = minY; b <= maxY + 300.0f; b += 300.0f) ys.push_back(b);
+    for (int i = 0; i < 400; ++i) {
+      xs.push_back(minX - 50.0f + static_cast<float>(next(100000)) * (maxX - minX + 100.0f) / 100000.0f);
+      ys.push_back(minY - 50.0f + static_cast<float>(next(100000)) * (maxY - minY + 100.0f) / 100000.0f);
+    }
+    const size_t nx = xs.size(), ny = ys.size();
+    for (size_t i = 0; i < nx; ++i) {
+      xs.push_back(std::nextafter(xs[i], -1.0e30f));
+      xs.push_back(std::nextafter(xs[i], 1.0e30f));
+    }
+    for (size_t i = 0; i < ny; ++i) {
+      ys.push_back(std::nextafter(ys[i], -1.0e30f));
+      ys.push_back(std::nextafter(ys[i], 1.0e30f));
+    }
+    int wrong = 0;
+    for (float x : xs)
+      for (float y : ys) {
+        const uint32_t want = Scan(areas, x, y, minX, minY, maxX, maxY);
+        if (areas.FindArea(x, y) != want && ++wrong < 5) ADD_FAILURE() << x << "," << y << " wants " << want;
+      }
+    EXPECT_EQ(wrong, 0);
+    areas.Clear();
+  }
+}
+
+// The cell of a point is the truncated quotient by the cell size; the
+// look-up reaches it by a product, which must land in the same cell on both
+// sides of every cell border it is used for.
+TEST_F(AreaTest, CellsOfPointsBesideEveryBorderMatchTheQuotient) {
+  int wrong = 0;
+  for (int k = 1; 300.0f * static_cast<float>(k) < 16777216.0f; ++k) {
+    float d = 300.0f * static_cast<float>(k);
+    for (int step = 0; step < 3; ++step) d = std::nextafter(d, 0.0f);
+    for (int step = 0; step < 7; ++step, d = std::nextafter(d, 1.0e30f))
+      if (static_cast<int32_t>(d * (1.0f / CAreaMgr::CELL_SIZE)) != static_cast<int32_t>(d / CAreaMgr::CELL_SIZE))
+        ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
