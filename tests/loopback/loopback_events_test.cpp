@@ -260,7 +260,9 @@ TEST_F(EventListTest, InitPacketCarriesTheSetNameAndCount) {
 
 // The client's set sorted as the client sorts it at start.
 EvEventSet* SortedClientSet() {
-  EXPECT_GT(GetPendingNetEventCount(), 0);
+  // Every network event is its module's own now; asking keeps the anchor
+  // that links those modules.
+  EXPECT_EQ(GetPendingNetEventCount(), 0);
   EXPECT_STREQ(g_evTestRemote.GetName(), "TestRemote");
   EvEventSet* set = GetServerClientEventSet();
   if (!set->IsSorted()) set->Sort();

@@ -2,6 +2,7 @@
 #include "shared/event/pending_net_events.h"
 
 #include <deque>
+#include <vector>
 
 #include "base/core/ev_event.h"
 #include "shared/gs_auction/auction_events.h"
@@ -40,9 +41,9 @@ struct PendingNetEvent {
   uint32_t flags;
 };
 
-// Sorted by name. A line goes when the module that owns the event declares it.
-const PendingNetEvent kPending[] = {
-};
+// Sorted by name. A line goes when the module that owns the event declares
+// it; every module declares its own now.
+const std::vector<PendingNetEvent> kPending = {};
 
 // Made before main, like every event definition; a deque never moves them.
 struct Declarations {

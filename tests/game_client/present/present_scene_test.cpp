@@ -1,6 +1,7 @@
 // The present scene over a started client: effects by name and id, the ground
 // cursor, free scene objects, the player's areas and PK areas with their
 // events, notices and music, the walk-block overlay and the draw collection.
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -234,9 +235,17 @@ class PresentSceneTest : public clienttest::ClientTest {
   std::unique_ptr<ev_audio::EvMusic> m_music;
   // The music engine on the dummy driver; pieces are tiny WAV files.
   void StartMusic() {
+    // The dummy driver whatever the runner's environment says; SDL reads it
+    // when the device opens.
+    const char* old = getenv("SDL_AUDIODRIVER");
+    const std::string driver = old ? old : "";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     m_music.reset(new ev_audio::EvMusic());
     ev_base::EvIni none;
-    ASSERT_TRUE(m_music->Init(none));
+    const bool started = m_music->Init(none);
+    if (driver.empty()) unsetenv("SDL_AUDIODRIVER");
+    else setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+    ASSERT_TRUE(started);
     ASSERT_TRUE(m_music->HasDevice());
   }
   // The piece started since the count was taken, "" for none.

@@ -122,8 +122,9 @@ TEST(ItemEvents, NoEventIsDefinedTwiceAndTheLocalOnesStayOutOfTheSet) {
     EXPECT_EQ(g_itemEvents[i]->GetEventSet(), nullptr) << g_itemEvents[i]->GetName();
   }
   EXPECT_EQ(g_itemEventCount, 35);
-  // The pending declarations hold none of the item system's events any more.
-  EXPECT_GT(GetPendingNetEventCount(), 0);
+  // The pending declarations hold none of the item system's events (nor any
+  // other module's, now).
+  EXPECT_EQ(GetPendingNetEventCount(), 0);
   EXPECT_EQ(EvEvent::Find("cev_unequip_soulflash"), &g_evCevUnequipSoulflash);
   EXPECT_EQ(EvEvent::Find("sev_soulflash_unequiped"), &g_evSevSoulflashUnequiped);
 }
