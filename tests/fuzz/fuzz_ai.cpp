@@ -44,8 +44,10 @@ CGameCreature* MakeCreature(evfuzz::SCreatureWorld& w) {
   CGameCreature* c = static_cast<CGameCreature*>(made);
   c->OnEnterWorld();
   c->EnterScene(w.scene, 100, 100, 0);
+  // Held as SetAI holds it: the creature's destruction frees it.
   CAIObject* ai = new CAIObject();
   if (!ai->Attach(c)) abort();
+  c->m_pAi = ai;
   return c;
 }
 
