@@ -2,18 +2,24 @@
 // server sends the player's team of two, the loot mode, a join request and
 // an invitation; the frames show the friend, the two boxes open, and the
 // answers reach the server with their own players.
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "game_client.h"
 #include "game_client/loopback_client_support.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_sync/gs_sync_clt.h"
 #include "gs_team/gs_team_clt.h"
+#include "gs_team/team_build_clt.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_team/team_data.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
+#include "ui/widgets/evui_button.h"
+#include "ui/widgets/evui_combobox.h"
+#include "ui/widgets/evui_listbox.h"
 
 namespace {
 
@@ -71,6 +77,65 @@ TEST_F(TeamLoopbackTest, TheTeamArrivesAndTheBoxesAnswerTheirOwnPlayers) {
   const LoopbackReceived* refuse = Received("EV_TEAM_C2S_REFUSE_REQUEST");
   ASSERT_EQ(refuse->event.args.size(), 1u);
   EXPECT_EQ(refuse->event.args[0].text, "Asker");
+}
+
+// The team finder against the server's: a search brings the server's list
+// into the window, a post reaches the server with its three pairs and the
+// server's end of the post opens the post page again.
+TEST_F(TeamLoopbackTest, TheFinderSearchesAndPostsAgainstTheServer) {
+  ASSERT_TRUE(StartServer());
+  clienttest::PutSampleLoginScript("select_role.lua");
+  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+  clienttest::Put("client_game.ini",
+                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n"
+                  "teambuild = \"CGameSystemTeamBuildClt\"\n");
+  CGetGateList::SetClock(&StillClock);
+  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  CGameSystemTeamBuildClt* finder = FindGsTeamBuildClt();
+  ASSERT_NE(finder, nullptr) << All();
+  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
+  server.GetClientData().SetSystemId("teambuild", static_cast<int>(finder->GetSystemId()));
+  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
+  CreateNetPacket();
+  ASSERT_TRUE(EnterWorld()) << All();
+  uint32_t now = 5000;
+  finder->m_now = [&now] { return now; };
+  // A target of our own: the sample client has no instance for the role's level.
+  ui::EvUiComboBox* type = finder->GetSearchType();
+  ui::EvUiComboBox* target = finder->GetSearchTarget();
+  type->Select(0);
+  target->AddItemString("Yard", reinterpret_cast<void*>(static_cast<intptr_t>(7)));
+  target->Select(0);
+  ui::SUiEvent click(0);
+  finder->OnSearch(nullptr, &click);
+  ASSERT_TRUE(Pump([&] { return finder->GetEntries().size() == 1; })) << All();
+  EXPECT_EQ(finder->GetEntries()[0].name, "Friend");
+  EXPECT_EQ(finder->GetResultList()->GetItemText(0, 1), "12");
+
+  finder->GetWishType(2)->Select(1);
+  finder->GetWishTarget(2)->AddItemString("Wolves", reinterpret_cast<void*>(static_cast<intptr_t>(9)));
+  finder->GetWishTarget(2)->Select(0);
+  finder->OnPost(nullptr, &click);
+  EXPECT_FALSE(finder->GetPostButton()->getEnable());
+  ASSERT_TRUE(Pump([&] { return finder->GetPostButton()->getEnable(); })) << All();
+  const LoopbackReceived* post = nullptr;
+  for (const LoopbackReceived& r : server.GetReceived())
+    if (r.systemName == "teambuild" && r.command == CGameSystemTeamBuildClt::REQ_POST) post = &r;
+  ASSERT_NE(post, nullptr);
+  ASSERT_EQ(post->body.size(), 24u);
+  uint32_t pairs[6];
+  memcpy(pairs, post->body.data(), sizeof pairs);
+  EXPECT_EQ(std::vector<uint32_t>(pairs, pairs + 6), (std::vector<uint32_t>{0, 0, 0, 0, 2, 9}));
+
+  // The post is found by the next search for the same task.
+  type->Select(1);
+  target->RemoveAllItems();
+  target->AddItemString("Wolves", reinterpret_cast<void*>(static_cast<intptr_t>(9)));
+  target->Select(0);
+  now += 2;
+  finder->OnSearch(nullptr, &click);
+  ASSERT_TRUE(Pump([&] { return finder->GetEntries().size() == 2; })) << All();
+  EXPECT_EQ(finder->GetEntries()[1].name, "Friend");
 }
 
 }  // namespace

@@ -247,6 +247,8 @@ class LoopbackServer {
     bool skillsKnown = false;
     // The skill use the server is answering (loopback_skills.h).
     LoopbackCast cast;
+    // The team finder's posted wishes: three pairs of u32 type and target.
+    std::string teamBuildPost;
   };
   struct Redirect {
     bool valid = false;
@@ -292,6 +294,10 @@ class LoopbackServer {
   bool SendEctypeShare(EV_NetClientTcp* s);
   bool SendTaskCommand(EV_NetClientTcp* s, int command, const std::string& body);
   bool OnTaskRequest(EV_NetClientTcp* s, int command, const std::string& body);
+  // The team-finder share (loopback_teambuild_share.cpp): posts, searches
+  // and deleted posts answered.
+  bool SendTeamBuildCommand(EV_NetClientTcp* s, int command, const std::string& body);
+  bool OnTeamBuildRequest(EV_NetClientTcp* s, Session& state, int command, const std::string& body);
   bool OnSkillStudyRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
   void StepCasts(int elapsedMs);
   bool FinishCast(EV_NetClientTcp* s, Session& state);
