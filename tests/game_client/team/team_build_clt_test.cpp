@@ -10,7 +10,7 @@
 #include "base/data/ev_ini.h"
 #include "game_client/item/item_client_fixture.h"
 #include "gs_loginsession/game_stage_game.h"
-#include "gs_team/team_build_clt.h"
+#include "team_finder/team_build_clt.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
@@ -293,7 +293,9 @@ TEST_F(TeamBuildCltTest, TheResultListShowsWhatWasReadAndTheCount) {
     ev_base::EvMemPacket p(1024, 16);
     p.BeginWrite();
     for (int i = 0; i < c.entries; ++i) PutEntry(p, 700 + i, i ? "Bob" : "Ann", "North", 12 + i, 1);
+    lines.clear();
     ListMessage(p, c.cut);
+    EXPECT_EQ(Count("ERRO s2c_tb_list: entry") > 0, c.cut != 0) << All();
     ASSERT_EQ(finder->GetEntries().size(), c.shown) << c.entries << " " << c.cut;
     EXPECT_EQ(finder->GetResultList()->getLineCount(), static_cast<int32_t>(c.shown));
     TypedFormatter f("found %d");

@@ -11,7 +11,7 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_sync/gs_sync_clt.h"
 #include "gs_team/gs_team_clt.h"
-#include "gs_team/team_build_clt.h"
+#include "team_finder/team_build_clt.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_team/team_data.h"
 #include "ui/evui_widget.h"

@@ -1,4 +1,4 @@
-#include "gs_team/team_build_clt.h"
+#include "team_finder/team_build_clt.h"
 
 #include <cstdint>
 #include <cstring>
@@ -410,9 +410,16 @@ int32_t CGameSystemTeamBuildClt::OnMsgList(ev_base::EvMemPacket* packet) {
   if (!GetUser()) return 0;
   m_entries.clear();
   if (m_pList) m_pList->RemoveAllRows(false);
-  while (packet && !packet->IsError()) {
+  // No count: entries run to the end of the message; one cut short is
+  // dropped with a line and the ones before it stay.
+  while (packet && !packet->IsError() && packet->GetBytePosition() < packet->GetByteLimit()) {
     STeamBuildEntry entry;
-    if (!entry.Read(packet)) break;
+    if (!entry.Read(packet)) {
+      if (ev_base::EvLog* log = RootLog())
+        log->Error("s2c_tb_list: entry %d is cut short; %d shown\n", static_cast<int>(m_entries.size()) + 1,
+                   static_cast<int>(m_entries.size()));
+      break;
+    }
     m_entries.push_back(entry);
     if (!m_pList) continue;
     const int32_t row = m_pList->getLineCount();
