@@ -7,6 +7,7 @@
 #include "client_events.h"
 #include "game_cursor.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "gs_skill/gs_skill_clt.h"
 #include "gs_team/gs_team_clt.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/cre_tables.h"
@@ -23,6 +24,7 @@
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
 #include "ui/ui_popmenu.h"
+#include "ui/ui_skill_hint.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_listbox.h"
 #include "ui/widgets/evui_popupmenu.h"
@@ -235,6 +237,7 @@ void CTeamUi::BindTeamFrames() {
         }
       };
       makeRow(BUFF_ICONS, 58, 60, f.buffIcons);
+      for (ui::EvUiWidget* icon : f.buffIcons) icon->m_OnHint.Add(ui::UiHandler(&CTeamUi::OnBuffHint, this));
       makeRow(SECOND_ICONS, 128, 19, f.secondIcons);
     }
     if (f.form) f.form->Hide();
@@ -312,6 +315,43 @@ bool CTeamUi::UserIsMaster(CTeamBase* team) const {
 
 // ---- refresh --------------------------------------------------------------------------------
 
+// The member's shown buffs, in order, on the first icon row: a buff the
+// skill tables do not know or that is hidden takes no icon; the row holds
+// at most 32. Each icon keeps its entry's index and its frame.
+void CTeamUi::RefreshBuffIcons(SMemberFrame& f, const CTeamMbr& member, int frame) {
+  CGsSkillClt* skills = FindGsSkillClt();
+  size_t used = 0;
+  for (size_t i = 0; i < member.m_buffs.size() && used < f.buffIcons.size(); ++i) {
+    const CBuffClass* buff = skills ? skills->GetBuffClass(member.m_buffs[i].buffId) : nullptr;
+    if (!buff || buff->m_bHide) continue;
+    ui::EvUiWidget* icon = f.buffIcons[used++];
+    icon->ModifyFlag(ui::UIFLAG_HINT, 0);
+    icon->SetParam1(static_cast<uint32_t>(i));
+    icon->SetParam2(static_cast<uint32_t>(frame));
+    icon->SetBackgroundImageFile(buff->Icon.c_str(), "");
+    icon->Show();
+  }
+  for (size_t i = used; i < f.buffIcons.size(); ++i) {
+    f.buffIcons[i]->Hide();
+    f.buffIcons[i]->ModifyFlag(0, ui::UIFLAG_HINT);
+  }
+}
+
+void CTeamUi::OnBuffHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
+  if (!sender || sender->getParam2() >= static_cast<uint32_t>(TEAM_FRAMES)) return;
+  const SMemberFrame& f = m_teamFrames[sender->getParam2()];
+  CTeamBase* team = GetTeam();
+  CTeamMbr* member = team && f.memberId ? team->FindMember(TeamKeyByRole(f.memberId)) : nullptr;
+  if (!member || sender->getParam1() >= member->m_buffs.size()) return;
+  const STeamBuff& entry = member->m_buffs[sender->getParam1()];
+  CBuffInstance* buff = CGsSkill::CreateBuffInstance(entry.buffId, entry.level, nullptr, 2, entry.param0, entry.param1);
+  if (!buff) return;
+  ui::EvUiRichText hint;
+  BuildBuffTooltip(&hint, GetUser(), buff);
+  sender->SetHintRichText(hint);
+  CGsSkill::DeleteBuffInstance(&buff);
+}
+
 void CTeamUi::Refresh() {
   RefreshTeam();
   RefreshRaid();
@@ -348,12 +388,7 @@ void CTeamUi::RefreshTeam() {
       f.SetLevel(member->m_level);
       f.SetHp(member->m_hp, member->m_maxHp);
       if (f.mp || f.resource) f.SetMp(member->m_mp, member->m_maxMp, member->m_party);
-      // The buff icons wait for the skill client's buff table; until then
-      // both rows stay hidden.
-      for (ui::EvUiWidget* icon : f.buffIcons) {
-        icon->Hide();
-        icon->ModifyFlag(0, ui::UIFLAG_HINT);
-      }
+      RefreshBuffIcons(f, *member, k);
       for (ui::EvUiWidget* icon : f.secondIcons) {
         icon->Hide();
         icon->ModifyFlag(0, ui::UIFLAG_HINT);
@@ -448,6 +483,22 @@ void CTeamUi::RefreshRaid() {
 void CTeamUi::OnMemberHeadClick(ui::EvUiWidget* sender, ui::SUiEvent*) {
   CTeamMbr* member = MemberOfWidget(sender);
   if (!member) return;
+  // A skill waiting for its creature goes to the clicked member instead.
+  CGameCursor* cursor = GetGameCursor();
+  if (cursor && cursor->GetCurrentKind() == game_cursor_skilloncre) {
+    CGameWorld* world = GetGameWorld();
+    CGameUser* target = member->IsOnline() && world ? world->FindUser(member->m_objectId) : nullptr;
+    CGsSkillClt* skills = FindGsSkillClt();
+    CSkillOperator_Clt* op = skills ? skills->GetOperator() : nullptr;
+    if (!target || !op) return;
+    SReleaseTarget releaseTarget;
+    releaseTarget.kind = 1;
+    releaseTarget.creature = target;
+    op->UseSkill(op->m_nCreatureSkillId, op->m_nCreatureLevel, releaseTarget, 1);
+    op->m_nCreatureSkillId = op->m_nCreatureLevel = 0;
+    cursor->SetCursor(game_cursor_normal, nullptr, 0);
+    return;
+  }
   if (g_pEvBase && GetEventBroadcast())
     GetEventBroadcast()->BroadcastEvent1(&g_evTargetCreature, EvArg('d', member->m_objectId));
 }

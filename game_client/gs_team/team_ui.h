@@ -81,10 +81,12 @@ class CTeamUi : public CGameObject, public ui::IUiEventReceiver {
   CTeam* GetOwnTeam() const;
   CRaid* GetRaid() const;
   CTeamMbr* MemberOfWidget(ui::EvUiWidget* widget) const;
+  void RefreshBuffIcons(SMemberFrame& f, const CTeamMbr& member, int frame);
 
   // ---- widget handlers ----
   void OnMemberHeadClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnMemberHeadRClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnBuffHint(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnAutoTeamSwitch(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnInviteBoxOk(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnInviteBoxCancel(ui::EvUiWidget* sender, ui::SUiEvent* event);

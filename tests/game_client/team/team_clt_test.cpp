@@ -11,7 +11,12 @@
 #include "base/data/ev_ini.h"
 #include "game_client/item/item_client_fixture.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "game_cursor.h"
+#include "game_client/present/present_creature_test_support.h"
+#include "gs_skill/gs_skill_clt.h"
 #include "gs_team/gs_team_clt.h"
+#include "shared/gs_item/item_test_system.h"
+#include "shared/gs_skill/skill_class.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_team/team_data.h"
@@ -67,15 +72,13 @@ class CTargetRecorder : public ev_base::EvObject {
   void OnTarget(int32_t id) { ids.push_back(id); }
   std::vector<int32_t> ids;
 };
+// A new broadcast may take the address of the one before, so each test
+// subscribes a recorder of its own; the earlier ones stay reachable here.
 CTargetRecorder* Targets() {
-  static CTargetRecorder* recorder = nullptr;
-  static ev_base::EvEventBroadcast* subscribed = nullptr;
-  if (!recorder) recorder = new CTargetRecorder();
-  if (subscribed != GetEventBroadcast()) {
-    GetEventBroadcast()->Subscribe(&g_evTargetCreature, recorder, EV_HANDLER(&CTargetRecorder::OnTarget));
-    subscribed = GetEventBroadcast();
-  }
-  return recorder;
+  static std::vector<CTargetRecorder*>* recorders = new std::vector<CTargetRecorder*>();
+  recorders->push_back(new CTargetRecorder());
+  GetEventBroadcast()->Subscribe(&g_evTargetCreature, recorders->back(), EV_HANDLER(&CTargetRecorder::OnTarget));
+  return recorders->back();
 }
 
 CTeamMbr Member(uint64_t role, const std::string& name, bool online = true, uint8_t rank = 0) {
@@ -112,7 +115,7 @@ class TeamCltTest : public itemclt::ItemClientTest {
     manager = new CGameSystemMgr();
     CGameSystemMgr::SetCurrent(manager);
     ev_base::EvIni ini;
-    ASSERT_TRUE(ini.LoadString("[game system]\nteam = CGameSystemTeamCltTest\n"));
+    ASSERT_TRUE(ini.LoadString("[game system]\nskill = CGsSkillCltTest\nteam = CGameSystemTeamCltTest\n"));
     ASSERT_TRUE(manager->Init(&ini)) << All();
     team = FindGsTeamClt();
     ASSERT_NE(team, nullptr);
@@ -489,15 +492,103 @@ TEST_F(TeamCltTest, ARaidFillsItsPlacesAndADropOnAnEmptyPlaceSendsItsTeam) {
 TEST_F(TeamCltTest, TargetTeammateNeedsTheKeyDownAndAShownMember) {
   GiveTeam({Member(ME, "Me"), Member(2, "B")});
   CTeamUi& ui = team->GetUi();
-  Targets()->ids.clear();
+  CTargetRecorder* targets = Targets();
   ui.OnTargetTeammate(2, 1);
   ui.OnTargetTeammate(1, 2);
   ui.OnTargetTeammate(1, 0);
-  EXPECT_TRUE(Targets()->ids.empty());
+  EXPECT_TRUE(targets->ids.empty());
   ui.OnTargetTeammate(1, 1);
-  EXPECT_EQ(Targets()->ids, std::vector<int32_t>{502});
+  EXPECT_EQ(targets->ids, std::vector<int32_t>{502});
 }
 
 EV_OBJECT_IMPLEMENT(CTargetRecorder, ev_base::EvObject, 0, nullptr)
+
+// The member's buffs take the first icons in order: unknown and hidden
+// buffs take none, the row holds 32, and an icon's hint is the buff's tooltip.
+TEST_F(TeamCltTest, AMembersShownBuffsFillTheIconRowUpToThirtyTwo) {
+  CGsSkillClt* skills = FindGsSkillClt();
+  ASSERT_NE(skills, nullptr);
+  auto* table = new CTestResTable<CBuffClass>();
+  for (int id = 1; id <= 40; ++id) {
+    CBuffClass& c = table->Add(id);
+    c.ID = id;
+    c.Name = "Buff" + std::to_string(id);
+    c.Icon = "buff_" + std::to_string(id) + ".tga";
+    c.m_bHide = id == 2;
+  }
+  skills->SetBuffTable(table);
+  struct Case {
+    std::vector<int32_t> buffs;
+    std::vector<uint32_t> entries;  // the entry index each shown icon keeps
+  } cases[] = {
+      {{1, 2, 99, 4}, {0, 3}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    CTeamMbr other = Member(2, "B");
+    for (int32_t id : c.buffs) {
+      STeamBuff b;
+      b.buffId = id;
+      other.m_buffs.push_back(b);
+    }
+    GiveTeam({Member(ME, "Me"), other});
+    const CTeamUi::SMemberFrame& f = team->GetUi().GetTeamFrame(1);
+    std::vector<uint32_t> shown;
+    for (ui::EvUiWidget* icon : f.buffIcons)
+      if (icon->TestFlag(ui::UIFLAG_SHOW, false)) {
+        EXPECT_TRUE(icon->TestFlag(ui::UIFLAG_HINT, false));
+        shown.push_back(icon->getParam1());
+      } else {
+        EXPECT_FALSE(icon->TestFlag(ui::UIFLAG_HINT, false));
+      }
+    EXPECT_EQ(shown, c.entries);
+  }
+  CTeamMbr many = Member(2, "B");
+  for (int id = 1; id <= 40; ++id) {
+    STeamBuff b;
+    b.buffId = id;
+    many.m_buffs.push_back(b);
+  }
+  GiveTeam({Member(ME, "Me"), many});
+  const CTeamUi::SMemberFrame& f = team->GetUi().GetTeamFrame(1);
+  int shown = 0;
+  for (ui::EvUiWidget* icon : f.buffIcons) shown += icon->TestFlag(ui::UIFLAG_SHOW, false) ? 1 : 0;
+  EXPECT_EQ(shown, 32);
+  EXPECT_EQ(f.buffIcons[31]->getParam1(), 32u) << "the hidden buff 2 took no place";
+  ui::SUiEvent event(0);
+  f.buffIcons[0]->m_OnHint.Fire(f.buffIcons[0], &event);
+  EXPECT_NE(f.buffIcons[0]->GetHintRichText().ToXml().find("Buff1"), std::string::npos)
+      << f.buffIcons[0]->GetHintRichText().ToXml();
+  skills->SetBuffTable(nullptr);
+}
+
+// With a skill waiting for its creature, a click on an online member in the
+// world uses it on him and ends the waiting; otherwise the click targets.
+TEST_F(TeamCltTest, APortraitClickTakesAWaitingSkillOrTargets) {
+  CGameCursor* cursor = GetGameCursor();
+  if (cursor->Init(nullptr) != 1) GTEST_SKIP() << "no cursor resources here";
+  CGameUser* b = GetGameWorld()->CreateUser();
+  b->m_dbid = 2;
+  b->SetObjectId(502);
+  GetGameWorld()->AddUser(b);
+  GiveTeam({Member(ME, "Me"), Member(2, "B"), Member(3, "C", false)});
+  CSkillOperator_Clt* op = FindGsSkillClt()->GetOperator();
+  CTargetRecorder* targets = Targets();
+  ui::SUiEvent event(0);
+  // An offline member takes nothing and is not targeted.
+  op->m_nCreatureSkillId = 77;
+  op->m_nCreatureLevel = 1;
+  cursor->SetCursor(game_cursor_skilloncre, nullptr, 0);
+  team->GetUi().OnMemberHeadClick(team->GetUi().GetTeamFrame(2).portrait, &event);
+  EXPECT_EQ(op->m_nCreatureSkillId, 77);
+  EXPECT_TRUE(targets->ids.empty());
+  team->GetUi().OnMemberHeadClick(team->GetUi().GetTeamFrame(1).portrait, &event);
+  EXPECT_EQ(op->m_nCreatureSkillId, 0);
+  EXPECT_EQ(cursor->GetCurrentKind(), game_cursor_normal);
+  EXPECT_TRUE(targets->ids.empty());
+  team->GetUi().OnMemberHeadClick(team->GetUi().GetTeamFrame(1).portrait, &event);
+  EXPECT_EQ(targets->ids, std::vector<int32_t>{502});
+  GetGameWorld()->RemoveUser(b);
+}
 
 }  // namespace
