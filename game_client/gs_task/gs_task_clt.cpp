@@ -31,7 +31,9 @@
 #include "standin/standin_item_neighbours.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_events.h"
+#include "ui/ui_help.h"
 #include "ui/ui_layer_world.h"
+#include "ui/ui_system_menu.h"
 
 extern EvEvent g_evMouseMoveOnCre;
 extern EvEvent g_evMouseMoveLeaveCre;
@@ -305,6 +307,9 @@ int32_t CGameSystemTaskClt::OnMsgTaskUpdate(ev_base::EvMemPacket* packet) {
     if (ev_base::EvLog* log = RootLog()) log->Error("s2c_task_update: the task record does not read\n");
     return 1;
   }
+  UiLayerWorld* world = GetUiLayerWorld();
+  CUiHelp* help = world ? &world->GetSystemMenu().GetHelp() : nullptr;
+  if (help && help->IsEnterWorldPending()) help->Event_CreatureEnterWorld(Player());
   PruneTrackedTasks();
   RebuildTaskTree();
   RefreshTrackPanel();

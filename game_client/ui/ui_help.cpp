@@ -23,6 +23,9 @@
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_sync/sync_events.h"
+#include "shared/gs_task/gs_task.h"
+#include "shared/gs_task/task_info.h"
+#include "shared/gs_task/user_task.h"
 #include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_world.h"
@@ -512,6 +515,20 @@ void CUiHelp::Event_CreatureFirstEnterWorld() {
   if (!m_pScript) return LogError("m_pScript", 526, "CUiHelp::Event_CreatureFirstEnterWorld");
   CallScript("OnFirstEnterWorld", "");
   if (m_pHand) m_pHand->Show();
+}
+
+void CUiHelp::Event_CreatureEnterWorld(CGameCreature* creature) {
+  CGameUser* user = User();
+  if (!user) return LogError("user", 500, "CUiHelp::Event_CreatureEnterWorld");
+  if (!creature) return LogError("pUser", 502, "CUiHelp::Event_CreatureEnterWorld");
+  if (!m_pScript) return LogError("m_pScript", 504, "CUiHelp::Event_CreatureEnterWorld");
+  const int32_t limit = user->GetData().m_faction != 0 ? m_nLimitTaskMo : m_nLimitTaskXian;
+  STaskInfo* task = GetTaskInfo(limit);
+  CUserTask* tasks = GetUserTask(user);
+  if (m_bEnterWorldPending && task && creature == user && user->GetData().m_level >= task->acceptMinLev && tasks &&
+      tasks->CanDoAgain(limit, task->dayNum))
+    CallScript("OnEnterWorld", "");
+  m_bEnterWorldPending = false;
 }
 
 void CUiHelp::Event_CreatureLevelUp(void* creature) {

@@ -115,6 +115,10 @@ class CUiHelp : public ui::IUiEventReceiver, public CGameObject {
   void Event_CreatureAccpetTask(void* creature, int32_t taskId);
   void Event_CreatureFinishTask(void* creature, int32_t taskId);
   void Event_CreatureFirstEnterWorld();
+  // The task client hands the player over each time the full task list
+  // arrived; the script's "OnEnterWorld" runs once per entry into the world,
+  // and only while the faction's first task may still be taken.
+  void Event_CreatureEnterWorld(CGameCreature* creature);
   void Event_CreatureLevelUp(void* creature);
   void OnToggleNpcNearby(int32_t value);
   void OnToggleTalent(int32_t value);

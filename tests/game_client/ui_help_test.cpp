@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "base/core/ev_base.h"
+#include "base/core/ev_clock.h"
+#include "base/core/ev_time.h"
 #include "base/core/ev_event.h"
 #include "base/data/ev_ini.h"
 #include "client_events.h"
@@ -18,6 +20,9 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_sync/sync_events.h"
+#include "shared/gs_task/gs_task.h"
+#include "shared/gs_task/task_info.h"
+#include "shared/gs_task/user_task.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_calls.h"
 #include "ui/evui_desktop.h"
@@ -30,6 +35,22 @@
 #include "ui/widgets/evui_listbox.h"
 
 using clienttest::Put;
+
+// The task system of the entry prompt's tests: each faction's first task
+// (1001 and 2001 in the sample script) from level 5, once.
+class CHelpTaskSystem : public CGameSystemTask {
+  EV_OBJECT_DECLARE(CHelpTaskSystem)
+
+ public:
+  bool Init(ev_base::EvIni*) override {
+    SetSystemId(SYSTEM_DATA_SLOTS - 2);
+    static const char kRows[] = "ID,accept_min_lev,day_num,accept_party\n1001,5,1,all\n2001,5,1,all\n";
+    CGameResTableTask* table = new CGameResTableTask();
+    SetTaskTable(table);
+    return table->LoadFromMemory("help tasks", kRows, static_cast<int>(sizeof kRows - 1), false, nullptr, nullptr);
+  }
+};
+EV_OBJECT_IMPLEMENT(CHelpTaskSystem, CGameSystemTask, 0, nullptr)
 
 namespace {
 
@@ -535,6 +556,56 @@ TEST_F(UiHelpTest, TheNpcIndexTakesServingNpcsFromTheSceneFile) {
     EXPECT_NE(All().find(c.line), std::string::npos) << All();
   }
   CUiHelp::SetNpcLookup(saved);
+}
+
+// The full task list hands the player to the help: "OnEnterWorld" runs
+// once per entry, only while the faction's first task may still be taken.
+TEST_F(UiHelpTest, TheEntryPromptWaitsForTheFirstTaskAndComesOncePerEntry) {
+  CGameSystemMgr* previous = CGameSystemMgr::GetCurrent();
+  CGameSystemMgr manager;
+  CGameSystemMgr::SetCurrent(&manager);
+  ev_base::EvIni ini;
+  ASSERT_TRUE(ini.LoadString("[game system]\ntask = CHelpTaskSystem\n"));
+  ASSERT_TRUE(manager.Init(&ini)) << All();
+  CUserTask data;
+  SetUserTask(user, &data);
+  struct Case {
+    int level;
+    bool finished;
+    bool prompt;
+  } cases[] = {{4, false, false}, {5, false, true}, {30, true, false}};
+  for (const Case& c : cases) {
+    help->OnReturnToSelChar();
+    ASSERT_TRUE(help->IsEnterWorldPending());
+    user->GetData().m_level = static_cast<int16_t>(c.level);
+    data.finishRecords.clear();
+    // Done once today: a daily record of today's date.
+    const int16_t today = static_cast<int16_t>(EvLocalTime(EvNowTime).m_day);
+    if (c.finished) data.finishRecords.push_back(STaskFinishRecord{1001, today, 1});
+    help->Event_CreatureEnterWorld(user);
+    EXPECT_EQ(help->GetHistory().size(), c.prompt ? 1u : 0u) << c.level;
+    EXPECT_FALSE(help->IsEnterWorldPending()) << "cleared whatever was decided";
+  }
+  // A second full list in the same entry asks nothing.
+  help->OnReturnToSelChar();
+  user->GetData().m_level = 4;
+  help->Event_CreatureEnterWorld(user);
+  user->GetData().m_level = 5;
+  help->Event_CreatureEnterWorld(user);
+  EXPECT_TRUE(help->GetHistory().empty());
+  // Without a creature or a player: the line, nothing else.
+  help->OnReturnToSelChar();
+  lines.clear();
+  help->Event_CreatureEnterWorld(nullptr);
+  EXPECT_NE(All().find("LOG_PROCESS_ERROR(pUser)"), std::string::npos) << All();
+  EXPECT_TRUE(help->IsEnterWorldPending());
+  SetUser(nullptr);
+  help->Event_CreatureEnterWorld(user);
+  EXPECT_NE(All().find("LOG_PROCESS_ERROR(user)"), std::string::npos) << All();
+  SetUser(user);
+  SetUserTask(user, nullptr);
+  manager.Exit();
+  CGameSystemMgr::SetCurrent(previous);
 }
 
 }  // namespace

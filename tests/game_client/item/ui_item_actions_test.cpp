@@ -244,7 +244,9 @@ TEST_F(UiItemActionsTest, TheRightClickActsByUseTypeAndItemType) {
     CUiMurder* contract = GetGsMurderClt() ? GetGsMurderClt()->GetMurderWindow() : nullptr;
     ASSERT_NE(contract, nullptr);
     EXPECT_EQ(contract->IsVisible(), c.id == Tool(71)) << c.id;
-    if (c.id == Tool(71)) EXPECT_EQ(contract->m_dwItemSerial, item->m_Serial);
+    if (c.id == Tool(71)) {
+      EXPECT_EQ(contract->m_dwItemSerial, item->m_Serial);
+    }
     contract->Hide();
     ASSERT_TRUE(user->GetBag()->RemoveItemAt(0, 2, 2, true, 0));
   }
