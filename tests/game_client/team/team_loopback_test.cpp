@@ -138,4 +138,36 @@ TEST_F(TeamLoopbackTest, TheFinderSearchesAndPostsAgainstTheServer) {
   EXPECT_EQ(finder->GetEntries()[1].name, "Friend");
 }
 
+// The raid against the server's: the raid arrives in four teams, the leader
+// drops "Friend" on an empty place of the third team, the server takes the
+// swap and tells it back, and the raid panel shows "Friend" there.
+TEST_F(TeamLoopbackTest, ARaidSwapGoesToTheServerAndComesBackIntoThePanel) {
+  ASSERT_TRUE(StartServer());
+  ASSERT_TRUE(server.GetScenario().Set("raid=1"));
+  clienttest::PutSampleLoginScript("select_role.lua");
+  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+  clienttest::Put("client_game.ini",
+                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n"
+                  "team = \"CGameSystemTeamCltTest\"\n");
+  CGetGateList::SetClock(&StillClock);
+  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  CGameSystemTeamClt* team = FindGsTeamClt();
+  ASSERT_NE(team, nullptr) << All();
+  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
+  server.GetClientData().SetSystemId("team", static_cast<int>(team->GetSystemId()));
+  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
+  CreateNetPacket();
+  ASSERT_TRUE(EnterWorld()) << All();
+  ASSERT_TRUE(Pump([&] { return dynamic_cast<CRaid*>(team->GetUserTeam()) != nullptr; })) << All();
+  CRaid* raid = static_cast<CRaid*>(team->GetUserTeam());
+  ASSERT_EQ(raid->TeamCount(), 4);
+  CTeamUi& ui = team->GetUi();
+  EXPECT_EQ(ui.GetRaidFrame(1).name->getText(), std::string("Friend"));
+  ui.OnRaidDragOut(ui.GetRaidFrame(1).form, nullptr);
+  ui.OnRaidDragIn(ui.GetRaidFrame(12).form, nullptr);
+  ASSERT_TRUE(Pump([&] { return ui.GetRaidFrame(10).name->getText() == std::string("Friend"); })) << All();
+  EXPECT_NE(Received("ev_team_c2s_swap_mbr"), nullptr);
+  EXPECT_EQ(ui.GetRaidFrame(1).form->getParam1(), 0u) << "the first team's second place is empty now";
+}
+
 }  // namespace

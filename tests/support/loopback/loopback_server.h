@@ -107,6 +107,9 @@ struct LoopbackScenario {
   // The team share: the player's team of two, the loot mode, a join request
   // and an invitation through "team" right after game entry.
   bool team = false;
+  // The raid share: a raid of four teams, the player leading the first with
+  // "Friend"; a member swap the leader asks for is made and told back.
+  bool raid = false;
   // The task share: the task record and the sample NPC's task dialogue
   // through "task" right after game entry; accepts and finishes answered.
   bool task = false;
@@ -128,7 +131,7 @@ struct LoopbackScenario {
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate, refusetext, temp,
   // maintenance, closereason, silentlist, bulletin, dropafter, shortcut, present, chatnotice,
-  // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, task,
+  // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, raid, task,
   // dungeon, ectype, ordcal, guild, war); texts are UTF-8.
   bool Set(const std::string& option);
 };
@@ -290,6 +293,7 @@ class LoopbackServer {
   bool SendSkillsAdded(EV_NetClientTcp* s, Session& state);
   bool OnSkillRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
   bool SendTeamShare(EV_NetClientTcp* s, Session& state);
+  bool SendRaidShare(EV_NetClientTcp* s, Session& state);
   bool SendTaskShare(EV_NetClientTcp* s, Session& state);
   bool SendEctypeShare(EV_NetClientTcp* s);
   bool SendTaskCommand(EV_NetClientTcp* s, int command, const std::string& body);

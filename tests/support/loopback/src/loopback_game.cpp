@@ -284,6 +284,7 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   if (m_scenario.community && !SendCommunityEntry(s)) return false;
   if (m_scenario.guild && role && !SendGuildEntry(s, *role)) return false;
   if (m_scenario.team && !SendTeamShare(s, state)) return false;
+  if (m_scenario.raid && !SendRaidShare(s, state)) return false;
   if (m_scenario.task && !SendTaskShare(s, state)) return false;
   if (m_scenario.dungeon && !SendDungeonEntry(s, state)) return false;
   if (m_scenario.ectype && !SendEctypeShare(s)) return false;
@@ -426,6 +427,9 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
     return OnDungeonRequest(s, state, got.event);
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.shop) return OnTradeRequest(s, state, got.event);
   if (id == C2S_GAME_SYSTEM && m_scenario.task && got.systemName == "task") return OnTaskRequest(s, got.command, got.body);
+  // The raid share makes the swap its leader asks for and tells it back.
+  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.raid && got.event.def->name == "ev_team_c2s_swap_mbr")
+    return SendEventTo(s, "ev_team_s2c_swap_mbr", got.event.args, "team");
   if (id == C2S_GAME_SYSTEM && got.systemName == "teambuild")
     return OnTeamBuildRequest(s, state, got.command, got.body);
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.ordcal &&

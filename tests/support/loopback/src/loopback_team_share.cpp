@@ -72,3 +72,35 @@ bool LoopbackServer::SendTeamShare(EV_NetClientTcp* s, Session& state) {
   LOOPBACK_INFO("loopback: game session %s: team of two sent\n", s->GetName());
   return true;
 }
+
+bool LoopbackServer::SendRaidShare(EV_NetClientTcp* s, Session& state) {
+  if (m_clientData.FindSystemId("team") <= 0) return true;
+  LoopbackAccount* a = AccountOf(state);
+  const LoopbackRole* role = a ? a->FindRole(a->lastRoleId) : nullptr;
+  if (!role) return true;
+  const CTeamMbr me = Member(static_cast<uint64_t>(role->dbid), 0, role->name);
+  CTeamMbr friendly = Member(LOOPBACK_TEAM_FRIEND_ROLE, LOOPBACK_TEAM_FRIEND_OBJECT, "Friend");
+  ev_base::EvMemPacket p;
+  p.BeginWrite();
+  // The raid's header, then its four teams, each with its own header.
+  auto header = [&](uint32_t index) {
+    Put(p, index);
+    Put(p, uint8_t(0));
+    me.WriteToPacket(p, TEAM_MBR_IDENTITY);
+    Put(p, uint32_t(0));
+  };
+  header(1);
+  Put(p, uint32_t(4));
+  for (uint32_t t = 0; t < 4; ++t) {
+    header(10 + t);
+    Put(p, uint32_t(t == 0 ? 2 : 0));
+    if (t != 0) continue;
+    me.WriteToPacket(p, TEAM_MBR_ALL);
+    friendly.WriteToPacket(p, TEAM_MBR_ALL);
+  }
+  if (!SendEventTo(s, "ev_team_s2c_update_info", {LoopbackArg::Int('i', TEAM_KIND_RAID), LoopbackArg::Packet(SavedPacket(p))},
+                   "team"))
+    return false;
+  LOOPBACK_INFO("loopback: game session %s: raid of four teams sent\n", s->GetName());
+  return true;
+}
