@@ -13,6 +13,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
+#include "ui/ui_main.h"
 
 EV_OBJECT_IMPLEMENT(CGsItemCltTest, CGsItemClt, 0, nullptr)
 
@@ -124,6 +125,18 @@ void ItemClientTest::Record(CItemInstance* item, ev_base::EvMemPacket& packet) {
   ASSERT_TRUE(packet.LoadRaw(written.GetByteBuffer(), written.GetBytePosition(), written.GetBitBuffer(),
                              written.GetBitPosition()));
   packet.BeginRead();
+}
+
+bool ItemClientTest::StartWorldUi(const char* messages) {
+  clienttest::Put("local/chs/language/message.csv", messages);
+  if (!CGsLocalize::GetInstance()->Init(nullptr)) return false;
+  if (ui::EvUiGetDesktop().GetState() != ui::EvUiDesktop::dsRun && !StartSampleDesktop()) return false;
+  delete g_pUiMain;
+  g_pUiMain = new UiMain();
+  if (!g_pUiMain->Init()) return false;
+  if (UiLayerWorld* world = GetUiLayerWorld()) world->GetRoot()->Show();
+  if (!GetGameWorld()) SetGameWorld(new CGameWorld());
+  return true;
 }
 
 CGameUser* ItemClientTest::MakeLocalUser() {

@@ -72,6 +72,10 @@ class ItemClientTest : public clienttest::ClientTest {
   // The item in its network form, the packet left in read mode.
   void Record(CItemInstance* item, ev_base::EvMemPacket& packet);
   CGameUser* MakeLocalUser();
+  // The dictionary of these message lines, the sample desktop, a fresh UI
+  // root with its world layer shown, and a game world; false when a step
+  // fails (the log says which).
+  bool StartWorldUi(const char* messages);
   // Puts a new item straight into the player's bags.
   CItemInstance* Give(uint16_t id, int bag, int row, int column, int count = 1);
   // The names of the requests sent, in order.

@@ -175,16 +175,7 @@ class TaskCltTest : public itemclt::ItemClientTest {
   void SetUp() override {
     itemclt::ItemClientTest::SetUp();
     g_notesSubscribedTo = nullptr;
-    clienttest::Put("local/chs/language/message.csv", kMessages);
-    ASSERT_TRUE(CGsLocalize::GetInstance()->Init(nullptr));
-    if (ui::EvUiGetDesktop().GetState() != ui::EvUiDesktop::dsRun) {
-      ASSERT_TRUE(StartSampleDesktop()) << All();
-    }
-    delete g_pUiMain;
-    g_pUiMain = new UiMain();
-    ASSERT_TRUE(g_pUiMain->Init()) << All();
-    if (UiLayerWorld* world = GetUiLayerWorld()) world->GetRoot()->Show();
-    if (!GetGameWorld()) SetGameWorld(new CGameWorld());
+    ASSERT_TRUE(StartWorldUi(kMessages)) << All();
     manager = new CGameSystemMgr();
     CGameSystemMgr::SetCurrent(manager);
     ev_base::EvIni ini;

@@ -111,16 +111,7 @@ class TeamBuildCltTest : public itemclt::ItemClientTest {
   void SetUp() override {
     itemclt::ItemClientTest::SetUp();
     ResetTeamSystemSlot();
-    clienttest::Put("local/chs/language/message.csv", kMessages);
-    ASSERT_TRUE(CGsLocalize::GetInstance()->Init(nullptr));
-    if (ui::EvUiGetDesktop().GetState() != ui::EvUiDesktop::dsRun) {
-      ASSERT_TRUE(StartSampleDesktop()) << All();
-    }
-    delete g_pUiMain;
-    g_pUiMain = new UiMain();
-    ASSERT_TRUE(g_pUiMain->Init()) << All();
-    if (UiLayerWorld* world = GetUiLayerWorld()) world->GetRoot()->Show();
-    if (!GetGameWorld()) SetGameWorld(new CGameWorld());
+    ASSERT_TRUE(StartWorldUi(kMessages)) << All();
     ectypes = ectypetest::StartEctype(ectypetest::EctypeRow(1, 5, 1, "1,1,0", "10,,,,,,,,,") +
                                       ectypetest::EctypeRow(2, 6, 1, "1,1,0", "30,,,,,,,,,") +
                                       ectypetest::EctypeRow(3, 50, 1, "1,1,0", "1,,,,,,,,,"));

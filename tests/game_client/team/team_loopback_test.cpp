@@ -29,6 +29,29 @@ class TeamLoopbackTest : public clienttest::LoopbackClientTest {
     if (client) client->SetStage("gs_start");
     LoopbackClientTest::TearDown();
   }
+  // The client with the login session, sync and these "name = class"
+  // systems, the server told each system's id, and the player in the world.
+  bool StartAndEnter(const std::vector<std::pair<std::string, std::string>>& systems) {
+    if (!StartServer()) return false;
+    clienttest::PutSampleLoginScript("select_role.lua");
+    clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+    std::string ini = "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n";
+    for (const auto& system : systems) ini += system.first + " = \"" + system.second + "\"\n";
+    clienttest::Put("client_game.ini", ini);
+    CGetGateList::SetClock(&StillClock);
+    if (!StartClient() || !g_pUiMain || !CreTables_Load() || !server.GetClientData().Load("./")) return false;
+    CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
+    server.GetClientData().SetSystemId("sync", static_cast<int>(manager->FindByName("sync")->GetSystemId()));
+    for (const auto& system : systems) {
+      CGameSystemImp* made = manager->FindByName(system.first.c_str());
+      if (!made) return false;
+      server.GetClientData().SetSystemId(system.first, static_cast<int>(made->GetSystemId()));
+    }
+    CreateNetPacket();
+    boxesBeforeEntry = g_pUiMain->GetMessageBoxCount();
+    return EnterWorld();
+  }
+  size_t boxesBeforeEntry = 0;
   const LoopbackReceived* Received(const char* event) const {
     for (const LoopbackReceived& r : server.GetReceived())
       if (r.event.def && r.event.def->name == event) return &r;
@@ -37,23 +60,11 @@ class TeamLoopbackTest : public clienttest::LoopbackClientTest {
 };
 
 TEST_F(TeamLoopbackTest, TheTeamArrivesAndTheBoxesAnswerTheirOwnPlayers) {
-  ASSERT_TRUE(StartServer());
   ASSERT_TRUE(server.GetScenario().Set("team=1"));
-  clienttest::PutSampleLoginScript("select_role.lua");
-  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
-  clienttest::Put("client_game.ini",
-                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n"
-                  "team = \"CGameSystemTeamCltTest\"\n");
-  CGetGateList::SetClock(&StillClock);
-  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  ASSERT_TRUE(StartAndEnter({{"team", "CGameSystemTeamCltTest"}})) << All();
   CGameSystemTeamClt* team = FindGsTeamClt();
   ASSERT_NE(team, nullptr) << All();
-  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
-  server.GetClientData().SetSystemId("team", static_cast<int>(team->GetSystemId()));
-  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
-  CreateNetPacket();
-  const size_t boxes = g_pUiMain->GetMessageBoxCount();
-  ASSERT_TRUE(EnterWorld()) << All();
+  const size_t boxes = boxesBeforeEntry;
   ASSERT_TRUE(Pump([&] {
     CTeamBase* t = team->GetUserTeam();
     return t && t->GetAttrib(TEAM_ATTRIB_DIVIDE_MODE) == 3 && g_pUiMain->GetMessageBoxCount() >= boxes + 2;
@@ -83,21 +94,9 @@ TEST_F(TeamLoopbackTest, TheTeamArrivesAndTheBoxesAnswerTheirOwnPlayers) {
 // into the window, a post reaches the server with its three pairs and the
 // server's end of the post opens the post page again.
 TEST_F(TeamLoopbackTest, TheFinderSearchesAndPostsAgainstTheServer) {
-  ASSERT_TRUE(StartServer());
-  clienttest::PutSampleLoginScript("select_role.lua");
-  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
-  clienttest::Put("client_game.ini",
-                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n"
-                  "teambuild = \"CGameSystemTeamBuildClt\"\n");
-  CGetGateList::SetClock(&StillClock);
-  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  ASSERT_TRUE(StartAndEnter({{"teambuild", "CGameSystemTeamBuildClt"}})) << All();
   CGameSystemTeamBuildClt* finder = FindGsTeamBuildClt();
   ASSERT_NE(finder, nullptr) << All();
-  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
-  server.GetClientData().SetSystemId("teambuild", static_cast<int>(finder->GetSystemId()));
-  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
-  CreateNetPacket();
-  ASSERT_TRUE(EnterWorld()) << All();
   uint32_t now = 5000;
   finder->m_now = [&now] { return now; };
   // A target of our own: the sample client has no instance for the role's level.
@@ -142,22 +141,10 @@ TEST_F(TeamLoopbackTest, TheFinderSearchesAndPostsAgainstTheServer) {
 // drops "Friend" on an empty place of the third team, the server takes the
 // swap and tells it back, and the raid panel shows "Friend" there.
 TEST_F(TeamLoopbackTest, ARaidSwapGoesToTheServerAndComesBackIntoThePanel) {
-  ASSERT_TRUE(StartServer());
   ASSERT_TRUE(server.GetScenario().Set("raid=1"));
-  clienttest::PutSampleLoginScript("select_role.lua");
-  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
-  clienttest::Put("client_game.ini",
-                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n"
-                  "team = \"CGameSystemTeamCltTest\"\n");
-  CGetGateList::SetClock(&StillClock);
-  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  ASSERT_TRUE(StartAndEnter({{"team", "CGameSystemTeamCltTest"}})) << All();
   CGameSystemTeamClt* team = FindGsTeamClt();
   ASSERT_NE(team, nullptr) << All();
-  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
-  server.GetClientData().SetSystemId("team", static_cast<int>(team->GetSystemId()));
-  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
-  CreateNetPacket();
-  ASSERT_TRUE(EnterWorld()) << All();
   ASSERT_TRUE(Pump([&] { return dynamic_cast<CRaid*>(team->GetUserTeam()) != nullptr; })) << All();
   CRaid* raid = static_cast<CRaid*>(team->GetUserTeam());
   ASSERT_EQ(raid->TeamCount(), 4);

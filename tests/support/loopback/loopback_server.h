@@ -296,11 +296,12 @@ class LoopbackServer {
   bool SendRaidShare(EV_NetClientTcp* s, Session& state);
   bool SendTaskShare(EV_NetClientTcp* s, Session& state);
   bool SendEctypeShare(EV_NetClientTcp* s);
-  bool SendTaskCommand(EV_NetClientTcp* s, int command, const std::string& body);
+  // A command of the named system to that session; nothing (and true) when
+  // the client does not list the system.
+  bool SendSystemCommandTo(EV_NetClientTcp* s, const char* system, int command, const std::string& body);
   bool OnTaskRequest(EV_NetClientTcp* s, int command, const std::string& body);
   // The team-finder share (loopback_teambuild_share.cpp): posts, searches
   // and deleted posts answered.
-  bool SendTeamBuildCommand(EV_NetClientTcp* s, int command, const std::string& body);
   bool OnTeamBuildRequest(EV_NetClientTcp* s, Session& state, int command, const std::string& body);
   bool OnSkillStudyRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
   void StepCasts(int elapsedMs);

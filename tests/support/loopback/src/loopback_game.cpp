@@ -487,6 +487,17 @@ bool LoopbackServer::SendSystemCommand(const std::string& account, const char* s
   return Send(target);
 }
 
+bool LoopbackServer::SendSystemCommandTo(EV_NetClientTcp* s, const char* system, int command, const std::string& body) {
+  const int id = m_clientData.FindSystemId(system);
+  if (id <= 0 || id > 255) return true;  // a client without that system still plays
+  m_out->BeginWrite();
+  m_out->WriteU16(S2C_GAME_SYSTEM);
+  m_out->WriteByte(id);
+  m_out->WriteU16(static_cast<uint16_t>(command));
+  if (!body.empty()) m_out->WriteBytes(body.data(), static_cast<int>(body.size()));
+  return Send(s);
+}
+
 bool LoopbackServer::SendSceneEntry(EV_NetClientTcp* s) {
   const int system = m_clientData.FindSystemId("scene");
   if (system <= 0 || system > 255 || m_clientData.GetSceneId() <= 0) return true;

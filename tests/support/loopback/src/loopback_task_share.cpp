@@ -46,17 +46,6 @@ void WriteRecord(ev_base::EvMemPacket& p, const std::vector<uint32_t>& held, con
 
 }  // namespace
 
-bool LoopbackServer::SendTaskCommand(EV_NetClientTcp* s, int command, const std::string& body) {
-  const int system = m_clientData.FindSystemId("task");
-  if (system <= 0 || system > 255) return true;  // a client without tasks still plays
-  m_out->BeginWrite();
-  m_out->WriteU16(S2C_GAME_SYSTEM);
-  m_out->WriteByte(static_cast<uint8_t>(system));
-  m_out->WriteU16(static_cast<uint16_t>(command));
-  if (!body.empty()) m_out->WriteBytes(body.data(), static_cast<int>(body.size()));
-  return Send(s);
-}
-
 bool LoopbackServer::SendTaskShare(EV_NetClientTcp* s, Session& state) {
   (void)state;
   m_taskHeld = {LOOPBACK_TASK_HELD};
@@ -65,7 +54,7 @@ bool LoopbackServer::SendTaskShare(EV_NetClientTcp* s, Session& state) {
   p.BeginWrite();
   WriteRecord(p, m_taskHeld, m_taskTracked);
   std::string record(reinterpret_cast<const char*>(p.GetByteBuffer()), static_cast<size_t>(p.GetBytePosition()));
-  if (!SendTaskCommand(s, TASK_RECORD, record)) return false;
+  if (!SendSystemCommandTo(s, "task", TASK_RECORD, record)) return false;
   ev_base::EvMemPacket d;
   d.BeginWrite();
   Put(d, uint32_t(LOOPBACK_TASK_HELD));
@@ -73,7 +62,7 @@ bool LoopbackServer::SendTaskShare(EV_NetClientTcp* s, Session& state) {
   Put(d, uint32_t(LOOPBACK_SAMPLE_NPC_OBJECT_ID));
   d.WriteString(kLoopbackTaskDialogText);
   const std::string dialog(reinterpret_cast<const char*>(d.GetByteBuffer()), static_cast<size_t>(d.GetBytePosition()));
-  if (!SendTaskCommand(s, TASK_DIALOG, dialog)) return false;
+  if (!SendSystemCommandTo(s, "task", TASK_DIALOG, dialog)) return false;
   LOOPBACK_INFO("loopback: game session %s: task record and dialogue sent\n", s->GetName());
   return true;
 }
@@ -83,11 +72,11 @@ bool LoopbackServer::OnTaskRequest(EV_NetClientTcp* s, int command, const std::s
   if (body.size() >= 4) memcpy(&id, body.data(), 4);
   auto answer = [&](int reply) {
     std::string idBytes(reinterpret_cast<const char*>(&id), 4);
-    if (!SendTaskCommand(s, reply, idBytes)) return false;
+    if (!SendSystemCommandTo(s, "task", reply, idBytes)) return false;
     ev_base::EvMemPacket p;
     p.BeginWrite();
     WriteRecord(p, m_taskHeld, m_taskTracked);
-    return SendTaskCommand(s, TASK_RECORD,
+    return SendSystemCommandTo(s, "task", TASK_RECORD,
                            std::string(reinterpret_cast<const char*>(p.GetByteBuffer()),
                                        static_cast<size_t>(p.GetBytePosition())));
   };

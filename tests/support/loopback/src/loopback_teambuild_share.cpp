@@ -10,7 +10,6 @@
 #include "base/core/ev_mem_packet.h"
 #include "loopback_log.h"
 #include "net/ev_net_client_tcp.h"
-#include "support/loopback/loopback_messages.h"
 #include "support/loopback/loopback_server.h"
 
 namespace {
@@ -37,27 +36,16 @@ void PutEntry(ev_base::EvMemPacket& p, uint32_t objectId, const char* name, cons
 
 }  // namespace
 
-bool LoopbackServer::SendTeamBuildCommand(EV_NetClientTcp* s, int command, const std::string& body) {
-  const int system = m_clientData.FindSystemId("teambuild");
-  if (system <= 0 || system > 255) return true;  // a client without the finder still plays
-  m_out->BeginWrite();
-  m_out->WriteU16(S2C_GAME_SYSTEM);
-  m_out->WriteByte(static_cast<uint8_t>(system));
-  m_out->WriteU16(static_cast<uint16_t>(command));
-  if (!body.empty()) m_out->WriteBytes(body.data(), static_cast<int>(body.size()));
-  return Send(s);
-}
-
 bool LoopbackServer::OnTeamBuildRequest(EV_NetClientTcp* s, Session& state, int command, const std::string& body) {
   if (command == TB_POST && body.size() >= 24) {
     state.teamBuildPost.assign(body.begin(), body.begin() + 24);
     LOOPBACK_INFO("loopback: game session %s: team finder post %u %u\n", s->GetName(), U32At(body, 0),
                   U32At(body, 4));
-    return SendTeamBuildCommand(s, TB_FINISH, std::string());
+    return SendSystemCommandTo(s, "teambuild", TB_FINISH, std::string());
   }
   if (command == TB_DELETE) {
     state.teamBuildPost.clear();
-    return SendTeamBuildCommand(s, TB_FINISH, std::string());
+    return SendSystemCommandTo(s, "teambuild", TB_FINISH, std::string());
   }
   if (command != TB_SEARCH || body.size() < 8) return true;
   const uint32_t type = U32At(body, 0), target = U32At(body, 4);
@@ -68,7 +56,7 @@ bool LoopbackServer::OnTeamBuildRequest(EV_NetClientTcp* s, Session& state, int 
       PutEntry(p, LOOPBACK_SCENE_OBJECT_ID, state.account.c_str(), "Loopback", 10, 1);
   PutEntry(p, LOOPBACK_TEAM_FRIEND_OBJECT, "Friend", "Loopback", 12, 2);
   LOOPBACK_INFO("loopback: game session %s: team finder search %u %u\n", s->GetName(), type, target);
-  return SendTeamBuildCommand(s, TB_LIST,
+  return SendSystemCommandTo(s, "teambuild", TB_LIST,
                               std::string(reinterpret_cast<const char*>(p.GetByteBuffer()),
                                           static_cast<size_t>(p.GetBytePosition())));
 }
