@@ -58,6 +58,24 @@ TEST_F(ClientDataStartupTest, TheSampleClientStartsWithoutAnErrorLine) {
   EXPECT_TRUE(ErrorLines(lines).empty()) << Errors();
 }
 
+// The sample client lists and starts every game system of the client, with
+// "scene" last (it exits last); "bulletin" has no class of its own.
+TEST_F(ClientDataStartupTest, EveryGameSystemOfTheClientIsListedAndStarts) {
+  ASSERT_TRUE(StartClient()) << All();
+  CGameSystemMgr* systems = CGameSystemMgr::GetCurrent();
+  ASSERT_NE(systems, nullptr);
+  const char* const names[] = {"loginsession", "creature", "item",    "skill",    "sync",     "chat",    "npc",
+                               "pet",          "task",     "team",    "drop",     "mail",     "friend",  "teambuild",
+                               "scene",        "ectype",   "dungeon", "order",    "calendar", "achieve", "business",
+                               "auction",      "bank",     "stall",   "battle",   "misc",     "guild",   "war",
+                               "murder",       "rank",     "school",  "antirobot", "insult",  "worldevent"};
+  for (const char* name : names) EXPECT_NE(systems->FindByName(name), nullptr) << name;
+  EXPECT_EQ(systems->GetSystems().size(), sizeof names / sizeof names[0]);
+  ASSERT_FALSE(systems->GetSystems().empty());
+  EXPECT_EQ(systems->GetSystems().back()->GetSystemName(), "scene");
+  EXPECT_EQ(systems->FindByName("bulletin"), nullptr);
+}
+
 TEST_F(ClientDataStartupTest, TheLoginSessionIsTheFirstGameSystemAndTheCreatureSystemFollows) {
   ASSERT_TRUE(StartClient()) << All();
   CGameSystemMgr* systems = CGameSystemMgr::GetCurrent();
