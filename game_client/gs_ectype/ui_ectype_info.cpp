@@ -1,12 +1,11 @@
 #include "gs_ectype/ui_ectype_info.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
+#include "gs_ectype/ectype_info_answer.h"
 #include "gs_ectype/gs_ectype_clt.h"
 #include "shared/gs_ectype/ectype_events.h"
 #include "shared/gs_ectype/gs_ectype.h"
@@ -121,40 +120,19 @@ void CUiEctypeInfo::SetAnswer(int32_t kind, const ev_base::EvMemPacket* packet) 
 void CUiEctypeInfo::Refresh() {
   if (m_kind == KIND_OPEN) Show();
   if (!IsVisible()) return;
-  const bool rows = m_kind == KIND_OBJECTS || m_kind == KIND_WEIGHTS;
-  const bool users = m_kind == KIND_OBJECT_USERS || m_kind == KIND_QUEUED_USERS;
-  if (!rows && !users) return;
   m_answer.BeginRead();
-  uint32_t count = 0;
-  m_answer.SerializeValue(count);
+  const SEctypeInfoAnswer answer = ReadEctypeInfoAnswer(m_kind, m_answer);
   ev_base::EvLog* log = RootLog();
-  if (m_answer.IsError()) {
+  if (answer.status == SEctypeInfoAnswer::UNKNOWN_KIND) return;
+  if (answer.status == SEctypeInfoAnswer::NO_COUNT) {
     if (log) log->Error("EV_ECTYPE_C2S_RESPONSE_INFO: kind %d without its count; ignored\n", m_kind);
     return;
   }
-  ui::EvUiListBox* list = rows ? m_pRows : m_pUsers;
+  ui::EvUiListBox* list = answer.users ? m_pUsers : m_pRows;
   StartList(list, m_kind == KIND_OBJECTS ? "ectype object id" : m_kind == KIND_WEIGHTS ? "ectype queued weights" : "user name");
-  // A count larger than the packet ends where the packet does.
-  for (uint32_t i = 0; i < count; ++i) {
-    std::string text;
-    if (rows) {
-      uint32_t value = 0;
-      m_answer.SerializeValue(value);
-      if (m_answer.IsError()) break;
-      char buffer[16];
-      if (m_kind == KIND_OBJECTS)
-        snprintf(buffer, sizeof buffer, "%u", value);
-      else
-        snprintf(buffer, sizeof buffer, "%d", static_cast<int32_t>(value));
-      text = buffer;
-    } else {
-      m_answer.SerializeStdString(text);
-      if (m_answer.IsError()) break;
-    }
-    list->InsertTextRow(text, kTextColour, -1, false);
-  }
-  if (m_answer.IsError() && log)
+  for (const std::string& row : answer.rows) list->InsertTextRow(row, kTextColour, -1, false);
+  if (answer.status == SEctypeInfoAnswer::CUT_SHORT && log)
     log->Error("EV_ECTYPE_C2S_RESPONSE_INFO: kind %d claims %u entries but is cut short; the rows read stay\n", m_kind,
-               count);
+               answer.count);
   list->UpdateLayout();
 }
