@@ -3,7 +3,9 @@
 // list by level, the record made at entry and read from updates (short ones
 // refused), the album's progress text, its reward steps (reached by the
 // rounded percent, the fourth unreached step kept secret, other parties
-// left out) and the reward request.
+// left out) and the reward request; the reward and wanted items' cells with
+// their hints, the member star rows, the icon boxes, the hover hint beside
+// the mouse and the click that selects an icon.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "gs_achieve/gs_achieve_clt.h"
 #include "gs_item/gs_item_clt.h"
 #include "shared/gs_item/item_class.h"
+#include "ui/evui_desktop.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widgetcontainer.h"
 #include "ui/widgets/evui_editbox.h"
@@ -392,4 +395,41 @@ TEST_F(AchieveAlbumTest, TheIconBoxesCarryTheMembersAndTheHoverHintNamesTheId) {
   first->SetParam1(101);
   album.OnIconHint(first, nullptr);
   EXPECT_EQ(HintText(first), "101");
+}
+
+TEST_F(AchieveAlbumTest, HoveringAnIconShowsItsIdBesideTheMouseAndAClickSelectsIt) {
+  achieve->OnCreEnterWorld(user);
+  Update(101, 0.5f);
+  Update(103, 0.5f);
+  Update(100, 0.1f);
+  CAchieveUi& album = achieve->GetAlbum();
+  album.Show();
+  auto* box = dynamic_cast<ui::EvUiEditBox*>(album.GetIconBox(0));
+  ASSERT_NE(box, nullptr);
+  ASSERT_GT(box->GetLineCount(), 0);
+  const ui::SUiRichTextItem* icon = nullptr;
+  for (const ui::SUiRichTextItem& item : box->GetLine(0)->items)
+    if (item.kind == ui::SUiRichTextItem::IMAGE) icon = &item;
+  ASSERT_NE(icon, nullptr);
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  const int x = (icon->rect[0] + icon->rect[2]) / 2, y = (icon->rect[1] + icon->rect[3]) / 2;
+  desktop.OnMouseMove(x, y);
+  ASSERT_EQ(box->GetItemAtPoint(ui::SUiPoint(desktop.GetMouseX(), desktop.GetMouseY())), icon);
+  album.OnIconHover(box, nullptr);
+  ui::EvUiWidget* form = box->GetHintForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->getVisible());
+  EXPECT_EQ(form->GetRect().left, x + 2);
+  EXPECT_EQ(form->GetRect().top, y + 2);
+  EXPECT_EQ(HintText(box), "101");
+  // The box keeps neither the id nor the hint flag afterwards.
+  EXPECT_EQ(box->getParam1(), 0u);
+  EXPECT_FALSE(box->TestFlag(ui::UIFLAG_HINT, false));
+  // A click there selects the icon; off every icon the hint goes.
+  album.OnIconClick(box, nullptr);
+  EXPECT_EQ(album.GetSelectedIcon(), 101);
+  desktop.OnMouseMove(1, 1);
+  album.OnIconHover(box, nullptr);
+  EXPECT_FALSE(form->getVisible());
+  EXPECT_EQ(album.GetSelectedIcon(), 101);
 }
