@@ -1,5 +1,6 @@
 #include "gs_achieve/gs_achieve_clt.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,6 +14,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/create_string.h"
 #include "shared/gs_item/item_class.h"
+#include "shared/gs_item/item_instance.h"
 #include "shared/gs_item/item_names.h"
 #include "shared/gs_npc/gs_npc.h"
 #include "shared/gs_npc/npc_tables.h"
@@ -21,6 +23,8 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
+#include "ui/evui_widgetcontainer.h"
+#include "ui/evui_widgetfactory.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_button.h"
@@ -51,8 +55,14 @@ ui::SUiRichTextItem Text(const std::string& text, uint32_t colour) {
   return item;
 }
 
+// The edit boxes take markup through their own setter: the widget's generic
+// one keeps nothing for them.
 void SetRichMarkup(ui::EvUiWidget* widget, const std::string& markup) {
   if (!widget) return;
+  if (auto* box = dynamic_cast<ui::EvUiEditBox*>(widget)) {
+    box->SetRichTextString(markup.c_str(), false);
+    return;
+  }
   ui::EvUiRichText text;
   ParseRichText(&text, markup.c_str());
   widget->SetRichText(&text);
@@ -64,28 +74,49 @@ std::string Percent(float value) {
   return buffer;
 }
 
-CItemClass* ItemClass(int32_t id) {
+// A temporary item of the item system, deleted by the caller; null when it
+// cannot be made.
+CItemInstance* TemporaryItem(const SCreateItem& made) {
   CGsItemClt* items = FindGsItemClt();
-  return items && id > 0 ? items->FindItemClass(static_cast<uint32_t>(id)) : nullptr;
+  return items && made.itemId > 0 ? items->CreateItemFromStruct(&made) : nullptr;
 }
 
-// The name and icon cells of a reward or a wanted item.
-void SetItemCells(CItemClass* item, ui::EvUiWidget* icon, ui::EvUiWidget* name, bool hidden) {
-  if (icon) {
-    icon->SetForegroundImage(hidden ? "ic_achieve_award" : (item ? item->m_Icon.c_str() : ""));
-    icon->SetBorderMargins(3, 9, -2, -10);
-    icon->ModifyFlag(hidden ? 0x2 : 0x202, 0);
-  }
-  if (name) {
-    name->ModifyFlag(hidden ? 0x2 : 0x202, 0);
-    if (hidden) {
-      name->SetTextString("????????");
-      name->SetTextColorValue(0xFFFF0033);
-    } else if (item) {
-      name->SetTextString(item->m_Name);
-      name->SetTextColorValue(GetItemColorARGB(item->m_WorstColor));
+// A cell takes a template's look and keeps its own place and visibility in
+// its list.
+void TakeLook(ui::EvUiWidget* cell, ui::EvUiWidget* look) {
+  if (!cell || !look) return;
+  const ui::SUiRect place = cell->GetRect();
+  const uint32_t own = ui::UIFLAG_SHOW | ui::UIFLAG_MOUSEEVENT | ui::UIFLAG_ACTIVE;
+  const uint32_t kept = cell->getFlag() & own;
+  if (!cell->CopyFrom(look)) return;
+  cell->SetRect(place, true, false, false);
+  cell->ModifyFlag(kept, own & ~kept);
+}
+
+// The star row: one new widget per child of the template, each with its
+// child's look at its child's place in the cell.
+std::vector<ui::EvUiWidget*> AddStars(ui::EvUiWidget* cell, ui::EvUiWidget* look) {
+  std::vector<ui::EvUiWidget*> stars;
+  ui::EvUiWidgetContainer* children = look ? look->GetChildren() : nullptr;
+  ui::EvUiWidgetFactory* factory = ui::EvUiGetDesktop().GetWidgetFactory();
+  if (!cell || !children || !factory) return stars;
+  const ui::SUiRect origin = look->GetRect();
+  const ui::SUiRect& at = cell->GetRect();
+  for (int i = 0; i < children->GetCount(); ++i) {
+    ui::EvUiWidget* child = children->GetAt(i);
+    ui::EvUiWidget* star = child ? factory->CreateWidget(child->GetType(), "") : nullptr;
+    if (!star) continue;
+    star->CopyFrom(child);
+    if (cell->AddChild(star)) {
+      const ui::SUiRect r = child->GetRect();
+      star->SetRect(ui::SUiRect(at.left + r.left - origin.left, at.top + r.top - origin.top,
+                                at.left + r.right - origin.left, at.top + r.bottom - origin.top),
+                    true, false, false);
+      stars.push_back(star);
     }
+    star->Release();  // the cell holds it
   }
+  return stars;
 }
 
 }  // namespace
@@ -122,6 +153,11 @@ void CAchieveUi::Release() {
   m_pThemeList = nullptr;
   m_pWhole = nullptr;
   m_pRewards = m_pProgress = nullptr;
+  m_pStarTemplate = m_pNameTemplate = m_pRewardIconTemplate = m_pRewardNameTemplate = nullptr;
+  for (ui::IUiImage** frame : {&m_pFrameSelected, &m_pFrameNormal}) {
+    if (*frame && live) (*frame)->Release();
+    *frame = nullptr;
+  }
 }
 
 bool CAchieveUi::Init(CGsAchieveClt* owner) {
@@ -135,10 +171,21 @@ bool CAchieveUi::Init(CGsAchieveClt* owner) {
   }
   if ((m_pPicture = Hold<ui::EvUiWidget>("layWorld.frmPhilately.btMapimage")))
     m_bindings.Bind(m_pPicture->m_OnLClick, ui::UiHandler(&CAchieveUi::OnPictureClick, this));
-  if ((m_pIcons1 = Hold<ui::EvUiWidget>("layWorld.frmPhilately.edtIconlist")))
+  if ((m_pIcons1 = Hold<ui::EvUiWidget>("layWorld.frmPhilately.edtIconlist"))) {
+    m_bindings.Bind(m_pIcons1->m_OnMouseMoveList, ui::UiHandler(&CAchieveUi::OnIconHover, this));
     m_bindings.Bind(m_pIcons1->m_OnLClick, ui::UiHandler(&CAchieveUi::OnIconClick, this));
-  if ((m_pIcons2 = Hold<ui::EvUiWidget>("layWorld.frmPhilately.edtIconlist2")))
+    m_bindings.Bind(m_pIcons1->m_OnHint, ui::UiHandler(&CAchieveUi::OnIconHint, this));
+    m_bindings.Bind(m_pIcons1->m_OnDrawList, ui::UiHandler(&CAchieveUi::DrawIconFrames, this));
+  }
+  if ((m_pIcons2 = Hold<ui::EvUiWidget>("layWorld.frmPhilately.edtIconlist2"))) {
     m_bindings.Bind(m_pIcons2->m_OnLClick, ui::UiHandler(&CAchieveUi::OnIconClick, this));
+    m_bindings.Bind(m_pIcons2->m_OnDrawList, ui::UiHandler(&CAchieveUi::DrawIconFrames, this));
+  }
+  if (ui::IUiImageFactory* images = ui::EvUiGetDesktop().GetImageFactory()) {
+    if ((m_pFrameSelected = images->CreateImage("uitex_204")))
+      m_pFrameSelected->SetSourceRect(ui::SUiRect(429, 96, 495, 161));
+    if ((m_pFrameNormal = images->CreateImage("uitex_204"))) m_pFrameNormal->SetSourceRect(ui::SUiRect(428, 5, 494, 70));
+  }
   if ((m_pTake = Hold<ui::EvUiWidget>("layWorld.frmPhilately.btnDraw"))) {
     m_pTake->Disable();
     m_pTake->ModifyFlag(0x200, 0);
@@ -164,11 +211,11 @@ bool CAchieveUi::Init(CGsAchieveClt* owner) {
     for (int32_t width : {28, 170}) m_pProgress->InsertColumn(" ", width, 0xFFFFFF00, -1, align, true);
     m_bindings.Bind(m_pProgress->m_OnSelect, ui::UiHandler(&CAchieveUi::OnProgressSelected, this));
   }
-  // The row templates only have to be there; their looks are the layout's.
-  Hold<ui::EvUiWidget>("layWorld.frmPhilately.frmTheme.lbAchievePoints");
-  Hold<ui::EvUiWidget>("layWorld.frmPhilately.frmTheme.lbName");
-  Hold<ui::EvUiWidget>("layWorld.frmPhilately.frmTheme.lbShow.lbIcon");
-  Hold<ui::EvUiWidget>("layWorld.frmPhilately.frmTheme.lbShow.lbName");
+  // The looks of the list cells.
+  m_pStarTemplate = Hold<ui::EvUiWidget>("layWorld.frmPhilately.frmTheme.lbAchievePoints");
+  m_pNameTemplate = Hold<ui::EvUiWidget>("layWorld.frmPhilately.frmTheme.lbName");
+  m_pRewardIconTemplate = Hold<ui::EvUiWidget>("layWorld.frmPhilately.frmTheme.lbShow.lbIcon");
+  m_pRewardNameTemplate = Hold<ui::EvUiWidget>("layWorld.frmPhilately.frmTheme.lbShow.lbName");
   if (m_pOwner) m_pOwner->RefreshEntryPoints();
   Hide();
   return true;
@@ -299,11 +346,14 @@ void CAchieveUi::ShowRewards(const SUserAchieve& state) {
       }
       SCreateItem made;
       if (!ParseRewardItem(&made, reward.second)) continue;
-      CItemClass* item = ItemClass(made.itemId);
+      CItemInstance* item = TemporaryItem(made);
       if (!item) continue;
       ui::SUiListCell* icon = m_pRewards->GetItem(row, 1);
       ui::SUiListCell* name = m_pRewards->GetItem(row, 2);
+      TakeLook(icon ? icon->pWidget : nullptr, m_pRewardIconTemplate);
+      TakeLook(name ? name->pWidget : nullptr, m_pRewardNameTemplate);
       SetItemCells(item, icon ? icon->pWidget : nullptr, name ? name->pWidget : nullptr, hidden);
+      CGsItem::DeleteItem(item);
     }
   }
 }
@@ -319,21 +369,109 @@ void CAchieveUi::ShowMemberProgress(const SUserAchieve& state) {
     int32_t row = m_pProgress->getLineCount();
     if (m_pProgress->InsertRow(-1, true, 42)) {
       ui::SUiListCell* cell = m_pProgress->GetItem(row, 1);
-      SetItemCells(ItemClass(member->info->reqItems.front()), nullptr, cell ? cell->pWidget : nullptr, false);
+      SCreateItem wanted;
+      wanted.itemId = static_cast<uint16_t>(member->info->reqItems.front());
+      CItemInstance* item = TemporaryItem(wanted);
+      TakeLook(cell ? cell->pWidget : nullptr, m_pNameTemplate);
+      SetItemCells(item, nullptr, cell ? cell->pWidget : nullptr, false);
+      CGsItem::DeleteItem(item);
     }
     row = m_pProgress->getLineCount();
     if (!m_pProgress->InsertRow(-1, true, 13)) continue;
+    // The table keeps the maximum in hundredths already.
     const float unit = member->info->maxprog != 0 ? member->info->maxprog : 1.0f;
     const float f = member->progress / unit;
-    if (ui::SUiListCell* cell = m_pProgress->GetItem(row, 1)) {
-      if (ui::EvUiWidget* stars = cell->pWidget) {
-        ui::EvUiRichText hint;
-        ui::SUiRichTextLine line;
-        line.items.push_back(Text(std::string(LanFind("msg_ach_find_finish")) + Percent(f * 100.0f), 0xFFBB8827));
-        hint.AddLine(line);
-        stars->SetHintRichText(hint);
-        stars->ModifyFlag(0x200, 0);
-        stars->SetParam1(static_cast<uint32_t>(f * 10.0f));
+    ui::SUiListCell* cell = m_pProgress->GetItem(row, 1);
+    ui::EvUiWidget* stars = cell ? cell->pWidget : nullptr;
+    if (!stars) continue;
+    TakeLook(stars, m_pStarTemplate);
+    const std::vector<ui::EvUiWidget*> lit = AddStars(stars, m_pStarTemplate);
+    const int32_t on = static_cast<int32_t>(std::floor(f * 10.0f));
+    for (size_t i = 0; i < lit.size(); ++i) {
+      if (static_cast<int32_t>(i) < on)
+        lit[i]->Enable();
+      else
+        lit[i]->Disable();
+    }
+    ui::EvUiRichText hint;
+    ui::SUiRichTextLine line;
+    line.items.push_back(Text(std::string(LanFind("msg_ach_find_finish")) + Percent(f * 100.0f), 0xFFBB8827));
+    hint.AddLine(line);
+    stars->SetHintRichText(hint);
+    stars->ModifyFlag(ui::UIFLAG_HINT, 0);
+  }
+}
+
+void CAchieveUi::SetItemCells(CItemInstance* item, ui::EvUiWidget* icon, ui::EvUiWidget* name, bool hidden) {
+  ui::EvUiRichText hint;
+  CGsItemClt* items = FindGsItemClt();
+  CGameUser* viewer = m_pOwner && m_pOwner->m_player ? m_pOwner->m_player() : nullptr;
+  if (items && item) items->ShowItemHint(hint, viewer, item, nullptr, nullptr, false, false);
+  CItemClass* itemClass = item ? item->GetItemClass() : nullptr;
+  const uint32_t flags = (hidden ? 0u : static_cast<uint32_t>(ui::UIFLAG_HINT)) | ui::UIFLAG_MOUSEEVENT;
+  if (icon) {
+    icon->SetHintRichText(hint);
+    icon->SetForegroundImage(hidden ? "ic_achieve_award" : (itemClass ? itemClass->m_Icon.c_str() : ""));
+    icon->SetBorderMargins(3, 9, -2, -10);
+    icon->ModifyFlag(flags, 0);
+  }
+  if (name) {
+    name->SetHintRichText(hint);
+    name->ModifyFlag(flags, 0);
+    if (hidden) {
+      name->SetTextString("????????");
+      name->SetTextColorValue(0xFFFF0033);
+    } else if (item) {
+      name->SetTextString(item->GetName());
+      name->SetTextColorValue(GetItemColorARGB(item->GetColor()));
+    }
+  }
+}
+
+void CAchieveUi::OnIconHover(ui::EvUiWidget* sender, ui::SUiEvent*) {
+  auto* box = dynamic_cast<ui::EvUiEditBox*>(sender);
+  if (!box) return;
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  const ui::SUiPoint mouse(desktop.GetMouseX(), desktop.GetMouseY());
+  const ui::SUiRichTextItem* item = box->GetItemAtPoint(mouse);
+  ui::EvUiWidget* form = box->GetHintForm();
+  if (!item || item->kind != ui::SUiRichTextItem::IMAGE) {
+    if (form) form->Hide();
+    return;
+  }
+  box->SetParam1(static_cast<uint32_t>(atoi(item->strParam.c_str())));
+  box->ModifyFlag(ui::UIFLAG_HINT, 0);
+  box->ShowHint();
+  if (form) form->MoveTo(ui::SUiPoint(mouse.x + 2, mouse.y + 2), false, false);
+  box->SetParam1(0);
+  box->ModifyFlag(0, ui::UIFLAG_HINT);
+}
+
+void CAchieveUi::OnIconHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
+  if (!sender) return;
+  ui::EvUiRichText hint;
+  ui::SUiRichTextLine line;
+  line.items.push_back(Text(std::to_string(sender->getParam1()), 0xFFFFFFFF));
+  hint.AddLine(line);
+  sender->SetHintRichText(hint);
+}
+
+void CAchieveUi::DrawIconFrames(ui::EvUiWidget*, ui::SUiEvent*) {
+  if (!m_pFrameSelected || !m_pFrameNormal) return;
+  ui::IUiRenderDevice* device = ui::EvUiGetDesktop().GetRenderDevice();
+  if (!device) return;
+  for (ui::EvUiWidget* widget : {m_pIcons1, m_pIcons2}) {
+    auto* box = dynamic_cast<ui::EvUiEditBox*>(widget);
+    if (!box) continue;
+    const ui::SUiRect clip = box->GetRect();
+    for (int32_t l = 0; l < box->GetLineCount(); ++l) {
+      const ui::SUiRichTextLine* line = box->GetLine(l);
+      if (!line) continue;
+      for (const ui::SUiRichTextItem& it : line->items) {
+        if (it.kind != ui::SUiRichTextItem::IMAGE) continue;
+        const bool selected = atoi(it.strParam.c_str()) == m_nSelectedIcon;
+        device->DrawImage(selected ? m_pFrameSelected : m_pFrameNormal,
+                          ui::SUiRect(it.rect[0], it.rect[1], it.rect[2], it.rect[3]), 0, &clip, 1.0f);
       }
     }
   }

@@ -23,8 +23,10 @@
 
 class CGameCreature;
 class CGameUser;
+class CItemInstance;
 class CGsAchieveClt;
 namespace ui {
+class IUiImage;
 class EvUiWidget;
 class EvUiComboBox;
 class EvUiListBox;
@@ -70,8 +72,21 @@ class CAchieveUi : public ui::IUiEventReceiver, public ev_base::EvObject {
   void OnProgressSelected(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnMinimapButton(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnConquestHint(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnIconHover(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnIconHint(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void DrawIconFrames(ui::EvUiWidget* sender, ui::SUiEvent* event);
   // Selects an icon by id (what a click on an image item does).
   void SelectIcon(int32_t id);
+  // An item's icon and name cells with the item's hint; a hidden one shows
+  // the secret picture and "????????" and takes no hint flag.
+  void SetItemCells(CItemInstance* item, ui::EvUiWidget* icon, ui::EvUiWidget* name, bool hidden);
+
+  // The two icon frames: the selected icon's and every other one's.
+  ui::IUiImage* GetSelectedFrame() const { return m_pFrameSelected; }
+  ui::IUiImage* GetNormalFrame() const { return m_pFrameNormal; }
+  ui::EvUiWidget* GetIconBox(int which) const { return which == 0 ? m_pIcons1 : m_pIcons2; }
+  ui::EvUiListBox* GetRewardList() const { return m_pRewards; }
+  ui::EvUiListBox* GetProgressList() const { return m_pProgress; }
 
  private:
   template <class T>
@@ -94,6 +109,12 @@ class CAchieveUi : public ui::IUiEventReceiver, public ev_base::EvObject {
   ui::EvUiWidget* m_pConquest = nullptr;
   ui::EvUiListBox* m_pRewards = nullptr;
   ui::EvUiListBox* m_pProgress = nullptr;
+  ui::EvUiWidget* m_pStarTemplate = nullptr;
+  ui::EvUiWidget* m_pNameTemplate = nullptr;
+  ui::EvUiWidget* m_pRewardIconTemplate = nullptr;
+  ui::EvUiWidget* m_pRewardNameTemplate = nullptr;
+  ui::IUiImage* m_pFrameSelected = nullptr;
+  ui::IUiImage* m_pFrameNormal = nullptr;
   int32_t m_nSelectedIcon = -1;
   int32_t m_nRewardAchieve = -1;
   int32_t m_nRewardThreshold = -1;

@@ -8,6 +8,7 @@
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
 #include "gs_ectype/ui_ectype.h"
+#include "gs_ectype/ui_ectype_info.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_ectype/ectype_events.h"
@@ -104,6 +105,8 @@ void CGsEctypeClt::DeleteWindows() {
   m_pUiJoin = nullptr;
   delete m_pUiJoinAsk;
   m_pUiJoinAsk = nullptr;
+  delete m_pUiInfo;
+  m_pUiInfo = nullptr;
 }
 
 bool CGsEctypeClt::Init(ev_base::EvIni* ini) {
@@ -127,6 +130,12 @@ bool CGsEctypeClt::Init(ev_base::EvIni* ini) {
   if (!m_pUiJoinAsk->Init()) {
     delete m_pUiJoinAsk;
     m_pUiJoinAsk = nullptr;
+    return false;
+  }
+  m_pUiInfo = new CUiEctypeInfo();
+  if (!m_pUiInfo->Init()) {
+    delete m_pUiInfo;
+    m_pUiInfo = nullptr;
     return false;
   }
   return true;
@@ -290,8 +299,10 @@ void CGsEctypeClt::OnJoinRefresh(ev_base::EvMemPacket* packet) {
   m_pUiJoin->Refresh();
 }
 
-void CGsEctypeClt::OnResponseInfo(int32_t, ev_base::EvMemPacket*) {
-  // Answers of the debug view; this client has none.
+void CGsEctypeClt::OnResponseInfo(int32_t kind, ev_base::EvMemPacket* packet) {
+  if (!m_pUiInfo) return;
+  m_pUiInfo->SetAnswer(kind, packet);
+  m_pUiInfo->Refresh();
 }
 
 void CGsEctypeClt::RefreshScore() {
@@ -322,6 +333,10 @@ bool CGsEctypeClt::SendJoinPushItem(uint32_t serial) {
 bool CGsEctypeClt::SendJoinSubmit(uint16_t ectypeId, uint8_t single) {
   return ProcessRemoteEvent2(0, &g_evEctypeC2SJoinSubmit, EvArg('w', static_cast<uint32_t>(ectypeId)),
                              EvArg('b', static_cast<uint32_t>(single)));
+}
+
+bool CGsEctypeClt::SendQueryInfo(int32_t kind, ev_base::EvMemPacket& packet) {
+  return ProcessRemoteEvent2(0, &g_evEctypeQueryInfo, EvArg('i', kind), EvArg('m', static_cast<const void*>(&packet)));
 }
 
 void EctypeJoinAskShow(bool giveItem, uint32_t serial) {

@@ -2,8 +2,8 @@
 // instance definitions with the player's queue of instances, the ready box
 // that lets the player enter a ready instance or leave the queue, the
 // participants and scores of the current camp battle, and the instance
-// windows: the message frame and camp-battle panel (CEctypeUi) and the
-// team-join and join-ask windows. All its traffic is engine events of the
+// windows: the message frame and camp-battle panel (CEctypeUi), the
+// team-join and join-ask windows and the inspection window (CUiEctypeInfo). All its traffic is engine events of the
 // set "ServerClient"; it registers no command handlers.
 //
 // Failure rule: a ready event for an unknown instance is ignored; a data
@@ -84,6 +84,7 @@ class CGsEctypeClt : public CGsEctype {
   bool SendLeave(int32_t ectypeId);
   bool SendJoinPushItem(uint32_t serial);
   bool SendJoinSubmit(uint16_t ectypeId, uint8_t single);
+  bool SendQueryInfo(int32_t kind, ev_base::EvMemPacket& packet);
 
   void MarkReady(uint32_t ectypeId, uint32_t enterValue, int32_t seconds);
 
@@ -100,6 +101,7 @@ class CGsEctypeClt : public CGsEctype {
   CEctypeUi* GetEctypeUi() const { return m_pEctypeUi; }
   CUiEctypeJoin* GetJoinWindow() const { return m_pUiJoin; }
   CUiEctypeJoinAsk* GetJoinAskWindow() const { return m_pUiJoinAsk; }
+  CUiEctypeInfo* GetInfoWindow() const { return m_pUiInfo; }
 
   CNetSysEventClient m_Sender;
 
@@ -112,7 +114,7 @@ class CGsEctypeClt : public CGsEctype {
   CEctypeUi* m_pEctypeUi;
   CUiEctypeJoin* m_pUiJoin;
   CUiEctypeJoinAsk* m_pUiJoinAsk;
-  CUiEctypeInfo* m_pUiInfo;  // the debug view is not part of this client: stays null
+  CUiEctypeInfo* m_pUiInfo;
   uint8_t m_ended;
   uint8_t m_endResult;
   uint32_t m_battleStart;

@@ -3,7 +3,9 @@
 // list by level, the record made at entry and read from updates (short ones
 // refused), the album's progress text, its reward steps (reached by the
 // rounded percent, the fourth unreached step kept secret, other parties
-// left out) and the reward request.
+// left out) and the reward request; the reward and wanted items' cells with
+// their hints, the member star rows, the icon boxes, the hover hint beside
+// the mouse and the click that selects an icon.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +14,12 @@
 #include "game_client/client_test_support.h"
 #include "game_client/item/item_client_fixture.h"
 #include "gs_achieve/gs_achieve_clt.h"
+#include "gs_item/gs_item_clt.h"
+#include "shared/gs_item/item_class.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_richtext.h"
+#include "ui/evui_widgetcontainer.h"
+#include "ui/widgets/evui_editbox.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/misc/gs_localize.h"
@@ -55,7 +63,7 @@ class AchieveCltTest : public itemclt::ItemClientTest {
  protected:
   void SetUp() override {
     ItemClientTest::SetUp();
-    clienttest::Put("local/chs/achieve/reward.csv", kRewards);
+    clienttest::Put("local/chs/achieve/reward.csv", rewardTable);
     clienttest::Put("local/common/achieve/require.csv", kRequires);
     clienttest::Put("local/common/achieve/achieve.csv", achieveTable);
     clienttest::Put("local/chs/language/message.csv", "STRID,LAN\nmsg_ach_readme,About\n");
@@ -114,6 +122,7 @@ class AchieveCltTest : public itemclt::ItemClientTest {
   }
 
   std::string achieveTable = kAchieves;
+  std::string rewardTable = kRewards;
   CGsAchieveClt* achieve = nullptr;
   std::vector<uint8_t> bytes;
 };
@@ -256,4 +265,171 @@ TEST_F(AchieveCltTest, TheIconSelectionLastsUntilTheThemeOrItsPictureIsChosen) {
   Themes()->Select(0);
   EXPECT_EQ(album.GetSelectedIcon(), -1);
   EXPECT_EQ(album.GetSelectedRewardThreshold(), -1);
+}
+
+namespace {
+
+// A theme whose five reward steps each give a sword, and two members: one
+// that asks for the sword (its stars), one without items.
+class AchieveAlbumTest : public AchieveCltTest {
+ protected:
+  AchieveAlbumTest() {
+    rewardTable =
+        "rewards\nID,reward\n"
+        "12,[10;IsUser;AddItem(500)][20;IsUser;AddItem(500)][30;IsUser;AddItem(500)][40;IsUser;AddItem(500)]"
+        "[50;IsUser;AddItem(500)]\n";
+    achieveTable =
+        "achievements\n"
+        "ID,type,faction,party,activeLev,name,desc,mainflag,maxprog,background,reqs,depends,rewards,reqItems\n"
+        "100,1,2,6,20,wolves,kill ten wolves,wolf.tga,100,bg.tga,1,101;103,12,\n"
+        "101,11,2,6,1,pond,see the pond,ic_action_sit.tga,100,,,,,500\n"
+        "103,13,2,6,1,hill,climb the hill,ic_action_attack.tga,100,,,,,\n";
+  }
+  ui::EvUiWidget* Cell(ui::EvUiListBox* list, int row, int column) {
+    ui::SUiListCell* cell = list ? list->GetItem(row, column) : nullptr;
+    return cell ? cell->pWidget : nullptr;
+  }
+  std::string SwordName() {
+    CItemClass* sword = items->FindItemClass(itemclt::SWORD);
+    return sword ? sword->m_Name : "<no sword>";
+  }
+  static std::string HintText(const ui::EvUiWidget* w) {
+    std::string text;
+    ui::EvUiRichText hint = w->GetHintRichText();
+    for (int32_t l = 0; l < hint.GetLineCount(); ++l)
+      for (const ui::SUiRichTextItem& item : hint.GetLine(l)->items) text += item.text;
+    return text;
+  }
+};
+
+}  // namespace
+
+TEST_F(AchieveAlbumTest, RewardItemsShowTheirHintsAndTheFourthUnreachedStepIsASecret) {
+  achieve->OnCreEnterWorld(user);
+  Update(100, 0.15f);  // the step of 10 is reached, the four others not
+  ui::EvUiListBox* list = Rewards();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->getLineCount(), 5);
+  for (int row = 0; row < 5; ++row) {
+    const bool hidden = row >= 4;  // the fourth unreached step
+    ui::EvUiWidget* icon = Cell(list, row, 1);
+    ui::EvUiWidget* name = Cell(list, row, 2);
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->getText(), hidden ? "????????" : SwordName()) << row;
+    if (hidden) {
+      EXPECT_EQ(name->GetTextColor(), 0xFFFF0033u) << row;
+    }
+    for (ui::EvUiWidget* cell : {icon, name}) {
+      EXPECT_EQ(cell->TestFlag(ui::UIFLAG_HINT, false), !hidden) << row;
+      EXPECT_TRUE(cell->TestFlag(ui::UIFLAG_MOUSEEVENT, false)) << row;
+      // Both cells carry the item's hint, which names it.
+      EXPECT_NE(HintText(cell).find(SwordName()), std::string::npos) << row << ": " << HintText(cell);
+    }
+  }
+}
+
+TEST_F(AchieveAlbumTest, TheStarsOfAMemberFollowItsProgress) {
+  struct {
+    float progress;
+    int lit;
+    const char* percent;
+  } cases[] = {{0.0f, 0, "0.00%"}, {0.35f, 3, "35.00%"}, {0.99f, 9, "99.00%"}, {1.0f, 10, "100.00%"}};
+  achieve->OnCreEnterWorld(user);
+  ui::EvUiListBox* list = dynamic_cast<ui::EvUiListBox*>(Find("layWorld.frmPhilately.lbProgress.4001"));
+  ASSERT_NE(list, nullptr);
+  ui::EvUiWidget* templ = Find("layWorld.frmPhilately.frmTheme.lbAchievePoints");
+  ASSERT_NE(templ, nullptr);
+  const int stars = templ->GetChildren()->GetCount();
+  ASSERT_EQ(stars, 10);
+  for (const auto& c : cases) {
+    Update(103, 0.0f);
+    Update(101, c.progress);
+    // One member asks for items: its name row, then its star row.
+    ASSERT_EQ(list->getLineCount(), 2) << c.progress;
+    EXPECT_EQ(Cell(list, 0, 1)->getText(), SwordName());
+    EXPECT_TRUE(Cell(list, 0, 1)->TestFlag(ui::UIFLAG_HINT, false));
+    ui::EvUiWidget* row = Cell(list, 1, 1);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->GetChildren(), nullptr);
+    ASSERT_EQ(row->GetChildren()->GetCount(), stars) << c.progress;
+    int lit = 0;
+    for (int i = 0; i < stars; ++i) {
+      ui::EvUiWidget* star = row->GetChildren()->GetAt(i);
+      // The stars keep the template's places within the row.
+      EXPECT_EQ(star->GetRect().left - row->GetRect().left,
+                templ->GetChildren()->GetAt(i)->GetRect().left - templ->GetRect().left);
+      EXPECT_EQ(star->getEnable(), i < c.lit) << c.progress << " star " << i;
+      lit += star->getEnable();
+    }
+    EXPECT_EQ(lit, c.lit);
+    EXPECT_TRUE(row->TestFlag(ui::UIFLAG_HINT, false));
+    EXPECT_NE(HintText(row).find(c.percent), std::string::npos) << HintText(row);
+  }
+}
+
+TEST_F(AchieveAlbumTest, TheIconBoxesCarryTheMembersAndTheHoverHintNamesTheId) {
+  achieve->OnCreEnterWorld(user);
+  Update(101, 0.5f);
+  Update(103, 0.5f);
+  Update(100, 0.1f);
+  CAchieveUi& album = achieve->GetAlbum();
+  // The frames come from the shared sheet.
+  EXPECT_NE(album.GetSelectedFrame(), nullptr);
+  EXPECT_NE(album.GetNormalFrame(), nullptr);
+  struct {
+    int box;
+    const char* id;
+  } boxes[] = {{0, "101"}, {1, "103"}};
+  for (const auto& b : boxes) {
+    auto* box = dynamic_cast<ui::EvUiEditBox*>(album.GetIconBox(b.box));
+    ASSERT_NE(box, nullptr);
+    std::vector<std::string> ids;
+    for (int32_t l = 0; l < box->GetLineCount(); ++l)
+      for (const ui::SUiRichTextItem& item : box->GetLine(l)->items)
+        if (item.kind == ui::SUiRichTextItem::IMAGE) ids.push_back(item.strParam);
+    EXPECT_EQ(ids, std::vector<std::string>{b.id}) << b.box;
+  }
+  // The hint of the first box is the id it was given.
+  ui::EvUiWidget* first = album.GetIconBox(0);
+  first->SetParam1(101);
+  album.OnIconHint(first, nullptr);
+  EXPECT_EQ(HintText(first), "101");
+}
+
+TEST_F(AchieveAlbumTest, HoveringAnIconShowsItsIdBesideTheMouseAndAClickSelectsIt) {
+  achieve->OnCreEnterWorld(user);
+  Update(101, 0.5f);
+  Update(103, 0.5f);
+  Update(100, 0.1f);
+  CAchieveUi& album = achieve->GetAlbum();
+  album.Show();
+  auto* box = dynamic_cast<ui::EvUiEditBox*>(album.GetIconBox(0));
+  ASSERT_NE(box, nullptr);
+  ASSERT_GT(box->GetLineCount(), 0);
+  const ui::SUiRichTextItem* icon = nullptr;
+  for (const ui::SUiRichTextItem& item : box->GetLine(0)->items)
+    if (item.kind == ui::SUiRichTextItem::IMAGE) icon = &item;
+  ASSERT_NE(icon, nullptr);
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  const int x = (icon->rect[0] + icon->rect[2]) / 2, y = (icon->rect[1] + icon->rect[3]) / 2;
+  desktop.OnMouseMove(x, y);
+  ASSERT_EQ(box->GetItemAtPoint(ui::SUiPoint(desktop.GetMouseX(), desktop.GetMouseY())), icon);
+  album.OnIconHover(box, nullptr);
+  ui::EvUiWidget* form = box->GetHintForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->getVisible());
+  EXPECT_EQ(form->GetRect().left, x + 2);
+  EXPECT_EQ(form->GetRect().top, y + 2);
+  EXPECT_EQ(HintText(box), "101");
+  // The box keeps neither the id nor the hint flag afterwards.
+  EXPECT_EQ(box->getParam1(), 0u);
+  EXPECT_FALSE(box->TestFlag(ui::UIFLAG_HINT, false));
+  // A click there selects the icon; off every icon the hint goes.
+  album.OnIconClick(box, nullptr);
+  EXPECT_EQ(album.GetSelectedIcon(), 101);
+  desktop.OnMouseMove(1, 1);
+  album.OnIconHover(box, nullptr);
+  EXPECT_FALSE(form->getVisible());
+  EXPECT_EQ(album.GetSelectedIcon(), 101);
 }

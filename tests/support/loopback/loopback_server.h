@@ -160,6 +160,8 @@ enum : uint32_t { LOOPBACK_TEAM_FRIEND_OBJECT = 880501 };
 // hands back, and the first camp-battle member's id.
 enum : int32_t { LOOPBACK_ECTYPE_ID = 101 };
 enum : uint32_t { LOOPBACK_ECTYPE_ENTER_VALUE = 515151, LOOPBACK_ECTYPE_MEMBER = 770001 };
+// The instance's objects and queue weight the inspection answers name.
+enum : uint32_t { LOOPBACK_ECTYPE_OBJECT = 660001, LOOPBACK_ECTYPE_WEIGHT = 40 };
 // The task share: the sample task, held and tracked at entry and handed in
 // at the sample NPC; the hand-in dialogue's text.
 enum : uint32_t { LOOPBACK_TASK_HELD = 1 };
@@ -299,6 +301,7 @@ class LoopbackServer {
   // A command of the named system to that session; nothing (and true) when
   // the client does not list the system.
   bool SendSystemCommandTo(EV_NetClientTcp* s, const char* system, int command, const std::string& body);
+  bool OnEctypeRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
   bool OnTaskRequest(EV_NetClientTcp* s, int command, const std::string& body);
   // The team-finder share (loopback_teambuild_share.cpp): posts, searches
   // and deleted posts answered.

@@ -4,8 +4,13 @@
 // answer); then a full update with two camp-battle records (a rival and an
 // ally), a partial update of the scores, a member who enters and one who
 // quits, an instance message, the team's join window for instance 101, an
-// end and a debug answer. The client's answers ("ev_ectype_c2s_*", the debug
-// query) are kept with every other request it sends.
+// end, and the inspection window's opening answer with the instance's two
+// objects. Its queries are answered: the objects or queue weights of an
+// instance, the users of an object or a weight. The client's answers
+// ("ev_ectype_c2s_*", the queries) are kept with every other request it
+// sends.
+#include <vector>
+
 #include "base/core/ev_mem_packet.h"
 #include "loopback_log.h"
 #include "net/ev_net_client_tcp.h"
@@ -31,7 +36,44 @@ void PutText(ev_base::EvMemPacket& p, const std::string& text) {
   p.SerializeStdString(copy);
 }
 
+const std::vector<uint32_t> kObjects = {LOOPBACK_ECTYPE_OBJECT, LOOPBACK_ECTYPE_OBJECT + 1};
+const std::vector<uint32_t> kWeights = {LOOPBACK_ECTYPE_WEIGHT};
+
+// An inspection answer: the count, then the numbers or (kinds 3 and 4) names.
+std::string InfoAnswer(int32_t kind, const std::vector<uint32_t>& numbers) {
+  ev_base::EvMemPacket p;
+  p.BeginWrite();
+  const bool names = kind == 3 || kind == 4;
+  Put(p, uint32_t(names ? 2 : numbers.size()));
+  if (names) {
+    PutText(p, "Warden");
+    PutText(p, "Scout");
+  } else {
+    for (uint32_t n : numbers) Put(p, n);
+  }
+  return SavedPacket(p);
+}
+
 }  // namespace
+
+bool LoopbackServer::OnEctypeRequest(EV_NetClientTcp* s, const LoopbackEvent& request) {
+  if (request.def->name != "EV_ECTYPE_S2C_QUERY_INFO" || request.args.size() < 2) return true;
+  const int32_t kind = static_cast<int32_t>(request.args[0].number);
+  ev_base::EvMemPacket query;
+  uint32_t first = 0;
+  if (!query.LoadFromBuffer(request.args[1].text.data(), static_cast<int>(request.args[1].text.size())) ||
+      (query.BeginRead(), query.SerializeValue(first), query.IsError())) {
+    LOOPBACK_ERROR("loopback: game session %s: inspection query of kind %d without its id\n", s->GetName(), kind);
+    return true;
+  }
+  LOOPBACK_INFO("loopback: game session %s: inspection query %d for %u\n", s->GetName(), kind, first);
+  std::vector<uint32_t> numbers;
+  if (kind == 1 && first == static_cast<uint32_t>(LOOPBACK_ECTYPE_ID)) numbers = kObjects;
+  if (kind == 2 && first == static_cast<uint32_t>(LOOPBACK_ECTYPE_ID)) numbers = kWeights;
+  if (kind < 1 || kind > 4) return true;
+  return SendEventTo(s, "EV_ECTYPE_C2S_RESPONSE_INFO",
+                     {LoopbackArg::Int('i', kind), LoopbackArg::Packet(InfoAnswer(kind, numbers))}, "ectype");
+}
 
 bool LoopbackServer::SendEctypeShare(EV_NetClientTcp* s) {
   if (m_clientData.FindSystemId("ectype") <= 0) return true;  // a client without instances still plays
@@ -88,9 +130,11 @@ bool LoopbackServer::SendEctypeShare(EV_NetClientTcp* s) {
                    "ectype") ||
       !SendEventTo(s, "ev_ectype_s2c_join_refresh", {LoopbackArg::Packet(SavedPacket(join))}, "ectype") ||
       !SendEventTo(s, "ev_ectype_s2c_end", {LoopbackArg::Int('i', 0), LoopbackArg::Int('c', 1)}, "ectype") ||
-      // A debug answer: the client keeps no debug view and lets it go.
-      !SendEventTo(s, "EV_ECTYPE_C2S_RESPONSE_INFO", {LoopbackArg::Int('i', 1), LoopbackArg::Packet(SavedPacket(partial))},
-                   "ectype"))
+      // The inspection window opens, then lists the instance's objects.
+      !SendEventTo(s, "EV_ECTYPE_C2S_RESPONSE_INFO", {LoopbackArg::Int('i', 0), LoopbackArg::Packet(InfoAnswer(0, {}))},
+                   "ectype") ||
+      !SendEventTo(s, "EV_ECTYPE_C2S_RESPONSE_INFO",
+                   {LoopbackArg::Int('i', 1), LoopbackArg::Packet(InfoAnswer(0, kObjects))}, "ectype"))
     return false;
   LOOPBACK_INFO("loopback: game session %s: instance share sent\n", s->GetName());
   return true;

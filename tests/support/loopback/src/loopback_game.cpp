@@ -412,9 +412,11 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
   m_received.push_back(got);
   if (id == C2S_SYS_EVENT && got.event.def && got.event.def->name == "c2s_chat") return EchoChat(s, state, got.event);
   // The instance share's answers are written down for the process tests.
-  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.ectype && got.systemName == "ectype")
+  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.ectype && got.systemName == "ectype") {
     LOOPBACK_INFO("loopback: game session %s: %s %lld\n", s->GetName(), got.event.def->name.c_str(),
                   got.event.args.empty() ? 0LL : static_cast<long long>(got.event.args[0].number));
+    return OnEctypeRequest(s, got.event);
+  }
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.items && got.systemName == "item")
     return OnItemRequest(s, state, got.event);
   if (id == C2S_SYS_EVENT && got.event.def && (m_scenario.skills || m_scenario.skillStudy) &&

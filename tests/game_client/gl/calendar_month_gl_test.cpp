@@ -1,0 +1,157 @@
+// The calendar's month view with one daily activity, drawn by the client's UI
+// engine on the Direct3D 8 device's gl back end over the sample UI and the
+// built sample pictures, and read back: every day of March 2015 shows the
+// activity's icon in its first slot (the middle square the sample icon is
+// filled with), the cells after the 31st and a day's second slot none.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/core/ev_mem_packet.h"
+#include "base/core/ev_time.h"
+#include "dx8_test_support.h"
+#include "game_client/gl/world_gl_support.h"
+#include "game_client/item/item_client_fixture.h"
+#include "graph/evg_graph.h"
+#include "gs_calendar/gs_calendar_clt.h"
+#include "shared/misc/game_script_reg_mgr.h"
+#include "standin/standin_item_neighbours.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_main.h"
+
+// The calendar client with one activity of the test's instead of the table.
+class CGameSystemCalCltGl : public CGameSystemCalClt {
+  EV_OBJECT_DECLARE(CGameSystemCalCltGl)
+
+ public:
+  bool InitShared(ev_base::EvIni*) override { return CreateCalClass(1, "ic_action_attack.tga", 1) != nullptr; }
+};
+EV_OBJECT_IMPLEMENT(CGameSystemCalCltGl, CGameSystemCalClt, 0, nullptr)
+
+namespace {
+
+using worldgl::EngineIni;
+using worldgl::Near;
+
+const DWORD kClear = 0xFF104070u;
+
+// The middle of "ic_action_attack.tga": the square the sample icon is
+// filled with (client/image_src/world.txt), 255, 230, 200.
+const DWORD kAttackMiddle = 0xFFFFE6C8u;
+
+uint32_t At(int y, int m, int d, int h = 0) { return EvTime::FromLocal(y, m, d, h, 0, 0).GetSeconds(); }
+
+class GlCalendarClient : public itemclt::ItemClientTest {
+ public:
+  void TestBody() override {}
+  bool Begin() {
+    ClientTest::SetUp();
+    if (HasFatalFailure()) return false;
+    clienttest::Put("client_engine.ini", EngineIni());
+    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
+    if (!StartBase()) return false;
+    for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
+    CGameScriptRegMgr* reg = new CGameScriptRegMgr();
+    if (!reg->Init()) return false;
+    SetGameScriptRegMgr(reg);
+    g_nPlayerGuildLevel = 0;
+    moreSystems = "calendar = CGameSystemCalCltGl\n";
+    if (!StartItems()) return false;
+    MakeLocalUser();
+    return true;
+  }
+  void End() { TearDown(); }
+  std::string Log() { return All(); }
+  ev_base::EvEventRemoteSender* Sender() { return &sender; }
+};
+
+class CalendarMonthGlTest : public dx8test::Dx8Test {
+ protected:
+  CalendarMonthGlTest() : Dx8Test("gl") {}
+  void SetUp() override {
+    const char* own = getenv("TZ");
+    m_hadZone = own != nullptr;
+    if (own) m_savedZone = own;
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    Dx8Test::SetUp();
+    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
+    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
+    ASSERT_NE(m_device, nullptr);
+    m_cal = FindGsCalendarClt();
+    ASSERT_NE(m_cal, nullptr) << m_client.Log();
+    m_cal->m_pRemoteSender = m_client.Sender();
+    m_cal->m_serverTime = [this]() { return m_now; };
+    m_cal->OnPrompt(false, "UTC0", 0, 0);
+  }
+  void TearDown() override {
+    m_client.End();
+    m_device = nullptr;
+    Dx8Test::TearDown();
+    if (m_hadZone)
+      setenv("TZ", m_savedZone.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+  std::vector<DWORD> Draw(UINT* width) {
+    EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
+    EXPECT_TRUE(m_device->BeginScene());
+    ui::EvUiGetDesktop().Draw();
+    m_device->EndScene();
+    UINT height = 0;
+    return BackBuffer(width, &height);
+  }
+  // The server's calendar: activity 1 daily at 10:00 for an hour, not running.
+  void RespondDaily() {
+    ev_base::EvMemPacket out(4096, 16);
+    out.BeginWrite();
+    int32_t n = 1;
+    out.WriteBytes(&n, 4);
+    std::string name = "Daily";
+    out.SerializeStdString(name);
+    for (uint32_t v : {1u, At(2015, 1, 1, 10), 0u, 0u, 0u, 3600u, 1u, 1u, 0u}) out.WriteBytes(&v, 4);
+    uint8_t running = 0;
+    out.WriteBytes(&running, 1);
+    std::vector<uint8_t> bytes(out.GetByteBuffer(), out.GetByteBuffer() + out.GetBytePosition());
+    ev_base::EvMemPacket in(4096, 16);
+    in.LoadForRead(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    m_cal->OnCalendarResponse(1, &in);
+  }
+
+  GlCalendarClient m_client;
+  CGameSystemCalClt* m_cal = nullptr;
+  uint32_t m_now = 0;
+  bool m_hadZone = false;
+  std::string m_savedZone;
+};
+
+TEST_F(CalendarMonthGlTest, EveryDayOfTheMonthShowsTheDailyActivitysIcon) {
+  m_now = At(2015, 3, 4, 12);  // March 2015 starts on a Sunday: cells 0 to 30
+  m_cal->ToggleCalendar();
+  RespondDaily();
+  ASSERT_EQ(m_cal->GetFirstCellOffset(), 0);
+  UINT width = 0;
+  const std::vector<DWORD> shot = Draw(&width);
+  ASSERT_EQ(width, 1024u);
+  auto at = [&](const ui::SUiRect& r) {
+    return shot[size_t((r.top + r.bottom) / 2) * width + size_t((r.left + r.right) / 2)];
+  };
+  const DWORD icon = kAttackMiddle;
+  for (int cell : {0, 3, 17, 30, 31, 41}) {
+    ui::EvUiWidget* slot = m_cal->GetCell(cell).icons[0];
+    ASSERT_NE(slot, nullptr);
+    const DWORD got = at(slot->GetRect());
+    if (cell <= 30)
+      EXPECT_TRUE(Near(got, icon, 8)) << "day " << cell + 1;
+    else
+      EXPECT_FALSE(Near(got, icon, 8)) << "cell " << cell << " after the month";
+  }
+  // The second slot of a day stays empty: one activity a day.
+  EXPECT_FALSE(Near(at(m_cal->GetCell(3).icons[1]->GetRect()), icon, 8));
+}
+
+}  // namespace
