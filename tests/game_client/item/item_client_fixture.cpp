@@ -44,7 +44,6 @@ void ItemClientTest::SetUp() {
   ASSERT_TRUE(reg->Init());
   SetGameScriptRegMgr(reg);
   SkillForgetItemReleases();
-  MiscReminders().clear();
   g_nSelectedObjectId = 0;
   SetDuelCountdown(0);
   g_bSkillRefuseRelease = false;
@@ -63,7 +62,6 @@ void ItemClientTest::TearDown() {
     items = nullptr;
   }
   SkillForgetItemReleases();
-  MiscReminders().clear();
   ClientTest::TearDown();
 }
 
