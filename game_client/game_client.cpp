@@ -41,7 +41,7 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "present/present.h"
 #include "script/game_script_reg_mgr_clt.h"
-#include "standin/standin_ui.h"
+#include "ui/ui_layer_login.h"
 #include "ui/ui_main.h"
 #include "ui/evui_desktop.h"
 

@@ -401,9 +401,10 @@ void CGsDungeonClt::Event_TeamInvite(const char* first, const char* second) {
     ShowTeamInvite(first, second);
     return;
   }
-  if (!GetGameSystemMiscClt()) return;
+  CGameSystemMiscClt* misc = GetGameSystemMiscClt();
+  if (!misc) return;
   const std::string a = first ? first : "", b = second ? second : "";
-  MiscReminders().push_back({[this, a, b]() { OnRemindRequestDungeonTeam(a, b); }});
+  misc->AddReminder([this, a, b]() { OnRemindRequestDungeonTeam(a, b); });
 }
 
 void CGsDungeonClt::OnRemindRequestDungeonTeam(const std::string& first, const std::string& second) {

@@ -26,6 +26,7 @@
 #include "shared/gs_item/item_events.h"
 #include "shared/gs_item/soul_flash_class.h"
 #include "shared/misc/gs_localize.h"
+#include "gs_misc/gs_misc_clt.h"
 #include "standin/standin_item_neighbours.h"
 #include "standin/standin_world_panels.h"
 #include "ui/ui_item.h"
@@ -476,8 +477,12 @@ void CGsItemClt::OnSetHomeConfirm(ui::EvUiWidget*, ui::SUiEvent* event) {
 }
 
 void CGsItemClt::Event_ItemCallFriendRequest(const char* name, uint32_t value, float x, float y) {
+  // The question waits on the misc client's reminder bar; without that
+  // client nothing is asked.
+  CGameSystemMiscClt* misc = GetGameSystemMiscClt();
+  if (!misc) return;
   const std::string caller = name ? name : "";
-  MiscReminders().push_back({[this, caller, value, x, y]() { OnRemindRequestCallFriend(caller, value, x, y); }});
+  misc->AddReminder([this, caller, value, x, y]() { OnRemindRequestCallFriend(caller, value, x, y); });
 }
 
 void CGsItemClt::OnRemindRequestCallFriend(const std::string& name, uint32_t value, float x, float y) {

@@ -1,6 +1,7 @@
 #include "gs_misc/gs_misc_clt.h"
 
 #include <cstring>
+#include <utility>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
@@ -16,6 +17,8 @@
 #include "standin/standin_item_neighbours.h"
 #include "ui/ui_gm_cmd.h"
 #include "ui/ui_help.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_widget.h"
 #include "ui/ui_shortcut.h"
 
 namespace {
@@ -50,17 +53,23 @@ EV_OBJECT_IMPLEMENT(CGameSystemMiscClt, CGsMisc, 0, kMiscHandlers)
 
 bool CGameResTableDefaultBar::ReadRow(const EvTableRow& row, SDefaultBar* record, bool overlay) {
   (void)overlay;
-  record->id = atoi(GetRowCell(row, "ID"));
+  const char* id = GetRowCell(row, "ID");
+  const char* party = GetRowCell(row, "Class");
+  record->id = id ? atoi(id) : 0;  // the row's number, which the table keys
+  record->party = party && *party ? atoi(party) : -1;
   const char* bar = GetRowCell(row, "Bar");
   record->bar = bar ? bar : "";
   return true;
 }
 
-CGameSystemMiscClt::CGameSystemMiscClt() : m_Sender(this), m_pIndexedHelp(nullptr), m_pDefaultBar(nullptr) {
+CGameSystemMiscClt::CGameSystemMiscClt()
+    : m_Sender(this), m_pIndexedHelp(nullptr), m_pDefaultBar(nullptr), m_pRemindBar(nullptr) {
   m_pRemoteSender = &m_Sender;
+  for (ui::EvUiWidget*& button : m_apRemindButton) button = nullptr;
 }
 
 CGameSystemMiscClt::~CGameSystemMiscClt() {
+  ReleaseRemindBar();
   m_pRemoteSender = nullptr;
   FreeAllSubscriptions(this);
   delete m_pDefaultBar;
@@ -78,6 +87,7 @@ bool CGameSystemMiscClt::Init(ev_base::EvIni* ini) {
   g_strAccordText1 = LanFind("msg_accord_text1");
   g_strAccordText2 = LanFind("msg_accord_text2");
   IndexHelp();
+  BindRemindBar();
   // The server may send the GM word to every listener rather than to this
   // system: hear it there too (showing the window twice is harmless).
   FreeAllSubscriptions(this);
@@ -90,7 +100,86 @@ void CGameSystemMiscClt::Exit() {
   delete m_pDefaultBar;
   m_pDefaultBar = nullptr;
   m_pIndexedHelp = nullptr;
+  // The queued calls reach into other systems, which are going too.
+  m_reminders.clear();
+  ReleaseRemindBar();
   CGsMisc::Exit();
+}
+
+// ---- the reminder bar ---------------------------------------------------------------------
+
+void CGameSystemMiscClt::BindRemindBar() {
+  ReleaseRemindBar();
+  ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();
+  if (desktop.GetState() != ui::EvUiDesktop::dsRun) return;
+  // Quiet lookups: a layout without the bar keeps the list, unseen.
+  if (!desktop.FindWidget("layWorld.frmRemindBar", &m_pRemindBar)) m_pRemindBar = nullptr;
+  for (int n = 0; n < REMIND_BUTTONS; ++n) {
+    ui::EvUiWidget*& button = m_apRemindButton[n];
+    if (!desktop.FindWidget("layWorld.frmRemindBar.btnRemind" + std::to_string(n + 1), &button)) button = nullptr;
+    if (button) button->m_OnLClick.Add(ui::UiHandler(&CGameSystemMiscClt::OnRemindButton, this));
+  }
+  RemindBar_Refresh();
+}
+
+void CGameSystemMiscClt::ReleaseRemindBar() {
+  const bool alive = ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun;
+  for (ui::EvUiWidget*& button : m_apRemindButton) {
+    if (button && alive) {
+      button->m_OnLClick.Remove(ui::UiHandler(&CGameSystemMiscClt::OnRemindButton, this));
+      button->Release();
+    }
+    button = nullptr;
+  }
+  if (m_pRemindBar && alive) m_pRemindBar->Release();
+  m_pRemindBar = nullptr;
+}
+
+void CGameSystemMiscClt::AddReminder(std::function<void()> call) {
+  m_reminders.push_back(CallBackEntry{std::move(call)});
+  RemindBar_Refresh();
+}
+
+bool CGameSystemMiscClt::OpenReminder(int n) {
+  if (n < 0 || n >= REMIND_BUTTONS || static_cast<size_t>(n) >= m_reminders.size()) return false;
+  // Off the list before the call: whatever the call queues or opens sees
+  // the list as the player does.
+  CallBackEntry entry = std::move(m_reminders[static_cast<size_t>(n)]);
+  m_reminders.erase(m_reminders.begin() + n);
+  RemindBar_Refresh();
+  if (entry.call) entry.call();
+  return true;
+}
+
+void CGameSystemMiscClt::ClearReminders() {
+  m_reminders.clear();
+  RemindBar_Refresh();
+}
+
+void CGameSystemMiscClt::RemindBar_Refresh() {
+  for (int n = 0; n < REMIND_BUTTONS; ++n) {
+    ui::EvUiWidget* button = m_apRemindButton[n];
+    if (!button) continue;
+    if (static_cast<size_t>(n) < m_reminders.size())
+      button->Show();
+    else
+      button->Hide();
+  }
+  if (m_pRemindBar) {
+    if (m_reminders.empty())
+      m_pRemindBar->Hide();
+    else
+      m_pRemindBar->Show();
+  }
+}
+
+void CGameSystemMiscClt::OnRemindButton(ui::EvUiWidget* sender, ui::SUiEvent* event) {
+  (void)event;
+  for (int n = 0; n < REMIND_BUTTONS; ++n)
+    if (sender && sender == m_apRemindButton[n]) {
+      OpenReminder(n);
+      return;
+    }
 }
 
 void CGameSystemMiscClt::IndexHelp() {
@@ -118,7 +207,7 @@ bool CGameSystemMiscClt::RequestPrize() {
 }
 
 int CGameSystemMiscClt::FillDefaultBar(int32_t party) {
-  const SDefaultBar* row = m_pDefaultBar ? m_pDefaultBar->Find(party) : nullptr;
+  const SDefaultBar* row = FindDefaultBar(party);
   CUiShortcut* bar = GetUiShortcut();
   if (!row || !bar) return 0;
   std::vector<std::string> entries;
@@ -150,6 +239,15 @@ int CGameSystemMiscClt::FillDefaultBar(int32_t party) {
   }
   bar->Save();
   return placed;
+}
+
+const SDefaultBar* CGameSystemMiscClt::FindDefaultBar(int32_t party) const {
+  if (!m_pDefaultBar || party < 0) return nullptr;
+  // The lowest-numbered row of the class wins.
+  const SDefaultBar* found = nullptr;
+  for (const auto& row : m_pDefaultBar->GetIdIndex())
+    if (row.second && row.second->party == party && (!found || row.first < found->id)) found = row.second;
+  return found;
 }
 
 void CGameSystemMiscClt::Event_UserBorn(uint32_t value) {

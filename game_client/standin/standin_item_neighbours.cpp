@@ -70,19 +70,6 @@ bool SkillPkCheck(const SReleaseParam* param, const CGameObject* object) {
   return object == nullptr || object != g_pPkForbidden;
 }
 
-std::vector<SReminder>& MiscReminders() {
-  static std::vector<SReminder> list;
-  return list;
-}
-void MiscOpenReminder(int n) {
-  std::vector<SReminder>& list = MiscReminders();
-  if (n < 0 || n > 2 || static_cast<size_t>(n) >= list.size()) return;
-  SReminder reminder = list[static_cast<size_t>(n)];
-  list.erase(list.begin() + n);
-  StandInCall("remind open %d", n);
-  if (reminder.call) reminder.call();
-}
-
 uint32_t g_nSelectedObjectId = 0;
 
 int32_t g_nPlayerGuildLevel = 0;

@@ -1,7 +1,7 @@
 // Stand-ins of what the item client reaches in systems the client does not
 // have yet: the item release of the skill container (new release, begin, finish, stop,
 // the buff "Special" test), the battle client's duel countdown and PK-mode
-// check, the miscellaneous client's reminder list, the
+// check, the
 // world layer's selected object and the chat system's notices. Each keeps
 // the operation its owner will have, writes each call to the stand-in call
 // log and answers from values the tests set.
@@ -44,14 +44,6 @@ extern bool g_bSkillRefuseRelease;
 // test forbids that object).
 bool SkillPkCheck(const SReleaseParam* param, const CGameObject* object);
 extern const CGameObject* g_pPkForbidden;
-
-// ---- the miscellaneous client's reminder list ----
-struct SReminder {
-  std::function<void()> call;
-};
-std::vector<SReminder>& MiscReminders();
-// Opens the n-th reminder (n 0..2): calls it and takes it off the list.
-void MiscOpenReminder(int n);
 
 // ---- the guild ----
 // The local player's guild level; 0 without a guild.

@@ -12,7 +12,7 @@
 #include "game_client.h"
 #include "shared/gs_misc/gs_misc.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_ui.h"
+#include "ui/web_child.h"
 #include "ui/ui_video_setting.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"

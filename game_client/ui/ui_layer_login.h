@@ -97,6 +97,9 @@ class UiLayerLogin : public ui::IUiEventReceiver, public IUiGameWidget {
   int32_t GetLoginMode() const { return m_iLoginMode; }
   bool GetGuideMode() const { return m_bGuideMode; }
   const std::string& GetPlatformUrl() const { return m_strPlatformUrl; }
+  const std::string& GetPlatformAccount() const { return m_strPlatformAccount; }
+  const std::string& GetPlatformToken() const { return m_strPlatformToken; }
+  bool IsPlatformCredentialsReady() const { return m_iPlatformReady != 0; }
   bool IsAccordAccepted() const { return m_bAccordAccepted != 0; }
   ui::EvUiWidget* GetWidget(Widget w) const { return m_apWidgets[w]; }
   // The "connecting" box, while one is open; whether the web page is shown.

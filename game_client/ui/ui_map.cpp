@@ -16,7 +16,8 @@
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/standin/expr_standins.h"
 #include "present/scene_minimap.h"
-#include "standin/standin_ui.h"
+#include "evplat/web/web.h"
+#include "ui/ui_layer_login.h"
 #include "standin/standin_world.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
@@ -219,10 +220,9 @@ void CUiGmhelp::OnFaqClick(ui::EvUiWidget*, ui::SUiEvent*) {
   } else if (page.method == "get") {
     OpenExternalPage((page.address + "?" + query).c_str());
   } else if (page.method == "post") {
-    // No browser here can be driven to post a body: the opener's failure
-    // answer, and a line that says so.
-    if (ev_base::EvLog* log = GameUiLog())
-      log->Error("OpenUrlInIE(%s) cannot post the help page request: no browser automation", page.address.c_str());
+    if (!OpenUrlInIE(page.address.c_str(), "Content-Type: application/x-www-form-urlencoded\r\n", query.c_str()))
+      if (ev_base::EvLog* log = GameUiLog())
+        log->Error("OpenUrlInIE(%s) cannot post the help page request: no browser automation", page.address.c_str());
   }
 }
 

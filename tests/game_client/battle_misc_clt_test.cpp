@@ -3,7 +3,10 @@
 // request, the duel pairing with its countdown, the refused invitation; the
 // default action bar laid out on "s2c_user_born", the custom message limit,
 // the prize values and monster talk for unknown creatures.
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "game_client/item/item_client_fixture.h"
 #include "gs_battle/gs_battle_clt.h"
@@ -15,6 +18,8 @@
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
 #include "ui/ui_shortcut.h"
+#include "ui/evui_widget.h"
+#include "ui/evui_event.h"
 
 namespace {
 
@@ -30,9 +35,11 @@ class BattleMiscCltTest : public itemclt::ItemClientTest {
     clienttest::Put("local/common/battle/battle_config.lua", kBattleScript);
     clienttest::Put("local/common/battle/dead_punish.csv", kDeadPunish);
     clienttest::Put("local/chs/language/static_talk.csv", "ID,Content\n1,grr\n");
-    std::string bar = "ID,Bar\n1,";
+    // Rows by number; the class in its own cell (class 0 is a class, row 0
+    // is never read); a row without a class serves none.
+    std::string bar = "ID,Class,Bar\n1,1,";
     for (int n = 1; n <= 12; ++n) bar += (n == 12 ? "misc " : "skill ") + std::to_string(100 + n) + ";";
-    bar += "\n2,skill 1;bogus 2;item\n";
+    bar += "\n2,2,skill 1;bogus 2;item\n3,0,misc 3\n4,,misc 4\n5,0,misc 2;misc 1\n";
     clienttest::Put("local/common/misc/default_bar.csv", bar);
     ASSERT_NE(StartItems(), nullptr);
     MakeLocalUser();
@@ -200,6 +207,9 @@ TEST_F(MiscCltTest, WrongBarEntriesAreReportedAndSkipped) {
   user->GetData().m_party = 2;
   EXPECT_EQ(misc.FillDefaultBar(2), 1);
   EXPECT_EQ(misc.FillDefaultBar(5), 0) << "a class without a row";
+  EXPECT_EQ(misc.FillDefaultBar(-1), 0) << "the row without a class";
+  ASSERT_NE(misc.FindDefaultBar(0), nullptr);
+  EXPECT_EQ(misc.FindDefaultBar(0)->bar, "misc 3") << "the lowest-numbered row of class 0";
   ASSERT_NE(misc.GetDefaultBarTable(), nullptr);
 }
 
@@ -240,6 +250,58 @@ TEST_F(MiscCltTest, MonsterTalkForUnknownCreaturesOrRowsIsALine) {
   misc.Event_MonsterStaticTalk(Id(other), 1);
   misc.Event_PlayEffect(1, 2, nullptr);
   OnCreatureSpeech(other, 3);
+}
+
+TEST_F(MiscCltTest, FourRemindersShowThreeButtonsAndTheFourthWaits) {
+  ui::EvUiWidget* frame = misc.GetRemindBar();
+  ASSERT_NE(frame, nullptr) << "the world layout has the reminder bar";
+  for (int n = 0; n < CGameSystemMiscClt::REMIND_BUTTONS; ++n) ASSERT_NE(misc.GetRemindButton(n), nullptr) << n;
+  auto shown = [&]() {
+    std::string s;
+    for (int n = 0; n < CGameSystemMiscClt::REMIND_BUTTONS; ++n) s += misc.GetRemindButton(n)->getVisible() ? '1' : '0';
+    return s;
+  };
+  EXPECT_FALSE(frame->getVisible()) << "nothing waits";
+  std::vector<int> called;
+  for (int k = 1; k <= 4; ++k) {
+    misc.AddReminder([&called, k]() { called.push_back(k); });
+    EXPECT_EQ(shown(), std::string("111").substr(0, static_cast<size_t>(std::min(k, 3))) +
+                           std::string("000").substr(0, static_cast<size_t>(3 - std::min(k, 3))))
+        << k;
+  }
+  EXPECT_TRUE(frame->getVisible());
+  EXPECT_FALSE(misc.OpenReminder(3)) << "the fourth has no button";
+  EXPECT_FALSE(misc.OpenReminder(-1));
+  // Clicking the second button opens the second reminder and takes it off.
+  ui::SUiEvent click(0);
+  click.Arg1 = ui::UIMB_LEFT;
+  misc.GetRemindButton(1)->OnClick(&click);
+  EXPECT_EQ(called, std::vector<int>{2});
+  ASSERT_EQ(misc.GetReminders().size(), 3u);
+  EXPECT_EQ(shown(), "111") << "the fourth moves onto the third button";
+  misc.GetReminders()[2].call();
+  EXPECT_EQ(called, (std::vector<int>{2, 4}));
+  called.clear();
+  // Opening takes them in the order shown; the last hides the bar.
+  const std::pair<int, const char*> steps[] = {{0, "110"}, {1, "100"}, {0, "000"}};
+  for (const auto& step : steps) {
+    EXPECT_TRUE(misc.OpenReminder(step.first));
+    EXPECT_EQ(shown(), step.second);
+  }
+  EXPECT_EQ(called, (std::vector<int>{1, 4, 3}));
+  EXPECT_FALSE(frame->getVisible());
+  EXPECT_FALSE(misc.OpenReminder(0)) << "an empty bar opens nothing";
+}
+
+TEST_F(MiscCltTest, AReminderThatQueuesAnotherKeepsTheListWhole) {
+  int inner = 0;
+  misc.AddReminder([&]() { misc.AddReminder([&]() { ++inner; }); });
+  ASSERT_TRUE(misc.OpenReminder(0));
+  ASSERT_EQ(misc.GetReminders().size(), 1u);
+  EXPECT_TRUE(misc.GetRemindButton(0)->getVisible());
+  ASSERT_TRUE(misc.OpenReminder(0));
+  EXPECT_EQ(inner, 1);
+  EXPECT_TRUE(misc.GetReminders().empty());
 }
 
 }  // namespace

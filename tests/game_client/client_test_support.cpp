@@ -30,7 +30,7 @@
 #include "standin/standin_present_parts.h"
 #include "script/game_script_reg_mgr_clt.h"
 #include "shared/gs_task/traffic_manager.h"
-#include "standin/standin_ui.h"
+#include "ui/ui_layer_login.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"

@@ -24,6 +24,7 @@
 #include "gs_loginsession/get_gate_list.h"
 #include "loopback_client_support.h"
 #include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_misc/gs_misc.h"
 #include "support/loopback/loopback_server.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
@@ -50,7 +51,8 @@ ui::EvUiWidget* W(const std::string& path) { return clienttest::FindUiWidget(pat
 void Click(const std::string& path) { clienttest::ClickUiWidget(path); }
 
 const char kMessages[] =
-    "STRID,LAN\nmsg_login5,TAKEN\nmsg_login6,FAILED\nmsg_login7,BADLENGTH\nserver_disconnect,LOST\n";
+    "STRID,LAN\nmsg_login5,TAKEN\nmsg_login6,FAILED\nmsg_login7,BADLENGTH\nserver_disconnect,LOST\n"
+    "msg_name_can_contain,ONLY \nmsg_name_digit,DIGITS\nmsg_name_letter,LETTERS\nmsg_name_mulbytes,WIDE\n";
 
 class CreateCharLoopbackTest : public clienttest::LoopbackClientTest {
  protected:
@@ -65,14 +67,15 @@ class CreateCharLoopbackTest : public clienttest::LoopbackClientTest {
   // The client over the sample screens and a small client folder: the
   // sample creature tables, both login scenes and their actors; the server
   // allows the parties the client's switches open.
-  bool Start() {
+  // `systems` adds lines to [game system]; `special` to game_special.ini.
+  bool Start(const std::string& systems = "", const std::string& special = "") {
     if (!StartServer()) return false;
     for (const char* script : {"select_role.lua", "create_role.lua"}) clienttest::PutSampleLoginScript(script);
     clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
     Put("local/chs/language/message.csv", kMessages);
     Put("local/chs/game_special.ini",
-        "[game]\nname = \"test game\"\n[create_party]\nxiuluo_nan = 1\nxingjun_nan = 1\nxingjun_nv = 1\n");
-    Put("client_game.ini", "[game system]\nloginsession = \"CGsLoginSessionClt\"\n");
+        "[game]\nname = \"test game\"\n[create_party]\nxiuluo_nan = 1\nxingjun_nan = 1\nxingjun_nv = 1\n" + special);
+    Put("client_game.ini", "[game system]\nloginsession = \"CGsLoginSessionClt\"\n" + systems);
     CGetGateList::SetClock(&StillClock);
     if (!StartClient() || !g_pUiMain || !CreTables_Load()) return false;
     if (!server.GetClientData().Load("./")) return false;
@@ -153,6 +156,41 @@ TEST_F(CreateCharLoopbackTest, ATakenNameStaysOnTheCreationScreenWithItsBox) {
   EXPECT_EQ(clienttest::VisibleBoxTexts(), std::vector<std::string>{"TAKEN"});
   EXPECT_EQ(W("layCreateChar.frNewChar.edbCharName")->getText(), "环回剑客");
   EXPECT_EQ(client->GetRoleList().size(), 1u);
+  EXPECT_EQ(server.GetData().FindAccount("loopback")->roles.size(), 1u);
+}
+
+// The misc client's configured rule (letters and wide characters, no
+// digits) refuses a name with a space or a digit on the screen itself: the
+// hint names what a name may hold and nothing reaches the server.
+TEST_F(CreateCharLoopbackTest, TheNameRuleRefusesASpaceOnTheScreen) {
+  // The rule is the process's: the next tests get the default back.
+  struct ResetRule {
+    ~ResetRule() { GetNameCheck()->Reset(); }
+  } resetRule;
+  Put("local/chs/language/static_talk.csv", "ID,Content\n");
+  Put("local/common/misc/default_bar.csv", "ID,Class,Bar\n");
+  ASSERT_TRUE(Start("misc = \"CGameSystemMiscClt\"\n",
+                    "[namecheck]\nAllowLetter = true\nAllowDigit = false\nAllowMulBytes = true\n"))
+      << All();
+  ASSERT_TRUE(ToRoleList()) << All();
+  Click("laySelectChar.btCreateRole");
+  ASSERT_TRUE(Current("gs_create_char")) << All();
+  Click("layCreateChar.chkFactionXian");
+  Click("layCreateChar.Lbkaiguan.btnJob1");
+  ASSERT_NE(create->GetSelectedRole(), nullptr);
+  for (const char* name : {"a b", "ab1"}) {
+    SCOPED_TRACE(name);
+    g_pUiMain->CloseMessageBoxes();
+    W("layCreateChar.frNewChar.edbCharName")->SetText(name);
+    Click("layCreateChar.btAccept");
+    EXPECT_TRUE(screen->GetAcceptButton()->getEnable()) << "nothing was sent";
+    EXPECT_EQ(clienttest::VisibleBoxTexts(), std::vector<std::string>{"ONLY LETTERS,WIDE"});
+    EXPECT_TRUE(Current("gs_create_char"));
+  }
+  // A few rounds for anything sent to arrive.
+  int rounds = 0;
+  Pump([&] { return ++rounds == 300; });
+  EXPECT_EQ(std::count(Seen().begin(), Seen().end(), "CreateRole 0"), 0);
   EXPECT_EQ(server.GetData().FindAccount("loopback")->roles.size(), 1u);
 }
 

@@ -20,7 +20,7 @@
 #include "shared/misc/game_object.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_graph_device.h"
-#include "standin/standin_ui.h"
+#include "ui/ui_layer_login.h"
 #include "ui/ui_main.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_layer.h"

@@ -53,7 +53,7 @@ TEST_F(GmLoopbackTest, TheServerShowsTheGmWindowAndHearsTheGmRequests) {
                   "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n"
                   "misc = \"CGameSystemMiscClt\"\n");
   clienttest::Put("local/chs/language/static_talk.csv", "ID,Content\n");
-  clienttest::Put("local/common/misc/default_bar.csv", "ID,Bar\n");
+  clienttest::Put("local/common/misc/default_bar.csv", "ID,Class,Bar\n");
   // The role's settings put the help's prompts on.
   clienttest::Put("local/chs/config/client_user.ini", "[interface.basic.help]\nShowHelpPrompt = 1\n");
   CGetGateList::SetClock(&StillClock);

@@ -21,7 +21,8 @@
 #include "gs_loginsession/game_stage_start.h"
 #include "shared/gs_misc/gs_misc.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_ui.h"
+#include "ui/ui_layer_login.h"
+#include "ui/web_child.h"
 #include "ui/ui_video_setting.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
@@ -461,7 +462,7 @@ TEST_F(UiLayerLoginTest, ThePlatformPageIsOnlyTriedInGuideModeAndItsFailureLeave
   ASSERT_TRUE(Start()) << All();
   StandInCalls().clear();
   Click(L::LW_USE_PLATFORM);
-  EXPECT_TRUE(Calls("CWebChild").empty());
+  EXPECT_EQ(All().find("no browser control"), std::string::npos);
   EXPECT_TRUE(W(L::LW_FRM_LOGIN)->getVisible());
 
   L::SetGuideMode(true);
@@ -470,10 +471,12 @@ TEST_F(UiLayerLoginTest, ThePlatformPageIsOnlyTriedInGuideModeAndItsFailureLeave
   EXPECT_FALSE(W(L::LW_FRM_LOGIN)->getVisible());
   const ui::SUiRect& r = W(L::LW_PLATFORM)->GetRect();
   Click(L::LW_USE_PLATFORM);
-  const std::string expected = "CWebChild::Create http://platform.invalid/login " + std::to_string(r.left) + " " +
-                               std::to_string(r.top) + " " + std::to_string(r.right - r.left) + " " +
-                               std::to_string(r.bottom - r.top);
-  EXPECT_EQ(Calls("CWebChild"), std::vector<std::string>{expected});
+  // No browser control: the page is refused with a line naming where it
+  // would have stood, and none is shown.
+  const std::string expected = "no browser control to show http://platform.invalid/login at " +
+                               std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+                               std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+  EXPECT_NE(All().find(expected), std::string::npos) << All();
   EXPECT_FALSE(L::IsWebChildShown());
   // The typed login toggles its form.
   Click(L::LW_USE_INTERNAL);
@@ -645,5 +648,73 @@ INSTANTIATE_TEST_SUITE_P(
                     "Text=\"$L:UI_CANCEL$\"/>",
                     "frmVedio.btCancel"}),
     [](const ::testing::TestParamInfo<MissingCase>& i) { return std::to_string(i.index); });
+
+// A page as the browser control would give it: element texts by id.
+class FakePage : public IWebDocument {
+ public:
+  bool GetElementText(const char* id, std::u16string* text) const override {
+    for (const auto& e : elements)
+      if (e.first == (id ? id : "")) {
+        *text = e.second;
+        return true;
+      }
+    return false;
+  }
+  std::vector<std::pair<std::string, std::u16string>> elements;
+};
+
+TEST_F(UiLayerLoginTest, ThePlatformPageHandsAccountAndTokenToTheLayerOnlyWithBoth) {
+  ASSERT_TRUE(Start()) << All();
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::u16string>> elements;
+    bool ready;
+    const char* account;
+  } cases[] = {
+      {"none", {}, false, ""},
+      {"account only", {{"account", u"ann"}}, false, ""},
+      {"empty token", {{"account", u"ann"}, {"token", u""}}, false, ""},
+      {"both", {{"account", u"ann"}, {"token", u"t0k"}}, true, "ann"},
+      // The account in the ANSI code page: two GBK bytes per character.
+      {"wide account", {{"account", u"\u4e2d\u6587"}, {"token", u"t0k"}}, true, "\xd6\xd0\xce\xc4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    layer->SetPlatformCredentialsReady(false);
+    layer->SetPlatformAccount("");
+    layer->SetPlatformToken("");
+    layer->SetLoginMode(L::LOGIN_INTERNAL);
+    CWebChild child;
+    FakePage page;
+    page.elements = c.elements;
+    child.OnDocumentComplete(page);
+    EXPECT_EQ(layer->IsPlatformCredentialsReady(), c.ready);
+    EXPECT_EQ(layer->GetPlatformAccount(), c.account);
+    EXPECT_EQ(layer->GetLoginMode(), c.ready ? L::LOGIN_PLATFORM : L::LOGIN_INTERNAL);
+    EXPECT_EQ(layer->GetPlatformToken(), c.ready ? "t0k" : "");
+  }
+  layer->SetPlatformCredentialsReady(false);
+}
+
+TEST_F(UiLayerLoginTest, ThePlatformPageScriptReachesOnlyAgreeAndRefuse) {
+  CWebChild child;
+  const struct {
+    const char* name;
+    int32_t id;
+  } cases[] = {{"cb_Agree", CWebChild::DISPID_AGREE},
+               {"cb_Refuse", CWebChild::DISPID_REFUSE},
+               {"cb_agree", WebBrowser::DISPID_NONE},
+               {"", WebBrowser::DISPID_NONE},
+               {nullptr, WebBrowser::DISPID_NONE}};
+  for (const auto& c : cases) {
+    const int32_t id = child.GetIDOfName(c.name);
+    EXPECT_EQ(id, c.id) << (c.name ? c.name : "(null)");
+    EXPECT_EQ(child.Invoke(id), c.id != WebBrowser::DISPID_NONE);
+  }
+  EXPECT_FALSE(child.Invoke(99));
+  // No control: no window is left behind by a refused page.
+  EXPECT_FALSE(child.Create("http://platform.invalid/", 0, 0, 10, 10));
+  EXPECT_EQ(child.GetWindow(), nullptr);
+}
 
 }  // namespace

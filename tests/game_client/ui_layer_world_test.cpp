@@ -17,7 +17,7 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_ui.h"
+#include "ui/ui_layer_login.h"
 #include "standin/standin_world.h"
 #include "standin/standin_world_panels.h"
 #include "ui/evui_desktop.h"

@@ -344,6 +344,33 @@ TEST_F(RoadProcessTest, TheInstanceReadyBoxEntersWithTheServersEnterValue) {
   EXPECT_EQ(log.find("ev_ectype_s2c_upt_data: cut short"), std::string::npos) << log;
 }
 
+TEST_F(RoadProcessTest, TheSecondAccountsDuelInvitationIsAnsweredInItsBox) {
+  // A server whose second account invites the player to a duel at entry,
+  // with the PK mode, the birth notice and the NPC's talk.
+  kill(m_server, SIGTERM);
+  WaitFor(m_server, 5000);
+  m_listPort = 0;
+  StartServer({"battle=1"});
+  std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
+  const size_t entered = road.find("wait stage gs_game");
+  ASSERT_NE(entered, std::string::npos);
+  // The invitation box (one line, both buttons) stands where the instance
+  // ready box does: its confirm button's centre is at (432, 302).
+  road = road.substr(0, road.find('\n', entered) + 1) + "sleep 2000\nclick 432,302\nsleep 1500\nquit\n";
+  fs::path game;
+  ASSERT_EQ(RunClient("duel", road, &game), 0) << ReadAll(m_dir / "duel.out");
+  ASSERT_EQ(kill(m_server, SIGTERM), 0);
+  EXPECT_EQ(WaitFor(m_server, 5000), 0);
+  m_server = -1;
+  const std::string server = ReadAll(m_dir / "server.log");
+  EXPECT_NE(server.find("battle share sent"), std::string::npos) << server;
+  // The inviter (LOOPBACK_DUEL_RIVAL_OBJECT) and the acceptance come back.
+  EXPECT_NE(server.find("cev_duel_response 880601 1"), std::string::npos) << server;
+  const std::string log = LogOf(game);
+  EXPECT_EQ(log.find("Can't find widget"), std::string::npos) << log;
+  EXPECT_EQ(log.find("is unknown"), std::string::npos) << log;
+}
+
 TEST_F(RoadProcessTest, AKeyReboundInTheKeySettingWindowStillWorksAfterARestart) {
   std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
   const size_t entered = road.find("wait stage gs_game");

@@ -117,7 +117,6 @@ void DungeonCltTest::SetUp() {
   CGameScriptRegMgr* reg = new CGameScriptRegMgr();
   ASSERT_TRUE(reg->Init());
   SetGameScriptRegMgr(reg);
-  MiscReminders().clear();
   ResetGsDungeonCltCache();
   ResetGsDungeonCache();
   m_realMs = CUiDungeons::s_pfnFrameMs;
@@ -187,7 +186,6 @@ void DungeonCltTest::TearDown() {
   }
   ResetGsDungeonCltCache();
   ResetGsDungeonCache();
-  MiscReminders().clear();
   if (m_realMs) CUiDungeons::s_pfnFrameMs = m_realMs;
   if (m_realSeconds) CUiDungeons::s_pfnFrameSeconds = m_realSeconds;
   CUiDungeons::s_lastMsgQuit = CUiDungeons::s_lastProtectQuit = CUiDungeons::s_lastEscortQuit = 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "dungeon_clt_fixture.h"
+#include "gs_misc/gs_misc_clt.h"
 #include "shared/gs_creature/game_user.h"
 #include "standin/standin_calls.h"
 #include "standin/standin_item_neighbours.h"
@@ -197,14 +198,16 @@ TEST_F(DungeonTeamTest, InvitationsAsBoxOrReminderAnswerWithTheFirstText) {
   } cases[] = {{0, 1, 1}, {0, 0, 0}, {0, -1, -1}, {1, 1, 1}};
   for (const auto& c : cases) {
     sender.sent.clear();
-    MiscReminders().clear();
+    CGameSystemMiscClt* misc = GetGameSystemMiscClt();
+    ASSERT_NE(misc, nullptr);
+    misc->ClearReminders();
     settings.SetInt("interface.advanced.messagebox", "DungeonTeamSmall", c.small, true);
     const size_t boxes = g_pUiMain->GetMessageBoxCount();
     dungeon->Event_TeamInvite("Ann", "Wolves");
     if (c.small) {
       EXPECT_EQ(g_pUiMain->GetMessageBoxCount(), boxes);
-      ASSERT_EQ(MiscReminders().size(), 1u);
-      MiscOpenReminder(0);
+      ASSERT_EQ(misc->GetReminders().size(), 1u);
+      EXPECT_TRUE(misc->OpenReminder(0));
     }
     ASSERT_EQ(g_pUiMain->GetMessageBoxCount(), boxes + 1) << c.small;
     ui::EvUiMessageBox* box = LastBox();

@@ -45,7 +45,6 @@ void ItemClientTest::SetUp() {
   ASSERT_TRUE(reg->Init());
   SetGameScriptRegMgr(reg);
   SkillForgetItemReleases();
-  MiscReminders().clear();
   g_nSelectedObjectId = 0;
   SetDuelCountdown(0);
   g_bSkillRefuseRelease = false;
@@ -64,7 +63,6 @@ void ItemClientTest::TearDown() {
     items = nullptr;
   }
   SkillForgetItemReleases();
-  MiscReminders().clear();
   ClientTest::TearDown();
 }
 

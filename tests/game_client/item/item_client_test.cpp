@@ -9,6 +9,7 @@
 #include "client_events.h"
 #include "game_client/client_test_support.h"
 #include "gs_item/item_operator_clt.h"
+#include "gs_misc/gs_misc_clt.h"
 #include "item_client_fixture.h"
 #include "game_client/order/order_test_support.h"
 #include "shared/gs_creature/cre_events.h"
@@ -55,6 +56,20 @@ class ItemEventListener : public ev_base::EvObject {
 };
 EV_OBJECT_IMPLEMENT(ItemEventListener, ev_base::EvObject, 0, nullptr)
 
+// The misc system without its tables: its reminder bar over the sample
+// world layout is what the item questions use.
+class CMiscCltItemTest : public CGameSystemMiscClt {
+  EV_OBJECT_DECLARE(CMiscCltItemTest)
+
+ public:
+  bool Init(ev_base::EvIni*) override {
+    BindRemindBar();
+    return true;
+  }
+  void Exit() override { ClearReminders(); }
+};
+EV_OBJECT_IMPLEMENT(CMiscCltItemTest, CGameSystemMiscClt, 0, nullptr)
+
 uint32_t s_clock = 0;
 uint32_t TestClock() { return s_clock; }
 
@@ -63,6 +78,7 @@ class ItemClientCoreTest : public ItemClientTest {
   void SetUp() override {
     ItemClientTest::SetUp();
     withOrders = true;
+    moreSystems = "misc = CMiscCltItemTest\n";
     ASSERT_NE(StartItems(), nullptr) << All();
     MakeLocalUser();
     op = items->GetItemOperator();
@@ -450,10 +466,12 @@ TEST_F(ItemClientCoreTest, SetHomeAsksAndOnlyOkAnswers) {
 }
 
 TEST_F(ItemClientCoreTest, CallFriendWaitsAsAReminderAndAnswersWithWhatTheRequestCarried) {
+  CGameSystemMiscClt* misc = GetGameSystemMiscClt();
+  ASSERT_NE(misc, nullptr);
   for (const char* name : {"Ann", "Bob", "Cid", "Dee"}) items->Event_ItemCallFriendRequest(name, 9, 1.5f, -2.5f);
-  ASSERT_EQ(MiscReminders().size(), 4u);
-  MiscOpenReminder(0);
-  EXPECT_EQ(MiscReminders().size(), 3u);
+  ASSERT_EQ(misc->GetReminders().size(), 4u);
+  EXPECT_TRUE(misc->OpenReminder(0));
+  EXPECT_EQ(misc->GetReminders().size(), 3u);
   ui::EvUiMessageBox* box = g_pUiMain->GetMessageBox(g_pUiMain->GetMessageBoxCount() - 1);
   box->ConfirmOk();
   ASSERT_EQ(SentNames(), std::vector<std::string>{"cev_item_callfriend_response"});
@@ -470,12 +488,30 @@ TEST_F(ItemClientCoreTest, CallFriendWaitsAsAReminderAndAnswersWithWhatTheReques
   EXPECT_FLOAT_EQ(y, -2.5f);
   EXPECT_EQ(items->GetOpenCallFriendCount(), 0u);
   // The next three stay; one closed without an answer sends nothing and is forgotten.
-  MiscOpenReminder(0);
-  EXPECT_EQ(MiscReminders().size(), 2u);
+  EXPECT_TRUE(misc->OpenReminder(0));
+  EXPECT_EQ(misc->GetReminders().size(), 2u);
   EXPECT_EQ(items->GetOpenCallFriendCount(), 1u);
   g_pUiMain->GetMessageBox(g_pUiMain->GetMessageBoxCount() - 1)->Close();
   EXPECT_EQ(items->GetOpenCallFriendCount(), 0u);
   EXPECT_EQ(sender.sent.size(), 1u);
+}
+
+class ItemClientWithoutMiscTest : public ItemClientTest {
+ protected:
+  void SetUp() override {
+    ItemClientTest::SetUp();
+    ASSERT_NE(StartItems(), nullptr) << All();
+    MakeLocalUser();
+  }
+};
+
+TEST_F(ItemClientWithoutMiscTest, ACallFriendQuestionIsDropped) {
+  // No misc system: nothing can queue the question.
+  ASSERT_EQ(GetGameSystemMiscClt(), nullptr);
+  const size_t boxes = g_pUiMain->GetMessageBoxCount();
+  items->Event_ItemCallFriendRequest("Ann", 9, 1.5f, -2.5f);
+  EXPECT_EQ(g_pUiMain->GetMessageBoxCount(), boxes);
+  EXPECT_TRUE(sender.sent.empty());
 }
 
 }  // namespace itemclt

@@ -128,11 +128,14 @@ struct LoopbackScenario {
   // The war share: the war area (city) at war, told through the sync
   // system's command 119 right after game entry (0: none).
   int32_t warArea = 0;
+  // The battle and misc share (loopback_battle.h): a duel invitation, the
+  // PK mode, the birth notice and monster talk after game entry.
+  bool battle = false;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate, refusetext, temp,
   // maintenance, closereason, silentlist, bulletin, dropafter, shortcut, present, chatnotice,
-  // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, raid, task,
-  // dungeon, ectype, ordcal, guild, war); texts are UTF-8.
+  // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, raid,
+  // task, dungeon, ectype, ordcal, guild, war, battle); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -327,6 +330,9 @@ class LoopbackServer {
   bool OnOrdCalRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
   // The guild share (loopback_guild.h).
   bool SendGuildEntry(EV_NetClientTcp* s, const LoopbackRole& role);
+  // The battle and misc share (loopback_battle.h).
+  bool SendBattleShare(EV_NetClientTcp* s);
+  bool OnBattleRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
 
   // After the tokens, the queue and the security password: the role list.
   bool ContinueGameLogin(EV_NetClientTcp* s, Session& state);

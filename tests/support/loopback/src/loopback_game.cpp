@@ -289,6 +289,7 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   if (m_scenario.dungeon && !SendDungeonEntry(s, state)) return false;
   if (m_scenario.ectype && !SendEctypeShare(s)) return false;
   if (m_scenario.ordcal && !SendOrdCalShare(s)) return false;
+  if (m_scenario.battle && !SendBattleShare(s)) return false;
   if (m_scenario.warArea && m_clientData.FindSystemId("sync") > 0) {
     // "s2c_war_area_state_update": one war area at war.
     const uint32_t list[2] = {1, static_cast<uint32_t>(m_scenario.warArea)};
@@ -437,6 +438,8 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.ordcal &&
       (got.systemName == "calendar" || got.systemName == "achieve" || got.systemName == "order"))
     return OnOrdCalRequest(s, got.event);
+  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.battle && got.systemName == "battle")
+    return OnBattleRequest(s, got.event);
   return true;
 }
 

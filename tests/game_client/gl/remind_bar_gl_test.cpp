@@ -1,0 +1,119 @@
+// The reminder bar of the world layer, drawn by the client's UI engine on the
+// Direct3D 8 device's gl back end over the sample UI and the built sample
+// pictures, and read back: with four reminders waiting the three buttons
+// show the reminder picture ("ic_remind.tga"); with none the bar is gone and
+// the screen shows what it showed before.
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "dx8_test_support.h"
+#include "game_client/gl/world_gl_support.h"
+#include "game_client/item/item_client_fixture.h"
+#include "graph/evg_graph.h"
+#include "gs_misc/gs_misc_clt.h"
+#include "shared/misc/game_script_reg_mgr.h"
+#include "standin/standin_item_neighbours.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_main.h"
+
+namespace {
+
+using worldgl::EngineIni;
+using worldgl::Near;
+
+const DWORD kClear = 0xFF104070u;
+// The picture's letter, (250, 235, 170), fills its middle.
+const DWORD kLetter = 0xFFFAEBAAu;
+
+class GlRemindClient : public itemclt::ItemClientTest {
+ public:
+  void TestBody() override {}
+  bool Begin() {
+    ClientTest::SetUp();
+    if (HasFatalFailure()) return false;
+    clienttest::Put("client_engine.ini", EngineIni());
+    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
+    if (!StartBase()) return false;
+    for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
+    CGameScriptRegMgr* reg = new CGameScriptRegMgr();
+    if (!reg->Init()) return false;
+    SetGameScriptRegMgr(reg);
+    g_nPlayerGuildLevel = 0;
+    if (!StartItems()) return false;
+    MakeLocalUser();
+    return true;
+  }
+  void End() { TearDown(); }
+  std::string Log() { return All(); }
+};
+
+class RemindBarGlTest : public dx8test::Dx8Test {
+ protected:
+  RemindBarGlTest() : Dx8Test("gl") {}
+  void SetUp() override {
+    Dx8Test::SetUp();
+    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
+    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
+    ASSERT_NE(m_device, nullptr);
+    m_misc = new CGameSystemMiscClt();
+  }
+  void TearDown() override {
+    delete m_misc;
+    m_client.End();
+    m_device = nullptr;
+    Dx8Test::TearDown();
+  }
+  std::vector<DWORD> Draw(UINT* width) {
+    EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
+    EXPECT_TRUE(m_device->BeginScene());
+    ui::EvUiGetDesktop().Draw();
+    m_device->EndScene();
+    UINT height = 0;
+    return BackBuffer(width, &height);
+  }
+
+  GlRemindClient m_client;
+  CGameSystemMiscClt* m_misc = nullptr;
+};
+
+TEST_F(RemindBarGlTest, ThreeButtonsShowTheReminderPictureAndAnEmptyBarIsGone) {
+  m_misc->BindRemindBar();
+  ASSERT_NE(m_misc->GetRemindBar(), nullptr) << m_client.Log();
+  ui::SUiRect rects[CGameSystemMiscClt::REMIND_BUTTONS];
+  for (int n = 0; n < CGameSystemMiscClt::REMIND_BUTTONS; ++n) {
+    ASSERT_NE(m_misc->GetRemindButton(n), nullptr);
+    rects[n] = m_misc->GetRemindButton(n)->GetRect();
+  }
+  UINT width = 0;
+  auto at = [&](const std::vector<DWORD>& shot, const ui::SUiRect& r) {
+    return shot[size_t((r.top + r.bottom) / 2) * width + size_t((r.left + r.right) / 2)];
+  };
+  // What shows there without the bar.
+  m_misc->ClearReminders();
+  std::vector<DWORD> shot = Draw(&width);
+  ASSERT_EQ(width, 1024u);
+  DWORD under[CGameSystemMiscClt::REMIND_BUTTONS];
+  for (int n = 0; n < CGameSystemMiscClt::REMIND_BUTTONS; ++n) {
+    under[n] = at(shot, rects[n]);
+    EXPECT_FALSE(Near(under[n], kLetter, 6)) << "no letter without a reminder";
+  }
+  for (int k = 0; k < 4; ++k) m_misc->AddReminder([]() {});
+  shot = Draw(&width);
+  for (int n = 0; n < CGameSystemMiscClt::REMIND_BUTTONS; ++n)
+    EXPECT_TRUE(Near(at(shot, rects[n]), kLetter, 6)) << "button " << n + 1 << " at " << rects[n].left << "," << rects[n].top;
+  // Two opened: the third button hides, the first two still show.
+  ASSERT_TRUE(m_misc->OpenReminder(0));
+  ASSERT_TRUE(m_misc->OpenReminder(0));
+  shot = Draw(&width);
+  EXPECT_TRUE(Near(at(shot, rects[1]), kLetter, 6));
+  EXPECT_FALSE(Near(at(shot, rects[2]), kLetter, 6)) << "the third button is hidden";
+  // None left: the bar is gone and the clear colour shows through.
+  m_misc->ClearReminders();
+  shot = Draw(&width);
+  for (int n = 0; n < CGameSystemMiscClt::REMIND_BUTTONS; ++n) EXPECT_TRUE(Near(at(shot, rects[n]), under[n], 2)) << n;
+}
+
+}  // namespace
