@@ -1,13 +1,29 @@
 // The guild's pet AI: it sleeps from Idle when its guild record's energy is
 // 1000 or less and lets its leader go, wakes at 9000, follows behind its
 // leader while awake and lets go of a leader too far away or in another
-// scene, and is put back home after two minutes idle away from it.
+// scene, and is put back home after two minutes idle away from it. A struck
+// monster whose row speaks on its own says a line of the misc system's
+// talk table now and then, only above half its health.
 #include <gtest/gtest.h>
 
 #include "ai_test_support.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_guild/gs_guild.h"
+#include "shared/gs_misc/gs_misc.h"
 #include "shared/gs_npc/ai_kinds.h"
+
+// The misc system over the sample talk table, drawing its third row.
+class CGsMiscAiTest : public CGsMisc {
+  EV_OBJECT_DECLARE(CGsMiscAiTest)
+
+ public:
+  void Update(int32_t elapsed) override { (void)elapsed; }
+  int32_t Query(int32_t a, int32_t b) override { return (void)a, (void)b, 0; }
+
+ protected:
+  int Random() const override { return 2; }
+};
+EV_OBJECT_IMPLEMENT(CGsMiscAiTest, CGsMisc, 0, nullptr)
 
 namespace npctest {
 namespace {
@@ -131,6 +147,77 @@ TEST_F(AiGuildPetTest, TwoMinutesIdleAwayFromHomePutsItBack) {
   Pass(61);
   Pass();
   EXPECT_LT(pet->GetDistance2D(ai->m_spawnPos[0], ai->m_spawnPos[1]), 1.0f);
+}
+
+int g_spoken = 0;
+int32_t g_line = 0;
+CGameCreature* g_speaker = nullptr;
+void Spoken(CGameCreature* creature, int32_t line) {
+  ++g_spoken;
+  g_line = line;
+  g_speaker = creature;
+}
+
+class AiSpeechTest : public AiTest {
+ protected:
+  void SetUp() override {
+    moreSystems = "misc = CGsMiscAiTest\n";
+    AiTest::SetUp();
+  }
+  void TearDown() override {
+    g_pfnAiCreatureSpeech = nullptr;
+    ResetGsMiscCache();
+    AiTest::TearDown();
+  }
+};
+
+TEST_F(AiSpeechTest, AStruckMonsterSpeaksOnlyWithItsSwitchAndAboveHalfHealth) {
+  CGsMisc* misc = FindGsMisc();
+  ASSERT_NE(misc, nullptr) << All();
+  const uint16_t third = misc->GetRandomStaticTalkId();
+  ASSERT_NE(third, 0) << "the sample table has rows";
+  SNpc& row = Monster(100);
+  CTestAiNpc* m = Npc(100, 200, 200);
+  m->GetData().m_faction = 0;
+  m->GetData().m_maxHp.base = 1000;
+  CGameUser* u = User(260, 200, 0, 1);
+  CAIObject* ai = Give(m, "monster");
+  ai->m_freezeUntil = 0;
+  Pass();
+  Pass();
+  ASSERT_STREQ(ai->GetState(), "Idle");
+  g_pfnAiCreatureSpeech = &Spoken;
+  SAIMsg hit;
+  hit.id = AIMSG_BEATTACKED;
+  hit.argc = 2;
+  hit.argv[0] = reinterpret_cast<intptr_t>(u);
+  hit.argv[1] = reinterpret_cast<intptr_t>(m);
+  struct {
+    const char* what;
+    bool autoSpeek;
+    int32_t hp;
+    bool speaks;
+  } cases[] = {{"switch off", false, 1000, false},
+               {"at half health", true, 500, false},
+               {"above half health", true, 501, true}};
+  for (const auto& c : cases) {
+    row.AutoSpeek = c.autoSpeek;
+    m->GetData().m_hp = c.hp;
+    ASSERT_EQ(m->GetData().GetMaxHp(), 1000) << c.what;
+    g_spoken = 0;
+    g_line = 0;
+    for (int i = 0; i < 400; ++i) ai->OnMessage(hit);
+    ASSERT_STREQ(ai->GetState(), "Idle") << c.what;
+    if (!c.speaks) {
+      EXPECT_EQ(g_spoken, 0) << c.what;
+      continue;
+    }
+    // One in twenty: 400 hits speak about 20 times, surely more than twice and fewer than 60.
+    EXPECT_GT(g_spoken, 2) << c.what;
+    EXPECT_LT(g_spoken, 60) << c.what;
+    EXPECT_EQ(g_line, third) << c.what;
+    EXPECT_EQ(g_speaker, m) << c.what;
+  }
 }
 
 }  // namespace
