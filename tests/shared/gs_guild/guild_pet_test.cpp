@@ -18,6 +18,8 @@
 #include "base/core/ev_random.h"
 #include "base/data/ev_dict.h"
 #include "shared/gs_guild/gs_guild.h"
+#include "shared/gs_item/item_class.h"
+#include "shared/gs_item/item_instance.h"
 #include "shared/gs_team/team_data.h"
 #include "../gs_npc/game_npc_fixture.h"
 
@@ -365,6 +367,20 @@ TEST_F(GuildPetWorldTest, TheGuildFindsItsPetsByResourceId) {
   EXPECT_TRUE(guild->HasPet(3001));
   EXPECT_FALSE(guild->HasPet(3003));
   EXPECT_FALSE(guild->IsOwnPetItem(nullptr));
+  // A pet item names its pet in "InitValue"; only type 94 counts.
+  struct {
+    uint16_t id;
+    int type;
+    const char* initValue;
+    bool own;
+  } cases[] = {{901, 94, "3002", true}, {902, 94, "3003", false}, {903, 93, "3001", false}};
+  for (const auto& c : cases) {
+    items.AddClass(c.id, c.type).m_InitValue = c.initValue;
+    CItemInstance* item = items.system->CreateItem(c.id, 0, 0, 0);
+    ASSERT_NE(item, nullptr) << c.id;
+    EXPECT_EQ(guild->IsOwnPetItem(item), c.own) << c.id;
+    CGsItem::DeleteItem(item);
+  }
 }
 
 // ---- the level table ----
