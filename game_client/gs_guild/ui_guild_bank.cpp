@@ -190,6 +190,7 @@ void CUiGuildBank::OnBagClick(ui::EvUiWidget* sender, ui::SUiEvent*) {
 void CUiGuildBank::OnCloseClick(ui::EvUiWidget*, ui::SUiEvent*) { Hide(); }
 
 void CUiGuildBank::OnItemDragIn(int32_t bag, int32_t row, int32_t column, void* handled) {
+  if (GetDragSlot().kind != kDragGuildBankItem) return;
   ui::EvUiWidget* dragged = GetDragSlotWidget();
   const SItemPos from = GetSlotPos(dragged);
   CItemBags* bank = Warehouse();

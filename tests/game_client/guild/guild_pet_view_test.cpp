@@ -366,8 +366,10 @@ TEST_F(GuildBankWindowTest, TheShownBagHoldsTheItemAndARightClickMovesItOut) {
   window->OnSlotRClick(window->GetSlotButton(1, 2), nullptr);
   EXPECT_EQ(LastMove(), (std::vector<int64_t>{2, 1, 1, 2, 0, -1, -1, -1}));
   // Dragged onto a bag slot of the inventory: the inventory's drop broadcast carries it.
-  window->OnSlotDragOut(window->GetSlotButton(1, 2), nullptr);
   uint8_t handled = 0;
+  window->OnItemDragIn(0, 2, 3, &handled);
+  EXPECT_EQ(handled, 0) << "nothing of this window is being dragged";
+  window->OnSlotDragOut(window->GetSlotButton(1, 2), nullptr);
   window->OnItemDragIn(0, 2, 3, &handled);
   EXPECT_EQ(handled, 1);
   EXPECT_EQ(LastMove(), (std::vector<int64_t>{2, 1, 1, 2, 0, 0, 2, 3}));
