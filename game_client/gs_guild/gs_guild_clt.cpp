@@ -1,5 +1,8 @@
 #include "gs_guild/gs_guild_clt.h"
 
+#include "gs_guild/ui_guild_bank.h"
+#include "gs_guild/ui_guild_pet_view.h"
+
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
@@ -68,7 +71,13 @@ EV_OBJECT_IMPLEMENT(CGsGuildClt, CGsGuild, 0, kGuildHandlers)
 
 CGsGuildClt::CGsGuildClt() : m_Sender(this) { m_pRemoteSender = &m_Sender; }
 
-CGsGuildClt::~CGsGuildClt() { m_pRemoteSender = nullptr; }
+CGsGuildClt::~CGsGuildClt() {
+  delete m_pPetView;
+  m_pPetView = nullptr;
+  delete m_pBankWindow;
+  m_pBankWindow = nullptr;
+  m_pRemoteSender = nullptr;
+}
 
 bool CGsGuildClt::Init(ev_base::EvIni* ini) {
   if (!CGsGuild::Init(ini)) return false;
@@ -77,11 +86,17 @@ bool CGsGuildClt::Init(ev_base::EvIni* ini) {
     Line("[CGsGuildClt::Init] banned_chat_and_name.csv does not open\n");
     return false;
   }
-  return true;
+  if (!m_pPetView) m_pPetView = new CUiGuildPetView();
+  if (!m_pPetView->Init()) return false;
+  if (!m_pBankWindow) m_pBankWindow = new CUiGuildBank();
+  return m_pBankWindow->Init();
 }
 
 void CGsGuildClt::Update(int32_t elapsed) {
   (void)elapsed;
+  // The warehouse window follows the bank's changes once per frame.
+  if (m_bBankChanged && m_pBankWindow && m_pBankWindow->IsVisible()) m_pBankWindow->Refresh();
+  m_bBankChanged = false;
   // A guild id without a record: ask once for the guild's data.
   CGameUser* me = Me();
   if (!me || me->m_guildId == 0) {
@@ -524,6 +539,7 @@ CItemInstance* ReadItem(ev_base::EvMemPacket* record) {
 }  // namespace
 
 void CGsGuildClt::Event_BankData(ev_base::EvMemPacket* record, uint32_t money) {
+  m_bBankChanged = true;
   CGuildTerritory* t = MyTerritory();
   if (!t || !record) return;
   CItemBags* bank = t->GetBank();
@@ -538,6 +554,7 @@ void CGsGuildClt::Event_BankData(ev_base::EvMemPacket* record, uint32_t money) {
 }
 
 void CGsGuildClt::Event_BankItemUpdate(int32_t bag, int32_t row, int32_t column, ev_base::EvMemPacket* record) {
+  m_bBankChanged = true;
   CItemBags* bank = GetWarehouse();
   CItemInstance* item = ReadItem(record);
   if (!item) return;
@@ -548,15 +565,18 @@ void CGsGuildClt::Event_BankItemUpdate(int32_t bag, int32_t row, int32_t column,
 
 void CGsGuildClt::Event_BankItemExchangeGrid(int32_t bag1, int32_t row1, int32_t column1, int32_t bag2, int32_t row2,
                                              int32_t column2) {
+  m_bBankChanged = true;
   if (CItemBags* bank = GetWarehouse())
     bank->ExchangeGrid(Pos(bag1), Pos(row1), Pos(column1), Pos(bag2), Pos(row2), Pos(column2));
 }
 
 void CGsGuildClt::Event_BankItemRemoved(int32_t bag, int32_t row, int32_t column) {
+  m_bBankChanged = true;
   if (CItemBags* bank = GetWarehouse()) bank->RemoveItemAt(Pos(bag), Pos(row), Pos(column), true, 0);
 }
 
 void CGsGuildClt::Event_BankItemAdded(int32_t bag, int32_t row, int32_t column, ev_base::EvMemPacket* record) {
+  m_bBankChanged = true;
   CItemBags* bank = GetWarehouse();
   CItemInstance* item = ReadItem(record);
   if (!item) return;
@@ -566,6 +586,7 @@ void CGsGuildClt::Event_BankItemAdded(int32_t bag, int32_t row, int32_t column, 
 }
 
 void CGsGuildClt::Event_BankMoneyUpdated(uint32_t money) {
+  m_bBankChanged = true;
   CGuild* guild = GetMyGuild();
   CGuildTerritory* t = guild ? FindTerritoryOfGuild(guild->m_guildId) : nullptr;
   if (t) t->SetMoney(static_cast<int32_t>(money > static_cast<uint32_t>(GUILD_MONEY_MAX) ? GUILD_MONEY_MAX : money));
@@ -574,7 +595,19 @@ void CGsGuildClt::Event_BankMoneyUpdated(uint32_t money) {
 void CGsGuildClt::OnGuildPetInfo(int32_t flag, ev_base::EvMemPacket* packet) {
   if (!packet) return;
   packet->BeginRead();
-  if (flag == 0) ++m_petInfoCount;
+  if (flag != 0) return;
+  ++m_petInfoCount;
+  CGuildPetInfo read;
+  if (!read.Serialize(packet)) {
+    Line("[CGsGuildClt] the guild pet record does not read\n");
+    return;
+  }
+  m_petInfo = read;
+  if (m_pPetView) m_pPetView->Refresh();
+}
+
+bool CGsGuildClt::RequestPetQuery(int32_t sub, const ev_base::EvMemPacket& packet) {
+  return ProcessRemoteEvent2(0, &g_evCevGuildQueryInfo, EvArg('i', sub), EvArg('m', static_cast<const void*>(&packet)));
 }
 
 CGsGuildClt* GetGsGuildClt() {

@@ -18,12 +18,15 @@
 #include "net_notify.h"
 #include "shared/gs_chat/chat_parse.h"
 #include "shared/gs_guild/gs_guild.h"
+#include "shared/gs_guild/guild_pet.h"
 
 namespace ev_base {
 class EvIni;
 class EvMemPacket;
 }  // namespace ev_base
 class CGameUser;
+class CUiGuildPetView;
+class CUiGuildBank;
 
 class CGsGuildClt : public CGsGuild {
   EV_OBJECT_DECLARE(CGsGuildClt)
@@ -114,9 +117,17 @@ class CGsGuildClt : public CGsGuild {
 
   // The guild warehouse: the bank of the local guild's territory.
   CItemBags* GetWarehouse() const;
-  // The guild-pet data: kept for the guild spirit page.
+  // The guild-pet data: flag 0 reads the record the guild spirit page
+  // shows and refreshes the page.
   void OnGuildPetInfo(int32_t flag, ev_base::EvMemPacket* packet) override;
   int GetGuildPetInfoCount() const { return m_petInfoCount; }
+  const CGuildPetInfo& GetPetInfo() const { return m_petInfo; }
+  // The guild spirit page, made by Init and owned here.
+  CUiGuildPetView* GetPetView() const { return m_pPetView; }
+  // The guild warehouse window, made by Init and owned here.
+  CUiGuildBank* GetBankWindow() const { return m_pBankWindow; }
+  // "CEV_GUILD_QUERY_INFO": a sub-command and its packet.
+  bool RequestPetQuery(int32_t sub, const ev_base::EvMemPacket& packet);
 
   CNetSysEventClient m_Sender;
 
@@ -135,6 +146,10 @@ class CGsGuildClt : public CGsGuild {
   CParseChain m_banned;
   bool m_bAskedData = false;
   int m_petInfoCount = 0;
+  CGuildPetInfo m_petInfo;
+  CUiGuildPetView* m_pPetView = nullptr;
+  CUiGuildBank* m_pBankWindow = nullptr;
+  bool m_bBankChanged = false;
 };
 
 // The system named "guild" when it is the client's; null otherwise.

@@ -13,6 +13,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_misc/misc_events.h"
+#include "shared/gs_npc/ai_object.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_item_neighbours.h"
 #include "ui/ui_gm_cmd.h"
@@ -77,6 +78,7 @@ CGameSystemMiscClt::~CGameSystemMiscClt() {
 
 bool CGameSystemMiscClt::Init(ev_base::EvIni* ini) {
   if (!CGsMisc::Init(ini)) return false;
+  g_pfnAiCreatureSpeech = &OnCreatureSpeech;
   delete m_pDefaultBar;
   m_pDefaultBar = new CGameResTableDefaultBar();
   if (!m_pDefaultBar->Load(GetLocalizeCommonFile("misc/default_bar.csv").c_str(), false, nullptr, nullptr)) {

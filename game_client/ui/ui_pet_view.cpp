@@ -6,6 +6,8 @@
 #include "base/core/ev_log.h"
 
 #include "gs_loginsession/game_stage_game.h"
+#include "gs_guild/gs_guild_clt.h"
+#include "gs_guild/ui_guild_pet_view.h"
 #include "gs_npc/gs_pet_clt.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_tables.h"
@@ -33,6 +35,12 @@ EV_OBJECT_IMPLEMENT(CUiSmallPetView, CUiPetBaseView, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiCombatPetView, CUiPetBaseView, 0, nullptr)
 
 namespace {
+
+// The guild spirit page belongs to the guild client.
+CUiGuildPetView* GuildPage() {
+  CGsGuildClt* guild = GetGsGuildClt();
+  return guild ? guild->GetPetView() : nullptr;
+}
 
 bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
 
@@ -385,6 +393,7 @@ void CUiPetView::SelectTab(ui::EvUiWidget* tab) {
     if (pets->GetSmallPetView()) pets->GetSmallPetView()->Hide();
     if (pets->GetCombatPetView()) pets->GetCombatPetView()->Hide();
   }
+  if (CUiGuildPetView* guildPage = GuildPage()) guildPage->Hide();
   for (ui::EvUiWidget* t : m_apTab) PetViewSetChecked(t, false);
   for (int i = 0; i < TABS; ++i) {
     if (m_apTab[i] != tab || !tab) continue;
@@ -404,7 +413,8 @@ void CUiPetView::RefreshPetTabs(IUiGameWidget* page) {
   const char* texts[TABS] = {"msg_pet_noncombat", "msg_pet_guild", "msg_pet_combat"};
   SPetInfo* small = list ? list->GetRecord(PET_SLOT_SMALL) : nullptr;
   if (small && small->state != 0 && pets) candidates[0] = pets->GetSmallPetView();
-  // The guild page belongs to the guild client, which this client does not have yet.
+  CUiGuildPetView* guildPage = GuildPage();
+  if (guildPage && guildPage->CollectSpirits()) candidates[1] = guildPage;
   if (user && user->GetPet() && pets) candidates[2] = pets->GetCombatPetView();
   ui::EvUiWidget* current = m_apTab[0];
   int place = 0;
@@ -443,7 +453,11 @@ void CUiPetView::OnCreLeaveWorld(void* creature) {
   if (!IsVisible() || !object || !object->IsKindOf(&CGameNpc::ms_classType)) return;
   CPetList* pets = PlayerPets();
   SPetInfo* small = pets ? pets->GetRecord(PET_SLOT_SMALL) : nullptr;
-  if (small && static_cast<CGameNpc*>(object)->GetObjectId() == small->key) RefreshPetTabs(nullptr);
+  CGameNpc* npc = static_cast<CGameNpc*>(object);
+  CGameUser* user = GetUser();
+  const SNpc* row = npc->GetNpcRes();
+  const bool spirit = user && user->m_guildId && npc->m_guildId == user->m_guildId && row && row->AIType == "guild_pet";
+  if ((small && npc->GetObjectId() == small->key) || spirit) RefreshPetTabs(nullptr);
 }
 
 // ---- the small-pet page --------------------------------------------------------------------

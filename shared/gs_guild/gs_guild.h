@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "shared/gs_guild/guild_pet.h"
 #include "shared/gs_item/item_bags.h"
 #include "shared/misc/game_res_table.h"
 #include "shared/misc/game_system.h"
@@ -203,6 +204,14 @@ class CGuild {
   CGuildMember* FindHouseholdManager(const CGuildHousehold* household) const;
 
   CGuildTerritory* GetTerritory() const;
+
+  // ---- guild pets ----
+  std::vector<CGuildPetInfo> m_pets;
+  // The first pet of that NPC resource id; null when none.
+  CGuildPetInfo* FindPet(int32_t resId);
+  bool HasPet(int32_t resId) { return FindPet(resId) != nullptr; }
+  // An item of type 94 whose "InitValue" names one of the guild's pets.
+  bool IsOwnPetItem(const CItemInstance* item) const;
 
   // ---- checks (text in m_lastError) ----
   bool CanAddMember(const CGuildMember* member);

@@ -154,11 +154,22 @@ class CAINonCombatantPet : public CAIPetBase {
   std::vector<SAILootEntry> m_lootList;
 };
 
+// The guild's pet: follows whoever leads it while its guild record has the
+// energy, sleeps when the energy runs low and wakes when it is nearly full.
 class CAIGuildPet : public CAINonCombatantPet {
  public:
   bool ShouldUpdate() override { return CAIObject::ShouldUpdate(); }
   bool Attach(CGameCreature* owner) override { return CAIObject::Attach(owner); }
   void IdleEnter() override { CAIObject::IdleEnter(); }
-  void IdleUpdate() override { CAIObject::IdleUpdate(); }
+  void IdleUpdate() override;
+  void FollowUpdate() override;
+  void SleepEnter() override;
+  void SleepUpdate() override;
   bool OnMessage(const SAIMsg& msg) override { return CAIObject::OnMessage(msg); }
+  // The energy of the owner's guild record for this pet; -1 without one.
+  int32_t GuildEnergy() const;
+
+ private:
+  // The leader lets the pet go: off the servant list, no owner.
+  void LetGo();
 };

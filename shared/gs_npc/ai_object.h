@@ -239,12 +239,19 @@ class CAIObject : public CFsm {
  protected:
   // The monster family's message handling (also run by the common NPC in part).
   bool MonsterOnMessage(const SAIMsg& msg, bool masterCheck, bool speech);
+  // A struck NPC whose row speaks on its own may say a line (one in twenty,
+  // above half its health).
+  void Speak();
   bool CheckArgc(const SAIMsg& msg, int32_t argc);
   // The monster family's search; common NPC and tower variants by flag.
   enum { SEARCH_MONSTER = 0, SEARCH_COMMON = 1, SEARCH_TOWER = 2 };
   CGameCreature* SearchByView(int kind);
   CGameCreature* MonsterFindHealTarget();
 };
+
+// Where a creature's spoken line goes (a line id of the misc system's talk
+// table); null drops it. Each side sets its own.
+extern void (*g_pfnAiCreatureSpeech)(CGameCreature* creature, int32_t lineId);
 
 // The walk grid's point test on the creature's scene (mask 255).
 bool AIIsWalkable(CGameCreature* creature, float x, float y);

@@ -14,6 +14,8 @@
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_creature/target_info.h"
+#include "shared/gs_guild/gs_guild.h"
+#include "shared/gs_misc/gs_misc.h"
 #include "shared/gs_npc/ai_mgr.h"
 #include "shared/gs_npc/game_npc.h"
 #include "shared/gs_npc/gs_npc.h"
@@ -58,6 +60,17 @@ bool CAIObject::OnMessage(const SAIMsg& msg) {
   return true;
 }
 
+void (*g_pfnAiCreatureSpeech)(CGameCreature* creature, int32_t lineId) = nullptr;
+
+void CAIObject::Speak() {
+  const SNpc* row = Row();
+  if (!row || !row->AutoSpeek || m_pOwner->GetData().m_hp <= m_pOwner->GetData().GetMaxHp() / 2) return;
+  if (!GetProb(0.05)) return;
+  CGsMisc* misc = FindGsMisc();
+  const int32_t line = misc ? misc->GetRandomStaticTalkId() : 0;
+  if (line != 0 && g_pfnAiCreatureSpeech) g_pfnAiCreatureSpeech(m_pOwner, line);
+}
+
 bool CAIObject::MonsterOnMessage(const SAIMsg& msg, bool masterCheck, bool speech) {
   if (!CAIObject::OnMessage(msg)) return false;
   switch (msg.id) {
@@ -73,7 +86,7 @@ bool CAIObject::MonsterOnMessage(const SAIMsg& msg, bool masterCheck, bool speec
       if (IsInState(m_stIdle) || IsInState(m_stPatrol)) {
         m_pOwner->AddHate(a, 0, 2);
         m_combatDelayUntil = EvNowTick + 700;
-        (void)speech;  // the speech lines belong to the misc system's table
+        if (speech) Speak();
         CallForHelp(a);
       } else if (IsInState(m_stCombat) || IsInState(m_stRunaway)) {
         CallForHelp(a);
@@ -725,4 +738,54 @@ bool CAINonCombatantPet::OnMessage(const SAIMsg& msg) {
   m_lootList.push_back(e);
   ChangeState(&m_stLoot);
   return true;
+}
+
+// ---- the guild's pet ----
+
+int32_t CAIGuildPet::GuildEnergy() const {
+  CGuild* guild = m_pOwner ? m_pOwner->GetGuild() : nullptr;
+  const CGuildPetInfo* pet = guild ? guild->FindPet(m_pOwner->GetNpcResId()) : nullptr;
+  return pet ? pet->m_energy : -1;
+}
+
+void CAIGuildPet::LetGo() {
+  CGameCreature* master = Master();
+  if (master) master->RemoveServant(m_pOwner);
+  if (m_pOwner && m_pOwner->GetOwner()) m_pOwner->SetOwner(nullptr, true);
+}
+
+void CAIGuildPet::IdleUpdate() {
+  CAIObject::IdleUpdate();
+  if (!m_pOwner || !IsInState(m_stIdle)) return;
+  const SNpc* row = Row();
+  if (row && AISecondsIn(m_stIdle) > 120 &&
+      m_pOwner->GetDistance2D(m_spawnPos[0], m_spawnPos[1]) > static_cast<float>(row->MoveRange))
+    m_pOwner->SetPosition(m_spawnPos[0], m_spawnPos[1]);
+  const int32_t energy = GuildEnergy();
+  if (energy >= 0 && energy <= GUILD_PET_SLEEP_ENERGY) ChangeState(&m_stSleep);
+}
+
+void CAIGuildPet::FollowUpdate() {
+  CGameCreature* master = Master();
+  const int32_t energy = GuildEnergy();
+  if (!master || (energy >= 0 && energy <= GUILD_PET_SLEEP_ENERGY)) {
+    ChangeState(&m_stIdle);
+    return;
+  }
+  MatchSpeed();
+  const float d = m_pOwner->GetDistance2D(master->m_position.x, master->m_position.y);
+  if (d < 30.0f) return;
+  if (d > 400.0f || master->GetScene() != m_pOwner->GetScene()) {
+    LetGo();
+    return;
+  }
+  EvVector3 p;
+  GetBackPoint(master->m_position, master->m_direction, p, 80);
+  MoveTo(p.x, p.y);
+}
+
+void CAIGuildPet::SleepEnter() { LetGo(); }
+
+void CAIGuildPet::SleepUpdate() {
+  if (GuildEnergy() >= GUILD_PET_WAKE_ENERGY) ChangeState(&m_stIdle);
 }

@@ -9,6 +9,7 @@
 #include "game_client.h"
 #include "game_client/loopback_client_support.h"
 #include "gs_guild/gs_guild_clt.h"
+#include "gs_guild/ui_guild_bank.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_sync/gs_sync_clt.h"
@@ -19,6 +20,7 @@
 #include "shared/gs_item/item_test_system.h"
 #include "standin/standin_calls.h"
 #include "support/loopback/loopback_guild.h"
+#include "ui/evui_widget.h"
 
 namespace {
 
@@ -108,6 +110,28 @@ TEST_F(GuildLoopbackTest, TheGuildArrivesAJoinShowsItsNoticeAndAWarehouseMoveIsS
   EXPECT_EQ(move->event.args[0].number, 2);
   EXPECT_EQ(move->event.args[2].number, LOOPBACK_GUILD_BANK_ROW);
   EXPECT_EQ(move->event.args[3].number, LOOPBACK_GUILD_BANK_COLUMN);
+
+  // The warehouse window shows the sword; a right click on its slot sends it out.
+  CUiGuildBank* window = guild->GetBankWindow();
+  ASSERT_NE(window, nullptr);
+  window->Show();
+  ASSERT_TRUE(window->IsVisible());
+  ui::EvUiWidget* slot = window->GetSlotButton(LOOPBACK_GUILD_BANK_ROW, LOOPBACK_GUILD_BANK_COLUMN);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_NE(slot->getFlag() & ui::UIFLAG_HINT, 0u) << "the sword's slot carries its hint";
+  auto moves = [&] {
+    size_t n = 0;
+    for (const LoopbackReceived& r : server.GetReceived())
+      n += r.event.def && r.event.def->name == "cev_update_guildbank_item";
+    return n;
+  };
+  const size_t before = moves();
+  window->OnSlotRClick(slot, nullptr);
+  ASSERT_TRUE(Pump([&] { return moves() > before; })) << All();
+  const LoopbackReceived* out = Last("cev_update_guildbank_item");
+  ASSERT_EQ(out->event.args.size(), 8u);
+  const int64_t expected[8] = {2, 0, LOOPBACK_GUILD_BANK_ROW, LOOPBACK_GUILD_BANK_COLUMN, 0, -1, -1, -1};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(out->event.args[i].number, expected[i]) << i;
 }
 
 }  // namespace
