@@ -122,6 +122,9 @@ struct LoopbackScenario {
   // a change, an invitation, a territory and its bank after game entry;
   // guild requests are recorded.
   bool guild = false;
+  // The attribute panel's share: illusion requests ("creature") answered
+  // with the illusion update and a custom message ("misc") echoed back.
+  bool attrib = false;
   // The war share: the war area (city) at war, told through the sync
   // system's command 119 right after game entry (0: none).
   int32_t warArea = 0;
@@ -130,6 +133,7 @@ struct LoopbackScenario {
   // maintenance, closereason, silentlist, bulletin, dropafter, shortcut, present, chatnotice,
   // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, task,
   // dungeon, ectype, ordcal, guild, war); texts are UTF-8.
+  // attrib: the attribute panel's share (illusion and custom-message answers).
   bool Set(const std::string& option);
 };
 
@@ -313,6 +317,8 @@ class LoopbackServer {
   bool OnOrdCalRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
   // The guild share (loopback_guild.h).
   bool SendGuildEntry(EV_NetClientTcp* s, const LoopbackRole& role);
+  // The attribute panel's share.
+  bool OnAttribRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
 
   // After the tokens, the queue and the security password: the role list.
   bool ContinueGameLogin(EV_NetClientTcp* s, Session& state);
@@ -349,4 +355,5 @@ class LoopbackServer {
   LoopbackScenario m_scenario;
   std::vector<LoopbackReceived> m_received;
   std::vector<uint32_t> m_taskHeld, m_taskTracked;  // the task share's record
+  uint32_t m_illusionItem = 0, m_illusionUsed = 0;   // the attribute share's record
 };

@@ -426,6 +426,9 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
     return OnDungeonRequest(s, state, got.event);
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.shop) return OnTradeRequest(s, state, got.event);
   if (id == C2S_GAME_SYSTEM && m_scenario.task && got.systemName == "task") return OnTaskRequest(s, got.command, got.body);
+  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.attrib &&
+      (got.systemName == "creature" || got.systemName == "misc"))
+    return OnAttribRequest(s, got.event);
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.ordcal &&
       (got.systemName == "calendar" || got.systemName == "achieve" || got.systemName == "order"))
     return OnOrdCalRequest(s, got.event);
