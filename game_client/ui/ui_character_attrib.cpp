@@ -585,7 +585,8 @@ void CUiCharacterAttrib::RefreshIllusionPage() {
   CGameUser* user = GetUser();
   if (!user) return;
   ui::EvUiWidget** w = m_apWidgets;
-  CGsItem* items = GetGsItem();
+  // Looked up without the item system's assertion: a client without one still shows the page.
+  CGsItem* items = FindGsItemClt();
   // 1. The illusion model: the faction's default template, or the held
   // soul flash's own.
   int32_t modelId = 0;
