@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "base/core/ev_clock.h"
+#include "client_events.h"
 #include "game_client.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "game_client/item/item_client_fixture.h"
 #include "gs_item/item_operator_clt.h"
 #include "gs_misc/gs_misc_clt.h"
 #include "gs_npc/gs_creature_clt.h"
+#include "gs_skill/gs_skill_clt.h"
+#include "script/game_script_reg_mgr_clt.h"
 #include "shared/gs_creature/cre_data.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/cre_tables.h"
@@ -52,6 +55,17 @@ class CAttribMiscCltTest : public CGameSystemMiscClt {
   void Exit() override {}
 };
 EV_OBJECT_IMPLEMENT(CAttribMiscCltTest, CGameSystemMiscClt, 0, nullptr)
+
+// Hears the events the character actions raise.
+class CAttribActionListener : public ev_base::EvObject {
+  EV_OBJECT_DECLARE(CAttribActionListener)
+
+ public:
+  void OnSit(int32_t value) { seen.push_back("SitOrStand " + std::to_string(value)); }
+  void OnAttack(int32_t value) { seen.push_back("AttackTarget " + std::to_string(value)); }
+  std::vector<std::string> seen;
+};
+EV_OBJECT_IMPLEMENT(CAttribActionListener, ev_base::EvObject, 0, nullptr)
 
 namespace {
 
@@ -540,6 +554,36 @@ TEST_F(UiCharacterAttribTest, CharacterActionShortcutsNameTheirActionInTheHint) 
   panel->Event_OnShortcut(5, 4, &slot, button);
   panel->Event_OnShortcut(5, 1, &slot, button);
   EXPECT_EQ(button->GetHintText(), "kept");
+}
+
+TEST_F(UiCharacterAttribTest, CharacterActionShortcutsSitAndAttackOnClicksAndKeyPresses) {
+  CAttribActionListener listener;
+  GetEventBroadcast()->Subscribe(&g_evSitOrStand, &listener, EV_HANDLER(&CAttribActionListener::OnSit));
+  GetEventBroadcast()->Subscribe(&g_evAttackTarget, &listener, EV_HANDLER(&CAttribActionListener::OnAttack));
+  SUiShortcut slot;
+  slot.data.kind = 4;
+  const struct {
+    int32_t click;
+    uint32_t action;
+    int32_t kind;
+    const char* seen;  // null: nothing
+  } cases[] = {
+      {1, 1, 4, "SitOrStand 4"}, {2, 1, 4, "SitOrStand 4"}, {6, 3, 4, "AttackTarget 4"},
+      {3, 1, 4, nullptr},        {4, 3, 4, nullptr},        {1, 2, 4, nullptr},
+      {1, 1, 1, nullptr},        {1, 1, 2, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.click) + " " + std::to_string(c.action) + " " + std::to_string(c.kind));
+    listener.seen.clear();
+    slot.data.value = c.action;
+    panel->Event_OnShortcut(c.click, c.kind, &slot, W(A::W_MAKE_STONE));
+    if (c.seen)
+      EXPECT_EQ(listener.seen, std::vector<std::string>{c.seen});
+    else
+      EXPECT_TRUE(listener.seen.empty());
+  }
+  panel->Event_OnShortcut(1, 4, nullptr, nullptr);
+  FreeAllSubscriptions(&listener);
 }
 
 TEST_F(UiCharacterAttribTest, WithoutAPlayerOrItsModelRowTheWindowLogsAndKeepsItsValues) {
