@@ -14,7 +14,6 @@
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 
-EV_OBJECT_IMPLEMENT(CUiCharacterAttrib, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiPet, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiCtrlPet, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiSoul, IUiGameWidget, 0, nullptr)
@@ -53,8 +52,6 @@ bool Start(const char* what, bool fail) {
   void Class::Hide() { StandInCall(#Class "::Hide"); }                     \
   void Class::Uninit() { StandInCall(#Class "::Uninit"); }                 \
   void Class::Update(uint32_t) { Frame(#Class); }
-STANDIN_GAME_WIDGET_BODY(CUiCharacterAttrib)
-void CUiCharacterAttrib::RefreshIllusionPage() { StandInCall("CUiCharacterAttrib::RefreshIllusionPage"); }
 STANDIN_GAME_WIDGET_BODY(CUiCtrlPet)
 STANDIN_GAME_WIDGET_BODY(CUiSoul)
 STANDIN_GAME_WIDGET_BODY(CUiSoulStoneCompose)

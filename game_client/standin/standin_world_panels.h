@@ -49,21 +49,6 @@ STANDIN_GAME_WIDGET(CUiSoulStoneCompose)
 STANDIN_GAME_WIDGET(CUiGemmyPickOff)
 #undef STANDIN_GAME_WIDGET
 
-// The attribute panel also hears that the player's illusion fields changed.
-class CUiCharacterAttrib : public ui::IUiEventReceiver, public IUiGameWidget {
-  EV_OBJECT_DECLARE(CUiCharacterAttrib)
-  STANDIN_PANEL_SWITCH
-
- public:
-  using IUiGameWidget::Init;
-  bool Init() override;
-  void Show() override;
-  void Hide() override;
-  virtual void Uninit();
-  void Update(uint32_t elapsedMs) override;
-  void RefreshIllusionPage();
-};
-
 // The pet bar also keeps what the pet client gives it: the pet, the stance
 // checks and the auto-cast marks, each written to the call log.
 struct SPetInfo;

@@ -238,7 +238,11 @@ bool UiLayerWorld::Init() {
         case S_SYSTEM_MENU: ok = m_systemMenu.Init(this); break;
         case S_MAP: ok = m_mapPanel.Init(this); break;
         case S_WORLD_MAP: ok = m_worldMap.Init(); break;
-        case S_ATTRIBUTE: ok = m_attributePanel.Init(); break;
+        case S_ATTRIBUTE:
+          // Escape hides the attribute window too.
+          ok = m_attributePanel.Init();
+          if (ok) AddEscapeWindow(m_attributePanel.GetWidget(CUiCharacterAttrib::W_FRAME));
+          break;
         case S_NPC_DIALOG:
           // Escape hides the dialogue too.
           ok = m_npcDialog.Init();

@@ -23,6 +23,7 @@
 #include "ui/ui_game_widget.h"
 #include "standin/standin_world_panels.h"
 #include "ui/ui_character.h"
+#include "ui/ui_character_attrib.h"
 #include "ui/ui_gm_cmd.h"
 #include "ui/ui_map.h"
 #include "ui/ui_money_input.h"

@@ -8,6 +8,8 @@
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
 #include "standin/standin_calls.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_layer_world.h"
 
 namespace {
 
@@ -24,10 +26,16 @@ class CreatureCltTest : public itemclt::ItemClientTest {
     const uintptr_t words[8] = {itemId, used, day};
     handler->m_pfn(&system, words);
   }
+  // The attribute panel's day count, which the update refills.
+  ui::EvUiWidget* TransNum() const {
+    UiLayerWorld* world = GetUiLayerWorld();
+    return world ? world->GetAttributePanel().GetWidget(CUiCharacterAttrib::W_TRANS_NUM) : nullptr;
+  }
   int RefreshCalls() const {
-    int n = 0;
-    for (const std::string& call : StandInCalls()) n += call == "CUiCharacterAttrib::RefreshIllusionPage";
-    return n;
+    ui::EvUiWidget* w = TransNum();
+    const int refreshed = w && w->getText() != "stale" ? 1 : 0;
+    if (w) w->SetText("stale");
+    return refreshed;
   }
   CGsCreatureClt system;
 };
@@ -41,7 +49,7 @@ TEST_F(CreatureCltTest, TheIllusionUpdateIsStoredOnThePlayerWithTheItemIdCutTo16
   } cases[] = {{5002, 1, 1765000000u, 5002}, {0x12345, 3, 7, 0x2345}, {0xffffffffu, 255, 0, 0xffff}, {0, 0, 0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.itemId);
-    StandInCalls().clear();
+    RefreshCalls();
     Deliver(c.itemId, c.used, c.day);
     EXPECT_EQ(user->m_illItem, c.storedId);
     EXPECT_EQ(user->m_illTNum, c.used);
@@ -52,7 +60,7 @@ TEST_F(CreatureCltTest, TheIllusionUpdateIsStoredOnThePlayerWithTheItemIdCutTo16
 }
 
 TEST_F(CreatureCltTest, WithoutAPlayerTheUpdateChangesNothing) {
-  StandInCalls().clear();
+  RefreshCalls();
   Deliver(5002, 1, 99);
   EXPECT_EQ(RefreshCalls(), 0);
   CGameUser* player = MakeLocalUser();

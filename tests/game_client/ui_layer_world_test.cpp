@@ -129,7 +129,6 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   UiLayerWorld* world = StartRoot();
   ASSERT_NE(world, nullptr) << All();
   const std::vector<std::string> starts = {
-      "CUiCharacterAttrib::Init",
       "CUiPet::Init",           "CUiCtrlPet::Init",
       "CUiSoul::Init",          "CUiSoulStoneCompose::Init",
       "CUiGemmyPickOff::Init"};
@@ -189,10 +188,9 @@ TEST_F(UiLayerWorldTest, AFailingPanelLogsItsLineAndUndoesThePanelsBeforeItInOrd
       {&CUiCharacter::s_bFailInit, "nUiCharacterInitFlag", 170, {}},
       {&CUiMap::s_bFailInit, "nMapInitFlag", 179, {}},
       {&CUiWorldMap::s_bFailInit, "nWorldMapInitFlag", 182, {}},
-      {&CUiPet::s_bFailInit, "nUiPetFlag", 191,
-       {"CUiCharacterAttrib::Uninit"}},
+      {&CUiPet::s_bFailInit, "nUiPetFlag", 191, {}},
       {&CUIPopmenu::s_bFailInit, "UiPopmenuFlag", 197,
-       {"CUiCharacterAttrib::Uninit", "CUiPet::Uninit", "CUiCtrlPet::Uninit"}},
+       {"CUiPet::Uninit", "CUiCtrlPet::Uninit"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flag);
@@ -266,7 +264,7 @@ TEST_F(UiLayerWorldTest, SetLayerShowsTheWorldAndLargeOrZeroSlotsChangeNothingSh
   g_pUiMain->SetLayer(4);
   StandInPanelFrame().clear();
   g_pUiMain->Update(16);
-  const std::vector<std::string> frame = {"CUiPet", "CUiCharacterAttrib", "CUiSoul"};
+  const std::vector<std::string> frame = {"CUiPet", "CUiSoul"};
   EXPECT_EQ(StandInPanelFrame(), frame);
 }
 
@@ -552,7 +550,7 @@ TEST_F(UiLayerWorldTest, ARegisteredWindowIsListedOnceAndItsHidingEndsTheNpcTalk
   const char* const startWindows[] = {
       "layWorld.frmHelp", "layWorld.frmEvents", "layWorld.frmHelpbox", "layWorld.frmMiniMap.frmSearch",
       "layWorld.frmGmHelp", "layWorld.frmSavemoney", "layWorld.frmGm", "layWorld.frmAudio",
-      "layWorld.frmInterfaceSetting", "layWorld.frmWorldMap"};
+      "layWorld.frmInterfaceSetting", "layWorld.frmWorldMap", "layWorld.frmAll"};
   ASSERT_EQ(world->GetEscapeWindows().size(), 2u + std::size(startWindows));
   EXPECT_EQ(world->GetEscapeWindows().count(g_uiKeySetting.GetForm()), 1u);
   EXPECT_EQ(world->GetEscapeWindows().count(world->GetNpcDialog().GetForm()), 1u);

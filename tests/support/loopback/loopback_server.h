@@ -125,6 +125,9 @@ struct LoopbackScenario {
   // a change, an invitation, a territory and its bank after game entry;
   // guild requests are recorded.
   bool guild = false;
+  // The attribute panel's share: illusion requests ("creature") answered
+  // with the illusion update and a custom message ("misc") echoed back.
+  bool attrib = false;
   // The war share: the war area (city) at war, told through the sync
   // system's command 119 right after game entry (0: none).
   int32_t warArea = 0;
@@ -135,7 +138,7 @@ struct LoopbackScenario {
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate, refusetext, temp,
   // maintenance, closereason, silentlist, bulletin, dropafter, shortcut, present, chatnotice,
   // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, raid,
-  // task, dungeon, ectype, ordcal, guild, war, battle); texts are UTF-8.
+  // task, dungeon, ectype, ordcal, guild, war, battle, attrib); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -333,6 +336,8 @@ class LoopbackServer {
   // The battle and misc share (loopback_battle.h).
   bool SendBattleShare(EV_NetClientTcp* s);
   bool OnBattleRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
+  // The attribute panel's share.
+  bool OnAttribRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
 
   // After the tokens, the queue and the security password: the role list.
   bool ContinueGameLogin(EV_NetClientTcp* s, Session& state);
@@ -369,4 +374,5 @@ class LoopbackServer {
   LoopbackScenario m_scenario;
   std::vector<LoopbackReceived> m_received;
   std::vector<uint32_t> m_taskHeld, m_taskTracked;  // the task share's record
+  uint32_t m_illusionItem = 0, m_illusionUsed = 0;   // the attribute share's record
 };

@@ -435,6 +435,9 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
     return SendEventTo(s, "ev_team_s2c_swap_mbr", got.event.args, "team");
   if (id == C2S_GAME_SYSTEM && got.systemName == "teambuild")
     return OnTeamBuildRequest(s, state, got.command, got.body);
+  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.attrib &&
+      (got.systemName == "creature" || got.systemName == "misc"))
+    return OnAttribRequest(s, got.event);
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.ordcal &&
       (got.systemName == "calendar" || got.systemName == "achieve" || got.systemName == "order"))
     return OnOrdCalRequest(s, got.event);

@@ -1,0 +1,140 @@
+// The attribute window over the world layer, drawn by the client's UI
+// engine on the Direct3D 8 device's gl back end and read back: on the self
+// page the hit-point bar is filled up to the pixel its value gives and shows
+// its own background beyond; a maximum of 0 leaves the bar empty.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "client_test_support.h"
+#include "dx8_test_support.h"
+#include "game_client/gl/world_gl_support.h"
+#include "graph/evg_graph.h"
+#include "gs_loginsession/game_stage_game.h"
+#include "shared/gs_creature/cre_tables.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/misc/gs_localize.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_character_attrib.h"
+#include "ui/ui_layer_world.h"
+#include "ui/ui_main.h"
+#include "ui/widgets/evui_progressbar.h"
+
+namespace {
+
+using worldgl::EngineIni;
+using worldgl::Near;
+
+const DWORD kClear = 0xFF104070u;
+// The hit-point bar's background in the sample layout.
+const DWORD kBarBackground = 0xFF401010u;
+
+class GlAttribClient : public clienttest::ClientTest {
+ public:
+  void TestBody() override {}
+  bool Begin() {
+    ClientTest::SetUp();
+    if (HasFatalFailure()) return false;
+    clienttest::Put("client_engine.ini", EngineIni());
+    clienttest::Put("local/local_and_language.ini", "[path]\npath = \"chs\"\n");
+    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
+    if (!StartBase()) return false;
+    for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
+    if (!CGsLocalize::GetInstance()->Init(nullptr)) return false;
+    delete g_pUiMain;
+    g_pUiMain = new UiMain();
+    if (!g_pUiMain->Init()) return false;
+    UiLayerWorld* world = GetUiLayerWorld();
+    if (!world) return false;
+    world->Show();
+    if (!GetGameWorld()) SetGameWorld(new CGameWorld());
+    return true;
+  }
+  void End() {
+    SetUser(nullptr);
+    TearDown();
+  }
+  std::string Log() { return All(); }
+};
+
+class AttribGlTest : public dx8test::Dx8Test {
+ protected:
+  AttribGlTest() : Dx8Test("gl") {}
+  void SetUp() override {
+    Dx8Test::SetUp();
+    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
+    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
+    ASSERT_NE(m_device, nullptr);
+  }
+  void TearDown() override {
+    if (m_user) m_user->m_pModel = nullptr;
+    m_client.End();
+    m_device = nullptr;
+    Dx8Test::TearDown();
+  }
+  std::vector<DWORD> Draw(UINT* width) {
+    EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
+    EXPECT_TRUE(m_device->BeginScene());
+    ui::EvUiGetDesktop().Draw();
+    m_device->EndScene();
+    UINT height = 0;
+    return BackBuffer(width, &height);
+  }
+  // The first column of the bar's middle row that shows the background, or
+  // the column after the bar when none does.
+  int FirstBackgroundColumn(const std::vector<DWORD>& frame, UINT width, const ui::SUiRect& r) {
+    const int y = (r.top + r.bottom) / 2;
+    for (int x = r.left; x <= r.right; ++x)
+      if (Near(frame[size_t(y) * width + size_t(x)], kBarBackground, 6)) return x;
+    return r.right + 1;
+  }
+
+  GlAttribClient m_client;
+  CGameUser* m_user = nullptr;
+  SModel m_model;
+};
+
+TEST_F(AttribGlTest, TheSelfPageFillsTheHitPointBarToItsValue) {
+  m_user = GetGameWorld()->CreateUser();
+  ASSERT_NE(m_user, nullptr);
+  m_user->m_pModel = &m_model;
+  m_user->GetData().m_party = 1;
+  m_user->GetData().m_maxHp = {200, 0, 100};
+  m_user->GetData().m_hp = 50;
+  SetUser(m_user);
+  CUiCharacterAttrib& panel = GetUiLayerWorld()->GetAttributePanel();
+  panel.Show();
+  panel.SwitchPage(CUiCharacterAttrib::PAGE_SELF);
+  ASSERT_TRUE(panel.IsVisible());
+  auto* bar = dynamic_cast<ui::EvUiProgressBar*>(panel.GetWidget(CUiCharacterAttrib::W_HP_BAR));
+  ASSERT_NE(bar, nullptr);
+  const struct {
+    int32_t hp, maxHp;
+    double value;
+  } cases[] = {{50, 200, 0.25}, {150, 200, 0.75}, {0, 0, 0.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    m_user->GetData().m_hp = c.hp;
+    m_user->GetData().m_maxHp = {c.maxHp, 0, 100};
+    panel.Refresh();
+    EXPECT_DOUBLE_EQ(bar->GetValue(), c.value);
+    UINT width = 0;
+    const std::vector<DWORD> frame = Draw(&width);
+    ASSERT_EQ(width, 1024u);
+    const ui::SUiRect r = bar->GetRect();
+    const int barWidth = r.right - r.left;
+    const int edge = r.left + static_cast<int>(barWidth * c.value + 0.5);
+    // The fill ends at the value's pixel, within a pixel or two of rounding.
+    EXPECT_LE(std::abs(FirstBackgroundColumn(frame, width, r) - edge), 2)
+        << "bar " << r.left << ".." << r.right << ", edge " << edge << m_client.Log();
+    // Beyond the fill the bar's own background shows.
+    const int y = (r.top + r.bottom) / 2;
+    EXPECT_TRUE(Near(frame[size_t(y) * width + size_t(r.right - 2)], kBarBackground, 6));
+  }
+}
+
+}  // namespace
