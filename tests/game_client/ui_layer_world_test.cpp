@@ -130,13 +130,15 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   ASSERT_NE(world, nullptr) << All();
   const std::vector<std::string> starts = {
       "CUiCharacterAttrib::Init",
-      "CUiPet::Init",           "CUiCtrlPet::Init",
       "CUiSoul::Init",          "CUiSoulStoneCompose::Init",
       "CUiGemmyPickOff::Init"};
   std::vector<std::string> seen;
   for (const std::string& c : StandInCalls())
     if (c.find("::Init") != std::string::npos || c.find("::Start") != std::string::npos) seen.push_back(c);
   EXPECT_EQ(seen, starts);
+  // The pet command bar bound its frame and starts hidden.
+  ASSERT_NE(world->GetPetPanel().GetFrame(), nullptr);
+  EXPECT_FALSE(world->GetPetPanel().IsShown());
   // The statistics window bound its widgets and shows on the system page.
   ASSERT_NE(g_uiDamageStat.GetForm(), nullptr);
   EXPECT_EQ(g_uiDamageStat.GetPage(), CUiDamageStat::PAGE_SYSTEM);
@@ -192,7 +194,7 @@ TEST_F(UiLayerWorldTest, AFailingPanelLogsItsLineAndUndoesThePanelsBeforeItInOrd
       {&CUiPet::s_bFailInit, "nUiPetFlag", 191,
        {"CUiCharacterAttrib::Uninit"}},
       {&CUIPopmenu::s_bFailInit, "UiPopmenuFlag", 197,
-       {"CUiCharacterAttrib::Uninit", "CUiPet::Uninit", "CUiCtrlPet::Uninit"}},
+       {"CUiCharacterAttrib::Uninit"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flag);
@@ -266,7 +268,7 @@ TEST_F(UiLayerWorldTest, SetLayerShowsTheWorldAndLargeOrZeroSlotsChangeNothingSh
   g_pUiMain->SetLayer(4);
   StandInPanelFrame().clear();
   g_pUiMain->Update(16);
-  const std::vector<std::string> frame = {"CUiPet", "CUiCharacterAttrib", "CUiSoul"};
+  const std::vector<std::string> frame = {"CUiCharacterAttrib", "CUiSoul"};
   EXPECT_EQ(StandInPanelFrame(), frame);
 }
 
