@@ -170,7 +170,8 @@ CUiPet::CUiPet()
       m_bStarted(false) {}
 
 CUiPet::~CUiPet() {
-  if (m_bStarted) Release();
+  // At program exit the UI engine and the event system may be gone first.
+  if (m_bStarted && ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun) Release();
 }
 
 CUiPet::Clock CUiPet::SetClock(Clock clock) {
@@ -507,7 +508,7 @@ void CUiPet::Event_Nothing() {}
 CUiCtrlPet::CUiCtrlPet() : m_pFrame(nullptr), m_pRecall(nullptr), m_pRelease(nullptr), m_bStarted(false) {}
 
 CUiCtrlPet::~CUiCtrlPet() {
-  if (m_bStarted) Release();
+  if (m_bStarted && ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun) Release();
 }
 
 bool CUiCtrlPet::Init() {

@@ -251,9 +251,12 @@ TEST_F(LootPetLoopbackTest, ThePetAndItsRecordArriveAndThePetBarsOrdersReachTheS
   CGameCreature* pet = GetGameWorld()->FindCreature(LOOPBACK_PET_OBJECT_ID);
   EXPECT_TRUE(pet->IsUserPet());
   EXPECT_EQ(pet->GetOwnerId(), user->GetObjectId());
-  CPetList* list = pets->GetPetList(user);
-  ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(Pump([&] { return list->GetSlot(LOOPBACK_PET_SLOT) != nullptr; })) << All();
+  // The record follows the creatures; the list is the player's once in the world.
+  CPetList* list = nullptr;
+  ASSERT_TRUE(Pump([&] {
+    list = pets->GetPetList(GetUser());
+    return list && list->GetSlot(LOOPBACK_PET_SLOT) != nullptr;
+  })) << All();
   EXPECT_EQ(list->GetActivePet(), list->GetSlot(LOOPBACK_PET_SLOT));
   EXPECT_EQ(list->GetActivePet()->data.m_name, "Wolf");
   // The pet bar takes the record and orders the pet back and to passive.

@@ -33,6 +33,7 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_character.h"
 #include "ui/ui_events.h"
+#include "ui/ui_key_setting.h"
 #include "ui/ui_layer_world.h"
 #include "ui/widgets/evui_button.h"
 
@@ -86,6 +87,12 @@ class OrderSender : public ev_base::EvEventRemoteSender {
 
  private:
   ev_base::EvMemPacket m_packet;
+};
+
+// The corner text of a button, through a member pointer named in a class of
+// our own (the field is the widget's protected part).
+struct UltraTextPeek : ui::EvUiWidget {
+  static const std::string& Text2(const ui::EvUiWidget* w) { return (w->*(&UltraTextPeek::m_ultraText2)).text; }
 };
 
 uint32_t g_now = 100000;
@@ -367,6 +374,22 @@ TEST_F(UiPetTest, OrdersAndTheKeyCommandSendTheirEvents) {
   world->CompletePendingDestructions();
   bar->UseSkill(0);
   EXPECT_TRUE(sender.sent.empty());
+}
+
+TEST_F(UiPetTest, KeyNamesShowOnTheOrderButtonsAndOnSlotsThatHoldASkill) {
+  clienttest::Put("misc/default_key_setting.dat",
+                  "$a 1 PetShortcut(1)\r\n$b 2 PetShortcut(2)\r\n$c 3 PetShortcut(5)\r\n$d 4 PetShortcut(7)\r\n");
+  g_uiKeySetting.OnSetUser(user);
+  PetWithThreeSkills();
+  bar->Show();
+  EXPECT_EQ(UltraTextPeek::Text2(bar->GetAttackButton()), "1");
+  EXPECT_EQ(UltraTextPeek::Text2(bar->GetReturnButton()), "2");
+  EXPECT_EQ(UltraTextPeek::Text2(bar->GetSlot(2).button), "3");
+  EXPECT_EQ(UltraTextPeek::Text2(bar->GetSlot(0).button), "") << "no key bound";
+  EXPECT_EQ(UltraTextPeek::Text2(bar->GetSlot(4).button), "") << "a key bound to an empty slot";
+  // Emptied, the third slot loses its key name.
+  bar->SetPet(nullptr);
+  EXPECT_EQ(UltraTextPeek::Text2(bar->GetSlot(2).button), "");
 }
 
 TEST_F(UiPetTest, SlotIndicesOutsideZeroToFourAreRefusedWithALine) {
