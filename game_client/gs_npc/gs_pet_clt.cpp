@@ -40,6 +40,7 @@
 #include "game_client.h"
 #include "shared/gs_npc/ai_object.h"
 #include "ui/ui_item.h"
+#include "ui/ui_pet.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"

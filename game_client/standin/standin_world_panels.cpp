@@ -14,8 +14,6 @@
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 
-EV_OBJECT_IMPLEMENT(CUiPet, IUiGameWidget, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUiCtrlPet, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiSoul, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiSoulStoneCompose, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiGemmyPickOff, IUiGameWidget, 0, nullptr)
@@ -52,25 +50,9 @@ bool Start(const char* what, bool fail) {
   void Class::Hide() { StandInCall(#Class "::Hide"); }                     \
   void Class::Uninit() { StandInCall(#Class "::Uninit"); }                 \
   void Class::Update(uint32_t) { Frame(#Class); }
-STANDIN_GAME_WIDGET_BODY(CUiCtrlPet)
 STANDIN_GAME_WIDGET_BODY(CUiSoul)
 STANDIN_GAME_WIDGET_BODY(CUiSoulStoneCompose)
 STANDIN_GAME_WIDGET_BODY(CUiGemmyPickOff)
 #undef STANDIN_GAME_WIDGET_BODY
 
-bool CUiPet::s_bFailInit = false;
-bool CUiPet::Init() { return ::Start("CUiPet::Init", s_bFailInit); }
-void CUiPet::Show() {
-  m_bShown = true;
-  StandInCall("CUiPet::Show");
-}
-void CUiPet::Hide() {
-  m_bShown = false;
-  StandInCall("CUiPet::Hide");
-}
-void CUiPet::Uninit() { StandInCall("CUiPet::Uninit"); }
-void CUiPet::Update(uint32_t) { Frame("CUiPet"); }
-void CUiPet::SetPet(const SPetInfo* pet) { StandInCall("CUiPet::SetPet %s", pet ? "pet" : "none"); }
-void CUiPet::SetStanceChecks(int32_t stance) { StandInCall("CUiPet::SetStanceChecks %d", stance); }
-void CUiPet::SetSkillAuto(int32_t skillId, bool on) { StandInCall("CUiPet::SetSkillAuto %d %d", skillId, on ? 1 : 0); }
 

@@ -43,34 +43,10 @@ class UiLayerWorld;
     virtual void Uninit();                                 \
     void Update(uint32_t elapsedMs) override;              \
   };
-STANDIN_GAME_WIDGET(CUiCtrlPet)
 STANDIN_GAME_WIDGET(CUiSoul)
 STANDIN_GAME_WIDGET(CUiSoulStoneCompose)
 STANDIN_GAME_WIDGET(CUiGemmyPickOff)
 #undef STANDIN_GAME_WIDGET
-
-// The pet bar also keeps what the pet client gives it: the pet, the stance
-// checks and the auto-cast marks, each written to the call log.
-struct SPetInfo;
-class CUiPet : public ui::IUiEventReceiver, public IUiGameWidget {
-  EV_OBJECT_DECLARE(CUiPet)
-  STANDIN_PANEL_SWITCH
-
- public:
-  using IUiGameWidget::Init;
-  bool Init() override;
-  void Show() override;
-  void Hide() override;
-  bool IsVisible() const override { return m_bShown; }
-  virtual void Uninit();
-  void Update(uint32_t elapsedMs) override;
-  void SetPet(const SPetInfo* pet);
-  void SetStanceChecks(int32_t stance);
-  void SetSkillAuto(int32_t skillId, bool on);
-
- private:
-  bool m_bShown = false;
-};
 
 #undef STANDIN_PANEL_SWITCH
 

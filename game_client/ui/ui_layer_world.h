@@ -28,6 +28,7 @@
 #include "ui/ui_map.h"
 #include "ui/ui_money_input.h"
 #include "ui/ui_npc_dialog.h"
+#include "ui/ui_pet.h"
 #include "ui/ui_popmenu.h"
 #include "ui/ui_scene_hint.h"
 #include "ui/ui_damage_stat.h"

@@ -12,12 +12,20 @@
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_npc/npc_tables.h"
+#include "shared/gs_npc/gs_npc.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_npc/game_npc.h"
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_npc/pet_info.h"
 #include "shared/misc/gs_localize.h"
+#include "shared/misc/game_expression.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/skill_class.h"
+#include "shared/gs_skill/skill_container.h"
+#include "shared/gs_skill/skill_records.h"
+#include "ui/evui_richtext.h"
+#include "ui/ui_skill_hint.h"
 #include "client_events.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
@@ -467,12 +475,18 @@ CUiSmallPetView::CUiSmallPetView()
       m_pSkills(nullptr), m_pRename(nullptr), m_pRenamesLeft(nullptr), m_pFeed(nullptr), m_wFoodId(0),
       m_bSubscribed(false), m_bHiding(false) {
   for (int i = 0; i < ATTRIBUTES; ++i) m_apAttr[i] = m_apAdd[i] = nullptr;
-  for (ui::EvUiWidget*& w : m_apSkill) w = nullptr;
+  for (int i = 0; i < SKILLS; ++i) {
+    m_apSkill[i] = nullptr;
+    m_aSkillBuffId[i] = 0;
+    m_apSkillBuff[i] = nullptr;
+  }
 }
 
 CUiSmallPetView::~CUiSmallPetView() {
   FreeAllSubscriptions(this);
   Uninit();
+  // The instances are the page's own; nothing else frees them.
+  for (CBuffInstance*& buff : m_apSkillBuff) CGsSkill::DeleteBuffInstance(&buff);
 }
 
 bool CUiSmallPetView::Uninit() {
@@ -485,6 +499,8 @@ bool CUiSmallPetView::Uninit() {
       if (add) add->m_OnLClick.Remove(ui::UiHandler(&CUiSmallPetView::OnAddPoint, this));
     if (m_pRename) m_pRename->m_OnLClick.Remove(ui::UiHandler(&CUiSmallPetView::OnRename, this));
     if (m_pFeed) m_pFeed->m_OnLClick.Remove(ui::UiHandler(&CUiSmallPetView::OnFeedClick, this));
+    for (ui::EvUiWidget* skill : m_apSkill)
+      if (skill) skill->m_OnHint.Remove(ui::UiHandler(&CUiSmallPetView::OnSkillHint, this));
   }
   for (ui::EvUiWidget** w : {&m_pForm, &m_pName, &m_pLevel, &m_pPoints, &m_pSkills, &m_pRename, &m_pRenamesLeft,
                              &m_pFeed})
@@ -521,7 +537,11 @@ bool CUiSmallPetView::Init() {
   if (m_pSkills) m_pSkills->ModifyFlag(ui::UIFLAG_MOUSEEVENT, 0);
   for (int i = 0; i < SKILLS; ++i) {
     BindWidget(form + ".labSkills.btnSkillPet" + std::to_string(i + 1), &m_apSkill[i]);
-    if (m_apSkill[i]) m_apSkill[i]->SetParam1(static_cast<uint32_t>(i));
+    if (m_apSkill[i]) {
+      m_apSkill[i]->SetParam1(static_cast<uint32_t>(i));
+      if (g_pUiMain) m_apSkill[i]->SetBackgroundImageObject(g_pUiMain->GetSlotImage(4));
+      m_apSkill[i]->m_OnHint.Add(ui::UiHandler(&CUiSmallPetView::OnSkillHint, this));
+    }
   }
   BindWidget(form + ".btRename", &m_pRename);
   BindWidget(form + ".lbRename", &m_pRenamesLeft);
@@ -553,6 +573,7 @@ void CUiSmallPetView::Show() {
 }
 
 void CUiSmallPetView::Hide() {
+  ReleaseSkills();
   if (m_pForm && !m_bHiding) {
     m_bHiding = true;
     m_pForm->Hide();
@@ -578,6 +599,13 @@ void CUiSmallPetView::RefreshFromRecord(const SPetInfo* record) {
   for (int i = 0; i < ATTRIBUTES; ++i) SetText(m_apAttr[i], std::to_string(CreValue_Calc(*values[i])));
   SetText(m_pRenamesLeft, std::to_string(record->nameByte));
   Enable(m_pRename, record->nameByte != 0);
+  int place = 0;
+  for (const SPetSkill& skill : record->skills) {
+    if (place >= SKILLS) break;
+    CBuffInstance* buff = CGsSkill::CreateBuffInstance(skill.id, 1, nullptr, 1, record->data.m_level, 0);
+    if (buff) SetSkillButton(place++, buff);
+  }
+  for (; place < SKILLS; ++place) SetSkillButton(place, nullptr);
   PetViewSetChecked(m_pFeed, m_wFoodId != 0);
   if (m_pForm && !m_pForm->getVisible()) m_pForm->Show();
 }
@@ -595,6 +623,58 @@ void CUiSmallPetView::RefreshFromCreature() {
   SetText(m_pName, pet->GetData().m_name);
   SetText(m_pLevel, std::to_string(pet->GetData().m_level));
   SetBar(m_pHappy, pet->m_byEnjoyRate / 100.0, Over(pet->m_byEnjoyRate, 100));
+  // The skills: the row's first pet skill, then the pet's four further ones.
+  SNpc* row = pet->GetNpcRes();
+  CBuffInstance* first =
+      row && !row->PetSkills.empty() ? CGsSkill::CreateBuffInstance(row->PetSkills[0].id, 1, nullptr, 0, 0, 0) : nullptr;
+  for (int i = 0; i < SKILLS; ++i) SetSkillButton(i, nullptr);
+  if (!first) return;
+  SetSkillButton(0, first);
+  for (int i = 0; i < SKILLS - 1; ++i) {
+    const int32_t id = pet->m_petValues[i];
+    CBuffInstance* buff = id ? CGsSkill::CreateBuffInstance(id, 1, nullptr, 0, 0, 0) : nullptr;
+    if (buff) SetSkillButton(i + 1, buff);
+  }
+}
+
+void CUiSmallPetView::SetSkillButton(int idx, CBuffInstance* buff) {
+  if (idx < 0 || idx >= SKILLS) {
+    if (ev_base::EvLog* log = g_pEvBase && g_pEvBase->GetRootLog() ? g_pEvBase->GetRootLog()->GetChild("GameUI").Get() : nullptr)
+      log->Error("LOG_PROCESS_ERROR(idx>=0 && idx<=4) in CUiSmallPetView::SetSkillButton (%d)", idx);
+    CGsSkill::DeleteBuffInstance(&buff);
+    return;
+  }
+  ui::EvUiWidget* button = m_apSkill[idx];
+  CGsSkill::DeleteBuffInstance(&m_apSkillBuff[idx]);
+  const CBuffClass* cls = buff ? buff->GetClass() : nullptr;
+  m_apSkillBuff[idx] = buff;
+  m_aSkillBuffId[idx] = buff ? buff->GetId() : 0;
+  if (!button) return;
+  if (buff) {
+    button->SetForegroundImage(cls ? cls->Icon.c_str() : nullptr);
+    button->ModifyFlag(ui::UIFLAG_HINT, 0);
+  } else {
+    button->SetForegroundImage(nullptr);
+    button->ModifyFlag(0, ui::UIFLAG_HINT);
+  }
+}
+
+void CUiSmallPetView::ReleaseSkills() {
+  for (int i = 0; i < SKILLS; ++i) {
+    CGsSkill::DeleteBuffInstance(&m_apSkillBuff[i]);
+    m_aSkillBuffId[i] = 0;
+  }
+}
+
+void CUiSmallPetView::OnSkillHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
+  if (!sender) return;
+  const uint32_t idx = sender->getParam1();
+  if (idx >= SKILLS || !m_aSkillBuffId[idx] || !m_apSkillBuff[idx]) return;
+  CGameUser* user = GetUser();
+  CGameNpc* pet = user ? NpcById(user->GetPet2Id()) : nullptr;
+  ui::EvUiRichText text;
+  BuildBuffTooltip(&text, pet, m_apSkillBuff[idx]);
+  sender->SetHintRichText(text);
 }
 
 void CUiSmallPetView::OnFormShow(ui::EvUiWidget*, ui::SUiEvent*) {
@@ -649,7 +729,10 @@ CUiCombatPetView::CUiCombatPetView()
     : m_pForm(nullptr), m_pName(nullptr), m_pExp(nullptr), m_pHp(nullptr), m_pEnjoy(nullptr), m_pClose(nullptr),
       m_pDamage(nullptr), m_pArmor(nullptr), m_pLikes(nullptr), m_pSkills(nullptr), m_pFeed(nullptr), m_wFoodId(0),
       m_bSubscribed(false) {
-  for (ui::EvUiWidget*& w : m_apSkill) w = nullptr;
+  for (int i = 0; i < SKILLS; ++i) {
+    m_apSkill[i] = nullptr;
+    m_aSkillId[i] = 0;
+  }
 }
 
 CUiCombatPetView::~CUiCombatPetView() {
@@ -658,7 +741,11 @@ CUiCombatPetView::~CUiCombatPetView() {
 }
 
 bool CUiCombatPetView::Uninit() {
-  if (DesktopRunning() && m_pFeed) m_pFeed->m_OnLClick.Remove(ui::UiHandler(&CUiCombatPetView::OnFeedClick, this));
+  if (DesktopRunning()) {
+    if (m_pFeed) m_pFeed->m_OnLClick.Remove(ui::UiHandler(&CUiCombatPetView::OnFeedClick, this));
+    for (ui::EvUiWidget* skill : m_apSkill)
+      if (skill) skill->m_OnHint.Remove(ui::UiHandler(&CUiCombatPetView::OnSkillHint, this));
+  }
   for (ui::EvUiWidget** w : {&m_pForm, &m_pName, &m_pDamage, &m_pArmor, &m_pLikes, &m_pSkills, &m_pFeed}) Release(*w);
   for (ui::EvUiProgressBar** b : {&m_pExp, &m_pHp, &m_pEnjoy, &m_pClose}) ReleaseBar(*b);
   for (ui::EvUiWidget*& w : m_apSkill) Release(w);
@@ -682,7 +769,11 @@ bool CUiCombatPetView::Init() {
   if (m_pSkills) m_pSkills->ModifyFlag(ui::UIFLAG_MOUSEEVENT, 0);
   for (int i = 0; i < SKILLS; ++i) {
     BindWidget(form + ".frmTrumps.labSkills.btnSkillPet" + std::to_string(i + 1), &m_apSkill[i]);
-    if (m_apSkill[i]) m_apSkill[i]->ModifyFlag(ui::UIFLAG_HINT, 0);
+    if (m_apSkill[i]) {
+      m_apSkill[i]->ModifyFlag(ui::UIFLAG_HINT, 0);
+      m_apSkill[i]->SetParam1(static_cast<uint32_t>(i));
+      m_apSkill[i]->m_OnHint.Add(ui::UiHandler(&CUiCombatPetView::OnSkillHint, this));
+    }
   }
   BindWidget(form + ".7494.2618", &m_pFeed);
   if (m_pFeed) m_pFeed->m_OnLClick.Add(ui::UiHandler(&CUiCombatPetView::OnFeedClick, this));
@@ -728,6 +819,17 @@ void CUiCombatPetView::RefreshCombat() {
   }
   const SCreData& d = pet->GetData();
   SetText(m_pName, d.m_name);
+  // The damage range: the pet's physical damage plus its basic attack's bonuses.
+  CGsSkill* gsSkill = GetGsSkill();
+  CSkillClass* basic = gsSkill ? gsSkill->GetSkillClass(pet->GetNormalAttackSkill()) : nullptr;
+  if (!basic) return;
+  SExprContent content;
+  content.self = content.target = pet;
+  CGameExpression* expr = GetGameExpression();
+  const int32_t minBonus = expr && basic->Release.DamageMin ? expr->GetExprInteger(basic->Release.DamageMin, &content, 0) : 0;
+  const int32_t maxBonus = expr && basic->Release.DamageMax ? expr->GetExprInteger(basic->Release.DamageMax, &content, 0) : 0;
+  const int32_t physical = CreValue_Calc(d.m_dmg[0]);
+  SetText(m_pDamage, std::to_string(physical + minBonus) + "-" + std::to_string(physical + maxBonus));
   SetText(m_pArmor, std::to_string(CreValue_Calc(d.m_armor[0])));
   const int32_t maxHp = d.GetMaxHp();
   SetBar(m_pHp, maxHp > 0 ? static_cast<double>(d.m_hp) / maxHp : 0.0, Over(d.m_hp, maxHp));
@@ -750,6 +852,49 @@ void CUiCombatPetView::RefreshCombat() {
   char percent[32];
   snprintf(percent, sizeof percent, "%.1f%%", ratio * 100.0);
   SetBar(m_pExp, ratio, std::to_string(d.m_level) + "/" + percent);
+  // The skills the pet may use, in its container's order.
+  for (int i = 0; i < SKILLS; ++i) SetSkillButton(i, nullptr);
+  CSkillContainer* skills = pet->GetSkills();
+  if (!skills) return;
+  SNpc* npcRow = pet->GetNpcRes();
+  const SPetTypeData* type = npcRow ? GetPetTypeData(npcRow->TameType) : nullptr;
+  const int32_t basicId = pet->GetNormalAttackSkill();
+  int place = 0;
+  for (const auto& entry : skills->GetSkills()) {
+    if (place >= SKILLS) break;
+    const int32_t id = entry.first;
+    CSkillClass* cls = entry.second ? entry.second->GetClass() : nullptr;
+    if ((id >= 1 && id <= 4) || id == basicId || !cls || cls->IsPassive || cls->m_bPetSkill) continue;
+    int32_t needed = 0;
+    if (type)
+      for (const SPetSkillDef& def : type->Skills)
+        if (def.id == id) needed = def.value;
+    if (needed > pet->m_nCloseRate) continue;
+    SetSkillButton(place++, entry.second);
+  }
+}
+
+void CUiCombatPetView::SetSkillButton(int idx, CSkillInstance* skill) {
+  if (idx < 0 || idx >= SKILLS) return;
+  CSkillClass* cls = skill ? skill->GetClass() : nullptr;
+  m_aSkillId[idx] = skill ? skill->GetResId() : 0;
+  if (m_apSkill[idx]) m_apSkill[idx]->SetForegroundImage(cls ? cls->Icon.c_str() : nullptr);
+}
+
+void CUiCombatPetView::OnSkillHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
+  if (!sender) return;
+  const uint32_t idx = sender->getParam1();
+  if (idx >= SKILLS) return;
+  CGameUser* user = GetUser();
+  CGameNpc* pet = user ? NpcById(user->GetPetId()) : nullptr;
+  if (!pet) return;
+  ui::EvUiRichText text;
+  if (m_aSkillId[idx]) {
+    CSkillContainer* skills = pet->GetSkills();
+    CSkillInstance* learned = skills ? skills->FindSkill(m_aSkillId[idx]) : nullptr;
+    BuildSkillTooltip(&text, pet, m_aSkillId[idx], learned ? learned->GetLevel() : 1);
+  }
+  sender->SetHintRichText(text);
 }
 
 void CUiCombatPetView::OnFeedClick(ui::EvUiWidget*, ui::SUiEvent*) {

@@ -24,6 +24,8 @@ class EvUiProgressBar;
 }  // namespace ui
 struct SPetInfo;
 class CGameNpc;
+class CBuffInstance;
+class CSkillInstance;
 
 // The common base of the panel and its pages: each operation does nothing.
 class CUiPetBaseView : public ui::IUiEventReceiver, public IUiGameWidget {
@@ -148,6 +150,13 @@ class CUiSmallPetView : public CUiPetBaseView {
 
   void RefreshFromRecord(const SPetInfo* record);
   void RefreshFromCreature();
+  // Puts a buff instance (taken) into place 0..4, or clears the place.
+  void SetSkillButton(int idx, CBuffInstance* buff);
+  // Releases the five buff instances.
+  void ReleaseSkills();
+  int32_t GetSkillBuffId(int idx) const { return idx >= 0 && idx < SKILLS ? m_aSkillBuffId[idx] : 0; }
+  ui::EvUiWidget* GetSkillButton(int idx) const { return idx >= 0 && idx < SKILLS ? m_apSkill[idx] : nullptr; }
+  void OnSkillHint(ui::EvUiWidget* sender, ui::SUiEvent* event);
 
   uint16_t GetFoodId() const { return m_wFoodId; }
   void SetFoodId(uint16_t id);
@@ -181,6 +190,8 @@ class CUiSmallPetView : public CUiPetBaseView {
   ui::EvUiWidget* m_apAdd[ATTRIBUTES];
   ui::EvUiWidget* m_pSkills;
   ui::EvUiWidget* m_apSkill[SKILLS];
+  int32_t m_aSkillBuffId[SKILLS];
+  CBuffInstance* m_apSkillBuff[SKILLS];  // owned
   ui::EvUiWidget* m_pRename;
   ui::EvUiWidget* m_pRenamesLeft;
   ui::EvUiWidget* m_pFeed;
@@ -205,6 +216,15 @@ class CUiCombatPetView : public CUiPetBaseView {
   bool IsVisible() const override;
 
   void RefreshCombat();
+  // Shows a skill of the pet in place 0..4 (places above 4 are ignored), or
+  // clears the place.
+  void SetSkillButton(int idx, CSkillInstance* skill);
+  // The skill id shown in a place, 0 for none. The page keeps ids: the
+  // pet's skill instances go with the pet.
+  int32_t GetSkillId(int idx) const { return idx >= 0 && idx < SKILLS ? m_aSkillId[idx] : 0; }
+  ui::EvUiWidget* GetSkillButton(int idx) const { return idx >= 0 && idx < SKILLS ? m_apSkill[idx] : nullptr; }
+  ui::EvUiWidget* GetDamage() const { return m_pDamage; }
+  void OnSkillHint(ui::EvUiWidget* sender, ui::SUiEvent* event);
 
   uint16_t GetFoodId() const { return m_wFoodId; }
   void SetFoodId(uint16_t id);
@@ -233,6 +253,7 @@ class CUiCombatPetView : public CUiPetBaseView {
   ui::EvUiWidget* m_pLikes;
   ui::EvUiWidget* m_pSkills;
   ui::EvUiWidget* m_apSkill[SKILLS];
+  int32_t m_aSkillId[SKILLS];
   ui::EvUiWidget* m_pFeed;
   uint16_t m_wFoodId;
   bool m_bSubscribed;

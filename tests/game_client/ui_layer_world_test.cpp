@@ -129,13 +129,15 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   UiLayerWorld* world = StartRoot();
   ASSERT_NE(world, nullptr) << All();
   const std::vector<std::string> starts = {
-      "CUiPet::Init",           "CUiCtrlPet::Init",
       "CUiSoul::Init",          "CUiSoulStoneCompose::Init",
       "CUiGemmyPickOff::Init"};
   std::vector<std::string> seen;
   for (const std::string& c : StandInCalls())
     if (c.find("::Init") != std::string::npos || c.find("::Start") != std::string::npos) seen.push_back(c);
   EXPECT_EQ(seen, starts);
+  // The pet command bar bound its frame and starts hidden.
+  ASSERT_NE(world->GetPetPanel().GetFrame(), nullptr);
+  EXPECT_FALSE(world->GetPetPanel().IsShown());
   // The statistics window bound its widgets and shows on the system page.
   ASSERT_NE(g_uiDamageStat.GetForm(), nullptr);
   EXPECT_EQ(g_uiDamageStat.GetPage(), CUiDamageStat::PAGE_SYSTEM);
@@ -190,7 +192,7 @@ TEST_F(UiLayerWorldTest, AFailingPanelLogsItsLineAndUndoesThePanelsBeforeItInOrd
       {&CUiWorldMap::s_bFailInit, "nWorldMapInitFlag", 182, {}},
       {&CUiPet::s_bFailInit, "nUiPetFlag", 191, {}},
       {&CUIPopmenu::s_bFailInit, "UiPopmenuFlag", 197,
-       {"CUiPet::Uninit", "CUiCtrlPet::Uninit"}},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flag);
@@ -264,7 +266,7 @@ TEST_F(UiLayerWorldTest, SetLayerShowsTheWorldAndLargeOrZeroSlotsChangeNothingSh
   g_pUiMain->SetLayer(4);
   StandInPanelFrame().clear();
   g_pUiMain->Update(16);
-  const std::vector<std::string> frame = {"CUiPet", "CUiSoul"};
+  const std::vector<std::string> frame = {"CUiSoul"};
   EXPECT_EQ(StandInPanelFrame(), frame);
 }
 

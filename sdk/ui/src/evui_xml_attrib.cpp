@@ -206,7 +206,7 @@ const std::unordered_set<std::string_view>& WidgetAttributes() {
       "AutoScrollH", "EscapeHide", "EnableInput", "MultiLine", "WordWrap", "Password", "TabEvent",
       "PasswordChar", "AutoSizeV", "AutoSizeH", "RichText", "RichTextFile", "MaxChar", "NumberOnly",
       "LeftScrollBar", "DrawHeader", "HoverSelect", "MultiSelect", "AutoResize", "LeadingWidth", "ShowLeading",
-      "Value", "SelectTab", "TitleBarText"};
+      "Value", "SelectTab", "TitleBarText", "Animations"};
   return names;
 }
 

@@ -7,6 +7,9 @@
 // CopyFrom fails unless the source is of exactly the same class.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"
 
@@ -41,6 +44,14 @@ class EvUiButton : public EvUiWidget {
   }
   SUiPoint GetPushedOffset() const { return SUiPoint(m_iPushedOffsetX, m_iPushedOffsetY); }
 
+  // The animations a layout may give a button, by name; a button without
+  // any has no animation set and plays nothing.
+  void SetAnimationSet(const std::vector<std::string>& names) { m_animationSet = names; }
+  bool HasAnimationSet() const { return !m_animationSet.empty(); }
+  // Plays the named animation of the set; false without a set or that name.
+  bool PlayAnimation(const std::string& name);
+  const std::string& GetPlayingAnimation() const { return m_strPlayingAnimation; }
+
   // Enabled and holding the mouse (or locked pushed).
   bool IsPushed() const;
   // Enabled and under the mouse (or locked highlighted).
@@ -54,6 +65,8 @@ class EvUiButton : public EvUiWidget {
   IUiImage* m_pNormalImage;
   IUiImage* m_pPushedImage;
   IUiImage* m_pDisabledImage;
+  std::vector<std::string> m_animationSet;
+  std::string m_strPlayingAnimation;
 };
 
 class EvUiCheckButton : public EvUiButton {

@@ -2,8 +2,9 @@
 // offered by the server opens a roll window and the player's answer reaches
 // the server; the server's pet list fills the player's slots, its pet view
 // opens the pet list, the pet messages for a pet that is not out change
-// nothing, and a pet call back is taken; a dead sample monster carrying a
-// bag is opened, shown and looted.
+// nothing, and a pet call back is taken; a dead sample monster whose bag
+// comes in its own record is opened, shown and looted; the player's pet and
+// its record arrive and the pet bar's orders reach the server.
 #include <string>
 #include <vector>
 
@@ -15,6 +16,15 @@
 #include "gs_npc/gs_npc_drop_clt.h"
 #include "gs_npc/gs_pet_clt.h"
 #include "gs_sync/gs_sync_clt.h"
+#include "gs_scene/gs_scene_clt.h"
+#include "scene/tslb_scene.h"
+#include "shared/gs_creature/game_world.h"
+#include "shared/gs_npc/game_npc.h"
+#include "shared/gs_scene/game_scene.h"
+#include "shared/misc/game_system.h"
+#include "ui/ui_layer_world.h"
+#include "ui/ui_pet.h"
+#include "ui/widgets/evui_button.h"
 #include "game_client/item/item_client_fixture.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
@@ -28,11 +38,15 @@
 
 namespace {
 
+void* OpenDoc(const char*, bool, bool) { return new TslScene(); }
+void CloseDoc(void* doc) { delete static_cast<TslScene*>(doc); }
+
 class LootPetLoopbackTest : public clienttest::LoopbackClientTest {
  protected:
   void TearDown() override {
     if (client) client->SetStage("gs_start");
     LoopbackClientTest::TearDown();
+    CGameScene::SetDocLoader(nullptr, nullptr);
   }
   int Received(const char* event) const {
     int n = 0;
@@ -40,15 +54,28 @@ class LootPetLoopbackTest : public clienttest::LoopbackClientTest {
       if (r.event.def && r.event.def->name == event) ++n;
     return n;
   }
-  // Into the world with the sample bags and the drop and pet clients.
-  bool Enter() {
+  // Into the world with the sample bags and the drop and pet clients; with
+  // the scene, the server's dead monster and the player's pet in view.
+  bool Enter(bool withScene = false) {
     if (!StartServer() || !server.GetScenario().Set("items=1")) return false;
+    if (withScene && !server.GetScenario().Set("lootpet=1")) return false;
     clienttest::PutSampleLoginScript("select_role.lua");
     clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
     clienttest::Put("client_game.ini",
-                    "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
-                    "drop = \"CGsNpcDropClt\"\npet = \"CGameSystemPetClt\"\n"
-                    "sync = \"CGameSystemSyncClt\"\nskill = \"CGsSkillCltTest\"\n");
+                    std::string("[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
+                                "drop = \"CGsNpcDropClt\"\npet = \"CGameSystemPetClt\"\n"
+                                "sync = \"CGameSystemSyncClt\"\nskill = \"CGsSkillCltTest\"\n") +
+                        (withScene ? "npc = \"CGsNpcClt\"\nscene = \"CGsSceneClt\"\n" : ""));
+    if (withScene) {
+      clienttest::Put("local/common/scene/scenes.csv", "ID,Name,File\n4,yard,scene\\yard\\yard.scn\n");
+      clienttest::Put("local/common/scene/scene_config.lua",
+                      clienttest::Read(EV_CLIENT_DIR "/local/common/scene/scene_config.lua") + "WorldSceneId = 4\n");
+      for (const char* table : {"local/chs/npc/item_drop_bag.csv", "local/chs/npc/item_drop_color.csv",
+                                "local/chs/npc/world_drop.csv", "local/common/npc/npc.csv", "local/chs/npc/force.csv",
+                                "local/chs/npc/small_pet.csv", "local/common/npc/pet.csv"})
+        clienttest::Put(table, clienttest::Read(std::string(EV_CLIENT_DIR "/") + table));
+      CGameScene::SetDocLoader(&OpenDoc, &CloseDoc);
+    }
     CGetGateList::SetClock(&StillClock);
     if (!StartClient() || !g_pUiMain || !CreTables_Load()) return false;
     CGsItemClt* items = FindGsItemClt();
@@ -71,6 +98,12 @@ class LootPetLoopbackTest : public clienttest::LoopbackClientTest {
     server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
     server.GetClientData().SetSystemId("drop", static_cast<int>(drop->GetSystemId()));
     server.GetClientData().SetSystemId("pet", static_cast<int>(pets->GetSystemId()));
+    if (withScene) {
+      CGameSystemImp* npcs = CGameSystemMgr::GetCurrent()->FindByName("npc");
+      if (!GetGsSceneClt() || !npcs) return false;
+      server.GetClientData().SetSystemId("scene", static_cast<int>(GetGsSceneClt()->GetSystemId()));
+      server.GetClientData().SetSystemId("npc", static_cast<int>(npcs->GetSystemId()));
+    }
     CreateNetPacket();
     if (!EnterWorld()) return false;
     CGameUser* user = GetUser();
@@ -175,13 +208,17 @@ TEST_F(LootPetLoopbackTest, ThePetListFillsTheSlotsAndThePetViewOpensTheList) {
   EXPECT_EQ(list->GetActivePet(), nullptr);
 }
 
-// Needs the loopback's sample monster in the scene (command 102 places it at
-// 0, 0 until the NPC client reads its entry right), dead and carrying a bag.
-TEST_F(LootPetLoopbackTest, DISABLED_ADeadMonstersBagIsOpenedShownAndLooted) {
-  ASSERT_TRUE(Enter()) << All();
+TEST_F(LootPetLoopbackTest, ADeadMonstersBagIsOpenedShownAndLooted) {
+  ASSERT_TRUE(Enter(true)) << All();
   CUiLootBody* loot = drop->GetLootBody();
-  // The sample monster (7001) is dead and carries money and the sword.
-  const uint32_t monster = 7001;
+  // The server's monster is dead and its record carries the bag: money and the sword.
+  const uint32_t monster = LOOPBACK_LOOT_MONSTER_OBJECT_ID;
+  ASSERT_TRUE(Pump([&] { return GetGameWorld()->FindCreature(monster) != nullptr; })) << All();
+  auto* npc = dynamic_cast<CGameNpc*>(GetGameWorld()->FindCreature(monster));
+  ASSERT_NE(npc, nullptr);
+  EXPECT_TRUE(npc->IsDead());
+  ASSERT_NE(npc->GetLoot(), nullptr) << "the bag came with the record";
+  EXPECT_EQ(npc->GetLoot()->m_itemCount, LOOPBACK_LOOT_ITEMS);
   ev_base::EvMemPacket bag(4096, 256);
   bag.BeginWrite();
   int8_t count = 2;
@@ -204,6 +241,31 @@ TEST_F(LootPetLoopbackTest, DISABLED_ADeadMonstersBagIsOpenedShownAndLooted) {
   ASSERT_TRUE(server.SendEvent("loopback", "EV_S2C_LootBody_One",
                                {LoopbackArg::Int('d', monster), LoopbackArg::Int('d', 1)}, "drop"));
   ASSERT_TRUE(Pump([&] { return loot->GetEntries().front().looted; })) << All();
+  EXPECT_EQ(npc->GetLoot()->m_itemCount, LOOPBACK_LOOT_ITEMS - 1);
+}
+
+TEST_F(LootPetLoopbackTest, ThePetAndItsRecordArriveAndThePetBarsOrdersReachTheServer) {
+  ASSERT_TRUE(Enter(true)) << All();
+  CGameUser* user = GetUser();
+  ASSERT_TRUE(Pump([&] { return GetGameWorld()->FindCreature(LOOPBACK_PET_OBJECT_ID) != nullptr; })) << All();
+  CGameCreature* pet = GetGameWorld()->FindCreature(LOOPBACK_PET_OBJECT_ID);
+  EXPECT_TRUE(pet->IsUserPet());
+  EXPECT_EQ(pet->GetOwnerId(), user->GetObjectId());
+  // The record follows the creatures; the list is the player's once in the world.
+  CPetList* list = nullptr;
+  ASSERT_TRUE(Pump([&] {
+    list = pets->GetPetList(GetUser());
+    return list && list->GetSlot(LOOPBACK_PET_SLOT) != nullptr;
+  })) << All();
+  EXPECT_EQ(list->GetActivePet(), list->GetSlot(LOOPBACK_PET_SLOT));
+  EXPECT_EQ(list->GetActivePet()->data.m_name, "Wolf");
+  // The pet bar takes the record and orders the pet back and to passive.
+  CUiPet& bar = GetUiLayerWorld()->GetPetPanel();
+  bar.SetPet(list->GetActivePet());
+  bar.OnReturn(nullptr, nullptr);
+  bar.OnPassive(nullptr, nullptr);
+  ASSERT_TRUE(Pump([&] { return Received("EV_PetCommand") == 1 && Received("EV_PetState") == 1; })) << All();
+  EXPECT_TRUE(bar.GetPassiveCheck()->GetChecked());
 }
 
 }  // namespace

@@ -9,6 +9,12 @@
 #include <memory>
 
 #include "base/core/ev_mem_packet.h"
+#include "gs_skill/gs_skill_clt.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/skill_class.h"
+#include "shared/gs_skill/skill_container.h"
+#include "shared/misc/game_expression.h"
+#include "ui/evui_richtext.h"
 #include "game_client/item/item_client_fixture.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
@@ -23,13 +29,16 @@
 #include "standin/standin_calls.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
+#include "ui/ui_pet.h"
 #include "ui/ui_pet_view.h"
+#include "ui/widgets/evui_button.h"
 #include "ui/ui_popmenu.h"
 #include "ui/widgets/evui_progressbar.h"
 
 namespace {
 
 const int32_t kSmallNpc = 880;
+const int32_t kBasicAttack = 9;
 
 // The experience table with rows the test adds.
 class CTestExpTable : public CGameResTableExp {
@@ -123,8 +132,27 @@ class PetCltTest : public itemclt::ItemClientTest {
     return v;
   }
 
+  // A skill definition in the skill system's table, made on first use.
+  CSkillClass& SkillRow(int32_t id) {
+    if (!skillTable) {
+      skillTable = new CTestResTable<CSkillClass>();
+      if (CGsSkillClt* skills = FindGsSkillClt()) skills->SetSkillTable(skillTable);
+    }
+    CSkillClass& c = skillTable->Add(id);
+    c.ID = id;
+    c.SkillType = 2;
+    c.SkillMaxLevel = 1;
+    c.IsPassive = false;
+    c.m_bPetSkill = false;
+    c.m_bTalentOverlay = false;
+    c.Name = "S" + std::to_string(id);
+    c.Icon = "skill_" + std::to_string(id);
+    return c;
+  }
+
   std::unique_ptr<CGameSystemPetClt> pets;
   CTestResTable<SNpc>* npcs = nullptr;
+  CTestResTable<CSkillClass>* skillTable = nullptr;
   std::vector<CGameNpc*> made;
 };
 
@@ -306,7 +334,7 @@ TEST_F(PetCltTest, APuppetMessageForAMissingCreatureLogsAndStops) {
     w.SerializeValue(id);
   });
   EXPECT_TRUE(LoggedPart("CGameSystemPetClt::RC_UpdatePuppet: no creature 987654")) << All();
-  EXPECT_TRUE(Calls("CUiPet::SetPet").empty());
+  EXPECT_EQ(GetUiLayerWorld()->GetPetPanel().GetPetInfo().npcId, 0) << "the pet bar took no pet";
 }
 
 TEST_F(PetCltTest, ThePetNameTakesTenBytesAndRefusesEleven) {
@@ -485,6 +513,9 @@ TEST_F(PetCltTest, TheCombatPageShowsLevelAndExperienceShareAndTheLikedFoods) {
   exp.Add(20).exp = 1000;
   CGameResTableExp* saved = g_creTables.pExp;
   g_creTables.pExp = &exp;
+  // The page reads on only with the pet's basic attack defined.
+  SkillRow(kBasicAttack);
+  npcs->Add(kSmallNpc).DefaultAttack = kBasicAttack;
   pets->m_PetFoodMap[601] = "Bone";
   npcs->Add(kSmallNpc).Foods = {601, 602};
   CGameNpc* pet = NewPet(true, false);
@@ -506,6 +537,94 @@ TEST_F(PetCltTest, TheCombatPageShowsLevelAndExperienceShareAndTheLikedFoods) {
   page->Refresh();
   EXPECT_EQ(page->GetLikes()->getText(), "");
   EXPECT_EQ(page->GetLikes()->GetHintText(), "");
+  g_creTables.pExp = saved;
+}
+
+TEST_F(PetCltTest, TheSmallPageShowsTheRecordsSkillsAsBuffsAndLeavesTheRestEmpty) {
+  auto* buffs = new CTestResTable<CBuffClass>();
+  for (int32_t id : {70, 71}) {
+    CBuffClass& b = buffs->Add(id);
+    b.ID = id;
+    b.Name = "B" + std::to_string(id);
+    b.Icon = "buff_" + std::to_string(id);
+  }
+  FindGsSkillClt()->SetBuffTable(buffs);  // the table is the skill system's
+  SPetInfo record;
+  record.npcId = kSmallNpc;
+  record.data.m_level = 3;
+  SPetSkill a, b, unknown;
+  a.id = 70;
+  unknown.id = 999;  // no definition: no instance, no place taken
+  b.id = 71;
+  record.skills = {a, unknown, b};
+  CUiSmallPetView* page = pets->GetSmallPetView();
+  page->RefreshFromRecord(&record);
+  const std::vector<int32_t> expected = {70, 71, 0, 0, 0};
+  for (int i = 0; i < CUiSmallPetView::SKILLS; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(page->GetSkillBuffId(i), expected[static_cast<size_t>(i)]);
+    EXPECT_EQ(page->GetSkillButton(i)->TestFlag(ui::UIFLAG_HINT, false), expected[static_cast<size_t>(i)] != 0);
+  }
+  // Hiding the page releases the instances.
+  page->Hide();
+  EXPECT_EQ(page->GetSkillBuffId(0), 0);
+  // A place outside 0..4 is refused with a line; the instance is freed.
+  lines.clear();
+  page->SetSkillButton(5, CGsSkill::CreateBuffInstance(70, 1, nullptr, 0, 0, 0));
+  EXPECT_TRUE(LoggedPart("idx>=0 && idx<=4")) << All();
+}
+
+TEST_F(PetCltTest, TheCombatPageShowsTheDamageRangeAndTheSkillsTheCloseRateAllows) {
+  CTestExpTable exp;
+  exp.Add(20).exp = 1000;
+  CGameResTableExp* saved = g_creTables.pExp;
+  g_creTables.pExp = &exp;
+  CSkillClass& basic = SkillRow(kBasicAttack);
+  basic.Release.DamageMin = GetGameExpression()->Compile("3");
+  basic.Release.DamageMax = GetGameExpression()->Compile("8");
+  for (int32_t id : {2, 20, 21, 22, 30, 31}) SkillRow(id);
+  skillTable->Find(30)->IsPassive = true;
+  skillTable->Find(31)->m_bPetSkill = true;
+  SNpc& row = npcs->Add(kSmallNpc);
+  row.DefaultAttack = kBasicAttack;
+  row.TameType = 66;
+  auto* types = new CTestResTable<SPetTypeData>();
+  types->Add(66).Skills = {{21, 50}};
+  SetPetTypeTable(types);  // the table is the setter's
+  CGameNpc* pet = NewPet(true, false);
+  pet->GetData().m_level = 20;
+  pet->GetData().m_dmg[0].base = 100;
+  pet->GetData().m_dmg[0].percent = 100;
+  for (int32_t id : {2, 20, 21, 22, 30, 31, kBasicAttack}) pet->GetSkills()->FindOrAddSkill(id, 1);
+  CUiCombatPetView* page = pets->GetCombatPetView();
+  pets->GetPetView()->GetAllForm()->Show();
+  struct Case {
+    int16_t close;
+    std::vector<int32_t> shown;
+  } cases[] = {{0, {20, 22}}, {49, {20, 22}}, {50, {20, 21, 22}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.close);
+    pet->m_nCloseRate = c.close;
+    page->Show();
+    EXPECT_EQ(page->GetDamage()->getText(), "103-108");
+    std::vector<int32_t> shown;
+    for (int i = 0; i < CUiCombatPetView::SKILLS; ++i)
+      if (page->GetSkillId(i)) shown.push_back(page->GetSkillId(i));
+    EXPECT_EQ(shown, c.shown);
+  }
+  // The hint of a place with a skill is that skill's; an empty place's is empty.
+  page->OnSkillHint(page->GetSkillButton(0), nullptr);
+  EXPECT_FALSE(page->GetSkillButton(0)->GetHintRichText().GetLineCount() == 0);
+  page->OnSkillHint(page->GetSkillButton(4), nullptr);
+  EXPECT_TRUE(page->GetSkillButton(4)->GetHintRichText().GetLineCount() == 0);
+  // Without the basic attack's definition the refresh stops after the name.
+  skillTable->Remove(kBasicAttack);
+  pet->GetData().m_name = "Renamed";
+  page->GetDamage()->SetText("kept");
+  page->Show();
+  EXPECT_EQ(page->GetName()->getText(), "Renamed");
+  EXPECT_EQ(page->GetDamage()->getText(), "kept");
+  SetPetTypeTable(nullptr);
   g_creTables.pExp = saved;
 }
 
@@ -575,13 +694,17 @@ TEST_F(PetCltTest, TheOwnPetsMenuGetsTheFourPetEntriesAndATamedNpcBecomesThePet)
   auto* wild = static_cast<CGameNpc*>(GetGameWorld()->CreateObject(1006, 0, kSmallNpc, 0));
   ASSERT_NE(wild, nullptr);
   made.push_back(wild);
-  StandInCalls().clear();
+  CUiPet& bar = GetUiLayerWorld()->GetPetPanel();
+  bar.Hide();
+  bar.SetStanceChecks(0);
   pets->Event_NpcBeTamed(static_cast<uint32_t>(wild->GetObjectId()), static_cast<uint32_t>(user->GetObjectId()) + 1);
   EXPECT_EQ(user->GetPetId(), 0) << "another user's taming";
   pets->Event_NpcBeTamed(static_cast<uint32_t>(wild->GetObjectId()), static_cast<uint32_t>(user->GetObjectId()));
   EXPECT_EQ(user->GetPetId(), wild->GetObjectId());
   EXPECT_EQ(wild->GetOwner(), user);
-  EXPECT_EQ(Calls("CUiPet::"), (std::vector<std::string>{"CUiPet::Show", "CUiPet::SetStanceChecks 1"}));
+  EXPECT_TRUE(bar.IsShown());
+  EXPECT_TRUE(bar.GetDefenceCheck()->GetChecked());
+  EXPECT_FALSE(bar.GetPassiveCheck()->GetChecked());
 }
 
 TEST_F(PetCltTest, RightClickingTheOwnCreatureSendsNothing) {

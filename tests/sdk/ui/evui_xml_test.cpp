@@ -7,6 +7,7 @@
 
 #include "ui/evui_language.h"
 #include "ui/evui_theme.h"
+#include "ui/widgets/evui_button.h"
 #include "ui_layout_support.h"
 
 using namespace ui;
@@ -50,6 +51,25 @@ TEST_F(LayoutTest, NestedWidgetsGetDottedNamesAndRectanglesRelativeToTheirParent
   EXPECT_EQ(btn->GetRect(), SUiRect(110, 70, 189, 93));
   // Only widgets straight in a layer are globals.
   EXPECT_EQ(LuaValue("btn"), "nil");
+}
+
+TEST_F(LayoutTest, AButtonTakesItsAnimationSetFromTheLayout) {
+  ASSERT_TRUE(Load("<Ui><Layer Name=\"L\"><Button Name=\"anim\" Animations=\"wait, idle,,\"/>"
+                   "<Button Name=\"plain\"/></Layer></Ui>"));
+  auto* anim = dynamic_cast<EvUiButton*>(W("L.anim"));
+  auto* plain = dynamic_cast<EvUiButton*>(W("L.plain"));
+  ASSERT_NE(anim, nullptr);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(AllProblems(), "") << "the attribute is known";
+  EXPECT_TRUE(anim->HasAnimationSet());
+  EXPECT_TRUE(anim->PlayAnimation("idle"));
+  EXPECT_TRUE(anim->PlayAnimation("wait"));
+  EXPECT_EQ(anim->GetPlayingAnimation(), "wait");
+  EXPECT_FALSE(anim->PlayAnimation("")) << "empty names are not kept";
+  EXPECT_EQ(anim->GetPlayingAnimation(), "wait");
+  EXPECT_FALSE(plain->HasAnimationSet());
+  EXPECT_FALSE(plain->PlayAnimation("wait"));
+  EXPECT_EQ(plain->GetPlayingAnimation(), "");
 }
 
 TEST_F(LayoutTest, LoadingAgainReusesResetsAndConfiguresTheSameWidgets) {

@@ -135,10 +135,14 @@ struct LoopbackScenario {
   // PK mode, the birth notice and monster talk after game entry.
   bool battle = false;
 
+  // The loot and pet share: a dead monster with its bag and the player's
+  // combat pet enter the view after the scene, and the pet's record (201).
+  bool lootPet = false;
+
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate, refusetext, temp,
   // maintenance, closereason, silentlist, bulletin, dropafter, shortcut, present, chatnotice,
   // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, raid,
-  // task, dungeon, ectype, ordcal, guild, war, battle, attrib); texts are UTF-8.
+  // task, dungeon, ectype, ordcal, guild, war, battle, attrib, lootpet); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -159,6 +163,10 @@ enum : uint32_t { LOOPBACK_SCENE_OBJECT_ID = 900001 };
 // The sample NPC that stands near the player once the scene is entered.
 enum : uint32_t { LOOPBACK_SAMPLE_NPC_OBJECT_ID = 900101 };
 enum : int32_t { LOOPBACK_SAMPLE_NPC_ID = 101 };
+// The loot and pet share: the dead monster (a sample NPC row), the money and
+// item count of its bag, and the player's pet with its slot.
+enum : uint32_t { LOOPBACK_LOOT_MONSTER_OBJECT_ID = 900102, LOOPBACK_PET_OBJECT_ID = 900103 };
+enum : int32_t { LOOPBACK_LOOT_ITEMS = 2, LOOPBACK_PET_SLOT = 0 };
 // The other member of the team share.
 enum : uint64_t { LOOPBACK_TEAM_FRIEND_ROLE = 880001 };
 enum : uint32_t { LOOPBACK_TEAM_FRIEND_OBJECT = 880501 };
@@ -319,6 +327,7 @@ class LoopbackServer {
   // nothing when the client has no "scene" system or no scene row. With an
   // "npc" system the sample NPC then enters the view (command 102).
   bool SendSceneEntry(EV_NetClientTcp* s);
+  bool SendLootPetShare(EV_NetClientTcp* s, const std::string& account, const LoopbackRole& role);
   // The community share (loopback_community.h).
   bool SendCommunityEntry(EV_NetClientTcp* s);
   bool SendQuiz(EV_NetClientTcp* s);

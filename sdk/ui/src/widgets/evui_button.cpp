@@ -29,6 +29,17 @@ void EvUiButton::ResetButton() {
   UiSafeRelease(m_pNormalImage);
   UiSafeRelease(m_pPushedImage);
   UiSafeRelease(m_pDisabledImage);
+  m_animationSet.clear();
+  m_strPlayingAnimation.clear();
+}
+
+bool EvUiButton::PlayAnimation(const std::string& name) {
+  for (const std::string& n : m_animationSet)
+    if (n == name) {
+      m_strPlayingAnimation = name;
+      return true;
+    }
+  return false;
 }
 
 void EvUiButton::Reset() {
@@ -102,6 +113,8 @@ bool EvUiButton::CopyFrom(EvUiWidget* source) {
   UiAssign(m_pDisabledImage, other->m_pDisabledImage);
   m_iPushedOffsetX = other->m_iPushedOffsetX;
   m_iPushedOffsetY = other->m_iPushedOffsetY;
+  m_animationSet = other->m_animationSet;
+  m_strPlayingAnimation = other->m_strPlayingAnimation;
   return true;
 }
 

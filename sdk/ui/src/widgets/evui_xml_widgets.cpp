@@ -3,6 +3,8 @@
 // from its own child elements after the general child dispatch. Attributes
 // never fail; a sub-element that fails fails its widget element.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "../evui_xml_private.h"
 #include "evui_editbox_xml.h"
@@ -119,6 +121,24 @@ void EvUiXmlLoader::_ProcessAttrib_Type(EvUiWidget* widget, EvXmlNode* element) 
     case UITYPE_TABCTRL:
       if (v.Int("SelectTab", &n)) static_cast<EvUiTabCtrl*>(widget)->SelectTab(n);
       break;
+    case UITYPE_BUTTON: {
+      // "Animations": the names of the button's animation set, comma-separated.
+      const char* names = element->GetAttribute("Animations");
+      if (!names || !*names) break;
+      std::vector<std::string> set;
+      std::string name;
+      for (const char* c = names;; ++c) {
+        if (*c == ',' || *c == '\0') {
+          if (!name.empty()) set.push_back(name);
+          name.clear();
+          if (*c == '\0') break;
+        } else if (*c != ' ') {
+          name += *c;
+        }
+      }
+      static_cast<EvUiButton*>(widget)->SetAnimationSet(set);
+      break;
+    }
     default:
       _ProcessAttrib_MoreTypes(widget, element);
       break;

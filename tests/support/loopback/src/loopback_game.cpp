@@ -261,6 +261,7 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   LOOPBACK_INFO("loopback: game session %s: '%s' enters the game\n", s->GetName(), role->name.c_str());
   state.inGameMs = 0;
   if (!Send(s) || !SendSceneEntry(s)) return false;
+  if (m_scenario.lootPet && !SendLootPetShare(s, state.account, entering)) return false;
   if (m_scenario.shortcut) {
     // The saved action bar, as one block.
     const std::string block = LoopbackShortcutBlock();
