@@ -326,10 +326,7 @@ void CGsItemClt::Event_SoulMakeStoneShow(uint32_t) {
 
 void CGsItemClt::Event_SoulMakeStoneResult(bool result, uint32_t) {
   UiLayerWorld* world = GetUiLayerWorld();
-  if (!world || !world->GetSoulPanel()) return;
-  // The soul dialog's own result step stands in here: the notice and a refresh.
-  ChatSystemMessage(LanFind(result ? "MSG_SOUL_SUCCESS" : "MSG_SOUL_FAIL"), 7, 17);
-  world->GetSoulPanel()->Refresh();
+  if (world && world->GetSoulPanel()) world->GetSoulPanel()->OnResult(result);
 }
 
 void CGsItemClt::Event_SoulStoneComposeShow(uint32_t) {

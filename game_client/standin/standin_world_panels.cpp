@@ -17,9 +17,6 @@
 EV_OBJECT_IMPLEMENT(CUiCharacterAttrib, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiPet, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiCtrlPet, IUiGameWidget, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUiSoul, IUiGameWidget, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUiSoulStoneCompose, IUiGameWidget, 0, nullptr)
-EV_OBJECT_IMPLEMENT(CUiGemmyPickOff, IUiGameWidget, 0, nullptr)
 
 
 std::vector<std::string>& StandInPanelFrame() {
@@ -56,9 +53,6 @@ bool Start(const char* what, bool fail) {
 STANDIN_GAME_WIDGET_BODY(CUiCharacterAttrib)
 void CUiCharacterAttrib::RefreshIllusionPage() { StandInCall("CUiCharacterAttrib::RefreshIllusionPage"); }
 STANDIN_GAME_WIDGET_BODY(CUiCtrlPet)
-STANDIN_GAME_WIDGET_BODY(CUiSoul)
-STANDIN_GAME_WIDGET_BODY(CUiSoulStoneCompose)
-STANDIN_GAME_WIDGET_BODY(CUiGemmyPickOff)
 #undef STANDIN_GAME_WIDGET_BODY
 
 bool CUiPet::s_bFailInit = false;

@@ -44,9 +44,6 @@ class UiLayerWorld;
     void Update(uint32_t elapsedMs) override;              \
   };
 STANDIN_GAME_WIDGET(CUiCtrlPet)
-STANDIN_GAME_WIDGET(CUiSoul)
-STANDIN_GAME_WIDGET(CUiSoulStoneCompose)
-STANDIN_GAME_WIDGET(CUiGemmyPickOff)
 #undef STANDIN_GAME_WIDGET
 
 // The attribute panel also hears that the player's illusion fields changed.

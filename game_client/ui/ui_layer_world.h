@@ -29,6 +29,7 @@
 #include "ui/ui_npc_dialog.h"
 #include "ui/ui_popmenu.h"
 #include "ui/ui_scene_hint.h"
+#include "ui/ui_soul.h"
 #include "ui/ui_damage_stat.h"
 #include "ui/ui_system_menu.h"
 #include "ui/ui_world_map.h"

@@ -130,9 +130,7 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   ASSERT_NE(world, nullptr) << All();
   const std::vector<std::string> starts = {
       "CUiCharacterAttrib::Init",
-      "CUiPet::Init",           "CUiCtrlPet::Init",
-      "CUiSoul::Init",          "CUiSoulStoneCompose::Init",
-      "CUiGemmyPickOff::Init"};
+      "CUiPet::Init",           "CUiCtrlPet::Init"};
   std::vector<std::string> seen;
   for (const std::string& c : StandInCalls())
     if (c.find("::Init") != std::string::npos || c.find("::Start") != std::string::npos) seen.push_back(c);
@@ -266,7 +264,7 @@ TEST_F(UiLayerWorldTest, SetLayerShowsTheWorldAndLargeOrZeroSlotsChangeNothingSh
   g_pUiMain->SetLayer(4);
   StandInPanelFrame().clear();
   g_pUiMain->Update(16);
-  const std::vector<std::string> frame = {"CUiPet", "CUiCharacterAttrib", "CUiSoul"};
+  const std::vector<std::string> frame = {"CUiPet", "CUiCharacterAttrib"};
   EXPECT_EQ(StandInPanelFrame(), frame);
 }
 
@@ -552,7 +550,8 @@ TEST_F(UiLayerWorldTest, ARegisteredWindowIsListedOnceAndItsHidingEndsTheNpcTalk
   const char* const startWindows[] = {
       "layWorld.frmHelp", "layWorld.frmEvents", "layWorld.frmHelpbox", "layWorld.frmMiniMap.frmSearch",
       "layWorld.frmGmHelp", "layWorld.frmSavemoney", "layWorld.frmGm", "layWorld.frmAudio",
-      "layWorld.frmInterfaceSetting", "layWorld.frmWorldMap"};
+      "layWorld.frmInterfaceSetting", "layWorld.frmWorldMap",
+      "layWorld.frmSoul", "layWorld.frmSoulStoneCompose", "layWorld.frmGemmyPickOff"};
   ASSERT_EQ(world->GetEscapeWindows().size(), 2u + std::size(startWindows));
   EXPECT_EQ(world->GetEscapeWindows().count(g_uiKeySetting.GetForm()), 1u);
   EXPECT_EQ(world->GetEscapeWindows().count(world->GetNpcDialog().GetForm()), 1u);
@@ -561,7 +560,8 @@ TEST_F(UiLayerWorldTest, ARegisteredWindowIsListedOnceAndItsHidingEndsTheNpcTalk
   EXPECT_EQ(world->RegisterWindow(menu), 1);
   EXPECT_EQ(world->RegisterWindow(menu), 1);
   EXPECT_EQ(world->GetEscapeWindows().size(), 3u + std::size(startWindows));
-  EXPECT_EQ(world->GetNpcDialog().GetWindowList().Size(), 1u);
+  // The menu and the three soul-stone dialogs.
+  EXPECT_EQ(world->GetNpcDialog().GetWindowList().Size(), 4u);
   EXPECT_EQ(menu->m_OnHide.GetCount(), handlers + 1);
   world->GetNpcDialog().SetCurrentNpc(77);
   menu->Show();

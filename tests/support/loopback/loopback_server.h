@@ -125,11 +125,15 @@ struct LoopbackScenario {
   // The war share: the war area (city) at war, told through the sync
   // system's command 119 right after game entry (0: none).
   int32_t warArea = 0;
+  // The soul share: the stone-making dialog opened right after game entry;
+  // its make and stop requests answered with the result (made, not made).
+  bool soul = false;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate, refusetext, temp,
   // maintenance, closereason, silentlist, bulletin, dropafter, shortcut, present, chatnotice,
   // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, task,
   // dungeon, ectype, ordcal, guild, war); texts are UTF-8.
+  // soul=1: the soul share.
   bool Set(const std::string& option);
 };
 
@@ -311,6 +315,9 @@ class LoopbackServer {
   bool SendOrdCalShare(EV_NetClientTcp* s);
   bool SendOrderCommand(EV_NetClientTcp* s, int command, const std::string& body);
   bool OnOrdCalRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
+  // The soul share's dialog and its answers (false: the session closes).
+  bool SendSoulShare(EV_NetClientTcp* s);
+  bool OnSoulRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
   // The guild share (loopback_guild.h).
   bool SendGuildEntry(EV_NetClientTcp* s, const LoopbackRole& role);
 

@@ -65,6 +65,7 @@ bool LoopbackScenario::Set(const std::string& option) {
   else if (key == "community" && number && n <= 1) community = n != 0;
   else if (key == "dungeon" && number && n <= 1) dungeon = n != 0;
   else if (key == "guild" && number && n <= 1) guild = n != 0;
+  else if (key == "soul" && number && n <= 1) soul = n != 0;
   else if (key == "war" && number && n >= 0 && n <= 0x7FFFFFFF) warArea = static_cast<int32_t>(n);
   else return false;
   return true;
