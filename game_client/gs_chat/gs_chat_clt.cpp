@@ -13,7 +13,6 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_chat.h"
-#include "standin/standin_world_panels.h"
 #include "ui/ui_bulletin.h"
 #include "ui/ui_events.h"
 #include "ui/ui_layer_world.h"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "standin/standin_world_panels.h"
 #include "ui/ui_damage_stat.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"

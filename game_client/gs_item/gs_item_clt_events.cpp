@@ -28,7 +28,6 @@
 #include "shared/misc/gs_localize.h"
 #include "gs_misc/gs_misc_clt.h"
 #include "standin/standin_item_neighbours.h"
-#include "standin/standin_world_panels.h"
 #include "ui/ui_item.h"
 #include "ui/ui_item_dialogs.h"
 #include "ui/ui_item_compose.h"
@@ -327,10 +326,7 @@ void CGsItemClt::Event_SoulMakeStoneShow(uint32_t) {
 
 void CGsItemClt::Event_SoulMakeStoneResult(bool result, uint32_t) {
   UiLayerWorld* world = GetUiLayerWorld();
-  if (!world || !world->GetSoulPanel()) return;
-  // The soul dialog's own result step stands in here: the notice and a refresh.
-  ChatSystemMessage(LanFind(result ? "MSG_SOUL_SUCCESS" : "MSG_SOUL_FAIL"), 7, 17);
-  world->GetSoulPanel()->Refresh();
+  if (world && world->GetSoulPanel()) world->GetSoulPanel()->OnResult(result);
 }
 
 void CGsItemClt::Event_SoulStoneComposeShow(uint32_t) {

@@ -4,7 +4,6 @@
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/game_system.h"
-#include "standin/standin_world_panels.h"
 #include "ui/ui_layer_world.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #include "base/core/ev_mem_packet.h"
 #include "base/core/ev_process.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_world_panels.h"
 
 namespace {
 

@@ -62,6 +62,35 @@ int32_t TotalOf(const std::vector<SRow>& rows) {
   return sum == 0 ? 1 : static_cast<int32_t>(sum);
 }
 
+struct SColumn {
+  const char* key;
+  int32_t width;
+};
+
+// The table is shaped anew every frame. Making and freeing a widget for
+// each cell every time costs far more than the texts, so the columns stay
+// while their headers are the same and rows are only added or taken off at
+// the end; every cell's text is written again by the caller. Rows kept
+// lose their selection, as fresh ones would have none.
+void ShapeList(ui::EvUiListBox* list, std::initializer_list<SColumn> columns, size_t rows) {
+  bool same = list->GetColumnCount() == static_cast<int32_t>(columns.size());
+  int32_t i = 0;
+  for (const SColumn& c : columns) {
+    const ui::SUiListColumn* have = same ? list->GetColumn(i++) : nullptr;
+    same = have && have->Text == LanFind(c.key) && have->Width == c.width;
+  }
+  if (!same) {
+    list->RemoveAllColumns(false);
+    list->RemoveAllRows(false);
+    const uint32_t left = 0;
+    for (const SColumn& c : columns) list->InsertColumn(LanFind(c.key), c.width, kHeaderColour, -1, left, false);
+  }
+  while (list->getLineCount() > static_cast<int32_t>(rows)) list->RemoveRow(list->getLineCount() - 1, false);
+  if (!list->GetSelection().empty()) list->ClearSelection();
+  while (list->getLineCount() < static_cast<int32_t>(rows))
+    if (!list->InsertRow(-1, false)) break;
+}
+
 }  // namespace
 
 const char* const CUiDamageStat::kWidgetPaths[W_COUNT] = {
@@ -199,21 +228,16 @@ void CUiDamageStat::FillTeam(CGameCreature* user) {
   ui::EvUiComboBox* combo = GetTableCombo();
   if (!list || !combo) return;
   SetEnabled(combo, true);
-  list->RemoveAllColumns(false);
-  list->RemoveAllRows(false);
-  const uint32_t left = 0;
-  list->InsertColumn(LanFind("msg_stat_member"), 60, kHeaderColour, -1, left, false);
-  list->InsertColumn(LanFind("msg_stat_head_total"), 40, kHeaderColour, -1, left, false);
-  list->InsertColumn(LanFind("msg_stat_head_scale"), 60, kHeaderColour, -1, left, false);
   const intptr_t table = reinterpret_cast<intptr_t>(combo->GetSelectedValue());
-  if (table < 1 || table > STAT_TABLES) return;
   std::vector<SRow> rows;
-  for (const STeamStatEntry& e : user->GetTeamStat(static_cast<int>(table - 1))) rows.push_back({e.name, 0, e.total});
+  if (table >= 1 && table <= STAT_TABLES)
+    for (const STeamStatEntry& e : user->GetTeamStat(static_cast<int>(table - 1))) rows.push_back({e.name, 0, e.total});
+  ShapeList(list, {{"msg_stat_member", 60}, {"msg_stat_head_total", 40}, {"msg_stat_head_scale", 60}}, rows.size());
+  if (table < 1 || table > STAT_TABLES) return;
   const int32_t total = TotalOf(rows);
   std::stable_sort(rows.begin(), rows.end(), [](const SRow& a, const SRow& b) { return a.amount > b.amount; });
-  for (const SRow& r : rows) {
-    const int32_t row = list->getLineCount();
-    list->InsertRow(-1, false);
+  for (int32_t row = 0; row < static_cast<int32_t>(rows.size()) && row < list->getLineCount(); ++row) {
+    const SRow& r = rows[static_cast<size_t>(row)];
     list->SetItemText(row, 0, r.name, kCellColour);
     list->SetItemText(row, 1, AmountText(r.amount), kCellColour);
     list->SetItemText(row, 2, ShareText(r.amount, total), kCellColour);
@@ -227,13 +251,6 @@ void CUiDamageStat::FillPersonal(CGameCreature* user) {
   if (!list || !combo) return;
   if (combo->getSelectItemIndex() != 0) combo->Select(0);
   SetEnabled(combo, false);
-  list->RemoveAllColumns(false);
-  list->RemoveAllRows(false);
-  const uint32_t left = 0;
-  list->InsertColumn(LanFind("msg_stat_head_skill"), 60, kHeaderColour, -1, left, false);
-  list->InsertColumn(LanFind("msg_stat_head_cnt"), 40, kHeaderColour, -1, left, false);
-  list->InsertColumn(LanFind("msg_stat_head_total"), 40, kHeaderColour, -1, left, false);
-  list->InsertColumn(LanFind("msg_stat_head_scale"), 60, kHeaderColour, -1, left, false);
   std::vector<SRow> rows;
   if (CSkillContainer* skills = user->GetSkills()) {
     for (const auto& entry : skills->GetSkills()) {
@@ -244,11 +261,14 @@ void CUiDamageStat::FillPersonal(CGameCreature* user) {
       rows.push_back({definition->Name, skill->m_stats.useCount, skill->m_stats.damageTotal});
     }
   }
+  ShapeList(list,
+            {{"msg_stat_head_skill", 60}, {"msg_stat_head_cnt", 40}, {"msg_stat_head_total", 40},
+             {"msg_stat_head_scale", 60}},
+            rows.size());
   const int32_t total = TotalOf(rows);
   std::stable_sort(rows.begin(), rows.end(), [](const SRow& a, const SRow& b) { return a.amount > b.amount; });
-  for (const SRow& r : rows) {
-    const int32_t row = list->getLineCount();
-    list->InsertRow(-1, false);
+  for (int32_t row = 0; row < static_cast<int32_t>(rows.size()) && row < list->getLineCount(); ++row) {
+    const SRow& r = rows[static_cast<size_t>(row)];
     list->SetItemText(row, 0, r.name, kCellColour);
     list->SetItemText(row, 1, std::to_string(r.count), kCellColour);
     list->SetItemText(row, 2, AmountText(r.amount), kCellColour);

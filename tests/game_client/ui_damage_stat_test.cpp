@@ -153,6 +153,41 @@ TEST_F(DamageStatTest, TheTeamTableIsSortedByAmountWithSharesOfTheTotal) {
   EXPECT_EQ(g_uiDamageStat.GetStatType(), CUiDamageStat::STAT_PERSONAL);
 }
 
+TEST_F(DamageStatTest, EachFrameKeepsTheRowsItCanAndWritesEveryCellAgain) {
+  SetTable(STAT_HEAL_DEALT, {{"ann", 5}, {"bob", 15}});
+  Click(CUiDamageStat::W_VALUE);
+  Click(CUiDamageStat::W_TYPE_TEAM);
+  g_uiDamageStat.GetTableCombo()->Select(1);
+  g_uiDamageStat.Refresh();
+  ui::EvUiListBox* list = g_uiDamageStat.GetListBox();
+  ASSERT_EQ(list->getLineCount(), 2);
+  const void* firstCell = list->GetItem(0, 0)->pWidget;
+  list->SelectRow(1);
+  // A third member: the two rows stay, one is added, the order is new.
+  SetTable(STAT_HEAL_DEALT, {{"ann", 5}, {"bob", 15}, {"cid", 80}});
+  g_uiDamageStat.Refresh();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"cid|   80|80.00%", "bob|   15|15.00%", "ann|    5|5.00%"}));
+  EXPECT_EQ(static_cast<const void*>(list->GetItem(0, 0)->pWidget), firstCell) << "the row was kept";
+  EXPECT_TRUE(list->GetSelection().empty());
+  // The personal figures bring their own four columns, the team's three back.
+  Click(CUiDamageStat::W_TYPE_PERSONAL);
+  EXPECT_EQ(list->GetColumnCount(), 4);
+  EXPECT_TRUE(Rows().empty());
+  Click(CUiDamageStat::W_TYPE_TEAM);
+  g_uiDamageStat.GetTableCombo()->Select(1);
+  g_uiDamageStat.Refresh();
+  EXPECT_EQ(list->GetColumnCount(), 3);
+  EXPECT_EQ(Rows().size(), 3u);
+  SetTable(STAT_HEAL_DEALT, {});
+  g_uiDamageStat.Refresh();
+  EXPECT_TRUE(Rows().empty());
+  // The window is the process's: back to the first table and the personal figures.
+  g_uiDamageStat.GetTableCombo()->Select(0);
+  Click(CUiDamageStat::W_SYSTEM);
+  Click(CUiDamageStat::W_VALUE);
+  Click(CUiDamageStat::W_SYSTEM);
+}
+
 TEST_F(DamageStatTest, TheToggleAndTheCommandsSendThreeNumbers) {
   ui::EvUiWidget* form = g_uiDamageStat.GetForm();
   ASSERT_TRUE(form->getVisible());

@@ -19,7 +19,6 @@
 #include "standin/standin_calls.h"
 #include "ui/ui_layer_login.h"
 #include "standin/standin_world.h"
-#include "standin/standin_world_panels.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"
@@ -128,13 +127,11 @@ class UiLayerWorldTest : public clienttest::ClientTest {
 TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   UiLayerWorld* world = StartRoot();
   ASSERT_NE(world, nullptr) << All();
-  const std::vector<std::string> starts = {
-      "CUiSoul::Init",          "CUiSoulStoneCompose::Init",
-      "CUiGemmyPickOff::Init"};
+  // Every panel is the real one: none starts as a shell.
   std::vector<std::string> seen;
   for (const std::string& c : StandInCalls())
     if (c.find("::Init") != std::string::npos || c.find("::Start") != std::string::npos) seen.push_back(c);
-  EXPECT_EQ(seen, starts);
+  EXPECT_TRUE(seen.empty()) << seen.front();
   // The pet command bar bound its frame and starts hidden.
   ASSERT_NE(world->GetPetPanel().GetFrame(), nullptr);
   EXPECT_FALSE(world->GetPetPanel().IsShown());
@@ -262,12 +259,6 @@ TEST_F(UiLayerWorldTest, SetLayerShowsTheWorldAndLargeOrZeroSlotsChangeNothingSh
   EXPECT_EQ(g_pUiMain->GetCurrentLayer(), 4);
   // Hiding the layer hid the action bar's grid.
   EXPECT_FALSE(g_uiShortcut.GetGridSlot(15, 0)->pBtnShortcut->getVisible());
-  // The world's frame runs its panels in order while it is current.
-  g_pUiMain->SetLayer(4);
-  StandInPanelFrame().clear();
-  g_pUiMain->Update(16);
-  const std::vector<std::string> frame = {"CUiSoul"};
-  EXPECT_EQ(StandInPanelFrame(), frame);
 }
 
 TEST_F(UiLayerWorldTest, TheSystemButtonsRaiseTheirEventsWithTheClickValueAndHintTheirKeys) {
@@ -552,7 +543,8 @@ TEST_F(UiLayerWorldTest, ARegisteredWindowIsListedOnceAndItsHidingEndsTheNpcTalk
   const char* const startWindows[] = {
       "layWorld.frmHelp", "layWorld.frmEvents", "layWorld.frmHelpbox", "layWorld.frmMiniMap.frmSearch",
       "layWorld.frmGmHelp", "layWorld.frmSavemoney", "layWorld.frmGm", "layWorld.frmAudio",
-      "layWorld.frmInterfaceSetting", "layWorld.frmWorldMap", "layWorld.frmAll"};
+      "layWorld.frmInterfaceSetting", "layWorld.frmWorldMap", "layWorld.frmAll",
+      "layWorld.frmSoul", "layWorld.frmSoulStoneCompose", "layWorld.frmGemmyPickOff"};
   ASSERT_EQ(world->GetEscapeWindows().size(), 2u + std::size(startWindows));
   EXPECT_EQ(world->GetEscapeWindows().count(g_uiKeySetting.GetForm()), 1u);
   EXPECT_EQ(world->GetEscapeWindows().count(world->GetNpcDialog().GetForm()), 1u);
@@ -561,7 +553,8 @@ TEST_F(UiLayerWorldTest, ARegisteredWindowIsListedOnceAndItsHidingEndsTheNpcTalk
   EXPECT_EQ(world->RegisterWindow(menu), 1);
   EXPECT_EQ(world->RegisterWindow(menu), 1);
   EXPECT_EQ(world->GetEscapeWindows().size(), 3u + std::size(startWindows));
-  EXPECT_EQ(world->GetNpcDialog().GetWindowList().Size(), 1u);
+  // The menu and the three soul-stone dialogs.
+  EXPECT_EQ(world->GetNpcDialog().GetWindowList().Size(), 4u);
   EXPECT_EQ(menu->m_OnHide.GetCount(), handlers + 1);
   world->GetNpcDialog().SetCurrentNpc(77);
   menu->Show();

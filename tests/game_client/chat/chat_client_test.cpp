@@ -8,7 +8,6 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_user.h"
 #include "standin/standin_chat.h"
-#include "standin/standin_world_panels.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_events.h"

@@ -138,11 +138,14 @@ struct LoopbackScenario {
   // The loot and pet share: a dead monster with its bag and the player's
   // combat pet enter the view after the scene, and the pet's record (201).
   bool lootPet = false;
+  // The soul share: the stone-making dialog opened right after game entry;
+  // its make and stop requests answered with the result (made, not made).
+  bool soul = false;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate, refusetext, temp,
   // maintenance, closereason, silentlist, bulletin, dropafter, shortcut, present, chatnotice,
   // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, raid,
-  // task, dungeon, ectype, ordcal, guild, war, battle, attrib, lootpet); texts are UTF-8.
+  // task, dungeon, ectype, ordcal, guild, war, battle, attrib, lootpet, soul); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -340,6 +343,9 @@ class LoopbackServer {
   bool SendOrdCalShare(EV_NetClientTcp* s);
   bool SendOrderCommand(EV_NetClientTcp* s, int command, const std::string& body);
   bool OnOrdCalRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
+  // The soul share's dialog and its answers (false: the session closes).
+  bool SendSoulShare(EV_NetClientTcp* s);
+  bool OnSoulRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
   // The guild share (loopback_guild.h).
   bool SendGuildEntry(EV_NetClientTcp* s, const LoopbackRole& role);
   // The battle and misc share (loopback_battle.h).

@@ -291,6 +291,7 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   if (m_scenario.ectype && !SendEctypeShare(s)) return false;
   if (m_scenario.ordcal && !SendOrdCalShare(s)) return false;
   if (m_scenario.battle && !SendBattleShare(s)) return false;
+  if (m_scenario.soul && !SendSoulShare(s)) return false;
   if (m_scenario.warArea && m_clientData.FindSystemId("sync") > 0) {
     // "s2c_war_area_state_update": one war area at war.
     const uint32_t list[2] = {1, static_cast<uint32_t>(m_scenario.warArea)};
@@ -419,6 +420,9 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
                   got.event.args.empty() ? 0LL : static_cast<long long>(got.event.args[0].number));
     return OnEctypeRequest(s, got.event);
   }
+  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.soul && got.systemName == "item" &&
+      got.event.def->name.compare(0, 9, "cev_soul_") == 0)
+    return OnSoulRequest(s, got.event);
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.items && got.systemName == "item")
     return OnItemRequest(s, state, got.event);
   if (id == C2S_SYS_EVENT && got.event.def && (m_scenario.skills || m_scenario.skillStudy) &&

@@ -68,6 +68,7 @@ bool LoopbackScenario::Set(const std::string& option) {
   else if (key == "guild" && number && n <= 1) guild = n != 0;
   else if (key == "attrib" && number && n <= 1) attrib = n != 0;
   else if (key == "lootpet" && number && n <= 1) lootPet = n != 0;
+  else if (key == "soul" && number && n <= 1) soul = n != 0;
   else if (key == "war" && number && n >= 0 && n <= 0x7FFFFFFF) warArea = static_cast<int32_t>(n);
   else if (key == "battle" && number && n <= 1) battle = n != 0;
   else return false;

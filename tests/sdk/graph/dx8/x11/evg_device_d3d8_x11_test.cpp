@@ -1,12 +1,13 @@
 // The Direct3D 8 device on a real window (glfw on X11, run under Xvfb): the
 // device draws in the window's own GL context and each frame it renders is
-// presented into the window.
+// presented into the window; a windowed mode switch resizes the real window.
 #include <evplat/d3d8/d3d8_gl.h>
 #include <evplat/win32/user.h>
 #include <stdlib.h>
 
 #include <cstring>
 
+#include "graph/window.h"
 #include "dx8_test_support.h"
 
 using namespace dx8test;
@@ -55,6 +56,33 @@ TEST_F(WindowDeviceTest, AFramePresentedByTheDeviceShowsInTheWindow) {
   EXPECT_EQ(px[2], 0x33);  // red
   EXPECT_EQ(px[1], 0x66);  // green
   EXPECT_EQ(px[0], 0xCC);  // blue
+  EXPECT_EQ(EvD3D8GlTakeError(Platform()), 0u);
+}
+
+// The video settings' switch to another windowed size: the window itself
+// takes the new client size and the device goes on drawing frames of it.
+TEST_F(WindowDeviceTest, AWindowedModeSwitchResizesTheRealWindow) {
+  (void)kGlfw;
+  ASSERT_STREQ(EvPlatWindowBackend(), "glfw");
+  ASSERT_TRUE(Start());
+  const ev_graph::EvgDisplaySlot& slot = Device()->GetDisplaySlot(0);
+  ASSERT_TRUE(slot.valid && slot.window);
+  HWND hwnd = slot.window->GetHandle();
+  ASSERT_NE(hwnd, nullptr);
+  RECT before = {};
+  ASSERT_TRUE(GetClientRect(hwnd, &before));
+  ASSERT_EQ(before.right - before.left, 320);
+  Device()->SwitchDisplayMode(0, 400, 300, 32, 60);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  RECT after = {};
+  ASSERT_TRUE(GetClientRect(hwnd, &after));
+  EXPECT_EQ(after.right - after.left, 400);
+  EXPECT_EQ(after.bottom - after.top, 300);
+  EXPECT_EQ(Device()->GetDisplaySlot(0).width, 400);
+  EXPECT_EQ(Device()->GetDisplaySlot(0).height, 300);
+  EXPECT_FALSE(Device()->GetDisplaySlot(0).fullscreen);
+  EXPECT_EQ(Device()->RenderScene(), 0);
   EXPECT_EQ(EvD3D8GlTakeError(Platform()), 0u);
 }
 

@@ -1,0 +1,126 @@
+// The video settings window opened over the login screen, drawn by the
+// client's UI engine on the Direct3D 8 device's gl back end from the sample
+// UI, and read back: where the window lies, the login screen shows through
+// the form's colour, and inside the selection area also through its dark
+// veil; outside the window the screen is as it was.
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "client_test_support.h"
+#include "dx8_test_support.h"
+#include "game_client/gl/world_gl_support.h"
+#include "graph/evg_graph.h"
+#include "shared/misc/gs_localize.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_layer_login.h"
+#include "ui/ui_main.h"
+#include "ui/ui_video_setting.h"
+
+namespace {
+
+using worldgl::EngineIni;
+using worldgl::Near;
+
+const DWORD kClear = 0xFF406080u;
+
+class GlLoginClient : public clienttest::ClientTest {
+ public:
+  void TestBody() override {}
+  bool Begin() {
+    ClientTest::SetUp();
+    if (HasFatalFailure()) return false;
+    clienttest::Put("client_engine.ini", EngineIni());
+    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
+    if (!StartBase()) return false;
+    for (int i = UiMain::LAYER_SELECT; i < UiMain::LAYER_SLOTS; ++i) UiMain::SetLayerMaker(i, nullptr);
+    if (!CGsLocalize::GetInstance()->Init(nullptr)) return false;
+    delete g_pUiMain;
+    g_pUiMain = new UiMain();
+    if (!g_pUiMain->Init()) return false;
+    g_pUiMain->SetLayer(UiMain::LAYER_LOGIN);
+    return true;
+  }
+  void End() { TearDown(); }
+  std::string Log() { return All(); }
+};
+
+// The colour a fill of ARGB `over` leaves on `under`.
+DWORD Blend(DWORD under, DWORD over) {
+  const double a = double(over >> 24) / 255.0;
+  DWORD out = 0xFF000000u;
+  for (int s = 0; s < 24; s += 8) {
+    const double c = a * double((over >> s) & 0xFF) + (1 - a) * double((under >> s) & 0xFF);
+    out |= DWORD(c + 0.5) << s;
+  }
+  return out;
+}
+
+class VideoSettingGlTest : public dx8test::Dx8Test {
+ protected:
+  VideoSettingGlTest() : Dx8Test("gl") {}
+  void SetUp() override {
+    Dx8Test::SetUp();
+    ASSERT_TRUE(m_client.Begin()) << m_client.Log();
+    m_device = dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice());
+    ASSERT_NE(m_device, nullptr);
+  }
+  void TearDown() override {
+    CUiVideoSetting::DestroyInstance();
+    m_client.End();
+    m_device = nullptr;
+    Dx8Test::TearDown();
+  }
+  std::vector<DWORD> Draw(UINT* width) {
+    EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
+    EXPECT_TRUE(m_device->BeginScene());
+    ui::EvUiGetDesktop().Draw();
+    m_device->EndScene();
+    UINT height = 0;
+    return BackBuffer(width, &height);
+  }
+  static DWORD Colour(const char* path) {
+    ui::EvUiWidget* w = clienttest::FindUiWidget(path);
+    return w ? w->GetBackgroundColor() : 0;
+  }
+
+  GlLoginClient m_client;
+};
+
+TEST_F(VideoSettingGlTest, TheWindowVeilsTheLoginScreenWithTheFormColours) {
+  ui::EvUiWidget* form = clienttest::FindUiWidget("frmVedio");
+  ui::EvUiWidget* select = clienttest::FindUiWidget("frmVedio.frmSelect");
+  ASSERT_TRUE(form && select) << m_client.Log();
+  ASSERT_FALSE(form->getVisible());
+  UINT width = 0;
+  const std::vector<DWORD> before = Draw(&width);
+  ASSERT_EQ(width, 1024u);
+
+  CUiVideoSetting* video = CUiVideoSetting::GetInstance();
+  ASSERT_NE(video, nullptr);
+  video->Show();
+  ASSERT_TRUE(video->IsVisible()) << m_client.Log();
+  const std::vector<DWORD> after = Draw(&width);
+
+  const ui::SUiRect& f = form->GetRect();
+  const ui::SUiRect& s = select->GetRect();
+  const DWORD formColour = Colour("frmVedio");
+  const DWORD veil = Colour("frmVedio.frmSelect");
+  ASSERT_NE(formColour >> 24, 0u);
+  ASSERT_NE(veil >> 24, 0u);
+  auto at = [&](const std::vector<DWORD>& frame, int x, int y) { return frame[size_t(y) * width + size_t(x)]; };
+  // Between the selection area and the buttons: the form alone.
+  const int gapX = (f.left + f.right) / 2, gapY = (s.bottom + f.top + 396) / 2;
+  EXPECT_TRUE(Near(at(after, gapX, gapY), Blend(at(before, gapX, gapY), formColour), 6)) << gapX << "," << gapY;
+  // Below the last slider inside the selection area: the form, then the veil.
+  const int inX = (s.left + s.right) / 2, inY = s.bottom - 12;
+  EXPECT_TRUE(Near(at(after, inX, inY), Blend(Blend(at(before, inX, inY), formColour), veil), 6)) << inX << ","
+                                                                                                  << inY;
+  // Outside the window nothing changed.
+  for (int x : {f.left - 20, f.right + 20})
+    EXPECT_TRUE(Near(at(after, x, f.top + 50), at(before, x, f.top + 50), 1)) << x;
+}
+
+}  // namespace
