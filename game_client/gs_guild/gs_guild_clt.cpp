@@ -45,6 +45,8 @@ const EvClassHandlerEntry kGuildHandlers[] = {
     {&g_evSevGuildbankItemRemoved, EV_HANDLER(&CGsGuildClt::Event_BankItemRemoved)},
     {&g_evSevGuildbankItemAdded, EV_HANDLER(&CGsGuildClt::Event_BankItemAdded)},
     {&g_evSevGuildbankMoneyUpdated, EV_HANDLER(&CGsGuildClt::Event_BankMoneyUpdated)},
+    {&g_evSevGuildterrShopInfo, EV_HANDLER(&CGsGuildClt::Event_TerritoryShopInfo)},
+    {&g_evSevGuildbankHistoryData, EV_HANDLER(&CGsGuildClt::Event_BankHistoryData)},
     {nullptr, EvEventHandler()},
 };
 
@@ -488,19 +490,39 @@ CGuildTerritory* CGsGuildClt::MyTerritory() {
 
 void CGsGuildClt::Event_TerritoryData(const uint64_t* guildId, uint32_t territoryId, bool flag,
                                       ev_base::EvMemPacket* record) {
-  (void)flag, (void)record;
+  (void)flag;
   if (!guildId || territoryId > 0xFFFF) return;
   if (!FindGuild(*guildId)) {
     Line("[CGsGuildClt] sev_guildterr_data for unknown guild %llu\n", *guildId);
     return;
   }
-  // A bank that came before its territory's id keeps its place.
-  CGuildTerritory* unnamed = FindTerritoryById(kUnnamedTerritory);
-  if (unnamed && unnamed->GetGuildId() == *guildId && !FindTerritoryById(static_cast<uint16_t>(territoryId))) {
-    unnamed->SetTerritoryId(static_cast<uint16_t>(territoryId));
-    return;
+  // The record is read aside first: one that does not read changes nothing.
+  CGuildTerritory read;
+  if (record) {
+    record->BeginRead();
+    if (!read.Serialize(*record)) {
+      Line("[CGsGuildClt] sev_guildterr_data: the territory of guild %llu does not read\n", *guildId);
+      return;
+    }
   }
-  AddTerritory(static_cast<uint16_t>(territoryId), *guildId);
+  // A bank that came before its territory's id keeps its place.
+  CGuildTerritory* t = nullptr;
+  CGuildTerritory* unnamed = FindTerritoryById(kUnnamedTerritory);
+  if (unnamed && unnamed->GetGuildId() == *guildId && !FindTerritoryById(static_cast<int32_t>(territoryId))) {
+    unnamed->SetTerritoryId(static_cast<int32_t>(territoryId));
+    t = unnamed;
+  } else {
+    t = AddTerritory(static_cast<int32_t>(territoryId), *guildId);
+  }
+  if (!record) return;
+  ev_base::EvMemPacket copy(ev_base::EvMemPacket::MAX_BYTES, 0);
+  copy.BeginWrite();
+  if (!read.Serialize(copy)) return;
+  copy.BeginRead();
+  t->Serialize(copy);
+  // The event's ids say whose territory it is.
+  t->SetGuildId(*guildId);
+  t->SetTerritoryId(static_cast<int32_t>(territoryId));
 }
 
 CItemBags* CGsGuildClt::GetWarehouse() const {
@@ -569,6 +591,25 @@ void CGsGuildClt::Event_BankMoneyUpdated(uint32_t money) {
   CGuild* guild = GetMyGuild();
   CGuildTerritory* t = guild ? FindTerritoryOfGuild(guild->m_guildId) : nullptr;
   if (t) t->SetMoney(static_cast<int32_t>(money > static_cast<uint32_t>(GUILD_MONEY_MAX) ? GUILD_MONEY_MAX : money));
+}
+
+void CGsGuildClt::Event_TerritoryShopInfo(ev_base::EvMemPacket* record) {
+  if (!record) return;
+  record->BeginRead();
+  // A list that does not read is logged by the reader and left empty.
+  GetTShop().Serialize(*record);
+}
+
+void CGsGuildClt::Event_BankHistoryData(ev_base::EvMemPacket* record) {
+  CGuildTerritory* t = MyTerritory();
+  if (!t || !record || !t->GetHistory()) return;
+  record->BeginRead();
+  CGuildBankHistory read;
+  if (!read.Serialize(*record)) {
+    Line("[CGsGuildClt] sev_guildbank_history_data: the history does not read\n");
+    return;
+  }
+  t->GetHistory()->Entries().swap(read.Entries());
 }
 
 void CGsGuildClt::OnGuildPetInfo(int32_t flag, ev_base::EvMemPacket* packet) {

@@ -111,6 +111,9 @@ class CGsGuildClt : public CGsGuild {
   void Event_BankItemRemoved(int32_t bag, int32_t row, int32_t column);
   void Event_BankItemAdded(int32_t bag, int32_t row, int32_t column, ev_base::EvMemPacket* record);
   void Event_BankMoneyUpdated(uint32_t money);
+  // The territory-shop list and the bank history, as the server sends them.
+  void Event_TerritoryShopInfo(ev_base::EvMemPacket* record);
+  void Event_BankHistoryData(ev_base::EvMemPacket* record);
 
   // The guild warehouse: the bank of the local guild's territory.
   CItemBags* GetWarehouse() const;

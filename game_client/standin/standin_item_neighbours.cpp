@@ -85,4 +85,3 @@ void MiscOpenReminder(int n) {
 
 uint32_t g_nSelectedObjectId = 0;
 
-int32_t g_nPlayerGuildLevel = 0;

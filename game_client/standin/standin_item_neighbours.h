@@ -53,9 +53,5 @@ std::vector<SReminder>& MiscReminders();
 // Opens the n-th reminder (n 0..2): calls it and takes it off the list.
 void MiscOpenReminder(int n);
 
-// ---- the guild ----
-// The local player's guild level; 0 without a guild.
-extern int32_t g_nPlayerGuildLevel;
-
 // ---- the world layer's selection ----
 extern uint32_t g_nSelectedObjectId;

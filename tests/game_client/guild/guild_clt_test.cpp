@@ -248,4 +248,96 @@ TEST_F(GuildCltTest, TheWarehouseFollowsTheBankEventsAndAMoveIsSent) {
   EXPECT_EQ(user->GetContainer(2), bank) << "the player's guild warehouse is the same store";
 }
 
+TEST_F(GuildCltTest, TheTerritoryArrivesWithItsBuildingsAndABadOneChangesNothing) {
+  Arrive();
+  const uint64_t id = 42;
+  // Guild 42's territory 1 with its hall (class 1) at level 3, working.
+  CGuildTerritory sent(1, 42);
+  sent.SetMoney(700);
+  sent.SetPoints(80);
+  CGuildBuilding* hall = new CGuildBuilding();
+  hall->m_classId = 1;
+  hall->m_level = 3;
+  hall->m_workEnd = 1234;
+  ASSERT_TRUE(sent.AddBuilding(hall));
+  EvMemPacket p;
+  p.BeginWrite();
+  ASSERT_TRUE(sent.Serialize(p));
+  guild->Event_TerritoryData(&id, 1, true, &p);
+  CGuildTerritory* t = guild->FindTerritoryOfGuild(42);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->GetTerritoryId(), 1);
+  EXPECT_EQ(t->GetMoney(), 700);
+  EXPECT_EQ(t->GetPoints(), 80);
+  ASSERT_NE(t->FindBuilding(1), nullptr);
+  EXPECT_EQ(t->FindBuilding(1)->m_workEnd, 1234u);
+  EXPECT_EQ(guild->GetMyGuild()->GetTerritory(), t);
+  EXPECT_EQ(guild->GetMyGuild()->GetClass3BuildingLevel(), 0);
+
+  // Two halls: a line, and the territory stays as it was.
+  EvMemPacket twins;
+  twins.BeginWrite();
+  uint64_t owner = 42;
+  uint32_t money = 1, points = 1, territory = 1;
+  uint16_t count = 2;
+  twins.SerializeValue(owner);
+  twins.SerializeValue(money);
+  twins.SerializeValue(points);
+  twins.SerializeValue(territory);
+  twins.SerializeValue(count);
+  for (int i = 0; i < 2; ++i) {
+    CGuildBuilding b;
+    b.m_classId = 1;
+    b.Serialize(twins);
+  }
+  guild->Event_TerritoryData(&id, 1, true, &twins);
+  EXPECT_EQ(guild->FindTerritoryOfGuild(42), t);
+  EXPECT_EQ(t->GetMoney(), 700);
+  EXPECT_EQ(t->GetBuildingCount(), 1);
+  EvMemPacket empty;
+  empty.LoadRaw(&owner, 4, nullptr, 0);
+  guild->Event_TerritoryData(&id, 1, true, &empty);
+  EXPECT_EQ(t->GetBuildingCount(), 1) << "a short record changes nothing";
+  const uint64_t stranger = 77;
+  guild->Event_TerritoryData(&stranger, 2, true, &p);
+  EXPECT_EQ(guild->FindTerritoryById(2), nullptr) << "an unknown guild gets no territory";
+}
+
+TEST_F(GuildCltTest, TheShopListAndTheBankHistoryArriveAndBadOnesGiveALine) {
+  Arrive();
+  // The script of this test names neither value: both read as 0 or off.
+  GetGuildConfig().terrEnable = true;
+  GetGuildConfig().tshopMaxViewCount = 5;
+  CGuildTShopMgr offers;
+  SGuildTShopEntry e;
+  e.territoryId = 1;
+  e.state = 1;
+  e.ownerGuildName = "Seller";
+  offers.Add(e);
+  EvMemPacket list;
+  list.BeginWrite();
+  ASSERT_TRUE(offers.Serialize(list));
+  guild->Event_TerritoryShopInfo(&list);
+  ASSERT_EQ(guild->GetTShop().OpenEntries().size(), 1u);
+  EXPECT_EQ(guild->GetTShop().OpenEntries()[0].ownerGuildName, "Seller");
+
+  CGuildBankHistory history;
+  history.AddEntry("Me", 1, 300, 2, 1, itemclt::SWORD);
+  EvMemPacket h;
+  h.BeginWrite();
+  ASSERT_TRUE(history.Serialize(h));
+  guild->Event_BankHistoryData(&h);
+  CGuildTerritory* t = guild->FindTerritoryOfGuild(42);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->GetHistory()->Entries().size(), 1u);
+  EXPECT_EQ(t->GetHistory()->Entries()[0].money, 300u);
+  // A count of 500 entries in three bytes: a line, the history stays.
+  const uint8_t lie[] = {0xf4, 0x01, 0};
+  EvMemPacket bad;
+  bad.LoadRaw(lie, sizeof lie, nullptr, 0);
+  guild->Event_BankHistoryData(&bad);
+  EXPECT_EQ(t->GetHistory()->Entries().size(), 1u);
+  EXPECT_NE(All().find("sev_guildbank_history_data: the history does not read"), std::string::npos) << All();
+}
+
 }  // namespace
