@@ -278,6 +278,47 @@ bool CGsGuildClt::RequestBankMoney(bool deposit, uint32_t amount) {
   return ProcessRemoteEvent2(0, &g_evCevUpdateGuildbankMoney, EvArg('b', deposit ? 1 : 0), EvArg('d', amount));
 }
 
+bool CGsGuildClt::RequestTerritoryContribute(uint32_t gold) {
+  if (!GetMyGuild() || gold == 0 || gold > static_cast<uint32_t>(GUILD_MONEY_MAX) / 10000) return false;
+  return ProcessRemoteEvent1(0, &g_evCevGuildterrContribute, EvArg('d', gold * 10000));
+}
+
+bool CGsGuildClt::RequestTerritoryShop() {
+  if (!GetMyGuild()) return false;
+  return ProcessRemoteEvent1(0, &g_evCevGuildterrShopQuery, EvArg('w', 0));
+}
+
+bool CGsGuildClt::RequestTerritoryShopBuy(uint32_t resourceId, uint32_t money) {
+  if (!GetMyGuild()) return false;
+  return ProcessRemoteEvent2(0, &g_evCevGuildterrShopBuy, EvArg('d', resourceId), EvArg('d', money));
+}
+
+bool CGsGuildClt::RequestTerritoryInfo(uint64_t guildId) {
+  if (!GetMyGuild() || guildId == 0) return false;
+  return ProcessRemoteEvent1(0, &g_evCevGuildterrQueryInfo, Id(guildId));
+}
+
+bool CGsGuildClt::RequestTerritoryTradeAsk(const std::string& name) {
+  // The name travels in a fixed 128-byte field.
+  if (!GetMyGuild() || name.empty() || name.size() >= 128) return false;
+  return ProcessRemoteEvent1(0, &g_evCevGuildterrTradeAsk, Text(name));
+}
+
+bool CGsGuildClt::RequestTerritoryTradeReply(uint32_t askerId, bool accept) {
+  if (!GetMyGuild()) return false;
+  return ProcessRemoteEvent2(0, &g_evCevGuildterrTradeReply, EvArg('d', askerId), EvArg('b', accept ? 1 : 0));
+}
+
+bool CGsGuildClt::RequestTerritoryTradeAgree(uint32_t tradeId) {
+  if (!GetMyGuild()) return false;
+  return ProcessRemoteEvent1(0, &g_evCevGuildterrTradeAgree, EvArg('d', tradeId));
+}
+
+bool CGsGuildClt::RequestBankHistory() {
+  if (!GetMyGuild()) return false;
+  return ProcessRemoteEvent0(0, &g_evCevGuildbankHistoryQuery);
+}
+
 // ---- the server's events ----
 
 void CGsGuildClt::Event_UiCreateShow(uint32_t value) { (void)value; }

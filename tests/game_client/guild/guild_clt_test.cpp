@@ -5,6 +5,8 @@
 // guild warehouse kept from the bank events.
 #include "gs_guild/gs_guild_clt.h"
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -338,6 +340,47 @@ TEST_F(GuildCltTest, TheShopListAndTheBankHistoryArriveAndBadOnesGiveALine) {
   guild->Event_BankHistoryData(&bad);
   EXPECT_EQ(t->GetHistory()->Entries().size(), 1u);
   EXPECT_NE(All().find("sev_guildbank_history_data: the history does not read"), std::string::npos) << All();
+}
+
+TEST_F(GuildCltTest, TerritoryRequestsNeedAGuildAndCarryTheirValues) {
+  EXPECT_FALSE(guild->RequestTerritoryShop()) << "no guild yet";
+  EXPECT_TRUE(sender.sent.empty());
+  Arrive();
+  const struct {
+    const char* name;
+    std::function<bool()> send;
+    size_t bodyBytes;
+  } cases[] = {
+      {"cev_guildterr_contribute", [&] { return guild->RequestTerritoryContribute(3); }, 4},
+      {"cev_guildterr_shop_query", [&] { return guild->RequestTerritoryShop(); }, 2},
+      {"cev_guildterr_shop_buy", [&] { return guild->RequestTerritoryShopBuy(5, 900); }, 8},
+      {"cev_guildterr_query_info", [&] { return guild->RequestTerritoryInfo(42); }, 8},
+      {"cev_guildterr_trade_ask", [&] { return guild->RequestTerritoryTradeAsk("Two"); }, 0},
+      {"cev_guildterr_trade_reply", [&] { return guild->RequestTerritoryTradeReply(8, true); }, 5},
+      {"cev_guildterr_trade_agree", [&] { return guild->RequestTerritoryTradeAgree(8); }, 4},
+      {"cev_guildbank_history_query", [&] { return guild->RequestBankHistory(); }, 0},
+  };
+  for (const auto& c : cases) {
+    sender.sent.clear();
+    ASSERT_TRUE(c.send()) << c.name;
+    ASSERT_EQ(sender.sent.size(), 1u) << c.name;
+    EXPECT_EQ(sender.sent[0].name, c.name);
+    if (c.bodyBytes) {
+      EXPECT_EQ(sender.sent[0].body.size(), c.bodyBytes) << c.name;
+    }
+  }
+  sender.sent.clear();
+  ASSERT_TRUE(guild->RequestTerritoryContribute(3));
+  uint32_t money = 0;
+  ASSERT_GE(sender.sent[0].body.size(), 4u);
+  memcpy(&money, sender.sent[0].body.data(), 4);
+  EXPECT_EQ(money, 30000u) << "gold goes in the smallest unit";
+  sender.sent.clear();
+  EXPECT_FALSE(guild->RequestTerritoryContribute(0));
+  EXPECT_FALSE(guild->RequestTerritoryContribute(200001)) << "past the money cap";
+  EXPECT_FALSE(guild->RequestTerritoryTradeAsk(""));
+  EXPECT_FALSE(guild->RequestTerritoryTradeAsk(std::string(200, 'a')));
+  EXPECT_TRUE(sender.sent.empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "base/core/ev_md5.h"
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_dict.h"
+#include "shared/gs_creature/cre_events.h"
 #include "shared/gs_guild/gs_guild.h"
 #include "shared/gs_guild/guild_events.h"
 #include "shared/gs_guild/guild_test_support.h"
@@ -95,6 +96,7 @@ class TerritoryTest : public npctest::GameNpcTest {
     recorder->Listen<&g_evGuildLevelup>();
     recorder->Listen<&g_evGuildbankItemAdded>();
     recorder->Listen<&g_evGuildbankItemRemoved>();
+    recorder->Listen<&g_evNpcDisapper>();
   }
   void TearDown() override {
     recorder.reset();
@@ -467,8 +469,11 @@ TEST_F(TerritoryTest, TheHistoryKeepsTheNewestFirstWithinItsCount) {
     h.AddEntry("c", 0, 0, 0, 0, 0);
     lines.clear();
     EXPECT_EQ(h.Load(&r), c.ok) << c.bytes.size();
-    if (c.ok) EXPECT_EQ(h.Entries().size(), c.kept);
-    else EXPECT_TRUE(Logged("ERRO [CGuildBankHistory::Load] Serialize Error!\n")) << All();
+    if (c.ok) {
+      EXPECT_EQ(h.Entries().size(), c.kept);
+    } else {
+      EXPECT_TRUE(Logged("ERRO [CGuildBankHistory::Load] Serialize Error!\n")) << All();
+    }
   }
   ev_base::EvDict none;
   CGuildBankHistory untouched;
@@ -604,6 +609,35 @@ TEST_F(TerritoryTest, TheBankTellsAddedAndRemovedItems) {
   bank->RemoveItemAt(0, 1, 2, true, 0);
   ASSERT_EQ(recorder->names, std::vector<std::string>{"guildbank_item_removed"});
   EXPECT_EQ(recorder->wides.back(), 0x123456789ull);
+}
+
+TEST_F(TerritoryTest, ATerritoryTakesItsBuildingsNpcsAlongAndATableRowItsNpc) {
+  CGameNpc* hallNpc = Spawn(101);
+  CGameNpc* guard = Spawn(101);
+  CGameNpc* stays = Spawn(101);
+  const uint32_t hallId = hallNpc->GetObjectId(), guardId = guard->GetObjectId(), staysId = stays->GetObjectId();
+  CGuildTerritory* t = new CGuildTerritory(7, 9);
+  CGuildBuilding* hall = Building(t, 1, 1, hallId);
+  hall->m_moreNpcs = {guardId, 424242};  // one id names nobody any more
+  EXPECT_EQ(hall->GetNpc(), hallNpc);
+  delete t;
+  world->CompletePendingDestructions();
+  EXPECT_EQ(world->FindCreature(hallId), nullptr);
+  EXPECT_EQ(world->FindCreature(guardId), nullptr);
+  EXPECT_EQ(world->FindCreature(staysId), stays);
+
+  // A territory row's NPC leaves with the row, told first.
+  CGameResTable_GuildTerritory* table = new CGameResTable_GuildTerritory();
+  const std::string rows = std::string(guildtest::kTerritoryTitles) + kTerritories;
+  ASSERT_TRUE(table->LoadFromMemory("pos.csv", rows.data(), static_cast<int>(rows.size()), false, nullptr, "table"));
+  ASSERT_NE(table->Find(8), nullptr);
+  table->Find(8)->m_pTerritoryNpc = stays;
+  recorder->Clear();
+  delete table;
+  world->CompletePendingDestructions();
+  EXPECT_EQ(world->FindCreature(staysId), nullptr);
+  ASSERT_EQ(recorder->names, std::vector<std::string>{"EV_NpcDisapper"});
+  EXPECT_EQ(recorder->words[0][0], reinterpret_cast<uintptr_t>(stays));
 }
 
 TEST_F(TerritoryTest, TheLeadersValueIsStoredOnlyWhileHeIsOnline) {
