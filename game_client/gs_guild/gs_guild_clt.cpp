@@ -48,6 +48,8 @@ const EvClassHandlerEntry kGuildHandlers[] = {
     {&g_evSevGuildbankItemRemoved, EV_HANDLER(&CGsGuildClt::Event_BankItemRemoved)},
     {&g_evSevGuildbankItemAdded, EV_HANDLER(&CGsGuildClt::Event_BankItemAdded)},
     {&g_evSevGuildbankMoneyUpdated, EV_HANDLER(&CGsGuildClt::Event_BankMoneyUpdated)},
+    {&g_evSevGuildterrShopInfo, EV_HANDLER(&CGsGuildClt::Event_TerritoryShopInfo)},
+    {&g_evSevGuildbankHistoryData, EV_HANDLER(&CGsGuildClt::Event_BankHistoryData)},
     {nullptr, EvEventHandler()},
 };
 
@@ -291,6 +293,47 @@ bool CGsGuildClt::RequestBankMoney(bool deposit, uint32_t amount) {
   return ProcessRemoteEvent2(0, &g_evCevUpdateGuildbankMoney, EvArg('b', deposit ? 1 : 0), EvArg('d', amount));
 }
 
+bool CGsGuildClt::RequestTerritoryContribute(uint32_t gold) {
+  if (!GetMyGuild() || gold == 0 || gold > static_cast<uint32_t>(GUILD_MONEY_MAX) / 10000) return false;
+  return ProcessRemoteEvent1(0, &g_evCevGuildterrContribute, EvArg('d', gold * 10000));
+}
+
+bool CGsGuildClt::RequestTerritoryShop() {
+  if (!GetMyGuild()) return false;
+  return ProcessRemoteEvent1(0, &g_evCevGuildterrShopQuery, EvArg('w', 0));
+}
+
+bool CGsGuildClt::RequestTerritoryShopBuy(uint32_t resourceId, uint32_t money) {
+  if (!GetMyGuild()) return false;
+  return ProcessRemoteEvent2(0, &g_evCevGuildterrShopBuy, EvArg('d', resourceId), EvArg('d', money));
+}
+
+bool CGsGuildClt::RequestTerritoryInfo(uint64_t guildId) {
+  if (!GetMyGuild() || guildId == 0) return false;
+  return ProcessRemoteEvent1(0, &g_evCevGuildterrQueryInfo, Id(guildId));
+}
+
+bool CGsGuildClt::RequestTerritoryTradeAsk(const std::string& name) {
+  // The name travels in a fixed 128-byte field.
+  if (!GetMyGuild() || name.empty() || name.size() >= 128) return false;
+  return ProcessRemoteEvent1(0, &g_evCevGuildterrTradeAsk, Text(name));
+}
+
+bool CGsGuildClt::RequestTerritoryTradeReply(uint32_t askerId, bool accept) {
+  if (!GetMyGuild()) return false;
+  return ProcessRemoteEvent2(0, &g_evCevGuildterrTradeReply, EvArg('d', askerId), EvArg('b', accept ? 1 : 0));
+}
+
+bool CGsGuildClt::RequestTerritoryTradeAgree(uint32_t tradeId) {
+  if (!GetMyGuild()) return false;
+  return ProcessRemoteEvent1(0, &g_evCevGuildterrTradeAgree, EvArg('d', tradeId));
+}
+
+bool CGsGuildClt::RequestBankHistory() {
+  if (!GetMyGuild()) return false;
+  return ProcessRemoteEvent0(0, &g_evCevGuildbankHistoryQuery);
+}
+
 // ---- the server's events ----
 
 void CGsGuildClt::Event_UiCreateShow(uint32_t value) { (void)value; }
@@ -503,19 +546,39 @@ CGuildTerritory* CGsGuildClt::MyTerritory() {
 
 void CGsGuildClt::Event_TerritoryData(const uint64_t* guildId, uint32_t territoryId, bool flag,
                                       ev_base::EvMemPacket* record) {
-  (void)flag, (void)record;
+  (void)flag;
   if (!guildId || territoryId > 0xFFFF) return;
   if (!FindGuild(*guildId)) {
     Line("[CGsGuildClt] sev_guildterr_data for unknown guild %llu\n", *guildId);
     return;
   }
-  // A bank that came before its territory's id keeps its place.
-  CGuildTerritory* unnamed = FindTerritoryById(kUnnamedTerritory);
-  if (unnamed && unnamed->GetGuildId() == *guildId && !FindTerritoryById(static_cast<uint16_t>(territoryId))) {
-    unnamed->SetTerritoryId(static_cast<uint16_t>(territoryId));
-    return;
+  // The record is read aside first: one that does not read changes nothing.
+  CGuildTerritory read;
+  if (record) {
+    record->BeginRead();
+    if (!read.Serialize(*record)) {
+      Line("[CGsGuildClt] sev_guildterr_data: the territory of guild %llu does not read\n", *guildId);
+      return;
+    }
   }
-  AddTerritory(static_cast<uint16_t>(territoryId), *guildId);
+  // A bank that came before its territory's id keeps its place.
+  CGuildTerritory* t = nullptr;
+  CGuildTerritory* unnamed = FindTerritoryById(kUnnamedTerritory);
+  if (unnamed && unnamed->GetGuildId() == *guildId && !FindTerritoryById(static_cast<int32_t>(territoryId))) {
+    unnamed->SetTerritoryId(static_cast<int32_t>(territoryId));
+    t = unnamed;
+  } else {
+    t = AddTerritory(static_cast<int32_t>(territoryId), *guildId);
+  }
+  if (!record) return;
+  ev_base::EvMemPacket copy(ev_base::EvMemPacket::MAX_BYTES, 0);
+  copy.BeginWrite();
+  if (!read.Serialize(copy)) return;
+  copy.BeginRead();
+  t->Serialize(copy);
+  // The event's ids say whose territory it is.
+  t->SetGuildId(*guildId);
+  t->SetTerritoryId(static_cast<int32_t>(territoryId));
 }
 
 CItemBags* CGsGuildClt::GetWarehouse() const {
@@ -590,6 +653,25 @@ void CGsGuildClt::Event_BankMoneyUpdated(uint32_t money) {
   CGuild* guild = GetMyGuild();
   CGuildTerritory* t = guild ? FindTerritoryOfGuild(guild->m_guildId) : nullptr;
   if (t) t->SetMoney(static_cast<int32_t>(money > static_cast<uint32_t>(GUILD_MONEY_MAX) ? GUILD_MONEY_MAX : money));
+}
+
+void CGsGuildClt::Event_TerritoryShopInfo(ev_base::EvMemPacket* record) {
+  if (!record) return;
+  record->BeginRead();
+  // A list that does not read is logged by the reader and left empty.
+  GetTShop().Serialize(*record);
+}
+
+void CGsGuildClt::Event_BankHistoryData(ev_base::EvMemPacket* record) {
+  CGuildTerritory* t = MyTerritory();
+  if (!t || !record || !t->GetHistory()) return;
+  record->BeginRead();
+  CGuildBankHistory read;
+  if (!read.Serialize(*record)) {
+    Line("[CGsGuildClt] sev_guildbank_history_data: the history does not read\n");
+    return;
+  }
+  t->GetHistory()->Entries().swap(read.Entries());
 }
 
 void CGsGuildClt::OnGuildPetInfo(int32_t flag, ev_base::EvMemPacket* packet) {

@@ -84,6 +84,17 @@ class CGsGuildClt : public CGsGuild {
   bool RequestBankMove(int32_t fromContainer, int32_t fromBag, int32_t fromRow, int32_t fromColumn,
                        int32_t toContainer, int32_t toBag, int32_t toRow, int32_t toColumn);
   bool RequestBankMoney(bool deposit, uint32_t amount);
+  // Territory requests: a contribution in gold (sent in the smallest unit),
+  // the shop list, a purchase, a territory's information, the trade steps
+  // and the bank history. Each needs the player's guild.
+  bool RequestTerritoryContribute(uint32_t gold);
+  bool RequestTerritoryShop();
+  bool RequestTerritoryShopBuy(uint32_t resourceId, uint32_t money);
+  bool RequestTerritoryInfo(uint64_t guildId);
+  bool RequestTerritoryTradeAsk(const std::string& name);
+  bool RequestTerritoryTradeReply(uint32_t askerId, bool accept);
+  bool RequestTerritoryTradeAgree(uint32_t tradeId);
+  bool RequestBankHistory();
 
   // ---- the server's events ----
   void Event_UiCreateShow(uint32_t value);
@@ -114,6 +125,9 @@ class CGsGuildClt : public CGsGuild {
   void Event_BankItemRemoved(int32_t bag, int32_t row, int32_t column);
   void Event_BankItemAdded(int32_t bag, int32_t row, int32_t column, ev_base::EvMemPacket* record);
   void Event_BankMoneyUpdated(uint32_t money);
+  // The territory-shop list and the bank history, as the server sends them.
+  void Event_TerritoryShopInfo(ev_base::EvMemPacket* record);
+  void Event_BankHistoryData(ev_base::EvMemPacket* record);
 
   // The guild warehouse: the bank of the local guild's territory.
   CItemBags* GetWarehouse() const;

@@ -72,4 +72,3 @@ bool SkillPkCheck(const SReleaseParam* param, const CGameObject* object) {
 
 uint32_t g_nSelectedObjectId = 0;
 
-int32_t g_nPlayerGuildLevel = 0;

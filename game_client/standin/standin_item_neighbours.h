@@ -45,9 +45,5 @@ extern bool g_bSkillRefuseRelease;
 bool SkillPkCheck(const SReleaseParam* param, const CGameObject* object);
 extern const CGameObject* g_pPkForbidden;
 
-// ---- the guild ----
-// The local player's guild level; 0 without a guild.
-extern int32_t g_nPlayerGuildLevel;
-
 // ---- the world layer's selection ----
 extern uint32_t g_nSelectedObjectId;

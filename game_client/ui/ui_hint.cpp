@@ -27,6 +27,7 @@
 #include "shared/gs_item/item_tables.h"
 #include "shared/misc/game_expression.h"
 #include "shared/misc/gs_localize.h"
+#include "shared/gs_guild/gs_guild.h"
 #include "shared/misc/standin/expr_standins.h"
 #include "standin/standin_item_neighbours.h"
 #include "ui/evui_desktop.h"
@@ -279,7 +280,9 @@ void CGsItemClt::ShowItemHint(ui::EvUiRichText& out, CGameCreature* viewer, CIte
   }
   // The shop's guild requirement.
   if (shopNeed && shopNeed->guildLevel != 0) {
-    const uint32_t colour = g_nPlayerGuildLevel >= shopNeed->guildLevel ? COLOUR_MET : COLOUR_NOT_MET;
+    CGameUser* local = GetUser();
+    const CGuild* guild = local ? local->GetGuild() : nullptr;
+    const uint32_t colour = guild && guild->m_level >= shopNeed->guildLevel ? COLOUR_MET : COLOUR_NOT_MET;
     Line(out, {Text(LanFind("msg_bussiness_need_credit"), colour)});
     Line(out, {Text(HintFormat(LanFind("msg_bussiness_need_guildlev"), {shopNeed->guildLevel}), colour)});
   }

@@ -16,6 +16,7 @@
 #include "present/present.h"
 #include "present/present_scene.h"
 #include "present/present_scene_standins.h"
+#include "shared/gs_guild/gs_guild.h"
 #include "shared/gs_scene/scene_area.h"
 #include "script/ev_lua_bind.h"
 #include "shared/gs_creature/cre_formulas.h"
@@ -33,7 +34,6 @@
 #include "shared/gs_skill/skill_container.h"
 #include "shared/misc/game_expression.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_hint_neighbours.h"
 #include "ui/evui_richtext.h"
 #include "ui/ui_hint.h"
 #include "ui/ui_hint_line.h"
@@ -289,11 +289,11 @@ void CGsItemClt::BuildItemDescription(ui::EvUiRichText& out, CGameCreature* view
   if (itemClass->m_Type == TYPE_SOUL_FLASH) SoulFlashInfo(out, viewer, item, itemClass);
   // 7: a guild territory item.
   if (itemClass->m_Type == TYPE_TERRITORY && item->m_Param.size() >= 1) {
-    const STerritoryClass* territory = GuildFindTerritoryClass(item->m_Param[0]);
-    const STerritoryEntry* entry = territory ? territory->Find(1) : nullptr;
+    CGsGuild* guilds = FindGsGuild();
+    const CGuildTerritoryClass* territory = guilds ? guilds->GetTerritoryClass(item->m_Param[0]) : nullptr;
+    const SGuildBuildingSlot* entry = territory ? territory->FindSlot(1) : nullptr;
     if (entry)
-      TextLine(out, HintFormat(LanFind("GUILDT_TRADE15"), {entry->value1, entry->value2}, {territory->name}),
-               COLOUR_INFO);
+      TextLine(out, HintFormat(LanFind("GUILDT_TRADE15"), {entry->x, entry->y}, {territory->m_name}), COLOUR_INFO);
   }
   // 8-9: smithing history, armour and damage.
   SmithingHistory(out, this, item);

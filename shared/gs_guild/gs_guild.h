@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/data/ev_dict.h"
 #include "shared/gs_guild/guild_pet.h"
 #include "shared/gs_item/item_bags.h"
 #include "shared/misc/game_res_table.h"
@@ -75,6 +76,14 @@ class CGuildMember {
   void AddContribution(uint32_t amount);
   // 0 is ignored; never below 0. Broadcasts the same event.
   void DecContribution(uint32_t amount);
+  // The contribution of the day rides in the extra value and the local
+  // calendar day of the last contribution in the mark, so both are stored
+  // with the guild: on the same day the amount adds up, on another it
+  // starts again.
+  void AddDayContribution(int32_t amount, uint32_t now);
+  int32_t GetDayContribution() const { return m_contributionExtra; }
+  // The local day number of a time, as the mark holds it.
+  static uint16_t LocalDayOf(uint32_t time);
 };
 
 class CGuildHousehold {
@@ -111,7 +120,16 @@ class CGuildBank : public CItemBags {
   enum { ROWS = 4, COLUMNS = 6 };
   explicit CGuildBank(CGuildTerritory* owner = nullptr);
   CGuildTerritory* GetOwner() const { return m_pOwner; }
+  // Every bag goes; one fresh 4 x 6 bag takes their place.
+  bool ResetBags();
   void EnsureBag();
+  // The "bank" value of the territory record: a version byte and the bags.
+  bool Save(ev_base::EvDict* record);
+  bool Load(const ev_base::EvDict* record);
+  bool Serialize(ev_base::EvMemPacket& packet);
+  // The password is empty or the 16 raw bytes of the text's MD5 digest.
+  bool CheckPassword(const std::string& text) const;
+  void SetPassword(const std::string& digest) { m_password = digest; }
   bool CanAddItem(CItemInstance* item) override;
   void OnUpdate(int bag, int row, int column, int countDelta, int reason) override;
   void OnExchange(int bagA, int rowA, int columnA, int bagB, int rowB, int columnB) override;
@@ -120,36 +138,168 @@ class CGuildBank : public CItemBags {
 
  private:
   CGuildTerritory* m_pOwner;
+  std::string m_password;
+};
+
+// One line of the bank history.
+struct SGuildBankHistoryEntry {
+  uint32_t time = 0;
+  std::string name;
+  uint32_t money = 0;
+  uint8_t direction = 0;  // 0: put in, else taken out
+  uint8_t colour = 0;
+  uint8_t count = 0;
+  uint16_t itemId = 0;  // 0: only money moved
+  bool Serialize(ev_base::EvMemPacket& packet);
+};
+
+// Who put in or took out what, newest first, at most "GuildBankHistoryCount"
+// entries after each addition.
+class CGuildBankHistory : public ev_base::EvObject {
+ public:
+  explicit CGuildBankHistory(CGuildTerritory* owner = nullptr) : m_pOwner(owner) {}
+  CGuildTerritory* GetOwner() const { return m_pOwner; }
+  void AddEntry(const std::string& name, uint8_t direction, uint32_t money, uint8_t colour, uint8_t count,
+                uint16_t itemId);
+  // The network form: a u16 count and the entries. A count the bytes cannot
+  // hold is refused before any entry is made.
+  virtual bool Serialize(ev_base::EvMemPacket& packet);
+  virtual bool Load(const ev_base::EvDict* record);
+  virtual bool Save(ev_base::EvDict* record);
+  const std::vector<SGuildBankHistoryEntry>& Entries() const { return m_entries; }
+  std::vector<SGuildBankHistoryEntry>& Entries() { return m_entries; }
+
+ private:
+  using ev_base::EvObject::Serialize;
+  std::vector<SGuildBankHistoryEntry> m_entries;
+  CGuildTerritory* m_pOwner;
+};
+
+class CGuildBuildingClass;
+
+// One building standing in a territory; the territory owns it.
+class CGuildBuilding {
+ public:
+  CGuildBuilding() = default;
+  ~CGuildBuilding() = default;
+  CGuildBuilding(const CGuildBuilding&) = delete;
+  CGuildBuilding& operator=(const CGuildBuilding&) = delete;
+
+  // Every value 0 but the level, which is 1.
+  void Reset();
+  // The same code reads and writes; the three extras travel only for a
+  // class of kind 1.
+  bool Serialize(ev_base::EvMemPacket& packet);
+  // Looked up in the guild system's building table once and kept; null
+  // (not kept) when the table has no such class.
+  CGuildBuildingClass* GetClass();
+  CGameCreature* GetNpc() const;
+  // The building's NPC and every further NPC still in the world go.
+  void DestroyNpcs();
+
+  uint16_t m_classId = 0;
+  uint32_t m_workStamp = 0;
+  uint32_t m_workEnd = 0;  // 0 while no work runs
+  uint32_t m_npcId = 0;
+  std::vector<uint32_t> m_moreNpcs;
+  uint32_t m_level = 1;
+  uint32_t m_extra1 = 0;
+  uint32_t m_extra2 = 0;
+  uint8_t m_extra3 = 0;
+
+ private:
+  CGuildBuildingClass* m_pClass = nullptr;
 };
 
 // A guild territory: the territory class it stands on, the guild holding it,
-// its money and its bank.
+// its money, guild points, buildings, bank and bank history.
 class CGuildTerritory {
  public:
-  CGuildTerritory(uint16_t territoryId, uint64_t guildId);
+  CGuildTerritory();
+  CGuildTerritory(int32_t territoryId, uint64_t guildId);
   ~CGuildTerritory();
   CGuildTerritory(const CGuildTerritory&) = delete;
   CGuildTerritory& operator=(const CGuildTerritory&) = delete;
 
-  uint16_t GetTerritoryId() const { return m_territoryId; }
-  void SetTerritoryId(uint16_t id) { m_territoryId = id; }
+  int32_t GetTerritoryId() const { return m_territoryId; }
+  void SetTerritoryId(int32_t id) { m_territoryId = id; }
   uint64_t GetGuildId() const { return m_guildId; }
   void SetGuildId(uint64_t id) { m_guildId = id; }
+  CGuild* GetGuild() const;
   int32_t GetMoney() const { return m_money; }
-  // Adds a signed change kept in 0..cap; with notify set raises
-  // "guildbank_money_changed" with the change made.
-  void ChangeMoney(int32_t delta, bool notify);
   void SetMoney(int32_t money) { m_money = money < 0 ? 0 : money > GUILD_MONEY_MAX ? GUILD_MONEY_MAX : money; }
+  int32_t GetPoints() const { return m_points; }
+  void SetPoints(int32_t points) { m_points = points < 0 ? 0 : points > GUILD_MONEY_MAX ? GUILD_MONEY_MAX : points; }
+  const std::string& GetLastError() const { return m_lastError; }
+  bool IsChanged() const { return m_changed != 0; }
+  void SetChanged(bool changed) { m_changed = changed ? 1 : 0; }
+
+  // ---- money and points (each sets changed but a refused addition) ----
+  // An amount above the cap adds nothing; the sum is capped. With notify,
+  // "guildbank_money_changed" carries the change made. Gives the change.
+  int32_t AddMoney(uint32_t amount, bool notify);
+  // Takes at most what is held; gives what was taken.
+  int32_t DecMoney(uint32_t amount, bool notify);
+  int32_t AddPoints(uint32_t amount);
+  int32_t DecPoints(uint32_t amount);
+
+  // ---- notices (broadcast at once, then changed) ----
+  void NotifyCreated();
+  void NotifyBuildingNewBegin(int32_t classId);
+  void NotifyBuildingUpdateBegin(int32_t classId);
+  void NotifyBuildingNewEnd(CGuildBuilding* building);
+  void NotifyBuildingUpdateEnd(CGuildBuilding* building);
+
+  // ---- buildings ----
+  // Null, or a second building of a class, is refused.
+  bool AddBuilding(CGuildBuilding* building);
+  CGuildBuilding* FindBuilding(int32_t classId) const;
+  CGuildBuilding* FindBuildingOfNpc(uint32_t objectId) const;
+  int GetBuildingCount() const { return static_cast<int>(m_buildings.size()); }
+  CGuildBuilding* GetBuilding(int index) const;
+  // Some building's work is running.
+  bool IsBuilding() const;
+  // The checks for a new building and for raising one (text in the last
+  // error when the refusal has one).
+  bool CanBuild(CGameCreature* user, int32_t classId);
+  bool CanUpgrade(CGameCreature* user, int32_t classId);
+  // Completes the running work of a building.
+  bool OnBuildingDone(CGuildBuilding* building);
+  // Owner, money, points, id and the trailing values to 0; buildings, bank
+  // and history stay.
+  void Reset();
+
+  // ---- forms ----
+  // The network form of "sev_guildterr_data". Reading replaces the
+  // buildings; a building count the bytes cannot hold, a building that does
+  // not read or a second building of a class fails the read.
+  bool Serialize(ev_base::EvMemPacket& packet);
+  // The stored record (server side), with the bank and its history.
+  bool Save(ev_base::EvDict* record);
+  bool Load(const ev_base::EvDict* record);
+
   // The guild warehouse: a CGuildBank from construction; SetBank puts
   // another store in its place (the territory owns it and frees the old).
   CItemBags* GetBank() const { return m_pBank; }
+  // The bank when it is a guild bank; null otherwise.
+  CGuildBank* GetGuildBank() const;
   void SetBank(CItemBags* bank);
+  CGuildBankHistory* GetHistory() const { return m_pHistory; }
 
  private:
-  uint16_t m_territoryId;
-  uint64_t m_guildId;
+  void DestroyBuildings();
+
+  std::string m_lastError;
+  uint64_t m_guildId = 0;
   int32_t m_money = 0;
-  CItemBags* m_pBank;
+  int32_t m_points = 0;
+  int32_t m_territoryId = 0;
+  std::vector<CGuildBuilding*> m_buildings;
+  CItemBags* m_pBank = nullptr;
+  CGuildBankHistory* m_pHistory = nullptr;
+  uint32_t m_trailing1 = 0;
+  uint8_t m_changed = 0;
+  uint32_t m_trailing2 = 0;
 };
 
 class CGuild {
@@ -171,6 +321,7 @@ class CGuild {
   int32_t m_money = 0;
   std::string m_lastError;
   uint8_t m_changed = 0;
+  ev_base::EvDict m_userData;  // free-form values kept with the guild
 
   // ---- members ----
   CGuildMember* FindMember(uint64_t roleId) const;
@@ -204,14 +355,26 @@ class CGuild {
   CGuildMember* FindHouseholdManager(const CGuildHousehold* household) const;
 
   CGuildTerritory* GetTerritory() const;
+  // The level of the building of class 2 (or 3) in the guild's territory;
+  // 0 without territory or building.
+  int32_t GetClass2BuildingLevel() const;
+  int32_t GetClass3BuildingLevel() const;
+  // The guild's level follows its building of class 1.
+  void UpdateLevelFromTerritory();
+  // Default-named households up to the new level's capacity, the upgrade
+  // time, "guild_levelup".
+  void OnLevelUp();
+  // Slot 1 of the guild's territory class: x, y, z.
+  bool GetTerritoryBuildingPos(float out[3]) const;
+  // Whether the guild keeps a pet of that resource id.
+  bool HasPet(int32_t resourceId) const;
+  // An item of type 94 whose "InitValue" names one of the guild's pets.
+  bool IsOwnPetItem(const CItemInstance* item) const;
 
   // ---- guild pets ----
   std::vector<CGuildPetInfo> m_pets;
   // The first pet of that NPC resource id; null when none.
   CGuildPetInfo* FindPet(int32_t resId);
-  bool HasPet(int32_t resId) { return FindPet(resId) != nullptr; }
-  // An item of type 94 whose "InitValue" names one of the guild's pets.
-  bool IsOwnPetItem(const CItemInstance* item) const;
 
   // ---- checks (text in m_lastError) ----
   bool CanAddMember(const CGuildMember* member);
@@ -221,7 +384,7 @@ class CGuild {
   bool CanSetTitle(const CGuildMember* actor, const CGuildMember* target, const std::string& title);
   bool CanSetHouseholdName(const CGuildMember* actor, int index, const std::string& name);
   bool CanSetHousehold(const CGuildMember* actor, const CGuildMember* target, int index);
-  // Raising a newbie to mass and so on: only within the actor's reach.
+  // Only the leader appoints, within the limits of each rank.
   bool CanSetOfficial(const CGuildMember* actor, const CGuildMember* target, int official);
 
   // ---- binary forms ----
@@ -274,6 +437,11 @@ class CGuildBuildingClass {
   std::vector<int32_t> m_money;
   std::vector<int32_t> m_score;
   std::vector<SGuildMemberLevelRule> m_memberLevel;
+
+  void ClearIdAndMaxLevel() {
+    m_id = 0;
+    m_maxLevel = 0;
+  }
 };
 
 // One row of "guild/guild_building_pos.csv": eight building slots.
@@ -284,6 +452,11 @@ struct SGuildBuildingSlot {
 };
 class CGuildTerritoryClass {
  public:
+  CGuildTerritoryClass() = default;
+  // The NPC kept for the territory leaves the world with the row.
+  ~CGuildTerritoryClass();
+  CGuildTerritoryClass(const CGuildTerritoryClass&) = delete;
+  CGuildTerritoryClass& operator=(const CGuildTerritoryClass&) = delete;
   bool m_open = false;
   std::string m_name;
   int32_t m_faction = 2;
@@ -303,6 +476,49 @@ class CGameResTable_GuildTerritory : public CGameResTable<CGuildTerritoryClass> 
 };
 // The process-wide guild-pet table ("npc/guild_pet.csv"); null before Init.
 CGameResTableSmallPet* GetGuildPetTable();
+
+// One territory offered in the territory shop.
+struct SGuildTShopEntry {
+  uint16_t territoryId = 0;
+  uint64_t ownerGuild = 0;
+  std::string ownerGuildName;
+  int32_t startTime = 0;
+  uint64_t buyer = 0;
+  std::string buyerName;
+  int32_t buyerPrice = 0;
+  uint64_t buyerGuild = 0;
+  int32_t state = 0;  // 1: open
+  int32_t bakPrice = 0;
+
+  void Reset() { *this = SGuildTShopEntry(); }
+  bool Save(ev_base::EvDict* record) const;
+  bool Load(const ev_base::EvDict* record);
+  // The network form; the buyer guild and the bak price stay home.
+  bool Serialize(ev_base::EvMemPacket& packet);
+};
+
+// The territory shop: the open offers and the others.
+class CGuildTShopMgr {
+ public:
+  // Copied into its state's list unless that list has the territory.
+  bool Add(const SGuildTShopEntry& entry);
+  SGuildTShopEntry* FindOpen(uint16_t territoryId);
+  SGuildTShopEntry* FindOther(uint16_t territoryId);
+  void Clear();
+  // The list message of "sev_guildterr_shop_info": a leading value, then
+  // the open entries (at most "GuildTShop_MaxViewCount"; none while
+  // territories are off). Reading replaces both lists.
+  bool Serialize(ev_base::EvMemPacket& packet);
+  uint16_t GetLeading() const { return m_leading; }
+  void SetLeading(uint16_t value) { m_leading = value; }
+  const std::vector<SGuildTShopEntry>& OpenEntries() const { return m_open; }
+  const std::vector<SGuildTShopEntry>& OtherEntries() const { return m_other; }
+
+ private:
+  uint16_t m_leading = 0;
+  std::vector<SGuildTShopEntry> m_open;
+  std::vector<SGuildTShopEntry> m_other;
+};
 
 // The configuration values of "config/guild.lua", with their built-in values.
 struct SGuildConfig {
@@ -370,11 +586,35 @@ class CGsGuild : public CGameSystemImp {
   int GetGuildCount() const { return static_cast<int>(m_guilds.size()); }
 
   // ---- territories ----
-  CGuildTerritory* AddTerritory(uint16_t territoryId, uint64_t guildId);
-  CGuildTerritory* FindTerritoryById(uint16_t territoryId) const;
+  // The territory of that id, made when missing; it goes to that guild.
+  CGuildTerritory* AddTerritory(int32_t territoryId, uint64_t guildId);
+  CGuildTerritory* FindTerritoryById(int32_t territoryId) const;
   CGuildTerritory* FindTerritoryOfGuild(uint64_t guildId) const;
-  CGuild* GetTerritoryOwner(uint16_t territoryId) const;
+  // The owner guild's id; 0 when none.
+  uint64_t GetTerritoryOwner(int32_t territoryId) const;
+  // Not held by a guild, and in the territory table.
+  bool IsTerritoryFree(int32_t territoryId) const;
+  // Take the first match off the list, keeping the order; the caller owns
+  // the territory afterwards.
+  CGuildTerritory* RemoveTerritory(int32_t territoryId);
+  CGuildTerritory* RemoveTerritoryOfGuild(uint64_t guildId);
+  int GetTerritoryCount() const { return static_cast<int>(m_territories.size()); }
   void ClearTerritories();
+
+  // ---- table lookups ----
+  CGuildBuildingClass* GetBuildingClass(int32_t classId) const;
+  CGuildTerritoryClass* GetTerritoryClass(int32_t territoryId) const;
+  // The first class whose name is equal byte for byte.
+  CGuildBuildingClass* FindBuildingClassByName(const std::string& name) const;
+  typedef CGameResTable<CGuildBuildingClass>::IdIndex::const_iterator BuildingIterator;
+  typedef CGameResTable<CGuildTerritoryClass>::IdIndex::const_iterator TerritoryIterator;
+  // The first row of each table (a table not loaded gives an empty range).
+  BuildingIterator GetBuildingTableBegin() const;
+  BuildingIterator GetBuildingTableEnd() const;
+  TerritoryIterator GetTerritoryTableBegin() const;
+  TerritoryIterator GetTerritoryTableEnd() const;
+
+  CGuildTShopMgr& GetTShop() { return m_tshop; }
 
   std::vector<SGuildRankEntry>& GetRanking() { return m_ranking; }
   CGameResTable_GuildBuilding* GetBuildingTable() const { return m_pBuildingTable; }
@@ -391,6 +631,7 @@ class CGsGuild : public CGameSystemImp {
   std::unordered_map<uint64_t, CGuild*> m_guilds;
   std::vector<CGuildTerritory*> m_territories;
   std::vector<SGuildRankEntry> m_ranking;
+  CGuildTShopMgr m_tshop;
   EvLuaBase* m_pScript = nullptr;
   CGameResTable_GuildBuilding* m_pBuildingTable = nullptr;
   CGameResTable_GuildTerritory* m_pTerritoryTable = nullptr;
@@ -401,6 +642,9 @@ CGsGuild* GetGsGuild();
 CGsGuild* GetGsGuild2();
 // The same lookup without the assertion: null when there is none.
 CGsGuild* FindGsGuild();
+
+// Both the guild and the territory are known.
+bool GuildAndTerritoryExist(uint64_t guildId, int32_t territoryId);
 
 // The script function "GetUserGuildName"(object id).
 void RegisterGetUserGuildName(EvLuaBase* script);

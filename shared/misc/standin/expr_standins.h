@@ -1,6 +1,5 @@
 // Stand-ins for the neighbours the expression functions reach that are not in
-// this tree yet: create strings; the
-// guild and scene systems; the
+// this tree yet: create strings; the scene system; the
 // remote event sender and the script host. Each keeps only what the
 // expression functions call, under the names the real systems carry, in
 // plain registries kept beside the creature that tests fill. Missing entries
@@ -34,30 +33,6 @@ void ExprStandIns_Reset();
 // until a test sets them.
 int32_t GetTalentPointsUsed(CGameCreature* user);
 void SetTalentPointsUsed(CGameCreature* user, int32_t points);
-
-// ---- guilds (beyond the creature layer's guild record) ----
-struct SGuildTerritory {
-  int64_t pool = 0;
-  void AddContribution(int32_t amount) { pool += amount; }
-};
-struct SGuildMemberContribution {
-  int32_t total = 0;
-  int32_t today = 0;
-  uint32_t lastTime = 0;
-  void AddContribution(int32_t amount) {
-    total = static_cast<int32_t>(static_cast<uint32_t>(total) + static_cast<uint32_t>(amount));
-  }
-};
-struct SGuildDetail {
-  bool hasLifeTree = false;
-  int32_t lifeTreeTileX = 0, lifeTreeTileY = 0;
-  bool hasTerritory = false;
-  SGuildTerritory territory;
-  std::set<int32_t> petItemClasses;
-  bool changed = false;
-  std::map<uint64_t, SGuildMemberContribution> members;  // by member id
-};
-SGuildDetail* GetGuildDetail(uint64_t guildId);
 
 // ---- remote events and the script host ----
 struct SRemoteEvent {

@@ -109,6 +109,30 @@ void CGuildMember::DecContribution(uint32_t amount) {
   Broadcast(g_evGuildUserContributeChanged, 2, args);
 }
 
+uint16_t CGuildMember::LocalDayOf(uint32_t time) {
+  const EvLocalTime t(time);
+  // Days from the civil date (proleptic Gregorian), 1970-01-01 being 0.
+  const int y = t.m_year - (t.m_month <= 2 ? 1 : 0);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int mp = (t.m_month + 9) % 12;
+  const int doy = (153 * mp + 2) / 5 + t.m_day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const int days = era * 146097 + doe - 719468;
+  return static_cast<uint16_t>(days < 0 ? 0 : days);
+}
+
+void CGuildMember::AddDayContribution(int32_t amount, uint32_t now) {
+  const uint16_t today = LocalDayOf(now);
+  if (m_contributionMark == today) {
+    m_contributionExtra = static_cast<int32_t>(
+        std::min<int64_t>(GUILD_CONTRIBUTION_MAX, int64_t{m_contributionExtra} + amount));
+  } else {
+    m_contributionExtra = amount;
+    m_contributionMark = today;
+  }
+}
+
 // ---- households ----
 
 bool CGuildHousehold::HasMember(uint64_t roleId) const {
@@ -149,65 +173,6 @@ bool SGuildRankEntry::Serialize(EvMemPacket& p) {
   Text(p, territoryName);
   p.SerializeValue(faction);
   return !p.IsError();
-}
-
-// ---- guild bank and territory ----
-
-CGuildBank::CGuildBank(CGuildTerritory* owner) : m_pOwner(owner) {
-  m_storageKind = STORAGE_GUILD_BANK;
-  EnsureBag();
-}
-
-void CGuildBank::EnsureBag() {
-  if (GetBagCount() == 0) AddBag(new CItemBag(ROWS, COLUMNS, CItemBag::KIND_NORMAL));
-}
-
-bool CGuildBank::CanAddItem(CItemInstance* item) { return item && item->CanTrade(); }
-
-void CGuildBank::OnUpdate(int bag, int row, int column, int countDelta, int reason) {
-  (void)reason;
-  const EvArg args[] = {P(m_pOwner), EvArg('i', bag), EvArg('i', row), EvArg('i', column), EvArg('i', countDelta)};
-  Broadcast(g_evGuildbankItemUpdate, 5, args);
-}
-
-void CGuildBank::OnExchange(int bagA, int rowA, int columnA, int bagB, int rowB, int columnB) {
-  const EvArg args[] = {P(m_pOwner),       EvArg('i', bagA), EvArg('i', rowA),   EvArg('i', columnA),
-                        EvArg('i', bagB), EvArg('i', rowB), EvArg('i', columnB)};
-  Broadcast(g_evGuildbankItemExchangeGrid, 7, args);
-}
-
-void CGuildBank::OnRemoved(int bag, int row, int column, uint64_t dbId, uint16_t itemId, int reason) {
-  (void)itemId, (void)reason;
-  const EvArg args[] = {P(m_pOwner), EvArg('i', bag), EvArg('i', row), EvArg('i', column),
-                        EvArg('I', static_cast<const void*>(&dbId))};
-  Broadcast(g_evGuildbankItemRemoved, 5, args);
-}
-
-void CGuildBank::OnAdded(CItemInstance* item, int bag, int row, int column, int reason) {
-  (void)reason;
-  const EvArg args[] = {P(m_pOwner), EvArg('i', bag), EvArg('i', row), EvArg('i', column),
-                        EvArg('d', item ? item->m_Serial : 0u)};
-  Broadcast(g_evGuildbankItemAdded, 5, args);
-}
-
-CGuildTerritory::CGuildTerritory(uint16_t territoryId, uint64_t guildId)
-    : m_territoryId(territoryId), m_guildId(guildId), m_pBank(new CGuildBank(this)) {}
-
-CGuildTerritory::~CGuildTerritory() { delete m_pBank; }
-
-void CGuildTerritory::SetBank(CItemBags* bank) {
-  if (bank == m_pBank) return;
-  delete m_pBank;
-  m_pBank = bank;
-}
-
-void CGuildTerritory::ChangeMoney(int32_t delta, bool notify) {
-  const int32_t before = m_money;
-  SetMoney(static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(GUILD_MONEY_MAX, int64_t{m_money} + delta))));
-  if (notify && m_money != before) {
-    const EvArg args[] = {P(this), EvArg('i', m_money - before)};
-    Broadcast(g_evGuildbankMoneyChanged, 2, args);
-  }
 }
 
 // ---- guilds ----
@@ -743,7 +708,9 @@ bool StoredBlob(const ev_base::EvDict& dict, const char* key, EvMemPacket& p) {
   const void* data = nullptr;
   int size = 0;
   if (!v || !v->GetBuffer(&data, &size) || size <= 0) return false;
-  p.LoadFromBuffer(data, size);
+  // A form that does not load leaves nothing to read, never the packet's
+  // earlier blob.
+  p.AssignSaved(data, size);
   p.BeginRead();
   return true;
 }
@@ -753,8 +720,9 @@ bool StoredBlob(const ev_base::EvDict& dict, const char* key, EvMemPacket& p) {
 bool CGuild::Save(ev_base::EvDict* record) const {
   if (!record) return false;
   ev_base::EvLog* log = BaseLog();
-  EvMemPacket ids(0x8000, 2040), data(0x8000, 2040), icon(0x8000, 2040), contrib(0x8000, 2040), homes(0x8000, 2040);
-  for (EvMemPacket* p : {&ids, &data, &icon, &contrib, &homes}) p->BeginWrite();
+  EvMemPacket ids(0x8000, 2040), data(0x8000, 2040), icon(0x8000, 2040), contrib(0x8000, 2040), homes(0x8000, 2040),
+      user(0x8000, 2040);
+  for (EvMemPacket* p : {&ids, &data, &icon, &contrib, &homes, &user}) p->BeginWrite();
   const struct {
     bool ok;
     const char* line;
@@ -768,6 +736,7 @@ bool CGuild::Save(ev_base::EvDict* record) const {
       if (log) log->Error("%s", step.line);
       return false;
     }
+  ev_base::EvDict::SerializePacket(user, const_cast<ev_base::EvDict&>(m_userData));
   ev_base::EvDictValue* deleted = record->GetOrAdd("deleted");
   deleted->Clear();
   deleted->m_iType = ev_base::EVDICT_BOOL;
@@ -785,8 +754,13 @@ bool CGuild::Save(ev_base::EvDict* record) const {
   StoreBlob(*record, "icon", icon);
   StoreBlob(*record, "membercontrib", contrib);
   StoreBlob(*record, "household", homes);
+  StoreBlob(*record, "userdata", user);
   StoreInt(*record, "guildmoney", m_money);
   StoreInt(*record, "faction", m_faction);
+  // The leader's PK value, known only while he is online.
+  CGameWorld* world = GetGameWorld();
+  if (CGameUser* boss = world ? world->FindUserByDbId(m_leader) : nullptr)
+    StoreInt(*record, "bosspv", boss->GetData().m_pk);
   return true;
 }
 
@@ -828,6 +802,7 @@ bool CGuild::Load(const ev_base::EvDict* record) {
     if (log) log->Error("[CGuild::Load] _LoadDatabase_HouseHold Error!\n");
     return false;
   }
+  if (StoredBlob(*record, "userdata", p)) ev_base::EvDict::SerializePacket(p, m_userData);
   if (ids.size() != members.size()) {
     if (log)
       log->Error("[CGuild::Load] memberSize Error! (size1 = %d, size2 = %d) \n", static_cast<int>(ids.size()),
@@ -970,6 +945,7 @@ CGsGuild::~CGsGuild() {
   ClearTerritories();
   ClearGuilds();
   m_ranking.clear();
+  m_tshop.Clear();
   m_lastError.clear();
   Exit();
 }
@@ -1055,38 +1031,6 @@ void CGsGuild::DeleteGuild(uint64_t guildId) {
 void CGsGuild::ClearGuilds() {
   for (auto& entry : m_guilds) delete entry.second;
   m_guilds.clear();
-}
-
-CGuildTerritory* CGsGuild::AddTerritory(uint16_t territoryId, uint64_t guildId) {
-  if (CGuildTerritory* t = FindTerritoryById(territoryId)) {
-    t->SetGuildId(guildId);
-    return t;
-  }
-  m_territories.push_back(new CGuildTerritory(territoryId, guildId));
-  return m_territories.back();
-}
-
-CGuildTerritory* CGsGuild::FindTerritoryById(uint16_t territoryId) const {
-  for (CGuildTerritory* t : m_territories)
-    if (t->GetTerritoryId() == territoryId) return t;
-  return nullptr;
-}
-
-CGuildTerritory* CGsGuild::FindTerritoryOfGuild(uint64_t guildId) const {
-  if (guildId == 0) return nullptr;
-  for (CGuildTerritory* t : m_territories)
-    if (t->GetGuildId() == guildId) return t;
-  return nullptr;
-}
-
-CGuild* CGsGuild::GetTerritoryOwner(uint16_t territoryId) const {
-  CGuildTerritory* t = FindTerritoryById(territoryId);
-  return t ? FindGuild(t->GetGuildId()) : nullptr;
-}
-
-void CGsGuild::ClearTerritories() {
-  for (CGuildTerritory* t : m_territories) delete t;
-  m_territories.clear();
 }
 
 bool CGsGuild::CanCreateGuild(const std::string& name, CGameUser* user) {

@@ -406,11 +406,8 @@ CGuildPetInfo* CGuild::FindPet(int32_t resId) {
   return nullptr;
 }
 
-bool CGuild::IsOwnPetItem(const CItemInstance* item) const {
-  const CItemClass* itemClass = item ? item->GetItemClass() : nullptr;
-  if (!itemClass || itemClass->m_Type != 94) return false;
-  const int32_t resId = std::atoi(itemClass->m_InitValue.c_str());
+bool CGuild::HasPet(int32_t resourceId) const {
   for (const CGuildPetInfo& pet : m_pets)
-    if (pet.m_resId == resId) return true;
+    if (pet.m_resId == resourceId) return true;
   return false;
 }

@@ -48,7 +48,6 @@ class GlLootClient : public itemclt::ItemClientTest {
     CGameScriptRegMgr* reg = new CGameScriptRegMgr();
     if (!reg->Init()) return false;
     SetGameScriptRegMgr(reg);
-    g_nPlayerGuildLevel = 0;
     clienttest::Put("local/chs/language/message.csv", kMessages);
     if (!StartItems()) return false;
     MakeLocalUser();

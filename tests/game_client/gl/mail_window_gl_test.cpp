@@ -42,7 +42,6 @@ class GlMailClient : public itemclt::ItemClientTest {
     CGameScriptRegMgr* reg = new CGameScriptRegMgr();
     if (!reg->Init()) return false;
     SetGameScriptRegMgr(reg);
-    g_nPlayerGuildLevel = 0;
     if (!StartItems()) return false;
     MakeLocalUser();
     return true;

@@ -5,6 +5,8 @@
 // guild warehouse kept from the bank events.
 #include "gs_guild/gs_guild_clt.h"
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -246,6 +248,139 @@ TEST_F(GuildCltTest, TheWarehouseFollowsTheBankEventsAndAMoveIsSent) {
   guild->Event_BankItemRemoved(0, 3, 5);
   EXPECT_EQ(bank->GetItem(0, 3, 5), nullptr);
   EXPECT_EQ(user->GetContainer(2), bank) << "the player's guild warehouse is the same store";
+}
+
+TEST_F(GuildCltTest, TheTerritoryArrivesWithItsBuildingsAndABadOneChangesNothing) {
+  Arrive();
+  const uint64_t id = 42;
+  // Guild 42's territory 1 with its hall (class 1) at level 3, working.
+  CGuildTerritory sent(1, 42);
+  sent.SetMoney(700);
+  sent.SetPoints(80);
+  CGuildBuilding* hall = new CGuildBuilding();
+  hall->m_classId = 1;
+  hall->m_level = 3;
+  hall->m_workEnd = 1234;
+  ASSERT_TRUE(sent.AddBuilding(hall));
+  EvMemPacket p;
+  p.BeginWrite();
+  ASSERT_TRUE(sent.Serialize(p));
+  guild->Event_TerritoryData(&id, 1, true, &p);
+  CGuildTerritory* t = guild->FindTerritoryOfGuild(42);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->GetTerritoryId(), 1);
+  EXPECT_EQ(t->GetMoney(), 700);
+  EXPECT_EQ(t->GetPoints(), 80);
+  ASSERT_NE(t->FindBuilding(1), nullptr);
+  EXPECT_EQ(t->FindBuilding(1)->m_workEnd, 1234u);
+  EXPECT_EQ(guild->GetMyGuild()->GetTerritory(), t);
+  EXPECT_EQ(guild->GetMyGuild()->GetClass3BuildingLevel(), 0);
+
+  // Two halls: a line, and the territory stays as it was.
+  EvMemPacket twins;
+  twins.BeginWrite();
+  uint64_t owner = 42;
+  uint32_t money = 1, points = 1, territory = 1;
+  uint16_t count = 2;
+  twins.SerializeValue(owner);
+  twins.SerializeValue(money);
+  twins.SerializeValue(points);
+  twins.SerializeValue(territory);
+  twins.SerializeValue(count);
+  for (int i = 0; i < 2; ++i) {
+    CGuildBuilding b;
+    b.m_classId = 1;
+    b.Serialize(twins);
+  }
+  guild->Event_TerritoryData(&id, 1, true, &twins);
+  EXPECT_EQ(guild->FindTerritoryOfGuild(42), t);
+  EXPECT_EQ(t->GetMoney(), 700);
+  EXPECT_EQ(t->GetBuildingCount(), 1);
+  EvMemPacket empty;
+  empty.LoadRaw(&owner, 4, nullptr, 0);
+  guild->Event_TerritoryData(&id, 1, true, &empty);
+  EXPECT_EQ(t->GetBuildingCount(), 1) << "a short record changes nothing";
+  const uint64_t stranger = 77;
+  guild->Event_TerritoryData(&stranger, 2, true, &p);
+  EXPECT_EQ(guild->FindTerritoryById(2), nullptr) << "an unknown guild gets no territory";
+}
+
+TEST_F(GuildCltTest, TheShopListAndTheBankHistoryArriveAndBadOnesGiveALine) {
+  Arrive();
+  // The script of this test names neither value: both read as 0 or off.
+  GetGuildConfig().terrEnable = true;
+  GetGuildConfig().tshopMaxViewCount = 5;
+  CGuildTShopMgr offers;
+  SGuildTShopEntry e;
+  e.territoryId = 1;
+  e.state = 1;
+  e.ownerGuildName = "Seller";
+  offers.Add(e);
+  EvMemPacket list;
+  list.BeginWrite();
+  ASSERT_TRUE(offers.Serialize(list));
+  guild->Event_TerritoryShopInfo(&list);
+  ASSERT_EQ(guild->GetTShop().OpenEntries().size(), 1u);
+  EXPECT_EQ(guild->GetTShop().OpenEntries()[0].ownerGuildName, "Seller");
+
+  CGuildBankHistory history;
+  history.AddEntry("Me", 1, 300, 2, 1, itemclt::SWORD);
+  EvMemPacket h;
+  h.BeginWrite();
+  ASSERT_TRUE(history.Serialize(h));
+  guild->Event_BankHistoryData(&h);
+  CGuildTerritory* t = guild->FindTerritoryOfGuild(42);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->GetHistory()->Entries().size(), 1u);
+  EXPECT_EQ(t->GetHistory()->Entries()[0].money, 300u);
+  // A count of 500 entries in three bytes: a line, the history stays.
+  const uint8_t lie[] = {0xf4, 0x01, 0};
+  EvMemPacket bad;
+  bad.LoadRaw(lie, sizeof lie, nullptr, 0);
+  guild->Event_BankHistoryData(&bad);
+  EXPECT_EQ(t->GetHistory()->Entries().size(), 1u);
+  EXPECT_NE(All().find("sev_guildbank_history_data: the history does not read"), std::string::npos) << All();
+}
+
+TEST_F(GuildCltTest, TerritoryRequestsNeedAGuildAndCarryTheirValues) {
+  EXPECT_FALSE(guild->RequestTerritoryShop()) << "no guild yet";
+  EXPECT_TRUE(sender.sent.empty());
+  Arrive();
+  const struct {
+    const char* name;
+    std::function<bool()> send;
+    size_t bodyBytes;
+  } cases[] = {
+      {"cev_guildterr_contribute", [&] { return guild->RequestTerritoryContribute(3); }, 4},
+      {"cev_guildterr_shop_query", [&] { return guild->RequestTerritoryShop(); }, 2},
+      {"cev_guildterr_shop_buy", [&] { return guild->RequestTerritoryShopBuy(5, 900); }, 8},
+      {"cev_guildterr_query_info", [&] { return guild->RequestTerritoryInfo(42); }, 8},
+      {"cev_guildterr_trade_ask", [&] { return guild->RequestTerritoryTradeAsk("Two"); }, 0},
+      {"cev_guildterr_trade_reply", [&] { return guild->RequestTerritoryTradeReply(8, true); }, 5},
+      {"cev_guildterr_trade_agree", [&] { return guild->RequestTerritoryTradeAgree(8); }, 4},
+      {"cev_guildbank_history_query", [&] { return guild->RequestBankHistory(); }, 0},
+  };
+  for (const auto& c : cases) {
+    sender.sent.clear();
+    ASSERT_TRUE(c.send()) << c.name;
+    ASSERT_EQ(sender.sent.size(), 1u) << c.name;
+    EXPECT_EQ(sender.sent[0].name, c.name);
+    if (c.bodyBytes) {
+      EXPECT_EQ(sender.sent[0].body.size(), c.bodyBytes) << c.name;
+    }
+  }
+  sender.sent.clear();
+  ASSERT_TRUE(guild->RequestTerritoryContribute(3));
+  uint32_t money = 0;
+  ASSERT_GE(sender.sent[0].body.size(), 4u);
+  memcpy(&money, sender.sent[0].body.data(), 4);
+  EXPECT_EQ(money, 30000u) << "gold goes in the smallest unit";
+  sender.sent.clear();
+  EXPECT_FALSE(guild->RequestTerritoryContribute(0));
+  EXPECT_FALSE(guild->RequestTerritoryContribute(200001)) << "past the money cap";
+  EXPECT_FALSE(guild->RequestTerritoryTradeAsk(""));
+  EXPECT_FALSE(guild->RequestTerritoryTradeAsk(std::string(200, 'a')));
+  EXPECT_TRUE(sender.sent.empty());
 }
 
 }  // namespace

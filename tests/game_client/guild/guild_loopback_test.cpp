@@ -89,7 +89,7 @@ TEST_F(GuildLoopbackTest, TheGuildArrivesAJoinShowsItsNoticeAndAWarehouseMoveIsS
   EXPECT_EQ(mine->FindMember(LOOPBACK_GUILD_LEAVES), nullptr) << "the leave arrived";
   EXPECT_EQ(mine->m_bulletin, "Welcome");
   EXPECT_EQ(mine->GetHouseholdCount(), 1);
-  EXPECT_NE(guild->FindTerritoryById(LOOPBACK_GUILD_TERRITORY), nullptr);
+  ASSERT_NE(guild->FindTerritoryById(LOOPBACK_GUILD_TERRITORY), nullptr) << All();
   EXPECT_EQ(guild->FindTerritoryById(LOOPBACK_GUILD_TERRITORY)->GetMoney(),
             static_cast<int32_t>(LOOPBACK_GUILD_BANK_MONEY));
   EXPECT_EQ(user->GetContainer(2), guild->GetWarehouse());

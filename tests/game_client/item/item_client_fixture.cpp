@@ -48,7 +48,6 @@ void ItemClientTest::SetUp() {
   g_nSelectedObjectId = 0;
   SetDuelCountdown(0);
   g_bSkillRefuseRelease = false;
-  g_nPlayerGuildLevel = 0;
 }
 
 void ItemClientTest::TearDown() {

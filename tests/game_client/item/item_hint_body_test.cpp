@@ -26,11 +26,29 @@
 #include "script/ev_script.h"
 #include "script/ev_lua.h"
 #include "shared/misc/game_expression.h"
-#include "standin/standin_hint_neighbours.h"
+#include "shared/gs_guild/gs_guild.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_richtext.h"
 #include "ui/ui_hint.h"
 #include "ui/ui_hint_line.h"
+
+// A guild system whose territory table the test writes.
+class CGsGuildHintTest : public CGsGuild {
+  EV_OBJECT_DECLARE(CGsGuildHintTest)
+
+ public:
+  using CGsGuild::Init;
+  bool Init(ev_base::EvIni* ini) override { return (void)ini, true; }
+  void Update(int32_t elapsed) override { (void)elapsed; }
+  int32_t Query(int32_t a, int32_t b) override { return (void)a, (void)b, 0; }
+  bool LoadTerritories(const std::string& csv) {
+    delete m_pTerritoryTable;
+    m_pTerritoryTable = new CGameResTable_GuildTerritory();
+    return m_pTerritoryTable->LoadFromMemory("guild_building_pos.csv", csv.data(), static_cast<int>(csv.size()),
+                                             false, nullptr, "table");
+  }
+};
+EV_OBJECT_IMPLEMENT(CGsGuildHintTest, CGsGuild, 0, nullptr)
 
 namespace itemclt {
 namespace {
@@ -73,11 +91,11 @@ class ItemHintBodyTest : public ItemClientTest {
   void SetUp() override {
     ItemClientTest::SetUp();
     clienttest::Put("local/chs/language/message.csv", kMessages);
+    moreSystems = "guild = CGsGuildHintTest\n";
     ASSERT_NE(StartItems(), nullptr) << All();
     MakeLocalUser();
     attribs = new CTestResTable<SAttribAddtion>();
     items->UseAttribTable()->SetTable(attribs);
-    GuildClearTerritoryClasses();
   }
   // A template that adds no line of its own: any class, no level bound.
   CItemClass& Template(uint16_t id, int type, int useType) {
@@ -507,13 +525,17 @@ TEST_F(ItemHintBodyTest, AGuildTerritoryItemNamesItsTerritory) {
   CItemInstance* item = Make(824);
   item->m_Param = {5};
   EXPECT_TRUE(Body(item).empty());
-  STerritoryClass territory;
-  territory.id = 5;
-  territory.name = "East";
-  territory.entries[1] = {30, 40};
-  GuildSetTerritoryClass(territory);
+  auto* guilds = static_cast<CGsGuildHintTest*>(FindGsGuild());
+  ASSERT_NE(guilds, nullptr);
+  // Territory 5, slot 1 at (30, 40); the hint names the slot-1 position.
+  ASSERT_TRUE(guilds->LoadTerritories(
+      "ID,bOpen,Name,Faction,BuildingInfo_1,BuildingInfo_2,BuildingInfo_3,BuildingInfo_4,BuildingInfo_5,"
+      "BuildingInfo_6,BuildingInfo_7,BuildingInfo_8\n"
+      "5,1,East,2,1;30;40;7,2;2;2;2,3;3;3;3,4;4;4;4,5;5;5;5,6;6;6;6,7;7;7;7,8;8;8;8\n"))
+      << All();
   EXPECT_EQ(Body(item), std::vector<std::string>{"East 30/40"});
-  GuildClearTerritoryClasses();
+  item->m_Param = {6};
+  EXPECT_TRUE(Body(item).empty()) << "a territory the table does not have";
 }
 
 TEST_F(ItemHintBodyTest, MountsAndHomeTeleportsTellWhereTheyTakeYou) {

@@ -468,18 +468,39 @@ TEST_F(GuildTest, TheDatabaseRecordLoadsBackAndAMemberSizeMismatchIsNamed) {
   EXPECT_TRUE(lines.empty()) << All();
 }
 
+TEST_F(GuildTest, ABlobThatIsNoSavedPacketIsNeverReadAsTheBlobBeforeIt) {
+  CGuild* g = guildtest::MakeGuild(5, "Stored", 1, {{1, "a", 4}, {2, "b", 1}});
+  g->m_userData.GetOrAdd("note")->AllocString("kept");
+  ev_base::EvDict record;
+  ASSERT_TRUE(g->Save(&record));
+  ASSERT_NE(record.Find("userdata"), nullptr);
+  CGuild back;
+  ASSERT_TRUE(back.Load(&record)) << All();
+  EXPECT_EQ(back.m_userData.GetString("note", ""), "kept") << "the user data travels with the record";
+  // A household value that is no saved packet: the member data read just
+  // before must not be taken for it.
+  const uint8_t junk[] = {1, 2, 3};
+  record.GetOrAdd("household")->SetBufferBytes(junk, sizeof junk);
+  lines.clear();
+  CGuild broken;
+  EXPECT_FALSE(broken.Load(&record));
+  EXPECT_TRUE(Logged("ERRO [CGuild::Load] _LoadDatabase_HouseHold Error!\n")) << All();
+  EXPECT_EQ(broken.GetHouseholdCount(), 0);
+}
+
 TEST_F(GuildTest, TheWarehouseIsTheTerritorysBankOfOne4By6Bag) {
   CGuild* g = system->CreateGuild(8);
   EXPECT_EQ(g->GetTerritory(), nullptr);
   CGuildTerritory* t = system->AddTerritory(2, 8);
   EXPECT_EQ(g->GetTerritory(), t);
-  EXPECT_EQ(system->GetTerritoryOwner(2), g);
+  EXPECT_EQ(system->GetTerritoryOwner(2), 8u);
   ASSERT_NE(t->GetBank(), nullptr);
   ASSERT_EQ(t->GetBank()->GetBagCount(), 1);
   EXPECT_EQ(t->GetBank()->GetStorageKind(), CItemBags::STORAGE_GUILD_BANK);
-  t->ChangeMoney(-5, false);
+  EXPECT_EQ(t->DecMoney(5, false), 0);
   EXPECT_EQ(t->GetMoney(), 0);
-  t->ChangeMoney(2100000000, false);
+  EXPECT_EQ(t->AddMoney(1900000000, false), 1900000000);
+  EXPECT_EQ(t->AddMoney(200000000, false), 100000000);
   EXPECT_EQ(t->GetMoney(), GUILD_MONEY_MAX);
   CGameUser user;
   user.m_guildId = 8;
@@ -490,12 +511,8 @@ TEST_F(GuildTest, TheWarehouseIsTheTerritorysBankOfOne4By6Bag) {
 
 // ---- "config/guild.lua" ----
 
-const char kBuildingTitles[] =
-    "ID,Name,Desc,NpcId,FriendId,Condition_Need,LevelModel,Condition_NeedLevel,Condition_Official,MaxLevel,"
-    "LevelUpNeed_Time,LevelUpNeed_Money,LevelUpNeed_Score,LevelUpNeed_MemberLev\n";
-const char kTerritoryTitles[] =
-    "ID,bOpen,Name,Faction,BuildingInfo_1,BuildingInfo_2,BuildingInfo_3,BuildingInfo_4,BuildingInfo_5,"
-    "BuildingInfo_6,BuildingInfo_7,BuildingInfo_8\n";
+using guildtest::kBuildingTitles;
+using guildtest::kTerritoryTitles;
 const char kSlots[] = "1;1;1;1,2;2;2;2,3;3;3;3,4;4;4;4,5;5;5;5,6;6;6;6,7;7;7;7";
 
 class GuildConfigTest : public npctest::NpcTest {

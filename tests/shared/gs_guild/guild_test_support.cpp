@@ -11,7 +11,33 @@ bool CGsGuildTest::Init(ev_base::EvIni* ini) {
   return true;
 }
 
+bool CGsGuildTest::LoadTables(const std::string& buildingRows, const std::string& territoryRows) {
+  const std::string buildings = std::string(guildtest::kBuildingTitles) + buildingRows;
+  const std::string territories = std::string(guildtest::kTerritoryTitles) + territoryRows;
+  delete m_pBuildingTable;
+  m_pBuildingTable = new CGameResTable_GuildBuilding();
+  delete m_pTerritoryTable;
+  m_pTerritoryTable = new CGameResTable_GuildTerritory();
+  return m_pBuildingTable->LoadFromMemory("guild_building.csv", buildings.data(), static_cast<int>(buildings.size()),
+                                          false, nullptr, "table") &&
+         m_pTerritoryTable->LoadFromMemory("guild_building_pos.csv", territories.data(),
+                                           static_cast<int>(territories.size()), false, nullptr, "table");
+}
+
 namespace guildtest {
+
+const char kBuildingTitles[] =
+    "ID,Name,Desc,NpcId,FriendId,Condition_Need,LevelModel,Condition_NeedLevel,Condition_Official,MaxLevel,"
+    "LevelUpNeed_Time,LevelUpNeed_Money,LevelUpNeed_Score,LevelUpNeed_MemberLev\n";
+const char kTerritoryTitles[] =
+    "ID,bOpen,Name,Faction,BuildingInfo_1,BuildingInfo_2,BuildingInfo_3,BuildingInfo_4,BuildingInfo_5,"
+    "BuildingInfo_6,BuildingInfo_7,BuildingInfo_8\n";
+
+bool LoadTables(const std::string& buildingRows, const std::string& territoryRows) {
+  CGsGuild* system = FindGsGuild();
+  if (!system || !system->IsKindOf(&CGsGuildTest::ms_classType)) return false;
+  return static_cast<CGsGuildTest*>(system)->LoadTables(buildingRows, territoryRows);
+}
 
 SGuildConfig TestConfig() {
   SGuildConfig c;

@@ -14,6 +14,9 @@ class CGsGuildTest : public CGsGuild {
   using CGsGuild::Init;
   // Five levels: 10, 20, 30, 40, 50 members; 1 to 5 households.
   bool Init(ev_base::EvIni* ini) override;
+  // Both tables from rows under the files' titles; an empty text leaves
+  // that table empty.
+  bool LoadTables(const std::string& buildingRows, const std::string& territoryRows);
   void Update(int32_t elapsed) override { (void)elapsed; }
   int32_t Query(int32_t a, int32_t b) override { return (void)a, (void)b, 0; }
 };
@@ -48,6 +51,12 @@ class ScopedGuildSystem {
  private:
   CGameSystemMgr* m_previous = nullptr;
 };
+
+// The titles of the two table files.
+extern const char kBuildingTitles[];
+extern const char kTerritoryTitles[];
+// The tables of the current CGsGuildTest.
+bool LoadTables(const std::string& buildingRows, const std::string& territoryRows);
 
 // A guild of that id and name in the current guild system, with a member
 // per (role id, name, official) given.

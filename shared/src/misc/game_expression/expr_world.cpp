@@ -97,13 +97,10 @@ GEXPR_FUNC(Distance) {
 GEXPR_FUNC(LifeTreeDistance) {
   CGameCreature* s = Self();
   int32_t d = 100000;
-  const SGuildDetail* g = s && s->IsUser() && s->GetGuild() ? GetGuildDetail(s->m_guildId) : nullptr;
-  const IWalkGrid* grid = s ? WalkGridOf(s) : nullptr;
-  if (g && g->hasLifeTree && grid) {
-    float x, y;
-    grid->TileToWorld(g->lifeTreeTileX, g->lifeTreeTileY, &x, &y);
-    d = DistanceTo(s->m_position.x, s->m_position.y, x, y);
-  }
+  const CGuild* g = s && s->IsUser() ? s->GetGuild() : nullptr;
+  float tree[3];
+  // The slot holds a world position: no tile conversion.
+  if (g && g->GetTerritoryBuildingPos(tree)) d = DistanceTo(s->m_position.x, s->m_position.y, tree[0], tree[1]);
   SetInt(result, d);
   return true;
 }
@@ -245,14 +242,6 @@ GEXPR_FUNC(GetTeacherPoint) {
 
 // ---- guilds ----
 
-namespace {
-SGuildMemberContribution* MemberOf(CGameCreature* c) {
-  const CGuildMember* m = c->GetGuildMember();
-  SGuildDetail* g = m ? GetGuildDetail(c->m_guildId) : nullptr;
-  return g ? &g->members[m->m_roleId] : nullptr;
-}
-}  // namespace
-
 GEXPR_FUNC(IfUserHaveGuild) {
   CGameCreature* t = Target();
   if (!TaskUser(t)) return false;
@@ -270,17 +259,16 @@ GEXPR_FUNC(IsUserGuildLeader) {
 
 GEXPR_FUNC(IfHaveGuildPet) {
   CGameCreature* s = Self();
-  const SGuildDetail* g = s && s->IsUser() && s->GetGuild() ? GetGuildDetail(s->m_guildId) : nullptr;
-  const CItemInstance* item = Ctx()->item;
-  SetBool(result, g && item && g->petItemClasses.count(item->m_ItemId) != 0);
+  const CGuild* g = s && s->IsUser() ? s->GetGuild() : nullptr;
+  SetBool(result, g && g->IsOwnPetItem(Ctx()->item));
   return true;
 }
 
 GEXPR_FUNC(GuildContribute) {
   CGameCreature* t = Target();
   if (!TaskUser(t)) return false;
-  const SGuildMemberContribution* m = MemberOf(t);
-  SetInt(result, m ? m->total : 0);
+  const CGuildMember* m = t->GetGuildMember();
+  SetInt(result, m ? m->m_contribution : 0);
   return true;
 }
 
@@ -290,22 +278,16 @@ GEXPR_CLASS_END(AddGuildContribute)
 GEXPR_BODY(AddGuildContribute) {
   CGameCreature* t = Target();
   if (!TaskUser(t) || count < 1) return false;
-  SGuildMemberContribution* m = MemberOf(t);
-  SGuildDetail* g = m ? GetGuildDetail(t->m_guildId) : nullptr;
-  if (!m || !g->hasTerritory) return true;
+  CGuildMember* m = t->GetGuildMember();
+  CGuild* g = m ? m->m_pGuild : nullptr;
+  CGuildTerritory* territory = g ? g->GetTerritory() : nullptr;
+  if (!territory) return true;
   const int32_t amount = ArgInt(args, 0);
   if (amount <= 0) return true;
-  g->territory.AddContribution(amount);
-  m->AddContribution(amount);
-  const EvLocalTime last(m->lastTime);
-  const EvLocalTime now(EvNowTime);
-  if (last.m_year == now.m_year && last.m_month == now.m_month && last.m_day == now.m_day) {
-    m->today += amount;
-  } else {
-    m->today = amount;
-    m->lastTime = EvNowTime;
-  }
-  g->changed = true;
+  territory->AddPoints(static_cast<uint32_t>(amount));
+  m->AddContribution(static_cast<uint32_t>(amount));
+  m->AddDayContribution(amount, EvNowTime);
+  g->m_changed = 1;
   return true;
 }
 bool CExpr_AddGuildContribute::Describe(char* buffer, int size, EvExprInst*, int count, EvExprValue** args) {

@@ -13,7 +13,6 @@ namespace {
 std::map<CGameCreature*, int32_t> s_talentPointsUsed;
 
 struct SRegistry {
-  std::map<uint64_t, SGuildDetail> guilds;
   std::vector<SRemoteEvent> events;
   EvLuaBase* scriptHost = nullptr;
 };
@@ -29,7 +28,6 @@ void ExprStandIns_Reset() {
   SRegistry& r = Reg();
   SetCurrentRelease(nullptr);
   s_talentPointsUsed.clear();
-  r.guilds.clear();
   r.events.clear();
 }
 
@@ -43,10 +41,6 @@ void SetTalentPointsUsed(CGameCreature* user, int32_t points) { s_talentPointsUs
 
 // ---- NPCs and AI ----
 
-
-// ---- guilds ----
-
-SGuildDetail* GetGuildDetail(uint64_t guildId) { return guildId ? &Reg().guilds[guildId] : nullptr; }
 
 // ---- remote events and the script host ----
 

@@ -823,28 +823,50 @@ TEST_F(ExprTest, GuildContributionCountsTheDay) {
   u->m_guildId = 77;
   guildtest::ScopedGuildSystem guilds;
   ASSERT_TRUE(guilds.ok);
-  ASSERT_NE(guildtest::MakeGuild(77, "g", 0, {{5, "m", 0}}), nullptr);
+  CGuild* g = guildtest::MakeGuild(77, "g", 0, {{5, "m", 0}});
+  ASSERT_NE(g, nullptr);
   u->m_dbid = 5;
-  SGuildDetail* g = GetGuildDetail(77);
-  g->hasTerritory = true;
-  SGuildMemberContribution& m = g->members[5];
+  CGuildMember* m = g->FindMember(5);
   const uint32_t saved = EvNowTime;
   EvNowTime = 1700000000u;
-  m.lastTime = EvNowTime - 60;
-  m.today = 10;
+  // Without a territory nothing is counted.
+  EXPECT_TRUE(On("AddGuildContribute(50)", u).ok);
+  EXPECT_EQ(m->m_contribution, 0);
+  CGuildTerritory* t = guilds.system->AddTerritory(4, 77);
+  m->m_contributionMark = CGuildMember::LocalDayOf(EvNowTime - 60);
+  m->m_contributionExtra = 10;
+  g->m_changed = 0;
   EXPECT_TRUE(On("AddGuildContribute(0)", u).ok);
-  EXPECT_FALSE(g->changed);
+  EXPECT_EQ(g->m_changed, 0);
   EXPECT_TRUE(On("AddGuildContribute(50)", u).ok);
-  EXPECT_EQ(m.today, 60);
-  EXPECT_EQ(m.total, 50);
-  EXPECT_EQ(g->territory.pool, 50);
-  EXPECT_TRUE(g->changed);
-  m.lastTime = EvNowTime - 31 * 86400;
+  EXPECT_EQ(m->GetDayContribution(), 60) << "the same day adds up";
+  EXPECT_EQ(m->m_contribution, 50);
+  EXPECT_EQ(t->GetPoints(), 50) << "the territory's guild points take the amount";
+  EXPECT_EQ(g->m_changed, 1);
+  m->m_contributionMark = CGuildMember::LocalDayOf(EvNowTime - 31 * 86400);
   EXPECT_TRUE(On("AddGuildContribute(50)", u).ok);
-  EXPECT_EQ(m.today, 50);
-  EXPECT_EQ(m.lastTime, EvNowTime);
+  EXPECT_EQ(m->GetDayContribution(), 50) << "another day starts again";
+  EXPECT_EQ(m->m_contributionMark, CGuildMember::LocalDayOf(EvNowTime));
   EXPECT_EQ(On("GuildContribute", u).i, 100);
   EvNowTime = saved;
+}
+
+TEST_F(ExprTest, TheLifeTreeIsSlotOneOfTheGuildsTerritoryAndPetItemsNameTheGuildsPets) {
+  TestUser* u = Make<TestUser>();
+  u->m_guildId = 78;
+  u->m_position = EvVector3(3, 4, 0);
+  guildtest::ScopedGuildSystem guilds;
+  ASSERT_TRUE(guilds.ok);
+  ASSERT_NE(guildtest::MakeGuild(78, "g", 0, {{5, "m", 0}}), nullptr);
+  u->m_dbid = 5;
+  EXPECT_EQ(On("LifeTreeDistance", u).i, 100000) << "no territory";
+  guilds.system->AddTerritory(9, 78);
+  EXPECT_EQ(On("LifeTreeDistance", u).i, 100000) << "a territory the table does not have";
+  ASSERT_TRUE(guildtest::LoadTables(
+      "", "9,1,Vale,2,1;0;0;5,2;2;2;2,3;3;3;3,4;4;4;4,5;5;5;5,6;6;6;6,7;7;7;7,8;8;8;8\n"));
+  EXPECT_EQ(On("LifeTreeDistance", u).i, 5);
+  u->m_guildId = 0;
+  EXPECT_EQ(On("LifeTreeDistance", u).i, 100000);
 }
 
 // ---- samples from item and skill rows ----

@@ -75,8 +75,13 @@ bool LoopbackServer::SendGuildEntry(EV_NetClientTcp* s, const LoopbackRole& role
       !SendEventTo(s, "sev_guild_bulletin", {LoopbackArg::Text('S', "Welcome")}, guild) ||
       !SendEventTo(s, "sev_guild_invite", {S(kLoopbackGuildInviter), S("OtherGuild")}, guild))
     return false;
+  // The territory in its network form (no buildings: their classes are the
+  // client's tables').
+  CGuildTerritory held(LOOPBACK_GUILD_TERRITORY, static_cast<uint64_t>(LOOPBACK_GUILD_ID));
+  held.SetMoney(static_cast<int32_t>(LOOPBACK_GUILD_BANK_MONEY));
   ev_base::EvMemPacket territory;
   territory.BeginWrite();
+  if (!held.Serialize(territory)) return false;
   if (!SendEventTo(s, "sev_guildterr_data",
                    {Id(static_cast<uint64_t>(LOOPBACK_GUILD_ID)), LoopbackArg::Int('d', LOOPBACK_GUILD_TERRITORY),
                     B(true), LoopbackArg::Packet(Saved(territory))},
