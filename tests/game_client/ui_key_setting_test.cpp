@@ -11,7 +11,6 @@
 #include "game_client.h"
 #include "gs_loginsession/game_stage_select_char.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_world_panels.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_events.h"

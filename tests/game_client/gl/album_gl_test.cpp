@@ -72,7 +72,6 @@ class GlAlbumClient : public itemclt::ItemClientTest {
     CGameScriptRegMgr* reg = new CGameScriptRegMgr();
     if (!reg->Init()) return false;
     SetGameScriptRegMgr(reg);
-    g_nPlayerGuildLevel = 0;
     clienttest::Put("local/chs/achieve/reward.csv", "rewards\nID,reward\n");
     clienttest::Put("local/common/achieve/require.csv", "requirements\nID,type,desc,tarid,req\n");
     clienttest::Put("local/common/achieve/achieve.csv",

@@ -57,7 +57,6 @@ class GlCalendarClient : public itemclt::ItemClientTest {
     CGameScriptRegMgr* reg = new CGameScriptRegMgr();
     if (!reg->Init()) return false;
     SetGameScriptRegMgr(reg);
-    g_nPlayerGuildLevel = 0;
     moreSystems = "calendar = CGameSystemCalCltGl\n";
     if (!StartItems()) return false;
     MakeLocalUser();

@@ -48,7 +48,6 @@ class GlGuildClient : public itemclt::ItemClientTest {
     CGameScriptRegMgr* reg = new CGameScriptRegMgr();
     if (!reg->Init()) return false;
     SetGameScriptRegMgr(reg);
-    g_nPlayerGuildLevel = 0;
     clienttest::Put("local/chs/language/message.csv", kMessages);
     for (const char* file : {"local/common/config/guild.lua", "local/chs/guild/guild_building.csv",
                              "local/chs/guild/guild_building_pos.csv", "local/chs/npc/guild_pet.csv"})

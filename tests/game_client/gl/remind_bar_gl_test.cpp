@@ -41,7 +41,6 @@ class GlRemindClient : public itemclt::ItemClientTest {
     CGameScriptRegMgr* reg = new CGameScriptRegMgr();
     if (!reg->Init()) return false;
     SetGameScriptRegMgr(reg);
-    g_nPlayerGuildLevel = 0;
     if (!StartItems()) return false;
     MakeLocalUser();
     return true;
