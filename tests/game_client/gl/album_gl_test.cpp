@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "item_gl_client.h"
 #include "dx8_test_support.h"
 #include "game_client/gl/world_gl_support.h"
 #include "game_client/item/item_client_fixture.h"
@@ -59,19 +60,10 @@ bool NearIn(At at, int x0, int x1, int y, DWORD want) {
   return false;
 }
 
-class GlAlbumClient : public itemclt::ItemClientTest {
+class GlAlbumClient : public worldgl::GlItemClientBase {
  public:
-  void TestBody() override {}
   bool Begin() {
-    ClientTest::SetUp();
-    if (HasFatalFailure()) return false;
-    clienttest::Put("client_engine.ini", EngineIni());
-    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
-    if (!StartBase()) return false;
-    for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
-    CGameScriptRegMgr* reg = new CGameScriptRegMgr();
-    if (!reg->Init()) return false;
-    SetGameScriptRegMgr(reg);
+    if (!BeginWorld()) return false;
     clienttest::Put("local/chs/achieve/reward.csv", "rewards\nID,reward\n");
     clienttest::Put("local/common/achieve/require.csv", "requirements\nID,type,desc,tarid,req\n");
     clienttest::Put("local/common/achieve/achieve.csv",
@@ -87,9 +79,7 @@ class GlAlbumClient : public itemclt::ItemClientTest {
     user->GetData().m_level = 20;
     return true;
   }
-  void End() { TearDown(); }
   CGameUser* User() { return user; }
-  std::string Log() { return All(); }
 };
 
 class AlbumGlTest : public dx8test::Dx8Test {

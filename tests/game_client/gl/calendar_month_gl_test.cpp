@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "item_gl_client.h"
 #include "base/core/ev_mem_packet.h"
 #include "base/core/ev_time.h"
 #include "dx8_test_support.h"
@@ -44,26 +45,15 @@ const DWORD kAttackMiddle = 0xFFFFE6C8u;
 
 uint32_t At(int y, int m, int d, int h = 0) { return EvTime::FromLocal(y, m, d, h, 0, 0).GetSeconds(); }
 
-class GlCalendarClient : public itemclt::ItemClientTest {
+class GlCalendarClient : public worldgl::GlItemClientBase {
  public:
-  void TestBody() override {}
   bool Begin() {
-    ClientTest::SetUp();
-    if (HasFatalFailure()) return false;
-    clienttest::Put("client_engine.ini", EngineIni());
-    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
-    if (!StartBase()) return false;
-    for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
-    CGameScriptRegMgr* reg = new CGameScriptRegMgr();
-    if (!reg->Init()) return false;
-    SetGameScriptRegMgr(reg);
+    if (!BeginWorld()) return false;
     moreSystems = "calendar = CGameSystemCalCltGl\n";
     if (!StartItems()) return false;
     MakeLocalUser();
     return true;
   }
-  void End() { TearDown(); }
-  std::string Log() { return All(); }
   ev_base::EvEventRemoteSender* Sender() { return &sender; }
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "item_gl_client.h"
 #include "base/core/ev_mem_packet.h"
 #include "dx8_test_support.h"
 #include "game_client/gl/world_gl_support.h"
@@ -35,19 +36,10 @@ const DWORD kClear = 0xFF104070u;
 
 const char kMessages[] = "STRID,LAN\nfont_title,Title\nfont_s_18,18\nfont_s_12,12\n";
 
-class GlGuildClient : public itemclt::ItemClientTest {
+class GlGuildClient : public worldgl::GlItemClientBase {
  public:
-  void TestBody() override {}
   bool Begin() {
-    ClientTest::SetUp();
-    if (HasFatalFailure()) return false;
-    clienttest::Put("client_engine.ini", EngineIni());
-    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
-    if (!StartBase()) return false;
-    for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
-    CGameScriptRegMgr* reg = new CGameScriptRegMgr();
-    if (!reg->Init()) return false;
-    SetGameScriptRegMgr(reg);
+    if (!BeginWorld()) return false;
     clienttest::Put("local/chs/language/message.csv", kMessages);
     for (const char* file : {"local/common/config/guild.lua", "local/chs/guild/guild_building.csv",
                              "local/chs/guild/guild_building_pos.csv", "local/chs/npc/guild_pet.csv"})
@@ -82,9 +74,7 @@ class GlGuildClient : public itemclt::ItemClientTest {
     guild->Event_BankItemAdded(0, 2, 3, &record);
     return guild->GetWarehouse() && guild->GetWarehouse()->GetItem(0, 2, 3);
   }
-  void End() { TearDown(); }
   CTestResTable<CItemClass>* Classes() { return classes; }
-  std::string Log() { return All(); }
   CGsGuildClt* guild = nullptr;
 };
 

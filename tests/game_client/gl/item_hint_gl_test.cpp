@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "item_gl_client.h"
 #include "dx8_test_support.h"
 #include "game_client/gl/world_gl_support.h"
 #include "graph/evg_graph.h"
@@ -41,30 +42,19 @@ const char kMessages[] =
     "STRID,LAN\nfont_title,Title\nfont_s_18,18\nfont_s_12,12\nitem_equip_compair_hint,Worn\nMSG_ITEM_PRICE,Price\n";
 
 // The item client of the client tests, its engines started with a device.
-class GlItemClient : public itemclt::ItemClientTest {
+class GlItemClient : public worldgl::GlItemClientBase {
  public:
-  void TestBody() override {}
   bool Begin() {
-    ClientTest::SetUp();
-    if (HasFatalFailure()) return false;
-    clienttest::Put("client_engine.ini", EngineIni());
-    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
-    if (!StartBase()) return false;
-    for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
-    CGameScriptRegMgr* reg = new CGameScriptRegMgr();
-    if (!reg->Init()) return false;
-    SetGameScriptRegMgr(reg);
+    if (!BeginWorld()) return false;
     clienttest::Put("local/chs/language/message.csv", kMessages);
     if (!StartItems()) return false;
     MakeLocalUser();
     return true;
   }
-  void End() { TearDown(); }
   CGsItemClt* Items() { return items; }
   CGameUser* User() { return user; }
   CItemInstance* GiveItem(uint16_t id, int bag, int row, int column) { return Give(id, bag, row, column); }
   CItemInstance* MakeItem(uint16_t id) { return NewItem(id); }
-  std::string Log() { return All(); }
 };
 
 // The colour image_build gives a "panel" picture at (x, y): a 2-pixel frame

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "item_gl_client.h"
 #include "dx8_test_support.h"
 #include "game_client/gl/world_gl_support.h"
 #include "graph/evg_graph.h"
@@ -35,28 +36,17 @@ const char kMessages[] =
     "STRID,LAN\nfont_title,Title\nfont_s_18,18\nfont_s_12,12\nmsg_mail_const_gold,g\nmsg_mail_const_silver,s\n"
     "msg_mail_const_bronze,c\n";
 
-class GlLootClient : public itemclt::ItemClientTest {
+class GlLootClient : public worldgl::GlItemClientBase {
  public:
-  void TestBody() override {}
   bool Begin() {
-    ClientTest::SetUp();
-    if (HasFatalFailure()) return false;
-    clienttest::Put("client_engine.ini", EngineIni());
-    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
-    if (!StartBase()) return false;
-    for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
-    CGameScriptRegMgr* reg = new CGameScriptRegMgr();
-    if (!reg->Init()) return false;
-    SetGameScriptRegMgr(reg);
+    if (!BeginWorld()) return false;
     clienttest::Put("local/chs/language/message.csv", kMessages);
     if (!StartItems()) return false;
     MakeLocalUser();
     return true;
   }
-  void End() { TearDown(); }
   CTestResTable<CItemClass>* Classes() { return classes; }
   CItemInstance* MakeItem(uint16_t id) { return NewItem(id); }
-  std::string Log() { return All(); }
 };
 
 DWORD Rgb(int r, int g, int b) { return 0xFF000000u | DWORD(r) << 16 | DWORD(g) << 8 | DWORD(b); }

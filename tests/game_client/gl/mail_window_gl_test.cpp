@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "item_gl_client.h"
 #include "dx8_test_support.h"
 #include "game_client/gl/world_gl_support.h"
 #include "graph/evg_graph.h"
@@ -29,26 +30,15 @@ using worldgl::Near;
 
 const DWORD kClear = 0xFF104070u;
 
-class GlMailClient : public itemclt::ItemClientTest {
+class GlMailClient : public worldgl::GlItemClientBase {
  public:
-  void TestBody() override {}
   bool Begin() {
-    ClientTest::SetUp();
-    if (HasFatalFailure()) return false;
-    clienttest::Put("client_engine.ini", EngineIni());
-    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
-    if (!StartBase()) return false;
-    for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
-    CGameScriptRegMgr* reg = new CGameScriptRegMgr();
-    if (!reg->Init()) return false;
-    SetGameScriptRegMgr(reg);
+    if (!BeginWorld()) return false;
     if (!StartItems()) return false;
     MakeLocalUser();
     return true;
   }
-  void End() { TearDown(); }
   CGameUser* User() { return user; }
-  std::string Log() { return All(); }
 };
 
 class MailWindowGlTest : public dx8test::Dx8Test {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "item_gl_client.h"
 #include "dx8_test_support.h"
 #include "game_client/gl/world_gl_support.h"
 #include "game_client/item/item_client_fixture.h"
@@ -28,25 +29,14 @@ const DWORD kClear = 0xFF104070u;
 // The picture's letter, (250, 235, 170), fills its middle.
 const DWORD kLetter = 0xFFFAEBAAu;
 
-class GlRemindClient : public itemclt::ItemClientTest {
+class GlRemindClient : public worldgl::GlItemClientBase {
  public:
-  void TestBody() override {}
   bool Begin() {
-    ClientTest::SetUp();
-    if (HasFatalFailure()) return false;
-    clienttest::Put("client_engine.ini", EngineIni());
-    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
-    if (!StartBase()) return false;
-    for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
-    CGameScriptRegMgr* reg = new CGameScriptRegMgr();
-    if (!reg->Init()) return false;
-    SetGameScriptRegMgr(reg);
+    if (!BeginWorld()) return false;
     if (!StartItems()) return false;
     MakeLocalUser();
     return true;
   }
-  void End() { TearDown(); }
-  std::string Log() { return All(); }
 };
 
 class RemindBarGlTest : public dx8test::Dx8Test {

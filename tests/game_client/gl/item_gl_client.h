@@ -1,0 +1,38 @@
+// The item client of the client tests on the gl device, for the world
+// windows' pictures: a scratch folder with the engine settings and the
+// sample client's pack, the base started, the world layer the only layer
+// the UI root makes, and the script registry. Each test adds its files and
+// systems after BeginWorld, then starts the items.
+#pragma once
+
+#include <unistd.h>
+
+#include <string>
+
+#include "game_client/item/item_client_fixture.h"
+#include "shared/misc/game_script_reg_mgr.h"
+#include "ui/ui_main.h"
+#include "world_gl_support.h"
+
+namespace worldgl {
+
+class GlItemClientBase : public itemclt::ItemClientTest {
+ public:
+  void TestBody() override {}
+  bool BeginWorld() {
+    ClientTest::SetUp();
+    if (HasFatalFailure()) return false;
+    clienttest::Put("client_engine.ini", EngineIni());
+    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return false;
+    if (!StartBase()) return false;
+    for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
+    CGameScriptRegMgr* reg = new CGameScriptRegMgr();
+    if (!reg->Init()) return false;
+    SetGameScriptRegMgr(reg);
+    return true;
+  }
+  void End() { TearDown(); }
+  std::string Log() { return All(); }
+};
+
+}  // namespace worldgl
