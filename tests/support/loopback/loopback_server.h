@@ -341,7 +341,6 @@ class LoopbackServer {
   bool OnDungeonRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
   // The order, calendar and achievement share (loopback_ordcal.h).
   bool SendOrdCalShare(EV_NetClientTcp* s);
-  bool SendOrderCommand(EV_NetClientTcp* s, int command, const std::string& body);
   bool OnOrdCalRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
   // The soul share's dialog and its answers (false: the session closes).
   bool SendSoulShare(EV_NetClientTcp* s);

@@ -6,7 +6,6 @@
 #include "base/core/ev_mem_packet.h"
 #include "loopback_log.h"
 #include "net/ev_net_client_tcp.h"
-#include "support/loopback/loopback_messages.h"
 #include "support/loopback/loopback_ordcal.h"
 #include "support/loopback/loopback_server.h"
 
@@ -58,17 +57,6 @@ std::string AchieveUpdate(int32_t id, float progress) {
 
 }  // namespace
 
-bool LoopbackServer::SendOrderCommand(EV_NetClientTcp* s, int command, const std::string& body) {
-  const int system = m_clientData.FindSystemId("order");
-  if (system <= 0 || system > 255) return true;  // a client without orders still plays
-  m_out->BeginWrite();
-  m_out->WriteU16(S2C_GAME_SYSTEM);
-  m_out->WriteByte(static_cast<uint8_t>(system));
-  m_out->WriteU16(static_cast<uint16_t>(command));
-  if (!body.empty()) m_out->WriteBytes(body.data(), static_cast<int>(body.size()));
-  return Send(s);
-}
-
 bool LoopbackServer::SendOrdCalShare(EV_NetClientTcp* s) {
   for (int32_t id : {int32_t(LOOPBACK_ORDER_KEPT), int32_t(LOOPBACK_ORDER_GONE)}) {
     ev_base::EvMemPacket p(4096, 0);
@@ -77,7 +65,7 @@ bool LoopbackServer::SendOrdCalShare(EV_NetClientTcp* s) {
     Put(p, int32_t(LOOPBACK_ORDER_TEMPLATE));
     Put(p, id);
     OrderBody(p, id, 0);
-    if (!SendOrderCommand(s, 1701, Bytes(p))) return false;
+    if (!SendSystemCommandTo(s, "order", 1701, Bytes(p))) return false;
   }
   ev_base::EvMemPacket refresh(4096, 0);
   refresh.BeginWrite();
@@ -91,8 +79,8 @@ bool LoopbackServer::SendOrdCalShare(EV_NetClientTcp* s) {
   ev_base::EvMemPacket code(64, 0);
   code.BeginWrite();
   Put(code, int32_t(LOOPBACK_ORDER_CODE));
-  if (!SendOrderCommand(s, 1701, Bytes(refresh)) || !SendOrderCommand(s, 1701, Bytes(gone)) ||
-      !SendOrderCommand(s, 1702, Bytes(code)))
+  if (!SendSystemCommandTo(s, "order", 1701, Bytes(refresh)) || !SendSystemCommandTo(s, "order", 1701, Bytes(gone)) ||
+      !SendSystemCommandTo(s, "order", 1702, Bytes(code)))
     return false;
   if (m_clientData.FindSystemId("calendar") > 0 &&
       !SendEventTo(s, "EV_CALENDAR_S2C_PROMPT",
@@ -135,7 +123,7 @@ bool LoopbackServer::OnOrdCalRequest(EV_NetClientTcp* s, const LoopbackEvent& re
     ev_base::EvMemPacket code(64, 0);
     code.BeginWrite();
     Put(code, int32_t(LOOPBACK_RELEASE_CODE));
-    return SendOrderCommand(s, 1702, Bytes(code));
+    return SendSystemCommandTo(s, "order", 1702, Bytes(code));
   }
   return true;
 }
