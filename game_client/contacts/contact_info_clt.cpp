@@ -9,6 +9,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "client_events.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "gs_school/gs_school_clt.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "standin/standin_item_neighbours.h"
 #include "shared/gs_creature/cre_events.h"
@@ -28,6 +29,7 @@
 #include "ui/ui_popmenu.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_editbox.h"
+#include "ui/widgets/evui_label.h"
 #include "ui/widgets/evui_listbox.h"
 
 namespace {
@@ -279,6 +281,15 @@ void CContactInfoClt::RefreshList(uint32_t kinds) {
       m_pList->SetItemText(row, 1, GetPartyName(c.party) ? GetPartyName(c.party) : "", colour);
       m_pList->SetItemText(row, 2, c.online ? std::to_string(c.number) : "??", colour);
       m_pList->SetItemText(row, 3, c.online ? c.text : "??", colour);
+      // An online friend's line may be longer than its cell: the cell keeps
+      // the role id and its hint shows the whole line.
+      ui::SUiListCell* cell = c.online ? m_pList->GetItem(row, 3) : nullptr;
+      if (cell && cell->pWidget) {
+        cell->pWidget->SetParam1(static_cast<uint32_t>(c.roleId));
+        cell->pWidget->SetParam2(static_cast<uint32_t>(c.roleId >> 32));
+        cell->pWidget->ModifyFlag(ui::UIFLAG_HINT, 0);
+        cell->pWidget->m_OnHint.Add(ui::UiHandler(&CContactInfoClt::OnTemperHint, this));
+      }
     } else if (m_tabKind == CONTACT_ENEMY) {
       m_pList->SetItemText(row, 1, std::to_string(c.killedCount), colour);
       m_pList->SetItemText(row, 2, std::to_string(c.killCount), colour);
@@ -305,9 +316,24 @@ void CContactInfoClt::OnTab(ui::EvUiWidget* sender, ui::SUiEvent*) {
   RefreshList(m_tabKind);
 }
 
-// The school client's master-and-apprentice window is not in this client
-// yet; the button waits for it.
-void CContactInfoClt::OnMaster(ui::EvUiWidget*, ui::SUiEvent*) {}
+void CContactInfoClt::OnTemperHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
+  CContactList* list = UserList();
+  if (!sender || !list) return;
+  const uint64_t roleId = static_cast<uint64_t>(sender->getParam2()) << 32 | sender->getParam1();
+  SContact contact;
+  if (list->FindByRoleId(roleId, &contact, CONTACT_FRIEND)) sender->SetHintTextString(contact.text);
+}
+
+// The school client's master-and-apprentice window: hidden when shown,
+// else refreshed and shown.
+void CContactInfoClt::OnMaster(ui::EvUiWidget*, ui::SUiEvent*) {
+  CGSSchoolClt* school = FindGsSchoolClt();
+  if (!school) return;
+  if (school->GetUI().IsVisible())
+    school->GetUI().Hide();
+  else
+    school->GetUI().RefreshAndShow(*school);
+}
 
 void CContactInfoClt::OnAdd(ui::EvUiWidget*, ui::SUiEvent*) {
   ui::EvUiInputBox* box = g_pUiMain ? g_pUiMain->CreateInputBox() : nullptr;

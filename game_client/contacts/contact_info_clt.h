@@ -78,6 +78,7 @@ class CContactInfoClt : public CContactInfo, public ui::IUiEventReceiver {
   // Widgets.
   void OnTab(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnMaster(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnTemperHint(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnAdd(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnAddOk(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnDelete(ui::EvUiWidget* sender, ui::SUiEvent* event);

@@ -16,6 +16,7 @@
 #include "gs_insult/gs_insult_clt.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_rank/gs_rank_clt.h"
+#include "contacts/contact_info_clt.h"
 #include "gs_school/gs_school_clt.h"
 #include "gs_world_event/gs_world_event_clt.h"
 #include "shared/gs_creature/game_user.h"
@@ -375,6 +376,12 @@ TEST_F(CommunityTest, TheSchoolWindowRefreshesThenShowsAndHides) {
   EXPECT_NE(list->getText().find("pupil1"), std::string::npos) << list->getText();
   list->Release();
   ui.Hide();
+  EXPECT_FALSE(ui.IsVisible());
+  // The contact window's master button toggles it.
+  CContactInfoClt contacts;
+  contacts.OnMaster(nullptr, nullptr);
+  EXPECT_TRUE(ui.IsVisible());
+  contacts.OnMaster(nullptr, nullptr);
   EXPECT_FALSE(ui.IsVisible());
 }
 

@@ -15,6 +15,7 @@
 #include "ui/evui_renderdevice_evimpl.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_popmenu.h"
+#include "ui/widgets/evui_label.h"
 #include "ui/widgets/evui_listbox.h"
 
 namespace {
@@ -219,6 +220,32 @@ TEST_F(ContactCltTest, TheRequestCarriesTheKindAndNameWithEveryField) {
   EXPECT_NE(bytes.find(std::string("\x04\x00\x00\x00", 4) + std::string(1, '\0') + std::string("\x04\x00", 2) +
                        "Bob" + std::string(1, '\0')),
             std::string::npos);
+}
+
+// An online friend's line cell keeps the role id and hints the whole line;
+// an offline friend's shows "??" and hints nothing.
+TEST_F(ContactCltTest, AnOnlineFriendsLineCellHintsTheWholeLine) {
+  SContact on = Entry(0x100000007ull, "bob", CONTACT_FRIEND, 1);
+  on.text = "a line longer than its cell can show";
+  ReplyList({on, Entry(8, "amy", CONTACT_FRIEND, 0)});
+  contacts.OnToggleConnection(4);
+  ui::EvUiListBox* list = contacts.GetList();
+  ASSERT_EQ(Names(), (std::vector<std::string>{"bob", "amy"}));
+  ui::SUiListCell* online = list->GetItem(0, 3);
+  ui::SUiListCell* offline = list->GetItem(1, 3);
+  ASSERT_TRUE(online && online->pWidget && offline && offline->pWidget);
+  EXPECT_TRUE(online->pWidget->TestFlag(ui::UIFLAG_HINT, false));
+  EXPECT_FALSE(offline->pWidget->TestFlag(ui::UIFLAG_HINT, false));
+  ui::SUiEvent event(0);
+  online->pWidget->m_OnHint.Fire(online->pWidget, &event);
+  EXPECT_EQ(online->pWidget->GetHintText(), on.text);
+}
+
+// Without a school client the master button does nothing.
+TEST_F(ContactCltTest, TheMasterButtonWithoutASchoolDoesNothing) {
+  contacts.OnToggleConnection(4);
+  contacts.OnMaster(nullptr, nullptr);
+  EXPECT_TRUE(contacts.GetWindow()->getVisible());
 }
 
 }  // namespace
