@@ -9,6 +9,7 @@
 #include "gs_item/item_operator_clt.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_mail/ui_mail.h"
+#include "shared/gs_misc/gs_misc.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_class.h"
@@ -43,8 +44,6 @@ CItemLockGrid* Locks() {
 std::string TextOf(const ui::EvUiWidget* widget) { return widget ? widget->getText() : std::string(); }
 
 }  // namespace
-
-bool g_bMailSendMoneyByUser = false;
 
 CMailSendForm::CMailSendForm() = default;
 
@@ -82,9 +81,11 @@ bool CMailSendForm::Init() {
 }
 
 void CMailSendForm::Show() {
-  m_money.Show(g_bMailSendMoneyByUser);
+  // The special settings' "SendMoneyByUser": whether the form offers money.
+  const bool money = GetGameSwitches().sendMoneyByUser;
+  m_money.Show(money);
   if (m_pMoneyFrame) {
-    if (g_bMailSendMoneyByUser) m_pMoneyFrame->Show();
+    if (money) m_pMoneyFrame->Show();
     else m_pMoneyFrame->Hide();
   }
   if (m_pForm) m_pForm->Show();

@@ -39,10 +39,6 @@ class CMailWidgets {
   std::vector<ui::EvUiWidget**> m_bound;
 };
 
-// The "SendMoneyByUser" switch of the special settings: whether the send
-// form offers money. Off until the miscellaneous system reads it.
-extern bool g_bMailSendMoneyByUser;
-
 // The mail system a window sends through: the one that made it, else the
 // manager's "mail".
 CGameSystemMail* MailSystemOf(const CUiMail* window);
@@ -219,6 +215,7 @@ class CMailSendForm : public ui::IUiEventReceiver, public IUiGameWidget {
   ui::EvUiWidget* GetContentBox() const { return m_pContent; }
   ui::EvUiWidget* GetSendButton() const { return m_pSend; }
   ui::EvUiWidget* GetSlot() const { return m_pSlot; }
+  ui::EvUiWidget* GetMoneyFrame() const { return m_pMoneyFrame; }
   EvUiMoney& GetMoney() { return m_money; }
 
  private:

@@ -11,6 +11,7 @@
 #include "game_client/item/item_client_fixture.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_mail/ui_mail.h"
+#include "shared/gs_misc/gs_misc.h"
 #include "shared/event/ghttp.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/standin/cre_standins.h"
@@ -311,6 +312,20 @@ TEST_F(MailCltTest, TheSendChecksRunInOrder) {
   EXPECT_STREQ(send->CheckMail(), "msg_mail_money_overflow");
   send->GetMoney().SetValue(1999999999);
   EXPECT_STREQ(send->CheckMail(), "msg_mail_notenough_postage") << "the overflow check passes";
+}
+
+// The special settings' "SendMoneyByUser", as the miscellaneous system read
+// it, decides whether the send form offers money.
+TEST_F(MailCltTest, TheSendFormOffersMoneyOnlyWithTheSwitch) {
+  Open();
+  CMailSendForm* send = window->GetSendForm();
+  ASSERT_NE(send->GetMoneyFrame(), nullptr);
+  for (bool on : {false, true}) {
+    GetGameSwitches().sendMoneyByUser = on;
+    send->Show();
+    EXPECT_EQ(send->GetMoneyFrame()->TestFlag(ui::UIFLAG_SHOW, false), on);
+  }
+  GetGameSwitches().sendMoneyByUser = false;
 }
 
 TEST_F(MailCltTest, APlainMailIsSentAtOnceAndEndsWithoutAttachment) {
