@@ -10,6 +10,12 @@
 #include "game_client/loopback_client_support.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_mail/gs_mail_clt.h"
+#include "gs_item/gs_item_clt.h"
+#include "support/loopback/loopback_mail.h"
+#include "shared/gs_mail/mail_events.h"
+#include "shared/gs_item/item_test_system.h"
+#include "shared/gs_creature/cre_events.h"
+#include "game_client/item/item_client_fixture.h"
 #include "gs_mail/ui_mail.h"
 #include "gs_sync/gs_sync_clt.h"
 #include "shared/gs_creature/cre_tables.h"
@@ -117,6 +123,78 @@ TEST_F(MailLoopbackTest, TheServersMailReachesTheWindowAndTheReadRequestComesBac
   ASSERT_TRUE(server.SendEvent("loopback", "EV_S2C_ContactRep", {LoopbackArg::Packet(Saved(reply))}, "friend"));
   ASSERT_TRUE(Pump([&] { return contacts->UserList() && contacts->UserList()->Count() == 1; })) << All();
   EXPECT_EQ(contacts->UserList()->GetKindByName("Amy"), static_cast<uint32_t>(CONTACT_FRIEND));
+}
+
+// The loopback server's own mailbox and contacts ("mail=1"): the mailbox
+// and the contact list arrive after entry, the mailbox NPC opens the window,
+// and reading, taking the money, deleting and adding a contact come back
+// answered by the server.
+TEST_F(MailLoopbackTest, TheServersMailboxAnswersEveryMailAndContactRequest) {
+  ASSERT_TRUE(StartServer());
+  ASSERT_TRUE(server.GetScenario().Set("mail=1"));
+  clienttest::PutSampleLoginScript("select_role.lua");
+  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+  clienttest::Put("client_game.ini",
+                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
+                  "sync = \"CGameSystemSyncClt\"\nmail = \"CGameSystemMail_Clt\"\nfriend = \"CContactInfoClt\"\n");
+  CGetGateList::SetClock(&StillClock);
+  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  CGsItemClt* items = FindGsItemClt();
+  CGameSystemMail_Clt* mail = FindGsMailClt();
+  CContactInfoClt* contacts = FindContactInfoClt();
+  ASSERT_TRUE(items && mail && contacts) << All();
+  // The sword the gift carries.
+  auto* classes = new CTestResTable<CItemClass>();
+  items->SetItemTable(classes);
+  CItemClass& sword = classes->Add(LOOPBACK_MAIL_ITEM);
+  sword.m_ID = LOOPBACK_MAIL_ITEM;
+  sword.m_Type = 1;
+  sword.m_UseType = 1;
+  sword.m_Party = ITEM_PARTY_ANY;
+  mail->SetSystemId(SYSTEM_DATA_SLOTS - 4);
+  contacts->SetSystemId(SYSTEM_DATA_SLOTS - 5);
+  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
+  for (const char* name : {"item", "sync", "mail", "friend"})
+    server.GetClientData().SetSystemId(name, static_cast<int>(CGameSystemMgr::GetCurrent()->FindByName(name)->GetSystemId()));
+  CreateNetPacket();
+  ASSERT_TRUE(EnterWorld()) << All();
+  CGameUser* user = GetUser();
+  ASSERT_TRUE(Pump([&] {
+    CMailList* list = mail->GetMailList(user);
+    return list && list->Count() == 2 && contacts->UserList() && contacts->UserList()->Count() == 1;
+  })) << All();
+  CMailList* list = mail->GetMailList(user);
+  SMailInfo* gift = list->FindMail(LOOPBACK_MAIL_GIFT);
+  ASSERT_NE(gift, nullptr);
+  ASSERT_NE(gift->accessory.item, nullptr) << "the sword came with the mail";
+  EXPECT_EQ(gift->accessory.item->m_ItemId, LOOPBACK_MAIL_ITEM);
+  EXPECT_EQ(gift->accessory.money, static_cast<uint32_t>(LOOPBACK_MAIL_MONEY));
+  EXPECT_EQ(contacts->UserList()->GetKindByName("Amy"), static_cast<uint32_t>(CONTACT_FRIEND));
+
+  // The mailbox NPC opens the window with the server's value.
+  mail->ProcessRemoteEvent1(0, &g_evC2SInteractive, EvArg('d', static_cast<uint32_t>(LOOPBACK_MAILBOX_NPC_ID)));
+  CUiMail* window = mail->GetMailWindow();
+  ASSERT_TRUE(Pump([&] { return window->IsVisible(); })) << All();
+  EXPECT_EQ(window->GetViewValue(), static_cast<uint32_t>(LOOPBACK_MAIL_VIEW_VALUE));
+
+  // Reading the gift, then taking its money: the server marks both.
+  const int64_t giftId = LOOPBACK_MAIL_GIFT;
+  mail->ProcessRemoteEvent1(0, &g_evUserReadMail, EvArg('I', static_cast<const void*>(&giftId)));
+  ASSERT_TRUE(Pump([&] { return list->FindMail(giftId) && list->FindMail(giftId)->isread; })) << All();
+  mail->ProcessRemoteEvent2(0, &g_evUserGetAccessory, EvArg('I', static_cast<const void*>(&giftId)), EvArg('i', 1));
+  ASSERT_TRUE(Pump([&] { return list->FindMail(giftId) && list->FindMail(giftId)->accessory.moneyTaken; })) << All();
+  EXPECT_FALSE(list->FindMail(giftId)->accessory.itemTaken);
+
+  // Deleting the read mail leaves the gift.
+  const int64_t readId = LOOPBACK_MAIL_READ;
+  mail->ProcessRemoteEvent1(0, &g_evUserDelMail, EvArg('I', static_cast<const void*>(&readId)));
+  ASSERT_TRUE(Pump([&] { return list->Count() == 1; })) << All();
+  EXPECT_NE(list->FindMail(giftId), nullptr);
+
+  // A friend added by name comes back from the server.
+  ASSERT_TRUE(contacts->SendRequest(0, CONTACT_FRIEND, "Zed"));
+  ASSERT_TRUE(Pump([&] { return contacts->UserList()->Count() == 2; })) << All();
+  EXPECT_EQ(contacts->UserList()->GetKindByName("Zed"), static_cast<uint32_t>(CONTACT_FRIEND));
 }
 
 }  // namespace

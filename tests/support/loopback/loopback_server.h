@@ -110,6 +110,9 @@ struct LoopbackScenario {
   // The raid share: a raid of four teams, the player leading the first with
   // "Friend"; a member swap the leader asks for is made and told back.
   bool raid = false;
+  // The mail share: the mailbox and the contact list after game entry, the
+  // mailbox NPC and the mail and contact requests answered (loopback_mail.h).
+  bool mail = false;
   // The task share: the task record and the sample NPC's task dialogue
   // through "task" right after game entry; accepts and finishes answered.
   bool task = false;
@@ -145,7 +148,8 @@ struct LoopbackScenario {
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate, refusetext, temp,
   // maintenance, closereason, silentlist, bulletin, dropafter, shortcut, present, chatnotice,
   // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, raid,
-  // task, dungeon, ectype, ordcal, guild, war, battle, attrib, lootpet, soul); texts are UTF-8.
+  // task, dungeon, ectype, ordcal, guild, war, battle, attrib, lootpet, soul,
+  // mail); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -187,6 +191,15 @@ constexpr float kLoopbackSampleNpcX = 2610.0f;
 constexpr float kLoopbackSampleNpcY = 2490.0f;
 constexpr float kLoopbackSceneX = 2550.0f;
 constexpr float kLoopbackSceneY = 2450.0f;
+
+// The mail share's mailbox of a session: what the player read, took and
+// deleted.
+struct LoopbackMailState {
+  bool giftRead = false;
+  bool itemTaken = false;
+  bool moneyTaken = false;
+  bool deleted = false;
+};
 
 class LoopbackServer {
  public:
@@ -271,6 +284,8 @@ class LoopbackServer {
     LoopbackCast cast;
     // The team finder's posted wishes: three pairs of u32 type and target.
     std::string teamBuildPost;
+    // The mail share's mailbox.
+    LoopbackMailState mail;
   };
   struct Redirect {
     bool valid = false;
@@ -313,6 +328,9 @@ class LoopbackServer {
   bool OnSkillRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
   bool SendTeamShare(EV_NetClientTcp* s, Session& state);
   bool SendRaidShare(EV_NetClientTcp* s, Session& state);
+  // The mail and contact share (loopback_mail.h).
+  bool SendMailShare(EV_NetClientTcp* s, Session& state);
+  bool OnMailRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
   bool SendTaskShare(EV_NetClientTcp* s, Session& state);
   bool SendEctypeShare(EV_NetClientTcp* s);
   // A command of the named system to that session; nothing (and true) when

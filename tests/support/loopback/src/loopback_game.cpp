@@ -14,6 +14,7 @@
 #include "support/loopback/loopback_present.h"
 #include "support/loopback/loopback_shortcut.h"
 #include "support/loopback/loopback_user.h"
+#include "support/loopback/loopback_mail.h"
 #include "support/loopback/loopback_server.h"
 
 using ev_base::EvMemPacket;
@@ -286,6 +287,7 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   if (m_scenario.guild && role && !SendGuildEntry(s, *role)) return false;
   if (m_scenario.team && !SendTeamShare(s, state)) return false;
   if (m_scenario.raid && !SendRaidShare(s, state)) return false;
+  if (m_scenario.mail && !SendMailShare(s, state)) return false;
   if (m_scenario.task && !SendTaskShare(s, state)) return false;
   if (m_scenario.dungeon && !SendDungeonEntry(s, state)) return false;
   if (m_scenario.ectype && !SendEctypeShare(s)) return false;
@@ -433,6 +435,11 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
     return OnCommunityRequest(s, got.event);
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.dungeon && got.systemName == "dungeon")
     return OnDungeonRequest(s, state, got.event);
+  if (id == C2S_SYS_EVENT && got.event.def && m_scenario.mail &&
+      (got.systemName == "mail" || got.systemName == "friend" ||
+       (got.event.def->name == "EV_C2S_Interactive" && !got.event.args.empty() &&
+        got.event.args[0].number == LOOPBACK_MAILBOX_NPC_ID)))
+    return OnMailRequest(s, state, got.event);
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.shop) return OnTradeRequest(s, state, got.event);
   if (id == C2S_GAME_SYSTEM && m_scenario.task && got.systemName == "task") return OnTaskRequest(s, got.command, got.body);
   // The raid share makes the swap its leader asks for and tells it back.

@@ -53,6 +53,7 @@ bool LoopbackScenario::Set(const std::string& option) {
   else if (key == "npctalk" && number && n <= 1) npcTalk = n != 0;
   else if (key == "team" && number && n <= 1) team = n != 0;
   else if (key == "raid" && number && n <= 1) raid = n != 0;
+  else if (key == "mail" && number && n <= 1) mail = n != 0;
   else if (key == "task" && number && n <= 1) task = n != 0;
   else if (key == "ectype" && number && n <= 1) ectype = n != 0;
   else if (key == "ordcal" && number && n <= 1) ordcal = n != 0;

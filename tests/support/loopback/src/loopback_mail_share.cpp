@@ -1,0 +1,151 @@
+// The loopback server's mail and contact share (loopback_mail.h). The mails
+// are written field by field in the mail system's network form (the server
+// runs no item system to write the sword through); contacts go through the
+// shared contact record.
+#include <cstring>
+#include <string>
+
+#include "base/core/ev_mem_packet.h"
+#include "loopback_log.h"
+#include "net/ev_net_client_tcp.h"
+#include "shared/gs_friend/gs_friend.h"
+#include "support/loopback/loopback_items.h"
+#include "support/loopback/loopback_mail.h"
+#include "support/loopback/loopback_server.h"
+
+namespace {
+
+std::string Saved(ev_base::EvMemPacket& p) {
+  std::string saved(static_cast<size_t>(p.GetSaveSize()), '\0');
+  int size = static_cast<int>(saved.size());
+  if (!p.SaveToBuffer(&saved[0], &size)) return std::string();
+  saved.resize(static_cast<size_t>(size));
+  return saved;
+}
+
+std::string Bytes(const ev_base::EvMemPacket& p) {
+  return std::string(reinterpret_cast<const char*>(p.GetByteBuffer()), static_cast<size_t>(p.GetBytePosition()));
+}
+
+template <class T>
+void Put(ev_base::EvMemPacket& p, T value) {
+  p.WriteBytes(&value, static_cast<int>(sizeof value));
+}
+
+// One mail in the network form: the header, then the attachment when the
+// mail has one (the sword unless taken, the money unless taken, the two
+// taken bytes).
+void WriteMail(ev_base::EvMemPacket& p, int64_t id, const char* sender, const char* title, bool read,
+               const LoopbackMailState* gift, uint64_t receiver) {
+  Put(p, id);
+  Put(p, int64_t(id == LOOPBACK_MAIL_READ ? 5 : 0));
+  Put(p, static_cast<int64_t>(receiver));
+  p.WriteString(sender);
+  p.WriteString("");
+  Put(p, uint8_t(read ? 1 : 0));
+  p.WriteString(title);
+  p.WriteString("");
+  Put(p, uint32_t(0));
+  Put(p, uint32_t(0));
+  Put(p, uint8_t(gift ? 1 : 0));
+  if (!gift) return;
+  Put(p, uint8_t(gift->itemTaken ? 0 : 1));
+  if (!gift->itemTaken) {
+    LoopbackItem sword;
+    sword.itemId = LOOPBACK_MAIL_ITEM;
+    sword.count = 1;
+    sword.serial = 7101;
+    LoopbackWriteItem(p, sword);
+  }
+  Put(p, uint8_t(gift->moneyTaken ? 0 : 1));
+  if (!gift->moneyTaken) Put(p, uint32_t(LOOPBACK_MAIL_MONEY));
+  Put(p, uint8_t(gift->itemTaken ? 1 : 0));
+  Put(p, uint8_t(gift->moneyTaken ? 1 : 0));
+}
+
+SContact Friend() {
+  SContact amy;
+  amy.mask = CONTACT_FIELD_ALL;
+  amy.roleId = LOOPBACK_CONTACT_FRIEND_ROLE;
+  amy.name = "Amy";
+  amy.kind = CONTACT_FRIEND;
+  amy.online = 1;
+  amy.number = 20;
+  amy.text = "out hunting";
+  return amy;
+}
+
+LoopbackArg I64(int64_t v) { return LoopbackArg::Int('I', v); }
+LoopbackArg Int(int32_t v) { return LoopbackArg::Int('i', v); }
+
+}  // namespace
+
+bool LoopbackServer::SendMailShare(EV_NetClientTcp* s, Session& state) {
+  if (m_clientData.FindSystemId("mail") > 0) {
+    ev_base::EvMemPacket p(ev_base::EvMemPacket::MAX_BYTES, 0);
+    p.BeginWrite();
+    Put(p, uint32_t(2 - (state.mail.deleted ? 1 : 0)));
+    if (!state.mail.deleted) WriteMail(p, LOOPBACK_MAIL_READ, "Bob", "hello", true, nullptr, 0);
+    WriteMail(p, LOOPBACK_MAIL_GIFT, "System", "gold", state.mail.giftRead, &state.mail, 0);
+    if (!SendSystemCommandTo(s, "mail", 1501, Bytes(p))) return false;
+  }
+  if (m_clientData.FindSystemId("friend") > 0) {
+    ev_base::EvMemPacket list;
+    list.BeginWrite();
+    Put(list, uint8_t(4));   // the list
+    Put(list, int32_t(0));
+    Put(list, uint8_t(2));   // the record format
+    Put(list, int32_t(1));
+    Friend().Write(list, CONTACT_FIELD_ALL);
+    if (!SendEventTo(s, "EV_S2C_ContactRep", {LoopbackArg::Packet(Saved(list))}, "friend")) return false;
+  }
+  LOOPBACK_INFO("loopback: game session %s: mailbox and contacts sent\n", s->GetName());
+  return true;
+}
+
+bool LoopbackServer::OnMailRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request) {
+  const std::string& name = request.def->name;
+  const std::vector<LoopbackArg>& a = request.args;
+  LoopbackMailState& mail = state.mail;
+  if (name == "EV_C2S_Interactive" && a.size() >= 1 && a[0].number == LOOPBACK_MAILBOX_NPC_ID)
+    return SendEventTo(s, "EV_S2C_UserViewMail", {LoopbackArg::Int('d', LOOPBACK_MAIL_VIEW_VALUE)}, "mail");
+  if (name == "EV_C2S_UserReadMail" && a.size() >= 1) {
+    if (a[0].number == LOOPBACK_MAIL_GIFT) mail.giftRead = true;
+    return SendEventTo(s, "EV_S2C_UserReadMailRep", {I64(a[0].number), LoopbackArg::Int('d', 7 * 24 * 3600)}, "mail");
+  }
+  if (name == "EV_C2S_UserGetAccessory" && a.size() >= 2 && a[0].number == LOOPBACK_MAIL_GIFT) {
+    // The part asked for is taken; the mail comes back with its flags.
+    if (a[1].number == 0) mail.itemTaken = true;
+    else mail.moneyTaken = true;
+    if (!SendEventTo(s, "EV_S2C_UserGetAccessoryRep", {I64(a[0].number), Int(static_cast<int32_t>(a[1].number)), Int(1)},
+                     "mail"))
+      return false;
+    ev_base::EvMemPacket one(ev_base::EvMemPacket::MAX_BYTES, 0);
+    one.BeginWrite();
+    Put(one, uint32_t(3));  // the mail's flags changed
+    WriteMail(one, LOOPBACK_MAIL_GIFT, "System", "gold", mail.giftRead, &mail, 0);
+    return SendSystemCommandTo(s, "mail", 1502, Bytes(one));
+  }
+  if (name == "EV_C2S_UserDelMail" && a.size() >= 1) {
+    if (a[0].number == LOOPBACK_MAIL_READ) mail.deleted = true;
+    return SendEventTo(s, "EV_S2C_UserDelMailRep", {I64(a[0].number), Int(1)}, "mail");
+  }
+  if (name == "EV_C2S_UserSendMail") return SendEventTo(s, "EV_S2C_UserSendMailRep", {Int(1)}, "mail");
+  if (name == "EV_C2S_ContactReq" && !a.empty()) {
+    // An add (operation 0) is answered with the contact the server made.
+    ev_base::EvMemPacket in(a[0].text.data(), static_cast<int>(a[0].text.size()));
+    uint8_t op = 0;
+    in.SerializeValue(op);
+    SContact added;
+    if (in.IsError() || op != 0 || !added.Read(in) || added.name.empty()) return true;
+    added.mask = CONTACT_FIELD_ALL;
+    added.roleId = 9000 + static_cast<uint64_t>(added.name.size());
+    ev_base::EvMemPacket reply;
+    reply.BeginWrite();
+    Put(reply, uint8_t(0));
+    Put(reply, int32_t(0));
+    added.Write(reply, CONTACT_FIELD_ALL);
+    return SendEventTo(s, "EV_S2C_ContactRep", {LoopbackArg::Packet(Saved(reply))}, "friend");
+  }
+  return true;
+}
