@@ -23,6 +23,8 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
+#include "shared/gs_npc/npc_events.h"
+#include "shared/gs_npc/npc_kinds.h"
 #include "shared/gs_sync/sync_events.h"
 #include "standin/standin_present.h"
 #include "ui/evui_widget.h"
@@ -119,6 +121,9 @@ bool CGameSystemSyncClt::Init(ev_base::EvIni* ini) {
     events->Subscribe(&g_evUserPkAttackersChanged, this, EV_HANDLER(&CGameSystemSyncClt::OnPkAttackersChanged));
     events->Subscribe(&g_evClearBreakTime, this, EV_HANDLER(&CGameSystemSyncClt::OnClearBreakTime));
     events->Subscribe(&g_evCltRunScript, this, EV_HANDLER(&CGameSystemSyncClt::OnRunScript));
+    events->Subscribe(&g_evS2CDoorOpened, this, EV_HANDLER(&CGameSystemSyncClt::OnDoorOpened));
+    events->Subscribe(&g_evS2CDoorClosed, this, EV_HANDLER(&CGameSystemSyncClt::OnDoorClosed));
+    events->Subscribe(&g_evS2CStickFlag, this, EV_HANDLER(&CGameSystemSyncClt::OnStickFlag));
   }
 
   RegisterCmd(120, this, &CGameSystemSyncClt::OnStallStateChanged, "s2c_stall_state_changed", "");
@@ -517,6 +522,28 @@ void CGameSystemSyncClt::OnCreEnterBattle(int32_t id) {
   CGameUser* user = GetUser();
   CGameCreature* creature = FindCreature(static_cast<uint32_t>(id));
   if (user && creature && creature->GetScene() == user->GetScene()) creature->OnEnterBattle();
+}
+
+namespace {
+// The creature of the player's scene with that id and creature type.
+CGameCreature* SceneCreatureOfType(int32_t id, int32_t type) {
+  CGameUser* user = GetUser();
+  CGameCreature* creature = FindCreature(static_cast<uint32_t>(id));
+  if (!user || !creature || creature->GetScene() != user->GetScene()) return nullptr;
+  return creature->GetCreType() == type ? creature : nullptr;
+}
+}  // namespace
+
+void CGameSystemSyncClt::OnDoorOpened(int32_t id) {
+  if (CGameDoor* door = AsDoor(SceneCreatureOfType(id, 4))) door->Open();
+}
+
+void CGameSystemSyncClt::OnDoorClosed(int32_t id) {
+  if (CGameDoor* door = AsDoor(SceneCreatureOfType(id, 4))) door->Close();
+}
+
+void CGameSystemSyncClt::OnStickFlag(int32_t id) {
+  if (CGameFlagNpc* flag = AsFlagNpc(SceneCreatureOfType(id, 6))) flag->StickFlag();
 }
 
 void CGameSystemSyncClt::OnCreLeaveBattle(int32_t id) {

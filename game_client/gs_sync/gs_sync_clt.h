@@ -95,6 +95,10 @@ class CGameSystemSyncClt : public CGameSystemSync {
   void OnPkAttackersChanged(ev_base::EvMemPacket* packet);
   void OnRunScript(const char* text);
   void OnClearBreakTime(const char* text);
+  // A door or flag of the player's scene follows the server.
+  void OnDoorOpened(int32_t id);
+  void OnDoorClosed(int32_t id);
+  void OnStickFlag(int32_t id);
 
   // The two reminder widgets, null when the layout lacks them.
   ui::EvUiWidget* GetReminderFrame() const { return m_pReminderFrame; }

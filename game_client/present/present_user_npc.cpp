@@ -10,8 +10,8 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_instance.h"
+#include "shared/gs_npc/npc_kinds.h"
 #include "standin/present_tables.h"
-#include "standin/standin_npc_state.h"
 #include "present/path_weapon.h"
 #include "present/present_action.h"
 #include "present/present_soulflash.h"
@@ -118,8 +118,9 @@ int32_t CPresentNpc::OnDataChange() {
     return 0;
   }
   if (!PRESENT_CHECK(m_pGameCre, "m_pGameCre", kOp)) return 0;
-  if (m_nCreType == CRE_DOOR && IsDoorOpen(m_pGameCre)) PlayPose("opened", 1, 1.0f, false);
-  if (m_nCreType == CRE_FLAG && IsFlagPlanted(m_pGameCre)) PlayPose("flap", 1, 1.0f, false);
+  if (m_nCreType == CRE_DOOR && m_pGameCre->IsOpened()) PlayPose("opened", 1, 1.0f, false);
+  CGameFlagNpc* flag = AsFlagNpc(m_pGameCre);
+  if (m_nCreType == CRE_FLAG && flag && flag->IsStuck()) PlayPose("flap", 1, 1.0f, false);
   return 1;
 }
 
@@ -137,8 +138,10 @@ int32_t CPresentNpc::_CheckCanLoot() {
     RemoveCorpseMark();
     return 1;
   }
-  if (!HasLootRecord(m_pGameCre)) return 1;
-  const bool mayTake = CanLootSomething(m_pGameCre, GetUser());
+  const SLootBody* loot = GetCorpseLoot(m_pGameCre);
+  if (!loot) return 1;
+  CGameUser* user = GetUser();
+  const bool mayTake = loot->CanLoot(user);
   if (mayTake && !m_nCorpseEffFlag) {
     m_nCorpseEffFlag = AddEffect(kCorpseEffect, 1, "root", 0, true, nullptr, 1.0f);
     if (!m_nCorpseEffFlag) {
@@ -173,7 +176,7 @@ bool CPresentNpc::IsNeedHitTest() {
   if (!CPresentCreature::IsNeedHitTest()) return false;
   if (!PRESENT_CHECK(m_pGameCre, "m_pGameCre", kOp) || !PRESENT_CHECK(m_pNpcInfo, "m_pNpcInfo", kOp)) return false;
   if (!(m_pNpcInfo->Select & 1)) return false;
-  return !(m_nCreType == CRE_DOOR && IsDoorOpen(m_pGameCre));
+  return !(m_nCreType == CRE_DOOR && m_pGameCre->IsOpened());
 }
 
 void CPresentNpc::OnPoseEnd(const SPose* pose) {

@@ -32,6 +32,8 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
+#include "shared/gs_npc/npc_events.h"
+#include "shared/gs_npc/npc_kinds.h"
 #include "tests/support/walk_grid_fixture.h"
 #include "shared/gs_sync/sync_events.h"
 #include "support/loopback/loopback_data.h"
@@ -39,6 +41,20 @@
 #include "ui/ui_main.h"
 
 using cretest::Bytes;
+
+// A door and a flag without NPC rows, as the server's messages find them.
+#define SYNC_KIND(Name, Base, Id)                                                 \
+  class Name : public Base {                                                      \
+    EV_OBJECT_DECLARE(Name)                                                       \
+                                                                                  \
+   public:                                                                        \
+    enum { CLASS_ID = Id };                                                       \
+    bool Init(int32_t a, int32_t b) override { return CGameCreature::Init(a, b); } \
+  };                                                                              \
+  EV_OBJECT_IMPLEMENT(Name, Base, Name::CLASS_ID, nullptr)
+SYNC_KIND(CSyncTestDoor, CGameDoor, 1966)
+SYNC_KIND(CSyncTestFlag, CGameFlagNpc, 1967)
+#undef SYNC_KIND
 
 namespace {
 
@@ -454,6 +470,35 @@ TEST_F(SyncCltTest, DeathsBattlesRevivalsLevelsAndStatesReachTheCreatures) {
   EXPECT_EQ(user->GetSpecialStateBits(), static_cast<uint32_t>((1 << SS_MOVE) | (1 << SS_ATTACK)));
   events->BroadcastEvent1(&g_evUserDefHomeChanged, EvArg('s', static_cast<const void*>("home town")));
   EXPECT_EQ(user->m_defHome, "home town");
+}
+
+TEST_F(SyncCltTest, DoorsOpenAndCloseAndFlagsStickOnlyInThePlayersScene) {
+  NewUser(200, 200);
+  CSyncTestDoor* door = static_cast<CSyncTestDoor*>(world->CreateObject(CSyncTestDoor::CLASS_ID, 0, 0, 0));
+  CSyncTestFlag* flag = static_cast<CSyncTestFlag*>(world->CreateObject(CSyncTestFlag::CLASS_ID, 0, 0, 0));
+  ASSERT_TRUE(door && flag);
+  door->OnEnterWorld();
+  flag->OnEnterWorld();
+  door->EnterScene(scene, 300, 300, 0);
+  CGameCreature* plain = NewCreature(320, 300);
+  ev_base::EvEventBroadcast* events = GetEventBroadcast();
+  auto send = [&](EvEvent& ev, CGameCreature* c) { events->BroadcastEvent1(&ev, EvArg('d', c->GetObjectId())); };
+  send(g_evS2CDoorOpened, door);
+  EXPECT_TRUE(door->IsOpened());
+  send(g_evS2CDoorClosed, door);
+  EXPECT_FALSE(door->IsOpened());
+  send(g_evS2CStickFlag, flag);
+  EXPECT_FALSE(flag->IsStuck()) << "a flag outside the player's scene";
+  flag->EnterScene(scene, 340, 300, 0);
+  send(g_evS2CStickFlag, flag);
+  EXPECT_TRUE(flag->IsStuck());
+  // Ids of other kinds and unknown ids change nothing.
+  send(g_evS2CDoorOpened, flag);
+  send(g_evS2CDoorOpened, plain);
+  events->BroadcastEvent1(&g_evS2CDoorOpened, EvArg('d', 424242));
+  EXPECT_FALSE(door->IsOpened());
+  send(g_evS2CStickFlag, door);
+  EXPECT_FALSE(door->IsOpened());
 }
 
 // ---- the player's own actions ---------------------------------------------------------

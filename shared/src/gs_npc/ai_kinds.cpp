@@ -22,6 +22,7 @@
 #include "shared/gs_npc/gs_npc_pet.h"
 #include "shared/gs_npc/pet_info.h"
 #include "shared/gs_npc/npc_tables.h"
+#include "shared/gs_npc/npc_kinds.h"
 #include "shared/gs_scene/game_scene.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/gs_skill_release.h"
@@ -380,12 +381,16 @@ bool CAICommonNpc::OnMessage(const SAIMsg& msg) {
 // ---- door and plant ----
 
 void CAIDoor::OnEnter() {
-  if (m_pOwner) m_pOwner->OnAiEvent(0x8000, 0, 0, 0);
+  if (CGameDoor* door = AsDoor(m_pOwner)) door->Open();
 }
 
 void CAIDoor::OffEnter() {
-  if (!m_pOwner || m_pOwner->GetCreType() != 4) EvAssertFailed("m_pOwner->GetType()==eObjDoor", __FILE__, __LINE__);
-  m_pOwner->OnAiEvent(0x10000, 0, 0, 0);
+  CGameDoor* door = AsDoor(m_pOwner);
+  if (!door || door->GetCreType() != 4) {
+    EvAssertFailed("m_pOwner->GetType()==eObjDoor", __FILE__, __LINE__);
+    return;
+  }
+  door->Close();
 }
 
 bool CAIDoor::OnMessage(const SAIMsg& msg) {

@@ -22,6 +22,7 @@
 #include "shared/gs_npc/gs_npc.h"
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_npc/npc_tables.h"
+#include "shared/gs_npc/npc_kinds.h"
 #include "shared/gs_scene/game_scene.h"
 #include "shared/gs_task/task_events.h"
 #include "shared/gs_task/task_info.h"
@@ -399,7 +400,7 @@ void CAIMgr::OnCrePreOpened(CGameCreature* user, CGameCreature* npc) {
 }
 
 void CAIMgr::OnCreOpened(CGameCreature* user, CGameCreature* door) {
-  if (user && door && door->GetNpcRes() && door->GetCreType() == 4)
+  if (user && door && door->GetNpcRes() && AsDoor(door))
     SendAIMsg(door, AIMSG_BEOPENED, 2, W(user), W(door));
 }
 

@@ -32,6 +32,7 @@
 #include "shared/gs_npc/game_npc.h"
 #include "shared/gs_npc/gs_npc_pet.h"
 #include "shared/gs_npc/npc_tables.h"
+#include "shared/gs_npc/npc_kinds.h"
 #include "shared/gs_scene/game_scene.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_records.h"
@@ -583,9 +584,17 @@ bool IsOpened(int32_t id) {
   return npc->IsDead() || npc->IsOpened();
 }
 
-// Doors open and close through their own class; a plain NPC does nothing.
-void OpenDoor(int32_t id) { (void)LiveNpc(id); }
-void CloseDoor(int32_t id) { (void)LiveNpc(id); }
+// Doors open and close through their own class; any other NPC does nothing.
+void OpenDoor(int32_t id) {
+  CGameNpc* npc = LiveNpc(id);
+  if (npc && npc->GetCreType() == 4)
+    if (CGameDoor* door = AsDoor(npc)) door->Open();
+}
+void CloseDoor(int32_t id) {
+  CGameNpc* npc = LiveNpc(id);
+  if (npc && npc->GetCreType() == 4)
+    if (CGameDoor* door = AsDoor(npc)) door->Close();
+}
 
 void AddPetCloseRate(int32_t id, int32_t change) {
   if (CGameNpc* npc = LiveNpc(id)) npc->AddCloseRate(change);

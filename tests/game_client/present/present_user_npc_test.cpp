@@ -13,8 +13,8 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_test_system.h"
+#include "shared/gs_npc/npc_kinds.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_npc_state.h"
 
 // A creature of a chosen kind for the present NPC's rules.
 class CDressTestNpc : public CPresentTestNpc {
@@ -28,6 +28,28 @@ class CDressTestNpc : public CPresentTestNpc {
   bool m_bPet = false;
 };
 EV_OBJECT_IMPLEMENT(CDressTestNpc, CPresentTestNpc, CDressTestNpc::CLASS_ID, nullptr)
+
+// The real NPC classes with a row of the test instead of the NPC table's.
+#define DRESS_KIND(Name, Base, Id)                                         \
+  class Name : public Base {                                               \
+    EV_OBJECT_DECLARE(Name)                                                \
+                                                                           \
+   public:                                                                 \
+    enum { CLASS_ID = Id };                                                \
+    Name() {                                                               \
+      m_npcRow.Select = 1;                                                 \
+      m_pNpc = &m_npcRow;                                                  \
+    }                                                                      \
+    bool Init(int32_t a, int32_t b) override {                             \
+      return CGameCreature::Init(a, b);                                    \
+    }                                                                      \
+    SNpc m_npcRow;                                                         \
+  };                                                                       \
+  EV_OBJECT_IMPLEMENT(Name, Base, Name::CLASS_ID, nullptr)
+DRESS_KIND(CDressTestCorpse, CGameNpc, 1962)
+DRESS_KIND(CDressTestDoor, CGameDoor, 1963)
+DRESS_KIND(CDressTestFlag, CGameFlagNpc, 1964)
+#undef DRESS_KIND
 
 namespace presenttest {
 namespace {
@@ -43,12 +65,10 @@ class PresentUserNpcTest : public PresentTest {
     present.SetScene(&presentScene);
     previousSystems = CGameSystemMgr::GetCurrent();
     ASSERT_TRUE(items.Start(false));
-    NpcStateStandIns() = SNpcStateStandIns();
     StandInCalls().clear();
     lines.clear();
   }
   void TearDown() override {
-    NpcStateStandIns() = SNpcStateStandIns();
     items.Stop();
     CGameSystemMgr::SetCurrent(previousSystems);
     PresentTest::TearDown();
@@ -63,6 +83,26 @@ class PresentUserNpcTest : public PresentTest {
     cre->OnEnterWorld();
     cre->EnterScene(scene, 10, 10, 0);
     return cre;
+  }
+  // One of the real NPC classes, placed like NewNpc's.
+  template <class T>
+  T* NewKind() {
+    T* cre = static_cast<T*>(world->CreateObject(T::CLASS_ID, 0, 0, 0));
+    cre->m_pModel = &row;
+    cre->OnEnterWorld();
+    cre->EnterScene(scene, 10, 10, 0);
+    return cre;
+  }
+  // A loot record on the corpse that the user (by role) may take from while
+  // it holds something.
+  static void GiveLoot(CGameNpc* corpse, int64_t role, int32_t items) {
+    if (!corpse->m_pLoot) corpse->m_pLoot = new SLootBody();
+    corpse->m_pLoot->m_owners = {SLootOwner{static_cast<uint64_t>(role), 0}};
+    corpse->m_pLoot->m_itemCount = items;
+  }
+  static std::string Pose(CPresentCreature* shown) {
+    const SPose* pose = shown->m_pGraph ? shown->m_pGraph->GetCurrentPose() : nullptr;
+    return pose ? pose->m_name : std::string();
   }
   // An item of a new template worn in the slot; its first model set is `model`.
   CItemInstance* Wear(CGameCreature* cre, int slot, const std::string& model, const std::string& second = "",
@@ -130,10 +170,10 @@ TEST_F(PresentUserNpcTest, ACreatureWithoutNpcRowIsNotShown) {
 
 TEST_F(PresentUserNpcTest, TheCorpseMarkFollowsLootTakingAndRevival) {
   CGameUser* user = NewUser(0, 0);
-  CDressTestNpc* corpse = NewNpc(true, false);
-  const int32_t id = corpse->GetObjectId();
+  user->m_dbid = 777;  // loot owners are roles
+  CDressTestCorpse* corpse = NewKind<CDressTestCorpse>();
   corpse->m_bDead = 1;
-  NpcStateStandIns().loot[id] = {user->GetObjectId()};
+  GiveLoot(corpse, user->m_dbid, 2);
   CPresentNpc* shown = static_cast<CPresentNpc*>(Enter(corpse));
   ASSERT_NE(shown, nullptr) << All();
   ASSERT_NE(shown->m_nCorpseEffFlag, 0) << "marked at Init";
@@ -147,19 +187,23 @@ TEST_F(PresentUserNpcTest, TheCorpseMarkFollowsLootTakingAndRevival) {
   EXPECT_NE(shown->m_nCorpseEffFlag, 0);
   EXPECT_NE(shown->m_nCorpseEffFlag, before);
   // The player took everything: the next second takes the mark off.
-  NpcStateStandIns().loot[id].clear();
+  GiveLoot(corpse, user->m_dbid, 0);
   shown->OnTimer(0, CPresentNpc::LOOT_TIMER, 1000);
   EXPECT_EQ(shown->m_nCorpseEffFlag, 0);
   // Loot again, then a revival: the mark goes at the next check.
-  NpcStateStandIns().loot[id] = {user->GetObjectId()};
+  GiveLoot(corpse, user->m_dbid, 1);
   shown->OnTimer(0, CPresentNpc::LOOT_TIMER, 1000);
   ASSERT_NE(shown->m_nCorpseEffFlag, 0);
   corpse->m_bDead = 0;
   shown->OnTimer(0, CPresentNpc::LOOT_TIMER, 1000);
   EXPECT_EQ(shown->m_nCorpseEffFlag, 0);
-  // Loot for somebody else shows nothing.
+  // Loot for somebody else shows nothing, nor does a corpse without a record.
   corpse->m_bDead = 1;
-  NpcStateStandIns().loot[id] = {user->GetObjectId() + 1000};
+  GiveLoot(corpse, user->m_dbid + 1000, 3);
+  shown->OnTimer(0, CPresentNpc::LOOT_TIMER, 1000);
+  EXPECT_EQ(shown->m_nCorpseEffFlag, 0);
+  delete corpse->m_pLoot;
+  corpse->m_pLoot = nullptr;
   shown->OnTimer(0, CPresentNpc::LOOT_TIMER, 1000);
   EXPECT_EQ(shown->m_nCorpseEffFlag, 0);
 }
@@ -168,24 +212,63 @@ TEST_F(PresentUserNpcTest, AnOpenDoorAndAnEvenSelectValueAreNeverPicked) {
   NewUser(0, 0);
   struct Case {
     const char* what;
-    int32_t kind, select;
+    bool door;
+    int32_t select;
     bool open, picked;
   } cases[] = {
-      {"a plain NPC with Select 1", 2, 1, false, true},
-      {"Select 2 is even", 2, 2, false, false},
-      {"a closed door", 4, 1, false, true},
-      {"an open door", 4, 1, true, false},
-      {"an open door with Select 3", 4, 3, true, false},
+      {"a plain NPC with Select 1", false, 1, false, true},
+      {"Select 2 is even", false, 2, false, false},
+      {"a closed door", true, 1, false, true},
+      {"an open door", true, 1, true, false},
+      {"an open door with Select 3", true, 3, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CDressTestNpc* cre = NewNpc(true, false, c.kind);
-    cre->m_npcRow.Select = c.select;
-    if (c.open) NpcStateStandIns().openDoors.insert(cre->GetObjectId());
+    CGameCreature* cre = nullptr;
+    if (c.door) {
+      CDressTestDoor* door = NewKind<CDressTestDoor>();
+      door->m_npcRow.Select = c.select;
+      if (c.open) door->Open();
+      cre = door;
+    } else {
+      CDressTestNpc* npc = NewNpc(true, false);
+      npc->m_npcRow.Select = c.select;
+      cre = npc;
+    }
     CPresentCreature* shown = Enter(cre);
     ASSERT_NE(shown, nullptr) << All();
     EXPECT_EQ(shown->IsNeedHitTest(), c.picked);
   }
+}
+
+TEST_F(PresentUserNpcTest, AnOpenDoorAndAPlantedFlagLoopTheirPoses) {
+  NewUser(0, 0);
+  PutPosedActor("m/gate.koa", "body", false, {"wait", "opened", "flap"});
+  SModel gate = row;
+  gate.id = 2;
+  gate.act = "gate";
+  CDressTestDoor* door = NewKind<CDressTestDoor>();
+  CDressTestFlag* flag = NewKind<CDressTestFlag>();
+  door->m_pModel = flag->m_pModel = &gate;
+  CPresentNpc* shownDoor = static_cast<CPresentNpc*>(Enter(door));
+  CPresentNpc* shownFlag = static_cast<CPresentNpc*>(Enter(flag));
+  ASSERT_NE(shownDoor, nullptr) << All();
+  ASSERT_NE(shownFlag, nullptr) << All();
+  ASSERT_EQ(shownDoor->OnDataChange(), 1);
+  ASSERT_EQ(shownFlag->OnDataChange(), 1);
+  EXPECT_NE(Pose(shownDoor), "opened");
+  EXPECT_NE(Pose(shownFlag), "flap");
+  door->Open();
+  flag->StickFlag();
+  ASSERT_EQ(shownDoor->OnDataChange(), 1);
+  ASSERT_EQ(shownFlag->OnDataChange(), 1);
+  EXPECT_EQ(Pose(shownDoor), "opened");
+  EXPECT_EQ(Pose(shownFlag), "flap");
+  // The flag's death pulls it down: the next change leaves the pose alone.
+  flag->m_bStuck = false;
+  shownFlag->PlayPose("wait", 1, 1.0f, false);
+  ASSERT_EQ(shownFlag->OnDataChange(), 1);
+  EXPECT_EQ(Pose(shownFlag), "wait");
 }
 
 TEST_F(PresentUserNpcTest, AHiddenGmIsHalfSeenAndABadHairIndexFailsTheBuild) {

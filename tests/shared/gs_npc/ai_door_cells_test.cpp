@@ -11,7 +11,18 @@
 #include "shared/gs_creature/cre_test_support.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_npc/ai_object.h"
+#include "shared/gs_npc/npc_kinds.h"
 #include "shared/gs_scene/game_scene.h"
+
+// A door without an NPC row, for the cells alone.
+class CCellsTestDoor : public CGameDoor {
+  EV_OBJECT_DECLARE(CCellsTestDoor)
+
+ public:
+  enum { CLASS_ID = 1965 };
+  bool Init(int32_t a, int32_t b) override { return CGameCreature::Init(a, b); }
+};
+EV_OBJECT_IMPLEMENT(CCellsTestDoor, CGameDoor, CCellsTestDoor::CLASS_ID, nullptr)
 
 namespace {
 
@@ -103,6 +114,26 @@ TEST_F(DoorCellsTest, TheDoorMarksItsLinesAndClearingRestoresTheTiles) {
   // A creature in no scene marks nothing.
   SetDoorCells(nullptr);
   EXPECT_TRUE(With(0x80).empty());
+}
+
+TEST_F(DoorCellsTest, ADoorBlocksItsPassageExactlyWhileClosedInAScene) {
+  CCellsTestDoor* door = static_cast<CCellsTestDoor*>(world->CreateObject(CCellsTestDoor::CLASS_ID, 0, 0, 0));
+  ASSERT_NE(door, nullptr);
+  door->m_direction = EvVector3(0, 1, 0);
+  const auto blocked = Lines(610, 610, 0, 1, {0.0f, 20.0f, -20.0f});
+  door->EnterScene(scene, 610, 610, 0);
+  EXPECT_EQ(With(0x80), blocked) << "a closed door blocks on entering";
+  door->Open();
+  EXPECT_TRUE(With(0x80).empty());
+  EXPECT_TRUE(With(0x20).empty());
+  door->Close();
+  EXPECT_EQ(With(0x80), blocked);
+  door->LeaveScene();
+  EXPECT_TRUE(With(0x80).empty()) << "leaving frees the passage";
+  door->Open();
+  door->EnterScene(scene, 610, 610, 0);
+  EXPECT_TRUE(With(0x80).empty()) << "an open door enters open";
+  world->DestroyObject(door, true);
 }
 
 }  // namespace

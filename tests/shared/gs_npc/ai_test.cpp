@@ -9,6 +9,8 @@
 #include "shared/gs_creature/object_action.h"
 #include "base/data/ev_ini.h"
 #include "shared/gs_creature/cre_events.h"
+#include "shared/gs_npc/npc_events.h"
+#include "shared/gs_npc/npc_kinds.h"
 #include "shared/gs_scene/view_pair.h"
 
 namespace npctest {
@@ -270,23 +272,31 @@ TEST_F(AiTest, MessagesWithTheWrongCountOrForADisabledAiAreRefused) {
 
 TEST_F(AiTest, ADoorClosesOnItsFirstIdleUpdateAndOpensWhenOpened) {
   Row(300);
-  CTestAiNpc* door = Npc(300, 200, 200);
-  door->creType = 4;
+  cretest::CEventRecorder heard;
+  heard.Listen<&g_evDoorOpened>();
+  heard.Listen<&g_evDoorClosed>();
+  CGameDoor* door = static_cast<CGameDoor*>(world->CreateObject(CGameDoor::CLASS_ID, 0, 300, 0));
+  ASSERT_NE(door, nullptr);
+  door->OnEnterWorld();
+  door->EnterScene(scene, 200, 200, 0);
   CAIObject* ai = Give(door, "door");
   EvNowTime += 11;
   Pass();
   Pass();
   Pass();
   EXPECT_STREQ(ai->GetState(), "Off");
-  EXPECT_TRUE(door->Raised(0x10000));
+  EXPECT_FALSE(door->IsOpened());
+  EXPECT_EQ(heard.Fired("EV_DoorClosed"), 1);
   CGameUser* u = User(220, 200);
   mgr->OnCreOpened(u, door);
   Pass();
   EXPECT_STREQ(ai->GetState(), "On");
-  EXPECT_TRUE(door->Raised(0x8000));
+  EXPECT_TRUE(door->IsOpened());
+  EXPECT_EQ(heard.Fired("EV_DoorOpened"), 1);
   mgr->OnCreOpened(u, door);
   EXPECT_TRUE(Logged("INFO door is opened, reopened\n")) << All();
   EXPECT_STREQ(ai->GetState(), "On");
+  EXPECT_EQ(heard.Fired("EV_DoorOpened"), 1);
 }
 
 TEST_F(AiTest, APetFollowsItsOwnerAndIsPlacedBesideAFarOwner) {

@@ -9,6 +9,7 @@
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_ectype/ectype_test_support.h"
 #include "shared/gs_npc/ai_object.h"
+#include "shared/gs_npc/npc_kinds.h"
 #include "shared/gs_npc/npc_script.h"
 #include "shared/gs_task/task_script.h"
 #include "shared/misc/game_script_reg.h"
@@ -350,6 +351,36 @@ TEST_F(NpcFunctionsTest, LookUpsParametersAndSkills) {
   EXPECT_EQ(npc->GetData().m_hp, npc->GetData().GetMaxHp());
   EXPECT_EQ(Call("SetLifeCycle($N, 60)"), "nil");
   EXPECT_EQ(npc->m_nLifeCycle, 60);
+}
+
+TEST_F(NpcFunctionsTest, TheScriptOpensAndClosesDoorsOnlyAndAsksTheirState) {
+  CGameDoor* door = static_cast<CGameDoor*>(world->CreateObject(CGameDoor::CLASS_ID, 0, 7, 0));
+  ASSERT_NE(door, nullptr);
+  door->OnEnterWorld();
+  door->EnterScene(scene, 120, 100, 0);
+  const std::string d = Id(door);
+  struct Step {
+    std::string call, answer;
+    bool open;
+  } steps[] = {
+      {"IsOpened(" + d + ")", "false", false},
+      {"OpenDoor(" + d + ")", "nil", true},
+      {"IsOpened(" + d + ")", "true", true},
+      {"OpenDoor($N)", "nil", true},
+      {"IsOpened($N)", "false", true},
+      {"CloseDoor(" + d + ")", "nil", false},
+      {"IsOpened(" + d + ")", "false", false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.call);
+    EXPECT_EQ(Call(s.call), s.answer);
+    EXPECT_EQ(door->IsOpened(), s.open);
+  }
+  // A dead door is left alone (and reads as open to the script).
+  door->m_bDead = 1;
+  EXPECT_EQ(Call("OpenDoor(" + d + ")"), "nil");
+  EXPECT_FALSE(door->IsOpened());
+  EXPECT_EQ(Call("IsOpened(" + d + ")"), "true");
 }
 
 }  // namespace
