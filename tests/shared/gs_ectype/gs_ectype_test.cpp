@@ -2,6 +2,8 @@
 // lists, the ordered entry check with its refusal texts, the daily entry
 // counting, the instance scripts with the class "SEctypeInfo", the events
 // and the sample table.
+#include <lua.hpp>
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -12,11 +14,16 @@
 #include "base/core/ev_text_util.h"
 #include "base/data/ev_ini.h"
 #include "script/ev_lua.h"
+#include "script/ev_script.h"
 #include "script/ev_script_var.h"
 #include "shared/gs_creature/cre_test_support.h"
 #include "shared/gs_creature/standin/user_standins.h"
 #include "shared/gs_ectype/ectype_events.h"
 #include "shared/gs_ectype/ectype_test_support.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_item/item_test_system.h"
+#include "shared/gs_skill/gs_skill_release.h"
+#include "shared/gs_skill/skill_container.h"
 #include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
@@ -312,6 +319,58 @@ TEST_F(EctypeTest, AFormattedRefusalIsCutTo127Characters) {
   EXPECT_EQ(info->GetLastError(), std::string(127, 'n'));
 }
 
+TEST_F(EctypeTest, AMissingItemAndABusyUserAreRefusedLast) {
+  // Level 1, any faction, no raid, item 300 wanted; beside the item system.
+  const std::string dir = GetCommonDir() + "ectype";
+  std::filesystem::create_directories(dir);
+  Put(dir + "/ectype.csv", std::string(kEctypeHeader) + "1,7,seven,1,1,,2,\"1,1,0\",\"1,1,0\",1,,,\"300\",,,,,,\n");
+  SItemTestSystem items;
+  items.moreSystems = "ectype = EctypeTestSystem\n";
+  ASSERT_TRUE(items.Start(false)) << All();
+  items.AddClass(300).m_Name = "Key";
+  SEctypeInfo* info = GetEctypeInfo(7);
+  ASSERT_NE(info, nullptr) << All();
+  CGameUser* user = NewUser(5);
+  CItemContainer* bag = user->GetBag();
+  ASSERT_NE(bag, nullptr);
+
+  EXPECT_FALSE(info->CanEnter(user));
+  EXPECT_EQ(info->GetLastError(), "seven wants Key");
+  CItemInstance* key = items.system->CreateItem(300, 0, 0, 0);
+  ASSERT_NE(key, nullptr);
+  const uint32_t serial = key->m_Serial;
+  ASSERT_TRUE(bag->AddItem(key, false, 0));
+  EXPECT_TRUE(info->CanEnter(user)) << info->GetLastError();
+
+  struct Case {
+    const char* what;
+    bool releasing, usingItem, enters;
+  } cases[] = {
+      {"free", false, false, true},
+      {"releasing a skill", true, false, false},
+      {"using an item", false, true, false},
+      {"both", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    user->GetSkills()->SetRunningRelease(c.releasing ? new CReleaseAction() : nullptr);
+    if (c.usingItem) {
+      const SItemPos pos = bag->GetItemPos(serial);
+      bag->UseItemBegin(pos.bag, pos.row, pos.column, nullptr);
+      ASSERT_NE(bag->GetUsingItem(), nullptr);
+    } else {
+      bag->UseItemEnd(0);
+    }
+    info->m_strLastError = "kept";
+    EXPECT_EQ(info->CanEnter(user), c.enters);
+    EXPECT_EQ(info->GetLastError(), "") << "a busy user gets no text";
+  }
+  user->GetSkills()->SetRunningRelease(nullptr);
+  bag->UseItemEnd(0);
+  world->DestroyObject(user, true);
+  items.Stop();
+}
+
 // ---- daily entries ----
 
 TEST_F(EctypeTest, DailyEntriesCountByTheDayOfTheMonth) {
@@ -419,17 +478,33 @@ TEST_F(EctypeTest, AnInstanceScriptStartsWithItsDefinitionObject) {
   EXPECT_EQ(GetEctypeInfo(8)->m_pScript, nullptr) << "no script file, no script";
 }
 
-TEST_F(EctypeTest, CallsOnNullOrStrangeObjectsLogAndDoNothing) {
-  Put(GetCommonDir() + "ectype/e7.lua", "function Init(info, id) Kept = info end\n");
-  ASSERT_TRUE(Start("1,7,seven,1,1,,2,\"1,1,0\",\"1,1,0\",33,,,,,,,,,ectype/e7.lua\n")) << All();
-  EvLuaBase* s = GetEctypeInfo(7)->m_pScript;
+TEST_F(EctypeTest, CallsOnGoneOrStrangeObjectsLogOrRefuse) {
+  ASSERT_TRUE(Start("1,7,seven,1,1,,2,\"1,1,0\",\"1,1,0\",33,,,,,,,,,\n")) << All();
+  EvScriptMgr* scripts = static_cast<EvScriptMgr*>(g_pEvBase->FindEngine("EvScriptMgr"));
+  ASSERT_NE(scripts, nullptr);
+  EvLuaBase* s = scripts->CreateScript();
+  ASSERT_NE(s, nullptr);
+  RegisterEctypeScriptFunctions(s);
+  lua_State* L = s->GetLuaState();
+  PushEctypeInfoObject(L, GetEctypeInfo(7));
+  lua_setglobal(L, "Kept");
+  PushEctypeInfoObject(L, nullptr);
+  EXPECT_TRUE(lua_isnil(L, -1)) << "no definition is nil";
+  lua_pop(L, 1);
+  ASSERT_TRUE(s->DoString("Lev = Kept:GetReqMinLev()\n"));
+  EXPECT_EQ(s->GetScriptVar("Lev").GetNumber(), 33);
+  // The table goes: the kept object reads as a null one and touches nothing.
+  Stop();
   lines.clear();
-  ASSERT_TRUE(s->DoString("local null = setmetatable({[0] = newproxy(false)}, getmetatable(Kept))\n"
-                          "NullLev = null:GetReqMinLev()\n"
-                          "NullText = tostring(null)\n"
-                          "IsNull = null:isnull()\n"
+  ASSERT_TRUE(s->DoString("NullLev = Kept:GetReqMinLev()\n"
+                          "Kept:RegisterEvent(3)\n"
+                          "NullText = tostring(Kept)\n"
+                          "IsNull = Kept:isnull()\n"
                           "Ok, Err = pcall(SEctypeInfo.GetReqMinLev, 5)\n"
-                          "Ok2 = pcall(SEctypeInfo.RegisterEvent, {})\n"));
+                          "Ok2 = pcall(SEctypeInfo.RegisterEvent, {})\n"
+                          "local strange = setmetatable({[0] = newproxy(false)}, getmetatable(Kept))\n"
+                          "Ok3 = pcall(strange.GetReqMinLev, strange)\n"))
+      << All();
   EXPECT_EQ(s->GetScriptVar("NullLev").GetKind(), EV_SCRIPTVAR_NIL);
   EXPECT_EQ(s->GetScriptVar("NullText").GetString(), "SEctypeInfo (null)");
   EXPECT_TRUE(s->GetScriptVar("IsNull").GetBool());
@@ -437,6 +512,8 @@ TEST_F(EctypeTest, CallsOnNullOrStrangeObjectsLogAndDoNothing) {
   EXPECT_FALSE(s->GetScriptVar("Ok").GetBool()) << "a number is no object";
   EXPECT_NE(s->GetScriptVar("Err").GetString().find("table expected"), std::string::npos);
   EXPECT_FALSE(s->GetScriptVar("Ok2").GetBool()) << "a table without a userdata is no object";
+  EXPECT_FALSE(s->GetScriptVar("Ok3").GetBool()) << "a userdata the game did not make is no object";
+  scripts->DestroyScript(s);
 }
 
 TEST_F(EctypeTest, AScriptThatDoesNotRunFailsTheRowAndTheStart) {
