@@ -154,7 +154,8 @@ TEST_F(SyncCltTest, InitRegistersTheCommandsInTheirOrderAndArmsTheSecondTimer) {
   const std::vector<std::pair<int32_t, std::string>> expected = {
       {105, "s2c_chr_equipment_changed"}, {128, "s2c_chr_soulflash_changed"}, {106, "s2c_chr_buffer_changed"},
       {108, "s2c_chr_model_changed"},     {123, "s2c_cre_scale_changed"},    {125, "s2c_cre_freeze_changed"},
-      {126, "s2c_cre_forcecolor_changed"}, {107, "s2c_chr_show_attrib_changed"}, {117, "s2c_user_enter_ectype"},
+      {126, "s2c_cre_forcecolor_changed"}, {107, "s2c_chr_show_attrib_changed"},
+      {112, "s2c_chr_rare_show_attrib_changed"}, {116, "s2c_update_pet_data"}, {117, "s2c_user_enter_ectype"},
       {118, "s2c_user_leave_ectype"},     {119, "s2c_war_area_state_update"}, {120, "s2c_stall_state_changed"},  {121, "s2c_stall_slogan_changed"},
       {122, "s2c_cre_set_binder"},        {124, "s2c_creature_set_position"}, {127, "s2c_smallpet_changed"},
       {129, "s2c_team_damage"},
@@ -166,7 +167,7 @@ TEST_F(SyncCltTest, InitRegistersTheCommandsInTheirOrderAndArmsTheSecondTimer) {
 }
 
 TEST_F(SyncCltTest, EveryCreatureCommandAnswersOneForAShortIdAndZeroForAnUnknownCreature) {
-  for (int32_t id : {105, 128, 106, 108, 123, 125, 126, 107, 120, 121, 122, 124, 127}) {
+  for (int32_t id : {105, 128, 106, 108, 123, 125, 126, 107, 112, 120, 121, 122, 124, 127}) {
     EXPECT_EQ(Command(id, Bytes().u16(7).str()), 1) << id;
     EXPECT_EQ(Command(id, Bytes().u32(4242).u32(0).u32(0).u32(0).str()), 0) << id;
   }
