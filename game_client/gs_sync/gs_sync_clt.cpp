@@ -9,6 +9,7 @@
 #include "base/core/ev_clock.h"
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
+#include "base/math/ev_math.h"
 #include "base/data/ev_dict.h"
 #include "client_events.h"
 #include "game_client.h"
@@ -25,6 +26,7 @@
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_npc/npc_kinds.h"
+#include "shared/gs_npc/game_npc.h"
 #include "shared/gs_sync/sync_events.h"
 #include "standin/standin_present.h"
 #include "ui/evui_widget.h"
@@ -99,6 +101,8 @@ bool CGameSystemSyncClt::Init(ev_base::EvIni* ini) {
   RegisterCmd(125, this, &CGameSystemSyncClt::OnFreezeChanged, "s2c_cre_freeze_changed", "");
   RegisterCmd(126, this, &CGameSystemSyncClt::OnForceColorChanged, "s2c_cre_forcecolor_changed", "");
   RegisterCmd(107, this, &CGameSystemSyncClt::OnShowAttribChanged, "s2c_chr_show_attrib_changed", "");
+  RegisterCmd(112, this, &CGameSystemSyncClt::OnRareShowAttribChanged, "s2c_chr_rare_show_attrib_changed", "");
+  RegisterCmd(116, this, &CGameSystemSyncClt::OnUpdatePetData, "s2c_update_pet_data", "");
   RegisterCmd(117, this, &CGameSystemSyncClt::OnEnterEctype, "s2c_user_enter_ectype", "");
   RegisterCmd(118, this, &CGameSystemSyncClt::OnLeaveEctype, "s2c_user_leave_ectype", "");
   RegisterCmd(119, this, &CGameSystemSyncClt::OnWarAreaStateUpdate, "s2c_war_area_state_update", "");
@@ -245,6 +249,90 @@ int32_t CGameSystemSyncClt::OnShowAttribChanged(ev_base::EvMemPacket* packet) {
     data.m_energy = bytes[1];
   }
   creature->NotifyShowAttribChanged(bytes[2]);
+  return 0;
+}
+
+int32_t CGameSystemSyncClt::OnRareShowAttribChanged(ev_base::EvMemPacket* packet) {
+  CGameCreature* creature = nullptr;
+  if (ReadCreature(packet, &creature)) return 1;
+  if (!creature) return 0;
+  uint16_t flags = 0;
+  if (!packet->ReadBytes(&flags, 2)) return 1;
+  const uint16_t unread = RARE_PART_APPEARANCE1 | RARE_PART_APPEARANCE2 | RARE_PART_MASTER | RARE_PART_USER_TEXTS |
+                          RARE_PART_SPECIAL_VALUE | RARE_PART_ROUTE;
+  for (uint16_t bit = 1; bit && bit <= flags; bit = static_cast<uint16_t>(bit << 1)) {
+    if (!(flags & bit)) continue;
+    if (bit & unread) {
+      if (ev_base::EvLog* log = RootLog())
+        log->Error("s2c_chr_rare_show_attrib_changed: creature %u: part 0x%x is not read here\n",
+                   static_cast<unsigned>(creature->GetObjectId()), bit);
+      return 1;
+    }
+    if (bit == RARE_PART_NAME) {
+      const char* name = nullptr;
+      if (!packet->ReadString(&name)) return 1;
+      creature->GetData().m_name = name;
+    } else if (bit == RARE_PART_PK) {
+      int16_t pk = 0;
+      if (!packet->ReadBytes(&pk, 2)) return 1;
+      creature->GetData().m_pk = pk;
+    } else if (bit == RARE_PART_USER_FLAG) {
+      uint8_t flag = 0;  // no field of the client keeps it
+      if (!packet->ReadBytes(&flag, 1)) return 1;
+    } else if (bit == RARE_PART_INSTANCE) {
+      uint16_t kind = 0;
+      int32_t id = 0;
+      uint8_t side = 0;
+      if (!packet->ReadBytes(&kind, 2) || !packet->ReadBytes(&id, 4) || !packet->ReadBytes(&side, 1)) return 1;
+      creature->m_instanceKind = kind;
+      creature->m_instanceId = id;
+      creature->m_instanceSide = side;
+    } else if (bit == RARE_PART_SHOWN) {
+      // Title, the target the server keeps, locked pose, soul-flash byte,
+      // direction, kind; kind 1 adds the auto-play flag and the honour.
+      uint16_t title = 0, pose = 0;
+      int32_t target = 0;
+      uint8_t soul = 0, direction = 0, kind = 0;
+      if (!packet->ReadBytes(&title, 2) || !packet->ReadBytes(&target, 4) || !packet->ReadBytes(&pose, 2) ||
+          !packet->ReadBytes(&soul, 1) || !packet->ReadBytes(&direction, 1) || !packet->ReadBytes(&kind, 1))
+        return 1;
+      uint8_t autoPlay = 0;
+      int32_t honour = 0;
+      if (kind == 1 && (!packet->ReadBytes(&autoPlay, 1) || !packet->ReadBytes(&honour, 4))) return 1;
+      if (creature->m_title != title) creature->SetTitle(title);
+      creature->m_shownTargetId = target;
+      creature->m_lockedPose = pose;
+      EvVectorFromDirection16(creature->m_direction, direction);
+      if (kind == 1 && creature->IsUser()) {
+        auto* user = static_cast<CGameUser*>(creature);
+        user->m_bAutoPlay = autoPlay != 0;
+        if (honour != user->GetHonor()) user->AddHonor(honour - user->GetHonor());
+      }
+    }
+  }
+  creature->NotifyRareShowAttribChanged(flags);
+  return 0;
+}
+
+int32_t CGameSystemSyncClt::OnUpdatePetData(ev_base::EvMemPacket* packet) {
+  uint32_t id = 0;
+  uint8_t hasData = 0;
+  if (!packet || !packet->ReadBytes(&id, 4) || !packet->ReadBytes(&hasData, 1)) return 1;
+  CGameUser* user = GetUser();
+  if (!user) return 0;
+  CGameObject* object = id ? FindObject(id) : nullptr;
+  CGameNpc* pet = object && object->IsKindOf(&CGameNpc::ms_classType) && static_cast<CGameNpc*>(object)->IsUserPet()
+                      ? static_cast<CGameNpc*>(object)
+                      : nullptr;
+  ev_base::EvEventBroadcast* events = GetEventBroadcast();
+  if (pet) {
+    user->SetPet(pet);
+    if (events) events->BroadcastEvent1(&g_evCombatPetReleased, EvArg('p', static_cast<const void*>(pet)));
+  } else {
+    user->SetPetId(0);
+    if (events) events->BroadcastEvent1(&g_evCombatPetRecalled, EvArg('p', static_cast<const void*>(nullptr)));
+  }
+  if (hasData == 1 && pet && !pet->SerializePet(*packet)) return 1;
   return 0;
 }
 

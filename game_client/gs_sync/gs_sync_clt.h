@@ -33,6 +33,21 @@ enum {
   SYNC_CMD_CREATURE_NOT_FOUND = 101,
 };
 
+// The parts of "s2c_chr_rare_show_attrib_changed" (112), by flag bit.
+enum : uint16_t {
+  RARE_PART_APPEARANCE1 = 0x04,
+  RARE_PART_APPEARANCE2 = 0x08,
+  RARE_PART_NAME = 0x10,
+  RARE_PART_PK = 0x20,
+  RARE_PART_MASTER = 0x40,
+  RARE_PART_USER_TEXTS = 0x80,
+  RARE_PART_USER_FLAG = 0x100,
+  RARE_PART_INSTANCE = 0x200,
+  RARE_PART_SPECIAL_VALUE = 0x400,
+  RARE_PART_ROUTE = 0x800,
+  RARE_PART_SHOWN = 0x1000,  // title, the server's target, pose, direction, honour
+};
+
 // The player is put back at the server's last position when he strays more
 // than this many sync distances from it.
 constexpr float kUserStrayFactor = 5.0f;
@@ -63,6 +78,15 @@ class CGameSystemSyncClt : public CGameSystemSync {
   int32_t OnFreezeChanged(ev_base::EvMemPacket* packet);       // 125
   int32_t OnForceColorChanged(ev_base::EvMemPacket* packet);   // 126
   int32_t OnShowAttribChanged(ev_base::EvMemPacket* packet);   // 107
+  // 112: the parts named by its flags, in bit order. The name, the PK value,
+  // the user's flag, the instance fields and the title, target, pose,
+  // direction and honour part are read; a part whose record this client
+  // cannot read yet (appearances, master, user texts, the special-state
+  // value, routes) stops the message with result 1 after the parts before it.
+  int32_t OnRareShowAttribChanged(ev_base::EvMemPacket* packet);
+  // 116: the player's combat pet (an NPC that is a player's pet) or none;
+  // with the data byte 1 the pet reads its pet data.
+  int32_t OnUpdatePetData(ev_base::EvMemPacket* packet);
   int32_t OnEnterEctype(ev_base::EvMemPacket* packet);         // 117
   int32_t OnLeaveEctype(ev_base::EvMemPacket* packet);         // 118
   int32_t OnWarAreaStateUpdate(ev_base::EvMemPacket* packet);  // 119

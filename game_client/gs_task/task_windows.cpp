@@ -450,8 +450,8 @@ std::string CGameSystemTaskClt::TaskNameWithDif(const STaskInfo* task) const {
 }
 
 std::string CGameSystemTaskClt::PeriodNote(const STaskInfo* task, CUserTask* tasks, size_t size) const {
-  // Period kinds 1 and 3 carry their own mark.
-  if (task->periodKind == 1 || task->periodKind == 3 || !tasks) return std::string();
+  // Period kinds 1 and 3 (the one-off flag) carry their own mark.
+  if (task->oneOff || !tasks) return std::string();
   const int32_t count = tasks->GetFinishCount(task->id);
   char text[2048];
   if (task->dayNum != 0)

@@ -7,6 +7,7 @@
 // list with a lying count, and server script text kept in the sandbox.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -170,7 +171,8 @@ TEST_F(SyncCltTest, InitRegistersTheCommandsInTheirOrderAndArmsTheSecondTimer) {
   const std::vector<std::pair<int32_t, std::string>> expected = {
       {105, "s2c_chr_equipment_changed"}, {128, "s2c_chr_soulflash_changed"}, {106, "s2c_chr_buffer_changed"},
       {108, "s2c_chr_model_changed"},     {123, "s2c_cre_scale_changed"},    {125, "s2c_cre_freeze_changed"},
-      {126, "s2c_cre_forcecolor_changed"}, {107, "s2c_chr_show_attrib_changed"}, {117, "s2c_user_enter_ectype"},
+      {126, "s2c_cre_forcecolor_changed"}, {107, "s2c_chr_show_attrib_changed"},
+      {112, "s2c_chr_rare_show_attrib_changed"}, {116, "s2c_update_pet_data"}, {117, "s2c_user_enter_ectype"},
       {118, "s2c_user_leave_ectype"},     {119, "s2c_war_area_state_update"}, {120, "s2c_stall_state_changed"},  {121, "s2c_stall_slogan_changed"},
       {122, "s2c_cre_set_binder"},        {124, "s2c_creature_set_position"}, {127, "s2c_smallpet_changed"},
       {129, "s2c_team_damage"},
@@ -182,7 +184,7 @@ TEST_F(SyncCltTest, InitRegistersTheCommandsInTheirOrderAndArmsTheSecondTimer) {
 }
 
 TEST_F(SyncCltTest, EveryCreatureCommandAnswersOneForAShortIdAndZeroForAnUnknownCreature) {
-  for (int32_t id : {105, 128, 106, 108, 123, 125, 126, 107, 120, 121, 122, 124, 127}) {
+  for (int32_t id : {105, 128, 106, 108, 123, 125, 126, 107, 112, 120, 121, 122, 124, 127}) {
     EXPECT_EQ(Command(id, Bytes().u16(7).str()), 1) << id;
     EXPECT_EQ(Command(id, Bytes().u32(4242).u32(0).u32(0).u32(0).str()), 0) << id;
   }
@@ -304,6 +306,67 @@ TEST_F(SyncCltTest, InstanceFieldsComeAndGoWithThePlayer) {
   EXPECT_EQ(user->m_instanceKind, 0);
   EXPECT_EQ(user->m_instanceId, 0);
   EXPECT_EQ(user->m_instanceSide, 0);
+}
+
+TEST_F(SyncCltTest, RareShownPartsApplyInBitOrderAndAPartNotReadHereStopsTheMessage) {
+  CGameUser* user = NewUser(200, 200);
+  CGameCreature* wolf = NewCreature(210, 200);
+  const uint32_t me = static_cast<uint32_t>(user->GetObjectId());
+  const uint32_t target = static_cast<uint32_t>(wolf->GetObjectId());
+  // Name, PK value, instance fields, then title, target, pose, soul byte,
+  // direction and kind 1 with the auto-play flag and the honour.
+  const std::string full = Bytes()
+                               .u32(me)
+                               .u16(0x10 | 0x20 | 0x200 | 0x1000)
+                               .text("Renamed")
+                               .u16(static_cast<uint16_t>(-7))
+                               .u16(4)
+                               .u32(77)
+                               .u8(1)
+                               .u16(12)
+                               .u32(target)
+                               .u16(0)
+                               .u8(0)
+                               .u8(0)
+                               .u8(1)
+                               .u8(1)
+                               .u32(50)
+                               .str();
+  ASSERT_EQ(Command(112, full), 0);
+  EXPECT_EQ(user->GetData().m_name, "Renamed");
+  EXPECT_EQ(user->GetData().m_pk, -7);
+  EXPECT_EQ(user->m_instanceKind, 4);
+  EXPECT_EQ(user->m_instanceId, 77);
+  EXPECT_EQ(user->m_instanceSide, 1);
+  EXPECT_EQ(user->m_title, 12);
+  EXPECT_EQ(user->m_shownTargetId, static_cast<int32_t>(target));
+  EXPECT_TRUE(user->m_bAutoPlay);
+  EXPECT_EQ(user->GetHonor(), std::min(50, user->GetMaxHonor()));
+  // Cut inside the shown part: result 1, the target kept.
+  EXPECT_EQ(Command(112, Bytes().u32(me).u16(0x1000).u16(12).u16(0).str()), 1);
+  EXPECT_EQ(user->m_shownTargetId, static_cast<int32_t>(target));
+  // The master part is not read here: the name before it is applied, the
+  // shown part after it is not, and a line says so.
+  EXPECT_EQ(Command(112, Bytes().u32(me).u16(0x10 | 0x40 | 0x1000).text("Again").u16(1).u32(0).u32(0).str()), 1);
+  EXPECT_EQ(user->GetData().m_name, "Again");
+  EXPECT_EQ(user->m_shownTargetId, static_cast<int32_t>(target));
+  EXPECT_TRUE(LoggedPart("part 0x40 is not read here")) << All();
+  // Bits without a part change nothing and read nothing.
+  EXPECT_EQ(Command(112, Bytes().u32(me).u16(0x3).str()), 0);
+}
+
+TEST_F(SyncCltTest, PetDataNamesNoPetForAnObjectThatIsNoPlayersPet) {
+  CGameUser* user = NewUser(200, 200);
+  CGameCreature* wolf = NewCreature(210, 200);
+  user->SetPetId(wolf->GetObjectId());
+  EXPECT_EQ(Command(116, Bytes().u32(wolf->GetObjectId()).str()), 1) << "the data byte is missing";
+  EXPECT_EQ(user->GetPetId(), wolf->GetObjectId());
+  // A creature that is not a player's pet, and an unknown id, both clear it.
+  ASSERT_EQ(Command(116, Bytes().u32(wolf->GetObjectId()).u8(1).str()), 0);
+  EXPECT_EQ(user->GetPetId(), 0);
+  user->SetPetId(wolf->GetObjectId());
+  ASSERT_EQ(Command(116, Bytes().u32(4242).u8(0).str()), 0);
+  EXPECT_EQ(user->GetPetId(), 0);
 }
 
 TEST_F(SyncCltTest, TeamDamageFillsThePlayersStatisticsAndACutBodyAnswersOne) {

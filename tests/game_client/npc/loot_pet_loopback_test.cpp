@@ -35,6 +35,8 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_loot_body.h"
 #include "ui/ui_pet_view.h"
+#include "shared/gs_item/item_instance.h"
+#include "shared/gs_creature/cre_events.h"
 
 namespace {
 
@@ -208,10 +210,10 @@ TEST_F(LootPetLoopbackTest, ThePetListFillsTheSlotsAndThePetViewOpensTheList) {
   EXPECT_EQ(list->GetActivePet(), nullptr);
 }
 
-TEST_F(LootPetLoopbackTest, ADeadMonstersBagIsOpenedShownAndLooted) {
+TEST_F(LootPetLoopbackTest, ADeadMonstersBagIsAskedForShownAndLootedThroughTheServer) {
   ASSERT_TRUE(Enter(true)) << All();
   CUiLootBody* loot = drop->GetLootBody();
-  // The server's monster is dead and its record carries the bag: money and the sword.
+  // The server's monster is dead and its record carries the bag.
   const uint32_t monster = LOOPBACK_LOOT_MONSTER_OBJECT_ID;
   ASSERT_TRUE(Pump([&] { return GetGameWorld()->FindCreature(monster) != nullptr; })) << All();
   auto* npc = dynamic_cast<CGameNpc*>(GetGameWorld()->FindCreature(monster));
@@ -219,29 +221,68 @@ TEST_F(LootPetLoopbackTest, ADeadMonstersBagIsOpenedShownAndLooted) {
   EXPECT_TRUE(npc->IsDead());
   ASSERT_NE(npc->GetLoot(), nullptr) << "the bag came with the record";
   EXPECT_EQ(npc->GetLoot()->m_itemCount, LOOPBACK_LOOT_ITEMS);
-  ev_base::EvMemPacket bag(4096, 256);
-  bag.BeginWrite();
-  int8_t count = 2;
-  bag.SerializeValue(count);
-  SDropItem money;
-  money.m_id = 1;
-  money.m_kind = DROP_KIND_MONEY;
-  money.m_amount = 250;
-  money.Serialize(bag);
-  SDropItem sword;
-  sword.m_id = 2;
-  sword.m_kind = DROP_KIND_ITEM;
-  sword.m_pItem = FindGsItemClt()->CreateItem(1001, 0, 0, 0);
-  sword.Serialize(bag);
-  ASSERT_TRUE(server.SendEvent("loopback", "EV_S2C_ViewDropItem",
-                               {LoopbackArg::Int('d', monster), LoopbackArg::Packet(Saved(bag))}, "drop"));
+  // A right click on the corpse asks the server, whose answer fills the window.
+  drop->OnMouse(4, 1, npc);
   ASSERT_TRUE(Pump([&] { return loot->IsVisible(); })) << All();
+  EXPECT_EQ(Received("EV_C2S_ViewDropItem"), 1);
+  ASSERT_EQ(loot->GetEntries().size(), 2u);
+  const SDropItem* money = loot->GetEntries().front().item;
+  const SDropItem* sword = loot->GetEntries().back().item;
+  ASSERT_NE(money, nullptr);
+  ASSERT_NE(sword, nullptr);
+  EXPECT_EQ(money->m_kind, DROP_KIND_MONEY);
+  EXPECT_EQ(money->m_amount, LOOPBACK_LOOT_MONEY);
+  EXPECT_EQ(sword->m_kind, DROP_KIND_ITEM);
+  ASSERT_NE(sword->m_pItem, nullptr);
+  EXPECT_EQ(sword->m_pItem->m_ItemId, LOOPBACK_LOOT_SWORD_ITEM);
+  // Taking the money: the server answers with the entry, which leaves the bag.
   loot->OnItemClick(loot->GetItemButton(0), nullptr);
-  ASSERT_TRUE(Pump([&] { return Received("EV_C2S_LootBody_One") == 1; })) << All();
-  ASSERT_TRUE(server.SendEvent("loopback", "EV_S2C_LootBody_One",
-                               {LoopbackArg::Int('d', monster), LoopbackArg::Int('d', 1)}, "drop"));
   ASSERT_TRUE(Pump([&] { return loot->GetEntries().front().looted; })) << All();
+  EXPECT_EQ(Received("EV_C2S_LootBody_One"), 1);
   EXPECT_EQ(npc->GetLoot()->m_itemCount, LOOPBACK_LOOT_ITEMS - 1);
+  EXPECT_FALSE(loot->GetEntries().back().looted);
+}
+
+// The offers that follow the pet into view: a roll of the sample sword, the
+// pet named the player's combat pet, its life and level; then the pet list
+// the server opens and the pet it calls back.
+TEST_F(LootPetLoopbackTest, TheServersRollPetStatusPetViewAndCallBackReachTheClients) {
+  ASSERT_TRUE(Enter(true)) << All();
+  CGameUser* user = GetUser();
+  CUiRollItem* rolls = drop->GetRollItem();
+  ASSERT_TRUE(Pump([&] { return rolls->GetSlot(0).record != nullptr; })) << All();
+  EXPECT_EQ(rolls->GetSlot(0).number, LOOPBACK_ROLL_NUMBER);
+  EXPECT_EQ(rolls->GetSlot(0).record->m_id, LOOPBACK_ROLL_ENTRY);
+  ASSERT_NE(rolls->GetSlot(0).record->m_pItem, nullptr);
+  EXPECT_EQ(rolls->GetSlot(0).record->m_pItem->m_ItemId, LOOPBACK_LOOT_SWORD_ITEM);
+  rolls->OnRoll(rolls->GetSlot(0).roll, nullptr);
+  ASSERT_TRUE(Pump([&] { return Received("EV_C2S_UserRoll") == 1; })) << All();
+  // 116, 207 and 208: the pet is the player's, with the server's life and level.
+  CGameCreature* pet = nullptr;
+  ASSERT_TRUE(Pump([&] {
+    pet = GetGameWorld()->FindCreature(LOOPBACK_PET_OBJECT_ID);
+    return pet && pet->GetData().m_level == LOOPBACK_PET_LEVEL;
+  })) << All();
+  EXPECT_EQ(user->GetPetId(), static_cast<int32_t>(LOOPBACK_PET_OBJECT_ID));
+  EXPECT_EQ(pet->GetData().m_hp, LOOPBACK_PET_HP);
+  EXPECT_EQ(pet->GetData().m_maxHp.base, LOOPBACK_PET_MAX_HP);
+  EXPECT_EQ(pet->GetData().m_energy, LOOPBACK_PET_GAUGE);
+  EXPECT_EQ(pet->GetData().m_exp, LOOPBACK_PET_EXP);
+  // Asking about the pet opens the player's pet list.
+  CUiPetView* view = pets->GetPetView();
+  GetGameClient()->ProcessRemoteEvent1(0, &g_evC2SInteractive, EvArg('d', LOOPBACK_PET_OBJECT_ID));
+  ASSERT_TRUE(Pump([&] { return view->GetListForm()->getVisible(); })) << All();
+  EXPECT_EQ(view->GetViewedCreature(), static_cast<uint32_t>(user->GetObjectId()));
+  // Storing the carried pet: the server calls it back.
+  CPetList* list = pets->GetPetList(user);
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(Pump([&] { return list->GetSlot(LOOPBACK_PET_SLOT) != nullptr; })) << All();
+  ASSERT_EQ(list->GetRecord(LOOPBACK_PET_SLOT)->state, 1);
+  view->SelectCarried();
+  view->OnSaveClick(nullptr, nullptr);
+  ASSERT_TRUE(Pump([&] { return list->GetRecord(LOOPBACK_PET_SLOT)->state == 0; })) << All();
+  EXPECT_EQ(Received("EV_C2S_SavePet"), 1);
+  EXPECT_EQ(list->GetActivePet(), nullptr);
 }
 
 TEST_F(LootPetLoopbackTest, ThePetAndItsRecordArriveAndThePetBarsOrdersReachTheServer) {

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_ini.h"
@@ -37,17 +39,21 @@
 namespace {
 // The tasks of the test, one CSV for every fixture.
 const char kTaskRows[] =
-    "ID,name,force,lev,dif,accept_party,kill_npc_id,kill_npc_num,reward_select,related_type,quest_info\n"
-    "1,One,1,10,0,all,,,,,\n"
-    "2,Two,1,10,0,all,,,,,\n"
-    "3,Three,1,10,0,all,,,,,\n"
-    "4,Four,1,10,0,all,,,,,\n"
-    "5,Five,1,10,0,all,,,,,\n"
-    "6,Six,1,10,0,all,,,,,\n"
-    "7,Seven,1,10,0,all,,,,,\n"
-    "9,Hunt,1,10,0,all,77,5,,,\n"
-    "10,Choose,1,10,0,all,,,gift one;gift two,,\n"
-    "20,Quiz,1,10,0,all,,,,5,1;10;2\n";
+    "ID,name,force,lev,dif,accept_party,kill_npc_id,kill_npc_num,reward_select,related_type,quest_info,period_type,day_num,day_rate\n"
+    "1,One,1,10,0,all,,,,,,,,\n"
+    "2,Two,1,10,0,all,,,,,,,,\n"
+    "3,Three,1,10,0,all,,,,,,,,\n"
+    "4,Four,1,10,0,all,,,,,,,,\n"
+    "5,Five,1,10,0,all,,,,,,,,\n"
+    "6,Six,1,10,0,all,,,,,,,,\n"
+    "7,Seven,1,10,0,all,,,,,,,,\n"
+    "9,Hunt,1,10,0,all,77,5,,,,,,\n"
+    "10,Choose,1,10,0,all,,,gift one;gift two,,,,,\n"
+    "20,Quiz,1,10,0,all,,,,5,1;10;2,,,\n"
+    "40,Daily,1,10,0,all,,,,,,0,5,\n"
+    "41,Rated,1,10,0,all,,,,,,0,,2\n"
+    "42,OneOff,1,10,0,all,,,,,,1,5,\n"
+    "43,Period,1,10,0,all,,,,,,3,5,\n";
 // The texts the notices are made of.
 const char kMessages[] =
     "STRID,LAN\nmsg_task_accept_task,ACCEPTED\nmsg_task_req_kill,kill \nmsg_task_finished, (done)\n"
@@ -71,7 +77,8 @@ class CGameSystemTaskCltTest : public CGameSystemTaskClt {
     // The names come from the localised files, which the test does not write.
     const std::pair<int32_t, const char*> names[] = {{1, "One"},  {2, "Two"},   {3, "Three"},   {4, "Four"},
                                                      {5, "Five"}, {6, "Six"},   {7, "Seven"},   {9, "Hunt"},
-                                                     {10, "Choose"}, {20, "Quiz"}};
+                                                     {10, "Choose"}, {20, "Quiz"},  {40, "Daily"}, {41, "Rated"},
+                                                     {42, "OneOff"}, {43, "Period"}};
     for (const auto& n : names)
       if (STaskInfo* task = GetTaskInfo(n.first)) task->name = n.second;
     return true;
@@ -178,8 +185,9 @@ class TaskCltTest : public itemclt::ItemClientTest {
     ASSERT_TRUE(StartWorldUi(kMessages)) << All();
     manager = new CGameSystemMgr();
     CGameSystemMgr::SetCurrent(manager);
+    PutTables();
     ev_base::EvIni ini;
-    ASSERT_TRUE(ini.LoadString("[game system]\ntask = CGameSystemTaskCltTest\n"));
+    ASSERT_TRUE(ini.LoadString(Systems()));
     ASSERT_TRUE(manager->Init(&ini)) << All();
     tasks = static_cast<CGameSystemTaskCltTest*>(FindGsTaskClt());
     ASSERT_NE(tasks, nullptr);
@@ -215,6 +223,9 @@ class TaskCltTest : public itemclt::ItemClientTest {
     delete grid;
     SetTaskTable(nullptr);
   }
+  // The game systems of the test and the files they read.
+  virtual const char* Systems() const { return "[game system]\ntask = CGameSystemTaskCltTest\n"; }
+  virtual void PutTables() {}
   CUserTask* Record() { return GetUserTask(me); }
   void Hold(std::initializer_list<int32_t> ids) {
     for (int32_t id : ids) ASSERT_NE(Record()->AddTask(GetTaskInfo(id)), nullptr) << id;
@@ -594,6 +605,96 @@ TEST_F(TaskCltTest, ATrackedLinkInsideAnInstanceMarksItsEntryPoint) {
   me->SetInstance(0);
   me->m_instanceKind = 0;
   ectypes->Exit();
+}
+
+}  // namespace
+
+namespace {
+
+// The book with the forces defined: a real NPC system over the sample NPC
+// tables (force 1 is the village guard).
+class TaskBookTest : public TaskCltTest {
+ protected:
+  const char* Systems() const override {
+    return "[game system]\nnpc = CGsNpcClt\ntask = CGameSystemTaskCltTest\n";
+  }
+  void PutTables() override {
+    for (const char* table : {"local/chs/npc/item_drop_bag.csv", "local/chs/npc/item_drop_color.csv",
+                              "local/chs/npc/world_drop.csv", "local/common/npc/npc.csv", "local/chs/npc/force.csv",
+                              "local/chs/npc/small_pet.csv", "local/common/npc/pet.csv"})
+      clienttest::Put(table, clienttest::Read(std::string(EV_CLIENT_DIR "/") + table));
+  }
+  // The task nodes under the force node, as (id, text).
+  std::vector<std::pair<int, std::string>> TaskNodes() const {
+    std::vector<std::pair<int, std::string>> out;
+    ui::SUiTreeItem* accepted = tasks->GetTree()->GetFirstItem();
+    while (accepted && accepted->Next) accepted = accepted->Next;
+    for (ui::SUiTreeItem* force = accepted ? accepted->FirstChild : nullptr; force; force = force->Next)
+      for (ui::SUiTreeItem* node = force->FirstChild; node; node = node->Next) out.emplace_back(node->Data, node->Text);
+    return out;
+  }
+  int Selected() const {
+    ui::SUiTreeItem* item = tasks->GetTree()->GetSelectedItem();
+    return item ? item->Data : 0;
+  }
+  void Drop(int32_t id) {
+    SUserTaskInfo* slot = Record()->FindTask(id);
+    ASSERT_NE(slot, nullptr) << id;
+    slot->used = false;
+  }
+};
+
+TEST_F(TaskBookTest, TaskNodesCarryThePeriodMarkOfTheirCounts) {
+  Hold({40, 41, 42, 43});
+  struct Case {
+    int finishes;  // of the daily tasks 40 and 41
+    std::string daily, rated;
+  };
+  const Case cases[] = {{0, " (0/5)", " (0)(200%)"}, {2, " (2/5)", " (2)(200%)"}, {3, " (3/5)", " (3)"}};
+  int done = 0;
+  for (const Case& c : cases) {
+    for (; done < c.finishes; ++done)
+      for (int32_t id : {40, 41}) Record()->AddFinishRecord(GetTaskInfo(id));
+    tasks->RebuildTaskTree();
+    const auto nodes = TaskNodes();
+    ASSERT_EQ(nodes.size(), 4u) << c.finishes;
+    std::map<int, std::string> text(nodes.begin(), nodes.end());
+    EXPECT_NE(text[40].find("Daily" + c.daily), std::string::npos) << text[40];
+    EXPECT_NE(text[41].find("Rated" + c.rated), std::string::npos) << text[41];
+    // The one-off and the period task carry no count (a finishable task
+    // still gets its finished mark).
+    auto bare = [](const std::string& t) { return t.substr(0, t.find(" (done)")); };
+    EXPECT_EQ(bare(text[42]), "OneOff");
+    EXPECT_EQ(bare(text[43]), "Period");
+  }
+}
+
+TEST_F(TaskBookTest, ARebuildSelectsTheSameTaskElseItsNeighbourElseTheLast) {
+  Hold({1, 2, 3, 4});
+  tasks->RebuildTaskTree();
+  ASSERT_EQ(TaskNodes().size(), 4u) << "force 1 is defined";
+  EXPECT_EQ(Selected(), 4) << "the last task node at first";
+  auto select = [&](int32_t id) {
+    for (ui::SUiTreeItem* f = tasks->GetTree()->GetFirstItem(); f; f = f->Next)
+      for (ui::SUiTreeItem* force = f->FirstChild; force; force = force->Next)
+        for (ui::SUiTreeItem* node = force->FirstChild; node; node = node->Next)
+          if (node->Data == id) tasks->GetTree()->SetSelectedItem(node);
+  };
+  select(2);
+  tasks->RebuildTaskTree();
+  EXPECT_EQ(Selected(), 2) << "the same task again";
+  // The selected task gone: its previous sibling.
+  Drop(2);
+  tasks->RebuildTaskTree();
+  EXPECT_EQ(Selected(), 1);
+  // The first task gone: it has no previous sibling, so the next one.
+  Drop(1);
+  tasks->RebuildTaskTree();
+  EXPECT_EQ(Selected(), 3);
+  // A heading selected is not selected again: the last task node is.
+  tasks->GetTree()->SetSelectedItem(tasks->GetTree()->GetFirstItem());
+  tasks->RebuildTaskTree();
+  EXPECT_EQ(Selected(), 4);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // server sends the player's task record (the sample task held and tracked)
 // and the sample NPC's hand-in dialogue; the tracking panel shows the task,
 // and the dialogue's finish comes back as 83 and a record without it.
+#include <sstream>
 #include <string>
 
 #include "game_client.h"
@@ -51,7 +52,11 @@ class TaskLoopbackTest : public clienttest::LoopbackClientTest {
   // The client over the server with the task system; the system or null.
   // With the scene, the sample NPC enters the player's view after the entry.
   CGameSystemTaskClt* Start(const char* scenario, bool withScene = false) {
-    if (!StartServer() || !server.GetScenario().Set(scenario)) return nullptr;
+    if (!StartServer()) return nullptr;
+    // The scenario's options, separated by spaces.
+    std::istringstream options(scenario);
+    for (std::string option; options >> option;)
+      if (!server.GetScenario().Set(option)) return nullptr;
     clienttest::PutSampleLoginScript("select_role.lua");
     clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
     clienttest::PutSampleTaskTables();
@@ -116,5 +121,58 @@ TEST_F(TaskLoopbackTest, TheSampleNpcsDialogueHandsTheTaskInAndTheServerAnswers)
   })) << All();
   EXPECT_FALSE(tasks->GetDialogForm()->getVisible());
 }
+
+// The question scenario: the server asks the sample question task's first
+// question after the record; the row clicked sends its text (86), and the
+// server's verdict (89) closes the window and marks the task.
+struct SQuestionCase {
+  const char* choice;  // the text of the row to click
+  bool right;
+};
+
+class TaskQuestionLoopbackTest : public TaskLoopbackTest, public ::testing::WithParamInterface<SQuestionCase> {};
+
+TEST_P(TaskQuestionLoopbackTest, TheAnswerOfTheClickedRowGetsTheServersVerdict) {
+  const SQuestionCase& c = GetParam();
+  CGameSystemTaskClt* tasks = Start("task=1 question=1");
+  ASSERT_NE(tasks, nullptr) << All();
+  // A shuffle that moves the last choice first: rows no longer follow the message.
+  tasks->m_random = [](int32_t) { return 0; };
+  ASSERT_TRUE(Pump([&] { return tasks->GetAnswerForm()->getVisible(); })) << All();
+  EXPECT_EQ(tasks->GetQuestionTaskId(), LOOPBACK_QUESTION_TASK);
+  EXPECT_EQ(tasks->GetAnswerCount()->getText(), "1/3");
+  EXPECT_EQ(tasks->GetAnswerLife()->getText(), " X 3");
+  EXPECT_EQ(tasks->GetAnswerSubject()->getText(), kLoopbackQuestion);
+  const auto& rows = tasks->GetAnswerRows();
+  ASSERT_EQ(rows.size(), 4u);
+  int clicked = -1;
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_TRUE(rows[static_cast<size_t>(r)].row->getVisible()) << r;
+    if (rows[static_cast<size_t>(r)].show->getText() == c.choice) clicked = r;
+  }
+  EXPECT_FALSE(rows[3].row->getVisible());
+  ASSERT_NE(clicked, -1) << c.choice;
+  // The shuffle drawing 0 each time puts the last choice first.
+  EXPECT_EQ(rows[0].show->getText(), kLoopbackQuestionChoices[2]);
+  EXPECT_EQ(rows[1].show->getText(), kLoopbackQuestionChoices[0]);
+  tasks->OnAnswerClick(rows[static_cast<size_t>(clicked)].result, nullptr);
+  CUserTask* record = GetUserTask(GetUser());
+  ASSERT_NE(record, nullptr);
+  ASSERT_TRUE(Pump([&] {
+    SUserTaskInfo* slot = record->FindTask(LOOPBACK_QUESTION_TASK);
+    return slot && (slot->IsDone() || slot->IsFailed());
+  })) << All();
+  EXPECT_EQ(Commands(86), 1);
+  EXPECT_FALSE(tasks->GetAnswerForm()->getVisible());
+  EXPECT_EQ(record->FindTask(LOOPBACK_QUESTION_TASK)->IsDone(), c.right);
+  EXPECT_EQ(record->FindTask(LOOPBACK_QUESTION_TASK)->IsFailed(), !c.right);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, TaskQuestionLoopbackTest,
+                         ::testing::Values(SQuestionCase{"Elder Chen", true}, SQuestionCase{"The grey wolf", false},
+                                           SQuestionCase{"The blacksmith", false}),
+                         [](const ::testing::TestParamInfo<SQuestionCase>& info) {
+                           return (info.param.right ? "Right" : "Wrong") + std::to_string(info.index);
+                         });
 
 }  // namespace

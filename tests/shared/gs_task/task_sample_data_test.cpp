@@ -1,6 +1,6 @@
 // The sample client's task files load through the task system after the
 // NPC system: the elder gives and takes the wolf task, whose texts come
-// from the language's description table.
+// from the language's description table, and gives the question task.
 #include <unistd.h>
 
 #include "shared/gs_task/task_test_support.h"
@@ -30,7 +30,14 @@ TEST_F(TaskSampleDataTest, TheSampleTaskLoadsLinkedToTheElder) {
   EXPECT_EQ(task->rewardFixExpr.size(), 1u);
   EXPECT_EQ(task->rewardFixExpExpr.size(), 1u);
   EXPECT_TRUE(task->IsOneOffTask());
-  EXPECT_EQ(GetTaskInfo(2), nullptr) << "the elder's second task is not in the sample";
+  // The elder's second task asks three questions and allows two failures.
+  const STaskInfo* quiz = GetTaskInfo(2);
+  ASSERT_NE(quiz, nullptr);
+  EXPECT_EQ(quiz->acceptNpc, 101);
+  EXPECT_EQ(quiz->relatedType, 5);
+  EXPECT_EQ(quiz->questInfo[1], 3);
+  EXPECT_EQ(quiz->questInfo[2], 2);
+  EXPECT_FALSE(quiz->name.empty());
   EXPECT_EQ(g_YiNianTask_MaxCount, 3);
 }
 

@@ -144,12 +144,19 @@ struct LoopbackScenario {
   // The soul share: the stone-making dialog opened right after game entry;
   // its make and stop requests answered with the result (made, not made).
   bool soul = false;
+  // The dead-player scenario: the player dies right after game entry and
+  // may revive at once (1), or died 300 s earlier (2); 0: alive.
+  int dead = 0;
+  // The question scenario (with "task"): the sample question task held and
+  // its first question asked after the record; the answer gets its verdict.
+  bool question = false;
 
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate, refusetext, temp,
   // maintenance, closereason, silentlist, bulletin, dropafter, shortcut, present, chatnotice,
   // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, raid,
   // task, dungeon, ectype, ordcal, guild, war, battle, attrib, lootpet, soul,
-  // mail); texts are UTF-8.
+  // mail,
+  // dead, question); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
@@ -174,6 +181,21 @@ enum : int32_t { LOOPBACK_SAMPLE_NPC_ID = 101 };
 // item count of its bag, and the player's pet with its slot.
 enum : uint32_t { LOOPBACK_LOOT_MONSTER_OBJECT_ID = 900102, LOOPBACK_PET_OBJECT_ID = 900103 };
 enum : int32_t { LOOPBACK_LOOT_ITEMS = 2, LOOPBACK_PET_SLOT = 0 };
+// What the share answers with: the bag's entries (250 in money, the sample
+// sword), the roll offered at entry, and the carried pet's life and level.
+enum : int32_t {
+  LOOPBACK_LOOT_MONEY_ENTRY = 1,
+  LOOPBACK_LOOT_SWORD_ENTRY = 2,
+  LOOPBACK_LOOT_MONEY = 250,
+  LOOPBACK_LOOT_SWORD_ITEM = 1001,
+  LOOPBACK_ROLL_NUMBER = 5,
+  LOOPBACK_ROLL_ENTRY = 31,
+  LOOPBACK_PET_HP = 420,
+  LOOPBACK_PET_MAX_HP = 600,
+  LOOPBACK_PET_GAUGE = 35,
+  LOOPBACK_PET_LEVEL = 12,
+  LOOPBACK_PET_EXP = 3400,
+};
 // The other member of the team share.
 enum : uint64_t { LOOPBACK_TEAM_FRIEND_ROLE = 880001 };
 enum : uint32_t { LOOPBACK_TEAM_FRIEND_OBJECT = 880501 };
@@ -187,6 +209,16 @@ enum : uint32_t { LOOPBACK_ECTYPE_OBJECT = 660001, LOOPBACK_ECTYPE_WEIGHT = 40 }
 // at the sample NPC; the hand-in dialogue's text.
 enum : uint32_t { LOOPBACK_TASK_HELD = 1 };
 extern const char kLoopbackTaskDialogText[];
+// The question scenario: the sample question task and its first question,
+// whose first choice is the right one.
+enum : uint32_t {
+  LOOPBACK_QUESTION_TASK = 2,
+  LOOPBACK_QUESTION_LIVES = 3,
+  LOOPBACK_QUESTION_LEFT = 3,
+  LOOPBACK_QUESTION_CHOICES = 3,
+};
+extern const char* const kLoopbackQuestionChoices[LOOPBACK_QUESTION_CHOICES];
+extern const char kLoopbackQuestion[];
 constexpr float kLoopbackSampleNpcX = 2610.0f;
 constexpr float kLoopbackSampleNpcY = 2490.0f;
 constexpr float kLoopbackSceneX = 2550.0f;
@@ -286,6 +318,8 @@ class LoopbackServer {
     std::string teamBuildPost;
     // The mail share's mailbox.
     LoopbackMailState mail;
+    // The player is dead in the server's view (the dead-player scenario).
+    bool dead = false;
   };
   struct Redirect {
     bool valid = false;
@@ -338,6 +372,9 @@ class LoopbackServer {
   bool SendSystemCommandTo(EV_NetClientTcp* s, const char* system, int command, const std::string& body);
   bool OnEctypeRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
   bool OnTaskRequest(EV_NetClientTcp* s, int command, const std::string& body);
+  // The question scenario (loopback_question_share.cpp).
+  bool SendQuestion(EV_NetClientTcp* s);
+  bool OnQuestionAnswer(EV_NetClientTcp* s, const std::string& body);
   // The team-finder share (loopback_teambuild_share.cpp): posts, searches
   // and deleted posts answered.
   bool OnTeamBuildRequest(EV_NetClientTcp* s, Session& state, int command, const std::string& body);
@@ -349,6 +386,9 @@ class LoopbackServer {
   // "npc" system the sample NPC then enters the view (command 102).
   bool SendSceneEntry(EV_NetClientTcp* s);
   bool SendLootPetShare(EV_NetClientTcp* s, const std::string& account, const LoopbackRole& role);
+  // The loot and pet share's offers and answers (loopback_loot_pet_answers.cpp).
+  bool SendLootPetOffers(EV_NetClientTcp* s);
+  bool OnLootPetRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
   // The community share (loopback_community.h).
   bool SendCommunityEntry(EV_NetClientTcp* s);
   bool SendQuiz(EV_NetClientTcp* s);
@@ -370,6 +410,11 @@ class LoopbackServer {
   bool OnBattleRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
   // The attribute panel's share.
   bool OnAttribRequest(EV_NetClientTcp* s, const LoopbackEvent& request);
+  // The character frames' share (loopback_character_share.cpp): the target
+  // the server keeps, told back; the player's death and revival.
+  uint32_t PlayerObjectId(const Session& state);
+  bool SendPlayerDeath(EV_NetClientTcp* s, Session& state);
+  bool OnCharacterRequest(EV_NetClientTcp* s, Session& state, const LoopbackEvent& request);
 
   // After the tokens, the queue and the security password: the role list.
   bool ContinueGameLogin(EV_NetClientTcp* s, Session& state);
@@ -407,4 +452,7 @@ class LoopbackServer {
   std::vector<LoopbackReceived> m_received;
   std::vector<uint32_t> m_taskHeld, m_taskTracked;  // the task share's record
   uint32_t m_illusionItem = 0, m_illusionUsed = 0;   // the attribute share's record
+  std::vector<int32_t> m_lootLeft;  // the loot share's entries still in the bag
+  bool m_petOut = false;            // the loot share's pet is carried
+  bool m_questionOpen = false;      // the question scenario awaits an answer
 };

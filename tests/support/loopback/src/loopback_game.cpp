@@ -294,6 +294,7 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   if (m_scenario.ordcal && !SendOrdCalShare(s)) return false;
   if (m_scenario.battle && !SendBattleShare(s)) return false;
   if (m_scenario.soul && !SendSoulShare(s)) return false;
+  if (m_scenario.dead && !SendPlayerDeath(s, state)) return false;
   if (m_scenario.warArea && m_clientData.FindSystemId("sync") > 0) {
     // "s2c_war_area_state_update": one war area at war.
     const uint32_t list[2] = {1, static_cast<uint32_t>(m_scenario.warArea)};
@@ -416,6 +417,9 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
   if (got.body.empty() && id != C2S_GHTTP && id != C2S_SHORTCUT) got.body = Rest(in);
   m_received.push_back(got);
   if (id == C2S_SYS_EVENT && got.event.def && got.event.def->name == "c2s_chat") return EchoChat(s, state, got.event);
+  if ((id == C2S_EVENT || id == C2S_SYS_EVENT) && got.event.def &&
+      (got.event.def->name == "CEV_CRE_TargetChanged" || got.event.def->name == "user_accept_revive"))
+    return OnCharacterRequest(s, state, got.event);
   // The instance share's answers are written down for the process tests.
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.ectype && got.systemName == "ectype") {
     LOOPBACK_INFO("loopback: game session %s: %s %lld\n", s->GetName(), got.event.def->name.c_str(),
@@ -435,6 +439,11 @@ bool LoopbackServer::OnPlayMessage(EV_NetClientTcp* s, Session& state, int id, E
     return OnCommunityRequest(s, got.event);
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.dungeon && got.systemName == "dungeon")
     return OnDungeonRequest(s, state, got.event);
+  if ((id == C2S_EVENT || id == C2S_SYS_EVENT) && got.event.def && m_scenario.lootPet &&
+      (got.event.def->name == "EV_C2S_ViewDropItem" || got.event.def->name == "EV_C2S_LootBody_One" ||
+       got.event.def->name == "EV_C2S_UserRoll" || got.event.def->name == "EV_C2S_UserCancelRoll" ||
+       got.event.def->name == "EV_C2S_Interactive" || got.event.def->name == "EV_C2S_SavePet"))
+    return OnLootPetRequest(s, state, got.event);
   if (id == C2S_SYS_EVENT && got.event.def && m_scenario.mail &&
       (got.systemName == "mail" || got.systemName == "friend" ||
        (got.event.def->name == "EV_C2S_Interactive" && !got.event.args.empty() &&

@@ -69,5 +69,5 @@ bool LoopbackServer::SendLootPetShare(EV_NetClientTcp* s, const std::string& acc
     if (!SendSystemCommand(account, "pet", 201, bytes)) return false;
   }
   LOOPBACK_INFO("loopback: game session %s: a dead monster with its bag and the player's pet\n", s->GetName());
-  return true;
+  return SendLootPetOffers(s);
 }

@@ -72,6 +72,8 @@ bool LoopbackScenario::Set(const std::string& option) {
   else if (key == "soul" && number && n <= 1) soul = n != 0;
   else if (key == "war" && number && n >= 0 && n <= 0x7FFFFFFF) warArea = static_cast<int32_t>(n);
   else if (key == "battle" && number && n <= 1) battle = n != 0;
+  else if (key == "dead" && number && n <= 2) dead = static_cast<int>(n);
+  else if (key == "question" && number && n <= 1) question = n != 0;
   else return false;
   return true;
 }

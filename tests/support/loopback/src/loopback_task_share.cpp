@@ -17,7 +17,7 @@
 namespace {
 
 enum { TASK_RECORD = 81, TASK_ACCEPTED = 82, TASK_FINISHED = 83, TASK_DIALOG = 86 };
-enum { REQ_FINISH = 82, REQ_ACCEPT = 84, REQ_TRACKED = 85 };
+enum { REQ_FINISH = 82, REQ_ACCEPT = 84, REQ_TRACKED = 85, REQ_ANSWER = 86 };
 
 template <class T>
 void Put(ev_base::EvMemPacket& p, T value) {
@@ -49,6 +49,7 @@ void WriteRecord(ev_base::EvMemPacket& p, const std::vector<uint32_t>& held, con
 bool LoopbackServer::SendTaskShare(EV_NetClientTcp* s, Session& state) {
   (void)state;
   m_taskHeld = {LOOPBACK_TASK_HELD};
+  if (m_scenario.question) m_taskHeld.push_back(LOOPBACK_QUESTION_TASK);
   m_taskTracked = {LOOPBACK_TASK_HELD};
   ev_base::EvMemPacket p;
   p.BeginWrite();
@@ -64,7 +65,7 @@ bool LoopbackServer::SendTaskShare(EV_NetClientTcp* s, Session& state) {
   const std::string dialog(reinterpret_cast<const char*>(d.GetByteBuffer()), static_cast<size_t>(d.GetBytePosition()));
   if (!SendSystemCommandTo(s, "task", TASK_DIALOG, dialog)) return false;
   LOOPBACK_INFO("loopback: game session %s: task record and dialogue sent\n", s->GetName());
-  return true;
+  return !m_scenario.question || SendQuestion(s);
 }
 
 bool LoopbackServer::OnTaskRequest(EV_NetClientTcp* s, int command, const std::string& body) {
@@ -80,6 +81,7 @@ bool LoopbackServer::OnTaskRequest(EV_NetClientTcp* s, int command, const std::s
                            std::string(reinterpret_cast<const char*>(p.GetByteBuffer()),
                                        static_cast<size_t>(p.GetBytePosition())));
   };
+  if (command == REQ_ANSWER && m_scenario.question) return OnQuestionAnswer(s, body);
   if (command == REQ_ACCEPT && body.size() >= 8) {
     m_taskHeld.push_back(id);
     LOOPBACK_INFO("loopback: game session %s: task %u accepted\n", s->GetName(), id);
