@@ -19,6 +19,7 @@
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_container.h"
+#include "shared/gs_item/item_events.h"
 #include "shared/gs_item/item_tables.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_skill/skill_container.h"
@@ -254,4 +255,34 @@ TEST_F(ItemDialogLoopbackTest, TheSampleSwordIsSmithedWithTheSampleStonesTheServ
   EXPECT_EQ(user->GetBag()->GetItem(0, 1, 3)->m_Count, 2) << "one luck stone used";
   EXPECT_EQ(dialog->m_TargetSerial, swordSerial) << "the target stays in its slot";
   EXPECT_TRUE(dialog->W(CUiItemSmithing::WID_OK)->getEnable());
+}
+
+// Requests that do not fit the server's copy of the bags are dropped: no
+// answer comes, nothing changes; the option takes only 0 and 1.
+TEST_F(ItemDialogLoopbackTest, ASmithingOfItemsTheServerDoesNotKnowIsDropped) {
+  EXPECT_FALSE(server.GetScenario().Set("itemdlg=2"));
+  CGsItemClt* items = Enter(true);
+  ASSERT_NE(items, nullptr) << All();
+  CGameUser* user = GetUser();
+  CItemInstance* sword = user->GetBag()->GetItem(0, 0, 0);
+  CItemInstance* stone = user->GetBag()->GetItem(0, 1, 0);
+  ASSERT_TRUE(sword && stone);
+  const struct {
+    int32_t target, stone;
+  } cases[] = {{424242, static_cast<int32_t>(stone->m_Serial)},
+               {static_cast<int32_t>(sword->m_Serial), 424242},
+               {0, 0}};
+  for (const auto& c : cases) SendItemRequest(&g_evCevItemSmithing, {c.target, c.stone, 0, 0, 0, 0});
+  ASSERT_TRUE(Pump([&] { return Received("cev_item_smithing") == 3; })) << All();
+  // A known request after them is answered, so the three came first unanswered.
+  CUiItemSmithing* dialog = items->GetUiItemSmithing();
+  SendItemRequest(&g_evCevItemSmithing,
+                  {static_cast<int32_t>(sword->m_Serial), static_cast<int32_t>(stone->m_Serial), 0, 0, 0, 0});
+  ASSERT_TRUE(Pump([&] { return Received("cev_item_smithing") == 4 && dialog->m_StartTime == 0; })) << All();
+  // The result comes last: by then the updates are in.
+  ASSERT_TRUE(Pump([&] { return user->GetBag()->GetItem(0, 1, 0)->m_Count != 5; })) << All();
+  EXPECT_EQ(user->GetBag()->GetItem(0, 0, 0)->m_SmithLevel, 1);
+  EXPECT_EQ(user->GetBag()->GetItem(0, 1, 0)->m_Count, 4) << "one stone used, by the known request only";
+  EXPECT_EQ(All().find("cev_item_smithing refused: no target") != std::string::npos, true);
+  EXPECT_EQ(dialog->m_StartTime, 0u);
 }
