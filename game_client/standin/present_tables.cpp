@@ -117,6 +117,12 @@ const SHairInfo* CPresentTables::GetHair(int32_t party, int32_t sex, int32_t hai
   return &m_aHair[party][sex][hair];
 }
 
+bool CPresentTables::SetHairRow(int32_t party, int32_t sex, int32_t hair, const SHairInfo& info) {
+  if (party < 0 || party >= MAX_PARTY || sex < 0 || sex >= MAX_SEX || hair < 0 || hair >= MAX_HAIR) return false;
+  m_aHair[party][sex][hair] = info;
+  return true;
+}
+
 const SHeadInfo* CPresentTables::GetHead(int32_t party, int32_t sex, int32_t head) const {
   if (party < 0 || party >= MAX_PARTY || sex < 0 || sex >= MAX_SEX || head < 0 || head >= MAX_HEAD) return nullptr;
   return &m_aHead[party][sex][head];

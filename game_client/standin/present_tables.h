@@ -40,6 +40,8 @@ class CPresentTables {
   void _ClearRideTable() { m_mapRide.clear(); }
   // A row put in place of the file's (tests and tools).
   void SetRideRow(const SRideInfo& ride) { m_mapRide[ride.strModel] = ride; }
+  // A hair style put in place of the file's; false outside the grid.
+  bool SetHairRow(int32_t party, int32_t sex, int32_t hair, const SHairInfo& info);
 
   // Null outside the grid.
   const SHairInfo* GetHair(int32_t party, int32_t sex, int32_t hair) const;

@@ -86,6 +86,7 @@ bool CUiItemCompose::Init() {
     }
   };
   using ui::EvUiWidget;
+  for (EWidget slot : {CW_PRODUCT, CW_MAT1, CW_MAT2, CW_MAT3, CW_MAT4}) ItemDialogSetSlotImages(W(slot));
   bind(CW_MAKE, &EvUiWidget::m_OnLClick, &CUiItemCompose::OnMakeClick);
   bind(CW_MAKE_ALL, &EvUiWidget::m_OnLClick, &CUiItemCompose::OnMakeAllClick);
   bind(CW_CANCEL, &EvUiWidget::m_OnLClick, &CUiItemCompose::OnCancelClick);

@@ -13,6 +13,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
+#include "ui/widgets/evui_button.h"
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CUiItemDialog, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiSeeEquipment, CUiItemDialog, 0, nullptr)
@@ -75,6 +76,16 @@ CItemInstance* ItemDialogItemAtDrop(ui::SUiEvent* event) {
   int bag, row, column;
   inventory->FindGridOfWidget(dragged, &bag, &row, &column);
   return bags->IsValidGrid(bag, row, column) ? bags->GetItem(bag, row, column) : nullptr;
+}
+
+void ItemDialogSetSlotImages(ui::EvUiWidget* button, bool highlight, bool firstAsPushed) {
+  if (!button || !g_pUiMain) return;
+  // Slots 5 and 6 of the main UI are the small slots' highlight and pushed
+  // pictures.
+  ui::IUiImage* first = g_pUiMain->GetSlotImage(5);
+  ui::IUiImage* second = g_pUiMain->GetSlotImage(6);
+  if (highlight) button->SetHighlightImage(first);
+  if (auto* pushable = dynamic_cast<ui::EvUiButton*>(button)) pushable->SetPushedImage(firstAsPushed ? first : second);
 }
 
 void ItemDialogNoticeWornDrop(ui::SUiEvent* event) {

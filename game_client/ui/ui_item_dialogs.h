@@ -38,6 +38,11 @@ ui::EvUiWidget* ItemDialogDragged(ui::SUiEvent* event);
 CItemInstance* ItemDialogItemAtDrop(ui::SUiEvent* event);
 void ItemDialogNoticeWornDrop(ui::SUiEvent* event);
 
+// The main UI's two shared slot images on a slot button: the first as its
+// highlight image (unless only the pushed one is asked for) and, on a
+// button, the second as its pushed image (the first with firstAsPushed).
+void ItemDialogSetSlotImages(ui::EvUiWidget* button, bool highlight = true, bool firstAsPushed = false);
+
 // The common part: the frame and the widgets of the listed paths, each
 // holding one reference, released when the dialog goes.
 class CUiItemDialog : public ui::IUiEventReceiver, public IUiGameWidget {

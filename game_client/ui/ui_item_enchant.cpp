@@ -88,6 +88,7 @@ bool CUiItemEnchant::Init() {
     bind(slot, &EvUiWidget::m_OnDragNullList, &CUiItemEnchant::OnSlotDragNull);
     bind(slot, &EvUiWidget::m_OnHint, &CUiItemEnchant::OnSlotHint);
     W(slot)->ModifyFlag(ui::UIFLAG_HINT | ui::UIFLAG_DRAGIN, 0);
+    ItemDialogSetSlotImages(W(slot));
   }
   bind(EW_PREVIEW, &EvUiWidget::m_OnHint, &CUiItemEnchant::OnPreviewHint);
   W(EW_TIP)->SetText(LanFind("MSG_ENCHANT_HINT"));

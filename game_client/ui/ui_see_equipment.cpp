@@ -77,6 +77,7 @@ bool CUiSeeEquipment::Init() {
     ui::EvUiWidget* button = GetPartButton(part);
     if (!button) continue;
     button->ModifyFlag(ui::UIFLAG_HINT, 0);
+    ItemDialogSetSlotImages(button, false, true);
     button->m_OnHint.Remove(ui::UiHandler(&CUiSeeEquipment::OnSlotHint, this));
     button->m_OnHint.Add(ui::UiHandler(&CUiSeeEquipment::OnSlotHint, this));
   }

@@ -20,10 +20,17 @@ std::vector<std::string> Row(const std::string& table, const std::string& id) {
   std::string line;
   while (std::getline(in, line)) {
     if (line.compare(0, id.size() + 1, id + ",") != 0) continue;
-    std::vector<std::string> cells;
-    std::string cell;
-    std::istringstream fields(line);
-    while (std::getline(fields, cell, ',')) cells.push_back(cell);
+    // A quoted cell may hold commas.
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (char c : line) {
+      if (c == '"')
+        quoted = !quoted;
+      else if (c == ',' && !quoted)
+        cells.emplace_back();
+      else if (c != '\r')
+        cells.back() += c;
+    }
     return cells;
   }
   return {};
@@ -74,4 +81,25 @@ TEST(ItemLookData, EveryModelTheSampleTablesNameForTheItemWindowsIsBuilt) {
   // UiModel, ActiveUiModel, Model and ActiveModel of the flame spirit.
   for (size_t column : {5u, 6u, 8u, 13u}) EXPECT_TRUE(ActorBuilt(flame[column])) << flame[column];
   for (const char* name : {"blade_01", "mount_01", "pet_01", "ui_soulflash_default"}) EXPECT_TRUE(ActorBuilt(name)) << name;
+}
+
+// The sample creature goods (item kind 50) name the grey wolf of the NPC
+// table, whose model row's actor the build makes: the point-shop preview
+// can show it.
+TEST(ItemLookData, TheSampleCreatureGoodsResolveToABuiltNpcModel) {
+  const std::string items = datatest::ReadAll(datatest::ClientDir() + "/local/common/item/items.csv");
+  const std::vector<std::string> goods = Row(items, "8101");
+  const size_t kType = 1, kInitValue = 30;
+  ASSERT_GT(goods.size(), kInitValue);
+  EXPECT_EQ(goods[kType], "50");
+  const std::string npcs = datatest::ReadAll(datatest::ClientDir() + "/local/common/npc/npc.csv");
+  const std::vector<std::string> npc = Row(npcs, goods[kInitValue]);
+  const size_t kModelId = 10;
+  ASSERT_GT(npc.size(), kModelId) << goods[kInitValue];
+  const std::string models = datatest::ReadAll(datatest::ClientDir() + "/local/common/creature/models.csv");
+  const std::vector<std::string> model = Row(models, npc[kModelId]);
+  ASSERT_GT(model.size(), 5u) << npc[kModelId];
+  const std::string act = model[5];
+  ASSERT_GT(act.size(), 4u);
+  EXPECT_TRUE(ActorBuilt(act.substr(0, act.size() - 4))) << act;
 }

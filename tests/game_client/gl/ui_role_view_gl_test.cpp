@@ -28,6 +28,9 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/gs_item_equipment.h"
 #include "shared/gs_item/item_test_system.h"
+#include "shared/gs_npc/gs_npc.h"
+#include "shared/gs_npc/npc_tables.h"
+#include "standin/present_tables.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "ui/ui_item.h"
 #include "ui/ui_role_view.h"
@@ -392,6 +395,95 @@ TEST_F(RoleViewGlTest, ATryOnDressesThePreviewsOwnFigureAndNeverTheCharacterPage
   EXPECT_EQ(preview.m_pRole, nullptr);
   EXPECT_TRUE(inventory.m_mapPreviewSkin.empty());
   for (CItemInstance*& item : goods) CGsItem::DeleteItem(item);
+  SetUser(nullptr);
+}
+
+// A helmet whose descriptor hides the hair takes the hair skin of the
+// wearer's style off the figure; each rebuild dresses the hair again before
+// the helmet takes it off, and a helmet that leaves the hair keeps it.
+TEST_F(RoleViewGlTest, AHelmetThatHidesTheHairTakesTheHairSkinOff) {
+  std::unique_ptr<EV_VaSkin> hair(Wall("hair_skin", 1.0f, "helmet.bmp"));
+  WriteObject(m_dir + "/hair_skin.kos", hair.get());
+  CPresentTables& tables = GetPresentTables();
+  const SHairInfo saved = *tables.GetHair(0, 0, 2);
+  SHairInfo style;
+  style.strSkin = "hair_skin";
+  ASSERT_TRUE(tables.SetHairRow(0, 0, 2, style));
+  EXPECT_FALSE(tables.SetHairRow(0, 0, MAX_HAIR, style)) << "outside the grid";
+  EXPECT_FALSE(tables.SetHairRow(MAX_PARTY, 0, 0, style));
+  EXPECT_FALSE(tables.SetHairRow(0, -1, 0, style));
+  m_user->GetData().m_hair = 2;
+  view->SetCamera(ui::SUiRect(0, 0, 99, 99));
+  struct Case {
+    const char* helmet;  // null: bare-headed
+    bool hairShown;
+  } cases[] = {{nullptr, true}, {"[0;0;helm_a;root;1;1]", false}, {"[0;0;helm_a;root;1;1]", false},
+               {"[0;0;helm_b;root;1;0]", true}};
+  for (const Case& c : cases) {
+    if (c.helmet) WearHelmet(c.helmet);
+    view->DropFigure();
+    ASSERT_TRUE(view->Build(m_user));
+    EXPECT_EQ(view->m_pRole->FindSkin("hair_skin") != nullptr, c.hairShown) << (c.helmet ? c.helmet : "bare");
+  }
+  EXPECT_EQ(Count("helm_b"), 1u);
+  tables.SetHairRow(0, 0, 2, saved);
+}
+
+// Creature goods (item kind 50) show the NPC their value names on the
+// preview, nearer the camera than the figure; a missing NPC or model row
+// shows no creature.
+TEST_F(RoleViewGlTest, CreatureGoodsShowTheirNpcsModelOnThePreview) {
+  const uint8_t kCreature[3] = {60, 210, 220};
+  WriteTexture("creature.bmp", kCreature);
+  WriteActor(m_dir + "/creature_model.koa", {Wall("creature", 200.0f, "creature.bmp", -5.0f)});
+  delete g_creTables.pModel;
+  g_creTables.pModel = new CGameResTableModel();
+  static const char kModels[] = "ID,act,bodySkin\n1,role_body,role_skin\n2,creature_model,\n";
+  ASSERT_TRUE(g_creTables.pModel->LoadFromMemory("models.csv", kModels, sizeof kModels - 1, false, nullptr, nullptr));
+  auto* npcs = new CTestResTable<SNpc>();
+  npcs->Add(201).DefaultModel = 2;
+  npcs->Add(202).DefaultModel = 9;  // no such model row
+  SetNpcTable(npcs);
+  m_user->m_pModel = GetModelRes(1);
+  ASSERT_NE(m_user->m_pModel, nullptr);
+  SetUser(m_user);
+  CUiItem inventory;
+  const struct {
+    uint16_t id;
+    const char* npc;
+  } rows[] = {{811, "201"}, {812, "202"}, {813, "999"}};
+  CItemInstance* goods[3] = {};
+  for (size_t i = 0; i < 3; ++i) {
+    items.AddClass(rows[i].id, 50, ITEM_PARTY_ANY).m_InitValue = rows[i].npc;
+    goods[i] = items.system->CreateItem(rows[i].id, 0, 0, 0);
+    ASSERT_NE(goods[i], nullptr);
+  }
+  CRoleView& preview = inventory.GetPreview();
+  EXPECT_EQ(inventory.PreviewItem(goods[2]), nullptr) << "no such NPC";
+  inventory.PreviewItem(goods[1]);
+  EXPECT_EQ(preview.m_pCreature, nullptr) << "the NPC's model row is missing";
+  inventory.PreviewItem(goods[0]);
+  ASSERT_NE(preview.m_pCreature, nullptr);
+  ASSERT_NE(preview.m_pRole, nullptr) << "the figure stands beside the creature";
+  const ui::SUiRect rect(40, 30, 119, 89), screen(0, 0, kWidth - 1, kHeight - 1);
+  preview.SetCamera(rect);
+  ev_graph::EvgDevice* device = Device();
+  ASSERT_TRUE(device->Clear(false, true, true, kBackground, 1.0f, 0));
+  ASSERT_TRUE(device->BeginScene());
+  preview.Draw(device, rect, screen);
+  device->EndScene();
+  ExpectColour(80, 60, kCreature, "the creature before the figure");
+  inventory.ClearPreview();
+  EXPECT_EQ(preview.m_pCreature, nullptr);
+  ASSERT_TRUE(device->Clear(false, true, true, kBackground, 1.0f, 0));
+  ASSERT_TRUE(device->BeginScene());
+  preview.Draw(device, rect, screen);
+  device->EndScene();
+  const uint8_t background[3] = {uint8_t(Channel(kBackground, 16)), uint8_t(Channel(kBackground, 8)),
+                                 uint8_t(Channel(kBackground, 0))};
+  ExpectColour(80, 60, background, "cleared");
+  for (CItemInstance*& item : goods) CGsItem::DeleteItem(item);
+  SetNpcTable(nullptr);
   SetUser(nullptr);
 }
 

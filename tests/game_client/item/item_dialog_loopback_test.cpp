@@ -3,6 +3,8 @@
 // the server hears the request and answers with the outcome; a compose
 // series runs on the server's list, begin and end events; the practice
 // dialog opens from its script toggle and follows the server's practice.
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_container.h"
+#include "shared/gs_item/item_events.h"
+#include "shared/gs_item/item_tables.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_records.h"
@@ -27,6 +31,13 @@
 #include "ui/ui_item_soulflash.h"
 
 namespace {
+
+std::string Sample(const char* name) {
+  std::ifstream in(std::string(EV_CLIENT_DIR) + "/local/common/item/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 class ItemDialogLoopbackTest : public clienttest::LoopbackClientTest {
  protected:
@@ -42,9 +53,13 @@ class ItemDialogLoopbackTest : public clienttest::LoopbackClientTest {
     return n;
   }
   // Into the world with the sample bags: a sword (1001) at 0,0,0 and five
-  // of 2001 at 0,0,1, which this test makes smithing stones.
-  CGsItemClt* Enter() {
-    if (!StartServer() || !server.GetScenario().Set("items=1")) return nullptr;
+  // of 2001 at 0,0,1, which this test makes smithing stones; with samples,
+  // the sample client's item tables and the item dialogs' sample items.
+  CGsItemClt* Enter(bool samples = false) {
+    if (!StartServer() || !server.GetScenario().Set(samples ? "itemdlg=1" : "items=1")) return nullptr;
+    if (samples)
+      for (const char* name : {"item_smithing.csv", "data_itemsmith.csv"})
+        clienttest::Put(std::string("local/common/item/") + name, Sample(name));
     clienttest::PutSampleLoginScript("select_role.lua");
     clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
     clienttest::Put("client_game.ini",
@@ -54,6 +69,17 @@ class ItemDialogLoopbackTest : public clienttest::LoopbackClientTest {
     if (!StartClient() || !g_pUiMain || !CreTables_Load()) return nullptr;
     CGsItemClt* items = FindGsItemClt();
     if (!items) return nullptr;
+    if (samples) {
+      // The sample client's own tables, read by their readers.
+      auto* sample = new CGameResTableItem();
+      items->SetItemTable(sample);
+      items->m_ItemMaxSmithingLevel = 12;
+      if (!sample->Load((std::string(EV_CLIENT_DIR) + "/local/common/item/items.csv").c_str(), false, nullptr,
+                        nullptr) ||
+          !items->UseSmithingTable()->LoadResource(items->m_ItemMaxSmithingLevel))
+        return nullptr;
+      return EnterWorldWith(items, [&](CGameUser* user) { return user->GetBag()->GetItem(0, 2, 4) != nullptr; });
+    }
     auto* classes = new CTestResTable<CItemClass>();
     items->SetItemTable(classes);
     for (uint16_t id : {1001, 1101, 1102, 2001}) {
@@ -78,13 +104,18 @@ class ItemDialogLoopbackTest : public clienttest::LoopbackClientTest {
     row.Rate = 60;
     row.Gem_Trump = 40;
     row.Fare_Trump = 100;
+    return EnterWorldWith(items, [&](CGameUser* user) { return user->GetBag()->GetItem(0, 0, 1) != nullptr; });
+  }
+  // Into the world; the server's bags have arrived when the test says so.
+  template <class Arrived>
+  CGsItemClt* EnterWorldWith(CGsItemClt* items, Arrived arrived) {
     if (!server.GetClientData().Load("./")) return nullptr;
     server.GetClientData().SetSystemId("item", static_cast<int>(items->GetSystemId()));
     server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
     CreateNetPacket();
     if (!EnterWorld()) return nullptr;
     CGameUser* user = GetUser();
-    if (!Pump([&] { return user->GetBag()->GetItem(0, 0, 1) != nullptr; })) return nullptr;
+    if (!Pump([&] { return arrived(user); })) return nullptr;
     user->SetMoney(100000);
     user->ChangeSpecialState(SS_USE_ITEM, true, false);
     savedInterval = g_nForbidTradeInterval;
@@ -183,4 +214,75 @@ TEST_F(ItemDialogLoopbackTest, ThePracticeDialogOpensFromItsToggleAndFollowsTheS
   ASSERT_TRUE(server.SendEvent("loopback", "sev_sf_practice_end", {LoopbackArg::Int('b', 1)}, "item"));
   ASSERT_TRUE(Pump([&] { return dialog->m_StartTime == 0; })) << All();
   EXPECT_NE(dialog->m_LastSuccessTime, 0u);
+}
+
+// The sample items the server hands out with "itemdlg=1": the sample sword,
+// its stone and a luck stone go into the smithing dialog; the server uses
+// them up and raises the sword, and the dialog shows the new state.
+TEST_F(ItemDialogLoopbackTest, TheSampleSwordIsSmithedWithTheSampleStonesTheServerHandsOut) {
+  CGsItemClt* items = Enter(true);
+  ASSERT_NE(items, nullptr) << All();
+  CUiItemSmithing* dialog = items->GetUiItemSmithing();
+  ASSERT_TRUE(server.SendEvent("loopback", "sev_item_smithing_show", {LoopbackArg::Int('d', 7)}, "item"));
+  ASSERT_TRUE(Pump([&] { return dialog->IsShown(); })) << All();
+  CGameUser* user = GetUser();
+  CItemInstance* sword = user->GetBag()->GetItem(0, 0, 0);
+  CItemInstance* stone = user->GetBag()->GetItem(0, 1, 0);
+  CItemInstance* luck = user->GetBag()->GetItem(0, 1, 3);
+  ASSERT_TRUE(sword && stone && luck);
+  ASSERT_EQ(sword->m_ItemId, 1001);
+  ASSERT_EQ(stone->m_ItemId, 7101);
+  ASSERT_EQ(luck->m_ItemId, 7111);
+  const uint32_t swordSerial = sword->m_Serial;
+  for (int row : {0, 1}) {
+    ui::SUiEvent drag = Drag(items, 0, row, 0);
+    dialog->OnFrameDragIn(dialog->GetFrame(), &drag);
+  }
+  ui::SUiEvent drag = Drag(items, 0, 1, 3);
+  dialog->OnLuckDragIn(dialog->W(CUiItemSmithing::WID_LUCK1), &drag);
+  ASSERT_EQ(dialog->m_TargetSerial, swordSerial);
+  ASSERT_EQ(dialog->m_StoneSerial, stone->m_Serial);
+  ASSERT_EQ(dialog->m_LuckSerials[0], luck->m_Serial);
+  dialog->StartSmithing();
+  ASSERT_NE(dialog->m_StartTime, 0u) << All();
+  ASSERT_TRUE(Pump([&] { return dialog->m_StartTime == 0; })) << All();
+  EXPECT_EQ(Received("cev_item_smithing"), 1);
+  CItemInstance* raised = user->GetBag()->GetItemBySerial(swordSerial);
+  ASSERT_NE(raised, nullptr);
+  EXPECT_EQ(raised->m_SmithLevel, 1);
+  ASSERT_NE(user->GetBag()->GetItem(0, 1, 0), nullptr);
+  EXPECT_EQ(user->GetBag()->GetItem(0, 1, 0)->m_Count, 4) << "one stone used";
+  EXPECT_EQ(user->GetBag()->GetItem(0, 1, 3)->m_Count, 2) << "one luck stone used";
+  EXPECT_EQ(dialog->m_TargetSerial, swordSerial) << "the target stays in its slot";
+  EXPECT_TRUE(dialog->W(CUiItemSmithing::WID_OK)->getEnable());
+}
+
+// Requests that do not fit the server's copy of the bags are dropped: no
+// answer comes, nothing changes; the option takes only 0 and 1.
+TEST_F(ItemDialogLoopbackTest, ASmithingOfItemsTheServerDoesNotKnowIsDropped) {
+  EXPECT_FALSE(server.GetScenario().Set("itemdlg=2"));
+  CGsItemClt* items = Enter(true);
+  ASSERT_NE(items, nullptr) << All();
+  CGameUser* user = GetUser();
+  CItemInstance* sword = user->GetBag()->GetItem(0, 0, 0);
+  CItemInstance* stone = user->GetBag()->GetItem(0, 1, 0);
+  ASSERT_TRUE(sword && stone);
+  const struct {
+    int32_t target, stone;
+  } cases[] = {{424242, static_cast<int32_t>(stone->m_Serial)},
+               {static_cast<int32_t>(sword->m_Serial), 424242},
+               {0, 0}};
+  for (const auto& c : cases) SendItemRequest(&g_evCevItemSmithing, {c.target, c.stone, 0, 0, 0, 0});
+  ASSERT_TRUE(Pump([&] { return Received("cev_item_smithing") == 3; })) << All();
+  // A known request after them is answered, so the three came first unanswered.
+  CUiItemSmithing* dialog = items->GetUiItemSmithing();
+  SendItemRequest(&g_evCevItemSmithing,
+                  {static_cast<int32_t>(sword->m_Serial), static_cast<int32_t>(stone->m_Serial), 0, 0, 0, 0});
+  ASSERT_TRUE(Pump([&] { return Received("cev_item_smithing") == 4 && dialog->m_StartTime == 0; })) << All();
+  // The result comes last: by then the updates are in.
+  ASSERT_TRUE(Pump([&] { return user->GetBag()->GetItem(0, 1, 0)->m_Count != 5; })) << All();
+  EXPECT_EQ(user->GetBag()->GetItem(0, 0, 0)->m_SmithLevel, 1);
+  EXPECT_EQ(user->GetBag()->GetItem(0, 1, 0)->m_Count, 4) << "one stone used, by the known request only";
+  EXPECT_EQ(All().find("cev_item_smithing refused: no target") != std::string::npos, true);
+  EXPECT_EQ(dialog->m_StartTime, 0u);
 }

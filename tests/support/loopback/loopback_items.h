@@ -78,9 +78,14 @@ struct LoopbackItemState {
   // The sample data's items: a sword, a stack of five potions and a helm in
   // the first bag, an armour worn in part 4.
   void Start();
+  // The item dialogs' sample items in the first bag's second and third
+  // rows (items.csv of the sample client).
+  void AddDialogSamples();
   LoopbackItem* At(int bag, int row, int column);
   // The first empty slot of the normal bags; false when they are full.
   bool FreeSlot(int* bag, int* row, int* column) const;
+  // The bag item with that serial and its place; null when none has it.
+  LoopbackItem* FindSerial(uint32_t serial, int* bag, int* row, int* column);
 };
 // One item as an 'm' argument (the packet's saved form).
 std::string LoopbackItemRecord(const LoopbackItem& item);

@@ -86,6 +86,11 @@ struct LoopbackScenario {
   // after game entry, and the answers to moves, splits, equipping, deletes
   // and uses.
   bool items = false;
+  // The item dialogs' share (with the items' share): the sample smithing,
+  // luck, enchant and seed items, an identify tool and a green ring in the
+  // first bag; a smithing request is answered as a success (the target one
+  // level up, the stone and luck items used) with its result.
+  bool itemDialogs = false;
   // The object id of a second role whose worn items the server shows when
   // asked to inspect it (0: none).
   uint32_t seeEquipmentId = 0;
@@ -154,8 +159,7 @@ struct LoopbackScenario {
   // "key=value" (pin, security, queue, queuestep, refuse, refusedate, refusetext, temp,
   // maintenance, closereason, silentlist, bulletin, dropafter, shortcut, present, chatnotice,
   // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, raid,
-  // task, dungeon, ectype, ordcal, guild, war, battle, attrib, lootpet, soul,
-  // mail,
+  // task, dungeon, ectype, ordcal, guild, war, battle, attrib, lootpet, soul, mail, itemdlg,
   // dead, question); texts are UTF-8.
   bool Set(const std::string& option);
 };

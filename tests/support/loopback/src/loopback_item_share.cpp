@@ -31,6 +31,7 @@ bool LoopbackServer::SendItemRefresh(EV_NetClientTcp* s, Session& state) {
   if (m_clientData.FindSystemId("item") <= 0) return true;  // a client without items still plays
   state.items = LoopbackItemState();
   state.items.Start();
+  if (m_scenario.itemDialogs) state.items.AddDialogSamples();
   ev_base::EvMemPacket container;
   container.BeginWrite();
   LoopbackWriteContainer(container, state.items.bags, LoopbackItemCds());
@@ -135,6 +136,29 @@ bool LoopbackServer::OnItemRequest(EV_NetClientTcp* s, Session& state, const Loo
     }
     items.bags[size_t(b)].items.erase({r, c});
     return SendEventTo(s, "sev_bag_item_removed", {C(b), C(r), C(c)}, "item");
+  }
+  if (name == "cev_item_smithing" && m_scenario.itemDialogs && a.size() >= 6) {
+    // Every attempt succeeds: the target goes one level up, the stone and
+    // each luck item lose one.
+    int b, r, c;
+    LoopbackItem* target = items.FindSerial(static_cast<uint32_t>(a[0].number), &b, &r, &c);
+    if (!target) return refuse("no target");
+    int sb, sr, sc;
+    if (!items.FindSerial(static_cast<uint32_t>(a[1].number), &sb, &sr, &sc)) return refuse("no stone");
+    target->smithLevel = static_cast<uint8_t>(target->smithLevel + 1);
+    if (!SendEventTo(s, "sev_bag_item_update", {C(0), C(b), C(r), C(c), record(*target)}, "item")) return false;
+    for (size_t i = 1; i < 6; ++i) {
+      LoopbackItem* used = items.FindSerial(static_cast<uint32_t>(a[i].number), &b, &r, &c);
+      if (!used) continue;
+      if (used->count > 1) {
+        --used->count;
+        if (!SendEventTo(s, "sev_bag_item_update", {C(0), C(b), C(r), C(c), record(*used)}, "item")) return false;
+      } else {
+        items.bags[size_t(b)].items.erase({r, c});
+        if (!SendEventTo(s, "sev_bag_item_removed", {C(b), C(r), C(c)}, "item")) return false;
+      }
+    }
+    return SendEventTo(s, "sev_item_smithing_result", {LoopbackArg::Int('b', 1)}, "item");
   }
   if (name == "cev_item_see_equipment" && !a.empty()) {
     const uint32_t id = static_cast<uint32_t>(a[0].number);

@@ -124,6 +124,42 @@ void LoopbackItemState::Start() {
   equipment[4] = make(1102, 1);
 }
 
+void LoopbackItemState::AddDialogSamples() {
+  struct Sample {
+    int row, column;
+    uint16_t id;
+    uint8_t count;
+  };
+  // Smithing stones (weapon, armour, high weapon), the plain and the ranged
+  // luck stone, the enchant stones, the green identify tool, the ring, the
+  // soul-flash seed and the sample recipes' herb seeds.
+  const Sample samples[] = {{1, 0, 7101, 5}, {1, 1, 7102, 5}, {1, 2, 7104, 5}, {1, 3, 7111, 3},
+                            {1, 4, 7112, 2}, {1, 5, 7001, 2}, {2, 0, 7002, 2}, {2, 1, 7121, 2},
+                            {2, 2, 1202, 1}, {2, 3, 7131, 1}, {2, 4, 4001, 7}};
+  for (const Sample& s : samples) {
+    LoopbackItem item;
+    item.itemId = s.id;
+    item.count = s.count;
+    item.serial = nextSerial++;
+    // The ring carries the sample's green attribute, still unread.
+    if (s.id == 1202) item.attribId = 4;
+    bags[0].items[{s.row, s.column}] = item;
+  }
+}
+
+LoopbackItem* LoopbackItemState::FindSerial(uint32_t serial, int* bag, int* row, int* column) {
+  if (serial == 0) return nullptr;
+  for (size_t b = 0; b < bags.size(); ++b)
+    for (auto& entry : bags[b].items)
+      if (entry.second.serial == serial) {
+        *bag = static_cast<int>(b);
+        *row = entry.first.first;
+        *column = entry.first.second;
+        return &entry.second;
+      }
+  return nullptr;
+}
+
 LoopbackItem* LoopbackItemState::At(int bag, int row, int column) {
   if (bag < 0 || static_cast<size_t>(bag) >= bags.size()) return nullptr;
   auto it = bags[static_cast<size_t>(bag)].items.find({row, column});

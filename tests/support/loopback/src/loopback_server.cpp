@@ -59,6 +59,7 @@ bool LoopbackScenario::Set(const std::string& option) {
   else if (key == "ordcal" && number && n <= 1) ordcal = n != 0;
   else if (key == "gm" && number && n <= 1) gm = n != 0;
   else if (key == "items" && number && n <= 1) items = n != 0;
+  else if (key == "itemdlg" && number && n <= 1) items = itemDialogs = n != 0;
   else if (key == "seeequip" && number) seeEquipmentId = static_cast<uint32_t>(n);
   else if (key == "shop" && number && n <= 1) shop = n != 0;
   else if (key == "skillstudy" && number && n <= 1) skillStudy = n != 0;
