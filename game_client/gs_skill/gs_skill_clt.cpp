@@ -13,6 +13,9 @@
 #include "base/core/ev_mem_packet.h"
 #include "client_events.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "gs_sync/gs_sync_clt.h"
+#include "gs_ectype/gs_ectype_clt.h"
+#include "shared/gs_guild/gs_guild.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
@@ -25,7 +28,10 @@
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/gs_util.h"
 #include "game_cursor.h"
+#include "present/present.h"
+#include "present/present_scene.h"
 #include "present/user_operation.h"
+#include "shared/gs_scene/scene_area.h"
 #include "shared/gs_creature/object_ai.h"
 #include "standin/standin_item_neighbours.h"
 #include "ui/ui_shortcut.h"
@@ -41,6 +47,9 @@
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_scene/walk_grid.h"
 #include "shared/gs_item/item_container.h"
+#include "shared/gs_item/item_class.h"
+#include "shared/gs_item/item_instance.h"
+#include "shared/gs_npc/treasure_record.h"
 #include "shared/gs_team/team_data.h"
 
 namespace {
@@ -62,6 +71,7 @@ const EvClassHandlerEntry kSkillHandlers[] = {
     {&g_evSevReleaseLaunchBegin, EV_HANDLER(&CGsSkillClt::Event_ReleaseLaunchBegin)},
     {&g_evSevReleaseLaunchEnd, EV_HANDLER(&CGsSkillClt::Event_ReleaseLaunchEnd)},
     {&g_evSevReleasePrePlayback, EV_HANDLER(&CGsSkillClt::Event_ReleasePrePlayback)},
+    {&g_evSevSkillGamblingEnd, EV_HANDLER(&CGsSkillClt::Event_SkillGamblingEnd)},
     {nullptr, EvEventHandler()},
 };
 
@@ -71,6 +81,14 @@ ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr
 
 void Notice(const std::string& text) {
   if (!text.empty()) ChatSystemMessage(text.c_str(), 7, 17);
+}
+
+// A creature's camp in a camp battle: its member record's, 0 without one.
+uint8_t CampOf(CGameCreature* creature) {
+  CGsEctypeClt* ectype = GetGsEctypeClt();
+  if (!ectype || !creature) return 0;
+  auto found = ectype->GetMembers().find(static_cast<uint32_t>(creature->GetObjectId()));
+  return found == ectype->GetMembers().end() ? 0 : found->second.camp;
 }
 
 CSkillContainer* UserSkills() {
@@ -235,6 +253,10 @@ bool CSkillOperator_Clt::CheckPkProtection(const SReleaseParam& param, CGameCrea
   CGameCreature* owner = creature->GetController();
   if (!owner) owner = creature;
   const bool ownerIsUser = owner->IsKindOf(&CGameUser::ms_classType);
+  // Whoever attacked the player may be answered, and another camp fought,
+  // whatever the mode.
+  if (GetUserPkAttackers().names.count(owner->GetData().m_name)) return true;
+  if (CampOf(user) != CampOf(creature)) return true;
   switch (user->m_pkMode) {
     case 0:  // peace: never another player
       return !ownerIsUser;
@@ -245,6 +267,11 @@ bool CSkillOperator_Clt::CheckPkProtection(const SReleaseParam& param, CGameCrea
       CTeamBase* group = nullptr;
       if (!ownerIsUser || GetCreatureTeam(user, &group) == 0 || !group) return true;
       return !group->HasMember(CTeamMbr::CTeamMbr_FromCreature(owner));
+    }
+    case 3: {  // everyone but the own guild
+      CGsGuild* guilds = FindGsGuild();
+      CGuild* guild = guilds && user->m_guildId ? guilds->FindGuild(user->m_guildId) : nullptr;
+      return !(guild && guild->FindMemberByName(creature->GetData().m_name));
     }
     default:
       return true;
@@ -435,6 +462,8 @@ bool CSkillOperator_Clt::ReleaseSkill(CGameCreature* caster, int32_t skillId, in
   if (!release->Begin(RELEASE_SKILL, skillId, &c->Release, caster, target, false)) return false;
   skills->BeginSkillUse(skillId, nullptr, &target);
   release->FinishNow();
+  // A skill use breaks a run of repeated own actions.
+  if (CInputMonitor* monitor = GetInputMonitor()) monitor->ResetRepeat();
   // The basic attack follows a harmful skill on its creature.
   CGsSkillClt* system = FindGsSkillClt();
   if (system && system->GetPendingTarget() && !c->IsStopAttack)
@@ -505,7 +534,27 @@ void CGsSkillClt::Connect() {
     events->Subscribe(&g_evOnShortcut, this, EV_HANDLER(&CGsSkillClt::OnShortcut));
   }
   RegisterCmd(CMD_DAMAGE_LIST, this, &CGsSkillClt::OnDamageList, "s2c_dmglist", "");
+  SetTimer(TIMER_AREA, TIMER_MS);
   MakeWindows();
+}
+
+void CGsSkillClt::OnTimer(int32_t id) {
+  CGsSkill::OnTimer(id);
+  if (id == TIMER_AREA) RefreshAreaKinds();
+}
+
+void CGsSkillClt::RefreshAreaKinds() {
+  CPresent* present = GetPresent();
+  CPresentScene* shown = present ? present->GetScene() : nullptr;
+  RefreshAreaKinds(shown ? shown->GetPkAreaMgr() : nullptr);
+}
+
+void CGsSkillClt::RefreshAreaKinds(const CPkAreaMgr* areas) {
+  // The client's world holds the creatures of the one scene it shows.
+  CGameWorld* world = GetGameWorld();
+  if (!areas || !areas->IsLoaded() || !world) return;
+  for (CGameCreature* c = world->GetFirstCreature(); c; c = c->m_worldLink.pNext)
+    areas->UpdatePkAttr(c, c->m_position.x, c->m_position.y);
 }
 
 void CGsSkillClt::MakeWindows() {
@@ -637,11 +686,19 @@ void CGsSkillClt::Event_SkillUseBegin(int32_t skillId, ev_base::EvMemPacket* pac
   if (skillId == SKILL_OPEN_TREASURE) {
     // The box is an item the player carries (its serial in the target).
     CItemContainer* bag = user->GetBag();
-    if (target.kind != TARGET_VALUE || !bag || !bag->GetItemBySerial(target.value)) {
+    CItemInstance* box = target.kind == TARGET_VALUE && bag ? bag->GetItemBySerial(target.value) : nullptr;
+    if (!box) {
       if (ev_base::EvLog* log = RootLog())
         log->Info("[CGsSkillClt] the treasure box %u to open is not in the bags\n", target.value);
+      return;
     }
+    const CItemClass* c = box->GetItemClass();
+    GetCastBar()->OpenGambling(c ? GetTreasureRecord(GetItemTreasureId(c->m_ID)) : nullptr);
   }
+}
+
+void CGsSkillClt::Event_SkillGamblingEnd(int32_t itemId, int32_t count) {
+  GetCastBar()->EndGambling(itemId, count & 0xFFFF);
 }
 
 void CGsSkillClt::Event_SkillUseEnd(int32_t skillId, int32_t reason, int32_t inBattle) {
@@ -662,6 +719,7 @@ void CGsSkillClt::Event_SkillUseEnd(int32_t skillId, int32_t reason, int32_t inB
     GetUserOperation()->ClearActionCache();
     if (CObjectAi* ai = user->GetObjectAi()) ai->Clear();
   }
+  if (skillId == CUiProgress::SKILL_MOVE_LOCK) SetUserMoveLockMs(0);
   if (CSkillInstance* skill = skills ? skills->FindSkill(skillId) : nullptr) skill->SetItem(nullptr);
 }
 

@@ -18,6 +18,7 @@
 class CGameObject;
 class CGameCreature;
 class CUiProgress;
+class CPkAreaMgr;
 class CUiSkill;
 class CUiSkillStudy;
 namespace ev_base {
@@ -99,6 +100,11 @@ class CGsSkillClt : public CGsSkill {
   void Exit() override;
   void Update(int32_t elapsed) override;
   int32_t Query(int32_t value1, int32_t value2) override { return (void)value1, (void)value2, -1; }
+  void OnTimer(int32_t id) override;
+  // Each creature of the world takes its area kind from the shown scene's
+  // area grid at its place (timer 107); nothing without a loaded grid.
+  void RefreshAreaKinds();
+  static void RefreshAreaKinds(const CPkAreaMgr* areas);
   ISkillOperator* GetSkillOperator() override { return GetOperator(); }
   // Made on first use when Init has not made it.
   CSkillOperator_Clt* GetOperator();
@@ -141,6 +147,8 @@ class CGsSkillClt : public CGsSkill {
   void Event_ReleaseLaunchBegin(int32_t kind, int32_t id);
   void Event_ReleaseLaunchEnd(int32_t kind, int32_t id);
   void Event_ReleasePrePlayback(int32_t kind, int32_t id, int32_t elapsed);
+  // The treasure box's result: the item won (no class: nothing) and count.
+  void Event_SkillGamblingEnd(int32_t itemId, int32_t count);
   // Engine events.
   void OnSetUser(void* user);
   void OnBuffAdded(void* owner, void* buff, int32_t flag, bool added);

@@ -28,7 +28,13 @@
 #include "shared/gs_task/task_info.h"
 #include "shared/gs_team/team_data.h"
 #include "shared/gs_creature/standin/user_standins.h"
+#include "shared/gs_business/gs_business.h"
 #include "shared/gs_npc/npc_tables.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/skill_class.h"
+#include "shared/gs_skill/skill_container.h"
+#include "shared/gs_skill/skill_records.h"
+#include "shared/gs_skill/skill_study.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "ui/evui_desktop.h"
@@ -259,7 +265,35 @@ SHudNpcQueries::SHudNpcQueries()
         for (const STaskInfo* info : infos)
           if (info) out.push_back(info->id);
       }),
+      shopType(&HudNpcShopType),
+      canStudySkill(&HudCanStudySomeSkill),
       haveTaskSystem([] { return ClientTaskSystem() != nullptr; }) {}
+
+bool HudCanStudySomeSkill(CGameUser* user) {
+  CGsSkill* system = FindGsSkill();
+  CSkillContainer* skills = user ? user->GetSkills() : nullptr;
+  if (!system || !skills) return false;
+  const int32_t limit = user->GetData().m_level + 9;
+  const int32_t party = user->GetData().m_party;
+  for (auto it = system->SkillTableBegin(); it != system->SkillTableEnd(); ++it) {
+    const CSkillClass* c = it->second;
+    if (!c || c->SkillParty != party || (c->IsTalent && c->IsPassive)) continue;
+    const CSkillInstance* learned = skills->FindSkill(c->ID);
+    for (int32_t i = 1; i <= c->SkillMaxLevel; ++i) {
+      if (c->GetStudyNeedLevel(i) > limit) break;
+      if (learned && learned->GetLevel() >= i) continue;
+      if (CanStudySkill(skills, c->ID, i)) return true;
+    }
+  }
+  return false;
+}
+
+int32_t HudNpcShopType(int32_t npcId) {
+  // Asked only for an NPC whose functions list a shop; its shop row says
+  // whether there is one, not of which kind.
+  CGameSystemBusiness* business = GetGsBusiness();
+  return business && business->FindNpcShop(npcId) ? 1 : -1;
+}
 
 SHudNpcQueries& HudNpcQueries() {
   static SHudNpcQueries s_queries;

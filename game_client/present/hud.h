@@ -70,10 +70,9 @@ int FormatBufCharPtrString(char* buffer, int size, const char* format, const cha
 int FormatBufCharPtrStringCharPtr(char* buffer, int size, const char* format, const char* text,
                                   const std::string& str, const char* text2);
 
-// What an NPC's marks ask of the task, shop and skill systems. The task
-// queries and the task-system test answer from the client's task system;
-// the shop and skill-study queries left empty answer "no" (no shop, nothing
-// to study).
+// What an NPC's marks ask of the task, shop and skill systems; by default
+// the client's task, shop and skill systems answer (a test may swap them).
+// A query left empty answers "no".
 struct SHudNpcQueries {
   SHudNpcQueries();
   std::function<bool(int32_t taskId, CGameUser* user)> canAcceptTask;
@@ -87,6 +86,14 @@ struct SHudNpcQueries {
   std::function<bool()> haveTaskSystem;
 };
 SHudNpcQueries& HudNpcQueries();
+// The skill-study test of a teacher's mark: some skill of the player's party
+// (not a passive talent), at a level no more than nine above the player's and
+// not yet learned, that the player's skills allow studying now.
+bool HudCanStudySomeSkill(CGameUser* user);
+// The shop kind of an NPC's shop mark, -1 without a shop. The shop rows carry
+// no kind: an NPC with a shop row (its functions list a shop) gets the first
+// kind (1).
+int32_t HudNpcShopType(int32_t npcId);
 
 // Also a UI event receiver: the slogan's clicks come to it.
 class CHud : public ev_base::EvObject, public ui::IUiEventReceiver {

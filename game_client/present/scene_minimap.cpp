@@ -24,6 +24,7 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_ectype/gs_ectype.h"
 #include "shared/gs_team/team_data.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_desktop.h"
@@ -76,6 +77,14 @@ bool IsTeamMember(CGameCreature* creature, const std::vector<CTeamMbr*>& team) {
   for (const CTeamMbr* member : team)
     if (member && SameMember(*member, creature)) return true;
   return false;
+}
+
+// An instance's entry (or exit) point for the faction, in world units; null
+// without a definition or for a faction outside the two it lists.
+const SEctypePoint* EctypePoint(int32_t kind, int32_t faction, bool entry) {
+  const SEctypeInfo* info = GetEctypeInfo(kind);
+  if (!info || faction < 0 || faction > 1) return nullptr;
+  return entry ? &info->m_bornPos[faction] : &info->m_exitPos[faction];
 }
 
 }  // namespace
@@ -537,18 +546,33 @@ void CSceneMinimap::Tick() {
     if (member && SameMember(*member, player)) own = member;
   const int32_t ownInstance = own ? own->m_instanceId : player->GetInstance();
   const uint16_t ownKind = own ? own->m_instanceKind : static_cast<uint16_t>(player->m_instanceKind);
+  const int32_t faction = player->GetData().m_faction;
   for (const CTeamMbr* member : team) {
     if (!member || member->GetName() == player->GetData().m_name || !member->IsOnline()) continue;
-    // A member in another instance would stand at its entrance or exit, which
-    // the instance definitions give; this client loads none, so no mark.
-    if (member->m_instanceId != ownInstance || member->m_instanceKind != ownKind) continue;
-    m_marks.push_back(std::make_shared<SMinimapMark>(static_cast<float>(member->m_x), static_cast<float>(member->m_y),
-                                                     member->GetName(), MinimapColours()[1], 12.0f));
+    float mx = static_cast<float>(member->m_x), my = static_cast<float>(member->m_y);
+    if (member->m_instanceId != ownInstance || member->m_instanceKind != ownKind) {
+      // Elsewhere: inside an instance the member is beyond its entry point;
+      // outside, the member is in an instance that leaves through its exit.
+      const bool inside = ownInstance != 0;
+      const SEctypePoint* at = EctypePoint(inside ? ownKind : member->m_instanceKind, faction, inside);
+      if (!at) continue;
+      mx = static_cast<float>(at->x);
+      my = static_cast<float>(at->y);
+    }
+    m_marks.push_back(std::make_shared<SMinimapMark>(mx, my, member->GetName(), MinimapColours()[1], 12.0f));
   }
-  // Notes at their tiles of the player's scene (no scene: no note marks).
+  // Notes at their tiles of the player's scene (no scene: no note marks);
+  // inside an instance at its entry point.
   for (const SMapNote& note : m_notes) {
     float wx = 0.0f, wy = 0.0f;
-    if (!CurrentSceneTileToWorld(note.x, note.y, &wx, &wy)) continue;
+    if (player->IsInEctype()) {
+      const SEctypePoint* at = EctypePoint(player->m_instanceKind, faction, true);
+      if (!at) continue;
+      wx = static_cast<float>(at->x);
+      wy = static_cast<float>(at->y);
+    } else if (!CurrentSceneTileToWorld(note.x, note.y, &wx, &wy)) {
+      continue;
+    }
     m_marks.push_back(std::make_shared<SMinimapMark>(wx, wy, note.name, MinimapColours()[12], 12.0f));
   }
   std::stable_sort(m_marks.begin(), m_marks.end(),

@@ -29,9 +29,16 @@ void SetSceneViewPlanes(const std::vector<std::pair<float, float>>& planes);
 // The scene library's call on every seventh drawn frame.
 void PresentScenePeriodicCall();
 
-// The input-pattern monitor: one report per input kind.
+// The input-pattern monitor: one report per input kind, and the count of the
+// player's own actions since the last reset (a skill use resets it).
 class CInputMonitor {
  public:
   void Report(const char* kind);
+  void CountAction(int32_t action) { (void)action, ++m_nRepeat; }
+  void ResetRepeat() { m_nRepeat = 0; }
+  int32_t GetRepeatCount() const { return m_nRepeat; }
+
+ private:
+  int32_t m_nRepeat = 0;
 };
 CInputMonitor* GetInputMonitor();

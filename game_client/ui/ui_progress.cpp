@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "base/core/ev_base.h"
+#include "base/core/ev_clock.h"
 #include "base/core/ev_event.h"
 #include "base/core/ev_mem_packet.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_skill/gs_skill_clt.h"
+#include "gs_sync/gs_sync_clt.h"
 #include "net_notify.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
@@ -17,6 +19,17 @@
 #include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_events.h"
+#include "actor/actor_sys.h"
+#include "actor/ev_actor_instance.h"
+#include "base/core/ev_random.h"
+#include "gs_item/gs_item_clt.h"
+#include "shared/gs_item/item_class.h"
+#include "shared/gs_item/item_names.h"
+#include "shared/gs_npc/treasure_record.h"
+#include "shared/misc/gs_localize.h"
+#include "ui/evui_richtext.h"
+#include "ui/ui_hint_line.h"
+#include "ui/widgets/evui_editbox.h"
 #include "ui/evui_base.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
@@ -81,6 +94,8 @@ bool CUiProgress::Init() {
     events->Subscribe(&g_evReleaseLaunchBegin, this, EV_HANDLER(&CUiProgress::OnLaunchBegin));
     m_bSubscribed = true;
   }
+  m_gambling.Init();
+  m_gambling.Hide();
   return true;
 }
 
@@ -105,6 +120,7 @@ void CUiProgress::SetProgress(float fraction) {
   m_fValue = fraction;
   ui::EvUiWidget* bar = m_nMode == MODE_PREACT ? m_pPreAct : m_nMode == MODE_LOADING ? m_pLoading : nullptr;
   if (bar) static_cast<ui::EvUiProgressBar*>(bar)->SetValue(fraction);
+  m_gambling.Refresh();
 }
 
 void CUiProgress::Hide() {
@@ -122,6 +138,7 @@ void CUiProgress::ShowFailed() {
   m_bFailed = true;
   m_bShown = false;
   Show(m_pFrame, false);
+  m_gambling.Reset();
 }
 
 bool CUiProgress::IsShown() const { return m_bShown; }
@@ -155,9 +172,13 @@ void CUiProgress::OnLoadingBegin(void* release, void* creature, int32_t) {
   if (CReleaseAction* r = OwnSkillRelease(release, creature)) SendUseRequest(r);
 }
 
-void CUiProgress::OnLaunchBegin(void* release, void* creature, int32_t) {
+void CUiProgress::OnLaunchBegin(void* release, void* creature, int32_t id) {
   CReleaseAction* r = OwnSkillRelease(release, creature);
-  if (r && !r->hasPreAction && !r->hasLoading) SendUseRequest(r);
+  if (!r) return;
+  CSkillContainer* skills = GetUser()->GetSkills();
+  // The charge holds the player's own moves back while it carries the player.
+  if (id == SKILL_MOVE_LOCK && skills && skills->FindSkill(id)) SetUserMoveLockMs(EvNowTick + MOVE_LOCK_MS);
+  if (!r->hasPreAction && !r->hasLoading) SendUseRequest(r);
 }
 
 void CUiProgress::OnStageEnd(void* release, void* creature, int32_t) {
@@ -185,4 +206,145 @@ void CUiProgress::SendUseRequest(CReleaseAction* release) {
   system->ProcessRemoteEvent5(0, &g_evCevUseASkill, EvArg('w', skills->GetSkillInUse()), EvArg('c', 0),
                               EvArg('m', static_cast<const void*>(&packet)), EvArg('c', serial),
                               EvArg('c', user->m_pkAreaKind));
+}
+
+// ---- the treasure dialog ----
+
+namespace {
+
+// The item's coloured name, with the count when more than one.
+ui::SUiRichTextItem ItemNameItem(const CItemClass* item, int32_t count, int32_t size) {
+  std::string text = item ? item->GetName() : std::string();
+  if (count > 1) text += " x" + std::to_string(count);
+  return HintText(text, item ? GetItemColorARGB(item->m_WorstColor) : 0xFFFFFFFFu, size);
+}
+
+void SetRich(ui::EvUiWidget* box, ui::EvUiRichText* text) {
+  if (auto* edit = dynamic_cast<ui::EvUiEditBox*>(box)) edit->SetRichText(text, false);
+}
+
+const CItemClass* FindItemClass(int32_t id) {
+  CGsItemClt* items = FindGsItemClt();
+  return items && id > 0 ? items->FindItemClass(static_cast<uint32_t>(id)) : nullptr;
+}
+
+}  // namespace
+
+int (*CUiGamblingUi::s_pfnRandRange)(int max, int min) = &EvRandRange;
+
+CUiGamblingUi::~CUiGamblingUi() {
+  ReleaseBox();
+  if (DesktopRunning()) {
+    if (m_pFrame) m_pFrame->m_OnHide.Remove(ui::UiHandler(&CUiGamblingUi::OnFrameHidden, this));
+    if (m_pClose) m_pClose->m_OnLClick.Remove(ui::UiHandler(&CUiGamblingUi::OnCloseClick, this));
+    for (ui::EvUiWidget** w : {&m_pFrame, &m_pClose, &m_pStatus, &m_pItemName, &m_pModelView}) ui::UiSafeRelease(*w);
+  }
+}
+
+bool CUiGamblingUi::Init() {
+  if (m_pFrame) return true;
+  m_pFrame = Find("layWorld.frmTreasure");
+  if (!m_pFrame) return true;
+  m_pFrame->SetCaption(LanFind("msg_gambling_open"));
+  m_pFrame->m_OnHide.Add(ui::UiHandler(&CUiGamblingUi::OnFrameHidden, this));
+  m_pModelView = Find("layWorld.frmTreasure.mvModel");
+  m_pClose = Find("layWorld.frmTreasure.ckHandle");
+  if (m_pClose) {
+    m_pClose->Hide();
+    m_pClose->m_OnLClick.Add(ui::UiHandler(&CUiGamblingUi::OnCloseClick, this));
+  }
+  m_pStatus = Find("layWorld.frmTreasure.lbFettle");
+  m_pItemName = Find("layWorld.frmTreasure.lbItemName");
+  return true;
+}
+
+void CUiGamblingUi::Open(const STreasureRecord* treasure) {
+  if (!m_pBox) {
+    EvEngineActor* engine = EvEngineActor_Get();
+    EV_ObjectInst* made = engine ? engine->CreateInstance(EV_DATA_ACTOR, "sbox") : nullptr;
+    m_pBox = dynamic_cast<EV_ActorInstance*>(made);
+    if (made && !m_pBox) engine->DestroyInstance(made);
+  }
+  if (m_pBox) m_pBox->PlayPose("effect", true, 1.0f, false, false, false);
+  m_nCountdown = 0;
+  SetMessage(LanFind("msg_gambling_hello"), nullptr, 0);
+  m_pTreasure = treasure;
+  if (!IsShown()) Show();
+  if (m_pClose) m_pClose->Hide();
+}
+
+void CUiGamblingUi::SetMessage(const char* text, const CItemClass* item, int32_t count) {
+  ui::EvUiRichText rich;
+  HintAddLine(rich, {HintText(text ? text : "", 0xFF1EFF00u, 15, LanFind("font_title"))});
+  if (item) HintAddLine(rich, {ItemNameItem(item, count, 15)});
+  SetRich(m_pStatus, &rich);
+}
+
+void CUiGamblingUi::End(int32_t itemId, int32_t count) {
+  if (const CItemClass* item = FindItemClass(itemId))
+    SetMessage(LanFind("msg_gambling_reward"), item, count);
+  else
+    SetMessage(LanFind("msg_gambling_empty"), nullptr, 0);
+  if (m_pItemName) m_pItemName->SetText("");
+  m_pTreasure = nullptr;
+  if (m_pClose) m_pClose->Show();
+}
+
+void CUiGamblingUi::Reset() {
+  if (m_pBox) m_pBox->StopPose(false);
+  SetMessage(LanFind("msg_gambling_init"), nullptr, 0);
+  if (m_pItemName) m_pItemName->SetText("");
+  m_pTreasure = nullptr;
+}
+
+void CUiGamblingUi::Refresh() {
+  if (!m_pTreasure || m_pTreasure->itemIds.empty()) return;
+  if (m_nCountdown > 0) {
+    --m_nCountdown;
+    return;
+  }
+  const int count = static_cast<int>(m_pTreasure->itemIds.size());
+  int index = s_pfnRandRange(count, 0);
+  if (index < 0 || index >= count) index = 0;
+  const int32_t itemId = m_pTreasure->itemIds[static_cast<size_t>(index)];
+  // A record whose number list is shorter pairs the missing numbers with 0.
+  const size_t at = static_cast<size_t>(index);
+  const int32_t number = at < m_pTreasure->numbers.size() ? m_pTreasure->numbers[at] : 0;
+  m_nCountdown = number / 3;
+  ui::EvUiRichText rich;
+  HintAddLine(rich, {ItemNameItem(FindItemClass(itemId), number, 0)});
+  SetRich(m_pItemName, &rich);
+}
+
+void CUiGamblingUi::Show() {
+  m_bShown = true;
+  if (m_pClose) m_pClose->Hide();
+  if (m_pFrame) m_pFrame->Show();
+}
+
+void CUiGamblingUi::Hide() {
+  const bool wasShown = m_bShown;
+  m_bShown = false;
+  if (m_pFrame && m_pFrame->getVisible()) {
+    m_pFrame->Hide();  // the hide handler runs from the frame
+  } else if (wasShown) {
+    OnFrameHidden(nullptr, nullptr);
+  }
+}
+
+bool CUiGamblingUi::IsShown() const { return m_pFrame ? m_pFrame->getVisible() : m_bShown; }
+
+void CUiGamblingUi::OnFrameHidden(ui::EvUiWidget*, ui::SUiEvent*) {
+  m_bShown = false;
+  if (CGsSkillClt* system = FindGsSkillClt()) system->GetOperator()->RequestStopSkill();
+  Reset();
+  ReleaseBox();
+}
+
+void CUiGamblingUi::OnCloseClick(ui::EvUiWidget*, ui::SUiEvent*) { Hide(); }
+
+void CUiGamblingUi::ReleaseBox() {
+  if (!m_pBox) return;
+  if (EvEngineActor* engine = EvEngineActor_Get()) engine->DestroyInstance(m_pBox);
+  m_pBox = nullptr;
 }

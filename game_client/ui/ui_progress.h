@@ -11,14 +11,74 @@
 
 #include "base/core/ev_object.h"
 
+#include "ui/evui_event.h"
+
 namespace ui {
 class EvUiWidget;
+struct SUiEvent;
 }
 class CReleaseAction;
+class CItemClass;
+class EV_ActorInstance;
+struct STreasureRecord;
+
+// The treasure dialog "layWorld.frmTreasure": while a box is opened it
+// cycles through the box's candidate items; the server's result shows what
+// was won. Hiding it stops the opening.
+class CUiGamblingUi : public ui::IUiEventReceiver {
+ public:
+  CUiGamblingUi() = default;
+  ~CUiGamblingUi() override;
+  CUiGamblingUi(const CUiGamblingUi&) = delete;
+  CUiGamblingUi& operator=(const CUiGamblingUi&) = delete;
+
+  // Finds the widgets (when the desktop runs), titles the frame and binds
+  // its hide and the close button. True.
+  bool Init();
+  void Open(const STreasureRecord* treasure);
+  void SetMessage(const char* text, const CItemClass* item, int32_t count);
+  void End(int32_t itemId, int32_t count);
+  void Reset();
+  // The candidate update, once per bar update while a box is opened.
+  void Refresh();
+  void Show();
+  void Hide();
+  bool IsShown() const;
+
+  const STreasureRecord* GetTreasure() const { return m_pTreasure; }
+  int32_t GetCountdown() const { return m_nCountdown; }
+  EV_ActorInstance* GetBox() const { return m_pBox; }
+  ui::EvUiWidget* GetFrame() const { return m_pFrame; }
+  ui::EvUiWidget* GetCloseButton() const { return m_pClose; }
+  ui::EvUiWidget* GetStatus() const { return m_pStatus; }
+  ui::EvUiWidget* GetItemName() const { return m_pItemName; }
+
+  void OnFrameHidden(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnCloseClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
+
+  // The candidate pick: a value in [min, max); tests set their own.
+  static int (*s_pfnRandRange)(int max, int min);
+
+ private:
+  void ReleaseBox();
+
+  ui::EvUiWidget* m_pFrame = nullptr;
+  ui::EvUiWidget* m_pClose = nullptr;
+  ui::EvUiWidget* m_pStatus = nullptr;
+  ui::EvUiWidget* m_pItemName = nullptr;
+  ui::EvUiWidget* m_pModelView = nullptr;
+  const STreasureRecord* m_pTreasure = nullptr;
+  int32_t m_nCountdown = 0;
+  EV_ActorInstance* m_pBox = nullptr;
+  bool m_bShown = false;
+};
 
 class CUiProgress : public ev_base::EvObject {
  public:
   enum { MODE_NONE = 0, MODE_PREACT = 1, MODE_LOADING = 2 };
+  // The skill whose launch locks the player's moves, and for how long (game
+  // clock ms); its use end lifts the lock.
+  enum { SKILL_MOVE_LOCK = 306, MOVE_LOCK_MS = 2000 };
 
   CUiProgress() = default;
   ~CUiProgress() override;
@@ -53,6 +113,14 @@ class CUiProgress : public ev_base::EvObject {
   // The bar's frame, null when the layout lacks it.
   ui::EvUiWidget* GetFrame() const { return m_pFrame; }
 
+  // The treasure dialog: opened for a record (nothing for null), ended by
+  // the server's result.
+  void OpenGambling(const STreasureRecord* treasure) {
+    if (treasure) m_gambling.Open(treasure);
+  }
+  void EndGambling(int32_t itemId, int32_t count) { m_gambling.End(itemId, count); }
+  CUiGamblingUi& GetGambling() { return m_gambling; }
+
   // The stage handlers ("ppd": release, creature, source id).
   void OnPreactBegin(void* release, void* creature, int32_t id);
   void OnStageEnd(void* release, void* creature, int32_t id);
@@ -81,4 +149,5 @@ class CUiProgress : public ev_base::EvObject {
   bool m_bFailed = false;
   bool m_bSubscribed = false;
   char m_szName[64] = {};
+  CUiGamblingUi m_gambling;
 };

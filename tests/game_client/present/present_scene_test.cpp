@@ -36,6 +36,7 @@
 #include "ui/ui_world_area_notice.h"
 #include "sdk/audio/tiny_wav.h"
 #include "gs_war/gs_war_clt.h"
+#include "gs_skill/gs_skill_clt.h"
 #include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "standin/standin_world.h"
@@ -874,6 +875,23 @@ TEST_F(PresentSceneTest, TheWalkBlockOverlayDrawsABoxOnEveryBlockedTile) {
   scene->RenderOverlay(&device, 1);
   scene->RenderOverlay(nullptr, 1);
   EXPECT_TRUE(device.centres.empty());
+}
+
+TEST_F(PresentSceneTest, TheSkillSystemsAreaTimerGivesEachCreatureTheAreaKindWhereItStands) {
+  AddPkArea(1, 1, Rect(0, 0, 20, 20));   // no PK
+  AddPkArea(2, 2, Rect(40, 0, 60, 20));  // free PK
+  struct Case {
+    float x, y;
+    int32_t kind;
+  } const kCases[] = {{TileCentre(5), TileCentre(5), 1}, {TileCentre(45), TileCentre(5), 2}, {9000, 9000, 0}};
+  for (const Case& c : kCases) {
+    presenttest::MoveCreature(user, c.x, c.y);
+    presenttest::SetPkAreaKind(user, 7);
+    CGsSkillClt::RefreshAreaKinds(nullptr);
+    EXPECT_EQ(presenttest::PkAreaKindOf(user), 7) << "no grid: unchanged";
+    CGsSkillClt::RefreshAreaKinds(scene->GetPkAreaMgr());
+    EXPECT_EQ(presenttest::PkAreaKindOf(user), c.kind) << c.x;
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "present/scene_minimap.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_ectype/ectype_test_support.h"
 #include "shared/gs_team/team_data.h"
 #include "shared/gs_team/team_test_support.h"
 #include "standin/standin_calls.h"
@@ -378,6 +379,81 @@ TEST_F(MinimapTest, AFarPointMarkIsClampedAt90PercentOfTheHalfViewAsADirectionAr
     EXPECT_TRUE(mark.HitTest(static_cast<int32_t>(c.cx), static_cast<int32_t>(c.cy)));
     EXPECT_EQ(mark.hitHalfW, static_cast<int32_t>(c.size / 2));
   }
+}
+
+TEST_F(MinimapTest, MembersInOtherInstancesStandAtTheInstancePointsOfThePlayersFaction) {
+  // Instance 7: entry (3, 4) for faction 0 and (5, 6) for faction 1, exit
+  // (1, 1) for both, in cells of 20 units.
+  std::unique_ptr<CGsEctype> ectype = ectypetest::StartEctype(ectypetest::EctypeRow(1, 7, 1, "3,4,0;5,6,0"));
+  ASSERT_NE(ectype, nullptr) << All();
+  CGameUser* user = NewUser(0, 0);
+  SetUser(user);
+  user->GetData().m_name = "me";
+  world->RemoveUser(user);
+  user->m_dbid = 2001;
+  world->AddUser(user);
+  teamtest::ScopedTeamSystem teams;
+  ASSERT_TRUE(teams.ok);
+  CTeam team(CTeamMbr::CTeamMbr_FromCreature(user));
+  struct Member {
+    const char* name;
+    int32_t instance;
+    uint16_t kind;
+  } const kMembers[] = {{"inside7", 5, 7}, {"inside9", 6, 9}, {"outside", 0, 0}};
+  for (const Member& m : kMembers) {
+    CTeamMbr member;
+    member.SetName(m.name);
+    member.m_roleId = 3000 + uint64_t(m.instance);
+    member.m_objectId = 90000u + uint32_t(m.instance);
+    member.m_x = 500;
+    member.m_y = 600;
+    member.m_bOnline = true;
+    member.m_instanceId = m.instance;
+    member.m_instanceKind = m.kind;
+    ASSERT_EQ(team.AddMember(member), 0u);
+  }
+  std::vector<CTeamMbr*> members;
+  CollectTeamMembers(&team, members);
+  CTeamMbr* own = nullptr;
+  for (CTeamMbr* m : members)
+    if (m->GetName() == "me") own = m;
+  ASSERT_NE(own, nullptr);
+  minimap.AddMapNote(2, 3, "note");
+  struct Case {
+    const char* what;
+    int32_t ownInstance;
+    uint16_t ownKind;
+    uint8_t faction;
+    // Where each member's mark stands ("-" none), and the note's.
+    std::vector<std::string> want;
+  } const kCases[] = {
+      {"outside: a member inside leaves through its exit", 0, 0, 0,
+       {"inside7 20,20", "outside 500,600"}},
+      {"inside, faction 0: others beyond the entry point", 5, 7, 0,
+       {"inside7 500,600", "inside9 60,80", "outside 60,80", "note 60,80"}},
+      {"inside, faction 1", 5, 7, 1, {"inside7 500,600", "inside9 100,120", "outside 100,120", "note 100,120"}},
+      {"inside an instance without a definition: no marks elsewhere", 6, 9, 0, {"inside9 500,600"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    own->m_instanceId = c.ownInstance;
+    own->m_instanceKind = c.ownKind;
+    user->SetInstance(c.ownInstance);
+    user->m_instanceKind = c.ownKind;
+    user->GetData().m_faction = c.faction;
+    minimap.Tick();
+    std::vector<std::string> got;
+    for (const auto& mark : minimap.GetMarks()) {
+      if (mark->colour != MinimapColours()[1] && mark->colour != MinimapColours()[12]) continue;
+      got.push_back(mark->name + " " + std::to_string(static_cast<int>(mark->x)) + "," +
+                    std::to_string(static_cast<int>(mark->y)));
+    }
+    std::vector<std::string> want = c.want;
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+  }
+  ectype->Exit();
 }
 
 }  // namespace

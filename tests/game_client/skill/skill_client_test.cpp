@@ -15,10 +15,16 @@
 #include "game_client/client_test_support.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_skill/gs_skill_clt.h"
+#include "gs_sync/gs_sync_clt.h"
+#include "gs_ectype/gs_ectype_clt.h"
+#include "shared/gs_guild/gs_guild.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "tests/support/walk_grid_fixture.h"
 #include "shared/gs_item/item_test_system.h"
+#include "shared/gs_item/item_bags.h"
+#include "shared/gs_item/item_instance.h"
+#include "shared/gs_npc/treasure_record.h"
 #include "shared/gs_scene/game_scene.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_events.h"
@@ -26,6 +32,7 @@
 #include "present/user_operation.h"
 #include "shared/gs_creature/object_ai.h"
 #include "standin/standin_calls.h"
+#include "standin/standin_present.h"
 #include "ui/ui_progress.h"
 #include "ui/ui_shortcut.h"
 #include "shared/gs_creature/action.h"
@@ -33,6 +40,18 @@
 #include "shared/gs_creature/standin/user_standins.h"
 #include "shared/gs_creature/target_info.h"
 #include "shared/misc/gs_localize.h"
+
+// A guild system that reads nothing: the PK check only asks its registry.
+class CGsGuildPkTest : public CGsGuild {
+  EV_OBJECT_DECLARE(CGsGuildPkTest)
+
+ public:
+  bool Init(ev_base::EvIni*) override { return true; }
+  void Exit() override {}
+  void Update(int32_t) override {}
+  int32_t Query(int32_t, int32_t) override { return 0; }
+};
+EV_OBJECT_IMPLEMENT(CGsGuildPkTest, CGsGuild, 0, nullptr)
 
 namespace {
 
@@ -266,6 +285,36 @@ TEST_F(SkillClientTest, ALocalReleaseSendsItsRequestAndWaitsForTheServersEndOfTh
   EXPECT_FALSE(system->GetCastBar()->IsShown()) << "reason 1 hides the bar";
 }
 
+TEST_F(SkillClientTest, TheChargesLaunchLocksThePlayersMovesUntilItsUseEnds) {
+  const uint32_t savedTick = EvNowTick;
+  EvNowTick = 70000;
+  SetUserMoveLockMs(0);
+  struct Case {
+    int32_t id;
+    uint32_t lock;  // after the launch
+  } const kCases[] = {{CUiProgress::SKILL_MOVE_LOCK, 70000 + CUiProgress::MOVE_LOCK_MS}, {307, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.id);
+    CSkillClass& charge = PreActionSkill(c.id);
+    charge.Release.HasPreAction = false;  // launch only
+    ASSERT_TRUE(system->GetOperator()->ReleaseSkill(user, c.id, 1, Self(), 0, 0));
+    user->GetSkills()->TickRelease(0);
+    EXPECT_EQ(GetUserMoveLockMs(), c.lock);
+    ASSERT_FALSE(sent.names.empty());
+    EXPECT_EQ(sent.names.back(), "cev_use_a_skill") << "launch only: the request goes at the launch";
+    system->Event_SkillUseEnd(c.id, 1, 0);
+    EXPECT_EQ(GetUserMoveLockMs(), 0u) << "the use end lifts it";
+    user->GetSkills()->TickRelease(0);
+  }
+  // Another creature's launch of it locks nothing.
+  CGameCreature* other = Other(120, 100);
+  CReleaseAction foreign;
+  foreign.kind = RELEASE_SKILL;
+  system->GetCastBar()->OnLaunchBegin(&foreign, other, CUiProgress::SKILL_MOVE_LOCK);
+  EXPECT_EQ(GetUserMoveLockMs(), 0u);
+  EvNowTick = savedTick;
+}
+
 TEST_F(SkillClientTest, TheServersEndFirstWaitsForTheLocalOne) {
   PreActionSkill(311);
   CSkillContainer* skills = user->GetSkills();
@@ -278,6 +327,19 @@ TEST_F(SkillClientTest, TheServersEndFirstWaitsForTheLocalOne) {
   skills->TickRelease(400);
   EXPECT_EQ(skills->GetSkillInUse(), 0) << "the later of the two moves it on to its end";
   EXPECT_EQ(skills->GetRunningRelease(), nullptr) << "and the tick frees it";
+}
+
+TEST_F(SkillClientTest, AReleaseResetsTheInputMonitorsRepeatCountAndARefusalDoesNot) {
+  PreActionSkill(314);
+  CInputMonitor* monitor = GetInputMonitor();
+  ASSERT_NE(monitor, nullptr);
+  monitor->ResetRepeat();
+  for (int i = 0; i < 3; ++i) monitor->CountAction(7);
+  ASSERT_EQ(monitor->GetRepeatCount(), 3);
+  EXPECT_FALSE(system->GetOperator()->ReleaseSkill(user, 999, 1, Self(), 0, 0)) << "not learned";
+  EXPECT_EQ(monitor->GetRepeatCount(), 3);
+  ASSERT_TRUE(system->GetOperator()->ReleaseSkill(user, 314, 1, Self(), 0, 0));
+  EXPECT_EQ(monitor->GetRepeatCount(), 0);
 }
 
 TEST_F(SkillClientTest, NoReleaseWithinHalfASecondOfAnItemUse) {
@@ -456,6 +518,69 @@ TEST_F(SkillClientTest, ThePkModeDecidesWhetherAHarmfulSkillMayReachAnotherPlaye
   GetBattleSettings() = SBattleSettings();
 }
 
+class SkillPkTest : public SkillClientTest {
+ protected:
+  void SetUp() override {
+    items.moreSystems = "guild = CGsGuildPkTest\n";
+    SkillClientTest::SetUp();
+  }
+};
+
+TEST_F(SkillPkTest, AttackersAnotherCampAndTheGuildModeDecideBeforeAndBesideTheMode) {
+  CSkillClass& k = PreActionSkill(332);
+  k.Release.Benefit = 0;
+  CGameUser* other = world->CreateUser();
+  other->GetData().m_name = "Rival";
+  other->m_dbid = 4242;  // guild members are kept by role id
+  other->OnEnterWorld();
+  other->EnterScene(scene, 150, 100, 0);
+  CGsGuild* guilds = FindGsGuild();
+  ASSERT_NE(guilds, nullptr) << All();
+  CGuild* guild = guilds->CreateGuild(77);
+  ASSERT_NE(guild, nullptr);
+  user->m_guildId = 77;
+  CGsEctypeClt* ectype = new CGsEctypeClt();
+  UseGsEctypeClt(ectype);
+  struct Case {
+    const char* what;
+    int mode;
+    bool attacker, guildMate;
+    int userCamp, otherCamp;
+    bool allowed;
+  } const kCases[] = {
+      {"peace spares players", 0, false, false, 0, 0, false},
+      {"peace answers an attacker", 0, true, false, 0, 0, true},
+      {"peace fights another camp", 0, false, false, 1, 2, true},
+      {"the same camp is no reason", 0, false, false, 1, 1, false},
+      {"the guild mode spares a guild mate", 3, false, true, 0, 0, false},
+      {"the guild mode hunts outsiders", 3, false, false, 0, 0, true},
+      {"an attacking guild mate may be answered", 3, true, true, 0, 0, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    user->m_pkMode = c.mode;
+    GetUserPkAttackers() = SPkAttackers();
+    if (c.attacker) GetUserPkAttackers().names.insert("Rival");
+    if (c.guildMate && !guild->FindMemberByName("Rival")) {
+      ASSERT_NE(guild->AddMemberFromUser(other, false), nullptr);
+    }
+    if (!c.guildMate && guild->FindMemberByName("Rival")) {
+      guilds->DeleteGuild(77);
+      guild = guilds->CreateGuild(77);
+    }
+    ectype->OnMemberQuit(0, static_cast<uint32_t>(user->GetObjectId()));
+    ectype->OnMemberQuit(0, static_cast<uint32_t>(other->GetObjectId()));
+    if (c.userCamp) ectype->OnMemberEnter(0, static_cast<uint32_t>(user->GetObjectId()), c.userCamp, "Me");
+    if (c.otherCamp) ectype->OnMemberEnter(0, static_cast<uint32_t>(other->GetObjectId()), c.otherCamp, "Rival");
+    EXPECT_EQ(system->GetOperator()->CheckPkProtection(k.Release, other), c.allowed);
+  }
+  UseGsEctypeClt(nullptr);
+  delete ectype;
+  ResetGsEctypeCltCache();
+  GetUserPkAttackers() = SPkAttackers();
+  user->m_pkMode = 0;
+}
+
 TEST_F(SkillClientTest, AnIdlePlayerFallsBackOnTheBasicAttackWhenASkillIsRefused) {
   CSkillClass& k = PreActionSkill(332);
   k.Release.Benefit = 0;
@@ -512,6 +637,78 @@ TEST_F(SkillClientTest, AnActionBarSkillSlotUsesItsSkillThroughTheOperator) {
   system->OnShortcut(6, 2, &slot, nullptr);
   EXPECT_TRUE(user->GetObjectAi()->GetCommands().empty());
   system->OnShortcut(6, 1, nullptr, nullptr);
+}
+
+int s_pick = 0;
+int Pick(int max, int) { return s_pick < max ? s_pick : 0; }
+
+TEST_F(SkillClientTest, OpeningABoxCyclesItsCandidatesUntilTheServerNamesTheReward) {
+  STreasureRecord record;
+  record.id = 41;
+  record.flag = true;
+  record.itemIds = {900, 901};
+  record.numbers = {2, 10};  // 2 / 3 = 0: the next update picks again; 10 / 3 = 3
+  SetTreasureRecord(record);
+  STreasureRecord hidden = record;
+  hidden.id = 42;
+  hidden.flag = false;
+  SetTreasureRecord(hidden);
+  items.AddClass(900, 1);
+  items.AddClass(901, 1);
+  CItemInstance* box = items.system->CreateItem(900, 0, 0, 0);
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(user->GetBag()->AddItem(box, false, 0));
+  auto open = [&](uint32_t serial) {
+    ev_base::EvMemPacket p;
+    p.BeginWrite();
+    STargetInfo target;
+    target.kind = TARGET_VALUE;
+    target.value = serial;
+    EXPECT_TRUE(target.Serialize(p));
+    ev_base::EvMemPacket in;
+    in.LoadRaw(p.GetByteBuffer(), p.GetBytePosition(), p.GetBitBuffer(), p.GetBitPosition());
+    system->Event_SkillUseBegin(CGsSkillClt::SKILL_OPEN_TREASURE, &in);
+  };
+  CUiGamblingUi& dialog = system->GetCastBar()->GetGambling();
+  int (*savedRand)(int, int) = CUiGamblingUi::s_pfnRandRange;
+  CUiGamblingUi::s_pfnRandRange = &Pick;
+  // A class naming no treasure, or one whose record is not flagged: nothing opens.
+  for (int32_t treasure : {0, 42}) {
+    SetItemTreasureId(900, treasure);
+    open(box->m_Serial);
+    EXPECT_EQ(dialog.GetTreasure(), nullptr) << treasure;
+    EXPECT_FALSE(dialog.IsShown());
+  }
+  SetItemTreasureId(900, 41);
+  open(box->m_Serial);
+  ASSERT_EQ(dialog.GetTreasure(), GetTreasureRecord(41));
+  EXPECT_TRUE(dialog.IsShown());
+  // The bar's updates drive the candidates: (index picked, countdown after).
+  struct Step {
+    int pick;
+    int32_t countdown;
+  } const kSteps[] = {{0, 0}, {1, 3}, {0, 2}, {0, 1}, {0, 0}, {0, 0}};
+  for (const Step& st : kSteps) {
+    s_pick = st.pick;
+    system->GetCastBar()->SetProgress(0.5f);
+    EXPECT_EQ(dialog.GetCountdown(), st.countdown);
+  }
+  // The server's result ends the cycling.
+  system->Event_SkillGamblingEnd(901, 3);
+  EXPECT_EQ(dialog.GetTreasure(), nullptr);
+  system->GetCastBar()->SetProgress(0.5f);
+  EXPECT_EQ(dialog.GetCountdown(), 0);
+  // Hiding while a box is being opened stops the use.
+  open(box->m_Serial);
+  PreActionSkill(CGsSkillClt::SKILL_OPEN_TREASURE);
+  ASSERT_TRUE(system->GetOperator()->ReleaseSkill(user, CGsSkillClt::SKILL_OPEN_TREASURE, 1, Self(), 0, 0));
+  sent.names.clear();
+  dialog.Hide();
+  EXPECT_EQ(sent.names, std::vector<std::string>{"cev_stop_use_a_skill"});
+  EXPECT_EQ(dialog.GetTreasure(), nullptr);
+  EXPECT_FALSE(dialog.IsShown());
+  CUiGamblingUi::s_pfnRandRange = savedRand;
+  ClearTreasureRecords();
 }
 
 TEST_F(SkillClientTest, ABoxTheBagsLackAndACreatureBeforeThePlayerAreOneLineEach) {
