@@ -20,6 +20,7 @@ class CGameCreature;
 class CUiProgress;
 class CUiSkill;
 class CUiSkillStudy;
+class CUiTalent;
 namespace ev_base {
 class EvMemPacket;
 }
@@ -112,6 +113,7 @@ class CGsSkillClt : public CGsSkill {
   void MakeWindows();
   CUiSkill* GetUiSkill() const { return m_pUiSkill; }
   CUiSkillStudy* GetUiSkillStudy() const { return m_pUiSkillStudy; }
+  CUiTalent* GetUiTalent() const { return m_pUiTalent; }
   // Refreshes the shown windows.
   void RefreshWindows();
 
@@ -160,6 +162,7 @@ class CGsSkillClt : public CGsSkill {
   CUiProgress* m_pCastBar = nullptr;
   CUiSkill* m_pUiSkill = nullptr;
   CUiSkillStudy* m_pUiSkillStudy = nullptr;
+  CUiTalent* m_pUiTalent = nullptr;
   bool m_bConnected = false;
 };
 
