@@ -3,7 +3,9 @@
 // back end over the sample UI and the built sample pictures, and read back:
 // the first slot shows the skill's icon ("skill_strike.tga"), its left half
 // under the cool-down shade and its right half clear; the empty second slot
-// shows its own background colour.
+// shows its own background colour. The talent tree over the same pictures:
+// a learned talent's icon, a link line and its arrow from the sheet, and a
+// locked talent's icon under the dark cover.
 #include <string>
 #include <vector>
 
@@ -16,10 +18,12 @@
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_skill/skill_class.h"
 #include "shared/gs_skill/skill_container.h"
+#include "shared/gs_skill/gs_skill.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_skill.h"
 #include "ui/ui_skill_hint.h"
+#include "ui/ui_talent.h"
 
 namespace {
 
@@ -132,6 +136,58 @@ TEST_F(SkillBookGlTest, TheBookShowsTheIconUnderAHalfCoolDownShade) {
   const std::vector<DWORD> after = Draw(&width);
   EXPECT_TRUE(Near(after[size_t(midY) * width + size_t(a.left + quarter)],
                    0xFF000000u | (220u << 16) | (120u << 8) | 40u, 6));
+}
+
+TEST_F(SkillBookGlTest, TheTalentTreeShowsIconsLinksAndTheLockedCover) {
+  CGsSkillClt* system = FindGsSkillClt();
+  ASSERT_NE(system, nullptr);
+  CTestResTable<CSkillClass>* table = new CTestResTable<CSkillClass>();
+  system->SetSkillTable(table);
+  system->Connect();
+  auto talent = [&](int32_t id, int32_t sub, int32_t points, int32_t needs) {
+    CSkillClass& c = table->Add(id);
+    c.ID = id;
+    c.SkillParty = 0;
+    c.SkillMaxLevel = c.m_TalentMaxLevel = 3;
+    c.IsTalent = c.IsPassive = true;
+    c.TalentCategory = 1;
+    c.TalentSubCategory = sub;
+    c.StudyNeedCategoryPoints = points;
+    c.StudyNeedTalent = needs;
+    c.Icon = "talent_strike";
+  };
+  talent(120, 1, 0, 0);
+  talent(121, 1, 1, 120);   // below 120, linked to it
+  talent(122, 2, 3, 0);     // needs 3 points, one is spent: locked
+  const int32_t savedStart = GetSkillSettings().StudyTalent_StartLevel;
+  GetSkillSettings().StudyTalent_StartLevel = 10;
+  m_client.User()->GetData().m_level = 20;
+  ASSERT_NE(m_client.User()->GetSkills()->FindOrAddSkill(120, 1), nullptr);
+  system->BuildTalentTree();
+  CUiTalent* window = system->GetUiTalent();
+  ASSERT_NE(window, nullptr) << m_client.Log();
+  window->SetCreature(m_client.User());
+  window->Show();
+  CUiTalentPanel& panel = window->GetPanel(0);
+  ASSERT_EQ(panel.GetButtonCount(), 3);
+  ASSERT_EQ(panel.GetLinkCount(), 2);
+
+  UINT width = 0;
+  const std::vector<DWORD> shot = Draw(&width);
+  GetSkillSettings().StudyTalent_StartLevel = savedStart;
+  ASSERT_EQ(width, 1024u);
+  auto at = [&](const ui::SUiRect& r) { return shot[size_t((r.top + r.bottom) / 2) * width + size_t((r.left + r.right) / 2)]; };
+  // "talent_strike.tga" is filled with (160, 90, 200) inside its frame.
+  const DWORD icon = 0xFF000000u | (160u << 16) | (90u << 8) | 200u;
+  EXPECT_TRUE(Near(at(panel.GetButton(panel.FindTalent(120))->GetRect()), icon, 6)) << "a learned talent is clear";
+  // The sheet's link line (220, 180, 70) and arrow (240, 200, 90).
+  EXPECT_TRUE(Near(at(panel.GetLink(0)->GetRect()), 0xFFDCB446u, 6)) << "the line";
+  EXPECT_TRUE(Near(at(panel.GetLink(1)->GetRect()), 0xFFF0C85Au, 6)) << "the arrow";
+  // The locked cover (8, 8, 12) drawn at 0.6 over the icon.
+  const DWORD cover = 0x99080810u;
+  const DWORD locked = 0xFF000000u | (DWORD(Over(cover, 160, 16)) << 16) | (DWORD(Over(cover, 90, 8)) << 8) |
+                       DWORD(Over(cover, 200, 0));
+  EXPECT_TRUE(Near(at(panel.GetButton(panel.FindTalent(122))->GetRect()), locked, 8)) << "the locked talent";
 }
 
 }  // namespace
