@@ -809,6 +809,11 @@ void CGsSkillClt::OnBuffRemoved(void* owner, int32_t buffId) {
 
 void CGsSkillClt::OnCreEnterWorld(void* creature) {
   CGameUser* user = GetUser();
+  if (!user || creature == user) {
+    if (m_pUiSkill && m_pUiSkill->IsShown()) m_pUiSkill->Refresh();
+    if (m_pUiTalent && m_pUiTalent->IsShown()) m_pUiTalent->Refresh();
+    if (m_pUiSkillStudy && m_pUiSkillStudy->IsShown()) m_pUiSkillStudy->Refresh();
+  }
   if (!user) {
     // The server makes the player current before anything enters the world.
     if (ev_base::EvLog* log = RootLog()) log->Info("[CGsSkillClt] a creature entered the world before the player\n");

@@ -114,8 +114,16 @@ CUiTalentPanel::CUiTalentPanel(CUiTalent* owner)
 CUiTalentPanel::~CUiTalentPanel() { ReleaseAll(); }
 
 void CUiTalentPanel::ReleaseAll() {
-  // After the desktop is gone its widgets and images are too.
+  // After the desktop is gone its widgets and images are too. While it runs,
+  // the holder (a layout widget) outlives the panel: it loses the panel's
+  // handler and the widgets the panel made.
   const bool alive = DesktopRunning();
+  if (alive && m_pHolder) {
+    m_pHolder->m_OnMouseWheelList.Remove(ui::UiHandler(&CUiTalentPanel::OnWheel, this));
+    for (ui::EvUiWidget** list : {m_apButtons, m_apLinks})
+      for (int i = 0; i < MAX_WIDGETS; ++i)
+        if (list[i] && list[i]->GetParent() == m_pHolder) m_pHolder->RemoveChild(list[i]->getId(), false);
+  }
   for (int i = 0; i < MAX_WIDGETS; ++i) {
     Drop(m_apLabels[i], alive);
     Drop(m_apButtons[i], alive);
@@ -147,6 +155,7 @@ void CUiTalentPanel::MakeImages() {
 void CUiTalentPanel::Attach(int32_t category, ui::EvUiWidget* holder) {
   m_category = category;
   if (holder != m_pHolder) {
+    if (m_pHolder) m_pHolder->m_OnMouseWheelList.Remove(ui::UiHandler(&CUiTalentPanel::OnWheel, this));
     if (holder) holder->AddRef();
     ui::UiSafeRelease(m_pHolder);
     m_pHolder = holder;
@@ -511,6 +520,14 @@ CUiTalent::~CUiTalent() {
 
 void CUiTalent::Release() {
   const bool alive = DesktopRunning();
+  // The layout's widgets outlive the window: they drop its handlers.
+  if (alive) {
+    if (ui::EvUiScrollBarV* scroller = GetScroller())
+      scroller->m_OnScroll.Remove(ui::UiHandler(&CUiTalent::OnScroll, this));
+    if (m_pClose) m_pClose->m_OnLClick.Remove(ui::UiHandler(&CUiTalent::OnClose, this));
+    for (ui::EvUiWidget* tab : m_apTabs)
+      if (tab) tab->m_OnLClick.Remove(ui::UiHandler(&CUiTalent::OnTab, this));
+  }
   Drop(m_pFrame, alive);
   Drop(m_pHeadIcon, alive);
   Drop(m_apTabs[0], alive);

@@ -24,6 +24,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
+#include "ui/evui_widgetcontainer.h"
 #include "ui/ui_events.h"
 #include "ui/ui_main.h"
 #include "ui/ui_talent.h"
@@ -354,6 +355,32 @@ TEST_F(TalentWindowTest, ToggleAndNewUsersFollowTheirEvents) {
   window->Show();
   window->OnClose(nullptr, nullptr);
   EXPECT_FALSE(window->IsShown());
+}
+
+TEST_F(TalentWindowTest, AWindowGoneLeavesTheLayoutWithoutItsWidgetsOrHandlers) {
+  Talent(185, 1, 1, 0);
+  Talent(186, 1, 1, 1, 185);
+  Build();
+  ui::EvUiWidget* holder = Panel().GetHolder();
+  ASSERT_NE(holder, nullptr);
+  const int children = holder->GetChildren()->GetCount();
+  const int wheels = holder->m_OnMouseWheelList.GetCount();
+  ui::EvUiWidget* close = window->GetTabWidget(0);
+  const int clicks = close->m_OnLClick.GetCount();
+  CUiTalent* second = new CUiTalent();
+  ASSERT_TRUE(second->Init());
+  second->SetCreature(user);
+  EXPECT_EQ(holder->GetChildren()->GetCount(), children + 2 + 2) << "its two buttons and two link pieces";
+  EXPECT_EQ(holder->m_OnMouseWheelList.GetCount(), wheels + 1);
+  delete second;
+  EXPECT_EQ(holder->GetChildren()->GetCount(), children);
+  EXPECT_EQ(holder->m_OnMouseWheelList.GetCount(), wheels);
+  EXPECT_EQ(close->m_OnLClick.GetCount(), clicks);
+  // The wheel still reaches the window that remains.
+  ui::SUiEvent wheel(ui::UIEVENT_MOUSEWHEEL);
+  wheel.Arg1 = static_cast<uintptr_t>(static_cast<intptr_t>(-80));
+  holder->m_OnMouseWheelList.Fire(holder, &wheel);
+  EXPECT_EQ(window->GetCreature(), user);
 }
 
 // ---- bad input ----
