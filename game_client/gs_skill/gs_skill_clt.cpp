@@ -38,6 +38,7 @@
 #include "ui/ui_progress.h"
 #include "ui/ui_skill.h"
 #include "ui/ui_skill_study.h"
+#include "ui/ui_talent.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_events.h"
@@ -494,6 +495,7 @@ CGsSkillClt::~CGsSkillClt() {
   m_pRemoteSender = nullptr;
   delete m_pUiSkill;
   delete m_pUiSkillStudy;
+  delete m_pUiTalent;
   delete m_pCastBar;
   delete m_pOperator;
 }
@@ -573,6 +575,14 @@ void CGsSkillClt::MakeWindows() {
       m_pUiSkill = nullptr;
     }
   }
+  if (!m_pUiTalent) {
+    m_pUiTalent = new CUiTalent();
+    if (!m_pUiTalent->Init()) {
+      if (ev_base::EvLog* log = RootLog()) log->Error("[CGsSkillClt::Init] Init UiTalent Error!\n");
+      delete m_pUiTalent;
+      m_pUiTalent = nullptr;
+    }
+  }
   if (!m_pUiSkillStudy) {
     m_pUiSkillStudy = new CUiSkillStudy();
     if (!m_pUiSkillStudy->Init()) {
@@ -586,6 +596,7 @@ void CGsSkillClt::MakeWindows() {
 void CGsSkillClt::RefreshWindows() {
   if (m_pUiSkill && m_pUiSkill->IsShown()) m_pUiSkill->Refresh();
   if (m_pUiSkillStudy && m_pUiSkillStudy->IsShown()) m_pUiSkillStudy->Refresh();
+  if (m_pUiTalent) m_pUiTalent->Refresh();
 }
 
 void CGsSkillClt::Exit() {
@@ -609,6 +620,7 @@ void CGsSkillClt::Update(int32_t elapsed) {
     }
   }
   if (m_pUiSkill) m_pUiSkill->Update(static_cast<uint32_t>(elapsed));
+  if (m_pUiTalent) m_pUiTalent->Update(static_cast<uint32_t>(elapsed));
   const uint32_t step = static_cast<uint32_t>(elapsed);
   for (CBuffInstance* buff : skills->GetBuffs())
     buff->m_remainTime = buff->m_remainTime > step ? buff->m_remainTime - step : 0;
@@ -748,6 +760,7 @@ void CGsSkillClt::Event_SkillAdded(ev_base::EvMemPacket* packet) {
     }
   }
   if (m_pUiSkillStudy && m_pUiSkillStudy->IsShown()) m_pUiSkillStudy->Refresh();
+  if (m_pUiTalent) m_pUiTalent->Refresh();
   if (g_pEvBase && GetEventBroadcast()) GetEventBroadcast()->BroadcastEvent0(&g_evUserSkillRefresh);
 }
 
@@ -824,6 +837,7 @@ void CGsSkillClt::OnSetUser(void*) {
   GetCastBar()->Hide();
   m_nSkillInUse = 0;
   if (m_pUiSkillStudy) m_pUiSkillStudy->Hide();
+  if (m_pUiTalent) m_pUiTalent->Hide();
 }
 
 void CGsSkillClt::OnBuffAdded(void* owner, void* buffPointer, int32_t, bool) {
@@ -853,6 +867,11 @@ void CGsSkillClt::OnBuffRemoved(void* owner, int32_t buffId) {
 
 void CGsSkillClt::OnCreEnterWorld(void* creature) {
   CGameUser* user = GetUser();
+  if (!user || creature == user) {
+    if (m_pUiSkill && m_pUiSkill->IsShown()) m_pUiSkill->Refresh();
+    if (m_pUiTalent && m_pUiTalent->IsShown()) m_pUiTalent->Refresh();
+    if (m_pUiSkillStudy && m_pUiSkillStudy->IsShown()) m_pUiSkillStudy->Refresh();
+  }
   if (!user) {
     // The server makes the player current before anything enters the world.
     if (ev_base::EvLog* log = RootLog()) log->Info("[CGsSkillClt] a creature entered the world before the player\n");

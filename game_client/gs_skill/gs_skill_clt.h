@@ -21,6 +21,7 @@ class CUiProgress;
 class CPkAreaMgr;
 class CUiSkill;
 class CUiSkillStudy;
+class CUiTalent;
 namespace ev_base {
 class EvMemPacket;
 }
@@ -118,6 +119,7 @@ class CGsSkillClt : public CGsSkill {
   void MakeWindows();
   CUiSkill* GetUiSkill() const { return m_pUiSkill; }
   CUiSkillStudy* GetUiSkillStudy() const { return m_pUiSkillStudy; }
+  CUiTalent* GetUiTalent() const { return m_pUiTalent; }
   // Refreshes the shown windows.
   void RefreshWindows();
 
@@ -168,6 +170,7 @@ class CGsSkillClt : public CGsSkill {
   CUiProgress* m_pCastBar = nullptr;
   CUiSkill* m_pUiSkill = nullptr;
   CUiSkillStudy* m_pUiSkillStudy = nullptr;
+  CUiTalent* m_pUiTalent = nullptr;
   bool m_bConnected = false;
 };
 

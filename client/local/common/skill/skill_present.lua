@@ -6,3 +6,7 @@ AddSkillPresentParam{ ID = 20, graph_PrePose = "waiting", graph_PreEff = "fx_dan
                       graph_HitEff = "eff_point", graph_HitEffLink = "root" }
 AddSkillPresentParam{ ID = 21, graph_PrePose = "waiting", graph_StartPose = "attack", graph_HitEff = "eff_levelup", graph_HitEffLink = "root" }
 AddSkillPresentParam{ ID = 50, Icon = "talent_strike" }
+AddSkillPresentParam{ ID = 51, Icon = "talent_strike" }
+AddSkillPresentParam{ ID = 52, Icon = "talent_guard" }
+AddSkillPresentParam{ ID = 60, Icon = "talent_guard" }
+AddSkillPresentParam{ ID = 61, Icon = "talent_strike" }
