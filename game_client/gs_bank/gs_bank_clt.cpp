@@ -2,6 +2,7 @@
 
 #include "base/core/ev_mem_packet.h"
 #include "client_events.h"
+#include "gs_business/ui_trade.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_bank/bank_events.h"
@@ -63,6 +64,9 @@ void CGsBankClt::ReleaseWidgets() {
   release(m_pExtraFrame);
   release(m_pMoney);
   release(m_pClose);
+  for (ui::EvUiWidget*& w : m_apExtraBag) release(w);
+  for (ui::EvUiWidget** w : {&m_pSaveMoney, &m_pTakeMoney, &m_pMoneyFrame, &m_pMoneyEdit, &m_pMoneyOk, &m_pMoneyCancel})
+    release(*w);
   for (auto& row : m_apSlot)
     for (ui::EvUiWidget*& w : row) release(w);
   for (auto& row : m_apExtraSlot)
@@ -89,9 +93,67 @@ bool CGsBankClt::Init(ev_base::EvIni* ini) {
   for (int r = 0; r < EXTRA_ROWS; ++r)
     for (int c = 0; c < COLUMNS; ++c)
       if (!bind("layWorld.frmBankBag.btnSlot" + std::to_string(r * COLUMNS + c), &m_apExtraSlot[r][c])) return false;
+  if (!UiFindWidget("layWorld.frmBank.btnSaveMoney", &m_pSaveMoney) ||
+      !UiFindWidget("layWorld.frmBank.btnTakeMoney", &m_pTakeMoney) ||
+      !UiFindWidget("layWorld.frmBankMoney", &m_pMoneyFrame) ||
+      !UiFindWidget("layWorld.frmBankMoney.edtMoney", &m_pMoneyEdit) ||
+      !UiFindWidget("layWorld.frmBankMoney.btnOk", &m_pMoneyOk) ||
+      !UiFindWidget("layWorld.frmBankMoney.btnCancel", &m_pMoneyCancel))
+    return false;
+  m_pSaveMoney->m_OnLClick.Add(ui::UiHandler(&CGsBankClt::OnSaveMoneyClick, this));
+  m_pTakeMoney->m_OnLClick.Add(ui::UiHandler(&CGsBankClt::OnTakeMoneyClick, this));
+  m_pMoneyOk->m_OnLClick.Add(ui::UiHandler(&CGsBankClt::OnMoneyOkClick, this));
+  m_pMoneyCancel->m_OnLClick.Add(ui::UiHandler(&CGsBankClt::OnMoneyCancelClick, this));
+  for (int i = 0; i < EXTRA_BAGS; ++i) {
+    if (!UiFindWidget(("layWorld.frmBank.btnExtraBag" + std::to_string(i)).c_str(), &m_apExtraBag[i])) return false;
+    m_apExtraBag[i]->m_OnLClick.Add(ui::UiHandler(&CGsBankClt::OnExtraBagClick, this));
+  }
   m_pFrame->Hide();
   m_pExtraFrame->Hide();
+  m_pMoneyFrame->Hide();
   return true;
+}
+
+bool CGsBankClt::ChooseExtraBag(int index) {
+  CItemBank* bank = Bank();
+  if (!bank || index < 0 || index >= EXTRA_BAGS || index + 1 >= bank->GetBagCount()) {
+    if (m_pExtraFrame) m_pExtraFrame->Hide();
+    return false;
+  }
+  m_nShownExtraBag = index;
+  Refresh();
+  if (m_pExtraFrame) m_pExtraFrame->Show();
+  return true;
+}
+
+bool CGsBankClt::IsExtraBagShown() const { return m_pExtraFrame && m_pExtraFrame->getVisible(); }
+
+void CGsBankClt::OpenMoneyDialog(bool deposit) {
+  m_bMoneyDeposit = deposit;
+  if (m_pMoneyEdit) m_pMoneyEdit->SetTextString(std::string());
+  if (m_pMoneyFrame) m_pMoneyFrame->ShowAndFocus();
+}
+
+bool CGsBankClt::IsMoneyDialogShown() const { return m_pMoneyFrame && m_pMoneyFrame->getVisible(); }
+
+void CGsBankClt::OnSaveMoneyClick(ui::EvUiWidget*, ui::SUiEvent*) { OpenMoneyDialog(true); }
+
+void CGsBankClt::OnTakeMoneyClick(ui::EvUiWidget*, ui::SUiEvent*) { OpenMoneyDialog(false); }
+
+void CGsBankClt::OnExtraBagClick(ui::EvUiWidget* sender, ui::SUiEvent*) {
+  for (int i = 0; i < EXTRA_BAGS; ++i)
+    if (sender && m_apExtraBag[i] == sender) ChooseExtraBag(i);
+}
+
+void CGsBankClt::OnMoneyOkClick(ui::EvUiWidget*, ui::SUiEvent*) {
+  uint32_t amount = 0;
+  if (!m_pMoneyEdit || !ParseMoneyText(m_pMoneyEdit->getText(), &amount) || !RequestMoney(m_bMoneyDeposit, amount))
+    return;
+  if (m_pMoneyFrame) m_pMoneyFrame->Hide();
+}
+
+void CGsBankClt::OnMoneyCancelClick(ui::EvUiWidget*, ui::SUiEvent*) {
+  if (m_pMoneyFrame) m_pMoneyFrame->Hide();
 }
 
 void CGsBankClt::Exit() { Hide(); }
@@ -130,6 +192,7 @@ void CGsBankClt::Show() {
 void CGsBankClt::Hide() {
   if (m_pFrame) m_pFrame->Hide();
   if (m_pExtraFrame) m_pExtraFrame->Hide();
+  if (m_pMoneyFrame) m_pMoneyFrame->Hide();
 }
 
 void CGsBankClt::Refresh() {

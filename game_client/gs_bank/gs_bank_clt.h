@@ -2,7 +2,10 @@
 // window "layWorld.frmBank" (its 4 x 6 grid and money) and the extra-bag
 // window "layWorld.frmBankBag" (2 x 6), the handlers of the server's
 // warehouse events, which keep the local player's warehouse, and the two
-// requests with the checks the client makes before it sends them.
+// requests with the checks the client makes before it sends them. The
+// warehouse's "btnSaveMoney" and "btnTakeMoney" open the money dialog
+// "layWorld.frmBankMoney" (the amount typed in "edtMoney", "btnOk" sends
+// it); "btnExtraBag0".. choose the extra bag the extra-bag window shows.
 //
 // Failure rule: an item record that does not read or names a slot the
 // warehouse lacks changes nothing; a refused request shows its notice in
@@ -29,7 +32,8 @@ class CGsBankClt : public CGsBank, public ui::IUiEventReceiver {
   EV_OBJECT_DECLARE(CGsBankClt)
 
  public:
-  enum { ROWS = 4, COLUMNS = 6, EXTRA_ROWS = 2, CONTAINER_BAGS = 0, CONTAINER_BANK = 1, MONEY_LIMIT = 1999999999 };
+  enum { ROWS = 4, COLUMNS = 6, EXTRA_ROWS = 2, EXTRA_BAGS = 2, CONTAINER_BAGS = 0, CONTAINER_BANK = 1,
+         MONEY_LIMIT = 1999999999 };
 
   CGsBankClt();
   ~CGsBankClt() override;
@@ -47,6 +51,16 @@ class CGsBankClt : public CGsBank, public ui::IUiEventReceiver {
   ui::EvUiWidget* GetSlotButton(int row, int column) const;
   ui::EvUiWidget* GetExtraSlotButton(int row, int column) const;
   void SetShownExtraBag(int index) { m_nShownExtraBag = index; }
+  int GetShownExtraBag() const { return m_nShownExtraBag; }
+  // Shows the extra bag of the index (warehouse bag index + 1) in the
+  // extra-bag window; false (the window hidden) when the warehouse lacks it.
+  bool ChooseExtraBag(int index);
+  bool IsExtraBagShown() const;
+  // The money dialog for a deposit (true) or a withdrawal.
+  void OpenMoneyDialog(bool deposit);
+  bool IsMoneyDialogShown() const;
+  bool IsMoneyDialogDeposit() const { return m_bMoneyDeposit; }
+  ui::EvUiWidget* GetMoneyEdit() const { return m_pMoneyEdit; }
   bool IsShown() const;
   void Show();
   void Hide();
@@ -71,6 +85,15 @@ class CGsBankClt : public CGsBank, public ui::IUiEventReceiver {
   void OnSlotDragIn(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnSlotRClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnCloseClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnSaveMoneyClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnTakeMoneyClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnExtraBagClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  // Sends the typed amount; the dialog stays open when nothing was sent.
+  void OnMoneyOkClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  void OnMoneyCancelClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  ui::EvUiWidget* GetExtraBagButton(int index) const {
+    return index >= 0 && index < EXTRA_BAGS ? m_apExtraBag[index] : nullptr;
+  }
 
   CNetSysEventClient m_Sender;
 
@@ -85,6 +108,14 @@ class CGsBankClt : public CGsBank, public ui::IUiEventReceiver {
   ui::EvUiWidget* m_pClose;
   ui::EvUiWidget* m_apSlot[ROWS][COLUMNS];
   ui::EvUiWidget* m_apExtraSlot[EXTRA_ROWS][COLUMNS];
+  ui::EvUiWidget* m_apExtraBag[EXTRA_BAGS] = {};
+  ui::EvUiWidget* m_pSaveMoney = nullptr;
+  ui::EvUiWidget* m_pTakeMoney = nullptr;
+  ui::EvUiWidget* m_pMoneyFrame = nullptr;
+  ui::EvUiWidget* m_pMoneyEdit = nullptr;
+  ui::EvUiWidget* m_pMoneyOk = nullptr;
+  ui::EvUiWidget* m_pMoneyCancel = nullptr;
+  bool m_bMoneyDeposit = true;
   int m_nShownExtraBag;
 };
 

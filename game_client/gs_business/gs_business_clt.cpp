@@ -22,6 +22,10 @@ const EvClassHandlerEntry kBusinessHandlers[] = {
     {&g_evS2COpenNpcShop, EV_HANDLER(&CGameSystemBusinessClt::Event_OpenNpcShop)},
     {&g_evS2COpenNpcLimitShop, EV_HANDLER(&CGameSystemBusinessClt::Event_OpenNpcLimitShop)},
     {&g_evS2COpenSaleUi, EV_HANDLER(&CGameSystemBusinessClt::Event_OpenSaleUi)},
+    {&g_evS2CPointShopOpen, EV_HANDLER(&CGameSystemBusinessClt::Event_PointShopOpen)},
+    {&g_evS2CPointShopGetPoint, EV_HANDLER(&CGameSystemBusinessClt::Event_PointShopGetPoint)},
+    {&g_evPShopOpenRep, EV_HANDLER(&CGameSystemBusinessClt::Event_PShopOpenRep)},
+    {&g_evPShopSyncInfo, EV_HANDLER(&CGameSystemBusinessClt::Event_PShopSyncInfo)},
     {&g_evS2CRequestTrade, EV_HANDLER(&CGameSystemBusinessClt::Event_RequestTrade)},
     {&g_evS2CBeginTrade, EV_HANDLER(&CGameSystemBusinessClt::Event_BeginTrade)},
     {&g_evS2CChangeTradeMoney, EV_HANDLER(&CGameSystemBusinessClt::Event_ChangeTradeMoney)},
@@ -203,8 +207,16 @@ void CUiNpcShop::OnCloseClick(ui::EvUiWidget*, ui::SUiEvent*) { Close(); }
 // ---- the system ----
 
 CGameSystemBusinessClt::CGameSystemBusinessClt()
-    : m_Sender(this), m_pUiNpcShop(nullptr), m_pUiPointShop(nullptr), m_trade(this), m_bSubscribed(false) {
+    : m_Sender(this),
+      m_pUiNpcShop(nullptr),
+      m_pUiPointShop(nullptr),
+      m_pUiTrade(nullptr),
+      m_trade(this),
+      m_bSubscribed(false) {
   m_pRemoteSender = &m_Sender;
+  m_trade.SetChangedCallback([this] {
+    if (m_pUiTrade) m_pUiTrade->Refresh();
+  });
 }
 
 CGameSystemBusinessClt::~CGameSystemBusinessClt() {
@@ -214,6 +226,9 @@ CGameSystemBusinessClt::~CGameSystemBusinessClt() {
   m_pUiNpcShop = nullptr;
   delete m_pUiPointShop;
   m_pUiPointShop = nullptr;
+  m_trade.SetChangedCallback(nullptr);
+  delete m_pUiTrade;
+  m_pUiTrade = nullptr;
 }
 
 bool CGameSystemBusinessClt::Init(ev_base::EvIni* ini) {
@@ -224,6 +239,9 @@ bool CGameSystemBusinessClt::Init(ev_base::EvIni* ini) {
   delete m_pUiPointShop;
   m_pUiPointShop = new CUiPointShop();
   if (!m_pUiPointShop->Init()) return false;
+  delete m_pUiTrade;
+  m_pUiTrade = new CUiTrade(&m_trade);
+  if (!m_pUiTrade->Init()) return false;
   if (!m_bSubscribed) {
     if (ev_base::EvEventBroadcast* events = GetEventBroadcast()) {
       events->Subscribe(&g_evCevItemRClicked, this, EV_HANDLER(&CGameSystemBusinessClt::OnItemRClicked));
@@ -281,6 +299,103 @@ void CGameSystemBusinessClt::OnItemRClicked(void* item, void* handled) {
   Sell(static_cast<CItemInstance*>(item));
   // In sell mode a right click sells or does nothing; it never uses the item.
   if (handled) *static_cast<uint8_t*>(handled) = 1;
+}
+
+// ---- the point shop ----
+
+namespace {
+// More goods than any shop lists: a count above it is a lie, not a list.
+const uint32_t kMaxPointGoods = 4096;
+}  // namespace
+
+bool CGameSystemBusinessClt::OpenPointShop() { return ProcessRemoteEvent0(0, &g_evC2SPointShopQueryOpen); }
+
+void CGameSystemBusinessClt::Event_PointShopOpen() {
+  if (m_pointShops.empty()) m_pointShops.emplace_back(0);
+  m_pointShops[0].SetSwitch(true);
+  if (m_pUiPointShop) m_pUiPointShop->Open();
+  ProcessRemoteEvent3(0, &g_evPShopOpenReq, EvArg('d', 0u), EvArg('d', static_cast<uint32_t>(m_pointShops[0].index)),
+                      EvArg('d', 0u));
+  ProcessRemoteEvent0(0, &g_evC2SPointShopQueryPoint);
+}
+
+void CGameSystemBusinessClt::Event_PointShopGetPoint(int32_t points, int32_t boundPoints) {
+  if (m_pUiPointShop) m_pUiPointShop->SetPoints(points, boundPoints);
+}
+
+bool CGameSystemBusinessClt::ReadPointGoods(ev_base::EvMemPacket* packet, uint32_t count,
+                                            std::vector<SPointGoods>& out) {
+  out.clear();
+  ev_base::EvLog* log = RootLog();
+  if (!packet || count > kMaxPointGoods) {
+    if (log) log->Error("business: point goods list of %u refused\n", count);
+    return false;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    SPointGoods goods;
+    goods.Serialize(*packet);
+    if (packet->IsError()) break;
+    out.push_back(goods);
+  }
+  if (packet->IsError() || packet->GetBytePosition() != packet->GetByteLimit()) {
+    if (log) log->Error("business: point goods list of %u does not read\n", count);
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+void CGameSystemBusinessClt::Event_PShopOpenRep(uint32_t, uint32_t shopIndex, uint32_t count,
+                                                ev_base::EvMemPacket* packet) {
+  if (packet) packet->BeginRead();
+  std::vector<SPointGoods> goods;
+  ReadPointGoods(packet, count, goods);
+  if (m_pointShops.empty()) m_pointShops.emplace_back(static_cast<int32_t>(shopIndex));
+  m_pointShops[0].index = static_cast<int32_t>(shopIndex);
+  m_pointShops[0].goods.clear();
+  for (const SPointGoods& g : goods) m_pointShops[0].goods.push_back(g.index);
+  m_pointGoods = goods;
+  SortBySortTag();
+  m_hotPointGoods.clear();
+  for (const SPointGoods& g : m_pointGoods)
+    if (g.IsHot()) m_hotPointGoods.push_back(g);
+  SortByHotRate();
+  if (m_pUiPointShop) m_pUiPointShop->SetGoods(m_pointGoods);
+}
+
+void CGameSystemBusinessClt::Event_PShopSyncInfo(float discount, ev_base::EvMemPacket* packet) {
+  uint32_t count = 0;
+  if (packet) {
+    packet->BeginRead();
+    packet->SerializeValue(count);
+  }
+  std::vector<SPointGoods> changed;
+  if (!packet || packet->IsError() || !ReadPointGoods(packet, count, changed)) return;
+  if (!m_pointShops.empty()) SetPointShopAgio(discount, 0);
+  ev_base::EvEventBroadcast* events = GetEventBroadcast();
+  for (const SPointGoods& goods : changed) {
+    bool known = false;
+    for (SPointGoods& listed : m_pointGoods)
+      if (listed.index == goods.index) listed = goods, known = true;
+    if (!known) {
+      if (ev_base::EvLog* log = RootLog()) log->Info("business: unknown point goods %d\n", goods.index);
+      continue;
+    }
+    if (m_pUiPointShop) m_pUiPointShop->UpdateGoods(goods);
+    if (events)
+      events->BroadcastEvent4(&g_evPShopGoodsUpt, EvArg('d', static_cast<uint32_t>(goods.index)),
+                              EvArg('b', goods.onListing ? 1 : 0), EvArg('d', static_cast<uint32_t>(goods.currentCount)),
+                              EvArg('d', static_cast<uint32_t>(goods.saleCount)));
+  }
+}
+
+bool CGameSystemBusinessClt::GetPointGoods(int32_t index, SPointGoods* out) {
+  for (const SPointGoods& goods : m_pointGoods)
+    if (goods.index == index) {
+      if (out) *out = goods;
+      return true;
+    }
+  return false;
 }
 
 CGameSystemBusinessClt* FindGsBusinessClt() {

@@ -5,6 +5,15 @@
 // sell mode a right click on a bag item ("cev_item_r_clicked") offers it with
 // "c2s_sale_items". The window shows the goods of the NPC's shop at the
 // shop's prices.
+// The point shop: OpenPointShop asks whether it is open
+// ("c2s_point_shop_query_open"); "s2c_point_shop_open" opens the window and
+// asks for the goods ("Ev_PShop_Open_Req": NPC object id or 0, shop index,
+// goods type or 0) and the points ("c2s_point_shop_query_point"). The goods
+// come in "Ev_PShop_Open_Rep" (NPC, shop index, count, the goods' short
+// forms), the points in "s2c_point_shop_get_point" (points, bound points),
+// later changes of goods and the shop's discount in "EV_pShop_Sync_Info"
+// (discount, u32 count and the goods), each change told locally with
+// "Ev_PShop_Goods_Upt" (goods index, on listing, current count, sale count).
 //
 // Failure rule: an unknown NPC table id, goods whose template is unknown or a
 // request while no shop is open change nothing but one info line; the
@@ -16,6 +25,7 @@
 
 #include "gs_business/trade_clt.h"
 #include "gs_business/ui_point_shop.h"
+#include "gs_business/ui_trade.h"
 #include "net_notify.h"
 #include "shared/gs_business/business_rule.h"
 #include "shared/gs_business/gs_business.h"
@@ -111,11 +121,21 @@ class CGameSystemBusinessClt : public CGameSystemBusiness {
 
   // Offers a bag item to the open shop; false when nothing was sent.
   bool Sell(CItemInstance* item);
+  // Asks the server whether the point shop is open (it opens on the answer).
+  bool OpenPointShop();
+  bool GetPointGoods(int32_t index, SPointGoods* out) override;
+  // Reads a list of point goods: false (the list left empty, a line) when
+  // the count does not match the records or one does not read.
+  static bool ReadPointGoods(ev_base::EvMemPacket* packet, uint32_t count, std::vector<SPointGoods>& out);
 
   // ---- the server's notifications ----
   void Event_OpenNpcShop(uint32_t npcTableId, uint32_t npcObjectId, ev_base::EvMemPacket* limited);
   void Event_OpenNpcLimitShop(uint32_t npcTableId, uint32_t npcObjectId, ev_base::EvMemPacket* limited);
   void Event_OpenSaleUi(uint32_t npcTableId, uint32_t npcObjectId);
+  void Event_PointShopOpen();
+  void Event_PointShopGetPoint(int32_t points, int32_t boundPoints);
+  void Event_PShopOpenRep(uint32_t npcObjectId, uint32_t shopIndex, uint32_t count, ev_base::EvMemPacket* goods);
+  void Event_PShopSyncInfo(float discount, ev_base::EvMemPacket* goods);
   void Event_RequestTrade(uint32_t from) { m_trade.OnRequest(from); }
   void Event_BeginTrade(uint32_t partner) { m_trade.OnBegin(partner); }
   void Event_ChangeTradeMoney(uint32_t amount) { m_trade.OnOtherMoney(amount); }
@@ -135,6 +155,7 @@ class CGameSystemBusinessClt : public CGameSystemBusiness {
 
   CUiNpcShop* GetUiNpcShop() const { return m_pUiNpcShop; }
   CUiPointShop* GetUiPointShop() const { return m_pUiPointShop; }
+  CUiTrade* GetUiTrade() const { return m_pUiTrade; }
   CPlayerTradeClt& GetTrade() { return m_trade; }
 
   CNetSysEventClient m_Sender;
@@ -144,6 +165,7 @@ class CGameSystemBusinessClt : public CGameSystemBusiness {
 
   CUiNpcShop* m_pUiNpcShop;
   CUiPointShop* m_pUiPointShop;
+  CUiTrade* m_pUiTrade;
   CBusinessRuleClt m_rule;
   CPlayerTradeClt m_trade;
   bool m_bSubscribed;

@@ -1,5 +1,7 @@
 #include "gs_business/trade_clt.h"
 
+#include <algorithm>
+
 #include "base/core/ev_mem_packet.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_loginsession/game_stage_game.h"
@@ -18,6 +20,7 @@ bool CPlayerTradeClt::RequestTrade(uint32_t objectId) {
   if (!m_pSender->ProcessRemoteEvent1(0, &g_evC2SRequestTrade, EvArg('d', objectId))) return false;
   m_state = ASKING;
   m_partner = objectId;
+  Changed();
   return true;
 }
 
@@ -30,6 +33,7 @@ bool CPlayerTradeClt::Refuse() {
   if (m_state != ASKED) return false;
   const uint32_t from = m_partner;
   Reset(IDLE);
+  Changed();
   return m_pSender->ProcessRemoteEvent1(0, &g_evC2SRefuseRequestTrade, EvArg('d', from));
 }
 
@@ -37,6 +41,7 @@ bool CPlayerTradeClt::ChangeMoney(uint32_t amount) {
   if (m_state != TRADING || m_bSelfLocked || !CBusinessRule::HasMoney(GetUser(), amount)) return false;
   if (!m_pSender->ProcessRemoteEvent1(0, &g_evC2SChangeTradeMoney, EvArg('d', amount))) return false;
   m_ownMoney = amount;
+  Changed();
   return true;
 }
 
@@ -50,12 +55,21 @@ bool CPlayerTradeClt::AddItem(uint32_t serial) {
   CItemContainer* bags = user ? user->GetBag() : nullptr;
   CItemInstance* item = bags ? bags->GetItemBySerial(serial) : nullptr;
   if (m_state != TRADING || m_bSelfLocked || !item || !bags->CanTradeItem(item)) return false;
-  return m_pSender->ProcessRemoteEvent1(0, &g_evC2SAddTradeItem, EvArg('d', serial));
+  if (m_ownItems.size() >= MAX_ITEMS || std::find(m_ownItems.begin(), m_ownItems.end(), serial) != m_ownItems.end())
+    return false;
+  if (!m_pSender->ProcessRemoteEvent1(0, &g_evC2SAddTradeItem, EvArg('d', serial))) return false;
+  m_ownItems.push_back(serial);
+  Changed();
+  return true;
 }
 
 bool CPlayerTradeClt::DeleteItem(uint32_t serial) {
-  if (m_state != TRADING || m_bSelfLocked) return false;
-  return m_pSender->ProcessRemoteEvent1(0, &g_evC2SDelTradeItem, EvArg('d', serial));
+  auto it = std::find(m_ownItems.begin(), m_ownItems.end(), serial);
+  if (m_state != TRADING || m_bSelfLocked || it == m_ownItems.end()) return false;
+  if (!m_pSender->ProcessRemoteEvent1(0, &g_evC2SDelTradeItem, EvArg('d', serial))) return false;
+  m_ownItems.erase(it);
+  Changed();
+  return true;
 }
 
 bool CPlayerTradeClt::Lock() {
@@ -77,11 +91,13 @@ void CPlayerTradeClt::OnRequest(uint32_t from) {
   if (m_state != IDLE) return;
   m_state = ASKED;
   m_partner = from;
+  Changed();
 }
 
 void CPlayerTradeClt::OnBegin(uint32_t partner) {
   Reset(TRADING);
   m_partner = partner;
+  Changed();
 }
 
 void CPlayerTradeClt::OnAddItem(ev_base::EvMemPacket* record) {
@@ -93,6 +109,7 @@ void CPlayerTradeClt::OnAddItem(ev_base::EvMemPacket* record) {
   CItemInstance*& slot = m_otherItems[item->m_Serial];
   if (slot) CGsItem::DeleteItem(slot);
   slot = item;
+  Changed();
 }
 
 void CPlayerTradeClt::OnDeleteItem(uint32_t serial) {
@@ -100,21 +117,25 @@ void CPlayerTradeClt::OnDeleteItem(uint32_t serial) {
   if (it == m_otherItems.end()) return;
   CGsItem::DeleteItem(it->second);
   m_otherItems.erase(it);
+  Changed();
 }
 
 void CPlayerTradeClt::OnLock(bool self, bool locked) {
   if (m_state != TRADING) return;
   (self ? m_bSelfLocked : m_bOtherLocked) = locked;
+  Changed();
 }
 
 void CPlayerTradeClt::OnFinish() {
   if (m_state == TRADING) ++m_finished;
   Reset(IDLE);
+  Changed();
 }
 
 void CPlayerTradeClt::Reset(State state) {
   for (auto& entry : m_otherItems) CGsItem::DeleteItem(entry.second);
   m_otherItems.clear();
+  m_ownItems.clear();
   m_state = state;
   m_partner = 0;
   m_bSelfLocked = m_bOtherLocked = false;

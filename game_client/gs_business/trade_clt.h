@@ -1,9 +1,11 @@
 // Player trade on the client: the states of one face-to-face trade as the
 // server's notifications drive them (idle; asked by another player; asking;
 // trading, each side locked or not; then finished or cancelled back to
-// idle), the other side's offer (money, points and the items it shows), and
-// the requests, each checked first: the two players within 200 units before
-// a request, the money offered covered by the player's unbound money.
+// idle), the own offer (the money and the serials of the items put up,
+// at most MAX_ITEMS), the other side's offer (money, points and the items it
+// shows), and the requests, each checked first: the two players within 200
+// units before a request, the money offered covered by the player's unbound
+// money, an offered item in the bags, tradable and not offered yet.
 //
 // Failure rule: a request the rules refuse, or one that does not fit the
 // state, sends nothing and answers false; an offered item whose record does
@@ -11,7 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <vector>
 
 namespace ev_base {
 class EvMemPacket;
@@ -22,6 +26,7 @@ class CItemInstance;
 class CPlayerTradeClt {
  public:
   enum State { IDLE, ASKED, ASKING, TRADING };
+  enum { MAX_ITEMS = 6 };
 
   explicit CPlayerTradeClt(CGameSystemImp* sender) : m_pSender(sender) {}
   ~CPlayerTradeClt() { Reset(IDLE); }
@@ -36,6 +41,9 @@ class CPlayerTradeClt {
   uint32_t GetOtherPoints() const { return m_otherPoints; }
   uint32_t GetOwnMoney() const { return m_ownMoney; }
   const std::map<uint32_t, CItemInstance*>& GetOtherItems() const { return m_otherItems; }
+  const std::vector<uint32_t>& GetOwnItems() const { return m_ownItems; }
+  // Called after every change of the state or the offers (the window).
+  void SetChangedCallback(std::function<void()> changed) { m_changed = std::move(changed); }
   int GetFinishedCount() const { return m_finished; }
 
   // ---- requests ----
@@ -53,16 +61,28 @@ class CPlayerTradeClt {
   // ---- the server's notifications ----
   void OnRequest(uint32_t from);
   void OnBegin(uint32_t partner);
-  void OnOtherMoney(uint32_t amount) { m_otherMoney = amount; }
-  void OnOtherPoints(uint32_t points) { m_otherPoints = points; }
+  void OnOtherMoney(uint32_t amount) {
+    m_otherMoney = amount;
+    Changed();
+  }
+  void OnOtherPoints(uint32_t points) {
+    m_otherPoints = points;
+    Changed();
+  }
   void OnAddItem(ev_base::EvMemPacket* record);
   void OnDeleteItem(uint32_t serial);
   void OnLock(bool self, bool locked);
-  void OnCancel() { Reset(IDLE); }
+  void OnCancel() {
+    Reset(IDLE);
+    Changed();
+  }
   void OnFinish();
 
  private:
   void Reset(State state);
+  void Changed() {
+    if (m_changed) m_changed();
+  }
 
   CGameSystemImp* m_pSender;
   State m_state = IDLE;
@@ -73,5 +93,7 @@ class CPlayerTradeClt {
   uint32_t m_otherMoney = 0;
   uint32_t m_otherPoints = 0;
   std::map<uint32_t, CItemInstance*> m_otherItems;  // owned, by serial
+  std::vector<uint32_t> m_ownItems;                   // serials, in the order offered
+  std::function<void()> m_changed;
   int m_finished = 0;
 };

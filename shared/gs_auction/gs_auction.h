@@ -16,6 +16,7 @@
 #include "shared/misc/interactive.h"
 
 namespace ev_base {
+class EvDict;
 class EvMemPacket;
 }
 class CItemInstance;
@@ -28,6 +29,11 @@ struct SAuctionItem {
   explicit SAuctionItem(CItemInstance* item);
   void Release();
   bool Serialize(ev_base::EvMemPacket* packet);
+  // The stored record; the full form carries the operation id, the update
+  // form leaves it out. False without an item.
+  bool Save(ev_base::EvDict& record, bool full) const;
+  // False when "instance" is missing or empty or gives no item.
+  bool Load(const ev_base::EvDict& record);
 
   uint64_t id = 0;
   CItemInstance* item = nullptr;
@@ -51,6 +57,10 @@ struct SAuctionStorageItem {
   enum { TYPE_NONE = 0, TYPE_ITEM = 1, TYPE_MONEY = 2 };
   void Release();
   bool Serialize(ev_base::EvMemPacket* packet);
+  // The stored record: false for type 0 or an item that does not write.
+  bool Save(ev_base::EvDict& record) const;
+  // False for type 0 and for an item entry without a readable "instance".
+  bool Load(const ev_base::EvDict& record);
 
   uint64_t id = 0;
   uint64_t roleId = 0;

@@ -6,6 +6,7 @@
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_mem_packet.h"
+#include "base/data/ev_dict.h"
 #include "shared/gs_business/business_rule.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_item/gs_item.h"
@@ -91,7 +92,130 @@ bool RemoveById(std::vector<T>& list, uint64_t id) {
   return false;
 }
 
+void SetInt(ev_base::EvDict& d, const char* key, int32_t value) {
+  ev_base::EvDictValue* v = d.GetOrAdd(key);
+  v->Clear();
+  v->m_iType = ev_base::EVDICT_INT;
+  v->m_data.i = value;
+}
+
+void SetInt64(ev_base::EvDict& d, const char* key, uint64_t value) {
+  ev_base::EvDictValue* v = d.GetOrAdd(key);
+  v->Clear();
+  v->m_iType = ev_base::EVDICT_INT64;
+  v->m_data.i64 = static_cast<int64_t>(value);
+}
+
+uint64_t GetInt64(const ev_base::EvDict& d, const char* key) {
+  const ev_base::EvDictValue* v = d.Find(key);
+  if (!v) return 0;
+  if (v->m_iType == ev_base::EVDICT_INT64) return static_cast<uint64_t>(v->m_data.i64);
+  return static_cast<uint64_t>(static_cast<uint32_t>(d.GetInt(key, 0)));
+}
+
+// The saved form of a written packet as the binary value of the key.
+bool StorePacket(ev_base::EvDict& d, const char* key, const ev_base::EvMemPacket& p) {
+  std::vector<uint8_t> saved(static_cast<size_t>(p.GetSaveSize()));
+  int size = static_cast<int>(saved.size());
+  if (p.IsError() || !p.SaveToBuffer(saved.data(), &size)) return false;
+  ev_base::EvDictValue* v = d.GetOrAdd(key);
+  v->Clear();
+  v->SetBufferBytes(saved.data(), size);
+  return true;
+}
+
+bool StoreItem(ev_base::EvDict& d, CItemInstance* item) {
+  if (!item) return false;
+  ev_base::EvMemPacket p;
+  p.BeginWrite();
+  return item->SerializeDatabase(p) && StorePacket(d, "instance", p);
+}
+
+// The item of the record's "instance"; null when missing, empty or unread.
+CItemInstance* LoadItem(const ev_base::EvDict& d) {
+  const ev_base::EvDictValue* v = d.Find("instance");
+  const void* data = nullptr;
+  int size = 0;
+  CGsItem* system = ItemSystem();
+  if (!v || !v->GetBuffer(&data, &size) || size <= 0 || !system) return nullptr;
+  ev_base::EvMemPacket p(data, size);
+  if (p.IsError()) return nullptr;
+  return system->CreateItemFromDatabasePacket(&p);
+}
+
 }  // namespace
+
+// ---- stored records ----
+
+bool SAuctionItem::Save(ev_base::EvDict& record, bool full) const {
+  if (!item) return false;
+  SetInt64(record, "ownerid", ownerId);
+  SetInt64(record, "owneraccountid", ownerAccountId);
+  record.GetOrAdd("ownername")->AllocString(ownerName.c_str());
+  SetInt64(record, "buyerid", buyerId);
+  SetInt64(record, "buyeraccountid", buyerAccountId);
+  record.GetOrAdd("buyername")->AllocString(buyerName.c_str());
+  SetInt(record, "saleType", saleType);
+  SetInt(record, "baseprice", basePrice);
+  SetInt(record, "uniqueprice", uniquePrice);
+  SetInt(record, "bidprice", bidPrice);
+  SetInt(record, "passtime", passTime);
+  SetInt(record, "duration", duration);
+  if (full) SetInt(record, "opid", operationId);
+  return StoreItem(record, item);
+}
+
+bool SAuctionItem::Load(const ev_base::EvDict& record) {
+  CItemInstance* loaded = LoadItem(record);
+  if (!loaded) return false;
+  id = GetInt64(record, "auctionitemid");
+  ownerId = GetInt64(record, "ownerid");
+  ownerAccountId = GetInt64(record, "owneraccountid");
+  ownerName = record.GetString("ownername", "");
+  buyerId = GetInt64(record, "buyerid");
+  buyerAccountId = GetInt64(record, "buyeraccountid");
+  buyerName = record.GetString("buyername", "");
+  saleType = static_cast<uint8_t>(record.GetInt("saleType", 0));
+  basePrice = record.GetInt("baseprice", 0);
+  uniquePrice = record.GetInt("uniqueprice", 0);
+  bidPrice = record.GetInt("bidprice", 0);
+  passTime = record.GetInt("passtime", 0);
+  duration = record.GetInt("duration", 0);
+  operationId = record.GetInt("opid", 0);
+  item = loaded;
+  return true;
+}
+
+bool SAuctionStorageItem::Save(ev_base::EvDict& record) const {
+  if (type == TYPE_NONE) return false;
+  SetInt64(record, "dbid", roleId);
+  record.GetOrAdd("strdesc")->AllocString(description.c_str());
+  SetInt(record, "limittime", static_cast<int32_t>(limitTime));
+  SetInt(record, "bytetype", type);
+  SetInt(record, "bytereason", reason);
+  SetInt(record, "money", money);
+  if (type == TYPE_ITEM) return StoreItem(record, item);
+  ev_base::EvMemPacket empty;
+  empty.BeginWrite();
+  empty.WriteString("");
+  return StorePacket(record, "instance", empty);
+}
+
+bool SAuctionStorageItem::Load(const ev_base::EvDict& record) {
+  const int32_t stored = record.GetInt("bytetype", 0);
+  if (stored != TYPE_ITEM && stored != TYPE_MONEY) return false;
+  CItemInstance* loaded = stored == TYPE_ITEM ? LoadItem(record) : nullptr;
+  if (stored == TYPE_ITEM && !loaded) return false;
+  id = GetInt64(record, "storageitemid");
+  roleId = GetInt64(record, "dbid");
+  description = record.GetString("strdesc", "");
+  limitTime = static_cast<uint32_t>(record.GetInt("limittime", 0));
+  type = static_cast<uint8_t>(stored);
+  reason = static_cast<uint8_t>(record.GetInt("bytereason", 0));
+  money = record.GetInt("money", 0);
+  item = loaded;
+  return true;
+}
 
 // ---- records ----
 

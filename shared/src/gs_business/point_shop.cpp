@@ -29,7 +29,7 @@ uint32_t g_refillSteps = 0;
 void SetInt(ev_base::EvDict& d, const char* key, int32_t value) {
   ev_base::EvDictValue* v = d.GetOrAdd(key);
   v->Clear();
-  v->m_iType = 3;
+  v->m_iType = ev_base::EVDICT_INT;
   v->m_data.i = value;
 }
 

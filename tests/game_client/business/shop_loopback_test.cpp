@@ -163,6 +163,18 @@ TEST_F(ShopLoopbackTest, TheShopOpensAClickBuysAndASellModeRightClickSells) {
   shop->OnCloseClick(nullptr, nullptr);
   EXPECT_FALSE(shop->IsVisible());
   EXPECT_FALSE(business->IsSelling());
+
+  // The sale NPC opens the same shop in sell mode ("s2c_open_sale_ui"): a
+  // right click sells at once.
+  business->ProcessRemoteEvent1(0, &g_evC2SInteractive, EvArg('d', LOOPBACK_SALE_NPC_ID));
+  ASSERT_TRUE(Pump([&] { return shop->IsVisible(); })) << All();
+  EXPECT_TRUE(business->IsSelling());
+  EXPECT_EQ(shop->GetNpcObjectId(), static_cast<uint32_t>(LOOPBACK_SALE_NPC_ID));
+  ASSERT_NE(bags->GetItem(0, 0, 3), nullptr);
+  inventory->OnSlotRClick(inventory->GetSlotButton(0, 0, 3), nullptr);
+  ASSERT_TRUE(Pump([&] { return bags->GetItem(0, 0, 3) == nullptr; })) << All();
+  EXPECT_EQ(Received("c2s_sale_items"), 2);
+  EXPECT_EQ(Last("c2s_sale_items")->event.args.at(0).number, LOOPBACK_SALE_NPC_ID);
 }
 
 }  // namespace
@@ -209,9 +221,15 @@ TEST_F(ShopLoopbackTest, TheWarehouseOpensWithItsDataAndADragMovesAnItemIn) {
   bank->ProcessRemoteEvent1(0, &g_evC2SInteractive, EvArg('d', LOOPBACK_BANK_NPC_ID));
   ASSERT_TRUE(Pump([&] { return bank->IsShown(); })) << All();
   EXPECT_EQ(user->m_pBank->GetMoney(), static_cast<uint32_t>(LOOPBACK_BANK_MONEY));
-  ASSERT_EQ(user->m_pBank->GetBagCount(), 1);
+  ASSERT_EQ(user->m_pBank->GetBagCount(), 2) << "the main bag and one extra bag";
   EXPECT_EQ(bank->GetSlotPos(bank->GetSlotButton(3, 5)), SItemPos(0, 3, 5));
-  bank->SetShownExtraBag(0);
+  // The extra-bag choice: the first extra bag exists, the second does not.
+  EXPECT_FALSE(bank->IsExtraBagShown());
+  bank->OnExtraBagClick(bank->GetExtraBagButton(1), nullptr);
+  EXPECT_FALSE(bank->IsExtraBagShown());
+  bank->OnExtraBagClick(bank->GetExtraBagButton(0), nullptr);
+  EXPECT_TRUE(bank->IsExtraBagShown());
+  EXPECT_EQ(bank->GetShownExtraBag(), 0);
   EXPECT_EQ(bank->GetSlotPos(bank->GetExtraSlotButton(1, 2)), SItemPos(1, 1, 2));
   EXPECT_EQ(bank->GetSlotPos(nullptr), SItemPos());
 
@@ -237,6 +255,34 @@ TEST_F(ShopLoopbackTest, TheWarehouseOpensWithItsDataAndADragMovesAnItemIn) {
   EXPECT_FALSE(bank->RequestMoney(true, user->GetMoney(MONEY_KIND_TOTAL) + 1));
   EXPECT_TRUE(bank->RequestMoney(false, 10));
   ASSERT_TRUE(Pump([&] { return Received("cev_update_bank_money") == 1; })) << All();
+  ASSERT_TRUE(Pump([&] { return user->m_pBank->GetMoney() == LOOPBACK_BANK_MONEY - 10; })) << All();
+
+  // The money dialog: text that is not an amount, or more than the
+  // warehouse holds, sends nothing and keeps the dialog; a good amount goes.
+  bank->OnTakeMoneyClick(nullptr, nullptr);
+  ASSERT_TRUE(bank->IsMoneyDialogShown());
+  EXPECT_FALSE(bank->IsMoneyDialogDeposit());
+  const std::string tooMuch = std::to_string(LOOPBACK_BANK_MONEY - 10 + 1);
+  for (const std::string& bad : std::vector<std::string>{"", "12x", "-3", "4990000000", tooMuch}) {
+    bank->GetMoneyEdit()->SetTextString(bad);
+    bank->OnMoneyOkClick(nullptr, nullptr);
+    EXPECT_TRUE(bank->IsMoneyDialogShown()) << bad;
+  }
+  bank->GetMoneyEdit()->SetTextString("990");
+  bank->OnMoneyOkClick(nullptr, nullptr);
+  EXPECT_FALSE(bank->IsMoneyDialogShown());
+  ASSERT_TRUE(Pump([&] { return user->m_pBank->GetMoney() == LOOPBACK_BANK_MONEY - 1000; })) << All();
+  EXPECT_EQ(Received("cev_update_bank_money"), 2);
+  const LoopbackReceived* take = Last("cev_update_bank_money");
+  ASSERT_TRUE(take && take->event.args.size() == 2);
+  EXPECT_EQ(take->event.args[0].number, 0);
+  EXPECT_EQ(take->event.args[1].number, 990);
+  // A deposit opens the same dialog in deposit mode.
+  bank->OnSaveMoneyClick(nullptr, nullptr);
+  EXPECT_TRUE(bank->IsMoneyDialogDeposit());
+  EXPECT_TRUE(bank->GetMoneyEdit()->getText().empty()) << "a fresh dialog";
+  bank->OnMoneyCancelClick(nullptr, nullptr);
+  EXPECT_FALSE(bank->IsMoneyDialogShown());
 }
 
 }  // namespace
@@ -293,6 +339,215 @@ TEST_F(ShopLoopbackTest, ATradeWithThePartnerTheServerPlaysRunsToTheFinish) {
   const LoopbackReceived* money = Last("c2s_change_trade_money");
   ASSERT_TRUE(money && money->event.args.size() == 1);
   EXPECT_EQ(money->event.args[0].number, 400);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShopLoopbackTest, ThePointShopOpensListsItsGoodsAndABuyTakesPoints) {
+  ASSERT_TRUE(StartServer());
+  ASSERT_TRUE(server.GetScenario().Set("items=1"));
+  ASSERT_TRUE(server.GetScenario().Set("shop=1"));
+  clienttest::PutSampleLoginScript("select_role.lua");
+  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+  clienttest::Put("client_game.ini",
+                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
+                  "sync = \"CGameSystemSyncClt\"\nbusiness = \"CGameSystemBusinessCltTest\"\n");
+  CGetGateList::SetClock(&StillClock);
+  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  CGsItemClt* items = FindGsItemClt();
+  CGameSystemBusinessClt* business = FindGsBusinessClt();
+  ASSERT_TRUE(items && business) << All();
+  auto* classes = new CTestResTable<CItemClass>();
+  items->SetItemTable(classes);
+  for (uint16_t id : {1001, 1101, 1102, 2001}) {
+    CItemClass& c = classes->Add(id);
+    c.m_ID = id;
+    c.m_Type = id == 1101 ? 52 : 30;
+    c.m_UseType = 2;
+    c.m_Party = ITEM_PARTY_ANY;
+    c.m_Icon = "icon_" + std::to_string(id);
+  }
+  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
+  server.GetClientData().SetSystemId("item", static_cast<int>(items->GetSystemId()));
+  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
+  server.GetClientData().SetSystemId("business", static_cast<int>(business->GetSystemId()));
+  CreateNetPacket();
+  ASSERT_TRUE(EnterWorld()) << All();
+  CItemContainer* bags = GetUser()->GetBag();
+  ASSERT_TRUE(Pump([&] { return bags->GetItem(0, 0, 2) != nullptr; })) << All();
+
+  // Asking opens the window; the goods and the points follow.
+  CUiPointShop* shop = business->GetUiPointShop();
+  ASSERT_NE(shop, nullptr);
+  EXPECT_FALSE(business->IsPointShopOpen());
+  ASSERT_TRUE(business->OpenPointShop());
+  ASSERT_TRUE(Pump([&] { return shop->IsVisible() && shop->GetGoods().size() == 2 && shop->GetPoints() > 0; }))
+      << All();
+  EXPECT_TRUE(business->IsPointShopOpen());
+  EXPECT_EQ(shop->GetPoints(), LOOPBACK_SHOP_POINTS);
+  const SPointGoods* a = nullptr;
+  int indexA = -1;
+  for (size_t i = 0; i < shop->GetGoods().size(); ++i)
+    if (shop->GetGoods()[i].index == LOOPBACK_POINT_GOODS_A) a = &shop->GetGoods()[i], indexA = static_cast<int>(i);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->salePoints, LOOPBACK_POINT_GOODS_A_PRICE);
+  EXPECT_EQ(a->currentCount, LOOPBACK_POINT_GOODS_A_STOCK);
+  ASSERT_EQ(a->items.size(), 1u);
+  EXPECT_EQ(a->items[0].itemId, 1101);
+  EXPECT_EQ(a->GetDisplayIcon(), "icon_1101") << "no own icon: the first item's";
+  EXPECT_TRUE(shop->GetGoodsButton(1)->getVisible());
+  EXPECT_FALSE(shop->GetGoodsButton(2)->getVisible()) << "only two goods listed";
+  SPointGoods known;
+  EXPECT_TRUE(business->GetPointGoods(LOOPBACK_POINT_GOODS_B, &known));
+  EXPECT_EQ(known.items.at(0).itemId, 2001);
+  EXPECT_FALSE(business->GetPointGoods(4242, &known));
+  EXPECT_EQ(Received("Ev_PShop_Open_Req"), 1);
+  EXPECT_EQ(Received("c2s_point_shop_query_point"), 1);
+
+  // Buying without a choice sends nothing; choosing the fashion goods
+  // previews it, and the buy takes its price and puts the item in the bags.
+  EXPECT_FALSE(shop->Buy());
+  shop->OnGoodsClick(shop->GetGoodsButton(indexA), nullptr);
+  EXPECT_EQ(shop->GetSelected(), indexA);
+  ASSERT_EQ(shop->GetPreviewed().size(), 1u);
+  EXPECT_EQ(shop->GetPreviewed()[0].itemId, 1101);
+  shop->OnBuyClick(shop->GetBuyButton(), nullptr);
+  ASSERT_TRUE(Pump([&] { return bags->GetItem(0, 0, 3) != nullptr; })) << All();
+  EXPECT_EQ(bags->GetItem(0, 0, 3)->m_ItemId, 1101);
+  ASSERT_TRUE(Pump([&] { return shop->GetPoints() == LOOPBACK_SHOP_POINTS - LOOPBACK_POINT_GOODS_A_PRICE; })) << All();
+  ASSERT_TRUE(Pump([&] { return shop->GetGoods()[size_t(indexA)].saleCount == 1; })) << All();
+  EXPECT_EQ(shop->GetGoods()[size_t(indexA)].currentCount, LOOPBACK_POINT_GOODS_A_STOCK - 1);
+  ASSERT_TRUE(business->GetPointGoods(LOOPBACK_POINT_GOODS_A, &known));
+  EXPECT_EQ(known.saleCount, 1);
+  const LoopbackReceived* buy = Last("c2s_buy_items_from_point_shop");
+  ASSERT_TRUE(buy && buy->event.args.size() == 2);
+  EXPECT_EQ(buy->event.args[0].number, LOOPBACK_POINT_GOODS_A);
+  EXPECT_EQ(buy->event.args[1].number, 1);
+
+  // Points short of the price: refused before anything goes out.
+  shop->SetPoints(LOOPBACK_POINT_GOODS_A_PRICE - 1, 0);
+  EXPECT_FALSE(shop->Buy());
+  EXPECT_EQ(Received("c2s_buy_items_from_point_shop"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShopLoopbackTest, TheTradeWindowTakesDraggedItemsAndTheFinishSwapsThem) {
+  ASSERT_TRUE(StartServer());
+  ASSERT_TRUE(server.GetScenario().Set("items=1"));
+  ASSERT_TRUE(server.GetScenario().Set("shop=1"));
+  clienttest::PutSampleLoginScript("select_role.lua");
+  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+  clienttest::Put("client_game.ini",
+                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
+                  "sync = \"CGameSystemSyncClt\"\nbusiness = \"CGameSystemBusinessCltTest\"\n");
+  CGetGateList::SetClock(&StillClock);
+  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  CGsItemClt* items = FindGsItemClt();
+  CGameSystemBusinessClt* business = FindGsBusinessClt();
+  ASSERT_TRUE(items && business) << All();
+  auto* classes = new CTestResTable<CItemClass>();
+  items->SetItemTable(classes);
+  for (uint16_t id : {1001, 1101, 1102, 2001}) {
+    CItemClass& c = classes->Add(id);
+    c.m_ID = id;
+    c.m_Type = id == 2001 ? 30 : 1;
+    c.m_UseType = id == 2001 ? 2 : 1;
+    c.m_bCountable = id == 2001;
+    c.m_MaxCount = id == 2001 ? 20 : 0;
+    c.m_Party = ITEM_PARTY_ANY;
+    c.m_Icon = "icon_" + std::to_string(id);
+    c.m_bCanTrade = true;
+  }
+  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
+  server.GetClientData().SetSystemId("item", static_cast<int>(items->GetSystemId()));
+  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
+  server.GetClientData().SetSystemId("business", static_cast<int>(business->GetSystemId()));
+  CreateNetPacket();
+  ASSERT_TRUE(EnterWorld()) << All();
+  CGameUser* user = GetUser();
+  CItemContainer* bags = user->GetBag();
+  ASSERT_TRUE(Pump([&] { return bags->GetItem(0, 0, 2) != nullptr; })) << All();
+  CGameUser* partner = GetGameWorld()->CreateUser();
+  ASSERT_NE(partner, nullptr);
+  partner->OnEnterWorld();
+  partner->m_position = user->m_position;
+  const uint32_t partnerId = static_cast<uint32_t>(partner->GetObjectId());
+
+  CPlayerTradeClt& trade = business->GetTrade();
+  CUiTrade* window = business->GetUiTrade();
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(window->IsVisible());
+  // A partner out of reach is not asked.
+  partner->m_position.x += 500;
+  EXPECT_FALSE(trade.RequestTrade(partnerId));
+  partner->m_position = user->m_position;
+  ASSERT_TRUE(trade.RequestTrade(partnerId));
+  ASSERT_TRUE(Pump([&] { return trade.GetOtherItems().size() == 1; })) << All();
+  EXPECT_TRUE(window->IsVisible());
+  EXPECT_FALSE(window->GetAgreeButton()->getVisible()) << "only while asked";
+  EXPECT_TRUE(window->GetLockButton()->getVisible());
+  EXPECT_EQ(window->GetOtherMoneyLabel()->getText(), std::to_string(LOOPBACK_TRADE_PARTNER_MONEY));
+  EXPECT_EQ(window->GetOtherButton(0)->getParam1(), static_cast<uint32_t>(LOOPBACK_TRADE_PARTNER_ITEM_SERIAL));
+
+  // The sword dragged from the bags into the own offer goes up.
+  CItemInstance* sword = bags->GetItem(0, 0, 0);
+  ASSERT_NE(sword, nullptr);
+  const uint32_t swordSerial = sword->m_Serial;
+  CUiItem* inventory = items->GetUiItem();
+  ASSERT_NE(inventory, nullptr);
+  inventory->OnSlotDragOut(inventory->GetSlotButton(0, 0, 0), nullptr);
+  ASSERT_EQ(GetDragSlot().kind, 2);
+  window->OnOwnDragIn(window->GetOwnButton(0), nullptr);
+  SetDragSlot(SDragSlot(), nullptr);
+  ASSERT_EQ(trade.GetOwnItems(), std::vector<uint32_t>{swordSerial});
+  EXPECT_EQ(window->GetOwnButton(0)->getParam1(), swordSerial);
+  EXPECT_EQ(window->GetOwnButton(1)->getParam1(), 0u);
+  // Offering it twice sends nothing more.
+  EXPECT_FALSE(trade.AddItem(swordSerial));
+
+  // Dragged out of the trade (kind 11) onto a bag slot it leaves the offer.
+  window->OnOwnDragOut(window->GetOwnButton(0), nullptr);
+  EXPECT_EQ(GetDragSlot().kind, CUiTrade::DRAG_KIND_TRADE);
+  EXPECT_EQ(static_cast<uint32_t>(GetDragSlot().value1), swordSerial);
+  inventory->OnSlotDragIn(inventory->GetSlotButton(0, 3, 0), nullptr);
+  SetDragSlot(SDragSlot(), nullptr);
+  EXPECT_TRUE(trade.GetOwnItems().empty());
+  EXPECT_EQ(window->GetOwnButton(0)->getParam1(), 0u);
+  ASSERT_TRUE(Pump([&] { return Received("c2s_del_trade_item") == 1; })) << All();
+  EXPECT_EQ(Last("c2s_del_trade_item")->event.args.at(0).number, swordSerial);
+
+  // Up again, locked by both, confirmed: the sword leaves, the partner's
+  // item arrives and the window closes.
+  ASSERT_TRUE(trade.AddItem(swordSerial));
+  window->OnLockClick(window->GetLockButton(), nullptr);
+  ASSERT_TRUE(Pump([&] { return trade.IsSelfLocked() && trade.IsOtherLocked(); })) << All();
+  EXPECT_FALSE(trade.DeleteItem(swordSerial)) << "a locked offer stays";
+  window->OnConfirmClick(nullptr, nullptr);
+  ASSERT_TRUE(Pump([&] { return trade.GetFinishedCount() == 1; })) << All();
+  ASSERT_TRUE(Pump([&] { return bags->GetItemBySerial(LOOPBACK_TRADE_PARTNER_ITEM_SERIAL) != nullptr; })) << All();
+  EXPECT_EQ(bags->GetItemBySerial(swordSerial), nullptr);
+  EXPECT_FALSE(window->IsVisible());
+  EXPECT_EQ(Received("c2s_add_trade_item"), 2);
+}
+
+TEST(UiTradeMoney, TypedMoneyIsAPlainNumberUpToTheCap) {
+  struct Case {
+    const char* text;
+    bool ok;
+    uint32_t amount;
+  } cases[] = {{"0", true, 0},           {"400", true, 400},     {"2000000000", true, 2000000000u},
+               {"2000000001", false, 0}, {"99999999999", false, 0}, {"", false, 0},
+               {"-5", false, 0},         {"12a", false, 0},      {" 7", false, 0}};
+  for (const Case& c : cases) {
+    uint32_t amount = 12345;
+    EXPECT_EQ(CUiTrade::ParseMoney(c.text, &amount), c.ok) << c.text;
+    EXPECT_EQ(amount, c.ok ? c.amount : 12345u) << c.text;
+  }
 }
 
 }  // namespace

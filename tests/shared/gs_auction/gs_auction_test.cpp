@@ -4,6 +4,7 @@
 #include "shared/gs_auction/gs_auction.h"
 
 #include "base/core/ev_mem_packet.h"
+#include "base/data/ev_dict.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_test_system.h"
@@ -179,6 +180,123 @@ TEST_F(AuctionTest, TheSharedSystemIsAbstract) {
   EXPECT_EQ(EvClassType::CreateInstanceByName("CGameSystemAuction"), nullptr);
   EXPECT_TRUE(Logged("ERRO Cannot instanciate abstract class CGameSystemAuction.")) << All();
   EXPECT_EQ(GetGsAuction(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AuctionTest, TheStoredLotKeepsItsFieldsAndItsItem) {
+  SAuctionItem lot = Lot(7);
+  lot.ownerId = 0x100000002ull;
+  lot.ownerAccountId = 3;
+  lot.buyerId = 4;
+  lot.buyerAccountId = 5;
+  lot.buyerName = "bob";
+  lot.saleType = 2;
+  lot.uniquePrice = 900;
+  lot.bidPrice = 150;
+  lot.passTime = 60;
+  lot.duration = 24;
+  lot.operationId = 99;
+  lot.item->m_Count = 1;
+  for (bool full : {true, false}) {
+    ev_base::EvDict record;
+    ASSERT_TRUE(lot.Save(record, full));
+    EXPECT_EQ(record.Find("auctionitemid"), nullptr) << "the database assigns it";
+    EXPECT_EQ(record.Find("opid") != nullptr, full);
+    ASSERT_NE(record.Find("ownerid"), nullptr);
+    EXPECT_EQ(record.Find("ownerid")->m_iType, ev_base::EVDICT_INT64);
+    EXPECT_EQ(record.Find("baseprice")->m_iType, ev_base::EVDICT_INT);
+    ev_base::EvDictValue* id = record.GetOrAdd("auctionitemid");
+    id->m_iType = ev_base::EVDICT_INT64;
+    id->m_data.i64 = 0x700000001ll;
+    SAuctionItem read;
+    ASSERT_TRUE(read.Load(record));
+    ASSERT_NE(read.item, nullptr);
+    EXPECT_EQ(read.item->m_ItemId, SWORD);
+    EXPECT_NE(read.item, lot.item) << "a new item";
+    EXPECT_EQ(read.id, 0x700000001ull);
+    EXPECT_EQ(read.ownerId, lot.ownerId);
+    EXPECT_EQ(read.ownerAccountId, 3u);
+    EXPECT_EQ(read.ownerName, "ann");
+    EXPECT_EQ(read.buyerId, 4u);
+    EXPECT_EQ(read.buyerAccountId, 5u);
+    EXPECT_EQ(read.buyerName, "bob");
+    EXPECT_EQ(read.saleType, 2);
+    EXPECT_EQ(read.basePrice, 100);
+    EXPECT_EQ(read.uniquePrice, 900);
+    EXPECT_EQ(read.bidPrice, 150);
+    EXPECT_EQ(read.passTime, 60);
+    EXPECT_EQ(read.duration, 24);
+    EXPECT_EQ(read.operationId, full ? 99 : 0);
+    read.Release();
+  }
+  // Without an item nothing is saved; a record without a usable instance
+  // does not load.
+  SAuctionItem empty;
+  ev_base::EvDict none;
+  EXPECT_FALSE(empty.Save(none, true));
+  ev_base::EvDict record;
+  ASSERT_TRUE(lot.Save(record, true));
+  for (int bad = 0; bad < 3; ++bad) {
+    ev_base::EvDict broken = record;
+    if (bad == 0) broken.Remove("instance");
+    if (bad == 1) broken.GetOrAdd("instance")->SetBufferBytes("", 0);
+    if (bad == 2) broken.GetOrAdd("instance")->SetBufferBytes("\x03\x00\xff\xff\xff\x00\x00", 7);
+    SAuctionItem read;
+    EXPECT_FALSE(read.Load(broken)) << bad;
+    EXPECT_EQ(read.item, nullptr) << bad;
+  }
+  lot.Release();
+}
+
+TEST_F(AuctionTest, TheStoredStorageEntryByType) {
+  SAuctionStorageItem money;
+  money.type = SAuctionStorageItem::TYPE_MONEY;
+  money.roleId = 12;
+  money.description = "sold";
+  money.limitTime = 5000;
+  money.reason = 3;
+  money.money = 250;
+  ev_base::EvDict record;
+  ASSERT_TRUE(money.Save(record));
+  ASSERT_NE(record.Find("instance"), nullptr) << "an empty string in packet form";
+  SAuctionStorageItem read;
+  ASSERT_TRUE(read.Load(record));
+  EXPECT_EQ(read.type, SAuctionStorageItem::TYPE_MONEY);
+  EXPECT_EQ(read.roleId, 12u);
+  EXPECT_EQ(read.description, "sold");
+  EXPECT_EQ(read.limitTime, 5000u);
+  EXPECT_EQ(read.reason, 3);
+  EXPECT_EQ(read.money, 250);
+  EXPECT_EQ(read.item, nullptr);
+
+  SAuctionStorageItem won;
+  won.type = SAuctionStorageItem::TYPE_ITEM;
+  won.item = items.system->CreateItem(SWORD, 0, 0, 0);
+  ev_base::EvDict itemRecord;
+  ASSERT_TRUE(won.Save(itemRecord));
+  SAuctionStorageItem readItem;
+  ASSERT_TRUE(readItem.Load(itemRecord));
+  ASSERT_NE(readItem.item, nullptr);
+  EXPECT_EQ(readItem.item->m_ItemId, SWORD);
+  readItem.Release();
+  itemRecord.Remove("instance");
+  SAuctionStorageItem noItem;
+  EXPECT_FALSE(noItem.Load(itemRecord)) << "an item entry needs its instance";
+  won.Release();
+
+  // Type 0 (and a type no entry has) neither saves nor loads.
+  SAuctionStorageItem nothing;
+  ev_base::EvDict unused;
+  EXPECT_FALSE(nothing.Save(unused));
+  for (int type : {0, 5}) {
+    ev_base::EvDict typed = record;
+    typed.GetOrAdd("bytetype")->m_data.i = type;
+    SAuctionStorageItem r;
+    EXPECT_FALSE(r.Load(typed)) << type;
+  }
 }
 
 }  // namespace

@@ -146,6 +146,10 @@ TEST_F(PointShopTest, TheStoredDiscountKeepsHundredthsAndZeroReadsAsOne) {
   ev_base::EvDict record;
   ASSERT_TRUE(goods.Save(record));
   EXPECT_EQ(record.GetInt("saleAgio", -1), 95);
+  for (const char* key : {"goodsIndex", "saleAgio", "salePoint", "curCount", "limitItem"}) {
+    ASSERT_NE(record.Find(key), nullptr) << key;
+    EXPECT_EQ(record.Find(key)->m_iType, ev_base::EVDICT_INT) << key << ": stored as a 32-bit integer";
+  }
   EXPECT_EQ(record.GetString("updateString", ""), "1;9;2");
   SPointGoods back;
   ASSERT_TRUE(back.Load(record));

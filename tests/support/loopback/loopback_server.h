@@ -26,6 +26,7 @@
 #include "support/loopback/loopback_data.h"
 #include "support/loopback/loopback_events.h"
 #include "support/loopback/loopback_items.h"
+#include "support/loopback/loopback_trade.h"
 
 namespace ev_base {
 class EvMemPacket;
@@ -95,7 +96,7 @@ struct LoopbackScenario {
   // asked to inspect it (0: none).
   uint32_t seeEquipmentId = 0;
   // The trade share: the sample shop NPC opens its shop and answers buys
-  // and sales (with "items" for the bags they change).
+  // and sales (with "items" for the bags they change); the point shop.
   bool shop = false;
   // The skill share: the study window opens at game entry ("skill"), and
   // studies, talent changes and removals are answered.
@@ -312,6 +313,11 @@ class LoopbackServer {
     uint32_t bankMoney = 0;
     // The object id the player trades with; 0 outside a trade.
     uint32_t tradePartner = 0;
+    // The serials the player put up in the trade.
+    std::vector<uint32_t> tradeOffer;
+    // The point shop: the player's points and the goods sold by index.
+    int32_t shopPoints = LOOPBACK_SHOP_POINTS;
+    std::map<int32_t, int32_t> pointGoodsSold;
     // The player's skill levels by id, taken from the role at the first
     // skill request.
     std::map<int, int> skills;

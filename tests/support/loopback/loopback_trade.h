@@ -9,7 +9,16 @@
 // The shop NPC's object id and its table id (the sample shop's owner), and
 // the warehouse NPC's object id.
 enum : uint32_t { LOOPBACK_SHOP_NPC_ID = 7201, LOOPBACK_SHOP_NPC_TABLE_ID = 101, LOOPBACK_BANK_NPC_ID = 7202 };
-// The money the trade partner the server plays offers.
+// The shop NPC that opens the same shop in sell mode ("s2c_open_sale_ui").
+enum : uint32_t { LOOPBACK_SALE_NPC_ID = 7203 };
+// The money the trade partner the server plays offers, and the item it puts
+// up (its serial and template).
 enum : uint32_t { LOOPBACK_TRADE_PARTNER_MONEY = 77 };
-// The money a new warehouse holds.
+enum : uint32_t { LOOPBACK_TRADE_PARTNER_ITEM_SERIAL = 90001, LOOPBACK_TRADE_PARTNER_ITEM_ID = 2001 };
+// The money a new warehouse holds (a 4 x 6 bag and an extra 2 x 6 bag).
 enum : uint32_t { LOOPBACK_BANK_MONEY = 5000 };
+// The points a new session has in the point shop, and its sample goods:
+// goods LOOPBACK_POINT_GOODS_A gives item 1101 for 300 points, two in stock;
+// goods LOOPBACK_POINT_GOODS_B gives item 2001 for 50 points.
+enum : int32_t { LOOPBACK_SHOP_POINTS = 1000, LOOPBACK_POINT_GOODS_A = 11, LOOPBACK_POINT_GOODS_B = 12 };
+enum : int32_t { LOOPBACK_POINT_GOODS_A_PRICE = 300, LOOPBACK_POINT_GOODS_A_STOCK = 2, LOOPBACK_POINT_GOODS_B_PRICE = 50 };

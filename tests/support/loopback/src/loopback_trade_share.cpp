@@ -2,7 +2,9 @@
 // ("s2c_open_npc_shop" through "business"); a buy puts one new item of the
 // goods in the first free slot, a sale takes the item out of the bags; the
 // warehouse NPC sends the warehouse, which takes items from the bags; a
-// trade request is answered by a partner the server plays. The
+// trade request is answered by a partner the server plays; the point shop
+// opens on asking, lists its two sample goods and sells them for the
+// session's points. The
 // server decides plainly from its own copy of the bags: a request that does
 // not fit is dropped with a line and nothing is sent.
 #include "base/core/ev_mem_packet.h"
@@ -24,6 +26,49 @@ std::string Saved(ev_base::EvMemPacket& p) {
 }
 
 LoopbackArg D(uint32_t v) { return LoopbackArg::Int('d', static_cast<int64_t>(v)); }
+LoopbackArg I(int32_t v) { return LoopbackArg::Int('i', v); }
+
+struct PointGoods {
+  int32_t index;
+  uint16_t itemId;
+  int16_t points;
+  bool limited;
+  int32_t stock;
+};
+const PointGoods kPointGoods[] = {
+    {LOOPBACK_POINT_GOODS_A, 1101, LOOPBACK_POINT_GOODS_A_PRICE, true, LOOPBACK_POINT_GOODS_A_STOCK},
+    {LOOPBACK_POINT_GOODS_B, 2001, LOOPBACK_POINT_GOODS_B_PRICE, false, 1},
+};
+
+const PointGoods* FindPointGoods(int64_t index) {
+  for (const PointGoods& g : kPointGoods)
+    if (g.index == index) return &g;
+  return nullptr;
+}
+
+// The goods' short network form, written field by field as the client reads it.
+void WritePointGoods(ev_base::EvMemPacket& p, const PointGoods& g, int32_t sold) {
+  const float discount = 1.0f;
+  const uint8_t listing = 1, limited = g.limited ? 1 : 0;
+  const int32_t type = 1, initial = g.stock, current = g.limited ? g.stock - sold : 1, maximum = g.stock;
+  const int16_t hot = g.index == LOOPBACK_POINT_GOODS_A ? 1 : 0, sort = 0, period = 1;
+  p.WriteBytes(&g.index, 4);
+  p.WriteBytes(&discount, 4);
+  p.WriteString("");
+  p.WriteString("");
+  p.WriteBytes(&listing, 1);
+  p.WriteBytes(&type, 4);
+  p.WriteBytes(&g.points, 2);
+  p.WriteBytes(&sold, 4);
+  p.WriteBytes(&hot, 2);
+  p.WriteBytes(&sort, 2);
+  p.WriteBytes(&initial, 4);
+  p.WriteBytes(&limited, 1);
+  p.WriteBytes(&current, 4);
+  p.WriteBytes(&maximum, 4);
+  p.WriteBytes(&period, 2);
+  p.WriteString(("v=1;s=1;b=0;|i=" + std::to_string(g.itemId) + ";|").c_str());
+}
 
 }  // namespace
 
@@ -41,6 +86,8 @@ bool LoopbackServer::OnTradeRequest(EV_NetClientTcp* s, Session& state, const Lo
       bag.rows = 4;
       bag.columns = 6;
       state.bank.push_back(bag);
+      bag.rows = 2;
+      state.bank.push_back(bag);
       state.bankMoney = LOOPBACK_BANK_MONEY;
     }
     ev_base::EvMemPacket bank;
@@ -49,6 +96,8 @@ bool LoopbackServer::OnTradeRequest(EV_NetClientTcp* s, Session& state, const Lo
     bank.WriteBytes(&state.bankMoney, 4);
     return SendEventTo(s, "sev_bank_data", {LoopbackArg::Packet(Saved(bank)), D(1)}, "bank");
   }
+  if (name == "EV_C2S_Interactive" && a.size() >= 1 && npc(a[0]) == LOOPBACK_SALE_NPC_ID)
+    return SendEventTo(s, "s2c_open_sale_ui", {D(LOOPBACK_SHOP_NPC_TABLE_ID), D(LOOPBACK_SALE_NPC_ID)}, "business");
   if (name == "EV_C2S_Interactive" && a.size() >= 1) {
     if (npc(a[0]) != LOOPBACK_SHOP_NPC_ID) return refuse("not the shop NPC");
     ev_base::EvMemPacket limited;
@@ -58,6 +107,46 @@ bool LoopbackServer::OnTradeRequest(EV_NetClientTcp* s, Session& state, const Lo
                        "business");
   }
   LoopbackItemState& items = state.items;
+  // The point shop.
+  if (name == "c2s_point_shop_query_open") return SendEventTo(s, "s2c_point_shop_open", {}, "business");
+  if (name == "c2s_point_shop_query_point")
+    return SendEventTo(s, "s2c_point_shop_get_point", {I(state.shopPoints), I(0)}, "business");
+  if (name == "Ev_PShop_Open_Req" && a.size() >= 3) {
+    ev_base::EvMemPacket goods;
+    goods.BeginWrite();
+    for (const PointGoods& g : kPointGoods) WritePointGoods(goods, g, state.pointGoodsSold[g.index]);
+    return SendEventTo(s, "Ev_PShop_Open_Rep",
+                       {D(npc(a[0])), D(npc(a[1])), D(sizeof kPointGoods / sizeof kPointGoods[0]),
+                        LoopbackArg::Packet(Saved(goods))},
+                       "business");
+  }
+  if (name == "c2s_buy_items_from_point_shop" && a.size() >= 2) {
+    const PointGoods* g = FindPointGoods(a[0].number);
+    if (!g) return refuse("no such point goods");
+    if (a[1].number != 1) return refuse("one at a time");
+    int32_t& sold = state.pointGoodsSold[g->index];
+    if (g->limited && sold >= g->stock) return refuse("sold out");
+    if (state.shopPoints < g->points) return refuse("not enough points");
+    int b = -1, r = -1, c = -1;
+    if (!items.FreeSlot(&b, &r, &c)) return refuse("the bags are full");
+    state.shopPoints -= g->points;
+    ++sold;
+    LoopbackItem item;
+    item.itemId = g->itemId;
+    item.count = 1;
+    item.serial = items.nextSerial++;
+    items.bags[size_t(b)].items[{r, c}] = item;
+    ev_base::EvMemPacket changed;
+    changed.BeginWrite();
+    const uint32_t one = 1;
+    changed.WriteBytes(&one, 4);
+    WritePointGoods(changed, *g, sold);
+    return SendEventTo(s, "sev_bag_item_added", {C(0), C(b), C(r), C(c), LoopbackArg::Packet(LoopbackItemRecord(item))},
+                       "item") &&
+           SendEventTo(s, "s2c_point_shop_get_point", {I(state.shopPoints), I(0)}, "business") &&
+           SendEventTo(s, "EV_pShop_Sync_Info", {LoopbackArg::Float(1.0f), LoopbackArg::Packet(Saved(changed))},
+                       "business");
+  }
   if (name == "c2s_buy_items" && a.size() >= 5) {
     if (npc(a[0]) != LOOPBACK_SHOP_NPC_ID) return refuse("not the shop NPC");
     const int64_t itemId = a[3].number;
@@ -73,7 +162,7 @@ bool LoopbackServer::OnTradeRequest(EV_NetClientTcp* s, Session& state, const Lo
                        "item");
   }
   if (name == "c2s_sale_items" && a.size() >= 2) {
-    if (npc(a[0]) != LOOPBACK_SHOP_NPC_ID) return refuse("not the shop NPC");
+    if (npc(a[0]) != LOOPBACK_SHOP_NPC_ID && npc(a[0]) != LOOPBACK_SALE_NPC_ID) return refuse("not the shop NPC");
     const uint32_t serial = static_cast<uint32_t>(a[1].number);
     for (size_t b = 0; b < items.bags.size(); ++b)
       for (auto it = items.bags[b].items.begin(); it != items.bags[b].items.end(); ++it)
@@ -85,20 +174,77 @@ bool LoopbackServer::OnTradeRequest(EV_NetClientTcp* s, Session& state, const Lo
     return refuse("no such item");
   }
   // Player trade with a partner the server plays: it agrees at once, offers
-  // LOOPBACK_TRADE_PARTNER_MONEY, locks when the player locks and finishes
-  // on the confirmation.
+  // LOOPBACK_TRADE_PARTNER_MONEY and one item, locks when the player locks
+  // and finishes on the confirmation: the player's offered items leave the
+  // bags and the partner's item goes into the first free slot.
+  LoopbackItem partnerItem;
+  partnerItem.itemId = static_cast<uint16_t>(LOOPBACK_TRADE_PARTNER_ITEM_ID);
+  partnerItem.count = 1;
+  partnerItem.serial = LOOPBACK_TRADE_PARTNER_ITEM_SERIAL;
   if (name == "c2s_request_trade" && a.size() >= 1) {
     state.tradePartner = npc(a[0]);
+    state.tradeOffer.clear();
     return SendEventTo(s, "s2c_begin_trade", {D(state.tradePartner)}, "business") &&
-           SendEventTo(s, "s2c_change_trade_money", {D(LOOPBACK_TRADE_PARTNER_MONEY)}, "business");
+           SendEventTo(s, "s2c_change_trade_money", {D(LOOPBACK_TRADE_PARTNER_MONEY)}, "business") &&
+           SendEventTo(s, "s2c_add_trade_item", {LoopbackArg::Packet(LoopbackItemRecord(partnerItem))}, "business");
   }
   if (state.tradePartner == 0 && name.compare(0, 4, "c2s_") == 0 && name.find("trade") != std::string::npos)
     return refuse("no trade");
+  if (name == "c2s_add_trade_item" && a.size() >= 1) {
+    const uint32_t serial = npc(a[0]);
+    bool inBags = false;
+    for (const LoopbackBag& bag : items.bags)
+      for (const auto& slot : bag.items) inBags = inBags || slot.second.serial == serial;
+    if (!inBags) return refuse("no such item");
+    for (uint32_t offered : state.tradeOffer)
+      if (offered == serial) return refuse("offered already");
+    state.tradeOffer.push_back(serial);
+    return true;
+  }
+  if (name == "c2s_del_trade_item" && a.size() >= 1) {
+    for (auto it = state.tradeOffer.begin(); it != state.tradeOffer.end(); ++it)
+      if (*it == npc(a[0])) {
+        state.tradeOffer.erase(it);
+        return true;
+      }
+    return refuse("not offered");
+  }
   if (name == "c2s_lock_trade_items")
     return SendEventTo(s, "s2c_lock_trade", {}, "business") && SendEventTo(s, "s2c_other_lock_trade", {}, "business");
-  if (name == "c2s_confirm_trade" || name == "c2s_cancel_trade") {
+  if (name == "c2s_cancel_trade") {
     state.tradePartner = 0;
-    return SendEventTo(s, name == "c2s_confirm_trade" ? "s2c_finish_trade" : "s2c_cancel_trade", {}, "business");
+    state.tradeOffer.clear();
+    return SendEventTo(s, "s2c_cancel_trade", {}, "business");
+  }
+  if (name == "c2s_confirm_trade") {
+    state.tradePartner = 0;
+    bool sent = true;
+    for (uint32_t serial : state.tradeOffer)
+      for (size_t b = 0; b < items.bags.size(); ++b)
+        for (auto it = items.bags[b].items.begin(); it != items.bags[b].items.end(); ++it)
+          if (it->second.serial == serial) {
+            const int row = it->first.first, column = it->first.second;
+            items.bags[b].items.erase(it);
+            sent = sent && SendEventTo(s, "sev_bag_item_removed", {C(static_cast<int>(b)), C(row), C(column)}, "item");
+            break;
+          }
+    state.tradeOffer.clear();
+    int b = -1, r = -1, c = -1;
+    if (items.FreeSlot(&b, &r, &c)) {
+      items.bags[size_t(b)].items[{r, c}] = partnerItem;
+      sent = sent && SendEventTo(s, "sev_bag_item_added",
+                                 {C(0), C(b), C(r), C(c), LoopbackArg::Packet(LoopbackItemRecord(partnerItem))}, "item");
+    }
+    return sent && SendEventTo(s, "s2c_finish_trade", {}, "business");
+  }
+  if (name == "cev_update_bank_money" && a.size() >= 2) {
+    const bool deposit = a[0].number != 0;
+    const int64_t amount = a[1].number;
+    if (state.bank.empty() || amount < 1 || amount > 1999999999) return refuse("no such amount");
+    if (!deposit && amount > state.bankMoney) return refuse("the warehouse lacks it");
+    if (deposit && state.bankMoney + amount > 1999999999) return refuse("the warehouse is full");
+    state.bankMoney = static_cast<uint32_t>(deposit ? state.bankMoney + amount : state.bankMoney - amount);
+    return SendEventTo(s, "sev_bank_money_updated", {D(state.bankMoney)}, "bank");
   }
   if (name == "cev_update_bank_item" && a.size() >= 8) {
     int v[8];
