@@ -5,6 +5,7 @@
 // calendar asks for it and the month view shows the sample activity today,
 // running; taking a reward in the album brings the theme's state back whole.
 #include <string>
+#include <vector>
 
 #include "game_client.h"
 #include "game_client/loopback_client_support.h"
@@ -17,7 +18,9 @@
 #include "shared/gs_creature/game_user.h"
 #include "standin/standin_calls.h"
 #include "support/loopback/loopback_ordcal.h"
+#include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
+#include "ui/widgets/evui_editbox.h"
 
 namespace {
 
@@ -99,6 +102,29 @@ TEST_F(OrderCalendarLoopbackTest, TheMonthViewShowsTheServersActivityToday) {
   ASSERT_NE(cell.icons[0], nullptr);
   EXPECT_TRUE(cell.icons[0]->TestFlag(ui::UIFLAG_SHOW, false));
   EXPECT_TRUE(cell.icons[0]->IsFlickerShown());
+}
+
+TEST_F(OrderCalendarLoopbackTest, TheSampleThemeShowsOneMemberInEachIconBox) {
+  ASSERT_TRUE(Start()) << All();
+  if (!achieve->PlayerRecord()) achieve->OnCreEnterWorld(GetUser());
+  CAchieveUi& album = achieve->GetAlbum();
+  // The entry's update holds the theme and its two members; the sample
+  // table puts one member in each box.
+  const auto ids = [&](int which) {
+    std::vector<std::string> out;
+    auto* box = dynamic_cast<ui::EvUiEditBox*>(album.GetIconBox(which));
+    if (!box) return out;
+    for (int32_t l = 0; l < box->GetLineCount(); ++l)
+      for (const ui::SUiRichTextItem& item : box->GetLine(l)->items)
+        if (item.kind == ui::SUiRichTextItem::IMAGE && item.image) out.push_back(item.strParam);
+    return out;
+  };
+  ASSERT_TRUE(Pump([&] {
+    return achieve->PlayerRecord() && achieve->PlayerRecord()->Find(LOOPBACK_ACHIEVE_MEMBER_SECOND) &&
+           !ids(1).empty();
+  })) << All();
+  EXPECT_EQ(ids(0), std::vector<std::string>{std::to_string(LOOPBACK_ACHIEVE_MEMBER_FIRST)});
+  EXPECT_EQ(ids(1), std::vector<std::string>{std::to_string(LOOPBACK_ACHIEVE_MEMBER_SECOND)});
 }
 
 TEST_F(OrderCalendarLoopbackTest, TakingARewardBringsTheThemeBackWhole) {
