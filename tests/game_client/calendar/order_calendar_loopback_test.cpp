@@ -3,7 +3,10 @@
 // removed one goes, the refreshed one carries its new value) and its code
 // reaches the chat; the server's zone arrives with the tip; opening the
 // calendar asks for it and the month view shows the sample activity today,
-// running; taking a reward in the album brings the theme's state back whole.
+// running; the sample theme shows one member in each of the album's icon
+// boxes; taking a reward in the album brings the theme's state back whole.
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_order/gs_order_clt.h"
 #include "gs_sync/gs_sync_clt.h"
+#include "shared/gs_achievement/gs_achievement.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "standin/standin_calls.h"
@@ -125,6 +129,14 @@ TEST_F(OrderCalendarLoopbackTest, TheSampleThemeShowsOneMemberInEachIconBox) {
   })) << All();
   EXPECT_EQ(ids(0), std::vector<std::string>{std::to_string(LOOPBACK_ACHIEVE_MEMBER_FIRST)});
   EXPECT_EQ(ids(1), std::vector<std::string>{std::to_string(LOOPBACK_ACHIEVE_MEMBER_SECOND)});
+  // Their pictures are among the sample pictures the build makes.
+  for (int32_t id : {int32_t(LOOPBACK_ACHIEVE_MEMBER_FIRST), int32_t(LOOPBACK_ACHIEVE_MEMBER_SECOND)}) {
+    const SAchieveInfo* info = GetAchieveInfo(id);
+    ASSERT_NE(info, nullptr) << id;
+    EXPECT_FALSE(info->mainflag.empty()) << id;
+    const std::string picture = std::string(EV_CLIENT_DIR "/packed/texture/") + info->mainflag;
+    EXPECT_EQ(access(picture.c_str(), R_OK), 0) << picture;
+  }
 }
 
 TEST_F(OrderCalendarLoopbackTest, TakingARewardBringsTheThemeBackWhole) {
