@@ -329,6 +329,22 @@ bool CGsGuildClt::RequestTerritoryTradeAgree(uint32_t tradeId) {
   return ProcessRemoteEvent1(0, &g_evCevGuildterrTradeAgree, EvArg('d', tradeId));
 }
 
+bool CGsGuildClt::RequestTerritoryShopApply(uint32_t territoryId, uint32_t value) {
+  if (!GetMyGuild()) return false;
+  return ProcessRemoteEvent2(0, &g_evCevGuildterrShopApply, EvArg('d', territoryId), EvArg('d', value));
+}
+
+bool CGsGuildClt::RequestTerritoryShopViewScene(uint32_t value) {
+  if (!GetMyGuild()) return false;
+  return ProcessRemoteEvent1(0, &g_evCevGuildterrShopViewscene, EvArg('d', value));
+}
+
+bool CGsGuildClt::RequestTerritoryTradeLock(uint32_t tradeId, const ev_base::EvMemPacket& offer) {
+  if (!GetMyGuild()) return false;
+  return ProcessRemoteEvent2(0, &g_evCevGuildterrTradeLock, EvArg('d', tradeId),
+                             EvArg('m', static_cast<const void*>(&offer)));
+}
+
 bool CGsGuildClt::RequestBankHistory() {
   if (!GetMyGuild()) return false;
   return ProcessRemoteEvent0(0, &g_evCevGuildbankHistoryQuery);

@@ -94,6 +94,12 @@ class CGsGuildClt : public CGsGuild {
   bool RequestTerritoryTradeAsk(const std::string& name);
   bool RequestTerritoryTradeReply(uint32_t askerId, bool accept);
   bool RequestTerritoryTradeAgree(uint32_t tradeId);
+  // An application for a territory of the shop (the second value is the
+  // server's), the scene of a shop entry to be shown, and the trade offer
+  // locked in: its packet goes as the caller wrote it.
+  bool RequestTerritoryShopApply(uint32_t territoryId, uint32_t value);
+  bool RequestTerritoryShopViewScene(uint32_t value);
+  bool RequestTerritoryTradeLock(uint32_t tradeId, const ev_base::EvMemPacket& offer);
   bool RequestBankHistory();
 
   // ---- the server's events ----

@@ -1,5 +1,6 @@
 #include "gs_murder/gs_murder_clt.h"
 
+#include <cstdint>
 #include <string>
 
 #include "base/core/ev_base.h"
@@ -10,6 +11,11 @@
 #include "shared/gs_murder/murder_events.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_item_neighbours.h"
+#include "ui/evui_desktop.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_layer_world.h"
+#include "ui/ui_main.h"
+#include "ui/widgets/evui_button.h"
 
 namespace {
 
@@ -30,7 +36,114 @@ EV_OBJECT_IMPLEMENT(CGsMurderClt, CGsMurder, 0, kMurderHandlers)
 
 // ---- the window ----
 
-CUiMurder::CUiMurder(CGsMurderClt* owner) : m_dwItemSerial(0), m_pOwner(owner), m_bVisible(false) {}
+namespace {
+
+const char kForm[] = "layWorld.frmMurder";
+
+bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
+
+std::string TextOf(const ui::EvUiWidget* widget) { return widget ? widget->getText() : std::string(); }
+
+// The typed points: digits only, at most the largest signed 32-bit value;
+// anything else reads 0 so the window refuses it as no reward.
+int32_t PointsOf(const std::string& text) {
+  if (text.empty() || text.size() > 10) return 0;
+  int64_t v = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return 0;
+    v = v * 10 + (ch - '0');
+  }
+  return v > INT32_MAX ? 0 : static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+CUiMurder::CUiMurder(CGsMurderClt* owner)
+    : m_dwItemSerial(0),
+      m_pOwner(owner),
+      m_bVisible(false),
+      m_pForm(nullptr),
+      m_pTarget(nullptr),
+      m_pPoints(nullptr),
+      m_pFlag(nullptr),
+      m_pApply(nullptr),
+      m_pCancel(nullptr) {}
+
+CUiMurder::~CUiMurder() { Uninit(); }
+
+void CUiMurder::Uninit() {
+  const bool alive = DesktopRunning();
+  m_money.Detach();
+  for (ui::EvUiWidget** w : {&m_pForm, &m_pTarget, &m_pPoints, &m_pFlag, &m_pApply, &m_pCancel}) {
+    if (*w && alive) (*w)->Release();
+    *w = nullptr;
+  }
+}
+
+bool CUiMurder::Init() {
+  Uninit();
+  const std::string form = kForm;
+  if (!UiFindWidget(kForm, &m_pForm) || !UiFindWidget((form + ".edbTarget").c_str(), &m_pTarget) ||
+      !UiFindWidget((form + ".edbPoint").c_str(), &m_pPoints) ||
+      !UiFindWidget((form + ".ckbFlag").c_str(), &m_pFlag) ||
+      !UiFindWidget((form + ".btnApply").c_str(), &m_pApply) ||
+      !UiFindWidget((form + ".btnCancel").c_str(), &m_pCancel))
+    return false;
+  if (!m_money.Attach((form + ".lbReward").c_str())) {
+    if (ev_base::EvLog* log = g_pEvBase ? g_pEvBase->GetRootLog() : nullptr)
+      log->Error("[CUiMurder] %s.lbReward lacks its money fields\n", kForm);
+    return false;
+  }
+  m_money.SetEditable(true);
+  m_pApply->m_OnLClick.Add(ui::UiHandler(&CUiMurder::OnApplyClick, this));
+  m_pCancel->m_OnLClick.Add(ui::UiHandler(&CUiMurder::OnCancelClick, this));
+  if (UiLayerWorld* world = GetUiLayerWorld()) world->AddEscapeWindow(m_pForm);
+  m_pForm->Hide();
+  m_bVisible = false;
+  return true;
+}
+
+void CUiMurder::Show() {
+  m_bVisible = true;
+  if (!m_pForm) return;
+  m_pTarget->SetText("");
+  m_pPoints->SetText("");
+  static_cast<ui::EvUiCheckButton*>(m_pFlag)->SetChecked(false);
+  m_money.Clear();
+  m_pForm->ShowAndFocus();
+  m_pTarget->SetFocus();
+}
+
+void CUiMurder::Hide() {
+  m_bVisible = false;
+  if (m_pForm) m_pForm->Hide();
+}
+
+bool CUiMurder::IsVisible() const { return m_pForm ? m_pForm->getVisible() : m_bVisible; }
+
+bool CUiMurder::ApplyFromFields() {
+  if (!m_pForm) return false;
+  const uint32_t money = m_money.GetValue();
+  // More than a signed 32-bit amount cannot be sent as typed: refused as
+  // no reward rather than sent wrapped.
+  const int32_t sentMoney = money > static_cast<uint32_t>(INT32_MAX) ? 0 : static_cast<int32_t>(money);
+  const bool flag = static_cast<ui::EvUiCheckButton*>(m_pFlag)->GetChecked();
+  if (!Apply(TextOf(m_pTarget), sentMoney, PointsOf(TextOf(m_pPoints)), flag ? 1 : 0)) return false;
+  Hide();
+  return true;
+}
+
+void CUiMurder::OnApplyClick(ui::EvUiWidget* sender, ui::SUiEvent* event) {
+  (void)sender;
+  (void)event;
+  ApplyFromFields();
+}
+
+void CUiMurder::OnCancelClick(ui::EvUiWidget* sender, ui::SUiEvent* event) {
+  (void)sender;
+  (void)event;
+  Hide();
+}
 
 bool CUiMurder::Apply(const std::string& target, int32_t money, int32_t points, uint8_t flag) {
   if (money <= 0 && points <= 0) {
@@ -54,13 +167,14 @@ CGsMurderClt::CGsMurderClt() : m_Sender(this), m_uiMurder(this) { m_pRemoteSende
 CGsMurderClt::~CGsMurderClt() { m_pRemoteSender = nullptr; }
 
 bool CGsMurderClt::Init(ev_base::EvIni* ini) {
-  m_uiMurder.Hide();
-  return CGsMurder::Init(ini);
+  if (!CGsMurder::Init(ini)) return false;
+  return m_uiMurder.Init();
 }
 
 void CGsMurderClt::Exit() {
   m_uiMurder.Hide();
   m_uiMurder.m_dwItemSerial = 0;
+  m_uiMurder.Uninit();
   CGsMurder::Exit();
 }
 

@@ -8,6 +8,9 @@
 #include "gs_murder/gs_murder_clt.h"
 #include "shared/gs_creature/game_user.h"
 #include "standin/standin_calls.h"
+#include "ui/evui_widget.h"
+#include "ui/ui_layer_world.h"
+#include "ui/widgets/evui_button.h"
 
 namespace {
 
@@ -155,6 +158,87 @@ TEST_F(MurderCltTest, TheWindowSendsTheApplicationWithTheItemSerial) {
     EXPECT_EQ(body[14], 1);
     EXPECT_EQ(serial, 4242u);
   }
+}
+
+TEST_F(MurderCltTest, TheWindowIsTheWorldLayoutsFormAndAClickAppliesItsFields) {
+  CUiMurder* window = murder.GetMurderWindow();
+  ASSERT_NE(window->GetForm(), nullptr) << All();
+  EXPECT_FALSE(window->GetForm()->getVisible());
+  ASSERT_NE(GetUiLayerWorld(), nullptr);
+  EXPECT_EQ(GetUiLayerWorld()->GetEscapeWindows().count(window->GetForm()), 1u) << "Escape closes it";
+
+  // What an earlier use left is cleared by the next opening.
+  window->GetTarget()->SetText("Old");
+  window->GetPoints()->SetText("5");
+  window->GetMoney().SetValue(777);
+  murder.ShowMurderWindow(99);
+  EXPECT_TRUE(window->GetForm()->getVisible());
+  EXPECT_EQ(window->GetTarget()->getText(), "");
+  EXPECT_EQ(window->GetPoints()->getText(), "");
+  EXPECT_EQ(window->GetMoney().GetValue(), 0u);
+
+  struct Case {
+    const char* what;
+    const char* target;
+    uint32_t gold, silver, copper;
+    const char* points;
+    bool flag;
+    const char* refusal;  // null: sent with these values
+    int32_t money, pointsSent;
+  } cases[] = {
+      {"money only", "Bob", 2, 3, 4, "", false, nullptr, 20304, 0},
+      {"points only, flagged", "Bob", 0, 0, 0, "12", true, nullptr, 0, 12},
+      {"both", "Bob", 1, 0, 0, "7", false, nullptr, 10000, 7},
+      {"nothing offered", "Bob", 0, 0, 0, "", false, "No reward", 0, 0},
+      {"points not a number", "Bob", 0, 0, 0, "12x", false, "No reward", 0, 0},
+      {"points past 32 bits", "Bob", 0, 0, 0, "4294967296", false, "No reward", 0, 0},
+      {"money past a signed amount", "Bob", 300000, 0, 0, "", false, "No reward", 0, 0},
+      {"no target", "", 1, 0, 0, "", false, "No target", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    murder.ShowMurderWindow(4242);
+    window->GetTarget()->SetText(c.target);
+    ASSERT_TRUE(window->GetMoney().SetParts(c.gold, c.silver, c.copper));
+    window->GetPoints()->SetText(c.points);
+    static_cast<ui::EvUiCheckButton*>(window->GetFlag())->SetChecked(c.flag);
+    sender.sent.clear();
+    StandInCalls().clear();
+    window->OnApplyClick(window->GetApply(), nullptr);
+    if (c.refusal) {
+      EXPECT_TRUE(sender.sent.empty());
+      ASSERT_EQ(Calls("chat sysmsg").size(), 1u);
+      EXPECT_NE(Calls("chat sysmsg")[0].find(c.refusal), std::string::npos);
+      EXPECT_TRUE(window->GetForm()->getVisible()) << "a refused application keeps the window";
+      continue;
+    }
+    EXPECT_FALSE(window->GetForm()->getVisible()) << "the window closes once the application left";
+    ASSERT_EQ(SentNames(), std::vector<std::string>{"cev_murder_apply"});
+    const std::vector<uint8_t>& body = sender.sent[0].body;
+    ASSERT_EQ(body.size(), 2u + 4u + 4u + 4u + 1u + 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(body.data()) + 2), c.target);
+    int32_t money = 0, points = 0;
+    uint32_t serial = 0;
+    memcpy(&money, body.data() + 6, 4);
+    memcpy(&points, body.data() + 10, 4);
+    memcpy(&serial, body.data() + 15, 4);
+    EXPECT_EQ(money, c.money);
+    EXPECT_EQ(points, c.pointsSent);
+    EXPECT_EQ(body[14], c.flag ? 1 : 0);
+    EXPECT_EQ(serial, 4242u);
+  }
+
+  murder.ShowMurderWindow(5);
+  sender.sent.clear();
+  window->OnCancelClick(window->GetCancel(), nullptr);
+  EXPECT_FALSE(window->IsVisible());
+  EXPECT_TRUE(sender.sent.empty());
+  murder.ShowMurderWindow(5);
+  murder.Exit();
+  EXPECT_FALSE(window->IsVisible());
+  EXPECT_EQ(window->m_dwItemSerial, 0u);
+  ASSERT_TRUE(murder.Init(nullptr)) << "a second start binds the window again";
+  EXPECT_NE(window->GetForm(), nullptr);
 }
 
 }  // namespace

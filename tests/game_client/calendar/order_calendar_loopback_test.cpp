@@ -3,8 +3,12 @@
 // removed one goes, the refreshed one carries its new value) and its code
 // reaches the chat; the server's zone arrives with the tip; opening the
 // calendar asks for it and the month view shows the sample activity today,
-// running; taking a reward in the album brings the theme's state back whole.
+// running; the sample theme shows one member in each of the album's icon
+// boxes; taking a reward in the album brings the theme's state back whole.
+#include <unistd.h>
+
 #include <string>
+#include <vector>
 
 #include "game_client.h"
 #include "game_client/loopback_client_support.h"
@@ -13,11 +17,14 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_order/gs_order_clt.h"
 #include "gs_sync/gs_sync_clt.h"
+#include "shared/gs_achievement/gs_achievement.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "standin/standin_calls.h"
 #include "support/loopback/loopback_ordcal.h"
+#include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
+#include "ui/widgets/evui_editbox.h"
 
 namespace {
 
@@ -99,6 +106,37 @@ TEST_F(OrderCalendarLoopbackTest, TheMonthViewShowsTheServersActivityToday) {
   ASSERT_NE(cell.icons[0], nullptr);
   EXPECT_TRUE(cell.icons[0]->TestFlag(ui::UIFLAG_SHOW, false));
   EXPECT_TRUE(cell.icons[0]->IsFlickerShown());
+}
+
+TEST_F(OrderCalendarLoopbackTest, TheSampleThemeShowsOneMemberInEachIconBox) {
+  ASSERT_TRUE(Start()) << All();
+  if (!achieve->PlayerRecord()) achieve->OnCreEnterWorld(GetUser());
+  CAchieveUi& album = achieve->GetAlbum();
+  // The entry's update holds the theme and its two members; the sample
+  // table puts one member in each box.
+  const auto ids = [&](int which) {
+    std::vector<std::string> out;
+    auto* box = dynamic_cast<ui::EvUiEditBox*>(album.GetIconBox(which));
+    if (!box) return out;
+    for (int32_t l = 0; l < box->GetLineCount(); ++l)
+      for (const ui::SUiRichTextItem& item : box->GetLine(l)->items)
+        if (item.kind == ui::SUiRichTextItem::IMAGE && item.image) out.push_back(item.strParam);
+    return out;
+  };
+  ASSERT_TRUE(Pump([&] {
+    return achieve->PlayerRecord() && achieve->PlayerRecord()->Find(LOOPBACK_ACHIEVE_MEMBER_SECOND) &&
+           !ids(1).empty();
+  })) << All();
+  EXPECT_EQ(ids(0), std::vector<std::string>{std::to_string(LOOPBACK_ACHIEVE_MEMBER_FIRST)});
+  EXPECT_EQ(ids(1), std::vector<std::string>{std::to_string(LOOPBACK_ACHIEVE_MEMBER_SECOND)});
+  // Their pictures are among the sample pictures the build makes.
+  for (int32_t id : {int32_t(LOOPBACK_ACHIEVE_MEMBER_FIRST), int32_t(LOOPBACK_ACHIEVE_MEMBER_SECOND)}) {
+    const SAchieveInfo* info = GetAchieveInfo(id);
+    ASSERT_NE(info, nullptr) << id;
+    EXPECT_FALSE(info->mainflag.empty()) << id;
+    const std::string picture = std::string(EV_CLIENT_DIR "/packed/texture/") + info->mainflag;
+    EXPECT_EQ(access(picture.c_str(), R_OK), 0) << picture;
+  }
 }
 
 TEST_F(OrderCalendarLoopbackTest, TakingARewardBringsTheThemeBackWhole) {

@@ -5,6 +5,7 @@
 // guild warehouse kept from the bank events.
 #include "gs_guild/gs_guild_clt.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -359,6 +360,8 @@ TEST_F(GuildCltTest, TerritoryRequestsNeedAGuildAndCarryTheirValues) {
       {"cev_guildterr_trade_reply", [&] { return guild->RequestTerritoryTradeReply(8, true); }, 5},
       {"cev_guildterr_trade_agree", [&] { return guild->RequestTerritoryTradeAgree(8); }, 4},
       {"cev_guildbank_history_query", [&] { return guild->RequestBankHistory(); }, 0},
+      {"cev_guildterr_shop_apply", [&] { return guild->RequestTerritoryShopApply(7, 3); }, 8},
+      {"cev_guildterr_shop_viewscene", [&] { return guild->RequestTerritoryShopViewScene(11); }, 4},
   };
   for (const auto& c : cases) {
     sender.sent.clear();
@@ -381,6 +384,58 @@ TEST_F(GuildCltTest, TerritoryRequestsNeedAGuildAndCarryTheirValues) {
   EXPECT_FALSE(guild->RequestTerritoryTradeAsk(""));
   EXPECT_FALSE(guild->RequestTerritoryTradeAsk(std::string(200, 'a')));
   EXPECT_TRUE(sender.sent.empty());
+}
+
+TEST_F(GuildCltTest, ShopApplySceneViewAndTradeLockCarryTheirValues) {
+  EvMemPacket offer(64, 0);
+  offer.BeginWrite();
+  const uint8_t offered[] = {0x5a, 0x01, 0xc3};
+  offer.WriteBytes(offered, sizeof offered);
+  EXPECT_FALSE(guild->RequestTerritoryShopApply(7, 3)) << "no guild yet";
+  EXPECT_FALSE(guild->RequestTerritoryShopViewScene(11));
+  EXPECT_FALSE(guild->RequestTerritoryTradeLock(8, offer));
+  EXPECT_TRUE(sender.sent.empty());
+  Arrive();
+  struct Case {
+    const char* name;
+    std::function<bool()> send;
+    std::vector<uint32_t> values;  // the leading 32-bit values, in order
+  } cases[] = {
+      {"cev_guildterr_shop_apply", [&] { return guild->RequestTerritoryShopApply(7, 3); }, {7, 3}},
+      {"cev_guildterr_shop_apply", [&] { return guild->RequestTerritoryShopApply(65535, 0xffffffffu); },
+       {65535, 0xffffffffu}},
+      {"cev_guildterr_shop_viewscene", [&] { return guild->RequestTerritoryShopViewScene(11); }, {11}},
+      {"cev_guildterr_trade_lock", [&] { return guild->RequestTerritoryTradeLock(8, offer); }, {8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sender.sent.clear();
+    ASSERT_TRUE(c.send());
+    ASSERT_EQ(sender.sent.size(), 1u);
+    EXPECT_EQ(sender.sent[0].name, c.name);
+    const std::vector<uint8_t>& body = sender.sent[0].body;
+    ASSERT_GE(body.size(), 4 * c.values.size());
+    for (size_t i = 0; i < c.values.size(); ++i) {
+      uint32_t v = 0;
+      memcpy(&v, body.data() + 4 * i, 4);
+      EXPECT_EQ(v, c.values[i]) << i;
+    }
+  }
+  // The offer travels as written, in its saved form after the trade id.
+  const std::vector<uint8_t>& lock = sender.sent[0].body;
+  EvMemPacket read(4096, 0);
+  read.LoadRaw(lock.data(), static_cast<int>(lock.size()), nullptr, 0);
+  uint32_t tradeId = 0;
+  const void* block = nullptr;
+  int blockSize = 0;
+  ASSERT_TRUE(read.ReadBytes(&tradeId, 4));
+  EXPECT_EQ(tradeId, 8u);
+  ASSERT_TRUE(read.ReadBlock(&block, &blockSize));
+  EvMemPacket carried(4096, 0);
+  ASSERT_TRUE(carried.LoadFromBuffer(block, blockSize));
+  uint8_t got[sizeof offered] = {};
+  ASSERT_TRUE(carried.ReadBytes(got, sizeof got));
+  EXPECT_TRUE(std::equal(offered, offered + sizeof offered, got));
 }
 
 }  // namespace

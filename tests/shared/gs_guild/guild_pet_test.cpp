@@ -18,6 +18,7 @@
 #include "base/core/ev_random.h"
 #include "base/data/ev_dict.h"
 #include "shared/gs_guild/gs_guild.h"
+#include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_team/team_data.h"
@@ -321,6 +322,52 @@ TEST_F(GuildPetWorldTest, TheModelStaysWithFewerThanThreeModels) {
   pet.UpdateModel();
   EXPECT_EQ(npc->GetModel(), before);
   EXPECT_EQ(pet.GetNpc(), npc);
+}
+
+TEST_F(GuildPetWorldTest, TheModelSwitchesWithTheSpiritLevelThroughTheModelTable) {
+  // A model table of our own for the switch; the process's table comes back.
+  CGameResTableModel* saved = g_creTables.pModel;
+  static const char kModels[] = "ID,modelRadius\n11,20\n12,30\n13,40\n";
+  CGameResTableModel models;
+  ASSERT_TRUE(models.LoadFromMemory("models.csv", kModels, sizeof kModels - 1, false, nullptr, nullptr));
+  g_creTables.pModel = &models;
+  struct Restore {
+    CGameResTableModel* table;
+    ~Restore() { g_creTables.pModel = table; }
+  } restore{saved};
+
+  CGameNpc* npc = Spawn(3001);
+  ASSERT_NE(npc, nullptr);
+  rows->Add(3001).ModelID = {11, 12, 13};
+  CGuildPetInfo pet;
+  pet.m_npcId = static_cast<uint32_t>(npc->GetObjectId());
+  pet.m_level = 40;
+  npc->m_pModel = nullptr;
+  pet.UpdateModel();
+  EXPECT_EQ(npc->GetModel(), nullptr) << "a pet without a present model keeps none";
+  ASSERT_TRUE(npc->SetModel(11));
+  const struct {
+    int32_t level;
+    int model;
+  } cases[] = {{1, 11}, {30, 11}, {31, 12}, {50, 12}, {51, 13}, {120, 13}, {30, 11}, {51, 13}};
+  for (const auto& c : cases) {
+    pet.m_level = c.level;
+    pet.UpdateModel();
+    ASSERT_NE(npc->GetModel(), nullptr) << c.level;
+    EXPECT_EQ(npc->GetModel()->id, c.model) << c.level;
+  }
+  // A third model missing from the table: the switch is refused with its
+  // line and the present model stays.
+  rows->Add(3001).ModelID = {11, 12, 99};
+  lines.clear();
+  pet.m_level = 31;
+  pet.UpdateModel();
+  pet.m_level = 51;
+  pet.UpdateModel();
+  ASSERT_NE(npc->GetModel(), nullptr);
+  EXPECT_EQ(npc->GetModel()->id, 12);
+  EXPECT_NE(All().find("set a model 99 that lost"), std::string::npos) << All();
+  npc->m_pModel = nullptr;
 }
 
 TEST_F(GuildPetWorldTest, TheSacrificeHintFollowsGuildTeamAndTarget) {

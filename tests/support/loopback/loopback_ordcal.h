@@ -3,7 +3,7 @@
 // into view (1701 kind 1), the first is refreshed (kind 3), the second goes
 // (kind 2) and a response code follows (1702); through "calendar" the tip
 // and the server's zone ("EV_CALENDAR_S2C_PROMPT"); through "achieve" a
-// state of the sample theme. The calendar request is answered with the
+// state of the sample theme and of its two members (no progress yet). The calendar request is answered with the
 // calendar (the sample activity daily, running) and a start notice, a
 // reward request with the theme's state taken whole, a release request
 // with a response code. Every request is kept with the others.
@@ -21,4 +21,6 @@ enum : int32_t { LOOPBACK_CAL_EVENT = 1, LOOPBACK_CAL_HOUR = 20 };
 extern const char kLoopbackServerZone[];
 // The sample theme and the progress the entry gives it.
 enum : int32_t { LOOPBACK_ACHIEVE_THEME = 1 };
+// The theme's members: one of the album's first icon box, one of the second.
+enum : int32_t { LOOPBACK_ACHIEVE_MEMBER_FIRST = 3, LOOPBACK_ACHIEVE_MEMBER_SECOND = 4 };
 extern const float kLoopbackAchieveProgress;

@@ -1,7 +1,9 @@
 // The loopback server's order, calendar and achievement share
 // (loopback_ordcal.h).
 #include <ctime>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "base/core/ev_mem_packet.h"
 #include "loopback_log.h"
@@ -42,16 +44,18 @@ void OrderBody(ev_base::EvMemPacket& p, int32_t id, int32_t value) {
   }
 }
 
-// One state in the update form: id, progress, time, no requirements, no tiers.
-std::string AchieveUpdate(int32_t id, float progress) {
+// States in the update form: id, progress, time, no requirements, no tiers.
+std::string AchieveUpdate(std::initializer_list<std::pair<int32_t, float>> states) {
   ev_base::EvMemPacket p(4096, 0);
   p.BeginWrite();
-  Put(p, int32_t(1));
-  Put(p, id);
-  Put(p, progress);
-  Put(p, int32_t(0));
-  Put(p, int32_t(0));
-  Put(p, int32_t(0));
+  Put(p, static_cast<int32_t>(states.size()));
+  for (const auto& state : states) {
+    Put(p, state.first);
+    Put(p, state.second);
+    Put(p, int32_t(0));
+    Put(p, int32_t(0));
+    Put(p, int32_t(0));
+  }
   return Saved(p);
 }
 
@@ -90,7 +94,9 @@ bool LoopbackServer::SendOrdCalShare(EV_NetClientTcp* s) {
     return false;
   if (m_clientData.FindSystemId("achieve") > 0 &&
       !SendEventTo(s, "EV_S2C_ACHIEVE_UPDATE",
-                   {LoopbackArg::Packet(AchieveUpdate(LOOPBACK_ACHIEVE_THEME, kLoopbackAchieveProgress))}, "achieve"))
+                   {LoopbackArg::Packet(AchieveUpdate({{LOOPBACK_ACHIEVE_THEME, kLoopbackAchieveProgress},
+                                                        {LOOPBACK_ACHIEVE_MEMBER_FIRST, 0.0f},
+                                                        {LOOPBACK_ACHIEVE_MEMBER_SECOND, 0.0f}}))}, "achieve"))
     return false;
   LOOPBACK_INFO("loopback: game session %s: orders, zone and achievements sent\n", s->GetName());
   return true;
@@ -117,7 +123,7 @@ bool LoopbackServer::OnOrdCalRequest(EV_NetClientTcp* s, const LoopbackEvent& re
   }
   if (name == "EV_C2S_GETREWARD" && request.args.size() >= 1)
     return SendEventTo(s, "EV_S2C_ACHIEVE_UPDATE",
-                       {LoopbackArg::Packet(AchieveUpdate(static_cast<int32_t>(request.args[0].number), 1.0f))},
+                       {LoopbackArg::Packet(AchieveUpdate({{static_cast<int32_t>(request.args[0].number), 1.0f}}))},
                        "achieve");
   if (name == "EV_C2S_RealeaseOrder") {
     ev_base::EvMemPacket code(64, 0);
