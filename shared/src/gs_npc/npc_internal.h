@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,28 @@ namespace gs_npc {
 
 inline ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
-// A 32-bit integer as the tables write it: a longer number saturates
-// instead of wrapping, text that starts with no number gives 0.
-inline int32_t ParseInt(const char* text) {
-  const long long value = strtoll(text, nullptr, 10);
-  return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
+// A 32-bit integer as the tables write it, read from [text, end) (to the
+// end of the text when end is null) the way strtoll reads it (leading
+// white space, a sign, decimal digits): a longer number saturates instead
+// of wrapping, text that starts with no number gives 0. Written out because
+// the tables read tens of numbers a row.
+inline int32_t ParseIntSpan(const char* text, const char* end) {
+  const char* p = text;
+  const auto more = [&p, end] { return end ? p < end : *p != '\0'; };
+  while (more() && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+  bool negative = false;
+  if (more() && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  // Held at 2^31 once past it: both bounds follow from there.
+  constexpr int64_t kCap = int64_t{INT32_MAX} + 1;
+  int64_t value = 0;
+  for (; more() && *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > kCap) value = kCap;
+  }
+  if (negative) return static_cast<int32_t>(-value);
+  return value >= kCap ? INT32_MAX : static_cast<int32_t>(value);
 }
+inline int32_t ParseInt(const char* text) { return ParseIntSpan(text, nullptr); }
 inline float ParseFloat(const char* text) { return static_cast<float>(strtod(text, nullptr)); }
 
 inline const char* Cell(const EvTableRow& row, const char* title) { return GetRowCell(row, title); }
@@ -31,5 +48,28 @@ inline bool Flag(const EvTableRow& row, const char* title) { return Int(row, tit
 
 // The cell cut at any of the delimiters; empty parts kept or dropped.
 std::vector<std::string> Split(const char* text, const char* delimiters, bool skipEmpty);
+
+// Split's parts handed to take(start, end) where they lie, without copies.
+template <class Take>
+void EachPart(const char* text, const char* delimiters, bool skipEmpty, Take&& take) {
+  if (!text) return;
+  // Most lists have one delimiter: it is compared, not searched for.
+  const char only = delimiters[0] != '\0' && delimiters[1] == '\0' ? delimiters[0] : '\0';
+  const char* start = text;
+  for (const char* p = text;; ++p) {
+    if (*p == '\0' || (only ? *p == only : strchr(delimiters, *p) != nullptr)) {
+      if (p != start || !skipEmpty) take(start, p);
+      if (*p == '\0') break;
+      start = p + 1;
+    }
+  }
+}
+
+// How many parts EachPart hands out for the same arguments.
+inline size_t CountParts(const char* text, const char* delimiters, bool skipEmpty) {
+  size_t count = 0;
+  EachPart(text, delimiters, skipEmpty, [&count](const char*, const char*) { ++count; });
+  return count;
+}
 
 }  // namespace gs_npc

@@ -8,7 +8,6 @@
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
 #include "script/ev_script_var.h"
-#include "shared/gs_chat/text_list.h"
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/misc/game_script_reg_mgr.h"
 #include "npc_internal.h"
@@ -168,26 +167,34 @@ bool ReadEvents(SNpc* npc) {
 // the first token that does not read as two values.
 template <class Entry, class ReadToken>
 bool ReadPairs(const char* cell, std::vector<Entry>& out, ReadToken read) {
-  const std::vector<std::string> tokens = Split(cell, ";", true);
-  for (const std::string& token : tokens) {
+  bool ok = true;
+  // A part is read where it lies: its readers stop at the ";" after it.
+  EachPart(cell, ";", true, [&](const char* start, const char*) {
+    if (!ok) return;
     Entry entry;
-    if (!read(token.c_str(), entry)) return false;
+    if (!read(start, entry)) {
+      ok = false;
+      return;
+    }
     out.push_back(entry);
-  }
-  return true;
+  });
+  return ok;
 }
 
+// The non-empty ";" parts, each read as a number.
 std::vector<int32_t> IdList(const char* cell) {
-  std::string text(cell);
-  std::vector<int> values;
-  SplitIntList(&text[0], values);
-  return std::vector<int32_t>(values.begin(), values.end());
+  std::vector<int32_t> out;
+  out.reserve(CountParts(cell, ";", true));
+  EachPart(cell, ";", true, [&out](const char* start, const char* end) { out.push_back(ParseIntSpan(start, end)); });
+  return out;
 }
 
 // Every part counts: an empty cell gives one 0.
 std::vector<int32_t> SplitList(const char* cell, const char* delimiters) {
   std::vector<int32_t> out;
-  for (const std::string& part : Split(cell, delimiters, false)) out.push_back(ParseInt(part.c_str()));
+  out.reserve(CountParts(cell, delimiters, false));
+  EachPart(cell, delimiters, false,
+           [&out](const char* start, const char* end) { out.push_back(ParseIntSpan(start, end)); });
   return out;
 }
 
@@ -288,8 +295,17 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
   npc->Foods = IdList(Cell(row, "Foods"));
   npc->DefaultAttack = Int(row, "DefaultAttack");
 
+  // "id,rate" as "%d,%f" reads it.
   auto readSkill = [](const char* token, SNpcSkill& entry) {
-    return sscanf(token, "%d,%f", &entry.id, &entry.rate) == 2;
+    char* end = nullptr;
+    const long id = strtol(token, &end, 10);
+    if (end == token || *end != ',') return false;
+    const char* rateText = end + 1;
+    const float rate = strtof(rateText, &end);
+    if (end == rateText) return false;
+    entry.id = static_cast<int>(id);
+    entry.rate = rate;
+    return true;
   };
   if (!ReadPairs(Cell(row, "Skills"), npc->Skills, readSkill)) return Fail("npc.csv col [Skills] error. \n");
   if (!ReadPairs(Cell(row, "PetSkills"), npc->PetSkills, readSkill))
@@ -348,9 +364,10 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
       if (index >= 0 && index < NPC_EFFECT_RESISTS) npc->EffectResist[index] = 1.0f;
   }
 
-  const std::vector<std::string> bounds = Split(Cell(row, "BloodColorBound"), ";", true);
-  for (size_t k = 0; k < bounds.size() && k < NPC_BLOOD_COLOURS; ++k)
-    npc->BloodColorBound[k] = ParseFloat(bounds[k].c_str());
+  size_t bound = 0;
+  EachPart(Cell(row, "BloodColorBound"), ";", true, [&](const char* start, const char*) {
+    if (bound < NPC_BLOOD_COLOURS) npc->BloodColorBound[bound++] = ParseFloat(start);
+  });
   npc->Select = Int(row, "Select");
   npc->LeaveViewUncache = Flag(row, "LeaveViewUncache");
   npc->AIType = Cell(row, "AIType");

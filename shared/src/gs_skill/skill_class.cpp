@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
@@ -123,11 +124,17 @@ bool CSkillClass::CheckNeedWeaponType(int32_t weaponType) const {
   return false;
 }
 
+namespace {
+const std::vector<SSkillPresentParam>& PresentParamsUntouched();
+// The places of the presentation records of one skill, in list order.
+const std::vector<uint32_t>& PresentParamIndex(int32_t id);
+}  // namespace
+
 void CSkillClass::AttachPresentParams() {
+  const std::vector<SSkillPresentParam>& params = PresentParamsUntouched();
   bool found = false;
-  for (const SSkillPresentParam& p : GetSkillPresentParams()) {
-    if (p.ID != ID) continue;
-    Release.PresentParams.push_back(p);
+  for (uint32_t index : PresentParamIndex(ID)) {
+    Release.PresentParams.push_back(params[index]);
     found = true;
   }
   if (found) return;
@@ -259,10 +266,46 @@ bool CGameResTableBuff::ReadRow(const EvTableRow& row, CBuffClass* b, bool overl
 
 // ---- presentation records from the script ----
 
-std::vector<SSkillPresentParam>& GetSkillPresentParams() {
+namespace {
+
+// Every caller of GetSkillPresentParams may change the list through the
+// reference it gets, so each call counts as a change; the skill table's
+// loads read the list through PresentParamsUntouched and look records up
+// through an index by ID made again after a change (a scan per skill made
+// loading quadratic in the number of skills).
+uint64_t g_presentParamsGeneration = 1;
+
+std::vector<SSkillPresentParam>& PresentParamsStore() {
   static std::vector<SSkillPresentParam> s_params;
   return s_params;
 }
+
+}  // namespace
+
+std::vector<SSkillPresentParam>& GetSkillPresentParams() {
+  ++g_presentParamsGeneration;
+  return PresentParamsStore();
+}
+
+namespace {
+
+const std::vector<SSkillPresentParam>& PresentParamsUntouched() { return PresentParamsStore(); }
+
+const std::vector<uint32_t>& PresentParamIndex(int32_t id) {
+  static uint64_t s_generation = 0;
+  static std::unordered_map<int32_t, std::vector<uint32_t>> s_index;
+  static const std::vector<uint32_t> s_none;
+  if (s_generation != g_presentParamsGeneration) {
+    s_index.clear();
+    const std::vector<SSkillPresentParam>& params = PresentParamsStore();
+    for (size_t i = 0; i < params.size(); ++i) s_index[params[i].ID].push_back(static_cast<uint32_t>(i));
+    s_generation = g_presentParamsGeneration;
+  }
+  auto it = s_index.find(id);
+  return it == s_index.end() ? s_none : it->second;
+}
+
+}  // namespace
 
 namespace {
 

@@ -122,6 +122,22 @@ const RowCase kRows[] = {
        EXPECT_TRUE(n.Foods.empty());
        EXPECT_EQ(n.RelatedNpc, std::vector<int32_t>{0});
      }},
+    {"list parts read blanks, signs and long numbers as single numbers do", "Buffs,Foods,ModelID,LifeSkill",
+     "\" 7; -3;+2;99999999999;x\",\";;5; ;\",\"1; 2\",-99999999999;4 5",
+     [](const SNpc& n) {
+       EXPECT_EQ(n.Buffs, (std::vector<int32_t>{7, -3, 2, INT32_MAX, 0}));
+       EXPECT_EQ(n.Foods, (std::vector<int32_t>{5, 0}));
+       EXPECT_EQ(n.ModelID, (std::vector<int32_t>{1, 0, 2}));
+       EXPECT_EQ(n.LifeSkill, (std::vector<int32_t>{INT32_MIN, 4}));
+     }},
+    {"a skill rate may stand after blanks and end in text", "Skills", "\"18, 0.5x;-2,+1e1\"",
+     [](const SNpc& n) {
+       ASSERT_EQ(n.Skills.size(), 2u);
+       EXPECT_EQ(n.Skills[0].id, 18);
+       EXPECT_FLOAT_EQ(n.Skills[0].rate, 0.5f);
+       EXPECT_EQ(n.Skills[1].id, -2);
+       EXPECT_FLOAT_EQ(n.Skills[1].rate, 10.0f);
+     }},
     {"recover flag 1 clears Recover", "RecoverFlag", "1", [](const SNpc& n) { EXPECT_FALSE(n.Recover); }},
     {"an empty recover flag sets Recover", "RecoverFlag", "", [](const SNpc& n) { EXPECT_TRUE(n.Recover); }},
     {"skills, pet skills and credits", "Skills,PetSkills,CreditReward", "\"18,0.5;;20,0.25\",\"21,1\",\"1,10;2,-5\"",
@@ -215,6 +231,8 @@ const RefusedCase kRefused[] = {
     {"type 11", "", "", 11, "ERRO Npc Type Erorr!\n"},
     {"three element armours", "elemArm", "1;2;3", 1, "ERRO Load NPC table ERROR! elemArm num is not right!\n"},
     {"a skill without a rate", "Skills", "18", 1, "ERRO npc.csv col [Skills] error. \n"},
+    {"a skill whose rate is the next part", "Skills", "\"18,;20,1\"", 1, "ERRO npc.csv col [Skills] error. \n"},
+    {"a blank before a skill's comma", "Skills", "\"18 ,1\"", 1, "ERRO npc.csv col [Skills] error. \n"},
     {"a pet skill of text", "PetSkills", "fire", 1, "ERRO npc.csv col [PetSkills] error. \n"},
     {"a credit without a value", "CreditReward", "3", 1, "ERRO npc.csv CreditReward Error. \n"},
     {"a credit pair without its comma", "CreditReward", "1 10", 1, "ERRO npc.csv CreditReward Error. \n"},

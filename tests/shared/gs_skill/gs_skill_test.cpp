@@ -54,6 +54,32 @@ class SkillDefTest : public cretest::CreTest {
   std::unique_ptr<CGameResTableBuff> buffs;
 };
 
+// A skill takes every presentation record of its id in list order, and a
+// change to the list between two loads is seen by the second.
+TEST_F(SkillDefTest, ASkillTakesItsPresentationRecordsInListOrderAfterEachChange) {
+  const char* poses[] = {"a", "b", "c"};
+  const int32_t ids[] = {2, 1, 2};
+  GetSkillPresentParams().resize(3);
+  for (int i = 0; i < 3; ++i) {
+    GetSkillPresentParams()[i].ID = ids[i];
+    GetSkillPresentParams()[i].graph_StartPose = poses[i];
+  }
+  const auto posesOf = [this](int32_t id) {
+    std::vector<std::string> out;
+    for (const SSkillPresentParam& p : skills->Find(id)->Release.PresentParams) out.push_back(p.graph_StartPose);
+    return out;
+  };
+  ASSERT_TRUE(LoadSkills("ID,SkillMaxLevel\n1,1\n2,1\n")) << All();
+  EXPECT_EQ(posesOf(2), (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(posesOf(1), (std::vector<std::string>{"b"}));
+  GetSkillPresentParams()[1].ID = 2;
+  skills.reset();
+  ASSERT_TRUE(LoadSkills("ID,SkillMaxLevel\n1,1\n2,1\n")) << All();
+  EXPECT_EQ(posesOf(2), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(posesOf(1), (std::vector<std::string>{""}));
+  EXPECT_TRUE(Logged("WARN skill 1 cannot find graph present\n")) << All();
+}
+
 TEST_F(SkillDefTest, ASkillRowReadsItsColumnsAndDefaults) {
   ASSERT_TRUE(LoadSkills("ID,SkillMaxLevel,NeedWeaponType,UseMp,ReleaseCondition,ReleaseType,PreTime,Icon\n"
                          "7,5,1;3,12,1;1+;2,2,1500,ico\n"))
