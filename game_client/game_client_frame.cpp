@@ -13,7 +13,6 @@
 #include "graph/evg_device.h"
 #include "gs_loginsession/game_stage.h"
 #include "shared/misc/game_object.h"
-#include "standin/standin_graph_device.h"
 #include "present/present.h"
 #include "ui/ui_layer_login.h"
 #include "ui/ui_main.h"
@@ -74,6 +73,18 @@ void CGameClient::Tick(float seconds) {
   if (limit && ++g_dwFramesRun == limit) GetEventBroadcast()->BroadcastEvent0(&g_evRequestQuitGame);
 }
 
+namespace {
+// A pre-transformed screen vertex (position with rhw, colour, one texture
+// coordinate pair), the layout of vertex format 26.
+struct SLoadingVertex {
+  float x, y, z, rhw;
+  uint32_t diffuse;
+  float u, v;
+  SLoadingVertex(float px, float py, uint32_t colour, float tu, float tv)
+      : x(px), y(py), z(0.0f), rhw(1.0f), diffuse(colour), u(tu), v(tv) {}
+};
+}  // namespace
+
 void CGameClient::RenderLoadingPicture() {
   ev_graph::EvgDevice* device = GetDevice();
   if (!device || !g_pEvBase) return;
@@ -81,11 +92,11 @@ void CGameClient::RenderLoadingPicture() {
   const float cy = static_cast<float>(device->m_iDisplayHeight) / 2.0f;
   const uint32_t colour = 0xFF303030u;
   const float lo = 0.004f, hi = 0.996f;
-  ev_graph::EvgScreenVertex quad[4] = {
-      ev_graph::EvgScreenVertex(cx - 256.0f, cy - 256.0f, colour, lo, lo),
-      ev_graph::EvgScreenVertex(cx - 256.0f, cy + 256.0f, colour, lo, hi),
-      ev_graph::EvgScreenVertex(cx + 256.0f, cy + 256.0f, colour, hi, hi),
-      ev_graph::EvgScreenVertex(cx + 256.0f, cy - 256.0f, colour, hi, lo),
+  SLoadingVertex quad[4] = {
+      SLoadingVertex(cx - 256.0f, cy - 256.0f, colour, lo, lo),
+      SLoadingVertex(cx - 256.0f, cy + 256.0f, colour, lo, hi),
+      SLoadingVertex(cx + 256.0f, cy + 256.0f, colour, hi, hi),
+      SLoadingVertex(cx + 256.0f, cy - 256.0f, colour, hi, lo),
   };
   ev_graph::EvRenderParam* saved = device->m_pCurrentRenderParam;
   ev_graph::EvRenderParam param;

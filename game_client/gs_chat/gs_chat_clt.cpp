@@ -11,8 +11,10 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_friend/gs_friend.h"
+#include "shared/gs_item/gs_item.h"
+#include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_chat.h"
 #include "ui/ui_bulletin.h"
 #include "ui/ui_events.h"
 #include "ui/ui_layer_world.h"
@@ -45,6 +47,26 @@ CParseChain& BannedNameChain() {
 bool s_bLastBeginChatWasOne = false;
 
 CGameUser* LocalUser() { return GetUser(); }
+
+// The local player's contact list (the "friend" system's) holds the name as
+// blocked.
+bool IsBlockedByLocalPlayer(const std::string& name) {
+  CContactList* contacts = GetContactListOf(LocalUser());
+  return contacts && (contacts->GetKindByName(name) & CONTACT_BLOCK) != 0;
+}
+
+// The items of chat messages are read by the "item" system; without one no
+// item reads.
+CGsItem* ItemSystem() {
+  CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
+  CGameSystemImp* system = mgr ? mgr->FindByName("item") : nullptr;
+  return system && system->IsKindOf(&CGsItem::ms_classType) ? static_cast<CGsItem*>(system) : nullptr;
+}
+CItemInstance* ChatCreateItemFromPacket(ev_base::EvMemPacket* packet) {
+  CGsItem* items = ItemSystem();
+  return items ? items->CreateItemFromPacket(packet, false) : nullptr;
+}
+void ChatDeleteItem(CItemInstance*& item) { CGsItem::DeleteItem(item); }
 
 // atol of a cell that begins with a number; 0 otherwise.
 int32_t LeadingNumber(const char* cell) { return static_cast<int32_t>(atol(cell ? cell : "")); }
@@ -224,7 +246,7 @@ int32_t CGameSystemChatClt::ChatItemHandle(const CItemInstance* item) const {
 void CGameSystemChatClt::OnChat(int32_t netFlag, int32_t flags, uint32_t speakerId, const char* name,
                                 const char* text) {
   const std::string sender = name ? name : "";
-  if (LocalUser() && !m_NextMsgIsGm && netFlag != CHANNEL_UNBLOCKED && ChatIsBlocked(sender)) return;
+  if (LocalUser() && !m_NextMsgIsGm && netFlag != CHANNEL_UNBLOCKED && IsBlockedByLocalPlayer(sender)) return;
   CChannelPtr channel = ChannelOrLine(netFlag, "s2c_chat");
   if (!channel.Get()) return;
   if (channel->IsNetFlag(CHANNEL_PRIVATE)) {

@@ -17,7 +17,7 @@
 #include "gs_loginsession/get_gate_list.h"
 #include "gs_loginsession/game_stage_select_char.h"
 #include "audio/ev_music.h"
-#include "present/present_scene_standins.h"
+#include "present/present_scene.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"

@@ -17,6 +17,10 @@ const EvClassHandlerEntry kCreatureCltHandlers[] = {
 
 EV_OBJECT_IMPLEMENT(CGsCreatureClt, CGsCreature, 0, kCreatureCltHandlers)
 
+// The module's own declaration of the school's talk refresh; the school
+// client's definition is the one raised, this one only names the same entry.
+EvEvent g_evCreRefreshSchoolTalk("RefreshSchoolTalk", "i", ED_KEY_COMMAND);
+
 CGsCreatureClt::CGsCreatureClt() : m_Sender(this) { m_pRemoteSender = &m_Sender; }
 
 CGsCreatureClt::~CGsCreatureClt() { m_pRemoteSender = nullptr; }

@@ -35,5 +35,9 @@ class CGsCreatureClt : public CGsCreature {
   CNetSysEventClient m_Sender;
 };
 
+// The module's second declaration of "RefreshSchoolTalk" (i, key command):
+// it shares the school client's entry and is never raised.
+extern EvEvent g_evCreRefreshSchoolTalk;
+
 // The "creature" system when it is the client's; null otherwise.
 CGsCreatureClt* GetGsCreatureClt();

@@ -108,7 +108,8 @@ CReleaseAction* UserStageRelease() {
 
 EV_OBJECT_IMPLEMENT(CGsSkillClt, CGsSkill, 0, kSkillHandlers)
 
-EvEvent g_evAttackTarget("AttackTarget", "i", ED_LOCAL);
+// A key command: the key bindings raise it with the key phase, the panels with 4.
+EvEvent g_evAttackTarget("AttackTarget", "i", ED_KEY_COMMAND);
 EvEvent g_evUserSkillRefresh("UserSkillRefresh", "", ED_LOCAL);
 
 uint32_t g_dwLastItemUseRequest = 0;

@@ -26,7 +26,8 @@ namespace ev_base {
 class EvMemPacket;
 }
 
-// "AttackTarget" i: the kind of attack (5 the normal attack).
+// "AttackTarget" i, a key command: the trigger (1 key down, 2 key up, 4 a
+// button, 5 the normal attack of a click); 1 does nothing.
 extern EvEvent g_evAttackTarget;
 // "UserSkillRefresh": the user's skills were added, removed or updated.
 extern EvEvent g_evUserSkillRefresh;

@@ -29,6 +29,7 @@
 #include "present/present_soulflash.h"
 #include "present/present_weapon.h"
 #include "present/hud.h"
+#include "shared/gs_task/traffic_manager.h"
 #include "standin/standin_present_equip.h"
 
 EvEvent g_evPresentBuff("PresentBuff", "dpi", ED_LOCAL);
@@ -269,7 +270,8 @@ int32_t CPresentCreature::AirRide() {
   if (!m_pGraph || !m_pGameCre) return 0;
   UnRide();
   Dismount();
-  const SAirRider* rider = FindAirRider(m_pGameCre->m_airValue);
+  CTrafficManager* traffic = GetTrafficManager();
+  const SAirRider* rider = traffic ? traffic->GetAirRider(m_pGameCre->m_airValue) : nullptr;
   if (!rider) return 1;
   m_pRideGraph = MakeActorInstance(rider->Model.c_str());
   if (!m_pRideGraph) {

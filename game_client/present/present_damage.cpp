@@ -24,7 +24,9 @@
 #include "present/present_action.h"
 #include "shared/gs_skill/release_param.h"
 #include "present/present_number.h"
-#include "standin/standin_present_parts.h"
+#include "base/math/evm_vertex.h"
+#include "present/present_cache.h"
+#include "present/present_event.h"
 
 using namespace present_damage;
 

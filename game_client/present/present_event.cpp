@@ -22,7 +22,8 @@
 #include "present/hud.h"
 #include "ui/evui_richtext.h"
 #include "present/present_number.h"
-#include "standin/standin_present_parts.h"
+#include "base/math/evm_vertex.h"
+#include "present/present_cache.h"
 
 EV_OBJECT_IMPLEMENT(CPresentEvent, ev_base::EvObject, 0, nullptr)
 

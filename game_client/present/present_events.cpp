@@ -17,7 +17,9 @@
 #include "shared/misc/standin/expr_standins.h"
 #include "present/hud.h"
 #include "present/scene_minimap.h"
-#include "standin/standin_present_parts.h"
+#include "base/math/evm_vertex.h"
+#include "present/present_cache.h"
+#include "present/present_event.h"
 
 using present_detail::LogProcessError;
 

@@ -30,7 +30,9 @@
 #include "present/present_scene.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
-#include "standin/standin_present_parts.h"
+#include "base/math/evm_vertex.h"
+#include "present/present_cache.h"
+#include "present/present_event.h"
 #include "ui/evui_desktop.h"
 
 EvEvent g_evMouse("Mouse", "iip", ED_LOCAL);

@@ -16,6 +16,7 @@
 #include "present/present_action.h"
 #include "present/present_soulflash.h"
 #include "present/present_weapon.h"
+#include "shared/gs_task/traffic_manager.h"
 #include "standin/standin_present_equip.h"
 
 namespace {
@@ -62,7 +63,8 @@ int32_t CPresentCreature::PlayPose(const char* name, uint8_t loop, float speed, 
   if (e.empty()) return 1;
   if (e == "wait" && m_pGameCre->IsDead()) return 1;
   const bool riding = IsRiding(), inAir = IsInAir();
-  const SAirRider* rider = inAir ? FindAirRider(m_pGameCre->m_airValue) : nullptr;
+  CTrafficManager* traffic = inAir ? GetTrafficManager() : nullptr;
+  const SAirRider* rider = traffic ? traffic->GetAirRider(m_pGameCre->m_airValue) : nullptr;
   std::string r;
   if (e == "wait") {
     const uint32_t now = static_cast<uint32_t>(std::time(nullptr));

@@ -46,6 +46,13 @@ extern EvEvent g_evWalkBlock;
 // rules' PK switch (the present scene does it before it loads its areas).
 void InstallPresentAreaReader();
 
+// The per-frame model-load budget of a scene past its first seconds: the
+// scene system's "LoadObjMaxNumPreFrame" once it has read it, else the one
+// set here (2 at start).
+enum { SCENE_MODEL_LOAD_BUDGET_DEFAULT = 2 };
+int32_t GetSceneModelLoadBudget();
+void SetSceneModelLoadBudget(int32_t budget);
+
 // One scene effect: an actor instance playing its "effect" pose at a world
 // position, facing along a direction.
 class CSceneEffect : public TslObjAgentShadow {

@@ -11,7 +11,6 @@
 #include "present/present_scene.h"
 #include "present/present_scene_creature.h"
 #include "audio/ev_music.h"
-#include "present/present_scene_standins.h"
 #include "scene/tslb_scene.h"
 #include "shared/gs_scene/scene_area.h"
 #include "shared/gs_war/gs_war.h"

@@ -10,7 +10,9 @@
 #include "present/present_creature.h"
 #include "present/present_internal.h"
 #include "standin/standin_present.h"
-#include "standin/standin_present_parts.h"
+#include "base/math/evm_vertex.h"
+#include "present/present_cache.h"
+#include "present/present_event.h"
 
 namespace {
 

@@ -14,7 +14,9 @@
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/object_action.h"
-#include "standin/standin_present_parts.h"
+#include "base/math/evm_vertex.h"
+#include "present/present_cache.h"
+#include "present/present_event.h"
 
 namespace {
 

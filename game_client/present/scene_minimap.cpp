@@ -19,7 +19,6 @@
 #include "present/present_damage.h"
 #include "present/present_internal.h"
 #include "present/present_scene.h"
-#include "present/present_scene_standins.h"
 #include "shared/gs_scene/scene_area.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"

@@ -10,7 +10,7 @@
 #include "client_events.h"
 #include "game_client.h"
 #include "audio/ev_music.h"
-#include "present/present_scene_standins.h"
+#include "present/present_scene.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "ui/evui_desktop.h"

@@ -15,7 +15,6 @@
 #include "gs_scene/gs_scene_clt.h"
 #include "present/present.h"
 #include "present/present_scene.h"
-#include "present/present_scene_standins.h"
 #include "shared/gs_guild/gs_guild.h"
 #include "shared/gs_scene/scene_area.h"
 #include "script/ev_lua_bind.h"

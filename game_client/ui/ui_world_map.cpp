@@ -23,7 +23,6 @@
 #include "gs_scene/gs_scene_clt.h"
 #include "present/present.h"
 #include "present/present_scene.h"
-#include "present/present_scene_standins.h"
 #include "shared/gs_scene/scene_area.h"
 #include "present/user_operation.h"
 #include "shared/gs_creature/game_user.h"

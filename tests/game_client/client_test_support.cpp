@@ -27,7 +27,12 @@
 #include "present/hud.h"
 #include "present/present.h"
 #include "standin/standin_present.h"
-#include "standin/standin_present_parts.h"
+#include "base/math/evm_vertex.h"
+#include "present/present_cache.h"
+#include "present/present_event.h"
+#include "present/camera.h"
+#include "present/user_operation.h"
+#include "present/present_parts_reset.h"
 #include "script/game_script_reg_mgr_clt.h"
 #include "shared/gs_task/traffic_manager.h"
 #include "ui/ui_layer_login.h"
@@ -128,7 +133,7 @@ std::string EngineIni(bool graph) {
   if (graph)
     ini +=
         "[window.device]\nClassName = \"EvWin32Window\"\nCreateWnd = \"main\"\n[main]\nTitle = \"t\"\nw = 1024\n"
-        "h = 768\n[graph.device]\nClassName = \"CStandInGraphDevice\"\nFramework = \"CGameClient\"\n"
+        "h = 768\n[graph.device]\nClassName = \"CCallLogGraphDevice\"\nFramework = \"CGameClient\"\n"
         "AutoCreate = true\n[ui]\nDriver = \"Ev\"\nPath = \"ui/\"\nTexturePath = \"texture/\"\n"
         "ThemePath = \"ui/theme/\"\nStartFile = \"ui/start.xml\"\n";
   return ini;
@@ -194,7 +199,7 @@ void ClientTest::TearDown() {
   ResetCrashDumpForTest();
   GetCommandLineOptions().Parse("");
   GetPresent()->SetScene(nullptr);
-  ResetPresentPartsStandIns();
+  ResetPresentParts();
   ResetPresentDisplayState();
   GetClientSwitches() = SClientSwitches();
   EvPlatSetMessageBoxHook(nullptr);
@@ -382,3 +387,33 @@ std::vector<std::string> ClientTest::Calls(const std::string& containing) const 
 }
 
 }  // namespace clienttest
+
+void ResetPresentParts() {
+  CCamera::s_bFailInit = false;
+  CPresentCache::s_bFailInit = false;
+  CUserOperation::s_bFailInit = false;
+  CPresentEvent::s_bFailInit = false;
+  // The camera and the user operation are single objects of the whole run:
+  // a test must not leave them a client or a view of its own.
+  CCamera* camera = GetCamera();
+  camera->m_pCamera = nullptr;
+  camera->m_pPresent = nullptr;
+  camera->m_Config = SCameraConfig();
+  camera->m_vTarget = EvVector3(0.0f, 0.0f, 0.0f);
+  camera->m_fRotateZ = 45.0f;
+  camera->m_fRotateX = 45.0f;
+  camera->m_fDistance = 300.0f;
+  camera->m_fWantDistance = 0.0f;
+  camera->m_dwRestoreStart = 0;
+  camera->m_fRestoreGap = 0.0f;
+  camera->m_bAutoRotate = 0;
+  camera->m_fAutoRotateTarget = 0.0f;
+  camera->m_fAutoRotateSpeed = 12.0f;
+  CCamera::s_keys = CCamera::SKeys();
+  CUserOperation* operation = GetUserOperation();
+  operation->m_pPresent = nullptr;
+  operation->m_bKeepWalk = 0;
+  operation->m_dwMoveAccum = 0;
+  operation->ClearActionCache();
+  CUserOperation::s_click = CUserOperation::SClickState();
+}

@@ -21,9 +21,11 @@
 #include "shared/event/ghttp.h"
 #include "small_client_systems.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_graph_device.h"
+#include "support/graph/call_log_graph_device.h"
 #include "present/present.h"
-#include "standin/standin_present_parts.h"
+#include "base/math/evm_vertex.h"
+#include "present/present_cache.h"
+#include "present/present_event.h"
 
 namespace {
 
@@ -170,7 +172,7 @@ TEST_F(ShellTest, AConfigChangeSavesTheSettings) {
 }
 
 TEST_F(ShellTest, ASnapShotOfOneDoesNothingAndOthersSaveOnceASecond) {
-  CStandInGraphDevice device;
+  CCallLogGraphDevice device;
   client->SetDevice(&device);
   GetEventBroadcast()->BroadcastEvent1(&g_evSnapShot, EvArg('i', 1));
   EXPECT_TRUE(Calls("SaveRenderTargetToFile").empty());
@@ -222,7 +224,7 @@ TEST_F(ShellTest, DisplayWritesTheDesktopMode) {
 }
 
 TEST_F(ShellTest, PostEffectCommandsSetTheDeviceFields) {
-  CStandInGraphDevice device;
+  CCallLogGraphDevice device;
   client->SetDevice(&device);
   EXPECT_TRUE(Run("psbl"));
   EXPECT_EQ(device.m_bPostEffectOn, 1);

@@ -19,7 +19,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/misc/game_object.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_graph_device.h"
+#include "support/graph/call_log_graph_device.h"
 #include "ui/ui_layer_login.h"
 #include "ui/ui_main.h"
 #include "ui/evui_desktop.h"
@@ -168,7 +168,7 @@ TEST_F(FrameTest, RenderDrawsStageThenPresentThenOverlayThenDesktopThenTheDot) {
   ASSERT_NE(user, nullptr);
   SetUser(user);
   StandInCalls().clear();
-  CStandInGraphDevice device;
+  CCallLogGraphDevice device;
   client->SetDevice(&device);
   client->Render();
   client->SetDevice(nullptr);

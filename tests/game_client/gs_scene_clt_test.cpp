@@ -20,7 +20,7 @@
 #include "gs_scene/scene_cache.h"
 #include "gs_scene/scene_walk_grid.h"
 #include "scene/tslb_block.h"
-#include "present/present_scene_standins.h"
+#include "present/present_scene.h"
 #include "scene/tslb_scene.h"
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/cre_test_support.h"

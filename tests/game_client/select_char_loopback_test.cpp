@@ -25,7 +25,7 @@
 #include "shared/gs_item/item_test_system.h"
 #include "shared/misc/game_system.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_graph_device.h"
+#include "support/graph/call_log_graph_device.h"
 #include "support/loopback/loopback_server.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
@@ -121,7 +121,7 @@ TEST_F(SelectCharLoopbackTest, LoginWorldChoiceRedirectAndTheRoleStandingInTheSc
   EXPECT_EQ(role.pRole->GetLinkName(), "Box01");
   // Drawn with the stage, the standing role reaches the device with its
   // materials, besides the stage's own actor.
-  CStandInGraphDevice device;
+  CCallLogGraphDevice device;
   StandInCalls().clear();
   select->Render(&device);
   const size_t withRole = Calls("Device::BeginRenderParam").size();
@@ -198,7 +198,7 @@ TEST_F(SelectCharLoopbackTest, TheRoleStandsInTheEquipmentOfItsSavedRecord) {
 
   // Drawn, the dressed role reaches the device with more than the same
   // role in its bare model.
-  CStandInGraphDevice device;
+  CCallLogGraphDevice device;
   StandInCalls().clear();
   select->Render(&device);
   const size_t dressed = Calls("Device::BeginRenderParam").size();

@@ -16,7 +16,7 @@
 #include "client_test_support.h"
 #include "gs_loginsession/select_role.h"
 #include "gs_loginsession/stage_script_render.h"
-#include "standin/standin_graph_device.h"
+#include "support/graph/call_log_graph_device.h"
 #include "script/ev_lua.h"
 #include "script/ev_lua_bind.h"
 
@@ -25,11 +25,11 @@ namespace {
 using clienttest::Put;
 
 // The stand-in device, with the lighting, fog and text calls written down.
-class RecordingDevice : public CStandInGraphDevice {
+class RecordingDevice : public CCallLogGraphDevice {
  public:
   bool SetRenderState(int32_t state, uint32_t value) override {
     Note("state %d %08X", state, value);
-    return CStandInGraphDevice::SetRenderState(state, value);
+    return CCallLogGraphDevice::SetRenderState(state, value);
   }
   bool SetLight(int32_t index, const EvLightRecord* light) override {
     Note("light %d type %d colour %.3f %.3f %.3f dir %.3f %.3f %.3f att %.1f %.1f %.1f range %.1f", index, light->type,

@@ -24,7 +24,9 @@
 #include "present/present.h"
 #include "present/camera.h"
 #include "present/user_operation.h"
-#include "standin/standin_present_parts.h"
+#include "base/math/evm_vertex.h"
+#include "present/present_cache.h"
+#include "present/present_event.h"
 #include "shared/gs_task/traffic_manager.h"
 
 namespace {

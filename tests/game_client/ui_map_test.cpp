@@ -24,7 +24,7 @@
 #include "standin/standin_calls.h"
 #include "present/scene_minimap.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_graph_device.h"
+#include "support/graph/call_log_graph_device.h"
 #include "evplat/web/web.h"
 #include "ui/ui_layer_login.h"
 #include "ui/evui_desktop.h"
@@ -159,7 +159,7 @@ TEST_F(UiMapTest, TheBackgroundDrawsTheSceneMinimapAtItsPlaceZoomAndPlayer) {
                   "<m w=\"1\" h=\"1\" centerx=\"0\" centery=\"0\" bltile=\"2\" blrate=\"1\" blwidth=\"64\" "
                   "cnt=\"1\" set=\"s\"><block x=\"0\" y=\"0\" file=\"a\"/></m>");
   ASSERT_TRUE(minimap->Load("mm.xml")) << All();
-  CStandInGraphDevice device;
+  CCallLogGraphDevice device;
   client->SetDevice(&device);
   ui::EvUiWidget* bg = clienttest::FindUiWidget("layWorld.frmMiniMap.lbMapBg");
   ui::SUiEvent event(0);

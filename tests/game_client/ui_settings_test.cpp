@@ -20,7 +20,7 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "graph/evg_graph.h"
 #include "audio/ev_music.h"
-#include "present/present_scene_standins.h"
+#include "present/present_scene.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"

@@ -12,11 +12,30 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_chat.h"
+#include "shared/gs_friend/gs_friend.h"
 #include "ui/evui_desktop.h"
 #include "ui/ui_layer_world.h"
 #include "ui/evui_event.h"
 #include "ui/widgets/evui_editbox.h"
+
+// The contact system the chat tests list as "friend": only the lists the
+// tests hand the players.
+class CChatTestContacts : public CContactInfo {
+  EV_OBJECT_DECLARE(CChatTestContacts)
+
+ public:
+  using CContactInfo::Init;
+  // A fixed slot: the manager's next id grows with every system a run has
+  // made, past the creatures' slots.
+  bool Init(ev_base::EvIni*) override {
+    SetSystemId(SYSTEM_DATA_SLOTS - 5);
+    return true;
+  }
+  void OnCreatureEnter(CGameCreature*) override {}
+  void OnCreatureLeave(CGameCreature*) override {}
+  void OnContactRep(ev_base::EvMemPacket*) override {}
+};
+EV_OBJECT_IMPLEMENT(CChatTestContacts, CContactInfo, 0, nullptr)
 
 namespace chatclt {
 
@@ -110,12 +129,10 @@ void ChatClientTest::SetUp() {
   CGameScriptRegMgr* reg = new CGameScriptRegMgr();
   ASSERT_TRUE(reg->Init());
   SetGameScriptRegMgr(reg);
-  ChatClearBlocked();
 }
 
 void ChatClientTest::TearDown() {
   SetUser(nullptr);
-  ChatClearBlocked();
   // The chat window gives its widgets back before the root and the desktop go.
   if (manager) {
     manager->Exit();
@@ -140,8 +157,8 @@ CGameSystemChatClt* ChatClientTest::StartChat(bool withItems) {
   manager = new CGameSystemMgr();
   CGameSystemMgr::SetCurrent(manager);
   ev_base::EvIni ini;
-  if (!ini.LoadString(withItems ? "[game system]\nitem = CGsItemTest\nchat = CGameSystemChatClt\n"
-                                 : "[game system]\nchat = CGameSystemChatClt\n"))
+  if (!ini.LoadString(withItems ? "[game system]\nitem = CGsItemTest\nfriend = CChatTestContacts\nchat = CGameSystemChatClt\n"
+                                 : "[game system]\nfriend = CChatTestContacts\nchat = CGameSystemChatClt\n"))
     return nullptr;
   const bool ok = manager->Init(&ini);
   if (withItems) {
@@ -175,6 +192,18 @@ CGameUser* ChatClientTest::MakeUser(const char* name) {
   user->GetData().m_level = 20;
   user->OnEnterWorld();
   return user;
+}
+
+void ChatClientTest::Block(const char* name) {
+  CGameUser* me = GetUser();
+  CContactInfo* system = manager ? dynamic_cast<CContactInfo*>(manager->FindByName("friend")) : nullptr;
+  ASSERT_TRUE(me && system);
+  if (!system->GetContactList(me)) system->SetContactList(me, &contacts);
+  SContact entry;
+  entry.name = name;
+  entry.kind = CONTACT_BLOCK;
+  contacts.Add(entry, false);
+  ASSERT_NE(contacts.GetKindByName(name) & CONTACT_BLOCK, 0u);
 }
 
 CGameUser* ChatClientTest::MakeLocalUser(const char* name) {

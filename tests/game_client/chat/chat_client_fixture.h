@@ -11,6 +11,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "game_client/client_test_support.h"
 #include "gs_chat/gs_chat_clt.h"
+#include "shared/gs_friend/gs_friend.h"
 
 class CGameUser;
 struct CItemInstance;
@@ -67,6 +68,8 @@ class ChatClientTest : public clienttest::ClientTest {
   // A local player named "Me" of level 20.
   CGameUser* MakeLocalUser(const char* name = "Me");
   CGameUser* MakeUser(const char* name);
+  // The local player's contact list marks the name as blocked.
+  void Block(const char* name);
   // The text items of the last line of page i's box, as "colour|text".
   std::vector<std::string> LastLine(int page);
   int LineCount(int page);
@@ -80,6 +83,7 @@ class ChatClientTest : public clienttest::ClientTest {
   CGameSystemChatClt* chat = nullptr;
   CGameSystemMgr* manager = nullptr;
   RecordingSender sender;
+  CContactList contacts;
 };
 
 }  // namespace chatclt

@@ -7,7 +7,7 @@
 #include "client_events.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_user.h"
-#include "standin/standin_chat.h"
+#include "shared/gs_friend/gs_friend.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_events.h"
@@ -121,7 +121,7 @@ TEST_F(ChatClientTest, PlayersWordsPassTheBannedWordFilterButSystemTextDoesNot) 
 TEST_F(ChatClientTest, ABlockedSenderIsDroppedUnlessGmOrOnTheUnblockedChannel) {
   ASSERT_NE(StartChat(), nullptr) << All();
   MakeLocalUser();
-  ChatSetBlocked("Bob", true);
+  Block("Bob");
   chat->OnChat(SAY, 0x20, 42, "Bob", "one");
   EXPECT_EQ(LineCount(0), 0);
   chat->OnChat(UNBLOCKED, 0x20, 42, "Bob", "two");
@@ -136,6 +136,13 @@ TEST_F(ChatClientTest, ABlockedSenderIsDroppedUnlessGmOrOnTheUnblockedChannel) {
   EXPECT_FALSE(chat->IsNextMsgGm());
   chat->OnChat(SAY, 0x20, 42, "Bob", "four");
   EXPECT_EQ(LineCount(0), 2);
+  // A friend on the same list is heard.
+  SContact friendEntry;
+  friendEntry.name = "Ann";
+  friendEntry.kind = CONTACT_FRIEND;
+  contacts.Add(friendEntry, false);
+  chat->OnChat(SAY, 0x20, 43, "Ann", "five");
+  EXPECT_EQ(LineCount(0), 3);
 }
 
 TEST_F(ChatClientTest, UnknownNetFlagsAreDroppedWithALine) {

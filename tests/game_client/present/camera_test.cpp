@@ -23,7 +23,10 @@
 #include "graph/evg_geometry.h"
 #include "graph/window.h"
 #include "standin/standin_present.h"
-#include "standin/standin_present_parts.h"
+#include "base/math/evm_vertex.h"
+#include "present/present_cache.h"
+#include "present/present_event.h"
+#include "present_parts_reset.h"
 
 using presenttest::PresentTest;
 
@@ -105,7 +108,7 @@ const LoadCase kLoadCases[] = {
 TEST_F(CameraTest, LoadingClampsTheSavedViewAndForgetsTheOneTimeKeys) {
   for (const LoadCase& c : kLoadCases) {
     SCOPED_TRACE(c.name);
-    ResetPresentPartsStandIns();
+    ResetPresentParts();
     ASSERT_EQ(camera->Init(&present), 1);
     Role().DeleteSection("camera");
     Role().SetString("camera", "RotateZ", "30", true);

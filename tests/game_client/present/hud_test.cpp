@@ -26,7 +26,7 @@
 #include "present/present_damage.h"
 #include "shared/gs_creature/standin/user_standins.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_graph_device.h"
+#include "support/graph/call_log_graph_device.h"
 #include "ui/evui_desktop.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_progressbar.h"
@@ -124,7 +124,7 @@ class HudTest : public PresentTest {
   ev_base::EvIni settings;
   PresentClockFn m_kept = nullptr;
   ev_base::EvCamera camera;
-  CStandInGraphDevice device;  // declared after the camera it holds: goes first
+  CCallLogGraphDevice device;  // declared after the camera it holds: goes first
 };
 
 TEST_F(HudTest, TheStackRunsFromTheBarUpToTheTitleAndItsWidgetsComeBackToThePools) {

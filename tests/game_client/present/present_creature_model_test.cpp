@@ -3,6 +3,8 @@
 // to load are logged and skipped; the blob shadow follows the shadow level
 // and the player's own creature; "spawn" pose events add their effect once,
 // for the right sex, at "root" or at the model; a rider buff mounts.
+#include <memory>
+
 #include "base/core/ev_base.h"
 #include "base/core/ev_event.h"
 #include "gs_loginsession/game_stage_game.h"
@@ -12,6 +14,7 @@
 #include "shared/misc/standin/expr_standins.h"
 #include "standin/standin_calls.h"
 #include "present/hud.h"
+#include "shared/gs_task/traffic_manager.h"
 #include "standin/standin_present_equip.h"
 
 using presenttest::PresentCreatureTest;
@@ -57,6 +60,30 @@ TEST_F(PresentModelTest, ADataChangeWithTheSameRowKeepsTheModelInstance) {
   EXPECT_EQ(creature->m_pModel, &other);
   EXPECT_EQ(s_leaves, 1);
   EXPECT_EQ(creature->GetEffect("eff", 0).pGraph, nullptr);
+}
+
+// A flight's mount is the traffic tables' air rider of the creature's flight
+// value; without that rider nothing is mounted.
+TEST_F(PresentModelTest, TheFlightsRiderIsTheTrafficManagersAirRider) {
+  CPresentCreature* creature = MakePresent(&Row());
+  ASSERT_NE(creature, nullptr) << All();
+  CTrafficManager* saved = GetTrafficManager();
+  std::unique_ptr<CTrafficManager> traffic(new CTrafficManager());
+  SetTrafficManager(traffic.get());
+  creature->m_pGameCre->m_airValue = 3;
+  const std::string missing = "Can not find the act file no_flyer.koa.";
+  EXPECT_EQ(creature->AirRide(), 1);
+  EXPECT_EQ(Count(missing), 0) << All();
+  EXPECT_EQ(creature->GetRideGraph(), nullptr);
+  traffic->AddAirRider(3)->Model = "no_flyer.koa";
+  EXPECT_EQ(creature->AirRide(), 1);
+  EXPECT_EQ(Count(missing), 1) << All();
+  // Another flight value finds no rider of its own.
+  creature->m_pGameCre->m_airValue = 4;
+  EXPECT_EQ(creature->AirRide(), 1);
+  EXPECT_EQ(Count(missing), 1) << All();
+  creature->m_pGameCre->m_airValue = 0;
+  SetTrafficManager(saved);
 }
 
 TEST_F(PresentModelTest, TheBlobShadowFollowsTheShadowLevelAndThePlayersOwnCreature) {

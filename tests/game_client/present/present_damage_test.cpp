@@ -23,7 +23,9 @@
 #include "standin/standin_calls.h"
 #include "game_client/present/present_action_test_support.h"
 #include "present/hud.h"
-#include "standin/standin_present_parts.h"
+#include "base/math/evm_vertex.h"
+#include "present/present_cache.h"
+#include "present/present_event.h"
 
 namespace {
 

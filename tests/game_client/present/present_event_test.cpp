@@ -13,7 +13,8 @@
 #include "present/present_event.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_present_parts.h"
+#include "base/math/evm_vertex.h"
+#include "present/present_cache.h"
 
 namespace presenttest {
 namespace {

@@ -32,7 +32,9 @@
 #include "present/hud.h"
 #include "standin/standin_present_equip.h"
 #include "present/scene_minimap.h"
-#include "standin/standin_present_parts.h"
+#include "base/math/evm_vertex.h"
+#include "present/present_cache.h"
+#include "present/present_event.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_item/item_container.h"
 

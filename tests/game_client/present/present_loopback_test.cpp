@@ -20,7 +20,9 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/standin/cre_standins.h"
 #include "tests/support/walk_grid_fixture.h"
-#include "standin/standin_present_parts.h"
+#include "base/math/evm_vertex.h"
+#include "present/present_cache.h"
+#include "present/present_event.h"
 #include "support/loopback/loopback_present.h"
 
 namespace {

@@ -24,7 +24,9 @@
 #include "present/present_internal.h"
 #include "sdk/actor/actor_test_support.h"
 #include "shared/gs_creature/game_creature.h"
-#include "standin/standin_present_parts.h"
+#include "base/math/evm_vertex.h"
+#include "present/present_cache.h"
+#include "present/present_event.h"
 
 namespace presenttest {
 namespace {

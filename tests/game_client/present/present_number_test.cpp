@@ -11,7 +11,7 @@
 #include "game_client.h"
 #include "game_client/present/present_test_support.h"
 #include "present/present_number.h"
-#include "standin/standin_graph_device.h"
+#include "support/graph/call_log_graph_device.h"
 
 namespace presenttest {
 namespace {
@@ -342,7 +342,7 @@ TEST_F(NumberTest, DrawingWithoutADeviceIsRefusedWithALine) {
 }
 
 TEST_F(NumberTest, WithADeviceInitNeedsTheTextureTheSettingsName) {
-  CStandInGraphDevice device;
+  CCallLogGraphDevice device;
   ev_base::EvIni special;
   special.LoadString("[float_message]\n");
   lines.clear();

@@ -22,12 +22,11 @@
 #include "game_cursor.h"
 #include "present/present_scene.h"
 #include "present/scene_object.h"
-#include "present/present_scene_standins.h"
 #include "shared/gs_scene/gs_scene.h"
 #include "shared/gs_scene/scene_area.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_graph_device.h"
+#include "support/graph/call_log_graph_device.h"
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "base/math/ev_camera.h"
@@ -89,7 +88,7 @@ class CountedObject : public CSceneObject {
 
 // Keeps the lines the overlay draws: each DrawBox is one line list of 24
 // vertices whose mean is the box centre.
-class BoxDevice : public CStandInGraphDevice {
+class BoxDevice : public CCallLogGraphDevice {
  public:
   bool DrawPrimitive(ev_graph::EvgPrimitiveType type, const void* vertices, int32_t vertexCount,
                      int32_t primitiveCount) override {
@@ -114,7 +113,7 @@ class BoxDevice : public CStandInGraphDevice {
       halfX.push_back((maxX - minX) / 2);
       halfZ.push_back((maxZ - minZ) / 2);
     }
-    return CStandInGraphDevice::DrawPrimitive(type, vertices, vertexCount, primitiveCount);
+    return CCallLogGraphDevice::DrawPrimitive(type, vertices, vertexCount, primitiveCount);
   }
   std::vector<EvVector3> centres;
   std::vector<float> halfX, halfZ;

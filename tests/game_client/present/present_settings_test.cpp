@@ -8,9 +8,11 @@
 #include "game_client.h"
 #include "game_client/present/present_test_support.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_graph_device.h"
+#include "support/graph/call_log_graph_device.h"
 #include "present/camera.h"
-#include "standin/standin_present_parts.h"
+#include "base/math/evm_vertex.h"
+#include "present/present_cache.h"
+#include "present/present_event.h"
 
 using presenttest::PresentTest;
 
@@ -157,7 +159,7 @@ TEST_F(PresentTest, SceneOffBlanksTheViewAndTheHudsAndCreOffHidesEveryHudAndDraw
   delete creature->m_pHud;  // the HUD of its kind gives way to the test's
   creature->m_pHud = new presenttest::CCallHud(1);
   ev_base::EvCamera camera;
-  CStandInGraphDevice device;  // goes before the camera it holds
+  CCallLogGraphDevice device;  // goes before the camera it holds
   device.SetCamera(&camera);
   const std::vector<std::string> drawn = {"CHud::", "CDynamicNumber::Render"};
 

@@ -21,11 +21,14 @@
 #include "shared/gs_creature/game_world.h"
 #include "standin/present_tables.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_graph_device.h"
+#include "support/graph/call_log_graph_device.h"
 #include "present/camera.h"
 #include "present/user_operation.h"
 #include "present/scene_minimap.h"
-#include "standin/standin_present_parts.h"
+#include "base/math/evm_vertex.h"
+#include "present/present_cache.h"
+#include "present/present_event.h"
+#include "present_parts_reset.h"
 
 using presenttest::PresentTest;
 
@@ -60,7 +63,7 @@ TEST_F(PresentTest, AFailedStartUpStepIsLoggedAndUndoesExactlyWhatWasMadeBeforeI
     clienttest::Put("local/common/creature/ride.csv", kOneRide);
     ASSERT_TRUE(GetPresentTables()._LoadResource());
     ASSERT_EQ(GetPresentTables().GetRideCount(), 1u);
-    ResetPresentPartsStandIns();
+    ResetPresentParts();
     StandInCalls().clear();
     lines.clear();
     CPresent fresh;
@@ -294,7 +297,7 @@ struct CameraDevice {
     device.SetCamera(&camera);
   }
   ev_base::EvCamera camera;
-  CStandInGraphDevice device;
+  CCallLogGraphDevice device;
 };
 
 TEST_F(PresentTest, RenderDrawsBothScenePassesTheHudsFarthestFirstTheNumbersAndTheMarkers) {

@@ -11,7 +11,9 @@
 #include "shared/gs_creature/object_action.h"
 #include "standin/standin_calls.h"
 #include "present/camera.h"
-#include "standin/standin_present_parts.h"
+#include "base/math/evm_vertex.h"
+#include "present/present_cache.h"
+#include "present/present_event.h"
 
 using presenttest::PresentTest;
 

@@ -16,13 +16,13 @@
 #include "shared/gs_team/team_data.h"
 #include "shared/gs_team/team_test_support.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_graph_device.h"
+#include "support/graph/call_log_graph_device.h"
 
 namespace presenttest {
 namespace {
 
 // Keeps every drawn quad with the vertex format it was drawn in.
-class QuadDevice : public CStandInGraphDevice {
+class QuadDevice : public CCallLogGraphDevice {
  public:
   struct SQuad {
     uint32_t format;
@@ -30,7 +30,7 @@ class QuadDevice : public CStandInGraphDevice {
     std::vector<float> floats;  // the vertices as floats, colour words included
   };
   bool DrawPrimitive(ev_graph::EvgPrimitiveType type, const void* vertices, int32_t count, int32_t prims) override {
-    CStandInGraphDevice::DrawPrimitive(type, vertices, count, prims);
+    CCallLogGraphDevice::DrawPrimitive(type, vertices, count, prims);
     const int32_t stride = m_dwVertexFormat & ev_graph::EVGVF_TEX2 ? 9 : 7;
     SQuad quad{m_dwVertexFormat, m_pCurrentRenderParam ? m_pCurrentRenderParam->stages[0].texture : 0, {}};
     const float* f = static_cast<const float*>(vertices);

@@ -1,9 +1,8 @@
-// Stand-in of the graphics device until the Direct3D 8 device of the graph
-// engine arrives: registered as "CStandInGraphDevice" for [graph.device]
-// ClassName. It draws nothing; each frame it reports the real elapsed time
+// A device for the shell's tests that need no drawing: registered as
+// "CCallLogGraphDevice" for [graph.device] ClassName. It draws nothing; each frame it reports the real elapsed time
 // as "FrameMove" and runs the render events, and it writes the drawing calls
 // the shell makes (textures, parameter sets, screen quads, texts, saves) to
-// the stand-in call log. Textures get increasing ids; none is loaded.
+// the call log. Textures get increasing ids; none is loaded.
 #pragma once
 
 #include "graph/evg_device.h"
@@ -11,8 +10,8 @@
 
 namespace ev_graph {
 
-// A pre-transformed screen vertex (vertex format 26); the graph engine does
-// not define it yet.
+// A pre-transformed screen vertex (vertex format 26), as the shell's
+// loading picture sends it.
 struct EvgScreenVertex {
   float x, y, z, rhw;
   uint32_t diffuse;
@@ -24,9 +23,9 @@ struct EvgScreenVertex {
 
 }  // namespace ev_graph
 
-class CStandInTextures : public ev_graph::EvgTextureImp {
+class CCallLogTextures : public ev_graph::EvgTextureImp {
  public:
-  CStandInTextures() : m_dwNextId(1) {}
+  CCallLogTextures() : m_dwNextId(1) {}
   uint32_t CreateTexture(const char* name, int32_t alphaClass, bool loadNow, int32_t mipLevels, int32_t format,
                          bool qualityManaged) override;
   bool ReleaseTexture(uint32_t id) override;
@@ -36,12 +35,12 @@ class CStandInTextures : public ev_graph::EvgTextureImp {
   uint32_t m_dwNextId;
 };
 
-class CStandInGraphDevice : public ev_graph::EvgDevice {
-  EV_OBJECT_DECLARE(CStandInGraphDevice)
+class CCallLogGraphDevice : public ev_graph::EvgDevice {
+  EV_OBJECT_DECLARE(CCallLogGraphDevice)
 
  public:
-  CStandInGraphDevice();
-  ~CStandInGraphDevice() override;
+  CCallLogGraphDevice();
+  ~CCallLogGraphDevice() override;
 
   uint32_t CreatePixelShader(const char*) override { return 0; }
   int32_t DeletePixelShader(uint32_t) override { return 0; }
@@ -120,7 +119,7 @@ class CStandInGraphDevice : public ev_graph::EvgDevice {
   int32_t OnWindowResized() override { return 0; }
   int32_t Reserved4(uintptr_t, uintptr_t, uintptr_t, uintptr_t) override { return 0; }
   int32_t EnumDisplayModes(ev_graph::EvgDisplayMode*, int32_t) override { return 0; }
-  const char* GetDeviceDescription() override { return "stand-in device"; }
+  const char* GetDeviceDescription() override { return "call-log device"; }
   void* GetPlatformRoot() override { return nullptr; }
   void* GetPlatformDevice() override { return nullptr; }
   void* GetPlatformCaps() override { return nullptr; }
@@ -137,7 +136,7 @@ class CStandInGraphDevice : public ev_graph::EvgDevice {
   bool DestroyDevice() override;
 
  private:
-  CStandInTextures m_textures;
+  CCallLogTextures m_textures;
   uint32_t m_adwStates[ev_graph::EVGRS_COUNT];
   uint32_t m_dwLastTime;
   float m_fElapsed;

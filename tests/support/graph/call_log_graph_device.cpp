@@ -1,4 +1,4 @@
-#include "standin/standin_graph_device.h"
+#include "call_log_graph_device.h"
 
 #include <evplat/win32/kernel.h>
 #include <evplat/win32/user.h>
@@ -8,49 +8,49 @@
 #include "graph/window.h"
 #include "standin/standin_calls.h"
 
-uint32_t CStandInTextures::CreateTexture(const char* name, int32_t alphaClass, bool loadNow, int32_t mipLevels,
+uint32_t CCallLogTextures::CreateTexture(const char* name, int32_t alphaClass, bool loadNow, int32_t mipLevels,
                                          int32_t format, bool qualityManaged) {
   StandInCall("Device::CreateTexture %s %d %d %d %d %d -> %u", name ? name : "", alphaClass, loadNow ? 1 : 0,
               mipLevels, format, qualityManaged ? 1 : 0, m_dwNextId);
   return m_dwNextId++;
 }
 
-bool CStandInTextures::ReleaseTexture(uint32_t id) {
+bool CCallLogTextures::ReleaseTexture(uint32_t id) {
   StandInCall("Device::ReleaseTexture %u", id);
   return id != 0;
 }
 
-bool CStandInTextures::UseTexture(int32_t stage, uint32_t id) {
+bool CCallLogTextures::UseTexture(int32_t stage, uint32_t id) {
   StandInCall("Device::UseTexture %d %u", stage, id);
   return true;
 }
 
-EV_OBJECT_IMPLEMENT(CStandInGraphDevice, ev_graph::EvgDevice, 0, nullptr)
+EV_OBJECT_IMPLEMENT(CCallLogGraphDevice, ev_graph::EvgDevice, 0, nullptr)
 
-CStandInGraphDevice::CStandInGraphDevice() : m_dwLastTime(0), m_fElapsed(0.0f), m_fTime(0.0f) {
+CCallLogGraphDevice::CCallLogGraphDevice() : m_dwLastTime(0), m_fElapsed(0.0f), m_fTime(0.0f) {
   m_pTextures = &m_textures;
   memset(m_adwStates, 0, sizeof m_adwStates);
   m_Ability.iMaxMultiTextures = 8;
   m_Ability.iMaxBlendStages = 8;
 }
 
-CStandInGraphDevice::~CStandInGraphDevice() { m_pTextures = nullptr; }
+CCallLogGraphDevice::~CCallLogGraphDevice() { m_pTextures = nullptr; }
 
-void CStandInGraphDevice::UpdateTime() {
+void CCallLogGraphDevice::UpdateTime() {
   const uint32_t now = timeGetTime();
   m_fElapsed = m_dwLastTime ? static_cast<float>(now - m_dwLastTime) / 1000.0f : 0.0f;
   m_fTime += m_fElapsed;
   m_dwLastTime = now;
 }
 
-int CStandInGraphDevice::Tick() {
+int CCallLogGraphDevice::Tick() {
   if (!IsCreated()) return 0;
   UpdateTime();
   FireFrameMove(m_fElapsed);
   return 0;
 }
 
-int CStandInGraphDevice::RenderScene() {
+int CCallLogGraphDevice::RenderScene() {
   if (!IsCreated()) return 0;
   FireRenderBegin();
   FireRenderScene();
@@ -59,29 +59,29 @@ int CStandInGraphDevice::RenderScene() {
   return 0;
 }
 
-void CStandInGraphDevice::Redraw() { StandInCall("Device::Redraw"); }
+void CCallLogGraphDevice::Redraw() { StandInCall("Device::Redraw"); }
 
-bool CStandInGraphDevice::SaveRenderTargetToFile(const char* fileName, bool jpeg) {
+bool CCallLogGraphDevice::SaveRenderTargetToFile(const char* fileName, bool jpeg) {
   StandInCall("Device::SaveRenderTargetToFile %s %d", fileName ? fileName : "", jpeg ? 1 : 0);
   return false;
 }
 
-bool CStandInGraphDevice::SetRenderState(int32_t state, uint32_t value) {
+bool CCallLogGraphDevice::SetRenderState(int32_t state, uint32_t value) {
   if (state < 0 || state >= ev_graph::EVGRS_COUNT) return false;
   m_adwStates[state] = value;
   return true;
 }
 
-uint32_t CStandInGraphDevice::GetRenderState(int32_t state) {
+uint32_t CCallLogGraphDevice::GetRenderState(int32_t state) {
   return state >= 0 && state < ev_graph::EVGRS_COUNT ? m_adwStates[state] : 0;
 }
 
-int32_t CStandInGraphDevice::GetTransform(ev_graph::EvgTransformMode mode, EvMatrix4& m) {
+int32_t CCallLogGraphDevice::GetTransform(ev_graph::EvgTransformMode mode, EvMatrix4& m) {
   m.Copy(mode == ev_graph::EVGTS_VIEW ? m_matView : m_matProjection);
   return 0;
 }
 
-bool CStandInGraphDevice::DrawPrimitive(ev_graph::EvgPrimitiveType type, const void* vertices, int32_t vertexCount,
+bool CCallLogGraphDevice::DrawPrimitive(ev_graph::EvgPrimitiveType type, const void* vertices, int32_t vertexCount,
                                         int32_t primitiveCount) {
   StandInCall("Device::DrawPrimitive %d %d %d format %u", static_cast<int>(type), vertexCount, primitiveCount,
               m_dwVertexFormat);
@@ -94,12 +94,12 @@ bool CStandInGraphDevice::DrawPrimitive(ev_graph::EvgPrimitiveType type, const v
   return true;
 }
 
-int32_t CStandInGraphDevice::DrawText(float x, float y, uint32_t colour, const char* text, uint32_t flags) {
+int32_t CCallLogGraphDevice::DrawText(float x, float y, uint32_t colour, const char* text, uint32_t flags) {
   StandInCall("Device::DrawText %g %g %08X \"%s\" %u", x, y, colour, text ? text : "", flags);
   return 0;
 }
 
-int32_t CStandInGraphDevice::BeginRenderParam(ev_graph::EvRenderParam& param) {
+int32_t CCallLogGraphDevice::BeginRenderParam(ev_graph::EvRenderParam& param) {
   StandInCall("Device::BeginRenderParam stages %d blend %d texture %u op %d alpha %d", static_cast<int>(param.stageCount),
               static_cast<int>(param.blend),
               param.stages[0].texture, param.stages[0].colorOp, param.stages[0].alphaOp);
@@ -107,9 +107,9 @@ int32_t CStandInGraphDevice::BeginRenderParam(ev_graph::EvRenderParam& param) {
   return 0;
 }
 
-void CStandInGraphDevice::EndRenderParam(ev_graph::EvRenderParam&) { StandInCall("Device::EndRenderParam"); }
+void CCallLogGraphDevice::EndRenderParam(ev_graph::EvRenderParam&) { StandInCall("Device::EndRenderParam"); }
 
-bool CStandInGraphDevice::CreateDevice() {
+bool CCallLogGraphDevice::CreateDevice() {
   RECT rc = {0, 0, 0, 0};
   ev_graph::EvWindow* window = GetSlotWindow(0);
   if (window && window->GetHandle()) GetClientRect(window->GetHandle(), &rc);
@@ -121,7 +121,7 @@ bool CStandInGraphDevice::CreateDevice() {
   return true;
 }
 
-bool CStandInGraphDevice::DestroyDevice() {
+bool CCallLogGraphDevice::DestroyDevice() {
   if (IsCreated()) FireDeviceDestroy();
   m_dwCreated = 0;
   return true;
