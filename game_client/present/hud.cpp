@@ -34,7 +34,6 @@
 #include "shared/gs_skill/skill_class.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_records.h"
-#include "shared/gs_skill/skill_study.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "ui/evui_desktop.h"
@@ -282,7 +281,7 @@ bool HudCanStudySomeSkill(CGameUser* user) {
     for (int32_t i = 1; i <= c->SkillMaxLevel; ++i) {
       if (c->GetStudyNeedLevel(i) > limit) break;
       if (learned && learned->GetLevel() >= i) continue;
-      if (CanStudySkill(skills, c->ID, i)) return true;
+      if (skills->CanStudySkill(c->ID, i)) return true;
     }
   }
   return false;

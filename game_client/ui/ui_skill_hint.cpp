@@ -18,7 +18,6 @@
 #include "shared/gs_skill/skill_class.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_records.h"
-#include "shared/gs_skill/skill_study.h"
 #include "shared/misc/game_expression.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
@@ -348,7 +347,7 @@ void BuildTalentTooltip(ui::EvUiRichText* out, CGameCreature* creature, CSkillCl
     }
   }
   CSkillContainer* userSkills = user ? user->GetSkills() : nullptr;
-  if (userSkills && CanStudyTalent(userSkills, talent->ID, learned ? learned->GetLevel() + 1 : 1)) {
+  if (userSkills && userSkills->CanStudyTalent(talent->ID, learned ? learned->GetLevel() + 1 : 1)) {
     Spacer(*out);
     Line(*out, LanFind("TALENT_HINT_CLICKSTUDY"), COLOUR_SKILL_TITLE);
   }

@@ -16,7 +16,6 @@
 #include "shared/gs_skill/skill_class.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_events.h"
-#include "shared/gs_skill/skill_study.h"
 #include "shared/misc/game_expression.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
@@ -173,7 +172,7 @@ void CUiSkillStudy::SelectRow(int32_t index) {
 
 bool CUiSkillStudy::CanStudy(const SRecord& r) const {
   CSkillContainer* skills = UserSkills();
-  return skills && CanStudySkill(skills, r.skillId, r.level);
+  return skills && skills->CanStudySkill(r.skillId, r.level);
 }
 
 void CUiSkillStudy::Refresh() {

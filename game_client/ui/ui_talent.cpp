@@ -19,7 +19,6 @@
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_events.h"
 #include "shared/gs_skill/skill_records.h"
-#include "shared/gs_skill/skill_study.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
@@ -324,7 +323,7 @@ void CUiTalentPanel::UpdateTalentButton(int32_t index) {
   CSkillClass* c = ClassOf(t);
   if (!c) return;
   CSkillInstance* s = skills->FindSkill(t);
-  const bool raisable = CanStudyTalent(skills, t, s ? s->GetLevel() + 1 : 0);
+  const bool raisable = skills->CanStudyTalent(t, s ? s->GetLevel() + 1 : 0);
   ui::IUiImageFactory* images = DesktopRunning() ? ui::EvUiGetDesktop().GetImageFactory() : nullptr;
   ui::IUiImage* icon = images && !c->Icon.empty() ? images->CreateImage(c->Icon.c_str()) : nullptr;
   if (icon) {
@@ -459,7 +458,7 @@ void CUiTalentPanel::OnRaise(ui::EvUiWidget* sender, ui::SUiEvent*) {
   if (!skills || !system || !ClassOf(t)) return;
   CSkillInstance* s = skills->FindSkill(t);
   const int32_t next = (s ? s->GetLevel() : 0) + 1;
-  if (!CanStudyTalent(skills, t, next)) return;
+  if (!skills->CanStudyTalent(t, next)) return;
   system->ProcessRemoteEvent2(0, &g_evCevTalentStudy, EvArg('d', t), EvArg('i', next));
 }
 

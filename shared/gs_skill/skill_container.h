@@ -86,6 +86,21 @@ class CSkillContainer : public ev_base::EvObject {
   CSkillInstance* FindSkillByName(const char* name) const;
   void AddSkillExp(int32_t id, uint16_t amount);
 
+  // ---- study ----
+  // Each clears the message; an id without a definition answers false.
+  // Level, previous level, money and nimbus of the study of the skill at
+  // that level; a talent only for its later levels, and not a passive or
+  // overlaying one.
+  bool CanStudySkill(int32_t id, int32_t level);
+  // The talent's next level (any level when not learned), the talent it
+  // needs, the points spent in its category, a free point and, for a talent
+  // that is used, the owner's level.
+  bool CanStudyTalent(int32_t id, int32_t level);
+  // Raises a learned talent a level (a passive one is learned again at the
+  // level so that its lasting effects follow) or learns it at level 1;
+  // whether a learned talent came back.
+  bool StudyTalent(int32_t id, int32_t level);
+
   // ---- skill use ----
   void BeginSkillUse(int32_t id, void* unused, void* target);
   void EndSkillUse(int32_t result);

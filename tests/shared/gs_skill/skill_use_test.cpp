@@ -285,6 +285,56 @@ TEST_F(SkillUseTest, StudyCostsAndTalentPoints) {
   GetSkillSettings() = SSkillSettings();
 }
 
+// Studying talents: a passive one comes back at each new level, a used one
+// stays at level 1, an overlaying one rises in place; each refusal leaves
+// what was learned.
+TEST_F(SkillUseTest, StudyTalentLearnsRaisesAndRefusesAsItsCheckSays) {
+  GetSkillSettings().StudyTalent_StartLevel = 10;
+  caster->GetData().m_ultraTalentPoint = 0;
+  CSkillContainer* s = caster->GetSkills();
+  const auto talent = [this](int32_t id, bool passive, int32_t maxLevel) -> CSkillClass& {
+    CSkillClass& c = items.AddSkill(id);
+    c.IsTalent = true;
+    c.IsPassive = passive;
+    c.m_TalentMaxLevel = maxLevel;
+    c.SkillMaxLevel = maxLevel;
+    c.TalentCategory = 1;
+    c.SkillStudyNeedLev = {1};
+    return c;
+  };
+  talent(330, true, 3);
+  talent(331, false, 3);
+  CSkillClass& overlay = talent(332, false, 3);
+  overlay.OverlaidSkill = &items.AddSkill(340);
+  ASSERT_GE(s->GetFreeTalentPoints(), 5);
+  const auto level = [s](int32_t id) { return s->FindSkill(id) ? s->FindSkill(id)->GetLevel() : 0; };
+
+  EXPECT_TRUE(s->StudyTalent(330, 1));
+  EXPECT_EQ(level(330), 1);
+  EXPECT_FALSE(s->StudyTalent(330, 3)) << "only the next level";
+  EXPECT_TRUE(s->StudyTalent(330, 2));
+  EXPECT_EQ(level(330), 2) << "learned again at the new level";
+  EXPECT_TRUE(s->StudyTalent(330, 3));
+  EXPECT_FALSE(s->StudyTalent(330, 4)) << "at its maximum";
+  EXPECT_EQ(level(330), 3);
+
+  EXPECT_TRUE(s->StudyTalent(331, 1));
+  EXPECT_FALSE(s->StudyTalent(331, 2)) << "a used talent has one level";
+  EXPECT_EQ(level(331), 1);
+
+  EXPECT_TRUE(s->StudyTalent(332, 1));
+  EXPECT_TRUE(s->StudyTalent(332, 2)) << "an overlaying talent rises in place";
+  EXPECT_EQ(level(332), 2);
+
+  EXPECT_FALSE(s->StudyTalent(340, 1)) << "not a talent";
+  EXPECT_FALSE(s->StudyTalent(999, 1)) << "no definition";
+  talent(333, true, 3);
+  caster->GetData().m_level = 9;
+  EXPECT_FALSE(s->StudyTalent(333, 1)) << "no free point";
+  EXPECT_EQ(s->FindSkill(333), nullptr);
+  GetSkillSettings() = SSkillSettings();
+}
+
 // ---- the release ----
 
 TEST_F(SkillUseTest, ALaunchOnlyReleaseEndsAtTheFirstFinishNowWithItsEventsAndControl) {
