@@ -22,7 +22,6 @@
 #include "shared/gs_skill/skill_records.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/standin/expr_standins.h"
-#include "standin/standin_character.h"
 #include "shared/misc/typed_formatter.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
@@ -257,7 +256,7 @@ bool CUiCharacter::_SavePointTick() {
     LogError("pUser", __LINE__, "_SavePointTick");
     return false;
   }
-  const int count = UserSavePointCount(user);
+  const int count = user->m_savePointCount;
   SetShown(m_pSavePoint, count >= 1);
   for (int i = 0; i < SAVE_POINTS; ++i) SetShown(m_apSavePoints[i], count >= i + 1);
   return true;

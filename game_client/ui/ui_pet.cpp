@@ -418,7 +418,7 @@ void CUiPet::Attack() {
     if (responsible->IsUser() && responsible != user->m_pDuelOpponent) {
       const bool safeArea = responsible->GetData().m_pk < GetBattleSettings().pkRed && user->m_pkAreaKind == 1 &&
                             user->m_curDungeon == 0 && !user->IsInWar();
-      if (safeArea) {
+      if (safeArea || user->m_bForcedSafe) {
         SystemChat(LanFind("MSG_PK_AREA_INVALID"));
         return;
       }

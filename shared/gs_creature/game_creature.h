@@ -393,10 +393,13 @@ class CGameCreature : public CGameObject {
   const SModel* m_pModel;
   uint8_t m_byteAfterModel;
   int32_t m_gridX, m_gridY;
-  // The PK refresh of every creature reads these three together: kept
-  // side by side so that it touches one cache line per creature.
+  // The PK refresh of every creature reads these together: kept side by
+  // side so that it touches one cache line per creature.
   int32_t m_instanceId = 0;
   int32_t m_pkAreaKind = 0;
+  // With it the creature stands in a safe area (PK-area kind 1) wherever it
+  // is.
+  bool m_bForcedSafe = false;
   EvVector3 m_position;
   CGameCreature* m_pNextInCell;
   CGameCreature* m_pPrevInCell;
@@ -440,6 +443,8 @@ class CGameCreature : public CGameObject {
   std::vector<SWeightEntry> m_weightList;
   int32_t m_specialState[SPECIAL_STATE_COUNT];
   uint8_t m_bDead;
+  // The save points the creature holds (0..5), shown beside its frame.
+  uint8_t m_savePointCount = 0;
   uint32_t m_deathTime;
   uint32_t m_reviveTime;
   int32_t m_valueAfterRevive;

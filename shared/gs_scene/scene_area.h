@@ -61,7 +61,9 @@ class CPkAreaMgr : public CAreaMgr {
   // Runs for every creature on each refresh, hence inline.
   void UpdatePkAttr(CGameCreature* creature, float x, float y) const {
     if (!m_bLoaded || !creature) return;
-    const int32_t kind = creature->IsInEctype() || s_pPkEnable ? OtherPkAttr(creature, x, y) : AttrAt(x, y);
+    const int32_t kind = creature->m_bForcedSafe                     ? 1
+                         : creature->IsInEctype() || s_pPkEnable ? OtherPkAttr(creature, x, y)
+                                                                 : AttrAt(x, y);
     // Most creatures stay in their area from one refresh to the next: their
     // memory is left clean then.
     if (creature->m_pkAreaKind != kind) creature->m_pkAreaKind = kind;

@@ -28,7 +28,6 @@
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/standin/expr_standins.h"
 #include "shared/gs_battle/gs_battle.h"
-#include "standin/standin_character.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_character.h"
 #include "ui/ui_events.h"
@@ -497,7 +496,7 @@ class UiCharacterDeathTest : public UiCharacterTest {
   }
   void TearDown() override {
     GetBattleSettings() = SBattleSettings();
-    UserSavePointCount(user) = 0;
+    user->m_savePointCount = 0;
     UiCharacterTest::TearDown();
   }
   // The player died at the given server second and may revive from `ready`.
@@ -571,7 +570,7 @@ TEST_F(UiCharacterDeathTest, TheButtonRequestsRevivalOnceAndANewDeathMayRequestA
 
 TEST_F(UiCharacterDeathTest, TheSavePointMarksFollowTheCount) {
   for (int count : {0, 1, 3, 5}) {
-    UserSavePointCount(user) = static_cast<uint8_t>(count);
+    user->m_savePointCount = static_cast<uint8_t>(count);
     frames->Tick(16);
     EXPECT_EQ(Shown(frames->GetSavePointLabel()), count >= 1) << count;
     for (int i = 0; i < CUiCharacter::SAVE_POINTS; ++i)

@@ -312,18 +312,22 @@ TEST_F(UiPetTest, AttackIsRefusedInASafeAreaButSentAtTheDuelOpponent) {
     const char* what;
     int32_t areaKind, pk, dungeon;
     bool duel, sent;
+    bool forcedSafe;
   } cases[] = {
-      {"safe area, PK below red", 1, red - 1, 0, false, false},
-      {"safe area, the duel opponent", 1, red - 1, 0, true, true},
-      {"safe area, PK at red", 1, red, 0, false, true},
-      {"open field", 0, 0, 0, false, true},
-      {"safe area inside a dungeon", 1, 0, 77, false, true},
+      {"safe area, PK below red", 1, red - 1, 0, false, false, false},
+      {"safe area, the duel opponent", 1, red - 1, 0, true, true, false},
+      {"safe area, PK at red", 1, red, 0, false, true, false},
+      {"open field", 0, 0, 0, false, true, false},
+      {"safe area inside a dungeon", 1, 0, 77, false, true, false},
+      {"forced safe in a dungeon, PK at red", 0, red, 77, false, false, true},
+      {"forced safe, the duel opponent", 0, red, 0, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     sender.sent.clear();
     clienttest::GetChatSink()->shown.clear();
     user->m_pkAreaKind = c.areaKind;
+    user->m_bForcedSafe = c.forcedSafe;
     user->m_curDungeon = c.dungeon;
     user->m_pDuelOpponent = c.duel ? other : nullptr;
     other->GetData().m_pk = c.pk;
@@ -337,6 +341,7 @@ TEST_F(UiPetTest, AttackIsRefusedInASafeAreaButSentAtTheDuelOpponent) {
     }
   }
   user->m_pDuelOpponent = nullptr;
+  user->m_bForcedSafe = false;
 }
 
 TEST_F(UiPetTest, OrdersAndTheKeyCommandSendTheirEvents) {

@@ -150,6 +150,11 @@ TEST_F(SceneAreaTest, PkAttributesFollowTheFirstListedAreaInstancesAndThePkSwitc
     c->m_pkAreaKind = -9;
     pk.UpdatePkAttr(c, k.x, k.y);
     EXPECT_EQ(c->m_pkAreaKind, k.attr);
+    // A forced-safe creature stands in a safe area wherever it is.
+    c->m_bForcedSafe = true;
+    pk.UpdatePkAttr(c, k.x, k.y);
+    EXPECT_EQ(c->m_pkAreaKind, 1);
+    c->m_bForcedSafe = false;
   }
   c->SetInstance(0);
 }
