@@ -63,19 +63,34 @@ class ShopLoopbackTest : public clienttest::LoopbackClientTest {
       if (r.event.def && r.event.def->name == event) last = &r;
     return last;
   }
+  // The server with the item and shop shares, and a started client whose
+  // game systems are the login, item and sync systems and `system`
+  // ("key = \"class\"").
+  bool StartShopClient(const char* system) {
+    if (!StartServer() || !server.GetScenario().Set("items=1") || !server.GetScenario().Set("shop=1")) return false;
+    clienttest::PutSampleLoginScript("select_role.lua");
+    clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+    clienttest::Put("client_game.ini",
+                    std::string("[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
+                                "sync = \"CGameSystemSyncClt\"\n") +
+                        system + "\n");
+    CGetGateList::SetClock(&StillClock);
+    return StartClient() && g_pUiMain && CreTables_Load();
+  }
+  // The server reads the client's data and learns the client's ids of the
+  // item and sync systems and of the system under `key`.
+  bool ShareSystemIds(const char* key, uint32_t systemId) {
+    CGsItemClt* items = FindGsItemClt();
+    if (!items || !server.GetClientData().Load("./")) return false;
+    server.GetClientData().SetSystemId("item", static_cast<int>(items->GetSystemId()));
+    server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
+    server.GetClientData().SetSystemId(key, static_cast<int>(systemId));
+    return true;
+  }
 };
 
 TEST_F(ShopLoopbackTest, TheShopOpensAClickBuysAndASellModeRightClickSells) {
-  ASSERT_TRUE(StartServer());
-  ASSERT_TRUE(server.GetScenario().Set("items=1"));
-  ASSERT_TRUE(server.GetScenario().Set("shop=1"));
-  clienttest::PutSampleLoginScript("select_role.lua");
-  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
-  clienttest::Put("client_game.ini",
-                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
-                  "sync = \"CGameSystemSyncClt\"\nbusiness = \"CGameSystemBusinessCltTest\"\n");
-  CGetGateList::SetClock(&StillClock);
-  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  ASSERT_TRUE(StartShopClient("business = \"CGameSystemBusinessCltTest\"")) << All();
   CGsItemClt* items = FindGsItemClt();
   CGameSystemBusinessClt* business = FindGsBusinessClt();
   ASSERT_TRUE(items && business) << All();
@@ -98,10 +113,7 @@ TEST_F(ShopLoopbackTest, TheShopOpensAClickBuysAndASellModeRightClickSells) {
     c.m_Value = r.value;
     c.m_bCanShop = true;
   }
-  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
-  server.GetClientData().SetSystemId("item", static_cast<int>(items->GetSystemId()));
-  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
-  server.GetClientData().SetSystemId("business", static_cast<int>(business->GetSystemId()));
+  ASSERT_TRUE(ShareSystemIds("business", business->GetSystemId())) << All();
   CreateNetPacket();
   ASSERT_TRUE(EnterWorld()) << All();
   CGameUser* user = GetUser();
@@ -182,16 +194,7 @@ TEST_F(ShopLoopbackTest, TheShopOpensAClickBuysAndASellModeRightClickSells) {
 namespace {
 
 TEST_F(ShopLoopbackTest, TheWarehouseOpensWithItsDataAndADragMovesAnItemIn) {
-  ASSERT_TRUE(StartServer());
-  ASSERT_TRUE(server.GetScenario().Set("items=1"));
-  ASSERT_TRUE(server.GetScenario().Set("shop=1"));
-  clienttest::PutSampleLoginScript("select_role.lua");
-  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
-  clienttest::Put("client_game.ini",
-                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
-                  "sync = \"CGameSystemSyncClt\"\nbank = \"CGsBankClt\"\n");
-  CGetGateList::SetClock(&StillClock);
-  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  ASSERT_TRUE(StartShopClient("bank = \"CGsBankClt\"")) << All();
   CGsItemClt* items = FindGsItemClt();
   CGsBankClt* bank = FindGsBankClt();
   ASSERT_TRUE(items && bank) << All();
@@ -205,10 +208,7 @@ TEST_F(ShopLoopbackTest, TheWarehouseOpensWithItsDataAndADragMovesAnItemIn) {
     c.m_Party = ITEM_PARTY_ANY;
     c.m_bCanBank = id != 1101;
   }
-  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
-  server.GetClientData().SetSystemId("item", static_cast<int>(items->GetSystemId()));
-  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
-  server.GetClientData().SetSystemId("bank", static_cast<int>(bank->GetSystemId()));
+  ASSERT_TRUE(ShareSystemIds("bank", bank->GetSystemId())) << All();
   CreateNetPacket();
   ASSERT_TRUE(EnterWorld()) << All();
   CGameUser* user = GetUser();
@@ -290,24 +290,12 @@ TEST_F(ShopLoopbackTest, TheWarehouseOpensWithItsDataAndADragMovesAnItemIn) {
 namespace {
 
 TEST_F(ShopLoopbackTest, ATradeWithThePartnerTheServerPlaysRunsToTheFinish) {
-  ASSERT_TRUE(StartServer());
-  ASSERT_TRUE(server.GetScenario().Set("items=1"));
-  ASSERT_TRUE(server.GetScenario().Set("shop=1"));
-  clienttest::PutSampleLoginScript("select_role.lua");
-  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
-  clienttest::Put("client_game.ini",
-                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
-                  "sync = \"CGameSystemSyncClt\"\nbusiness = \"CGameSystemBusinessCltTest\"\n");
-  CGetGateList::SetClock(&StillClock);
-  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  ASSERT_TRUE(StartShopClient("business = \"CGameSystemBusinessCltTest\"")) << All();
   CGsItemClt* items = FindGsItemClt();
   CGameSystemBusinessClt* business = FindGsBusinessClt();
   ASSERT_TRUE(items && business) << All();
   items->SetItemTable(new CTestResTable<CItemClass>());
-  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
-  server.GetClientData().SetSystemId("item", static_cast<int>(items->GetSystemId()));
-  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
-  server.GetClientData().SetSystemId("business", static_cast<int>(business->GetSystemId()));
+  ASSERT_TRUE(ShareSystemIds("business", business->GetSystemId())) << All();
   CreateNetPacket();
   ASSERT_TRUE(EnterWorld()) << All();
   CGameUser* user = GetUser();
@@ -346,16 +334,7 @@ TEST_F(ShopLoopbackTest, ATradeWithThePartnerTheServerPlaysRunsToTheFinish) {
 namespace {
 
 TEST_F(ShopLoopbackTest, ThePointShopOpensListsItsGoodsAndABuyTakesPoints) {
-  ASSERT_TRUE(StartServer());
-  ASSERT_TRUE(server.GetScenario().Set("items=1"));
-  ASSERT_TRUE(server.GetScenario().Set("shop=1"));
-  clienttest::PutSampleLoginScript("select_role.lua");
-  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
-  clienttest::Put("client_game.ini",
-                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
-                  "sync = \"CGameSystemSyncClt\"\nbusiness = \"CGameSystemBusinessCltTest\"\n");
-  CGetGateList::SetClock(&StillClock);
-  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  ASSERT_TRUE(StartShopClient("business = \"CGameSystemBusinessCltTest\"")) << All();
   CGsItemClt* items = FindGsItemClt();
   CGameSystemBusinessClt* business = FindGsBusinessClt();
   ASSERT_TRUE(items && business) << All();
@@ -369,10 +348,7 @@ TEST_F(ShopLoopbackTest, ThePointShopOpensListsItsGoodsAndABuyTakesPoints) {
     c.m_Party = ITEM_PARTY_ANY;
     c.m_Icon = "icon_" + std::to_string(id);
   }
-  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
-  server.GetClientData().SetSystemId("item", static_cast<int>(items->GetSystemId()));
-  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
-  server.GetClientData().SetSystemId("business", static_cast<int>(business->GetSystemId()));
+  ASSERT_TRUE(ShareSystemIds("business", business->GetSystemId())) << All();
   CreateNetPacket();
   ASSERT_TRUE(EnterWorld()) << All();
   CItemContainer* bags = GetUser()->GetBag();
@@ -437,16 +413,7 @@ TEST_F(ShopLoopbackTest, ThePointShopOpensListsItsGoodsAndABuyTakesPoints) {
 namespace {
 
 TEST_F(ShopLoopbackTest, TheTradeWindowTakesDraggedItemsAndTheFinishSwapsThem) {
-  ASSERT_TRUE(StartServer());
-  ASSERT_TRUE(server.GetScenario().Set("items=1"));
-  ASSERT_TRUE(server.GetScenario().Set("shop=1"));
-  clienttest::PutSampleLoginScript("select_role.lua");
-  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
-  clienttest::Put("client_game.ini",
-                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
-                  "sync = \"CGameSystemSyncClt\"\nbusiness = \"CGameSystemBusinessCltTest\"\n");
-  CGetGateList::SetClock(&StillClock);
-  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  ASSERT_TRUE(StartShopClient("business = \"CGameSystemBusinessCltTest\"")) << All();
   CGsItemClt* items = FindGsItemClt();
   CGameSystemBusinessClt* business = FindGsBusinessClt();
   ASSERT_TRUE(items && business) << All();
@@ -463,10 +430,7 @@ TEST_F(ShopLoopbackTest, TheTradeWindowTakesDraggedItemsAndTheFinishSwapsThem) {
     c.m_Icon = "icon_" + std::to_string(id);
     c.m_bCanTrade = true;
   }
-  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
-  server.GetClientData().SetSystemId("item", static_cast<int>(items->GetSystemId()));
-  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
-  server.GetClientData().SetSystemId("business", static_cast<int>(business->GetSystemId()));
+  ASSERT_TRUE(ShareSystemIds("business", business->GetSystemId())) << All();
   CreateNetPacket();
   ASSERT_TRUE(EnterWorld()) << All();
   CGameUser* user = GetUser();

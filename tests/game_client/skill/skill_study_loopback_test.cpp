@@ -9,6 +9,7 @@
 #include "gs_skill/gs_skill_clt.h"
 #include "gs_sync/gs_sync_clt.h"
 #include "game_client/loopback_client_support.h"
+#include "game_client/skill/skill_loopback_fixture.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_skill/skill_container.h"
@@ -19,44 +20,15 @@
 
 namespace {
 
-class SkillStudyLoopbackTest : public clienttest::LoopbackClientTest {
- protected:
-  void TearDown() override {
-    if (client) client->SetStage("gs_start");
-    LoopbackClientTest::TearDown();
-  }
-  int Received(const char* name) const {
-    int n = 0;
-    for (const LoopbackReceived& r : server.GetReceived()) n += r.event.def && r.event.def->name == name;
-    return n;
-  }
-};
+class SkillStudyLoopbackTest : public SkillLoopbackFixture {};
 
 TEST_F(SkillStudyLoopbackTest, TheTrainerOpensTheWindowAndAStudyRaisesTheSkillInTheBook) {
-  ASSERT_TRUE(StartServer());
-  ASSERT_TRUE(server.GetScenario().Set("skillstudy=1"));
-  clienttest::PutSampleLoginScript("select_role.lua");
-  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
-  clienttest::Put("client_game.ini",
-                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nskill = \"CGsSkillClt\"\n"
-                  "sync = \"CGameSystemSyncClt\"\n");
-  // The sample skill tables and their texts.
-  const std::string data = EV_CLIENT_DIR;
-  for (const char* name : {"skills.csv", "buffs.csv", "skill_load.lua", "skill_present.lua", "skill_config.lua"})
-    clienttest::Put(std::string("local/common/skill/") + name,
-                    clienttest::Read(data + "/local/common/skill/" + name));
-  for (const char* name : {"skills_desc.csv", "buffs_desc.csv", "message.csv"})
-    clienttest::Put(std::string("local/chs/language/") + name, clienttest::Read(data + "/local/chs/language/" + name));
-  CGetGateList::SetClock(&StillClock);
-  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  ASSERT_TRUE(StartSkillClient()) << All();
   CGsSkillClt* skills = FindGsSkillClt();
   ASSERT_NE(skills, nullptr) << All();
   ASSERT_NE(skills->GetUiSkillStudy(), nullptr) << All();
   ASSERT_NE(skills->GetUiSkill(), nullptr) << All();
-  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
-  // The process numbers its systems on from the earlier tests' ones.
-  server.GetClientData().SetSystemId("skill", static_cast<int>(skills->GetSystemId()));
-  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
+  ASSERT_TRUE(ShareSkillSystemIds()) << All();
   CreateNetPacket();
   ASSERT_TRUE(EnterWorld()) << All();
 

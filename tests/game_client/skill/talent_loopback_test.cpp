@@ -7,6 +7,7 @@
 #include "base/core/ev_event.h"
 #include "game_client.h"
 #include "game_client/loopback_client_support.h"
+#include "game_client/skill/skill_loopback_fixture.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_skill/gs_skill_clt.h"
 #include "gs_sync/gs_sync_clt.h"
@@ -35,42 +36,15 @@ void Click(ui::EvUiWidget* w, bool left) {
   (left ? w->m_OnLClick : w->m_OnRClick).Fire(w, &event);
 }
 
-class TalentLoopbackTest : public clienttest::LoopbackClientTest {
- protected:
-  void TearDown() override {
-    if (client) client->SetStage("gs_start");
-    LoopbackClientTest::TearDown();
-  }
-  int Received(const char* name) const {
-    int n = 0;
-    for (const LoopbackReceived& r : server.GetReceived()) n += r.event.def && r.event.def->name == name;
-    return n;
-  }
-};
+class TalentLoopbackTest : public SkillLoopbackFixture {};
 
 TEST_F(TalentLoopbackTest, ARaisedTalentMovesThePointsAndALoweredOneGivesThemBack) {
-  ASSERT_TRUE(StartServer());
-  ASSERT_TRUE(server.GetScenario().Set("skillstudy=1"));
-  clienttest::PutSampleLoginScript("select_role.lua");
-  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
-  clienttest::Put("client_game.ini",
-                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nskill = \"CGsSkillClt\"\n"
-                  "sync = \"CGameSystemSyncClt\"\n");
-  const std::string data = EV_CLIENT_DIR;
-  for (const char* name : {"skills.csv", "buffs.csv", "skill_load.lua", "skill_present.lua", "skill_config.lua"})
-    clienttest::Put(std::string("local/common/skill/") + name,
-                    clienttest::Read(data + "/local/common/skill/" + name));
-  for (const char* name : {"skills_desc.csv", "buffs_desc.csv", "message.csv"})
-    clienttest::Put(std::string("local/chs/language/") + name, clienttest::Read(data + "/local/chs/language/" + name));
-  CGetGateList::SetClock(&StillClock);
-  ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
+  ASSERT_TRUE(StartSkillClient()) << All();
   CGsSkillClt* skills = FindGsSkillClt();
   ASSERT_NE(skills, nullptr) << All();
   CUiTalent* window = skills->GetUiTalent();
   ASSERT_NE(window, nullptr) << All();
-  ASSERT_TRUE(server.GetClientData().Load("./")) << All();
-  server.GetClientData().SetSystemId("skill", static_cast<int>(skills->GetSystemId()));
-  server.GetClientData().SetSystemId("sync", static_cast<int>(GetGsSyncClt()->GetSystemId()));
+  ASSERT_TRUE(ShareSkillSystemIds()) << All();
   CreateNetPacket();
   ASSERT_TRUE(EnterWorld()) << All();
   CGameUser* user = GetUser();
