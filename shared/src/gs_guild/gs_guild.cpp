@@ -24,8 +24,14 @@
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
+#include "guild_record.h"
 
 using ev_base::EvMemPacket;
+using guild_record::StoreBlob;
+using guild_record::StoredBlob;
+using guild_record::StoredInt64;
+using guild_record::StoreInt;
+using guild_record::StoreInt64;
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CGsGuild, CGameSystemImp, 0, nullptr)
 EV_OBJECT_IMPLEMENT_ABSTRACT(CGuildBank, CItemBags, 0, nullptr)
@@ -668,55 +674,6 @@ bool CGuild::LoadHouseholds(EvMemPacket& p) {
   return !p.IsError();
 }
 
-namespace {
-
-int64_t StoredId(const ev_base::EvDict& dict, const char* key) {
-  const ev_base::EvDictValue& v = dict.Get(key);
-  switch (v.m_iType) {
-    case ev_base::EVDICT_INT: return v.m_data.i;
-    case ev_base::EVDICT_INT64: return v.m_data.i64;
-    case ev_base::EVDICT_FLOAT: return static_cast<int64_t>(v.m_data.f);
-    default: return 0;
-  }
-}
-
-void StoreInt(ev_base::EvDict& dict, const char* key, int32_t value) {
-  ev_base::EvDictValue* v = dict.GetOrAdd(key);
-  v->Clear();
-  v->m_iType = ev_base::EVDICT_INT;
-  v->m_data.i = value;
-}
-
-void StoreInt64(ev_base::EvDict& dict, const char* key, int64_t value) {
-  ev_base::EvDictValue* v = dict.GetOrAdd(key);
-  v->Clear();
-  v->m_iType = ev_base::EVDICT_INT64;
-  v->m_data.i64 = value;
-}
-
-bool StoreBlob(ev_base::EvDict& dict, const char* key, const EvMemPacket& p) {
-  std::vector<uint8_t> saved(static_cast<size_t>(p.GetSaveSize()));
-  int size = static_cast<int>(saved.size());
-  if (!p.SaveToBuffer(saved.data(), &size)) return false;
-  dict.GetOrAdd(key)->SetBufferBytes(saved.data(), size);
-  return true;
-}
-
-// The stored packet of a key, begun for reading; false when absent or empty.
-bool StoredBlob(const ev_base::EvDict& dict, const char* key, EvMemPacket& p) {
-  const ev_base::EvDictValue* v = dict.Find(key);
-  const void* data = nullptr;
-  int size = 0;
-  if (!v || !v->GetBuffer(&data, &size) || size <= 0) return false;
-  // A form that does not load leaves nothing to read, never the packet's
-  // earlier blob.
-  p.AssignSaved(data, size);
-  p.BeginRead();
-  return true;
-}
-
-}  // namespace
-
 bool CGuild::Save(ev_base::EvDict* record) const {
   if (!record) return false;
   ev_base::EvLog* log = BaseLog();
@@ -767,15 +724,15 @@ bool CGuild::Save(ev_base::EvDict* record) const {
 bool CGuild::Load(const ev_base::EvDict* record) {
   if (!record) return false;
   ev_base::EvLog* log = BaseLog();
-  m_guildId = static_cast<uint64_t>(StoredId(*record, "guildid"));
+  m_guildId = static_cast<uint64_t>(StoredInt64(*record, "guildid"));
   m_name = record->GetString("name", "");
-  m_leader = static_cast<uint64_t>(StoredId(*record, "boss"));
+  m_leader = static_cast<uint64_t>(StoredInt64(*record, "boss"));
   m_level = static_cast<uint8_t>(record->GetInt("level", 0));
   m_bulletin = record->GetString("bulletin", "");
   m_deleteTime = record->GetInt("todeletetime", 0);
   m_createTime = record->GetInt("createtime", 0);
   m_upgradeTime = record->GetInt("upgradetime", 0);
-  m_faction = static_cast<int32_t>(StoredId(*record, "faction"));
+  m_faction = static_cast<int32_t>(StoredInt64(*record, "faction"));
   if (record->Find("guildmoney")) m_money = record->GetInt("guildmoney", m_money);
   std::vector<uint64_t> ids;
   std::vector<CGuildMember> members;

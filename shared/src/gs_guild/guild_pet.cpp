@@ -17,10 +17,16 @@
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_team/team_data.h"
 #include "shared/misc/gs_localize.h"
+#include "guild_record.h"
 
 using ev_base::EvDict;
 using ev_base::EvDictValue;
 using ev_base::EvMemPacket;
+using guild_record::StoreBlob;
+using guild_record::StoredInt;
+using guild_record::StoredInt64;
+using guild_record::StoreInt;
+using guild_record::StoreInt64;
 
 namespace {
 
@@ -41,28 +47,6 @@ uint64_t RoleIdOf(const CGameCreature* creature) {
 }
 const std::string& NameOf(const CGameCreature* creature) { return creature->GetData().m_name; }
 
-int32_t StoredInt(const EvDict& dict, const char* key) {
-  const EvDictValue* v = dict.Find(key);
-  if (!v) return 0;
-  switch (v->m_iType) {
-    case ev_base::EVDICT_INT: return v->m_data.i;
-    case ev_base::EVDICT_INT64: return static_cast<int32_t>(v->m_data.i64);
-    case ev_base::EVDICT_FLOAT: return static_cast<int32_t>(v->m_data.f);
-    default: return 0;
-  }
-}
-
-int64_t StoredInt64(const EvDict& dict, const char* key) {
-  const EvDictValue* v = dict.Find(key);
-  if (!v) return 0;
-  switch (v->m_iType) {
-    case ev_base::EVDICT_INT: return v->m_data.i;
-    case ev_base::EVDICT_INT64: return v->m_data.i64;
-    case ev_base::EVDICT_FLOAT: return static_cast<int64_t>(v->m_data.f);
-    default: return 0;
-  }
-}
-
 uint8_t StoredFirstByte(const EvDict& dict, const char* key) {
   const EvDictValue* v = dict.Find(key);
   if (!v) return 0;
@@ -71,26 +55,6 @@ uint8_t StoredFirstByte(const EvDict& dict, const char* key) {
   uint8_t first = 0;
   std::memcpy(&first, &v->m_data, 1);
   return first;
-}
-
-void StoreInt(EvDict& dict, const char* key, int32_t value) {
-  EvDictValue* v = dict.GetOrAdd(key);
-  v->Clear();
-  v->m_iType = ev_base::EVDICT_INT;
-  v->m_data.i = value;
-}
-
-void StoreInt64(EvDict& dict, const char* key, int64_t value) {
-  EvDictValue* v = dict.GetOrAdd(key);
-  v->Clear();
-  v->m_iType = ev_base::EVDICT_INT64;
-  v->m_data.i64 = value;
-}
-
-void StoreBlob(EvDict& dict, const char* key, const EvMemPacket& p) {
-  std::vector<uint8_t> saved(static_cast<size_t>(p.GetSaveSize()));
-  int size = static_cast<int>(saved.size());
-  if (p.SaveToBuffer(saved.data(), &size)) dict.GetOrAdd(key)->SetBufferBytes(saved.data(), size);
 }
 
 // The stored packet of a key, begun for reading; false when absent or empty.

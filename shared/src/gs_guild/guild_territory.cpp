@@ -23,8 +23,15 @@
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
+#include "guild_record.h"
 
 using ev_base::EvMemPacket;
+using guild_record::StoreBlob;
+using guild_record::StoredBlob;
+using guild_record::StoredInt;
+using guild_record::StoredInt64;
+using guild_record::StoreInt;
+using guild_record::StoreInt64;
 
 namespace {
 
@@ -69,32 +76,6 @@ int32_t DecCapped(int32_t& value, uint32_t amount) {
   return taken;
 }
 
-int64_t StoredInt64(const ev_base::EvDict& dict, const char* key) {
-  const ev_base::EvDictValue& v = dict.Get(key);
-  switch (v.m_iType) {
-    case ev_base::EVDICT_INT: return v.m_data.i;
-    case ev_base::EVDICT_INT64: return v.m_data.i64;
-    case ev_base::EVDICT_FLOAT: return static_cast<int64_t>(v.m_data.f);
-    default: return 0;
-  }
-}
-
-int32_t StoredInt(const ev_base::EvDict& dict, const char* key) { return static_cast<int32_t>(StoredInt64(dict, key)); }
-
-void StoreInt(ev_base::EvDict& dict, const char* key, int32_t value) {
-  ev_base::EvDictValue* v = dict.GetOrAdd(key);
-  v->Clear();
-  v->m_iType = ev_base::EVDICT_INT;
-  v->m_data.i = value;
-}
-
-void StoreInt64(ev_base::EvDict& dict, const char* key, int64_t value) {
-  ev_base::EvDictValue* v = dict.GetOrAdd(key);
-  v->Clear();
-  v->m_iType = ev_base::EVDICT_INT64;
-  v->m_data.i64 = value;
-}
-
 void StoreBool(ev_base::EvDict& dict, const char* key, bool value) {
   ev_base::EvDictValue* v = dict.GetOrAdd(key);
   v->Clear();
@@ -102,26 +83,6 @@ void StoreBool(ev_base::EvDict& dict, const char* key, bool value) {
   v->m_data.b = value ? 1 : 0;
 }
 
-bool StoreBlob(ev_base::EvDict& dict, const char* key, const EvMemPacket& p) {
-  std::vector<uint8_t> saved(static_cast<size_t>(p.GetSaveSize()));
-  int size = static_cast<int>(saved.size());
-  if (!p.SaveToBuffer(saved.data(), &size)) return false;
-  dict.GetOrAdd(key)->SetBufferBytes(saved.data(), size);
-  return true;
-}
-
-// The stored packet of a key, begun for reading; false when absent or empty.
-bool StoredBlob(const ev_base::EvDict& dict, const char* key, EvMemPacket& p) {
-  const ev_base::EvDictValue* v = dict.Find(key);
-  const void* data = nullptr;
-  int size = 0;
-  if (!v || !v->GetBuffer(&data, &size) || size <= 0) return false;
-  // A form that does not load leaves nothing to read, never the packet's
-  // earlier blob.
-  p.AssignSaved(data, size);
-  p.BeginRead();
-  return true;
-}
 
 // Process-wide packets of the stored forms, made on first use.
 EvMemPacket& BuildingPacket() {
