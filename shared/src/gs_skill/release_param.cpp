@@ -9,15 +9,20 @@
 #include "base/data/ev_table.h"
 #include "shared/misc/game_res_table.h"
 #include "shared/misc/game_expression.h"
+#include "shared/misc/text_pieces.h"
 
 namespace {
 
 const char* Cell(const EvTableRow& row, const char* title) { return GetRowCell(row, title); }
-int Int(const EvTableRow& row, const char* title) { return atoi(Cell(row, title)); }
+int Int(const EvTableRow& row, const char* title) { return CellAtoi(Cell(row, title)); }
 bool Flag(const EvTableRow& row, const char* title) { return Int(row, title) != 0; }
 
 SReleaseParam::Expr* One(const char* text) { return GetGameExpression()->Compile(text); }
 SReleaseParam::Expr* One(const EvTableRow& row, const char* title) { return One(Cell(row, title)); }
+// One of the text's pieces, compiled as a text of its own.
+SReleaseParam::Expr* OnePiece(const char* begin, const char* end) {
+  return ReadTextPiece(begin, end, [](const char* text) { return One(text); });
+}
 void List(const EvTableRow& row, const char* title, std::vector<SReleaseParam::Expr*>& list) {
   GetGameExpression()->CompileList(Cell(row, title), list);
 }
@@ -164,13 +169,20 @@ bool SReleaseParam::LoadFromLine(const EvTableRow& row, bool withPresentation) {
   for (int i = 0; i < STAGE_SCRIPTS; ++i) List(row, kStageColumns[i], StageScripts[i]);
   const char* damage = Cell(row, "DamageMinMax");
   if (*damage) {
-    std::vector<std::string> parts;
-    EvStrSplit(damage, ";", parts, false);
-    if (parts.size() == 1) {
-      DamageMin = One(parts[0].c_str());
-    } else if (parts.size() == 2) {
-      DamageMin = One(parts[0].c_str());
-      DamageMax = One(parts[1].c_str());
+    // One piece is the least, two the least and the most; more are ignored.
+    const char* begin[3];
+    const char* end[3];
+    int parts = 0;
+    ForEachTextPiece(damage, ";", false, [&](const char* b, const char* e) {
+      if (parts < 3) {
+        begin[parts] = b;
+        end[parts] = e;
+      }
+      ++parts;
+    });
+    if (parts == 1 || parts == 2) {
+      DamageMin = OnePiece(begin[0], end[0]);
+      if (parts == 2) DamageMax = OnePiece(begin[1], end[1]);
     }
   }
   CDTime = One(row, "CDTime");

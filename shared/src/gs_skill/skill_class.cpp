@@ -12,13 +12,14 @@
 #include "script/ev_lua_bind.h"
 #include "script/ev_script_var.h"
 #include "shared/misc/game_expression.h"
+#include "shared/misc/text_pieces.h"
 
 namespace {
 
 ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 const char* Cell(const EvTableRow& row, const char* title) { return GetRowCell(row, title); }
-int Int(const EvTableRow& row, const char* title) { return atoi(Cell(row, title)); }
+int Int(const EvTableRow& row, const char* title) { return CellAtoi(Cell(row, title)); }
 bool Flag(const EvTableRow& row, const char* title) { return Int(row, title) != 0; }
 
 void Free(SkillExpr*& expr, bool release) {
@@ -40,9 +41,12 @@ void Ints(const EvTableRow& row, const char* title, std::vector<int32_t>& out) {
   out.clear();
   const char* cell = Cell(row, title);
   if (!*cell) return;
-  std::vector<std::string> parts;
-  EvStrSplit(cell, ";", parts, false);
-  for (const std::string& part : parts) out.push_back(atoi(part.c_str()));
+  size_t pieces = 1;
+  for (const char* c = cell; *c; ++c) pieces += *c == ';';
+  out.reserve(pieces);
+  ForEachTextPiece(cell, ";", false, [&out](const char* begin, const char* end) {
+    out.push_back(ReadTextPiece(begin, end, [](const char* text) { return CellAtoi(text); }));
+  });
 }
 
 // The trigger columns by event 1..9.

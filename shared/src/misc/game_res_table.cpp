@@ -86,12 +86,11 @@ uint64_t HashTitles(const ev_base::EvTable& table) {
 
 uint64_t GetResTableLoadCount() { return s_loadCount; }
 
-const char* GetRowCell(const EvTableRow& row, const char* title) {
-  const ev_base::EvTable* table = row.GetTable();
-  if (!table || !title) return "";
-  const int titleRow = table->GetTitleRow();
-  if (titleRow < 0 || titleRow >= table->GetLineCount() || row.GetLine() < 0 || row.GetLine() >= table->GetLineCount())
-    return "";
+namespace {
+
+// The column of a title by the full look-up: the columns kept for this
+// table's titles, or a scan of the title row.
+int FindColumn(const ev_base::EvTable* table, int titleRow, const char* title) {
   thread_local SColumnCache cache;
   thread_local const ev_base::EvTable* lastTable = nullptr;
   thread_local uint64_t lastLoad = 0;
@@ -117,9 +116,85 @@ const char* GetRowCell(const EvTableRow& row, const char* title) {
     }
     cache.Keep(title, column);
   }
-  if (column < 0) return "";
-  const char* cell = table->GetCell(row.GetLine(), column);
-  return cell ? cell : "";
+  return column;
+}
+
+// A row reader asks for the same titles in the same order on every row, so
+// the titles of the first row are kept in the order asked, and each call
+// first checks the title expected next (a skipped one or two are passed
+// over). A title out of that order goes the full way. Constant-initialised,
+// so the per-thread record needs no set-up on each use.
+struct STitleOrder {
+  enum { TITLES = 192, LOOK_AHEAD = 4 };
+  struct SItem {
+    const char* title;
+    int column;
+  };
+  // The table, load and line of the last call, checked when they changed.
+  const ev_base::EvTable* table = nullptr;
+  uint64_t load = 0;
+  int line = -2;
+  int next = 0;
+  int count = 0;
+  SItem items[TITLES] = {};
+};
+thread_local STitleOrder t_order;
+
+const char* CellAt(const ev_base::EvTable* table, int line, int column) {
+  if (column < 0 || column >= table->GetMaxRow()) return "";
+  const uint32_t at =
+      table->m_pCells[static_cast<size_t>(line) * static_cast<size_t>(table->GetMaxRow()) + static_cast<size_t>(column)];
+  return at ? table->m_pContent + (at - 1) : "";
+}
+
+// GetRowCell past the expected title: a new table, load or line is checked
+// and taken up; a title out of order is looked up.
+__attribute__((noinline)) const char* RowCellSlow(const ev_base::EvTable* table, int line, const char* title) {
+  if (!table || !title) return "";
+  const int titleRow = table->GetTitleRow();
+  const int lines = table->GetLineCount();
+  if (titleRow < 0 || titleRow >= lines || line < 0 || line >= lines) return "";
+  STitleOrder& order = t_order;
+  if (order.table != table || order.load != s_loadCount) {
+    order.table = table;
+    order.load = s_loadCount;
+    order.count = 0;
+    order.line = -2;
+  }
+  if (order.line != line) {
+    order.line = line;
+    order.next = 0;
+  }
+  const int last = order.count < order.next + STitleOrder::LOOK_AHEAD ? order.count : order.next + STitleOrder::LOOK_AHEAD;
+  for (int i = order.next; i < last; ++i)
+    if (order.items[i].title == title) {
+      order.next = i + 1;
+      return CellAt(table, line, order.items[i].column);
+    }
+  const int column = FindColumn(table, titleRow, title);
+  // Only the first row read (or a row going past it) adds to the order.
+  if (order.next == order.count && order.count < STitleOrder::TITLES) {
+    order.items[order.count++] = {title, column};
+    order.next = order.count;
+  }
+  return CellAt(table, line, column);
+}
+
+}  // namespace
+
+const char* GetRowCell(const EvTableRow& row, const char* title) {
+  const ev_base::EvTable* table = row.m_pTable;
+  const int line = row.m_iLine;
+  STitleOrder& order = t_order;
+  // The same table, load and line as the call before (so checked), and the
+  // title expected next: the common case, in a few steps.
+  const int next = order.next;
+  if (table == order.table && line == order.line && s_loadCount == order.load && next < order.count &&
+      order.items[next].title == title) {
+    order.next = next + 1;
+    return CellAt(table, line, order.items[next].column);
+  }
+  return RowCellSlow(table, line, title);
 }
 
 CGameResTableCore::CGameResTableCore()

@@ -4,8 +4,12 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "base/core/ev_text_util.h"
+#include "base/data/ev_archive.h"
 #include "base/data/ev_table.h"
+#include "shared/misc/text_pieces.h"
 #include "shared/shared_test_support.h"
 
 namespace {
@@ -194,6 +198,169 @@ TEST_F(ResTableTest, TextKeyedRowsPassTheirKeyToTheHookFirst) {
   lines.clear();
   EXPECT_FALSE(table.LoadByStrIdFromMemory("n.csv", "ID,Name\n", 8, false, nullptr, nullptr));
   EXPECT_EQ(lines, (std::vector<std::string>{"ERRO Res Table 'n.csv': No 'STRID' title line.\n"}));
+}
+
+// The titles row readers ask for, as the literals whose addresses
+// GetRowCell keeps.
+const char* const kTitleLiterals[] = {"ID", "Name", "Level", "Desc", "Order", "Missing", "Other"};
+
+const char* TitleLiteral(const std::string& name) {
+  for (const char* title : kTitleLiterals)
+    if (name == title) return title;
+  return nullptr;
+}
+
+// Reads, on each row, the titles its "Order" cell lists (";" between them)
+// by GetRowCell and keeps "title=cell|" for each; a cell that differs from
+// the table's own look-up by title is kept as "title!" instead. With a
+// second table, the same titles are read from its row too, in between.
+class OrderTable : public CGameResTable<SRow> {
+ public:
+  bool ReadRow(const EvTableRow& row, SRow* record, bool) override {
+    const ev_base::EvTable* t = row.GetTable();
+    std::vector<std::string> titles;
+    EvStrSplit(t->GetByTitle(row.GetLine(), "Order"), ";", titles, true);
+    for (const std::string& name : titles) {
+      const char* title = TitleLiteral(name);
+      const std::string cell = GetRowCell(row, title);
+      record->desc += cell == t->GetByTitle(row.GetLine(), title) ? name + "=" + cell + "|" : name + "!";
+      if (other) {
+        const std::string more = GetRowCell(other->GetRow(otherLine), title);
+        record->desc += more == other->GetByTitle(otherLine, title) ? "+" + more + "|" : "+!";
+      }
+    }
+    return true;
+  }
+  const ev_base::EvTable* other = nullptr;
+  int otherLine = 0;
+};
+
+struct RowCellCase {
+  const char* name;
+  std::string text;
+  // The reads of the rows with ids 1, 2, 3, ... in turn.
+  std::vector<std::string> reads;
+};
+
+void PrintTo(const RowCellCase& c, std::ostream* os) { *os << c.name; }
+
+class RowCellTest : public ResTableTest, public ::testing::WithParamInterface<RowCellCase> {};
+
+TEST_P(RowCellTest, CellsAreThoseUnderTheirTitlesInAnyOrderOfReading) {
+  const RowCellCase& c = GetParam();
+  OrderTable table;
+  ASSERT_TRUE(table.LoadFromMemory("o.csv", c.text.data(), static_cast<int>(c.text.size()), false, nullptr,
+                                   nullptr));
+  for (size_t i = 0; i < c.reads.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    ASSERT_NE(table.Find(static_cast<int>(i + 1)), nullptr);
+    EXPECT_EQ(table.Find(static_cast<int>(i + 1))->desc, c.reads[i]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RowCellTest,
+    ::testing::Values(
+        RowCellCase{"SameOrder",
+                    "ID,Name,Level,Order\n1,a,10,Name;Level\n2,b,20,Name;Level\n",
+                    {"Name=a|Level=10|", "Name=b|Level=20|"}},
+        RowCellCase{"SkippedAndAdded",
+                    "ID,Name,Level,Desc,Order\n1,a,1,x,Name;Level;Desc\n2,b,2,y,Name;Desc\n"
+                    "3,c,3,z,Desc;Name;Level;Name\n4,d,4,w,Name;Level;Desc\n",
+                    {"Name=a|Level=1|Desc=x|", "Name=b|Desc=y|", "Desc=z|Name=c|Level=3|Name=c|",
+                     "Name=d|Level=4|Desc=w|"}},
+        RowCellCase{"MissingTitleAndShortRows",
+                    "ID,Name,Level,Order\n1,a,1,Missing;Name;Order\n2,,,\n3,c\n4,d,4,Level;Missing;Name\n",
+                    {"Missing=|Name=a|Order=Missing;Name;Order|", "", "", "Level=4|Missing=|Name=d|"}},
+        RowCellCase{"TitlesInAnotherOrder",
+                    "Level,Order,Name,ID\n10,Name;Level,a,1\n20,Level;Name,b,2\n",
+                    {"Name=a|Level=10|", "Level=20|Name=b|"}},
+        RowCellCase{"ManyTitles",
+                    "ID,Name,Level,Desc,Other,Order\n1,a,1,x,o1," + std::string(
+                        "Name;Level;Desc;Other;Name;Level;Desc;Other;Name;Level;Desc;Other") +
+                        "\n2,b,2,y,o2,Other;Desc;Level;Name\n",
+                    {"Name=a|Level=1|Desc=x|Other=o1|Name=a|Level=1|Desc=x|Other=o1|Name=a|Level=1|Desc=x|Other=o1|",
+                     "Other=o2|Desc=y|Level=2|Name=b|"}}),
+    [](const ::testing::TestParamInfo<RowCellCase>& i) { return std::string(i.param.name); });
+
+TEST_F(ResTableTest, CellsOfTwoTablesReadInTurnComeFromTheirOwnTable) {
+  ev_base::EvCsv other;
+  const std::string otherText = "Other,Name,ID,Level\no,z,9,99\n";
+  ev_base::EvMemoryArchive archive(otherText.data(), static_cast<int>(otherText.size()));
+  ASSERT_TRUE(other.LoadArchive(&archive));
+  other.m_iTitleRow = 0;
+  OrderTable table;
+  table.other = &other;
+  table.otherLine = 1;
+  const std::string text = "ID,Name,Level,Order\n1,a,1,Name;Level;Missing\n2,b,2,Level;Name\n";
+  ASSERT_TRUE(table.LoadFromMemory("o.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr));
+  EXPECT_EQ(table.Find(1)->desc, "Name=a|+z|Level=1|+99|Missing=|+|");
+  EXPECT_EQ(table.Find(2)->desc, "Level=2|+99|Name=b|+z|");
+}
+
+TEST_F(ResTableTest, ALoadAgainWithColumnsMovedReadsTheNewColumns) {
+  OrderTable table;
+  table.SetWarnOnDuplicate(false);
+  const std::string first = "ID,Name,Level,Order\n1,a,1,Name;Level\n2,b,2,Name;Level\n";
+  const std::string second = "Level,Order,Name,ID\n3,Name;Level,c,1\n4,Name;Level,d,2\n";
+  ASSERT_TRUE(table.LoadFromMemory("a.csv", first.data(), static_cast<int>(first.size()), false, nullptr, nullptr));
+  ASSERT_TRUE(table.LoadFromMemory("b.csv", second.data(), static_cast<int>(second.size()), false, nullptr, nullptr));
+  EXPECT_EQ(table.Find(1)->desc, "Name=a|Level=1|Name=c|Level=3|");
+  EXPECT_EQ(table.Find(2)->desc, "Name=b|Level=2|Name=d|Level=4|");
+}
+
+// The pieces and numbers row readers take from list cells are those the
+// text splitter and atoi give.
+TEST(TextPieces, PiecesAreThoseOfTheSplitter) {
+  const char* const texts[] = {"",     "1",     "1;2",  "1;",     ";1",     ";;",    "1;;2", "a;b;c;",
+                               ";",    "  ;x",  "1;2;", "x;;",    "12;-3;+4", " 5 ; 6"};
+  for (const char* delimiters : {";", "; ,", "\n\r;"})
+    for (bool skip : {false, true})
+      for (const char* text : texts) {
+        SCOPED_TRACE(std::string(text) + " / " + delimiters + (skip ? " skip" : ""));
+        std::vector<std::string> want;
+        EvStrSplit(text, delimiters, want, skip);
+        std::vector<std::string> got;
+        ForEachTextPiece(text, delimiters, skip,
+                         [&got](const char* b, const char* e) { got.emplace_back(b, static_cast<size_t>(e - b)); });
+        EXPECT_EQ(got, want);
+      }
+  int calls = 0;
+  ForEachTextPiece(nullptr, ";", false, [&calls](const char*, const char*) { ++calls; });
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(TextPieces, CellNumbersAreAtoisAndPiecesEndWhereTheyEnd) {
+  const char* const texts[] = {"",          "0",           "7",           "123456789",  "1234567890",
+                               "2147483647", "2147483648",  "99999999999", "-5",         "+5",
+                               " 12",       "12abc",       "1;2",         "007",        "-2147483649",
+                               "abc",       "\t9",         "0x10",        "99999999999999999999999"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(CellAtoi(text), atoi(text));
+  }
+  // A piece is read as a text of its own: the number of "1 2" split at the
+  // space is 1, then 2, not 1 and " 2"'s leading blank skipped into another.
+  const std::string cell = std::string("4;  ;") + std::string(100, '7');
+  std::vector<int> values;
+  ForEachTextPiece(cell.c_str(), ";", false, [&values](const char* b, const char* e) {
+    values.push_back(ReadTextPiece(b, e, [](const char* t) { return atoi(t); }));
+  });
+  EXPECT_EQ(values, (std::vector<int>{4, 0, atoi(std::string(100, '7').c_str())}));
+  const char* spaced = "1  2";
+  std::vector<int> words;
+  ForEachTextPiece(spaced, " ", false, [&words](const char* b, const char* e) {
+    words.push_back(ReadTextPiece(b, e, [](const char* t) { return atoi(t); }));
+  });
+  EXPECT_EQ(words, (std::vector<int>{1, 0, 2}));
+}
+
+TEST_F(ResTableTest, GetRowCellRefusesWhatIsNoCellOfATable) {
+  OrderTable table;
+  const std::string text = "ID,Name,Order\n1,a,Name\n";
+  ASSERT_TRUE(table.LoadFromMemory("o.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr));
+  EXPECT_STREQ(GetRowCell(EvTableRow(), "Name"), "");
+  EXPECT_STREQ(GetRowCell(EvTableRow(nullptr, 0), "Name"), "");
 }
 
 const char* TableTexts(const char* key) {

@@ -353,17 +353,23 @@ namespace {
 
 // Copies at most MESSAGE_SIZE - 1 bytes without splitting a double-byte
 // character at the cut.
-void StoreMessage(char* out, const std::string& text) {
+void StoreMessage(char* out, const char* text, size_t size) {
   size_t n = 0;
-  while (n < text.size()) {
+  while (n < size) {
     unsigned char c = static_cast<unsigned char>(text[n]);
-    size_t step = (c >= 0x81 && c <= 0xFE && n + 1 < text.size()) ? 2 : 1;
+    size_t step = (c >= 0x81 && c <= 0xFE && n + 1 < size) ? 2 : 1;
     if (n + step > MESSAGE_SIZE - 1) break;
     n += step;
   }
-  memcpy(out, text.data(), n);
+  memcpy(out, text, n);
   out[n] = '\0';
 }
+
+void StoreMessage(char* out, const std::string& text) { StoreMessage(out, text.data(), text.size()); }
+
+// The message of every compilation that succeeds.
+const char kCompiled[] = "分析成功\n\n";
+static_assert(sizeof kCompiled <= MESSAGE_SIZE, "the success message fits whole");
 
 }  // namespace
 
@@ -540,6 +546,19 @@ bool EvExprAnalyserInst::NextToken() {
   m_tokLength = length;
   m_pPos = p + length;
   return true;
+}
+
+// An optional minus, digits, then at most one point and digits, and nothing
+// else: the texts ScanNumber reads whole as the only token.
+bool EvExprAnalyserInst::IsPlainNumber(const char* p, const char* end) {
+  if (p < end && *p == '-') ++p;
+  if (p >= end || !IsDigit(*p)) return false;
+  while (p < end && IsDigit(*p)) ++p;
+  if (p < end && *p == '.') {
+    ++p;
+    while (p < end && IsDigit(*p)) ++p;
+  }
+  return p == end;
 }
 
 bool EvExprAnalyserInst::ScanNumber() {
@@ -816,6 +835,28 @@ EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end) {
   m_pText = text;
   m_pEnd = end ? end : text + strlen(text);
   m_pPos = text;
+  if (IsPlainNumber(text, m_pEnd)) {
+    // A lone number (most cells of the tables are one) is the constant the
+    // full parse would make of it, without the parse.
+    m_pTokStart = text;
+    if (ScanNumber() && m_pPos == m_pEnd) {
+      EvExprValue* v = NewValue();
+      if (m_tokType == TK_INTEGER)
+        SetInt(v, m_tokInt);
+      else
+        SetFloat(v, m_tokFloat);
+      EvExprNode* n = NewNode(EO_CONST);
+      n->m_pValue = v;
+      EvExprInst* inst = new EvExprInst();
+      inst->m_pRoot = n;
+      inst->m_pAnalyser = this;
+      inst->m_pCode = new EvExprCode(inst->m_pRoot, m_calls, StepEntries());
+      memcpy(m_message, kCompiled, sizeof kCompiled);
+      m_pText = m_pEnd = m_pPos = m_pTokStart = nullptr;
+      return inst;
+    }
+    m_pPos = text;
+  }
   ClearStacks();
   m_contexts.push_back(Context{0, PREV_NONE, nullptr, 0, 0, 0, nullptr});
   m_ops.push_back(EO_BOTTOM);
@@ -827,7 +868,7 @@ EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end) {
     inst->m_pAnalyser = this;
     inst->m_pCode = new EvExprCode(inst->m_pRoot, m_calls, StepEntries());
     m_nodes.clear();
-    StoreMessage(m_message, "分析成功\n\n");
+    memcpy(m_message, kCompiled, sizeof kCompiled);
   }
   ClearStacks();
   m_pText = m_pEnd = m_pPos = m_pTokStart = nullptr;

@@ -131,11 +131,19 @@ bool IsPlainConst(const EvExprNode* n) {
 // that goes far deeper is refused rather than walked down.
 enum { MAX_EMIT_DEPTH = 4 * MAX_TREE_DEPTH };
 
+// The nodes of a tree, as far down as Emit goes.
+size_t CountNodes(const EvExprNode* node, int depth) {
+  if (!node || depth > MAX_EMIT_DEPTH) return 0;
+  return 1 + CountNodes(node->m_pLeft, depth + 1) + CountNodes(node->m_pRight, depth + 1);
+}
+
 }  // namespace
 
 EvExprCode::EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::ExprCall*>& calls,
                        const void* const* entries)
     : m_pRoot(root), m_calls(calls) {
+  // A step per node at most, and the end: one allocation holds them.
+  m_steps.reserve(CountNodes(root, 0) + 1);
   Emit(root, 0);
   m_steps.push_back(MakeStep(STEP_END));
   FuseIntegerRuns();
@@ -315,6 +323,15 @@ int ChainShape(std::vector<EvExprIntOp>& ops, size_t first) {
 }  // namespace
 
 void EvExprCode::FuseIntegerRuns() {
+  // A run needs two integer steps in a row; most formulas have none, and
+  // are left as they are without building them again.
+  bool pair = false;
+  for (size_t i = 0; i + 1 < m_steps.size() && !pair; ++i) {
+    const int a = m_steps[i].m_code;
+    const int b = m_steps[i + 1].m_code;
+    pair = a > STEP_INT_RIGHT && a < STEP_CALL0_INT_RIGHT && b > STEP_INT_RIGHT && b < STEP_CALL0_INT_RIGHT;
+  }
+  if (!pair) return;
   std::vector<EvExprStep> steps;
   steps.reserve(m_steps.size());
   size_t i = 0;

@@ -301,6 +301,7 @@ class EvExprAnalyserInst : public EvExprManager::ExprAnalyser {
 
   bool NextToken();
   bool ScanNumber();
+  static bool IsPlainNumber(const char* p, const char* end);
   bool Parse();
   bool Reduce();
   bool ReduceToBottom();

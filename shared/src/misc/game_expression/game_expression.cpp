@@ -97,24 +97,37 @@ void CGameExpression::RegisterFunctions() {
 #undef GEXPR_NAME
 }
 
-EvExprInst* CGameExpression::Compile(const char* text) {
-  if (!text || !*text) return nullptr;
-  EvExprInst* inst = EvExprManager::Compile(text, nullptr);
-  if (!inst && m_bLogCompileError) {
+namespace {
+
+// Compile of the text from start up to end: null for an empty one, the
+// failure logged as Compile logs it.
+EvExprInst* CompilePiece(CGameExpression* expressions, const char* start, const char* end) {
+  if (start == end) return nullptr;
+  EvExprInst* inst = expressions->EvExprManager::Compile(start, end);
+  if (!inst && expressions->GetLogCompileError()) {
     CGameWorld* world = GetGameWorld();
     if (world && !world->IsClient())
-      if (ev_base::EvLog* log = RootLog()) log->Error("%s\n", GetLastError());
+      if (ev_base::EvLog* log = RootLog()) log->Error("%s\n", expressions->GetLastError());
   }
   return inst;
 }
 
+}  // namespace
+
+EvExprInst* CGameExpression::Compile(const char* text) {
+  if (!text || !*text) return nullptr;
+  return CompilePiece(this, text, text + strlen(text));
+}
+
 void CGameExpression::CompileList(const char* text, std::vector<EvExprInst*>& list) {
-  if (!text) return;
+  // An empty cell is one empty piece, which compiles to nothing.
+  if (!text || !*text) return;
+  // Each piece is compiled where it stands in the text, without a copy.
   const char* start = text;
   for (;;) {
     const char* end = std::strchr(start, ';');
-    const std::string piece = end ? std::string(start, end) : std::string(start);
-    if (EvExprInst* inst = Compile(piece.c_str())) list.push_back(inst);
+    const char* stop = end ? end : start + strlen(start);
+    if (EvExprInst* inst = CompilePiece(this, start, stop)) list.push_back(inst);
     if (!end) break;
     start = end + 1;
   }

@@ -431,6 +431,55 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"TwentyArguments", Args(20), false,
                   "函数参数格式不正确\n\n6,17,18,19)\n          ^"}));
 
+// A text that is one number alone compiles to what the same number inside
+// parentheses (which takes the full parse) compiles to: the same constant,
+// tag and bits, message, steps and evaluation; texts that only look like
+// one fail or compile as the full parse has them.
+TEST_F(ExprTest, ALoneNumberIsTheConstantTheFullParseMakes) {
+  const char* const numbers[] = {"0",          "7",           "-5",          "007",        "-0",
+                                 "2147483647", "2147483648",  "-2147483648", "4294967297", "99999999999",
+                                 "1.",         "-1.",         "1.25",        "-0.5",       "0.000001",
+                                 "16777217.5", "123456789.987654321"};
+  for (const char* text : numbers) {
+    SCOPED_TRACE(text);
+    EvExprInst* plain = Compile(text);
+    ASSERT_NE(plain, nullptr) << m.GetLastError();
+    EXPECT_STREQ(m.GetLastError(), "分析成功\n\n");
+    EvExprInst* parsed = Compile(std::string("(") + text + ")");
+    ASSERT_NE(parsed, nullptr) << m.GetLastError();
+    const EvExprNode* a = plain->m_pRoot;
+    const EvExprNode* b = parsed->m_pRoot;
+    ASSERT_EQ(a->m_iType, ex::EO_CONST);
+    ASSERT_EQ(b->m_iType, ex::EO_CONST);
+    EXPECT_EQ(a->m_pLeft, nullptr);
+    EXPECT_EQ(a->m_pRight, nullptr);
+    EXPECT_EQ(a->m_pValue->m_iTag, b->m_pValue->m_iTag);
+    EXPECT_EQ(a->m_pValue->m_uRaw, b->m_pValue->m_uRaw);
+    EXPECT_EQ(Describe(plain->Evaluate(0)), Describe(parsed->Evaluate(0)));
+  }
+  // Not lone numbers: each as the full parse has it.
+  const std::pair<const char*, const char*> others[] = {
+      {"1.2.3", "浮点数格式错误\n\n1.2.3\n^"},
+      {"-", "表达式错误\n\n-\n ^"},
+      {"12abc", "操作数前面必须是运算符、括号或者空\n\n12abc\n  ^"},
+      {"1e5", "操作数前面必须是运算符、括号或者空\n\n1e5\n ^"},
+      {"-.5", "不能识别的符号\n\n-.5\n ^"},
+      {".5", "不能识别的符号\n\n.5\n^"}};
+  for (const auto& other : others) {
+    SCOPED_TRACE(other.first);
+    EXPECT_EQ(Compile(other.first), nullptr);
+    EXPECT_STREQ(m.GetLastError(), other.second);
+  }
+  // Spaces, signs and a cut end take the full parse and still give the number.
+  EXPECT_EQ(Describe(Eval(" 12")), "integer 12");
+  EXPECT_EQ(Describe(Eval("+12")), "<null>");
+  const char* cut = "34;56";
+  EvExprInst* first = m.Compile(cut, cut + 2);
+  ASSERT_NE(first, nullptr);
+  compiled.push_back(first);
+  EXPECT_EQ(Describe(first->Evaluate(0)), "integer 34");
+}
+
 TEST_F(ExprTest, NullTextIsEmpty) {
   EXPECT_EQ(m.Compile(nullptr, nullptr), nullptr);
   EXPECT_STREQ(m.GetLastError(), "空的表达式字符串\n\n");
