@@ -4,6 +4,7 @@
 // The pieces are exactly those EvStrSplit gives for the same arguments.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -54,4 +55,89 @@ inline int CellAtoi(const char* text) {
   if (n == 0 && text[0] == '\0') return 0;
   if (n == 0 || n == 10) return atoi(text);
   return static_cast<int>(value);
+}
+
+// strtol(text, end, 10) for the plain cells (at most eighteen digits, no
+// blank or sign before them) read here; anything else goes to strtol.
+inline long CellStrtol(const char* text, char** end) {
+  long value = 0;
+  int n = 0;
+  for (; n < 19; ++n) {
+    const unsigned digit = static_cast<unsigned>(text[n]) - '0';
+    if (digit > 9) break;
+    value = value * 10 + static_cast<long>(digit);
+  }
+  if (n == 0 || n == 19) return strtol(text, end, 10);
+  if (end) *end = const_cast<char*>(text + n);
+  return value;
+}
+
+namespace text_pieces_detail {
+
+// A decimal "digits[.digits]" (a minus before it allowed) whose digits make
+// a whole number m of at most maxMantissa with at most maxScale digits after
+// the point, read into m and that count; false for anything else, and for a
+// number the C readers could read further (an exponent, a hexadecimal x).
+inline bool ScanPlainDecimal(const char* text, uint64_t maxMantissa, int maxScale, bool* negative,
+                             uint64_t* mantissa, int* scale, const char** stop) {
+  const char* p = text;
+  *negative = *p == '-';
+  if (*negative) ++p;
+  uint64_t m = 0;
+  int digits = 0;
+  int after = 0;
+  bool point = false;
+  for (;; ++p) {
+    const unsigned digit = static_cast<unsigned>(*p) - '0';
+    if (digit <= 9) {
+      if (++digits > 18) return false;
+      m = m * 10 + digit;
+      if (point) ++after;
+    } else if (*p == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0 || m > maxMantissa || after > maxScale) return false;
+  if (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X') return false;
+  *mantissa = m;
+  *scale = after;
+  *stop = p;
+  return true;
+}
+
+}  // namespace text_pieces_detail
+
+// strtod(text, end). A plain decimal of at most eighteen digits, at most
+// 2^53 as a whole number and at most 22 digits after the point, is the
+// quotient of two doubles held exactly, which one division rounds as strtod
+// does; anything else goes to strtod.
+inline double CellStrtod(const char* text, char** end) {
+  static const double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  bool negative;
+  uint64_t m;
+  int scale;
+  const char* stop;
+  if (!text_pieces_detail::ScanPlainDecimal(text, uint64_t{1} << 53, 22, &negative, &m, &scale, &stop))
+    return strtod(text, end);
+  if (end) *end = const_cast<char*>(stop);
+  const double value = static_cast<double>(m) / kTens[scale];
+  return negative ? -value : value;
+}
+
+// strtof(text, end), the same way in single precision (a whole part of at
+// most 2^24 and ten digits after the point).
+inline float CellStrtof(const char* text, char** end) {
+  static const float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  bool negative;
+  uint64_t m;
+  int scale;
+  const char* stop;
+  if (!text_pieces_detail::ScanPlainDecimal(text, uint64_t{1} << 24, 10, &negative, &m, &scale, &stop))
+    return strtof(text, end);
+  if (end) *end = const_cast<char*>(stop);
+  const float value = static_cast<float>(m) / kTens[scale];
+  return negative ? -value : value;
 }

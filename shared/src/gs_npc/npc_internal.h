@@ -12,6 +12,7 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "shared/misc/game_res_table.h"
+#include "shared/misc/text_pieces.h"
 
 namespace gs_npc {
 
@@ -39,7 +40,7 @@ inline int32_t ParseIntSpan(const char* text, const char* end) {
   return value >= kCap ? INT32_MAX : static_cast<int32_t>(value);
 }
 inline int32_t ParseInt(const char* text) { return ParseIntSpan(text, nullptr); }
-inline float ParseFloat(const char* text) { return static_cast<float>(strtod(text, nullptr)); }
+inline float ParseFloat(const char* text) { return static_cast<float>(CellStrtod(text, nullptr)); }
 
 inline const char* Cell(const EvTableRow& row, const char* title) { return GetRowCell(row, title); }
 inline int32_t Int(const EvTableRow& row, const char* title) { return ParseInt(Cell(row, title)); }

@@ -25,14 +25,14 @@ const char kEventScript[] = "local\\common\\npc\\ai_main.lua";
 template <class A, class B>
 bool ScanIntPair(const char* s, char sep, A* a, B* b) {
   char* end = nullptr;
-  const long first = strtol(s, &end, 10);
+  const long first = CellStrtol(s, &end);
   if (end == s) return false;
   s = end;
   if (sep != ' ') {
     if (*s != sep) return false;
     ++s;
   }
-  const long second = strtol(s, &end, 10);
+  const long second = CellStrtol(s, &end);
   if (end == s) return false;
   *a = static_cast<A>(first);
   *b = static_cast<B>(second);
@@ -198,6 +198,17 @@ std::vector<int32_t> SplitList(const char* cell, const char* delimiters) {
   return out;
 }
 
+// Each non-empty ";" part of the cell as a text of its own to read(text);
+// false at the first part read refuses, with the parts before it read.
+template <class Read>
+bool EachPartText(const char* cell, Read&& read) {
+  bool ok = true;
+  EachPart(cell, ";", true, [&](const char* start, const char* end) {
+    if (ok) ok = ReadTextPiece(start, end, read);
+  });
+  return ok;
+}
+
 int32_t ToMapUnits(int32_t grid) {
   const double units = static_cast<double>(grid) * 20.0;
   return units > INT32_MAX ? INT32_MAX : units < INT32_MIN ? INT32_MIN : static_cast<int32_t>(units);
@@ -298,10 +309,10 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
   // "id,rate" as "%d,%f" reads it.
   auto readSkill = [](const char* token, SNpcSkill& entry) {
     char* end = nullptr;
-    const long id = strtol(token, &end, 10);
+    const long id = CellStrtol(token, &end);
     if (end == token || *end != ',') return false;
     const char* rateText = end + 1;
-    const float rate = strtof(rateText, &end);
+    const float rate = CellStrtof(rateText, &end);
     if (end == rateText) return false;
     entry.id = static_cast<int>(id);
     entry.rate = rate;
@@ -390,18 +401,20 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
   const char* patrol = Cell(row, "PatrolPath");
   if (*patrol) {
     int32_t seq = 0;
-    for (const std::string& token : Split(patrol, ";", true)) {
+    const bool read = EachPartText(patrol, [&](const char* token) {
       int gx = 0, gy = 0;
-      if (!ScanIntPair(token.c_str(), ' ', &gx, &gy)) {
-        if (ev_base::EvLog* log = RootLog())
-          log->Error("表npc_rebirth.csv[巡逻路径]坐标格式出错, id=%d\n", static_cast<int>(npc->ID));
-        return false;
-      }
+      if (!ScanIntPair(token, ' ', &gx, &gy)) return false;
       SNpcPatrolPoint point;
       point.x = ToMapUnits(gx);
       point.y = ToMapUnits(gy);
       point.seq = ++seq;
       npc->PatrolPath.push_back(point);
+      return true;
+    });
+    if (!read) {
+      if (ev_base::EvLog* log = RootLog())
+        log->Error("表npc_rebirth.csv[巡逻路径]坐标格式出错, id=%d\n", static_cast<int>(npc->ID));
+      return false;
     }
   } else if (npc->IsPatrol) {
     SNpcPatrolPoint point;
@@ -412,14 +425,16 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
 
   const char* underling = Cell(row, "Underling");
   if (strlen(underling) > 1) {
-    for (const std::string& token : Split(underling, ";", true)) {
+    const bool read = EachPartText(underling, [npc](const char* token) {
       SNpcUnderling pair;
-      if (!ScanIntPair(token.c_str(), ' ', &pair.first, &pair.second)) {
-        if (ev_base::EvLog* log = RootLog())
-          log->Error("表npc_rebirth.csv[随从]坐标格式出错, id=%d\n", static_cast<int>(npc->ID));
-        return false;
-      }
+      if (!ScanIntPair(token, ' ', &pair.first, &pair.second)) return false;
       npc->Underling.push_back(pair);
+      return true;
+    });
+    if (!read) {
+      if (ev_base::EvLog* log = RootLog())
+        log->Error("表npc_rebirth.csv[随从]坐标格式出错, id=%d\n", static_cast<int>(npc->ID));
+      return false;
     }
   }
 

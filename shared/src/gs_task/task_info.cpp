@@ -5,6 +5,7 @@
 #include "base/core/ev_text_util.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/misc/game_expression.h"
+#include "shared/misc/text_pieces.h"
 #include "task_internal.h"
 
 using namespace gs_task;
@@ -18,12 +19,17 @@ const char* const kPartyCodes[] = {"xl", "xj", "ty", "mt", "zy", "szr"};
 
 // Splits at any of the delimiters and appends the non-empty pieces.
 void AppendTexts(const char* text, const char* delimiters, std::vector<std::string>& out) {
-  EvStrSplit(text, delimiters, out, true);
+  ForEachTextPiece(text, delimiters, true,
+                   [&out](const char* begin, const char* end) { out.emplace_back(begin, static_cast<size_t>(end - begin)); });
 }
 
 // Each non-empty piece between ";" read as a decimal integer (its leading
 // digits; none give 0), straight from the cell.
 void AppendInts(const char* text, std::vector<int32_t>& out) {
+  if (!*text) return;
+  size_t pieces = out.size() + 1;
+  for (const char* c = text; *c; ++c) pieces += *c == ';';
+  out.reserve(pieces);
   for (const char* at = text; *at;) {
     const char* end = strchr(at, ';');
     if (!end) end = at + strlen(at);
@@ -94,6 +100,7 @@ STaskInfo::~STaskInfo() {
 
 bool AnalyseString(const std::vector<std::string>& texts, std::vector<EvTaskExpr*>& compiled) {
   CGameExpression* expressions = GetGameExpression();
+  compiled.reserve(compiled.size() + texts.size());
   for (const std::string& text : texts) {
     EvTaskExpr* expr = expressions->EvExprManager::Compile(text.c_str(), nullptr);
     if (expr) {
@@ -212,9 +219,9 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   AppendInts(Cell(row, "item_drop_npcid"), t->itemDropNpcId);
   AppendInts(Cell(row, "item_drop_id"), t->itemDropId);
   {
-    std::vector<std::string> pieces;
-    EvStrSplit(Cell(row, "item_drop_rate"), ";", pieces, true);
-    for (const std::string& piece : pieces) t->itemDropRate.push_back(static_cast<float>(ParseDouble(piece.c_str())));
+    ForEachTextPiece(Cell(row, "item_drop_rate"), ";", true, [t](const char* begin, const char* end) {
+      t->itemDropRate.push_back(static_cast<float>(ReadTextPiece(begin, end, ParseDouble)));
+    });
   }
   AppendInts(Cell(row, "item_drop_num"), t->itemDropNum);
   // 13. The paired lists.
@@ -251,9 +258,14 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   }
   // 15.
   {
-    std::vector<int> coords;
-    EvStrSplitInt(Cell(row, "ultra_coord"), ";", coords, false);
-    if (coords.size() == 2) {
+    // Exactly two parts set the point.
+    int coords[2] = {0, 0};
+    int parts = 0;
+    ForEachTextPiece(Cell(row, "ultra_coord"), ";", false, [&](const char* begin, const char* end) {
+      if (parts < 2) coords[parts] = ReadTextPiece(begin, end, CellAtoi);
+      ++parts;
+    });
+    if (parts == 2) {
       t->ultraCoordX = coords[0];
       t->ultraCoordY = coords[1];
     }

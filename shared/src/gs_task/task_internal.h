@@ -8,6 +8,7 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "shared/misc/game_res_table.h"
+#include "shared/misc/text_pieces.h"
 
 namespace gs_task {
 
@@ -15,12 +16,14 @@ inline ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : 
 
 // Leading decimal digits; a longer number saturates instead of wrapping.
 inline int32_t ParseInt(const char* text) {
-  const long long value = strtoll(text, nullptr, 10);
+  // long is strtoll's 64 bits here.
+  static_assert(sizeof(long) == sizeof(long long), "CellStrtol reads as strtoll");
+  const long long value = CellStrtol(text, nullptr);
   return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value);
 }
 // A decimal number, clamped to the 32-bit range so a truncation stays defined.
 inline double ParseDouble(const char* text) {
-  const double value = strtod(text, nullptr);
+  const double value = CellStrtod(text, nullptr);
   if (!(value == value)) return 0.0;
   return value > 2147483647.0 ? 2147483647.0 : value < -2147483648.0 ? -2147483648.0 : value;
 }

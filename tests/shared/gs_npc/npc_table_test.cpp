@@ -240,6 +240,10 @@ const RefusedCase kRefused[] = {
     {"a patrol point with a comma", "PatrolPath", "\"10,20\"", 1,
      "ERRO 表npc_rebirth.csv[巡逻路径]坐标格式出错, id=7\n"},
     {"an underling of one number", "Underling", "12", 1, "ERRO 表npc_rebirth.csv[随从]坐标格式出错, id=7\n"},
+    {"a patrol point whose second number is past its separator", "PatrolPath", "\"10 20;30;40 50\"", 1,
+     "ERRO 表npc_rebirth.csv[巡逻路径]坐标格式出错, id=7\n"},
+    {"an underling whose second number is past its separator", "Underling", "\"3 4;5;6\"", 1,
+     "ERRO 表npc_rebirth.csv[随从]坐标格式出错, id=7\n"},
 };
 
 TEST_F(NpcTableTest, RowsWithBadFixedFormatsFailTheLoadWithTheirLines) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -361,6 +364,48 @@ TEST_F(ResTableTest, GetRowCellRefusesWhatIsNoCellOfATable) {
   ASSERT_TRUE(table.LoadFromMemory("o.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr));
   EXPECT_STREQ(GetRowCell(EvTableRow(), "Name"), "");
   EXPECT_STREQ(GetRowCell(EvTableRow(nullptr, 0), "Name"), "");
+}
+
+// The number readers give the C readers' values, to the bit, and stop
+// where they stop.
+TEST(TextPieces, NumberReadersAreTheCReaders) {
+  std::vector<std::string> texts = {
+      "",      "0",        "-0",        "7",          "0.1",       "0.2",      "0.5;3",     "5.",
+      ".5",    "-.5",      ".",         "-",          "+5",        " 1.5",     "1.5.3",     "1e5",
+      "1E-3",  "0x1A",     "0X2",       "inf",        "nan",       "1,5",      "3;0.25",    "-12.75",
+      "9007199254740993", "9007199254740992.5", "123456789012345678", "1234567890123456789",
+      "0.0000000000000000000001", "0.00000000000000000000001", "16777217", "16777216.5",
+      "0.3333333333", "0.33333333333", "99999999999.9", "2147483648", "-2147483649", "00012", "12abc",
+      "1 2",   "\t3",      "3.14159265358979323846"};
+  // Decimals of many shapes from the xorshift sequence.
+  uint32_t x = 2463534242u;
+  char text[64];
+  for (int i = 0; i < 20000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    const unsigned after = x % 12;
+    snprintf(text, sizeof text, "%s%u.%0*u", (x & 1) ? "-" : "", (x >> 8) % 100000, static_cast<int>(after),
+             after ? (x >> 3) % 1000000000u : 0u);
+    texts.push_back(after ? text : std::string(text, strlen(text) - 1));
+  }
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t);
+    const char* c = t.c_str();
+    char* wantEnd = nullptr;
+    char* gotEnd = nullptr;
+    const double wd = strtod(c, &wantEnd);
+    const double gd = CellStrtod(c, &gotEnd);
+    EXPECT_EQ(memcmp(&wd, &gd, sizeof wd), 0) << wd << " " << gd;
+    EXPECT_EQ(gotEnd, wantEnd);
+    const float wf = strtof(c, &wantEnd);
+    const float gf = CellStrtof(c, &gotEnd);
+    EXPECT_EQ(memcmp(&wf, &gf, sizeof wf), 0) << wf << " " << gf;
+    EXPECT_EQ(gotEnd, wantEnd);
+    const long wl = strtol(c, &wantEnd, 10);
+    EXPECT_EQ(CellStrtol(c, &gotEnd), wl);
+    EXPECT_EQ(gotEnd, wantEnd);
+  }
 }
 
 const char* TableTexts(const char* key) {
