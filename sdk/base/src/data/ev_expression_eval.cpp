@@ -1,5 +1,6 @@
 #include "base/data/ev_expression.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -131,25 +132,33 @@ bool IsPlainConst(const EvExprNode* n) {
 // that goes far deeper is refused rather than walked down.
 enum { MAX_EMIT_DEPTH = 4 * MAX_TREE_DEPTH };
 
-// The nodes of a tree, as far down as Emit goes.
-size_t CountNodes(const EvExprNode* node, int depth) {
-  if (!node || depth > MAX_EMIT_DEPTH) return 0;
-  return 1 + CountNodes(node->m_pLeft, depth + 1) + CountNodes(node->m_pRight, depth + 1);
+// Where a flat form is made: one list per thread, which keeps its memory
+// from one build to the next.
+std::vector<EvExprStep>& BuildSteps() {
+  static thread_local std::vector<EvExprStep> s_steps;
+  return s_steps;
 }
 
 }  // namespace
 
 EvExprCode::EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::ExprCall*>& calls,
                        const void* const* entries)
-    : m_pRoot(root), m_calls(calls) {
-  // A step per node at most, and the end: one allocation holds them.
-  m_steps.reserve(CountNodes(root, 0) + 1);
+    : m_pRoot(root), m_calls(calls), m_steps(BuildSteps()) {
+  m_steps.clear();
   Emit(root, 0);
   m_steps.push_back(MakeStep(STEP_END));
   FuseIntegerRuns();
   FuseCallAndRight();
   // Each step carries its entry, so going to the next one is one jump.
   for (EvExprStep& s : m_steps) s.m_pEntry = entries[s.m_code];
+  EvExprStep* steps = m_inline;
+  if (m_steps.size() > INLINE_STEPS) {
+    m_pMore.reset(new EvExprStep[m_steps.size()]);
+    steps = m_pMore.get();
+  }
+  std::copy(m_steps.begin(), m_steps.end(), steps);
+  m_pSteps = steps;
+  m_steps.clear();
 }
 
 void EvExprCode::Push(int change) {

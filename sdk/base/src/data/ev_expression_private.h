@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -235,8 +236,10 @@ class EvExprCode {
   // entries: Run's table of where each code's work starts.
   EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::ExprCall*>& calls,
              const void* const* entries);
+  EvExprCode(const EvExprCode&) = delete;
+  EvExprCode& operator=(const EvExprCode&) = delete;
   const EvExprNode* Root() const { return m_pRoot; }
-  const EvExprStep* Steps() const { return m_steps.data(); }
+  const EvExprStep* Steps() const { return m_pSteps; }
   // The deepest the value stack gets, a call's result slot included.
   int StackSize() const { return m_stackSize; }
 
@@ -250,9 +253,17 @@ class EvExprCode {
   // step the fused code.
   void FuseCallAndRight();
 
+  // Most formulas are a few steps (a constant, a call and a comparison):
+  // they are kept here, the longer ones in a block of their own.
+  enum { INLINE_STEPS = 3 };
+
   const EvExprNode* m_pRoot;
   const std::vector<EvExprManager::ExprCall*>& m_calls;
-  std::vector<EvExprStep> m_steps;
+  // The steps while they are made: the thread's list, kept between builds.
+  std::vector<EvExprStep>& m_steps;
+  const EvExprStep* m_pSteps = nullptr;
+  EvExprStep m_inline[INLINE_STEPS];
+  std::unique_ptr<EvExprStep[]> m_pMore;
   std::vector<EvExprIntOp> m_ops;
   int m_depth = 0;
   int m_stackSize = 0;
