@@ -151,6 +151,7 @@ bool CGameResTableSkill::ReadRow(const EvTableRow& row, CSkillClass* s, bool ove
     s->Name = Cell(row, "Name");
     s->Desc = Cell(row, "Desc");
     s->TalentDesc = Cell(row, "TalentDesc");
+    s->Release.TargetConditionErrors.reserve(s->Release.TargetConditionErrors.size() + 3);
     for (const char* title : {"TargetConditionError1", "TargetConditionError2", "TargetConditionError3"})
       s->Release.TargetConditionErrors.push_back(Cell(row, title));
     s->UseConditionErrors.resize(3);
