@@ -512,7 +512,9 @@ bool CCreatureEquipments::SerializeSync(EvMemPacket& p) {
     // Look forms arrive again and again for the same players: when the
     // slot already shows what this record would make, the record is only
     // read past, with no item made and freed for it.
-    if (i < SLOTS && m_Equipments[i] && ShowsBrief(m_Equipments[i], p)) continue;
+    // A worn item of an earlier tick cannot be the one the read makes.
+    const CItemInstance* worn = i < SLOTS ? m_Equipments[i] : nullptr;
+    if (worn && worn->m_Serial == EvNowTick && ShowsBrief(worn, p)) continue;
     if (p.IsError()) return false;
     if (!system) system = GetGsItem();
     CItemInstance* item = system->CreateItemFromPacket(&p, true);
