@@ -169,6 +169,15 @@ void CPkAreaMgr::Unload() {
   m_bLoaded = false;
 }
 
+void CPkAreaMgr::UpdatePkAttrs(CGameCreature* first) const {
+  if (!m_bLoaded) return;
+  const SLookup grid = Lookup();
+  const int32_t* attrs = m_attrByKey.data();
+  const size_t attrCount = m_attrByKey.size();
+  for (CGameCreature* c = first; c; c = c->m_worldLink.pNext)
+    SetKind(c, KindAt(c, c->m_position.x, c->m_position.y, grid, attrs, attrCount));
+}
+
 const SPkArea* CPkAreaMgr::FindArea(float x, float y) const {
   const uint32_t key = m_bLoaded ? CAreaMgr::FindArea(x, y) : 0;
   return key && key <= m_areas.size() ? m_areas[key - 1] : nullptr;
