@@ -93,6 +93,20 @@ void BM_PkRefreshWorldList(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCreatures);
 }
 
+// The same with the PK switch the client installs (on): every creature
+// takes the switch's path.
+bool PkSwitchOn() { return true; }
+void BM_PkRefreshWorldListWithSwitch(benchmark::State& state) {
+  SAreaWorld& w = World();
+  CPkAreaMgr::SetPkEnableQuery(&PkSwitchOn);
+  for (auto _ : state) {
+    w.pk->UpdatePkAttrs(w.world->GetFirstCreature());
+    benchmark::ClobberMemory();
+  }
+  CPkAreaMgr::SetPkEnableQuery(nullptr);
+  state.SetItemsProcessed(state.iterations() * kCreatures);
+}
+
 // The plain loop: every creature's position read and summed.
 void BM_PositionsAlone(benchmark::State& state) {
   SAreaWorld& w = World();
@@ -106,6 +120,7 @@ void BM_PositionsAlone(benchmark::State& state) {
 
 BENCHMARK(BM_PkRefresh)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_PkRefreshWorldList)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_PkRefreshWorldListWithSwitch)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_PositionsAlone)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 
 }  // namespace
@@ -121,7 +136,9 @@ int main(int argc, char** argv) {
       argc, argv,
       {{"PK refresh of 2000 creatures / positions alone", "BM_PkRefresh", "BM_PositionsAlone", 2.0},
        {"PK refresh of the world's list of 2000 / positions alone", "BM_PkRefreshWorldList", "BM_PositionsAlone",
-        2.0}},
+        2.0},
+       {"the same with the client's PK switch / positions alone", "BM_PkRefreshWorldListWithSwitch",
+        "BM_PositionsAlone", 2.0}},
       options);
   World().pk->Unload();
   evBaseExit();
