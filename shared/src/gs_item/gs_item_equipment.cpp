@@ -509,10 +509,10 @@ bool CCreatureEquipments::SerializeSync(EvMemPacket& p) {
       if (i < SLOTS && m_Equipments[i]) Unequip(i, true, true, 0);
       continue;
     }
-    // Look forms arrive again and again for the same players: when the
-    // slot already shows what this record would make, the record is only
-    // read past, with no item made and freed for it.
-    // A worn item of an earlier tick cannot be the one the read makes.
+    // A form read again within the tick (a read record's serial is its
+    // tick) finds its slots already showing what it would make: the record
+    // is only read past, with no item made and freed for it. A worn item of
+    // an earlier tick cannot be that record.
     const CItemInstance* worn = i < SLOTS ? m_Equipments[i] : nullptr;
     if (worn && worn->m_Serial == EvNowTick && ShowsBrief(worn, p)) continue;
     if (p.IsError()) return false;
