@@ -76,6 +76,37 @@ void BM_PkRefresh(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCreatures);
 }
 
+// The skill client's timer as it runs: the world's list of the same
+// creatures, each found through its link to the next.
+void BM_PkRefreshWorldList(benchmark::State& state) {
+  SAreaWorld& w = World();
+  size_t listed = 0;
+  for (CGameCreature* c = w.world->GetFirstCreature(); c; c = c->m_worldLink.pNext) ++listed;
+  if (listed != w.creatures.size()) {
+    state.SkipWithError("the world lists other creatures");
+    return;
+  }
+  for (auto _ : state) {
+    w.pk->UpdatePkAttrs(w.world->GetFirstCreature());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kCreatures);
+}
+
+// The same with the PK switch the client installs (on): every creature
+// takes the switch's path.
+bool PkSwitchOn() { return true; }
+void BM_PkRefreshWorldListWithSwitch(benchmark::State& state) {
+  SAreaWorld& w = World();
+  CPkAreaMgr::SetPkEnableQuery(&PkSwitchOn);
+  for (auto _ : state) {
+    w.pk->UpdatePkAttrs(w.world->GetFirstCreature());
+    benchmark::ClobberMemory();
+  }
+  CPkAreaMgr::SetPkEnableQuery(nullptr);
+  state.SetItemsProcessed(state.iterations() * kCreatures);
+}
+
 // The plain loop: every creature's position read and summed.
 void BM_PositionsAlone(benchmark::State& state) {
   SAreaWorld& w = World();
@@ -88,6 +119,8 @@ void BM_PositionsAlone(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PkRefresh)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_PkRefreshWorldList)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_PkRefreshWorldListWithSwitch)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_PositionsAlone)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 
 }  // namespace
@@ -100,7 +133,12 @@ int main(int argc, char** argv) {
   ev_bench::RunOptions options;
   options.interleave = true;
   const int rc = ev_bench::RunWithRatios(
-      argc, argv, {{"PK refresh of 2000 creatures / positions alone", "BM_PkRefresh", "BM_PositionsAlone", 2.0}},
+      argc, argv,
+      {{"PK refresh of 2000 creatures / positions alone", "BM_PkRefresh", "BM_PositionsAlone", 2.0},
+       {"PK refresh of the world's list of 2000 / positions alone", "BM_PkRefreshWorldList", "BM_PositionsAlone",
+        2.0},
+       {"the same with the client's PK switch / positions alone", "BM_PkRefreshWorldListWithSwitch",
+        "BM_PositionsAlone", 2.0}},
       options);
   World().pk->Unload();
   evBaseExit();

@@ -1,14 +1,17 @@
 // The look forms of 1,000 players (13 slots each, most of them worn: item id
 // and smithing level) read into their equipment as the sync messages do,
 // against a loop that reads the same bytes into plain per-player records.
-// The equipment makes each item anew and looks its template up; the loop only
-// copies. Aim: at most 3 times the plain loop.
+// Read again at the same tick, each slot already shows the record it reads;
+// read at a later tick (the second pair), each worn item is made anew, its
+// template looked up, the old one freed and the equip event raised. The
+// loop only copies. Aim: at most 3 times the plain loop.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "base/core/ev_clock.h"
 #include "base/core/ev_mem_packet.h"
 #include "game_bench.h"
 #include "shared/gs_item/gs_item_equipment.h"
@@ -80,6 +83,26 @@ void BM_EquipmentLookForms(benchmark::State& state) {
   if (!ok || worn == 0) state.SkipWithError("the look forms did not read");
 }
 
+// The same forms each read at a later tick, as the sync messages come: a
+// read record's serial is its tick, so every worn item differs from the
+// one read and is replaced (the slot's item made, the old one freed, the
+// equip event raised).
+void BM_EquipmentLookFormsEachTick(benchmark::State& state) {
+  SLooks& l = Looks();
+  EvMemPacket p;
+  bool ok = true;
+  const uint32_t tick = EvNowTick;
+  for (auto _ : state) {
+    ++EvNowTick;
+    p.LoadRaw(l.bytes.data(), l.size, nullptr, 0);
+    for (auto& player : l.players) ok &= player->SerializeSync(p);
+  }
+  const CItemInstance* item = l.players[7]->GetEquip(0);
+  const bool fresh = item == nullptr || item->m_Serial == EvNowTick;
+  EvNowTick = tick;
+  if (!ok || !fresh) state.SkipWithError("the look forms did not read");
+}
+
 void BM_PlainLookForms(benchmark::State& state) {
   SLooks& l = Looks();
   std::vector<SPlainLook> looks(kPlayers);
@@ -104,6 +127,7 @@ void BM_PlainLookForms(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EquipmentLookForms)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_EquipmentLookFormsEachTick)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_PlainLookForms)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 
 }  // namespace
@@ -111,6 +135,8 @@ BENCHMARK(BM_PlainLookForms)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 int main(int argc, char** argv) {
   return game_bench::Main(argc, argv,
                           {{"1,000 look forms read into equipment / plain loop", "BM_EquipmentLookForms",
+                            "BM_PlainLookForms", 3.0},
+                           {"the same read each at a later tick / plain loop", "BM_EquipmentLookFormsEachTick",
                             "BM_PlainLookForms", 3.0}},
                           ev_bench::RunOptions(), [] {
                             SLooks& l = Looks();

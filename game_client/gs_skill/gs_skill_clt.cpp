@@ -556,8 +556,7 @@ void CGsSkillClt::RefreshAreaKinds(const CPkAreaMgr* areas) {
   // The client's world holds the creatures of the one scene it shows.
   CGameWorld* world = GetGameWorld();
   if (!areas || !areas->IsLoaded() || !world) return;
-  for (CGameCreature* c = world->GetFirstCreature(); c; c = c->m_worldLink.pNext)
-    areas->UpdatePkAttr(c, c->m_position.x, c->m_position.y);
+  areas->UpdatePkAttrs(world->GetFirstCreature());
 }
 
 void CGsSkillClt::MakeWindows() {

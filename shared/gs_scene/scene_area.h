@@ -61,13 +61,11 @@ class CPkAreaMgr : public CAreaMgr {
   // Runs for every creature on each refresh, hence inline.
   void UpdatePkAttr(CGameCreature* creature, float x, float y) const {
     if (!m_bLoaded || !creature) return;
-    const int32_t kind = creature->m_bForcedSafe                     ? 1
-                         : creature->IsInEctype() || s_pPkEnable ? OtherPkAttr(creature, x, y)
-                                                                 : AttrAt(x, y);
-    // Most creatures stay in their area from one refresh to the next: their
-    // memory is left clean then.
-    if (creature->m_pkAreaKind != kind) creature->m_pkAreaKind = kind;
+    SetKind(creature, KindAt(creature, x, y, Lookup(), m_attrByKey.data(), m_attrByKey.size()));
   }
+  // UpdatePkAttr of every creature of a world's list where it stands (the
+  // skill client's timer), with the grid read once for the whole list.
+  void UpdatePkAttrs(CGameCreature* first) const;
   const SPkArea* FindPkAreaById(int32_t id) const;
   const SPkArea* FindArea(float x, float y) const;
 
@@ -82,9 +80,17 @@ class CPkAreaMgr : public CAreaMgr {
   // The look-up of a creature that is in an instance or under a PK
   // switch, kept apart from the plain path that runs for every creature.
   int32_t OtherPkAttr(const CGameCreature* creature, float x, float y) const;
-  int32_t AttrAt(float x, float y) const {
-    const uint32_t key = CAreaMgr::FindArea(x, y);
-    return key < m_attrByKey.size() ? m_attrByKey[key] : 0;
+  int32_t KindAt(const CGameCreature* creature, float x, float y, const SLookup& grid, const int32_t* attrs,
+                 size_t attrCount) const {
+    if (creature->m_bForcedSafe) return 1;
+    if (creature->IsInEctype() || s_pPkEnable) return OtherPkAttr(creature, x, y);
+    const uint32_t key = grid.Find(x, y);
+    return key < attrCount ? attrs[key] : 0;
+  }
+  // Most creatures stay in their area from one refresh to the next: their
+  // memory is left clean then.
+  static void SetKind(CGameCreature* creature, int32_t kind) {
+    if (creature->m_pkAreaKind != kind) creature->m_pkAreaKind = kind;
   }
 
   static PkEnableQuery s_pPkEnable;

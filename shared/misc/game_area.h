@@ -54,18 +54,38 @@ class CAreaMgr {
   void AddArea(uint32_t area, std::vector<STileRect>& rects);
   void AddRect(uint32_t area, const STileRect& rect);
   void Build();
-  uint32_t FindArea(float x, float y) const {
-    if (!(x >= m_fMinX && x <= m_fMaxX && y >= m_fMinY && y <= m_fMaxY)) return 0;
-    if (!m_bProductCells) return FarFindArea(x, y);
-    const float dx = x - m_fMinX, dy = y - m_fMinY;
-    size_t px = static_cast<size_t>(dx * m_fPartScale), py = static_cast<size_t>(dy * m_fPartScale);
-    if (px >= m_partWidth) px = m_partWidth - 1;
-    if (py >= m_partHeight) py = m_partHeight - 1;
-    const uint32_t answer = m_pPartAnswers[px + py * m_partWidth];
-    if (answer != MIXED_CELL) return answer;
-    const size_t col = static_cast<size_t>(dx * (1.0f / CELL_SIZE)), row = static_cast<size_t>(dy * (1.0f / CELL_SIZE));
-    return ChainArea(m_ppGrid[col + row * static_cast<size_t>(m_iGridWidth)], x, y);
-  }
+  // What FindArea reads of the grid, as a value: a loop over many points
+  // copies it once and keeps it in registers, where the members would be
+  // read again after every store through a creature and every call.
+  struct SLookup {
+    const CAreaMgr* grid;
+    // Each cell is cut into parts (more for small grids), and each part
+    // notes the answer all its points get, MIXED_CELL when an edge crosses
+    // it (or the answer is MIXED_CELL itself) and its cell's chain decides.
+    uint32_t* parts;
+    size_t partWidth, partHeight;
+    float minX, minY, maxX, maxY;
+    float partScale;  // parts per world unit
+    // The grid is allocated and both spans are below EXACT_PRODUCT_LIMIT.
+    bool product;
+
+    uint32_t Find(float x, float y) const {
+      if (!(x >= minX && x <= maxX && y >= minY && y <= maxY)) return 0;
+      if (!product) return grid->FarFindArea(x, y);
+      // Inside the bounds both offsets are at least 0 and their products
+      // far below 2^63, so the signed conversion (one instruction, where the
+      // unsigned one tests the range first) truncates to the same index.
+      const float dx = x - minX, dy = y - minY;
+      size_t px = static_cast<size_t>(static_cast<int64_t>(dx * partScale));
+      size_t py = static_cast<size_t>(static_cast<int64_t>(dy * partScale));
+      if (px >= partWidth) px = partWidth - 1;
+      if (py >= partHeight) py = partHeight - 1;
+      const uint32_t answer = parts[px + py * partWidth];
+      return answer != MIXED_CELL ? answer : grid->MixedPartArea(dx, dy, x, y);
+    }
+  };
+  const SLookup& Lookup() const { return m_lookup; }
+  uint32_t FindArea(float x, float y) const { return m_lookup.Find(x, y); }
   uint32_t FindAreaIf(float x, float y, AreaTest test, void* user) const;
   uint32_t FindAllAreas(float x, float y, std::vector<uint32_t>& out) const;
   void GetCell(float x, float y, int32_t& column, int32_t& row) const;
@@ -81,19 +101,22 @@ class CAreaMgr {
   const SRectRecord* CellChain(float x, float y) const;
   // The point's cell index; false outside the scene or the grid.
   bool CellOf(float x, float y, size_t* cell) const {
-    if (!(x >= m_fMinX && x <= m_fMaxX && y >= m_fMinY && y <= m_fMaxY)) return false;
-    if (!m_bProductCells) return FarCellOf(x, y, cell);
+    if (!(x >= m_lookup.minX && x <= m_lookup.maxX && y >= m_lookup.minY && y <= m_lookup.maxY)) return false;
+    if (!m_lookup.product) return FarCellOf(x, y, cell);
     // Below 2^24 the product truncates to the quotient's truncation for
     // every float (the test checks each cell border), and costs far less;
     // inside the bounds it then also stays inside the grid.
-    const size_t col = static_cast<size_t>((x - m_fMinX) * (1.0f / CELL_SIZE));
-    const size_t row = static_cast<size_t>((y - m_fMinY) * (1.0f / CELL_SIZE));
+    const size_t col = static_cast<size_t>(static_cast<int64_t>((x - m_lookup.minX) * (1.0f / CELL_SIZE)));
+    const size_t row = static_cast<size_t>(static_cast<int64_t>((y - m_lookup.minY) * (1.0f / CELL_SIZE)));
     *cell = col + row * static_cast<size_t>(m_iGridWidth);
     return true;
   }
   // CellOf for grids too wide for the product, through GetCell.
   bool FarCellOf(float x, float y, size_t* cell) const;
   static uint32_t ChainArea(const SRectRecord* r, float x, float y);
+  // The chain of the cell at the offsets (dx, dy) from the grid's corner,
+  // for a point whose part an edge crosses.
+  uint32_t MixedPartArea(float dx, float dy, float x, float y) const;
   uint32_t FarFindArea(float x, float y) const;
   void BuildPartAnswers();
   enum : uint32_t { MIXED_CELL = 0xffffffffu };
@@ -105,16 +128,9 @@ class CAreaMgr {
   std::string m_strName;
   SRectRecord** m_ppGrid;
   SRectRecord* m_pRecords;
-  // Each cell is cut into parts (more for small grids), and each part
-  // notes the answer all its points get, MIXED_CELL when an edge crosses
-  // it (or the answer is MIXED_CELL itself) and its cell's chain decides.
-  uint32_t* m_pPartAnswers;
-  size_t m_partWidth, m_partHeight;
+  // The bounds, the part table and its scale.
+  SLookup m_lookup;
   int32_t m_iPartsPerCell;
-  float m_fPartScale;  // parts per world unit
-  // The grid is allocated and both spans are below EXACT_PRODUCT_LIMIT.
-  bool m_bProductCells;
-  float m_fMinX, m_fMinY, m_fMaxX, m_fMaxY;
   int32_t m_iGridWidth, m_iGridHeight;
   std::map<uint32_t, std::vector<STileRect>> m_areas;
 };

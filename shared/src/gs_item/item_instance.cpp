@@ -566,10 +566,12 @@ int CItemInstance::GetGemCount() const {
 }
 
 bool CItemInstance::IsSame(const CItemInstance* o) const {
-  if (!o) return false;
+  // The serial first: two records of the same kind mostly differ there (a
+  // look form read at a later tick), and it tells them apart at once.
+  if (!o || m_Serial != o->m_Serial) return false;
   for (int i = 0; i < GEM_SLOTS; ++i)
     if (m_Gems[i].attrib != o->m_Gems[i].attrib || m_Gems[i].value != o->m_Gems[i].value) return false;
-  return m_Serial == o->m_Serial && m_ItemId == o->m_ItemId && m_Bind == o->m_Bind && m_Locked == o->m_Locked &&
+  return m_ItemId == o->m_ItemId && m_Bind == o->m_Bind && m_Locked == o->m_Locked &&
          m_UnlockRequestTime == o->m_UnlockRequestTime && m_EnchantAttrib == o->m_EnchantAttrib &&
          m_AttribId == o->m_AttribId && m_AttribNum == o->m_AttribNum && m_AttribDelta == o->m_AttribDelta &&
          m_SmithLevel == o->m_SmithLevel && m_HoleCount == o->m_HoleCount && m_Mark == o->m_Mark &&

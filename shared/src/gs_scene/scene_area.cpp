@@ -169,6 +169,30 @@ void CPkAreaMgr::Unload() {
   m_bLoaded = false;
 }
 
+void CPkAreaMgr::UpdatePkAttrs(CGameCreature* first) const {
+  if (!m_bLoaded) return;
+  const SLookup grid = Lookup();
+  if (!s_pPkEnable) {
+    const int32_t* attrs = m_attrByKey.data();
+    const size_t attrCount = m_attrByKey.size();
+    for (CGameCreature* c = first; c; c = c->m_worldLink.pNext)
+      SetKind(c, KindAt(c, c->m_position.x, c->m_position.y, grid, attrs, attrCount));
+    return;
+  }
+  // The client's path: the PK switch is a setting nothing in this loop
+  // changes, so it is asked once for the list rather than once a creature;
+  // each creature then gets what OtherPkAttr gives it.
+  const bool pkOn = s_pPkEnable();
+  for (CGameCreature* c = first; c; c = c->m_worldLink.pNext) {
+    int32_t kind = 1;
+    if (!c->m_bForcedSafe && !c->IsInEctype() && pkOn) {
+      const uint32_t key = grid.Find(c->m_position.x, c->m_position.y);
+      kind = key && key <= m_areas.size() ? m_areas[key - 1]->pkAttr : 0;
+    }
+    SetKind(c, kind);
+  }
+}
+
 const SPkArea* CPkAreaMgr::FindArea(float x, float y) const {
   const uint32_t key = m_bLoaded ? CAreaMgr::FindArea(x, y) : 0;
   return key && key <= m_areas.size() ? m_areas[key - 1] : nullptr;

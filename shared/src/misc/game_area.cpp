@@ -23,16 +23,8 @@ int32_t CellIndex(float d) {
 CAreaMgr::CAreaMgr()
     : m_ppGrid(nullptr),
       m_pRecords(nullptr),
-      m_pPartAnswers(nullptr),
-      m_partWidth(0),
-      m_partHeight(0),
+      m_lookup{this, nullptr, 0, 0, 0, 0, 0, 0, 0, false},
       m_iPartsPerCell(1),
-      m_fPartScale(0),
-      m_bProductCells(false),
-      m_fMinX(0),
-      m_fMinY(0),
-      m_fMaxX(0),
-      m_fMaxY(0),
       m_iGridWidth(0),
       m_iGridHeight(0) {}
 
@@ -47,12 +39,12 @@ CAreaMgr::~CAreaMgr() {
 bool CAreaMgr::Init(const char* name, const SAreaScene& scene) {
   m_strName = name ? name : "";
   m_scene = scene;
-  m_fMinX = -static_cast<float>(scene.originX) * BLOCK_SIZE;
-  m_fMaxX = static_cast<float>(scene.width - scene.originX) * BLOCK_SIZE;
-  m_fMinY = -static_cast<float>(scene.originY) * BLOCK_SIZE;
-  m_fMaxY = static_cast<float>(scene.height - scene.originY) * BLOCK_SIZE;
-  m_iGridWidth = static_cast<int32_t>((m_fMaxX - m_fMinX) / CELL_SIZE) + 1;
-  m_iGridHeight = static_cast<int32_t>((m_fMaxY - m_fMinY) / CELL_SIZE) + 1;
+  m_lookup.minX = -static_cast<float>(scene.originX) * BLOCK_SIZE;
+  m_lookup.maxX = static_cast<float>(scene.width - scene.originX) * BLOCK_SIZE;
+  m_lookup.minY = -static_cast<float>(scene.originY) * BLOCK_SIZE;
+  m_lookup.maxY = static_cast<float>(scene.height - scene.originY) * BLOCK_SIZE;
+  m_iGridWidth = static_cast<int32_t>((m_lookup.maxX - m_lookup.minX) / CELL_SIZE) + 1;
+  m_iGridHeight = static_cast<int32_t>((m_lookup.maxY - m_lookup.minY) / CELL_SIZE) + 1;
   if (m_iGridWidth < 1) m_iGridWidth = 1;
   if (m_iGridHeight < 1) m_iGridHeight = 1;
   Clear();
@@ -60,13 +52,13 @@ bool CAreaMgr::Init(const char* name, const SAreaScene& scene) {
   // Parts of a cell while their answers stay within a small table.
   const size_t cells = static_cast<size_t>(m_iGridWidth) * m_iGridHeight;
   m_iPartsPerCell = cells * 16 <= PART_TABLE_LIMIT ? 4 : cells * 4 <= PART_TABLE_LIMIT ? 2 : 1;
-  m_partWidth = static_cast<size_t>(m_iGridWidth) * m_iPartsPerCell;
-  m_partHeight = static_cast<size_t>(m_iGridHeight) * m_iPartsPerCell;
-  m_fPartScale = static_cast<float>(m_iPartsPerCell) / CELL_SIZE;
-  m_pPartAnswers = new uint32_t[m_partWidth * m_partHeight]();
-  m_bProductCells = m_fMaxX - m_fMinX < EXACT_PRODUCT_LIMIT && m_fMaxY - m_fMinY < EXACT_PRODUCT_LIMIT &&
-                    (m_fMaxX - m_fMinX) / CELL_SIZE < static_cast<float>(m_iGridWidth) &&
-                    (m_fMaxY - m_fMinY) / CELL_SIZE < static_cast<float>(m_iGridHeight);
+  m_lookup.partWidth = static_cast<size_t>(m_iGridWidth) * m_iPartsPerCell;
+  m_lookup.partHeight = static_cast<size_t>(m_iGridHeight) * m_iPartsPerCell;
+  m_lookup.partScale = static_cast<float>(m_iPartsPerCell) / CELL_SIZE;
+  m_lookup.parts = new uint32_t[m_lookup.partWidth * m_lookup.partHeight]();
+  m_lookup.product = m_lookup.maxX - m_lookup.minX < EXACT_PRODUCT_LIMIT && m_lookup.maxY - m_lookup.minY < EXACT_PRODUCT_LIMIT &&
+                    (m_lookup.maxX - m_lookup.minX) / CELL_SIZE < static_cast<float>(m_iGridWidth) &&
+                    (m_lookup.maxY - m_lookup.minY) / CELL_SIZE < static_cast<float>(m_iGridHeight);
   return true;
 }
 
@@ -79,8 +71,8 @@ void CAreaMgr::AddArea(uint32_t area, std::vector<STileRect>& rects) {
 void CAreaMgr::AddRect(uint32_t area, const STileRect& rect) { m_areas[area].push_back(rect); }
 
 void CAreaMgr::GetCell(float x, float y, int32_t& column, int32_t& row) const {
-  column = CellIndex(x - m_fMinX);
-  row = CellIndex(y - m_fMinY);
+  column = CellIndex(x - m_lookup.minX);
+  row = CellIndex(y - m_lookup.minY);
 }
 
 void CAreaMgr::CellRange(const STileRect& r, float* b, int32_t* c0, int32_t* r0, int32_t* c1, int32_t* r1) const {
@@ -153,18 +145,18 @@ void CAreaMgr::BuildPartAnswers() {
       all.push_back(s);
     }
   const double size = static_cast<double>(CELL_SIZE) / m_iPartsPerCell;
-  for (size_t py = 0; py < m_partHeight; ++py)
-    for (size_t px = 0; px < m_partWidth; ++px) {
+  for (size_t py = 0; py < m_lookup.partHeight; ++py)
+    for (size_t px = 0; px < m_lookup.partWidth; ++px) {
       // The points that fall into the part, widened by a margin that covers
       // the rounding of the offset and of the product; a point there may
       // belong to a neighbouring cell, so every rectangle is asked in chain
       // order. Where the margin cannot be told apart from the coordinates
       // the chain decides.
-      const double x0 = static_cast<double>(m_fMinX) + static_cast<double>(px) * size;
-      const double y0 = static_cast<double>(m_fMinY) + static_cast<double>(py) * size;
+      const double x0 = static_cast<double>(m_lookup.minX) + static_cast<double>(px) * size;
+      const double y0 = static_cast<double>(m_lookup.minY) + static_cast<double>(py) * size;
       const double x1 = x0 + size, y1 = y0 + size;
       const double scale = std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1),
-                                     static_cast<double>(std::fabs(m_fMinX)), static_cast<double>(std::fabs(m_fMinY))});
+                                     static_cast<double>(std::fabs(m_lookup.minX)), static_cast<double>(std::fabs(m_lookup.minY))});
       uint32_t answer = 0;
       if (scale > 1.0e7) {
         answer = MIXED_CELL;
@@ -179,13 +171,19 @@ void CAreaMgr::BuildPartAnswers() {
           break;
         }
       }
-      m_pPartAnswers[px + py * m_partWidth] = answer;
+      m_lookup.parts[px + py * m_lookup.partWidth] = answer;
     }
 }
 
 uint32_t CAreaMgr::FarFindArea(float x, float y) const {
   size_t cell;
   return FarCellOf(x, y, &cell) ? ChainArea(m_ppGrid[cell], x, y) : 0;
+}
+
+uint32_t CAreaMgr::MixedPartArea(float dx, float dy, float x, float y) const {
+  const size_t col = static_cast<size_t>(static_cast<int64_t>(dx * (1.0f / CELL_SIZE)));
+  const size_t row = static_cast<size_t>(static_cast<int64_t>(dy * (1.0f / CELL_SIZE)));
+  return ChainArea(m_ppGrid[col + row * static_cast<size_t>(m_iGridWidth)], x, y);
 }
 
 uint32_t CAreaMgr::ChainArea(const SRectRecord* r, float x, float y) {
@@ -231,7 +229,7 @@ void CAreaMgr::Clear() {
   m_ppGrid = nullptr;
   delete[] m_pRecords;
   m_pRecords = nullptr;
-  delete[] m_pPartAnswers;
-  m_pPartAnswers = nullptr;
-  m_bProductCells = false;
+  delete[] m_lookup.parts;
+  m_lookup.parts = nullptr;
+  m_lookup.product = false;
 }

@@ -3,6 +3,8 @@
 // the record's "equipment" value.
 #include "item_rules_support.h"
 
+#include <functional>
+
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_dict.h"
 #include "shared/gs_item/gs_item_equipment.h"
@@ -421,6 +423,93 @@ TEST_F(EquipmentTest, ALookFormKeepsTheSameItemsAndReplacesDifferentOnes) {
   EXPECT_EQ(equip->GetEquip(1), shown);
   EXPECT_EQ(equip->GetEquip(2), third);
   EXPECT_EQ(equip->GetEquip(2)->m_ItemId, 103);
+}
+
+// A look form read again keeps a worn item only when it equals, field by
+// field, the record the read makes (the item id, the smithing level and the
+// tick as its serial, nothing else): any other field of the worn item, or a
+// new tick, has the slot take the read record, with the equip event.
+TEST_F(EquipmentTest, ALookFormKeepsAWornItemOnlyWhenEveryFieldMatchesTheRecordItMakes) {
+  const uint32_t tick = EvNowTick;
+  EvNowTick = 5000;
+  EvMemPacket w(256, 8);
+  w.BeginWrite();
+  uint8_t count = 1, present = 1;
+  uint16_t id = 101;
+  uint8_t smith = 2;
+  w.SerializeValue(count);
+  w.SerializeValue(present);
+  w.SerializeRecord(id, smith);
+  const std::vector<uint8_t> bytes(w.GetByteBuffer(), w.GetByteBuffer() + w.GetUsedBytes());
+  auto read = [&] {
+    EvMemPacket p;
+    EXPECT_TRUE(p.LoadRaw(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0));
+    EXPECT_TRUE(equip->SerializeSync(p));
+    EXPECT_EQ(p.GetBytePosition(), static_cast<int>(bytes.size()));
+  };
+  // The record the form makes, as the item's own brief read makes it.
+  auto fresh = [&] {
+    EvMemPacket p;
+    EXPECT_TRUE(p.LoadRaw(bytes.data() + 2, static_cast<int>(bytes.size()) - 2, nullptr, 0));
+    CItemInstance* item = new CItemInstance();
+    EXPECT_TRUE(item->SerializeBrief(p));
+    return item;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(CItemInstance*)> change;
+    bool kept;
+  } cases[] = {
+      {"nothing changed", [](CItemInstance*) {}, true},
+      {"the next tick", [](CItemInstance*) { ++EvNowTick; }, false},
+      {"serial", [](CItemInstance* i) { ++i->m_Serial; }, false},
+      {"item id", [](CItemInstance* i) { i->m_ItemId = 102; }, false},
+      {"smithing level", [](CItemInstance* i) { i->m_SmithLevel = 3; }, false},
+      {"gem 1 attribute", [](CItemInstance* i) { i->m_Gems[0].attrib = 1; }, false},
+      {"gem 2 value", [](CItemInstance* i) { i->m_Gems[1].value = 1; }, false},
+      {"gem 3 attribute", [](CItemInstance* i) { i->m_Gems[2].attrib = 1; }, false},
+      {"gem 3 value", [](CItemInstance* i) { i->m_Gems[2].value = 7; }, false},
+      {"bind", [](CItemInstance* i) { i->m_Bind = 1; }, false},
+      {"locked", [](CItemInstance* i) { i->m_Locked = 1; }, false},
+      {"unlock request", [](CItemInstance* i) { i->m_UnlockRequestTime = 9; }, false},
+      {"enchantment", [](CItemInstance* i) { i->m_EnchantAttrib = 4; }, false},
+      {"attribute", [](CItemInstance* i) { i->m_AttribId = 4; }, false},
+      {"attribute count", [](CItemInstance* i) { i->m_AttribNum = 1; }, false},
+      {"attribute delta", [](CItemInstance* i) { i->m_AttribDelta = -1; }, false},
+      {"holes", [](CItemInstance* i) { i->m_HoleCount = 1; }, false},
+      {"mark", [](CItemInstance* i) { i->m_Mark = 1; }, false},
+      {"count", [](CItemInstance* i) { i->m_Count = 1; }, false},
+      {"expiry", [](CItemInstance* i) { i->m_ExpireTime = 1; }, false},
+      {"a parameter", [](CItemInstance* i) { i->m_Param.push_back(0); }, false},
+      {"smithing most", [](CItemInstance* i) { i->m_SmithingMax = 1; }, false},
+      {"smithing failures", [](CItemInstance* i) { i->m_SmithingFailOnHistory = 1; }, false},
+      {"smithing script", [](CItemInstance* i) { i->m_SmithingFailScript = 1; }, false},
+      // Fields the comparison leaves out.
+      {"database id", [](CItemInstance* i) { i->m_DbId = 77; }, true},
+      {"version", [](CItemInstance* i) { i->m_Version = 3; }, true},
+  };
+  for (const Case& c : cases) {
+    EvNowTick = 5000;
+    equip->UnequipAll(true, false, 0);
+    read();
+    CItemInstance* worn = equip->GetEquip(0);
+    ASSERT_NE(worn, nullptr) << c.what;
+    c.change(worn);
+    CItemInstance* made = fresh();
+    const bool same = worn->IsSame(made);
+    CGsItem::DeleteItem(made);
+    EXPECT_EQ(same, c.kept) << c.what;
+    recorder.names.clear();
+    read();
+    EXPECT_EQ(equip->GetEquip(0) == worn, c.kept) << c.what;
+    ASSERT_NE(equip->GetEquip(0), nullptr) << c.what;
+    EXPECT_EQ(equip->GetEquip(0)->m_ItemId, 101) << c.what;
+    EXPECT_EQ(equip->GetEquip(0)->m_SmithLevel, 2) << c.what;
+    EXPECT_EQ(equip->GetEquip(0)->m_Serial, EvNowTick) << c.what;
+    EXPECT_EQ(recorder.Fired(g_evEquipmentItemEquiped.GetName()), c.kept ? 0 : 1) << c.what;
+    EXPECT_EQ(recorder.Fired(g_evEquipmentItemUnequiped.GetName()), 0) << c.what;
+  }
+  EvNowTick = tick;
 }
 
 TEST_F(EquipmentTest, AReadStopsAtAnUnreadableItemKeepingWhatItRead) {

@@ -159,6 +159,65 @@ TEST_F(SceneAreaTest, PkAttributesFollowTheFirstListedAreaInstancesAndThePkSwitc
   c->SetInstance(0);
 }
 
+// The timer's refresh of the world's list gives every creature what the
+// one-creature refresh gives it where it stands: rectangle edges (the low
+// edge inside, the high edge outside), overlaps, the scene's border, a
+// forced-safe and an instance creature, with and without the PK switch.
+TEST_F(SceneAreaTest, TheWorldListRefreshGivesEachCreatureTheKindWhereItStands) {
+  StartScenes(nullptr, kPkScript);
+  MakeWorld();
+  ASSERT_TRUE(pk.Load(Doc(doc))) << All();
+  // Area 7 covers [10, 210) a side, area 8 [110, 410) and [610, 810).
+  const struct {
+    float x, y;
+    bool forcedSafe;
+    int32_t instance;
+    int32_t plain;  // without the switch or with it on
+  } cases[] = {
+      {Centre(7), Centre(7), false, 0, 3},  {10.0f, 10.0f, false, 0, 3},      {9.99f, 50.0f, false, 0, 0},
+      {209.99f, 50.0f, false, 0, 3},        {210.0f, 50.0f, false, 0, 0},     {210.0f, 150.0f, false, 0, 4},
+      {Centre(35), Centre(35), false, 0, 4}, {810.0f, 700.0f, false, 0, 0},   {Centre(25), Centre(25), false, 0, 0},
+      {-500.0f, -500.0f, false, 0, 0},      {10240.0f, 10240.0f, false, 0, 0}, {10240.5f, 5.0f, false, 0, 0},
+      {Centre(25), Centre(25), true, 0, 1}, {Centre(7), Centre(7), false, 4, 1},
+  };
+  std::vector<std::pair<CGameCreature*, int32_t>> made;
+  for (const auto& k : cases) {
+    CGameCreature* c = NewCreature(0, 0);
+    c->m_position = EvVector3(k.x, k.y, 0);
+    c->m_bForcedSafe = k.forcedSafe;
+    c->SetInstance(k.instance);
+    made.emplace_back(c, k.plain);
+  }
+  size_t listed = 0;
+  for (CGameCreature* c = world->GetFirstCreature(); c; c = c->m_worldLink.pNext) ++listed;
+  ASSERT_EQ(listed, made.size());
+  const struct {
+    const char* what;
+    CPkAreaMgr::PkEnableQuery query;
+    bool pkOn;
+  } switches[] = {{"no switch", nullptr, true}, {"switch on", &PkEnable, true}, {"switch off", &PkEnable, false}};
+  for (const auto& sw : switches) {
+    CPkAreaMgr::SetPkEnableQuery(sw.query);
+    g_pkEnable = sw.pkOn;
+    for (auto& m : made) m.first->m_pkAreaKind = -9;
+    pk.UpdatePkAttrs(world->GetFirstCreature());
+    for (size_t i = 0; i < made.size(); ++i) {
+      CGameCreature* c = made[i].first;
+      const int32_t expected = sw.pkOn ? made[i].second : 1;
+      EXPECT_EQ(c->m_pkAreaKind, expected) << sw.what << " case " << i;
+      c->m_pkAreaKind = -9;
+      pk.UpdatePkAttr(c, c->m_position.x, c->m_position.y);
+      EXPECT_EQ(c->m_pkAreaKind, expected) << sw.what << " one creature, case " << i;
+    }
+  }
+  // Not loaded: nothing changes.
+  pk.Unload();
+  for (auto& m : made) m.first->m_pkAreaKind = -9;
+  pk.UpdatePkAttrs(world->GetFirstCreature());
+  for (auto& m : made) EXPECT_EQ(m.first->m_pkAreaKind, -9);
+  pk.UpdatePkAttrs(nullptr);
+}
+
 TEST_F(SceneAreaTest, SkeletonScriptsLoadWithoutAreas) {
   StartScenes("\nAreas = {}\n", "\nPkAreas = {}\n");
   MakeWorld();
