@@ -25,7 +25,7 @@
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
-#include "standin/present_tables.h"
+#include "present/present_tables.h"
 #include "standin/standin_present.h"
 #include "present/hud.h"
 #include "present/present_number.h"

@@ -22,7 +22,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/misc/standin/expr_standins.h"
-#include "standin/present_tables.h"
+#include "present/present_tables.h"
 #include "present/present.h"
 #include "present/path_weapon.h"
 #include "present/present_action.h"

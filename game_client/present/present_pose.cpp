@@ -11,7 +11,7 @@
 #include "present/present_creature.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
-#include "standin/present_tables.h"
+#include "present/present_tables.h"
 #include "present/path_weapon.h"
 #include "present/present_action.h"
 #include "present/present_soulflash.h"

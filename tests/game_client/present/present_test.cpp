@@ -19,7 +19,7 @@
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_creature/game_world.h"
-#include "standin/present_tables.h"
+#include "present/present_tables.h"
 #include "standin/standin_calls.h"
 #include "support/graph/call_log_graph_device.h"
 #include "present/camera.h"
