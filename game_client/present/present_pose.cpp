@@ -17,7 +17,6 @@
 #include "present/present_soulflash.h"
 #include "present/present_weapon.h"
 #include "shared/gs_task/traffic_manager.h"
-#include "standin/standin_present_equip.h"
 
 namespace {
 
