@@ -13,6 +13,7 @@
 #include "graph/evg_device.h"
 #include "gs_loginsession/game_stage.h"
 #include "shared/misc/game_object.h"
+#include "present/input_monitor.h"
 #include "present/present.h"
 #include "ui/ui_layer_login.h"
 #include "ui/ui_main.h"
@@ -142,7 +143,7 @@ void CGameClient::RenderFrame() {
 
 void CGameClient::OnLButtonDown(int32_t x, int32_t y) {
   if (!m_bInitialized) return;
-  GetInputMonitor()->Report("LButtonDown");
+  GetInputMonitor()->OnLButtonDown();
   // The desktop presses where the last move left its pointer.
   if (ui::EvUiGetDesktop().OnMouseDown(1)) return;
   if (m_pCurrentStage) m_pCurrentStage->OnLButtonDown(x, y);
@@ -151,7 +152,7 @@ void CGameClient::OnLButtonDown(int32_t x, int32_t y) {
 
 void CGameClient::OnLButtonUp(int32_t x, int32_t y) {
   if (!m_bInitialized) return;
-  GetInputMonitor()->Report("LButtonUp");
+  GetInputMonitor()->OnLButtonUp();
   if (ui::EvUiGetDesktop().OnMouseUp(1)) return;
   if (m_pCurrentStage) m_pCurrentStage->OnLButtonUp(x, y);
   GetPresent()->_OnMouse(2, x, y);
@@ -159,7 +160,7 @@ void CGameClient::OnLButtonUp(int32_t x, int32_t y) {
 
 void CGameClient::OnRButtonDown(int32_t x, int32_t y) {
   if (!m_bInitialized) return;
-  GetInputMonitor()->Report("RButtonDown");
+  GetInputMonitor()->OnRButtonDown();
   if (ui::EvUiGetDesktop().OnMouseDown(2)) return;
   if (m_pCurrentStage) m_pCurrentStage->OnRButtonDown(x, y);
   GetPresent()->_OnMouse(3, x, y);
@@ -167,7 +168,7 @@ void CGameClient::OnRButtonDown(int32_t x, int32_t y) {
 
 void CGameClient::OnRButtonUp(int32_t x, int32_t y) {
   if (!m_bInitialized) return;
-  GetInputMonitor()->Report("RButtonUp");
+  GetInputMonitor()->OnRButtonUp();
   CGameCursor* cursor = GetGameCursor();
   if (cursor->GetCurrentKind() != game_cursor_keep_walk) cursor->SetCursor(game_cursor_normal, nullptr, 0);
   if (ui::EvUiGetDesktop().OnMouseUp(2)) return;
@@ -177,7 +178,7 @@ void CGameClient::OnRButtonUp(int32_t x, int32_t y) {
 
 void CGameClient::OnMButtonDown(int32_t x, int32_t y) {
   if (!m_bInitialized) return;
-  GetInputMonitor()->Report("MButtonDown");
+  GetInputMonitor()->OnMButtonDown();
   if (ui::EvUiGetDesktop().OnMouseDown(4)) return;
   if (m_pCurrentStage) m_pCurrentStage->OnMButtonDown(x, y);
   GetPresent()->_OnMouse(5, x, y);
@@ -185,7 +186,7 @@ void CGameClient::OnMButtonDown(int32_t x, int32_t y) {
 
 void CGameClient::OnMButtonUp(int32_t x, int32_t y) {
   if (!m_bInitialized) return;
-  GetInputMonitor()->Report("MButtonUp");
+  GetInputMonitor()->OnMButtonUp();
   if (ui::EvUiGetDesktop().OnMouseUp(4)) return;
   if (m_pCurrentStage) m_pCurrentStage->OnMButtonUp(x, y);
   GetPresent()->_OnMouse(6, x, y);
@@ -193,7 +194,7 @@ void CGameClient::OnMButtonUp(int32_t x, int32_t y) {
 
 void CGameClient::OnMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy) {
   if (!m_bInitialized) return;
-  GetInputMonitor()->Report("MouseMove");
+  GetInputMonitor()->OnMouseMove();
   // Moves never stop at the UI: the world under a widget still follows them.
   ui::EvUiGetDesktop().OnMouseMove(x, y);
   if (m_pCurrentStage) m_pCurrentStage->OnMouseMove(x, y, dx, dy);
@@ -202,7 +203,7 @@ void CGameClient::OnMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy) {
 
 void CGameClient::OnLDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) {
   if (!m_bInitialized) return;
-  GetInputMonitor()->Report("LDrag");
+  GetInputMonitor()->OnLDrag();
   ui::EvUiGetDesktop().OnMouseMove(x, y);
   if (m_pCurrentStage) m_pCurrentStage->OnLDrag(x, y, dx, dy);
   GetPresent()->OnMouseMove(x, y, dx, dy);
@@ -210,7 +211,7 @@ void CGameClient::OnLDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) {
 
 void CGameClient::OnMDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) {
   if (!m_bInitialized) return;
-  GetInputMonitor()->Report("MDrag");
+  GetInputMonitor()->OnMDrag();
   ui::EvUiGetDesktop().OnMouseMove(x, y);
   if (m_pCurrentStage) m_pCurrentStage->OnMDrag(x, y, dx, dy);
   GetPresent()->OnMouseMove(x, y, dx, dy);
@@ -218,7 +219,7 @@ void CGameClient::OnMDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) {
 
 void CGameClient::OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) {
   if (!m_bInitialized) return;
-  GetInputMonitor()->Report("RDrag");
+  GetInputMonitor()->OnRDrag();
   ui::EvUiGetDesktop().OnMouseMove(x, y);
   if (m_pCurrentStage) m_pCurrentStage->OnRDrag(x, y, dx, dy);
   GetPresent()->OnRDrag(x, y, dx, dy);
@@ -226,7 +227,7 @@ void CGameClient::OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) {
 
 void CGameClient::OnMouseWheel(int32_t delta, int32_t x, int32_t y) {
   if (!m_bInitialized) return;
-  GetInputMonitor()->Report("MouseWheel");
+  GetInputMonitor()->OnMouseWheel();
   if (ui::EvUiGetDesktop().OnMouseWheel(delta, x, y)) return;
   if (m_pCurrentStage) m_pCurrentStage->OnMouseWheel(delta, x, y);
   GetPresent()->OnMouseWheel(delta, x, y);
@@ -234,7 +235,7 @@ void CGameClient::OnMouseWheel(int32_t delta, int32_t x, int32_t y) {
 
 void CGameClient::OnKeyDown(uint8_t key) {
   if (!m_bInitialized) return;
-  GetInputMonitor()->Report("KeyDown");
+  GetInputMonitor()->OnKeyDown();
   if (ui::EvUiGetDesktop().OnKeyDown(key)) return;
   if (m_pCurrentStage) m_pCurrentStage->OnKeyDown(key);
   GetPresent()->OnKeyDown(key);
@@ -242,7 +243,7 @@ void CGameClient::OnKeyDown(uint8_t key) {
 
 void CGameClient::OnKeyUp(uint8_t key) {
   if (!m_bInitialized) return;
-  GetInputMonitor()->Report("KeyUp");
+  GetInputMonitor()->OnKeyUp();
   if (ui::EvUiGetDesktop().OnKeyUp(key)) return;
   if (m_pCurrentStage) m_pCurrentStage->OnKeyUp(key);
   GetPresent()->OnKeyUp(key);

@@ -15,7 +15,7 @@
 #include "graph/evg_graph.h"
 #include "gs_loginsession/game_stage_create_char.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/present_tables.h"
+#include "present/present_tables.h"
 #include "ui/ui_layer_create_character.h"
 #include "ui/ui_main.h"
 

@@ -22,7 +22,7 @@
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_instance.h"
-#include "standin/present_tables.h"
+#include "present/present_tables.h"
 
 namespace {
 

@@ -28,6 +28,7 @@
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/gs_util.h"
 #include "game_cursor.h"
+#include "present/input_monitor.h"
 #include "present/present.h"
 #include "present/present_scene.h"
 #include "present/user_operation.h"
@@ -465,7 +466,7 @@ bool CSkillOperator_Clt::ReleaseSkill(CGameCreature* caster, int32_t skillId, in
   skills->BeginSkillUse(skillId, nullptr, &target);
   release->FinishNow();
   // A skill use breaks a run of repeated own actions.
-  if (CInputMonitor* monitor = GetInputMonitor()) monitor->ResetRepeat();
+  InputMonitor_ResetRepeat(GetInputMonitor());
   // The basic attack follows a harmful skill on its creature.
   CGsSkillClt* system = FindGsSkillClt();
   if (system && system->GetPendingTarget() && !c->IsStopAttack)

@@ -28,7 +28,7 @@
 #include "shared/gs_npc/npc_kinds.h"
 #include "shared/gs_npc/game_npc.h"
 #include "shared/gs_sync/sync_events.h"
-#include "standin/standin_present.h"
+#include "present/input_monitor.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
@@ -499,6 +499,7 @@ int32_t CGameSystemSyncClt::EnterUser(ev_base::EvMemPacket* packet) {
     events->BroadcastEvent1(&g_evSetControl, EvArg('p', static_cast<const void*>(user)));
   }
   user->OnEnterWorld();
+  InputMonitor_Start(GetInputMonitor());
   if (log) log->Info("user_enter_game: '%s' (%u) enters the world\n", user->GetData().m_name.c_str(),
                      static_cast<uint32_t>(user->GetObjectId()));
   return 0;
@@ -555,7 +556,7 @@ void CGameSystemSyncClt::ReportOwnAction(CGameCreature* creature, CAction* actio
         client->ProcessRemoteEventVia5(sender, &g_evUserMoveTo, EvArg('f', move->m_targetX),
                                        EvArg('f', move->m_targetY), serial, EvArg('f', user->m_position.x),
                                        EvArg('f', user->m_position.y));
-      if (CInputMonitor* monitor = GetInputMonitor()) monitor->Report("UserMoveTo");
+      InputMonitor_CountAction(GetInputMonitor(), kind);
       break;
     }
     case ACT_PlayPose: {

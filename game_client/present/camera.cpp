@@ -21,7 +21,7 @@
 #include "present/present_scene.h"
 #include "scene/tsl_env_skybox.h"
 #include "shared/gs_creature/game_user.h"
-#include "standin/standin_present.h"
+#include "shared/gs_scene/gs_scene.h"
 
 EV_OBJECT_IMPLEMENT(CCamera, ev_base::EvObject, 0, nullptr)
 
@@ -169,10 +169,11 @@ void CCamera::LoadConfig() {
     if (device->m_iDisplayHeight > 0)
       m_Config.fAspect = static_cast<float>(device->m_iDisplayWidth) / static_cast<float>(device->m_iDisplayHeight);
   }
+  // The scene system's camera tables give the planes of the level.
   float nearPlane = kDefaultNear, farPlane = kDefaultFar;
-  if (!SceneViewPlanes(level, &nearPlane, &farPlane)) {
-    nearPlane = kDefaultNear;
-    farPlane = kDefaultFar;
+  if (const CGsScene* system = FindGsScene()) {
+    nearPlane = static_cast<float>(system->GetCameraNear(level));
+    farPlane = static_cast<float>(system->GetCameraFar(level));
   }
   if (m_pCamera) {
     m_pCamera->SetProjection(m_Config.fFOV * DEG, m_Config.fAspect, nearPlane, farPlane);

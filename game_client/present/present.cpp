@@ -21,12 +21,12 @@
 #include "gs_order/gs_order_clt.h"
 #include "present/present_creature.h"
 #include "present/present_internal.h"
+#include "shared/gs_scene/game_scene.h"
 #include "present/present_user_npc.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
-#include "standin/present_tables.h"
-#include "standin/standin_present.h"
+#include "present/present_tables.h"
 #include "present/hud.h"
 #include "present/present_number.h"
 #include "present/scene_minimap.h"
@@ -135,6 +135,11 @@ void LogProcessError(const char* expression, int line, const char* function) {
 
 void Broadcast1(const EvEvent* event, const EvArg& arg) {
   if (g_pEvBase && GetEventBroadcast()) GetEventBroadcast()->BroadcastEvent1(event, arg);
+}
+
+bool UserSceneDrawsNoShadows(const CGameCreature* user) {
+  const CGameScene* scene = user ? user->GetScene() : nullptr;
+  return scene && scene->GetSceneType() == CGameScene::SCENE_TYPE_NO_SHADOW;
 }
 
 bool ScaleMarkToModel(CPresentCreature* creature, const char* effect) {
@@ -388,7 +393,7 @@ int32_t CPresent::Tick(uint32_t elapsedMs) {
   TslObjModel::BeginFrame();
   _CameraTick(elapsedMs);
   m_pScene->UpdateWater(elapsedMs);
-  PresentSceneTickAmbientSound(m_pScene, elapsedMs);
+  m_pScene->TickAmbientSound(elapsedMs);
   for (auto it = m_mapPresentCre.begin(); it != m_mapPresentCre.end();) {
     CPresentCreature* creature = it->second;
     creature->Tick(elapsedMs);
@@ -452,7 +457,7 @@ void CPresent::Render(ev_graph::EvgDevice* device) {
   }
   if (!m_pScene || !GetUser() || !GetPresentRenderScene()) return;
   ev_base::EvCamera* camera = device->GetCamera();
-  PresentSceneSetDraw(m_pScene, true);
+  m_pScene->SetDraw(true);
   m_pScene->Render(camera, device, 2);
   m_pScene->Render(camera, device, 1);
 
@@ -491,7 +496,7 @@ void CPresent::Render(ev_graph::EvgDevice* device) {
   // Counted down from 6 at start and after each call: the 7th, 14th, 21st ...
   // drawn frame makes it.
   if (--s_nFrameCounter < 0) {
-    PresentScenePeriodicCall();
+    TslSceneGraph::PeriodicCall();
     s_nFrameCounter = 6;
   }
 }
@@ -516,7 +521,7 @@ int32_t CPresent::SetScene(CPresentScene* scene) {
   }
   m_pScene = scene;
   if (m_pScene) {
-    PresentSceneSetDraw(m_pScene, true);
+    m_pScene->SetDraw(true);
     _ApplyViewDistance();
   }
   return 1;

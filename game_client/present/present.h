@@ -21,7 +21,6 @@
 #include "base/core/ev_command.h"
 #include "base/core/ev_object.h"
 #include "base/math/evm_vertex.h"
-#include "standin/standin_present.h"
 
 namespace ev_base {
 class EvIni;

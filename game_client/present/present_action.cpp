@@ -22,7 +22,7 @@
 #include "shared/gs_item/soul_flash_class.h"
 #include "shared/gs_skill/release_param.h"
 #include "shared/misc/standin/expr_standins.h"
-#include "standin/present_tables.h"
+#include "present/present_tables.h"
 
 EV_OBJECT_IMPLEMENT(CPresentAction, ev_base::EvObject, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CMoveToAction, CPresentAction, 0, nullptr)

@@ -11,7 +11,7 @@
 #include "game_client.h"
 #include "gs_loginsession/select_role.h"
 #include "shared/gs_creature/cre_tables.h"
-#include "standin/present_tables.h"
+#include "present/present_tables.h"
 
 EV_OBJECT_IMPLEMENT(CPresentCache, ev_base::EvObject, 0, nullptr)
 

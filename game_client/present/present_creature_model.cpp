@@ -15,6 +15,7 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_loginsession/stage_script_render.h"
 #include "present/present_creature.h"
+#include "present/present_internal.h"
 #include "present/present_equip.h"
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/cre_tables.h"
@@ -22,7 +23,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/misc/standin/expr_standins.h"
-#include "standin/present_tables.h"
+#include "present/present_tables.h"
 #include "present/present.h"
 #include "present/path_weapon.h"
 #include "present/present_action.h"
@@ -30,7 +31,6 @@
 #include "present/present_weapon.h"
 #include "present/hud.h"
 #include "shared/gs_task/traffic_manager.h"
-#include "standin/standin_present_equip.h"
 
 EvEvent g_evPresentBuff("PresentBuff", "dpi", ED_LOCAL);
 
@@ -343,7 +343,7 @@ int32_t CPresentCreature::OnGraphOpt() {
   const int32_t level = m_pPresent->m_nShadowLevel;
   const bool wanted = level == 0 ? own : ((level == 1 || level == 2) ? !own : false);
   if (!wanted) return 1;
-  if ((m_pRideGraph && m_pGameCre && m_pGameCre->m_airRouteId != 0) || PresentItemStandIns().userSceneType == 10)
+  if ((m_pRideGraph && m_pGameCre && m_pGameCre->m_airRouteId != 0) || present_detail::UserSceneDrawsNoShadows(user))
     return 0;
   AddEffect("eff_shadow", 1, "root", 0, true, nullptr, 1.0f);
   return 1;

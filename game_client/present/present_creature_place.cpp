@@ -13,6 +13,7 @@
 #include "graph/evg_texture.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "present/present_creature.h"
+#include "present/present_internal.h"
 #include "scene/tsl_block_graph.h"
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/cre_tables.h"
@@ -25,7 +26,6 @@
 #include "present/present_soulflash.h"
 #include "present/present_weapon.h"
 #include "present/hud.h"
-#include "standin/standin_present_equip.h"
 
 EvVector3 CPresentCreature::s_aShadowVertex[SHADOW_MESH_POINTS];
 uint16_t CPresentCreature::s_aShadowIndex[SHADOW_MESH_POINTS];
@@ -238,7 +238,7 @@ int32_t CPresentCreature::BuildShadowMesh(const EvVector3& half, const EvVector3
 
 int32_t CPresentCreature::RenderShadow(ev_graph::EvgDevice* device) {
   CGameUser* user = GetUser();
-  if (!user || PresentItemStandIns().userSceneType == 10 || !m_pPresent || !device) return 0;
+  if (!user || present_detail::UserSceneDrawsNoShadows(user) || !m_pPresent || !device) return 0;
   const int32_t mode = m_pPresent->m_nShadowLevel;
   if (mode == 0) return 0;
   if ((mode == 1 || mode == 2) && m_pGameCre != static_cast<CGameCreature*>(user)) return 0;

@@ -9,6 +9,7 @@ namespace ev_base {
 class EvLog;
 }
 class CPresentCreature;
+class CGameCreature;
 class EvArg;
 class EvEvent;
 
@@ -37,5 +38,9 @@ void Broadcast1(const EvEvent* event, const EvArg& arg);
 // Sizes a mark effect on the creature to its model's radius (the marks' art
 // is 20 units across); false when the creature has no model row.
 bool ScaleMarkToModel(CPresentCreature* creature, const char* effect);
+
+// True when the player's scene is known and of the type that draws no
+// creature shadows.
+bool UserSceneDrawsNoShadows(const CGameCreature* user);
 
 }  // namespace present_detail

@@ -11,13 +11,12 @@
 #include "present/present_creature.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
-#include "standin/present_tables.h"
+#include "present/present_tables.h"
 #include "present/path_weapon.h"
 #include "present/present_action.h"
 #include "present/present_soulflash.h"
 #include "present/present_weapon.h"
 #include "shared/gs_task/traffic_manager.h"
-#include "standin/standin_present_equip.h"
 
 namespace {
 

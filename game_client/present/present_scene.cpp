@@ -452,3 +452,17 @@ void CPresentScene::SetWalkBlock(int32_t x, int32_t y, int32_t radius, uint8_t* 
     m_WalkBlock.r = 0;
   }
 }
+
+void CPresentScene::ApplyViewDistances(int32_t level) {
+  if (const CGsScene* system = FindGsScene()) {
+    SetViewDistances(static_cast<float>(system->GetFogNear(level)), static_cast<float>(system->GetFogFar(level)),
+                     system->GetModelAlphaDistance(level), system->GetModelShowDistance(level),
+                     system->GetLod0DistanceSq(level), static_cast<float>(system->GetLod1DistanceSq(level)),
+                     static_cast<float>(system->GetLod2DistanceSq(level)));
+  } else {
+    // The tables' values for a level outside them.
+    SetViewDistances(400.0f, 4000.0f, 3500, 4000, 900, 4900.0f, 14400.0f);
+  }
+  m_bFogOverride = 1;
+  m_bDetailLevels = 1;
+}

@@ -113,6 +113,11 @@ class CPresentScene : public TslSceneGraph, public EV_PoseNotify {
   // controlled creature.
   int32_t Tick(uint32_t dt);
 
+  // The scene graph's view distances of a view level from the scene
+  // system's tables (their defaults without the system), with the fog and
+  // terrain detail distance switches on.
+  void ApplyViewDistances(int32_t level);
+
   // ---- scene effects ----
   uint32_t AddEffect(const char* name, int32_t loop, const EvVector3& position, const EvVector3& facing,
                      bool replace);

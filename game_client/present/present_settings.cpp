@@ -9,7 +9,6 @@
 #include "present/present.h"
 #include "present/present_creature.h"
 #include "present/present_internal.h"
-#include "standin/standin_present.h"
 #include "base/math/evm_vertex.h"
 #include "present/present_cache.h"
 #include "present/present_event.h"
@@ -105,7 +104,7 @@ void CPresent::_ApplyViewDistance() {
     int level = m_nViewDistance;
     if (common->GetInt(kGraphSection, "ViewDistance", level)) m_nViewDistance = level;
   }
-  PresentSceneApplyViewDistances(m_pScene, m_nViewDistance);
+  m_pScene->ApplyViewDistances(m_nViewDistance);
 }
 
 bool CPresent::OnConsolePresent(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog>) {

@@ -11,7 +11,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_npc/npc_kinds.h"
-#include "standin/present_tables.h"
+#include "present/present_tables.h"
 #include "present/path_weapon.h"
 #include "present/present_action.h"
 #include "present/present_soulflash.h"

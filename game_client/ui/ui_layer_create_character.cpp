@@ -15,7 +15,7 @@
 #include "shared/gs_misc/gs_misc.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/present_tables.h"
+#include "present/present_tables.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"

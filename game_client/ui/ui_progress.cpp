@@ -21,6 +21,8 @@
 #include "shared/gs_skill/skill_events.h"
 #include "actor/actor_sys.h"
 #include "actor/ev_actor_instance.h"
+#include "graph/evg_device.h"
+#include "graph/evg_graph.h"
 #include "base/core/ev_random.h"
 #include "gs_item/gs_item_clt.h"
 #include "shared/gs_item/item_class.h"
@@ -237,6 +239,7 @@ CUiGamblingUi::~CUiGamblingUi() {
   if (DesktopRunning()) {
     if (m_pFrame) m_pFrame->m_OnHide.Remove(ui::UiHandler(&CUiGamblingUi::OnFrameHidden, this));
     if (m_pClose) m_pClose->m_OnLClick.Remove(ui::UiHandler(&CUiGamblingUi::OnCloseClick, this));
+    if (m_pModelView) m_pModelView->m_OnDrawList.Remove(ui::UiHandler(&CUiGamblingUi::OnModelDraw, this));
     for (ui::EvUiWidget** w : {&m_pFrame, &m_pClose, &m_pStatus, &m_pItemName, &m_pModelView}) ui::UiSafeRelease(*w);
   }
 }
@@ -248,6 +251,7 @@ bool CUiGamblingUi::Init() {
   m_pFrame->SetCaption(LanFind("msg_gambling_open"));
   m_pFrame->m_OnHide.Add(ui::UiHandler(&CUiGamblingUi::OnFrameHidden, this));
   m_pModelView = Find("layWorld.frmTreasure.mvModel");
+  if (m_pModelView) m_pModelView->m_OnDrawList.Add(ui::UiHandler(&CUiGamblingUi::OnModelDraw, this));
   m_pClose = Find("layWorld.frmTreasure.ckHandle");
   if (m_pClose) {
     m_pClose->Hide();
@@ -260,10 +264,19 @@ bool CUiGamblingUi::Init() {
 
 void CUiGamblingUi::Open(const STreasureRecord* treasure) {
   if (!m_pBox) {
+    SetupCamera();
     EvEngineActor* engine = EvEngineActor_Get();
     EV_ObjectInst* made = engine ? engine->CreateInstance(EV_DATA_ACTOR, "sbox") : nullptr;
     m_pBox = dynamic_cast<EV_ActorInstance*>(made);
     if (made && !m_pBox) engine->DestroyInstance(made);
+    if (m_pBox) {
+      // Ready for drawing once its model has loaded; without a device it
+      // still plays, and draws nothing.
+      if (ev_graph::EvgDevice* device = EvGraph_GetDevice()) m_pBox->Create(device, nullptr);
+      m_pBox->SetPosition(m_vPos.x, m_vPos.y, m_vPos.z);
+      m_pBox->SetScale(m_vScale.x, m_vScale.y, m_vScale.z);
+      m_pBox->SetRotation(0.0f, 0.0f, 0.0f);
+    }
   }
   if (m_pBox) m_pBox->PlayPose("effect", true, 1.0f, false, false, false);
   m_nCountdown = 0;
@@ -342,6 +355,74 @@ void CUiGamblingUi::OnFrameHidden(ui::EvUiWidget*, ui::SUiEvent*) {
 }
 
 void CUiGamblingUi::OnCloseClick(ui::EvUiWidget*, ui::SUiEvent*) { Hide(); }
+
+void CUiGamblingUi::SetupCamera() {
+  float aspect = 1.0f;
+  if (m_pModelView) {
+    const ui::SUiRect& r = m_pModelView->GetRect();
+    const float width = static_cast<float>(r.right - r.left + 1), height = static_cast<float>(r.bottom - r.top + 1);
+    if (width > 0 && height > 0) aspect = width / height;
+  }
+  m_Camera.SetProjection(45.0f * 0.0174532924f, aspect, 3.0f, 5000.0f);
+  // Up is the world's z: the box stands upright in the view.
+  m_Camera.LookAt(EvVector3(0.0f, -80.0f, 0.0f), EvVector3(0.0f, 0.0f, 15.6f), EvVector3(0.0f, 0.0f, 1.0f));
+}
+
+void CUiGamblingUi::OnModelDraw(ui::EvUiWidget* sender, ui::SUiEvent*) {
+  ui::EvUiWidget* view = sender ? sender : m_pModelView;
+  ev_graph::EvgDevice* device = EvGraph_GetDevice();
+  if (!m_pBox || !view || !device) return;
+  ui::SUiRect r = view->GetRect();
+  if (DesktopRunning()) {
+    // Only the part of the view on the screen.
+    ui::SUiRect screen;
+    ui::EvUiGetDesktop().GetScreenRect(screen);
+    r.left = r.left > screen.left ? r.left : screen.left;
+    r.top = r.top > screen.top ? r.top : screen.top;
+    r.right = r.right < screen.right ? r.right : screen.right;
+    r.bottom = r.bottom < screen.bottom ? r.bottom : screen.bottom;
+  }
+  if (r.right < r.left || r.bottom < r.top) return;
+  // What this drawing changes on the device, put back at the end.
+  const uint32_t depthTest = device->GetRenderState(ev_graph::EVGRS_DEPTH_TEST);
+  const uint32_t depthWrite = device->GetRenderState(ev_graph::EVGRS_DEPTH_WRITE);
+  const uint32_t lighting = device->GetRenderState(ev_graph::EVGRS_LIGHTING);
+  const uint32_t ambient = device->GetRenderState(ev_graph::EVGRS_AMBIENT);
+  const uint32_t vertexFormat = device->GetVertexShader();
+  EvMatrix4 viewTransform, projectionTransform;
+  device->GetTransform(ev_graph::EVGTS_VIEW, viewTransform);
+  device->GetTransform(ev_graph::EVGTS_PROJECTION, projectionTransform);
+  ev_base::EvCamera* const camera = device->m_pCamera;
+  const EvMatrix4 viewMatrix = device->m_matView, projection = device->m_matProjection;
+  const EvMatrix4 inverseView = device->m_matInverseView, billboard = device->m_matBillboard;
+  const EvMatrix4 viewProjection = device->m_matViewProjection;
+
+  device->Clear(false, false, true, 0, 1.0f, 0);
+  device->PushViewport(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1, 0.0f, 1.0f);
+  device->SetAmbient(0xFFCCCCCC);
+  device->SetRenderState(ev_graph::EVGRS_DEPTH_TEST, 1);
+  device->SetRenderState(ev_graph::EVGRS_DEPTH_WRITE, 1);
+  device->EnableLighting(false);
+  device->SetCamera(&m_Camera);
+  m_pBox->UpdateMatrices();
+  m_pBox->Render(device, 2);
+  m_pBox->Render(device, 1);
+
+  device->m_pCamera = camera;
+  device->m_matView = viewMatrix;
+  device->m_matProjection = projection;
+  device->m_matInverseView = inverseView;
+  device->m_matBillboard = billboard;
+  device->m_matViewProjection = viewProjection;
+  device->SetTransform(ev_graph::EVGTS_VIEW, viewTransform);
+  device->SetTransform(ev_graph::EVGTS_PROJECTION, projectionTransform);
+  device->PopViewport();
+  device->SetVertexShader(vertexFormat);
+  device->SetRenderState(ev_graph::EVGRS_DEPTH_TEST, depthTest);
+  device->SetRenderState(ev_graph::EVGRS_DEPTH_WRITE, depthWrite);
+  device->SetRenderState(ev_graph::EVGRS_LIGHTING, lighting);
+  device->SetRenderState(ev_graph::EVGRS_AMBIENT, ambient);
+}
 
 void CUiGamblingUi::ReleaseBox() {
   if (!m_pBox) return;

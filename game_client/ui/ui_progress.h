@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "base/core/ev_object.h"
+#include "base/math/ev_camera.h"
+#include "base/math/evm_vertex.h"
 
 #include "ui/evui_event.h"
 
@@ -24,7 +26,8 @@ struct STreasureRecord;
 
 // The treasure dialog "layWorld.frmTreasure": while a box is opened it
 // cycles through the box's candidate items; the server's result shows what
-// was won. Hiding it stops the opening.
+// was won. Hiding it stops the opening. The box actor ("sbox") is drawn in
+// the model view "mvModel" with the dialog's own camera.
 class CUiGamblingUi : public ui::IUiEventReceiver {
  public:
   CUiGamblingUi() = default;
@@ -53,14 +56,24 @@ class CUiGamblingUi : public ui::IUiEventReceiver {
   ui::EvUiWidget* GetStatus() const { return m_pStatus; }
   ui::EvUiWidget* GetItemName() const { return m_pItemName; }
 
+  ui::EvUiWidget* GetModelView() const { return m_pModelView; }
+  const ev_base::EvCamera& GetCamera() const { return m_Camera; }
+
   void OnFrameHidden(ui::EvUiWidget* sender, ui::SUiEvent* event);
   void OnCloseClick(ui::EvUiWidget* sender, ui::SUiEvent* event);
+  // The model view's draw: the box inside the view's rectangle.
+  void OnModelDraw(ui::EvUiWidget* sender, ui::SUiEvent* event);
+
+  // The box's place and size in the view's world.
+  static constexpr float BOX_SCALE = 2.0f;
 
   // The candidate pick: a value in [min, max); tests set their own.
   static int (*s_pfnRandRange)(int max, int min);
 
  private:
   void ReleaseBox();
+  // The camera of the first opening: the view's aspect, looking at the box.
+  void SetupCamera();
 
   ui::EvUiWidget* m_pFrame = nullptr;
   ui::EvUiWidget* m_pClose = nullptr;
@@ -70,6 +83,9 @@ class CUiGamblingUi : public ui::IUiEventReceiver {
   const STreasureRecord* m_pTreasure = nullptr;
   int32_t m_nCountdown = 0;
   EV_ActorInstance* m_pBox = nullptr;
+  ev_base::EvCamera m_Camera;
+  EvVector3 m_vPos{0.0f, 0.0f, 0.0f};
+  EvVector3 m_vScale{BOX_SCALE, BOX_SCALE, BOX_SCALE};
   bool m_bShown = false;
 };
 

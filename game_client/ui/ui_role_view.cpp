@@ -25,7 +25,7 @@
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_item/soul_flash_class.h"
-#include "standin/present_tables.h"
+#include "present/present_tables.h"
 
 namespace {
 

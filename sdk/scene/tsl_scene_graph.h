@@ -52,6 +52,16 @@ class TslWeatherManager;
 class TslWeatherGroup;
 class TslPlantManager;
 
+// A scene's ambient sound: the background the scene plays around the
+// listener, ticked once a frame. The client gives one to a graph; the graph
+// does not own it.
+class TslAmbientSound {
+ public:
+  virtual ~TslAmbientSound() = default;
+  virtual void Tick(uint32_t elapsedMs) = 0;
+  virtual void SetListener(const EvVector3& position) = 0;
+};
+
 // One light of the scene's light list, as the scene file stores it.
 struct TslSceneLight {
   enum { MAX_NUMBER = 999 };
@@ -221,6 +231,24 @@ class TslSceneGraph : public TslScene {
   void NextFrame();
   // A new serial for a ray that tests objects; never 0.
   uint32_t NextRaySerial();
+
+  // ---- the client's per-frame calls ----
+  // The ambient sound (none by default; not owned) and its tick.
+  void SetAmbientSound(TslAmbientSound* sound) { m_pAmbientSound = sound; }
+  TslAmbientSound* GetAmbientSound() const { return m_pAmbientSound; }
+  void TickAmbientSound(uint32_t elapsedMs);
+  // Whether the client shows this scene (set when it becomes the shown one).
+  void SetDraw(bool draw) { m_bDraw = draw ? 1 : 0; }
+  bool IsDraw() const { return m_bDraw != 0; }
+  // The seven view distances of a view level: fog start and end, the model
+  // fade start and view distance, and the three squared terrain detail
+  // distances (in terrain tiles).
+  void SetViewDistances(float fogNear, float fogFar, int32_t modelAlpha, int32_t modelShow, int32_t lod0,
+                        float lod1, float lod2);
+  // The library's housekeeping the client makes every few drawn frames:
+  // one stale scene model is unloaded; counted for the statistics.
+  static void PeriodicCall();
+  static uint32_t GetPeriodicCallCount();
 
   // ---- viewer and streaming ----
   void UpdateViewer(const EvVector3& position);
@@ -467,4 +495,6 @@ class TslSceneGraph : public TslScene {
   TslWeatherManager* m_pWeather;
   TslPlantManager* m_pPlants;
   uint8_t m_bDeviceEvents = 0;  // subscribed to the device's events
+  TslAmbientSound* m_pAmbientSound = nullptr;
+  uint8_t m_bDraw = 0;
 };

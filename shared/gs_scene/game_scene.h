@@ -176,6 +176,11 @@ class CGameScene : public CGameObject {
   void* GetSceneData() const { return m_pSceneData; }
   TslScene* GetTslScene() const { return static_cast<TslScene*>(m_pSceneData); }
   int32_t GetSceneId() const { return m_sceneId; }
+  // The scene's type: 0 after construction; a scene of type
+  // SCENE_TYPE_NO_SHADOW draws no creature shadows.
+  enum { SCENE_TYPE_NO_SHADOW = 10 };
+  int32_t GetSceneType() const { return m_nSceneType; }
+  void SetSceneType(int32_t type) { m_nSceneType = type; }
   const std::string& GetFileName() const { return m_fileName; }
   // The object that answers the scene's own events ("SceneGetRebornPos");
   // not owned, null unless someone sets it.
@@ -230,6 +235,7 @@ class CGameScene : public CGameObject {
   int32_t m_minX, m_maxX, m_minY, m_maxY;
   int32_t m_width, m_height;
   int32_t m_cellSize;
+  int32_t m_nSceneType = 0;
 
   IWalkGrid* m_pWalkGrid;
   bool m_bOwnsWalkGrid = false;

@@ -26,7 +26,6 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "present/hud.h"
 #include "present/present.h"
-#include "standin/standin_present.h"
 #include "base/math/evm_vertex.h"
 #include "present/present_cache.h"
 #include "present/present_event.h"

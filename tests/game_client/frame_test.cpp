@@ -13,6 +13,7 @@
 #include "gs_loginsession/game_stage.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "present/camera.h"
+#include "present/input_monitor.h"
 #include "present/present.h"
 #include "present/present_scene.h"
 #include "shared/gs_creature/game_user.h"
@@ -186,10 +187,12 @@ TEST_F(FrameTest, RenderDrawsStageThenPresentThenOverlayThenDesktopThenTheDot) {
   EXPECT_EQ(StandInCalls(), expected);
 }
 
-// One routed input: the operation and the calls it makes with no widget of
-// the desktop under the pointer or taking keys, and with one doing both.
+// One routed input: the input monitor's kind it reports, the operation and
+// the calls it makes with no widget of the desktop under the pointer or
+// taking keys, and with one doing both.
 struct RoutedInput {
   const char* name;
+  int kind;  // the input monitor's kind it reports; -1 for none
   void (*send)(CGameClient*);
   std::vector<std::string> free;
   std::vector<std::string> consumed;
@@ -198,48 +201,48 @@ struct RoutedInput {
 
 const std::vector<RoutedInput>& Inputs() {
   static const std::vector<RoutedInput> inputs = {
-      {"left down", [](CGameClient* c) { c->OnLButtonDown(3, 4); },
-       {"CInputMonitor::Report LButtonDown", "gs_probe OnLButtonDown 3 4"},
-       {"CInputMonitor::Report LButtonDown"}},
-      {"left up", [](CGameClient* c) { c->OnLButtonUp(3, 4); },
-       {"CInputMonitor::Report LButtonUp", "gs_probe OnLButtonUp 3 4"},
-       {"CInputMonitor::Report LButtonUp"}},
-      {"right down", [](CGameClient* c) { c->OnRButtonDown(3, 4); },
-       {"CInputMonitor::Report RButtonDown", "gs_probe OnRButtonDown 3 4"},
-       {"CInputMonitor::Report RButtonDown"}},
-      {"right up", [](CGameClient* c) { c->OnRButtonUp(3, 4); },
-       {"CInputMonitor::Report RButtonUp", "gs_probe OnRButtonUp 3 4"},
-       {"CInputMonitor::Report RButtonUp"}},
-      {"middle down", [](CGameClient* c) { c->OnMButtonDown(3, 4); },
-       {"CInputMonitor::Report MButtonDown", "gs_probe OnMButtonDown 3 4"},
-       {"CInputMonitor::Report MButtonDown"}},
-      {"middle up", [](CGameClient* c) { c->OnMButtonUp(3, 4); },
-       {"CInputMonitor::Report MButtonUp", "gs_probe OnMButtonUp 3 4"},
+      {"left down", CInputMonitor::INPUT_LBUTTON_DOWN, [](CGameClient* c) { c->OnLButtonDown(3, 4); },
+       {"gs_probe OnLButtonDown 3 4"},
+       {}},
+      {"left up", CInputMonitor::INPUT_LBUTTON_UP, [](CGameClient* c) { c->OnLButtonUp(3, 4); },
+       {"gs_probe OnLButtonUp 3 4"},
+       {}},
+      {"right down", CInputMonitor::INPUT_RBUTTON_DOWN, [](CGameClient* c) { c->OnRButtonDown(3, 4); },
+       {"gs_probe OnRButtonDown 3 4"},
+       {}},
+      {"right up", CInputMonitor::INPUT_RBUTTON_UP, [](CGameClient* c) { c->OnRButtonUp(3, 4); },
+       {"gs_probe OnRButtonUp 3 4"},
+       {}},
+      {"middle down", CInputMonitor::INPUT_MBUTTON_DOWN, [](CGameClient* c) { c->OnMButtonDown(3, 4); },
+       {"gs_probe OnMButtonDown 3 4"},
+       {}},
+      {"middle up", CInputMonitor::INPUT_MBUTTON_UP, [](CGameClient* c) { c->OnMButtonUp(3, 4); },
+       {"gs_probe OnMButtonUp 3 4"},
        // The desktop handles the release of the left and right buttons only.
-       {"CInputMonitor::Report MButtonUp", "gs_probe OnMButtonUp 3 4"}},
-      {"move", [](CGameClient* c) { c->OnMouseMove(3, 4, 5, 6); },
-       {"CInputMonitor::Report MouseMove", "gs_probe OnMouseMove 3 4 5 6"},
-       {"CInputMonitor::Report MouseMove", "gs_probe OnMouseMove 3 4 5 6"}},
-      {"left drag", [](CGameClient* c) { c->OnLDrag(3, 4, 5, 6); },
-       {"CInputMonitor::Report LDrag", "gs_probe OnLDrag 3 4 5 6"},
-       {"CInputMonitor::Report LDrag", "gs_probe OnLDrag 3 4 5 6"}},
-      {"middle drag", [](CGameClient* c) { c->OnMDrag(3, 4, 5, 6); },
-       {"CInputMonitor::Report MDrag", "gs_probe OnMDrag 3 4 5 6"},
-       {"CInputMonitor::Report MDrag", "gs_probe OnMDrag 3 4 5 6"}},
-      {"right drag", [](CGameClient* c) { c->OnRDrag(3, 4, 5, 6); },
-       {"CInputMonitor::Report RDrag", "gs_probe OnRDrag 3 4 5 6"},
+       {"gs_probe OnMButtonUp 3 4"}},
+      {"move", CInputMonitor::INPUT_MOUSE_MOVE, [](CGameClient* c) { c->OnMouseMove(3, 4, 5, 6); },
+       {"gs_probe OnMouseMove 3 4 5 6"},
+       {"gs_probe OnMouseMove 3 4 5 6"}},
+      {"left drag", CInputMonitor::INPUT_LDRAG, [](CGameClient* c) { c->OnLDrag(3, 4, 5, 6); },
+       {"gs_probe OnLDrag 3 4 5 6"},
+       {"gs_probe OnLDrag 3 4 5 6"}},
+      {"middle drag", CInputMonitor::INPUT_MDRAG, [](CGameClient* c) { c->OnMDrag(3, 4, 5, 6); },
+       {"gs_probe OnMDrag 3 4 5 6"},
+       {"gs_probe OnMDrag 3 4 5 6"}},
+      {"right drag", CInputMonitor::INPUT_RDRAG, [](CGameClient* c) { c->OnRDrag(3, 4, 5, 6); },
+       {"gs_probe OnRDrag 3 4 5 6"},
        // The camera has had this position already.
-       {"CInputMonitor::Report RDrag", "gs_probe OnRDrag 3 4 5 6"}, true},
-      {"wheel", [](CGameClient* c) { c->OnMouseWheel(120, 3, 4); },
-       {"CInputMonitor::Report MouseWheel", "gs_probe OnMouseWheel 120 3 4"},
-       {"CInputMonitor::Report MouseWheel"}, true},
-      {"key down", [](CGameClient* c) { c->OnKeyDown(65); },
-       {"CInputMonitor::Report KeyDown", "gs_probe OnKeyDown 65"},
-       {"CInputMonitor::Report KeyDown"}},
-      {"key up", [](CGameClient* c) { c->OnKeyUp(65); },
-       {"CInputMonitor::Report KeyUp", "gs_probe OnKeyUp 65"},
-       {"CInputMonitor::Report KeyUp"}},
-      {"character", [](CGameClient* c) { c->OnChar(97); },
+       {"gs_probe OnRDrag 3 4 5 6"}, true},
+      {"wheel", CInputMonitor::INPUT_MOUSE_WHEEL, [](CGameClient* c) { c->OnMouseWheel(120, 3, 4); },
+       {"gs_probe OnMouseWheel 120 3 4"},
+       {}, true},
+      {"key down", CInputMonitor::INPUT_KEY_DOWN, [](CGameClient* c) { c->OnKeyDown(65); },
+       {"gs_probe OnKeyDown 65"},
+       {}},
+      {"key up", CInputMonitor::INPUT_KEY_UP, [](CGameClient* c) { c->OnKeyUp(65); },
+       {"gs_probe OnKeyUp 65"},
+       {}},
+      {"character", -1, [](CGameClient* c) { c->OnChar(97); },
        {"gs_probe OnChar 97"},
        {}},
   };
@@ -248,6 +251,7 @@ const std::vector<RoutedInput>& Inputs() {
 
 TEST_F(FrameTest, EachInputReachesTheUiFirstAndTheStageAndPresentationUnlessConsumed) {
   ASSERT_TRUE(StartSampleDesktop()) << All();
+  InputMonitor_Start(GetInputMonitor());
   // Nothing of the sample UI lies under the pointer at (3, 4).
   ui::EvUiGetDesktop().OnMouseMove(3, 4);
   ASSERT_EQ(ui::EvUiGetDesktop().GetHighlightWidget(), nullptr);
@@ -261,8 +265,14 @@ TEST_F(FrameTest, EachInputReachesTheUiFirstAndTheStageAndPresentationUnlessCons
       GetGameCursor()->SetCursor(game_cursor_keep_walk, nullptr, 0);
       StandInCalls().clear();
       const float yaw = GetCamera()->m_fRotateZ, distance = GetCamera()->m_fDistance;
+      CInputMonitor* monitor = GetInputMonitor();
+      std::vector<uint32_t> before;
+      for (int k = 0; k < CInputMonitor::INPUT_KIND_COUNT; ++k) before.push_back(monitor->GetCount(k));
       input.send(client);
       EXPECT_EQ(StandInCalls(), consume ? input.consumed : input.free);
+      // The monitor heard the input whether or not the desktop took it.
+      for (int k = 0; k < CInputMonitor::INPUT_KIND_COUNT; ++k)
+        EXPECT_EQ(monitor->GetCount(k), before[static_cast<size_t>(k)] + (k == input.kind ? 1u : 0u)) << k;
       const bool moved = GetCamera()->m_fRotateZ != yaw || GetCamera()->m_fDistance != distance;
       EXPECT_EQ(moved, input.camera && !consume);
     }

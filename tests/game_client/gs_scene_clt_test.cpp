@@ -31,7 +31,6 @@
 #include "base/data/ev_ini.h"
 #include "shared/misc/game_system.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_present.h"
 
 using cretest::Bytes;
 
@@ -390,11 +389,9 @@ TEST_F(SceneCltTest, ViewDistancesAndCameraPlanesComeFromTheSceneSystemsTables) 
                       "Graph_ViewDistance_LOD0 = {9, 10}\nGraph_ViewDistance_LOD1 = {50, 11}\n"
                       "Graph_ViewDistance_LOD2 = {12, 13}\nGraph_ViewDistance_Camear_Near = {14, 15}\n"
                       "Graph_ViewDistance_Camear_Far = {16, 17}\n");
-  // Without a "scene" system the stand-in keeps its plain line.
-  StandInCalls().clear();
-  PresentSceneApplyViewDistances(nullptr, 1);
-  EXPECT_EQ(StandInCalls(), std::vector<std::string>{"CPresentScene::ApplyViewDistances 1"});
-
+  // The present scene takes the seven distances of a level; the camera the
+  // two planes.
+  CPresentScene presentScene;
   CGameSystemMgr* previous = CGameSystemMgr::GetCurrent();
   CGameSystemMgr manager;
   CGameSystemMgr::SetCurrent(&manager);
@@ -402,24 +399,35 @@ TEST_F(SceneCltTest, ViewDistancesAndCameraPlanesComeFromTheSceneSystemsTables) 
   ev_base::EvIni ini;
   ASSERT_TRUE(ini.LoadString("[game system]\nscene = \"CGsSceneClt\"\n"));
   ASSERT_TRUE(manager.Init(&ini)) << All();
+  ASSERT_NE(FindGsScene(), nullptr);
   struct Case {
     int32_t level;
-    const char* line;
-    float nearPlane, farPlane;
+    float fogNear, fogFar, fadeStart, viewDistance;
+    int32_t lod0, lod1, lod2;
+    int32_t nearPlane, farPlane;
   } cases[] = {
-      {1, "CPresentScene::ApplyViewDistances 1 fog 2 4 model 6 8 lod 100 121 169", 15, 17},
-      {0, "CPresentScene::ApplyViewDistances 0 fog 1 3 model 5 7 lod 81 2500 144", 14, 16},
-      {2, "CPresentScene::ApplyViewDistances 2 fog 400 4000 model 3500 4000 lod 900 4900 14400", 3, 5000},
-      {-1, "CPresentScene::ApplyViewDistances -1 fog 400 4000 model 3500 4000 lod 900 4900 14400", 3, 5000},
+      {1, 2, 4, 6, 8, 100, 121, 169, 15, 17},
+      {0, 1, 3, 5, 7, 81, 2500, 144, 14, 16},
+      {2, 400, 4000, 3500, 4000, 900, 4900, 14400, 3, 5000},
+      {-1, 400, 4000, 3500, 4000, 900, 4900, 14400, 3, 5000},
   };
   for (const Case& c : cases) {
-    StandInCalls().clear();
-    PresentSceneApplyViewDistances(nullptr, c.level);
-    EXPECT_EQ(StandInCalls(), std::vector<std::string>{c.line}) << c.level;
-    float nearPlane = 0, farPlane = 0;
-    ASSERT_TRUE(SceneViewPlanes(c.level, &nearPlane, &farPlane)) << c.level;
-    EXPECT_EQ(nearPlane, c.nearPlane) << c.level;
-    EXPECT_EQ(farPlane, c.farPlane) << c.level;
+    SCOPED_TRACE(c.level);
+    presentScene.SetViewDistances(-1, -1, -1, -1, -1, -1, -1);
+    presentScene.m_bFogOverride = 0;
+    presentScene.m_bDetailLevels = 0;
+    presentScene.ApplyViewDistances(c.level);
+    EXPECT_FLOAT_EQ(presentScene.m_fFogOverrideStart, c.fogNear);
+    EXPECT_FLOAT_EQ(presentScene.m_fFogOverrideEnd, c.fogFar);
+    EXPECT_FLOAT_EQ(presentScene.m_fFadeStart, c.fadeStart);
+    EXPECT_FLOAT_EQ(presentScene.m_fViewDistance, c.viewDistance);
+    EXPECT_EQ(presentScene.m_detailThreshold[0], c.lod0);
+    EXPECT_EQ(presentScene.m_detailThreshold[1], c.lod1);
+    EXPECT_EQ(presentScene.m_detailThreshold[2], c.lod2);
+    EXPECT_EQ(presentScene.m_bFogOverride, 1);
+    EXPECT_EQ(presentScene.m_bDetailLevels, 1);
+    EXPECT_EQ(FindGsScene()->GetCameraNear(c.level), c.nearPlane);
+    EXPECT_EQ(FindGsScene()->GetCameraFar(c.level), c.farPlane);
   }
   manager.Exit();
   CGameSystemMgr::SetCurrent(previous);

@@ -25,6 +25,7 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_loginsession/server_script.h"
 #include "gs_sync/gs_sync_clt.h"
+#include "present/input_monitor.h"
 #include "script/ev_lua.h"
 #include "script/ev_script_var.h"
 #include "shared/gs_creature/action.h"
@@ -412,7 +413,12 @@ TEST_F(SyncCltTest, TheServersRecordMakesThePlayerAndEntersHimIntoTheWorld) {
   events.Listen<&g_evSetControl>();
   events.Listen<&g_evCreEnterWorld>();
   cretest::LoadForRead(packet, gstest::WrittenBytes(record), gstest::WrittenBits(record));
+  // The input monitor runs from the entry on, with a fresh count.
+  GetInputMonitor()->Stop();
+  GetInputMonitor()->OnKeyDown();
   ASSERT_EQ(sync->EnterUser(&packet), 0) << All();
+  EXPECT_TRUE(GetInputMonitor()->IsStarted());
+  EXPECT_EQ(GetInputMonitor()->GetCount(CInputMonitor::INPUT_KEY_DOWN), 0u);
   CGameUser* user = GetUser();
   ASSERT_NE(user, nullptr);
   EXPECT_EQ(GetUser2(), user);
@@ -589,22 +595,30 @@ TEST_F(SyncCltTest, MovesDuringTheLockOrWithServerSerialsOrOfOthersAreNotReporte
     uint8_t serial;
     uint32_t lock;
     bool reported;
+    bool counted;  // the input monitor counts the player's own move, sent or not
   };
   const std::vector<Case> cases = {
-      {"own", user, 7, 0, true},
-      {"lock ends now", user, 8, EvNowTick, false},
-      {"locked", user, 9, EvNowTick + 2000, false},
-      {"lock past", user, 10, EvNowTick - 1, true},
-      {"server serial", user, 128, 0, false},
-      {"long search", user, 255, 0, false},
-      {"another creature", other, 11, 0, false},
+      {"own", user, 7, 0, true, true},
+      {"lock ends now", user, 8, EvNowTick, false, true},
+      {"locked", user, 9, EvNowTick + 2000, false, true},
+      {"lock past", user, 10, EvNowTick - 1, true, true},
+      {"server serial", user, 128, 0, false, false},
+      {"long search", user, 255, 0, false, false},
+      {"another creature", other, 11, 0, false, false},
   };
+  CInputMonitor* monitor = GetInputMonitor();
+  InputMonitor_Start(monitor);
   for (const Case& k : cases) {
     SetUserMoveLockMs(k.lock);
     ClearSent();
+    const int32_t repeats = monitor->GetRepeatCount();
     k.who->GetObjectAction()->SetMoveTo(260 + k.serial, 260, k.serial);
     k.who->GetObjectAction()->Tick(0);
     EXPECT_EQ(SentEvent(), k.reported ? "user_move_to" : "") << k.what;
+    EXPECT_EQ(monitor->GetRepeatCount(), repeats + (k.counted ? 1 : 0)) << k.what;
+    if (k.counted) {
+      EXPECT_EQ(monitor->GetLastAction(), ACT_MoveTo) << k.what;
+    }
   }
 }
 

@@ -16,7 +16,7 @@
 #include "game_client.h"
 #include "game_main.h"
 #include "gs_loginsession/game_stage_select_char.h"
-#include "standin/present_tables.h"
+#include "present/present_tables.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"

@@ -19,7 +19,7 @@
 #include "gs_loginsession/game_stage_select_char.h"
 #include "shared/gs_misc/gs_misc.h"
 #include "shared/gs_creature/cre_tables.h"
-#include "standin/present_tables.h"
+#include "present/present_tables.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetfactory.h"

@@ -394,7 +394,35 @@ void TslSceneGraph::UpdateViewerAtTerrainTile(int32_t tx, int32_t ty) {
   UpdateViewer(p);
 }
 
+void TslSceneGraph::TickAmbientSound(uint32_t elapsedMs) {
+  if (m_pAmbientSound) m_pAmbientSound->Tick(elapsedMs);
+}
+
+void TslSceneGraph::SetViewDistances(float fogNear, float fogFar, int32_t modelAlpha, int32_t modelShow,
+                                     int32_t lod0, float lod1, float lod2) {
+  m_fFogOverrideStart = fogNear;
+  m_fFogOverrideEnd = fogFar;
+  m_fFadeStart = static_cast<float>(modelAlpha);
+  m_fViewDistance = static_cast<float>(modelShow);
+  m_detailThreshold[0] = lod0;
+  m_detailThreshold[1] = static_cast<int32_t>(lod1);
+  m_detailThreshold[2] = static_cast<int32_t>(lod2);
+}
+
+namespace {
+uint32_t s_periodicCalls = 0;
+}
+
+void TslSceneGraph::PeriodicCall() {
+  ++s_periodicCalls;
+  TslObjModel::UnloadOld();
+}
+
+uint32_t TslSceneGraph::GetPeriodicCallCount() { return s_periodicCalls; }
+
 void TslSceneGraph::UpdateListener(const EvVector3& position) {
+  // The ambient sound follows the listener even without a sound engine.
+  if (m_pAmbientSound) m_pAmbientSound->SetListener(position);
   if (!m_pSound) return;
   m_pSound->SetListener(position);
   float sx = position.x, sy = position.y;

@@ -27,7 +27,7 @@
 #include "sdk/scene/scene_camera_support.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
-#include "standin/standin_present_equip.h"
+#include "shared/gs_scene/game_scene.h"
 
 namespace {
 
@@ -74,7 +74,8 @@ class PresentCreatureGlTest : public actorgl::ActorPixelTest {
     m_creature->m_pModel = &m_row;
     m_creature->m_pGraph = m_inst;
   }
-  void DrawAndCheckShadow();
+  // sceneType: the type of the player's scene (10 draws no shadows).
+  void DrawAndCheckShadow(int32_t sceneType = 0);
   void TearDown() override {
     SetUser(nullptr);
     delete m_user;
@@ -175,7 +176,7 @@ TEST_F(PresentCreatureGlTest, AHiddenCreatureFadesOutToTheBackgroundAndIsThenFin
 
 // The player's creature drawn in both passes under a camera, with the pixels
 // its shadow darkens and those it leaves, computed from the light.
-void PresentCreatureGlTest::DrawAndCheckShadow() {
+void PresentCreatureGlTest::DrawAndCheckShadow(int32_t sceneType) {
   // A body of half size 10 held 15 above its feet, its boxes of half size
   // 20: the shadow's size is 20 (the largest box centre plus half extent),
   // so f = 20 x 0.5 x 1.5 and A = 2f.
@@ -183,7 +184,14 @@ void PresentCreatureGlTest::DrawAndCheckShadow() {
   MakeBody(float(half), float(height), 20.0f);
   m_user = new CGameUser();
   SetUser(m_user);
-  PresentItemStandIns().userSceneType = 0;
+  CGameScene userScene;
+  userScene.SetSceneType(sceneType);
+  m_user->m_pScene = &userScene;
+  struct LeaveScene {
+    CGameUser* user;
+    ~LeaveScene() { user->m_pScene = nullptr; }
+  } leave{m_user};
+  const bool shadows = sceneType != CGameScene::SCENE_TYPE_NO_SHADOW;
   CPresent present;
   present.m_nShadowLevel = 3;  // every creature casts one
   m_creature->m_pPresent = &present;
@@ -245,7 +253,7 @@ void PresentCreatureGlTest::DrawAndCheckShadow() {
     for (int k = 0; k < 3; ++k) {
       const int shift = 16 - 8 * k;
       const int back = Channel(kBackground, shift);
-      const int expected = c.dark ? int(std::lround(back * (255.0 - grey) / 255.0)) : back;
+      const int expected = c.dark && shadows ? int(std::lround(back * (255.0 - grey) / 255.0)) : back;
       EXPECT_NEAR(Channel(got, shift), expected, 4)
           << c.what << " at pixel " << px << "," << py << ": 0x" << std::hex << got << std::dec << " channel " << k;
     }
@@ -260,6 +268,14 @@ void PresentCreatureGlTest::DrawAndCheckShadow() {
 TEST_F(PresentCreatureGlTest, ThePlayersCreatureInPassOneDarkensTheGroundWhereTheLightThroughItsBodyLands) {
   DrawAndCheckShadow();
 }
+
+// In a scene of the type without shadows the ground under the body keeps
+// its colour; other types shadow it.
+TEST_F(PresentCreatureGlTest, TheGroundStaysLitInASceneOfTheTypeWithoutShadows) {
+  DrawAndCheckShadow(CGameScene::SCENE_TYPE_NO_SHADOW);
+}
+
+TEST_F(PresentCreatureGlTest, ASceneOfAnotherTypeStillShadowsTheGround) { DrawAndCheckShadow(9); }
 
 // The shadow's render target belongs to the device that made it: a second
 // device in the same process draws the shadow with targets of its own.

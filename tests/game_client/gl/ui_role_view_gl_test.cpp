@@ -30,7 +30,7 @@
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_npc/gs_npc.h"
 #include "shared/gs_npc/npc_tables.h"
-#include "standin/present_tables.h"
+#include "present/present_tables.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "ui/ui_item.h"
 #include "ui/ui_role_view.h"

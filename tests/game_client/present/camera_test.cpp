@@ -22,7 +22,7 @@
 #include "scene/tsl_scene_graph.h"
 #include "graph/evg_geometry.h"
 #include "graph/window.h"
-#include "standin/standin_present.h"
+#include "shared/gs_scene/gs_scene.h"
 #include "base/math/evm_vertex.h"
 #include "present/present_cache.h"
 #include "present/present_event.h"
@@ -34,8 +34,25 @@ namespace {
 
 const float kDeg = 0.017453292f;
 
+// The scene system's view tables of two levels: the camera planes of level
+// 0 are (2, 1000), of level 1 (4, 2500).
+const char kViewTables[] =
+    "WorldSceneId = 1\nWorldSceneGridSize = 300\nEctypeGridSize = 300\nLoadObjMaxNumPreFrame = 7\n"
+    "Graph_ViewDistance_Fog_Near = {1, 2}\nGraph_ViewDistance_Fog_Far = {3, 4}\n"
+    "Graph_ViewDistance_Model_Alpha = {5, 6}\nGraph_ViewDistance_Model_Show = {7, 8}\n"
+    "Graph_ViewDistance_LOD0 = {9, 10}\nGraph_ViewDistance_LOD1 = {11, 12}\n"
+    "Graph_ViewDistance_LOD2 = {13, 14}\nGraph_ViewDistance_Camear_Near = {2, 4}\n"
+    "Graph_ViewDistance_Camear_Far = {1000, 2500}\n";
+
 class CameraTest : public PresentTest {
  protected:
+  CameraTest() {
+    m_moreSystems = "scene = \"CGsSceneClt\"\n";
+    m_moreFiles.push_back({"local/common/scene/scenes.csv",
+                           "ID,Name,File,MonsterFile,AreaFile,PkAreaFile,PathData,Sky,Desc\n"
+                           "1,meadow,scene\\meadow\\meadow.scn,,,,,,\n"});
+    m_moreFiles.push_back({"local/common/scene/scene_config.lua", kViewTables});
+  }
   void SetUp() override {
     PresentTest::SetUp();
     ASSERT_EQ(present.Init(nullptr, nullptr), 1) << All();
@@ -44,7 +61,6 @@ class CameraTest : public PresentTest {
     lines.clear();
   }
   void TearDown() override {
-    SetSceneViewPlanes({});
     if (wall) {
       present.SetScene(nullptr);
       wall->Close();
@@ -136,7 +152,7 @@ TEST_F(CameraTest, LoadingClampsTheSavedViewAndForgetsTheOneTimeKeys) {
 }
 
 TEST_F(CameraTest, TheProjectionTakesTheViewPlanesOfTheViewLevel) {
-  SetSceneViewPlanes({{2.0f, 1000.0f}, {4.0f, 2500.0f}});
+  ASSERT_NE(FindGsScene(), nullptr) << All();
   struct Case {
     const char* name;
     int level;  // -100: no key
@@ -163,7 +179,7 @@ TEST_F(CameraTest, TheProjectionTakesTheViewPlanesOfTheViewLevel) {
 }
 
 TEST_F(CameraTest, LoadingSizesTheSceneSkyInsideTheFarPlane) {
-  SetSceneViewPlanes({{2.0f, 1000.0f}, {4.0f, 2500.0f}});
+  ASSERT_NE(FindGsScene(), nullptr) << All();
   // Without a scene nothing is sized, and nothing fails.
   camera->LoadConfig();
   present.SetScene(Walled());

@@ -11,7 +11,7 @@
 #include "actor/ev_actor_instance.h"
 #include "game_client/present/present_action_test_support.h"
 #include "present/area_effect.h"
-#include "standin/present_tables.h"
+#include "present/present_tables.h"
 #include "present_creature_test_support.h"
 #include "sdk/actor/actor_test_support.h"
 #include "shared/gs_creature/action.h"

@@ -15,7 +15,7 @@
 #include "standin/standin_calls.h"
 #include "present/hud.h"
 #include "shared/gs_task/traffic_manager.h"
-#include "standin/standin_present_equip.h"
+#include "shared/gs_scene/game_scene.h"
 
 using presenttest::PresentCreatureTest;
 
@@ -26,10 +26,7 @@ void CountLeave(uintptr_t, uintptr_t) { ++s_leaves; }
 
 class PresentModelTest : public PresentCreatureTest {
  protected:
-  void TearDown() override {
-    PresentItemStandIns() = SPresentItemStandIns();
-    PresentCreatureTest::TearDown();
-  }
+  void TearDown() override { PresentCreatureTest::TearDown(); }
 };
 
 TEST_F(PresentModelTest, ADataChangeWithTheSameRowKeepsTheModelInstance) {
@@ -108,11 +105,21 @@ TEST_F(PresentModelTest, TheBlobShadowFollowsTheShadowLevelAndThePlayersOwnCreat
     EXPECT_EQ(own->GetEffect("eff_shadow", 0).pGraph != nullptr, c.own) << c.level;
     EXPECT_EQ(other->GetEffect("eff_shadow", 0).pGraph != nullptr, c.other) << c.level;
   }
-  // No blob shadows in scenes of type 10.
+  // The type of the player's scene decides: type 10 draws no blob shadows.
   m_present.m_nShadowLevel = 1;
-  PresentItemStandIns().userSceneType = 10;
-  EXPECT_EQ(other->OnGraphOpt(), 0);
-  EXPECT_EQ(other->GetEffect("eff_shadow", 0).pGraph, nullptr);
+  CGameScene userScene;
+  CGameScene* const saved = user->m_pScene;
+  user->m_pScene = &userScene;
+  const struct {
+    int32_t type;
+    int32_t result;
+  } types[] = {{0, 1}, {9, 1}, {10, 0}, {11, 1}};
+  for (const auto& t : types) {
+    userScene.SetSceneType(t.type);
+    EXPECT_EQ(other->OnGraphOpt(), t.result) << t.type;
+    EXPECT_EQ(other->GetEffect("eff_shadow", 0).pGraph != nullptr, t.result == 1) << t.type;
+  }
+  user->m_pScene = saved;
   // Without the player's creature nothing is decided.
   SetUser(nullptr);
   EXPECT_EQ(other->OnGraphOpt(), 0);

@@ -12,7 +12,6 @@
 #include "shared/gs_skill/release_param.h"
 #include "standin/standin_calls.h"
 #include "present/hud.h"
-#include "standin/standin_present_equip.h"
 
 using presenttest::PresentCreatureTest;
 
@@ -25,10 +24,7 @@ std::string Current(const EV_ActorInstance* instance) {
 
 class PresentPoseTest : public PresentCreatureTest {
  protected:
-  void TearDown() override {
-    PresentItemStandIns() = SPresentItemStandIns();
-    PresentCreatureTest::TearDown();
-  }
+  void TearDown() override { PresentCreatureTest::TearDown(); }
 };
 
 TEST_F(PresentPoseTest, AOneShotPoseResumesTheRememberedPoseSixtyFourMillisecondsAfterTheChange) {

@@ -30,7 +30,6 @@
 #include "shared/misc/standin/expr_standins.h"
 #include "standin/standin_calls.h"
 #include "present/hud.h"
-#include "standin/standin_present_equip.h"
 #include "present/scene_minimap.h"
 #include "base/math/evm_vertex.h"
 #include "present/present_cache.h"

@@ -88,6 +88,9 @@ TEST_F(PresentTest, ConfigChangeReloadsWhatItsSectionNames) {
     settings.SetInt(kSection, "ShowName", 1, true);
     client->GetSettings().SetInt("Graph", "ShadowLevel", 3, true);
     StandInCalls().clear();
+    // Distances the view level would not give: only a graphics refresh
+    // sets them again.
+    presentScene.SetViewDistances(1, 2, 3, 4, 5, 6, 7);
     // A distance beyond the camera's range: its reload brings it back in.
     GetCamera()->m_fDistance = 999.0f;
     present.Event_ConfigChange(c.section);
@@ -96,7 +99,8 @@ TEST_F(PresentTest, ConfigChangeReloadsWhatItsSectionNames) {
     // The graphics settings refresh the camera and the view distance (and the
     // creatures' shadows, which leave no call behind).
     EXPECT_FLOAT_EQ(GetCamera()->m_fDistance, c.graph ? 450.0f : 999.0f);
-    EXPECT_EQ(CallsOf({"CPresentScene::ApplyViewDistances"}).size(), c.graph ? 1u : 0u);
+    EXPECT_FLOAT_EQ(presentScene.m_fFogOverrideStart, c.graph ? 400.0f : 1.0f);
+    EXPECT_EQ(presentScene.m_detailThreshold[2], c.graph ? 14400 : 7);
   }
 }
 

@@ -19,7 +19,7 @@
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_creature/game_world.h"
-#include "standin/present_tables.h"
+#include "present/present_tables.h"
 #include "standin/standin_calls.h"
 #include "support/graph/call_log_graph_device.h"
 #include "present/camera.h"
@@ -177,8 +177,6 @@ TEST_F(PresentTest, TheActorEnginesGroundProviderAsksTheShownSceneAndAnswersFals
 
 // ---- frame ----
 
-const std::vector<std::string> kFramePrefixes = {"CPresentScene::"};
-
 TEST_F(PresentTest, TickRunsCameraSceneCreaturesNumbersOperationAndMinimapInOrder) {
   ASSERT_EQ(present.Init(nullptr, nullptr), 1) << All();
   // The sloped block: the ground under (30, 40) stands at 0.2 x 30.
@@ -205,8 +203,11 @@ TEST_F(PresentTest, TickRunsCameraSceneCreaturesNumbersOperationAndMinimapInOrde
   rising.text = "12";
   rising.position = EvVector3(0.0f, 0.0f, 50.0f);
   GetDynamicNumber()->AddMessage(rising);
+  presenttest::CTestAmbientSound ambient;
+  Sloped()->SetAmbientSound(&ambient);
   StandInCalls().clear();
   EXPECT_EQ(present.Tick(16), 1);
+  Sloped()->SetAmbientSound(nullptr);
   ASSERT_EQ(GetDynamicNumber()->GetNodeCount(), 1);
   EXPECT_NEAR(GetDynamicNumber()->GetNode(0)->remaining, 2.0f - 0.016f, 1e-5f);
   EXPECT_NEAR(GetDynamicNumber()->GetNode(0)->msg.position.z, 50.0f + 20.0f * 0.016f, 1e-4f);
@@ -220,8 +221,13 @@ TEST_F(PresentTest, TickRunsCameraSceneCreaturesNumbersOperationAndMinimapInOrde
   // The creature's tick placed its body where the player stands.
   EXPECT_FLOAT_EQ(mine->m_vPos.x, 30.0f);
   EXPECT_FLOAT_EQ(mine->m_vPos.y, 40.0f);
-  const std::vector<std::string> expected = {"CPresentScene::TickAmbientSound 16"};
-  EXPECT_EQ(CallsOf(kFramePrefixes), expected);
+  // The scene's ambient sound was ticked once and heard from the camera's
+  // focus point.
+  EXPECT_EQ(ambient.ticks, std::vector<uint32_t>{16});
+  EXPECT_EQ(ambient.listenerMoves, 1);
+  EXPECT_FLOAT_EQ(ambient.listener.x, 30.0f);
+  EXPECT_FLOAT_EQ(ambient.listener.y, 40.0f);
+  EXPECT_FLOAT_EQ(ambient.listener.z, 6.0f);
   // The minimap's tick made the player's arrows.
   ASSERT_NE(present.m_pSceneMinimap, nullptr);
   EXPECT_EQ(present.m_pSceneMinimap->GetMarks().size(), 2u);
@@ -284,9 +290,12 @@ TEST_F(PresentTest, TickWithoutSceneOrWithoutPlayerChangesNothing) {
     present.SetScene(withScene ? &presentScene : nullptr);
     if (withScene) SetUser(nullptr);
     else NewUser(1, 1);
-    StandInCalls().clear();
+    presenttest::CTestAmbientSound ambient;
+    presentScene.SetAmbientSound(&ambient);
     EXPECT_EQ(present.Tick(16), 1);
-    EXPECT_EQ(CallsOf(kFramePrefixes), std::vector<std::string>());
+    presentScene.SetAmbientSound(nullptr);
+    EXPECT_TRUE(ambient.ticks.empty());
+    EXPECT_EQ(ambient.listenerMoves, 0);
   }
 }
 
@@ -314,7 +323,7 @@ TEST_F(PresentTest, RenderDrawsBothScenePassesTheHudsFarthestFirstTheNumbersAndT
   // A tick places the bodies where their creatures stand.
   present.Tick(16);
   CameraDevice view;
-  PresentSceneSetDraw(&presentScene, false);
+  presentScene.SetDraw(false);
   StandInCalls().clear();
   present.Render(&view.device);
   const std::vector<std::string> expected = {"EvUiDesktop::Draw begin", "CHud::Render 2 3", "CHud::Render 1 3",
@@ -329,7 +338,7 @@ TEST_F(PresentTest, RenderDrawsBothScenePassesTheHudsFarthestFirstTheNumbersAndT
   GetPresentHudAxes(right, down);
   EXPECT_FLOAT_EQ(right.x, view.camera.m_vRight.x);
   EXPECT_FLOAT_EQ(down.z, -view.camera.m_vUp.z);
-  EXPECT_TRUE(PresentSceneIsDrawn(present.GetScene()));
+  EXPECT_TRUE(present.GetScene()->IsDraw());
 }
 
 TEST_F(PresentTest, RenderWithoutDeviceIsLoggedAndWithoutSceneOrPlayerDrawsNothing) {
@@ -341,9 +350,11 @@ TEST_F(PresentTest, RenderWithoutDeviceIsLoggedAndWithoutSceneOrPlayerDrawsNothi
     present.SetScene(withScene ? &presentScene : nullptr);
     if (!withScene) NewUser(0, 0);
     else SetUser(nullptr);
-    StandInCalls().clear();
-    present.Render(&view.device);
-    EXPECT_EQ(CallsOf({"CPresentScene::"}), std::vector<std::string>());
+    presentScene.SetDraw(false);
+    const uint32_t periodic = TslSceneGraph::GetPeriodicCallCount();
+    for (int frame = 0; frame < 7; ++frame) present.Render(&view.device);
+    EXPECT_FALSE(presentScene.IsDraw());
+    EXPECT_EQ(TslSceneGraph::GetPeriodicCallCount(), periodic);
   }
 }
 
@@ -353,9 +364,9 @@ TEST_F(PresentTest, TheSceneLibrarysPeriodicCallFallsOnEverySeventhDrawnFrame) {
   NewUser(0, 0);
   CameraDevice view;
   auto drawCalls = [&] {
-    StandInCalls().clear();
+    const uint32_t calls = TslSceneGraph::GetPeriodicCallCount();
     present.Render(&view.device);
-    return !CallsOf({"CPresentScene::PeriodicCall"}).empty();
+    return TslSceneGraph::GetPeriodicCallCount() != calls;
   };
   // The counter is the process's: wait for one call, after which it starts
   // over as it does at program start.
@@ -528,13 +539,25 @@ TEST_F(PresentTest, LeavingTheMapWhileTheCreatureUnderTheMouseLostItsGameCreatur
 
 TEST_F(PresentTest, ANewSceneIsDrawnAndGetsTheViewDistance) {
   client->GetSettings().SetInt("Graph", "ViewDistance", 3, true);
-  StandInCalls().clear();
-  ASSERT_FALSE(PresentSceneIsDrawn(&presentScene));
+  // Distances of the scene's own, and both distance switches off.
+  presentScene.SetViewDistances(1, 2, 3, 4, 5, 6, 7);
+  presentScene.m_bFogOverride = 0;
+  presentScene.m_bDetailLevels = 0;
+  ASSERT_FALSE(presentScene.IsDraw());
   EXPECT_EQ(present.SetScene(&presentScene), 1);
-  EXPECT_TRUE(PresentSceneIsDrawn(&presentScene));
+  EXPECT_TRUE(presentScene.IsDraw());
   EXPECT_EQ(present.m_nViewDistance, 3);
-  EXPECT_EQ(CallsOf({"CPresentScene::ApplyViewDistances"}),
-            std::vector<std::string>{"CPresentScene::ApplyViewDistances 3"});
+  // Without a scene system level 3 has the tables' values for a level
+  // outside them.
+  EXPECT_FLOAT_EQ(presentScene.m_fFogOverrideStart, 400.0f);
+  EXPECT_FLOAT_EQ(presentScene.m_fFogOverrideEnd, 4000.0f);
+  EXPECT_FLOAT_EQ(presentScene.m_fFadeStart, 3500.0f);
+  EXPECT_FLOAT_EQ(presentScene.m_fViewDistance, 4000.0f);
+  EXPECT_EQ(presentScene.m_detailThreshold[0], 900);
+  EXPECT_EQ(presentScene.m_detailThreshold[1], 4900);
+  EXPECT_EQ(presentScene.m_detailThreshold[2], 14400);
+  EXPECT_EQ(presentScene.m_bFogOverride, 1);
+  EXPECT_EQ(presentScene.m_bDetailLevels, 1);
 }
 
 TEST_F(PresentTest, FindingACreatureByIdGivesNullForIdZeroAndAssertsOnANullEntry) {

@@ -82,8 +82,6 @@ void PresentTest::SetUp() {
   PutTestActorRow(row.id);
   GetEventBroadcast()->SubscribeFunction(&g_evPresentCreatureLeaveScene, &OnPresentCreatureReleased);
   Released().clear();
-  // The draw flag is kept by address: a scene of an earlier test may have left it.
-  PresentSceneSetDraw(&presentScene, false);
   FloatInfoFlags() = 0x1FFF;
   DropFloated();
   StandInCalls().clear();

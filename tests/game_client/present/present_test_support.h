@@ -24,7 +24,6 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
 #include "tests/support/walk_grid_fixture.h"
-#include "standin/standin_present.h"
 #include "present/hud.h"
 #include "standin/standin_calls.h"
 
@@ -47,6 +46,19 @@ class CPresentTestNpc : public CGameCreature {
 };
 
 namespace presenttest {
+
+// An ambient sound that keeps its ticks and its listener.
+class CTestAmbientSound : public TslAmbientSound {
+ public:
+  void Tick(uint32_t elapsedMs) override { ticks.push_back(elapsedMs); }
+  void SetListener(const EvVector3& position) override {
+    listener = position;
+    ++listenerMoves;
+  }
+  std::vector<uint32_t> ticks;
+  EvVector3 listener{0, 0, 0};
+  int listenerMoves = 0;
+};
 
 // An overhead display that writes its drawing, hiding and showing to the
 // stand-in call log, told apart by its number ("CHud::Render 2 3").

@@ -121,4 +121,25 @@ TEST_F(GamblingDialogTest, OpeningCyclingTheRewardAndClosing) {
   EXPECT_EQ(Lines(dialog->GetStatus()), std::vector<std::string>{"Ready"});
 }
 
+TEST_F(GamblingDialogTest, TheFirstOpeningAimsTheViewsCameraAtTheBoxAndTheViewDrawsIt) {
+  ui::EvUiWidget* view = dialog->GetModelView();
+  ASSERT_NE(view, nullptr) << All();
+  EXPECT_TRUE(view->m_OnDrawList.Contains(ui::UiHandler(&CUiGamblingUi::OnModelDraw, dialog)));
+  dialog->Open(&record);
+  const ui::SUiRect r = view->GetRect();
+  const float aspect = float(r.right - r.left + 1) / float(r.bottom - r.top + 1);
+  const ev_base::EvCamera& camera = dialog->GetCamera();
+  EXPECT_NEAR(camera.m_fFov, 45.0f * 0.0174532924f, 1e-6f);
+  EXPECT_FLOAT_EQ(camera.m_fAspect, aspect);
+  EXPECT_FLOAT_EQ(camera.m_fNear, 3.0f);
+  EXPECT_FLOAT_EQ(camera.m_fFar, 5000.0f);
+  EXPECT_FLOAT_EQ(camera.m_vPosition.y, -80.0f);
+  EXPECT_FLOAT_EQ(camera.m_vTarget.z, 15.6f);
+  // Drawing without a box or a device changes nothing and does not fail.
+  dialog->OnModelDraw(view, nullptr);
+  dialog->Hide();
+  EXPECT_EQ(dialog->GetBox(), nullptr);
+  dialog->OnModelDraw(nullptr, nullptr);
+}
+
 }  // namespace

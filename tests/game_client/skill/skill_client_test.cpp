@@ -32,7 +32,7 @@
 #include "present/user_operation.h"
 #include "shared/gs_creature/object_ai.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_present.h"
+#include "present/input_monitor.h"
 #include "ui/ui_progress.h"
 #include "ui/ui_shortcut.h"
 #include "shared/gs_creature/action.h"
@@ -333,7 +333,7 @@ TEST_F(SkillClientTest, AReleaseResetsTheInputMonitorsRepeatCountAndARefusalDoes
   PreActionSkill(314);
   CInputMonitor* monitor = GetInputMonitor();
   ASSERT_NE(monitor, nullptr);
-  monitor->ResetRepeat();
+  InputMonitor_Start(monitor);
   for (int i = 0; i < 3; ++i) monitor->CountAction(7);
   ASSERT_EQ(monitor->GetRepeatCount(), 3);
   EXPECT_FALSE(system->GetOperator()->ReleaseSkill(user, 999, 1, Self(), 0, 0)) << "not learned";

@@ -56,5 +56,5 @@ class CPresentTables {
   std::map<std::string, SRideInfo> m_mapRide;
 };
 
-// The tables of the present system (the stand-in loads them in Init).
+// The tables of the present system (its Init loads them).
 CPresentTables& GetPresentTables();

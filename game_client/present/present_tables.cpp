@@ -1,4 +1,4 @@
-#include "standin/present_tables.h"
+#include "present/present_tables.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,0 @@
-#include "standin/standin_present_equip.h"
-
-SPresentItemStandIns& PresentItemStandIns() {
-  static SPresentItemStandIns s_items;
-  return s_items;
-}
