@@ -11,7 +11,6 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "gs_school/gs_school_clt.h"
 #include "shared/gs_chat/gs_chat.h"
-#include "standin/standin_item_neighbours.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/cre_tables.h"
@@ -153,8 +152,7 @@ void CContactInfoClt::Notice(const char* key, const std::string* name) {
   // A server name enters the text only as a bounded argument.
   if (name) FormatBufCharPtr(text, sizeof text, LanFind(key), name->c_str());
   else FormatBuf0(text, sizeof text, LanFind(key));
-  if (FindGameSystemChat()) ChatSystemMessage(text, 0x12, 7, nullptr, nullptr);
-  else ChatSystemMessage(text, 7, 0x12);
+  ChatSystemMessage(text, CHAT_MSG_WINDOW, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
 // ---- server messages ----

@@ -11,7 +11,7 @@
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
@@ -30,7 +30,7 @@ const EvClassHandlerEntry kBankHandlers[] = {
 
 bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
 
-void Notice(const char* key) { ChatSystemMessage(LanFind(key), 7, 17); }
+void Notice(const char* key) { ChatSystemMessage(LanFind(key), 17, CHANNEL_SYSTEM, nullptr, nullptr); }
 
 // A signed position byte as the server writes it.
 int Pos(int32_t v) { return static_cast<int8_t>(static_cast<uint8_t>(v)); }

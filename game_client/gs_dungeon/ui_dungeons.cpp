@@ -14,7 +14,7 @@
 #include "present/present_creature.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
@@ -78,7 +78,7 @@ void DungeonReleaseWidgets(std::vector<ui::EvUiWidget*>& held) {
   held.clear();
 }
 
-void DungeonNotice(const std::string& text, int32_t flags) { ChatSystemMessage(text.c_str(), 7, flags); }
+void DungeonNotice(const std::string& text, int32_t flags) { ChatSystemMessage(text, flags, CHANNEL_SYSTEM, nullptr, nullptr); }
 
 EV_OBJECT_IMPLEMENT(CUiDungeons, IUiGameWidget, 0, nullptr)
 

@@ -16,7 +16,7 @@
 #include "shared/gs_item/item_instance.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ CGuildMember* CGsGuildClt::MemberOf(const uint64_t* roleId) const {
 
 void CGsGuildClt::Notice(const std::string& text) {
   m_lastNotice = text;
-  if (!text.empty()) ChatSystemMessage(text.c_str(), 7, 17);
+  if (!text.empty()) ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
 void CGsGuildClt::NoticeKey(const char* key) { Notice(LanFind(key)); }

@@ -16,7 +16,7 @@
 #include "shared/gs_team/team_data.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "ui/evui_desktop.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
@@ -185,7 +185,7 @@ void CUiGuildPetView::FillSpirits() {
   CGameUser* user = GetUser();
   if (!user || !PlayerGuild(user)) return;
   if (!CollectSpirits()) {
-    ChatSystemMessage(LanFind("msg_guild_no_spirit"), 7, 17);
+    ChatSystemMessage(LanFind("msg_guild_no_spirit"), 17, CHANNEL_SYSTEM, nullptr, nullptr);
     return;
   }
   if (!m_pSpirits) return;

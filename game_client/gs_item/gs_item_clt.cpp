@@ -21,7 +21,7 @@
 #include "shared/gs_item/item_events.h"
 #include "shared/gs_item/item_names.h"
 #include "shared/gs_item/item_tables.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "ui/ui_hint.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"

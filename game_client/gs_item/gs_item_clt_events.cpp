@@ -27,7 +27,7 @@
 #include "shared/gs_item/soul_flash_class.h"
 #include "shared/misc/gs_localize.h"
 #include "gs_misc/gs_misc_clt.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "ui/ui_item.h"
 #include "ui/ui_item_dialogs.h"
 #include "ui/ui_item_compose.h"

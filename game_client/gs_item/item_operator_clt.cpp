@@ -22,22 +22,39 @@
 #include "shared/gs_skill/gs_skill_release.h"
 #include "shared/misc/game_expression.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
+#include "shared/gs_skill/skill_container.h"
 #include "ui/ui_item.h"
 #include "ui/ui_item_compose.h"
 #include "ui/ui_item_dialogs.h"
+#include "ui/ui_layer_world.h"
 
 namespace {
 
 uint32_t SystemClock() { return timeGetTime(); }
 
 void Notice(const char* text) {
-  if (text && *text) ChatSystemMessage(text, 7, 17);
+  if (text && *text) ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
 CItemContainer* PlayerBags() {
   CGameUser* user = GetUser();
   return user ? user->GetBag() : nullptr;
+}
+
+bool HasBuffOfSpecial(CGameCreature* creature, int32_t special) {
+  CSkillContainer* skills = creature ? creature->GetSkills() : nullptr;
+  return skills && skills->FindBuffBySpecial(special) != nullptr;
+}
+
+// The skill client's PK-mode check of the item's release on an object: only
+// a creature can be refused, and a client without the skill system has no
+// mode to check.
+bool PkModeAllows(const CItemClass* itemClass, CGameObject* object) {
+  if (!itemClass || !object || !object->IsKindOf(&CGameCreature::ms_classType)) return true;
+  CGsSkillClt* skillSystem = FindGsSkillClt();
+  return !skillSystem ||
+         skillSystem->GetOperator()->CheckPkProtection(itemClass->m_ReleaseParam, static_cast<CGameCreature*>(object));
 }
 
 }  // namespace
@@ -107,11 +124,15 @@ bool CItemOperator_Clt::UseItemAt(CGameCreature* creature, int bag, int row, int
   CItemClass* itemClass = item->GetItemClass();
   SReleaseTarget releaseTarget;
   releaseTarget = ToReleaseTarget(*target);
-  if (!SkillBeginItemRelease(creature, item->m_Serial, itemClass ? &itemClass->m_ReleaseParam : nullptr,
-                             &releaseTarget))
+  CSkillContainer* skills = creature->GetSkills();
+  if (!skills) return false;
+  // A new current release stops the one before it.
+  CReleaseAction* release = skills->CreateRelease(new CReleaseCtrl_Clt(CReleaseCtrl_Clt::MODE_ITEM));
+  if (!release->Begin(RELEASE_ITEM, static_cast<int32_t>(item->m_Serial), itemClass ? &itemClass->m_ReleaseParam : nullptr,
+                      creature, releaseTarget, false))
     return false;
   bags->UseItemBegin(bag, row, column, &releaseTarget);
-  SkillFinishItemRelease(creature);
+  release->FinishNow();
   return true;
 }
 
@@ -136,10 +157,10 @@ void CItemOperator_Clt::RequestUseItem(CItemInstance* item, STargetInfo target, 
   CItemContainer* bags = PlayerBags();
   CItemClass* itemClass = item->GetItemClass();
   if (!user || !bags || !itemClass) return;
-  if (SkillFindBuffBySpecial(user, 7) && itemClass->m_Type == TYPE_RIDE) return;
+  if (HasBuffOfSpecial(user, 7) && itemClass->m_Type == TYPE_RIDE) return;
   int bag, row, column;
   if (!bags->FindItemPos(item->m_Serial, &bag, &row, &column)) return;
-  switch (CompleteItemTarget(itemClass->m_ReleaseParam.TargetType, target, g_nSelectedObjectId, user)) {
+  switch (CompleteItemTarget(itemClass->m_ReleaseParam.TargetType, target, GetSelectedObjectId(), user)) {
     case TARGET_STOP:
       return;
     case TARGET_GROUND: {
@@ -226,7 +247,7 @@ void CItemOperator_Clt::RequestEquipItem(uint32_t serial, int part) {
   }
   if (part == -1) part = equipment->FindFreePart(item);
   if (part > MAX_EQUIP_PART) return;
-  if (SkillFindBuffBySpecial(user, 7)) return;
+  if (HasBuffOfSpecial(user, 7)) return;
   if (!system) return;
   system->ProcessRemoteEvent5(0, &g_evCevEquipAItem, EvArg('c', static_cast<int32_t>(bag)),
                               EvArg('c', static_cast<int32_t>(row)), EvArg('c', static_cast<int32_t>(column)),
@@ -246,7 +267,7 @@ bool CItemOperator_Clt::CanUseItemOnTarget(CItemInstance* item, const STargetInf
   if (GetDuelCountdown() > 0) return false;
   CItemClass* itemClass = item->GetItemClass();
   if (CGameCreature* creature = releaseTarget.GetCreature())
-    return SkillPkCheck(itemClass ? &itemClass->m_ReleaseParam : nullptr, creature);
+    return PkModeAllows(itemClass, creature);
   return true;
 }
 
@@ -257,8 +278,8 @@ bool CItemOperator_Clt::CanBeginGroundTarget(CItemInstance* item) {
   CItemClass* itemClass = item->GetItemClass();
   if (!itemClass) return false;
   if (CGameWorld* world = GetGameWorld())
-    if (CGameObject* selected = world->FindObject(g_nSelectedObjectId))
-      if (!SkillPkCheck(&itemClass->m_ReleaseParam, selected)) return false;
+    if (CGameObject* selected = world->FindObject(GetSelectedObjectId()))
+      if (!PkModeAllows(itemClass, selected)) return false;
   if (itemClass->m_UseCondition.empty()) return true;
   CGameExpression* expressions = GetGameExpression();
   if (!expressions) return false;
@@ -276,9 +297,10 @@ bool CItemOperator_Clt::StopUseRelease(CGameCreature* creature, int32_t reason) 
   CGameUser* user = GetUser();
   CItemContainer* bags = PlayerBags();
   if (!user || !bags || !bags->GetUsingItem()) return false;
-  const int32_t state = SkillItemReleaseState(user);
-  if (state == 0 || state == 4) return false;
-  return SkillStopItemRelease(user, reason);
+  CSkillContainer* skills = user->GetSkills();
+  CReleaseAction* release = skills ? skills->GetRunningRelease() : nullptr;
+  if (!release || release->state == RELEASE_STATE_START || release->state == RELEASE_STATE_END) return false;
+  return release->Stop(reason);
 }
 
 void CItemOperator_Clt::RequestStopUse() {

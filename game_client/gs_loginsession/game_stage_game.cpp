@@ -26,7 +26,6 @@
 #include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/gs_misc/observe_data.h"
-#include "standin/standin_world.h"
 #include "ui/ui_gm_cmd.h"
 #include "ui/ui_shortcut.h"
 #include "ui/ui_bulletin.h"

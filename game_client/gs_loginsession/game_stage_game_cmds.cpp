@@ -22,7 +22,7 @@ extern "C" {
 #include "script/ev_lua_bind.h"
 #include "script/ev_script.h"
 #include "shared/gs_creature/game_user.h"
-#include "standin/standin_world.h"
+#include "present/present.h"
 #include "ui/ui_shortcut.h"
 #include "ui/ui_layer_world.h"
 
@@ -295,7 +295,7 @@ bool ConsoleStat(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog>) {
   if (!args || args->count < 2) return true;
   if (strcmp(args->args[0], "char") == 0) {
     const char* value = args->args[1];
-    SetPresentStat(strcmp(value, "on") == 0 || strcmp(value, "true") == 0 || strcmp(value, "1") == 0);
+    CPresent::SetStat(strcmp(value, "on") == 0 || strcmp(value, "true") == 0 || strcmp(value, "1") == 0);
   }
   return true;
 }

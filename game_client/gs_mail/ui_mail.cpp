@@ -9,7 +9,6 @@
 #include "gs_mail/gs_mail_clt.h"
 #include "shared/gs_chat/chat_parse.h"
 #include "shared/gs_chat/gs_chat.h"
-#include "standin/standin_item_neighbours.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_instance.h"
@@ -86,8 +85,7 @@ void CMailWidgets::ReleaseAll() {
 }
 
 void MailNotice(const std::string& text) {
-  if (FindGameSystemChat()) ChatSystemMessage(text, 18, 7, nullptr, nullptr);
-  else ChatSystemMessage(text.c_str(), 7, 18);
+  ChatSystemMessage(text, CHAT_MSG_WINDOW, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
 CGameSystemMail* MailSystemOf(const CUiMail* window) {

@@ -15,7 +15,7 @@
 #include "shared/gs_misc/misc_events.h"
 #include "shared/gs_npc/ai_object.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "ui/ui_gm_cmd.h"
 #include "ui/ui_help.h"
 #include "ui/evui_desktop.h"
@@ -37,7 +37,7 @@ const EvClassHandlerEntry kMiscHandlers[] = {
 ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 void Notice(const std::string& text) {
-  if (!text.empty()) ChatSystemMessage(text.c_str(), 7, 17);
+  if (!text.empty()) ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
 // Characters, not bytes: a double-byte character counts once.

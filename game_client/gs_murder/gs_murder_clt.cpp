@@ -10,7 +10,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_murder/murder_events.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
@@ -26,7 +26,7 @@ const EvClassHandlerEntry kMurderHandlers[] = {
 };
 
 void Notice(const std::string& text) {
-  if (!text.empty()) ChatSystemMessage(text.c_str(), 7, 17);
+  if (!text.empty()) ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
 }  // namespace

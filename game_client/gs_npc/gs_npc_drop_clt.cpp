@@ -31,7 +31,7 @@
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_sync/sync_events.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "ui/ui_loot_body.h"
 
 EvEvent g_evCevNpcDropItem("CEV_NPC_DROP_ITEM", "p", ED_LOCAL);
@@ -203,7 +203,7 @@ void CGsNpcDropClt::OnMouse(int32_t kind, int32_t pickKind, void* picked) {
     const size_t at = message.find("%s");
     if (at != std::string::npos) message.replace(at, 2, skillClass->Name);
     snprintf(text, sizeof text, "%s", message.c_str());
-    ChatSystemMessage(text, 7, 0x11);
+    ChatSystemMessage(text, 0x11, CHANNEL_SYSTEM, nullptr, nullptr);
     return;
   }
   if (flags & INTERACT_BOX) {

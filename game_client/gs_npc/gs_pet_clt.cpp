@@ -34,7 +34,7 @@
 #include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "ui/evui_desktop.h"
 #include "ui/ui_events.h"
 #include "game_client.h"
@@ -70,7 +70,7 @@ void LogError(const char* format, int32_t value) {
   if (ev_base::EvLog* log = GetBaseLog()) log->Error(format, value);
 }
 
-void Notice(const char* text, int32_t flags) { ChatSystemMessage(text, 7, flags); }
+void Notice(const char* text, int32_t flags) { ChatSystemMessage(text, flags, CHANNEL_SYSTEM, nullptr, nullptr); }
 
 int32_t CursorKind() {
   CGameCursor* cursor = GetGameCursor();

@@ -23,7 +23,7 @@
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_team/team_data.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/widgets/evui_slider.h"
@@ -42,7 +42,7 @@ bool Get(ev_base::EvMemPacket* packet, T& value) {
   return packet && packet->ReadBytes(&value, static_cast<int>(sizeof value));
 }
 
-void Notice(const char* key) { ChatSystemMessage(LanFind(key), 7, 17); }
+void Notice(const char* key) { ChatSystemMessage(LanFind(key), 17, CHANNEL_SYSTEM, nullptr, nullptr); }
 
 template <class T>
 void Drop(T*& widget) {

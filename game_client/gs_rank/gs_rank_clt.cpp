@@ -6,7 +6,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "shared/gs_rank/rank_events.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ const EvClassHandlerEntry kRankHandlers[] = {
     {nullptr, EvEventHandler()},
 };
 
-void Notice(const std::string& text) { ChatSystemMessage(text.c_str(), 7, 17); }
+void Notice(const std::string& text) { ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr); }
 
 void Line(const char* format, int32_t a, int32_t b = 0) {
   if (ev_base::EvLog* log = GetRankLog()) log->Error(format, a, b);

@@ -11,7 +11,7 @@
 #include "shared/gs_school/school_events.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
 
@@ -40,7 +40,7 @@ const EvClassHandlerEntry kSchoolHandlers[] = {
     {nullptr, EvEventHandler()},
 };
 
-void Notice(const std::string& text) { ChatSystemMessage(text.c_str(), 7, 17); }
+void Notice(const std::string& text) { ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr); }
 
 const char* Safe(const char* text) { return text ? text : ""; }
 

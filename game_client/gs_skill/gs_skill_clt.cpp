@@ -34,7 +34,8 @@
 #include "present/user_operation.h"
 #include "shared/gs_scene/scene_area.h"
 #include "shared/gs_creature/object_ai.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
+#include "ui/ui_layer_world.h"
 #include "ui/ui_shortcut.h"
 #include "ui/ui_progress.h"
 #include "ui/ui_skill.h"
@@ -82,7 +83,7 @@ uint32_t SystemClock() { return timeGetTime(); }
 ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 void Notice(const std::string& text) {
-  if (!text.empty()) ChatSystemMessage(text.c_str(), 7, 17);
+  if (!text.empty()) ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
 // A creature's camp in a camp battle: its member record's, 0 without one.
@@ -117,7 +118,7 @@ uint32_t g_dwLastItemUseRequest = 0;
 uint32_t (*CSkillOperator_Clt::s_pfnClock)() = &SystemClock;
 
 namespace {
-uint32_t SelectedId() { return g_nSelectedObjectId; }
+uint32_t SelectedId() { return GetSelectedObjectId(); }
 bool SelfCastWanted() { return (GetKeyState(VK_MENU) & 0xFF00) != 0 || CUiShortcut::IsSelfCast(); }
 // Without its cursors loaded (no window) the pointer keeps its look.
 void SetCursorKind(uint32_t kind, const int32_t* range) {

@@ -6,7 +6,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_stall/stall_events.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ const EvClassHandlerEntry kStallHandlers[] = {
     {nullptr, EvEventHandler()},
 };
 
-void Notice(const char* text) { ChatSystemMessage(text, 7, 17); }
+void Notice(const char* text) { ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr); }
 
 uint32_t LocalPlayerId() {
   CGameUser* user = GetUser();

@@ -28,7 +28,7 @@
 #include "shared/gs_task/task_events.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_events.h"
 #include "ui/ui_help.h"
@@ -384,7 +384,7 @@ void CGameSystemTaskClt::Announce(CGameCreature* user, int32_t taskId, const cha
   (void)user;
   TypedFormatter format("%s: %s");
   format.PutCharPtr(LanFind(key)).PutCharPtr(task->name.c_str());
-  ChatSystemMessage(Bounded(format.str(), TASK_NOTICE_TEXT).c_str(), 7, 18);
+  ChatSystemMessage(Bounded(format.str(), TASK_NOTICE_TEXT), 18, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
 void CGameSystemTaskClt::OnTaskAccepted(CGameCreature* user, int32_t taskId) {
@@ -447,7 +447,7 @@ void CGameSystemTaskClt::OnProgress(uint32_t taskId, uint32_t kind, uint32_t obj
     return;
   }
   if (CanFinishById(static_cast<int32_t>(taskId), user, false, 0)) text += LanFind("msg_task_finished");
-  ChatSystemMessage(Bounded(text, TASK_NOTICE_TEXT).c_str(), 7, 17);
+  ChatSystemMessage(Bounded(text, TASK_NOTICE_TEXT), 17, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
 void CGameSystemTaskClt::OnItemAdded(void* object) {
@@ -474,7 +474,7 @@ void CGameSystemTaskClt::OnItemAdded(void* object) {
       std::string text = Bounded(format.str(), TASK_PROGRESS_TEXT);
       const bool finishable = CanFinishById(task->id, user, false, 0);
       if (finishable) text += LanFind("msg_task_finished");
-      ChatSystemMessage(Bounded(text, TASK_NOTICE_TEXT).c_str(), 7, 17);
+      ChatSystemMessage(Bounded(text, TASK_NOTICE_TEXT), 17, CHANNEL_SYSTEM, nullptr, nullptr);
       rebuild = rebuild || finishable;
       break;
     }

@@ -25,7 +25,7 @@
 #include "shared/misc/game_markup.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_events.h"
@@ -858,12 +858,11 @@ int32_t CGameSystemTaskClt::OnMsgQuestionResult(ev_base::EvMemPacket* packet) {
     slot->SetFailed();
     TypedFormatter format(LanFind(serial ? "msg_question_failed" : "msg_task_fail_prompt"));
     format.PutInt(task->questInfo[2] + 1);
-    ChatSystemMessage(Bounded(format.str(), TASK_NOTICE_TEXT).c_str(), 7, 17);
+    ChatSystemMessage(Bounded(format.str(), TASK_NOTICE_TEXT), 17, CHANNEL_SYSTEM, nullptr, nullptr);
   } else {
     slot->SetDone();
     if (!serial) return 0;
-    ChatSystemMessage(LanFind(task->IsLastOfChain() ? "msg_question_finish_congratulation" : "msg_question_congratulation"),
-                      7, 17);
+    ChatSystemMessage(LanFind(task->IsLastOfChain() ? "msg_question_finish_congratulation" : "msg_question_congratulation"), 17, CHANNEL_SYSTEM, nullptr, nullptr);
   }
   return 0;
 }

@@ -12,7 +12,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "ui/ui_events.h"
 #include "ui/ui_popmenu.h"
 
@@ -71,7 +71,7 @@ uint64_t UserRole() {
 }
 
 void SystemLine(const std::string& text) {
-  ChatSystemMessage(TeamBoundedText(text, CGameSystemTeamClt::NOTICE_SIZE).c_str(), 7, 18);
+  ChatSystemMessage(TeamBoundedText(text, CGameSystemTeamClt::NOTICE_SIZE), 18, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
 }  // namespace
@@ -182,7 +182,7 @@ void CGameSystemTeamClt::Notify(uint32_t code, const char* text) {
   format.PutCharPtr(text ? text : "");
   const std::string line = TeamBoundedText(format.str(), NOTICE_SIZE);
   memcpy(m_notice, line.c_str(), line.size() + 1);
-  ChatSystemMessage(m_notice, 7, 18);
+  ChatSystemMessage(m_notice, 18, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
 // ---- server events --------------------------------------------------------------------------

@@ -33,7 +33,6 @@
 #include "base/math/evm_vertex.h"
 #include "present/present_cache.h"
 #include "present/present_event.h"
-#include "standin/standin_world.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widgetcontainer.h"
@@ -114,6 +113,8 @@ const EvClassHandlerEntry kPresentHandlers[] = {
 }  // namespace
 
 EV_OBJECT_IMPLEMENT(CPresent, ev_base::EvObject, 0, kPresentHandlers)
+
+bool CPresent::s_bStat = false;
 
 // ---- module state shared with the other files of the present system --------------
 
@@ -492,7 +493,7 @@ void CPresent::Render(ev_graph::EvgDevice* device) {
 
   GetDynamicNumber()->Render(device);
   if (CGameSystemOrderClt* orders = FindGsOrderClt()) orders->RenderLinks(device, 3);
-  if (GetPresentStat()) RenderActorStats(device);
+  if (s_bStat) RenderActorStats(device);
   // Counted down from 6 at start and after each call: the 7th, 14th, 21st ...
   // drawn frame makes it.
   if (--s_nFrameCounter < 0) {

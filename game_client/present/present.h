@@ -125,6 +125,10 @@ class CPresent : public ev_base::EvObject {
   int32_t _ApplyGraphSettings();
   void _ApplyViewDistance();
   static bool OnConsolePresent(EvCommandArgs* args, ev_base::SmartPtr<ev_base::EvLog> output);
+  // The statistics switch of the console's "stat char": process-wide, off at
+  // start; while on, each drawn frame ends with the actor statistics.
+  static bool GetStat() { return s_bStat; }
+  static void SetStat(bool on) { s_bStat = on; }
 
   // ---- mouse (hit test and picking) ----
   enum : int32_t {
@@ -248,6 +252,7 @@ class CPresent : public ev_base::EvObject {
   void _ReleaseInstances();
 
   ev_base::EvIni* m_pUserSettings;
+  static bool s_bStat;
 };
 
 CPresent* GetPresent();

@@ -16,7 +16,6 @@
 #include "shared/gs_war/gs_war.h"
 #include "shared/gs_battle/gs_battle.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_world.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_world_area_notice.h"
 

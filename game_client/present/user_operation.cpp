@@ -30,7 +30,6 @@
 #include "gs_skill/gs_skill_clt.h"
 #include "gs_npc/gs_npc_drop_clt.h"
 #include "shared/gs_npc/npc_events.h"
-#include "standin/standin_world.h"
 #include "ui/evui_desktop.h"
 #include "ui/ui_events.h"
 

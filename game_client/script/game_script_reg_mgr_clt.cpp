@@ -10,12 +10,12 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/game_shortcut.h"
-#include "standin/standin_calls.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_script.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_item_soulflash.h"
+#include "ui/ui_layer_world.h"
 
 EvEvent g_evSitOrStand("SitOrStand", "i", ED_KEY_COMMAND);
 
@@ -26,9 +26,7 @@ ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr
 void ToggleTalentUi() { GetEventBroadcast()->BroadcastEvent1(&g_evToggleTalent, EvArg('i', 4)); }
 void ToggleItemUi() { GetEventBroadcast()->BroadcastEvent1(&g_evToggleItem, EvArg('i', 4)); }
 void ShowHelpBox_File(const char* name) {
-  // The world layer's help box belongs to the in-world UI; until it exists
-  // the request goes to its seam.
-  StandInCall("ShowHelpBox_File %s", name ? name : "");
+  if (UiLayerWorld* world = GetUiLayerWorld()) world->GetSystemMenu().GetHelp().ShowHelpBoxFile(name);
 }
 void ToggleDesktop() {
   ui::EvUiDesktop& desktop = ui::EvUiGetDesktop();

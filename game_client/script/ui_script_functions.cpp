@@ -19,7 +19,8 @@
 #include "shared/gs_item/gs_item.h"
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_calls.h"
+#include "present/present.h"
+#include "present/present_creature.h"
 #include "gs_item/gs_item_clt.h"
 #include "gs_item/item_operator_clt.h"
 #include "gs_loginsession/game_stage_game.h"
@@ -220,12 +221,7 @@ void UnEquipment(int part) {
   // Parts past the last equipment slot always count as busy.
   if (part > 12 || part < 0) return;
   CGsItemClt* items = FindGsItemClt();
-  if (!items) {
-    // Without the item system the request has nowhere to go but the log.
-    StandInCall("cev_unequip_a_item %d -1 -1 -1", part);
-    return;
-  }
-  if (!items->GetItemOperator() || items->GetItemOperator()->IsEquipLocked(part)) return;
+  if (!items || !items->GetItemOperator() || items->GetItemOperator()->IsEquipLocked(part)) return;
   items->ProcessRemoteEvent4(0, &g_evCevUnequipAItem, EvArg('c', part), EvArg('c', -1), EvArg('c', -1), EvArg('c', -1));
 }
 unsigned GetKeyCodeFromEvent(ui::SUiEvent* event) {
@@ -275,8 +271,10 @@ void PlayAction(const char* name, bool loop, double speed, bool keep) {
     return;
   }
   CGameUser* user = Player();
-  if (!user) return;
-  StandInCall("PlayPose %s %d %g %d", name ? name : "", loop ? 1 : 0, speed, keep ? 1 : 0);
+  CPresent* present = GetPresent();
+  if (!user || !present) return;
+  if (CPresentCreature* creature = present->FindPresentCreature(static_cast<uint32_t>(user->GetObjectId())))
+    creature->PlayPose(name ? name : "", loop ? 1 : 0, static_cast<float>(speed), keep);
 }
 
 }  // namespace

@@ -28,7 +28,6 @@
 #include "shared/gs_task/user_task.h"
 #include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_world.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"
@@ -394,6 +393,19 @@ bool CUiHelp::PutPrompt(const char* value, std::string SHelpPrompt::*slot) {
 bool CUiHelp::SetPromptMsg(const char* text) { return PutPrompt(text, &SHelpPrompt::strMsg); }
 bool CUiHelp::SetPromptRichMsg(const char* text) { return PutPrompt(text, &SHelpPrompt::strRichMsg); }
 bool CUiHelp::SetPromptFile(const char* file) { return PutPrompt(file, &SHelpPrompt::strFile); }
+
+void CUiHelp::ShowHelpBoxFile(const char* name) {
+  if (!m_pHelpBox || !m_pHelpBoxText) return;
+  m_pHelpBoxText->SetTextString("");
+  ui::EvUiRichText document;
+  if (document.LoadFromFile(HelpFile(name ? name : "").c_str(), false, false)) {
+    if (m_history.size() >= HISTORY_MAX) m_history.pop_front();
+    m_history.push_back(document);
+    m_pHelpBoxText->SetRichText(&document, true);
+    m_pHelpBoxText->AppendText("\n");
+  }
+  m_pHelpBox->ShowAndFocus();
+}
 
 void CUiHelp::OnHelpIconClick(ui::EvUiWidget*, ui::SUiEvent*) {
   m_pHelpIcon->Hide();

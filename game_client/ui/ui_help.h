@@ -103,6 +103,9 @@ class CUiHelp : public ui::IUiEventReceiver, public CGameObject {
   bool SetPromptMsg(const char* text);
   bool SetPromptRichMsg(const char* text);
   bool SetPromptFile(const char* file);
+  // Shows the rich-text file of the help folder in the help box (kept in the
+  // history when it loads; the box shows empty when it does not).
+  void ShowHelpBoxFile(const char* name);
   // Topic row 0 shown, then row 12 selected (the script's "OpenUihelp").
   void OpenUihelp();
 

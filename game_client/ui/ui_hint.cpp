@@ -29,7 +29,7 @@
 #include "shared/misc/gs_localize.h"
 #include "shared/gs_guild/gs_guild.h"
 #include "shared/misc/standin/expr_standins.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_richtext.h"

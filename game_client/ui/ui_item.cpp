@@ -20,7 +20,8 @@
 #include "shared/gs_item/item_events.h"
 #include "shared/misc/game_expression.h"
 #include "shared/gs_creature/standin/cre_standins.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
+#include "shared/gs_skill/skill_container.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetfactory.h"
@@ -720,8 +721,9 @@ void CUiItem::OnEquipHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
 void CUiItem::OnEquipRClick(ui::EvUiWidget* sender, ui::SUiEvent*) {
   CGameUser* user = GetUser();
   if (!user) return;
-  for (int special : {5, 7, 6})
-    if (SkillFindBuffBySpecial(user, special)) return;
+  if (CSkillContainer* skills = user->GetSkills())
+    for (int special : {5, 7, 6})
+      if (skills->FindBuffBySpecial(special)) return;
   const int part = FindEquipSlotOfWidget(sender);
   if (EquipLocked(part)) return;
   SendItemRequest(&g_evCevUnequipAItem, {part, -1, -1, -1});

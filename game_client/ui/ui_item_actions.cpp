@@ -31,7 +31,8 @@
 #include "shared/misc/typed_formatter.h"
 #include "gs_ectype/gs_ectype_clt.h"
 #include "gs_murder/gs_murder_clt.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
+#include "ui/ui_layer_world.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
@@ -86,7 +87,7 @@ bool SlotLocked(int bag, int row, int column) {
 }
 
 void Notice(const char* text) {
-  if (text && *text) ChatSystemMessage(text, 7, 17);
+  if (text && *text) ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
 void NoticeKey(const char* key) { Notice(LanFind(key)); }
@@ -194,7 +195,8 @@ bool ColourListed(const std::string& list, int colour) {
 
 CGameCreature* CurrentTargetOrUser(CGameUser* user) {
   CGameWorld* world = GetGameWorld();
-  CGameObject* object = world && g_nSelectedObjectId ? world->FindObject(g_nSelectedObjectId) : nullptr;
+  const uint32_t selected = GetSelectedObjectId();
+  CGameObject* object = world && selected ? world->FindObject(selected) : nullptr;
   CGameCreature* creature = object ? dynamic_cast<CGameCreature*>(object) : nullptr;
   return creature ? creature : user;
 }

@@ -24,7 +24,7 @@
 #include "shared/gs_skill/skill_records.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_item.h"
@@ -314,7 +314,7 @@ void CUiItemCompose::StartCompose() {
     SendItemRequest(&g_evCevItemCompose, {recipe->ID});
     return;
   }
-  if (!bags->GetLastError().empty()) ChatSystemMessage(bags->GetLastError().c_str(), 7, 17);
+  if (!bags->GetLastError().empty()) ChatSystemMessage(bags->GetLastError(), 17, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
 void CUiItemCompose::OnMakeClick(ui::EvUiWidget*, ui::SUiEvent*) {

@@ -6,7 +6,7 @@
 #include "shared/gs_item/gs_item_equipment.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "ui/ui_item.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_item/item_events.h"
@@ -95,7 +95,7 @@ void ItemDialogNoticeWornDrop(ui::SUiEvent* event) {
   CCreatureEquipments* worn = user ? user->GetEquipments() : nullptr;
   ui::EvUiWidget* dragged = ItemDialogDragged(event);
   const int part = inventory && dragged ? inventory->FindEquipSlotOfWidget(dragged) : -1;
-  if (part >= 0 && worn && worn->GetEquip(part)) ChatSystemMessage(LanFind("MSG_UPDATE_ERROR1"), 7, 17);
+  if (part >= 0 && worn && worn->GetEquip(part)) ChatSystemMessage(LanFind("MSG_UPDATE_ERROR1"), 17, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
 bool ItemDialogDesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }

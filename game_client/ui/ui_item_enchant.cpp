@@ -14,7 +14,7 @@
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_events.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
@@ -29,7 +29,7 @@ namespace {
 constexpr uint32_t kDragOut = ui::UIFLAG_DRAGOUT_MOVE | ui::UIFLAG_DRAGOUT_CLICK | ui::UIFLAG_DRAGOUT_OTHER;
 
 void Notice(const char* text, int32_t flags = 17) {
-  if (text && *text) ChatSystemMessage(text, 7, flags);
+  if (text && *text) ChatSystemMessage(text, flags, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
 int Kind(const CItemInstance* item) {

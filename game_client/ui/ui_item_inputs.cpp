@@ -17,7 +17,7 @@
 #include "shared/gs_item/item_events.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_model.h"
@@ -38,7 +38,7 @@ namespace {
 enum { GOLD_FRAME = 0, GOLD_OK = 1, GOLD_CANCEL = 2, MONEY_CHANGE = 3, SOUL_FLASH_FACE = 7, SEE_EQUIPMENT_ORDER = 100 };
 
 void Notice(const char* text) {
-  if (text && *text) ChatSystemMessage(text, 7, 17);
+  if (text && *text) ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
 // The player's money that is not bound.

@@ -25,7 +25,7 @@
 #include "shared/gs_item/item_names.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
@@ -66,7 +66,7 @@ void LockAt(int bag, int row, int column) {
 }
 
 void Notice(const char* text) {
-  if (text && *text) ChatSystemMessage(text, 7, 17);
+  if (text && *text) ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 void NoticeKey(const char* key) { Notice(LanFind(key)); }
 

@@ -22,7 +22,7 @@
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_events.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
@@ -43,7 +43,7 @@ constexpr uint32_t kDragOut = ui::UIFLAG_DRAGOUT_MOVE | ui::UIFLAG_DRAGOUT_CLICK
 constexpr int kSeedKind = 67;
 
 void Notice(const char* text) {
-  if (text && *text) ChatSystemMessage(text, 7, 17);
+  if (text && *text) ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
 void ShowWidget(ui::EvUiWidget* widget, bool on) {

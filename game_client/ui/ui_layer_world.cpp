@@ -15,10 +15,10 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "net/ev_net_client.h"
 #include "shared/gs_creature/cre_events.h"
+#include "shared/gs_creature/game_user.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "gs_misc/gs_misc_clt.h"
-#include "standin/standin_world.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"
@@ -119,6 +119,11 @@ IUiGameWidget* MakeUiLayerWorld() { return new UiLayerWorld(); }
 UiLayerWorld* GetUiLayerWorld() {
   if (!g_pUiMain) return nullptr;
   return dynamic_cast<UiLayerWorld*>(g_pUiMain->GetLayer(UiMain::LAYER_WORLD));
+}
+
+uint32_t GetSelectedObjectId() {
+  UiLayerWorld* world = GetUiLayerWorld();
+  return world ? world->GetCharacterFrames().GetTargetId() : 0;
 }
 
 UiLayerWorld::QuitFunction UiLayerWorld::SetQuitFunction(QuitFunction quit) {
@@ -396,7 +401,7 @@ void UiLayerWorld::OnHint_NetStatus(ui::EvUiWidget* widget, ui::SUiEvent*) {
   std::string text = buffer;
   text += "\r\n";
   text += LanFind("net_status_hint2");
-  if (UserGmLevel(user) != 0) {
+  if (user->m_privLevel != 0) {
     const struct {
       const char* label;
       uint32_t value;

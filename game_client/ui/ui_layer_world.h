@@ -166,5 +166,8 @@ class UiLayerWorld : public ui::IUiEventReceiver, public IUiGameWidget {
 
 // The world layer of the UI root, or null without a root or a world layer.
 UiLayerWorld* GetUiLayerWorld();
+// The object id of the world layer's current target; 0 when nothing is
+// selected or there is no world layer.
+uint32_t GetSelectedObjectId();
 // Creates the world layer for slot 4 of the UI root.
 IUiGameWidget* MakeUiLayerWorld();

@@ -11,7 +11,10 @@
 #include "gs_item/gs_item_clt.h"
 #include "gs_item/item_operator_clt.h"
 #include "gs_loginsession/game_stage_game.h"
-#include "standin/standin_world.h"
+#include "gs_skill/gs_skill_clt.h"
+#include "shared/gs_creature/game_user.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_skill/skill_container.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_events.h"
 #include "ui/ui_item_compose.h"
@@ -54,15 +57,17 @@ int32_t UiLayerWorld::OnKeyDown(uint32_t virtualKey) {
   if (g_pUiMain && g_pUiMain->CloseInputBoxes()) return 1;
   // 3. What the player is doing: all three run.
   int32_t handled = 0;
-  if (const int32_t skill = UserSkillInUse(user)) {
-    SkillCltStopUseSkill(skill);
-    handled = 1;
-  }
-  if (CItemInstance* item = UserItemInUse(user)) {
-    ItemCltStopUseItem(item);
+  CSkillContainer* skills = user->GetSkills();
+  if (skills && skills->GetSkillInUse() != 0) {
+    if (CGsSkillClt* skillSystem = FindGsSkillClt()) skillSystem->GetOperator()->RequestStopSkill();
     handled = 1;
   }
   CGsItemClt* items = FindGsItemClt();
+  CItemContainer* bags = user->GetBag();
+  if (bags && bags->GetUsingItem()) {
+    if (CItemOperator_Clt* op = items ? items->GetItemOperator() : nullptr) op->RequestStopUse();
+    handled = 1;
+  }
   CUiItemCompose* compose = items ? items->GetUiItemCompose() : nullptr;
   if (compose && compose->m_wComposingRecipe != 0) {
     if (CItemOperator_Clt* op = items->GetItemOperator()) op->RequestStopCompose();

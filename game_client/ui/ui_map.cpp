@@ -18,7 +18,6 @@
 #include "present/scene_minimap.h"
 #include "evplat/web/web.h"
 #include "ui/ui_layer_login.h"
-#include "standin/standin_world.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_events.h"

@@ -17,7 +17,7 @@
 #include "shared/gs_item/soul_flash_class.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
-#include "standin/standin_item_neighbours.h"
+#include "shared/gs_chat/gs_chat.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
@@ -42,7 +42,7 @@ constexpr uint32_t kSlotFlags = 0x1E00;
 constexpr uint32_t kNoCost = 2000000000u;
 
 void Notice(const char* text, int32_t channel) {
-  if (text && *text) ChatSystemMessage(text, 7, channel);
+  if (text && *text) ChatSystemMessage(text, channel, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
 // The failure text the bags' last check left, if any.

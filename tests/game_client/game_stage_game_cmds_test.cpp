@@ -28,7 +28,7 @@
 #include "shared/gs_creature/object_action.h"
 #include "tests/support/walk_grid_fixture.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_world.h"
+#include "present/present.h"
 #include "ui/ui_shortcut.h"
 
 namespace {
@@ -65,7 +65,7 @@ class GameCmdsTest : public clienttest::ClientTest {
     }
     CGameScene::SetDocLoader(nullptr, nullptr);
     SetUser(nullptr);
-    SetPresentStat(false);
+    CPresent::SetStat(false);
     clienttest::SetWorldLayerPresent(false);
     if (world) {
       for (CGameCreature* c = world->GetFirstCreature(); c; c = world->GetFirstCreature())
@@ -342,7 +342,7 @@ TEST_F(GameCmdsTest, ExecRunsTheScriptsExecWithItsTwoCallbacks) {
   EXPECT_EQ(answers, std::vector<std::string>{"exec filename"});
   EXPECT_TRUE(RunWithOne(ConsoleExec, "function Exec() ClientExec('stat char on') ServerExec('hello all') end"));
   EXPECT_TRUE(answers.empty());
-  EXPECT_TRUE(GetPresentStat());
+  EXPECT_TRUE(CPresent::GetStat());
   // The server's words go out as a line said on channel 1, read back as the server reads it.
   ASSERT_EQ(chat->sender.sent.size(), 1u);
   EXPECT_EQ(chat->sender.sent[0].name, "c2s_chat");
@@ -431,9 +431,9 @@ TEST_F(GameCmdsTest, StatSwitchesTheCharacterStatisticsByTheSecondWord) {
                         {"stat char true", false, true}, {"stat fps on", false, false},  {"stat char", true, true},
                         {"stat char off", true, false}};
   for (const Case& c : cases) {
-    SetPresentStat(c.before);
+    CPresent::SetStat(c.before);
     EXPECT_TRUE(Run(c.line)) << c.line;
-    EXPECT_EQ(GetPresentStat(), c.after) << c.line;
+    EXPECT_EQ(CPresent::GetStat(), c.after) << c.line;
   }
 }
 

@@ -30,7 +30,6 @@ extern "C" {
 #include "tests/support/walk_grid_fixture.h"
 #include "standin/standin_calls.h"
 #include "shared/gs_misc/observe_data.h"
-#include "standin/standin_world.h"
 #include "ui/ui_gm_cmd.h"
 #include "ui/ui_bulletin.h"
 #include "ui/ui_events.h"

@@ -33,6 +33,7 @@
 #include "ui/evui_richtext.h"
 #include "ui/evui_script.h"
 #include "ui/evui_widgetfactory.h"
+#include "ui/ui_layer_world.h"
 
 namespace {
 
@@ -96,8 +97,8 @@ TEST_F(ScriptRegCltTest, TheUiScriptRunsInTheDesktopStateWithEveryFunction) {
   ASSERT_NE(g_pUiMain, nullptr);
   EXPECT_TRUE(UiScript()->DoString("Message('body', nil, false, false)")) << UiScript()->GetError();
   EXPECT_EQ(clienttest::VisibleBoxTexts(), std::vector<std::string>{"body"});
-  // Equipment slot 13 is past the last one: nothing is sent for it.
-  EXPECT_EQ(Calls("cev_unequip_a_item"), (std::vector<std::string>{"cev_unequip_a_item 2 -1 -1 -1"}));
+  // "UnEquipment" without the item client has no one to send through; the
+  // start-up script ran past it.
   EXPECT_NE(dynamic_cast<CGameScriptRegMgr_Clt*>(GetGameScriptRegMgr()), nullptr);
 }
 
@@ -174,8 +175,16 @@ TEST_F(ScriptRegCltTest, TheTogglesFlipTheirSwitchesAndTwiceRestoresThem) {
   // The soul-flash toggles reach the item client's dialogs; without one
   // they are harmless (the item tests show them opening and closing).
   ASSERT_TRUE(UiScript()->DoString("ToggleSFBirthUi() ToggleSFPracticeUi()"));
+  // The world layer's help box is shown (empty: no such file), though the
+  // hidden world layer keeps it off the screen.
+  UiLayerWorld* world = GetUiLayerWorld();
+  ASSERT_NE(world, nullptr);
+  ui::EvUiWidget* box = world->GetSystemMenu().GetHelp().GetHelpBox();
+  ASSERT_NE(box, nullptr);
+  box->Hide();
   ASSERT_TRUE(UiScript()->DoString("ShowHelpBox_File('a.xml') ShowHelpBox_File(nil)"));
-  EXPECT_EQ(Calls("ShowHelpBox_File"), (std::vector<std::string>{"ShowHelpBox_File a.xml", "ShowHelpBox_File "}));
+  EXPECT_TRUE(box->getFlag() & ui::UIFLAG_SHOW);
+  EXPECT_TRUE(world->GetSystemMenu().GetHelp().GetHistory().empty());
 }
 
 TEST_F(ScriptRegCltTest, TheItemClassChecksItsSelfAndAnswersForNullItems) {

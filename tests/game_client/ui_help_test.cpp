@@ -276,6 +276,30 @@ TEST_F(UiHelpTest, TheBoxShowsTheMessageThenTheFileThenTheRichMessage) {
   EXPECT_EQ(shown, (std::vector<std::string>{"rich part", "from the file"}));
 }
 
+TEST_F(UiHelpTest, AHelpFileShowsInTheBoxAloneAndAMissingOneShowsItEmpty) {
+  Put(HelpPath("file.xml"), Rich("from the file"));
+  help->GetHelpBoxText()->SetTextString("left over");
+  help->ShowHelpBoxFile("file.xml");
+  EXPECT_TRUE(help->GetHelpBox()->getVisible());
+  std::vector<std::string> shown;
+  for (const std::string& line : BoxLines(help->GetHelpBoxText()))
+    if (!line.empty()) shown.push_back(line);
+  EXPECT_EQ(shown, std::vector<std::string>{"from the file"});
+  ASSERT_EQ(help->GetHistory().size(), 1u);
+  EXPECT_EQ(Texts(help->GetHistory()[0]), std::vector<std::string>{"from the file"});
+  help->GetHelpBox()->Hide();
+  for (const char* missing : {"missing.xml", static_cast<const char*>(nullptr)}) {
+    help->ShowHelpBoxFile(missing);
+    EXPECT_TRUE(help->GetHelpBox()->getVisible());
+    shown.clear();
+    for (const std::string& line : BoxLines(help->GetHelpBoxText()))
+      if (!line.empty()) shown.push_back(line);
+    EXPECT_TRUE(shown.empty()) << shown.size();
+    EXPECT_EQ(help->GetHistory().size(), 1u);
+    help->GetHelpBox()->Hide();
+  }
+}
+
 TEST_F(UiHelpTest, TheScriptPutsPromptsUpThroughItsFunctions) {
   ASSERT_TRUE(help->GetScript()->DoString("ok = tostring(SetPromptMsg('from lua'))"));
   EXPECT_EQ(ScriptGlobal("ok"), "true");

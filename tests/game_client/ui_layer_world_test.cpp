@@ -18,7 +18,6 @@
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_calls.h"
 #include "ui/ui_layer_login.h"
-#include "standin/standin_world.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"
@@ -101,9 +100,6 @@ class UiLayerWorldTest : public clienttest::ClientTest {
     CUiMap::s_bFailInit = CUiWorldMap::s_bFailInit = false;
     CUiCharacterAttrib::s_bFailInit = CUiNpcDialog::s_bFailInit = CUiPet::s_bFailInit = false;
     CUiCtrlPet::s_bFailInit = CUIPopmenu::s_bFailInit = false;
-    SetUserSkillInUse(0);
-    SetUserItemInUse(nullptr);
-    SetUserGmLevel(0);
   }
   // A new root over the sample layout; its world layer, or null.
   UiLayerWorld* StartRoot() {
@@ -327,6 +323,36 @@ TEST_F(UiLayerWorldTest, TheNetworkIconFollowsHalfTheRoundTrip) {
   EXPECT_EQ(world->GetNetStatusImage()->m_rcSource.right, 199);
 }
 
+TEST_F(UiLayerWorldTest, TheNetworkHintAddsTheEightCountersOnlyForAPlayerWithAGmLevel) {
+  UiLayerWorld* world = StartRoot();
+  ASSERT_NE(world, nullptr) << All();
+  CGameWorld* ownWorld = GetGameWorld() ? nullptr : new CGameWorld();
+  ASSERT_NE(GetGameWorld(), nullptr);
+  CGameUser* player = GetGameWorld()->CreateUser();
+  SetUser(player);
+  const struct {
+    int32_t level;
+    size_t lines;
+  } cases[] = {{0, 2}, {1, 10}, {-1, 10}, {9, 10}};
+  for (const auto& c : cases) {
+    player->m_privLevel = c.level;
+    world->GetNetStatusLabel()->SetHintTextString("");
+    world->OnHint_NetStatus(world->GetNetStatusLabel(), nullptr);
+    const std::string& text = world->GetNetStatusLabel()->GetHintText();
+    size_t lines = 1;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+    EXPECT_EQ(lines, c.lines) << c.level << ": " << text;
+    EXPECT_EQ(text.find("sendPacketNum: ") != std::string::npos, c.level != 0) << text;
+    if (c.level != 0) {
+      EXPECT_NE(text.find("\r\nlastSecByteRecv: 0"), std::string::npos) << text;
+    }
+  }
+  SetUser(nullptr);
+  GetGameWorld()->DestroyObject(player, true);
+  GetGameWorld()->CompletePendingDestructions();
+  delete ownWorld;
+}
+
 TEST_F(UiLayerWorldTest, TheAreaNoticeIsALabelOfItsOwnShownForAFewSeconds) {
   UiLayerWorld* world = StartRoot();
   ASSERT_NE(world, nullptr) << All();
@@ -454,41 +480,33 @@ TEST_F(UiLayerWorldTest, EscapeClosesOneKindOfThingAtATimeInItsOrder) {
   // Without a player nothing happens.
   EXPECT_EQ(world->OnKeyDown(27), 1);
   EXPECT_TRUE(listener.seen.empty());
-  SetUser(SomeUser());
+  // A world of the test's own holds the player and the target. (The stop
+  // requests of a skill and an item in use go through the skill and item
+  // clients: the item client's tests press escape with both running.)
+  CGameWorld* ownWorld = GetGameWorld() ? nullptr : new CGameWorld();
+  ASSERT_NE(GetGameWorld(), nullptr);
+  CGameUser* player = GetGameWorld()->CreateUser();
+  SetUser(player);
 
   // 1. A visible box closes alone; the next escape goes on.
   ui::EvUiMessageBox* box = g_pUiMain->CreateMessageBox();
   ASSERT_NE(box, nullptr);
   box->Show("text", "", true, false);
-  SetUserSkillInUse(42);
-  StandInCalls().clear();
   world->OnKeyDown(27);
   EXPECT_FALSE(box->IsFormVisible());
-  EXPECT_TRUE(StandInCalls().empty());
   EXPECT_TRUE(listener.seen.empty());
 
-  // 2. A skill and an item in use: both stop requests, then "ESCKeyDown";
-  // no window hides.
+  // 2. A listener may claim the key; no window hides.
   ui::EvUiWidget* menu = world->GetSystemMenu().GetForm();
   world->RegisterWindow(menu);
   menu->Show();
-  int someItem = 0;
-  SetUserItemInUse(reinterpret_cast<CItemInstance*>(&someItem));
-  world->OnKeyDown(27);
-  EXPECT_EQ(StandInCalls(), (std::vector<std::string>{"cev_stop_use_a_skill 42", "cev_stop_use_a_item item"}));
-  EXPECT_EQ(listener.seen, std::vector<std::string>{"ESCKeyDown"});
-  EXPECT_TRUE(menu->getVisible());
-  SetUserSkillInUse(0);
-  SetUserItemInUse(nullptr);
-
-  // 3. A listener may claim the key.
-  listener.seen.clear();
   listener.claim = true;
   world->OnKeyDown(27);
+  EXPECT_EQ(listener.seen, std::vector<std::string>{"ESCKeyDown"});
   EXPECT_TRUE(menu->getVisible());
   listener.claim = false;
 
-  // 4. Two visible registered windows hide in one press.
+  // 3. Two visible registered windows hide in one press.
   ui::EvUiWidget* map = clienttest::FindUiWidget("layWorld.frmMap");
   world->RegisterWindow(map);
   map->Show();
@@ -498,10 +516,7 @@ TEST_F(UiLayerWorldTest, EscapeClosesOneKindOfThingAtATimeInItsOrder) {
   EXPECT_FALSE(map->getVisible());
   EXPECT_EQ(listener.seen, std::vector<std::string>{"ESCKeyDown"});
 
-  // 5. Then the target; 6. then escape's own binding.
-  // A world of the test's own holds the target.
-  CGameWorld* ownWorld = GetGameWorld() ? nullptr : new CGameWorld();
-  ASSERT_NE(GetGameWorld(), nullptr);
+  // 4. Then the target; 5. then escape's own binding.
   CGameUser* someCreature = GetGameWorld()->CreateUser();
   world->GetCharacterFrames().Event_TargetCreature(someCreature->GetObjectId());
   ASSERT_EQ(g_pUiMain->GetTargetCreature(), static_cast<CGameCreature*>(someCreature));
@@ -509,15 +524,17 @@ TEST_F(UiLayerWorldTest, EscapeClosesOneKindOfThingAtATimeInItsOrder) {
   world->OnKeyDown(27);
   EXPECT_EQ(listener.seen, (std::vector<std::string>{"ESCKeyDown", "ClearTarget 1"}));
   EXPECT_EQ(g_pUiMain->GetTargetCreature(), nullptr);
-  GetGameWorld()->DestroyObject(someCreature, true);
-  GetGameWorld()->CompletePendingDestructions();
-  delete ownWorld;
   GetEventBroadcast()->Subscribe(&g_evToggleItem, &listener, EV_HANDLER(&UiWorldTestListener::OnToggleItem));
   GetEventBroadcast()->Subscribe(&g_evAddonsShortcut, &listener, EV_HANDLER(&UiWorldTestListener::OnAddons));
   LoadKeys({"ESC ToggleItem()"});
   listener.seen.clear();
   world->OnKeyDown(27);
   EXPECT_EQ(listener.seen, (std::vector<std::string>{"ESCKeyDown", "ToggleItem 1", "Addons shortcut 27"}));
+  SetUser(nullptr);
+  GetGameWorld()->DestroyObject(someCreature, true);
+  GetGameWorld()->DestroyObject(player, true);
+  GetGameWorld()->CompletePendingDestructions();
+  delete ownWorld;
 }
 
 TEST_F(UiLayerWorldTest, KeysGoThroughTheirBindingsWithOneOnDownAndTwoOnUp) {

@@ -72,7 +72,7 @@ class ShopLoopbackTest : public clienttest::LoopbackClientTest {
     clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
     clienttest::Put("client_game.ini",
                     std::string("[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
-                                "sync = \"CGameSystemSyncClt\"\n") +
+                                "sync = \"CGameSystemSyncClt\"\nchat = \"CChatNoticeLogClt\"\n") +
                         system + "\n");
     CGetGateList::SetClock(&StillClock);
     return StartClient() && g_pUiMain && CreTables_Load();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "game_client/chat/chat_notice_log.h"
+
 #include "base/core/ev_mem_packet.h"
 #include "game_client/item/item_client_fixture.h"
 #include "gs_loginsession/game_stage_game.h"
@@ -39,6 +41,7 @@ class StallCltTest : public ::testing::Test {
     StandInCalls().clear();
   }
   void TearDown() override { SetUser(nullptr); }
+  CChatNoticeLogScope chat;
   CGSStallClt stall;
 };
 

@@ -50,7 +50,7 @@ class OrderCalendarLoopbackTest : public clienttest::LoopbackClientTest {
       clienttest::Put(file, clienttest::Read(std::string(EV_CLIENT_DIR "/") + file));
     clienttest::Put("client_game.ini",
                     "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n"
-                    "order = \"CGameSystemOrderClt\"\ncalendar = \"CGameSystemCalClt\"\nachieve = \"CGsAchieveClt\"\n");
+                    "order = \"CGameSystemOrderClt\"\ncalendar = \"CGameSystemCalClt\"\nachieve = \"CGsAchieveClt\"\nchat = \"CChatNoticeLogClt\"\n");
     CGetGateList::SetClock(&StillClock);
     if (!StartClient() || !g_pUiMain || !CreTables_Load()) return false;
     orders = FindGsOrderClt();

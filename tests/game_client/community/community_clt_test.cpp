@@ -64,7 +64,8 @@ class Sender : public ev_base::EvEventRemoteSender {
 
 const char kSystems[] =
     "[game system]\nlogin_session = \"CGsLoginSessionClt\"\nrank = \"CGSRankClt\"\nschool = \"CGSSchoolClt\"\n"
-    "antirobot = \"CGSAntiRobotClt\"\ninsult = \"CGSInsultClt\"\nworldevent = \"CGSWorldEventClt\"\n";
+    "antirobot = \"CGSAntiRobotClt\"\ninsult = \"CGSInsultClt\"\nworldevent = \"CGSWorldEventClt\"\n"
+    "chat = \"CChatNoticeLogClt\"\n";
 
 class CommunityTest : public clienttest::ClientTest {
  protected:

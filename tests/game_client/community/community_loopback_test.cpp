@@ -41,7 +41,8 @@ TEST_F(CommunityLoopbackTest, AQuizIsAnsweredThroughTheWindowAndTheLockGoes) {
   clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
   clienttest::Put("client_game.ini",
                   "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n"
-                  "rank = \"CGSRankClt\"\nschool = \"CGSSchoolClt\"\nantirobot = \"CGSAntiRobotClt\"\n");
+                  "rank = \"CGSRankClt\"\nschool = \"CGSSchoolClt\"\nantirobot = \"CGSAntiRobotClt\"\n"
+                  "chat = \"CChatNoticeLogClt\"\n");
   clienttest::Put("local/common/config/rank.ini", "[rank]\n");
   clienttest::Put("local/common/config/school.lua", "OpenFlag = 1\n");
   clienttest::Put("local/common/config/anti_robot.lua", "OpenFlag = 1\n");

@@ -13,7 +13,6 @@
 #include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_item_neighbours.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
@@ -152,7 +151,7 @@ bool DungeonCltTest::StartDungeon(bool bannedTable) {
   manager = new CGameSystemMgr();
   CGameSystemMgr::SetCurrent(manager);
   ev_base::EvIni ini;
-  EXPECT_TRUE(ini.LoadString("[game system]\nmisc = CMiscCltDungeonTest\ndungeon = CGsDungeonClt\n"));
+  EXPECT_TRUE(ini.LoadString("[game system]\nmisc = CMiscCltDungeonTest\ndungeon = CGsDungeonClt\nchat = CChatNoticeLogClt\n"));
   if (!manager->Init(&ini)) return false;
   dungeon = GetGsDungeonClt();
   if (!dungeon) return false;

@@ -11,7 +11,6 @@
 #include "gs_misc/gs_misc_clt.h"
 #include "shared/gs_creature/game_user.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_item_neighbours.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_message_box.h"
 #include "ui/widgets/evui_button.h"

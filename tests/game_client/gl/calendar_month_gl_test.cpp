@@ -18,7 +18,6 @@
 #include "graph/evg_graph.h"
 #include "gs_calendar/gs_calendar_clt.h"
 #include "shared/misc/game_script_reg_mgr.h"
-#include "standin/standin_item_neighbours.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"

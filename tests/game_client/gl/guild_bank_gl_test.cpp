@@ -22,7 +22,6 @@
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/misc/game_script_reg_mgr.h"
-#include "standin/standin_item_neighbours.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"

@@ -20,7 +20,6 @@
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/misc/game_script_reg_mgr.h"
-#include "standin/standin_item_neighbours.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_richtext.h"

@@ -19,7 +19,6 @@
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_npc/loot_body.h"
 #include "shared/misc/game_script_reg_mgr.h"
-#include "standin/standin_item_neighbours.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_loot_body.h"

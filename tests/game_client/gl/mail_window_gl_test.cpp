@@ -18,7 +18,6 @@
 #include "gs_mail/ui_mail.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/misc/game_script_reg_mgr.h"
-#include "standin/standin_item_neighbours.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"

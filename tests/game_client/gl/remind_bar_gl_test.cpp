@@ -15,7 +15,6 @@
 #include "graph/evg_graph.h"
 #include "gs_misc/gs_misc_clt.h"
 #include "shared/misc/game_script_reg_mgr.h"
-#include "standin/standin_item_neighbours.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"

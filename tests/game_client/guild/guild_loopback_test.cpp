@@ -41,7 +41,7 @@ TEST_F(GuildLoopbackTest, TheGuildArrivesAJoinShowsItsNoticeAndAWarehouseMoveIsS
   clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
   clienttest::Put("client_game.ini",
                   "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
-                  "sync = \"CGameSystemSyncClt\"\nguild = \"CGsGuildClt\"\n");
+                  "sync = \"CGameSystemSyncClt\"\nguild = \"CGsGuildClt\"\nchat = \"CChatNoticeLogClt\"\n");
   for (const char* file : {"local/common/config/guild.lua", "local/chs/guild/guild_building.csv",
                            "local/chs/guild/guild_building_pos.csv", "local/chs/npc/guild_pet.csv"})
     clienttest::Put(file, clienttest::Read(std::string(EV_CLIENT_DIR "/") + file));

@@ -9,7 +9,6 @@
 #include "shared/gs_item/item_test_system.h"
 #include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_item_neighbours.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
@@ -44,10 +43,7 @@ void ItemClientTest::SetUp() {
   CGameScriptRegMgr* reg = new CGameScriptRegMgr();
   ASSERT_TRUE(reg->Init());
   SetGameScriptRegMgr(reg);
-  SkillForgetItemReleases();
-  g_nSelectedObjectId = 0;
   SetDuelCountdown(0);
-  g_bSkillRefuseRelease = false;
 }
 
 void ItemClientTest::TearDown() {
@@ -61,7 +57,6 @@ void ItemClientTest::TearDown() {
     manager = nullptr;
     items = nullptr;
   }
-  SkillForgetItemReleases();
   ClientTest::TearDown();
 }
 
@@ -76,7 +71,8 @@ CGsItemClt* ItemClientTest::StartItems() {
   manager = new CGameSystemMgr();
   CGameSystemMgr::SetCurrent(manager);
   ev_base::EvIni ini;
-  std::string list = std::string("[game system]\nitem = CGsItemCltTest\nskill = ") + skillClass + "\n";
+  std::string list = std::string("[game system]\nitem = CGsItemCltTest\nskill = ") + skillClass +
+                     "\nchat = CChatNoticeLogClt\n";
   if (withOrders) list += "order = CGameSystemOrderCltTest\n";
   list += moreSystems;
   if (!ini.LoadString(list.c_str()))

@@ -21,7 +21,6 @@
 #include "shared/gs_item/item_events.h"
 #include "shared/gs_item/item_test_system.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_item_neighbours.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_item.h"

@@ -14,7 +14,6 @@
 #include "shared/gs_item/item_test_system.h"
 #include "shared/misc/game_expression.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_item_neighbours.h"
 #include "ui/ui_item_compose.h"
 #include "ui/ui_item_dialogs.h"
 #include "game_client/present/present_action_test_support.h"

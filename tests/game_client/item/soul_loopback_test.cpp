@@ -52,7 +52,7 @@ class SoulLoopbackTest : public clienttest::LoopbackClientTest {
     clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
     clienttest::Put("client_game.ini",
                     "[game system]\nloginsession = \"CGsLoginSessionClt\"\nitem = \"CGsItemCltTest\"\n"
-                    "sync = \"CGameSystemSyncClt\"\nskill = \"CGsSkillCltTest\"\n");
+                    "sync = \"CGameSystemSyncClt\"\nskill = \"CGsSkillCltTest\"\nchat = \"CChatNoticeLogClt\"\n");
     CGetGateList::SetClock(&StillClock);
     if (!StartClient() || !g_pUiMain || !CreTables_Load()) return nullptr;
     CGsItemClt* items = FindGsItemClt();

@@ -27,7 +27,6 @@
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_records.h"
 #include "standin/standin_calls.h"
-#include "standin/standin_item_neighbours.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetcontainer.h"

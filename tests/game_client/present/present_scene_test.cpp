@@ -38,7 +38,6 @@
 #include "gs_skill/gs_skill_clt.h"
 #include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_creature/cre_tables.h"
-#include "standin/standin_world.h"
 
 namespace {
 

@@ -105,6 +105,7 @@ class SkillClientTest : public clienttest::ClientTest {
     scene->SetWalkGrid(grid);
     scene->SetupGridBlocks(2, 2, 0, 0, 400);
     items.skillClass = "CGsSkillCltTest";
+    items.moreSystems += "chat = CChatNoticeLogClt\n";
     ASSERT_TRUE(items.Start(false));
     system = FindGsSkillClt();
     ASSERT_NE(system, nullptr);

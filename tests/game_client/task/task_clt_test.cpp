@@ -224,7 +224,7 @@ class TaskCltTest : public itemclt::ItemClientTest {
     SetTaskTable(nullptr);
   }
   // The game systems of the test and the files they read.
-  virtual const char* Systems() const { return "[game system]\ntask = CGameSystemTaskCltTest\n"; }
+  virtual const char* Systems() const { return "[game system]\ntask = CGameSystemTaskCltTest\nchat = CChatNoticeLogClt\n"; }
   virtual void PutTables() {}
   CUserTask* Record() { return GetUserTask(me); }
   void Hold(std::initializer_list<int32_t> ids) {
@@ -616,7 +616,7 @@ namespace {
 class TaskBookTest : public TaskCltTest {
  protected:
   const char* Systems() const override {
-    return "[game system]\nnpc = CGsNpcClt\ntask = CGameSystemTaskCltTest\n";
+    return "[game system]\nnpc = CGsNpcClt\ntask = CGameSystemTaskCltTest\nchat = CChatNoticeLogClt\n";
   }
   void PutTables() override {
     for (const char* table : {"local/chs/npc/item_drop_bag.csv", "local/chs/npc/item_drop_color.csv",

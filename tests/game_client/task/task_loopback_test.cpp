@@ -62,7 +62,7 @@ class TaskLoopbackTest : public clienttest::LoopbackClientTest {
     clienttest::PutSampleTaskTables();
     std::string systems = "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n";
     if (withScene) systems += "npc = \"CGsNpcClt\"\n";
-    systems += "task = \"CGameSystemTaskCltSample\"\n";
+    systems += "task = \"CGameSystemTaskCltSample\"\nchat = \"CChatNoticeLogClt\"\n";
     if (withScene) {
       systems += "scene = \"CGsSceneClt\"\n";
       clienttest::Put("local/common/scene/scenes.csv", "ID,Name,File\n4,yard,scene\\yard\\yard.scn\n");

@@ -106,7 +106,7 @@ class TeamCltTest : public itemclt::ItemClientTest {
     manager = new CGameSystemMgr();
     CGameSystemMgr::SetCurrent(manager);
     ev_base::EvIni ini;
-    ASSERT_TRUE(ini.LoadString("[game system]\nskill = CGsSkillCltTest\nteam = CGameSystemTeamCltTest\n"));
+    ASSERT_TRUE(ini.LoadString("[game system]\nskill = CGsSkillCltTest\nteam = CGameSystemTeamCltTest\nchat = CChatNoticeLogClt\n"));
     ASSERT_TRUE(manager->Init(&ini)) << All();
     team = FindGsTeamClt();
     ASSERT_NE(team, nullptr);

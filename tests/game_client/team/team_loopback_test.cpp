@@ -35,7 +35,8 @@ class TeamLoopbackTest : public clienttest::LoopbackClientTest {
     if (!StartServer()) return false;
     clienttest::PutSampleLoginScript("select_role.lua");
     clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
-    std::string ini = "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n";
+    std::string ini = "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n"
+                      "chat = \"CChatNoticeLogClt\"\n";
     for (const auto& system : systems) ini += system.first + " = \"" + system.second + "\"\n";
     clienttest::Put("client_game.ini", ini);
     CGetGateList::SetClock(&StillClock);
