@@ -11,7 +11,7 @@
 #include "base/core/ev_base.h"
 #include "ev_bench_ratio.h"
 #include "shared/gs_creature/game_world.h"
-#include "shared/gs_creature/standin/cre_standins.h"
+#include "shared/gs_creature/game_creature.h"
 #include "tests/support/walk_grid_fixture.h"
 
 namespace game_bench {

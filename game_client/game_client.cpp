@@ -57,6 +57,9 @@ const EvClassHandlerEntry kGameClientHandlers[] = {
 
 ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
+// The shared rules' server clock: the current client's, 0 without one.
+uint32_t ClientServerTime() { return g_pGameClient ? g_pGameClient->GetServerTime() : 0; }
+
 int LuaGameApplyControl(lua_State* L) {
   lua_pushboolean(L, 1);
   return 1;
@@ -68,7 +71,6 @@ EV_OBJECT_IMPLEMENT(CGameClient, ev_graph::EvFramework, 0, kGameClientHandlers)
 
 CGameClient* GetGameClient() { return g_pGameClient; }
 void SetGameClient(CGameClient* client) { g_pGameClient = client; }
-uint32_t GetServerTime() { return g_pGameClient ? g_pGameClient->GetServerTime() : 0; }
 EvLuaBase* GetClientScript() { return g_pGameClient ? g_pGameClient->GetClientScript() : nullptr; }
 
 SClientSwitches& GetClientSwitches() {
@@ -101,6 +103,7 @@ CGameClient::CGameClient()
       m_pClientScript(nullptr),
       m_dwLastTickMs(0) {
   m_pRemoteSender = &m_remoteEvent;
+  SetServerTimeSource(&ClientServerTime);
   m_astrSession[SESSION_RES_VERSION] = "0";
 }
 

@@ -24,6 +24,7 @@
 #include "base/math/ev_camera.h"
 #include "graph/evg_framework.h"
 #include "net_notify.h"
+#include "shared/misc/server_time.h"
 
 class CGameStage;
 class CGhttpClient;
@@ -235,7 +236,6 @@ class CGameClient : public ev_graph::EvFramework {
 // ---- process-wide accessors ---------------------------------------------------
 CGameClient* GetGameClient();
 void SetGameClient(CGameClient* client);
-uint32_t GetServerTime();
 EvLuaBase* GetClientScript();
 // The client's tick carry and slowest logged tick, back to their start values
 // (for a second client in one process).

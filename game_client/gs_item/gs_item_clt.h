@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "gs_item/item_operator_clt.h"
 #include "net_notify.h"
 #include "shared/gs_item/gs_item.h"
 #include "ui/evui_event.h"
@@ -63,7 +64,7 @@ class CGsItemClt : public CGsItem, public ui::IUiEventReceiver {
   void Update(int32_t elapsed) override;
   void Exit() override;
   int32_t Query(int32_t, int32_t) override { return -1; }
-  virtual CItemOperator_Clt* GetItemOperator() { return m_pItemOperator; }
+  CItemOperator_Clt* GetItemOperator() override { return m_pItemOperator; }
   // The server's clock.
   uint32_t GetCurrentTime() override;
   // The shared system's start-up (its tables and scripts); tests give their own.

@@ -107,9 +107,9 @@ EItemTargetStep CompleteItemTarget(int32_t targetType, STargetInfo& target, uint
   }
 }
 
-bool CItemOperator_Clt::UseItemAt(CGameCreature* creature, int bag, int row, int column, int32_t a, int32_t b) {
+bool CItemOperator_Clt::UseItemAt(CGameCreature* creature, int bag, int row, int column, intptr_t a, int32_t b) {
   STargetInfo none;
-  STargetInfo* target = a ? reinterpret_cast<STargetInfo*>(static_cast<intptr_t>(a)) : &none;
+  STargetInfo* target = a ? reinterpret_cast<STargetInfo*>(a) : &none;
   return UseItemAt(creature, bag, row, column, target, b != 0);
 }
 

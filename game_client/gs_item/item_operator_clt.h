@@ -30,7 +30,7 @@ class CItemOperator_Clt : public ItemOperator, public CItemLockGrid {
          TYPE_SOUL_FLASH = 19 };
 
   // a: the target (STargetInfo*), b: check first (0 or 1).
-  bool UseItemAt(CGameCreature* creature, int bag, int row, int column, int32_t a, int32_t b) override;
+  bool UseItemAt(CGameCreature* creature, int bag, int row, int column, intptr_t a, int32_t b) override;
   bool UseItemAt(CGameCreature* creature, int bag, int row, int column, STargetInfo* target, bool check);
 
   void RequestUseItem(CItemInstance* item, STargetInfo target, bool order);

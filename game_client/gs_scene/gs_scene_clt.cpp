@@ -25,7 +25,6 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
-#include "shared/gs_creature/standin/cre_standins.h"
 #include "shared/gs_sync/sync_events.h"
 #include "shared/misc/interactive.h"
 

@@ -27,7 +27,7 @@
 #include "shared/gs_task/gs_task.h"
 #include "shared/gs_task/task_info.h"
 #include "shared/gs_team/team_data.h"
-#include "shared/gs_creature/standin/user_standins.h"
+#include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_business/gs_business.h"
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_skill/gs_skill.h"

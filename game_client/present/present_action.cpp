@@ -21,8 +21,12 @@
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_item/soul_flash_class.h"
 #include "shared/gs_skill/release_param.h"
-#include "shared/misc/standin/expr_standins.h"
 #include "present/present_tables.h"
+#include "shared/gs_item/create_string.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/gs_skill_release.h"
+#include "shared/gs_skill/skill_records.h"
 
 EV_OBJECT_IMPLEMENT(CPresentAction, ev_base::EvObject, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CMoveToAction, CPresentAction, 0, nullptr)

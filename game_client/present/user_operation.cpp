@@ -24,7 +24,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_creature/object_ai.h"
-#include "shared/gs_creature/standin/user_standins.h"
+#include "scene/tslb_path_find.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/misc/gs_localize.h"
 #include "gs_skill/gs_skill_clt.h"
@@ -438,22 +438,22 @@ void CUserOperation::Event_UserAutoWalk(float x, float y) {
   if (!pBlock->hasPathMap) return fail("pBlockMap", 637);
   auto itPathNodeMgr = g_mapPathNodeMgr.find(scene->GetSceneId());
   if (itPathNodeMgr == g_mapPathNodeMgr.end()) return fail("itPathNodeMgr != g_mapPathNodeMgr.end()", 640);
-  TslPathNodeGraph* pPathNodeMgr = itPathNodeMgr->second;
+  EvPathNodeMgr* pPathNodeMgr = itPathNodeMgr->second;
   if (!pPathNodeMgr) return fail("pPathNodeMgr", __LINE__);
-  const std::vector<gs_standin::EvPathNode*> nodes = pPathNodeMgr->GetAreaNodes(pBlock->pathKey);
-  if (nodes.empty()) return fail("pvecPathNode", 646);
+  const std::vector<EvPathNode*>* pvecPathNode = pPathNodeMgr->GetNodesOfKey(pBlock->pathKey);
+  if (!pvecPathNode || pvecPathNode->empty()) return fail("pvecPathNode", 646);
 
-  const gs_standin::EvPathNode* best = nullptr;
+  const EvPathNode* best = nullptr;
   int64_t bestDistance = INT_MAX;
-  for (const gs_standin::EvPathNode* node : nodes) {
+  for (const EvPathNode* node : *pvecPathNode) {
     if (!node) {
       LogProcessError("pPathNode", __LINE__, kAutoWalk);
       continue;
     }
-    const int64_t dx = node->tileX - fromX, dy = node->tileY - fromY;
+    const int64_t dx = node->m_x - fromX, dy = node->m_y - fromY;
     const int64_t distance = dx * dx + dy * dy;
     if (distance >= bestDistance) continue;
-    WalkPathPtr path = scene->FindPath(fromX, fromY, node->tileX, node->tileY, kNodeSearch, 0, 1, 255);
+    WalkPathPtr path = scene->FindPath(fromX, fromY, node->m_x, node->m_y, kNodeSearch, 0, 1, 255);
     if (!path || !path->IsValid()) continue;
     best = node;
     bestDistance = distance;
@@ -462,7 +462,7 @@ void CUserOperation::Event_UserAutoWalk(float x, float y) {
     ShowMessage("msg_atuo_walk2", kAutoWalkFlags);
     return;
   }
-  const EvArg args[] = {EvArg('i', best->id), EvArg('f', x), EvArg('f', y)};
+  const EvArg args[] = {EvArg('i', best->m_id), EvArg('f', x), EvArg('f', y)};
   SendToServer(g_evUserAutoWalk, 3, args);
 }
 

@@ -15,7 +15,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_container.h"
-#include "shared/gs_creature/standin/cre_standins.h"
+#include "shared/gs_creature/game_creature.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/gs_localize.h"

@@ -19,7 +19,6 @@
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_events.h"
 #include "shared/misc/game_expression.h"
-#include "shared/gs_creature/standin/cre_standins.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "shared/gs_skill/skill_container.h"
 #include "ui/evui_desktop.h"

@@ -11,7 +11,6 @@
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
-#include "shared/gs_creature/standin/cre_standins.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_container.h"

@@ -10,18 +10,35 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/math/evm_vertex.h"
 #include "shared/gs_creature/cre_data.h"
-#include "shared/gs_creature/standin/cre_standins.h"
 #include "shared/misc/interactive.h"
 #include "shared/misc/game_object.h"
+#include "shared/misc/server_time.h"
+// The parts a creature holds (skills, bags, equipment, soul flash), its NPC
+// row, its scene and the battle rules it dies under: nearly every user of the
+// creature reaches into them, so they come with it.
+#include "shared/gs_battle/gs_battle.h"
+#include "shared/gs_item/gs_item_equipment.h"
+#include "shared/gs_item/gs_item_soulflash.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_npc/npc_tables.h"
+#include "shared/gs_scene/game_scene.h"
+#include "shared/gs_scene/walk_grid.h"
+#include "shared/gs_skill/release_param.h"
+#include "shared/gs_skill/skill_container.h"
 
+namespace ev_base {
+class EvMemPacket;
+}
 class CAction;
 class CAIObject;
+class CReleaseAction;
 class CObjectAi;
 class CObjectAction;
 class CGameCreature;

@@ -14,10 +14,8 @@
 
 class CGameCreature;
 class CObjectAi;
-class TslPathNodeGraph;
-namespace gs_standin {
+class EvPathNodeMgr;
 struct EvPathNode;
-}
 struct SAiPriority;
 
 enum {
@@ -84,9 +82,9 @@ struct SACMoveTo : SAiCommand {
   void Reset() override;
   int32_t startNodeId = 0;
   float targetX = 0, targetY = 0;
-  TslPathNodeGraph* pPathNodeMgr = nullptr;
-  gs_standin::EvPathNode* pNextPathNode = nullptr;
-  gs_standin::EvPathNode* pFinalPathNode = nullptr;
+  EvPathNodeMgr* pPathNodeMgr = nullptr;
+  EvPathNode* pNextPathNode = nullptr;
+  EvPathNode* pFinalPathNode = nullptr;
 };
 
 // The pool of one command kind.

@@ -24,6 +24,7 @@ class CItemEggRewardMgr;
 class CItemSuitMgr;
 class CSoulFlashClass;
 struct SCreateItem;
+class ItemOperator;
 
 // The soul-flash settings of one mode (attack, defence, attack-plus).
 struct SSoulFlashModeSetting {
@@ -53,6 +54,9 @@ class CGsItem : public CGameSystemImp {
   void Exit() override;
   // Makes the items table and loads "item/items.csv" with its overlay.
   bool LoadItemTable();
+  // The operator that uses items of a creature's bags (the AI's item use
+  // goes through it); the client's system gives its own, none here.
+  virtual ItemOperator* GetItemOperator() { return nullptr; }
   // Seconds since 1970 that expiry and lock tests compare with: the engine's
   // wall clock of this tick. The client's system gives its game time.
   virtual uint32_t GetCurrentTime();

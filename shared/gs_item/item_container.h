@@ -175,7 +175,9 @@ int32_t GetLuckStoneMaxLevel(const CItemInstance* item, const CItemInstance* sto
 class ItemOperator {
  public:
   virtual ~ItemOperator() {}
-  // False when the creature has no container or no item of that serial.
-  bool UseItemBySerial(CGameCreature* creature, uint32_t serial, int32_t a, int32_t b);
-  virtual bool UseItemAt(CGameCreature* creature, int bag, int row, int column, int32_t a, int32_t b) = 0;
+  // False when the creature has no container or no item of that serial. The
+  // first argument may carry the address of a target descriptor, so it is
+  // pointer-sized.
+  bool UseItemBySerial(CGameCreature* creature, uint32_t serial, intptr_t a, int32_t b);
+  virtual bool UseItemAt(CGameCreature* creature, int bag, int row, int column, intptr_t a, int32_t b) = 0;
 };

@@ -49,6 +49,9 @@ class CGameSystemPet : public CGameSystemImp {
   virtual void RecallSmallPet(CGameCreature* owner, int32_t slot, int32_t value) {
     (void)owner, (void)slot, (void)value;
   }
+  // A user takes flight: its pet goes back first. The side that simulates
+  // the world recalls it; a client sees the pet leave through the server.
+  virtual void RecallPetBeforeFlight(CGameCreature* user) { (void)user; }
   // True when the user's active combat pet is dead and none is out.
   virtual bool IsActivePetDead(CGameCreature* user);
   // A slot's record changed in the sections of the mask.

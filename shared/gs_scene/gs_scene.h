@@ -21,7 +21,7 @@
 
 class EvLuaBase;
 class CGameCreature;
-class TslPathNodeGraph;
+class EvPathNodeMgr;
 
 // One row of "scene/scenes.csv".
 struct SSceneData {
@@ -128,9 +128,9 @@ CGsScene* FindGsScene();
 void ResetGsSceneCache();
 uint32_t GetWorldSceneId();
 
-// The path-node registry: each scene's path-node data by scene-table id (a
+// The path-node registry: each scene's waypoint graph by scene-table id (a
 // scene's GetSceneId). Entries are not owned by the registry.
-extern std::map<int32_t, TslPathNodeGraph*> g_mapPathNodeMgr;
+extern std::map<int32_t, EvPathNodeMgr*> g_mapPathNodeMgr;
 
 // The walk tile of a world position, and the centre of a walk tile.
 void WorldToGrid(float x, float y, int32_t* column, int32_t* row);

@@ -13,10 +13,20 @@ class CGameSystemSync : public CGameSystemImp {
 
  public:
   ~CGameSystemSync() override;
+
+  // Whether the system reports money changes (on from the start); the death
+  // penalty switches it off while it takes its share of the money.
+  void SetChangeReporting(bool on) { m_bChangeReporting = on; }
+  bool IsChangeReporting() const { return m_bChangeReporting; }
+
+ private:
+  bool m_bChangeReporting = true;
 };
 
 // The system named "sync", looked up once and cached; asserts "pGsSync" when
 // the configuration does not list it.
 CGameSystemSync* GetGsSync();
+// The same, null when there is none (for rules that run without the system).
+CGameSystemSync* FindGsSync();
 // Forgets the cached system (a manager that goes takes its systems along).
 void ResetGsSyncCache();

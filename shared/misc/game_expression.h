@@ -18,8 +18,14 @@
 #include "base/data/ev_expression.h"
 #include "shared/misc/game_object.h"
 #include "shared/misc/gs_util.h"
-#include "shared/misc/standin/expr_standins.h"
+#include "shared/gs_item/create_string.h"
+#include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/gs_skill_release.h"
+#include "shared/gs_skill/skill_records.h"
 
+class EvLuaBase;
 class CGameCreature;
 class CItemInstance;
 class CReleaseAction;
@@ -34,6 +40,11 @@ inline int32_t ExprValue_GetInt(const ExprValue& value) {
 }
 // Halves away from zero by a hair over one half; NaN is truncated as it is.
 int32_t RoundToInt(float x);
+
+// The script host that "RunScript" runs its texts in: the client's, set by
+// the client when its script starts; null until then (the texts do not run).
+void SetExprScriptHost(EvLuaBase* host);
+EvLuaBase* GetExprScriptHost();
 
 struct SExprContent {
   SExprContent() { Clear(); }

@@ -40,7 +40,7 @@ void Begin(SExprWorld& w) {
     return true;
   }();
   (void)once;
-  ExprStandIns_Reset();
+  SetCurrentRelease(nullptr);
   // Random functions draw the same numbers for every input.
   std::srand(1);
   EvSRand(1);
@@ -91,7 +91,7 @@ void End(SExprWorld& w) {
   SExprContent none(nullptr);
   if (w.idle) host->Execute(w.idle, &none, 0, true);
   host->ClearDamages();
-  ExprStandIns_Reset();
+  SetCurrentRelease(nullptr);
   evfuzz::SCreatureWorld& cw = evfuzz::CreatureWorld();
   cw.world->DestroyObject(w.target, true);
   cw.world->DestroyObject(w.self, true);

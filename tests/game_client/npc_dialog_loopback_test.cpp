@@ -20,12 +20,18 @@
 #include "shared/gs_creature/game_world.h"
 #include "tests/support/walk_grid_fixture.h"
 #include "shared/gs_item/item_test_system.h"
-#include "shared/misc/standin/expr_standins.h"
+#include "shared/gs_item/create_string.h"
+#include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/gs_skill_release.h"
+#include "shared/gs_skill/skill_records.h"
 #include "support/loopback/loopback_npc_talk.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_npc_dialog.h"
 #include "ui/widgets/evui_editbox.h"
+#include "support/path_node_graph.h"
 
 // An NPC the player may talk to: the talk flags of its interaction and a row.
 class CLoopbackTalkNpc : public CGameCreature {
@@ -67,7 +73,7 @@ class NpcDialogLoopbackTest : public clienttest::LoopbackClientTest {
     }
     delete gameScene;
     delete grid;
-    ExprStandIns_Reset();
+    SetCurrentRelease(nullptr);
     LoopbackClientTest::TearDown();
   }
   // An object as a server announces it, read into the client's world.
@@ -174,9 +180,9 @@ TEST_F(NpcDialogLoopbackTest, TheServersTalkOpensTheDialogueAndTheClientsRequest
   CGameScene::SBlockInfo block;
   block.pathKey = 7;
   gameScene->SetBlock(0, 0, block);
-  TslPathNodeGraph nodes;
+  evtest::PathNodeGraph nodes;
   nodes.AddNode(3, 10, 10, 7);
-  g_mapPathNodeMgr[gameScene->GetSceneId()] = &nodes;
+  g_mapPathNodeMgr[gameScene->GetSceneId()] = nodes.Mgr();
   GetEventBroadcast()->BroadcastEvent2(&g_evUserAutoWalkTo, EvArg('f', 30000.0f), EvArg('f', 100.0f));
   g_mapPathNodeMgr.erase(gameScene->GetSceneId());
   // A ground click of a player on auto-play ends it.

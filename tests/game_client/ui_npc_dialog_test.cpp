@@ -25,7 +25,12 @@
 #include "shared/gs_task/gs_task.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/interactive.h"
-#include "shared/misc/standin/expr_standins.h"
+#include "shared/gs_item/create_string.h"
+#include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/gs_skill_release.h"
+#include "shared/gs_skill/skill_records.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_value.h"
@@ -176,7 +181,7 @@ class UiNpcDialogTest : public clienttest::ClientTest {
     }
     delete scene;
     delete grid;
-    ExprStandIns_Reset();
+    SetCurrentRelease(nullptr);
     ClientTest::TearDown();
   }
   CDialogTestNpc* NewNpc(float x, float y, const char* name = "Smith") {

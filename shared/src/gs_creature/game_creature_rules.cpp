@@ -9,6 +9,7 @@
 #include "cre_internal.h"
 #include "shared/gs_ectype/gs_ectype.h"
 #include "shared/gs_npc/ai_mgr.h"
+#include "shared/gs_npc/gs_npc_pet.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_tables.h"
@@ -340,7 +341,7 @@ bool CGameCreature::EnterAir(uint16_t routeId, uint16_t value, bool notify) {
       !HasAirRider(value))
     return false;
   if (IsUser() && notify) {
-    RecallPetBeforeFlight(this);
+    if (CGameSystemPet* pets = GetGameSystemPet()) pets->RecallPetBeforeFlight(this);
     ReleaseServants();
   }
   if (routeId) {

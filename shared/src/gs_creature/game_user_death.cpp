@@ -15,6 +15,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_team/team_data.h"
+#include "shared/gs_sync/gs_sync.h"
 
 using namespace cre_internal;
 
@@ -115,9 +116,10 @@ int32_t CGameUser::ApplyDeadPunish(double expRate, double nimbusRate, double mon
   if (m_data.m_nimbus >= nimbusLost) m_data.m_nimbus -= nimbusLost;
   else nimbusLost = 0;
   const int32_t moneyLoss = static_cast<int32_t>(static_cast<double>(GetMoney(MONEY_KIND_TOTAL)) * moneyRate / 100);
-  SetSyncChangeReporting(false);
+  CGameSystemSync* sync = FindGsSync();
+  if (sync) sync->SetChangeReporting(false);
   const int32_t moneyLost = moneyLoss > 0 ? DecMoney(moneyLoss, 0, 0, MONEY_KIND_TOTAL) : 0;
-  SetSyncChangeReporting(true);
+  if (sync) sync->SetChangeReporting(true);
   Fire(g_evUserDeadPunish, P(this), D(expLost), D(nimbusLost), D(moneyLost), C(kind));
   return 1;
 }

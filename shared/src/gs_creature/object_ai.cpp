@@ -13,8 +13,11 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_creature/target_info.h"
+#include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/item_container.h"
 #include "shared/gs_scene/gs_scene.h"
 #include "shared/misc/gs_localize.h"
+#include "scene/tslb_path_find.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/gs_skill_release.h"
 
@@ -352,8 +355,8 @@ bool CObjectAi::InitMoveTo(SACMoveTo* pAiMoveTo) {
   AI_CHECK(pDestBlockMap, kFn);
   pAiMoveTo->pFinalPathNode = pAiMoveTo->pPathNodeMgr->FindNearestNode(destBlock->pathKey, destX, destY);
   AI_CHECK(pAiMoveTo->pFinalPathNode, kFn);
-  if (!m_pGameCre->GetObjectAction()->SetMoveTo(pAiMoveTo->pNextPathNode->tileX * 20.0f,
-                                                pAiMoveTo->pNextPathNode->tileY * 20.0f, 255))
+  if (!m_pGameCre->GetObjectAction()->SetMoveTo(pAiMoveTo->pNextPathNode->m_x * 20.0f,
+                                                pAiMoveTo->pNextPathNode->m_y * 20.0f, 255))
     return false;
   pAiMoveTo->state = 0;
   return true;
@@ -449,7 +452,9 @@ void CObjectAi::TickAttack(SACAttack* c) {
           return;
         }
         slot->Set(ACT_Clear, 0);
-        GetItemUses().push_back(c->id);
+        // The item system's operator uses it; the target descriptor goes by address.
+        if (ItemOperator* op = GetGsItem()->GetItemOperator())
+          op->UseItemBySerial(m_pGameCre, c->id, reinterpret_cast<intptr_t>(&target), 0);
         if (c->repeat) cooldownEnd = m_pGameCre->GetBag()->FindItemCd(item->m_ItemId);
       } else {
         c->state = 2;
@@ -551,7 +556,7 @@ void CObjectAi::TickMoveTo(SACMoveTo* pAiMoveTo) {
       if (m_pGameCre->GetObjectAction()->GetActionType() == ACT_MoveTo) return;
       int tileX = 0, tileY = 0;
       WorldToGrid(m_pGameCre->m_position.x, m_pGameCre->m_position.y, &tileX, &tileY);
-      if (tileX != pAiMoveTo->pNextPathNode->tileX || tileY != pAiMoveTo->pNextPathNode->tileY) {
+      if (tileX != pAiMoveTo->pNextPathNode->m_x || tileY != pAiMoveTo->pNextPathNode->m_y) {
         pAiMoveTo->active = false;
         return;
       }
@@ -559,15 +564,15 @@ void CObjectAi::TickMoveTo(SACMoveTo* pAiMoveTo) {
         pAiMoveTo->state = 1;
         return;
       }
-      gs_standin::EvPathNode* next = pAiMoveTo->pPathNodeMgr->GetNextNode(pAiMoveTo->pNextPathNode->id,
-                                                              pAiMoveTo->pFinalPathNode->id);
+      EvPathNode* next = pAiMoveTo->pPathNodeMgr->GetNextNode(pAiMoveTo->pNextPathNode->m_id,
+                                                              pAiMoveTo->pFinalPathNode->m_id);
       if (!next) {
         SendAutoWalkFailed();
         pAiMoveTo->active = false;
         return;
       }
       pAiMoveTo->pNextPathNode = next;
-      if (!m_pGameCre->GetObjectAction()->SetMoveTo(next->tileX * 20.0f, next->tileY * 20.0f, 255))
+      if (!m_pGameCre->GetObjectAction()->SetMoveTo(next->m_x * 20.0f, next->m_y * 20.0f, 255))
         pAiMoveTo->active = false;
       return;
     }

@@ -4,7 +4,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
-#include "shared/gs_creature/standin/cre_standins.h"
+#include "shared/gs_creature/game_creature.h"
 
 using ev_base::EvMemPacket;
 

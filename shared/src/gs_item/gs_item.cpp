@@ -22,7 +22,10 @@
 #include "shared/misc/db_id.h"
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/gs_util.h"
-#include "shared/misc/standin/expr_standins.h"
+#include "shared/gs_item/create_string.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/gs_skill_release.h"
+#include "shared/gs_skill/skill_records.h"
 
 using ev_base::EvMemPacket;
 

@@ -13,7 +13,10 @@
 #include "shared/gs_item/item_names.h"
 #include "shared/gs_item/soul_flash_class.h"
 #include "shared/misc/gs_localize.h"
-#include "shared/misc/standin/expr_standins.h"
+#include "shared/gs_item/create_string.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/gs_skill_release.h"
+#include "shared/gs_skill/skill_records.h"
 
 namespace {
 

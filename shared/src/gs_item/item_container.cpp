@@ -12,7 +12,10 @@
 #include "shared/gs_item/item_events.h"
 #include "shared/gs_npc/gs_npc_pet.h"
 #include "shared/misc/gs_localize.h"
-#include "shared/misc/standin/expr_standins.h"
+#include "shared/gs_item/create_string.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/gs_skill_release.h"
+#include "shared/gs_skill/skill_records.h"
 
 using ev_base::EvMemPacket;
 

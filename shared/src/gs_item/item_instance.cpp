@@ -12,7 +12,11 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_names.h"
-#include "shared/misc/standin/expr_standins.h"
+#include "shared/gs_item/create_string.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/gs_skill_release.h"
+#include "shared/gs_skill/skill_records.h"
 
 using ev_base::EvMemPacket;
 

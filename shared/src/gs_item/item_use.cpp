@@ -29,7 +29,10 @@
 #include "shared/misc/game_expression.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/gs_util.h"
-#include "shared/misc/standin/expr_standins.h"
+#include "shared/gs_item/create_string.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/gs_skill_release.h"
+#include "shared/gs_skill/skill_records.h"
 #include "shared/misc/typed_formatter.h"
 
 namespace {
@@ -176,7 +179,7 @@ bool CItemContainer::CheckUseItemBySerial(uint32_t serial, SReleaseTarget* targe
   return item && CheckUseItem(item, target, rangeSlack, timeSlack);
 }
 
-bool ItemOperator::UseItemBySerial(CGameCreature* creature, uint32_t serial, int32_t a, int32_t b) {
+bool ItemOperator::UseItemBySerial(CGameCreature* creature, uint32_t serial, intptr_t a, int32_t b) {
   CItemContainer* bags = creature ? creature->GetBag() : nullptr;
   int bag, row, column;
   if (!bags || !bags->FindItemPos(serial, &bag, &row, &column)) return false;

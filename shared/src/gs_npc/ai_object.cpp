@@ -16,9 +16,9 @@
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_npc/ai_mgr.h"
 #include "shared/gs_npc/npc_tables.h"
-#include "shared/gs_creature/standin/user_standins.h"
 #include "shared/gs_scene/game_scene.h"
 #include "shared/gs_scene/gs_scene.h"
+#include "scene/tslb_path_find.h"
 
 namespace {
 ev_base::EvLog* Log() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
@@ -276,22 +276,23 @@ void CAIObject::BridgeLeg(const SAIPatrolPoint& from, const SAIPatrolPoint& to) 
   const CGameScene::SBlockInfo* startBlock = scene->GetBlockTiles(fromX / 2, fromY / 2);
   const CGameScene::SBlockInfo* endBlock = scene->GetBlockTiles(toX / 2, toY / 2);
   if (!startBlock || !endBlock) return;
-  gs_standin::EvPathNode* node = graph->second->FindNearestNode(startBlock->pathKey, fromX, fromY);
-  gs_standin::EvPathNode* last = graph->second->FindNearestNode(endBlock->pathKey, toX, toY);
+  EvPathNode* node = graph->second->FindNearestNode(startBlock->pathKey, fromX, fromY);
+  EvPathNode* last = graph->second->FindNearestNode(endBlock->pathKey, toX, toY);
   if (!node || !last) return;
-  const auto place = [this](const gs_standin::EvPathNode* n) {
+  const auto place = [this](const EvPathNode* n) {
     float x = 0, y = 0;
-    GridToWorld(n->tileX, n->tileY, &x, &y);
+    GridToWorld(n->m_x, n->m_y, &x, &y);
     SAIPatrolPoint p;
     p.x = static_cast<int32_t>(x);
     p.y = static_cast<int32_t>(y);
     m_patrolPath.push_back(p);
   };
   // A next-hop table that loops would never reach the end node.
-  for (int32_t steps = graph->second->GetNodeCount(); node && steps >= 0; --steps) {
+  const EvPathNodeSet* set = graph->second->GetSet();
+  for (int32_t steps = set ? static_cast<int32_t>(set->m_nodes.size()) : 0; node && steps >= 0; --steps) {
     place(node);
     if (node == last) break;
-    node = graph->second->GetNextNode(node->id, last->id);
+    node = graph->second->GetNextNode(node->m_id, last->m_id);
   }
 }
 

@@ -282,7 +282,7 @@ CGsScene* GetGsScene() {
 
 void ResetGsSceneCache() { s_pGsScene = nullptr; }
 
-std::map<int32_t, TslPathNodeGraph*> g_mapPathNodeMgr;
+std::map<int32_t, EvPathNodeMgr*> g_mapPathNodeMgr;
 
 uint32_t GetWorldSceneId() {
   CGsScene* scene = GetGsScene();

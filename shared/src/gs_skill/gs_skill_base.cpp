@@ -19,8 +19,10 @@
 #include "shared/misc/game_expression.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/gs_util.h"
-#include "shared/misc/standin/expr_standins.h"
-#include "shared/gs_creature/standin/user_standins.h"
+#include "shared/gs_item/create_string.h"
+#include "shared/gs_item/gs_item.h"
+#include "shared/gs_skill/gs_skill_release.h"
+#include "shared/gs_skill/skill_records.h"
 #include "shared/misc/typed_formatter.h"
 
 namespace {

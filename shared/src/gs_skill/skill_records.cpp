@@ -6,7 +6,10 @@
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
 #include "shared/gs_skill/gs_skill.h"
-#include "shared/misc/standin/expr_standins.h"
+#include "shared/gs_item/create_string.h"
+#include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_skill/gs_skill_release.h"
 
 using ev_base::EvMemPacket;
 

@@ -22,4 +22,13 @@ CGameSystemSync* GetGsSync() {
   return s_pGsSync;
 }
 
+CGameSystemSync* FindGsSync() {
+  if (!s_pGsSync) {
+    CGameSystemMgr* mgr = CGameSystemMgr::GetCurrent();
+    CGameSystemImp* system = mgr ? mgr->FindByName("sync") : nullptr;
+    if (system && system->IsKindOf(&CGameSystemSync::ms_classType)) s_pGsSync = static_cast<CGameSystemSync*>(system);
+  }
+  return s_pGsSync;
+}
+
 void ResetGsSyncCache() { s_pGsSync = nullptr; }

@@ -8,7 +8,6 @@
 
 #include "base/core/ev_base.h"
 #include "shared/gs_creature/game_creature.h"
-#include "shared/gs_creature/standin/cre_standins.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_npc/gs_npc.h"

@@ -10,7 +10,7 @@
 #include "game_client/item/item_client_fixture.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_user.h"
-#include "shared/gs_creature/standin/cre_standins.h"
+#include "shared/gs_creature/game_creature.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_renderdevice_evimpl.h"
 #include "ui/evui_widget.h"

@@ -45,7 +45,6 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
-#include "shared/gs_creature/standin/cre_standins.h"
 #include "tests/support/walk_grid_fixture.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_calls.h"

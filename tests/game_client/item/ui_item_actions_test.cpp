@@ -18,7 +18,7 @@
 #include "game_client/present/present_creature_test_support.h"
 #include "present/present.h"
 #include "shared/gs_creature/game_user.h"
-#include "shared/gs_creature/standin/user_standins.h"
+#include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_item/gs_item_equipment.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_events.h"

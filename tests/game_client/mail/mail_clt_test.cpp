@@ -14,7 +14,7 @@
 #include "shared/gs_misc/gs_misc.h"
 #include "shared/event/ghttp.h"
 #include "shared/gs_creature/game_user.h"
-#include "shared/gs_creature/standin/cre_standins.h"
+#include "shared/gs_creature/game_creature.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_widget.h"
 #include "ui/widgets/evui_button.h"
@@ -37,7 +37,6 @@ class MailCltTest : public itemclt::ItemClientTest {
     ASSERT_NE(List(), nullptr);
     window = mail.GetMailWindow();
     ASSERT_NE(window, nullptr);
-    SetServerTime(100000);
   }
   void TearDown() override {
     mail.OnCreLeaveWorld(user);

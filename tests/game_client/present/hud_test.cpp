@@ -24,7 +24,7 @@
 #include "gs_sync/gs_sync_clt.h"
 #include "present/hud.h"
 #include "present/present_damage.h"
-#include "shared/gs_creature/standin/user_standins.h"
+#include "shared/gs_battle/gs_battle.h"
 #include "shared/misc/gs_localize.h"
 #include "support/graph/call_log_graph_device.h"
 #include "ui/evui_desktop.h"

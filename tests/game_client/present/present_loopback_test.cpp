@@ -18,7 +18,7 @@
 #include "present/present_scene.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_world.h"
-#include "shared/gs_creature/standin/cre_standins.h"
+#include "shared/gs_creature/game_creature.h"
 #include "tests/support/walk_grid_fixture.h"
 #include "base/math/evm_vertex.h"
 #include "present/present_cache.h"

@@ -3,7 +3,7 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
-#include "shared/gs_creature/standin/cre_standins.h"
+#include "shared/gs_creature/game_creature.h"
 #include "game_client/present/present_creature_test_support.h"
 #include "game_client/present/present_scene_test_support.h"
 #include "standin/standin_calls.h"

@@ -24,7 +24,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_creature/object_ai.h"
-#include "shared/gs_creature/standin/user_standins.h"
+#include "shared/gs_battle/gs_battle.h"
 #include "shared/misc/gs_localize.h"
 #include "standin/standin_calls.h"
 #include "gs_npc/gs_npc_drop_clt.h"
@@ -34,6 +34,7 @@
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_skill/skill_container.h"
 #include "standin/standin_calls.h"
+#include "support/path_node_graph.h"
 
 using presenttest::PresentTest;
 
@@ -752,10 +753,10 @@ class AutoWalkTest : public UserOperationTest {
     CGameScene::SBlockInfo block;
     block.pathKey = 7;
     scene->SetBlock(1, 1, block);
-    g_mapPathNodeMgr[scene->GetSceneId()] = &nodes;
+    g_mapPathNodeMgr[scene->GetSceneId()] = nodes.Mgr();
   }
   clienttest::SShownChat Message() const { return clienttest::SystemNotice(LanFind("msg_atuo_walk2")); }
-  TslPathNodeGraph nodes;
+  evtest::PathNodeGraph nodes;
 };
 
 TEST_F(AutoWalkTest, ANearPointWithAPathIsWalkedToDirectly) {
@@ -787,29 +788,29 @@ TEST_F(AutoWalkTest, AFarPointGoesByTheNearestReachablePathNode) {
 TEST_F(AutoWalkTest, EachMissingPieceIsLoggedAndShownToThePlayer) {
   struct Case {
     const char* name;
-    void (*arrange)(CGameScene*, TslPathNodeGraph*);
+    void (*arrange)(CGameScene*, evtest::PathNodeGraph*);
     const char* expression;  // null: no line, only the message
   };
   const Case cases[] = {
-      {"no reachable node", [](CGameScene*, TslPathNodeGraph*) {}, nullptr},
-      {"no manager for the scene", [](CGameScene*, TslPathNodeGraph*) { g_mapPathNodeMgr.clear(); },
+      {"no reachable node", [](CGameScene*, evtest::PathNodeGraph*) {}, nullptr},
+      {"no manager for the scene", [](CGameScene*, evtest::PathNodeGraph*) { g_mapPathNodeMgr.clear(); },
        "itPathNodeMgr != g_mapPathNodeMgr.end()"},
-      {"a null manager", [](CGameScene* s, TslPathNodeGraph*) { g_mapPathNodeMgr[s->GetSceneId()] = nullptr; },
+      {"a null manager", [](CGameScene* s, evtest::PathNodeGraph*) { g_mapPathNodeMgr[s->GetSceneId()] = nullptr; },
        "pPathNodeMgr"},
-      {"no nodes in the area", [](CGameScene*, TslPathNodeGraph* n) { n->AddNode(1, 40, 40, 9); }, "pvecPathNode"},
+      {"no nodes in the area", [](CGameScene*, evtest::PathNodeGraph* n) { n->AddNode(1, 40, 40, 9); }, "pvecPathNode"},
       {"no block map",
-       [](CGameScene* s, TslPathNodeGraph*) {
+       [](CGameScene* s, evtest::PathNodeGraph*) {
          CGameScene::SBlockInfo block;
          block.hasPathMap = false;
          s->SetBlock(1, 1, block);
        },
        "pBlockMap"},
-      {"no scene terrain", [](CGameScene* s, TslPathNodeGraph*) { s->SetTslScene(false); }, "pTslScene"},
-      {"no player", [](CGameScene*, TslPathNodeGraph*) { SetUser(nullptr); }, "pUser"},
+      {"no scene terrain", [](CGameScene* s, evtest::PathNodeGraph*) { s->SetTslScene(false); }, "pTslScene"},
+      {"no player", [](CGameScene*, evtest::PathNodeGraph*) { SetUser(nullptr); }, "pUser"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    nodes = TslPathNodeGraph();
+    nodes.Clear();
     nodes.AddNode(1, 40, 40, 7);
     grid->SetTile(40, 40, CWalkGrid::TILE_BLOCKED);
     c.arrange(scene, &nodes);
@@ -827,7 +828,7 @@ TEST_F(AutoWalkTest, EachMissingPieceIsLoggedAndShownToThePlayer) {
     CGameScene::SBlockInfo block;
     block.pathKey = 7;
     scene->SetBlock(1, 1, block);
-    g_mapPathNodeMgr[scene->GetSceneId()] = &nodes;
+    g_mapPathNodeMgr[scene->GetSceneId()] = nodes.Mgr();
   }
 }
 

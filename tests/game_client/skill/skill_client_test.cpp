@@ -37,7 +37,7 @@
 #include "ui/ui_shortcut.h"
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/object_action.h"
-#include "shared/gs_creature/standin/user_standins.h"
+#include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_creature/target_info.h"
 #include "shared/misc/gs_localize.h"
 

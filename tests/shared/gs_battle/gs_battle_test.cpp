@@ -10,7 +10,6 @@
 #include "script/ev_script.h"
 #include "script/ev_script_var.h"
 #include "shared/gs_battle/battle_events.h"
-#include "shared/gs_creature/standin/user_standins.h"
 #include "shared/misc/gs_localize.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "base/data/ev_ini.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/gs_item/item_test_system.h"
+#include "shared/gs_npc/npc_test_support.h"
 #include "shared/gs_task/traffic_test_support.h"
 
 namespace {
@@ -329,18 +330,23 @@ TEST_F(CreRulesTest, FlightPlacesTheCreatureOnTheRouteAndLeavingPutsItAtTheEnd) 
   traffictest::PutAirPath(4, route);
   traffictest::PutAirRider(21);
   SItemTestSystem items;
+  items.moreSystems = "pet = CGameSystemPetTest\n";
   ASSERT_TRUE(items.Start(false));
+  CGameSystemPetTest* pets = static_cast<CGameSystemPetTest*>(GetGameSystemPet());
+  ASSERT_NE(pets, nullptr);
   items.AddBuff(113).m_Type = CBuffClass::BUFF_TYPE_FLIGHT;
   CGameUser* user = world->CreateUser();
   user->EnterScene(scene, 10, 10, 0);
   EXPECT_FALSE(user->EnterAir(4, 22, true));  // not a stop
+  EXPECT_TRUE(pets->calls.empty());
   ASSERT_TRUE(user->EnterAir(4, 21, true));
   EXPECT_FLOAT_EQ(user->m_position.x, 100);
   EXPECT_FLOAT_EQ(user->m_position.z, 50);
   EXPECT_EQ(user->GetObjectAction()->GetActionType(), ACT_Air);
   EXPECT_NE(user->GetSkills()->FindBuff(113), nullptr);
   EXPECT_NE(user->FindTimer(CRE_TIMER_AIR), nullptr);
-  EXPECT_EQ(GetPetRecallCount(), 1);
+  // The pet goes back once, before the flight.
+  EXPECT_EQ(pets->calls, std::vector<std::string>{"flight " + std::to_string(user->GetObjectId())});
   EXPECT_EQ(Word("Cre RareShowAttrib Changed", 1), RARE_FLIGHT);
   EXPECT_EQ(events.Fired("cre_enter_air"), 1);
   EXPECT_TRUE(user->LeaveAir());

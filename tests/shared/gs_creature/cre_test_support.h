@@ -29,6 +29,8 @@
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_task/traffic_test_support.h"
 #include "tests/support/walk_grid_fixture.h"
+#include "support/fixed_server_time.h"
+#include "shared/gs_battle/gs_battle.h"
 
 namespace cretest {
 
@@ -66,7 +68,9 @@ class CreTest : public ::testing::Test {
       if (log == GetBaseLog()) log->SetToParent(false);
     }
     lines.clear();
-    ResetStandIns();
+    evtest::ResetFixedServerTime();
+    GetBattleSettings() = SBattleSettings();
+    DeleteDeadPunishTable();
     traffictest::Reset();
     // Users carry the talent version of a started skill system.
     g_talentVersion = 1;

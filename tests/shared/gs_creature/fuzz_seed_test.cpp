@@ -10,6 +10,7 @@
 #include "base/data/ev_dict.h"
 #include "cre_test_support.h"
 #include "shared/gs_task/traffic_test_support.h"
+#include "support/fixed_server_time.h"
 
 namespace {
 

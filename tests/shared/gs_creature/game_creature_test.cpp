@@ -3,6 +3,7 @@
 #include "shared/gs_scene/view_pair.h"
 
 #include "shared/gs_creature/cre_events.h"
+#include "support/fixed_server_time.h"
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include "base/data/ev_ini.h"
 #include "shared/gs_murder/murder_for_test.h"
 #include "shared/gs_team/team_test_support.h"
+#include "shared/gs_sync/gs_sync.h"
+#include "support/fixed_server_time.h"
 #include <cstdio>
 
 namespace {
@@ -214,6 +216,52 @@ TEST_F(DeathTest, RevivalKindsPayTheirPenalties) {
     EXPECT_FALSE(user->m_bDieDungeon) << "cleared by the revival";
     user->m_instanceKind = 0;
   }
+}
+
+// A sync system for the penalty's switch, and a listener that notes whether
+// it reported money changes at each change.
+class DeathTestSync : public CGameSystemSync {
+ public:
+  bool Init(ev_base::EvIni*) override { return true; }
+  void Update(int32_t) override {}
+  void Exit() override {}
+  int32_t Query(int32_t, int32_t) override { return 0; }
+  EV_OBJECT_DECLARE(DeathTestSync)
+};
+EV_OBJECT_IMPLEMENT(DeathTestSync, CGameSystemSync, 0, nullptr)
+
+class CReportingProbe : public ev_base::EvObject {
+ public:
+  void OnMoney(uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
+    CGameSystemSync* sync = FindGsSync();
+    seen.push_back(sync && sync->IsChangeReporting());
+  }
+  std::vector<bool> seen;
+};
+
+TEST_F(DeathTest, TheMoneyPenaltyIsTakenWithTheSyncReportingOff) {
+  // Without a sync system the penalty still takes its share.
+  EXPECT_EQ(user->ApplyDeadPunish(0, 0, 1, 0), 1);
+  EXPECT_EQ(user->GetData().m_money, 9900);
+  CGameSystemMgr manager;
+  CGameSystemMgr::SetCurrent(&manager);
+  ResetGsSyncCache();
+  ev_base::EvIni ini;
+  ASSERT_TRUE(ini.LoadString("[game system]\nsync = \"DeathTestSync\"\n"));
+  ASSERT_TRUE(manager.Init(&ini)) << All();
+  CGameSystemSync* sync = FindGsSync();
+  ASSERT_NE(sync, nullptr);
+  EXPECT_TRUE(sync->IsChangeReporting()) << "on from the start";
+  CReportingProbe probe;
+  ev_base::EvEventBroadcast::GetGlobal()->Subscribe(&g_evMoneyChange, &probe, EV_HANDLER(&CReportingProbe::OnMoney));
+  EXPECT_EQ(user->ApplyDeadPunish(0, 0, 10, 0), 1);
+  EXPECT_EQ(user->GetData().m_money, 8910);
+  EXPECT_TRUE(sync->IsChangeReporting()) << "back on after the penalty";
+  user->DecMoney(10, 0, 0, MONEY_KIND_TOTAL);
+  EXPECT_EQ(probe.seen, (std::vector<bool>{false, true}));
+  manager.Exit();
+  CGameSystemMgr::SetCurrent(nullptr);
+  ResetGsSyncCache();
 }
 
 TEST_F(DeathTest, AUserUnderAContractKilledByAPlayerPaysTheMurdererEntry) {

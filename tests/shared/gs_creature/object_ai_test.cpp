@@ -10,6 +10,7 @@
 #include "shared/gs_creature/target_info.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/misc/game_expression.h"
+#include "support/path_node_graph.h"
 
 namespace {
 
@@ -112,6 +113,50 @@ TEST_F(ObjectAiTest, AnAttackWalksUpToItsTargetThenUsesTheSkillOnce) {
   c->GetSkills()->RemoveSkill(300);  // before its definition goes
 }
 
+TEST_F(ObjectAiTest, AnItemAttackUsesTheItemThroughTheItemSystemsOperatorOnItsTarget) {
+  CGameCreature* c = Walker(100, 100);
+  CGameCreature* target = Walker(130, 100);
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start());
+  items.AddClass(60, 1);
+  CItemInstance* item = items.system->CreateItem(60, 0, 0, 0);
+  ASSERT_NE(item, nullptr);
+  const uint32_t serial = item->m_Serial;
+  ASSERT_TRUE(c->GetBag()->AddItem(item, false, 0));
+  int bag = -1, row = -1, column = -1;
+  ASSERT_TRUE(c->GetBag()->FindItemPos(serial, &bag, &row, &column));
+  struct Case {
+    const char* what;
+    uint32_t serial;
+    size_t uses;
+  } cases[] = {
+      {"an item not in the bags is not used", serial + 1000, 0},
+      {"the item in the bags is used once", serial, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    items.system->m_operator.uses.clear();
+    SACAttack* a = static_cast<SACAttack*>(c->GetObjectAi()->AddCommand(AI_Attack));
+    ASSERT_NE(a, nullptr);
+    a->sourceKind = 1;
+    a->id = static_cast<int32_t>(k.serial);
+    a->targetKind = 0;
+    a->targetId = target->GetObjectId();
+    a->range = 50;
+    Run(200);
+    EXPECT_EQ(c->GetObjectAi()->GetCommandCount(), 0);
+    const std::vector<SItemUse>& uses = items.system->m_operator.uses;
+    ASSERT_EQ(uses.size(), k.uses);
+    if (uses.empty()) continue;
+    EXPECT_EQ(uses[0].userId, c->GetObjectId());
+    EXPECT_EQ(uses[0].bag, bag);
+    EXPECT_EQ(uses[0].row, row);
+    EXPECT_EQ(uses[0].column, column);
+    EXPECT_EQ(uses[0].targetKind, TARGET_CREATURE);
+    EXPECT_EQ(uses[0].targetId, target->GetObjectId());
+  }
+}
+
 TEST_F(ObjectAiTest, AnAttackOnAPointInReachActsAtOnceAndOneOnAVanishedTargetEnds) {
   CGameCreature* c = Walker(100, 100);
   SItemTestSystem items;
@@ -212,7 +257,7 @@ TEST_F(ObjectAiTest, APathWalkGoesNodeByNodeAndLogsAMissingGraph) {
   c->GetObjectAi()->AddMoveTo(0, 700, 110);
   world->Tick(16);
   EXPECT_TRUE(LoggedPart("LOG_PROCESS_ERROR(it != g_mapPathNodeMgr.end())")) << All();
-  TslPathNodeGraph graph;
+  evtest::PathNodeGraph graph;
   graph.AddNode(1, 5, 5, 0);
   graph.AddNode(2, 15, 5, 0);
   graph.AddNode(3, 25, 5, 0);
@@ -220,7 +265,7 @@ TEST_F(ObjectAiTest, APathWalkGoesNodeByNodeAndLogsAMissingGraph) {
   graph.Link(1, 2);
   graph.Link(2, 3);
   graph.Link(3, 4);
-  g_mapPathNodeMgr[scene->GetSceneId()] = &graph;
+  g_mapPathNodeMgr[scene->GetSceneId()] = graph.Mgr();
   ASSERT_NE(c->GetObjectAi()->AddMoveTo(0, 700, 110), nullptr);
   Run(8000);
   EXPECT_EQ(c->GetObjectAi()->GetCommandCount(), 0);

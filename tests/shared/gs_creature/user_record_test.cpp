@@ -9,6 +9,7 @@
 #include "cre_test_support.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/user_record.h"
+#include "support/fixed_server_time.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "script/ev_script.h"
 #include "script/ev_script_var.h"
 #include "shared/gs_creature/cre_test_support.h"
-#include "shared/gs_creature/standin/user_standins.h"
+#include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_ectype/ectype_events.h"
 #include "shared/gs_ectype/ectype_test_support.h"
 #include "shared/gs_item/item_container.h"

@@ -7,9 +7,10 @@
 #include <string>
 
 #include "base/core/ev_mem_packet.h"
-#include "shared/gs_creature/standin/cre_standins.h"
+#include "shared/gs_creature/game_creature.h"
 #include "shared/gs_friend/contact_events.h"
 #include "shared/shared_test_support.h"
+#include "support/fixed_server_time.h"
 
 using ev_base::EvMemPacket;
 

@@ -13,6 +13,7 @@
 #include "shared/gs_item/soul_flash_class.h"
 #include "shared/misc/game_expression.h"
 #include "../packet_bytes.h"
+#include "support/fixed_server_time.h"
 
 namespace {
 

@@ -16,7 +16,12 @@
 #include "shared/gs_creature/gs_creature.h"
 #include "shared/misc/game_script_reg.h"
 #include "shared/misc/game_script_reg_mgr.h"
-#include "shared/misc/standin/expr_standins.h"
+#include "shared/gs_item/create_string.h"
+#include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/gs_skill_release.h"
+#include "shared/gs_skill/skill_records.h"
 #include "../gs_creature/cre_test_support.h"
 
 namespace {

@@ -140,7 +140,7 @@ TEST_F(ChecksTest, AComposeWaitingForItsCoolDownIsRefusedWithoutText) {
   EvNowTick = 1000;
   for (const Case& c : cases) {
     bag->RemoveAllItems(true, true);
-    ExprStandIns_Reset();
+    SetCurrentRelease(nullptr);
     CSkillContainer* skills = user->GetSkills();
     skills->RemoveComposing(7);
     if (c.learned) {

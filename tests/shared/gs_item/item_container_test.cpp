@@ -8,7 +8,12 @@
 #include "shared/gs_item/item_events.h"
 #include "shared/gs_npc/gs_npc.h"
 #include "shared/gs_npc/gs_npc_pet.h"
-#include "shared/misc/standin/expr_standins.h"
+#include "shared/gs_item/create_string.h"
+#include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/gs_skill_release.h"
+#include "shared/gs_skill/skill_records.h"
 
 namespace {
 
@@ -83,7 +88,7 @@ class ContainerTest : public ItemTest {
     // The pet system answers whether an item holds a pet that is out.
     items.moreSystems = "pet = CGameSystemPetTest\n";
     ItemTest::SetUp();
-    ExprStandIns_Reset();
+    SetCurrentRelease(nullptr);
     items.AddClass(1, 5).m_bCanTrade = true;  // armour
     items.AddStackable(2, 1, 10);            // potions
     items.AddStackable(3, 1, 10).m_bTaskItem = true;
@@ -95,7 +100,7 @@ class ContainerTest : public ItemTest {
   }
   void TearDown() override {
     items.world->DestroyObject(owner, true);
-    ExprStandIns_Reset();
+    SetCurrentRelease(nullptr);
     ItemTest::TearDown();
   }
   CItemInstance* Stack(uint16_t id, int count) {

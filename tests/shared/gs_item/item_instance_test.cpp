@@ -5,7 +5,12 @@
 #include "shared/gs_misc/gs_misc.h"
 #include "base/core/ev_clock.h"
 #include "shared/gs_item/item_names.h"
-#include "shared/misc/standin/expr_standins.h"
+#include "shared/gs_item/create_string.h"
+#include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/gs_skill_release.h"
+#include "shared/gs_skill/skill_records.h"
 
 namespace {
 

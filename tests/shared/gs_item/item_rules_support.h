@@ -17,7 +17,10 @@
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/misc/gs_localize.h"
-#include "shared/misc/standin/expr_standins.h"
+#include "shared/gs_item/create_string.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/gs_skill_release.h"
+#include "shared/gs_skill/skill_records.h"
 #include "../gs_creature/cre_test_support.h"
 
 namespace rulestest {
@@ -47,7 +50,7 @@ class RulesTest : public cretest::CreTest {
     CreTest::SetUp();
     MakeWorld();
     ASSERT_TRUE(items.Start());
-    ExprStandIns_Reset();
+    SetCurrentRelease(nullptr);
     CGsLocalize::SetShowNotFound(false);
     std::string table = "STRID,LAN\n";
     for (const char* key : kKeys) table += std::string(key) + "," + key + "\n";
@@ -75,7 +78,7 @@ class RulesTest : public cretest::CreTest {
       for (CGameCreature* c = world->GetFirstCreature(); c; c = world->GetFirstCreature())
         world->DestroyObject(c, true);
     }
-    ExprStandIns_Reset();
+    SetCurrentRelease(nullptr);
     items.Stop();
     CGsLocalize::GetInstance()->Exit();
     CGsLocalize::DestroyInstance();

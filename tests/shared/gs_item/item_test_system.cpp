@@ -5,6 +5,7 @@
 #include "base/data/ev_ini.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/gs_creature/target_info.h"
 #include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/skill_container.h"
 
@@ -30,6 +31,24 @@ bool CRecordingSkillOperator::ReleaseSkill(CGameCreature* caster, int32_t skillI
   GetSkillUses().push_back(use);
   if (caster && caster->GetSkills())
     if (CSkillInstance* entry = caster->GetSkills()->FindSkill(skillId)) ++entry->m_stats.useCount;
+  return true;
+}
+
+bool CRecordingItemOperator::UseItemAt(CGameCreature* creature, int bag, int row, int column, intptr_t a,
+                                       int32_t b) {
+  (void)b;
+  SItemUse use;
+  use.userId = creature ? creature->GetObjectId() : 0;
+  use.bag = bag;
+  use.row = row;
+  use.column = column;
+  if (const STargetInfo* target = reinterpret_cast<const STargetInfo*>(a)) {
+    use.targetKind = target->kind;
+    use.targetId = target->object ? target->object->GetObjectId() : 0;
+    use.x = target->x;
+    use.y = target->y;
+  }
+  uses.push_back(use);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/item_container.h"
 #include "shared/gs_skill/gs_skill.h"
 
 class CGameWorld;
@@ -34,10 +35,28 @@ class CTestResTable : public CGameResTable<T> {
   }
 };
 
+// One item use asked of the test item system's operator: the user, the
+// item's place and the target descriptor passed by address.
+struct SItemUse {
+  int32_t userId = 0;
+  int bag = 0, row = 0, column = 0;
+  int32_t targetKind = 0;
+  int32_t targetId = 0;
+  float x = 0, y = 0;
+};
+
+class CRecordingItemOperator : public ItemOperator {
+ public:
+  bool UseItemAt(CGameCreature* creature, int bag, int row, int column, intptr_t a, int32_t b) override;
+  std::vector<SItemUse> uses;
+};
+
 class CGsItemTest : public CGsItem {
   EV_OBJECT_DECLARE(CGsItemTest)
 
  public:
+  ItemOperator* GetItemOperator() override { return &m_operator; }
+  CRecordingItemOperator m_operator;
   using CGsItem::Init;
   bool Init(ev_base::EvIni* ini) override { return (void)ini, true; }
   int32_t Query(int32_t a, int32_t b) override { return (void)a, (void)b, 0; }

@@ -2,8 +2,9 @@
 
 #include "ai_test_support.h"
 #include "shared/gs_creature/object_action.h"
-#include "shared/gs_creature/standin/user_standins.h"
+#include "shared/gs_battle/gs_battle.h"
 #include "shared/gs_scene/gs_scene.h"
+#include "support/path_node_graph.h"
 
 namespace npctest {
 namespace {
@@ -153,7 +154,7 @@ TEST_F(AiDecisionTest, ARouteLegThePathFinderCannotWalkIsBridgedByPathNodes) {
   for (int y = 0; y < 40; ++y) grid->SetTile(10, y, CWalkGrid::TILE_BLOCKED);
   for (int bx = 0; bx < 20; ++bx)
     for (int by = 0; by < 20; ++by) scene->SetBlock(bx, by, CGameScene::SBlockInfo());
-  TslPathNodeGraph graph;
+  evtest::PathNodeGraph graph;
   graph.AddNode(1, 6, 5, 0);
   graph.AddNode(2, 10, 39, 0);  // the one way round, say a bridge at the wall's end
   graph.AddNode(3, 14, 5, 0);
@@ -182,7 +183,7 @@ TEST_F(AiDecisionTest, ARouteLegThePathFinderCannotWalkIsBridgedByPathNodes) {
   Monster(110);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.withGraph) g_mapPathNodeMgr[scene->GetSceneId()] = &graph;
+    if (c.withGraph) g_mapPathNodeMgr[scene->GetSceneId()] = graph.Mgr();
     CAIObject* ai = Give(Npc(110, 150, 120), "monster");
     ai->SetPatrolPath(route);
     std::vector<std::pair<int32_t, int32_t>> got;

@@ -20,6 +20,8 @@
 #include "shared/gs_npc/game_npc.h"
 #include "shared/gs_npc/gs_npc.h"
 #include "tests/support/walk_grid_fixture.h"
+#include "support/fixed_server_time.h"
+#include "shared/gs_battle/gs_battle.h"
 
 namespace npctest {
 
@@ -44,7 +46,9 @@ class GameNpcTest : public NpcTest {
     else
       PutLanguage(messages);
     ASSERT_TRUE(StartLocalize());
-    ResetStandIns();
+    evtest::ResetFixedServerTime();
+    GetBattleSettings() = SBattleSettings();
+    DeleteDeadPunishTable();
     EvNowTime = 100000;
     g_bHealthyPlay = false;
     items.moreSystems = "chat = ChatRecordingSystem\npet = CGameSystemPetTest\n";

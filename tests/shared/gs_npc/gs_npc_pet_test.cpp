@@ -14,7 +14,11 @@
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_records.h"
 #include "shared/misc/gs_localize.h"
-#include "shared/misc/standin/expr_standins.h"
+#include "shared/gs_item/create_string.h"
+#include "shared/gs_item/gs_item.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_skill/gs_skill.h"
+#include "shared/gs_skill/gs_skill_release.h"
 
 namespace {
 
@@ -36,7 +40,7 @@ class GsPetTest : public NpcTest {
     PutLanguage();
     ASSERT_TRUE(StartLocalize());
     CGsLocalize::SetShowNotFound(true);  // a notice shows its key
-    ExprStandIns_Reset();
+    SetCurrentRelease(nullptr);
   }
   void TearDown() override {
     if (pets)
@@ -44,7 +48,7 @@ class GsPetTest : public NpcTest {
     items.Stop();
     creatures.clear();
     CGsLocalize::SetShowNotFound(false);
-    ExprStandIns_Reset();
+    SetCurrentRelease(nullptr);
     NpcTest::TearDown();
   }
   // The item, skill, chat and pet systems; the pet settings file first.

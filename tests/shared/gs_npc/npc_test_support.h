@@ -64,6 +64,10 @@ class CGameSystemPetTest : public CGameSystemPet {
     (void)pet;
     calls.push_back("feed");
   }
+  // "flight <user id>" for the recall before a flight.
+  void RecallPetBeforeFlight(CGameCreature* user) override {
+    calls.push_back("flight " + std::to_string(user ? user->GetObjectId() : 0));
+  }
   // "recall <slot>" and "sync <slot> <mask in hex>".
   std::vector<std::string> calls;
 };

@@ -3,7 +3,7 @@
 // pool and the view list.
 #include "shared/gs_ectype/ectype_test_support.h"
 #include "shared/gs_creature/cre_test_support.h"
-#include "shared/gs_creature/standin/cre_standins.h"
+#include "shared/gs_creature/game_creature.h"
 #include "shared/gs_scene/gs_scene.h"
 #include "shared/gs_scene/view_pair.h"
 

@@ -4,10 +4,11 @@
 // the reward lines at their experience rate. Expected lines are built with
 // the markup converter from the texts the rules call for.
 #include "base/core/ev_clock.h"
-#include "shared/gs_creature/standin/cre_standins.h"
+#include "shared/gs_creature/game_creature.h"
 #include "shared/gs_task/task_test_support.h"
 #include "shared/misc/game_expression.h"
 #include "shared/misc/game_markup.h"
+#include "support/fixed_server_time.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "script/ev_lua.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/game_creature.h"
+#include "shared/gs_creature/cre_events.h"
 #include "expr_internal.h"
 
 using namespace gexpr;
@@ -16,6 +17,8 @@ using namespace gexpr;
 namespace {
 
 ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
+
+EvLuaBase* s_pScriptHost = nullptr;
 
 // The script host answers 1 when the text ran; it logs its own errors.
 int32_t RunScriptText(const EvExprValue& arg) {
@@ -44,6 +47,9 @@ int64_t BaseOf(int level) {
 }
 
 }  // namespace
+
+void SetExprScriptHost(EvLuaBase* host) { s_pScriptHost = host; }
+EvLuaBase* GetExprScriptHost() { return s_pScriptHost; }
 
 namespace gexpr {
 
@@ -156,7 +162,8 @@ GEXPR_FUNC(CltRunScript) {
   CGameCreature* t = Target();
   if (!t || !t->IsUser() || count < 1) return false;
   const char* text = args[0]->GetText();
-  if (*text) SendRemoteEvent(t, "clt_runscript", text, 0, 0);
+  // Sent through the user's own remote sender, as SetSkillCoolDown tells it.
+  if (*text && t->m_pRemoteSender) t->ProcessRemoteEvent1(0, &g_evCltRunScript, EvArg('S', static_cast<const void*>(text)));
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "base/core/ev_random.h"
 #include "shared/gs_creature/cre_formulas.h"
 #include "shared/gs_creature/game_creature.h"
+#include "shared/gs_skill/skill_events.h"
 #include "expr_internal.h"
 
 using namespace gexpr;
@@ -158,7 +159,10 @@ GEXPR_FUNC(SetSkillCoolDown) {
   const int32_t id = ArgInt(args, 0);
   const int32_t ms = ArgInt(args, 1);
   t->GetSkills()->SetSkillCdEndTime(id, EvNowTick + static_cast<uint32_t>(ms));
-  if (t->IsUser()) SendRemoteEvent(t, "sev_skill_cdtime_update", "", id, ms);
+  // Told through the user's own remote sender (its connection); a creature
+  // without one, as every creature on the client, has no one to tell.
+  if (t->IsUser() && t->m_pRemoteSender)
+    t->ProcessRemoteEvent2(0, &g_evSevSkillCdTimeUpdate, EvArg('w', id), EvArg('d', ms));
   return true;
 }
 
@@ -172,7 +176,9 @@ GEXPR_FUNC(ClearTalent) {
 GEXPR_FUNC(GetTalentPointUsed) {
   CGameCreature* t = Target();
   if (!t || !t->IsUser()) return false;
-  SetInt(result, GetTalentPointsUsed(t));
+  // The points the user earned minus those still free.
+  CSkillContainer* skills = t->GetSkills();
+  SetInt(result, skills ? skills->GetEarnedTalentPoints() - skills->GetFreeTalentPoints() : 0);
   return true;
 }
 

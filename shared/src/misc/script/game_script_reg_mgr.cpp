@@ -14,7 +14,6 @@
 #include "evplat/win32/kernel.h"
 #include "script/ev_lua.h"
 #include "shared/gs_creature/game_creature.h"
-#include "shared/gs_creature/standin/cre_standins.h"
 #include "shared/misc/game_expression.h"
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/game_script_reg.h"

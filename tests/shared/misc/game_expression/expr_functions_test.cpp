@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/core/ev_event.h"
 #include "base/core/ev_mem_packet.h"
 #include "base/core/ev_clock.h"
 #include "base/core/ev_random.h"
@@ -65,6 +66,51 @@ std::vector<double> Snapshot(CGameCreature* c) {
 }  // namespace
 
 // ---- general, time and base formulas ----
+
+namespace {
+
+// The bytes a packet holds after the writes.
+std::string Body(const std::function<void(ev_base::EvMemPacket&)>& write) {
+  ev_base::EvMemPacket p;
+  p.BeginWrite();
+  write(p);
+  const int size = p.GetBytePosition();
+  p.BeginRead();
+  std::string bytes(static_cast<size_t>(size), '\0');
+  if (size > 0) p.ReadBytes(&bytes[0], size);
+  return bytes;
+}
+
+// Keeps each event sent through it: its name and the bytes after its remote
+// id. While it lives the event set is the server's, which sends the events
+// of the server to its clients (a client's set refuses to write them).
+class RecordingSender : public ev_base::EvEventRemoteSender {
+ public:
+  RecordingSender() : ev_base::EvEventRemoteSender(GetServerClientEventSet()) {
+    m_bWasServer = GetServerClientEventSet()->IsServerSide();
+    GetServerClientEventSet()->SetServerSide(true);
+  }
+  ~RecordingSender() override { GetServerClientEventSet()->SetServerSide(m_bWasServer); }
+  ev_base::EvMemPacket* GetPacket(uintptr_t, const EvEvent*) override {
+    m_packet.BeginWrite();
+    return &m_packet;
+  }
+  bool Send(uintptr_t, const EvEvent* ev, ev_base::EvMemPacket* packet) override {
+    const int size = packet->GetBytePosition();
+    packet->BeginRead();
+    std::string bytes(static_cast<size_t>(size), '\0');
+    if (size > 0) packet->ReadBytes(&bytes[0], size);
+    sent.emplace_back(ev->GetName(), size >= 2 ? bytes.substr(2) : std::string());
+    return true;
+  }
+  std::vector<std::pair<std::string, std::string>> sent;
+
+ private:
+  ev_base::EvMemPacket m_packet;
+  bool m_bWasServer = false;
+};
+
+}  // namespace
 
 TEST_F(ExprTest, GeneralAndBaseFunctionsGiveTheirFormulaValues) {
   struct Case {
@@ -151,13 +197,17 @@ TEST_F(ExprTest, RunExprListAndGetProbAndExprRunTheirTextsInTheCurrentContext) {
 
 TEST_F(ExprTest, CltRunScriptSendsOnlyANonEmptyTextToAUser) {
   TestUser* u = Make<TestUser>();
+  EXPECT_TRUE(On("CltRunScript(\"print(0)\")", u).ok) << "no sender: nothing to tell";
+  RecordingSender sender;
+  u->m_pRemoteSender = &sender;
   EXPECT_TRUE(On("CltRunScript(\"\")", u).ok);
-  EXPECT_TRUE(GetSentRemoteEvents().empty());
+  EXPECT_TRUE(sender.sent.empty());
   EXPECT_TRUE(On("CltRunScript(\"print(1)\")", u).ok);
-  ASSERT_EQ(GetSentRemoteEvents().size(), 1u);
-  EXPECT_EQ(GetSentRemoteEvents()[0].name, "clt_runscript");
-  EXPECT_EQ(GetSentRemoteEvents()[0].text, "print(1)");
+  ASSERT_EQ(sender.sent.size(), 1u);
+  EXPECT_EQ(sender.sent[0].first, "clt_runscript");
+  EXPECT_EQ(sender.sent[0].second, Body([](ev_base::EvMemPacket& p) { p.WriteString("print(1)"); }));
   EXPECT_FALSE(On("CltRunScript(\"x\")", Make()).ok);
+  u->m_pRemoteSender = nullptr;
 }
 
 // ---- creature queries ----
@@ -697,15 +747,21 @@ TEST_F(ExprTest, ContextBuffAndReleaseFunctions) {
 
 TEST_F(ExprTest, SkillCoolDownIsKeyedByTypeAndToldToAUser) {
   TestUser* u = Make<TestUser>();
+  RecordingSender sender;
+  u->m_pRemoteSender = &sender;
   items.AddSkill(30).Release.TypeCDId = 4;
   EXPECT_TRUE(On("SetSkillCoolDown(30, 1500)", u).ok);
   items.AddSkill(31).Release.TypeCDId = 4;
   EXPECT_EQ(u->GetSkills()->GetSkillCdEndTime(30), EvNowTick + 1500u);
   EXPECT_EQ(u->GetSkills()->GetSkillCdEndTime(31), EvNowTick + 1500u) << "one key for the type";
-  ASSERT_EQ(GetSentRemoteEvents().size(), 1u);
-  EXPECT_EQ(GetSentRemoteEvents()[0].name, "sev_skill_cdtime_update");
-  EXPECT_EQ(GetSentRemoteEvents()[0].a, 30);
-  EXPECT_EQ(GetSentRemoteEvents()[0].b, 1500);
+  ASSERT_EQ(sender.sent.size(), 1u);
+  EXPECT_EQ(sender.sent[0].first, "sev_skill_cdtime_update");
+  EXPECT_EQ(sender.sent[0].second, Body([](ev_base::EvMemPacket& p) {
+              const uint32_t ms = 1500;
+              p.WriteU16(30);
+              p.WriteBytes(&ms, 4);
+            }));
+  u->m_pRemoteSender = nullptr;
 }
 
 // ---- world, tasks, guilds ----

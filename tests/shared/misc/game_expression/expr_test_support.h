@@ -47,7 +47,7 @@ class ExprTest : public gstest::SharedTest {
  protected:
   void SetUp() override {
     SharedTest::SetUp();
-    ExprStandIns_Reset();
+    SetCurrentRelease(nullptr);
     // The pet system beside the item and skill systems.
     items.moreSystems = "pet = CGameSystemPetTest\n";
     // No world: some rules ask whether one runs. Tests that number items
@@ -59,7 +59,7 @@ class ExprTest : public gstest::SharedTest {
     host->ClearDamages();
   }
   void TearDown() override {
-    ExprStandIns_Reset();
+    SetCurrentRelease(nullptr);
     SetNpcTable(nullptr);
     creatures.clear();
     items.Stop();
