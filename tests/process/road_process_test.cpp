@@ -10,7 +10,9 @@
 // programs end cleanly. A key script that is missing or malformed is one
 // line, and the client runs as if it had none. A key rebound in the game's
 // key-setting window is saved and works when the client starts again. The
-// selection screen shows the role in the robe its saved record wears.
+// selection screen shows the role in the robe its saved record wears. Alt
+// held by the key script and the heal's slot clicked cast the heal on the
+// player: the server gets the request and the cast bar shows while it runs.
 // Every wait is bounded: the script's own, the frame limit, and a kill
 // after kRunMs.
 #include <fcntl.h>
@@ -141,6 +143,34 @@ double ChangedShare(const Picture& a, const Picture& b) {
     if (most > 40) ++changed;
   }
   return double(changed) / double(a.rgb.size() / 3);
+}
+
+
+// A widget's rectangle in screen pixels as the sample world layout places
+// it: the "Location" of the first element named `name` after the element
+// named `parent` (empty: from the start), offset by the parent's own. The
+// world layer's forms hang off the screen's corner.
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+bool LocationAfter(const std::string& xml, size_t from, const std::string& name, Rect* r, size_t* at) {
+  const size_t n = xml.find("Name=\"" + name + "\"", from);
+  if (n == std::string::npos) return false;
+  const size_t l = xml.find("Location=\"", n);
+  if (l == std::string::npos || sscanf(xml.c_str() + l, "Location=\"%d,%d,%d,%d\"", &r->x, &r->y, &r->w, &r->h) != 4)
+    return false;
+  *at = n;
+  return true;
+}
+Rect LayoutRect(const std::string& parent, const std::string& name) {
+  const std::string xml = ReadAll(std::string(EV_SOURCE_DIR) + "/client/packed/ui/layout/world.xml.u8");
+  Rect p, r;
+  size_t at = 0;
+  if (!parent.empty() && !LocationAfter(xml, 0, parent, &p, &at)) return Rect();
+  if (!LocationAfter(xml, at, name, &r, &at)) return Rect();
+  r.x += p.x;
+  r.y += p.y;
+  return r;
 }
 
 class RoadProcessTest : public ::testing::Test {
@@ -461,6 +491,72 @@ TEST_F(RoadProcessTest, TheSelectionScreenShowsTheRoleInTheRobeOfItsSavedRecord)
   EXPECT_GT(green(a), 100);
   EXPECT_EQ(green(b), 0);
   EXPECT_LT(ChangedShare(a, b), 0.01);
+}
+
+TEST_F(RoadProcessTest, AltAndTheHealsSlotCastOnThePlayerAndTheCastBarShowsWhileTheHealRuns) {
+  // The role's skills, the heal on the main bar's fifth slot and a player
+  // entering with 40 of 100 life.
+  kill(m_server, SIGTERM);
+  WaitFor(m_server, 5000);
+  m_listPort = 0;
+  StartServer({"skills=1", "healslot=1"});
+  std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
+  const size_t entered = road.find("wait stage gs_game");
+  ASSERT_NE(entered, std::string::npos);
+  // Alt held while the slot is clicked: the heal goes to the player, not
+  // to a selection. The run ends within the heal's 2000 ms pre-action.
+  const std::string cast = road.substr(0, road.find('\n', entered) + 1) +
+                           "sleep 2500\n"
+                           "hold ALT\n"
+                           "click layWorld.frSystemButton.lbActBar0.btMainShortcut4\n"
+                           "release ALT\n"
+                           "sleep 700\n"
+                           "quit\n";
+  fs::path casting;
+  ASSERT_EQ(RunClient("casting", cast, &casting), 0) << ReadAll(m_dir / "casting.out");
+  ASSERT_EQ(kill(m_server, SIGTERM), 0);
+  EXPECT_EQ(WaitFor(m_server, 5000), 0);
+  m_server = -1;
+
+  // The request names the heal, the player (the object id the client
+  // logged at entry) and an action serial.
+  const std::string server = ReadAll(m_dir / "server.log");
+  const std::string log = LogOf(casting);
+  const size_t said = log.find("user_enter_game: '");
+  ASSERT_NE(said, std::string::npos) << log;
+  const size_t open = log.find("' (", said);
+  ASSERT_NE(open, std::string::npos);
+  const unsigned player = static_cast<unsigned>(strtoul(log.c_str() + open + 3, nullptr, 10));
+  ASSERT_GT(player, 0u);
+  const std::string used = "skill 21 used on kind 1 target " + std::to_string(player) + " with action serial ";
+  const size_t first = server.find(used);
+  ASSERT_NE(first, std::string::npos) << server;
+  EXPECT_GE(atoi(server.c_str() + first + used.size()), 1) << server;
+  EXPECT_EQ(server.find("refused"), std::string::npos) << server;
+  EXPECT_EQ(log.find("ERRO"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Can't find widget"), std::string::npos) << log;
+
+  const Picture during = ReadJpeg(ShotOf(casting));
+  ASSERT_EQ(during.width, 1024);
+  auto near = [](const Picture& p, int x, int y, int r, int g, int b, int tolerance) {
+    const unsigned char* px = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+    return std::abs(px[0] - r) <= tolerance && std::abs(px[1] - g) <= tolerance && std::abs(px[2] - b) <= tolerance;
+  };
+  // The cast bar's pre-action bar, where the layout puts it: filled from
+  // its left, its empty part (right) the bar's background.
+  const Rect pre = LayoutRect("labProgress", "pgbPreAct");
+  ASSERT_GT(pre.w, 0);
+  const int barX = pre.x, barY = pre.y + pre.h / 2;
+  EXPECT_TRUE(near(during, barX + pre.w - 4, barY, 0x20, 0x20, 0x20, 16)) << "the empty part of the bar";
+  EXPECT_FALSE(near(during, barX + 3, barY, 0x20, 0x20, 0x20, 16)) << "the filled part of the bar";
+  // The player's life bar before the damage list: 40 of 100, the point at
+  // 85 % of its width its dark background, the point at 20 % filled (its
+  // middle holds the figures).
+  const Rect hp = LayoutRect("frmMainChar", "pbCharHP");
+  ASSERT_GT(hp.w, 0);
+  const int hpY = hp.y + hp.h / 2;
+  EXPECT_TRUE(near(during, hp.x + hp.w * 85 / 100, hpY, 0x40, 0x10, 0x10, 24)) << "40 of 100";
+  EXPECT_FALSE(near(during, hp.x + hp.w * 20 / 100, hpY, 0x40, 0x10, 0x10, 24)) << "40 of 100";
 }
 
 TEST_F(RoadProcessTest, AMissingOrMalformedKeyScriptIsOneLineAndTheClientRunsWithoutIt) {
