@@ -493,7 +493,7 @@ TEST_F(RoadProcessTest, TheSelectionScreenShowsTheRoleInTheRobeOfItsSavedRecord)
   EXPECT_LT(ChangedShare(a, b), 0.01);
 }
 
-TEST_F(RoadProcessTest, AltAndTheHealsSlotCastOnThePlayerAndTheCastBarShowsWhileTheHealRuns) {
+TEST_F(RoadProcessTest, AltAndTheHealsSlotCastOnThePlayerTheBarShowsThenHidesAndLifeFollowsTheDamageList) {
   // The role's skills, the heal on the main bar's fifth slot and a player
   // entering with 40 of 100 life.
   kill(m_server, SIGTERM);
@@ -504,16 +504,16 @@ TEST_F(RoadProcessTest, AltAndTheHealsSlotCastOnThePlayerAndTheCastBarShowsWhile
   const size_t entered = road.find("wait stage gs_game");
   ASSERT_NE(entered, std::string::npos);
   // Alt held while the slot is clicked: the heal goes to the player, not
-  // to a selection. The run ends within the heal's 2000 ms pre-action.
+  // to a selection. One run ends within the heal's 2000 ms pre-action, the
+  // other well after the server has ended the use.
   const std::string cast = road.substr(0, road.find('\n', entered) + 1) +
                            "sleep 2500\n"
                            "hold ALT\n"
                            "click layWorld.frSystemButton.lbActBar0.btMainShortcut4\n"
-                           "release ALT\n"
-                           "sleep 700\n"
-                           "quit\n";
-  fs::path casting;
-  ASSERT_EQ(RunClient("casting", cast, &casting), 0) << ReadAll(m_dir / "casting.out");
+                           "release ALT\n";
+  fs::path casting, healed;
+  ASSERT_EQ(RunClient("casting", cast + "sleep 700\nquit\n", &casting), 0) << ReadAll(m_dir / "casting.out");
+  ASSERT_EQ(RunClient("healed", cast + "sleep 5000\nquit\n", &healed), 0) << ReadAll(m_dir / "healed.out");
   ASSERT_EQ(kill(m_server, SIGTERM), 0);
   EXPECT_EQ(WaitFor(m_server, 5000), 0);
   m_server = -1;
@@ -532,12 +532,19 @@ TEST_F(RoadProcessTest, AltAndTheHealsSlotCastOnThePlayerAndTheCastBarShowsWhile
   const size_t first = server.find(used);
   ASSERT_NE(first, std::string::npos) << server;
   EXPECT_GE(atoi(server.c_str() + first + used.size()), 1) << server;
+  EXPECT_NE(server.find(used, first + 1), std::string::npos) << "one use a run\n" << server;
+  // The second run's use ran to its end: the damage list (command 114)
+  // and the end of the use went out.
+  EXPECT_NE(server.find("skill 21 ends"), std::string::npos) << server;
   EXPECT_EQ(server.find("refused"), std::string::npos) << server;
-  EXPECT_EQ(log.find("ERRO"), std::string::npos) << log;
-  EXPECT_EQ(log.find("Can't find widget"), std::string::npos) << log;
+  for (const fs::path& run : {casting, healed}) {
+    EXPECT_EQ(LogOf(run).find("ERRO"), std::string::npos) << LogOf(run);
+    EXPECT_EQ(LogOf(run).find("Can't find widget"), std::string::npos) << LogOf(run);
+  }
 
-  const Picture during = ReadJpeg(ShotOf(casting));
+  const Picture during = ReadJpeg(ShotOf(casting)), after = ReadJpeg(ShotOf(healed));
   ASSERT_EQ(during.width, 1024);
+  ASSERT_EQ(after.width, 1024);
   auto near = [](const Picture& p, int x, int y, int r, int g, int b, int tolerance) {
     const unsigned char* px = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
     return std::abs(px[0] - r) <= tolerance && std::abs(px[1] - g) <= tolerance && std::abs(px[2] - b) <= tolerance;
@@ -549,14 +556,31 @@ TEST_F(RoadProcessTest, AltAndTheHealsSlotCastOnThePlayerAndTheCastBarShowsWhile
   const int barX = pre.x, barY = pre.y + pre.h / 2;
   EXPECT_TRUE(near(during, barX + pre.w - 4, barY, 0x20, 0x20, 0x20, 16)) << "the empty part of the bar";
   EXPECT_FALSE(near(during, barX + 3, barY, 0x20, 0x20, 0x20, 16)) << "the filled part of the bar";
-  // The player's life bar before the damage list: 40 of 100, the point at
-  // 85 % of its width its dark background, the point at 20 % filled (its
-  // middle holds the figures).
+  // After the use the bar is gone: what shows there is no longer the
+  // bar's empty and filled parts.
+  auto moved = [](const Picture& a, const Picture& b, int x, int y) {
+    const unsigned char* p = &a.rgb[(static_cast<size_t>(y) * a.width + x) * 3];
+    const unsigned char* q = &b.rgb[(static_cast<size_t>(y) * b.width + x) * 3];
+    return std::abs(p[0] - q[0]) > 24 || std::abs(p[1] - q[1]) > 24 || std::abs(p[2] - q[2]) > 24;
+  };
+  EXPECT_TRUE(moved(during, after, barX + pre.w - 4, barY) || moved(during, after, barX + 3, barY))
+      << "the bar is hidden after the use";
+  // The player's life bar: 40 of 100 before the damage list, 70 after it
+  // (the heal's 30). The points at 20 % and 85 % of its width stand clear
+  // of the figures in its middle: the one at 85 % is the dark background
+  // at 40 and at 70, the one at 66 % is filled only at 70, the one at 20 %
+  // at both.
   const Rect hp = LayoutRect("frmMainChar", "pbCharHP");
   ASSERT_GT(hp.w, 0);
   const int hpY = hp.y + hp.h / 2;
-  EXPECT_TRUE(near(during, hp.x + hp.w * 85 / 100, hpY, 0x40, 0x10, 0x10, 24)) << "40 of 100";
-  EXPECT_FALSE(near(during, hp.x + hp.w * 20 / 100, hpY, 0x40, 0x10, 0x10, 24)) << "40 of 100";
+  const int empty = hp.x + hp.w * 85 / 100, filled = hp.x + hp.w * 20 / 100;
+  for (const Picture* shot : {&during, &after}) {
+    EXPECT_TRUE(near(*shot, empty, hpY, 0x40, 0x10, 0x10, 24)) << (shot == &during ? "at 40" : "at 70");
+    EXPECT_FALSE(near(*shot, filled, hpY, 0x40, 0x10, 0x10, 24)) << (shot == &during ? "at 40" : "at 70");
+  }
+  const int risen = hp.x + hp.w * 66 / 100;
+  EXPECT_TRUE(near(during, risen, hpY, 0x40, 0x10, 0x10, 24)) << "not yet healed";
+  EXPECT_FALSE(near(after, risen, hpY, 0x40, 0x10, 0x10, 24)) << "healed by the damage list";
 }
 
 TEST_F(RoadProcessTest, AMissingOrMalformedKeyScriptIsOneLineAndTheClientRunsWithoutIt) {
