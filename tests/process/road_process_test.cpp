@@ -591,6 +591,7 @@ TEST_F(RoadProcessTest, AMissingOrMalformedKeyScriptIsOneLineAndTheClientRunsWit
   } cases[] = {
       {"malformed", "wait widget layLogin.frmLogin.btOK\ntype\n", ": line 2: type needs a text; running without one"},
       {"missing", nullptr, ": cannot be read (No such file or directory); running without one"},
+      {"unheld", "hold SHIFT\nrelease ALT\n", ": line 2: ALT is not held; running without one"},
   };
   for (const auto& k : cases) {
     fs::path folder;

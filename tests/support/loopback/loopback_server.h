@@ -164,8 +164,8 @@ struct LoopbackScenario {
   // maintenance, closereason, silentlist, bulletin, dropafter, shortcut, present, chatnotice,
   // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, raid,
   // task, dungeon, ectype, ordcal, guild, war, battle, attrib, lootpet, soul, mail, itemdlg,
-  // dead, question);
-  // healslot; texts are UTF-8.
+  // dead, question,
+  // healslot); texts are UTF-8.
   bool Set(const std::string& option);
 };
 
