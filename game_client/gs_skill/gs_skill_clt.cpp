@@ -3,6 +3,7 @@
 #include <evplat/win32/kernel.h>
 #include <evplat/win32/user.h>
 
+#include <deque>
 #include <vector>
 
 #include "gs_battle/gs_battle_clt.h"
@@ -643,7 +644,9 @@ int32_t CGsSkillClt::OnDamageList(ev_base::EvMemPacket* packet) {
   CGameCreature* attacker = attackerObject && attackerObject->IsKindOf(&CGameCreature::ms_classType)
                                 ? static_cast<CGameCreature*>(attackerObject)
                                 : nullptr;
-  std::vector<SDamageInfo> list;
+  // The damage display's list type: the presentation reads the event's
+  // list as this.
+  std::deque<SDamageInfo> list;
   for (int i = 0; i < count; ++i) {
     uint32_t targetId = 0, flags = 0;
     int32_t damage = 0;

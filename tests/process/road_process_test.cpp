@@ -10,7 +10,9 @@
 // programs end cleanly. A key script that is missing or malformed is one
 // line, and the client runs as if it had none. A key rebound in the game's
 // key-setting window is saved and works when the client starts again. The
-// selection screen shows the role in the robe its saved record wears.
+// selection screen shows the role in the robe its saved record wears. Alt
+// held by the key script and the heal's slot clicked cast the heal on the
+// player: the server gets the request and the cast bar shows while it runs.
 // Every wait is bounded: the script's own, the frame limit, and a kill
 // after kRunMs.
 #include <fcntl.h>
@@ -141,6 +143,34 @@ double ChangedShare(const Picture& a, const Picture& b) {
     if (most > 40) ++changed;
   }
   return double(changed) / double(a.rgb.size() / 3);
+}
+
+
+// A widget's rectangle in screen pixels as the sample world layout places
+// it: the "Location" of the first element named `name` after the element
+// named `parent` (empty: from the start), offset by the parent's own. The
+// world layer's forms hang off the screen's corner.
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+bool LocationAfter(const std::string& xml, size_t from, const std::string& name, Rect* r, size_t* at) {
+  const size_t n = xml.find("Name=\"" + name + "\"", from);
+  if (n == std::string::npos) return false;
+  const size_t l = xml.find("Location=\"", n);
+  if (l == std::string::npos || sscanf(xml.c_str() + l, "Location=\"%d,%d,%d,%d\"", &r->x, &r->y, &r->w, &r->h) != 4)
+    return false;
+  *at = n;
+  return true;
+}
+Rect LayoutRect(const std::string& parent, const std::string& name) {
+  const std::string xml = ReadAll(std::string(EV_SOURCE_DIR) + "/client/packed/ui/layout/world.xml.u8");
+  Rect p, r;
+  size_t at = 0;
+  if (!parent.empty() && !LocationAfter(xml, 0, parent, &p, &at)) return Rect();
+  if (!LocationAfter(xml, at, name, &r, &at)) return Rect();
+  r.x += p.x;
+  r.y += p.y;
+  return r;
 }
 
 class RoadProcessTest : public ::testing::Test {
@@ -463,6 +493,96 @@ TEST_F(RoadProcessTest, TheSelectionScreenShowsTheRoleInTheRobeOfItsSavedRecord)
   EXPECT_LT(ChangedShare(a, b), 0.01);
 }
 
+TEST_F(RoadProcessTest, AltAndTheHealsSlotCastOnThePlayerTheBarShowsThenHidesAndLifeFollowsTheDamageList) {
+  // The role's skills, the heal on the main bar's fifth slot and a player
+  // entering with 40 of 100 life.
+  kill(m_server, SIGTERM);
+  WaitFor(m_server, 5000);
+  m_listPort = 0;
+  StartServer({"skills=1", "healslot=1"});
+  std::string road = ReadAll(std::string(EV_SOURCE_DIR) + "/tests/support/loopback/enter_game.keys");
+  const size_t entered = road.find("wait stage gs_game");
+  ASSERT_NE(entered, std::string::npos);
+  // Alt held while the slot is clicked: the heal goes to the player, not
+  // to a selection. One run ends within the heal's 2000 ms pre-action, the
+  // other well after the server has ended the use.
+  const std::string cast = road.substr(0, road.find('\n', entered) + 1) +
+                           "sleep 2500\n"
+                           "hold ALT\n"
+                           "click layWorld.frSystemButton.lbActBar0.btMainShortcut4\n"
+                           "release ALT\n";
+  fs::path casting, healed;
+  ASSERT_EQ(RunClient("casting", cast + "sleep 700\nquit\n", &casting), 0) << ReadAll(m_dir / "casting.out");
+  ASSERT_EQ(RunClient("healed", cast + "sleep 5000\nquit\n", &healed), 0) << ReadAll(m_dir / "healed.out");
+  ASSERT_EQ(kill(m_server, SIGTERM), 0);
+  EXPECT_EQ(WaitFor(m_server, 5000), 0);
+  m_server = -1;
+
+  // The request names the heal, the player (the object id the client
+  // logged at entry) and an action serial.
+  const std::string server = ReadAll(m_dir / "server.log");
+  const std::string log = LogOf(casting);
+  const size_t said = log.find("user_enter_game: '");
+  ASSERT_NE(said, std::string::npos) << log;
+  const size_t open = log.find("' (", said);
+  ASSERT_NE(open, std::string::npos);
+  const unsigned player = static_cast<unsigned>(strtoul(log.c_str() + open + 3, nullptr, 10));
+  ASSERT_GT(player, 0u);
+  const std::string used = "skill 21 used on kind 1 target " + std::to_string(player) + " with action serial ";
+  const size_t first = server.find(used);
+  ASSERT_NE(first, std::string::npos) << server;
+  EXPECT_GE(atoi(server.c_str() + first + used.size()), 1) << server;
+  EXPECT_NE(server.find(used, first + 1), std::string::npos) << "one use a run\n" << server;
+  // The second run's use ran to its end: the damage list (command 114)
+  // and the end of the use went out.
+  EXPECT_NE(server.find("skill 21 ends"), std::string::npos) << server;
+  EXPECT_EQ(server.find("refused"), std::string::npos) << server;
+  for (const fs::path& run : {casting, healed}) {
+    EXPECT_EQ(LogOf(run).find("ERRO"), std::string::npos) << LogOf(run);
+    EXPECT_EQ(LogOf(run).find("Can't find widget"), std::string::npos) << LogOf(run);
+  }
+
+  const Picture during = ReadJpeg(ShotOf(casting)), after = ReadJpeg(ShotOf(healed));
+  ASSERT_EQ(during.width, 1024);
+  ASSERT_EQ(after.width, 1024);
+  auto near = [](const Picture& p, int x, int y, int r, int g, int b, int tolerance) {
+    const unsigned char* px = &p.rgb[(static_cast<size_t>(y) * p.width + x) * 3];
+    return std::abs(px[0] - r) <= tolerance && std::abs(px[1] - g) <= tolerance && std::abs(px[2] - b) <= tolerance;
+  };
+  // The cast bar's pre-action bar, where the layout puts it: filled from
+  // its left, its empty part (right) the bar's background.
+  const Rect pre = LayoutRect("labProgress", "pgbPreAct");
+  ASSERT_GT(pre.w, 0);
+  const int barX = pre.x, barY = pre.y + pre.h / 2;
+  EXPECT_TRUE(near(during, barX + pre.w - 4, barY, 0x20, 0x20, 0x20, 16)) << "the empty part of the bar";
+  EXPECT_FALSE(near(during, barX + 3, barY, 0x20, 0x20, 0x20, 16)) << "the filled part of the bar";
+  // After the use the bar is gone: what shows there is no longer the
+  // bar's empty and filled parts.
+  auto moved = [](const Picture& a, const Picture& b, int x, int y) {
+    const unsigned char* p = &a.rgb[(static_cast<size_t>(y) * a.width + x) * 3];
+    const unsigned char* q = &b.rgb[(static_cast<size_t>(y) * b.width + x) * 3];
+    return std::abs(p[0] - q[0]) > 24 || std::abs(p[1] - q[1]) > 24 || std::abs(p[2] - q[2]) > 24;
+  };
+  EXPECT_TRUE(moved(during, after, barX + pre.w - 4, barY) || moved(during, after, barX + 3, barY))
+      << "the bar is hidden after the use";
+  // The player's life bar: 40 of 100 before the damage list, 70 after it
+  // (the heal's 30). The points at 20 % and 85 % of its width stand clear
+  // of the figures in its middle: the one at 85 % is the dark background
+  // at 40 and at 70, the one at 66 % is filled only at 70, the one at 20 %
+  // at both.
+  const Rect hp = LayoutRect("frmMainChar", "pbCharHP");
+  ASSERT_GT(hp.w, 0);
+  const int hpY = hp.y + hp.h / 2;
+  const int empty = hp.x + hp.w * 85 / 100, filled = hp.x + hp.w * 20 / 100;
+  for (const Picture* shot : {&during, &after}) {
+    EXPECT_TRUE(near(*shot, empty, hpY, 0x40, 0x10, 0x10, 24)) << (shot == &during ? "at 40" : "at 70");
+    EXPECT_FALSE(near(*shot, filled, hpY, 0x40, 0x10, 0x10, 24)) << (shot == &during ? "at 40" : "at 70");
+  }
+  const int risen = hp.x + hp.w * 66 / 100;
+  EXPECT_TRUE(near(during, risen, hpY, 0x40, 0x10, 0x10, 24)) << "not yet healed";
+  EXPECT_FALSE(near(after, risen, hpY, 0x40, 0x10, 0x10, 24)) << "healed by the damage list";
+}
+
 TEST_F(RoadProcessTest, AMissingOrMalformedKeyScriptIsOneLineAndTheClientRunsWithoutIt) {
   const struct {
     const char* name;
@@ -471,6 +591,7 @@ TEST_F(RoadProcessTest, AMissingOrMalformedKeyScriptIsOneLineAndTheClientRunsWit
   } cases[] = {
       {"malformed", "wait widget layLogin.frmLogin.btOK\ntype\n", ": line 2: type needs a text; running without one"},
       {"missing", nullptr, ": cannot be read (No such file or directory); running without one"},
+      {"unheld", "hold SHIFT\nrelease ALT\n", ": line 2: ALT is not held; running without one"},
   };
   for (const auto& k : cases) {
     fs::path folder;

@@ -1,4 +1,5 @@
 // The key script of the null back end: its parser and its player.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +22,8 @@ struct Player {
   // When the command at `next` began to wait; 0 while it has not.
   DWORD since = 0;
   EvPlatKeyScriptResolver resolver = nullptr;
+  // Modifiers the played lines hold down, let go when the script ends.
+  std::vector<int> held;
 };
 
 Player& P() {
@@ -77,6 +80,15 @@ int KeyCode(const std::string& name) {
   return 0;
 }
 
+// The modifiers a script may hold: the generic key of each, so that the
+// program's key state answers for it whichever side it asks about.
+int ModifierCode(const std::string& name) {
+  if (name == "ALT") return VK_MENU;
+  if (name == "SHIFT") return VK_SHIFT;
+  if (name == "CONTROL" || name == "CTRL") return VK_CONTROL;
+  return 0;
+}
+
 bool Utf16(const std::string& utf8, std::u16string* out) {
   if (utf8.empty()) return false;
   std::vector<char16_t> wide(utf8.size() + 1);
@@ -106,6 +118,13 @@ bool ParseLine(const std::string& raw, int number, EvPlatKeyCommand* cmd, std::s
     if (w.size() != 2) return *reason = "key needs one key name", false;
     cmd->vk = KeyCode(w[1]);
     if (!cmd->vk) return *reason = "unknown key '" + w[1] + "'", false;
+    return true;
+  }
+  if (verb == "hold" || verb == "release") {
+    cmd->kind = verb == "hold" ? EvPlatKeyCommand::HOLD : EvPlatKeyCommand::RELEASE;
+    if (w.size() != 2) return *reason = verb + " needs one of ALT, SHIFT, CONTROL", false;
+    cmd->vk = ModifierCode(w[1]);
+    if (!cmd->vk) return *reason = verb + ": '" + w[1] + "' is not ALT, SHIFT or CONTROL", false;
     return true;
   }
   if (verb == "click") {
@@ -151,6 +170,13 @@ bool ParseLine(const std::string& raw, int number, EvPlatKeyCommand* cmd, std::s
   return *reason = "unknown command '" + verb + "'", false;
 }
 
+// Lets go of what the script holds, newest first.
+void ReleaseHeld(HWND hwnd) {
+  Player& p = P();
+  for (auto k = p.held.rbegin(); k != p.held.rend(); ++k) EvPlatNullKey(hwnd, *k, false);
+  p.held.clear();
+}
+
 void Say(const EvPlatKeyCommand& cmd, const std::string& what) {
   fprintf(stderr, "evplat: key script: line %d: %s\n", cmd.line, what.c_str());
 }
@@ -161,6 +187,7 @@ void Stop(HWND hwnd, const EvPlatKeyCommand& cmd, const std::string& why) {
   Say(cmd, why + "; the script ends and closes the window");
   P().next = P().commands.size();
   P().loaded = false;
+  ReleaseHeld(hwnd);
   EvPlatNullClose(hwnd);
 }
 
@@ -196,6 +223,9 @@ bool EvPlatKeyScriptParse(const std::string& text, std::vector<EvPlatKeyCommand>
   std::vector<EvPlatKeyCommand> out;
   std::istringstream in(text);
   int number = 0;
+  // Which modifiers the lines so far hold: a hold twice or a release of a
+  // key not held is a slip in the script, told by its line.
+  std::vector<std::string> held;
   for (std::string raw; std::getline(in, raw);) {
     ++number;
     if (raw.size() > EVPLAT_KEY_SCRIPT_LINE_MAX) {
@@ -209,6 +239,17 @@ bool EvPlatKeyScriptParse(const std::string& text, std::vector<EvPlatKeyCommand>
     if (!ParseLine(line, number, &cmd, &reason)) {
       if (error) *error = "line " + std::to_string(number) + ": " + reason;
       return false;
+    }
+    if (cmd.kind == EvPlatKeyCommand::HOLD || cmd.kind == EvPlatKeyCommand::RELEASE) {
+      const std::string key = Words(line)[1] == "CTRL" ? "CONTROL" : Words(line)[1];
+      const auto at = std::find(held.begin(), held.end(), key);
+      const bool hold = cmd.kind == EvPlatKeyCommand::HOLD;
+      if (hold == (at != held.end())) {
+        if (error) *error = "line " + std::to_string(number) + ": " + key + (hold ? " is held already" : " is not held");
+        return false;
+      }
+      if (hold) held.push_back(key);
+      else held.erase(at);
     }
     out.push_back(cmd);
   }
@@ -250,6 +291,7 @@ void EvPlatKeyScriptReset() {
   p.since = 0;
   p.loaded = false;
   p.resolver = nullptr;
+  p.held.clear();
 }
 
 void EvPlatKeyScriptStep(HWND hwnd) {
@@ -271,10 +313,25 @@ void EvPlatKeyScriptStep(HWND hwnd) {
         if (cmd.vk >= 'A' && cmd.vk <= 'Z') unit = static_cast<char16_t>(cmd.vk - 'A' + 'a');
         if (cmd.vk >= '0' && cmd.vk <= '9') unit = static_cast<char16_t>(cmd.vk);
         if (cmd.vk == VK_SPACE) unit = u' ';
+        // A held modifier changes what the key types, as a keyboard does:
+        // Shift makes a capital, Alt and Control type no character.
+        const auto holds = [&p](int vk) { return std::find(p.held.begin(), p.held.end(), vk) != p.held.end(); };
+        if (holds(VK_SHIFT) && unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - u'a' + u'A');
+        if (holds(VK_MENU) || holds(VK_CONTROL)) unit = 0;
         EvPlatNullKeyPress(hwnd, cmd.vk, unit);
         input = true;
         break;
       }
+      case EvPlatKeyCommand::HOLD:
+        EvPlatNullKey(hwnd, cmd.vk, true);
+        p.held.push_back(cmd.vk);
+        input = true;
+        break;
+      case EvPlatKeyCommand::RELEASE:
+        EvPlatNullKey(hwnd, cmd.vk, false);
+        p.held.erase(std::remove(p.held.begin(), p.held.end(), cmd.vk), p.held.end());
+        input = true;
+        break;
       case EvPlatKeyCommand::CLICK_AT:
         Click(hwnd, cmd.x, cmd.y);
         input = true;
@@ -313,6 +370,7 @@ void EvPlatKeyScriptStep(HWND hwnd) {
     if (p.next == p.commands.size() && p.loaded) {
       fprintf(stderr, "evplat: key script: played to its end\n");
       p.loaded = false;
+      ReleaseHeld(hwnd);
     }
     if (input) return;
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <deque>
 #include <vector>
 
 #include "base/core/ev_base.h"
@@ -84,7 +85,7 @@ class DamageListener : public ev_base::EvObject {
   void On(int32_t kind, void* attacker, void* list) {
     kinds.push_back(kind);
     attackers.push_back(attacker);
-    sizes.push_back(static_cast<int>(static_cast<std::vector<SDamageInfo>*>(list)->size()));
+    sizes.push_back(static_cast<int>(static_cast<std::deque<SDamageInfo>*>(list)->size()));
   }
   std::vector<int32_t> kinds;
   std::vector<void*> attackers;

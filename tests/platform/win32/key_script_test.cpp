@@ -60,6 +60,30 @@ TEST(KeyScriptParseTest, EachCommandReadsItsArguments) {
   EXPECT_EQ(c[11].line, 14);
 }
 
+TEST(KeyScriptParseTest, AModifierIsHeldAndReleasedByName) {
+  const struct {
+    const char* name;
+    int vk;
+  } cases[] = {{"ALT", VK_MENU}, {"SHIFT", VK_SHIFT}, {"CONTROL", VK_CONTROL}, {"CTRL", VK_CONTROL}};
+  for (const auto& k : cases) {
+    std::vector<EvPlatKeyCommand> c;
+    std::string error;
+    const std::string name = k.name;
+    ASSERT_TRUE(EvPlatKeyScriptParse("hold " + name + "\nclick 1,2\nrelease " + name + "\n", &c, &error)) << error;
+    ASSERT_EQ(c.size(), 3u) << k.name;
+    EXPECT_EQ(c[0].kind, EvPlatKeyCommand::HOLD) << k.name;
+    EXPECT_EQ(c[0].vk, k.vk) << k.name;
+    EXPECT_EQ(c[2].kind, EvPlatKeyCommand::RELEASE) << k.name;
+    EXPECT_EQ(c[2].vk, k.vk) << k.name;
+  }
+  // Two held together, let go in any order; a key held again after its release.
+  std::vector<EvPlatKeyCommand> c;
+  std::string error;
+  EXPECT_TRUE(EvPlatKeyScriptParse("hold ALT\nhold SHIFT\nrelease ALT\nrelease SHIFT\nhold ALT\n", &c, &error))
+      << error;
+  EXPECT_EQ(c.size(), 5u);
+}
+
 TEST(KeyScriptParseTest, ABadLineIsRefusedWithItsNumberAndReason) {
   const struct {
     std::string line;
@@ -86,6 +110,17 @@ TEST(KeyScriptParseTest, ABadLineIsRefusedWithItsNumberAndReason) {
       {"sleep", "line 3: sleep needs milliseconds"},
       {"sleep 1s", "line 3: sleep needs milliseconds"},
       {"quit now", "line 3: quit takes nothing"},
+      {"hold", "line 3: hold needs one of ALT, SHIFT, CONTROL"},
+      {"hold ALT SHIFT", "line 3: hold needs one of ALT, SHIFT, CONTROL"},
+      {"hold F1", "line 3: hold: 'F1' is not ALT, SHIFT or CONTROL"},
+      {"hold alt", "line 3: hold: 'alt' is not ALT, SHIFT or CONTROL"},
+      {"release", "line 3: release needs one of ALT, SHIFT, CONTROL"},
+      {"release A", "line 3: release: 'A' is not ALT, SHIFT or CONTROL"},
+      // A release with nothing held before it.
+      {"release ALT", "line 3: ALT is not held"},
+      {"hold CTRL\nrelease CONTROL\nrelease CTRL", "line 5: CONTROL is not held"},
+      {"hold SHIFT\nhold SHIFT", "line 4: SHIFT is held already"},
+      {"hold ALT\nrelease SHIFT", "line 4: SHIFT is not held"},
       {std::string(EVPLAT_KEY_SCRIPT_LINE_MAX + 1, 'x'), "line 3: longer than 1024"},
   };
   for (const auto& k : cases) {
@@ -150,7 +185,7 @@ class KeyScriptPlayTest : public usertest::UserTest {
   std::vector<std::string> Input() const {
     std::vector<std::string> out;
     for (const std::string& s : Seen())
-      if (s.rfind("WM_CHAR", 0) == 0 || s.rfind("WM_KEY", 0) == 0 || s.rfind("WM_LBUTTON", 0) == 0 ||
+      if (s.rfind("WM_CHAR", 0) == 0 || s.rfind("WM_KEY", 0) == 0 || s.rfind("WM_SYSKEY", 0) == 0 || s.rfind("WM_LBUTTON", 0) == 0 ||
           s.rfind("WM_MOUSEMOVE", 0) == 0 || s.rfind("WM_SYSCOMMAND", 0) == 0)
         out.push_back(s);
     return out;
@@ -184,6 +219,67 @@ TEST_F(KeyScriptPlayTest, InputWaitsForTheStageAndClicksWhereTheWidgetIs) {
             "evplat: key script: line 6: quit\n"
             "evplat: key script: played to its end\n");
   EXPECT_FALSE(EvPlatKeyScriptRunning());
+}
+
+// Whether the program's key state says the key is down: the queue's (as the
+// messages so far left it) and the asynchronous one.
+bool Down(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
+bool AsyncDown(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
+
+TEST_F(KeyScriptPlayTest, AHeldModifierStaysDownForTheInputAfterItUntilItsRelease) {
+  std::string said;
+  ASSERT_TRUE(Load(Write("hold ALT\nhold SHIFT\nclick 5,6\nsleep 40\nrelease SHIFT\nkey A\nsleep 40\n"
+                         "release ALT\nhold SHIFT\nkey B\nrelease SHIFT\n"),
+                   &said))
+      << said;
+  PumpSome();
+  // Alt makes the keys after it system keys; the click comes while both
+  // are held (MK_SHIFT in the mouse messages).
+  EXPECT_EQ(Input(), (std::vector<std::string>{"WM_SYSKEYDOWN 12 20000001", "WM_SYSKEYDOWN 10 20000001",
+                                               "WM_MOUSEMOVE 4 60005", "WM_LBUTTONDOWN 5 60005",
+                                               "WM_LBUTTONUP 4 60005"}));
+  for (int vk : {VK_MENU, VK_SHIFT}) {
+    EXPECT_TRUE(Down(vk)) << vk;
+    EXPECT_TRUE(AsyncDown(vk)) << vk;
+  }
+  EXPECT_FALSE(Down(VK_CONTROL));
+  Seen().clear();
+  usleep(60 * 1000);
+  PumpSome();
+  EXPECT_FALSE(Down(VK_SHIFT));
+  EXPECT_FALSE(AsyncDown(VK_SHIFT));
+  EXPECT_TRUE(Down(VK_MENU)) << "Alt is still held";
+  // Alt and a letter type no character.
+  EXPECT_EQ(Input(), (std::vector<std::string>{"WM_SYSKEYUP 10 E0000001", "WM_SYSKEYDOWN 41 20000001",
+                                               "WM_SYSKEYUP 41 E0000001"}));
+  Seen().clear();
+  usleep(60 * 1000);
+  PumpSome();
+  EXPECT_FALSE(Down(VK_MENU));
+  EXPECT_FALSE(AsyncDown(VK_MENU));
+  // Shift and a letter type its capital.
+  EXPECT_EQ(Input(), (std::vector<std::string>{"WM_SYSKEYUP 12 C0000001", "WM_KEYDOWN 10 1", "WM_KEYDOWN 42 1",
+                                               "WM_CHAR 42 1", "WM_KEYUP 42 C0000001", "WM_KEYUP 10 C0000001"}));
+}
+
+TEST_F(KeyScriptPlayTest, AModifierStillHeldIsLetGoWhenTheScriptEndsOrStops) {
+  const struct {
+    const char* what;
+    const char* script;
+  } cases[] = {
+      {"played to its end", "hold CONTROL\nhold ALT\ntype x\n"},
+      {"stopped by a click on nothing", "hold CONTROL\nhold ALT\nclick nowhere\ntype x\n"},
+  };
+  for (const auto& k : cases) {
+    std::string said;
+    ASSERT_TRUE(Load(Write(k.script), &said)) << said;
+    PumpSome(6);
+    EXPECT_FALSE(EvPlatKeyScriptRunning()) << k.what;
+    for (int vk : {VK_MENU, VK_CONTROL}) {
+      EXPECT_FALSE(Down(vk)) << k.what << " " << vk;
+      EXPECT_FALSE(AsyncDown(vk)) << k.what << " " << vk;
+    }
+  }
 }
 
 TEST_F(KeyScriptPlayTest, AWaitThatIsNotMetInTimeEndsTheScript) {

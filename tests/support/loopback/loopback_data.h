@@ -48,6 +48,10 @@ struct LoopbackRole {
   std::vector<std::pair<int, int>> buffs;
   // The guild the role enters with (the guild share sets it); 0 for none.
   int64_t guildId = 0;
+  // The life (of 100) the role enters with; a scenario may wound it.
+  int life = 100;
+  // The energy (the warrior parties' skill cost) the role enters with.
+  int energy = 0;
 
   // "dbid" 64-bit; "name" text; the others 32-bit integers; with worn items
   // "equipment", their saved database form as a buffer.

@@ -16,6 +16,9 @@ enum : int32_t {
   LOOPBACK_DUNGEON_CLASS = 1,  // the sample table's arena
   LOOPBACK_DUNGEON_ROOM = 55,
   LOOPBACK_DUNGEON_KILLS = 4,  // the player's kills after the update
+  // "Friend", on the player's side, has more kills and has left the
+  // dungeon (state flag 0): the score list shows it first, greyed.
+  LOOPBACK_DUNGEON_FRIEND_KILLS = 5,
 };
 enum : int64_t {
   LOOPBACK_DUNGEON_TEAM = 0x7100000001LL,

@@ -71,6 +71,9 @@ struct LoopbackScenario {
   // 1117 with LoopbackShortcutBlock right after game entry. Off by default:
   // the bar's tests ask for it.
   bool shortcut = false;
+  // 1117 with LoopbackHealSlotBlock (the heal on the main bar's fifth slot)
+  // when `shortcut` is off: the process test casts it with the mouse.
+  bool healSlot = false;
   // The presentation events of LoopbackPresentEvents with 1113 after game
   // entry and the saved bar. Off by default: they name a creature that no
   // client system makes yet.
@@ -161,7 +164,8 @@ struct LoopbackScenario {
   // maintenance, closereason, silentlist, bulletin, dropafter, shortcut, present, chatnotice,
   // npctalk, gm, items, seeequip, shop, skillstudy, skills, skillrefuse, community, team, raid,
   // task, dungeon, ectype, ordcal, guild, war, battle, attrib, lootpet, soul, mail, itemdlg,
-  // dead, question); texts are UTF-8.
+  // dead, question,
+  // healslot); texts are UTF-8.
   bool Set(const std::string& option);
 };
 

@@ -12,3 +12,7 @@ std::string LoopbackShortcutBlock();
 // The same records less the two that name no slot, in ascending slot id:
 // what a client that loaded the block and changed nothing sends back.
 std::string LoopbackShortcutSavedBlock();
+// A bar holding only the sample heal (skill 21) on the main bar's fifth
+// slot (id 197); the player then enters with 40 of 100 life.
+enum { LOOPBACK_HEAL_SKILL = 21, LOOPBACK_HEAL_SLOT = 197, LOOPBACK_HEAL_SLOT_LIFE = 40 };
+std::string LoopbackHealSlotBlock();

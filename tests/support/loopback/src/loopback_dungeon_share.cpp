@@ -76,9 +76,10 @@ void WriteRanks(ev_base::EvMemPacket& p, int32_t kind) {
   }
 }
 
-void AddActor(CDungeonFaction& side, const std::string& name, uint32_t objectId, int32_t kills, int32_t deaths) {
+void AddActor(CDungeonFaction& side, const std::string& name, uint32_t objectId, int32_t kills, int32_t deaths,
+              uint8_t flag = 1) {
   SDungeonActor actor(0, static_cast<int32_t>(objectId), name);
-  actor.m_flag = 1;
+  actor.m_flag = flag;
   actor.SetDataInt("k", kills);
   actor.SetDataInt("bk", deaths);
   side.m_actors.push_back(actor);
@@ -110,7 +111,7 @@ bool LoopbackServer::SendDungeonEntry(EV_NetClientTcp* s, Session& state) {
   dungeon.m_side1.m_name = "Blue";
   dungeon.m_side2.m_name = "Red";
   AddActor(dungeon.m_side1, role->name, LoopbackUserObjectId(*role), 3, 1);
-  AddActor(dungeon.m_side1, "Friend", LOOPBACK_TEAM_FRIEND_OBJECT, 5, 0);
+  AddActor(dungeon.m_side1, "Friend", LOOPBACK_TEAM_FRIEND_OBJECT, LOOPBACK_DUNGEON_FRIEND_KILLS, 0, 0);
   AddActor(dungeon.m_side2, "Rival", LOOPBACK_TEAM_FRIEND_OBJECT + 1, 1, 2);
   ev_base::EvMemPacket record(16384, 0);
   record.BeginWrite();

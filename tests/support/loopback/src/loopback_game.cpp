@@ -257,15 +257,21 @@ bool LoopbackServer::OnEnterGame(EV_NetClientTcp* s, Session& state, EvMemPacket
   const std::string world = m_data.GetWorlds().empty() ? std::string() : m_data.GetWorlds().front().name;
   LoopbackRole entering = *role;
   if (m_scenario.guild) entering.guildId = LOOPBACK_GUILD_ID;
+  // A wounded player, whose life bar shows what the heal gives back,
+  // with the energy its cast costs.
+  if (m_scenario.healSlot) {
+    entering.life = LOOPBACK_HEAL_SLOT_LIFE;
+    entering.energy = 100;
+  }
   LoopbackWriteUserRecord(*m_out, entering, state.account, world, m_clientData.ModelOf(role->party, sex),
                           static_cast<uint32_t>(time(nullptr)));
   LOOPBACK_INFO("loopback: game session %s: '%s' enters the game\n", s->GetName(), role->name.c_str());
   state.inGameMs = 0;
   if (!Send(s) || !SendSceneEntry(s)) return false;
   if (m_scenario.lootPet && !SendLootPetShare(s, state.account, entering)) return false;
-  if (m_scenario.shortcut) {
+  if (m_scenario.shortcut || m_scenario.healSlot) {
     // The saved action bar, as one block.
-    const std::string block = LoopbackShortcutBlock();
+    const std::string block = m_scenario.shortcut ? LoopbackShortcutBlock() : LoopbackHealSlotBlock();
     m_out->BeginWrite();
     m_out->WriteU16(S2C_SHORTCUT);
     m_out->WriteBlock(block.data(), static_cast<int>(block.size()));

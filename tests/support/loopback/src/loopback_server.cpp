@@ -48,6 +48,7 @@ bool LoopbackScenario::Set(const std::string& option) {
   else if (key == "bulletin") return LoopbackUtf8ToGbk(value, &bulletin);
   else if (key == "dropafter" && number) dropAfterMs = static_cast<uint32_t>(n);
   else if (key == "shortcut" && number && n <= 1) shortcut = n != 0;
+  else if (key == "healslot" && number && n <= 1) healSlot = n != 0;
   else if (key == "present" && number && n <= 1) presentEvents = n != 0;
   else if (key == "chatnotice" && number && n <= 1) chatNotice = n != 0;
   else if (key == "npctalk" && number && n <= 1) npcTalk = n != 0;

@@ -44,3 +44,10 @@ std::string LoopbackShortcutSavedBlock() {
   Record(b, 195, 4, 1, 0, 0);
   return b;
 }
+
+std::string LoopbackHealSlotBlock() {
+  std::string b;
+  U16(b, 1);
+  Record(b, LOOPBACK_HEAL_SLOT, 1, LOOPBACK_HEAL_SKILL, 0, 1);
+  return b;
+}

@@ -33,7 +33,8 @@ void LoopbackWriteUserRecord(ev_base::EvMemPacket& packet, const LoopbackRole& r
   data.m_hair = static_cast<uint8_t>((role.appearance >> 3) & 7);
   data.m_maxHp = SCreValue{100, 0, 100};
   data.m_maxMp = SCreValue{100, 0, 100};
-  data.m_hp = 100;
+  data.m_hp = role.life;
+  data.m_energy = static_cast<uint8_t>(role.energy);
   data.m_mp = 100;
   user->m_position = EvVector3(kLoopbackBornX, kLoopbackBornY, 0);
   user->m_dbid = role.dbid;

@@ -10,12 +10,21 @@
 //   type TEXT           TEXT (the rest of the line) typed, one WM_CHAR per UTF-16 unit
 //   key NAME            a key pressed and released: RETURN, TAB, ESCAPE, BACK, SPACE,
 //                       LEFT, UP, RIGHT, DOWN, F1 ... F12, one letter or digit, or 0xNN
+//   hold MOD            MOD pressed and kept down: ALT, SHIFT or CONTROL (CTRL); the
+//                       keys, clicks and the program's key state (GetKeyState,
+//                       GetAsyncKeyState) see it held until it is released; a `key`
+//                       types no character under ALT or CONTROL, a capital under SHIFT
+//   release MOD         MOD let go; a release of a key the lines before did not hold,
+//                       or a hold of one already held, is a malformed line
 //   click X,Y           the pointer moves to client position X,Y, the left button clicks
 //   click NAME          the same at the centre of what the resolver places under NAME
 //   wait stage NAME [MS]   until the resolver says stage NAME is current
 //   wait widget NAME [MS]  until the resolver says NAME is shown
 //   sleep MS            the lines after it wait MS milliseconds
 //   quit                the window's close button
+//
+// Keys still held when the script ends, or when it stops, are let go then:
+// a run never goes on with a modifier stuck down.
 //
 // A wait gives up after MS milliseconds (EVPLAT_KEY_SCRIPT_WAIT_MS when not
 // given). Each met wait and the script's end are one line on stderr
@@ -43,11 +52,11 @@ enum {
 
 // One command of a key script.
 struct EvPlatKeyCommand {
-  enum Kind { TYPE, KEY, CLICK_AT, CLICK_ON, WAIT_STAGE, WAIT_WIDGET, SLEEP, QUIT };
+  enum Kind { TYPE, KEY, HOLD, RELEASE, CLICK_AT, CLICK_ON, WAIT_STAGE, WAIT_WIDGET, SLEEP, QUIT };
   Kind kind = QUIT;
   int line = 0;             // 1-based line in the file
   std::u16string text;      // TYPE
-  int vk = 0;               // KEY
+  int vk = 0;               // KEY, HOLD, RELEASE
   int x = 0, y = 0;         // CLICK_AT
   std::string name;         // CLICK_ON, WAIT_STAGE, WAIT_WIDGET
   DWORD ms = 0;             // WAIT_*, SLEEP
