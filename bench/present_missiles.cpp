@@ -5,9 +5,10 @@
 // its aim point, the step towards it, the reach test, the facing placement
 // it is drawn with (turned towards its aim, at its place) and the re-aim at
 // its target when the clock, read once a frame, says it is due; per walker
-// the comparison of its three cached speed values. The missiles are slow
-// enough never to arrive, and their flight clock is set back outside the
-// timing.
+// the comparison of its three cached speed values. Both read the clock once
+// a frame, the missiles through the pass's frame clock as the present
+// scene's tick gives it to them. The missiles are slow enough never to
+// arrive, and their flight clock is set back outside the timing.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "base/core/ev_base.h"
 #include "ev_bench_ratio.h"
 #include "present/present_action.h"
+#include "present/present_damage.h"
 #include "present/track_missile.h"
 #include "present_bench.h"
 #include "shared/gs_creature/action.h"
@@ -70,7 +72,11 @@ bool Launch() {
 
 void BM_MissilesAndActions(benchmark::State& state) {
   for (auto _ : state) {
-    for (auto& missile : g_missiles) missile->Tick(kFrameMs);
+    {
+      // The clock of the pass, read once, as the present scene's tick does.
+      const CPresentFrameClock frameClock;
+      for (auto& missile : g_missiles) missile->Tick(kFrameMs);
+    }
     for (CMoveToAction* walker : g_walkers) walker->Tick(kFrameMs);
     state.PauseTiming();
     for (auto& missile : g_missiles) missile->m_dwTotalTime = 0;

@@ -70,6 +70,19 @@ PresentClockFn PresentSetClock(PresentClockFn clock) {
 
 uint32_t PresentNow() { return g_clock ? g_clock() : timeGetTime(); }
 
+namespace {
+int g_frameClockDepth = 0;
+uint32_t g_frameClockNow = 0;
+}  // namespace
+
+CPresentFrameClock::CPresentFrameClock() {
+  if (g_frameClockDepth++ == 0) g_frameClockNow = PresentNow();
+}
+
+CPresentFrameClock::~CPresentFrameClock() { --g_frameClockDepth; }
+
+uint32_t PresentFrameNow() { return g_frameClockDepth > 0 ? g_frameClockNow : PresentNow(); }
+
 void CPresent::Event_SkillDamageList(int32_t, CGameCreature* launcher, void* damageList) {
   static const char* const kOp = "CPresent::Event_SkillDamageList";
   if (!launcher) return;

@@ -41,3 +41,16 @@ inline bool IsDue(uint32_t since, uint32_t now, uint32_t holdMs) { return now - 
 typedef uint32_t (*PresentClockFn)();
 PresentClockFn PresentSetClock(PresentClockFn clock);
 uint32_t PresentNow();
+
+// One pass over the scene's flying objects reads that clock once, as a frame
+// is one moment to them: while a CPresentFrameClock lives, PresentFrameNow
+// gives the time it read (the outermost one's, when nested); otherwise it is
+// PresentNow.
+class CPresentFrameClock {
+ public:
+  CPresentFrameClock();
+  ~CPresentFrameClock();
+  CPresentFrameClock(const CPresentFrameClock&) = delete;
+  CPresentFrameClock& operator=(const CPresentFrameClock&) = delete;
+};
+uint32_t PresentFrameNow();

@@ -17,6 +17,7 @@
 #include "audio/ev_music.h"
 #include "present/scene_object.h"
 #include "present/present.h"
+#include "present/present_damage.h"
 #include "shared/gs_scene/gs_scene.h"
 #include "shared/gs_scene/scene_area.h"
 #include "gs_scene/gs_scene_clt.h"
@@ -358,6 +359,7 @@ int32_t CPresentScene::Tick(uint32_t dt) {
 
   PlaceEffects();
 
+  const CPresentFrameClock frameClock;
   for (auto it = m_lstSceneObj.begin(); it != m_lstSceneObj.end();) {
     CSceneObject* object = *it;
     object->Tick(dt);

@@ -297,7 +297,7 @@ int32_t CTrackMissile::Shutdown(int32_t flag) { return CSceneObject::Shutdown(fl
 
 int32_t CTrackMissile::_RefreshTarget(CPresentCreature* target) {
   m_vTarget = target->GetBodyPos(m_Context.fHeightFactor, false);
-  m_dwNextTrackTime = PresentNow() + TRACK_REFRESH_MS;
+  m_dwNextTrackTime = PresentFrameNow() + TRACK_REFRESH_MS;
   return 1;
 }
 
@@ -341,7 +341,7 @@ int32_t CTrackMissile::Tick(uint32_t dwElapse) {
   m_vPos.y += step * (m_vTarget.y - m_vPos.y) / d;
   m_vPos.z += step * (m_vTarget.z - m_vPos.z) / d;
   if (Distance(m_vPos, m_vTarget) <= reach) m_nClose = 1;
-  if (static_cast<int32_t>(PresentNow() - m_dwNextTrackTime) >= 0 && !_OnTrack()) {
+  if (static_cast<int32_t>(PresentFrameNow() - m_dwNextTrackTime) >= 0 && !_OnTrack()) {
     m_nActiveFlag = 0;
     return 0;
   }

@@ -214,7 +214,6 @@ class CGameScene : public CGameObject {
     return InGrid(column, row) ? m_cellHeads[static_cast<size_t>(column) + static_cast<size_t>(row) * m_width]
                                : nullptr;
   }
-  bool ScanCell(int32_t column, int32_t row, float x, float y, float radiusSq, int32_t maximum, int32_t mask);
   uint8_t* TileAttr(int32_t x, int32_t y) const;
   uint8_t* TileAttrAt(float x, float y) const;
   int32_t FarSync(int32_t fromColumn, int32_t fromRow, int32_t otherColumn, int32_t otherRow,

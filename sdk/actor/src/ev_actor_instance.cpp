@@ -30,6 +30,31 @@ void ScaleColumns(EvMatrix43& m, const EvVector3& s) {
   }
 }
 
+typedef float Lanes4 __attribute__((vector_size(16)));
+
+// Rows go in and out lane by lane: a wide load over narrower stores (or the
+// other way round) would stall on the store buffer.
+inline Lanes4 LoadRow(const EvVector3& v) { return Lanes4{v.x, v.y, v.z, 0.0f}; }
+inline void StoreRow(EvVector3& v, const Lanes4& lanes) { v.Set(lanes[0], lanes[1], lanes[2]); }
+
+// out = a * b, a row of the product in one register: the same products,
+// summed in the same order, as EvMatrix43::Multiply, hence the same bits.
+// Every drawn instance is multiplied out each frame. A second output, when
+// given, gets the same product.
+inline void MultiplyRows(EvMatrix43& out, const EvMatrix43& a, const EvMatrix43& b, EvMatrix43* copy = nullptr) {
+  const Lanes4 b0 = LoadRow(b.row[0]), b1 = LoadRow(b.row[1]), b2 = LoadRow(b.row[2]), b3 = LoadRow(b.row[3]);
+  Lanes4 rows[4];
+  for (int r = 0; r < 4; ++r) {
+    const EvVector3 v = a.row[r];
+    rows[r] = v.x * b0 + v.y * b1 + v.z * b2;
+  }
+  rows[3] += b3;
+  for (int r = 0; r < 4; ++r) {
+    StoreRow(out.row[r], rows[r]);
+    if (copy) StoreRow(copy->row[r], rows[r]);
+  }
+}
+
 }  // namespace
 
 EV_ActorInstance::EV_ActorInstance()
@@ -510,21 +535,22 @@ void EV_ActorInstance::UpdateMatrices() {
       EvMatrix43 link = *m_pLinkTransform;
       link.NormalizeAxesSafe();
       EvMatrix43 a, b;
-      (unit ? m_local : scaled).Multiply(a, link);
-      a.Multiply(m_world, m_pParent->m_world);
-      m_local.Multiply(b, link);
-      b.Multiply(m_unscaledWorld, m_pParent->m_unscaledWorld);
+      MultiplyRows(a, (unit ? m_local : scaled), link);
+      MultiplyRows(m_world, a, m_pParent->m_world);
+      MultiplyRows(b, m_local, link);
+      MultiplyRows(m_unscaledWorld, b, m_pParent->m_unscaledWorld);
     } else {
-      (unit ? m_local : scaled).Multiply(m_world, m_pParent->m_world);
-      m_local.Multiply(m_unscaledWorld, m_pParent->m_unscaledWorld);
+      MultiplyRows(m_world, (unit ? m_local : scaled), m_pParent->m_world);
+      MultiplyRows(m_unscaledWorld, m_local, m_pParent->m_unscaledWorld);
     }
   } else {
     m_worldScale = scale;
-    m_local.Multiply(m_unscaledWorld, m_placement);
-    if (unit)
-      m_world = m_unscaledWorld;
-    else
-      scaled.Multiply(m_world, m_placement);
+    if (unit) {
+      MultiplyRows(m_unscaledWorld, m_local, m_placement, &m_world);
+    } else {
+      MultiplyRows(m_unscaledWorld, m_local, m_placement);
+      MultiplyRows(m_world, scaled, m_placement);
+    }
   }
 }
 

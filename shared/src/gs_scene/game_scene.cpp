@@ -215,31 +215,47 @@ void CGameScene::RemoveObject(CGameObject* object) {
   FireGridChanged(creature, 2, column, row);
 }
 
-void CGameScene::OnObjectMoved(CGameCreature* creature) {
-  if (!creature) return;
-  // Most moves stay inside the creature's cell: test its bounds with a
-  // multiplication instead of dividing the position into a cell.
-  if (creature->m_gridX >= 0 && creature->m_gridY >= 0 && m_cellSize > 0) {
-    const int32_t x = static_cast<int32_t>(creature->m_position.x);
-    const int32_t y = static_cast<int32_t>(creature->m_position.y);
-    const int64_t left = static_cast<int64_t>(m_minX) + static_cast<int64_t>(creature->m_gridX) * m_cellSize;
-    const int64_t top = static_cast<int64_t>(m_minY) + static_cast<int64_t>(creature->m_gridY) * m_cellSize;
-    if (x >= left && x < left + m_cellSize && y >= top && y < top + m_cellSize && x <= m_maxX && y <= m_maxY)
-      return;
-  }
+namespace {
+
+// The creature has left its cell (or had none): relinks it and raises the
+// event. Kept out of the move test, which runs for every step of every
+// creature and mostly finds the creature still in its cell.
+__attribute__((noinline)) void MoveAcrossCells(CGameScene* scene, CGameCreature* creature) {
   int32_t column = 0, row = 0;
-  const bool inside = GetGridCell(static_cast<int32_t>(creature->m_position.x),
-                                  static_cast<int32_t>(creature->m_position.y), &column, &row);
+  const bool inside = scene->GetGridCell(static_cast<int32_t>(creature->m_position.x),
+                                         static_cast<int32_t>(creature->m_position.y), &column, &row);
   if (inside && column == creature->m_gridX && row == creature->m_gridY) return;
   const int32_t oldColumn = creature->m_gridX, oldRow = creature->m_gridY;
-  GridRemove(creature);
+  scene->GridRemove(creature);
   if (inside) {
-    GridInsert(creature, column, row);
+    scene->GridInsert(creature, column, row);
     FireGridChanged(creature, 3, oldColumn, oldRow);
   } else {
     creature->m_gridX = SCENE_NO_CELL;
     FireGridChanged(creature, 2, oldColumn, oldRow);
   }
+}
+
+}  // namespace
+
+void CGameScene::OnObjectMoved(CGameCreature* creature) {
+  if (!creature) return;
+  // Most moves stay inside the creature's cell: test its bounds (in 64 bits,
+  // one unsigned compare a side) instead of dividing the position into a cell.
+  const int32_t column = creature->m_gridX, row = creature->m_gridY;
+  // In the grid (a negative cell turns into a large unsigned one).
+  if (static_cast<uint32_t>(column) < static_cast<uint32_t>(m_width) &&
+      static_cast<uint32_t>(row) < static_cast<uint32_t>(m_height)) {
+    const int32_t x = static_cast<int32_t>(creature->m_position.x);
+    const int32_t y = static_cast<int32_t>(creature->m_position.y);
+    const uint64_t cell = static_cast<uint64_t>(static_cast<int64_t>(m_cellSize));
+    const int64_t left = static_cast<int64_t>(m_minX) + static_cast<int64_t>(column) * m_cellSize;
+    const int64_t top = static_cast<int64_t>(m_minY) + static_cast<int64_t>(row) * m_cellSize;
+    if (static_cast<uint64_t>(x - left) < cell && static_cast<uint64_t>(y - top) < cell && x <= m_maxX &&
+        y <= m_maxY)
+      return;
+  }
+  MoveAcrossCells(this, creature);
 }
 
 CGameObject* CGameScene::FindObject(uint32_t objectId) const {
@@ -407,23 +423,17 @@ int32_t CGameScene::TestTileMaskAt(float x, float y, uint8_t mask) const {
 
 // ---- neighbourhood queries -------------------------------------------------------------
 
-bool CGameScene::ScanCell(int32_t column, int32_t row, float x, float y, float radiusSq, int32_t maximum,
-                          int32_t mask) {
-  // A cell wholly outside the circle holds nobody to take. Its extent is
-  // widened by a unit: positions are truncated toward zero into cells.
-  const float x0 = static_cast<float>(m_minX + column * m_cellSize) - 1.0f;
-  const float y0 = static_cast<float>(m_minY + row * m_cellSize) - 1.0f;
-  const float x1 = x0 + static_cast<float>(m_cellSize) + 2.0f, y1 = y0 + static_cast<float>(m_cellSize) + 2.0f;
-  const float dx = x < x0 ? x0 - x : x > x1 ? x - x1 : 0.0f;
-  const float dy = y < y0 ? y0 - y : y > y1 ? y - y1 : 0.0f;
-  if (dx * dx + dy * dy >= radiusSq) return true;
-  for (CGameCreature* c = Head(column, row); c; c = c->m_pNextInCell) {
-    if (m_queryCount >= maximum) return false;
-    const float dx = c->m_position.x - x, dy = c->m_position.y - y;
-    if (dx * dx + dy * dy < radiusSq && PassesMask(c, mask)) m_query[m_queryCount++] = c;
-  }
-  return true;
+namespace {
+
+// The distance from p to the extent of the cell starting at start, widened
+// by a unit on each side: positions are truncated toward zero into cells.
+inline float CellGap(float p, int32_t start, int32_t size) {
+  const float lo = static_cast<float>(start) - 1.0f;
+  const float hi = lo + static_cast<float>(size) + 2.0f;
+  return p < lo ? lo - p : p > hi ? p - hi : 0.0f;
 }
+
+}  // namespace
 
 void CGameScene::QueryCreatures(int32_t x, int32_t y, int32_t radius, int32_t maximum, int32_t mask) {
   m_queryCount = 0;
@@ -447,20 +457,56 @@ void CGameScene::QueryCreatures(int32_t x, int32_t y, int32_t radius, int32_t ma
   }
   const float fx = static_cast<float>(x), fy = static_cast<float>(y);
   const float radiusSq = static_cast<float>(radius) * static_cast<float>(radius);
-  ScanCell(cx, cy, fx, fy, radiusSq, maximum, mask);
-  for (int32_t i = 1; i <= rings && m_queryCount < maximum; ++i) {
-    // Only the part of the ring inside the grid holds creatures.
-    const int32_t c0 = std::max(cx - i, 0), c1 = std::min(cx + i, m_width - 1);
-    if (cy - i >= 0)
-      for (int32_t c = c0; c <= c1; ++c) ScanCell(c, cy - i, fx, fy, radiusSq, maximum, mask);
-    if (cy + i < m_height)
-      for (int32_t c = c0; c <= c1; ++c) ScanCell(c, cy + i, fx, fy, radiusSq, maximum, mask);
-    const int32_t r0 = std::max(cy - i + 1, 0), r1 = std::min(cy + i - 1, m_height - 1);
-    if (cx - i >= 0)
-      for (int32_t r = r0; r <= r1; ++r) ScanCell(cx - i, r, fx, fy, radiusSq, maximum, mask);
-    if (cx + i < m_width)
-      for (int32_t r = r0; r <= r1; ++r) ScanCell(cx + i, r, fx, fy, radiusSq, maximum, mask);
+  // The walk keeps the grid in locals: the cell loops run for every query of
+  // every creature's neighbourhood.
+  const int32_t cell = m_cellSize, minX = m_minX, minY = m_minY, width = m_width, height = m_height;
+  CGameCreature* const* heads = m_cellHeads.data();
+  CGameCreature** out = m_query;
+  int32_t count = 0;
+  // Takes the cell's creatures, unless the cell lies wholly outside the
+  // circle (gaps squared); false once the buffer is full.
+  const auto scan = [&](int32_t column, int32_t row, float gapXSq, float gapYSq) __attribute__((always_inline)) {
+    if (gapXSq + gapYSq >= radiusSq) return true;
+    for (CGameCreature* c = heads[static_cast<size_t>(column) + static_cast<size_t>(row) * width]; c;
+         c = c->m_pNextInCell) {
+      if (count >= maximum) return false;
+      const float dx = c->m_position.x - fx, dy = c->m_position.y - fy;
+      if (dx * dx + dy * dy < radiusSq && PassesMask(c, mask)) out[count++] = c;
+    }
+    return true;
+  };
+  const auto gapX = [&](int32_t column) {
+    const float g = CellGap(fx, minX + column * cell, cell);
+    return g * g;
+  };
+  const auto gapY = [&](int32_t row) {
+    const float g = CellGap(fy, minY + row * cell, cell);
+    return g * g;
+  };
+  // Ring by ring from the centre cell; each ring's top row, bottom row, left
+  // column, right column, the parts inside the grid only.
+  bool open = scan(cx, cy, gapX(cx), gapY(cy));
+  for (int32_t i = 1; open && i <= rings && count < maximum; ++i) {
+    const int32_t c0 = std::max(cx - i, 0), c1 = std::min(cx + i, width - 1);
+    if (cy - i >= 0) {
+      const float gy = gapY(cy - i);
+      for (int32_t c = c0; open && c <= c1; ++c) open = scan(c, cy - i, gapX(c), gy);
+    }
+    if (cy + i < height) {
+      const float gy = gapY(cy + i);
+      for (int32_t c = c0; open && c <= c1; ++c) open = scan(c, cy + i, gapX(c), gy);
+    }
+    const int32_t r0 = std::max(cy - i + 1, 0), r1 = std::min(cy + i - 1, height - 1);
+    if (cx - i >= 0) {
+      const float gx = gapX(cx - i);
+      for (int32_t r = r0; open && r <= r1; ++r) open = scan(cx - i, r, gx, gapY(r));
+    }
+    if (cx + i < width) {
+      const float gx = gapX(cx + i);
+      for (int32_t r = r0; open && r <= r1; ++r) open = scan(cx + i, r, gx, gapY(r));
+    }
   }
+  m_queryCount = count;
 }
 
 int32_t CGameScene::GetCreaturesInRange(int32_t x, int32_t y, CGameCreature** out, int32_t capacity,

@@ -260,6 +260,52 @@ TEST_F(MissileTest, ATrackMissileStepsTowardsTheTargetAndRefreshesItsAimEvery32M
   EXPECT_EQ(missile->m_dwNextTrackTime, g_now + 32);
 }
 
+// A pass over the scene's objects is one moment: inside a frame clock the
+// refresh is judged, and stamped, by the time the pass began, however the
+// clock moves meanwhile; outside one, by the clock itself.
+TEST_F(MissileTest, ATrackMissileInAPassJudgesItsRefreshByThePassesClock) {
+  STrackMissileContext context;
+  context.pReleaseParam = &release;
+  context.pPresentParam = &graph;
+  context.Result = result;
+  context.vStart = EvVector3(1000, 1000, 80);
+  context.fSpeed = 0.001f;
+  CTrackMissile* missile = Launch<CTrackMissile>(context);
+  ASSERT_NE(missile, nullptr) << All();
+  const uint32_t launched = g_now;
+  ASSERT_EQ(missile->m_dwNextTrackTime, launched + 32);
+  struct Step {
+    uint32_t passStart, tickAt;  // the clock when the pass began and when the missile is ticked
+    bool inPass;
+    uint32_t nextTrack;          // the refresh time after the tick
+  } steps[] = {
+      {31, 40, true, 32},   // due by the clock, not by the pass: kept
+      {32, 32, false, 32 + 32},  // no pass, due: refreshed from the clock (64)
+      {63, 70, true, 64},   // the pass began before it was due
+      {64, 90, true, 64 + 32},   // due at the pass's start: stamped from it (96)
+      {100, 100, false, 132},    // outside a pass again
+  };
+  for (const Step& s : steps) {
+    g_now = launched + s.passStart;
+    if (s.inPass) {
+      const CPresentFrameClock pass;
+      g_now = launched + s.tickAt;
+      EXPECT_EQ(PresentFrameNow(), launched + s.passStart);
+      {
+        const CPresentFrameClock nested;  // an inner pass keeps the outer time
+        EXPECT_EQ(PresentFrameNow(), launched + s.passStart);
+      }
+      missile->Tick(1);
+    } else {
+      g_now = launched + s.tickAt;
+      missile->Tick(1);
+    }
+    EXPECT_EQ(PresentFrameNow(), g_now);
+    EXPECT_EQ(missile->m_dwNextTrackTime, launched + s.nextTrack) << s.passStart;
+    ASSERT_TRUE(missile->IsActive());
+  }
+}
+
 TEST_F(MissileTest, ATrackMissileReportsWhenCloseAndEndsSilentlyWhenItsTargetGoesOrItFliesTooLong) {
   struct Case {
     const char* what;

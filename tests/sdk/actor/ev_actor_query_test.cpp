@@ -2,6 +2,8 @@
 // scale test, and rays against its skins.
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "actor/ev_material.h"
 #include "actor/ev_skin_instance.h"
 #include "actor_test_support.h"
@@ -109,3 +111,66 @@ TEST_F(ActorQueryTest, ARayAnswersZeroAtTheFirstSkinHitAndOneOtherwise) {
 }
 
 }  // namespace
+
+namespace {
+
+// The world matrix as the maths library multiplies it out: the local matrix
+// (the offset-and-position move, turned, then scaled per column) times the
+// placement.
+EvMatrix43 ExpectedWorld(const EvVector3& move, const EvVector3& turn, const EvVector3& scale,
+                         const EvMatrix43& placement) {
+  EvMatrix43 local;
+  local.SetIdentity();
+  local.row[3] = move;
+  if (turn.x != 0.0f) local.RotateWorldX(turn.x);
+  if (turn.y != 0.0f) local.RotateWorldY(turn.y);
+  if (turn.z != 0.0f) local.RotateWorldZ(turn.z);
+  for (int r = 0; r < 4; ++r) {
+    local.row[r].x *= scale.x;
+    local.row[r].y *= scale.y;
+    local.row[r].z *= scale.z;
+  }
+  EvMatrix43 world;
+  local.Multiply(world, placement);
+  return world;
+}
+
+}  // namespace
+
+// The update's product is the maths library's to the bit, signed zeros and
+// tiny values included, unturned or turned, scaled or not.
+TEST_F(ActorQueryTest, TheWorldMatrixIsTheLibrarysProductBitForBit) {
+  EV_ActorInstance* inst = Make("placed", {});
+  ASSERT_NE(inst, nullptr);
+  uint32_t seed = 4242u;
+  const auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    const float values[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-30f, -3.5f, 1234.5678f};
+    return (seed >> 16) % 3 == 0 ? values[(seed >> 8) % 7] : static_cast<float>(static_cast<int32_t>(seed >> 9) % 20001) / 77.0f;
+  };
+  struct Case {
+    EvVector3 turn, scale;
+  } cases[] = {
+      {{0, 0, 0}, {1, 1, 1}},
+      {{0, 0, 0.7f}, {1, 1, 1}},
+      {{0.3f, -1.1f, 2.0f}, {1, 1, 1}},
+      {{0, 0, 0}, {2, 0.5f, 1}},
+      {{0.2f, 0, -0.4f}, {1.5f, 1.5f, 3}},
+  };
+  for (const Case& c : cases)
+    for (int round = 0; round < 20; ++round) {
+      const EvVector3 position(next(), next(), next());
+      EvMatrix43& placement = inst->GetPlacementMatrix();
+      for (int r = 0; r < 4; ++r) placement.row[r].Set(next(), next(), next());
+      inst->SetPosition(position.x, position.y, position.z);
+      inst->SetRotation(c.turn.x, c.turn.y, c.turn.z);
+      inst->SetScale(c.scale.x, c.scale.y, c.scale.z);
+      inst->UpdateMatrices();
+      const EvVector3 move(0.0f + position.x, 0.0f + position.y, 0.0f + position.z);
+      const EvMatrix43 world = ExpectedWorld(move, c.turn, c.scale, placement);
+      const EvMatrix43 unscaled = ExpectedWorld(move, c.turn, EvVector3(1, 1, 1), placement);
+      EXPECT_EQ(std::memcmp(&inst->GetWorldMatrix(), &world, sizeof world), 0) << round;
+      EXPECT_EQ(std::memcmp(&inst->GetUnscaledWorldMatrix(), &unscaled, sizeof unscaled), 0) << round;
+    }
+  m_engine->DestroyInstance(inst);
+}

@@ -496,6 +496,113 @@ TEST_F(GameSceneTest, QueriesFindWhatAPlainDistanceTestFinds) {
   }
 }
 
+// The answer in order: a plain walk over every ring of the whole grid (no
+// cell skipped), each cell's list newest first, the kind test of the mask,
+// stopping at the cap. Crowded cells, caps below the count and every mask.
+TEST_F(GameSceneTest, QueriesKeepThePlainRingOrderUnderCapsAndMasks) {
+  for (int32_t origin : {0, 1}) {
+    scene->SetupGridBlocks(2 - origin, 2 - origin, origin, origin, 100);
+    const int32_t lo = scene->GetMinX(), span = scene->GetMaxX() - lo;
+    const int32_t width = scene->GetGridWidth(), height = scene->GetGridHeight();
+    std::vector<GridCre*> all;
+    uint32_t seed = 777u + static_cast<uint32_t>(origin);
+    const auto next = [&seed]() { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xffffu; };
+    // Crowds around a few spots, so that caps are reached.
+    for (int i = 0; i < 600; ++i) {
+      const int32_t spot = static_cast<int32_t>(next() % 4);
+      const float x = static_cast<float>(lo + span / 5 * (spot + 1)) + static_cast<float>(next() % 700) - 350.0f;
+      const float y = static_cast<float>(lo + span / 5 * (4 - spot)) + static_cast<float>(next() % 700) - 350.0f +
+                      (next() % 3 == 0 ? 0.5f : 0.0f);
+      all.push_back(Make(x, y, static_cast<GridCre::Kind>(next() % 4)));
+    }
+    const auto admits = [](const GridCre* c, int32_t mask) {
+      if (mask == SCENE_KIND_ALL) return true;
+      switch (c->kind) {
+        case GridCre::NPC: return (mask & SCENE_KIND_NPC) != 0;
+        case GridCre::USER: return (mask & SCENE_KIND_USER) != 0;
+        case GridCre::PET: return (mask & SCENE_KIND_USER_PET) != 0;
+        default: return true;
+      }
+    };
+    const int32_t masks[] = {SCENE_KIND_ALL, 0, SCENE_KIND_USER, SCENE_KIND_USER_PET, SCENE_KIND_NPC, 3, 8};
+    int capped = 0;
+    for (int q = 0; q < 300; ++q) {
+      // Every other query at a crowd.
+      const int32_t spot = static_cast<int32_t>(next() % 4);
+      const int32_t x = q % 2 ? lo + static_cast<int32_t>(next() % static_cast<uint32_t>(span + 1))
+                              : lo + span / 5 * (spot + 1) + static_cast<int32_t>(next() % 800) - 400;
+      const int32_t y = q % 2 ? lo + static_cast<int32_t>(next() % static_cast<uint32_t>(span + 1))
+                              : lo + span / 5 * (4 - spot) + static_cast<int32_t>(next() % 800) - 400;
+      const int32_t radius = static_cast<int32_t>(next() % 500);
+      const int32_t maximum = q % 3 == 0 ? static_cast<int32_t>(next() % 60) : SCENE_QUERY_MAX;
+      const int32_t mask = masks[next() % 7];
+      std::vector<CGameCreature*> expected;
+      const int32_t cx = (x - lo) / 100, cy = (y - lo) / 100, cap = std::min(maximum, int32_t{SCENE_QUERY_MAX});
+      const auto take = [&](int32_t c, int32_t r) {
+        if (c < 0 || r < 0 || c >= width || r >= height) return;
+        for (CGameCreature* q = scene->GetCellHead(c, r); q; q = q->m_pNextInCell) {
+          const float dx = q->m_position.x - x, dy = q->m_position.y - y;
+          if (static_cast<int32_t>(expected.size()) < cap && dx * dx + dy * dy < static_cast<float>(radius) * radius &&
+              admits(static_cast<GridCre*>(q), mask))
+            expected.push_back(q);
+        }
+      };
+      take(cx, cy);
+      for (int32_t i = 1; i <= std::max(width, height); ++i) {
+        for (int32_t c = cx - i; c <= cx + i; ++c) take(c, cy - i);
+        for (int32_t c = cx - i; c <= cx + i; ++c) take(c, cy + i);
+        for (int32_t r = cy - i + 1; r <= cy + i - 1; ++r) take(cx - i, r);
+        for (int32_t r = cy - i + 1; r <= cy + i - 1; ++r) take(cx + i, r);
+      }
+      if (cap > 0 && static_cast<int32_t>(expected.size()) == cap) ++capped;
+      scene->QueryCreatures(x, y, radius, maximum, mask);
+      EXPECT_EQ(Results(), expected) << "origin " << origin << " at " << x << "," << y << " radius " << radius
+                                     << " cap " << maximum << " mask " << mask;
+    }
+    EXPECT_GT(capped, 10);
+    for (GridCre* c : all) world->DestroyObject(c, true);
+  }
+}
+
+// Creatures stepping about a grid with a negative origin and a last column
+// narrower than a cell: after every step each stands in the cell its
+// position divides into (or in none outside), is linked there, and an event
+// was raised exactly when its cell changed.
+TEST_F(GameSceneTest, StepsKeepEveryCreatureInTheCellItsPositionNames) {
+  scene->SetupGridBlocks(1, 1, 1, 1, 300);  // -5120..0: 18 cells, the last 20 wide
+  std::vector<GridCre*> all;
+  uint32_t seed = 99u;
+  const auto next = [&seed]() { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xffffu; };
+  for (int i = 0; i < 30; ++i)
+    all.push_back(Make(-static_cast<float>(next() % 5121), -static_cast<float>(next() % 5121)));
+  int crossings = 0;
+  for (int step = 0; step < 120; ++step) {
+    for (GridCre* c : all) {
+      const int32_t oldColumn = c->m_gridX, oldRow = c->m_gridY;
+      const float nx = c->m_position.x + static_cast<float>(next() % 121) - 60.0f;
+      const float ny = c->m_position.y + static_cast<float>(next() % 121) - 60.0f;
+      const int before = recorder.Fired("cre grid changed");
+      c->SetPosition(std::min(std::max(nx, -5200.0f), 80.0f), std::min(std::max(ny, -5200.0f), 80.0f));
+      int32_t column = SCENE_NO_CELL, row = oldRow;
+      const int32_t px = static_cast<int32_t>(c->m_position.x), py = static_cast<int32_t>(c->m_position.y);
+      if (px >= -5120 && px <= 0 && py >= -5120 && py <= 0) column = (px + 5120) / 300, row = (py + 5120) / 300;
+      const bool moved = column != oldColumn || (column != SCENE_NO_CELL && row != oldRow);
+      const bool stayedOut = column == SCENE_NO_CELL && oldColumn == SCENE_NO_CELL;
+      ASSERT_EQ(c->m_gridX, column) << px << "," << py;
+      if (column != SCENE_NO_CELL) {
+        ASSERT_EQ(c->m_gridY, row) << px << "," << py;
+        bool linked = false;
+        for (CGameCreature* q = scene->GetCellHead(column, row); q; q = q->m_pNextInCell) linked |= q == c;
+        ASSERT_TRUE(linked);
+      }
+      // Out of the grid every step raises "left the grid" again.
+      EXPECT_EQ(recorder.Fired("cre grid changed") - before, moved || stayedOut ? 1 : 0) << px << "," << py;
+      crossings += moved ? 1 : 0;
+    }
+  }
+  EXPECT_GT(crossings, 150);
+}
+
 TEST_F(GameSceneTest, TheSkippedCreatureUsesUpAPlaceOfTheCopy) {
   GridCre* a = InCell(5, 5);
   GridCre* b = InCell(5, 5);
