@@ -105,7 +105,11 @@ void EvUiWidget::Draw(float alpha, const SUiRect* clip, bool forced) {
       } else if (clip) {
         childClip = *clip;
       }
-      m_pChildren->ForEachListed([&](EvUiWidget* child) { child->Draw(a, &childClip, false); });
+      // A hidden child without depth mode draws nothing and sets no state:
+      // passed over here (a long list hides most of its cells).
+      m_pChildren->ForEachListed([&](EvUiWidget* child) {
+        if ((child->m_dwFlag & UIFLAG_SHOW) || child->m_bDepthMode) child->Draw(a, &childClip, false);
+      });
     }
     if (device && m_dCooldown > 0.0 && std::fabs(m_dCooldown) > 0.000001)
       DrawCooldown(device, m_rcRect, m_dCooldown, ScaleAlpha(m_dwCooldownColor, a));

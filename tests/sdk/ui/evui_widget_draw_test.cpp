@@ -259,3 +259,47 @@ TEST_F(WidgetDrawTest, AHintFormIsPlacedAboveItsOwnerAndInsideTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records the render states set while drawing.
+struct StateRecorder : public uitest::TestRenderDevice {
+  bool SetRenderState(int32_t state, uint32_t value) override {
+    calls.push_back("state " + std::to_string(state) + " " + std::to_string(value));
+    return true;
+  }
+  void FillRect(const SUiRect&, const uint32_t* c) override { calls.push_back("fill " + std::to_string(*c & 0xFF)); }
+};
+
+// Children are drawn in their order; a hidden one draws nothing, but a
+// hidden one in depth mode still sets the render state around its turn.
+TEST_F(WidgetDrawTest, HiddenChildrenDrawNothingButDepthModeStillSetsItsState) {
+  StateRecorder recorder;
+  EvUiDesktopTestAccess::SetRenderDevice(D(), &recorder);
+  struct Kid {
+    const char* name;
+    bool shown, depth;
+    uint32_t colour;
+  } kids[] = {{"a", true, false, 0xFF000001u}, {"b", false, false, 0xFF000002u},
+              {"c", false, true, 0xFF000003u}, {"d", true, true, 0xFF000004u}};
+  for (const Kid& k : kids) {
+    EvUiWidget* child = Make(UITYPE_WIDGET, k.name, SUiRect(0, 0, 9, 9));
+    m_w->AddChild(child);
+    child->SetBackgroundColorValue(k.colour);
+    if (k.shown)
+      child->Show();
+    else
+      child->Hide();
+    child->SetDepth(k.depth, 0.5f);
+    child->Release();
+  }
+  m_w->Draw(1.0f, nullptr, false);
+  std::vector<std::string> seen;
+  for (const std::string& c : recorder.calls)
+    if (c.rfind("state", 0) == 0 || c.rfind("fill", 0) == 0) seen.push_back(c);
+  const std::vector<std::string> expected = {"fill 1", "state 0 1", "state 0 0", "state 0 1", "fill 4", "state 0 0"};
+  EXPECT_EQ(seen, expected);
+  EvUiDesktopTestAccess::SetRenderDevice(D(), m_device);
+}
+
+}  // namespace
