@@ -82,7 +82,16 @@ void EvUiWidget::Draw(float alpha, const SUiRect* clip, bool forced) {
     if (auto* engine = dynamic_cast<EvUiRenderDeviceImpl_Ev*>(device)) engine->SetDepth(m_fDepthValue);
     device->SetRenderState(0, 1);
   }
-  if (forced || getVisible()) {
+  // Shown with every parent, as getVisible tells, walked here: every widget
+  // on the screen asks it every frame.
+  bool shown = true;
+  if (!forced)
+    for (const EvUiWidget* w = this; w; w = w->m_pParent)
+      if (!(w->m_dwFlag & UIFLAG_SHOW)) {
+        shown = false;
+        break;
+      }
+  if (shown) {
     AddRef();  // a draw handler may release the widget
     DrawBackground(alpha, clip);
     DrawText(alpha, clip);
@@ -105,7 +114,11 @@ void EvUiWidget::Draw(float alpha, const SUiRect* clip, bool forced) {
       } else if (clip) {
         childClip = *clip;
       }
-      m_pChildren->ForEachListed([&](EvUiWidget* child) { child->Draw(a, &childClip, false); });
+      // A hidden child without depth mode draws nothing and sets no state:
+      // passed over here (a long list hides most of its cells).
+      m_pChildren->ForEachListed([&](EvUiWidget* child) {
+        if ((child->m_dwFlag & UIFLAG_SHOW) || child->m_bDepthMode) child->Draw(a, &childClip, false);
+      });
     }
     if (device && m_dCooldown > 0.0 && std::fabs(m_dCooldown) > 0.000001)
       DrawCooldown(device, m_rcRect, m_dCooldown, ScaleAlpha(m_dwCooldownColor, a));
@@ -116,63 +129,70 @@ void EvUiWidget::Draw(float alpha, const SUiRect* clip, bool forced) {
 }
 
 void EvUiWidget::DrawBackground(float alpha, const SUiRect* clip) {
-  EvUiDesktop& desktop = EvUiGetDesktop();
-  IUiRenderDevice* device = desktop.GetRenderDevice();
-  if (!device) return;
-  if (m_iBorderSize != 0 && m_dwBorderColor != 0) {
-    const uint32_t c = ScaleAlpha(m_dwBorderColor, alpha);
-    device->DrawRect(m_rcRect, &c);
-  }
-  if (m_dwBackgroundColor != 0) {
-    SUiRect visible = m_rcRect;
-    if (clip) visible.Intersect(*clip);
-    const uint32_t c = ScaleAlpha(m_dwBackgroundColor, alpha);
-    device->FillRect(visible, &c);
-  }
-  if (m_pBackgroundImage)
-    if (IUiImage* image = m_pBackgroundImage->GetCurrentImage()) device->DrawImage(image, m_rcRect, 0, clip, alpha);
-  if (m_pBorderImage) {
-    if (IUiImage* image = m_pBorderImage->GetCurrentImage()) {
-      // The pieces are drawn texel for texel: point filtering while they draw.
-      ev_graph::EvgDevice* engine = nullptr;
-      if (auto* ui = dynamic_cast<EvUiRenderDeviceImpl_Ev*>(device)) engine = ui->GetDevice();
-      const bool linear = engine && engine->m_iMinFilter == 2;
-      if (linear) {
-        engine->SetMinFilter(1);
-        engine->SetMagFilter(1);
-      }
-      const SUiRect src = image->m_rcSource;
-      const int32_t sl = src.left, st = src.top, sr = src.right, sb = src.bottom;
-      const int32_t ml = m_borderMargins[0], mr = m_borderMargins[1], mt = m_borderMargins[2],
-                    mb = m_borderMargins[3];
-      const int32_t l = m_rcRect.left, t = m_rcRect.top, r = m_rcRect.right, b = m_rcRect.bottom;
-      const Piece pieces[] = {
-          {{sl + ml, st, sr - mr, st + mt - 1}, {l + ml, t, r - mr, t + mt - 1}, {l, t - mt, r, t - 1}, false},
-          {{sl + ml, sb - mb + 1, sr - mr, sb}, {l + ml, b - mb + 1, r - mr, b}, {l, b + 1, r, b + mb}, false},
-          {{sl, st + mt, sl + ml - 1, sb - mb}, {l, t + mt, l + ml - 1, b - mb}, {l - ml, t, l - 1, b}, false},
-          {{sr - mr + 1, st + mt, sr, sb - mb}, {r - mr + 1, t + mt, r, b - mb}, {r + 1, t, r + mr, b}, false},
-          {{sl, st, sl + ml - 1, st + mt - 1}, {l, t, l + ml - 1, t + mt - 1}, {l - ml, t - mt, l - 1, t - 1}, false},
-          {{sl, sb - mb + 1, sl + ml - 1, sb}, {l, b - mb + 1, l + ml - 1, b}, {l - ml, b + 1, l - 1, b + mb}, false},
-          {{sr - mr + 1, st, sr, st + mt - 1}, {r - mr + 1, t, r, t + mt - 1}, {r + 1, t - mt, r + mr, t - 1}, false},
-          {{sr - mr + 1, sb - mb + 1, sr, sb}, {r - mr + 1, b - mb + 1, r, b}, {r + 1, b + 1, r + mr, b + mb}, false},
-          {{sl + ml, st + mt, sr - mr, sb - mb}, {l + ml, t + mt, r - mr, b - mb}, {l, t, r, b}, true},
-      };
-      for (const Piece& piece : pieces) {
-        if (piece.centre && !m_bBorderImageCentre) continue;
-        image->SetSourceRect(piece.source);
-        device->DrawImage(image, m_bBorderImageOutside ? piece.outside : piece.inside, 0, clip, alpha);
-      }
-      image->SetSourceRect(src);
-      if (linear) {
-        engine->SetMinFilter(2);
-        engine->SetMagFilter(2);
+  // Most widgets (every cell of a list) have none of these: they return
+  // before the painting below is even set up.
+  if ((m_iBorderSize == 0 || m_dwBorderColor == 0) && m_dwBackgroundColor == 0 && !m_pBackgroundImage &&
+      !m_pBorderImage && !EvUiGetDesktop().GetDebug())
+    return;
+  [&]() __attribute__((noinline)) {
+    EvUiDesktop& desktop = EvUiGetDesktop();
+    IUiRenderDevice* device = desktop.GetRenderDevice();
+    if (!device) return;
+    if (m_iBorderSize != 0 && m_dwBorderColor != 0) {
+      const uint32_t c = ScaleAlpha(m_dwBorderColor, alpha);
+      device->DrawRect(m_rcRect, &c);
+    }
+    if (m_dwBackgroundColor != 0) {
+      SUiRect visible = m_rcRect;
+      if (clip) visible.Intersect(*clip);
+      const uint32_t c = ScaleAlpha(m_dwBackgroundColor, alpha);
+      device->FillRect(visible, &c);
+    }
+    if (m_pBackgroundImage)
+      if (IUiImage* image = m_pBackgroundImage->GetCurrentImage()) device->DrawImage(image, m_rcRect, 0, clip, alpha);
+    if (m_pBorderImage) {
+      if (IUiImage* image = m_pBorderImage->GetCurrentImage()) {
+        // The pieces are drawn texel for texel: point filtering while they draw.
+        ev_graph::EvgDevice* engine = nullptr;
+        if (auto* ui = dynamic_cast<EvUiRenderDeviceImpl_Ev*>(device)) engine = ui->GetDevice();
+        const bool linear = engine && engine->m_iMinFilter == 2;
+        if (linear) {
+          engine->SetMinFilter(1);
+          engine->SetMagFilter(1);
+        }
+        const SUiRect src = image->m_rcSource;
+        const int32_t sl = src.left, st = src.top, sr = src.right, sb = src.bottom;
+        const int32_t ml = m_borderMargins[0], mr = m_borderMargins[1], mt = m_borderMargins[2],
+                      mb = m_borderMargins[3];
+        const int32_t l = m_rcRect.left, t = m_rcRect.top, r = m_rcRect.right, b = m_rcRect.bottom;
+        const Piece pieces[] = {
+            {{sl + ml, st, sr - mr, st + mt - 1}, {l + ml, t, r - mr, t + mt - 1}, {l, t - mt, r, t - 1}, false},
+            {{sl + ml, sb - mb + 1, sr - mr, sb}, {l + ml, b - mb + 1, r - mr, b}, {l, b + 1, r, b + mb}, false},
+            {{sl, st + mt, sl + ml - 1, sb - mb}, {l, t + mt, l + ml - 1, b - mb}, {l - ml, t, l - 1, b}, false},
+            {{sr - mr + 1, st + mt, sr, sb - mb}, {r - mr + 1, t + mt, r, b - mb}, {r + 1, t, r + mr, b}, false},
+            {{sl, st, sl + ml - 1, st + mt - 1}, {l, t, l + ml - 1, t + mt - 1}, {l - ml, t - mt, l - 1, t - 1}, false},
+            {{sl, sb - mb + 1, sl + ml - 1, sb}, {l, b - mb + 1, l + ml - 1, b}, {l - ml, b + 1, l - 1, b + mb}, false},
+            {{sr - mr + 1, st, sr, st + mt - 1}, {r - mr + 1, t, r, t + mt - 1}, {r + 1, t - mt, r + mr, t - 1}, false},
+            {{sr - mr + 1, sb - mb + 1, sr, sb}, {r - mr + 1, b - mb + 1, r, b}, {r + 1, b + 1, r + mr, b + mb}, false},
+            {{sl + ml, st + mt, sr - mr, sb - mb}, {l + ml, t + mt, r - mr, b - mb}, {l, t, r, b}, true},
+        };
+        for (const Piece& piece : pieces) {
+          if (piece.centre && !m_bBorderImageCentre) continue;
+          image->SetSourceRect(piece.source);
+          device->DrawImage(image, m_bBorderImageOutside ? piece.outside : piece.inside, 0, clip, alpha);
+        }
+        image->SetSourceRect(src);
+        if (linear) {
+          engine->SetMinFilter(2);
+          engine->SetMagFilter(2);
+        }
       }
     }
-  }
-  if (desktop.GetDebug()) {
-    const uint32_t c = 0xFFEF4FFF;
-    device->DrawRect(m_rcRect, &c);
-  }
+    if (desktop.GetDebug()) {
+      const uint32_t c = 0xFFEF4FFF;
+      device->DrawRect(m_rcRect, &c);
+    }
+  }();
 }
 
 void EvUiWidget::DrawText(float alpha, const SUiRect* clip) {
@@ -180,36 +200,38 @@ void EvUiWidget::DrawText(float alpha, const SUiRect* clip) {
   if (m_ultraText1.text.empty() && m_ultraText2.text.empty() && !m_pImageSequence &&
       !(m_bFlickerShown && m_pFlickerImage && m_dFlickerCycle > 0.0))
     return;
-  EvUiDesktop& desktop = EvUiGetDesktop();
-  if (desktop.GetDragWidget() == this && desktop.IsDrawingDrag()) return;
-  IUiRenderDevice* device = desktop.GetRenderDevice();
-  IUiFontManager* fonts = desktop.GetFontManager();
-  const float a = m_fAlpha * alpha;
-  const SUiRect text(m_rcRect.left + 1, m_rcRect.top + 1, m_rcRect.right - 1, m_rcRect.bottom - 1);
-  const SUiUltraText* overlays[2] = {&m_ultraText1, &m_ultraText2};
-  for (int i = 0; i < 2 && fonts; ++i) {
-    const SUiUltraText& u = *overlays[i];
-    if (u.text.empty()) continue;
-    if ((u.boxColour >> 24) != 0 && device) {
-      const int32_t w = fonts->GetTextWidth(u.text.c_str(), -1, u.fontSize, "");
-      const int32_t h = fonts->GetTextHeight(u.text.c_str(), -1, u.fontSize, "");
-      const SUiRect box = i == 0 ? SUiRect(text.right - w, text.bottom - h, text.right, text.bottom)
-                                 : SUiRect(text.left, text.top, text.left + w, text.top + h);
-      device->FillRect(box, &u.boxColour);
+  [&]() __attribute__((noinline)) {
+    EvUiDesktop& desktop = EvUiGetDesktop();
+    if (desktop.GetDragWidget() == this && desktop.IsDrawingDrag()) return;
+    IUiRenderDevice* device = desktop.GetRenderDevice();
+    IUiFontManager* fonts = desktop.GetFontManager();
+    const float a = m_fAlpha * alpha;
+    const SUiRect text(m_rcRect.left + 1, m_rcRect.top + 1, m_rcRect.right - 1, m_rcRect.bottom - 1);
+    const SUiUltraText* overlays[2] = {&m_ultraText1, &m_ultraText2};
+    for (int i = 0; i < 2 && fonts; ++i) {
+      const SUiUltraText& u = *overlays[i];
+      if (u.text.empty()) continue;
+      if ((u.boxColour >> 24) != 0 && device) {
+        const int32_t w = fonts->GetTextWidth(u.text.c_str(), -1, u.fontSize, "");
+        const int32_t h = fonts->GetTextHeight(u.text.c_str(), -1, u.fontSize, "");
+        const SUiRect box = i == 0 ? SUiRect(text.right - w, text.bottom - h, text.right, text.bottom)
+                                   : SUiRect(text.left, text.top, text.left + w, text.top + h);
+        device->FillRect(box, &u.boxColour);
+      }
+      const uint32_t c = ScaleAlpha(u.colour, a);
+      fonts->DrawText(u.text.c_str(), text, &c, false, u.align, false, clip, 0, m_strFontName.c_str());
     }
-    const uint32_t c = ScaleAlpha(u.colour, a);
-    fonts->DrawText(u.text.c_str(), text, &c, false, u.align, false, clip, 0, m_strFontName.c_str());
-  }
-  if (!device) return;
-  if (m_pImageSequence)
-    if (IUiImage* image = m_pImageSequence->GetCurrentImage())
-      if (image != m_pImageSequence) device->DrawImage(image, m_rcRect, 0, clip, a);
-  if (m_bFlickerShown && m_pFlickerImage && m_dFlickerCycle > 0.0) {
-    const double t = m_dwFlickerTime / 1000.0;
-    const double phase = t - m_dFlickerCycle * std::trunc(t / m_dFlickerCycle);
-    if (phase > m_dFlickerCycle * 0.5)
-      if (IUiImage* image = m_pFlickerImage->GetCurrentImage()) device->DrawImage(image, m_rcRect, 0, clip, a);
-  }
+    if (!device) return;
+    if (m_pImageSequence)
+      if (IUiImage* image = m_pImageSequence->GetCurrentImage())
+        if (image != m_pImageSequence) device->DrawImage(image, m_rcRect, 0, clip, a);
+    if (m_bFlickerShown && m_pFlickerImage && m_dFlickerCycle > 0.0) {
+      const double t = m_dwFlickerTime / 1000.0;
+      const double phase = t - m_dFlickerCycle * std::trunc(t / m_dFlickerCycle);
+      if (phase > m_dFlickerCycle * 0.5)
+        if (IUiImage* image = m_pFlickerImage->GetCurrentImage()) device->DrawImage(image, m_rcRect, 0, clip, a);
+    }
+  }();
 }
 
 void EvUiWidget::Update(uint32_t ms) {

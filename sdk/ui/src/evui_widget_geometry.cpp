@@ -70,7 +70,8 @@ void EvUiWidget::Offset(const SUiPoint& d, bool fire, bool updateScroll) {
     event.Arg2 = static_cast<uintptr_t>(static_cast<intptr_t>(d.y));
     m_OnOffset.Fire(this, &event);
   }
-  ParentScrollUpdate(updateScroll);
+  // A list moves each shown cell on every scroll, with no update asked.
+  if (updateScroll) ParentScrollUpdate(updateScroll);
 }
 
 void EvUiWidget::MoveTo(const SUiPoint& p, bool fire, bool updateScroll) {

@@ -191,6 +191,9 @@ class EvUiListBox : public EvUiWidget {
   int32_t m_ShownLast;
   // Rows moved under the selection's indices since the marks were set.
   bool m_MarksStale;
+  // Set while a scroll of the bar lays the list out: the bar has just placed
+  // its parts for its own range and position.
+  bool m_BarPlaced;
 };
 
 }  // namespace ui

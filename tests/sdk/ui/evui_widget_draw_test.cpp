@@ -259,3 +259,111 @@ TEST_F(WidgetDrawTest, AHintFormIsPlacedAboveItsOwnerAndInsideTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records the render states set while drawing.
+struct StateRecorder : public uitest::TestRenderDevice {
+  bool SetRenderState(int32_t state, uint32_t value) override {
+    calls.push_back("state " + std::to_string(state) + " " + std::to_string(value));
+    return true;
+  }
+  void FillRect(const SUiRect&, const uint32_t* c) override { calls.push_back("fill " + std::to_string(*c & 0xFF)); }
+};
+
+// Children are drawn in their order; a hidden one draws nothing, but a
+// hidden one in depth mode still sets the render state around its turn.
+TEST_F(WidgetDrawTest, HiddenChildrenDrawNothingButDepthModeStillSetsItsState) {
+  StateRecorder recorder;
+  EvUiDesktopTestAccess::SetRenderDevice(D(), &recorder);
+  struct Kid {
+    const char* name;
+    bool shown, depth;
+    uint32_t colour;
+  } kids[] = {{"a", true, false, 0xFF000001u}, {"b", false, false, 0xFF000002u},
+              {"c", false, true, 0xFF000003u}, {"d", true, true, 0xFF000004u}};
+  for (const Kid& k : kids) {
+    EvUiWidget* child = Make(UITYPE_WIDGET, k.name, SUiRect(0, 0, 9, 9));
+    m_w->AddChild(child);
+    child->SetBackgroundColorValue(k.colour);
+    if (k.shown)
+      child->Show();
+    else
+      child->Hide();
+    child->SetDepth(k.depth, 0.5f);
+    child->Release();
+  }
+  m_w->Draw(1.0f, nullptr, false);
+  std::vector<std::string> seen;
+  for (const std::string& c : recorder.calls)
+    if (c.rfind("state", 0) == 0 || c.rfind("fill", 0) == 0) seen.push_back(c);
+  const std::vector<std::string> expected = {"fill 1", "state 0 1", "state 0 0", "state 0 1", "fill 4", "state 0 0"};
+  EXPECT_EQ(seen, expected);
+  EvUiDesktopTestAccess::SetRenderDevice(D(), m_device);
+}
+
+}  // namespace
+
+namespace {
+
+// The background draws each part it has and nothing without one; a widget
+// under a hidden parent draws nothing even when shown itself.
+TEST_F(WidgetDrawTest, TheBackgroundDrawsEachPartItHasAndAHiddenParentHidesAll) {
+  struct Case {
+    const char* name;
+    uint32_t borderColour;
+    int32_t borderSize;
+    uint32_t fill;
+    bool image, frame, debug;
+    std::vector<std::string> prefixes;  // what the background draws, in order
+  } cases[] = {
+      {"nothing", 0, 0, 0, false, false, false, {}},
+      {"border colour without size", 0xFF112233u, 0, 0, false, false, false, {}},
+      {"border size without colour", 0, 2, 0, false, false, false, {}},
+      {"border", 0xFF112233u, 1, 0, false, false, false, {"rect"}},
+      {"fill", 0, 0, 0xFF445566u, false, false, false, {"fill"}},
+      {"image", 0, 0, 0, true, false, false, {"image"}},
+      {"frame", 0, 0, 0, false, true, false, {"image", "image", "image", "image", "image", "image", "image", "image"}},
+      {"debug outline", 0, 0, 0, false, false, true, {"rect"}},
+      {"all", 0xFF112233u, 1, 0xFF445566u, true, false, true, {"rect", "fill", "image", "rect"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EvUiWidget* w = Make(UITYPE_WIDGET, std::string("bg_") + c.name, SUiRect(0, 0, 49, 49));
+    w->Show();
+    w->SetBorder(c.borderColour, c.borderSize);
+    w->SetBackgroundColorValue(c.fill);
+    IUiImage* image = c.image ? Image("back.tga", SUiRect(0, 0, 7, 7)) : nullptr;
+    IUiImage* frame = c.frame ? Image("frame.tga", SUiRect(0, 0, 31, 31)) : nullptr;
+    if (image) w->SetBackgroundImageObject(image);
+    if (frame) {
+      w->SetBorderImage(frame);
+      EvUiWidgetTestAccess::BorderFrame(w, 4, 4, 4, 4, false, false);
+    }
+    D().SetDebug(c.debug);
+    m_device->calls.clear();
+    w->DrawBackground(1.0f, nullptr);
+    std::vector<std::string> drawn;
+    for (const std::string& call : m_device->calls) drawn.push_back(call.substr(0, call.find(' ')));
+    EXPECT_EQ(drawn, c.prefixes);
+    D().SetDebug(false);
+    if (image) image->Release();
+    if (frame) frame->Release();
+    w->Release();
+  }
+  // Shown, with a background, under a hidden parent: nothing at all.
+  EvUiWidget* child = Make(UITYPE_WIDGET, "under", SUiRect(0, 0, 9, 9));
+  m_w->AddChild(child);
+  child->Show();
+  child->SetBackgroundColorValue(0xFF000009u);
+  m_w->Hide();
+  m_device->calls.clear();
+  child->Draw(1.0f, nullptr, false);
+  EXPECT_TRUE(Calls("fill").empty());
+  m_w->Show();
+  child->Draw(1.0f, nullptr, false);
+  EXPECT_EQ(Calls("fill").size(), 1u);
+  child->Release();
+}
+
+}  // namespace

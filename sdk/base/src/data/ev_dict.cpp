@@ -1,7 +1,18 @@
 #include "base/data/ev_dict.h"
 
 #include <cstring>
+#include <new>
 #include <unordered_map>
+
+// Under the address sanitizer freed nodes go back at once, so that a use
+// after free is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define EV_DICT_NO_NODE_CACHE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define EV_DICT_NO_NODE_CACHE 1
+#endif
+#endif
 
 #include "base/data/ev_archive.h"
 #include "base/core/ev_assert.h"
@@ -197,8 +208,109 @@ bool EvDictValue::SerializeArchive(EvArchive& ar, EvDictValue& value) {
 
 // ---- EvDict ------------------------------------------------------------------
 
+namespace {
+
+// Entries come and go by the dozen on every save and load of a record, and a
+// thread frees more of them at once than the general heap keeps at hand for
+// one size: each thread keeps up to kKept freed entry nodes of one size for
+// its next dictionaries. The map's order, and so every stored form, is the
+// same whatever allocates its nodes.
+template <size_t Size>
+class NodeCache {
+ public:
+  static void* Take() {
+    List& l = s_list;
+    Free* f = l.head;
+    if (!f) return nullptr;
+    l.head = f->next;
+    --l.count;
+    return f;
+  }
+  static bool Keep(void* p) {
+    List& l = s_list;
+    if (l.closed || l.count >= kKept) return false;
+    // The first node kept arms the hand-back at thread exit.
+    if (!l.armed) {
+      s_closer.list = &l;
+      l.armed = true;
+    }
+    Free* f = static_cast<Free*>(p);
+    f->next = l.head;
+    l.head = f;
+    ++l.count;
+    return true;
+  }
+
+ private:
+  enum { kKept = 512 };
+  struct Free {
+    Free* next;
+  };
+  // Plain data, so that it stays usable while other thread-local objects
+  // are destroyed (a dictionary may be among them): once closed, nodes go
+  // straight back to the heap.
+  struct List {
+    Free* head;
+    uint32_t count;
+    bool armed;
+    bool closed;
+  };
+  struct Closer {
+    List* list = nullptr;
+    ~Closer() {
+      if (!list) return;
+      list->closed = true;
+      while (Free* f = list->head) {
+        list->head = f->next;
+        ::operator delete(f);
+      }
+      list->count = 0;
+    }
+  };
+  static thread_local List s_list;
+  static thread_local Closer s_closer;
+};
+
+template <size_t Size>
+thread_local typename NodeCache<Size>::List NodeCache<Size>::s_list = {nullptr, 0, false, false};
+template <size_t Size>
+thread_local typename NodeCache<Size>::Closer NodeCache<Size>::s_closer;
+
+template <class T>
+struct NodeAllocator {
+  typedef T value_type;
+  NodeAllocator() noexcept {}
+  template <class U>
+  NodeAllocator(const NodeAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+#ifndef EV_DICT_NO_NODE_CACHE
+    if (n == 1)
+      if (void* p = NodeCache<sizeof(T)>::Take()) return static_cast<T*>(p);
+#endif
+    return static_cast<T*>(::operator new(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t n) noexcept {
+#ifndef EV_DICT_NO_NODE_CACHE
+    if (n == 1 && NodeCache<sizeof(T)>::Keep(p)) return;
+#endif
+    ::operator delete(p);
+  }
+};
+template <class T, class U>
+bool operator==(const NodeAllocator<T>&, const NodeAllocator<U>&) {
+  return true;
+}
+template <class T, class U>
+bool operator!=(const NodeAllocator<T>&, const NodeAllocator<U>&) {
+  return false;
+}
+
+}  // namespace
+
 struct EvDict::Items {
-  typedef std::unordered_map<std::string, EvDictValue> Map;
+  typedef std::unordered_map<std::string, EvDictValue, std::hash<std::string>, std::equal_to<std::string>,
+                             NodeAllocator<std::pair<const std::string, EvDictValue>>>
+      Map;
   Map map;
   // The entry NextItem gives next; kept valid across removals.
   Map::iterator cursor;

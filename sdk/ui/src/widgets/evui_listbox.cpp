@@ -63,7 +63,7 @@ EvUiListBox::EvUiListBox()
     : m_RightSelect(false), m_MinWidth(0), m_MinHeight(0), m_ExtraRowHeight(0), m_ColorSelectedText(false),
       m_SelectedTextColor(0xFFFFFFFF), m_MultiSelect(false), m_HoverSelect(false), m_AutoResize(false),
       m_DrawHeader(true), m_AutoScrollV(true), m_TopRow(0), m_LastVisibleRow(0), m_ScrollBar(nullptr),
-      m_ScrollBarRect(0, 0, 0, 0), m_SelectImage(nullptr), m_ShownFirst(0), m_ShownLast(-1), m_MarksStale(false) {}
+      m_ScrollBarRect(0, 0, 0, 0), m_SelectImage(nullptr), m_ShownFirst(0), m_ShownLast(-1), m_MarksStale(false), m_BarPlaced(false) {}
 
 EvUiListBox::~EvUiListBox() {
   m_Rows.clear();
@@ -517,7 +517,11 @@ void EvUiListBox::UpdateLayout() {
       m_ScrollBarRect = SUiRect(width - SCROLLBAR_WIDTH, 0, width, m_rcRect.bottom - m_rcRect.top);
       m_ScrollBar->SetRect(m_ScrollBarRect, false, false, false);
       m_ScrollBar->Show();
-      m_ScrollBar->SetScrollRange(0, std::max(0, rows - estimate + 2), m_TopRow, -1.0);
+      const int32_t max = std::max(0, rows - estimate + 2);
+      // A scroll of the bar has placed its parts for these values already.
+      if (!m_BarPlaced || m_ScrollBar->m_iMinimum != 0 || m_ScrollBar->m_iMaximum != max ||
+          m_ScrollBar->m_iPosition != m_TopRow || m_ScrollBar->m_dPageRatio != -1.0)
+        m_ScrollBar->SetScrollRange(0, max, m_TopRow, -1.0);
       m_ScrollBar->SetLineStep(1);
     } else {
       m_ScrollBar->Hide();
@@ -533,7 +537,9 @@ void EvUiListBox::OnScrollBar(EvUiWidget*, SUiEvent*) {
   if (rows == 0) m_TopRow = 0;
   // A bar set below its range (by hand) must not index before the first row.
   if (m_TopRow < 0) m_TopRow = 0;
+  m_BarPlaced = true;
   Refresh();
+  m_BarPlaced = false;
 }
 
 SUiRect EvUiListBox::GetRowRect(int32_t index) const {

@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "base/data/ev_archive.h"
@@ -592,6 +595,77 @@ TEST_F(DictTest, BufferReusesItsStorageWhenLargeEnough) {
   // From its own bytes.
   v.SetBufferBytes(v.m_data.buffer->m_pData + 1, 3);
   EXPECT_EQ(BufferBytes(v), "ell");
+}
+
+}  // namespace
+
+namespace {
+
+// The walk (and so every stored form) follows the order of a plain hash map
+// of the same names inserted the same way, however the entries' memory is
+// reused from one dictionary to the next.
+TEST_F(DictTest, WalkOrderIsThePlainMapsOrderWhateverWasFreedBefore) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    // Dictionaries of other sizes made and dropped first, leaving freed entries behind.
+    for (int n : {5, 300, 40}) {
+      EvDict scratch;
+      for (int i = 0; i < n; ++i) SetInt(scratch.GetOrAdd(("s" + std::to_string(i * 7 + round)).c_str()), i);
+    }
+    EvDict d;
+    std::unordered_map<std::string, int> plain;
+    for (int i = 0; i < 90; ++i) {
+      const std::string name = "key" + std::to_string((i * 37 + round) % 101);
+      SetInt(d.GetOrAdd(name.c_str()), i);
+      plain[name] = i;
+    }
+    d.Remove("key5");
+    plain.erase("key5");
+    std::vector<std::string> walked, expected;
+    std::string key;
+    for (EvDictValue* v = d.FirstItem(key); v; v = d.NextItem(key)) {
+      walked.push_back(key);
+      EXPECT_EQ(v->m_data.i, plain[key]);
+    }
+    for (const auto& kv : plain) expected.push_back(kv.first);
+    EXPECT_EQ(walked, expected);
+    // A copy walks in the same order and holds its own entries.
+    EvDict copy(d);
+    std::vector<std::string> copied;
+    for (EvDictValue* v = copy.FirstItem(key); v; v = copy.NextItem(key)) copied.push_back(key);
+    EXPECT_EQ(copied, expected);
+    SetInt(copy.GetOrAdd(expected.front().c_str()), -1);
+    EXPECT_NE(d.Find(expected.front().c_str())->m_data.i, -1);
+  }
+}
+
+// A dictionary made on one thread and dropped on another, and threads that
+// end holding freed entries, leave every value intact.
+TEST_F(DictTest, DictionariesCrossThreadsAndOutliveThem) {
+  std::vector<std::unique_ptr<EvDict>> made(4);
+  std::vector<std::thread> makers;
+  for (int t = 0; t < 4; ++t)
+    makers.emplace_back([t, &made] {
+      for (int round = 0; round < 20; ++round) {
+        EvDict scratch;
+        for (int i = 0; i < 64; ++i) scratch.GetOrAdd(("x" + std::to_string(i)).c_str())->AllocString("text");
+      }
+      made[static_cast<size_t>(t)].reset(new EvDict());
+      for (int i = 0; i < 100; ++i) SetInt(made[static_cast<size_t>(t)]->GetOrAdd(("v" + std::to_string(i)).c_str()), t * 1000 + i);
+    });
+  for (std::thread& m : makers) m.join();
+  for (int t = 0; t < 4; ++t) {
+    ASSERT_EQ(made[static_cast<size_t>(t)]->GetCount(), 100);
+    for (int i = 0; i < 100; ++i)
+      EXPECT_EQ(made[static_cast<size_t>(t)]->GetInt(("v" + std::to_string(i)).c_str(), -1), t * 1000 + i);
+  }
+  // Dropped here and on a thread of their own.
+  std::thread dropper([&made] { made[0].reset(); made[1].reset(); });
+  dropper.join();
+  made.clear();
+  EvDict after;
+  for (int i = 0; i < 200; ++i) SetInt(after.GetOrAdd(("a" + std::to_string(i)).c_str()), i);
+  EXPECT_EQ(after.GetInt("a199", -1), 199);
 }
 
 }  // namespace

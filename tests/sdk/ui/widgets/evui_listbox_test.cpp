@@ -200,6 +200,35 @@ TEST_F(ListBoxTest, TheBarScrollsRowsAndAPositionPastTheEndShowsTheLastRowOnTop)
   for (int r = 0; r < 9; ++r) EXPECT_FALSE(CellShown(r, 0)) << r;
 }
 
+// A scroll of the bar lays the rows out without placing the bar's parts a
+// second time: the handle sits where a full layout at that row puts it.
+TEST_F(ListBoxTest, AfterEachScrollTheHandleSitsWhereAFullLayoutPutsIt) {
+  Rows(30);
+  EvUiScrollBarV* bar = m_list->GetScrollBar();
+  ASSERT_GT(bar->m_iMaximum, 3);
+  int32_t lastTop = -1000;
+  for (int pos = 0; pos <= bar->m_iMaximum; ++pos) {
+    SCOPED_TRACE(pos);
+    bar->SetScrollPos(pos);
+    ASSERT_EQ(m_list->GetTopRow(), pos);
+    const SUiRect scrolled = bar->GetHandle()->GetRect();
+    const int32_t max = bar->m_iMaximum;
+    m_list->Refresh();
+    EXPECT_EQ(bar->m_iMaximum, max);
+    EXPECT_EQ(bar->GetScrollPos(), pos);
+    const SUiRect full = bar->GetHandle()->GetRect();
+    EXPECT_EQ(scrolled.left, full.left);
+    EXPECT_EQ(scrolled.top, full.top);
+    EXPECT_EQ(scrolled.right, full.right);
+    EXPECT_EQ(scrolled.bottom, full.bottom);
+    EXPECT_GE(full.top, lastTop);
+    lastTop = full.top;
+  }
+  // The handle went down the track.
+  bar->SetScrollPos(0);
+  EXPECT_LT(bar->GetHandle()->GetRect().top, lastTop);
+}
+
 TEST_F(ListBoxTest, AWheelNotchScrollsTwoRowsBackButNotBeforeTheFirst) {
   Rows(10);
   m_list->GetScrollBar()->SetScrollPos(5);
