@@ -20,7 +20,7 @@
 #include "shared/debuger/mdump.h"
 #include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "gs_loginsession/game_stage_game.h"
@@ -150,7 +150,7 @@ void ClientTest::SetUp() {
   CGetGateList::SetClock(&StoppedClock);
   for (int i = 1; i < UiMain::LAYER_SLOTS; ++i) m_layerMakers[i] = UiMain::GetLayerMaker(i);
   m_scratch.Enter("/tmp/shell_XXXXXX");
-  StandInCalls().clear();
+  CallLog().clear();
   WriteClientFiles();
 }
 
@@ -291,8 +291,8 @@ namespace {
 // Marks the desktop's drawing among the stand-in calls.
 class CallRenderDevice : public uitest::TestRenderDevice {
  public:
-  void BeginRender() override { StandInCall("EvUiDesktop::Draw begin"); }
-  void EndRender() override { StandInCall("EvUiDesktop::Draw end"); }
+  void BeginRender() override { LogCall("EvUiDesktop::Draw begin"); }
+  void EndRender() override { LogCall("EvUiDesktop::Draw end"); }
 };
 
 }  // namespace
@@ -380,7 +380,7 @@ std::string ClientTest::All() const {
 
 std::vector<std::string> ClientTest::Calls(const std::string& containing) const {
   std::vector<std::string> out;
-  for (const std::string& c : StandInCalls())
+  for (const std::string& c : CallLog())
     if (c.find(containing) != std::string::npos) out.push_back(c);
   return out;
 }

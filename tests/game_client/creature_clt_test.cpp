@@ -7,7 +7,7 @@
 #include "gs_npc/gs_creature_clt.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
 

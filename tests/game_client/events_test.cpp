@@ -20,7 +20,7 @@
 #include "graph/window.h"
 #include "shared/event/ghttp.h"
 #include "small_client_systems.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "support/graph/call_log_graph_device.h"
 #include "present/present.h"
 #include "base/math/evm_vertex.h"
@@ -83,7 +83,7 @@ class ShellTest : public clienttest::ClientTest {
   void SetUp() override {
     ClientTest::SetUp();
     ASSERT_TRUE(StartClient()) << All();
-    StandInCalls().clear();
+    CallLog().clear();
     lines.clear();
   }
   bool Run(const char* line) {
@@ -187,7 +187,7 @@ TEST_F(ShellTest, ASnapShotOfOneDoesNothingAndOthersSaveOnceASecond) {
   ASSERT_EQ(sscanf(path.c_str(), "screenshots/ScrnShot_%4d%2d%2d_%2d%2d%2d.jpg", &y, &mo, &d, &h, &mi, &s), 6) << path;
   EXPECT_EQ(path, SnapShotFileName(y, mo, d, h, mi, s));
   // The file of this second already there: nothing more this second.
-  StandInCalls().clear();
+  CallLog().clear();
   clienttest::Put(path, "jpeg");
   GetEventBroadcast()->BroadcastEvent1(&g_evSnapShot, EvArg('i', 2));
   SYSTEMTIME now;

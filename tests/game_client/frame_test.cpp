@@ -19,7 +19,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/misc/game_object.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "support/graph/call_log_graph_device.h"
 #include "ui/ui_layer_login.h"
 #include "ui/ui_main.h"
@@ -36,36 +36,36 @@ class ProbeStage : public CGameStage {
  public:
   const char* GetName() const override { return "gs_probe"; }
   bool Init(ev_base::EvIni*) override { return true; }
-  void Tick(uint32_t elapsedMs) override { StandInCall("gs_probe Tick %u", elapsedMs); }
-  void Render(ev_graph::EvgDevice*) override { StandInCall("gs_probe Render"); }
-  void Uninit() override { StandInCall("gs_probe Uninit"); }
-  void Enter() override { StandInCall("gs_probe Enter"); }
-  void Leave() override { StandInCall("gs_probe Leave"); }
-  void Activate(bool active) override { StandInCall("gs_probe Activate %d", active ? 1 : 0); }
+  void Tick(uint32_t elapsedMs) override { LogCall("gs_probe Tick %u", elapsedMs); }
+  void Render(ev_graph::EvgDevice*) override { LogCall("gs_probe Render"); }
+  void Uninit() override { LogCall("gs_probe Uninit"); }
+  void Enter() override { LogCall("gs_probe Enter"); }
+  void Leave() override { LogCall("gs_probe Leave"); }
+  void Activate(bool active) override { LogCall("gs_probe Activate %d", active ? 1 : 0); }
   void OnMouseMove(int32_t x, int32_t y, int32_t dx, int32_t dy) override {
-    StandInCall("gs_probe OnMouseMove %d %d %d %d", x, y, dx, dy);
+    LogCall("gs_probe OnMouseMove %d %d %d %d", x, y, dx, dy);
   }
   void OnMouseWheel(int32_t delta, int32_t x, int32_t y) override {
-    StandInCall("gs_probe OnMouseWheel %d %d %d", delta, x, y);
+    LogCall("gs_probe OnMouseWheel %d %d %d", delta, x, y);
   }
-  void OnLButtonDown(int32_t x, int32_t y) override { StandInCall("gs_probe OnLButtonDown %d %d", x, y); }
-  void OnLButtonUp(int32_t x, int32_t y) override { StandInCall("gs_probe OnLButtonUp %d %d", x, y); }
+  void OnLButtonDown(int32_t x, int32_t y) override { LogCall("gs_probe OnLButtonDown %d %d", x, y); }
+  void OnLButtonUp(int32_t x, int32_t y) override { LogCall("gs_probe OnLButtonUp %d %d", x, y); }
   void OnLDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) override {
-    StandInCall("gs_probe OnLDrag %d %d %d %d", x, y, dx, dy);
+    LogCall("gs_probe OnLDrag %d %d %d %d", x, y, dx, dy);
   }
-  void OnMButtonDown(int32_t x, int32_t y) override { StandInCall("gs_probe OnMButtonDown %d %d", x, y); }
-  void OnMButtonUp(int32_t x, int32_t y) override { StandInCall("gs_probe OnMButtonUp %d %d", x, y); }
+  void OnMButtonDown(int32_t x, int32_t y) override { LogCall("gs_probe OnMButtonDown %d %d", x, y); }
+  void OnMButtonUp(int32_t x, int32_t y) override { LogCall("gs_probe OnMButtonUp %d %d", x, y); }
   void OnMDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) override {
-    StandInCall("gs_probe OnMDrag %d %d %d %d", x, y, dx, dy);
+    LogCall("gs_probe OnMDrag %d %d %d %d", x, y, dx, dy);
   }
-  void OnRButtonDown(int32_t x, int32_t y) override { StandInCall("gs_probe OnRButtonDown %d %d", x, y); }
-  void OnRButtonUp(int32_t x, int32_t y) override { StandInCall("gs_probe OnRButtonUp %d %d", x, y); }
+  void OnRButtonDown(int32_t x, int32_t y) override { LogCall("gs_probe OnRButtonDown %d %d", x, y); }
+  void OnRButtonUp(int32_t x, int32_t y) override { LogCall("gs_probe OnRButtonUp %d %d", x, y); }
   void OnRDrag(int32_t x, int32_t y, int32_t dx, int32_t dy) override {
-    StandInCall("gs_probe OnRDrag %d %d %d %d", x, y, dx, dy);
+    LogCall("gs_probe OnRDrag %d %d %d %d", x, y, dx, dy);
   }
-  void OnKeyDown(uint8_t key) override { StandInCall("gs_probe OnKeyDown %u", key); }
-  void OnKeyUp(uint8_t key) override { StandInCall("gs_probe OnKeyUp %u", key); }
-  void OnChar(uint8_t code) override { StandInCall("gs_probe OnChar %u", code); }
+  void OnKeyDown(uint8_t key) override { LogCall("gs_probe OnKeyDown %u", key); }
+  void OnKeyUp(uint8_t key) override { LogCall("gs_probe OnKeyUp %u", key); }
+  void OnChar(uint8_t code) override { LogCall("gs_probe OnChar %u", code); }
 };
 
 class FrameTest : public clienttest::ClientTest {
@@ -77,7 +77,7 @@ class FrameTest : public clienttest::ClientTest {
     // and is removed (and deleted) before the client goes.
     const_cast<std::list<CGameStage*>&>(client->GetStages()).push_back(new ProbeStage());
     client->SetStage("gs_probe");
-    StandInCalls().clear();
+    CallLog().clear();
     lines.clear();
   }
   void TearDown() override {
@@ -168,7 +168,7 @@ TEST_F(FrameTest, RenderDrawsStageThenPresentThenOverlayThenDesktopThenTheDot) {
   CGameUser* user = GetGameWorld()->CreateUser();
   ASSERT_NE(user, nullptr);
   SetUser(user);
-  StandInCalls().clear();
+  CallLog().clear();
   CCallLogGraphDevice device;
   client->SetDevice(&device);
   client->Render();
@@ -184,7 +184,7 @@ TEST_F(FrameTest, RenderDrawsStageThenPresentThenOverlayThenDesktopThenTheDot) {
                                              "EvUiDesktop::Draw begin", "EvUiDesktop::Draw end",
                                              "EvUiDesktop::Draw begin", "EvUiDesktop::Draw end",
                                              "Device::DrawText 0 0 00000000 \".\" 0"};
-  EXPECT_EQ(StandInCalls(), expected);
+  EXPECT_EQ(CallLog(), expected);
 }
 
 // One routed input: the input monitor's kind it reports, the operation and
@@ -263,13 +263,13 @@ TEST_F(FrameTest, EachInputReachesTheUiFirstAndTheStageAndPresentationUnlessCons
     for (const RoutedInput& input : Inputs()) {
       SCOPED_TRACE(std::string(input.name) + (consume ? " consumed" : " free"));
       GetGameCursor()->SetCursor(game_cursor_keep_walk, nullptr, 0);
-      StandInCalls().clear();
+      CallLog().clear();
       const float yaw = GetCamera()->m_fRotateZ, distance = GetCamera()->m_fDistance;
       CInputMonitor* monitor = GetInputMonitor();
       std::vector<uint32_t> before;
       for (int k = 0; k < CInputMonitor::INPUT_KIND_COUNT; ++k) before.push_back(monitor->GetCount(k));
       input.send(client);
-      EXPECT_EQ(StandInCalls(), consume ? input.consumed : input.free);
+      EXPECT_EQ(CallLog(), consume ? input.consumed : input.free);
       // The monitor heard the input whether or not the desktop took it.
       for (int k = 0; k < CInputMonitor::INPUT_KIND_COUNT; ++k)
         EXPECT_EQ(monitor->GetCount(k), before[static_cast<size_t>(k)] + (k == input.kind ? 1u : 0u)) << k;
@@ -337,7 +337,7 @@ TEST_F(FrameTest, NothingRunsBeforeTheClientIsInitialised) {
   fresh.OnKeyDown(1);
   fresh.Tick(0.5f);
   fresh.Render();
-  EXPECT_TRUE(StandInCalls().empty());
+  EXPECT_TRUE(CallLog().empty());
   EXPECT_EQ(fresh.GetLastTickMs(), 0u);
 }
 
@@ -353,17 +353,17 @@ TEST_F(FrameTest, SwitchingStagesLeavesOneAndEntersTheOtherInOrder) {
   // log.
   const std::vector<std::string> expected = {"gs_probe Activate 0", "gs_probe Leave", "gs_probe Enter",
                                              "gs_probe Activate 1"};
-  EXPECT_EQ(StandInCalls(), expected);
-  StandInCalls().clear();
+  EXPECT_EQ(CallLog(), expected);
+  CallLog().clear();
   client->SetStage("gs_probe");
-  EXPECT_TRUE(StandInCalls().empty());
+  EXPECT_TRUE(CallLog().empty());
 }
 
 TEST_F(FrameTest, AnUnknownStageNameLeavesNoCurrentStageAndTheFrameGoesOn) {
   client->SetStage("gs_nowhere");
   EXPECT_EQ(client->GetCurrentStage(), nullptr);
   const std::vector<std::string> expected = {"gs_probe Activate 0", "gs_probe Leave"};
-  EXPECT_EQ(StandInCalls(), expected);
+  EXPECT_EQ(CallLog(), expected);
   client->Tick(0.016f);
   client->OnLButtonDown(1, 1);
   EXPECT_TRUE(Calls("gs_").size() == 2u);

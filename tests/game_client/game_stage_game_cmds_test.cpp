@@ -27,7 +27,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
 #include "tests/support/walk_grid_fixture.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "present/present.h"
 #include "ui/ui_shortcut.h"
 
@@ -55,7 +55,7 @@ class GameCmdsTest : public clienttest::ClientTest {
     grid = new CWalkGrid(100, 100);
     scene = new CGameScene();
     scene->SetWalkGrid(grid);
-    StandInCalls().clear();
+    CallLog().clear();
   }
   void TearDown() override {
     if (sceneClient) {
@@ -365,7 +365,7 @@ TEST_F(GameCmdsTest, ExecRepliesLoadAndRunErrorsAndKeepsNoScriptStateBehind) {
   EXPECT_TRUE(RunWithOne(ConsoleExec, "function Exec() ClientExec() end"));
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].rfind("Exec script error: ", 0), 0u) << answers[0];
-  EXPECT_TRUE(StandInCalls().empty());
+  EXPECT_TRUE(CallLog().empty());
   EXPECT_EQ(scripts->GetScriptCount(), before);
 }
 
@@ -373,7 +373,7 @@ TEST_F(GameCmdsTest, ShortcutPlacesWithFourArgumentsAndGivesUsageOtherwise) {
   EXPECT_TRUE(Run("Shortcut"));
   EXPECT_EQ(answers, std::vector<std::string>{"Shortcut [skill/skillex/item/itemex/misc]"});
   EXPECT_TRUE(Run("Shortcut skill 5 1 2"));  // not in the world: nothing
-  EXPECT_TRUE(StandInCalls().empty());
+  EXPECT_TRUE(CallLog().empty());
   clienttest::SetWorldLayerPresent(true);
   NewUser(50, 50);
   struct Case {

@@ -28,7 +28,7 @@ extern "C" {
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
 #include "tests/support/walk_grid_fixture.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "shared/gs_misc/observe_data.h"
 #include "ui/ui_gm_cmd.h"
 #include "ui/ui_bulletin.h"
@@ -60,7 +60,7 @@ class GameStageTest : public clienttest::ClientTest {
     grid = new CWalkGrid(100, 100);
     scene = new CGameScene();
     scene->SetWalkGrid(grid);
-    StandInCalls().clear();
+    CallLog().clear();
     lines.clear();
   }
   void TearDown() override {
@@ -426,13 +426,13 @@ TEST_F(GameStageTest, BulletinsSecurityPasswordsObserveAndTeamMessagesReachTheir
       {1127, Bytes().u16(9).str(), 1, ""},
   };
   for (const Case& c : cases) {
-    StandInCalls().clear();
+    CallLog().clear();
     SCOPED_TRACE(c.id);
     SCOPED_TRACE(c.call);
     EXPECT_EQ(Handle(c.id, c.bytes), c.answer);
     std::vector<std::string> expected;
     if (!c.call.empty()) expected.push_back(c.call);
-    EXPECT_EQ(StandInCalls(), expected);
+    EXPECT_EQ(CallLog(), expected);
   }
   // Without a world layer the record is read and no window is shown; a
   // record cut short is read as far as it goes.

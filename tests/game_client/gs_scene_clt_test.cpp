@@ -30,7 +30,7 @@
 #include "shared/gs_sync/sync_events.h"
 #include "base/data/ev_ini.h"
 #include "shared/misc/game_system.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 
 using cretest::Bytes;
 

@@ -23,7 +23,7 @@
 #include "gs_loginsession/get_gate_list.h"
 #include "gs_loginsession/game_stage_select_char.h"
 #include "gs_loginsession/game_stage_start.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "support/loopback/loopback_server.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"

@@ -7,7 +7,7 @@
 #include "game_client/item/item_client_fixture.h"
 #include "gs_murder/gs_murder_clt.h"
 #include "shared/gs_creature/game_user.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
 #include "ui/widgets/evui_button.h"
@@ -27,7 +27,7 @@ class MurderCltTest : public itemclt::ItemClientTest {
     user->GetData().m_name = "Me";
     ASSERT_TRUE(murder.Init(nullptr)) << All();
     murder.m_pRemoteSender = &sender;
-    StandInCalls().clear();
+    CallLog().clear();
   }
   void TearDown() override {
     murder.Exit();
@@ -82,7 +82,7 @@ TEST_F(MurderCltTest, AContractComesWithItsRecordAndGoesWithItsNotice) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    StandInCalls().clear();
+    CallLog().clear();
     murder.Event_MurderEnd(&c.id, c.first, c.target);
     const std::vector<std::string> said = Calls("chat sysmsg");
     if (c.notice) {
@@ -134,7 +134,7 @@ TEST_F(MurderCltTest, TheWindowSendsTheApplicationWithTheItemSerial) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     sender.sent.clear();
-    StandInCalls().clear();
+    CallLog().clear();
     const bool sent = window->Apply(c.target, c.money, c.points, 1);
     EXPECT_EQ(sent, c.refusal == nullptr);
     if (c.refusal) {
@@ -203,7 +203,7 @@ TEST_F(MurderCltTest, TheWindowIsTheWorldLayoutsFormAndAClickAppliesItsFields) {
     window->GetPoints()->SetText(c.points);
     static_cast<ui::EvUiCheckButton*>(window->GetFlag())->SetChecked(c.flag);
     sender.sent.clear();
-    StandInCalls().clear();
+    CallLog().clear();
     window->OnApplyClick(window->GetApply(), nullptr);
     if (c.refusal) {
       EXPECT_TRUE(sender.sent.empty());

@@ -24,7 +24,7 @@
 #include "shared/misc/game_area.h"
 #include "shared/misc/game_expression.h"
 #include "shared/misc/game_shortcut.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_container.h"

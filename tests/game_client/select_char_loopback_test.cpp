@@ -24,7 +24,7 @@
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/misc/game_system.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "support/graph/call_log_graph_device.h"
 #include "support/loopback/loopback_server.h"
 #include "ui/evui_widget.h"
@@ -122,7 +122,7 @@ TEST_F(SelectCharLoopbackTest, LoginWorldChoiceRedirectAndTheRoleStandingInTheSc
   // Drawn with the stage, the standing role reaches the device with its
   // materials, besides the stage's own actor.
   CCallLogGraphDevice device;
-  StandInCalls().clear();
+  CallLog().clear();
   select->Render(&device);
   const size_t withRole = Calls("Device::BeginRenderParam").size();
   ASSERT_NE(select->GetSelectedRoleInfo(), nullptr);
@@ -133,7 +133,7 @@ TEST_F(SelectCharLoopbackTest, LoginWorldChoiceRedirectAndTheRoleStandingInTheSc
   ASSERT_TRUE(Pump([&] { return client->GetRoleList().empty() && !Boxes().empty(); })) << All();
   EXPECT_EQ(select->GetSelectedRole(), nullptr);
   EXPECT_EQ(select->GetShowcaseRole(0).pRole, nullptr);
-  StandInCalls().clear();
+  CallLog().clear();
   select->Render(&device);
   EXPECT_GT(withRole, Calls("Device::BeginRenderParam").size()) << All();
   EXPECT_FALSE(select->DeleteRole());
@@ -199,7 +199,7 @@ TEST_F(SelectCharLoopbackTest, TheRoleStandsInTheEquipmentOfItsSavedRecord) {
   // Drawn, the dressed role reaches the device with more than the same
   // role in its bare model.
   CCallLogGraphDevice device;
-  StandInCalls().clear();
+  CallLog().clear();
   select->Render(&device);
   const size_t dressed = Calls("Device::BeginRenderParam").size();
   SRoleInfo bare = role.RoleInfo;
@@ -208,7 +208,7 @@ TEST_F(SelectCharLoopbackTest, TheRoleStandsInTheEquipmentOfItsSavedRecord) {
   ASSERT_TRUE(select->_AddRole(bare));
   EXPECT_EQ(select->GetShowcaseRole(0).pRole->FindSkin("robe1"), nullptr);
   EXPECT_EQ(select->GetShowcaseRole(0).apPart[0], nullptr);
-  StandInCalls().clear();
+  CallLog().clear();
   select->Render(&device);
   EXPECT_GT(dressed, Calls("Device::BeginRenderParam").size()) << All();
 

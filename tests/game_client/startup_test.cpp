@@ -17,7 +17,7 @@
 #include "client_test_support.h"
 #include "game_client.h"
 #include "game_main.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "gs_loginsession/game_stage_game.h"
@@ -87,7 +87,7 @@ TEST_F(StartupTest, WithoutTheLauncherMarkerTheLauncherIsStartedAndNothingElse) 
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0], "Information|Please run [game.exe]");
   EXPECT_FALSE(clienttest::Exists("config.ini"));
-  EXPECT_TRUE(StandInCalls().empty());
+  EXPECT_TRUE(CallLog().empty());
 }
 
 TEST_F(StartupTest, AnEngineThatDoesNotStartShowsItsErrorAndEnds) {
@@ -114,7 +114,7 @@ TEST_F(StartupTest, AWholeRunInitialisesTicksShutsDownAndSavesTheSettings) {
   EXPECT_NE(std::find(windowCalls.begin(), windowCalls.end(), "title \"test game | test game 1.2.1188.0 \""),
             windowCalls.end());
   EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
-  const std::vector<std::string>& calls = StandInCalls();
+  const std::vector<std::string>& calls = CallLog();
   auto index = [&](const std::string& call) {
     for (size_t i = 0; i < calls.size(); ++i)
       if (calls[i] == call) return static_cast<int>(i);

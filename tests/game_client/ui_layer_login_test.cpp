@@ -20,7 +20,7 @@
 #include "game_client.h"
 #include "gs_loginsession/game_stage_start.h"
 #include "shared/gs_misc/gs_misc.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "ui/ui_layer_login.h"
 #include "ui/web_child.h"
 #include "ui/ui_video_setting.h"
@@ -460,7 +460,7 @@ TEST_F(UiLayerLoginTest, RefusingTheAgreementOrReturningAsksToQuit) {
 
 TEST_F(UiLayerLoginTest, ThePlatformPageIsOnlyTriedInGuideModeAndItsFailureLeavesNoPage) {
   ASSERT_TRUE(Start()) << All();
-  StandInCalls().clear();
+  CallLog().clear();
   Click(L::LW_USE_PLATFORM);
   EXPECT_EQ(All().find("no browser control"), std::string::npos);
   EXPECT_TRUE(W(L::LW_FRM_LOGIN)->getVisible());

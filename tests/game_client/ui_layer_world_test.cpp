@@ -16,7 +16,7 @@
 #include "client_test_support.h"
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "ui/ui_layer_login.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
@@ -125,7 +125,7 @@ TEST_F(UiLayerWorldTest, StartsItsPanelsInOrderAndBindsTheSampleLayout) {
   ASSERT_NE(world, nullptr) << All();
   // Every panel is the real one: none starts as a shell.
   std::vector<std::string> seen;
-  for (const std::string& c : StandInCalls())
+  for (const std::string& c : CallLog())
     if (c.find("::Init") != std::string::npos || c.find("::Start") != std::string::npos) seen.push_back(c);
   EXPECT_TRUE(seen.empty()) << seen.front();
   // The pet command bar bound its frame and starts hidden.
@@ -192,13 +192,13 @@ TEST_F(UiLayerWorldTest, AFailingPanelLogsItsLineAndUndoesThePanelsBeforeItInOrd
     ResetSwitches();
     *c.fail = true;
     lines.clear();
-    StandInCalls().clear();
+    CallLog().clear();
     EXPECT_EQ(StartRoot(), nullptr);
     EXPECT_TRUE(Logged("ERRO LOG_PROCESS_ERROR(" + std::string(c.flag) + ") at line " + std::to_string(c.line) +
                        " in UiLayerWorld::Init"))
         << All();
     std::vector<std::string> undo;
-    for (const std::string& call : StandInCalls())
+    for (const std::string& call : CallLog())
       if (call.find("::Exit") != std::string::npos || call.find("::Uninit") != std::string::npos) undo.push_back(call);
     EXPECT_EQ(undo, c.undo);
     // The world map, started or not, holds no widget and no mark.
@@ -806,7 +806,7 @@ TEST_F(UiLayerWorldTest, TheFrontBulletinIsDrawnBetweenTheRenderDevicesBeginAndE
   ASSERT_NE(StartRoot(), nullptr) << All();
   auto* font = static_cast<uitest::TestFont*>(ui::EvUiGetDesktop().GetFontManager()->GetDefaultFont());
   ASSERT_NE(font, nullptr);
-  StandInCalls().clear();
+  CallLog().clear();
   g_pUiMain->Render(nullptr);  // nothing queued: nothing drawn
   EXPECT_TRUE(font->drawn.empty());
   GetBulletinManager()->AddBulletin("drawn", 1, 0);
@@ -816,7 +816,7 @@ TEST_F(UiLayerWorldTest, TheFrontBulletinIsDrawnBetweenTheRenderDevicesBeginAndE
   EXPECT_EQ(font->rects[0].top, 170);
   EXPECT_EQ(font->rects[0].bottom, 195);
   EXPECT_EQ(font->colours[0], 0xFFEEF329u);
-  EXPECT_EQ(StandInCalls(), (std::vector<std::string>{"EvUiDesktop::Draw begin", "EvUiDesktop::Draw end",
+  EXPECT_EQ(CallLog(), (std::vector<std::string>{"EvUiDesktop::Draw begin", "EvUiDesktop::Draw end",
                                                       "EvUiDesktop::Draw begin", "EvUiDesktop::Draw end"}));
 }
 

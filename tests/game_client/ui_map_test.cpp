@@ -26,9 +26,9 @@
 #include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/skill_records.h"
 #include "tests/support/walk_grid_fixture.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "present/scene_minimap.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "support/graph/call_log_graph_device.h"
 #include "evplat/web/web.h"
 #include "ui/ui_layer_login.h"
@@ -172,7 +172,7 @@ TEST_F(UiMapTest, TheBackgroundDrawsTheSceneMinimapAtItsPlaceZoomAndPlayer) {
   user->m_position.y = 64.0f;
   Click("layWorld.frmMiniMap.btZoomIn");
   const uint32_t before = minimap->GetFrameCounter();
-  StandInCalls().clear();
+  CallLog().clear();
   bg->m_OnDrawList.Fire(bg, &event);
   EXPECT_EQ(minimap->GetFrameCounter(), before + 1);
   // The whole map lies inside the view: each tile is one piece, each made
@@ -180,10 +180,10 @@ TEST_F(UiMapTest, TheBackgroundDrawsTheSceneMinimapAtItsPlaceZoomAndPlayer) {
   char quad[64];
   std::snprintf(quad, sizeof quad, "Device::DrawPrimitive 1 4 2 format %u",
                 static_cast<unsigned>(ev_graph::EVGVF_XYZRHW | ev_graph::EVGVF_DIFFUSE | ev_graph::EVGVF_TEX2));
-  EXPECT_EQ(std::count(StandInCalls().begin(), StandInCalls().end(), quad), 4) << "the four tiles";
-  EXPECT_NE(std::find(StandInCalls().begin(), StandInCalls().end(), "Device::CreateTexture minimap/s/a_0.bmp 0 1 1 0 0 -> " +
+  EXPECT_EQ(std::count(CallLog().begin(), CallLog().end(), quad), 4) << "the four tiles";
+  EXPECT_NE(std::find(CallLog().begin(), CallLog().end(), "Device::CreateTexture minimap/s/a_0.bmp 0 1 1 0 0 -> " +
                           std::to_string(minimap->GetTile(0, 0)->texture)),
-            StandInCalls().end());
+            CallLog().end());
   EXPECT_NE(minimap->GetTile(0, 0)->texture, 0u);
   // Without a local player nothing is drawn.
   SetUser(nullptr);

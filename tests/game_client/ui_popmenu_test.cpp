@@ -11,7 +11,7 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "ui/evui_desktop.h"
 #include "ui/ui_events.h"
 #include "ui/ui_layer_world.h"

@@ -13,7 +13,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ class StallCltTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetUser(nullptr);
-    StandInCalls().clear();
+    CallLog().clear();
   }
   void TearDown() override { SetUser(nullptr); }
   CChatNoticeLogScope chat;
@@ -50,15 +50,15 @@ TEST_F(StallCltTest, ARefusalIsShownAndAPassIsSilent) {
   CGameCreature dead;
   dead.m_bDead = 1;
   EXPECT_FALSE(stall.CanStall(&dead));
-  ASSERT_EQ(StandInCalls().size(), 1u);
-  EXPECT_EQ(StandInCalls()[0], std::string("chat sysmsg 7 17 ") + LanFind("msg_stall17"));
+  ASSERT_EQ(CallLog().size(), 1u);
+  EXPECT_EQ(CallLog()[0], std::string("chat sysmsg 7 17 ") + LanFind("msg_stall17"));
   CGameCreature ready;
   ready.GetData().m_level = 10;
   EXPECT_TRUE(stall.CanStall(&ready));
   EXPECT_EQ(stall.GetLastAnswer(), "no_error");
-  EXPECT_EQ(StandInCalls().size(), 1u);
+  EXPECT_EQ(CallLog().size(), 1u);
   EXPECT_FALSE(stall.CanStall(nullptr));
-  EXPECT_EQ(StandInCalls().size(), 1u) << "no creature, no notice";
+  EXPECT_EQ(CallLog().size(), 1u) << "no creature, no notice";
 }
 
 TEST_F(StallCltTest, AnotherHoldersStallIsTheViewedOneAndABadRecordEmptiesIt) {
@@ -100,7 +100,7 @@ class StallOpenTest : public itemclt::ItemClientTest {
     other->OnEnterWorld();
     other->m_stallId = 31;
     stall.m_pRemoteSender = &sender;
-    StandInCalls().clear();
+    CallLog().clear();
   }
   void TearDown() override {
     stall.m_pRemoteSender = nullptr;
@@ -113,16 +113,16 @@ class StallOpenTest : public itemclt::ItemClientTest {
 
 TEST_F(StallOpenTest, AStallIsViewedOnlyWhenOpenAndThePlayerAlive) {
   EXPECT_FALSE(stall.OpenStall(OtherId()));
-  ASSERT_EQ(StandInCalls().size(), 1u);
-  EXPECT_EQ(StandInCalls()[0], std::string("chat sysmsg 7 17 ") + LanFind("msg_stall12"));
+  ASSERT_EQ(CallLog().size(), 1u);
+  EXPECT_EQ(CallLog()[0], std::string("chat sysmsg 7 17 ") + LanFind("msg_stall12"));
   other->m_stallState = 1;
   user->m_bDead = 1;
   EXPECT_FALSE(stall.OpenStall(OtherId()));
-  EXPECT_EQ(StandInCalls().back(), std::string("chat sysmsg 7 17 ") + LanFind("msg_u_have_dead"));
+  EXPECT_EQ(CallLog().back(), std::string("chat sysmsg 7 17 ") + LanFind("msg_u_have_dead"));
   user->m_bDead = 0;
   other->GetData().m_faction = static_cast<uint8_t>(user->GetData().m_faction + 1);  // hostile
   EXPECT_FALSE(stall.OpenStall(OtherId()));
-  EXPECT_EQ(StandInCalls().size(), 2u) << "a hostile holder: nothing at all";
+  EXPECT_EQ(CallLog().size(), 2u) << "a hostile holder: nothing at all";
   other->GetData().m_faction = user->GetData().m_faction;
   EXPECT_FALSE(stall.OpenStall(static_cast<uint32_t>(user->GetObjectId()))) << "not the own stall";
   EXPECT_TRUE(sender.sent.empty());

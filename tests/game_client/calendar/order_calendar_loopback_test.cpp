@@ -20,7 +20,7 @@
 #include "shared/gs_achievement/gs_achievement.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "support/loopback/loopback_ordcal.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"

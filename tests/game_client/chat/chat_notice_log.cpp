@@ -2,18 +2,18 @@
 
 #include "base/data/ev_ini.h"
 #include "shared/misc/game_system.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 
 EV_OBJECT_IMPLEMENT(CChatNoticeLogClt, CGameSystemChatShared, 0, nullptr)
 
 void CChatNoticeLogClt::ShowMessage(int32_t channel, const std::string& text, CGameCreature*, CGameCreature*,
                                     ItemListPacket*, int32_t flags) {
-  StandInCall("chat sysmsg %d %d %s", channel, flags, text.c_str());
+  LogCall("chat sysmsg %d %d %s", channel, flags, text.c_str());
 }
 
 void CChatNoticeLogClt::BroadcastMessage(int32_t channel, const std::string& text, CGameCreature*,
                                          ItemListPacket*, int32_t flags, const int32_t*, int32_t) {
-  StandInCall("chat broadcast %d %d %s", channel, flags, text.c_str());
+  LogCall("chat broadcast %d %d %s", channel, flags, text.c_str());
 }
 
 CChatNoticeLogScope::CChatNoticeLogScope()

@@ -23,7 +23,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/misc/game_expression.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "support/loopback/loopback_community.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
@@ -82,7 +82,7 @@ class CommunityTest : public clienttest::ClientTest {
     clienttest::Put("local/common/config/anti_robot.lua", "AnswerTimeLimit = 60\n");
     clienttest::Put("local/common/config/insult.lua", "OpenFlag = 1\n");
     clienttest::Put("local/common/config/world_event/world_event.lua", "OpenFlag = 1\n");
-    StandInCalls().clear();
+    CallLog().clear();
   }
   void TearDown() override {
     for (CGameSystemImp* s : {static_cast<CGameSystemImp*>(rank), static_cast<CGameSystemImp*>(school),
@@ -113,7 +113,7 @@ class CommunityTest : public clienttest::ClientTest {
   }
   std::vector<std::string> Notices() const {
     std::vector<std::string> out;
-    for (const std::string& c : StandInCalls())
+    for (const std::string& c : CallLog())
       if (c.compare(0, 17, "chat sysmsg 7 17 ") == 0) out.push_back(c.substr(17));
     return out;
   }
@@ -138,7 +138,7 @@ TEST_F(CommunityTest, RankErrorCodesShowTheirNoticesWithTheSizes) {
     const char* notice;
   } cases[] = {{1, "not ready"}, {6, "only up to 50"}, {7, "god up to 40"}, {0, nullptr}, {9, nullptr}};
   for (const auto& c : cases) {
-    StandInCalls().clear();
+    CallLog().clear();
     lines.clear();
     rank->Event_ErrorCode(c.code);
     if (c.notice) {

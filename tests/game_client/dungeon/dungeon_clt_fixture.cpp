@@ -12,7 +12,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
@@ -165,7 +165,7 @@ bool DungeonCltTest::StartDungeon(bool bannedTable) {
   me->GetData().m_level = 40;
   GetGameWorld()->AddUser(me);
   SetUser(me);
-  StandInCalls().clear();
+  CallLog().clear();
   return true;
 }
 
@@ -267,7 +267,7 @@ bool DungeonCltTest::LoggedPart(const std::string& part) const {
 std::vector<std::string> DungeonCltTest::Notices(int flags) const {
   const std::string prefix = "chat sysmsg 7 " + std::to_string(flags) + " ";
   std::vector<std::string> out;
-  for (const std::string& c : StandInCalls())
+  for (const std::string& c : CallLog())
     if (c.compare(0, prefix.size(), prefix) == 0) out.push_back(c.substr(prefix.size()));
   return out;
 }

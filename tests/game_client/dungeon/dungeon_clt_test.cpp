@@ -14,7 +14,7 @@
 #include "game_client.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_message_box.h"
 #include "ui/widgets/evui_button.h"

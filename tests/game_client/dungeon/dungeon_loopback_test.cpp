@@ -16,7 +16,7 @@
 #include "gs_sync/gs_sync_clt.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_user.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "support/loopback/loopback_dungeon.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
@@ -101,7 +101,7 @@ TEST_F(DungeonLoopbackTest, TheDungeonAndTheTeamArriveAndTheWindowsShowAndAnswer
   EXPECT_NE(panels->m_pMsgContent->getText().find("The arena opens."), std::string::npos);
   EXPECT_TRUE(panels->m_pMsgQuit->getVisible());
   bool joinedLine = false, leftLine = false;
-  for (const std::string& c : StandInCalls()) {
+  for (const std::string& c : CallLog()) {
     joinedLine = joinedLine || c == "chat sysmsg 7 18 Newbie joined";
     leftLine = leftLine || c == "chat sysmsg 7 18 Rookie left";
   }

@@ -10,7 +10,7 @@
 #include "dungeon_clt_fixture.h"
 #include "gs_misc/gs_misc_clt.h"
 #include "shared/gs_creature/game_user.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_message_box.h"
 #include "ui/widgets/evui_button.h"
@@ -91,13 +91,13 @@ TEST_F(DungeonTeamTest, LeavesAnnounceByReasonAndTheOwnLeaveDropsTheTeam) {
     const char* line;
   } cases[] = {{400, 0, "Mem left"}, {300, 2, nullptr}, {999, 0, nullptr}};
   for (const auto& c : cases) {
-    StandInCalls().clear();
+    CallLog().clear();
     dungeon->Event_TeamUserLeft(&c.role, c.reason);
     EXPECT_EQ(dungeon->FindTeam(TEAM)->FindMember(c.role), nullptr) << c.role;
     EXPECT_EQ(Lines(), c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{}) << c.role;
   }
   EXPECT_EQ(dungeon->FindTeam(TEAM)->GetMemberCount(), 2);
-  StandInCalls().clear();
+  CallLog().clear();
   const int64_t self = 100;
   dungeon->Event_TeamUserLeft(&self, 1);
   EXPECT_EQ(Lines(), std::vector<std::string>{"Me was kicked"});
@@ -111,14 +111,14 @@ TEST_F(DungeonTeamTest, JoinsAndDataChangesUpdateKnownMembersOnly) {
   SendMember(&CGsDungeonClt::Event_TeamUserJoined, {500, "New", 0, 1, 20, 0});
   EXPECT_TRUE(Lines().empty());
   JoinTeam(0);
-  StandInCalls().clear();
+  CallLog().clear();
   SendMember(&CGsDungeonClt::Event_TeamUserJoined, {500, "New", 0, 1, 20, 0});
   EXPECT_EQ(Lines(), std::vector<std::string>{"New joined"});
   CDungeonTeam* team = dungeon->FindTeam(TEAM);
   ASSERT_NE(team->FindMember(500), nullptr);
   EXPECT_EQ(team->FindMember(500)->team, team);
   // Database id 0: not added, nothing shown.
-  StandInCalls().clear();
+  CallLog().clear();
   SendMember(&CGsDungeonClt::Event_TeamUserJoined, {0, "Ghost", 0, 1, 20, 0});
   EXPECT_TRUE(Lines().empty());
   EXPECT_EQ(team->GetMemberCount(), 5);
@@ -337,7 +337,7 @@ TEST_F(DungeonTeamTest, KickFollowsTheOfficeRulesAndAsksFirst) {
     bool allowed;
   } cases[] = {{"Sub", true}, {"Mem", true}, {"Lea", false}, {"Me", false}};
   for (const auto& c : cases) {
-    StandInCalls().clear();
+    CallLog().clear();
     sender.sent.clear();
     const size_t boxes = g_pUiMain->GetMessageBoxCount();
     Select(c.target);
@@ -402,7 +402,7 @@ TEST_F(DungeonTeamTest, TeamNamesAreCheckedBeforeAnythingIsSent) {
   } cases[] = {{"abcdefghijklmnopq", "bad name"}, {"a b", "bad name"}, {"a-b", "bad name"},
                {"badgers", "banned word"},        {"Good_1", nullptr}, {"", ""}};
   for (const auto& c : cases) {
-    StandInCalls().clear();
+    CallLog().clear();
     sender.sent.clear();
     Window()->CreateTeamNamed(c.name);
     if (!c.notice) {
@@ -415,7 +415,7 @@ TEST_F(DungeonTeamTest, TeamNamesAreCheckedBeforeAnythingIsSent) {
   }
   // A player already in a team, or too low, is refused with the check's text.
   me->GetData().m_level = 10;
-  StandInCalls().clear();
+  CallLog().clear();
   Window()->CreateTeamNamed("Good_2");
   EXPECT_EQ(Notices(), std::vector<std::string>{"needs level 30"});
 }
@@ -430,7 +430,7 @@ TEST_F(DungeonTeamTest, TheSelectionWindowListsShownDungeonsAndChecksTheCount) {
   EXPECT_EQ(Column(select->m_pList, 1), (std::vector<std::string>{"PvP", "PvE"}));
   EXPECT_EQ(Column(select->m_pList, 2), (std::vector<std::string>{"2-5", "1-1"}));
 
-  StandInCalls().clear();
+  CallLog().clear();
   select->OnEnterClick(nullptr, nullptr);
   EXPECT_EQ(Notices(), std::vector<std::string>{"pick one"});
   // Without a team: training sends, the normal match does nothing.
@@ -443,11 +443,11 @@ TEST_F(DungeonTeamTest, TheSelectionWindowListsShownDungeonsAndChecksTheCount) {
   EXPECT_EQ(sender.sent[0].name, "cev_dungeon_enter");
   EXPECT_EQ(sender.sent[0].body, (std::vector<uint8_t>{1, 0, 0, 0, 1}));
   // A closed dungeon and a player in battle.
-  StandInCalls().clear();
+  CallLog().clear();
   select->m_pList->SelectRow(1);
   select->OnEnterClick(nullptr, nullptr);
   EXPECT_EQ(Notices(), std::vector<std::string>{"closed"});
-  StandInCalls().clear();
+  CallLog().clear();
   me->m_bInBattle = 1;
   select->OnEnterClick(nullptr, nullptr);
   EXPECT_EQ(Notices(), std::vector<std::string>{"in battle"});
@@ -462,7 +462,7 @@ TEST_F(DungeonTeamTest, TheSelectionWindowListsShownDungeonsAndChecksTheCount) {
                          uint8_t(i < ready ? 1 : 0)});
     SendTeam(TEAM, "Wolves", 100, members);
     sender.sent.clear();
-    StandInCalls().clear();
+    CallLog().clear();
     select->OnEnterClick(nullptr, nullptr);
     if (ready == 3) {
       ASSERT_EQ(sender.sent.size(), 1u);

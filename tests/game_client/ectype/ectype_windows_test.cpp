@@ -20,7 +20,7 @@
 #include "shared/gs_ectype/ectype_test_support.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
@@ -160,7 +160,7 @@ TEST_F(EctypeWindowsTest, TheJoinQuestionRefusesInsideAnInstanceAndSubmitsAlone)
   ASSERT_NE(key, nullptr);
   // Inside an instance: the refusal, no window.
   user->SetInstance(26);
-  StandInCalls().clear();
+  CallLog().clear();
   EctypeJoinAskShow(true, key->m_Serial);
   EXPECT_FALSE(ask->IsVisible());
   user->SetInstance(0);

@@ -135,7 +135,7 @@ TEST_F(DungeonLoopbackGlTest, TheMessageFormScoreListAndTeamWindowShowWhatTheSer
   clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
   clienttest::Put("client_game.ini",
                   "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n"
-                  "dungeon = \"CGsDungeonClt\"\n");
+                  "chat = \"CChatNoticeLogClt\"\ndungeon = \"CGsDungeonClt\"\n");
   clienttest::Put("local/chs/language/message.csv", dungeonclt::kDungeonMessages);
   clienttest::Put("local/chs/banned_chat_and_name.csv", "ID,Banned\n1,bad\n");
   for (const char* file : {"dungeons.csv", "dungeon_config.lua", "dungeon_arena.lua"})

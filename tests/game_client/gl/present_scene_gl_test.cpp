@@ -20,7 +20,7 @@
 #include "sample_client_gl_support.h"
 #include "present/present.h"
 #include "sdk/scene/scene_camera_support.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ TEST_F(PresentSceneGlTest, TheSampleSceneDrawnAsAPresentSceneCoversTheClearColou
   camera.SetProjection(0.8f, static_cast<float>(kWidth) / kHeight, 10.0f, 8000.0f);
   camera.LookAt(EvVector3(kEye.x, kEye.y, kEye.z), EvVector3(kTarget.x, kTarget.y, kTarget.z), EvVector3(0, 0, 1));
   camera.UpdateFrustum();
-  StandInCalls().clear();
+  CallLog().clear();
   for (int f = 0; f < 3; ++f) {
     EvGetBase()->Tick();
     m_scene->UpdateViewer(EvVector3(kFocus.x, kFocus.y, 0.0f));

@@ -47,7 +47,7 @@
 #include "shared/gs_creature/object_action.h"
 #include "tests/support/walk_grid_fixture.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 
 namespace {
 
@@ -219,7 +219,7 @@ class PresentWorldGlTest : public dx8test::SampleClientGlTest {
     m_eye = {kFocusX, kFocusY - 500, m_focusZ + 400.0};
     m_target = {kFocusX, kFocusY, m_focusZ};
     AimCamera();
-    StandInCalls().clear();
+    CallLog().clear();
   }
 
   // The test's own view. The present system's follow camera turns the

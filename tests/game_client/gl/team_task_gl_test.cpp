@@ -89,7 +89,7 @@ class GlTeamClient : public clienttest::ClientTest {
     CGameSystemMgr::SetCurrent(manager);
     ev_base::EvIni ini;
     ResetTeamSystemSlot();
-    if (!ini.LoadString("[game system]\nteam = CGlTeamClt\ntask = CGlTaskClt\n") || !manager->Init(&ini)) return false;
+    if (!ini.LoadString("[game system]\nchat = CChatNoticeLogClt\nteam = CGlTeamClt\ntask = CGlTaskClt\n") || !manager->Init(&ini)) return false;
     me = GetGameWorld()->CreateUser();
     me->m_dbid = 100;
     me->GetData().m_name = "Me";

@@ -18,7 +18,7 @@
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_item/item_test_system.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "support/loopback/loopback_guild.h"
 #include "ui/evui_widget.h"
 
@@ -83,7 +83,7 @@ TEST_F(GuildLoopbackTest, TheGuildArrivesAJoinShowsItsNoticeAndAWarehouseMoveIsS
   EXPECT_TRUE(user->m_bGuildLeader);
   ASSERT_NE(mine->FindMember(LOOPBACK_GUILD_JOINS), nullptr) << "the join arrived";
   const std::string notice = std::string("chat sysmsg 7 17 ") + kLoopbackGuildJoinerName + " joined the guild";
-  EXPECT_NE(std::find(StandInCalls().begin(), StandInCalls().end(), notice), StandInCalls().end())
+  EXPECT_NE(std::find(CallLog().begin(), CallLog().end(), notice), CallLog().end())
       << "the join's answer shows its notice";
   EXPECT_EQ(mine->FindMember(LOOPBACK_GUILD_JOINS)->m_title, "Scout");
   EXPECT_EQ(mine->FindMember(LOOPBACK_GUILD_LEAVES), nullptr) << "the leave arrived";

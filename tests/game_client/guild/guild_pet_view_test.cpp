@@ -27,7 +27,7 @@
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_scene/game_scene.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "tests/support/walk_grid_fixture.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_message_box.h"
@@ -82,7 +82,7 @@ class GuildPetViewTest : public itemclt::ItemClientTest {
     page = guild->GetPetView();
     ASSERT_NE(page, nullptr);
     sender.sent.clear();
-    StandInCalls().clear();
+    CallLog().clear();
   }
   void TearDown() override {
     for (CGameNpc* npc : made) GetGameWorld()->DestroyObject(npc, true);
@@ -139,7 +139,7 @@ class GuildPetViewTest : public itemclt::ItemClientTest {
     return out;
   }
   bool Told(const std::string& key) const {
-    for (const std::string& call : StandInCalls())
+    for (const std::string& call : CallLog())
       if (call.find("chat sysmsg") == 0 && call.find(LanFind(key.c_str())) != std::string::npos) return true;
     return false;
   }

@@ -20,7 +20,7 @@
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_events.h"
 #include "shared/gs_item/item_test_system.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_item.h"

@@ -13,7 +13,7 @@
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/misc/game_expression.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "ui/ui_item_compose.h"
 #include "ui/ui_item_dialogs.h"
 #include "game_client/present/present_action_test_support.h"
@@ -65,7 +65,7 @@ TEST_F(ItemRequestTest, UsesSendTheirPositionUnlessTheTargetKindOrTheRulesStopTh
   };
   for (const auto& c : cases) {
     sender.sent.clear();
-    StandInCalls().clear();
+    CallLog().clear();
     potion.m_ReleaseParam.TargetType = c.targetType;
     potion.m_Type = c.type;
     user->SetInstance(c.instance);

@@ -18,7 +18,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_test_system.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_soul.h"
 

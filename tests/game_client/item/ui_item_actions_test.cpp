@@ -26,7 +26,7 @@
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_records.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetcontainer.h"
@@ -125,7 +125,7 @@ class UiItemActionsTest : public ItemClientTest {
     for (uint16_t id : {SWORD, HELM, POTION}) classes->Add(id).m_bCanDelete = true;
     classes->Add(SWORD).m_WorstColor = 2;
     GetSkillUses().clear();
-    StandInCalls().clear();
+    CallLog().clear();
     g_nForbidTradeInterval = 10;
     user->m_enterWorldTime = 1;
     // The client's server clock, which the trade protection reads.
@@ -220,7 +220,7 @@ TEST_F(UiItemActionsTest, TheRightClickActsByUseTypeAndItemType) {
     ASSERT_NE(item, nullptr) << c.id;
     item->m_Bind = c.bind;
     sender.sent.clear();
-    StandInCalls().clear();
+    CallLog().clear();
     CloseBoxes();
     const size_t inputs = g_pUiMain->GetInputBoxCount();
     GetGameCursor()->SetCursor(game_cursor_normal, nullptr, 0);
@@ -236,7 +236,7 @@ TEST_F(UiItemActionsTest, TheRightClickActsByUseTypeAndItemType) {
     }
     EXPECT_EQ(LastQuestion(), c.question ? c.question : "") << c.id;
     if (c.call) {
-      EXPECT_EQ(StandInCalls(), std::vector<std::string>{std::string(c.call) + " " + std::to_string(item->m_Serial)})
+      EXPECT_EQ(CallLog(), std::vector<std::string>{std::string(c.call) + " " + std::to_string(item->m_Serial)})
           << c.id;
     }
     EXPECT_EQ(g_pUiMain->GetInputBoxCount() > inputs, c.input) << c.id;
@@ -254,14 +254,14 @@ TEST_F(UiItemActionsTest, TheRightClickActsByUseTypeAndItemType) {
   // The instance item outside its level range tells the level, no window.
   user->GetData().m_level = 31;
   ASSERT_NE(Give(Tool(77), 0, 2, 2), nullptr);
-  StandInCalls().clear();
+  CallLog().clear();
   inventory->OnSlotRClick(Slot(0, 2, 2), nullptr);
   EXPECT_TRUE(Calls("ectype").empty());
   // A refused equipment shows the equipment's refusal and sends nothing.
   sword.m_MinLevel = 99;
   ASSERT_NE(Give(SWORD, 0, 3, 3), nullptr);
   sender.sent.clear();
-  StandInCalls().clear();
+  CallLog().clear();
   inventory->OnSlotRClick(Slot(0, 3, 3), nullptr);
   EXPECT_TRUE(sender.sent.empty());
   EXPECT_EQ(Calls("chat sysmsg").size(), 1u);
@@ -343,7 +343,7 @@ TEST_F(UiItemActionsTest, CursorModesRefuseWithNoticesAndAskForAcceptedTargets) 
     inventory->m_GtobToolSerial = tool->m_Serial;
     inventory->m_ToolSerial = tool->m_Serial;
     CloseBoxes();
-    StandInCalls().clear();
+    CallLog().clear();
     GetGameCursor()->SetCursor(static_cast<uint32_t>(c.mode), nullptr, 0);
     inventory->OnSlotLClick(Slot(0, 1, 1), nullptr);
     const std::string where = std::to_string(c.mode) + "/" + std::to_string(c.type) + "/" +
@@ -374,12 +374,12 @@ TEST_F(UiItemActionsTest, CursorModesRefuseWithNoticesAndAskForAcceptedTargets) 
   classes->Add(kTarget).m_MinLevel = 1;
   ASSERT_NE(Give(kTarget, 0, 1, 1), nullptr);
   CloseBoxes();
-  StandInCalls().clear();
+  CallLog().clear();
   GetGameCursor()->SetCursor(game_cursor_decompose, nullptr, 0);
   inventory->OnSlotLClick(Slot(0, 1, 1), nullptr);
   EXPECT_EQ(Cursor(), game_cursor_decompose);
   EXPECT_EQ(LastQuestion(), "");
-  EXPECT_TRUE(StandInCalls().empty());
+  EXPECT_TRUE(CallLog().empty());
 }
 
 TEST_F(UiItemActionsTest, OkHandlersSendTheExactBytesOnlyWhileTheItemsAreInTheBags) {
@@ -536,7 +536,7 @@ TEST_F(UiItemActionsTest, DeletionIsRefusedByTradeProtectionModalBoxesAndHovered
   user->m_enterWorldTime = 100000 - 10 * 60;
   // A template that forbids deletion.
   classes->Add(POTION).m_bCanDelete = false;
-  StandInCalls().clear();
+  CallLog().clear();
   inventory->OnSlotDragNull(Slot(0, 3, 1), nullptr);
   EXPECT_EQ(Calls("chat sysmsg"), std::vector<std::string>{"chat sysmsg 7 17 Cannot delete"});
   classes->Add(POTION).m_bCanDelete = true;
@@ -653,7 +653,7 @@ TEST_F(UiItemActionsTest, ShortcutTriggersUseEquipOrShowTheHint) {
   EXPECT_EQ(inventory->m_GtobToolSerial, gtob->m_Serial);
   // An expired item only tells so.
   sender.sent.clear();
-  StandInCalls().clear();
+  CallLog().clear();
   potion->m_ExpireTime = 5;
   static_cast<CGsItemCltTest*>(items)->m_now = 10;
   shortcut(1, potion);
@@ -742,7 +742,7 @@ TEST_F(UiItemActionsTest, MoneyConversionChecksTheAmountAtOkAndAgainAtTheConfirm
     const char* notice;
   } oks[] = {{0, "Too small"}, {801, "Too large"}, {800, nullptr}};
   for (const auto& c : oks) {
-    StandInCalls().clear();
+    CallLog().clear();
     CloseBoxes();
     inventory->m_UnBind_Money.SetValue(c.amount);
     inventory->OnGoldChangeOk(nullptr, nullptr);
@@ -759,7 +759,7 @@ TEST_F(UiItemActionsTest, MoneyConversionChecksTheAmountAtOkAndAgainAtTheConfirm
   user->SetMoney(900);
   ui::SUiEvent answer(0);
   answer.Arg1 = reinterpret_cast<uintptr_t>(box);
-  StandInCalls().clear();
+  CallLog().clear();
   inventory->OnConvertMoneyConfirm(nullptr, &answer);
   EXPECT_TRUE(sender.sent.empty());
   EXPECT_EQ(Calls("chat sysmsg"), std::vector<std::string>{"chat sysmsg 7 17 Too large"});
@@ -823,7 +823,7 @@ TEST_F(UiItemActionsTest, TheSoulFlashFaceTakesTheFlashOffOrTellsWhyItCannotFigh
   EXPECT_TRUE(Body(0).empty());
   // Without a held soul flash no combat begins; the refusal is the notice.
   sender.sent.clear();
-  StandInCalls().clear();
+  CallLog().clear();
   ASSERT_NE(user->m_pSoulFlash, nullptr);
   inventory->OnSoulFlashFaceLClick(nullptr, nullptr);
   EXPECT_TRUE(sender.sent.empty());

@@ -15,7 +15,7 @@
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_records.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_item_compose.h"
 #include "ui/ui_layer_world.h"
@@ -228,7 +228,7 @@ TEST_F(ComposeTest, ASeriesEndsAtCountZeroAndMakeRaisesItBeforeSending) {
   EXPECT_EQ(sender.sent.size(), 2u);
   // A refusal of the shared check is a notice and no request.
   recipes->Add(50).MaterialNums = {20};
-  StandInCalls().clear();
+  CallLog().clear();
   dialog->OnMakeClick(nullptr, nullptr);
   EXPECT_EQ(sender.sent.size(), 2u);
   EXPECT_EQ(Calls("chat sysmsg"), std::vector<std::string>{"chat sysmsg 7 17 Materials missing"});

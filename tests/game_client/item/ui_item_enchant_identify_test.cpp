@@ -11,7 +11,7 @@
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/misc/game_expression.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_item.h"
 #include "ui/ui_item_enchant.h"
@@ -56,7 +56,7 @@ class ItemDialogTest : public ItemClientTest {
       c.m_MaxLevel = 99;
     }
     user->ChangeSpecialState(SS_USE_ITEM, true, false);
-    StandInCalls().clear();
+    CallLog().clear();
   }
   ui::SUiEvent Drag(int bag, int row, int column) {
     ui::SUiEvent drag(0);
@@ -128,7 +128,7 @@ TEST_F(EnchantTest, TheTargetSlotTakesKindsOneToNineWithoutAnEnchant) {
                {2, 0, "chat sysmsg 7 17 Enchanted already"},
                {0, ring->m_Serial, nullptr}};
   for (const auto& c : cases) {
-    StandInCalls().clear();
+    CallLog().clear();
     DropOn(CUiItemEnchant::EW_TARGET, 0, 0, c.column);
     EXPECT_EQ(dialog->m_TargetSerial, c.taken) << c.column;
     EXPECT_EQ(Notices(), c.notice ? std::vector<std::string>{c.notice} : std::vector<std::string>()) << c.column;
@@ -194,7 +194,7 @@ TEST_F(EnchantTest, OkNamesTheEmptySlotOrSendsAndTheResultEmptiesTheSlots) {
                {CUiItemEnchant::EW_CENTER1, 1, "chat sysmsg 7 17 No charm"},
                {CUiItemEnchant::EW_RIGHT, 2, "chat sysmsg 7 17 No rune"}};
   for (const auto& s : steps) {
-    StandInCalls().clear();
+    CallLog().clear();
     dialog->OnEnchantClick(nullptr, nullptr);
     EXPECT_EQ(Notices(), std::vector<std::string>{s.notice});
     DropOn(s.fill, 0, 0, s.column);
@@ -204,7 +204,7 @@ TEST_F(EnchantTest, OkNamesTheEmptySlotOrSendsAndTheResultEmptiesTheSlots) {
   dialog->OnEnchantClick(nullptr, nullptr);
   EXPECT_EQ(SentNames(), (std::vector<std::string>{"cev_item_enchant", "cev_item_enchant"}));
   EXPECT_EQ(sender.sent[0].body.size(), 12u);
-  StandInCalls().clear();
+  CallLog().clear();
   items->Event_ItemEnchantResult(false);
   EXPECT_EQ(Notices(), std::vector<std::string>{"chat sysmsg 7 18 Not enchanted"});
   EXPECT_EQ(dialog->m_TargetSerial + dialog->m_Center1Serial + dialog->m_RightSerial, 0u);
@@ -224,7 +224,7 @@ TEST_F(IdentifyTest, TheItemSlotRefusesWhatHasNothingLeftToIdentify) {
                {7, 2, false, "chat sysmsg 7 17 Identified already"},
                {7, 1, true, nullptr}};
   for (const auto& c : cases) {
-    StandInCalls().clear();
+    CallLog().clear();
     sword->m_AttribId = c.attrib;
     sword->m_AttribNum = c.count;
     ui::SUiEvent drag = Drag(0, 0, 0);
@@ -253,7 +253,7 @@ TEST_F(IdentifyTest, TheRequestRunsItsBarAndCancellingAsksTwiceWhileItRuns) {
   EXPECT_EQ(Notices(), std::vector<std::string>{"chat sysmsg 7 17 No item"});
   ui::SUiEvent drag = Drag(0, 0, 0);
   dialog->OnFrameDragIn(dialog->GetFrame(), &drag);
-  StandInCalls().clear();
+  CallLog().clear();
   dialog->StartIdentify();
   EXPECT_EQ(Notices(), std::vector<std::string>{"chat sysmsg 7 17 No tool"});
   drag = Drag(0, 0, 1);
@@ -264,7 +264,7 @@ TEST_F(IdentifyTest, TheRequestRunsItsBarAndCancellingAsksTwiceWhileItRuns) {
   sender.sent.clear();
   // The shared check: a tool of the wrong colour.
   classes->Add(TOOL).m_Type = 31;
-  StandInCalls().clear();
+  CallLog().clear();
   dialog->StartIdentify();
   EXPECT_EQ(Notices(), std::vector<std::string>{"chat sysmsg 7 17 Wrong tool"});
   classes->Add(TOOL).m_Type = 30;
@@ -285,7 +285,7 @@ TEST_F(IdentifyTest, TheRequestRunsItsBarAndCancellingAsksTwiceWhileItRuns) {
   sender.sent.clear();
   dialog->OnFrameHide();
   EXPECT_EQ(SentNames(), (std::vector<std::string>{"cev_item_stop_identify", "cev_item_stop_identify"}));
-  StandInCalls().clear();
+  CallLog().clear();
   items->Event_ItemIdentifyResult(true);
   EXPECT_EQ(Notices(), std::vector<std::string>{"chat sysmsg 7 18 Identified"});
   EXPECT_EQ(dialog->m_StartTime, 0u);

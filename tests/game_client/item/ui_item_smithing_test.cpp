@@ -16,7 +16,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_test_system.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_item.h"
@@ -95,7 +95,7 @@ class SmithingTest : public ItemClientTest {
     client = new CGameClient();
     SetGameClient(client);
     client->SetServerTimeSync(100000, 0, timeGetTime());
-    StandInCalls().clear();
+    CallLog().clear();
     items->Event_ItemSmithingShow(0);
     ASSERT_TRUE(dialog->IsShown());
   }
@@ -272,7 +272,7 @@ TEST_F(SmithingTest, SlotsTakeTheirKindsLockTheirItemsAndEmptyWhenTheItemLeaves)
   // A kind-52 target with an expiry must lose it first.
   CItemInstance* mount = Give(MOUNT, 0, 1, 1);
   mount->m_ExpireTime = 5;
-  StandInCalls().clear();
+  CallLog().clear();
   DropTarget(0, 1, 1);
   EXPECT_EQ(Notices(), std::vector<std::string>{"chat sysmsg 7 17 Lift the time limit"});
   EXPECT_EQ(dialog->m_TargetSerial, helm->m_Serial);
@@ -327,7 +327,7 @@ TEST_F(SmithingTest, LuckItemsMustFitTheTargetAndEachTakesOneSlot) {
   // A smithed item as luck item: quietly never, else not below the target.
   sword->m_SmithLevel = 3;
   spare->m_SmithLevel = 2;
-  StandInCalls().clear();
+  CallLog().clear();
   EXPECT_FALSE(dialog->CanUseLuckItem(sword, spare, true));
   EXPECT_FALSE(dialog->CanUseLuckItem(sword, spare, false));
   EXPECT_EQ(Notices(), std::vector<std::string>{"chat sysmsg 7 17 Luck item too low"});
@@ -368,20 +368,20 @@ TEST_F(SmithingTest, StartChecksSendsTheSixSerialsAndTheResultEndsTheRun) {
   dialog->StartSmithing();
   EXPECT_EQ(Notices(), std::vector<std::string>{"chat sysmsg 7 17 No target"});
   DropTarget(0, 0, 0);
-  StandInCalls().clear();
+  CallLog().clear();
   dialog->StartSmithing();
   EXPECT_EQ(Notices(), std::vector<std::string>{"chat sysmsg 7 17 No stone"});
   DropStone(0, 0, 1);
   DropLuck(2, 0, 0, 2);
   // Within the trade protection.
   user->m_enterWorldTime = 100000;
-  StandInCalls().clear();
+  CallLog().clear();
   dialog->StartSmithing();
   EXPECT_EQ(Notices(), std::vector<std::string>{"chat sysmsg 7 17 Wait 10 minutes"});
   user->m_enterWorldTime = 1;
   // The shared check's refusal text.
   user->SetMoney(10);
-  StandInCalls().clear();
+  CallLog().clear();
   dialog->StartSmithing();
   EXPECT_EQ(Notices(), std::vector<std::string>{"chat sysmsg 7 17 Too poor"});
   EXPECT_TRUE(sender.sent.empty());
@@ -457,7 +457,7 @@ TEST_F(SmithingTest, TheAutomaticRunTakesStonesInBagOrderAndStopsForEachReason) 
   EXPECT_EQ(Serials(1), (std::vector<uint32_t>{sword->m_Serial, stone2->m_Serial, 0, 0, 0, 0}));
   // The level reached ends the run.
   sword->m_SmithLevel = 2;
-  StandInCalls().clear();
+  CallLog().clear();
   items->Event_ItemSmithingResult(true);
   EXPECT_EQ(sender.sent.size(), 2u);
   EXPECT_EQ(Notices(), std::vector<std::string>{"chat sysmsg 7 17 Level reached"});
@@ -475,7 +475,7 @@ TEST_F(SmithingTest, TheAutomaticRunTakesStonesInBagOrderAndStopsForEachReason) 
                                                luck1->m_Serial, 0, 0}));
   // Three wanted, two held: the step fails and empties the slots.
   counts->Select(3);
-  StandInCalls().clear();
+  CallLog().clear();
   dialog->m_StartTime = 0;
   dialog->StartAuto();
   EXPECT_EQ(sender.sent.size(), 3u);
@@ -485,19 +485,19 @@ TEST_F(SmithingTest, TheAutomaticRunTakesStonesInBagOrderAndStopsForEachReason) 
   // No stone left at all.
   user->GetBag()->RemoveItemAt(0, 1, 0, true, 0);
   counts->Select(0);
-  StandInCalls().clear();
+  CallLog().clear();
   dialog->StartAuto();
   EXPECT_EQ(Notices(), std::vector<std::string>{"chat sysmsg 7 17 No stone left"});
   // A level not above the target's is refused before anything.
   levels->Select(0);
-  StandInCalls().clear();
+  CallLog().clear();
   dialog->StartAuto();
   EXPECT_EQ(Notices(), std::vector<std::string>{"chat sysmsg 7 17 Choose a higher level"});
   // A kind-2 target is taken, but its step fails without a notice.
   classes->Add(SWORD).m_Type = 2;
   levels->Select(5);
   Give(STONE, 0, 3, 3);
-  StandInCalls().clear();
+  CallLog().clear();
   dialog->StartAuto();
   EXPECT_TRUE(Notices().empty());
   EXPECT_EQ(sender.sent.size(), 3u);

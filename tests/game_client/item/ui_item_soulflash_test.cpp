@@ -12,7 +12,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/gs_item_equipment.h"
 #include "shared/gs_item/item_container.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_item.h"
 #include "ui/ui_item_soulflash.h"
@@ -52,7 +52,7 @@ class SoulFlashDialogTest : public ItemClientTest {
     items->m_SoulFlash_Birth_Seconds = 10;
     items->m_SoulFlash_Practice_Seconds = 20;
     user->ChangeSpecialState(SS_USE_ITEM, true, false);
-    StandInCalls().clear();
+    CallLog().clear();
   }
   void TearDown() override {
     CUiSFDialog::s_pfnClock = saved;
@@ -95,7 +95,7 @@ TEST_F(SoulFlashDialogTest, TheSeedSlotLocksItsSeedAndTheBirthAsksTheSoulFlashFi
   EXPECT_FALSE(Locked(0, 0, 0));
   EXPECT_TRUE(Locked(0, 0, 1));
   // No weapon worn: the soul flash refuses with its own text.
-  StandInCalls().clear();
+  CallLog().clear();
   birth->StartBirth();
   EXPECT_EQ(Notices(), std::vector<std::string>{"chat sysmsg 7 17 Weapon too weak"});
   EXPECT_TRUE(sender.sent.empty());
@@ -143,7 +143,7 @@ TEST_F(SoulFlashDialogTest, APracticeWaitsAMinuteAfterSuccessAndItsBarMovesOnlyW
                {5059, "chat sysmsg 7 17 Wait a minute"},
                {5060, "chat sysmsg 7 17 No soul flash"}};
   for (const auto& w : waits) {
-    StandInCalls().clear();
+    CallLog().clear();
     EvNowTime = w.now;
     practice->StartPractice();
     EXPECT_EQ(Notices(), std::vector<std::string>{w.notice}) << w.now;

@@ -19,7 +19,7 @@
 #include "shared/gs_item/item_events.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_item/item_test_system.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_item.h"
@@ -93,7 +93,7 @@ class SoulDialogTest : public ItemClientTest {
       c.m_Party = ITEM_PARTY_ANY;
       c.m_Name = "Stone";
     }
-    StandInCalls().clear();
+    CallLog().clear();
   }
   void TearDown() override {
     CUiSoul::s_pfnClock = saved;
@@ -282,7 +282,7 @@ TEST_F(SoulDialogTest, PickOffTakesGearShowsTheCostAndRefusesWithTheBagsText) {
   } cases[] = {{false, "chat sysmsg 7 17 Busy"}, {true, "chat sysmsg 7 17 No gems"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.notice);
-    StandInCalls().clear();
+    CallLog().clear();
     user->ChangeSpecialState(SS_USE_ITEM, c.canUseItems, false);
     pickOff->OnPickOff();
     EXPECT_EQ(Notices(), std::vector<std::string>{c.notice});

@@ -24,7 +24,7 @@
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_skill/skill_class.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "shared/gs_team/team_data.h"
 #include "shared/gs_team/team_test_support.h"
 #include "ui/evui_desktop.h"
@@ -82,7 +82,7 @@ class DropCltTest : public itemclt::ItemClientTest {
     CUiRollItem::SetClock(&TestClock);
     s_now = 1000;
     sender.sent.clear();
-    StandInCalls().clear();
+    CallLog().clear();
   }
   void TearDown() override {
     CGsNpcDropClt::SetShiftFunction(nullptr);

@@ -26,7 +26,7 @@
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_pet.h"
@@ -79,7 +79,7 @@ class PetCltTest : public itemclt::ItemClientTest {
     pets->OnCreEnterWorld(user);
     ASSERT_NE(pets->GetPetList(user), nullptr);
     sender.sent.clear();
-    StandInCalls().clear();
+    CallLog().clear();
   }
   void TearDown() override {
     for (CGameNpc* npc : made) GetGameWorld()->DestroyObject(npc, true);
@@ -345,7 +345,7 @@ TEST_F(PetCltTest, ThePetNameTakesTenBytesAndRefusesEleven) {
   } cases[] = {{"abcdefghij", true, nullptr}, {"abcdefghijk", false, "msg_pet_name_long"}, {"", false, "msg_pet_name_null"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    StandInCalls().clear();
+    CallLog().clear();
     EXPECT_EQ(CGameSystemPetClt::ValidatePetName(c.name), c.valid);
     const auto said = Calls("chat sysmsg");
     EXPECT_EQ(said.size(), c.valid ? 0u : 1u);

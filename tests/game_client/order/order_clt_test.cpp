@@ -22,7 +22,7 @@
 #include "shared/gs_team/team_data.h"
 #include "shared/gs_team/team_test_support.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "ui/evui_widget.h"
 #include "ui/widgets/evui_slider.h"
 
@@ -100,7 +100,7 @@ class OrderCltTest : public itemclt::ItemClientTest {
       c.m_Type = CItemOperator_Clt::TYPE_ORDER;
       c.m_Name = "Order";
     }
-    StandInCalls().clear();
+    CallLog().clear();
   }
   void TearDown() override {
     LeaveTeam();
@@ -123,7 +123,7 @@ class OrderCltTest : public itemclt::ItemClientTest {
   }
   std::vector<std::string> Chat() const {
     std::vector<std::string> lines;
-    for (const std::string& line : StandInCalls())
+    for (const std::string& line : CallLog())
       if (line.rfind("chat sysmsg", 0) == 0) lines.push_back(line);
     return lines;
   }
@@ -162,7 +162,7 @@ TEST_F(OrderCltTest, UseCodesTwoToFiveShowTheirNoticesAndStartNothing) {
       LeaveTeam();
     else
       JoinTeam(c.team);
-    StandInCalls().clear();
+    CallLog().clear();
     orders->OnUseItemOrder(OrderItem(c.item), 0);
     EXPECT_EQ(Chat(), std::vector<std::string>{c.notice}) << c.item;
     EXPECT_TRUE(orders->releases.empty()) << c.item;
@@ -170,7 +170,7 @@ TEST_F(OrderCltTest, UseCodesTwoToFiveShowTheirNoticesAndStartNothing) {
   }
   // In a raid the raid order goes straight out: mode 0, the serial, the facing.
   JoinTeam(TEAM_KIND_RAID);
-  StandInCalls().clear();
+  CallLog().clear();
   orders->OnUseItemOrder(OrderItem(RAID_ITEM), 0);
   EXPECT_TRUE(Chat().empty());
   ASSERT_EQ(orders->releases.size(), 1u);
@@ -231,7 +231,7 @@ TEST_F(OrderCltTest, APreviewPlacesTheNodesAroundThePlayerAndOkSendsTheRelease) 
   orders->Update(16);
   EXPECT_FLOAT_EQ(first->position.x, 200.0f);
   // Every item use is refused while placing, this order too.
-  StandInCalls().clear();
+  CallLog().clear();
   orders->OnUseItemOrder(OrderItem(ORDER_ITEM), 1);
   CItemInstance* potion = Give(POTION, 0, 0, 0, 1);
   ASSERT_NE(potion, nullptr);
@@ -263,7 +263,7 @@ TEST_F(OrderCltTest, CancelEndsPlacingWithoutARequestAndABrokenTemplateLeavesNoP
   EXPECT_FALSE(Form()->getVisible());
   // A template without a node 1 cannot be led: code 1 is shown and nothing
   // of the attempt stays behind.
-  StandInCalls().clear();
+  CallLog().clear();
   orders->OnUseItemOrder(OrderItem(BROKEN_ITEM), 1);
   EXPECT_EQ(Chat(), std::vector<std::string>{"chat sysmsg 7 17 E1"});
   EXPECT_FALSE(orders->IsPlacing());
@@ -272,7 +272,7 @@ TEST_F(OrderCltTest, CancelEndsPlacingWithoutARequestAndABrokenTemplateLeavesNoP
   // Without a player nothing happens at all.
   SetUser(nullptr);
   orders->m_player = []() { return static_cast<CGameUser*>(nullptr); };
-  StandInCalls().clear();
+  CallLog().clear();
   orders->OnUseItemOrder(OrderItem(ORDER_ITEM), 1);
   orders->OnTimer(CGameSystemOrderClt::ORDER_TIMER);
   EXPECT_TRUE(Chat().empty());
@@ -295,7 +295,7 @@ TEST_F(OrderCltTest, UpdatesAddRefreshAndRemoveOrdersAndBadBodiesChangeNothing) 
   Update(again);
   EXPECT_EQ(orders->FindOrderInstance(77), order);
   EXPECT_EQ(order->m_state, 6);
-  StandInCalls().clear();
+  CallLog().clear();
   lines.clear();
   // Bad bodies: cut short, naming another order, naming another template,
   // an unknown template, a kind-3 refresh of an order not in view.
@@ -350,7 +350,7 @@ TEST_F(OrderCltTest, UpdatesAddRefreshAndRemoveOrdersAndBadBodiesChangeNothing) 
 
 TEST_F(OrderCltTest, ResponsesShowCodesOneToSevenOnly) {
   for (int32_t code = -1; code <= 9; ++code) {
-    StandInCalls().clear();
+    CallLog().clear();
     Msg m;
     m.Put(code);
     orders->OnMsgOrderResponse(m.In());
@@ -361,7 +361,7 @@ TEST_F(OrderCltTest, ResponsesShowCodesOneToSevenOnly) {
   }
   Msg cut;
   cut.Put<uint16_t>(3);
-  StandInCalls().clear();
+  CallLog().clear();
   orders->OnMsgOrderResponse(cut.In());
   EXPECT_TRUE(Chat().empty());
 }

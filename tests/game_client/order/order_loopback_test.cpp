@@ -20,7 +20,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_instance.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "support/loopback/loopback_ordcal.h"
 #include "ui/evui_widget.h"
 

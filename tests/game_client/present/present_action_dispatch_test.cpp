@@ -10,7 +10,7 @@
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/object_action.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "game_client/present/present_action_test_support.h"
 
 using presenttest::PresentTest;
@@ -82,7 +82,7 @@ class ActionDispatchTest : public PresentTest {
     if (creature) {
       EXPECT_EQ(creature->SetPresentAction(previous), 1);
     }
-    StandInCalls().clear();
+    CallLog().clear();
     lines.clear();
     return creature;
   }
@@ -299,7 +299,7 @@ TEST_F(ActionDispatchTest, AnEndedActionFinishesOnlyWhenClearedWhileTheSlotIsNot
     }
     EXPECT_EQ(cre->GetObjectAction()->GetActionType(), c.slotClearing ? ACT_Clear : ACT_PlayPose);
     melee->m_nNextKind = c.nextKind;
-    StandInCalls().clear();
+    CallLog().clear();
     present.Event_ActionEnd(cre, melee);
     if (c.ends) {
       EXPECT_EQ(ActionCalls(), std::vector<std::string>{"action::End"});
@@ -323,7 +323,7 @@ TEST_F(ActionDispatchTest, BadEndArgumentsAreLoggedAndWithoutSceneNothingHappens
   EXPECT_EQ(creature->m_pPresentAction, previous);
   present.SetScene(nullptr);
   lines.clear();
-  StandInCalls().clear();
+  CallLog().clear();
   CGameCreature* cre = NewCreature(10, 10);
   lines.clear();  // the client's own present system, without map, saw it enter
   present.Event_ActionEnd(cre, Action(ACT_Melee));

@@ -15,7 +15,7 @@
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/skill_records.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 
 namespace presenttest {
 
@@ -26,13 +26,13 @@ class CRecordedAction : public CPresentAction {
     m_nActionKind = kind;
     m_bActive = 1;
   }
-  ~CRecordedAction() override { StandInCall("action::Delete"); }
+  ~CRecordedAction() override { LogCall("action::Delete"); }
   int32_t Shutdown(int32_t flag) override {
-    StandInCall("action::Shutdown %d", flag);
+    LogCall("action::Shutdown %d", flag);
     return CPresentAction::Shutdown(flag);
   }
   int32_t End() override {
-    StandInCall("action::End");
+    LogCall("action::End");
     return 1;
   }
 };

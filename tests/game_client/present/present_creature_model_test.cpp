@@ -17,7 +17,7 @@
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/skill_records.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "present/hud.h"
 #include "shared/gs_task/traffic_manager.h"
 #include "shared/gs_scene/game_scene.h"

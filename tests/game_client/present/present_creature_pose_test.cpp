@@ -10,7 +10,7 @@
 #include "present_creature_test_support.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_skill/release_param.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "present/hud.h"
 
 using presenttest::PresentCreatureTest;
@@ -118,7 +118,7 @@ TEST_F(PresentPoseTest, WaitPicksAnIdleVariantOnlyWhenEightSecondsHavePassed) {
 TEST_F(PresentPoseTest, PosesInATimeNeverOutlastTheirNaturalLength) {
   CPresentCreature* creature = MakePresent(&Row());
   ASSERT_NE(creature, nullptr) << All();
-  StandInCalls().clear();
+  CallLog().clear();
   // "long" runs frames 0..30: 30 frames at 30 per second, 1000 ms.
   struct Case {
     uint32_t asked, used;

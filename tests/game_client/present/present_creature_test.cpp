@@ -11,7 +11,7 @@
 #include "present/present_user_npc.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_skill/release_param.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "game_client/present/present_action_test_support.h"
 #include "present/hud.h"
 
@@ -239,12 +239,12 @@ TEST_F(PresentCreatureTest, BadRowsAndMissingFilesLogUnderPresentAndDrawNothing)
   ASSERT_NE(creature, nullptr) << All();
   creature->Release();
   m_lines.clear();
-  StandInCalls().clear();
+  CallLog().clear();
   creature->Render(nullptr, nullptr, 1);
   EXPECT_EQ(creature->Tick(16), 0);
   EXPECT_EQ(Count("LOG_PROCESS_ERROR(m_pGraph) at line"), 2) << All();
   EXPECT_EQ(Count("CPresentCreature::Render"), 1) << All();
-  EXPECT_TRUE(StandInCalls().empty()) << "no weapon, effect or action is drawn";
+  EXPECT_TRUE(CallLog().empty()) << "no weapon, effect or action is drawn";
   EXPECT_EQ(creature->PlayPose("wait", 0, 1.0f, false), 0);
 }
 
@@ -335,7 +335,7 @@ TEST_F(PresentCreatureTest, ShutdownBroadcastsTheLeaveAndGivesBackEverything) {
   ASSERT_NE(creature, nullptr) << All();
   creature->AddEffect("eff", 1, nullptr, 0, false, nullptr, 1.0f);
   creature->SetPresentAction(new presenttest::CRecordedAction(3));
-  StandInCalls().clear();
+  CallLog().clear();
   EXPECT_EQ(creature->Shutdown(0), 1);
   EXPECT_EQ(creature->m_dwGraphTimer, 0u);
   EXPECT_EQ(creature->m_pGraph, nullptr);

@@ -7,7 +7,7 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "sdk/actor/actor_test_support.h"
 #include "shared/gs_creature/game_creature.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 
 EV_OBJECT_IMPLEMENT(CGsSkillCltTest, CGsSkillClt, 0, nullptr)
 
@@ -66,7 +66,7 @@ void PresentCreatureTest::SetUp() {
   WriteActor("sword", {MakePose("wait", 0, 9)}, false);
   m_items.skillClass = "CGsSkillCltTest";
   ASSERT_TRUE(m_items.Start(false));
-  StandInCalls().clear();
+  CallLog().clear();
   m_lines.clear();
 }
 
@@ -150,7 +150,7 @@ std::string PresentCreatureTest::All() const {
 
 std::vector<std::string> PresentCreatureTest::Calls(const std::string& containing) const {
   std::vector<std::string> out;
-  for (const std::string& call : StandInCalls())
+  for (const std::string& call : CallLog())
     if (call.find(containing) != std::string::npos) out.push_back(call);
   return out;
 }

@@ -25,7 +25,7 @@
 #include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/skill_records.h"
 #include "shared/gs_skill/release_param.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "game_client/present/present_action_test_support.h"
 #include "present/hud.h"
 #include "base/math/evm_vertex.h"

@@ -32,7 +32,7 @@
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/skill_records.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "present/hud.h"
 #include "present/scene_minimap.h"
 #include "base/math/evm_vertex.h"
@@ -89,7 +89,7 @@ class PresentEventsTest : public PresentTest {
     plain.m_graph_Eff = "eff";
     plain.m_graph_EffLink = "root";
     for (std::string& look : items.AddClass(10, 30).m_Models) look = "horse";
-    StandInCalls().clear();
+    CallLog().clear();
     lines.clear();
   }
   void TearDown() override {
@@ -226,7 +226,7 @@ TEST_F(PresentEventsTest, ALifeChangeRefreshesTheHudOfThatCreatureOnly) {
     // A display that has given its widgets back cannot set its bar.
     if (c.hud && GiveHud(target) && c.failing) target->m_pHud->Shutdown(0);
     target->m_bShow = c.visible ? 1 : 0;
-    StandInCalls().clear();
+    CallLog().clear();
     presentLines.clear();
     if (c.byId)
       Events()->BroadcastEvent1(&g_evPresentBloodRefresh, EvArg('d', Id(npc)));
@@ -598,7 +598,7 @@ TEST_F(PresentEventsTest, MapNotesGoToTheMinimapOnceEachTheLastTwoKeptAndAreClea
 TEST_F(PresentEventsTest, MapNotesWithoutMinimapDoNothing) {
   CSceneMinimap* minimap = shown->m_pSceneMinimap;
   shown->m_pSceneMinimap = nullptr;
-  StandInCalls().clear();
+  CallLog().clear();
   Events()->BroadcastEvent3(&g_evAddMapNote, EvArg('i', 5), EvArg('i', 7), EvArg('s', "hello"));
   Events()->BroadcastEvent0(&g_evClearAllMapNote);
   shown->m_pSceneMinimap = minimap;
@@ -699,7 +699,7 @@ TEST_F(PresentEventsTest, EventsForCreaturesNotShownChangeNothingAndLogNothing) 
   CBuffInstance buff;
   buff.m_pClass = GetGsSkill()->GetBuffClass(kPlainBuff);
   const size_t shownCount = shown->m_mapPresentCre.size();
-  StandInCalls().clear();
+  CallLog().clear();
   presentLines.clear();
   Events()->BroadcastEvent2(&g_evCreShowAttribChanged, EvArg('p', unseen), EvArg('c', 1));
   Events()->BroadcastEvent1(&g_evPresentBloodRefresh, EvArg('d', Id(unseen)));

@@ -25,7 +25,7 @@
 #include "shared/gs_scene/gs_scene.h"
 #include "shared/gs_scene/scene_area.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "support/graph/call_log_graph_device.h"
 #include "present/present.h"
 #include "present/present_creature.h"
@@ -153,7 +153,7 @@ class PresentSceneTest : public clienttest::ClientTest {
     events->SubscribeFunction(&g_evUserLeaveArea, &OnLeave);
     g_areaEvents.clear();
     m_loadLimit = TslObjModel::GetLoadLimit();
-    StandInCalls().clear();
+    CallLog().clear();
     lines.clear();
   }
   void TearDown() override {
@@ -754,7 +754,7 @@ TEST_F(PresentSceneTest, AreaMusicIsFoundByNameOrWithOggOrWavAndAMissingFileOnly
     AddArea(id, (std::string("area_") + c.music).c_str(), c.music, Rect(x0, 0, x0 + 20, 20));
     ++id;
     const std::string before = CPresentScene::GetRememberedMusic();
-    StandInCalls().clear();
+    CallLog().clear();
     lines.clear();
     const int count = m_music->GetPlayCount();
     WalkTo(TileCentre(x0 + 5), TileCentre(5));

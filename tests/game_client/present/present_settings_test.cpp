@@ -7,7 +7,7 @@
 #include "client_events.h"
 #include "game_client.h"
 #include "game_client/present/present_test_support.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "support/graph/call_log_graph_device.h"
 #include "present/camera.h"
 #include "base/math/evm_vertex.h"
@@ -87,7 +87,7 @@ TEST_F(PresentTest, ConfigChangeReloadsWhatItsSectionNames) {
     present.m_nShadowLevel = 1;
     settings.SetInt(kSection, "ShowName", 1, true);
     client->GetSettings().SetInt("Graph", "ShadowLevel", 3, true);
-    StandInCalls().clear();
+    CallLog().clear();
     // Distances the view level would not give: only a graphics refresh
     // sets them again.
     presentScene.SetViewDistances(1, 2, 3, 4, 5, 6, 7);
@@ -168,24 +168,24 @@ TEST_F(PresentTest, SceneOffBlanksTheViewAndTheHudsAndCreOffHidesEveryHudAndDraw
   const std::vector<std::string> drawn = {"CHud::", "CDynamicNumber::Render"};
 
   RunCommand("present sceneoff");
-  StandInCalls().clear();
+  CallLog().clear();
   global->Render(&device);
   EXPECT_TRUE(CallsOf(drawn).empty());
   RunCommand("present sceneon");
-  StandInCalls().clear();
+  CallLog().clear();
   global->Render(&device);
   EXPECT_EQ(CallsOf({"CHud::Render"}).size(), 1u);
 
   RunCommand("present creoff");
   for (int frame = 0; frame < 2; ++frame) {
-    StandInCalls().clear();
+    CallLog().clear();
     global->Render(&device);
     global->CollectDrawCreatures();
     EXPECT_EQ(CallsOf({"CHud::"}), std::vector<std::string>{"CHud::Hide"});
     EXPECT_EQ(presentScene.GetDrawListHead(), nullptr);
   }
   RunCommand("present creon");
-  StandInCalls().clear();
+  CallLog().clear();
   global->Render(&device);
   global->CollectDrawCreatures();
   EXPECT_EQ(CallsOf({"CHud::Render"}).size(), 1u);

@@ -20,7 +20,7 @@
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_creature/game_world.h"
 #include "present/present_tables.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "support/graph/call_log_graph_device.h"
 #include "present/camera.h"
 #include "present/user_operation.h"
@@ -64,7 +64,7 @@ TEST_F(PresentTest, AFailedStartUpStepIsLoggedAndUndoesExactlyWhatWasMadeBeforeI
     ASSERT_TRUE(GetPresentTables()._LoadResource());
     ASSERT_EQ(GetPresentTables().GetRideCount(), 1u);
     ResetPresentParts();
-    StandInCalls().clear();
+    CallLog().clear();
     lines.clear();
     CPresent fresh;
     const std::string numbers = clienttest::Read(EV_CLIENT_DIR "/local/chs/_client/number.csv");
@@ -88,7 +88,7 @@ TEST_F(PresentTest, AFailedStartUpStepIsLoggedAndUndoesExactlyWhatWasMadeBeforeI
 }
 
 TEST_F(PresentTest, AStartUpInitialisesTheHelpersInOrderGivesTheMinimapItsMaskAndStartsBothTimers) {
-  StandInCalls().clear();
+  CallLog().clear();
   ASSERT_EQ(present.Init(&client->GetUserSettings(), &client->GetSpecialSettings()), 1) << All();
   ASSERT_NE(present.m_pSceneMinimap, nullptr);
   EXPECT_EQ(present.m_pSceneMinimap->GetMaskName(), "minimap/minimapmask.tga");
@@ -118,7 +118,7 @@ TEST_F(PresentTest, ShutDownReleasesTheHelpersTheMinimapTheCreaturesAndTheRideTa
   CGameCreature* npc = NewCreature(10, 10);
   CPresentCreature* creature = Enter(npc);
   ASSERT_NE(creature, nullptr);
-  StandInCalls().clear();
+  CallLog().clear();
   Released().clear();
   ASSERT_EQ(GetPresentEvent()->m_pPresent, &present);
   SActionCache cached;
@@ -205,7 +205,7 @@ TEST_F(PresentTest, TickRunsCameraSceneCreaturesNumbersOperationAndMinimapInOrde
   GetDynamicNumber()->AddMessage(rising);
   presenttest::CTestAmbientSound ambient;
   Sloped()->SetAmbientSound(&ambient);
-  StandInCalls().clear();
+  CallLog().clear();
   EXPECT_EQ(present.Tick(16), 1);
   Sloped()->SetAmbientSound(nullptr);
   ASSERT_EQ(GetDynamicNumber()->GetNodeCount(), 1);
@@ -324,7 +324,7 @@ TEST_F(PresentTest, RenderDrawsBothScenePassesTheHudsFarthestFirstTheNumbersAndT
   present.Tick(16);
   CameraDevice view;
   presentScene.SetDraw(false);
-  StandInCalls().clear();
+  CallLog().clear();
   present.Render(&view.device);
   const std::vector<std::string> expected = {"EvUiDesktop::Draw begin", "CHud::Render 2 3", "CHud::Render 1 3",
                                              "EvUiDesktop::Draw end"};

@@ -6,7 +6,7 @@
 #include "shared/gs_creature/game_creature.h"
 #include "game_client/present/present_creature_test_support.h"
 #include "game_client/present/present_scene_test_support.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 
 EV_OBJECT_IMPLEMENT(CPresentTestNpc, CGameCreature, CPresentTestNpc::CLASS_ID, nullptr)
 
@@ -84,7 +84,7 @@ void PresentTest::SetUp() {
   Released().clear();
   FloatInfoFlags() = 0x1FFF;
   DropFloated();
-  StandInCalls().clear();
+  CallLog().clear();
   lines.clear();
 }
 
@@ -153,7 +153,7 @@ bool PresentTest::TickUntilGone(uint32_t id) {
 
 std::vector<std::string> PresentTest::CallsOf(const std::vector<std::string>& prefixes) const {
   std::vector<std::string> out;
-  for (const std::string& call : StandInCalls()) {
+  for (const std::string& call : CallLog()) {
     for (const std::string& prefix : prefixes) {
       if (call.compare(0, prefix.size(), prefix) == 0) {
         out.push_back(call);

@@ -25,7 +25,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "tests/support/walk_grid_fixture.h"
 #include "present/hud.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 
 class CGameScene;
 class CGameWorld;
@@ -66,15 +66,15 @@ class CCallHud : public CHud {
  public:
   explicit CCallHud(int32_t id) : m_id(id) {}
   bool Render(const ev_base::EvCamera*, ev_graph::EvgDevice*, int32_t pass) override {
-    StandInCall("CHud::Render %d %d", m_id, pass);
+    LogCall("CHud::Render %d %d", m_id, pass);
     return true;
   }
   bool Hide() override {
-    StandInCall("CHud::Hide");
+    LogCall("CHud::Hide");
     return CHud::Hide();
   }
   bool Show() override {
-    StandInCall("CHud::Show");
+    LogCall("CHud::Show");
     return CHud::Show();
   }
   int32_t m_id;

@@ -14,7 +14,7 @@
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_npc/npc_kinds.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 
 // A creature of a chosen kind for the present NPC's rules.
 class CDressTestNpc : public CPresentTestNpc {
@@ -65,7 +65,7 @@ class PresentUserNpcTest : public PresentTest {
     present.SetScene(&presentScene);
     previousSystems = CGameSystemMgr::GetCurrent();
     ASSERT_TRUE(items.Start(false));
-    StandInCalls().clear();
+    CallLog().clear();
     lines.clear();
   }
   void TearDown() override {

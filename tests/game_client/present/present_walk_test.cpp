@@ -9,7 +9,7 @@
 #include "game_client/present/present_test_support.h"
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/object_action.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "present/camera.h"
 #include "base/math/evm_vertex.h"
 #include "present/present_cache.h"

@@ -15,7 +15,7 @@
 #include "shared/gs_ectype/ectype_test_support.h"
 #include "shared/gs_team/team_data.h"
 #include "shared/gs_team/team_test_support.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "support/graph/call_log_graph_device.h"
 
 namespace presenttest {
@@ -62,7 +62,7 @@ class MinimapTest : public PresentTest {
   // The texture ids the stand-in device gave each file name, in order.
   std::vector<std::string> CreatedTextures() const {
     std::vector<std::string> names;
-    for (const std::string& call : StandInCalls())
+    for (const std::string& call : CallLog())
       if (call.rfind("Device::CreateTexture ", 0) == 0) names.push_back(call.substr(22, call.find(' ', 22) - 22));
     return names;
   }
@@ -156,7 +156,7 @@ TEST_F(MinimapTest, AViewPastTheLeftAndBottomEdgesStartsInsideTheWidgetAndPastTh
   // A view 256 wide centred on the map's lower left corner (0, 0): half of
   // it lies outside on both sides, so the picture starts 64 pixels in and
   // 64 pixels up.
-  StandInCalls().clear();
+  CallLog().clear();
   minimap.Render(&device, rect, 256.0f, 0.0f, 0.0f);
   std::vector<Piece> pieces = Pieces(device);
   ASSERT_EQ(pieces.size(), 4u) << "two rows of two tiles";
@@ -200,11 +200,11 @@ TEST_F(MinimapTest, ACellWithoutANameLeavesAHoleAndIdleTilesGoAfterTenSeconds) {
   const uint32_t id = tile->texture;
   while (minimap.GetFrameCounter() % 20 != 19) minimap.Render(&device, rect, 128.0f, 64.0f, 64.0f);
   tile->lastUse -= 10001;
-  StandInCalls().clear();
+  CallLog().clear();
   minimap.Render(&device, rect, 10.0f, 127.0f, 127.0f);
   EXPECT_EQ(tile->texture, 0u);
-  EXPECT_NE(std::find(StandInCalls().begin(), StandInCalls().end(), "Device::ReleaseTexture " + std::to_string(id)),
-            StandInCalls().end());
+  EXPECT_NE(std::find(CallLog().begin(), CallLog().end(), "Device::ReleaseTexture " + std::to_string(id)),
+            CallLog().end());
   // Without a map nothing is drawn.
   minimap.Unload();
   device.quads.clear();

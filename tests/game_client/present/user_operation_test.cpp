@@ -26,14 +26,14 @@
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_battle/gs_battle.h"
 #include "shared/misc/gs_localize.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "gs_npc/gs_npc_drop_clt.h"
 #include "gs_skill/gs_skill_clt.h"
 #include "shared/gs_npc/npc_events.h"
 #include "shared/gs_item/item_test_system.h"
 #include "shared/gs_creature/object_ai.h"
 #include "shared/gs_skill/skill_container.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "support/path_node_graph.h"
 
 using presenttest::PresentTest;
@@ -120,7 +120,7 @@ class UserOperationTest : public PresentTest {
     user = NewUser(40, 50);
     mine = Enter(user);
     ASSERT_NE(mine, nullptr);
-    StandInCalls().clear();
+    CallLog().clear();
     lines.clear();
   }
   void TearDown() override {

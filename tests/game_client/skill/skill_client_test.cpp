@@ -32,7 +32,7 @@
 #include "shared/misc/game_expression.h"
 #include "present/user_operation.h"
 #include "shared/gs_creature/object_ai.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "present/input_monitor.h"
 #include "ui/ui_progress.h"
 #include "ui/ui_shortcut.h"
@@ -131,7 +131,7 @@ class SkillClientTest : public clienttest::ClientTest {
     CSkillOperator_Clt::s_pfnSelectedId = &Selected;
     CSkillOperator_Clt::s_pfnSelfCast = &AltHeld;
     GetUserOperation()->ClearActionCache();
-    StandInCalls().clear();
+    CallLog().clear();
     GetEventBroadcast()->Subscribe(&g_evReleaseDamageList, &heard, EV_HANDLER(&DamageListener::On));
   }
   void TearDown() override {
@@ -448,7 +448,7 @@ TEST_F(SkillClientTest, AnAttackStateRefusalIsQueuedWithoutANotice) {
   ASSERT_EQ(GetUserOperation()->GetActionCache().size(), 1u);
   EXPECT_EQ(GetUserOperation()->GetActionCache().front().eType, action_cache_skill_target);
   EXPECT_EQ(GetUserOperation()->GetActionCache().front().dwTargetId, static_cast<uint32_t>(foe->GetObjectId()));
-  for (const std::string& line : StandInCalls()) EXPECT_EQ(line.find("chat sysmsg"), std::string::npos) << line;
+  for (const std::string& line : CallLog()) EXPECT_EQ(line.find("chat sysmsg"), std::string::npos) << line;
 }
 
 
@@ -605,7 +605,7 @@ TEST_F(SkillClientTest, AnIdlePlayerFallsBackOnTheBasicAttackWhenASkillIsRefused
   // With it and no creature to follow up: the refusal shows and nothing waits.
   GetUserOperation()->ClearActionCache();
   system->ClearPendingTarget();
-  StandInCalls().clear();
+  CallLog().clear();
   system->GetOperator()->UseSkill(332, 1, atFoe, 1);
   EXPECT_TRUE(GetUserOperation()->GetActionCache().empty());
   // Busy with a melee stroke, the use waits for later instead.

@@ -25,7 +25,7 @@
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "tests/support/walk_grid_fixture.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
@@ -205,7 +205,7 @@ class TaskCltTest : public itemclt::ItemClientTest {
     SetUser(me);
     tasks->OnEnterWorld(me);
     ASSERT_NE(Record(), nullptr);
-    StandInCalls().clear();
+    CallLog().clear();
   }
   void TearDown() override {
     if (tasks && me) tasks->OnLeaveWorld(me);
@@ -243,7 +243,7 @@ class TaskCltTest : public itemclt::ItemClientTest {
   std::vector<int32_t> Tracked() { return Record()->trackedTasks; }
   std::vector<std::string> Chat() const {
     std::vector<std::string> lines;
-    for (const std::string& line : StandInCalls())
+    for (const std::string& line : CallLog())
       if (line.rfind("chat sysmsg", 0) == 0) lines.push_back(line);
     return lines;
   }

@@ -22,7 +22,7 @@
 #include "shared/gs_team/team_data.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
-#include "standin/standin_calls.h"
+#include "support/call_log.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
@@ -118,7 +118,7 @@ class TeamCltTest : public itemclt::ItemClientTest {
     me->GetData().m_name = "Me";
     GetGameWorld()->AddUser(me);
     SetUser(me);
-    StandInCalls().clear();
+    CallLog().clear();
   }
   void TearDown() override {
     if (team) team->GetUi().Refresh();
@@ -150,7 +150,7 @@ class TeamCltTest : public itemclt::ItemClientTest {
       CTeamMbr::CTeamMbr_FromCreature(me).SetCreatureTeam(nullptr);
     }
     team->OnUpdateInfo(kind, &packet);
-    StandInCalls().clear();
+    CallLog().clear();
     sender.sent.clear();
   }
   std::string Notice(const char* key, const char* argument) {
@@ -160,7 +160,7 @@ class TeamCltTest : public itemclt::ItemClientTest {
   }
   std::vector<std::string> Chat() const {
     std::vector<std::string> lines;
-    for (const std::string& line : StandInCalls())
+    for (const std::string& line : CallLog())
       if (line.rfind("chat sysmsg", 0) == 0) lines.push_back(line);
     return lines;
   }
@@ -253,7 +253,7 @@ TEST_F(TeamCltTest, TheUsersOwnLeaveEndsTheTeamWithTheRightNotice) {
     EXPECT_EQ(team->GetUserTeam(), nullptr);
     EXPECT_EQ(Chat(), std::vector<std::string>{Notice(c.key, nullptr)});
     EXPECT_FALSE(team->GetUi().GetTeamFrame(1).form->getVisible());
-    StandInCalls().clear();
+    CallLog().clear();
   }
   GiveTeam({Member(ME, "Me"), Member(2, "B"), Member(3, "C")});
   const uint64_t none = 0;

@@ -6,22 +6,22 @@
 #include <cstring>
 
 #include "graph/window.h"
-#include "standin/standin_calls.h"
+#include "../call_log.h"
 
 uint32_t CCallLogTextures::CreateTexture(const char* name, int32_t alphaClass, bool loadNow, int32_t mipLevels,
                                          int32_t format, bool qualityManaged) {
-  StandInCall("Device::CreateTexture %s %d %d %d %d %d -> %u", name ? name : "", alphaClass, loadNow ? 1 : 0,
+  LogCall("Device::CreateTexture %s %d %d %d %d %d -> %u", name ? name : "", alphaClass, loadNow ? 1 : 0,
               mipLevels, format, qualityManaged ? 1 : 0, m_dwNextId);
   return m_dwNextId++;
 }
 
 bool CCallLogTextures::ReleaseTexture(uint32_t id) {
-  StandInCall("Device::ReleaseTexture %u", id);
+  LogCall("Device::ReleaseTexture %u", id);
   return id != 0;
 }
 
 bool CCallLogTextures::UseTexture(int32_t stage, uint32_t id) {
-  StandInCall("Device::UseTexture %d %u", stage, id);
+  LogCall("Device::UseTexture %d %u", stage, id);
   return true;
 }
 
@@ -59,10 +59,10 @@ int CCallLogGraphDevice::RenderScene() {
   return 0;
 }
 
-void CCallLogGraphDevice::Redraw() { StandInCall("Device::Redraw"); }
+void CCallLogGraphDevice::Redraw() { LogCall("Device::Redraw"); }
 
 bool CCallLogGraphDevice::SaveRenderTargetToFile(const char* fileName, bool jpeg) {
-  StandInCall("Device::SaveRenderTargetToFile %s %d", fileName ? fileName : "", jpeg ? 1 : 0);
+  LogCall("Device::SaveRenderTargetToFile %s %d", fileName ? fileName : "", jpeg ? 1 : 0);
   return false;
 }
 
@@ -83,31 +83,31 @@ int32_t CCallLogGraphDevice::GetTransform(ev_graph::EvgTransformMode mode, EvMat
 
 bool CCallLogGraphDevice::DrawPrimitive(ev_graph::EvgPrimitiveType type, const void* vertices, int32_t vertexCount,
                                         int32_t primitiveCount) {
-  StandInCall("Device::DrawPrimitive %d %d %d format %u", static_cast<int>(type), vertexCount, primitiveCount,
+  LogCall("Device::DrawPrimitive %d %d %d format %u", static_cast<int>(type), vertexCount, primitiveCount,
               m_dwVertexFormat);
   // A screen quad is written vertex by vertex, so the tests can read it back.
   if (vertices && m_dwVertexFormat == (ev_graph::EVGVF_XYZRHW | ev_graph::EVGVF_DIFFUSE | ev_graph::EVGVF_TEX1)) {
     const ev_graph::EvgScreenVertex* v = static_cast<const ev_graph::EvgScreenVertex*>(vertices);
     for (int32_t i = 0; i < vertexCount && i < 16; ++i)
-      StandInCall("  vertex %g %g %g %g %08X %g %g", v[i].x, v[i].y, v[i].z, v[i].rhw, v[i].diffuse, v[i].u, v[i].v);
+      LogCall("  vertex %g %g %g %g %08X %g %g", v[i].x, v[i].y, v[i].z, v[i].rhw, v[i].diffuse, v[i].u, v[i].v);
   }
   return true;
 }
 
 int32_t CCallLogGraphDevice::DrawText(float x, float y, uint32_t colour, const char* text, uint32_t flags) {
-  StandInCall("Device::DrawText %g %g %08X \"%s\" %u", x, y, colour, text ? text : "", flags);
+  LogCall("Device::DrawText %g %g %08X \"%s\" %u", x, y, colour, text ? text : "", flags);
   return 0;
 }
 
 int32_t CCallLogGraphDevice::BeginRenderParam(ev_graph::EvRenderParam& param) {
-  StandInCall("Device::BeginRenderParam stages %d blend %d texture %u op %d alpha %d", static_cast<int>(param.stageCount),
+  LogCall("Device::BeginRenderParam stages %d blend %d texture %u op %d alpha %d", static_cast<int>(param.stageCount),
               static_cast<int>(param.blend),
               param.stages[0].texture, param.stages[0].colorOp, param.stages[0].alphaOp);
   m_pCurrentRenderParam = &param;
   return 0;
 }
 
-void CCallLogGraphDevice::EndRenderParam(ev_graph::EvRenderParam&) { StandInCall("Device::EndRenderParam"); }
+void CCallLogGraphDevice::EndRenderParam(ev_graph::EvRenderParam&) { LogCall("Device::EndRenderParam"); }
 
 bool CCallLogGraphDevice::CreateDevice() {
   RECT rc = {0, 0, 0, 0};

@@ -43,13 +43,13 @@ void EV_EffectTextures::Release(void* device, uint32_t id) {
 }
 
 namespace {
-EV_EffectTextures g_standIn;
-EV_EffectTextures* g_textures = &g_standIn;
+EV_EffectTextures g_defaultTextures;
+EV_EffectTextures* g_textures = &g_defaultTextures;
 }  // namespace
 
 EV_EffectTextures* EvEffectTextures() { return g_textures; }
 
-void EvSetEffectTextures(EV_EffectTextures* source) { g_textures = source ? source : &g_standIn; }
+void EvSetEffectTextures(EV_EffectTextures* source) { g_textures = source ? source : &g_defaultTextures; }
 
 uint32_t EvEffectLoadTexture(void* device, const std::string& name) {
   if (name.empty()) return 0;
