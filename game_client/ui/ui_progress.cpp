@@ -31,6 +31,7 @@
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_richtext.h"
 #include "ui/ui_hint_line.h"
+#include "ui/ui_model_view_pass.h"
 #include "ui/widgets/evui_editbox.h"
 #include "ui/evui_base.h"
 #include "ui/evui_desktop.h"
@@ -372,56 +373,15 @@ void CUiGamblingUi::OnModelDraw(ui::EvUiWidget* sender, ui::SUiEvent*) {
   ui::EvUiWidget* view = sender ? sender : m_pModelView;
   ev_graph::EvgDevice* device = EvGraph_GetDevice();
   if (!m_pBox || !view || !device) return;
-  ui::SUiRect r = view->GetRect();
-  if (DesktopRunning()) {
-    // Only the part of the view on the screen.
-    ui::SUiRect screen;
-    ui::EvUiGetDesktop().GetScreenRect(screen);
-    r.left = r.left > screen.left ? r.left : screen.left;
-    r.top = r.top > screen.top ? r.top : screen.top;
-    r.right = r.right < screen.right ? r.right : screen.right;
-    r.bottom = r.bottom < screen.bottom ? r.bottom : screen.bottom;
-  }
-  if (r.right < r.left || r.bottom < r.top) return;
-  // What this drawing changes on the device, put back at the end.
-  const uint32_t depthTest = device->GetRenderState(ev_graph::EVGRS_DEPTH_TEST);
-  const uint32_t depthWrite = device->GetRenderState(ev_graph::EVGRS_DEPTH_WRITE);
-  const uint32_t lighting = device->GetRenderState(ev_graph::EVGRS_LIGHTING);
-  const uint32_t ambient = device->GetRenderState(ev_graph::EVGRS_AMBIENT);
-  const uint32_t vertexFormat = device->GetVertexShader();
-  EvMatrix4 viewTransform, projectionTransform;
-  device->GetTransform(ev_graph::EVGTS_VIEW, viewTransform);
-  device->GetTransform(ev_graph::EVGTS_PROJECTION, projectionTransform);
-  ev_base::EvCamera* const camera = device->m_pCamera;
-  const EvMatrix4 viewMatrix = device->m_matView, projection = device->m_matProjection;
-  const EvMatrix4 inverseView = device->m_matInverseView, billboard = device->m_matBillboard;
-  const EvMatrix4 viewProjection = device->m_matViewProjection;
-
-  device->Clear(false, false, true, 0, 1.0f, 0);
-  device->PushViewport(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1, 0.0f, 1.0f);
-  device->SetAmbient(0xFFCCCCCC);
-  device->SetRenderState(ev_graph::EVGRS_DEPTH_TEST, 1);
-  device->SetRenderState(ev_graph::EVGRS_DEPTH_WRITE, 1);
-  device->EnableLighting(false);
-  device->SetCamera(&m_Camera);
+  const ui::SUiRect r = view->GetRect();
+  // Only the part of the view on the screen.
+  ui::SUiRect screen = r;
+  if (DesktopRunning()) ui::EvUiGetDesktop().GetScreenRect(screen);
+  CModelViewPass pass(device, r, screen, &m_Camera);
+  if (!pass.Active()) return;
   m_pBox->UpdateMatrices();
   m_pBox->Render(device, 2);
   m_pBox->Render(device, 1);
-
-  device->m_pCamera = camera;
-  device->m_matView = viewMatrix;
-  device->m_matProjection = projection;
-  device->m_matInverseView = inverseView;
-  device->m_matBillboard = billboard;
-  device->m_matViewProjection = viewProjection;
-  device->SetTransform(ev_graph::EVGTS_VIEW, viewTransform);
-  device->SetTransform(ev_graph::EVGTS_PROJECTION, projectionTransform);
-  device->PopViewport();
-  device->SetVertexShader(vertexFormat);
-  device->SetRenderState(ev_graph::EVGRS_DEPTH_TEST, depthTest);
-  device->SetRenderState(ev_graph::EVGRS_DEPTH_WRITE, depthWrite);
-  device->SetRenderState(ev_graph::EVGRS_LIGHTING, lighting);
-  device->SetRenderState(ev_graph::EVGRS_AMBIENT, ambient);
 }
 
 void CUiGamblingUi::ReleaseBox() {

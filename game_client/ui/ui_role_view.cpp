@@ -26,6 +26,7 @@
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_item/soul_flash_class.h"
 #include "present/present_tables.h"
+#include "ui/ui_model_view_pass.h"
 
 namespace {
 
@@ -404,34 +405,8 @@ void CRoleView::RenderEffects(ev_graph::EvgDevice* device, int32_t pass) {
 }
 
 void CRoleView::Draw(ev_graph::EvgDevice* device, const ui::SUiRect& rect, const ui::SUiRect& screen) {
-  if (!device) return;
-  ui::SUiRect r;
-  r.left = rect.left > screen.left ? rect.left : screen.left;
-  r.top = rect.top > screen.top ? rect.top : screen.top;
-  r.right = rect.right < screen.right ? rect.right : screen.right;
-  r.bottom = rect.bottom < screen.bottom ? rect.bottom : screen.bottom;
-  if (r.right < r.left || r.bottom < r.top) return;
-  // What this drawing changes on the device, put back at the end.
-  const uint32_t depthTest = device->GetRenderState(ev_graph::EVGRS_DEPTH_TEST);
-  const uint32_t depthWrite = device->GetRenderState(ev_graph::EVGRS_DEPTH_WRITE);
-  const uint32_t lighting = device->GetRenderState(ev_graph::EVGRS_LIGHTING);
-  const uint32_t ambient = device->GetRenderState(ev_graph::EVGRS_AMBIENT);
-  const uint32_t vertexFormat = device->GetVertexShader();
-  EvMatrix4 viewTransform, projectionTransform;
-  device->GetTransform(ev_graph::EVGTS_VIEW, viewTransform);
-  device->GetTransform(ev_graph::EVGTS_PROJECTION, projectionTransform);
-  ev_base::EvCamera* const camera = device->m_pCamera;
-  const EvMatrix4 view = device->m_matView, projection = device->m_matProjection;
-  const EvMatrix4 inverseView = device->m_matInverseView, billboard = device->m_matBillboard;
-  const EvMatrix4 viewProjection = device->m_matViewProjection;
-
-  device->Clear(false, false, true, 0, 1.0f, 0);
-  device->PushViewport(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1, 0.0f, 1.0f);
-  device->SetAmbient(0xFFCCCCCC);
-  device->SetRenderState(ev_graph::EVGRS_DEPTH_TEST, 1);
-  device->SetRenderState(ev_graph::EVGRS_DEPTH_WRITE, 1);
-  device->EnableLighting(false);
-  device->SetCamera(m_pCamera);
+  CModelViewPass pass(device, rect, screen, m_pCamera);
+  if (!pass.Active()) return;
   for (EV_ActorInstance* model : {m_pRole, m_pCreature, m_pRide}) {
     if (!model) continue;
     model->SetRotation(0, 0, m_fYaw);
@@ -449,21 +424,6 @@ void CRoleView::Draw(ev_graph::EvgDevice* device, const ui::SUiRect& rect, const
     m_pSoulFlash->Render(nullptr, device, 2);
     m_pSoulFlash->Render(nullptr, device, 1);
   }
-
-  device->m_pCamera = camera;
-  device->m_matView = view;
-  device->m_matProjection = projection;
-  device->m_matInverseView = inverseView;
-  device->m_matBillboard = billboard;
-  device->m_matViewProjection = viewProjection;
-  device->SetTransform(ev_graph::EVGTS_VIEW, viewTransform);
-  device->SetTransform(ev_graph::EVGTS_PROJECTION, projectionTransform);
-  device->PopViewport();
-  device->SetVertexShader(vertexFormat);
-  device->SetRenderState(ev_graph::EVGRS_DEPTH_TEST, depthTest);
-  device->SetRenderState(ev_graph::EVGRS_DEPTH_WRITE, depthWrite);
-  device->SetRenderState(ev_graph::EVGRS_LIGHTING, lighting);
-  device->SetRenderState(ev_graph::EVGRS_AMBIENT, ambient);
 }
 
 void CRoleView::Turn(uint32_t elapsedMs, bool left, bool right) {

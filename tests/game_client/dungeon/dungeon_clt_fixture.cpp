@@ -80,6 +80,21 @@ ev_base::EvMemPacket Exact(const ev_base::EvMemPacket& written, int drop) {
   return p;
 }
 
+void PutDungeonLoopbackClient() {
+  clienttest::PutSampleLoginScript("select_role.lua");
+  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
+  clienttest::Put("client_game.ini",
+                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n"
+                  "dungeon = \"CGsDungeonClt\"\nchat = \"CChatNoticeLogClt\"\n");
+  clienttest::Put("local/chs/language/message.csv", kDungeonMessages);
+  clienttest::Put("local/chs/banned_chat_and_name.csv", "ID,Banned\n1,bad\n");
+  for (const char* file : {"dungeons.csv", "dungeon_config.lua", "dungeon_arena.lua"})
+    clienttest::Put(std::string("local/common/dungeon/") + file,
+                    clienttest::Read(std::string(EV_CLIENT_DIR "/local/common/dungeon/") + file));
+  CUiDungeons::s_lastMsgQuit = 0;
+  CUiDungeonRank::s_lastQuery = 0;
+}
+
 bool MakeDungeonUi() {
   const std::string client = EV_CLIENT_DIR "/packed/ui";
   std::remove("ui");

@@ -40,6 +40,12 @@ ev_base::EvMemPacket Exact(const ev_base::EvMemPacket& written, int drop = 0);
 // loaded after it. False when a file cannot be made.
 bool MakeDungeonUi();
 
+// The files of a client that logs in to the loopback server with the
+// dungeon system listed (and a notice-log chat): the sample login script
+// and actors, the system list, the test messages, the banned words and the
+// sample dungeon data; the windows' last quit and query times cleared.
+void PutDungeonLoopbackClient();
+
 class DungeonCltTest : public clienttest::ClientTest {
  protected:
   void SetUp() override;

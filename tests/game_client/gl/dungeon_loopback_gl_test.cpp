@@ -131,18 +131,7 @@ class DungeonLoopbackGlTest : public clienttest::LoopbackClientTest {
 TEST_F(DungeonLoopbackGlTest, TheMessageFormScoreListAndTeamWindowShowWhatTheServerSent) {
   ASSERT_TRUE(StartServer());
   ASSERT_TRUE(server.GetScenario().Set("dungeon=1"));
-  clienttest::PutSampleLoginScript("select_role.lua");
-  clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
-  clienttest::Put("client_game.ini",
-                  "[game system]\nloginsession = \"CGsLoginSessionClt\"\nsync = \"CGameSystemSyncClt\"\n"
-                  "chat = \"CChatNoticeLogClt\"\ndungeon = \"CGsDungeonClt\"\n");
-  clienttest::Put("local/chs/language/message.csv", dungeonclt::kDungeonMessages);
-  clienttest::Put("local/chs/banned_chat_and_name.csv", "ID,Banned\n1,bad\n");
-  for (const char* file : {"dungeons.csv", "dungeon_config.lua", "dungeon_arena.lua"})
-    clienttest::Put(std::string("local/common/dungeon/") + file,
-                    clienttest::Read(std::string(EV_CLIENT_DIR "/local/common/dungeon/") + file));
-  CUiDungeons::s_lastMsgQuit = 0;
-  CUiDungeonRank::s_lastQuery = 0;
+  dungeonclt::PutDungeonLoopbackClient();
   CGetGateList::SetClock(&StillClock);
   ASSERT_TRUE(StartClient() && g_pUiMain && CreTables_Load()) << All();
   ASSERT_NE(dynamic_cast<ev_graph_dx8::EvgDeviceD3D8*>(EvGraph_GetDevice()), nullptr) << All();

@@ -17,7 +17,7 @@
 #include "actor/ev_material.h"
 #include "actor/ev_skin.h"
 #include "dx8_test_support.h"
-#include "game_client/gl/item_gl_client.h"
+#include "game_client/gl/probe_model_client.h"
 #include "graph/evg_graph.h"
 #include "graph/evg_image.h"
 #include "sdk/actor/actor_test_support.h"
@@ -36,71 +36,14 @@ const uint8_t kProbe[3] = {30, 220, 90};
 // camera's line of sight's height.
 const float kOffAxis = 10.0f, kHeight = 7.8f, kHalf = 3.0f;
 
-class GamblingClient : public worldgl::GlItemClientBase {
+class GamblingClient : public worldgl::ProbeModelClient {
  public:
   bool Begin() {
-    ClientTest::SetUp();
-    if (HasFatalFailure()) return Why("scratch folder");
-    std::string ini = worldgl::EngineIni();
-    const std::string packed = "packed = \"packed/texture\"\n";
-    const size_t at = ini.find(packed);
-    if (at == std::string::npos) return Why("engine settings");
-    ini.insert(at + packed.size(), "probe = \"probe\"\n");
-    clienttest::Put("client_engine.ini", ini);
-    if (symlink(EV_CLIENT_DIR "/packed", "packed") != 0) return Why("pack link");
-    if (mkdir("probe", 0700) != 0) return Why("probe folder");
-    if (!StartBase()) return Why("base");
-    if (!WriteProbe()) return Why("probe files");
-    for (int i = 1; i < UiMain::LAYER_WORLD; ++i) UiMain::SetLayerMaker(i, nullptr);
-    CGameScriptRegMgr* reg = new CGameScriptRegMgr();
-    if (!reg->Init()) return Why("script registry");
-    SetGameScriptRegMgr(reg);
+    if (!BeginProbe({"sbox", {kProbe[0], kProbe[1], kProbe[2]}, kOffAxis, kHeight, kHalf, {"effect"}})) return false;
     if (!StartItems()) return Why("items");
     return true;
   }
-  bool Why(const char* step) {
-    why = step;
-    return false;
-  }
-  std::string why;
   void End() { TearDown(); }
-
- private:
-  bool WriteProbe() {
-    EvImage image;
-    if (!image.Create(4, 4, true)) return false;
-    for (int i = 0; i < 16; ++i) {
-      uint8_t* p = image.GetPixels() + 4 * i;
-      p[0] = kProbe[0], p[1] = kProbe[1], p[2] = kProbe[2], p[3] = 255;
-    }
-    if (!image.SaveBmp("probe/sbox_probe.bmp")) return false;
-    EV_VaSkin* skin = new EV_VaSkin();
-    skin->m_skinName = "probe";
-    const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (const auto& c : corner)
-      skin->m_baseVertices.push_back({EvVector3(kOffAxis + kHalf * c[0], 0.0f, kHeight + kHalf * c[1]),
-                                      EvVector3(0, -1, 0), (c[0] + 1) / 2, (1 - c[1]) / 2});
-    skin->m_sections.push_back({"m", "sbox_probe.bmp", {0, 1, 2, 0, 2, 3}});
-    skin->m_pMaterialLibrary = new EV_MaterialLib();
-    EV_MtlStandard* m = new EV_MtlStandard();
-    m->m_materialName = "m";
-    m->m_baseTexture = "sbox_probe.bmp";
-    m->m_bTwoSided = true;
-    skin->m_pMaterialLibrary->Add(m);
-    skin->m_kind = EV_OBJKIND_EMBEDDED;
-    std::unique_ptr<EV_Actor> actor(actortest::NewStillActor(EvVector3(4, 4, 4)));
-    actor->m_lightingMode = 0;
-    SPose pose;
-    pose.m_name = "effect";
-    pose.m_first = 0;
-    pose.m_last = 0;
-    actor->m_poses.Set("effect", pose);
-    actor->m_skins.push_back(skin);
-    actor->Build();
-    clienttest::Put("model/actor/sbox.koa", "");
-    actortest::WriteBytes("model/actor/sbox.koa", actortest::ActorFileBytes(*actor));
-    return true;
-  }
 };
 
 struct Point {
