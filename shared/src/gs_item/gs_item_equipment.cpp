@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "base/core/ev_base.h"
-#include "base/core/ev_clock.h"
 #include "base/core/ev_event.h"
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
@@ -70,36 +69,6 @@ EvMemPacket& SavePacket() {
   static EvMemPacket* s_packet =
       new EvMemPacket(CCreatureEquipments::SAVE_BYTES, CCreatureEquipments::SAVE_BITS);
   return *s_packet;
-}
-
-// Whether the worn item equals the record a brief read of these fields
-// makes now: a fresh record with the item id, the smithing level and the
-// tick as its serial. This is IsSame against that record with the fresh
-// record's values written out (the tests hold the two together field by
-// field), so a look form read again tells its items without making any.
-bool IsFreshBriefRecord(const CItemInstance* w, uint16_t itemId, uint8_t smithLevel) {
-  const SItemGem* gems = w->m_Gems;
-  return w->m_Serial == EvNowTick && w->m_ItemId == itemId && w->m_SmithLevel == smithLevel &&
-         gems[0].attrib == 0 && gems[0].value == 0 && gems[1].attrib == 0 && gems[1].value == 0 &&
-         gems[2].attrib == 0 && gems[2].value == 0 && w->m_Bind == 0 && w->m_Locked == 0 &&
-         w->m_UnlockRequestTime == 0 && w->m_EnchantAttrib == 0 && w->m_AttribId == 0 && w->m_AttribNum == 0 &&
-         w->m_AttribDelta == 0 && w->m_HoleCount == 0 && w->m_Mark == 0 && w->m_Count == 0 &&
-         w->m_ExpireTime == 0 && w->m_Param.empty() && w->m_SmithingMax == 0 && w->m_SmithingFailOnHistory == 0 &&
-         w->m_SmithingFailScript == 0;
-}
-
-// Reads a brief record when the worn item is the one it would make;
-// otherwise false, with the packet where it was or its error flag set.
-bool ShowsBrief(const CItemInstance* worn, EvMemPacket& p) {
-  const int bytePosition = p.GetBytePosition(), bitPosition = p.GetBitPosition();
-  uint16_t itemId = 0;
-  uint8_t smithLevel = 0;
-  p.SerializeRecord(itemId, smithLevel);
-  if (p.IsError()) return false;
-  if (IsFreshBriefRecord(worn, itemId, smithLevel)) return true;
-  // Not the same: the item factory reads the record again.
-  p.SetPositions(bytePosition, bitPosition);
-  return false;
 }
 
 }  // namespace
@@ -509,13 +478,6 @@ bool CCreatureEquipments::SerializeSync(EvMemPacket& p) {
       if (i < SLOTS && m_Equipments[i]) Unequip(i, true, true, 0);
       continue;
     }
-    // A form read again within the tick (a read record's serial is its
-    // tick) finds its slots already showing what it would make: the record
-    // is only read past, with no item made and freed for it. A worn item of
-    // an earlier tick cannot be that record.
-    const CItemInstance* worn = i < SLOTS ? m_Equipments[i] : nullptr;
-    if (worn && worn->m_Serial == EvNowTick && ShowsBrief(worn, p)) continue;
-    if (p.IsError()) return false;
     if (!system) system = GetGsItem();
     CItemInstance* item = system->CreateItemFromPacket(&p, true);
     if (!item) return false;
