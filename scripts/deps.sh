@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  g++ cmake ninja-build pkg-config ccache libgtest-dev libgmock-dev libbenchmark-dev
+  g++ cmake ninja-build pkg-config ccache lld libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the engine calls
   zlib1g-dev liblzo2-dev libjpeg-dev libogg-dev libvorbis-dev libfreetype-dev
   liblua5.1-0-dev libsdl1.2-dev libsdl-mixer1.2-dev
