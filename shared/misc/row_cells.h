@@ -45,7 +45,7 @@ class CRowCells {
   }
 
   // The cell under the title; titles are literals, kept by their address.
-  const char* operator()(const char* title) {
+  __attribute__((always_inline)) const char* operator()(const char* title) {
     if (!m_table) return "";
     int column;
     if (m_next < m_order.count && m_order.titles[m_next] == title)
