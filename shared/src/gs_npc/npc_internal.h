@@ -12,6 +12,7 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "shared/misc/game_res_table.h"
+#include "shared/misc/row_cells.h"
 #include "shared/misc/text_pieces.h"
 
 namespace gs_npc {
@@ -23,7 +24,7 @@ inline ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : 
 // white space, a sign, decimal digits): a longer number saturates instead
 // of wrapping, text that starts with no number gives 0. Written out because
 // the tables read tens of numbers a row.
-inline int32_t ParseIntSpan(const char* text, const char* end) {
+inline int32_t ParseIntSpanFull(const char* text, const char* end) {
   const char* p = text;
   const auto more = [&p, end] { return end ? p < end : *p != '\0'; };
   while (more() && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
@@ -39,13 +40,44 @@ inline int32_t ParseIntSpan(const char* text, const char* end) {
   if (negative) return static_cast<int32_t>(-value);
   return value >= kCap ? INT32_MAX : static_cast<int32_t>(value);
 }
-inline int32_t ParseInt(const char* text) { return ParseIntSpan(text, nullptr); }
+// The common cell, at most nine digits with nothing before them, is its
+// value as it stands; anything else takes the full reading.
+inline int32_t ParseIntSpan(const char* text, const char* end) {
+  const char* d = text;
+  uint32_t value = 0;
+  int n = 0;
+  for (; n < 9 && (!end || d < end); ++n, ++d) {
+    const uint32_t digit = static_cast<uint32_t>(static_cast<unsigned char>(*d)) - '0';
+    if (digit > 9) break;
+    value = value * 10 + digit;
+  }
+  const bool more = (!end || d < end) && static_cast<uint32_t>(static_cast<unsigned char>(*d)) - '0' <= 9;
+  if (n > 0 && !more) return static_cast<int32_t>(value);
+  return ParseIntSpanFull(text, end);
+}
+__attribute__((always_inline)) inline int32_t ParseInt(const char* text) {
+  uint32_t value = 0;
+  int n = 0;
+  for (; n < 9; ++n) {
+    const uint32_t digit = static_cast<uint32_t>(static_cast<unsigned char>(text[n])) - '0';
+    if (digit > 9) break;
+    value = value * 10 + digit;
+  }
+  if (n > 0 && (n < 9 || static_cast<uint32_t>(static_cast<unsigned char>(text[9])) - '0' > 9))
+    return static_cast<int32_t>(value);
+  return ParseIntSpanFull(text, nullptr);
+}
 inline float ParseFloat(const char* text) { return static_cast<float>(CellStrtod(text, nullptr)); }
 
 inline const char* Cell(const EvTableRow& row, const char* title) { return GetRowCell(row, title); }
 inline int32_t Int(const EvTableRow& row, const char* title) { return ParseInt(Cell(row, title)); }
 inline float Float(const EvTableRow& row, const char* title) { return ParseFloat(Cell(row, title)); }
 inline bool Flag(const EvTableRow& row, const char* title) { return Int(row, title) != 0; }
+// The same through a reader's own columns.
+inline const char* Cell(CRowCells& cells, const char* title) { return cells(title); }
+inline int32_t Int(CRowCells& cells, const char* title) { return ParseInt(cells(title)); }
+inline float Float(CRowCells& cells, const char* title) { return ParseFloat(cells(title)); }
+inline bool Flag(CRowCells& cells, const char* title) { return Int(cells, title) != 0; }
 
 // The cell cut at any of the delimiters; empty parts kept or dropped.
 std::vector<std::string> Split(const char* text, const char* delimiters, bool skipEmpty);

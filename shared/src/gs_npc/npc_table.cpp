@@ -168,6 +168,7 @@ bool ReadEvents(SNpc* npc) {
 template <class Entry, class ReadToken>
 bool ReadPairs(const char* cell, std::vector<Entry>& out, ReadToken read) {
   bool ok = true;
+  out.reserve(out.size() + CountParts(cell, ";", true));
   // A part is read where it lies: its readers stop at the ";" after it.
   EachPart(cell, ";", true, [&](const char* start, const char*) {
     if (!ok) return;
@@ -221,6 +222,7 @@ namespace gs_npc {
 std::vector<std::string> Split(const char* text, const char* delimiters, bool skipEmpty) {
   std::vector<std::string> parts;
   if (!text) return parts;
+  parts.reserve(CountParts(text, delimiters, skipEmpty));
   const char* start = text;
   for (const char* p = text;; ++p) {
     if (*p == '\0' || strchr(delimiters, *p)) {
@@ -251,60 +253,62 @@ void ResetNpcEventScript() {
 
 bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
   (void)overlay;
-  npc->ID = static_cast<uint16_t>(Int(row, "ID"));
+  static thread_local SRowTitleOrder s_titles;
+  CRowCells cell(row, s_titles);
+  npc->ID = static_cast<uint16_t>(Int(cell, "ID"));
   for (int32_t& arm : npc->elemArm) arm = 0;
-  npc->Type = Int(row, "Type");
+  npc->Type = Int(cell, "Type");
   if (npc->Type < 1 || npc->Type > 10) return Fail("Npc Type Erorr!\n");
   npc->TypeFlag = npc->Type >= 2 && npc->Type <= 4;
 
-  npc->BelongFaction = Int(row, "BelongFaction");
-  const char* party = Cell(row, "NpcParty");
+  npc->BelongFaction = Int(cell, "BelongFaction");
+  const char* party = Cell(cell, "NpcParty");
   npc->NpcParty = *party ? ParseInt(party) : 6;
   npc->BelongFaction = npc->BelongFaction == 1 ? 0 : npc->BelongFaction == 2 ? 1 : 2;
-  npc->DetailType = Int(row, "DetailType");
+  npc->DetailType = Int(cell, "DetailType");
   int x = 0, y = 0;
-  if (ScanIntPair(Cell(row, "Coor"), ';', &x, &y)) {
+  if (ScanIntPair(Cell(cell, "Coor"), ';', &x, &y)) {
     npc->Coor[0] = x;
     npc->Coor[1] = y;
   }
-  npc->ModelID = SplitList(Cell(row, "ModelID"), "; ");
+  npc->ModelID = SplitList(Cell(cell, "ModelID"), "; ");
   if (!npc->ModelID.empty()) npc->DefaultModel = static_cast<uint16_t>(npc->ModelID[0]);
-  npc->Name = Cell(row, "Name");
-  npc->TameType = Int(row, "TameType");
-  npc->ResourceType = Int(row, "ResourceType");
-  npc->title = static_cast<uint8_t>(Int(row, "title"));
-  npc->Force = static_cast<uint8_t>(Int(row, "Force"));
-  npc->EliteRate1 = Float(row, "EliteRate1");
-  npc->EliteRate2 = Float(row, "EliteRate2");
-  npc->AttackFlag = Int(row, "AttackFlag");
-  npc->Comment = Cell(row, "Comment");
-  npc->BodyDuration = Int(row, "BodyDuration");
-  npc->Lev = Int(row, "Lev");
-  npc->HP = Int(row, "HP");
-  npc->MP = Int(row, "MP");
-  npc->Dam = Int(row, "Dam");
-  npc->Dodge = Int(row, "Dodge");
-  npc->AttRange = Int(row, "AttRange");
-  npc->AttSpeed = Int(row, "AttSpeed");
-  npc->MovSpeed = Int(row, "MovSpeed");
-  npc->Hearing = Int(row, "Hearing");
-  npc->Home = Int(row, "Home");
-  npc->AutoSpeek = Flag(row, "AutoSpeek");
-  npc->NotMove = Flag(row, "NotMove");
-  npc->Exp = Int(row, "Exp");
-  npc->Nimbus = Int(row, "Nimbus");
-  npc->Gold = Int(row, "Gold");
-  npc->GoldRate = Float(row, "GoldRate");
-  npc->DropType = Int(row, "DropType");
+  npc->Name = Cell(cell, "Name");
+  npc->TameType = Int(cell, "TameType");
+  npc->ResourceType = Int(cell, "ResourceType");
+  npc->title = static_cast<uint8_t>(Int(cell, "title"));
+  npc->Force = static_cast<uint8_t>(Int(cell, "Force"));
+  npc->EliteRate1 = Float(cell, "EliteRate1");
+  npc->EliteRate2 = Float(cell, "EliteRate2");
+  npc->AttackFlag = Int(cell, "AttackFlag");
+  npc->Comment = Cell(cell, "Comment");
+  npc->BodyDuration = Int(cell, "BodyDuration");
+  npc->Lev = Int(cell, "Lev");
+  npc->HP = Int(cell, "HP");
+  npc->MP = Int(cell, "MP");
+  npc->Dam = Int(cell, "Dam");
+  npc->Dodge = Int(cell, "Dodge");
+  npc->AttRange = Int(cell, "AttRange");
+  npc->AttSpeed = Int(cell, "AttSpeed");
+  npc->MovSpeed = Int(cell, "MovSpeed");
+  npc->Hearing = Int(cell, "Hearing");
+  npc->Home = Int(cell, "Home");
+  npc->AutoSpeek = Flag(cell, "AutoSpeek");
+  npc->NotMove = Flag(cell, "NotMove");
+  npc->Exp = Int(cell, "Exp");
+  npc->Nimbus = Int(cell, "Nimbus");
+  npc->Gold = Int(cell, "Gold");
+  npc->GoldRate = Float(cell, "GoldRate");
+  npc->DropType = Int(cell, "DropType");
   npc->CurDropType = npc->DropType;
   npc->CurLev = npc->Lev;
 
-  const char* talk = Cell(row, "DefTalk");
+  const char* talk = Cell(cell, "DefTalk");
   npc->DefTalk = *talk ? GetFileContent(talk) : "";
-  npc->bHideHud = Flag(row, "bHideHud");
-  npc->AddMasterEffect = Int(row, "AddMasterEffect");
-  npc->Foods = IdList(Cell(row, "Foods"));
-  npc->DefaultAttack = Int(row, "DefaultAttack");
+  npc->bHideHud = Flag(cell, "bHideHud");
+  npc->AddMasterEffect = Int(cell, "AddMasterEffect");
+  npc->Foods = IdList(Cell(cell, "Foods"));
+  npc->DefaultAttack = Int(cell, "DefaultAttack");
 
   // "id,rate" as "%d,%f" reads it.
   auto readSkill = [](const char* token, SNpcSkill& entry) {
@@ -318,14 +322,14 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
     entry.rate = rate;
     return true;
   };
-  if (!ReadPairs(Cell(row, "Skills"), npc->Skills, readSkill)) return Fail("npc.csv col [Skills] error. \n");
-  if (!ReadPairs(Cell(row, "PetSkills"), npc->PetSkills, readSkill))
+  if (!ReadPairs(Cell(cell, "Skills"), npc->Skills, readSkill)) return Fail("npc.csv col [Skills] error. \n");
+  if (!ReadPairs(Cell(cell, "PetSkills"), npc->PetSkills, readSkill))
     return Fail("npc.csv col [PetSkills] error. \n");
-  npc->Buffs = SplitList(Cell(row, "Buffs"), ";");
+  npc->Buffs = SplitList(Cell(cell, "Buffs"), ";");
   auto readCredit = [](const char* token, SNpcCredit& entry) {
     return ScanIntPair(token, ',', &entry.force, &entry.credit);
   };
-  if (!ReadPairs(Cell(row, "CreditReward"), npc->CreditReward, readCredit))
+  if (!ReadPairs(Cell(cell, "CreditReward"), npc->CreditReward, readCredit))
     return Fail("npc.csv CreditReward Error. \n");
 
   static const char* const kBagTitles[NPC_DROP_SLOTS] = {"DropItemBags1", "DropItemBags2", "DropItemBags3",
@@ -333,12 +337,13 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
   static const char* const kRateTitles[NPC_DROP_SLOTS] = {"DropRate1", "DropRate2", "DropRate3",
                                                           "DropRate4", "DropRate5", "DropRate6"};
   for (int k = 0; k < NPC_DROP_SLOTS; ++k) {
-    const char* bags = Cell(row, kBagTitles[k]);
+    const char* bags = Cell(cell, kBagTitles[k]);
+    // Read on every row, so that the titles keep one order.
+    const char* rate = Cell(cell, kRateTitles[k]);
     SNpcDropSlot& slot = npc->DropSlots[k];
     slot = SNpcDropSlot();
     if (!*bags) continue;
     slot.bags = SplitList(bags, ";");
-    const char* rate = Cell(row, kRateTitles[k]);
     const int32_t count = ParseInt(rate);
     if (count >= 1) {
       slot.count = count;
@@ -347,27 +352,27 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
     }
   }
 
-  npc->Func = Split(Cell(row, "Func"), ";", true);
+  npc->Func = Split(Cell(cell, "Func"), ";", true);
   npc->FuncCount = static_cast<int32_t>(npc->Func.size());
   npc->FuncMask = 0;
   for (const std::string& keyword : npc->Func) npc->FuncMask |= GetNpcFuncBit(keyword.c_str());
 
-  npc->GroupTask = IdList(Cell(row, "GroupTask"));
-  npc->AcceptTask = IdList(Cell(row, "AcceptTask"));
-  npc->FinishTask = IdList(Cell(row, "FinishTask"));
-  npc->RelatedTask = IdList(Cell(row, "RelatedTask"));
-  npc->SortItem = Int(row, "SortItem");
+  npc->GroupTask = IdList(Cell(cell, "GroupTask"));
+  npc->AcceptTask = IdList(Cell(cell, "AcceptTask"));
+  npc->FinishTask = IdList(Cell(cell, "FinishTask"));
+  npc->RelatedTask = IdList(Cell(cell, "RelatedTask"));
+  npc->SortItem = Int(cell, "SortItem");
 
-  const std::vector<int32_t> arms = IdList(Cell(row, "elemArm"));
+  const std::vector<int32_t> arms = IdList(Cell(cell, "elemArm"));
   if (!arms.empty()) {
     if (arms.size() != NPC_ELEM_ARMS) return Fail("Load NPC table ERROR! elemArm num is not right!\n");
     for (int k = 0; k < NPC_ELEM_ARMS; ++k) npc->elemArm[k] = arms[k];
   }
-  npc->TrafficStation = static_cast<uint16_t>(Int(row, "TrafficStation"));
-  npc->LifeSkill = IdList(Cell(row, "LifeSkill"));
+  npc->TrafficStation = static_cast<uint16_t>(Int(cell, "TrafficStation"));
+  npc->LifeSkill = IdList(Cell(cell, "LifeSkill"));
 
   for (float& resist : npc->EffectResist) resist = 0.0f;
-  const char* resist = Cell(row, "EffectResist");
+  const char* resist = Cell(cell, "EffectResist");
   if (strcmp(resist, "100") == 0) {
     for (float& r : npc->EffectResist) r = 1.0f;
   } else if (*resist) {
@@ -376,30 +381,31 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
   }
 
   size_t bound = 0;
-  EachPart(Cell(row, "BloodColorBound"), ";", true, [&](const char* start, const char*) {
+  EachPart(Cell(cell, "BloodColorBound"), ";", true, [&](const char* start, const char*) {
     if (bound < NPC_BLOOD_COLOURS) npc->BloodColorBound[bound++] = ParseFloat(start);
   });
-  npc->Select = Int(row, "Select");
-  npc->LeaveViewUncache = Flag(row, "LeaveViewUncache");
-  npc->AIType = Cell(row, "AIType");
-  npc->AIScript = Cell(row, "AIScript");
-  npc->Circle = Int(row, "Circle");
-  npc->Date = Cell(row, "Date");
-  npc->Faction = Int(row, "Faction");
-  npc->IsPatrol = Flag(row, "IsPatrol");
-  npc->IsActive = Flag(row, "IsActive");
-  npc->IsBoss = Flag(row, "IsBoss");
-  npc->Recover = Int(row, "RecoverFlag") == 0;
-  npc->ViewRange = Int(row, "ViewRange");
-  npc->ControlRange = Int(row, "ControlRange");
-  npc->MoveRange = Int(row, "MoveRange");
-  npc->Courage = Int(row, "Courage");
-  npc->IsDefaultPatrol = Flag(row, "IsDefaultPatrol");
-  npc->AcyclicPatrol = Flag(row, "AcyclicPatrol");
-  npc->LifeCycle = Int(row, "LifeCycle");
+  npc->Select = Int(cell, "Select");
+  npc->LeaveViewUncache = Flag(cell, "LeaveViewUncache");
+  npc->AIType = Cell(cell, "AIType");
+  npc->AIScript = Cell(cell, "AIScript");
+  npc->Circle = Int(cell, "Circle");
+  npc->Date = Cell(cell, "Date");
+  npc->Faction = Int(cell, "Faction");
+  npc->IsPatrol = Flag(cell, "IsPatrol");
+  npc->IsActive = Flag(cell, "IsActive");
+  npc->IsBoss = Flag(cell, "IsBoss");
+  npc->Recover = Int(cell, "RecoverFlag") == 0;
+  npc->ViewRange = Int(cell, "ViewRange");
+  npc->ControlRange = Int(cell, "ControlRange");
+  npc->MoveRange = Int(cell, "MoveRange");
+  npc->Courage = Int(cell, "Courage");
+  npc->IsDefaultPatrol = Flag(cell, "IsDefaultPatrol");
+  npc->AcyclicPatrol = Flag(cell, "AcyclicPatrol");
+  npc->LifeCycle = Int(cell, "LifeCycle");
 
-  const char* patrol = Cell(row, "PatrolPath");
+  const char* patrol = Cell(cell, "PatrolPath");
   if (*patrol) {
+    npc->PatrolPath.reserve(npc->PatrolPath.size() + CountParts(patrol, ";", true));
     int32_t seq = 0;
     const bool read = EachPartText(patrol, [&](const char* token) {
       int gx = 0, gy = 0;
@@ -423,8 +429,9 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
     npc->PatrolPath.push_back(point);
   }
 
-  const char* underling = Cell(row, "Underling");
+  const char* underling = Cell(cell, "Underling");
   if (strlen(underling) > 1) {
+    npc->Underling.reserve(npc->Underling.size() + CountParts(underling, ";", true));
     const bool read = EachPartText(underling, [npc](const char* token) {
       SNpcUnderling pair;
       if (!ScanIntPair(token, ' ', &pair.first, &pair.second)) return false;
@@ -439,6 +446,6 @@ bool CGameResTableNpc::ReadRow(const EvTableRow& row, SNpc* npc, bool overlay) {
   }
 
   if (!ReadEvents(npc)) return false;
-  npc->RelatedNpc = SplitList(Cell(row, "RelatedNpc"), ";");
+  npc->RelatedNpc = SplitList(Cell(cell, "RelatedNpc"), ";");
   return true;
 }

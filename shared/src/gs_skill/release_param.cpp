@@ -9,22 +9,27 @@
 #include "base/data/ev_table.h"
 #include "shared/misc/game_res_table.h"
 #include "shared/misc/game_expression.h"
+#include "shared/misc/row_cells.h"
 #include "shared/misc/text_pieces.h"
 
 namespace {
 
-const char* Cell(const EvTableRow& row, const char* title) { return GetRowCell(row, title); }
-int Int(const EvTableRow& row, const char* title) { return CellAtoi(Cell(row, title)); }
-bool Flag(const EvTableRow& row, const char* title) { return Int(row, title) != 0; }
+int Int(CRowCells& cell, const char* title) { return CellAtoi(cell(title)); }
+bool Flag(CRowCells& cell, const char* title) { return Int(cell, title) != 0; }
 
-SReleaseParam::Expr* One(const char* text) { return GetGameExpression()->Compile(text); }
-SReleaseParam::Expr* One(const EvTableRow& row, const char* title) { return One(Cell(row, title)); }
+SReleaseParam::Expr* One(const char* text) {
+  CGameExpression* expressions = GetGameExpression();
+  return *text ? expressions->Compile(text) : nullptr;
+}
+SReleaseParam::Expr* One(CRowCells& cell, const char* title) { return One(cell(title)); }
 // One of the text's pieces, compiled as a text of its own.
 SReleaseParam::Expr* OnePiece(const char* begin, const char* end) {
   return ReadTextPiece(begin, end, [](const char* text) { return One(text); });
 }
-void List(const EvTableRow& row, const char* title, std::vector<SReleaseParam::Expr*>& list) {
-  GetGameExpression()->CompileList(Cell(row, title), list);
+void List(CRowCells& cell, const char* title, std::vector<SReleaseParam::Expr*>& list) {
+  const char* text = cell(title);
+  CGameExpression* expressions = GetGameExpression();
+  if (*text) expressions->CompileList(text, list);
 }
 
 void Free(SReleaseParam::Expr*& expr, bool release) {
@@ -40,27 +45,29 @@ void Texts(const char* cell, std::vector<std::string>& out) {
   if (*cell) EvStrSplit(cell, ";", out, false);
 }
 
-void ReadPresentation(const EvTableRow& row, SSkillPresentParam& p) {
-  p.graph_PreStartPose = Cell(row, "graph_PreStartPose");
-  p.graph_PreStartEff = Cell(row, "graph_PreStartEff");
-  p.graph_PreStartEffLink = Cell(row, "graph_PreStartEffLink");
-  p.graph_PreStartWMPath = Cell(row, "graph_PreStartWMPath");
-  p.graph_PrePose = Cell(row, "graph_PrePose");
-  p.graph_PreEff = Cell(row, "graph_PreEff");
-  p.graph_PreEffLink = Cell(row, "graph_PreEffLink");
-  p.graph_PreMWPath = Cell(row, "graph_PreMWPath");
-  Texts(Cell(row, "graph_PreMWEff"), p.graph_PreMWEff);
-  Texts(Cell(row, "graph_PreMWEffLink"), p.graph_PreMWEffLink);
-  p.graph_StartPose = Cell(row, "graph_StartPose");
-  p.graph_StartEff = Cell(row, "graph_StartEff");
-  p.graph_StartEffLink = Cell(row, "graph_StartEffLink");
-  p.graph_StartPath = Cell(row, "graph_StartPath");
-  p.graph_bLoadingStartScale = Flag(row, "graph_bLoadingStartScale");
-  p.graph_FlyEff = Cell(row, "graph_FlyEff");
-  p.graph_MissileType = static_cast<uint8_t>(Int(row, "graph_MissileType"));
+void ReadPresentation(CRowCells& cell, SSkillPresentParam& p) {
+  p.graph_PreStartPose = cell("graph_PreStartPose");
+  p.graph_PreStartEff = cell("graph_PreStartEff");
+  p.graph_PreStartEffLink = cell("graph_PreStartEffLink");
+  p.graph_PreStartWMPath = cell("graph_PreStartWMPath");
+  p.graph_PrePose = cell("graph_PrePose");
+  p.graph_PreEff = cell("graph_PreEff");
+  p.graph_PreEffLink = cell("graph_PreEffLink");
+  p.graph_PreMWPath = cell("graph_PreMWPath");
+  Texts(cell("graph_PreMWEff"), p.graph_PreMWEff);
+  Texts(cell("graph_PreMWEffLink"), p.graph_PreMWEffLink);
+  p.graph_StartPose = cell("graph_StartPose");
+  p.graph_StartEff = cell("graph_StartEff");
+  p.graph_StartEffLink = cell("graph_StartEffLink");
+  p.graph_StartPath = cell("graph_StartPath");
+  p.graph_bLoadingStartScale = Flag(cell, "graph_bLoadingStartScale");
+  p.graph_FlyEff = cell("graph_FlyEff");
+  p.graph_MissileType = static_cast<uint8_t>(Int(cell, "graph_MissileType"));
+  // Read on every row, so that the titles keep one order.
+  const char* missile = cell("graph_MissileParam");
   if (p.graph_MissileType != 0) {
     float* m = p.graph_MissileParam;
-    if (sscanf(Cell(row, "graph_MissileParam"), "%f;%f;%f;%f;%f;%f", &m[0], &m[1], &m[2], &m[3], &m[4],
+    if (sscanf(missile, "%f;%f;%f;%f;%f;%f", &m[0], &m[1], &m[2], &m[3], &m[4],
                &m[5]) < SSkillPresentParam::MISSILE_PARAMS) {
       if (g_pEvBase)
         if (ev_base::EvLog* log = g_pEvBase->GetRootLog())
@@ -68,30 +75,30 @@ void ReadPresentation(const EvTableRow& row, SSkillPresentParam& p) {
     }
     m[0] /= 1000.0f;
   }
-  p.graph_SceneEff = Cell(row, "graph_SceneEff");
-  p.graph_FlyMWPath = Cell(row, "graph_FlyMWPath");
-  Texts(Cell(row, "graph_FlyMWEff"), p.graph_FlyMWEff);
-  Texts(Cell(row, "graph_FlyMWEffLink"), p.graph_FlyMWEffLink);
-  p.graph_bFlyMWScale = Flag(row, "graph_bFlyMWScale");
-  p.graph_LoadingPose = Cell(row, "graph_LoadingPose");
-  p.graph_LoadingEff = Cell(row, "graph_LoadingEff");
-  p.graph_LoadingEffLink = Cell(row, "graph_LoadingEffLink");
-  p.graph_LoadingEffTick = Int(row, "graph_LoadingEffTick");
-  p.graph_LoadingPath = Cell(row, "graph_LoadingPath");
-  p.graph_bLoadingScale = Flag(row, "graph_bLoadingScale");
-  p.graph_EndPose = Cell(row, "graph_EndPose");
-  p.graph_EndEff = Cell(row, "graph_EndEff");
-  p.graph_EndEffLink = Cell(row, "graph_EndEffLink");
-  p.graph_LoadingEndPath = Cell(row, "graph_LoadingEndPath");
-  p.graph_bLoadingEndScale = Flag(row, "graph_bLoadingEndScale");
-  p.graph_Param2 = Int(row, "graph_Param2");
+  p.graph_SceneEff = cell("graph_SceneEff");
+  p.graph_FlyMWPath = cell("graph_FlyMWPath");
+  Texts(cell("graph_FlyMWEff"), p.graph_FlyMWEff);
+  Texts(cell("graph_FlyMWEffLink"), p.graph_FlyMWEffLink);
+  p.graph_bFlyMWScale = Flag(cell, "graph_bFlyMWScale");
+  p.graph_LoadingPose = cell("graph_LoadingPose");
+  p.graph_LoadingEff = cell("graph_LoadingEff");
+  p.graph_LoadingEffLink = cell("graph_LoadingEffLink");
+  p.graph_LoadingEffTick = Int(cell, "graph_LoadingEffTick");
+  p.graph_LoadingPath = cell("graph_LoadingPath");
+  p.graph_bLoadingScale = Flag(cell, "graph_bLoadingScale");
+  p.graph_EndPose = cell("graph_EndPose");
+  p.graph_EndEff = cell("graph_EndEff");
+  p.graph_EndEffLink = cell("graph_EndEffLink");
+  p.graph_LoadingEndPath = cell("graph_LoadingEndPath");
+  p.graph_bLoadingEndScale = Flag(cell, "graph_bLoadingEndScale");
+  p.graph_Param2 = Int(cell, "graph_Param2");
   // 4 and 5 name move modes that no longer exist.
   if (p.graph_Param2 == 4 || p.graph_Param2 == 5) p.graph_Param2 = 0;
-  p.graph_HitEff = Cell(row, "graph_HitEff");
-  p.graph_HitEffLink = Cell(row, "graph_HitEffLink");
-  p.bcache = Flag(row, "bcache");
-  p.bPrePoseDrawInWeapon = Flag(row, "bPrePoseDrawInWeapon");
-  p.bLaunchHideWeapon = Flag(row, "bLaunchHideWeapon");
+  p.graph_HitEff = cell("graph_HitEff");
+  p.graph_HitEffLink = cell("graph_HitEffLink");
+  p.bcache = Flag(cell, "bcache");
+  p.bPrePoseDrawInWeapon = Flag(cell, "bPrePoseDrawInWeapon");
+  p.bLaunchHideWeapon = Flag(cell, "bLaunchHideWeapon");
 }
 
 int32_t Evaluate(SReleaseParam::Expr* expr, CGameCreature* creature) {
@@ -141,33 +148,35 @@ void SReleaseParam::Reset(bool freeExpressions) {
 }
 
 bool SReleaseParam::LoadFromLine(const EvTableRow& row, bool withPresentation) {
-  switch (Int(row, "ReleaseType")) {
+  static thread_local SRowTitleOrder s_titles;
+  CRowCells cell(row, s_titles);
+  switch (Int(cell, "ReleaseType")) {
     case 1: HasPreAction = false, HasLoading = false, HasLaunch = true; break;
     case 2: HasPreAction = true, HasLoading = false, HasLaunch = true; break;
     case 3: HasPreAction = false, HasLoading = true, HasLaunch = false; break;
     default: HasPreAction = HasLoading = HasLaunch = false; break;
   }
-  TargetType = Int(row, "TargetType");
-  Benefit = Int(row, "Benefit");
-  List(row, "TargetCondition", TargetCondition);
-  TargetRadius = One(row, "TargetRadius");
-  PreTime = One(row, "PreTime");
-  LoadingTime = One(row, "LoadingTime");
-  LoadingPeriod = Int(row, "LoadingPeriod");
+  TargetType = Int(cell, "TargetType");
+  Benefit = Int(cell, "Benefit");
+  List(cell, "TargetCondition", TargetCondition);
+  TargetRadius = One(cell, "TargetRadius");
+  PreTime = One(cell, "PreTime");
+  LoadingTime = One(cell, "LoadingTime");
+  LoadingPeriod = Int(cell, "LoadingPeriod");
   LaunchTime = 0;
-  CriticalRate = One(row, "CriticalRate");
-  CriticalDmgRate = One(row, "CriticalDmgRate");
-  ExecuteMissRate = One(row, "ExecuteMissRate");
-  ExpressionMissRate = One(row, "ExpressionMissRate");
-  pBreakMissExpr = One(row, "pBreakMissExpr");
-  SearchBenefit = Int(row, "SearchBenefit");
-  SearchStyle = Int(row, "SearchStyle");
-  SearchParam1 = One(row, "SearchParam1");
-  TargetCount = One(row, "TargetCount");
-  MaxTargetRange = One(row, "MaxTargetRange");
-  MinTargetRange = One(row, "MinTargetRange");
-  for (int i = 0; i < STAGE_SCRIPTS; ++i) List(row, kStageColumns[i], StageScripts[i]);
-  const char* damage = Cell(row, "DamageMinMax");
+  CriticalRate = One(cell, "CriticalRate");
+  CriticalDmgRate = One(cell, "CriticalDmgRate");
+  ExecuteMissRate = One(cell, "ExecuteMissRate");
+  ExpressionMissRate = One(cell, "ExpressionMissRate");
+  pBreakMissExpr = One(cell, "pBreakMissExpr");
+  SearchBenefit = Int(cell, "SearchBenefit");
+  SearchStyle = Int(cell, "SearchStyle");
+  SearchParam1 = One(cell, "SearchParam1");
+  TargetCount = One(cell, "TargetCount");
+  MaxTargetRange = One(cell, "MaxTargetRange");
+  MinTargetRange = One(cell, "MinTargetRange");
+  for (int i = 0; i < STAGE_SCRIPTS; ++i) List(cell, kStageColumns[i], StageScripts[i]);
+  const char* damage = cell("DamageMinMax");
   if (*damage) {
     // One piece is the least, two the least and the most; more are ignored.
     const char* begin[3];
@@ -185,22 +194,22 @@ bool SReleaseParam::LoadFromLine(const EvTableRow& row, bool withPresentation) {
       if (parts == 2) DamageMax = OnePiece(begin[1], end[1]);
     }
   }
-  CDTime = One(row, "CDTime");
-  PublicCDTime = Int(row, "PublicCDTime");
-  ForbiddenTime = Int(row, "ForbiddenTime");
-  PoseTime = Int(row, "PoseTime");
-  TypeCDId = Int(row, "TypeCDId");
-  NoDamage = Flag(row, "NoDamage");
-  MuseAttack = Flag(row, "MuseAttack");
-  RealDmgTime = Int(row, "RealDmgTime");
-  AddtionShowParam = Int(row, "AddtionShowParam");
-  DmgType = Int(row, "DmgType");
-  bNotCheckAttState = Flag(row, "bNotCheckAttState");
-  bDungeonOnly = Flag(row, "bDungeonOnly");
-  Special = Int(row, "Special");
+  CDTime = One(cell, "CDTime");
+  PublicCDTime = Int(cell, "PublicCDTime");
+  ForbiddenTime = Int(cell, "ForbiddenTime");
+  PoseTime = Int(cell, "PoseTime");
+  TypeCDId = Int(cell, "TypeCDId");
+  NoDamage = Flag(cell, "NoDamage");
+  MuseAttack = Flag(cell, "MuseAttack");
+  RealDmgTime = Int(cell, "RealDmgTime");
+  AddtionShowParam = Int(cell, "AddtionShowParam");
+  DmgType = Int(cell, "DmgType");
+  bNotCheckAttState = Flag(cell, "bNotCheckAttState");
+  bDungeonOnly = Flag(cell, "bDungeonOnly");
+  Special = Int(cell, "Special");
   if (withPresentation) {
     PresentParams.emplace_back();
-    ReadPresentation(row, PresentParams.back());
+    ReadPresentation(cell, PresentParams.back());
   }
   if (Special < 0 || Special >= SPECIAL_COUNT) {
     if (g_pEvBase)

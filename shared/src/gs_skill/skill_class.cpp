@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 #include "base/core/ev_base.h"
@@ -12,15 +13,12 @@
 #include "script/ev_lua_bind.h"
 #include "script/ev_script_var.h"
 #include "shared/misc/game_expression.h"
+#include "shared/misc/row_cells.h"
 #include "shared/misc/text_pieces.h"
 
 namespace {
 
 ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
-const char* Cell(const EvTableRow& row, const char* title) { return GetRowCell(row, title); }
-int Int(const EvTableRow& row, const char* title) { return CellAtoi(Cell(row, title)); }
-bool Flag(const EvTableRow& row, const char* title) { return Int(row, title) != 0; }
 
 void Free(SkillExpr*& expr, bool release) {
   if (release && expr && g_pGameExpression) g_pGameExpression->FreeExpr(expr);
@@ -30,23 +28,32 @@ void Free(SkillExprList& list, bool release) {
   for (SkillExpr*& expr : list) Free(expr, release);
   list.clear();
 }
-SkillExpr* One(const EvTableRow& row, const char* title) { return GetGameExpression()->Compile(Cell(row, title)); }
+SkillExpr* One(const char* cell) {
+  CGameExpression* expressions = GetGameExpression();
+  return *cell ? expressions->Compile(cell) : nullptr;
+}
 // A list column read afresh: a repeated row replaces the scripts, never adds
 // a second copy of them.
-void List(const EvTableRow& row, const char* title, SkillExprList& list) {
-  Free(list, true);
-  GetGameExpression()->CompileList(Cell(row, title), list);
+void List(const char* cell, SkillExprList& list) {
+  if (!list.empty()) Free(list, true);
+  CGameExpression* expressions = GetGameExpression();
+  if (*cell) expressions->CompileList(cell, list);
 }
-void Ints(const EvTableRow& row, const char* title, std::vector<int32_t>& out) {
+// The numbers between ";", each read where it stands: atoi stops at the
+// separator as it would at the end of a copied piece.
+void Ints(const char* cell, std::vector<int32_t>& out) {
   out.clear();
-  const char* cell = Cell(row, title);
   if (!*cell) return;
   size_t pieces = 1;
   for (const char* c = cell; *c; ++c) pieces += *c == ';';
   out.reserve(pieces);
-  ForEachTextPiece(cell, ";", false, [&out](const char* begin, const char* end) {
-    out.push_back(ReadTextPiece(begin, end, [](const char* text) { return CellAtoi(text); }));
-  });
+  for (const char* at = cell;;) {
+    out.push_back(CellAtoi(at));
+    const char* end = strchr(at, ';');
+    // A last separator ends the list without an empty piece after it.
+    if (!end || !end[1]) break;
+    at = end + 1;
+  }
 }
 
 // The trigger columns by event 1..9.
@@ -59,12 +66,23 @@ const char* const kTargetTriggers[SKILL_TRIGGER_COUNT] = {
     "m_pTrigger_TargetSkillAttack", "m_pTrigger_TargetCritical", "m_pTrigger_TargetBeCriticaled",
     "m_pTrigger_TargetParry", "m_pTrigger_TargetBeAttack", "m_pTrigger_TargetDie"};
 
-void ReadTriggers(const EvTableRow& row, SkillExprList* self, SkillExprList* target) {
-  for (int i = 1; i < SKILL_TRIGGER_COUNT; ++i) {
-    List(row, kSelfTriggers[i], self[i]);
-    List(row, kTargetTriggers[i], target[i]);
+// The trigger cells of a row, self and target by event.
+struct STriggerCells {
+  explicit STriggerCells(CRowCells& cell) {
+    for (int i = 1; i < SKILL_TRIGGER_COUNT; ++i) {
+      self[i] = cell(kSelfTriggers[i]);
+      target[i] = cell(kTargetTriggers[i]);
+    }
   }
-}
+  void Compile(SkillExprList* selfLists, SkillExprList* targetLists) const {
+    for (int i = 1; i < SKILL_TRIGGER_COUNT; ++i) {
+      List(self[i], selfLists[i]);
+      List(target[i], targetLists[i]);
+    }
+  }
+  const char* self[SKILL_TRIGGER_COUNT];
+  const char* target[SKILL_TRIGGER_COUNT];
+};
 
 // Ids are signed 16-bit wherever they travel.
 bool ValidId(int32_t id) { return static_cast<int16_t>(id) >= 0; }
@@ -147,49 +165,53 @@ void CSkillClass::AttachPresentParams() {
 }
 
 bool CGameResTableSkill::ReadRow(const EvTableRow& row, CSkillClass* s, bool overlay) {
+  static thread_local SRowTitleOrder s_titles;
+  CRowCells cell(row, s_titles);
   if (overlay) {
-    s->Name = Cell(row, "Name");
-    s->Desc = Cell(row, "Desc");
-    s->TalentDesc = Cell(row, "TalentDesc");
+    s->Name = cell("Name");
+    s->Desc = cell("Desc");
+    s->TalentDesc = cell("TalentDesc");
     s->Release.TargetConditionErrors.reserve(s->Release.TargetConditionErrors.size() + 3);
     for (const char* title : {"TargetConditionError1", "TargetConditionError2", "TargetConditionError3"})
-      s->Release.TargetConditionErrors.push_back(Cell(row, title));
+      s->Release.TargetConditionErrors.push_back(cell(title));
     s->UseConditionErrors.resize(3);
-    s->UseConditionErrors[0] = Cell(row, "UseConditionErrors1");
-    s->UseConditionErrors[1] = Cell(row, "UseConditionErrors2");
-    s->UseConditionErrors[2] = Cell(row, "UseConditionErrors3");
+    s->UseConditionErrors[0] = cell("UseConditionErrors1");
+    s->UseConditionErrors[1] = cell("UseConditionErrors2");
+    s->UseConditionErrors[2] = cell("UseConditionErrors3");
     return ValidId(s->ID);
   }
   s->Reset(true);
-  s->ID = Int(row, "ID");
-  s->SkillType = Int(row, "SkillType");
-  Ints(row, "NeedWeaponType", s->NeedWeaponType);
-  s->SkillParty = Int(row, "SkillParty");
-  s->SkillMaxLevel = Int(row, "SkillMaxLevel");
-  s->IsPassive = Flag(row, "IsPassive");
-  s->m_bPetSkill = Flag(row, "m_bPetSkill");
-  s->m_bHide = Flag(row, "m_bHide");
-  s->IsSequenceHit = Flag(row, "IsSequenceHit");
-  s->IsStopAttack = Flag(row, "IsStopAttack");
-  s->IsTalent = Flag(row, "IsTalent");
-  s->m_TalentMaxLevel = Int(row, "m_TalentMaxLevel");
-  s->m_bTalentOverlay = Flag(row, "m_bTalentOverlay");
-  if (s->IsTalent) Ints(row, "EnhanceTalents", s->EnhanceTalents);
-  s->TalentCategory = Int(row, "TalentCategory");
-  s->TalentSubCategory = Int(row, "TalentSubCategory");
-  s->StudyNeedTalent = Int(row, "StudyNeedTalent");
-  s->StudyNeedCategoryPoints = Int(row, "StudyNeedCategoryPoints");
-  s->UseMp = One(row, "UseMp");
-  List(row, "AddTmpAction", s->AddTmpAction);
-  Ints(row, "SkillStudyNeedLev", s->SkillStudyNeedLev);
-  List(row, "ReleaseCondition", s->ReleaseCondition);
-  ReadTriggers(row, s->SelfTriggers, s->TargetTriggers);
+  s->ID = CellAtoi(cell("ID"));
+  s->SkillType = CellAtoi(cell("SkillType"));
+  Ints(cell("NeedWeaponType"), s->NeedWeaponType);
+  s->SkillParty = CellAtoi(cell("SkillParty"));
+  s->SkillMaxLevel = CellAtoi(cell("SkillMaxLevel"));
+  s->IsPassive = CellAtoi(cell("IsPassive")) != 0;
+  s->m_bPetSkill = CellAtoi(cell("m_bPetSkill")) != 0;
+  s->m_bHide = CellAtoi(cell("m_bHide")) != 0;
+  s->IsSequenceHit = CellAtoi(cell("IsSequenceHit")) != 0;
+  s->IsStopAttack = CellAtoi(cell("IsStopAttack")) != 0;
+  s->IsTalent = CellAtoi(cell("IsTalent")) != 0;
+  s->m_TalentMaxLevel = CellAtoi(cell("m_TalentMaxLevel"));
+  s->m_bTalentOverlay = CellAtoi(cell("m_bTalentOverlay")) != 0;
+  // Read on every row, so that the titles keep one order.
+  const char* enhanceTalents = cell("EnhanceTalents");
+  if (s->IsTalent) Ints(enhanceTalents, s->EnhanceTalents);
+  s->TalentCategory = CellAtoi(cell("TalentCategory"));
+  s->TalentSubCategory = CellAtoi(cell("TalentSubCategory"));
+  s->StudyNeedTalent = CellAtoi(cell("StudyNeedTalent"));
+  s->StudyNeedCategoryPoints = CellAtoi(cell("StudyNeedCategoryPoints"));
+  s->UseMp = One(cell("UseMp"));
+  List(cell("AddTmpAction"), s->AddTmpAction);
+  Ints(cell("SkillStudyNeedLev"), s->SkillStudyNeedLev);
+  List(cell("ReleaseCondition"), s->ReleaseCondition);
+  STriggerCells(cell).Compile(s->SelfTriggers, s->TargetTriggers);
   s->HasTriggers = false;
   for (int i = 0; i < SKILL_TRIGGER_COUNT; ++i)
     if (!s->SelfTriggers[i].empty() || !s->TargetTriggers[i].empty()) s->HasTriggers = true;
   if (!s->Release.LoadFromLine(row, false)) return false;
   s->AttachPresentParams();
-  s->Icon = Cell(row, "Icon");
+  s->Icon = cell("Icon");
   return ValidId(s->ID);
 }
 
@@ -228,44 +250,52 @@ void CBuffClass::Reset(bool freeExpressions) {
 }
 
 bool CGameResTableBuff::ReadRow(const EvTableRow& row, CBuffClass* b, bool overlay) {
+  static thread_local SRowTitleOrder s_titles;
+  CRowCells cell(row, s_titles);
   if (overlay) {
-    b->Name = Cell(row, "Name");
-    b->Desc = Cell(row, "Desc");
+    b->Name = cell("Name");
+    b->Desc = cell("Desc");
     return ValidId(b->ID);
   }
   b->Reset(true);
-  b->ID = Int(row, "ID");
-  b->m_Type = static_cast<uint16_t>(Int(row, "m_Type"));
-  b->m_BuffMaxLevel = static_cast<uint16_t>(Int(row, "m_BuffMaxLevel"));
-  b->m_DeBuffWeakType = static_cast<uint16_t>(Int(row, "m_DeBuffWeakType"));
-  b->m_bOverlayOnSameLevel = Flag(row, "m_bOverlayOnSameLevel");
-  b->m_bDisableSelfRemove = Flag(row, "m_bDisableSelfRemove");
-  List(row, "m_pAddCondition", b->m_pAddCondition);
-  List(row, "m_pEffectEndAction", b->m_pEffectEndAction);
-  b->m_bAttackDisappear = Flag(row, "m_bAttackDisappear");
-  b->m_bBeAttackDisappear = Flag(row, "m_bBeAttackDisappear");
-  b->m_bMoveDisappear = Flag(row, "m_bMoveDisappear");
-  b->m_bDieDisappear = Flag(row, "m_bDieDisappear");
+  b->ID = CellAtoi(cell("ID"));
+  b->m_Type = static_cast<uint16_t>(CellAtoi(cell("m_Type")));
+  b->m_BuffMaxLevel = static_cast<uint16_t>(CellAtoi(cell("m_BuffMaxLevel")));
+  b->m_DeBuffWeakType = static_cast<uint16_t>(CellAtoi(cell("m_DeBuffWeakType")));
+  b->m_bOverlayOnSameLevel = CellAtoi(cell("m_bOverlayOnSameLevel")) != 0;
+  b->m_bDisableSelfRemove = CellAtoi(cell("m_bDisableSelfRemove")) != 0;
+  List(cell("m_pAddCondition"), b->m_pAddCondition);
+  List(cell("m_pEffectEndAction"), b->m_pEffectEndAction);
+  b->m_bAttackDisappear = CellAtoi(cell("m_bAttackDisappear")) != 0;
+  b->m_bBeAttackDisappear = CellAtoi(cell("m_bBeAttackDisappear")) != 0;
+  b->m_bMoveDisappear = CellAtoi(cell("m_bMoveDisappear")) != 0;
+  b->m_bDieDisappear = CellAtoi(cell("m_bDieDisappear")) != 0;
   if (!b->Release.LoadFromLine(row, false)) return false;
   // A buff runs as a loading, whatever its row says.
   b->Release.HasPreAction = false;
   b->Release.HasLoading = true;
   b->Release.HasLaunch = false;
-  b->m_Trigger_Total = One(row, "m_Trigger_Total");
+  b->m_Trigger_Total = One(cell("m_Trigger_Total"));
+  // The trigger cells are read on every row, so that the titles keep one
+  // order; only a buff with a total uses them.
+  const char* every = cell("m_Trigger_Every");
+  const char* missRate = cell("m_Trigger_MissRate");
+  const char* countMiss = cell("m_bTrigger_CountMiss");
+  const STriggerCells triggers(cell);
   if (b->m_Trigger_Total) {
-    b->m_Trigger_Every = Flag(row, "m_Trigger_Every");
-    b->m_Trigger_MissRate = One(row, "m_Trigger_MissRate");
-    b->m_bTrigger_CountMiss = Flag(row, "m_bTrigger_CountMiss");
-    ReadTriggers(row, b->SelfTriggers, b->TargetTriggers);
+    b->m_Trigger_Every = CellAtoi(every) != 0;
+    b->m_Trigger_MissRate = One(missRate);
+    b->m_bTrigger_CountMiss = CellAtoi(countMiss) != 0;
+    triggers.Compile(b->SelfTriggers, b->TargetTriggers);
   }
-  b->m_graph_StartEff = Cell(row, "m_graph_StartEff");
-  b->m_graph_StartEffLink = Cell(row, "m_graph_StartEffLink");
-  b->m_graph_Eff = Cell(row, "m_graph_Eff");
-  b->m_graph_EffLink = Cell(row, "m_graph_EffLink");
-  b->Icon = Cell(row, "Icon");
-  b->m_bNotShowInfo = Flag(row, "m_bNotShowInfo");
-  b->m_bHide = Flag(row, "m_bHide");
-  b->bcache = Flag(row, "bcache");
+  b->m_graph_StartEff = cell("m_graph_StartEff");
+  b->m_graph_StartEffLink = cell("m_graph_StartEffLink");
+  b->m_graph_Eff = cell("m_graph_Eff");
+  b->m_graph_EffLink = cell("m_graph_EffLink");
+  b->Icon = cell("Icon");
+  b->m_bNotShowInfo = CellAtoi(cell("m_bNotShowInfo")) != 0;
+  b->m_bHide = CellAtoi(cell("m_bHide")) != 0;
+  b->bcache = CellAtoi(cell("bcache")) != 0;
   return ValidId(b->ID);
 }
 

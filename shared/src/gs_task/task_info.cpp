@@ -19,6 +19,10 @@ const char* const kPartyCodes[] = {"xl", "xj", "ty", "mt", "zy", "szr"};
 
 // Splits at any of the delimiters and appends the non-empty pieces.
 void AppendTexts(const char* text, const char* delimiters, std::vector<std::string>& out) {
+  if (!*text) return;
+  size_t pieces = 0;
+  ForEachTextPiece(text, delimiters, true, [&pieces](const char*, const char*) { ++pieces; });
+  out.reserve(out.size() + pieces);
   ForEachTextPiece(text, delimiters, true,
                    [&out](const char* begin, const char* end) { out.emplace_back(begin, static_cast<size_t>(end - begin)); });
 }
@@ -116,34 +120,36 @@ bool AnalyseString(const std::vector<std::string>& texts, std::vector<EvTaskExpr
 }
 
 bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overlay) {
+  static thread_local SRowTitleOrder s_titles;
+  CRowCells cell(row, s_titles);
   if (overlay) {
-    t->name = Cell(row, "name");
-    t->desc = Cell(row, "desc");
-    t->talkPre = Cell(row, "talk_pre");
-    t->talkAccept = Cell(row, "talk_accept");
-    t->talkDoing = Cell(row, "talk_doing");
-    t->talkFinish = Cell(row, "talk_finish");
-    t->talkFailed = Cell(row, "talk_failed");
+    t->name = Cell(cell, "name");
+    t->desc = Cell(cell, "desc");
+    t->talkPre = Cell(cell, "talk_pre");
+    t->talkAccept = Cell(cell, "talk_accept");
+    t->talkDoing = Cell(cell, "talk_doing");
+    t->talkFinish = Cell(cell, "talk_finish");
+    t->talkFailed = Cell(cell, "talk_failed");
     return true;
   }
   ev_base::EvLog* log = RootLog();
   // 1. The id: the finished-task bitset of a user has 4096 bits.
-  t->id = Int(row, "ID");
+  t->id = Int(cell, "ID");
   if (static_cast<uint32_t>(t->id) >= MAX_TASK_ID) return DataError("data.id<4096");
   // 2. The expression texts.
   const char* const kTextSeparators = "\n\r;";
-  AppendTexts(Cell(row, "accept_req"), kTextSeparators, t->acceptReq);
-  AppendTexts(Cell(row, "accept_exe"), kTextSeparators, t->acceptExe);
-  AppendTexts(Cell(row, "finish_req"), kTextSeparators, t->finishReq);
-  AppendTexts(Cell(row, "finish_req1"), kTextSeparators, t->finishReq1);
-  AppendTexts(Cell(row, "finish_exe"), kTextSeparators, t->finishExe);
-  AppendTexts(Cell(row, "reward_fix"), kTextSeparators, t->rewardFix);
-  AppendTexts(Cell(row, "reward_fix_exp"), kTextSeparators, t->rewardFixExp);
-  AppendTexts(Cell(row, "reward_select"), kTextSeparators, t->rewardSelect);
-  AppendTexts(Cell(row, "cancel_exe"), kTextSeparators, t->cancelExe);
-  AppendTexts(Cell(row, "party_reward"), "\n\r", t->partyReward);
+  AppendTexts(Cell(cell, "accept_req"), kTextSeparators, t->acceptReq);
+  AppendTexts(Cell(cell, "accept_exe"), kTextSeparators, t->acceptExe);
+  AppendTexts(Cell(cell, "finish_req"), kTextSeparators, t->finishReq);
+  AppendTexts(Cell(cell, "finish_req1"), kTextSeparators, t->finishReq1);
+  AppendTexts(Cell(cell, "finish_exe"), kTextSeparators, t->finishExe);
+  AppendTexts(Cell(cell, "reward_fix"), kTextSeparators, t->rewardFix);
+  AppendTexts(Cell(cell, "reward_fix_exp"), kTextSeparators, t->rewardFixExp);
+  AppendTexts(Cell(cell, "reward_select"), kTextSeparators, t->rewardSelect);
+  AppendTexts(Cell(cell, "cancel_exe"), kTextSeparators, t->cancelExe);
+  AppendTexts(Cell(cell, "party_reward"), "\n\r", t->partyReward);
   // 3. The group index.
-  t->group = Int(row, "group");
+  t->group = Int(cell, "group");
   if (t->group != 0) s_groups[t->group].push_back(t);
   // 4.
   if (t->rewardSelect.size() > MAX_TASK_SELECT_REWARD) {
@@ -153,12 +159,12 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   // 5.-7.
   t->acceptNpc = 0;
   t->finishNpc = 0;
-  t->teamAccept = Int(row, "team_accept");
-  t->mask = Int(row, "mask");
-  t->force = Int(row, "force");
-  t->lev = Int(row, "lev");
-  t->dif = Int(row, "dif");
-  switch (static_cast<uint8_t>(Int(row, "period_type"))) {
+  t->teamAccept = Int(cell, "team_accept");
+  t->mask = Int(cell, "mask");
+  t->force = Int(cell, "force");
+  t->lev = Int(cell, "lev");
+  t->dif = Int(cell, "dif");
+  switch (static_cast<uint8_t>(Int(cell, "period_type"))) {
     case 0:
       t->periodKind = 0;
       t->oneOff = false;
@@ -174,13 +180,13 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     default:
       break;
   }
-  t->dayNum = Int(row, "day_num");
-  t->dayRate = static_cast<int32_t>(ParseDouble(Cell(row, "day_rate")));
-  t->teamShared = Int(row, "team_shared");
-  t->acceptMinLev = Int(row, "accept_min_lev");
-  t->acceptMaxLev = Int(row, "accept_max_lev");
+  t->dayNum = Int(cell, "day_num");
+  t->dayRate = static_cast<int32_t>(ParseDouble(Cell(cell, "day_rate")));
+  t->teamShared = Int(cell, "team_shared");
+  t->acceptMinLev = Int(cell, "accept_min_lev");
+  t->acceptMaxLev = Int(cell, "accept_max_lev");
   // 8.
-  const char* party = Cell(row, "accept_party");
+  const char* party = Cell(cell, "accept_party");
   if (strcmp(party, "all") == 0) {
     t->acceptParty = TASK_PARTY_ALL;
   } else {
@@ -188,17 +194,19 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     if (t->acceptParty < 0) return false;
   }
   // 9.
-  t->acceptFaction = Int(row, "accept_faction");
+  t->acceptFaction = Int(cell, "accept_faction");
   if (static_cast<uint32_t>(t->acceptFaction) > 2)
     return DataError("data.acceptFaction>=FACTION_XIAN && data.acceptFaction<=MAX_FACTION");
   // 10.
-  t->timeLimit = Int(row, "time_limit");
-  t->relatedType = Int(row, "related_type");
-  t->relatedNpcId = Int(row, "related_npcid");
-  t->relatedNpcNum = Int(row, "related_npcnum");
+  t->timeLimit = Int(cell, "time_limit");
+  t->relatedType = Int(cell, "related_type");
+  t->relatedNpcId = Int(cell, "related_npcid");
+  t->relatedNpcNum = Int(cell, "related_npcnum");
   // 11. A quest task needs its three parameters.
+  // Read on every row, so that the titles keep one order.
+  const char* questInfo = Cell(cell, "quest_info");
   if (t->relatedType == 5) {
-    const char* text = Cell(row, "quest_info");
+    const char* text = questInfo;
     std::vector<int> values;
     EvStrSplitInt(text, "; ,", values, false);
     if (values.size() < 3) {
@@ -210,20 +218,20 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     for (int i = 0; i < 3; ++i) t->questInfo[i] = values[i];
   }
   // 12.
-  AppendInts(Cell(row, "kill_npc_id"), t->killNpcId);
-  AppendInts(Cell(row, "kill_npc_num"), t->killNpcNum);
-  AppendInts(Cell(row, "get_item_id"), t->getItemId);
-  AppendInts(Cell(row, "get_item_num"), t->getItemNum);
-  AppendInts(Cell(row, "use_item_id"), t->useItemId);
-  AppendInts(Cell(row, "use_item_num"), t->useItemNum);
-  AppendInts(Cell(row, "item_drop_npcid"), t->itemDropNpcId);
-  AppendInts(Cell(row, "item_drop_id"), t->itemDropId);
+  AppendInts(Cell(cell, "kill_npc_id"), t->killNpcId);
+  AppendInts(Cell(cell, "kill_npc_num"), t->killNpcNum);
+  AppendInts(Cell(cell, "get_item_id"), t->getItemId);
+  AppendInts(Cell(cell, "get_item_num"), t->getItemNum);
+  AppendInts(Cell(cell, "use_item_id"), t->useItemId);
+  AppendInts(Cell(cell, "use_item_num"), t->useItemNum);
+  AppendInts(Cell(cell, "item_drop_npcid"), t->itemDropNpcId);
+  AppendInts(Cell(cell, "item_drop_id"), t->itemDropId);
   {
-    ForEachTextPiece(Cell(row, "item_drop_rate"), ";", true, [t](const char* begin, const char* end) {
+    ForEachTextPiece(Cell(cell, "item_drop_rate"), ";", true, [t](const char* begin, const char* end) {
       t->itemDropRate.push_back(static_cast<float>(ReadTextPiece(begin, end, ParseDouble)));
     });
   }
-  AppendInts(Cell(row, "item_drop_num"), t->itemDropNum);
+  AppendInts(Cell(cell, "item_drop_num"), t->itemDropNum);
   // 13. The paired lists.
   if (t->killNpcId.size() != t->killNpcNum.size()) {
     if (log) log->Info("[%d] kill npc id != kill npc num \n", t->id);
@@ -261,7 +269,7 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     // Exactly two parts set the point.
     int coords[2] = {0, 0};
     int parts = 0;
-    ForEachTextPiece(Cell(row, "ultra_coord"), ";", false, [&](const char* begin, const char* end) {
+    ForEachTextPiece(Cell(cell, "ultra_coord"), ";", false, [&](const char* begin, const char* end) {
       if (parts < 2) coords[parts] = ReadTextPiece(begin, end, CellAtoi);
       ++parts;
     });

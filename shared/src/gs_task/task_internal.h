@@ -8,6 +8,7 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "shared/misc/game_res_table.h"
+#include "shared/misc/row_cells.h"
 #include "shared/misc/text_pieces.h"
 
 namespace gs_task {
@@ -30,5 +31,8 @@ inline double ParseDouble(const char* text) {
 
 inline const char* Cell(const EvTableRow& row, const char* title) { return GetRowCell(row, title); }
 inline int32_t Int(const EvTableRow& row, const char* title) { return ParseInt(Cell(row, title)); }
+// The same through a reader's own columns.
+inline const char* Cell(CRowCells& cells, const char* title) { return cells(title); }
+inline int32_t Int(CRowCells& cells, const char* title) { return ParseInt(cells(title)); }
 
 }  // namespace gs_task

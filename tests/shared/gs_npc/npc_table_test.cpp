@@ -7,8 +7,30 @@
 
 #include "npc_test_support.h"
 #include "shared/gs_npc/npc_tables.h"
+#include "shared/src/gs_npc/npc_internal.h"
 
 namespace {
+
+// The short way for plain number cells gives what the full reading gives,
+// for the whole text and for every span of it.
+TEST(NpcCellNumbers, PlainCellsReadAsTheFullReaderReadsThem) {
+  const char* const texts[] = {"",          "0",          "7",          "42;7",        "0012",
+                               "123456789", "1234567890", "2147483647", "2147483648",  "99999999999",
+                               "-5",        "+5",         " 5",         "\t9",         "5 6",
+                               "12a",       "a12",        "-",          "+",           "999999999;1",
+                               "-2147483649", "000000000123"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(gs_npc::ParseInt(text), gs_npc::ParseIntSpanFull(text, nullptr));
+    EXPECT_EQ(gs_npc::ParseIntSpan(text, nullptr), gs_npc::ParseIntSpanFull(text, nullptr));
+    const size_t length = strlen(text);
+    for (size_t k = 0; k <= length; ++k)
+      EXPECT_EQ(gs_npc::ParseIntSpan(text, text + k), gs_npc::ParseIntSpanFull(text, text + k)) << k;
+  }
+  EXPECT_EQ(gs_npc::ParseInt("2147483648"), INT32_MAX);
+  EXPECT_EQ(gs_npc::ParseInt("123456789"), 123456789);
+  EXPECT_EQ(gs_npc::ParseIntSpan("98765", nullptr) , 98765);
+}
 
 using npctest::NpcTest;
 

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "base/core/ev_text_util.h"
 #include "script/ev_lua.h"
 #include "script/ev_lua_bind.h"
 #include "script/ev_script.h"
@@ -166,6 +169,29 @@ TEST_F(SkillDefTest, StudyLevelsFollowTheListAndTheHighestLevel) {
     int id, level, need;
   } cases[] = {{5, 0, 10}, {5, 1, 10}, {5, 2, 20}, {5, 3, INT_MAX}, {5, 6, INT_MAX}, {6, 4, 1}};
   for (const auto& c : cases) EXPECT_EQ(skills->Find(c.id)->GetStudyNeedLevel(c.level), c.need) << c.id << " " << c.level;
+}
+
+// Number lists are read where they stand in the cell, and give what the
+// text splitter and atoi give for the same cell.
+TEST_F(SkillDefTest, NumberListsAreTheSplittersPiecesReadByAtoi) {
+  const char* const cells[] = {"3",           "1;;3;",  ";2",        "4; 5",     "12345678901;1", "-7;+8",
+                               "9x;y9",       ";",      "1;;;",      "0012;-0",   "2147483648;5",  "6 ;7"};
+  std::string text = "ID,SkillMaxLevel,NeedWeaponType,SkillStudyNeedLev\n";
+  int id = 1;
+  for (const char* cell : cells) text += std::to_string(id++) + ",9,\"" + cell + "\",\"" + cell + "\"\n";
+  ASSERT_TRUE(LoadSkills(text)) << All();
+  id = 1;
+  for (const char* cell : cells) {
+    SCOPED_TRACE(cell);
+    std::vector<std::string> pieces;
+    EvStrSplit(cell, ";", pieces, false);
+    std::vector<int32_t> expected;
+    for (const std::string& piece : pieces) expected.push_back(atoi(piece.c_str()));
+    const CSkillClass* s = skills->Find(id++);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->NeedWeaponType, expected);
+    EXPECT_EQ(s->SkillStudyNeedLev, expected);
+  }
 }
 
 TEST_F(SkillDefTest, ARepeatedRowReplacesItsTriggersInsteadOfAddingThem) {

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/core/ev_text_util.h"
 #include "base/data/ev_archive.h"
 #include "base/data/ev_table.h"
+#include "shared/misc/row_cells.h"
 #include "shared/misc/text_pieces.h"
 #include "shared/shared_test_support.h"
 
@@ -217,18 +219,25 @@ const char* TitleLiteral(const std::string& name) {
 // by GetRowCell and keeps "title=cell|" for each; a cell that differs from
 // the table's own look-up by title is kept as "title!" instead. With a
 // second table, the same titles are read from its row too, in between.
+// With rowCells set, the cells come through a reader's own CRowCells instead.
 class OrderTable : public CGameResTable<SRow> {
  public:
+  explicit OrderTable(bool useRowCells = false) : rowCells(useRowCells) {}
   bool ReadRow(const EvTableRow& row, SRow* record, bool) override {
     const ev_base::EvTable* t = row.GetTable();
+    std::unique_ptr<CRowCells> mine, theirs;
+    if (rowCells) {
+      mine.reset(new CRowCells(row, order));
+      if (other) theirs.reset(new CRowCells(other->GetRow(otherLine), otherOrder));
+    }
     std::vector<std::string> titles;
     EvStrSplit(t->GetByTitle(row.GetLine(), "Order"), ";", titles, true);
     for (const std::string& name : titles) {
       const char* title = TitleLiteral(name);
-      const std::string cell = GetRowCell(row, title);
+      const std::string cell = mine ? (*mine)(title) : GetRowCell(row, title);
       record->desc += cell == t->GetByTitle(row.GetLine(), title) ? name + "=" + cell + "|" : name + "!";
       if (other) {
-        const std::string more = GetRowCell(other->GetRow(otherLine), title);
+        const std::string more = theirs ? (*theirs)(title) : GetRowCell(other->GetRow(otherLine), title);
         record->desc += more == other->GetByTitle(otherLine, title) ? "+" + more + "|" : "+!";
       }
     }
@@ -236,6 +245,9 @@ class OrderTable : public CGameResTable<SRow> {
   }
   const ev_base::EvTable* other = nullptr;
   int otherLine = 0;
+  bool rowCells;
+  SRowTitleOrder order;
+  SRowTitleOrder otherOrder;
 };
 
 struct RowCellCase {
@@ -251,13 +263,16 @@ class RowCellTest : public ResTableTest, public ::testing::WithParamInterface<Ro
 
 TEST_P(RowCellTest, CellsAreThoseUnderTheirTitlesInAnyOrderOfReading) {
   const RowCellCase& c = GetParam();
-  OrderTable table;
-  ASSERT_TRUE(table.LoadFromMemory("o.csv", c.text.data(), static_cast<int>(c.text.size()), false, nullptr,
-                                   nullptr));
-  for (size_t i = 0; i < c.reads.size(); ++i) {
-    SCOPED_TRACE(i + 1);
-    ASSERT_NE(table.Find(static_cast<int>(i + 1)), nullptr);
-    EXPECT_EQ(table.Find(static_cast<int>(i + 1))->desc, c.reads[i]);
+  for (bool rowCells : {false, true}) {
+    SCOPED_TRACE(rowCells ? "CRowCells" : "GetRowCell");
+    OrderTable table(rowCells);
+    ASSERT_TRUE(table.LoadFromMemory("o.csv", c.text.data(), static_cast<int>(c.text.size()), false, nullptr,
+                                     nullptr));
+    for (size_t i = 0; i < c.reads.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      ASSERT_NE(table.Find(static_cast<int>(i + 1)), nullptr);
+      EXPECT_EQ(table.Find(static_cast<int>(i + 1))->desc, c.reads[i]);
+    }
   }
 }
 
@@ -292,24 +307,28 @@ TEST_F(ResTableTest, CellsOfTwoTablesReadInTurnComeFromTheirOwnTable) {
   ev_base::EvMemoryArchive archive(otherText.data(), static_cast<int>(otherText.size()));
   ASSERT_TRUE(other.LoadArchive(&archive));
   other.m_iTitleRow = 0;
-  OrderTable table;
-  table.other = &other;
-  table.otherLine = 1;
-  const std::string text = "ID,Name,Level,Order\n1,a,1,Name;Level;Missing\n2,b,2,Level;Name\n";
-  ASSERT_TRUE(table.LoadFromMemory("o.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr));
-  EXPECT_EQ(table.Find(1)->desc, "Name=a|+z|Level=1|+99|Missing=|+|");
-  EXPECT_EQ(table.Find(2)->desc, "Level=2|+99|Name=b|+z|");
+  for (bool rowCells : {false, true}) {
+    OrderTable table(rowCells);
+    table.other = &other;
+    table.otherLine = 1;
+    const std::string text = "ID,Name,Level,Order\n1,a,1,Name;Level;Missing\n2,b,2,Level;Name\n";
+    ASSERT_TRUE(table.LoadFromMemory("o.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr));
+    EXPECT_EQ(table.Find(1)->desc, "Name=a|+z|Level=1|+99|Missing=|+|") << rowCells;
+    EXPECT_EQ(table.Find(2)->desc, "Level=2|+99|Name=b|+z|") << rowCells;
+  }
 }
 
 TEST_F(ResTableTest, ALoadAgainWithColumnsMovedReadsTheNewColumns) {
-  OrderTable table;
-  table.SetWarnOnDuplicate(false);
-  const std::string first = "ID,Name,Level,Order\n1,a,1,Name;Level\n2,b,2,Name;Level\n";
-  const std::string second = "Level,Order,Name,ID\n3,Name;Level,c,1\n4,Name;Level,d,2\n";
-  ASSERT_TRUE(table.LoadFromMemory("a.csv", first.data(), static_cast<int>(first.size()), false, nullptr, nullptr));
-  ASSERT_TRUE(table.LoadFromMemory("b.csv", second.data(), static_cast<int>(second.size()), false, nullptr, nullptr));
-  EXPECT_EQ(table.Find(1)->desc, "Name=a|Level=1|Name=c|Level=3|");
-  EXPECT_EQ(table.Find(2)->desc, "Name=b|Level=2|Name=d|Level=4|");
+  for (bool rowCells : {false, true}) {
+    OrderTable table(rowCells);
+    table.SetWarnOnDuplicate(false);
+    const std::string first = "ID,Name,Level,Order\n1,a,1,Name;Level\n2,b,2,Name;Level\n";
+    const std::string second = "Level,Order,Name,ID\n3,Name;Level,c,1\n4,Name;Level,d,2\n";
+    ASSERT_TRUE(table.LoadFromMemory("a.csv", first.data(), static_cast<int>(first.size()), false, nullptr, nullptr));
+    ASSERT_TRUE(table.LoadFromMemory("b.csv", second.data(), static_cast<int>(second.size()), false, nullptr, nullptr));
+    EXPECT_EQ(table.Find(1)->desc, "Name=a|Level=1|Name=c|Level=3|") << rowCells;
+    EXPECT_EQ(table.Find(2)->desc, "Name=b|Level=2|Name=d|Level=4|") << rowCells;
+  }
 }
 
 // The pieces and numbers row readers take from list cells are those the
@@ -364,6 +383,9 @@ TEST_F(ResTableTest, GetRowCellRefusesWhatIsNoCellOfATable) {
   ASSERT_TRUE(table.LoadFromMemory("o.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr));
   EXPECT_STREQ(GetRowCell(EvTableRow(), "Name"), "");
   EXPECT_STREQ(GetRowCell(EvTableRow(nullptr, 0), "Name"), "");
+  SRowTitleOrder order;
+  EXPECT_STREQ(CRowCells(EvTableRow(), order)("Name"), "");
+  EXPECT_STREQ(CRowCells(EvTableRow(nullptr, 0), order)("Name"), "");
 }
 
 // The number readers give the C readers' values, to the bit, and stop

@@ -69,6 +69,17 @@ void ShareValue(EvExprValue* dst, const EvExprValue& src) {
   *dst = src;
 }
 
+static_assert(sizeof(EvExprOwnedInst) <= sizeof(EvExprInstSlot) &&
+                  alignof(EvExprOwnedInst) <= alignof(EvExprInstSlot),
+              "a compiled instance fits its pool item");
+
+void* EvExprOwnedInst::operator new(size_t) { return P().insts.Take(); }
+
+void EvExprOwnedInst::operator delete(void* p) {
+  // Without pools the item went with them.
+  if (p && g_pPools) g_pPools->insts.Give(static_cast<EvExprInstSlot*>(p));
+}
+
 EvExprNode* NewNode(int type) {
   EvExprNode* n = P().nodes.Take();
   n->m_iType = type;
@@ -847,10 +858,7 @@ EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end) {
         SetFloat(v, m_tokFloat);
       EvExprNode* n = NewNode(EO_CONST);
       n->m_pValue = v;
-      EvExprInst* inst = new EvExprInst();
-      inst->m_pRoot = n;
-      inst->m_pAnalyser = this;
-      inst->m_pCode = new EvExprCode(inst->m_pRoot, m_calls, StepEntries());
+      EvExprInst* inst = new EvExprOwnedInst(n, this, m_calls, StepEntries());
       memcpy(m_message, kCompiled, sizeof kCompiled);
       m_pText = m_pEnd = m_pPos = m_pTokStart = nullptr;
       return inst;
@@ -863,10 +871,7 @@ EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end) {
   bool ok = Parse();
   EvExprInst* inst = nullptr;
   if (ok) {
-    inst = new EvExprInst();
-    inst->m_pRoot = m_nodes.back().node;
-    inst->m_pAnalyser = this;
-    inst->m_pCode = new EvExprCode(inst->m_pRoot, m_calls, StepEntries());
+    inst = new EvExprOwnedInst(m_nodes.back().node, this, m_calls, StepEntries());
     m_nodes.clear();
     memcpy(m_message, kCompiled, sizeof kCompiled);
   }

@@ -144,6 +144,18 @@ std::vector<EvExprStep>& BuildSteps() {
 EvExprCode::EvExprCode(const EvExprNode* root, const std::vector<EvExprManager::ExprCall*>& calls,
                        const void* const* entries)
     : m_pRoot(root), m_calls(calls), m_steps(BuildSteps()) {
+  if (IsPlainConst(root)) {
+    // A lone constant, the most common formula of the tables: its two
+    // steps as the walk below makes them, without the walk.
+    m_inline[0] = MakeStep(STEP_CONST);
+    m_inline[0].m_value = *root->m_pValue;
+    m_inline[0].m_pEntry = entries[STEP_CONST];
+    m_inline[1] = MakeStep(STEP_END);
+    m_inline[1].m_pEntry = entries[STEP_END];
+    m_pSteps = m_inline;
+    m_depth = m_stackSize = 1;
+    return;
+  }
   m_steps.clear();
   Emit(root, 0);
   m_steps.push_back(MakeStep(STEP_END));
@@ -476,7 +488,9 @@ enum { LOCAL_STACK = 32 };
 
 const EvExprCode& EvExprAnalyserInst::CodeOf(EvExprInst* inst) {
   if (!inst->m_pCode || inst->m_pCode->Root() != inst->m_pRoot) {
-    delete inst->m_pCode;
+    // A compiled instance's own flat form stays in its item, unused.
+    const EvExprOwnedInst* owned = dynamic_cast<const EvExprOwnedInst*>(inst);
+    if (!owned || !owned->OwnsCode(inst->m_pCode)) delete inst->m_pCode;
     inst->m_pCode = nullptr;
     inst->m_pCode = new EvExprCode(inst->m_pRoot, m_calls, StepEntries());
   }

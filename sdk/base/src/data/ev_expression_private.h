@@ -82,10 +82,18 @@ class FreeList {
   int m_capacity = 0;
 };
 
+// The room of one compiled instance with its flat form (EvExprOwnedInst),
+// handed out by the pools without being cleared.
+struct alignas(16) EvExprInstSlot {
+  EvExprInstSlot() {}
+  unsigned char m_bytes[256];
+};
+
 struct Pools {
   FreeList<EvExprValue> values;
   FreeList<EvExprText> texts;
   FreeList<EvExprNode> nodes;
+  FreeList<EvExprInstSlot> insts;
 };
 
 extern Pools* g_pPools;
@@ -267,6 +275,34 @@ class EvExprCode {
   std::vector<EvExprIntOp> m_ops;
   int m_depth = 0;
   int m_stackSize = 0;
+};
+
+// A compiled instance and its flat form as one item of the pools: a table
+// load compiles thousands of formulas, most of them a lone number, and two
+// heap blocks for each cost more than compiling it. Deleting the instance
+// (through its base) gives the item back. A flat form made later for a root
+// set by hand lives on the heap as for any instance; this one then stays
+// unused until the instance goes.
+class EvExprOwnedInst final : public EvExprInst {
+ public:
+  EvExprOwnedInst(EvExprNode* root, EvExprAnalyserInst* analyser,
+                  const std::vector<EvExprManager::ExprCall*>& calls, const void* const* entries)
+      : m_code(root, calls, entries) {
+    m_pRoot = root;
+    m_pAnalyser = analyser;
+    m_pCode = &m_code;
+  }
+  // The base deletes only a flat form of the heap.
+  ~EvExprOwnedInst() override {
+    if (m_pCode == &m_code) m_pCode = nullptr;
+  }
+  static void* operator new(size_t size);
+  static void operator delete(void* p);
+
+  bool OwnsCode(const EvExprCode* code) const { return code == &m_code; }
+
+ private:
+  EvExprCode m_code;
 };
 
 // ---- the analyser ---------------------------------------------------------------

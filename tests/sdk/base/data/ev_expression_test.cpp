@@ -1256,6 +1256,77 @@ TEST_F(ExprTest, PoolsTakeNothingInTheSteadyState) {
   }
 }
 
+// A compiled instance and its flat form are one item of the pools: freeing
+// the instance gives the item back, and the next compilation takes it again.
+TEST_F(ExprTest, CompiledInstancesComeFromThePoolsAndGoBack) {
+  const int base = ex::g_pPools->insts.InUse();
+  EvExprInst* first = m.Compile("5", nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(ex::g_pPools->insts.InUse(), base + 1);
+  m.FreeExpr(first);
+  EXPECT_EQ(ex::g_pPools->insts.InUse(), base);
+  EvExprInst* again = m.Compile("GetLev * 2", nullptr);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(again->Evaluate(reinterpret_cast<uintptr_t>(&game))->m_i, 14);
+  m.FreeExpr(again);
+  // Lists free their instances the same way.
+  EvExprList* list = m.CompileList("1;GetLev;3", nullptr);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(ex::g_pPools->insts.InUse(), base + 3);
+  delete list;
+  EXPECT_EQ(ex::g_pPools->insts.InUse(), base);
+}
+
+// A root set by hand gets a flat form of its own; the instance's first one
+// stays in its item until the instance goes.
+TEST_F(ExprTest, ARootSetByHandIsEvaluatedByItsOwnCode) {
+  EvExprInst* times = Compile("GetLev * 2");
+  EvExprInst* plus = Compile("GetLev + 100");
+  ASSERT_TRUE(times && plus);
+  const ex::EvExprCode* own = times->m_pCode;
+  std::swap(times->m_pRoot, plus->m_pRoot);
+  EXPECT_EQ(times->Evaluate(reinterpret_cast<uintptr_t>(&game))->m_i, 107);
+  EXPECT_NE(times->m_pCode, own);
+  EXPECT_EQ(plus->Evaluate(reinterpret_cast<uintptr_t>(&game))->m_i, 14);
+  std::swap(times->m_pRoot, plus->m_pRoot);
+  EXPECT_EQ(times->Evaluate(reinterpret_cast<uintptr_t>(&game))->m_i, 14);
+  EXPECT_EQ(plus->Evaluate(reinterpret_cast<uintptr_t>(&game))->m_i, 107);
+  // A plain instance made by hand builds its flat form on the heap as before.
+  EvExprInst* made = new EvExprInst();
+  made->m_pRoot = times->m_pRoot;
+  made->m_pAnalyser = times->m_pAnalyser;
+  EXPECT_EQ(made->Evaluate(reinterpret_cast<uintptr_t>(&game))->m_i, 14);
+  EXPECT_NE(made->m_pCode, nullptr);
+  made->m_pRoot = nullptr;
+  delete made;
+}
+
+// A lone constant gets the steps the walk of the tree gives a constant.
+TEST_F(ExprTest, ALoneConstantHasTheStepsOfAWalkedConstant) {
+  for (const char* text : {"7", "-12", "2.5", "(3 * 4)", "1 < 2", "'c'"}) {
+    EvExprInst* lone = Compile(text);
+    ASSERT_NE(lone, nullptr) << text;
+    const ex::EvExprStep* steps = lone->m_pCode->Steps();
+    EXPECT_EQ(steps[0].m_code, ex::EvExprCode::STEP_CONST) << text;
+    EXPECT_EQ(steps[1].m_code, ex::EvExprCode::STEP_END) << text;
+    EXPECT_EQ(lone->m_pCode->StackSize(), 1) << text;
+    EXPECT_EQ(steps[0].m_value.m_iTag, lone->m_pRoot->m_pValue->m_iTag) << text;
+    EXPECT_EQ(steps[0].m_value.m_uRaw, lone->m_pRoot->m_pValue->m_uRaw) << text;
+    // The same constant as the second argument of a call is walked.
+    EvExprInst* walked = Compile(std::string("iMin(GetLev, ") + text + ")");
+    ASSERT_NE(walked, nullptr) << text;
+    const ex::EvExprStep* w = walked->m_pCode->Steps();
+    while (w->m_code != ex::EvExprCode::STEP_CONST) ++w;
+    EXPECT_EQ(w->m_pEntry, steps[0].m_pEntry) << text;
+    while (w->m_code != ex::EvExprCode::STEP_END) ++w;
+    EXPECT_EQ(w->m_pEntry, steps[1].m_pEntry) << text;
+    const EvExprValue* v = lone->Evaluate(0);
+    ASSERT_NE(v, nullptr) << text;
+    EXPECT_EQ(v->m_iTag, lone->m_pRoot->m_pValue->m_iTag) << text;
+  }
+}
+
 TEST(ExprPool, LivesWhileAnyManagerLives) {
   EXPECT_EQ(EvExprPool::Capacity(EvExprPool::NODES), 0);
   {
