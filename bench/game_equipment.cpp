@@ -91,7 +91,11 @@ void BM_EquipmentLookFormsEachTick(benchmark::State& state) {
   SLooks& l = Looks();
   EvMemPacket p;
   bool ok = true;
+  // The ticks go on from the last repetition's: a repetition of a single
+  // iteration would otherwise read at the tick its predecessor read at.
+  static uint32_t s_tick = EvNowTick;
   const uint32_t tick = EvNowTick;
+  EvNowTick = s_tick;
   for (auto _ : state) {
     ++EvNowTick;
     p.LoadRaw(l.bytes.data(), l.size, nullptr, 0);
@@ -99,6 +103,7 @@ void BM_EquipmentLookFormsEachTick(benchmark::State& state) {
   }
   const CItemInstance* item = l.players[7]->GetEquip(0);
   const bool fresh = item == nullptr || item->m_Serial == EvNowTick;
+  s_tick = EvNowTick;
   EvNowTick = tick;
   if (!ok || !fresh) state.SkipWithError("the look forms did not read");
 }

@@ -136,10 +136,35 @@ CGsItem* GetGsItem() {
 
 // ---- the factory ----
 
+namespace {
+
+// The last record given back, kept whole for the next one the factory
+// makes: a look form read replaces each worn item with a new one, and
+// taking the record just freed spares its destruction, free-list round and
+// construction. The sanitizer builds free every record, so that one used
+// after it went stays poisoned for them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kKeepSpare = false;
+#else
+constexpr bool kKeepSpare = true;
+#endif
+CItemInstance* s_pSpareItem = nullptr;
+
+// A record as the constructor leaves it.
+CItemInstance* NewRecord() {
+  CItemInstance* item = s_pSpareItem;
+  if (!item) return new CItemInstance();
+  s_pSpareItem = nullptr;
+  item->Reset();
+  return item;
+}
+
+}  // namespace
+
 CItemInstance* CGsItem::CreateItem(uint16_t itemId, int colour, int bind, uint32_t lifetime) {
   CItemClass* c = FindItemClass(itemId);
   if (!c) return nullptr;
-  CItemInstance* item = new CItemInstance();
+  CItemInstance* item = NewRecord();
   item->m_ItemId = itemId;
   item->m_Serial = NewSerial();
   item->SetClassCache(c);
@@ -187,14 +212,14 @@ CItemInstance* CGsItem::CreateItemFromStruct(const SCreateItem* s) {
 
 CItemInstance* CGsItem::CreateItemFromPacket(EvMemPacket* packet, bool brief) {
   if (!packet || packet->GetMode() != EvMemPacket::MODE_READ) return nullptr;
-  CItemInstance* item = new CItemInstance();
+  CItemInstance* item = NewRecord();
   if (!(brief ? item->ReadBrief(*packet, this) : item->ReadNet(*packet, this))) DeleteItem(item);
   return item;
 }
 
 CItemInstance* CGsItem::CreateItemFromDatabasePacket(EvMemPacket* packet) {
   if (!packet || packet->GetMode() != EvMemPacket::MODE_READ) return nullptr;
-  CItemInstance* item = new CItemInstance();
+  CItemInstance* item = NewRecord();
   if (!item->ReadDatabase(*packet, this)) DeleteItem(item);
   return item;
 }
@@ -212,7 +237,10 @@ CItemInstance* CGsItem::CloneItem(const CItemInstance* item) {
 }
 
 void CGsItem::DeleteItem(CItemInstance*& item) {
-  delete item;
+  if (kKeepSpare && item && !s_pSpareItem)
+    s_pSpareItem = item;
+  else
+    delete item;
   item = nullptr;
 }
 

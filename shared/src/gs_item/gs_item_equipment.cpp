@@ -65,6 +65,31 @@ CGsItem* FindItemSystem() {
   return system && system->IsKindOf(&CGsItem::ms_classType) ? static_cast<CGsItem*>(system) : nullptr;
 }
 
+// The steps of taking a worn item off and putting one on, shared by
+// Unequip and Equip and by the look-form read, which runs them for each
+// worn item of every form: inlined there, they spare two calls a step.
+// The contributions go only with an owner (ApplyItem gives nothing
+// without one).
+inline __attribute__((always_inline)) CItemInstance* TakeOff(CCreatureEquipments& e, int slot, bool notify,
+                                                             int extra) {
+  CItemInstance* item = e.m_Equipments[slot];
+  const uint64_t dbId = item->m_DbId;
+  e.OnBeforeUnequip(slot, extra);
+  if (e.m_bApplyAttrib && e.m_pOwner) e.ApplyItem(item, true, true, true);
+  e.m_Equipments[slot] = nullptr;
+  e.m_EquipLevels[slot] = 0;
+  e.OnUnequiped(slot, dbId, notify, extra);
+  return item;
+}
+
+inline __attribute__((always_inline)) void PutOn(CCreatureEquipments& e, int slot, CItemInstance* item) {
+  e.m_Equipments[slot] = item;
+  e.m_EquipLevels[slot] = e.m_pOwner ? static_cast<uint8_t>(e.m_pOwner->GetData().m_level) : 0;
+  if (!item) return;
+  if (item->m_Bind == 3) item->m_Bind = ITEM_BIND_BOUND;
+  if (e.m_bApplyAttrib && e.m_pOwner) e.ApplyItem(item, true, true, false);
+}
+
 EvMemPacket& SavePacket() {
   static EvMemPacket* s_packet =
       new EvMemPacket(CCreatureEquipments::SAVE_BYTES, CCreatureEquipments::SAVE_BITS);
@@ -226,7 +251,7 @@ bool CCreatureEquipments::Equip(CItemInstance* item, bool check, int slot, int e
   if (slot == -1) slot = FindFreePart(item);
   if (!IsValidEquipPart(slot) || m_Equipments[slot]) return false;
   if (check && !CanEquip(item)) return false;
-  SetEquipAt(slot, item);
+  PutOn(*this, slot, item);
   OnEquiped(slot, extra);
   return true;
 }
@@ -243,13 +268,7 @@ bool CCreatureEquipments::EquipAt(CItemInstance* item, int slot, bool check, int
 
 bool CCreatureEquipments::Unequip(int slot, bool deleteItem, bool notify, int extra) {
   if (!IsValidEquipPart(slot) || !m_Equipments[slot]) return false;
-  CItemInstance* item = m_Equipments[slot];
-  const uint64_t dbId = item->m_DbId;
-  OnBeforeUnequip(slot, extra);
-  if (m_bApplyAttrib) ApplyItem(item, true, true, true);
-  m_Equipments[slot] = nullptr;
-  m_EquipLevels[slot] = 0;
-  OnUnequiped(slot, dbId, notify, extra);
+  CItemInstance* item = TakeOff(*this, slot, notify, extra);
   if (deleteItem) CGsItem::DeleteItem(item);
   return true;
 }
@@ -260,11 +279,7 @@ void CCreatureEquipments::UnequipAll(bool deleteItem, bool notify, int extra) {
 
 void CCreatureEquipments::SetEquipAt(int slot, CItemInstance* item) {
   if (!IsValidEquipPart(slot)) return;
-  m_Equipments[slot] = item;
-  m_EquipLevels[slot] = m_pOwner ? static_cast<uint8_t>(m_pOwner->GetData().m_level) : 0;
-  if (!item) return;
-  if (item->m_Bind == 3) item->m_Bind = ITEM_BIND_BOUND;
-  if (m_bApplyAttrib) ApplyItem(item, true, true, false);
+  PutOn(*this, slot, item);
 }
 
 void CCreatureEquipments::OnChanged(int slot, int extra) {
@@ -408,11 +423,26 @@ void CCreatureEquipments::ApplyAttrib(CItemInstance* item, const SAttribAddtion*
 // ---- forms ----
 
 void CCreatureEquipments::PlaceRead(CItemInstance* item, int slot) {
-  // EquipAt keeps the slot's own copy of an identical item: the read one
-  // has no holder then and goes.
-  if (!EquipAt(item, slot, false, 0) || m_Equipments[slot] != item) {
-    CGsItem::DeleteItem(item);
+  // EquipAt(item, slot, false, 0) with its steps inlined: the slot's own
+  // copy of an identical item stays, and the read one, without a holder
+  // then, goes; a different one is taken off (deleted, no event) and the
+  // read one put on.
+  CItemInstance* old = m_Equipments[slot];
+  if (old) {
+    if (old->IsSame(item)) {
+      CGsItem::DeleteItem(item);
+      return;
+    }
+    old = TakeOff(*this, slot, false, 0);
+    CGsItem::DeleteItem(old);
+    // A hook that filled the slot again keeps it: Equip would refuse.
+    if (m_Equipments[slot]) {
+      CGsItem::DeleteItem(item);
+      return;
+    }
   }
+  PutOn(*this, slot, item);
+  OnEquiped(slot, 0);
 }
 
 bool CCreatureEquipments::SerializeForm(EvMemPacket& p, EForm form) {

@@ -163,6 +163,76 @@ TEST_F(ItemRecordTest, TheBriefFormIsTheIdAndSmithingLevel) {
   EXPECT_EQ(back.GetItemClass(), items.system->FindItemClass(60));
 }
 
+// The factory may make a record from one given back just before: whatever
+// that one held (fields, parameters grown past their inside room, caches),
+// the record made holds exactly what a record made from nothing holds.
+TEST_F(ItemRecordTest, ARecordMadeAfterOneWasGivenBackHoldsNothingOfIt) {
+  items.AddClass(60);
+  items.AddClass(0x0102);
+  // The forms each factory reads, and the record a fresh one makes of them.
+  auto form = [](int kind) {
+    EvMemPacket p;
+    p.BeginWrite();
+    CItemInstance item;
+    item.m_ItemId = 60;
+    item.m_SmithLevel = 2;
+    item.m_Count = 1;
+    const bool written =
+        kind == 0 ? item.SerializeBrief(p) : kind == 1 ? item.Serialize(p) : item.SerializeDatabase(p);
+    EXPECT_TRUE(written) << kind;
+    return WrittenBytes(p);
+  };
+  auto make = [this](int kind, const std::string& bytes) -> CItemInstance* {
+    if (kind == 3) return items.system->CreateItem(60, 0, 0, 0);
+    EvMemPacket p(static_cast<int>(bytes.size()) + 1, 8);
+    LoadForRead(p, bytes);
+    return kind == 2 ? items.system->CreateItemFromDatabasePacket(&p)
+                     : items.system->CreateItemFromPacket(&p, kind == 0);
+  };
+  // Everything a record holds, in the database form, with the fields that
+  // form leaves out.
+  auto held = [](CItemInstance* item) {
+    EvMemPacket p;
+    p.BeginWrite();
+    EXPECT_TRUE(item->SerializeDatabase(p));
+    return WrittenBytes(p) + "|" + std::to_string(item->m_Version) + "|" +
+           std::to_string(item->m_BinParam.Count()) + "|" + std::to_string(item->GetItemClass() != nullptr) +
+           "|" + std::to_string(item->GetAttrib() != nullptr) + "|" + std::to_string(item->GetGemAttrib(1) != nullptr);
+  };
+  const char* names[] = {"brief", "network", "database", "new item"};
+  for (int kind = 0; kind < 4; ++kind) {
+    const std::string bytes = kind == 3 ? std::string() : form(kind);
+    CItemInstance* fresh = make(kind, bytes);
+    ASSERT_NE(fresh, nullptr) << names[kind];
+    const std::string expected = held(fresh);
+    const uint32_t freshSerial = fresh->m_Serial;
+    const uint64_t freshDbId = fresh->m_DbId;
+    // A record the factory makes first takes whatever was given back before.
+    CItemInstance* before = items.system->CreateItem(60, 0, 0, 0);
+    // A full record with long parameter lists and its caches filled.
+    CItemInstance* given = new CItemInstance(Full());
+    for (int i = 0; i < 9; ++i) given->m_Param.push_back(i);
+    for (int i = 0; i < 9; ++i) given->m_BinParam.Append("0123456789", 10);
+    given->m_Version = 3;
+    ASSERT_NE(given->GetItemClass(), nullptr);
+    CGsItem::DeleteItem(given);
+    EXPECT_EQ(given, nullptr);
+    CItemInstance* made = make(kind, bytes);
+    ASSERT_NE(made, nullptr) << names[kind];
+    // A new item draws its own database id.
+    if (kind == 3) made->m_DbId = freshDbId;
+    EXPECT_EQ(held(made), expected) << names[kind];
+    EXPECT_EQ(made->m_Param.size(), 0u) << names[kind];
+    // The brief form numbers by the tick, the network form keeps the sent
+    // one; the database form and a new item draw a serial (the one after
+    // the record made in between).
+    EXPECT_EQ(made->m_Serial, kind < 2 ? freshSerial : freshSerial + 2) << names[kind];
+    CGsItem::DeleteItem(made);
+    CGsItem::DeleteItem(before);
+    CGsItem::DeleteItem(fresh);
+  }
+}
+
 TEST_F(ItemRecordTest, TruncatedRecordsAndLyingCountsAreRefusedWithoutHarm) {
   const std::string full = FullBytes(true);
   for (size_t cut = 0; cut < full.size(); ++cut) {
