@@ -1,7 +1,10 @@
 // The PK-attribute refresh of the skill client's timer: 2,000 creatures
 // spread over the sample scene (two blocks a side) each given the attribute
 // of the PK area under it, through the sample scene's own PK-area script,
-// against a loop that only reads their positions.
+// against a loop that only reads their positions. Between the refreshes the
+// creatures stand still, as most do in the game, and each refresh finds
+// their notes of the last look-up holding; a last pair of benchmarks moves
+// every creature before each refresh.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -107,6 +110,39 @@ void BM_PkRefreshWorldListWithSwitch(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCreatures);
 }
 
+// The refresh of the world's list when every creature has moved since the
+// last (each stepped half a unit, back and forth): no creature's note of its
+// last look-up holds, so each is looked up, as a crowd on the move is.
+void BM_PkRefreshAllMoved(benchmark::State& state) {
+  SAreaWorld& w = World();
+  float step = 0.5f;
+  for (auto _ : state) {
+    for (CGameCreature* c : w.creatures) c->m_position.x += step;
+    step = -step;
+    w.pk->UpdatePkAttrs(w.world->GetFirstCreature());
+    benchmark::ClobberMemory();
+  }
+  // Back where they stood after an odd number of steps.
+  if (step < 0)
+    for (CGameCreature* c : w.creatures) c->m_position.x += step;
+  state.SetItemsProcessed(state.iterations() * kCreatures);
+}
+
+// Its baseline: the same steps, then every position read and summed.
+void BM_StepsAlone(benchmark::State& state) {
+  SAreaWorld& w = World();
+  float step = 0.5f, sum = 0;
+  for (auto _ : state) {
+    for (CGameCreature* c : w.creatures) c->m_position.x += step;
+    step = -step;
+    for (CGameCreature* c : w.creatures) sum += c->m_position.x + c->m_position.y;
+    benchmark::DoNotOptimize(sum);
+  }
+  if (step < 0)
+    for (CGameCreature* c : w.creatures) c->m_position.x += step;
+  state.SetItemsProcessed(state.iterations() * kCreatures);
+}
+
 // The plain loop: every creature's position read and summed.
 void BM_PositionsAlone(benchmark::State& state) {
   SAreaWorld& w = World();
@@ -121,6 +157,8 @@ void BM_PositionsAlone(benchmark::State& state) {
 BENCHMARK(BM_PkRefresh)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_PkRefreshWorldList)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_PkRefreshWorldListWithSwitch)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_PkRefreshAllMoved)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_StepsAlone)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 BENCHMARK(BM_PositionsAlone)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 
 }  // namespace
@@ -138,7 +176,9 @@ int main(int argc, char** argv) {
        {"PK refresh of the world's list of 2000 / positions alone", "BM_PkRefreshWorldList", "BM_PositionsAlone",
         2.0},
        {"the same with the client's PK switch / positions alone", "BM_PkRefreshWorldListWithSwitch",
-        "BM_PositionsAlone", 2.0}},
+        "BM_PositionsAlone", 2.0},
+       {"the world's list after every creature moved / the same steps alone", "BM_PkRefreshAllMoved",
+        "BM_StepsAlone", 0}},
       options);
   World().pk->Unload();
   evBaseExit();

@@ -140,6 +140,23 @@ struct SCreWorldLink {
   bool linked = false;
 };
 
+// The world rectangle inside which a move keeps a creature in its grid cell,
+// as its scene worked it out when the creature entered the cell: a position
+// with minX <= x < maxX and minY <= y < maxY is in that cell. Empty while the
+// creature is in no cell.
+struct SCellBounds {
+  float minX = 1.0f, minY = 1.0f, maxX = 0.0f, maxY = 0.0f;
+};
+
+// What the PK refresh (CPkAreaMgr) last found for a creature: the point it
+// looked up (the bits of its two coordinates), the kind it set and the stamp
+// of the area tables it read (0: none).
+struct SPkAreaMemo {
+  uint64_t where = 0;
+  int32_t kind = 0;
+  uint32_t stamp = 0;
+};
+
 class CGameCreature : public CGameObject {
   EV_OBJECT_DECLARE(CGameCreature)
 
@@ -410,14 +427,18 @@ class CGameCreature : public CGameObject {
   const SModel* m_pModel;
   uint8_t m_byteAfterModel;
   int32_t m_gridX, m_gridY;
-  // The PK refresh of every creature reads these together: kept side by
-  // side so that it touches one cache line per creature.
+  // The scene's move test, its queries' walk of a cell and the PK refresh
+  // run for every creature and read only these, up to the next creature of
+  // the cell: they fill a cache line of their own, so that each touches one
+  // line per creature.
+  alignas(64) EvVector3 m_position;
+  SCellBounds m_cellBounds;
   int32_t m_instanceId = 0;
   int32_t m_pkAreaKind = 0;
   // With it the creature stands in a safe area (PK-area kind 1) wherever it
   // is.
   bool m_bForcedSafe = false;
-  EvVector3 m_position;
+  SPkAreaMemo m_pkMemo;
   CGameCreature* m_pNextInCell;
   CGameCreature* m_pPrevInCell;
   EvVector3 m_entryPosition;

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -61,7 +62,9 @@ class CPkAreaMgr : public CAreaMgr {
   // Runs for every creature on each refresh, hence inline.
   void UpdatePkAttr(CGameCreature* creature, float x, float y) const {
     if (!m_bLoaded || !creature) return;
-    SetKind(creature, KindAt(creature, x, y, Lookup(), m_attrByKey.data(), m_attrByKey.size()));
+    if (creature->m_bForcedSafe || creature->IsInEctype() || (s_pPkEnable && !s_pPkEnable()))
+      return SetKind(creature, 1);
+    if (!Noted(creature, PointKey(x, y), Lookup().stamp)) LookUpKind(creature, x, y);
   }
   // UpdatePkAttr of every creature of a world's list where it stands (the
   // skill client's timer), with the grid read once for the whole list.
@@ -77,15 +80,34 @@ class CPkAreaMgr : public CAreaMgr {
   static void SetPkEnableQuery(PkEnableQuery query);
 
  private:
-  // The look-up of a creature that is in an instance or under a PK
-  // switch, kept apart from the plain path that runs for every creature.
-  int32_t OtherPkAttr(const CGameCreature* creature, float x, float y) const;
-  int32_t KindAt(const CGameCreature* creature, float x, float y, const SLookup& grid, const int32_t* attrs,
-                 size_t attrCount) const {
-    if (creature->m_bForcedSafe) return 1;
-    if (creature->IsInEctype() || s_pPkEnable) return OtherPkAttr(creature, x, y);
-    const uint32_t key = grid.Find(x, y);
-    return key < attrCount ? attrs[key] : 0;
+  // Whether the creature's memo holds for the point: the game refreshes
+  // every creature periodically while most stand still, and a creature whose
+  // point, grid (by its stamp) and kind are all as at its last look-up keeps
+  // that kind. Anything else that can change the answer (the flags, the
+  // switch) is tested before the memo is read; a kind written by others
+  // fails it.
+  static bool Noted(const CGameCreature* creature, uint64_t where, uint32_t stamp) {
+    const SPkAreaMemo& memo = creature->m_pkMemo;
+    return memo.where == where && memo.stamp == stamp && memo.kind == creature->m_pkAreaKind;
+  }
+  // The kind of the PK area under (x, y) for a creature that is neither
+  // forced safe nor in an instance, with the PK switch on, noted in its memo.
+  void LookUpKind(CGameCreature* creature, float x, float y) const;
+  static void SetAreaKind(CGameCreature* creature, uint64_t where, int32_t kind, uint32_t stamp) {
+    creature->m_pkMemo.where = where;
+    creature->m_pkMemo.stamp = stamp;
+    creature->m_pkMemo.kind = kind;
+    creature->m_pkAreaKind = kind;
+  }
+  // The memo's key of a point: its coordinates' bits as they lie in memory,
+  // x then y, as in a creature's position (a point is the same point only
+  // when they match, so -0 and NaN are merely looked up again).
+  static uint64_t PointKey(float x, float y) {
+    const float xy[2] = {x, y};
+    uint64_t key;
+    static_assert(sizeof key == sizeof xy, "two coordinates");
+    memcpy(&key, xy, sizeof key);
+    return key;
   }
   // Most creatures stay in their area from one refresh to the next: their
   // memory is left clean then.

@@ -13,7 +13,8 @@
 // Failure rule: points outside the scene or the grid answer 0; rectangles
 // reaching beyond the scene are clamped to the border cells and keep their
 // true bounds for the containment test. Main thread only; read-only after
-// Build.
+// Build. The stamp (SLookup::stamp) tells callers that note answers when the
+// grid changed.
 #pragma once
 
 #include <cstddef>
@@ -68,6 +69,10 @@ class CAreaMgr {
     float partScale;  // parts per world unit
     // The grid is allocated and both spans are below EXACT_PRODUCT_LIMIT.
     bool product;
+    // Renewed whenever the answers may change (Init, Build, Clear), to a
+    // value no grid of the process had before: an answer noted under one
+    // stamp holds while the grid keeps it.
+    uint32_t stamp;
 
     uint32_t Find(float x, float y) const {
       if (!(x >= minX && x <= maxX && y >= minY && y <= maxY)) return 0;
@@ -119,6 +124,7 @@ class CAreaMgr {
   uint32_t MixedPartArea(float dx, float dy, float x, float y) const;
   uint32_t FarFindArea(float x, float y) const;
   void BuildPartAnswers();
+  void Restamp();
   enum : uint32_t { MIXED_CELL = 0xffffffffu };
   static constexpr float EXACT_PRODUCT_LIMIT = 16777216.0f;
   enum : size_t { PART_TABLE_LIMIT = size_t(1) << 15 };

@@ -1,6 +1,7 @@
 #include "shared/gs_scene/game_scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/core/ev_base.h"
@@ -217,6 +218,56 @@ void CGameScene::RemoveObject(CGameObject* object) {
 
 namespace {
 
+// Every integer up to this size is a float.
+constexpr int64_t kExactFloat = int64_t(1) << 24;
+
+// The float nearest to an integer on the side that keeps a range inside it
+// (above for a lower bound, below for an upper one): far coordinates have no
+// exact float.
+float FloatAtLeast(int64_t v) {
+  float f = static_cast<float>(v);
+  if (static_cast<double>(f) < static_cast<double>(v)) f = std::nextafter(f, HUGE_VALF);
+  return f;
+}
+float FloatAtMost(int64_t v) {
+  float f = static_cast<float>(v);
+  if (static_cast<double>(f) > static_cast<double>(v)) f = std::nextafter(f, -HUGE_VALF);
+  return f;
+}
+
+// The positions whose whole-unit part (truncated, as the cell test takes it)
+// lies in [low, high] are those from low (truncation never decreases) up to
+// below high + 1 for a non-negative high; for a negative one up to below
+// high itself (-0.5 truncates to 0), a sliver short that the full test
+// takes.
+void TruncatedRange(int64_t low, int64_t high, float* from, float* to) {
+  const int64_t end = high >= 0 ? high + 1 : high;
+  if (low >= -kExactFloat && end <= kExactFloat) {
+    *from = static_cast<float>(low);
+    *to = static_cast<float>(end);
+    return;
+  }
+  *from = FloatAtLeast(low);
+  *to = FloatAtMost(end);
+}
+
+// What a creature in the cell keeps as its SCellBounds: the positions the
+// cell test (GetGridCell) puts in that cell, kept short by a float step
+// where a bound has no exact float; empty outside the grid. The cell holds
+// the whole-unit positions from its corner to one short of the next cell's,
+// and none past the grid's far edges.
+SCellBounds CellBoundsOf(const CGameScene& scene, int32_t column, int32_t row) {
+  SCellBounds bounds;
+  const int32_t cell = scene.GetCellSize();
+  if (cell <= 0 || column < 0 || row < 0 || column >= scene.GetGridWidth() || row >= scene.GetGridHeight())
+    return bounds;
+  const int64_t left = static_cast<int64_t>(scene.GetMinX()) + static_cast<int64_t>(column) * cell;
+  const int64_t top = static_cast<int64_t>(scene.GetMinY()) + static_cast<int64_t>(row) * cell;
+  TruncatedRange(left, std::min<int64_t>(left + cell - 1, scene.GetMaxX()), &bounds.minX, &bounds.maxX);
+  TruncatedRange(top, std::min<int64_t>(top + cell - 1, scene.GetMaxY()), &bounds.minY, &bounds.maxY);
+  return bounds;
+}
+
 // The creature has left its cell (or had none): relinks it and raises the
 // event. Kept out of the move test, which runs for every step of every
 // creature and mostly finds the creature still in its cell.
@@ -224,7 +275,12 @@ __attribute__((noinline)) void MoveAcrossCells(CGameScene* scene, CGameCreature*
   int32_t column = 0, row = 0;
   const bool inside = scene->GetGridCell(static_cast<int32_t>(creature->m_position.x),
                                          static_cast<int32_t>(creature->m_position.y), &column, &row);
-  if (inside && column == creature->m_gridX && row == creature->m_gridY) return;
+  if (inside && column == creature->m_gridX && row == creature->m_gridY) {
+    // Still in its cell (bounds cut short by a float step, or drawn on a
+    // grid since rebuilt): the cell's bounds serve its next moves.
+    creature->m_cellBounds = CellBoundsOf(*scene, column, row);
+    return;
+  }
   const int32_t oldColumn = creature->m_gridX, oldRow = creature->m_gridY;
   scene->GridRemove(creature);
   if (inside) {
@@ -240,21 +296,11 @@ __attribute__((noinline)) void MoveAcrossCells(CGameScene* scene, CGameCreature*
 
 void CGameScene::OnObjectMoved(CGameCreature* creature) {
   if (!creature) return;
-  // Most moves stay inside the creature's cell: test its bounds (in 64 bits,
-  // one unsigned compare a side) instead of dividing the position into a cell.
-  const int32_t column = creature->m_gridX, row = creature->m_gridY;
-  // In the grid (a negative cell turns into a large unsigned one).
-  if (static_cast<uint32_t>(column) < static_cast<uint32_t>(m_width) &&
-      static_cast<uint32_t>(row) < static_cast<uint32_t>(m_height)) {
-    const int32_t x = static_cast<int32_t>(creature->m_position.x);
-    const int32_t y = static_cast<int32_t>(creature->m_position.y);
-    const uint64_t cell = static_cast<uint64_t>(static_cast<int64_t>(m_cellSize));
-    const int64_t left = static_cast<int64_t>(m_minX) + static_cast<int64_t>(column) * m_cellSize;
-    const int64_t top = static_cast<int64_t>(m_minY) + static_cast<int64_t>(row) * m_cellSize;
-    if (static_cast<uint64_t>(x - left) < cell && static_cast<uint64_t>(y - top) < cell && x <= m_maxX &&
-        y <= m_maxY)
-      return;
-  }
+  // Most moves stay inside the creature's cell: the bounds it got on entering
+  // the cell tell that from its own cache line, without the scene's geometry.
+  const SCellBounds& b = creature->m_cellBounds;
+  const float x = creature->m_position.x, y = creature->m_position.y;
+  if (x >= b.minX && x < b.maxX && y >= b.minY && y < b.maxY) return;
   MoveAcrossCells(this, creature);
 }
 
@@ -310,6 +356,10 @@ void CGameScene::SetupGridBlocks(int32_t blocksWide, int32_t blocksHigh, int32_t
                                  int32_t cellSize) {
   m_cellHeads.clear();
   m_cellMarks.clear();
+  // Creatures still here keep their cells, but no longer bounds drawn on the
+  // old grid: their next move tests their cell on the new one.
+  for (const auto& entry : m_objects)
+    if (CGameCreature* creature = AsCreature(entry.second)) creature->m_cellBounds = SCellBounds();
   m_width = m_height = 0;
   m_cellSize = 0;
   // A block grid beyond any map (or a cell size that divides by zero) leaves
@@ -347,6 +397,7 @@ void CGameScene::SetupGridBlocks(int32_t blocksWide, int32_t blocksHigh, int32_t
 bool CGameScene::GridInsert(CGameCreature* creature, int32_t column, int32_t row) {
   creature->m_gridX = column;
   creature->m_gridY = row;
+  creature->m_cellBounds = CellBoundsOf(*this, column, row);
   CGameCreature*& head = m_cellHeads[static_cast<size_t>(column) + static_cast<size_t>(row) * m_width];
   creature->m_pPrevInCell = nullptr;
   creature->m_pNextInCell = head;
@@ -356,6 +407,7 @@ bool CGameScene::GridInsert(CGameCreature* creature, int32_t column, int32_t row
 }
 
 bool CGameScene::GridRemove(CGameCreature* creature) {
+  creature->m_cellBounds = SCellBounds();
   if (creature->m_gridX < 0 || creature->m_gridY < 0 || !InGrid(creature->m_gridX, creature->m_gridY)) return false;
   CGameCreature*& head =
       m_cellHeads[static_cast<size_t>(creature->m_gridX) + static_cast<size_t>(creature->m_gridY) * m_width];
@@ -371,6 +423,7 @@ bool CGameScene::GridAdd(CGameCreature* creature) {
   if (!GetGridCell(static_cast<int32_t>(creature->m_position.x), static_cast<int32_t>(creature->m_position.y),
                    &column, &row)) {
     creature->m_gridX = SCENE_NO_CELL;
+    creature->m_cellBounds = SCellBounds();
     return false;
   }
   return GridInsert(creature, column, row);

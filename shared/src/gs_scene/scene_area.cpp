@@ -169,27 +169,30 @@ void CPkAreaMgr::Unload() {
   m_bLoaded = false;
 }
 
+void CPkAreaMgr::LookUpKind(CGameCreature* creature, float x, float y) const {
+  const uint32_t key = Lookup().Find(x, y);
+  SetAreaKind(creature, PointKey(x, y), key < m_attrByKey.size() ? m_attrByKey[key] : 0, Lookup().stamp);
+}
+
 void CPkAreaMgr::UpdatePkAttrs(CGameCreature* first) const {
   if (!m_bLoaded) return;
   const SLookup grid = Lookup();
-  if (!s_pPkEnable) {
-    const int32_t* attrs = m_attrByKey.data();
-    const size_t attrCount = m_attrByKey.size();
-    for (CGameCreature* c = first; c; c = c->m_worldLink.pNext)
-      SetKind(c, KindAt(c, c->m_position.x, c->m_position.y, grid, attrs, attrCount));
-    return;
-  }
-  // The client's path: the PK switch is a setting nothing in this loop
-  // changes, so it is asked once for the list rather than once a creature;
-  // each creature then gets what OtherPkAttr gives it.
-  const bool pkOn = s_pPkEnable();
+  const int32_t* attrs = m_attrByKey.data();
+  const size_t attrCount = m_attrByKey.size();
+  // The client's PK switch is a setting nothing in this loop changes: it is
+  // asked once for the list rather than once a creature.
+  const bool pkOff = s_pPkEnable && !s_pPkEnable();
   for (CGameCreature* c = first; c; c = c->m_worldLink.pNext) {
-    int32_t kind = 1;
-    if (!c->m_bForcedSafe && !c->IsInEctype() && pkOn) {
-      const uint32_t key = grid.Find(c->m_position.x, c->m_position.y);
-      kind = key && key <= m_areas.size() ? m_areas[key - 1]->pkAttr : 0;
+    if (c->m_bForcedSafe || c->IsInEctype() || pkOff) {
+      SetKind(c, 1);
+      continue;
     }
-    SetKind(c, kind);
+    // The memo's key straight from the position (PointKey of its x and y).
+    uint64_t where;
+    memcpy(&where, &c->m_position, sizeof where);
+    if (Noted(c, where, grid.stamp)) continue;
+    const uint32_t key = grid.Find(c->m_position.x, c->m_position.y);
+    SetAreaKind(c, where, key < attrCount ? attrs[key] : 0, grid.stamp);
   }
 }
 
@@ -202,12 +205,6 @@ const SPkArea* CPkAreaMgr::FindPkAreaById(int32_t id) const {
   for (const SPkArea* area : m_areas)
     if (area->id == static_cast<int16_t>(id)) return area;
   return nullptr;
-}
-
-int32_t CPkAreaMgr::OtherPkAttr(const CGameCreature* creature, float x, float y) const {
-  if (creature->IsInEctype() || (s_pPkEnable && !s_pPkEnable())) return 1;
-  const SPkArea* area = FindArea(x, y);
-  return area ? area->pkAttr : 0;
 }
 
 // ---- named areas ---------------------------------------------------------------------------

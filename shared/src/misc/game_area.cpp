@@ -18,15 +18,25 @@ int32_t CellIndex(float d) {
   return static_cast<int32_t>(d / CAreaMgr::CELL_SIZE);
 }
 
+// The last stamp handed out; 0 is never one.
+uint32_t g_lastStamp = 0;
+
 }  // namespace
+
+void CAreaMgr::Restamp() {
+  if (++g_lastStamp == 0) ++g_lastStamp;
+  m_lookup.stamp = g_lastStamp;
+}
 
 CAreaMgr::CAreaMgr()
     : m_ppGrid(nullptr),
       m_pRecords(nullptr),
-      m_lookup{this, nullptr, 0, 0, 0, 0, 0, 0, 0, false},
+      m_lookup{this, nullptr, 0, 0, 0, 0, 0, 0, 0, false, 0},
       m_iPartsPerCell(1),
       m_iGridWidth(0),
-      m_iGridHeight(0) {}
+      m_iGridHeight(0) {
+  Restamp();
+}
 
 CAreaMgr::~CAreaMgr() {
   // Owners release the grid first; one left behind is still freed.
@@ -59,6 +69,7 @@ bool CAreaMgr::Init(const char* name, const SAreaScene& scene) {
   m_lookup.product = m_lookup.maxX - m_lookup.minX < EXACT_PRODUCT_LIMIT && m_lookup.maxY - m_lookup.minY < EXACT_PRODUCT_LIMIT &&
                     (m_lookup.maxX - m_lookup.minX) / CELL_SIZE < static_cast<float>(m_iGridWidth) &&
                     (m_lookup.maxY - m_lookup.minY) / CELL_SIZE < static_cast<float>(m_iGridHeight);
+  Restamp();
   return true;
 }
 
@@ -128,6 +139,7 @@ void CAreaMgr::Build() {
         }
     }
   BuildPartAnswers();
+  Restamp();
 }
 
 void CAreaMgr::BuildPartAnswers() {
@@ -232,4 +244,5 @@ void CAreaMgr::Clear() {
   delete[] m_lookup.parts;
   m_lookup.parts = nullptr;
   m_lookup.product = false;
+  Restamp();
 }

@@ -11,6 +11,7 @@
 #include "base/data/ev_ini.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/cre_test_support.h"
+#include "shared/gs_creature/game_user.h"
 #include "shared/gs_scene/game_scene.h"
 #include "shared/gs_scene/gs_scene.h"
 #include "shared/misc/game_expression.h"
@@ -601,6 +602,122 @@ TEST_F(GameSceneTest, StepsKeepEveryCreatureInTheCellItsPositionNames) {
     }
   }
   EXPECT_GT(crossings, 150);
+}
+
+// A creature keeps the bounds of its cell, and a move inside them is told
+// without the cell test. Wherever the bounds lie (fractions at cell borders,
+// the grid's far edges, a negative origin where -0.5 truncates to 0, far
+// coordinates whose borders have no exact float), each step must give the
+// cell and the events the full test gives: the cell of the truncated
+// position, one event for each change of cell and for each step outside.
+TEST_F(GameSceneTest, CellBoundsGiveWhatTheCellTestGivesAtEveryBorder) {
+  const struct {
+    const char* what;
+    int32_t blocksWide, originX, cellSize;
+    std::vector<float> xs;
+  } grids[] = {
+      {"negative origin",
+       1,
+       1,
+       300,
+       {-5000.0f, -4820.0f, -4820.5f, -4820.0001f, -4821.0f, -4819.9f, -0.5f, -0.0f, 0.0f, 0.5f, 0.999f, 1.0f,
+        -19.5f, -20.0f, -20.5f, -21.0f, -5120.5f, -5120.0f, -5121.0f, -5120.99f, -300.5f, -301.0f}},
+      {"from the origin",
+       1,
+       0,
+       100,
+       {50.0f, 99.999f, 100.0f, 99.5f, 5119.5f, 5120.0f, 5120.5f, 5121.0f, 5119.0f, -0.5f, -0.999f, -1.0f, 0.25f}},
+      // 20971520 onwards, where floats are 2 apart and borders of cells of
+      // 301 fall on odd numbers between them.
+      {"far off",
+       1,
+       -4096,
+       301,
+       {20971600.0f, 20971821.0f, 20971822.0f, 20971820.0f, 20971821.0f, 20972122.0f, 20972124.0f, 20976640.0f,
+        20976642.0f, 20976638.0f, 20971520.0f, 20971518.0f}},
+  };
+  for (const auto& g : grids) {
+    SCOPED_TRACE(g.what);
+    scene->SetupGridBlocks(g.blocksWide, 1, g.originX, 0, g.cellSize);
+    const int32_t minX = scene->GetMinX(), maxX = scene->GetMaxX();
+    GridCre* cre = Make(g.xs[0], 150.0f);
+    for (float x : g.xs) {
+      const int32_t oldColumn = cre->m_gridX;
+      const int before = recorder.Fired("cre grid changed");
+      ASSERT_TRUE(cre->SetPosition(x, 150.0f));
+      const int32_t px = static_cast<int32_t>(x);
+      const int32_t column = px >= minX && px <= maxX ? (px - minX) / g.cellSize : SCENE_NO_CELL;
+      EXPECT_EQ(cre->m_gridX, column) << x;
+      const bool changed = column != oldColumn || column == SCENE_NO_CELL;
+      EXPECT_EQ(recorder.Fired("cre grid changed") - before, changed ? 1 : 0) << x;
+      if (column != SCENE_NO_CELL) {
+        EXPECT_EQ(cre->m_gridY, 150 / g.cellSize) << x;
+        EXPECT_EQ(scene->GetCellHead(column, cre->m_gridY), cre) << x;
+      }
+    }
+    cre->LeaveScene();
+  }
+}
+
+// The move test, a query's walk of a cell and the PK refresh read a
+// creature's position, cell bounds, PK fields and memo and its next in the
+// cell: one cache line, whatever kind of creature.
+TEST_F(GameSceneTest, TheFieldsEveryCreatureIsReadForShareOneCacheLine) {
+  GridCre* plain = Make(10, 10);
+  CGameUser* user = world->CreateUser();
+  ASSERT_NE(user, nullptr);
+  for (CGameCreature* c : {static_cast<CGameCreature*>(plain), static_cast<CGameCreature*>(user)}) {
+    const uintptr_t line = reinterpret_cast<uintptr_t>(&c->m_position);
+    EXPECT_EQ(line % 64, 0u);
+    for (uintptr_t field :
+         {reinterpret_cast<uintptr_t>(&c->m_cellBounds), reinterpret_cast<uintptr_t>(&c->m_instanceId),
+          reinterpret_cast<uintptr_t>(&c->m_pkAreaKind), reinterpret_cast<uintptr_t>(&c->m_bForcedSafe),
+          reinterpret_cast<uintptr_t>(&c->m_pkMemo), reinterpret_cast<uintptr_t>(&c->m_pNextInCell) + 7})
+      EXPECT_LT(field - line, 64u);
+  }
+}
+
+// A creature's cell bounds go with its cell: leaving the grid, leaving the
+// scene and a grid built again all leave it to the cell test next time.
+TEST_F(GameSceneTest, CellBoundsGoWithTheCellTheyWereDrawnFor) {
+  GridCre* a = Make(150, 150);  // cell (1, 1) of 100
+  GridCre* b = Make(450, 450);  // cell (4, 4)
+  // Out of the grid and back into the same cell: an event each way.
+  int before = recorder.Fired("cre grid changed");
+  ASSERT_TRUE(a->SetPosition(-5, 150));
+  ASSERT_TRUE(a->SetPosition(150, 150));
+  EXPECT_EQ(recorder.Fired("cre grid changed") - before, 2);
+  EXPECT_EQ(a->m_gridX, 1);
+  // Out of the scene and into it again elsewhere, then back.
+  a->LeaveScene();
+  a->EnterScene(scene, 1050, 1050, 0);
+  EXPECT_EQ(a->m_gridX, 10);
+  before = recorder.Fired("cre grid changed");
+  ASSERT_TRUE(a->SetPosition(50, 50));
+  EXPECT_EQ(recorder.Fired("cre grid changed") - before, 1);
+  EXPECT_EQ(a->m_gridX, 0);
+  // Cells of 300 now. b's step within its old cell of 100 is a change of
+  // cell: (451, 451) is in (1, 1). a's step to (160, 160) stays in (0, 0),
+  // its cell on both grids: no event.
+  scene->SetupGridBlocks(1, 1, 0, 0, 300);
+  before = recorder.Fired("cre grid changed");
+  ASSERT_TRUE(b->SetPosition(451, 451));
+  EXPECT_EQ(b->m_gridX, 1);
+  EXPECT_EQ(b->m_gridY, 1);
+  EXPECT_EQ(recorder.Fired("cre grid changed") - before, 1);
+  EXPECT_EQ(LastGridChange(), (std::vector<int32_t>{3, 4, 4}));
+  before = recorder.Fired("cre grid changed");
+  ASSERT_TRUE(a->SetPosition(160, 160));
+  EXPECT_EQ(recorder.Fired("cre grid changed") - before, 0);
+  EXPECT_EQ(a->m_gridX, 0);
+  // The steps after that are told by the new cell: (299.5, 299.5) stays,
+  // (300, 299.5) moves on.
+  ASSERT_TRUE(a->SetPosition(299.5f, 299.5f));
+  EXPECT_EQ(recorder.Fired("cre grid changed") - before, 0);
+  ASSERT_TRUE(a->SetPosition(300.0f, 299.5f));
+  EXPECT_EQ(recorder.Fired("cre grid changed") - before, 1);
+  EXPECT_EQ(a->m_gridX, 1);
+  EXPECT_EQ(a->m_gridY, 0);
 }
 
 TEST_F(GameSceneTest, TheSkippedCreatureUsesUpAPlaceOfTheCopy) {

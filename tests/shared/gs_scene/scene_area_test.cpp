@@ -5,6 +5,7 @@
 // repeated ids and documents without a row are refused with their lines.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,63 @@ TEST_F(SceneAreaTest, TheWorldListRefreshGivesEachCreatureTheKindWhereItStands) 
   pk.UpdatePkAttrs(world->GetFirstCreature());
   for (auto& m : made) EXPECT_EQ(m.first->m_pkAreaKind, -9);
   pk.UpdatePkAttrs(nullptr);
+}
+
+// A creature keeps a note of its last look-up, so a refresh that finds
+// nothing changed does no look-up; every change that can give another answer
+// must still give it. The steps run in order on one creature, each
+// refreshed through the world's list and alone, and no kind is reset in
+// between, so a stale note would show.
+TEST_F(SceneAreaTest, ARefreshAnswersAnewWhateverChangedSinceTheLast) {
+  StartScenes(nullptr, kPkScript);
+  Put("local/scene/pk2.lua", "PkAreas = { { id = 1, pkAttr = 2, rects = { {0, 0, 511, 511} } } }\n");
+  MakeWorld();
+  ASSERT_TRUE(pk.Load(Doc(doc))) << All();
+  CPkAreaMgr other;  // the areas of another scene
+  ASSERT_TRUE(other.LoadFromScript(Doc(doc), GetLocalizeCommonFile("scene/pk2.lua").c_str())) << All();
+  CGameCreature* c = NewCreature(0, 0);
+  c->m_position = EvVector3(Centre(15), Centre(15), 0);
+  const CPkAreaMgr* areas = &pk;
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    int32_t kind;
+  } steps[] = {
+      {"first look-up", [] {}, 4},
+      {"nothing changed", [] {}, 4},
+      {"moved into the overlap", [&] { c->m_position.x = c->m_position.y = Centre(7); }, 3},
+      {"moved out of every area", [&] { c->m_position.x = c->m_position.y = Centre(25); }, 0},
+      {"moved within no area", [&] { c->m_position.x += 0.25f; }, 0},
+      {"moved back into one", [&] { c->m_position.x = Centre(15), c->m_position.y = Centre(15); }, 4},
+      {"made forced safe", [&] { c->m_bForcedSafe = true; }, 1},
+      {"no longer forced safe", [&] { c->m_bForcedSafe = false; }, 4},
+      {"entered an instance", [&] { c->SetInstance(5); }, 1},
+      {"left it", [&] { c->SetInstance(0); }, 4},
+      {"kind written by another", [&] { c->m_pkAreaKind = 1; }, 4},
+      {"PK switched off", [&] { g_pkEnable = false; }, 1},
+      {"PK switched on", [&] { g_pkEnable = true; }, 4},
+      {"switch taken away", [&] { CPkAreaMgr::SetPkEnableQuery(nullptr); }, 4},
+      {"moved out again", [&] { c->m_position.x = c->m_position.y = Centre(25); }, 0},
+      // Area 7 (key 1) gains a rectangle over the creature: the grid is
+      // built again and answers otherwise at the same point.
+      {"the grid changed", [&] { pk.AddRect(1, {20, 20, 30, 30}), pk.Build(); }, 3},
+      {"another scene's areas", [&] { areas = &other; }, 2},
+      {"back in the first scene", [&] { areas = &pk; }, 3},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    areas->UpdatePkAttrs(world->GetFirstCreature());
+    EXPECT_EQ(c->m_pkAreaKind, step.kind) << step.what << ", the world's list";
+    areas->UpdatePkAttr(c, c->m_position.x, c->m_position.y);
+    EXPECT_EQ(c->m_pkAreaKind, step.kind) << step.what << ", alone";
+  }
+  // A look-up at another point than the creature's (the present scene's
+  // refresh of the user) and the list's refresh where it stands.
+  pk.UpdatePkAttr(c, Centre(15), Centre(15));
+  EXPECT_EQ(c->m_pkAreaKind, 4);
+  pk.UpdatePkAttrs(world->GetFirstCreature());
+  EXPECT_EQ(c->m_pkAreaKind, 3);
+  other.Unload();
 }
 
 TEST_F(SceneAreaTest, SkeletonScriptsLoadWithoutAreas) {
