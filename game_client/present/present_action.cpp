@@ -301,29 +301,34 @@ int32_t CMoveToAction::_CheckSpeed() {
   if (!PRESENT_CHECK(gameCre, "pGameCre", kOp)) return 0;
   const SCreValue& speed = gameCre->GetData().m_moveSpeed;
   if (speed.base == m_nBaseSpeed && speed.bonus == m_nBonusSpeed && speed.percent == m_nSpeedPercent) return 1;
-  m_fMoveSpeed = gameCre->GetMoveSpeed();
-  m_nBaseSpeed = speed.base;
-  m_nBonusSpeed = speed.bonus;
-  m_nSpeedPercent = speed.percent;
-  float factor = 1.0f;
-  if (m_pPresentCre->IsRiding()) {
-    // The stride is the ride item's: its class names the mount model for
-    // the item's level, whatever model went up when the creature mounted.
-    SPresentRideItem item;
-    if (FindRideItem(gameCre, &item)) {
-      const SRideInfo* ride = GetPresentTables().GetRide(item.model);
-      float stride = ride ? ride->fSpeed : 150.0f;
-      if (stride < 1.0f) stride = 157.0f;
-      factor = m_fMoveSpeed * 1000.0f / stride;
+  // Every walking creature asks each frame and its speed seldom changes: the
+  // change is taken out of line.
+  const auto takeSpeed = [this, gameCre, &speed]() __attribute__((noinline)) -> int32_t {
+    m_fMoveSpeed = gameCre->GetMoveSpeed();
+    m_nBaseSpeed = speed.base;
+    m_nBonusSpeed = speed.bonus;
+    m_nSpeedPercent = speed.percent;
+    float factor = 1.0f;
+    if (m_pPresentCre->IsRiding()) {
+      // The stride is the ride item's: its class names the mount model for
+      // the item's level, whatever model went up when the creature mounted.
+      SPresentRideItem item;
+      if (FindRideItem(gameCre, &item)) {
+        const SRideInfo* ride = GetPresentTables().GetRide(item.model);
+        float stride = ride ? ride->fSpeed : 150.0f;
+        if (stride < 1.0f) stride = 157.0f;
+        factor = m_fMoveSpeed * 1000.0f / stride;
+      }
+      if (!PRESENT_CHECK(m_pPresentCre->m_pRideGraph, "pRideGraph", kOp)) return 0;
+      m_pPresentCre->m_pRideGraph->SetPoseSpeed(factor);
+    } else if (m_pPresentCre->m_pModel && m_pPresentCre->m_pModel->moveSpeed > 0) {
+      factor = m_fMoveSpeed * 1000.0f / static_cast<float>(m_pPresentCre->m_pModel->moveSpeed);
     }
-    if (!PRESENT_CHECK(m_pPresentCre->m_pRideGraph, "pRideGraph", kOp)) return 0;
-    m_pPresentCre->m_pRideGraph->SetPoseSpeed(factor);
-  } else if (m_pPresentCre->m_pModel && m_pPresentCre->m_pModel->moveSpeed > 0) {
-    factor = m_fMoveSpeed * 1000.0f / static_cast<float>(m_pPresentCre->m_pModel->moveSpeed);
-  }
-  if (!PRESENT_CHECK(m_pPresentCre->m_pGraph, "pGraph", kOp)) return 0;
-  m_pPresentCre->m_pGraph->SetPoseSpeed(factor);
-  return 1;
+    if (!PRESENT_CHECK(m_pPresentCre->m_pGraph, "pGraph", kOp)) return 0;
+    m_pPresentCre->m_pGraph->SetPoseSpeed(factor);
+    return 1;
+  };
+  return takeSpeed();
 }
 
 // ---- play pose ------------------------------------------------------------------

@@ -23,19 +23,7 @@ EV_ActorInstance* PresentMakeInstance(const char* actFile, bool* created) {
   return instance;
 }
 
-void PresentPlaceFacing(EV_ActorInstance* instance, const EvVector3& pos, const EvVector3& target) {
-  if (!instance) return;
-  const EvVector3 dir(target.x - pos.x, target.y - pos.y, target.z - pos.z);
-  // A point straight above or below (or on) the object gives the look-at no
-  // turn to take with Z up: the model is only moved there.
-  if (dir.x * dir.x + dir.y * dir.y < 1e-8f) {
-    EvMatrix43& placement = instance->GetPlacementMatrix();
-    placement.SetIdentity();
-    placement.row[3] = pos;
-    return;
-  }
-  PresentLookAtZUp(instance->GetPlacementMatrix(), pos, dir);
-}
+namespace {
 
 // The look-at of the maths library with Z up, worked out in closed form: its
 // turn is a rotation about Z followed by one about X, and with Z up the
@@ -44,17 +32,40 @@ void PresentPlaceFacing(EV_ActorInstance* instance, const EvVector3& pos, const 
 // Multiplied out, the rows are (-fy, fx, 0) / d^2, -f and
 // (-fx fz, -fy fz, d^2) / d^2; in the unnormalised direction that is one
 // square root and two divisions, as the placement runs for every flying
-// object every frame.
-void PresentLookAtZUp(EvMatrix43& out, const EvVector3& pos, const EvVector3& dir) {
-  const float h2 = dir.x * dir.x + dir.y * dir.y;
-  const float len = std::sqrt(h2 + dir.z * dir.z);
+// object every frame. The inputs are read into locals first: the output
+// could otherwise alias them and have them read again after each row.
+inline void LookAtZUp(EvMatrix43& out, const EvVector3& pos, float dx, float dy, float dz) {
+  const float px = pos.x, py = pos.y, pz = pos.z;
+  const float h2 = dx * dx + dy * dy;
+  const float len = std::sqrt(h2 + dz * dz);
   const float invH2 = 1.0f / h2, invLen = 1.0f / len;
   const float side = len * invH2;
-  const float lift = dir.z * invH2;
-  out.row[0].Set(-dir.y * side, dir.x * side, 0.0f);
-  out.row[1].Set(-dir.x * invLen, -dir.y * invLen, -dir.z * invLen);
-  out.row[2].Set(-dir.x * lift, -dir.y * lift, 1.0f);
-  out.row[3] = pos;
+  const float lift = dz * invH2;
+  out.row[0].Set(-dy * side, dx * side, 0.0f);
+  out.row[1].Set(-dx * invLen, -dy * invLen, -dz * invLen);
+  out.row[2].Set(-dx * lift, -dy * lift, 1.0f);
+  out.row[3].Set(px, py, pz);
+}
+
+}  // namespace
+
+void PresentPlaceFacing(EV_ActorInstance* instance, const EvVector3& pos, const EvVector3& target) {
+  if (!instance) return;
+  const float dx = target.x - pos.x, dy = target.y - pos.y, dz = target.z - pos.z;
+  EvMatrix43& placement = instance->GetPlacementMatrix();
+  // A point straight above or below (or on) the object gives the look-at no
+  // turn to take with Z up: the model is only moved there.
+  if (dx * dx + dy * dy < 1e-8f) {
+    const float px = pos.x, py = pos.y, pz = pos.z;
+    placement.SetIdentity();
+    placement.row[3].Set(px, py, pz);
+    return;
+  }
+  LookAtZUp(placement, pos, dx, dy, dz);
+}
+
+void PresentLookAtZUp(EvMatrix43& out, const EvVector3& pos, const EvVector3& dir) {
+  LookAtZUp(out, pos, dir.x, dir.y, dir.z);
 }
 
 bool PresentStartsWith(const char* text, const char* prefix) {

@@ -55,6 +55,52 @@ inline void MultiplyRows(EvMatrix43& out, const EvMatrix43& a, const EvMatrix43&
   }
 }
 
+inline uint32_t FloatBits(float f) {
+  uint32_t bits;
+  __builtin_memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
+// Any of the three not zero (of either sign), as `!= 0.0f` asks of each.
+inline bool AnyNonZero(const EvVector3& v) {
+  return ((FloatBits(v.x) | FloatBits(v.y) | FloatBits(v.z)) << 1) != 0;
+}
+
+// All three exactly one, as `== 1.0f` asks of each.
+inline bool AllOnes(const EvVector3& v) {
+  const uint32_t one = 0x3f800000u;
+  return ((FloatBits(v.x) ^ one) | (FloatBits(v.y) ^ one) | (FloatBits(v.z) ^ one)) == 0;
+}
+
+// The four rows of a matrix stored lowest first, each 16 bytes wide but the
+// last: a row's fourth lane lands on the next row's first float, which that
+// row's store then writes.
+inline void StoreRowsWide(EvMatrix43& out, const Lanes4 (&rows)[4]) {
+  char* at = reinterpret_cast<char*>(&out);
+  __builtin_memcpy(at, &rows[0], 16);
+  __builtin_memcpy(at + 12, &rows[1], 16);
+  __builtin_memcpy(at + 24, &rows[2], 16);
+  __builtin_memcpy(at + 36, &rows[3], 12);
+}
+
+// out = local * b where local is unturned and unscaled: the identity with
+// move as its last row. The same sums as MultiplyRows in the same order: a
+// one's product is the row itself (1 * x is x to the bit), and the products
+// of a zero (signed zeros, or NaN against an infinity) are the same for the
+// three rows that take them, so each is made once. Most instances (every
+// flying object among them) are placed this way each frame. A second output,
+// when given, gets the same product.
+inline void MultiplyMoveRows(EvMatrix43& out, const EvVector3& move, const EvMatrix43& b,
+                             EvMatrix43* copy = nullptr) {
+  // Loaded lane by lane, as the placement has most often just been written.
+  const Lanes4 b0 = LoadRow(b.row[0]), b1 = LoadRow(b.row[1]), b2 = LoadRow(b.row[2]), b3 = LoadRow(b.row[3]);
+  const Lanes4 z0 = 0.0f * b0, z1 = 0.0f * b1, z2 = 0.0f * b2;
+  const Lanes4 rows[4] = {(b0 + z1) + z2, (z0 + b1) + z2, (z0 + z1) + b2,
+                          ((move.x * b0 + move.y * b1) + move.z * b2) + b3};
+  StoreRowsWide(out, rows);
+  if (copy) StoreRowsWide(*copy, rows);
+}
+
 }  // namespace
 
 EV_ActorInstance::EV_ActorInstance()
@@ -498,60 +544,82 @@ void EV_ActorInstance::SetWorldMatrix(const EvMatrix43& world) {
 }
 
 void EV_ActorInstance::UpdateMatrices() {
-  const EvVector3 offset = m_pActor ? m_pActor->m_offset : EvVector3(0, 0, 0);
-  m_local.SetIdentity();
-  // The move on the identity is the translation itself (as a move along its
-  // axes would add it to the zero row).
-  m_local.row[3].Set(0.0f + (offset.x + m_position.x), 0.0f + (offset.y + m_position.y),
-                     0.0f + (offset.z + m_position.z));
-  // Most instances are never turned: a turn by zero leaves the matrix as it
-  // is, and skipping it spares its sine and cosine every update.
-  if (m_rotation.x != 0.0f) m_local.RotateWorldX(m_rotation.x);
-  if (m_rotation.y != 0.0f) m_local.RotateWorldY(m_rotation.y);
-  if (m_rotation.z != 0.0f) m_local.RotateWorldZ(m_rotation.z);
-  const EvVector3 scale = GetWorldScale();
-  // Unscaled (the usual case), the scaled and unscaled worlds are one product.
-  const bool unit = scale.x == 1.0f && scale.y == 1.0f && scale.z == 1.0f;
-  EvMatrix43 scaled;
-  if (!unit) {
-    scaled = m_local;
-    ScaleColumns(scaled, scale);
-  }
-  if (m_bWorldSet) {
-    const EvVector3 ps = m_pParent ? m_pParent->m_worldScale : EvVector3(1, 1, 1);
-    m_worldScale.Set(scale.x * ps.x, scale.y * ps.y, scale.z * ps.z);
-    m_world = m_worldSet;
-    m_unscaledWorld = m_worldSet;
-    m_unscaledWorld.NormalizeAxesSafe();
-    return;
-  }
-
-  EvEngineActor* engine = EvEngineActor_Get();
-  const EV_ActorInstance* updateRoot = engine ? engine->GetUpdateRoot() : nullptr;
-  if (m_pParent && m_pParent != updateRoot) {
-    const EvVector3& ps = m_pParent->m_worldScale;
-    m_worldScale.Set(scale.x * ps.x, scale.y * ps.y, scale.z * ps.z);
-    if (m_pLinkTransform) {
-      EvMatrix43 link = *m_pLinkTransform;
-      link.NormalizeAxesSafe();
-      EvMatrix43 a, b;
-      MultiplyRows(a, (unit ? m_local : scaled), link);
-      MultiplyRows(m_world, a, m_pParent->m_world);
-      MultiplyRows(b, m_local, link);
-      MultiplyRows(m_unscaledWorld, b, m_pParent->m_unscaledWorld);
-    } else {
-      MultiplyRows(m_world, (unit ? m_local : scaled), m_pParent->m_world);
-      MultiplyRows(m_unscaledWorld, m_local, m_pParent->m_unscaledWorld);
-    }
-  } else {
-    m_worldScale = scale;
-    if (unit) {
-      MultiplyRows(m_unscaledWorld, m_local, m_placement, &m_world);
-    } else {
-      MultiplyRows(m_unscaledWorld, m_local, m_placement);
-      MultiplyRows(m_world, scaled, m_placement);
+  // Unturned, unscaled, at the top of the tree and not given its world: every
+  // flying object and most models, each frame. A turn by zero leaves the
+  // matrix as it is; unscaled, both worlds are one product.
+  if (!m_bWorldSet && !AnyNonZero(m_rotation)) {
+    const EvVector3 scale = GetWorldScale();
+    EvEngineActor* engine = EvEngineActor_Get();
+    if (AllOnes(scale) && (!m_pParent || (engine && m_pParent == engine->GetUpdateRoot()))) {
+      const EvVector3 offset = m_pActor ? m_pActor->m_offset : EvVector3(0, 0, 0);
+      // The move on the identity is the translation itself (as a move along
+      // its axes would add it to the zero row).
+      const EvVector3 move(0.0f + (offset.x + m_position.x), 0.0f + (offset.y + m_position.y),
+                           0.0f + (offset.z + m_position.z));
+      static const Lanes4 kIdentityRows[3] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+      const Lanes4 local[4] = {kIdentityRows[0], kIdentityRows[1], kIdentityRows[2], LoadRow(move)};
+      StoreRowsWide(m_local, local);
+      m_worldScale = scale;
+      MultiplyMoveRows(m_unscaledWorld, move, m_placement, &m_world);
+      return;
     }
   }
+  // The other instances (turned, scaled, under a parent or given their
+  // world) out of line, so that the common case above stays short.
+  const auto turnedOrLinked = [this]() __attribute__((noinline)) {
+    const EvVector3 offset = m_pActor ? m_pActor->m_offset : EvVector3(0, 0, 0);
+    m_local.SetIdentity();
+    m_local.row[3].Set(0.0f + (offset.x + m_position.x), 0.0f + (offset.y + m_position.y),
+                       0.0f + (offset.z + m_position.z));
+    const bool turned = AnyNonZero(m_rotation);
+    if (turned) {
+      if (m_rotation.x != 0.0f) m_local.RotateWorldX(m_rotation.x);
+      if (m_rotation.y != 0.0f) m_local.RotateWorldY(m_rotation.y);
+      if (m_rotation.z != 0.0f) m_local.RotateWorldZ(m_rotation.z);
+    }
+    const EvVector3 scale = GetWorldScale();
+    const bool unit = AllOnes(scale);
+    EvMatrix43 scaled;
+    if (!unit) {
+      scaled = m_local;
+      ScaleColumns(scaled, scale);
+    }
+    if (m_bWorldSet) {
+      const EvVector3 ps = m_pParent ? m_pParent->m_worldScale : EvVector3(1, 1, 1);
+      m_worldScale.Set(scale.x * ps.x, scale.y * ps.y, scale.z * ps.z);
+      m_world = m_worldSet;
+      m_unscaledWorld = m_worldSet;
+      m_unscaledWorld.NormalizeAxesSafe();
+      return;
+    }
+    EvEngineActor* engine = EvEngineActor_Get();
+    const EV_ActorInstance* updateRoot = engine ? engine->GetUpdateRoot() : nullptr;
+    if (m_pParent && m_pParent != updateRoot) {
+      const EvVector3& ps = m_pParent->m_worldScale;
+      m_worldScale.Set(scale.x * ps.x, scale.y * ps.y, scale.z * ps.z);
+      if (m_pLinkTransform) {
+        EvMatrix43 link = *m_pLinkTransform;
+        link.NormalizeAxesSafe();
+        EvMatrix43 a, b;
+        MultiplyRows(a, (unit ? m_local : scaled), link);
+        MultiplyRows(m_world, a, m_pParent->m_world);
+        MultiplyRows(b, m_local, link);
+        MultiplyRows(m_unscaledWorld, b, m_pParent->m_unscaledWorld);
+      } else {
+        MultiplyRows(m_world, (unit ? m_local : scaled), m_pParent->m_world);
+        MultiplyRows(m_unscaledWorld, m_local, m_pParent->m_unscaledWorld);
+      }
+    } else {
+      m_worldScale = scale;
+      if (unit) {
+        MultiplyRows(m_unscaledWorld, m_local, m_placement, &m_world);
+      } else {
+        MultiplyRows(m_unscaledWorld, m_local, m_placement);
+        MultiplyRows(m_world, scaled, m_placement);
+      }
+    }
+  };
+  turnedOrLinked();
 }
 
 void EV_ActorInstance::Update(int ms) {

@@ -4,6 +4,7 @@
 // 32 ms, its 60 s limit and a tick of 0 ms; and the launches refused (no
 // speed, an ellipse whose ends meet, a target not in view).
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -385,6 +386,53 @@ TEST(SceneObjectPlacementTest, TheClosedFormLookAtEqualsTheLibrarys) {
     EvMatrix43_Orient(theirs, pos, &dir, &up, EvVector3(1, 1, 1));
     for (int r = 0; r < 4; ++r)
       for (int c = 0; c < 3; ++c) EXPECT_NEAR(mine.row[r][c], theirs.row[r][c], 1e-4) << dir.x << "," << dir.y << "," << dir.z;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t Bits(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
+// A flying object's placement is the closed form to the bit, worked out here
+// term by term from the point it faces; a point straight above it (or on it)
+// leaves it unturned, only moved.
+TEST(SceneObjectPlacementTest, APlacementFacingAPointIsTheClosedFormToTheBit) {
+  struct Case {
+    EvVector3 pos, target;
+  } cases[] = {
+      {{10, -20, 30}, {11, -20, 30}},    {{0, 0, 0}, {-3, 4, 0}},
+      {{5.5f, 6.25f, -1}, {1, 1, 5}},    {{-0.0f, 0.0f, 2}, {2, -1, -7}},
+      {{100, 200, 3}, {100, 200, 90}},   {{-7, 8, 9}, {-7, 8, 9}},
+      {{1e6f, -1e6f, 0}, {1e6f + 1, -1e6f - 1, 0.5f}},
+  };
+  for (const Case& c : cases) {
+    EV_ActorInstance inst;
+    PresentPlaceFacing(&inst, c.pos, c.target);
+    const float dx = c.target.x - c.pos.x, dy = c.target.y - c.pos.y, dz = c.target.z - c.pos.z;
+    float expected[4][3];
+    if (dx * dx + dy * dy < 1e-8f) {
+      const float still[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {c.pos.x, c.pos.y, c.pos.z}};
+      std::memcpy(expected, still, sizeof expected);
+    } else {
+      const float h2 = dx * dx + dy * dy, len = std::sqrt(h2 + dz * dz);
+      const float side = len * (1.0f / h2), lift = dz * (1.0f / h2), inv = 1.0f / len;
+      const float turned[4][3] = {{-dy * side, dx * side, 0.0f},
+                                  {-dx * inv, -dy * inv, -dz * inv},
+                                  {-dx * lift, -dy * lift, 1.0f},
+                                  {c.pos.x, c.pos.y, c.pos.z}};
+      std::memcpy(expected, turned, sizeof expected);
+    }
+    const EvMatrix43& placed = inst.GetPlacementMatrix();
+    for (int r = 0; r < 4; ++r)
+      for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(Bits(placed.row[r][k]), Bits(expected[r][k]))
+            << "row " << r << " column " << k << " from " << c.pos.x << "," << c.pos.y << "," << c.pos.z;
   }
 }
 

@@ -2,6 +2,7 @@
 // scale test, and rays against its skins.
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "actor/ev_material.h"
@@ -137,29 +138,36 @@ EvMatrix43 ExpectedWorld(const EvVector3& move, const EvVector3& turn, const EvV
 
 }  // namespace
 
-// The update's product is the maths library's to the bit, signed zeros and
-// tiny values included, unturned or turned, scaled or not.
+// The update's product is the maths library's to the bit, signed zeros,
+// tiny values and infinities (whose products with zero are NaN) included,
+// unturned or turned, scaled or not, moved or at the origin.
 TEST_F(ActorQueryTest, TheWorldMatrixIsTheLibrarysProductBitForBit) {
   EV_ActorInstance* inst = Make("placed", {});
   ASSERT_NE(inst, nullptr);
   uint32_t seed = 4242u;
   const auto next = [&seed]() {
     seed = seed * 1103515245u + 12345u;
-    const float values[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-30f, -3.5f, 1234.5678f};
-    return (seed >> 16) % 3 == 0 ? values[(seed >> 8) % 7] : static_cast<float>(static_cast<int32_t>(seed >> 9) % 20001) / 77.0f;
+    const float values[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-30f, -3.5f, 1234.5678f, HUGE_VALF, -HUGE_VALF};
+    return (seed >> 16) % 3 == 0 ? values[(seed >> 8) % 9] : static_cast<float>(static_cast<int32_t>(seed >> 9) % 20001) / 77.0f;
   };
   struct Case {
     EvVector3 turn, scale;
+    float still;  // NaN: moved at random; else the position on each axis
   } cases[] = {
-      {{0, 0, 0}, {1, 1, 1}},
-      {{0, 0, 0.7f}, {1, 1, 1}},
-      {{0.3f, -1.1f, 2.0f}, {1, 1, 1}},
-      {{0, 0, 0}, {2, 0.5f, 1}},
-      {{0.2f, 0, -0.4f}, {1.5f, 1.5f, 3}},
+      {{0, 0, 0}, {1, 1, 1}, NAN},
+      {{0, 0, 0}, {1, 1, 1}, 0.0f},
+      {{0, 0, 0}, {1, 1, 1}, -0.0f},
+      {{-0.0f, 0, -0.0f}, {1, 1, 1}, NAN},  // turns by zero of either sign are none
+      {{0, 0, 0.7f}, {1, 1, 1}, NAN},
+      {{0.3f, -1.1f, 2.0f}, {1, 1, 1}, NAN},
+      {{0, 0, 0}, {2, 0.5f, 1}, NAN},
+      {{0, 0, 0}, {1, 1, -1}, 0.0f},
+      {{0.2f, 0, -0.4f}, {1.5f, 1.5f, 3}, NAN},
   };
   for (const Case& c : cases)
-    for (int round = 0; round < 20; ++round) {
-      const EvVector3 position(next(), next(), next());
+    for (int round = 0; round < 40; ++round) {
+      const EvVector3 position = std::isnan(c.still) ? EvVector3(next(), next(), next())
+                                                     : EvVector3(c.still, c.still, c.still);
       EvMatrix43& placement = inst->GetPlacementMatrix();
       for (int r = 0; r < 4; ++r) placement.row[r].Set(next(), next(), next());
       inst->SetPosition(position.x, position.y, position.z);
