@@ -111,6 +111,8 @@ class CPack {
 
   virtual void GetEntries(std::vector<PackEntry*>& out, bool skipMarkers) = 0;
   virtual PackEntry* FindEntry(const char* name) = 0;
+  // The same for a name whose length the caller already knows.
+  virtual PackEntry* FindEntry(std::string_view name) = 0;
   virtual void GetDeletedEntries(std::vector<PackEntry*>& out) = 0;
   virtual bool ReadEntryData(PackEntry* entry, void* destination) = 0;
   virtual bool ReadFileData(const char* name, void* destination) = 0;
@@ -175,6 +177,7 @@ class CNormalPack : public CPack {
 
   void GetEntries(std::vector<PackEntry*>& out, bool skipMarkers) override;
   PackEntry* FindEntry(const char* name) override;
+  PackEntry* FindEntry(std::string_view name) override;
   void GetDeletedEntries(std::vector<PackEntry*>& out) override;
   bool ReadEntryData(PackEntry* entry, void* destination) override;
   bool ReadFileData(const char* name, void* destination) override;

@@ -79,7 +79,7 @@ class IUiRenderDevice {
 // Sizes are pixel heights: 0 is the font's line height.
 class IUiFont {
  public:
-  IUiFont() : m_iSize(0), m_iLineHeight(0) {}
+  IUiFont() : m_iSize(0), m_iLineHeight(0), m_serial(NextSerial()) {}
   virtual ~IUiFont() {}
   virtual void ReleaseResources() = 0;
   virtual void ResetCache() = 0;
@@ -112,6 +112,9 @@ class IUiFont {
 
   std::string GetName() const { return m_strName; }
   std::string GetTextFace() const { return m_strFace; }
+  // Different for every font the process makes, so that what was measured
+  // with one font is never taken for another made later at its address.
+  uint32_t GetSerial() const { return m_serial; }
 
   std::string m_strKind;  // "gdi" or "ft"
   std::string m_strFace;
@@ -119,6 +122,10 @@ class IUiFont {
   std::string m_strFile;
   int32_t m_iSize;
   int32_t m_iLineHeight;
+
+ private:
+  static uint32_t NextSerial();
+  uint32_t m_serial;
 };
 
 class IUiFontManager {
@@ -149,9 +156,10 @@ class IUiFontManager {
                            const SUiRect& rect, int32_t size, int32_t spacing, const char* name);
   bool GetCharIndexAtWidth(int32_t width, int32_t* index, bool* doubleByte, bool* edge, const char* text,
                            int32_t size, int32_t spacing, const char* name);
+  // The font each of those uses for a name, or null when there is none.
+  IUiFont* PickFont(const char* name) const;
 
  protected:
-  IUiFont* PickFont(const char* name) const;
 
   std::vector<IUiFont*> m_fonts;
   IUiFont* m_pDefaultFont;

@@ -3,6 +3,7 @@
 #include <string.h>
 #include <strings.h>
 
+#include <string_view>
 #include <vector>
 
 #ifdef __SSE2__
@@ -87,8 +88,10 @@ void NormalizeInto(const char* path, std::string& out) {
   NormalizeBytes(path, n, &out[0]);
 }
 
-// Look-ups normalise into a buffer of their thread instead of a new string.
-const char* Normalized(const char* path) {
+// Look-ups normalise into a buffer of their thread instead of a new string;
+// the name is NUL-terminated there, and its length goes with it so that no
+// one measures it again.
+std::string_view Normalized(const char* path) {
   // A plain array needs no set-up on each use; longer paths take the vector.
   thread_local char small[256];
   thread_local std::vector<char> large;
@@ -102,7 +105,15 @@ const char* Normalized(const char* path) {
   }
   NormalizeBytes(path, n, buffer);
   buffer[n] = 0;
-  return buffer;
+  return std::string_view(buffer, n);
+}
+
+// The entry of a normalised name in the first open pack that has it.
+PackEntry* FindIn(CPackErrStd* library, std::string_view name) {
+  if (!library) return nullptr;
+  for (CPack* p : library->GetPackages())
+    if (PackEntry* e = p->FindEntry(name)) return e;
+  return nullptr;
 }
 
 }  // namespace
@@ -141,10 +152,7 @@ bool CEvPackManager::OpenPack(const char* name, bool markInUse, bool copyIntoMem
 }
 
 PackEntry* CEvPackManager::FindEntry(const char* normalizedPath) {
-  if (!m_library) return nullptr;
-  for (CPack* p : m_library->GetPackages())
-    if (PackEntry* e = p->FindEntry(normalizedPath)) return e;
-  return nullptr;
+  return normalizedPath ? FindIn(m_library, normalizedPath) : nullptr;
 }
 
 bool CEvPackManager::FindPackAndEntry(const char* normalizedPath, CPack*& pack,
@@ -182,7 +190,7 @@ EvArchive* CEvPackManager::OpenRead(const char* path, int) {
 EvArchive* CEvPackManager::OpenWrite(int, const char*, int) { return nullptr; }
 
 int CEvPackManager::FileSize(const char* path) {
-  PackEntry* e = FindEntry(Normalized(path));
+  PackEntry* e = FindIn(m_library, Normalized(path));
   return e ? e->OriginSize : 0;
 }
 
@@ -191,7 +199,7 @@ bool CEvPackManager::SetReadOnly(const char*, int) { return false; }
 int CEvPackManager::Attributes(const char*) { return 0; }
 
 bool CEvPackManager::Exists(const char* path, bool) {
-  return FindEntry(Normalized(path)) != nullptr;
+  return FindIn(m_library, Normalized(path)) != nullptr;
 }
 
 bool CEvPackManager::Delete(const char* path, bool missingIsError, bool) {

@@ -240,6 +240,7 @@ void CNormalPack::GetEntries(std::vector<PackEntry*>& out, bool skipMarkers) {
 }
 
 PackEntry* CNormalPack::FindEntry(const char* name) { return m_entries.Find(name); }
+PackEntry* CNormalPack::FindEntry(std::string_view name) { return m_entries.Find(name); }
 
 void CNormalPack::GetDeletedEntries(std::vector<PackEntry*>& out) {
   out.clear();

@@ -121,7 +121,10 @@ uint64_t Mix(uint64_t a, uint64_t b) {
 
 // Sixteen bytes a step (a name of forty bytes is three multiplications),
 // the last bytes read as overlapping words rather than one at a time.
-uint32_t PackEntryIndex::HashName(std::string_view name) {
+namespace {
+
+// The body of HashName, inlined into the look-up.
+inline __attribute__((always_inline)) uint32_t HashBytes(std::string_view name) {
   constexpr uint64_t k0 = 0xA0761D6478BD642Full, k1 = 0xE7037ED1A0B428DBull,
                      k2 = 0x8EBC6AF09C88C6E3ull;
   const auto* p = reinterpret_cast<const unsigned char*>(name.data());
@@ -141,6 +144,26 @@ uint32_t PackEntryIndex::HashName(std::string_view name) {
   h = Mix(a ^ k1, b ^ h);
   return uint32_t(Mix(h ^ k2, k1) >> 16);
 }
+
+// Whether n bytes at a and b are equal: whole words, the last one
+// overlapping, without a call (names are mostly tens of bytes).
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+  const auto* x = reinterpret_cast<const unsigned char*>(a);
+  const auto* y = reinterpret_cast<const unsigned char*>(b);
+  if (n >= 8) {
+    uint64_t diff = Load64(x + n - 8) ^ Load64(y + n - 8);
+    for (size_t i = 0; i + 8 < n; i += 8) diff |= Load64(x + i) ^ Load64(y + i);
+    return diff == 0;
+  }
+  if (n >= 4) return ((Load32(x) ^ Load32(y)) | (Load32(x + n - 4) ^ Load32(y + n - 4))) == 0;
+  for (size_t i = 0; i < n; ++i)
+    if (x[i] != y[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+uint32_t PackEntryIndex::HashName(std::string_view name) { return HashBytes(name); }
 
 namespace {
 }  // namespace
@@ -272,10 +295,31 @@ size_t PackEntryIndex::ProbeFor(const Slot& key) const {
   }
 }
 
+// Probe, written out for the look-up alone: a slot of another hash is passed
+// over without reading its name, and a name of the first block is compared
+// in its record, whose head gives the entry's index.
 PackEntry* PackEntryIndex::Find(std::string_view name) const {
   if (m_count == 0) return nullptr;
-  const Slot& s = m_table[Probe(name, HashName(name))];
-  return s.ref ? &At(IndexOf(s)) : nullptr;
+  const uint32_t hash = HashBytes(name);
+  const size_t mask = m_slots - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot s = m_table[i];
+    if (s.ref == 0) return nullptr;
+    if (s.hash != hash) continue;
+    if (s.ref & kInBlock) {
+      const char* record = m_names[0].data + (s.ref & ~kInBlock) - kRecordHead;
+      uint32_t length;
+      memcpy(&length, record + 4, sizeof length);
+      if (length == name.size() && SameBytes(record + kRecordHead, name.data(), length)) {
+        uint32_t index;
+        memcpy(&index, record, sizeof index);
+        return &At(index);
+      }
+    } else {
+      PackEntry& e = At(s.ref - 1);
+      if (e.Name.View() == name) return &e;
+    }
+  }
 }
 
 void PackEntryIndex::Grow(size_t slots) {

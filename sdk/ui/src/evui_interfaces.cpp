@@ -1,6 +1,7 @@
 #include "ui/evui_interfaces.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace ui {
@@ -23,6 +24,11 @@ std::vector<IUiModelFactory*>& ModelFactories() {
 
 // ---- fonts ----------------------------------------------------------------------
 
+uint32_t IUiFont::NextSerial() {
+  static std::atomic<uint32_t> last{0};
+  return ++last;
+}
+
 IUiFontManager::~IUiFontManager() {
   for (IUiFont* font : m_fonts) {
     font->ReleaseResources();
@@ -42,8 +48,10 @@ void IUiFontManager::ResetAllCaches() {
 
 IUiFont* IUiFontManager::FindFont(const char* name) const {
   if (!name) return nullptr;
+  // Every drawn text picks its font by name: the length is taken once.
+  const size_t n = std::strlen(name);
   for (IUiFont* font : m_fonts)
-    if (font->m_strName == name) return font;
+    if (font->m_strName.size() == n && std::memcmp(font->m_strName.data(), name, n) == 0) return font;
   return nullptr;
 }
 

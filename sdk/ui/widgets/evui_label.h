@@ -8,6 +8,7 @@
 
 namespace ui {
 
+class IUiFont;
 class IUiFontManager;
 
 class EvUiLabel : public EvUiWidget {
@@ -46,9 +47,25 @@ class EvUiLabel : public EvUiWidget {
   void ResetLabel();
   // FitTextInto through a font manager already at hand (null: the text).
   const std::string& FitWith(IUiFontManager* fonts, const std::string& text, int32_t width, std::string* cut) const;
+  // What DrawText writes with that font in that width: measured again only
+  // when the text, the font, the text size or the width has changed since
+  // the last draw (a list redraws the same cells every frame).
+  const std::string& DrawnText(IUiFont* font, int32_t width);
+  __attribute__((noinline)) void Refit(IUiFont* font, int32_t width);
 
   int32_t m_iMarginX;
   int32_t m_iMarginY;
+  // The last fit DrawnText made and what it was made for (font serial 0:
+  // none yet).
+  struct SDrawnFit {
+    std::string text;
+    std::string cut;
+    uint32_t font = 0;
+    int32_t size = 0;
+    int32_t width = 0;
+    bool isCut = false;
+  };
+  SDrawnFit m_drawnFit;
 };
 
 }  // namespace ui

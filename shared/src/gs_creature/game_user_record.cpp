@@ -496,7 +496,7 @@ class InnerValues {
     for (uint32_t i = Hash(name) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
       const int k = table.slots[i];
       if (k < 0) return -1;
-      if (name == kNames[k]) return k;
+      if (name.size() == table.lengths[k] && memcmp(name.data(), kNames[k], name.size()) == 0) return k;
     }
   }
 
@@ -568,9 +568,11 @@ class InnerValues {
   };
   struct Table {
     int8_t slots[kSlots];
+    size_t lengths[kInnerKeys];  // of each name, so that most keys compare by length alone
     Table() {
       memset(slots, -1, sizeof slots);
       for (int k = 0; k < kInnerKeys; ++k) {
+        lengths[k] = strlen(kNames[k]);
         uint32_t i = Hash(kNames[k]) & (kSlots - 1);
         while (slots[i] >= 0) i = (i + 1) & (kSlots - 1);
         slots[i] = static_cast<int8_t>(k);

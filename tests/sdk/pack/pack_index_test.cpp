@@ -264,4 +264,44 @@ TEST(PackEntryIndexTest, NamesKeepTheirCase) {
   EXPECT_EQ(index.Find("data/ui/main.xml"), nullptr);
 }
 
+// Names of every length up to a few words, read as a table and inserted one
+// by one: each is found as itself, and no name one byte apart from it, nor
+// one byte shorter, finds anything, whichever word of the name the byte is in.
+TEST(PackEntryIndexTest, NamesOfEveryLengthMatchByteForByte) {
+  constexpr size_t kLongest = 41;
+  auto name = [](size_t n) {
+    std::string s(n, ' ');
+    for (size_t i = 0; i < n; ++i) s[i] = char('a' + (i * 7 + n) % 26);
+    return s;
+  };
+  for (int bulk = 0; bulk < 2; ++bulk) {
+    PackEntryIndex index;
+    if (bulk) {
+      index.Reserve(kLongest, kLongest * kLongest);
+      for (size_t n = 1; n <= kLongest; ++n) {
+        const std::string text = name(n);
+        PackEntry e;
+        e.Name.Borrow(index.KeepName(text.data(), n), n);
+        e.Offset = int32_t(n);
+        index.Append(std::move(e));
+      }
+      index.IndexAppended([](const PackEntry&) {});
+    } else {
+      for (size_t n = 1; n <= kLongest; ++n) ASSERT_NE(index.Insert(Entry(name(n), int32_t(n))), nullptr);
+    }
+    for (size_t n = 1; n <= kLongest; ++n) {
+      const std::string text = name(n);
+      const PackEntry* e = index.Find(text);
+      ASSERT_NE(e, nullptr) << text;
+      EXPECT_EQ(e->Offset, int32_t(n)) << text;
+      EXPECT_EQ(index.Find(text.substr(0, n - 1)), nullptr) << text;
+      for (size_t i = 0; i < n; ++i) {
+        std::string other = text;
+        other[i] = '#';
+        EXPECT_EQ(index.Find(other), nullptr) << other;
+      }
+    }
+  }
+}
+
 }  // namespace

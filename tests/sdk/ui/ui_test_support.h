@@ -122,9 +122,10 @@ class TestFont : public IUiFont {
     colours.push_back(colour ? *colour : 0);
   }
   void Flush() override { ++flushes; }
-  int32_t GetTextWidth(const char* text, int32_t count, int32_t) override {
+  int32_t GetTextWidth(const char* text, int32_t count, int32_t size) override {
+    ++measures;
     const int32_t n = static_cast<int32_t>(std::string(text).size());
-    return 8 * (count < 0 || count >= n ? n : count);
+    return (bySize && size > 0 ? size : pixels) * (count < 0 || count >= n ? n : count);
   }
   bool GetCharIndexAtWidth(int32_t, int32_t*, bool*, bool*, const char*, int32_t, int32_t) override { return true; }
   bool GetCharIndexAtPoint(const SUiPoint&, int32_t*, bool*, bool*, const char*, const SUiRect&, int32_t,
@@ -133,6 +134,9 @@ class TestFont : public IUiFont {
   }
   int resets = 0;
   int flushes = 0;
+  int measures = 0;     // GetTextWidth calls
+  int32_t pixels = 8;   // the width of a byte
+  bool bySize = false;  // a text size given makes the width of a byte
   std::vector<std::string> drawn;
   std::vector<SUiRect> rects;     // where each text went
   std::vector<uint32_t> colours;  // in which colour

@@ -6,6 +6,7 @@
 
 #include "evui_widget_paint.h"
 #include "ui/evui_desktop.h"
+#include "ui/evui_interfaces.h"
 
 namespace ui {
 
@@ -67,19 +68,21 @@ const std::string& EvUiLabel::FitTextInto(const std::string& text, int32_t width
   return FitWith(EvUiGetDesktop().GetFontManager(), text, width, cut);
 }
 
-const std::string& EvUiLabel::FitWith(IUiFontManager* fonts, const std::string& text, int32_t width,
-                                      std::string* cut) const {
-  if (!fonts || std::memchr(text.data(), '\n', text.size())) return text;
-  const char* font = m_strFontName.c_str();
+namespace {
+
+// The text, or the longest prefix that fits the width in that font followed
+// by "..." (kept in *cut). No font measures nothing: the text.
+const std::string& FitIn(IUiFont* font, int32_t size, const std::string& text, int32_t width, std::string* cut) {
+  if (!font || std::memchr(text.data(), '\n', text.size())) return text;
   // Most labels fit: they are drawn from their own text, copying nothing.
-  if (fonts->GetTextWidth(text.c_str(), -1, m_iTextSize, font) <= width) return text;
-  const int32_t budget = width - fonts->GetTextWidth("...", -1, m_iTextSize, font);
+  if (font->GetTextWidth(text.c_str(), -1, size) <= width) return text;
+  const int32_t budget = width - font->GetTextWidth("...", -1, size);
   // Longest prefix that fits; a double-byte character is never split.
   int32_t best = -1;
   for (size_t i = 0; i < text.size();) {
     const size_t step = (static_cast<uint8_t>(text[i]) >= 0x81 && i + 1 < text.size()) ? 2 : 1;
     const int32_t end = static_cast<int32_t>(i + step);
-    if (fonts->GetTextWidth(text.c_str(), end, m_iTextSize, font) > budget) break;
+    if (font->GetTextWidth(text.c_str(), end, size) > budget) break;
     best = end;
     i += step;
   }
@@ -87,6 +90,32 @@ const std::string& EvUiLabel::FitWith(IUiFontManager* fonts, const std::string& 
   cut->assign(text, 0, static_cast<size_t>(best));
   cut->append("...");
   return *cut;
+}
+
+}  // namespace
+
+const std::string& EvUiLabel::FitWith(IUiFontManager* fonts, const std::string& text, int32_t width,
+                                      std::string* cut) const {
+  return fonts ? FitIn(fonts->PickFont(m_strFontName.c_str()), m_iTextSize, text, width, cut) : text;
+}
+
+void EvUiLabel::Refit(IUiFont* font, int32_t width) {
+  SDrawnFit& f = m_drawnFit;
+  std::string cut;
+  f.isCut = &FitIn(font, m_iTextSize, m_strText, width, &cut) == &cut;
+  f.cut = f.isCut ? std::move(cut) : std::string();
+  f.text = m_strText;
+  f.font = font->GetSerial();
+  f.size = m_iTextSize;
+  f.width = width;
+}
+
+inline const std::string& EvUiLabel::DrawnText(IUiFont* font, int32_t width) {
+  const SDrawnFit& f = m_drawnFit;
+  if (f.font != font->GetSerial() || f.size != m_iTextSize || f.width != width ||
+      f.text.size() != m_strText.size() || std::memcmp(f.text.data(), m_strText.data(), m_strText.size()) != 0)
+    Refit(font, width);
+  return f.isCut ? f.cut : m_strText;
 }
 
 void EvUiLabel::DrawText(float parentAlpha, const SUiRect* clip) {
@@ -107,19 +136,20 @@ void EvUiLabel::DrawText(float parentAlpha, const SUiRect* clip) {
       }
       underline = desktop.GetLinkUnderline();
     }
-    std::string cut;
-    const std::string& text = FitWith(fonts, m_strText, Saturated(int64_t(area.right) - area.left + 1), &cut);
-    const SUiRect* textClip = m_bClipText ? clip : nullptr;
-    if (m_shadowOffset.x != 0 || m_shadowOffset.y != 0) {
-      SUiRect shadow = area;
-      Shift(shadow, m_shadowOffset.x, m_shadowOffset.y);
-      const uint32_t c = paint::ScaleAlpha(m_dwShadowColor, alpha);
-      fonts->DrawText(text.c_str(), shadow, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize,
-                      m_strFontName.c_str());
+    // The font the manager would pick for each call, picked once; without
+    // one the manager draws nothing.
+    if (IUiFont* font = fonts->PickFont(m_strFontName.c_str())) {
+      const std::string& text = DrawnText(font, Saturated(int64_t(area.right) - area.left + 1));
+      const SUiRect* textClip = m_bClipText ? clip : nullptr;
+      if (m_shadowOffset.x != 0 || m_shadowOffset.y != 0) {
+        SUiRect shadow = area;
+        Shift(shadow, m_shadowOffset.x, m_shadowOffset.y);
+        const uint32_t c = paint::ScaleAlpha(m_dwShadowColor, alpha);
+        font->DrawText(text.c_str(), shadow, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize);
+      }
+      const uint32_t c = paint::ScaleAlpha(colour, alpha);
+      font->DrawText(text.c_str(), area, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize);
     }
-    const uint32_t c = paint::ScaleAlpha(colour, alpha);
-    fonts->DrawText(text.c_str(), area, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize,
-                    m_strFontName.c_str());
   }
   EvUiWidget::DrawText(alpha, clip);
 }

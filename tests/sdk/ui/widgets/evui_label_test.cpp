@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "widget_test_support.h"
 
@@ -52,6 +53,43 @@ TEST_F(LabelTest, ALineTooWideIsCutWithDotsUnlessItHoldsALineBreak) {
                         Case{"\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\xD6\xD0", "\xD6\xD0..."}}) {
     label->SetTextString(c.text);
     EXPECT_EQ(Drawn(label).first, c.drawn) << c.text;
+  }
+}
+
+// A label drawn again as it was measures nothing; a change of its text (of
+// the same length too), width, font or text size makes the cut again.
+TEST_F(LabelTest, TheCutIsMadeAgainOnlyWhenWhatItDependsOnChanges) {
+  TestFont* wide = static_cast<TestFont*>(m_fonts->LoadFont("wide", "face", 12, 0, "", 1));
+  ASSERT_NE(wide, nullptr);
+  wide->pixels = 12;
+  wide->bySize = true;
+  EvUiLabel* label = Label(SUiRect(0, 0, 43, 19));  // text area 40 wide
+  const struct {
+    const char* step;
+    std::function<void()> change;
+    const char* drawn;
+    bool measures;
+  } steps[] = {
+      {"first draw", [&] { label->SetTextString("abcdefghij"); }, "ab...", true},
+      {"drawn again", [] {}, "ab...", false},
+      {"shorter text", [&] { label->SetTextString("abc"); }, "abc", true},
+      {"the long text again", [&] { label->SetTextString("abcdefghij"); }, "ab...", true},
+      {"same length, other bytes", [&] { label->SetTextString("zyxwvutsrq"); }, "zy...", true},
+      {"wider", [&] { label->SetRect(SUiRect(0, 0, 59, 19), true, false, false); }, "zyxw...", true},
+      {"drawn again, wider", [] {}, "zyxw...", false},
+      {"a wider font", [&] { label->SetFontName("wide"); }, "z...", true},
+      {"a text size that narrows it", [&] { label->SetTextSize(4); }, "zyxwvutsrq", true},
+      {"drawn again, small", [] {}, "zyxwvutsrq", false},
+      {"back to the first font", [&] { label->SetFontName(""); }, "zyxw...", true},
+  };
+  for (const auto& s : steps) {
+    s.change();
+    const int before = Font()->measures + wide->measures;
+    wide->drawn.clear();
+    std::string drawn = Drawn(label).first;
+    if (!wide->drawn.empty()) drawn = wide->drawn.back();
+    EXPECT_EQ(drawn, s.drawn) << s.step;
+    EXPECT_EQ(Font()->measures + wide->measures > before, s.measures) << s.step;
   }
 }
 
