@@ -201,20 +201,28 @@ struct TableCase {
   const char* key;
   std::string text;
   std::vector<std::string> logged;
+  // A cell of this many 'm's, made when the case runs: the cases are copied
+  // and printed each time the program starts, once for every test it runs.
+  size_t hugeCell = 0;
 };
+
+std::string CaseBytes(const TableCase& c) {
+  return c.hugeCell ? "STRID,LAN\nK," + std::string(c.hugeCell, 'm') + "\n" : c.bytes;
+}
+
+std::string CaseText(const TableCase& c) { return c.hugeCell ? std::string(c.hugeCell, 'm') : c.text; }
+
+void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
 
 class LanguageTableBytesTest : public LocalizeTest, public ::testing::WithParamInterface<TableCase> {};
 
 TEST_P(LanguageTableBytesTest, LoadsOrRefusesWithALine) {
   const TableCase& c = GetParam();
-  EXPECT_EQ(AddLanguageTableFromMemory("bytes.csv", c.bytes.data(), static_cast<int>(c.bytes.size()),
-                                       "ui"),
-            c.ok);
-  EXPECT_EQ(std::string(LanFind(c.key)), c.text);
+  const std::string bytes = CaseBytes(c);
+  EXPECT_EQ(AddLanguageTableFromMemory("bytes.csv", bytes.data(), static_cast<int>(bytes.size()), "ui"), c.ok);
+  EXPECT_EQ(std::string(LanFind(c.key)), CaseText(c));
   EXPECT_EQ(lines, c.logged) << All();
 }
-
-const std::string kMegabyte(1 << 20, 'm');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LanguageTableBytesTest,
@@ -224,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"Empty", "", false, "ui_K", "", {"ERRO Res Table 'bytes.csv': No 'STRID' title line.\n"}},
         TableCase{"RaggedRows", "STRID,LAN,More\nK\nL,ell,1,2,3\n", true, "ui_L", "ell", {}},
         TableCase{"InvalidGbk", "STRID,LAN\nK,\x81\xFF\xFE\x80\n", true, "ui_K", "\x81\xFF\xFE\x80", {}},
-        TableCase{"HugeCell", "STRID,LAN\nK," + kMegabyte + "\n", true, "ui_K", kMegabyte, {}},
+        TableCase{"HugeCell", "", true, "ui_K", "", {}, 1 << 20},
         TableCase{"EmbeddedNul", std::string("STRID,LAN\nK,a\0b\n", 16), true, "ui_K", "a", {}},
         TableCase{"GbkText", "STRID,LAN\nK,你好\n", true, "ui_K", "你好", {}}),
     [](const ::testing::TestParamInfo<TableCase>& i) { return std::string(i.param.name); });
