@@ -5,4 +5,12 @@
 
 #include <cstdint>
 
+namespace ev_base {
+class EvTable;
+}
+
 uint64_t GetResTableLoadCount();
+
+// The column of a title in the title row of a table being loaded, or -1;
+// the columns found are kept per table and load.
+int FindResTableColumn(const ev_base::EvTable* table, int titleRow, const char* title);

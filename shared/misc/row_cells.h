@@ -16,13 +16,43 @@
 
 // The titles one reader asked for, in order, with their columns in the
 // table being loaded; one per reader (and thread), kept between rows.
+// GetRowCell keeps one per thread for the readers that ask it cell by cell.
 struct SRowTitleOrder {
-  enum { TITLES = 128, LOOK_AHEAD = 4 };
+  enum { TITLES = 192, LOOK_AHEAD = 4 };
   const ev_base::EvTable* table = nullptr;
   uint64_t load = 0;
   int count = 0;
   const char* titles[TITLES] = {};
   int columns[TITLES] = {};
+
+  // Forgets the columns when the table or the load is another one.
+  void Follow(const ev_base::EvTable* t) {
+    if (t != table || GetResTableLoadCount() != load) {
+      table = t;
+      load = GetResTableLoadCount();
+      count = 0;
+    }
+  }
+
+  // The column of a title asked at place `next` of a row, out of the kept
+  // order: a few skipped ones are passed over, else the title row is
+  // searched; only the first row read (or a row going past it) adds to the
+  // order. `next` moves past the title.
+  __attribute__((noinline)) int Take(int& next, const char* title) {
+    const int last = count < next + LOOK_AHEAD ? count : next + LOOK_AHEAD;
+    for (int i = next; i < last; ++i)
+      if (titles[i] == title) {
+        next = i + 1;
+        return columns[i];
+      }
+    const int column = FindResTableColumn(table, table->GetTitleRow(), title);
+    if (next == count && count < TITLES) {
+      titles[count] = title;
+      columns[count] = column;
+      next = ++count;
+    }
+    return column;
+  }
 };
 
 class CRowCells {
@@ -31,11 +61,7 @@ class CRowCells {
     const ev_base::EvTable* table = row.m_pTable;
     if (!table) return;
     // A new load (or another table) has columns of its own.
-    if (table != order.table || GetResTableLoadCount() != order.load) {
-      order.table = table;
-      order.load = GetResTableLoadCount();
-      order.count = 0;
-    }
+    order.Follow(table);
     const int titleRow = table->GetTitleRow();
     const int lines = table->GetLineCount();
     const int line = row.m_iLine;
@@ -51,41 +77,13 @@ class CRowCells {
     if (m_next < m_order.count && m_order.titles[m_next] == title)
       column = m_order.columns[m_next++];
     else
-      column = Column(title);
+      column = m_order.Take(m_next, title);
     if (column < 0) return "";
     const uint32_t at = m_cells[column];
     return at ? m_table->m_pContent + (at - 1) : "";
   }
 
  private:
-  // A title out of the kept order: a few skipped ones are passed over, else
-  // the title row is searched; only the first row read (or a row going past
-  // it) adds to the order.
-  __attribute__((noinline)) int Column(const char* title) {
-    const int last = m_order.count < m_next + SRowTitleOrder::LOOK_AHEAD ? m_order.count
-                                                                         : m_next + SRowTitleOrder::LOOK_AHEAD;
-    for (int i = m_next; i < last; ++i)
-      if (m_order.titles[i] == title) {
-        m_next = i + 1;
-        return m_order.columns[i];
-      }
-    int column = -1;
-    const int titleRow = m_table->GetTitleRow();
-    for (int p = 0; p < m_table->GetMaxRow(); ++p) {
-      const char* head = m_table->GetCell(titleRow, p);
-      if (head && strcmp(head, title) == 0) {
-        column = p;
-        break;
-      }
-    }
-    if (m_next == m_order.count && m_order.count < SRowTitleOrder::TITLES) {
-      m_order.titles[m_order.count] = title;
-      m_order.columns[m_order.count] = column;
-      m_next = ++m_order.count;
-    }
-    return column;
-  }
-
   SRowTitleOrder& m_order;
   const ev_base::EvTable* m_table = nullptr;
   const uint32_t* m_cells = nullptr;

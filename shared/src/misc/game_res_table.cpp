@@ -1,5 +1,6 @@
 #include "shared/misc/game_res_table.h"
 #include "shared/misc/game_res_table_load.h"
+#include "shared/misc/row_cells.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -86,11 +87,9 @@ uint64_t HashTitles(const ev_base::EvTable& table) {
 
 uint64_t GetResTableLoadCount() { return s_loadCount; }
 
-namespace {
-
 // The column of a title by the full look-up: the columns kept for this
 // table's titles, or a scan of the title row.
-int FindColumn(const ev_base::EvTable* table, int titleRow, const char* title) {
+int FindResTableColumn(const ev_base::EvTable* table, int titleRow, const char* title) {
   thread_local SColumnCache cache;
   thread_local const ev_base::EvTable* lastTable = nullptr;
   thread_local uint64_t lastLoad = 0;
@@ -119,26 +118,18 @@ int FindColumn(const ev_base::EvTable* table, int titleRow, const char* title) {
   return column;
 }
 
-// A row reader asks for the same titles in the same order on every row, so
-// the titles of the first row are kept in the order asked, and each call
-// first checks the title expected next (a skipped one or two are passed
-// over). A title out of that order goes the full way. Constant-initialised,
-// so the per-thread record needs no set-up on each use.
-struct STitleOrder {
-  enum { TITLES = 192, LOOK_AHEAD = 4 };
-  struct SItem {
-    const char* title;
-    int column;
-  };
-  // The table, load and line of the last call, checked when they changed.
-  const ev_base::EvTable* table = nullptr;
-  uint64_t load = 0;
+namespace {
+
+// A reader asking GetRowCell cell by cell asks for the same titles in the
+// same order on every row: the per-thread order of its titles, and the line
+// and place in it of the last call. Constant-initialised, so the per-thread
+// record needs no set-up on each use.
+struct SRowCellState {
+  SRowTitleOrder order;
   int line = -2;
   int next = 0;
-  int count = 0;
-  SItem items[TITLES] = {};
 };
-thread_local STitleOrder t_order;
+thread_local SRowCellState t_rowCells;
 
 const char* CellAt(const ev_base::EvTable* table, int line, int column) {
   if (column < 0 || column >= table->GetMaxRow()) return "";
@@ -154,30 +145,16 @@ __attribute__((noinline)) const char* RowCellSlow(const ev_base::EvTable* table,
   const int titleRow = table->GetTitleRow();
   const int lines = table->GetLineCount();
   if (titleRow < 0 || titleRow >= lines || line < 0 || line >= lines) return "";
-  STitleOrder& order = t_order;
-  if (order.table != table || order.load != s_loadCount) {
-    order.table = table;
-    order.load = s_loadCount;
-    order.count = 0;
-    order.line = -2;
+  SRowCellState& state = t_rowCells;
+  if (state.order.table != table || state.order.load != s_loadCount) {
+    state.order.Follow(table);
+    state.line = -2;
   }
-  if (order.line != line) {
-    order.line = line;
-    order.next = 0;
+  if (state.line != line) {
+    state.line = line;
+    state.next = 0;
   }
-  const int last = order.count < order.next + STitleOrder::LOOK_AHEAD ? order.count : order.next + STitleOrder::LOOK_AHEAD;
-  for (int i = order.next; i < last; ++i)
-    if (order.items[i].title == title) {
-      order.next = i + 1;
-      return CellAt(table, line, order.items[i].column);
-    }
-  const int column = FindColumn(table, titleRow, title);
-  // Only the first row read (or a row going past it) adds to the order.
-  if (order.next == order.count && order.count < STitleOrder::TITLES) {
-    order.items[order.count++] = {title, column};
-    order.next = order.count;
-  }
-  return CellAt(table, line, column);
+  return CellAt(table, line, state.order.Take(state.next, title));
 }
 
 }  // namespace
@@ -185,14 +162,14 @@ __attribute__((noinline)) const char* RowCellSlow(const ev_base::EvTable* table,
 const char* GetRowCell(const EvTableRow& row, const char* title) {
   const ev_base::EvTable* table = row.m_pTable;
   const int line = row.m_iLine;
-  STitleOrder& order = t_order;
+  SRowCellState& state = t_rowCells;
   // The same table, load and line as the call before (so checked), and the
   // title expected next: the common case, in a few steps.
-  const int next = order.next;
-  if (table == order.table && line == order.line && s_loadCount == order.load && next < order.count &&
-      order.items[next].title == title) {
-    order.next = next + 1;
-    return CellAt(table, line, order.items[next].column);
+  const int next = state.next;
+  if (table == state.order.table && line == state.line && s_loadCount == state.order.load &&
+      next < state.order.count && state.order.titles[next] == title) {
+    state.next = next + 1;
+    return CellAt(table, line, state.order.columns[next]);
   }
   return RowCellSlow(table, line, title);
 }
