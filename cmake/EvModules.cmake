@@ -25,9 +25,15 @@ endfunction()
 
 # One GoogleTest executable per library, from tests/<dir>/*.cpp.
 #
-#   ev_test(<target> <dir> [LABEL <label>] [DEPS <lib>...] [EXCLUDE <regex>...])
+#   ev_test(<target> <dir> [LABEL <label>] [DEPS <lib>...] [EXCLUDE <regex>...]
+#           [SOLO <regex>...])
+#
+# A test file's cost is mostly the project's headers it reads, so the files
+# of one folder are compiled EV_TEST_BATCH at a time as one unit (see
+# ev_test_batches); files matching a SOLO pattern are left to themselves.
+set(EV_TEST_BATCH 8 CACHE STRING "Test sources of one folder compiled together as one unit (1: each alone)")
 function(ev_test target dir)
-  cmake_parse_arguments(T "" "LABEL" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL" "DEPS;EXCLUDE;SOLO" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -38,10 +44,19 @@ function(ev_test target dir)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${target} ${srcs})
+  set(batched ${srcs})
+  foreach(pattern ${T_SOLO})
+    list(FILTER batched EXCLUDE REGEX "${pattern}")
+  endforeach()
+  set(solo ${srcs})
+  list(REMOVE_ITEM solo ${batched})
+  add_executable(${target} ${solo})
+  ev_test_batches(${target} ${batched})
   target_link_libraries(${target} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_compile_options(${target} PRIVATE ${EV_TEST_OPTIMIZE})
+  # A fixture in an anonymous namespace is right in its own file; the warning
+  # only says the file is now read through a batch unit.
+  target_compile_options(${target} PRIVATE ${EV_TEST_OPTIMIZE} -Wno-subobject-linkage)
   target_compile_definitions(${target} PRIVATE
     EV_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
     EV_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
@@ -49,6 +64,67 @@ function(ev_test target dir)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${T_LABEL} TIMEOUT 120 ENVIRONMENT "EVPLAT_WINDOW=null;EVPLAT_D3D8=record;SDL_AUDIODRIVER=dummy")
+endfunction()
+
+# Compiles the test sources of <target> folder by folder, EV_TEST_BATCH files
+# to a unit: the project's headers are read once per unit instead of once per
+# file. Grouping by folder keeps a new file from reshuffling the units of
+# other folders (and so their cached objects). A test file whose own helpers
+# have the name of another file's in its unit keeps them in a namespace named
+# after the file.
+#
+#   ev_test_batches(<target> <source>...)
+function(ev_test_batches target)
+  if(EV_TEST_BATCH LESS 2)
+    target_sources(${target} PRIVATE ${ARGN})
+    return()
+  endif()
+  set(dirs "")
+  foreach(src ${ARGN})
+    get_filename_component(d ${src} DIRECTORY)
+    list(APPEND dirs ${d})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  foreach(d ${dirs})
+    set(files "")
+    foreach(src ${ARGN})
+      get_filename_component(sd ${src} DIRECTORY)
+      if(sd STREQUAL d)
+        list(APPEND files ${src})
+      endif()
+    endforeach()
+    list(LENGTH files count)
+    if(count LESS 2)
+      target_sources(${target} PRIVATE ${files})
+      continue()
+    endif()
+    file(RELATIVE_PATH reldir ${CMAKE_SOURCE_DIR}/tests ${d})
+    string(REGEX REPLACE "[^A-Za-z0-9]" "_" tag "${reldir}")
+    set(index 0)
+    set(n 0)
+    set(content "")
+    foreach(src ${files})
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${src})
+      string(APPEND content "#include \"${rel}\"\n")
+      math(EXPR n "${n} + 1")
+      if(n EQUAL EV_TEST_BATCH)
+        ev_test_unit(${target} ${tag}_${index} "${content}")
+        math(EXPR index "${index} + 1")
+        set(n 0)
+        set(content "")
+      endif()
+    endforeach()
+    if(n GREATER 0)
+      ev_test_unit(${target} ${tag}_${index} "${content}")
+    endif()
+  endforeach()
+endfunction()
+
+# One generated unit of <target> holding the given include lines.
+function(ev_test_unit target name content)
+  set(unit ${CMAKE_CURRENT_BINARY_DIR}/batch/${target}_${name}.cpp)
+  file(CONFIGURE OUTPUT ${unit} CONTENT "// Generated: test sources of ${target} compiled as one unit.\n${content}")
+  target_sources(${target} PRIVATE ${unit})
 endfunction()
 
 # Compiles the named test sources of <target> as one unit, for files whose

@@ -62,7 +62,7 @@ target_of='function target(o,   t) {
 }'
 
 echo "== the $TOP most expensive steps (seconds)"
-grep -v '^#' "$tmp" | sort -t$'\t' -k3,3 -g -r | head -n "$TOP" |
+grep -v '^#' "$tmp" | sort -t$'\t' -k3,3 -g -r | awk -v n="$TOP" 'NR <= n' |
   awk -F'\t' '{ printf "%8.1f  %-10s %s\n", $3, $1, $2 }'
 
 for dir in "$@"; do
@@ -73,7 +73,7 @@ for dir in "$@"; do
   awk -F'\t' -v b="$b" "$target_of"'
     $1 == b { t = target($2); s[t] += $3; n[t]++ }
     END { for (t in s) printf "%s\t%.1f\t%d\n", t, s[t], n[t] }' "$tmp" |
-    sort -t$'\t' -k2,2 -g -r | head -n "$TOP" |
+    sort -t$'\t' -k2,2 -g -r | awk -v n="$TOP" 'NR <= n' |
     awk -F'\t' '{ printf "%8.1f  %5d  %s\n", $2, $3, $1 }'
 done
 

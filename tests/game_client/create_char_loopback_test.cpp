@@ -32,6 +32,8 @@
 #include "ui/ui_layer_select_character.h"
 #include "ui/ui_main.h"
 
+namespace create_char_loopback_test {
+
 namespace {
 
 using clienttest::Put;
@@ -195,3 +197,5 @@ TEST_F(CreateCharLoopbackTest, TheNameRuleRefusesASpaceOnTheScreen) {
 }
 
 }  // namespace
+
+}  // namespace create_char_loopback_test

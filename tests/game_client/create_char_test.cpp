@@ -23,6 +23,8 @@
 #include "ui/ui_game_widget.h"
 #include "ui/ui_main.h"
 
+namespace create_char_test {
+
 namespace {
 
 using clienttest::Put;
@@ -444,3 +446,5 @@ TEST_F(CreateCharScreenTest, HoldingATurnButtonTurnsTheModelAndASelectionOrRight
 }
 
 }  // namespace
+
+}  // namespace create_char_test

@@ -19,6 +19,8 @@
 #include "ui/ui_gm_cmd.h"
 #include "ui_test_support.h"
 
+namespace observe_record_test {
+
 using gstest::Bytes;
 
 namespace {
@@ -342,3 +344,5 @@ TEST_F(ObserveRecordTest, LearnedSkillsAndBuffsReadBackAndThoseTheClientLacksAre
 }
 
 }  // namespace
+
+}  // namespace observe_record_test

@@ -21,6 +21,8 @@
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
 
+namespace select_char_test {
+
 namespace {
 
 using clienttest::Put;
@@ -533,3 +535,5 @@ TEST_F(SelectCharTest, HairHeadAndRideTablesFillTheirGridFromTheTitleRow) {
 }
 
 }  // namespace
+
+}  // namespace select_char_test

@@ -40,10 +40,12 @@
 #include "ui/ui_popmenu.h"
 #include "ui/widgets/evui_progressbar.h"
 
-using clienttest::Put;
-
 // Raised by the present creature when a buff shows.
 extern EvEvent g_evPresentBuff;
+
+namespace ui_character_test {
+
+using clienttest::Put;
 
 // A creature whose hostility, kind and NPC row the test sets.
 class CFrameTestNpc : public CGameCreature {
@@ -600,3 +602,5 @@ TEST_F(UiCharacterDeathTest, TheDeathPenaltyIsToldInTheChatWithItsMoneyInCoins) 
 }
 
 }  // namespace
+
+}  // namespace ui_character_test

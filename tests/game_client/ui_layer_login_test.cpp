@@ -33,6 +33,8 @@
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_form.h"
 
+namespace ui_layer_login_test {
+
 namespace {
 
 using clienttest::Put;
@@ -718,3 +720,5 @@ TEST_F(UiLayerLoginTest, ThePlatformPageScriptReachesOnlyAgreeAndRefuse) {
 }
 
 }  // namespace
+
+}  // namespace ui_layer_login_test

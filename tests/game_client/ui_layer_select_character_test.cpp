@@ -26,6 +26,8 @@
 #include "ui/widgets/evui_label.h"
 #include "ui/widgets/evui_listbox.h"
 
+namespace ui_layer_select_character_test {
+
 namespace {
 
 using clienttest::Put;
@@ -603,3 +605,5 @@ TEST_F(SelectLayerTest, HideClosesTheFormsAndBoxesAndEscapeOnEnterGoesBack) {
 }
 
 }  // namespace
+
+}  // namespace ui_layer_select_character_test

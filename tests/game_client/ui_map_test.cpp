@@ -40,6 +40,8 @@
 #include "ui/widgets/evui_button.h"
 #include "ui/widgets/evui_editbox.h"
 
+namespace ui_map_test {
+
 namespace {
 
 // The events sent: the name and the bytes after the event id.
@@ -345,3 +347,5 @@ TEST_F(UiMapTest, TheFaqButtonOpensThePageByItsMethod) {
 }
 
 }  // namespace
+
+}  // namespace ui_map_test

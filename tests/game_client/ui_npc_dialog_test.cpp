@@ -38,6 +38,8 @@
 #include "ui/ui_npc_dialog.h"
 #include "ui/widgets/evui_editbox.h"
 
+namespace ui_npc_dialog_test {
+
 using clienttest::Put;
 
 // An NPC whose talk test the test sets.
@@ -535,3 +537,5 @@ TEST_F(UiNpcDialogTest, FileLinksThatLeaveTheClientLoseTheirLink) {
 }
 
 }  // namespace
+
+}  // namespace ui_npc_dialog_test

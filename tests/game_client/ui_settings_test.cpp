@@ -38,6 +38,8 @@
 #include "ui/widgets/evui_listbox.h"
 #include "ui/widgets/evui_slider.h"
 
+namespace ui_settings_test {
+
 // Records the engine events the settings windows raise, as "name arg".
 class SettingsListener : public ev_base::EvObject {
   EV_OBJECT_DECLARE(SettingsListener)
@@ -685,3 +687,5 @@ TEST(VideoSettingTexts, SizesAndNumbersReadAfterBlanksOrKeepTheirDefaults) {
 }
 
 }  // namespace
+
+}  // namespace ui_settings_test

@@ -19,6 +19,8 @@
 #include "graph/evg_image.h"
 #include "sdk/actor/actor_test_support.h"
 
+namespace scene_pictures_test {
+
 namespace {
 
 const std::string kTextures = std::string(EV_CLIENT_DIR) + "/packed/texture/";
@@ -107,3 +109,5 @@ TEST_F(SkyActorDataTest, TheSkyActorLoadsWithItsDomeSkinAndPicture) {
 }
 
 }  // namespace
+
+}  // namespace scene_pictures_test

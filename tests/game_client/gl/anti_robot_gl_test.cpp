@@ -22,6 +22,8 @@
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 
+namespace anti_robot_gl_test {
+
 namespace {
 
 using worldgl::EngineIni;
@@ -151,3 +153,5 @@ TEST_F(AntiRobotGlTest, TheQuizShowsItsQuestionAndTheFourPicturesInTheirPlaces) 
 }
 
 }  // namespace
+
+}  // namespace anti_robot_gl_test

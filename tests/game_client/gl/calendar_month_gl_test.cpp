@@ -22,6 +22,8 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
 
+namespace calendar_month_gl_test {
+
 // The calendar client with one activity of the test's instead of the table.
 class CGameSystemCalCltGl : public CGameSystemCalClt {
   EV_OBJECT_DECLARE(CGameSystemCalCltGl)
@@ -143,3 +145,5 @@ TEST_F(CalendarMonthGlTest, EveryDayOfTheMonthShowsTheDailyActivitysIcon) {
 }
 
 }  // namespace
+
+}  // namespace calendar_month_gl_test

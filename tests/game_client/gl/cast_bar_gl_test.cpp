@@ -15,6 +15,8 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_progress.h"
 
+namespace cast_bar_gl_test {
+
 namespace {
 
 using worldgl::Near;
@@ -126,3 +128,5 @@ TEST_F(CastBarGlTest, TheBarFillsToTheProgressAndAFailedOrHiddenBarLeavesTheScre
 }
 
 }  // namespace
+
+}  // namespace cast_bar_gl_test

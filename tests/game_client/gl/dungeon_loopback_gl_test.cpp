@@ -35,6 +35,8 @@
 #include "ui/ui_message_box.h"
 #include "ui/widgets/evui_listbox.h"
 
+namespace dungeon_loopback_gl_test {
+
 namespace {
 
 using worldgl::Near;
@@ -233,3 +235,5 @@ TEST_F(DungeonLoopbackGlTest, TheMessageFormScoreListAndTeamWindowShowWhatTheSer
 }
 
 }  // namespace
+
+}  // namespace dungeon_loopback_gl_test

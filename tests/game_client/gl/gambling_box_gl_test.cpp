@@ -26,6 +26,8 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_progress.h"
 
+namespace gambling_box_gl_test {
+
 namespace {
 
 const DWORD kClear = 0xFF102040u;
@@ -164,3 +166,5 @@ TEST_F(GamblingBoxGlTest, TheOpenedBoxShowsTwiceItsSizeInTheModelViewAndNowhereE
 }
 
 }  // namespace
+
+}  // namespace gambling_box_gl_test

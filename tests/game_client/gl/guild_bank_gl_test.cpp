@@ -26,6 +26,8 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
 
+namespace guild_bank_gl_test {
+
 namespace {
 
 using worldgl::EngineIni;
@@ -132,3 +134,5 @@ TEST_F(GuildBankGlTest, TheWarehouseShowsTheSwordInItsSlot) {
 }
 
 }  // namespace
+
+}  // namespace guild_bank_gl_test

@@ -26,6 +26,8 @@
 #include "ui/evui_interfaces.h"
 #include "ui/widgets/evui_progressbar.h"
 
+namespace hud_gl_test {
+
 namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
@@ -162,3 +164,5 @@ TEST_F(HudGlTest, TheBloodBarFillsToItsValueInItsTintAboveTheProjectedAnchor) {
 }
 
 }  // namespace
+
+}  // namespace hud_gl_test

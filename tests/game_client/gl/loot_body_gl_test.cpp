@@ -24,6 +24,8 @@
 #include "ui/ui_loot_body.h"
 #include "ui/ui_main.h"
 
+namespace loot_body_gl_test {
+
 namespace {
 
 using worldgl::EngineIni;
@@ -121,3 +123,5 @@ TEST_F(LootBodyGlTest, TheWindowShowsTheItemsIconAndTheGoldCoinInTheirPlaces) {
 }
 
 }  // namespace
+
+}  // namespace loot_body_gl_test

@@ -22,6 +22,8 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
 
+namespace mail_window_gl_test {
+
 namespace {
 
 using worldgl::EngineIni;
@@ -112,3 +114,5 @@ TEST_F(MailWindowGlTest, AnUnreadMailShowsTheLetterInItsRow) {
 }
 
 }  // namespace
+
+}  // namespace mail_window_gl_test

@@ -22,6 +22,8 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
 
+namespace npc_shop_gl_test {
+
 // The shop system with one sample shop made in place of the table: the
 // sword and the potion at twice their value.
 class CGameSystemBusinessCltGl : public CGameSystemBusinessClt {
@@ -127,3 +129,5 @@ TEST_F(NpcShopGlTest, TheShopShowsItsGoodsIcons) {
 }
 
 }  // namespace
+
+}  // namespace npc_shop_gl_test

@@ -33,6 +33,8 @@
 #include "shared/misc/game_script_reg_mgr.h"
 #include "ui/ui_main.h"
 
+namespace order_preview_gl_test {
+
 namespace {
 
 using scenetest::Vec;
@@ -234,3 +236,5 @@ TEST_F(OrderPreviewGlTest, ThePreviewMarksEachNodeOnTheGroundAndCancelTakesThemA
 }
 
 }  // namespace
+
+}  // namespace order_preview_gl_test

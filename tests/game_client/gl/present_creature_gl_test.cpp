@@ -29,6 +29,8 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_scene/game_scene.h"
 
+namespace present_creature_gl_test {
+
 namespace {
 
 constexpr int kWidth = 160, kHeight = 120;
@@ -335,3 +337,5 @@ TEST_F(PresentCreatureGlTest, AHiddenGmIsDrawnHalfSeenAndWholeOnceShownAgain) {
 }
 
 }  // namespace
+
+}  // namespace present_creature_gl_test

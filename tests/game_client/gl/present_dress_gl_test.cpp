@@ -33,6 +33,8 @@
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_test_system.h"
 
+namespace present_dress_gl_test {
+
 namespace {
 
 constexpr int kWidth = 160, kHeight = 120;
@@ -234,3 +236,5 @@ TEST_F(PresentDressGlTest, AHelmetEffectScaledByOneAndAHalfOverTheArmoursBodySki
 }
 
 }  // namespace
+
+}  // namespace present_dress_gl_test

@@ -25,6 +25,8 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/misc/gs_localize.h"
 
+namespace present_number_minimap_gl_test {
+
 namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
@@ -231,3 +233,5 @@ TEST_F(NumberMinimapGlTest, FourTilesShowThroughTheRoundMaskWithTheArrowInTheMid
 }
 
 }  // namespace
+
+}  // namespace present_number_minimap_gl_test

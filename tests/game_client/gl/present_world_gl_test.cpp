@@ -49,6 +49,8 @@
 #include "shared/misc/gs_localize.h"
 #include "support/call_log.h"
 
+namespace present_world_gl_test {
+
 namespace {
 
 using scenetest::Vec;
@@ -682,3 +684,5 @@ TEST_F(PresentWorldGlTest, ATrackMissileIsDrawnWhereItsFlightPutsItAndLeavesWith
 }
 
 }  // namespace
+
+}  // namespace present_world_gl_test

@@ -19,6 +19,8 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
 
+namespace remind_bar_gl_test {
+
 namespace {
 
 using worldgl::EngineIni;
@@ -105,3 +107,5 @@ TEST_F(RemindBarGlTest, ThreeButtonsShowTheReminderPictureAndAnEmptyBarIsGone) {
 }
 
 }  // namespace
+
+}  // namespace remind_bar_gl_test

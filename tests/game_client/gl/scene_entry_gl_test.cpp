@@ -40,6 +40,8 @@
 #include "shared/misc/gs_localize.h"
 #include "shared/packet_bytes.h"
 
+namespace scene_entry_gl_test {
+
 namespace {
 
 using scenetest::Vec;
@@ -370,3 +372,5 @@ TEST_F(SceneEntryGlTest, BeforeTheStoneWallTheFollowCameraIsPulledInAndThePlayer
 }
 
 }  // namespace
+
+}  // namespace scene_entry_gl_test

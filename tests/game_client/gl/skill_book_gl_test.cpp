@@ -25,6 +25,8 @@
 #include "ui/ui_skill_hint.h"
 #include "ui/ui_talent.h"
 
+namespace skill_book_gl_test {
+
 namespace {
 
 using worldgl::Near;
@@ -191,3 +193,5 @@ TEST_F(SkillBookGlTest, TheTalentTreeShowsIconsLinksAndTheLockedCover) {
 }
 
 }  // namespace
+
+}  // namespace skill_book_gl_test

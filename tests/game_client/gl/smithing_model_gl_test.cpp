@@ -26,6 +26,8 @@
 #include "ui/evui_widget.h"
 #include "ui/ui_item_smithing.h"
 
+namespace smithing_model_gl_test {
+
 namespace {
 
 const DWORD kClear = 0xFF102040u;
@@ -160,3 +162,5 @@ TEST_F(SmithingModelGlTest, TheModelTurnsHalfWayInAboutFiveSecondsInsideTheLuziA
 }
 
 }  // namespace
+
+}  // namespace smithing_model_gl_test

@@ -20,6 +20,8 @@
 #include "gs_loginsession/select_role.h"
 #include "gs_loginsession/stage_script_render.h"
 
+namespace stage_scene_gl_test {
+
 namespace {
 
 using dx8test::Dx8Test;
@@ -307,3 +309,5 @@ TEST_F(StageSceneGlTest, EveryHookTheRendererCallsIsInTheSampleScripts) {
 }
 
 }  // namespace
+
+}  // namespace stage_scene_gl_test

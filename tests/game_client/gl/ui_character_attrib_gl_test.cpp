@@ -24,6 +24,8 @@
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_progressbar.h"
 
+namespace ui_character_attrib_gl_test {
+
 namespace {
 
 using worldgl::EngineIni;
@@ -138,3 +140,5 @@ TEST_F(AttribGlTest, TheSelfPageFillsTheHitPointBarToItsValue) {
 }
 
 }  // namespace
+
+}  // namespace ui_character_attrib_gl_test

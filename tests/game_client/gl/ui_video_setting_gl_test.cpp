@@ -19,6 +19,8 @@
 #include "ui/ui_main.h"
 #include "ui/ui_video_setting.h"
 
+namespace ui_video_setting_gl_test {
+
 namespace {
 
 using worldgl::EngineIni;
@@ -124,3 +126,5 @@ TEST_F(VideoSettingGlTest, TheWindowVeilsTheLoginScreenWithTheFormColours) {
 }
 
 }  // namespace
+
+}  // namespace ui_video_setting_gl_test

@@ -16,6 +16,8 @@
 #include "sample_client_gl_support.h"
 #include "ui/ui_world_map.h"
 
+namespace ui_world_map_gl_test {
+
 namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
@@ -130,3 +132,5 @@ TEST_F(WorldMapGlTest, TheUserArrowIsDrawnTurnedByTheFacingAtAlpha196) {
 }
 
 }  // namespace
+
+}  // namespace ui_world_map_gl_test

@@ -22,6 +22,8 @@
 #include "ui/ui_main.h"
 #include "ui/ui_world_map.h"
 
+namespace ui_world_map_layer_gl_test {
+
 namespace {
 
 using worldgl::EngineIni;
@@ -131,3 +133,5 @@ TEST_F(WorldMapLayerGlTest, TheContinentPictureFillsItsPlaceOverTheWorldLayer) {
 }
 
 }  // namespace
+
+}  // namespace ui_world_map_layer_gl_test

@@ -25,7 +25,7 @@
 namespace itemclt {
 namespace {
 
-const char kMessages[] =
+const char kHintMessages[] =
     "STRID,LAN\nfont_title,Title\nfont_s_18,18\nfont_s_12,12\nmsg_card_hint_head,Points \n"
     "msg_diamond_hint_head,Count \nmsg_soul_onremovebinded,Unbinding in \nmsg_soul_binded,Bound\n"
     "MSG_CanTradeLeftTime_DAY1,%d d\nMSG_CanTradeLeftTime_1,%d h %d m %d s\nMSG_CanTradeLeftTime_2,%d h %d m\n"
@@ -38,7 +38,7 @@ class ItemHintTest : public ItemClientTest {
  protected:
   void SetUp() override {
     ItemClientTest::SetUp();
-    clienttest::Put("local/chs/language/message.csv", kMessages);
+    clienttest::Put("local/chs/language/message.csv", kHintMessages);
     ASSERT_NE(StartItems(), nullptr) << All();
     MakeLocalUser();
     test = static_cast<CGsItemCltTest*>(items);

@@ -23,8 +23,8 @@ namespace {
 
 enum { RING = 510, ODD = 511, CHARM = 856, RUNE = 855, TOOL = 830 };
 
-uint32_t s_now = 1000;
-uint32_t Clock() { return s_now; }
+uint32_t s_enchantNow = 1000;
+uint32_t EnchantClock() { return s_enchantNow; }
 
 class ItemDialogTest : public ItemClientTest {
  protected:
@@ -91,7 +91,7 @@ class IdentifyTest : public ItemDialogTest {
   void SetUp() override {
     ItemDialogTest::SetUp();
     saved = CUiItemIdentify::s_pfnClock;
-    CUiItemIdentify::s_pfnClock = &Clock;
+    CUiItemIdentify::s_pfnClock = &EnchantClock;
     attribs = new CTestResTable<SAttribAddtion>();
     items->UseAttribTable()->SetTable(attribs);
     SAttribAddtion& a = attribs->Add(7);
@@ -268,17 +268,17 @@ TEST_F(IdentifyTest, TheRequestRunsItsBarAndCancellingAsksTwiceWhileItRuns) {
   dialog->StartIdentify();
   EXPECT_EQ(Notices(), std::vector<std::string>{"chat sysmsg 7 17 Wrong tool"});
   classes->Add(TOOL).m_Type = 30;
-  s_now = 10000;
+  s_enchantNow = 10000;
   dialog->StartIdentify();
   ASSERT_EQ(SentNames(), std::vector<std::string>{"cev_item_identify"});
   EXPECT_EQ(sender.sent[0].body.size(), 8u);
   EXPECT_FALSE(dialog->W(CUiItemIdentify::IW_OK)->getEnable());
   auto* bar = dynamic_cast<ui::EvUiProgressBar*>(dialog->W(CUiItemIdentify::IW_PROGRESS));
   ASSERT_NE(bar, nullptr);
-  s_now = 12500;
+  s_enchantNow = 12500;
   dialog->Update(16);
   EXPECT_DOUBLE_EQ(bar->GetValue(), 0.5);
-  s_now = 16000;
+  s_enchantNow = 16000;
   dialog->Update(16);
   EXPECT_DOUBLE_EQ(bar->GetValue(), 1.0) << "full after five seconds, until the result";
   EXPECT_NE(dialog->m_StartTime, 0u);

@@ -34,8 +34,8 @@ namespace {
 // only), luck stones of kind 46.
 enum { STONE = 800, HIGH_STONE = 801, LUCK = 810, RANGED_LUCK = 811, KIND_LUCK = 812, MOUNT = 820 };
 
-uint32_t s_now = 1000;
-uint32_t Clock() { return s_now; }
+uint32_t s_smithNow = 1000;
+uint32_t SmithClock() { return s_smithNow; }
 
 class SmithingTest : public ItemClientTest {
  protected:
@@ -56,7 +56,7 @@ class SmithingTest : public ItemClientTest {
     ASSERT_NE(StartItems(), nullptr) << All();
     MakeLocalUser();
     savedClock = CUiItemSmithing::s_pfnClock;
-    CUiItemSmithing::s_pfnClock = &Clock;
+    CUiItemSmithing::s_pfnClock = &SmithClock;
     dialog = items->GetUiItemSmithing();
     inventory = items->GetUiItem();
     ASSERT_TRUE(dialog && inventory);
@@ -389,7 +389,7 @@ TEST_F(SmithingTest, StartChecksSendsTheSixSerialsAndTheResultEndsTheRun) {
   // The cancel button does nothing while nothing runs.
   dialog->StopSmithing();
   EXPECT_TRUE(sender.sent.empty());
-  s_now = 5000;
+  s_smithNow = 5000;
   dialog->StartSmithing();
   ASSERT_EQ(SentNames(), std::vector<std::string>{"cev_item_smithing"});
   EXPECT_EQ(Serials(0), (std::vector<uint32_t>{sword->m_Serial, stone->m_Serial, 0, 0, luck->m_Serial, 0}));
@@ -397,7 +397,7 @@ TEST_F(SmithingTest, StartChecksSendsTheSixSerialsAndTheResultEndsTheRun) {
   EXPECT_EQ(dialog->m_AttemptLevel, 1u);
   EXPECT_FALSE(dialog->W(CUiItemSmithing::WID_OK)->getEnable());
   // The bar fills over two seconds with the level tried.
-  s_now = 6000;
+  s_smithNow = 6000;
   dialog->Update(16);
   auto* bar = dynamic_cast<ui::EvUiProgressBar*>(dialog->W(CUiItemSmithing::WID_PROGRESS));
   ASSERT_NE(bar, nullptr);

@@ -35,8 +35,8 @@ namespace {
 // level 25, one of type 1 at level 35.
 enum { STONE_A = 810, STONE_B = 811, STONE_HIGH = 812 };
 
-uint32_t s_now = 1000;
-uint32_t Clock() { return s_now; }
+uint32_t s_soulNow = 1000;
+uint32_t SoulClock() { return s_soulNow; }
 
 class SoulDialogTest : public ItemClientTest {
  protected:
@@ -52,8 +52,8 @@ class SoulDialogTest : public ItemClientTest {
     MakeLocalUser();
     user->ChangeSpecialState(SS_USE_ITEM, true, false);
     saved = CUiSoul::s_pfnClock;
-    CUiSoul::s_pfnClock = &Clock;
-    s_now = 1000;
+    CUiSoul::s_pfnClock = &SoulClock;
+    s_soulNow = 1000;
     UiLayerWorld* world = GetUiLayerWorld();
     ASSERT_NE(world, nullptr);
     soul = world->GetSoulPanel();
@@ -166,7 +166,7 @@ TEST_F(SoulDialogTest, AMakingFillsTheBarKeepsTheTypeAndEndsWithTheResult) {
   Click(soul->GetStoneType(1));
   EXPECT_FALSE(soul->GetStoneType(1)->GetChecked());
   EXPECT_EQ(soul->GetSelectedType(), 3);
-  s_now += 2500;
+  s_soulNow += 2500;
   soul->Update(16);
   EXPECT_TRUE(soul->GetProgress()->getVisible());
   EXPECT_DOUBLE_EQ(soul->GetProgress()->GetValue(), 0.5);
@@ -193,7 +193,7 @@ TEST_F(SoulDialogTest, CancellingStopsTheMakingUpTo80PercentAndNotAfter) {
     soul->Show();
     soul->OnMake();
     ASSERT_EQ(SentNames(), std::vector<std::string>{"cev_soul_makestone"});
-    s_now += c.elapsed;
+    s_soulNow += c.elapsed;
     clienttest::ClickUiWidget("layWorld.frmSoul.btCancel");
     EXPECT_EQ(soul->IsVisible(), !c.stopped);
     EXPECT_EQ(SentNames().size(), c.stopped ? 2u : 1u);

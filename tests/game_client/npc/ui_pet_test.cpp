@@ -37,6 +37,8 @@
 #include "ui/ui_layer_world.h"
 #include "ui/widgets/evui_button.h"
 
+namespace ui_pet_test {
+
 namespace {
 
 const int32_t kPetNpc = 870;
@@ -520,3 +522,5 @@ TEST_F(UiPetTest, ReleaseOrRecallWhileASkillIsReleasingIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace ui_pet_test

@@ -17,6 +17,8 @@
 #include "shared/gs_creature/action.h"
 #include "shared/gs_creature/game_creature.h"
 
+namespace present_action_test {
+
 using presenttest::PresentCreatureTest;
 
 namespace {
@@ -675,3 +677,5 @@ TEST_F(PresentActionTest, AGameActionThatNeverStartsKeepsTheActionWaitingUntilIt
 }
 
 }  // namespace
+
+}  // namespace present_action_test

@@ -42,6 +42,8 @@
 #include "shared/gs_creature/target_info.h"
 #include "shared/misc/gs_localize.h"
 
+namespace skill_client_test {
+
 // A guild system that reads nothing: the PK check only asks its registry.
 class CGsGuildPkTest : public CGsGuild {
   EV_OBJECT_DECLARE(CGsGuildPkTest)
@@ -732,3 +734,5 @@ TEST_F(SkillClientTest, ABoxTheBagsLackAndACreatureBeforeThePlayerAreOneLineEach
 }
 
 }  // namespace
+
+}  // namespace skill_client_test

@@ -34,6 +34,8 @@
 #include "ui/widgets/evui_label.h"
 #include "ui/widgets/evui_listbox.h"
 
+namespace skill_windows_test {
+
 namespace {
 
 const char kMessages[] =
@@ -638,3 +640,5 @@ TEST_F(SkillStudyTest, OpenUiShowsTheWindowAndANewUserHidesIt) {
 }
 
 }  // namespace
+
+}  // namespace skill_windows_test

@@ -32,6 +32,8 @@
 #include "ui/widgets/evui_editbox.h"
 #include "ui/widgets/evui_scrollbar.h"
 
+namespace talent_window_test {
+
 namespace {
 
 const char kMessages[] =
@@ -448,3 +450,5 @@ TEST_F(TalentWindowTest, APartyWithoutTalentsLeavesTheWindowEmpty) {
 }
 
 }  // namespace
+
+}  // namespace talent_window_test

@@ -33,6 +33,8 @@
 // creature's slots after many managers in one program.
 #include "client_events.h"
 
+namespace team_clt_test {
+
 class CGameSystemTeamCltTest : public CGameSystemTeamClt {
   EV_OBJECT_DECLARE(CGameSystemTeamCltTest)
 
@@ -583,3 +585,5 @@ TEST_F(TeamCltTest, APortraitClickTakesAWaitingSkillOrTargets) {
 }
 
 }  // namespace
+
+}  // namespace team_clt_test

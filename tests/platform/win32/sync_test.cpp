@@ -7,6 +7,8 @@
 
 #include "evplat/win32/kernel.h"
 
+namespace sync_test {
+
 namespace {
 
 // Generous bound for waits that must succeed; they end as soon as they can.
@@ -217,3 +219,5 @@ TEST(LastError, PerThread) {
 }
 
 }  // namespace
+
+}  // namespace sync_test

@@ -4,6 +4,8 @@
 
 #include "graph_test_support.h"
 
+namespace window_engine_test {
+
 using namespace graphtest;
 using ev_graph::EvWindow;
 using ev_graph::GetFirstWindow;
@@ -207,3 +209,5 @@ TEST_F(GraphTest, DisplayAdaptersAreListedWithTheirModesDepthsAndRefreshRates) {
   EXPECT_TRUE(EvEnumAdapterCallback(nullptr, "x", "\\\\.\\DISPLAY1", nullptr));
   EXPECT_TRUE(EvEnumModeCallback(nullptr, &adapters[0]));
 }
+
+}  // namespace window_engine_test

@@ -8,6 +8,8 @@
 #include "pack/unpack_file.h"
 #include "pack_test_util.h"
 
+namespace pack_test {
+
 namespace {
 
 using pack_test::Content;
@@ -725,3 +727,5 @@ TEST_F(NormalPackTest, CopyingAnEntryChecksItsDigest) {
 }
 
 }  // namespace
+
+}  // namespace pack_test

@@ -15,6 +15,8 @@
 #include "scene/tsl_weather.h"
 #include "scene_test_support.h"
 
+namespace tsl_scene_env_test {
+
 using namespace scenetest;
 
 namespace {
@@ -355,3 +357,5 @@ TEST_F(WeatherBlendTest, TheSkiesLiveFromSetUpToClose) {
 }
 
 }  // namespace
+
+}  // namespace tsl_scene_env_test

@@ -18,6 +18,8 @@
 #include "scene_model_support.h"
 #include "sdk/actor/actor_test_support.h"
 
+namespace tsl_scene_model_test {
+
 using namespace scenetest;
 
 namespace {
@@ -221,3 +223,5 @@ TEST_F(SceneModelTest, BlockModelsBetweenTheFocusAndTheCameraTurnHalfSeeThrough)
 }
 
 }  // namespace
+
+}  // namespace tsl_scene_model_test

@@ -244,6 +244,9 @@ class UiTest : public ::testing::Test {
   EvUiClockFn m_oldClock = nullptr;
 };
 
+// A rectangle as the recording device writes it.
+inline std::string RectText(const SUiRect& r) { return TestRenderDevice::Rect(r); }
+
 }  // namespace uitest
 
 namespace ui {

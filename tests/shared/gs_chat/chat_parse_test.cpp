@@ -7,6 +7,8 @@
 #include "chat_test_support.h"
 #include "shared/misc/gs_localize.h"
 
+namespace chat_parse_test {
+
 namespace {
 
 using namespace chattest;
@@ -223,3 +225,5 @@ TEST_F(ChatParseTest, TheSharedCuttingAgreesWithTheRecursiveRuleOnRandomTexts) {
 }
 
 }  // namespace
+
+}  // namespace chat_parse_test

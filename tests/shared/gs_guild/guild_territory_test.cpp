@@ -16,6 +16,8 @@
 #include "shared/gs_npc/game_npc_fixture.h"
 #include "shared/misc/gs_localize.h"
 
+namespace guild_territory_test {
+
 using ev_base::EvMemPacket;
 
 namespace {
@@ -669,3 +671,5 @@ TEST_F(TerritoryTest, OwnPetItemsAreOfType94AndNameAPetOfTheGuild) {
 }
 
 }  // namespace
+
+}  // namespace guild_territory_test

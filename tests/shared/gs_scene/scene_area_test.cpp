@@ -18,6 +18,8 @@
 #include "shared/misc/game_system.h"
 #include "shared/misc/gs_localize.h"
 
+namespace scene_area_test {
+
 namespace {
 
 class AreaTestSceneSystem : public CGsScene {
@@ -463,3 +465,5 @@ TEST_F(SceneAreaTest, EveryThirtyFirstMoveOfAUserRechecksItsArea) {
 }
 
 }  // namespace
+
+}  // namespace scene_area_test

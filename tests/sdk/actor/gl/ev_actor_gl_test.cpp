@@ -20,6 +20,8 @@
 #include "actor_gl_support.h"
 #include "dx8_test_support.h"
 
+namespace ev_actor_gl_test {
+
 using namespace actorgl;
 using namespace dx8test;
 
@@ -203,3 +205,5 @@ TEST_F(ActorGlTest, TheHitBoxIsDrawnInYellowAroundTheInstance) {
 }
 
 }  // namespace
+
+}  // namespace ev_actor_gl_test

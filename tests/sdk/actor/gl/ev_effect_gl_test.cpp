@@ -9,6 +9,8 @@
 #include "actor/effect/ev_eft_emitter.h"
 #include "dx8_test_support.h"
 
+namespace ev_effect_gl_test {
+
 using namespace dx8test;
 
 namespace {
@@ -116,3 +118,5 @@ TEST_F(EffectGlTest, BlendModesSetTheirDeviceStatesAndGiveThemBack) {
 }
 
 }  // namespace
+
+}  // namespace ev_effect_gl_test

@@ -11,6 +11,8 @@
 #include "base/core/ev_mem_packet.h"
 #include "sdk/base/ev_file_test_support.h"
 
+namespace ev_archive_test {
+
 using ev_base::EvArchive;
 using ev_base::EvArchiveFileReader;
 using ev_base::EvArchiveFileWriter;
@@ -368,3 +370,5 @@ TEST(PacketArchive, OverrunsRaiseThePacketsFlagOnly) {
 }
 
 }  // namespace
+
+}  // namespace ev_archive_test

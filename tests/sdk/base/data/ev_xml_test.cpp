@@ -11,6 +11,8 @@
 #include "base/data/ev_xml.h"
 #include "sdk/base/ev_file_test_support.h"
 
+namespace ev_xml_test {
+
 using ev_base::EvArchive;
 using ev_base::EvMemPacket;
 using ev_base::EvMemoryArchive;
@@ -716,3 +718,5 @@ TEST(EvXmlDoc, ServiceRequestStub) {
 }
 
 }  // namespace
+
+}  // namespace ev_xml_test

@@ -24,6 +24,8 @@
 #include "ui/evui_renderdevice_evimpl.h"
 #include "ui_gl_support.h"
 
+namespace evui_sample_gl_test {
+
 using namespace dx8test;
 using namespace ui;
 using namespace uigltest;
@@ -192,3 +194,5 @@ TEST_F(SampleScreenGlTest, TheHeroWalksInItsModelViewAndItsPassesPaintOnlyThatRe
 }
 
 }  // namespace
+
+}  // namespace evui_sample_gl_test

@@ -20,6 +20,8 @@
 #include "ui/widgets/evui_listbox.h"
 #include "ui_gl_support.h"
 
+namespace evui_widgets_gl_test {
+
 using namespace dx8test;
 using namespace ui;
 using namespace uigltest;
@@ -235,3 +237,5 @@ TEST_F(UiWidgetsGlTest, AListBoxLaysTheSelectionBandUnderItsSelectedRowsOnly) {
 }
 
 }  // namespace
+
+}  // namespace evui_widgets_gl_test

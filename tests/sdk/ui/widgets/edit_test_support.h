@@ -194,8 +194,6 @@ class EditTest : public UiTest {
   std::string m_clipboard;
 };
 
-inline std::string RectText(const SUiRect& r) { return TestRenderDevice::Rect(r); }
-
 inline std::string Rect4(const int32_t* r) {
   return TestRenderDevice::Rect(SUiRect(r[0], r[1], r[2], r[3]));
 }

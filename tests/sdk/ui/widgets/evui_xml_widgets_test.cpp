@@ -5,6 +5,8 @@
 
 #include "../ui_layout_support.h"
 
+namespace evui_xml_widgets_test {
+
 using namespace ui;
 using namespace uitest;
 
@@ -121,3 +123,5 @@ TEST_F(WidgetLayoutTest, BarsSlidersAndProgressBarsConfigureTheirParts) {
 }
 
 }  // namespace
+
+}  // namespace evui_xml_widgets_test

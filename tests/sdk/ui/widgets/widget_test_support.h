@@ -64,6 +64,4 @@ class WidgetTest : public UiTest {
   std::vector<IUiImage*> m_madeImages;
 };
 
-inline std::string RectText(const SUiRect& r) { return TestRenderDevice::Rect(r); }
-
 }  // namespace uitest

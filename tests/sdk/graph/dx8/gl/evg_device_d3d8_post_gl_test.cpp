@@ -10,6 +10,8 @@
 
 #include "dx8_test_support.h"
 
+namespace evg_device_d3d8_post_gl_test {
+
 using namespace dx8test;
 
 namespace {
@@ -205,3 +207,5 @@ TEST_F(PostGlTest, CountsPastEightShowTheLastColour) {
 }
 
 }  // namespace
+
+}  // namespace evg_device_d3d8_post_gl_test

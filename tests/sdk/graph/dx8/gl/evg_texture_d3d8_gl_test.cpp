@@ -14,6 +14,8 @@
 #include "graph/evg_image.h"
 #include "graph/evg_texture.h"
 
+namespace evg_texture_d3d8_gl_test {
+
 using namespace dx8test;
 
 namespace {
@@ -225,3 +227,5 @@ TEST_F(GlTextureTest, ViewportsNestAndAnUnmatchedPopThrows) {
   EXPECT_EQ(vp.Width, 320u);
   EXPECT_EQ(Thrown([&] { Device()->PopViewport(); }), "EvgDeviceD3D8::PopViewport nomatch push");
 }
+
+}  // namespace evg_texture_d3d8_gl_test
