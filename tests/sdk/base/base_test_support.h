@@ -3,11 +3,14 @@
 // for each test, local times, and plain files in a scratch directory.
 #pragma once
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -116,6 +119,27 @@ inline std::string ReadFileBytes(const char* path) {
   return s;
 }
 
+// Removes path and all it holds, without following links; folders a test
+// made unreadable are opened up first. In-process: a shell, chmod and rm per
+// scratch folder cost more than most tests.
+inline void RemoveTree(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode)) {
+    (void)chmod(path.c_str(), st.st_mode | S_IRWXU);
+    if (DIR* d = opendir(path.c_str())) {
+      std::vector<std::string> names;
+      while (dirent* e = readdir(d))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+      closedir(d);
+      for (const std::string& name : names) RemoveTree(path + "/" + name);
+    }
+    (void)rmdir(path.c_str());
+  } else {
+    (void)unlink(path.c_str());
+  }
+}
+
 // A fresh directory from a mkdtemp pattern, made the working directory by
 // Enter; Leave goes back and removes it with all it holds.
 class ScratchDir {
@@ -131,7 +155,7 @@ class ScratchDir {
   }
   void Leave() {
     if (!oldCwd.empty()) (void)!chdir(oldCwd.c_str());
-    if (!dir.empty()) (void)!system(("chmod -R u+rwx '" + dir + "' && rm -rf '" + dir + "'").c_str());
+    if (!dir.empty()) RemoveTree(dir);
   }
 
   std::string dir;
