@@ -109,11 +109,9 @@ CItemSmithingTable* CGsItem::UseSmithingTable() {
   return m_pSmithingTable;
 }
 
-CItemClass* CGsItem::FindItemClass(uint32_t itemId) const {
-  SClassHit& hit = m_classHits[itemId & 0xff];
-  if (hit.record && hit.id == itemId) return hit.record;
+CItemClass* CGsItem::FindItemClassInTable(uint32_t itemId) const {
   CItemClass* record = m_pItemTable ? m_pItemTable->Find(static_cast<int32_t>(itemId)) : nullptr;
-  if (record) hit = {itemId, record};
+  if (record) m_classHits[itemId & 0xff] = {itemId, record};
   return record;
 }
 
@@ -127,11 +125,28 @@ const SSoulStoneType* CGsItem::FindSoulStoneType(int32_t kind) const {
   return it == m_SoulStoneTypes.end() ? nullptr : &it->second;
 }
 
+namespace {
+// GetGsItem's last answer and the manager it came from: look forms, bag
+// lists and item rules ask for the system again and again, and the search
+// by name compares strings. The system forgets it as it goes.
+CGameSystemMgr* s_pItemSystemOf = nullptr;
+CGsItem* s_pItemSystem = nullptr;
+}  // namespace
+
+void CGsItem::ForgetFound(const CGsItem* system) {
+  if (s_pItemSystem != system) return;
+  s_pItemSystemOf = nullptr;
+  s_pItemSystem = nullptr;
+}
+
 CGsItem* GetGsItem() {
   CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
+  if (manager && manager == s_pItemSystemOf) return s_pItemSystem;
   CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
   if (!system || !system->IsKindOf(&CGsItem::ms_classType)) EvAssertFailed("pGsItem", __FILE__, __LINE__);
-  return static_cast<CGsItem*>(system);
+  s_pItemSystemOf = manager;
+  s_pItemSystem = static_cast<CGsItem*>(system);
+  return s_pItemSystem;
 }
 
 // ---- the factory ----

@@ -47,6 +47,36 @@ TEST_F(GsItemTest, TheSystemIsFoundByNameOrTheAssertionFails) {
   EXPECT_NE(text.find("Assert: pGsItem"), std::string::npos) << text;
 }
 
+// The system found is kept for its manager: another manager made current
+// answers its own, and a system that went is never answered again, even
+// by a manager made later in the same place or by its own manager after
+// the systems exited.
+TEST_F(GsItemTest, TheSystemFoundIsTheCurrentManagersAndGoesWithIt) {
+  ASSERT_EQ(GetGsItem(), items.system);
+  CGameSystemMgr* first = CGameSystemMgr::GetCurrent();
+  {
+    SItemTestSystem other;
+    ASSERT_TRUE(other.Start(false));
+    ASSERT_NE(other.manager, first);
+    EXPECT_EQ(GetGsItem(), other.system);
+    CGameSystemMgr::SetCurrent(first);
+    EXPECT_EQ(GetGsItem(), items.system);
+    CGameSystemMgr::SetCurrent(other.manager);
+    EXPECT_EQ(GetGsItem(), other.system);
+  }
+  EXPECT_NE(AssertionText([] { GetGsItem(); }).find("Assert: pGsItem"), std::string::npos) << "no manager";
+  for (int round = 0; round < 3; ++round) {
+    SItemTestSystem again;
+    ASSERT_TRUE(again.Start(false));
+    EXPECT_EQ(GetGsItem(), again.system) << round;
+  }
+  CGameSystemMgr::SetCurrent(first);
+  EXPECT_EQ(GetGsItem(), items.system);
+  first->Exit();
+  items.system = nullptr;
+  EXPECT_NE(AssertionText([] { GetGsItem(); }).find("Assert: pGsItem"), std::string::npos) << "systems gone";
+}
+
 TEST_F(GsItemTest, TheItemSystemIsMadeByNameForTheGameSystemList) {
   ev_base::EvObject* system = EvClassType::CreateInstanceByName("CGsItem");
   ASSERT_NE(system, nullptr) << All();
