@@ -1,4 +1,5 @@
 #include "shared/gs_item/gs_item.h"
+#include "item_internal.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -139,14 +140,21 @@ void CGsItem::ForgetFound(const CGsItem* system) {
   s_pItemSystem = nullptr;
 }
 
-CGsItem* GetGsItem() {
+CGsItem* FindGsItem() {
   CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  if (manager && manager == s_pItemSystemOf) return s_pItemSystem;
-  CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
-  if (!system || !system->IsKindOf(&CGsItem::ms_classType)) EvAssertFailed("pGsItem", __FILE__, __LINE__);
+  if (!manager) return nullptr;
+  if (manager == s_pItemSystemOf) return s_pItemSystem;
+  CGameSystemImp* system = manager->FindByName("item");
+  if (!system || !system->IsKindOf(&CGsItem::ms_classType)) return nullptr;
   s_pItemSystemOf = manager;
   s_pItemSystem = static_cast<CGsItem*>(system);
   return s_pItemSystem;
+}
+
+CGsItem* GetGsItem() {
+  CGsItem* system = FindGsItem();
+  if (!system) EvAssertFailed("pGsItem", __FILE__, __LINE__);
+  return system;
 }
 
 // ---- the factory ----

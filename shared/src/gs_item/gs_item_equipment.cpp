@@ -60,11 +60,7 @@ bool ExprInt(ItemExpr* expr, SExprContent* content, int32_t* value) {
 // The item system when one is registered: a creature that outlives it (a
 // test's, or one destroyed after the systems at exit) only lets go of its
 // items then.
-CGsItem* FindItemSystem() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
-  return system && system->IsKindOf(&CGsItem::ms_classType) ? static_cast<CGsItem*>(system) : nullptr;
-}
+CGsItem* FindItemSystem() { return FindGsItem(); }
 
 // The steps of taking a worn item off and putting one on, shared by
 // Unequip and Equip and by the look-form read, which runs them for each

@@ -18,6 +18,7 @@
 #include "shared/misc/game_script_reg_mgr.h"
 #include "shared/gs_item/create_string.h"
 #include "shared/gs_item/gs_item.h"
+#include "shared/src/gs_item/item_internal.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/gs_skill_release.h"
@@ -65,9 +66,11 @@ TEST_F(GsItemTest, TheSystemFoundIsTheCurrentManagersAndGoesWithIt) {
     EXPECT_EQ(GetGsItem(), other.system);
   }
   EXPECT_NE(AssertionText([] { GetGsItem(); }).find("Assert: pGsItem"), std::string::npos) << "no manager";
+  EXPECT_EQ(FindGsItem(), nullptr) << "no manager";
   for (int round = 0; round < 3; ++round) {
     SItemTestSystem again;
     ASSERT_TRUE(again.Start(false));
+    EXPECT_EQ(FindGsItem(), again.system) << round;
     EXPECT_EQ(GetGsItem(), again.system) << round;
   }
   CGameSystemMgr::SetCurrent(first);
@@ -75,6 +78,7 @@ TEST_F(GsItemTest, TheSystemFoundIsTheCurrentManagersAndGoesWithIt) {
   first->Exit();
   items.system = nullptr;
   EXPECT_NE(AssertionText([] { GetGsItem(); }).find("Assert: pGsItem"), std::string::npos) << "systems gone";
+  EXPECT_EQ(FindGsItem(), nullptr) << "systems gone";
 }
 
 TEST_F(GsItemTest, TheItemSystemIsMadeByNameForTheGameSystemList) {
