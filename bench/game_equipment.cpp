@@ -2,9 +2,10 @@
 // and smithing level) read into their equipment as the sync messages do,
 // against a loop that reads the same bytes into plain per-player records.
 // Read again at the same tick, each slot already shows the record it reads;
-// read at a later tick (the second pair), each worn item is made anew, its
-// template looked up, the old one freed and the equip event raised. The
-// loop only copies. Aim: at most 3 times the plain loop.
+// read at a later tick (the second pair), each worn item is taken off and
+// the read record put on (the taken-off record made into it, its template
+// looked up) with the equip event. The loop only copies. Aim: at most 3
+// times the plain loop.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -85,8 +86,8 @@ void BM_EquipmentLookForms(benchmark::State& state) {
 
 // The same forms each read at a later tick, as the sync messages come: a
 // read record's serial is its tick, so every worn item differs from the
-// one read and is replaced (the slot's item made, the old one freed, the
-// equip event raised).
+// one read and is replaced (taken off, the read record put on, the equip
+// event raised).
 void BM_EquipmentLookFormsEachTick(benchmark::State& state) {
   SLooks& l = Looks();
   EvMemPacket p;

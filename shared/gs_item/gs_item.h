@@ -80,7 +80,12 @@ class CGsItem : public CGameSystemImp {
   CGameResTableSoulFlash* GetSoulFlashTable() const { return m_pSoulFlashTable; }
   CSoulFlashClass* FindSoulFlashClass(int32_t id) const;
 
-  CItemClass* FindItemClass(uint32_t itemId) const;
+  // Looked up lately templates answer from the hits below.
+  CItemClass* FindItemClass(uint32_t itemId) const {
+    const SClassHit& hit = m_classHits[itemId & 0xff];
+    if (hit.record && hit.id == itemId) return hit.record;
+    return FindItemClassInTable(itemId);
+  }
   // The attribute of that id (low 16 bits; 0 gives null).
   SAttribAddtion* FindAttrib(uint32_t id) const;
   const SSoulStoneType* FindSoulStoneType(int32_t kind) const;
@@ -143,6 +148,11 @@ class CGsItem : public CGameSystemImp {
   };
   mutable SClassHit m_classHits[256];
   void ForgetClassHits();
+  // The table's answer, kept among the hits.
+  CItemClass* FindItemClassInTable(uint32_t itemId) const;
+  // GetGsItem no longer answers with the system once it goes.
+  static void ForgetFound(const CGsItem* system);
+  friend CGsItem* GetGsItem();
 
   CGameResTable<CItemClass>* m_pItemTable;
   CItemAttribTable* m_pAttribTable;
@@ -154,8 +164,10 @@ class CGsItem : public CGameSystemImp {
   CItemSuitMgr* m_pSuitMgr;
 };
 
-// The system named "item", looked up on every call; a failed assertion
-// "pGsItem" when none is registered.
+// The system named "item" of the current manager; a failed assertion
+// "pGsItem" when none is registered. The answer is kept for that manager
+// until the system goes (a manager's systems change only as it starts and
+// exits).
 CGsItem* GetGsItem();
 
 // Gem holes for a new item with an attribute, by its colour's chances.

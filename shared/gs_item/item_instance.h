@@ -99,6 +99,11 @@ class CItemInstance final {
   bool Serialize(ev_base::EvMemPacket& packet);
   bool SerializeDatabase(ev_base::EvMemPacket& packet);
   bool SerializeBrief(ev_base::EvMemPacket& packet);
+  // Makes this record the one a brief read of these two fields makes: every
+  // other field as a new record holds it, the tick as its serial and the
+  // template found. A look form read at a later tick turns the worn item it
+  // takes off into the one it puts on, instead of freeing one and making one.
+  void MakeBrief(uint16_t itemId, uint8_t smithLevel, CGsItem* system);
   // The presence mask the network form writes (without the serial bit when
   // the serial is left out).
   uint16_t ComputeMask(bool withSerial) const;

@@ -1,4 +1,5 @@
 #include "shared/gs_item/gs_item.h"
+#include "item_internal.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -109,11 +110,9 @@ CItemSmithingTable* CGsItem::UseSmithingTable() {
   return m_pSmithingTable;
 }
 
-CItemClass* CGsItem::FindItemClass(uint32_t itemId) const {
-  SClassHit& hit = m_classHits[itemId & 0xff];
-  if (hit.record && hit.id == itemId) return hit.record;
+CItemClass* CGsItem::FindItemClassInTable(uint32_t itemId) const {
   CItemClass* record = m_pItemTable ? m_pItemTable->Find(static_cast<int32_t>(itemId)) : nullptr;
-  if (record) hit = {itemId, record};
+  if (record) m_classHits[itemId & 0xff] = {itemId, record};
   return record;
 }
 
@@ -127,11 +126,35 @@ const SSoulStoneType* CGsItem::FindSoulStoneType(int32_t kind) const {
   return it == m_SoulStoneTypes.end() ? nullptr : &it->second;
 }
 
-CGsItem* GetGsItem() {
+namespace {
+// GetGsItem's last answer and the manager it came from: look forms, bag
+// lists and item rules ask for the system again and again, and the search
+// by name compares strings. The system forgets it as it goes.
+CGameSystemMgr* s_pItemSystemOf = nullptr;
+CGsItem* s_pItemSystem = nullptr;
+}  // namespace
+
+void CGsItem::ForgetFound(const CGsItem* system) {
+  if (s_pItemSystem != system) return;
+  s_pItemSystemOf = nullptr;
+  s_pItemSystem = nullptr;
+}
+
+CGsItem* FindGsItem() {
   CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
-  if (!system || !system->IsKindOf(&CGsItem::ms_classType)) EvAssertFailed("pGsItem", __FILE__, __LINE__);
-  return static_cast<CGsItem*>(system);
+  if (!manager) return nullptr;
+  if (manager == s_pItemSystemOf) return s_pItemSystem;
+  CGameSystemImp* system = manager->FindByName("item");
+  if (!system || !system->IsKindOf(&CGsItem::ms_classType)) return nullptr;
+  s_pItemSystemOf = manager;
+  s_pItemSystem = static_cast<CGsItem*>(system);
+  return s_pItemSystem;
+}
+
+CGsItem* GetGsItem() {
+  CGsItem* system = FindGsItem();
+  if (!system) EvAssertFailed("pGsItem", __FILE__, __LINE__);
+  return system;
 }
 
 // ---- the factory ----

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/core/ev_base.h"
+#include "base/core/ev_clock.h"
 #include "base/core/ev_event.h"
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
@@ -59,11 +60,7 @@ bool ExprInt(ItemExpr* expr, SExprContent* content, int32_t* value) {
 // The item system when one is registered: a creature that outlives it (a
 // test's, or one destroyed after the systems at exit) only lets go of its
 // items then.
-CGsItem* FindItemSystem() {
-  CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
-  CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
-  return system && system->IsKindOf(&CGsItem::ms_classType) ? static_cast<CGsItem*>(system) : nullptr;
-}
+CGsItem* FindItemSystem() { return FindGsItem(); }
 
 // The steps of taking a worn item off and putting one on, shared by
 // Unequip and Equip and by the look-form read, which runs them for each
@@ -88,6 +85,31 @@ inline __attribute__((always_inline)) void PutOn(CCreatureEquipments& e, int slo
   if (!item) return;
   if (item->m_Bind == 3) item->m_Bind = ITEM_BIND_BOUND;
   if (e.m_bApplyAttrib && e.m_pOwner) e.ApplyItem(item, true, true, false);
+}
+
+// A look form's record read over the slot's worn item, when that item
+// cannot be the record the read makes (its serial is not this tick, which
+// every brief record read now carries): the step PlaceRead takes then is a
+// take-off and a put-on, and the record taken off becomes the one put on
+// (MakeBrief) instead of being freed while one is made. The record's
+// fields are read first, so a read that fails changes nothing; the hooks,
+// contributions and the equip event come as PlaceRead gives them.
+inline __attribute__((always_inline)) bool ReadBriefOver(CCreatureEquipments& e, int slot, EvMemPacket& p,
+                                                         CGsItem* system) {
+  uint16_t itemId = 0;
+  uint8_t smithLevel = 0;
+  p.SerializeRecord(itemId, smithLevel);
+  if (p.IsError()) return false;
+  CItemInstance* item = TakeOff(e, slot, false, 0);
+  // A hook that filled the slot again keeps it: the record taken off goes.
+  if (e.m_Equipments[slot]) {
+    CGsItem::DeleteItem(item);
+    return true;
+  }
+  item->MakeBrief(itemId, smithLevel, system);
+  PutOn(e, slot, item);
+  e.OnEquiped(slot, 0);
+  return true;
 }
 
 EvMemPacket& SavePacket() {
@@ -509,6 +531,13 @@ bool CCreatureEquipments::SerializeSync(EvMemPacket& p) {
       continue;
     }
     if (!system) system = GetGsItem();
+    // A worn item of another serial is never the record this read makes:
+    // it is replaced in place. One of this tick's serial may be the same
+    // record, which PlaceRead tells by the whole comparison.
+    if (i < SLOTS && m_Equipments[i] && m_Equipments[i]->m_Serial != EvNowTick) {
+      if (!ReadBriefOver(*this, i, p, system)) return false;
+      continue;
+    }
     CItemInstance* item = system->CreateItemFromPacket(&p, true);
     if (!item) return false;
     if (i < SLOTS)

@@ -53,6 +53,7 @@ const char* const kModeNames[CGsItem::SOUL_FLASH_MODES] = {"AttackMode", "Defenc
 }  // namespace
 
 CGsItem::~CGsItem() {
+  ForgetFound(this);
   DeleteTables();
   // The script states go with the script manager.
   ItemSmithLevels.clear();

@@ -382,6 +382,16 @@ bool CItemInstance::ReadBrief(EvMemPacket& p, CGsItem* system) {
   return true;
 }
 
+void CItemInstance::MakeBrief(uint16_t itemId, uint8_t smithLevel, CGsItem* system) {
+  // What the factory's brief read leaves: a new record, then the read's
+  // fields (a new record has no attribute to look up).
+  Reset();
+  m_ItemId = itemId;
+  m_SmithLevel = smithLevel;
+  m_Serial = EvNowTick;
+  m_pClass = system->FindItemClass(itemId);
+}
+
 // ---- template and attributes ----
 
 CItemClass* CItemInstance::GetItemClass() const {

@@ -19,6 +19,11 @@ void Fire(EvEvent& ev, const A&... args) {
   broadcast->BroadcastEventArgs(&ev, static_cast<int>(sizeof...(A)), list);
 }
 
+// The system named "item" of the current manager, or null when it has
+// none; kept for the manager as GetGsItem keeps it.
+class CGsItem;
+CGsItem* FindGsItem();
+
 // A formatted error line in the root log (cut at 255 bytes).
 void ItemLogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

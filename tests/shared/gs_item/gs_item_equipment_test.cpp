@@ -4,6 +4,7 @@
 #include "item_rules_support.h"
 
 #include <functional>
+#include <utility>
 
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_dict.h"
@@ -38,6 +39,17 @@ class EquipmentTest : public RulesTest {
     CItemInstance* item = items.system->CreateItem(id, 0, 0, 0);
     EXPECT_NE(item, nullptr) << id;
     return item;
+  }
+  // Everything a record holds: its database form, the fields that form
+  // leaves out and the template it finds.
+  static std::string Held(CItemInstance* item) {
+    EvMemPacket p;
+    p.BeginWrite();
+    EXPECT_TRUE(item->SerializeDatabase(p));
+    return gstest::WrittenBytes(p) + "|" + std::to_string(item->m_Serial) + "|" + std::to_string(item->m_Version) + "|" +
+           std::to_string(item->m_BinParam.Count()) + "|" + std::to_string(item->m_Param.size()) + "|" +
+           std::to_string(reinterpret_cast<uintptr_t>(item->GetItemClass())) + "|" +
+           std::to_string(item->GetAttrib() != nullptr);
   }
   ItemExpr* Expr(const char* text) {
     ItemExpr* e = GetGameExpression()->Compile(text);
@@ -501,14 +513,162 @@ TEST_F(EquipmentTest, ALookFormKeepsAWornItemOnlyWhenEveryFieldMatchesTheRecordI
     EXPECT_EQ(same, c.kept) << c.what;
     recorder.names.clear();
     read();
-    EXPECT_EQ(equip->GetEquip(0) == worn, c.kept) << c.what;
     ASSERT_NE(equip->GetEquip(0), nullptr) << c.what;
+    // Kept, the slot still holds the worn record; replaced, it holds what
+    // the read makes (where the record lives is no part of it).
+    if (c.kept) {
+      EXPECT_EQ(equip->GetEquip(0), worn) << c.what;
+    } else {
+      CItemInstance* expected = fresh();
+      EXPECT_EQ(Held(equip->GetEquip(0)), Held(expected)) << c.what;
+      CGsItem::DeleteItem(expected);
+    }
     EXPECT_EQ(equip->GetEquip(0)->m_ItemId, 101) << c.what;
     EXPECT_EQ(equip->GetEquip(0)->m_SmithLevel, 2) << c.what;
     EXPECT_EQ(equip->GetEquip(0)->m_Serial, EvNowTick) << c.what;
     EXPECT_EQ(recorder.Fired(g_evEquipmentItemEquiped.GetName()), c.kept ? 0 : 1) << c.what;
     EXPECT_EQ(recorder.Fired(g_evEquipmentItemUnequiped.GetName()), 0) << c.what;
   }
+  EvNowTick = tick;
+}
+
+// An equipment that writes down its hooks: the slot, the serial of the
+// slot's item then ("-" for none) and the owner's armour bonus; a hook may
+// fill the slot again while its item is off.
+class CHookedEquipments : public CCreatureEquipments {
+ public:
+  using CCreatureEquipments::CCreatureEquipments;
+  void OnBeforeUnequip(int slot, int extra) override { Note("before", slot, extra); }
+  void OnUnequiped(int slot, uint64_t dbId, bool notify, int extra) override {
+    Note("off", slot, extra, " id " + std::to_string(dbId) + (notify ? " told" : ""));
+    if (refill && slot == refillSlot) m_Equipments[slot] = std::exchange(refill, nullptr);
+    CCreatureEquipments::OnUnequiped(slot, dbId, notify, extra);
+  }
+  void OnEquiped(int slot, int extra) override {
+    Note("on", slot, extra);
+    CCreatureEquipments::OnEquiped(slot, extra);
+  }
+  void Note(const char* what, int slot, int extra, const std::string& more = std::string()) {
+    const CItemInstance* item = m_Equipments[slot];
+    log.push_back(std::string(what) + " " + std::to_string(slot) + "/" + std::to_string(extra) + " " +
+                  (item ? std::to_string(item->m_Serial) : std::string("-")) + more + " armour " +
+                  std::to_string(m_pOwner->GetData().m_armor[0].bonus));
+  }
+  std::vector<std::string> log;
+  CItemInstance* refill = nullptr;
+  int refillSlot = -1;
+};
+
+// A look form read at a later tick takes each worn item off and puts on the
+// record the read makes, in slot order: the hooks, the contributions going
+// and coming, the equip event without the unequip one, and a slot that then
+// holds exactly that record, whatever the worn one carried. A hook that
+// fills the slot again keeps it; a record cut short changes nothing of its
+// slot.
+TEST_F(EquipmentTest, ALookFormAtALaterTickTakesEachWornItemOffAndPutsTheReadOneOn) {
+  const uint32_t tick = EvNowTick;
+  SAttribAddtion& a = items.AddAttrib(60, 1);
+  a.m_pExprs[2] = Expr("5");  // pStr
+  items.classes->Find(104)->m_pEquipPhyArmor = Expr("30");
+  SCreData& d = user->GetData();
+  const int32_t armour = d.m_armor[0].bonus, strength = d.m_str.bonus;
+  CHookedEquipments* e = new CHookedEquipments(user);
+  auto form = [] {
+    EvMemPacket w(256, 8);
+    w.BeginWrite();
+    uint8_t count = 4, one = 1, none = 0, smith = 2;
+    uint16_t weapon = 101, coat = 104;
+    w.SerializeValue(count);
+    w.SerializeValue(one);
+    w.SerializeRecord(weapon, smith);
+    w.SerializeValue(none);
+    w.SerializeValue(none);
+    w.SerializeValue(one);
+    w.SerializeRecord(coat, smith);
+    return std::vector<uint8_t>(w.GetByteBuffer(), w.GetByteBuffer() + w.GetUsedBytes());
+  }();
+  auto read = [&](int cut) {
+    EvMemPacket p;
+    EXPECT_TRUE(p.LoadRaw(form.data(), static_cast<int>(form.size()) - cut, nullptr, 0));
+    return e->SerializeSync(p);
+  };
+  auto made = [&](uint16_t id) {
+    EvMemPacket p;
+    const uint8_t bytes[3] = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), 2};
+    EXPECT_TRUE(p.LoadRaw(bytes, 3, nullptr, 0));
+    CItemInstance* item = items.system->CreateItemFromPacket(&p, true);
+    const std::string held = item ? Held(item) : std::string();
+    CGsItem::DeleteItem(item);
+    return held;
+  };
+
+  EvNowTick = 7000;
+  ASSERT_TRUE(read(0));
+  // The coat worn now carries what no look form tells: an attribute, a
+  // database id, a parameter, a gem and a bind kind.
+  ASSERT_TRUE(e->Unequip(3, true, false, 0));
+  CItemInstance* coat = Make(104);
+  ASSERT_TRUE(items.system->SetAttrib(coat, 60));
+  coat->m_AttribNum = 1;
+  coat->m_AttribDelta = 0;
+  coat->m_DbId = 77;
+  coat->m_Param.push_back(5);
+  coat->m_Gems[1] = {9, 9};
+  coat->m_Bind = 1;
+  coat->m_SmithLevel = 2;
+  ASSERT_TRUE(e->Equip(coat, false, 3, 0));
+  const std::string coatSerial = std::to_string(coat->m_Serial);
+  ASSERT_EQ(d.m_armor[0].bonus, armour + 30);
+  ASSERT_EQ(d.m_str.bonus, strength + 5);
+  const std::string on = " armour " + std::to_string(armour + 30), off = " armour " + std::to_string(armour);
+  e->log.clear();
+  recorder.names.clear();
+  recorder.words.clear();
+
+  EvNowTick = 7001;
+  ASSERT_TRUE(read(0));
+  EXPECT_EQ(e->log, (std::vector<std::string>{"before 0/0 7000" + on, "off 0/0 - id 0" + on, "on 0/0 7001" + on,
+                                              "before 3/0 " + coatSerial + on, "off 3/0 - id 77" + off,
+                                              "on 3/0 7001" + on}));
+  EXPECT_EQ(recorder.names, (std::vector<std::string>{g_evEquipmentItemEquiped.GetName(),
+                                                      g_evEquipmentItemEquiped.GetName()}));
+  ASSERT_EQ(recorder.words.size(), 2u);
+  EXPECT_EQ(recorder.words[1][0], reinterpret_cast<uintptr_t>(user));
+  EXPECT_EQ(recorder.words[1][1], 3u);
+  EXPECT_EQ(d.m_armor[0].bonus, armour + 30);
+  EXPECT_EQ(d.m_str.bonus, strength) << "the attribute went with the coat";
+  ASSERT_NE(e->GetEquip(0), nullptr);
+  ASSERT_NE(e->GetEquip(3), nullptr);
+  EXPECT_EQ(Held(e->GetEquip(0)), made(101));
+  EXPECT_EQ(Held(e->GetEquip(3)), made(104));
+  EXPECT_EQ(e->GetEquipLevel(3), d.m_level);
+
+  // A hook fills slot 0 again while its item is off: that item stays.
+  CItemInstance* hooked = Make(101);
+  e->refill = hooked;
+  e->refillSlot = 0;
+  e->log.clear();
+  EvNowTick = 7002;
+  ASSERT_TRUE(read(0));
+  EXPECT_EQ(e->GetEquip(0), hooked);
+  EXPECT_EQ(e->log, (std::vector<std::string>{"before 0/0 7001" + on, "off 0/0 - id 0" + on, "before 3/0 7001" + on,
+                                              "off 3/0 - id 0" + off, "on 3/0 7002" + on}));
+
+  // The coat's record ends early: the weapon slot is read, the coat's slot
+  // keeps its record as it was.
+  CItemInstance* worn = e->GetEquip(3);
+  e->log.clear();
+  EvNowTick = 7003;
+  EXPECT_FALSE(read(1));
+  EXPECT_EQ(e->GetEquip(3), worn);
+  EXPECT_EQ(worn->m_Serial, 7002u);
+  EXPECT_EQ(e->GetEquip(0)->m_Serial, 7003u);
+  ASSERT_EQ(e->log.size(), 3u);
+  EXPECT_EQ(e->log.back().rfind("on 0/0 7003", 0), 0u) << e->log.back();
+
+  e->UnequipAll(true, false, 0);
+  delete e;
+  EXPECT_EQ(d.m_armor[0].bonus, armour);
   EvNowTick = tick;
 }
 

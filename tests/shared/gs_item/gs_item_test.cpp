@@ -18,6 +18,7 @@
 #include "shared/misc/game_script_reg_mgr.h"
 #include "shared/gs_item/create_string.h"
 #include "shared/gs_item/gs_item.h"
+#include "shared/src/gs_item/item_internal.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/gs_skill_release.h"
@@ -45,6 +46,39 @@ TEST_F(GsItemTest, TheSystemIsFoundByNameOrTheAssertionFails) {
   items.Stop();
   const std::string text = AssertionText([] { GetGsItem(); });
   EXPECT_NE(text.find("Assert: pGsItem"), std::string::npos) << text;
+}
+
+// The system found is kept for its manager: another manager made current
+// answers its own, and a system that went is never answered again, even
+// by a manager made later in the same place or by its own manager after
+// the systems exited.
+TEST_F(GsItemTest, TheSystemFoundIsTheCurrentManagersAndGoesWithIt) {
+  ASSERT_EQ(GetGsItem(), items.system);
+  CGameSystemMgr* first = CGameSystemMgr::GetCurrent();
+  {
+    SItemTestSystem other;
+    ASSERT_TRUE(other.Start(false));
+    ASSERT_NE(other.manager, first);
+    EXPECT_EQ(GetGsItem(), other.system);
+    CGameSystemMgr::SetCurrent(first);
+    EXPECT_EQ(GetGsItem(), items.system);
+    CGameSystemMgr::SetCurrent(other.manager);
+    EXPECT_EQ(GetGsItem(), other.system);
+  }
+  EXPECT_NE(AssertionText([] { GetGsItem(); }).find("Assert: pGsItem"), std::string::npos) << "no manager";
+  EXPECT_EQ(FindGsItem(), nullptr) << "no manager";
+  for (int round = 0; round < 3; ++round) {
+    SItemTestSystem again;
+    ASSERT_TRUE(again.Start(false));
+    EXPECT_EQ(FindGsItem(), again.system) << round;
+    EXPECT_EQ(GetGsItem(), again.system) << round;
+  }
+  CGameSystemMgr::SetCurrent(first);
+  EXPECT_EQ(GetGsItem(), items.system);
+  first->Exit();
+  items.system = nullptr;
+  EXPECT_NE(AssertionText([] { GetGsItem(); }).find("Assert: pGsItem"), std::string::npos) << "systems gone";
+  EXPECT_EQ(FindGsItem(), nullptr) << "systems gone";
 }
 
 TEST_F(GsItemTest, TheItemSystemIsMadeByNameForTheGameSystemList) {

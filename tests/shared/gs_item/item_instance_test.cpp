@@ -163,6 +163,50 @@ TEST_F(ItemRecordTest, TheBriefFormIsTheIdAndSmithingLevel) {
   EXPECT_EQ(back.GetItemClass(), items.system->FindItemClass(60));
 }
 
+// A record made the brief one in place holds exactly what the factory's
+// brief read makes of the same two fields, whatever it held before (every
+// field, long parameter lists, filled caches) and for a template that does
+// not exist.
+TEST_F(ItemRecordTest, ARecordMadeBriefInPlaceHoldsWhatTheBriefReadMakes) {
+  items.AddClass(60);
+  items.AddClass(0x0102);
+  auto held = [](CItemInstance* item) {
+    EvMemPacket p;
+    p.BeginWrite();
+    EXPECT_TRUE(item->SerializeDatabase(p));
+    return WrittenBytes(p) + "|" + std::to_string(item->m_Serial) + "|" + std::to_string(item->m_Version) + "|" +
+           std::to_string(item->m_BinParam.Count()) + "|" + std::to_string(item->m_Param.size()) + "|" +
+           std::to_string(reinterpret_cast<uintptr_t>(item->GetItemClass())) + "|" +
+           std::to_string(item->GetAttrib() != nullptr) + "|" + std::to_string(item->GetGemAttrib(1) != nullptr) +
+           "|" + std::to_string(item->GetGemAttrib(3) != nullptr);
+  };
+  const uint32_t tick = EvNowTick;
+  EvNowTick = 0x123456;
+  struct Case {
+    uint16_t id;
+    uint8_t smith;
+  } cases[] = {{60, 0}, {60, 9}, {0x0102, 6}, {999, 1}};
+  for (const Case& c : cases) {
+    EvMemPacket p(8, 8);
+    LoadForRead(p, Bytes().u16(c.id).u8(c.smith).str());
+    CItemInstance* read = items.system->CreateItemFromPacket(&p, true);
+    ASSERT_NE(read, nullptr) << c.id;
+    const std::string expected = held(read);
+    CGsItem::DeleteItem(read);
+    CItemInstance* given = new CItemInstance(Full());
+    for (int i = 0; i < 9; ++i) given->m_Param.push_back(i);
+    for (int i = 0; i < 9; ++i) given->m_BinParam.Append("0123456789", 10);
+    given->m_Version = 3;
+    given->GetItemClass();
+    given->MakeBrief(c.id, c.smith, items.system);
+    EXPECT_EQ(held(given), expected) << c.id;
+    EXPECT_EQ(given->m_Serial, EvNowTick) << c.id;
+    EXPECT_EQ(given->m_DbId, 0u) << c.id;
+    delete given;
+  }
+  EvNowTick = tick;
+}
+
 // The factory may make a record from one given back just before: whatever
 // that one held (fields, parameters grown past their inside room, caches),
 // the record made holds exactly what a record made from nothing holds.
