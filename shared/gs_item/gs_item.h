@@ -152,7 +152,6 @@ class CGsItem : public CGameSystemImp {
   CItemClass* FindItemClassInTable(uint32_t itemId) const;
   // GetGsItem no longer answers with the system once it goes.
   static void ForgetFound(const CGsItem* system);
-  friend CGsItem* GetGsItem();
 
   CGameResTable<CItemClass>* m_pItemTable;
   CItemAttribTable* m_pAttribTable;
