@@ -45,6 +45,19 @@ struct SCurrent {
   ~SCurrent() { s_pCurrent = nullptr; }
 };
 
+// What Tick does for a running loading of fixed length without pulses that
+// does not reach its end: the time is counted and the current release is
+// left cleared. Most buffs spend their whole life in this state, so their
+// container's tick takes it without the call; false for anything else.
+inline bool TickQuietLoading(CReleaseAction* r, uint32_t step) {
+  if (!r->running || r->state != RELEASE_STATE_LOADING || r->loadingPeriod != 0 || r->loadingTime == 0) return false;
+  const uint32_t elapsed = r->elapsed + step;
+  if (elapsed >= r->loadingTime) return false;
+  r->elapsed = elapsed;
+  s_pCurrent = nullptr;
+  return true;
+}
+
 CGameExpression* Expr() { return GetGameExpression(); }
 
 int32_t EvalInt(SkillExpr* e, CGameCreature* c, int32_t fallback) {
@@ -720,6 +733,42 @@ void CSkillContainer::TickRelease(int32_t elapsed) {
     delete m_pRelease;
     m_pRelease = nullptr;
   }
+}
+
+namespace {
+
+// Ended buffs leave after the walk, in list order.
+__attribute__((noinline)) void RemoveEndedBuffs(CSkillContainer* container) {
+  std::vector<int32_t> ended;
+  for (CBuffInstance* buff : container->GetBuffs())
+    if (buff->GetRelease() && buff->GetRelease()->state == RELEASE_STATE_END) ended.push_back(buff->m_id);
+  for (int32_t id : ended) container->RemoveBuff(id);
+}
+
+}  // namespace
+
+// Beside the release's tick, whose common case it takes in place.
+void CSkillContainer::TickBuffs(int32_t elapsed) {
+  bool anyEnded = false;
+  const uint32_t step = static_cast<uint32_t>(elapsed);
+  // By index: the trigger scripts may add, replace or remove buffs.
+  for (size_t i = 0; i < m_buffs.size(); ++i) {
+    CBuffInstance* buff = m_buffs[i];
+    CReleaseAction* release = buff->GetRelease();
+    if (release && !TickQuietLoading(release, step)) {
+      release->Tick(elapsed);
+      // A stage that has ended waits for its owner: the buff moves it on.
+      if (release->IsRunning() && !release->running) release->FinishNow();
+      release = buff->GetRelease();
+    }
+    if (buff->m_triggerCount > 0) {
+      RunBuffTriggers(buff);
+      if (i >= m_buffs.size() || m_buffs[i] != buff) continue;  // the scripts took it away
+      release = buff->GetRelease();
+    }
+    anyEnded |= release && release->state == RELEASE_STATE_END;
+  }
+  if (anyEnded) RemoveEndedBuffs(this);
 }
 
 void CSkillContainer::AddAimingCaster(uint32_t objectId) {

@@ -14,19 +14,26 @@
 
 namespace {
 
-int Int(CRowCells& cell, const char* title) { return CellAtoi(cell(title)); }
-bool Flag(CRowCells& cell, const char* title) { return Int(cell, title) != 0; }
+// The cell readers are taken in place: a call cost about as much as reading
+// a plain cell.
+#define EV_CELL_INLINE inline __attribute__((always_inline))
+EV_CELL_INLINE int Int(CRowCells& cell, const char* title) { return CellAtoi(cell(title)); }
+EV_CELL_INLINE bool Flag(CRowCells& cell, const char* title) { return Int(cell, title) != 0; }
 
 SReleaseParam::Expr* One(const char* text) {
   CGameExpression* expressions = GetGameExpression();
   return *text ? expressions->Compile(text) : nullptr;
 }
-SReleaseParam::Expr* One(CRowCells& cell, const char* title) { return One(cell(title)); }
+EV_CELL_INLINE SReleaseParam::Expr* One(CRowCells& cell, const char* title) {
+  const char* text = cell(title);
+  CGameExpression* expressions = GetGameExpression();
+  return *text ? expressions->Compile(text) : nullptr;
+}
 // One of the text's pieces, compiled as a text of its own.
 SReleaseParam::Expr* OnePiece(const char* begin, const char* end) {
   return ReadTextPiece(begin, end, [](const char* text) { return One(text); });
 }
-void List(CRowCells& cell, const char* title, std::vector<SReleaseParam::Expr*>& list) {
+EV_CELL_INLINE void List(CRowCells& cell, const char* title, std::vector<SReleaseParam::Expr*>& list) {
   const char* text = cell(title);
   CGameExpression* expressions = GetGameExpression();
   if (*text) expressions->CompileList(text, list);

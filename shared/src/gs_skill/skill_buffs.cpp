@@ -401,33 +401,6 @@ void CSkillContainer::RunBuffTriggers(CBuffInstance* buff) {
     if (CReleaseAction* release = buff->GetRunningRelease()) release->Stop(1);
 }
 
-void CSkillContainer::TickBuffs(int32_t elapsed) {
-  bool anyEnded = false;
-  // By index: the trigger scripts may add, replace or remove buffs.
-  for (size_t i = 0; i < m_buffs.size(); ++i) {
-    CBuffInstance* buff = m_buffs[i];
-    CReleaseAction* release = buff->GetRelease();
-    if (release) {
-      release->Tick(elapsed);
-      // A stage that has ended waits for its owner: the buff moves it on.
-      if (release->IsRunning() && !release->running) release->FinishNow();
-      release = buff->GetRelease();
-    }
-    if (buff->m_triggerCount > 0) {
-      RunBuffTriggers(buff);
-      if (i >= m_buffs.size() || m_buffs[i] != buff) continue;  // the scripts took it away
-      release = buff->GetRelease();
-    }
-    anyEnded |= release && release->state == RELEASE_STATE_END;
-  }
-  if (!anyEnded) return;
-  // Ended buffs leave after the walk, in list order.
-  std::vector<int32_t> ended;
-  for (CBuffInstance* buff : m_buffs)
-    if (buff->GetRelease() && buff->GetRelease()->state == RELEASE_STATE_END) ended.push_back(buff->m_id);
-  for (int32_t id : ended) RemoveBuff(id);
-}
-
 // ---- forms ----
 
 bool CSkillContainer::SerializeBuffs(EvMemPacket& p) {

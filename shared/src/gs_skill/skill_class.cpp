@@ -28,13 +28,15 @@ void Free(SkillExprList& list, bool release) {
   for (SkillExpr*& expr : list) Free(expr, release);
   list.clear();
 }
-SkillExpr* One(const char* cell) {
+// The cell readers are taken in place: most cells are empty, and a call cost
+// more than looking at one.
+inline __attribute__((always_inline)) SkillExpr* One(const char* cell) {
   CGameExpression* expressions = GetGameExpression();
   return *cell ? expressions->Compile(cell) : nullptr;
 }
 // A list column read afresh: a repeated row replaces the scripts, never adds
 // a second copy of them.
-void List(const char* cell, SkillExprList& list) {
+inline __attribute__((always_inline)) void List(const char* cell, SkillExprList& list) {
   if (!list.empty()) Free(list, true);
   CGameExpression* expressions = GetGameExpression();
   if (*cell) expressions->CompileList(cell, list);

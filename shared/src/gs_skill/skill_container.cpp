@@ -110,7 +110,7 @@ void CSkillContainer::Destroy() {
 
 void CSkillContainer::Tick(int32_t elapsed) {
   if (m_stunEnd != 0 && EvNowTick >= m_stunEnd) EndStun();
-  TickRelease(elapsed);
+  if (m_pRelease || !m_retiredReleases.empty()) TickRelease(elapsed);
   if (!m_buffs.empty()) TickBuffs(elapsed);
   if (!m_passives.empty()) RunPassiveTriggers();
   std::memset(m_triggers, 0, sizeof m_triggers);

@@ -20,6 +20,13 @@ const char* const kPartyCodes[] = {"xl", "xj", "ty", "mt", "zy", "szr"};
 // Splits at any of the delimiters and appends the non-empty pieces.
 void AppendTexts(const char* text, const char* delimiters, std::vector<std::string>& out) {
   if (!*text) return;
+  // Most cells are one piece, known by one look for a delimiter.
+  const size_t whole = strcspn(text, delimiters);
+  if (!text[whole]) {
+    out.reserve(out.size() + 1);
+    out.emplace_back(text, whole);
+    return;
+  }
   size_t pieces = 0;
   ForEachTextPiece(text, delimiters, true, [&pieces](const char*, const char*) { ++pieces; });
   out.reserve(out.size() + pieces);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "shared/gs_skill/gs_skill.h"
@@ -576,6 +577,46 @@ TEST_F(SkillContainerTest, AnEndedReleaseRemovesItsBuffWithItsEvent) {
   EXPECT_EQ(skills->FindBuff(40), nullptr);
   EXPECT_EQ(recorder.Last("skill_buff_removed")[1], 40u);
   EXPECT_FALSE(owner->IsRide());  // a rider buff takes the riding state along
+}
+
+// The container counts a buff's loading as the release's own tick does:
+// the same time (wrapping as it does), the same end, and the current
+// release cleared after it.
+TEST_F(SkillContainerTest, ABuffsReleaseCountsItsTimeAsItsOwnTickDoes) {
+  struct Case {
+    uint32_t loading, elapsed, step;
+  } cases[] = {
+      {100, 0, 60},             // counts
+      {100, 40, 59},            // one short of the end
+      {100, 40, 60},            // reaches the end
+      {100, 0xFFFFFFF0u, 0x20},  // wraps below the end
+      {0, 5, 16},               // open-ended
+  };
+  Buff(41);
+  CReleaseAction marker;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.elapsed << "+" << c.step << " of " << c.loading);
+    skills->RemoveAllBuffs(true);
+    ASSERT_TRUE(skills->AddBuffById(41, 1, nullptr, 0, 0, 0, 1));
+    CReleaseAction* inBuff = Running(static_cast<int32_t>(c.loading));
+    std::unique_ptr<CReleaseAction> alone(Running(static_cast<int32_t>(c.loading)));
+    for (CReleaseAction* r : {inBuff, alone.get()}) r->elapsed = c.elapsed;
+    skills->FindBuff(41)->SetRelease(inBuff);
+    SetCurrentRelease(&marker);
+    alone->Tick(static_cast<int32_t>(c.step));
+    const CReleaseAction* currentAlone = GetCurrentRelease();
+    SetCurrentRelease(&marker);
+    skills->Tick(static_cast<int32_t>(c.step));
+    EXPECT_EQ(GetCurrentRelease(), currentAlone);
+    // A stage that has ended waits for its owner, which the container is.
+    const bool ended = alone->state == RELEASE_STATE_END || (alone->IsRunning() && !alone->running);
+    CBuffInstance* kept = skills->FindBuff(41);
+    ASSERT_EQ(kept == nullptr, ended);
+    if (!kept) continue;
+    EXPECT_EQ(kept->GetRelease()->elapsed, alone->elapsed);
+    EXPECT_EQ(kept->GetRelease()->state, alone->state);
+  }
+  SetCurrentRelease(nullptr);
 }
 
 TEST_F(SkillContainerTest, RepeatedDebuffsFromOneUserWeakenWithinTheWindow) {

@@ -161,6 +161,29 @@ bool GrowTo(uint32_t*& block, size_t& capacity, size_t want) {
   return true;
 }
 
+// How many bytes from p on are none of NUL, a quote or a byte of 0x80 and
+// above (every lead byte is one): inside quotes only those need a look of
+// their own. avail bytes from p on may be read; the last of them is a NUL.
+size_t PlainQuotedRun(const char* p, size_t avail) {
+  size_t n = 0;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i nul = _mm_setzero_si128();
+  for (; n + 16 <= avail; n += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
+    const unsigned stop =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, quote)))) |
+        static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (stop) return n + static_cast<size_t>(__builtin_ctz(stop));
+  }
+#endif
+  for (; n < avail; ++n) {
+    const unsigned char c = static_cast<unsigned char>(p[n]);
+    if (c == 0 || c == '"' || c >= 0x80) break;
+  }
+  return n;
+}
+
 // Walks a table text once. Plain text between stops is found 64 bytes at a
 // time: a bit mask marks every NUL, quote, CR, LF and separator of a block,
 // so cells without quotes cost one bit each and are cut in place. A cell
@@ -274,6 +297,14 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
     }
     ++r;
     for (;;) {
+      // The bytes up to the next quote, end or possible lead byte move down
+      // as one block.
+      const size_t plain = PlainQuotedRun(text + r, length + 1 - r);
+      if (plain) {
+        if (kFill) memmove(text + w, text + r, plain);
+        w += plain;
+        r += plain;
+      }
       const char q = text[r];
       if (q == 0) break;  // an open run ends with the text
       if (q == '"') {

@@ -73,6 +73,17 @@ TEST(EvTableSplit, CellsLinesAndQuotes) {
       {"double-byte character keeps its quote byte", "\"\x81\",b\"", {{"\x81\",b"}}},
       {"lone lead byte at the end of a run", "x,\"ab\x81", {{"x", "ab\x81"}}},
       {"GBK text", "\xD6\xD0\xCE\xC4,\xB2\xE2", {{"\xD6\xD0\xCE\xC4", "\xB2\xE2"}}},
+      // Long quoted runs are moved down in blocks: the quote, a lead byte
+      // and the end are met wherever they stand in a block.
+      {"long quoted run", "\"GetItemCount(123) >= 4 && AddExp(500)\",b",
+       {{"GetItemCount(123) >= 4 && AddExp(500)", "b"}}},
+      {"doubled quote after sixteen bytes", "\"0123456789abcdef\"\"x\"\"0123456789abcdefg\",z",
+       {{"0123456789abcdef\"x\"0123456789abcdefg", "z"}}},
+      {"lead byte with a quote byte late in a run", "\"0123456789abcdefghij\x81\",k\"\n\"q\"",
+       {{"0123456789abcdefghij\x81\",k"}, {"q"}}},
+      {"high byte that leads nothing in a run", "\"0123456789abcdef\x80xyz\",1", {{"0123456789abcdef\x80xyz", "1"}}},
+      {"unterminated long run", "a,\"0123456789abcdef0123456789", {{"a", "0123456789abcdef0123456789"}}},
+      {"two quoted runs in one cell", "\"0123456789abcdefghi\"-\"jklmnopqrstuvwxyz01\"", {{"0123456789abcdefghi-jklmnopqrstuvwxyz01"}}},
   };
   for (const SplitCase& c : cases) {
     EvCsv table;
