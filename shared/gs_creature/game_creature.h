@@ -133,11 +133,13 @@ class CGameUser;
 class CGuild;
 class CGuildMember;
 
-// The world's intrusive list node, one per creature.
+// The world's intrusive list node, one per creature, with the creature's
+// place in the array the world keeps in the list's order.
 struct SCreWorldLink {
   CGameCreature* pPrev = nullptr;
   CGameCreature* pNext = nullptr;
   bool linked = false;
+  uint32_t slot = 0;
 };
 
 // The world rectangle inside which a move keeps a creature in its grid cell,
