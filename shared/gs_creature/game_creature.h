@@ -546,6 +546,16 @@ class CGameCreature : public CGameObject {
   void* m_systemData[SYSTEM_DATA_SLOTS] = {};
 };
 
+inline void CGameScene::OnObjectMoved(CGameCreature* creature) {
+  if (!creature) return;
+  // The bounds the creature got on entering its cell tell a move inside it
+  // from the creature's own cache line, without the scene's geometry.
+  const SCellBounds& b = creature->m_cellBounds;
+  const float x = creature->m_position.x, y = creature->m_position.y;
+  if (x >= b.minX && x < b.maxX && y >= b.minY && y < b.maxY) return;
+  MoveAcrossCells(creature);
+}
+
 // A holder of one named-value dictionary, declared beside the creature.
 class CGameSaver {
  public:
