@@ -80,7 +80,7 @@ void BM_PkRefresh(benchmark::State& state) {
 }
 
 // The skill client's timer as it runs: the world's list of the same
-// creatures, each found through its link to the next.
+// creatures, in its order (the walk takes the array the world keeps of it).
 void BM_PkRefreshWorldList(benchmark::State& state) {
   SAreaWorld& w = World();
   size_t listed = 0;
@@ -90,7 +90,7 @@ void BM_PkRefreshWorldList(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    w.pk->UpdatePkAttrs(w.world->GetFirstCreature());
+    w.pk->UpdatePkAttrs(w.world);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kCreatures);
@@ -103,7 +103,7 @@ void BM_PkRefreshWorldListWithSwitch(benchmark::State& state) {
   SAreaWorld& w = World();
   CPkAreaMgr::SetPkEnableQuery(&PkSwitchOn);
   for (auto _ : state) {
-    w.pk->UpdatePkAttrs(w.world->GetFirstCreature());
+    w.pk->UpdatePkAttrs(w.world);
     benchmark::ClobberMemory();
   }
   CPkAreaMgr::SetPkEnableQuery(nullptr);
@@ -119,7 +119,7 @@ void BM_PkRefreshAllMoved(benchmark::State& state) {
   for (auto _ : state) {
     for (CGameCreature* c : w.creatures) c->m_position.x += step;
     step = -step;
-    w.pk->UpdatePkAttrs(w.world->GetFirstCreature());
+    w.pk->UpdatePkAttrs(w.world);
     benchmark::ClobberMemory();
   }
   // Back where they stood after an odd number of steps.

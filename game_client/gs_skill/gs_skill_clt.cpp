@@ -559,7 +559,7 @@ void CGsSkillClt::RefreshAreaKinds(const CPkAreaMgr* areas) {
   // The client's world holds the creatures of the one scene it shows.
   CGameWorld* world = GetGameWorld();
   if (!areas || !areas->IsLoaded() || !world) return;
-  areas->UpdatePkAttrs(world->GetFirstCreature());
+  areas->UpdatePkAttrs(world);
 }
 
 void CGsSkillClt::MakeWindows() {

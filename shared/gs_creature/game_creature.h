@@ -133,11 +133,13 @@ class CGameUser;
 class CGuild;
 class CGuildMember;
 
-// The world's intrusive list node, one per creature.
+// The world's intrusive list node, one per creature, with the creature's
+// place in the array the world keeps in the list's order.
 struct SCreWorldLink {
   CGameCreature* pPrev = nullptr;
   CGameCreature* pNext = nullptr;
   bool linked = false;
+  uint32_t slot = 0;
 };
 
 // The world rectangle inside which a move keeps a creature in its grid cell,
@@ -543,6 +545,16 @@ class CGameCreature : public CGameObject {
   uint8_t m_teamStatChanged[STAT_TABLES] = {};
   void* m_systemData[SYSTEM_DATA_SLOTS] = {};
 };
+
+inline void CGameScene::OnObjectMoved(CGameCreature* creature) {
+  if (!creature) return;
+  // The bounds the creature got on entering its cell tell a move inside it
+  // from the creature's own cache line, without the scene's geometry.
+  const SCellBounds& b = creature->m_cellBounds;
+  const float x = creature->m_position.x, y = creature->m_position.y;
+  if (x >= b.minX && x < b.maxX && y >= b.minY && y < b.maxY) return;
+  MoveAcrossCells(creature);
+}
 
 // A holder of one named-value dictionary, declared beside the creature.
 class CGameSaver {

@@ -12,6 +12,7 @@
 #include <list>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "shared/misc/game_object.h"
 
@@ -65,6 +66,13 @@ class CGameWorld : public CGameObject {
   int GetCreatureCount() const { return m_creatureCount; }
   int GetPendingCount() const { return static_cast<int>(m_pending.size()); }
   CGameCreature* GetFirstCreature() const { return m_pFirstCreature; }
+  // The creatures of the list in the list's order, in an array kept in step
+  // with it, for walks that only read and write creature fields: each is
+  // reached without following the link of the one before. A creature that
+  // left leaves a null slot until the nulls are half the array (the order of
+  // the others is kept).
+  CGameCreature* const* GetCreatureSlots() const { return m_creatureSlots.data(); }
+  size_t GetCreatureSlotCount() const { return m_creatureSlots.size(); }
   uint32_t GetNextObjectId() const { return m_nextObjectId; }
   // Takes the counter's value and moves it on: item serials share it.
   uint32_t TakeObjectId() { return m_nextObjectId++; }
@@ -77,6 +85,7 @@ class CGameWorld : public CGameObject {
   void DestroyNow(CGameObject* object);
   void LinkCreature(CGameCreature* creature);
   void UnlinkCreature(CGameCreature* creature);
+  void CloseSlotHoles();
 
   std::unordered_map<uint32_t, CGameUser*> m_usersById;
   std::unordered_map<uint64_t, CGameUser*> m_usersByDbId;
@@ -87,6 +96,8 @@ class CGameWorld : public CGameObject {
   CGameCreature* m_pFirstCreature;
   CGameCreature* m_pLastCreature;
   int m_creatureCount;
+  std::vector<CGameCreature*> m_creatureSlots;
+  size_t m_slotHoles = 0;
   uint32_t m_nextObjectId;
   uint8_t m_bClient;
   // The creature walk of Tick.

@@ -92,8 +92,11 @@ class CGameScene : public CGameObject {
   // ---- objects ----
   void AddObject(CGameObject* object);
   void RemoveObject(CGameObject* object);
-  // After every change of a creature's position.
-  void OnObjectMoved(CGameCreature* creature);
+  // After every change of a creature's position. Every step of every
+  // creature asks, and most stay inside their cell: that is told inline from
+  // the creature's own fields, so the definition stands beside the creature's
+  // (game_creature.h).
+  inline void OnObjectMoved(CGameCreature* creature);
   CGameObject* FindObject(uint32_t objectId) const;
   CGameCreature* FindCreature(uint32_t objectId) const;
   int32_t GetObjectCount() const { return static_cast<int32_t>(m_objects.size()); }
@@ -214,6 +217,9 @@ class CGameScene : public CGameObject {
     return InGrid(column, row) ? m_cellHeads[static_cast<size_t>(column) + static_cast<size_t>(row) * m_width]
                                : nullptr;
   }
+  // The rest of OnObjectMoved once the creature is outside its cell's
+  // bounds: the cell test, the relink and the event.
+  void MoveAcrossCells(CGameCreature* creature);
   uint8_t* TileAttr(int32_t x, int32_t y) const;
   uint8_t* TileAttrAt(float x, float y) const;
   int32_t FarSync(int32_t fromColumn, int32_t fromRow, int32_t otherColumn, int32_t otherRow,

@@ -32,6 +32,7 @@
 #include "shared/misc/game_area.h"
 
 class CGameUser;
+class CGameWorld;
 class EvLuaBase;
 class TslScene;
 
@@ -66,9 +67,11 @@ class CPkAreaMgr : public CAreaMgr {
       return SetKind(creature, 1);
     if (!Noted(creature, PointKey(x, y), Lookup().stamp)) LookUpKind(creature, x, y);
   }
-  // UpdatePkAttr of every creature of a world's list where it stands (the
-  // skill client's timer), with the grid read once for the whole list.
-  void UpdatePkAttrs(CGameCreature* first) const;
+  // UpdatePkAttr of every creature of the world's list, in its order, where
+  // it stands (the skill client's timer), with the grid read once for the
+  // whole list. The walk takes the world's array of the list rather than its
+  // links, so no creature waits for the one before to be read.
+  void UpdatePkAttrs(const CGameWorld* world) const;
   const SPkArea* FindPkAreaById(int32_t id) const;
   const SPkArea* FindArea(float x, float y) const;
 

@@ -292,6 +292,9 @@ void CGameWorld::LinkCreature(CGameCreature* creature) {
     m_pFirstCreature = creature;
   m_pLastCreature = creature;
   ++m_creatureCount;
+  // Linking appends, as the array does.
+  link.slot = static_cast<uint32_t>(m_creatureSlots.size());
+  m_creatureSlots.push_back(creature);
 }
 
 void CGameWorld::UnlinkCreature(CGameCreature* creature) {
@@ -310,6 +313,27 @@ void CGameWorld::UnlinkCreature(CGameCreature* creature) {
   link.pPrev = link.pNext = nullptr;
   link.linked = false;
   --m_creatureCount;
+  if (link.slot < m_creatureSlots.size() && m_creatureSlots[link.slot] == creature) {
+    m_creatureSlots[link.slot] = nullptr;
+    ++m_slotHoles;
+  }
+  // The last creatures in often leave first: their slots go at once.
+  while (!m_creatureSlots.empty() && !m_creatureSlots.back()) {
+    m_creatureSlots.pop_back();
+    --m_slotHoles;
+  }
+  if (m_slotHoles * 2 > m_creatureSlots.size()) CloseSlotHoles();
+}
+
+void CGameWorld::CloseSlotHoles() {
+  size_t kept = 0;
+  for (CGameCreature* creature : m_creatureSlots) {
+    if (!creature) continue;
+    creature->m_worldLink.slot = static_cast<uint32_t>(kept);
+    m_creatureSlots[kept++] = creature;
+  }
+  m_creatureSlots.resize(kept);
+  m_slotHoles = 0;
 }
 
 void CGameWorld::Tick(int32_t elapsed) {

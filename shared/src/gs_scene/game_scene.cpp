@@ -268,40 +268,30 @@ SCellBounds CellBoundsOf(const CGameScene& scene, int32_t column, int32_t row) {
   return bounds;
 }
 
+}  // namespace
+
 // The creature has left its cell (or had none): relinks it and raises the
 // event. Kept out of the move test, which runs for every step of every
 // creature and mostly finds the creature still in its cell.
-__attribute__((noinline)) void MoveAcrossCells(CGameScene* scene, CGameCreature* creature) {
+__attribute__((noinline)) void CGameScene::MoveAcrossCells(CGameCreature* creature) {
   int32_t column = 0, row = 0;
-  const bool inside = scene->GetGridCell(static_cast<int32_t>(creature->m_position.x),
-                                         static_cast<int32_t>(creature->m_position.y), &column, &row);
+  const bool inside = GetGridCell(static_cast<int32_t>(creature->m_position.x),
+                                  static_cast<int32_t>(creature->m_position.y), &column, &row);
   if (inside && column == creature->m_gridX && row == creature->m_gridY) {
     // Still in its cell (bounds cut short by a float step, or drawn on a
     // grid since rebuilt): the cell's bounds serve its next moves.
-    creature->m_cellBounds = CellBoundsOf(*scene, column, row);
+    creature->m_cellBounds = CellBoundsOf(*this, column, row);
     return;
   }
   const int32_t oldColumn = creature->m_gridX, oldRow = creature->m_gridY;
-  scene->GridRemove(creature);
+  GridRemove(creature);
   if (inside) {
-    scene->GridInsert(creature, column, row);
+    GridInsert(creature, column, row);
     FireGridChanged(creature, 3, oldColumn, oldRow);
   } else {
     creature->m_gridX = SCENE_NO_CELL;
     FireGridChanged(creature, 2, oldColumn, oldRow);
   }
-}
-
-}  // namespace
-
-void CGameScene::OnObjectMoved(CGameCreature* creature) {
-  if (!creature) return;
-  // Most moves stay inside the creature's cell: the bounds it got on entering
-  // the cell tell that from its own cache line, without the scene's geometry.
-  const SCellBounds& b = creature->m_cellBounds;
-  const float x = creature->m_position.x, y = creature->m_position.y;
-  if (x >= b.minX && x < b.maxX && y >= b.minY && y < b.maxY) return;
-  MoveAcrossCells(this, creature);
 }
 
 CGameObject* CGameScene::FindObject(uint32_t objectId) const {

@@ -9,6 +9,7 @@
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/gs_creature/game_world.h"
 #include "shared/gs_scene/gs_scene.h"
 #include "shared/misc/gs_localize.h"
 
@@ -174,25 +175,36 @@ void CPkAreaMgr::LookUpKind(CGameCreature* creature, float x, float y) const {
   SetAreaKind(creature, PointKey(x, y), key < m_attrByKey.size() ? m_attrByKey[key] : 0, Lookup().stamp);
 }
 
-void CPkAreaMgr::UpdatePkAttrs(CGameCreature* first) const {
-  if (!m_bLoaded) return;
+void CPkAreaMgr::UpdatePkAttrs(const CGameWorld* world) const {
+  if (!m_bLoaded || !world) return;
   const SLookup grid = Lookup();
   const int32_t* attrs = m_attrByKey.data();
   const size_t attrCount = m_attrByKey.size();
   // The client's PK switch is a setting nothing in this loop changes: it is
   // asked once for the list rather than once a creature.
   const bool pkOff = s_pPkEnable && !s_pPkEnable();
-  for (CGameCreature* c = first; c; c = c->m_worldLink.pNext) {
-    if (c->m_bForcedSafe || c->IsInEctype() || pkOff) {
+  CGameCreature* const* slots = world->GetCreatureSlots();
+  const size_t slotCount = world->GetCreatureSlotCount();
+  if (pkOff) {
+    // Every creature stands in a safe area.
+    for (size_t i = 0; i < slotCount; ++i)
+      if (CGameCreature* c = slots[i]) SetKind(c, 1);
+    return;
+  }
+  const uint32_t stamp = grid.stamp;
+  for (size_t i = 0; i < slotCount; ++i) {
+    CGameCreature* c = slots[i];
+    if (!c) continue;
+    if (c->m_bForcedSafe || c->IsInEctype()) {
       SetKind(c, 1);
       continue;
     }
     // The memo's key straight from the position (PointKey of its x and y).
     uint64_t where;
     memcpy(&where, &c->m_position, sizeof where);
-    if (Noted(c, where, grid.stamp)) continue;
+    if (Noted(c, where, stamp)) continue;
     const uint32_t key = grid.Find(c->m_position.x, c->m_position.y);
-    SetAreaKind(c, where, key < attrCount ? attrs[key] : 0, grid.stamp);
+    SetAreaKind(c, where, key < attrCount ? attrs[key] : 0, stamp);
   }
 }
 

@@ -255,6 +255,83 @@ TEST_F(GameWorldTest, DestroyingAPetOrServantClearsItsOwnerAndMaster) {
   EXPECT_EQ(pet->m_ownerId, 0);
 }
 
+// The world's array of its creatures holds the list's creatures in the
+// list's order through creations, destructions at once and at the end of a
+// tick, from the front, the middle and the back, and the closing up of the
+// nulls; each creature knows its slot, and the nulls never pass half.
+TEST_F(GameWorldTest, TheCreatureArrayFollowsTheListInItsOrder) {
+  auto check = [&](const char* what) {
+    std::vector<CGameCreature*> listed, slotted;
+    for (CGameCreature* c = world->GetFirstCreature(); c; c = c->m_worldLink.pNext) listed.push_back(c);
+    CGameCreature* const* slots = world->GetCreatureSlots();
+    const size_t n = world->GetCreatureSlotCount();
+    for (size_t i = 0; i < n; ++i) {
+      if (!slots[i]) continue;
+      slotted.push_back(slots[i]);
+      EXPECT_EQ(slots[i]->m_worldLink.slot, i) << what;
+    }
+    EXPECT_EQ(slotted, listed) << what;
+    EXPECT_EQ(static_cast<int>(listed.size()), world->GetCreatureCount()) << what;
+    EXPECT_LE(n - listed.size(), listed.size()) << what << ": nulls " << n - listed.size();
+    if (listed.empty()) {
+      EXPECT_EQ(n, 0u) << what;
+    }
+  };
+  std::vector<CGameCreature*> made;
+  for (int i = 0; i < 12; ++i) made.push_back(NewCreature(10.0f * i, 10.0f));
+  check("made");
+  const size_t slotsBefore = world->GetCreatureSlotCount();
+  // The middle: a null stays where the creature was.
+  world->DestroyObject(made[5], true);
+  check("one from the middle");
+  EXPECT_EQ(world->GetCreatureSlotCount(), slotsBefore);
+  // The last: its slot goes, and the null before it with it once both are
+  // gone from the back.
+  world->DestroyObject(made[11], true);
+  check("the last");
+  EXPECT_EQ(world->GetCreatureSlotCount(), slotsBefore - 1);
+  world->DestroyObject(made[6], true);
+  world->DestroyObject(made[10], true);
+  world->DestroyObject(made[9], true);
+  world->DestroyObject(made[8], true);
+  world->DestroyObject(made[7], true);
+  check("the back down to the first null");
+  EXPECT_EQ(world->GetCreatureSlotCount(), 5u);
+  // The front, then more than half: the nulls are closed up in order.
+  world->DestroyObject(made[0], true);
+  check("the first");
+  world->DestroyObject(made[2], true);
+  check("a second null");
+  world->DestroyObject(made[3], true);
+  check("more nulls than creatures");
+  EXPECT_EQ(world->GetCreatureSlotCount(), 2u);
+  // Destruction at the end of a tick: listed until then.
+  CGameCreature* late = NewCreature(5, 5);
+  CGameCreature* after = NewCreature(6, 6);
+  world->DestroyObject(made[1], false);
+  check("waiting for the tick");
+  EXPECT_EQ(world->GetCreatureSlots()[0], made[1]);
+  world->Tick(16);
+  check("after the tick");
+  // A creature destroying itself at once in its tick.
+  CDestroyer destroyer(world, late, true);
+  late->SetCreatureOperator(&destroyer);
+  world->Tick(16);
+  check("destroyed in its own tick");
+  for (int i = 0; i < 40; ++i) NewCreature(1.0f * i, 2.0f);
+  check("many more");
+  // Every other one, from the front: the array is closed up more than once.
+  std::vector<CGameCreature*> all;
+  for (CGameCreature* c = world->GetFirstCreature(); c; c = c->m_worldLink.pNext) all.push_back(c);
+  for (size_t i = 0; i < all.size(); i += 2) {
+    world->DestroyObject(all[i], true);
+    check("every other one");
+  }
+  world->DestroyObject(after, true);
+  while (CGameCreature* c = world->GetFirstCreature()) world->DestroyObject(c, true);
+  check("none");
+}
+
 TEST_F(GameWorldTest, StatisticsAreLoggedOnTheMinuteTimerAndLeaksAtExit) {
   NewCreature(1, 1);
   world->OnTimer(WORLD_TIMER_STAT);

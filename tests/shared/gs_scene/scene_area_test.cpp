@@ -203,7 +203,7 @@ TEST_F(SceneAreaTest, TheWorldListRefreshGivesEachCreatureTheKindWhereItStands) 
     CPkAreaMgr::SetPkEnableQuery(sw.query);
     g_pkEnable = sw.pkOn;
     for (auto& m : made) m.first->m_pkAreaKind = -9;
-    pk.UpdatePkAttrs(world->GetFirstCreature());
+    pk.UpdatePkAttrs(world);
     for (size_t i = 0; i < made.size(); ++i) {
       CGameCreature* c = made[i].first;
       const int32_t expected = sw.pkOn ? made[i].second : 1;
@@ -216,9 +216,62 @@ TEST_F(SceneAreaTest, TheWorldListRefreshGivesEachCreatureTheKindWhereItStands) 
   // Not loaded: nothing changes.
   pk.Unload();
   for (auto& m : made) m.first->m_pkAreaKind = -9;
-  pk.UpdatePkAttrs(world->GetFirstCreature());
+  pk.UpdatePkAttrs(world);
   for (auto& m : made) EXPECT_EQ(m.first->m_pkAreaKind, -9);
   pk.UpdatePkAttrs(nullptr);
+}
+
+// The refresh walks the world's creatures as they stand after others have
+// left (from the front, the middle and the back, at once and at the end of
+// a tick) and new ones have come: every creature still listed gets its kind.
+TEST_F(SceneAreaTest, TheWorldRefreshReachesEveryListedCreatureAfterOthersLeft) {
+  StartScenes(nullptr, kPkScript);
+  MakeWorld();
+  ASSERT_TRUE(pk.Load(Doc(doc))) << All();
+  const float points[][2] = {{Centre(7), Centre(7)}, {Centre(15), Centre(15)}, {Centre(25), Centre(25)}};
+  const int32_t kinds[] = {3, 4, 0};
+  std::vector<CGameCreature*> made;
+  auto make = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      const size_t k = made.size() % 3;
+      CGameCreature* c = NewCreature(0, 0);
+      c->m_position = EvVector3(points[k][0], points[k][1], 0);
+      made.push_back(c);
+    }
+  };
+  auto refreshAndCheck = [&](const char* what) {
+    size_t listed = 0;
+    for (CGameCreature* c = world->GetFirstCreature(); c; c = c->m_worldLink.pNext) c->m_pkAreaKind = -9, ++listed;
+    pk.UpdatePkAttrs(world);
+    size_t seen = 0;
+    for (size_t i = 0; i < made.size(); ++i) {
+      if (!made[i]) continue;
+      ++seen;
+      EXPECT_EQ(made[i]->m_pkAreaKind, kinds[i % 3]) << what << ", creature " << i;
+    }
+    EXPECT_EQ(seen, listed) << what;
+  };
+  make(9);
+  refreshAndCheck("made");
+  for (size_t i : {size_t(0), size_t(4), size_t(8)}) {
+    world->DestroyObject(made[i], true);
+    made[i] = nullptr;
+  }
+  refreshAndCheck("three gone");
+  make(4);
+  world->DestroyObject(made[5], false);
+  // Still listed until the tick ends: the refresh reaches it.
+  made[5]->m_pkAreaKind = -9;
+  pk.UpdatePkAttrs(world);
+  EXPECT_EQ(made[5]->m_pkAreaKind, kinds[5 % 3]);
+  world->Tick(16);
+  made[5] = nullptr;
+  refreshAndCheck("four more, one gone at the tick's end");
+  for (size_t i : {size_t(1), size_t(2), size_t(3), size_t(6), size_t(7)}) {
+    world->DestroyObject(made[i], true);
+    made[i] = nullptr;
+  }
+  refreshAndCheck("most of the first gone");
 }
 
 // A creature keeps a note of its last look-up, so a refresh that finds
@@ -264,7 +317,7 @@ TEST_F(SceneAreaTest, ARefreshAnswersAnewWhateverChangedSinceTheLast) {
   };
   for (const auto& step : steps) {
     step.change();
-    areas->UpdatePkAttrs(world->GetFirstCreature());
+    areas->UpdatePkAttrs(world);
     EXPECT_EQ(c->m_pkAreaKind, step.kind) << step.what << ", the world's list";
     areas->UpdatePkAttr(c, c->m_position.x, c->m_position.y);
     EXPECT_EQ(c->m_pkAreaKind, step.kind) << step.what << ", alone";
@@ -273,7 +326,7 @@ TEST_F(SceneAreaTest, ARefreshAnswersAnewWhateverChangedSinceTheLast) {
   // refresh of the user) and the list's refresh where it stands.
   pk.UpdatePkAttr(c, Centre(15), Centre(15));
   EXPECT_EQ(c->m_pkAreaKind, 4);
-  pk.UpdatePkAttrs(world->GetFirstCreature());
+  pk.UpdatePkAttrs(world);
   EXPECT_EQ(c->m_pkAreaKind, 3);
   other.Unload();
 }
