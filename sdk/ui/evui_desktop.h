@@ -284,8 +284,9 @@ class EvUiDesktop {
   friend class EvUiDesktopTestAccess;
 };
 
-// The global desktop, constructed before main.
-EvUiDesktop& EvUiGetDesktop();
+// The global desktop, constructed before main; reached through EvUiGetDesktop.
+extern EvUiDesktop g_evUiDesktop;
+inline EvUiDesktop& EvUiGetDesktop() { return g_evUiDesktop; }
 // The desktop's current text filter: the UI language's text for the key,
 // until the game installs its own message look-up.
 const char* EvUiTextFilter(const char* key);

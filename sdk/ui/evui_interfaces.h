@@ -157,9 +157,17 @@ class IUiFontManager {
   bool GetCharIndexAtWidth(int32_t width, int32_t* index, bool* doubleByte, bool* edge, const char* text,
                            int32_t size, int32_t spacing, const char* name);
   // The font each of those uses for a name, or null when there is none.
-  IUiFont* PickFont(const char* name) const;
+  // Inline for the default font: most texts name none, and every drawn
+  // text picks its font.
+  IUiFont* PickFont(const char* name) const {
+    if (m_fonts.empty()) return nullptr;
+    if (!name || !*name) return m_pDefaultFont;
+    return PickNamed(name);
+  }
 
  protected:
+  // PickFont for a name that is not empty.
+  IUiFont* PickNamed(const char* name) const;
 
   std::vector<IUiFont*> m_fonts;
   IUiFont* m_pDefaultFont;

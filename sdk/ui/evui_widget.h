@@ -477,6 +477,19 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
   }
   // Moves the widget by the desktop's last mouse delta and keeps it on screen.
   void MoveWithMouse();
+  // Offset's steps after the rectangles have moved: children, handlers, scroll.
+  void OffsetRest(const SUiPoint& distance, bool fire, bool updateScroll);
+  // Whether DrawBackground has a part of its own to paint (the desktop's
+  // debug outline aside), and whether DrawText has an overlay: most widgets
+  // have neither, and subclasses ask before calling in.
+  bool HasBackgroundParts() const {
+    return (m_iBorderSize != 0 && m_dwBorderColor != 0) || m_dwBackgroundColor != 0 || m_pBackgroundImage ||
+           m_pBorderImage;
+  }
+  bool HasOverlays() const {
+    return !m_ultraText1.text.empty() || !m_ultraText2.text.empty() || m_pImageSequence ||
+           (m_bFlickerShown && m_pFlickerImage && m_dFlickerCycle > 0.0);
+  }
   void ParentScrollUpdate(bool updateScroll);
 
   // Read by every draw and layout pass, so kept together in a few cache

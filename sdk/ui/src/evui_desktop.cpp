@@ -27,9 +27,10 @@
 
 namespace ui {
 
-namespace {
+// Every widget asks for it several times a frame: read in place (see the header).
+EvUiDesktop g_evUiDesktop;
 
-EvUiDesktop g_desktop;
+namespace {
 
 uint32_t SystemClock() { return timeGetTime(); }
 EvUiClockFn g_clock = &SystemClock;
@@ -82,8 +83,6 @@ void AddFolderOnce(std::vector<std::string>& folders, const std::string& folder)
 
 }  // namespace
 
-EvUiDesktop& EvUiGetDesktop() { return g_desktop; }
-
 namespace {
 EvUiTextFilterFn g_textFilter = nullptr;
 }  // namespace
@@ -96,7 +95,7 @@ EvUiTextFilterFn EvUiSetTextFilter(EvUiTextFilterFn filter) {
 
 const char* EvUiTextFilter(const char* key) {
   if (g_textFilter) return g_textFilter(key);
-  EvUiLanguageTable* table = g_desktop.GetLanguageTable();
+  EvUiLanguageTable* table = g_evUiDesktop.GetLanguageTable();
   return table ? table->GetText(key) : key;
 }
 

@@ -73,9 +73,7 @@ IUiFont* IUiFontManager::LoadFont(const char* name, const char* face, int32_t si
   return font;
 }
 
-IUiFont* IUiFontManager::PickFont(const char* name) const {
-  if (m_fonts.empty()) return nullptr;
-  if (!name || !*name) return m_pDefaultFont;
+IUiFont* IUiFontManager::PickNamed(const char* name) const {
   IUiFont* font = FindFont(name);
   return font ? font : m_pDefaultFont;
 }

@@ -131,9 +131,7 @@ void EvUiWidget::Draw(float alpha, const SUiRect* clip, bool forced) {
 void EvUiWidget::DrawBackground(float alpha, const SUiRect* clip) {
   // Most widgets (every cell of a list) have none of these: they return
   // before the painting below is even set up.
-  if ((m_iBorderSize == 0 || m_dwBorderColor == 0) && m_dwBackgroundColor == 0 && !m_pBackgroundImage &&
-      !m_pBorderImage && !EvUiGetDesktop().GetDebug())
-    return;
+  if (!HasBackgroundParts() && !EvUiGetDesktop().GetDebug()) return;
   [&]() __attribute__((noinline)) {
     EvUiDesktop& desktop = EvUiGetDesktop();
     IUiRenderDevice* device = desktop.GetRenderDevice();
@@ -197,9 +195,7 @@ void EvUiWidget::DrawBackground(float alpha, const SUiRect* clip) {
 
 void EvUiWidget::DrawText(float alpha, const SUiRect* clip) {
   // Most widgets have none of these: they are passed over without a look-up.
-  if (m_ultraText1.text.empty() && m_ultraText2.text.empty() && !m_pImageSequence &&
-      !(m_bFlickerShown && m_pFlickerImage && m_dFlickerCycle > 0.0))
-    return;
+  if (!HasOverlays()) return;
   [&]() __attribute__((noinline)) {
     EvUiDesktop& desktop = EvUiGetDesktop();
     if (desktop.GetDragWidget() == this && desktop.IsDrawingDrag()) return;

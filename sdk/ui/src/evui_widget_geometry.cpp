@@ -60,6 +60,16 @@ void EvUiWidget::Offset(const SUiPoint& d, bool fire, bool updateScroll) {
   if (d.x == 0 && d.y == 0) return;
   m_rcRect.Offset(d.x, d.y);
   m_rcRemembered.Offset(d.x, d.y);
+  // A list moves each shown cell on every scroll: a widget without children,
+  // events or scroll update is done here, the rest out of line.
+  if ((!m_pChildren || m_pChildren->GetCount() == 0) && !fire && !updateScroll) {
+    OnOffsetChanged(d);
+    return;
+  }
+  OffsetRest(d, fire, updateScroll);
+}
+
+void EvUiWidget::OffsetRest(const SUiPoint& d, bool fire, bool updateScroll) {
   ForEachChild(m_pChildren, [&](EvUiWidget* child) {
     if (child->m_anchors.empty()) child->Offset(d, fire, updateScroll);
   });

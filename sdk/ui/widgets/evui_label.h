@@ -34,6 +34,10 @@ class EvUiLabel : public EvUiWidget {
     m_iMarginX = x;
     m_iMarginY = y;
   }
+  // Offset(distance, false, false) for a label its list moves on a scroll: a
+  // label does nothing on a move but move its rectangles (and its children,
+  // when it has any).
+  void MoveInList(int32_t dx, int32_t dy);
   int32_t GetMarginX() const { return m_iMarginX; }
   int32_t GetMarginY() const { return m_iMarginY; }
   // What DrawText would write for a text of this width budget: the text, or

@@ -101,7 +101,13 @@ class EvUiListBox : public EvUiWidget {
   // ---- cells and texts ----
   bool SetItemText(int32_t row, int32_t col, const std::string& text, uint32_t colour);
   std::string GetItemText(int32_t row, int32_t col) const;
-  SUiListCell* GetItem(int32_t row, int32_t col);
+  // Inline: a list's owner reaches every shown cell through it each frame.
+  SUiListCell* GetItem(int32_t row, int32_t col) {
+    if (row < 0 || row >= getLineCount() || col < 0 || col >= GetColumnCount()) return nullptr;
+    SUiListRow& r = m_Rows[static_cast<size_t>(row)];
+    if (col >= static_cast<int32_t>(r.Cells.size())) return nullptr;
+    return &r.Cells[static_cast<size_t>(col)];
+  }
   int32_t getLineCount() const { return static_cast<int32_t>(m_Rows.size()); }
   SUiListRow* GetRow(int32_t index);
   int32_t GetRowHeight(int32_t index) const;

@@ -1,5 +1,8 @@
 // The player's database record: a few plain columns and one binary value
 // holding the inner record packed into a packet with a checksum.
+#include <cctype>
+#include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -257,6 +260,55 @@ void Put(std::string& out, T value) {
   out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
+// "first<inner>second<after>" for each pair the filter keeps, numbers in
+// decimal as std::to_string writes them, made in one buffer.
+template <class Map, class Keep>
+std::string NumberPairs(const Map& pairs, char inner, char after, Keep keep) {
+  // Two numbers of at most 11 characters and two separators a pair.
+  std::string out(pairs.size() * 24, '\0');
+  char* w = &out[0];
+  for (const auto& item : pairs) {
+    if (!keep(item)) continue;
+    w = std::to_chars(w, w + 11, item.first).ptr;
+    *w++ = inner;
+    w = std::to_chars(w, w + 11, item.second).ptr;
+    *w++ = after;
+  }
+  out.resize(static_cast<size_t>(w - out.data()));
+  return out;
+}
+
+// strtol in base 10 over the bytes [p, end), read in place: the bytes stop
+// at end as they would at a terminating zero (and at a zero inside). Leading
+// white space and a sign are taken, an overflow holds at the long range, and
+// *stop is where the number ended, or p when there was none.
+long ParseLong(const char* p, const char* end, const char** stop) {
+  const char* q = p;
+  while (q < end && *q != '\0' && std::isspace(static_cast<unsigned char>(*q))) ++q;
+  bool negative = false;
+  if (q < end && (*q == '+' || *q == '-')) negative = *q++ == '-';
+  const unsigned long limit =
+      negative ? 0UL - static_cast<unsigned long>(LONG_MIN) : static_cast<unsigned long>(LONG_MAX);
+  unsigned long value = 0;
+  bool over = false;
+  const char* digits = q;
+  for (; q < end && *q >= '0' && *q <= '9'; ++q) {
+    const unsigned long d = static_cast<unsigned long>(*q - '0');
+    if (over || value > (limit - d) / 10) {
+      over = true;
+      continue;
+    }
+    value = value * 10 + d;
+  }
+  if (q == digits) {
+    *stop = p;
+    return 0;
+  }
+  *stop = q;
+  if (over) return negative ? LONG_MIN : LONG_MAX;
+  return negative ? static_cast<long>(0UL - value) : static_cast<long>(value);
+}
+
 class BlockReader {
  public:
   BlockReader(const void* data, int size) : m_p(static_cast<const uint8_t*>(data)), m_left(size) {}
@@ -326,13 +378,7 @@ bool ReadYearlyTasks(CGameUser* u, const EvDictValue* value) {
 
 // "prizeaward": version 1, two values, seconds left, "key|value;" text.
 void WriteAwards(const CGameUser* u, EvDict& inner) {
-  std::string text;
-  for (const auto& item : u->m_awards) {
-    text += std::to_string(item.first);
-    text += '|';
-    text += std::to_string(item.second);
-    text += ';';
-  }
+  const std::string text = NumberPairs(u->m_awards, '|', ';', [](const auto&) { return true; });
   const uint32_t now = GetServerTime();
   std::string block;
   block.reserve(16 + text.size());
@@ -364,35 +410,40 @@ bool ReadAwards(CGameUser* u, const EvDictValue* value) {
   u->m_awardValue2 = v2;
   u->m_awardTime = GetServerTime() + left;
   u->m_awards.clear();
-  size_t start = 0;
-  while (start < all.size()) {
-    size_t end = all.find(';', start);
-    if (end == std::string::npos) end = all.size();
-    const std::string piece = all.substr(start, end - start);
-    start = end + 1;
-    if (piece.empty()) continue;
-    const size_t bar = piece.find('|');
-    const int32_t key = atoi(piece.c_str());
-    u->m_awards[key] = bar == std::string::npos ? 0 : atoi(piece.c_str() + bar + 1);
+  // "key|value;" pieces read in place; each number as atoi reads it (a
+  // piece ends at its first zero byte for the key).
+  const char* at = all.data();
+  const char* const last = at + all.size();
+  while (at < last) {
+    const char* semi = static_cast<const char*>(memchr(at, ';', static_cast<size_t>(last - at)));
+    const char* end = semi ? semi : last;
+    const char* piece = at;
+    at = end + 1;
+    if (piece == end) continue;
+    const char* bar = static_cast<const char*>(memchr(piece, '|', static_cast<size_t>(end - piece)));
+    const char* stop = nullptr;
+    const int32_t key = static_cast<int32_t>(ParseLong(piece, end, &stop));
+    u->m_awards[key] = bar ? static_cast<int32_t>(ParseLong(bar + 1, end, &stop)) : 0;
   }
   return true;
 }
 
 void ReadDailyCounters(CGameUser* u, const std::string& text) {
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('|', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string piece = text.substr(start, end - start);
-    start = end + 1;
-    // Exactly two numbers separated by ";".
-    const char* p = piece.c_str();
-    char* stop = nullptr;
-    const long id = strtol(p, &stop, 10);
-    if (stop == p || *stop != ';') continue;
+  const char* at = text.data();
+  const char* const all = at + text.size();
+  while (at < all) {
+    const char* bar = static_cast<const char*>(memchr(at, '|', static_cast<size_t>(all - at)));
+    const char* end = bar ? bar : all;
+    // Exactly two numbers separated by ";", read in place (a piece ends at
+    // its first zero byte, as its text would).
+    const char* p = at;
+    at = end + 1;
+    const char* stop = nullptr;
+    const long id = ParseLong(p, end, &stop);
+    if (stop == p || stop == end || *stop != ';') continue;
     p = stop + 1;
-    const long count = strtol(p, &stop, 10);
-    if (stop == p || *stop != '\0') continue;
+    const long count = ParseLong(p, end, &stop);
+    if (stop == p || (stop != end && *stop != '\0')) continue;
     u->m_dailyCounters[static_cast<int32_t>(id)] = static_cast<int32_t>(count);
   }
 }
@@ -637,14 +688,8 @@ bool CGameUser::Save(EvDict& outer) {
   if (m_dungeonTeam) SetInt64(inner, "dungeonteam", m_dungeonTeam);
   if (m_dscorePvp) SetInt(inner, "dscore_pvp", m_dscorePvp);
   if (m_dscorePve) SetInt(inner, "dscore_pve", m_dscorePve);
-  std::string counters;
-  for (const auto& item : m_dailyCounters) {
-    if (item.second <= 0) continue;
-    counters += std::to_string(item.first);
-    counters += ';';
-    counters += std::to_string(item.second);
-    counters += '|';
-  }
+  const std::string counters =
+      NumberPairs(m_dailyCounters, ';', '|', [](const auto& item) { return item.second > 0; });
   if (!counters.empty()) {
     SetInt(inner, "decday", m_dailyDay);
     SetText(inner, "decount", counters);

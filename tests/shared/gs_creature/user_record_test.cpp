@@ -2,7 +2,11 @@
 // damaged and legacy records, and values of the wrong kind.
 #include <zlib.h>
 
+#include <climits>
+#include <cstdlib>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "base/data/ev_dict.h"
@@ -405,6 +409,117 @@ TEST_F(UserRecordTest, EveryOptionalKeyOfTheInnerRecordReachesItsField) {
     CGameUser* b = NewUser();
     ASSERT_TRUE(b->Load(record)) << c.key << All();
     EXPECT_EQ(c.field(b), c.value) << c.key;
+    world->DestroyObject(b, true);
+  }
+}
+
+// The daily counters ("id;count|" pieces) and awards ("key|value;" pieces
+// inside their block) read each number as the C library's strtol and atoi
+// would from that piece alone: white space, signs, overflow held at the
+// long range then cut to 32 bits, junk, empty and broken pieces. The
+// expected maps are worked out here the way the reader did it before.
+TEST_F(UserRecordTest, CountersAndAwardsReadEveryPieceAsTheCLibraryWould) {
+  const std::string texts[] = {
+      "3;2|9;5|",
+      "3;2|9;5",
+      " 7; 8|+4;-6|-2;+1|",
+      "1;2x|3;4|x;5|6;|;7|||8;9",
+      "99999999999999999999;5|5;99999999999999999999|-99999999999999999999;1|",
+      "2147483648;4294967297|-2147483649;1|",
+      "\t\n12;\v13|  ;1|- 1;2|+-3;4|",
+      "4;5 junk|6;7 |8 ;9|10;11 ",
+      "4;5\0junk|6;7|",
+      "0;0|00012;0034|-0;-0|",
+      "",
+  };
+  // The pieces as the text reader took them before: each copied out and read
+  // by the C library up to its first zero byte.
+  auto counters = [](const std::string& text) {
+    std::map<int32_t, int32_t> out;
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('|', start);
+      if (end == std::string::npos) end = text.size();
+      const std::string piece = text.substr(start, end - start);
+      start = end + 1;
+      const char* p = piece.c_str();
+      char* stop = nullptr;
+      const long id = strtol(p, &stop, 10);
+      if (stop == p || *stop != ';') continue;
+      p = stop + 1;
+      const long count = strtol(p, &stop, 10);
+      if (stop == p || *stop != '\0') continue;
+      out[static_cast<int32_t>(id)] = static_cast<int32_t>(count);
+    }
+    return out;
+  };
+  auto awards = [](const std::string& all) {
+    std::map<int32_t, int32_t> out;
+    size_t start = 0;
+    while (start < all.size()) {
+      size_t end = all.find(';', start);
+      if (end == std::string::npos) end = all.size();
+      const std::string piece = all.substr(start, end - start);
+      start = end + 1;
+      if (piece.empty()) continue;
+      const size_t bar = piece.find('|');
+      out[atoi(piece.c_str())] = bar == std::string::npos ? 0 : atoi(piece.c_str() + bar + 1);
+    }
+    return out;
+  };
+  CGameUser* a = FilledUser();
+  ev_base::EvDict saved;
+  ASSERT_TRUE(a->Save(saved));
+  const void* data = nullptr;
+  int size = 0;
+  ASSERT_TRUE(GetBin(saved, "data", &data, &size));
+  ev_base::EvDict inner;
+  ASSERT_EQ(UnpackInner(data, size, &inner), UNPACK_OK);
+  for (const std::string& given : texts) {
+    SCOPED_TRACE(given);
+    // A text value ends at its first zero byte; the awards text swaps the
+    // separators.
+    const std::string text = given.substr(0, given.find('\0'));
+    std::string award = text;
+    for (char& c : award) c = c == ';' ? '|' : c == '|' ? ';' : c;
+    std::string block;
+    block.push_back(1);
+    block.append(12, '\0');
+    const uint16_t length = static_cast<uint16_t>(award.size() + 1);
+    block.append(reinterpret_cast<const char*>(&length), 2);
+    block += award;
+    block.push_back('\0');
+    ev_base::EvDict changed(inner);
+    SetText(changed, "decount", text);
+    SetBin(changed, "prizeaward", block.data(), static_cast<int>(block.size()));
+    std::string packed;
+    ASSERT_TRUE(PackInner(changed, &packed));
+    ev_base::EvDict record(saved);
+    SetBin(record, "data", packed.data(), static_cast<int>(packed.size()));
+    SetInt64(record, "dbid", a->m_dbid);
+    CGameUser* b = NewUser();
+    b->m_dailyCounters.clear();
+    ASSERT_TRUE(b->Load(record)) << All();
+    EXPECT_EQ(b->m_dailyCounters, counters(text));
+    EXPECT_EQ(b->m_awards, awards(award));
+    // Saved again, the counters and awards write the same text the
+    // library's number formatting makes.
+    ev_base::EvDict again;
+    ASSERT_TRUE(b->Save(again));
+    ASSERT_TRUE(GetBin(again, "data", &data, &size));
+    ev_base::EvDict back;
+    ASSERT_EQ(UnpackInner(data, size, &back), UNPACK_OK);
+    std::string written;
+    for (const auto& kv : b->m_dailyCounters)
+      if (kv.second > 0) written += std::to_string(kv.first) + ";" + std::to_string(kv.second) + "|";
+    EXPECT_EQ(GetText(back, "decount"), written);
+    std::string awardText;
+    for (const auto& kv : b->m_awards) awardText += std::to_string(kv.first) + "|" + std::to_string(kv.second) + ";";
+    const void* blockData = nullptr;
+    int blockSize = 0;
+    ASSERT_TRUE(GetBin(back, "prizeaward", &blockData, &blockSize));
+    ASSERT_EQ(blockSize, static_cast<int>(15 + awardText.size() + 1));
+    EXPECT_EQ(std::string(static_cast<const char*>(blockData) + 15, awardText.size()), awardText);
     world->DestroyObject(b, true);
   }
 }

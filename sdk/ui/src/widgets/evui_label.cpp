@@ -7,6 +7,7 @@
 #include "evui_widget_paint.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
+#include "ui/evui_widgetcontainer.h"
 
 namespace ui {
 
@@ -57,6 +58,15 @@ void EvUiLabel::Refresh() {
   m_rcRemembered = SUiRect(Saturated(int64_t(m_rcRect.left) + m_iMarginX), Saturated(int64_t(m_rcRect.top) + m_iMarginY),
                            Saturated(int64_t(m_rcRect.right) - m_iMarginX),
                            Saturated(int64_t(m_rcRect.bottom) - m_iMarginY));
+}
+
+void EvUiLabel::MoveInList(int32_t dx, int32_t dy) {
+  if (m_pChildren && m_pChildren->GetCount() > 0) {
+    Offset(SUiPoint(dx, dy), false, false);
+    return;
+  }
+  m_rcRect.Offset(dx, dy);
+  m_rcRemembered.Offset(dx, dy);
 }
 
 std::string EvUiLabel::FitText(const std::string& text, int32_t width) const {
@@ -110,10 +120,41 @@ void EvUiLabel::Refit(IUiFont* font, int32_t width) {
   f.width = width;
 }
 
+namespace {
+
+// Whether two texts of n bytes are equal, in whole words without a call: a
+// label checks its kept text against its own on every draw, and cell texts
+// are short.
+inline bool SameText(const char* a, const char* b, size_t n) {
+  auto word = [](const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  };
+  if (n >= 8) {
+    uint64_t diff = word(a + n - 8) ^ word(b + n - 8);
+    for (size_t i = 0; i + 8 < n; i += 8) diff |= word(a + i) ^ word(b + i);
+    return diff == 0;
+  }
+  if (n >= 4) {
+    uint32_t x[2], y[2];
+    std::memcpy(&x[0], a, 4);
+    std::memcpy(&x[1], a + n - 4, 4);
+    std::memcpy(&y[0], b, 4);
+    std::memcpy(&y[1], b + n - 4, 4);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+}  // namespace
+
 inline const std::string& EvUiLabel::DrawnText(IUiFont* font, int32_t width) {
   const SDrawnFit& f = m_drawnFit;
   if (f.font != font->GetSerial() || f.size != m_iTextSize || f.width != width ||
-      f.text.size() != m_strText.size() || std::memcmp(f.text.data(), m_strText.data(), m_strText.size()) != 0)
+      f.text.size() != m_strText.size() || !SameText(f.text.data(), m_strText.data(), m_strText.size()))
     Refit(font, width);
   return f.isCut ? f.cut : m_strText;
 }
@@ -151,10 +192,13 @@ void EvUiLabel::DrawText(float parentAlpha, const SUiRect* clip) {
       font->DrawText(text.c_str(), area, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize);
     }
   }
-  EvUiWidget::DrawText(alpha, clip);
+  if (HasOverlays()) EvUiWidget::DrawText(alpha, clip);
 }
 
-void EvUiLabel::DrawBackground(float alpha, const SUiRect* clip) { EvUiWidget::DrawBackground(alpha * m_fAlpha, clip); }
+void EvUiLabel::DrawBackground(float alpha, const SUiRect* clip) {
+  // A list's cells have no background: passed over without a call.
+  if (HasBackgroundParts() || EvUiGetDesktop().GetDebug()) EvUiWidget::DrawBackground(alpha * m_fAlpha, clip);
+}
 
 bool EvUiLabel::CopyFrom(EvUiWidget* source) {
   if (!source || source->GetClassType() != GetClassType()) return false;

@@ -354,13 +354,6 @@ std::string EvUiListBox::GetItemText(int32_t row, int32_t col) const {
   return r.Cells[static_cast<size_t>(col)].pWidget->getText();
 }
 
-SUiListCell* EvUiListBox::GetItem(int32_t row, int32_t col) {
-  if (row < 0 || row >= getLineCount() || col < 0 || col >= GetColumnCount()) return nullptr;
-  SUiListRow& r = m_Rows[static_cast<size_t>(row)];
-  if (col >= static_cast<int32_t>(r.Cells.size())) return nullptr;
-  return &r.Cells[static_cast<size_t>(col)];
-}
-
 SUiListRow* EvUiListBox::GetRow(int32_t index) {
   return index >= 0 && index < getLineCount() ? &m_Rows[static_cast<size_t>(index)] : nullptr;
 }
@@ -490,19 +483,21 @@ void EvUiListBox::UpdateLayout() {
     row.Visible = true;
     row.Top = y;
     last = i;
-    for (size_t c = 0; c < row.Cells.size() && c < m_Columns.size(); ++c) {
+    const size_t cells = std::min(row.Cells.size(), m_Columns.size());
+    for (size_t c = 0; c < cells; ++c) {
       EvUiLabel* cell = row.Cells[c].pWidget;
       if (!cell) continue;
-      cell->Show();
-      const int32_t cx = m_Columns[c].X;
-      const SUiRect place(cx, y, cx + m_Columns[c].Width - 1, y + row.Height - 1);
+      // Showing a shown cell that is not fading out does nothing (a cell is
+      // always a plain label): most cells stay shown from one scroll to the next.
+      if (!(cell->getFlag() & UIFLAG_SHOW) || cell->IsFadingOut()) cell->Show();
+      const SUiListColumn& column = m_Columns[c];
       const SUiRect& now = cell->GetRect();
       // A scroll moves each shown cell without resizing it: the move alone,
       // as SetRect would make it for a child of the list.
-      if (cell->GetParent() == this && place.Width() == now.Width() && place.Height() == now.Height())
-        cell->Offset(SUiPoint(m_rcRect.left + cx - now.left, m_rcRect.top + y - now.top), false, false);
+      if (cell->GetParent() == this && now.Width() == column.Width && now.Height() == row.Height)
+        cell->MoveInList(m_rcRect.left + column.X - now.left, m_rcRect.top + y - now.top);
       else
-        cell->SetRect(place, false, false, false);
+        cell->SetRect(SUiRect(column.X, y, column.X + column.Width - 1, y + row.Height - 1), false, false, false);
     }
     y += row.Height;
   }

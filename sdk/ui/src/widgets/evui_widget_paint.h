@@ -14,6 +14,8 @@ namespace paint {
 
 // The colour with its alpha byte multiplied by alpha (truncated).
 inline uint32_t ScaleAlpha(uint32_t colour, float alpha) {
+  // Full opacity, as most widgets draw, leaves the colour as it is.
+  if (alpha == 1.0f) return colour;
   const uint32_t a = static_cast<uint32_t>(static_cast<int64_t>(static_cast<double>(colour >> 24) * alpha)) & 0xFF;
   return (colour & 0x00FFFFFF) | (a << 24);
 }

@@ -93,6 +93,34 @@ TEST_F(LabelTest, TheCutIsMadeAgainOnlyWhenWhatItDependsOnChanges) {
   }
 }
 
+// The kept text is compared word by word: a change of any one byte, at any
+// length, is seen (the label measures the new text), and the same bytes
+// drawn again measure nothing.
+TEST_F(LabelTest, AOneByteChangeAtAnyPlaceOfAnyLengthIsDrawn) {
+  EvUiLabel* label = Label(SUiRect(0, 0, 403, 19));  // 400 wide: 50 bytes fit
+  for (size_t n = 1; n <= 24; ++n) {
+    std::string text(n, 'a');
+    for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + (i * 7) % 26);
+    label->SetTextString(text);
+    ASSERT_EQ(Drawn(label).first, text) << n;
+    for (size_t at = 0; at < n; ++at) {
+      std::string changed = text;
+      changed[at] = changed[at] == 'Z' ? 'Y' : 'Z';
+      int before = Font()->measures;
+      label->SetTextString(changed);
+      EXPECT_EQ(Drawn(label).first, changed) << n << " at " << at;
+      EXPECT_GT(Font()->measures, before) << n << " at " << at;
+      before = Font()->measures;
+      label->SetTextString(text);
+      EXPECT_EQ(Drawn(label).first, text) << n << " at " << at;
+      EXPECT_GT(Font()->measures, before) << n << " at " << at;
+      before = Font()->measures;
+      EXPECT_EQ(Drawn(label).first, text) << n << " at " << at;
+      EXPECT_EQ(Font()->measures, before) << n << " at " << at;
+    }
+  }
+}
+
 TEST_F(LabelTest, AHoveredLinkIsDrawnOnePixelRightAndDownInTheHoverColour) {
   EvUiLabel* label = Label(SUiRect(0, 0, 99, 19));
   label->SetTextString("link");

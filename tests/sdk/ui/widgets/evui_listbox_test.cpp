@@ -229,6 +229,37 @@ TEST_F(ListBoxTest, AfterEachScrollTheHandleSitsWhereAFullLayoutPutsIt) {
   EXPECT_LT(bar->GetHandle()->GetRect().top, lastTop);
 }
 
+// A scroll moves the shown cells without placing them anew: each lands where
+// its column and row put it, its text area inside by the margins, and a
+// child a cell holds moves with it.
+TEST_F(ListBoxTest, EachScrollPutsEveryShownCellAndItsChildWhereItsRowAndColumnSay) {
+  Rows(12);
+  EvUiWidget* child = Child(m_list->GetItem(5, 1)->pWidget, UITYPE_LABEL, "Mark", SUiRect(1, 1, 4, 4));
+  ASSERT_NE(child, nullptr);
+  const SUiRect list = m_list->GetRect();
+  const SUiRect first = m_list->GetItem(5, 1)->pWidget->GetRect();
+  const SUiPoint from(child->GetRect().left - first.left, child->GetRect().top - first.top);
+  const int32_t x[2] = {0, 80}, w[2] = {80, 40};
+  for (int pos : {0, 1, 2, 5, 3, 0, 4}) {
+    SCOPED_TRACE(pos);
+    m_list->GetScrollBar()->SetScrollPos(pos);
+    ASSERT_EQ(m_list->GetTopRow(), pos);
+    for (int r = pos; r <= m_list->GetLastVisibleRow(); ++r)
+      for (int c = 0; c < 2; ++c) {
+        EvUiLabel* cell = m_list->GetItem(r, c)->pWidget;
+        const int32_t top = list.top + 20 + (r - pos) * 15;
+        const SUiRect at = cell->GetRect();
+        EXPECT_EQ(at, SUiRect(list.left + x[c], top, list.left + x[c] + w[c] - 1, top + 14)) << r << "," << c;
+        EXPECT_EQ(cell->GetRememberedRect(), SUiRect(at.left + 2, at.top, at.right - 2, at.bottom)) << r;
+        EXPECT_TRUE(CellShown(r, c));
+      }
+    const SUiRect holder = m_list->GetItem(5, 1)->pWidget->GetRect();
+    EXPECT_EQ(child->GetRect().left - holder.left, from.x);
+    EXPECT_EQ(child->GetRect().top - holder.top, from.y);
+    EXPECT_EQ(child->GetRect().Width(), 4);
+  }
+}
+
 TEST_F(ListBoxTest, AWheelNotchScrollsTwoRowsBackButNotBeforeTheFirst) {
   Rows(10);
   m_list->GetScrollBar()->SetScrollPos(5);
