@@ -110,8 +110,7 @@ int32_t CSceneObject::Init(CPresent* pPresent, CPresentScene* pScene, CPresentCr
 
 int32_t CSceneObject::Shutdown(int32_t) {
   // Weapons and the soul flash are drawn by their creature, never listed.
-  if (m_nType != TYPE_PATH_WEAPON && m_nType != TYPE_NORMAL_WEAPON && m_nType != TYPE_SOUL_FLASH && m_pScene)
-    m_pScene->RemoveFromDrawList(this);
+  if (IsFree() && m_pScene) m_pScene->RemoveFromDrawList(this);
   if (m_pGraph) m_pGraph->SetPoseNotify(nullptr);
   DestroyActorInstance(m_pGraph);
   m_nActiveFlag = 0;
@@ -129,9 +128,9 @@ int32_t CSceneObject::Tick(uint32_t dwElapse) {
 
 int32_t CSceneObject::_TickPosition() {
   if (!PRESENT_CHECK(m_pGraph, "m_pGraph", "CSceneObject::_TickPosition")) return 0;
+  // Only placed here: its worlds are made once a frame, by the engine's
+  // update or, when that came before this pass, when it is drawn.
   PresentPlaceFacing(m_pGraph, m_vPos, m_vTarget);
-  // Drawn where it now is, whether or not the engine updates it this frame.
-  m_pGraph->UpdateMatrices();
   // The scene graph sorts its draw list by the object's own position.
   SetPosition(m_vPos.x, m_vPos.y, m_vPos.z);
   return 1;
@@ -143,6 +142,9 @@ int32_t CSceneObject::Render(void*, ev_graph::EvgDevice* device, int32_t pass) {
     m_nActiveFlag = 0;
     return 0;
   }
+  // A free object is drawn where its last placement put it, whether or not
+  // the engine has updated it since (an unchanged one is not made again).
+  if (IsFree()) m_pGraph->UpdateMatrices();
   if (device) m_pGraph->Render(device, pass);
   return 1;
 }

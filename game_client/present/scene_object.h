@@ -58,6 +58,12 @@ class CSceneObject : public TslObjAgentShadow, public EV_PoseNotify {
   virtual int32_t _TickPosition();
 
   int32_t GetType() const { return m_nType; }
+  // Missiles and area effects: listed by the scene and placed on their own,
+  // at the top of the instance tree; weapons and the soul flash hang on
+  // their creature.
+  bool IsFree() const {
+    return m_nType != TYPE_PATH_WEAPON && m_nType != TYPE_NORMAL_WEAPON && m_nType != TYPE_SOUL_FLASH;
+  }
   bool IsActive() const { return m_nActiveFlag != 0; }
 
   int32_t m_nType;
