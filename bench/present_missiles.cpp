@@ -7,7 +7,9 @@
 // its target when the clock, read once a frame, says it is due; per walker
 // the comparison of its three cached speed values. Both read the clock once
 // a frame, the missiles through the pass's frame clock as the present
-// scene's tick gives it to them. The missiles are slow enough never to
+// scene's tick gives it to them. Neither side makes the world matrices the
+// placements lead to: the engine's update makes each once a frame (or its
+// drawing, when that comes first). The missiles are slow enough never to
 // arrive, and their flight clock is set back outside the timing.
 #include <benchmark/benchmark.h>
 

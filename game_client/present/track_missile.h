@@ -31,14 +31,15 @@ struct SMissileContext {
 };
 
 // What a track missile is launched with; the result's target is followed.
+// What its every tick reads comes first.
 struct STrackMissileContext {
-  const SReleaseParam* pReleaseParam = nullptr;
-  const SSkillPresentParam* pPresentParam = nullptr;
-  SActionResult Result;
-  EvVector3 vStart{0, 0, 0};
   float fSpeed = 0.32f;  // units per ms
   float fTargetRadius = 0.0f;  // Init fills it
   float fHeightFactor = 0.5f;
+  SActionResult Result;
+  EvVector3 vStart{0, 0, 0};
+  const SReleaseParam* pReleaseParam = nullptr;
+  const SSkillPresentParam* pPresentParam = nullptr;
 };
 
 class CPointingMissile : public CSceneObject {
@@ -98,7 +99,7 @@ class CParabolaMissile : public CPointingMissile {
   float m_fSpeedX, m_fSpeedY, m_fSpeedZ;
 };
 
-class CTrackMissile : public CSceneObject {
+class CTrackMissile final : public CSceneObject {
   EV_OBJECT_DECLARE(CTrackMissile)
 
  public:
@@ -111,9 +112,10 @@ class CTrackMissile : public CSceneObject {
   int32_t Shutdown(int32_t flag) override;
   int32_t Tick(uint32_t dwElapse) override;
 
-  STrackMissileContext m_Context;
+  // Next to the scene object's fields that each tick reads.
   uint32_t m_dwNextTrackTime;
   int32_t m_nClose;
+  STrackMissileContext m_Context;
 
  private:
   int32_t _RefreshTarget(CPresentCreature* target);

@@ -75,19 +75,45 @@ class EV_ActorInstance : public EV_ObjectInst {
   bool SetVertexColors(const std::vector<uint32_t>& colours);
   const std::vector<uint32_t>& GetVertexColors() const { return m_vertexColours; }
   void Update(int ms);
-  void UpdateMatrices();
+  // Makes the worlds when something they are made from has changed since
+  // they were last made (always, for a linked instance).
+  void UpdateMatrices() {
+    if (!m_bMatricesValid) MakeMatrices();
+  }
 
-  void SetScale(float x, float y, float z) { m_scale.Set(x, y, z); }
-  void SetPosition(float x, float y, float z) { m_position.Set(x, y, z); }
-  void SetRotation(float x, float y, float z) { m_rotation.Set(x, y, z); }
+  // The world matrices of an instance at the top of the tree are made again
+  // only after something they are made from has changed: every setter of the
+  // position, turn, scale, placement, given world or place in the tree says
+  // so. A linked instance follows its parent's bones and is made each time.
+  void SetScale(float x, float y, float z) {
+    m_scale.Set(x, y, z);
+    m_bMatricesValid = m_bBoxesValid = false;
+  }
+  void SetPosition(float x, float y, float z) {
+    m_position.Set(x, y, z);
+    m_bMatricesValid = false;
+  }
+  void SetRotation(float x, float y, float z) {
+    m_rotation.Set(x, y, z);
+    m_bTurned = ((FloatBits(x) | FloatBits(y) | FloatBits(z)) << 1) != 0;
+    m_bMatricesValid = false;
+  }
   EvVector3 GetWorldScale() const;
-  EvMatrix43& GetPlacementMatrix() { return m_placement; }
+  // The placement to write: the worlds are made again at the next update.
+  EvMatrix43& GetPlacementMatrix() {
+    m_bMatricesValid = false;
+    return m_placement;
+  }
+  const EvMatrix43& GetPlacementMatrix() const { return m_placement; }
   const EvMatrix43& GetWorldMatrix() const { return m_world; }
   // A world matrix set from outside (an effect aimed at a point): every
   // update keeps it, while the instance stays in its tree for its updates
   // and drawing, until it is cleared or the instance is attached again.
   void SetWorldMatrix(const EvMatrix43& world);
-  void ClearWorldMatrix() { m_bWorldSet = false; }
+  void ClearWorldMatrix() {
+    m_bWorldSet = false;
+    m_bMatricesValid = false;
+  }
   bool HasWorldMatrix() const { return m_bWorldSet; }
   const EvMatrix43& GetUnscaledWorldMatrix() const { return m_unscaledWorld; }
   const EvMatrix43& GetLocalMatrix() const { return m_local; }
@@ -149,8 +175,11 @@ class EV_ActorInstance : public EV_ObjectInst {
   const SActorBox& GetWorldHitBox() const { return m_worldHitBox; }
   const SActorBox& GetWorldBoundBox() const { return m_worldBoundBox; }
   // World boxes: centres through the world matrix, half extents times the
-  // world scale (not rotated).
-  void UpdateBoxes();
+  // world scale (not rotated); made again only when the world, the boxes or
+  // the scale have changed.
+  void UpdateBoxes() {
+    if (!m_bBoxesValid) MakeBoxes();
+  }
   // Any axis of the world scale more than 0.01 away from 1.
   bool IsScaled() const;
   // A ray in model space against each skin in order: 0.0 at the first skin
@@ -203,16 +232,37 @@ class EV_ActorInstance : public EV_ObjectInst {
   void BindSkin(EV_ObjectInst* skin);
   void DestroyParts();
   float ClockStep(int ms) const;
+  void MakeMatrices();
+  void MakeBoxes();
+  static uint32_t FloatBits(float f) {
+    uint32_t bits;
+    __builtin_memcpy(&bits, &f, sizeof bits);
+    return bits;
+  }
 
+  // What the update of an unturned instance at the top of the tree reads and
+  // writes, every frame for most of them: its inputs on one cache line, the
+  // four matrices on the three lines after it.
+  alignas(64) EvVector3 m_position;
+  EvVector3 m_scale;
+  EvVector3 m_worldScale;
+  EV_Actor* m_pActor;
+  EV_ActorInstance* m_pParent;
+  bool m_bWorldSet;
+  bool m_bTurned;         // a turn not zero on some axis
+  bool m_bMatricesValid;  // the worlds are those of the inputs as they are
+  bool m_bBoxesValid;     // the world boxes are those of the world and boxes
+  EvMatrix43 m_placement;
+  EvMatrix43 m_local;
+  EvMatrix43 m_world;
+  EvMatrix43 m_unscaledWorld;
+
+  EvVector3 m_rotation;
   uint32_t m_startDelay;
   bool m_bShuttingDown;
   uint32_t m_timeSinceShutdown;
   float m_fPoseSpeed;
   float m_fAlpha;
-  EvVector3 m_scale;
-  EvVector3 m_position;
-  EvVector3 m_rotation;
-  EvVector3 m_worldScale;
   SActorBox m_hitBox;
   SActorBox m_boundBox;
   SActorBox m_worldHitBox;
@@ -234,7 +284,6 @@ class EV_ActorInstance : public EV_ObjectInst {
   float m_fPreviousFrame;
   bool m_bReverse;
 
-  EV_Actor* m_pActor;
   // Link points, one per bone: names and transforms apart, so that the
   // per-frame copy runs over packed matrices.
   std::vector<std::string> m_linkNames;
@@ -246,16 +295,10 @@ class EV_ActorInstance : public EV_ObjectInst {
   std::vector<uint32_t> m_vertexColours;
   std::string m_linkName;
   const EvMatrix43* m_pLinkTransform;
-  EV_ActorInstance* m_pParent;
   EV_ActorInstance* m_pFirstChild;
   EV_ActorInstance* m_pNextSibling;
   EV_ActorInstance* m_pPrevSibling;
-  EvMatrix43 m_placement;
-  EvMatrix43 m_local;
-  EvMatrix43 m_world;
-  EvMatrix43 m_unscaledWorld;
   EvMatrix43 m_worldSet;
-  bool m_bWorldSet;
   bool m_bActive;
   ev_graph::EvgDevice* m_pDevice;
 };

@@ -61,11 +61,6 @@ inline uint32_t FloatBits(float f) {
   return bits;
 }
 
-// Any of the three not zero (of either sign), as `!= 0.0f` asks of each.
-inline bool AnyNonZero(const EvVector3& v) {
-  return ((FloatBits(v.x) | FloatBits(v.y) | FloatBits(v.z)) << 1) != 0;
-}
-
 // All three exactly one, as `== 1.0f` asks of each.
 inline bool AllOnes(const EvVector3& v) {
   const uint32_t one = 0x3f800000u;
@@ -104,15 +99,25 @@ inline void MultiplyMoveRows(EvMatrix43& out, const EvVector3& move, const EvMat
 }  // namespace
 
 EV_ActorInstance::EV_ActorInstance()
-    : m_startDelay(0),
+    : m_position(0.0f, 0.0f, 0.0f),
+      m_scale(1.0f, 1.0f, 1.0f),
+      m_worldScale(1.0f, 1.0f, 1.0f),
+      m_pActor(nullptr),
+      m_pParent(nullptr),
+      m_bWorldSet(false),
+      m_bTurned(false),
+      m_bMatricesValid(false),
+      m_bBoxesValid(false),
+      m_placement(Identity()),
+      m_local(Identity()),
+      m_world(Identity()),
+      m_unscaledWorld(Identity()),
+      m_rotation(0.0f, 0.0f, 0.0f),
+      m_startDelay(0),
       m_bShuttingDown(false),
       m_timeSinceShutdown(0),
       m_fPoseSpeed(1.0f),
       m_fAlpha(1.0f),
-      m_scale(1.0f, 1.0f, 1.0f),
-      m_position(0.0f, 0.0f, 0.0f),
-      m_rotation(0.0f, 0.0f, 0.0f),
-      m_worldScale(1.0f, 1.0f, 1.0f),
       m_pPoseMap(nullptr),
       m_pCurrentPose(nullptr),
       m_pPoseNotify(nullptr),
@@ -127,18 +132,11 @@ EV_ActorInstance::EV_ActorInstance()
       m_pPreviousPose(nullptr),
       m_fPreviousFrame(0.0f),
       m_bReverse(false),
-      m_pActor(nullptr),
       m_pLinkTransform(nullptr),
-      m_pParent(nullptr),
       m_pFirstChild(nullptr),
       m_pNextSibling(nullptr),
       m_pPrevSibling(nullptr),
-      m_placement(Identity()),
-      m_local(Identity()),
-      m_world(Identity()),
-      m_unscaledWorld(Identity()),
       m_worldSet(Identity()),
-      m_bWorldSet(false),
       m_bActive(false),
       m_pDevice(nullptr) {
   const SActorBox zero = {EvVector3(0, 0, 0), EvVector3(0, 0, 0)};
@@ -152,6 +150,7 @@ EV_ActorInstance::~EV_ActorInstance() {
     EV_ActorInstance* next = child->m_pNextSibling;
     child->m_pParent = nullptr;
     child->m_pLinkTransform = nullptr;
+    child->m_bMatricesValid = false;
     child->m_pNextSibling = child->m_pPrevSibling = nullptr;
     child = next;
   }
@@ -165,6 +164,7 @@ void EV_ActorInstance::HangUnder(EV_ActorInstance* parent) {
   DetachFromParent();
   if (!parent) return;
   m_pParent = parent;
+  m_bMatricesValid = false;
   m_pNextSibling = parent->m_pFirstChild;
   if (m_pNextSibling) m_pNextSibling->m_pPrevSibling = this;
   parent->m_pFirstChild = this;
@@ -179,6 +179,7 @@ void EV_ActorInstance::DetachFromParent() {
   if (m_pNextSibling) m_pNextSibling->m_pPrevSibling = m_pPrevSibling;
   m_pParent = nullptr;
   m_pLinkTransform = nullptr;
+  m_bMatricesValid = false;
   m_linkName.clear();
   m_pNextSibling = m_pPrevSibling = nullptr;
 }
@@ -195,6 +196,7 @@ bool EV_ActorInstance::AttachTo(EV_ActorInstance* parent, const char* linkName) 
     if (up == this) return false;
   HangUnder(parent);
   m_pLinkTransform = link;
+  m_bMatricesValid = false;
   m_linkName = linkName ? linkName : "";
   return true;
 }
@@ -249,7 +251,9 @@ void EV_ActorInstance::Attach() {
   m_scale.Set(1.0f, 1.0f, 1.0f);
   m_position.Set(0.0f, 0.0f, 0.0f);
   m_rotation.Set(0.0f, 0.0f, 0.0f);
+  m_bTurned = false;
   m_bWorldSet = false;
+  m_bMatricesValid = m_bBoxesValid = false;
   m_bActive = true;
   EvEngineActor* engine = EvEngineActor_Get();
   if (engine && (!m_pParent || m_pParent == engine->GetParkedRoot()))
@@ -268,6 +272,7 @@ void EV_ActorInstance::Detach() {
     for (EV_ActorInstance* c = m_pFirstChild; c; c = c->m_pNextSibling) {
       c->m_pParent = root;
       c->m_pLinkTransform = nullptr;
+      c->m_bMatricesValid = false;
       last = c;
     }
     if (root) {
@@ -366,6 +371,8 @@ void EV_ActorInstance::OnMessage(int code, uintptr_t value) {
 bool EV_ActorInstance::Create(ev_graph::EvgDevice* device, const std::vector<uint32_t>* vertexColors) {
   if (!m_pActor) return false;
   m_pDevice = device;
+  // A definition read again may bring another offset and scale.
+  m_bMatricesValid = m_bBoxesValid = false;
   m_pActor->Sample(0.0f);
   // Link points are made once: linked children point into them.
   if (m_linkNames.empty()) {
@@ -439,6 +446,7 @@ void EV_ActorInstance::InitBoxes() {
   for (int k = 0; k < 3; ++k)
     if (box.m_half[k] < MIN_BOX_HALF) box.m_half[k] = MIN_BOX_HALF;
   m_hitBox = m_boundBox = box;
+  m_bBoxesValid = false;
 }
 
 void EV_ActorInstance::BindSkin(EV_ObjectInst* skin) {
@@ -541,16 +549,22 @@ void EV_ActorInstance::SetWorldMatrix(const EvMatrix43& world) {
   m_world = world;
   m_unscaledWorld = world;
   m_unscaledWorld.NormalizeAxesSafe();
+  m_bMatricesValid = m_bBoxesValid = false;
 }
 
-void EV_ActorInstance::UpdateMatrices() {
+// Once valid, the worlds are kept until an input changes: the present
+// system's flying objects are placed and made during its pass, and the
+// engine's update of the same frame finds them made.
+void EV_ActorInstance::MakeMatrices() {
+  m_bBoxesValid = false;
+  EvEngineActor* engine = EvEngineActor_Get();
+  const bool top = !m_pParent || (engine && m_pParent == engine->GetUpdateRoot());
   // Unturned, unscaled, at the top of the tree and not given its world: every
-  // flying object and most models, each frame. A turn by zero leaves the
-  // matrix as it is; unscaled, both worlds are one product.
-  if (!m_bWorldSet && !AnyNonZero(m_rotation)) {
+  // flying object and most models. A turn by zero leaves the matrix as it
+  // is; unscaled, both worlds are one product.
+  if (!m_bWorldSet && !m_bTurned && top) {
     const EvVector3 scale = GetWorldScale();
-    EvEngineActor* engine = EvEngineActor_Get();
-    if (AllOnes(scale) && (!m_pParent || (engine && m_pParent == engine->GetUpdateRoot()))) {
+    if (AllOnes(scale)) {
       const EvVector3 offset = m_pActor ? m_pActor->m_offset : EvVector3(0, 0, 0);
       // The move on the identity is the translation itself (as a move along
       // its axes would add it to the zero row).
@@ -561,18 +575,20 @@ void EV_ActorInstance::UpdateMatrices() {
       StoreRowsWide(m_local, local);
       m_worldScale = scale;
       MultiplyMoveRows(m_unscaledWorld, move, m_placement, &m_world);
+      m_bMatricesValid = true;
       return;
     }
   }
   // The other instances (turned, scaled, under a parent or given their
-  // world) out of line, so that the common case above stays short.
-  const auto turnedOrLinked = [this]() __attribute__((noinline)) {
+  // world) out of line, so that the common case above stays short. A linked
+  // one follows its parent's world and bones, which change without its
+  // knowing: it is made each time.
+  const auto turnedOrLinked = [this, engine]() __attribute__((noinline)) {
     const EvVector3 offset = m_pActor ? m_pActor->m_offset : EvVector3(0, 0, 0);
     m_local.SetIdentity();
     m_local.row[3].Set(0.0f + (offset.x + m_position.x), 0.0f + (offset.y + m_position.y),
                        0.0f + (offset.z + m_position.z));
-    const bool turned = AnyNonZero(m_rotation);
-    if (turned) {
+    if (m_bTurned) {
       if (m_rotation.x != 0.0f) m_local.RotateWorldX(m_rotation.x);
       if (m_rotation.y != 0.0f) m_local.RotateWorldY(m_rotation.y);
       if (m_rotation.z != 0.0f) m_local.RotateWorldZ(m_rotation.z);
@@ -592,7 +608,6 @@ void EV_ActorInstance::UpdateMatrices() {
       m_unscaledWorld.NormalizeAxesSafe();
       return;
     }
-    EvEngineActor* engine = EvEngineActor_Get();
     const EV_ActorInstance* updateRoot = engine ? engine->GetUpdateRoot() : nullptr;
     if (m_pParent && m_pParent != updateRoot) {
       const EvVector3& ps = m_pParent->m_worldScale;
@@ -620,6 +635,7 @@ void EV_ActorInstance::UpdateMatrices() {
     }
   };
   turnedOrLinked();
+  m_bMatricesValid = top;
 }
 
 void EV_ActorInstance::Update(int ms) {

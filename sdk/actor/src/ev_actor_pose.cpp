@@ -144,6 +144,7 @@ void EV_ActorInstance::AfterSample(float frame) {
     const SFrameBox& box = boxes[index < boxes.size() ? index : boxes.size() - 1];
     m_hitBox.m_half = box.m_half;
     m_hitBox.m_centre = box.m_centre;
+    m_bBoxesValid = false;
   }
   m_fFrame = frame;
   m_iLastEvaluated = static_cast<int32_t>(frame);

@@ -21,7 +21,10 @@ void ToWorld(const SActorBox& local, const EvMatrix43& world, const EvVector3& s
 
 }  // namespace
 
-void EV_ActorInstance::UpdateBoxes() {
+// Kept while the world, the boxes and the scale stay (a creature is asked
+// for its body point by each missile that follows it).
+void EV_ActorInstance::MakeBoxes() {
+  m_bBoxesValid = true;
   const EvVector3 scale = GetWorldScale();
   ToWorld(m_hitBox, m_world, scale, m_worldHitBox);
   ToWorld(m_boundBox, m_world, scale, m_worldBoundBox);

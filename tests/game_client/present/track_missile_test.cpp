@@ -261,6 +261,42 @@ TEST_F(MissileTest, ATrackMissileStepsTowardsTheTargetAndRefreshesItsAimEvery32M
   EXPECT_EQ(missile->m_dwNextTrackTime, g_now + 32);
 }
 
+// A missile's pass only places it; its worlds are made once a frame, by the
+// engine's update or when it is drawn, and it is drawn where its last tick
+// put it whichever of the two comes first. A weapon on its creature is drawn
+// as the engine made it.
+TEST_F(MissileTest, AMissileIsDrawnWhereItsLastTickPlacedItWhicheverOrderTheEngineUpdatesIn) {
+  STrackMissileContext context;
+  context.pReleaseParam = &release;
+  context.pPresentParam = &graph;
+  context.Result = result;
+  context.vStart = EvVector3(1000, 1000, 80);
+  context.fSpeed = 0.01f;
+  CTrackMissile* missile = Launch<CTrackMissile>(context);
+  ASSERT_NE(missile, nullptr) << All();
+  EV_ActorInstance* inst = missile->GetActor();
+  enum Order { TICK_DRAW, ENGINE_TICK_DRAW, TICK_ENGINE_DRAW, TICK_DRAW_ENGINE };
+  for (Order order : {TICK_DRAW, ENGINE_TICK_DRAW, TICK_ENGINE_DRAW, TICK_DRAW_ENGINE, TICK_DRAW}) {
+    if (order == ENGINE_TICK_DRAW) m_engine->Tick(16);
+    ASSERT_EQ(missile->Tick(16), 1);
+    if (order == TICK_ENGINE_DRAW) m_engine->Tick(16);
+    missile->Render(nullptr, nullptr, 2);
+    if (order == TICK_DRAW_ENGINE) m_engine->Tick(16);
+    // The library's product of the instance's local matrix (the unturned
+    // move by the definition's offset) and the placement facing the aim.
+    EvMatrix43 placed;
+    PresentLookAtZUp(placed, missile->m_vPos,
+                     EvVector3(missile->m_vTarget.x - missile->m_vPos.x, missile->m_vTarget.y - missile->m_vPos.y,
+                               missile->m_vTarget.z - missile->m_vPos.z));
+    EvMatrix43 world;
+    EvMatrix43_Multiply(world, inst->GetLocalMatrix(), placed);
+    EXPECT_EQ(std::memcmp(&inst->GetPlacementMatrix(), &placed, sizeof placed), 0) << order;
+    EXPECT_EQ(std::memcmp(&inst->GetWorldMatrix(), &world, sizeof world), 0)
+        << order << ": " << actortest::Show(inst->GetWorldMatrix()) << " against " << actortest::Show(world);
+    EXPECT_FLOAT_EQ(inst->GetWorldMatrix().row[3].x, missile->m_vPos.x) << order;
+  }
+}
+
 // A pass over the scene's objects is one moment: inside a frame clock the
 // refresh is judged, and stamped, by the time the pass began, however the
 // clock moves meanwhile; outside one, by the clock itself.

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
+#include <functional>
+#include <vector>
+
 #include "actor/ev_skin.h"
 #include "actor/effect/ev_effect_inst.h"
 #include "actor_test_support.h"
@@ -178,6 +182,134 @@ TEST_F(ActorInstanceTest, AWorldMatrixSetFromOutsideOutlastsTheParentsUpdatesUnt
   EXPECT_FLOAT_EQ(child->GetWorldMatrix().row[3].x, parent->GetFrame());
   m_engine->DestroyInstance(child);
   m_engine->DestroyInstance(parent);
+}
+
+// An instance keeps its worlds until something they are made from changes.
+// Each step changes one input of an instance that has just been updated;
+// its worlds and world boxes must then be those of a new instance given the
+// same inputs and updated once.
+TEST_F(ActorInstanceTest, EveryChangeOfWhatTheWorldIsMadeFromIsSeenAtTheNextUpdate) {
+  EV_Actor def;
+  FillSimpleActor(def, 30);
+  def.m_offset.Set(1, -2, 0.5f);
+  Put("kept.koa", def);
+  EV_ActorInstance* parent = Make("kept");
+  EV_ActorInstance* inst = Make("kept");
+  ASSERT_NE(parent, nullptr);
+  ASSERT_NE(inst, nullptr);
+  parent->GetPlacementMatrix().row[3].Set(0, 0, 50);
+  parent->SetScale(2, 2, 2);
+  parent->UpdateMatrices();
+
+  // What the inputs are now, for the new instance to be given.
+  struct State {
+    EvVector3 position{0, 0, 0}, turn{0, 0, 0}, scale{1, 1, 1};
+    EvMatrix43 placement;
+    bool worldSet = false, linked = false, parked = false;
+    EvMatrix43 world;
+  } state;
+  state.placement.SetIdentity();
+  state.world.SetIdentity();
+  EvMatrix43 aimed;
+  aimed.SetIdentity();
+  aimed.row[0].Set(0, 2, 0);
+  aimed.row[3].Set(7, 8, 9);
+  EvMatrix43 turned;
+  turned.SetIdentity();
+  turned.RotateWorldZ(0.6f);
+  turned.row[3].Set(-40, 25, 3);
+
+  struct Step {
+    const char* what;
+    std::function<void(EV_ActorInstance*, State&)> change;
+  };
+  const std::vector<Step> steps = {
+      {"moved", [](EV_ActorInstance* i, State& s) { i->SetPosition(3, 4, 5); s.position.Set(3, 4, 5); }},
+      {"placed", [&](EV_ActorInstance* i, State& s) { i->GetPlacementMatrix() = turned, s.placement = turned; }},
+      {"turned", [](EV_ActorInstance* i, State& s) { i->SetRotation(0, 0, 0.5f); s.turn.Set(0, 0, 0.5f); }},
+      {"turned back", [](EV_ActorInstance* i, State& s) { i->SetRotation(0, -0.0f, 0); s.turn.Set(0, -0.0f, 0); }},
+      {"scaled", [](EV_ActorInstance* i, State& s) { i->SetScale(1, 3, 1); s.scale.Set(1, 3, 1); }},
+      {"unscaled", [](EV_ActorInstance* i, State& s) { i->SetScale(1, 1, 1); s.scale.Set(1, 1, 1); }},
+      {"moved again", [](EV_ActorInstance* i, State& s) { i->SetPosition(-1, 0, 2); s.position.Set(-1, 0, 2); }},
+      {"given a world",
+       [&](EV_ActorInstance* i, State& s) { i->SetWorldMatrix(aimed); s.worldSet = true, s.world = aimed; }},
+      {"world cleared", [](EV_ActorInstance* i, State& s) { i->ClearWorldMatrix(); s.worldSet = false; }},
+      {"linked", [&](EV_ActorInstance* i, State& s) { EXPECT_TRUE(i->LinkTo(parent, "hand")); s.linked = true; }},
+      {"parent moved",
+       [&](EV_ActorInstance*, State&) { parent->GetPlacementMatrix().row[3].Set(10, 0, 50); parent->UpdateMatrices(); }},
+      {"unlinked", [](EV_ActorInstance* i, State& s) { i->Unlink(); s.linked = false; }},
+      {"parked", [](EV_ActorInstance* i, State& s) { i->SetActive(false, false); s.parked = true; }},
+      {"woken", [](EV_ActorInstance* i, State& s) { i->SetActive(true, false); s.parked = false; }},
+      {"placed back", [](EV_ActorInstance* i, State& s) {
+         EvMatrix43& m = i->GetPlacementMatrix();
+         m.SetIdentity();
+         s.placement.SetIdentity();
+       }},
+  };
+  inst->UpdateMatrices();
+  inst->UpdateBoxes();
+  for (const Step& step : steps) {
+    step.change(inst, state);
+    inst->UpdateMatrices();
+    inst->UpdateBoxes();
+    EV_ActorInstance* fresh = Make("kept");
+    ASSERT_NE(fresh, nullptr);
+    fresh->SetPosition(state.position.x, state.position.y, state.position.z);
+    fresh->SetRotation(state.turn.x, state.turn.y, state.turn.z);
+    fresh->SetScale(state.scale.x, state.scale.y, state.scale.z);
+    fresh->GetPlacementMatrix() = state.placement;
+    if (state.worldSet) fresh->SetWorldMatrix(state.world);
+    if (state.linked) {
+      EXPECT_TRUE(fresh->LinkTo(parent, "hand"));
+    }
+    if (state.parked) fresh->SetActive(false, false);
+    fresh->UpdateMatrices();
+    fresh->UpdateBoxes();
+    EXPECT_EQ(std::memcmp(&inst->GetWorldMatrix(), &fresh->GetWorldMatrix(), sizeof(EvMatrix43)), 0)
+        << step.what << ": " << Show(inst->GetWorldMatrix()) << " against " << Show(fresh->GetWorldMatrix());
+    EXPECT_EQ(std::memcmp(&inst->GetUnscaledWorldMatrix(), &fresh->GetUnscaledWorldMatrix(), sizeof(EvMatrix43)),
+              0)
+        << step.what;
+    EXPECT_EQ(std::memcmp(&inst->GetLocalMatrix(), &fresh->GetLocalMatrix(), sizeof(EvMatrix43)), 0) << step.what;
+    EXPECT_EQ(std::memcmp(&inst->GetWorldBoundBox(), &fresh->GetWorldBoundBox(), sizeof(SActorBox)), 0)
+        << step.what;
+    EXPECT_EQ(std::memcmp(&inst->GetWorldHitBox(), &fresh->GetWorldHitBox(), sizeof(SActorBox)), 0) << step.what;
+    m_engine->DestroyInstance(fresh);
+  }
+  // The step list leaves the instance where the new one starts, which the
+  // first update of each was compared with: the list did change things.
+  EXPECT_TRUE(Near(inst->GetWorldMatrix(), Moved(-1 + 1, 0 - 2, 2 + 0.5f))) << Show(inst->GetWorldMatrix());
+  m_engine->DestroyInstance(inst);
+  m_engine->DestroyInstance(parent);
+}
+
+// The world boxes follow the pose's frame box and the world as the engine
+// updates the instance, however often they are asked for between updates.
+TEST_F(ActorInstanceTest, TheWorldBoxesFollowThePoseAndThePlacementBetweenQuestions) {
+  EV_Actor def;
+  FillSimpleActor(def, 30);  // frame f: half (20 + f, 20, 30) about (0, 0, 30)
+  Put("boxed.koa", def);
+  EV_ActorInstance* inst = Make("boxed");
+  ASSERT_NE(inst, nullptr);
+  ASSERT_TRUE(inst->PlayPose("all", false, 1.0f, false, false, false));
+  inst->SetScale(1, 1, 2);
+  // Moved on odd ticks only: on the others the pose alone changes the box.
+  for (int tick = 1; tick <= 4; ++tick) {
+    const float x = 10.0f * static_cast<float>(tick - (tick + 1) % 2);
+    if (tick % 2) inst->GetPlacementMatrix().row[3].Set(x, 0, 0);
+    m_engine->Tick(100);  // three frames a tick
+    const float f = 3.0f * tick;
+    for (int ask = 0; ask < 2; ++ask) {
+      inst->UpdateMatrices();
+      inst->UpdateBoxes();
+      const SActorBox& hit = inst->GetWorldHitBox();
+      EXPECT_FLOAT_EQ(hit.m_half.x, 20.0f + f) << tick;
+      EXPECT_FLOAT_EQ(hit.m_half.z, 60.0f) << tick;
+      EXPECT_FLOAT_EQ(hit.m_centre.x, x) << tick;
+      EXPECT_FLOAT_EQ(hit.m_centre.z, 60.0f) << tick;
+    }
+  }
+  m_engine->DestroyInstance(inst);
 }
 
 TEST_F(ActorInstanceTest, LinkingToAMissingPointFailsAndLeavesTheInstanceUnderTheUpdateRoot) {
