@@ -7,9 +7,13 @@
 // that do not compile are only dropped. Game thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iosfwd>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/data/ev_expression.h"
@@ -32,6 +36,129 @@ struct STaskPartyReward {
   int32_t party;
   EvTaskExpr* expr;
 };
+
+// The memory of one record's lists and list texts. A usual row's fit the
+// block inside the record; a row that outgrows it takes blocks from the
+// heap, freed with the record. Nothing taken is given back before then: a
+// list that grows moves and leaves its old place unused, which only a
+// repeated id does. A row otherwise cost an allocation per list and per
+// long text, more than the rest of its reading.
+class CTaskListStore {
+ public:
+  CTaskListStore() : m_at(m_first), m_end(m_first + FIRST) {}
+  ~CTaskListStore();
+  CTaskListStore(const CTaskListStore&) = delete;
+  CTaskListStore& operator=(const CTaskListStore&) = delete;
+
+  // Room for the bytes at the alignment (a power of two).
+  void* Take(size_t bytes, size_t align) {
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(m_at) + (align - 1)) & ~static_cast<uintptr_t>(align - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(m_end);
+    if (at <= end && bytes <= end - at) {
+      m_at = reinterpret_cast<char*>(at + bytes);
+      return reinterpret_cast<void*>(at);
+    }
+    return TakeMore(bytes, align);
+  }
+
+ private:
+  enum { FIRST = 512, MORE = 2048 };
+  struct SBlock {
+    SBlock* next;
+  };
+  void* TakeMore(size_t bytes, size_t align);
+
+  char* m_at;
+  char* m_end;
+  SBlock* m_blocks = nullptr;
+  alignas(8) char m_first[FIRST];
+};
+
+// A text of a record's list, held in the record's store with a terminating
+// zero.
+struct STaskText {
+  const char* text;
+  uint32_t length;
+
+  const char* c_str() const { return text; }
+  const char* data() const { return text; }
+  size_t size() const { return length; }
+  bool empty() const { return length == 0; }
+  std::string str() const { return std::string(text, length); }
+};
+
+inline bool operator==(const STaskText& a, const std::string& b) {
+  return a.length == b.size() && memcmp(a.text, b.data(), a.length) == 0;
+}
+inline bool operator==(const std::string& a, const STaskText& b) { return b == a; }
+inline bool operator!=(const STaskText& a, const std::string& b) { return !(a == b); }
+inline bool operator!=(const std::string& a, const STaskText& b) { return !(b == a); }
+std::ostream& operator<<(std::ostream& out, const STaskText& text);
+
+// A list of a record, its items in the record's store. Read like a vector;
+// added to only through the store of the record that holds it.
+template <class T>
+class TaskList {
+  static_assert(std::is_trivially_copyable<T>::value && std::is_trivially_destructible<T>::value,
+                "the items are moved by their bytes and never destroyed");
+
+ public:
+  typedef T value_type;
+  typedef const T* iterator;
+  typedef const T* const_iterator;
+
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  const T* data() const { return m_data; }
+  const T* begin() const { return m_data; }
+  const T* end() const { return m_data + m_size; }
+  const T& operator[](size_t i) const { return m_data[i]; }
+  const T& front() const { return m_data[0]; }
+  const T& back() const { return m_data[m_size - 1]; }
+
+  // Keeps the room: a list read again grows in place.
+  void clear() { m_size = 0; }
+  void reserve(CTaskListStore& store, size_t n) {
+    if (n > m_capacity) MoveTo(store, n);
+  }
+  void push_back(CTaskListStore& store, const T& item) {
+    if (m_size == m_capacity) MoveTo(store, m_capacity ? 2 * static_cast<size_t>(m_capacity) : 2);
+    m_data[m_size++] = item;
+  }
+
+ private:
+  void MoveTo(CTaskListStore& store, size_t n) {
+    T* room = static_cast<T*>(store.Take(n * sizeof(T), alignof(T)));
+    if (m_size) memcpy(static_cast<void*>(room), static_cast<const void*>(m_data), m_size * sizeof(T));
+    m_data = room;
+    m_capacity = static_cast<uint32_t>(n);
+  }
+
+  T* m_data = nullptr;
+  uint32_t m_size = 0;
+  uint32_t m_capacity = 0;
+};
+
+// A list holds what a vector holds: the same items in the same order.
+template <class T, class U>
+bool operator==(const TaskList<T>& a, const std::vector<U>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!(a[i] == b[i])) return false;
+  return true;
+}
+template <class T, class U>
+bool operator==(const std::vector<U>& a, const TaskList<T>& b) {
+  return b == a;
+}
+template <class T, class U>
+bool operator!=(const TaskList<T>& a, const std::vector<U>& b) {
+  return !(a == b);
+}
+template <class T, class U>
+bool operator!=(const std::vector<U>& a, const TaskList<T>& b) {
+  return !(b == a);
+}
 
 struct STaskInfo {
   STaskInfo();
@@ -63,11 +190,11 @@ struct STaskInfo {
   uint8_t periodKind;
   int32_t curPeriod;
   std::string talkPre, talkAccept, talkDoing, talkFinish, talkFailed;
-  std::vector<std::string> acceptReq, acceptExe, finishReq, finishReq1, finishExe, rewardFix, rewardFixExp,
-      rewardSelect, cancelExe, partyReward;
-  std::vector<EvTaskExpr*> acceptReqExpr, acceptExeExpr, finishReqExpr, finishReq1Expr, finishExeExpr,
-      rewardFixExpr, rewardFixExpExpr, rewardSelectExpr, cancelExeExpr;
-  std::vector<STaskPartyReward> partyRewardExpr;
+  TaskList<STaskText> acceptReq, acceptExe, finishReq, finishReq1, finishExe, rewardFix, rewardFixExp, rewardSelect,
+      cancelExe, partyReward;
+  TaskList<EvTaskExpr*> acceptReqExpr, acceptExeExpr, finishReqExpr, finishReq1Expr, finishExeExpr, rewardFixExpr,
+      rewardFixExpExpr, rewardSelectExpr, cancelExeExpr;
+  TaskList<STaskPartyReward> partyRewardExpr;
   int32_t lev;
   int32_t dif;
   bool oneOff;
@@ -79,22 +206,24 @@ struct STaskInfo {
   int32_t acceptParty;
   int32_t acceptFaction;
   int32_t timeLimit;
-  std::vector<int32_t> killNpcId, killNpcNum;
-  std::vector<int32_t> useItemId, useItemNum;
-  std::vector<int32_t> getItemId, getItemNum;
+  TaskList<int32_t> killNpcId, killNpcNum;
+  TaskList<int32_t> useItemId, useItemNum;
+  TaskList<int32_t> getItemId, getItemNum;
   int32_t ultraCoordX, ultraCoordY;
   int32_t relatedType;
   int32_t relatedNpcId;
   int32_t relatedNpcNum;
   int32_t questInfo[3];
   std::vector<int32_t> acceptNpcList, finishNpcList;
-  std::vector<int32_t> itemDropNpcId, itemDropId;
-  std::vector<float> itemDropRate;
-  std::vector<int32_t> itemDropNum;
+  TaskList<int32_t> itemDropNpcId, itemDropId;
+  TaskList<float> itemDropRate;
+  TaskList<int32_t> itemDropNum;
   int32_t acceptNpc;
   int32_t finishNpc;
   int32_t teamAccept;
   int32_t mask;
+  // Holds the TaskList items and texts above.
+  CTaskListStore lists;
 };
 
 class CGameResTableTask : public CGameResTable<STaskInfo> {
@@ -120,8 +249,9 @@ STaskInfo* GetTaskInfo(int32_t id);
 void GetGroupTasks(int32_t groupId, std::vector<STaskInfo*>& out);
 // Empties the group index (tests; the system's Exit leaves it).
 void ClearTaskGroups();
-// Compiles each text into the list; texts that do not compile are skipped.
-bool AnalyseString(const std::vector<std::string>& texts, std::vector<EvTaskExpr*>& compiled);
+// Compiles each text into the list (its room from the store); texts that do
+// not compile are skipped.
+bool AnalyseString(const TaskList<STaskText>& texts, TaskList<EvTaskExpr*>& compiled, CTaskListStore& store);
 // The "get_item_num" entry of the first "get_item_id" entry equal to the
 // item id, else 0.
 int32_t GetItemNeedNum(const STaskInfo* task, int32_t itemId);

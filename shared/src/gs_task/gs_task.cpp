@@ -49,7 +49,7 @@ int32_t ScriptInt(EvLuaBase& lua, const char* name) {
 // Runs every expression with the user as self and target; the index of the
 // first one that fails or answers false, -1 when all hold. A failed run
 // reports failed = true.
-int FirstFalse(const std::vector<EvTaskExpr*>& list, CGameCreature* user, bool* failed) {
+int FirstFalse(const TaskList<EvTaskExpr*>& list, CGameCreature* user, bool* failed) {
   CGameExpression* expressions = GetGameExpression();
   for (size_t i = 0; i < list.size(); ++i) {
     SExprContent content(user);
@@ -145,7 +145,7 @@ bool CGameSystemTask::LinkPreTasks() {
   CGameResTableTask* table = GetTaskTable();
   if (!table) return true;
   for (STaskInfo* task : table->GetLoadOrder()) {
-    for (const std::string& text : task->acceptReq) {
+    for (const STaskText& text : task->acceptReq) {
       std::vector<std::string> pieces;
       EvStrSplit(text.c_str(), "()", pieces, false);
       if (pieces.size() != 2 || pieces[0] != "CheckTaskFinished") continue;
@@ -248,7 +248,7 @@ bool CGameSystemTask::CanFinish(STaskInfo* task, CGameCreature* user, bool finis
   if (task->relatedType == 5 && !slot->IsDone()) return false;
   if (task->relatedType == 6 && npcId != 0 && slot->boundNpc != npcId) return false;
   if (task->relatedType == 9 && !slot->IsDone()) return false;
-  auto check = [&](const std::vector<EvTaskExpr*>& list) {
+  auto check = [&](const TaskList<EvTaskExpr*>& list) {
     bool failed = false;
     const int index = FirstFalse(list, user, &failed);
     if (index < 0) return true;

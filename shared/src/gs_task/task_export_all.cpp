@@ -100,7 +100,7 @@ void FixRewardExp(const STaskInfo* task, std::string& out) {
       out += t + " ";
       continue;
     }
-    const std::vector<std::string> parts = Split(task->rewardFixExp[i], "(");
+    const std::vector<std::string> parts = Split(task->rewardFixExp[i].str(), "(");
     if (!StartsWith(parts[0], "AddMoney") || parts.size() < 2) continue;
     const int amount = std::atoi(DropLast(parts[1]).c_str());
     const int gold = amount / 10000, silver = amount % 10000 / 100, copper = amount % 100;
@@ -117,8 +117,9 @@ void FixRewardExp(const STaskInfo* task, std::string& out) {
   }
 }
 
-void ItemRewards(const std::vector<std::string>& texts, bool showSix, std::string& out) {
-  for (const std::string& s : texts) {
+void ItemRewards(const TaskList<STaskText>& texts, bool showSix, std::string& out) {
+  for (const STaskText& text : texts) {
+    const std::string s = text.str();
     const std::vector<std::string> parts = Split(s, "(");
     if (parts.size() == 2) {
       const std::string& f = parts[0];
@@ -148,8 +149,9 @@ int PartyIndex(const std::string& code) {
   return 6;
 }
 
-void PartyRewards(const std::vector<std::string>& texts, std::string& out) {
-  for (const std::string& line : texts) {
+void PartyRewards(const TaskList<STaskText>& texts, std::string& out) {
+  for (const STaskText& text : texts) {
+    const std::string line = text.str();
     const std::vector<std::string> parts = Split(line, ";");
     if (parts.size() == 2) {
       const char* party = GetPartyName(PartyIndex(parts[0]));

@@ -1,6 +1,7 @@
 #include "shared/gs_task/task_info.h"
 
 #include <cstring>
+#include <ostream>
 
 #include "base/core/ev_text_util.h"
 #include "shared/gs_creature/game_world.h"
@@ -17,39 +18,46 @@ std::map<int32_t, std::vector<STaskInfo*>> s_groups;
 
 const char* const kPartyCodes[] = {"xl", "xj", "ty", "mt", "zy", "szr"};
 
-// Splits at any of the delimiters and appends the non-empty pieces.
-void AppendTexts(const char* text, const char* delimiters, std::vector<std::string>& out) {
+// Splits at any of the delimiters and appends the non-empty pieces, each
+// copied into the store with a terminating zero.
+void AppendTexts(const char* text, const char* delimiters, TaskList<STaskText>& out, CTaskListStore& store) {
   if (!*text) return;
+  const auto add = [&out, &store](const char* begin, size_t n) {
+    char* copy = static_cast<char*>(store.Take(n + 1, 1));
+    memcpy(copy, begin, n);
+    copy[n] = '\0';
+    out.push_back(store, STaskText{copy, static_cast<uint32_t>(n)});
+  };
   // Most cells are one piece, known by one look for a delimiter.
   const size_t whole = strcspn(text, delimiters);
   if (!text[whole]) {
-    out.reserve(out.size() + 1);
-    out.emplace_back(text, whole);
+    out.reserve(store, out.size() + 1);
+    add(text, whole);
     return;
   }
   size_t pieces = 0;
   ForEachTextPiece(text, delimiters, true, [&pieces](const char*, const char*) { ++pieces; });
-  out.reserve(out.size() + pieces);
+  out.reserve(store, out.size() + pieces);
   ForEachTextPiece(text, delimiters, true,
-                   [&out](const char* begin, const char* end) { out.emplace_back(begin, static_cast<size_t>(end - begin)); });
+                   [&add](const char* begin, const char* end) { add(begin, static_cast<size_t>(end - begin)); });
 }
 
 // Each non-empty piece between ";" read as a decimal integer (its leading
 // digits; none give 0), straight from the cell.
-void AppendInts(const char* text, std::vector<int32_t>& out) {
+void AppendInts(const char* text, TaskList<int32_t>& out, CTaskListStore& store) {
   if (!*text) return;
   size_t pieces = out.size() + 1;
   for (const char* c = text; *c; ++c) pieces += *c == ';';
-  out.reserve(pieces);
+  out.reserve(store, pieces);
   for (const char* at = text; *at;) {
     const char* end = strchr(at, ';');
     if (!end) end = at + strlen(at);
-    if (end != at) out.push_back(ParseInt(at));
+    if (end != at) out.push_back(store, ParseInt(at));
     at = *end ? end + 1 : end;
   }
 }
 
-void FreeList(std::vector<EvTaskExpr*>& list) {
+void FreeList(TaskList<EvTaskExpr*>& list) {
   for (EvTaskExpr* expr : list)
     if (expr && g_pGameExpression) g_pGameExpression->FreeExpr(expr);
   list.clear();
@@ -100,22 +108,45 @@ STaskInfo::STaskInfo()
       teamAccept(0),
       mask(0) {}
 
+CTaskListStore::~CTaskListStore() {
+  while (m_blocks) {
+    SBlock* next = m_blocks->next;
+    ::operator delete(static_cast<void*>(m_blocks));
+    m_blocks = next;
+  }
+}
+
+void* CTaskListStore::TakeMore(size_t bytes, size_t align) {
+  // What is left of the current block stays unused: only a row larger than
+  // the block inside the record gets here.
+  size_t size = sizeof(SBlock) + align + bytes;
+  if (size < MORE) size = MORE;
+  SBlock* block = static_cast<SBlock*>(::operator new(size));
+  block->next = m_blocks;
+  m_blocks = block;
+  m_at = reinterpret_cast<char*>(block + 1);
+  m_end = reinterpret_cast<char*>(block) + size;
+  return Take(bytes, align);
+}
+
+std::ostream& operator<<(std::ostream& out, const STaskText& text) { return out << text.str(); }
+
 STaskInfo::~STaskInfo() {
-  for (std::vector<EvTaskExpr*>* list : {&acceptReqExpr, &acceptExeExpr, &finishReqExpr, &finishReq1Expr,
+  for (TaskList<EvTaskExpr*>* list : {&acceptReqExpr, &acceptExeExpr, &finishReqExpr, &finishReq1Expr,
                                          &finishExeExpr, &rewardFixExpr, &rewardFixExpExpr, &rewardSelectExpr,
                                          &cancelExeExpr})
     FreeList(*list);
-  for (STaskPartyReward& reward : partyRewardExpr)
+  for (const STaskPartyReward& reward : partyRewardExpr)
     if (reward.expr && g_pGameExpression) g_pGameExpression->FreeExpr(reward.expr);
 }
 
-bool AnalyseString(const std::vector<std::string>& texts, std::vector<EvTaskExpr*>& compiled) {
+bool AnalyseString(const TaskList<STaskText>& texts, TaskList<EvTaskExpr*>& compiled, CTaskListStore& store) {
   CGameExpression* expressions = GetGameExpression();
-  compiled.reserve(compiled.size() + texts.size());
-  for (const std::string& text : texts) {
+  compiled.reserve(store, compiled.size() + texts.size());
+  for (const STaskText& text : texts) {
     EvTaskExpr* expr = expressions->EvExprManager::Compile(text.c_str(), nullptr);
     if (expr) {
-      compiled.push_back(expr);
+      compiled.push_back(store, expr);
       continue;
     }
     // The client leaves the diagnostics of the designers' texts to the server.
@@ -145,16 +176,16 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   if (static_cast<uint32_t>(t->id) >= MAX_TASK_ID) return DataError("data.id<4096");
   // 2. The expression texts.
   const char* const kTextSeparators = "\n\r;";
-  AppendTexts(Cell(cell, "accept_req"), kTextSeparators, t->acceptReq);
-  AppendTexts(Cell(cell, "accept_exe"), kTextSeparators, t->acceptExe);
-  AppendTexts(Cell(cell, "finish_req"), kTextSeparators, t->finishReq);
-  AppendTexts(Cell(cell, "finish_req1"), kTextSeparators, t->finishReq1);
-  AppendTexts(Cell(cell, "finish_exe"), kTextSeparators, t->finishExe);
-  AppendTexts(Cell(cell, "reward_fix"), kTextSeparators, t->rewardFix);
-  AppendTexts(Cell(cell, "reward_fix_exp"), kTextSeparators, t->rewardFixExp);
-  AppendTexts(Cell(cell, "reward_select"), kTextSeparators, t->rewardSelect);
-  AppendTexts(Cell(cell, "cancel_exe"), kTextSeparators, t->cancelExe);
-  AppendTexts(Cell(cell, "party_reward"), "\n\r", t->partyReward);
+  AppendTexts(Cell(cell, "accept_req"), kTextSeparators, t->acceptReq, t->lists);
+  AppendTexts(Cell(cell, "accept_exe"), kTextSeparators, t->acceptExe, t->lists);
+  AppendTexts(Cell(cell, "finish_req"), kTextSeparators, t->finishReq, t->lists);
+  AppendTexts(Cell(cell, "finish_req1"), kTextSeparators, t->finishReq1, t->lists);
+  AppendTexts(Cell(cell, "finish_exe"), kTextSeparators, t->finishExe, t->lists);
+  AppendTexts(Cell(cell, "reward_fix"), kTextSeparators, t->rewardFix, t->lists);
+  AppendTexts(Cell(cell, "reward_fix_exp"), kTextSeparators, t->rewardFixExp, t->lists);
+  AppendTexts(Cell(cell, "reward_select"), kTextSeparators, t->rewardSelect, t->lists);
+  AppendTexts(Cell(cell, "cancel_exe"), kTextSeparators, t->cancelExe, t->lists);
+  AppendTexts(Cell(cell, "party_reward"), "\n\r", t->partyReward, t->lists);
   // 3. The group index.
   t->group = Int(cell, "group");
   if (t->group != 0) s_groups[t->group].push_back(t);
@@ -225,20 +256,20 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     for (int i = 0; i < 3; ++i) t->questInfo[i] = values[i];
   }
   // 12.
-  AppendInts(Cell(cell, "kill_npc_id"), t->killNpcId);
-  AppendInts(Cell(cell, "kill_npc_num"), t->killNpcNum);
-  AppendInts(Cell(cell, "get_item_id"), t->getItemId);
-  AppendInts(Cell(cell, "get_item_num"), t->getItemNum);
-  AppendInts(Cell(cell, "use_item_id"), t->useItemId);
-  AppendInts(Cell(cell, "use_item_num"), t->useItemNum);
-  AppendInts(Cell(cell, "item_drop_npcid"), t->itemDropNpcId);
-  AppendInts(Cell(cell, "item_drop_id"), t->itemDropId);
+  AppendInts(Cell(cell, "kill_npc_id"), t->killNpcId, t->lists);
+  AppendInts(Cell(cell, "kill_npc_num"), t->killNpcNum, t->lists);
+  AppendInts(Cell(cell, "get_item_id"), t->getItemId, t->lists);
+  AppendInts(Cell(cell, "get_item_num"), t->getItemNum, t->lists);
+  AppendInts(Cell(cell, "use_item_id"), t->useItemId, t->lists);
+  AppendInts(Cell(cell, "use_item_num"), t->useItemNum, t->lists);
+  AppendInts(Cell(cell, "item_drop_npcid"), t->itemDropNpcId, t->lists);
+  AppendInts(Cell(cell, "item_drop_id"), t->itemDropId, t->lists);
   {
     ForEachTextPiece(Cell(cell, "item_drop_rate"), ";", true, [t](const char* begin, const char* end) {
-      t->itemDropRate.push_back(static_cast<float>(ReadTextPiece(begin, end, ParseDouble)));
+      t->itemDropRate.push_back(t->lists, static_cast<float>(ReadTextPiece(begin, end, ParseDouble)));
     });
   }
-  AppendInts(Cell(cell, "item_drop_num"), t->itemDropNum);
+  AppendInts(Cell(cell, "item_drop_num"), t->itemDropNum, t->lists);
   // 13. The paired lists.
   if (t->killNpcId.size() != t->killNpcNum.size()) {
     if (log) log->Info("[%d] kill npc id != kill npc num \n", t->id);
@@ -259,8 +290,8 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   }
   // 14. Only what this row adds is compiled: a repeated id grows its lists.
   struct Pair {
-    const std::vector<std::string>* texts;
-    std::vector<EvTaskExpr*>* compiled;
+    const TaskList<STaskText>* texts;
+    TaskList<EvTaskExpr*>* compiled;
   };
   const Pair pairs[] = {{&t->acceptReq, &t->acceptReqExpr},     {&t->acceptExe, &t->acceptExeExpr},
                         {&t->finishReq, &t->finishReqExpr},     {&t->finishReq1, &t->finishReq1Expr},
@@ -269,7 +300,7 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
                         {&t->cancelExe, &t->cancelExeExpr}};
   for (const Pair& p : pairs) {
     FreeList(*p.compiled);
-    AnalyseString(*p.texts, *p.compiled);
+    AnalyseString(*p.texts, *p.compiled, t->lists);
   }
   // 15.
   {
@@ -286,10 +317,10 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     }
   }
   // 16. Party rewards: "code;expression" per line.
-  for (STaskPartyReward& reward : t->partyRewardExpr)
+  for (const STaskPartyReward& reward : t->partyRewardExpr)
     if (reward.expr) GetGameExpression()->FreeExpr(reward.expr);
   t->partyRewardExpr.clear();
-  for (const std::string& line : t->partyReward) {
+  for (const STaskText& line : t->partyReward) {
     std::vector<std::string> pieces;
     EvStrSplit(line.c_str(), ";", pieces, true);
     const int32_t code = pieces.size() == 2 ? TaskPartyCode(pieces[0].c_str()) : -1;
@@ -306,7 +337,7 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
       }
       continue;
     }
-    t->partyRewardExpr.push_back({code, expr});
+    t->partyRewardExpr.push_back(t->lists, STaskPartyReward{code, expr});
   }
   // 17.
   m_loadOrder.push_back(t);

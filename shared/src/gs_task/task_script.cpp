@@ -193,31 +193,41 @@ void TaskNpcEndDuel(int32_t id, int32_t first, int32_t second) {
   Fire(g_evTaskNpcEndDuel, 3, args);
 }
 
-void DescribeRewards(const std::vector<std::string>& texts, std::string& out) {
-  for (const std::string& text : texts) {
-    for (const std::string& piece : SplitKeep(text, ';')) {
-      if (piece.find("AddExp(") != std::string::npos) {
-        out += "exp:" + std::to_string(ReadIntAt(piece, 7));
-      } else if (piece.find("AddNimbus(") != std::string::npos) {
-        out += "soul:" + std::to_string(ReadIntAt(piece, 10));
-      } else if (piece.find("AddMoney(") != std::string::npos) {
-        out += "$:" + std::to_string(ReadIntAt(piece, 9));
-      } else if (piece.find("AddItem(") != std::string::npos) {
-        const std::vector<std::string> parts = SplitKeep(piece, ',');
-        if (parts.size() == 2) out += "item:" + ItemName(ReadIntAt(parts[0], 8)) + "  ";
-      } else if (piece.find("AddItemEx(") != std::string::npos) {
-        const std::vector<std::string> parts = SplitKeep(piece, ',');
-        if (parts.size() != 4) continue;
-        out += "item:" + ItemName(ReadIntAt(parts[0], 10));
-        CGsItem* items = GetGsItem();
-        CItemAttribTable* attribs = items ? items->GetAttribTable() : nullptr;
-        const int attribId = std::atoi(parts[1].c_str());
-        if (SAttribAddtion* attrib = attribs ? attribs->Find(static_cast<uint32_t>(attribId)) : nullptr)
-          out += "(" + GetItemColorName(attrib->FactorColor) + ")";
-        out += "  ";
-      }
+namespace {
+
+void DescribeReward(const std::string& text, std::string& out) {
+  for (const std::string& piece : SplitKeep(text, ';')) {
+    if (piece.find("AddExp(") != std::string::npos) {
+      out += "exp:" + std::to_string(ReadIntAt(piece, 7));
+    } else if (piece.find("AddNimbus(") != std::string::npos) {
+      out += "soul:" + std::to_string(ReadIntAt(piece, 10));
+    } else if (piece.find("AddMoney(") != std::string::npos) {
+      out += "$:" + std::to_string(ReadIntAt(piece, 9));
+    } else if (piece.find("AddItem(") != std::string::npos) {
+      const std::vector<std::string> parts = SplitKeep(piece, ',');
+      if (parts.size() == 2) out += "item:" + ItemName(ReadIntAt(parts[0], 8)) + "  ";
+    } else if (piece.find("AddItemEx(") != std::string::npos) {
+      const std::vector<std::string> parts = SplitKeep(piece, ',');
+      if (parts.size() != 4) continue;
+      out += "item:" + ItemName(ReadIntAt(parts[0], 10));
+      CGsItem* items = GetGsItem();
+      CItemAttribTable* attribs = items ? items->GetAttribTable() : nullptr;
+      const int attribId = std::atoi(parts[1].c_str());
+      if (SAttribAddtion* attrib = attribs ? attribs->Find(static_cast<uint32_t>(attribId)) : nullptr)
+        out += "(" + GetItemColorName(attrib->FactorColor) + ")";
+      out += "  ";
     }
   }
+}
+
+}  // namespace
+
+void DescribeRewards(const std::vector<std::string>& texts, std::string& out) {
+  for (const std::string& text : texts) DescribeReward(text, out);
+}
+
+void DescribeRewards(const TaskList<STaskText>& texts, std::string& out) {
+  for (const STaskText& text : texts) DescribeReward(text.str(), out);
 }
 
 bool IsPlainExportName(const char* fileName) {

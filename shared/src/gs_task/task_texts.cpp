@@ -127,9 +127,10 @@ void RewardLine(std::string& out, const char* text, const SStyle& s) {
   BodyLine(out, (std::string("   ") + text).c_str(), s.body);
 }
 
-void RewardLines(std::string& out, const std::vector<EvTaskExpr*>& list, const SStyle& s) {
+void RewardLines(std::string& out, EvTaskExpr* const* list, size_t count, const SStyle& s) {
   CGameExpression* expressions = GetGameExpression();
-  for (EvTaskExpr* expr : list) {
+  for (size_t i = 0; i < count; ++i) {
+    EvTaskExpr* expr = list[i];
     char* buffer = Scratch();
     buffer[0] = 0;
     if (!expressions->EvalString(expr, buffer, SCRATCH)) continue;
@@ -295,17 +296,17 @@ void CGameSystemTask::GetTaskRewardText(std::string& out, STaskInfo* task, CGame
   CUserTask* data = GetUserTask(user);
   if (task->dayRate && data && data->GetFinishCount(task->id) < 3)
     expressions->m_fRewardRate = static_cast<float>(task->dayRate);
-  RewardLines(out, task->rewardFixExpExpr, s);
+  RewardLines(out, task->rewardFixExpExpr.data(), task->rewardFixExpExpr.size(), s);
   expressions->m_fRewardRate = 1.0f;
-  RewardLines(out, task->rewardFixExpr, s);
+  RewardLines(out, task->rewardFixExpr.data(), task->rewardFixExpr.size(), s);
   const int32_t party = user ? user->GetData().m_party : -1;
   for (const STaskPartyReward& reward : task->partyRewardExpr) {
     if (reward.party != party) continue;
-    RewardLines(out, std::vector<EvTaskExpr*>{reward.expr}, s);
+    RewardLines(out, &reward.expr, 1, s);
   }
   if (!task->rewardSelect.empty()) {
     RichText_EmptyLine(out);
     if (s.title) TitleLine(out, s, "msg_task_title_reward_sel");
-    RewardLines(out, task->rewardSelectExpr, s);
+    RewardLines(out, task->rewardSelectExpr.data(), task->rewardSelectExpr.size(), s);
   }
 }

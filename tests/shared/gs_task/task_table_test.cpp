@@ -2,7 +2,16 @@
 // with it the load), the lists split by their own separators, expressions
 // compiled as they are read, repeated ids, the group index and the
 // language overlay that touches only the texts.
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
+
+#include "base/core/ev_text_util.h"
+#include "shared/misc/game_expression.h"
 
 #include "shared/gs_task/task_test_support.h"
 
@@ -202,6 +211,171 @@ TEST_F(TaskTableTest, TheChainQueriesOfARecord) {
   EXPECT_FALSE(a.IsTaskActive());
   a.periodOpen = true;
   EXPECT_TRUE(a.IsTaskActive());
+}
+
+// What the lists held when each was a vector of its own: the pieces as
+// EvStrSplit gives them, each number read by the C library (clamped to 32
+// bits), and the texts that compile.
+std::vector<std::string> TextPieces(const std::string& cell) {
+  std::vector<std::string> pieces;
+  EvStrSplit(cell.c_str(), "\n\r;", pieces, true);
+  return pieces;
+}
+
+std::vector<int32_t> IntPieces(const std::string& cell) {
+  std::vector<std::string> pieces;
+  EvStrSplit(cell.c_str(), ";", pieces, true);
+  std::vector<int32_t> out;
+  for (const std::string& piece : pieces) {
+    const long long value = std::strtoll(piece.c_str(), nullptr, 10);
+    out.push_back(value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value));
+  }
+  return out;
+}
+
+std::vector<float> FloatPieces(const std::string& cell) {
+  std::vector<std::string> pieces;
+  EvStrSplit(cell.c_str(), ";", pieces, true);
+  std::vector<float> out;
+  for (const std::string& piece : pieces) {
+    double value = std::strtod(piece.c_str(), nullptr);
+    value = value > 2147483647.0 ? 2147483647.0 : value < -2147483648.0 ? -2147483648.0 : value;
+    out.push_back(static_cast<float>(value));
+  }
+  return out;
+}
+
+size_t Compiling(const std::vector<std::string>& texts) {
+  size_t n = 0;
+  for (const std::string& text : texts)
+    if (EvTaskExpr* expr = GetGameExpression()->EvExprManager::Compile(text.c_str(), nullptr)) {
+      GetGameExpression()->FreeExpr(expr);
+      ++n;
+    }
+  return n;
+}
+
+template <class T>
+std::vector<T> Twice(const std::vector<T>& list) {
+  std::vector<T> out = list;
+  out.insert(out.end(), list.begin(), list.end());
+  return out;
+}
+
+std::string Joined(const char* piece, int count, const char* separator) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += (i ? separator : "") + std::string(piece);
+  return out;
+}
+
+std::string Numbers(int count) {
+  std::string out;
+  for (int i = 1; i <= count; ++i) out += (i > 1 ? ";" : "") + std::to_string(i * 37);
+  return out;
+}
+
+struct ListCase {
+  const char* what;
+  std::string texts;  // the expression columns
+  std::string numbers;  // the kill, get, use and drop columns
+};
+
+TEST_F(TaskTableTest, TheListsReadBackWhatSeparateVectorsHeldForEdgeCells) {
+  const std::string longText = "1" + Joined(" + 1", 1200, "") + " > 0";  // past a heap block of the store
+  const ListCase cases[] = {
+      {"empty cells", "", ""},
+      {"one item", "1 == 1", "5"},
+      {"separators only", ";;\n\r;", ";;;"},
+      {"separators around the items", ";1 == 1;\n", ";5;"},
+      {"quoted texts with commas, quotes and line breaks", "Say(\"a, b\");2 == 2\r\n\"x\" + 1", "12abc;-3; 7;x;0.5"},
+      {"long lists past the record's own block", Joined("1 == 1", 200, ";"), Numbers(300)},
+      {"one text longer than a heap block", longText, "123456789012345678901234567890;-99999999999"},
+      {"long and short texts by turns", Joined("2 == 2;Unknown(1);1", 60, "\n"), Joined("0;9", 70, ";")},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Row row;
+    for (const char* column : {"accept_req", "finish_req", "cancel_exe"}) row[column] = c.texts;
+    for (const char* column : {"kill_npc_id", "kill_npc_num", "get_item_id", "get_item_num", "use_item_id",
+                               "use_item_num", "item_drop_npcid", "item_drop_id", "item_drop_rate", "item_drop_num"})
+      row[column] = c.numbers;
+    Row once = row, again = row;
+    once["ID"] = "7";
+    again["ID"] = "8";
+    CGameResTableTask* loaded = LoadTable({once, again, again});
+    ASSERT_NE(loaded, nullptr) << All();
+    const std::vector<std::string> texts = TextPieces(c.texts);
+    const std::vector<int32_t> ints = IntPieces(c.numbers);
+    const std::vector<float> floats = FloatPieces(c.numbers);
+    const size_t compiled = Compiling(texts);
+    // A repeated id appends to every list and compiles its texts again.
+    for (const int id : {7, 8}) {
+      SCOPED_TRACE(id);
+      const STaskInfo* t = loaded->Find(id);
+      ASSERT_NE(t, nullptr);
+      const int times = id == 7 ? 1 : 2;
+      const std::vector<std::string> textsRead = times == 1 ? texts : Twice(texts);
+      const std::vector<int32_t> intsRead = times == 1 ? ints : Twice(ints);
+      EXPECT_EQ(t->acceptReq, textsRead);
+      EXPECT_EQ(t->finishReq, textsRead);
+      EXPECT_EQ(t->cancelExe, textsRead);
+      for (const STaskText& text : t->acceptReq) {
+        EXPECT_EQ(strlen(text.c_str()), text.size()) << "each text ends at its length";
+      }
+      EXPECT_EQ(t->acceptReqExpr.size(), compiled * times);
+      EXPECT_EQ(t->finishReqExpr.size(), compiled * times);
+      EXPECT_EQ(t->cancelExeExpr.size(), compiled * times);
+      for (const TaskList<int32_t>* list : {&t->killNpcId, &t->killNpcNum, &t->getItemId, &t->getItemNum, &t->useItemId,
+                                           &t->useItemNum, &t->itemDropNpcId, &t->itemDropId, &t->itemDropNum})
+        EXPECT_EQ(*list, intsRead);
+      EXPECT_EQ(t->itemDropRate, times == 1 ? floats : Twice(floats));
+      EXPECT_TRUE(t->acceptReq.empty() == texts.empty());
+    }
+  }
+}
+
+// The store hands out room at the asked alignment that no later room
+// overlaps, across its own block and the heap blocks after it.
+TEST(TaskListStoreTest, RoomIsAlignedAndKeepsWhatWasWrittenAcrossBlocks) {
+  struct Take {
+    size_t bytes;
+    size_t align;
+  };
+  const Take takes[] = {{1, 1},   {3, 4},    {0, 8},   {16, 16}, {500, 1}, {7, 8},   {1, 1},   {2000, 4},
+                        {9, 8},   {5000, 8}, {12, 4},  {1, 1},   {2040, 8}, {64, 16}, {3, 2},  {0, 1}};
+  CTaskListStore store;
+  std::vector<std::pair<unsigned char*, size_t>> rooms;
+  for (size_t i = 0; i < sizeof takes / sizeof takes[0]; ++i) {
+    SCOPED_TRACE(i);
+    unsigned char* room = static_cast<unsigned char*>(store.Take(takes[i].bytes, takes[i].align));
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(room) % takes[i].align, 0u);
+    memset(room, static_cast<int>(i + 1), takes[i].bytes);
+    rooms.emplace_back(room, takes[i].bytes);
+  }
+  for (size_t i = 0; i < rooms.size(); ++i)
+    for (size_t b = 0; b < rooms[i].second; ++b) ASSERT_EQ(rooms[i].first[b], i + 1) << i << " byte " << b;
+}
+
+// A list grows by moving its items to new room and keeps their order.
+TEST(TaskListStoreTest, AListKeepsItsItemsAsItGrowsAndIsCleared) {
+  CTaskListStore store;
+  TaskList<int32_t> list;
+  std::vector<int32_t> expected;
+  EXPECT_TRUE(list == expected);
+  for (int32_t i = 0; i < 1000; ++i) {
+    list.push_back(store, i * 3 - 7);
+    expected.push_back(i * 3 - 7);
+    if (i % 97 == 0) list.reserve(store, list.size() + static_cast<size_t>(i % 5));
+  }
+  EXPECT_EQ(list, expected);
+  EXPECT_NE(list, std::vector<int32_t>(expected.begin(), expected.end() - 1));
+  expected.back() = 0;
+  EXPECT_NE(list, expected);
+  list.clear();
+  EXPECT_TRUE(list.empty());
+  list.push_back(store, 4);
+  EXPECT_EQ(list, std::vector<int32_t>{4});
 }
 
 }  // namespace
