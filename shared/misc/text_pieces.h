@@ -58,7 +58,8 @@ inline int CellAtoi(const char* text) {
 }
 
 // strtol(text, end, 10) for the plain cells (at most eighteen digits, no
-// blank or sign before them) read here; anything else goes to strtol.
+// blank or sign before them) and empty ones read here; anything else goes to
+// strtol.
 inline long CellStrtol(const char* text, char** end) {
   long value = 0;
   int n = 0;
@@ -66,6 +67,11 @@ inline long CellStrtol(const char* text, char** end) {
     const unsigned digit = static_cast<unsigned>(text[n]) - '0';
     if (digit > 9) break;
     value = value * 10 + static_cast<long>(digit);
+  }
+  if (n == 0 && text[0] == '\0') {
+    // Empty cells are common and strtol reads them as 0 that ends at once.
+    if (end) *end = const_cast<char*>(text);
+    return 0;
   }
   if (n == 0 || n == 19) return strtol(text, end, 10);
   if (end) *end = const_cast<char*>(text + n);

@@ -43,17 +43,20 @@ void AppendTexts(const char* text, const char* delimiters, TaskList<STaskText>& 
 }
 
 // Each non-empty piece between ";" read as a decimal integer (its leading
-// digits; none give 0), straight from the cell.
+// digits; none give 0), straight from the cell: the reader stops at the
+// piece's ";" at the latest, so the rest of the piece is passed over from
+// where it stopped.
 void AppendInts(const char* text, TaskList<int32_t>& out, CTaskListStore& store) {
-  if (!*text) return;
-  size_t pieces = out.size() + 1;
-  for (const char* c = text; *c; ++c) pieces += *c == ';';
-  out.reserve(store, pieces);
   for (const char* at = text; *at;) {
-    const char* end = strchr(at, ';');
-    if (!end) end = at + strlen(at);
-    if (end != at) out.push_back(store, ParseInt(at));
-    at = *end ? end + 1 : end;
+    if (*at == ';') {
+      ++at;
+      continue;
+    }
+    char* stop;
+    const long long value = CellStrtol(at, &stop);
+    out.push_back(store, value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<int32_t>(value));
+    at = stop;
+    while (*at && *at != ';') ++at;
   }
 }
 
@@ -265,8 +268,9 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   AppendInts(Cell(cell, "item_drop_npcid"), t->itemDropNpcId, t->lists);
   AppendInts(Cell(cell, "item_drop_id"), t->itemDropId, t->lists);
   {
-    ForEachTextPiece(Cell(cell, "item_drop_rate"), ";", true, [t](const char* begin, const char* end) {
-      t->itemDropRate.push_back(t->lists, static_cast<float>(ReadTextPiece(begin, end, ParseDouble)));
+    // Read in place: no number reader goes past a ";".
+    ForEachTextPiece(Cell(cell, "item_drop_rate"), ";", true, [t](const char* begin, const char*) {
+      t->itemDropRate.push_back(t->lists, static_cast<float>(ParseDouble(begin)));
     });
   }
   AppendInts(Cell(cell, "item_drop_num"), t->itemDropNum, t->lists);
@@ -299,6 +303,7 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
                         {&t->rewardFixExp, &t->rewardFixExpExpr}, {&t->rewardSelect, &t->rewardSelectExpr},
                         {&t->cancelExe, &t->cancelExeExpr}};
   for (const Pair& p : pairs) {
+    if (p.texts->empty() && p.compiled->empty()) continue;
     FreeList(*p.compiled);
     AnalyseString(*p.texts, *p.compiled, t->lists);
   }
@@ -307,8 +312,8 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     // Exactly two parts set the point.
     int coords[2] = {0, 0};
     int parts = 0;
-    ForEachTextPiece(Cell(cell, "ultra_coord"), ";", false, [&](const char* begin, const char* end) {
-      if (parts < 2) coords[parts] = ReadTextPiece(begin, end, CellAtoi);
+    ForEachTextPiece(Cell(cell, "ultra_coord"), ";", false, [&](const char* begin, const char*) {
+      if (parts < 2) coords[parts] = CellAtoi(begin);
       ++parts;
     });
     if (parts == 2) {

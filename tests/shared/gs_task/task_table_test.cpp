@@ -287,7 +287,7 @@ TEST_F(TaskTableTest, TheListsReadBackWhatSeparateVectorsHeldForEdgeCells) {
       {"one item", "1 == 1", "5"},
       {"separators only", ";;\n\r;", ";;;"},
       {"separators around the items", ";1 == 1;\n", ";5;"},
-      {"quoted texts with commas, quotes and line breaks", "Say(\"a, b\");2 == 2\r\n\"x\" + 1", "12abc;-3; 7;x;0.5"},
+      {"quoted texts with commas, quotes and line breaks", "Say(\"a, b\");2 == 2\r\n\"x\" + 1", "12abc;-3; 7;x;0.5;1e5;0x1A;-inf;2.5e-3;+8"},
       {"long lists past the record's own block", Joined("1 == 1", 200, ";"), Numbers(300)},
       {"one text longer than a heap block", longText, "123456789012345678901234567890;-99999999999"},
       {"long and short texts by turns", Joined("2 == 2;Unknown(1);1", 60, "\n"), Joined("0;9", 70, ";")},
