@@ -284,7 +284,9 @@ std::string NumberPairs(const Map& pairs, char inner, char after, Keep keep) {
 // *stop is where the number ended, or p when there was none.
 long ParseLong(const char* p, const char* end, const char** stop) {
   const char* q = p;
-  while (q < end && *q != '\0' && std::isspace(static_cast<unsigned char>(*q))) ++q;
+  // A digit is never white space, whatever the locale: most numbers start
+  // with one, and are read without asking.
+  while (q < end && *q != '\0' && !(*q >= '0' && *q <= '9') && std::isspace(static_cast<unsigned char>(*q))) ++q;
   bool negative = false;
   if (q < end && (*q == '+' || *q == '-')) negative = *q++ == '-';
   const unsigned long limit =
@@ -540,16 +542,22 @@ class InnerValues {
     return m_values[k] && m_values[k]->GetBuffer(data, size);
   }
 
-  // The key a name stands for, or -1: an open-addressed table of the names'
-  // FNV-1a hashes, made once.
+  // The key a name stands for, or -1: an open-addressed table of the names,
+  // placed by their length and three of their bytes and compared in words
+  // (every name of the record is looked up on every load), made once.
   static int KeyOf(const std::string& name) {
     static const Table table;
-    for (uint32_t i = Hash(name) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+    const size_t n = name.size();
+    if (n == 0 || n > kLongest) return -1;
+    for (uint32_t i = Hash(name.data(), n);; i = (i + 1) & (kSlots - 1)) {
       const int k = table.slots[i];
       if (k < 0) return -1;
-      if (name.size() == table.lengths[k] && memcmp(name.data(), kNames[k], name.size()) == 0) return k;
+      if (n == table.lengths[k] && SameName(name.data(), kNames[k], n)) return k;
     }
   }
+
+  // Whether every name is short enough for the look-up.
+  static constexpr bool NamesFit();
 
  private:
   static constexpr uint32_t kSlots = 256;
@@ -617,6 +625,8 @@ class InnerValues {
     "yiniantask",
     "prizeaward",
   };
+  // No name is longer: longer keys are not looked up.
+  static constexpr size_t kLongest = 16;
   struct Table {
     int8_t slots[kSlots];
     size_t lengths[kInnerKeys];  // of each name, so that most keys compare by length alone
@@ -624,20 +634,48 @@ class InnerValues {
       memset(slots, -1, sizeof slots);
       for (int k = 0; k < kInnerKeys; ++k) {
         lengths[k] = strlen(kNames[k]);
-        uint32_t i = Hash(kNames[k]) & (kSlots - 1);
+        uint32_t i = Hash(kNames[k], lengths[k]);
         while (slots[i] >= 0) i = (i + 1) & (kSlots - 1);
         slots[i] = static_cast<int8_t>(k);
       }
     }
   };
-  static uint32_t Hash(const std::string& name) {
-    uint32_t h = 2166136261u;
-    for (unsigned char c : name) h = (h ^ c) * 16777619u;
-    return h;
+  // The home slot of a name of n bytes, 1 <= n.
+  static uint32_t Hash(const char* s, size_t n) {
+    const uint32_t x = static_cast<uint32_t>(n) << 24 | static_cast<uint32_t>(static_cast<uint8_t>(s[0])) << 16 |
+                       static_cast<uint32_t>(static_cast<uint8_t>(s[n / 2])) << 8 | static_cast<uint8_t>(s[n - 1]);
+    return (x * 0x9E3779B1u) >> 24;
+  }
+  // Whether the n bytes at a and b, 1 <= n <= kLongest, are equal: two
+  // overlapping words for the longer names.
+  template <class Word>
+  static Word WordAt(const char* p) {
+    Word w;
+    memcpy(&w, p, sizeof w);
+    return w;
+  }
+  template <class Word>
+  static bool SameWords(const char* a, const char* b, size_t n) {
+    const size_t last = n - sizeof(Word);
+    return ((WordAt<Word>(a) ^ WordAt<Word>(b)) | (WordAt<Word>(a + last) ^ WordAt<Word>(b + last))) == 0;
+  }
+  static bool SameName(const char* a, const char* b, size_t n) {
+    if (n >= 8) return SameWords<uint64_t>(a, b, n);
+    if (n >= 4) return SameWords<uint32_t>(a, b, n);
+    for (size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
   }
 
   const EvDictValue* m_values[kInnerKeys] = {};
 };
+
+constexpr bool InnerValues::NamesFit() {
+  for (const char* name : kNames)
+    if (std::char_traits<char>::length(name) > kLongest) return false;
+  return true;
+}
+static_assert(InnerValues::NamesFit(), "a key name is longer than the look-up reads");
 
 }  // namespace
 

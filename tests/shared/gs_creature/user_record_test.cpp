@@ -413,6 +413,52 @@ TEST_F(UserRecordTest, EveryOptionalKeyOfTheInnerRecordReachesItsField) {
   }
 }
 
+// Keys that only resemble the record's own (one byte off at the start, the
+// middle or the end, a byte more or less, another case, longer than any
+// key, empty) are passed over: beside the real keys they change nothing,
+// and in place of one they leave its field as a missing key would.
+TEST_F(UserRecordTest, KeysThatOnlyResembleTheRecordsOwnAreIgnored) {
+  const char* const lookalikes[] = {"Level", "levek", "lexel", "leve", "levell", "xp", "exps", "murdeR",
+                                    "murderdax", "schoolforbidtimf", "schoolforbidtimes", "x ", "yy", "",
+                                    "hpmp", "area_set", "Area_sett", "illTnum", "illTNumt", "u-talent"};
+  CGameUser* a = FilledUser();
+  a->m_murder = 9;
+  a->m_schoolForbidTime = 11;
+  ev_base::EvDict saved;
+  ASSERT_TRUE(a->Save(saved));
+  const void* data = nullptr;
+  int size = 0;
+  ASSERT_TRUE(GetBin(saved, "data", &data, &size));
+  ev_base::EvDict inner;
+  ASSERT_EQ(UnpackInner(data, size, &inner), UNPACK_OK);
+  auto load = [&](ev_base::EvDict record) {
+    std::string packed;
+    EXPECT_TRUE(PackInner(record, &packed));
+    ev_base::EvDict outer(saved);
+    SetBin(outer, "data", packed.data(), static_cast<int>(packed.size()));
+    SetInt64(outer, "dbid", a->m_dbid);
+    CGameUser* u = NewUser();
+    EXPECT_TRUE(u->Load(outer)) << All();
+    return u;
+  };
+  auto fields = [](CGameUser* u) {
+    return std::vector<int64_t>{u->GetData().m_level, u->GetData().m_exp, u->m_murder, u->m_murderDay,
+                                u->m_schoolForbidTime, static_cast<int64_t>(u->m_position.x),
+                                static_cast<int64_t>(u->m_position.y), u->GetData().m_hp, u->m_areaSett,
+                                u->m_illTNum, u->m_illTNumT, u->m_uTalent};
+  };
+  ev_base::EvDict crowded(inner);
+  for (const char* key : lookalikes) SetInt(crowded, key, 31);
+  EXPECT_EQ(fields(load(crowded)), fields(load(inner))) << "beside the real keys";
+  for (const char* real : {"murder", "schoolforbidtime", "area_sett"}) {
+    ev_base::EvDict without(inner), replaced(inner);
+    without.Remove(real);
+    replaced.Remove(real);
+    for (const char* key : lookalikes) SetInt(replaced, key, 31);
+    EXPECT_EQ(fields(load(replaced)), fields(load(without))) << "in place of " << real;
+  }
+}
+
 // The daily counters ("id;count|" pieces) and awards ("key|value;" pieces
 // inside their block) read each number as the C library's strtol and atoi
 // would from that piece alone: white space, signs, overflow held at the
