@@ -283,6 +283,18 @@ std::string NumberPairs(const Map& pairs, char inner, char after, Keep keep) {
 // white space and a sign are taken, an overflow holds at the long range, and
 // *stop is where the number ended, or p when there was none.
 long ParseLong(const char* p, const char* end, const char** stop) {
+  // Most numbers are a few digits and nothing before them: eighteen digits
+  // cannot pass the long range, so they are taken without its check.
+  if (p < end && *p >= '0' && *p <= '9') {
+    const char* q = p;
+    const char* const fast = end - p > 18 ? p + 18 : end;
+    unsigned long value = 0;
+    for (; q < fast && *q >= '0' && *q <= '9'; ++q) value = value * 10 + static_cast<unsigned long>(*q - '0');
+    if (q == end || *q < '0' || *q > '9') {
+      *stop = q;
+      return static_cast<long>(value);
+    }
+  }
   const char* q = p;
   // A digit is never white space, whatever the locale: most numbers start
   // with one, and are read without asking.
