@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include <zlib.h>
 
@@ -423,9 +425,10 @@ bool ReadAwards(CGameUser* u, const EvDictValue* value) {
   u->m_awardValue1 = v1;
   u->m_awardValue2 = v2;
   u->m_awardTime = GetServerTime() + left;
-  u->m_awards.clear();
   // "key|value;" pieces read in place; each number as atoi reads it (a
   // piece ends at its first zero byte for the key).
+  thread_local std::vector<std::pair<int32_t, int32_t>> pieces;
+  pieces.clear();
   const char* at = all.data();
   const char* const last = at + all.size();
   while (at < last) {
@@ -437,8 +440,21 @@ bool ReadAwards(CGameUser* u, const EvDictValue* value) {
     const char* bar = static_cast<const char*>(memchr(piece, '|', static_cast<size_t>(end - piece)));
     const char* stop = nullptr;
     const int32_t key = static_cast<int32_t>(ParseLong(piece, end, &stop));
-    u->m_awards[key] = bar ? static_cast<int32_t>(ParseLong(bar + 1, end, &stop)) : 0;
+    pieces.emplace_back(key, bar ? static_cast<int32_t>(ParseLong(bar + 1, end, &stop)) : 0);
   }
+  // A record mostly loads the awards it saved, keys in the map's order:
+  // then the values are written in place rather than the map made again.
+  std::map<int32_t, int32_t>& awards = u->m_awards;
+  bool same = pieces.size() == awards.size();
+  auto it = awards.begin();
+  for (size_t i = 0; same && i < pieces.size(); ++i, ++it) same = it->first == pieces[i].first;
+  if (same) {
+    it = awards.begin();
+    for (const auto& piece : pieces) (it++)->second = piece.second;
+    return true;
+  }
+  awards.clear();
+  for (const auto& piece : pieces) awards[piece.first] = piece.second;
   return true;
 }
 

@@ -459,6 +459,61 @@ TEST_F(UserRecordTest, KeysThatOnlyResembleTheRecordsOwnAreIgnored) {
   }
 }
 
+// Awards loaded one record after another into the same user: each load
+// leaves exactly the record's awards, whatever the user held before (the
+// same keys with other values, fewer, more, other keys, keys out of order
+// or twice, none).
+TEST_F(UserRecordTest, EachLoadLeavesExactlyTheRecordsAwardsWhateverWasHeldBefore) {
+  const std::string texts[] = {
+      "1|10;2|20;3|30;", "1|11;2|21;3|31;", "1|12;2|22;3|32;", "1|13;2|23;", "1|14;2|24;3|34;4|44;",
+      "1|15;5|25;3|35;4|45;", "4|16;3|26;2|36;1|46;", "1|17;1|27;2|37;3|47;", "1|18;2|28;", "",
+      "7|19;", "7;8|", "-3|1;0|0;", "-3|2;0|1;",
+  };
+  // What the reader made before: the map emptied, then each piece set in turn.
+  auto expected = [](const std::string& all) {
+    std::map<int32_t, int32_t> out;
+    size_t start = 0;
+    while (start < all.size()) {
+      size_t end = all.find(';', start);
+      if (end == std::string::npos) end = all.size();
+      const std::string piece = all.substr(start, end - start);
+      start = end + 1;
+      if (piece.empty()) continue;
+      const size_t bar = piece.find('|');
+      out[atoi(piece.c_str())] = bar == std::string::npos ? 0 : atoi(piece.c_str() + bar + 1);
+    }
+    return out;
+  };
+  CGameUser* a = FilledUser();
+  ev_base::EvDict saved;
+  ASSERT_TRUE(a->Save(saved));
+  const void* data = nullptr;
+  int size = 0;
+  ASSERT_TRUE(GetBin(saved, "data", &data, &size));
+  ev_base::EvDict inner;
+  ASSERT_EQ(UnpackInner(data, size, &inner), UNPACK_OK);
+  CGameUser* b = NewUser();
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    std::string block;
+    block.push_back(1);
+    block.append(12, '\0');
+    const uint16_t length = static_cast<uint16_t>(text.size() + 1);
+    block.append(reinterpret_cast<const char*>(&length), 2);
+    block += text;
+    block.push_back('\0');
+    ev_base::EvDict changed(inner);
+    SetBin(changed, "prizeaward", block.data(), static_cast<int>(block.size()));
+    std::string packed;
+    ASSERT_TRUE(PackInner(changed, &packed));
+    ev_base::EvDict record(saved);
+    SetBin(record, "data", packed.data(), static_cast<int>(packed.size()));
+    SetInt64(record, "dbid", a->m_dbid);
+    ASSERT_TRUE(b->Load(record)) << All();
+    EXPECT_EQ(b->m_awards, expected(text));
+  }
+}
+
 // The daily counters ("id;count|" pieces) and awards ("key|value;" pieces
 // inside their block) read each number as the C library's strtol and atoi
 // would from that piece alone: white space, signs, overflow held at the
