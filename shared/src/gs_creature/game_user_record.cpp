@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include <zlib.h>
 
@@ -283,8 +285,22 @@ std::string NumberPairs(const Map& pairs, char inner, char after, Keep keep) {
 // white space and a sign are taken, an overflow holds at the long range, and
 // *stop is where the number ended, or p when there was none.
 long ParseLong(const char* p, const char* end, const char** stop) {
+  // Most numbers are a few digits and nothing before them: eighteen digits
+  // cannot pass the long range, so they are taken without its check.
+  if (p < end && *p >= '0' && *p <= '9') {
+    const char* q = p;
+    const char* const fast = end - p > 18 ? p + 18 : end;
+    unsigned long value = 0;
+    for (; q < fast && *q >= '0' && *q <= '9'; ++q) value = value * 10 + static_cast<unsigned long>(*q - '0');
+    if (q == end || *q < '0' || *q > '9') {
+      *stop = q;
+      return static_cast<long>(value);
+    }
+  }
   const char* q = p;
-  while (q < end && *q != '\0' && std::isspace(static_cast<unsigned char>(*q))) ++q;
+  // A digit is never white space, whatever the locale: most numbers start
+  // with one, and are read without asking.
+  while (q < end && *q != '\0' && !(*q >= '0' && *q <= '9') && std::isspace(static_cast<unsigned char>(*q))) ++q;
   bool negative = false;
   if (q < end && (*q == '+' || *q == '-')) negative = *q++ == '-';
   const unsigned long limit =
@@ -409,9 +425,10 @@ bool ReadAwards(CGameUser* u, const EvDictValue* value) {
   u->m_awardValue1 = v1;
   u->m_awardValue2 = v2;
   u->m_awardTime = GetServerTime() + left;
-  u->m_awards.clear();
   // "key|value;" pieces read in place; each number as atoi reads it (a
   // piece ends at its first zero byte for the key).
+  thread_local std::vector<std::pair<int32_t, int32_t>> pieces;
+  pieces.clear();
   const char* at = all.data();
   const char* const last = at + all.size();
   while (at < last) {
@@ -423,8 +440,21 @@ bool ReadAwards(CGameUser* u, const EvDictValue* value) {
     const char* bar = static_cast<const char*>(memchr(piece, '|', static_cast<size_t>(end - piece)));
     const char* stop = nullptr;
     const int32_t key = static_cast<int32_t>(ParseLong(piece, end, &stop));
-    u->m_awards[key] = bar ? static_cast<int32_t>(ParseLong(bar + 1, end, &stop)) : 0;
+    pieces.emplace_back(key, bar ? static_cast<int32_t>(ParseLong(bar + 1, end, &stop)) : 0);
   }
+  // A record mostly loads the awards it saved, keys in the map's order:
+  // then the values are written in place rather than the map made again.
+  std::map<int32_t, int32_t>& awards = u->m_awards;
+  bool same = pieces.size() == awards.size();
+  auto it = awards.begin();
+  for (size_t i = 0; same && i < pieces.size(); ++i, ++it) same = it->first == pieces[i].first;
+  if (same) {
+    it = awards.begin();
+    for (const auto& piece : pieces) (it++)->second = piece.second;
+    return true;
+  }
+  awards.clear();
+  for (const auto& piece : pieces) awards[piece.first] = piece.second;
   return true;
 }
 
@@ -540,16 +570,22 @@ class InnerValues {
     return m_values[k] && m_values[k]->GetBuffer(data, size);
   }
 
-  // The key a name stands for, or -1: an open-addressed table of the names'
-  // FNV-1a hashes, made once.
+  // The key a name stands for, or -1: an open-addressed table of the names,
+  // placed by their length and three of their bytes and compared in words
+  // (every name of the record is looked up on every load), made once.
   static int KeyOf(const std::string& name) {
     static const Table table;
-    for (uint32_t i = Hash(name) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+    const size_t n = name.size();
+    if (n == 0 || n > kLongest) return -1;
+    for (uint32_t i = Hash(name.data(), n);; i = (i + 1) & (kSlots - 1)) {
       const int k = table.slots[i];
       if (k < 0) return -1;
-      if (name.size() == table.lengths[k] && memcmp(name.data(), kNames[k], name.size()) == 0) return k;
+      if (n == table.lengths[k] && SameName(name.data(), kNames[k], n)) return k;
     }
   }
+
+  // Whether every name is short enough for the look-up.
+  static constexpr bool NamesFit();
 
  private:
   static constexpr uint32_t kSlots = 256;
@@ -617,6 +653,8 @@ class InnerValues {
     "yiniantask",
     "prizeaward",
   };
+  // No name is longer: longer keys are not looked up.
+  static constexpr size_t kLongest = 16;
   struct Table {
     int8_t slots[kSlots];
     size_t lengths[kInnerKeys];  // of each name, so that most keys compare by length alone
@@ -624,20 +662,48 @@ class InnerValues {
       memset(slots, -1, sizeof slots);
       for (int k = 0; k < kInnerKeys; ++k) {
         lengths[k] = strlen(kNames[k]);
-        uint32_t i = Hash(kNames[k]) & (kSlots - 1);
+        uint32_t i = Hash(kNames[k], lengths[k]);
         while (slots[i] >= 0) i = (i + 1) & (kSlots - 1);
         slots[i] = static_cast<int8_t>(k);
       }
     }
   };
-  static uint32_t Hash(const std::string& name) {
-    uint32_t h = 2166136261u;
-    for (unsigned char c : name) h = (h ^ c) * 16777619u;
-    return h;
+  // The home slot of a name of n bytes, 1 <= n.
+  static uint32_t Hash(const char* s, size_t n) {
+    const uint32_t x = static_cast<uint32_t>(n) << 24 | static_cast<uint32_t>(static_cast<uint8_t>(s[0])) << 16 |
+                       static_cast<uint32_t>(static_cast<uint8_t>(s[n / 2])) << 8 | static_cast<uint8_t>(s[n - 1]);
+    return (x * 0x9E3779B1u) >> 24;
+  }
+  // Whether the n bytes at a and b, 1 <= n <= kLongest, are equal: two
+  // overlapping words for the longer names.
+  template <class Word>
+  static Word WordAt(const char* p) {
+    Word w;
+    memcpy(&w, p, sizeof w);
+    return w;
+  }
+  template <class Word>
+  static bool SameWords(const char* a, const char* b, size_t n) {
+    const size_t last = n - sizeof(Word);
+    return ((WordAt<Word>(a) ^ WordAt<Word>(b)) | (WordAt<Word>(a + last) ^ WordAt<Word>(b + last))) == 0;
+  }
+  static bool SameName(const char* a, const char* b, size_t n) {
+    if (n >= 8) return SameWords<uint64_t>(a, b, n);
+    if (n >= 4) return SameWords<uint32_t>(a, b, n);
+    for (size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
   }
 
   const EvDictValue* m_values[kInnerKeys] = {};
 };
+
+constexpr bool InnerValues::NamesFit() {
+  for (const char* name : kNames)
+    if (std::char_traits<char>::length(name) > kLongest) return false;
+  return true;
+}
+static_assert(InnerValues::NamesFit(), "a key name is longer than the look-up reads");
 
 }  // namespace
 

@@ -207,18 +207,40 @@ void CItemBag::ClearItem() {
 bool CItemBag::Serialize(EvMemPacket& packet) { return SerializeRecord(packet, false); }
 bool CItemBag::SerializeDatabase(EvMemPacket& packet) { return SerializeRecord(packet, true); }
 
+namespace {
+
+// Zero bits for n empty slots, at most 32 a transfer; n is zero after.
+void WriteEmptySlots(EvMemPacket& p, int& n) {
+  for (; n > 0; n -= std::min(n, 32)) {
+    uint32_t none = 0;
+    p.SerializeBits(&none, std::min(n, 32));
+  }
+}
+
+}  // namespace
+
 bool CItemBag::SerializeRecord(EvMemPacket& p, bool database) {
   p.Serialize(&m_kind, 1);
   if (p.GetMode() != EvMemPacket::MODE_READ) {
     uint8_t rows = static_cast<uint8_t>(m_rows), columns = static_cast<uint8_t>(m_columns);
     p.SerializeRecord(rows, columns);
+    // The empty slots before an item, or before the end, go out as one run
+    // of zero bits: bits are written from the lowest up, so the run is what
+    // a bit for each slot would write, and a record's bags are mostly empty.
+    int empty = 0;
     for (int r = 0; r < m_rows; ++r)
       for (int c = 0; c < m_columns; ++c) {
         CItemInstance* item = Slot(r, c);
-        uint32_t present = item ? 1u : 0u;
+        if (!item) {
+          ++empty;
+          continue;
+        }
+        WriteEmptySlots(p, empty);
+        uint32_t present = 1u;
         p.SerializeBits(&present, 1);
-        if (item && !(database ? item->SerializeDatabase(p) : item->Serialize(p))) return false;
+        if (!(database ? item->SerializeDatabase(p) : item->Serialize(p))) return false;
       }
+    WriteEmptySlots(p, empty);
     return !p.IsError();
   }
   ClearItem();
@@ -233,20 +255,34 @@ bool CItemBag::SerializeRecord(EvMemPacket& p, bool database) {
     return false;
   }
   CGsItem* system = nullptr;  // found once, at the first item
-  for (int r = 0; r < m_rows; ++r)
-    for (int c = 0; c < m_columns; ++c) {
-      uint32_t present = 0;
-      p.SerializeBits(&present, 1);
-      if (present && !p.IsError()) {
-        if (!system) system = GetGsItem();
-        CItemInstance* item = database ? system->CreateItemFromDatabasePacket(&p)
-                                       : system->CreateItemFromPacket(&p, false);
-        if (!item) return false;
-        Slot(r, c) = item;
-        ++m_used;
-      }
-      if (p.IsError()) return false;
+  const int slots = m_rows * m_columns;
+  for (int slot = 0; slot < slots;) {
+    // The presence bits of up to 32 slots at once, never past the last bit
+    // there is: with none left, the one bit read fails at this slot, as it
+    // would alone. The bits after the first present slot's belong to its
+    // item and are read again from there.
+    int bytePos = 0, bitPos = 0;
+    p.GetPositions(&bytePos, &bitPos);
+    const int n = std::min(std::min(32, slots - slot), std::max(p.GetBitLimit() - bitPos, 1));
+    uint32_t bits = 0;
+    p.SerializeBits(&bits, n);
+    if (p.IsError()) return false;
+    if (bits == 0) {
+      slot += n;
+      continue;
     }
+    const int first = __builtin_ctz(bits);
+    if (first + 1 < n) p.SetPositions(bytePos, bitPos + first + 1);
+    slot += first;
+    if (!system) system = GetGsItem();
+    CItemInstance* item =
+        database ? system->CreateItemFromDatabasePacket(&p) : system->CreateItemFromPacket(&p, false);
+    if (!item) return false;
+    Slot(slot / m_columns, slot % m_columns) = item;
+    ++m_used;
+    if (p.IsError()) return false;
+    ++slot;
+  }
   return true;
 }
 

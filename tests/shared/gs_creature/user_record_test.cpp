@@ -413,6 +413,107 @@ TEST_F(UserRecordTest, EveryOptionalKeyOfTheInnerRecordReachesItsField) {
   }
 }
 
+// Keys that only resemble the record's own (one byte off at the start, the
+// middle or the end, a byte more or less, another case, longer than any
+// key, empty) are passed over: beside the real keys they change nothing,
+// and in place of one they leave its field as a missing key would.
+TEST_F(UserRecordTest, KeysThatOnlyResembleTheRecordsOwnAreIgnored) {
+  const char* const lookalikes[] = {"Level", "levek", "lexel", "leve", "levell", "xp", "exps", "murdeR",
+                                    "murderdax", "schoolforbidtimf", "schoolforbidtimes", "x ", "yy", "",
+                                    "hpmp", "area_set", "Area_sett", "illTnum", "illTNumt", "u-talent"};
+  CGameUser* a = FilledUser();
+  a->m_murder = 9;
+  a->m_schoolForbidTime = 11;
+  ev_base::EvDict saved;
+  ASSERT_TRUE(a->Save(saved));
+  const void* data = nullptr;
+  int size = 0;
+  ASSERT_TRUE(GetBin(saved, "data", &data, &size));
+  ev_base::EvDict inner;
+  ASSERT_EQ(UnpackInner(data, size, &inner), UNPACK_OK);
+  auto load = [&](ev_base::EvDict record) {
+    std::string packed;
+    EXPECT_TRUE(PackInner(record, &packed));
+    ev_base::EvDict outer(saved);
+    SetBin(outer, "data", packed.data(), static_cast<int>(packed.size()));
+    SetInt64(outer, "dbid", a->m_dbid);
+    CGameUser* u = NewUser();
+    EXPECT_TRUE(u->Load(outer)) << All();
+    return u;
+  };
+  auto fields = [](CGameUser* u) {
+    return std::vector<int64_t>{u->GetData().m_level, u->GetData().m_exp, u->m_murder, u->m_murderDay,
+                                u->m_schoolForbidTime, static_cast<int64_t>(u->m_position.x),
+                                static_cast<int64_t>(u->m_position.y), u->GetData().m_hp, u->m_areaSett,
+                                u->m_illTNum, u->m_illTNumT, u->m_uTalent};
+  };
+  ev_base::EvDict crowded(inner);
+  for (const char* key : lookalikes) SetInt(crowded, key, 31);
+  EXPECT_EQ(fields(load(crowded)), fields(load(inner))) << "beside the real keys";
+  for (const char* real : {"murder", "schoolforbidtime", "area_sett"}) {
+    ev_base::EvDict without(inner), replaced(inner);
+    without.Remove(real);
+    replaced.Remove(real);
+    for (const char* key : lookalikes) SetInt(replaced, key, 31);
+    EXPECT_EQ(fields(load(replaced)), fields(load(without))) << "in place of " << real;
+  }
+}
+
+// Awards loaded one record after another into the same user: each load
+// leaves exactly the record's awards, whatever the user held before (the
+// same keys with other values, fewer, more, other keys, keys out of order
+// or twice, none).
+TEST_F(UserRecordTest, EachLoadLeavesExactlyTheRecordsAwardsWhateverWasHeldBefore) {
+  const std::string texts[] = {
+      "1|10;2|20;3|30;", "1|11;2|21;3|31;", "1|12;2|22;3|32;", "1|13;2|23;", "1|14;2|24;3|34;4|44;",
+      "1|15;5|25;3|35;4|45;", "4|16;3|26;2|36;1|46;", "1|17;1|27;2|37;3|47;", "1|18;2|28;", "",
+      "7|19;", "7;8|", "-3|1;0|0;", "-3|2;0|1;",
+  };
+  // What the reader made before: the map emptied, then each piece set in turn.
+  auto expected = [](const std::string& all) {
+    std::map<int32_t, int32_t> out;
+    size_t start = 0;
+    while (start < all.size()) {
+      size_t end = all.find(';', start);
+      if (end == std::string::npos) end = all.size();
+      const std::string piece = all.substr(start, end - start);
+      start = end + 1;
+      if (piece.empty()) continue;
+      const size_t bar = piece.find('|');
+      out[atoi(piece.c_str())] = bar == std::string::npos ? 0 : atoi(piece.c_str() + bar + 1);
+    }
+    return out;
+  };
+  CGameUser* a = FilledUser();
+  ev_base::EvDict saved;
+  ASSERT_TRUE(a->Save(saved));
+  const void* data = nullptr;
+  int size = 0;
+  ASSERT_TRUE(GetBin(saved, "data", &data, &size));
+  ev_base::EvDict inner;
+  ASSERT_EQ(UnpackInner(data, size, &inner), UNPACK_OK);
+  CGameUser* b = NewUser();
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    std::string block;
+    block.push_back(1);
+    block.append(12, '\0');
+    const uint16_t length = static_cast<uint16_t>(text.size() + 1);
+    block.append(reinterpret_cast<const char*>(&length), 2);
+    block += text;
+    block.push_back('\0');
+    ev_base::EvDict changed(inner);
+    SetBin(changed, "prizeaward", block.data(), static_cast<int>(block.size()));
+    std::string packed;
+    ASSERT_TRUE(PackInner(changed, &packed));
+    ev_base::EvDict record(saved);
+    SetBin(record, "data", packed.data(), static_cast<int>(packed.size()));
+    SetInt64(record, "dbid", a->m_dbid);
+    ASSERT_TRUE(b->Load(record)) << All();
+    EXPECT_EQ(b->m_awards, expected(text));
+  }
+}
+
 // The daily counters ("id;count|" pieces) and awards ("key|value;" pieces
 // inside their block) read each number as the C library's strtol and atoi
 // would from that piece alone: white space, signs, overflow held at the
@@ -426,6 +527,9 @@ TEST_F(UserRecordTest, CountersAndAwardsReadEveryPieceAsTheCLibraryWould) {
       "1;2x|3;4|x;5|6;|;7|||8;9",
       "99999999999999999999;5|5;99999999999999999999|-99999999999999999999;1|",
       "2147483648;4294967297|-2147483649;1|",
+      // Eighteen digits and more, up to and past the long range.
+      "123456789012345678;1|1234567890123456789;2|999999999999999999;3|9223372036854775807;4|"
+      "9223372036854775808;5|000000000000000000000042;6|7;123456789012345678|",
       "\t\n12;\v13|  ;1|- 1;2|+-3;4|",
       "4;5 junk|6;7 |8 ;9|10;11 ",
       "4;5\0junk|6;7|",

@@ -3,6 +3,7 @@
 // the two bag-list forms with what their readers refuse.
 #include "item_test_support.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "shared/gs_creature/game_user.h"
@@ -332,6 +333,89 @@ TEST_F(ItemBagsTest, ABagRecordIsKindSizesPresenceBitsAndItems) {
   EXPECT_TRUE(other.GetItem(0, 1, 2)->IsSame(armour));
   EXPECT_EQ(other.GetBag(0)->GetUsed(), 1);
   EXPECT_TRUE(other.log.empty()) << "reading announces nothing";
+}
+
+// A bag record written the plain way: the kind, the sizes, then for each
+// slot in order its presence bit and, when there is an item, the item.
+void WriteBagBitBySlot(EvMemPacket& p, const CItemBag& bag, bool database) {
+  uint8_t kind = bag.GetKind();
+  p.Serialize(&kind, 1);
+  uint8_t rows = static_cast<uint8_t>(bag.GetRows()), columns = static_cast<uint8_t>(bag.GetColumns());
+  p.SerializeRecord(rows, columns);
+  for (int r = 0; r < bag.GetRows(); ++r)
+    for (int c = 0; c < bag.GetColumns(); ++c) {
+      CItemInstance* item = bag.GetItem(r, c);
+      uint32_t present = item ? 1u : 0u;
+      p.SerializeBits(&present, 1);
+      if (item) database ? item->SerializeDatabase(p) : item->Serialize(p);
+    }
+}
+
+// Runs of empty slots of every kind that matters (none, all, at either end,
+// around the 32nd slot, scattered, a bag of one slot), in both record forms:
+// the bag writes the bytes and bits the plain slot-by-slot form makes, reads
+// them back into the same slots, and fails wherever the bits are cut short.
+TEST_F(ItemBagsTest, ARecordsPresenceBitsAreTheSlotBySlotFormsWhateverTheEmptyRuns) {
+  std::vector<int> all(36);
+  for (int i = 0; i < 36; ++i) all[static_cast<size_t>(i)] = i;
+  const struct {
+    const char* what;
+    int rows, columns;
+    std::vector<int> items;  // slot indices, row by row
+  } cases[] = {
+      {"an empty bag", 6, 6, {}},
+      {"a full bag", 6, 6, all},
+      {"the first slot", 6, 6, {0}},
+      {"the last slot", 6, 6, {35}},
+      {"the 32nd slot", 6, 6, {31}},
+      {"the 33rd slot", 6, 6, {32}},
+      {"both sides of the 32nd", 6, 6, {30, 31, 32, 33}},
+      {"scattered", 5, 6, {1, 2, 9, 17, 28}},
+      {"every other slot", 6, 6, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34}},
+      {"one slot, full", 1, 1, {0}},
+      {"one slot, empty", 1, 1, {}},
+  };
+  for (bool database : {false, true}) {
+    for (const auto& c : cases) {
+      const std::string what = std::string(c.what) + (database ? " (database)" : "");
+      CItemBag bag(c.rows, c.columns);
+      for (int slot : c.items) {
+        CItemInstance* item = Make(1);
+        item->m_DbId = 100 + static_cast<uint64_t>(slot);
+        ASSERT_TRUE(bag.PutItem(item, slot / c.columns, slot % c.columns)) << what;
+      }
+      EvMemPacket plain(8192, 64);
+      plain.BeginWrite();
+      WriteBagBitBySlot(plain, bag, database);
+      ASSERT_FALSE(plain.IsError()) << what;
+      EvMemPacket p(8192, 64);
+      p.BeginWrite();
+      ASSERT_TRUE(database ? bag.SerializeDatabase(p) : bag.Serialize(p)) << what;
+      EXPECT_EQ(WrittenBytes(p), WrittenBytes(plain)) << what;
+      const std::string bits = WrittenBits(plain);
+      EXPECT_EQ(WrittenBits(p), bits) << what;
+
+      CItemBag back(2, 2);
+      p.BeginRead();
+      ASSERT_TRUE(database ? back.SerializeDatabase(p) : back.Serialize(p)) << what;
+      EXPECT_EQ(p.GetBitPosition(), static_cast<int>(bits.size())) << what;
+      EXPECT_EQ(back.GetUsed(), static_cast<int>(c.items.size())) << what;
+      for (int slot = 0; slot < c.rows * c.columns; ++slot) {
+        const CItemInstance* item = back.GetItem(slot / c.columns, slot % c.columns);
+        const bool wanted = std::find(c.items.begin(), c.items.end(), slot) != c.items.end();
+        ASSERT_EQ(item != nullptr, wanted) << what << ", slot " << slot;
+        if (item && database) {
+          EXPECT_EQ(item->m_DbId, 100 + static_cast<uint64_t>(slot)) << what;
+        }
+      }
+      for (size_t cut = 0; cut < bits.size(); ++cut) {
+        CItemBag shortened(2, 2);
+        EvMemPacket q(8192, 64);
+        LoadForRead(q, WrittenBytes(plain), bits.substr(0, cut));
+        EXPECT_FALSE(database ? shortened.SerializeDatabase(q) : shortened.Serialize(q)) << what << ", cut at " << cut;
+      }
+    }
+  }
 }
 
 TEST_F(ItemBagsTest, TheDatabaseFormStoresNoSerials) {
