@@ -60,10 +60,15 @@ function(ev_test target dir)
   target_compile_definitions(${target} PRIVATE
     EV_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
     EV_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  # Each test is a process of its own that builds its fixtures from nothing:
+  # on 4 KB pages much of its time went to faulting in fresh heap, so the C
+  # library's heap asks for huge pages (same allocations, fewer faults).
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT 120 ENVIRONMENT "EVPLAT_WINDOW=null;EVPLAT_D3D8=record;SDL_AUDIODRIVER=dummy")
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT 120
+      ENVIRONMENT_MODIFICATION "GLIBC_TUNABLES=set:glibc.malloc.hugetlb=1"
+      ENVIRONMENT "EVPLAT_WINDOW=null;EVPLAT_D3D8=record;SDL_AUDIODRIVER=dummy")
 endfunction()
 
 # Compiles the test sources of <target> folder by folder, EV_TEST_BATCH files

@@ -388,7 +388,10 @@ std::string GbkToUtf8(const char* text, size_t length) {
   std::string out;
   out.reserve(length + length / 2);
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-  const DbcsTable* table = TableFor(936);
+  // ASCII needs no table: it is fetched (and built, once a process) at the
+  // first byte that does.
+  const DbcsTable* table = nullptr;
+  bool fetched = false;
   size_t i = 0;
   while (i < length) {
     unsigned char c = s[i];
@@ -396,6 +399,10 @@ std::string GbkToUtf8(const char* text, size_t length) {
       out += static_cast<char>(c);
       ++i;
       continue;
+    }
+    if (!fetched) {
+      table = TableFor(936);
+      fetched = true;
     }
     char16_t u = 0;
     size_t used = 1;
@@ -423,7 +430,9 @@ std::string Utf8ToGbk(const char* text, size_t length) {
   std::string out;
   out.reserve(length);
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-  const DbcsTable* table = TableFor(936);
+  // As above: the table only for the first character beyond ASCII.
+  const DbcsTable* table = nullptr;
+  bool fetched = false;
   size_t i = 0;
   while (i < length) {
     if (s[i] < 0x80) {
@@ -435,6 +444,10 @@ std::string Utf8ToGbk(const char* text, size_t length) {
     if (cp < 0) {
       out.append(text + i, used);   // not UTF-8: kept as it is
     } else {
+      if (!fetched) {
+        table = TableFor(936);
+        fetched = true;
+      }
       uint16_t code = table && cp < 0x10000 ? table->encode[cp] : 0;
       if (!code)
         out += '?';

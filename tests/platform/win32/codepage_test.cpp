@@ -216,6 +216,52 @@ TEST(LeadBytes, ByCodePage) {
   EXPECT_EQ(936u, GetACP());
 }
 
+}  // namespace
+
+// The library's own converters for names and paths (not in a public header).
+namespace evplat {
+std::string GbkToUtf8(const char* text, size_t length);
+std::string Utf8ToGbk(const char* text, size_t length);
+}  // namespace evplat
+
+namespace {
+
+// The converters fetch the GBK table only at the first byte beyond ASCII:
+// texts whose first such byte comes first, late, or never give what the
+// table-driven conversion above gives for them.
+TEST(NameConversion, UnchangedWhereverTheFirstByteBeyondAsciiFalls) {
+  const struct {
+    std::string utf8;
+    std::string gbk;
+  } cases[] = {
+      {"", ""},
+      {"plain ascii 0123 ~\x7f", "plain ascii 0123 ~\x7f"},
+      {std::string("nul\0inside", 10), std::string("nul\0inside", 10)},
+      {"\xE4\xB8\xAD\xE6\x96\x87", "\xD6\xD0\xCE\xC4"},
+      {"a/b/c \xE4\xB8\xAD", "a/b/c \xD6\xD0"},
+      {"\xE4\xB8\xAD tail", "\xD6\xD0 tail"},
+      {"x\xF0\x9F\x98\x80y", "x?y"},                       // GBK lacks it
+      {"bad \xC0\xAF then \xE4\xB8\xAD", "bad \xC0\xAF then \xD6\xD0"},  // not UTF-8: kept
+      {"\xFF only bad", "\xFF only bad"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(evplat::Utf8ToGbk(c.utf8.data(), c.utf8.size()), c.gbk) << c.utf8;
+    // Each valid one against the conversion through UTF-16.
+    char16_t wide[64];
+    char bytes[128];
+    const int n = c.utf8.empty() ? 0 : MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, c.utf8.data(),
+                                                           static_cast<int>(c.utf8.size()), wide, 64);
+    if (n > 0) {
+      const int m = WideCharToMultiByte(936, 0, wide, n, bytes, sizeof bytes, nullptr, nullptr);
+      EXPECT_EQ(std::string(bytes, static_cast<size_t>(m)), c.gbk) << c.utf8;
+    }
+    // And back, where the text was UTF-8 and GBK held every character.
+    if ((n > 0 || c.utf8.empty()) && c.gbk.find('?') == std::string::npos) {
+      EXPECT_EQ(evplat::GbkToUtf8(c.gbk.data(), c.gbk.size()), c.utf8) << c.utf8;
+    }
+  }
+}
+
 TEST(Literals, NarrowLiteralsAreGbk) {
   // The build compiles narrow literals to GBK: the conversions above rely on it.
   EXPECT_EQ(std::string("\xD6\xD0\xCE\xC4"), std::string("中文"));

@@ -121,6 +121,45 @@ uint32_t Scan(const CAreaMgr& areas, float x, float y, float minX, float minY, f
   return 0;
 }
 
+// The same scan for a whole column of points: the rectangles are put in
+// world units once, in area order, and those that hold the column's x are
+// kept for its points, so the first of them that holds y answers as Scan's
+// first match does.
+class ColumnScan {
+ public:
+  ColumnScan(const CAreaMgr& areas, float minX, float minY, float maxX, float maxY)
+      : m_minX(minX), m_minY(minY), m_maxX(maxX), m_maxY(maxY) {
+    for (const auto& area : areas.GetAreas())
+      for (const CAreaMgr::STileRect& r : area.second) {
+        float x1, y1, x2, y2;
+        TileToWorld(nullptr, r.x1, r.y1, x1, y1);
+        TileToWorld(nullptr, r.x2, r.y2, x2, y2);
+        m_rects.push_back({area.first, std::min(x1, x2), std::max(x1, x2), std::min(y1, y2), std::max(y1, y2)});
+      }
+  }
+  void SetColumn(float x) {
+    m_x = x;
+    m_column.clear();
+    for (const SRect& r : m_rects)
+      if (r.x1 <= x && x < r.x2) m_column.push_back(r);
+  }
+  uint32_t At(float y) const {
+    if (!(m_x >= m_minX && m_x <= m_maxX && y >= m_minY && y <= m_maxY)) return 0;
+    for (const SRect& r : m_column)
+      if (r.y1 <= y && y < r.y2) return r.area;
+    return 0;
+  }
+
+ private:
+  struct SRect {
+    uint32_t area;
+    float x1, x2, y1, y2;
+  };
+  float m_minX, m_minY, m_maxX, m_maxY;
+  float m_x = 0.0f;
+  std::vector<SRect> m_rects, m_column;
+};
+
 TEST_F(AreaTest, LookUpsAgreeWithAScanOfEveryRectangle) {
   struct Case {
     SAreaScene scene;
@@ -163,13 +202,22 @@ TEST_F(AreaTest, LookUpsAgreeWithAScanOfEveryRectangle) {
       ys.push_back(std::nextafter(ys[i], -1.0e30f));
       ys.push_back(std::nextafter(ys[i], 1.0e30f));
     }
-    int wrong = 0;
-    for (float x : xs)
-      for (float y : ys) {
-        const uint32_t want = Scan(areas, x, y, minX, minY, maxX, maxY);
+    int wrong = 0, unlike = 0;
+    ColumnScan scan(areas, minX, minY, maxX, maxY);
+    for (size_t i = 0; i < xs.size(); ++i) {
+      const float x = xs[i];
+      scan.SetColumn(x);
+      for (size_t j = 0; j < ys.size(); ++j) {
+        const float y = ys[j];
+        const uint32_t want = scan.At(y);
+        // The column scan against the plain one on a lattice of the points.
+        if (i % 7 == 0 && j % 7 == 0 && Scan(areas, x, y, minX, minY, maxX, maxY) != want && ++unlike < 5)
+          ADD_FAILURE() << x << "," << y << ": the column scan says " << want;
         if (areas.FindArea(x, y) != want && ++wrong < 5) ADD_FAILURE() << x << "," << y << " wants " << want;
       }
+    }
     EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(unlike, 0);
     areas.Clear();
   }
 }

@@ -42,6 +42,29 @@ namespace {
 // register themselves from static constructors in any order.
 EvEvent* s_apEventDefs[EV_EVENT_MAX_EVENTS];
 int s_iCntEventDefs = 0;
+
+// The definitions by name: an open-addressed table of (index + 1), 0 for a
+// free slot, twice the size of the definition table so that a probe ends
+// soon. Thousands of definitions register at start-up; a scan of the table
+// for each would cost every program start millions of string compares.
+enum { NAME_SLOTS = 2 * EV_EVENT_MAX_EVENTS };
+static_assert((NAME_SLOTS & (NAME_SLOTS - 1)) == 0, "a power of two");
+uint16_t s_awNameSlots[NAME_SLOTS];
+
+uint32_t NameHash(const char* name) {
+  uint32_t h = 2166136261u;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) h = (h ^ *p) * 16777619u;
+  return h;
+}
+
+// The slot that holds the definition of that name, or the free slot where
+// it would go.
+uint16_t* NameSlot(const char* name) {
+  for (uint32_t at = NameHash(name);; ++at) {
+    uint16_t* slot = &s_awNameSlots[at & (NAME_SLOTS - 1)];
+    if (!*slot || strcmp(s_apEventDefs[*slot - 1]->GetName(), name) == 0) return slot;
+  }
+}
 bool s_bDefError = false;
 char s_szDefError[EV_EVENT_ERROR_SIZE];
 uint8_t* s_pTempBuffer = nullptr;
@@ -198,9 +221,9 @@ EvEvent::EvEvent(const char* name, const char* format, uint32_t flags, EvEventSe
   EV_EVENT_CHECK(m_iNumArgs <= EvArg::MAX_ARG, "iNumArgs <= EvArg::MAX_ARG", 310);
   if (!LayOut()) return;
 
-  for (int i = 0; i < s_iCntEventDefs; ++i) {
-    EvEvent* other = s_apEventDefs[i];
-    if (strcmp(other->m_szName, m_szName) != 0) continue;
+  uint16_t* slot = NameSlot(m_szName);
+  if (*slot) {
+    EvEvent* other = s_apEventDefs[*slot - 1];
     if (strcmp(other->m_szFormat, m_szFormat) != 0) {
       RecordDefError("事件 '%s' 重定义，名字相同但是格式字符串不同 ('%s'!='%s').", m_szName, m_szFormat,
                      other->m_szFormat);
@@ -217,6 +240,7 @@ EvEvent::EvEvent(const char* name, const char* format, uint32_t flags, EvEventSe
   }
   m_iIndex = s_iCntEventDefs;
   s_apEventDefs[s_iCntEventDefs++] = this;
+  *slot = static_cast<uint16_t>(s_iCntEventDefs);
   m_pEventSet = set;
   if (set && !set->Push(this)) RecordDefError("事件集已经排序过了，不允许再添加");
 }
@@ -309,9 +333,8 @@ bool EvEvent::LayOut() {
 
 EvEvent* EvEvent::Find(const char* name) {
   EV_EVENT_CHECK(name, "vszName", 491);
-  for (int i = 0; i < s_iCntEventDefs; ++i)
-    if (strcmp(s_apEventDefs[i]->m_szName, name) == 0) return s_apEventDefs[i];
-  return nullptr;
+  const uint16_t slot = *NameSlot(name);
+  return slot ? s_apEventDefs[slot - 1] : nullptr;
 }
 
 EvEvent* EvEvent::FindKeyCommand(const char* name) {

@@ -254,9 +254,13 @@ int EvLocalizeText(const char* text, char* output, EvLangLookup lookup, const ch
       p = end + 1;
       continue;
     }
-    if (output) output[length] = *p;
-    ++length;
-    ++p;
+    // The plain run up to the next '$' (or the end) goes as it is: a
+    // layout file is hundreds of kilobytes with a marker here and there.
+    const char* dollar = strchr(p + 1, '$');
+    const size_t run = dollar ? static_cast<size_t>(dollar - p) : strlen(p);
+    if (output) memcpy(output + length, p, run);
+    length += static_cast<int>(run);
+    p += run;
   }
   if (output) output[length] = 0;
   return length;

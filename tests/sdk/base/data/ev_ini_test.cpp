@@ -735,7 +735,16 @@ INSTANTIATE_TEST_SUITE_P(
                       LocalizeCase{"$L:HELLO", nullptr, -1, ""},
                       LocalizeCase{"$L:HEL-LO$", nullptr, -1, ""},
                       LocalizeCase{"$L:NONE$", nullptr, -1, ""},
-                      LocalizeCase{"$L:TITLE$", "prefix_longer_than_20", -1, ""}));
+                      LocalizeCase{"$L:TITLE$", "prefix_longer_than_20", -1, ""},
+                      // Plain runs between, before and after markers and lone dollars.
+                      LocalizeCase{"$$L:HELLO$", nullptr, 5, "$你好"},
+                      LocalizeCase{"end $", nullptr, 5, "end $"},
+                      LocalizeCase{"$", nullptr, 1, "$"},
+                      LocalizeCase{"$L:HELLO$$L:HELLO$", nullptr, 8, "你好你好"},
+                      LocalizeCase{"<a x=\"$L:HELLO$\"/>$ $L $L:HELLO$.", nullptr, 23, "<a x=\"你好\"/>$ $L 你好."},
+                      LocalizeCase{"x$L", nullptr, 3, "x$L"},
+                      LocalizeCase{"$L:", nullptr, -1, ""},
+                      LocalizeCase{"$L:$", nullptr, -1, ""}));
 
 TEST(LocalizeLimits, NeedsALookupAndAShortName) {
   EXPECT_EQ(EvLocalizeText("x", nullptr, nullptr, nullptr), -1);
