@@ -120,7 +120,8 @@ void CItemInstance::Reset() {
   m_AttribId = 0;
   m_AttribNum = 0;
   m_AttribDelta = 0;
-  for (SItemGem& gem : m_Gems) gem = SItemGem();
+  // The gems as one block: two stores instead of six.
+  memset(static_cast<void*>(m_Gems), 0, sizeof m_Gems);
   m_Count = 0;
   m_SmithingMax = 0;
   m_SmithingFailOnHistory = 0;
@@ -382,7 +383,9 @@ bool CItemInstance::ReadBrief(EvMemPacket& p, CGsItem* system) {
   return true;
 }
 
-void CItemInstance::MakeBrief(uint16_t itemId, uint8_t smithLevel, CGsItem* system) {
+// The reset inlined: the stores the read's fields replace go, and a look
+// form read runs this for each worn item.
+__attribute__((flatten)) void CItemInstance::MakeBrief(uint16_t itemId, uint8_t smithLevel, CGsItem* system) {
   // What the factory's brief read leaves: a new record, then the read's
   // fields (a new record has no attribute to look up).
   Reset();
@@ -592,6 +595,17 @@ bool CItemInstance::IsSame(const CItemInstance* o) const {
          m_Count == o->m_Count && m_ExpireTime == o->m_ExpireTime && m_Param == o->m_Param &&
          m_SmithingMax == o->m_SmithingMax && m_SmithingFailOnHistory == o->m_SmithingFailOnHistory &&
          m_SmithingFailScript == o->m_SmithingFailScript;
+}
+
+bool CItemInstance::IsSameAsBrief(uint16_t itemId, uint8_t smithLevel) const {
+  // The fields IsSame compares, against what a new record holds but for the
+  // three the read sets; those a new record holds as 0 or-ed into one test.
+  if (m_Serial != EvNowTick || m_ItemId != itemId || m_SmithLevel != smithLevel || !m_Param.empty()) return false;
+  uint32_t set = static_cast<uint32_t>(m_Bind) | m_Locked | m_UnlockRequestTime | m_EnchantAttrib | m_AttribId |
+                 m_AttribNum | static_cast<uint8_t>(m_AttribDelta) | m_HoleCount | m_Mark | m_Count | m_ExpireTime |
+                 m_SmithingMax | m_SmithingFailOnHistory | m_SmithingFailScript;
+  for (const SItemGem& gem : m_Gems) set |= gem.attrib | gem.value;
+  return set == 0;
 }
 
 int CItemInstance::AddCount(int n) {
