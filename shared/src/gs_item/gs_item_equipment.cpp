@@ -325,6 +325,9 @@ void CCreatureEquipments::OnChanged(int slot, int extra) {
 }
 
 void CCreatureEquipments::OnEquiped(int slot, int extra) {
+  // Asked before the arguments are made: a look form raises this for each
+  // worn item it replaces, mostly unheard.
+  if (ev_base::EvEventBroadcast::GlobalHasNoListeners(&g_evEquipmentItemEquiped)) return;
   Fire(g_evEquipmentItemEquiped, EvArg('p', m_pOwner), EvArg('i', slot), EvArg('i', extra));
 }
 

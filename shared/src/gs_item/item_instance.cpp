@@ -599,13 +599,14 @@ bool CItemInstance::IsSame(const CItemInstance* o) const {
 
 bool CItemInstance::IsSameAsBrief(uint16_t itemId, uint8_t smithLevel) const {
   // The fields IsSame compares, against what a new record holds but for the
-  // three the read sets; those a new record holds as 0 or-ed into one test.
-  if (m_Serial != EvNowTick || m_ItemId != itemId || m_SmithLevel != smithLevel || !m_Param.empty()) return false;
-  uint32_t set = static_cast<uint32_t>(m_Bind) | m_Locked | m_UnlockRequestTime | m_EnchantAttrib | m_AttribId |
-                 m_AttribNum | static_cast<uint8_t>(m_AttribDelta) | m_HoleCount | m_Mark | m_Count | m_ExpireTime |
-                 m_SmithingMax | m_SmithingFailOnHistory | m_SmithingFailScript;
-  for (const SItemGem& gem : m_Gems) set |= gem.attrib | gem.value;
-  return set == 0;
+  // three the read sets.
+  if (m_Serial != EvNowTick || m_ItemId != itemId || m_SmithLevel != smithLevel) return false;
+  for (const SItemGem& gem : m_Gems)
+    if (gem.attrib != 0 || gem.value != 0) return false;
+  return m_Bind == 0 && m_Locked == 0 && m_UnlockRequestTime == 0 && m_EnchantAttrib == 0 && m_AttribId == 0 &&
+         m_AttribNum == 0 && m_AttribDelta == 0 && m_HoleCount == 0 && m_Mark == 0 && m_Count == 0 &&
+         m_ExpireTime == 0 && m_Param.empty() && m_SmithingMax == 0 && m_SmithingFailOnHistory == 0 &&
+         m_SmithingFailScript == 0;
 }
 
 int CItemInstance::AddCount(int n) {
