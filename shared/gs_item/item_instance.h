@@ -136,6 +136,9 @@ class CItemInstance final {
   int IsLocked() const;
   int GetGemCount() const;
   bool IsSame(const CItemInstance* other) const;
+  // IsSame against the record a brief read of these two fields makes now
+  // (see MakeBrief), without making it.
+  bool IsSameAsBrief(uint16_t itemId, uint8_t smithLevel) const;
   int AddCount(int n);
   int SubCount(int n);
   void SetSmithLevel(int level);

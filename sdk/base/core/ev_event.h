@@ -283,7 +283,9 @@ class EvEventBroadcast {
   EvEventBroadcast& operator=(const EvEventBroadcast&) = delete;
 
   // The one global broadcast that queued and received broadcast events go to.
-  static EvEventBroadcast* GetGlobal();
+  // Made before main (or at the first call of a static constructor), so the
+  // pointer is only read once threads run.
+  static EvEventBroadcast* GetGlobal() { return s_pGlobal ? s_pGlobal : MakeGlobal(); }
 
   void Init();
   void Clear();
@@ -291,6 +293,18 @@ class EvEventBroadcast {
 
   void Subscribe(const EvEvent* ev, EvObject* object, EvEventHandler handler);
   void SubscribeFunction(const EvEvent* ev, EvEventFunction function);
+
+  // True when a broadcast of the event (not null) would find its chain with
+  // no one on it: BroadcastEventArgs then returns true having called no one
+  // and logged nothing. Senders check it before they build the arguments.
+  bool HasNoListeners(const EvEvent* ev) const {
+    const int index = ev->GetIndex();
+    return EvEvent::bInitialized && index >= 0 && index < m_iChainCount && m_pChainMap[index].IsEmptyList();
+  }
+
+  // The global broadcast's answer, without making it (not made yet, false):
+  // no call, so a sender's check costs a few loads.
+  static bool GlobalHasNoListeners(const EvEvent* ev) { return s_pGlobal && s_pGlobal->HasNoListeners(ev); }
 
   bool BroadcastEventArgs(const EvEvent* ev, int count, const EvArg* args);
   bool CallListeners(const EvEvent* ev, const uintptr_t* words);
@@ -333,8 +347,11 @@ class EvEventBroadcast {
   void FreeSubscription(EvSubscription* record);
 
  private:
+  static EvEventBroadcast* MakeGlobal();
   EvSubscription* AllocSubscription();
   bool ChainOf(const EvEvent* ev, EvSubscriptionLink** chain) const;
+
+  static EvEventBroadcast* s_pGlobal;
 
   struct Block;
   Block* m_pBlocks;

@@ -12,12 +12,21 @@ namespace cre_internal {
 
 inline ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
+// The steps of a broadcast: out of line, so a sender whose event nobody
+// hears makes no room for the arguments.
 template <class... A>
-inline void Fire(EvEvent& ev, const A&... args) {
+__attribute__((noinline)) void FireToListeners(EvEvent& ev, const A&... args) {
   ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
   if (!broadcast || !broadcast->IsInitialized()) return;
   const EvArg list[] = {args...};
   broadcast->BroadcastEventArgs(&ev, static_cast<int>(sizeof...(A)), list);
+}
+
+template <class... A>
+inline __attribute__((always_inline)) void Fire(EvEvent& ev, const A&... args) {
+  // Without a listener a broadcast does nothing.
+  if (ev_base::EvEventBroadcast::GlobalHasNoListeners(&ev)) return;
+  cre_internal::FireToListeners(ev, args...);
 }
 
 inline EvArg P(const void* pointer) { return EvArg('p', pointer); }

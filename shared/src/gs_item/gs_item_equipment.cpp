@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <typeinfo>
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_clock.h"
@@ -66,16 +67,24 @@ CGsItem* FindItemSystem() { return FindGsItem(); }
 // Unequip and Equip and by the look-form read, which runs them for each
 // worn item of every form: inlined there, they spare two calls a step.
 // The contributions go only with an owner (ApplyItem gives nothing
-// without one).
+// without one). With kOwnHooks the equipment is of this very class: its
+// hooks are called as its own, without the table, and inlined.
+template <bool kOwnHooks = false>
 inline __attribute__((always_inline)) CItemInstance* TakeOff(CCreatureEquipments& e, int slot, bool notify,
                                                              int extra) {
   CItemInstance* item = e.m_Equipments[slot];
   const uint64_t dbId = item->m_DbId;
-  e.OnBeforeUnequip(slot, extra);
+  if (kOwnHooks)
+    e.CCreatureEquipments::OnBeforeUnequip(slot, extra);
+  else
+    e.OnBeforeUnequip(slot, extra);
   if (e.m_bApplyAttrib && e.m_pOwner) e.ApplyItem(item, true, true, true);
   e.m_Equipments[slot] = nullptr;
   e.m_EquipLevels[slot] = 0;
-  e.OnUnequiped(slot, dbId, notify, extra);
+  if (kOwnHooks)
+    e.CCreatureEquipments::OnUnequiped(slot, dbId, notify, extra);
+  else
+    e.OnUnequiped(slot, dbId, notify, extra);
   return item;
 }
 
@@ -87,20 +96,24 @@ inline __attribute__((always_inline)) void PutOn(CCreatureEquipments& e, int slo
   if (e.m_bApplyAttrib && e.m_pOwner) e.ApplyItem(item, true, true, false);
 }
 
-// A look form's record read over the slot's worn item, when that item
-// cannot be the record the read makes (its serial is not this tick, which
-// every brief record read now carries): the step PlaceRead takes then is a
-// take-off and a put-on, and the record taken off becomes the one put on
-// (MakeBrief) instead of being freed while one is made. The record's
-// fields are read first, so a read that fails changes nothing; the hooks,
+// A look form's record read over the slot's worn item. The record's fields
+// are read first, so a read that fails changes nothing. A worn item equal
+// to the record the read makes stays, as PlaceRead keeps it (the read one
+// would go); any other is replaced in place: the step PlaceRead takes then
+// is a take-off and a put-on, and the record taken off becomes the one put
+// on (MakeBrief) instead of being freed while one is made. The hooks,
 // contributions and the equip event come as PlaceRead gives them.
+template <bool kOwnHooks>
 inline __attribute__((always_inline)) bool ReadBriefOver(CCreatureEquipments& e, int slot, EvMemPacket& p,
                                                          CGsItem* system) {
   uint16_t itemId = 0;
   uint8_t smithLevel = 0;
   p.SerializeRecord(itemId, smithLevel);
   if (p.IsError()) return false;
-  CItemInstance* item = TakeOff(e, slot, false, 0);
+  // A record of another tick never is: the serial spares the call.
+  const CItemInstance* worn = e.m_Equipments[slot];
+  if (worn->m_Serial == EvNowTick && worn->IsSameAsBrief(itemId, smithLevel)) return true;
+  CItemInstance* item = TakeOff<kOwnHooks>(e, slot, false, 0);
   // A hook that filled the slot again keeps it: the record taken off goes.
   if (e.m_Equipments[slot]) {
     CGsItem::DeleteItem(item);
@@ -108,7 +121,10 @@ inline __attribute__((always_inline)) bool ReadBriefOver(CCreatureEquipments& e,
   }
   item->MakeBrief(itemId, smithLevel, system);
   PutOn(e, slot, item);
-  e.OnEquiped(slot, 0);
+  if (kOwnHooks)
+    e.CCreatureEquipments::OnEquiped(slot, 0);
+  else
+    e.OnEquiped(slot, 0);
   return true;
 }
 
@@ -309,14 +325,23 @@ void CCreatureEquipments::OnChanged(int slot, int extra) {
 }
 
 void CCreatureEquipments::OnEquiped(int slot, int extra) {
+  // Asked before the arguments are made: a look form raises this for each
+  // worn item it replaces, mostly unheard.
+  if (ev_base::EvEventBroadcast::GlobalHasNoListeners(&g_evEquipmentItemEquiped)) return;
   Fire(g_evEquipmentItemEquiped, EvArg('p', m_pOwner), EvArg('i', slot), EvArg('i', extra));
 }
 
-void CCreatureEquipments::OnUnequiped(int slot, uint64_t dbId, bool notify, int extra) {
-  if (!notify) return;
+namespace {
+// Out of line: the id's place on the stack is made only when it is sent.
+__attribute__((noinline)) void FireUnequiped(CGameCreature* owner, int slot, uint64_t dbId, int extra) {
   // The 64-bit id travels by address; listeners run before this returns.
-  Fire(g_evEquipmentItemUnequiped, EvArg('p', m_pOwner), EvArg('i', slot),
-       EvArg('I', static_cast<const void*>(&dbId)), EvArg('i', extra));
+  Fire(g_evEquipmentItemUnequiped, EvArg('p', owner), EvArg('i', slot), EvArg('I', static_cast<const void*>(&dbId)),
+       EvArg('i', extra));
+}
+}  // namespace
+
+void CCreatureEquipments::OnUnequiped(int slot, uint64_t dbId, bool notify, int extra) {
+  if (notify) FireUnequiped(m_pOwner, slot, dbId, extra);
 }
 
 // ---- contributions ----
@@ -522,6 +547,7 @@ bool CCreatureEquipments::SerializeSync(EvMemPacket& p) {
   const int count = static_cast<int8_t>(countByte);
   // Looked up at the first worn item: a form of empty slots needs no system.
   CGsItem* system = nullptr;
+  const bool ownHooks = typeid(*this) == typeid(CCreatureEquipments);
   for (int i = 0; i < count && !p.IsError(); ++i) {
     uint8_t present = 0;
     p.SerializeValue(present);
@@ -531,11 +557,11 @@ bool CCreatureEquipments::SerializeSync(EvMemPacket& p) {
       continue;
     }
     if (!system) system = GetGsItem();
-    // A worn item of another serial is never the record this read makes:
-    // it is replaced in place. One of this tick's serial may be the same
-    // record, which PlaceRead tells by the whole comparison.
-    if (i < SLOTS && m_Equipments[i] && m_Equipments[i]->m_Serial != EvNowTick) {
-      if (!ReadBriefOver(*this, i, p, system)) return false;
+    // A worn slot is read over its item: kept when it is the record this
+    // read makes, else replaced in place.
+    if (i < SLOTS && m_Equipments[i]) {
+      if (!(ownHooks ? ReadBriefOver<true>(*this, i, p, system) : ReadBriefOver<false>(*this, i, p, system)))
+        return false;
       continue;
     }
     CItemInstance* item = system->CreateItemFromPacket(&p, true);

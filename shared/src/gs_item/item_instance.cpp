@@ -120,7 +120,8 @@ void CItemInstance::Reset() {
   m_AttribId = 0;
   m_AttribNum = 0;
   m_AttribDelta = 0;
-  for (SItemGem& gem : m_Gems) gem = SItemGem();
+  // The gems as one block: two stores instead of six.
+  memset(static_cast<void*>(m_Gems), 0, sizeof m_Gems);
   m_Count = 0;
   m_SmithingMax = 0;
   m_SmithingFailOnHistory = 0;
@@ -382,7 +383,9 @@ bool CItemInstance::ReadBrief(EvMemPacket& p, CGsItem* system) {
   return true;
 }
 
-void CItemInstance::MakeBrief(uint16_t itemId, uint8_t smithLevel, CGsItem* system) {
+// The reset inlined: the stores the read's fields replace go, and a look
+// form read runs this for each worn item.
+__attribute__((flatten)) void CItemInstance::MakeBrief(uint16_t itemId, uint8_t smithLevel, CGsItem* system) {
   // What the factory's brief read leaves: a new record, then the read's
   // fields (a new record has no attribute to look up).
   Reset();
@@ -592,6 +595,18 @@ bool CItemInstance::IsSame(const CItemInstance* o) const {
          m_Count == o->m_Count && m_ExpireTime == o->m_ExpireTime && m_Param == o->m_Param &&
          m_SmithingMax == o->m_SmithingMax && m_SmithingFailOnHistory == o->m_SmithingFailOnHistory &&
          m_SmithingFailScript == o->m_SmithingFailScript;
+}
+
+bool CItemInstance::IsSameAsBrief(uint16_t itemId, uint8_t smithLevel) const {
+  // The fields IsSame compares, against what a new record holds but for the
+  // three the read sets.
+  if (m_Serial != EvNowTick || m_ItemId != itemId || m_SmithLevel != smithLevel) return false;
+  for (const SItemGem& gem : m_Gems)
+    if (gem.attrib != 0 || gem.value != 0) return false;
+  return m_Bind == 0 && m_Locked == 0 && m_UnlockRequestTime == 0 && m_EnchantAttrib == 0 && m_AttribId == 0 &&
+         m_AttribNum == 0 && m_AttribDelta == 0 && m_HoleCount == 0 && m_Mark == 0 && m_Count == 0 &&
+         m_ExpireTime == 0 && m_Param.empty() && m_SmithingMax == 0 && m_SmithingFailOnHistory == 0 &&
+         m_SmithingFailScript == 0;
 }
 
 int CItemInstance::AddCount(int n) {

@@ -10,13 +10,22 @@ class EvDict;
 class EvMemPacket;
 }  // namespace ev_base
 
-// Broadcasts the event with its arguments; nothing while no broadcast runs.
+// The steps of a broadcast: out of line, so a sender whose event nobody
+// hears makes no room for the arguments.
 template <class... A>
-void Fire(EvEvent& ev, const A&... args) {
+__attribute__((noinline)) void FireToListeners(EvEvent& ev, const A&... args) {
   ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
   if (!broadcast || !broadcast->IsInitialized()) return;
   const EvArg list[] = {args...};
   broadcast->BroadcastEventArgs(&ev, static_cast<int>(sizeof...(A)), list);
+}
+
+// Broadcasts the event with its arguments; nothing while no broadcast runs.
+template <class... A>
+inline __attribute__((always_inline)) void Fire(EvEvent& ev, const A&... args) {
+  // Without a listener a broadcast does nothing.
+  if (ev_base::EvEventBroadcast::GlobalHasNoListeners(&ev)) return;
+  ::FireToListeners(ev, args...);
 }
 
 // The system named "item" of the current manager, or null when it has

@@ -4,6 +4,7 @@
 #include "item_rules_support.h"
 
 #include <functional>
+#include <set>
 #include <utility>
 
 #include "base/core/ev_mem_packet.h"
@@ -12,6 +13,7 @@
 #include "shared/gs_item/item_events.h"
 #include "shared/gs_item/item_tables.h"
 #include "shared/misc/game_expression.h"
+#include "shared/src/gs_creature/cre_internal.h"
 
 namespace {
 
@@ -233,6 +235,121 @@ TEST_F(EquipmentTest, EquipUnequipAndTheirEvents) {
   EXPECT_EQ(recorder.Fired("equipment item unequiped"), 2);
   equip->UnequipAll(true, true, 0);
   EXPECT_EQ(recorder.Fired("equipment item unequiped"), 2) << "empty equipment fires nothing";
+}
+
+// A listener of the equip event for the delivery table: it writes down what
+// it heard and, while the event is delivered, may subscribe another
+// listener, destroy another one or destroy itself.
+class CEquipListener : public ev_base::EvObject {
+ public:
+  CEquipListener(std::vector<std::string>* heard, std::set<CEquipListener*>* alive, std::string name)
+      : m_heard(heard), m_alive(alive), m_name(std::move(name)) {
+    alive->insert(this);
+  }
+  ~CEquipListener() override {
+    m_alive->erase(this);
+    m_heard->push_back(m_name + " gone");
+  }
+  void Listen() {
+    ev_base::EvEventBroadcast::GetGlobal()->Subscribe(&g_evEquipmentItemEquiped, this,
+                                                      EV_HANDLER(&CEquipListener::On));
+  }
+  void On(uintptr_t owner, uintptr_t slot, uintptr_t extra) {
+    m_heard->push_back(m_name + " " + std::to_string(owner) + "/" + std::to_string(EvWordToInt(slot)) + "/" +
+                       std::to_string(EvWordToInt(extra)));
+    if (CEquipListener* other = std::exchange(subscribe, nullptr)) other->Listen();
+    if (CEquipListener* other = std::exchange(destroy, nullptr)) delete other;
+    if (destroySelf) delete this;
+  }
+  CEquipListener* subscribe = nullptr;
+  CEquipListener* destroy = nullptr;
+  bool destroySelf = false;
+
+ private:
+  std::vector<std::string>* m_heard;
+  std::set<CEquipListener*>* m_alive;
+  std::string m_name;
+};
+
+// The equipment's events, the creature module's sender and the broadcast
+// itself deliver the same calls to the same listeners, in the same order,
+// whatever the listeners do meanwhile: none, one, several, one subscribing
+// another, destroying a later one or itself, all gone before; each sent
+// twice, the second showing what the first changed.
+// Without the equipment fixture's recorder: the event may have no listener.
+class EquipmentEventTest : public RulesTest {};
+
+TEST_F(EquipmentEventTest, EveryWayOfSendingAnEventReachesTheSameListenersInTheSameOrder) {
+  CCreatureEquipments* equip = user->GetEquipments();
+  ASSERT_NE(equip, nullptr);
+  using Make = std::function<CEquipListener*(const char*, bool)>;
+  struct Case {
+    const char* what;
+    std::function<void(const Make&)> setUp;
+    std::vector<std::string> heard;  // of both sends, "|" between
+  };
+  std::vector<std::string> heard;
+  std::set<CEquipListener*> alive;
+  const std::string u = std::to_string(reinterpret_cast<uintptr_t>(user));
+  const std::string a = "a " + u + "/4/7", b = "b " + u + "/4/7", c = "c " + u + "/4/7", d = "d " + u + "/4/7";
+  const Case cases[] = {
+      {"no listener", [](const Make&) {}, {"|"}},
+      {"one", [](const Make& make) { make("a", true); }, {a, "|", a}},
+      {"several", [](const Make& make) {
+         make("a", true);
+         make("b", true);
+         make("c", true);
+       },
+       {a, b, c, "|", a, b, c}},
+      {"one subscribing another", [](const Make& make) {
+         make("a", true)->subscribe = make("d", false);
+         make("b", true);
+       },
+       {a, b, d, "|", a, b, d}},
+      {"one destroying a later one", [](const Make& make) {
+         CEquipListener* first = make("a", true);
+         first->destroy = make("b", true);
+         make("c", true);
+       },
+       {a, "b gone", c, "|", a, c}},
+      {"one destroying itself", [](const Make& make) {
+         make("a", true);
+         make("b", true)->destroySelf = true;
+         make("c", true);
+       },
+       {a, b, "b gone", "|", a, c}},
+      {"the only one destroying itself", [](const Make& make) { make("a", true)->destroySelf = true; },
+       {a, "a gone", "|"}},
+      {"all gone before", [](const Make& make) {
+         delete make("a", true);
+         delete make("b", true);
+       },
+       {"|"}},
+  };
+  ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
+  ASSERT_TRUE(broadcast->HasNoListeners(&g_evEquipmentItemEquiped));
+  const std::function<void()> senders[] = {
+      [&] { equip->OnEquiped(4, 7); },
+      [&] { cre_internal::Fire(g_evEquipmentItemEquiped, EvArg('p', user), EvArg('i', 4), EvArg('i', 7)); },
+      [&] { broadcast->BroadcastEvent3(&g_evEquipmentItemEquiped, EvArg('p', user), EvArg('i', 4), EvArg('i', 7)); },
+  };
+  for (const Case& k : cases) {
+    for (size_t sender = 0; sender < 3; ++sender) {
+      const Make make = [&](const char* name, bool listen) {
+        CEquipListener* l = new CEquipListener(&heard, &alive, name);
+        if (listen) l->Listen();
+        return l;
+      };
+      k.setUp(make);
+      heard.clear();
+      senders[sender]();
+      heard.push_back("|");
+      senders[sender]();
+      EXPECT_EQ(heard, k.heard) << k.what << ", sender " << sender;
+      while (!alive.empty()) delete *alive.begin();
+      EXPECT_TRUE(broadcast->HasNoListeners(&g_evEquipmentItemEquiped)) << k.what;
+    }
+  }
 }
 
 TEST_F(EquipmentTest, AttributeLinesAddAndRemove) {
@@ -669,6 +786,89 @@ TEST_F(EquipmentTest, ALookFormAtALaterTickTakesEachWornItemOffAndPutsTheReadOne
   e->UnequipAll(true, false, 0);
   delete e;
   EXPECT_EQ(d.m_armor[0].bonus, armour);
+  EvNowTick = tick;
+}
+
+// An equipment of a class that overrides nothing: a read calls its hooks
+// through the table, where one of the class itself calls them directly.
+class CDerivedEquipments : public CCreatureEquipments {
+ public:
+  using CCreatureEquipments::CCreatureEquipments;
+};
+
+// Look forms read into an equipment of the class itself and into one of a
+// class deriving from it leave the same slots, contributions and events,
+// step by step: first worn, the same again at that tick, the next tick,
+// other items and levels, slots emptied, a record cut short.
+TEST_F(EquipmentTest, ALookFormReadsTheSameWhetherTheHooksAreCalledDirectlyOrThroughTheTable) {
+  const uint32_t tick = EvNowTick;
+  items.classes->Find(104)->m_pEquipPhyArmor = Expr("30");
+  items.classes->Find(101)->m_pEquipParry = Expr("4");
+  SCreData& d = user->GetData();
+  auto form = [](std::initializer_list<std::pair<uint16_t, uint8_t>> slots) {
+    EvMemPacket w(256, 8);
+    w.BeginWrite();
+    uint8_t count = static_cast<uint8_t>(slots.size());
+    w.SerializeValue(count);
+    for (auto slot : slots) {
+      uint16_t id = slot.first;
+      uint8_t smith = slot.second, present = id ? 1 : 0;
+      w.SerializeValue(present);
+      if (present) w.SerializeRecord(id, smith);
+    }
+    return std::vector<uint8_t>(w.GetByteBuffer(), w.GetByteBuffer() + w.GetUsedBytes());
+  };
+  struct Step {
+    uint32_t tick;
+    std::vector<uint8_t> bytes;
+    int cut;
+  } steps[] = {
+      {8000, form({{101, 2}, {0, 0}, {0, 0}, {104, 1}}), 0},
+      {8000, form({{101, 2}, {0, 0}, {0, 0}, {104, 1}}), 0},
+      {8001, form({{101, 2}, {0, 0}, {0, 0}, {104, 1}}), 0},
+      {8001, form({{101, 3}, {102, 0}, {0, 0}, {104, 1}}), 0},
+      {8002, form({{0, 0}, {102, 0}, {103, 0}, {104, 2}}), 0},
+      {8003, form({{101, 0}, {102, 0}, {103, 0}, {104, 2}}), 1},
+      {8004, form({{0, 0}, {0, 0}, {0, 0}, {0, 0}}), 0},
+  };
+  auto run = [&](CCreatureEquipments* e) {
+    std::vector<std::string> seen;
+    for (const Step& step : steps) {
+      EvNowTick = step.tick;
+      recorder.names.clear();
+      recorder.words.clear();
+      EvMemPacket p;
+      EXPECT_TRUE(p.LoadRaw(step.bytes.data(), static_cast<int>(step.bytes.size()) - step.cut, nullptr, 0));
+      std::string line = e->SerializeSync(p) ? "read" : "failed";
+      for (int slot = 0; slot < 4; ++slot)
+        line += " | " + (e->GetEquip(slot) ? Held(e->GetEquip(slot)) : std::string("-"));
+      line += " | armour " + std::to_string(d.m_armor[0].bonus) + " parry " + std::to_string(d.m_parry.bonus);
+      for (size_t i = 0; i < recorder.names.size(); ++i)
+        line += " | " + recorder.names[i] + " " + std::to_string(recorder.words[i][1]);
+      seen.push_back(line);
+    }
+    e->UnequipAll(true, false, 0);
+    return seen;
+  };
+  const int32_t armour = d.m_armor[0].bonus, parry = d.m_parry.bonus;
+  CCreatureEquipments* own = new CCreatureEquipments(user);
+  const std::vector<std::string> direct = run(own);
+  delete own;
+  EXPECT_EQ(d.m_armor[0].bonus, armour);
+  CDerivedEquipments* derived = new CDerivedEquipments(user);
+  const std::vector<std::string> table = run(derived);
+  delete derived;
+  EXPECT_EQ(d.m_parry.bonus, parry);
+  EXPECT_EQ(direct, table);
+  // The steps did what they say: contributions came, the equip event was
+  // heard at the next tick and not at the same one.
+  ASSERT_EQ(direct.size(), 7u);
+  EXPECT_NE(direct[0].find("armour " + std::to_string(armour + 30)), std::string::npos) << direct[0];
+  EXPECT_EQ(direct[1].find("equipment item equiped"), std::string::npos) << direct[1];
+  EXPECT_NE(direct[2].find("equipment item equiped"), std::string::npos) << direct[2];
+  EXPECT_EQ(direct[5].rfind("failed", 0), 0u) << direct[5];
+  EXPECT_NE(direct[6].find("armour " + std::to_string(armour) + " parry " + std::to_string(parry)), std::string::npos)
+      << direct[6];
   EvNowTick = tick;
 }
 

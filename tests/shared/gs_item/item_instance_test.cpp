@@ -207,6 +207,79 @@ TEST_F(ItemRecordTest, ARecordMadeBriefInPlaceHoldsWhatTheBriefReadMakes) {
   EvNowTick = tick;
 }
 
+// A record compared with the one a brief read would make answers as IsSame
+// does against the record that read makes: every field IsSame compares,
+// moved from a brief record one at a time, the read's two fields, another
+// tick, and the fields IsSame leaves out.
+TEST_F(ItemRecordTest, ARecordIsTheBriefReadsExactlyWhenItIsTheSameAsTheRecordThatReadMakes) {
+  items.AddClass(60);
+  items.AddClass(61);
+  const uint32_t tick = EvNowTick;
+  EvNowTick = 0x2345;
+  auto made = [this](uint16_t id, uint8_t smith) {
+    EvMemPacket p(8, 8);
+    LoadForRead(p, Bytes().u16(id).u8(smith).str());
+    CItemInstance* item = items.system->CreateItemFromPacket(&p, true);
+    EXPECT_NE(item, nullptr) << id;
+    return item;
+  };
+  struct Case {
+    const char* what;
+    void (*change)(CItemInstance*);
+  } cases[] = {
+      {"nothing", [](CItemInstance*) {}},
+      {"serial", [](CItemInstance* i) { ++i->m_Serial; }},
+      {"the next tick", [](CItemInstance*) { ++EvNowTick; }},
+      {"item id", [](CItemInstance* i) { i->m_ItemId = 61; }},
+      {"smithing level", [](CItemInstance* i) { i->m_SmithLevel = 5; }},
+      {"gem 1", [](CItemInstance* i) { i->m_Gems[0].attrib = 3; }},
+      {"gem 2 value", [](CItemInstance* i) { i->m_Gems[1].value = 3; }},
+      {"gem 3", [](CItemInstance* i) { i->m_Gems[2] = {1, 1}; }},
+      {"bind", [](CItemInstance* i) { i->m_Bind = 3; }},
+      {"locked", [](CItemInstance* i) { i->m_Locked = 2; }},
+      {"unlock request", [](CItemInstance* i) { i->m_UnlockRequestTime = 1; }},
+      {"enchantment", [](CItemInstance* i) { i->m_EnchantAttrib = 1; }},
+      {"attribute", [](CItemInstance* i) { i->m_AttribId = 1; }},
+      {"attribute count", [](CItemInstance* i) { i->m_AttribNum = 2; }},
+      {"attribute delta", [](CItemInstance* i) { i->m_AttribDelta = 1; }},
+      {"holes", [](CItemInstance* i) { i->m_HoleCount = 3; }},
+      {"mark", [](CItemInstance* i) { i->m_Mark = 1; }},
+      {"count", [](CItemInstance* i) { i->m_Count = 1; }},
+      {"expiry", [](CItemInstance* i) { i->m_ExpireTime = 9; }},
+      {"a parameter", [](CItemInstance* i) { i->m_Param.push_back(0); }},
+      {"smithing most", [](CItemInstance* i) { i->m_SmithingMax = 1; }},
+      {"smithing failures", [](CItemInstance* i) { i->m_SmithingFailOnHistory = 1; }},
+      {"smithing script", [](CItemInstance* i) { i->m_SmithingFailScript = 1; }},
+      {"database id", [](CItemInstance* i) { i->m_DbId = 5; }},
+      {"version", [](CItemInstance* i) { i->m_Version = 2; }},
+      {"a binary parameter", [](CItemInstance* i) { i->m_BinParam.Append("a", 1); }},
+  };
+  struct Read {
+    uint16_t id;
+    uint8_t smith;
+  } reads[] = {{60, 4}, {60, 5}, {61, 4}, {61, 0}};
+  int same = 0, differ = 0;
+  for (const Case& c : cases) {
+    for (const Read& r : reads) {
+      EvNowTick = 0x2345;
+      CItemInstance* worn = made(60, 4);
+      ASSERT_NE(worn, nullptr);
+      c.change(worn);
+      CItemInstance* read = made(r.id, r.smith);
+      ASSERT_NE(read, nullptr);
+      const bool expected = worn->IsSame(read);
+      EXPECT_EQ(worn->IsSameAsBrief(r.id, r.smith), expected) << c.what << " " << r.id << "/" << int(r.smith);
+      (expected ? same : differ) += 1;
+      delete worn;
+      delete read;
+    }
+  }
+  // Both answers are among the cases.
+  EXPECT_EQ(same, 6);
+  EXPECT_GT(differ, 90);
+  EvNowTick = tick;
+}
+
 // The factory may make a record from one given back just before: whatever
 // that one held (fields, parameters grown past their inside room, caches),
 // the record made holds exactly what a record made from nothing holds.

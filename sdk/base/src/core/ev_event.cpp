@@ -1075,11 +1075,19 @@ EvEventBroadcast::~EvEventBroadcast() noexcept(false) {
   Clear();
 }
 
-EvEventBroadcast* EvEventBroadcast::GetGlobal() {
+EvEventBroadcast* EvEventBroadcast::s_pGlobal = nullptr;
+
+EvEventBroadcast* EvEventBroadcast::MakeGlobal() {
   // Never destroyed: objects that outlive the base still unsubscribe through it.
   static EvEventBroadcast* global = new EvEventBroadcast();
+  s_pGlobal = global;
   return global;
 }
+
+namespace {
+// Made during static initialisation: later calls only read the pointer.
+[[maybe_unused]] EvEventBroadcast* const s_pMadeBeforeMain = EvEventBroadcast::GetGlobal();
+}  // namespace
 
 void EvEventBroadcast::Init() {
   if (m_pChainMap) return;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -579,6 +581,85 @@ TEST_F(EventSystemTest, LaterListenerDestroyedDuringTheWalkIsSkipped) {
   broadcast->Subscribe(&evNews, &c, EV_HANDLER(&EvtReceiver::OnNews));
   broadcast->BroadcastEvent2(&evNews, EvArg('i', 5), EvArg('i', 5));
   EXPECT_EQ(g_seen, (std::vector<std::string>{"a:news 5,5", "b:gone", "c:news 5,5"}));
+}
+
+// A broadcast has no listeners for an event exactly when broadcasting it
+// returns true, reaches no one and logs nothing: before anyone subscribed,
+// with a handler or a function on the chain, after they left (a destroyed
+// subscriber, a cleared broadcast), on a broadcast not made ready, and with
+// the event system stopped (the broadcast's own check still runs then).
+TEST_F(EventSystemTest, NoListenersIsSaidExactlyWhenABroadcastWouldReachNoOneAndSayNothing) {
+  g_seen.clear();
+  g_functionCalls.clear();
+  struct Case {
+    const char* what;
+    std::function<void(EvEventBroadcast&)> before;
+    bool initialised;
+  };
+  std::unique_ptr<EvtReceiver> leaving;
+  EvtReceiver staying("s");
+  const Case cases[] = {
+      {"no one subscribed", [](EvEventBroadcast&) {}, true},
+      {"a handler", [&](EvEventBroadcast& b) { b.Subscribe(&evNews, &staying, EV_HANDLER(&EvtReceiver::OnNews)); },
+       true},
+      {"a function", [](EvEventBroadcast& b) { b.SubscribeFunction(&evNews, &FunctionListener); }, true},
+      {"a subscriber destroyed",
+       [&](EvEventBroadcast& b) {
+         leaving.reset(new EvtReceiver("l"));
+         b.Subscribe(&evNews, leaving.get(), EV_HANDLER(&EvtReceiver::OnNews));
+         leaving.reset();
+       },
+       true},
+      {"subscribed on another event",
+       [&](EvEventBroadcast& b) { b.Subscribe(&evPing, &staying, EV_HANDLER(&EvtReceiver::OnPing)); }, true},
+      {"cleared after a subscription",
+       [&](EvEventBroadcast& b) {
+         b.Subscribe(&evNews, &staying, EV_HANDLER(&EvtReceiver::OnNews));
+         b.Clear();
+         b.Init();
+       },
+       true},
+      {"never made ready", [](EvEventBroadcast&) {}, false},
+  };
+  for (const Case& c : cases) {
+    EvEventBroadcast local;
+    if (c.initialised) local.Init();
+    c.before(local);
+    g_seen.clear();
+    g_functionCalls.clear();
+    m_lines.clear();
+    const bool none = local.HasNoListeners(&evNews);
+    const bool returned = local.BroadcastEvent2(&evNews, EvArg('i', 1), EvArg('i', 2));
+    const bool quiet = g_seen.empty() && g_functionCalls.empty() && m_lines.empty();
+    EXPECT_EQ(none, returned && quiet) << c.what << " " << AllLines();
+    local.Clear();
+  }
+  // The global broadcast answers the same through the check that never
+  // makes it.
+  EvEventBroadcast* global = EvEventBroadcast::GetGlobal();
+  EXPECT_TRUE(EvEventBroadcast::GlobalHasNoListeners(&evQuiet));
+  EXPECT_TRUE(global->HasNoListeners(&evQuiet));
+  {
+    EvtReceiver quiet("q");
+    global->Subscribe(&evQuiet, &quiet, EV_HANDLER(&EvtReceiver::OnPing));
+    EXPECT_FALSE(EvEventBroadcast::GlobalHasNoListeners(&evQuiet));
+    EXPECT_FALSE(global->HasNoListeners(&evQuiet));
+  }
+  EXPECT_TRUE(EvEventBroadcast::GlobalHasNoListeners(&evQuiet));
+
+  // The event system stopped: the broadcast's check must still be reached.
+  EvEventBroadcast local;
+  local.Init();
+  EvEvent::ShutdownEventSystem();
+  const bool none = local.HasNoListeners(&evNews);
+  const std::string text = Thrown([&] { local.BroadcastEvent2(&evNews, EvArg('i', 1), EvArg('i', 2)); });
+  EvEvent::StartupEventSystem();
+  local.Clear();
+  EXPECT_FALSE(none);
+  EXPECT_NE(text.find("Assert: EvEvent::bInitialized"), std::string::npos) << text;
+  EvEvent::ShutdownEventSystem();
+  EXPECT_FALSE(EvEventBroadcast::GlobalHasNoListeners(&evQuiet));
+  EvEvent::StartupEventSystem();
 }
 
 TEST_F(EventSystemTest, PostedBroadcastIsDeliveredToListenersWhenDue) {
