@@ -2,8 +2,13 @@
 # directory's src/ tree so adding a source file needs no list edits.
 #
 #   ev_module(<target> <dir> [PUBLIC_INCLUDE <dir>...] [DEPS <lib>...])
+#
+# BATCH compiles the sources in units of EV_LIB_BATCH (see ev_source_batches),
+# except files matching a SOLO pattern; such a module has the source root on
+# its include path.
+set(EV_LIB_BATCH 8 CACHE STRING "Library sources of one folder compiled together as one unit (1: each alone)")
 function(ev_module target dir)
-  cmake_parse_arguments(M "" "" "PUBLIC_INCLUDE;DEPS" ${ARGN})
+  cmake_parse_arguments(M "BATCH" "" "PUBLIC_INCLUDE;DEPS;SOLO" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${dir}/src/*.cpp ${dir}/src/*.c)
   if(NOT srcs)
@@ -15,11 +20,36 @@ function(ev_module target dir)
     endif()
     return()
   endif()
-  add_library(${target} STATIC ${srcs})
+  if(M_BATCH)
+    ev_library_batches(${target} SOLO ${M_SOLO} SOURCES ${srcs})
+  else()
+    add_library(${target} STATIC ${srcs})
+  endif()
   target_include_directories(${target} PUBLIC ${M_PUBLIC_INCLUDE}
                              PRIVATE ${dir}/src)
   if(M_DEPS)
     target_link_libraries(${target} PUBLIC ${M_DEPS})
+  endif()
+endfunction()
+
+# Makes the static library <target> from <source>..., EV_LIB_BATCH files of a
+# folder to a unit, files matching a SOLO pattern each alone. A library file's
+# cost at full optimisation is still mostly the project's headers.
+#
+#   ev_library_batches(<target> [SOLO <regex>...] SOURCES <source>...)
+function(ev_library_batches target)
+  cmake_parse_arguments(L "" "" "SOLO;SOURCES" ${ARGN})
+  set(batched ${L_SOURCES})
+  foreach(pattern ${L_SOLO})
+    list(FILTER batched EXCLUDE REGEX "${pattern}")
+  endforeach()
+  set(solo ${L_SOURCES})
+  list(REMOVE_ITEM solo ${batched})
+  add_library(${target} STATIC ${solo})
+  ev_source_batches(${target} ${EV_LIB_BATCH} ${CMAKE_SOURCE_DIR} "sources" ${batched})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  if(EV_LIB_BATCH GREATER 1)
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 
@@ -73,14 +103,25 @@ endfunction()
 
 # Compiles the test sources of <target> folder by folder, EV_TEST_BATCH files
 # to a unit: the project's headers are read once per unit instead of once per
-# file. Grouping by folder keeps a new file from reshuffling the units of
-# other folders (and so their cached objects). A test file whose own helpers
-# have the name of another file's in its unit keeps them in a namespace named
-# after the file.
+# file. A test file whose own helpers have the name of another file's in its
+# unit keeps them in a namespace named after the file.
 #
 #   ev_test_batches(<target> <source>...)
 function(ev_test_batches target)
-  if(EV_TEST_BATCH LESS 2)
+  ev_source_batches(${target} ${EV_TEST_BATCH} ${CMAKE_SOURCE_DIR}/tests "test sources" ${ARGN})
+endfunction()
+
+# Adds <source>... to <target> folder by folder, <size> files to a generated
+# unit that includes them by their path under <root> (which must be on the
+# target's include path): a unit reads the same in every checkout, so the
+# compiler cache shares it. Grouping by folder keeps a new file from
+# reshuffling the units of other folders (and so their cached objects); the
+# files keep their order, so a unit runs their static set-up in the order the
+# separate objects did.
+#
+#   ev_source_batches(<target> <size> <root> <what> <source>...)
+function(ev_source_batches target size root what)
+  if(size LESS 2)
     target_sources(${target} PRIVATE ${ARGN})
     return()
   endif()
@@ -103,32 +144,32 @@ function(ev_test_batches target)
       target_sources(${target} PRIVATE ${files})
       continue()
     endif()
-    file(RELATIVE_PATH reldir ${CMAKE_SOURCE_DIR}/tests ${d})
+    file(RELATIVE_PATH reldir ${root} ${d})
     string(REGEX REPLACE "[^A-Za-z0-9]" "_" tag "${reldir}")
     set(index 0)
     set(n 0)
     set(content "")
     foreach(src ${files})
-      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${src})
+      file(RELATIVE_PATH rel ${root} ${src})
       string(APPEND content "#include \"${rel}\"\n")
       math(EXPR n "${n} + 1")
-      if(n EQUAL EV_TEST_BATCH)
-        ev_test_unit(${target} ${tag}_${index} "${content}")
+      if(n EQUAL size)
+        ev_batch_unit(${target} ${tag}_${index} "${what}" "${content}")
         math(EXPR index "${index} + 1")
         set(n 0)
         set(content "")
       endif()
     endforeach()
     if(n GREATER 0)
-      ev_test_unit(${target} ${tag}_${index} "${content}")
+      ev_batch_unit(${target} ${tag}_${index} "${what}" "${content}")
     endif()
   endforeach()
 endfunction()
 
 # One generated unit of <target> holding the given include lines.
-function(ev_test_unit target name content)
+function(ev_batch_unit target name what content)
   set(unit ${CMAKE_CURRENT_BINARY_DIR}/batch/${target}_${name}.cpp)
-  file(CONFIGURE OUTPUT ${unit} CONTENT "// Generated: test sources of ${target} compiled as one unit.\n${content}")
+  file(CONFIGURE OUTPUT ${unit} CONTENT "// Generated: ${what} of ${target} compiled as one unit.\n${content}")
   target_sources(${target} PRIVATE ${unit})
 endfunction()
 

@@ -30,6 +30,7 @@
 #include "script/ev_script.h"
 #include "shared/event/ghttp.h"
 #include "shared/misc/game_system.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "small_client_systems.h"
 #include "gs_npc/creature_operator_clt.h"
@@ -54,8 +55,6 @@ const EvClassHandlerEntry kGameClientHandlers[] = {
     {&g_evGurl, EV_HANDLER(&CGameClient::OnGurl)},
     {nullptr, EvEventHandler{}},
 };
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 // The shared rules' server clock: the current client's, 0 without one.
 uint32_t ClientServerTime() { return g_pGameClient ? g_pGameClient->GetServerTime() : 0; }

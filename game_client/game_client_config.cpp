@@ -13,6 +13,7 @@
 #include "game_client.h"
 #include "gs_loginsession/get_gate_list.h"
 #include "game_main.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
 namespace {
@@ -21,8 +22,6 @@ const char kCommonSettings[] = "config/client_user_common.ini";
 const char kSettingsFile[] = "config.ini";
 const char* const kRemovedGraphKeys[] = {"ScreenWidth", "ScreenHeight", "ColorDepth", "RefreshRate",
                                          "TextureQuality", "EffectQuality", "ShadowQuality"};
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 // The whole text as a decimal integer of the given range, else false.
 bool ParseInteger(const char* text, long low, long high, long* value) {

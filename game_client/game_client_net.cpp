@@ -12,10 +12,9 @@
 #include "game_main.h"
 #include "net/ev_net_client.h"
 #include "net/ev_net_device.h"
+#include "shared/misc/gs_common.h"
 
 namespace {
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 // A session may still report to its listener after the client has let it
 // go, so listeners stay until the process ends.

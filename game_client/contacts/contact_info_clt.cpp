@@ -21,6 +21,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_renderdevice_evimpl.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_common.h"
 #include "ui/ui_events.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
@@ -38,8 +39,6 @@ const EvClassHandlerEntry kContactHandlers[] = {
     {&g_evNotifyMonitor, EV_HANDLER(&CContactInfoClt::OnNotifyMonitor)},
     {nullptr, EvEventHandler()},
 };
-
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
 
 void LogError(const char* text) {
   ev_base::EvLog* root = g_pEvBase ? g_pEvBase->GetRootLog() : nullptr;

@@ -18,6 +18,7 @@
 #include "shared/gs_item/item_names.h"
 #include "shared/gs_npc/gs_npc.h"
 #include "shared/gs_npc/npc_tables.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "ui/evui_desktop.h"
@@ -40,8 +41,6 @@ const EvClassHandlerEntry kAchieveHandlers[] = {
     {&g_evS2CAchieveUpdate, EV_HANDLER(&CGsAchieveClt::OnAchieveUpdate)},
     {nullptr, EvEventHandler()},
 };
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 ui::IUiImage* NewImage(const std::string& name) {
   ui::IUiImageFactory* images = ui::EvUiGetDesktop().GetImageFactory();

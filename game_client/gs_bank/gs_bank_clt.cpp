@@ -14,6 +14,7 @@
 #include "shared/gs_chat/gs_chat.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_common.h"
 #include "ui/ui_main.h"
 
 namespace {
@@ -27,8 +28,6 @@ const EvClassHandlerEntry kBankHandlers[] = {
     {&g_evSevBankMoneyUpdated, EV_HANDLER(&CGsBankClt::Event_BankMoneyUpdated)},
     {nullptr, EvEventHandler()},
 };
-
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
 
 void Notice(const char* key) { ChatSystemMessage(LanFind(key), 17, CHANNEL_SYSTEM, nullptr, nullptr); }
 

@@ -11,8 +11,10 @@
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_events.h"
 #include "shared/gs_item/item_instance.h"
+#include "shared/misc/gs_common.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_common.h"
 #include "ui/widgets/evui_button.h"
 #include "ui/ui_main.h"
 
@@ -40,10 +42,6 @@ const EvClassHandlerEntry kBusinessHandlers[] = {
     {&g_evS2CFinishTrade, EV_HANDLER(&CGameSystemBusinessClt::Event_FinishTrade)},
     {nullptr, EvEventHandler()},
 };
-
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 const char kFrame[] = "layWorld.frmNpcShop";
 

@@ -8,6 +8,7 @@
 #include "shared/gs_item/item_class.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_common.h"
 #include "ui/ui_item.h"
 #include "ui/ui_main.h"
 
@@ -16,8 +17,6 @@ EV_OBJECT_IMPLEMENT(CUiPointShop, IUiGameWidget, 0, nullptr)
 namespace {
 
 enum { TYPE_FASHION = 52, TYPE_MOUNT = 50, TYPE_SOUL_FLASH = 19, TYPE_WINGS = 67, USE_EQUIP = 1 };
-
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
 
 CUiItem* Inventory() {
   CGsItemClt* items = FindGsItemClt();

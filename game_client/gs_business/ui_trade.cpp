@@ -10,13 +10,12 @@
 #include "shared/gs_item/item_instance.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_common.h"
 #include "ui/ui_main.h"
 
 EV_OBJECT_IMPLEMENT(CUiTrade, IUiGameWidget, 0, nullptr)
 
 namespace {
-
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
 
 const char kTrade[] = "layWorld.frmTrade";
 

@@ -9,6 +9,7 @@
 #include "base/core/ev_log.h"
 #include "base/core/ev_mem_packet.h"
 #include "game_client.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
@@ -28,8 +29,6 @@ const EvClassHandlerEntry kCalendarHandlers[] = {
     {&g_evCalendarS2CPrompt, EV_HANDLER(&CGameSystemCalClt::OnPrompt)},
     {nullptr, EvEventHandler()},
 };
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 ui::SUiRichTextItem Text(const std::string& text, const std::string& font, int32_t size, uint32_t colour) {
   ui::SUiRichTextItem item;

@@ -17,6 +17,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_item/item_names.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "ui/evui_desktop.h"
@@ -36,8 +37,6 @@ using ui::SUiEvent;
 namespace {
 
 const char kNpcMark[] = "(npc)";
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 // The integers of a cell split at any of ";", line feed, tab and carriage
 // return, empty parts skipped.

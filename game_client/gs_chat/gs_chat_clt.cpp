@@ -14,6 +14,7 @@
 #include "shared/gs_friend/gs_friend.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/misc/game_system.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/ui_bulletin.h"
 #include "ui/ui_events.h"
@@ -34,8 +35,6 @@ const EvClassHandlerEntry kChatHandlers[] = {
     {&g_evS2CNextMsgIsGm, EV_HANDLER(&CGameSystemChatClt::OnNextMsgIsGm)},
     {nullptr, EvEventHandler()},
 };
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 // The banned words of names, filled by Init.
 CParseChain& BannedNameChain() {

@@ -28,9 +28,9 @@ namespace {
 uint32_t FrameMs() { return EvNowTick; }
 uint32_t FrameSeconds() { return static_cast<uint32_t>(EvNow.m_seconds); }
 
-const uint32_t kHeaderColour = 0xFFE0E020;
+const uint32_t kListHeaderColour = 0xFFE0E020;
 const uint32_t kTitleColour = 0xFFE0E0E0;
-const uint32_t kGrey = 0xFF808080;
+const uint32_t kListGrey = 0xFF808080;
 
 void Visible(ui::EvUiWidget* w, bool on) {
   if (!w) return;
@@ -52,7 +52,7 @@ void AppendActors(ui::EvUiListBox* list, CDungeonFaction* faction, const char* h
   std::sort(faction->m_actors.begin(), faction->m_actors.end(), CompareDungeonActors);
   for (const SDungeonActor& actor : faction->m_actors)
     AppendRow(list, {actor.m_name, EvIntToStr(actor.GetDataInt("k")), EvIntToStr(actor.GetDataInt("bk"))},
-              actor.m_flag ? liveColour : kGrey);
+              actor.m_flag ? liveColour : kListGrey);
 }
 
 bool Checked(ui::EvUiWidget* w) {
@@ -134,11 +134,11 @@ bool CUiDungeons::Init() {
 
   if (m_pScoreList) {
     const uint32_t left = 0;
-    m_pScoreList->InsertColumn(LanFind("GUILD_LIST_NAME"), 92, kHeaderColour, -1, left, false);
-    m_pScoreList->InsertColumn(LanFind("msg_3c_killcount"), 56, kHeaderColour, -1, left, false);
-    m_pScoreList->InsertColumn(LanFind("msg_3c_bekilledcount"), 58, kHeaderColour, -1, left, false);
+    m_pScoreList->InsertColumn(LanFind("GUILD_LIST_NAME"), 92, kListHeaderColour, -1, left, false);
+    m_pScoreList->InsertColumn(LanFind("msg_3c_killcount"), 56, kListHeaderColour, -1, left, false);
+    m_pScoreList->InsertColumn(LanFind("msg_3c_bekilledcount"), 58, kListHeaderColour, -1, left, false);
     for (int32_t c = 0; c < 3; ++c)
-      if (ui::EvUiWidget* header = m_pScoreList->GetColumnButton(c)) header->SetTextColorValue(kHeaderColour);
+      if (ui::EvUiWidget* header = m_pScoreList->GetColumnButton(c)) header->SetTextColorValue(kListHeaderColour);
     m_pScoreList->UpdateLayout();
   }
   return true;

@@ -12,6 +12,7 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_ectype/ectype_events.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
@@ -34,8 +35,6 @@ const EvClassHandlerEntry kEctypeHandlers[] = {
 
 CGsEctypeClt* s_pEctypeClt = nullptr;
 EctypeClock s_clock = nullptr;
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 // The ready boxes' buttons answer through this receiver: the system itself
 // is no UI receiver. A box that hides because its time ran out fires its

@@ -9,6 +9,7 @@
 #include "gs_ectype/gs_ectype_clt.h"
 #include "shared/gs_ectype/ectype_events.h"
 #include "shared/gs_ectype/gs_ectype.h"
+#include "shared/misc/gs_common.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
@@ -20,8 +21,6 @@ EV_OBJECT_IMPLEMENT(CUiEctypeInfo, IUiGameWidget, 0, nullptr)
 namespace {
 
 constexpr uint32_t kTextColour = 0xFFFFFFFF;
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 void* AsValue(uint32_t v) { return reinterpret_cast<void*>(static_cast<uintptr_t>(v)); }
 uint32_t FromValue(void* v) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(v)); }

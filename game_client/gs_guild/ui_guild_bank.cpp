@@ -12,6 +12,7 @@
 #include "shared/gs_item/item_instance.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_common.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 
@@ -24,8 +25,6 @@ const char kForm[] = "layWorld.frmGuildBank";
 constexpr uint16_t kDragBagItem = 2;
 // The drag slot kind of a guild warehouse item (no other window takes it).
 constexpr uint16_t kDragGuildBankItem = 12;
-
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
 
 CItemBags* Warehouse() {
   CGsGuildClt* guild = GetGsGuildClt();

@@ -18,6 +18,7 @@
 #include "shared/misc/typed_formatter.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "ui/evui_desktop.h"
+#include "ui/ui_common.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
 #include "ui/widgets/evui_combobox.h"
@@ -27,9 +28,7 @@ EV_OBJECT_IMPLEMENT(CUiGuildPetView, CUiPetBaseView, 0, nullptr)
 
 namespace {
 
-const char kForm[] = "layWorld.frmAllPet.frmGuildSpirit";
-
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
+const char kPetViewForm[] = "layWorld.frmAllPet.frmGuildSpirit";
 
 template <typename T>
 void Release(T*& w) {
@@ -106,7 +105,7 @@ bool CUiGuildPetView::Uninit() {
 
 bool CUiGuildPetView::Init() {
   Uninit();
-  const std::string form = kForm;
+  const std::string form = kPetViewForm;
   Bind(form, &m_pForm);
   Bind(form + ".cmbSpirits", &m_pSpirits);
   if (m_pSpirits) {

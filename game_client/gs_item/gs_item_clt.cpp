@@ -22,6 +22,7 @@
 #include "shared/gs_item/item_names.h"
 #include "shared/gs_item/item_tables.h"
 #include "shared/gs_chat/gs_chat.h"
+#include "ui/ui_common.h"
 #include "ui/ui_hint.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
@@ -84,8 +85,6 @@ const EvClassHandlerEntry kItemHandlers[] = {
     {&g_evSevItemOtherEquipmentData, EV_HANDLER(&CGsItemClt::Event_ItemOtherEquipmentData)},
     {nullptr, EvEventHandler()},
 };
-
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
 
 template <class T>
 void Replace(T*& dialog) {

@@ -37,7 +37,7 @@ void Notice(const char* text) {
   if (text && *text) ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
-CItemContainer* PlayerBags() {
+CItemContainer* UserBags() {
   CGameUser* user = GetUser();
   return user ? user->GetBag() : nullptr;
 }
@@ -154,7 +154,7 @@ void CItemOperator_Clt::RequestUseItem(CItemInstance* item, STargetInfo target, 
     return;
   }
   CGameUser* user = GetUser();
-  CItemContainer* bags = PlayerBags();
+  CItemContainer* bags = UserBags();
   CItemClass* itemClass = item->GetItemClass();
   if (!user || !bags || !itemClass) return;
   if (HasBuffOfSpecial(user, 7) && itemClass->m_Type == TYPE_RIDE) return;
@@ -201,7 +201,7 @@ void CItemOperator_Clt::RequestUseItem(CItemInstance* item, STargetInfo target, 
 
 void CItemOperator_Clt::RequestUseItemBySerial(uint32_t serial, int32_t kind, uint32_t w1, uint32_t w2, uint32_t w3,
                                                bool order) {
-  CItemContainer* bags = PlayerBags();
+  CItemContainer* bags = UserBags();
   CItemInstance* item = bags ? bags->GetItemBySerial(serial) : nullptr;
   if (!item) return;
   STargetInfo target;
@@ -222,7 +222,7 @@ void CItemOperator_Clt::RequestEquipItem(uint32_t serial, int part) {
   const uint32_t now = s_pfnClock();
   if (m_bEquipSent && now - m_dwLastEquipTime < EQUIP_GUARD_MS && part == m_nLastEquipPart) return;
   CGameUser* user = GetUser();
-  CItemContainer* bags = PlayerBags();
+  CItemContainer* bags = UserBags();
   int bag, row, column;
   if (!user || !bags || !bags->FindItemPos(serial, &bag, &row, &column)) return;
   CItemInstance* item = bags->GetItem(bag, row, column);
@@ -259,7 +259,7 @@ void CItemOperator_Clt::RequestEquipItem(uint32_t serial, int part) {
 
 bool CItemOperator_Clt::CanUseItemOnTarget(CItemInstance* item, const STargetInfo& target, int32_t rangeSlack,
                                            uint32_t cdSlack) {
-  CItemContainer* bags = PlayerBags();
+  CItemContainer* bags = UserBags();
   if (!bags || !item) return false;
   SReleaseTarget releaseTarget;
   releaseTarget = ToReleaseTarget(target);
@@ -295,7 +295,7 @@ bool CItemOperator_Clt::CanBeginGroundTarget(CItemInstance* item) {
 bool CItemOperator_Clt::StopUseRelease(CGameCreature* creature, int32_t reason) {
   (void)creature;
   CGameUser* user = GetUser();
-  CItemContainer* bags = PlayerBags();
+  CItemContainer* bags = UserBags();
   if (!user || !bags || !bags->GetUsingItem()) return false;
   CSkillContainer* skills = user->GetSkills();
   CReleaseAction* release = skills ? skills->GetRunningRelease() : nullptr;
@@ -304,7 +304,7 @@ bool CItemOperator_Clt::StopUseRelease(CGameCreature* creature, int32_t reason) 
 }
 
 void CItemOperator_Clt::RequestStopUse() {
-  CItemContainer* bags = PlayerBags();
+  CItemContainer* bags = UserBags();
   CItemInstance* item = bags ? bags->GetUsingItem() : nullptr;
   CGsItemClt* system = FindGsItemClt();
   if (item && system) system->ProcessRemoteEvent1(0, &g_evCevStopUseAItem, EvArg('d', item->m_Serial));
@@ -318,7 +318,7 @@ void CItemOperator_Clt::RequestStopCompose() {
 
 bool CItemOperator_Clt::PutOrSetItem(CGameCreature* creature, int bag, int row, int column, CItemInstance* item) {
   (void)creature;
-  CItemContainer* bags = PlayerBags();
+  CItemContainer* bags = UserBags();
   if (!bags) return true;
   if (bags->GetItem(bag, row, column))
     bags->SetItemAt(item, bag, row, column, 0);
@@ -329,7 +329,7 @@ bool CItemOperator_Clt::PutOrSetItem(CGameCreature* creature, int bag, int row, 
 
 bool CItemOperator_Clt::RemoveItemAt(CGameCreature* creature, int bag, int row, int column) {
   (void)creature;
-  if (CItemContainer* bags = PlayerBags()) bags->RemoveItemAt(bag, row, column, true, 0);
+  if (CItemContainer* bags = UserBags()) bags->RemoveItemAt(bag, row, column, true, 0);
   SetGrid(bag, row, column, false);
   return true;
 }
@@ -348,7 +348,7 @@ bool CItemOperator_Clt::SetSoulFlashItem(CGameCreature* creature, CItemInstance*
 
 int32_t CItemOperator_Clt::GroundCursorFor(const float point[3], bool validGround) {
   CGameUser* user = GetUser();
-  CItemContainer* bags = PlayerBags();
+  CItemContainer* bags = UserBags();
   CItemInstance* item = bags ? bags->GetItemBySerial(m_PendingGroundItem) : nullptr;
   CItemClass* itemClass = item ? item->GetItemClass() : nullptr;
   if (!user || !itemClass) return -1;
@@ -369,7 +369,7 @@ void CItemOperator_Clt::UpdateGroundCursor() {
   const float p[3] = {point.x, point.y, point.z};
   const int32_t kind = GroundCursorFor(p, picked);
   if (kind < 0 || cursor->GetCurrentKind() == kind) return;
-  CItemContainer* bags = PlayerBags();
+  CItemContainer* bags = UserBags();
   const int32_t radius = TargetRadius(bags ? bags->GetItemBySerial(m_PendingGroundItem) : nullptr);
   cursor->SetCursor(static_cast<uint32_t>(kind), &radius, 0);
 }

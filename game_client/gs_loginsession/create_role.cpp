@@ -14,14 +14,13 @@
 #include "base/data/ev_table.h"
 #include "graph/evg_graph.h"
 #include "gs_loginsession/game_stage_create_char.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "present/present_tables.h"
 #include "ui/ui_layer_create_character.h"
 #include "ui/ui_main.h"
 
 namespace {
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 // The ";"-separated parts of a cell, empty parts dropped.
 std::vector<std::string> SplitList(const std::string& text) {

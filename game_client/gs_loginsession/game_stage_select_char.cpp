@@ -18,6 +18,7 @@
 #include "game_main.h"
 #include "gs_loginsession/game_stage_start.h"
 #include "graph/evg_device.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
@@ -36,15 +37,13 @@ bool ReadBit(ev_base::EvMemPacket* packet, bool& failed) {
 }
 
 // The stage the message handlers speak for (the one whose Init ran last).
-CGameStageSelectChar* s_pStage = nullptr;
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
+CGameStageSelectChar* s_pSelectStage = nullptr;
 
 const int32_t kShowcaseOrder[CGameStageSelectChar::SHOWCASE_ROLES] = {0, 1, 2, 3, 4, 5};
 const float kRotateSpeed = 0.002f;  // radians per millisecond while a turn button is held
 
 #define SELECT_HANDLER(fn) \
-  int32_t fn(ev_base::EvMemPacket* packet) { return s_pStage ? s_pStage->fn(packet) : 1; }
+  int32_t fn(ev_base::EvMemPacket* packet) { return s_pSelectStage ? s_pSelectStage->fn(packet) : 1; }
 SELECT_HANDLER(OnLoginRet)
 SELECT_HANDLER(OnServerList)
 SELECT_HANDLER(OnSelectWorldRet)
@@ -77,7 +76,7 @@ ui::EvUiWidget* FindLayerWidget(const char* path) {
   return widget;
 }
 
-void ShowWidget(const char* path, bool show) {
+void ShowSelectWidget(const char* path, bool show) {
   if (ui::EvUiWidget* widget = FindLayerWidget(path)) {
     if (show) widget->Show();
     else widget->Hide();
@@ -85,7 +84,7 @@ void ShowWidget(const char* path, bool show) {
   }
 }
 
-void SetChecked(const char* path, bool on) {
+void SetSelectChecked(const char* path, bool on) {
   if (ui::EvUiWidget* widget = FindLayerWidget(path)) {
     if (ui::EvUiCheckButton* button = dynamic_cast<ui::EvUiCheckButton*>(widget)) button->SetChecked(on);
     widget->Release();
@@ -186,14 +185,14 @@ CGameStageSelectChar::CGameStageSelectChar()
 CGameStageSelectChar::~CGameStageSelectChar() {
   ClearRoles();
   if (m_nTimerId) EvKillTimer(m_nTimerId);
-  if (s_pStage == this) s_pStage = nullptr;
+  if (s_pSelectStage == this) s_pSelectStage = nullptr;
 }
 
 // ---- stage slots ---------------------------------------------------------------
 
 bool CGameStageSelectChar::Init(ev_base::EvIni* gameConfig) {
   CGameStage::Init(gameConfig);
-  s_pStage = this;
+  s_pSelectStage = this;
   m_strScript = GetLocalizeCommonFile("loginsession/select_role.lua");
   RegisterCmd(MSG_LOGIN_RET, &::OnLoginRet, "a2c_login_ret", "");
   RegisterCmd(MSG_SERVER_LIST, &::OnServerList, "a2c_game_server_list", "");
@@ -292,8 +291,8 @@ void CGameStageSelectChar::OnProcTimerTick(int32_t, int32_t, int32_t) {}
 void CGameStageSelectChar::OnProcTimerEnd(int32_t, int32_t) {}
 
 void CGameStageSelectChar::SetRotateButtonsVisible(bool visible) {
-  ShowWidget("laySelectChar.btLeft", visible);
-  ShowWidget("laySelectChar.btRight", visible);
+  ShowSelectWidget("laySelectChar.btLeft", visible);
+  ShowSelectWidget("laySelectChar.btRight", visible);
 }
 
 // ---- requests ---------------------------------------------------------------------
@@ -457,9 +456,9 @@ bool CGameStageSelectChar::SelectRole(int32_t index) {
   if (SelectLayerExists()) {
     static const char* const kChecks[3] = {"laySelectChar.ckbSelectChar00", "laySelectChar.ckbSelectChar01",
                                            "laySelectChar.ckbSelectChar02"};
-    for (const char* path : kChecks) SetChecked(path, false);
+    for (const char* path : kChecks) SetSelectChecked(path, false);
     for (int n = 0; n < 3; ++n) {
-      if (kShowcaseOrder[n] == index) SetChecked(kChecks[n], true);
+      if (kShowcaseOrder[n] == index) SetSelectChecked(kChecks[n], true);
     }
     m_fRotation = 0.0f;
     SetRotateButtonsVisible(true);

@@ -18,6 +18,7 @@
 #include "gs_loginsession/game_stage_select_char.h"
 #include "audio/ev_music.h"
 #include "present/present_scene.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
@@ -27,13 +28,11 @@ char g_szCurrentAccount[32] = {0};
 namespace {
 
 // The stage the message handlers speak for.
-CGameStageStart* s_pStage = nullptr;
+CGameStageStart* s_pStartStage = nullptr;
 
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
-int32_t LoginStart(ev_base::EvMemPacket* packet) { return s_pStage ? s_pStage->OnLoginStart(packet) : -1; }
-int32_t LoginRet(ev_base::EvMemPacket* packet) { return s_pStage ? s_pStage->OnLoginRet(packet) : -1; }
-int32_t CloseReason(ev_base::EvMemPacket* packet) { return s_pStage ? s_pStage->OnCloseReason(packet) : -1; }
+int32_t LoginStart(ev_base::EvMemPacket* packet) { return s_pStartStage ? s_pStartStage->OnLoginStart(packet) : -1; }
+int32_t LoginRet(ev_base::EvMemPacket* packet) { return s_pStartStage ? s_pStartStage->OnLoginRet(packet) : -1; }
+int32_t CloseReason(ev_base::EvMemPacket* packet) { return s_pStartStage ? s_pStartStage->OnCloseReason(packet) : -1; }
 
 bool SkipLogin() { return GetClientSwitches().iSkipLogin != 0; }
 
@@ -41,7 +40,7 @@ bool SkipLogin() { return GetClientSwitches().iSkipLogin != 0; }
 
 EV_OBJECT_IMPLEMENT(CGameStageStart, CGameStage, 0, nullptr)
 
-CGetGateList* CGameStageStart::GetGateList() { return s_pStage ? s_pStage->m_pGateList : nullptr; }
+CGetGateList* CGameStageStart::GetGateList() { return s_pStartStage ? s_pStartStage->m_pGateList : nullptr; }
 
 CGameStageStart::CGameStageStart() : m_wServerPort(0), m_iHashFlag(0), m_pGateList(nullptr) {}
 
@@ -49,12 +48,12 @@ CGameStageStart::~CGameStageStart() {
   // A client shut down while this stage is current never leaves it.
   delete m_pGateList;
   m_pGateList = nullptr;
-  if (s_pStage == this) s_pStage = nullptr;
+  if (s_pStartStage == this) s_pStartStage = nullptr;
 }
 
 bool CGameStageStart::Init(ev_base::EvIni* gameConfig) {
   CGameStage::Init(gameConfig);
-  s_pStage = this;
+  s_pStartStage = this;
   RegisterCmd(MSG_GAME_LOGIN_RET, &LoginRet, "s2c_login_ret", "");
   RegisterCmd(MSG_LOGIN, &LoginRet, "a2c_login_ret", "");
   RegisterCmd(MSG_LOGIN_START, &LoginStart, "a2c_login_start", "");

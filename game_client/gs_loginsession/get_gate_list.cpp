@@ -5,6 +5,7 @@
 #include "base/core/ev_log.h"
 #include "gs_loginsession/game_stage_start.h"
 #include "net/ev_net_device.h"
+#include "shared/misc/gs_common.h"
 
 namespace {
 
@@ -12,8 +13,6 @@ int64_t CalendarSeconds() { return EvGetTime(); }
 CGetGateList::Clock s_clock = &CalendarSeconds;
 
 uint32_t Now() { return static_cast<uint32_t>(s_clock()); }
-
-ev_base::EvLog* BaseLog() { return g_pEvBase ? g_pEvBase->GetBaseLog() : nullptr; }
 
 }  // namespace
 

@@ -36,7 +36,7 @@ ev_base::EvLog* PresentLog() {
   return root ? root->GetChild("Present").Get() : nullptr;
 }
 
-void LogProcessError(const char* expression, int line, const char* function) {
+void LogPresentError(const char* expression, int line, const char* function) {
   if (ev_base::EvLog* log = PresentLog()) log->Error("LOG_PROCESS_ERROR(%s) at line %d in %s", expression, line, function);
 }
 
@@ -133,11 +133,11 @@ int32_t CGameStageSelectChar::AddEffect(SSelectRole* role, const char* effectNam
                                         int32_t value, bool replace, const char* tag) {
   static const char* const kFn = "CGameStageSelectChar::AddEffect";
   if (!effectName) {
-    LogProcessError("pcszEffName", __LINE__, kFn);
+    LogPresentError("pcszEffName", __LINE__, kFn);
     return 0;
   }
   if (!role || !role->pRole) {
-    LogProcessError("pRole&&pRole->pRole", __LINE__, kFn);
+    LogPresentError("pRole&&pRole->pRole", __LINE__, kFn);
     return 0;
   }
   if (replace) RemoveEffect(role, effectName, 0);
@@ -147,13 +147,13 @@ int32_t CGameStageSelectChar::AddEffect(SSelectRole* role, const char* effectNam
     return 0;
   }
   if (!effect->Create(EvGraph_GetDevice(), nullptr)) {
-    LogProcessError("nRetCode", __LINE__, kFn);
+    LogPresentError("nRetCode", __LINE__, kFn);
     DestroyActorInstance(effect);
     return 0;
   }
   if (linkPoint && *linkPoint) {
     if (!effect->LinkTo(role->pRole, linkPoint)) {
-      LogProcessError("nRetCode", __LINE__, kFn);
+      LogPresentError("nRetCode", __LINE__, kFn);
       DestroyActorInstance(effect);
       return 0;
     }
@@ -176,7 +176,7 @@ int32_t CGameStageSelectChar::AddEffect(SSelectRole* role, const char* effectNam
 
 SEffectData CGameStageSelectChar::GetEffect(SSelectRole* role, const char* effectName, int32_t id) {
   if (!effectName) {
-    LogProcessError("pcszEffName", __LINE__, "CGameStageSelectChar::GetEffect");
+    LogPresentError("pcszEffName", __LINE__, "CGameStageSelectChar::GetEffect");
     return SEffectData();
   }
   if (!role) return SEffectData();
@@ -189,7 +189,7 @@ SEffectData CGameStageSelectChar::GetEffect(SSelectRole* role, const char* effec
 
 int32_t CGameStageSelectChar::RemoveEffect(SSelectRole* role, const char* effectName, int32_t id) {
   if (!effectName) {
-    LogProcessError("pcszEffName", __LINE__, "CGameStageSelectChar::RemoveEffect");
+    LogPresentError("pcszEffName", __LINE__, "CGameStageSelectChar::RemoveEffect");
     return 0;
   }
   if (!role) return 0;
@@ -211,7 +211,7 @@ int32_t CGameStageSelectChar::AddEquipEffect(SSelectRole* role, const SRoleInfo*
   static const char* const kFn = "CGameStageSelectChar::AddEquipEffect";
   if (!info || !modelName || !*modelName) return 0;
   if (!role || !role->pRole) {
-    LogProcessError("pRole->pRole", __LINE__, kFn);
+    LogPresentError("pRole->pRole", __LINE__, kFn);
     return 0;
   }
   const bool armet = part && std::string(part) == "armet";
@@ -221,14 +221,14 @@ int32_t CGameStageSelectChar::AddEquipEffect(SSelectRole* role, const SRoleInfo*
   const int32_t found = armet ? AddArmetEquipEffect(party, sex, modelName, effect, link, scale, hideHair)
                               : AddShoulderEquipEffect(party, sex, modelName, effect, link, scale);
   if (!found) {
-    LogProcessError("nRetCode", __LINE__, kFn);
+    LogPresentError("nRetCode", __LINE__, kFn);
     return 0;
   }
   const int32_t id = AddEffect(role, effect.c_str(), true, link.c_str(), 0, false, armet ? "armet" : part);
   if (!id) return 0;
   SEffectData data = GetEffect(role, effect.c_str(), id);
   if (!data.pGraph) {
-    LogProcessError("EffData.pGraph", __LINE__, kFn);
+    LogPresentError("EffData.pGraph", __LINE__, kFn);
     return id;
   }
   data.pGraph->SetScale(scale, scale, scale);

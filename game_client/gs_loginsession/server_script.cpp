@@ -1,4 +1,5 @@
 #include "gs_loginsession/server_script.h"
+#include "shared/misc/gs_common.h"
 
 #include <cstring>
 
@@ -42,8 +43,6 @@ SBudget g_budget = {};
 SLastRun g_lastRun;
 EvLuaBase* g_script = nullptr;
 
-ev_base::EvLog* Log() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
 // Growth past the bound fails while a server script runs (Lua raises its
 // memory error, which the run's protected call catches); shrinking and
 // freeing never fail.
@@ -83,7 +82,7 @@ int GuardedFileRead(lua_State* L) {
   const char* name = lua_tostring(L, 1);
   const bool limited = lua_toboolean(L, lua_upvalueindex(1)) != 0;
   if (!name || !IsFileAllowed(GetCommonDir() + name)) {
-    if (ev_base::EvLog* log = Log()) log->Error("server script: file refused [%s]\n", name ? name : "");
+    if (ev_base::EvLog* log = RootLog()) log->Error("server script: file refused [%s]\n", name ? name : "");
     lua_pushstring(L, "");
     return 1;
   }
@@ -95,7 +94,7 @@ int GuardedFileRead(lua_State* L) {
 int GuardedXmlParser(lua_State* L) {
   const char* path = luaL_checkstring(L, 1);
   if (!IsFileAllowed(path)) {
-    if (ev_base::EvLog* log = Log()) log->Error("server script: file refused [%s]\n", path);
+    if (ev_base::EvLog* log = RootLog()) log->Error("server script: file refused [%s]\n", path);
     lua_pushstring(L, "file refused");
     return 1;
   }
@@ -165,7 +164,7 @@ bool Run(const char* label, lua_State* L, const char* text, size_t length, const
   if (rc != 0) lua_gc(L, LUA_GCCOLLECT, 0);
   if (g_lastRun.stoppedByMemory && b.inUse > b.memoryLimit / 2) g_lastRun.freshState = true;
   if (rc != 0) {
-    ev_base::EvLog* log = Log();
+    ev_base::EvLog* log = RootLog();
     const char* fresh = g_lastRun.freshState ? "; server scripts start in a fresh state" : "";
     if (!log) {
     } else if (g_lastRun.stoppedBySteps) {
@@ -191,7 +190,7 @@ EvLuaBase* Get() {
   lua_State* L = script ? script->GetLuaState() : nullptr;
   if (!L) {
     if (manager && script) manager->DestroyScript(script);
-    if (ev_base::EvLog* log = Log()) log->Error("gs_game: no script state for server scripts\n");
+    if (ev_base::EvLog* log = RootLog()) log->Error("gs_game: no script state for server scripts\n");
     return nullptr;
   }
   // Every allocation of the state passes the budget from here on.
@@ -245,7 +244,7 @@ bool RunFile(const char* label, const char* path) {
   int length = 0;
   char* text = EvScript_ReadFileText(path, &length);
   if (!text) {
-    if (ev_base::EvLog* log = Log()) log->Error("%s: cannot read [%s]\n", label, path);
+    if (ev_base::EvLog* log = RootLog()) log->Error("%s: cannot read [%s]\n", label, path);
     return false;
   }
   const bool ok = Run(label, script->GetLuaState(), text, static_cast<size_t>(length), path);

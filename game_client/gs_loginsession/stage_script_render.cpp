@@ -17,33 +17,28 @@
 #include "script/ev_lua_bind.h"
 #include "script/ev_script.h"
 #include "gs_loginsession/select_role.h"
+#include "shared/misc/gs_common.h"
 
 CStageScriptRender* g_pCurStageScriptRender = nullptr;
 
 namespace {
 
 // Lua type numbers of the values the readers accept.
-enum { LUA_BOOLEAN = 1, LUA_NUMBER = 3, LUA_STRING = 4 };
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
-EvScriptMgr* ScriptMgr() {
-  return g_pEvBase ? dynamic_cast<EvScriptMgr*>(g_pEvBase->FindEngine("EvScriptMgr")) : nullptr;
-}
+enum { ARG_BOOLEAN = 1, ARG_NUMBER = 3, ARG_STRING = 4 };
 
 // The typed readers: a missing or mistyped argument reads as 0, false or null.
 float ArgF(lua_State* L, int i) {
-  return EvLua_Type(L, i) == LUA_NUMBER ? static_cast<float>(EvLua_ToNumber(L, i)) : 0.0f;
+  return EvLua_Type(L, i) == ARG_NUMBER ? static_cast<float>(EvLua_ToNumber(L, i)) : 0.0f;
 }
 int32_t ArgI(lua_State* L, int i) {
-  if (EvLua_Type(L, i) != LUA_NUMBER) return 0;
+  if (EvLua_Type(L, i) != ARG_NUMBER) return 0;
   const double value = EvLua_ToNumber(L, i);
   // Out of range (or NaN) has no integer: it reads as a wrong argument.
   return value > -2147483649.0 && value < 2147483648.0 ? static_cast<int32_t>(value) : 0;
 }
 int8_t ArgC(lua_State* L, int i) { return static_cast<int8_t>(ArgI(L, i)); }
-bool ArgB(lua_State* L, int i) { return EvLua_Type(L, i) == LUA_BOOLEAN && EvLua_ToBool(L, i); }
-const char* ArgS(lua_State* L, int i) { return EvLua_Type(L, i) == LUA_STRING ? EvLua_ToString(L, i) : nullptr; }
+bool ArgB(lua_State* L, int i) { return EvLua_Type(L, i) == ARG_BOOLEAN && EvLua_ToBool(L, i); }
+const char* ArgS(lua_State* L, int i) { return EvLua_Type(L, i) == ARG_STRING ? EvLua_ToString(L, i) : nullptr; }
 
 // The camera of an index the data model has, or null (others are no-ops).
 CStageScriptRender::SCameraValues* CameraAt(lua_State* L) {
@@ -413,7 +408,7 @@ void CStageScriptRender::Render(ev_graph::EvgDevice* device) {
   // The window is cleared to the colour the scene stands against.
   lua_State* L = m_pScript->GetLuaState();
   EvLua_GetGlobal(L, "BackgroundColor");
-  if (device && EvLua_Type(L, -1) == LUA_NUMBER)
+  if (device && EvLua_Type(L, -1) == ARG_NUMBER)
     device->m_dwClearColor = 0xFF000000u | (static_cast<uint32_t>(ArgI(L, -1)) & 0xFFFFFFu);
   EvLua_Pop(L, 1);
   Call("OnBeforeRender", "CStageScriptRender::BeforeRender Error: %s\n", "");

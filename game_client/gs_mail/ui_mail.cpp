@@ -18,6 +18,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_common.h"
 #include "ui/ui_hint_line.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
@@ -30,8 +31,6 @@ EV_OBJECT_IMPLEMENT(CMailRecvForm, IUiGameWidget, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CMailDetailForm, IUiGameWidget, 0, nullptr)
 
 namespace {
-
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
 
 void SetChecked(ui::EvUiWidget* widget, bool on) {
   if (auto* check = dynamic_cast<ui::EvUiCheckButton*>(widget)) check->SetChecked(on);

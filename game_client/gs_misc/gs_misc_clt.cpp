@@ -14,6 +14,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_misc/misc_events.h"
 #include "shared/gs_npc/ai_object.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "ui/ui_gm_cmd.h"
@@ -33,8 +34,6 @@ const EvClassHandlerEntry kMiscHandlers[] = {
     {&g_evS2cMonsterStaticTalk, EV_HANDLER(&CGameSystemMiscClt::Event_MonsterStaticTalk)},
     {nullptr, EvEventHandler()},
 };
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 void Notice(const std::string& text) {
   if (!text.empty()) ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr);

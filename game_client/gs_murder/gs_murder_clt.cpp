@@ -13,6 +13,7 @@
 #include "shared/gs_chat/gs_chat.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_common.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_button.h"
@@ -39,8 +40,6 @@ EV_OBJECT_IMPLEMENT(CGsMurderClt, CGsMurder, 0, kMurderHandlers)
 namespace {
 
 const char kForm[] = "layWorld.frmMurder";
-
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
 
 std::string TextOf(const ui::EvUiWidget* widget) { return widget ? widget->getText() : std::string(); }
 

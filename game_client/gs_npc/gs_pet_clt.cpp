@@ -60,11 +60,11 @@ const EvClassHandlerEntry kPetHandlers[] = {
     {nullptr, EvEventHandler()},
 };
 
-enum { INTERACT_TAME = 0x80, CLASS_PUPPET_MASTER = 4, MOUSE_LEFT_PRESS = 1, MOUSE_RIGHT_CLICK = 4 };
+enum { INTERACT_TAME = 0x80, CLASS_PUPPET_MASTER = 4, MOUSE_LEFT_PRESS = 1, PET_MOUSE_RIGHT_CLICK = 4 };
 enum { AI_EVENT_LOOT = 1019, LEVEL_UP_NOTICE_MS = 100, HUNGRY_NOTICE_MS = 3000 };
 const uint32_t kNpcClassId = 1006;
 
-CGameSystemPetClt* s_pCached = nullptr;
+CGameSystemPetClt* s_pPetCached = nullptr;
 
 void LogError(const char* format, int32_t value) {
   if (ev_base::EvLog* log = GetBaseLog()) log->Error(format, value);
@@ -72,11 +72,11 @@ void LogError(const char* format, int32_t value) {
 
 void Notice(const char* text, int32_t flags) { ChatSystemMessage(text, flags, CHANNEL_SYSTEM, nullptr, nullptr); }
 
-int32_t CursorKind() {
+int32_t PetCursorKind() {
   CGameCursor* cursor = GetGameCursor();
   return cursor ? cursor->GetCurrentKind() : game_cursor_none;
 }
-void SetCursorKind(int32_t kind) {
+void SetPetCursorKind(int32_t kind) {
   if (CGameCursor* cursor = GetGameCursor()) cursor->SetCursor(static_cast<uint32_t>(kind), nullptr, 0);
 }
 
@@ -122,7 +122,7 @@ CGameSystemPetClt::CGameSystemPetClt()
 }
 
 CGameSystemPetClt::~CGameSystemPetClt() {
-  if (s_pCached == this) s_pCached = nullptr;
+  if (s_pPetCached == this) s_pPetCached = nullptr;
   FreeAllSubscriptions(this);
   delete m_pPetView;
   m_pPetView = nullptr;
@@ -541,7 +541,7 @@ void CGameSystemPetClt::OnCreLeaveWorld(void* creature) {
 }
 
 void CGameSystemPetClt::OnMouse(int32_t kind, int32_t pickKind, void* picked) {
-  const int32_t cursor = CursorKind();
+  const int32_t cursor = PetCursorKind();
   if (cursor == game_cursor_aoe || cursor == game_cursor_aoe_item || cursor == game_cursor_cannotaoe) return;
   if (pickKind != 1) return;
   CGameUser* user = Player();
@@ -559,7 +559,7 @@ void CGameSystemPetClt::OnMouse(int32_t kind, int32_t pickKind, void* picked) {
       SendFeed(item->m_Serial, static_cast<uint32_t>(target->GetObjectId()));
     return;
   }
-  if (kind != MOUSE_RIGHT_CLICK) return;
+  if (kind != PET_MOUSE_RIGHT_CLICK) return;
   // The presentation always names one; a missing one is logged, not asserted.
   if (!target) return LogError("CGameSystemPetClt::OnMouse: no creature [%d]\n", pickKind);
   if (!user || target == user) return;
@@ -572,13 +572,13 @@ void CGameSystemPetClt::OnMouseOnCre(void* creature) {
   CGameUser* user = Player();
   CGameCreature* target = static_cast<CGameCreature*>(creature);
   if (!target || target == user) return;
-  const int32_t cursor = CursorKind();
+  const int32_t cursor = PetCursorKind();
   if (cursor != game_cursor_normal && cursor != game_cursor_cannotmove) return;
-  if (target->GetInteractFlags(user ? user->GetObjectId() : 0) & INTERACT_TAME) SetCursorKind(game_cursor_talk);
+  if (target->GetInteractFlags(user ? user->GetObjectId() : 0) & INTERACT_TAME) SetPetCursorKind(game_cursor_talk);
 }
 
 void CGameSystemPetClt::OnMouseLeaveCre(void*) {
-  if (CursorKind() == game_cursor_talk) SetCursorKind(game_cursor_normal);
+  if (PetCursorKind() == game_cursor_talk) SetPetCursorKind(game_cursor_normal);
 }
 
 void CGameSystemPetClt::OnPopmenuAddItem(SPopmenuObject* object) {
@@ -834,11 +834,11 @@ void CGameSystemPetClt::OnSmallPetChanged(void* creature) {
 }
 
 CGameSystemPetClt* GetGsPetClt() {
-  if (s_pCached) return s_pCached;
+  if (s_pPetCached) return s_pPetCached;
   CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
   CGameSystem* system = manager ? manager->FindByName("pet") : nullptr;
-  if (system && system->IsKindOf(&CGameSystemPetClt::ms_classType)) s_pCached = static_cast<CGameSystemPetClt*>(system);
-  return s_pCached;
+  if (system && system->IsKindOf(&CGameSystemPetClt::ms_classType)) s_pPetCached = static_cast<CGameSystemPetClt*>(system);
+  return s_pPetCached;
 }
 
-void SetGsPetClt(CGameSystemPetClt* pets) { s_pCached = pets; }
+void SetGsPetClt(CGameSystemPetClt* pets) { s_pPetCached = pets; }

@@ -22,6 +22,7 @@
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_team/team_data.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "ui/evui_desktop.h"
@@ -29,8 +30,6 @@
 #include "ui/widgets/evui_slider.h"
 
 namespace {
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 template <class... A>
 void Line(const char* format, A... args) {

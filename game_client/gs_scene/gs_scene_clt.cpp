@@ -26,6 +26,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_sync/sync_events.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/interactive.h"
 
 namespace {
@@ -37,8 +38,6 @@ EV_OBJECT_IMPLEMENT(CGsSceneClt, CGsScene, 0, kSceneCltHandlers)
 namespace {
 
 CGsSceneClt* s_pSceneClt = nullptr;
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 TslSceneMgr* SceneEngine() {
   ev_base::EvEngine* engine = g_pEvBase ? g_pEvBase->FindEngine("Tessaline") : nullptr;

@@ -26,6 +26,7 @@
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_scene/game_scene.h"
 #include "shared/gs_scene/gs_scene.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
@@ -132,9 +133,7 @@ std::string WriteSceneNpcIndex(const SceneNpcIndex& index) {
 
 namespace {
 
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 ev_base::EvFile* Files() { return g_pEvBase ? g_pEvBase->GetFileSystem() : nullptr; }
-EvScriptMgr* ScriptMgr() { return g_pEvBase ? static_cast<EvScriptMgr*>(GetEvScriptMgr()) : nullptr; }
 
 const SNpc* LookNpc(uint16_t id) { return GetNpcData(id); }
 const SModel* LookModel(uint16_t id) { return GetModelRes(id); }

@@ -26,6 +26,7 @@
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_events.h"
 #include "shared/misc/game_expression.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/gs_util.h"
 #include "game_cursor.h"
@@ -80,8 +81,6 @@ const EvClassHandlerEntry kSkillHandlers[] = {
 };
 
 uint32_t SystemClock() { return timeGetTime(); }
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 void Notice(const std::string& text) {
   if (!text.empty()) ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr);

@@ -29,6 +29,7 @@
 #include "shared/gs_npc/game_npc.h"
 #include "shared/gs_sync/sync_events.h"
 #include "present/input_monitor.h"
+#include "shared/misc/gs_common.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_main.h"
 #include "ui/ui_message_box.h"
@@ -37,8 +38,6 @@
 EV_OBJECT_IMPLEMENT(CGameSystemSyncClt, CGameSystemSync, 0, nullptr)
 
 namespace {
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 uint32_t s_moveLockMs = 0;
 float s_syncDistance = 256.0f;

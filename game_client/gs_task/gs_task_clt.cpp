@@ -26,6 +26,7 @@
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_sync/sync_events.h"
 #include "shared/gs_task/task_events.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "shared/gs_chat/gs_chat.h"
@@ -44,8 +45,6 @@ const EvClassHandlerEntry kTaskHandlers[] = {
     {&g_evSevTaskUptProgress, EV_HANDLER(&CGameSystemTaskClt::OnProgress)},
     {nullptr, EvEventHandler()},
 };
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 // The item template, without the item system's assertion when it is missing.
 CItemClass* FindItemTemplate(uint32_t id) {

@@ -23,11 +23,13 @@
 #include "shared/gs_scene/game_scene.h"
 #include "shared/misc/game_expression.h"
 #include "shared/misc/game_markup.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "shared/gs_chat/gs_chat.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_common.h"
 #include "ui/ui_events.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
@@ -43,11 +45,7 @@ const size_t kLocateLength = sizeof kLocate - 1;
 const uint32_t kTitleColour = 0xFF8276F4;
 const uint32_t kBodyColour = 0xFFBC681E;
 
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
-std::string Bounded(std::string text, size_t size) {
+std::string BoundedText(std::string text, size_t size) {
   if (size > 0 && text.size() >= size) text.resize(size - 1);
   return text;
 }
@@ -76,7 +74,7 @@ void ColouredLine(std::string& out, const std::string& text, uint32_t colour) {
 }
 
 template <class T>
-bool Get(ev_base::EvMemPacket* packet, T& value) {
+bool ReadValue(ev_base::EvMemPacket* packet, T& value) {
   return packet && packet->ReadBytes(&value, static_cast<int>(sizeof value));
 }
 
@@ -248,7 +246,7 @@ int32_t CGameSystemTaskClt::OnMsgShowDialog(ev_base::EvMemPacket* packet) {
   uint32_t taskId = 0, npcId = 0;
   uint8_t kind = 0;
   std::string text;
-  if (!Get(packet, taskId) || !Get(packet, kind) || !Get(packet, npcId) || !GetString(packet, text) ||
+  if (!ReadValue(packet, taskId) || !ReadValue(packet, kind) || !ReadValue(packet, npcId) || !GetString(packet, text) ||
       packet->IsError())
     return 1;
   SExprContent context;
@@ -781,9 +779,9 @@ int32_t CGameSystemTaskClt::OnMsgAskQuestion(ev_base::EvMemPacket* packet) {
   uint8_t lives = 0;
   std::string question;
   std::vector<std::string> choices;
-  bool ok = Get(packet, taskId);
+  bool ok = ReadValue(packet, taskId);
   if (ok) m_dwQuestionTaskId = taskId;
-  ok = ok && Get(packet, lives) && Get(packet, remaining) && GetString(packet, question) && Get(packet, count);
+  ok = ok && ReadValue(packet, lives) && ReadValue(packet, remaining) && GetString(packet, question) && ReadValue(packet, count);
   if (ok) {
     // Each choice needs at least its two length bytes: a count past what the
     // packet holds allocates nothing.
@@ -848,7 +846,7 @@ int32_t CGameSystemTaskClt::OnMsgQuestionResult(ev_base::EvMemPacket* packet) {
   if (m_pAnswer) m_pAnswer->Hide();
   uint32_t taskId = 0;
   uint8_t failed = 0;
-  if (!Get(packet, taskId) || !Get(packet, failed)) return 1;
+  if (!ReadValue(packet, taskId) || !ReadValue(packet, failed)) return 1;
   CUserTask* tasks = PlayerTasks();
   SUserTaskInfo* slot = tasks ? tasks->FindTask(static_cast<int32_t>(taskId)) : nullptr;
   if (!slot || !slot->info) return 0;
@@ -858,7 +856,7 @@ int32_t CGameSystemTaskClt::OnMsgQuestionResult(ev_base::EvMemPacket* packet) {
     slot->SetFailed();
     TypedFormatter format(LanFind(serial ? "msg_question_failed" : "msg_task_fail_prompt"));
     format.PutInt(task->questInfo[2] + 1);
-    ChatSystemMessage(Bounded(format.str(), TASK_NOTICE_TEXT), 17, CHANNEL_SYSTEM, nullptr, nullptr);
+    ChatSystemMessage(BoundedText(format.str(), TASK_NOTICE_TEXT), 17, CHANNEL_SYSTEM, nullptr, nullptr);
   } else {
     slot->SetDone();
     if (!serial) return 0;

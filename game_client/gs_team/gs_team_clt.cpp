@@ -10,6 +10,7 @@
 #include "gs_loginsession/game_stage_game.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "shared/gs_chat/gs_chat.h"
@@ -60,8 +61,6 @@ const SNoticeKey kNoticeKeys[] = {
     {0x544D0012, "msg_team_other_refuse_your_request"},
     {0x544D0013, "msg_team_other_forbidden"},
 };
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 CGameUser* User() { return GetUser(); }
 

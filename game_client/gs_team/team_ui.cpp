@@ -19,6 +19,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_widgetfactory.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_common.h"
 #include "ui/ui_events.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
@@ -39,8 +40,6 @@ namespace {
 
 const char kForm[] = "layWorld.frmTeam.frmMember";
 const char kBigTeam[] = "layWorld.fmBigTeam";
-
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
 
 ui::IUiImage* MakeImage(const char* file) {
   ui::IUiImageFactory* images = ui::EvUiGetDesktop().GetImageFactory();
@@ -65,7 +64,7 @@ CTeamMbr UserKey() {
   return user ? CTeamMbr::CTeamMbr_FromCreature(user) : CTeamMbr();
 }
 
-uint64_t UserRole() {
+uint64_t TeamUserRole() {
   CGameUser* user = GetUser();
   return user ? static_cast<uint64_t>(user->m_dbid) : 0;
 }
@@ -295,7 +294,7 @@ CTeamBase* CTeamUi::GetTeam() const {
 CTeam* CTeamUi::GetOwnTeam() const {
   CTeamBase* team = GetTeam();
   if (!team) return nullptr;
-  if (CRaid* raid = dynamic_cast<CRaid*>(team)) return raid->FindTeamOfMember(TeamKeyByRole(UserRole()));
+  if (CRaid* raid = dynamic_cast<CRaid*>(team)) return raid->FindTeamOfMember(TeamKeyByRole(TeamUserRole()));
   return dynamic_cast<CTeam*>(team);
 }
 
@@ -309,7 +308,7 @@ CTeamMbr* CTeamUi::MemberOfWidget(ui::EvUiWidget* widget) const {
 
 bool CTeamUi::UserIsMaster(CTeamBase* team) const {
   if (!team) return false;
-  const uint64_t me = UserRole();
+  const uint64_t me = TeamUserRole();
   return me != 0 && team->IsMaster(TeamKeyByRole(me));
 }
 
@@ -360,7 +359,7 @@ void CTeamUi::Refresh() {
 void CTeamUi::RefreshTeam() {
   CTeam* own = GetOwnTeam();
   CTeamBase* team = GetTeam();
-  if (own) own->MoveMemberToFront(TeamKeyByRole(UserRole()));
+  if (own) own->MoveMemberToFront(TeamKeyByRole(TeamUserRole()));
   const int count = own ? std::min(own->MemberCount(), static_cast<int>(TEAM_FRAMES)) : 0;
   CGameWorld* world = GetGameWorld();
   for (int k = 0; k < count; ++k) {
@@ -645,7 +644,7 @@ void CTeamUi::OnPopmenuAddItem(SPopmenuObject* target) {
     if (master) add("TeamDismiss", &CTeamUi::OnPopmenuDismiss, "");
     if (master && team->GetKind() == TEAM_KIND_TEAM) add("TeamElevateRaid", &CTeamUi::OnPopmenuElevateRaid, "");
   } else {
-    CTeamMbr* own = team ? team->FindMember(TeamKeyByRole(UserRole())) : nullptr;
+    CTeamMbr* own = team ? team->FindMember(TeamKeyByRole(TeamUserRole())) : nullptr;
     const bool inTeam = team && target->dwObjId != 0 && team->HasMember(TeamKeyByObject(target->dwObjId));
     const bool assistant = own && own->m_rank == 1;
     const bool mayInvite = !team || ((master || assistant) && !inTeam);

@@ -12,6 +12,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_scene/scene_area.h"
 #include "shared/gs_war/war_events.h"
+#include "shared/misc/gs_common.h"
 
 namespace {
 
@@ -23,8 +24,6 @@ const EvClassHandlerEntry kWarHandlers[] = {
 
 // More war areas than this in one list is a lie: the table holds a handful.
 const uint32_t kMaxActiveWarAreas = 4096;
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 }  // namespace
 

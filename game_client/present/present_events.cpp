@@ -32,7 +32,7 @@ namespace {
 
 const char kPitchEffect[] = "eff_pitch";
 
-uint32_t IdOf(const CGameCreature* gameCre) { return static_cast<uint32_t>(gameCre->GetObjectId()); }
+uint32_t CreatureIdOf(const CGameCreature* gameCre) { return static_cast<uint32_t>(gameCre->GetObjectId()); }
 
 }  // namespace
 
@@ -41,7 +41,7 @@ uint32_t IdOf(const CGameCreature* gameCre) { return static_cast<uint32_t>(gameC
 void CPresent::Event_CreShowAttribChanged(CGameCreature* pGameCre, int32_t) {
   static const char kMethod[] = "CPresent::Event_CreShowAttribChanged";
   if (!pGameCre) return LogProcessError("pGameCre", __LINE__, kMethod);
-  CPresentCreature* pPresentCre = FindPresentCreature(IdOf(pGameCre));
+  CPresentCreature* pPresentCre = FindPresentCreature(CreatureIdOf(pGameCre));
   if (!pPresentCre || !pPresentCre->m_pHud) return;
   if (!pPresentCre->m_pHud->RefreshBlood()) LogProcessError("nRetCode", __LINE__, kMethod);
 }
@@ -64,20 +64,20 @@ void CPresent::Event_CreatureDie(CGameCreature* pGameCre, CGameCreature* pKiller
   CObjectAction* killerAction = pKiller ? pKiller->GetObjectAction() : nullptr;
   const bool leading = killerAction && killerAction->GetActionType() == ACT_Lead;
   if (nImmediate || !pKiller || leading) {
-    CPresentCreature* pPresentCre = FindPresentCreature(IdOf(pGameCre));
+    CPresentCreature* pPresentCre = FindPresentCreature(CreatureIdOf(pGameCre));
     if (!pPresentCre) return LogProcessError("pPresentCre", __LINE__, kMethod);
     pPresentCre->OnDie();
     return;
   }
   // The first record of a victim stands until its hit or its time comes.
-  const SDelayedDie record = {IdOf(pKiller), PresentNow()};
-  m_mapDelayedDie.insert(std::make_pair(IdOf(pGameCre), record));
+  const SDelayedDie record = {CreatureIdOf(pKiller), PresentNow()};
+  m_mapDelayedDie.insert(std::make_pair(CreatureIdOf(pGameCre), record));
 }
 
 void CPresent::Event_CreatureRevive(CGameCreature* pGameCre, CGameCreature*, int32_t) {
   static const char kMethod[] = "CPresent::Event_CreatureRevive";
   if (!pGameCre) return LogProcessError("pGameCre", __LINE__, kMethod);
-  CPresentCreature* pPresentCre = FindPresentCreature(IdOf(pGameCre));
+  CPresentCreature* pPresentCre = FindPresentCreature(CreatureIdOf(pGameCre));
   if (!pPresentCre) return;
   if (!pPresentCre->OnRevive()) LogProcessError("nRetCode", __LINE__, kMethod);
 }
@@ -85,11 +85,11 @@ void CPresent::Event_CreatureRevive(CGameCreature* pGameCre, CGameCreature*, int
 // ---- data change ----------------------------------------------------------------------
 
 void CPresent::Event_CreatureModelChanged(CGameCreature* pGameCre) {
-  if (pGameCre) _OnCreatureDataChange(IdOf(pGameCre));
+  if (pGameCre) _OnCreatureDataChange(CreatureIdOf(pGameCre));
 }
 
 void CPresent::Event_CreatureDataChange(CGameCreature* pGameCre) {
-  if (pGameCre) _OnCreatureDataChange(IdOf(pGameCre));
+  if (pGameCre) _OnCreatureDataChange(CreatureIdOf(pGameCre));
 }
 
 int32_t CPresent::_OnCreatureDataChange(uint32_t dwCreatureId) {
@@ -119,7 +119,7 @@ void CPresent::Event_SkillBuffAdded(CGameCreature* pGameCre, void* pEffectInstan
   if (!pGameCre) return LogProcessError("pGameCre", __LINE__, kMethod);
   if (!pEffectInstance) return LogProcessError("pEffectInstance", __LINE__, kMethod);
   if (bFlag) return;
-  CPresentCreature* pPresentCre = FindPresentCreature(IdOf(pGameCre));
+  CPresentCreature* pPresentCre = FindPresentCreature(CreatureIdOf(pGameCre));
   if (!pPresentCre) return;
   const CBuffClass* pBuffClass = static_cast<const CBuffInstance*>(pEffectInstance)->GetClass();
   if (!pBuffClass) return LogProcessError("pBuffClass", __LINE__, kMethod);
@@ -130,7 +130,7 @@ void CPresent::Event_SkillBuffRemoved(CGameCreature* pGameCre, uint32_t dwEffect
   static const char kMethod[] = "CPresent::Event_SkillBuffRemoved";
   if (!pGameCre) return LogProcessError("pGameCre", __LINE__, kMethod);
   if (!dwEffectId) return LogProcessError("dwEffectId", __LINE__, kMethod);
-  CPresentCreature* pPresentCre = FindPresentCreature(IdOf(pGameCre));
+  CPresentCreature* pPresentCre = FindPresentCreature(CreatureIdOf(pGameCre));
   if (!pPresentCre) return;
   const CBuffClass* pBuffClass = GetGsSkill()->GetBuffClass(static_cast<int32_t>(dwEffectId));
   if (!pBuffClass) return LogProcessError("pBuffClass", __LINE__, kMethod);

@@ -11,6 +11,7 @@
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/game_shortcut.h"
 #include "gs_loginsession/game_stage_game.h"
+#include "shared/misc/gs_common.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_script.h"
 #include "ui/evui_widget.h"
@@ -20,8 +21,6 @@
 EvEvent g_evSitOrStand("SitOrStand", "i", ED_KEY_COMMAND);
 
 namespace {
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 void ToggleTalentUi() { GetEventBroadcast()->BroadcastEvent1(&g_evToggleTalent, EvArg('i', 4)); }
 void ToggleItemUi() { GetEventBroadcast()->BroadcastEvent1(&g_evToggleItem, EvArg('i', 4)); }

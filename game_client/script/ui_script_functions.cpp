@@ -18,6 +18,7 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/misc/game_script_bind.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "present/present.h"
 #include "present/present_creature.h"
@@ -36,8 +37,6 @@
 namespace {
 
 const char kItemClass[] = "CItemInstance";
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 // ---- the item class ----
 

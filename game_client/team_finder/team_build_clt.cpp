@@ -16,6 +16,7 @@
 #include "shared/gs_task/task_info.h"
 #include "shared/gs_task/user_task.h"
 #include "shared/gs_team/team_data.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "ui/evui_desktop.h"
@@ -43,8 +44,6 @@ void Put(ev_base::EvMemPacket* packet, T value) {
 }
 
 uint32_t FrameSeconds() { return EvNowTime; }
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 // The player's task record, or null.
 CUserTask* PlayerTasks(CGameUser* user) {

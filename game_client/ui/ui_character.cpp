@@ -32,6 +32,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_common.h"
 #include "ui/ui_events.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
@@ -51,11 +52,6 @@ namespace {
 
 const char kClass[] = "CUiCharacter::";
 const uint32_t kWidgetFlagHintMouse = ui::UIFLAG_HINT | ui::UIFLAG_MOUSEEVENT;  // 0x202
-
-ev_base::EvLog* GameUiLog() {
-  if (!g_pEvBase || !g_pEvBase->GetRootLog()) return nullptr;
-  return g_pEvBase->GetRootLog()->GetChild("GameUI").Get();
-}
 
 // The nearest-enemy cycle: ids already chosen and the time of the last press.
 struct SNearestCycle {

@@ -43,6 +43,7 @@
 #include "ui/evui_model.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_common.h"
 #include "ui/ui_events.h"
 #include "ui/ui_hint_line.h"
 #include "ui/ui_item.h"
@@ -122,16 +123,9 @@ const uint32_t kLineColour = 0xFFE0E0E0u;
 const uint32_t kExplainColour = 0xFFDDDD22u;
 const uint32_t kDragOutFlags = ui::UIFLAG_DRAGOUT_MOVE | ui::UIFLAG_DRAGOUT_CLICK | ui::UIFLAG_DRAGOUT_OTHER;
 
-ev_base::EvLog* GameUiLog() {
-  if (!g_pEvBase || !g_pEvBase->GetRootLog()) return nullptr;
-  return g_pEvBase->GetRootLog()->GetChild("GameUI").Get();
-}
-
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
-
 ui::EvUiProgressBar* Bar(ui::EvUiWidget* w) { return dynamic_cast<ui::EvUiProgressBar*>(w); }
 
-void SetShown(ui::EvUiWidget* w, bool on) {
+void SetAttribShown(ui::EvUiWidget* w, bool on) {
   if (!w) return;
   if (on)
     w->Show();
@@ -329,7 +323,7 @@ void CUiCharacterAttrib::SwitchPage(int page) {
     if (ui::EvUiButton* title = form->GetTitleBar())
       title->SetTextString(m_apWidgets[kButtons[page]] ? m_apWidgets[kButtons[page]]->getText() : std::string());
   for (int p = 0; p < PAGE_COUNT; ++p) {
-    SetShown(m_apWidgets[kPages[p]], p == page);
+    SetAttribShown(m_apWidgets[kPages[p]], p == page);
     SetChecked(m_apWidgets[kButtons[p]], p == page);
   }
   m_iPage = page;
@@ -398,13 +392,13 @@ void CUiCharacterAttrib::RefreshSelfPage(CGameUser* user) {
   if (!SCreData::UsesClassGauge(d.m_party)) {
     SetText(w[W_MP_NAME], LanFind("msg_mp"));
     FillBar(w[W_MP_BAR], d.m_mp, d.GetMaxMp());
-    SetShown(w[W_MP_BAR], true);
-    SetShown(w[W_ENERGY_BAR], false);
+    SetAttribShown(w[W_MP_BAR], true);
+    SetAttribShown(w[W_ENERGY_BAR], false);
   } else {
     SetText(w[W_MP_NAME], LanFind("msg_energy"));
     FillBar(w[W_ENERGY_BAR], d.m_energy, 100);
-    SetShown(w[W_ENERGY_BAR], true);
-    SetShown(w[W_MP_BAR], false);
+    SetAttribShown(w[W_ENERGY_BAR], true);
+    SetAttribShown(w[W_MP_BAR], false);
   }
   // 6. Nimbus and honour.
   SetText(w[W_NIMBUS], Decimal(d.m_nimbus));

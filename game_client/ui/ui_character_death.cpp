@@ -29,6 +29,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetfactory.h"
+#include "ui/ui_common.h"
 #include "ui/widgets/evui_form.h"
 #include "ui/ui_character.h"
 #include "ui/ui_main.h"
@@ -36,7 +37,7 @@
 
 namespace {
 
-const char kClass[] = "CUiCharacter::";
+const char kDeathClass[] = "CUiCharacter::";
 const uint32_t kBuffCountColour = 0xFFFFFF00u;
 const int32_t kBuffCountSize = 19;
 
@@ -46,22 +47,17 @@ const char* const kUserIcons[CUiCharacter::BUFF_ICONS] = {"3456", "3162", "2953"
 const char* const kUserTimes[CUiCharacter::BUFF_ICONS] = {"6440", "6192", "5946", "5702", "5460", "5220", "1178",
                                                           "4982", "4765", "4531", "4316", "4102", "3874", "3845"};
 
-ev_base::EvLog* GameUiLog() {
-  if (!g_pEvBase || !g_pEvBase->GetRootLog()) return nullptr;
-  return g_pEvBase->GetRootLog()->GetChild("GameUI").Get();
-}
-
 void LogError(const char* what, int line, const char* op) {
-  if (ev_base::EvLog* log = GameUiLog()) log->Error("LOG_PROCESS_ERROR(%s) at line %d in %s%s", what, line, kClass, op);
+  if (ev_base::EvLog* log = GameUiLog()) log->Error("LOG_PROCESS_ERROR(%s) at line %d in %s%s", what, line, kDeathClass, op);
 }
 
-ui::EvUiWidget* BindAt(const std::string& path) {
+ui::EvUiWidget* BindDeathAt(const std::string& path) {
   ui::EvUiWidget* widget = nullptr;
   UiFindWidget(path.c_str(), &widget);
   return widget;
 }
 
-void SetShown(ui::EvUiWidget* widget, bool on) {
+void SetDeathShown(ui::EvUiWidget* widget, bool on) {
   if (!widget) return;
   if (on)
     widget->Show();
@@ -69,12 +65,12 @@ void SetShown(ui::EvUiWidget* widget, bool on) {
     widget->Hide();
 }
 
-void SystemChat(const std::string& text) {
+void DeathSystemChat(const std::string& text) {
   if (text.empty() || !FindGameSystemChat()) return;
   ChatSystemMessage(text, CHAT_MSG_WINDOW, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
-CGameCreature* FindCre(uint32_t id) {
+CGameCreature* FindDeathCre(uint32_t id) {
   CGameWorld* world = GetGameWorld();
   return world && id ? world->FindCreature(id) : nullptr;
 }
@@ -110,15 +106,15 @@ void CUiCharacter::BindBuffRows() {
     icon->ModifyFlag(ui::UIFLAG_HINT | ui::UIFLAG_MOUSEEVENT, 0);
     icon->m_OnHint.Add(ui::UiHandler(&CUiCharacter::OnBuffHint, this));
   }
-  m_pBuffTitle = BindAt("layWorld.frByFuTitle");
+  m_pBuffTitle = BindDeathAt("layWorld.frByFuTitle");
   if (m_pBuffTitle) {
     m_pBuffTitle->Show();
     m_pBuffTitle->ModifyFlag(0, 0x4000);
   }
   SCharFrame& user = m_frames[KIND_USER];
   for (int k = 0; k < BUFF_ICONS; ++k) {
-    user.buffIcons[k] = BindAt(std::string("layWorld.frByFuTitle.") + kUserIcons[k]);
-    user.buffTimes[k] = BindAt(std::string("layWorld.frByFuTitle.") + kUserTimes[k]);
+    user.buffIcons[k] = BindDeathAt(std::string("layWorld.frByFuTitle.") + kUserIcons[k]);
+    user.buffTimes[k] = BindDeathAt(std::string("layWorld.frByFuTitle.") + kUserTimes[k]);
   }
   for (int k = 0; k < BUFF_ICONS; ++k) {
     if (ui::EvUiWidget* icon = user.buffIcons[k]) {
@@ -147,7 +143,7 @@ void CUiCharacter::BindBuffRows() {
 void CUiCharacter::_RefreshBuffIcons(int kind, CGameCreature* creature) {
   if (kind < KIND_USER || kind >= KIND_COUNT) return;
   SCharFrame& f = m_frames[kind];
-  for (ui::EvUiWidget* icon : f.buffIcons) SetShown(icon, false);
+  for (ui::EvUiWidget* icon : f.buffIcons) SetDeathShown(icon, false);
   CSkillContainer* skills = creature ? creature->GetSkills() : nullptr;
   if (skills) {
     int next = 0;
@@ -219,7 +215,7 @@ void CUiCharacter::RefreshRowsOf(CGameCreature* creature) {
   if (user->GetPetId() && id == static_cast<uint32_t>(user->GetPetId())) _RefreshBuffIcons(KIND_PET, creature);
 }
 
-void CUiCharacter::Event_PresentBuff(uint32_t creatureId, void*, int32_t) { RefreshRowsOf(FindCre(creatureId)); }
+void CUiCharacter::Event_PresentBuff(uint32_t creatureId, void*, int32_t) { RefreshRowsOf(FindDeathCre(creatureId)); }
 
 void CUiCharacter::Event_BuffRemoved(CGameCreature* creature, uint32_t) { RefreshRowsOf(creature); }
 
@@ -231,7 +227,7 @@ void CUiCharacter::OnBuffHint(ui::EvUiWidget* widget, ui::SUiEvent*) {
     case KIND_USER: creature = user; break;
     case KIND_PET: creature = user ? user->GetPet() : nullptr; break;
     case KIND_TARGET: creature = GetTargetCreature(); break;
-    case KIND_TSTARGET: creature = FindCre(GetTargetOfTargetId()); break;
+    case KIND_TSTARGET: creature = FindDeathCre(GetTargetOfTargetId()); break;
     default: break;
   }
   CSkillContainer* skills = creature ? creature->GetSkills() : nullptr;
@@ -260,8 +256,8 @@ bool CUiCharacter::_SavePointTick() {
     return false;
   }
   const int count = user->m_savePointCount;
-  SetShown(m_pSavePoint, count >= 1);
-  for (int i = 0; i < SAVE_POINTS; ++i) SetShown(m_apSavePoints[i], count >= i + 1);
+  SetDeathShown(m_pSavePoint, count >= 1);
+  for (int i = 0; i < SAVE_POINTS; ++i) SetDeathShown(m_apSavePoints[i], count >= i + 1);
   return true;
 }
 
@@ -325,7 +321,7 @@ bool CUiCharacter::_AskSuperNoDeadRequest() {
 bool CUiCharacter::AskNoDead(int itemType, const char* key, int32_t kind, bool& asked) {
   CGameUser* user = GetUser();
   if (!user) return false;
-  SetShown(m_pMessageButton, false);
+  SetDeathShown(m_pMessageButton, false);
   m_bReviveRequested = false;
   CItemBags* bags = user->GetBag();
   const bool hasItem = bags && bags->IsValidPos(bags->FindItemPosByType(itemType));
@@ -364,7 +360,7 @@ void CUiCharacter::OnNoDeadRefuse(ui::EvUiWidget* widget, ui::SUiEvent*) { SendS
 void CUiCharacter::Event_CreatureRevive(CGameCreature* creature, CGameCreature*, int32_t) {
   if (!creature) return LogError("pGameCre", __LINE__, "Event_CreatureRevive");
   if (creature != static_cast<CGameCreature*>(GetUser())) return;
-  SetShown(m_pMessageForm, false);
+  SetDeathShown(m_pMessageForm, false);
   if (g_pUiMain) g_pUiMain->CloseMessageBoxes();
   m_bNoDeadAsked = m_bSuperNoDeadAsked = false;
 }
@@ -394,5 +390,5 @@ void CUiCharacter::Event_DeadPunish(CGameCreature* creature, uint32_t value1, ui
   f.PutUInt(value1).PutUInt(value2).PutCharPtr(moneyText.c_str());
   const std::string text = f.str();
   if (text.size() > 1023) return LogError("nRetCode != -1", __LINE__, "Event_DeadPunish");
-  SystemChat(text);
+  DeathSystemChat(text);
 }

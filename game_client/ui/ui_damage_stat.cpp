@@ -47,7 +47,7 @@ void SetEnabled(ui::EvUiWidget* w, bool on) {
     w->Disable();
 }
 
-void SetShown(ui::EvUiWidget* w, bool on) {
+void SetStatShown(ui::EvUiWidget* w, bool on) {
   if (!w) return;
   if (on)
     w->Show();
@@ -210,11 +210,11 @@ void CUiDamageStat::Refresh() {
   SetEnabled(m_apWidgets[W_REPORT], values);
   SetEnabled(m_apWidgets[W_TABLE], values);
   SetEnabled(m_apWidgets[W_COUNT_CHANGE], values);
-  SetShown(m_apWidgets[W_LIST], values);
-  SetShown(m_apWidgets[W_INFO], !values);
+  SetStatShown(m_apWidgets[W_LIST], values);
+  SetStatShown(m_apWidgets[W_INFO], !values);
   if (g_pUiSysInfo) {
-    SetShown(static_cast<ui::EvUiWidget*>(g_pUiSysInfo->GetScrollBar()), !values);
-    SetShown(g_pUiSysInfo->GetJumpButton(), !values);
+    SetStatShown(static_cast<ui::EvUiWidget*>(g_pUiSysInfo->GetScrollBar()), !values);
+    SetStatShown(g_pUiSysInfo->GetJumpButton(), !values);
   }
   if (!values) return;
   if (m_iStatType == STAT_TEAM)
@@ -297,12 +297,12 @@ void CUiDamageStat::OnStatButton(ui::EvUiWidget*, ui::SUiEvent*) {
 
 void CUiDamageStat::OnCountChange(ui::EvUiWidget*, ui::SUiEvent*) {
   ui::EvUiWidget* panel = m_apWidgets[W_TYPE_PANEL];
-  SetShown(panel, panel && !panel->getVisible());
+  SetStatShown(panel, panel && !panel->getVisible());
 }
 
 void CUiDamageStat::OnReport(ui::EvUiWidget*, ui::SUiEvent*) {
   ui::EvUiWidget* panel = m_apWidgets[W_CHANNEL_PANEL];
-  SetShown(panel, panel && !panel->getVisible());
+  SetStatShown(panel, panel && !panel->getVisible());
 }
 
 void CUiDamageStat::OnClear(ui::EvUiWidget*, ui::SUiEvent*) {
@@ -315,7 +315,7 @@ void CUiDamageStat::OnClear(ui::EvUiWidget*, ui::SUiEvent*) {
 void CUiDamageStat::OnClearConfirmed(ui::EvUiWidget*, ui::SUiEvent*) { Send(CMD_CLEAR, m_iStatType, 0); }
 
 void CUiDamageStat::OnChannel(ui::EvUiWidget* sender, ui::SUiEvent*) {
-  SetShown(m_apWidgets[W_CHANNEL_PANEL], false);
+  SetStatShown(m_apWidgets[W_CHANNEL_PANEL], false);
   int32_t channel = 0;
   if (sender == m_apWidgets[W_CHANNEL_TEAM]) channel = 1;
   if (sender == m_apWidgets[W_CHANNEL_GUILD]) channel = 2;
@@ -337,7 +337,7 @@ void CUiDamageStat::SetStatType(int type) {
   } else if (g_pEvBase && g_pEvBase->GetRootLog()) {
     g_pEvBase->GetRootLog()->Info("error: damage stat SetStat\n");
   }
-  SetShown(m_apWidgets[W_TYPE_PANEL], false);
+  SetStatShown(m_apWidgets[W_TYPE_PANEL], false);
 }
 
 void CUiDamageStat::OnTypeTeam(ui::EvUiWidget*, ui::SUiEvent*) { SetStatType(STAT_TEAM); }

@@ -15,6 +15,7 @@
 #include "shared/misc/typed_formatter.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_common.h"
 #include "ui/ui_events.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
@@ -83,11 +84,6 @@ template bool Find<ui::EvUiComboBox>(const char*, ui::EvUiComboBox**);
 }  // namespace game_setting
 
 namespace {
-
-ev_base::EvLog* GameUiLog() {
-  if (!g_pEvBase || !g_pEvBase->GetRootLog()) return nullptr;
-  return g_pEvBase->GetRootLog()->GetChild("GameUI").Get();
-}
 
 template <class T>
 void Drop(T*& widget) {

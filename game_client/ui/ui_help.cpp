@@ -27,10 +27,12 @@
 #include "shared/gs_task/task_info.h"
 #include "shared/gs_task/user_task.h"
 #include "shared/misc/game_script_reg_mgr.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_common.h"
 #include "ui/ui_events.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
@@ -47,13 +49,6 @@ CUiHelp* g_pUiHelp = nullptr;
 const uint32_t kTopicColour = 0xFF8276F4u;
 const uint32_t kSearchColour = 0xFF00FF00u;
 const char kPromptSection[] = "interface.basic.help";
-
-ev_base::EvLog* GameUiLog() {
-  if (!g_pEvBase || !g_pEvBase->GetRootLog()) return nullptr;
-  return g_pEvBase->GetRootLog()->GetChild("GameUI").Get();
-}
-
-EvScriptMgr* ScriptMgr() { return g_pEvBase ? static_cast<EvScriptMgr*>(GetEvScriptMgr()) : nullptr; }
 
 // The widget at the path as its own class; the finder asserts on a missing
 // one, a widget of another class counts as missing too.

@@ -42,27 +42,27 @@ namespace {
 enum : uint32_t {
   COLOUR_BIND = 0xff8f6014,
   COLOUR_INFO = 0xffe0e0e0,
-  COLOUR_NOT_MET = 0xffe01111,
+  BODY_COLOUR_NOT_MET = 0xffe01111,
   COLOUR_PARTY = 0xffddaa11,
   COLOUR_CD_LEFT = 0xffddcc11,
   COLOUR_DESC = 0xffbb8827,
   COLOUR_LUCK = 0xffdddd00,
-  COLOUR_DEFAULT = 0xffffffff,
+  BODY_COLOUR_DEFAULT = 0xffffffff,
 };
 enum {
-  TYPE_SOUL_FLASH = 19,
+  BODY_TYPE_SOUL_FLASH = 19,
   TYPE_AREA_TELEPORT = 23,
   TYPE_LUCK_STONE = 46,
   TYPE_MOUNT = 52,
-  TYPE_SOUL_STONE = 54,
-  TYPE_ITEM_CODE = 62,
-  TYPE_RECIPE = 64,
+  BODY_TYPE_SOUL_STONE = 54,
+  BODY_TYPE_ITEM_CODE = 62,
+  BODY_TYPE_RECIPE = 64,
   TYPE_HOME_TELEPORT = 65,
   TYPE_TERRITORY = 68,
-  TYPE_TELEPORT_MARK = 86,
+  BODY_TYPE_TELEPORT_MARK = 86,
 };
 
-const char* const kCdKeys[7] = {"MSG_CD_DAY1", "MSG_CD_1", "MSG_CD_2", "MSG_CD_3",
+const char* const kBodyCdKeys[7] = {"MSG_CD_DAY1", "MSG_CD_1", "MSG_CD_2", "MSG_CD_3",
                                 "MSG_CD_4",    "MSG_CD_5", "MSG_CD_6"};
 // The time left shows a fraction of a second as whole seconds.
 const char* const kCdLeftKeys[7] = {"MSG_CDLEFT_DAY1", "MSG_CDLEFT_1", "MSG_CDLEFT_2", "MSG_CDLEFT_3",
@@ -109,7 +109,7 @@ void SoulFlashInfo(ui::EvUiRichText& out, CGameCreature* viewer, CItemInstance* 
     CItemClass* weaponClass = weapon ? weapon->GetItemClass() : nullptr;
     const bool differs = weaponClass && weaponClass->m_WeaponType != data.m_WeaponTypeReq;
     mode.items.push_back(HintText(HintFormat(LanFind("MSG_ITEM_T_HINT"), {}, {GetItemTypeName(data.m_WeaponTypeReq)}),
-                                  differs ? COLOUR_NOT_MET : COLOUR_INFO));
+                                  differs ? BODY_COLOUR_NOT_MET : COLOUR_INFO));
   }
   out.AddLine(mode);
   HintSpacer(out, 4);
@@ -160,7 +160,7 @@ void UsableTimes(ui::EvUiRichText& out, CGameCreature* viewer, CItemInstance* it
     TextLine(out, HintMsTimeText(static_cast<uint32_t>(ms), pre ? kPreTimeKeys : kLoadTimeKeys), COLOUR_INFO);
   }
   const int32_t cd = Evaluate(release.CDTime, viewer, 0);
-  if (cd != 0) TextLine(out, HintMsTimeText(static_cast<uint32_t>(cd), kCdKeys), COLOUR_INFO);
+  if (cd != 0) TextLine(out, HintMsTimeText(static_cast<uint32_t>(cd), kBodyCdKeys), COLOUR_INFO);
   CItemContainer* bags = viewer->GetBag();
   const uint32_t end = bags ? bags->FindItemCd(item->m_ItemId) : 0;
   if (end != 0 && static_cast<int32_t>(end - now) > 0) TextLine(out, HintMsTimeText(end - now, kCdLeftKeys), COLOUR_CD_LEFT);
@@ -170,7 +170,7 @@ void SoulFlashBonuses(ui::EvUiRichText& out, CGsItemClt* system, CGameCreature* 
                       CItemClass* itemClass) {
   SSoulFlashData data;
   if (!LoadSoulFlashData(item, &data)) {
-    TextLine(out, "UnknownData", COLOUR_DEFAULT);
+    TextLine(out, "UnknownData", BODY_COLOUR_DEFAULT);
     return;
   }
   uint32_t c = GetItemColorARGB(item->GetColor());
@@ -208,7 +208,7 @@ bool LevelRequirement(ui::EvUiRichText& out, CGsItemClt* system, CItemClass* ite
   CGameUser* user = GetUser();
   if (itemClass->m_UseType <= 0) {
     TextLine(out, HintFormat(LanFind("MSG_ITEM_LEV_1"), {itemClass->m_MinLevel}), COLOUR_INFO);
-  } else if (itemClass->m_Type == TYPE_RECIPE) {
+  } else if (itemClass->m_Type == BODY_TYPE_RECIPE) {
     const SItemCompose* recipe =
         system->GetComposeTable() ? system->GetComposeTable()->Find(atoi(itemClass->m_InitValue.c_str())) : nullptr;
     CGsSkill* skills = FindGsSkill();
@@ -218,8 +218,8 @@ bool LevelRequirement(ui::EvUiRichText& out, CGsItemClt* system, CItemClass* ite
     const CSkillInstance* have = learned ? learned->FindSkill(recipe->NeedSkill) : nullptr;
     const bool met = have && have->GetLevel() >= recipe->NeedSkillLev;
     TextLine(out, HintFormat(LanFind("MSG_NEED_LIFESKILL_LEV"), {recipe->NeedSkillLev}, {skill->Name}),
-             met ? COLOUR_INFO : COLOUR_NOT_MET);
-  } else if (itemClass->m_Type == TYPE_SOUL_STONE) {
+             met ? COLOUR_INFO : BODY_COLOUR_NOT_MET);
+  } else if (itemClass->m_Type == BODY_TYPE_SOUL_STONE) {
     HintSpacer(out, 4);
     const char* const keys[3] = {"MSG_SSTONE_HINT1", "MSG_SSTONE_HINT2", "MSG_SSTONE_HINT3"};
     const int w = itemClass->m_WeaponType;
@@ -232,7 +232,7 @@ bool LevelRequirement(ui::EvUiRichText& out, CGsItemClt* system, CItemClass* ite
         itemClass->m_MaxLevel >= 99
             ? HintFormat(LanFind("MSG_NEED_USER_LEV"), {itemClass->m_MinLevel})
             : HintFormat(LanFind("MSG_NEED_USER_LEV1"), {itemClass->m_MinLevel, itemClass->m_MaxLevel});
-    TextLine(out, text, met ? COLOUR_INFO : COLOUR_NOT_MET);
+    TextLine(out, text, met ? COLOUR_INFO : BODY_COLOUR_NOT_MET);
   }
   return true;
 }
@@ -275,7 +275,7 @@ void CGsItemClt::BuildItemDescription(ui::EvUiRichText& out, CGameCreature* view
   const bool gems = item->m_Gems[0].attrib || item->m_Gems[1].attrib || item->m_Gems[2].attrib;
   if (!noTrade && !bound && gems) TextLine(out, LanFind("MSG_GEMMY_ERROR9"), COLOUR_BIND);
   // 4-5: the part and the class.
-  if (itemClass->m_UseType == 1 && itemClass->m_Type != TYPE_SOUL_FLASH) {
+  if (itemClass->m_UseType == 1 && itemClass->m_Type != BODY_TYPE_SOUL_FLASH) {
     CCreatureEquipments* equipment = viewer->GetEquipments();
     const std::string part = equipment ? GetEquipPartName(equipment->FindFreePart(item)) : std::string();
     if (!part.empty()) TextLine(out, part, COLOUR_INFO);
@@ -283,9 +283,9 @@ void CGsItemClt::BuildItemDescription(ui::EvUiRichText& out, CGameCreature* view
   const int party = item->GetParty();
   if (party != ITEM_PARTY_ANY)
     TextLine(out, HintFormat(LanFind("msg_item_hint_party"), {}, {GetPartyName(party)}),
-             viewer->GetData().m_party == party ? COLOUR_PARTY : COLOUR_NOT_MET);
+             viewer->GetData().m_party == party ? COLOUR_PARTY : BODY_COLOUR_NOT_MET);
   // 6: the soul flash.
-  if (itemClass->m_Type == TYPE_SOUL_FLASH) SoulFlashInfo(out, viewer, item, itemClass);
+  if (itemClass->m_Type == BODY_TYPE_SOUL_FLASH) SoulFlashInfo(out, viewer, item, itemClass);
   // 7: a guild territory item.
   if (itemClass->m_Type == TYPE_TERRITORY && item->m_Param.size() >= 1) {
     CGsGuild* guilds = FindGsGuild();
@@ -305,7 +305,7 @@ void CGsItemClt::BuildItemDescription(ui::EvUiRichText& out, CGameCreature* view
              COLOUR_INFO);
   if (itemClass->m_Type == TYPE_HOME_TELEPORT && user && !user->m_defHome.empty())
     TextLine(out, HintFormat(LanFind("msg_item_autotel_to"), {}, {user->m_defHome}), COLOUR_INFO);
-  if (itemClass->m_Type == TYPE_TELEPORT_MARK && item->m_Param.size() == 2) {
+  if (itemClass->m_Type == BODY_TYPE_TELEPORT_MARK && item->m_Param.size() == 2) {
     const int32_t tx = item->m_Param[0], ty = item->m_Param[1];
     float x = 0, y = 0;
     std::string area;
@@ -317,14 +317,14 @@ void CGsItemClt::BuildItemDescription(ui::EvUiRichText& out, CGameCreature* view
     if (!area.empty()) TextLine(out, HintFormat(LanFind("msg_item_autotel_to"), {}, {area}), COLOUR_INFO);
   }
   // 14: times of usable items.
-  if (itemClass->m_UseType == 2 && itemClass->m_Type != TYPE_ITEM_CODE) UsableTimes(out, viewer, item, itemClass, now);
+  if (itemClass->m_UseType == 2 && itemClass->m_Type != BODY_TYPE_ITEM_CODE) UsableTimes(out, viewer, item, itemClass, now);
   // 15-16: own attribute, smithing bonus, soul flash bonuses.
   AppendItemOwnAttribLines(out, viewer, item);
   AppendItemSmithBonusLines(out, viewer, item);
-  if (itemClass->m_Type == TYPE_SOUL_FLASH) SoulFlashBonuses(out, this, viewer, item, itemClass);
+  if (itemClass->m_Type == BODY_TYPE_SOUL_FLASH) SoulFlashBonuses(out, this, viewer, item, itemClass);
   // 17-18: the level needed and soul stones.
   if (!LevelRequirement(out, this, itemClass)) return;
-  if (itemClass->m_Type == TYPE_SOUL_STONE) {
+  if (itemClass->m_Type == BODY_TYPE_SOUL_STONE) {
     HintSpacer(out, 4);
     TextLine(out, LanFind("MSG_SSTONE_HINT5"), COLOUR_DESC);
     if (m_SoulStone_TradeNeedLev >= 1 && m_SoulStone_TradeNeedLev < m_SoulStone_OpenLev)
@@ -335,7 +335,7 @@ void CGsItemClt::BuildItemDescription(ui::EvUiRichText& out, CGameCreature* view
   if (item->m_ExpireTime != 0) {
     const EvLocalTime t(item->m_ExpireTime);
     TextLine(out, HintFormat(LanFind("MSG_TIMELIMIT"), {t.m_year, t.m_month, t.m_day, t.m_hour, t.m_minute}),
-             IsItemExpired(item) ? COLOUR_NOT_MET : COLOUR_INFO);
+             IsItemExpired(item) ? BODY_COLOUR_NOT_MET : COLOUR_INFO);
   }
   // 21-22: luck stone rates and the description.
   if (itemClass->m_Type == TYPE_LUCK_STONE && !itemClass->m_OtherParam.empty()) {

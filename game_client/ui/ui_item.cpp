@@ -24,6 +24,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetfactory.h"
+#include "ui/ui_common.h"
 #include "ui/ui_events.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_button.h"
@@ -34,7 +35,6 @@ EvEvent g_evC2CEraseTradeItem("c2c_erase_trade_item", "d", ED_LOCAL);
 
 namespace {
 
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
 bool SystemShiftDown() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
 
 const char* const kEquipPaths[CUiItem::EQUIP_PARTS] = {

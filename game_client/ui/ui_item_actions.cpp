@@ -32,6 +32,7 @@
 #include "gs_ectype/gs_ectype_clt.h"
 #include "gs_murder/gs_murder_clt.h"
 #include "shared/gs_chat/gs_chat.h"
+#include "ui/ui_common.h"
 #include "ui/ui_layer_world.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_richtext.h"
@@ -166,8 +167,6 @@ bool TradeProtectionOver(CGameUser* user) {
   Notice(text);
   return false;
 }
-
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
 
 bool ModalShown() {
   if (!DesktopRunning()) return false;

@@ -28,7 +28,7 @@ namespace {
 
 constexpr uint32_t kDragOut = ui::UIFLAG_DRAGOUT_MOVE | ui::UIFLAG_DRAGOUT_CLICK | ui::UIFLAG_DRAGOUT_OTHER;
 
-void Notice(const char* text, int32_t flags = 17) {
+void EnchantNotice(const char* text, int32_t flags = 17) {
   if (text && *text) ChatSystemMessage(text, flags, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
@@ -173,11 +173,11 @@ void CUiItemEnchant::OnTargetDragIn(ui::EvUiWidget*, ui::SUiEvent* event) {
   }
   const int kind = Kind(item);
   if (kind < 1 || kind > 9) {
-    Notice(LanFind("MSG_ENCHANT_ERROR4"));
+    EnchantNotice(LanFind("MSG_ENCHANT_ERROR4"));
     return;
   }
   if (item->m_EnchantAttrib != 0) {
-    Notice(LanFind("MSG_ENCHANT_ERROR7"));
+    EnchantNotice(LanFind("MSG_ENCHANT_ERROR7"));
     return;
   }
   m_TargetSerial = item->m_Serial;
@@ -221,12 +221,12 @@ void CUiItemEnchant::OnSlotDragNull(ui::EvUiWidget* sender, ui::SUiEvent*) {
 }
 
 void CUiItemEnchant::OnEnchantClick(ui::EvUiWidget*, ui::SUiEvent*) {
-  if (m_TargetSerial == 0) return Notice(LanFind("MSG_ENCHANT_ERROR8"));
-  if (m_Center1Serial == 0) return Notice(LanFind("MSG_ENCHANT_ERROR5"));
-  if (m_RightSerial == 0) return Notice(LanFind("MSG_ENCHANT_ERROR6"));
+  if (m_TargetSerial == 0) return EnchantNotice(LanFind("MSG_ENCHANT_ERROR8"));
+  if (m_Center1Serial == 0) return EnchantNotice(LanFind("MSG_ENCHANT_ERROR5"));
+  if (m_RightSerial == 0) return EnchantNotice(LanFind("MSG_ENCHANT_ERROR6"));
   CItemContainer* bags = ItemDialogBags();
   if (!bags) return;
-  if (!bags->CheckEnchant(m_TargetSerial, m_Center1Serial, m_RightSerial)) return Notice(bags->GetLastError().c_str());
+  if (!bags->CheckEnchant(m_TargetSerial, m_Center1Serial, m_RightSerial)) return EnchantNotice(bags->GetLastError().c_str());
   SendItemRequest(&g_evCevItemEnchant, {static_cast<int32_t>(m_TargetSerial), static_cast<int32_t>(m_Center1Serial),
                                         static_cast<int32_t>(m_RightSerial)});
 }
@@ -234,7 +234,7 @@ void CUiItemEnchant::OnEnchantClick(ui::EvUiWidget*, ui::SUiEvent*) {
 void CUiItemEnchant::OnCancelClick(ui::EvUiWidget*, ui::SUiEvent*) { Hide(); }
 
 void CUiItemEnchant::OnEnchantResult(bool success) {
-  Notice(LanFind(success ? "MSG_ITEM_GEMMY_SUCCESS" : "MSG_ITEM_GEMMY_FAILED"), 18);
+  EnchantNotice(LanFind(success ? "MSG_ITEM_GEMMY_SUCCESS" : "MSG_ITEM_GEMMY_FAILED"), 18);
   m_TargetSerial = m_Center1Serial = m_RightSerial = 0;
   Refresh();
 }

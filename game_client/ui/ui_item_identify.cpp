@@ -35,13 +35,13 @@ uint32_t (*CUiItemIdentify::s_pfnClock)() = &timeGetTime;
 
 namespace {
 
-constexpr uint32_t kDragOut = ui::UIFLAG_DRAGOUT_MOVE | ui::UIFLAG_DRAGOUT_CLICK | ui::UIFLAG_DRAGOUT_OTHER;
+constexpr uint32_t kIdentifyDragOut = ui::UIFLAG_DRAGOUT_MOVE | ui::UIFLAG_DRAGOUT_CLICK | ui::UIFLAG_DRAGOUT_OTHER;
 
-void Notice(const char* text, int32_t flags = 17) {
+void IdentifyNotice(const char* text, int32_t flags = 17) {
   if (text && *text) ChatSystemMessage(text, flags, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
-void ShowWidget(ui::EvUiWidget* widget, bool on) {
+void ShowIdentifyWidget(ui::EvUiWidget* widget, bool on) {
   if (widget) on ? widget->Show() : widget->Hide();
 }
 
@@ -128,14 +128,14 @@ void CUiItemIdentify::Refresh() {
     if (!button) continue;
     if (item) {
       UiSetForegroundImageWithMargins(button, item->GetIconName().c_str());
-      button->ModifyFlag(kDragOut, 0);
+      button->ModifyFlag(kIdentifyDragOut, 0);
     } else {
       *slot.serial = 0;
       button->SetForegroundImageObject(nullptr);
-      button->ModifyFlag(0, kDragOut);
+      button->ModifyFlag(0, kIdentifyDragOut);
     }
   }
-  if (m_StartTime == 0) ShowWidget(W(IW_PROGRESS), false);
+  if (m_StartTime == 0) ShowIdentifyWidget(W(IW_PROGRESS), false);
   if (ItemDialogDesktopRunning()) {
     ui::EvUiWidget* owner = ui::EvUiGetDesktop().GetHintOwner();
     if (owner && (owner == W(IW_ITEM) || owner == W(IW_TOOL))) owner->RefreshHint(owner);
@@ -146,8 +146,8 @@ void CUiItemIdentify::OnItemDragIn(ui::EvUiWidget*, ui::SUiEvent* event) {
   CItemInstance* item = ItemDialogItemAtDrop(event);
   if (!item) return ItemDialogNoticeWornDrop(event);
   const SAttribAddtion* attrib = item->GetAttrib();
-  if (!attrib) return Notice(LanFind("MSG_FUSE_ERROR4"));
-  if (item->m_AttribNum >= attrib->GetAttribCount()) return Notice(LanFind("MSG_IDENTIFY_ERROR4"));
+  if (!attrib) return IdentifyNotice(LanFind("MSG_FUSE_ERROR4"));
+  if (item->m_AttribNum >= attrib->GetAttribCount()) return IdentifyNotice(LanFind("MSG_IDENTIFY_ERROR4"));
   m_ItemSerial = item->m_Serial;
   Refresh();
 }
@@ -180,11 +180,11 @@ void CUiItemIdentify::OnSlotDragNull(ui::EvUiWidget* sender, ui::SUiEvent*) {
 }
 
 void CUiItemIdentify::StartIdentify(ui::EvUiWidget*, ui::SUiEvent*) {
-  if (m_ItemSerial == 0) return Notice(LanFind("MSG_FUSE_ERROR2"));
-  if (m_ToolSerial == 0) return Notice(LanFind("MSG_FUSE_ERROR3"));
+  if (m_ItemSerial == 0) return IdentifyNotice(LanFind("MSG_FUSE_ERROR2"));
+  if (m_ToolSerial == 0) return IdentifyNotice(LanFind("MSG_FUSE_ERROR3"));
   CItemContainer* bags = ItemDialogBags();
   if (!bags) return;
-  if (!bags->CheckIdentify(m_ItemSerial, m_ToolSerial)) return Notice(bags->GetLastError().c_str());
+  if (!bags->CheckIdentify(m_ItemSerial, m_ToolSerial)) return IdentifyNotice(bags->GetLastError().c_str());
   SendItemRequest(&g_evCevItemIdentify, {static_cast<int32_t>(m_ItemSerial), static_cast<int32_t>(m_ToolSerial)});
   if (ui::EvUiWidget* ok = W(IW_OK)) ok->Disable();
   m_StartTime = s_pfnClock();
@@ -200,10 +200,10 @@ void CUiItemIdentify::OnFrameHide(ui::EvUiWidget*, ui::SUiEvent*) {
 void CUiItemIdentify::OnIdentifyResult(bool success) {
   if (ev_audio::EvSound* engine = ev_audio::EvSound::GetInstance())
     engine->PlaySound("BlendOver.wav", false, 1.0f, EvVector3(0, 0, 0));
-  Notice(LanFind(success ? "MSG_IDENTIFY_SUCCESS" : "MSG_IDENTIFY_FAIL"), 18);
+  IdentifyNotice(LanFind(success ? "MSG_IDENTIFY_SUCCESS" : "MSG_IDENTIFY_FAIL"), 18);
   m_StartTime = 0;
   if (ui::EvUiWidget* ok = W(IW_OK)) ok->Enable();
-  ShowWidget(W(IW_PROGRESS), false);
+  ShowIdentifyWidget(W(IW_PROGRESS), false);
 }
 
 void CUiItemIdentify::OnSlotHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
@@ -246,15 +246,15 @@ void CUiItemIdentify::Update(uint32_t elapsedMs) {
       ui::EvUiGetDesktop().GetScreenRect(screen);
       const ui::SUiRect& r = eye->GetRect();
       const bool inside = r.left >= screen.left && r.right <= screen.right && r.bottom <= screen.bottom;
-      if (inside != eye->TestFlag(ui::UIFLAG_SHOW, false)) ShowWidget(eye, inside);
+      if (inside != eye->TestFlag(ui::UIFLAG_SHOW, false)) ShowIdentifyWidget(eye, inside);
     }
   ui::EvUiWidget* progress = W(IW_PROGRESS);
   if (m_StartTime != 0) {
-    ShowWidget(progress, true);
+    ShowIdentifyWidget(progress, true);
     if (auto* bar = dynamic_cast<ui::EvUiProgressBar*>(progress))
       bar->SetValue(static_cast<double>(static_cast<uint32_t>(s_pfnClock() - m_StartTime)) / RUN_MS);
   } else {
-    ShowWidget(progress, false);
+    ShowIdentifyWidget(progress, false);
   }
 }
 

@@ -37,18 +37,18 @@ namespace {
 
 enum { GOLD_FRAME = 0, GOLD_OK = 1, GOLD_CANCEL = 2, MONEY_CHANGE = 3, SOUL_FLASH_FACE = 7, SEE_EQUIPMENT_ORDER = 100 };
 
-void Notice(const char* text) {
+void InputNotice(const char* text) {
   if (text && *text) ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
 // The player's money that is not bound.
 uint32_t UnboundMoney(const CGameCreature* user) { return user->GetMoney(3) - user->GetMoney(1); }
 
-bool TradeProtectionOver(CGameUser* user) {
+bool InputTradeProtectionOver(CGameUser* user) {
   if (user->CanTradeNow()) return true;
   char text[2048];
   FormatBufInt(text, sizeof text, LanFind("msg_trade_forbid_self"), g_nForbidTradeInterval);
-  Notice(text);
+  InputNotice(text);
   return false;
 }
 
@@ -94,7 +94,7 @@ uint32_t CUiItem::GetConvertedMoney() const {
 void CUiItem::OnMoneyChangeClick(ui::EvUiWidget*, ui::SUiEvent*) {
   CGameUser* user = GetUser();
   ui::EvUiWidget* frame = m_others[GOLD_FRAME];
-  if (!user || !frame || !TradeProtectionOver(user)) return;
+  if (!user || !frame || !InputTradeProtectionOver(user)) return;
   if (frame->getVisible()) {
     frame->Hide();
     return;
@@ -111,11 +111,11 @@ void CUiItem::OnGoldChangeOk(ui::EvUiWidget*, ui::SUiEvent*) {
   if (!user) return;
   const uint32_t amount = m_UnBind_Money.GetValue();
   if (amount == 0) {
-    Notice(LanFind("msg_toconvetmoney_toosmall"));
+    InputNotice(LanFind("msg_toconvetmoney_toosmall"));
     return;
   }
   if (amount > UnboundMoney(user)) {
-    Notice(LanFind("msg_toconvetmoney_toolarge"));
+    InputNotice(LanFind("msg_toconvetmoney_toolarge"));
     return;
   }
   ui::EvUiMessageBox* box = g_pUiMain ? g_pUiMain->CreateMessageBox() : nullptr;
@@ -135,7 +135,7 @@ void CUiItem::OnConvertMoneyConfirm(ui::EvUiWidget*, ui::SUiEvent* event) {
   if (!user || amount == 0) return;
   // The player may have spent some meanwhile.
   if (amount > UnboundMoney(user)) {
-    Notice(LanFind("msg_toconvetmoney_toolarge"));
+    InputNotice(LanFind("msg_toconvetmoney_toolarge"));
     return;
   }
   if (CGameClient* client = GetGameClient())
@@ -176,7 +176,7 @@ void CUiItem::OnSoulFlashFaceLClick(ui::EvUiWidget*, ui::SUiEvent*) {
   if (flash->CanCombat()) {
     if (CGsItemClt* items = FindGsItemClt()) items->ProcessRemoteEvent0(0, &g_evCevSoulflashBegincombat);
   } else {
-    Notice(flash->GetError().c_str());
+    InputNotice(flash->GetError().c_str());
   }
 }
 

@@ -39,14 +39,14 @@ uint32_t (*CUiSFDialog::s_pfnClock)() = &timeGetTime;
 
 namespace {
 
-constexpr uint32_t kDragOut = ui::UIFLAG_DRAGOUT_MOVE | ui::UIFLAG_DRAGOUT_CLICK | ui::UIFLAG_DRAGOUT_OTHER;
+constexpr uint32_t kSoulFlashDragOut = ui::UIFLAG_DRAGOUT_MOVE | ui::UIFLAG_DRAGOUT_CLICK | ui::UIFLAG_DRAGOUT_OTHER;
 constexpr int kSeedKind = 67;
 
-void Notice(const char* text) {
+void SoulFlashNotice(const char* text) {
   if (text && *text) ChatSystemMessage(text, 17, CHANNEL_SYSTEM, nullptr, nullptr);
 }
 
-void ShowWidget(ui::EvUiWidget* widget, bool on) {
+void ShowSoulFlashWidget(ui::EvUiWidget* widget, bool on) {
   if (widget) on ? widget->Show() : widget->Hide();
 }
 
@@ -105,12 +105,12 @@ void CUiSFDialog::TurnModel(uint32_t elapsedMs) {
   ui::EvUiGetDesktop().GetScreenRect(screen);
   const ui::SUiRect& r = model->GetRect();
   const bool inside = r.left >= screen.left && r.right <= screen.right && r.bottom <= screen.bottom;
-  if (inside != model->TestFlag(ui::UIFLAG_SHOW, false)) ShowWidget(model, inside);
+  if (inside != model->TestFlag(ui::UIFLAG_SHOW, false)) ShowSoulFlashWidget(model, inside);
 }
 
 void CUiSFDialog::ShowProgress(const char* key, uint32_t seconds) {
   ui::EvUiWidget* bar = Progress();
-  ShowWidget(bar, true);
+  ShowSoulFlashWidget(bar, true);
   if (ui::EvUiWidget* caption = Caption()) caption->SetText(LanFind(key));
   // A setting of 0 seconds shows the bar full rather than dividing by zero.
   const uint32_t total = seconds * 1000u;
@@ -159,7 +159,7 @@ std::vector<std::string> CUiSFBirth::Paths() const {
 bool CUiSFBirth::Init() {
   FreeAllSubscriptions(this);
   if (!CUiItemDialog::Init()) return false;
-  ShowWidget(Progress(), false);
+  ShowSoulFlashWidget(Progress(), false);
   using ui::EvUiWidget;
   Bind(GetFrame(), &EvUiWidget::m_OnHide, this, &CUiSFBirth::OnFrameHide);
   Bind(Model(), &EvUiWidget::m_OnDrawList, static_cast<CUiSFDialog*>(this), &CUiSFDialog::OnModelDraw);
@@ -198,7 +198,7 @@ void CUiSFBirth::Refresh() {
   CItemInstance* seed = ItemDialogInBags(m_SeedSerial);
   if (!seed) m_SeedSerial = 0;
   SetSlot(Seed(), seed);
-  if (ui::EvUiWidget* button = Seed()) seed ? button->ModifyFlag(kDragOut, 0) : button->ModifyFlag(0, kDragOut);
+  if (ui::EvUiWidget* button = Seed()) seed ? button->ModifyFlag(kSoulFlashDragOut, 0) : button->ModifyFlag(0, kSoulFlashDragOut);
   SetSlot(Weapon(), WornWeapon());
   if (ItemDialogDesktopRunning())
     if (ui::EvUiWidget* owner = ui::EvUiGetDesktop().GetHintOwner())
@@ -237,11 +237,11 @@ void CUiSFBirth::OnFrameHide(ui::EvUiWidget*, ui::SUiEvent*) {
 }
 
 void CUiSFBirth::StartBirth(ui::EvUiWidget*, ui::SUiEvent*) {
-  if (m_SeedSerial == 0) return Notice(LanFind("MSG_SF_BIRTH_ERROR1"));
+  if (m_SeedSerial == 0) return SoulFlashNotice(LanFind("MSG_SF_BIRTH_ERROR1"));
   CItemInstance* seed = ItemDialogInBags(m_SeedSerial);
   CGameUser* user = GetUser();
   if (!seed || !user || !user->m_pSoulFlash) return;
-  if (!user->m_pSoulFlash->CanBirth(seed)) return Notice(user->m_pSoulFlash->GetError().c_str());
+  if (!user->m_pSoulFlash->CanBirth(seed)) return SoulFlashNotice(user->m_pSoulFlash->GetError().c_str());
   SendItemRequest(&g_evCevSoulflashBirth, {static_cast<int32_t>(m_SeedSerial)});
   m_StartTime = s_pfnClock();
   if (m_StartTime == 0) m_StartTime = 1;
@@ -249,7 +249,7 @@ void CUiSFBirth::StartBirth(ui::EvUiWidget*, ui::SUiEvent*) {
 
 void CUiSFBirth::EndBirth(bool) {
   m_StartTime = 0;
-  ShowWidget(Progress(), false);
+  ShowSoulFlashWidget(Progress(), false);
 }
 
 void CUiSFBirth::OnSeedHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
@@ -285,7 +285,7 @@ std::vector<std::string> CUiSFPractice::Paths() const {
 
 bool CUiSFPractice::Init() {
   if (!CUiItemDialog::Init()) return false;
-  ShowWidget(Progress(), false);
+  ShowSoulFlashWidget(Progress(), false);
   using ui::EvUiWidget;
   Bind(Model(), &EvUiWidget::m_OnDrawList, static_cast<CUiSFDialog*>(this), &CUiSFDialog::OnModelDraw);
   Bind(GetWidget("layWorld.frmSFPractice.btOK"), &EvUiWidget::m_OnLClick, this, &CUiSFPractice::StartPractice);
@@ -319,10 +319,10 @@ void CUiSFPractice::Refresh() {
 
 void CUiSFPractice::StartPractice(ui::EvUiWidget*, ui::SUiEvent*) {
   if (EvNowTime < m_LastSuccessTime + static_cast<uint32_t>(WAIT_SECONDS))
-    return Notice(LanFind("msg_sf_practice_1mincd"));
+    return SoulFlashNotice(LanFind("msg_sf_practice_1mincd"));
   CGameUser* user = GetUser();
   if (!user || !user->m_pSoulFlash) return;
-  if (!user->m_pSoulFlash->CanPractice()) return Notice(user->m_pSoulFlash->GetError().c_str());
+  if (!user->m_pSoulFlash->CanPractice()) return SoulFlashNotice(user->m_pSoulFlash->GetError().c_str());
   SendItemRequest(&g_evCevSoulflashPractice, {});
   m_StartTime = s_pfnClock();
   if (m_StartTime == 0) m_StartTime = 1;
@@ -331,7 +331,7 @@ void CUiSFPractice::StartPractice(ui::EvUiWidget*, ui::SUiEvent*) {
 void CUiSFPractice::EndPractice(bool success) {
   if (success) m_LastSuccessTime = EvNowTime;
   m_StartTime = 0;
-  ShowWidget(Progress(), false);
+  ShowSoulFlashWidget(Progress(), false);
 }
 
 void CUiSFPractice::OnWeaponHint(ui::EvUiWidget* sender, ui::SUiEvent*) {

@@ -19,6 +19,7 @@
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_common.h"
 #include "ui/ui_events.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
@@ -40,15 +41,6 @@ const uint32_t kWhite = 0xFFFFFFFFu;
 const uint32_t kRed = 0xFFFF0000u;
 // Lines longer than this are cut by the lexer.
 const int kLineMax = 1024;
-
-ev_base::EvLog* GameUiLog() {
-  if (!g_pEvBase || !g_pEvBase->GetRootLog()) return nullptr;
-  return g_pEvBase->GetRootLog()->GetChild("GameUI").Get();
-}
-
-void LogProcessError(const char* what, int line, const char* where) {
-  if (ev_base::EvLog* log = GameUiLog()) log->Error("LOG_PROCESS_ERROR(%s) at line %d in %s", what, line, where);
-}
 
 ev_base::EvFile* Files() { return g_pEvBase ? g_pEvBase->GetFileSystem() : nullptr; }
 

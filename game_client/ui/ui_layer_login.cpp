@@ -12,6 +12,7 @@
 #include "game_client.h"
 #include "shared/gs_misc/gs_misc.h"
 #include "shared/misc/gs_localize.h"
+#include "ui/ui_common.h"
 #include "ui/web_child.h"
 #include "ui/ui_video_setting.h"
 #include "ui/evui_desktop.h"
@@ -32,11 +33,6 @@ ui::EvUiMessageBox* s_pConnectingBox = nullptr;
 CWebChild* s_pWebChild = nullptr;
 bool s_bWebChildShown = false;
 UiLayerLogin* s_pInstance = nullptr;
-
-ev_base::EvLog* GameUiLog() {
-  if (!g_pEvBase || !g_pEvBase->GetRootLog()) return nullptr;
-  return g_pEvBase->GetRootLog()->GetChild("GameUI").Get();
-}
 
 void SetImage(ui::EvUiWidget* widget, const char* file) {
   ui::IUiImageFactory* images = ui::EvUiGetDesktop().GetImageFactory();

@@ -19,6 +19,7 @@
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetfactory.h"
+#include "ui/ui_common.h"
 #include "ui/ui_events.h"
 #include "ui/ui_main.h"
 #include "ui/ui_pin_pad.h"
@@ -28,16 +29,6 @@
 #include "ui/widgets/evui_listbox.h"
 
 namespace {
-
-ev_base::EvLog* GameUiLog() {
-  if (!g_pEvBase || !g_pEvBase->GetRootLog()) return nullptr;
-  return g_pEvBase->GetRootLog()->GetChild("GameUI").Get();
-}
-
-void LogProcessError(const char* expression, int line, const char* function) {
-  if (ev_base::EvLog* log = GameUiLog())
-    log->Error("LOG_PROCESS_ERROR(%s) at line %d in %s", expression, line, function);
-}
 
 // The offer to create a role on an empty list, once per run.
 bool s_bOfferCreateRole = true;
@@ -76,7 +67,7 @@ uint64_t ReadDbid(const ev_base::EvDict& dict) {
   }
 }
 
-void SetChecked(ui::EvUiWidget* button, bool on) {
+void SetSelectChecked(ui::EvUiWidget* button, bool on) {
   if (button && button->GetType() == ui::UITYPE_CHECKBUTTON) static_cast<ui::EvUiCheckButton*>(button)->SetChecked(on);
 }
 
@@ -175,7 +166,7 @@ std::vector<SBound>& Bound() {
   return bound;
 }
 
-void Bind(const void* owner, ui::EvUiWidget* widget, ui::EvUiEventHandlers& list, const ui::SUiEventHandler& entry) {
+void BindSelect(const void* owner, ui::EvUiWidget* widget, ui::EvUiEventHandlers& list, const ui::SUiEventHandler& entry) {
   list.Add(entry);
   Bound().push_back(SBound{widget, &list, entry, owner});
 }
@@ -241,12 +232,12 @@ bool UiLayerSelectCharacter::Init() {
     if (!Find(path, &slot.pCheck)) return false;
     slot.nIndex = i;
     slot.pCheck->Hide();
-    SetChecked(slot.pCheck, false);
+    SetSelectChecked(slot.pCheck, false);
     const std::string base = path;
     if (!Find((base + ".lbName").c_str(), &slot.pName) || !Find((base + ".lbLevel").c_str(), &slot.pLevel) ||
         !Find((base + ".lbCamp").c_str(), &slot.pCamp) || !Find((base + ".lbPosition").c_str(), &slot.pPosition))
       return false;
-    Bind(this, slot.pCheck, slot.pCheck->m_OnLClick,
+    BindSelect(this, slot.pCheck, slot.pCheck->m_OnLClick,
          ui::UiHandler(&UiLayerSelectCharacter::OnClick_SelectCharacter, this));
     slot.pCheck->SetParam1(static_cast<uint32_t>(i));
   }
@@ -292,20 +283,20 @@ bool UiLayerSelectCharacter::Init() {
   auto h = [this](void (UiLayerSelectCharacter::*m)(ui::EvUiWidget*, ui::SUiEvent*)) {
     return ui::UiHandler(m, this);
   };
-  Bind(this, m_pBtServiesOk, m_pBtServiesOk->m_OnLClick, h(&UiLayerSelectCharacter::OnClick_SelSvrOk));
-  Bind(this, m_pBtServiesCancel, m_pBtServiesCancel->m_OnLClick, h(&UiLayerSelectCharacter::OnClick_Return));
-  Bind(this, m_pBtSelectServer, m_pBtSelectServer->m_OnLClick, h(&UiLayerSelectCharacter::OnClick_Nothing));
-  Bind(this, m_pBtCreateRole, m_pBtCreateRole->m_OnLClick, h(&UiLayerSelectCharacter::OnClick_CreateRole));
-  Bind(this, m_pBtDelRole, m_pBtDelRole->m_OnLClick, h(&UiLayerSelectCharacter::OnClick_DelRole));
-  Bind(this, m_pBtEnterGame, m_pBtEnterGame->m_OnLClick, h(&UiLayerSelectCharacter::OnClick_EnterGame));
-  Bind(this, m_pBtEnterGame, m_pBtEnterGame->m_OnKeyCharList, h(&UiLayerSelectCharacter::OnKeyChar_EnterGame));
-  Bind(this, m_pBtReturn, m_pBtReturn->m_OnLClick, h(&UiLayerSelectCharacter::OnClick_Return));
-  Bind(this, m_pBtLeft, m_pBtLeft->m_OnMouseLDown, h(&UiLayerSelectCharacter::OnMouseDown_TurnLeft));
-  Bind(this, m_pBtLeft, m_pBtLeft->m_OnMouseLUp, h(&UiLayerSelectCharacter::OnMouseUp_Turn));
-  Bind(this, m_pBtRight, m_pBtRight->m_OnMouseLDown, h(&UiLayerSelectCharacter::OnMouseDown_TurnRight));
-  Bind(this, m_pBtRight, m_pBtRight->m_OnMouseLUp, h(&UiLayerSelectCharacter::OnMouseUp_Turn));
-  Bind(this, m_pFrServies, m_pFrServies->m_OnKeyCharList, h(&UiLayerSelectCharacter::OnKeyChar_Servers));
-  Bind(this, m_pBtWattingClose, m_pBtWattingClose->m_OnLClick, h(&UiLayerSelectCharacter::OnClick_Return));
+  BindSelect(this, m_pBtServiesOk, m_pBtServiesOk->m_OnLClick, h(&UiLayerSelectCharacter::OnClick_SelSvrOk));
+  BindSelect(this, m_pBtServiesCancel, m_pBtServiesCancel->m_OnLClick, h(&UiLayerSelectCharacter::OnClick_Return));
+  BindSelect(this, m_pBtSelectServer, m_pBtSelectServer->m_OnLClick, h(&UiLayerSelectCharacter::OnClick_Nothing));
+  BindSelect(this, m_pBtCreateRole, m_pBtCreateRole->m_OnLClick, h(&UiLayerSelectCharacter::OnClick_CreateRole));
+  BindSelect(this, m_pBtDelRole, m_pBtDelRole->m_OnLClick, h(&UiLayerSelectCharacter::OnClick_DelRole));
+  BindSelect(this, m_pBtEnterGame, m_pBtEnterGame->m_OnLClick, h(&UiLayerSelectCharacter::OnClick_EnterGame));
+  BindSelect(this, m_pBtEnterGame, m_pBtEnterGame->m_OnKeyCharList, h(&UiLayerSelectCharacter::OnKeyChar_EnterGame));
+  BindSelect(this, m_pBtReturn, m_pBtReturn->m_OnLClick, h(&UiLayerSelectCharacter::OnClick_Return));
+  BindSelect(this, m_pBtLeft, m_pBtLeft->m_OnMouseLDown, h(&UiLayerSelectCharacter::OnMouseDown_TurnLeft));
+  BindSelect(this, m_pBtLeft, m_pBtLeft->m_OnMouseLUp, h(&UiLayerSelectCharacter::OnMouseUp_Turn));
+  BindSelect(this, m_pBtRight, m_pBtRight->m_OnMouseLDown, h(&UiLayerSelectCharacter::OnMouseDown_TurnRight));
+  BindSelect(this, m_pBtRight, m_pBtRight->m_OnMouseLUp, h(&UiLayerSelectCharacter::OnMouseUp_Turn));
+  BindSelect(this, m_pFrServies, m_pFrServies->m_OnKeyCharList, h(&UiLayerSelectCharacter::OnKeyChar_Servers));
+  BindSelect(this, m_pBtWattingClose, m_pBtWattingClose->m_OnLClick, h(&UiLayerSelectCharacter::OnClick_Return));
   // The queue form is left only through btWattingClose.
   if (m_pFrmGameWatting->GetType() == ui::UITYPE_FORM) {
     if (ui::EvUiButton* close = static_cast<ui::EvUiForm*>(m_pFrmGameWatting)->GetCloseButton()) close->Hide();
@@ -533,7 +524,7 @@ void UiLayerSelectCharacter::RefreshRoleList(uint32_t idLow, uint32_t idHigh, in
   for (SSlot& slot : m_aSlots) {
     slot.nLocked = 0;
     slot.pCheck->Hide();
-    SetChecked(slot.pCheck, false);
+    SetSelectChecked(slot.pCheck, false);
   }
   m_pBtEnterGame->Disable();
   m_pBtDelRole->Disable();
@@ -581,7 +572,7 @@ void UiLayerSelectCharacter::RefreshRoleList(uint32_t idLow, uint32_t idHigh, in
     m_pBtDelRole->Enable();
     if (preselected >= 0) {
       SSlot& slot = m_aSlots[preselected];
-      SetChecked(slot.pCheck, true);
+      SetSelectChecked(slot.pCheck, true);
       if (!slot.nLocked) EnableAndFocus(m_pBtEnterGame);
     }
   } else if (flag != 0 && s_bOfferCreateRole) {
@@ -601,10 +592,10 @@ void UiLayerSelectCharacter::OnClick_SelectCharacter(ui::EvUiWidget* sender, ui:
     return;
   }
   for (SSlot& slot : m_aSlots) {
-    SetChecked(slot.pCheck, false);
+    SetSelectChecked(slot.pCheck, false);
   }
   SSlot& slot = m_aSlots[index];
-  SetChecked(slot.pCheck, true);
+  SetSelectChecked(slot.pCheck, true);
   SelectCharStageOps::Get()->SelectRole(slot.nIndex);
   if (slot.nLocked) m_pBtEnterGame->Disable();
   else EnableAndFocus(m_pBtEnterGame);

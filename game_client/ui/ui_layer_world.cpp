@@ -1,4 +1,5 @@
 #include "ui/ui_layer_world.h"
+#include "ui/ui_common.h"
 #include "ui/ui_world_area_notice.h"
 
 #include <evplat/win32/user.h>
@@ -32,11 +33,6 @@ namespace {
 
 UiLayerWorld::QuitFunction s_quit = &PostQuitMessage;
 int32_t s_lastToggleValue = 0;
-
-ev_base::EvLog* GameUiLog() {
-  if (!g_pEvBase || !g_pEvBase->GetRootLog()) return nullptr;
-  return g_pEvBase->GetRootLog()->GetChild("GameUI").Get();
-}
 
 const EvClassHandlerEntry kWorldHandlers[] = {
     {&g_evProcTimerStart, EV_HANDLER(&UiLayerWorld::OnProcTimerStart)},

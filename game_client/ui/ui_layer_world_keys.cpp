@@ -16,6 +16,7 @@
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_skill/skill_container.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_common.h"
 #include "ui/ui_events.h"
 #include "ui/ui_item_compose.h"
 #include "ui/ui_key_setting.h"
@@ -23,11 +24,6 @@
 #include "ui/ui_main.h"
 
 namespace {
-
-ev_base::EvLog* GameUiLog() {
-  if (!g_pEvBase || !g_pEvBase->GetRootLog()) return nullptr;
-  return g_pEvBase->GetRootLog()->GetChild("GameUI").Get();
-}
 
 // The text's comma-separated fields; empty fields are skipped.
 std::vector<std::string> SplitFields(const std::string& text, size_t most) {

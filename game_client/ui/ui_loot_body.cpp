@@ -22,6 +22,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_common.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
 #include "ui/widgets/evui_button.h"
@@ -38,8 +39,6 @@ namespace {
 
 const uint32_t kOverlayAlign = 0x00010000;
 const size_t kMemberNameMax = 127;  // the request's text field holds 128 bytes
-
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
 
 void Release(ui::EvUiWidget*& w) {
   if (w && DesktopRunning()) w->Release();

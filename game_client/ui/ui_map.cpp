@@ -22,6 +22,7 @@
 #include "shared/gs_skill/skill_records.h"
 #include "present/scene_minimap.h"
 #include "evplat/web/web.h"
+#include "ui/ui_common.h"
 #include "ui/ui_layer_login.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widget.h"
@@ -35,11 +36,6 @@ EV_OBJECT_IMPLEMENT(CUiGmhelp, ev_base::EvObject, 0, nullptr)
 EV_OBJECT_IMPLEMENT(CUiMap, ev_base::EvObject, 0, nullptr)
 
 namespace {
-
-ev_base::EvLog* GameUiLog() {
-  if (!g_pEvBase || !g_pEvBase->GetRootLog()) return nullptr;
-  return g_pEvBase->GetRootLog()->GetChild("GameUI").Get();
-}
 
 template <class T>
 void FindAs(const char* path, T** out) {

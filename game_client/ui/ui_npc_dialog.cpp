@@ -19,6 +19,7 @@
 #include "shared/gs_item/item_bags.h"
 #include "shared/gs_task/gs_task.h"
 #include "shared/misc/game_expression.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/interactive.h"
 #include "ui/evui_desktop.h"
@@ -34,8 +35,6 @@ const EvClassHandlerEntry kNpcDialogHandlers[] = {
     {&g_evGhttpData, EV_HANDLER(&CUiNpcDialog::OnGhttpData)},
     {nullptr, EvEventHandler()},
 };
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 bool IsKeyChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';

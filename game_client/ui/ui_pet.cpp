@@ -26,6 +26,7 @@
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
 #include "ui/ui_character.h"
+#include "ui/ui_common.h"
 #include "ui/ui_events.h"
 #include "ui/ui_key_setting.h"
 #include "ui/ui_layer_world.h"
@@ -51,11 +52,6 @@ CUiPet::Clock g_clock = &SystemClock;
 
 // The action bar's background, bound by the command bar's Init for both bars.
 ui::EvUiWidget* g_pActionBarBk = nullptr;
-
-ev_base::EvLog* GameUiLog() {
-  if (!g_pEvBase || !g_pEvBase->GetRootLog()) return nullptr;
-  return g_pEvBase->GetRootLog()->GetChild("GameUI").Get();
-}
 
 void LogError(const char* what, int line, const char* where) {
   if (ev_base::EvLog* log = GameUiLog()) log->Error("LOG_PROCESS_ERROR(%s) at line %d in %s", what, line, where);

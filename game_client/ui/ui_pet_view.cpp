@@ -25,6 +25,7 @@
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_records.h"
 #include "ui/evui_richtext.h"
+#include "ui/ui_common.h"
 #include "ui/ui_skill_hint.h"
 #include "client_events.h"
 #include "ui/evui_desktop.h"
@@ -49,8 +50,6 @@ CUiGuildPetView* GuildPage() {
   CGsGuildClt* guild = GetGsGuildClt();
   return guild ? guild->GetPetView() : nullptr;
 }
-
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
 
 void Release(ui::EvUiWidget*& w) {
   if (w && DesktopRunning()) w->Release();

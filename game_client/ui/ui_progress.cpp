@@ -30,6 +30,7 @@
 #include "shared/gs_npc/treasure_record.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_richtext.h"
+#include "ui/ui_common.h"
 #include "ui/ui_hint_line.h"
 #include "ui/ui_model_view_pass.h"
 #include "ui/widgets/evui_editbox.h"
@@ -40,9 +41,7 @@
 
 namespace {
 
-uint32_t SystemClock() { return timeGetTime(); }
-
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
+uint32_t ProgressClock() { return timeGetTime(); }
 
 // A widget of the bar, or null when the layout lacks it (nothing logged: the
 // bar then only keeps its state).
@@ -68,7 +67,7 @@ CReleaseAction* UserRelease() {
 
 }  // namespace
 
-uint32_t (*CUiProgress::s_pfnClock)() = &SystemClock;
+uint32_t (*CUiProgress::s_pfnClock)() = &ProgressClock;
 
 CUiProgress::~CUiProgress() {
   if (DesktopRunning()) {

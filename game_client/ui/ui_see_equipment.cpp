@@ -18,6 +18,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_common.h"
 #include "ui/ui_item_dialogs.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
@@ -27,8 +28,6 @@ namespace {
 // The part shown by each button "btnPart<n>": slot 0 is btnPart6, and so on.
 const int kButtonOfPart[CUiSeeEquipment::PARTS] = {6, 7, 8, 1, 4, 9, 3, 5, 2, 12, 13, 10, 11};
 enum { MODEL = 14, TURN_LEFT = 15, TURN_RIGHT = 16 };
-
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
 
 }  // namespace
 

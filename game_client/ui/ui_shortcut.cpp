@@ -21,6 +21,7 @@
 #include "ui/evui_interfaces.h"
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetfactory.h"
+#include "ui/ui_common.h"
 #include "ui/ui_events.h"
 #include "ui/ui_key_setting.h"
 #include "ui/ui_main.h"
@@ -44,15 +45,6 @@ const char* const kSection = "interface.advanced.actionbar";
 // Param1 of the temporary button; bar buttons carry their slot id.
 const uint32_t kTempParam = SHORTCUT_SLOTS + 1;
 const uintptr_t kSaveTimerValue = 1;
-
-ev_base::EvLog* GameUiLog() {
-  if (!g_pEvBase || !g_pEvBase->GetRootLog()) return nullptr;
-  return g_pEvBase->GetRootLog()->GetChild("GameUI").Get();
-}
-
-void LogProcessError(const char* what, int line, const char* where) {
-  if (ev_base::EvLog* log = GameUiLog()) log->Error("LOG_PROCESS_ERROR(%s) at line %d in %s", what, line, where);
-}
 
 ui::EvUiButton* AsButton(ui::EvUiWidget* widget) {
   return widget && widget->GetType() == ui::UITYPE_BUTTON ? static_cast<ui::EvUiButton*>(widget) : nullptr;

@@ -24,6 +24,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_common.h"
 #include "ui/ui_events.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
@@ -38,8 +39,6 @@ namespace {
 
 const char kFrame[] = "layWorld.frmSkill";
 const uint32_t kUseLevelFlags = ui::UIFLAG_HINT | ui::UIFLAG_DRAGOUT_MOVE;
-
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
 
 CSkillContainer* UserSkills() {
   CGameUser* user = GetUser();

@@ -22,6 +22,7 @@
 #include "ui/evui_desktop.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
+#include "ui/ui_common.h"
 #include "ui/ui_hint_line.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_npc_dialog.h"
@@ -38,20 +39,18 @@ enum { TIMER_HINT = 211, HINT_MS = 1000 };
 const char kHead[] = "<UiRichText><Line><Items>";
 const char kTail[] = "</Items></Line></UiRichText>";
 
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
-
-CSkillContainer* UserSkills() {
+CSkillContainer* StudyUserSkills() {
   CGameUser* user = GetUser();
   return user ? user->GetSkills() : nullptr;
 }
 
-CSkillClass* ClassOf(int32_t id) {
+CSkillClass* StudyClassOf(int32_t id) {
   CGsSkill* system = FindGsSkill();
   return system ? system->GetSkillClass(id) : nullptr;
 }
 
 int32_t LearnedLevel(int32_t id) {
-  CSkillContainer* skills = UserSkills();
+  CSkillContainer* skills = StudyUserSkills();
   CSkillInstance* s = skills ? skills->FindSkill(id) : nullptr;
   return s ? s->GetLevel() : 0;
 }
@@ -171,7 +170,7 @@ void CUiSkillStudy::SelectRow(int32_t index) {
 }
 
 bool CUiSkillStudy::CanStudy(const SRecord& r) const {
-  CSkillContainer* skills = UserSkills();
+  CSkillContainer* skills = StudyUserSkills();
   return skills && skills->CanStudySkill(r.skillId, r.level);
 }
 
@@ -210,7 +209,7 @@ void CUiSkillStudy::Refresh() {
   list->RemoveAllRows(false);
   for (size_t n = 0; n < m_records.size(); ++n) {
     const SRecord& r = m_records[n];
-    CSkillClass* c = ClassOf(r.skillId);
+    CSkillClass* c = StudyClassOf(r.skillId);
     const int32_t row = static_cast<int32_t>(n);
     list->InsertRow(row, false, ROW_HEIGHT);
     const uint32_t colour = r.canStudy ? ROW_CAN : ROW_CANNOT;
@@ -234,7 +233,7 @@ void CUiSkillStudy::ShowDetails() {
   CGameUser* user = GetUser();
   if (!user || row < 0 || static_cast<size_t>(row) >= m_records.size()) return;
   const SRecord& r = m_records[static_cast<size_t>(row)];
-  CSkillClass* c = ClassOf(r.skillId);
+  CSkillClass* c = StudyClassOf(r.skillId);
   if (!c) return;
   const int32_t u = user->GetData().m_level;
   const bool s = CanStudy(r);

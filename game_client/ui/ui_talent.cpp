@@ -19,12 +19,14 @@
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_events.h"
 #include "shared/gs_skill/skill_records.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_interfaces.h"
 #include "ui/evui_richtext.h"
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetfactory.h"
+#include "ui/ui_common.h"
 #include "ui/ui_events.h"
 #include "ui/ui_hint_line.h"
 #include "ui/ui_layer_world.h"
@@ -45,11 +47,7 @@ const char kHolder[] = "layWorld.frmTalent.TalentHolder";
 // button would land far outside any holder.
 const int32_t kMaxNeedPoints = 10000;
 
-bool DesktopRunning() { return ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun; }
-
-ev_base::EvLog* Log() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
-CSkillClass* ClassOf(int32_t id) {
+CSkillClass* TalentClassOf(int32_t id) {
   CGsSkill* system = FindGsSkill();
   return system ? system->GetSkillClass(id) : nullptr;
 }
@@ -73,7 +71,7 @@ struct LayoutSwitches : ui::EvUiWidget {
   static void BorderInside(ui::EvUiWidget* w) { w->*(&LayoutSwitches::m_bBorderImageOutside) = false; }
 };
 
-void Drop(ui::EvUiWidget*& w, bool alive) {
+void TalentDrop(ui::EvUiWidget*& w, bool alive) {
   if (alive) ui::UiSafeRelease(w);
   w = nullptr;
 }
@@ -124,11 +122,11 @@ void CUiTalentPanel::ReleaseAll() {
         if (list[i] && list[i]->GetParent() == m_pHolder) m_pHolder->RemoveChild(list[i]->getId(), false);
   }
   for (int i = 0; i < MAX_WIDGETS; ++i) {
-    Drop(m_apLabels[i], alive);
-    Drop(m_apButtons[i], alive);
-    Drop(m_apLinks[i], alive);
+    TalentDrop(m_apLabels[i], alive);
+    TalentDrop(m_apButtons[i], alive);
+    TalentDrop(m_apLinks[i], alive);
   }
-  Drop(m_pHolder, alive);
+  TalentDrop(m_pHolder, alive);
   DropImage(m_pLocked, alive);
   for (ui::IUiImage*& b : m_apBorders) DropImage(b, alive);
   for (int i = 0; i < 2; ++i)
@@ -178,7 +176,7 @@ void CUiTalentPanel::HideAll() {
 
 int32_t CUiTalentPanel::AddTalentButton(int32_t talentId) {
   if (m_buttonCount >= MAX_WIDGETS) {
-    if (ev_base::EvLog* log = Log())
+    if (ev_base::EvLog* log = RootLog())
       log->Error("[CUiTalentPanel] more than %d talents in category %d: talent %d is not shown\n", MAX_WIDGETS,
                  m_category, talentId);
     return -1;
@@ -221,7 +219,7 @@ int32_t CUiTalentPanel::AddTalentButton(int32_t talentId) {
 
 int32_t CUiTalentPanel::AddLinkPiece() {
   if (m_linkCount >= MAX_WIDGETS) {
-    if (ev_base::EvLog* log = Log())
+    if (ev_base::EvLog* log = RootLog())
       log->Error("[CUiTalentPanel] more than %d link pieces in category %d\n", MAX_WIDGETS, m_category);
     return -1;
   }
@@ -266,9 +264,9 @@ void CUiTalentPanel::BuildTree() {
         complete = false;
         break;
       }
-      CSkillClass* c = ClassOf(id);
+      CSkillClass* c = TalentClassOf(id);
       if (!c) {
-        if (ev_base::EvLog* log = Log())
+        if (ev_base::EvLog* log = RootLog())
           log->Error("[CUiTalentPanel] talent %d of category %d has no definition: the tree stops there\n", id,
                      m_category);
         complete = false;
@@ -276,7 +274,7 @@ void CUiTalentPanel::BuildTree() {
       }
       int32_t points = c->StudyNeedCategoryPoints;
       if (points > kMaxNeedPoints) {
-        if (ev_base::EvLog* log = Log())
+        if (ev_base::EvLog* log = RootLog())
           log->Warn("[CUiTalentPanel] talent %d needs %d category points: placed as %d\n", id, points,
                     kMaxNeedPoints);
         points = kMaxNeedPoints;
@@ -296,7 +294,7 @@ void CUiTalentPanel::BuildTree() {
     const std::vector<int32_t>* talents = system->GetTalentSkills((*subs)[static_cast<size_t>(i)]);
     if (!talents) continue;
     for (int32_t id : *talents) {
-      CSkillClass* c = ClassOf(id);
+      CSkillClass* c = TalentClassOf(id);
       if (!c) {
         complete = false;
         break;
@@ -320,7 +318,7 @@ void CUiTalentPanel::UpdateTalentButton(int32_t index) {
   CSkillContainer* skills = creature ? creature->GetSkills() : nullptr;
   if (!button || !label || !skills) return;
   const int32_t t = static_cast<int32_t>(button->getParam1());
-  CSkillClass* c = ClassOf(t);
+  CSkillClass* c = TalentClassOf(t);
   if (!c) return;
   CSkillInstance* s = skills->FindSkill(t);
   const bool raisable = skills->CanStudyTalent(t, s ? s->GetLevel() + 1 : 0);
@@ -387,13 +385,13 @@ void CUiTalentPanel::DrawLink(int32_t a, int32_t b) {
   CGameCreature* creature = m_pOwner->GetCreature();
   CSkillContainer* skills = creature ? creature->GetSkills() : nullptr;
   if (ia < 0 || ib < 0 || !skills) {
-    if (ev_base::EvLog* log = Log())
+    if (ev_base::EvLog* log = RootLog())
       log->Warn("[CUiTalentPanel] talent %d needs talent %d, which is not in category %d: no link\n", a, b,
                 m_category);
     return;
   }
   if (ia == ib) {
-    if (ev_base::EvLog* log = Log()) log->Warn("[CUiTalentPanel] talent %d needs itself: no link\n", a);
+    if (ev_base::EvLog* log = RootLog()) log->Warn("[CUiTalentPanel] talent %d needs itself: no link\n", a);
     return;
   }
   const ui::SUiRect A = m_apButtons[ia]->GetRect(), B = m_apButtons[ib]->GetRect();
@@ -455,7 +453,7 @@ void CUiTalentPanel::OnRaise(ui::EvUiWidget* sender, ui::SUiEvent*) {
   CSkillContainer* skills = creature ? creature->GetSkills() : nullptr;
   const int32_t t = sender ? static_cast<int32_t>(sender->getParam1()) : 0;
   CGsSkillClt* system = FindGsSkillClt();
-  if (!skills || !system || !ClassOf(t)) return;
+  if (!skills || !system || !TalentClassOf(t)) return;
   CSkillInstance* s = skills->FindSkill(t);
   const int32_t next = (s ? s->GetLevel() : 0) + 1;
   if (!skills->CanStudyTalent(t, next)) return;
@@ -467,7 +465,7 @@ void CUiTalentPanel::OnLower(ui::EvUiWidget* sender, ui::SUiEvent*) {
   CSkillContainer* skills = creature ? creature->GetSkills() : nullptr;
   const int32_t t = sender ? static_cast<int32_t>(sender->getParam1()) : 0;
   CGsSkillClt* system = FindGsSkillClt();
-  if (!skills || !system || !ClassOf(t) || !skills->FindSkill(t)) return;
+  if (!skills || !system || !TalentClassOf(t) || !skills->FindSkill(t)) return;
   system->ProcessRemoteEvent1(0, &g_evCevTalentUnstudyOne, EvArg('d', t));
 }
 
@@ -481,7 +479,7 @@ void CUiTalentPanel::OnDrag(ui::EvUiWidget* sender, ui::SUiEvent*) {
 }
 
 void CUiTalentPanel::OnHint(ui::EvUiWidget* sender, ui::SUiEvent*) {
-  CSkillClass* c = sender ? ClassOf(static_cast<int32_t>(sender->getParam1())) : nullptr;
+  CSkillClass* c = sender ? TalentClassOf(static_cast<int32_t>(sender->getParam1())) : nullptr;
   if (!c) return;
   ui::EvUiRichText hint;
   BuildTalentTooltip(&hint, m_pOwner->GetCreature(), c);
@@ -527,14 +525,14 @@ void CUiTalent::Release() {
     for (ui::EvUiWidget* tab : m_apTabs)
       if (tab) tab->m_OnLClick.Remove(ui::UiHandler(&CUiTalent::OnTab, this));
   }
-  Drop(m_pFrame, alive);
-  Drop(m_pHeadIcon, alive);
-  Drop(m_apTabs[0], alive);
-  Drop(m_apTabs[1], alive);
-  Drop(m_pScroller, alive);
-  Drop(m_pPointsLeft, alive);
-  Drop(m_pPointsSpent, alive);
-  Drop(m_pClose, alive);
+  TalentDrop(m_pFrame, alive);
+  TalentDrop(m_pHeadIcon, alive);
+  TalentDrop(m_apTabs[0], alive);
+  TalentDrop(m_apTabs[1], alive);
+  TalentDrop(m_pScroller, alive);
+  TalentDrop(m_pPointsLeft, alive);
+  TalentDrop(m_pPointsSpent, alive);
+  TalentDrop(m_pClose, alive);
 }
 
 ui::EvUiCheckButton* CUiTalent::GetTab(int i) const {
@@ -555,7 +553,7 @@ bool CUiTalent::Init() {
   auto find = [](const std::string& path, ui::EvUiWidget** out) {
     if (ui::EvUiGetDesktop().FindWidget(path, out) && *out) return true;
     *out = nullptr;
-    if (ev_base::EvLog* log = Log()) log->Error("Can't find widget [%s]!!!!!!!!!!!!!!!!!!!", path.c_str());
+    if (ev_base::EvLog* log = RootLog()) log->Error("Can't find widget [%s]!!!!!!!!!!!!!!!!!!!", path.c_str());
     return false;
   };
   if (!find(base, &m_pFrame) || !find(base + ".Scroller", &m_pScroller) || !find(base + ".Cat1", &m_apTabs[0]) ||
@@ -590,14 +588,14 @@ void CUiTalent::SetCreature(CGameCreature* creature) {
       creature && system ? system->GetTalentCategories(creature->GetData().m_party) : nullptr;
   if (!categories || categories->empty()) return;
   if (categories->size() > 2)
-    if (ev_base::EvLog* log = Log())
+    if (ev_base::EvLog* log = RootLog())
       log->Warn("[CUiTalent] party %d has %d talent categories: only the first two are shown\n",
                 static_cast<int>(creature->GetData().m_party), static_cast<int>(categories->size()));
   for (size_t n = 0; n < categories->size() && n < 2; ++n) {
     ui::EvUiWidget* holder = nullptr;
     const std::string path = std::string(kHolder) + std::to_string(n + 1);
     if (!ui::EvUiGetDesktop().FindWidget(path, &holder) || !holder) {
-      if (ev_base::EvLog* log = Log()) log->Error("Can't find widget [%s]!!!!!!!!!!!!!!!!!!!", path.c_str());
+      if (ev_base::EvLog* log = RootLog()) log->Error("Can't find widget [%s]!!!!!!!!!!!!!!!!!!!", path.c_str());
       break;
     }
     GetPanel(static_cast<int>(n)).Attach((*categories)[n], holder);

@@ -27,7 +27,7 @@ const char kCommonFile[] = "config/client_user_common.ini";
 CUiVideoSetting* s_pInstance = nullptr;
 
 template <class T>
-void Drop(T*& widget) {
+void VideoDrop(T*& widget) {
   if (widget && ui::EvUiGetDesktop().GetState() == ui::EvUiDesktop::dsRun) widget->Release();
   widget = nullptr;
 }
@@ -171,23 +171,23 @@ bool CUiVideoSetting::Init() {
 
 void CUiVideoSetting::Release() {
   m_bindings.UnbindAll();
-  Drop(m_pForm);
-  Drop(m_pSize);
-  Drop(m_pColor);
-  Drop(m_pRefresh);
-  Drop(m_pTexture);
-  Drop(m_pShadow);
-  Drop(m_pPeople);
-  Drop(m_pViewDistance);
-  Drop(m_pSceneDetail);
-  Drop(m_pPostEffect);
-  Drop(m_pFullScreen);
-  Drop(m_pCamera);
-  Drop(m_pDefault);
-  Drop(m_pOk);
-  Drop(m_pCancel);
-  Drop(m_pRefreshLabel);
-  Drop(m_pColorLabel);
+  VideoDrop(m_pForm);
+  VideoDrop(m_pSize);
+  VideoDrop(m_pColor);
+  VideoDrop(m_pRefresh);
+  VideoDrop(m_pTexture);
+  VideoDrop(m_pShadow);
+  VideoDrop(m_pPeople);
+  VideoDrop(m_pViewDistance);
+  VideoDrop(m_pSceneDetail);
+  VideoDrop(m_pPostEffect);
+  VideoDrop(m_pFullScreen);
+  VideoDrop(m_pCamera);
+  VideoDrop(m_pDefault);
+  VideoDrop(m_pOk);
+  VideoDrop(m_pCancel);
+  VideoDrop(m_pRefreshLabel);
+  VideoDrop(m_pColorLabel);
 }
 
 bool CUiVideoSetting::IsVisible() { return m_pForm && m_pForm->getVisible(); }

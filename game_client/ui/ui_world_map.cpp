@@ -27,6 +27,7 @@
 #include "present/user_operation.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_team/team_data.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "ui/evui_desktop.h"
@@ -34,6 +35,7 @@
 #include "ui/evui_model.h"
 #include "ui/evui_widget.h"
 #include "ui/evui_widgetfactory.h"
+#include "ui/ui_common.h"
 #include "ui/ui_events.h"
 #include "ui/ui_layer_world.h"
 #include "ui/ui_main.h"
@@ -56,13 +58,6 @@ CUiWorldMap* s_pLive = nullptr;
 const char kContinentForm[] = "layWorld.frmWorldMap.frmContinent";
 const char kZoneForm[] = "layWorld.frmWorldMap.frmZone";
 const uint32_t kArrowFormat = ev_graph::EVGVF_XYZRHW | ev_graph::EVGVF_DIFFUSE | ev_graph::EVGVF_TEX1;
-
-ev_base::EvLog* GameUiLog() {
-  if (!g_pEvBase || !g_pEvBase->GetRootLog()) return nullptr;
-  return g_pEvBase->GetRootLog()->GetChild("GameUI").Get();
-}
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 void ProcessError(const char* what, int line, const char* where) {
   if (ev_base::EvLog* log = GameUiLog()) log->Error("LOG_PROCESS_ERROR(%s) at line %d in %s", what, line, where);
@@ -92,12 +87,12 @@ T* Lookup(const std::string& path) {
 }
 
 template <class T>
-void Drop(T*& widget) {
+void MapDrop(T*& widget) {
   if (widget && DesktopAlive()) widget->Release();
   widget = nullptr;
 }
 
-void Bind(ui::EvUiEventHandlers& list, const ui::SUiEventHandler& handler) {
+void BindMap(ui::EvUiEventHandlers& list, const ui::SUiEventHandler& handler) {
   if (!list.Contains(handler)) list.Add(handler);
 }
 
@@ -212,8 +207,8 @@ bool CMapZone::Init(CUiWorldMap* owner, const ev_base::EvTable& table, int line)
     if (ev_base::EvLog* log = RootLog()) log->Error("[WorldMap] Zone background image must be deleted!\n");
     throw "pZoneForm->GetBackgroundImage() == NULL";
   }
-  Bind(m_pForm->m_OnLClick, ui::UiHandler(&CUiWorldMap::OnPassThroughClick, owner));
-  Bind(m_pForm->m_OnRClick, ui::UiHandler(&CUiWorldMap::OnPictureRClick, owner));
+  BindMap(m_pForm->m_OnLClick, ui::UiHandler(&CUiWorldMap::OnPassThroughClick, owner));
+  BindMap(m_pForm->m_OnRClick, ui::UiHandler(&CUiWorldMap::OnPictureRClick, owner));
   m_pForm->Hide();
   std::vector<CMapRegion*> regions;
   owner->CollectRegionsOfZone(m_nId, regions);
@@ -229,10 +224,10 @@ bool CMapZone::Init(CUiWorldMap* owner, const ev_base::EvTable& table, int line)
     FindAs((formName + ".lbRegion" + number).c_str(), &entry.pLabel);
     entry.pLabel->SetParam1(static_cast<uint32_t>(m_nRegionCount + 1));
     entry.pLabel->ModifyFlag(ui::UIFLAG_MOUSEEVENT, 0);
-    Bind(entry.pLabel->m_OnMouseEnterList, ui::UiHandler(&CMapZone::OnRegionEnter, this));
-    Bind(entry.pLabel->m_OnMouseLeaveList, ui::UiHandler(&CMapZone::OnRegionLeave, this));
-    Bind(entry.pLabel->m_OnLClick, ui::UiHandler(&CUiWorldMap::OnPassThroughClick, owner));
-    Bind(entry.pLabel->m_OnRClick, ui::UiHandler(&CUiWorldMap::OnPictureRClick, owner));
+    BindMap(entry.pLabel->m_OnMouseEnterList, ui::UiHandler(&CMapZone::OnRegionEnter, this));
+    BindMap(entry.pLabel->m_OnMouseLeaveList, ui::UiHandler(&CMapZone::OnRegionLeave, this));
+    BindMap(entry.pLabel->m_OnLClick, ui::UiHandler(&CUiWorldMap::OnPassThroughClick, owner));
+    BindMap(entry.pLabel->m_OnRClick, ui::UiHandler(&CUiWorldMap::OnPictureRClick, owner));
     ++m_nRegionCount;
   }
   return true;
@@ -252,7 +247,7 @@ void CMapZone::ReleaseWidgets() {
       entry.pLabel->m_OnLClick.Remove(ui::UiHandler(&CUiWorldMap::OnPassThroughClick, m_pUiWorldMap));
       entry.pLabel->m_OnRClick.Remove(ui::UiHandler(&CUiWorldMap::OnPictureRClick, m_pUiWorldMap));
     }
-    Drop(entry.pLabel);
+    MapDrop(entry.pLabel);
     entry.pRegion = nullptr;
   }
   m_nRegionCount = 0;
@@ -260,7 +255,7 @@ void CMapZone::ReleaseWidgets() {
     m_pForm->m_OnLClick.Remove(ui::UiHandler(&CUiWorldMap::OnPassThroughClick, m_pUiWorldMap));
     m_pForm->m_OnRClick.Remove(ui::UiHandler(&CUiWorldMap::OnPictureRClick, m_pUiWorldMap));
   }
-  Drop(m_pForm);
+  MapDrop(m_pForm);
 }
 
 void CMapZone::OnRegionEnter(ui::EvUiWidget* sender, ui::SUiEvent*) {
@@ -317,10 +312,10 @@ bool CMapContinent::Init(CUiWorldMap* owner, const ev_base::EvTable& table, int 
       entry.pParts[part - 1] = button;
       button->SetParam1(static_cast<uint32_t>(m_nZoneCount + 1));
       button->ModifyFlag(ui::UIFLAG_MOUSEEVENT, 0);
-      Bind(button->m_OnMouseEnterList, ui::UiHandler(&CMapContinent::OnZonePartEnter, this));
-      Bind(button->m_OnMouseLeaveList, ui::UiHandler(&CMapContinent::OnZonePartLeave, this));
-      Bind(button->m_OnLClick, ui::UiHandler(&CMapContinent::OnZonePartClick, this));
-      Bind(button->m_OnRClick, ui::UiHandler(&CUiWorldMap::OnPictureRClick, owner));
+      BindMap(button->m_OnMouseEnterList, ui::UiHandler(&CMapContinent::OnZonePartEnter, this));
+      BindMap(button->m_OnMouseLeaveList, ui::UiHandler(&CMapContinent::OnZonePartLeave, this));
+      BindMap(button->m_OnLClick, ui::UiHandler(&CMapContinent::OnZonePartClick, this));
+      BindMap(button->m_OnRClick, ui::UiHandler(&CUiWorldMap::OnPictureRClick, owner));
     }
     entry.pCheck = Lookup<ui::EvUiCheckButton>(formName + ".ckbZone" + zoneNumber);
     if (entry.pCheck) entry.pCheck->ModifyFlag(0, ui::UIFLAG_MOUSEEVENT);
@@ -344,13 +339,13 @@ void CMapContinent::ReleaseWidgets() {
         part->m_OnLClick.Remove(ui::UiHandler(&CMapContinent::OnZonePartClick, this));
         part->m_OnRClick.Remove(ui::UiHandler(&CUiWorldMap::OnPictureRClick, m_pUiWorldMap));
       }
-      Drop(part);
+      MapDrop(part);
     }
-    Drop(entry.pCheck);
+    MapDrop(entry.pCheck);
     entry.pMapZone = nullptr;
   }
   m_nZoneCount = 0;
-  Drop(m_pForm);
+  MapDrop(m_pForm);
 }
 
 CMapContinent::SContinentZone* CMapContinent::FindEntry(ui::EvUiWidget* part) {
@@ -413,8 +408,8 @@ bool CMapWidget::Init(CUiWorldMap* owner, const char* image, const char* highlig
       picture->Release();
     }
   }
-  Bind(m_pBtn_Widget->m_OnLClick, ui::UiHandler(&CMapWidget::OnClick, this));
-  Bind(m_pBtn_Widget->m_OnRClick, ui::UiHandler(&CMapWidget::OnClick, this));
+  BindMap(m_pBtn_Widget->m_OnLClick, ui::UiHandler(&CMapWidget::OnClick, this));
+  BindMap(m_pBtn_Widget->m_OnRClick, ui::UiHandler(&CMapWidget::OnClick, this));
   if (model && *model) {
     ui::IUiModelFactory* models = desktop.GetModelFactory();
     m_pModel = models ? models->CreateModel(model) : nullptr;
@@ -586,16 +581,16 @@ bool CUiWorldMap::Init() {
     if (ui::EvUiWidget* close = form->GetCloseButton()) {
       m_pTitleClose = close;
       m_pTitleClose->AddRef();
-      Bind(m_pTitleClose->m_OnLClick, ui::UiHandler(&CUiWorldMap::OnCloseClick, this));
+      BindMap(m_pTitleClose->m_OnLClick, ui::UiHandler(&CUiWorldMap::OnCloseClick, this));
       m_pTitleClose->Hide();
     }
   }
-  Bind(m_pForm->m_OnShow, ui::UiHandler(&CUiWorldMap::OnFormShow, this));
-  Bind(m_pForm->m_OnHide, ui::UiHandler(&CUiWorldMap::OnFormHide, this));
-  Bind(m_pClose->m_OnLClick, ui::UiHandler(&CUiWorldMap::OnCloseClick, this));
-  Bind(m_pZoneBox->m_OnUpdateText, ui::UiHandler(&CUiWorldMap::OnZoneSelected, this));
-  Bind(m_pContinentBox->m_OnUpdateText, ui::UiHandler(&CUiWorldMap::OnContinentSelected, this));
-  Bind(m_pZoomIn->m_OnLClick, ui::UiHandler(&CUiWorldMap::OnZoomClick, this));
+  BindMap(m_pForm->m_OnShow, ui::UiHandler(&CUiWorldMap::OnFormShow, this));
+  BindMap(m_pForm->m_OnHide, ui::UiHandler(&CUiWorldMap::OnFormHide, this));
+  BindMap(m_pClose->m_OnLClick, ui::UiHandler(&CUiWorldMap::OnCloseClick, this));
+  BindMap(m_pZoneBox->m_OnUpdateText, ui::UiHandler(&CUiWorldMap::OnZoneSelected, this));
+  BindMap(m_pContinentBox->m_OnUpdateText, ui::UiHandler(&CUiWorldMap::OnContinentSelected, this));
+  BindMap(m_pZoomIn->m_OnLClick, ui::UiHandler(&CUiWorldMap::OnZoomClick, this));
   if (!m_bSubscribed) {
     ev_base::EvEventBroadcast* events = GetEventBroadcast();
     events->Subscribe(&g_evToggleWorldMap, this, EV_HANDLER(&CUiWorldMap::OnToggleWorldMap));
@@ -621,15 +616,15 @@ void CUiWorldMap::_ReleaseWidgets() {
       m_pContinentBox->m_OnUpdateText.Remove(ui::UiHandler(&CUiWorldMap::OnContinentSelected, this));
     if (m_pZoomIn) m_pZoomIn->m_OnLClick.Remove(ui::UiHandler(&CUiWorldMap::OnZoomClick, this));
   }
-  Drop(m_pZoomIn);
-  Drop(m_pUserPos);
-  Drop(m_pMousePos);
-  Drop(m_pInfo);
-  Drop(m_pContinentBox);
-  Drop(m_pZoneBox);
-  Drop(m_pForm);
-  Drop(m_pClose);
-  Drop(m_pTitleClose);
+  MapDrop(m_pZoomIn);
+  MapDrop(m_pUserPos);
+  MapDrop(m_pMousePos);
+  MapDrop(m_pInfo);
+  MapDrop(m_pContinentBox);
+  MapDrop(m_pZoneBox);
+  MapDrop(m_pForm);
+  MapDrop(m_pClose);
+  MapDrop(m_pTitleClose);
 }
 
 bool CUiWorldMap::UnInit() {

@@ -18,7 +18,7 @@ UINT CeilPow2(UINT v) {
   return p;
 }
 
-UINT FullChain(UINT w, UINT h) {
+UINT TextureFullChain(UINT w, UINT h) {
   UINT side = w > h ? w : h, n = 0;
   while (side) {
     side >>= 1;
@@ -116,8 +116,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(LPDIRECT3DDEVICE8 dev, const void* d
     return Fail(D3DERR_INVALIDCALL, kCall, "DXT data of %u x %u is not resized to %u x %u", pic.width, pic.height, w,
                 h);
   }
-  UINT levels = mipLevels == 0 || mipLevels == D3DX_DEFAULT ? (dxt ? pic.fileLevels : FullChain(w, h)) : mipLevels;
-  UINT most = dxt ? pic.fileLevels : FullChain(w, h);
+  UINT levels = mipLevels == 0 || mipLevels == D3DX_DEFAULT ? (dxt ? pic.fileLevels : TextureFullChain(w, h)) : mipLevels;
+  UINT most = dxt ? pic.fileLevels : TextureFullChain(w, h);
   if (levels > most) levels = most;
 
   IDirect3DTexture8* tex = nullptr;

@@ -14,7 +14,6 @@
 EV_OBJECT_IMPLEMENT(EV_Actor, EV_ObjectData, 0, nullptr)
 
 namespace {
-ev_base::EvLog* RootLog() { return EvGetBase()->GetRootLog(); }
 }  // namespace
 
 // ---- pose table -------------------------------------------------------------
@@ -95,7 +94,7 @@ bool EV_Actor::Build() {
     if (bone.m_parentName == "NULL") continue;
     auto it = m_boneIndex.find(bone.m_parentName);
     if (it == m_boneIndex.end()) {
-      RootLog()->Error("%s: [%s] can't get parent bone [%s]\n", "EV_Actor::Build", m_key.c_str(),
+      GetRootLog()->Error("%s: [%s] can't get parent bone [%s]\n", "EV_Actor::Build", m_key.c_str(),
                        bone.m_parentName.c_str());
       continue;
     }
@@ -142,7 +141,7 @@ bool EV_Actor::CheckParents() {
       b = parent[b];
     }
     if (b >= 0 && !done[b] && mark[b] == i) {
-      RootLog()->Error("%s: bone [%s] is its own ancestor\n", "EV_Actor::Serialize",
+      GetRootLog()->Error("%s: bone [%s] is its own ancestor\n", "EV_Actor::Serialize",
                        m_bones[b].m_name.c_str());
       return false;
     }
@@ -162,7 +161,7 @@ void EV_Actor::OnLoaded() {
       std::string name;
       float probability = 0.0f;
       if (!EvActorParseSoundParam(event.m_param, name, probability)) {
-        RootLog()->Info("DefaultPoseEvent: sound param error\n");
+        GetRootLog()->Info("DefaultPoseEvent: sound param error\n");
         continue;
       }
       name += ".wav";
@@ -201,7 +200,7 @@ bool EV_Actor::LoadRelatedActFiles(uint32_t) {
     if (!data) continue;
     if (!data->IsKindOf(&EV_Actor::ms_classType)) {
       // Only an actor has a timeline to merge.
-      RootLog()->Info("---------------- %s is no actor\n", name.c_str());
+      GetRootLog()->Info("---------------- %s is no actor\n", name.c_str());
       delete data;
       continue;
     }
@@ -209,16 +208,16 @@ bool EV_Actor::LoadRelatedActFiles(uint32_t) {
     if (!other->HoldsItsTimeline()) {
       // The merge pads bones by the file's frame count: a count that its
       // frames do not bear out would pad without end.
-      RootLog()->Info("---------------- %s does not hold its %d frames\n", name.c_str(),
+      GetRootLog()->Info("---------------- %s does not hold its %d frames\n", name.c_str(),
                       other->m_frameCount);
       delete data;
       continue;
     }
-    RootLog()->Info("---------------- load %s\n", name.c_str());
+    GetRootLog()->Info("---------------- load %s\n", name.c_str());
     MergeAct(*other);
     delete data;
   }
-  RootLog()->Info("load related act file used [%d] ms\n", static_cast<int>(timeGetTime() - start));
+  GetRootLog()->Info("load related act file used [%d] ms\n", static_cast<int>(timeGetTime() - start));
   return true;
 }
 
@@ -309,7 +308,7 @@ bool EV_Actor::CopyPoseEvents(EV_Actor& other) {
 }
 
 void EV_Actor::DumpInfo() {
-  ev_base::EvLog* log = RootLog();
+  ev_base::EvLog* log = GetRootLog();
   log->Info("Actor Info:\n");
   log->Info("\tBone = %d\n", static_cast<int>(m_bones.size()));
   for (const SBone& bone : m_bones)

@@ -9,8 +9,6 @@ using ev_actor_io::Stream;
 
 namespace {
 
-ev_base::EvLog* RootLog() { return EvGetBase()->GetRootLog(); }
-
 // Least sizes of list elements, so that a count can be checked against what
 // is left of the file before anything is reserved.
 const uint32_t kMinPose = 4 + 4 + 4 + 4 + 4 + 1;
@@ -147,7 +145,7 @@ void Objects(Stream& io, std::vector<EV_ObjectData*>& list, const char* baseName
       return;
     }
     if (!Embeddable(type, baseName)) {
-      RootLog()->Error("%s: [%s] cannot be embedded in an actor\n", "EV_Actor::Serialize",
+      GetRootLog()->Error("%s: [%s] cannot be embedded in an actor\n", "EV_Actor::Serialize",
                        type->GetName());
       io.Fail();
       return;
@@ -185,7 +183,7 @@ bool EV_Actor::Read(ev_base::EvArchive& ar) {
   io.Value(version);
   if (!io.Ok()) return false;
   if (version != VERSION_100 && version != VERSION_101) {
-    RootLog()->Error("%s: unknown actor version %u\n", "EV_Actor::Serialize", version);
+    GetRootLog()->Error("%s: unknown actor version %u\n", "EV_Actor::Serialize", version);
     return false;
   }
   if (!ev_actor_io::Properties(ar, m_properties)) return false;
@@ -230,12 +228,12 @@ bool EV_Actor::Read(ev_base::EvArchive& ar) {
   for (EV_ObjectData* skin : m_skins) skin->m_kind = EV_OBJKIND_EMBEDDED;
   for (EV_ObjectData* effect : m_effects) effect->m_kind = EV_OBJKIND_EMBEDDED;
   if (!io.Ok()) {
-    RootLog()->Error("%s: actor file ends early or holds counts beyond its end\n",
+    GetRootLog()->Error("%s: actor file ends early or holds counts beyond its end\n",
                      "EV_Actor::Serialize");
     return false;
   }
   if (m_frameCount < 0) {
-    RootLog()->Error("%s: negative frame count %d\n", "EV_Actor::Serialize", m_frameCount);
+    GetRootLog()->Error("%s: negative frame count %d\n", "EV_Actor::Serialize", m_frameCount);
     return false;
   }
   if (!CheckParents()) return false;

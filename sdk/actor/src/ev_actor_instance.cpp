@@ -13,8 +13,6 @@ EV_OBJECT_IMPLEMENT(EV_ActorInstance, EV_ObjectInst, 0, nullptr)
 
 namespace {
 
-ev_base::EvLog* RootLog() { return EvGetBase()->GetRootLog(); }
-
 EvMatrix43 Identity() {
   EvMatrix43 m;
   m.SetIdentity();
@@ -394,7 +392,7 @@ bool EV_ActorInstance::Create(ev_graph::EvgDevice* device, const std::vector<uin
     for (EV_ObjectData* effect : m_pActor->m_effects) {
       EV_ObjectInst* inst = engine->CreateInstanceFromData(EV_DATA_EFFECT, effect);
       if (!inst) {
-        RootLog()->Error("%s: create effect failed\n", "EV_ActorInstance::Create");
+        GetRootLog()->Error("%s: create effect failed\n", "EV_ActorInstance::Create");
         continue;
       }
       m_effects.push_back(inst);
@@ -421,7 +419,7 @@ bool EV_ActorInstance::SetVertexColors(const std::vector<uint32_t>& colours) {
   for (EV_ObjectInst* o : m_skins)
     if (EV_SkinInstance* skin = shown(o)) count += skin->GetVertices().size();
   if (count != colours.size()) {
-    RootLog()->Error("SetVC Error: obj = %s,ver = %d,vc = %d\n", m_pActor ? m_pActor->m_key.c_str() : "",
+    GetRootLog()->Error("SetVC Error: obj = %s,ver = %d,vc = %d\n", m_pActor ? m_pActor->m_key.c_str() : "",
                      static_cast<int>(count), static_cast<int>(colours.size()));
     return false;
   }

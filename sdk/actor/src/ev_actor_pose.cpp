@@ -12,7 +12,6 @@
 #include "base/core/ev_base.h"
 
 namespace {
-ev_base::EvLog* RootLog() { return EvGetBase()->GetRootLog(); }
 }  // namespace
 
 const SPose* EV_ActorInstance::FindPose(const char* name) const {
@@ -109,7 +108,7 @@ void EV_ActorInstance::FirePoseEvents(float from, float to, const SPose* pose) {
       std::string name;
       float probability = 0.0f;
       if (!EvActorParseSoundParam(event.m_param, name, probability)) {
-        RootLog()->Info("DefaultPoseEvent: sound param error\n");
+        GetRootLog()->Info("DefaultPoseEvent: sound param error\n");
         return;
       }
       // The generator's 15-bit draws keep the product inside 32 bits, so the
@@ -125,7 +124,7 @@ void EV_ActorInstance::FirePoseEvents(float from, float to, const SPose* pose) {
     } else if (event.m_name == "camera light" || event.m_name == "camera quake") {
       float a, b, c;
       if (std::sscanf(event.m_param.c_str(), "%f %f %f", &a, &b, &c) != 3) {
-        RootLog()->Info(event.m_name == "camera light"
+        GetRootLog()->Info(event.m_name == "camera light"
                             ? "DefaultPoseEvent: camera light param error\n"
                             : "DefaultPoseEvent: camera quake param error\n");
         return;

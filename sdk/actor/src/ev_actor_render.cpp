@@ -38,7 +38,7 @@ EvMatrix4 Matrix4(const EvMatrix43& m) {
   return out;
 }
 
-EvMatrix4 Identity() {
+EvMatrix4 RenderIdentity() {
   EvMatrix4 m;
   m.SetIdentity();
   return m;
@@ -99,7 +99,7 @@ void EV_ActorInstance::RenderShadow(EvgDevice* device) {
 
 void EV_ActorInstance::DrawHitBox(EvgDevice* device) {
   if (!device) return;
-  device->SetTransform(EVGTS_WORLD, Identity());
+  device->SetTransform(EVGTS_WORLD, RenderIdentity());
   const uint32_t lighting = device->GetRenderState(EVGRS_LIGHTING);
   device->SetRenderState(EVGRS_LIGHTING, 0);
   const EvVector3& c = m_worldHitBox.m_centre;
@@ -111,7 +111,7 @@ void EV_ActorInstance::DrawHitBox(EvgDevice* device) {
 
 void EV_ActorInstance::DrawBones(EvgDevice* device) {
   if (!device) return;
-  device->SetTransform(EVGTS_WORLD, Identity());
+  device->SetTransform(EVGTS_WORLD, RenderIdentity());
   const uint32_t lighting = device->GetRenderState(EVGRS_LIGHTING);
   device->SetRenderState(EVGRS_LIGHTING, 0);
   const EvVector3 half(0.5f, 0.5f, 0.5f);

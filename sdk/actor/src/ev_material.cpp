@@ -24,9 +24,7 @@ static_assert(sizeof(SMtlBlendKey::Layer) == 10 * 4, "a word and nine floats");
 
 namespace {
 
-ev_base::EvLog* RootLog() { return EvGetBase()->GetRootLog(); }
-
-void Flag(Stream& io, bool& flag) {
+void MaterialFlag(Stream& io, bool& flag) {
   uint8_t b = flag ? 1 : 0;
   io.Value(b);
   if (io.Loading() && io.Ok()) flag = b != 0;
@@ -127,7 +125,7 @@ void EV_Material::CacheTextures(bool keep) {
     if (d.m_kind != FileDependency::KIND_TEXTURE) continue;
     std::string path;
     if (!EvMaterialFindTexture(d.m_name, path)) {
-      RootLog()->Warn("%s: [%s] texture %s not found\n", "EV_Material::OnLoaded",
+      GetRootLog()->Warn("%s: [%s] texture %s not found\n", "EV_Material::OnLoaded",
                       m_materialName.c_str(), d.m_name.c_str());
       continue;
     }
@@ -151,26 +149,26 @@ bool EV_MtlStandard::Serialize(ev_base::EvArchive& ar) {
   io.Text(m_specularTexture);
   io.Text(m_layer1Texture);
   io.Value(m_layer1CoordSource);
-  Flag(io, m_bBaseTransform);
-  Flag(io, m_bLayer1Transform);
+  MaterialFlag(io, m_bBaseTransform);
+  MaterialFlag(io, m_bLayer1Transform);
   if (io.Ok() && !SMtlStandardKey::Transfer(ar, m_defaultKey)) io.Fail();
   if (io.Ok() && !m_track.Serialize(ar)) io.Fail();
-  Flag(io, m_bTwoSided);
-  Flag(io, m_bFrameDriven);
-  Flag(io, m_bStoredFlag1);
-  Flag(io, m_bStoredFlag2);
+  MaterialFlag(io, m_bTwoSided);
+  MaterialFlag(io, m_bFrameDriven);
+  MaterialFlag(io, m_bStoredFlag1);
+  MaterialFlag(io, m_bStoredFlag2);
   io.Value(m_blendMode);
   io.Value(m_specularMode);
   io.Text(m_blendText);
   io.Text(m_specularText);
   io.Text(m_layer1CoordText);
-  Flag(io, m_bStoredFlag3);
+  MaterialFlag(io, m_bStoredFlag3);
   io.Text(m_layer1MaskTexture);
   io.Value(m_layer1Op);
   io.Text(m_layer1OpText);
   io.Text(m_layer2Texture);
   io.Text(m_layer2MaskTexture);
-  Flag(io, m_bLayer2Transform);
+  MaterialFlag(io, m_bLayer2Transform);
   io.Value(m_layer2Op);
   io.Text(m_layer2OpText);
   io.Text(m_layer2CoordText);
@@ -204,19 +202,19 @@ bool EV_MtlBlend::Serialize(ev_base::EvArchive& ar) {
   io.Text(m_texture1);
   io.Text(m_texture2);
   io.Text(m_maskTexture);
-  Flag(io, m_bStoredFlag);
+  MaterialFlag(io, m_bStoredFlag);
   io.Value(m_storedFactor);
-  Flag(io, m_renderState.twoSided);
-  for (bool& f : m_renderState.flags) Flag(io, f);
+  MaterialFlag(io, m_renderState.twoSided);
+  for (bool& f : m_renderState.flags) MaterialFlag(io, f);
   io.Value(m_renderState.blendMode);
   io.Text(m_renderState.blendText);
   io.Marker();
   if (io.Ok() && !SMtlBlendKey::Transfer(ar, m_defaultKey)) io.Fail();
   if (io.Ok() && !m_track.Serialize(ar)) io.Fail();
-  Flag(io, m_bFrameDriven);
-  Flag(io, m_bTexture1Transform);
-  Flag(io, m_bTexture2Transform);
-  Flag(io, m_bMaskTransform);
+  MaterialFlag(io, m_bFrameDriven);
+  MaterialFlag(io, m_bTexture1Transform);
+  MaterialFlag(io, m_bTexture2Transform);
+  MaterialFlag(io, m_bMaskTransform);
   io.Value(m_texture1CoordSource);
   io.Value(m_texture2CoordSource);
   io.Value(m_maskCoordSource);
@@ -258,7 +256,7 @@ bool EV_MaterialLib::Serialize(ev_base::EvArchive& ar) {
       EvClassType* type = ar.ReadClass();
       // The class is judged before its body is read.
       if (!type || !type->IsDerivedFrom(&EV_Material::ms_classType)) {
-        RootLog()->Error("%s: object %u is not a material\n", "EV_MaterialLib::Serialize", i);
+        GetRootLog()->Error("%s: object %u is not a material\n", "EV_MaterialLib::Serialize", i);
         io.Fail();
         break;
       }

@@ -53,8 +53,6 @@ void SampleTrack(const Mtl* m, uint32_t frame, Key& value) {
   if (m->m_track.Sample(frame, sampled)) value = sampled;
 }
 
-ev_base::EvLog* Log() { return EvGetBase()->GetRootLog(); }
-
 bool MultiTexture(const EvgDevice* device) {
   return device && device->m_Ability.iMaxMultiTextures > 1 && device->m_Ability.iMaxBlendStages > 1;
 }
@@ -176,7 +174,7 @@ uint32_t EV_MtlInstance::LoadTexture(const std::string& name) {
   if (name.empty()) return 0;
   const uint32_t id = m_pDevice ? EvEffectTextures()->Acquire(m_pDevice, name) : 0;
   if (!id)
-    Log()->Warn("%s: texture %s not found, its stage uses the default texture\n", "EV_MtlInstance", name.c_str());
+    GetRootLog()->Warn("%s: texture %s not found, its stage uses the default texture\n", "EV_MtlInstance", name.c_str());
   return id;
 }
 
@@ -199,7 +197,7 @@ void EV_MtlInstance::DrawSection(EvgDevice* device) {
   // Indices past the vertices would read outside the buffer.
   for (int32_t i = 0; i < count; ++i)
     if (idx[i] >= v.size()) {
-      Log()->Error("%s: section %d indexes vertex %u of %u\n", "EV_MtlInstance::Render", m_sectionIndex,
+      GetRootLog()->Error("%s: section %d indexes vertex %u of %u\n", "EV_MtlInstance::Render", m_sectionIndex,
                    static_cast<unsigned>(idx[i]), static_cast<unsigned>(v.size()));
       return;
     }
@@ -696,7 +694,7 @@ bool EV_MtlLibInstance::Bind(EvgDevice* device, EV_SkinInstance* skin) {
     const SkinSection& section = def->m_sections[i];
     EV_Material* material = m_pLibrary->Find(section.m_materialName);
     if (!material) {
-      Log()->Warn("%s: no material %s for section %d, the section is not drawn\n", "EV_MtlLibInstance::Bind",
+      GetRootLog()->Warn("%s: no material %s for section %d, the section is not drawn\n", "EV_MtlLibInstance::Bind",
                   section.m_materialName.c_str(), static_cast<int>(i));
       continue;
     }

@@ -20,8 +20,6 @@ EV_OBJECT_IMPLEMENT(EV_SkinSpec, EV_Skin, 0, nullptr)
 
 namespace {
 
-ev_base::EvLog* RootLog() { return EvGetBase()->GetRootLog(); }
-
 // Smallest stored sizes, for judging counts against what is left.
 const uint32_t kMinSection = 13;
 const uint32_t kMinVertex = 32;
@@ -29,7 +27,7 @@ const uint32_t kMinFrame = 17;
 const uint32_t kMinSkelVertex = 25;
 const uint32_t kMinInfluence = 30;
 
-void Flag(Stream& io, bool& flag) {
+void SkinFlag(Stream& io, bool& flag) {
   uint8_t b = flag ? 1 : 0;
   io.Value(b);
   if (io.Loading() && io.Ok()) flag = b != 0;
@@ -107,7 +105,7 @@ bool EV_Skin::Serialize(ev_base::EvArchive& ar) {
   Stream io(ar);
   io.Marker();
   io.Text(m_skinName);
-  Flag(io, m_bBillboard);
+  SkinFlag(io, m_bBillboard);
   uint32_t n = static_cast<uint32_t>(m_sections.size());
   if (!io.Count(n, kMinSection)) return false;
   if (io.Loading()) m_sections.assign(n, SkinSection());
@@ -124,7 +122,7 @@ bool EV_Skin::Serialize(ev_base::EvArchive& ar) {
     m_pMaterialLibrary = nullptr;
     EvClassType* type = ar.ReadClass();
     if (!type || !type->IsDerivedFrom(&EV_MaterialLib::ms_classType)) {
-      RootLog()->Error("%s: [%s] holds no material library\n", "EV_Skin::Serialize",
+      GetRootLog()->Error("%s: [%s] holds no material library\n", "EV_Skin::Serialize",
                        m_skinName.c_str());
       return false;
     }
@@ -137,8 +135,8 @@ bool EV_Skin::Serialize(ev_base::EvArchive& ar) {
     EV_MaterialLib* lib = m_pMaterialLibrary ? m_pMaterialLibrary : &empty;
     if (!ar.WriteObject(lib, true)) return false;
   }
-  Flag(io, m_bHidden);
-  Flag(io, m_bDeformAlways);
+  SkinFlag(io, m_bHidden);
+  SkinFlag(io, m_bDeformAlways);
   io.Marker();
   return io.Ok();
 }
@@ -157,7 +155,7 @@ bool EV_Skin::CheckIndices(uint32_t vertexCount) {
   for (const SkinSection& s : m_sections)
     for (uint16_t i : s.m_indices)
       if (i >= vertexCount) {
-        RootLog()->Error("%s: [%s] index %u beyond %u vertices\n", "EV_Skin::Serialize",
+        GetRootLog()->Error("%s: [%s] index %u beyond %u vertices\n", "EV_Skin::Serialize",
                          m_skinName.c_str(), static_cast<unsigned>(i), vertexCount);
         return false;
       }
@@ -169,8 +167,8 @@ bool EV_Skin::CheckIndices(uint32_t vertexCount) {
 bool EV_VaSkin::Serialize(ev_base::EvArchive& ar) {
   if (!EV_Skin::Serialize(ar)) return false;
   Stream io(ar);
-  Flag(io, m_bFramesHaveNormals);
-  Flag(io, m_bFramesHaveTexCoords);
+  SkinFlag(io, m_bFramesHaveNormals);
+  SkinFlag(io, m_bFramesHaveTexCoords);
   uint32_t n = static_cast<uint32_t>(m_baseVertices.size());
   if (!io.Count(n, kMinVertex)) return false;
   if (io.Loading()) m_baseVertices.resize(n);
@@ -190,7 +188,7 @@ bool EV_VaSkin::Serialize(ev_base::EvArchive& ar) {
     Vec(io, m_pivot);
     VecList(io, m_framePivots);
   }
-  Flag(io, m_bStoredFlag);
+  SkinFlag(io, m_bStoredFlag);
   uint8_t more = 0;
   io.Value(more);
   if (io.Ok() && more == 0) {
@@ -208,19 +206,19 @@ bool EV_VaSkin::Serialize(ev_base::EvArchive& ar) {
     const size_t moved = f.m_positions.size();
     if (moved > vertices || (m_bFramesHaveNormals && f.m_normals.size() < moved) ||
         (m_bFramesHaveTexCoords && f.m_texCoords.size() < moved)) {
-      RootLog()->Error("%s: [%s] frame %d does not fit %u vertices\n", "EV_VaSkin::Serialize",
+      GetRootLog()->Error("%s: [%s] frame %d does not fit %u vertices\n", "EV_VaSkin::Serialize",
                        m_skinName.c_str(), static_cast<int>(i), vertices);
       return false;
     }
   }
   if (m_bBillboard && m_framePivots.size() < m_frames.size()) {
-    RootLog()->Error("%s: [%s] %d pivots for %d frames\n", "EV_VaSkin::Serialize",
+    GetRootLog()->Error("%s: [%s] %d pivots for %d frames\n", "EV_VaSkin::Serialize",
                      m_skinName.c_str(), static_cast<int>(m_framePivots.size()),
                      static_cast<int>(m_frames.size()));
     return false;
   }
   if (!m_colours.empty() && m_colours.size() != vertices) {
-    RootLog()->Error("%s: [%s] %d colours for %u vertices\n", "EV_VaSkin::Serialize",
+    GetRootLog()->Error("%s: [%s] %d colours for %u vertices\n", "EV_VaSkin::Serialize",
                      m_skinName.c_str(), static_cast<int>(m_colours.size()), vertices);
     return false;
   }
@@ -378,7 +376,7 @@ bool EV_SkelSkin::Deform(float, std::vector<SkinVertex>& out, float& alpha, bool
 bool EV_SkelSkin::LinkActor(EV_Actor* actor) {
   if (!actor) return false;
   if (m_pLinkedActor && m_pLinkedActor != actor) {
-    RootLog()->Error("%s: multi link actor error [%s]\n", "EV_SkelSkin::LinkActor",
+    GetRootLog()->Error("%s: multi link actor error [%s]\n", "EV_SkelSkin::LinkActor",
                      m_skinName.c_str());
     return false;
   }
@@ -390,7 +388,7 @@ bool EV_SkelSkin::LinkActor(EV_Actor* actor) {
         ++j;
         continue;
       }
-      RootLog()->Error("%s: skin = %s,can't find bone [%d]\n", "EV_SkelSkin::LinkActor",
+      GetRootLog()->Error("%s: skin = %s,can't find bone [%d]\n", "EV_SkelSkin::LinkActor",
                        m_key.c_str(), static_cast<int>(b.m_bone));
       v.m_influences.erase(v.m_influences.begin() + static_cast<long>(j));
     }

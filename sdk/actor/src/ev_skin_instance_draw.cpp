@@ -21,8 +21,6 @@ namespace {
 const uint32_t kGreen = 0xFF00FF00u;
 const uint32_t kFillWire = 2;
 
-ev_base::EvLog* Log() { return EvGetBase()->GetRootLog(); }
-
 // A layout the material asks for that the vertex writer does not know is
 // drawn with the plain one.
 int ClampLayout(int32_t layout) { return layout >= 1 && layout <= 3 ? layout : 0; }
@@ -148,7 +146,7 @@ void EV_SkinInstance::DrawAll(EvgDevice* device) {
     const int32_t count = static_cast<int32_t>(section.m_indices.size() - section.m_indices.size() % 3);
     if (count < 3) continue;
     if (!IndicesFit(section, m_vertices.size())) {
-      Log()->Error("%s: a section of %s indexes past its %d vertices\n", "EV_SkinInstance::Render",
+      GetRootLog()->Error("%s: a section of %s indexes past its %d vertices\n", "EV_SkinInstance::Render",
                    m_pSkin->m_skinName.c_str(), vertexCount);
       continue;
     }
@@ -214,7 +212,7 @@ void EV_SkinInstance::Render(EvgDevice* device, int kind, bool firstPass) {
     const SkinSection& section = m_pSkin->m_sections[index];
     if (section.m_indices.empty()) continue;
     if (!IndicesFit(section, m_vertices.size())) {
-      Log()->Error("%s: section %d of %s indexes past its %u vertices\n", "EV_SkinInstance::Render", index,
+      GetRootLog()->Error("%s: section %d of %s indexes past its %u vertices\n", "EV_SkinInstance::Render", index,
                    m_pSkin->m_skinName.c_str(), static_cast<unsigned>(m_vertices.size()));
       continue;
     }

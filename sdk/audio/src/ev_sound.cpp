@@ -22,8 +22,8 @@ namespace {
 EvSound* g_pSound = nullptr;
 
 const int kMixChannels = 32;
-const int kDeviceRate = 22050;
-const int kDeviceChunk = 1024;
+const int kSoundDeviceRate = 22050;
+const int kSoundDeviceChunk = 1024;
 
 // The "Sound" category; the root log keeps it alive.
 ev_base::EvLog* SoundLog() {
@@ -48,7 +48,7 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
   return true;
 }
 
-float Volume01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
+float SoundVolume01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
 
 }  // namespace
 
@@ -58,7 +58,7 @@ EvSoundEntity::EvSoundEntity(EvSound* owner, Mix_Chunk* chunk, int mode, float v
     : m_pOwner(owner),
       m_pChunk(chunk),
       m_mode(mode),
-      m_volume(Volume01(volume)),
+      m_volume(SoundVolume01(volume)),
       m_near(0.0f),
       m_far(EvSound::HEARING_DISTANCE),
       m_position(0.0f, 0.0f, 0.0f),
@@ -125,7 +125,7 @@ EvSound::~EvSound() {
 
 EvSound* EvSound::GetInstance() { return g_pSound; }
 
-void EvSound::SetMasterVolume(float volume) { m_fMasterVolume = Volume01(volume); }
+void EvSound::SetMasterVolume(float volume) { m_fMasterVolume = SoundVolume01(volume); }
 
 bool EvSound::Init(ev_base::EvIni& ini) {
   if (const char* folder = ini.GetString("sound", "path")) m_folder = folder;
@@ -135,7 +135,7 @@ bool EvSound::Init(ev_base::EvIni& ini) {
     return true;
   }
   m_bStartedSdl = true;
-  if (Mix_OpenAudio(kDeviceRate, AUDIO_S16SYS, 2, kDeviceChunk) < 0) {
+  if (Mix_OpenAudio(kSoundDeviceRate, AUDIO_S16SYS, 2, kSoundDeviceChunk) < 0) {
     if (ev_base::EvLog* log = SoundLog()) log->Warn("no sound device: %s\n", Mix_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     m_bStartedSdl = false;
@@ -272,7 +272,7 @@ void EvSound::PlaySound(const char* name, bool loop, float volume, const EvVecto
   if (!chunk) return;
   const int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
   if (channel < 0) return;
-  Mix_Volume(channel, static_cast<int>(Volume01(volume) * m_fMasterVolume * MIX_MAX_VOLUME));
+  Mix_Volume(channel, static_cast<int>(SoundVolume01(volume) * m_fMasterVolume * MIX_MAX_VOLUME));
   Place(channel, position, 0.0f, HEARING_DISTANCE);
   ++m_playCount;
 }

@@ -159,6 +159,8 @@ inline EvBase* EvGetBase() {
 
 // The "Base" log category, or null when there is none.
 inline ev_base::EvLog* GetBaseLog() { return EvGetBase()->GetBaseLog(); }
+// The root log, or null when there is none.
+inline ev_base::EvLog* GetRootLog() { return EvGetBase()->GetRootLog(); }
 // The shared 2048-byte scratch text; valid after EvBase::Init.
 inline char* GetTempTextBuffer() { return EvGetBase()->GetTempText(); }
 inline ev_base::EvEventBroadcast* GetEventBroadcast() { return EvGetBase()->GetEventBroadcast(); }

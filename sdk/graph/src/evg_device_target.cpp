@@ -12,7 +12,7 @@
 namespace ev_graph {
 namespace {
 
-ev_base::EvLog* GraphLog() {
+ev_base::EvLog* TargetGraphLog() {
   ev_base::EvLog* root = EvGetBase() ? EvGetBase()->GetRootLog() : nullptr;
   return root ? root->GetChild("Graph").Get() : nullptr;
 }
@@ -81,7 +81,7 @@ bool EvgDevice::PushRenderTarget(uint32_t colourId, uint32_t depthId) {
   EvgTextureImp* textures = m_pTextures;
   int32_t index = textures ? textures->IndexOf(colourId) : 0;
   if (index == 0) return false;
-  ev_base::EvLog* log = GraphLog();
+  ev_base::EvLog* log = TargetGraphLog();
   EvgTextureRecord* colour = textures->GetRecord(colourId);
   if (index >= textures->GetRecordListSize() || !colour) {
     if (log) log->Warn("错误: 贴图ID错误，不能找到相应的贴图.\n");

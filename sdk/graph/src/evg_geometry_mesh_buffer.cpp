@@ -319,7 +319,7 @@ void EvgMeshBuffer::Release() {
 namespace {
 // Allocates, then runs the shape with both streams locked.
 template <typename F>
-bool Fill(EvgMeshBuffer& b, uint32_t vertices, uint32_t triangles, F shape) {
+bool MeshFill(EvgMeshBuffer& b, uint32_t vertices, uint32_t triangles, F shape) {
   if (vertices == 0 || vertices > 65536 || triangles == 0) {
     b.Release();
     return false;
@@ -341,7 +341,7 @@ bool Fill(EvgMeshBuffer& b, uint32_t vertices, uint32_t triangles, F shape) {
 }  // namespace
 
 bool EvgMeshBuffer::CreateQuad(float w, float h) {
-  return Fill(*this, 4, 2, [&](shapes::Sink& s, uint16_t* ib) { shapes::Quad(s, 0, ib, w, h); });
+  return MeshFill(*this, 4, 2, [&](shapes::Sink& s, uint16_t* ib) { shapes::Quad(s, 0, ib, w, h); });
 }
 
 bool EvgMeshBuffer::CreateGrid(float w, float h, int32_t c, int32_t r) {
@@ -349,16 +349,16 @@ bool EvgMeshBuffer::CreateGrid(float w, float h, int32_t c, int32_t r) {
   r = std::max(r, 1);
   const uint64_t vertices = uint64_t(r + 1) * uint64_t(c + 1);
   if (vertices > 65536) return false;
-  return Fill(*this, static_cast<uint32_t>(vertices), static_cast<uint32_t>(2 * c * r),
+  return MeshFill(*this, static_cast<uint32_t>(vertices), static_cast<uint32_t>(2 * c * r),
               [&](shapes::Sink& s, uint16_t* ib) { shapes::Grid(s, ib, w, h, c, r); });
 }
 
 bool EvgMeshBuffer::CreateTrapezoid(float top, float bottom, float h) {
-  return Fill(*this, 4, 2, [&](shapes::Sink& s, uint16_t* ib) { shapes::Trapezoid(s, 0, ib, top, bottom, h); });
+  return MeshFill(*this, 4, 2, [&](shapes::Sink& s, uint16_t* ib) { shapes::Trapezoid(s, 0, ib, top, bottom, h); });
 }
 
 bool EvgMeshBuffer::CreateBox(float sx, float sy, float sz) {
-  return Fill(*this, 24, 12, [&](shapes::Sink& s, uint16_t* ib) { shapes::Box(s, 0, ib, sx, sy, sz); });
+  return MeshFill(*this, 24, 12, [&](shapes::Sink& s, uint16_t* ib) { shapes::Box(s, 0, ib, sx, sy, sz); });
 }
 
 bool EvgMeshBuffer::CreateStrip(int32_t n, float w, float h) {
@@ -366,31 +366,31 @@ bool EvgMeshBuffer::CreateStrip(int32_t n, float w, float h) {
     Release();
     return false;
   }
-  return Fill(*this, static_cast<uint32_t>(4 * n), static_cast<uint32_t>(2 * n),
+  return MeshFill(*this, static_cast<uint32_t>(4 * n), static_cast<uint32_t>(2 * n),
               [&](shapes::Sink& s, uint16_t* ib) { shapes::Strip(s, ib, n, w, h); });
 }
 
 bool EvgMeshBuffer::CreateDisc(float r, float a, float b) {
   const int32_t n = g_slices;
-  return Fill(*this, static_cast<uint32_t>(n + 2), static_cast<uint32_t>(n),
+  return MeshFill(*this, static_cast<uint32_t>(n + 2), static_cast<uint32_t>(n),
               [&](shapes::Sink& s, uint16_t* ib) { shapes::Disc(s, 0, ib, n, r, a, b, 0.0f); });
 }
 
 bool EvgMeshBuffer::CreateTube(float a, float b, float rb, float rt, float h) {
   const int32_t n = g_slices;
-  return Fill(*this, static_cast<uint32_t>(2 * n + 2), static_cast<uint32_t>(2 * n),
+  return MeshFill(*this, static_cast<uint32_t>(2 * n + 2), static_cast<uint32_t>(2 * n),
               [&](shapes::Sink& s, uint16_t* ib) { shapes::Tube(s, 0, ib, n, a, b, rb, rt, h, 0, 0.0f); });
 }
 
 bool EvgMeshBuffer::CreateSphere(float r, float l0, float l1, float g0, float g1) {
   const int32_t n = g_slices, st = g_stacks;
-  return Fill(*this, static_cast<uint32_t>((n + 1) * (st + 1)), static_cast<uint32_t>(2 * n * st),
+  return MeshFill(*this, static_cast<uint32_t>((n + 1) * (st + 1)), static_cast<uint32_t>(2 * n * st),
               [&](shapes::Sink& s, uint16_t* ib) { shapes::Sphere(s, 0, ib, n, st, r, l0, l1, g0, g1, 0); });
 }
 
 bool EvgMeshBuffer::CreateTorus(float ri, float ro, float a0, float a1, float b0, float b1) {
   const int32_t n = g_slices, st = g_stacks;
-  return Fill(*this, static_cast<uint32_t>(2 * st * (n + 1)), static_cast<uint32_t>(2 * n * st),
+  return MeshFill(*this, static_cast<uint32_t>(2 * st * (n + 1)), static_cast<uint32_t>(2 * n * st),
               [&](shapes::Sink& s, uint16_t* ib) { shapes::Torus(s, 0, ib, n, st, ri, ro, a0, a1, b0, b1); });
 }
 

@@ -652,7 +652,7 @@ bool ReadFile(const char* what, const char* path, EvImage* image, StreamReader r
 
 typedef bool (*StreamWriter)(EvArchive*, const EvImage*);
 
-bool WriteFile(const char* what, const char* path, const EvImage* image, StreamWriter write) {
+bool CodecWriteFile(const char* what, const char* path, const EvImage* image, StreamWriter write) {
   ev_base::EvFile* fs = EvGetBase()->GetFileSystem();
   EvArchive* ar = (fs && path && image) ? fs->OpenWrite(0, path, 0) : nullptr;
   if (!ar) {
@@ -679,8 +679,8 @@ bool EvImageCodec_ReadJpeg(const char* path, EvImage* image) {
   return ReadFile("EvImageCodec_ReadJpeg", path, image, EvImageCodec_ReadJpeg);
 }
 bool EvImageCodec_WriteBmp(const char* path, const EvImage* image) {
-  return WriteFile("EvImageCodec_WriteBmp", path, image, EvImageCodec_WriteBmp);
+  return CodecWriteFile("EvImageCodec_WriteBmp", path, image, EvImageCodec_WriteBmp);
 }
 bool EvImageCodec_WriteJpeg(const char* path, const EvImage* image) {
-  return WriteFile("EvImageCodec_WriteJpeg", path, image, EvImageCodec_WriteJpeg);
+  return CodecWriteFile("EvImageCodec_WriteJpeg", path, image, EvImageCodec_WriteJpeg);
 }

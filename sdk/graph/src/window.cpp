@@ -72,8 +72,6 @@ void Unlink(EvWindowLink& link) {
   link.pNext = link.pPrev = nullptr;
 }
 
-ev_base::EvLog* RootLog() { return EvGetBase()->GetRootLog(); }
-
 }  // namespace
 
 EvWindowMgr* GetWindowMgr() { return g_pWindowMgr; }
@@ -241,7 +239,7 @@ bool EvWindowMgr::Init(ev_base::EvIni& ini) {
   if (const char* section = ini.GetString("window.device", "CreateWnd")) {
     m_pMainWnd = NewWindowFromIni(ini, section);
     if (!m_pMainWnd) {
-      if (ev_base::EvLog* log = RootLog()) log->Error("The main window create failure。\n");
+      if (ev_base::EvLog* log = GetRootLog()) log->Error("The main window create failure。\n");
       return false;
     }
   }
@@ -255,7 +253,7 @@ void EvWindowMgr::Shutdown() {
     m_pMainWnd = nullptr;
   }
   if (g_windowList.pFirst) {
-    if (ev_base::EvLog* log = RootLog()) log->Error("EvWindowMgr::Shutdown: 尚有窗口未被删除\n");
+    if (ev_base::EvLog* log = GetRootLog()) log->Error("EvWindowMgr::Shutdown: 尚有窗口未被删除\n");
   }
   if (m_bDynamic) {
     m_library.Free();
@@ -281,7 +279,7 @@ EvWindow* EvWindowMgr::MakeWindowObject(const char* title, int32_t x, int32_t y,
 
 EvWindow* EvWindowMgr::NewWindow(const char* title, int32_t x, int32_t y, int32_t width, int32_t height,
                                  bool doubleClick) {
-  ev_base::EvLog* log = RootLog();
+  ev_base::EvLog* log = GetRootLog();
   EvWindow* window = MakeWindowObject(title, x, y, width, height);
   if (!window) {
     if (log) {

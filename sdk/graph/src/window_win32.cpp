@@ -43,8 +43,6 @@ EvWin32Window& Scratch() {
   return *scratch;
 }
 
-ev_base::EvLog* RootLog() { return EvGetBase()->GetRootLog(); }
-
 }  // namespace
 
 EvWin32Window::EvWin32Window() : m_hWnd(nullptr), m_pfnOldWndProc(nullptr) {}
@@ -65,7 +63,7 @@ bool EvWin32Window::Create(const char* title, int32_t x, int32_t y, int32_t widt
   m_hWnd = nullptr;
   HWND hwnd = MakeNativeWindow(title ? title : "", x, y, width, height);
   if (!hwnd) {
-    if (ev_base::EvLog* log = RootLog()) log->Error("创建窗口 '%s' 失败。\n", title ? title : "");
+    if (ev_base::EvLog* log = GetRootLog()) log->Error("创建窗口 '%s' 失败。\n", title ? title : "");
     return false;
   }
   Attach(hwnd, false);

@@ -27,7 +27,7 @@ int TslObjModel::ms_loadsThisFrame = 0;
 int TslObjModel::ms_loadLimit = 12345678;
 
 namespace {
-enum { ACTOR_TYPE = 0 };
+enum { OBJ_ACTOR_TYPE = 0 };
 
 float RowLength(const EvMatrix4& m, int r) {
   return std::sqrt(m.m[4 * r] * m.m[4 * r] + m.m[4 * r + 1] * m.m[4 * r + 1] + m.m[4 * r + 2] * m.m[4 * r + 2]);
@@ -219,7 +219,7 @@ bool TslObjModel::Load() {
     if (!engine) return false;
     const char* file = m_pEntry->m_file.c_str();
     if (*file == '/' || *file == '\\') ++file;
-    EV_ObjectInst* inst = engine->CreateInstance(ACTOR_TYPE, file);
+    EV_ObjectInst* inst = engine->CreateInstance(OBJ_ACTOR_TYPE, file);
     EV_ActorInstance* actor = dynamic_cast<EV_ActorInstance*>(inst);
     if (!actor) {
       if (inst) engine->DestroyInstance(inst);
@@ -350,7 +350,7 @@ void TslObjModel::ForgetEntry(const TslObjEntry* entry) {
 float TslObjModel::MeasureModel(const char* fileName) {
   EvEngineActor* engine = EvEngineActor_Get();
   if (!engine || !fileName) return 0.0f;
-  EV_ObjectInst* inst = engine->CreateInstance(ACTOR_TYPE, fileName);
+  EV_ObjectInst* inst = engine->CreateInstance(OBJ_ACTOR_TYPE, fileName);
   EV_ActorInstance* actor = dynamic_cast<EV_ActorInstance*>(inst);
   if (!actor) {
     if (inst) engine->DestroyInstance(inst);

@@ -26,7 +26,7 @@ constexpr const char* kDefaultSkyMaterial = "_sky_mtl";
 constexpr float kSecondSkyMin = 0.02f;
 // Ground closer than this below the water surface needs the water drawn per
 // terrain tile, so the shore follows the ground.
-constexpr float kShoreDepth = 40.0f;
+constexpr float kEnvShoreDepth = 40.0f;
 constexpr int32_t kWaterBatch = 15000;
 
 // A water vertex: position, normal, diffuse, one texture pair.
@@ -201,10 +201,10 @@ namespace {
 // than the shore depth, fading to 0 where the ground reaches the surface.
 uint32_t WaterAlpha(float alpha, float depth) {
   float a;
-  if (depth > kShoreDepth)
+  if (depth > kEnvShoreDepth)
     a = alpha * 255.0f;
   else if (depth >= 0.0f)
-    a = alpha * 255.0f * depth / kShoreDepth;
+    a = alpha * 255.0f * depth / kEnvShoreDepth;
   else
     a = 0.0f;
   return static_cast<uint32_t>(std::min(std::max(a, 0.0f), 255.0f));

@@ -7,10 +7,9 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_clock.h"
 #include "base/core/ev_log.h"
+#include "shared/misc/gs_common.h"
 
 namespace {
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 }  // namespace
 

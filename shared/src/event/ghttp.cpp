@@ -10,6 +10,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "base/core/ev_object.h"
 #include "base/data/ev_xml.h"
+#include "shared/misc/gs_common.h"
 
 EvEvent g_evGurl("gurl", "ppp", ED_LOCAL);
 EvEvent g_evGhttpXml("ghttp xml", "pssp", ED_LOCAL);
@@ -17,8 +18,6 @@ EvEvent g_evGhttpData("ghttp data", "pssp", ED_LOCAL);
 EvEvent g_evTestRemote("TestRemote", "sm", ED_BOTH_WAYS, GetServerClientEventSet());
 
 namespace {
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 // Copies at most n characters and a NUL into a field of n + 1 bytes.
 void CopyField(char* field, const char* text, size_t n) {

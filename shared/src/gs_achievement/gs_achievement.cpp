@@ -19,6 +19,7 @@
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/misc/game_expression.h"
 #include "shared/misc/game_markup.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CGsAchieve, CGameSystemImp, 0, nullptr)
@@ -43,8 +44,6 @@ std::map<int32_t, SAchieveReward>& Rewards() {
   return s_map;
 }
 
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
 // Every expression the tables compiled: they live as long as the process,
 // whichever table row still names them.
 EvExprInst* Keep(EvExprInst* expression) {
@@ -55,8 +54,6 @@ EvExprInst* Keep(EvExprInst* expression) {
 
 // The smallest packet forms, for counts the remaining bytes must be able to hold.
 enum { ENTRY_MIN_BYTES = 16, REQUIRE_BYTES = 8, REWARD_MIN_BYTES = 8, STAGE_BYTES = 9 };
-
-int32_t Remaining(const ev_base::EvMemPacket& packet) { return packet.GetByteLimit() - packet.GetBytePosition(); }
 
 // Reads a count and checks it against the bytes left; a count they cannot
 // hold marks the read failed.

@@ -18,6 +18,7 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_skill/skill_container.h"
 #include "shared/misc/game_script_reg_mgr.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CGsBattle, CGameSystemImp, 0, nullptr)
@@ -27,19 +28,6 @@ namespace {
 SBattleSettings g_battleSettings;
 CGameResTableDeadPunish* g_pDeadPunish = nullptr;
 CGsBattle* s_pGsBattle = nullptr;
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
-bool Fail(const char* text) {
-  if (ev_base::EvLog* log = RootLog()) log->Error("%s", text);
-  return false;
-}
-
-EvScriptMgr* ScriptMgr() {
-  ev_base::EvEngine* engine = g_pEvBase ? GetEvScriptMgr() : nullptr;
-  if (!engine || !engine->IsKindOf(&EvScriptMgr::ms_classType)) return nullptr;
-  return static_cast<EvScriptMgr*>(engine);
-}
 
 template <class... A>
 void Fire(EvEvent& ev, const A&... args) {

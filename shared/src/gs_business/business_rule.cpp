@@ -12,10 +12,9 @@
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_instance.h"
+#include "shared/misc/gs_common.h"
 
 namespace {
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 // Unbound, bound and total money as 64-bit values, so that sums never wrap.
 uint64_t Unbound(const CGameCreature* c) { return c->GetMoney(MONEY_KIND_UNBOUND); }

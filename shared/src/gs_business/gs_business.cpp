@@ -14,6 +14,7 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_class.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CGameSystemBusiness, CGameSystemImp, 0, nullptr)
@@ -22,8 +23,6 @@ namespace {
 
 const char kEntrySplit[] = ";\n\t\r";
 enum { TYPE_RECIPE_SCROLL = 64 };
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 CGameSystemBusiness* g_pGsBusiness = nullptr;
 bool g_bGsBusinessLooked = false;

@@ -13,10 +13,9 @@
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_npc/gs_npc.h"
+#include "shared/misc/gs_common.h"
 
 namespace {
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 CGsItem* ItemSystem() {
   CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();

@@ -12,6 +12,7 @@
 #include "script/ev_script.h"
 #include "shared/gs_business/csv_table_reader.h"
 #include "shared/misc/game_script_reg_mgr.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CGameSystemCal, CGameSystemImp, 0, nullptr)
@@ -21,14 +22,6 @@ namespace {
 const char kSource[] = "..\\shared\\gs_calendar\\gs_calendar";
 
 CGameSystemCal* s_pCalendar = nullptr;
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
-EvScriptMgr* ScriptMgr() {
-  ev_base::EvEngine* engine = g_pEvBase ? GetEvScriptMgr() : nullptr;
-  if (!engine || !engine->IsKindOf(&EvScriptMgr::ms_classType)) return nullptr;
-  return static_cast<EvScriptMgr*>(engine);
-}
 
 void DestroyScript(EvLuaBase*& script) {
   if (!script) return;

@@ -9,6 +9,7 @@
 #include "shared/gs_business/csv_table_reader.h"
 #include "shared/gs_chat/chat_events.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 
@@ -22,8 +23,6 @@ std::vector<CChannelPtr>& Prototypes() {
   static std::vector<CChannelPtr>* prototypes = new std::vector<CChannelPtr>();
   return *prototypes;
 }
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 CGameUser* LocalUser() { return s_hooks.localUser ? s_hooks.localUser() : nullptr; }
 

@@ -15,6 +15,7 @@
 #include "shared/gs_business/csv_table_reader.h"
 #include "shared/gs_chat/chat_channel.h"
 #include "shared/gs_chat/gs_chat.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
 // ---- the cutting -------------------------------------------------------------------------
@@ -643,8 +644,6 @@ void SplitWith(SSplitScratch& s, const SChainIndex& index, const CParseChain& ch
     }
   }
 }
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/game_script_reg_mgr.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CGameSystemChatShared, CGameSystemImp, 0, nullptr)
@@ -23,14 +24,6 @@ uint32_t s_chatClock = 0;
 std::vector<int32_t> s_frequencyList;
 std::vector<int32_t> s_broadcastIds;
 CGameSystemChatShared* s_pChat = nullptr;
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
-EvScriptMgr* ScriptMgr() {
-  ev_base::EvEngine* engine = g_pEvBase ? GetEvScriptMgr() : nullptr;
-  if (!engine || !engine->IsKindOf(&EvScriptMgr::ms_classType)) return nullptr;
-  return static_cast<EvScriptMgr*>(engine);
-}
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "script/ev_script.h"
 #include "script/ev_script_var.h"
 #include "shared/gs_creature/cre_tables.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
 SCreDataConst g_creDataConst;
@@ -18,8 +19,6 @@ float g_fNimbusMaxRate = 1.0f;
 namespace {
 
 bool s_partyOpen[MAX_PARTY] = {};
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 int32_t TruncToInt(double value) {
   // Out-of-range values (a divisor of 0 from a broken script) saturate

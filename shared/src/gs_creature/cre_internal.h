@@ -7,10 +7,11 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_event.h"
 #include "base/core/ev_log.h"
+#include "shared/misc/gs_common.h"
 
 namespace cre_internal {
 
-inline ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
+using ::RootLog;
 
 // The steps of a broadcast: out of line, so a sender whose event nobody
 // hears makes no room for the arguments.

@@ -99,7 +99,7 @@ int AttrValue(const SCreValue& v) {
   return static_cast<int>(static_cast<double>(v.base + v.bonus) * v.percent / 100);
 }
 
-bool TileCentre(CGameCreature* c, int tx, int ty, float* x, float* y) {
+bool ScriptTileCentre(CGameCreature* c, int tx, int ty, float* x, float* y) {
   if (!c->GetScene()) return false;
   IWalkGrid* grid = c->GetScene()->GetWalkGrid();
   if (grid) {
@@ -165,7 +165,7 @@ int L_GetPosDistanceGrid(lua_State* L) {
   CGameCreature* c = Cre(a.Int());
   const int tx = a.Int(), ty = a.Int();
   float x = 0, y = 0;
-  if (!c || !TileCentre(c, tx, ty, &x, &y)) return PushInt(L, 0);
+  if (!c || !ScriptTileCentre(c, tx, ty, &x, &y)) return PushInt(L, 0);
   return PushInt(L, static_cast<int>(std::hypot(c->m_position.x - x, c->m_position.y - y)));
 }
 int L_GetCreName(lua_State* L) {
@@ -430,7 +430,7 @@ int L_FindTargetNpc(lua_State* L) {
   CGameCreature* c = Cre(a.Int());
   const int npcId = a.Int(), tx = a.Int(), ty = a.Int();
   float x = 0, y = 0;
-  if (!c || !TileCentre(c, tx, ty, &x, &y)) return PushUInt(L, 0);
+  if (!c || !ScriptTileCentre(c, tx, ty, &x, &y)) return PushUInt(L, 0);
   return PushUInt(L, FindTargetNear(c, x, y, npcId, false));
 }
 int L_AddPoint(lua_State* L) {

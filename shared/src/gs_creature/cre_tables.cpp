@@ -9,6 +9,7 @@
 #include "base/core/ev_log.h"
 #include "base/data/ev_file.h"
 #include "base/data/ev_table.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
 SCreTables g_creTables;
@@ -20,8 +21,6 @@ int32_t s_ActorId[MAX_PARTY][MAX_SEX] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}
 SPoseInfo* s_pPoseInfo[POSE_ID_MAX + 1] = {};
 
 namespace {
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 // Cell readers by the title row the template found; a missing column is "".
 const char* Text(const EvTableRow& row, const char* title) {

@@ -7,14 +7,13 @@
 #include "shared/gs_creature/cre_tables.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_util.h"
 
 using namespace cre_internal;
 using ev_base::EvMemPacket;
 
 namespace {
-
-bool Reading(const EvMemPacket& p) { return p.GetMode() == EvMemPacket::MODE_READ; }
 
 void SerializeDirection(EvMemPacket& p, EvVector3& direction) {
   uint8_t code = 0;

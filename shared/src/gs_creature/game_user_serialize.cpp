@@ -4,13 +4,12 @@
 #include "cre_internal.h"
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/misc/gs_common.h"
 
 using ev_base::EvMemPacket;
 using namespace cre_internal;
 
 namespace {
-
-bool Reading(const EvMemPacket& p) { return p.GetMode() == EvMemPacket::MODE_READ; }
 
 template <class T, class V>
 void Field(EvMemPacket& p, V& value) {

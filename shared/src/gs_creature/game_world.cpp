@@ -8,12 +8,11 @@
 #include "base/core/ev_mem_packet.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/misc/gs_common.h"
 
 namespace {
 
 CGameWorld* s_pWorld = nullptr;
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 // The player timers the world starts: (id, interval ms).
 const int32_t kUserTimers[][2] = {{102, 2000}, {103, 60000}, {104, 3000}, {105, 3000},

@@ -13,6 +13,7 @@
 #include "shared/gs_creature/object_action.h"
 #include "shared/gs_creature/object_ai.h"
 #include "shared/misc/game_script_reg_mgr.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
 using namespace cre_internal;
@@ -27,16 +28,6 @@ CGsCreature* s_pGsCreature = nullptr;
 
 // The base's cached look-up of the engine "EvScriptMgr" (forgotten when the
 // base shuts down).
-EvScriptMgr* ScriptMgr() {
-  ev_base::EvEngine* engine = g_pEvBase ? GetEvScriptMgr() : nullptr;
-  if (!engine || !engine->IsKindOf(&EvScriptMgr::ms_classType)) return nullptr;
-  return static_cast<EvScriptMgr*>(engine);
-}
-
-bool Fail(const char* text) {
-  if (ev_base::EvLog* log = RootLog()) log->Error("%s", text);
-  return false;
-}
 
 }  // namespace
 

@@ -18,14 +18,13 @@
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_scene/game_scene.h"
 #include "shared/gs_scene/gs_scene.h"
+#include "shared/misc/gs_common.h"
 
 using ev_base::EvDict;
 using ev_base::EvDictValue;
 using ev_base::EvMemPacket;
 
 namespace {
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 void Fire(const EvEvent& ev, int count, const EvArg* args) {
   ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();

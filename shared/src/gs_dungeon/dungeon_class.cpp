@@ -16,18 +16,11 @@
 #include "shared/gs_scene/gs_scene.h"
 #include "shared/misc/game_expression.h"
 #include "shared/misc/game_script_reg_mgr.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 
 namespace {
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
-EvScriptMgr* ScriptMgr() {
-  ev_base::EvEngine* engine = g_pEvBase ? GetEvScriptMgr() : nullptr;
-  if (!engine || !engine->IsKindOf(&EvScriptMgr::ms_classType)) return nullptr;
-  return static_cast<EvScriptMgr*>(engine);
-}
 
 // The pieces of the text between separators; a separator at the very end
 // closes the last piece instead of opening an empty one.

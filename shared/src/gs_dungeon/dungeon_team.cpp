@@ -12,6 +12,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_dungeon/dungeon_events.h"
 #include "shared/gs_dungeon/gs_dungeon.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
 using ev_base::EvDict;
@@ -20,14 +21,10 @@ using ev_base::EvMemPacket;
 
 namespace {
 
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
-void Fire(const EvEvent& ev, int count, const EvArg* args) {
+void TeamFire(const EvEvent& ev, int count, const EvArg* args) {
   ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
   if (broadcast && broadcast->IsInitialized()) broadcast->BroadcastEventArgs(&ev, count, args);
 }
-
-bool Reading(const EvMemPacket& packet) { return packet.GetMode() == EvMemPacket::MODE_READ; }
 
 // The four work packets of saving, made on first use and kept.
 EvMemPacket& WorkPacket(int index) {
@@ -207,7 +204,7 @@ SDungeonTeamMember* CDungeonTeam::AddMember(SDungeonTeamMember* record, bool che
   }
   Enter(record);
   const EvArg args[] = {EvArg('p', static_cast<const void*>(this)), EvArg('p', static_cast<const void*>(record))};
-  Fire(g_evDungeonTeamUserJoined, 2, args);
+  TeamFire(g_evDungeonTeamUserJoined, 2, args);
   return record;
 }
 
@@ -224,7 +221,7 @@ void CDungeonTeam::RemoveMember(int64_t roleId, uint8_t reason) {
   }
   const EvArg args[] = {EvArg('p', static_cast<const void*>(this)), EvArg('I', static_cast<const void*>(&roleId)),
                         EvArg('c', static_cast<int32_t>(reason))};
-  Fire(g_evDungeonTeamUserLeft, 3, args);
+  TeamFire(g_evDungeonTeamUserLeft, 3, args);
 }
 
 bool CDungeonTeam::CanManageMember(const SDungeonTeamMember* acting, const SDungeonTeamMember* target) {
@@ -240,7 +237,7 @@ bool CDungeonTeam::CanManageMember(const SDungeonTeamMember* acting, const SDung
 void CDungeonTeam::ScoreChanged() {
   m_bChanged = true;
   const EvArg args[] = {EvArg('p', static_cast<const void*>(this))};
-  Fire(g_evDungeonTeamAttribDataChanged, 1, args);
+  TeamFire(g_evDungeonTeamAttribDataChanged, 1, args);
 }
 
 namespace {
@@ -254,7 +251,7 @@ int32_t Subtracted(int32_t score, int32_t amount) {
              ? 0
              : static_cast<int32_t>(static_cast<uint32_t>(score) - static_cast<uint32_t>(amount));
 }
-int32_t Capped(int32_t value) {
+int32_t TeamCapped(int32_t value) {
   return static_cast<uint32_t>(value) > static_cast<uint32_t>(DUNGEON_SCORE_CAP) ? DUNGEON_SCORE_CAP : value;
 }
 }  // namespace
@@ -281,12 +278,12 @@ void CDungeonTeam::SubPveScore(int32_t amount) {
 }
 void CDungeonTeam::SetPvpScore(int32_t value) {
   if (value == m_pvpScore) return;
-  m_pvpScore = Capped(value);
+  m_pvpScore = TeamCapped(value);
   ScoreChanged();
 }
 void CDungeonTeam::SetPveScore(int32_t value) {
   if (value == m_pveScore) return;
-  m_pveScore = Capped(value);
+  m_pveScore = TeamCapped(value);
   ScoreChanged();
 }
 

@@ -14,6 +14,7 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/misc/game_script_reg_mgr.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 
@@ -29,14 +30,6 @@ int32_t DungeonTeamWeekBonusCount_PvE = 10;
 namespace {
 
 CGsDungeon* s_pGsDungeon = nullptr;
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
-EvScriptMgr* ScriptMgr() {
-  ev_base::EvEngine* engine = g_pEvBase ? GetEvScriptMgr() : nullptr;
-  if (!engine || !engine->IsKindOf(&EvScriptMgr::ms_classType)) return nullptr;
-  return static_cast<EvScriptMgr*>(engine);
-}
 
 bool ReadBool(EvLuaBase* script, const char* name) {
   const EvScriptVar& value = script->GetScriptVar(name);

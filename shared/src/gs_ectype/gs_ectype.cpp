@@ -27,6 +27,7 @@
 #include "shared/misc/game_expression.h"
 #include "shared/misc/game_res_table_load.h"
 #include "shared/misc/game_script_reg_mgr.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 
@@ -39,14 +40,6 @@ CGameResTableEctype* s_pTable = nullptr;
 // Definitions alive now: a script object is only trusted while its
 // definition is one of them.
 std::unordered_set<const SEctypeInfo*> s_live;
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
-EvScriptMgr* ScriptMgr() {
-  ev_base::EvEngine* engine = g_pEvBase ? GetEvScriptMgr() : nullptr;
-  if (!engine || !engine->IsKindOf(&EvScriptMgr::ms_classType)) return nullptr;
-  return static_cast<EvScriptMgr*>(engine);
-}
 
 CGsEctype* FindGsEctype() {
   if (s_pGsEctype) return s_pGsEctype;

@@ -22,6 +22,7 @@
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/misc/game_script_bind.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "guild_record.h"
@@ -46,13 +47,9 @@ const char kGuildScript[] = "config/guild.lua";
 constexpr int kMemberMinBytes = 8 + 3 * 3 + 1 + 1 + 1 + 4 + 2 + 1;
 constexpr int kHouseholdMinBytes = 3 + 2;
 
-bool Reading(const EvMemPacket& p) { return p.GetMode() == EvMemPacket::MODE_READ; }
 bool Writing(const EvMemPacket& p) { return p.GetMode() == EvMemPacket::MODE_WRITE; }
-int Remaining(const EvMemPacket& p) { return p.GetByteLimit() - p.GetBytePosition(); }
 
 void Text(EvMemPacket& p, std::string& text) { p.SerializeStdString(text); }
-
-ev_base::EvLog* BaseLog() { return g_pEvBase ? g_pEvBase->GetBaseLog() : nullptr; }
 
 void Broadcast(EvEvent& ev, int count, const EvArg* args) {
   ev_base::EvEventBroadcast* events = ev_base::EvEventBroadcast::GetGlobal();
@@ -67,12 +64,6 @@ std::string LanInt(const char* key, int32_t value) {
   char buffer[2048];
   FormatBufInt(buffer, sizeof(buffer), LanFind(key), value);
   return buffer;
-}
-
-EvScriptMgr* ScriptMgr() {
-  ev_base::EvEngine* engine = g_pEvBase ? GetEvScriptMgr() : nullptr;
-  if (!engine || !engine->IsKindOf(&EvScriptMgr::ms_classType)) return nullptr;
-  return static_cast<EvScriptMgr*>(engine);
 }
 
 int32_t ListAt(const std::vector<int32_t>& list, int level) {

@@ -16,6 +16,7 @@
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/gs_team/team_data.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "guild_record.h"
 
@@ -36,8 +37,6 @@ constexpr int kBlobBits = 2040;
 // An empty string takes its two length bytes and its terminator.
 constexpr int kStringMinBytes = 3;
 
-bool Reading(const EvMemPacket& p) { return p.GetMode() == EvMemPacket::MODE_READ; }
-int Remaining(const EvMemPacket& p) { return p.GetByteLimit() - p.GetBytePosition(); }
 void RaiseError(EvMemPacket& p) {
   if (!p.IsError()) p.SetPositions(p.GetByteLimit() + 1, 0);
 }
@@ -58,7 +57,7 @@ uint8_t StoredFirstByte(const EvDict& dict, const char* key) {
 }
 
 // The stored packet of a key, begun for reading; false when absent or empty.
-bool StoredBlob(const EvDict& dict, const char* key, EvMemPacket& p) {
+bool PetStoredBlob(const EvDict& dict, const char* key, EvMemPacket& p) {
   const EvDictValue* v = dict.Find(key);
   const void* data = nullptr;
   int size = 0;
@@ -81,7 +80,7 @@ uint32_t ReadCount(EvMemPacket& p, int entryBytes) {
   return count;
 }
 
-std::string Lan(const char* key) { return LanFind(key); }
+std::string PetLan(const char* key) { return LanFind(key); }
 
 void Tell(CGameCreature* user, const char* key) {
   user->SendChatMsg(user, LanFind(key), 7, nullptr, nullptr, 17);
@@ -149,11 +148,11 @@ bool CGuildPetInfo::SerializeRecord(EvDict* pDict, bool loading) {
   m_petIndex = static_cast<uint64_t>(StoredInt64(*pDict, "petIndex"));
   m_deleted = StoredFirstByte(*pDict, "deleted");
 
-  if (!StoredBlob(*pDict, "spiritmaster", p)) return false;
+  if (!PetStoredBlob(*pDict, "spiritmaster", p)) return false;
   p.SerializeValue(m_leader);
   p.SerializeStdString(m_leaderName);
 
-  if (!StoredBlob(*pDict, "feeder", p)) return false;
+  if (!PetStoredBlob(*pDict, "feeder", p)) return false;
   m_feeders.clear();
   uint32_t count = ReadCount(p, 8 + kStringMinBytes + 4);
   for (uint32_t i = 0; i < count && !p.IsError(); ++i) {
@@ -167,7 +166,7 @@ bool CGuildPetInfo::SerializeRecord(EvDict* pDict, bool loading) {
     m_feeders.push_back(f);
   }
 
-  if (!StoredBlob(*pDict, "tenant", p)) return false;
+  if (!PetStoredBlob(*pDict, "tenant", p)) return false;
   m_tenants.clear();
   count = ReadCount(p, kStringMinBytes);
   for (uint32_t i = 0; i < count && !p.IsError(); ++i) {
@@ -177,7 +176,7 @@ bool CGuildPetInfo::SerializeRecord(EvDict* pDict, bool loading) {
     if (!p.IsError() && !name.empty()) m_tenants.push_back(name);
   }
 
-  if (!StoredBlob(*pDict, "skills", p)) return false;
+  if (!PetStoredBlob(*pDict, "skills", p)) return false;
   m_skills.clear();
   count = ReadCount(p, 4);
   for (uint32_t i = 0; i < count && !p.IsError(); ++i) {
@@ -350,16 +349,16 @@ std::string GetGuildPetHint(CGameCreature* user, uint32_t targetId) {
   if (!user) return std::string();
   CGuild* guild = user->GetGuild();
   CTeamBase* team = nullptr;
-  if (!guild || !GetTeamKindById(RoleIdOf(user), &team) || !team) return Lan("msg_guild_pet_desc");
+  if (!guild || !GetTeamKindById(RoleIdOf(user), &team) || !team) return PetLan("msg_guild_pet_desc");
   CGameWorld* world = GetGameWorld();
   CGameUser* target = nullptr;
   if (world) target = world->FindUser(targetId ? targetId : team->GetMasterRecord().m_objectId);
-  if (!target) return Lan("msg_pet_immolate_miss");
+  if (!target) return PetLan("msg_pet_immolate_miss");
   CTeamMbr probe;
   probe.m_objectId = target->GetObjectId();
-  if (!guild->IsLeader(user) || !team->IsMaster(probe)) return Lan("msg_guild_pet_desc");
+  if (!guild->IsLeader(user) || !team->IsMaster(probe)) return PetLan("msg_guild_pet_desc");
   if (guild->FindMemberByName(NameOf(target))) return std::string();
-  return Lan("msg_pet_immolate_self_guild");
+  return PetLan("msg_pet_immolate_self_guild");
 }
 
 // ---- the guild's pets ----

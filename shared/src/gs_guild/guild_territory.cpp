@@ -21,6 +21,7 @@
 #include "shared/gs_item/item_class.h"
 #include "shared/gs_item/item_instance.h"
 #include "shared/gs_npc/npc_tables.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "guild_record.h"
@@ -37,24 +38,21 @@ namespace {
 
 enum { kItemTypeGuildPet = 94 };
 
-bool Reading(const EvMemPacket& p) { return p.GetMode() == EvMemPacket::MODE_READ; }
-int Remaining(const EvMemPacket& p) { return p.GetByteLimit() - p.GetBytePosition(); }
 // Raises the packet's error flag for a count the bytes cannot hold.
 void Refuse(EvMemPacket& p) {
   if (!p.IsError()) p.SetPositions(p.GetByteLimit() + 1, 0);
 }
 
-ev_base::EvLog* BaseLog() { return g_pEvBase ? g_pEvBase->GetBaseLog() : nullptr; }
 void LogError(const char* line) {
   if (ev_base::EvLog* log = BaseLog()) log->Error("%s", line);
 }
 
-void Broadcast(EvEvent& ev, int count, const EvArg* args) {
+void TerritoryBroadcast(EvEvent& ev, int count, const EvArg* args) {
   ev_base::EvEventBroadcast* events = ev_base::EvEventBroadcast::GetGlobal();
   if (events && events->IsInitialized()) events->BroadcastEventArgs(&ev, count, args);
 }
 
-EvArg P(const void* pointer) { return EvArg('p', pointer); }
+EvArg PtrArg(const void* pointer) { return EvArg('p', pointer); }
 
 CGameWorld* World() { return GetGameWorld(); }
 
@@ -170,28 +168,28 @@ bool CGuildBank::CanAddItem(CItemInstance* item) { return item && item->CanTrade
 
 void CGuildBank::OnUpdate(int bag, int row, int column, int countDelta, int reason) {
   (void)reason;
-  const EvArg args[] = {P(m_pOwner), EvArg('i', bag), EvArg('i', row), EvArg('i', column), EvArg('i', countDelta)};
-  Broadcast(g_evGuildbankItemUpdate, 5, args);
+  const EvArg args[] = {PtrArg(m_pOwner), EvArg('i', bag), EvArg('i', row), EvArg('i', column), EvArg('i', countDelta)};
+  TerritoryBroadcast(g_evGuildbankItemUpdate, 5, args);
 }
 
 void CGuildBank::OnExchange(int bagA, int rowA, int columnA, int bagB, int rowB, int columnB) {
-  const EvArg args[] = {P(m_pOwner),       EvArg('i', bagA), EvArg('i', rowA),   EvArg('i', columnA),
+  const EvArg args[] = {PtrArg(m_pOwner),       EvArg('i', bagA), EvArg('i', rowA),   EvArg('i', columnA),
                         EvArg('i', bagB), EvArg('i', rowB), EvArg('i', columnB)};
-  Broadcast(g_evGuildbankItemExchangeGrid, 7, args);
+  TerritoryBroadcast(g_evGuildbankItemExchangeGrid, 7, args);
 }
 
 void CGuildBank::OnRemoved(int bag, int row, int column, uint64_t dbId, uint16_t itemId, int reason) {
   (void)itemId, (void)reason;
-  const EvArg args[] = {P(m_pOwner), EvArg('i', bag), EvArg('i', row), EvArg('i', column),
+  const EvArg args[] = {PtrArg(m_pOwner), EvArg('i', bag), EvArg('i', row), EvArg('i', column),
                         EvArg('I', static_cast<const void*>(&dbId))};
-  Broadcast(g_evGuildbankItemRemoved, 5, args);
+  TerritoryBroadcast(g_evGuildbankItemRemoved, 5, args);
 }
 
 void CGuildBank::OnAdded(CItemInstance* item, int bag, int row, int column, int reason) {
   (void)reason;
-  const EvArg args[] = {P(m_pOwner), EvArg('i', bag), EvArg('i', row), EvArg('i', column),
+  const EvArg args[] = {PtrArg(m_pOwner), EvArg('i', bag), EvArg('i', row), EvArg('i', column),
                         EvArg('d', item ? item->m_Serial : 0u)};
-  Broadcast(g_evGuildbankItemAdded, 5, args);
+  TerritoryBroadcast(g_evGuildbankItemAdded, 5, args);
 }
 
 // ---- the bank history ----
@@ -371,8 +369,8 @@ int32_t CGuildTerritory::AddMoney(uint32_t amount, bool notify) {
   if (amount > static_cast<uint32_t>(GUILD_MONEY_MAX)) return 0;
   const int32_t change = AddCapped(m_money, amount);
   if (notify) {
-    const EvArg args[] = {P(this), EvArg('i', change)};
-    Broadcast(g_evGuildbankMoneyChanged, 2, args);
+    const EvArg args[] = {PtrArg(this), EvArg('i', change)};
+    TerritoryBroadcast(g_evGuildbankMoneyChanged, 2, args);
   }
   m_changed = 1;
   return change;
@@ -381,8 +379,8 @@ int32_t CGuildTerritory::AddMoney(uint32_t amount, bool notify) {
 int32_t CGuildTerritory::DecMoney(uint32_t amount, bool notify) {
   const int32_t taken = DecCapped(m_money, amount);
   if (notify) {
-    const EvArg args[] = {P(this), EvArg('i', -taken)};
-    Broadcast(g_evGuildbankMoneyChanged, 2, args);
+    const EvArg args[] = {PtrArg(this), EvArg('i', -taken)};
+    TerritoryBroadcast(g_evGuildbankMoneyChanged, 2, args);
   }
   m_changed = 1;
   return taken;
@@ -403,32 +401,32 @@ int32_t CGuildTerritory::DecPoints(uint32_t amount) {
 
 void CGuildTerritory::NotifyCreated() {
   // Declared with two pointers; the second carries nothing.
-  const EvArg args[] = {P(this), P(nullptr)};
-  Broadcast(g_evGuildterrCreated, 2, args);
+  const EvArg args[] = {PtrArg(this), PtrArg(nullptr)};
+  TerritoryBroadcast(g_evGuildterrCreated, 2, args);
   m_changed = 1;
 }
 
 void CGuildTerritory::NotifyBuildingNewBegin(int32_t classId) {
-  const EvArg args[] = {P(this), EvArg('p', reinterpret_cast<const void*>(static_cast<intptr_t>(classId)))};
-  Broadcast(g_evGuildterrBuildingNewBegin, 2, args);
+  const EvArg args[] = {PtrArg(this), EvArg('p', reinterpret_cast<const void*>(static_cast<intptr_t>(classId)))};
+  TerritoryBroadcast(g_evGuildterrBuildingNewBegin, 2, args);
   m_changed = 1;
 }
 
 void CGuildTerritory::NotifyBuildingUpdateBegin(int32_t classId) {
-  const EvArg args[] = {P(this), EvArg('p', reinterpret_cast<const void*>(static_cast<intptr_t>(classId)))};
-  Broadcast(g_evGuildterrBuildingUpdateBegin, 2, args);
+  const EvArg args[] = {PtrArg(this), EvArg('p', reinterpret_cast<const void*>(static_cast<intptr_t>(classId)))};
+  TerritoryBroadcast(g_evGuildterrBuildingUpdateBegin, 2, args);
   m_changed = 1;
 }
 
 void CGuildTerritory::NotifyBuildingNewEnd(CGuildBuilding* building) {
-  const EvArg args[] = {P(this), P(building)};
-  Broadcast(g_evGuildterrBuildingNewEnd, 2, args);
+  const EvArg args[] = {PtrArg(this), PtrArg(building)};
+  TerritoryBroadcast(g_evGuildterrBuildingNewEnd, 2, args);
   m_changed = 1;
 }
 
 void CGuildTerritory::NotifyBuildingUpdateEnd(CGuildBuilding* building) {
-  const EvArg args[] = {P(this), P(building)};
-  Broadcast(g_evGuildterrBuildingUpdateEnd, 2, args);
+  const EvArg args[] = {PtrArg(this), PtrArg(building)};
+  TerritoryBroadcast(g_evGuildterrBuildingUpdateEnd, 2, args);
   m_changed = 1;
 }
 
@@ -683,8 +681,8 @@ CGuildTerritoryClass::~CGuildTerritoryClass() {
   CGameCreature* npc = m_pTerritoryNpc;
   m_pTerritoryNpc = nullptr;
   if (npc && npc->GetNpcRes()) {
-    const EvArg args[] = {P(npc)};
-    Broadcast(g_evNpcDisapper, 1, args);
+    const EvArg args[] = {PtrArg(npc)};
+    TerritoryBroadcast(g_evNpcDisapper, 1, args);
     if (CGameWorld* world = World()) world->DestroyObject(npc, true);
   }
 }
@@ -716,12 +714,12 @@ void CGuild::OnLevelUp() {
     FormatBufInt(buffer, sizeof(buffer), LanFind("GUILD_HOUSEHOLD_DEFNAME"), GetHouseholdCount() + 1);
     AddHousehold(buffer);
     // The index given is that of the new household less one.
-    const EvArg args[] = {P(this), EvArg('i', GetHouseholdCount() - 2)};
-    Broadcast(g_evGuildHouseholdUpdate, 2, args);
+    const EvArg args[] = {PtrArg(this), EvArg('i', GetHouseholdCount() - 2)};
+    TerritoryBroadcast(g_evGuildHouseholdUpdate, 2, args);
   }
   m_upgradeTime = static_cast<int32_t>(EvNowTime);
-  const EvArg args[] = {P(this)};
-  Broadcast(g_evGuildLevelup, 1, args);
+  const EvArg args[] = {PtrArg(this)};
+  TerritoryBroadcast(g_evGuildLevelup, 1, args);
   m_changed = 1;
 }
 

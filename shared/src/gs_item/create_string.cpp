@@ -9,12 +9,11 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "shared/gs_item/gs_item.h"
+#include "shared/misc/gs_common.h"
 
 namespace {
 
 enum { MAX_CLAUSE = 2048, LONG_STRING = 254 };
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 void Append(std::string* out, const char* key, long value) {
   char text[32];

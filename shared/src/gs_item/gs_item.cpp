@@ -325,13 +325,13 @@ void RollGemHoles(CItemInstance* item) {
 // ---- create-string clauses ----
 
 bool AnalyseEqualClause(const char* clause, std::string& key, std::string& value) {
-  enum { MAX_CLAUSE = 2048 };
-  static char s_scratch[MAX_CLAUSE];
+  enum { ITEM_MAX_CLAUSE = 2048 };
+  static char s_scratch[ITEM_MAX_CLAUSE];
   if (!clause) return false;
-  if (strlen(clause) >= MAX_CLAUSE) {
+  if (strlen(clause) >= ITEM_MAX_CLAUSE) {
     if (g_pEvBase)
       if (ev_base::EvLog* log = g_pEvBase->GetRootLog())
-        log->Error("[AnalyseEqualClause] Clause is too long!(MaxSize=%d)\n", static_cast<int>(MAX_CLAUSE));
+        log->Error("[AnalyseEqualClause] Clause is too long!(MaxSize=%d)\n", static_cast<int>(ITEM_MAX_CLAUSE));
     return false;
   }
   strcpy(s_scratch, clause);

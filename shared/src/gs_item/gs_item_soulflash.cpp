@@ -40,7 +40,7 @@ int32_t TemplateId(const CItemClass* c) { return c ? atoi(c->m_InitValue.c_str()
 
 const int kBusyStates[] = {SS_RIDE, SS_MOVE, SS_ATTACK, SS_USE_ITEM, SS_BE_ATTACKED};
 
-EvMemPacket& SavePacket() {
+EvMemPacket& SoulFlashSavePacket() {
   static EvMemPacket* s_packet = new EvMemPacket(CSoulFlash::SAVE_BYTES, CSoulFlash::SAVE_BITS);
   return *s_packet;
 }
@@ -516,7 +516,7 @@ bool CSoulFlash::SerializeSync(EvMemPacket& p) {
 }
 
 bool CSoulFlash::Save(EvDict& record) {
-  EvMemPacket& p = SavePacket();
+  EvMemPacket& p = SoulFlashSavePacket();
   p.BeginWrite();
   uint8_t version = SAVE_VERSION;
   p.SerializeValue(version);

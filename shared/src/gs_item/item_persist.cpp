@@ -19,7 +19,7 @@ using ev_base::EvMemPacket;
 
 namespace {
 
-void LogError(const char* text) {
+void PersistLogError(const char* text) {
   if (g_pEvBase)
     if (ev_base::EvLog* log = g_pEvBase->GetRootLog()) log->Error("%s", text);
 }
@@ -85,7 +85,7 @@ bool CItemContainer::Save(EvDict& record) {
         return SerializeDatabase(w);
       }) ||
       !StoreSavedRecord(record, "item", p)) {
-    LogError("[CItemContainer::Save] Serialize Error!\n");
+    PersistLogError("[CItemContainer::Save] Serialize Error!\n");
     return false;
   }
   if (!WriteGrowing(p, [this](EvMemPacket& w) {
@@ -94,7 +94,7 @@ bool CItemContainer::Save(EvDict& record) {
         return SerializeCdDatabase(w);
       }) ||
       !StoreSavedRecord(record, "itemcd", p)) {
-    LogError("[CItemContainer::Save] Cd Serialize Error!\n");
+    PersistLogError("[CItemContainer::Save] Cd Serialize Error!\n");
     return false;
   }
   return true;
@@ -109,7 +109,7 @@ bool CItemContainer::Load(EvDict& record) {
     uint8_t version = 0;
     p.SerializeValue(version);
     if (p.IsError() || !SerializeCdDatabase(p)) {
-      LogError("[CItemContainer::Load] Cd Serialize Error!\n");
+      PersistLogError("[CItemContainer::Load] Cd Serialize Error!\n");
       return false;
     }
   }
@@ -121,7 +121,7 @@ bool CItemContainer::Load(EvDict& record) {
   uint8_t version = 0;
   p.SerializeValue(version);
   if (p.IsError() || !SerializeDatabase(p)) {
-    LogError("[CItemContainer::Load] Serialize Error!\n");
+    PersistLogError("[CItemContainer::Load] Serialize Error!\n");
     return false;
   }
   return true;

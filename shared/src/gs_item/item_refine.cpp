@@ -35,7 +35,7 @@ enum {
   DECOMPOSE_SKILL = 18,
 };
 
-void LogError(const char* format, int value) {
+void RefineLogError(const char* format, int value) {
   if (g_pEvBase)
     if (ev_base::EvLog* log = g_pEvBase->GetRootLog()) log->Error(format, value);
 }
@@ -92,7 +92,7 @@ bool CItemContainer::ComposeItemEnd(int32_t recipeId) {
   for (size_t i = 0; i < recipe->Materials.size(); ++i) {
     const int need = i < recipe->MaterialNums.size() ? recipe->MaterialNums[i] : 0;
     if (RemoveItemsById(static_cast<uint16_t>(recipe->Materials[i]), need, REASON_COMPOSE) < need)
-      LogError("[CItemContainer::ComposeItemEnd] Error in compose (matCount = %d)\n", need);
+      RefineLogError("[CItemContainer::ComposeItemEnd] Error in compose (matCount = %d)\n", need);
   }
   CItemInstance* product = system->CreateItemWithAttrib(static_cast<uint16_t>(recipe->Product), 0,
                                                         static_cast<uint32_t>(recipe->AttribId), recipe->BindType, 0);
@@ -148,7 +148,7 @@ bool CItemContainer::GemmyItem(int itemBag, int itemRow, int itemColumn, int sto
   if (!item || !stone) return false;
   if (check && !CheckGemmy(item->m_Serial, stone->m_Serial)) return false;
   if (!GetGsItem()->FindAttrib(stone->m_AttribId)) {
-    LogError("[CItemContainer::GemmyItem] the Attrib NOT EXIST (attrib = %d)\n", stone->m_AttribId);
+    RefineLogError("[CItemContainer::GemmyItem] the Attrib NOT EXIST (attrib = %d)\n", stone->m_AttribId);
     return false;
   }
   // The first empty slot within the holes; the slot's value stays.
@@ -218,7 +218,7 @@ bool CItemContainer::EnchantItem(uint32_t itemSerial, uint32_t firstSerial, uint
   if (!item || !first || !secondClass) return false;
   const int attrib = atoi(secondClass->m_OtherParam.c_str());
   if (!GetGsItem()->FindAttrib(static_cast<uint32_t>(attrib))) {
-    LogError("[CItemContainer::EnchantItem] the Attrib NOT EXIST (attrib = %d)\n", attrib);
+    RefineLogError("[CItemContainer::EnchantItem] the Attrib NOT EXIST (attrib = %d)\n", attrib);
     return false;
   }
   item->m_Bind = ITEM_BIND_BOUND;

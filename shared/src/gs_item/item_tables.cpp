@@ -10,11 +10,10 @@
 #include "base/data/ev_table.h"
 #include "shared/misc/game_res_table.h"
 #include "shared/misc/game_expression.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
 namespace {
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 const char* Cell(const EvTableRow& row, const char* title) { return GetRowCell(row, title); }
 int Int(const EvTableRow& row, const char* title) { return atoi(Cell(row, title)); }

@@ -27,6 +27,7 @@
 #include "shared/gs_item/item_names.h"
 #include "shared/gs_item/soul_flash_class.h"
 #include "shared/misc/game_expression.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/gs_util.h"
 #include "shared/gs_item/create_string.h"
@@ -48,8 +49,6 @@ enum {
 };
 constexpr uint32_t kNoFee = 2000000000u;
 
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
 // A formatted text as the scratch buffer holds it: a longer one is cut to
 // the buffer, at a whole GBK character, rather than written past its end.
 std::string Bounded(const std::string& text) {
@@ -69,8 +68,8 @@ void Reply(CGameCreature* owner, const EvEvent& ev, const A&... args) {
   SendItemReply(owner, &ev, static_cast<int>(sizeof...(A)), list);
 }
 
-EvArg P(const void* p) { return EvArg('p', p); }
-EvArg D(uint32_t v) { return EvArg('d', v); }
+EvArg PtrArg(const void* p) { return EvArg('p', p); }
+EvArg IntArg(uint32_t v) { return EvArg('d', v); }
 EvArg B(bool v) { return EvArg('b', v); }
 
 }  // namespace
@@ -407,7 +406,7 @@ void CItemContainer::OnTimer(int32_t id) {
         const int32_t recipe = m_pending.composeId;
         const bool result = ComposeItemEnd(recipe);
         m_pending.composeId = 0;
-        Fire(g_evItemComposeEnd, P(m_pOwner), EvArg('w', static_cast<uint32_t>(static_cast<uint16_t>(recipe))),
+        Fire(g_evItemComposeEnd, PtrArg(m_pOwner), EvArg('w', static_cast<uint32_t>(static_cast<uint16_t>(recipe))),
              EvArg('i', result ? 1 : 0));
       }
       break;
@@ -417,7 +416,7 @@ void CItemContainer::OnTimer(int32_t id) {
         for (int i = 0; i < 6; ++i) s[i] = m_pending.smithing[i];
         const bool result = SmithingItem(s[0], s[1], s[2], s[3], s[4], s[5], true);
         std::fill(m_pending.smithing, m_pending.smithing + 6, 0u);
-        Fire(g_evItemSmithingEnd, P(m_pOwner), D(s[0]), D(s[1]), D(s[2]), D(s[3]), D(s[4]), D(s[5]), B(result));
+        Fire(g_evItemSmithingEnd, PtrArg(m_pOwner), IntArg(s[0]), IntArg(s[1]), IntArg(s[2]), IntArg(s[3]), IntArg(s[4]), IntArg(s[5]), B(result));
         Reply(m_pOwner, g_evSevItemSmithingResult, B(result));
       }
       break;
@@ -426,7 +425,7 @@ void CItemContainer::OnTimer(int32_t id) {
         const uint32_t item = m_pending.identify[0], tool = m_pending.identify[1];
         const bool result = IdentifyItemEnd(item, tool, true);
         m_pending.identify[0] = m_pending.identify[1] = 0;
-        Fire(g_evItemIdentifyEnd, P(m_pOwner), D(item), D(tool), B(result));
+        Fire(g_evItemIdentifyEnd, PtrArg(m_pOwner), IntArg(item), IntArg(tool), B(result));
         Reply(m_pOwner, g_evSevItemIdentifyResult, B(result));
       }
       break;
@@ -434,8 +433,8 @@ void CItemContainer::OnTimer(int32_t id) {
       if (m_pending.makeStoneKind) {
         const int32_t made = SoulMakeStone(m_pending.makeStoneKind, true);
         m_pending.makeStoneKind = 0;
-        Fire(g_evSoulMakeStoneEnd, P(m_pOwner), B(made != 0), D(static_cast<uint32_t>(made)));
-        Reply(m_pOwner, g_evSevSoulMakeStoneResult, B(made != 0), D(static_cast<uint32_t>(made)));
+        Fire(g_evSoulMakeStoneEnd, PtrArg(m_pOwner), B(made != 0), IntArg(static_cast<uint32_t>(made)));
+        Reply(m_pOwner, g_evSevSoulMakeStoneResult, B(made != 0), IntArg(static_cast<uint32_t>(made)));
       }
       break;
     default:

@@ -9,6 +9,7 @@
 #include "base/data/ev_table.h"
 #include "script/ev_lua_bind.h"
 #include "shared/gs_item/gs_item.h"
+#include "shared/misc/gs_common.h"
 
 namespace {
 
@@ -16,8 +17,6 @@ const char* Cell(const EvTableRow& row, const char* title) {
   const char* cell = row.GetTable() ? row.GetTable()->GetByTitle(row.GetLine(), title) : nullptr;
   return cell ? cell : "";
 }
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 }  // namespace
 

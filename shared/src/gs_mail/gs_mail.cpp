@@ -11,6 +11,7 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_instance.h"
+#include "shared/misc/gs_common.h"
 
 using ev_base::EvDict;
 using ev_base::EvDictValue;
@@ -24,8 +25,6 @@ namespace {
 // strings, the read byte, two times and the attachment flag. A count that
 // needs more bytes than are left is a lie and is refused before any work.
 constexpr int kMailMinBytes = 8 * 3 + 3 * 4 + 1 + 4 * 2 + 1;
-
-bool Reading(const EvMemPacket& p) { return p.GetMode() == EvMemPacket::MODE_READ; }
 
 void SerializeText(EvMemPacket& p, std::string& text) {
   if (Reading(p)) {

@@ -11,6 +11,7 @@
 #include "base/core/ev_unicode.h"
 #include "base/data/ev_ini.h"
 #include "base/data/ev_table.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CGsMisc, CGameSystemImp, 0, nullptr)
@@ -22,8 +23,6 @@ namespace {
 
 SGameSwitches g_switches;
 CGsMisc* s_pGsMisc = nullptr;
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 bool IsLetter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }

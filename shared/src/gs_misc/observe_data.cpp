@@ -6,6 +6,7 @@
 #include "base/core/ev_mem_packet.h"
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/skill_records.h"
+#include "shared/misc/gs_common.h"
 
 namespace {
 
@@ -25,8 +26,6 @@ uint16_t Count(ev_base::EvMemPacket& p, size_t size) {
   p.SerializeValue(n);
   return p.IsError() ? 0 : n;
 }
-
-bool Reading(const ev_base::EvMemPacket& p) { return p.GetMode() == ev_base::EvMemPacket::MODE_READ; }
 
 // Remaining milliseconds on the wire, an expiry time in the record.
 void Cooldowns(ev_base::EvMemPacket& p, std::map<int32_t, uint32_t>& map) {

@@ -10,6 +10,7 @@
 #include "script/ev_script.h"
 #include "script/ev_script_var.h"
 #include "shared/gs_murder/murder_events.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
 using ev_base::EvDict;
@@ -23,20 +24,12 @@ namespace {
 SMurderSettings g_murderSettings;
 CGsMurder* s_pGsMurder = nullptr;
 
-EvScriptMgr* ScriptMgr() {
-  ev_base::EvEngine* engine = g_pEvBase ? GetEvScriptMgr() : nullptr;
-  if (!engine || !engine->IsKindOf(&EvScriptMgr::ms_classType)) return nullptr;
-  return static_cast<EvScriptMgr*>(engine);
-}
-
 void Fire(EvEvent& ev, SMurderInfo* info) {
   ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
   if (!broadcast || !broadcast->IsInitialized()) return;
   const EvArg list[] = {EvArg('p', info)};
   broadcast->BroadcastEventArgs(&ev, 1, list);
 }
-
-bool Reading(const EvMemPacket& p) { return p.GetMode() == EvMemPacket::MODE_READ; }
 
 void SerializeText(EvMemPacket& p, std::string& text) {
   if (Reading(p)) {

@@ -10,10 +10,9 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_npc/ai_mgr.h"
 #include "shared/gs_npc/game_npc.h"
+#include "shared/misc/gs_common.h"
 
 namespace {
-ev_base::EvLog* Log() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
 void Fire(EvEvent& ev, CGameCreature* a, CGameCreature* b = nullptr) {
   ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
   if (!broadcast || !broadcast->IsInitialized()) return;
@@ -35,7 +34,7 @@ void CGameNpc::SetAI(const char* kind, CGameCreature* creature) {
     const bool self = creature->GetObjectId() == GetObjectId();
     if (name == "underling") {
       if (self) {
-        if (ev_base::EvLog* log = Log()) log->Error("SetAI : %s\n", name.c_str());
+        if (ev_base::EvLog* log = RootLog()) log->Error("SetAI : %s\n", name.c_str());
         return;
       }
       if (m_pMaster) m_pMaster->RemoveServant(this);
@@ -44,7 +43,7 @@ void CGameNpc::SetAI(const char* kind, CGameCreature* creature) {
       creature->AddServant(this);
     } else if (name == "combatant_pet" || name == "noncombatant_pet") {
       if (self) {
-        if (ev_base::EvLog* log = Log()) log->Error("SetAI : %s\n", name.c_str());
+        if (ev_base::EvLog* log = RootLog()) log->Error("SetAI : %s\n", name.c_str());
         return;
       }
       if (!creature->IsUser()) return;
@@ -56,7 +55,7 @@ void CGameNpc::SetAI(const char* kind, CGameCreature* creature) {
       SetOwner(creature, true);
       if (name == "combatant_pet") static_cast<CGameUser*>(creature)->SetPet(this);
     } else {
-      if (ev_base::EvLog* log = Log()) log->Warn("SetAI : %s\n", name.c_str());
+      if (ev_base::EvLog* log = RootLog()) log->Warn("SetAI : %s\n", name.c_str());
       return;
     }
   } else {

@@ -22,11 +22,10 @@
 #include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/skill_class.h"
 #include "shared/gs_skill/skill_container.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_util.h"
 
 namespace {
-ev_base::EvLog* Log() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
 CSkillClass* SkillDef(int32_t id) {
   CGsSkill* gs = GetGsSkill();
   return gs ? gs->GetSkillClass(id) : nullptr;
@@ -255,7 +254,7 @@ void CAIObject::DoAttack(CGameCreature* target) {
       ChangeState(&m_stRunaway);
       return;
     default:
-      if (ev_base::EvLog* log = Log()) log->Error("[AI Error]AI In State Combat, But Cannot Get Attack Mode\n");
+      if (ev_base::EvLog* log = RootLog()) log->Error("[AI Error]AI In State Combat, But Cannot Get Attack Mode\n");
       return;
   }
 }

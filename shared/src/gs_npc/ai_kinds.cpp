@@ -28,13 +28,12 @@
 #include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/skill_class.h"
 #include "shared/gs_skill/skill_container.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_util.h"
 
 uint32_t AISecondsIn(const CState& state);
 
 namespace {
-ev_base::EvLog* Log() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
 bool InState(CGameCreature* c, CAIObject::State CAIObject::*state) {
   return c && c->m_pAi && c->m_pAi->IsInState(c->m_pAi->*state);
 }
@@ -44,7 +43,7 @@ bool InState(CGameCreature* c, CAIObject::State CAIObject::*state) {
 
 bool CAIObject::CheckArgc(const SAIMsg& msg, int32_t argc) {
   if (msg.argc == argc) return true;
-  if (ev_base::EvLog* log = Log()) log->Error("[AI Error]Msg %s Format Error\n", AIMsgName(msg.id));
+  if (ev_base::EvLog* log = RootLog()) log->Error("[AI Error]Msg %s Format Error\n", AIMsgName(msg.id));
   return false;
 }
 
@@ -99,7 +98,7 @@ bool CAIObject::MonsterOnMessage(const SAIMsg& msg, bool masterCheck, bool speec
     case AIMSG_BEDAMAGED: {
       if (!CheckArgc(msg, 3)) return false;
       if (IsInState(m_stReturn)) {
-        if (ev_base::EvLog* log = Log()) log->Error("[AI Error]Npc Be Damaged In State Return\n");
+        if (ev_base::EvLog* log = RootLog()) log->Error("[AI Error]Npc Be Damaged In State Return\n");
         return false;
       }
       if (msg.Cre(0)) m_pOwner->AddHate(msg.Cre(0), msg.Int(2), 0);
@@ -256,7 +255,7 @@ void CAIUnderling::CombatUpdate() {
     }
     case AIATK_FLEE: ChangeState(&m_stRunaway); return;
     default:
-      if (ev_base::EvLog* log = Log()) log->Error("[AI Error]AI In State Combat, But Cannot Get Attack Mode\n");
+      if (ev_base::EvLog* log = RootLog()) log->Error("[AI Error]AI In State Combat, But Cannot Get Attack Mode\n");
   }
 }
 
@@ -312,11 +311,11 @@ bool CAIUnderling::OnMessage(const SAIMsg& msg) {
   if (!CheckArgc(msg, 2)) return false;
   CGameCreature* boss = m_pOwner->m_pMaster;
   if (!boss) {
-    if (ev_base::EvLog* log = Log()) log->Error("[AI Error] msg_boss_beattacked Para Error (m_pBoss==NULL)\n");
+    if (ev_base::EvLog* log = RootLog()) log->Error("[AI Error] msg_boss_beattacked Para Error (m_pBoss==NULL)\n");
     return true;
   }
   if (msg.Cre(1) != boss) {
-    if (ev_base::EvLog* log = Log()) log->Error("[AI Error] msg_boss_beattacked Para Error\n");
+    if (ev_base::EvLog* log = RootLog()) log->Error("[AI Error] msg_boss_beattacked Para Error\n");
     return false;
   }
   if (InState(boss, &CAIObject::m_stReturn)) return true;
@@ -398,7 +397,7 @@ bool CAIDoor::OnMessage(const SAIMsg& msg) {
   if (msg.id != AIMSG_BEOPENED) return true;
   if (!CheckArgc(msg, 2)) return false;
   if (IsInState(m_stOn)) {
-    if (ev_base::EvLog* log = Log()) log->Info("door is opened, reopened\n");
+    if (ev_base::EvLog* log = RootLog()) log->Info("door is opened, reopened\n");
   } else if (IsInState(m_stOff)) {
     ChangeState(&m_stOn);
   }
@@ -628,7 +627,7 @@ void CAICombatantPet::CombatUpdate() {
       break;
     }
     default:
-      if (ev_base::EvLog* log = Log()) log->Error("[AI Error]AI In State Combat, But Cannot Get Attack Mode\n");
+      if (ev_base::EvLog* log = RootLog()) log->Error("[AI Error]AI In State Combat, But Cannot Get Attack Mode\n");
       return;
   }
   if (m_skillOrdered && m_pOwner->GetObjectAi()) {
@@ -662,7 +661,7 @@ bool CAICombatantPet::OnMessage(const SAIMsg& msg) {
       if (!CheckArgc(msg, 2)) return false;
       if (!master) return true;
       if (msg.Cre(1) != master) {
-        if (ev_base::EvLog* log = Log()) log->Error("[AI Error]Msg msg_master_beattacked Para Error\n");
+        if (ev_base::EvLog* log = RootLog()) log->Error("[AI Error]Msg msg_master_beattacked Para Error\n");
         return false;
       }
       if (m_pOwner->GetPetValueC() == 1 && !m_pOwner->GetTarget() && msg.Cre(0)) m_pOwner->SetTarget(msg.Cre(0));

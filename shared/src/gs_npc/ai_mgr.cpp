@@ -28,6 +28,7 @@
 #include "shared/gs_task/task_info.h"
 #include "shared/misc/game_script_reg_mgr.h"
 #include "shared/misc/game_system.h"
+#include "shared/misc/gs_common.h"
 
 extern EvEvent g_evUserPetAttack;
 extern EvEvent g_evUserPetReturn;
@@ -36,14 +37,6 @@ extern EvEvent g_evAddViewPair;
 EV_OBJECT_IMPLEMENT(CAIMgr, CGameObject, 0, nullptr)
 
 namespace {
-ev_base::EvLog* Log() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
-EvScriptMgr* ScriptMgr() {
-  ev_base::EvEngine* engine = g_pEvBase ? GetEvScriptMgr() : nullptr;
-  if (!engine || !engine->IsKindOf(&EvScriptMgr::ms_classType)) return nullptr;
-  return static_cast<EvScriptMgr*>(engine);
-}
-
 CGameNpc* AsNpc(CGameCreature* c) {
   return c && c->IsKindOf(&CGameNpc::ms_classType) ? static_cast<CGameNpc*>(c) : nullptr;
 }
@@ -104,7 +97,7 @@ CAIObject* CAIMgr::CreateAI(const char* type) {
   else if (name == "guild_pet") ai = new CAIGuildPet();
   else if (name == "guard") ai = new CAIGuard();
   else {
-    if (ev_base::EvLog* log = Log()) log->Warn("Unknown AI Type: %s\n", name.c_str());
+    if (ev_base::EvLog* log = RootLog()) log->Warn("Unknown AI Type: %s\n", name.c_str());
     ai = new CAINull();
   }
   ai->SetAIType(name.c_str());
@@ -130,7 +123,7 @@ void CAIMgr::CreateUserAI(CGameCreature* creature) {
   }
   CAIObject* ai = CreateAI("user");
   if (!ai) {
-    if (ev_base::EvLog* log = Log()) log->Error("create user ai error\n");
+    if (ev_base::EvLog* log = RootLog()) log->Error("create user ai error\n");
     return;
   }
   creature->m_pAi = ai;
@@ -192,7 +185,7 @@ bool CAIMgr::Init(ev_base::EvIni* ini) {
   }
   EvIniSection* preload = ini ? ini->FindSection("preload file") : nullptr;
   if (!preload) {
-    if (ev_base::EvLog* log = Log()) log->Error("[CAIMgr::Init] no \"preload file\" section\n");
+    if (ev_base::EvLog* log = RootLog()) log->Error("[CAIMgr::Init] no \"preload file\" section\n");
     return false;
   }
   for (int i = 0; i < preload->ItemCount(); ++i) {
@@ -201,13 +194,13 @@ bool CAIMgr::Init(ev_base::EvIni* ini) {
   }
   EvIniSection* ai = ini->FindSection("ai");
   if (!ai) {
-    if (ev_base::EvLog* log = Log()) log->Error("[CAIMgr::Init] no \"ai\" section\n");
+    if (ev_base::EvLog* log = RootLog()) log->Error("[CAIMgr::Init] no \"ai\" section\n");
     return false;
   }
   auto read = [&](const char* key, int32_t fallback) {
     EvIniItem* item = ai->Find(key);
     if (!item) {
-      if (ev_base::EvLog* log = Log()) log->Warn("ini key [ai] %s missing\n", key);
+      if (ev_base::EvLog* log = RootLog()) log->Warn("ini key [ai] %s missing\n", key);
       return fallback;
     }
     return static_cast<int32_t>(atoi(item->GetText()));
@@ -244,7 +237,7 @@ void CAIMgr::Exit() {
     m_pScript = nullptr;
   }
   ClearPreloadedFiles();
-  if (ev_base::EvLog* log = Log()) log->Info("AI Manger Exit, [%d] Destroyed \n", count);
+  if (ev_base::EvLog* log = RootLog()) log->Info("AI Manger Exit, [%d] Destroyed \n", count);
 }
 
 void CAIMgr::CallOnBlast(CGameCreature* owner) {
@@ -428,7 +421,7 @@ void CAIMgr::OnAddViewPair(CGameCreature* a, CGameCreature* b) {
     const SNpc* row = npc->GetNpcRes();
     if (!row || !row->IsActive) return;
     if (!npc->m_pAi->m_searchActive)
-      if (ev_base::EvLog* log = Log()) log->Info("Npc %s 的搜寻功能被激活\n", row->Name.c_str());
+      if (ev_base::EvLog* log = RootLog()) log->Info("Npc %s 的搜寻功能被激活\n", row->Name.c_str());
     npc->m_pAi->m_searchActive = true;
     npc->m_pAi->m_searchTime = EvNowTime;
   };

@@ -19,10 +19,9 @@
 #include "shared/gs_scene/game_scene.h"
 #include "shared/gs_scene/gs_scene.h"
 #include "scene/tslb_path_find.h"
+#include "shared/misc/gs_common.h"
 
 namespace {
-ev_base::EvLog* Log() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
 float Dist2D(float ax, float ay, float bx, float by) {
   const float dx = ax - bx, dy = ay - by;
   return std::sqrt(dx * dx + dy * dy);
@@ -164,7 +163,7 @@ bool CAIObject::GoState(const char* name) {
   for (const auto& entry : kNames)
     if (strcmp(n, entry.name) == 0) return ChangeState(&(this->*entry.state));
   if (strcmp(n, "Trace") == 0) return true;
-  if (ev_base::EvLog* log = Log()) log->Error("GoState Error: 未知的状态 %s\n", n);
+  if (ev_base::EvLog* log = RootLog()) log->Error("GoState Error: 未知的状态 %s\n", n);
   return false;
 }
 

@@ -12,6 +12,7 @@
 #include "shared/gs_npc/ai_mgr.h"
 #include "shared/misc/game_script_class.h"
 #include "shared/misc/game_script_reg_mgr.h"
+#include "shared/misc/gs_common.h"
 
 template <>
 struct ScriptClass<CAIObject> {
@@ -21,8 +22,6 @@ struct ScriptClass<CAIObject> {
 };
 
 namespace {
-
-ev_base::EvLog* Log() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 // The methods read their arguments from the top of the stack (self removed).
 int M_GetAIType(lua_State* L, CAIObject* ai) {
@@ -68,7 +67,7 @@ int M_MoveTo(lua_State* L, CAIObject* ai) {
   try {
     ai->MoveTo(x, y);
   } catch (const char* text) {
-    if (ev_base::EvLog* log = Log()) log->Error("CAIObject:MoveTo: %s\n", text ? text : "");
+    if (ev_base::EvLog* log = RootLog()) log->Error("CAIObject:MoveTo: %s\n", text ? text : "");
   }
   return 0;
 }
@@ -136,7 +135,7 @@ bool LoadAIInitScript(EvLuaBase* script) {
   lua_pushcfunction(L, L_GetCreAttrib);
   lua_setglobal(L, "GetCreAttrib");
   if (const char* error = CallScriptFunc(script, "InitialAI", "")) {
-    if (ev_base::EvLog* log = Log()) log->Error("Init AI Error: %s\n", error);
+    if (ev_base::EvLog* log = RootLog()) log->Error("Init AI Error: %s\n", error);
     return false;
   }
   return true;

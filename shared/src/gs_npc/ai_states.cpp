@@ -17,11 +17,10 @@
 #include "shared/gs_scene/game_scene.h"
 #include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/skill_container.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_util.h"
 
 namespace {
-ev_base::EvLog* Log() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
 void FireDisappear(CGameCreature* c) {
   ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
   if (!broadcast || !broadcast->IsInitialized()) return;
@@ -29,7 +28,7 @@ void FireDisappear(CGameCreature* c) {
   broadcast->BroadcastEventArgs(&g_evNpcDisapper, 1, list);
 }
 
-CGameNpc* AsNpc(CGameCreature* c) {
+CGameNpc* AsStateNpc(CGameCreature* c) {
   return c && c->IsKindOf(&CGameNpc::ms_classType) ? static_cast<CGameNpc*>(c) : nullptr;
 }
 }  // namespace
@@ -41,7 +40,7 @@ uint32_t AISecondsIn(const CState& state) { return EvNowTime - state.m_enterTime
 void CAIObject::IdleEnter() {
   const SNpc* row = Row();
   if (!row || row->MoveRange > 0 || !m_pOwner->IsNpc()) return;
-  if (CGameNpc* npc = AsNpc(m_pOwner)) {
+  if (CGameNpc* npc = AsStateNpc(m_pOwner)) {
     m_pOwner->SetDirection(npc->m_bornDir);
     m_pOwner->NotifyRareShowAttribChanged(RARE_TITLE);
   }
@@ -62,7 +61,7 @@ void CAIObject::IdleUpdate() {
     ChangeState(&m_stCombat);
     return;
   }
-  CGameNpc* npc = AsNpc(m_pOwner);
+  CGameNpc* npc = AsStateNpc(m_pOwner);
   if (npc && m_pOwner->IsNpc() && npc->GetCreatorId() != 0 && AISecondsIn(m_stIdle) > 5) {
     CGameWorld* world = GetGameWorld();
     CGameCreature* creator = world ? world->FindCreature(static_cast<uint32_t>(npc->GetCreatorId())) : nullptr;
@@ -126,7 +125,7 @@ void CAIObject::CombatUpdate() {
     } else if (m_pOwner->GetAttackFlag() != 0) {
       DoAttack(target);
     } else {
-      if (ev_base::EvLog* log = Log())
+      if (ev_base::EvLog* log = RootLog())
         log->Error("Npc %d target is user|pet, but itself cannot be attacked\n", m_pOwner->GetNpcResId());
       ChangeState(&m_stReturn);
     }

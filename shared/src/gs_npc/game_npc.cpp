@@ -25,6 +25,7 @@
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/gs_skill_release.h"
 #include "shared/gs_skill/skill_records.h"
+#include "shared/misc/gs_common.h"
 
 using cre_internal::Fire;
 using cre_internal::I;
@@ -39,8 +40,6 @@ NpcCityInWarFn g_pfnNpcCityInWar = nullptr;
 namespace {
 
 enum { RELATION_DEPTH = 8, CHANNEL_NPC_SPEECH = 11 };
-
-bool Reading(const EvMemPacket& p) { return p.GetMode() == EvMemPacket::MODE_READ; }
 
 bool IsPetTypeFriendly(const CGameCreature* pet) {
   if (!pet->m_pAi) return false;

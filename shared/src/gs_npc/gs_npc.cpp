@@ -6,6 +6,7 @@
 
 #include "base/core/ev_assert.h"
 #include "npc_internal.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
 using namespace gs_npc;
@@ -23,11 +24,6 @@ CGameResTable<SNpc>* s_pNpcs = nullptr;
 CGameResTableForce* s_pForces = nullptr;
 CGameResTableSmallPet* s_pSmallPets = nullptr;
 CGameResTable<SPetTypeData>* s_pPets = nullptr;
-
-bool Fail(const char* text) {
-  if (ev_base::EvLog* log = RootLog()) log->Error("%s", text);
-  return false;
-}
 
 // Makes the table, keeps it where Exit finds it, then loads it.
 template <class Table, class Slot>

@@ -12,6 +12,7 @@
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_item/item_instance.h"
+#include "shared/misc/gs_common.h"
 
 using ev_base::EvMemPacket;
 using gs_npc::RootLog;
@@ -20,8 +21,6 @@ using gs_npc::RootLog;
 namespace {
 
 int32_t s_nextDropId = 0;
-
-bool Reading(const EvMemPacket& p) { return p.GetMode() == EvMemPacket::MODE_READ; }
 
 // A flag carried as four bytes: 1 is true, anything else reads as false.
 void SerializeFlag32(EvMemPacket& p, bool& flag) {
@@ -34,7 +33,7 @@ void SerializeFlag32(EvMemPacket& p, bool& flag) {
 // is refused as a failed read.
 void MarkError(EvMemPacket& p) { p.ReadBytes(nullptr, -1); }
 
-void LogError(const char* format, int32_t value) {
+void LootLogError(const char* format, int32_t value) {
   if (ev_base::EvLog* log = RootLog()) log->Error(format, value);
 }
 
@@ -103,7 +102,7 @@ SDropItem* SLootBody::FindItem(int32_t entryId) const {
 bool SLootBody::AddItem(SDropItem* entry) {
   if (!entry) return false;
   if (FindItem(entry->m_id)) {
-    LogError("Drop Item Add Error: Id Repeated [%d]\n", entry->m_id);
+    LootLogError("Drop Item Add Error: Id Repeated [%d]\n", entry->m_id);
     delete entry;
     return false;
   }
@@ -120,7 +119,7 @@ bool SLootBody::TakeItem(int32_t entryId) {
     --m_itemCount;
     return true;
   }
-  LogError("RemoveItem Error: Id Cannot be Found [%d]\n", entryId);
+  LootLogError("RemoveItem Error: Id Cannot be Found [%d]\n", entryId);
   return false;
 }
 
@@ -131,7 +130,7 @@ bool SLootBody::RemoveItem(int32_t entryId) {
     --m_itemCount;
     return true;
   }
-  LogError("RemoveItem Error: Id Cannot be Found [%d]\n", entryId);
+  LootLogError("RemoveItem Error: Id Cannot be Found [%d]\n", entryId);
   return false;
 }
 
@@ -145,7 +144,7 @@ void SLootBody::AddOwner(CGameUser* user) {
   const uint64_t role = static_cast<uint64_t>(user->m_dbid);
   for (const SLootOwner& o : m_owners) {
     if (o.roleId != role) continue;
-    LogError("AddOwner Error: Id Repeated [%d]\n", static_cast<int32_t>(role));
+    LootLogError("AddOwner Error: Id Repeated [%d]\n", static_cast<int32_t>(role));
     return;
   }
   m_owners.push_back({role, user->GetObjectId()});
@@ -159,7 +158,7 @@ void SLootBody::RemoveOwner(CGameUser* user) {
     m_owners.erase(it);
     return;
   }
-  LogError("RemoveOwner Error: Id Cannot be Found [%d]\n", static_cast<int32_t>(role));
+  LootLogError("RemoveOwner Error: Id Cannot be Found [%d]\n", static_cast<int32_t>(role));
 }
 
 uint64_t SLootBody::FindOwner(CGameUser* user) const {

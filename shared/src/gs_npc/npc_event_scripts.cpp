@@ -16,10 +16,9 @@
 #include "shared/gs_task/task_info.h"
 #include "shared/gs_task/user_task.h"
 #include "shared/misc/game_script_bind.h"
+#include "shared/misc/gs_common.h"
 
 namespace {
-
-ev_base::EvLog* Log() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 EvLuaScript* AiScript() {
   CAIMgr* mgr = GetAIMgr();
@@ -172,7 +171,7 @@ bool CGameNpc::OnAiEvent(int32_t kindValue, int32_t a, int32_t b, int32_t c) {
   // starting the chunk again would resume the waiting script instead.
   if (thread && thread->GetStatus() == LUA_YIELD) return true;
   if (!thread || !thread->RunRef(entry->ref)) {
-    if (ev_base::EvLog* log = Log()) log->Error("run script %s error\n", entry->path.c_str());
+    if (ev_base::EvLog* log = RootLog()) log->Error("run script %s error\n", entry->path.c_str());
     return false;
   }
   return true;

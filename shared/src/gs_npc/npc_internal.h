@@ -11,13 +11,14 @@
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/game_res_table.h"
 #include "shared/misc/row_cells.h"
 #include "shared/misc/text_pieces.h"
 
 namespace gs_npc {
 
-inline ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
+using ::RootLog;
 
 // A 32-bit integer as the tables write it, read from [text, end) (to the
 // end of the text when end is null) the way strtoll reads it (leading

@@ -11,6 +11,7 @@
 #include "shared/gs_npc/npc_tables.h"
 #include "shared/misc/game_script_reg_mgr.h"
 #include "npc_internal.h"
+#include "shared/misc/gs_common.h"
 
 using namespace gs_npc;
 
@@ -80,17 +81,6 @@ struct SEventScript {
 SEventScript& EventScript() {
   static SEventScript script;
   return script;
-}
-
-bool Fail(const char* text) {
-  if (ev_base::EvLog* log = RootLog()) log->Error("%s", text);
-  return false;
-}
-
-EvScriptMgr* ScriptMgr() {
-  ev_base::EvEngine* engine = g_pEvBase ? GetEvScriptMgr() : nullptr;
-  if (!engine || !engine->IsKindOf(&EvScriptMgr::ms_classType)) return nullptr;
-  return static_cast<EvScriptMgr*>(engine);
 }
 
 // Runs the event script in a script of its own and keeps its "event" table.

@@ -106,7 +106,7 @@ bool MoveSections(EvMemPacket& p, SPetInfo& r, uint32_t mask, uint8_t version) {
   return true;
 }
 
-CGameSystemPet* PetSystem() { return GetGameSystemPet(); }
+CGameSystemPet* PetInfoSystem() { return GetGameSystemPet(); }
 
 }  // namespace
 
@@ -145,7 +145,7 @@ void SPetInfo::Merge(const SPetInfo& other) {
 }
 
 int32_t SPetInfo::GetTalentPoints() const {
-  const CGameSystemPet* system = PetSystem();
+  const CGameSystemPet* system = PetInfoSystem();
   const int32_t first = system ? system->MinLevHaveTalent : 1;
   const int32_t perLevel = system ? system->PointPerLev : 1;
   if (data.m_level < first) return 0;

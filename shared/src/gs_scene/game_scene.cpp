@@ -12,6 +12,7 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_scene/gs_scene.h"
+#include "shared/misc/gs_common.h"
 
 EV_OBJECT_IMPLEMENT(CGameScene, CGameObject, 1003, nullptr)
 
@@ -29,8 +30,6 @@ CGameCreature* s_farLeft[SCENE_FAR_SYNC_MAX * SCENE_FAR_SYNC_MAX];
 CGameCreature* s_farEntered[SCENE_FAR_SYNC_MAX * SCENE_FAR_SYNC_MAX];
 
 constexpr int32_t kBlockWorld = 5120;
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 void FireGridChanged(CGameCreature* creature, int32_t kind, int32_t column, int32_t row) {
   ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();

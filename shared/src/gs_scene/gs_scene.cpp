@@ -10,6 +10,7 @@
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
 #include "script/ev_script_var.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CGsScene, CGameSystemImp, 0, nullptr)
@@ -21,14 +22,6 @@ int32_t BuildNpcSyncGridSize = 3;
 namespace {
 
 CGsScene* s_pGsScene = nullptr;
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
-EvScriptMgr* ScriptMgr() {
-  ev_base::EvEngine* engine = g_pEvBase ? GetEvScriptMgr() : nullptr;
-  if (!engine || !engine->IsKindOf(&EvScriptMgr::ms_classType)) return nullptr;
-  return static_cast<EvScriptMgr*>(engine);
-}
 
 ev_base::EvFile* Files() { return g_pEvBase ? g_pEvBase->GetFileSystem() : nullptr; }
 

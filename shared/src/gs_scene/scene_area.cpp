@@ -11,19 +11,12 @@
 #include "shared/gs_creature/game_user.h"
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_scene/gs_scene.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
 namespace {
 
 AreaDocReader g_pDocReader = nullptr;
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
-EvScriptMgr* ScriptMgr() {
-  ev_base::EvEngine* engine = g_pEvBase ? GetEvScriptMgr() : nullptr;
-  if (!engine || !engine->IsKindOf(&EvScriptMgr::ms_classType)) return nullptr;
-  return static_cast<EvScriptMgr*>(engine);
-}
 
 void DestroyScript(EvLuaBase* script) {
   if (!script) return;

@@ -8,6 +8,7 @@
 #include "base/core/ev_var.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_scene/gs_scene.h"
+#include "shared/misc/gs_common.h"
 
 int32_t g_maxViewCre = 50;
 EvVar s_varMaxViewCre("MaxViewCre", EvVar::VF_INT, &g_maxViewCre, 0, -1);
@@ -18,8 +19,6 @@ EvEvent g_evAddViewPair("EV_AddViewPair", "pp", ED_LOCAL);
 EvEvent g_evRemoveViewPair("EV_RemoveViewPair", "pp", ED_LOCAL);
 
 namespace {
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 void Fire(EvEvent& ev, CGameCreature* a, CGameCreature* b) {
   ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();

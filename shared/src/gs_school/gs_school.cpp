@@ -9,6 +9,7 @@
 #include "base/data/ev_file.h"
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CGSSchool, CGameSystemImp, 0, nullptr)
@@ -16,12 +17,6 @@ EV_OBJECT_IMPLEMENT_ABSTRACT(CGSSchool, CGameSystemImp, 0, nullptr)
 namespace {
 
 const char kSchoolScript[] = "config/school.lua";
-
-EvScriptMgr* ScriptMgr() {
-  ev_base::EvEngine* engine = g_pEvBase ? GetEvScriptMgr() : nullptr;
-  if (!engine || !engine->IsKindOf(&EvScriptMgr::ms_classType)) return nullptr;
-  return static_cast<EvScriptMgr*>(engine);
-}
 
 int32_t ReadInt(EvLuaBase* script, const char* name) {
   int value = 0;

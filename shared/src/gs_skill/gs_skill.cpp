@@ -11,6 +11,7 @@
 #include "script/ev_script_var.h"
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/game_script_reg_mgr.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CGsSkill, CGameSystemImp, 0, nullptr)
@@ -28,19 +29,6 @@ CGsSkill* s_pGsSkill = nullptr;
 CGameSystemMgr* s_pGsSkillMgr = nullptr;  // the manager it was found in
 // The loader script state lives for the process, as its functions may.
 EvLuaBase* s_pLoaderScript = nullptr;
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
-bool Fail(const char* text) {
-  if (ev_base::EvLog* log = RootLog()) log->Error("%s", text);
-  return false;
-}
-
-EvScriptMgr* ScriptMgr() {
-  ev_base::EvEngine* engine = g_pEvBase ? GetEvScriptMgr() : nullptr;
-  if (!engine || !engine->IsKindOf(&EvScriptMgr::ms_classType)) return nullptr;
-  return static_cast<EvScriptMgr*>(engine);
-}
 
 void AddOnce(std::vector<int32_t>& list, int32_t value) {
   if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);

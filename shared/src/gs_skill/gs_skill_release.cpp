@@ -67,7 +67,7 @@ int32_t EvalInt(SkillExpr* e, CGameCreature* c, int32_t fallback) {
   return v ? static_cast<int32_t>(ExprValue_GetFloat(*v)) : fallback;
 }
 
-float Clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
+float ReleaseClamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
 
 bool RandomHit(float p) {
   if (p <= 0.0f || p < 0.000001f) return false;
@@ -500,7 +500,7 @@ bool CReleaseAction::ExpressionMissed() {
     SExprContent ctx(caster);
     p = Expr()->GetExprFloat(param->ExpressionMissRate, &ctx, 0);
   }
-  return GetProb(Clamp01(p));
+  return GetProb(ReleaseClamp01(p));
 }
 
 void CReleaseAction::RunOnTarget(int list, int undo) {
@@ -701,7 +701,7 @@ void CReleaseAction::SearchTargets() {
   } else {
     return;
   }
-  if (RandomHit(Clamp01(miss))) hit = 0;
+  if (RandomHit(ReleaseClamp01(miss))) hit = 0;
 }
 
 // ---- the container's release ----

@@ -17,6 +17,7 @@
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_events.h"
 #include "shared/misc/game_expression.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/gs_util.h"
 
@@ -30,8 +31,6 @@ using cre_internal::Fire;
 using cre_internal::I;
 using cre_internal::P;
 using cre_internal::RootLog;
-
-bool Reading(const EvMemPacket& p) { return p.GetMode() == EvMemPacket::MODE_READ; }
 
 
 CGameCreature* WorldCreature(uint32_t id) {

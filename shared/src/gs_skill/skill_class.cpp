@@ -13,31 +13,30 @@
 #include "script/ev_lua_bind.h"
 #include "script/ev_script_var.h"
 #include "shared/misc/game_expression.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/row_cells.h"
 #include "shared/misc/text_pieces.h"
 
 namespace {
 
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
-void Free(SkillExpr*& expr, bool release) {
+void FreeClassExpr(SkillExpr*& expr, bool release) {
   if (release && expr && g_pGameExpression) g_pGameExpression->FreeExpr(expr);
   expr = nullptr;
 }
-void Free(SkillExprList& list, bool release) {
-  for (SkillExpr*& expr : list) Free(expr, release);
+void FreeClassExpr(SkillExprList& list, bool release) {
+  for (SkillExpr*& expr : list) FreeClassExpr(expr, release);
   list.clear();
 }
 // The cell readers are taken in place: most cells are empty, and a call cost
 // more than looking at one.
-inline __attribute__((always_inline)) SkillExpr* One(const char* cell) {
+inline __attribute__((always_inline)) SkillExpr* OneClassExpr(const char* cell) {
   CGameExpression* expressions = GetGameExpression();
   return *cell ? expressions->Compile(cell) : nullptr;
 }
 // A list column read afresh: a repeated row replaces the scripts, never adds
 // a second copy of them.
 inline __attribute__((always_inline)) void List(const char* cell, SkillExprList& list) {
-  if (!list.empty()) Free(list, true);
+  if (!list.empty()) FreeClassExpr(list, true);
   CGameExpression* expressions = GetGameExpression();
   if (*cell) expressions->CompileList(cell, list);
 }
@@ -102,9 +101,9 @@ void CSkillClass::Reset(bool freeExpressions) {
   SkillMaxLevel = 0;
   Name.clear();
   IsPassive = true;
-  Free(UseMp, f);
-  Free(ReleaseCondition, f);
-  Free(AddTmpAction, f);
+  FreeClassExpr(UseMp, f);
+  FreeClassExpr(ReleaseCondition, f);
+  FreeClassExpr(AddTmpAction, f);
   IsSequenceHit = IsStopAttack = m_bPetSkill = m_bHide = false;
   Release.Reset(f);
   IsTalent = false;
@@ -127,8 +126,8 @@ void CSkillClass::Reset(bool freeExpressions) {
 
 void CSkillClass::FreeKeptLists() {
   for (int i = 0; i < SKILL_TRIGGER_COUNT; ++i) {
-    Free(SelfTriggers[i], true);
-    Free(TargetTriggers[i], true);
+    FreeClassExpr(SelfTriggers[i], true);
+    FreeClassExpr(TargetTriggers[i], true);
   }
 }
 
@@ -203,7 +202,7 @@ bool CGameResTableSkill::ReadRow(const EvTableRow& row, CSkillClass* s, bool ove
   s->TalentSubCategory = CellAtoi(cell("TalentSubCategory"));
   s->StudyNeedTalent = CellAtoi(cell("StudyNeedTalent"));
   s->StudyNeedCategoryPoints = CellAtoi(cell("StudyNeedCategoryPoints"));
-  s->UseMp = One(cell("UseMp"));
+  s->UseMp = OneClassExpr(cell("UseMp"));
   List(cell("AddTmpAction"), s->AddTmpAction);
   Ints(cell("SkillStudyNeedLev"), s->SkillStudyNeedLev);
   List(cell("ReleaseCondition"), s->ReleaseCondition);
@@ -227,19 +226,19 @@ void CBuffClass::Reset(bool freeExpressions) {
   m_Type = 0;
   m_BuffMaxLevel = 0;
   m_DeBuffWeakType = 0;
-  Free(m_pAddCondition, f);
+  FreeClassExpr(m_pAddCondition, f);
   m_bOverlayOnSameLevel = m_bDisableSelfRemove = false;
-  Free(m_pEffectEndAction, f);
+  FreeClassExpr(m_pEffectEndAction, f);
   m_bAttackDisappear = m_bBeAttackDisappear = m_bMoveDisappear = false;
   m_bDieDisappear = true;
   Release.Reset(f);
   m_Trigger_Every = false;
-  Free(m_Trigger_Total, f);
+  FreeClassExpr(m_Trigger_Total, f);
   m_bTrigger_CountMiss = true;
-  Free(m_Trigger_MissRate, f);
+  FreeClassExpr(m_Trigger_MissRate, f);
   for (int i = 0; i < SKILL_TRIGGER_COUNT; ++i) {
-    Free(SelfTriggers[i], f);
-    Free(TargetTriggers[i], f);
+    FreeClassExpr(SelfTriggers[i], f);
+    FreeClassExpr(TargetTriggers[i], f);
   }
   Desc.clear();
   Icon.clear();
@@ -277,7 +276,7 @@ bool CGameResTableBuff::ReadRow(const EvTableRow& row, CBuffClass* b, bool overl
   b->Release.HasPreAction = false;
   b->Release.HasLoading = true;
   b->Release.HasLaunch = false;
-  b->m_Trigger_Total = One(cell("m_Trigger_Total"));
+  b->m_Trigger_Total = OneClassExpr(cell("m_Trigger_Total"));
   // The trigger cells are read on every row, so that the titles keep one
   // order; only a buff with a total uses them.
   const char* every = cell("m_Trigger_Every");
@@ -286,7 +285,7 @@ bool CGameResTableBuff::ReadRow(const EvTableRow& row, CBuffClass* b, bool overl
   const STriggerCells triggers(cell);
   if (b->m_Trigger_Total) {
     b->m_Trigger_Every = CellAtoi(every) != 0;
-    b->m_Trigger_MissRate = One(missRate);
+    b->m_Trigger_MissRate = OneClassExpr(missRate);
     b->m_bTrigger_CountMiss = CellAtoi(countMiss) != 0;
     triggers.Compile(b->SelfTriggers, b->TargetTriggers);
   }

@@ -18,6 +18,7 @@
 #include "shared/gs_skill/gs_skill.h"
 #include "shared/gs_skill/skill_events.h"
 #include "shared/misc/game_expression.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_util.h"
 #include "shared/misc/gs_localize.h"
 
@@ -37,10 +38,9 @@ using cre_internal::RootLog;
 void LogError(const char* text) {
   if (ev_base::EvLog* log = RootLog()) log->Error("%s", text);
 }
-bool Reading(const EvMemPacket& p) { return p.GetMode() == EvMemPacket::MODE_READ; }
 
 
-CGameCreature* WorldCreature(uint32_t id) {
+CGameCreature* ContainerWorldCreature(uint32_t id) {
   CGameWorld* world = id ? GetGameWorld() : nullptr;
   return world ? world->FindCreature(id) : nullptr;
 }
@@ -66,8 +66,8 @@ void SetDeBuffWeakTime(uint32_t ms) { s_deBuffWeakTime = ms; }
 
 bool IsDeBuffWeakPair(uint32_t a, uint32_t b) {
   if (s_deBuffWeakTime == 0) return false;
-  CGameCreature* x = WorldCreature(a);
-  CGameCreature* y = WorldCreature(b);
+  CGameCreature* x = ContainerWorldCreature(a);
+  CGameCreature* y = ContainerWorldCreature(b);
   return x && y && (x->IsUser() || x->IsUserPet()) && (y->IsUser() || y->IsUserPet());
 }
 
@@ -275,7 +275,7 @@ void CSkillContainer::EndSkillUse(int32_t result) {
   SReleaseTarget target;
   if (m_pRelease) {
     if (m_pRelease->endedTargetId) {
-      if (CGameCreature* cre = WorldCreature(static_cast<uint32_t>(m_pRelease->endedTargetId))) {
+      if (CGameCreature* cre = ContainerWorldCreature(static_cast<uint32_t>(m_pRelease->endedTargetId))) {
         target.kind = m_pRelease->endedTargetKind;
         target.creature = cre;
       }
@@ -416,7 +416,7 @@ void CSkillContainer::RunPassiveTriggers() {
                                : 0.0f;
         if (!GetProb(miss)) GetGameExpression()->ExecuteList(c->SelfTriggers[i], &ctx, 0, false);
       }
-      CGameCreature* partner = WorldCreature(m_triggerPartners[i]);
+      CGameCreature* partner = ContainerWorldCreature(m_triggerPartners[i]);
       if (!c->TargetTriggers[i].empty() && partner) {
         SExprContent ctx(partner);
         ctx.skillId = c->ID;

@@ -10,13 +10,11 @@
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_container.h"
 #include "shared/gs_skill/gs_skill_release.h"
+#include "shared/misc/gs_common.h"
 
 using ev_base::EvMemPacket;
 
 namespace {
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-bool Reading(const EvMemPacket& p) { return p.GetMode() == EvMemPacket::MODE_READ; }
 
 }  // namespace
 

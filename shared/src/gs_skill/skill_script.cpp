@@ -19,6 +19,7 @@
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_records.h"
 #include "shared/gs_team/team_data.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_util.h"
 
 namespace {
@@ -46,8 +47,6 @@ class Args {
   lua_State* m_L;
   std::deque<EvScriptVar> m_values;
 };
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 void LogError(const char* line) {
   if (ev_base::EvLog* log = RootLog()) log->Error("%s", line);

@@ -14,6 +14,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_item/gs_item.h"
 #include "shared/gs_item/item_container.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 
@@ -22,12 +23,6 @@ EV_OBJECT_IMPLEMENT_ABSTRACT(CGSStall, CGameSystemImp, 0, nullptr)
 namespace {
 
 const char kStallScript[] = "config/stall.lua";
-
-EvScriptMgr* ScriptMgr() {
-  ev_base::EvEngine* engine = g_pEvBase ? GetEvScriptMgr() : nullptr;
-  if (!engine || !engine->IsKindOf(&EvScriptMgr::ms_classType)) return nullptr;
-  return static_cast<EvScriptMgr*>(engine);
-}
 
 CGsItem* ItemSystem() {
   CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();

@@ -15,6 +15,7 @@
 #include "shared/gs_task/task_events.h"
 #include "shared/misc/game_expression.h"
 #include "shared/misc/game_script_reg_mgr.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "shared/misc/typed_formatter.h"
 #include "task_internal.h"
@@ -28,17 +29,6 @@ int32_t g_YiNianTask_MaxCount = 0;
 int32_t g_YiNianTask_AutoAddTime = 5400;
 
 namespace {
-
-EvScriptMgr* ScriptMgr() {
-  ev_base::EvEngine* engine = g_pEvBase ? GetEvScriptMgr() : nullptr;
-  if (!engine || !engine->IsKindOf(&EvScriptMgr::ms_classType)) return nullptr;
-  return static_cast<EvScriptMgr*>(engine);
-}
-
-bool Fail(const char* text) {
-  if (ev_base::EvLog* log = RootLog()) log->Error("%s", text);
-  return false;
-}
 
 int32_t ScriptInt(EvLuaBase& lua, const char* name) {
   // A value of another kind (a missing global among them) reads as 0.

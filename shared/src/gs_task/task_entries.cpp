@@ -19,7 +19,7 @@
 
 namespace {
 
-enum { SCRATCH = 2048, NAME_MAX = 256, GROUP_SHOWN = 6, ORDER_PASSES = 100 };
+enum { ENTRY_SCRATCH = 2048, ENTRY_NAME_MAX = 256, GROUP_SHOWN = 6, ORDER_PASSES = 100 };
 
 const char kEmptyLine[] = "<Line><Items></Items></Line>";
 
@@ -56,8 +56,8 @@ std::string Cut(const std::string& text, size_t max) {
 
 void TitleLine(std::string& out, const char* message) {
   char* buffer = GetTempTextBuffer();
-  snprintf(buffer, SCRATCH, "<Line><Items> <Item text=\"%s\" font=\"%s\" fontsize=\"%d\" color=\"#%08x\"/> </Items></Line>",
-           Cut(LanFind(message), NAME_MAX).c_str(), Cut(LanFind("font_title"), NAME_MAX).c_str(),
+  snprintf(buffer, ENTRY_SCRATCH, "<Line><Items> <Item text=\"%s\" font=\"%s\" fontsize=\"%d\" color=\"#%08x\"/> </Items></Line>",
+           Cut(LanFind(message), ENTRY_NAME_MAX).c_str(), Cut(LanFind("font_title"), ENTRY_NAME_MAX).c_str(),
            atoi(LanFind("font_s_17")), 0xffff7733u);
   out += buffer;
 }
@@ -67,8 +67,8 @@ enum ELineKind { FINISH, ACCEPT, GROUP, DOING };
 // One task line: its icon, its name (with the level from 2 up, always in a
 // group line), its link to the task module's command.
 void TaskLine(std::string& out, ELineKind kind, const STaskInfo* task, int32_t npcObjectId) {
-  const std::string name = Cut(task->name, NAME_MAX);
-  const std::string font = Cut(LanFind("f_Link"), NAME_MAX);
+  const std::string name = Cut(task->name, ENTRY_NAME_MAX);
+  const std::string font = Cut(LanFind("f_Link"), ENTRY_NAME_MAX);
   const unsigned lev = static_cast<unsigned>(task->lev);
   const bool withLevel = kind == GROUP || lev >= 2;
   const char* icon = task->dif == 21 ? "ic_task3" : "ic_task1";
@@ -76,12 +76,12 @@ void TaskLine(std::string& out, ELineKind kind, const STaskInfo* task, int32_t n
   switch (kind) {
     case FINISH:
       if (withLevel)
-        snprintf(b, SCRATCH,
+        snprintf(b, ENTRY_SCRATCH,
                  "<Line><Items><Item type=\"IMAGE\"><Image File=\"ic_task2\"/></Item><Item text=\"%s(%s%u)\" font=\"title\" "
                  "hlink=\"ImgString:task:TryFinish?id=%d&npc=%d\" /> </Items></Line>",
                  name.c_str(), "Lev", lev, task->id, npcObjectId);
       else
-        snprintf(b, SCRATCH,
+        snprintf(b, ENTRY_SCRATCH,
                  "<Line><Items><Item type=\"IMAGE\"><Image File=\"ic_task2\"/></Item><Item text=\"%s\" font=\"title\" "
                  "hlink=\"ImgString:task:TryFinish?id=%d&npc=%d\" /> </Items></Line>",
                  name.c_str(), task->id, npcObjectId);
@@ -89,24 +89,24 @@ void TaskLine(std::string& out, ELineKind kind, const STaskInfo* task, int32_t n
     case ACCEPT:
     case GROUP:
       if (withLevel)
-        snprintf(b, SCRATCH,
+        snprintf(b, ENTRY_SCRATCH,
                  "<Line><Items><Item type=\"IMAGE\"><Image File=\"%s\"/></Item><Item text=\"%s(%s%u)\" font=\"%s\" "
                  "hlink=\"ImgString:task:TryAccept?id=%d&npc=%d\" /> </Items></Line>",
                  icon, name.c_str(), "Lev", lev, font.c_str(), task->id, npcObjectId);
       else
-        snprintf(b, SCRATCH,
+        snprintf(b, ENTRY_SCRATCH,
                  "<Line><Items><Item type=\"IMAGE\"><Image File=\"%s\"/></Item><Item text=\"%s\" font=\"%s\" "
                  "hlink=\"ImgString:task:TryAccept?id=%d&npc=%d\" /> </Items></Line>",
                  icon, name.c_str(), font.c_str(), task->id, npcObjectId);
       break;
     case DOING:
       if (withLevel)
-        snprintf(b, SCRATCH,
+        snprintf(b, ENTRY_SCRATCH,
                  "<Line><Items><Item type=\"IMAGE\"><Image File=\"ic_task1\"/></Item><Item text=\"%s(%s%u)\" font=\"%s\" "
                  "hlink=\"ImgString:task:Doing?id=%d&npc=%d\" /> </Items></Line>",
                  name.c_str(), "Lev", lev, font.c_str(), task->id, npcObjectId);
       else
-        snprintf(b, SCRATCH,
+        snprintf(b, ENTRY_SCRATCH,
                  "<Line><Items><Item type=\"IMAGE\"><Image File=\"ic_task1\"/></Item><Item text=\"%s\" font=\"%s\" "
                  "hlink=\"ImgString:task:Doing?id=%d&npc=%d\" /> </Items></Line>",
                  name.c_str(), font.c_str(), task->id, npcObjectId);

@@ -7,13 +7,14 @@
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/game_res_table.h"
 #include "shared/misc/row_cells.h"
 #include "shared/misc/text_pieces.h"
 
 namespace gs_task {
 
-inline ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
+using ::RootLog;
 
 // Leading decimal digits; a longer number saturates instead of wrapping.
 inline int32_t ParseInt(const char* text) {

@@ -23,10 +23,9 @@
 #include "shared/gs_task/task_info.h"
 #include "shared/gs_task/user_task.h"
 #include "shared/misc/game_script_bind.h"
+#include "shared/misc/gs_common.h"
 
 namespace {
-
-ev_base::EvLog* Log() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 CGameObject* FindObject(int32_t id) {
   CGameWorld* world = GetGameWorld();
@@ -37,7 +36,7 @@ CGameObject* FindObject(int32_t id) {
 CGameNpc* LiveNpc(int32_t id) {
   CGameObject* object = FindObject(id);
   if (!object || !object->IsKindOf(&CGameNpc::ms_classType)) {
-    if (ev_base::EvLog* log = Log()) log->Error("NPC OBJ ID Error\n");
+    if (ev_base::EvLog* log = RootLog()) log->Error("NPC OBJ ID Error\n");
     return nullptr;
   }
   CGameNpc* npc = static_cast<CGameNpc*>(object);
@@ -57,7 +56,7 @@ void Fire(EvEvent& ev, int count, const EvArg* args) {
 int32_t CheckDoingTask(int32_t id) {
   CGameObject* object = FindObject(id);
   if (!object || object->GetClassType() != &CGameNpc::ms_classType) {
-    if (ev_base::EvLog* log = Log()) log->Error("NPC OBJ ID Error\n");
+    if (ev_base::EvLog* log = RootLog()) log->Error("NPC OBJ ID Error\n");
     return 0;
   }
   CGameNpc* npc = static_cast<CGameNpc*>(object);
@@ -83,13 +82,13 @@ void FinishTask(int32_t id) {
   if (!npc || !EndEscort(npc)) return;
   const EvArg args[] = {EvArg('p', static_cast<const void*>(npc))};
   Fire(g_evTaskNpcArrived, 1, args);
-  if (ev_base::EvLog* log = Log()) log->Info("task finished: %d\n", EscortTaskId(npc));
+  if (ev_base::EvLog* log = RootLog()) log->Info("task finished: %d\n", EscortTaskId(npc));
 }
 
 void TaskFailed(int32_t id) {
   CGameNpc* npc = LiveNpc(id);
   if (!npc || !EndEscort(npc)) return;
-  if (ev_base::EvLog* log = Log()) log->Info("task failed: %d\n", EscortTaskId(npc));
+  if (ev_base::EvLog* log = RootLog()) log->Info("task failed: %d\n", EscortTaskId(npc));
 }
 
 void SetTaskInfo(int32_t id, int32_t taskId, int32_t userId) {
@@ -97,7 +96,7 @@ void SetTaskInfo(int32_t id, int32_t taskId, int32_t userId) {
   if (!npc) return;
   CGameObject* object = FindObject(userId);
   if (!object || object->GetClassType() != &CGameUser::ms_classType) {
-    if (ev_base::EvLog* log = Log()) log->Error("USER OBJ ID Error\n");
+    if (ev_base::EvLog* log = RootLog()) log->Error("USER OBJ ID Error\n");
     return;
   }
   if (static_cast<CGameUser*>(object)->IsDead() || npc->m_escortTask) return;
@@ -110,7 +109,7 @@ void ScriptExportTask(const char* fileName) { ExportTask(fileName); }
 int32_t CheckUserDoingTask(int32_t userId, int32_t taskId) {
   CGameObject* object = FindObject(userId);
   if (!object || !object->IsKindOf(&CGameUser::ms_classType)) {
-    if (ev_base::EvLog* log = Log()) log->Error("CheckUserDoingTask Error\n");
+    if (ev_base::EvLog* log = RootLog()) log->Error("CheckUserDoingTask Error\n");
     return 0;
   }
   CUserTask* tasks = GetUserTask(static_cast<CGameUser*>(object));
@@ -161,7 +160,7 @@ int ReadIntAt(const std::string& piece, size_t offset) {
 }
 
 // An item without a template is written by its id.
-std::string ItemName(int itemId) {
+std::string ScriptItemName(int itemId) {
   CGsItem* items = GetGsItem();
   CItemClass* cls = items ? items->FindItemClass(static_cast<uint32_t>(itemId)) : nullptr;
   return cls ? cls->GetName() : std::to_string(itemId);
@@ -205,11 +204,11 @@ void DescribeReward(const std::string& text, std::string& out) {
       out += "$:" + std::to_string(ReadIntAt(piece, 9));
     } else if (piece.find("AddItem(") != std::string::npos) {
       const std::vector<std::string> parts = SplitKeep(piece, ',');
-      if (parts.size() == 2) out += "item:" + ItemName(ReadIntAt(parts[0], 8)) + "  ";
+      if (parts.size() == 2) out += "item:" + ScriptItemName(ReadIntAt(parts[0], 8)) + "  ";
     } else if (piece.find("AddItemEx(") != std::string::npos) {
       const std::vector<std::string> parts = SplitKeep(piece, ',');
       if (parts.size() != 4) continue;
-      out += "item:" + ItemName(ReadIntAt(parts[0], 10));
+      out += "item:" + ScriptItemName(ReadIntAt(parts[0], 10));
       CGsItem* items = GetGsItem();
       CItemAttribTable* attribs = items ? items->GetAttribTable() : nullptr;
       const int attribId = std::atoi(parts[1].c_str());
@@ -243,12 +242,12 @@ bool ExportTask(const char* fileName) {
   // The name comes from any script, also from text the server sends: only a
   // plain name in the working directory is written.
   if (!IsPlainExportName(fileName)) {
-    if (ev_base::EvLog* log = Log()) log->Error("[ExportTask] refused file name %s\n", fileName);
+    if (ev_base::EvLog* log = RootLog()) log->Error("[ExportTask] refused file name %s\n", fileName);
     return false;
   }
   std::FILE* file = std::fopen(fileName, "w");
   if (!file) {
-    if (ev_base::EvLog* log = Log()) log->Error("[ExportTask] open file %s error!\n", fileName);
+    if (ev_base::EvLog* log = RootLog()) log->Error("[ExportTask] open file %s error!\n", fileName);
     return false;
   }
   CGameResTableTask* table = GetTaskTable();

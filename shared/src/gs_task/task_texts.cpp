@@ -18,7 +18,7 @@
 
 namespace {
 
-enum { SCRATCH = 2048, NAME_MAX = 256, TALK_MAX = 1024 };
+enum { TEXT_SCRATCH = 2048, TEXT_NAME_MAX = 256, TALK_MAX = 1024 };
 
 const uint32_t kDone = 0xffffff00u;
 const uint32_t kExpired = 0xffff0000u;
@@ -40,7 +40,7 @@ SStyle StyleOf(int style) {
 }
 
 // At most max bytes of the text, never half of a two-byte character.
-std::string Cut(const std::string& text, size_t max) {
+std::string TextCut(const std::string& text, size_t max) {
   if (text.size() <= max) return text;
   size_t at = 0;
   while (at < text.size()) {
@@ -53,7 +53,7 @@ std::string Cut(const std::string& text, size_t max) {
 
 char* Scratch() { return GetTempTextBuffer(); }
 
-void TitleLine(std::string& out, const SStyle& s, const char* message) {
+void TextTitleLine(std::string& out, const SStyle& s, const char* message) {
   GameMarkupToRichLine(out, LanFind(message), s.titleColour, LanFind("font_title"), 17, 0, 0, nullptr);
 }
 
@@ -74,7 +74,7 @@ void AppendTime(std::string& text, int32_t seconds) {
 const SNpc* Npc(int32_t id) { return id ? GetNpcData(id) : nullptr; }
 
 // The item template's name; null for an id without one or without an item system.
-const std::string* ItemName(int32_t id) {
+const std::string* TextItemName(int32_t id) {
   if (!id) return nullptr;
   CGameSystemMgr* manager = CGameSystemMgr::GetCurrent();
   CGameSystemImp* system = manager ? manager->FindByName("item") : nullptr;
@@ -113,7 +113,7 @@ std::string RelatedPrefix(const STaskInfo* task) {
     case 4: prefix += LanFind("msg_task_duel_win"); break;
     default: break;
   }
-  return Cut(prefix, NAME_MAX);
+  return TextCut(prefix, TEXT_NAME_MAX);
 }
 
 void RewardLine(std::string& out, const char* text, const SStyle& s) {
@@ -133,7 +133,7 @@ void RewardLines(std::string& out, EvTaskExpr* const* list, size_t count, const 
     EvTaskExpr* expr = list[i];
     char* buffer = Scratch();
     buffer[0] = 0;
-    if (!expressions->EvalString(expr, buffer, SCRATCH)) continue;
+    if (!expressions->EvalString(expr, buffer, TEXT_SCRATCH)) continue;
     const std::string text = buffer;  // the next line formats into the same buffer
     RewardLine(out, text.c_str(), s);
   }
@@ -145,10 +145,10 @@ void CGameSystemTask::GetTaskReqText(std::string& out, STaskInfo* task, CGameCre
   (void)user;
   if (!task) return;
   const SStyle s = StyleOf(style);
-  if (s.title) TitleLine(out, s, "msg_task_title_req");
+  if (s.title) TextTitleLine(out, s, "msg_task_title_req");
   char* buffer = Scratch();
   if (task->timeLimit) {
-    snprintf(buffer, SCRATCH, "  %s ", Cut(LanFind("msg_task_req_time"), NAME_MAX).c_str());
+    snprintf(buffer, TEXT_SCRATCH, "  %s ", TextCut(LanFind("msg_task_req_time"), TEXT_NAME_MAX).c_str());
     std::string line = buffer;
     AppendTime(line, task->timeLimit);
     BodyLine(out, line.c_str(), s.body);
@@ -156,25 +156,25 @@ void CGameSystemTask::GetTaskReqText(std::string& out, STaskInfo* task, CGameCre
   for (size_t i = 0; i < task->killNpcId.size() && i < task->killNpcNum.size(); ++i) {
     const SNpc* npc = Npc(task->killNpcId[i]);
     if (!npc) continue;
-    snprintf(buffer, SCRATCH, "  %s%s %d\n", Cut(LanFind("msg_task_req_kill"), NAME_MAX).c_str(),
-             Cut(npc->Name, NAME_MAX).c_str(), static_cast<int>(task->killNpcNum[i]));
+    snprintf(buffer, TEXT_SCRATCH, "  %s%s %d\n", TextCut(LanFind("msg_task_req_kill"), TEXT_NAME_MAX).c_str(),
+             TextCut(npc->Name, TEXT_NAME_MAX).c_str(), static_cast<int>(task->killNpcNum[i]));
     BodyLine(out, buffer, s.body);
   }
   for (size_t i = 0; i < task->getItemId.size() && i < task->getItemNum.size(); ++i) {
-    const std::string* name = ItemName(task->getItemId[i]);
+    const std::string* name = TextItemName(task->getItemId[i]);
     if (!name) continue;
-    snprintf(buffer, SCRATCH, "  %s %d\n", Cut(*name, NAME_MAX).c_str(), static_cast<int>(task->getItemNum[i]));
+    snprintf(buffer, TEXT_SCRATCH, "  %s %d\n", TextCut(*name, TEXT_NAME_MAX).c_str(), static_cast<int>(task->getItemNum[i]));
     BodyLine(out, buffer, s.body);
   }
   for (size_t i = 0; i < task->useItemId.size() && i < task->useItemNum.size(); ++i) {
-    const std::string* name = ItemName(task->useItemId[i]);
+    const std::string* name = TextItemName(task->useItemId[i]);
     if (!name) continue;
-    snprintf(buffer, SCRATCH, "  %s %d\n", Cut(*name, NAME_MAX).c_str(), static_cast<int>(task->useItemNum[i]));
+    snprintf(buffer, TEXT_SCRATCH, "  %s %d\n", TextCut(*name, TEXT_NAME_MAX).c_str(), static_cast<int>(task->useItemNum[i]));
     BodyLine(out, buffer, s.body);
   }
   if (const SNpc* npc = Npc(task->relatedNpcId)) {
     const std::string prefix = RelatedPrefix(task);
-    snprintf(buffer, SCRATCH, "%s %s %d\n", prefix.c_str(), Cut(npc->Name, NAME_MAX).c_str(),
+    snprintf(buffer, TEXT_SCRATCH, "%s %s %d\n", prefix.c_str(), TextCut(npc->Name, TEXT_NAME_MAX).c_str(),
              static_cast<int>(task->relatedNpcNum));
     BodyLine(out, buffer, s.body);
   }
@@ -184,12 +184,12 @@ void CGameSystemTask::GetTaskProgressText(std::string& out, SUserTaskInfo* slot,
   STaskInfo* d = slot ? slot->info : nullptr;
   if (!d) return;
   const SStyle s = StyleOf(style);
-  if (s.title) TitleLine(out, s, "msg_task_title_req");
+  if (s.title) TextTitleLine(out, s, "msg_task_title_req");
   char* buffer = Scratch();
   if (style == TASK_TEXT_TRACK && CanFinish(d, user, false, 0)) {
     if (const SNpc* npc = Npc(d->finishNpc)) {
-      const std::string name = Cut(npc->Name, NAME_MAX);
-      snprintf(buffer, SCRATCH, "    %s:#h%s", Cut(LanFind("msg_task_finish_task"), NAME_MAX).c_str(), name.c_str());
+      const std::string name = TextCut(npc->Name, TEXT_NAME_MAX);
+      snprintf(buffer, TEXT_SCRATCH, "    %s:#h%s", TextCut(LanFind("msg_task_finish_task"), TEXT_NAME_MAX).c_str(), name.c_str());
       const bool located = npc->Coor[0] && npc->Coor[1];
       BodyLine(out, buffer, kDone, located ? npc->Coor[0] : 0, located ? npc->Coor[1] : 0,
                located ? name.c_str() : nullptr);
@@ -199,12 +199,12 @@ void CGameSystemTask::GetTaskProgressText(std::string& out, SUserTaskInfo* slot,
   if (d->timeLimit) {
     const int64_t left = static_cast<int64_t>(slot->acceptTime) + d->timeLimit - static_cast<int64_t>(GetServerTime());
     if (left > 0) {
-      snprintf(buffer, SCRATCH, "  %s ", Cut(LanFind("msg_task_req_time_left"), NAME_MAX).c_str());
+      snprintf(buffer, TEXT_SCRATCH, "  %s ", TextCut(LanFind("msg_task_req_time_left"), TEXT_NAME_MAX).c_str());
       std::string line = buffer;
       AppendTime(line, static_cast<int32_t>(left));
       BodyLine(out, line.c_str(), s.body);
     } else {
-      snprintf(buffer, SCRATCH, "  %s", Cut(LanFind("msg_task_req_time_out"), NAME_MAX).c_str());
+      snprintf(buffer, TEXT_SCRATCH, "  %s", TextCut(LanFind("msg_task_req_time_out"), TEXT_NAME_MAX).c_str());
       BodyLine(out, buffer, kExpired);
     }
   }
@@ -214,8 +214,8 @@ void CGameSystemTask::GetTaskProgressText(std::string& out, SUserTaskInfo* slot,
     if (!npc) continue;
     const int16_t count = i < slot->killCount.size() ? slot->killCount[i] : 0;
     const int16_t need = static_cast<int16_t>(d->killNpcNum[i]);
-    const std::string name = Cut(npc->Name, NAME_MAX);
-    snprintf(buffer, SCRATCH, "    %s #h%s#n %d/%d\n", Cut(LanFind("msg_task_req_kill"), NAME_MAX).c_str(),
+    const std::string name = TextCut(npc->Name, TEXT_NAME_MAX);
+    snprintf(buffer, TEXT_SCRATCH, "    %s #h%s#n %d/%d\n", TextCut(LanFind("msg_task_req_kill"), TEXT_NAME_MAX).c_str(),
              name.c_str(), static_cast<int>(std::min(count, need)), static_cast<int>(d->killNpcNum[i]));
     int x = 0, y = 0;
     NpcTarget(npc, d, &x, &y);
@@ -224,16 +224,16 @@ void CGameSystemTask::GetTaskProgressText(std::string& out, SUserTaskInfo* slot,
   for (size_t i = 0; i < d->getItemId.size() && i < d->getItemNum.size(); ++i) {
     const int32_t id = d->getItemId[i];
     if (!id) continue;
-    if (const std::string* item = ItemName(id)) {
+    if (const std::string* item = TextItemName(id)) {
       const int held = HeldItems(user, id);
-      const std::string name = Cut(*item, NAME_MAX);
+      const std::string name = TextCut(*item, TEXT_NAME_MAX);
       const int shown = std::min(held, static_cast<int>(d->getItemNum[i]));
       const uint32_t colour = held < d->getItemNum[i] ? s.body : kDone;
       if (ultra) {
-        snprintf(buffer, SCRATCH, "    #h%s#n %d/%d\n", name.c_str(), shown, static_cast<int>(d->getItemNum[i]));
+        snprintf(buffer, TEXT_SCRATCH, "    #h%s#n %d/%d\n", name.c_str(), shown, static_cast<int>(d->getItemNum[i]));
         BodyLine(out, buffer, colour, d->ultraCoordX, d->ultraCoordY, name.c_str());
       } else {
-        snprintf(buffer, SCRATCH, "    %s %d/%d\n", name.c_str(), shown, static_cast<int>(d->getItemNum[i]));
+        snprintf(buffer, TEXT_SCRATCH, "    %s %d/%d\n", name.c_str(), shown, static_cast<int>(d->getItemNum[i]));
         BodyLine(out, buffer, colour);
       }
     }
@@ -241,8 +241,8 @@ void CGameSystemTask::GetTaskProgressText(std::string& out, SUserTaskInfo* slot,
       if (d->itemDropId[j] != id) continue;
       const SNpc* npc = Npc(d->itemDropNpcId[j]);
       if (!npc || !npc->Coor[0] || !npc->Coor[1]) continue;
-      const std::string name = Cut(npc->Name, NAME_MAX);
-      snprintf(buffer, SCRATCH,
+      const std::string name = TextCut(npc->Name, TEXT_NAME_MAX);
+      snprintf(buffer, TEXT_SCRATCH,
                "<Line><Items> <Item font=\"\" text=\"    \" /> <Item font=\"\" text=\"%s%s\" color=\"#%08x\" "
                "hlink=\"String:task:locate?px=%d&py=%d&hint=%s\"/> </Items></Line>",
                name.c_str(), "", kDropLink, npc->Coor[0], npc->Coor[1], name.c_str());
@@ -250,17 +250,17 @@ void CGameSystemTask::GetTaskProgressText(std::string& out, SUserTaskInfo* slot,
     }
   }
   for (size_t i = 0; i < d->useItemId.size() && i < d->useItemNum.size(); ++i) {
-    const std::string* item = ItemName(d->useItemId[i]);
+    const std::string* item = TextItemName(d->useItemId[i]);
     if (!item) continue;
     const int16_t count = i < slot->useCount.size() ? slot->useCount[i] : 0;
     const int shown = std::min(static_cast<int>(count), static_cast<int>(d->useItemNum[i]));
     const uint32_t colour = count < d->useItemNum[i] ? s.body : kDone;
-    const std::string name = Cut(*item, NAME_MAX);
+    const std::string name = TextCut(*item, TEXT_NAME_MAX);
     if (ultra) {
-      snprintf(buffer, SCRATCH, "    #h%s#n %d/%d\n", name.c_str(), shown, static_cast<int>(d->useItemNum[i]));
+      snprintf(buffer, TEXT_SCRATCH, "    #h%s#n %d/%d\n", name.c_str(), shown, static_cast<int>(d->useItemNum[i]));
       BodyLine(out, buffer, colour, d->ultraCoordX, d->ultraCoordY, name.c_str());
     } else {
-      snprintf(buffer, SCRATCH, "    %s %d/%d\n", name.c_str(), shown, static_cast<int>(d->useItemNum[i]));
+      snprintf(buffer, TEXT_SCRATCH, "    %s %d/%d\n", name.c_str(), shown, static_cast<int>(d->useItemNum[i]));
       BodyLine(out, buffer, colour);
     }
   }
@@ -268,18 +268,18 @@ void CGameSystemTask::GetTaskProgressText(std::string& out, SUserTaskInfo* slot,
     if (const SNpc* npc = Npc(d->relatedNpcId)) {
       const std::string prefix = RelatedPrefix(d);
       const int shown = std::min(static_cast<int>(slot->relatedCount), static_cast<int>(d->relatedNpcNum));
-      snprintf(buffer, SCRATCH, "%s#h %s#n %d/%d\n", prefix.c_str(), Cut(npc->Name, NAME_MAX).c_str(), shown,
+      snprintf(buffer, TEXT_SCRATCH, "%s#h %s#n %d/%d\n", prefix.c_str(), TextCut(npc->Name, TEXT_NAME_MAX).c_str(), shown,
                static_cast<int>(d->relatedNpcNum));
-      const std::string hint = Cut(d->talkAccept, TALK_MAX);
+      const std::string hint = TextCut(d->talkAccept, TALK_MAX);
       BodyLine(out, buffer, slot->relatedCount < d->relatedNpcNum ? s.body : kDone, npc->Coor[0], npc->Coor[1],
                hint.c_str());
     }
   } else if (d->killNpcId.empty() && d->getItemId.empty() && d->useItemId.empty()) {
     const uint32_t colour = CanFinish(d, user, true, 0) ? kDone : s.body;
-    const std::string talk = Cut(d->talkAccept, TALK_MAX);
+    const std::string talk = TextCut(d->talkAccept, TALK_MAX);
     buffer = Scratch();
     if (ultra) {
-      snprintf(buffer, SCRATCH, "    #h%s#n\n", talk.c_str());
+      snprintf(buffer, TEXT_SCRATCH, "    #h%s#n\n", talk.c_str());
       BodyLine(out, buffer, colour, d->ultraCoordX, d->ultraCoordY, talk.c_str());
     } else {
       BodyLine(out, ("    " + talk).c_str(), colour);
@@ -290,7 +290,7 @@ void CGameSystemTask::GetTaskProgressText(std::string& out, SUserTaskInfo* slot,
 void CGameSystemTask::GetTaskRewardText(std::string& out, STaskInfo* task, CGameCreature* user, int style) {
   if (!task) return;
   const SStyle s = StyleOf(style);
-  if (s.title) TitleLine(out, s, "msg_task_title_reward");
+  if (s.title) TextTitleLine(out, s, "msg_task_title_reward");
   CGameExpression* expressions = GetGameExpression();
   expressions->m_fRewardRate = 1.0f;
   CUserTask* data = GetUserTask(user);
@@ -306,7 +306,7 @@ void CGameSystemTask::GetTaskRewardText(std::string& out, STaskInfo* task, CGame
   }
   if (!task->rewardSelect.empty()) {
     RichText_EmptyLine(out);
-    if (s.title) TitleLine(out, s, "msg_task_title_reward_sel");
+    if (s.title) TextTitleLine(out, s, "msg_task_title_reward_sel");
     RewardLines(out, task->rewardSelectExpr.data(), task->rewardSelectExpr.size(), s);
   }
 }

@@ -7,6 +7,7 @@
 #include "base/data/ev_table.h"
 #include "script/ev_lua.h"
 #include "shared/misc/game_script_bind.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 #include "task_internal.h"
 
@@ -22,11 +23,6 @@ enum { MATRIX_FARE, MATRIX_FLYPATH, MATRIX_LEVEL };
 
 // The grid cell size of the scene system: a cell's centre is (cell + 0.5) x 20.
 constexpr float kGridCell = 20.0f;
-
-bool Fail(const char* text) {
-  if (ev_base::EvLog* log = RootLog()) log->Error("%s", text);
-  return false;
-}
 
 bool InRange(uint32_t from, uint32_t to) { return from < TRAFFIC_MAX_STATION && to < TRAFFIC_MAX_STATION; }
 

@@ -12,6 +12,7 @@
 #include "shared/gs_skill/skill_container.h"
 #include "shared/gs_skill/skill_records.h"
 #include "shared/misc/game_system.h"
+#include "shared/misc/gs_common.h"
 
 namespace {
 
@@ -24,8 +25,6 @@ const CGameSystemImp* s_pSlotSystem = nullptr;
 int32_t s_slot = -1;
 
 const char kSource[] = "shared/gs_team/team_data";
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 bool Refuse(ev_base::EvMemPacket& packet, const char* what) {
   if (ev_base::EvLog* log = RootLog()) log->Error("Team record refused: %s\n", what);

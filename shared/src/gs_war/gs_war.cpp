@@ -15,6 +15,7 @@
 #include "shared/gs_creature/game_world.h"
 #include "shared/gs_npc/game_npc.h"
 #include "shared/misc/game_script_bind.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CGameSystemWar, CGameSystemImp, 0, nullptr)
@@ -22,8 +23,6 @@ EV_OBJECT_IMPLEMENT_ABSTRACT(CGameSystemWar, CGameSystemImp, 0, nullptr)
 namespace {
 
 CGameSystemWar* s_pWar = nullptr;
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 // The packet every stored list passes through: the record's own size.
 ev_base::EvMemPacket& ListPacket() {

@@ -6,15 +6,10 @@
 #include "script/ev_lua.h"
 #include "script/ev_script.h"
 #include "script/ev_script_var.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
 namespace {
-
-EvScriptMgr* ScriptMgr() {
-  ev_base::EvEngine* engine = g_pEvBase ? GetEvScriptMgr() : nullptr;
-  if (!engine || !engine->IsKindOf(&EvScriptMgr::ms_classType)) return nullptr;
-  return static_cast<EvScriptMgr*>(engine);
-}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "shared/misc/game_res_table.h"
 #include "shared/misc/game_res_table_load.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/row_cells.h"
 
 #include <cstdint>
@@ -13,8 +14,6 @@
 #include "base/data/ev_table.h"
 
 namespace {
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 // Counts the loads (each with its own table of cells) on this thread.
 thread_local uint64_t s_loadCount = 0;

@@ -7,10 +7,9 @@
 #include "base/core/ev_mem_packet.h"
 #include "base/core/ev_random.h"
 #include "shared/gs_creature/game_user.h"
+#include "shared/misc/gs_common.h"
 
 namespace {
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Get32(const uint8_t* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }

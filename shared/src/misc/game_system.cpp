@@ -8,10 +8,9 @@
 #include "base/core/ev_mem_packet.h"
 #include "base/core/ev_performance.h"
 #include "base/data/ev_ini.h"
+#include "shared/misc/gs_common.h"
 
 namespace {
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 uint32_t g_nextSystemId = 1;
 CGameSystemMgr* g_pCurrentMgr = nullptr;

@@ -10,10 +10,9 @@
 #include "base/core/ev_log.h"
 #include "base/data/ev_file.h"
 #include "base/data/ev_table.h"
+#include "shared/misc/gs_common.h"
 
 namespace {
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 CGsLocalize* g_pLocalize = nullptr;
 CLanDictionary* g_pDictionary = nullptr;

@@ -15,6 +15,7 @@
 #include "shared/gs_chat/text_list.h"
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_team/team_data.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
 EV_OBJECT_IMPLEMENT_ABSTRACT(CGsOrder, CGameSystemImp, 0, nullptr)
@@ -24,14 +25,6 @@ namespace {
 CGsOrder* s_pOrder = nullptr;
 CGameResTableOrder* s_pTable = nullptr;
 int32_t s_nextOrderId = 1;
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
-
-EvScriptMgr* ScriptMgr() {
-  ev_base::EvEngine* engine = g_pEvBase ? GetEvScriptMgr() : nullptr;
-  if (!engine || !engine->IsKindOf(&EvScriptMgr::ms_classType)) return nullptr;
-  return static_cast<EvScriptMgr*>(engine);
-}
 
 bool InReach(const CGameCreature* creature, const OrderNode* node) {
   const float dx = creature->m_position.x - node->position.x;

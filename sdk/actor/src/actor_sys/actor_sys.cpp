@@ -22,8 +22,6 @@ namespace {
 
 EvEngineActor* g_pEngineSystemActor = nullptr;
 
-ev_base::EvLog* RootLog() { return EvGetBase()->GetRootLog(); }
-
 const char* const kExtensions[EV_DATA_TYPE_COUNT] = {".koa", ".kos", ".kom", ".kof"};
 const char* const kFallbacks[EV_DATA_TYPE_COUNT] = {".eva", ".evs", ".evm", ".evf"};
 
@@ -93,7 +91,7 @@ EvEngineActor::EvEngineActor()
 
 EvEngineActor::~EvEngineActor() {
   if (!m_pool.empty()) {
-    RootLog()->Info("object pool leak:");
+    GetRootLog()->Info("object pool leak:");
     DumpPool();
     std::vector<EV_ObjectData*> pooled;
     for (auto& entry : m_pool) pooled.push_back(entry.second);
@@ -156,7 +154,7 @@ EV_ObjectInst* EvEngineActor::CreateInstance(int type, const char* name) {
   EV_ObjectInst* instance = data->CreateInstance();
   if (!instance) {
     // A definition that makes no instances: give its reference back.
-    RootLog()->Info("%s: [%s] makes no instance\n", "EvEngineActor::CreateInstance",
+    GetRootLog()->Info("%s: [%s] makes no instance\n", "EvEngineActor::CreateInstance",
                     data->m_key.c_str());
     Unload(data);
     return nullptr;
@@ -211,11 +209,11 @@ EV_ObjectData* EvEngineActor::Load(const char* key, int type) {
       m_pool[data->m_key] = data;
       data->m_refCount = 1;
       data->OnLoaded();
-      RootLog()->Info("pool: load %s ok, ref = %d\n", key, data->m_refCount);
+      GetRootLog()->Info("pool: load %s ok, ref = %d\n", key, data->m_refCount);
       return data;
     }
   }
-  RootLog()->Info("%s: Load Failed, Can't find file [%s].\n", "EvEngineActor::Load", key);
+  GetRootLog()->Info("%s: Load Failed, Can't find file [%s].\n", "EvEngineActor::Load", key);
   return nullptr;
 }
 
@@ -234,12 +232,12 @@ EV_ObjectData* EvEngineActor::LoadFromFile(const char* path) {
   } else {
     // The pool holds definitions only; anything else in a definition file
     // is refused like an unreadable file.
-    RootLog()->Info("%s: %s holds no definition\n", "EvEngineActor::LoadFromFile", path);
+    GetRootLog()->Info("%s: %s holds no definition\n", "EvEngineActor::LoadFromFile", path);
     delete object;
     return nullptr;
   }
   const double seconds = (ActorCounter() - start) * ActorSecondsPerTick();
-  RootLog()->Info("%s: load %s from disk,time used = %2.2f\n", "EvEngineActor::LoadFromFile", path,
+  GetRootLog()->Info("%s: load %s from disk,time used = %2.2f\n", "EvEngineActor::LoadFromFile", path,
                   seconds);
   return data;
 }
@@ -250,12 +248,12 @@ void EvEngineActor::Unload(EV_ObjectData* data) {
     case EV_OBJKIND_POOLED: {
       auto it = m_pool.find(data->m_key);
       if (it == m_pool.end() || it->second != data) {
-        RootLog()->Info("unload object %s failed", data->m_path.c_str());
+        GetRootLog()->Info("unload object %s failed", data->m_path.c_str());
         return;
       }
       if (data->m_refCount <= 0) {
         // More unloads than loads: the object already sits in the cache.
-        RootLog()->Info("unload object %s failed: no reference left\n", data->m_path.c_str());
+        GetRootLog()->Info("unload object %s failed: no reference left\n", data->m_path.c_str());
         return;
       }
       if (--data->m_refCount == 0) CacheRelease(data);
@@ -265,7 +263,7 @@ void EvEngineActor::Unload(EV_ObjectData* data) {
     case EV_OBJKIND_OWNED:
       return;
     default:
-      RootLog()->Info("unload object type error [%d]\n", data->m_kind);
+      GetRootLog()->Info("unload object type error [%d]\n", data->m_kind);
       return;
   }
 }
@@ -280,7 +278,7 @@ void EvEngineActor::CacheRelease(EV_ObjectData* data) {
 }
 
 void EvEngineActor::DeleteObject(EV_ObjectData* data) {
-  RootLog()->Info("delete obj [%s] ref = 0\n", data->m_key.c_str());
+  GetRootLog()->Info("delete obj [%s] ref = 0\n", data->m_key.c_str());
   data->OnUnload();
   m_pool.erase(data->m_key);
   delete data;
@@ -295,7 +293,7 @@ void EvEngineActor::FlushCache() {
 }
 
 void EvEngineActor::DumpPool() {
-  ev_base::EvLog* log = RootLog();
+  ev_base::EvLog* log = GetRootLog();
   log->Info("char pool size = %d:\n", static_cast<int>(m_pool.size()));
   for (auto& entry : m_pool)
     log->Info("\tname = %s, ref = %d\n", entry.second->m_path.c_str(), entry.second->m_refCount);

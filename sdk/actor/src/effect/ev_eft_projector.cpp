@@ -19,14 +19,14 @@ const float kPi = 3.14159265f;
 uint16_t g_groundIndices[EV_EftInstProjector::GROUND_CAPACITY];
 EV_GroundVertex g_groundVertices[EV_EftInstProjector::GROUND_CAPACITY];
 
-EvMatrix43 Identity() {
+EvMatrix43 ProjectorIdentity() {
   EvMatrix43 m;
   m.SetIdentity();
   return m;
 }
 
 EvMatrix43 Rot(int axis, float a) {
-  EvMatrix43 m = Identity();
+  EvMatrix43 m = ProjectorIdentity();
   const float c = std::cos(a), s = std::sin(a);
   if (axis == 0) {
     m.row[1].Set(0, c, s);
@@ -264,7 +264,7 @@ void EV_EftInstProjector::Render(EvgDevice* device, int) {
   }
   m_param.textureFactor = TextureFactor();
   if (d.m_bClamp) device->SetAddressMode(ADDRESS_CLAMP);
-  EvMatrix43 id = Identity();
+  EvMatrix43 id = ProjectorIdentity();
   SetWorld(device, id);
   const int mode = d.m_render.blendMode;
   ApplyBlendMode(mode, m_param, device, m_value.colours.opacity);

@@ -115,7 +115,7 @@ bool PlatformDiskSpace(const char* root, uint64_t* freeToUser, uint64_t* total) 
 const EvDriveSource kPlatformDrives = {PlatformDriveStrings, PlatformDriveType, PlatformDiskSpace};
 const EvDriveSource* s_driveSource = &kPlatformDrives;
 
-void CopyText(char* out, size_t size, const char* text) {
+void HardwareCopyText(char* out, size_t size, const char* text) {
   if (!text) return;
   size_t n = strlen(text);
   if (n >= size) n = size - 1;
@@ -158,16 +158,16 @@ EvSystemInfoImplWin32::EvSystemInfoImplWin32()
       m_pfnGetAdaptersInfo(nullptr),
       m_pfnGetIfEntry(nullptr),
       m_pfnGetProcessMemoryInfo(nullptr) {
-  CopyText(m_szCpuName, sizeof m_szCpuName, kUnknown);
-  CopyText(m_szCpuIdentifier, sizeof m_szCpuIdentifier, kUnknown);
-  CopyText(m_szCpuVendor, sizeof m_szCpuVendor, kUnknown);
-  CopyText(m_szOsName, sizeof m_szOsName, kUnknown);
-  CopyText(m_szDisplayDescription, sizeof m_szDisplayDescription, kUnknown);
-  CopyText(m_szDisplayDriver, sizeof m_szDisplayDriver, kUnknown);
-  CopyText(m_szDisplayMode, sizeof m_szDisplayMode, kUnknown);
-  CopyText(m_szUserName, sizeof m_szUserName, kUnknown);
-  CopyText(m_szComputerName, sizeof m_szComputerName, kUnknown);
-  CopyText(m_szLanguage, sizeof m_szLanguage, kUnknown);
+  HardwareCopyText(m_szCpuName, sizeof m_szCpuName, kUnknown);
+  HardwareCopyText(m_szCpuIdentifier, sizeof m_szCpuIdentifier, kUnknown);
+  HardwareCopyText(m_szCpuVendor, sizeof m_szCpuVendor, kUnknown);
+  HardwareCopyText(m_szOsName, sizeof m_szOsName, kUnknown);
+  HardwareCopyText(m_szDisplayDescription, sizeof m_szDisplayDescription, kUnknown);
+  HardwareCopyText(m_szDisplayDriver, sizeof m_szDisplayDriver, kUnknown);
+  HardwareCopyText(m_szDisplayMode, sizeof m_szDisplayMode, kUnknown);
+  HardwareCopyText(m_szUserName, sizeof m_szUserName, kUnknown);
+  HardwareCopyText(m_szComputerName, sizeof m_szComputerName, kUnknown);
+  HardwareCopyText(m_szLanguage, sizeof m_szLanguage, kUnknown);
   memset(m_drives, 0, sizeof m_drives);
   memset(m_browserVersion, 0, sizeof m_browserVersion);
   m_szAddressText[0] = 0;
@@ -205,14 +205,14 @@ bool EvSystemInfoImplWin32::Collect() {
   CollectAdapters();
   DWORD size = USER_NAME_SIZE;
   char user[USER_NAME_SIZE];
-  if (GetUserNameA(user, &size)) CopyText(m_szUserName, sizeof m_szUserName, user);
+  if (GetUserNameA(user, &size)) HardwareCopyText(m_szUserName, sizeof m_szUserName, user);
   CollectDisplay();
   CollectDrives();
   char computer[256];
   size = sizeof computer;
   if (GetComputerNameA(computer, &size) && strlen(computer) < USER_NAME_SIZE)
-    CopyText(m_szComputerName, sizeof m_szComputerName, computer);
-  CopyText(m_szLanguage, sizeof m_szLanguage, "Chinese (PRC)");
+    HardwareCopyText(m_szComputerName, sizeof m_szComputerName, computer);
+  HardwareCopyText(m_szLanguage, sizeof m_szLanguage, "Chinese (PRC)");
   return true;
 }
 
@@ -223,7 +223,7 @@ void EvSystemInfoImplWin32::CollectOsName() {
   m_uMajor = version.dwMajor;
   m_uMinor = version.dwMinor;
   m_uBuild = version.dwBuild;
-  CopyText(m_szOsName, sizeof m_szOsName, version.szName);
+  HardwareCopyText(m_szOsName, sizeof m_szOsName, version.szName);
 }
 
 void EvSystemInfoImplWin32::CollectProcessor() {
@@ -231,13 +231,13 @@ void EvSystemInfoImplWin32::CollectProcessor() {
   char text[100];
   memset(text, 0, sizeof text);
   if (ReadProcessorValue("Identifier", text, sizeof text - 1))
-    CopyText(m_szCpuIdentifier, sizeof m_szCpuIdentifier, text);
+    HardwareCopyText(m_szCpuIdentifier, sizeof m_szCpuIdentifier, text);
   memset(text, 0, sizeof text);
   if (ReadProcessorValue("VendorIdentifier", text, sizeof text - 1))
-    CopyText(m_szCpuVendor, sizeof m_szCpuVendor, text);
+    HardwareCopyText(m_szCpuVendor, sizeof m_szCpuVendor, text);
   memset(text, 0, sizeof text);
   if (ReadProcessorValue("ProcessorNameString", text, sizeof text - 1))
-    CopyText(m_szCpuName, sizeof m_szCpuName, text);
+    HardwareCopyText(m_szCpuName, sizeof m_szCpuName, text);
   DWORD mhz = 0;
   if (ReadProcessorValue("~MHz", &mhz, sizeof mhz)) m_uCpuMHz = mhz;
 }
@@ -312,8 +312,8 @@ void EvSystemInfoImplWin32::CollectDisplay() {
   memset(&facts, 0, sizeof facts);
   if (!s_displaySource(&facts)) return;
   if (facts.m_bHasAdapter) {
-    CopyText(m_szDisplayDescription, sizeof m_szDisplayDescription, facts.m_szDescription);
-    CopyText(m_szDisplayDriver, sizeof m_szDisplayDriver, facts.m_szDriver);
+    HardwareCopyText(m_szDisplayDescription, sizeof m_szDisplayDescription, facts.m_szDescription);
+    HardwareCopyText(m_szDisplayDriver, sizeof m_szDisplayDriver, facts.m_szDriver);
     snprintf(m_szDisplayMode, sizeof m_szDisplayMode, "[%d*%d][%d][%d]", facts.m_iWidth,
              facts.m_iHeight, facts.m_iRefreshRate, facts.m_iFormat);
   }
@@ -333,7 +333,7 @@ void EvSystemInfoImplWin32::CollectDrives() {
   for (const char* root = strings; *root && m_iDrivesCount < MAX_DRIVES;
        root += strlen(root) + 1) {
     Drive& d = m_drives[m_iDrivesCount++];
-    CopyText(d.m_szName, sizeof d.m_szName, root);
+    HardwareCopyText(d.m_szName, sizeof d.m_szName, root);
     d.m_uType = s_driveSource->m_getDriveType(root);
     d.m_iTotalMB = d.m_iFreeMB = 0;
     uint64_t user = 0, total = 0;
@@ -375,27 +375,27 @@ void EvSystemInfoImplWin32::FillRecord(EvSystemInfoRecord* record) {
   EvSystemSummary s;
   GetSummary(&s);
   const size_t n = EvSystemInfoRecord::TEXT_SIZE;
-  CopyText(record->m_szOsName, n, s.m_osName);
-  CopyText(record->m_szCpuName, n, s.m_cpuName);
+  HardwareCopyText(record->m_szOsName, n, s.m_osName);
+  HardwareCopyText(record->m_szCpuName, n, s.m_cpuName);
   record->m_iCpuMHz = s.m_cpuMHz;
   record->m_iPhysicalTotalMB = s.m_physicalTotalMB;
   record->m_iPhysicalAvailMB = s.m_physicalAvailMB;
-  CopyText(record->m_szLanguage, n, s.m_language);
-  CopyText(record->m_szComputerName, n, s.m_computerName);
-  CopyText(record->m_szUserName, n, s.m_userName);
-  CopyText(record->m_szDisplayDescription, n, s.m_displayDescription);
-  CopyText(record->m_szDisplayDriver, n, s.m_displayDriver);
+  HardwareCopyText(record->m_szLanguage, n, s.m_language);
+  HardwareCopyText(record->m_szComputerName, n, s.m_computerName);
+  HardwareCopyText(record->m_szUserName, n, s.m_userName);
+  HardwareCopyText(record->m_szDisplayDescription, n, s.m_displayDescription);
+  HardwareCopyText(record->m_szDisplayDriver, n, s.m_displayDriver);
   record->m_iVideoTotalMB = s.m_videoTotalMB;
   record->m_iVideoFreeMB = s.m_videoFreeMB;
-  CopyText(record->m_szDisplayMode, n, s.m_displayMode);
-  CopyText(record->m_szMacAddress, n, s.m_macAddress);
-  CopyText(record->m_szIpAddress, n, s.m_ipAddress);
-  CopyText(record->m_szIpMask, n, s.m_ipMask);
+  HardwareCopyText(record->m_szDisplayMode, n, s.m_displayMode);
+  HardwareCopyText(record->m_szMacAddress, n, s.m_macAddress);
+  HardwareCopyText(record->m_szIpAddress, n, s.m_ipAddress);
+  HardwareCopyText(record->m_szIpMask, n, s.m_ipMask);
   for (int i = 0; i < m_iDrivesCount; ++i) {
     if (!(record->nDriveCount < EvSystemInfoRecord::MAX_DRIVE_COUNT))
       EvAssertFailed("m_info.nDriveCount < MAX_DRIVE_COUNT", __FILE__, __LINE__);
     EvSystemInfoRecord::Drive& d = record->m_drives[record->nDriveCount++];
-    CopyText(d.m_szName, sizeof d.m_szName, m_drives[i].m_szName);
+    HardwareCopyText(d.m_szName, sizeof d.m_szName, m_drives[i].m_szName);
     d.m_iType = static_cast<int>(m_drives[i].m_uType);
     d.m_iTotalMB = m_drives[i].m_iTotalMB;
     d.m_iFreeMB = m_drives[i].m_iFreeMB;

@@ -35,7 +35,7 @@ int s_iHandlerTableBytes = 0;
 char s_szRegisterError[256];
 
 EvLog* BaseLog() { return g_pEvBase ? g_pEvBase->GetBaseLog() : nullptr; }
-EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
+EvLog* ObjectRootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 int CompareNames(const char* a, const char* b) { return strcmp(a, b); }
 
@@ -410,7 +410,7 @@ bool EvObject::Serialize(EvArchive&) { return false; }
 bool EvObject::IsKindOf(const EvClassType* type) const {
   EvClassType* own = GetClassType();
   if (!own) {
-    if (EvLog* log = RootLog()) log->Error("Fatal Error: Cannot Get Object Class\n");
+    if (EvLog* log = ObjectRootLog()) log->Error("Fatal Error: Cannot Get Object Class\n");
     return false;
   }
   return own->IsDerivedFrom(type);

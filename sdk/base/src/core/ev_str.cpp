@@ -13,7 +13,6 @@
 namespace {
 
 // The bounded functions report on the root category once the base has one.
-ev_base::EvLog* RootLog() { return EvGetBase()->GetRootLog(); }
 
 inline bool IsSep(char c) { return c == '/' || c == '\\'; }
 
@@ -844,11 +843,11 @@ bool EvStr::Match(const char* pattern, const char* name, bool caseSensitive) {
 
 void EvStr::Copynz(char* dest, const char* src, int destSize) {
   if (!src) {
-    if (ev_base::EvLog* log = RootLog()) log->Warn("EvStr::Copynz: NULL src");
+    if (ev_base::EvLog* log = GetRootLog()) log->Warn("EvStr::Copynz: NULL src");
     return;
   }
   if (destSize < 1) {
-    if (ev_base::EvLog* log = RootLog()) log->Warn("EvStr::Copynz: destsize < 1");
+    if (ev_base::EvLog* log = GetRootLog()) log->Warn("EvStr::Copynz: destsize < 1");
     return;
   }
   size_t n = strnlen(src, size_t(destSize - 1));
@@ -860,7 +859,7 @@ void EvStr::Copynz(char* dest, const char* src, int destSize) {
 void EvStr::Append(char* dest, int size, const char* src) {
   int l = size > 0 ? int(strnlen(dest, size_t(size))) : 0;
   if (l >= size) {
-    if (ev_base::EvLog* log = RootLog()) log->Error("EvStr::Append: already overflowed");
+    if (ev_base::EvLog* log = GetRootLog()) log->Error("EvStr::Append: already overflowed");
   }
   Copynz(dest + l, src, size - l);
 }
@@ -872,12 +871,12 @@ int EvStr::snPrintf(char* dest, int size, const char* format, ...) {
   int n = vsnprintf(scratch, FORMAT_SCRATCH, format, args);
   va_end(args);
   if (n < 0 || n >= FORMAT_SCRATCH) {
-    if (ev_base::EvLog* log = RootLog()) log->Error("EvStr::snPrintf: overflowed buffer");
+    if (ev_base::EvLog* log = GetRootLog()) log->Error("EvStr::snPrintf: overflowed buffer");
     if (dest && size >= 1) dest[0] = 0;
     return -1;
   }
   if (n >= size) {
-    if (ev_base::EvLog* log = RootLog()) log->Warn("EvStr::snPrintf: overflow of %i in %i\n", n, size);
+    if (ev_base::EvLog* log = GetRootLog()) log->Warn("EvStr::snPrintf: overflow of %i in %i\n", n, size);
     Copynz(dest, scratch, size);
     return size;
   }

@@ -128,8 +128,6 @@ int64_t CoarseNowNs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-ev_base::EvLog* RootLog() { return EvGetBase()->GetRootLog(); }
-
 // The process's preload thread: made by the first Preload, ended by Shutdown.
 CPreloadThread* s_pPreloadThread = nullptr;
 
@@ -281,7 +279,7 @@ void EvFile::Preload(const char* path) {
     thread->Start();
   }
   if (s_pPreloadThread->Queue(path)) {
-    if (EvLog* log = RootLog()) log->Info("Preload: %s\n", path);
+    if (EvLog* log = GetRootLog()) log->Info("Preload: %s\n", path);
   }
 }
 
@@ -302,7 +300,7 @@ EvMemoryArchive* EvFile::TakePreloaded(const char* path) {
     delete copy;
     return nullptr;
   }
-  if (EvLog* log = RootLog()) log->Info("Preload succeed: %s\n", path);
+  if (EvLog* log = GetRootLog()) log->Info("Preload succeed: %s\n", path);
   return copy;
 }
 

@@ -28,14 +28,14 @@ namespace {
 const char kStringSourceName[] = "字符串";
 const char kArchiveSourceName[] = "arc";
 
-inline int AsciiLower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+inline int IniAsciiLower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
 // Section and key names: ASCII letters fold, every other byte (the second
 // byte of a double-byte character included) compares as it is.
 bool EqualNoCase(const char* a, const char* b) {
   for (;; ++a, ++b) {
-    int ca = AsciiLower(static_cast<uint8_t>(*a));
-    if (ca != AsciiLower(static_cast<uint8_t>(*b))) return false;
+    int ca = IniAsciiLower(static_cast<uint8_t>(*a));
+    if (ca != IniAsciiLower(static_cast<uint8_t>(*b))) return false;
     if (ca == 0) return true;
   }
 }
@@ -187,7 +187,7 @@ std::string NormalPath(const char* name) {
   const bool absolute = *name == '/' || *name == '\\';
   for (const char* p = name;; ++p) {
     if (*p && *p != '/' && *p != '\\') {
-      part.push_back(static_cast<char>(AsciiLower(static_cast<uint8_t>(*p))));
+      part.push_back(static_cast<char>(IniAsciiLower(static_cast<uint8_t>(*p))));
       continue;
     }
     if (part == "..") {
@@ -350,10 +350,10 @@ EvIniItem* EvIniSection::Find(const char* key) const {
       if (item->m_strKey.empty()) return item;
     return nullptr;
   }
-  int last = AsciiLower(static_cast<uint8_t>(key[length - 1]));
+  int last = IniAsciiLower(static_cast<uint8_t>(key[length - 1]));
   for (EvIniItem* item : m_items) {
     const std::string& k = item->m_strKey;
-    if (k.size() != length || AsciiLower(static_cast<uint8_t>(k[length - 1])) != last) continue;
+    if (k.size() != length || IniAsciiLower(static_cast<uint8_t>(k[length - 1])) != last) continue;
     if (EqualNoCase(k.c_str(), key)) return item;
   }
   return nullptr;

@@ -76,8 +76,8 @@ enum { kFacePlusSide = 0, kFaceMinusSide = 1, kFacePlusUp = 2, kFaceMinusUp = 3,
 // Far-cap corner pairs (perimeter order) of each side face.
 const int kCapEdges[4][2] = {{0, 3}, {1, 2}, {0, 1}, {2, 3}};
 
-inline float Smaller(float a, float b) { return a < b ? a : b; }
-inline float Larger(float a, float b) { return a > b ? a : b; }
+inline float FrustumSmaller(float a, float b) { return a < b ? a : b; }
+inline float FrustumLarger(float a, float b) { return a > b ? a : b; }
 
 // Perimeter corner i (0-3) as (side sign, up sign).
 const float kPerimeterSide[4] = {1, -1, -1, 1};
@@ -218,7 +218,7 @@ bool EvOrientedFrustum::FitAround(const EvOrientedBox& box, const EvVector3& o, 
         first = false;
         continue;
       }
-      nearest = Smaller(nearest, x);
+      nearest = FrustumSmaller(nearest, x);
       // Ratios compared cross-multiplied (every x is positive here).
       if (y * yMaxX > yMax * x) yMax = y, yMaxX = x;
       if (y * yMinX < yMin * x) yMin = y, yMinX = x;
@@ -238,8 +238,8 @@ bool EvOrientedFrustum::FitAround(const EvOrientedBox& box, const EvVector3& o, 
   axis = frame;
   dNear = nearest;
   this->dFar = dFar;
-  dHalfWidth = dFar * Larger(std::fabs(yMax / yMaxX), std::fabs(yMin / yMinX));
-  dHalfHeight = dFar * Larger(std::fabs(zMax / zMaxX), std::fabs(zMin / zMinX));
+  dHalfWidth = dFar * FrustumLarger(std::fabs(yMax / yMaxX), std::fabs(yMin / yMinX));
+  dHalfHeight = dFar * FrustumLarger(std::fabs(zMax / zMaxX), std::fabs(zMin / zMinX));
   dFarInverse = 1.0f / dFar;
   return true;
 }
@@ -593,8 +593,8 @@ bool EvOrientedFrustum::RayRangeLocal(const EvVector3& start, const EvVector3& d
   scale2 = -EV_INFINITY;
   float lo = EV_INFINITY, hi = -EV_INFINITY;
   const bool inside = WalkPlanes(*this, start, Add(start, direction), false, [&](float t) {
-    lo = Smaller(lo, t);
-    hi = Larger(hi, t);
+    lo = FrustumSmaller(lo, t);
+    hi = FrustumLarger(hi, t);
     return false;  // keep walking: every face crossing counts
   });
   scale1 = lo;
@@ -707,7 +707,7 @@ float PolygonDistanceSq(const EvVector3& q, const EvVector3* p, int n) {
     if (within) return h * h / nn;
   }
   float best = EV_INFINITY;
-  for (int i = 0; i < n; ++i) best = Smaller(best, SegmentDistanceSq(q, p[i], p[(i + 1) % n]));
+  for (int i = 0; i < n; ++i) best = FrustumSmaller(best, SegmentDistanceSq(q, p[i], p[(i + 1) % n]));
   return best;
 }
 
@@ -735,12 +735,12 @@ bool EvOrientedFrustum::MeetsSphere(const EvSphere& sphere) const {
   float best = EV_INFINITY;
   const EvVector3 nearCap[4] = {k[0], k[1], k[2], k[3]};
   const EvVector3 farCap[4] = {k[4], k[5], k[6], k[7]};
-  best = Smaller(best, PolygonDistanceSq(c, nearCap, 4));
-  best = Smaller(best, PolygonDistanceSq(c, farCap, 4));
+  best = FrustumSmaller(best, PolygonDistanceSq(c, nearCap, 4));
+  best = FrustumSmaller(best, PolygonDistanceSq(c, farCap, 4));
   for (int i = 0; i < 4; ++i) {
     const int j = (i + 1) & 3;
     const EvVector3 side[4] = {k[i], k[4 + i], k[4 + j], k[j]};
-    best = Smaller(best, PolygonDistanceSq(c, side, 4));
+    best = FrustumSmaller(best, PolygonDistanceSq(c, side, 4));
   }
   return best < r * r;
 }
@@ -862,8 +862,8 @@ bool EvOrientedFrustum::RayRangeInBox(const EvBox& box, const EvVector3& start,
       const EvVector3 p = Add(start, Mul(direction, t));
       if (p[u] < box.min[u] || p[u] > box.max[u] || p[w] < box.min[w] || p[w] > box.max[w])
         continue;
-      scale1 = Smaller(scale1, t);
-      scale2 = Larger(scale2, t);
+      scale1 = FrustumSmaller(scale1, t);
+      scale2 = FrustumLarger(scale2, t);
     }
   }
   return inside;
@@ -1037,7 +1037,7 @@ void EvOrientedFrustum::ClipRaysToBox(const EvOrientedBox& box, float* fractions
         bits = 1 << (2 * k + (positive ? 1 : 0));
       }
     }
-    fractions4[i] = Larger(best, lowest);
+    fractions4[i] = FrustumLarger(best, lowest);
     clipBits4[i] = bits;
   }
 }
@@ -1160,8 +1160,8 @@ bool EvOrientedFrustum::GetClippedViewBounds(const EvOrientedFrustum& other,
     float bmin, bmax, fmin, fmax;
     clipBox.ProjectOnAxis(axis.row[0], bmin, bmax);
     other.ProjectOnAxis(axis.row[0], fmin, fmax);
-    bounds.min.Set(Larger(bmin, fmin) - base, -1.0f, -1.0f);
-    bounds.max.Set(Smaller(bmax, fmax) - base, 1.0f, 1.0f);
+    bounds.min.Set(FrustumLarger(bmin, fmin) - base, -1.0f, -1.0f);
+    bounds.max.Set(FrustumSmaller(bmax, fmax) - base, 1.0f, 1.0f);
     return true;
   }
   ClearBounds(bounds);
@@ -1217,7 +1217,7 @@ bool EvOrientedFrustum::GetClippedViewBounds(const EvOrientedFrustum& other,
                          Dot(ray, clipBox.axis.row[2]));
       // A start inside the box leaves through one face only: the range starts at 0.
       if (RayRangeInBox(local, inBox, db, b1, b2)) b1 = 0.0f;
-      const float s1 = Larger(f1, b1), s2 = Smaller(f2, b2);
+      const float s1 = FrustumLarger(f1, b1), s2 = FrustumSmaller(f2, b2);
       if (s2 >= s1 && s1 >= 0.0f) {
         bounds.AddPoint(EvVector3(s1 * dFar, r.sy, r.sz));
         bounds.AddPoint(EvVector3(s2 * dFar, r.sy, r.sz));

@@ -36,10 +36,10 @@ void MoveItem(SUiRichTextItem& item, int32_t dx, int32_t dy) {
   MoveRect(item.selectionRect, dx, dy);
 }
 
-bool IsText(const SUiRichTextItem& item) { return item.kind == SUiRichTextItem::TEXT; }
+bool LayoutIsText(const SUiRichTextItem& item) { return item.kind == SUiRichTextItem::TEXT; }
 
-bool StrictJoin(const SUiRichTextItem& a, const SUiRichTextItem& b) {
-  return IsText(a) && IsText(b) && a.color == b.color && a.locked && b.locked && a.link.kind == 0 &&
+bool LayoutStrictJoin(const SUiRichTextItem& a, const SUiRichTextItem& b) {
+  return LayoutIsText(a) && LayoutIsText(b) && a.color == b.color && a.locked && b.locked && a.link.kind == 0 &&
          b.link.kind == 0;
 }
 
@@ -176,7 +176,7 @@ void EvUiEditBox::LayoutLine(int32_t index, SUiPoint origin) {
       SUiRichTextItem& item = line->items[size_t(n)];
       int32_t w = 0, h = 0;
       bool overflow = false;
-      if (IsText(item)) {
+      if (LayoutIsText(item)) {
         const std::string shown = Shown(item);
         w = fonts ? fonts->GetTextWidth(shown.c_str(), -1, item.fontSize, item.font.c_str()) : 0;
         h = item.fontSize >= 1 ? item.fontSize : (fonts ? fonts->GetFontHeight(item.font.c_str()) : 0);
@@ -253,7 +253,7 @@ void EvUiEditBox::LayoutLine(int32_t index, SUiPoint origin) {
       line = &m_Lines[size_t(index)];
       if (split) {
         SUiRichTextLine& next = m_Lines[size_t(index + 1)];
-        if (!next.items.empty() && StrictJoin(rest, next.items[0])) {
+        if (!next.items.empty() && LayoutStrictJoin(rest, next.items[0])) {
           rest.text += next.items[0].text;
           next.items[0] = std::move(rest);
         } else {
@@ -395,7 +395,7 @@ void EvUiEditBox::UpdateCursorRect() {
     const int32_t len = item.GetLength();
     int32_t k = len - (sum - m_CursorPosChar);
     k = std::min(std::max(k, 0), len);
-    const int32_t x = item.rect[0] + (IsText(item) ? TextWidth(item, k) : (k > 0 ? item.rect[2] - item.rect[0] + 1 : 0));
+    const int32_t x = item.rect[0] + (LayoutIsText(item) ? TextWidth(item, k) : (k > 0 ? item.rect[2] - item.rect[0] + 1 : 0));
     m_CursorRect = SUiRect(x, item.rect[1], x + CURSOR_WIDTH - 1, std::min(item.rect[3], m_TextRect.bottom));
   } else {
     const int32_t top = line ? line->rect[1] : m_TextRect.top;
@@ -418,7 +418,7 @@ void EvUiEditBox::UpdateSelectionRects() {
     for (SUiRichTextItem& item : line.items) {
       const int32_t n = item.GetLength();
       const int32_t a = std::max(from - sum, 0), b = std::min(to - sum, n);
-      if (IsText(item) && a < b)
+      if (LayoutIsText(item) && a < b)
         Put(item.selectionRect,
             SUiRect(item.rect[0] + TextWidth(item, a), item.rect[1], item.rect[0] + TextWidth(item, b), item.rect[3]));
       sum += n;
@@ -451,7 +451,7 @@ bool EvUiEditBox::HitTest(const SUiPoint& p, int32_t* outLine, int32_t* outOffse
         }
         continue;
       }
-      if (IsText(item)) {
+      if (LayoutIsText(item)) {
         int32_t index = 0;
         bool db = false, left = false;
         const std::string shown = Shown(item);
@@ -486,7 +486,7 @@ bool EvUiEditBox::PlaceCursorAtPoint(const SUiPoint& p) {
     if (item >= 0 && item < m_Lines[size_t(line)].GetItemCount() && m_Lines[size_t(line)].items[size_t(item)].locked)
       return true;
     const bool text = item >= 0 && item < m_Lines[size_t(line)].GetItemCount() &&
-                      IsText(m_Lines[size_t(line)].items[size_t(item)]);
+                      LayoutIsText(m_Lines[size_t(line)].items[size_t(item)]);
     m_CursorPosLine = line;
     m_CursorPosChar = left ? offset : offset + (text && db ? 2 : 1);
     return true;
@@ -546,7 +546,7 @@ void EvUiEditBox::Update(uint32_t elapsedMs) {
       if (!R(line.rect).Intersects(m_TextRect)) continue;
       for (SUiRichTextItem& item : line.items) {
         if (!R(item.rect).Intersects(m_TextRect)) continue;
-        if (IsText(item)) {
+        if (LayoutIsText(item)) {
           if (!(item.colorSpeed[0] | item.colorSpeed[1] | item.colorSpeed[2] | item.colorSpeed[3])) continue;
           // The fractions of each colour byte are kept in the item's scratch bytes.
           float acc[4];
@@ -630,7 +630,7 @@ void EvUiEditBox::DrawText(float parentAlpha, const SUiRect* parentClip) {
     for (const SUiRichTextItem& item : line.items) {
       SUiRect r = R(item.rect);
       if (r.IsEmpty() || !r.Intersects(clip)) continue;
-      if (IsText(item)) {
+      if (LayoutIsText(item)) {
         if (m_EnableInput && device) {
           SUiRect sel = R(item.selectionRect);
           sel.Intersect(clip);

@@ -14,7 +14,7 @@ EV_OBJECT_IMPLEMENT(EvUiSliderV, EvUiWidget, 0, nullptr)
 
 namespace {
 
-int32_t Truncate(double v) {
+int32_t SliderTruncate(double v) {
   if (std::isnan(v)) return 0;
   if (v >= 2147483647.0) return 2147483647;
   if (v <= -2147483648.0) return -2147483647 - 1;
@@ -97,7 +97,7 @@ void EvUiSliderV::PlaceBar(int32_t value) {
   if (!m_pSliderBar || value < m_iMinimum || value > m_iMaximum || m_iMaximum <= m_iMinimum) return;
   const SUiRect& r = m_rcRect;
   const int32_t n = r.right - 2 * m_iMargin - r.left + 1;
-  const int32_t c = Truncate(static_cast<double>(n) / (static_cast<double>(m_iMaximum) - m_iMinimum) *
+  const int32_t c = SliderTruncate(static_cast<double>(n) / (static_cast<double>(m_iMaximum) - m_iMinimum) *
                                  (static_cast<double>(value) - m_iMinimum) +
                              r.left + m_iMargin);
   m_pSliderBar->SetRect(SUiRect(c - 6, r.top, c + 5, r.bottom), true, false, false);
@@ -111,7 +111,7 @@ int32_t EvUiSliderV::ValueAtX(int32_t x) const {
   double f = (x - m_iMargin - r.left) / n + 0.5 / span;
   if (f < 0.0) f = 0.0;
   if (f > 1.0) f = 1.0;
-  return Truncate(f * span + m_iMinimum);
+  return SliderTruncate(f * span + m_iMinimum);
 }
 
 void EvUiSliderV::TakePoint(int32_t x) {

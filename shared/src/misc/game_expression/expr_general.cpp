@@ -11,12 +11,11 @@
 #include "shared/gs_creature/game_creature.h"
 #include "shared/gs_creature/cre_events.h"
 #include "expr_internal.h"
+#include "shared/misc/gs_common.h"
 
 using namespace gexpr;
 
 namespace {
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 EvLuaBase* s_pScriptHost = nullptr;
 

@@ -64,8 +64,8 @@ float FloatArg(EvExprValue** args, bool undo) {
   const float v = ArgFloat(args, 1);
   return undo ? -v : v;
 }
-void Add16(int16_t& f, int32_t n) { f = static_cast<int16_t>(static_cast<uint16_t>(f + static_cast<uint32_t>(n))); }
-void Add32(int32_t& f, int32_t n) { f = Wrap32(static_cast<int64_t>(f) + n); }
+void SkillAdd16(int16_t& f, int32_t n) { f = static_cast<int16_t>(static_cast<uint16_t>(f + static_cast<uint32_t>(n))); }
+void SkillAdd32(int32_t& f, int32_t n) { f = Wrap32(static_cast<int64_t>(f) + n); }
 
 // A buff of the target read through one accessor: 0 when it lacks it.
 template <typename Read>
@@ -185,28 +185,28 @@ GEXPR_FUNC(GetTalentPointUsed) {
 // ---- per-skill modifiers ----
 
 GEXPR_FUNC(SkillAddCdTime) {
-  return Modifier(inst, count, args, [&](SSkillModifier& m, bool u) { Add32(m.cdTime, IntArg(args, u)); });
+  return Modifier(inst, count, args, [&](SSkillModifier& m, bool u) { SkillAdd32(m.cdTime, IntArg(args, u)); });
 }
 GEXPR_FUNC(SkillAddPreTime) {
-  return Modifier(inst, count, args, [&](SSkillModifier& m, bool u) { Add32(m.preTime, IntArg(args, u)); });
+  return Modifier(inst, count, args, [&](SSkillModifier& m, bool u) { SkillAdd32(m.preTime, IntArg(args, u)); });
 }
 GEXPR_FUNC(SkillAddLoadingTime) {
-  return Modifier(inst, count, args, [&](SSkillModifier& m, bool u) { Add32(m.loadingTime, IntArg(args, u)); });
+  return Modifier(inst, count, args, [&](SSkillModifier& m, bool u) { SkillAdd32(m.loadingTime, IntArg(args, u)); });
 }
 GEXPR_FUNC(SkillAddUseMp) {
-  return Modifier(inst, count, args, [&](SSkillModifier& m, bool u) { Add16(m.useMp, IntArg(args, u)); });
+  return Modifier(inst, count, args, [&](SSkillModifier& m, bool u) { SkillAdd16(m.useMp, IntArg(args, u)); });
 }
 GEXPR_FUNC(SkillAddMaxTargetCount) {
-  return Modifier(inst, count, args, [&](SSkillModifier& m, bool u) { Add16(m.maxTargetCount, IntArg(args, u)); });
+  return Modifier(inst, count, args, [&](SSkillModifier& m, bool u) { SkillAdd16(m.maxTargetCount, IntArg(args, u)); });
 }
 GEXPR_FUNC(SkillAddMaxTargetRange) {
-  return Modifier(inst, count, args, [&](SSkillModifier& m, bool u) { Add16(m.maxTargetRange, IntArg(args, u)); });
+  return Modifier(inst, count, args, [&](SSkillModifier& m, bool u) { SkillAdd16(m.maxTargetRange, IntArg(args, u)); });
 }
 GEXPR_FUNC(SkillAddTargetRadius) {
-  return Modifier(inst, count, args, [&](SSkillModifier& m, bool u) { Add16(m.targetRadius, IntArg(args, u)); });
+  return Modifier(inst, count, args, [&](SSkillModifier& m, bool u) { SkillAdd16(m.targetRadius, IntArg(args, u)); });
 }
 GEXPR_FUNC(SkillAddDamage) {
-  return Modifier(inst, count, args, [&](SSkillModifier& m, bool u) { Add32(m.damage, IntArg(args, u)); });
+  return Modifier(inst, count, args, [&](SSkillModifier& m, bool u) { SkillAdd32(m.damage, IntArg(args, u)); });
 }
 GEXPR_FUNC(SkillAddCriticalRate) {
   return Modifier(inst, count, args, [&](SSkillModifier& m, bool u) { m.criticalRate += FloatArg(args, u); });

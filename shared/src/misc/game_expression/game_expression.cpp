@@ -8,6 +8,7 @@
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "shared/gs_creature/game_world.h"
+#include "shared/misc/gs_common.h"
 
 using ev_base::ev_expr::EvExprInst;
 
@@ -17,8 +18,6 @@ using ev_base::ev_expr::EvExprInst;
 #undef GEXPR_NAME
 
 namespace {
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 }  // namespace
 

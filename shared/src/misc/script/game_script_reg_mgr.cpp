@@ -17,13 +17,12 @@
 #include "shared/misc/game_expression.h"
 #include "shared/misc/game_script_bind.h"
 #include "shared/misc/game_script_reg.h"
+#include "shared/misc/gs_common.h"
 #include "shared/misc/gs_localize.h"
 
 namespace {
 
 CGameScriptRegMgr* g_pRegMgr = nullptr;
-
-ev_base::EvLog* RootLog() { return g_pEvBase ? g_pEvBase->GetRootLog() : nullptr; }
 
 // Path to the whole file and its NUL; the texts handed out point into these.
 std::map<std::string, std::unique_ptr<char[]>>& Cache() {
