@@ -699,7 +699,9 @@ TEST_F(GameSceneTest, EveryColumnAndRowOfEachRebuiltGridGivesTheCellTestsAnswer)
           EXPECT_EQ(cre->m_gridY, row);
           // Linked where it arrives (a grid built anew links no one until
           // they change cells).
-          if (changed) EXPECT_EQ(scene->GetCellHead(column, row), cre);
+          if (changed) {
+            EXPECT_EQ(scene->GetCellHead(column, row), cre);
+          }
         }
         EXPECT_EQ(recorder.Fired("cre grid changed") - before, changed ? 1 : 0);
       }
