@@ -70,18 +70,16 @@ PresentClockFn PresentSetClock(PresentClockFn clock) {
 
 uint32_t PresentNow() { return g_clock ? g_clock() : timeGetTime(); }
 
-namespace {
-int g_frameClockDepth = 0;
-uint32_t g_frameClockNow = 0;
-}  // namespace
+namespace present_frame_clock {
+int g_depth = 0;
+uint32_t g_now = 0;
+}  // namespace present_frame_clock
 
 CPresentFrameClock::CPresentFrameClock() {
-  if (g_frameClockDepth++ == 0) g_frameClockNow = PresentNow();
+  if (present_frame_clock::g_depth++ == 0) present_frame_clock::g_now = PresentNow();
 }
 
-CPresentFrameClock::~CPresentFrameClock() { --g_frameClockDepth; }
-
-uint32_t PresentFrameNow() { return g_frameClockDepth > 0 ? g_frameClockNow : PresentNow(); }
+CPresentFrameClock::~CPresentFrameClock() { --present_frame_clock::g_depth; }
 
 void CPresent::Event_SkillDamageList(int32_t, CGameCreature* launcher, void* damageList) {
   static const char* const kOp = "CPresent::Event_SkillDamageList";

@@ -53,4 +53,11 @@ class CPresentFrameClock {
   CPresentFrameClock(const CPresentFrameClock&) = delete;
   CPresentFrameClock& operator=(const CPresentFrameClock&) = delete;
 };
-uint32_t PresentFrameNow();
+// Read by every flying object on every tick, hence inline.
+namespace present_frame_clock {
+extern int g_depth;
+extern uint32_t g_now;
+}  // namespace present_frame_clock
+inline uint32_t PresentFrameNow() {
+  return present_frame_clock::g_depth > 0 ? present_frame_clock::g_now : PresentNow();
+}

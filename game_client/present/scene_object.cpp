@@ -28,8 +28,8 @@ bool PresentStartsWith(const char* text, const char* prefix) {
 }
 
 CSceneObject::CSceneObject()
-    : m_nActiveFlag(0), m_dwTotalTime(0), m_pPresent(nullptr), m_pGraph(nullptr), m_vPos(0, 0, 0), m_vTarget(0, 0, 0),
-      m_dwLauncherId(0), m_nType(TYPE_OBJECT), m_pScene(nullptr) {}
+    : m_pPresent(nullptr), m_pScene(nullptr), m_dwLauncherId(0), m_nType(TYPE_OBJECT), m_nActiveFlag(0),
+      m_dwTotalTime(0), m_pGraph(nullptr), m_vPos(0, 0, 0), m_vTarget(0, 0, 0) {}
 
 // A live object is shut down before it is deleted; the model is not ours to
 // free here.

@@ -79,16 +79,18 @@ class CSceneObject : public TslObjAgentShadow, public EV_PoseNotify {
   }
   bool IsActive() const { return m_nActiveFlag != 0; }
 
-  // What a flying object's tick reads first, together.
-  int32_t m_nActiveFlag;
-  uint32_t m_dwTotalTime;
   CPresent* m_pPresent;
+  CPresentScene* m_pScene;
+  uint32_t m_dwLauncherId;
+  int32_t m_nType;
+  // What a flying object's tick reads and writes of its own, from the start
+  // of a cache line: 40 bytes, and a subclass's first fields (a missile's
+  // speed and next aim) follow on the same line.
+  alignas(64) int32_t m_nActiveFlag;
+  uint32_t m_dwTotalTime;
   EV_ActorInstance* m_pGraph;
   EvVector3 m_vPos;
   EvVector3 m_vTarget;
-  uint32_t m_dwLauncherId;
-  int32_t m_nType;
-  CPresentScene* m_pScene;
 };
 
 // Shared by the scene objects and the present actions: a new instance of the

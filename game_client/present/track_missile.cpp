@@ -318,6 +318,15 @@ int32_t CTrackMissile::Tick(uint32_t dwElapse) {
     PresentLogError("m_nActiveFlag", __LINE__, kOp);
     return 0;
   }
+  // The placement and the draw position written at the end lie elsewhere
+  // (the model's and the scene graph's lines): asked for now, they arrive
+  // while the step is worked out.
+  if (const EV_ActorInstance* graph = m_pGraph) {
+    const char* placement = reinterpret_cast<const char*>(&graph->GetPlacementMatrix());
+    __builtin_prefetch(placement, 1);
+    __builtin_prefetch(placement + sizeof(EvMatrix43) - 1, 1);
+  }
+  __builtin_prefetch(&static_cast<const TslObject*>(this)->GetMatrix().m[12], 1);
   if (!CSceneObject::Tick(dwElapse)) {
     PresentLogError("nRetCode", __LINE__, kOp);
     m_nActiveFlag = 0;

@@ -112,7 +112,9 @@ class CTrackMissile final : public CSceneObject {
   int32_t Shutdown(int32_t flag) override;
   int32_t Tick(uint32_t dwElapse) override;
 
-  // Next to the scene object's fields that each tick reads.
+  // On the line of the scene object's fields that each tick reads (its
+  // first 40 bytes): with the context's speed, radius and height factor
+  // the tick reads one line of its own.
   uint32_t m_dwNextTrackTime;
   int32_t m_nClose;
   STrackMissileContext m_Context;

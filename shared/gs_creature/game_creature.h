@@ -14,6 +14,9 @@
 #include <set>
 #include <string>
 #include <vector>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "base/math/evm_vertex.h"
 #include "shared/gs_creature/cre_data.h"
@@ -149,6 +152,7 @@ struct SCreWorldLink {
 struct SCellBounds {
   float minX = 1.0f, minY = 1.0f, maxX = 0.0f, maxY = 0.0f;
 };
+static_assert(sizeof(SCellBounds) == 4 * sizeof(float), "the move test reads the bounds as four floats in a row");
 
 // What the PK refresh (CPkAreaMgr) last found for a creature: the point it
 // looked up (the bits of its two coordinates), the kind it set and the stamp
@@ -552,7 +556,15 @@ inline void CGameScene::OnObjectMoved(CGameCreature* creature) {
   // from the creature's own cache line, without the scene's geometry.
   const SCellBounds& b = creature->m_cellBounds;
   const float x = creature->m_position.x, y = creature->m_position.y;
+#if defined(__SSE2__)
+  // All four tests as one compare and one branch: minX <= x and minY <= y
+  // hold, maxX <= x and maxY <= y do not (x < maxX: the bounds are never
+  // NaN, and a NaN position already fails the first pair).
+  const __m128 lowHigh = _mm_loadu_ps(&b.minX);
+  if (_mm_movemask_ps(_mm_cmple_ps(lowHigh, _mm_setr_ps(x, y, x, y))) == 3) return;
+#else
   if (x >= b.minX && x < b.maxX && y >= b.minY && y < b.maxY) return;
+#endif
   MoveAcrossCells(creature);
 }
 

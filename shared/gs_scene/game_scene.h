@@ -30,6 +30,7 @@ class EvMemPacket;
 }
 class CGameCreature;
 class TslScene;
+struct SCellBounds;
 
 enum {
   // The column of a creature that is in no cell.
@@ -220,6 +221,8 @@ class CGameScene : public CGameObject {
   // The rest of OnObjectMoved once the creature is outside its cell's
   // bounds: the cell test, the relink and the event.
   void MoveAcrossCells(CGameCreature* creature);
+  // The bounds a creature in the cell keeps (empty outside the grid).
+  SCellBounds CellBounds(int32_t column, int32_t row) const;
   uint8_t* TileAttr(int32_t x, int32_t y) const;
   uint8_t* TileAttrAt(float x, float y) const;
   int32_t FarSync(int32_t fromColumn, int32_t fromRow, int32_t otherColumn, int32_t otherRow,
@@ -237,6 +240,13 @@ class CGameScene : public CGameObject {
   int32_t m_queryCount;
   std::vector<CGameCreature*> m_cellHeads;
   std::vector<int8_t> m_cellMarks;
+  // The float range of each column and of each row (the positions the cell
+  // test puts there): a creature's cell bounds are read from them when it
+  // crosses into a cell rather than worked out again.
+  struct SRange {
+    float from, to;
+  };
+  std::vector<SRange> m_columnRanges, m_rowRanges;
   int32_t m_minX, m_maxX, m_minY, m_maxY;
   int32_t m_width, m_height;
   int32_t m_cellSize;

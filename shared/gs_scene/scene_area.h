@@ -63,9 +63,8 @@ class CPkAreaMgr : public CAreaMgr {
   // Runs for every creature on each refresh, hence inline.
   void UpdatePkAttr(CGameCreature* creature, float x, float y) const {
     if (!m_bLoaded || !creature) return;
-    if (creature->m_bForcedSafe || creature->IsInEctype() || (s_pPkEnable && !s_pPkEnable()))
-      return SetKind(creature, 1);
-    if (!Noted(creature, PointKey(x, y), Lookup().stamp)) LookUpKind(creature, x, y);
+    if (Exempt(creature) || (s_pPkEnable && !s_pPkEnable())) return SetKind(creature, 1);
+    if (!Noted(creature, PointKey(x, y), StampWord(Lookup().stamp))) LookUpKind(creature, x, y);
   }
   // UpdatePkAttr of every creature of the world's list, in its order, where
   // it stands (the skill client's timer), with the grid read once for the
@@ -89,9 +88,18 @@ class CPkAreaMgr : public CAreaMgr {
   // that kind. Anything else that can change the answer (the flags, the
   // switch) is tested before the memo is read; a kind written by others
   // fails it.
-  static bool Noted(const CGameCreature* creature, uint64_t where, uint32_t stamp) {
+  //
+  // The kind and the stamp are compared as one word (kind in the low half,
+  // stamp in the high), the memo's two fields read together.
+  static bool Noted(const CGameCreature* creature, uint64_t where, uint64_t stampWord) {
     const SPkAreaMemo& memo = creature->m_pkMemo;
-    return memo.where == where && memo.stamp == stamp && memo.kind == creature->m_pkAreaKind;
+    const uint64_t noted = static_cast<uint32_t>(memo.kind) | static_cast<uint64_t>(memo.stamp) << 32;
+    return memo.where == where && noted == (static_cast<uint32_t>(creature->m_pkAreaKind) | stampWord);
+  }
+  static uint64_t StampWord(uint32_t stamp) { return static_cast<uint64_t>(stamp) << 32; }
+  // Forced safe or in an instance (any id but 0): both in one test.
+  static bool Exempt(const CGameCreature* creature) {
+    return (static_cast<uint32_t>(creature->m_instanceId) | static_cast<uint32_t>(creature->m_bForcedSafe)) != 0;
   }
   // The kind of the PK area under (x, y) for a creature that is neither
   // forced safe nor in an instance, with the PK switch on, noted in its memo.

@@ -250,24 +250,33 @@ void TruncatedRange(int64_t low, int64_t high, float* from, float* to) {
   *to = FloatAtMost(end);
 }
 
-// What a creature in the cell keeps as its SCellBounds: the positions the
-// cell test (GetGridCell) puts in that cell, kept short by a float step
-// where a bound has no exact float; empty outside the grid. The cell holds
-// the whole-unit positions from its corner to one short of the next cell's,
-// and none past the grid's far edges.
-SCellBounds CellBoundsOf(const CGameScene& scene, int32_t column, int32_t row) {
-  SCellBounds bounds;
-  const int32_t cell = scene.GetCellSize();
-  if (cell <= 0 || column < 0 || row < 0 || column >= scene.GetGridWidth() || row >= scene.GetGridHeight())
-    return bounds;
-  const int64_t left = static_cast<int64_t>(scene.GetMinX()) + static_cast<int64_t>(column) * cell;
-  const int64_t top = static_cast<int64_t>(scene.GetMinY()) + static_cast<int64_t>(row) * cell;
-  TruncatedRange(left, std::min<int64_t>(left + cell - 1, scene.GetMaxX()), &bounds.minX, &bounds.maxX);
-  TruncatedRange(top, std::min<int64_t>(top + cell - 1, scene.GetMaxY()), &bounds.minY, &bounds.maxY);
-  return bounds;
+// The positions the cell test (GetGridCell) puts in one column (or row) of
+// cells along an axis starting at `low` and ending at `high`: the whole-unit
+// positions from its corner to one short of the next cell's, none past the
+// far edge, kept short by a float step where a bound has no exact float.
+template <class Range>
+Range AxisRange(int32_t low, int32_t high, int32_t cell, int32_t index) {
+  Range range;
+  const int64_t first = static_cast<int64_t>(low) + static_cast<int64_t>(index) * cell;
+  TruncatedRange(first, std::min<int64_t>(first + cell - 1, high), &range.from, &range.to);
+  return range;
 }
 
 }  // namespace
+
+// What a creature in the cell keeps as its SCellBounds: its column's range
+// across and its row's down.
+SCellBounds CGameScene::CellBounds(int32_t column, int32_t row) const {
+  SCellBounds bounds;
+  if (!InGrid(column, row)) return bounds;
+  const SRange& across = m_columnRanges[static_cast<size_t>(column)];
+  const SRange& down = m_rowRanges[static_cast<size_t>(row)];
+  bounds.minX = across.from;
+  bounds.maxX = across.to;
+  bounds.minY = down.from;
+  bounds.maxY = down.to;
+  return bounds;
+}
 
 // The creature has left its cell (or had none): relinks it and raises the
 // event. Kept out of the move test, which runs for every step of every
@@ -279,7 +288,7 @@ __attribute__((noinline)) void CGameScene::MoveAcrossCells(CGameCreature* creatu
   if (inside && column == creature->m_gridX && row == creature->m_gridY) {
     // Still in its cell (bounds cut short by a float step, or drawn on a
     // grid since rebuilt): the cell's bounds serve its next moves.
-    creature->m_cellBounds = CellBoundsOf(*this, column, row);
+    creature->m_cellBounds = CellBounds(column, row);
     return;
   }
   const int32_t oldColumn = creature->m_gridX, oldRow = creature->m_gridY;
@@ -345,6 +354,8 @@ void CGameScene::SetupGridBlocks(int32_t blocksWide, int32_t blocksHigh, int32_t
                                  int32_t cellSize) {
   m_cellHeads.clear();
   m_cellMarks.clear();
+  m_columnRanges.clear();
+  m_rowRanges.clear();
   // Creatures still here keep their cells, but no longer bounds drawn on the
   // old grid: their next move tests their cell on the new one.
   for (const auto& entry : m_objects)
@@ -381,12 +392,17 @@ void CGameScene::SetupGridBlocks(int32_t blocksWide, int32_t blocksHigh, int32_t
   m_height = static_cast<int32_t>(height);
   m_cellHeads.assign(static_cast<size_t>(width * height), nullptr);
   m_cellMarks.assign(static_cast<size_t>(width * height), 0);
+  m_columnRanges.reserve(static_cast<size_t>(width));
+  for (int32_t column = 0; column < m_width; ++column)
+    m_columnRanges.push_back(AxisRange<SRange>(m_minX, m_maxX, cellSize, column));
+  m_rowRanges.reserve(static_cast<size_t>(height));
+  for (int32_t row = 0; row < m_height; ++row) m_rowRanges.push_back(AxisRange<SRange>(m_minY, m_maxY, cellSize, row));
 }
 
 bool CGameScene::GridInsert(CGameCreature* creature, int32_t column, int32_t row) {
   creature->m_gridX = column;
   creature->m_gridY = row;
-  creature->m_cellBounds = CellBoundsOf(*this, column, row);
+  creature->m_cellBounds = CellBounds(column, row);
   CGameCreature*& head = m_cellHeads[static_cast<size_t>(column) + static_cast<size_t>(row) * m_width];
   creature->m_pPrevInCell = nullptr;
   creature->m_pNextInCell = head;

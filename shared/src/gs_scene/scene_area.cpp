@@ -185,20 +185,30 @@ void CPkAreaMgr::UpdatePkAttrs(const CGameWorld* world) const {
     return;
   }
   const uint32_t stamp = grid.stamp;
-  for (size_t i = 0; i < slotCount; ++i) {
-    CGameCreature* c = slots[i];
-    if (!c) continue;
-    if (c->m_bForcedSafe || c->IsInEctype()) {
-      SetKind(c, 1);
-      continue;
-    }
+  const uint64_t stampWord = StampWord(stamp);
+  const auto refresh = [&](CGameCreature* c) {
+    if (!c) return;
     // The memo's key straight from the position (PointKey of its x and y).
     uint64_t where;
     memcpy(&where, &c->m_position, sizeof where);
-    if (Noted(c, where, stamp)) continue;
+    // Most creatures stand where they stood, under no exemption: one test
+    // each tells them, and the rest is kept off the loop's path.
+    if (__builtin_expect(!Exempt(c) && Noted(c, where, stampWord), 1)) return;
+    if (Exempt(c)) return SetKind(c, 1);
     const uint32_t key = grid.Find(c->m_position.x, c->m_position.y);
     SetAreaKind(c, where, key < attrCount ? attrs[key] : 0, stamp);
+  };
+  // Each creature's line lies apart from the others' and the test on it is
+  // short: the lines of the creatures a few places on are asked for ahead.
+  constexpr size_t kAhead = 8;
+  size_t i = 0;
+  if (slotCount > kAhead) {
+    for (; i < slotCount - kAhead; ++i) {
+      if (const CGameCreature* next = slots[i + kAhead]) __builtin_prefetch(&next->m_position);
+      refresh(slots[i]);
+    }
   }
+  for (; i < slotCount; ++i) refresh(slots[i]);
 }
 
 const SPkArea* CPkAreaMgr::FindArea(float x, float y) const {

@@ -411,6 +411,24 @@ TEST_F(MissileTest, ATrackMissileAtATargetNotInViewIsNotLaunched) {
 
 namespace {
 
+// What a track missile's tick reads and writes of its own object lies on
+// one cache line: the scene object's flag, time, model, position and aim,
+// and the missile's next aim time, closeness, speed, target radius and
+// height factor.
+TEST(SceneObjectPlacementTest, ATrackMissilesTickReadsOneLineOfItsObject) {
+  std::unique_ptr<CTrackMissile> missile(new CTrackMissile());
+  const uintptr_t line = reinterpret_cast<uintptr_t>(&missile->m_nActiveFlag);
+  EXPECT_EQ(line % 64, 0u);
+  const CTrackMissile& m = *missile;
+  for (uintptr_t end : {reinterpret_cast<uintptr_t>(&m.m_dwTotalTime + 1), reinterpret_cast<uintptr_t>(&m.m_pGraph + 1),
+                        reinterpret_cast<uintptr_t>(&m.m_vPos + 1), reinterpret_cast<uintptr_t>(&m.m_vTarget + 1),
+                        reinterpret_cast<uintptr_t>(&m.m_dwNextTrackTime + 1), reinterpret_cast<uintptr_t>(&m.m_nClose + 1),
+                        reinterpret_cast<uintptr_t>(&m.m_Context.fSpeed + 1),
+                        reinterpret_cast<uintptr_t>(&m.m_Context.fTargetRadius + 1),
+                        reinterpret_cast<uintptr_t>(&m.m_Context.fHeightFactor + 1)})
+    EXPECT_LE(end - line, 64u);
+}
+
 // The closed-form look-at the scene objects place themselves with equals the
 // maths library's for directions all round, up and down.
 TEST(SceneObjectPlacementTest, TheClosedFormLookAtEqualsTheLibrarys) {

@@ -659,6 +659,56 @@ TEST_F(GameSceneTest, CellBoundsGiveWhatTheCellTestGivesAtEveryBorder) {
   }
 }
 
+// The same along both axes, on grids built one after the other over the
+// same creatures: whatever grid came before, a step along x or along y
+// gives the cell the full test gives and an event exactly when it changes,
+// at the borders of the columns and rows of each grid (the first, a
+// negative origin, a far edge narrower than a cell, cells of 1 and 7).
+TEST_F(GameSceneTest, EveryColumnAndRowOfEachRebuiltGridGivesTheCellTestsAnswer) {
+  const struct {
+    int32_t blocks, origin, cellSize;
+    std::vector<float> values;
+  } grids[] = {
+      {1, 0, 100, {0.0f, 99.5f, 100.0f, 150.0f, 5099.9f, 5100.0f, 5120.0f, 5120.5f, 5121.0f, -0.5f, -1.0f}},
+      {2, 1, 300, {-5120.0f, -4820.5f, -4820.0f, -0.5f, -0.0f, 0.0f, 5000.0f, 5100.0f, 5120.0f, 5121.0f, -5121.0f}},
+      {1, 0, 1, {0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 5119.0f, 5120.0f, 5120.9f, 5121.0f, 7.0f}},
+      {1, 1, 7, {-5120.0f, -5113.5f, -5113.0f, -5114.0f, -7.0f, -6.5f, -1.0f, 0.0f, 0.5f, -5120.5f}},
+  };
+  GridCre* cre = Make(50.0f, 50.0f);
+  for (const auto& g : grids) {
+    scene->SetupGridBlocks(g.blocks, g.blocks, g.origin, g.origin, g.cellSize);
+    const int32_t low = scene->GetMinX(), high = scene->GetMaxX();
+    const auto cellOf = [&](float v) {
+      const int32_t p = static_cast<int32_t>(v);
+      return p >= low && p <= high ? (p - low) / g.cellSize : SCENE_NO_CELL;
+    };
+    const float middle = static_cast<float>(low) + 0.5f;  // inside cell 0 of either axis
+    for (int axis = 0; axis < 2; ++axis) {
+      for (float v : g.values) {
+        SCOPED_TRACE(testing::Message() << "cell " << g.cellSize << " origin " << g.origin << " axis " << axis
+                                        << " at " << v);
+        const int32_t oldColumn = cre->m_gridX, oldRow = cre->m_gridY;
+        const int before = recorder.Fired("cre grid changed");
+        ASSERT_TRUE(axis == 0 ? cre->SetPosition(v, middle) : cre->SetPosition(middle, v));
+        const int32_t along = cellOf(v);
+        const int32_t column = along == SCENE_NO_CELL ? SCENE_NO_CELL : axis == 0 ? along : 0;
+        const int32_t row = axis == 0 ? 0 : along;
+        const bool changed = column == SCENE_NO_CELL || column != oldColumn || row != oldRow;
+        EXPECT_EQ(cre->m_gridX, column);
+        if (column != SCENE_NO_CELL) {
+          EXPECT_EQ(cre->m_gridY, row);
+          // Linked where it arrives (a grid built anew links no one until
+          // they change cells).
+          if (changed) {
+            EXPECT_EQ(scene->GetCellHead(column, row), cre);
+          }
+        }
+        EXPECT_EQ(recorder.Fired("cre grid changed") - before, changed ? 1 : 0);
+      }
+    }
+  }
+}
+
 // The move test, a query's walk of a cell and the PK refresh read a
 // creature's position, cell bounds, PK fields and memo and its next in the
 // cell: one cache line, whatever kind of creature.

@@ -5,6 +5,7 @@
 // repeated ids and documents without a row are refused with their lines.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -329,6 +330,53 @@ TEST_F(SceneAreaTest, ARefreshAnswersAnewWhateverChangedSinceTheLast) {
   pk.UpdatePkAttrs(world);
   EXPECT_EQ(c->m_pkAreaKind, 3);
   other.Unload();
+}
+
+// The refresh tells an exempt creature (forced safe, or in an instance of
+// any id) and a kept note apart from every bit of what it reads: instance
+// ids whose low bytes are all 0, negative ones, kinds written by another
+// that differ from the noted one in one high bit or its sign. Each row is
+// reached from a creature whose note holds, through the world's list and
+// alone, and the note then holds again at its own point.
+TEST_F(SceneAreaTest, EveryBitOfTheExemptionsAndTheNotedKindCounts) {
+  StartScenes(nullptr, kPkScript);
+  MakeWorld();
+  ASSERT_TRUE(pk.Load(Doc(doc))) << All();
+  CGameCreature* c = NewCreature(0, 0);
+  c->m_position = EvVector3(Centre(15), Centre(15), 0);  // area 8: kind 4
+  const struct {
+    int32_t instance;
+    bool forcedSafe;
+    int32_t written;  // the kind another writes before the refresh
+    int32_t kind;
+  } rows[] = {
+      {0, false, 4, 4},          {1, false, 4, 1},           {256, false, 4, 1},
+      {0x10000, false, 4, 1},    {0x1000000, false, 4, 1},   {INT32_MIN, false, 4, 1},
+      {-1, false, 4, 1},         {0, true, 4, 1},            {0x100, true, 4, 1},
+      {0, false, 4 | INT32_MIN, 4}, {0, false, -4, 4},        {0, false, 4 + (1 << 16), 4},
+      {0, false, 0, 4},          {0, false, 1, 4},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "instance " << row.instance << " forced " << row.forcedSafe << " written "
+                                    << row.written);
+    for (int alone = 0; alone < 2; ++alone) {
+      // A note that holds.
+      c->SetInstance(0);
+      c->m_bForcedSafe = false;
+      pk.UpdatePkAttrs(world);
+      ASSERT_EQ(c->m_pkAreaKind, 4);
+      c->SetInstance(row.instance);
+      c->m_bForcedSafe = row.forcedSafe;
+      c->m_pkAreaKind = row.written;
+      if (alone)
+        pk.UpdatePkAttr(c, c->m_position.x, c->m_position.y);
+      else
+        pk.UpdatePkAttrs(world);
+      EXPECT_EQ(c->m_pkAreaKind, row.kind) << (alone ? "alone" : "the world's list");
+    }
+  }
+  c->SetInstance(0);
+  c->m_bForcedSafe = false;
 }
 
 TEST_F(SceneAreaTest, SkeletonScriptsLoadWithoutAreas) {
