@@ -9,8 +9,11 @@
 // hands them back to it, Reset(false) only forgets them (a fresh record).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CGameCreature;
@@ -71,6 +74,91 @@ struct SSkillPresentParam {
   bool bcache = false;
   bool bPrePoseDrawInWeapon = false;
   bool bLaunchHideWeapon = false;
+};
+
+// The presentation records of a release, used as a vector of them. A skill
+// table attaches the same records to every load of a skill, each with some
+// forty texts, so records taken with Share are held, not copied, by every
+// list that has them. Anything that could change a list - adding, clearing,
+// or a reference or iterator that could be written through - first gives it
+// records of its own, so no other list sees the change; the records it read
+// before stay alive with it, so pointers it gave out stay good as a vector's
+// did. A list with records of its own copies them when it is copied.
+class CPresentParamList {
+ public:
+  typedef std::vector<SSkillPresentParam> Records;
+  typedef SSkillPresentParam value_type;
+  typedef Records::iterator iterator;
+  typedef Records::const_iterator const_iterator;
+
+  CPresentParamList() = default;
+  CPresentParamList(const CPresentParamList& other) { CopyFrom(other); }
+  CPresentParamList(CPresentParamList&&) noexcept = default;
+  CPresentParamList& operator=(const CPresentParamList& other) {
+    if (this != &other) CopyFrom(other);
+    return *this;
+  }
+  CPresentParamList& operator=(CPresentParamList&&) noexcept = default;
+
+  // Holds these records, which nobody changes while lists share them.
+  void Share(std::shared_ptr<const Records> records) {
+    m_records = std::const_pointer_cast<Records>(std::move(records));
+    m_shared = m_records != nullptr;
+  }
+  // Whether the two lists read the very same records.
+  bool SharesWith(const CPresentParamList& other) const { return m_records && m_records == other.m_records; }
+
+  size_t size() const { return m_records ? m_records->size() : 0; }
+  bool empty() const { return size() == 0; }
+  const SSkillPresentParam& operator[](size_t i) const { return (*m_records)[i]; }
+  const SSkillPresentParam& front() const { return m_records->front(); }
+  const SSkillPresentParam& back() const { return m_records->back(); }
+  const_iterator begin() const { return Read().begin(); }
+  const_iterator end() const { return Read().end(); }
+
+  SSkillPresentParam& operator[](size_t i) { return Own()[i]; }
+  SSkillPresentParam& front() { return Own().front(); }
+  SSkillPresentParam& back() { return Own().back(); }
+  iterator begin() { return Own().begin(); }
+  iterator end() { return Own().end(); }
+  void push_back(const SSkillPresentParam& p) { Own().push_back(p); }
+  void push_back(SSkillPresentParam&& p) { Own().push_back(std::move(p)); }
+  template <class... Args>
+  SSkillPresentParam& emplace_back(Args&&... args) {
+    Records& records = Own();
+    records.emplace_back(std::forward<Args>(args)...);
+    return records.back();
+  }
+  void assign(size_t count, const SSkillPresentParam& p) { Own().assign(count, p); }
+  void clear() { Own().clear(); }
+
+ private:
+  static const Records& None();
+  const Records& Read() const { return m_records ? *m_records : None(); }
+  Records& Own() {
+    if (!m_records) {
+      m_records = std::make_shared<Records>();
+    } else if (m_shared && m_records.use_count() > 1) {
+      std::shared_ptr<Records> own = std::make_shared<Records>(*m_records);
+      m_readBefore = std::move(m_records);
+      m_records = std::move(own);
+    }
+    m_shared = false;
+    return *m_records;
+  }
+  void CopyFrom(const CPresentParamList& other) {
+    if (other.m_shared || !other.m_records) {
+      m_records = other.m_records;
+      m_shared = other.m_shared;
+    } else {
+      m_records = std::make_shared<Records>(*other.m_records);
+      m_shared = false;
+    }
+  }
+
+  std::shared_ptr<Records> m_records;  // null: no records
+  bool m_shared = false;               // others may hold m_records
+  std::shared_ptr<const Records> m_readBefore;
 };
 
 struct SReleaseParam {
@@ -141,5 +229,5 @@ struct SReleaseParam {
   bool bNotCheckAttState;
   bool bDungeonOnly;
   std::vector<std::string> TargetConditionErrors;
-  std::vector<SSkillPresentParam> PresentParams;
+  CPresentParamList PresentParams;
 };

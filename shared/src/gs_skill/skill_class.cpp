@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "base/core/ev_base.h"
@@ -50,8 +51,23 @@ void Ints(const char* cell, std::vector<int32_t>& out) {
   for (const char* c = cell; *c; ++c) pieces += *c == ';';
   out.reserve(pieces);
   for (const char* at = cell;;) {
-    out.push_back(CellAtoi(at));
-    const char* end = strchr(at, ';');
+    // One to nine digits up to the separator or the end (nearly every
+    // piece) are read here, and their end is known without a search.
+    uint32_t value = 0;
+    int n = 0;
+    for (; n < 10; ++n) {
+      const uint32_t digit = static_cast<uint32_t>(at[n]) - '0';
+      if (digit > 9) break;
+      value = value * 10 + digit;
+    }
+    const char* end;
+    if (n > 0 && n < 10 && (at[n] == ';' || at[n] == '\0')) {
+      out.push_back(static_cast<int32_t>(value));
+      end = at[n] ? at + n : nullptr;
+    } else {
+      out.push_back(CellAtoi(at));
+      end = strchr(at, ';');
+    }
     // A last separator ends the list without an empty piece after it.
     if (!end || !end[1]) break;
     at = end + 1;
@@ -149,21 +165,28 @@ bool CSkillClass::CheckNeedWeaponType(int32_t weaponType) const {
 }
 
 namespace {
-const std::vector<SSkillPresentParam>& PresentParamsUntouched();
-// The places of the presentation records of one skill, in list order.
-const std::vector<uint32_t>& PresentParamIndex(int32_t id);
+// The presentation records of one skill id, in list order; null when the
+// list has none.
+const std::shared_ptr<const CPresentParamList::Records>& PresentParamGroup(int32_t id);
 }  // namespace
 
 void CSkillClass::AttachPresentParams() {
-  const std::vector<SSkillPresentParam>& params = PresentParamsUntouched();
-  bool found = false;
-  for (uint32_t index : PresentParamIndex(ID)) {
-    Release.PresentParams.push_back(params[index]);
-    found = true;
+  if (const std::shared_ptr<const CPresentParamList::Records>& mine = PresentParamGroup(ID)) {
+    if (Release.PresentParams.empty()) {
+      Release.PresentParams.Share(mine);
+    } else {
+      for (const SSkillPresentParam& p : *mine) Release.PresentParams.push_back(p);
+    }
+    return;
   }
-  if (found) return;
   Release.PresentParams.emplace_back();
   if (ev_base::EvLog* log = RootLog()) log->Warn("skill %d cannot find graph present\n", ID);
+}
+
+void* CGameResTableSkill::NewRecord() {
+  CSkillClass* record = new CSkillClass();
+  m_pFresh = record;
+  return record;
 }
 
 bool CGameResTableSkill::ReadRow(const EvTableRow& row, CSkillClass* s, bool overlay) {
@@ -182,7 +205,9 @@ bool CGameResTableSkill::ReadRow(const EvTableRow& row, CSkillClass* s, bool ove
     s->UseConditionErrors[2] = cell("UseConditionErrors3");
     return ValidId(s->ID);
   }
-  s->Reset(true);
+  // A record the load has just made is as clear as a reset would leave it.
+  if (s != m_pFresh) s->Reset(true);
+  m_pFresh = nullptr;
   s->ID = CellAtoi(cell("ID"));
   s->SkillType = CellAtoi(cell("SkillType"));
   Ints(cell("NeedWeaponType"), s->NeedWeaponType);
@@ -207,7 +232,17 @@ bool CGameResTableSkill::ReadRow(const EvTableRow& row, CSkillClass* s, bool ove
   List(cell("AddTmpAction"), s->AddTmpAction);
   Ints(cell("SkillStudyNeedLev"), s->SkillStudyNeedLev);
   List(cell("ReleaseCondition"), s->ReleaseCondition);
-  STriggerCells(cell).Compile(s->SelfTriggers, s->TargetTriggers);
+  // A table without trigger columns (most) would read every trigger cell as
+  // "", which only empties the lists a repeated row left.
+  static thread_local SColumnGroup s_selfTriggers, s_targetTriggers;
+  if (s_selfTriggers.AnyIn(row, kSelfTriggers) || s_targetTriggers.AnyIn(row, kTargetTriggers)) {
+    STriggerCells(cell).Compile(s->SelfTriggers, s->TargetTriggers);
+  } else {
+    for (int i = 1; i < SKILL_TRIGGER_COUNT; ++i) {
+      if (!s->SelfTriggers[i].empty()) Free(s->SelfTriggers[i], true);
+      if (!s->TargetTriggers[i].empty()) Free(s->TargetTriggers[i], true);
+    }
+  }
   s->HasTriggers = false;
   for (int i = 0; i < SKILL_TRIGGER_COUNT; ++i)
     if (!s->SelfTriggers[i].empty() || !s->TargetTriggers[i].empty()) s->HasTriggers = true;
@@ -307,9 +342,9 @@ namespace {
 
 // Every caller of GetSkillPresentParams may change the list through the
 // reference it gets, so each call counts as a change; the skill table's
-// loads read the list through PresentParamsUntouched and look records up
-// through an index by ID made again after a change (a scan per skill made
-// loading quadratic in the number of skills).
+// loads take the records of each id from groups made again after a change
+// (a scan per skill made loading quadratic in the number of skills), and
+// every skill of that id shares its group instead of copying the records.
 uint64_t g_presentParamsGeneration = 1;
 
 std::vector<SSkillPresentParam>& PresentParamsStore() {
@@ -326,20 +361,21 @@ std::vector<SSkillPresentParam>& GetSkillPresentParams() {
 
 namespace {
 
-const std::vector<SSkillPresentParam>& PresentParamsUntouched() { return PresentParamsStore(); }
-
-const std::vector<uint32_t>& PresentParamIndex(int32_t id) {
+const std::shared_ptr<const CPresentParamList::Records>& PresentParamGroup(int32_t id) {
+  typedef CPresentParamList::Records Records;
   static uint64_t s_generation = 0;
-  static std::unordered_map<int32_t, std::vector<uint32_t>> s_index;
-  static const std::vector<uint32_t> s_none;
+  // The skills loaded before a change keep the groups they share.
+  static std::unordered_map<int32_t, std::shared_ptr<const Records>> s_groups;
+  static const std::shared_ptr<const Records> s_none;
   if (s_generation != g_presentParamsGeneration) {
-    s_index.clear();
-    const std::vector<SSkillPresentParam>& params = PresentParamsStore();
-    for (size_t i = 0; i < params.size(); ++i) s_index[params[i].ID].push_back(static_cast<uint32_t>(i));
+    s_groups.clear();
+    std::unordered_map<int32_t, Records> groups;
+    for (const SSkillPresentParam& p : PresentParamsStore()) groups[p.ID].push_back(p);
+    for (auto& group : groups) s_groups.emplace(group.first, std::make_shared<const Records>(std::move(group.second)));
     s_generation = g_presentParamsGeneration;
   }
-  auto it = s_index.find(id);
-  return it == s_index.end() ? s_none : it->second;
+  auto it = s_groups.find(id);
+  return it == s_groups.end() ? s_none : it->second;
 }
 
 }  // namespace
