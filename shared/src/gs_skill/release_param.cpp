@@ -117,11 +117,6 @@ int32_t Evaluate(SReleaseParam::Expr* expr, CGameCreature* creature) {
 
 }  // namespace
 
-const CPresentParamList::Records& CPresentParamList::None() {
-  static const Records s_none;
-  return s_none;
-}
-
 const char* const SReleaseParam::kStageColumns[STAGE_SCRIPTS] = {
     "BeforeLoadingSelf", "BeforeLoadingTarget", "BeforeLoadingTmpSelf", "BeforeLoadingTmpTarget",
     "LoadingSelf",       "LoadingTarget",       "LoadingTmpSelf",       "LoadingTmpTarget",

@@ -163,6 +163,19 @@ TEST_F(SkillDefTest, TheLanguageRowFillsTextsAndSkipsUnknownIds) {
   EXPECT_EQ(skills->Find(9), nullptr);
 }
 
+// A second language row keeps three use-condition texts, its own, and adds
+// its target-condition texts after the first row's.
+TEST_F(SkillDefTest, ASecondLanguageRowReplacesTheUseTextsAndAddsTheTargetTexts) {
+  ASSERT_TRUE(LoadSkills("ID\n4\n"));
+  const std::string titles = "ID,UseConditionErrors1,UseConditionErrors2,UseConditionErrors3,TargetConditionError1\n";
+  ASSERT_TRUE(LoadSkills(titles + "4,a,b,c,t\n", true)) << All();
+  EXPECT_EQ(skills->Find(4)->UseConditionErrors, (std::vector<std::string>{"a", "b", "c"}));
+  ASSERT_TRUE(LoadSkills(titles + "4,x,,z,u\n", true)) << All();
+  const CSkillClass* s = skills->Find(4);
+  EXPECT_EQ(s->UseConditionErrors, (std::vector<std::string>{"x", "", "z"}));
+  EXPECT_EQ(s->Release.TargetConditionErrors, (std::vector<std::string>{"t", "", "", "u", "", ""}));
+}
+
 TEST_F(SkillDefTest, StudyLevelsFollowTheListAndTheHighestLevel) {
   ASSERT_TRUE(LoadSkills("ID,SkillMaxLevel,SkillStudyNeedLev\n5,5,10;20\n6,5,\n"));
   const struct {
@@ -195,10 +208,12 @@ TEST_F(SkillDefTest, NumberListsAreTheSplittersPiecesReadByAtoi) {
 }
 
 // The pieces read where they stand, at the bounds of the plain ones (nine
-// digits up to a separator or the end) and just past them.
+// digits up to a separator or the end) and of the short lists (sixteen
+// pieces), and just past them.
 TEST_F(SkillDefTest, PlainNumberPiecesReadAsAtoiReadsThem) {
   const char* const cells[] = {"123456789",  "123456789;1", "1234567890;2", "999999999;0", "5;6;7;8;9;10;11",
-                               "0;0",        "7;",          "8;;",          "1a;2",        "33;4 "};
+                               "0;0",        "7;",          "8;;",          "1a;2",        "33;4 ",
+                               "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16", "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;x"};
   std::string text = "ID,SkillMaxLevel,NeedWeaponType,SkillStudyNeedLev\n";
   int id = 1;
   for (const char* cell : cells) text += std::to_string(id++) + ",9,\"" + cell + "\",\"" + cell + "\"\n";
@@ -349,10 +364,11 @@ SSkillPresentParam PresentRecord(int32_t id, const char* pose) {
 // as long as it does, whichever table goes first; writing through one
 // skill's list changes only that skill's records.
 TEST_F(SkillDefTest, SkillsOfOneIdShareTheirRecordsAndEachTableKeepsItsOwn) {
-  const int32_t ids[] = {3, 4, 3};
-  const char* const poses[] = {"a", "b", "c"};
-  GetSkillPresentParams().resize(3);
-  for (int i = 0; i < 3; ++i) {
+  // Skill 3's records lie side by side in the list, skill 4's apart.
+  const int32_t ids[] = {3, 3, 4, 5, 4};
+  const char* const poses[] = {"a", "c", "b", "x", "y"};
+  GetSkillPresentParams().resize(5);
+  for (int i = 0; i < 5; ++i) {
     GetSkillPresentParams()[i].ID = ids[i];
     GetSkillPresentParams()[i].graph_StartPose = poses[i];
   }
@@ -375,10 +391,11 @@ TEST_F(SkillDefTest, SkillsOfOneIdShareTheirRecordsAndEachTableKeepsItsOwn) {
   const SReleaseParam& two = second->Find(3)->Release;
   EXPECT_TRUE(one.PresentParams.SharesWith(two.PresentParams));
   EXPECT_FALSE(one.PresentParams.SharesWith(first->Find(4)->Release.PresentParams));
+  EXPECT_TRUE(first->Find(4)->Release.PresentParams.SharesWith(second->Find(4)->Release.PresentParams));
   ASSERT_EQ(two.PresentParams.size(), 2u);
   EXPECT_EQ(&one.PresentParams[1], &two.PresentParams[1]);
   EXPECT_EQ(posesOf(second, 3), before);
-  EXPECT_EQ(posesOf(first, 4), (std::vector<std::string>{"b"}));
+  EXPECT_EQ(posesOf(first, 4), (std::vector<std::string>{"b", "y"}));
   const SSkillPresentParam* found = two.FindGraphParam(3, 0, SSkillPresentParam::SEX_ANY);
   ASSERT_EQ(found, &two.PresentParams[0]);
 
@@ -389,8 +406,10 @@ TEST_F(SkillDefTest, SkillsOfOneIdShareTheirRecordsAndEachTableKeepsItsOwn) {
   EXPECT_EQ(posesOf(first, 3), before);
   EXPECT_FALSE(third->Find(3)->Release.PresentParams.SharesWith(one.PresentParams));
 
+  EXPECT_EQ(posesOf(third, 4), (std::vector<std::string>{"b", "y"}));
   first.reset();
   EXPECT_EQ(posesOf(second, 3), before);
+  EXPECT_EQ(posesOf(second, 4), (std::vector<std::string>{"b", "y"}));
   EXPECT_EQ(found->graph_StartPose, "a");
   // The list made again holds nothing of the third table's records.
   GetSkillPresentParams().clear();
@@ -452,9 +471,9 @@ TEST(PresentParamListTest, AListDoesWhatAVectorDoesAndLeavesEveryOtherListAsItWa
   for (int step = 0; step < 8; ++step) {
     std::shared_ptr<const Records> records = std::make_shared<const Records>(start);
     CPresentParamList sharer;
-    sharer.Share(records);
+    sharer.Share(records, records->data(), records->size());
     CPresentParamList shared;
-    shared.Share(records);
+    shared.Share(records, records->data(), records->size());
     CPresentParamList copyOfShared(sharer);
     CPresentParamList own;
     for (const SSkillPresentParam& p : start) own.push_back(p);
