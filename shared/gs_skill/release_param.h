@@ -9,8 +9,11 @@
 // hands them back to it, Reset(false) only forgets them (a fresh record).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CGameCreature;
@@ -71,6 +74,125 @@ struct SSkillPresentParam {
   bool bcache = false;
   bool bPrePoseDrawInWeapon = false;
   bool bLaunchHideWeapon = false;
+};
+
+// The presentation records of a release, used as a vector of them. A skill
+// table attaches the same records to every load of a skill, each with some
+// forty texts, so records taken with Share are read where they lie, not
+// copied, by every list that has them. Anything that could change a list -
+// adding, clearing, or a reference or iterator that could be written
+// through - first gives it a copy of its own, so no other list sees the
+// change; the records it read before stay alive with it, so pointers it
+// gave out stay good (they read the records as they were). A list with
+// records of its own copies them when it is copied.
+class CPresentParamList {
+ public:
+  typedef std::vector<SSkillPresentParam> Records;
+  typedef SSkillPresentParam value_type;
+  typedef Records::iterator iterator;
+  typedef const SSkillPresentParam* const_iterator;
+
+  CPresentParamList() = default;
+  CPresentParamList(const CPresentParamList& other) { CopyFrom(other); }
+  CPresentParamList(CPresentParamList&& other) noexcept { MoveFrom(other); }
+  CPresentParamList& operator=(const CPresentParamList& other) {
+    if (this != &other) CopyFrom(other);
+    return *this;
+  }
+  CPresentParamList& operator=(CPresentParamList&& other) noexcept {
+    if (this != &other) MoveFrom(other);
+    return *this;
+  }
+
+  // Reads the count records from first on, which nobody changes while
+  // `keep` (which holds them) lives.
+  void Share(std::shared_ptr<const void> keep, const SSkillPresentParam* first, size_t count) {
+    m_keep = std::move(keep);
+    m_own.clear();
+    m_first = first;
+    m_count = count;
+  }
+  // Whether the two lists read the very same records.
+  bool SharesWith(const CPresentParamList& other) const {
+    return m_count != 0 && m_first == other.m_first && m_count == other.m_count;
+  }
+
+  size_t size() const { return m_count; }
+  bool empty() const { return m_count == 0; }
+  const SSkillPresentParam& operator[](size_t i) const { return m_first[i]; }
+  const SSkillPresentParam& front() const { return m_first[0]; }
+  const SSkillPresentParam& back() const { return m_first[m_count - 1]; }
+  const_iterator begin() const { return m_first; }
+  const_iterator end() const { return m_first + m_count; }
+
+  SSkillPresentParam& operator[](size_t i) { return Own()[i]; }
+  SSkillPresentParam& front() { return Own().front(); }
+  SSkillPresentParam& back() { return Own().back(); }
+  iterator begin() { return Own().begin(); }
+  iterator end() { return Own().end(); }
+  void push_back(const SSkillPresentParam& p) {
+    Own().push_back(p);
+    Follow();
+  }
+  void push_back(SSkillPresentParam&& p) {
+    Own().push_back(std::move(p));
+    Follow();
+  }
+  template <class... Args>
+  SSkillPresentParam& emplace_back(Args&&... args) {
+    Own().emplace_back(std::forward<Args>(args)...);
+    Follow();
+    return m_own.back();
+  }
+  void assign(size_t count, const SSkillPresentParam& p) {
+    Own().assign(count, p);
+    Follow();
+  }
+  void clear() {
+    Own().clear();
+    Follow();
+  }
+
+ private:
+  // The list's own records, copied from the shared ones first.
+  Records& Own() {
+    if (m_keep) {
+      m_own.assign(m_first, m_first + m_count);
+      m_readBefore = std::move(m_keep);
+      m_keep.reset();
+      Follow();
+    }
+    return m_own;
+  }
+  void Follow() {
+    m_first = m_own.data();
+    m_count = m_own.size();
+  }
+  void CopyFrom(const CPresentParamList& other) {
+    if (other.m_keep) {
+      Share(other.m_keep, other.m_first, other.m_count);
+    } else {
+      m_keep.reset();
+      m_own = other.m_own;
+      Follow();
+    }
+  }
+  void MoveFrom(CPresentParamList& other) {
+    m_keep = std::move(other.m_keep);
+    m_own = std::move(other.m_own);
+    m_readBefore = std::move(other.m_readBefore);
+    m_first = other.m_first;
+    m_count = other.m_count;
+    other.m_keep.reset();
+    other.m_own.clear();
+    other.Follow();
+  }
+
+  std::shared_ptr<const void> m_keep;  // null: the records are m_own
+  Records m_own;
+  const SSkillPresentParam* m_first = nullptr;
+  size_t m_count = 0;
+  std::shared_ptr<const void> m_readBefore;
 };
 
 struct SReleaseParam {
@@ -141,5 +263,5 @@ struct SReleaseParam {
   bool bNotCheckAttState;
   bool bDungeonOnly;
   std::vector<std::string> TargetConditionErrors;
-  std::vector<SSkillPresentParam> PresentParams;
+  CPresentParamList PresentParams;
 };

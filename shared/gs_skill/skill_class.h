@@ -135,6 +135,12 @@ class CBuffClass {
 class CGameResTableSkill : public CGameResTable<CSkillClass> {
  public:
   bool ReadRow(const EvTableRow& row, CSkillClass* record, bool overlay) override;
+
+ protected:
+  void* NewRecord() override;
+
+ private:
+  CSkillClass* m_pFresh = nullptr;  // made by the load for the row it reads next
 };
 
 class CGameResTableBuff : public CGameResTable<CBuffClass> {
@@ -143,7 +149,10 @@ class CGameResTableBuff : public CGameResTable<CBuffClass> {
 };
 
 // The process-wide list of skill presentation records the presentation
-// script fills; the skill system empties it when it is made.
+// script fills; the skill system empties it when it is made. Each call
+// counts as a change: the next skill load takes the records as they are
+// then and shares them among the skills of their id, so change the list
+// through a call made after the last load, not a reference kept from before.
 std::vector<SSkillPresentParam>& GetSkillPresentParams();
 // Script function AddSkillPresentParam(table): one record from the table's
 // string keys (numbers count as their text; other kinds as empty text).

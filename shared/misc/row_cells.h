@@ -8,6 +8,7 @@
 // the line does not have and for a row outside its table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -88,4 +89,28 @@ class CRowCells {
   const ev_base::EvTable* m_table = nullptr;
   const uint32_t* m_cells = nullptr;
   int m_next = 0;
+};
+
+// Whether the table being loaded has any column of a group of titles, found
+// once per load: a reader may pass over a group the table lacks, whose cells
+// would all read "", instead of asking for each of them. Null titles are
+// skipped. One per group (and thread).
+struct SColumnGroup {
+  const ev_base::EvTable* table = nullptr;
+  uint64_t load = 0;
+  bool any = true;
+
+  template <size_t N>
+  bool AnyIn(const EvTableRow& row, const char* const (&titles)[N]) {
+    const ev_base::EvTable* t = row.m_pTable;
+    if (t != table || GetResTableLoadCount() != load) {
+      table = t;
+      load = GetResTableLoadCount();
+      any = false;
+      if (t)
+        for (const char* title : titles)
+          if (title && FindResTableColumn(t, t->GetTitleRow(), title) >= 0) any = true;
+    }
+    return any;
+  }
 };

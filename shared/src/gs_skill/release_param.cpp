@@ -182,7 +182,10 @@ bool SReleaseParam::LoadFromLine(const EvTableRow& row, bool withPresentation) {
   TargetCount = One(cell, "TargetCount");
   MaxTargetRange = One(cell, "MaxTargetRange");
   MinTargetRange = One(cell, "MinTargetRange");
-  for (int i = 0; i < STAGE_SCRIPTS; ++i) List(cell, kStageColumns[i], StageScripts[i]);
+  // Most tables have no stage script column: their cells would add nothing.
+  static thread_local SColumnGroup s_stageColumns;
+  if (s_stageColumns.AnyIn(row, kStageColumns))
+    for (int i = 0; i < STAGE_SCRIPTS; ++i) List(cell, kStageColumns[i], StageScripts[i]);
   const char* damage = cell("DamageMinMax");
   if (*damage) {
     // One piece is the least, two the least and the most; more are ignored.
@@ -215,8 +218,7 @@ bool SReleaseParam::LoadFromLine(const EvTableRow& row, bool withPresentation) {
   bDungeonOnly = Flag(cell, "bDungeonOnly");
   Special = Int(cell, "Special");
   if (withPresentation) {
-    PresentParams.emplace_back();
-    ReadPresentation(cell, PresentParams.back());
+    ReadPresentation(cell, PresentParams.emplace_back());
   }
   if (Special < 0 || Special >= SPECIAL_COUNT) {
     if (g_pEvBase)

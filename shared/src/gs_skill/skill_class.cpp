@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "base/core/ev_base.h"
@@ -41,20 +42,62 @@ inline __attribute__((always_inline)) void List(const char* cell, SkillExprList&
   if (*cell) expressions->CompileList(cell, list);
 }
 // The numbers between ";", each read where it stands: atoi stops at the
-// separator as it would at the end of a copied piece.
+// separator as it would at the end of a copied piece. Calls next(value)
+// for each piece; it answers false to stop.
+template <class F>
+void ForEachInt(const char* cell, F&& next) {
+  for (const char* at = cell;;) {
+    // One to nine digits up to the separator or the end (nearly every
+    // piece) are read here, and their end is known without a search.
+    uint32_t value = 0;
+    int n = 0;
+    for (; n < 10; ++n) {
+      const uint32_t digit = static_cast<uint32_t>(at[n]) - '0';
+      if (digit > 9) break;
+      value = value * 10 + digit;
+    }
+    const char* end;
+    int32_t piece;
+    if (n > 0 && n < 10 && (at[n] == ';' || at[n] == '\0')) {
+      piece = static_cast<int32_t>(value);
+      end = at[n] ? at + n : nullptr;
+    } else {
+      piece = CellAtoi(at);
+      end = strchr(at, ';');
+    }
+    if (!next(piece)) return;
+    // A last separator ends the list without an empty piece after it.
+    if (!end || !end[1]) return;
+    at = end + 1;
+  }
+}
 void Ints(const char* cell, std::vector<int32_t>& out) {
   out.clear();
   if (!*cell) return;
+  // Short lists (all but a few) are gathered here and stored at once.
+  enum { SHORT = 16 };
+  int32_t values[SHORT];
+  size_t count = 0;
+  bool isShort = true;
+  ForEachInt(cell, [&](int32_t value) {
+    if (count == SHORT) {
+      isShort = false;
+      return false;
+    }
+    values[count++] = value;
+    return true;
+  });
+  if (isShort) {
+    out.assign(values, values + count);
+    return;
+  }
   size_t pieces = 1;
   for (const char* c = cell; *c; ++c) pieces += *c == ';';
   out.reserve(pieces);
-  for (const char* at = cell;;) {
-    out.push_back(CellAtoi(at));
-    const char* end = strchr(at, ';');
-    // A last separator ends the list without an empty piece after it.
-    if (!end || !end[1]) break;
-    at = end + 1;
-  }
+  ForEachInt(cell, [&](int32_t value) {
+    out.push_back(value);
+    return true;
+  });
 }
 
 // The trigger columns by event 1..9.
@@ -148,21 +191,38 @@ bool CSkillClass::CheckNeedWeaponType(int32_t weaponType) const {
 }
 
 namespace {
-const std::vector<SSkillPresentParam>& PresentParamsUntouched();
-// The places of the presentation records of one skill, in list order.
-const std::vector<uint32_t>& PresentParamIndex(int32_t id);
+// The presentation records of one skill id, in list order, and what holds
+// them.
+struct SPresentParamGroup {
+  std::shared_ptr<const void> keep;
+  const SSkillPresentParam* first = nullptr;
+  size_t count = 0;
+  // While the groups are made: the first and last place in the list, and
+  // whether another id's record lies between them.
+  uint32_t from = 0, last = 0;
+  bool apart = false;
+};
+// Null when the list has no record of the id.
+const SPresentParamGroup* PresentParamGroup(int32_t id);
 }  // namespace
 
 void CSkillClass::AttachPresentParams() {
-  const std::vector<SSkillPresentParam>& params = PresentParamsUntouched();
-  bool found = false;
-  for (uint32_t index : PresentParamIndex(ID)) {
-    Release.PresentParams.push_back(params[index]);
-    found = true;
+  if (const SPresentParamGroup* mine = PresentParamGroup(ID)) {
+    if (Release.PresentParams.empty()) {
+      Release.PresentParams.Share(mine->keep, mine->first, mine->count);
+    } else {
+      for (size_t i = 0; i < mine->count; ++i) Release.PresentParams.push_back(mine->first[i]);
+    }
+    return;
   }
-  if (found) return;
   Release.PresentParams.emplace_back();
   if (ev_base::EvLog* log = RootLog()) log->Warn("skill %d cannot find graph present\n", ID);
+}
+
+void* CGameResTableSkill::NewRecord() {
+  CSkillClass* record = new CSkillClass();
+  m_pFresh = record;
+  return record;
 }
 
 bool CGameResTableSkill::ReadRow(const EvTableRow& row, CSkillClass* s, bool overlay) {
@@ -181,7 +241,9 @@ bool CGameResTableSkill::ReadRow(const EvTableRow& row, CSkillClass* s, bool ove
     s->UseConditionErrors[2] = cell("UseConditionErrors3");
     return ValidId(s->ID);
   }
-  s->Reset(true);
+  // A record the load has just made is as clear as a reset would leave it.
+  if (s != m_pFresh) s->Reset(true);
+  m_pFresh = nullptr;
   s->ID = CellAtoi(cell("ID"));
   s->SkillType = CellAtoi(cell("SkillType"));
   Ints(cell("NeedWeaponType"), s->NeedWeaponType);
@@ -206,10 +268,22 @@ bool CGameResTableSkill::ReadRow(const EvTableRow& row, CSkillClass* s, bool ove
   List(cell("AddTmpAction"), s->AddTmpAction);
   Ints(cell("SkillStudyNeedLev"), s->SkillStudyNeedLev);
   List(cell("ReleaseCondition"), s->ReleaseCondition);
-  STriggerCells(cell).Compile(s->SelfTriggers, s->TargetTriggers);
-  s->HasTriggers = false;
-  for (int i = 0; i < SKILL_TRIGGER_COUNT; ++i)
-    if (!s->SelfTriggers[i].empty() || !s->TargetTriggers[i].empty()) s->HasTriggers = true;
+  // A table without trigger columns (most) would read every trigger cell as
+  // "", which only empties the lists a repeated row left.
+  static thread_local SColumnGroup s_selfTriggers, s_targetTriggers;
+  if (s_selfTriggers.AnyIn(row, kSelfTriggers) || s_targetTriggers.AnyIn(row, kTargetTriggers)) {
+    STriggerCells(cell).Compile(s->SelfTriggers, s->TargetTriggers);
+    s->HasTriggers = false;
+    for (int i = 0; i < SKILL_TRIGGER_COUNT; ++i)
+      if (!s->SelfTriggers[i].empty() || !s->TargetTriggers[i].empty()) s->HasTriggers = true;
+  } else {
+    for (int i = 1; i < SKILL_TRIGGER_COUNT; ++i) {
+      if (!s->SelfTriggers[i].empty()) Free(s->SelfTriggers[i], true);
+      if (!s->TargetTriggers[i].empty()) Free(s->TargetTriggers[i], true);
+    }
+    // Only the unused first place can hold a list now.
+    s->HasTriggers = !s->SelfTriggers[0].empty() || !s->TargetTriggers[0].empty();
+  }
   if (!s->Release.LoadFromLine(row, false)) return false;
   s->AttachPresentParams();
   s->Icon = cell("Icon");
@@ -305,40 +379,79 @@ bool CGameResTableBuff::ReadRow(const EvTableRow& row, CBuffClass* b, bool overl
 namespace {
 
 // Every caller of GetSkillPresentParams may change the list through the
-// reference it gets, so each call counts as a change; the skill table's
-// loads read the list through PresentParamsUntouched and look records up
-// through an index by ID made again after a change (a scan per skill made
-// loading quadratic in the number of skills).
-uint64_t g_presentParamsGeneration = 1;
+// reference it gets, so each call counts as a change. The skill table's
+// loads find the records of each id through groups made again at the first
+// load after a change (a scan per skill made loading quadratic in the
+// number of skills); every skill of an id reads its records where they lie
+// in the list, or, for an id whose records are apart, in one copy of them.
+// Skills hold the list they read: a change while any of them lives goes to
+// a copy, so they keep reading the records as they were.
+typedef std::vector<SSkillPresentParam> PresentRecords;
 
-std::vector<SSkillPresentParam>& PresentParamsStore() {
-  static std::vector<SSkillPresentParam> s_params;
-  return s_params;
+struct SPresentParamState {
+  uint64_t generation = 1;
+  std::shared_ptr<PresentRecords> records = std::make_shared<PresentRecords>();
+  uint64_t groupsGeneration = 0;
+  std::unordered_map<int32_t, SPresentParamGroup> groups;
+};
+
+SPresentParamState& PresentParamState() {
+  static SPresentParamState s_state;
+  return s_state;
 }
 
 }  // namespace
 
 std::vector<SSkillPresentParam>& GetSkillPresentParams() {
-  ++g_presentParamsGeneration;
-  return PresentParamsStore();
+  SPresentParamState& state = PresentParamState();
+  ++state.generation;
+  // The groups hold the list too; emptied only when made (a clear wipes
+  // every bucket, and the script calls this once a record).
+  if (!state.groups.empty()) state.groups.clear();
+  if (state.records.use_count() > 1) state.records = std::make_shared<PresentRecords>(*state.records);
+  return *state.records;
 }
 
 namespace {
 
-const std::vector<SSkillPresentParam>& PresentParamsUntouched() { return PresentParamsStore(); }
-
-const std::vector<uint32_t>& PresentParamIndex(int32_t id) {
-  static uint64_t s_generation = 0;
-  static std::unordered_map<int32_t, std::vector<uint32_t>> s_index;
-  static const std::vector<uint32_t> s_none;
-  if (s_generation != g_presentParamsGeneration) {
-    s_index.clear();
-    const std::vector<SSkillPresentParam>& params = PresentParamsStore();
-    for (size_t i = 0; i < params.size(); ++i) s_index[params[i].ID].push_back(static_cast<uint32_t>(i));
-    s_generation = g_presentParamsGeneration;
+const SPresentParamGroup* PresentParamGroup(int32_t id) {
+  SPresentParamState& state = PresentParamState();
+  if (state.groupsGeneration != state.generation) {
+    state.groups.clear();
+    const PresentRecords& records = *state.records;
+    state.groups.reserve(records.size());
+    // The places of the ids whose records do not lie side by side.
+    std::unordered_map<int32_t, std::vector<uint32_t>> apart;
+    for (uint32_t i = 0; i < records.size(); ++i) {
+      auto made = state.groups.try_emplace(records[i].ID);
+      SPresentParamGroup& group = made.first->second;
+      if (made.second) {
+        group.keep = state.records;
+        group.first = &records[i];
+        group.from = group.last = i;
+      } else if (group.last + 1 == i && !group.apart) {
+        group.last = i;
+      } else {
+        std::vector<uint32_t>& at = apart[records[i].ID];
+        if (!group.apart)
+          for (uint32_t j = group.from; j <= group.last; ++j) at.push_back(j);
+        at.push_back(i);
+        group.apart = true;
+      }
+      ++group.count;
+    }
+    for (const auto& entry : apart) {
+      SPresentParamGroup& group = state.groups[entry.first];
+      auto copy = std::make_shared<PresentRecords>();
+      copy->reserve(entry.second.size());
+      for (uint32_t i : entry.second) copy->push_back(records[i]);
+      group.first = copy->data();
+      group.keep = std::move(copy);
+    }
+    state.groupsGeneration = state.generation;
   }
-  auto it = s_index.find(id);
-  return it == s_index.end() ? s_none : it->second;
+  auto it = state.groups.find(id);
+  return it == state.groups.end() ? nullptr : &it->second;
 }
 
 }  // namespace

@@ -163,6 +163,19 @@ TEST_F(SkillDefTest, TheLanguageRowFillsTextsAndSkipsUnknownIds) {
   EXPECT_EQ(skills->Find(9), nullptr);
 }
 
+// A second language row keeps three use-condition texts, its own, and adds
+// its target-condition texts after the first row's.
+TEST_F(SkillDefTest, ASecondLanguageRowReplacesTheUseTextsAndAddsTheTargetTexts) {
+  ASSERT_TRUE(LoadSkills("ID\n4\n"));
+  const std::string titles = "ID,UseConditionErrors1,UseConditionErrors2,UseConditionErrors3,TargetConditionError1\n";
+  ASSERT_TRUE(LoadSkills(titles + "4,a,b,c,t\n", true)) << All();
+  EXPECT_EQ(skills->Find(4)->UseConditionErrors, (std::vector<std::string>{"a", "b", "c"}));
+  ASSERT_TRUE(LoadSkills(titles + "4,x,,z,u\n", true)) << All();
+  const CSkillClass* s = skills->Find(4);
+  EXPECT_EQ(s->UseConditionErrors, (std::vector<std::string>{"x", "", "z"}));
+  EXPECT_EQ(s->Release.TargetConditionErrors, (std::vector<std::string>{"t", "", "", "u", "", ""}));
+}
+
 TEST_F(SkillDefTest, StudyLevelsFollowTheListAndTheHighestLevel) {
   ASSERT_TRUE(LoadSkills("ID,SkillMaxLevel,SkillStudyNeedLev\n5,5,10;20\n6,5,\n"));
   const struct {
@@ -191,6 +204,63 @@ TEST_F(SkillDefTest, NumberListsAreTheSplittersPiecesReadByAtoi) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->NeedWeaponType, expected);
     EXPECT_EQ(s->SkillStudyNeedLev, expected);
+  }
+}
+
+// The pieces read where they stand, at the bounds of the plain ones (nine
+// digits up to a separator or the end) and of the short lists (sixteen
+// pieces), and just past them.
+TEST_F(SkillDefTest, PlainNumberPiecesReadAsAtoiReadsThem) {
+  const char* const cells[] = {"123456789",  "123456789;1", "1234567890;2", "999999999;0", "5;6;7;8;9;10;11",
+                               "0;0",        "7;",          "8;;",          "1a;2",        "33;4 ",
+                               "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16", "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;x"};
+  std::string text = "ID,SkillMaxLevel,NeedWeaponType,SkillStudyNeedLev\n";
+  int id = 1;
+  for (const char* cell : cells) text += std::to_string(id++) + ",9,\"" + cell + "\",\"" + cell + "\"\n";
+  ASSERT_TRUE(LoadSkills(text)) << All();
+  id = 1;
+  for (const char* cell : cells) {
+    SCOPED_TRACE(cell);
+    std::vector<std::string> pieces;
+    EvStrSplit(cell, ";", pieces, false);
+    std::vector<int32_t> expected;
+    for (const std::string& piece : pieces) expected.push_back(atoi(piece.c_str()));
+    const CSkillClass* s = skills->Find(id++);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->NeedWeaponType, expected);
+    EXPECT_EQ(s->SkillStudyNeedLev, expected);
+  }
+}
+
+// A skill read again by a load whose table has other columns keeps no
+// trigger or stage script of the first load that the second does not name,
+// whether the second table has such columns or none at all.
+TEST_F(SkillDefTest, ASkillReadAgainKeepsOnlyTheScriptsOfTheNewRow) {
+  const struct {
+    const char* second;
+    std::vector<int32_t> selfAttack, targetDie, launchSelf;
+  } cases[] = {
+      {"ID,SkillMaxLevel\n8,3\n", {}, {}, {}},
+      {"ID,m_pTrigger_SelfAttack\n8,\n", {}, {}, {}},
+      {"ID,m_pTrigger_TargetDie,LaunchSelf\n8,6,7;8\n", {}, {6}, {7, 8}},
+      {"ID,m_pTrigger_SelfAttack,m_pTrigger_TargetDie,LaunchSelf\n8,4,,\n", {4}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.second);
+    skills.reset();
+    ASSERT_TRUE(LoadSkills("ID,m_pTrigger_SelfAttack,m_pTrigger_TargetDie,LaunchSelf\n8,1;2,3,5\n")) << All();
+    ASSERT_EQ(skills->Find(8)->SelfTriggers[3].size(), 2u);
+    ASSERT_TRUE(LoadSkills(c.second)) << All();
+    const CSkillClass* s = skills->Find(8);
+    const auto values = [](const SkillExprList& list) {
+      std::vector<int32_t> out;
+      for (SkillExpr* expr : list) out.push_back(Value(expr));
+      return out;
+    };
+    EXPECT_EQ(values(s->SelfTriggers[3]), c.selfAttack);
+    EXPECT_EQ(values(s->TargetTriggers[9]), c.targetDie);
+    EXPECT_EQ(values(s->Release.StageScripts[8]), c.launchSelf);
+    EXPECT_EQ(s->HasTriggers, !c.selfAttack.empty() || !c.targetDie.empty());
   }
 }
 
@@ -226,6 +296,215 @@ TEST_F(SkillDefTest, BuffRowsAlwaysLoadAndReadTriggersOnlyWithATotal) {
   EXPECT_TRUE(counted->Release.HasLoading);
   EXPECT_FALSE(counted->Release.HasLaunch);
   EXPECT_FALSE(counted->m_bDieDisappear);  // the column says 0 (empty)
+}
+
+// A row read into the record the load has just made reads as the same row
+// read into a record that held another row before: the fresh record is not
+// cleared again, the used one is.
+TEST_F(SkillDefTest, ARowReadsTheSameIntoAFreshRecordAndIntoAUsedOne) {
+  const std::string titles =
+      "ID,SkillType,NeedWeaponType,SkillParty,IsPassive,IsTalent,m_bTalentOverlay,EnhanceTalents,TalentCategory,"
+      "UseMp,AddTmpAction,ReleaseCondition,m_pTrigger_SelfAttack,ReleaseType,PreTime,CDTime,DamageMinMax,"
+      "LaunchSelf,TargetCondition,Special,Icon\n";
+  const char* const used = "6,2,1;4,3,0,1,0,2;3,5,40,7;8,9,10,1,300,500,1;2,11,12,4,old\n";
+  const char* const rows[] = {
+      "6,,,,,,,,,,,,,,,,,,,,\n",
+      "6,1,,2,1,0,1,,,,,,,3,,,,,,,new\n",
+      "6,2,5,1,0,1,1,9,2,13,,,14,2,15,,16,,17,1,\n",
+  };
+  for (const char* row : rows) {
+    skills.reset();
+    ASSERT_TRUE(LoadSkills(titles + row)) << row << All();
+    std::unique_ptr<CGameResTableSkill> fresh(skills.release());
+    ASSERT_TRUE(LoadSkills(titles + used + row)) << row << All();
+    const CSkillClass& a = *fresh->Find(6);
+    const CSkillClass& b = *skills->Find(6);
+    const auto values = [](const SkillExprList& list) {
+      std::vector<int32_t> out;
+      for (SkillExpr* expr : list) out.push_back(Value(expr));
+      return out;
+    };
+    EXPECT_EQ(a.SkillType, b.SkillType) << row;
+    EXPECT_EQ(a.NeedWeaponType, b.NeedWeaponType) << row;
+    EXPECT_EQ(a.SkillParty, b.SkillParty) << row;
+    EXPECT_EQ(a.IsPassive, b.IsPassive) << row;
+    EXPECT_EQ(a.IsTalent, b.IsTalent) << row;
+    EXPECT_EQ(a.m_bTalentOverlay, b.m_bTalentOverlay) << row;
+    EXPECT_EQ(a.EnhanceTalents, b.EnhanceTalents) << row;
+    EXPECT_EQ(a.TalentCategory, b.TalentCategory) << row;
+    EXPECT_EQ(Value(a.UseMp), Value(b.UseMp)) << row;
+    EXPECT_EQ(values(a.AddTmpAction), values(b.AddTmpAction)) << row;
+    EXPECT_EQ(values(a.ReleaseCondition), values(b.ReleaseCondition)) << row;
+    EXPECT_EQ(values(a.SelfTriggers[3]), values(b.SelfTriggers[3])) << row;
+    EXPECT_EQ(a.HasTriggers, b.HasTriggers) << row;
+    EXPECT_EQ(a.Release.HasPreAction, b.Release.HasPreAction) << row;
+    EXPECT_EQ(a.Release.HasLaunch, b.Release.HasLaunch) << row;
+    EXPECT_EQ(Value(a.Release.PreTime), Value(b.Release.PreTime)) << row;
+    EXPECT_EQ(Value(a.Release.CDTime), Value(b.Release.CDTime)) << row;
+    EXPECT_EQ(Value(a.Release.DamageMin), Value(b.Release.DamageMin)) << row;
+    EXPECT_EQ(Value(a.Release.DamageMax), Value(b.Release.DamageMax)) << row;
+    EXPECT_EQ(values(a.Release.StageScripts[8]), values(b.Release.StageScripts[8])) << row;
+    EXPECT_EQ(values(a.Release.TargetCondition), values(b.Release.TargetCondition)) << row;
+    EXPECT_EQ(a.Release.Special, b.Release.Special) << row;
+    EXPECT_EQ(a.Icon, b.Icon) << row;
+  }
+}
+
+// ---- presentation records shared between skills ----
+
+SSkillPresentParam PresentRecord(int32_t id, const char* pose) {
+  SSkillPresentParam p;
+  p.ID = id;
+  p.graph_StartPose = pose;
+  return p;
+}
+
+// Skills of one id in two tables read the very same records; a change to the
+// script's list reaches only the loads after it; each table's records live
+// as long as it does, whichever table goes first; writing through one
+// skill's list changes only that skill's records.
+TEST_F(SkillDefTest, SkillsOfOneIdShareTheirRecordsAndEachTableKeepsItsOwn) {
+  // Skill 3's records lie side by side in the list, skill 4's apart.
+  const int32_t ids[] = {3, 3, 4, 5, 4};
+  const char* const poses[] = {"a", "c", "b", "x", "y"};
+  GetSkillPresentParams().resize(5);
+  for (int i = 0; i < 5; ++i) {
+    GetSkillPresentParams()[i].ID = ids[i];
+    GetSkillPresentParams()[i].graph_StartPose = poses[i];
+  }
+  const std::string rows = "ID,SkillMaxLevel\n3,1\n4,1\n";
+  const auto load = [&] {
+    skills.reset();
+    EXPECT_TRUE(LoadSkills(rows)) << All();
+    return std::unique_ptr<CGameResTableSkill>(skills.release());
+  };
+  const auto posesOf = [](const std::unique_ptr<CGameResTableSkill>& table, int32_t id) {
+    std::vector<std::string> out;
+    const CSkillClass* s = table->Find(id);
+    for (const SSkillPresentParam& p : s->Release.PresentParams) out.push_back(p.graph_StartPose);
+    return out;
+  };
+  const std::vector<std::string> before{"a", "c"};
+  std::unique_ptr<CGameResTableSkill> first = load();
+  std::unique_ptr<CGameResTableSkill> second = load();
+  const SReleaseParam& one = first->Find(3)->Release;
+  const SReleaseParam& two = second->Find(3)->Release;
+  EXPECT_TRUE(one.PresentParams.SharesWith(two.PresentParams));
+  EXPECT_FALSE(one.PresentParams.SharesWith(first->Find(4)->Release.PresentParams));
+  EXPECT_TRUE(first->Find(4)->Release.PresentParams.SharesWith(second->Find(4)->Release.PresentParams));
+  ASSERT_EQ(two.PresentParams.size(), 2u);
+  EXPECT_EQ(&one.PresentParams[1], &two.PresentParams[1]);
+  EXPECT_EQ(posesOf(second, 3), before);
+  EXPECT_EQ(posesOf(first, 4), (std::vector<std::string>{"b", "y"}));
+  const SSkillPresentParam* found = two.FindGraphParam(3, 0, SSkillPresentParam::SEX_ANY);
+  ASSERT_EQ(found, &two.PresentParams[0]);
+
+  GetSkillPresentParams()[0].graph_StartPose = "changed";
+  std::unique_ptr<CGameResTableSkill> third = load();
+  const std::vector<std::string> after{"changed", "c"};
+  EXPECT_EQ(posesOf(third, 3), after);
+  EXPECT_EQ(posesOf(first, 3), before);
+  EXPECT_FALSE(third->Find(3)->Release.PresentParams.SharesWith(one.PresentParams));
+
+  EXPECT_EQ(posesOf(third, 4), (std::vector<std::string>{"b", "y"}));
+  first.reset();
+  EXPECT_EQ(posesOf(second, 3), before);
+  EXPECT_EQ(posesOf(second, 4), (std::vector<std::string>{"b", "y"}));
+  EXPECT_EQ(found->graph_StartPose, "a");
+  // The list made again holds nothing of the third table's records.
+  GetSkillPresentParams().clear();
+  std::unique_ptr<CGameResTableSkill> fourth = load();
+  EXPECT_EQ(posesOf(fourth, 3), (std::vector<std::string>{""}));
+  second.reset();
+  EXPECT_EQ(posesOf(third, 3), after);
+
+  // A write through one skill's list gives it records of its own.
+  GetSkillPresentParams().assign(1, PresentRecord(3, "d"));
+  std::unique_ptr<CGameResTableSkill> fifth = load();
+  std::unique_ptr<CGameResTableSkill> sixth = load();
+  EXPECT_TRUE(fifth->Find(3)->Release.PresentParams.SharesWith(sixth->Find(3)->Release.PresentParams));
+  fifth->Find(3)->Release.PresentParams[0].graph_StartPose = "mine";
+  EXPECT_EQ(posesOf(fifth, 3), (std::vector<std::string>{"mine"}));
+  EXPECT_EQ(posesOf(sixth, 3), (std::vector<std::string>{"d"}));
+  EXPECT_FALSE(fifth->Find(3)->Release.PresentParams.SharesWith(sixth->Find(3)->Release.PresentParams));
+  third.reset();
+  fourth.reset();
+  GetSkillPresentParams().clear();
+  EXPECT_EQ(posesOf(fifth, 3), (std::vector<std::string>{"mine"}));
+  EXPECT_EQ(posesOf(sixth, 3), (std::vector<std::string>{"d"}));
+}
+
+// One step done to a list of records, the same way to every kind of list.
+template <class List>
+void ApplyListStep(int step, List& list) {
+  switch (step) {
+    case 0: list.push_back(PresentRecord(9, "pushed")); break;
+    case 1: list.emplace_back().graph_StartPose = "emplaced"; break;
+    case 2: list[1].graph_StartPose = "written"; break;
+    case 3: list.front().ID = 11; break;
+    case 4: list.back().graph_HitEff = "hit"; break;
+    case 5:
+      for (SSkillPresentParam& p : list) p.Sex = 1;
+      break;
+    case 6: list.assign(3, PresentRecord(5, "assigned")); break;
+    case 7: list.clear(); break;
+    default: break;
+  }
+}
+
+template <class List>
+std::vector<std::string> Describe(const List& list) {
+  std::vector<std::string> out;
+  for (const SSkillPresentParam& p : list)
+    out.push_back(std::to_string(p.ID) + "/" + std::to_string(p.Sex) + "/" + p.graph_StartPose + "/" + p.graph_HitEff);
+  return out;
+}
+
+// Each step does to the list what it does to a vector, whether the list
+// shares its records, was copied from one that does, has records of its own
+// or was copied from one that has; the lists it shared with or was copied
+// from read as before, and pointers it gave out before stay readable.
+TEST(PresentParamListTest, AListDoesWhatAVectorDoesAndLeavesEveryOtherListAsItWas) {
+  typedef CPresentParamList::Records Records;
+  const Records start{PresentRecord(1, "a"), PresentRecord(2, "b")};
+  const std::vector<std::string> original = Describe(start);
+  for (int step = 0; step < 8; ++step) {
+    std::shared_ptr<const Records> records = std::make_shared<const Records>(start);
+    CPresentParamList sharer;
+    sharer.Share(records, records->data(), records->size());
+    CPresentParamList shared;
+    shared.Share(records, records->data(), records->size());
+    CPresentParamList copyOfShared(sharer);
+    CPresentParamList own;
+    for (const SSkillPresentParam& p : start) own.push_back(p);
+    CPresentParamList copyOfOwn;
+    copyOfOwn = own;
+    EXPECT_TRUE(copyOfShared.SharesWith(sharer));
+    EXPECT_FALSE(copyOfOwn.SharesWith(own));
+    const SSkillPresentParam* given = &static_cast<const CPresentParamList&>(shared)[1];
+
+    Records plain = start;
+    ApplyListStep(step, plain);
+    const std::vector<std::string> expected = Describe(plain);
+    CPresentParamList* lists[] = {&shared, &copyOfShared, &own, &copyOfOwn};
+    for (CPresentParamList* list : lists) {
+      ApplyListStep(step, *list);
+      EXPECT_EQ(Describe(*list), expected) << "step " << step;
+      EXPECT_EQ(list->size(), plain.size()) << "step " << step;
+      EXPECT_EQ(list->empty(), plain.empty()) << "step " << step;
+      EXPECT_FALSE(list->SharesWith(sharer)) << "step " << step;
+    }
+    EXPECT_EQ(Describe(sharer), original) << "step " << step;
+    EXPECT_EQ(Describe(*records), original) << "step " << step;
+    // Only the changed list still holds the records it read before.
+    records.reset();
+    sharer = CPresentParamList();
+    copyOfShared = CPresentParamList();
+    EXPECT_EQ(given->graph_StartPose, "b") << "step " << step;
+    // A list moved away takes its records with it.
+    CPresentParamList moved(std::move(own));
+    EXPECT_EQ(Describe(moved), expected) << "step " << step;
+  }
 }
 
 // ---- presentation records from the script ----
