@@ -278,8 +278,8 @@ bool CGameResTableSkill::ReadRow(const EvTableRow& row, CSkillClass* s, bool ove
       if (!s->SelfTriggers[i].empty() || !s->TargetTriggers[i].empty()) s->HasTriggers = true;
   } else {
     for (int i = 1; i < SKILL_TRIGGER_COUNT; ++i) {
-      if (!s->SelfTriggers[i].empty()) Free(s->SelfTriggers[i], true);
-      if (!s->TargetTriggers[i].empty()) Free(s->TargetTriggers[i], true);
+      if (!s->SelfTriggers[i].empty()) FreeClassExpr(s->SelfTriggers[i], true);
+      if (!s->TargetTriggers[i].empty()) FreeClassExpr(s->TargetTriggers[i], true);
     }
     // Only the unused first place can hold a list now.
     s->HasTriggers = !s->SelfTriggers[0].empty() || !s->TargetTriggers[0].empty();
