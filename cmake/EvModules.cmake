@@ -1,14 +1,13 @@
 # One static library per module directory. Sources are picked up from the
 # directory's src/ tree so adding a source file needs no list edits.
 #
-#   ev_module(<target> <dir> [PUBLIC_INCLUDE <dir>...] [DEPS <lib>...])
+#   ev_module(<target> <dir> [BATCH] [PUBLIC_INCLUDE <dir>...] [DEPS <lib>...])
 #
-# BATCH compiles the sources in units of EV_LIB_BATCH (see ev_source_batches),
-# except files matching a SOLO pattern; such a module has the source root on
-# its include path.
+# BATCH compiles the sources in units of EV_LIB_BATCH (see ev_source_batches);
+# such a module has the source root on its include path.
 set(EV_LIB_BATCH 8 CACHE STRING "Library sources of one folder compiled together as one unit (1: each alone)")
 function(ev_module target dir)
-  cmake_parse_arguments(M "BATCH" "" "PUBLIC_INCLUDE;DEPS;SOLO" ${ARGN})
+  cmake_parse_arguments(M "BATCH" "" "PUBLIC_INCLUDE;DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${dir}/src/*.cpp ${dir}/src/*.c)
   if(NOT srcs)
@@ -21,7 +20,7 @@ function(ev_module target dir)
     return()
   endif()
   if(M_BATCH)
-    ev_library_batches(${target} SOLO ${M_SOLO} SOURCES ${srcs})
+    ev_library_batches(${target} ${srcs})
   else()
     add_library(${target} STATIC ${srcs})
   endif()
@@ -33,20 +32,13 @@ function(ev_module target dir)
 endfunction()
 
 # Makes the static library <target> from <source>..., EV_LIB_BATCH files of a
-# folder to a unit, files matching a SOLO pattern each alone. A library file's
-# cost at full optimisation is still mostly the project's headers.
+# folder to a unit. A library file's cost at full optimisation is still mostly
+# the project's headers.
 #
-#   ev_library_batches(<target> [SOLO <regex>...] SOURCES <source>...)
+#   ev_library_batches(<target> <source>...)
 function(ev_library_batches target)
-  cmake_parse_arguments(L "" "" "SOLO;SOURCES" ${ARGN})
-  set(batched ${L_SOURCES})
-  foreach(pattern ${L_SOLO})
-    list(FILTER batched EXCLUDE REGEX "${pattern}")
-  endforeach()
-  set(solo ${L_SOURCES})
-  list(REMOVE_ITEM solo ${batched})
-  add_library(${target} STATIC ${solo})
-  ev_source_batches(${target} ${EV_LIB_BATCH} ${CMAKE_SOURCE_DIR} "sources" ${batched})
+  add_library(${target} STATIC)
+  ev_source_batches(${target} ${EV_LIB_BATCH} ${CMAKE_SOURCE_DIR} "sources" ${ARGN})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   if(EV_LIB_BATCH GREATER 1)
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)

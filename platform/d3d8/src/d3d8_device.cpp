@@ -13,12 +13,6 @@ std::string ObjName(const char* kind, const Tracked* t) {
   return std::string(kind) + "#" + std::to_string(t->id);
 }
 
-#define EVD3D_BEGIN(name, ...)              \
-  CallScope cs_(m_rec, name);               \
-  if (cs_.on) cs_.Args(__VA_ARGS__);        \
-  if (cs_.Injected()) return cs_.Done(cs_.injected)
-#define EVD3D_RET(x) return cs_.Done(x)
-
 Device::Device(D3D* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior)
     : m_d3d(d3d),
       m_platform(d3d->platform()),

@@ -59,6 +59,14 @@ class CallScope {
   std::string m_args;
 };
 
+// Opens and closes a device method's call record: the log line of its
+// arguments, and an injected failure answered in place of the call.
+#define EVD3D_BEGIN(name, ...)              \
+  CallScope cs_(m_rec, name);               \
+  if (cs_.on) cs_.Args(__VA_ARGS__);        \
+  if (cs_.Injected()) return cs_.Done(cs_.injected)
+#define EVD3D_RET(x) return cs_.Done(x)
+
 // Record back-end hooks the front end calls.
 void RecordCall(const std::string& line);
 bool RecordTakeFailure(const char* method, HRESULT* hr);

@@ -9,12 +9,6 @@
 
 namespace evd3d {
 
-#define EVD3D_BEGIN(name, ...)       \
-  CallScope cs_(m_rec, name);        \
-  if (cs_.on) cs_.Args(__VA_ARGS__); \
-  if (cs_.Injected()) return cs_.Done(cs_.injected)
-#define EVD3D_RET(x) return cs_.Done(x)
-
 namespace {
 
 const DWORD kRenderStateList[] = {
