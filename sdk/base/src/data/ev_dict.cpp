@@ -290,6 +290,7 @@ struct NodeAllocator {
     return static_cast<T*>(::operator new(n * sizeof(T)));
   }
   void deallocate(T* p, size_t n) noexcept {
+    (void)n;  // read only by the node cache
 #ifndef EV_DICT_NO_NODE_CACHE
     if (n == 1 && NodeCache<sizeof(T)>::Keep(p)) return;
 #endif
