@@ -17,6 +17,22 @@
 
 namespace {
 
+// A look form's bytes: the slot count, then per slot a presence byte and, for
+// a worn item (id not 0), its id and smithing level.
+std::vector<uint8_t> LookFormBytes(std::initializer_list<std::pair<uint16_t, uint8_t>> slots) {
+  ev_base::EvMemPacket w(4096, 64);
+  w.BeginWrite();
+  uint8_t count = static_cast<uint8_t>(slots.size());
+  w.SerializeValue(count);
+  for (auto slot : slots) {
+    uint16_t id = slot.first;
+    uint8_t smith = slot.second, present = id ? 1 : 0;
+    w.SerializeValue(present);
+    if (present) w.SerializeRecord(id, smith);
+  }
+  return std::vector<uint8_t>(w.GetByteBuffer(), w.GetByteBuffer() + w.GetUsedBytes());
+}
+
 using namespace rulestest;
 using cretest::CEventRecorder;
 using ev_base::EvDict;
@@ -509,21 +525,7 @@ TEST_F(EquipmentTest, FormsReadTheirCounts) {
 // whose item differs gets the new one, and a form that ends early fails
 // without touching the slot it stopped at.
 TEST_F(EquipmentTest, ALookFormKeepsTheSameItemsAndReplacesDifferentOnes) {
-  auto form = [](std::initializer_list<std::pair<uint16_t, uint8_t>> slots) {
-    std::vector<uint8_t> bytes;
-    EvMemPacket w(4096, 64);
-    w.BeginWrite();
-    uint8_t count = static_cast<uint8_t>(slots.size());
-    w.SerializeValue(count);
-    for (auto slot : slots) {
-      uint16_t id = slot.first;
-      uint8_t smith = slot.second, present = id ? 1 : 0;
-      w.SerializeValue(present);
-      if (present) w.SerializeRecord(id, smith);
-    }
-    bytes.assign(w.GetByteBuffer(), w.GetByteBuffer() + w.GetUsedBytes());
-    return bytes;
-  };
+  const auto form = LookFormBytes;
   auto read = [this](const std::vector<uint8_t>& bytes, int cut) {
     EvMemPacket p;
     EXPECT_TRUE(p.LoadRaw(bytes.data(), static_cast<int>(bytes.size()) - cut, nullptr, 0));
@@ -805,19 +807,7 @@ TEST_F(EquipmentTest, ALookFormReadsTheSameWhetherTheHooksAreCalledDirectlyOrThr
   items.classes->Find(104)->m_pEquipPhyArmor = Expr("30");
   items.classes->Find(101)->m_pEquipParry = Expr("4");
   SCreData& d = user->GetData();
-  auto form = [](std::initializer_list<std::pair<uint16_t, uint8_t>> slots) {
-    EvMemPacket w(256, 8);
-    w.BeginWrite();
-    uint8_t count = static_cast<uint8_t>(slots.size());
-    w.SerializeValue(count);
-    for (auto slot : slots) {
-      uint16_t id = slot.first;
-      uint8_t smith = slot.second, present = id ? 1 : 0;
-      w.SerializeValue(present);
-      if (present) w.SerializeRecord(id, smith);
-    }
-    return std::vector<uint8_t>(w.GetByteBuffer(), w.GetByteBuffer() + w.GetUsedBytes());
-  };
+  const auto form = LookFormBytes;
   struct Step {
     uint32_t tick;
     std::vector<uint8_t> bytes;

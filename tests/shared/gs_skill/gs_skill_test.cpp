@@ -53,6 +53,27 @@ class SkillDefTest : public cretest::CreTest {
     buffs.reset(new CGameResTableBuff());
     return buffs->LoadFromMemory("buffs.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr);
   }
+  // Loads one skill per cell, the cell in both number-list columns, and
+  // expects each list to hold the pieces EvStrSplit gives, read by atoi.
+  template <size_t N>
+  void ExpectNumberListsReadAsAtoi(const char* const (&cells)[N]) {
+    std::string text = "ID,SkillMaxLevel,NeedWeaponType,SkillStudyNeedLev\n";
+    int id = 1;
+    for (const char* cell : cells) text += std::to_string(id++) + ",9,\"" + cell + "\",\"" + cell + "\"\n";
+    ASSERT_TRUE(LoadSkills(text)) << All();
+    id = 1;
+    for (const char* cell : cells) {
+      SCOPED_TRACE(cell);
+      std::vector<std::string> pieces;
+      EvStrSplit(cell, ";", pieces, false);
+      std::vector<int32_t> expected;
+      for (const std::string& piece : pieces) expected.push_back(atoi(piece.c_str()));
+      const CSkillClass* s = skills->Find(id++);
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(s->NeedWeaponType, expected);
+      EXPECT_EQ(s->SkillStudyNeedLev, expected);
+    }
+  }
   std::unique_ptr<CGameResTableSkill> skills;
   std::unique_ptr<CGameResTableBuff> buffs;
 };
@@ -189,22 +210,7 @@ TEST_F(SkillDefTest, StudyLevelsFollowTheListAndTheHighestLevel) {
 TEST_F(SkillDefTest, NumberListsAreTheSplittersPiecesReadByAtoi) {
   const char* const cells[] = {"3",           "1;;3;",  ";2",        "4; 5",     "12345678901;1", "-7;+8",
                                "9x;y9",       ";",      "1;;;",      "0012;-0",   "2147483648;5",  "6 ;7"};
-  std::string text = "ID,SkillMaxLevel,NeedWeaponType,SkillStudyNeedLev\n";
-  int id = 1;
-  for (const char* cell : cells) text += std::to_string(id++) + ",9,\"" + cell + "\",\"" + cell + "\"\n";
-  ASSERT_TRUE(LoadSkills(text)) << All();
-  id = 1;
-  for (const char* cell : cells) {
-    SCOPED_TRACE(cell);
-    std::vector<std::string> pieces;
-    EvStrSplit(cell, ";", pieces, false);
-    std::vector<int32_t> expected;
-    for (const std::string& piece : pieces) expected.push_back(atoi(piece.c_str()));
-    const CSkillClass* s = skills->Find(id++);
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->NeedWeaponType, expected);
-    EXPECT_EQ(s->SkillStudyNeedLev, expected);
-  }
+  ExpectNumberListsReadAsAtoi(cells);
 }
 
 // The pieces read where they stand, at the bounds of the plain ones (nine
@@ -214,22 +220,7 @@ TEST_F(SkillDefTest, PlainNumberPiecesReadAsAtoiReadsThem) {
   const char* const cells[] = {"123456789",  "123456789;1", "1234567890;2", "999999999;0", "5;6;7;8;9;10;11",
                                "0;0",        "7;",          "8;;",          "1a;2",        "33;4 ",
                                "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16", "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;x"};
-  std::string text = "ID,SkillMaxLevel,NeedWeaponType,SkillStudyNeedLev\n";
-  int id = 1;
-  for (const char* cell : cells) text += std::to_string(id++) + ",9,\"" + cell + "\",\"" + cell + "\"\n";
-  ASSERT_TRUE(LoadSkills(text)) << All();
-  id = 1;
-  for (const char* cell : cells) {
-    SCOPED_TRACE(cell);
-    std::vector<std::string> pieces;
-    EvStrSplit(cell, ";", pieces, false);
-    std::vector<int32_t> expected;
-    for (const std::string& piece : pieces) expected.push_back(atoi(piece.c_str()));
-    const CSkillClass* s = skills->Find(id++);
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->NeedWeaponType, expected);
-    EXPECT_EQ(s->SkillStudyNeedLev, expected);
-  }
+  ExpectNumberListsReadAsAtoi(cells);
 }
 
 // A skill read again by a load whose table has other columns keeps no
