@@ -2,6 +2,7 @@
 // server sends the player's task record (the sample task held and tracked)
 // and the sample NPC's hand-in dialogue; the tracking panel shows the task,
 // and the dialogue's finish comes back as 83 and a record without it.
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -88,9 +89,14 @@ class TaskLoopbackTest : public clienttest::LoopbackClientTest {
       server.GetClientData().SetSystemId("scene", static_cast<int>(scene->GetSystemId()));
       server.GetClientData().SetSystemId("npc", static_cast<int>(npcs->GetSystemId()));
     }
+    // Before the entry: the server's first question can arrive while the
+    // entry is still being pumped.
+    if (shuffle) tasks->m_random = shuffle;
     CreateNetPacket();
     return EnterWorld() ? tasks : nullptr;
   }
+  // The answer rows' shuffle the client starts with, if set.
+  std::function<int32_t(int32_t)> shuffle;
 };
 
 TEST_F(TaskLoopbackTest, TheRecordArrivesAndTheTrackedTaskShows) {
@@ -134,10 +140,10 @@ class TaskQuestionLoopbackTest : public TaskLoopbackTest, public ::testing::With
 
 TEST_P(TaskQuestionLoopbackTest, TheAnswerOfTheClickedRowGetsTheServersVerdict) {
   const SQuestionCase& c = GetParam();
+  // A shuffle that moves the last choice first: rows no longer follow the message.
+  shuffle = [](int32_t) { return 0; };
   CGameSystemTaskClt* tasks = Start("task=1 question=1");
   ASSERT_NE(tasks, nullptr) << All();
-  // A shuffle that moves the last choice first: rows no longer follow the message.
-  tasks->m_random = [](int32_t) { return 0; };
   ASSERT_TRUE(Pump([&] { return tasks->GetAnswerForm()->getVisible(); })) << All();
   EXPECT_EQ(tasks->GetQuestionTaskId(), LOOPBACK_QUESTION_TASK);
   EXPECT_EQ(tasks->GetAnswerCount()->getText(), "1/3");
