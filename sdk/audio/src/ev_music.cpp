@@ -4,7 +4,7 @@
 #include <mutex>
 #include <set>
 
-#include "audio/src/ev_sdl_mixer_lib.h"
+#include "audio/src/ev_audio_libs.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "base/data/ev_file.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "audio/ev_wav.h"
-#include "audio/src/ev_sdl_mixer_lib.h"
+#include "audio/src/ev_audio_libs.h"
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
 #include "base/data/ev_file.h"

@@ -1,15 +1,17 @@
-// The functions of the SDL 1.2 mixer and of SDL that the audio engines call,
-// taken from the libraries at the first audio start instead of being linked.
-// Most programs that carry the audio engines never make a sound, and a linked
-// mixer makes every one of their processes load its sixty-odd libraries
-// (decoders, synthesizers, sound servers) before main.
+// The functions of the SDL 1.2 mixer, of SDL and of the Ogg Vorbis file
+// reader that the audio library calls, taken from the libraries when they are
+// first needed instead of being linked. Most programs that carry the audio
+// engines never make a sound, and a linked mixer makes every one of their
+// processes load its sixty-odd libraries (decoders, synthesizers, sound
+// servers) before main.
 //
 // The types and constants still come from the libraries' own headers. A call
-// through the table is valid only after EvSdlMixerLoad has answered true.
+// through a table is valid only after its load has answered true.
 #pragma once
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <vorbis/vorbisfile.h>
 
 #include <string>
 
@@ -47,6 +49,11 @@
   X(Mix_QuickLoad_RAW)            \
   X(Mix_SetDistance)              \
   X(Mix_Playing)
+#define EV_VORBISFILE_LIB_FUNCTIONS(X) \
+  X(ov_open_callbacks)                 \
+  X(ov_info)                           \
+  X(ov_read)                           \
+  X(ov_clear)
 
 namespace ev_audio {
 
@@ -80,5 +87,18 @@ int EvSdlMixerLoadCount();
 // outcome is forgotten. Only while no audio engine is started; libraries a
 // load opened before stay open.
 void EvSdlMixerUseLibrariesForTest(const char* mixer, const char* sdl);
+
+// The Ogg Vorbis file reader, opened at the first Ogg sound decoded; the same
+// rules as for the mixer's table.
+struct EvVorbisFileLib {
+#define EV_VORBISFILE_LIB_MEMBER(name) decltype(&::name) name = nullptr;
+  EV_VORBISFILE_LIB_FUNCTIONS(EV_VORBISFILE_LIB_MEMBER)
+#undef EV_VORBISFILE_LIB_MEMBER
+};
+extern EvVorbisFileLib g_vorbisFile;
+extern const char* const kEvVorbisFileSoname;
+bool EvVorbisFileLoad(std::string& error);
+int EvVorbisFileLoadCount();
+void EvVorbisFileUseLibraryForTest(const char* soname);
 
 }  // namespace ev_audio

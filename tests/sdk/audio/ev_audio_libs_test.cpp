@@ -1,8 +1,9 @@
-// The audio engines take SDL and the mixer from the libraries at their first
-// start: the table holds the functions a linked call would reach, a missing
-// library or function leaves the game silent with one line per engine, and
-// later starts reuse what the first one opened.
-#include "audio/src/ev_sdl_mixer_lib.h"
+// The audio library takes SDL, the mixer and the Ogg Vorbis file reader from
+// the libraries when first needed: the tables hold the functions a linked
+// call would reach, a missing library or function leaves the game silent with
+// one line per engine (or refuses Ogg sounds with the reason), and later
+// starts reuse what the first one opened.
+#include "audio/src/ev_audio_libs.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -14,12 +15,13 @@
 
 #include "audio/ev_music.h"
 #include "audio/ev_sound.h"
+#include "audio/ev_wav.h"
 #include "base/core/ev_base.h"
 #include "base/data/ev_ini.h"
 #include "sdk/audio/tiny_wav.h"
 #include "sdk/base/base_test_support.h"
 
-namespace ev_sdl_mixer_lib_test {
+namespace ev_audio_libs_test {
 
 using ev_audio::EvMusic;
 using ev_audio::EvSdlMixerLoadCount;
@@ -27,13 +29,13 @@ using ev_audio::EvSdlMixerUseLibrariesForTest;
 using ev_audio::EvSound;
 using ev_audio::g_sdlMixer;
 
-class SdlMixerLibTest : public ::testing::Test {
+class AudioLibsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* driver = getenv("SDL_AUDIODRIVER");
     m_driver = driver ? driver : "";
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    m_scratch.Enter("/tmp/ev_sdl_mixer_lib_test_XXXXXX");
+    m_scratch.Enter("/tmp/ev_audio_libs_test_XXXXXX");
     ::mkdir("audio", 0755);
     evtest::WriteFileBytes("audio/tiny.wav", audiotest::TinyWav());
     ASSERT_TRUE(evBaseInit("+[base.engine]\n[base]\n", nullptr, nullptr)) << evBaseError;
@@ -43,6 +45,7 @@ class SdlMixerLibTest : public ::testing::Test {
   void TearDown() override {
     StopEngines();
     EvSdlMixerUseLibrariesForTest(nullptr, nullptr);
+    ev_audio::EvVorbisFileUseLibraryForTest(nullptr);
     evBaseExit();
     m_scratch.Leave();
     if (m_driver.empty())
@@ -81,9 +84,10 @@ class SdlMixerLibTest : public ::testing::Test {
   std::string m_driver;
 };
 
-TEST_F(SdlMixerLibTest, TheTableHoldsTheFunctionOfEachNameFromItsOwnLibrary) {
+TEST_F(AudioLibsTest, TheTablesHoldTheFunctionOfEachNameFromItsOwnLibrary) {
   std::string error;
   ASSERT_TRUE(ev_audio::EvSdlMixerLoad(error)) << error;
+  ASSERT_TRUE(ev_audio::EvVorbisFileLoad(error)) << error;
   struct Row {
     const char* name;
     void* address;
@@ -96,8 +100,11 @@ TEST_F(SdlMixerLibTest, TheTableHoldsTheFunctionOfEachNameFromItsOwnLibrary) {
 #define EV_MIXER_ROW(name) {#name, reinterpret_cast<void*>(g_sdlMixer.name), "libSDL_mixer-1.2.so"},
       EV_MIXER_LIB_FUNCTIONS(EV_MIXER_ROW)
 #undef EV_MIXER_ROW
+#define EV_VORBIS_ROW(name) {#name, reinterpret_cast<void*>(ev_audio::g_vorbisFile.name), "libvorbisfile.so"},
+      EV_VORBISFILE_LIB_FUNCTIONS(EV_VORBIS_ROW)
+#undef EV_VORBIS_ROW
   };
-  EXPECT_EQ(sizeof rows / sizeof rows[0], 29u);
+  EXPECT_EQ(sizeof rows / sizeof rows[0], 33u);
   for (const Row& row : rows) {
     ASSERT_NE(row.address, nullptr) << row.name;
     // What the dynamic linker would have bound a call of that name to.
@@ -113,17 +120,59 @@ TEST_F(SdlMixerLibTest, TheTableHoldsTheFunctionOfEachNameFromItsOwnLibrary) {
   }
 }
 
-TEST_F(SdlMixerLibTest, NeitherLibraryIsInTheProcessBeforeTheFirstStart) {
-  if (EvSdlMixerLoadCount() != 0) GTEST_SKIP() << "an earlier test of this process loaded them";
+TEST_F(AudioLibsTest, NoLibraryIsInTheProcessBeforeItIsFirstNeeded) {
+  if (EvSdlMixerLoadCount() != 0 || ev_audio::EvVorbisFileLoadCount() != 0)
+    GTEST_SKIP() << "an earlier test of this process loaded them";
   EXPECT_FALSE(Mapped(ev_audio::kEvMixerSoname));
   EXPECT_FALSE(Mapped(ev_audio::kEvSdlSoname));
+  EXPECT_FALSE(Mapped(ev_audio::kEvVorbisFileSoname));
   StartEngines();
   EXPECT_TRUE(m_sound->HasDevice());
   EXPECT_TRUE(Mapped(ev_audio::kEvMixerSoname));
   EXPECT_TRUE(Mapped(ev_audio::kEvSdlSoname));
+  // The Ogg reader is opened by the first decode, once.
+  std::vector<int16_t> samples;
+  int channels = 0, rate = 0;
+  std::string error;
+  EXPECT_FALSE(ev_audio::EvOggDecode(reinterpret_cast<const uint8_t*>("OggS"), 4, samples, channels,
+                                     rate, error));
+  EXPECT_EQ(error, "not an Ogg Vorbis stream");
+  EXPECT_EQ(ev_audio::EvVorbisFileLoadCount(), 1);
 }
 
-TEST_F(SdlMixerLibTest, AMissingLibraryOrFunctionLeavesTheGameSilentWithOneLinePerEngine) {
+TEST_F(AudioLibsTest, WithoutTheOggReaderAnOggSoundIsRefusedWithTheReasonAndWavsStillPlay) {
+  const struct {
+    const char* soname;
+    const char* reason;
+  } cases[] = {
+      {"libev_no_such_vorbisfile.so.3", "libev_no_such_vorbisfile.so.3: cannot open shared object file"},
+      {"libc.so.6", "libc.so.6 has no ov_open_callbacks"},
+  };
+  for (const auto& c : cases) {
+    ev_audio::EvVorbisFileUseLibraryForTest(c.soname);
+    const int loads = ev_audio::EvVorbisFileLoadCount();
+    std::vector<int16_t> samples;
+    int channels = 0, rate = 0;
+    std::string error;
+    EXPECT_FALSE(ev_audio::EvOggDecode(reinterpret_cast<const uint8_t*>("OggS"), 4, samples,
+                                       channels, rate, error))
+        << c.soname;
+    EXPECT_EQ(error.find(c.reason), 0u) << error;
+    EXPECT_TRUE(ev_audio::g_vorbisFile.ov_open_callbacks == nullptr) << c.soname;
+    evtest::WriteFileBytes("audio/any.ogg", "OggS");
+    m_lines.clear();
+    StartEngines();
+    ASSERT_TRUE(m_sound->HasDevice()) << c.soname;
+    m_sound->PlaySound("any.ogg", false, 1.0f, EvVector3(0, 0, 0));
+    m_sound->PlaySound("tiny.wav", true, 1.0f, EvVector3(0, 0, 0));
+    EXPECT_EQ(CountLines(std::string("cannot play audio/any.ogg: ") + c.reason), 1) << c.soname;
+    EXPECT_EQ(m_sound->GetPlayCount(), 1) << c.soname;
+    EXPECT_EQ(ev_audio::EvVorbisFileLoadCount(), loads + 1) << c.soname << ": the failure is remembered";
+    StopEngines();
+  }
+}
+
+TEST_F(AudioLibsTest, AMissingLibraryOrFunctionLeavesTheGameSilentWithOneLinePerEngine) {
   const struct {
     const char* mixer;
     const char* sdl;
@@ -171,7 +220,7 @@ TEST_F(SdlMixerLibTest, AMissingLibraryOrFunctionLeavesTheGameSilentWithOneLineP
   EXPECT_EQ(CountLines("device:"), 0);
 }
 
-TEST_F(SdlMixerLibTest, LaterStartsReuseWhatTheFirstOneOpened) {
+TEST_F(AudioLibsTest, LaterStartsReuseWhatTheFirstOneOpened) {
   StartEngines();
   ASSERT_TRUE(m_sound->HasDevice());
   const int loads = EvSdlMixerLoadCount();
@@ -189,4 +238,4 @@ TEST_F(SdlMixerLibTest, LaterStartsReuseWhatTheFirstOneOpened) {
   EXPECT_EQ(EvSdlMixerLoadCount(), loads);
 }
 
-}  // namespace ev_sdl_mixer_lib_test
+}  // namespace ev_audio_libs_test
