@@ -21,7 +21,9 @@ struct EvWavInfo {
 
 bool EvWavParse(const uint8_t* bytes, size_t size, EvWavInfo& info, std::string& error);
 
-// Decodes Ogg Vorbis bytes to interleaved signed 16-bit samples.
+// Decodes Ogg Vorbis bytes to interleaved signed 16-bit samples. The Ogg
+// Vorbis file reader is opened at the first call; without it every call
+// answers false with the reason.
 bool EvOggDecode(const uint8_t* bytes, size_t size, std::vector<int16_t>& samples,
                  int& channels, int& rate, std::string& error);
 

@@ -1,12 +1,10 @@
 #include "audio/ev_music.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
-
 #include <cstring>
 #include <mutex>
 #include <set>
 
+#include "audio/src/ev_audio_libs.h"
 #include "base/core/ev_base.h"
 #include "base/core/ev_log.h"
 #include "base/data/ev_file.h"
@@ -59,7 +57,7 @@ int CloseStream(SDL_RWops* context) {
     else
       delete archive;
   }
-  SDL_FreeRW(context);
+  g_sdlMixer.SDL_FreeRW(context);
   return 0;
 }
 
@@ -67,7 +65,7 @@ SDL_RWops* OpenStream(const std::string& path) {
   ev_base::EvFile* files = g_pEvBase ? g_pEvBase->GetFileSystem() : nullptr;
   ev_base::EvArchive* archive = files ? files->OpenRead(path.c_str(), ev_base::EVFILE_READ_QUIET) : nullptr;
   if (!archive) return nullptr;
-  SDL_RWops* rw = SDL_AllocRW();
+  SDL_RWops* rw = g_sdlMixer.SDL_AllocRW();
   if (!rw) {
     files->CloseArchive(archive);
     return nullptr;
@@ -106,35 +104,42 @@ bool EvMusic::Init(ev_base::EvIni& ini) {
   if (const char* folder = ini.GetString("music", "path")) m_folder = folder;
   g_pMusic = this;
   g_finished = false;
+  std::string missing;
+  if (!EvSdlMixerLoad(missing)) {
+    if (ev_base::EvLog* log = MusicLog()) log->Warn("no music device: %s\n", missing.c_str());
+    return true;
+  }
   // Another engine may have started the audio subsystem: it stops it too.
-  if (!SDL_WasInit(SDL_INIT_AUDIO)) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
-      if (ev_base::EvLog* log = MusicLog()) log->Warn("no music device: %s\n", SDL_GetError());
+  if (!g_sdlMixer.SDL_WasInit(SDL_INIT_AUDIO)) {
+    if (g_sdlMixer.SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
+      if (ev_base::EvLog* log = MusicLog())
+        log->Warn("no music device: %s\n", g_sdlMixer.SDL_GetError());
       return true;
     }
     m_bStartedSdl = true;
   }
-  if (Mix_OpenAudio(kDeviceRate, AUDIO_S16SYS, 2, kDeviceChunk) < 0) {
-    if (ev_base::EvLog* log = MusicLog()) log->Warn("no music device: %s\n", Mix_GetError());
-    if (m_bStartedSdl) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (g_sdlMixer.Mix_OpenAudio(kDeviceRate, AUDIO_S16SYS, 2, kDeviceChunk) < 0) {
+    if (ev_base::EvLog* log = MusicLog())
+      log->Warn("no music device: %s\n", g_sdlMixer.SDL_GetError());
+    if (m_bStartedSdl) g_sdlMixer.SDL_QuitSubSystem(SDL_INIT_AUDIO);
     m_bStartedSdl = false;
     return true;
   }
   m_bDevice = true;
-  Mix_HookMusicFinished(&EvMusic::OnMixFinished);
-  Mix_VolumeMusic(MixVolume(m_fVolume));
+  g_sdlMixer.Mix_HookMusicFinished(&EvMusic::OnMixFinished);
+  g_sdlMixer.Mix_VolumeMusic(MixVolume(m_fVolume));
   return true;
 }
 
 void EvMusic::Shutdown() {
   if (m_bDevice) {
-    Mix_HookMusicFinished(nullptr);
+    g_sdlMixer.Mix_HookMusicFinished(nullptr);
     Release();
-    Mix_CloseAudio();
+    g_sdlMixer.Mix_CloseAudio();
     m_bDevice = false;
   }
   if (m_bStartedSdl) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    g_sdlMixer.SDL_QuitSubSystem(SDL_INIT_AUDIO);
     m_bStartedSdl = false;
   }
   g_finished = false;
@@ -161,8 +166,8 @@ bool EvMusic::ResolvePath(const char* name, std::string& path) const {
 
 void EvMusic::Release() {
   if (!m_pMusic) return;
-  Mix_HaltMusic();
-  Mix_FreeMusic(m_pMusic);
+  g_sdlMixer.Mix_HaltMusic();
+  g_sdlMixer.Mix_FreeMusic(m_pMusic);
   m_pMusic = nullptr;
   // A halt is no end of the piece.
   g_finished = false;
@@ -180,7 +185,7 @@ bool EvMusic::Play(const char* name, bool loop) {
     if (ev_base::EvLog* log = MusicLog()) log->Warn("cannot play %s: file not found\n", path.c_str());
     return false;
   }
-  Mix_Music* music = Mix_LoadMUSType_RW(rw, MUS_NONE, 1);
+  Mix_Music* music = g_sdlMixer.Mix_LoadMUSType_RW(rw, MUS_NONE, 1);
   if (!music) {
     bool open;
     {
@@ -188,17 +193,19 @@ bool EvMusic::Play(const char* name, bool loop) {
       open = g_streams.count(rw) != 0;
     }
     if (open) CloseStream(rw);
-    if (ev_base::EvLog* log = MusicLog()) log->Warn("cannot play %s: %s\n", path.c_str(), Mix_GetError());
+    if (ev_base::EvLog* log = MusicLog())
+      log->Warn("cannot play %s: %s\n", path.c_str(), g_sdlMixer.SDL_GetError());
     return false;
   }
   m_pMusic = music;
-  if (Mix_FadeInMusic(m_pMusic, loop ? -1 : 1, FADE_IN_MS) < 0) {
-    if (ev_base::EvLog* log = MusicLog()) log->Warn("cannot play %s: %s\n", path.c_str(), Mix_GetError());
+  if (g_sdlMixer.Mix_FadeInMusic(m_pMusic, loop ? -1 : 1, FADE_IN_MS) < 0) {
+    if (ev_base::EvLog* log = MusicLog())
+      log->Warn("cannot play %s: %s\n", path.c_str(), g_sdlMixer.SDL_GetError());
     Release();
     m_current.clear();
     return false;
   }
-  Mix_VolumeMusic(MixVolume(m_fVolume));
+  g_sdlMixer.Mix_VolumeMusic(MixVolume(m_fVolume));
   m_current = name;
   ++m_playCount;
   return true;
@@ -209,15 +216,19 @@ void EvMusic::Stop() {
   m_current.clear();
 }
 
-bool EvMusic::IsPlaying() const { return m_bDevice && m_pMusic && Mix_PlayingMusic() != 0; }
+bool EvMusic::IsPlaying() const {
+  return m_bDevice && m_pMusic && g_sdlMixer.Mix_PlayingMusic() != 0;
+}
 
-bool EvMusic::IsFadingIn() const { return IsPlaying() && Mix_FadingMusic() == MIX_FADING_IN; }
+bool EvMusic::IsFadingIn() const {
+  return IsPlaying() && g_sdlMixer.Mix_FadingMusic() == MIX_FADING_IN;
+}
 
 void EvMusic::SetVolume(float volume) {
   const float v = Volume01(volume);
   if (v == m_fVolume) return;
   m_fVolume = v;
-  if (m_bDevice) Mix_VolumeMusic(MixVolume(v));
+  if (m_bDevice) g_sdlMixer.Mix_VolumeMusic(MixVolume(v));
   // Copied: a listener may remove itself.
   const auto listeners = m_listeners;
   for (const auto& l : listeners) l.second(v);

@@ -1,13 +1,11 @@
 #include "audio/ev_sound.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "audio/ev_wav.h"
+#include "audio/src/ev_audio_libs.h"
 #include "base/core/ev_assert.h"
 #include "base/core/ev_base.h"
 #include "base/data/ev_file.h"
@@ -86,16 +84,16 @@ void EvSoundEntity::Activate() {
 void EvSoundEntity::Start() {
   if (m_channel >= 0 || !m_pOwner->m_bDevice) return;
   // A scene sound source repeats until it is stopped.
-  m_channel = Mix_PlayChannel(-1, m_pChunk, -1);
+  m_channel = g_sdlMixer.Mix_PlayChannelTimed(-1, m_pChunk, -1, -1);
   if (m_channel < 0) return;
-  Mix_Volume(m_channel, static_cast<int>(m_volume * MIX_MAX_VOLUME));
+  g_sdlMixer.Mix_Volume(m_channel, static_cast<int>(m_volume * MIX_MAX_VOLUME));
   m_pOwner->Place(m_channel, m_position, m_near, m_far);
   ++m_pOwner->m_playCount;
 }
 
 void EvSoundEntity::Stop() {
   if (m_channel < 0) return;
-  if (Mix_GetChunk(m_channel) == m_pChunk) Mix_HaltChannel(m_channel);
+  if (g_sdlMixer.Mix_GetChunk(m_channel) == m_pChunk) g_sdlMixer.Mix_HaltChannel(m_channel);
   m_channel = -1;
 }
 
@@ -130,21 +128,28 @@ void EvSound::SetMasterVolume(float volume) { m_fMasterVolume = SoundVolume01(vo
 bool EvSound::Init(ev_base::EvIni& ini) {
   if (const char* folder = ini.GetString("sound", "path")) m_folder = folder;
   g_pSound = this;
-  if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_NOPARACHUTE) < 0) {
-    if (ev_base::EvLog* log = SoundLog()) log->Warn("no sound device: %s\n", SDL_GetError());
+  std::string missing;
+  if (!EvSdlMixerLoad(missing)) {
+    if (ev_base::EvLog* log = SoundLog()) log->Warn("no sound device: %s\n", missing.c_str());
+    return true;
+  }
+  if (g_sdlMixer.SDL_Init(SDL_INIT_AUDIO | SDL_INIT_NOPARACHUTE) < 0) {
+    if (ev_base::EvLog* log = SoundLog())
+      log->Warn("no sound device: %s\n", g_sdlMixer.SDL_GetError());
     return true;
   }
   m_bStartedSdl = true;
-  if (Mix_OpenAudio(kSoundDeviceRate, AUDIO_S16SYS, 2, kSoundDeviceChunk) < 0) {
-    if (ev_base::EvLog* log = SoundLog()) log->Warn("no sound device: %s\n", Mix_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (g_sdlMixer.Mix_OpenAudio(kSoundDeviceRate, AUDIO_S16SYS, 2, kSoundDeviceChunk) < 0) {
+    if (ev_base::EvLog* log = SoundLog())
+      log->Warn("no sound device: %s\n", g_sdlMixer.SDL_GetError());
+    g_sdlMixer.SDL_QuitSubSystem(SDL_INIT_AUDIO);
     m_bStartedSdl = false;
     return true;
   }
-  Mix_AllocateChannels(kMixChannels);
+  g_sdlMixer.Mix_AllocateChannels(kMixChannels);
   int rate = 0, channels = 0;
   Uint16 format = 0;
-  Mix_QuerySpec(&rate, &format, &channels);
+  g_sdlMixer.Mix_QuerySpec(&rate, &format, &channels);
   m_deviceRate = rate;
   m_deviceFormat = format;
   m_deviceChannels = channels;
@@ -159,18 +164,18 @@ void EvSound::Shutdown() {
   m_entities.clear();
   m_active.clear();
   if (m_bDevice) {
-    Mix_HaltChannel(-1);
+    g_sdlMixer.Mix_HaltChannel(-1);
     for (auto& entry : m_chunks) {
       Uint8* buffer = entry.second->abuf;
-      Mix_FreeChunk(entry.second);
+      g_sdlMixer.Mix_FreeChunk(entry.second);
       std::free(buffer);
     }
     m_chunks.clear();
-    Mix_CloseAudio();
+    g_sdlMixer.Mix_CloseAudio();
     m_bDevice = false;
   }
   if (m_bStartedSdl) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    g_sdlMixer.SDL_QuitSubSystem(SDL_INIT_AUDIO);
     m_bStartedSdl = false;
   }
   if (g_pSound == this) g_pSound = nullptr;
@@ -224,8 +229,8 @@ Mix_Chunk* EvSound::LoadChunk(const std::string& path) {
   }
   if (pcmSize == 0 || pcmSize > 0x3FFFFFFF) return fail("no samples");
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, format, static_cast<Uint8>(channels), rate, m_deviceFormat,
-                        static_cast<Uint8>(m_deviceChannels), m_deviceRate) < 0)
+  if (g_sdlMixer.SDL_BuildAudioCVT(&cvt, format, static_cast<Uint8>(channels), rate, m_deviceFormat,
+                                   static_cast<Uint8>(m_deviceChannels), m_deviceRate) < 0)
     return fail("no conversion to the device format");
   const size_t capacity = pcmSize * static_cast<size_t>(cvt.len_mult > 0 ? cvt.len_mult : 1);
   Uint8* buffer = static_cast<Uint8*>(std::malloc(capacity));
@@ -235,13 +240,13 @@ Mix_Chunk* EvSound::LoadChunk(const std::string& path) {
   if (cvt.needed) {
     cvt.buf = buffer;
     cvt.len = static_cast<int>(pcmSize);
-    if (SDL_ConvertAudio(&cvt) < 0) {
+    if (g_sdlMixer.SDL_ConvertAudio(&cvt) < 0) {
       std::free(buffer);
       return fail("conversion failed");
     }
     length = static_cast<Uint32>(cvt.len_cvt);
   }
-  Mix_Chunk* chunk = Mix_QuickLoad_RAW(buffer, length);
+  Mix_Chunk* chunk = g_sdlMixer.Mix_QuickLoad_RAW(buffer, length);
   if (!chunk) {
     std::free(buffer);
     return fail("mixer refused the samples");
@@ -258,7 +263,7 @@ void EvSound::Place(int channel, const EvVector3& position, float nearDistance, 
   if (farDistance > nearDistance && d > nearDistance)
     t = (d - nearDistance) / (farDistance - nearDistance);
   if (t > 1.0f) t = 1.0f;
-  Mix_SetDistance(channel, static_cast<Uint8>(t * 255.0f));
+  g_sdlMixer.Mix_SetDistance(channel, static_cast<Uint8>(t * 255.0f));
 }
 
 void EvSound::PlaySound(const char* name, bool loop, float volume, const EvVector3& position) {
@@ -270,9 +275,10 @@ void EvSound::PlaySound(const char* name, bool loop, float volume, const EvVecto
   }
   Mix_Chunk* chunk = LoadChunk(path);
   if (!chunk) return;
-  const int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+  const int channel = g_sdlMixer.Mix_PlayChannelTimed(-1, chunk, loop ? -1 : 0, -1);
   if (channel < 0) return;
-  Mix_Volume(channel, static_cast<int>(SoundVolume01(volume) * m_fMasterVolume * MIX_MAX_VOLUME));
+  g_sdlMixer.Mix_Volume(channel,
+                        static_cast<int>(SoundVolume01(volume) * m_fMasterVolume * MIX_MAX_VOLUME));
   Place(channel, position, 0.0f, HEARING_DISTANCE);
   ++m_playCount;
 }
@@ -326,6 +332,6 @@ bool EvSound::IsActive(const EvSoundEntity* entity) const {
   return false;
 }
 
-int EvSound::GetPlayingChannels() const { return m_bDevice ? Mix_Playing(-1) : 0; }
+int EvSound::GetPlayingChannels() const { return m_bDevice ? g_sdlMixer.Mix_Playing(-1) : 0; }
 
 }  // namespace ev_audio

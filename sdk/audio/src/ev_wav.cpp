@@ -1,8 +1,8 @@
 #include "audio/ev_wav.h"
 
-#include <vorbis/vorbisfile.h>
-
 #include <cstring>
+
+#include "audio/src/ev_audio_libs.h"
 
 namespace ev_audio {
 
@@ -101,28 +101,29 @@ long TellMemory(void* source) { return static_cast<long>(static_cast<MemoryStrea
 bool EvOggDecode(const uint8_t* bytes, size_t size, std::vector<int16_t>& samples, int& channels,
                  int& rate, std::string& error) {
   samples.clear();
+  if (!EvVorbisFileLoad(error)) return false;
   MemoryStream stream = {bytes, size, 0};
   ov_callbacks callbacks = {ReadMemory, SeekMemory, nullptr, TellMemory};
   OggVorbis_File file;
-  if (!bytes || ov_open_callbacks(&stream, &file, nullptr, 0, callbacks) != 0) {
+  if (!bytes || g_vorbisFile.ov_open_callbacks(&stream, &file, nullptr, 0, callbacks) != 0) {
     error = "not an Ogg Vorbis stream";
     return false;
   }
-  vorbis_info* vi = ov_info(&file, -1);
+  vorbis_info* vi = g_vorbisFile.ov_info(&file, -1);
   channels = vi ? vi->channels : 0;
   rate = vi ? static_cast<int>(vi->rate) : 0;
   if (channels < 1 || channels > 2 || rate <= 0) {
-    ov_clear(&file);
+    g_vorbisFile.ov_clear(&file);
     error = "unsupported Vorbis layout";
     return false;
   }
   char buffer[8192];
   int section = 0;
   for (;;) {
-    const long got = ov_read(&file, buffer, sizeof buffer, 0, 2, 1, &section);
+    const long got = g_vorbisFile.ov_read(&file, buffer, sizeof buffer, 0, 2, 1, &section);
     if (got == 0) break;
     if (got < 0) {
-      ov_clear(&file);
+      g_vorbisFile.ov_clear(&file);
       error = "damaged Vorbis stream";
       return false;
     }
@@ -130,7 +131,7 @@ bool EvOggDecode(const uint8_t* bytes, size_t size, std::vector<int16_t>& sample
     samples.resize(at + static_cast<size_t>(got) / 2);
     std::memcpy(samples.data() + at, buffer, static_cast<size_t>(got) & ~size_t(1));
   }
-  ov_clear(&file);
+  g_vorbisFile.ov_clear(&file);
   return true;
 }
 
