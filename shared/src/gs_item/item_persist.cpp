@@ -101,11 +101,21 @@ bool CItemContainer::Save(EvDict& record) {
 }
 
 bool CItemContainer::Load(EvDict& record) {
-  const void* data = nullptr;
-  int size = 0;
-  if (!FindSavedRecord(record, "itemcd", &data, &size)) return true;
+  const void* item = nullptr;
+  const void* cd = nullptr;
+  int itemSize = 0, cdSize = 0;
+  if (!FindSavedRecord(record, "item", &item, &itemSize)) item = nullptr, itemSize = 0;
+  if (!FindSavedRecord(record, "itemcd", &cd, &cdSize)) cd = nullptr, cdSize = 0;
+  return LoadSaved(item, itemSize, cd, cdSize);
+}
+
+bool CItemContainer::LoadSaved(const void* item, int itemSize, const void* cd, int cdSize) {
+  if (!cd || cdSize <= 0) return true;
+  // One packet for each thread, loaded from the record and read: every load
+  // of a character reads two.
+  thread_local EvMemPacket p(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
   {
-    EvMemPacket p(data, size);
+    p.AssignSaved(cd, cdSize);
     uint8_t version = 0;
     p.SerializeValue(version);
     if (p.IsError() || !SerializeCdDatabase(p)) {
@@ -113,11 +123,11 @@ bool CItemContainer::Load(EvDict& record) {
       return false;
     }
   }
-  if (!FindSavedRecord(record, "item", &data, &size)) {
+  if (!item || itemSize <= 0) {
     InitBags();
     return true;
   }
-  EvMemPacket p(data, size);
+  p.AssignSaved(item, itemSize);
   uint8_t version = 0;
   p.SerializeValue(version);
   if (p.IsError() || !SerializeDatabase(p)) {
