@@ -366,9 +366,35 @@ bool InnerReader::SkipDict(int depth) {
 bool InnerReader::Next(const char** name, size_t* length, InnerValue* value) {
   if (m_fault || m_left == 0) return false;
   --m_left;
-  int n = 0;
-  if (!ReadText(name, &n) || !ReadValue(value, 0)) return Fail();
-  *length = static_cast<size_t>(n);
+  // The name and the common values are read with a cursor of their own: a
+  // record is some seventy of them, and member updates after each byte
+  // store would go to memory.
+  const uint8_t* p = m_bytes + m_at;
+  const uint8_t* const end = m_bytes + m_byteCount;
+  if (end - p < 2) return Fail();
+  const int n = p[0] | p[1] << 8;
+  p += 2;
+  if (n == 0 || n > end - p) return Fail();
+  if (p[n - 1] != 0) m_unended.push_back(static_cast<int>(p - m_bytes) + n - 1);
+  *name = reinterpret_cast<const char*>(p);
+  *length = strnlen(*name, static_cast<size_t>(n - 1));
+  p += n;
+  if (p == end) return Fail();
+  const int type = *p++;
+  int size = 0;
+  switch (type) {
+    case ev_base::EVDICT_INT: size = 4; break;
+    case ev_base::EVDICT_INT64: size = 8; break;
+    case ev_base::EVDICT_BOOL: size = 1; break;
+    default:
+      m_at = static_cast<int>(p - 1 - m_bytes);
+      return ReadValue(value, 0) || Fail();
+  }
+  if (size > end - p) return Fail();
+  *value = InnerValue();
+  value->type = type;
+  memcpy(&value->number, p, static_cast<size_t>(size));
+  m_at = static_cast<int>(p + size - m_bytes);
   return true;
 }
 
