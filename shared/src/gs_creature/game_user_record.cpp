@@ -425,19 +425,13 @@ using namespace user_record;
 
 namespace {
 
-// Little-endian fields of the two small blocks, built and read in place:
-// they are made on every save and read on every load.
-template <class T>
-void Put(std::string& out, T value) {
-  out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
 // "first<inner>second<after>" for each pair the filter keeps, numbers in
-// decimal as std::to_string writes them, made in one buffer.
+// decimal as std::to_string writes them, made in the one buffer given (a
+// save reuses it).
 template <class Map, class Keep>
-std::string NumberPairs(const Map& pairs, char inner, char after, Keep keep) {
+const std::string& NumberPairs(std::string& out, const Map& pairs, char inner, char after, Keep keep) {
   // Two numbers of at most 11 characters and two separators a pair.
-  std::string out(pairs.size() * 24, '\0');
+  out.resize(pairs.size() * 24);
   char* w = &out[0];
   for (const auto& item : pairs) {
     if (!keep(item)) continue;
@@ -448,6 +442,37 @@ std::string NumberPairs(const Map& pairs, char inner, char after, Keep keep) {
   }
   out.resize(static_cast<size_t>(w - out.data()));
   return out;
+}
+
+// The key's value made a byte buffer of exactly size bytes, which the caller
+// writes: what SetBin of the same bytes leaves, without a copy in between.
+uint8_t* NewBin(EvDict& d, const char* key, int size) {
+  auto* buffer = new ev_base::EvDictBuffer();
+  if (size > 0) {
+    buffer->m_pData = new uint8_t[static_cast<size_t>(size)];
+    buffer->m_iCapacity = size;
+  }
+  buffer->m_iSize = size;
+  EvDictValue* v = d.GetOrAdd(key);
+  v->Clear();
+  v->m_iType = ev_base::EVDICT_BUFFER;
+  v->m_data.buffer = buffer;
+  return buffer->m_pData;
+}
+
+// Little-endian fields of the two small blocks, written one after the other
+// at the cursor straight into the record's value: they are made on every
+// save (and read in place on every load).
+template <class T>
+void PutAt(uint8_t*& at, T value) {
+  memcpy(at, &value, sizeof value);
+  at += sizeof value;
+}
+
+// The scratch text of a thread's saves.
+std::string& SaveScratch() {
+  thread_local std::string text;
+  return text;
 }
 
 // strtol in base 10 over the bytes [p, end), read in place: the bytes stop
@@ -527,14 +552,12 @@ class BlockReader {
 void WriteYearlyTasks(const CGameUser* u, EvDict& inner) {
   const uint16_t count =
       static_cast<uint16_t>(u->m_yearlyTasks.size() > 65535 ? 65535 : u->m_yearlyTasks.size());
-  std::string block;
-  block.reserve(9 + 4u * count);
-  Put<uint8_t>(block, 1);
-  Put<uint32_t>(block, u->m_yearlyValue1);
-  Put<uint16_t>(block, u->m_yearlyValue2);
-  Put<uint16_t>(block, count);
-  for (uint16_t i = 0; i < count; ++i) Put<uint32_t>(block, u->m_yearlyTasks[i]);
-  SetBin(inner, "yiniantask", block.data(), static_cast<int>(block.size()));
+  uint8_t* at = NewBin(inner, "yiniantask", 9 + 4 * count);
+  PutAt<uint8_t>(at, 1);
+  PutAt<uint32_t>(at, u->m_yearlyValue1);
+  PutAt<uint16_t>(at, u->m_yearlyValue2);
+  PutAt<uint16_t>(at, count);
+  if (count) memcpy(at, u->m_yearlyTasks.data(), 4u * count);
 }
 
 bool ReadYearlyTasks(CGameUser* u, const InnerValue* value) {
@@ -562,18 +585,16 @@ bool ReadYearlyTasks(CGameUser* u, const InnerValue* value) {
 
 // "prizeaward": version 1, two values, seconds left, "key|value;" text.
 void WriteAwards(const CGameUser* u, EvDict& inner) {
-  const std::string text = NumberPairs(u->m_awards, '|', ';', [](const auto&) { return true; });
+  const std::string& text = NumberPairs(SaveScratch(), u->m_awards, '|', ';', [](const auto&) { return true; });
   const uint32_t now = GetServerTime();
-  std::string block;
-  block.reserve(16 + text.size());
-  Put<uint8_t>(block, 1);
-  Put<uint32_t>(block, u->m_awardValue1);
-  Put<uint32_t>(block, u->m_awardValue2);
-  Put<uint32_t>(block, u->m_awardTime > now ? u->m_awardTime - now : 0);
-  Put<uint16_t>(block, static_cast<uint16_t>(text.size() + 1));
-  block += text;
-  block += '\0';
-  SetBin(inner, "prizeaward", block.data(), static_cast<int>(block.size()));
+  uint8_t* at = NewBin(inner, "prizeaward", static_cast<int>(16 + text.size()));
+  PutAt<uint8_t>(at, 1);
+  PutAt<uint32_t>(at, u->m_awardValue1);
+  PutAt<uint32_t>(at, u->m_awardValue2);
+  PutAt<uint32_t>(at, u->m_awardTime > now ? u->m_awardTime - now : 0);
+  PutAt<uint16_t>(at, static_cast<uint16_t>(text.size() + 1));
+  memcpy(at, text.data(), text.size());
+  at[text.size()] = 0;
 }
 
 bool ReadAwards(CGameUser* u, const InnerValue* value) {
@@ -971,8 +992,8 @@ bool CGameUser::Save(EvDict& outer) {
   if (m_dungeonTeam) SetInt64(inner, "dungeonteam", m_dungeonTeam);
   if (m_dscorePvp) SetInt(inner, "dscore_pvp", m_dscorePvp);
   if (m_dscorePve) SetInt(inner, "dscore_pve", m_dscorePve);
-  const std::string counters =
-      NumberPairs(m_dailyCounters, ';', '|', [](const auto& item) { return item.second > 0; });
+  const std::string& counters =
+      NumberPairs(SaveScratch(), m_dailyCounters, ';', '|', [](const auto& item) { return item.second > 0; });
   if (!counters.empty()) {
     SetInt(inner, "decday", m_dailyDay);
     SetText(inner, "decount", counters);

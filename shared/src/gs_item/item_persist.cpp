@@ -61,14 +61,19 @@ void ItemLogError(const char* format, ...) {
 }
 
 bool StoreSavedRecord(EvDict& record, const char* key, const EvMemPacket& p) {
-  // Reused: a save happens for every player every few minutes.
-  static std::vector<uint8_t> s_saved;
+  // The saved form goes straight into the value's own buffer.
   int size = p.GetSaveSize();
-  s_saved.resize(static_cast<size_t>(size));
-  if (!p.SaveToBuffer(s_saved.data(), &size)) return false;
+  auto* buffer = new ev_base::EvDictBuffer();
+  buffer->m_pData = new uint8_t[static_cast<size_t>(size)];
+  buffer->m_iSize = buffer->m_iCapacity = size;
+  if (!p.SaveToBuffer(buffer->m_pData, &size)) {
+    delete buffer;
+    return false;
+  }
   EvDictValue* value = record.GetOrAdd(key);
   value->Clear();
-  value->SetBufferBytes(s_saved.data(), size);
+  value->m_iType = ev_base::EVDICT_BUFFER;
+  value->m_data.buffer = buffer;
   return true;
 }
 
