@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ev_base {
 class EvDict;
@@ -42,5 +43,56 @@ bool PackInner(ev_base::EvDict& inner, std::string* saved);
 bool PackInnerInto(ev_base::EvDict& inner, ev_base::EvDictValue* value);
 // One of the UNPACK_ codes; a form without the trailing 4 bytes is not checked.
 int UnpackInner(const void* data, int size, ev_base::EvDict* inner);
+
+// A value of the inner record as its saved form holds it, read in place:
+// the type, the number of types 1 to 4, and the characters of a string (to
+// its first zero byte, as a read string ends) or the bytes of a buffer.
+struct InnerValue {
+  int type = 0;
+  union {
+    uint8_t b;
+    int32_t i;
+    int64_t i64;
+    float f;
+  } number = {};
+  const char* bytes = nullptr;
+  int size = 0;
+};
+
+// As IntOf reads the same value out of a dictionary.
+int64_t IntOf(const InnerValue* v, int64_t def);
+
+// The saved form of the inner record read in place, entry by entry, without
+// making its dictionary: the entries UnpackInner would put into an empty
+// dictionary, in the order they are stored (a name stored twice is met
+// twice; the dictionary keeps the later value). The saved form must stay
+// unchanged while it is read.
+class InnerReader {
+ public:
+  InnerReader(const void* data, int size);
+  // The next entry, or false at the end or at a fault. The name is not
+  // terminated; both point into the saved form.
+  bool Next(const char** name, size_t* length, InnerValue* value);
+  // Reads what is left, then the code UnpackInner gives for the form.
+  int Finish();
+
+ private:
+  bool Take(int n, const uint8_t** at);
+  bool ReadText(const char** text, int* length);
+  bool ReadValue(InnerValue* value, int depth);
+  bool SkipDict(int depth);
+  bool Fail();
+
+  const uint8_t* m_bytes = nullptr;
+  int m_byteCount = 0;
+  const uint8_t* m_bits = nullptr;
+  int m_bitCount = 0;
+  int m_at = 0;
+  uint32_t m_left = 0;
+  bool m_fault = true;
+  // Strings whose last byte is not zero: a read packet zeroes that byte
+  // before the checksum is worked out, so the checksum is over that form.
+  std::vector<int> m_unended;
+};
 
 }  // namespace user_record

@@ -95,6 +95,9 @@ class CItemContainer : public CItemBags {
   // not read (the bags read so far stay).
   bool Load(ev_base::EvDict& record) override;
   bool Save(ev_base::EvDict& record) override;
+  // Load's work on the two saved values themselves ("item", then "itemcd";
+  // null or empty for a value the record lacks), as Load finds them.
+  bool LoadSaved(const void* item, int itemSize, const void* cd, int cdSize);
   // The cool-downs as end seconds of the wall clock: ended entries are
   // written as 0 and not read back.
   bool SerializeCdDatabase(ev_base::EvMemPacket& packet);

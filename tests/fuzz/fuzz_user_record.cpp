@@ -4,6 +4,8 @@
 // outer record names it, saved again and loaded once more. Nothing may crash
 // or leave the player in the world.
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <string>
 
 #include "base/data/ev_dict.h"
@@ -28,12 +30,50 @@ void PrepareTables() {
   g_creTables.pActor->LoadFromMemory("actors.csv", kActors, sizeof kActors - 1, false, nullptr, nullptr);
 }
 
+// Whether the value read in place is the dictionary's.
+bool SameValue(const user_record::InnerValue& a, const ev_base::EvDictValue& b) {
+  if (a.type != b.m_iType) return false;
+  switch (a.type) {
+    case ev_base::EVDICT_BOOL: return a.number.b == b.m_data.b;
+    case ev_base::EVDICT_INT:
+    case ev_base::EVDICT_FLOAT: return a.number.i == b.m_data.i;
+    case ev_base::EVDICT_INT64: return a.number.i64 == b.m_data.i64;
+    case ev_base::EVDICT_STRING: return b.m_data.str && std::string(a.bytes, static_cast<size_t>(a.size)) == *b.m_data.str;
+    case ev_base::EVDICT_BUFFER: {
+      const void* data = nullptr;
+      int size = 0;
+      b.GetBuffer(&data, &size);
+      return size == a.size && (size == 0 || memcmp(data, a.bytes, static_cast<size_t>(size)) == 0);
+    }
+    default: return true;
+  }
+}
+
+// The reader in place gives the code UnpackInner gives and, for a form that
+// reads, every entry the dictionary holds (a name met twice: its later value).
+void CheckReadInPlace(const uint8_t* data, size_t size, int code, ev_base::EvDict& inner) {
+  user_record::InnerReader reader(data, static_cast<int>(size));
+  std::map<std::string, user_record::InnerValue> seen;
+  const char* name = nullptr;
+  size_t length = 0;
+  user_record::InnerValue value;
+  while (reader.Next(&name, &length, &value)) seen[std::string(name, length)] = value;
+  if (reader.Finish() != code) __builtin_trap();
+  if (code == user_record::UNPACK_READ_ERROR) return;
+  if (static_cast<int>(seen.size()) != inner.GetCount()) __builtin_trap();
+  for (const auto& entry : seen) {
+    const ev_base::EvDictValue* v = inner.Find(entry.first.c_str());
+    if (!v || !SameValue(entry.second, *v)) __builtin_trap();
+  }
+}
+
 // True when the record loaded.
 bool ReadRecord(const uint8_t* data, size_t size) {
   PrepareTables();
   evfuzz::SCreatureWorld& w = evfuzz::CreatureWorld();
   ev_base::EvDict inner;
-  user_record::UnpackInner(data, static_cast<int>(size), &inner);
+  const int code = user_record::UnpackInner(data, static_cast<int>(size), &inner);
+  CheckReadInPlace(data, size, code, inner);
 
   ev_base::EvDict outer;
   user_record::SetInt64(outer, "dbid", 1);

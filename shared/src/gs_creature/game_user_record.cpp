@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -249,25 +250,188 @@ int UnpackInner(const void* data, int size, EvDict* inner) {
   return stored == sum ? UNPACK_OK : UNPACK_BAD_CHECKSUM;
 }
 
+int64_t IntOf(const InnerValue* v, int64_t def) {
+  if (!v) return def;
+  switch (v->type) {
+    case ev_base::EVDICT_BOOL: return v->number.b;
+    case ev_base::EVDICT_INT: return v->number.i;
+    case ev_base::EVDICT_INT64: return v->number.i64;
+    case ev_base::EVDICT_FLOAT: return static_cast<int64_t>(v->number.f);
+    default: return def;
+  }
+}
+
+// Every check below is the one a packet makes loading the saved form and
+// reading the dictionary out of it, in the same order.
+InnerReader::InnerReader(const void* data, int size) {
+  if (!data || size < 4) return;
+  const uint8_t* in = static_cast<const uint8_t*>(data);
+  const int bytes = in[0] | in[1] << 8;
+  if (size < bytes + 4) return;
+  const int bits = in[2 + bytes] | in[3 + bytes] << 8;
+  if (size != 4 + bytes + (bits + 7) / 8) return;
+  if (bytes > EvMemPacket::MAX_BYTES || bits > EvMemPacket::MAX_BITS) return;
+  m_bytes = in + 2;
+  m_byteCount = bytes;
+  m_bits = in + 4 + bytes;
+  m_bitCount = bits;
+  const uint8_t* at = nullptr;
+  // The marker byte is not looked at.
+  if (!Take(1, &at) || !Take(4, &at)) return;
+  uint32_t count = 0;
+  memcpy(&count, at, 4);
+  if (count > ev_base::EVDICT_PACKET_MAX_ENTRIES) return;
+  m_left = count;
+  m_fault = false;
+}
+
+bool InnerReader::Fail() {
+  m_fault = true;
+  m_left = 0;
+  return false;
+}
+
+bool InnerReader::Take(int n, const uint8_t** at) {
+  if (n > m_byteCount - m_at) return false;
+  *at = m_bytes + m_at;
+  m_at += n;
+  return true;
+}
+
+bool InnerReader::ReadText(const char** text, int* length) {
+  const uint8_t* at = nullptr;
+  if (!Take(2, &at)) return false;
+  const int n = at[0] | at[1] << 8;
+  if (n == 0 || !Take(n, &at)) return false;
+  if (at[n - 1] != 0) m_unended.push_back(static_cast<int>(at - m_bytes) + n - 1);
+  *text = reinterpret_cast<const char*>(at);
+  *length = static_cast<int>(strnlen(*text, static_cast<size_t>(n - 1)));
+  return true;
+}
+
+bool InnerReader::ReadValue(InnerValue* value, int depth) {
+  const uint8_t* at = nullptr;
+  if (!Take(1, &at)) return false;
+  *value = InnerValue();
+  value->type = *at;
+  switch (value->type) {
+    case ev_base::EVDICT_BOOL:
+      if (!Take(1, &at)) return false;
+      value->number.b = *at;
+      return true;
+    case ev_base::EVDICT_INT:
+    case ev_base::EVDICT_FLOAT:
+      if (!Take(4, &at)) return false;
+      memcpy(&value->number, at, 4);
+      return true;
+    case ev_base::EVDICT_INT64:
+      if (!Take(8, &at)) return false;
+      memcpy(&value->number, at, 8);
+      return true;
+    case ev_base::EVDICT_STRING: return ReadText(&value->bytes, &value->size);
+    case ev_base::EVDICT_BLOCK8:
+    case ev_base::EVDICT_BLOCK12:
+    case ev_base::EVDICT_BLOCK16:
+    case ev_base::EVDICT_BLOCK64: return Take(ev_base::EvDictBlockSize(value->type), &at);
+    case ev_base::EVDICT_DICT:
+      // Nested records are read past, as deep as a dictionary would follow them.
+      return depth < 64 && SkipDict(depth + 1);
+    case ev_base::EVDICT_BUFFER: {
+      if (!Take(2, &at)) return false;
+      const int n = at[0] | at[1] << 8;
+      if (!Take(n, &at)) return false;
+      value->bytes = reinterpret_cast<const char*>(at);
+      value->size = n;
+      return true;
+    }
+    default: return true;
+  }
+}
+
+bool InnerReader::SkipDict(int depth) {
+  const uint8_t* at = nullptr;
+  if (!Take(1, &at) || !Take(4, &at)) return false;
+  uint32_t count = 0;
+  memcpy(&count, at, 4);
+  if (count > ev_base::EVDICT_PACKET_MAX_ENTRIES) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    const char* name = nullptr;
+    int length = 0;
+    InnerValue value;
+    if (!ReadText(&name, &length) || !ReadValue(&value, depth)) return false;
+  }
+  return true;
+}
+
+bool InnerReader::Next(const char** name, size_t* length, InnerValue* value) {
+  if (m_fault || m_left == 0) return false;
+  --m_left;
+  // The name and the common values are read with a cursor of their own: a
+  // record is some seventy of them, and member updates after each byte
+  // store would go to memory.
+  const uint8_t* p = m_bytes + m_at;
+  const uint8_t* const end = m_bytes + m_byteCount;
+  if (end - p < 2) return Fail();
+  const int n = p[0] | p[1] << 8;
+  p += 2;
+  if (n == 0 || n > end - p) return Fail();
+  if (p[n - 1] != 0) m_unended.push_back(static_cast<int>(p - m_bytes) + n - 1);
+  *name = reinterpret_cast<const char*>(p);
+  *length = strnlen(*name, static_cast<size_t>(n - 1));
+  p += n;
+  if (p == end) return Fail();
+  const int type = *p++;
+  int size = 0;
+  switch (type) {
+    case ev_base::EVDICT_INT: size = 4; break;
+    case ev_base::EVDICT_INT64: size = 8; break;
+    case ev_base::EVDICT_BOOL: size = 1; break;
+    default:
+      m_at = static_cast<int>(p - 1 - m_bytes);
+      return ReadValue(value, 0) || Fail();
+  }
+  if (size > end - p) return Fail();
+  *value = InnerValue();
+  value->type = type;
+  memcpy(&value->number, p, static_cast<size_t>(size));
+  m_at = static_cast<int>(p + size - m_bytes);
+  return true;
+}
+
+int InnerReader::Finish() {
+  const char* name = nullptr;
+  size_t length = 0;
+  InnerValue value;
+  while (Next(&name, &length, &value)) {
+  }
+  if (m_fault) return UNPACK_READ_ERROR;
+  if (m_byteCount - m_at < 4) return UNPACK_OK;
+  uint32_t stored = 0;
+  memcpy(&stored, m_bytes + m_at, 4);
+  uint32_t sum = 0;
+  if (m_unended.empty()) {
+    sum = Checksum(m_bytes, m_byteCount - 4, m_bits, m_bitCount);
+  } else {
+    std::vector<uint8_t> ended(m_bytes, m_bytes + m_byteCount);
+    for (int at : m_unended) ended[static_cast<size_t>(at)] = 0;
+    sum = Checksum(ended.data(), m_byteCount - 4, m_bits, m_bitCount);
+  }
+  return stored == sum ? UNPACK_OK : UNPACK_BAD_CHECKSUM;
+}
+
 }  // namespace user_record
 
 using namespace user_record;
 
 namespace {
 
-// Little-endian fields of the two small blocks, built and read in place:
-// they are made on every save and read on every load.
-template <class T>
-void Put(std::string& out, T value) {
-  out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
 // "first<inner>second<after>" for each pair the filter keeps, numbers in
-// decimal as std::to_string writes them, made in one buffer.
+// decimal as std::to_string writes them, made in the one buffer given (a
+// save reuses it).
 template <class Map, class Keep>
-std::string NumberPairs(const Map& pairs, char inner, char after, Keep keep) {
+const std::string& NumberPairs(std::string& out, const Map& pairs, char inner, char after, Keep keep) {
   // Two numbers of at most 11 characters and two separators a pair.
-  std::string out(pairs.size() * 24, '\0');
+  out.resize(pairs.size() * 24);
   char* w = &out[0];
   for (const auto& item : pairs) {
     if (!keep(item)) continue;
@@ -278,6 +442,37 @@ std::string NumberPairs(const Map& pairs, char inner, char after, Keep keep) {
   }
   out.resize(static_cast<size_t>(w - out.data()));
   return out;
+}
+
+// The key's value made a byte buffer of exactly size bytes, which the caller
+// writes: what SetBin of the same bytes leaves, without a copy in between.
+uint8_t* NewBin(EvDict& d, const char* key, int size) {
+  auto* buffer = new ev_base::EvDictBuffer();
+  if (size > 0) {
+    buffer->m_pData = new uint8_t[static_cast<size_t>(size)];
+    buffer->m_iCapacity = size;
+  }
+  buffer->m_iSize = size;
+  EvDictValue* v = d.GetOrAdd(key);
+  v->Clear();
+  v->m_iType = ev_base::EVDICT_BUFFER;
+  v->m_data.buffer = buffer;
+  return buffer->m_pData;
+}
+
+// Little-endian fields of the two small blocks, written one after the other
+// at the cursor straight into the record's value: they are made on every
+// save (and read in place on every load).
+template <class T>
+void PutAt(uint8_t*& at, T value) {
+  memcpy(at, &value, sizeof value);
+  at += sizeof value;
+}
+
+// The scratch text of a thread's saves.
+std::string& SaveScratch() {
+  thread_local std::string text;
+  return text;
 }
 
 // strtol in base 10 over the bytes [p, end), read in place: the bytes stop
@@ -357,21 +552,17 @@ class BlockReader {
 void WriteYearlyTasks(const CGameUser* u, EvDict& inner) {
   const uint16_t count =
       static_cast<uint16_t>(u->m_yearlyTasks.size() > 65535 ? 65535 : u->m_yearlyTasks.size());
-  std::string block;
-  block.reserve(9 + 4u * count);
-  Put<uint8_t>(block, 1);
-  Put<uint32_t>(block, u->m_yearlyValue1);
-  Put<uint16_t>(block, u->m_yearlyValue2);
-  Put<uint16_t>(block, count);
-  for (uint16_t i = 0; i < count; ++i) Put<uint32_t>(block, u->m_yearlyTasks[i]);
-  SetBin(inner, "yiniantask", block.data(), static_cast<int>(block.size()));
+  uint8_t* at = NewBin(inner, "yiniantask", 9 + 4 * count);
+  PutAt<uint8_t>(at, 1);
+  PutAt<uint32_t>(at, u->m_yearlyValue1);
+  PutAt<uint16_t>(at, u->m_yearlyValue2);
+  PutAt<uint16_t>(at, count);
+  if (count) memcpy(at, u->m_yearlyTasks.data(), 4u * count);
 }
 
-bool ReadYearlyTasks(CGameUser* u, const EvDictValue* value) {
-  const void* data = nullptr;
-  int size = 0;
-  if (!value || !value->GetBuffer(&data, &size) || size == 0) return true;
-  BlockReader in(data, size);
+bool ReadYearlyTasks(CGameUser* u, const InnerValue* value) {
+  if (!value || value->type != ev_base::EVDICT_BUFFER || value->size == 0) return true;
+  BlockReader in(value->bytes, value->size);
   uint8_t version = 0;
   if (!in.Get(&version)) return false;
   if (version != 1) return true;
@@ -394,25 +585,21 @@ bool ReadYearlyTasks(CGameUser* u, const EvDictValue* value) {
 
 // "prizeaward": version 1, two values, seconds left, "key|value;" text.
 void WriteAwards(const CGameUser* u, EvDict& inner) {
-  const std::string text = NumberPairs(u->m_awards, '|', ';', [](const auto&) { return true; });
+  const std::string& text = NumberPairs(SaveScratch(), u->m_awards, '|', ';', [](const auto&) { return true; });
   const uint32_t now = GetServerTime();
-  std::string block;
-  block.reserve(16 + text.size());
-  Put<uint8_t>(block, 1);
-  Put<uint32_t>(block, u->m_awardValue1);
-  Put<uint32_t>(block, u->m_awardValue2);
-  Put<uint32_t>(block, u->m_awardTime > now ? u->m_awardTime - now : 0);
-  Put<uint16_t>(block, static_cast<uint16_t>(text.size() + 1));
-  block += text;
-  block += '\0';
-  SetBin(inner, "prizeaward", block.data(), static_cast<int>(block.size()));
+  uint8_t* at = NewBin(inner, "prizeaward", static_cast<int>(16 + text.size()));
+  PutAt<uint8_t>(at, 1);
+  PutAt<uint32_t>(at, u->m_awardValue1);
+  PutAt<uint32_t>(at, u->m_awardValue2);
+  PutAt<uint32_t>(at, u->m_awardTime > now ? u->m_awardTime - now : 0);
+  PutAt<uint16_t>(at, static_cast<uint16_t>(text.size() + 1));
+  memcpy(at, text.data(), text.size());
+  at[text.size()] = 0;
 }
 
-bool ReadAwards(CGameUser* u, const EvDictValue* value) {
-  const void* data = nullptr;
-  int size = 0;
-  if (!value || !value->GetBuffer(&data, &size) || size == 0) return true;
-  BlockReader in(data, size);
+bool ReadAwards(CGameUser* u, const InnerValue* value) {
+  if (!value || value->type != ev_base::EVDICT_BUFFER || value->size == 0) return true;
+  BlockReader in(value->bytes, value->size);
   uint8_t version = 0;
   if (!in.Get(&version)) return false;
   if (version != 1) return true;
@@ -458,9 +645,10 @@ bool ReadAwards(CGameUser* u, const EvDictValue* value) {
   return true;
 }
 
-void ReadDailyCounters(CGameUser* u, const std::string& text) {
-  const char* at = text.data();
-  const char* const all = at + text.size();
+void ReadDailyCounters(CGameUser* u, const InnerValue* text) {
+  if (!text || text->type != ev_base::EVDICT_STRING) return;
+  const char* at = text->bytes;
+  const char* const all = at + text->size;
   while (at < all) {
     const char* bar = static_cast<const char*>(memchr(at, '|', static_cast<size_t>(all - at)));
     const char* end = bar ? bar : all;
@@ -542,45 +730,92 @@ enum InnerKey {
   kInShortcut,
   kInYiniantask,
   kInPrizeaward,
+  kInItem,
+  kInItemcd,
   kInnerKeys
 };
 
-// The inner record's values of those keys (null when absent), found with
-// one walk of the record: a look-up by name each would make a key string
-// and hash it some sixty times a load.
+// The inner record's values of those keys (null when absent), read in place
+// from its saved form with one pass: making the dictionary, then looking
+// some sixty names up in it, would cost a load more than reading it does.
 class InnerValues {
  public:
-  explicit InnerValues(EvDict& inner) {
-    std::string key;
-    for (const EvDictValue* v = inner.FirstItem(key); v; v = inner.NextItem(key)) {
-      const int k = KeyOf(key);
-      if (k >= 0) m_values[k] = v;
+  // One of the UNPACK_ codes, as UnpackInner gives it for the same form.
+  int Read(const void* data, int size) {
+    InnerReader reader(data, size);
+    const char* name = nullptr;
+    size_t length = 0;
+    InnerValue value;
+    while (reader.Next(&name, &length, &value)) {
+      // A name stored twice keeps its later value, as in the dictionary.
+      const int k = KeyOf(name, length);
+      if (k >= 0) {
+        m_read[k] = value;
+        m_values[k] = &m_read[k];
+      }
     }
+    return reader.Finish();
   }
-  const EvDictValue* operator[](InnerKey k) const { return m_values[k]; }
+  // The key's value taken from a dictionary's value instead (a string or a
+  // buffer is read where the value holds it).
+  void Take(InnerKey k, const EvDictValue& v) {
+    InnerValue& to = m_read[k];
+    to = InnerValue();
+    to.type = v.m_iType;
+    switch (v.m_iType) {
+      case ev_base::EVDICT_BOOL: to.number.b = v.m_data.b; break;
+      case ev_base::EVDICT_INT: to.number.i = v.m_data.i; break;
+      case ev_base::EVDICT_INT64: to.number.i64 = v.m_data.i64; break;
+      case ev_base::EVDICT_FLOAT: to.number.f = v.m_data.f; break;
+      case ev_base::EVDICT_STRING:
+        if (v.m_data.str) {
+          to.bytes = v.m_data.str->data();
+          to.size = static_cast<int>(v.m_data.str->size());
+        }
+        break;
+      case ev_base::EVDICT_BUFFER:
+        v.GetBuffer(reinterpret_cast<const void**>(&to.bytes), &to.size);
+        break;
+      default: break;
+    }
+    m_values[k] = &to;
+  }
+  const InnerValue* operator[](InnerKey k) const { return m_values[k]; }
   // As GetInt64, GetInt, GetBool, GetText and GetBin read them.
   int64_t Int64(InnerKey k, int64_t def) const { return IntOf(m_values[k], def); }
   int32_t Int(InnerKey k, int32_t def) const { return static_cast<int32_t>(IntOf(m_values[k], def)); }
   bool Bool(InnerKey k, bool def) const { return IntOf(m_values[k], def ? 1 : 0) != 0; }
+  // The text of a string value, or "" for any other.
+  void Text(InnerKey k, std::string* text) const {
+    const InnerValue* v = m_values[k];
+    if (v && v->type == ev_base::EVDICT_STRING)
+      text->assign(v->bytes ? v->bytes : "", static_cast<size_t>(v->size));
+    else
+      text->clear();
+  }
   std::string Text(InnerKey k) const {
-    const EvDictValue* v = m_values[k];
-    return v && v->m_iType == ev_base::EVDICT_STRING && v->m_data.str ? *v->m_data.str : std::string();
+    std::string text;
+    Text(k, &text);
+    return text;
   }
   bool Bin(InnerKey k, const void** data, int* size) const {
-    return m_values[k] && m_values[k]->GetBuffer(data, size);
+    const InnerValue* v = m_values[k];
+    if (!v || v->type != ev_base::EVDICT_BUFFER) return false;
+    *data = v->bytes;
+    *size = v->size;
+    return true;
   }
 
   // The key a name stands for, or -1: an open-addressed table of the names,
   // placed by their length and three of their bytes and compared in words
   // (every name of the record is looked up on every load), made once.
-  static int KeyOf(const std::string& name) {
+  static int KeyOf(const char* name, size_t n) {
     static const Table table;
-    const size_t n = name.size();
     if (n == 0 || n > kLongest) return -1;
-    for (uint32_t i = Hash(name.data(), n);; i = (i + 1) & (kSlots - 1)) {
+    for (uint32_t i = Hash(name, n);; i = (i + 1) & (kSlots - 1)) {
       const int k = table.slots[i];
       if (k < 0) return -1;
-      if (n == table.lengths[k] && SameName(name.data(), kNames[k], n)) return k;
+      if (n == table.lengths[k] && SameName(name, kNames[k], n)) return k;
     }
   }
 
@@ -652,6 +887,8 @@ class InnerValues {
     "shortcut",
     "yiniantask",
     "prizeaward",
+    "item",
+    "itemcd",
   };
   // No name is longer: longer keys are not looked up.
   static constexpr size_t kLongest = 16;
@@ -695,7 +932,8 @@ class InnerValues {
     return true;
   }
 
-  const EvDictValue* m_values[kInnerKeys] = {};
+  const InnerValue* m_values[kInnerKeys] = {};
+  InnerValue m_read[kInnerKeys];
 };
 
 constexpr bool InnerValues::NamesFit() {
@@ -754,8 +992,8 @@ bool CGameUser::Save(EvDict& outer) {
   if (m_dungeonTeam) SetInt64(inner, "dungeonteam", m_dungeonTeam);
   if (m_dscorePvp) SetInt(inner, "dscore_pvp", m_dscorePvp);
   if (m_dscorePve) SetInt(inner, "dscore_pve", m_dscorePve);
-  const std::string counters =
-      NumberPairs(m_dailyCounters, ';', '|', [](const auto& item) { return item.second > 0; });
+  const std::string& counters =
+      NumberPairs(SaveScratch(), m_dailyCounters, ';', '|', [](const auto& item) { return item.second > 0; });
   if (!counters.empty()) {
     SetInt(inner, "decday", m_dailyDay);
     SetText(inner, "decount", counters);
@@ -843,18 +1081,32 @@ bool CGameUser::Load(EvDict& outer) {
   const void* data = nullptr;
   int size = 0;
   if (!GetBin(outer, "data", &data, &size) || size <= 0) return false;
-  EvDict inner;
-  const int unpacked = UnpackInner(data, size, &inner);
+  // The values are read in place; the dictionary of the inner record is made
+  // only for whoever asks for it (the load's listeners, a bag set of another
+  // kind), the way it always was.
+  InnerValues in;
+  const int unpacked = in.Read(data, size);
   if (unpacked == UNPACK_READ_ERROR) {
+    // Unpacked once more for the lines the dictionary writes about the fault.
+    EvDict damaged;
+    UnpackInner(data, size, &damaged);
     if (ev_base::EvLog* log = RootLog()) log->Error("User data error.(read err)\n");
     return false;
   }
   if (unpacked == UNPACK_BAD_CHECKSUM) return false;
-  if (!inner.Find("dbid")) {
-    for (const char* key : {"dbid", "accountid", "name", "faction", "party", "appearance"})
-      if (const EvDictValue* v = outer.Find(key)) inner.GetOrAdd(key)->Assign(*v);
+  const bool legacy = !in[kInDbid];
+  if (legacy) {
+    const std::pair<InnerKey, const char*> keys[] = {
+        {kInDbid, "dbid"}, {kInName, "name"}, {kInFaction, "faction"}, {kInParty, "party"}, {kInAppearance, "appearance"}};
+    for (const auto& key : keys)
+      if (const EvDictValue* v = outer.Find(key.second)) in.Take(key.first, *v);
   }
-  const InnerValues in(inner);
+  const auto makeInner = [&](EvDict& inner) {
+    UnpackInner(data, size, &inner);
+    if (legacy)
+      for (const char* key : {"dbid", "accountid", "name", "faction", "party", "appearance"})
+        if (const EvDictValue* v = outer.Find(key)) inner.GetOrAdd(key)->Assign(*v);
+  };
   if (in.Int64(kInDbid, 0) != m_dbid)
     if (ev_base::EvLog* log = RootLog())
       log->Error("User '%s' data error.(DBID check)\n", in.Text(kInName).c_str());
@@ -878,10 +1130,10 @@ bool CGameUser::Load(EvDict& outer) {
   d.m_bindMoney = in.Int(kInBindmoney, 0);
   d.m_pk = static_cast<int16_t>(in.Int(kInPk, 0));
   if (m_pBank) m_pBank->SetMoney(static_cast<uint32_t>(in.Int(kInBankmoney, 0)));
-  m_area = in.Text(kInArea);
+  in.Text(kInArea, &m_area);
   // A present key sets the field; a missing one keeps the constructor's value.
   const auto opt = [&in](InnerKey key, auto& field) {
-    if (const EvDictValue* v = in[key])
+    if (const InnerValue* v = in[key])
       field = static_cast<std::remove_reference_t<decltype(field)>>(IntOf(v, 0));
   };
   m_talVer = static_cast<uint8_t>(in[kInTalVer] ? in.Int(kInTalVer, 0) : g_talentVersion);
@@ -891,7 +1143,7 @@ bool CGameUser::Load(EvDict& outer) {
   opt(kInDscorePvp, m_dscorePvp);
   opt(kInDscorePve, m_dscorePve);
   opt(kInDecday, m_dailyDay);
-  if (in[kInDecount]) ReadDailyCounters(this, in.Text(kInDecount));
+  ReadDailyCounters(this, in[kInDecount]);
   const uint32_t now = GetServerTime();
   if (in[kInGmmove]) {
     const uint32_t end = static_cast<uint32_t>(in.Int(kInGmmove, 0));
@@ -902,7 +1154,7 @@ bool CGameUser::Load(EvDict& outer) {
     if (end > now) SetGmSpeakBan(end - now);
   }
   if (in[kInGmshow] && !in.Bool(kInGmshow, true)) m_bGmShow = false;
-  if (in[kInDefhome]) m_defHome = in.Text(kInDefhome);
+  if (in[kInDefhome]) in.Text(kInDefhome, &m_defHome);
   opt(kInGbonust, m_guildBonus);
   opt(kInGcontrib, m_guildContrib);
   opt(kInMurder, m_murder);
@@ -910,7 +1162,7 @@ bool CGameUser::Load(EvDict& outer) {
   opt(kInTimg, m_timg);
   opt(kInSmallpetfood, m_smallPetFood);
   opt(kInCombatpetfood, m_combatPetFood);
-  if (const EvDictValue* v = in[kInHonorpoint]) m_honor = static_cast<uint16_t>(IntOf(v, 0));
+  if (const InnerValue* v = in[kInHonorpoint]) m_honor = static_cast<uint16_t>(IntOf(v, 0));
   opt(kInHealthy, m_healthy);
   opt(kInBreak, m_break);
   opt(kInUTalent, m_uTalent);
@@ -982,7 +1234,24 @@ bool CGameUser::Load(EvDict& outer) {
     d.m_mpReg.base = 2;
     d.Recompute();
   }
-  if (m_pBag && !m_pBag->Load(inner)) error = true;
+  if (m_pBag) {
+    if (typeid(*m_pBag) == typeid(CItemContainer)) {
+      const InnerValue* item = in[kInItem];
+      const InnerValue* cd = in[kInItemcd];
+      const auto saved = [](const InnerValue* v) {
+        return v && v->type == ev_base::EVDICT_BUFFER && v->size > 0 ? v : nullptr;
+      };
+      item = saved(item);
+      cd = saved(cd);
+      if (!m_pBag->LoadSaved(item ? item->bytes : nullptr, item ? item->size : 0, cd ? cd->bytes : nullptr,
+                             cd ? cd->size : 0))
+        error = true;
+    } else {
+      EvDict inner;
+      makeInner(inner);
+      if (!m_pBag->Load(inner)) error = true;
+    }
+  }
   if (!ReadYearlyTasks(this, in[kInYiniantask])) {
     if (ev_base::EvLog* log = RootLog()) log->Error("LoadYiNianTasks error\n");
     error = true;
@@ -995,7 +1264,7 @@ bool CGameUser::Load(EvDict& outer) {
   m_schoolForbidTime = in.Int(kInSchoolforbidtime, 0);
   m_deathTime = static_cast<uint32_t>(in.Int(kInDietime, 0));
   m_reviveTime = static_cast<uint32_t>(in.Int(kInCanrevivetime, 0));
-  m_msg = in.Text(kInMsg);
+  in.Text(kInMsg, &m_msg);
   opt(kInAirpath, m_airRouteId);
   opt(kInAirrider, m_airRider);
   d.m_hp = in.Int(kInHp, 0);
@@ -1009,7 +1278,11 @@ bool CGameUser::Load(EvDict& outer) {
   m_position.x = static_cast<float>(in.Int(kInX, 0));
   m_position.y = static_cast<float>(in.Int(kInY, 0));
 
-  Fire(g_evUserLoad, P(this), P(&inner), P(&error));
+  if (!ev_base::EvEventBroadcast::GlobalHasNoListeners(&g_evUserLoad)) {
+    EvDict inner;
+    makeInner(inner);
+    Fire(g_evUserLoad, P(this), P(&inner), P(&error));
+  }
   if (error) {
     if (ev_base::EvLog* log = RootLog()) log->Error("user %s data load error\n", d.m_name.c_str());
     Fire(g_evUserLoadFail, P(this));

@@ -61,14 +61,19 @@ void ItemLogError(const char* format, ...) {
 }
 
 bool StoreSavedRecord(EvDict& record, const char* key, const EvMemPacket& p) {
-  // Reused: a save happens for every player every few minutes.
-  static std::vector<uint8_t> s_saved;
+  // The saved form goes straight into the value's own buffer.
   int size = p.GetSaveSize();
-  s_saved.resize(static_cast<size_t>(size));
-  if (!p.SaveToBuffer(s_saved.data(), &size)) return false;
+  auto* buffer = new ev_base::EvDictBuffer();
+  buffer->m_pData = new uint8_t[static_cast<size_t>(size)];
+  buffer->m_iSize = buffer->m_iCapacity = size;
+  if (!p.SaveToBuffer(buffer->m_pData, &size)) {
+    delete buffer;
+    return false;
+  }
   EvDictValue* value = record.GetOrAdd(key);
   value->Clear();
-  value->SetBufferBytes(s_saved.data(), size);
+  value->m_iType = ev_base::EVDICT_BUFFER;
+  value->m_data.buffer = buffer;
   return true;
 }
 
@@ -101,11 +106,21 @@ bool CItemContainer::Save(EvDict& record) {
 }
 
 bool CItemContainer::Load(EvDict& record) {
-  const void* data = nullptr;
-  int size = 0;
-  if (!FindSavedRecord(record, "itemcd", &data, &size)) return true;
+  const void* item = nullptr;
+  const void* cd = nullptr;
+  int itemSize = 0, cdSize = 0;
+  if (!FindSavedRecord(record, "item", &item, &itemSize)) item = nullptr, itemSize = 0;
+  if (!FindSavedRecord(record, "itemcd", &cd, &cdSize)) cd = nullptr, cdSize = 0;
+  return LoadSaved(item, itemSize, cd, cdSize);
+}
+
+bool CItemContainer::LoadSaved(const void* item, int itemSize, const void* cd, int cdSize) {
+  if (!cd || cdSize <= 0) return true;
+  // One packet for each thread, loaded from the record and read: every load
+  // of a character reads two.
+  thread_local EvMemPacket p(EvMemPacket::MAX_BYTES, EvMemPacket::MAX_BITS);
   {
-    EvMemPacket p(data, size);
+    p.AssignSaved(cd, cdSize);
     uint8_t version = 0;
     p.SerializeValue(version);
     if (p.IsError() || !SerializeCdDatabase(p)) {
@@ -113,11 +128,11 @@ bool CItemContainer::Load(EvDict& record) {
       return false;
     }
   }
-  if (!FindSavedRecord(record, "item", &data, &size)) {
+  if (!item || itemSize <= 0) {
     InitBags();
     return true;
   }
-  EvMemPacket p(data, size);
+  p.AssignSaved(item, itemSize);
   uint8_t version = 0;
   p.SerializeValue(version);
   if (p.IsError() || !SerializeDatabase(p)) {

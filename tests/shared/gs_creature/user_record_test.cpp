@@ -13,6 +13,8 @@
 #include "cre_test_support.h"
 #include "shared/gs_creature/cre_events.h"
 #include "shared/gs_creature/user_record.h"
+#include "shared/gs_item/item_container.h"
+#include "shared/gs_item/item_test_system.h"
 #include "support/fixed_server_time.h"
 
 namespace {
@@ -674,6 +676,342 @@ TEST(UserRecordCrcTest, Crc32IsZlibsForEveryLength) {
   for (uint8_t fill : {uint8_t(0), uint8_t(0xFF)}) {
     std::vector<uint8_t> same(777, fill);
     EXPECT_EQ(Crc32(same.data(), same.size()), static_cast<uint32_t>(crc32(0L, same.data(), 777u)));
+  }
+}
+
+// The whole record a save leaves (every column, the packed inner record
+// inside, each in the order the record walks them), for records of every
+// shape, saved into a fresh record and into one a save filled before: the
+// same bytes as records saved before the save was made faster (their length
+// and CRC-32 kept here).
+TEST_F(UserRecordTest, SavesWriteTheBytesTheyAlwaysWrote) {
+  SItemTestSystem items;
+  ASSERT_TRUE(items.Start());
+  items.AddStackable(40, 2, 20, 87);
+  items.AddClass(41, 1, 0);
+  struct OddKeys : ev_base::EvObject {
+    void OnSave(void*, ev_base::EvDict* inner, bool*) {
+      if (!on) return;
+      SetInt(*inner, "", 1);
+      SetInt(*inner, "q", 2);
+      SetText(*inner, "a key longer than any of the record's own keys", "long");
+      SetText(*inner, "\xe4\xbd\xa0\xe5\xa5\xbd", "\xe4\xb8\x96\xe7\x95\x8c");
+      SetInt64(*inner, "Level", -1);
+      SetBool(*inner, "murdeR", true);
+      SetBin(*inner, "blob", "\0\1\2\3\4\5\6\7\x08\x09", 10);
+      SetText(*inner, "msg", "replaced by a listener");
+      inner->Remove("area");
+    }
+    bool on = false;
+  };
+  static OddKeys* odd = new OddKeys();  // the broadcast keeps its listeners
+  static bool subscribed = false;
+  if (!subscribed) {
+    ev_base::EvEventBroadcast::GetGlobal()->Subscribe(&g_evUserSave, odd, EV_HANDLER(&OddKeys::OnSave));
+    subscribed = true;
+  }
+  struct Case {
+    const char* what;
+    std::function<void(CGameUser*)> make;
+    uint32_t size, crc;          // saved into a fresh record
+    uint32_t againSize, againCrc;  // saved into a record a save filled
+  } cases[] = {
+      {"empty", [](CGameUser*) {}, 1254, 167897913u, 1254, 167897913u},
+      {"filled", [](CGameUser*) {}, 1330, 440380723u, 1330, 440380723u},
+      {"awards, counters and tasks",
+       [](CGameUser* u) {
+         for (int i = 0; i < 40; ++i) u->m_awards[i * 7 - 50] = i * 1000 - 3;
+         for (int i = 0; i < 25; ++i) u->m_dailyCounters[i * 3] = i % 4;
+         for (int i = 0; i < 60; ++i) u->m_yearlyTasks.push_back(50000u + static_cast<uint32_t>(i));
+         u->m_awardValue1 = 0xFFFFFFFFu;
+       },
+       2018, 3914512748u, 2018, 3914512748u},
+      {"dead, flying, renamed",
+       [](CGameUser* u) {
+         u->GetData().m_hp = 0;
+         u->m_bDead = 1;
+         u->m_bDiePk = u->m_bDieMur = u->m_bDieDungeon = true;
+         u->m_airRouteId = 12;
+         u->m_airRider = 70000;
+         u->m_uTalent = 5;
+         u->m_dungeonTeam = 1LL << 40;
+         u->m_dscorePvp = -4;
+         u->m_dscorePve = 9;
+         u->m_bRenamed = true;
+         u->m_defHome = "home";
+         u->m_bLocked = true;
+         u->m_lockedTime = 5;
+         g_bHealthyPlay = true;
+         u->m_healthy = 200;
+       },
+       1520, 3454866185u, 1504, 2774740337u},
+      {"full bags",
+       [&items](CGameUser* u) {
+         for (int i = 0; i < 200; ++i) {
+           CItemInstance* item = items.system->CreateItem(i % 3 ? 40 : 41, 0, 0, 0);
+           if (!item) break;
+           if (!u->GetBag()->AddItem(item, false, 0)) {
+             CGsItem::DeleteItem(item);
+             break;
+           }
+         }
+       },
+       1990, 2054634800u, 1990, 2054634800u},
+      {"odd keys", [](CGameUser*) { odd->on = true; }, 1472, 939285524u, 1472, 939285524u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CGameUser* u = std::string(c.what) == "empty" ? NewUser() : FilledUser();
+    c.make(u);
+    ev_base::EvDict fresh, again;
+    ASSERT_TRUE(u->Save(fresh)) << All();
+    ASSERT_TRUE(u->Save(again));
+    ASSERT_TRUE(u->Save(again));
+    odd->on = false;
+    g_bHealthyPlay = false;
+    for (int pass = 0; pass < 2; ++pass) {
+      std::string bytes;
+      ASSERT_TRUE(PackInner(pass ? again : fresh, &bytes));
+      const uint32_t crc = Crc32(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+      EXPECT_EQ(bytes.size(), pass ? c.againSize : c.size) << (pass ? "again" : "fresh");
+      EXPECT_EQ(crc, pass ? c.againCrc : c.crc) << (pass ? "again" : "fresh");
+    }
+    world->DestroyObject(u, true);
+  }
+}
+
+// ---- the inner record read in place ----
+
+// Little-endian fields of a hand-made saved form.
+template <class T>
+void PutRaw(std::string& out, T value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// "length + 1, the characters, a closing byte" (zero unless told).
+void PutName(std::string& out, const std::string& text, char closing = '\0') {
+  PutRaw<uint16_t>(out, static_cast<uint16_t>(text.size() + 1));
+  out += text;
+  out += closing;
+}
+
+// The saved form of a byte part (and a bit part), with the checksum a
+// writer appends when told.
+std::string SavedForm(std::string bytes, bool checksum, const std::string& bits = "", int bitCount = 0) {
+  if (checksum)
+    PutRaw<uint32_t>(bytes, Checksum(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()),
+                                     reinterpret_cast<const uint8_t*>(bits.data()), bitCount));
+  std::string form;
+  PutRaw<uint16_t>(form, static_cast<uint16_t>(bytes.size()));
+  form += bytes;
+  PutRaw<uint16_t>(form, static_cast<uint16_t>(bitCount));
+  return form + bits;
+}
+
+// What a reader of the form gives: its code, and each name's later value as
+// "type:content" text.
+std::map<std::string, std::string> ReadInPlace(const std::string& form, int* code) {
+  std::map<std::string, std::string> seen;
+  InnerReader reader(form.data(), static_cast<int>(form.size()));
+  const char* name = nullptr;
+  size_t length = 0;
+  InnerValue v;
+  while (reader.Next(&name, &length, &v)) {
+    std::string text = std::to_string(v.type) + ":";
+    switch (v.type) {
+      case ev_base::EVDICT_BOOL: text += std::to_string(v.number.b); break;
+      case ev_base::EVDICT_INT: text += std::to_string(v.number.i); break;
+      case ev_base::EVDICT_INT64: text += std::to_string(v.number.i64); break;
+      case ev_base::EVDICT_FLOAT: text += std::to_string(v.number.i); break;  // the float's bits
+      case ev_base::EVDICT_STRING:
+      case ev_base::EVDICT_BUFFER: text.append(v.bytes ? v.bytes : "", static_cast<size_t>(v.size)); break;
+      default: break;
+    }
+    text += "|" + std::to_string(IntOf(&v, -7));
+    seen[std::string(name, length)] = text;
+  }
+  *code = reader.Finish();
+  return seen;
+}
+
+// The same, through the dictionary UnpackInner makes.
+std::map<std::string, std::string> ReadThroughDictionary(const std::string& form, int* code) {
+  std::map<std::string, std::string> seen;
+  ev_base::EvDict inner;
+  *code = UnpackInner(form.data(), static_cast<int>(form.size()), &inner);
+  std::string name;
+  for (ev_base::EvDictValue* v = inner.FirstItem(name); v; v = inner.NextItem(name)) {
+    std::string text = std::to_string(v->m_iType) + ":";
+    switch (v->m_iType) {
+      case ev_base::EVDICT_BOOL: text += std::to_string(v->m_data.b); break;
+      case ev_base::EVDICT_INT: text += std::to_string(v->m_data.i); break;
+      case ev_base::EVDICT_INT64: text += std::to_string(v->m_data.i64); break;
+      case ev_base::EVDICT_FLOAT: text += std::to_string(v->m_data.i); break;
+      case ev_base::EVDICT_STRING: text += *v->m_data.str; break;
+      case ev_base::EVDICT_BUFFER: {
+        const void* data = nullptr;
+        int size = 0;
+        v->GetBuffer(&data, &size);
+        text.append(static_cast<const char*>(data), static_cast<size_t>(size));
+        break;
+      }
+      default: break;
+    }
+    text += "|" + std::to_string(IntOf(v, -7));
+    seen[name] = text;
+  }
+  return seen;
+}
+
+void ExpectSameReading(const std::string& form, const std::string& what) {
+  int inPlace = -1, dictionary = -1;
+  const auto a = ReadInPlace(form, &inPlace);
+  const auto b = ReadThroughDictionary(form, &dictionary);
+  ASSERT_EQ(inPlace, dictionary) << what;
+  // A form that does not read leaves nothing anyone uses.
+  if (dictionary != UNPACK_READ_ERROR) {
+    ASSERT_EQ(a, b) << what;
+  }
+}
+
+// Records of every kind of value, nested records, names stored twice,
+// strings not closed by a zero, names and texts with a zero inside, and
+// every cut and many changed bytes of them: the reader in place gives the
+// code and the values UnpackInner's dictionary holds.
+TEST(InnerReaderTest, ReadsWhatTheDictionaryHoldsForEveryFormWholeCutOrChanged) {
+  std::vector<std::pair<std::string, std::string>> forms;
+  {
+    ev_base::EvDict d;
+    SetInt(d, "level", 40);
+    SetInt64(d, "dbid", -5);
+    SetBool(d, "gmshow", true);
+    d.GetOrAdd("rate")->m_iType = ev_base::EVDICT_FLOAT;
+    d.GetOrAdd("rate")->m_data.f = -3.75f;
+    SetText(d, "msg", "a message kept with the character");
+    SetText(d, "area", "");
+    SetBin(d, "prizeaward", "\1\2\0\3", 4);
+    SetBin(d, "none", "", 0);
+    d.GetOrAdd("empty");
+    ev_base::EvDictValue* block = d.GetOrAdd("block");
+    block->m_iType = ev_base::EVDICT_BLOCK12;
+    block->m_data.block = new uint32_t[3]{1, 2, 3};
+    ev_base::EvDictValue* nest = d.GetOrAdd("nest");
+    nest->m_iType = ev_base::EVDICT_DICT;
+    nest->m_data.dict = new ev_base::EvDict();
+    SetText(*nest->m_data.dict, "deep", "text");
+    ev_base::EvDictValue* deeper = nest->m_data.dict->GetOrAdd("deeper");
+    deeper->m_iType = ev_base::EVDICT_DICT;
+    deeper->m_data.dict = new ev_base::EvDict();
+    SetInt(*deeper->m_data.dict, "x", 1);
+    std::string packed;
+    ASSERT_TRUE(PackInner(d, &packed));
+    forms.emplace_back("every kind", packed);
+    ev_base::EvDict none;
+    ASSERT_TRUE(PackInner(none, &packed));
+    forms.emplace_back("no entries", packed);
+  }
+  {
+    std::string bytes;
+    bytes += '\1';
+    PutRaw<uint32_t>(bytes, 6);
+    PutName(bytes, "level");
+    bytes += '\2';
+    PutRaw<int32_t>(bytes, 3);
+    PutName(bytes, "level");  // stored twice: the later one holds
+    bytes += '\3';
+    PutRaw<int64_t>(bytes, 1LL << 40);
+    PutName(bytes, "msg", 'x');  // not closed by a zero
+    bytes += '\5';
+    PutName(bytes, "hello", '!');
+    PutName(bytes, std::string("na\0me", 5));  // a zero inside
+    bytes += '\5';
+    PutName(bytes, std::string("te\0xt", 5));
+    PutName(bytes, "odd");
+    bytes += '\x2a';  // a type no value has: no payload
+    PutName(bytes, "last");
+    bytes += '\1';
+    bytes += '\7';
+    forms.emplace_back("hand-made, checked", SavedForm(bytes, true));
+    forms.emplace_back("hand-made, bits", SavedForm(bytes, true, std::string("\x5a\x03", 2), 11));
+    forms.emplace_back("hand-made, unchecked", SavedForm(bytes, false));
+    forms.emplace_back("hand-made, bytes after", SavedForm(bytes + std::string("\0\0", 2), false));
+    std::string wrong = SavedForm(bytes, true);
+    wrong[wrong.size() - 5] ^= 1;
+    forms.emplace_back("hand-made, wrong checksum", wrong);
+  }
+  {
+    // Nested as deep as a reader follows, and one deeper.
+    for (int depth : {63, 64, 65}) {
+      std::string bytes;
+      for (int i = 0; i < depth; ++i) {
+        bytes += '\1';
+        PutRaw<uint32_t>(bytes, 1);
+        PutName(bytes, "n");
+        bytes += '\x0a';
+      }
+      bytes += '\1';
+      PutRaw<uint32_t>(bytes, 0);
+      forms.emplace_back("nested " + std::to_string(depth), SavedForm(bytes, true));
+    }
+    std::string many;
+    many += '\1';
+    PutRaw<uint32_t>(many, 100);
+    forms.emplace_back("a hundred entries announced", SavedForm(many, false));
+  }
+  for (const auto& f : forms) {
+    ExpectSameReading(f.second, f.first);
+    for (size_t n = 0; n < f.second.size(); ++n) ExpectSameReading(f.second.substr(0, n), f.first + " cut");
+    for (size_t at = 0; at < f.second.size(); ++at)
+      for (int change : {0x00, 0x01, 0x80, 0xFF}) {
+        std::string changed = f.second;
+        changed[at] = static_cast<char>(change == 0x01 ? changed[at] ^ 1 : change);
+        ExpectSameReading(changed, f.first + " byte " + std::to_string(at) + " set " + std::to_string(change));
+      }
+  }
+}
+
+// A load's listeners are handed the inner record the way the saved form
+// unpacks, the columns' identity added to a record without its own.
+TEST_F(UserRecordTest, TheLoadsListenersSeeTheInnerRecordUnpacked) {
+  struct Keeper : ev_base::EvObject {
+    void OnLoad(void*, ev_base::EvDict* inner, bool*) { seen = *inner; }
+    ev_base::EvDict seen;
+  };
+  CGameUser* a = FilledUser();
+  ev_base::EvDict saved;
+  ASSERT_TRUE(a->Save(saved));
+  const void* data = nullptr;
+  int size = 0;
+  ASSERT_TRUE(GetBin(saved, "data", &data, &size));
+  ev_base::EvDict inner;
+  ASSERT_EQ(UnpackInner(data, size, &inner), UNPACK_OK);
+  ev_base::EvDict legacy(inner);
+  for (const char* key : {"dbid", "accountid", "name", "faction", "party", "appearance"}) legacy.Remove(key);
+  std::string legacyPacked;
+  ASSERT_TRUE(PackInner(legacy, &legacyPacked));
+  for (bool old : {false, true}) {
+    SCOPED_TRACE(old);
+    ev_base::EvDict outer(saved);
+    SetInt64(outer, "dbid", a->m_dbid);
+    SetText(outer, "name", "Alice");
+    SetInt(outer, "party", 1);
+    if (old) SetBin(outer, "data", legacyPacked.data(), static_cast<int>(legacyPacked.size()));
+    ev_base::EvDict expected;
+    const std::string form = old ? legacyPacked : std::string(static_cast<const char*>(data), static_cast<size_t>(size));
+    ASSERT_EQ(UnpackInner(form.data(), static_cast<int>(form.size()), &expected), UNPACK_OK);
+    if (old)
+      for (const char* key : {"dbid", "name", "party"}) expected.GetOrAdd(key)->Assign(*outer.Find(key));
+    Keeper keeper;
+    ev_base::EvEventBroadcast::GetGlobal()->Subscribe(&g_evUserLoad, &keeper, EV_HANDLER(&Keeper::OnLoad));
+    CGameUser* b = NewUser();
+    ASSERT_TRUE(b->Load(outer)) << All();
+    std::string want, got;
+    ASSERT_TRUE(PackInner(expected, &want));
+    ASSERT_TRUE(PackInner(keeper.seen, &got));
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(b->GetData().m_party, 1);
+    EXPECT_EQ(b->m_dbid, a->m_dbid);
+    world->DestroyObject(b, true);
   }
 }
 

@@ -194,13 +194,17 @@ bool EvMemPacket::ReadBitsRaw(uint32_t* value, int count) {
     m_bError = true;
     return false;
   }
-  uint32_t v = 0;
-  int i = 0;
-  for (; i < count && m_iBitPos < m_iBitLimit; ++i, ++m_iBitPos) {
-    if (m_pBits[m_iBitPos >> 3] & (1u << (m_iBitPos & 7))) v |= 1u << i;
-  }
-  *value = v;
-  if (i < count) {
+  // The bits up to the limit arrive whole bytes at a time: at most five
+  // bytes hold 32 bits from any position, and none past the last bit read
+  // is touched.
+  const int n = count < m_iBitLimit - m_iBitPos ? count : m_iBitLimit - m_iBitPos;
+  const int first = m_iBitPos >> 3, last = (m_iBitPos + n - 1) >> 3;
+  uint64_t window = 0;
+  for (int b = last; b >= first; --b) window = window << 8 | m_pBits[b];
+  window >>= m_iBitPos & 7;
+  *value = static_cast<uint32_t>(n == 32 ? window : window & ((uint64_t(1) << n) - 1));
+  m_iBitPos += n;
+  if (n < count) {
     m_bError = true;
     return false;
   }
@@ -209,11 +213,16 @@ bool EvMemPacket::ReadBitsRaw(uint32_t* value, int count) {
 
 bool EvMemPacket::WriteBitsRaw(uint32_t value, int count) {
   EV_ASSERT(count >= 0 && count <= 32);
-  int i = 0;
-  for (; i < count && m_iBitPos < m_iBitLimit; ++i, ++m_iBitPos) {
-    if (value & (1u << i)) m_pBits[m_iBitPos >> 3] |= static_cast<uint8_t>(1u << (m_iBitPos & 7));
+  // The bits that fit below the limit are OR-ed in, whole bytes at a time:
+  // only bytes that get a one bit are touched.
+  const int room = m_iBitLimit - m_iBitPos;
+  const int n = count < room ? count : (room > 0 ? room : 0);
+  if (n > 0) {
+    uint64_t window = (n == 32 ? uint64_t(value) : uint64_t(value) & ((uint64_t(1) << n) - 1)) << (m_iBitPos & 7);
+    for (int b = m_iBitPos >> 3; window; window >>= 8, ++b) m_pBits[b] |= static_cast<uint8_t>(window);
+    m_iBitPos += n;
   }
-  if (i < count) {
+  if (n < count) {
     m_bError = true;
     return false;
   }

@@ -522,6 +522,53 @@ TEST(EvMemPacket, TransferReachingTheBitLimitStopsThere) {
   EXPECT_TRUE(p.IsError());
 }
 
+// Bits moved a byte at a time land and arrive exactly as one bit after the
+// other would: every start, every count and every limit near them, over a
+// bit part that already holds ones and zeros, the bits that fit moved and
+// the rest refused with the flag.
+TEST(EvMemPacket, BitTransfersAtEveryPositionAndLimitAreThoseOfOneBitAtATime) {
+  const uint32_t values[] = {0xFFFFFFFFu, 0xA5C3F00Fu, 0x80000001u, 0u};
+  for (int capacity : {40, 45, 64}) {
+    for (int start = 0; start <= capacity; ++start) {
+      for (int count = 0; count <= 32; ++count) {
+        for (uint32_t value : values) {
+          EvMemPacket p(0, capacity);
+          p.BeginWrite();
+          const int bytes = (capacity + 7) / 8;
+          Bytes before(static_cast<size_t>(bytes));
+          for (int i = 0; i < bytes; ++i) before[static_cast<size_t>(i)] = static_cast<uint8_t>(0x21 * (i + 3));
+          memcpy(p.GetBitBuffer(), before.data(), before.size());
+          // One bit after the other, as the packet has always moved them.
+          Bytes want = before;
+          int at = start, i = 0;
+          for (; i < count && at < capacity; ++i, ++at)
+            if (value & (1u << i)) want[static_cast<size_t>(at >> 3)] |= static_cast<uint8_t>(1u << (at & 7));
+          ASSERT_TRUE(p.SetPositions(0, start));
+          uint32_t v = value;
+          EXPECT_EQ(p.SerializeBits(&v, count), i == count) << capacity << " " << start << " " << count;
+          EXPECT_EQ(p.IsError(), i < count);
+          EXPECT_EQ(p.GetBitPosition(), at);
+          ASSERT_EQ(Bytes(p.GetBitBuffer(), p.GetBitBuffer() + bytes), want) << capacity << " " << start << " " << count;
+
+          p.BeginRead();
+          ASSERT_TRUE(p.SetPositions(0, start));
+          uint32_t expect = 0;
+          at = start;
+          for (i = 0; i < count && at < capacity; ++i, ++at)
+            if (want[static_cast<size_t>(at >> 3)] & (1u << (at & 7))) expect |= 1u << i;
+          uint32_t got = 0x5A5A5A5Au;
+          EXPECT_EQ(p.SerializeBits(&got, count), i == count);
+          EXPECT_EQ(p.IsError(), i < count);
+          EXPECT_EQ(p.GetBitPosition(), at);
+          // Nothing at all to read leaves the value as it was.
+          EXPECT_EQ(got, count == 0 || start >= capacity ? 0x5A5A5A5Au : expect)
+              << capacity << " " << start << " " << count;
+        }
+      }
+    }
+  }
+}
+
 TEST(EvMemPacket, LargestBitPartHolds2040Bits) {
   EvMemPacket p(0, 2040);
   p.BeginWrite();
