@@ -186,10 +186,12 @@ size_t PlainQuotedRun(const char* p, size_t avail) {
 
 // Walks a table text once. Plain text between stops is found 64 bytes at a
 // time: a bit mask marks every NUL, quote, CR, LF and separator of a block,
-// so cells without quotes cost one bit each and are cut in place. A cell
-// that meets a quote is copied down byte by byte from there, since the
-// quotes are dropped. The sink hears of each cell (its line, position and
-// start) after the cell's NUL is written, and of each line end.
+// so cells without quotes cost one bit each and are cut in place. A quote
+// that opens its cell is dropped by starting the cell past it, so a quoted
+// cell without doubled quotes stays where it is and only its closing quote
+// becomes the NUL; any other dropped quote moves the rest of its cell down.
+// The sink hears of each cell (its line, position and start) after the
+// cell's NUL is written, and of each line end.
 // length is where the text's NUL stands (the text may end earlier, at an
 // earlier NUL); every block up to it is read straight from the text.
 template <bool kFill, class Sink>
@@ -236,12 +238,19 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
   size_t r = 0;         // read position
   size_t w = 0;         // write position: behind r once a quote was dropped
   size_t cell = 0;      // start of the current cell
+  size_t start = 0;     // where its text starts: past a quote that opens it
   bool shifted = false; // w != r
   int line = 0;
   int pos = 0;
   size_t base = 0;
   uint64_t mask = blockMask(0);
   auto reseat = [&](size_t at) {
+    // The bits from at on of the block in hand still stand for the bytes
+    // there: only bytes before the read position are ever written.
+    if (at - base < 64) {
+      mask &= ~uint64_t(0) << (at - base);
+      return;
+    }
     base = at & ~size_t(63);
     mask = blockMask(base) & (~uint64_t(0) << (at - base));
   };
@@ -254,7 +263,7 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
     const size_t i = base + static_cast<size_t>(__builtin_ctzll(mask));
     mask &= mask - 1;
     if (shifted) {
-      if (kFill) memmove(text + w, text + r, i - r);
+      if (kFill && i > r) memmove(text + w, text + r, i - r);
       w += i - r;
     } else {
       w = i;
@@ -263,16 +272,16 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
     const char c = text[i];
     if (c == separator && c != 0 && c != '"') {
       if (kFill) text[w] = 0;
-      sink.Cell(line, pos, cell);
+      sink.Cell(line, pos, start);
       ++pos;
       r = i + 1;
-      w = cell = r;
+      w = cell = start = r;
       shifted = false;
       continue;
     }
     if (c == '\r' || c == '\n') {
       if (kFill) text[w] = 0;
-      sink.Cell(line, pos, cell);
+      sink.Cell(line, pos, start);
       sink.Line(pos + 1);
       r = i + 1;
       // One directly following CR or LF belongs to the same line end.
@@ -283,7 +292,7 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
         else
           reseat(r);
       }
-      w = cell = r;
+      w = cell = start = r;
       shifted = false;
       ++line;
       pos = 0;
@@ -295,13 +304,14 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
       for (int b = 0; b < 256; ++b) lead[b] = b >= 0x80 && EvIsDBCSLeadByte(static_cast<uint8_t>(b));
       leadKnown = true;
     }
+    if (i == cell) start = w = i + 1;
     ++r;
     for (;;) {
       // The bytes up to the next quote, end or possible lead byte move down
-      // as one block.
+      // as one block (or stay, while nothing was dropped).
       const size_t plain = PlainQuotedRun(text + r, length + 1 - r);
       if (plain) {
-        if (kFill) memmove(text + w, text + r, plain);
+        if (kFill && w != r) memmove(text + w, text + r, plain);
         w += plain;
         r += plain;
       }
@@ -332,12 +342,12 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
       ++w;
       ++r;
     }
-    shifted = true;
+    shifted = w != r;
     reseat(r);
   }
   if (r > cell) {
     if (kFill) text[w] = 0;
-    sink.Cell(line, pos, cell);
+    sink.Cell(line, pos, start);
     sink.Line(pos + 1);
     ++line;
   } else if (pos > 0) {
