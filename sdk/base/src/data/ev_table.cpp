@@ -243,6 +243,7 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
   int line = 0;
   int pos = 0;
   size_t base = 0;
+  sink.Room();
   uint64_t mask = blockMask(0);
   auto reseat = [&](size_t at) {
     // The bits from at on of the block in hand still stand for the bytes
@@ -252,12 +253,14 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
       return;
     }
     base = at & ~size_t(63);
+    sink.Room();
     mask = blockMask(base) & (~uint64_t(0) << (at - base));
   };
 
   for (;;) {
     while (!mask) {
       base += 64;
+      sink.Room();
       mask = blockMask(base);
     }
     const size_t i = base + static_cast<size_t>(__builtin_ctzll(mask));
@@ -362,6 +365,7 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
 struct CountSink {
   int lines = 0;
   int maxRow = 0;
+  void Room() {}
   void Cell(int, int, size_t) {}
   void Line(int width) {
     if (width > maxRow) maxRow = width;
@@ -372,6 +376,7 @@ struct CountSink {
 // Into the grid the counting pass sized.
 struct FillSink {
   EvTable* table;
+  void Room() {}
   void Cell(int line, int pos, size_t start) {
     const int iLine = line, iRow = pos;
     const int m_iLineCount = table->m_iLineCount, m_iMaxRow = table->m_iMaxRow;
@@ -384,32 +389,48 @@ struct FillSink {
 };
 
 // One pass: the cells in line order, and where each line's cells start.
+// The list grows once per block of the scan, for as many cells as a block
+// can end (one per byte, and the text's last cell), so a cell is one store.
+// Once memory runs out the cells go to a scratch block and are dropped.
 struct ListSink {
+  enum { ROOM = 65 };
   uint32_t*& cells;
   size_t& cellCapacity;
   uint32_t*& starts;
   size_t& startCapacity;
-  size_t count = 0;
+  uint32_t* out = nullptr;  // where the next cell goes
+  size_t count = 0;         // the cells kept, as of the last Room or Line
   int lines = 0;
   int maxRow = 0;
   bool failed = false;
+  bool cellsFailed = false;
+  uint32_t scratch[ROOM] = {};
 
-  void Cell(int, int, size_t start) {
-    if (count == cellCapacity && !GrowTo(cells, cellCapacity, count + 1)) {
-      failed = true;
-      return;
+  void Room() {
+    if (!cellsFailed) {
+      count = static_cast<size_t>(out - cells);
+      if (cells && cellCapacity - count >= ROOM) return;
+      if (GrowTo(cells, cellCapacity, count + ROOM)) {
+        out = cells + count;
+        return;
+      }
+      failed = cellsFailed = true;
     }
-    if (!failed) cells[count++] = static_cast<uint32_t>(start + 1);
+    out = scratch;
   }
+  void Cell(int, int, size_t start) { *out++ = static_cast<uint32_t>(start + 1); }
   void Line(int width) {
     if (width > maxRow) maxRow = width;
+    if (!cellsFailed) count = static_cast<size_t>(out - cells);
     if (!GrowTo(starts, startCapacity, static_cast<size_t>(lines) + 2)) {
       failed = true;
       return;
     }
     starts[++lines] = static_cast<uint32_t>(count);
   }
-  void End(int) {}
+  void End(int) {
+    if (!cellsFailed) count = static_cast<size_t>(out - cells);
+  }
 };
 
 }  // namespace
@@ -446,10 +467,11 @@ bool EvTable::SplitOnce() {
   if (!GrowTo(m_pLineStarts, m_nLineCapacity, 2)) return fail(false);
   m_pLineStarts[0] = 0;
   ListSink sink{m_pFlat, m_nFlatCapacity, m_pLineStarts, m_nLineCapacity};
+  sink.out = m_pFlat;
   ScanTable<true>(m_pContent, m_nLength, m_cSeparator, sink);
   m_iLineCount = sink.lines;
   m_iMaxRow = sink.maxRow;
-  if (sink.failed) return fail(sink.count + 1 >= m_nFlatCapacity);
+  if (sink.failed) return fail(sink.cellsFailed);
   const size_t lines = static_cast<size_t>(m_iLineCount);
   const size_t positions = static_cast<size_t>(m_iMaxRow);
   if (lines > 0 && positions > kMaxCells / lines) return fail(true);
