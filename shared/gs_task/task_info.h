@@ -129,7 +129,7 @@ class TaskList {
   }
 
  private:
-  __attribute__((noinline)) void MoveTo(CTaskListStore& store, size_t n) {
+  __attribute__((always_inline)) void MoveTo(CTaskListStore& store, size_t n) {
     T* room = static_cast<T*>(store.Take(n * sizeof(T), alignof(T)));
     if (m_size) memcpy(static_cast<void*>(room), static_cast<const void*>(m_data), m_size * sizeof(T));
     m_data = room;

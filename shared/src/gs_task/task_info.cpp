@@ -81,6 +81,22 @@ const char* const kTaskTitles[TASK_COLUMNS] = {
     "use_item_num", "item_drop_npcid", "item_drop_id", "item_drop_rate", "item_drop_num",   "ultra_coord",
 };
 
+// A cell of at most nine digits and nothing else, or an empty one (0): most
+// number cells, read in a few steps. False for anything else, which the
+// full reader takes.
+__attribute__((always_inline)) inline bool PlainCellNumber(const char* text, int32_t* value) {
+  uint32_t v = 0;
+  int n = 0;
+  for (; n < 9; ++n) {
+    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(text[n])) - '0';
+    if (digit > 9) break;
+    v = v * 10 + digit;
+  }
+  if (text[n] != '\0') return false;
+  *value = static_cast<int32_t>(v);
+  return true;
+}
+
 // The cells of a row by the reader's titles. The column of every title is
 // found once per load (and table), at its first row, so a cell is one look
 // into the table. The cells are those GetRowCell gives: "" for a missing
@@ -108,7 +124,11 @@ class CTaskRowCells {
     const uint32_t at = m_cells[column];
     return at ? m_content + (at - 1) : "";
   }
-  __attribute__((always_inline)) int32_t Int(ETaskColumn c) const { return ParseInt((*this)[c]); }
+  __attribute__((always_inline)) int32_t Int(ETaskColumn c) const {
+    const char* text = (*this)[c];
+    int32_t value;
+    return PlainCellNumber(text, &value) ? value : ParseInt(text);
+  }
 
  private:
   struct SColumns {
@@ -174,6 +194,12 @@ void AppendTexts(const char* text, const char* delimiters, TaskList<STaskText>& 
 // piece's ";" at the latest, so the rest of the piece is passed over from
 // where it stopped.
 void AppendInts(const char* text, TaskList<int32_t>& out, CTaskListStore& store) {
+  if (!*text) return;
+  int32_t value;
+  if (PlainCellNumber(text, &value)) {
+    out.push_back(store, value);
+    return;
+  }
   for (const char* at = text; *at;) {
     if (*at == ';') {
       ++at;
