@@ -178,10 +178,22 @@ TEST(EvTableSplit, EveryTextSplitsAsTheByteByByteRulesSay) {
     x ^= x << 5;
     return x;
   };
-  for (int round = 0; round < 3000; ++round) {
+  // Texts that end a cell at every byte, for blocks full of cells.
+  std::vector<std::string> dense;
+  for (size_t n : {63, 64, 65, 127, 128, 129, 200, 1000})
+    for (const char* unit : {",", "\n", ",\n", ",\r\n", ",\"\","}) {
+      std::string text;
+      while (text.size() < n) text += unit;
+      dense.push_back(text);
+    }
+  for (size_t round = 0; round < 3000 + dense.size(); ++round) {
     std::string text;
-    const uint32_t pieces = next() % 60;
-    for (uint32_t p = 0; p < pieces; ++p) text += kPieces[next() % kCount];
+    if (round < dense.size()) {
+      text = dense[round];
+    } else {
+      const uint32_t pieces = next() % 60;
+      for (uint32_t p = 0; p < pieces; ++p) text += kPieces[next() % kCount];
+    }
     SCOPED_TRACE(::testing::PrintToString(text));
     const Grid lines = ByteByByteSplit(text, ',');
     EvCsv table;
