@@ -50,8 +50,10 @@ class CTaskListStore {
   CTaskListStore(const CTaskListStore&) = delete;
   CTaskListStore& operator=(const CTaskListStore&) = delete;
 
-  // Room for the bytes at the alignment (a power of two).
-  void* Take(size_t bytes, size_t align) {
+  // Room for the bytes at the alignment (a power of two). Inlined: a row
+  // takes room some thirty times, and with the alignment known at the call
+  // a take is a few steps.
+  __attribute__((always_inline)) void* Take(size_t bytes, size_t align) {
     const uintptr_t at = (reinterpret_cast<uintptr_t>(m_at) + (align - 1)) & ~static_cast<uintptr_t>(align - 1);
     const uintptr_t end = reinterpret_cast<uintptr_t>(m_end);
     if (at <= end && bytes <= end - at) {
@@ -127,7 +129,7 @@ class TaskList {
   }
 
  private:
-  void MoveTo(CTaskListStore& store, size_t n) {
+  __attribute__((always_inline)) void MoveTo(CTaskListStore& store, size_t n) {
     T* room = static_cast<T*>(store.Take(n * sizeof(T), alignof(T)));
     if (m_size) memcpy(static_cast<void*>(room), static_cast<const void*>(m_data), m_size * sizeof(T));
     m_data = room;

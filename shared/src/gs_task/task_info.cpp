@@ -18,28 +18,175 @@ std::map<int32_t, std::vector<STaskInfo*>> s_groups;
 
 const char* const kPartyCodes[] = {"xl", "xj", "ty", "mt", "zy", "szr"};
 
+// The titles the row reader reads.
+enum ETaskColumn {
+  TC_ID,
+  TC_NAME,
+  TC_DESC,
+  TC_TALK_PRE,
+  TC_TALK_ACCEPT,
+  TC_TALK_DOING,
+  TC_TALK_FINISH,
+  TC_TALK_FAILED,
+  TC_ACCEPT_REQ,
+  TC_ACCEPT_EXE,
+  TC_FINISH_REQ,
+  TC_FINISH_REQ1,
+  TC_FINISH_EXE,
+  TC_REWARD_FIX,
+  TC_REWARD_FIX_EXP,
+  TC_REWARD_SELECT,
+  TC_CANCEL_EXE,
+  TC_PARTY_REWARD,
+  TC_GROUP,
+  TC_TEAM_ACCEPT,
+  TC_MASK,
+  TC_FORCE,
+  TC_LEV,
+  TC_DIF,
+  TC_PERIOD_TYPE,
+  TC_DAY_NUM,
+  TC_DAY_RATE,
+  TC_TEAM_SHARED,
+  TC_ACCEPT_MIN_LEV,
+  TC_ACCEPT_MAX_LEV,
+  TC_ACCEPT_PARTY,
+  TC_ACCEPT_FACTION,
+  TC_TIME_LIMIT,
+  TC_RELATED_TYPE,
+  TC_RELATED_NPCID,
+  TC_RELATED_NPCNUM,
+  TC_QUEST_INFO,
+  TC_KILL_NPC_ID,
+  TC_KILL_NPC_NUM,
+  TC_GET_ITEM_ID,
+  TC_GET_ITEM_NUM,
+  TC_USE_ITEM_ID,
+  TC_USE_ITEM_NUM,
+  TC_ITEM_DROP_NPCID,
+  TC_ITEM_DROP_ID,
+  TC_ITEM_DROP_RATE,
+  TC_ITEM_DROP_NUM,
+  TC_ULTRA_COORD,
+  TASK_COLUMNS
+};
+const char* const kTaskTitles[TASK_COLUMNS] = {
+    "ID",          "name",           "desc",           "talk_pre",       "talk_accept",     "talk_doing",
+    "talk_finish", "talk_failed",    "accept_req",     "accept_exe",     "finish_req",      "finish_req1",
+    "finish_exe",  "reward_fix",     "reward_fix_exp", "reward_select",  "cancel_exe",      "party_reward",
+    "group",       "team_accept",    "mask",           "force",          "lev",             "dif",
+    "period_type", "day_num",        "day_rate",       "team_shared",    "accept_min_lev",  "accept_max_lev",
+    "accept_party", "accept_faction", "time_limit",    "related_type",   "related_npcid",   "related_npcnum",
+    "quest_info",  "kill_npc_id",    "kill_npc_num",   "get_item_id",    "get_item_num",    "use_item_id",
+    "use_item_num", "item_drop_npcid", "item_drop_id", "item_drop_rate", "item_drop_num",   "ultra_coord",
+};
+
+// A cell of at most nine digits and nothing else, or an empty one (0): most
+// number cells, read in a few steps. False for anything else, which the
+// full reader takes.
+__attribute__((always_inline)) inline bool PlainCellNumber(const char* text, int32_t* value) {
+  uint32_t v = 0;
+  int n = 0;
+  for (; n < 9; ++n) {
+    const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(text[n])) - '0';
+    if (digit > 9) break;
+    v = v * 10 + digit;
+  }
+  if (text[n] != '\0') return false;
+  *value = static_cast<int32_t>(v);
+  return true;
+}
+
+// The cells of a row by the reader's titles. The column of every title is
+// found once per load (and table), at its first row, so a cell is one look
+// into the table. The cells are those GetRowCell gives: "" for a missing
+// title, for a cell the line does not have and for a row outside its table.
+class CTaskRowCells {
+ public:
+  explicit CTaskRowCells(const EvTableRow& row) {
+    const ev_base::EvTable* table = row.m_pTable;
+    if (!table) return;
+    thread_local SColumns s_columns;
+    if (table != s_columns.table || GetResTableLoadCount() != s_columns.load) s_columns.Find(table);
+    const int titleRow = table->GetTitleRow();
+    const int lines = table->GetLineCount();
+    const int line = row.m_iLine;
+    if (titleRow < 0 || titleRow >= lines || line < 0 || line >= lines) return;
+    m_columns = s_columns.columns;
+    m_content = table->m_pContent;
+    m_cells = table->m_pCells + static_cast<size_t>(line) * static_cast<size_t>(table->GetMaxRow());
+  }
+
+  __attribute__((always_inline)) const char* operator[](ETaskColumn c) const {
+    if (!m_cells) return "";
+    const int column = m_columns[c];
+    if (column < 0) return "";
+    const uint32_t at = m_cells[column];
+    return at ? m_content + (at - 1) : "";
+  }
+  __attribute__((always_inline)) int32_t Int(ETaskColumn c) const {
+    const char* text = (*this)[c];
+    int32_t value;
+    return PlainCellNumber(text, &value) ? value : ParseInt(text);
+  }
+
+ private:
+  struct SColumns {
+    const ev_base::EvTable* table = nullptr;
+    uint64_t load = 0;
+    int columns[TASK_COLUMNS] = {};
+    void Find(const ev_base::EvTable* t) {
+      table = t;
+      load = GetResTableLoadCount();
+      for (int c = 0; c < TASK_COLUMNS; ++c) columns[c] = FindResTableColumn(t, t->GetTitleRow(), kTaskTitles[c]);
+    }
+  };
+  const int* m_columns = nullptr;
+  const char* m_content = nullptr;
+  const uint32_t* m_cells = nullptr;
+};
+
+// Copies a piece of a cell into the store with a terminating zero.
+inline STaskText StoreText(const char* begin, size_t n, CTaskListStore& store) {
+  char* copy = static_cast<char*>(store.Take(n + 1, 1));
+  memcpy(copy, begin, n);
+  copy[n] = '\0';
+  return STaskText{copy, static_cast<uint32_t>(n)};
+}
+
 // Splits at any of the delimiters and appends the non-empty pieces, each
-// copied into the store with a terminating zero.
+// copied into the store with a terminating zero. One look for a delimiter
+// per piece; the list grows once for up to 16 pieces.
 void AppendTexts(const char* text, const char* delimiters, TaskList<STaskText>& out, CTaskListStore& store) {
   if (!*text) return;
-  const auto add = [&out, &store](const char* begin, size_t n) {
-    char* copy = static_cast<char*>(store.Take(n + 1, 1));
-    memcpy(copy, begin, n);
-    copy[n] = '\0';
-    out.push_back(store, STaskText{copy, static_cast<uint32_t>(n)});
-  };
-  // Most cells are one piece, known by one look for a delimiter.
-  const size_t whole = strcspn(text, delimiters);
-  if (!text[whole]) {
+  size_t n = strcspn(text, delimiters);
+  // Most cells are one piece.
+  if (!text[n]) {
     out.reserve(store, out.size() + 1);
-    add(text, whole);
+    out.push_back(store, StoreText(text, n, store));
     return;
   }
-  size_t pieces = 0;
-  ForEachTextPiece(text, delimiters, true, [&pieces](const char*, const char*) { ++pieces; });
-  out.reserve(store, out.size() + pieces);
-  ForEachTextPiece(text, delimiters, true,
-                   [&add](const char* begin, const char* end) { add(begin, static_cast<size_t>(end - begin)); });
+  struct SPiece {
+    const char* begin;
+    size_t n;
+  };
+  SPiece pieces[16];
+  size_t count = 0;
+  const auto flush = [&] {
+    out.reserve(store, out.size() + count);
+    for (size_t i = 0; i < count; ++i) out.push_back(store, StoreText(pieces[i].begin, pieces[i].n, store));
+    count = 0;
+  };
+  for (const char* at = text;;) {
+    if (n) {
+      if (count == 16) flush();
+      pieces[count++] = SPiece{at, n};
+    }
+    if (!at[n]) break;
+    at += n + 1;
+    n = strcspn(at, delimiters);
+  }
+  flush();
 }
 
 // Each non-empty piece between ";" read as a decimal integer (its leading
@@ -47,6 +194,12 @@ void AppendTexts(const char* text, const char* delimiters, TaskList<STaskText>& 
 // piece's ";" at the latest, so the rest of the piece is passed over from
 // where it stopped.
 void AppendInts(const char* text, TaskList<int32_t>& out, CTaskListStore& store) {
+  if (!*text) return;
+  int32_t value;
+  if (PlainCellNumber(text, &value)) {
+    out.push_back(store, value);
+    return;
+  }
   for (const char* at = text; *at;) {
     if (*at == ';') {
       ++at;
@@ -147,7 +300,8 @@ bool AnalyseString(const TaskList<STaskText>& texts, TaskList<EvTaskExpr*>& comp
   CGameExpression* expressions = GetGameExpression();
   compiled.reserve(store, compiled.size() + texts.size());
   for (const STaskText& text : texts) {
-    EvTaskExpr* expr = expressions->EvExprManager::Compile(text.c_str(), nullptr);
+    // The length is known: the compiler need not look for the end.
+    EvTaskExpr* expr = expressions->EvExprManager::Compile(text.data(), text.data() + text.size());
     if (expr) {
       compiled.push_back(store, expr);
       continue;
@@ -161,36 +315,35 @@ bool AnalyseString(const TaskList<STaskText>& texts, TaskList<EvTaskExpr*>& comp
 }
 
 bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overlay) {
-  static thread_local SRowTitleOrder s_titles;
-  CRowCells cell(row, s_titles);
+  const CTaskRowCells cell(row);
   if (overlay) {
-    t->name = Cell(cell, "name");
-    t->desc = Cell(cell, "desc");
-    t->talkPre = Cell(cell, "talk_pre");
-    t->talkAccept = Cell(cell, "talk_accept");
-    t->talkDoing = Cell(cell, "talk_doing");
-    t->talkFinish = Cell(cell, "talk_finish");
-    t->talkFailed = Cell(cell, "talk_failed");
+    t->name = cell[TC_NAME];
+    t->desc = cell[TC_DESC];
+    t->talkPre = cell[TC_TALK_PRE];
+    t->talkAccept = cell[TC_TALK_ACCEPT];
+    t->talkDoing = cell[TC_TALK_DOING];
+    t->talkFinish = cell[TC_TALK_FINISH];
+    t->talkFailed = cell[TC_TALK_FAILED];
     return true;
   }
   ev_base::EvLog* log = RootLog();
   // 1. The id: the finished-task bitset of a user has 4096 bits.
-  t->id = Int(cell, "ID");
+  t->id = cell.Int(TC_ID);
   if (static_cast<uint32_t>(t->id) >= MAX_TASK_ID) return DataError("data.id<4096");
   // 2. The expression texts.
   const char* const kTextSeparators = "\n\r;";
-  AppendTexts(Cell(cell, "accept_req"), kTextSeparators, t->acceptReq, t->lists);
-  AppendTexts(Cell(cell, "accept_exe"), kTextSeparators, t->acceptExe, t->lists);
-  AppendTexts(Cell(cell, "finish_req"), kTextSeparators, t->finishReq, t->lists);
-  AppendTexts(Cell(cell, "finish_req1"), kTextSeparators, t->finishReq1, t->lists);
-  AppendTexts(Cell(cell, "finish_exe"), kTextSeparators, t->finishExe, t->lists);
-  AppendTexts(Cell(cell, "reward_fix"), kTextSeparators, t->rewardFix, t->lists);
-  AppendTexts(Cell(cell, "reward_fix_exp"), kTextSeparators, t->rewardFixExp, t->lists);
-  AppendTexts(Cell(cell, "reward_select"), kTextSeparators, t->rewardSelect, t->lists);
-  AppendTexts(Cell(cell, "cancel_exe"), kTextSeparators, t->cancelExe, t->lists);
-  AppendTexts(Cell(cell, "party_reward"), "\n\r", t->partyReward, t->lists);
+  AppendTexts(cell[TC_ACCEPT_REQ], kTextSeparators, t->acceptReq, t->lists);
+  AppendTexts(cell[TC_ACCEPT_EXE], kTextSeparators, t->acceptExe, t->lists);
+  AppendTexts(cell[TC_FINISH_REQ], kTextSeparators, t->finishReq, t->lists);
+  AppendTexts(cell[TC_FINISH_REQ1], kTextSeparators, t->finishReq1, t->lists);
+  AppendTexts(cell[TC_FINISH_EXE], kTextSeparators, t->finishExe, t->lists);
+  AppendTexts(cell[TC_REWARD_FIX], kTextSeparators, t->rewardFix, t->lists);
+  AppendTexts(cell[TC_REWARD_FIX_EXP], kTextSeparators, t->rewardFixExp, t->lists);
+  AppendTexts(cell[TC_REWARD_SELECT], kTextSeparators, t->rewardSelect, t->lists);
+  AppendTexts(cell[TC_CANCEL_EXE], kTextSeparators, t->cancelExe, t->lists);
+  AppendTexts(cell[TC_PARTY_REWARD], "\n\r", t->partyReward, t->lists);
   // 3. The group index.
-  t->group = Int(cell, "group");
+  t->group = cell.Int(TC_GROUP);
   if (t->group != 0) s_groups[t->group].push_back(t);
   // 4.
   if (t->rewardSelect.size() > MAX_TASK_SELECT_REWARD) {
@@ -200,12 +353,12 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   // 5.-7.
   t->acceptNpc = 0;
   t->finishNpc = 0;
-  t->teamAccept = Int(cell, "team_accept");
-  t->mask = Int(cell, "mask");
-  t->force = Int(cell, "force");
-  t->lev = Int(cell, "lev");
-  t->dif = Int(cell, "dif");
-  switch (static_cast<uint8_t>(Int(cell, "period_type"))) {
+  t->teamAccept = cell.Int(TC_TEAM_ACCEPT);
+  t->mask = cell.Int(TC_MASK);
+  t->force = cell.Int(TC_FORCE);
+  t->lev = cell.Int(TC_LEV);
+  t->dif = cell.Int(TC_DIF);
+  switch (static_cast<uint8_t>(cell.Int(TC_PERIOD_TYPE))) {
     case 0:
       t->periodKind = 0;
       t->oneOff = false;
@@ -221,13 +374,13 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     default:
       break;
   }
-  t->dayNum = Int(cell, "day_num");
-  t->dayRate = static_cast<int32_t>(ParseDouble(Cell(cell, "day_rate")));
-  t->teamShared = Int(cell, "team_shared");
-  t->acceptMinLev = Int(cell, "accept_min_lev");
-  t->acceptMaxLev = Int(cell, "accept_max_lev");
+  t->dayNum = cell.Int(TC_DAY_NUM);
+  t->dayRate = static_cast<int32_t>(ParseDouble(cell[TC_DAY_RATE]));
+  t->teamShared = cell.Int(TC_TEAM_SHARED);
+  t->acceptMinLev = cell.Int(TC_ACCEPT_MIN_LEV);
+  t->acceptMaxLev = cell.Int(TC_ACCEPT_MAX_LEV);
   // 8.
-  const char* party = Cell(cell, "accept_party");
+  const char* party = cell[TC_ACCEPT_PARTY];
   if (strcmp(party, "all") == 0) {
     t->acceptParty = TASK_PARTY_ALL;
   } else {
@@ -235,19 +388,17 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     if (t->acceptParty < 0) return false;
   }
   // 9.
-  t->acceptFaction = Int(cell, "accept_faction");
+  t->acceptFaction = cell.Int(TC_ACCEPT_FACTION);
   if (static_cast<uint32_t>(t->acceptFaction) > 2)
     return DataError("data.acceptFaction>=FACTION_XIAN && data.acceptFaction<=MAX_FACTION");
   // 10.
-  t->timeLimit = Int(cell, "time_limit");
-  t->relatedType = Int(cell, "related_type");
-  t->relatedNpcId = Int(cell, "related_npcid");
-  t->relatedNpcNum = Int(cell, "related_npcnum");
+  t->timeLimit = cell.Int(TC_TIME_LIMIT);
+  t->relatedType = cell.Int(TC_RELATED_TYPE);
+  t->relatedNpcId = cell.Int(TC_RELATED_NPCID);
+  t->relatedNpcNum = cell.Int(TC_RELATED_NPCNUM);
   // 11. A quest task needs its three parameters.
-  // Read on every row, so that the titles keep one order.
-  const char* questInfo = Cell(cell, "quest_info");
   if (t->relatedType == 5) {
-    const char* text = questInfo;
+    const char* text = cell[TC_QUEST_INFO];
     std::vector<int> values;
     EvStrSplitInt(text, "; ,", values, false);
     if (values.size() < 3) {
@@ -259,21 +410,21 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     for (int i = 0; i < 3; ++i) t->questInfo[i] = values[i];
   }
   // 12.
-  AppendInts(Cell(cell, "kill_npc_id"), t->killNpcId, t->lists);
-  AppendInts(Cell(cell, "kill_npc_num"), t->killNpcNum, t->lists);
-  AppendInts(Cell(cell, "get_item_id"), t->getItemId, t->lists);
-  AppendInts(Cell(cell, "get_item_num"), t->getItemNum, t->lists);
-  AppendInts(Cell(cell, "use_item_id"), t->useItemId, t->lists);
-  AppendInts(Cell(cell, "use_item_num"), t->useItemNum, t->lists);
-  AppendInts(Cell(cell, "item_drop_npcid"), t->itemDropNpcId, t->lists);
-  AppendInts(Cell(cell, "item_drop_id"), t->itemDropId, t->lists);
+  AppendInts(cell[TC_KILL_NPC_ID], t->killNpcId, t->lists);
+  AppendInts(cell[TC_KILL_NPC_NUM], t->killNpcNum, t->lists);
+  AppendInts(cell[TC_GET_ITEM_ID], t->getItemId, t->lists);
+  AppendInts(cell[TC_GET_ITEM_NUM], t->getItemNum, t->lists);
+  AppendInts(cell[TC_USE_ITEM_ID], t->useItemId, t->lists);
+  AppendInts(cell[TC_USE_ITEM_NUM], t->useItemNum, t->lists);
+  AppendInts(cell[TC_ITEM_DROP_NPCID], t->itemDropNpcId, t->lists);
+  AppendInts(cell[TC_ITEM_DROP_ID], t->itemDropId, t->lists);
   {
     // Read in place: no number reader goes past a ";".
-    ForEachTextPiece(Cell(cell, "item_drop_rate"), ";", true, [t](const char* begin, const char*) {
+    ForEachTextPiece(cell[TC_ITEM_DROP_RATE], ";", true, [t](const char* begin, const char*) {
       t->itemDropRate.push_back(t->lists, static_cast<float>(ParseDouble(begin)));
     });
   }
-  AppendInts(Cell(cell, "item_drop_num"), t->itemDropNum, t->lists);
+  AppendInts(cell[TC_ITEM_DROP_NUM], t->itemDropNum, t->lists);
   // 13. The paired lists.
   if (t->killNpcId.size() != t->killNpcNum.size()) {
     if (log) log->Info("[%d] kill npc id != kill npc num \n", t->id);
@@ -312,7 +463,7 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     // Exactly two parts set the point.
     int coords[2] = {0, 0};
     int parts = 0;
-    ForEachTextPiece(Cell(cell, "ultra_coord"), ";", false, [&](const char* begin, const char*) {
+    ForEachTextPiece(cell[TC_ULTRA_COORD], ";", false, [&](const char* begin, const char*) {
       if (parts < 2) coords[parts] = CellAtoi(begin);
       ++parts;
     });

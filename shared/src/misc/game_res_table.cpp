@@ -2,6 +2,7 @@
 #include "shared/misc/game_res_table_load.h"
 #include "shared/misc/gs_common.h"
 #include "shared/misc/row_cells.h"
+#include "shared/misc/text_pieces.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -235,8 +236,15 @@ bool CGameResTableCore::ReadRows(bool byText, ev_base::EvTable& table, bool over
   // Cells are read by the titles of this row.
   table.m_iTitleRow = titleRow;
   ++s_loadCount;
+  // The key's column, the first title equal to the key's title: found once,
+  // not by a scan of the titles on every line.
+  int keyColumn = -1;
+  for (int p = 0; p < table.GetMaxRow() && keyColumn < 0; ++p) {
+    const char* head = table.GetCell(titleRow, p);
+    if (head && strcmp(head, title) == 0) keyColumn = p;
+  }
   for (int line = titleRow + 1; line < table.GetLineCount(); ++line) {
-    const char* cell = table.GetByTitle(line, title);
+    const char* cell = keyColumn >= 0 ? table.GetCell(line, keyColumn) : "";
     if (!cell || !*cell) continue;
     const EvTableRow& row = table.GetRow(line);
     void* record = nullptr;
@@ -263,7 +271,7 @@ bool CGameResTableCore::ReadRows(bool byText, ev_base::EvTable& table, bool over
       }
       StoreByStrId(key, record);
     } else {
-      const int32_t id = static_cast<int32_t>(strtol(cell, nullptr, 10));
+      const int32_t id = static_cast<int32_t>(CellStrtol(cell, nullptr));
       if (id == 0) continue;
       record = FindRecordById(id);
       if (!record) {

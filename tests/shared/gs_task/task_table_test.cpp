@@ -4,9 +4,11 @@
 // language overlay that touches only the texts.
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -331,6 +333,200 @@ TEST_F(TaskTableTest, TheListsReadBackWhatSeparateVectorsHeldForEdgeCells) {
       EXPECT_EQ(t->itemDropRate, times == 1 ? floats : Twice(floats));
       EXPECT_TRUE(t->acceptReq.empty() == texts.empty());
     }
+  }
+}
+
+// Every field of a record as text: two records read alike exactly when
+// their descriptions match.
+std::string Describe(const STaskInfo& t) {
+  std::string out;
+  auto put = [&out](const char* name, const std::string& value) { out += std::string(name) + "=" + value + "\n"; };
+  auto num = [&put](const char* name, double value) {
+    char text[64];
+    snprintf(text, sizeof text, "%.9g", value);
+    put(name, text);
+  };
+  auto texts = [&put](const char* name, const TaskList<STaskText>& list) {
+    std::string joined;
+    for (const STaskText& text : list) joined += "[" + text.str() + "]";
+    put(name, joined);
+  };
+  auto ints = [&put](const char* name, const TaskList<int32_t>& list) {
+    std::string joined;
+    for (int32_t value : list) joined += std::to_string(value) + ";";
+    put(name, joined);
+  };
+  num("id", t.id);
+  num("force", t.force);
+  num("group", t.group);
+  num("periodKind", t.periodKind);
+  num("oneOff", t.oneOff);
+  texts("acceptReq", t.acceptReq);
+  texts("acceptExe", t.acceptExe);
+  texts("finishReq", t.finishReq);
+  texts("finishReq1", t.finishReq1);
+  texts("finishExe", t.finishExe);
+  texts("rewardFix", t.rewardFix);
+  texts("rewardFixExp", t.rewardFixExp);
+  texts("rewardSelect", t.rewardSelect);
+  texts("cancelExe", t.cancelExe);
+  texts("partyReward", t.partyReward);
+  for (const TaskList<EvTaskExpr*>* list : {&t.acceptReqExpr, &t.acceptExeExpr, &t.finishReqExpr, &t.finishReq1Expr,
+                                           &t.finishExeExpr, &t.rewardFixExpr, &t.rewardFixExpExpr,
+                                           &t.rewardSelectExpr, &t.cancelExeExpr})
+    num("compiled", static_cast<double>(list->size()));
+  for (const STaskPartyReward& reward : t.partyRewardExpr) num("partyRewardCode", reward.party);
+  num("lev", t.lev);
+  num("dif", t.dif);
+  num("dayNum", t.dayNum);
+  num("dayRate", t.dayRate);
+  num("teamShared", t.teamShared);
+  num("acceptMinLev", t.acceptMinLev);
+  num("acceptMaxLev", t.acceptMaxLev);
+  num("acceptParty", t.acceptParty);
+  num("acceptFaction", t.acceptFaction);
+  num("timeLimit", t.timeLimit);
+  ints("killNpcId", t.killNpcId);
+  ints("killNpcNum", t.killNpcNum);
+  ints("useItemId", t.useItemId);
+  ints("useItemNum", t.useItemNum);
+  ints("getItemId", t.getItemId);
+  ints("getItemNum", t.getItemNum);
+  num("ultraCoordX", t.ultraCoordX);
+  num("ultraCoordY", t.ultraCoordY);
+  num("relatedType", t.relatedType);
+  num("relatedNpcId", t.relatedNpcId);
+  num("relatedNpcNum", t.relatedNpcNum);
+  for (int32_t value : t.questInfo) num("questInfo", value);
+  ints("itemDropNpcId", t.itemDropNpcId);
+  ints("itemDropId", t.itemDropId);
+  for (float rate : t.itemDropRate) num("itemDropRate", rate);
+  ints("itemDropNum", t.itemDropNum);
+  num("teamAccept", t.teamAccept);
+  num("mask", t.mask);
+  return out;
+}
+
+// A task file written in another layout: its titles in the given order
+// (a title may come twice; the first one is read), every cell quoted or
+// only where it must be, LF or CR LF line ends, and each line cut after its
+// last non-empty cell when asked.
+struct Layout {
+  const char* what;
+  std::vector<std::string> titles;
+  bool quoteAll;
+  const char* lineEnd;
+  bool cutShort;
+};
+
+std::string LayoutCsv(const Layout& layout, const std::vector<Row>& rows) {
+  auto quoted = [&layout](const std::string& cell) {
+    if (!layout.quoteAll && cell.find_first_of(",\"\n\r") == std::string::npos) return cell;
+    std::string out = "\"";
+    for (char c : cell) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+  };
+  std::string text;
+  for (size_t i = 0; i < layout.titles.size(); ++i) text += (i ? "," : "") + layout.titles[i];
+  text += layout.lineEnd;
+  for (const Row& row : rows) {
+    std::vector<std::string> cells;
+    std::map<std::string, bool> seen;
+    for (const std::string& title : layout.titles) {
+      auto it = row.find(title);
+      // A repeated title's later column holds what must never be read.
+      cells.push_back(seen[title] ? "9;9;9" : it == row.end() ? "" : it->second);
+      seen[title] = true;
+    }
+    size_t n = cells.size();
+    if (layout.cutShort)
+      while (n > 1 && cells[n - 1].empty()) --n;
+    for (size_t i = 0; i < n; ++i) text += (i ? "," : "") + quoted(cells[i]);
+    text += layout.lineEnd;
+  }
+  return text;
+}
+
+// The reader finds each title's column once per load: whatever the order of
+// the titles, titles it does not know, a title given twice, quoting, line
+// ends and lines cut short, it reads the records the plain layout gives, and
+// a bad row fails at the same line with the same log line.
+TEST_F(TaskTableTest, EveryLayoutOfTheFileReadsTheSameRecords) {
+  const std::vector<Row> rows = {
+      {{"ID", "11"}, {"force", "3"}, {"group", "4"}, {"period_type", "3"}, {"accept_req", "1 == 1;\"a\" == \"a\""},
+       {"finish_exe", "AddMoney(5)\r\nAddExp(6)"}, {"reward_select", "1;2"}, {"party_reward", "xj;1 + 1"},
+       {"lev", "12abc"}, {"dif", "x"}, {"day_num", "2"}, {"day_rate", "1.5"}, {"accept_party", "mt"},
+       {"accept_faction", "2"}, {"time_limit", "600"}, {"kill_npc_id", "101;102"}, {"kill_npc_num", "1;2"},
+       {"get_item_id", "7"}, {"get_item_num", "3"}, {"ultra_coord", "30;40"}, {"related_type", "5"},
+       {"quest_info", "1;2;3"}, {"item_drop_npcid", "5"}, {"item_drop_id", "6"}, {"item_drop_rate", "0.25"},
+       {"item_drop_num", "1"}, {"team_accept", "1"}, {"mask", "255"}},
+      {{"ID", "12"}, {"accept_party", "all"}, {"accept_max_lev", "99"}},
+      {{"ID", "13"}, {"use_item_id", "8;9"}, {"use_item_num", "1;1"}, {"cancel_exe", "RemoveItem(8, 1)"},
+       {"accept_party", "all"}},
+  };
+  std::vector<std::string> plain = {"ID",           "force",          "group",          "period_type",
+                                    "accept_req",   "accept_exe",     "finish_req",     "finish_req1",
+                                    "finish_exe",   "reward_fix",     "reward_fix_exp", "reward_select",
+                                    "cancel_exe",   "party_reward",   "lev",            "dif",
+                                    "day_num",      "day_rate",       "team_shared",    "accept_min_lev",
+                                    "accept_max_lev", "accept_party", "accept_faction", "time_limit",
+                                    "kill_npc_id",  "kill_npc_num",   "use_item_id",    "use_item_num",
+                                    "get_item_id",  "get_item_num",   "ultra_coord",    "related_type",
+                                    "related_npcid", "related_npcnum", "quest_info",    "item_drop_npcid",
+                                    "item_drop_id", "item_drop_rate", "item_drop_num",  "team_accept",
+                                    "mask"};
+  std::vector<std::string> reversed(plain.rbegin(), plain.rend());
+  // ID first, so that short lines still have their key.
+  reversed.erase(reversed.end() - 1);
+  reversed.insert(reversed.begin(), "ID");
+  std::vector<std::string> extra = {"ID", "note", "mask", "lev"};
+  extra.insert(extra.end(), plain.begin() + 1, plain.end());  // "mask" and "lev" again, later
+  extra.push_back("unused");
+  const Layout layouts[] = {
+      {"plain", plain, false, "\n", false},
+      {"every cell quoted, CR LF", plain, true, "\r\n", false},
+      {"titles reversed, lines cut short", reversed, false, "\n", true},
+      {"unknown and repeated titles, quoted, CR LF, cut short", extra, true, "\r\n", true},
+  };
+  std::vector<std::string> expected;
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.what);
+    ClearTaskGroups();
+    table.reset(new CGameResTableTask());
+    const std::string text = LayoutCsv(layout, rows);
+    ASSERT_TRUE(table->LoadFromMemory("task.csv", text.data(), static_cast<int>(text.size()), false, nullptr,
+                                      nullptr))
+        << All();
+    std::vector<std::string> read;
+    for (const STaskInfo* t : table->GetLoadOrder()) read.push_back(Describe(*t));
+    if (expected.empty()) {
+      ASSERT_EQ(read.size(), rows.size());
+      expected = read;
+      continue;
+    }
+    EXPECT_EQ(read, expected);
+  }
+  // The plain layout's figures are those of the cells.
+  ASSERT_EQ(expected.size(), 3u);
+  EXPECT_NE(expected[0].find("lev=12\n"), std::string::npos);
+  EXPECT_NE(expected[0].find("dif=0\n"), std::string::npos);
+  EXPECT_NE(expected[0].find("acceptReq=[1 == 1][\"a\" == \"a\"]\n"), std::string::npos);
+  EXPECT_NE(expected[0].find("finishExe=[AddMoney(5)][AddExp(6)]\n"), std::string::npos);
+  EXPECT_NE(expected[0].find("mask=255\n"), std::string::npos);
+  EXPECT_NE(expected[2].find("useItemId=8;9;\n"), std::string::npos);
+  // A faction of 3 on the second line fails every layout there.
+  std::vector<Row> bad = rows;
+  bad[1]["accept_faction"] = "3";
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.what);
+    lines.clear();
+    ClearTaskGroups();
+    table.reset(new CGameResTableTask());
+    const std::string text = LayoutCsv(layout, bad);
+    EXPECT_FALSE(table->LoadFromMemory("task.csv", text.data(), static_cast<int>(text.size()), false, nullptr,
+                                       nullptr));
+    EXPECT_TRUE(LoggedPart("Task table data error: data.acceptFaction")) << All();
+    EXPECT_TRUE(LoggedPart("Res Table 'task.csv': Error, line = 2, id = '12'")) << All();
   }
 }
 

@@ -186,10 +186,12 @@ size_t PlainQuotedRun(const char* p, size_t avail) {
 
 // Walks a table text once. Plain text between stops is found 64 bytes at a
 // time: a bit mask marks every NUL, quote, CR, LF and separator of a block,
-// so cells without quotes cost one bit each and are cut in place. A cell
-// that meets a quote is copied down byte by byte from there, since the
-// quotes are dropped. The sink hears of each cell (its line, position and
-// start) after the cell's NUL is written, and of each line end.
+// so cells without quotes cost one bit each and are cut in place. A quote
+// that opens its cell is dropped by starting the cell past it, so a quoted
+// cell without doubled quotes stays where it is and only its closing quote
+// becomes the NUL; any other dropped quote moves the rest of its cell down.
+// The sink hears of each cell (its line, position and start) after the
+// cell's NUL is written, and of each line end.
 // length is where the text's NUL stands (the text may end earlier, at an
 // earlier NUL); every block up to it is read straight from the text.
 template <bool kFill, class Sink>
@@ -236,25 +238,35 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
   size_t r = 0;         // read position
   size_t w = 0;         // write position: behind r once a quote was dropped
   size_t cell = 0;      // start of the current cell
+  size_t start = 0;     // where its text starts: past a quote that opens it
   bool shifted = false; // w != r
   int line = 0;
   int pos = 0;
   size_t base = 0;
+  sink.Room();
   uint64_t mask = blockMask(0);
   auto reseat = [&](size_t at) {
+    // The bits from at on of the block in hand still stand for the bytes
+    // there: only bytes before the read position are ever written.
+    if (at - base < 64) {
+      mask &= ~uint64_t(0) << (at - base);
+      return;
+    }
     base = at & ~size_t(63);
+    sink.Room();
     mask = blockMask(base) & (~uint64_t(0) << (at - base));
   };
 
   for (;;) {
     while (!mask) {
       base += 64;
+      sink.Room();
       mask = blockMask(base);
     }
     const size_t i = base + static_cast<size_t>(__builtin_ctzll(mask));
     mask &= mask - 1;
     if (shifted) {
-      if (kFill) memmove(text + w, text + r, i - r);
+      if (kFill && i > r) memmove(text + w, text + r, i - r);
       w += i - r;
     } else {
       w = i;
@@ -263,16 +275,16 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
     const char c = text[i];
     if (c == separator && c != 0 && c != '"') {
       if (kFill) text[w] = 0;
-      sink.Cell(line, pos, cell);
+      sink.Cell(line, pos, start);
       ++pos;
       r = i + 1;
-      w = cell = r;
+      w = cell = start = r;
       shifted = false;
       continue;
     }
     if (c == '\r' || c == '\n') {
       if (kFill) text[w] = 0;
-      sink.Cell(line, pos, cell);
+      sink.Cell(line, pos, start);
       sink.Line(pos + 1);
       r = i + 1;
       // One directly following CR or LF belongs to the same line end.
@@ -283,7 +295,7 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
         else
           reseat(r);
       }
-      w = cell = r;
+      w = cell = start = r;
       shifted = false;
       ++line;
       pos = 0;
@@ -295,13 +307,14 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
       for (int b = 0; b < 256; ++b) lead[b] = b >= 0x80 && EvIsDBCSLeadByte(static_cast<uint8_t>(b));
       leadKnown = true;
     }
+    if (i == cell) start = w = i + 1;
     ++r;
     for (;;) {
       // The bytes up to the next quote, end or possible lead byte move down
-      // as one block.
+      // as one block (or stay, while nothing was dropped).
       const size_t plain = PlainQuotedRun(text + r, length + 1 - r);
       if (plain) {
-        if (kFill) memmove(text + w, text + r, plain);
+        if (kFill && w != r) memmove(text + w, text + r, plain);
         w += plain;
         r += plain;
       }
@@ -332,12 +345,12 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
       ++w;
       ++r;
     }
-    shifted = true;
+    shifted = w != r;
     reseat(r);
   }
   if (r > cell) {
     if (kFill) text[w] = 0;
-    sink.Cell(line, pos, cell);
+    sink.Cell(line, pos, start);
     sink.Line(pos + 1);
     ++line;
   } else if (pos > 0) {
@@ -352,6 +365,7 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
 struct CountSink {
   int lines = 0;
   int maxRow = 0;
+  void Room() {}
   void Cell(int, int, size_t) {}
   void Line(int width) {
     if (width > maxRow) maxRow = width;
@@ -362,6 +376,7 @@ struct CountSink {
 // Into the grid the counting pass sized.
 struct FillSink {
   EvTable* table;
+  void Room() {}
   void Cell(int line, int pos, size_t start) {
     const int iLine = line, iRow = pos;
     const int m_iLineCount = table->m_iLineCount, m_iMaxRow = table->m_iMaxRow;
@@ -374,32 +389,48 @@ struct FillSink {
 };
 
 // One pass: the cells in line order, and where each line's cells start.
+// The list grows once per block of the scan, for as many cells as a block
+// can end (one per byte, and the text's last cell), so a cell is one store.
+// Once memory runs out the cells go to a scratch block and are dropped.
 struct ListSink {
+  enum { ROOM = 65 };
   uint32_t*& cells;
   size_t& cellCapacity;
   uint32_t*& starts;
   size_t& startCapacity;
-  size_t count = 0;
+  uint32_t* out = nullptr;  // where the next cell goes
+  size_t count = 0;         // the cells kept, as of the last Room or Line
   int lines = 0;
   int maxRow = 0;
   bool failed = false;
+  bool cellsFailed = false;
+  uint32_t scratch[ROOM] = {};
 
-  void Cell(int, int, size_t start) {
-    if (count == cellCapacity && !GrowTo(cells, cellCapacity, count + 1)) {
-      failed = true;
-      return;
+  void Room() {
+    if (!cellsFailed) {
+      count = static_cast<size_t>(out - cells);
+      if (cells && cellCapacity - count >= ROOM) return;
+      if (GrowTo(cells, cellCapacity, count + ROOM)) {
+        out = cells + count;
+        return;
+      }
+      failed = cellsFailed = true;
     }
-    if (!failed) cells[count++] = static_cast<uint32_t>(start + 1);
+    out = scratch;
   }
+  void Cell(int, int, size_t start) { *out++ = static_cast<uint32_t>(start + 1); }
   void Line(int width) {
     if (width > maxRow) maxRow = width;
+    if (!cellsFailed) count = static_cast<size_t>(out - cells);
     if (!GrowTo(starts, startCapacity, static_cast<size_t>(lines) + 2)) {
       failed = true;
       return;
     }
     starts[++lines] = static_cast<uint32_t>(count);
   }
-  void End(int) {}
+  void End(int) {
+    if (!cellsFailed) count = static_cast<size_t>(out - cells);
+  }
 };
 
 }  // namespace
@@ -436,10 +467,11 @@ bool EvTable::SplitOnce() {
   if (!GrowTo(m_pLineStarts, m_nLineCapacity, 2)) return fail(false);
   m_pLineStarts[0] = 0;
   ListSink sink{m_pFlat, m_nFlatCapacity, m_pLineStarts, m_nLineCapacity};
+  sink.out = m_pFlat;
   ScanTable<true>(m_pContent, m_nLength, m_cSeparator, sink);
   m_iLineCount = sink.lines;
   m_iMaxRow = sink.maxRow;
-  if (sink.failed) return fail(sink.count + 1 >= m_nFlatCapacity);
+  if (sink.failed) return fail(sink.cellsFailed);
   const size_t lines = static_cast<size_t>(m_iLineCount);
   const size_t positions = static_cast<size_t>(m_iMaxRow);
   if (lines > 0 && positions > kMaxCells / lines) return fail(true);

@@ -101,6 +101,113 @@ TEST(EvTableSplit, OtherSeparator) {
   EXPECT_EQ(Cells(table), (Grid{{"a,b", "c"}, {"d\te", "f"}}));
 }
 
+// The rules of the split read one byte at a time: a separator ends a cell,
+// CR or LF ends a cell and its line (one CR or LF right after belongs to the
+// same line end), a quote runs to the next single quote (a doubled one is a
+// quote, a lead byte takes the byte after it), and a last line that read
+// nothing has no cell. Lines hold only the cells they have.
+Grid ByteByByteSplit(const std::string& text, char separator) {
+  Grid lines;
+  std::vector<std::string> row;
+  std::string cell;
+  bool read = false;  // bytes taken since the cell began
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const char c = text[i];
+    if (c == separator) {
+      row.push_back(cell);
+      cell.clear();
+      read = false;
+      ++i;
+    } else if (c == '\r' || c == '\n') {
+      row.push_back(cell);
+      lines.push_back(row);
+      row.clear();
+      cell.clear();
+      read = false;
+      ++i;
+      if (i < n && (text[i] == '\r' || text[i] == '\n')) ++i;
+    } else if (c == '"') {
+      read = true;
+      for (++i; i < n;) {
+        const char q = text[i];
+        if (q == '"') {
+          if (i + 1 < n && text[i + 1] == '"') {
+            cell += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        if (EvIsDBCSLeadByte(static_cast<uint8_t>(q)) && i + 1 < n) {
+          cell.append(text, i, 2);
+          i += 2;
+          continue;
+        }
+        cell += q;
+        ++i;
+      }
+    } else {
+      cell += c;
+      read = true;
+      ++i;
+    }
+  }
+  if (read) {
+    row.push_back(cell);
+    lines.push_back(row);
+  } else if (!row.empty()) {
+    lines.push_back(row);
+  }
+  return lines;
+}
+
+// Quoted cells wherever they stand in the scanner's 64-byte blocks, opening
+// their cell or not, doubled quotes, lead bytes, line ends and separators at
+// block edges: every text splits as the byte-by-byte rules say.
+TEST(EvTableSplit, EveryTextSplitsAsTheByteByByteRulesSay) {
+  ASSERT_TRUE(EvIsDBCSLeadByte(0x81)) << "the tests expect the GBK code page";
+  const char* const kPieces[] = {"a",  "bc", "0123456789abcdef", ",", ",",    "\"",  "\"",   "\"\"",
+                                 "\r", "\n", "\r\n",              "\x81", "\x80", "\xD6\xD0", "\"x,y\"", ";"};
+  const size_t kCount = sizeof kPieces / sizeof kPieces[0];
+  uint32_t x = 2463534242u;
+  auto next = [&x] {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+  };
+  // Texts that end a cell at every byte, for blocks full of cells.
+  std::vector<std::string> dense;
+  for (size_t n : {63, 64, 65, 127, 128, 129, 200, 1000})
+    for (const char* unit : {",", "\n", ",\n", ",\r\n", ",\"\","}) {
+      std::string text;
+      while (text.size() < n) text += unit;
+      dense.push_back(text);
+    }
+  for (size_t round = 0; round < 3000 + dense.size(); ++round) {
+    std::string text;
+    if (round < dense.size()) {
+      text = dense[round];
+    } else {
+      const uint32_t pieces = next() % 60;
+      for (uint32_t p = 0; p < pieces; ++p) text += kPieces[next() % kCount];
+    }
+    SCOPED_TRACE(::testing::PrintToString(text));
+    const Grid lines = ByteByByteSplit(text, ',');
+    EvCsv table;
+    ASSERT_TRUE(LoadText(table, text));
+    ASSERT_EQ(table.m_iLineCount, static_cast<int>(lines.size()));
+    size_t width = 0;
+    for (const std::vector<std::string>& line : lines) width = std::max(width, line.size());
+    ASSERT_EQ(table.m_iMaxRow, static_cast<int>(width));
+    Grid expected = lines;
+    for (std::vector<std::string>& line : expected) line.resize(width, "<absent>");
+    EXPECT_EQ(Cells(table), expected);
+  }
+}
+
 // A text the counting pass never saw, or no text at all, is a broken
 // precondition of the filling pass.
 TEST(EvTableSplit, AssertionTexts) {
