@@ -614,6 +614,51 @@ void EvUiListBox::DrawBackground(float alpha, const SUiRect* clip) {
   EvUiWidget::DrawBackground(alpha * m_fAlpha, clip);
 }
 
+bool EvUiListBox::PlainChildrenAllowed(IUiFontManager** fonts) const {
+  EvUiDesktop& desktop = EvUiGetDesktop();
+  *fonts = desktop.GetFontManager();
+  if (desktop.GetDebug()) return false;
+  for (const EvUiWidget* w = this; w; w = w->GetParent())
+    if (!(w->getFlag() & UIFLAG_SHOW)) return false;
+  return true;
+}
+
+void EvUiListBox::DrawChildren(float alpha, const SUiRect& clip) {
+  if (!m_pChildren) return;
+  IUiFontManager* fonts = nullptr;
+  bool plain = PlainChildrenAllowed(&fonts);
+  m_pChildren->ForEachListed([&](EvUiWidget* child) {
+    if (!(child->getFlag() & UIFLAG_SHOW) && !child->GetDepthMode()) return;
+    if (plain && child->GetParent() == this && child->GetClassType() == &EvUiLabel::ms_classType &&
+        static_cast<EvUiLabel*>(child)->DrawPlain(alpha, &clip, fonts))
+      return;
+    child->Draw(alpha, &clip, false);
+    // A draw handler may have hidden the list or changed the desktop.
+    plain = PlainChildrenAllowed(&fonts);
+  });
+}
+
+void EvUiListBox::DrawShownCells(float alpha, const SUiRect* clip) {
+  IUiFontManager* fonts = nullptr;
+  bool plain = PlainChildrenAllowed(&fonts);
+  for (int32_t r = std::max(m_TopRow, 0); r <= m_LastVisibleRow && r < getLineCount(); ++r) {
+    const SUiListCell* cells = m_Rows[static_cast<size_t>(r)].Cells.data();
+    size_t n = std::min(m_Rows[static_cast<size_t>(r)].Cells.size(), m_Columns.size());
+    for (size_t c = 0; c < n; ++c) {
+      EvUiLabel* cell = cells[c].pWidget;
+      if (!cell) continue;
+      if (plain && cell->GetParent() == this && cell->DrawPlain(alpha, clip, fonts)) continue;
+      cell->Draw(alpha, clip, false);
+      // A draw handler may have hidden the list, changed the desktop or
+      // changed the rows.
+      plain = PlainChildrenAllowed(&fonts);
+      if (r >= getLineCount()) return;
+      cells = m_Rows[static_cast<size_t>(r)].Cells.data();
+      n = std::min(m_Rows[static_cast<size_t>(r)].Cells.size(), m_Columns.size());
+    }
+  }
+}
+
 // ---- selection -------------------------------------------------------------------------------
 
 void EvUiListBox::PaintRow(int32_t index, uint32_t colour) {
