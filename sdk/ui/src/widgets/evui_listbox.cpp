@@ -448,13 +448,23 @@ void EvUiListBox::HideRow(SUiListRow& row) {
 void EvUiListBox::UpdateLayout() {
   const int32_t rows = getLineCount();
   if (m_TopRow > rows) return;
+  // SetRect(r, false, false, false) for a child of the list, passed over
+  // when the child is there already: SetRect would then change nothing.
+  auto place = [this](EvUiWidget* child, const SUiRect& r) {
+    if (child->GetParent() == this) {
+      SUiRect at = r;
+      at.Offset(m_rcRect.left, m_rcRect.top);
+      if (at == child->GetRect()) return;
+    }
+    child->SetRect(r, false, false, false);
+  };
   int32_t x = 0;
   for (SUiListColumn& c : m_Columns) {
     c.X = x;
     if (c.HeaderButton) {
       if (m_DrawHeader) {
         c.HeaderButton->Show();
-        c.HeaderButton->SetRect(SUiRect(x, 0, x + c.Width, HEADER_HEIGHT), false, false, false);
+        place(c.HeaderButton, SUiRect(x, 0, x + c.Width, HEADER_HEIGHT));
       } else {
         c.HeaderButton->Hide();
       }
@@ -484,20 +494,38 @@ void EvUiListBox::UpdateLayout() {
     row.Top = y;
     last = i;
     const size_t cells = std::min(row.Cells.size(), m_Columns.size());
+    // What the moves below cannot change, read once (a cell's move writes
+    // only the cell); read again after a Show, whose handlers may change
+    // anything.
+    const SUiListCell* rowCells = row.Cells.data();
+    const SUiListColumn* columns = m_Columns.data();
+    int32_t height = row.Height, left = m_rcRect.left, top = m_rcRect.top + y;
     for (size_t c = 0; c < cells; ++c) {
-      EvUiLabel* cell = row.Cells[c].pWidget;
+      EvUiLabel* cell = rowCells[c].pWidget;
       if (!cell) continue;
       // Showing a shown cell that is not fading out does nothing (a cell is
       // always a plain label): most cells stay shown from one scroll to the next.
-      if (!(cell->getFlag() & UIFLAG_SHOW) || cell->IsFadingOut()) cell->Show();
-      const SUiListColumn& column = m_Columns[c];
+      auto reread = [&]() {
+        rowCells = row.Cells.data();
+        columns = m_Columns.data();
+        height = row.Height;
+        left = m_rcRect.left;
+        top = m_rcRect.top + y;
+      };
+      if (!(cell->getFlag() & UIFLAG_SHOW) || cell->IsFadingOut()) {
+        cell->Show();
+        reread();
+      }
+      const SUiListColumn& column = columns[c];
       const SUiRect& now = cell->GetRect();
       // A scroll moves each shown cell without resizing it: the move alone,
       // as SetRect would make it for a child of the list.
-      if (cell->GetParent() == this && now.Width() == column.Width && now.Height() == row.Height)
-        cell->MoveInList(m_rcRect.left + column.X - now.left, m_rcRect.top + y - now.top);
-      else
-        cell->SetRect(SUiRect(column.X, y, column.X + column.Width - 1, y + row.Height - 1), false, false, false);
+      if (cell->GetParent() == this && now.Width() == column.Width && now.Height() == height) {
+        cell->MoveInList(left + column.X - now.left, top - now.top);
+      } else {
+        cell->SetRect(SUiRect(column.X, y, column.X + column.Width - 1, y + height - 1), false, false, false);
+        reread();
+      }
     }
     y += row.Height;
   }
@@ -510,7 +538,7 @@ void EvUiListBox::UpdateLayout() {
     if (m_AutoScrollV) {
       const int32_t width = m_rcRect.right - m_rcRect.left;
       m_ScrollBarRect = SUiRect(width - SCROLLBAR_WIDTH, 0, width, m_rcRect.bottom - m_rcRect.top);
-      m_ScrollBar->SetRect(m_ScrollBarRect, false, false, false);
+      place(m_ScrollBar, m_ScrollBarRect);
       m_ScrollBar->Show();
       const int32_t max = std::max(0, rows - estimate + 2);
       // A scroll of the bar has placed its parts for these values already.
