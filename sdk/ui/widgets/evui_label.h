@@ -38,8 +38,7 @@ class EvUiLabel final : public EvUiWidget {
   }
   // Offset(distance, false, false) for a label its list moves on a scroll: a
   // label does nothing on a move but move its rectangles (and its children,
-  // when it has any).
-  // Inline: a list moves each shown cell on every scroll.
+  // when it has any). Inline: a list moves each shown cell on every scroll.
   void MoveInList(int32_t dx, int32_t dy) {
     if (m_pChildren && m_pChildren->GetCount() > 0) {
       Offset(SUiPoint(dx, dy), false, false);

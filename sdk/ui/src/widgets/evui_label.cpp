@@ -152,8 +152,9 @@ inline const std::string& EvUiLabel::DrawnText(IUiFont* font, int32_t width) {
 
 // The text in that colour, place and underline, with its shadow: the
 // text part of DrawText, shared with DrawPlain.
-inline __attribute__((always_inline)) void EvUiLabel::PaintText(IUiFontManager* fonts, uint32_t colour, const SUiRect& area, bool underline,
-                                 float alpha, const SUiRect* clip) {
+inline __attribute__((always_inline)) void EvUiLabel::PaintText(IUiFontManager* fonts, uint32_t colour,
+                                                                const SUiRect& area, bool underline, float alpha,
+                                                                const SUiRect* clip) {
   // The font the manager would pick for each call, picked once; without
   // one the manager draws nothing.
   if (IUiFont* font = fonts->PickFont(m_strFontName.c_str())) {
@@ -206,7 +207,8 @@ bool EvUiLabel::DrawPlain(float parentAlpha, const SUiRect* clip, IUiFontManager
       (m_pChildren && m_pChildren->GetCount() > 0) || m_dCooldown > 0.0 || !m_OnDrawList.IsEmpty())
     return false;
   if (!(m_dwFlag & UIFLAG_SHOW) || !fonts) return true;
-  if (!m_strText.empty()) PaintText(fonts, m_dwTextColor, m_rcRemembered, m_bTextUnderline, m_fAlpha * parentAlpha, clip);
+  if (!m_strText.empty())
+    PaintText(fonts, m_dwTextColor, m_rcRemembered, m_bTextUnderline, m_fAlpha * parentAlpha, clip);
   fonts->FlushAll();
   return true;
 }

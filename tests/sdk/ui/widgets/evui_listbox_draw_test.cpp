@@ -188,8 +188,9 @@ class ListBoxDrawTest : public WidgetTest {
         {"a copy drawing the cells it shares",
          [](ListBoxDrawTest* t) {
            EvUiListBox* l = t->MakeList(3);
-           auto* copy = static_cast<EvUiListBox*>(t->Child(t->m_layer, UITYPE_LISTBOX, "copy" + std::to_string(++t->m_made),
-                                                           SUiRect(0, 0, 199, 99)));
+           const std::string name = "copy" + std::to_string(++t->m_made);
+           auto* copy =
+               static_cast<EvUiListBox*>(t->Child(t->m_layer, UITYPE_LISTBOX, name, SUiRect(0, 0, 199, 99)));
            EXPECT_TRUE(copy->CopyFrom(l));
            return copy;
          },

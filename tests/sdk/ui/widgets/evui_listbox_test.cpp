@@ -262,8 +262,8 @@ TEST_F(ListBoxTest, TheHeadersAndTheBarAreWhereEachLayoutPutsThem) {
     int32_t x = 0;
     for (int c = 0; c < m_list->GetColumnCount(); ++c) {
       const int32_t w = m_list->GetColumnWidth(c);
-      EXPECT_EQ(m_list->GetColumnButton(c)->GetRect(), SUiRect(list.left + x, list.top, list.left + x + w, list.top + 20))
-          << c;
+      const SUiRect header(list.left + x, list.top, list.left + x + w, list.top + 20);
+      EXPECT_EQ(m_list->GetColumnButton(c)->GetRect(), header) << c;
       x += w;
     }
     const int32_t width = list.right - list.left;
