@@ -5,7 +5,6 @@
 #pragma once
 
 #include "ui/evui_widget.h"
-#include "ui/evui_widgetcontainer.h"
 
 namespace ui {
 
@@ -38,15 +37,8 @@ class EvUiLabel final : public EvUiWidget {
   }
   // Offset(distance, false, false) for a label its list moves on a scroll: a
   // label does nothing on a move but move its rectangles (and its children,
-  // when it has any). Inline: a list moves each shown cell on every scroll.
-  void MoveInList(int32_t dx, int32_t dy) {
-    if (m_pChildren && m_pChildren->GetCount() > 0) {
-      Offset(SUiPoint(dx, dy), false, false);
-      return;
-    }
-    m_rcRect.Offset(dx, dy);
-    m_rcRemembered.Offset(dx, dy);
-  }
+  // when it has any).
+  void MoveInList(int32_t dx, int32_t dy);
   int32_t GetMarginX() const { return m_iMarginX; }
   int32_t GetMarginY() const { return m_iMarginY; }
   // What DrawText would write for a text of this width budget: the text, or

@@ -60,6 +60,15 @@ void EvUiLabel::Refresh() {
                            Saturated(int64_t(m_rcRect.bottom) - m_iMarginY));
 }
 
+void EvUiLabel::MoveInList(int32_t dx, int32_t dy) {
+  if (m_pChildren && m_pChildren->GetCount() > 0) {
+    Offset(SUiPoint(dx, dy), false, false);
+    return;
+  }
+  m_rcRect.Offset(dx, dy);
+  m_rcRemembered.Offset(dx, dy);
+}
+
 std::string EvUiLabel::FitText(const std::string& text, int32_t width) const {
   std::string cut;
   return FitTextInto(text, width, &cut);

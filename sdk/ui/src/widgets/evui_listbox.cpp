@@ -494,38 +494,20 @@ void EvUiListBox::UpdateLayout() {
     row.Top = y;
     last = i;
     const size_t cells = std::min(row.Cells.size(), m_Columns.size());
-    // What the moves below cannot change, read once (a cell's move writes
-    // only the cell); read again after a Show, whose handlers may change
-    // anything.
-    const SUiListCell* rowCells = row.Cells.data();
-    const SUiListColumn* columns = m_Columns.data();
-    int32_t height = row.Height, left = m_rcRect.left, top = m_rcRect.top + y;
     for (size_t c = 0; c < cells; ++c) {
-      EvUiLabel* cell = rowCells[c].pWidget;
+      EvUiLabel* cell = row.Cells[c].pWidget;
       if (!cell) continue;
       // Showing a shown cell that is not fading out does nothing (a cell is
       // always a plain label): most cells stay shown from one scroll to the next.
-      auto reread = [&]() {
-        rowCells = row.Cells.data();
-        columns = m_Columns.data();
-        height = row.Height;
-        left = m_rcRect.left;
-        top = m_rcRect.top + y;
-      };
-      if (!(cell->getFlag() & UIFLAG_SHOW) || cell->IsFadingOut()) {
-        cell->Show();
-        reread();
-      }
-      const SUiListColumn& column = columns[c];
+      if (!(cell->getFlag() & UIFLAG_SHOW) || cell->IsFadingOut()) cell->Show();
+      const SUiListColumn& column = m_Columns[c];
       const SUiRect& now = cell->GetRect();
       // A scroll moves each shown cell without resizing it: the move alone,
       // as SetRect would make it for a child of the list.
-      if (cell->GetParent() == this && now.Width() == column.Width && now.Height() == height) {
-        cell->MoveInList(left + column.X - now.left, top - now.top);
-      } else {
-        cell->SetRect(SUiRect(column.X, y, column.X + column.Width - 1, y + height - 1), false, false, false);
-        reread();
-      }
+      if (cell->GetParent() == this && now.Width() == column.Width && now.Height() == row.Height)
+        cell->MoveInList(m_rcRect.left + column.X - now.left, m_rcRect.top + y - now.top);
+      else
+        cell->SetRect(SUiRect(column.X, y, column.X + column.Width - 1, y + row.Height - 1), false, false, false);
     }
     y += row.Height;
   }
