@@ -1,6 +1,7 @@
 // One frame of a list box of many rows: the bar scrolls by one row (the
 // list lays itself out again) and the list's content is drawn (its
-// background, the selection, and the cells of the rows it shows), against
+// background, the selection, and the cells of the rows it shows, in the
+// list's own pass over those rows: the pass its child walk makes too), against
 // drawing the same visible rows by hand (the selection fill and each cell's
 // text measured and drawn through the same font manager). The list is
 // measured at 1,000 and 10,000 rows: a frame must not cost in proportion to
@@ -163,9 +164,7 @@ __attribute__((noinline)) void ListFrame(EvUiListBox* list, int top) {
   list->GetScrollBar()->SetScrollPos(top);
   list->DrawBackground(1.0f, nullptr);
   list->DrawText(1.0f, nullptr);
-  const int last = list->GetLastVisibleRow();
-  for (int r = list->GetTopRow(); r <= last; ++r)
-    for (int c = 0; c < list->GetColumnCount(); ++c) list->GetItem(r, c)->pWidget->Draw(1.0f, nullptr, false);
+  list->DrawShownCells(1.0f, nullptr);
 }
 
 // The same rows by hand: the rectangle of each row from the top, the

@@ -245,6 +245,9 @@ class EvUiWidget : public IUiObject, public IUiEventReceiver {
   virtual void ScriptOnAddChild(EvUiWidget* sender, SUiEvent* event);
   virtual void OnVScroll(int32_t previous);
   virtual void OnHScroll(int32_t previous);
+  // The children's part of Draw: each child that is shown or in depth mode,
+  // first to last, drawn with the alpha and inside the clip given.
+  virtual void DrawChildren(float alpha, const SUiRect& clip);
 
   // ---- flags ----------------------------------------------------------------
   void ModifyFlag(uint32_t add, uint32_t remove);

@@ -114,11 +114,7 @@ void EvUiWidget::Draw(float alpha, const SUiRect* clip, bool forced) {
       } else if (clip) {
         childClip = *clip;
       }
-      // A hidden child without depth mode draws nothing and sets no state:
-      // passed over here (a long list hides most of its cells).
-      m_pChildren->ForEachListed([&](EvUiWidget* child) {
-        if ((child->m_dwFlag & UIFLAG_SHOW) || child->m_bDepthMode) child->Draw(a, &childClip, false);
-      });
+      DrawChildren(a, childClip);
     }
     if (device && m_dCooldown > 0.0 && std::fabs(m_dCooldown) > 0.000001)
       DrawCooldown(device, m_rcRect, m_dCooldown, ScaleAlpha(m_dwCooldownColor, a));
@@ -126,6 +122,15 @@ void EvUiWidget::Draw(float alpha, const SUiRect* clip, bool forced) {
     Release();
   }
   if (m_bDepthMode && device) device->SetRenderState(0, 0);
+}
+
+void EvUiWidget::DrawChildren(float alpha, const SUiRect& clip) {
+  if (!m_pChildren) return;
+  // A hidden child without depth mode draws nothing and sets no state:
+  // passed over here (a long list hides most of its cells).
+  m_pChildren->ForEachListed([&](EvUiWidget* child) {
+    if ((child->m_dwFlag & UIFLAG_SHOW) || child->m_bDepthMode) child->Draw(alpha, &clip, false);
+  });
 }
 
 void EvUiWidget::DrawBackground(float alpha, const SUiRect* clip) {

@@ -11,7 +11,8 @@ namespace ui {
 class IUiFont;
 class IUiFontManager;
 
-class EvUiLabel : public EvUiWidget {
+// Final: a list draws its cells knowing they are exactly labels.
+class EvUiLabel final : public EvUiWidget {
   EV_OBJECT_DECLARE(EvUiLabel)
 
  public:
@@ -46,6 +47,14 @@ class EvUiLabel : public EvUiWidget {
   // The same without a copy when the text fits as it is: the text itself,
   // else the cut text, kept in *cut.
   const std::string& FitTextInto(const std::string& text, int32_t width, std::string* cut) const;
+  // Draw(alpha, clip, false) for a label whose parent and every ancestor
+  // are shown, when the label is plain text: no depth mode, link, background
+  // part, overlay, foreground, model or highlight image, children, cooldown
+  // or draw handler, and the desktop not drawing its debug outlines (the
+  // caller's to know). Then the same calls reach the font (and the flush of
+  // every font) as through Draw, and true is answered; else nothing is drawn
+  // and false is answered. A list draws its cells through it.
+  bool DrawPlain(float alpha, const SUiRect* clip, IUiFontManager* fonts);
 
  private:
   void ResetLabel();
@@ -56,6 +65,8 @@ class EvUiLabel : public EvUiWidget {
   // the last draw (a list redraws the same cells every frame).
   const std::string& DrawnText(IUiFont* font, int32_t width);
   __attribute__((noinline)) void Refit(IUiFont* font, int32_t width);
+  void PaintText(IUiFontManager* fonts, uint32_t colour, const SUiRect& area, bool underline, float alpha,
+                 const SUiRect* clip);
 
   int32_t m_iMarginX;
   int32_t m_iMarginY;

@@ -81,6 +81,14 @@ class EvUiListBox : public EvUiWidget {
   bool Create(int32_t id) override;
   void DrawText(float alpha, const SUiRect* clip) override;
   void DrawBackground(float alpha, const SUiRect* clip) override;
+  // As every widget draws its children, with each plain text label among them
+  // (a cell, as the list makes it) drawn by the list in place, in the same
+  // order, without the whole widget draw (EvUiLabel::DrawPlain).
+  void DrawChildren(float alpha, const SUiRect& clip) override;
+  // Draw(alpha, clip, false) of each cell of the rows from the top row to the
+  // last shown row, row by row and column by column, in one pass: a plain
+  // text cell is drawn by the list itself, any other through its Draw.
+  void DrawShownCells(float alpha, const SUiRect* clip);
   bool CopyFrom(EvUiWidget* source) override;
   void OnRemoveChild(EvUiWidget* child) override;
   bool IsSubWidgetId(int32_t id) const override;
@@ -178,6 +186,11 @@ class EvUiListBox : public EvUiWidget {
   void TouchRows(int32_t from, int32_t to);
   // Sets each row's Selected mark from the selection again.
   void SyncSelectedMarks();
+  // The font manager when a plain label child of the list may be drawn by
+  // EvUiLabel::DrawPlain: the list and every ancestor shown and the desktop
+  // drawing no debug outlines; else null, and each child is drawn through
+  // its Draw. *fonts is the desktop's font manager either way.
+  bool PlainChildrenAllowed(IUiFontManager** fonts) const;
 
   bool m_MultiSelect;
   bool m_HoverSelect;

@@ -115,13 +115,23 @@ class TestFont : public IUiFont {
  public:
   void ReleaseResources() override {}
   void ResetCache() override { ++resets; }
-  void DrawText(const char* text, const SUiRect& rect, const uint32_t* colour, bool, uint32_t, bool,
-                const SUiRect*, int32_t) override {
+  void DrawText(const char* text, const SUiRect& rect, const uint32_t* colour, bool wrap, uint32_t align,
+                bool underline, const SUiRect* clip, int32_t size) override {
     drawn.push_back(text);
     rects.push_back(rect);
     colours.push_back(colour ? *colour : 0);
+    if (log) {
+      char b[96];
+      snprintf(b, sizeof b, " %08X wrap %d align %X underline %d size %d clip ", colour ? *colour : 0, wrap ? 1 : 0,
+               align, underline ? 1 : 0, size);
+      log->push_back("text " + m_strName + " '" + text + "' " + TestRenderDevice::Rect(rect) + b +
+                     (clip ? TestRenderDevice::Rect(*clip) : std::string("none")));
+    }
   }
-  void Flush() override { ++flushes; }
+  void Flush() override {
+    ++flushes;
+    if (log) log->push_back("flush " + m_strName);
+  }
   int32_t GetTextWidth(const char* text, int32_t count, int32_t size) override {
     ++measures;
     const int32_t n = static_cast<int32_t>(std::string(text).size());
@@ -140,6 +150,10 @@ class TestFont : public IUiFont {
   std::vector<std::string> drawn;
   std::vector<SUiRect> rects;     // where each text went
   std::vector<uint32_t> colours;  // in which colour
+  // When set, every text drawn (with all its arguments) and every flush is
+  // also written there: tests that compare whole draw sequences point it at
+  // the device's call list.
+  std::vector<std::string>* log = nullptr;
 };
 
 class TestFontManager : public IUiFontManager {

@@ -159,6 +159,27 @@ inline const std::string& EvUiLabel::DrawnText(IUiFont* font, int32_t width) {
   return f.isCut ? f.cut : m_strText;
 }
 
+// The text in that colour, place and underline, with its shadow: the
+// text part of DrawText, shared with DrawPlain.
+inline __attribute__((always_inline)) void EvUiLabel::PaintText(IUiFontManager* fonts, uint32_t colour,
+                                                                const SUiRect& area, bool underline, float alpha,
+                                                                const SUiRect* clip) {
+  // The font the manager would pick for each call, picked once; without
+  // one the manager draws nothing.
+  if (IUiFont* font = fonts->PickFont(m_strFontName.c_str())) {
+    const std::string& text = DrawnText(font, Saturated(int64_t(area.right) - area.left + 1));
+    const SUiRect* textClip = m_bClipText ? clip : nullptr;
+    if (m_shadowOffset.x != 0 || m_shadowOffset.y != 0) {
+      SUiRect shadow = area;
+      Shift(shadow, m_shadowOffset.x, m_shadowOffset.y);
+      const uint32_t c = paint::ScaleAlpha(m_dwShadowColor, alpha);
+      font->DrawText(text.c_str(), shadow, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize);
+    }
+    const uint32_t c = paint::ScaleAlpha(colour, alpha);
+    font->DrawText(text.c_str(), area, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize);
+  }
+}
+
 void EvUiLabel::DrawText(float parentAlpha, const SUiRect* clip) {
   const float alpha = m_fAlpha * parentAlpha;
   EvUiDesktop& desktop = EvUiGetDesktop();
@@ -177,22 +198,28 @@ void EvUiLabel::DrawText(float parentAlpha, const SUiRect* clip) {
       }
       underline = desktop.GetLinkUnderline();
     }
-    // The font the manager would pick for each call, picked once; without
-    // one the manager draws nothing.
-    if (IUiFont* font = fonts->PickFont(m_strFontName.c_str())) {
-      const std::string& text = DrawnText(font, Saturated(int64_t(area.right) - area.left + 1));
-      const SUiRect* textClip = m_bClipText ? clip : nullptr;
-      if (m_shadowOffset.x != 0 || m_shadowOffset.y != 0) {
-        SUiRect shadow = area;
-        Shift(shadow, m_shadowOffset.x, m_shadowOffset.y);
-        const uint32_t c = paint::ScaleAlpha(m_dwShadowColor, alpha);
-        font->DrawText(text.c_str(), shadow, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize);
-      }
-      const uint32_t c = paint::ScaleAlpha(colour, alpha);
-      font->DrawText(text.c_str(), area, &c, false, m_dwTextAlign, underline, textClip, m_iTextSize);
-    }
+    PaintText(fonts, colour, area, underline, alpha, clip);
   }
   if (HasOverlays()) EvUiWidget::DrawText(alpha, clip);
+}
+
+bool EvUiLabel::DrawPlain(float parentAlpha, const SUiRect* clip, IUiFontManager* fonts) {
+  // Anything Draw would do besides the text and the flush is left to Draw.
+  // The pointers and words are tested together: one branch for most of it.
+  const uintptr_t parts =
+      reinterpret_cast<uintptr_t>(m_pBackgroundImage) | reinterpret_cast<uintptr_t>(m_pBorderImage) |
+      reinterpret_cast<uintptr_t>(m_pForegroundImage) | reinterpret_cast<uintptr_t>(m_pCoverModel) |
+      reinterpret_cast<uintptr_t>(m_pHighlightImage) | reinterpret_cast<uintptr_t>(m_pImageSequence) |
+      m_dwBackgroundColor | static_cast<uint32_t>(m_link.kind) | m_ultraText1.text.size() | m_ultraText2.text.size() |
+      static_cast<uint32_t>(m_bDepthMode) | static_cast<uint32_t>(m_bResortChildren);
+  if (parts != 0 || (m_iBorderSize != 0 && m_dwBorderColor != 0) || HasOverlays() ||
+      (m_pChildren && m_pChildren->GetCount() > 0) || m_dCooldown > 0.0 || !m_OnDrawList.IsEmpty())
+    return false;
+  if (!(m_dwFlag & UIFLAG_SHOW) || !fonts) return true;
+  if (!m_strText.empty())
+    PaintText(fonts, m_dwTextColor, m_rcRemembered, m_bTextUnderline, m_fAlpha * parentAlpha, clip);
+  fonts->FlushAll();
+  return true;
 }
 
 void EvUiLabel::DrawBackground(float alpha, const SUiRect* clip) {

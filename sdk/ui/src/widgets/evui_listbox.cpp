@@ -448,13 +448,23 @@ void EvUiListBox::HideRow(SUiListRow& row) {
 void EvUiListBox::UpdateLayout() {
   const int32_t rows = getLineCount();
   if (m_TopRow > rows) return;
+  // SetRect(r, false, false, false) for a child of the list, passed over
+  // when the child is there already: SetRect would then change nothing.
+  auto place = [this](EvUiWidget* child, const SUiRect& r) {
+    if (child->GetParent() == this) {
+      SUiRect at = r;
+      at.Offset(m_rcRect.left, m_rcRect.top);
+      if (at == child->GetRect()) return;
+    }
+    child->SetRect(r, false, false, false);
+  };
   int32_t x = 0;
   for (SUiListColumn& c : m_Columns) {
     c.X = x;
     if (c.HeaderButton) {
       if (m_DrawHeader) {
         c.HeaderButton->Show();
-        c.HeaderButton->SetRect(SUiRect(x, 0, x + c.Width, HEADER_HEIGHT), false, false, false);
+        place(c.HeaderButton, SUiRect(x, 0, x + c.Width, HEADER_HEIGHT));
       } else {
         c.HeaderButton->Hide();
       }
@@ -510,7 +520,7 @@ void EvUiListBox::UpdateLayout() {
     if (m_AutoScrollV) {
       const int32_t width = m_rcRect.right - m_rcRect.left;
       m_ScrollBarRect = SUiRect(width - SCROLLBAR_WIDTH, 0, width, m_rcRect.bottom - m_rcRect.top);
-      m_ScrollBar->SetRect(m_ScrollBarRect, false, false, false);
+      place(m_ScrollBar, m_ScrollBarRect);
       m_ScrollBar->Show();
       const int32_t max = std::max(0, rows - estimate + 2);
       // A scroll of the bar has placed its parts for these values already.
@@ -612,6 +622,51 @@ void EvUiListBox::DrawText(float parentAlpha, const SUiRect* clip) {
 
 void EvUiListBox::DrawBackground(float alpha, const SUiRect* clip) {
   EvUiWidget::DrawBackground(alpha * m_fAlpha, clip);
+}
+
+bool EvUiListBox::PlainChildrenAllowed(IUiFontManager** fonts) const {
+  EvUiDesktop& desktop = EvUiGetDesktop();
+  *fonts = desktop.GetFontManager();
+  if (desktop.GetDebug()) return false;
+  for (const EvUiWidget* w = this; w; w = w->GetParent())
+    if (!(w->getFlag() & UIFLAG_SHOW)) return false;
+  return true;
+}
+
+void EvUiListBox::DrawChildren(float alpha, const SUiRect& clip) {
+  if (!m_pChildren) return;
+  IUiFontManager* fonts = nullptr;
+  bool plain = PlainChildrenAllowed(&fonts);
+  m_pChildren->ForEachListed([&](EvUiWidget* child) {
+    if (!(child->getFlag() & UIFLAG_SHOW) && !child->GetDepthMode()) return;
+    if (plain && child->GetParent() == this && child->GetClassType() == &EvUiLabel::ms_classType &&
+        static_cast<EvUiLabel*>(child)->DrawPlain(alpha, &clip, fonts))
+      return;
+    child->Draw(alpha, &clip, false);
+    // A draw handler may have hidden the list or changed the desktop.
+    plain = PlainChildrenAllowed(&fonts);
+  });
+}
+
+void EvUiListBox::DrawShownCells(float alpha, const SUiRect* clip) {
+  IUiFontManager* fonts = nullptr;
+  bool plain = PlainChildrenAllowed(&fonts);
+  for (int32_t r = std::max(m_TopRow, 0); r <= m_LastVisibleRow && r < getLineCount(); ++r) {
+    const SUiListCell* cells = m_Rows[static_cast<size_t>(r)].Cells.data();
+    size_t n = std::min(m_Rows[static_cast<size_t>(r)].Cells.size(), m_Columns.size());
+    for (size_t c = 0; c < n; ++c) {
+      EvUiLabel* cell = cells[c].pWidget;
+      if (!cell) continue;
+      if (plain && cell->GetParent() == this && cell->DrawPlain(alpha, clip, fonts)) continue;
+      cell->Draw(alpha, clip, false);
+      // A draw handler may have hidden the list, changed the desktop or
+      // changed the rows.
+      plain = PlainChildrenAllowed(&fonts);
+      if (r >= getLineCount()) return;
+      cells = m_Rows[static_cast<size_t>(r)].Cells.data();
+      n = std::min(m_Rows[static_cast<size_t>(r)].Cells.size(), m_Columns.size());
+    }
+  }
 }
 
 // ---- selection -------------------------------------------------------------------------------

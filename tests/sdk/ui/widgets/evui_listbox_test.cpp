@@ -3,6 +3,8 @@
 // header clicks; bad indices.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "widget_test_support.h"
 
 using namespace ui;
@@ -227,6 +229,47 @@ TEST_F(ListBoxTest, AfterEachScrollTheHandleSitsWhereAFullLayoutPutsIt) {
   // The handle went down the track.
   bar->SetScrollPos(0);
   EXPECT_LT(bar->GetHandle()->GetRect().top, lastTop);
+}
+
+// The header buttons and the bar sit where each layout puts them, whether
+// they had to move (the list moved, a column widened, the header or the bar
+// came back) or stayed where they were (a scroll, a second refresh).
+TEST_F(ListBoxTest, TheHeadersAndTheBarAreWhereEachLayoutPutsThem) {
+  Rows(12);
+  struct Step {
+    const char* what;
+    std::function<void(EvUiListBox*)> act;
+  } steps[] = {
+      {"a scroll", [](EvUiListBox* l) { l->GetScrollBar()->SetScrollPos(3); }},
+      {"a second refresh", [](EvUiListBox* l) { l->Refresh(); }},
+      {"the list moved", [](EvUiListBox* l) { l->SetRect(SUiRect(30, 40, 229, 139), false, false, false); }},
+      {"a scroll after the move", [](EvUiListBox* l) { l->GetScrollBar()->SetScrollPos(1); }},
+      {"a column widened", [](EvUiListBox* l) { l->SetColumnWidth(0, 95, true); }},
+      {"the list resized", [](EvUiListBox* l) { l->SetRect(SUiRect(10, 20, 259, 149), false, false, false); }},
+      {"the header hidden", [](EvUiListBox* l) { l->SetDrawHeader(false, true); }},
+      {"the header back", [](EvUiListBox* l) { l->SetDrawHeader(true, true); }},
+      {"the bar hidden and back",
+       [](EvUiListBox* l) {
+         l->SetAutoScrollV(false, true);
+         l->SetAutoScrollV(true, true);
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act(m_list);
+    m_list->Refresh();
+    const SUiRect list = m_list->GetRect();
+    int32_t x = 0;
+    for (int c = 0; c < m_list->GetColumnCount(); ++c) {
+      const int32_t w = m_list->GetColumnWidth(c);
+      const SUiRect header(list.left + x, list.top, list.left + x + w, list.top + 20);
+      EXPECT_EQ(m_list->GetColumnButton(c)->GetRect(), header) << c;
+      x += w;
+    }
+    const int32_t width = list.right - list.left;
+    EXPECT_EQ(m_list->GetScrollBar()->GetRect(),
+              SUiRect(list.left + width - 17, list.top, list.left + width, list.top + list.bottom - list.top));
+  }
 }
 
 // A scroll moves the shown cells without placing them anew: each lands where

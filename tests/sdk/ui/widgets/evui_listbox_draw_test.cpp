@@ -1,0 +1,267 @@
+// A list draws its plain text cells itself: whether through its own pass
+// over the shown rows or through its walk over its children, the device and
+// the fonts receive exactly the calls, in the same order, that drawing each
+// cell as a widget gives: for plain cells, selected and hovered rows,
+// colours, alpha, shadows, cut texts, a clipped last row, the end of a long
+// list, an empty list, another font, cells that are not plain, a draw
+// handler that hides the list, a hidden list and the debug outlines.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../ui_layout_support.h"
+#include "widget_test_support.h"
+
+using namespace ui;
+using namespace uitest;
+
+namespace {
+
+class ListBoxDrawTest;
+
+struct Case {
+  const char* name;
+  // Makes the list and sets it up; answers the list to draw.
+  std::function<EvUiListBox*(ListBoxDrawTest*)> make;
+  float alpha;
+  const SUiRect* clip;  // null: none for the pass, the list's rectangle for the walk
+  bool passDrawsText;   // some row's text reaches a font through the pass
+  bool walkDrawsText;   // and through the walk
+};
+
+class ListBoxDrawTest : public WidgetTest {
+ protected:
+  void SetUp() override {
+    WidgetTest::SetUp();
+    ASSERT_NE(m_fonts->LoadFont("big", "sans", 16, 0, "", 1), nullptr);
+    for (const char* name : {"normal", "big"}) static_cast<TestFont*>(m_fonts->FindFont(name))->log = &m_device->calls;
+  }
+  void TearDown() override {
+    D().SetDebug(false);
+    WidgetTest::TearDown();
+  }
+
+  // A list of 200 x 100 (the bar takes 17 on the right) with two columns and
+  // the rows given, each row's texts "row<i>" and "<i>".
+  EvUiListBox* MakeList(int rows) {
+    auto* list = static_cast<EvUiListBox*>(
+        Child(m_layer, UITYPE_LISTBOX, "LB" + std::to_string(++m_made), SUiRect(0, 0, 199, 99)));
+    const uint32_t left = 0;
+    EXPECT_TRUE(list->InsertColumn("Name", 80, 0xFFFFFFFF, -1, left, false));
+    EXPECT_TRUE(list->InsertColumn("Lv", 40, 0xFFFFFFFF, -1, left, false));
+    for (int i = 0; i < rows; ++i) {
+      EXPECT_TRUE(list->InsertRow(-1, false, 15));
+      list->SetItemText(i, 0, "row" + std::to_string(i), 0xFF000000u + static_cast<uint32_t>(i));
+      list->SetItemText(i, 1, std::to_string(i), 0xFF100000u + static_cast<uint32_t>(i));
+    }
+    list->Refresh();
+    return list;
+  }
+  static EvUiLabel* Cell(EvUiListBox* list, int row, int col) { return list->GetItem(row, col)->pWidget; }
+
+  // Each cell of the shown rows drawn as a widget, row by row.
+  static void EachCellAsAWidget(EvUiListBox* list, float alpha, const SUiRect* clip) {
+    for (int r = list->GetTopRow(); r <= list->GetLastVisibleRow(); ++r)
+      for (int c = 0; c < list->GetColumnCount(); ++c)
+        if (SUiListCell* cell = list->GetItem(r, c))
+          if (cell->pWidget) cell->pWidget->Draw(alpha, clip, false);
+  }
+
+  int m_made = 0;
+
+  std::vector<Case> Cases() {
+    static const SUiRect kCut(0, 0, 199, 60);
+    return {
+        {"plain cells", [](ListBoxDrawTest* t) { return t->MakeList(5); }, 1.0f, nullptr, true, true},
+        {"selected rows in the selected text colour",
+         [](ListBoxDrawTest* t) {
+           EvUiListBox* l = t->MakeList(5);
+           l->SetMultiSelect(true);
+           l->m_ColorSelectedText = true;
+           l->m_SelectedTextColor = 0xFF00FF00;
+           l->SelectRow(1);
+           l->SelectRow(3);
+           return l;
+         },
+         1.0f, nullptr, true, true},
+        {"a row selected by hovering",
+         [](ListBoxDrawTest* t) {
+           EvUiListBox* l = t->MakeList(5);
+           l->SetHoverSelect(true);
+           l->m_ColorSelectedText = true;
+           const SUiRect r = l->GetRowRect(2);
+           t->Move(10, r.top + 2);
+           return l;
+         },
+         1.0f, nullptr, true, true},
+        {"a highlight image under the mouse",
+         [](ListBoxDrawTest* t) {
+           EvUiListBox* l = t->MakeList(5);
+           Cell(l, 1, 0)->SetHighlightImage(t->Img("hl.tga"));
+           const SUiRect r = l->GetRowRect(1);
+           t->Move(10, r.top + 2);
+           return l;
+         },
+         1.0f, nullptr, true, true},
+        {"colours, alpha, a shadow and a text size",
+         [](ListBoxDrawTest* t) {
+           EvUiListBox* l = t->MakeList(4);
+           Cell(l, 0, 1)->SetTextColorValue(0x80FF8000);
+           Cell(l, 1, 0)->SetAlpha(0.5f);
+           EvUiWidgetTestAccess::SetShadow(Cell(l, 2, 0), SUiPoint(1, 2), 0xC0000000);
+           Cell(l, 3, 1)->SetTextSize(9);
+           Cell(l, 3, 0)->SetTextString("");
+           return l;
+         },
+         0.75f, nullptr, true, true},
+        {"texts cut to their column",
+         [](ListBoxDrawTest* t) {
+           EvUiListBox* l = t->MakeList(3);
+           l->SetItemText(1, 0, "a name far too long for its column", 0xFF123456);
+           l->SetItemText(2, 1, "123456789", 0xFF654321);
+           return l;
+         },
+         1.0f, nullptr, true, true},
+        {"the last rows clipped", [](ListBoxDrawTest* t) { return t->MakeList(20); }, 1.0f, &kCut, true, true},
+        {"scrolled to the end",
+         [](ListBoxDrawTest* t) {
+           EvUiListBox* l = t->MakeList(30);
+           l->GetScrollBar()->SetScrollPos(1000);
+           return l;
+         },
+         1.0f, nullptr, true, true},
+        {"an empty list", [](ListBoxDrawTest* t) { return t->MakeList(0); }, 1.0f, nullptr, false, false},
+        {"a cell in another font",
+         [](ListBoxDrawTest* t) {
+           EvUiListBox* l = t->MakeList(3);
+           Cell(l, 1, 1)->SetFontName("big");
+           Cell(l, 2, 0)->SetFontName("unknown");
+           return l;
+         },
+         1.0f, nullptr, true, true},
+        {"cells that are not plain",
+         [](ListBoxDrawTest* t) {
+           EvUiListBox* l = t->MakeList(6);
+           Cell(l, 0, 0)->SetBackgroundColorValue(0xFF202020);
+           Cell(l, 0, 1)->SetBorder(0xFF00FF00, 1);
+           Cell(l, 1, 0)->SetUltraText1Ex("x", 0, 0, 0xFFFF0000, 0);
+           Cell(l, 1, 1)->SetForegroundImageObject(t->Img("fg.tga"));
+           EvUiWidget* icon = t->Make(UITYPE_WIDGET, "icon", SUiRect(2, 60, 12, 70));
+           icon->SetBackgroundColorValue(0xFF0000FF);
+           Cell(l, 2, 0)->AddChild(icon);
+           icon->Release();
+           UiRichLink link;
+           link.kind = UiRichLink::KIND_STRING;
+           link.text = "go";
+           Cell(l, 2, 1)->SetHyperLink(&link);
+           Cell(l, 3, 0)->SetDepth(true, 0.5f);
+           Cell(l, 3, 1)->SetCooldown(0.25);
+           Cell(l, 4, 0)->HideNow();
+           Cell(l, 4, 1)->SetBackgroundImageObject(t->Img("bg.tga"));
+           return l;
+         },
+         1.0f, nullptr, true, true},
+        {"a draw handler that hides the list",
+         [](ListBoxDrawTest* t) {
+           EvUiListBox* l = t->MakeList(4);
+           Probe* p = t->Watch(Cell(l, 1, 0)->m_OnDrawList, "draw");
+           p->then = [l](EvUiWidget*, SUiEvent*) { l->HideNow(); };
+           return l;
+         },
+         1.0f, nullptr, true, true},
+        {"a hidden list",
+         [](ListBoxDrawTest* t) {
+           EvUiListBox* l = t->MakeList(4);
+           l->HideNow();
+           return l;
+         },
+         1.0f, nullptr, false, false},
+        {"the debug outlines",
+         [](ListBoxDrawTest* t) {
+           EvUiListBox* l = t->MakeList(3);
+           t->D().SetDebug(true);
+           return l;
+         },
+         1.0f, nullptr, true, true},
+        {"a copy drawing the cells it shares",
+         [](ListBoxDrawTest* t) {
+           EvUiListBox* l = t->MakeList(3);
+           const std::string name = "copy" + std::to_string(++t->m_made);
+           auto* copy =
+               static_cast<EvUiListBox*>(t->Child(t->m_layer, UITYPE_LISTBOX, name, SUiRect(0, 0, 199, 99)));
+           EXPECT_TRUE(copy->CopyFrom(l));
+           return copy;
+         },
+         1.0f, nullptr, true, false},
+    };
+  }
+
+  // What one way of drawing a freshly made case sends to the device and
+  // the fonts; the list leaves the layer afterwards.
+  std::vector<std::string> Record(const Case& c, const std::function<void(EvUiListBox*)>& draw) {
+    EvUiListBox* list = c.make(this);
+    Calls();
+    draw(list);
+    std::vector<std::string> calls = Calls();
+    D().SetDebug(false);
+    m_layer->RemoveAllChildren(nullptr);
+    Move(900, 700);
+    return calls;
+  }
+  // Whether the text of some row's first cell was drawn.
+  static bool HasText(const std::vector<std::string>& calls) {
+    for (const std::string& line : calls)
+      if (line.compare(0, 5, "text ") == 0 && line.find(" 'row") != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(ListBoxDrawTest, TheListsPassOverItsShownRowsDrawsWhatEachCellDrawnAsAWidgetDraws) {
+  for (const Case& c : Cases()) {
+    const auto before = Record(c, [&](EvUiListBox* l) { EachCellAsAWidget(l, c.alpha, c.clip); });
+    const auto after = Record(c, [&](EvUiListBox* l) { l->DrawShownCells(c.alpha, c.clip); });
+    EXPECT_EQ(before, after) << c.name;
+    EXPECT_EQ(HasText(after), c.passDrawsText) << c.name;
+  }
+}
+
+TEST_F(ListBoxDrawTest, TheListsWalkOverItsChildrenDrawsWhatEveryWidgetsWalkDraws) {
+  for (const Case& c : Cases()) {
+    auto clipOf = [&](EvUiListBox* l) { return c.clip ? *c.clip : l->GetRect(); };
+    const auto before = Record(c, [&](EvUiListBox* l) { l->EvUiWidget::DrawChildren(c.alpha, clipOf(l)); });
+    const auto after = Record(c, [&](EvUiListBox* l) { l->DrawChildren(c.alpha, clipOf(l)); });
+    EXPECT_EQ(before, after) << c.name;
+    EXPECT_EQ(HasText(after), c.walkDrawsText) << c.name;
+  }
+}
+
+// The whole draw of a list through the desktop's path: its own parts, then
+// its children with each plain cell drawn by the list, text then flush.
+TEST_F(ListBoxDrawTest, AListDrawnWholeSendsEachShownCellsTextThenAFlushOfEveryFont) {
+  EvUiListBox* list = MakeList(2);
+  list->SelectRow(1);
+  Calls();
+  list->Draw(1.0f, nullptr, false);
+  const std::vector<std::string> calls = Calls();
+  const std::string clip = " clip (0,0,199,99)";
+  // The cells: row 0 then row 1, each text followed by the flush of both fonts.
+  std::vector<std::string> texts;
+  for (const std::string& line : calls)
+    for (const char* cell : {" 'row0' ", " 'row1' ", " '0' ", " '1' "})
+      if (line.find(cell) != std::string::npos) texts.push_back(line);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "text normal 'row0' (2,20,77,34) FF000000 wrap 0 align 0 underline 0 size 0" + clip,
+                       "text normal '0' (82,20,117,34) FF100000 wrap 0 align 0 underline 0 size 0" + clip,
+                       "text normal 'row1' (2,35,77,49) FF000001 wrap 0 align 0 underline 0 size 0" + clip,
+                       "text normal '1' (82,35,117,49) FF100001 wrap 0 align 0 underline 0 size 0" + clip,
+                   }));
+  for (size_t i = 0; i + 2 < calls.size(); ++i)
+    if (calls[i].find(" 'row") != std::string::npos) {
+      EXPECT_EQ(calls[i + 1], "flush normal");
+      EXPECT_EQ(calls[i + 2], "flush big");
+    }
+}
+
+}  // namespace
