@@ -252,9 +252,18 @@ int32_t CMoveToAction::Tick(uint32_t dwElapse) {
     case STEP_WAIT:
       if (GameActionStarted(m_pAction, m_nActionKind, m_byActionSerial)) SetCurStep(STEP_WALK);
       return 1;
-    case STEP_WALK:
+    case STEP_WALK: {
+      // The common answer, the speed as it was, here; the checks, their
+      // lines and the change in _CheckSpeed.
+      const CGameCreature* gameCre = m_pPresentCre ? m_pPresentCre->m_pGameCre : nullptr;
+      if (gameCre) {
+        if (gameCre != m_pSpeedSeen) m_pSpeedSeen = gameCre;
+        const SCreValue& speed = gameCre->GetData().m_moveSpeed;
+        if (speed.base == m_nBaseSpeed && speed.bonus == m_nBonusSpeed && speed.percent == m_nSpeedPercent) return 1;
+      }
       _CheckSpeed();
       return 1;
+    }
     case STEP_DONE:
       return 1;
     default:
