@@ -10,7 +10,10 @@
 // scene's tick gives it to them. Neither side makes the world matrices the
 // placements lead to: the engine's update makes each once a frame (or its
 // drawing, when that comes first). The missiles are slow enough never to
-// arrive, and their flight clock is set back outside the timing.
+// arrive, and their flight clock is set back outside the timing, once every
+// 1,000 frames: pausing the timer reads the process clock, about 2 us of
+// counted time a pause on this machine, which a pause every frame charged to
+// the missiles' side alone.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -34,6 +37,7 @@ namespace {
 
 constexpr int kMissiles = 1000;
 constexpr uint32_t kFrameMs = 16;
+constexpr uint32_t kFramesPerReset = 1000;
 
 present_bench::Crowd* g_crowd = nullptr;
 SReleaseParam g_release;
@@ -73,6 +77,8 @@ bool Launch() {
 }
 
 void BM_MissilesAndActions(benchmark::State& state) {
+  uint32_t frames = 0;
+  for (auto& missile : g_missiles) missile->m_dwTotalTime = 0;
   for (auto _ : state) {
     {
       // The clock of the pass, read once, as the present scene's tick does.
@@ -80,9 +86,12 @@ void BM_MissilesAndActions(benchmark::State& state) {
       for (auto& missile : g_missiles) missile->Tick(kFrameMs);
     }
     for (CMoveToAction* walker : g_walkers) walker->Tick(kFrameMs);
-    state.PauseTiming();
-    for (auto& missile : g_missiles) missile->m_dwTotalTime = 0;
-    state.ResumeTiming();
+    // Set back well before the longest flight (3,750 frames).
+    if (++frames % kFramesPerReset == 0) {
+      state.PauseTiming();
+      for (auto& missile : g_missiles) missile->m_dwTotalTime = 0;
+      state.ResumeTiming();
+    }
   }
 }
 

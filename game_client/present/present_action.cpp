@@ -38,8 +38,8 @@ EV_OBJECT_IMPLEMENT(CSoulFlashBirthAction, CPresentAction, 0, nullptr)
 // ---- base ---------------------------------------------------------------------
 
 CPresentAction::CPresentAction()
-    : m_bActive(0), m_nCurStep(0), m_dwStepTime(0), m_dwTotalTime(0), m_pPresent(nullptr), m_pScene(nullptr),
-      m_pPresentCre(nullptr), m_dwPoseChangeTime(0), m_nParty(6), m_nActionKind(0), m_byActionSerial(0) {}
+    : m_bActive(0), m_nCurStep(0), m_dwStepTime(0), m_dwTotalTime(0), m_pPresentCre(nullptr), m_pPresent(nullptr),
+      m_pScene(nullptr), m_dwPoseChangeTime(0), m_nParty(6), m_nActionKind(0), m_byActionSerial(0) {}
 
 CPresentAction::~CPresentAction() {}
 
@@ -206,7 +206,7 @@ std::string GetCreaturePoseName(CPresentCreature* creature, uint16_t poseId, boo
 // ---- move-to --------------------------------------------------------------------
 
 CMoveToAction::CMoveToAction()
-    : m_pAction(nullptr), m_fMoveSpeed(0), m_nBaseSpeed(0), m_nBonusSpeed(0), m_nSpeedPercent(0) {}
+    : m_nBaseSpeed(0), m_nBonusSpeed(0), m_nSpeedPercent(0), m_pSpeedSeen(nullptr), m_pAction(nullptr), m_fMoveSpeed(0) {}
 
 int32_t CMoveToAction::Init(CPresent* pPresent, CPresentScene* pScene, CPresentCreature* pPresentCre, void* pvContext) {
   static const char* const kOp = "CMoveToAction::Init";
@@ -242,14 +242,28 @@ int32_t CMoveToAction::Shutdown(int32_t flag) {
 }
 
 int32_t CMoveToAction::Tick(uint32_t dwElapse) {
+  // The walk's speed lies two objects away, the present creature and then
+  // its game creature: the game creature read last is asked for now, so
+  // that both arrive together rather than one after the other. A stale
+  // pointer is harmless here (a prefetch never faults).
+  __builtin_prefetch(m_pSpeedSeen ? &m_pSpeedSeen->GetData().m_moveSpeed : nullptr);
   CPresentAction::Tick(dwElapse);
   switch (m_nCurStep) {
     case STEP_WAIT:
       if (GameActionStarted(m_pAction, m_nActionKind, m_byActionSerial)) SetCurStep(STEP_WALK);
       return 1;
-    case STEP_WALK:
+    case STEP_WALK: {
+      // The common answer, the speed as it was, here; the checks, their
+      // lines and the change in _CheckSpeed.
+      const CGameCreature* gameCre = m_pPresentCre ? m_pPresentCre->m_pGameCre : nullptr;
+      if (gameCre) {
+        if (gameCre != m_pSpeedSeen) m_pSpeedSeen = gameCre;
+        const SCreValue& speed = gameCre->GetData().m_moveSpeed;
+        if (speed.base == m_nBaseSpeed && speed.bonus == m_nBonusSpeed && speed.percent == m_nSpeedPercent) return 1;
+      }
       _CheckSpeed();
       return 1;
+    }
     case STEP_DONE:
       return 1;
     default:
@@ -299,6 +313,7 @@ int32_t CMoveToAction::_CheckSpeed() {
   if (!PRESENT_CHECK(m_pPresentCre, "m_pPresentCre", kOp)) return 0;
   CGameCreature* gameCre = m_pPresentCre->m_pGameCre;
   if (!PRESENT_CHECK(gameCre, "pGameCre", kOp)) return 0;
+  if (gameCre != m_pSpeedSeen) m_pSpeedSeen = gameCre;
   const SCreValue& speed = gameCre->GetData().m_moveSpeed;
   if (speed.base == m_nBaseSpeed && speed.bonus == m_nBonusSpeed && speed.percent == m_nSpeedPercent) return 1;
   // Every walking creature asks each frame and its speed seldom changes: the

@@ -25,6 +25,7 @@
 class CPresent;
 class CPresentScene;
 class CPresentCreature;
+class CGameCreature;
 class CPathWeapon;
 class EV_ActorInstance;
 struct SPose;
@@ -67,13 +68,14 @@ class CPresentAction : public ev_base::EvObject {
   int32_t GetType() const { return m_nActionKind; }
   int32_t GetCurStep() const { return m_nCurStep; }
 
+  // What every tick reads first: the state, the clocks and the creature.
   int32_t m_bActive;
   int32_t m_nCurStep;
   uint32_t m_dwStepTime;
   uint32_t m_dwTotalTime;
+  CPresentCreature* m_pPresentCre;
   CPresent* m_pPresent;
   CPresentScene* m_pScene;
-  CPresentCreature* m_pPresentCre;
   uint32_t m_dwPoseChangeTime;
   int32_t m_nParty;
   int32_t m_nActionKind;
@@ -208,7 +210,10 @@ class CPrePoseAction : public CPresentAction {
 };
 
 // Walking: the looping "walk" pose played at the speed the creature moves.
-class CMoveToAction : public CPresentAction {
+// Every walking creature's action is ticked each frame: on a line bound,
+// what a walking tick reads of it (the base's first fields and the speed it
+// last took) lies on its first two lines.
+class alignas(64) CMoveToAction : public CPresentAction {
   EV_OBJECT_DECLARE(CMoveToAction)
 
  public:
@@ -222,11 +227,14 @@ class CMoveToAction : public CPresentAction {
   int32_t _PlayWalkPose();
   int32_t _CheckSpeed();
 
-  CActionMoveTo* m_pAction;
-  float m_fMoveSpeed;
   int32_t m_nBaseSpeed;
   int32_t m_nBonusSpeed;
   int32_t m_nSpeedPercent;
+  // The game creature whose speed was read last: only ever prefetched, the
+  // speed itself is always read through the present creature.
+  const CGameCreature* m_pSpeedSeen;
+  CActionMoveTo* m_pAction;
+  float m_fMoveSpeed;
 };
 
 // An emote or scripted pose by pose id, plain or in three parts.

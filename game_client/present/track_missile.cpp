@@ -319,13 +319,9 @@ int32_t CTrackMissile::Tick(uint32_t dwElapse) {
     return 0;
   }
   // The placement and the draw position written at the end lie elsewhere
-  // (the model's and the scene graph's lines): asked for now, they arrive
-  // while the step is worked out.
-  if (const EV_ActorInstance* graph = m_pGraph) {
-    const char* placement = reinterpret_cast<const char*>(&graph->GetPlacementMatrix());
-    __builtin_prefetch(placement, 1);
-    __builtin_prefetch(placement + sizeof(EvMatrix43) - 1, 1);
-  }
+  // (one line of the model's, one of the scene graph object's): asked for
+  // now, they arrive while the step is worked out.
+  if (const EV_ActorInstance* graph = m_pGraph) __builtin_prefetch(&graph->GetPlacementMatrix(), 1);
   __builtin_prefetch(&static_cast<const TslObject*>(this)->GetMatrix().m[12], 1);
   if (!CSceneObject::Tick(dwElapse)) {
     PresentLogError("nRetCode", __LINE__, kOp);

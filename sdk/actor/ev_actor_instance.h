@@ -241,18 +241,20 @@ class EV_ActorInstance : public EV_ObjectInst {
   }
 
   // What the update of an unturned instance at the top of the tree reads and
-  // writes, every frame for most of them: its inputs on one cache line, the
-  // four matrices on the three lines after it.
-  alignas(64) EvVector3 m_position;
-  EvVector3 m_scale;
-  EvVector3 m_worldScale;
-  EV_Actor* m_pActor;
-  EV_ActorInstance* m_pParent;
+  // writes, every frame for most of them: its inputs on the first two cache
+  // lines, the three matrices it makes on the second to fourth. The placement
+  // comes first with the flags and the position: a flying object places its
+  // instance every frame, and that writes this one line alone.
+  alignas(64) EvMatrix43 m_placement;
   bool m_bWorldSet;
   bool m_bTurned;         // a turn not zero on some axis
   bool m_bMatricesValid;  // the worlds are those of the inputs as they are
   bool m_bBoxesValid;     // the world boxes are those of the world and boxes
-  EvMatrix43 m_placement;
+  EvVector3 m_position;
+  EvVector3 m_scale;
+  EvVector3 m_worldScale;
+  EV_Actor* m_pActor;
+  EV_ActorInstance* m_pParent;
   EvMatrix43 m_local;
   EvMatrix43 m_world;
   EvMatrix43 m_unscaledWorld;

@@ -96,7 +96,9 @@ class TslObject : public ev_base::EvObject {
   int32_t m_iKind;
   TslSceneGraph* m_pScene;
   TslObjLink m_link;
-  EvMatrix4 m_matrix;
+  // Rows on 16-byte bounds, so that no row straddles two cache lines: moving
+  // objects write the position row every frame.
+  alignas(16) EvMatrix4 m_matrix;
   uint8_t m_bActive;
   uint8_t m_bDelete;
 };

@@ -97,16 +97,16 @@ inline void MultiplyMoveRows(EvMatrix43& out, const EvVector3& move, const EvMat
 }  // namespace
 
 EV_ActorInstance::EV_ActorInstance()
-    : m_position(0.0f, 0.0f, 0.0f),
-      m_scale(1.0f, 1.0f, 1.0f),
-      m_worldScale(1.0f, 1.0f, 1.0f),
-      m_pActor(nullptr),
-      m_pParent(nullptr),
+    : m_placement(Identity()),
       m_bWorldSet(false),
       m_bTurned(false),
       m_bMatricesValid(false),
       m_bBoxesValid(false),
-      m_placement(Identity()),
+      m_position(0.0f, 0.0f, 0.0f),
+      m_scale(1.0f, 1.0f, 1.0f),
+      m_worldScale(1.0f, 1.0f, 1.0f),
+      m_pActor(nullptr),
+      m_pParent(nullptr),
       m_local(Identity()),
       m_world(Identity()),
       m_unscaledWorld(Identity()),

@@ -606,6 +606,58 @@ TEST_F(PresentActionTest, AWalkPlaysAtTheSpeedTheCreatureMovesAndKeepsWalkingInt
   EXPECT_EQ(walker->m_pGraph->GetCurrentPose()->m_name, "walk");
 }
 
+// Each walking tick takes the speed of the game creature its present
+// creature holds then, whichever that is: another one, none (a line, the
+// pose rate kept), the first again. Equal speed values are not taken again,
+// whoever holds them.
+TEST_F(PresentActionTest, AWalkReadsTheSpeedOfTheGameCreatureItsCreatureHoldsAtEachTick) {
+  SModel& row = Row();
+  row.moveSpeed = 200;
+  CPresentCreature* walker = MakePresent(&row, 9);
+  CPresentCreature* other = MakePresent(&row, 10);
+  ASSERT_TRUE(walker && other);
+  CGameCreature* own = walker->m_pGameCre;
+  CGameCreature* borrowed = other->m_pGameCre;
+  for (CGameCreature* cre : {own, borrowed}) cre->GetData().m_moveSpeed.percent = 100;
+  own->GetData().m_moveSpeed.base = 100;
+  CActionMoveTo game;
+  game.Init(ACT_MoveTo, 4);
+  game.m_bAlive = game.m_bStarted = true;
+  CMoveToAction* action = new CMoveToAction();
+  ASSERT_EQ(action->Init(&m_present, m_scene, walker, &game), 1);
+  ASSERT_EQ(walker->SetPresentAction(action), 1);
+  walker->Tick(16);
+  ASSERT_EQ(action->GetCurStep(), CMoveToAction::STEP_WALK);
+  ASSERT_FLOAT_EQ(walker->m_pGraph->GetPoseRate(), 0.5f);
+  struct Case {
+    const char* what;
+    CGameCreature* held;
+    int32_t base;  // of the held creature
+    float rate;    // base units a second over the stride of 200
+    int lines;
+  };
+  const Case cases[] = {
+      {"another game creature", borrowed, 300, 1.5f, 0},
+      {"its speed changes", borrowed, 100, 0.5f, 0},
+      {"none", nullptr, 0, 0.5f, 1},
+      {"the first again, faster", own, 400, 2.0f, 0},
+      {"the first again, unchanged", own, 400, 2.0f, 0},
+      {"another with the same values", borrowed, 400, 2.0f, 0},
+      {"the first again, slower", own, 200, 1.0f, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.held) c.held->GetData().m_moveSpeed.base = c.base;
+    walker->m_pGameCre = c.held;
+    m_lines.clear();
+    EXPECT_EQ(action->Tick(16), 1);
+    EXPECT_EQ(action->GetCurStep(), CMoveToAction::STEP_WALK);
+    EXPECT_FLOAT_EQ(walker->m_pGraph->GetPoseRate(), c.rate);
+    EXPECT_EQ(Count("LOG_PROCESS_ERROR(pGameCre) at line"), c.lines) << All();
+  }
+  walker->m_pGameCre = own;
+}
+
 TEST_F(PresentActionTest, AMountWalksAtTheStrideOfTheRideItemsClassModel) {
   SRideInfo horse;
   horse.strModel = "horse";

@@ -429,6 +429,20 @@ TEST(SceneObjectPlacementTest, ATrackMissilesTickReadsOneLineOfItsObject) {
     EXPECT_LE(end - line, 64u);
 }
 
+// Beside its own line a track missile's tick writes two more: its model's
+// placement (with the flag that says the worlds are to be made again) and
+// the position row of its scene graph object, each on one line.
+TEST(SceneObjectPlacementTest, ATrackMissilesTickWritesOneLineOfItsModelAndOneOfItsSceneObject) {
+  EV_ActorInstance instance;
+  const EV_ActorInstance& model = instance;
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(&model.GetPlacementMatrix()) % 64, 0u);
+  std::unique_ptr<CTrackMissile> missile(new CTrackMissile());
+  const CTrackMissile& m = *missile;
+  const uintptr_t first = reinterpret_cast<uintptr_t>(&m.GetMatrix().m[12]);
+  const uintptr_t last = reinterpret_cast<uintptr_t>(&m.GetMatrix().m[14] + 1) - 1;
+  EXPECT_EQ(first / 64, last / 64);
+}
+
 // The closed-form look-at the scene objects place themselves with equals the
 // maths library's for directions all round, up and down.
 TEST(SceneObjectPlacementTest, TheClosedFormLookAtEqualsTheLibrarys) {
