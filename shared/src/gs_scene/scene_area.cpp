@@ -173,6 +173,16 @@ void CPkAreaMgr::LookUpKind(CGameCreature* creature, float x, float y) const {
   SetAreaKind(creature, PointKey(x, y), key < m_attrByKey.size() ? m_attrByKey[key] : 0, Lookup().stamp);
 }
 
+// Taken into the list's loop: a crowd on the move takes it for every
+// creature, and there the grid's fields stay in registers.
+inline __attribute__((always_inline)) void CPkAreaMgr::RefreshListed(CGameCreature* creature, uint64_t where,
+                                                                     const SLookup& grid, const int32_t* attrs,
+                                                                     size_t attrCount) {
+  if (Exempt(creature)) return SetKind(creature, 1);
+  const uint32_t key = grid.Find(creature->m_position.x, creature->m_position.y);
+  SetAreaKind(creature, where, key < attrCount ? attrs[key] : 0, grid.stamp);
+}
+
 void CPkAreaMgr::UpdatePkAttrs(const CGameWorld* world) const {
   if (!m_bLoaded || !world) return;
   const SLookup grid = Lookup();
@@ -191,7 +201,7 @@ void CPkAreaMgr::UpdatePkAttrs(const CGameWorld* world) const {
   }
   const uint32_t stamp = grid.stamp;
   // Most creatures stand where they stood, under no exemption: one short
-  // test each tells them, and the rest is kept off the loop's path.
+  // test each tells them.
   const auto refresh = [&](CGameCreature* c) __attribute__((always_inline)) {
     if (!c) return;
     // The memo's key straight from the position (PointKey of its x and y).
@@ -199,22 +209,17 @@ void CPkAreaMgr::UpdatePkAttrs(const CGameWorld* world) const {
     memcpy(&where, &c->m_position, sizeof where);
     if (__builtin_expect(!Holds(c, where, stamp), 0)) RefreshListed(c, where, grid, attrs, attrCount);
   };
-  // Two a round: the test is a few instructions, and the loop's own count
-  // and branch are a good part of them.
+  // Each creature's line lies apart from the others' and the test on it is
+  // short: the lines of the creatures a few places on are asked for ahead.
+  constexpr size_t kAhead = 8;
   size_t i = 0;
-  for (; i + 2 <= slotCount; i += 2) {
-    refresh(slots[i]);
-    refresh(slots[i + 1]);
+  if (slotCount > kAhead) {
+    for (; i < slotCount - kAhead; ++i) {
+      if (const CGameCreature* next = slots[i + kAhead]) __builtin_prefetch(&next->m_position);
+      refresh(slots[i]);
+    }
   }
-  if (i < slotCount) refresh(slots[i]);
-}
-
-__attribute__((noinline)) void CPkAreaMgr::RefreshListed(CGameCreature* creature, uint64_t where,
-                                                         const SLookup& grid, const int32_t* attrs,
-                                                         size_t attrCount) {
-  if (Exempt(creature)) return SetKind(creature, 1);
-  const uint32_t key = grid.Find(creature->m_position.x, creature->m_position.y);
-  SetAreaKind(creature, where, key < attrCount ? attrs[key] : 0, grid.stamp);
+  for (; i < slotCount; ++i) refresh(slots[i]);
 }
 
 const SPkArea* CPkAreaMgr::FindArea(float x, float y) const {
