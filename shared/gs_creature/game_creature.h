@@ -439,11 +439,13 @@ class CGameCreature : public CGameObject {
   // line per creature.
   alignas(64) EvVector3 m_position;
   SCellBounds m_cellBounds;
-  int32_t m_instanceId = 0;
-  int32_t m_pkAreaKind = 0;
   // With it the creature stands in a safe area (PK-area kind 1) wherever it
   // is.
   bool m_bForcedSafe = false;
+  // The PK kind and the instance id side by side, in this order: the PK
+  // refresh reads the pair as one word.
+  int32_t m_pkAreaKind = 0;
+  int32_t m_instanceId = 0;
   SPkAreaMemo m_pkMemo;
   CGameCreature* m_pNextInCell;
   CGameCreature* m_pPrevInCell;

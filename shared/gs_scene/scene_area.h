@@ -63,8 +63,10 @@ class CPkAreaMgr : public CAreaMgr {
   // Runs for every creature on each refresh, hence inline.
   void UpdatePkAttr(CGameCreature* creature, float x, float y) const {
     if (!m_bLoaded || !creature) return;
-    if (Exempt(creature) || (s_pPkEnable && !s_pPkEnable())) return SetKind(creature, 1);
-    if (!Noted(creature, PointKey(x, y), StampWord(Lookup().stamp))) LookUpKind(creature, x, y);
+    // Without a PK switch a holding note under no exemption is the whole
+    // answer; everything else goes the full way.
+    if (__builtin_expect(!s_pPkEnable && Holds(creature, PointKey(x, y), Lookup().stamp), 1)) return;
+    UpdatePkAttrFully(creature, x, y);
   }
   // UpdatePkAttr of every creature of the world's list, in its order, where
   // it stands (the skill client's timer), with the grid read once for the
@@ -97,6 +99,27 @@ class CPkAreaMgr : public CAreaMgr {
     return memo.where == where && noted == (static_cast<uint32_t>(creature->m_pkAreaKind) | stampWord);
   }
   static uint64_t StampWord(uint32_t stamp) { return static_cast<uint64_t>(stamp) << 32; }
+  // !Exempt && Noted, as one word that is 0 exactly when both hold: the
+  // point, the kind beside an instance id of 0 (the creature keeps the two
+  // side by side and they are read as one word, equal to the noted kind
+  // widened exactly when the kind matches and the id is 0), the stamp and the
+  // forced-safe flag, each compared by xor and gathered by or, so a refresh
+  // takes one branch a creature.
+  static bool Holds(const CGameCreature* creature, uint64_t where, uint32_t stamp) {
+    const SPkAreaMemo& memo = creature->m_pkMemo;
+    const uint64_t kindAndInstance = static_cast<uint32_t>(creature->m_pkAreaKind) |
+                                     static_cast<uint64_t>(static_cast<uint32_t>(creature->m_instanceId)) << 32;
+    const uint64_t differ = (memo.where ^ where) | (kindAndInstance ^ static_cast<uint32_t>(memo.kind)) |
+                            (memo.stamp ^ stamp) | static_cast<uint64_t>(creature->m_bForcedSafe);
+    return differ == 0;
+  }
+  // UpdatePkAttr past its first test: the exemptions, the switch, the note
+  // and the look-up in that order.
+  void UpdatePkAttrFully(CGameCreature* creature, float x, float y) const;
+  // UpdatePkAttrs of a creature whose note does not hold or that is exempt,
+  // standing at `where` (its position's key).
+  static void RefreshListed(CGameCreature* creature, uint64_t where, const SLookup& grid, const int32_t* attrs,
+                            size_t attrCount);
   // Forced safe or in an instance (any id but 0): both in one test.
   static bool Exempt(const CGameCreature* creature) {
     return (static_cast<uint32_t>(creature->m_instanceId) | static_cast<uint32_t>(creature->m_bForcedSafe)) != 0;

@@ -31,12 +31,20 @@ CGameCreature* s_farEntered[SCENE_FAR_SYNC_MAX * SCENE_FAR_SYNC_MAX];
 
 constexpr int32_t kBlockWorld = 5120;
 
-void FireGridChanged(CGameCreature* creature, int32_t kind, int32_t column, int32_t row) {
+__attribute__((noinline)) void BroadcastGridChanged(CGameCreature* creature, int32_t kind, int32_t column,
+                                                   int32_t row) {
   ev_base::EvEventBroadcast* broadcast = ev_base::EvEventBroadcast::GetGlobal();
   if (!broadcast || !broadcast->IsInitialized()) return;
   const EvArg args[] = {EvArg('p', static_cast<const void*>(creature)), EvArg('i', kind), EvArg('i', column),
                         EvArg('i', row)};
   broadcast->BroadcastEventArgs(&g_evCreGridChanged, 4, args);
+}
+
+// Every crossing raises the event: with no one listening, a few loads tell
+// so and no arguments are built.
+inline void FireGridChanged(CGameCreature* creature, int32_t kind, int32_t column, int32_t row) {
+  if (!ev_base::EvEventBroadcast::GlobalHasNoListeners(&g_evCreGridChanged))
+    BroadcastGridChanged(creature, kind, column, row);
 }
 
 CGameCreature* AsCreature(CGameObject* object) {
@@ -280,26 +288,48 @@ SCellBounds CGameScene::CellBounds(int32_t column, int32_t row) const {
 
 // The creature has left its cell (or had none): relinks it and raises the
 // event. Kept out of the move test, which runs for every step of every
-// creature and mostly finds the creature still in its cell.
+// creature and mostly finds the creature still in its cell. A step into
+// another cell does what GridRemove and GridInsert do one after the other,
+// with the grid's arrays read once.
 __attribute__((noinline)) void CGameScene::MoveAcrossCells(CGameCreature* creature) {
   int32_t column = 0, row = 0;
   const bool inside = GetGridCell(static_cast<int32_t>(creature->m_position.x),
                                   static_cast<int32_t>(creature->m_position.y), &column, &row);
-  if (inside && column == creature->m_gridX && row == creature->m_gridY) {
-    // Still in its cell (bounds cut short by a float step, or drawn on a
-    // grid since rebuilt): the cell's bounds serve its next moves.
-    creature->m_cellBounds = CellBounds(column, row);
-    return;
-  }
   const int32_t oldColumn = creature->m_gridX, oldRow = creature->m_gridY;
-  GridRemove(creature);
-  if (inside) {
-    GridInsert(creature, column, row);
-    FireGridChanged(creature, 3, oldColumn, oldRow);
-  } else {
+  if (!inside) {
+    GridRemove(creature);
     creature->m_gridX = SCENE_NO_CELL;
     FireGridChanged(creature, 2, oldColumn, oldRow);
+    return;
   }
+  const SRange& across = m_columnRanges[static_cast<size_t>(column)];
+  const SRange& down = m_rowRanges[static_cast<size_t>(row)];
+  SCellBounds& bounds = creature->m_cellBounds;
+  bounds.minX = across.from;
+  bounds.maxX = across.to;
+  bounds.minY = down.from;
+  bounds.maxY = down.to;
+  // Still in its cell (bounds cut short by a float step, or drawn on a grid
+  // since rebuilt): the cell's bounds serve its next moves.
+  if (column == oldColumn && row == oldRow) return;
+  CGameCreature** heads = m_cellHeads.data();
+  const size_t width = static_cast<size_t>(m_width);
+  if (InGrid(oldColumn, oldRow)) {
+    CGameCreature* prev = creature->m_pPrevInCell;
+    CGameCreature* next = creature->m_pNextInCell;
+    if (prev) prev->m_pNextInCell = next;
+    if (next) next->m_pPrevInCell = prev;
+    CGameCreature*& oldHead = heads[static_cast<size_t>(oldColumn) + static_cast<size_t>(oldRow) * width];
+    if (oldHead == creature) oldHead = next;
+  }
+  creature->m_gridX = column;
+  creature->m_gridY = row;
+  CGameCreature*& head = heads[static_cast<size_t>(column) + static_cast<size_t>(row) * width];
+  creature->m_pPrevInCell = nullptr;
+  creature->m_pNextInCell = head;
+  if (head) head->m_pPrevInCell = creature;
+  head = creature;
+  FireGridChanged(creature, 3, oldColumn, oldRow);
 }
 
 CGameObject* CGameScene::FindObject(uint32_t objectId) const {

@@ -163,9 +163,24 @@ void CPkAreaMgr::Unload() {
   m_bLoaded = false;
 }
 
+void CPkAreaMgr::UpdatePkAttrFully(CGameCreature* creature, float x, float y) const {
+  if (Exempt(creature) || (s_pPkEnable && !s_pPkEnable())) return SetKind(creature, 1);
+  if (!Noted(creature, PointKey(x, y), StampWord(Lookup().stamp))) LookUpKind(creature, x, y);
+}
+
 void CPkAreaMgr::LookUpKind(CGameCreature* creature, float x, float y) const {
   const uint32_t key = Lookup().Find(x, y);
   SetAreaKind(creature, PointKey(x, y), key < m_attrByKey.size() ? m_attrByKey[key] : 0, Lookup().stamp);
+}
+
+// Taken into the list's loop: a crowd on the move takes it for every
+// creature, and there the grid's fields stay in registers.
+inline __attribute__((always_inline)) void CPkAreaMgr::RefreshListed(CGameCreature* creature, uint64_t where,
+                                                                     const SLookup& grid, const int32_t* attrs,
+                                                                     size_t attrCount) {
+  if (Exempt(creature)) return SetKind(creature, 1);
+  const uint32_t key = grid.Find(creature->m_position.x, creature->m_position.y);
+  SetAreaKind(creature, where, key < attrCount ? attrs[key] : 0, grid.stamp);
 }
 
 void CPkAreaMgr::UpdatePkAttrs(const CGameWorld* world) const {
@@ -185,18 +200,14 @@ void CPkAreaMgr::UpdatePkAttrs(const CGameWorld* world) const {
     return;
   }
   const uint32_t stamp = grid.stamp;
-  const uint64_t stampWord = StampWord(stamp);
-  const auto refresh = [&](CGameCreature* c) {
+  // Most creatures stand where they stood, under no exemption: one short
+  // test each tells them.
+  const auto refresh = [&](CGameCreature* c) __attribute__((always_inline)) {
     if (!c) return;
     // The memo's key straight from the position (PointKey of its x and y).
     uint64_t where;
     memcpy(&where, &c->m_position, sizeof where);
-    // Most creatures stand where they stood, under no exemption: one test
-    // each tells them, and the rest is kept off the loop's path.
-    if (__builtin_expect(!Exempt(c) && Noted(c, where, stampWord), 1)) return;
-    if (Exempt(c)) return SetKind(c, 1);
-    const uint32_t key = grid.Find(c->m_position.x, c->m_position.y);
-    SetAreaKind(c, where, key < attrCount ? attrs[key] : 0, stamp);
+    if (__builtin_expect(!Holds(c, where, stamp), 0)) RefreshListed(c, where, grid, attrs, attrCount);
   };
   // Each creature's line lies apart from the others' and the test on it is
   // short: the lines of the creatures a few places on are asked for ahead.

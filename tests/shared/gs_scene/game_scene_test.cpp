@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <list>
+#include <map>
+#include <set>
 
 #include "base/core/ev_mem_packet.h"
 #include "base/data/ev_ini.h"
@@ -602,6 +604,163 @@ TEST_F(GameSceneTest, StepsKeepEveryCreatureInTheCellItsPositionNames) {
     }
   }
   EXPECT_GT(crossings, 150);
+}
+
+// A model of the grid kept beside the scene, step by step as removing a
+// creature from its cell and inserting it into another have always done it:
+// the cell test of the truncated position, an unlink wherever the noted
+// cell lies inside the grid (through the links it holds, whatever they
+// point at since a rebuild), a link at the head of the new cell. Creatures
+// enter, step (within a cell, to the next, several cells on, out of the
+// grid and back), leave and come again, over grids built anew over them; after
+// every operation each creature's cell and links, every cell's head and the
+// events match the model.
+TEST_F(GameSceneTest, EveryStepLeavesTheCellsAndLinksThatRemovingAndInsertingLeave) {
+  struct SNode {
+    int32_t column = -1, row = -1;
+    CGameCreature* prev = nullptr;
+    CGameCreature* next = nullptr;
+  };
+  std::map<const CGameCreature*, SNode> nodes;
+  std::vector<CGameCreature*> heads;
+  // The cells the model linked into or unlinked from: the others stay empty.
+  std::set<size_t> touched;
+  int32_t minX = 0, maxX = 0, minY = 0, maxY = 0, cell = 0, width = 0, height = 0;
+  size_t expectedEvents = recorder.names.size();
+  std::vector<uintptr_t> lastEvent;
+  const auto expectEvent = [&](const CGameCreature* c, int32_t kind, int32_t column, int32_t row) {
+    ++expectedEvents;
+    lastEvent = {reinterpret_cast<uintptr_t>(c), static_cast<uintptr_t>(kind), static_cast<uintptr_t>(column),
+                 static_cast<uintptr_t>(row)};
+  };
+  const auto rebuild = [&](int32_t blocks, int32_t origin, int32_t cellSize) {
+    scene->SetupGridBlocks(blocks, blocks, origin, origin, cellSize);
+    minX = scene->GetMinX(), maxX = scene->GetMaxX(), minY = scene->GetMinY(), maxY = scene->GetMaxY();
+    cell = cellSize, width = scene->GetGridWidth(), height = scene->GetGridHeight();
+    heads.assign(static_cast<size_t>(width) * height, nullptr);
+    touched.clear();
+  };
+  const auto inGrid = [&](int32_t c, int32_t r) { return c >= 0 && r >= 0 && c < width && r < height; };
+  const auto cellOf = [&](const CGameCreature* c, int32_t* column, int32_t* row) {
+    const int32_t x = static_cast<int32_t>(c->m_position.x), y = static_cast<int32_t>(c->m_position.y);
+    if (x < minX || x > maxX || y < minY || y > maxY) return false;
+    *column = (x - minX) / cell, *row = (y - minY) / cell;
+    return true;
+  };
+  const auto unlink = [&](CGameCreature* c) {
+    SNode& n = nodes[c];
+    if (!inGrid(n.column, n.row)) return;
+    if (n.prev) nodes[n.prev].next = n.next;
+    if (n.next) nodes[n.next].prev = n.prev;
+    const size_t at = static_cast<size_t>(n.column) + static_cast<size_t>(n.row) * width;
+    touched.insert(at);
+    CGameCreature*& head = heads[at];
+    if (head == c) head = n.next;
+    n.next = n.prev = nullptr;
+  };
+  const auto link = [&](CGameCreature* c, int32_t column, int32_t row) {
+    SNode& n = nodes[c];
+    n.column = column, n.row = row;
+    const size_t at = static_cast<size_t>(column) + static_cast<size_t>(row) * width;
+    touched.insert(at);
+    CGameCreature*& head = heads[at];
+    n.prev = nullptr;
+    n.next = head;
+    if (head) nodes[head].prev = c;
+    head = c;
+  };
+  const auto check = [&](const char* what, int step) {
+    ASSERT_EQ(recorder.names.size(), expectedEvents) << what << " " << step;
+    if (expectedEvents) {
+      ASSERT_EQ(recorder.words.back().size(), 4u);
+      for (size_t k = 0; k < 4; ++k)
+        ASSERT_EQ(static_cast<uint32_t>(recorder.words.back()[k]), static_cast<uint32_t>(lastEvent[k]))
+            << what << " " << step << " word " << k;
+    }
+    for (const auto& entry : nodes) {
+      const CGameCreature* c = entry.first;
+      ASSERT_EQ(c->m_gridX, entry.second.column) << what << " " << step;
+      ASSERT_EQ(c->m_gridY, entry.second.row) << what << " " << step;
+      ASSERT_EQ(c->m_pPrevInCell, entry.second.prev) << what << " " << step;
+      ASSERT_EQ(c->m_pNextInCell, entry.second.next) << what << " " << step;
+    }
+    for (size_t at : touched) {
+      const int32_t c = static_cast<int32_t>(at % static_cast<size_t>(width)), r = static_cast<int32_t>(at / width);
+      ASSERT_EQ(scene->GetCellHead(c, r), heads[at]) << what << " " << step << " cell " << c << "," << r;
+    }
+  };
+  uint32_t seed = 7u;
+  const auto next = [&seed](uint32_t n) { return seed = seed * 1103515245u + 12345u, ((seed >> 8) & 0xffffu) % n; };
+  std::vector<CGameCreature*> all;
+  std::vector<bool> in;
+  const auto enter = [&](size_t i, float x, float y) {
+    CGameCreature* c = all[i];
+    c->EnterScene(scene, x, y, 0);
+    in[i] = true;
+    expectEvent(c, 1, SCENE_NO_CELL, SCENE_NO_CELL);
+    int32_t column = 0, row = 0;
+    if (cellOf(c, &column, &row))
+      link(c, column, row);
+    else
+      nodes[c].column = SCENE_NO_CELL;
+  };
+  rebuild(1, 0, 100);
+  const struct {
+    int32_t blocks, origin, cellSize;
+  } grids[] = {{1, 0, 100}, {1, 0, 100}, {2, 1, 300}, {1, 0, 7}, {2, 1, 250}};
+  for (const auto& g : grids) {
+    if (&g != &grids[0]) rebuild(g.blocks, g.origin, g.cellSize);
+    const float low = static_cast<float>(minX) - 200.0f, span = static_cast<float>(maxX - minX) + 400.0f;
+    for (int step = 0; step < 800; ++step) {
+      const uint32_t what = next(100);
+      if (all.size() < 40 || what < 2) {
+        // A new creature somewhere on the map or beside it.
+        GridCre* made = static_cast<GridCre*>(world->CreateObject(1950, 0, 0, 0));
+        ASSERT_NE(made, nullptr);
+        all.push_back(made);
+        in.push_back(false);
+        nodes[made] = SNode();
+        enter(all.size() - 1, low + static_cast<float>(next(10000)) * span / 10000.0f,
+              low + static_cast<float>(next(10000)) * span / 10000.0f);
+        check("made", step);
+        continue;
+      }
+      const size_t i = next(static_cast<uint32_t>(all.size()));
+      CGameCreature* c = all[i];
+      if (!in[i]) {
+        enter(i, c->m_position.x, c->m_position.y);
+        check("came back", step);
+      } else if (what < 6) {
+        c->LeaveScene();
+        in[i] = false;
+        expectEvent(c, 2, nodes[c].column, nodes[c].row);
+        unlink(c);
+        nodes[c].column = SCENE_NO_CELL;
+        check("left", step);
+      } else {
+        // Mostly short steps; now and then a jump of several cells.
+        const float reach = what < 12 ? 800.0f : 40.0f;
+        const float dx = static_cast<float>(next(2001)) / 1000.0f * reach - reach;
+        const float dy = static_cast<float>(next(2001)) / 1000.0f * reach - reach;
+        const float x = std::min(std::max(c->m_position.x + dx, low), low + span);
+        const float y = std::min(std::max(c->m_position.y + dy, low), low + span);
+        ASSERT_TRUE(c->SetPosition(x, y));
+        int32_t column = 0, row = 0;
+        const bool inside = cellOf(c, &column, &row);
+        SNode& n = nodes[c];
+        if (!inside || column != n.column || row != n.row) {
+          expectEvent(c, inside ? 3 : 2, n.column, n.row);
+          unlink(c);
+          if (inside)
+            link(c, column, row);
+          else
+            n.column = SCENE_NO_CELL;
+        }
+        check("stepped", step);
+      }
+    }
+  }
+  for (CGameCreature* c : all) c->LeaveScene();
 }
 
 // A creature keeps the bounds of its cell, and a move inside them is told

@@ -379,6 +379,63 @@ TEST_F(SceneAreaTest, EveryBitOfTheExemptionsAndTheNotedKindCounts) {
   c->m_bForcedSafe = false;
 }
 
+// Each field the refresh reads of a creature with a holding note, changed
+// alone or with others, on creatures side by side in the world's list:
+// whatever place in the list a creature has (first or second of a pair, the
+// last of an odd count), the list's refresh and the one-creature refresh
+// give what the rules give where it stands.
+TEST_F(SceneAreaTest, ANoteHoldsOnlyWhileNothingItWasTakenFromChanged) {
+  StartScenes(nullptr, kPkScript);
+  MakeWorld();
+  ASSERT_TRUE(pk.Load(Doc(doc))) << All();
+  const float home = Centre(15);  // area 8: kind 4
+  const struct {
+    const char* what;
+    std::function<void(CGameCreature*)> change;
+    int32_t kind;
+  } rows[] = {
+      {"nothing", [](CGameCreature*) {}, 4},
+      {"x alone moved out", [](CGameCreature* c) { c->m_position.x = Centre(25); }, 0},
+      {"y alone moved out", [](CGameCreature* c) { c->m_position.y = Centre(25); }, 0},
+      {"both moved into the overlap", [](CGameCreature* c) { c->m_position.x = c->m_position.y = Centre(7); }, 3},
+      {"z alone moved", [](CGameCreature* c) { c->m_position.z = 9.0f; }, 4},
+      {"kind written by another", [](CGameCreature* c) { c->m_pkAreaKind = 3; }, 4},
+      {"instance in the high half", [](CGameCreature* c) { c->SetInstance(1 << 16); }, 1},
+      {"instance -1 under the noted kind", [](CGameCreature* c) { c->SetInstance(-1); }, 1},
+      {"forced safe", [](CGameCreature* c) { c->m_bForcedSafe = true; }, 1},
+      {"forced safe and another kind", [](CGameCreature* c) { c->m_bForcedSafe = true, c->m_pkAreaKind = 0; }, 1},
+      {"moved and in an instance", [](CGameCreature* c) { c->m_position.x = Centre(25), c->SetInstance(2); }, 1},
+  };
+  const auto reset = [&](CGameCreature* c) {
+    c->m_position = EvVector3(home, home, 0);
+    c->SetInstance(0);
+    c->m_bForcedSafe = false;
+  };
+  for (int lead = 0; lead < 2; ++lead) {
+    // A leading creature the second time moves every row to the other place
+    // of its pair.
+    if (lead) NewCreature(home, home);
+    std::vector<CGameCreature*> made;
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) made.push_back(NewCreature(home, home));
+    for (int alone = 0; alone < 2; ++alone) {
+      for (CGameCreature* c : made) reset(c);
+      pk.UpdatePkAttrs(world);
+      for (size_t i = 0; i < made.size(); ++i) {
+        ASSERT_EQ(made[i]->m_pkAreaKind, 4);
+        rows[i].change(made[i]);
+      }
+      if (alone)
+        for (CGameCreature* c : made) pk.UpdatePkAttr(c, c->m_position.x, c->m_position.y);
+      else
+        pk.UpdatePkAttrs(world);
+      for (size_t i = 0; i < made.size(); ++i)
+        EXPECT_EQ(made[i]->m_pkAreaKind, rows[i].kind)
+            << rows[i].what << (alone ? ", alone" : ", the world's list") << ", lead " << lead;
+    }
+    for (CGameCreature* c : made) reset(c);
+  }
+}
+
 TEST_F(SceneAreaTest, SkeletonScriptsLoadWithoutAreas) {
   StartScenes("\nAreas = {}\n", "\nPkAreas = {}\n");
   MakeWorld();
