@@ -387,9 +387,16 @@ void CGameScene::SetupGridBlocks(int32_t blocksWide, int32_t blocksHigh, int32_t
   m_columnRanges.clear();
   m_rowRanges.clear();
   // Creatures still here keep their cells, but no longer bounds drawn on the
-  // old grid: their next move tests their cell on the new one.
+  // old grid: their next move tests their cell on the new one. Their links
+  // went with the old cells' lists: left in place, a later unlink would
+  // rewrite whichever creatures they point at, even in another cell's list.
+  std::vector<CGameCreature*> kept;
   for (const auto& entry : m_objects)
-    if (CGameCreature* creature = AsCreature(entry.second)) creature->m_cellBounds = SCellBounds();
+    if (CGameCreature* creature = AsCreature(entry.second)) {
+      creature->m_cellBounds = SCellBounds();
+      creature->m_pPrevInCell = creature->m_pNextInCell = nullptr;
+      kept.push_back(creature);
+    }
   m_width = m_height = 0;
   m_cellSize = 0;
   // A block grid beyond any map (or a cell size that divides by zero) leaves
@@ -427,6 +434,19 @@ void CGameScene::SetupGridBlocks(int32_t blocksWide, int32_t blocksHigh, int32_t
     m_columnRanges.push_back(AxisRange<SRange>(m_minX, m_maxX, cellSize, column));
   m_rowRanges.reserve(static_cast<size_t>(height));
   for (int32_t row = 0; row < m_height; ++row) m_rowRanges.push_back(AxisRange<SRange>(m_minY, m_maxY, cellSize, row));
+  // Each kept creature is linked into the cell it keeps when the new grid has
+  // that cell, in the order of the object ids, so queries find it there and
+  // its next step leaves that cell as any step does.
+  std::sort(kept.begin(), kept.end(),
+            [](const CGameCreature* a, const CGameCreature* b) { return a->GetObjectId() < b->GetObjectId(); });
+  for (CGameCreature* creature : kept) {
+    if (!InGrid(creature->m_gridX, creature->m_gridY)) continue;
+    CGameCreature*& head =
+        m_cellHeads[static_cast<size_t>(creature->m_gridX) + static_cast<size_t>(creature->m_gridY) * m_width];
+    creature->m_pNextInCell = head;
+    if (head) head->m_pPrevInCell = creature;
+    head = creature;
+  }
 }
 
 bool CGameScene::GridInsert(CGameCreature* creature, int32_t column, int32_t row) {

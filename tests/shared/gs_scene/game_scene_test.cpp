@@ -606,11 +606,54 @@ TEST_F(GameSceneTest, StepsKeepEveryCreatureInTheCellItsPositionNames) {
   EXPECT_GT(crossings, 150);
 }
 
+// A grid built anew over creatures links each into the list of the cell it
+// keeps; a later step, or leaving, then unlinks it without touching the
+// links of any other cell's creatures.
+TEST_F(GameSceneTest, AfterARebuildEachCreatureIsInItsCellsListAndLaterStepsKeepEveryListWhole) {
+  // The creatures of a cell's list, head first; its back links checked.
+  const auto list = [&](int32_t column, int32_t row) {
+    std::vector<CGameCreature*> out;
+    CGameCreature* prev = nullptr;
+    for (CGameCreature* c = scene->GetCellHead(column, row); c && out.size() < 10; c = c->m_pNextInCell) {
+      EXPECT_EQ(c->m_pPrevInCell, prev) << column << "," << row;
+      out.push_back(c);
+      prev = c;
+    }
+    return out;
+  };
+  GridCre* a = InCell(0, 0);
+  GridCre* b = InCell(0, 0);
+  GridCre* c = InCell(1, 0);
+  GridCre* d = InCell(0, 0);
+  scene->SetupGridBlocks(1, 1, 0, 0, 100);
+  // In the order of the object ids, each at the head in turn.
+  EXPECT_EQ(list(0, 0), (std::vector<CGameCreature*>{d, b, a}));
+  EXPECT_EQ(list(1, 0), (std::vector<CGameCreature*>{c}));
+  ASSERT_TRUE(b->SetPosition(150.0f, 50.0f));
+  EXPECT_EQ(list(0, 0), (std::vector<CGameCreature*>{d, a}));
+  EXPECT_EQ(list(1, 0), (std::vector<CGameCreature*>{b, c}));
+  a->LeaveScene();
+  EXPECT_EQ(list(0, 0), (std::vector<CGameCreature*>{d}));
+  // A grid of larger cells: the kept cells (0,0) and (1,0) lie in it.
+  scene->SetupGridBlocks(1, 1, 0, 0, 300);
+  EXPECT_EQ(list(0, 0), (std::vector<CGameCreature*>{d}));
+  EXPECT_EQ(list(1, 0), (std::vector<CGameCreature*>{c, b}));
+  // Their next steps find the cells of the new grid.
+  ASSERT_TRUE(b->SetPosition(151.0f, 50.0f));
+  ASSERT_TRUE(c->SetPosition(151.0f, 51.0f));
+  EXPECT_EQ(list(0, 0), (std::vector<CGameCreature*>{c, b, d}));
+  EXPECT_EQ(list(1, 0), std::vector<CGameCreature*>{});
+  for (GridCre* left : {b, c, d}) left->LeaveScene();
+  EXPECT_EQ(list(0, 0), std::vector<CGameCreature*>{});
+}
+
 // A model of the grid kept beside the scene, step by step as removing a
 // creature from its cell and inserting it into another have always done it:
 // the cell test of the truncated position, an unlink wherever the noted
-// cell lies inside the grid (through the links it holds, whatever they
-// point at since a rebuild), a link at the head of the new cell. Creatures
+// cell lies inside the grid, a link at the head of the new cell; a rebuild
+// links each creature into the cell it keeps, when the new grid has it, in
+// the order of the object ids (before, a creature kept the links of the old
+// lists and its next unlink rewrote whatever they pointed at). Creatures
 // enter, step (within a cell, to the next, several cells on, out of the
 // grid and back), leave and come again, over grids built anew over them; after
 // every operation each creature's cell and links, every cell's head and the
@@ -639,6 +682,22 @@ TEST_F(GameSceneTest, EveryStepLeavesTheCellsAndLinksThatRemovingAndInsertingLea
     cell = cellSize, width = scene->GetGridWidth(), height = scene->GetGridHeight();
     heads.assign(static_cast<size_t>(width) * height, nullptr);
     touched.clear();
+    std::vector<CGameCreature*> kept;
+    for (auto& entry : nodes) {
+      entry.second.prev = entry.second.next = nullptr;
+      const int32_t c = entry.second.column, r = entry.second.row;
+      if (c >= 0 && r >= 0 && c < width && r < height) kept.push_back(const_cast<CGameCreature*>(entry.first));
+    }
+    std::sort(kept.begin(), kept.end(),
+              [](const CGameCreature* a, const CGameCreature* b) { return a->GetObjectId() < b->GetObjectId(); });
+    for (CGameCreature* c : kept) {
+      SNode& n = nodes[c];
+      const size_t at = static_cast<size_t>(n.column) + static_cast<size_t>(n.row) * width;
+      touched.insert(at);
+      n.next = heads[at];
+      if (heads[at]) nodes[heads[at]].prev = c;
+      heads[at] = c;
+    }
   };
   const auto inGrid = [&](int32_t c, int32_t r) { return c >= 0 && r >= 0 && c < width && r < height; };
   const auto cellOf = [&](const CGameCreature* c, int32_t* column, int32_t* row) {
