@@ -68,8 +68,10 @@ CGsItem* FindItemSystem() { return FindGsItem(); }
 // worn item of every form: inlined there, they spare two calls a step.
 // The contributions go only with an owner (ApplyItem gives nothing
 // without one). With kOwnHooks the equipment is of this very class: its
-// hooks are called as its own, without the table, and inlined.
-template <bool kOwnHooks = false>
+// hooks are called as its own, without the table, and inlined. Without
+// kContributions the caller knows the equipment gives none (no owner, or
+// contributions off), and the test is left out.
+template <bool kOwnHooks = false, bool kContributions = true>
 inline __attribute__((always_inline)) CItemInstance* TakeOff(CCreatureEquipments& e, int slot, bool notify,
                                                              int extra) {
   CItemInstance* item = e.m_Equipments[slot];
@@ -78,7 +80,7 @@ inline __attribute__((always_inline)) CItemInstance* TakeOff(CCreatureEquipments
     e.CCreatureEquipments::OnBeforeUnequip(slot, extra);
   else
     e.OnBeforeUnequip(slot, extra);
-  if (e.m_bApplyAttrib && e.m_pOwner) e.ApplyItem(item, true, true, true);
+  if (kContributions && e.m_bApplyAttrib && e.m_pOwner) e.ApplyItem(item, true, true, true);
   e.m_Equipments[slot] = nullptr;
   e.m_EquipLevels[slot] = 0;
   if (kOwnHooks)
@@ -88,12 +90,13 @@ inline __attribute__((always_inline)) CItemInstance* TakeOff(CCreatureEquipments
   return item;
 }
 
+template <bool kContributions = true>
 inline __attribute__((always_inline)) void PutOn(CCreatureEquipments& e, int slot, CItemInstance* item) {
   e.m_Equipments[slot] = item;
   e.m_EquipLevels[slot] = e.m_pOwner ? static_cast<uint8_t>(e.m_pOwner->GetData().m_level) : 0;
   if (!item) return;
   if (item->m_Bind == 3) item->m_Bind = ITEM_BIND_BOUND;
-  if (e.m_bApplyAttrib && e.m_pOwner) e.ApplyItem(item, true, true, false);
+  if (kContributions && e.m_bApplyAttrib && e.m_pOwner) e.ApplyItem(item, true, true, false);
 }
 
 // A look form's record read over the slot's worn item. The record's fields
@@ -102,10 +105,11 @@ inline __attribute__((always_inline)) void PutOn(CCreatureEquipments& e, int slo
 // would go); any other is replaced in place: the step PlaceRead takes then
 // is a take-off and a put-on, and the record taken off becomes the one put
 // on (MakeBrief) instead of being freed while one is made. The hooks,
-// contributions and the equip event come as PlaceRead gives them; with
-// kQuiet the caller knows the equip event has no listener and nothing on
-// the way can give it one, so it is not asked for each item. The item
-// system is looked up at the first record that needs it.
+// contributions and the equip event come as PlaceRead gives them. With
+// kQuiet the caller knows that the equipment gives no contributions and
+// that the equip event has no listener, which nothing on the way can give
+// it: neither is asked for each item. The item system is looked up at the
+// first record that needs it.
 template <bool kOwnHooks, bool kQuiet = false>
 inline __attribute__((always_inline)) bool ReadBriefOver(CCreatureEquipments& e, int slot, EvMemPacket& p,
                                                          CGsItem*& system) {
@@ -115,14 +119,14 @@ inline __attribute__((always_inline)) bool ReadBriefOver(CCreatureEquipments& e,
   if (p.IsError()) return false;
   if (e.m_Equipments[slot]->IsSameAsBriefAt(EvNowTick, itemId, smithLevel)) return true;
   if (!system) system = GetGsItem();
-  CItemInstance* item = TakeOff<kOwnHooks>(e, slot, false, 0);
+  CItemInstance* item = TakeOff<kOwnHooks, !kQuiet>(e, slot, false, 0);
   // A hook that filled the slot again keeps it: the record taken off goes.
   if (e.m_Equipments[slot]) {
     CGsItem::DeleteItem(item);
     return true;
   }
   item->MakeBrief(itemId, smithLevel, system);
-  PutOn(e, slot, item);
+  PutOn<!kQuiet>(e, slot, item);
   if (kQuiet) return true;
   if (kOwnHooks)
     e.CCreatureEquipments::OnEquiped(slot, 0);
