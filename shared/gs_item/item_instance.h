@@ -57,7 +57,8 @@ struct SItemGem {
   uint32_t value = 0;   // stored and sent as it stands
 };
 
-// Aligned to a cache line, so that its first line is the block above.
+// Aligned to a cache line: its first line holds the leading block of fields
+// (see the fields below).
 class alignas(64) CItemInstance final {
  public:
   enum {
@@ -89,7 +90,7 @@ class alignas(64) CItemInstance final {
   CItemInstance(const CItemInstance&) = default;
   CItemInstance& operator=(const CItemInstance&) = default;
 
-  // Not virtual either: a record has no table, and its first line holds fields.
+  // Not virtual either: a record has no table, so its first line holds fields.
   const char* GetClassName() const { return "CItemInstance"; }
 
   // Records come from a free list of the game thread: a bag list read makes
