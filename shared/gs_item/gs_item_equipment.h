@@ -27,7 +27,9 @@ bool IsEquipPartOfType(int type, int part);
 // The localised name of the part; "UnknownEquipPart" above 12.
 std::string GetEquipPartName(int part);
 
-class CCreatureEquipments {
+// Aligned to a cache line: a look form read walks the table pointer and the
+// slots, which then fill two lines.
+class alignas(64) CCreatureEquipments {
  public:
   enum {
     SLOTS = 13,
@@ -88,10 +90,10 @@ class CCreatureEquipments {
 
   CGameCreature* GetOwner() const { return m_pOwner; }
 
-  bool m_bApplyAttrib;
-  uint8_t m_EquipLevels[SLOTS];
   CItemInstance* m_Equipments[SLOTS];
   CGameCreature* m_pOwner;
+  uint8_t m_EquipLevels[SLOTS];
+  bool m_bApplyAttrib;
   std::string m_strError;
 
  private:

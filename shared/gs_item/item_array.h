@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <type_traits>
@@ -46,7 +47,7 @@ class CItemArray {
     if (m_size) memcpy(grown, data(), m_size * sizeof(T));
     delete[] m_heap;
     m_heap = grown;
-    m_capacity = n;
+    m_capacity = static_cast<uint32_t>(n);
   }
   void push_back(const T& v) {
     if (m_size == Capacity()) reserve(m_size * 2 > N ? m_size * 2 : N * 2);
@@ -58,13 +59,13 @@ class CItemArray {
     // unknown length starts slowly.
     T* to = data() + m_size;
     for (size_t i = 0; i < n; ++i) to[i] = values[i];
-    m_size += n;
+    m_size += static_cast<uint32_t>(n);
   }
   void assign(size_t n, const T& v) {
     clear();
     reserve(n);
     for (size_t i = 0; i < n; ++i) data()[i] = v;
-    m_size = n;
+    m_size = static_cast<uint32_t>(n);
   }
   bool operator==(const CItemArray& o) const {
     return m_size == o.m_size && (m_size == 0 || memcmp(data(), o.data(), m_size * sizeof(T)) == 0);
@@ -78,8 +79,10 @@ class CItemArray {
     append(values, n);
   }
 
-  T m_inline[N];
+  // The count first: a record that holds a list beside other fields can
+  // keep the count in the same cache line as they are.
+  uint32_t m_size = 0;
+  uint32_t m_capacity = 0;
   T* m_heap = nullptr;
-  size_t m_capacity = 0;
-  size_t m_size = 0;
+  T m_inline[N];
 };

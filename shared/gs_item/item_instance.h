@@ -15,7 +15,9 @@
 // operation in brackets.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,7 +57,9 @@ struct SItemGem {
   uint32_t value = 0;   // stored and sent as it stands
 };
 
-class CItemInstance final {
+// Aligned to a cache line: its first line holds the leading block of fields
+// (see the fields below).
+class alignas(64) CItemInstance final {
  public:
   enum {
     MAX_PARAMS = 20,          // more is logged, still written
@@ -86,7 +90,8 @@ class CItemInstance final {
   CItemInstance(const CItemInstance&) = default;
   CItemInstance& operator=(const CItemInstance&) = default;
 
-  virtual const char* GetClassName() const { return "CItemInstance"; }
+  // Not virtual either: a record has no table, so its first line holds fields.
+  const char* GetClassName() const { return "CItemInstance"; }
 
   // Records come from a free list of the game thread: a bag list read makes
   // and frees them by the hundred.
@@ -139,6 +144,8 @@ class CItemInstance final {
   // IsSame against the record a brief read of these two fields makes now
   // (see MakeBrief), without making it.
   bool IsSameAsBrief(uint16_t itemId, uint8_t smithLevel) const;
+  // The same against the record such a read makes at the tick given.
+  bool IsSameAsBriefAt(uint32_t tick, uint16_t itemId, uint8_t smithLevel) const;
   int AddCount(int n);
   int SubCount(int n);
   void SetSmithLevel(int level);
@@ -161,29 +168,33 @@ class CItemInstance final {
   void SetAttribCache(SAttribAddtion* attrib) { m_pAttrib = attrib; }
   void SetClassCache(CItemClass* itemClass) { m_pClass = itemClass; }
 
-  // Fields, in the record's order.
-  CItemArray<int32_t, 4> m_Param;
-  CItemBinParams m_BinParam;
-  uint8_t m_Version;
-  uint64_t m_DbId;
+  // Fields. Those a brief record holds and IsSame compares come first, in
+  // one block of 56 bytes (no padding but inside the gems) with the
+  // parameter count beside it: comparing a worn item with the record a look
+  // form reads, or clearing it, touches the record's first cache line only.
+  // The forms name the fields in their own order.
   uint32_t m_Serial;
   uint16_t m_ItemId;
-  uint32_t m_ExpireTime;
-  int32_t m_Bind;
-  uint8_t m_Locked;
-  uint32_t m_UnlockRequestTime;
   uint8_t m_SmithLevel;
-  uint8_t m_HoleCount;
-  uint8_t m_Mark;
+  uint8_t m_Locked;
+  SItemGem m_Gems[GEM_SLOTS];
+  int32_t m_Bind;
+  uint32_t m_UnlockRequestTime;
+  uint32_t m_ExpireTime;
   uint16_t m_EnchantAttrib;
   uint16_t m_AttribId;
   uint8_t m_AttribNum;
   int8_t m_AttribDelta;
-  SItemGem m_Gems[GEM_SLOTS];
+  uint8_t m_HoleCount;
+  uint8_t m_Mark;
   uint8_t m_Count;
   uint8_t m_SmithingMax;
   uint8_t m_SmithingFailOnHistory;
   uint8_t m_SmithingFailScript;
+  CItemArray<int32_t, 4> m_Param;
+  uint8_t m_Version;
+  uint64_t m_DbId;
+  CItemBinParams m_BinParam;
 
  private:
   friend class CGsItem;
@@ -195,11 +206,40 @@ class CItemInstance final {
   bool ReadBrief(ev_base::EvMemPacket& packet, CGsItem* system);
   void SetGemAttrib(int slot, uint16_t id);
 
+  // The leading block of fields (see the fields above).
+  static constexpr size_t kBlockBytes = 56;
+
   // Caches of the item system's tables; not owned.
   mutable CItemClass* m_pClass;
   mutable SAttribAddtion* m_pAttrib;
   mutable SAttribAddtion* m_pGemAttribs[GEM_SLOTS];
 };
+
+inline bool CItemInstance::IsSameAsBriefAt(uint32_t tick, uint16_t itemId, uint8_t smithLevel) const {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // The leading block as seven words: serial, id, smithing level and lock;
+  // the three gems, each with two bytes of padding left out; then fields a
+  // brief record leaves zero. The first word tells most records apart.
+  const unsigned char* block = reinterpret_cast<const unsigned char*>(this);
+  auto word = [block](size_t i) {
+    uint64_t w;
+    memcpy(&w, block + i * 8, 8);
+    return w;
+  };
+  if (word(0) != (tick | uint64_t{itemId} << 32 | uint64_t{smithLevel} << 48)) return false;
+  const uint64_t gemFields = 0xffffffff0000ffffull;
+  static_assert(kBlockBytes == 7 * 8, "seven words");
+  return ((word(1) | word(2) | word(3)) & gemFields) == 0 && (word(4) | word(5) | word(6)) == 0 && m_Param.empty();
+#else
+  if (m_Serial != tick || m_ItemId != itemId || m_SmithLevel != smithLevel) return false;
+  for (const SItemGem& gem : m_Gems)
+    if (gem.attrib != 0 || gem.value != 0) return false;
+  return m_Bind == 0 && m_Locked == 0 && m_UnlockRequestTime == 0 && m_EnchantAttrib == 0 && m_AttribId == 0 &&
+         m_AttribNum == 0 && m_AttribDelta == 0 && m_HoleCount == 0 && m_Mark == 0 && m_Count == 0 &&
+         m_ExpireTime == 0 && m_Param.empty() && m_SmithingMax == 0 && m_SmithingFailOnHistory == 0 &&
+         m_SmithingFailScript == 0;
+#endif
+}
 
 // Whether two items may share a stack: a countable template, the same item
 // id, colour and expiry, bind kinds equal or 1 and 2, and with checkCount

@@ -68,8 +68,10 @@ CGsItem* FindItemSystem() { return FindGsItem(); }
 // worn item of every form: inlined there, they spare two calls a step.
 // The contributions go only with an owner (ApplyItem gives nothing
 // without one). With kOwnHooks the equipment is of this very class: its
-// hooks are called as its own, without the table, and inlined.
-template <bool kOwnHooks = false>
+// hooks are called as its own, without the table, and inlined. Without
+// kContributions the caller knows the equipment gives none (no owner, or
+// contributions off), and the test is left out.
+template <bool kOwnHooks = false, bool kContributions = true>
 inline __attribute__((always_inline)) CItemInstance* TakeOff(CCreatureEquipments& e, int slot, bool notify,
                                                              int extra) {
   CItemInstance* item = e.m_Equipments[slot];
@@ -78,7 +80,7 @@ inline __attribute__((always_inline)) CItemInstance* TakeOff(CCreatureEquipments
     e.CCreatureEquipments::OnBeforeUnequip(slot, extra);
   else
     e.OnBeforeUnequip(slot, extra);
-  if (e.m_bApplyAttrib && e.m_pOwner) e.ApplyItem(item, true, true, true);
+  if (kContributions && e.m_bApplyAttrib && e.m_pOwner) e.ApplyItem(item, true, true, true);
   e.m_Equipments[slot] = nullptr;
   e.m_EquipLevels[slot] = 0;
   if (kOwnHooks)
@@ -88,12 +90,13 @@ inline __attribute__((always_inline)) CItemInstance* TakeOff(CCreatureEquipments
   return item;
 }
 
+template <bool kContributions = true>
 inline __attribute__((always_inline)) void PutOn(CCreatureEquipments& e, int slot, CItemInstance* item) {
   e.m_Equipments[slot] = item;
   e.m_EquipLevels[slot] = e.m_pOwner ? static_cast<uint8_t>(e.m_pOwner->GetData().m_level) : 0;
   if (!item) return;
   if (item->m_Bind == 3) item->m_Bind = ITEM_BIND_BOUND;
-  if (e.m_bApplyAttrib && e.m_pOwner) e.ApplyItem(item, true, true, false);
+  if (kContributions && e.m_bApplyAttrib && e.m_pOwner) e.ApplyItem(item, true, true, false);
 }
 
 // A look form's record read over the slot's worn item. The record's fields
@@ -102,25 +105,29 @@ inline __attribute__((always_inline)) void PutOn(CCreatureEquipments& e, int slo
 // would go); any other is replaced in place: the step PlaceRead takes then
 // is a take-off and a put-on, and the record taken off becomes the one put
 // on (MakeBrief) instead of being freed while one is made. The hooks,
-// contributions and the equip event come as PlaceRead gives them.
-template <bool kOwnHooks>
+// contributions and the equip event come as PlaceRead gives them. With
+// kQuiet the caller knows that the equipment gives no contributions and
+// that the equip event has no listener, which nothing on the way can give
+// it: neither is asked for each item. The item system is looked up at the
+// first record that needs it.
+template <bool kOwnHooks, bool kQuiet = false>
 inline __attribute__((always_inline)) bool ReadBriefOver(CCreatureEquipments& e, int slot, EvMemPacket& p,
-                                                         CGsItem* system) {
+                                                         CGsItem*& system) {
   uint16_t itemId = 0;
   uint8_t smithLevel = 0;
   p.SerializeRecord(itemId, smithLevel);
   if (p.IsError()) return false;
-  // A record of another tick never is: the serial spares the call.
-  const CItemInstance* worn = e.m_Equipments[slot];
-  if (worn->m_Serial == EvNowTick && worn->IsSameAsBrief(itemId, smithLevel)) return true;
-  CItemInstance* item = TakeOff<kOwnHooks>(e, slot, false, 0);
+  if (e.m_Equipments[slot]->IsSameAsBriefAt(EvNowTick, itemId, smithLevel)) return true;
+  if (!system) system = GetGsItem();
+  CItemInstance* item = TakeOff<kOwnHooks, !kQuiet>(e, slot, false, 0);
   // A hook that filled the slot again keeps it: the record taken off goes.
   if (e.m_Equipments[slot]) {
     CGsItem::DeleteItem(item);
     return true;
   }
   item->MakeBrief(itemId, smithLevel, system);
-  PutOn(e, slot, item);
+  PutOn<!kQuiet>(e, slot, item);
+  if (kQuiet) return true;
   if (kOwnHooks)
     e.CCreatureEquipments::OnEquiped(slot, 0);
   else
@@ -149,7 +156,7 @@ std::string GetEquipPartName(int part) {
 }
 
 CCreatureEquipments::CCreatureEquipments(CGameCreature* owner)
-    : m_bApplyAttrib(true), m_EquipLevels{}, m_Equipments{}, m_pOwner(owner) {}
+    : m_Equipments{}, m_pOwner(owner), m_EquipLevels{}, m_bApplyAttrib(true) {}
 
 CCreatureEquipments::~CCreatureEquipments() {
   for (int i = 0; i < SLOTS; ++i)
@@ -545,31 +552,47 @@ bool CCreatureEquipments::SerializeSync(EvMemPacket& p) {
   uint8_t countByte = 0;
   p.SerializeValue(countByte);
   const int count = static_cast<int8_t>(countByte);
-  // Looked up at the first worn item: a form of empty slots needs no system.
+  // Looked up at the first record that needs it: a form of empty slots, or
+  // of worn items kept, needs no system.
   CGsItem* system = nullptr;
   const bool ownHooks = typeid(*this) == typeid(CCreatureEquipments);
+  // With its own hooks and no contributions, replacing a worn item runs no
+  // code but the equip event's: while that has no listener, nothing can
+  // give it one. Asked again after each step that can run other code.
+  auto quietNow = [this, ownHooks] {
+    return ownHooks && !(m_bApplyAttrib && m_pOwner) &&
+           ev_base::EvEventBroadcast::GlobalHasNoListeners(&g_evEquipmentItemEquiped);
+  };
+  bool quiet = quietNow();
   for (int i = 0; i < count && !p.IsError(); ++i) {
     uint8_t present = 0;
     p.SerializeValue(present);
     if (p.IsError()) break;
     if (!present) {
-      if (i < SLOTS && m_Equipments[i]) Unequip(i, true, true, 0);
+      if (i < SLOTS && m_Equipments[i]) {
+        Unequip(i, true, true, 0);
+        quiet = quietNow();
+      }
       continue;
     }
-    if (!system) system = GetGsItem();
     // A worn slot is read over its item: kept when it is the record this
     // read makes, else replaced in place.
     if (i < SLOTS && m_Equipments[i]) {
-      if (!(ownHooks ? ReadBriefOver<true>(*this, i, p, system) : ReadBriefOver<false>(*this, i, p, system)))
-        return false;
+      const bool read = quiet      ? ReadBriefOver<true, true>(*this, i, p, system)
+                        : ownHooks ? ReadBriefOver<true>(*this, i, p, system)
+                                   : ReadBriefOver<false>(*this, i, p, system);
+      if (!read) return false;
       continue;
     }
+    if (!system) system = GetGsItem();
     CItemInstance* item = system->CreateItemFromPacket(&p, true);
     if (!item) return false;
-    if (i < SLOTS)
+    if (i < SLOTS) {
       PlaceRead(item, i);
-    else
+      quiet = quietNow();
+    } else {
       CGsItem::DeleteItem(item);
+    }
   }
   return !p.IsError();
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "shared/gs_misc/gs_misc.h"
 #include "base/core/ev_base.h"
@@ -83,7 +85,7 @@ void* CItemInstance::operator new(size_t size) {
     --s_freeRecordCount;
     return record;
   }
-  return ::operator new(size);
+  return ::operator new(size, std::align_val_t{alignof(CItemInstance)});
 }
 
 void CItemInstance::operator delete(void* block, size_t size) {
@@ -95,37 +97,31 @@ void CItemInstance::operator delete(void* block, size_t size) {
     ++s_freeRecordCount;
     return;
   }
-  ::operator delete(block);
+  ::operator delete(block, std::align_val_t{alignof(CItemInstance)});
 }
 
 CItemInstance::CItemInstance() { Reset(); }
 
 CItemInstance::~CItemInstance() = default;
 
+// The leading block lies as the header says: one write clears it, seven
+// words compare it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(CItemInstance, m_Serial) == 0 && offsetof(CItemInstance, m_Gems) == 8 &&
+                  sizeof(SItemGem) == 8 && offsetof(SItemGem, value) == 4 &&
+                  offsetof(CItemInstance, m_Bind) == 32 && offsetof(CItemInstance, m_EnchantAttrib) == 44 &&
+                  offsetof(CItemInstance, m_SmithingFailScript) == 55 && offsetof(CItemInstance, m_Param) == 56,
+              "the leading block of an item record");
+#pragma GCC diagnostic pop
+
 void CItemInstance::Reset() {
+  // The leading block in one write.
+  memset(static_cast<void*>(this), 0, kBlockBytes);
   m_Param.clear();
-  m_BinParam.Clear();
   m_Version = 0;
   m_DbId = 0;
-  m_Serial = 0;
-  m_ItemId = 0;
-  m_ExpireTime = 0;
-  m_Bind = 0;
-  m_Locked = 0;
-  m_UnlockRequestTime = 0;
-  m_SmithLevel = 0;
-  m_HoleCount = 0;
-  m_Mark = 0;
-  m_EnchantAttrib = 0;
-  m_AttribId = 0;
-  m_AttribNum = 0;
-  m_AttribDelta = 0;
-  // The gems as one block: two stores instead of six.
-  memset(static_cast<void*>(m_Gems), 0, sizeof m_Gems);
-  m_Count = 0;
-  m_SmithingMax = 0;
-  m_SmithingFailOnHistory = 0;
-  m_SmithingFailScript = 0;
+  m_BinParam.Clear();
   m_pClass = nullptr;
   m_pAttrib = nullptr;
   std::fill(std::begin(m_pGemAttribs), std::end(m_pGemAttribs), nullptr);
@@ -598,15 +594,7 @@ bool CItemInstance::IsSame(const CItemInstance* o) const {
 }
 
 bool CItemInstance::IsSameAsBrief(uint16_t itemId, uint8_t smithLevel) const {
-  // The fields IsSame compares, against what a new record holds but for the
-  // three the read sets.
-  if (m_Serial != EvNowTick || m_ItemId != itemId || m_SmithLevel != smithLevel) return false;
-  for (const SItemGem& gem : m_Gems)
-    if (gem.attrib != 0 || gem.value != 0) return false;
-  return m_Bind == 0 && m_Locked == 0 && m_UnlockRequestTime == 0 && m_EnchantAttrib == 0 && m_AttribId == 0 &&
-         m_AttribNum == 0 && m_AttribDelta == 0 && m_HoleCount == 0 && m_Mark == 0 && m_Count == 0 &&
-         m_ExpireTime == 0 && m_Param.empty() && m_SmithingMax == 0 && m_SmithingFailOnHistory == 0 &&
-         m_SmithingFailScript == 0;
+  return IsSameAsBriefAt(EvNowTick, itemId, smithLevel);
 }
 
 int CItemInstance::AddCount(int n) {

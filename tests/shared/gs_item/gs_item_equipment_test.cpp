@@ -862,6 +862,98 @@ TEST_F(EquipmentTest, ALookFormReadsTheSameWhetherTheHooksAreCalledDirectlyOrThr
   EvNowTick = tick;
 }
 
+// A listener of the unequip event that, once it hears one, lets another
+// listener start hearing the equip event.
+class CUnequipSubscriber : public ev_base::EvObject {
+ public:
+  void Listen() {
+    ev_base::EvEventBroadcast::GetGlobal()->Subscribe(&g_evEquipmentItemUnequiped, this,
+                                                      EV_HANDLER(&CUnequipSubscriber::On));
+  }
+  void On(uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
+    if (CEquipListener* other = std::exchange(next, nullptr)) other->Listen();
+  }
+  CEquipListener* next = nullptr;
+};
+
+// An equipment of the class itself asks whether the equip event is heard
+// once a read, not once an item, while replacing an item runs no other
+// code (no contributions); a step that runs other code (an unequip event,
+// an item put on an empty slot) asks again. Its reads leave the same slots
+// and deliver the same events as those of a class deriving from it, which
+// asks for each item: without an owner, with contributions, with an owner
+// that takes none; no listener at first, one subscribed by an unequip
+// event's listener halfway through a read.
+TEST_F(EquipmentEventTest, ALookFormHearsTheEquipEventAsOftenWhetherItAsksOnceAReadOrOnceAnItem) {
+  for (int type = 1; type <= 4; ++type) items.AddClass(static_cast<uint16_t>(100 + type), type).m_UseType = 1;
+  const uint32_t tick = EvNowTick;
+  const std::string u = std::to_string(reinterpret_cast<uintptr_t>(user));
+  struct Step {
+    uint32_t tick;
+    std::vector<uint8_t> bytes;
+  } steps[] = {
+      {9000, LookFormBytes({{101, 2}, {102, 0}, {103, 1}, {104, 1}})},
+      {9000, LookFormBytes({{101, 2}, {102, 0}, {103, 1}, {104, 1}})},
+      {9001, LookFormBytes({{101, 2}, {102, 0}, {103, 1}, {104, 1}})},
+      {9002, LookFormBytes({{101, 2}, {0, 0}, {103, 1}, {104, 1}})},
+      {9003, LookFormBytes({{0, 0}, {102, 0}, {0, 0}, {104, 2}})},
+      {9004, LookFormBytes({{101, 1}, {102, 0}, {103, 0}, {104, 2}})},
+  };
+  auto run = [&](CCreatureEquipments* e) {
+    std::vector<std::string> heard, seen;
+    std::set<CEquipListener*> alive;
+    CUnequipSubscriber subscriber;
+    subscriber.next = new CEquipListener(&heard, &alive, "late");
+    subscriber.Listen();
+    for (const Step& step : steps) {
+      EvNowTick = step.tick;
+      heard.clear();
+      EvMemPacket p;
+      EXPECT_TRUE(p.LoadRaw(step.bytes.data(), static_cast<int>(step.bytes.size()), nullptr, 0));
+      std::string line = e->SerializeSync(p) ? "read" : "failed";
+      for (int slot = 0; slot < 4; ++slot) {
+        const CItemInstance* item = e->GetEquip(slot);
+        line += item ? " | " + std::to_string(item->m_ItemId) + "/" + std::to_string(item->m_SmithLevel) + "/" +
+                           std::to_string(item->m_Serial)
+                     : std::string(" | -");
+      }
+      for (const std::string& h : heard) line += " | " + h;
+      seen.push_back(line);
+    }
+    e->UnequipAll(true, false, 0);
+    while (!alive.empty()) delete *alive.begin();
+    return seen;
+  };
+  struct Owner {
+    const char* what;
+    CGameCreature* owner;
+    bool applyAttrib;
+  } owners[] = {{"no owner", nullptr, true}, {"contributions", user, true}, {"none taken", user, false}};
+  for (const Owner& o : owners) {
+    CCreatureEquipments* own = new CCreatureEquipments(o.owner);
+    own->m_bApplyAttrib = o.applyAttrib;
+    const std::vector<std::string> once = run(own);
+    delete own;
+    CDerivedEquipments* derived = new CDerivedEquipments(o.owner);
+    derived->m_bApplyAttrib = o.applyAttrib;
+    const std::vector<std::string> each = run(derived);
+    delete derived;
+    EXPECT_EQ(once, each) << o.what;
+    ASSERT_EQ(once.size(), 6u) << o.what;
+    // The steps did what they say: nothing heard until the unequip in the
+    // fourth read, then the two items replaced after it; in the last read
+    // the four put on.
+    const std::string who = "late " + (o.owner ? u : std::string("0"));
+    EXPECT_EQ(once[2].find("late"), std::string::npos) << once[2];
+    EXPECT_EQ(once[3].find(who + "/0/0"), std::string::npos) << once[3];
+    EXPECT_NE(once[3].find(who + "/2/0 | " + who + "/3/0"), std::string::npos) << once[3];
+    EXPECT_NE(once[5].find(who + "/0/0 | " + who + "/1/0 | " + who + "/2/0 | " + who + "/3/0"), std::string::npos)
+        << once[5];
+    EXPECT_TRUE(ev_base::EvEventBroadcast::GetGlobal()->HasNoListeners(&g_evEquipmentItemEquiped)) << o.what;
+  }
+  EvNowTick = tick;
+}
+
 TEST_F(EquipmentTest, AReadStopsAtAnUnreadableItemKeepingWhatItRead) {
   EvMemPacket w(4096, 64);
   w.BeginWrite();

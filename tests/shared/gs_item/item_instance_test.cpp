@@ -280,6 +280,135 @@ TEST_F(ItemRecordTest, ARecordIsTheBriefReadsExactlyWhenItIsTheSameAsTheRecordTh
   EvNowTick = tick;
 }
 
+// The comparison with a brief record reads the leading fields as words; the
+// field-by-field comparison it stands for answers the same for records in
+// which any field, several fields or none differ from a brief record's, at
+// the tick and at another, whatever the padding bytes inside the gems hold.
+TEST_F(ItemRecordTest, TheWordComparisonWithABriefRecordAnswersAsTheFieldComparison) {
+  auto fieldwise = [](const CItemInstance& i, uint32_t tick, uint16_t id, uint8_t smith) {
+    if (i.m_Serial != tick || i.m_ItemId != id || i.m_SmithLevel != smith) return false;
+    for (const SItemGem& gem : i.m_Gems)
+      if (gem.attrib != 0 || gem.value != 0) return false;
+    return i.m_Bind == 0 && i.m_Locked == 0 && i.m_UnlockRequestTime == 0 && i.m_EnchantAttrib == 0 &&
+           i.m_AttribId == 0 && i.m_AttribNum == 0 && i.m_AttribDelta == 0 && i.m_HoleCount == 0 && i.m_Mark == 0 &&
+           i.m_Count == 0 && i.m_ExpireTime == 0 && i.m_Param.empty() && i.m_SmithingMax == 0 &&
+           i.m_SmithingFailOnHistory == 0 && i.m_SmithingFailScript == 0;
+  };
+  // Each change sets one field to a value that differs in one byte of it,
+  // the top one where a field has more than one.
+  using Change = void (*)(CItemInstance&);
+  const Change changes[] = {
+      [](CItemInstance& i) { i.m_Serial ^= 0x01000000u; },
+      [](CItemInstance& i) { i.m_ItemId ^= 0x0100; },
+      [](CItemInstance& i) { i.m_SmithLevel ^= 0x80; },
+      [](CItemInstance& i) { i.m_Locked = 1; },
+      [](CItemInstance& i) { i.m_Gems[0].attrib = 0x8000; },
+      [](CItemInstance& i) { i.m_Gems[1].value = 0x80000000u; },
+      [](CItemInstance& i) { i.m_Gems[2].attrib = 1; },
+      [](CItemInstance& i) { i.m_Gems[2].value = 1; },
+      [](CItemInstance& i) { i.m_Bind = -1; },
+      [](CItemInstance& i) { i.m_UnlockRequestTime = 0x01000000u; },
+      [](CItemInstance& i) { i.m_ExpireTime = 1; },
+      [](CItemInstance& i) { i.m_EnchantAttrib = 0x0100; },
+      [](CItemInstance& i) { i.m_AttribId = 1; },
+      [](CItemInstance& i) { i.m_AttribNum = 1; },
+      [](CItemInstance& i) { i.m_AttribDelta = -1; },
+      [](CItemInstance& i) { i.m_HoleCount = 1; },
+      [](CItemInstance& i) { i.m_Mark = 1; },
+      [](CItemInstance& i) { i.m_Count = 1; },
+      [](CItemInstance& i) { i.m_SmithingMax = 1; },
+      [](CItemInstance& i) { i.m_SmithingFailOnHistory = 1; },
+      [](CItemInstance& i) { i.m_SmithingFailScript = 0x80; },
+      [](CItemInstance& i) { i.m_Param.push_back(0); },
+      // Fields neither comparison looks at.
+      [](CItemInstance& i) { i.m_DbId = ~0ull; },
+      [](CItemInstance& i) { i.m_Version = 4; },
+      [](CItemInstance& i) { i.m_BinParam.Append("z", 1); },
+  };
+  const int kChanges = static_cast<int>(sizeof changes / sizeof changes[0]);
+  const uint32_t tick = 0x89abcdefu;
+  const uint16_t id = 0x1234;
+  const uint8_t smith = 7;
+  struct Read {
+    uint32_t tick;
+    uint16_t id;
+    uint8_t smith;
+  } reads[] = {{tick, id, smith}, {tick + 1, id, smith}, {tick, 0x1334, smith}, {tick, id, 0x87}, {0, 0, 0}};
+  uint32_t x = 12345;
+  auto next = [&x] { return x = x * 1103515245u + 12345u; };
+  int same = 0, differ = 0;
+  for (int round = 0; round < 600; ++round) {
+    CItemInstance item;
+    item.m_Serial = tick;
+    item.m_ItemId = id;
+    item.m_SmithLevel = smith;
+    // One change, then up to two more in later rounds; the first rounds
+    // change one field each, the round after none.
+    const int count = round < kChanges ? 1 : round == kChanges ? 0 : static_cast<int>(next() >> 16) % 3;
+    for (int k = 0; k < count; ++k)
+      changes[round < kChanges ? round : static_cast<int>(next() >> 16) % kChanges](item);
+    // The padding inside the gems holds whatever it will.
+    for (SItemGem& gem : item.m_Gems) {
+      const uint16_t junk = static_cast<uint16_t>(round % 2 ? next() >> 8 : 0);
+      memcpy(reinterpret_cast<unsigned char*>(&gem) + sizeof gem.attrib, &junk, sizeof junk);
+    }
+    for (const Read& r : reads) {
+      const bool expected = fieldwise(item, r.tick, r.id, r.smith);
+      EXPECT_EQ(item.IsSameAsBriefAt(r.tick, r.id, r.smith), expected) << "round " << round;
+      (expected ? same : differ) += 1;
+    }
+  }
+  EXPECT_GT(same, 30);
+  EXPECT_GT(differ, 1000);
+}
+
+// Reset clears the leading fields in one write and the rest one by one:
+// after it every field holds what a new record's holds, whichever was set.
+TEST_F(ItemRecordTest, AResetRecordHoldsWhatANewOneHoldsWhateverItHeldBefore) {
+  items.AddClass(0x0102);
+  auto held = [](CItemInstance& item) {
+    EvMemPacket p;
+    p.BeginWrite();
+    EXPECT_TRUE(item.SerializeDatabase(p));
+    return WrittenBytes(p) + "|" + std::to_string(item.m_Serial) + "|" + std::to_string(item.m_Version) + "|" +
+           std::to_string(item.m_DbId) + "|" + std::to_string(item.m_BinParam.Count()) + "|" +
+           std::to_string(item.m_Param.size()) + "|" + std::to_string(item.GetAttrib() != nullptr) + "|" +
+           std::to_string(item.GetGemAttrib(1) != nullptr) + "|" + std::to_string(item.GetGemAttrib(3) != nullptr);
+  };
+  CItemInstance fresh;
+  // A new record's fields, one by one.
+  EXPECT_EQ(fresh.m_Serial | fresh.m_ItemId | fresh.m_SmithLevel | fresh.m_Locked | fresh.m_Bind |
+                fresh.m_UnlockRequestTime | fresh.m_ExpireTime | fresh.m_EnchantAttrib | fresh.m_AttribId |
+                fresh.m_AttribNum | fresh.m_AttribDelta | fresh.m_HoleCount | fresh.m_Mark | fresh.m_Count |
+                fresh.m_SmithingMax | fresh.m_SmithingFailOnHistory | fresh.m_SmithingFailScript | fresh.m_Version,
+            0u);
+  for (const SItemGem& gem : fresh.m_Gems) EXPECT_EQ(gem.attrib | gem.value, 0u);
+  EXPECT_EQ(fresh.m_DbId, 0u);
+  EXPECT_TRUE(fresh.m_Param.empty());
+  EXPECT_EQ(fresh.m_BinParam.Count(), 0);
+  const std::string expected = held(fresh);
+  for (int grown = 0; grown < 2; ++grown) {
+    CItemInstance item = Full();
+    item.m_Version = 3;
+    item.m_SmithingMax = 9;
+    item.m_SmithingFailScript = 1;
+    item.m_Gems[1] = {22, 2000};
+    // Lists past their inside room live on the heap; a reset keeps the room.
+    for (int i = 0; grown && i < 9; ++i) item.m_Param.push_back(i);
+    for (int i = 0; grown && i < 9; ++i) item.m_BinParam.Append("0123456789", 10);
+    ASSERT_NE(item.GetItemClass(), nullptr);
+    item.Reset();
+    EXPECT_EQ(held(item), expected) << grown;
+    EXPECT_EQ(item.m_Locked | item.m_Mark | item.m_SmithingMax | item.m_SmithingFailScript, 0) << grown;
+    // The lists still take elements after the reset.
+    item.m_Param.push_back(5);
+    item.m_BinParam.Append("ab", 2);
+    EXPECT_EQ(item.m_Param.size(), 1u);
+    EXPECT_EQ(item.m_Param[0], 5);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(item.m_BinParam.Data(0)), 2), "ab");
+  }
+}
+
 // The factory may make a record from one given back just before: whatever
 // that one held (fields, parameters grown past their inside room, caches),
 // the record made holds exactly what a record made from nothing holds.
