@@ -32,9 +32,6 @@ using ev_audio::g_sdlMixer;
 class AudioLibsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* driver = getenv("SDL_AUDIODRIVER");
-    m_driver = driver ? driver : "";
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     m_scratch.Enter("/tmp/ev_audio_libs_test_XXXXXX");
     ::mkdir("audio", 0755);
     evtest::WriteFileBytes("audio/tiny.wav", audiotest::TinyWav());
@@ -48,10 +45,6 @@ class AudioLibsTest : public ::testing::Test {
     ev_audio::EvVorbisFileUseLibraryForTest(nullptr);
     evBaseExit();
     m_scratch.Leave();
-    if (m_driver.empty())
-      unsetenv("SDL_AUDIODRIVER");
-    else
-      setenv("SDL_AUDIODRIVER", m_driver.c_str(), 1);
   }
   void StartEngines() {
     ev_base::EvIni ini;
@@ -81,7 +74,7 @@ class AudioLibsTest : public ::testing::Test {
   std::unique_ptr<EvMusic> m_music;
   std::vector<std::string> m_lines;
   evtest::ScratchDir m_scratch;
-  std::string m_driver;
+  audiotest::DummyAudioDriver m_driver;
 };
 
 TEST_F(AudioLibsTest, TheTablesHoldTheFunctionOfEachNameFromItsOwnLibrary) {

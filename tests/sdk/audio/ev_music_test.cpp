@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/core/ev_base.h"
+#include "sdk/audio/tiny_wav.h"
 #include "base/data/ev_ini.h"
 #include "sdk/base/base_test_support.h"
 
@@ -32,9 +33,6 @@ std::string Wav(uint32_t samples) {
 class MusicTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* driver = getenv("SDL_AUDIODRIVER");
-    m_driver = driver ? driver : "";
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     m_scratch.Enter("/tmp/ev_music_test_XXXXXX");
     ::mkdir("music", 0755);
     evtest::WriteFileBytes("music/short.wav", Wav(2205));     // 0.1 s
@@ -55,10 +53,6 @@ class MusicTest : public ::testing::Test {
     }
     evBaseExit();
     m_scratch.Leave();
-    if (m_driver.empty())
-      unsetenv("SDL_AUDIODRIVER");
-    else
-      setenv("SDL_AUDIODRIVER", m_driver.c_str(), 1);
   }
   void Start() {
     m_music = new EvMusic();
@@ -92,7 +86,7 @@ class MusicTest : public ::testing::Test {
   EvMusic* m_music = nullptr;
   std::vector<std::string> m_lines;
   evtest::ScratchDir m_scratch;
-  std::string m_driver;
+  audiotest::DummyAudioDriver m_driver;
 };
 
 int MusicTest::s_finished = 0;

@@ -10,6 +10,7 @@
 
 #include "audio/ev_wav.h"
 #include "base/data/ev_file.h"
+#include "sdk/audio/tiny_wav.h"
 #include "base/data/ev_ini.h"
 #include "sdk/base/base_test_support.h"
 
@@ -215,9 +216,6 @@ TEST(OggTest, VorbisDecodesToItsSamplesAndGarbageIsRefused) {
 class SoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* driver = getenv("SDL_AUDIODRIVER");
-    m_driver = driver ? driver : "";
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     m_scratch.Enter("/tmp/ev_sound_test_XXXXXX");
     ::mkdir("audio", 0755);
     evtest::WriteFileBytes("audio/beep.wav", MakeWav(WavSpec()));
@@ -233,10 +231,6 @@ class SoundTest : public ::testing::Test {
     }
     evBaseExit();
     m_scratch.Leave();
-    if (m_driver.empty())
-      unsetenv("SDL_AUDIODRIVER");
-    else
-      setenv("SDL_AUDIODRIVER", m_driver.c_str(), 1);
   }
   void Start(const char* iniText = "") {
     m_sound = new EvSound();
@@ -254,7 +248,7 @@ class SoundTest : public ::testing::Test {
   EvSound* m_sound = nullptr;
   std::vector<std::string> m_lines;
   evtest::ScratchDir m_scratch;
-  std::string m_driver;
+  audiotest::DummyAudioDriver m_driver;
 };
 
 TEST_F(SoundTest, TheEngineIsRegisteredUnderItsPlainClassName) {
