@@ -228,9 +228,12 @@ class RoadProcessTest : public ::testing::Test {
     if (writeScript) std::ofstream(m_dir / (name + ".keys")) << script;
     *folder = work;
     const std::string marker = "tamrivel;ip=127.0.0.1;port=" + std::to_string(m_listPort);
+    // The software rasterizer draws on one thread: the run waits on the
+    // server and the script, and a thread per core only burns them (about
+    // four times the processor time for the same frames and the same wall time).
     pid_t pid = Spawn({GAME_CLIENT_PROGRAM, marker},
                       {"EVPLAT_WINDOW=null", "EVPLAT_D3D8=gl", "EVPLAT_KEY_SCRIPT=" + (m_dir / (name + ".keys")).string(),
-                       "EV_CLIENT_FRAME_LIMIT=" + std::to_string(frames), "SDL_AUDIODRIVER=dummy"},
+                       "EV_CLIENT_FRAME_LIMIT=" + std::to_string(frames), "SDL_AUDIODRIVER=dummy", "LP_NUM_THREADS=1"},
                       work, m_dir / (name + ".out"));
     if (pid <= 0) return -2;
     return WaitFor(pid, kRunMs);
