@@ -50,10 +50,11 @@ endfunction()
 #   ev_test(<target> <dir> [LABEL <label>] [DEPS <lib>...] [EXCLUDE <regex>...]
 #           [SOLO <regex>...])
 #
-# A test file's cost is mostly the project's headers it reads, so the files
-# of one folder are compiled EV_TEST_BATCH at a time as one unit (see
-# ev_test_batches); files matching a SOLO pattern are left to themselves.
-set(EV_TEST_BATCH 8 CACHE STRING "Test sources of one folder compiled together as one unit (1: each alone)")
+# A test file's cost is mostly the project's headers it reads (about 40 % of a
+# unit of eight), so the files of one folder are compiled EV_TEST_BATCH at a
+# time as one unit (see ev_test_batches): sixteen to a unit took 30 % less
+# than eight. Files matching a SOLO pattern are left to themselves.
+set(EV_TEST_BATCH 16 CACHE STRING "Test sources of one folder compiled together as one unit (1: each alone)")
 function(ev_test target dir)
   cmake_parse_arguments(T "" "LABEL" "DEPS;EXCLUDE;SOLO" ${ARGN})
   if(NOT T_LABEL)

@@ -34,11 +34,11 @@ static EvEvent& UpEvent() { return *EvEvent::Find("EV_C2S_AddPoint"); }
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using RawBytes = std::vector<uint8_t>;
 
 struct Server : public EV_NetServerNotify {
   std::vector<EV_NetClientTcp*> sessions;
-  std::vector<Bytes> received;
+  std::vector<RawBytes> received;
   void OnAccept(EV_NetServer*, EV_NetClientTcp* session) override { sessions.push_back(session); }
   void OnClose(EV_NetServer*, EV_NetClientTcp*, int) override {}
   void OnReceive(EV_NetServer*, EV_NetClientTcp*, ev_base::EvMemPacket* packet) override {
@@ -48,16 +48,16 @@ struct Server : public EV_NetServerNotify {
   void OnError(EV_NetServer*, EV_NetClientTcp*) override {}
 };
 
-std::vector<std::string>& Seen() {
+std::vector<std::string>& ConnectSeen() {
   static std::vector<std::string> seen;
   return seen;
 }
 
 void OnConnectServer(uintptr_t, uintptr_t) {
-  Seen().push_back(std::string("ConnectServer connected=") + (GetGameClient()->IsConnected() ? "1" : "0"));
+  ConnectSeen().push_back(std::string("ConnectServer connected=") + (GetGameClient()->IsConnected() ? "1" : "0"));
 }
-void OnConnectFailed(uintptr_t code, uintptr_t) { Seen().push_back("ConnectFailed " + std::to_string(EvWordToInt(code))); }
-void OnDisconnectServer(uintptr_t, uintptr_t) { Seen().push_back("DisconnectServer"); }
+void OnConnectFailed(uintptr_t code, uintptr_t) { ConnectSeen().push_back("ConnectFailed " + std::to_string(EvWordToInt(code))); }
+void OnDisconnectServer(uintptr_t, uintptr_t) { ConnectSeen().push_back("DisconnectServer"); }
 
 int32_t g_lastId = 0;
 int g_handled = 0;
@@ -67,11 +67,11 @@ int32_t OnMinusOne(ev_base::EvMemPacket*) {
   return 0;
 }
 
-void PutU16(Bytes& b, unsigned v) {
+void PutU16(RawBytes& b, unsigned v) {
   b.push_back(static_cast<uint8_t>(v));
   b.push_back(static_cast<uint8_t>(v >> 8));
 }
-void PutU32(Bytes& b, uint32_t v) {
+void PutU32(RawBytes& b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
@@ -80,7 +80,7 @@ class ConnectionTest : public clienttest::ClientTest {
   void SetUp() override {
     ClientTest::SetUp();
     ASSERT_TRUE(StartClient()) << All();
-    Seen().clear();
+    ConnectSeen().clear();
     g_handled = 0;
     ev_base::EvEventBroadcast* b = GetEventBroadcast();
     b->SubscribeFunction(&g_evConnectServer, OnConnectServer);
@@ -125,7 +125,7 @@ class ConnectionTest : public clienttest::ClientTest {
     if (!client->Connect()) return false;
     return Pump([&] { return client->IsConnected() && !m_notify.sessions.empty(); });
   }
-  bool ServerSends(const Bytes& body) {
+  bool ServerSends(const RawBytes& body) {
     ev_base::EvMemPacket p;
     p.BeginWrite();
     p.WriteBytes(body.data(), static_cast<int>(body.size()));
@@ -139,8 +139,8 @@ class ConnectionTest : public clienttest::ClientTest {
 
 TEST_F(ConnectionTest, ConnectServerIsRaisedBeforeTheConnectedFlagIsSet) {
   ASSERT_TRUE(ConnectToServer()) << All();
-  ASSERT_FALSE(Seen().empty());
-  EXPECT_EQ(Seen()[0], "ConnectServer connected=0");
+  ASSERT_FALSE(ConnectSeen().empty());
+  EXPECT_EQ(ConnectSeen()[0], "ConnectServer connected=0");
   EXPECT_TRUE(client->IsConnected());
   EXPECT_TRUE(Logged("INFO OnConnect ok\n")) << All();
 }
@@ -149,8 +149,8 @@ TEST_F(ConnectionTest, AConnectionRefusedIsReportedWithItsCodeAndForgotten) {
   const int port = FreePort();
   client->SetConnectionAddress("127.0.0.1", static_cast<int16_t>(port));
   ASSERT_TRUE(client->Connect());
-  ASSERT_TRUE(Pump([] { return !Seen().empty(); }));
-  EXPECT_EQ(Seen()[0], "ConnectFailed " + std::to_string(EV_NET_CONNECT_FAILED));
+  ASSERT_TRUE(Pump([] { return !ConnectSeen().empty(); }));
+  EXPECT_EQ(ConnectSeen()[0], "ConnectFailed " + std::to_string(EV_NET_CONNECT_FAILED));
   EXPECT_FALSE(client->IsConnected());
   EXPECT_EQ(client->GetConnection(), nullptr);
   EXPECT_TRUE(Logged("INFO OnConnect failed\n"));
@@ -163,7 +163,7 @@ TEST_F(ConnectionTest, AConnectionRefusedIsReportedWithItsCodeAndForgotten) {
 TEST_F(ConnectionTest, TheServerClosingRaisesDisconnectServerAndClearsTheConnection) {
   ASSERT_TRUE(ConnectToServer());
   m_notify.sessions[0]->Release(0);
-  ASSERT_TRUE(Pump([] { return !Seen().empty() && Seen().back() == "DisconnectServer"; })) << All();
+  ASSERT_TRUE(Pump([] { return !ConnectSeen().empty() && ConnectSeen().back() == "DisconnectServer"; })) << All();
   EXPECT_FALSE(client->IsConnected());
   EXPECT_EQ(client->GetConnection(), nullptr);
   EXPECT_TRUE(Logged("INFO OnDisconnect\n"));
@@ -184,7 +184,7 @@ TEST_F(ConnectionTest, MessageIdFFFFReachesTheStageAsMinusOneAndAOneByteMessageI
   ASSERT_TRUE(client->GetCurrentStage()->RegisterCmd(-1, OnMinusOne, "minus_one", ""));
   lines.clear();
   ASSERT_TRUE(ServerSends({0x01}));
-  Bytes full;
+  RawBytes full;
   PutU16(full, 0xFFFF);
   ASSERT_TRUE(ServerSends(full));
   ASSERT_TRUE(Pump([] { return g_handled == 1; }));
@@ -196,7 +196,7 @@ TEST_F(ConnectionTest, MessageIdFFFFReachesTheStageAsMinusOneAndAOneByteMessageI
 TEST_F(ConnectionTest, AnUnknownIdFromTheServerIsALineOfTheStageChannel) {
   ASSERT_TRUE(ConnectToServer());
   lines.clear();
-  Bytes body;
+  RawBytes body;
   PutU16(body, 777);
   PutU32(body, 0xDEADBEEF);
   ASSERT_TRUE(ServerSends(body));
@@ -207,7 +207,7 @@ TEST_F(ConnectionTest, TheFrameworksEventTravelsAs1116WithTheRemoteIdAndItsArgum
   ASSERT_TRUE(ConnectToServer());
   ASSERT_TRUE(client->ProcessRemoteEvent1(0, &UpEvent(), EvArg('i', 0x01020304)));
   ASSERT_TRUE(Pump([&] { return !m_notify.received.empty(); }));
-  Bytes expected;
+  RawBytes expected;
   PutU16(expected, 1116);
   PutU16(expected, UpEvent().GetRemoteID());
   PutU32(expected, 0x01020304);
@@ -238,7 +238,7 @@ TEST_F(ConnectionTest, AGameSystemsEventTravelsAs1117WithItsIdAndNeverToATarget)
   ASSERT_TRUE(system.ProcessRemoteEvent1(0, &UpEvent(), EvArg('i', 9)));
   system.m_pRemoteSender = nullptr;
   ASSERT_TRUE(Pump([&] { return !m_notify.received.empty(); }));
-  Bytes expected;
+  RawBytes expected;
   PutU16(expected, 1117);
   expected.push_back(7);
   PutU16(expected, UpEvent().GetRemoteID());
@@ -260,7 +260,7 @@ TEST_F(ConnectionTest, AGameUrlTravelsAs1119AndOneOverOneHundredNinetyNineCharac
   expectedPacket.BeginWrite();
   expectedPacket.WriteU16(1119);
   expectedPacket.WriteString(text);
-  const Bytes expected(expectedPacket.GetByteBuffer(), expectedPacket.GetByteBuffer() + expectedPacket.GetUsedBytes());
+  const RawBytes expected(expectedPacket.GetByteBuffer(), expectedPacket.GetByteBuffer() + expectedPacket.GetUsedBytes());
   EXPECT_EQ(m_notify.received[0], expected);
 
   // A URL whose text needs 200 characters or more stays home.

@@ -47,11 +47,11 @@ const char kSceneConfig[] =
 // "missing.scn" does not open.
 std::vector<std::string> g_opened;
 int g_closed = 0;
-void* OpenDoc(const char* file, bool, bool) {
+void* OpenSceneDoc(const char* file, bool, bool) {
   g_opened.push_back(file);
   return new TslScene();
 }
-void CloseDoc(void* doc) {
+void CloseSceneDoc(void* doc) {
   ++g_closed;
   delete static_cast<TslScene*>(doc);
 }
@@ -74,7 +74,7 @@ class SceneCltTest : public clienttest::ClientTest {
     ASSERT_NE(world, nullptr);
     system = new CGsSceneClt();
     ASSERT_TRUE(system->Init(static_cast<ev_base::EvIni*>(nullptr))) << All();
-    CGameScene::SetDocLoader(&OpenDoc, &CloseDoc);
+    CGameScene::SetDocLoader(&OpenSceneDoc, &CloseSceneDoc);
     GetEventBroadcast()->SubscribeFunction(&g_evCreatureDataChange, OnDataChange);
     user = world->CreateUser();
     ASSERT_NE(user, nullptr);
@@ -178,7 +178,7 @@ TEST_F(SceneCltTest, OnlyTheFileOfTheNamedRowIsOpened) {
 }
 
 TEST_F(SceneCltTest, ASceneThatDoesNotOpenIsALineAndTheEntryGoesOn) {
-  CGameScene::SetDocLoader([](const char*, bool, bool) -> void* { return nullptr; }, &CloseDoc);
+  CGameScene::SetDocLoader([](const char*, bool, bool) -> void* { return nullptr; }, &CloseSceneDoc);
   ASSERT_TRUE(EnterMeadow());
   EXPECT_TRUE(Logged("打开场景文件[scene\\meadow\\meadow.scn]失败")) << All();
   EXPECT_EQ(user->GetScene(), system->GetGameScene());

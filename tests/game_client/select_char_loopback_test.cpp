@@ -36,22 +36,22 @@ namespace {
 using clienttest::Put;
 using clienttest::Read;
 
-std::vector<std::string>& Seen() {
+std::vector<std::string>& SelectSeen() {
   static std::vector<std::string> seen;
   return seen;
 }
 
-void OnEvent(const char* name) { Seen().push_back(name); }
+void OnEvent(const char* name) { SelectSeen().push_back(name); }
 void OnRedirection(uintptr_t, uintptr_t) { OnEvent("Redirection"); }
 void OnDisconnect(uintptr_t, uintptr_t) { OnEvent("DisconnectServer"); }
 void OnConnect(uintptr_t, uintptr_t) { OnEvent("ConnectServer"); }
-void OnReceivePP(uintptr_t kind, uintptr_t) { Seen().push_back("ReceivePP " + std::to_string(EvWordToInt(kind))); }
+void OnReceivePP(uintptr_t kind, uintptr_t) { SelectSeen().push_back("ReceivePP " + std::to_string(EvWordToInt(kind))); }
 
 class SelectCharLoopbackTest : public clienttest::LoopbackClientTest {
  protected:
   void SetUp() override {
     LoopbackClientTest::SetUp();
-    Seen().clear();
+    SelectSeen().clear();
   }
   // The client over a small client folder: the sample creature tables, the
   // selection scene and its actors, the box templates.
@@ -85,7 +85,7 @@ class SelectCharLoopbackTest : public clienttest::LoopbackClientTest {
     return Login() && select->SelectServer(0) &&
            Pump([&] {
              return client->IsConnected() && select->GetRedirPort() != 0 &&
-                    std::count(Seen().begin(), Seen().end(), "ConnectServer") == 2;
+                    std::count(SelectSeen().begin(), SelectSeen().end(), "ConnectServer") == 2;
            }) &&
            select->LoginGameServer() &&
            Pump([&] { return select->GetShowcaseRole(0).pRole != nullptr; });
@@ -100,7 +100,7 @@ TEST_F(SelectCharLoopbackTest, LoginWorldChoiceRedirectAndTheRoleStandingInTheSc
   ASSERT_TRUE(select->SelectServer(0)) << All();
   EXPECT_EQ(client->GetSessionText(CGameClient::SESSION_SERVER_NAME), "环回");
   ASSERT_TRUE(Pump([&] { return client->IsConnected() && select->GetRedirPort() != 0 &&
-                                std::count(Seen().begin(), Seen().end(), "ConnectServer") == 2; }))
+                                std::count(SelectSeen().begin(), SelectSeen().end(), "ConnectServer") == 2; }))
       << All();
   EXPECT_EQ(select->GetRedirPort(), server.GetGamePort());
   uint32_t t1 = 0, t2 = 0;
@@ -109,7 +109,7 @@ TEST_F(SelectCharLoopbackTest, LoginWorldChoiceRedirectAndTheRoleStandingInTheSc
   EXPECT_EQ(select->GetRedirToken1(), t1);
   EXPECT_EQ(select->GetRedirToken3(), t3);
   // The login session the client dropped is not reported as lost.
-  EXPECT_EQ(std::count(Seen().begin(), Seen().end(), "DisconnectServer"), 0) << All();
+  EXPECT_EQ(std::count(SelectSeen().begin(), SelectSeen().end(), "DisconnectServer"), 0) << All();
   ASSERT_TRUE(select->LoginGameServer());
   ASSERT_TRUE(Pump([&] { return !client->GetRoleList().empty(); })) << All();
   EXPECT_EQ(client->GetRoleList().front().m_strText, "环回剑客");
@@ -257,7 +257,7 @@ TEST_F(SelectCharLoopbackTest, APinRequestReachesTheScreens) {
   server.GetScenario().pinKind = 1;
   ASSERT_TRUE(Start()) << All();
   ASSERT_TRUE(Login()) << All();
-  EXPECT_EQ(Seen(), (std::vector<std::string>{"ConnectServer", "ReceivePP 1"}));
+  EXPECT_EQ(SelectSeen(), (std::vector<std::string>{"ConnectServer", "ReceivePP 1"}));
   EXPECT_TRUE(select->GetServerList().empty());
 }
 

@@ -35,7 +35,7 @@ using clienttest::Put;
 using clienttest::Read;
 
 // Short plain texts, so that expected box texts are written by hand.
-const char kMessages[] =
+const char kCreateMessages[] =
     "STRID,LAN\n"
     "MSG_SELECT_FACTION,PICKFACTION\nMSG_CREATE_ROLE,PICKROLE\nmsg_faction_desc_xian,SKYDESC\n"
     "msg_faction_desc_mo,DEEPDESC\nmsg_login7,BADLENGTH\nmsg_create_role_err_faction,OTHERFACTION\n"
@@ -69,7 +69,7 @@ class CreateLayerTest : public clienttest::ClientTest {
     clienttest::PutSampleLoginScript("create_role.lua");
     clienttest::PutSampleActors({"login.koa", "hero.koa", "hero_run.koa"});
     Put("local/chs/game_special.ini", std::string("[game]\nname = \"test game\"\n") + kSwitches);
-    Put("local/chs/language/message.csv", kMessages);
+    Put("local/chs/language/message.csv", kCreateMessages);
     Put("client_game.ini", "[game system]\nloginsession = \"CGsLoginSessionClt\"\n");
   }
   void TearDown() override {

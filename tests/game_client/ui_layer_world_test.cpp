@@ -70,7 +70,7 @@ std::vector<int> g_quits;
 void RecordQuit(int code) { g_quits.push_back(code); }
 
 // Some non-null local player; the world layer only asks whether there is one.
-CGameUser* SomeUser() {
+CGameUser* SomeWorldUser() {
   static int s_user = 0;
   return reinterpret_cast<CGameUser*>(&s_user);
 }
@@ -115,7 +115,7 @@ class UiLayerWorldTest : public clienttest::ClientTest {
     std::string text;
     for (const std::string& b : bindings) text += "$desc " + b + "\r\n";
     clienttest::Put("misc/default_key_setting.dat", text);
-    g_uiKeySetting.OnSetUser(SomeUser());
+    g_uiKeySetting.OnSetUser(SomeWorldUser());
   }
   UiLayerWorld::QuitFunction m_savedQuit = nullptr;
 };
@@ -543,7 +543,7 @@ TEST_F(UiLayerWorldTest, KeysGoThroughTheirBindingsWithOneOnDownAndTwoOnUp) {
   LoadKeys({"I ToggleItem()"});
   UiWorldTestListener listener;
   GetEventBroadcast()->Subscribe(&g_evToggleItem, &listener, EV_HANDLER(&UiWorldTestListener::OnToggleItem));
-  SetUser(SomeUser());
+  SetUser(SomeWorldUser());
   world->OnKeyDown('I');
   world->OnKeyUp('I');
   world->OnKeyDown('J');

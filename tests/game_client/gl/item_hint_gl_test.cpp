@@ -33,7 +33,7 @@ namespace {
 using worldgl::EngineIni;
 using worldgl::Near;
 
-const DWORD kClear = 0xFF104070u;
+const DWORD kHintClear = 0xFF104070u;
 
 // The engines as the client starts them, on the gl device, its pictures
 // found in the sample client's pack.
@@ -83,7 +83,7 @@ class ItemHintGlTest : public dx8test::Dx8Test {
     Dx8Test::TearDown();
   }
   std::vector<DWORD> Draw(UINT* width) {
-    EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
+    EXPECT_TRUE(m_device->Clear(false, true, true, kHintClear, 1.0f, 0));
     EXPECT_TRUE(m_device->BeginScene());
     ui::EvUiGetDesktop().Draw();
     m_device->EndScene();

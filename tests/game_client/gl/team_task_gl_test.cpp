@@ -65,7 +65,7 @@ namespace {
 using worldgl::EngineIni;
 using worldgl::Near;
 
-const DWORD kClear = 0xFF104070u;
+const DWORD kTeamTaskClear = 0xFF104070u;
 
 class GlTeamClient : public clienttest::ClientTest {
  public:
@@ -133,7 +133,7 @@ class TeamTaskGlTest : public dx8test::Dx8Test {
     Dx8Test::TearDown();
   }
   std::vector<DWORD> Draw(UINT* width) {
-    EXPECT_TRUE(m_device->Clear(false, true, true, kClear, 1.0f, 0));
+    EXPECT_TRUE(m_device->Clear(false, true, true, kTeamTaskClear, 1.0f, 0));
     EXPECT_TRUE(m_device->BeginScene());
     ui::EvUiGetDesktop().Draw();
     m_device->EndScene();

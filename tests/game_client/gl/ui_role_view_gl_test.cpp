@@ -37,7 +37,7 @@
 
 namespace {
 
-constexpr int kWidth = 160, kHeight = 120;
+constexpr int kViewWidth = 160, kViewHeight = 120;
 constexpr DWORD kBackground = 0xFF2060A0u;
 const uint8_t kBody[3] = {220, 100, 20};
 const uint8_t kHelmet[3] = {230, 230, 40};
@@ -94,7 +94,7 @@ class RoleViewGlTest : public actorgl::ActorPixelTest {
  protected:
   void SetUp() override {
     Dx8Test::SetUp();
-    StartWithTexture("/tmp/role_view_gl_", kWidth, kHeight, "role_body.bmp", kBody);
+    StartWithTexture("/tmp/role_view_gl_", kViewWidth, kViewHeight, "role_body.bmp", kBody);
     if (HasFatalFailure()) return;
     WriteTexture("helmet.bmp", kHelmet);
     WriteTexture("ride.bmp", kRide);
@@ -174,7 +174,7 @@ class RoleViewGlTest : public actorgl::ActorPixelTest {
 };
 
 TEST_F(RoleViewGlTest, TheFigureIsDrawnInsideItsRectangleOverItsOwnDepthClearAndTheStatesComeBack) {
-  const ui::SUiRect rect(40, 30, 119, 89), screen(0, 0, kWidth - 1, kHeight - 1);
+  const ui::SUiRect rect(40, 30, 119, 89), screen(0, 0, kViewWidth - 1, kViewHeight - 1);
   view->SetCamera(rect);
   ASSERT_TRUE(view->Build(m_user));
   ASSERT_NE(view->m_pRole, nullptr);
@@ -313,7 +313,7 @@ TEST_F(RoleViewGlTest, TheHelmetEffectFollowsTheWornHelmetAcrossRebuilds) {
 }
 
 TEST_F(RoleViewGlTest, APreviewFigureIsDrawnWithAMountBesideItAtItsOwnScale) {
-  const ui::SUiRect rect(40, 30, 119, 89), screen(0, 0, kWidth - 1, kHeight - 1);
+  const ui::SUiRect rect(40, 30, 119, 89), screen(0, 0, kViewWidth - 1, kViewHeight - 1);
   view->SetCamera(rect);
   const SModel* row = GetModelRes(1);
   ASSERT_NE(row, nullptr);
@@ -382,7 +382,7 @@ TEST_F(RoleViewGlTest, ATryOnDressesThePreviewsOwnFigureAndNeverTheCharacterPage
   EXPECT_TRUE(inventory.GetRoleView().m_mapEffect.empty());
   EXPECT_EQ(inventory.GetRoleView().m_pRole, nullptr);
   // Drawn: the armour shows where the body was.
-  const ui::SUiRect rect(40, 30, 119, 89), screen(0, 0, kWidth - 1, kHeight - 1);
+  const ui::SUiRect rect(40, 30, 119, 89), screen(0, 0, kViewWidth - 1, kViewHeight - 1);
   preview.SetCamera(rect);
   ev_graph::EvgDevice* device = Device();
   ASSERT_TRUE(device->Clear(false, true, true, kBackground, 1.0f, 0));
@@ -465,7 +465,7 @@ TEST_F(RoleViewGlTest, CreatureGoodsShowTheirNpcsModelOnThePreview) {
   inventory.PreviewItem(goods[0]);
   ASSERT_NE(preview.m_pCreature, nullptr);
   ASSERT_NE(preview.m_pRole, nullptr) << "the figure stands beside the creature";
-  const ui::SUiRect rect(40, 30, 119, 89), screen(0, 0, kWidth - 1, kHeight - 1);
+  const ui::SUiRect rect(40, 30, 119, 89), screen(0, 0, kViewWidth - 1, kViewHeight - 1);
   preview.SetCamera(rect);
   ev_graph::EvgDevice* device = Device();
   ASSERT_TRUE(device->Clear(false, true, true, kBackground, 1.0f, 0));

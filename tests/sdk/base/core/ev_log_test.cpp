@@ -71,7 +71,7 @@ EvLogEvent HelloEvent() {
   return e;
 }
 
-std::string ReadFile(const std::string& path) {
+std::string ReadLogFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -500,7 +500,7 @@ TEST(LogFileOutput, WritesEveryLineAtOnce) {
   log.Info("hello\n");
   log.Warn("second\n");
   // Flushed per line: readable before the output closes.
-  std::string text = ReadFile(path);
+  std::string text = ReadLogFile(path);
   EXPECT_NE(text.find(" INFO Base] hello\n"), std::string::npos) << text;
   EXPECT_NE(text.find(" WARN Base] second\n"), std::string::npos) << text;
   EXPECT_EQ(text.front(), '[');
@@ -515,7 +515,7 @@ TEST(LogFileOutput, EmptyLayoutWritesTheDefaultFormat) {
   EvLog log("Base");
   log.AddOutput(out);
   log.Error("x\n");
-  EXPECT_NE(ReadFile(path).find(" ERRO Base test:0] x\n"), std::string::npos) << ReadFile(path);
+  EXPECT_NE(ReadLogFile(path).find(" ERRO Base test:0] x\n"), std::string::npos) << ReadLogFile(path);
 }
 
 TEST(LogFileOutput, AppendAddsASeparatorAndTruncateEmpties) {
@@ -530,7 +530,7 @@ TEST(LogFileOutput, AppendAddsASeparatorAndTruncateEmpties) {
     ASSERT_TRUE(log.AddFileOutput("log", path.c_str(), true));
     log.Info("new\n");
   }
-  std::string text = ReadFile(path);
+  std::string text = ReadLogFile(path);
   std::string separator = std::string(47, '-') + "\n";
   ASSERT_EQ(text.substr(0, 9 + 48), "old line\n" + separator) << text;
   EXPECT_NE(text.find("] new\n"), std::string::npos);
@@ -539,7 +539,7 @@ TEST(LogFileOutput, AppendAddsASeparatorAndTruncateEmpties) {
     EvLog log("Base");
     ASSERT_TRUE(log.AddFileOutput("log", path.c_str(), false));
   }
-  EXPECT_EQ(ReadFile(path), "");
+  EXPECT_EQ(ReadLogFile(path), "");
 }
 
 TEST(LogFileOutput, UnopenableFileFails) {
@@ -558,8 +558,8 @@ TEST(LogFileOutput, DuplicateNameStillSucceedsButIsNotAdded) {
   EXPECT_TRUE(log.AddFileOutput("log", (dir + "/2.log").c_str(), false));
   EXPECT_EQ(log.GetOutputCount(), 1u);
   log.Info("only one\n");
-  EXPECT_NE(ReadFile(dir + "/1.log").find("only one"), std::string::npos);
-  EXPECT_EQ(ReadFile(dir + "/2.log"), "");
+  EXPECT_NE(ReadLogFile(dir + "/1.log").find("only one"), std::string::npos);
+  EXPECT_EQ(ReadLogFile(dir + "/2.log"), "");
 }
 
 TEST(LogConsoleOutput, WritesPatternLinesToStandardOutput) {

@@ -345,7 +345,7 @@ TEST(EvTableLoad, FreeEmptiesEverything) {
   EXPECT_EQ(Cells(table), (Grid{{"x"}}));
 }
 
-const char* Lookup(const char* key) {
+const char* TableLookup(const char* key) {
   if (strcmp(key, "comma") == 0) return "x,y\r\nz";
   if (strcmp(key, "quote") == 0) return "say \"hi\", ok";
   if (strcmp(key, "ui_title") == 0) return "Title";
@@ -357,7 +357,7 @@ TEST(EvTableLoad, LocalisedCellsStayWhole) {
   EvCsv table;
   const std::string text = "ID,Text\n1,$L:comma$\n2,$L:quote$\n3,a$L:empty$b";
   EvMemoryArchive ar(text.data(), static_cast<int>(text.size()));
-  ASSERT_TRUE(table.LoadArchive(&ar, Lookup, nullptr));
+  ASSERT_TRUE(table.LoadArchive(&ar, TableLookup, nullptr));
   EXPECT_EQ(Cells(table), (Grid{{"ID", "Text"},
                                 {"1", "x,y\r\nz"},
                                 {"2", "say \"hi\", ok"},
@@ -365,13 +365,13 @@ TEST(EvTableLoad, LocalisedCellsStayWhole) {
 
   const std::string withPrefix = "$L:title$,b";
   EvMemoryArchive ar2(withPrefix.data(), static_cast<int>(withPrefix.size()));
-  ASSERT_TRUE(table.LoadArchive(&ar2, Lookup, "ui"));
+  ASSERT_TRUE(table.LoadArchive(&ar2, TableLookup, "ui"));
   EXPECT_EQ(Cells(table), (Grid{{"Title", "b"}}));
 
   // One unknown name leaves every cell as written.
   const std::string unknown = "$L:comma$,$L:nothing$";
   EvMemoryArchive ar3(unknown.data(), static_cast<int>(unknown.size()));
-  ASSERT_TRUE(table.LoadArchive(&ar3, Lookup, nullptr));
+  ASSERT_TRUE(table.LoadArchive(&ar3, TableLookup, nullptr));
   EXPECT_EQ(Cells(table), (Grid{{"$L:comma$", "$L:nothing$"}}));
 }
 
@@ -407,7 +407,7 @@ TEST(EvTableLoad, LookupReadsTheSameCellsAsAPlainLoad) {
   EvCsv table;
   const std::string text = "a\xEF,$L:comma$\r\n\xB2\xE2\xEF,b\r\nc,d\r\n";
   EvMemoryArchive ar(text.data(), static_cast<int>(text.size()));
-  ASSERT_TRUE(table.LoadArchive(&ar, Lookup, nullptr));
+  ASSERT_TRUE(table.LoadArchive(&ar, TableLookup, nullptr));
   EXPECT_EQ(Cells(table), (Grid{{"a\xEF", "x,y\r\nz"}, {"\xB2\xE2\xEF", "b"}, {"c", "d"}}));
 }
 
@@ -417,7 +417,7 @@ TEST(EvTableLoad, LookupGivesShortLinesEmptyCells) {
   EvCsv table;
   const std::string text = "a,b,c\n$L:empty$\n";
   EvMemoryArchive ar(text.data(), static_cast<int>(text.size()));
-  ASSERT_TRUE(table.LoadArchive(&ar, Lookup, nullptr));
+  ASSERT_TRUE(table.LoadArchive(&ar, TableLookup, nullptr));
   EXPECT_EQ(Cells(table), (Grid{{"a", "b", "c"}, {"", "", ""}}));
   EXPECT_EQ(table.FindRowOf(""), 1);
   // A plain load of the same text keeps them absent.
@@ -473,7 +473,7 @@ TEST(EvTableLoad, RaggedTextWithALookupCostsAboutAPlainLoad) {
   for (int i = 0; i < 4000; ++i) text += "x$L:empty$\n";
   ASSERT_LT(text.size(), 64u * 1024);
   const long plain = LoadPeakInChild(text, nullptr);
-  const long looked = LoadPeakInChild(text, Lookup);
+  const long looked = LoadPeakInChild(text, TableLookup);
   ASSERT_GE(plain, 0);
   ASSERT_GE(looked, 0) << "the load with a look-up failed or ran out of time";
   EXPECT_LE(looked, 2 * plain + 16 * 1024) << "plain " << plain << " kB, with a look-up "
@@ -535,7 +535,7 @@ TEST_F(EvTableLogTest, ShortReadFailsWithOneLine) {
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(logged[0], "ERRO EvTable: 'arc' read 5 of 15 bytes\n");
   ShortArchive ar2("a,b\nc");
-  EXPECT_FALSE(table.LoadArchive(&ar2, Lookup, nullptr));
+  EXPECT_FALSE(table.LoadArchive(&ar2, TableLookup, nullptr));
 }
 
 TEST_F(EvTableLogTest, RaggedHostileTextIsRefused) {
