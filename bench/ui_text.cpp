@@ -4,10 +4,9 @@
 // device that only sums what it is given; the baseline renders the same
 // glyphs, cached once as FreeType bitmaps in a flat table by character key,
 // into a plain 1024 x 768 alpha buffer. Both start warm: every glyph is made
-// before timing.
+// before timing. Both reach FreeType through the table the UI fonts use.
 #include <benchmark/benchmark.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include <evplat/win32/text_libs.h>
 
 #include <cstring>
 #include <string>
@@ -73,7 +72,8 @@ struct Fixture {
   ui::IUiRenderDevice* screen = nullptr;
 
   Fixture() {
-    FT_Init_FreeType(&library);
+    if (!evplat::LoadFreeType(nullptr)) return;
+    evplat::g_freeType.FT_Init_FreeType(&library);
     font = new ui::EvUiFontImpl_Ev("ft", "bench", "WenQuanYi Zen Hei", kSize, kFontFile, 8, library);
     if (!font->Create(&device)) {
       delete font;
@@ -86,7 +86,7 @@ struct Fixture {
   }
   ~Fixture() {
     delete font;
-    FT_Done_FreeType(library);
+    if (library) evplat::g_freeType.FT_Done_FreeType(library);
   }
 };
 
@@ -130,19 +130,20 @@ struct Baseline {
   int ascent = 0;
 
   Baseline() {
-    FT_Init_FreeType(&library);
-    if (FT_New_Face(library, kFontFile, 0, &face) != 0) {
+    if (!evplat::LoadFreeType(nullptr)) return;
+    evplat::g_freeType.FT_Init_FreeType(&library);
+    if (evplat::g_freeType.FT_New_Face(library, kFontFile, 0, &face) != 0) {
       face = nullptr;
       return;
     }
-    FT_Set_Pixel_Sizes(face, 0, kSize);
+    evplat::g_freeType.FT_Set_Pixel_Sizes(face, 0, kSize);
     ascent = int(face->size->metrics.ascender >> 6);
     for (const std::string& l : Lines())
       for (size_t i = 0; i < l.size();) Glyph(Key(l, &i));
   }
   ~Baseline() {
-    if (face) FT_Done_Face(face);
-    FT_Done_FreeType(library);
+    if (face) evplat::g_freeType.FT_Done_Face(face);
+    if (library) evplat::g_freeType.FT_Done_FreeType(library);
   }
   static uint16_t Key(const std::string& s, size_t* i) {
     const uint8_t b = uint8_t(s[*i]);
@@ -168,7 +169,8 @@ struct Baseline {
       EvToUcs2(&ip, &il, &op, &ol);
       code = out[0];
     }
-    if (FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_FORCE_AUTOHINT | FT_LOAD_TARGET_LIGHT) != 0) return g;
+    const FT_Int32 flags = FT_LOAD_RENDER | FT_LOAD_FORCE_AUTOHINT | FT_LOAD_TARGET_LIGHT;
+    if (evplat::g_freeType.FT_Load_Char(face, code, flags) != 0) return g;
     const FT_Bitmap& bm = face->glyph->bitmap;
     g.left = face->glyph->bitmap_left;
     g.top = face->glyph->bitmap_top;

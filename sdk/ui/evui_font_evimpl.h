@@ -158,8 +158,12 @@ class EvUiFontManagerImpl_Ev : public IUiFontManager {
                       int32_t pageCount) override;
 
  private:
+  // FreeType, started at the first "ft" font; null when it cannot be.
+  FT_LibraryRec_* FreeTypeLibrary();
+
   ev_graph::EvgDevice* m_pDevice;
   FT_LibraryRec_* m_pLibrary = nullptr;
+  bool m_bLibraryTried = false;
 };
 
 }  // namespace ui

@@ -1,12 +1,8 @@
 // GDI fonts and text: DIB sections, object selection, fonts resolved through
 // "fonts.ini" and fontconfig, and text drawn and measured with FreeType into
 // the bitmap selected in a context. One lock guards FreeType, which is not
-// safe to share between threads.
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_SYNTHESIS_H
-
+// safe to share between threads. Both libraries are opened when the first
+// font is made (evplat/win32/text_libs.h).
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "evplat/win32/text_libs.h"
 #include "gdi_internal.h"
 #include "user_internal.h"
 
@@ -25,7 +22,7 @@ struct EvPlatFontFace {
   FT_Face face = nullptr;
   int pixelSize = 0;  // em height in pixels
   ~EvPlatFontFace() {
-    if (face) FT_Done_Face(face);
+    if (face) evplat::g_freeType.FT_Done_Face(face);
   }
 };
 
@@ -37,8 +34,23 @@ using evgdi::Track;
 std::recursive_mutex g_textLock;
 FT_Library g_library = nullptr;
 
+// Whether a font library is open. A library that cannot be opened is said
+// once a load, and fonts then fail to be made as when no face is found.
+bool FontLibraryOpen(bool (*load)(std::string*), evplat::LibLoader& loader, int* saidAtLoad) {
+  std::string why;
+  if (load(&why)) return true;
+  const int loads = loader.LoadCount();
+  if (*saidAtLoad != loads) {
+    *saidAtLoad = loads;
+    fprintf(stderr, "[gdi] no fonts: %s\n", why.c_str());
+  }
+  return false;
+}
+
 FT_Library Library() {
-  if (!g_library && FT_Init_FreeType(&g_library) != 0) g_library = nullptr;
+  static int saidAtLoad = 0;
+  if (!FontLibraryOpen(evplat::LoadFreeType, evplat::FreeTypeLoader(), &saidAtLoad)) return nullptr;
+  if (!g_library && evplat::g_freeType.FT_Init_FreeType(&g_library) != 0) g_library = nullptr;
   return g_library;
 }
 
@@ -106,32 +118,34 @@ FontTable& Table() {
 // The installed file of a fontconfig family, or false when fontconfig
 // would only offer some other family for it.
 bool FindFile(const std::string& family, std::string* file, int* index) {
-  if (!FcInit()) return false;
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+  static int saidAtLoad = 0;
+  if (!FontLibraryOpen(evplat::LoadFontconfig, evplat::FontconfigLoader(), &saidAtLoad)) return false;
+  if (!evplat::g_fontconfig.FcInit()) return false;
+  FcPattern* pattern = evplat::g_fontconfig.FcPatternCreate();
+  evplat::g_fontconfig.FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  evplat::g_fontconfig.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  evplat::g_fontconfig.FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = evplat::g_fontconfig.FcFontMatch(nullptr, pattern, &result);
   bool found = false;
   if (match) {
     FcChar8* path = nullptr;
     int idx = 0;
     for (int i = 0;; ++i) {
       FcChar8* name = nullptr;
-      if (FcPatternGetString(match, FC_FAMILY, i, &name) != FcResultMatch) break;
+      if (evplat::g_fontconfig.FcPatternGetString(match, FC_FAMILY, i, &name) != FcResultMatch) break;
       if (Lower(reinterpret_cast<const char*>(name)) == Lower(family)) found = true;
     }
-    if (found && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
-      FcPatternGetInteger(match, FC_INDEX, 0, &idx);
+    if (found && evplat::g_fontconfig.FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
+      evplat::g_fontconfig.FcPatternGetInteger(match, FC_INDEX, 0, &idx);
       *file = reinterpret_cast<const char*>(path);
       *index = idx;
     } else {
       found = false;
     }
-    FcPatternDestroy(match);
+    evplat::g_fontconfig.FcPatternDestroy(match);
   }
-  FcPatternDestroy(pattern);
+  evplat::g_fontconfig.FcPatternDestroy(pattern);
   return found;
 }
 
@@ -141,11 +155,11 @@ std::shared_ptr<EvPlatFontFace> OpenFace(const std::string& family, LONG height)
   FT_Library lib = Library();
   if (!lib || !FindFile(family, &file, &index)) return nullptr;
   auto face = std::make_shared<EvPlatFontFace>();
-  if (FT_New_Face(lib, file.c_str(), index, &face->face) != 0) {
+  if (evplat::g_freeType.FT_New_Face(lib, file.c_str(), index, &face->face) != 0) {
     face->face = nullptr;
     return nullptr;
   }
-  FT_Select_Charmap(face->face, FT_ENCODING_UNICODE);
+  evplat::g_freeType.FT_Select_Charmap(face->face, FT_ENCODING_UNICODE);
   // Negative heights are the character (em) height, positive ones the cell
   // height, which the em takes in the ratio of the font's own design.
   int px = 16;
@@ -159,9 +173,9 @@ std::shared_ptr<EvPlatFontFace> OpenFace(const std::string& family, LONG height)
   if (px > 2048) px = 2048;
   face->pixelSize = px;
   if (FT_IS_SCALABLE(face->face)) {
-    if (FT_Set_Pixel_Sizes(face->face, 0, FT_UInt(px)) != 0) return nullptr;
+    if (evplat::g_freeType.FT_Set_Pixel_Sizes(face->face, 0, FT_UInt(px)) != 0) return nullptr;
   } else if (face->face->num_fixed_sizes > 0) {
-    FT_Select_Size(face->face, 0);
+    evplat::g_freeType.FT_Select_Size(face->face, 0);
   }
   return face;
 }
@@ -243,21 +257,21 @@ void Style(EvPlatGdiObject* font) {
   FT_Face f = font->face->face;
   if (font->italic) {
     FT_Matrix shear = {0x10000, 0x5800, 0, 0x10000};  // about 19 degrees
-    FT_Set_Transform(f, &shear, nullptr);
+    evplat::g_freeType.FT_Set_Transform(f, &shear, nullptr);
   } else {
-    FT_Set_Transform(f, nullptr, nullptr);
+    evplat::g_freeType.FT_Set_Transform(f, nullptr, nullptr);
   }
 }
 
 // Loads one code point; false when FreeType fails (the caller then skips it).
 bool LoadGlyph(EvPlatGdiObject* font, uint32_t code, bool render) {
   FT_Face f = font->face->face;
-  FT_UInt index = FT_Get_Char_Index(f, code);  // 0: the font's missing-glyph box
+  FT_UInt index = evplat::g_freeType.FT_Get_Char_Index(f, code);  // 0: the font's missing-glyph box
   FT_Int32 flags = FT_LOAD_DEFAULT | (font->mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
-  if (FT_Load_Glyph(f, index, flags) != 0) return false;
-  if (font->weight >= 600) FT_GlyphSlot_Embolden(f->glyph);
+  if (evplat::g_freeType.FT_Load_Glyph(f, index, flags) != 0) return false;
+  if (font->weight >= 600) evplat::g_freeType.FT_GlyphSlot_Embolden(f->glyph);
   if (render && f->glyph->format != FT_GLYPH_FORMAT_BITMAP &&
-      FT_Render_Glyph(f->glyph, font->mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0)
+      evplat::g_freeType.FT_Render_Glyph(f->glyph, font->mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0)
     return false;
   return true;
 }
@@ -347,7 +361,7 @@ void ReportMissingGlyphs(EvPlatGdiObject* font, const std::vector<uint32_t>& cod
   FT_Face f = font->face->face;
   std::vector<uint32_t> missing;
   for (uint32_t c : codes)
-    if (c >= 0x20 && c != 0x7F && FT_Get_Char_Index(f, c) == 0) missing.push_back(c);
+    if (c >= 0x20 && c != 0x7F && evplat::g_freeType.FT_Get_Char_Index(f, c) == 0) missing.push_back(c);
   if (missing.empty()) return;
   static std::set<std::string> reported;
   const std::string face = FaceToUtf8(font->faceName.c_str());

@@ -1,8 +1,7 @@
 // The glfw back end: real windows on X11 through GLFW 3.3, each with an
 // OpenGL compatibility-profile context. GLFW's callbacks only queue work;
 // window procedures run later, in message order, outside GLFW's own calls.
-#include <GLFW/glfw3.h>
-
+// GLFW is opened when this back end starts (evplat/win32/glfw_lib.h).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "evplat/win32/glfw_lib.h"
 #include "user_internal.h"
 
 namespace evplat {
@@ -74,7 +74,7 @@ int VirtualKeyOf(int key) {
 }
 
 HWND Owner(GLFWwindow* native) {
-  HWND hwnd = static_cast<HWND>(glfwGetWindowUserPointer(native));
+  HWND hwnd = static_cast<HWND>(g_glfw.glfwGetWindowUserPointer(native));
   return IsLive(hwnd) ? hwnd : nullptr;
 }
 
@@ -99,7 +99,7 @@ void OnChar(GLFWwindow* native, unsigned int codepoint) {
 
 void CursorOf(GLFWwindow* native, int* x, int* y) {
   double dx = 0, dy = 0;
-  glfwGetCursorPos(native, &dx, &dy);
+  g_glfw.glfwGetCursorPos(native, &dx, &dy);
   *x = static_cast<int>(std::floor(dx));
   *y = static_cast<int>(std::floor(dy));
 }
@@ -144,7 +144,7 @@ void OnSize(GLFWwindow* native, int width, int height) {
   if (!hwnd) return;
   EvPlatWindow* w = LiveWindow(hwnd);
   // Minimising reports a zero size; the iconify callback says it instead.
-  if (w->minimized || glfwGetWindowAttrib(native, GLFW_ICONIFIED) || width == 0 || height == 0) return;
+  if (w->minimized || g_glfw.glfwGetWindowAttrib(native, GLFW_ICONIFIED) || width == 0 || height == 0) return;
   // Sizes the program asked for come back here too; only others are a drag.
   if (w->client.right - w->client.left == width && w->client.bottom - w->client.top == height) return;
   InputResize(hwnd, width, height, timeGetTime());
@@ -160,7 +160,7 @@ void OnFocus(GLFWwindow* native, int focused) {
 
 void OnClose(GLFWwindow* native) {
   // The program decides: the close button becomes SC_CLOSE.
-  glfwSetWindowShouldClose(native, GLFW_FALSE);
+  g_glfw.glfwSetWindowShouldClose(native, GLFW_FALSE);
   if (HWND hwnd = Owner(native)) InputClose(hwnd);
 }
 
@@ -176,31 +176,31 @@ class GlfwBackend : public UserBackend {
   const char* Name() const override { return "glfw"; }
 
   bool CreateNative(EvPlatWindow* w) override {
-    glfwDefaultWindowHints();
-    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    glfwWindowHint(GLFW_RESIZABLE, (w->style & WS_THICKFRAME) ? GLFW_TRUE : GLFW_FALSE);
-    glfwWindowHint(GLFW_DECORATED, Decorated(w->style) ? GLFW_TRUE : GLFW_FALSE);
-    glfwWindowHint(GLFW_FLOATING, w->topmost ? GLFW_TRUE : GLFW_FALSE);
+    g_glfw.glfwDefaultWindowHints();
+    g_glfw.glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
+    g_glfw.glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
+    g_glfw.glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
+    g_glfw.glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    g_glfw.glfwWindowHint(GLFW_RESIZABLE, (w->style & WS_THICKFRAME) ? GLFW_TRUE : GLFW_FALSE);
+    g_glfw.glfwWindowHint(GLFW_DECORATED, Decorated(w->style) ? GLFW_TRUE : GLFW_FALSE);
+    g_glfw.glfwWindowHint(GLFW_FLOATING, w->topmost ? GLFW_TRUE : GLFW_FALSE);
     int width = std::max<int>(1, w->client.right - w->client.left);
     int height = std::max<int>(1, w->client.bottom - w->client.top);
-    GLFWwindow* native = glfwCreateWindow(width, height, Utf16ToUtf8(w->title).c_str(), nullptr, nullptr);
+    GLFWwindow* native = g_glfw.glfwCreateWindow(width, height, Utf16ToUtf8(w->title).c_str(), nullptr, nullptr);
     if (!native) return false;
-    glfwSetWindowPos(native, w->client.left, w->client.top);
-    glfwSetWindowUserPointer(native, w);
-    glfwSetKeyCallback(native, OnKey);
-    glfwSetCharCallback(native, OnChar);
-    glfwSetMouseButtonCallback(native, OnMouseButton);
-    glfwSetCursorPosCallback(native, OnCursorPos);
-    glfwSetCursorEnterCallback(native, OnCursorEnter);
-    glfwSetScrollCallback(native, OnScroll);
-    glfwSetWindowPosCallback(native, OnPos);
-    glfwSetWindowSizeCallback(native, OnSize);
-    glfwSetWindowIconifyCallback(native, OnIconify);
-    glfwSetWindowFocusCallback(native, OnFocus);
-    glfwSetWindowCloseCallback(native, OnClose);
+    g_glfw.glfwSetWindowPos(native, w->client.left, w->client.top);
+    g_glfw.glfwSetWindowUserPointer(native, w);
+    g_glfw.glfwSetKeyCallback(native, OnKey);
+    g_glfw.glfwSetCharCallback(native, OnChar);
+    g_glfw.glfwSetMouseButtonCallback(native, OnMouseButton);
+    g_glfw.glfwSetCursorPosCallback(native, OnCursorPos);
+    g_glfw.glfwSetCursorEnterCallback(native, OnCursorEnter);
+    g_glfw.glfwSetScrollCallback(native, OnScroll);
+    g_glfw.glfwSetWindowPosCallback(native, OnPos);
+    g_glfw.glfwSetWindowSizeCallback(native, OnSize);
+    g_glfw.glfwSetWindowIconifyCallback(native, OnIconify);
+    g_glfw.glfwSetWindowFocusCallback(native, OnFocus);
+    g_glfw.glfwSetWindowCloseCallback(native, OnClose);
     w->native = native;
     if (w->icon) SetIcon(w, w->icon);
     return true;
@@ -208,51 +208,51 @@ class GlfwBackend : public UserBackend {
 
   void DestroyNative(EvPlatWindow* w) override {
     GLFWwindow* native = Native(w);
-    glfwSetWindowUserPointer(native, nullptr);
-    if (glfwGetCurrentContext() == native) glfwMakeContextCurrent(nullptr);
-    glfwDestroyWindow(native);
+    g_glfw.glfwSetWindowUserPointer(native, nullptr);
+    if (g_glfw.glfwGetCurrentContext() == native) g_glfw.glfwMakeContextCurrent(nullptr);
+    g_glfw.glfwDestroyWindow(native);
   }
 
-  void SetTitle(EvPlatWindow* w) override { glfwSetWindowTitle(Native(w), Utf16ToUtf8(w->title).c_str()); }
+  void SetTitle(EvPlatWindow* w) override { g_glfw.glfwSetWindowTitle(Native(w), Utf16ToUtf8(w->title).c_str()); }
 
   void SetClientRect(EvPlatWindow* w) override {
-    glfwSetWindowPos(Native(w), w->client.left, w->client.top);
-    glfwSetWindowSize(Native(w), std::max<int>(1, w->client.right - w->client.left),
-                      std::max<int>(1, w->client.bottom - w->client.top));
+    g_glfw.glfwSetWindowPos(Native(w), w->client.left, w->client.top);
+    g_glfw.glfwSetWindowSize(Native(w), std::max<int>(1, w->client.right - w->client.left),
+                             std::max<int>(1, w->client.bottom - w->client.top));
   }
 
   void Show(EvPlatWindow* w, int how) override {
     switch (how) {
-      case 0: glfwHideWindow(Native(w)); break;
-      case 1: glfwShowWindow(Native(w)); break;
-      case 2: glfwIconifyWindow(Native(w)); break;
-      default: glfwRestoreWindow(Native(w)); break;
+      case 0: g_glfw.glfwHideWindow(Native(w)); break;
+      case 1: g_glfw.glfwShowWindow(Native(w)); break;
+      case 2: g_glfw.glfwIconifyWindow(Native(w)); break;
+      default: g_glfw.glfwRestoreWindow(Native(w)); break;
     }
   }
 
   void SetStyle(EvPlatWindow* w) override {
-    glfwSetWindowAttrib(Native(w), GLFW_DECORATED, Decorated(w->style) ? GLFW_TRUE : GLFW_FALSE);
-    glfwSetWindowAttrib(Native(w), GLFW_RESIZABLE, (w->style & WS_THICKFRAME) ? GLFW_TRUE : GLFW_FALSE);
+    g_glfw.glfwSetWindowAttrib(Native(w), GLFW_DECORATED, Decorated(w->style) ? GLFW_TRUE : GLFW_FALSE);
+    g_glfw.glfwSetWindowAttrib(Native(w), GLFW_RESIZABLE, (w->style & WS_THICKFRAME) ? GLFW_TRUE : GLFW_FALSE);
   }
 
   void SetTopmost(EvPlatWindow* w, bool topmost) override {
-    glfwSetWindowAttrib(Native(w), GLFW_FLOATING, topmost ? GLFW_TRUE : GLFW_FALSE);
+    g_glfw.glfwSetWindowAttrib(Native(w), GLFW_FLOATING, topmost ? GLFW_TRUE : GLFW_FALSE);
   }
 
   void Focus(EvPlatWindow* w) override {
-    if (w->visible && !glfwGetWindowAttrib(Native(w), GLFW_FOCUSED)) glfwFocusWindow(Native(w));
+    if (w->visible && !g_glfw.glfwGetWindowAttrib(Native(w), GLFW_FOCUSED)) g_glfw.glfwFocusWindow(Native(w));
   }
 
   void SetIcon(EvPlatWindow* w, HICON icon) override {
     int width = 0, height = 0;
     const uint32_t* argb = EvPlatGetIconPixels(icon);
     if (!argb || !EvPlatGetIconInfo(icon, &width, &height, nullptr, nullptr)) {
-      glfwSetWindowIcon(Native(w), 0, nullptr);
+      g_glfw.glfwSetWindowIcon(Native(w), 0, nullptr);
       return;
     }
     std::vector<unsigned char> rgba = Rgba(argb, width, height);
     GLFWimage image = {width, height, rgba.data()};
-    glfwSetWindowIcon(Native(w), 1, &image);
+    g_glfw.glfwSetWindowIcon(Native(w), 1, &image);
   }
 
   void SetCursorShape(HCURSOR cursor, bool visible) override {
@@ -261,29 +261,29 @@ class GlfwBackend : public UserBackend {
       EvPlatWindow* w = LiveWindow(hwnd);
       if (!w || !w->native) continue;
       // A null cursor takes the pointer off the screen, as on Windows.
-      glfwSetInputMode(Native(w), GLFW_CURSOR, visible && cursor ? GLFW_CURSOR_NORMAL : GLFW_CURSOR_HIDDEN);
-      glfwSetCursor(Native(w), shape);
+      g_glfw.glfwSetInputMode(Native(w), GLFW_CURSOR, visible && cursor ? GLFW_CURSOR_NORMAL : GLFW_CURSOR_HIDDEN);
+      g_glfw.glfwSetCursor(Native(w), shape);
     }
   }
 
   void ForgetPicture(HICON icon) override {
     auto it = m_cursors.find(icon);
     if (it == m_cursors.end()) return;
-    glfwDestroyCursor(it->second);
+    g_glfw.glfwDestroyCursor(it->second);
     m_cursors.erase(it);
   }
 
   void SetCursorPos(int x, int y) override {
     EvPlatWindow* w = LiveWindow(GetActiveWindow());
-    if (w && w->native) glfwSetCursorPos(Native(w), x - w->client.left, y - w->client.top);
+    if (w && w->native) g_glfw.glfwSetCursorPos(Native(w), x - w->client.left, y - w->client.top);
   }
 
   void Pump() override {
-    glfwPollEvents();
+    g_glfw.glfwPollEvents();
     CheckResizeSettled(timeGetTime());
   }
 
-  void Wait(DWORD milliseconds) override { glfwWaitEventsTimeout(milliseconds / 1000.0); }
+  void Wait(DWORD milliseconds) override { g_glfw.glfwWaitEventsTimeout(milliseconds / 1000.0); }
 
   DWORD Now() override { return timeGetTime(); }
 
@@ -304,29 +304,29 @@ class GlfwBackend : public UserBackend {
   }
 
   bool GetClipboard(std::string* utf8) override {
-    const char* text = glfwGetClipboardString(nullptr);
+    const char* text = g_glfw.glfwGetClipboardString(nullptr);
     if (!text) return false;
     *utf8 = text;
     return true;
   }
 
-  void SetClipboard(const std::string& utf8) override { glfwSetClipboardString(nullptr, utf8.c_str()); }
+  void SetClipboard(const std::string& utf8) override { g_glfw.glfwSetClipboardString(nullptr, utf8.c_str()); }
 
   bool GlMakeCurrent(EvPlatWindow* w) override {
-    glfwMakeContextCurrent(Native(w));
-    return glfwGetCurrentContext() == Native(w);
+    g_glfw.glfwMakeContextCurrent(Native(w));
+    return g_glfw.glfwGetCurrentContext() == Native(w);
   }
 
-  void GlSwap(EvPlatWindow* w) override { glfwSwapBuffers(Native(w)); }
+  void GlSwap(EvPlatWindow* w) override { g_glfw.glfwSwapBuffers(Native(w)); }
 
   void* GlProc(const char* name) override {
     // GLFW looks procedures up in the current context only.
-    if (!glfwGetCurrentContext()) return nullptr;
-    return reinterpret_cast<void*>(glfwGetProcAddress(name));
+    if (!g_glfw.glfwGetCurrentContext()) return nullptr;
+    return reinterpret_cast<void*>(g_glfw.glfwGetProcAddress(name));
   }
 
   bool GlDrawableSize(EvPlatWindow* w, int* width, int* height) override {
-    glfwGetFramebufferSize(Native(w), width, height);
+    g_glfw.glfwGetFramebufferSize(Native(w), width, height);
     return true;
   }
 
@@ -353,7 +353,7 @@ class GlfwBackend : public UserBackend {
     if (!argb || !EvPlatGetIconInfo(cursor, &width, &height, &hotX, &hotY)) return nullptr;
     std::vector<unsigned char> rgba = Rgba(argb, width, height);
     GLFWimage image = {width, height, rgba.data()};
-    GLFWcursor* shape = glfwCreateCursor(&image, hotX, hotY);
+    GLFWcursor* shape = g_glfw.glfwCreateCursor(&image, hotX, hotY);
     if (shape) m_cursors[cursor] = shape;
     return shape;
   }
@@ -361,16 +361,16 @@ class GlfwBackend : public UserBackend {
   void ReadDisplays() {
     m_displaysRead = true;
     int count = 0;
-    GLFWmonitor** monitors = glfwGetMonitors(&count);
-    GLFWmonitor* primary = glfwGetPrimaryMonitor();
+    GLFWmonitor** monitors = g_glfw.glfwGetMonitors(&count);
+    GLFWmonitor* primary = g_glfw.glfwGetPrimaryMonitor();
     for (int i = 0; i < count; ++i) {
       DisplayDevice d;
       d.name = "\\\\.\\DISPLAY" + std::to_string(i + 1);
-      const char* name = glfwGetMonitorName(monitors[i]);
+      const char* name = g_glfw.glfwGetMonitorName(monitors[i]);
       d.description = name ? name : "Monitor";
       d.primary = monitors[i] == primary;
       int modeCount = 0;
-      const GLFWvidmode* modes = glfwGetVideoModes(monitors[i], &modeCount);
+      const GLFWvidmode* modes = g_glfw.glfwGetVideoModes(monitors[i], &modeCount);
       for (int k = 0; k < modeCount; ++k) {
         DisplayMode m = {modes[k].width, modes[k].height, BitsOf(modes[k]), modes[k].refreshRate};
         bool seen = false;
@@ -378,7 +378,7 @@ class GlfwBackend : public UserBackend {
           seen = seen || (o.width == m.width && o.height == m.height && o.bits == m.bits && o.refresh == m.refresh);
         if (!seen) d.modes.push_back(m);
       }
-      if (const GLFWvidmode* cur = glfwGetVideoMode(monitors[i]))
+      if (const GLFWvidmode* cur = g_glfw.glfwGetVideoMode(monitors[i]))
         d.current = d.desktop = DisplayMode{cur->width, cur->height, BitsOf(*cur), cur->refreshRate};
       m_displays.push_back(d);
     }
@@ -392,8 +392,13 @@ class GlfwBackend : public UserBackend {
 }  // namespace
 
 UserBackend* MakeGlfwBackend() {
-  glfwSetErrorCallback(OnError);
-  if (!glfwInit()) return nullptr;
+  std::string why;
+  if (!LoadGlfw(&why)) {
+    fprintf(stderr, "evplat: no glfw: %s\n", why.c_str());
+    return nullptr;
+  }
+  g_glfw.glfwSetErrorCallback(OnError);
+  if (!g_glfw.glfwInit()) return nullptr;
   return new GlfwBackend();
 }
 

@@ -2,9 +2,8 @@
 #include "ui/evui_font_evimpl.h"
 
 #include <evplat/win32/gdi.h>
+#include <evplat/win32/text_libs.h>
 #include <evplat/win32/user.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <cstring>
 
@@ -123,18 +122,19 @@ bool EvUiFontImpl_Ev::OpenFreeType() {
     return false;
   }
   FT_Face face = nullptr;
-  if (!m_pLibrary || FT_New_Memory_Face(m_pLibrary, m_faceData.data(), FT_Long(length), 0, &face) != 0) {
+  if (!m_pLibrary ||
+      evplat::g_freeType.FT_New_Memory_Face(m_pLibrary, m_faceData.data(), FT_Long(length), 0, &face) != 0) {
     fs->CloseArchive(ar);
     Log("[EvUiFontImpl_Ev::Create] Create Font Error!(fontname = %s, fontfile = %s)\n", m_strName.c_str(),
         m_strFile.c_str());
     return false;
   }
   m_pFace = face;
-  FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  evplat::g_freeType.FT_Select_Charmap(face, FT_ENCODING_UNICODE);
   fs->CloseArchive(ar);
   // Sizes past what a page can hold fail below, before FreeType sees them.
   if (m_iSize + CELL_GAP > PAGE_SIZE) return false;
-  FT_Set_Pixel_Sizes(face, 0, FT_UInt(m_iSize));
+  evplat::g_freeType.FT_Set_Pixel_Sizes(face, 0, FT_UInt(m_iSize));
   m_iCellSize = m_iSize;
   return true;
 }
@@ -199,7 +199,7 @@ void EvUiFontImpl_Ev::ReleaseResources() {
   m_pages.clear();
   m_iCapacity = 0;
   if (m_pFace) {
-    FT_Done_Face(m_pFace);
+    evplat::g_freeType.FT_Done_Face(m_pFace);
     m_pFace = nullptr;
   }
   if (m_gdi) {
@@ -292,8 +292,9 @@ int32_t EvUiFontImpl_Ev::RasteriseFreeType(uint16_t key, uint8_t* cell) {
   if (code == 32) return m_iSize / 2;
   FT_Face face = m_pFace;
   FT_Vector zero = {0, 0};
-  FT_Set_Transform(face, nullptr, &zero);
-  if (FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_FORCE_AUTOHINT | FT_LOAD_TARGET_LIGHT) != 0) return 0;
+  evplat::g_freeType.FT_Set_Transform(face, nullptr, &zero);
+  if (evplat::g_freeType.FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_FORCE_AUTOHINT | FT_LOAD_TARGET_LIGHT) != 0)
+    return 0;
   FT_GlyphSlot g = face->glyph;
   const FT_Bitmap& bm = g->bitmap;
   int32_t advance = int32_t(g->advance.x >> 6);
@@ -331,11 +332,23 @@ int32_t EvUiFontImpl_Ev::RasteriseFreeType(uint16_t key, uint8_t* cell) {
 
 // ---- the manager --------------------------------------------------------------------------
 
-EvUiFontManagerImpl_Ev::EvUiFontManagerImpl_Ev(ev_graph::EvgDevice* device) : m_pDevice(device) {
+EvUiFontManagerImpl_Ev::EvUiFontManagerImpl_Ev(ev_graph::EvgDevice* device) : m_pDevice(device) {}
+
+FT_LibraryRec_* EvUiFontManagerImpl_Ev::FreeTypeLibrary() {
+  // Opened and started at the first "ft" font: most managers only ever make
+  // "gdi" ones. Without FreeType only "gdi" fonts can be made; "ft" ones fail
+  // to create.
+  if (m_bLibraryTried) return m_pLibrary;
+  m_bLibraryTried = true;
+  std::string why;
+  if (!evplat::LoadFreeType(&why)) {
+    Log("[UI] no FreeType: %s\n", why.c_str());
+    return nullptr;
+  }
   FT_Library library = nullptr;
-  // Without FreeType only "gdi" fonts can be made; "ft" ones fail to create.
-  if (FT_Init_FreeType(&library) != 0) library = nullptr;
+  if (evplat::g_freeType.FT_Init_FreeType(&library) != 0) library = nullptr;
   m_pLibrary = library;
+  return m_pLibrary;
 }
 
 EvUiFontManagerImpl_Ev::~EvUiFontManagerImpl_Ev() {
@@ -345,13 +358,14 @@ EvUiFontManagerImpl_Ev::~EvUiFontManagerImpl_Ev() {
   }
   m_fonts.clear();
   m_pDefaultFont = nullptr;
-  if (m_pLibrary) FT_Done_FreeType(m_pLibrary);
+  if (m_pLibrary) evplat::g_freeType.FT_Done_FreeType(m_pLibrary);
 }
 
 IUiFont* EvUiFontManagerImpl_Ev::CreateFont(const char* name, const char* face, int32_t size, const char* file,
                                            int32_t pageCount) {
   const bool ft = file && *file;
-  EvUiFontImpl_Ev* font = new EvUiFontImpl_Ev(ft ? "ft" : "gdi", name, face, size, file, pageCount, m_pLibrary);
+  EvUiFontImpl_Ev* font =
+      new EvUiFontImpl_Ev(ft ? "ft" : "gdi", name, face, size, file, pageCount, ft ? FreeTypeLibrary() : nullptr);
   if (!m_pDevice || !font->Create(m_pDevice)) {
     if (ev_base::EvLog* log = UiLog())
       log->Warn("[UI] font '%s' (%s, %d) not made\n", name ? name : "", ft ? file : (face ? face : ""), size);

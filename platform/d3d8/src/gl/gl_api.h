@@ -1,6 +1,7 @@
-// GL entry points of the GL back end. OpenGL 1.1 comes from libGL; every
-// newer function is fetched through the presenter's proc-address call, so the
-// same table works on an EGL context and on a window's context.
+// GL entry points of the GL back end. OpenGL 1.1 comes from libGL, opened
+// with the first GL device (g_gl11, evplat/d3d8/d3d8_gl_libs.h); every newer
+// function is fetched through the presenter's proc-address call, so the same
+// table works on an EGL context and on a window's context.
 #pragma once
 
 #define GL_GLEXT_PROTOTYPES 0
@@ -8,6 +9,8 @@
 #include <GL/glext.h>
 
 #include <string>
+
+#include "evplat/d3d8/d3d8_gl_libs.h"
 
 namespace evd3d {
 

@@ -30,14 +30,14 @@ bool GlApi::Load(void* (*getProc)(const char*), std::string* why) {
 #undef EVD3D_GL_LOAD
   const char* ext = nullptr;
   GLint n = 0;
-  glGetIntegerv(GL_NUM_EXTENSIONS, &n);
+  g_gl11.glGetIntegerv(GL_NUM_EXTENSIONS, &n);
   auto getStringi = reinterpret_cast<PFNGLGETSTRINGIPROC>(getProc("glGetStringi"));
   for (GLint i = 0; getStringi && i < n; ++i) {
     ext = reinterpret_cast<const char*>(getStringi(GL_EXTENSIONS, GLuint(i)));
     if (ext && std::strcmp(ext, "GL_EXT_texture_compression_s3tc") == 0) s3tc = true;
   }
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-  while (glGetError() != GL_NO_ERROR) {
+  g_gl11.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+  while (g_gl11.glGetError() != GL_NO_ERROR) {
   }
   return true;
 }
@@ -129,7 +129,7 @@ class GlPlatform final : public Platform {
                                                           why))
       return false;
     AdapterInfo a;
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const char* renderer = reinterpret_cast<const char*>(g_gl11.glGetString(GL_RENDERER));
     a.description = std::string("OpenGL: ") + (renderer ? renderer : "unknown renderer");
     a.desktop = D3DDISPLAYMODE{1024, 768, 60, D3DFMT_X8R8G8B8};
     const UINT sizes[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 720}, {1280, 1024}, {1920, 1080}};
@@ -211,7 +211,7 @@ GlBackend::~GlBackend() {
   g.DeleteFramebuffers(1, &m_readFbo);
   g.BindVertexArray(0);
   g.DeleteVertexArrays(1, &m_vao);
-  glFinish();
+  g_gl11.glFinish();
 }
 
 void GlBackend::Current() {
@@ -245,12 +245,12 @@ void GlBackend::Invalidate() {
   for (UINT i = 0; i < kMaxStages; ++i) g.BindSampler(i, m_samplers[i]);
   g.ActiveTexture(GL_TEXTURE0);
   g.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
-  glFrontFace(GL_CCW);
-  glDisable(GL_SCISSOR_TEST);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  g_gl11.glFrontFace(GL_CCW);
+  g_gl11.glDisable(GL_SCISSOR_TEST);
+  g_gl11.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  g_gl11.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  g_gl11.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  g_gl11.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
 }
 
 // Something bound a texture behind the draw path's back.
@@ -282,23 +282,23 @@ bool GlBackend::CreateSurface(Surface* s) {
     int n = s->kind == Surface::BACKBUFFER ? 2 : 1;
     for (int i = 0; i < n; ++i) {
       GLuint& t = i == 0 ? g->tex : g->front;
-      glGenTextures(1, &t);
-      glBindTexture(GL_TEXTURE_2D, t);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-      glTexImage2D(GL_TEXTURE_2D, 0, GLint(g->fmt.internal), GLsizei(s->width), GLsizei(s->height), 0, g->fmt.format,
-                   g->fmt.type, nullptr);
+      g_gl11.glGenTextures(1, &t);
+      g_gl11.glBindTexture(GL_TEXTURE_2D, t);
+      g_gl11.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+      g_gl11.glTexImage2D(GL_TEXTURE_2D, 0, GLint(g->fmt.internal), GLsizei(s->width), GLsizei(s->height), 0,
+                          g->fmt.format, g->fmt.type, nullptr);
     }
     TouchTextures();
   }
-  return glGetError() == GL_NO_ERROR;
+  return g_gl11.glGetError() == GL_NO_ERROR;
 }
 
 void GlBackend::DestroySurface(Surface* s) {
   GlSurface* g = static_cast<GlSurface*>(s->bd);
   if (!g) return;
   Current();
-  if (g->tex) glDeleteTextures(1, &g->tex);
-  if (g->front) glDeleteTextures(1, &g->front);
+  if (g->tex) g_gl11.glDeleteTextures(1, &g->tex);
+  if (g->front) g_gl11.glDeleteTextures(1, &g->front);
   if (g->rb) m_api->DeleteRenderbuffers(1, &g->rb);
   delete g;
   s->bd = nullptr;
@@ -313,25 +313,25 @@ bool GlBackend::CreateTexture(Texture* t) {
   bool s3tc = UsesS3tc();
   g->fmt = GlFormatOf(t->format, s3tc);
   g->decompress = IsCompressedFormat(t->format) && !s3tc;
-  glGenTextures(1, &g->name);
-  glBindTexture(GL_TEXTURE_2D, g->name);
+  g_gl11.glGenTextures(1, &g->name);
+  g_gl11.glBindTexture(GL_TEXTURE_2D, g->name);
   TouchTextures();
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(t->levels.size() - 1));
-  if (g->fmt.alphaOne) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+  g_gl11.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(t->levels.size() - 1));
+  if (g->fmt.alphaOne) g_gl11.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
   if (g->fmt.luminance) {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_RED);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, t->format == D3DFMT_A8L8 ? GL_GREEN : GL_ONE);
+    g_gl11.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_RED);
+    g_gl11.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
+    g_gl11.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, t->format == D3DFMT_A8L8 ? GL_GREEN : GL_ONE);
   }
   if (g->fmt.alphaOnly) {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ZERO);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ZERO);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ZERO);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+    g_gl11.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ZERO);
+    g_gl11.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ZERO);
+    g_gl11.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ZERO);
+    g_gl11.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
   }
   if (t->usage & D3DUSAGE_DEPTHSTENCIL) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, GLsizei(t->width), GLsizei(t->height), 0, GL_DEPTH_STENCIL,
-                 GL_UNSIGNED_INT_24_8, nullptr);
+    g_gl11.glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, GLsizei(t->width), GLsizei(t->height), 0,
+                        GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
   } else {
     for (size_t i = 0; i < t->levels.size(); ++i) {
       Surface* s = t->levels[i];
@@ -339,19 +339,19 @@ bool GlBackend::CreateTexture(Texture* t) {
         m_api->CompressedTexImage2D(GL_TEXTURE_2D, GLint(i), g->fmt.internal, GLsizei(s->width), GLsizei(s->height), 0,
                                     GLsizei(s->mem.size()), s->mem.data());
       } else {
-        glTexImage2D(GL_TEXTURE_2D, GLint(i), GLint(g->fmt.internal), GLsizei(s->width), GLsizei(s->height), 0,
-                     g->fmt.format, g->fmt.type, nullptr);
+        g_gl11.glTexImage2D(GL_TEXTURE_2D, GLint(i), GLint(g->fmt.internal), GLsizei(s->width), GLsizei(s->height), 0,
+                            g->fmt.format, g->fmt.type, nullptr);
       }
     }
   }
-  return glGetError() == GL_NO_ERROR;
+  return g_gl11.glGetError() == GL_NO_ERROR;
 }
 
 void GlBackend::DestroyTexture(Texture* t) {
   GlTexture* g = static_cast<GlTexture*>(t->bd);
   if (!g) return;
   Current();
-  glDeleteTextures(1, &g->name);
+  g_gl11.glDeleteTextures(1, &g->name);
   delete g;
   t->bd = nullptr;
   TouchTextures();
@@ -367,7 +367,7 @@ void GlBackend::UploadRect(Texture* t, UINT level, const RECT& r) {
   GlTexture* g = static_cast<GlTexture*>(t->bd);
   if (!g || level >= t->levels.size()) return;
   Surface* s = t->levels[level];
-  glBindTexture(GL_TEXTURE_2D, g->name);
+  g_gl11.glBindTexture(GL_TEXTURE_2D, g->name);
   TouchTextures();
   UINT w = UINT(r.right - r.left), h = UINT(r.bottom - r.top);
   if (g->fmt.compressed) {
@@ -379,9 +379,9 @@ void GlBackend::UploadRect(Texture* t, UINT level, const RECT& r) {
   if (g->decompress) {
     std::vector<uint32_t> px(size_t(s->width) * s->height);
     DecompressDxt(t->format, s->width, s->height, s->mem.data(), px.data());
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(s->width), GLsizei(s->height), GL_BGRA,
-                    GL_UNSIGNED_INT_8_8_8_8_REV, px.data());
+    g_gl11.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    g_gl11.glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(s->width), GLsizei(s->height), GL_BGRA,
+                           GL_UNSIGNED_INT_8_8_8_8_REV, px.data());
     return;
   }
   if (g->fmt.toFloat) {
@@ -406,14 +406,15 @@ void GlBackend::UploadRect(Texture* t, UINT level, const RECT& r) {
         }
         o[3] = 1.0f;
       }
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexSubImage2D(GL_TEXTURE_2D, GLint(level), r.left, r.top, GLsizei(w), GLsizei(h), GL_RGBA, GL_FLOAT, px.data());
+    g_gl11.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    g_gl11.glTexSubImage2D(GL_TEXTURE_2D, GLint(level), r.left, r.top, GLsizei(w), GLsizei(h), GL_RGBA, GL_FLOAT,
+                           px.data());
     return;
   }
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(s->pitch / BytesPerPixel(s->format)));
-  glTexSubImage2D(GL_TEXTURE_2D, GLint(level), r.left, r.top, GLsizei(w), GLsizei(h), g->fmt.format, g->fmt.type,
-                  s->Bits(UINT(r.left), UINT(r.top)));
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  g_gl11.glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(s->pitch / BytesPerPixel(s->format)));
+  g_gl11.glTexSubImage2D(GL_TEXTURE_2D, GLint(level), r.left, r.top, GLsizei(w), GLsizei(h), g->fmt.format, g->fmt.type,
+                         s->Bits(UINT(r.left), UINT(r.top)));
+  g_gl11.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 bool GlBackend::CreateBuffer(Buffer* b) {
@@ -424,7 +425,7 @@ bool GlBackend::CreateBuffer(Buffer* b) {
   m_api->BindBuffer(GL_COPY_WRITE_BUFFER, g->name);
   m_api->BufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(b->length), b->mem.data(),
                     (b->usage & D3DUSAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
-  return glGetError() == GL_NO_ERROR;
+  return g_gl11.glGetError() == GL_NO_ERROR;
 }
 
 void GlBackend::DestroyBuffer(Buffer* b) {
@@ -480,7 +481,7 @@ void GlBackend::BindReadSurface(Surface* s) {
   GLuint tex = ColorTexOf(s, &level);
   m_api->BindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
   m_api->FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, level);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  g_gl11.glReadBuffer(GL_COLOR_ATTACHMENT0);
 }
 
 HRESULT GlBackend::ReadSurface(Surface* s, const RECT& r, uint8_t* dst, UINT pitch) {
@@ -488,11 +489,11 @@ HRESULT GlBackend::ReadSurface(Surface* s, const RECT& r, uint8_t* dst, UINT pit
   Current();
   GlFormat f = GlFormatOf(s->format, false);
   BindReadSurface(s);
-  glPixelStorei(GL_PACK_ROW_LENGTH, GLint(pitch / BytesPerPixel(s->format)));
-  glReadPixels(r.left, r.top, r.right - r.left, r.bottom - r.top, f.format, f.type, dst);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  g_gl11.glPixelStorei(GL_PACK_ROW_LENGTH, GLint(pitch / BytesPerPixel(s->format)));
+  g_gl11.glReadPixels(r.left, r.top, r.right - r.left, r.bottom - r.top, f.format, f.type, dst);
+  g_gl11.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   m_api->BindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
-  return glGetError() == GL_NO_ERROR ? D3D_OK : Fail(D3DERR_DRIVERINTERNALERROR, "CopyRects", "GL read failed");
+  return g_gl11.glGetError() == GL_NO_ERROR ? D3D_OK : Fail(D3DERR_DRIVERINTERNALERROR, "CopyRects", "GL read failed");
 }
 
 HRESULT GlBackend::WriteSurface(Surface* s, const RECT& r, const uint8_t* src, UINT pitch) {
@@ -501,12 +502,13 @@ HRESULT GlBackend::WriteSurface(Surface* s, const RECT& r, const uint8_t* src, U
   GLint level = 0;
   GLuint tex = ColorTexOf(s, &level);
   GlFormat f = GlFormatOf(s->format, false);
-  glBindTexture(GL_TEXTURE_2D, tex);
+  g_gl11.glBindTexture(GL_TEXTURE_2D, tex);
   TouchTextures();
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(pitch / BytesPerPixel(s->format)));
-  glTexSubImage2D(GL_TEXTURE_2D, level, r.left, r.top, r.right - r.left, r.bottom - r.top, f.format, f.type, src);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  return glGetError() == GL_NO_ERROR ? D3D_OK : Fail(D3DERR_DRIVERINTERNALERROR, "CopyRects", "GL write failed");
+  g_gl11.glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(pitch / BytesPerPixel(s->format)));
+  g_gl11.glTexSubImage2D(GL_TEXTURE_2D, level, r.left, r.top, r.right - r.left, r.bottom - r.top, f.format, f.type,
+                         src);
+  g_gl11.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  return g_gl11.glGetError() == GL_NO_ERROR ? D3D_OK : Fail(D3DERR_DRIVERINTERNALERROR, "CopyRects", "GL write failed");
 }
 
 HRESULT GlBackend::CopySurface(Surface* src, const RECT& r, Surface* dst, POINT at) {
@@ -518,14 +520,14 @@ HRESULT GlBackend::CopySurface(Surface* src, const RECT& r, Surface* dst, POINT 
   m_api->GenFramebuffers(1, &tmp);
   m_api->BindFramebuffer(GL_DRAW_FRAMEBUFFER, tmp);
   m_api->FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, level);
-  glDisable(GL_SCISSOR_TEST);
+  g_gl11.glDisable(GL_SCISSOR_TEST);
   LONG w = r.right - r.left, h = r.bottom - r.top;
   m_api->BlitFramebuffer(r.left, r.top, r.right, r.bottom, at.x, at.y, at.x + w, at.y + h, GL_COLOR_BUFFER_BIT,
                          GL_NEAREST);
   m_api->BindFramebuffer(GL_FRAMEBUFFER, m_fbo);
   m_api->DeleteFramebuffers(1, &tmp);
   std::memset(m_applied, 0xFF, sizeof m_applied);
-  return glGetError() == GL_NO_ERROR ? D3D_OK : Fail(D3DERR_DRIVERINTERNALERROR, "CopyRects", "GL blit failed");
+  return g_gl11.glGetError() == GL_NO_ERROR ? D3D_OK : Fail(D3DERR_DRIVERINTERNALERROR, "CopyRects", "GL blit failed");
 }
 
 HRESULT GlBackend::ReadFront(UINT w, UINT h, uint8_t* dst, UINT pitch) {
@@ -533,16 +535,17 @@ HRESULT GlBackend::ReadFront(UINT w, UINT h, uint8_t* dst, UINT pitch) {
   GlSurface* g = static_cast<GlSurface*>(m_dev->backBuffer()->bd);
   m_api->BindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
   m_api->FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g->front, 0);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
-  glPixelStorei(GL_PACK_ROW_LENGTH, GLint(pitch / 4));
-  glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, dst);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  g_gl11.glReadBuffer(GL_COLOR_ATTACHMENT0);
+  g_gl11.glPixelStorei(GL_PACK_ROW_LENGTH, GLint(pitch / 4));
+  g_gl11.glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, dst);
+  g_gl11.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   m_api->BindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
   // The front of an X8 back buffer reads as opaque.
   if (m_dev->backBuffer()->format != D3DFMT_A8R8G8B8)
     for (UINT y = 0; y < h; ++y)
       for (UINT x = 0; x < w; ++x) dst[size_t(y) * pitch + x * 4 + 3] = 0xFF;
-  return glGetError() == GL_NO_ERROR ? D3D_OK : Fail(D3DERR_DRIVERINTERNALERROR, "GetFrontBuffer", "GL read failed");
+  return g_gl11.glGetError() == GL_NO_ERROR ? D3D_OK
+                                            : Fail(D3DERR_DRIVERINTERNALERROR, "GetFrontBuffer", "GL read failed");
 }
 
 void GlBackend::BindTarget() {
@@ -565,7 +568,7 @@ void GlBackend::BindTarget() {
     a.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
     a.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, g ? g->rb : 0);
   }
-  glDrawBuffer(GL_COLOR_ATTACHMENT0);
+  g_gl11.glDrawBuffer(GL_COLOR_ATTACHMENT0);
   // Depth and stencil tests depend on whether a depth surface is bound.
   m_applied[kDirtyRs] = ~m_dev->serial(kDirtyRs);
   m_applied[kDirtyViewport] = ~m_dev->serial(kDirtyViewport);
@@ -578,24 +581,24 @@ HRESULT GlBackend::Clear(DWORD n, const D3DRECT* rects, DWORD flags, D3DCOLOR co
   GLbitfield bits = 0;
   if (flags & D3DCLEAR_TARGET) {
     bits |= GL_COLOR_BUFFER_BIT;
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
-                 (color >> 24) / 255.0f);
+    g_gl11.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    g_gl11.glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
+                        (color >> 24) / 255.0f);
     m_shadow[0] = -1;  // colour mask
   }
   if (flags & D3DCLEAR_ZBUFFER) {
     bits |= GL_DEPTH_BUFFER_BIT;
-    glDepthMask(GL_TRUE);
-    glClearDepth(z);
+    g_gl11.glDepthMask(GL_TRUE);
+    g_gl11.glClearDepth(z);
     m_shadow[1] = -1;  // depth mask
   }
   if (flags & D3DCLEAR_STENCIL) {
     bits |= GL_STENCIL_BUFFER_BIT;
-    glStencilMask(0xFF);
-    glClearStencil(GLint(stencil & 0xFF));
+    g_gl11.glStencilMask(0xFF);
+    g_gl11.glClearStencil(GLint(stencil & 0xFF));
     m_shadow[2] = -1;  // stencil write mask
   }
-  glEnable(GL_SCISSOR_TEST);
+  g_gl11.glEnable(GL_SCISSOR_TEST);
   UINT count = n ? n : 1;
   for (UINT i = 0; i < count; ++i) {
     LONG x1 = LONG(vp.X), y1 = LONG(vp.Y), x2 = LONG(vp.X + vp.Width), y2 = LONG(vp.Y + vp.Height);
@@ -606,12 +609,12 @@ HRESULT GlBackend::Clear(DWORD n, const D3DRECT* rects, DWORD flags, D3DCOLOR co
       y2 = std::min(y2, rects[i].y2);
     }
     if (x2 <= x1 || y2 <= y1) continue;
-    glScissor(x1, y1, x2 - x1, y2 - y1);
-    glClear(bits);
+    g_gl11.glScissor(x1, y1, x2 - x1, y2 - y1);
+    g_gl11.glClear(bits);
   }
-  glDisable(GL_SCISSOR_TEST);
+  g_gl11.glDisable(GL_SCISSOR_TEST);
   m_applied[kDirtyRs] = ~m_dev->serial(kDirtyRs);
-  return glGetError() == GL_NO_ERROR ? D3D_OK : Fail(D3DERR_DRIVERINTERNALERROR, "Clear", "GL clear failed");
+  return g_gl11.glGetError() == GL_NO_ERROR ? D3D_OK : Fail(D3DERR_DRIVERINTERNALERROR, "Clear", "GL clear failed");
 }
 
 HRESULT GlBackend::Present(HWND window) {
@@ -624,12 +627,12 @@ HRESULT GlBackend::Present(HWND window) {
     m_api->BindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
     m_api->FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g->tex, 0);
     m_api->BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDisable(GL_SCISSOR_TEST);
+    g_gl11.glDisable(GL_SCISSOR_TEST);
     // Our rows run top-down; the window's run bottom-up.
     m_api->BlitFramebuffer(0, 0, GLint(bb->width), GLint(bb->height), 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     m_presenter->SwapBuffers(window);
   } else {
-    glFlush();
+    g_gl11.glFlush();
   }
   std::swap(g->tex, g->front);
   if (m_dev->renderTarget() == bb) m_applied[kDirtyTarget] = ~m_dev->serial(kDirtyTarget);
@@ -642,7 +645,7 @@ UINT GlBackend::AvailableTextureMem() { return 512u << 20; }
 unsigned GlBackend::TakeError() {
   Current();
   unsigned first = 0;
-  for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+  for (GLenum e = g_gl11.glGetError(); e != GL_NO_ERROR; e = g_gl11.glGetError())
     if (!first) first = e;
   return first;
 }

@@ -130,9 +130,9 @@ void GlBackend::Enable(GLenum cap, bool on, int slot) {
   m_enabled[slot] = on;
   ++m_stateCalls;
   if (on) {
-    glEnable(cap);
+    g_gl11.glEnable(cap);
   } else {
-    glDisable(cap);
+    g_gl11.glDisable(cap);
   }
 }
 
@@ -160,9 +160,9 @@ void GlBackend::ApplyFixedState() {
   Enable(GL_POLYGON_OFFSET_FILL, rs[D3DRS_ZBIAS] != 0, kEnOffset);
   m_shadow[31] = 0;
   DWORD cw = rs[D3DRS_COLORWRITEENABLE];
-  EVD3D_SET(kShColorMask, cw, glColorMask(cw & 1, (cw >> 1) & 1, (cw >> 2) & 1, (cw >> 3) & 1));
-  EVD3D_SET(kShDepthMask, rs[D3DRS_ZWRITEENABLE] != 0, glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE));
-  EVD3D_SET(kShDepthFunc, rs[D3DRS_ZFUNC], glDepthFunc(Cmp(rs[D3DRS_ZFUNC])));
+  EVD3D_SET(kShColorMask, cw, g_gl11.glColorMask(cw & 1, (cw >> 1) & 1, (cw >> 2) & 1, (cw >> 3) & 1));
+  EVD3D_SET(kShDepthMask, rs[D3DRS_ZWRITEENABLE] != 0, g_gl11.glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE));
+  EVD3D_SET(kShDepthFunc, rs[D3DRS_ZFUNC], g_gl11.glDepthFunc(Cmp(rs[D3DRS_ZFUNC])));
   if (rs[D3DRS_ALPHABLENDENABLE]) {
     GLenum s = Blend(rs[D3DRS_SRCBLEND], true, rs[D3DRS_DESTBLEND]);
     GLenum d = rs[D3DRS_SRCBLEND] == D3DBLEND_BOTHSRCALPHA      ? GL_ONE_MINUS_SRC_ALPHA
@@ -172,7 +172,7 @@ void GlBackend::ApplyFixedState() {
       m_shadow[kShBlendSrc] = int(s);
       m_shadow[kShBlendDst] = int(d);
       ++m_stateCalls;
-      glBlendFunc(s, d);
+      g_gl11.glBlendFunc(s, d);
     }
     static const GLenum eq[] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
     DWORD op = rs[D3DRS_BLENDOP] <= 5 ? rs[D3DRS_BLENDOP] : 1;
@@ -180,12 +180,13 @@ void GlBackend::ApplyFixedState() {
   }
   if (rs[D3DRS_CULLMODE] != D3DCULL_NONE)
     // Rows run top-down here, so a Direct3D clockwise triangle is GL's front face.
-    EVD3D_SET(kShCullFace, rs[D3DRS_CULLMODE], glCullFace(rs[D3DRS_CULLMODE] == D3DCULL_CW ? GL_FRONT : GL_BACK));
+    EVD3D_SET(kShCullFace, rs[D3DRS_CULLMODE],
+              g_gl11.glCullFace(rs[D3DRS_CULLMODE] == D3DCULL_CW ? GL_FRONT : GL_BACK));
   DWORD fill = rs[D3DRS_FILLMODE];
   EVD3D_SET(kShPolygonMode, fill,
-            glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT       ? GL_POINT
-                                             : fill == D3DFILL_WIREFRAME ? GL_LINE
-                                                                         : GL_FILL));
+            g_gl11.glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT       ? GL_POINT
+                                                    : fill == D3DFILL_WIREFRAME ? GL_LINE
+                                                                                : GL_FILL));
   if (depth && rs[D3DRS_STENCILENABLE]) {
     DWORD f = rs[D3DRS_STENCILFUNC], ref = rs[D3DRS_STENCILREF], mask = rs[D3DRS_STENCILMASK];
     if (m_shadow[kShStencilFunc] != int(f) || m_shadow[kShStencilRef] != int(ref) ||
@@ -194,7 +195,7 @@ void GlBackend::ApplyFixedState() {
       m_shadow[kShStencilRef] = int(ref);
       m_shadow[kShStencilMask] = int(mask);
       ++m_stateCalls;
-      glStencilFunc(Cmp(f), GLint(ref & 0xFF), mask);
+      g_gl11.glStencilFunc(Cmp(f), GLint(ref & 0xFF), mask);
     }
     DWORD a = rs[D3DRS_STENCILFAIL], b = rs[D3DRS_STENCILZFAIL], c = rs[D3DRS_STENCILPASS];
     if (m_shadow[kShStencilFail] != int(a) || m_shadow[kShStencilZFail] != int(b) ||
@@ -203,14 +204,14 @@ void GlBackend::ApplyFixedState() {
       m_shadow[kShStencilZFail] = int(b);
       m_shadow[kShStencilPass] = int(c);
       ++m_stateCalls;
-      glStencilOp(StencilOp(a), StencilOp(b), StencilOp(c));
+      g_gl11.glStencilOp(StencilOp(a), StencilOp(b), StencilOp(c));
     }
   }
-  EVD3D_SET(kShStencilWrite, rs[D3DRS_STENCILWRITEMASK], glStencilMask(rs[D3DRS_STENCILWRITEMASK]));
-  EVD3D_SET(kShZBias, rs[D3DRS_ZBIAS], glPolygonOffset(0.0f, -float(rs[D3DRS_ZBIAS])));
+  EVD3D_SET(kShStencilWrite, rs[D3DRS_STENCILWRITEMASK], g_gl11.glStencilMask(rs[D3DRS_STENCILWRITEMASK]));
+  EVD3D_SET(kShZBias, rs[D3DRS_ZBIAS], g_gl11.glPolygonOffset(0.0f, -float(rs[D3DRS_ZBIAS])));
   float ps = D2F(rs[D3DRS_POINTSIZE]);
   if (!(ps >= 1.0f && ps <= 64.0f)) ps = 1.0f;
-  EVD3D_SET(kShPointSize, rs[D3DRS_POINTSIZE], glPointSize(ps));
+  EVD3D_SET(kShPointSize, rs[D3DRS_POINTSIZE], g_gl11.glPointSize(ps));
 }
 
 void GlBackend::ApplySamplers() {
@@ -509,8 +510,8 @@ HRESULT GlBackend::Draw(const DrawArgs& d) {
   if (m_applied[kDirtyViewport] != m_dev->serial(kDirtyViewport)) {
     m_applied[kDirtyViewport] = m_dev->serial(kDirtyViewport);
     const D3DVIEWPORT8& vp = st.viewport;
-    glViewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
-    glDepthRange(vp.MinZ, vp.MaxZ);
+    g_gl11.glViewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
+    g_gl11.glDepthRange(vp.MinZ, vp.MaxZ);
     m_stateCalls += 2;
   }
   if (m_applied[kDirtyTss] != m_dev->serial(kDirtyTss)) {
@@ -527,7 +528,7 @@ HRESULT GlBackend::Draw(const DrawArgs& d) {
       if (m_boundTex[i] == name) continue;
       m_boundTex[i] = name;
       a.ActiveTexture(GL_TEXTURE0 + i);
-      glBindTexture(GL_TEXTURE_2D, name);
+      g_gl11.glBindTexture(GL_TEXTURE_2D, name);
       ++m_stateCalls;
     }
     a.ActiveTexture(GL_TEXTURE0);
@@ -568,7 +569,7 @@ HRESULT GlBackend::Draw(const DrawArgs& d) {
       a.DrawElementsBaseVertex(mode, count, isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                reinterpret_cast<const void*>(ioff), first);
     } else {
-      glDrawArrays(mode, first, count);
+      g_gl11.glDrawArrays(mode, first, count);
     }
   } else {
     const Stream& s = st.streams[0];
@@ -589,7 +590,7 @@ HRESULT GlBackend::Draw(const DrawArgs& d) {
       a.DrawElementsBaseVertex(mode, count, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                reinterpret_cast<const void*>(size_t(d.startIndex) * (wide ? 4 : 2)), d.baseVertex);
     } else {
-      glDrawArrays(mode, GLint(d.startVertex), count);
+      g_gl11.glDrawArrays(mode, GLint(d.startVertex), count);
     }
   }
   return D3D_OK;

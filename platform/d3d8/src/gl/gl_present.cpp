@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "evplat/d3d8/d3d8_gl_libs.h"
 #include "evplat/win32/user.h"
 
 namespace evd3d {
@@ -20,35 +21,35 @@ class EglSurfacelessPresenter final : public GlPresenter {
  public:
   bool Start(std::string* why) {
     auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(g_egl.eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay) {
       *why = "EGL has no eglGetPlatformDisplayEXT";
       return false;
     }
     m_display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
-    if (m_display == EGL_NO_DISPLAY || !eglInitialize(m_display, &major, &minor)) {
+    if (m_display == EGL_NO_DISPLAY || !g_egl.eglInitialize(m_display, &major, &minor)) {
       *why = "no surfaceless EGL display";
       return false;
     }
-    if (!eglBindAPI(EGL_OPENGL_API)) {
+    if (!g_egl.eglBindAPI(EGL_OPENGL_API)) {
       *why = "EGL cannot bind OpenGL";
       return false;
     }
     const EGLint configAttribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, 0, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
-    eglChooseConfig(m_display, configAttribs, &config, 1, &count);
+    g_egl.eglChooseConfig(m_display, configAttribs, &config, 1, &count);
     const EGLint ctxAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 4,
                                  EGL_CONTEXT_MINOR_VERSION, 3,
                                  EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
                                  EGL_NONE};
-    m_context = eglCreateContext(m_display, count ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, ctxAttribs);
+    m_context = g_egl.eglCreateContext(m_display, count ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, ctxAttribs);
     if (m_context == EGL_NO_CONTEXT) {
       *why = "no OpenGL 4.3 compatibility context on the EGL display";
       return false;
     }
-    if (!eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context)) {
+    if (!g_egl.eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context)) {
       *why = "the surfaceless context cannot be made current";
       return false;
     }
@@ -60,14 +61,14 @@ class EglSurfacelessPresenter final : public GlPresenter {
     // Asking EGL costs a system call per draw (the dispatch checks the
     // process id), so this thread remembers that it made the context current.
     if (t_current == m_context) return true;
-    if (eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context) != EGL_TRUE) return false;
+    if (g_egl.eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context) != EGL_TRUE) return false;
     t_current = m_context;
     return true;
   }
   bool HasWindowFramebuffer(HWND) override { return false; }
   void SwapBuffers(HWND) override {}
   bool DrawableSize(HWND, int*, int*) override { return false; }
-  void* GetProcAddress(const char* name) override { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
+  void* GetProcAddress(const char* name) override { return reinterpret_cast<void*>(g_egl.eglGetProcAddress(name)); }
 
  private:
   EGLDisplay m_display = EGL_NO_DISPLAY;
@@ -118,8 +119,10 @@ GlPresenter* GetGlPresenter(std::string* why) {
   static std::unique_ptr<GlPresenter> presenter;
   static std::string failure;
   static bool tried = false;
+  // Every presenter draws through libGL's OpenGL 1.1. A library that cannot
+  // be opened is remembered by its loader, not here.
+  if (!LoadGl11(why)) return nullptr;
   if (!tried) {
-    tried = true;
     HWND active = GetActiveWindow();
     if (active && std::strcmp(EvPlatWindowBackend(), "glfw") == 0) {
       std::unique_ptr<WindowPresenter> w(new WindowPresenter(active));
@@ -130,9 +133,11 @@ GlPresenter* GetGlPresenter(std::string* why) {
       }
     }
     if (!presenter) {
+      if (!LoadEgl(why)) return nullptr;
       std::unique_ptr<EglSurfacelessPresenter> p(new EglSurfacelessPresenter());
       if (p->Start(&failure)) presenter = std::move(p);
     }
+    tried = true;
   }
   if (!presenter && why) *why = failure;
   return presenter.get();
