@@ -11,6 +11,18 @@ namespace ui {
 class IUiFont;
 class IUiFontManager;
 
+// Asks for the memory line holding p (when not null) ahead of its use. A volatile
+// instruction: the compiler would drop a loop of mere prefetches as a loop
+// without effect.
+inline void UiPrefetchLine(const void* p) {
+  if (!p) return;
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p);
+#endif
+}
+
 // Final: a list draws its cells knowing they are exactly labels.
 class EvUiLabel final : public EvUiWidget {
   EV_OBJECT_DECLARE(EvUiLabel)
@@ -53,8 +65,27 @@ class EvUiLabel final : public EvUiWidget {
   // or draw handler, and the desktop not drawing its debug outlines (the
   // caller's to know). Then the same calls reach the font (and the flush of
   // every font) as through Draw, and true is answered; else nothing is drawn
-  // and false is answered. A list draws its cells through it.
-  bool DrawPlain(float alpha, const SUiRect* clip, IUiFontManager* fonts);
+  // and false is answered. A list draws its cells through it. Inline, for
+  // the sources that include the label's draw (evui_label_draw.h).
+  inline bool DrawPlain(float alpha, const SUiRect* clip, IUiFontManager* fonts);
+  // Asks for the memory lines a list's layout and DrawPlain read of this
+  // label, a frame before a scroll shows it: the cells of a long list lie
+  // far apart, and one scrolled in would otherwise wait on each line in turn.
+  // Reads nothing and changes nothing.
+  void PrefetchForList() const {
+    UiPrefetchLine(&m_OnShow);
+    UiPrefetchLine(&m_OnDrawList);
+    UiPrefetchLine(&m_pParent);
+    UiPrefetchLine(&m_pImageSequence);
+    UiPrefetchLine(&m_strText);
+    UiPrefetchLine(&m_link);
+    UiPrefetchLine(&m_ultraText1);
+    UiPrefetchLine(&m_ultraText2);
+    UiPrefetchLine(&m_dwShadowColor);
+    UiPrefetchLine(&m_fFadeInTime);
+    UiPrefetchLine(&m_drawnFit);
+    UiPrefetchLine(&m_drawnFit.cut);
+  }
 
  private:
   void ResetLabel();
@@ -63,10 +94,10 @@ class EvUiLabel final : public EvUiWidget {
   // What DrawText writes with that font in that width: measured again only
   // when the text, the font, the text size or the width has changed since
   // the last draw (a list redraws the same cells every frame).
-  const std::string& DrawnText(IUiFont* font, int32_t width);
+  inline const std::string& DrawnText(IUiFont* font, int32_t width);
   __attribute__((noinline)) void Refit(IUiFont* font, int32_t width);
-  void PaintText(IUiFontManager* fonts, uint32_t colour, const SUiRect& area, bool underline, float alpha,
-                 const SUiRect* clip);
+  inline void PaintText(IUiFontManager* fonts, uint32_t colour, const SUiRect& area, bool underline, float alpha,
+                        const SUiRect* clip);
 
   int32_t m_iMarginX;
   int32_t m_iMarginY;
