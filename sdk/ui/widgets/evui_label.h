@@ -4,24 +4,13 @@
 // input of its own. CopyFrom fails unless the source is exactly a label.
 #pragma once
 
+#include "ui/evui_prefetch.h"
 #include "ui/evui_widget.h"
 
 namespace ui {
 
 class IUiFont;
 class IUiFontManager;
-
-// Asks for the memory line holding p (when not null) ahead of its use. A volatile
-// instruction: the compiler would drop a loop of mere prefetches as a loop
-// without effect.
-inline void UiPrefetchLine(const void* p) {
-  if (!p) return;
-#if defined(__x86_64__) || defined(__i386__)
-  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
-#else
-  __builtin_prefetch(p);
-#endif
-}
 
 // Final: a list draws its cells knowing they are exactly labels.
 class EvUiLabel final : public EvUiWidget {
@@ -69,10 +58,11 @@ class EvUiLabel final : public EvUiWidget {
   // the sources that include the label's draw (evui_label_draw.h).
   inline bool DrawPlain(float alpha, const SUiRect* clip, IUiFontManager* fonts);
   // Asks for the memory lines a list's layout and DrawPlain read of this
-  // label, a frame before a scroll shows it: the cells of a long list lie
-  // far apart, and one scrolled in would otherwise wait on each line in turn.
-  // Reads nothing and changes nothing.
+  // label (and those Show reads), ahead of the frame a scroll shows it: the
+  // cells of a long list lie far apart, and one scrolled in would otherwise
+  // wait on each line in turn. Reads nothing and changes nothing.
   void PrefetchForList() const {
+    UiPrefetchLine(this);
     UiPrefetchLine(&m_OnShow);
     UiPrefetchLine(&m_OnDrawList);
     UiPrefetchLine(&m_pParent);
@@ -84,7 +74,16 @@ class EvUiLabel final : public EvUiWidget {
     UiPrefetchLine(&m_dwShadowColor);
     UiPrefetchLine(&m_fFadeInTime);
     UiPrefetchLine(&m_drawnFit);
-    UiPrefetchLine(&m_drawnFit.cut);
+    UiPrefetchLine(&m_drawnFit.width);
+  }
+  // The line of this label's child list a move reads: for a label whose own
+  // lines were asked for a frame before, so the list pointer is at hand.
+  // Inline, for the sources that include evui_label_draw.h.
+  inline void PrefetchChildList() const;
+  // The lines a hide reads that a draw does not.
+  void PrefetchForHide() const {
+    UiPrefetchLine(&m_OnHide);
+    UiPrefetchLine(&m_iId);
   }
 
  private:

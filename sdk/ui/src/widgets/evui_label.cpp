@@ -41,9 +41,10 @@ void EvUiLabel::Destroy() {
 }
 
 void EvUiLabel::Refresh() {
-  m_rcRemembered = SUiRect(labeldraw::Saturated(int64_t(m_rcRect.left) + m_iMarginX), labeldraw::Saturated(int64_t(m_rcRect.top) + m_iMarginY),
-                           labeldraw::Saturated(int64_t(m_rcRect.right) - m_iMarginX),
-                           labeldraw::Saturated(int64_t(m_rcRect.bottom) - m_iMarginY));
+  using labeldraw::Saturated;
+  m_rcRemembered = SUiRect(Saturated(int64_t(m_rcRect.left) + m_iMarginX), Saturated(int64_t(m_rcRect.top) + m_iMarginY),
+                           Saturated(int64_t(m_rcRect.right) - m_iMarginX),
+                           Saturated(int64_t(m_rcRect.bottom) - m_iMarginY));
 }
 
 void EvUiLabel::MoveInList(int32_t dx, int32_t dy) {

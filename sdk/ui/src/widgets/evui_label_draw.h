@@ -86,7 +86,12 @@ inline __attribute__((always_inline)) void EvUiLabel::PaintText(IUiFontManager* 
   }
 }
 
-inline __attribute__((always_inline)) bool EvUiLabel::DrawPlain(float parentAlpha, const SUiRect* clip, IUiFontManager* fonts) {
+inline void EvUiLabel::PrefetchChildList() const {
+  if (m_pChildren) m_pChildren->PrefetchEntries();
+}
+
+inline __attribute__((always_inline)) bool EvUiLabel::DrawPlain(float parentAlpha, const SUiRect* clip,
+                                                                IUiFontManager* fonts) {
   // Anything Draw would do besides the text and the flush is left to Draw.
   // The pointers and words are tested together: one branch for most of it.
   const uintptr_t parts =

@@ -518,8 +518,8 @@ void EvUiListBox::UpdateLayout() {
   m_ShownFirst = m_TopRow;
   m_ShownLast = last;
   // A scroll by a row shows the row after the last or before the top next.
-  PrefetchRows(last + 1, 1);
-  PrefetchRows(m_TopRow - 1, -1);
+  PrefetchRows(last + 1, 1, m_TopRow);
+  PrefetchRows(m_TopRow - 1, -1, last);
   if (m_ScrollBar) {
     if (m_AutoScrollV) {
       const int32_t width = m_rcRect.right - m_rcRect.left;
@@ -538,15 +538,27 @@ void EvUiListBox::UpdateLayout() {
   }
 }
 
-void EvUiListBox::PrefetchRows(int32_t row, int32_t step) const {
+void EvUiListBox::PrefetchRows(int32_t row, int32_t step, int32_t leaving) const {
+  // A scroll by a row a frame moves along this chain one step a frame, so
+  // each line asked for here was read from a line asked for a frame before:
+  // the child lists of the cells of `row`, the cells of the next row, the
+  // cell list of the one after, the record after; and what hiding the cells
+  // of the row the scroll takes away reads.
   const int32_t rows = getLineCount();
-  if (row >= 0 && row < rows)
-    for (const SUiListCell& cell : m_Rows[static_cast<size_t>(row)].Cells)
+  auto at = [&](int32_t index) -> const SUiListRow* {
+    return index >= 0 && index < rows ? &m_Rows[static_cast<size_t>(index)] : nullptr;
+  };
+  if (const SUiListRow* r = at(row))
+    for (const SUiListCell& cell : r->Cells)
+      if (cell.pWidget) cell.pWidget->PrefetchChildList();
+  if (const SUiListRow* r = at(row + step))
+    for (const SUiListCell& cell : r->Cells)
       if (cell.pWidget) cell.pWidget->PrefetchForList();
-  // The next row's cell list, read when it comes next; and the record after.
-  const int32_t next = row + step;
-  if (next >= 0 && next < rows) UiPrefetchLine(m_Rows[static_cast<size_t>(next)].Cells.data());
-  if (next + step >= 0 && next + step < rows) UiPrefetchLine(&m_Rows[static_cast<size_t>(next + step)]);
+  if (const SUiListRow* r = at(row + 2 * step)) UiPrefetchLine(r->Cells.data());
+  if (const SUiListRow* r = at(row + 3 * step)) UiPrefetchLine(r);
+  if (const SUiListRow* r = at(leaving))
+    for (const SUiListCell& cell : r->Cells)
+      if (cell.pWidget) cell.pWidget->PrefetchForHide();
 }
 
 void EvUiListBox::OnScrollBar(EvUiWidget*, SUiEvent*) {
