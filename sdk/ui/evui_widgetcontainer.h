@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ui/evui_base.h"
+#include "ui/evui_prefetch.h"
 #include "ui/evui_types.h"
 
 namespace ui {
@@ -69,6 +70,8 @@ class EvUiWidgetContainer : public IUiObject {
   }
   // The same walk with a plain callback; each entry is held for its call.
   void WalkListed(void (*fn)(EvUiWidget* widget, void* data), void* data) const;
+  // Asks for the memory line GetCount reads, ahead of its use.
+  void PrefetchEntries() const { UiPrefetchLine(&m_entries); }
 
  private:
   std::vector<EvUiWidget*> m_entries;

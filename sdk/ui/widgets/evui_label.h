@@ -4,6 +4,7 @@
 // input of its own. CopyFrom fails unless the source is exactly a label.
 #pragma once
 
+#include "ui/evui_prefetch.h"
 #include "ui/evui_widget.h"
 
 namespace ui {
@@ -53,8 +54,37 @@ class EvUiLabel final : public EvUiWidget {
   // or draw handler, and the desktop not drawing its debug outlines (the
   // caller's to know). Then the same calls reach the font (and the flush of
   // every font) as through Draw, and true is answered; else nothing is drawn
-  // and false is answered. A list draws its cells through it.
-  bool DrawPlain(float alpha, const SUiRect* clip, IUiFontManager* fonts);
+  // and false is answered. A list draws its cells through it. Inline, for
+  // the sources that include the label's draw (evui_label_draw.h).
+  inline bool DrawPlain(float alpha, const SUiRect* clip, IUiFontManager* fonts);
+  // Asks for the memory lines a list's layout and DrawPlain read of this
+  // label (and those Show reads), ahead of the frame a scroll shows it: the
+  // cells of a long list lie far apart, and one scrolled in would otherwise
+  // wait on each line in turn. Reads nothing and changes nothing.
+  void PrefetchForList() const {
+    UiPrefetchLine(this);
+    UiPrefetchLine(&m_OnShow);
+    UiPrefetchLine(&m_OnDrawList);
+    UiPrefetchLine(&m_pParent);
+    UiPrefetchLine(&m_pImageSequence);
+    UiPrefetchLine(&m_strText);
+    UiPrefetchLine(&m_link);
+    UiPrefetchLine(&m_ultraText1);
+    UiPrefetchLine(&m_ultraText2);
+    UiPrefetchLine(&m_dwShadowColor);
+    UiPrefetchLine(&m_fFadeInTime);
+    UiPrefetchLine(&m_drawnFit);
+    UiPrefetchLine(&m_drawnFit.width);
+  }
+  // The line of this label's child list a move reads: for a label whose own
+  // lines were asked for a frame before, so the list pointer is at hand.
+  // Inline, for the sources that include evui_label_draw.h.
+  inline void PrefetchChildList() const;
+  // The lines a hide reads that a draw does not.
+  void PrefetchForHide() const {
+    UiPrefetchLine(&m_OnHide);
+    UiPrefetchLine(&m_iId);
+  }
 
  private:
   void ResetLabel();
@@ -63,10 +93,10 @@ class EvUiLabel final : public EvUiWidget {
   // What DrawText writes with that font in that width: measured again only
   // when the text, the font, the text size or the width has changed since
   // the last draw (a list redraws the same cells every frame).
-  const std::string& DrawnText(IUiFont* font, int32_t width);
+  inline const std::string& DrawnText(IUiFont* font, int32_t width);
   __attribute__((noinline)) void Refit(IUiFont* font, int32_t width);
-  void PaintText(IUiFontManager* fonts, uint32_t colour, const SUiRect& area, bool underline, float alpha,
-                 const SUiRect* clip);
+  inline void PaintText(IUiFontManager* fonts, uint32_t colour, const SUiRect& area, bool underline, float alpha,
+                        const SUiRect* clip);
 
   int32_t m_iMarginX;
   int32_t m_iMarginY;

@@ -184,6 +184,12 @@ class EvUiListBox : public EvUiWidget {
   void PaintRow(int32_t index, uint32_t colour);
   // Widens the range of rows that may be shown (see UpdateLayout).
   void TouchRows(int32_t from, int32_t to);
+  // Asks for the memory the layout and the draw of the cells of row `row`
+  // and of the rows after it in the direction `step` (+1 or -1) read when a
+  // scroll shows them, and what hiding the cells of row `leaving` reads (see
+  // the definition); rows out of range are passed over. Reads the rows'
+  // records, changes nothing.
+  void PrefetchRows(int32_t row, int32_t step, int32_t leaving) const;
   // Sets each row's Selected mark from the selection again.
   void SyncSelectedMarks();
   // The font manager when a plain label child of the list may be drawn by

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/core/ev_assert.h"
+#include "evui_label_draw.h"
 #include "evui_widget_paint.h"
 #include "ui/evui_desktop.h"
 #include "ui/evui_widgetcontainer.h"
@@ -516,6 +517,9 @@ void EvUiListBox::UpdateLayout() {
     if (i < m_TopRow || i > last) HideRow(m_Rows[static_cast<size_t>(i)]);
   m_ShownFirst = m_TopRow;
   m_ShownLast = last;
+  // A scroll by a row shows the row after the last or before the top next.
+  PrefetchRows(last + 1, 1, m_TopRow);
+  PrefetchRows(m_TopRow - 1, -1, last);
   if (m_ScrollBar) {
     if (m_AutoScrollV) {
       const int32_t width = m_rcRect.right - m_rcRect.left;
@@ -532,6 +536,29 @@ void EvUiListBox::UpdateLayout() {
       m_ScrollBar->Hide();
     }
   }
+}
+
+void EvUiListBox::PrefetchRows(int32_t row, int32_t step, int32_t leaving) const {
+  // A scroll by a row a frame moves along this chain one step a frame, so
+  // each line asked for here was read from a line asked for a frame before:
+  // the child lists of the cells of `row`, the cells of the next row, the
+  // cell list of the one after, the record after; and what hiding the cells
+  // of the row the scroll takes away reads.
+  const int32_t rows = getLineCount();
+  auto at = [&](int32_t index) -> const SUiListRow* {
+    return index >= 0 && index < rows ? &m_Rows[static_cast<size_t>(index)] : nullptr;
+  };
+  if (const SUiListRow* r = at(row))
+    for (const SUiListCell& cell : r->Cells)
+      if (cell.pWidget) cell.pWidget->PrefetchChildList();
+  if (const SUiListRow* r = at(row + step))
+    for (const SUiListCell& cell : r->Cells)
+      if (cell.pWidget) cell.pWidget->PrefetchForList();
+  if (const SUiListRow* r = at(row + 2 * step)) UiPrefetchLine(r->Cells.data());
+  if (const SUiListRow* r = at(row + 3 * step)) UiPrefetchLine(r);
+  if (const SUiListRow* r = at(leaving))
+    for (const SUiListCell& cell : r->Cells)
+      if (cell.pWidget) cell.pWidget->PrefetchForHide();
 }
 
 void EvUiListBox::OnScrollBar(EvUiWidget*, SUiEvent*) {
@@ -587,8 +614,7 @@ void EvUiListBox::SyncSelectedMarks() {
 void EvUiListBox::DrawText(float parentAlpha, const SUiRect* clip) {
   const float alpha = parentAlpha * m_fAlpha;
   IUiRenderDevice* device = EvUiGetDesktop().GetRenderDevice();
-  auto paintRow = [&](int32_t index) {
-    const SUiRect rect = GetRowRect(index);
+  auto paintRow = [&](int32_t index, const SUiRect& rect) {
     if (m_SelectImage) {
       if (m_ColorSelectedText) {
         const uint32_t rgb = m_Rows[static_cast<size_t>(index)].TextColor & 0x00FFFFFF;
@@ -605,15 +631,26 @@ void EvUiListBox::DrawText(float parentAlpha, const SUiRect* clip) {
     if (m_SelectImage && m_ColorSelectedText) {
       // The image takes each row's colour in turn: selection order matters.
       for (int32_t index : m_Selection)
-        if (index >= 0 && index < getLineCount() && m_Rows[static_cast<size_t>(index)].Visible) paintRow(index);
+        if (index >= 0 && index < getLineCount() && m_Rows[static_cast<size_t>(index)].Visible)
+          paintRow(index, GetRowRect(index));
     } else {
       // Only rows the layout may have shown can be visible; the marks spare
       // a walk over a long selection every frame.
       if (m_MarksStale) SyncSelectedMarks();
       const int32_t last = std::min(m_ShownLast, getLineCount() - 1);
+      // GetRowRect's tops, summed as the rows go by rather than from the top
+      // row for each one: row `at` starts at `top`.
+      int32_t at = m_TopRow;
+      int32_t top = m_rcRemembered.top + (m_DrawHeader ? HEADER_HEIGHT : 0);
       for (int32_t i = std::max(m_ShownFirst, 0); i <= last; ++i) {
         const SUiListRow& row = m_Rows[static_cast<size_t>(i)];
-        if (row.Visible && row.Selected) paintRow(i);
+        if (!row.Visible || !row.Selected) continue;
+        if (i < m_TopRow) {
+          paintRow(i, GetRowRect(i));
+          continue;
+        }
+        for (; at < i; ++at) top += m_Rows[static_cast<size_t>(at)].Height;
+        paintRow(i, SUiRect(m_rcRemembered.left, top, m_rcRemembered.right, top + row.Height - 1));
       }
     }
   }

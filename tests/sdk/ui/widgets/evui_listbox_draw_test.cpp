@@ -132,6 +132,32 @@ class ListBoxDrawTest : public WidgetTest {
            return l;
          },
          1.0f, nullptr, true, true},
+        {"scrolled a row at a time down and back, over cells changed out of view",
+         [](ListBoxDrawTest* t) {
+           EvUiListBox* l = t->MakeList(40);
+           Cell(l, 11, 0)->SetTextColorValue(0xFF00FF00);
+           l->SetItemText(12, 1, "a text far too long for its column", 0xFF102030);
+           EvUiWidgetTestAccess::SetShadow(Cell(l, 10, 1), SUiPoint(1, 1), 0xC0000000);
+           Cell(l, 9, 0)->SetBackgroundColorValue(0xFF202020);
+           for (int pos = 1; pos <= 9; ++pos) l->GetScrollBar()->SetScrollPos(pos);
+           for (int pos = 8; pos >= 6; --pos) l->GetScrollBar()->SetScrollPos(pos);
+           return l;
+         },
+         1.0f, nullptr, true, true},
+        {"scrolled by wheel notches and by jumps",
+         [](ListBoxDrawTest* t) {
+           EvUiListBox* l = t->MakeList(60);
+           SUiEvent wheel(UIEVENT_MOUSEWHEEL);
+           wheel.Arg1 = static_cast<uintptr_t>(-120);
+           for (int i = 0; i < 5; ++i) l->OnMouseWheel(&wheel);
+           l->GetScrollBar()->SetScrollPos(40);
+           l->GetScrollBar()->SetScrollPos(3);
+           wheel.Arg1 = 120;
+           l->OnMouseWheel(&wheel);
+           l->SelectRow(2);
+           return l;
+         },
+         1.0f, nullptr, true, true},
         {"an empty list", [](ListBoxDrawTest* t) { return t->MakeList(0); }, 1.0f, nullptr, false, false},
         {"a cell in another font",
          [](ListBoxDrawTest* t) {
@@ -234,6 +260,63 @@ TEST_F(ListBoxDrawTest, TheListsWalkOverItsChildrenDrawsWhatEveryWidgetsWalkDraw
     const auto after = Record(c, [&](EvUiListBox* l) { l->DrawChildren(c.alpha, clipOf(l)); });
     EXPECT_EQ(before, after) << c.name;
     EXPECT_EQ(HasText(after), c.walkDrawsText) << c.name;
+  }
+}
+
+// The list's text pass fills each shown selected row, in row order, over the
+// rectangle GetRowRect gives it: for lists scrolled, with rows of several
+// heights, without the header, with selected rows above the top and below
+// the last shown row, and with rows inserted and removed since the layout.
+TEST_F(ListBoxDrawTest, TheHighlightOfEachShownSelectedRowIsTheRectangleGetRowRectGives) {
+  struct Highlight {
+    const char* name;
+    std::function<void(EvUiListBox*)> setUp;
+  };
+  const std::vector<Highlight> cases = {
+      {"at the top", [](EvUiListBox* l) { l->SelectRow(0); }},
+      {"several rows, scrolled", [](EvUiListBox* l) {
+         for (int r : {1, 4, 5, 7, 9, 12, 30}) l->AddToSelection(r);
+         l->GetScrollBar()->SetScrollPos(4);
+       }},
+      {"rows of several heights", [](EvUiListBox* l) {
+         for (int r = 0; r < 12; ++r) l->GetRow(r)->Height = 9 + (r * 7) % 13;
+         l->Refresh();
+         for (int r : {0, 2, 3, 6, 8}) l->AddToSelection(r);
+         l->GetScrollBar()->SetScrollPos(1);
+       }},
+      {"without the header", [](EvUiListBox* l) {
+         l->SetDrawHeader(false, true);
+         for (int r : {3, 4, 8}) l->AddToSelection(r);
+         l->GetScrollBar()->SetScrollPos(2);
+       }},
+      {"scrolled down then back", [](EvUiListBox* l) {
+         for (int r : {2, 6, 10, 14}) l->AddToSelection(r);
+         for (int pos : {3, 6, 9, 5, 2}) l->GetScrollBar()->SetScrollPos(pos);
+       }},
+      {"rows inserted and removed after the layout", [](EvUiListBox* l) {
+         for (int r : {3, 5, 6, 9}) l->AddToSelection(r);
+         l->GetScrollBar()->SetScrollPos(3);
+         l->InsertRow(4, false, 22);
+         l->RemoveRow(1, false);
+       }},
+      {"nothing selected", [](EvUiListBox* l) { l->GetScrollBar()->SetScrollPos(2); }},
+  };
+  for (const Highlight& c : cases) {
+    EvUiListBox* list = MakeList(40);
+    list->SetMultiSelect(true);
+    c.setUp(list);
+    std::vector<std::string> expected;
+    for (int r = 0; r < list->getLineCount(); ++r)
+      if (list->GetRow(r)->Visible && list->IsRowSelected(r))
+        expected.push_back("fill " + RectText(list->GetRowRect(r)) + " FF334499");
+    Calls();
+    list->DrawText(1.0f, nullptr);
+    std::vector<std::string> fills;
+    for (const std::string& line : Calls())
+      if (line.compare(0, 5, "fill ") == 0) fills.push_back(line);
+    EXPECT_EQ(fills, expected) << c.name;
+    EXPECT_EQ(expected.empty(), std::string(c.name) == "nothing selected") << c.name;
+    m_layer->RemoveAllChildren(nullptr);
   }
 }
 
