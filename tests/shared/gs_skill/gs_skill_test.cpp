@@ -341,6 +341,95 @@ TEST_F(SkillDefTest, ARowReadsTheSameIntoAFreshRecordAndIntoAUsedOne) {
   }
 }
 
+// Cells of the same constant text give every skill of every table one
+// instance; each skill reads what the cell's text compiled on its own reads;
+// other texts of the same value, and formulas with a call, are compiled for
+// each cell; a table frees its holds once, and the other table's skills read
+// on.
+TEST_F(SkillDefTest, EqualConstantTextsAreOneInstanceThatEachTableLetsGoOnce) {
+  const std::string rows =
+      "ID,UseMp,ReleaseCondition,PreTime,CDTime,DamageMinMax,TargetCount\n"
+      "1,12,1;2 > 1,1500,12,5;9,\"iMax(3,4)\"\n"
+      "2,012,1 < 2,1500,3000,5;9.0,\"iMax(3,4)\"\n"
+      "3,\"iMax(3,4)\",0,,3000,4 + 1;9,\n";
+  using ev_base::ev_expr::EvExprPool;
+  const auto inUse = [] { return EvExprPool::InUse(EvExprPool::NODES); };
+  // What the text compiled on its own reads, and the nodes it takes.
+  int callNodes = 0;
+  const auto plainValue = [&](const char* text) {
+    const int before = inUse();
+    ev_base::ev_expr::EvExprInst* own = GetGameExpression()->EvExprManager::Compile(text, nullptr);
+    callNodes = inUse() - before;
+    const int32_t v = Value(own);
+    GetGameExpression()->FreeExpr(own);
+    return v;
+  };
+  EXPECT_EQ(plainValue("iMax(3,4)"), 4);
+  const int nodes = inUse();
+  ASSERT_TRUE(LoadSkills(rows)) << All();
+  std::unique_ptr<CGameResTableSkill> first(skills.release());
+  const int firstNodes = inUse();
+  ASSERT_TRUE(LoadSkills(rows)) << All();
+  std::unique_ptr<CGameResTableSkill> second(skills.release());
+  const CSkillClass* a[] = {first->Find(1), first->Find(2), first->Find(3)};
+  const CSkillClass* b[] = {second->Find(1), second->Find(2), second->Find(3)};
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(a[i] && b[i]) << i;
+  // The second table took nodes only for its three calls.
+  EXPECT_EQ(inUse(), firstNodes + 3 * callNodes);
+
+  typedef SkillExpr* (*Of)(const CSkillClass&);
+  const struct {
+    const char* text;
+    Of of;
+    int skill;
+  } cells[] = {
+      {"12", [](const CSkillClass& s) { return s.UseMp; }, 0},
+      {"012", [](const CSkillClass& s) { return s.UseMp; }, 1},
+      {"iMax(3,4)", [](const CSkillClass& s) { return s.UseMp; }, 2},
+      {"1", [](const CSkillClass& s) { return s.ReleaseCondition.at(0); }, 0},
+      {"2 > 1", [](const CSkillClass& s) { return s.ReleaseCondition.at(1); }, 0},
+      {"1 < 2", [](const CSkillClass& s) { return s.ReleaseCondition.at(0); }, 1},
+      {"0", [](const CSkillClass& s) { return s.ReleaseCondition.at(0); }, 2},
+      {"1500", [](const CSkillClass& s) { return s.Release.PreTime; }, 0},
+      {"12", [](const CSkillClass& s) { return s.Release.CDTime; }, 0},
+      {"3000", [](const CSkillClass& s) { return s.Release.CDTime; }, 2},
+      {"5", [](const CSkillClass& s) { return s.Release.DamageMin; }, 1},
+      {"4 + 1", [](const CSkillClass& s) { return s.Release.DamageMin; }, 2},
+      {"9.0", [](const CSkillClass& s) { return s.Release.DamageMax; }, 1},
+      {"iMax(3,4)", [](const CSkillClass& s) { return s.Release.TargetCount; }, 0},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cells) {
+      SCOPED_TRACE(c.text);
+      SkillExpr* mine = c.of(*b[c.skill]);
+      ASSERT_NE(mine, nullptr);
+      EXPECT_EQ(Value(mine), plainValue(c.text));
+      if (round == 0) {
+        EXPECT_EQ(Value(c.of(*a[c.skill])), Value(mine));
+      }
+    }
+    if (round == 0) {
+      // "12" as UseMp and as CDTime, in both tables: one instance.
+      EXPECT_EQ(a[0]->UseMp, a[0]->Release.CDTime);
+      EXPECT_EQ(a[0]->UseMp, b[0]->UseMp);
+      EXPECT_EQ(a[0]->ReleaseCondition[1], b[0]->ReleaseCondition[1]);
+      EXPECT_EQ(a[0]->Release.DamageMin, b[1]->Release.DamageMin);
+      EXPECT_EQ(a[0]->Release.PreTime, b[1]->Release.PreTime);
+      // The same values written otherwise, and calls, are each cell's own.
+      EXPECT_NE(a[0]->UseMp, a[1]->UseMp);                               // 012
+      EXPECT_NE(a[0]->ReleaseCondition[1], a[1]->ReleaseCondition[0]);  // 1 < 2
+      EXPECT_NE(a[1]->Release.DamageMin, a[2]->Release.DamageMin);      // 4 + 1
+      EXPECT_NE(a[1]->Release.DamageMax, a[0]->Release.DamageMax);      // 9.0
+      EXPECT_NE(a[2]->UseMp, b[2]->UseMp);
+      EXPECT_NE(a[0]->Release.TargetCount, a[1]->Release.TargetCount);
+      first.reset();
+      EXPECT_EQ(inUse(), firstNodes);
+    }
+  }
+  second.reset();
+  EXPECT_EQ(inUse(), nodes);
+}
+
 // ---- presentation records shared between skills ----
 
 SSkillPresentParam PresentRecord(int32_t id, const char* pose) {

@@ -332,6 +332,8 @@ EvExprAnalyserInst::EvExprAnalyserInst(EvExprManager* owner) : m_pOwner(owner) {
 }
 
 EvExprAnalyserInst::~EvExprAnalyserInst() {
+  // Shared instances still held go on without their analyser.
+  m_shared.ForEach([](EvExprInst* inst) { inst->m_pAnalyser = nullptr; });
   ReleaseValue(&m_result);
   ClearStacks();
   if (--g_analyserCount == 0) {
@@ -838,7 +840,23 @@ bool EvExprAnalyserInst::Parse() {
   }
 }
 
-EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end) {
+void EvExprAnalyserInst::Share(EvExprInst* inst, const EvExprSharedTexts::Key& key, uint32_t hash) {
+  const EvExprValue* v = inst->m_pRoot->m_pValue;
+  if (inst->m_pRoot->m_iType != EO_CONST || v->m_iTag < ET_BOOL || v->m_iTag > ET_FLOAT) return;
+  inst->m_uHolders = 1;
+  static_cast<EvExprOwnedInst*>(inst)->m_uTextHash = hash;
+  m_shared.Add(key, hash, inst);
+}
+
+bool EvExprAnalyserInst::KeepShared(EvExprInst* inst) {
+  if (--inst->m_uHolders != 0) return true;
+  // An analyser that went before its instances left them without one.
+  if (EvExprAnalyserInst* owner = inst->m_pAnalyser)
+    owner->m_shared.Remove(inst, static_cast<EvExprOwnedInst*>(inst)->m_uTextHash);
+  return false;
+}
+
+EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end, bool share) {
   if (!text || (end ? end <= text : *text == '\0')) {
     StoreMessage(m_message, "空的表达式字符串\n\n");
     return nullptr;
@@ -846,6 +864,20 @@ EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end) {
   m_pText = text;
   m_pEnd = end ? end : text + strlen(text);
   m_pPos = text;
+  const size_t length = static_cast<size_t>(m_pEnd - text);
+  EvExprSharedTexts::Key key;
+  uint32_t hash = 0;
+  share = share && EvExprSharedTexts::Fits(length);
+  if (share) {
+    key = EvExprSharedTexts::KeyOf(text, length, m_bBitOperators);
+    hash = EvExprSharedTexts::Hash(key);
+    if (EvExprInst* held = m_shared.Find(key, hash)) {
+      ++held->m_uHolders;
+      memcpy(m_message, kCompiled, sizeof kCompiled);
+      m_pText = m_pEnd = m_pPos = nullptr;
+      return held;
+    }
+  }
   if (IsPlainNumber(text, m_pEnd)) {
     // A lone number (most cells of the tables are one) is the constant the
     // full parse would make of it, without the parse.
@@ -859,6 +891,7 @@ EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end) {
       EvExprNode* n = NewNode(EO_CONST);
       n->m_pValue = v;
       EvExprInst* inst = new EvExprOwnedInst(n, this, m_calls, StepEntries());
+      if (share) Share(inst, key, hash);
       memcpy(m_message, kCompiled, sizeof kCompiled);
       m_pText = m_pEnd = m_pPos = m_pTokStart = nullptr;
       return inst;
@@ -872,6 +905,7 @@ EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end) {
   EvExprInst* inst = nullptr;
   if (ok) {
     inst = new EvExprOwnedInst(m_nodes.back().node, this, m_calls, StepEntries());
+    if (share) Share(inst, key, hash);
     m_nodes.clear();
     memcpy(m_message, kCompiled, sizeof kCompiled);
   }
@@ -934,6 +968,10 @@ bool EvExprManager::RegisterCall(ExprCall* call) { return m_pAnalyser->RegisterC
 
 EvExprInst* EvExprManager::Compile(const char* text, const char* end) { return m_pAnalyser->Compile(text, end); }
 
+EvExprInst* EvExprManager::CompileShared(const char* text, const char* end) {
+  return m_pAnalyser->Compile(text, end, true);
+}
+
 EvExprList* EvExprManager::CompileList(const char* text, const char* end) {
   if (text && !end) end = text + strlen(text);
   EvExprList* list = new EvExprList();
@@ -967,6 +1005,7 @@ EvExprList* EvExprManager::CompileList(const char* text, const char* end) {
 
 void EvExprManager::FreeExpr(EvExprInst* inst) {
   if (!inst) return;
+  if (inst->m_uHolders != 0 && ev_expr::EvExprAnalyserInst::KeepShared(inst)) return;
   ev_expr::FreeNode(inst->m_pRoot);
   delete inst;
 }

@@ -1327,6 +1327,163 @@ TEST_F(ExprTest, ALoneConstantHasTheStepsOfAWalkedConstant) {
   }
 }
 
+// ---- shared constants ------------------------------------------------------------------------
+
+// Each text compiles, fails, evaluates and renders the same through
+// CompileShared as through Compile; a text compiled again gives the instance
+// it gave before exactly when it is a short text of one constant without
+// text; no two texts share, whatever their values.
+TEST_F(ExprTest, SharedCompilationAgreesWithCompilationAndSharesOnlyShortConstantTexts) {
+  const struct {
+    const char* text;
+    int shares;  // 1: shared, 0: compiled afresh, -1: fails
+  } cases[] = {
+      {"5", 1},          {"05", 1},          {"2 + 3", 1},       {"5.0", 1},
+      {"-0", 1},         {"0.0", 1},         {"-0.0", 1},        {"2.50", 1},
+      {"1 < 2", 1},      {"2 > 1", 1},       {"!0", 1},          {"'c'", 1},
+      {"-2147483648", 1}, {"(((((((7)))))))", 1}, {"1+2+3+4+5+6+7+8", 1},
+      {"1 + 1000000 + 1", 1}, {"1 + 1001000 + 1", 1}, {"1 + 1000010 + 1", 1}, {"1 > 2", 1},
+      {"10", 1},         {"100", 1},         {"101", 1},         {"110", 1},
+      {"1+2+3+4+5+6+7+8+9", 0}, {"\"s\"", 0},   {"GetLev", 0},      {"GetLev * 2", 0},
+      {"iMin(3, 4)", 0}, {"1 / 0", -1},      {"1 +", -1},        {"", -1},
+      {";", -1},         {"5;5", -1},
+  };
+  const int n = sizeof cases / sizeof cases[0];
+  int base[3];
+  for (int p = 0; p < 3; ++p) base[p] = EvExprPool::InUse(p);
+  std::vector<EvExprInst*> plain(n), shared(n);
+  for (int i = 0; i < n; ++i) {
+    const char* text = cases[i].text;
+    plain[i] = m.Compile(text, nullptr);
+    const std::string plainError = m.GetLastError();
+    shared[i] = m.CompileShared(text, nullptr);
+    EXPECT_EQ(std::string(m.GetLastError()), plainError) << text;
+    EvExprInst* again = m.CompileShared(text, nullptr);
+    EXPECT_EQ(std::string(m.GetLastError()), plainError) << text;
+    ASSERT_EQ(plain[i] == nullptr, cases[i].shares < 0) << text;
+    ASSERT_EQ(shared[i] == nullptr, cases[i].shares < 0) << text;
+    ASSERT_EQ(again == nullptr, cases[i].shares < 0) << text;
+    if (!plain[i]) continue;
+    EXPECT_EQ(again == shared[i], cases[i].shares == 1) << text;
+    EXPECT_EQ(plain[i]->m_uHolders, 0u) << text;
+    EXPECT_EQ(again->m_uHolders, cases[i].shares == 1 ? 2u : 0u) << text;
+    for (EvExprInst* each : {shared[i], again}) {
+      EXPECT_EQ(Describe(each->Evaluate(reinterpret_cast<uintptr_t>(&game))),
+                Describe(plain[i]->Evaluate(reinterpret_cast<uintptr_t>(&game))))
+          << text;
+      char ra[64], rb[64];
+      ASSERT_TRUE(m.EvalString(plain[i], ra, sizeof ra)) << text;
+      ASSERT_TRUE(m.EvalString(each, rb, sizeof rb)) << text;
+      EXPECT_STREQ(ra, rb) << text;
+    }
+    m.FreeExpr(again);
+  }
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < i; ++j)
+      if (shared[i]) {
+        EXPECT_NE(shared[i], shared[j]) << cases[i].text << " / " << cases[j].text;
+        EXPECT_NE(plain[i], shared[j]) << cases[i].text << " / " << cases[j].text;
+      }
+  // A list's instances are its own, whatever is shared meanwhile.
+  EvExprList* list = m.CompileList("5;5", nullptr);
+  ASSERT_NE(list, nullptr);
+  EXPECT_NE(list->m_pHead, shared[0]);
+  EXPECT_NE(list->m_pHead, list->m_pTail);
+  delete list;
+  for (int i = 0; i < n; ++i) {
+    m.FreeExpr(plain[i]);
+    m.FreeExpr(shared[i]);
+  }
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(EvExprPool::InUse(p), base[p]) << p;
+}
+
+// Holds taken and let go in a random order over many constants (the table
+// grows and its entries move): a constant compiles to the instance held for
+// it while anyone holds it, each instance goes with its last holder, and
+// then nothing stays taken.
+TEST_F(ExprTest, ASharedConstantLivesUntilItsLastHolderLetsGo) {
+  enum { VALUES = 3000, STEPS = 40000 };
+  const int insts = ex::g_pPools->insts.InUse();
+  int base[3];
+  for (int p = 0; p < 3; ++p) base[p] = EvExprPool::InUse(p);
+  std::vector<std::vector<EvExprInst*>> holds(VALUES);
+  int live = 0;
+  uint32_t seed = 99;
+  for (int step = 0; step < STEPS; ++step) {
+    seed = seed * 1103515245u + 12345u;
+    // Small values come often, so runs of the table form and break up.
+    const int v = static_cast<int>((seed >> 8) % (step % 3 == 0 ? VALUES : 40));
+    std::vector<EvExprInst*>& h = holds[v];
+    if (((seed >> 4) & 3) != 0 || h.empty()) {
+      const std::string text = std::to_string(v);
+      EvExprInst* i = m.CompileShared(text.c_str(), nullptr);
+      ASSERT_NE(i, nullptr) << v;
+      if (h.empty()) {
+        ++live;
+      } else {
+        ASSERT_EQ(i, h.front()) << v;
+      }
+      h.push_back(i);
+      ASSERT_EQ(i->m_uHolders, h.size()) << v;
+      ASSERT_EQ(i->Evaluate(0)->m_i, v);
+    } else {
+      m.FreeExpr(h.back());
+      h.pop_back();
+      if (h.empty()) --live;
+    }
+    ASSERT_EQ(ex::g_pPools->insts.InUse(), insts + live) << step;
+  }
+  for (std::vector<EvExprInst*>& h : holds)
+    for (EvExprInst* i : h) m.FreeExpr(i);
+  EXPECT_EQ(ex::g_pPools->insts.InUse(), insts);
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(EvExprPool::InUse(p), base[p]) << p;
+}
+
+// The bit-operator switch is part of a text: a text it decides is shared
+// only under the switch it was compiled with.
+TEST_F(ExprTest, ASharedTextIsReadAsTheBitSwitchNowReadsIt) {
+  m.EnableBitOperators(true);
+  EvExprInst* bits = m.CompileShared("6 & 3", nullptr);
+  ASSERT_NE(bits, nullptr);
+  EXPECT_EQ(Describe(bits->Evaluate(0)), "integer 2");
+  m.EnableBitOperators(false);
+  EXPECT_EQ(m.Compile("6 & 3", nullptr), nullptr);
+  const std::string refused = m.GetLastError();
+  EXPECT_EQ(m.CompileShared("6 & 3", nullptr), nullptr);
+  EXPECT_EQ(std::string(m.GetLastError()), refused);
+  EvExprInst* plainOff = m.CompileShared("6", nullptr);
+  m.EnableBitOperators(true);
+  EXPECT_EQ(m.CompileShared("6 & 3", nullptr), bits);
+  EvExprInst* plainOn = m.CompileShared("6", nullptr);
+  EXPECT_NE(plainOn, plainOff);
+  for (EvExprInst* i : {bits, bits, plainOff, plainOn}) m.FreeExpr(i);
+}
+
+// Each manager shares among its own holders; an instance still held when its
+// manager goes is freed by its last holder through another.
+TEST(ExprShared, EachManagerSharesItsOwnAndHeldInstancesOutliveIt) {
+  EvExprManager first;
+  EvExprInst* mine = first.CompileShared("7", nullptr);
+  EvExprInst* held;
+  {
+    EvExprManager second;
+    held = second.CompileShared("7", nullptr);
+    ASSERT_TRUE(mine && held);
+    EXPECT_NE(mine, held);
+    EXPECT_EQ(second.CompileShared("7", nullptr), held);
+    second.FreeExpr(held);
+    EXPECT_EQ(EvExprPool::InUse(EvExprPool::NODES), 2);
+  }
+  EXPECT_EQ(held->m_pAnalyser, nullptr);
+  EXPECT_EQ(held->m_uHolders, 1u);
+  first.FreeExpr(held);
+  EXPECT_EQ(EvExprPool::InUse(EvExprPool::NODES), 1);
+  EXPECT_EQ(first.CompileShared("7", nullptr), mine);
+  first.FreeExpr(mine);
+  first.FreeExpr(mine);
+  EXPECT_EQ(EvExprPool::InUse(EvExprPool::NODES), 0);
+}
+
 TEST(ExprPool, LivesWhileAnyManagerLives) {
   EXPECT_EQ(EvExprPool::Capacity(EvExprPool::NODES), 0);
   {
