@@ -170,8 +170,8 @@ class EvExprInst : public EvExpr {
   EvExprInst* m_pNext = nullptr;   // the following instance of a list
   // The flat form evaluation runs on, compiled from the tree; owned.
   EvExprCode* m_pCode = nullptr;
-  // The holders of an instance EvExprManager::CompileShared gave; 0 for any
-  // other instance.
+  // 1 for an instance EvExprManager::CompileShared gave for a shared text
+  // (its one holder), 0 for any other instance.
   uint32_t m_uHolders = 0;
 };
 
@@ -254,16 +254,16 @@ class EvExprManager {
   ev_expr::EvExprInst* Compile(const char* text, const char* end);
   // Compile, except that a short text (at most 16 bytes) that compiles to
   // one constant without text (a number, a character or a truth value, or a
-  // formula of constants that folds to one) gives the instance made before
-  // for the same text, with the bit operators switched as now, while anyone
-  // holds it. Such an instance has no call,
-  // so nothing an evaluation does depends on who evaluates it; it must not
-  // be changed by hand nor put in a list. Each result is freed once by
-  // FreeExpr; a shared instance goes with its last holder.
+  // formula of constants that folds to one) is compiled once (with the bit
+  // operators switched as now) while anyone holds it: each call gives an
+  // instance of its own that reads the one shared tree and flat form. Ended
+  // by FreeExpr or delete, through any manager, even after its own is gone;
+  // a root set on it by hand is its own. The shared instance, which only the
+  // manager's table and these instances know, goes with its last holder.
   ev_expr::EvExprInst* CompileShared(const char* text, const char* end);
   // Each non-empty piece between ";" compiled in order; null when any fails.
   ev_expr::EvExprList* CompileList(const char* text, const char* end);
-  // Frees an instance (of CompileShared: lets go of one hold).
+  // Frees an instance and its tree (of CompileShared: its hold of the tree).
   void FreeExpr(ev_expr::EvExprInst* inst);
   ev_expr::EvExprValue* Evaluate(ev_expr::EvExprInst* inst, uintptr_t context);
   bool EvalString(ev_expr::EvExprInst* inst, char* buffer, int size);

@@ -28,6 +28,11 @@ class SkillSystem : public CGsSkill {
   void Update(int32_t elapsed) override { (void)elapsed; }
 };
 
+// Whether two cells read one shared compiled constant.
+bool ShareOne(const SkillExpr* a, const SkillExpr* b) {
+  return a->m_uHolders && b->m_uHolders && a->m_pRoot == b->m_pRoot;
+}
+
 int32_t Value(SkillExpr* expr) {
   SExprContent content;
   return expr ? GetGameExpression()->GetExprInteger(expr, &content, 0) : -1;
@@ -409,24 +414,55 @@ TEST_F(SkillDefTest, EqualConstantTextsAreOneInstanceThatEachTableLetsGoOnce) {
       }
     }
     if (round == 0) {
-      // "12" as UseMp and as CDTime, in both tables: one instance.
-      EXPECT_EQ(a[0]->UseMp, a[0]->Release.CDTime);
-      EXPECT_EQ(a[0]->UseMp, b[0]->UseMp);
-      EXPECT_EQ(a[0]->ReleaseCondition[1], b[0]->ReleaseCondition[1]);
-      EXPECT_EQ(a[0]->Release.DamageMin, b[1]->Release.DamageMin);
-      EXPECT_EQ(a[0]->Release.PreTime, b[1]->Release.PreTime);
+      // "12" as UseMp and as CDTime, in both tables: one shared instance.
+      EXPECT_TRUE(ShareOne(a[0]->UseMp, a[0]->Release.CDTime));
+      EXPECT_TRUE(ShareOne(a[0]->UseMp, b[0]->UseMp));
+      EXPECT_TRUE(ShareOne(a[0]->ReleaseCondition[1], b[0]->ReleaseCondition[1]));
+      EXPECT_TRUE(ShareOne(a[0]->Release.DamageMin, b[1]->Release.DamageMin));
+      EXPECT_TRUE(ShareOne(a[0]->Release.PreTime, b[1]->Release.PreTime));
       // The same values written otherwise, and calls, are each cell's own.
-      EXPECT_NE(a[0]->UseMp, a[1]->UseMp);                               // 012
-      EXPECT_NE(a[0]->ReleaseCondition[1], a[1]->ReleaseCondition[0]);  // 1 < 2
-      EXPECT_NE(a[1]->Release.DamageMin, a[2]->Release.DamageMin);      // 4 + 1
-      EXPECT_NE(a[1]->Release.DamageMax, a[0]->Release.DamageMax);      // 9.0
-      EXPECT_NE(a[2]->UseMp, b[2]->UseMp);
-      EXPECT_NE(a[0]->Release.TargetCount, a[1]->Release.TargetCount);
+      EXPECT_FALSE(ShareOne(a[0]->UseMp, a[1]->UseMp));                               // 012
+      EXPECT_FALSE(ShareOne(a[0]->ReleaseCondition[1], a[1]->ReleaseCondition[0]));  // 1 < 2
+      EXPECT_FALSE(ShareOne(a[1]->Release.DamageMin, a[2]->Release.DamageMin));      // 4 + 1
+      EXPECT_FALSE(ShareOne(a[1]->Release.DamageMax, a[0]->Release.DamageMax));      // 9.0
+      EXPECT_FALSE(ShareOne(a[2]->UseMp, b[2]->UseMp));
+      EXPECT_FALSE(ShareOne(a[0]->Release.TargetCount, a[1]->Release.TargetCount));
       first.reset();
       EXPECT_EQ(inUse(), firstNodes);
     }
   }
   second.reset();
+  EXPECT_EQ(inUse(), nodes);
+}
+
+// Classes whose cells hold the same constant text, one of them ended by
+// hand with a plain delete (as the container tests do with a miss rate they
+// set): the others read on, are freed by their resets and destructors, and
+// the text compiles on to the same value.
+TEST_F(SkillDefTest, AConstantEndedByHandLeavesTheClassesHoldingTheSameTextWhole) {
+  using ev_base::ev_expr::EvExprPool;
+  const auto inUse = [] { return EvExprPool::InUse(EvExprPool::NODES); };
+  const int nodes = inUse();
+  {
+    CBuffClass own, other;
+    GetGameExpression()->CompileList("1", own.SelfTriggers[4]);
+    own.m_Trigger_MissRate = GetGameExpression()->Compile("1");
+    other.m_Trigger_Total = GetGameExpression()->Compile("1");
+    GetGameExpression()->CompileList("1;2", other.m_pAddCondition);
+    ASSERT_TRUE(own.SelfTriggers[4].size() == 1 && own.m_Trigger_MissRate && other.m_Trigger_Total);
+    delete own.m_Trigger_MissRate;
+    own.m_Trigger_MissRate = nullptr;
+    EXPECT_EQ(Value(own.SelfTriggers[4][0]), 1);
+    EXPECT_EQ(Value(other.m_Trigger_Total), 1);
+    own.Reset(true);
+    EXPECT_EQ(Value(other.m_Trigger_Total), 1);
+    ASSERT_EQ(other.m_pAddCondition.size(), 2u);
+    EXPECT_EQ(Value(other.m_pAddCondition[0]), 1);
+    SkillExpr* again = GetGameExpression()->Compile("1");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Value(again), 1);
+    GetGameExpression()->FreeExpr(again);
+  }
   EXPECT_EQ(inUse(), nodes);
 }
 

@@ -80,6 +80,29 @@ void EvExprOwnedInst::operator delete(void* p) {
   if (p && g_pPools) g_pPools->insts.Give(static_cast<EvExprInstSlot*>(p));
 }
 
+static_assert(sizeof(EvExprHolderInst) <= sizeof(EvExprHolderSlot) &&
+                  alignof(EvExprHolderInst) <= alignof(EvExprHolderSlot),
+              "a holder's instance fits its pool item");
+
+void* EvExprHolderInst::operator new(size_t) { return P().holders.Take(); }
+
+void EvExprHolderInst::operator delete(void* p) {
+  if (p && g_pPools) g_pPools->holders.Give(static_cast<EvExprHolderSlot*>(p));
+}
+
+EvExprHolderInst::~EvExprHolderInst() {
+  // A flat form made for a root set by hand is this one's; the shared one
+  // is not.
+  if (m_pCode == m_pShared->m_pCode) m_pCode = nullptr;
+  EvExprAnalyserInst::LetGo(m_pShared);
+}
+
+void FreeInstance(EvExprInst* inst) {
+  if (inst->m_uHolders == 0 || inst->m_pRoot != EvExprHolderInst::Of(inst)->m_pShared->m_pRoot)
+    FreeNode(inst->m_pRoot);
+  delete inst;
+}
+
 EvExprNode* NewNode(int type) {
   EvExprNode* n = P().nodes.Take();
   n->m_iType = type;
@@ -332,7 +355,8 @@ EvExprAnalyserInst::EvExprAnalyserInst(EvExprManager* owner) : m_pOwner(owner) {
 }
 
 EvExprAnalyserInst::~EvExprAnalyserInst() {
-  // Shared instances still held go on without their analyser.
+  // Shared instances still held go on without their analyser (and table)
+  // until their last holder lets go.
   m_shared.ForEach([](EvExprInst* inst) { inst->m_pAnalyser = nullptr; });
   ReleaseValue(&m_result);
   ClearStacks();
@@ -840,20 +864,21 @@ bool EvExprAnalyserInst::Parse() {
   }
 }
 
-void EvExprAnalyserInst::Share(EvExprInst* inst, const EvExprSharedTexts::Key& key, uint32_t hash) {
+EvExprInst* EvExprAnalyserInst::Share(EvExprInst* inst, const EvExprSharedTexts::Key& key, uint32_t hash) {
   const EvExprValue* v = inst->m_pRoot->m_pValue;
-  if (inst->m_pRoot->m_iType != EO_CONST || v->m_iTag < ET_BOOL || v->m_iTag > ET_FLOAT) return;
-  inst->m_uHolders = 1;
-  static_cast<EvExprOwnedInst*>(inst)->m_uTextHash = hash;
-  m_shared.Add(key, hash, inst);
+  if (inst->m_pRoot->m_iType != EO_CONST || v->m_iTag < ET_BOOL || v->m_iTag > ET_FLOAT) return inst;
+  EvExprOwnedInst* shared = static_cast<EvExprOwnedInst*>(inst);
+  shared->m_uTextHash = hash;
+  m_shared.Add(key, hash, shared);
+  return new EvExprHolderInst(shared, this);
 }
 
-bool EvExprAnalyserInst::KeepShared(EvExprInst* inst) {
-  if (--inst->m_uHolders != 0) return true;
-  // An analyser that went before its instances left them without one.
-  if (EvExprAnalyserInst* owner = inst->m_pAnalyser)
-    owner->m_shared.Remove(inst, static_cast<EvExprOwnedInst*>(inst)->m_uTextHash);
-  return false;
+void EvExprAnalyserInst::LetGo(EvExprOwnedInst* shared) {
+  if (--shared->m_uHeldBy != 0) return;
+  // An analyser that went before its holders left the instance without one.
+  if (EvExprAnalyserInst* owner = shared->m_pAnalyser) owner->m_shared.Remove(shared, shared->m_uTextHash);
+  FreeNode(shared->m_pRoot);
+  delete shared;
 }
 
 EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end, bool share) {
@@ -872,10 +897,9 @@ EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end, bool 
     key = EvExprSharedTexts::KeyOf(text, length, m_bBitOperators);
     hash = EvExprSharedTexts::Hash(key);
     if (EvExprInst* held = m_shared.Find(key, hash)) {
-      ++held->m_uHolders;
       memcpy(m_message, kCompiled, sizeof kCompiled);
       m_pText = m_pEnd = m_pPos = nullptr;
-      return held;
+      return new EvExprHolderInst(static_cast<EvExprOwnedInst*>(held), this);
     }
   }
   if (IsPlainNumber(text, m_pEnd)) {
@@ -891,7 +915,7 @@ EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end, bool 
       EvExprNode* n = NewNode(EO_CONST);
       n->m_pValue = v;
       EvExprInst* inst = new EvExprOwnedInst(n, this, m_calls, StepEntries());
-      if (share) Share(inst, key, hash);
+      if (share) inst = Share(inst, key, hash);
       memcpy(m_message, kCompiled, sizeof kCompiled);
       m_pText = m_pEnd = m_pPos = m_pTokStart = nullptr;
       return inst;
@@ -905,7 +929,7 @@ EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end, bool 
   EvExprInst* inst = nullptr;
   if (ok) {
     inst = new EvExprOwnedInst(m_nodes.back().node, this, m_calls, StepEntries());
-    if (share) Share(inst, key, hash);
+    if (share) inst = Share(inst, key, hash);
     m_nodes.clear();
     memcpy(m_message, kCompiled, sizeof kCompiled);
   }
@@ -1004,10 +1028,7 @@ EvExprList* EvExprManager::CompileList(const char* text, const char* end) {
 }
 
 void EvExprManager::FreeExpr(EvExprInst* inst) {
-  if (!inst) return;
-  if (inst->m_uHolders != 0 && ev_expr::EvExprAnalyserInst::KeepShared(inst)) return;
-  ev_expr::FreeNode(inst->m_pRoot);
-  delete inst;
+  if (inst) ev_expr::FreeInstance(inst);
 }
 
 bool EvExprManager::EvalString(EvExprInst* inst, char* buffer, int size) {

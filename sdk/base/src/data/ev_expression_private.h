@@ -89,11 +89,19 @@ struct alignas(16) EvExprInstSlot {
   unsigned char m_bytes[256];
 };
 
+// The room of one holder's instance of a shared constant (EvExprHolderInst):
+// a line.
+struct alignas(64) EvExprHolderSlot {
+  EvExprHolderSlot() {}
+  unsigned char m_bytes[64];
+};
+
 struct Pools {
   FreeList<EvExprValue> values;
   FreeList<EvExprText> texts;
   FreeList<EvExprNode> nodes;
   FreeList<EvExprInstSlot> insts;
+  FreeList<EvExprHolderSlot> holders;
 };
 
 extern Pools* g_pPools;
@@ -301,12 +309,52 @@ class EvExprOwnedInst final : public EvExprInst {
 
   bool OwnsCode(const EvExprCode* code) const { return code == &m_code; }
 
-  // Of an instance CompileShared gave: the hash of its text.
+  // Of a shared instance (one the analyser's table holds for a text): the
+  // hash of its text and the holders' instances that read it.
   uint32_t m_uTextHash = 0;
+  uint32_t m_uHeldBy = 0;
 
  private:
   EvExprCode m_code;
 };
+
+// A holder's instance of a shared constant: its own object (its context,
+// list link and any root or flat form set by hand are its own), reading the
+// tree and flat form of the shared instance. Whoever ends it, FreeExpr or a
+// plain delete, lets go of the shared instance once; the last holder frees
+// it, through whatever manager, while the pools exist.
+class EvExprHolderInst final : public EvExprInst {
+ public:
+  EvExprHolderInst(EvExprOwnedInst* shared, EvExprAnalyserInst* analyser) : m_pShared(shared) {
+    m_pRoot = shared->m_pRoot;
+    m_pAnalyser = analyser;
+    m_pCode = shared->m_pCode;
+    m_uHolders = 1;
+    ++shared->m_uHeldBy;
+  }
+  ~EvExprHolderInst() override;
+  static void* operator new(size_t size);
+  static void operator delete(void* p);
+
+  // The instance is one (m_uHolders says so).
+  static EvExprHolderInst* Of(EvExprInst* inst) { return static_cast<EvExprHolderInst*>(inst); }
+  static const EvExprHolderInst* Of(const EvExprInst* inst) { return static_cast<const EvExprHolderInst*>(inst); }
+
+  // The shared instance whose tree and flat form this one reads.
+  EvExprOwnedInst* const m_pShared;
+};
+
+// Whether the instance's flat form belongs to another (its pool item's own,
+// or a shared instance's): such a form is never deleted with it.
+inline bool BorrowsCode(const EvExprInst* inst) {
+  if (inst->m_uHolders != 0) return inst->m_pCode == EvExprHolderInst::Of(inst)->m_pShared->m_pCode;
+  const EvExprOwnedInst* owned = dynamic_cast<const EvExprOwnedInst*>(inst);
+  return owned && owned->OwnsCode(inst->m_pCode);
+}
+
+// Ends an instance and its tree: a holder's shared tree stays with the
+// shared instance.
+void FreeInstance(EvExprInst* inst);
 
 // ---- shared constants ---------------------------------------------------------------
 
@@ -426,12 +474,12 @@ class EvExprAnalyserInst : public EvExprManager::ExprAnalyser {
   ~EvExprAnalyserInst() override;
   void SetStrictNames(bool strict) override { m_bStrictNames = strict; }
 
-  // With share, a constant gives the instance held for it (see
-  // EvExprManager::CompileShared).
+  // With share, a constant gives a holder's instance of the one shared for
+  // its text (see EvExprManager::CompileShared).
   EvExprInst* Compile(const char* text, const char* end, bool share = false);
-  // One holder of a shared instance lets go; false when it was the last
-  // (the instance is out of the table, for the caller to free).
-  static bool KeepShared(EvExprInst* inst);
+  // One holder of a shared instance lets go; the last one takes it out of
+  // its analyser's table (when that still exists) and frees it.
+  static void LetGo(EvExprOwnedInst* shared);
   EvExprValue* Evaluate(EvExprInst* inst, uintptr_t context);
   // Renders after what the buffer already holds.
   bool RenderAppend(EvExprInst* inst, char* buffer, int size);
@@ -501,9 +549,10 @@ class EvExprAnalyserInst : public EvExprManager::ExprAnalyser {
   bool RunUnary(int kind, EvExprValue* a);
   bool RunBinary(int kind, EvExprValue* a, const EvExprValue& b);
 
-  // A new instance of the text compiled now becomes the one held for it
-  // when it is a constant without text.
-  void Share(EvExprInst* inst, const EvExprSharedTexts::Key& key, uint32_t hash);
+  // The instance of the text compiled now becomes the shared one for it
+  // when it is a constant without text: the caller gets a holder's instance
+  // of it. Any other is the caller's as it is.
+  EvExprInst* Share(EvExprInst* inst, const EvExprSharedTexts::Key& key, uint32_t hash);
 
   EvExprManager* m_pOwner;
   EvExprValue m_result;

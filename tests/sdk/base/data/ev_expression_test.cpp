@@ -19,6 +19,16 @@ using ev_base::ev_expr::EvExprValue;
 namespace ex = ev_base::ev_expr;
 
 namespace {
+// The holders' instances that read the shared instance this one reads; 0
+// for an instance of its own.
+uint32_t Holders(const EvExprInst* i) { return i->m_uHolders ? ex::EvExprHolderInst::Of(i)->m_pShared->m_uHeldBy : 0u; }
+// Whether two instances read one shared instance.
+bool ShareOne(const EvExprInst* a, const EvExprInst* b) {
+  return a->m_uHolders && b->m_uHolders && ex::EvExprHolderInst::Of(a)->m_pShared == ex::EvExprHolderInst::Of(b)->m_pShared;
+}
+}  // namespace
+
+namespace {
 
 // What the calls look at: the game state an evaluation is given.
 struct Game {
@@ -1364,9 +1374,11 @@ TEST_F(ExprTest, SharedCompilationAgreesWithCompilationAndSharesOnlyShortConstan
     ASSERT_EQ(shared[i] == nullptr, cases[i].shares < 0) << text;
     ASSERT_EQ(again == nullptr, cases[i].shares < 0) << text;
     if (!plain[i]) continue;
-    EXPECT_EQ(again == shared[i], cases[i].shares == 1) << text;
+    EXPECT_NE(again, shared[i]) << text;
+    EXPECT_EQ(ShareOne(again, shared[i]), cases[i].shares == 1) << text;
+    EXPECT_EQ(again->m_pRoot == shared[i]->m_pRoot, cases[i].shares == 1) << text;
     EXPECT_EQ(plain[i]->m_uHolders, 0u) << text;
-    EXPECT_EQ(again->m_uHolders, cases[i].shares == 1 ? 2u : 0u) << text;
+    EXPECT_EQ(Holders(again), cases[i].shares == 1 ? 2u : 0u) << text;
     for (EvExprInst* each : {shared[i], again}) {
       EXPECT_EQ(Describe(each->Evaluate(reinterpret_cast<uintptr_t>(&game))),
                 Describe(plain[i]->Evaluate(reinterpret_cast<uintptr_t>(&game))))
@@ -1381,13 +1393,15 @@ TEST_F(ExprTest, SharedCompilationAgreesWithCompilationAndSharesOnlyShortConstan
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < i; ++j)
       if (shared[i]) {
-        EXPECT_NE(shared[i], shared[j]) << cases[i].text << " / " << cases[j].text;
-        EXPECT_NE(plain[i], shared[j]) << cases[i].text << " / " << cases[j].text;
+        EXPECT_FALSE(ShareOne(shared[i], shared[j])) << cases[i].text << " / " << cases[j].text;
+        EXPECT_NE(shared[i]->m_pRoot, shared[j]->m_pRoot) << cases[i].text << " / " << cases[j].text;
+        EXPECT_NE(plain[i]->m_pRoot, shared[j]->m_pRoot) << cases[i].text << " / " << cases[j].text;
       }
   // A list's instances are its own, whatever is shared meanwhile.
   EvExprList* list = m.CompileList("5;5", nullptr);
   ASSERT_NE(list, nullptr);
-  EXPECT_NE(list->m_pHead, shared[0]);
+  EXPECT_EQ(list->m_pHead->m_uHolders, 0u);
+  EXPECT_NE(list->m_pHead->m_pRoot, shared[0]->m_pRoot);
   EXPECT_NE(list->m_pHead, list->m_pTail);
   delete list;
   for (int i = 0; i < n; ++i) {
@@ -1407,7 +1421,8 @@ TEST_F(ExprTest, ASharedConstantLivesUntilItsLastHolderLetsGo) {
   int base[3];
   for (int p = 0; p < 3; ++p) base[p] = EvExprPool::InUse(p);
   std::vector<std::vector<EvExprInst*>> holds(VALUES);
-  int live = 0;
+  const int holders = ex::g_pPools->holders.InUse();
+  int live = 0, held = 0;
   uint32_t seed = 99;
   for (int step = 0; step < STEPS; ++step) {
     seed = seed * 1103515245u + 12345u;
@@ -1421,21 +1436,25 @@ TEST_F(ExprTest, ASharedConstantLivesUntilItsLastHolderLetsGo) {
       if (h.empty()) {
         ++live;
       } else {
-        ASSERT_EQ(i, h.front()) << v;
+        ASSERT_TRUE(ShareOne(i, h.front())) << v;
       }
       h.push_back(i);
-      ASSERT_EQ(i->m_uHolders, h.size()) << v;
+      ++held;
+      ASSERT_EQ(Holders(i), h.size()) << v;
       ASSERT_EQ(i->Evaluate(0)->m_i, v);
     } else {
       m.FreeExpr(h.back());
       h.pop_back();
+      --held;
       if (h.empty()) --live;
     }
     ASSERT_EQ(ex::g_pPools->insts.InUse(), insts + live) << step;
+    ASSERT_EQ(ex::g_pPools->holders.InUse(), holders + held) << step;
   }
   for (std::vector<EvExprInst*>& h : holds)
     for (EvExprInst* i : h) m.FreeExpr(i);
   EXPECT_EQ(ex::g_pPools->insts.InUse(), insts);
+  EXPECT_EQ(ex::g_pPools->holders.InUse(), holders);
   for (int p = 0; p < 3; ++p) EXPECT_EQ(EvExprPool::InUse(p), base[p]) << p;
 }
 
@@ -1453,35 +1472,118 @@ TEST_F(ExprTest, ASharedTextIsReadAsTheBitSwitchNowReadsIt) {
   EXPECT_EQ(std::string(m.GetLastError()), refused);
   EvExprInst* plainOff = m.CompileShared("6", nullptr);
   m.EnableBitOperators(true);
-  EXPECT_EQ(m.CompileShared("6 & 3", nullptr), bits);
+  EvExprInst* bitsAgain = m.CompileShared("6 & 3", nullptr);
+  ASSERT_NE(bitsAgain, nullptr);
+  EXPECT_TRUE(ShareOne(bitsAgain, bits));
   EvExprInst* plainOn = m.CompileShared("6", nullptr);
-  EXPECT_NE(plainOn, plainOff);
-  for (EvExprInst* i : {bits, bits, plainOff, plainOn}) m.FreeExpr(i);
+  EXPECT_FALSE(ShareOne(plainOn, plainOff));
+  for (EvExprInst* i : {bits, bitsAgain, plainOff, plainOn}) m.FreeExpr(i);
 }
 
-// Each manager shares among its own holders; an instance still held when its
-// manager goes is freed by its last holder through another.
-TEST(ExprShared, EachManagerSharesItsOwnAndHeldInstancesOutliveIt) {
-  EvExprManager first;
-  EvExprInst* mine = first.CompileShared("7", nullptr);
-  EvExprInst* held;
+// Each manager shares among its own holders. A manager that goes leaves the
+// shared instances still held to their holders, who end them through
+// another manager (or with a plain delete); a manager made afresh shares
+// anew. The keeper holds the pools, which go with the last manager.
+TEST(ExprShared, HeldInstancesOutliveTheirManagerAndANewManagerSharesAfresh) {
+  const auto nodes = [] { return EvExprPool::InUse(EvExprPool::NODES); };
+  EvExprManager keeper;
+  const int holders = ex::g_pPools->holders.InUse();
+  EvExprInst* mine = keeper.CompileShared("7", nullptr);
+  EvExprInst* held[2];
   {
-    EvExprManager second;
-    held = second.CompileShared("7", nullptr);
-    ASSERT_TRUE(mine && held);
-    EXPECT_NE(mine, held);
-    EXPECT_EQ(second.CompileShared("7", nullptr), held);
-    second.FreeExpr(held);
-    EXPECT_EQ(EvExprPool::InUse(EvExprPool::NODES), 2);
+    EvExprManager gone;
+    held[0] = gone.CompileShared("7", nullptr);
+    held[1] = gone.CompileShared("7", nullptr);
+    ASSERT_TRUE(mine && held[0] && held[1]);
+    EXPECT_TRUE(ShareOne(held[0], held[1]));
+    EXPECT_FALSE(ShareOne(mine, held[0]));
+    EXPECT_EQ(nodes(), 2);
   }
-  EXPECT_EQ(held->m_pAnalyser, nullptr);
-  EXPECT_EQ(held->m_uHolders, 1u);
-  first.FreeExpr(held);
-  EXPECT_EQ(EvExprPool::InUse(EvExprPool::NODES), 1);
-  EXPECT_EQ(first.CompileShared("7", nullptr), mine);
-  first.FreeExpr(mine);
-  first.FreeExpr(mine);
-  EXPECT_EQ(EvExprPool::InUse(EvExprPool::NODES), 0);
+  // Out of any table, still read by its two holders.
+  EXPECT_EQ(ex::EvExprHolderInst::Of(held[0])->m_pShared->m_pAnalyser, nullptr);
+  EXPECT_EQ(Holders(held[1]), 2u);
+  {
+    EvExprManager again;
+    EvExprInst* fresh = again.CompileShared("7", nullptr);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FALSE(ShareOne(fresh, held[0]));
+    EXPECT_FALSE(ShareOne(fresh, mine));
+    EXPECT_EQ(Describe(fresh->Evaluate(0)), "integer 7");
+    EXPECT_EQ(nodes(), 3);
+    again.FreeExpr(held[0]);
+    EXPECT_EQ(Holders(held[1]), 1u);
+    EXPECT_EQ(nodes(), 3);
+    delete held[1];
+    EXPECT_EQ(nodes(), 2);
+    EvExprInst* freshAgain = again.CompileShared("7", nullptr);
+    EXPECT_TRUE(ShareOne(freshAgain, fresh));
+    again.FreeExpr(fresh);
+    keeper.FreeExpr(freshAgain);
+  }
+  EXPECT_EQ(nodes(), 1);
+  EvExprInst* other = keeper.CompileShared("7", nullptr);
+  EXPECT_TRUE(ShareOne(other, mine));
+  keeper.FreeExpr(mine);
+  EXPECT_EQ(Describe(other->Evaluate(0)), "integer 7");
+  keeper.FreeExpr(other);
+  EXPECT_EQ(nodes(), 0);
+  EXPECT_EQ(ex::g_pPools->holders.InUse(), holders);
+}
+
+// A root set by hand on a holder's instance is the holder's: evaluation
+// follows it (with a flat form of its own), FreeExpr frees it, and the
+// shared tree and flat form stay for the other holders.
+TEST_F(ExprTest, ARootSetByHandOnAHoldersInstanceIsTheHolders) {
+  int base[3];
+  for (int p = 0; p < 3; ++p) base[p] = EvExprPool::InUse(p);
+  EvExprInst* mine = m.CompileShared("5", nullptr);
+  EvExprInst* other = m.CompileShared("5", nullptr);
+  EvExprInst* donor = m.Compile("iMin(3, 4)", nullptr);
+  ASSERT_TRUE(mine && other && donor);
+  ASSERT_TRUE(ShareOne(mine, other));
+  mine->m_pRoot = donor->m_pRoot;
+  donor->m_pRoot = nullptr;
+  m.FreeExpr(donor);
+  const uintptr_t context = reinterpret_cast<uintptr_t>(&game);
+  EXPECT_EQ(Describe(mine->Evaluate(context)), "integer 3");
+  EXPECT_NE(mine->m_pCode, other->m_pCode);
+  EXPECT_EQ(Describe(other->Evaluate(context)), "integer 5");
+  m.FreeExpr(mine);
+  EXPECT_EQ(Describe(other->Evaluate(context)), "integer 5");
+  m.FreeExpr(other);
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(EvExprPool::InUse(p), base[p]) << p;
+}
+
+// A holder may end its instance with a plain delete, as any compiled
+// instance: the other holders of the same text read on, the text compiles
+// again to what they read, and once all are gone nothing stays taken.
+TEST_F(ExprTest, AHolderThatDeletesItsSharedConstantLeavesTheOthersTheirs) {
+  const int insts = ex::g_pPools->insts.InUse();
+  int base[3];
+  for (int p = 0; p < 3; ++p) base[p] = EvExprPool::InUse(p);
+  for (const char* text : {"1", "2 > 1", "7.5", "'c'"}) {
+    SCOPED_TRACE(text);
+    EvExprInst* first = m.CompileShared(text, nullptr);
+    EvExprInst* second = m.CompileShared(text, nullptr);
+    ASSERT_TRUE(first && second);
+    const std::string value = Describe(second->Evaluate(0));
+    char before[64], after[64];
+    ASSERT_TRUE(m.EvalString(second, before, sizeof before));
+    delete first;
+    EXPECT_EQ(Describe(second->Evaluate(0)), value);
+    EvExprInst* third = m.CompileShared(text, nullptr);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(Describe(third->Evaluate(0)), value);
+    m.FreeExpr(second);
+    EXPECT_EQ(Describe(third->Evaluate(0)), value);
+    ASSERT_TRUE(m.EvalString(third, after, sizeof after));
+    EXPECT_STREQ(after, before);
+    m.FreeExpr(third);
+  }
+  EXPECT_EQ(ex::g_pPools->insts.InUse(), insts);
+  // A plain delete leaves the tree, as for any instance; here the tree is
+  // the shared one, which goes with the last holder.
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(EvExprPool::InUse(p), base[p]) << p;
 }
 
 TEST(ExprPool, LivesWhileAnyManagerLives) {
