@@ -98,8 +98,15 @@ EvExprHolderInst::~EvExprHolderInst() {
 }
 
 void FreeInstance(EvExprInst* inst) {
-  if (inst->m_uHolders == 0 || inst->m_pRoot != EvExprHolderInst::Of(inst)->m_pShared->m_pRoot)
-    FreeNode(inst->m_pRoot);
+  if (inst->m_uHolders != 0) {
+    // Deleted as what it is: no virtual call for the commonest instance of
+    // a table.
+    EvExprHolderInst* holder = EvExprHolderInst::Of(inst);
+    if (holder->m_pRoot != holder->m_pShared->m_pRoot) FreeNode(holder->m_pRoot);
+    delete holder;
+    return;
+  }
+  FreeNode(inst->m_pRoot);
   delete inst;
 }
 

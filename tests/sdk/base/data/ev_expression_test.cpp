@@ -24,7 +24,8 @@ namespace {
 uint32_t Holders(const EvExprInst* i) { return i->m_uHolders ? ex::EvExprHolderInst::Of(i)->m_pShared->m_uHeldBy : 0u; }
 // Whether two instances read one shared instance.
 bool ShareOne(const EvExprInst* a, const EvExprInst* b) {
-  return a->m_uHolders && b->m_uHolders && ex::EvExprHolderInst::Of(a)->m_pShared == ex::EvExprHolderInst::Of(b)->m_pShared;
+  return a->m_uHolders && b->m_uHolders &&
+         ex::EvExprHolderInst::Of(a)->m_pShared == ex::EvExprHolderInst::Of(b)->m_pShared;
 }
 }  // namespace
 
