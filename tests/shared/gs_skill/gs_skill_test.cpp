@@ -466,6 +466,64 @@ TEST_F(SkillDefTest, AConstantEndedByHandLeavesTheClassesHoldingTheSameTextWhole
   EXPECT_EQ(inUse(), nodes);
 }
 
+// Every release column of the groups a table may lack altogether, alone in
+// a table, all together and none: a column the table has reads its cell,
+// any other reads as an empty cell would (a null expression, a 0, false, a
+// list left empty).
+TEST_F(SkillDefTest, ReleaseColumnsOfTheGroupsATableMayLackReadAloneTogetherAndNone) {
+  typedef int32_t (*Of)(const SReleaseParam&);
+  const struct {
+    const char* title;
+    Of of;
+    int32_t present, absent;  // with the cell "7", and without the column
+  } cases[] = {
+      {"TargetCondition",
+       [](const SReleaseParam& r) { return r.TargetCondition.empty() ? -1 : Value(r.TargetCondition[0]); }, 7, -1},
+      {"TargetRadius", [](const SReleaseParam& r) { return Value(r.TargetRadius); }, 7, -1},
+      {"LoadingTime", [](const SReleaseParam& r) { return Value(r.LoadingTime); }, 7, -1},
+      {"LoadingPeriod", [](const SReleaseParam& r) { return r.LoadingPeriod; }, 7, 0},
+      {"CriticalRate", [](const SReleaseParam& r) { return Value(r.CriticalRate); }, 7, -1},
+      {"CriticalDmgRate", [](const SReleaseParam& r) { return Value(r.CriticalDmgRate); }, 7, -1},
+      {"ExecuteMissRate", [](const SReleaseParam& r) { return Value(r.ExecuteMissRate); }, 7, -1},
+      {"ExpressionMissRate", [](const SReleaseParam& r) { return Value(r.ExpressionMissRate); }, 7, -1},
+      {"pBreakMissExpr", [](const SReleaseParam& r) { return Value(r.pBreakMissExpr); }, 7, -1},
+      {"SearchBenefit", [](const SReleaseParam& r) { return r.SearchBenefit; }, 7, 0},
+      {"SearchStyle", [](const SReleaseParam& r) { return r.SearchStyle; }, 7, 0},
+      {"SearchParam1", [](const SReleaseParam& r) { return Value(r.SearchParam1); }, 7, -1},
+      {"MinTargetRange", [](const SReleaseParam& r) { return Value(r.MinTargetRange); }, 7, -1},
+      {"ForbiddenTime", [](const SReleaseParam& r) { return r.ForbiddenTime; }, 7, 0},
+      {"PoseTime", [](const SReleaseParam& r) { return r.PoseTime; }, 7, 0},
+      {"TypeCDId", [](const SReleaseParam& r) { return r.TypeCDId; }, 7, 0},
+      {"NoDamage", [](const SReleaseParam& r) { return static_cast<int32_t>(r.NoDamage); }, 1, 0},
+      {"MuseAttack", [](const SReleaseParam& r) { return static_cast<int32_t>(r.MuseAttack); }, 1, 0},
+      {"RealDmgTime", [](const SReleaseParam& r) { return r.RealDmgTime; }, 7, 0},
+      {"AddtionShowParam", [](const SReleaseParam& r) { return r.AddtionShowParam; }, 7, 0},
+      {"bNotCheckAttState", [](const SReleaseParam& r) { return static_cast<int32_t>(r.bNotCheckAttState); }, 1, 0},
+      {"bDungeonOnly", [](const SReleaseParam& r) { return static_cast<int32_t>(r.bDungeonOnly); }, 1, 0},
+  };
+  const int n = static_cast<int>(sizeof cases / sizeof cases[0]);
+  // One table per column, then one with all of them (n), then one with none
+  // (n + 1); each loaded twice, the second load over the same records.
+  for (int table = 0; table <= n + 1; ++table) {
+    std::string titles = "ID,PreTime", cells = "1,1500";
+    for (int i = 0; i < n; ++i)
+      if (i == table || table == n) {
+        titles += std::string(",") + cases[i].title;
+        cells += ",7";
+      }
+    skills.reset();
+    for (int load = 0; load < 2; ++load) {
+      ASSERT_TRUE(LoadSkills(titles + "\n" + cells + "\n")) << titles << All();
+      const CSkillClass* s = skills->Find(1);
+      ASSERT_NE(s, nullptr) << titles;
+      EXPECT_EQ(Value(s->Release.PreTime), 1500) << titles;
+      for (int i = 0; i < n; ++i)
+        EXPECT_EQ(cases[i].of(s->Release), i == table || table == n ? cases[i].present : cases[i].absent)
+            << titles << " / " << cases[i].title << " / load " << load;
+    }
+  }
+}
+
 // ---- presentation records shared between skills ----
 
 SSkillPresentParam PresentRecord(int32_t id, const char* pose) {
