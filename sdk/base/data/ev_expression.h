@@ -257,9 +257,9 @@ class EvExprManager {
   // formula of constants that folds to one) is compiled once (with the bit
   // operators switched as now) while anyone holds it: each call gives an
   // instance of its own that reads the one shared tree and flat form. Ended
-  // by FreeExpr or delete, through any manager, even after its own is gone;
-  // a root set on it by hand is its own. The shared instance, which only the
-  // manager's table and these instances know, goes with its last holder.
+  // by FreeExpr or delete through any manager, also after its own is gone
+  // while another keeps the pools; a root set on it by hand is its own. The
+  // shared instance (known to the table and them) goes with its last holder.
   ev_expr::EvExprInst* CompileShared(const char* text, const char* end);
   // Each non-empty piece between ";" compiled in order; null when any fails.
   ev_expr::EvExprList* CompileList(const char* text, const char* end);
