@@ -75,9 +75,13 @@ class CGameExpression : public CGameObject, public ev_base::EvExprManager {
   // Constructs the shared functions once, in their registration order.
   void RegisterFunctions();
 
+  // A short text that is one constant (a number, a truth value) is compiled
+  // once while anyone holds it (see EvExprManager::CompileShared): each
+  // caller gets an instance of its own that reads the shared one, and frees
+  // it with FreeExpr as any other.
   EvExprInst* Compile(const char* text);
-  // Each ";"-separated piece compiled and appended; failed or empty pieces
-  // give nothing and the list is not cleared first.
+  // Each ";"-separated piece compiled and appended, as Compile compiles it;
+  // failed or empty pieces give nothing and the list is not cleared first.
   void CompileList(const char* text, std::vector<EvExprInst*>& list);
   // The manager's single result slot: valid until the next evaluation.
   ExprValue* Execute(EvExprInst* expr, SExprContent* content, int undo, bool clearDamages);

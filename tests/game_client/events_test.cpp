@@ -272,6 +272,14 @@ class CursorWindowTest : public clienttest::ClientTest {
     ASSERT_TRUE(made->DoInit()) << All();
     m_client = made;
   }
+  // The client goes down before the engine, as the game's exit takes it:
+  // else what it started (the floating numbers' texture) keeps the device
+  // the engine deletes, and the next client of the process reaches it.
+  void TearDown() override {
+    if (m_client) m_client->Shutdown();
+    m_client = nullptr;
+    ClientTest::TearDown();
+  }
   CGameClient* m_client = nullptr;
 };
 

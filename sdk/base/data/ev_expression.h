@@ -170,6 +170,9 @@ class EvExprInst : public EvExpr {
   EvExprInst* m_pNext = nullptr;   // the following instance of a list
   // The flat form evaluation runs on, compiled from the tree; owned.
   EvExprCode* m_pCode = nullptr;
+  // 1 for an instance EvExprManager::CompileShared gave for a shared text
+  // (its one holder), 0 for any other instance.
+  uint32_t m_uHolders = 0;
 };
 
 // Instances compiled from one text split at ";".
@@ -249,8 +252,18 @@ class EvExprManager {
   // Compiles text up to end (the whole zero-terminated text when end is
   // null). Null on failure, with the reason in GetLastError.
   ev_expr::EvExprInst* Compile(const char* text, const char* end);
+  // Compile, except that a short text (at most 16 bytes) that compiles to
+  // one constant without text (a number, a character or a truth value, or a
+  // formula of constants that folds to one) is compiled once (with the bit
+  // operators switched as now) while anyone holds it: each call gives an
+  // instance of its own that reads the one shared tree and flat form. Ended
+  // by FreeExpr or delete through any manager, also after its own is gone
+  // while another keeps the pools; a root set on it by hand is its own. The
+  // shared instance (known to the table and them) goes with its last holder.
+  ev_expr::EvExprInst* CompileShared(const char* text, const char* end);
   // Each non-empty piece between ";" compiled in order; null when any fails.
   ev_expr::EvExprList* CompileList(const char* text, const char* end);
+  // Frees an instance and its tree (of CompileShared: its hold of the tree).
   void FreeExpr(ev_expr::EvExprInst* inst);
   ev_expr::EvExprValue* Evaluate(ev_expr::EvExprInst* inst, uintptr_t context);
   bool EvalString(ev_expr::EvExprInst* inst, char* buffer, int size);

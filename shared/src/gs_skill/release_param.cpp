@@ -117,6 +117,21 @@ int32_t Evaluate(SReleaseParam::Expr* expr, CGameCreature* creature) {
 
 }  // namespace
 
+namespace {
+
+// The groups of release columns a row reader passes over when a table has
+// none of them, each in the order the reader asks for its titles.
+const char* const kTargetColumns[] = {"TargetCondition", "TargetRadius"};
+const char* const kLoadingColumns[] = {"LoadingTime", "LoadingPeriod"};
+const char* const kRateColumns[] = {"CriticalRate",   "CriticalDmgRate", "ExecuteMissRate", "ExpressionMissRate",
+                                    "pBreakMissExpr", "SearchBenefit",   "SearchStyle",     "SearchParam1"};
+const char* const kRangeColumns[] = {"MinTargetRange"};
+const char* const kTimeColumns[] = {"ForbiddenTime", "PoseTime",    "TypeCDId",        "NoDamage",
+                                    "MuseAttack",    "RealDmgTime", "AddtionShowParam"};
+const char* const kCheckColumns[] = {"bNotCheckAttState", "bDungeonOnly"};
+
+}  // namespace
+
 const char* const SReleaseParam::kStageColumns[STAGE_SCRIPTS] = {
     "BeforeLoadingSelf", "BeforeLoadingTarget", "BeforeLoadingTmpSelf", "BeforeLoadingTmpTarget",
     "LoadingSelf",       "LoadingTarget",       "LoadingTmpSelf",       "LoadingTmpTarget",
@@ -165,23 +180,43 @@ bool SReleaseParam::LoadFromLine(const EvTableRow& row, bool withPresentation) {
   }
   TargetType = Int(cell, "TargetType");
   Benefit = Int(cell, "Benefit");
-  List(cell, "TargetCondition", TargetCondition);
-  TargetRadius = One(cell, "TargetRadius");
+  // Groups of columns many tables lack are passed over when the table has
+  // none of them: each of their cells would read "", which leaves a list
+  // alone and makes an expression null and a number 0.
+  static thread_local SColumnGroup s_targetColumns, s_loadingColumns, s_rateColumns, s_rangeColumns,
+      s_timeColumns, s_checkColumns;
+  if (s_targetColumns.AnyIn(row, kTargetColumns)) {
+    List(cell, "TargetCondition", TargetCondition);
+    TargetRadius = One(cell, "TargetRadius");
+  } else {
+    TargetRadius = nullptr;
+  }
   PreTime = One(cell, "PreTime");
-  LoadingTime = One(cell, "LoadingTime");
-  LoadingPeriod = Int(cell, "LoadingPeriod");
+  if (s_loadingColumns.AnyIn(row, kLoadingColumns)) {
+    LoadingTime = One(cell, "LoadingTime");
+    LoadingPeriod = Int(cell, "LoadingPeriod");
+  } else {
+    LoadingTime = nullptr;
+    LoadingPeriod = 0;
+  }
   LaunchTime = 0;
-  CriticalRate = One(cell, "CriticalRate");
-  CriticalDmgRate = One(cell, "CriticalDmgRate");
-  ExecuteMissRate = One(cell, "ExecuteMissRate");
-  ExpressionMissRate = One(cell, "ExpressionMissRate");
-  pBreakMissExpr = One(cell, "pBreakMissExpr");
-  SearchBenefit = Int(cell, "SearchBenefit");
-  SearchStyle = Int(cell, "SearchStyle");
-  SearchParam1 = One(cell, "SearchParam1");
+  if (s_rateColumns.AnyIn(row, kRateColumns)) {
+    CriticalRate = One(cell, "CriticalRate");
+    CriticalDmgRate = One(cell, "CriticalDmgRate");
+    ExecuteMissRate = One(cell, "ExecuteMissRate");
+    ExpressionMissRate = One(cell, "ExpressionMissRate");
+    pBreakMissExpr = One(cell, "pBreakMissExpr");
+    SearchBenefit = Int(cell, "SearchBenefit");
+    SearchStyle = Int(cell, "SearchStyle");
+    SearchParam1 = One(cell, "SearchParam1");
+  } else {
+    CriticalRate = CriticalDmgRate = ExecuteMissRate = ExpressionMissRate = pBreakMissExpr = nullptr;
+    SearchBenefit = SearchStyle = 0;
+    SearchParam1 = nullptr;
+  }
   TargetCount = One(cell, "TargetCount");
   MaxTargetRange = One(cell, "MaxTargetRange");
-  MinTargetRange = One(cell, "MinTargetRange");
+  MinTargetRange = s_rangeColumns.AnyIn(row, kRangeColumns) ? One(cell, "MinTargetRange") : nullptr;
   // Most tables have no stage script column: their cells would add nothing.
   static thread_local SColumnGroup s_stageColumns;
   if (s_stageColumns.AnyIn(row, kStageColumns))
@@ -206,16 +241,25 @@ bool SReleaseParam::LoadFromLine(const EvTableRow& row, bool withPresentation) {
   }
   CDTime = One(cell, "CDTime");
   PublicCDTime = Int(cell, "PublicCDTime");
-  ForbiddenTime = Int(cell, "ForbiddenTime");
-  PoseTime = Int(cell, "PoseTime");
-  TypeCDId = Int(cell, "TypeCDId");
-  NoDamage = Flag(cell, "NoDamage");
-  MuseAttack = Flag(cell, "MuseAttack");
-  RealDmgTime = Int(cell, "RealDmgTime");
-  AddtionShowParam = Int(cell, "AddtionShowParam");
+  if (s_timeColumns.AnyIn(row, kTimeColumns)) {
+    ForbiddenTime = Int(cell, "ForbiddenTime");
+    PoseTime = Int(cell, "PoseTime");
+    TypeCDId = Int(cell, "TypeCDId");
+    NoDamage = Flag(cell, "NoDamage");
+    MuseAttack = Flag(cell, "MuseAttack");
+    RealDmgTime = Int(cell, "RealDmgTime");
+    AddtionShowParam = Int(cell, "AddtionShowParam");
+  } else {
+    ForbiddenTime = PoseTime = TypeCDId = RealDmgTime = AddtionShowParam = 0;
+    NoDamage = MuseAttack = false;
+  }
   DmgType = Int(cell, "DmgType");
-  bNotCheckAttState = Flag(cell, "bNotCheckAttState");
-  bDungeonOnly = Flag(cell, "bDungeonOnly");
+  if (s_checkColumns.AnyIn(row, kCheckColumns)) {
+    bNotCheckAttState = Flag(cell, "bNotCheckAttState");
+    bDungeonOnly = Flag(cell, "bDungeonOnly");
+  } else {
+    bNotCheckAttState = bDungeonOnly = false;
+  }
   Special = Int(cell, "Special");
   if (withPresentation) {
     ReadPresentation(cell, PresentParams.emplace_back());

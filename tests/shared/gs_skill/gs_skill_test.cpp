@@ -28,6 +28,11 @@ class SkillSystem : public CGsSkill {
   void Update(int32_t elapsed) override { (void)elapsed; }
 };
 
+// Whether two cells read one shared compiled constant.
+bool ShareOne(const SkillExpr* a, const SkillExpr* b) {
+  return a->m_uHolders && b->m_uHolders && a->m_pRoot == b->m_pRoot;
+}
+
 int32_t Value(SkillExpr* expr) {
   SExprContent content;
   return expr ? GetGameExpression()->GetExprInteger(expr, &content, 0) : -1;
@@ -338,6 +343,184 @@ TEST_F(SkillDefTest, ARowReadsTheSameIntoAFreshRecordAndIntoAUsedOne) {
     EXPECT_EQ(values(a.Release.TargetCondition), values(b.Release.TargetCondition)) << row;
     EXPECT_EQ(a.Release.Special, b.Release.Special) << row;
     EXPECT_EQ(a.Icon, b.Icon) << row;
+  }
+}
+
+// Cells of the same constant text give every skill of every table one
+// instance; each skill reads what the cell's text compiled on its own reads;
+// other texts of the same value, and formulas with a call, are compiled for
+// each cell; a table frees its holds once, and the other table's skills read
+// on.
+TEST_F(SkillDefTest, EqualConstantTextsAreOneInstanceThatEachTableLetsGoOnce) {
+  const std::string rows =
+      "ID,UseMp,ReleaseCondition,PreTime,CDTime,DamageMinMax,TargetCount\n"
+      "1,12,1;2 > 1,1500,12,5;9,\"iMax(3,4)\"\n"
+      "2,012,1 < 2,1500,3000,5;9.0,\"iMax(3,4)\"\n"
+      "3,\"iMax(3,4)\",0,,3000,4 + 1;9,\n";
+  using ev_base::ev_expr::EvExprPool;
+  const auto inUse = [] { return EvExprPool::InUse(EvExprPool::NODES); };
+  // What the text compiled on its own reads, and the nodes it takes.
+  int callNodes = 0;
+  const auto plainValue = [&](const char* text) {
+    const int before = inUse();
+    ev_base::ev_expr::EvExprInst* own = GetGameExpression()->EvExprManager::Compile(text, nullptr);
+    callNodes = inUse() - before;
+    const int32_t v = Value(own);
+    GetGameExpression()->FreeExpr(own);
+    return v;
+  };
+  EXPECT_EQ(plainValue("iMax(3,4)"), 4);
+  const int nodes = inUse();
+  ASSERT_TRUE(LoadSkills(rows)) << All();
+  std::unique_ptr<CGameResTableSkill> first(skills.release());
+  const int firstNodes = inUse();
+  ASSERT_TRUE(LoadSkills(rows)) << All();
+  std::unique_ptr<CGameResTableSkill> second(skills.release());
+  const CSkillClass* a[] = {first->Find(1), first->Find(2), first->Find(3)};
+  const CSkillClass* b[] = {second->Find(1), second->Find(2), second->Find(3)};
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(a[i] && b[i]) << i;
+  // The second table took nodes only for its three calls.
+  EXPECT_EQ(inUse(), firstNodes + 3 * callNodes);
+
+  typedef SkillExpr* (*Of)(const CSkillClass&);
+  const struct {
+    const char* text;
+    Of of;
+    int skill;
+  } cells[] = {
+      {"12", [](const CSkillClass& s) { return s.UseMp; }, 0},
+      {"012", [](const CSkillClass& s) { return s.UseMp; }, 1},
+      {"iMax(3,4)", [](const CSkillClass& s) { return s.UseMp; }, 2},
+      {"1", [](const CSkillClass& s) { return s.ReleaseCondition.at(0); }, 0},
+      {"2 > 1", [](const CSkillClass& s) { return s.ReleaseCondition.at(1); }, 0},
+      {"1 < 2", [](const CSkillClass& s) { return s.ReleaseCondition.at(0); }, 1},
+      {"0", [](const CSkillClass& s) { return s.ReleaseCondition.at(0); }, 2},
+      {"1500", [](const CSkillClass& s) { return s.Release.PreTime; }, 0},
+      {"12", [](const CSkillClass& s) { return s.Release.CDTime; }, 0},
+      {"3000", [](const CSkillClass& s) { return s.Release.CDTime; }, 2},
+      {"5", [](const CSkillClass& s) { return s.Release.DamageMin; }, 1},
+      {"4 + 1", [](const CSkillClass& s) { return s.Release.DamageMin; }, 2},
+      {"9.0", [](const CSkillClass& s) { return s.Release.DamageMax; }, 1},
+      {"iMax(3,4)", [](const CSkillClass& s) { return s.Release.TargetCount; }, 0},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cells) {
+      SCOPED_TRACE(c.text);
+      SkillExpr* mine = c.of(*b[c.skill]);
+      ASSERT_NE(mine, nullptr);
+      EXPECT_EQ(Value(mine), plainValue(c.text));
+      if (round == 0) {
+        EXPECT_EQ(Value(c.of(*a[c.skill])), Value(mine));
+      }
+    }
+    if (round == 0) {
+      // "12" as UseMp and as CDTime, in both tables: one shared instance.
+      EXPECT_TRUE(ShareOne(a[0]->UseMp, a[0]->Release.CDTime));
+      EXPECT_TRUE(ShareOne(a[0]->UseMp, b[0]->UseMp));
+      EXPECT_TRUE(ShareOne(a[0]->ReleaseCondition[1], b[0]->ReleaseCondition[1]));
+      EXPECT_TRUE(ShareOne(a[0]->Release.DamageMin, b[1]->Release.DamageMin));
+      EXPECT_TRUE(ShareOne(a[0]->Release.PreTime, b[1]->Release.PreTime));
+      // The same values written otherwise, and calls, are each cell's own.
+      EXPECT_FALSE(ShareOne(a[0]->UseMp, a[1]->UseMp));                               // 012
+      EXPECT_FALSE(ShareOne(a[0]->ReleaseCondition[1], a[1]->ReleaseCondition[0]));  // 1 < 2
+      EXPECT_FALSE(ShareOne(a[1]->Release.DamageMin, a[2]->Release.DamageMin));      // 4 + 1
+      EXPECT_FALSE(ShareOne(a[1]->Release.DamageMax, a[0]->Release.DamageMax));      // 9.0
+      EXPECT_FALSE(ShareOne(a[2]->UseMp, b[2]->UseMp));
+      EXPECT_FALSE(ShareOne(a[0]->Release.TargetCount, a[1]->Release.TargetCount));
+      first.reset();
+      EXPECT_EQ(inUse(), firstNodes);
+    }
+  }
+  second.reset();
+  EXPECT_EQ(inUse(), nodes);
+}
+
+// Classes whose cells hold the same constant text, one of them ended by
+// hand with a plain delete (as the container tests do with a miss rate they
+// set): the others read on, are freed by their resets and destructors, and
+// the text compiles on to the same value.
+TEST_F(SkillDefTest, AConstantEndedByHandLeavesTheClassesHoldingTheSameTextWhole) {
+  using ev_base::ev_expr::EvExprPool;
+  const auto inUse = [] { return EvExprPool::InUse(EvExprPool::NODES); };
+  const int nodes = inUse();
+  {
+    CBuffClass own, other;
+    GetGameExpression()->CompileList("1", own.SelfTriggers[4]);
+    own.m_Trigger_MissRate = GetGameExpression()->Compile("1");
+    other.m_Trigger_Total = GetGameExpression()->Compile("1");
+    GetGameExpression()->CompileList("1;2", other.m_pAddCondition);
+    ASSERT_TRUE(own.SelfTriggers[4].size() == 1 && own.m_Trigger_MissRate && other.m_Trigger_Total);
+    delete own.m_Trigger_MissRate;
+    own.m_Trigger_MissRate = nullptr;
+    EXPECT_EQ(Value(own.SelfTriggers[4][0]), 1);
+    EXPECT_EQ(Value(other.m_Trigger_Total), 1);
+    own.Reset(true);
+    EXPECT_EQ(Value(other.m_Trigger_Total), 1);
+    ASSERT_EQ(other.m_pAddCondition.size(), 2u);
+    EXPECT_EQ(Value(other.m_pAddCondition[0]), 1);
+    SkillExpr* again = GetGameExpression()->Compile("1");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Value(again), 1);
+    GetGameExpression()->FreeExpr(again);
+  }
+  EXPECT_EQ(inUse(), nodes);
+}
+
+// Every release column of the groups a table may lack altogether, alone in
+// a table, all together and none: a column the table has reads its cell,
+// any other reads as an empty cell would (a null expression, a 0, false, a
+// list left empty).
+TEST_F(SkillDefTest, ReleaseColumnsOfTheGroupsATableMayLackReadAloneTogetherAndNone) {
+  typedef int32_t (*Of)(const SReleaseParam&);
+  const struct {
+    const char* title;
+    Of of;
+    int32_t present, absent;  // with the cell "7", and without the column
+  } cases[] = {
+      {"TargetCondition",
+       [](const SReleaseParam& r) { return r.TargetCondition.empty() ? -1 : Value(r.TargetCondition[0]); }, 7, -1},
+      {"TargetRadius", [](const SReleaseParam& r) { return Value(r.TargetRadius); }, 7, -1},
+      {"LoadingTime", [](const SReleaseParam& r) { return Value(r.LoadingTime); }, 7, -1},
+      {"LoadingPeriod", [](const SReleaseParam& r) { return r.LoadingPeriod; }, 7, 0},
+      {"CriticalRate", [](const SReleaseParam& r) { return Value(r.CriticalRate); }, 7, -1},
+      {"CriticalDmgRate", [](const SReleaseParam& r) { return Value(r.CriticalDmgRate); }, 7, -1},
+      {"ExecuteMissRate", [](const SReleaseParam& r) { return Value(r.ExecuteMissRate); }, 7, -1},
+      {"ExpressionMissRate", [](const SReleaseParam& r) { return Value(r.ExpressionMissRate); }, 7, -1},
+      {"pBreakMissExpr", [](const SReleaseParam& r) { return Value(r.pBreakMissExpr); }, 7, -1},
+      {"SearchBenefit", [](const SReleaseParam& r) { return r.SearchBenefit; }, 7, 0},
+      {"SearchStyle", [](const SReleaseParam& r) { return r.SearchStyle; }, 7, 0},
+      {"SearchParam1", [](const SReleaseParam& r) { return Value(r.SearchParam1); }, 7, -1},
+      {"MinTargetRange", [](const SReleaseParam& r) { return Value(r.MinTargetRange); }, 7, -1},
+      {"ForbiddenTime", [](const SReleaseParam& r) { return r.ForbiddenTime; }, 7, 0},
+      {"PoseTime", [](const SReleaseParam& r) { return r.PoseTime; }, 7, 0},
+      {"TypeCDId", [](const SReleaseParam& r) { return r.TypeCDId; }, 7, 0},
+      {"NoDamage", [](const SReleaseParam& r) { return static_cast<int32_t>(r.NoDamage); }, 1, 0},
+      {"MuseAttack", [](const SReleaseParam& r) { return static_cast<int32_t>(r.MuseAttack); }, 1, 0},
+      {"RealDmgTime", [](const SReleaseParam& r) { return r.RealDmgTime; }, 7, 0},
+      {"AddtionShowParam", [](const SReleaseParam& r) { return r.AddtionShowParam; }, 7, 0},
+      {"bNotCheckAttState", [](const SReleaseParam& r) { return static_cast<int32_t>(r.bNotCheckAttState); }, 1, 0},
+      {"bDungeonOnly", [](const SReleaseParam& r) { return static_cast<int32_t>(r.bDungeonOnly); }, 1, 0},
+  };
+  const int n = static_cast<int>(sizeof cases / sizeof cases[0]);
+  // One table per column, then one with all of them (n), then one with none
+  // (n + 1); each loaded twice, the second load over the same records.
+  for (int table = 0; table <= n + 1; ++table) {
+    std::string titles = "ID,PreTime", cells = "1,1500";
+    for (int i = 0; i < n; ++i)
+      if (i == table || table == n) {
+        titles += std::string(",") + cases[i].title;
+        cells += ",7";
+      }
+    skills.reset();
+    for (int load = 0; load < 2; ++load) {
+      ASSERT_TRUE(LoadSkills(titles + "\n" + cells + "\n")) << titles << All();
+      const CSkillClass* s = skills->Find(1);
+      ASSERT_NE(s, nullptr) << titles;
+      EXPECT_EQ(Value(s->Release.PreTime), 1500) << titles;
+      for (int i = 0; i < n; ++i)
+        EXPECT_EQ(cases[i].of(s->Release), i == table || table == n ? cases[i].present : cases[i].absent)
+            << titles << " / " << cases[i].title << " / load " << load;
+    }
   }
 }
 

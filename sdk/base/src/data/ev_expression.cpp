@@ -80,6 +80,36 @@ void EvExprOwnedInst::operator delete(void* p) {
   if (p && g_pPools) g_pPools->insts.Give(static_cast<EvExprInstSlot*>(p));
 }
 
+static_assert(sizeof(EvExprHolderInst) <= sizeof(EvExprHolderSlot) &&
+                  alignof(EvExprHolderInst) <= alignof(EvExprHolderSlot),
+              "a holder's instance fits its pool item");
+
+void* EvExprHolderInst::operator new(size_t) { return P().holders.Take(); }
+
+void EvExprHolderInst::operator delete(void* p) {
+  if (p && g_pPools) g_pPools->holders.Give(static_cast<EvExprHolderSlot*>(p));
+}
+
+EvExprHolderInst::~EvExprHolderInst() {
+  // A flat form made for a root set by hand is this one's; the shared one
+  // is not.
+  if (m_pCode == m_pShared->m_pCode) m_pCode = nullptr;
+  EvExprAnalyserInst::LetGo(m_pShared);
+}
+
+void FreeInstance(EvExprInst* inst) {
+  if (inst->m_uHolders != 0) {
+    // Deleted as what it is: no virtual call for the commonest instance of
+    // a table.
+    EvExprHolderInst* holder = EvExprHolderInst::Of(inst);
+    if (holder->m_pRoot != holder->m_pShared->m_pRoot) FreeNode(holder->m_pRoot);
+    delete holder;
+    return;
+  }
+  FreeNode(inst->m_pRoot);
+  delete inst;
+}
+
 EvExprNode* NewNode(int type) {
   EvExprNode* n = P().nodes.Take();
   n->m_iType = type;
@@ -332,6 +362,9 @@ EvExprAnalyserInst::EvExprAnalyserInst(EvExprManager* owner) : m_pOwner(owner) {
 }
 
 EvExprAnalyserInst::~EvExprAnalyserInst() {
+  // Shared instances still held go on without their analyser (and table)
+  // until their last holder lets go.
+  m_shared.ForEach([](EvExprInst* inst) { inst->m_pAnalyser = nullptr; });
   ReleaseValue(&m_result);
   ClearStacks();
   if (--g_analyserCount == 0) {
@@ -838,7 +871,24 @@ bool EvExprAnalyserInst::Parse() {
   }
 }
 
-EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end) {
+EvExprInst* EvExprAnalyserInst::Share(EvExprInst* inst, const EvExprSharedTexts::Key& key, uint32_t hash) {
+  const EvExprValue* v = inst->m_pRoot->m_pValue;
+  if (inst->m_pRoot->m_iType != EO_CONST || v->m_iTag < ET_BOOL || v->m_iTag > ET_FLOAT) return inst;
+  EvExprOwnedInst* shared = static_cast<EvExprOwnedInst*>(inst);
+  shared->m_uTextHash = hash;
+  m_shared.Add(key, hash, shared);
+  return new EvExprHolderInst(shared, this);
+}
+
+void EvExprAnalyserInst::LetGo(EvExprOwnedInst* shared) {
+  if (--shared->m_uHeldBy != 0) return;
+  // An analyser that went before its holders left the instance without one.
+  if (EvExprAnalyserInst* owner = shared->m_pAnalyser) owner->m_shared.Remove(shared, shared->m_uTextHash);
+  FreeNode(shared->m_pRoot);
+  delete shared;
+}
+
+EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end, bool share) {
   if (!text || (end ? end <= text : *text == '\0')) {
     StoreMessage(m_message, "空的表达式字符串\n\n");
     return nullptr;
@@ -846,6 +896,19 @@ EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end) {
   m_pText = text;
   m_pEnd = end ? end : text + strlen(text);
   m_pPos = text;
+  const size_t length = static_cast<size_t>(m_pEnd - text);
+  EvExprSharedTexts::Key key;
+  uint32_t hash = 0;
+  share = share && EvExprSharedTexts::Fits(length);
+  if (share) {
+    key = EvExprSharedTexts::KeyOf(text, length, m_bBitOperators);
+    hash = EvExprSharedTexts::Hash(key);
+    if (EvExprInst* held = m_shared.Find(key, hash)) {
+      memcpy(m_message, kCompiled, sizeof kCompiled);
+      m_pText = m_pEnd = m_pPos = nullptr;
+      return new EvExprHolderInst(static_cast<EvExprOwnedInst*>(held), this);
+    }
+  }
   if (IsPlainNumber(text, m_pEnd)) {
     // A lone number (most cells of the tables are one) is the constant the
     // full parse would make of it, without the parse.
@@ -859,6 +922,7 @@ EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end) {
       EvExprNode* n = NewNode(EO_CONST);
       n->m_pValue = v;
       EvExprInst* inst = new EvExprOwnedInst(n, this, m_calls, StepEntries());
+      if (share) inst = Share(inst, key, hash);
       memcpy(m_message, kCompiled, sizeof kCompiled);
       m_pText = m_pEnd = m_pPos = m_pTokStart = nullptr;
       return inst;
@@ -872,6 +936,7 @@ EvExprInst* EvExprAnalyserInst::Compile(const char* text, const char* end) {
   EvExprInst* inst = nullptr;
   if (ok) {
     inst = new EvExprOwnedInst(m_nodes.back().node, this, m_calls, StepEntries());
+    if (share) inst = Share(inst, key, hash);
     m_nodes.clear();
     memcpy(m_message, kCompiled, sizeof kCompiled);
   }
@@ -934,6 +999,10 @@ bool EvExprManager::RegisterCall(ExprCall* call) { return m_pAnalyser->RegisterC
 
 EvExprInst* EvExprManager::Compile(const char* text, const char* end) { return m_pAnalyser->Compile(text, end); }
 
+EvExprInst* EvExprManager::CompileShared(const char* text, const char* end) {
+  return m_pAnalyser->Compile(text, end, true);
+}
+
 EvExprList* EvExprManager::CompileList(const char* text, const char* end) {
   if (text && !end) end = text + strlen(text);
   EvExprList* list = new EvExprList();
@@ -966,9 +1035,7 @@ EvExprList* EvExprManager::CompileList(const char* text, const char* end) {
 }
 
 void EvExprManager::FreeExpr(EvExprInst* inst) {
-  if (!inst) return;
-  ev_expr::FreeNode(inst->m_pRoot);
-  delete inst;
+  if (inst) ev_expr::FreeInstance(inst);
 }
 
 bool EvExprManager::EvalString(EvExprInst* inst, char* buffer, int size) {

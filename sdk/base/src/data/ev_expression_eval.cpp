@@ -488,9 +488,9 @@ enum { LOCAL_STACK = 32 };
 
 const EvExprCode& EvExprAnalyserInst::CodeOf(EvExprInst* inst) {
   if (!inst->m_pCode || inst->m_pCode->Root() != inst->m_pRoot) {
-    // A compiled instance's own flat form stays in its item, unused.
-    const EvExprOwnedInst* owned = dynamic_cast<const EvExprOwnedInst*>(inst);
-    if (!owned || !owned->OwnsCode(inst->m_pCode)) delete inst->m_pCode;
+    // A compiled instance's own flat form stays in its item, unused; a
+    // shared one stays with the shared instance.
+    if (!BorrowsCode(inst)) delete inst->m_pCode;
     inst->m_pCode = nullptr;
     inst->m_pCode = new EvExprCode(inst->m_pRoot, m_calls, StepEntries());
   }
@@ -959,8 +959,7 @@ void EvExprList::Clear() {
   EvExprInst* i = m_pHead;
   while (i) {
     EvExprInst* next = i->m_pNext;
-    FreeNode(i->m_pRoot);
-    delete i;
+    FreeInstance(i);
     i = next;
   }
   m_pHead = m_pTail = nullptr;

@@ -89,11 +89,19 @@ struct alignas(16) EvExprInstSlot {
   unsigned char m_bytes[256];
 };
 
+// The room of one holder's instance of a shared constant (EvExprHolderInst):
+// a line.
+struct alignas(64) EvExprHolderSlot {
+  EvExprHolderSlot() {}
+  unsigned char m_bytes[64];
+};
+
 struct Pools {
   FreeList<EvExprValue> values;
   FreeList<EvExprText> texts;
   FreeList<EvExprNode> nodes;
   FreeList<EvExprInstSlot> insts;
+  FreeList<EvExprHolderSlot> holders;
 };
 
 extern Pools* g_pPools;
@@ -301,8 +309,161 @@ class EvExprOwnedInst final : public EvExprInst {
 
   bool OwnsCode(const EvExprCode* code) const { return code == &m_code; }
 
+  // Of a shared instance (one the analyser's table holds for a text): the
+  // hash of its text and the holders' instances that read it.
+  uint32_t m_uTextHash = 0;
+  uint32_t m_uHeldBy = 0;
+
  private:
   EvExprCode m_code;
+};
+
+// A holder's instance of a shared constant: its own object (its context,
+// list link and any root or flat form set by hand are its own), reading the
+// tree and flat form of the shared instance. Whoever ends it, FreeExpr or a
+// plain delete, lets go of the shared instance once; the last holder frees
+// it, through whatever manager, while the pools exist.
+class EvExprHolderInst final : public EvExprInst {
+ public:
+  EvExprHolderInst(EvExprOwnedInst* shared, EvExprAnalyserInst* analyser) : m_pShared(shared) {
+    m_pRoot = shared->m_pRoot;
+    m_pAnalyser = analyser;
+    m_pCode = shared->m_pCode;
+    m_uHolders = 1;
+    ++shared->m_uHeldBy;
+  }
+  ~EvExprHolderInst() override;
+  static void* operator new(size_t size);
+  static void operator delete(void* p);
+
+  // The instance is one (m_uHolders says so).
+  static EvExprHolderInst* Of(EvExprInst* inst) { return static_cast<EvExprHolderInst*>(inst); }
+  static const EvExprHolderInst* Of(const EvExprInst* inst) { return static_cast<const EvExprHolderInst*>(inst); }
+
+  // The shared instance whose tree and flat form this one reads.
+  EvExprOwnedInst* const m_pShared;
+};
+
+// Whether the instance's flat form belongs to another (its pool item's own,
+// or a shared instance's): such a form is never deleted with it.
+inline bool BorrowsCode(const EvExprInst* inst) {
+  if (inst->m_uHolders != 0) return inst->m_pCode == EvExprHolderInst::Of(inst)->m_pShared->m_pCode;
+  const EvExprOwnedInst* owned = dynamic_cast<const EvExprOwnedInst*>(inst);
+  return owned && owned->OwnsCode(inst->m_pCode);
+}
+
+// Ends an instance and its tree: a holder's shared tree stays with the
+// shared instance.
+void FreeInstance(EvExprInst* inst);
+
+// ---- shared constants ---------------------------------------------------------------
+
+// The instances CompileShared made, by their text: tables repeat the same
+// few numbers and conditions down a column, and each text is compiled once
+// while anyone holds it. Only short texts are kept; whether bit operators
+// were on is part of a text (it decides what some texts mean). An open
+// table probed in a line, deleted from by moving later entries of the run
+// back.
+class EvExprSharedTexts {
+ public:
+  enum { TEXT = 16 };
+
+  // A text of 1 to 16 bytes as two words that, with its length, tell it
+  // from any other; read without going past its end.
+  struct Key {
+    uint64_t lo, hi;
+    uint32_t length;  // with the bit-operator switch in the low bit
+  };
+  static bool Fits(size_t n) { return n > 0 && n <= TEXT; }
+  static Key KeyOf(const char* text, size_t n, bool bits) {
+    Key k;
+    if (n >= 8) {
+      memcpy(&k.lo, text, 8);
+      memcpy(&k.hi, text + n - 8, 8);
+    } else if (n >= 4) {
+      uint32_t a, b;
+      memcpy(&a, text, 4);
+      memcpy(&b, text + n - 4, 4);
+      k.lo = a;
+      k.hi = b;
+    } else {
+      k.lo = static_cast<uint8_t>(text[0]) | static_cast<uint32_t>(static_cast<uint8_t>(text[n / 2])) << 8 |
+             static_cast<uint32_t>(static_cast<uint8_t>(text[n - 1])) << 16;
+      k.hi = 0;
+    }
+    k.length = static_cast<uint32_t>(n) << 1 | (bits ? 1u : 0u);
+    return k;
+  }
+  static uint32_t Hash(const Key& k) {
+    uint64_t h = (k.lo * 0x9E3779B97F4A7C15ull) ^ (k.hi * 0xC2B2AE3D27D4EB4Full) ^ k.length;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<uint32_t>(h >> 32);
+  }
+  EvExprInst* Find(const Key& k, uint32_t hash) const {
+    if (m_count == 0) return nullptr;
+    for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+      const Slot& s = m_slots[i];
+      if (!s.inst) return nullptr;
+      if (s.key.lo == k.lo && s.key.hi == k.hi && s.key.length == k.length) return s.inst;
+    }
+  }
+  // The text is not in the table (Find said so).
+  void Add(const Key& k, uint32_t hash, EvExprInst* inst) {
+    if ((m_count + 1) * 4 > m_slots.size() * 3) Grow();
+    Slot& s = m_slots[FreeSlot(hash)];
+    s.inst = inst;
+    s.hash = hash;
+    s.key = k;
+    ++m_count;
+  }
+  void Remove(EvExprInst* inst, uint32_t hash) {
+    if (m_count == 0) return;
+    size_t i = hash & m_mask;
+    while (m_slots[i].inst != inst) {
+      if (!m_slots[i].inst) return;
+      i = (i + 1) & m_mask;
+    }
+    // Each later entry of the run that may stand at the hole moves there.
+    for (size_t j = (i + 1) & m_mask; m_slots[j].inst; j = (j + 1) & m_mask) {
+      const size_t home = m_slots[j].hash & m_mask;
+      if (((j - home) & m_mask) >= ((j - i) & m_mask)) {
+        m_slots[i] = m_slots[j];
+        i = j;
+      }
+    }
+    m_slots[i] = Slot();
+    --m_count;
+  }
+  template <class F>
+  void ForEach(F&& f) const {
+    for (const Slot& s : m_slots)
+      if (s.inst) f(s.inst);
+  }
+
+ private:
+  struct Slot {
+    EvExprInst* inst = nullptr;  // null: empty
+    Key key = {0, 0, 0};
+    uint32_t hash = 0;
+  };
+  size_t FreeSlot(uint32_t hash) const {
+    size_t i = hash & m_mask;
+    while (m_slots[i].inst) i = (i + 1) & m_mask;
+    return i;
+  }
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(m_slots);
+    m_slots.resize(old.empty() ? 256 : old.size() * 2);
+    m_mask = m_slots.size() - 1;
+    for (const Slot& s : old)
+      if (s.inst) m_slots[FreeSlot(s.hash)] = s;
+  }
+
+  std::vector<Slot> m_slots;
+  size_t m_mask = 0;
+  size_t m_count = 0;
 };
 
 // ---- the analyser ---------------------------------------------------------------
@@ -313,7 +474,12 @@ class EvExprAnalyserInst : public EvExprManager::ExprAnalyser {
   ~EvExprAnalyserInst() override;
   void SetStrictNames(bool strict) override { m_bStrictNames = strict; }
 
-  EvExprInst* Compile(const char* text, const char* end);
+  // With share, a constant gives a holder's instance of the one shared for
+  // its text (see EvExprManager::CompileShared).
+  EvExprInst* Compile(const char* text, const char* end, bool share = false);
+  // One holder of a shared instance lets go; the last one takes it out of
+  // its analyser's table (when that still exists) and frees it.
+  static void LetGo(EvExprOwnedInst* shared);
   EvExprValue* Evaluate(EvExprInst* inst, uintptr_t context);
   // Renders after what the buffer already holds.
   bool RenderAppend(EvExprInst* inst, char* buffer, int size);
@@ -383,8 +549,14 @@ class EvExprAnalyserInst : public EvExprManager::ExprAnalyser {
   bool RunUnary(int kind, EvExprValue* a);
   bool RunBinary(int kind, EvExprValue* a, const EvExprValue& b);
 
+  // The instance of the text compiled now becomes the shared one for it
+  // when it is a constant without text: the caller gets a holder's instance
+  // of it. Any other is the caller's as it is.
+  EvExprInst* Share(EvExprInst* inst, const EvExprSharedTexts::Key& key, uint32_t hash);
+
   EvExprManager* m_pOwner;
   EvExprValue m_result;
+  EvExprSharedTexts m_shared;
   std::vector<std::string> m_unresolved;
   std::unordered_map<std::string, uint32_t> m_unresolvedIndex;
   std::vector<EvExprManager::ExprCall*> m_calls;

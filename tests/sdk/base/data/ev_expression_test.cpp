@@ -19,6 +19,17 @@ using ev_base::ev_expr::EvExprValue;
 namespace ex = ev_base::ev_expr;
 
 namespace {
+// The holders' instances that read the shared instance this one reads; 0
+// for an instance of its own.
+uint32_t Holders(const EvExprInst* i) { return i->m_uHolders ? ex::EvExprHolderInst::Of(i)->m_pShared->m_uHeldBy : 0u; }
+// Whether two instances read one shared instance.
+bool ShareOne(const EvExprInst* a, const EvExprInst* b) {
+  return a->m_uHolders && b->m_uHolders &&
+         ex::EvExprHolderInst::Of(a)->m_pShared == ex::EvExprHolderInst::Of(b)->m_pShared;
+}
+}  // namespace
+
+namespace {
 
 // What the calls look at: the game state an evaluation is given.
 struct Game {
@@ -1325,6 +1336,255 @@ TEST_F(ExprTest, ALoneConstantHasTheStepsOfAWalkedConstant) {
     ASSERT_NE(v, nullptr) << text;
     EXPECT_EQ(v->m_iTag, lone->m_pRoot->m_pValue->m_iTag) << text;
   }
+}
+
+// ---- shared constants ------------------------------------------------------------------------
+
+// Each text compiles, fails, evaluates and renders the same through
+// CompileShared as through Compile; a text compiled again gives the instance
+// it gave before exactly when it is a short text of one constant without
+// text; no two texts share, whatever their values.
+TEST_F(ExprTest, SharedCompilationAgreesWithCompilationAndSharesOnlyShortConstantTexts) {
+  const struct {
+    const char* text;
+    int shares;  // 1: shared, 0: compiled afresh, -1: fails
+  } cases[] = {
+      {"5", 1},          {"05", 1},          {"2 + 3", 1},       {"5.0", 1},
+      {"-0", 1},         {"0.0", 1},         {"-0.0", 1},        {"2.50", 1},
+      {"1 < 2", 1},      {"2 > 1", 1},       {"!0", 1},          {"'c'", 1},
+      {"-2147483648", 1}, {"(((((((7)))))))", 1}, {"1+2+3+4+5+6+7+8", 1},
+      {"1 + 1000000 + 1", 1}, {"1 + 1001000 + 1", 1}, {"1 + 1000010 + 1", 1}, {"1 > 2", 1},
+      {"10", 1},         {"100", 1},         {"101", 1},         {"110", 1},
+      {"1+2+3+4+5+6+7+8+9", 0}, {"\"s\"", 0},   {"GetLev", 0},      {"GetLev * 2", 0},
+      {"iMin(3, 4)", 0}, {"1 / 0", -1},      {"1 +", -1},        {"", -1},
+      {";", -1},         {"5;5", -1},
+  };
+  const int n = sizeof cases / sizeof cases[0];
+  int base[3];
+  for (int p = 0; p < 3; ++p) base[p] = EvExprPool::InUse(p);
+  std::vector<EvExprInst*> plain(n), shared(n);
+  for (int i = 0; i < n; ++i) {
+    const char* text = cases[i].text;
+    plain[i] = m.Compile(text, nullptr);
+    const std::string plainError = m.GetLastError();
+    shared[i] = m.CompileShared(text, nullptr);
+    EXPECT_EQ(std::string(m.GetLastError()), plainError) << text;
+    EvExprInst* again = m.CompileShared(text, nullptr);
+    EXPECT_EQ(std::string(m.GetLastError()), plainError) << text;
+    ASSERT_EQ(plain[i] == nullptr, cases[i].shares < 0) << text;
+    ASSERT_EQ(shared[i] == nullptr, cases[i].shares < 0) << text;
+    ASSERT_EQ(again == nullptr, cases[i].shares < 0) << text;
+    if (!plain[i]) continue;
+    EXPECT_NE(again, shared[i]) << text;
+    EXPECT_EQ(ShareOne(again, shared[i]), cases[i].shares == 1) << text;
+    EXPECT_EQ(again->m_pRoot == shared[i]->m_pRoot, cases[i].shares == 1) << text;
+    EXPECT_EQ(plain[i]->m_uHolders, 0u) << text;
+    EXPECT_EQ(Holders(again), cases[i].shares == 1 ? 2u : 0u) << text;
+    for (EvExprInst* each : {shared[i], again}) {
+      EXPECT_EQ(Describe(each->Evaluate(reinterpret_cast<uintptr_t>(&game))),
+                Describe(plain[i]->Evaluate(reinterpret_cast<uintptr_t>(&game))))
+          << text;
+      char ra[64], rb[64];
+      ASSERT_TRUE(m.EvalString(plain[i], ra, sizeof ra)) << text;
+      ASSERT_TRUE(m.EvalString(each, rb, sizeof rb)) << text;
+      EXPECT_STREQ(ra, rb) << text;
+    }
+    m.FreeExpr(again);
+  }
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < i; ++j)
+      if (shared[i]) {
+        EXPECT_FALSE(ShareOne(shared[i], shared[j])) << cases[i].text << " / " << cases[j].text;
+        EXPECT_NE(shared[i]->m_pRoot, shared[j]->m_pRoot) << cases[i].text << " / " << cases[j].text;
+        EXPECT_NE(plain[i]->m_pRoot, shared[j]->m_pRoot) << cases[i].text << " / " << cases[j].text;
+      }
+  // A list's instances are its own, whatever is shared meanwhile.
+  EvExprList* list = m.CompileList("5;5", nullptr);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->m_pHead->m_uHolders, 0u);
+  EXPECT_NE(list->m_pHead->m_pRoot, shared[0]->m_pRoot);
+  EXPECT_NE(list->m_pHead, list->m_pTail);
+  delete list;
+  for (int i = 0; i < n; ++i) {
+    m.FreeExpr(plain[i]);
+    m.FreeExpr(shared[i]);
+  }
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(EvExprPool::InUse(p), base[p]) << p;
+}
+
+// Holds taken and let go in a random order over many constants (the table
+// grows and its entries move): a constant compiles to the instance held for
+// it while anyone holds it, each instance goes with its last holder, and
+// then nothing stays taken.
+TEST_F(ExprTest, ASharedConstantLivesUntilItsLastHolderLetsGo) {
+  enum { VALUES = 3000, STEPS = 40000 };
+  const int insts = ex::g_pPools->insts.InUse();
+  int base[3];
+  for (int p = 0; p < 3; ++p) base[p] = EvExprPool::InUse(p);
+  std::vector<std::vector<EvExprInst*>> holds(VALUES);
+  const int holders = ex::g_pPools->holders.InUse();
+  int live = 0, held = 0;
+  uint32_t seed = 99;
+  for (int step = 0; step < STEPS; ++step) {
+    seed = seed * 1103515245u + 12345u;
+    // Small values come often, so runs of the table form and break up.
+    const int v = static_cast<int>((seed >> 8) % (step % 3 == 0 ? VALUES : 40));
+    std::vector<EvExprInst*>& h = holds[v];
+    if (((seed >> 4) & 3) != 0 || h.empty()) {
+      const std::string text = std::to_string(v);
+      EvExprInst* i = m.CompileShared(text.c_str(), nullptr);
+      ASSERT_NE(i, nullptr) << v;
+      if (h.empty()) {
+        ++live;
+      } else {
+        ASSERT_TRUE(ShareOne(i, h.front())) << v;
+      }
+      h.push_back(i);
+      ++held;
+      ASSERT_EQ(Holders(i), h.size()) << v;
+      ASSERT_EQ(i->Evaluate(0)->m_i, v);
+    } else {
+      m.FreeExpr(h.back());
+      h.pop_back();
+      --held;
+      if (h.empty()) --live;
+    }
+    ASSERT_EQ(ex::g_pPools->insts.InUse(), insts + live) << step;
+    ASSERT_EQ(ex::g_pPools->holders.InUse(), holders + held) << step;
+  }
+  for (std::vector<EvExprInst*>& h : holds)
+    for (EvExprInst* i : h) m.FreeExpr(i);
+  EXPECT_EQ(ex::g_pPools->insts.InUse(), insts);
+  EXPECT_EQ(ex::g_pPools->holders.InUse(), holders);
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(EvExprPool::InUse(p), base[p]) << p;
+}
+
+// The bit-operator switch is part of a text: a text it decides is shared
+// only under the switch it was compiled with.
+TEST_F(ExprTest, ASharedTextIsReadAsTheBitSwitchNowReadsIt) {
+  m.EnableBitOperators(true);
+  EvExprInst* bits = m.CompileShared("6 & 3", nullptr);
+  ASSERT_NE(bits, nullptr);
+  EXPECT_EQ(Describe(bits->Evaluate(0)), "integer 2");
+  m.EnableBitOperators(false);
+  EXPECT_EQ(m.Compile("6 & 3", nullptr), nullptr);
+  const std::string refused = m.GetLastError();
+  EXPECT_EQ(m.CompileShared("6 & 3", nullptr), nullptr);
+  EXPECT_EQ(std::string(m.GetLastError()), refused);
+  EvExprInst* plainOff = m.CompileShared("6", nullptr);
+  m.EnableBitOperators(true);
+  EvExprInst* bitsAgain = m.CompileShared("6 & 3", nullptr);
+  ASSERT_NE(bitsAgain, nullptr);
+  EXPECT_TRUE(ShareOne(bitsAgain, bits));
+  EvExprInst* plainOn = m.CompileShared("6", nullptr);
+  EXPECT_FALSE(ShareOne(plainOn, plainOff));
+  for (EvExprInst* i : {bits, bitsAgain, plainOff, plainOn}) m.FreeExpr(i);
+}
+
+// Each manager shares among its own holders. A manager that goes leaves the
+// shared instances still held to their holders, who end them through
+// another manager (or with a plain delete); a manager made afresh shares
+// anew. The keeper holds the pools, which go with the last manager.
+TEST(ExprShared, HeldInstancesOutliveTheirManagerAndANewManagerSharesAfresh) {
+  const auto nodes = [] { return EvExprPool::InUse(EvExprPool::NODES); };
+  EvExprManager keeper;
+  const int holders = ex::g_pPools->holders.InUse();
+  EvExprInst* mine = keeper.CompileShared("7", nullptr);
+  EvExprInst* held[2];
+  {
+    EvExprManager gone;
+    held[0] = gone.CompileShared("7", nullptr);
+    held[1] = gone.CompileShared("7", nullptr);
+    ASSERT_TRUE(mine && held[0] && held[1]);
+    EXPECT_TRUE(ShareOne(held[0], held[1]));
+    EXPECT_FALSE(ShareOne(mine, held[0]));
+    EXPECT_EQ(nodes(), 2);
+  }
+  // Out of any table, still read by its two holders.
+  EXPECT_EQ(ex::EvExprHolderInst::Of(held[0])->m_pShared->m_pAnalyser, nullptr);
+  EXPECT_EQ(Holders(held[1]), 2u);
+  {
+    EvExprManager again;
+    EvExprInst* fresh = again.CompileShared("7", nullptr);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FALSE(ShareOne(fresh, held[0]));
+    EXPECT_FALSE(ShareOne(fresh, mine));
+    EXPECT_EQ(Describe(fresh->Evaluate(0)), "integer 7");
+    EXPECT_EQ(nodes(), 3);
+    again.FreeExpr(held[0]);
+    EXPECT_EQ(Holders(held[1]), 1u);
+    EXPECT_EQ(nodes(), 3);
+    delete held[1];
+    EXPECT_EQ(nodes(), 2);
+    EvExprInst* freshAgain = again.CompileShared("7", nullptr);
+    EXPECT_TRUE(ShareOne(freshAgain, fresh));
+    again.FreeExpr(fresh);
+    keeper.FreeExpr(freshAgain);
+  }
+  EXPECT_EQ(nodes(), 1);
+  EvExprInst* other = keeper.CompileShared("7", nullptr);
+  EXPECT_TRUE(ShareOne(other, mine));
+  keeper.FreeExpr(mine);
+  EXPECT_EQ(Describe(other->Evaluate(0)), "integer 7");
+  keeper.FreeExpr(other);
+  EXPECT_EQ(nodes(), 0);
+  EXPECT_EQ(ex::g_pPools->holders.InUse(), holders);
+}
+
+// A root set by hand on a holder's instance is the holder's: evaluation
+// follows it (with a flat form of its own), FreeExpr frees it, and the
+// shared tree and flat form stay for the other holders.
+TEST_F(ExprTest, ARootSetByHandOnAHoldersInstanceIsTheHolders) {
+  int base[3];
+  for (int p = 0; p < 3; ++p) base[p] = EvExprPool::InUse(p);
+  EvExprInst* mine = m.CompileShared("5", nullptr);
+  EvExprInst* other = m.CompileShared("5", nullptr);
+  EvExprInst* donor = m.Compile("iMin(3, 4)", nullptr);
+  ASSERT_TRUE(mine && other && donor);
+  ASSERT_TRUE(ShareOne(mine, other));
+  mine->m_pRoot = donor->m_pRoot;
+  donor->m_pRoot = nullptr;
+  m.FreeExpr(donor);
+  const uintptr_t context = reinterpret_cast<uintptr_t>(&game);
+  EXPECT_EQ(Describe(mine->Evaluate(context)), "integer 3");
+  EXPECT_NE(mine->m_pCode, other->m_pCode);
+  EXPECT_EQ(Describe(other->Evaluate(context)), "integer 5");
+  m.FreeExpr(mine);
+  EXPECT_EQ(Describe(other->Evaluate(context)), "integer 5");
+  m.FreeExpr(other);
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(EvExprPool::InUse(p), base[p]) << p;
+}
+
+// A holder may end its instance with a plain delete, as any compiled
+// instance: the other holders of the same text read on, the text compiles
+// again to what they read, and once all are gone nothing stays taken.
+TEST_F(ExprTest, AHolderThatDeletesItsSharedConstantLeavesTheOthersTheirs) {
+  const int insts = ex::g_pPools->insts.InUse();
+  int base[3];
+  for (int p = 0; p < 3; ++p) base[p] = EvExprPool::InUse(p);
+  for (const char* text : {"1", "2 > 1", "7.5", "'c'"}) {
+    SCOPED_TRACE(text);
+    EvExprInst* first = m.CompileShared(text, nullptr);
+    EvExprInst* second = m.CompileShared(text, nullptr);
+    ASSERT_TRUE(first && second);
+    const std::string value = Describe(second->Evaluate(0));
+    char before[64], after[64];
+    ASSERT_TRUE(m.EvalString(second, before, sizeof before));
+    delete first;
+    EXPECT_EQ(Describe(second->Evaluate(0)), value);
+    EvExprInst* third = m.CompileShared(text, nullptr);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(Describe(third->Evaluate(0)), value);
+    m.FreeExpr(second);
+    EXPECT_EQ(Describe(third->Evaluate(0)), value);
+    ASSERT_TRUE(m.EvalString(third, after, sizeof after));
+    EXPECT_STREQ(after, before);
+    m.FreeExpr(third);
+  }
+  EXPECT_EQ(ex::g_pPools->insts.InUse(), insts);
+  // A plain delete leaves the tree, as for any instance; here the tree is
+  // the shared one, which goes with the last holder.
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(EvExprPool::InUse(p), base[p]) << p;
 }
 
 TEST(ExprPool, LivesWhileAnyManagerLives) {
