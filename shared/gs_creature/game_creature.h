@@ -439,13 +439,14 @@ class CGameCreature : public CGameObject {
   // line per creature.
   alignas(64) EvVector3 m_position;
   SCellBounds m_cellBounds;
-  // With it the creature stands in a safe area (PK-area kind 1) wherever it
-  // is.
-  bool m_bForcedSafe = false;
-  // The PK kind and the instance id side by side, in this order: the PK
-  // refresh reads the pair as one word.
   int32_t m_pkAreaKind = 0;
+  // The instance id, the forced-safe flag (with it the creature stands in a
+  // safe area, PK-area kind 1, wherever it is) and three bytes that stay 0,
+  // in this order: the PK refresh reads the eight bytes as one word, 0
+  // exactly when neither exempts the creature.
   int32_t m_instanceId = 0;
+  bool m_bForcedSafe = false;
+  uint8_t m_pkExemptZeros[3] = {0, 0, 0};
   SPkAreaMemo m_pkMemo;
   CGameCreature* m_pNextInCell;
   CGameCreature* m_pPrevInCell;

@@ -60,12 +60,16 @@ class CPkAreaMgr : public CAreaMgr {
   // found the scene's row).
   bool LoadFromScript(const TslScene* doc, const char* path);
   void Unload();
-  // Runs for every creature on each refresh, hence inline.
+  // Runs for every creature on each refresh, hence inline, and kept to one
+  // test: without a PK switch (its pointer joins the others the test
+  // gathers) a holding note under no exemption is the whole answer. That
+  // holds whether or not the manager is loaded, since one that is not
+  // changes nothing either; the full way tests the load.
   void UpdatePkAttr(CGameCreature* creature, float x, float y) const {
-    if (!m_bLoaded || !creature) return;
-    // Without a PK switch a holding note under no exemption is the whole
-    // answer; everything else goes the full way.
-    if (__builtin_expect(!s_pPkEnable && Holds(creature, PointKey(x, y), Lookup().stamp), 1)) return;
+    if (__builtin_expect(creature && Holds(creature, PointKey(x, y), Lookup().stampHigh,
+                                           reinterpret_cast<uintptr_t>(s_pPkEnable)),
+                         1))
+      return;
     UpdatePkAttrFully(creature, x, y);
   }
   // UpdatePkAttr of every creature of the world's list, in its order, where
@@ -98,23 +102,32 @@ class CPkAreaMgr : public CAreaMgr {
     const uint64_t noted = static_cast<uint32_t>(memo.kind) | static_cast<uint64_t>(memo.stamp) << 32;
     return memo.where == where && noted == (static_cast<uint32_t>(creature->m_pkAreaKind) | stampWord);
   }
-  static uint64_t StampWord(uint32_t stamp) { return static_cast<uint64_t>(stamp) << 32; }
   // !Exempt && Noted, as one word that is 0 exactly when both hold: the
-  // point, the kind beside an instance id of 0 (the creature keeps the two
-  // side by side and they are read as one word, equal to the noted kind
-  // widened exactly when the kind matches and the id is 0), the stamp and the
-  // forced-safe flag, each compared by xor and gathered by or, so a refresh
-  // takes one branch a creature.
-  static bool Holds(const CGameCreature* creature, uint64_t where, uint32_t stamp) {
+  // point, the kind and the stamp against the memo (as Noted compares them)
+  // and the exemption word, gathered by or, so a refresh takes one branch a
+  // creature. `also` is gathered with them: anything but 0 fails the test.
+  static bool Holds(const CGameCreature* creature, uint64_t where, uint64_t stampWord, uint64_t also = 0) {
     const SPkAreaMemo& memo = creature->m_pkMemo;
-    const uint64_t kindAndInstance = static_cast<uint32_t>(creature->m_pkAreaKind) |
-                                     static_cast<uint64_t>(static_cast<uint32_t>(creature->m_instanceId)) << 32;
-    const uint64_t differ = (memo.where ^ where) | (kindAndInstance ^ static_cast<uint32_t>(memo.kind)) |
-                            (memo.stamp ^ stamp) | static_cast<uint64_t>(creature->m_bForcedSafe);
+    const uint64_t noted = static_cast<uint32_t>(memo.kind) | static_cast<uint64_t>(memo.stamp) << 32;
+    const uint64_t differ = (memo.where ^ where) |
+                            ((static_cast<uint32_t>(creature->m_pkAreaKind) | stampWord) ^ noted) |
+                            ExemptWord(creature) | also;
     return differ == 0;
   }
-  // UpdatePkAttr past its first test: the exemptions, the switch, the note
-  // and the look-up in that order.
+  // The instance id, the forced-safe flag and the zeros after it as the one
+  // word they lie in (the creature keeps them in that order): 0 exactly when
+  // the creature is not Exempt. Read from the creature's bytes at once; the
+  // compiler does not join the fields' own reads into one.
+  static uint64_t ExemptWord(const CGameCreature* creature) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(creature) +
+                                 (reinterpret_cast<const unsigned char*>(&creature->m_instanceId) -
+                                  reinterpret_cast<const unsigned char*>(creature));
+    uint64_t word;
+    memcpy(&word, bytes, sizeof word);
+    return word;
+  }
+  // UpdatePkAttr past its first test: the load and the creature, the
+  // exemptions, the switch, the note and the look-up in that order.
   void UpdatePkAttrFully(CGameCreature* creature, float x, float y) const;
   // UpdatePkAttrs of a creature whose note does not hold or that is exempt,
   // standing at `where` (its position's key).

@@ -73,6 +73,9 @@ class CAreaMgr {
     // value no grid of the process had before: an answer noted under one
     // stamp holds while the grid keeps it.
     uint32_t stamp;
+    // The stamp in the high half of a word, for callers that compare it
+    // beside a 32-bit value of their own in one step.
+    uint64_t stampHigh;
 
     uint32_t Find(float x, float y) const {
       if (!(x >= minX && x <= maxX && y >= minY && y <= maxY)) return 0;

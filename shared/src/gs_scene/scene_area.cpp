@@ -164,8 +164,9 @@ void CPkAreaMgr::Unload() {
 }
 
 void CPkAreaMgr::UpdatePkAttrFully(CGameCreature* creature, float x, float y) const {
+  if (!m_bLoaded || !creature) return;
   if (Exempt(creature) || (s_pPkEnable && !s_pPkEnable())) return SetKind(creature, 1);
-  if (!Noted(creature, PointKey(x, y), StampWord(Lookup().stamp))) LookUpKind(creature, x, y);
+  if (!Noted(creature, PointKey(x, y), Lookup().stampHigh)) LookUpKind(creature, x, y);
 }
 
 void CPkAreaMgr::LookUpKind(CGameCreature* creature, float x, float y) const {
@@ -199,7 +200,7 @@ void CPkAreaMgr::UpdatePkAttrs(const CGameWorld* world) const {
       if (CGameCreature* c = slots[i]) SetKind(c, 1);
     return;
   }
-  const uint32_t stamp = grid.stamp;
+  const uint64_t stampWord = grid.stampHigh;
   // Most creatures stand where they stood, under no exemption: one short
   // test each tells them.
   const auto refresh = [&](CGameCreature* c) __attribute__((always_inline)) {
@@ -207,7 +208,7 @@ void CPkAreaMgr::UpdatePkAttrs(const CGameWorld* world) const {
     // The memo's key straight from the position (PointKey of its x and y).
     uint64_t where;
     memcpy(&where, &c->m_position, sizeof where);
-    if (__builtin_expect(!Holds(c, where, stamp), 0)) RefreshListed(c, where, grid, attrs, attrCount);
+    if (__builtin_expect(!Holds(c, where, stampWord), 0)) RefreshListed(c, where, grid, attrs, attrCount);
   };
   // Each creature's line lies apart from the others' and the test on it is
   // short: the lines of the creatures a few places on are asked for ahead.

@@ -26,12 +26,13 @@ uint32_t g_lastStamp = 0;
 void CAreaMgr::Restamp() {
   if (++g_lastStamp == 0) ++g_lastStamp;
   m_lookup.stamp = g_lastStamp;
+  m_lookup.stampHigh = static_cast<uint64_t>(g_lastStamp) << 32;
 }
 
 CAreaMgr::CAreaMgr()
     : m_ppGrid(nullptr),
       m_pRecords(nullptr),
-      m_lookup{this, nullptr, 0, 0, 0, 0, 0, 0, 0, false, 0},
+      m_lookup{this, nullptr, 0, 0, 0, 0, 0, 0, 0, false, 0, 0},
       m_iPartsPerCell(1),
       m_iGridWidth(0),
       m_iGridHeight(0) {

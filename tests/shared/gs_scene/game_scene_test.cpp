@@ -942,6 +942,13 @@ TEST_F(GameSceneTest, TheFieldsEveryCreatureIsReadForShareOneCacheLine) {
           reinterpret_cast<uintptr_t>(&c->m_pkAreaKind), reinterpret_cast<uintptr_t>(&c->m_bForcedSafe),
           reinterpret_cast<uintptr_t>(&c->m_pkMemo), reinterpret_cast<uintptr_t>(&c->m_pNextInCell) + 7})
       EXPECT_LT(field - line, 64u);
+    // The PK refresh reads the instance id, the forced-safe flag and the
+    // three bytes after it, which stay 0, as one word.
+    const uintptr_t instance = reinterpret_cast<uintptr_t>(&c->m_instanceId);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(&c->m_bForcedSafe), instance + 4);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(&c->m_pkExemptZeros[0]), instance + 5);
+    EXPECT_EQ(instance % 8, 0u);
+    for (uint8_t zero : c->m_pkExemptZeros) EXPECT_EQ(zero, 0);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -434,6 +435,94 @@ TEST_F(SceneAreaTest, ANoteHoldsOnlyWhileNothingItWasTakenFromChanged) {
     }
     for (CGameCreature* c : made) reset(c);
   }
+}
+
+// The one-creature refresh against the rules written out, for managers
+// loaded, never loaded, refused and unloaded, without the PK switch and with
+// it on and off, and for creatures whose note was made to hold against the
+// very manager asked (a manager that is not loaded included), that moved,
+// are exempt or had their kind written by another: a manager that is not
+// loaded leaves the kind as it was, whatever the note says; a null creature
+// changes nothing.
+TEST_F(SceneAreaTest, TheOneCreatureRefreshFollowsTheRulesWhateverTheManagersStateAndTheNote) {
+  StartScenes(nullptr, kPkScript);
+  Put("local/scene/broken.lua", "PkAreas = {{ id = 1, pkAttr = 2 ,\n");
+  MakeWorld();
+  ASSERT_TRUE(pk.Load(Doc(doc))) << All();
+  CPkAreaMgr neverLoaded, refused, unloaded;
+  EXPECT_FALSE(refused.LoadFromScript(Doc(doc), GetLocalizeCommonFile("scene/broken.lua").c_str()));
+  ASSERT_TRUE(unloaded.Load(Doc(doc))) << All();
+  unloaded.Unload();
+  const struct {
+    const char* what;
+    const CPkAreaMgr* areas;
+  } managers[] = {{"loaded", &pk}, {"never loaded", &neverLoaded}, {"refused", &refused}, {"unloaded", &unloaded}};
+  const struct {
+    const char* what;
+    CPkAreaMgr::PkEnableQuery query;
+    bool pkOn;
+  } switches[] = {{"no switch", nullptr, true}, {"switch on", &PkEnable, true}, {"switch off", &PkEnable, false}};
+  const float home = Centre(15);  // area 8: kind 4
+  const struct {
+    const char* what;
+    bool noted;  // the note made to hold where the creature stood
+    float x;     // where it stands at the refresh
+    bool forcedSafe;
+    int32_t instance;
+    int32_t kind;  // its kind before the refresh
+  } rows[] = {
+      {"noted, unchanged", true, home, false, 0, 4},
+      {"noted under another kind", true, home, false, 0, 7},
+      {"noted, then moved out", true, Centre(25), false, 0, 4},
+      {"noted, then moved into the overlap", true, Centre(7), false, 0, 4},
+      {"noted, then forced safe", true, home, true, 0, 4},
+      {"noted, then in an instance", true, home, false, 3, 4},
+      {"never noted", false, home, false, 0, -9},
+      {"never noted, elsewhere", false, Centre(25), false, 0, -9},
+  };
+  // The kind the rules give, from the state before the refresh.
+  const auto rule = [&](const CPkAreaMgr& m, bool pkOn, float x, float y, bool forcedSafe, int32_t instance,
+                        int32_t before) {
+    if (!m.IsLoaded()) return before;
+    if (forcedSafe || instance != 0 || !pkOn) return 1;
+    const SPkArea* area = m.FindArea(x, y);
+    return area ? area->pkAttr : 0;
+  };
+  CGameCreature* c = NewCreature(0, 0);
+  for (const auto& m : managers)
+    for (const auto& sw : switches) {
+      CPkAreaMgr::SetPkEnableQuery(sw.query);
+      g_pkEnable = sw.pkOn;
+      m.areas->UpdatePkAttr(nullptr, home, home);
+      for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << m.what << ", " << sw.what << ", " << row.what);
+        c->SetInstance(0);
+        c->m_bForcedSafe = false;
+        c->m_position = EvVector3(home, home, 0);
+        c->m_pkAreaKind = row.kind;
+        c->m_pkMemo = SPkAreaMemo();
+        if (row.noted) {
+          memcpy(&c->m_pkMemo.where, &c->m_position, sizeof c->m_pkMemo.where);
+          c->m_pkMemo.kind = row.kind;
+          c->m_pkMemo.stamp = m.areas->Lookup().stamp;
+        }
+        c->m_position.x = row.x;
+        c->m_bForcedSafe = row.forcedSafe;
+        c->SetInstance(row.instance);
+        const int32_t expected =
+            rule(*m.areas, sw.pkOn, row.x, home, row.forcedSafe, row.instance, row.kind);
+        // A note that holds for a loaded manager and no exemption answers
+        // the kind it noted, as a look-up there would.
+        const bool heldAtHome = row.noted && row.x == home && !row.forcedSafe && row.instance == 0;
+        m.areas->UpdatePkAttr(c, c->m_position.x, c->m_position.y);
+        if (heldAtHome && m.areas->IsLoaded() && sw.pkOn)
+          EXPECT_EQ(c->m_pkAreaKind, row.kind);
+        else
+          EXPECT_EQ(c->m_pkAreaKind, expected);
+      }
+    }
+  c->SetInstance(0);
+  c->m_bForcedSafe = false;
 }
 
 TEST_F(SceneAreaTest, SkeletonScriptsLoadWithoutAreas) {
