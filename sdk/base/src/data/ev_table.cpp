@@ -574,6 +574,12 @@ const char* EvTable::GetCell(int line, int position) const {
   return cell ? cell : kEmpty;
 }
 
+size_t EvTable::GetKeptBytes() const {
+  return (m_pContent ? malloc_usable_size(m_pContent) : 0) + (m_pSpare ? malloc_usable_size(m_pSpare) : 0) +
+         (m_nCellCapacity + m_nFlatCapacity + m_nLineCapacity) * sizeof(uint32_t) +
+         static_cast<size_t>(m_iRowCapacity) * sizeof(EvTableRow);
+}
+
 const EvTableRow& EvTable::GetRow(int line) const {
   if (line < 0 || line >= m_iLineCount) return m_invalidRow;
   return m_pRows[line];
