@@ -257,11 +257,24 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
     mask = blockMask(base) & (~uint64_t(0) << (at - base));
   };
 
+  // A separator that ends a cell nothing was dropped from (most stops of a
+  // table) is taken in a few steps: the read and write positions are only
+  // needed again at the next other stop, which sets them from its own place.
+  const bool plainSeparator = separator != 0 && separator != '"';
   for (;;) {
     while (!mask) {
       base += 64;
       sink.Room();
       mask = blockMask(base);
+    }
+    if (!shifted && plainSeparator && text[base + static_cast<size_t>(__builtin_ctzll(mask))] == separator) {
+      const size_t i = base + static_cast<size_t>(__builtin_ctzll(mask));
+      mask &= mask - 1;
+      if (kFill) text[i] = 0;
+      sink.Cell(line, pos, start);
+      ++pos;
+      cell = start = i + 1;
+      continue;
     }
     const size_t i = base + static_cast<size_t>(__builtin_ctzll(mask));
     mask &= mask - 1;
