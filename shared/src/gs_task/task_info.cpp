@@ -166,9 +166,25 @@ inline int32_t CellInt(const char* text) {
 }
 
 // Copies a piece of a cell into the store with a terminating zero.
+// Texts of up to 32 bytes (most expressions) are copied in two moves of a
+// fixed size that overlap, never reading or writing past either piece: a
+// call to memcpy cost more than the copy.
 inline STaskText StoreText(const char* begin, size_t n, CTaskListStore& store) {
   char* copy = static_cast<char*>(store.Take(n + 1, 1));
-  memcpy(copy, begin, n);
+  if (n >= 16 && n <= 32) {
+    memcpy(copy, begin, 16);
+    memcpy(copy + n - 16, begin + n - 16, 16);
+  } else if (n >= 8 && n < 16) {
+    memcpy(copy, begin, 8);
+    memcpy(copy + n - 8, begin + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    memcpy(copy, begin, 4);
+    memcpy(copy + n - 4, begin + n - 4, 4);
+  } else if (n < 4) {
+    for (size_t i = 0; i < n; ++i) copy[i] = begin[i];
+  } else {
+    memcpy(copy, begin, n);
+  }
   copy[n] = '\0';
   return STaskText{copy, static_cast<uint32_t>(n)};
 }

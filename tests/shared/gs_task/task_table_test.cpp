@@ -242,6 +242,26 @@ TEST_F(TaskTableTest, RecordsOfManyBlocksAndAFailedRowsPlaceHoldTheirOwnRows) {
   check(*table, 1000, 200);
 }
 
+// A text piece of every length up to past the short copies, each of its
+// own bytes, reads back whole and ends at its length.
+TEST_F(TaskTableTest, TextPiecesOfEveryLengthReadBackWhole) {
+  std::vector<std::string> pieces;
+  std::string cell;
+  for (size_t n = 1; n <= 70; ++n) {
+    std::string piece;
+    for (size_t i = 0; i < n; ++i) piece += static_cast<char>('a' + (n * 7 + i * 3) % 26);
+    pieces.push_back(piece);
+    cell += (cell.empty() ? "" : n % 2 ? ";" : "\n") + piece;
+  }
+  CGameResTableTask* loaded = LoadTable({{{"ID", "9"}, {"accept_req", cell}, {"finish_exe", pieces[20]}}});
+  ASSERT_NE(loaded, nullptr) << All();
+  const STaskInfo* t = loaded->Find(9);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->acceptReq, pieces);
+  for (const STaskText& text : t->acceptReq) EXPECT_EQ(strlen(text.c_str()), text.size());
+  EXPECT_EQ(t->finishExe, (std::vector<std::string>{pieces[20]}));
+}
+
 TEST_F(TaskTableTest, TheChainQueriesOfARecord) {
   STaskInfo a, b;
   a.id = 1;
