@@ -7,6 +7,7 @@
 // loading again into the same table costs no fresh memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -85,6 +86,8 @@ class EvTable {
   char GetSeparator() const { return m_cSeparator; }
   const char* GetFileName() const { return m_strFileName.c_str(); }
   const EvTableRow& GetRow(int line) const;
+  // The bytes of the blocks the table holds, kept for the next load included.
+  size_t GetKeptBytes() const;
 
   // Counting pass (fill false) sets m_iLineCount and m_iMaxRow without
   // touching the text; the filling pass cuts the cells in place.

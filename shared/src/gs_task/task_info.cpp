@@ -1,6 +1,8 @@
 #include "shared/gs_task/task_info.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <ostream>
 
 #include "base/core/ev_text_util.h"
@@ -21,13 +23,6 @@ const char* const kPartyCodes[] = {"xl", "xj", "ty", "mt", "zy", "szr"};
 // The titles the row reader reads.
 enum ETaskColumn {
   TC_ID,
-  TC_NAME,
-  TC_DESC,
-  TC_TALK_PRE,
-  TC_TALK_ACCEPT,
-  TC_TALK_DOING,
-  TC_TALK_FINISH,
-  TC_TALK_FAILED,
   TC_ACCEPT_REQ,
   TC_ACCEPT_EXE,
   TC_FINISH_REQ,
@@ -68,17 +63,26 @@ enum ETaskColumn {
   TC_ITEM_DROP_RATE,
   TC_ITEM_DROP_NUM,
   TC_ULTRA_COORD,
+  // The texts only the language overlay reads.
+  TC_NAME,
+  FULL_ROW_COLUMNS = TC_NAME,
+  TC_DESC,
+  TC_TALK_PRE,
+  TC_TALK_ACCEPT,
+  TC_TALK_DOING,
+  TC_TALK_FINISH,
+  TC_TALK_FAILED,
   TASK_COLUMNS
 };
 const char* const kTaskTitles[TASK_COLUMNS] = {
-    "ID",          "name",           "desc",           "talk_pre",       "talk_accept",     "talk_doing",
-    "talk_finish", "talk_failed",    "accept_req",     "accept_exe",     "finish_req",      "finish_req1",
-    "finish_exe",  "reward_fix",     "reward_fix_exp", "reward_select",  "cancel_exe",      "party_reward",
-    "group",       "team_accept",    "mask",           "force",          "lev",             "dif",
-    "period_type", "day_num",        "day_rate",       "team_shared",    "accept_min_lev",  "accept_max_lev",
-    "accept_party", "accept_faction", "time_limit",    "related_type",   "related_npcid",   "related_npcnum",
-    "quest_info",  "kill_npc_id",    "kill_npc_num",   "get_item_id",    "get_item_num",    "use_item_id",
-    "use_item_num", "item_drop_npcid", "item_drop_id", "item_drop_rate", "item_drop_num",   "ultra_coord",
+    "ID",           "accept_req",     "accept_exe",     "finish_req",      "finish_req1",    "finish_exe",
+    "reward_fix",   "reward_fix_exp", "reward_select",  "cancel_exe",      "party_reward",   "group",
+    "team_accept",  "mask",           "force",          "lev",             "dif",            "period_type",
+    "day_num",      "day_rate",       "team_shared",    "accept_min_lev",  "accept_max_lev", "accept_party",
+    "accept_faction", "time_limit",   "related_type",   "related_npcid",   "related_npcnum", "quest_info",
+    "kill_npc_id",  "kill_npc_num",   "get_item_id",    "get_item_num",    "use_item_id",    "use_item_num",
+    "item_drop_npcid", "item_drop_id", "item_drop_rate", "item_drop_num",  "ultra_coord",    "name",
+    "desc",         "talk_pre",       "talk_accept",    "talk_doing",      "talk_finish",    "talk_failed",
 };
 
 // A cell of at most nine digits and nothing else, or an empty one (0): most
@@ -87,6 +91,7 @@ const char* const kTaskTitles[TASK_COLUMNS] = {
 __attribute__((always_inline)) inline bool PlainCellNumber(const char* text, int32_t* value) {
   uint32_t v = 0;
   int n = 0;
+#pragma GCC unroll 9
   for (; n < 9; ++n) {
     const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(text[n])) - '0';
     if (digit > 9) break;
@@ -101,34 +106,44 @@ __attribute__((always_inline)) inline bool PlainCellNumber(const char* text, int
 // found once per load (and table), at its first row, so a cell is one look
 // into the table. The cells are those GetRowCell gives: "" for a missing
 // title, for a cell the line does not have and for a row outside its table.
+// All of a row's cells are taken in one loop: the reader then reads them
+// from a small array, and its code stays short (a copy of the look per cell
+// made the reader too large to stay in the instruction cache beside the
+// expression compiler it calls for every row).
 class CTaskRowCells {
  public:
-  explicit CTaskRowCells(const EvTableRow& row) {
+  // The overlay's texts only when asked for.
+  CTaskRowCells(const EvTableRow& row, bool overlay) {
     const ev_base::EvTable* table = row.m_pTable;
-    if (!table) return;
-    thread_local SColumns s_columns;
-    if (table != s_columns.table || GetResTableLoadCount() != s_columns.load) s_columns.Find(table);
-    const int titleRow = table->GetTitleRow();
-    const int lines = table->GetLineCount();
-    const int line = row.m_iLine;
-    if (titleRow < 0 || titleRow >= lines || line < 0 || line >= lines) return;
-    m_columns = s_columns.columns;
-    m_content = table->m_pContent;
-    m_cells = table->m_pCells + static_cast<size_t>(line) * static_cast<size_t>(table->GetMaxRow());
+    const uint32_t* cells = nullptr;
+    const char* content = nullptr;
+    const int* columns = nullptr;
+    if (table) {
+      thread_local SColumns s_columns;
+      if (table != s_columns.table || GetResTableLoadCount() != s_columns.load) s_columns.Find(table);
+      const int titleRow = table->GetTitleRow();
+      const int lines = table->GetLineCount();
+      const int line = row.m_iLine;
+      if (titleRow >= 0 && titleRow < lines && line >= 0 && line < lines) {
+        columns = s_columns.columns;
+        content = table->m_pContent;
+        cells = table->m_pCells + static_cast<size_t>(line) * static_cast<size_t>(table->GetMaxRow());
+      }
+    }
+    // A full row needs no overlay text.
+    const int count = overlay ? TASK_COLUMNS : FULL_ROW_COLUMNS;
+    if (!cells) {
+      for (int c = 0; c < count; ++c) m_text[c] = "";
+      return;
+    }
+    for (int c = 0; c < count; ++c) {
+      const int column = columns[c];
+      const uint32_t at = column >= 0 ? cells[column] : 0;
+      m_text[c] = at ? content + (at - 1) : "";  // an offset counts from 1
+    }
   }
 
-  __attribute__((always_inline)) const char* operator[](ETaskColumn c) const {
-    if (!m_cells) return "";
-    const int column = m_columns[c];
-    if (column < 0) return "";
-    const uint32_t at = m_cells[column];
-    return at ? m_content + (at - 1) : "";
-  }
-  __attribute__((always_inline)) int32_t Int(ETaskColumn c) const {
-    const char* text = (*this)[c];
-    int32_t value;
-    return PlainCellNumber(text, &value) ? value : ParseInt(text);
-  }
+  const char* operator[](ETaskColumn c) const { return m_text[c]; }
 
  private:
   struct SColumns {
@@ -141,24 +156,44 @@ class CTaskRowCells {
       for (int c = 0; c < TASK_COLUMNS; ++c) columns[c] = FindResTableColumn(t, t->GetTitleRow(), kTaskTitles[c]);
     }
   };
-  const int* m_columns = nullptr;
-  const char* m_content = nullptr;
-  const uint32_t* m_cells = nullptr;
+  const char* m_text[TASK_COLUMNS];
 };
 
+// ParseInt of a cell, the plain cells in a few steps.
+inline int32_t CellInt(const char* text) {
+  int32_t value;
+  return PlainCellNumber(text, &value) ? value : ParseInt(text);
+}
+
 // Copies a piece of a cell into the store with a terminating zero.
+// Texts of up to 32 bytes (most expressions) are copied in two moves of a
+// fixed size that overlap, never reading or writing past either piece: a
+// call to memcpy cost more than the copy.
 inline STaskText StoreText(const char* begin, size_t n, CTaskListStore& store) {
   char* copy = static_cast<char*>(store.Take(n + 1, 1));
-  memcpy(copy, begin, n);
+  if (n >= 16 && n <= 32) {
+    memcpy(copy, begin, 16);
+    memcpy(copy + n - 16, begin + n - 16, 16);
+  } else if (n >= 8 && n < 16) {
+    memcpy(copy, begin, 8);
+    memcpy(copy + n - 8, begin + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    memcpy(copy, begin, 4);
+    memcpy(copy + n - 4, begin + n - 4, 4);
+  } else if (n < 4) {
+    for (size_t i = 0; i < n; ++i) copy[i] = begin[i];
+  } else {
+    memcpy(copy, begin, n);
+  }
   copy[n] = '\0';
   return STaskText{copy, static_cast<uint32_t>(n)};
 }
 
 // Splits at any of the delimiters and appends the non-empty pieces, each
 // copied into the store with a terminating zero. One look for a delimiter
-// per piece; the list grows once for up to 16 pieces.
+// per piece; the list grows once for up to 16 pieces. Not for an empty text
+// (the caller passes those over).
 void AppendTexts(const char* text, const char* delimiters, TaskList<STaskText>& out, CTaskListStore& store) {
-  if (!*text) return;
   size_t n = strcspn(text, delimiters);
   // Most cells are one piece.
   if (!text[n]) {
@@ -192,9 +227,8 @@ void AppendTexts(const char* text, const char* delimiters, TaskList<STaskText>& 
 // Each non-empty piece between ";" read as a decimal integer (its leading
 // digits; none give 0), straight from the cell: the reader stops at the
 // piece's ";" at the latest, so the rest of the piece is passed over from
-// where it stopped.
+// where it stopped. Not for an empty text (the caller passes those over).
 void AppendInts(const char* text, TaskList<int32_t>& out, CTaskListStore& store) {
-  if (!*text) return;
   int32_t value;
   if (PlainCellNumber(text, &value)) {
     out.push_back(store, value);
@@ -315,7 +349,7 @@ bool AnalyseString(const TaskList<STaskText>& texts, TaskList<EvTaskExpr*>& comp
 }
 
 bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overlay) {
-  const CTaskRowCells cell(row);
+  const CTaskRowCells cell(row, overlay);
   if (overlay) {
     t->name = cell[TC_NAME];
     t->desc = cell[TC_DESC];
@@ -327,23 +361,59 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     return true;
   }
   ev_base::EvLog* log = RootLog();
+  // The plain number cells, read in one loop (reading has no effects; the
+  // fields are set below in their order, so a failing row leaves a repeated
+  // id's record as it always did).
+  enum {
+    N_ID,
+    N_GROUP,
+    N_TEAM_ACCEPT,
+    N_MASK,
+    N_FORCE,
+    N_LEV,
+    N_DIF,
+    N_PERIOD_TYPE,
+    N_DAY_NUM,
+    N_TEAM_SHARED,
+    N_ACCEPT_MIN_LEV,
+    N_ACCEPT_MAX_LEV,
+    N_ACCEPT_FACTION,
+    N_TIME_LIMIT,
+    N_RELATED_TYPE,
+    N_RELATED_NPCID,
+    N_RELATED_NPCNUM,
+    NUMBERS
+  };
+  static const ETaskColumn kNumberColumns[NUMBERS] = {
+      TC_ID,          TC_GROUP,          TC_TEAM_ACCEPT,    TC_MASK,         TC_FORCE,         TC_LEV,
+      TC_DIF,         TC_PERIOD_TYPE,    TC_DAY_NUM,        TC_TEAM_SHARED,  TC_ACCEPT_MIN_LEV, TC_ACCEPT_MAX_LEV,
+      TC_ACCEPT_FACTION, TC_TIME_LIMIT,  TC_RELATED_TYPE,   TC_RELATED_NPCID, TC_RELATED_NPCNUM};
+  int32_t number[NUMBERS];
+  for (int i = 0; i < NUMBERS; ++i) number[i] = CellInt(cell[kNumberColumns[i]]);
   // 1. The id: the finished-task bitset of a user has 4096 bits.
-  t->id = cell.Int(TC_ID);
+  t->id = number[N_ID];
   if (static_cast<uint32_t>(t->id) >= MAX_TASK_ID) return DataError("data.id<4096");
   // 2. The expression texts.
-  const char* const kTextSeparators = "\n\r;";
-  AppendTexts(cell[TC_ACCEPT_REQ], kTextSeparators, t->acceptReq, t->lists);
-  AppendTexts(cell[TC_ACCEPT_EXE], kTextSeparators, t->acceptExe, t->lists);
-  AppendTexts(cell[TC_FINISH_REQ], kTextSeparators, t->finishReq, t->lists);
-  AppendTexts(cell[TC_FINISH_REQ1], kTextSeparators, t->finishReq1, t->lists);
-  AppendTexts(cell[TC_FINISH_EXE], kTextSeparators, t->finishExe, t->lists);
-  AppendTexts(cell[TC_REWARD_FIX], kTextSeparators, t->rewardFix, t->lists);
-  AppendTexts(cell[TC_REWARD_FIX_EXP], kTextSeparators, t->rewardFixExp, t->lists);
-  AppendTexts(cell[TC_REWARD_SELECT], kTextSeparators, t->rewardSelect, t->lists);
-  AppendTexts(cell[TC_CANCEL_EXE], kTextSeparators, t->cancelExe, t->lists);
-  AppendTexts(cell[TC_PARTY_REWARD], "\n\r", t->partyReward, t->lists);
+  {
+    struct STextColumn {
+      ETaskColumn column;
+      TaskList<STaskText> STaskInfo::*list;
+    };
+    static const STextColumn kTextColumns[] = {
+        {TC_ACCEPT_REQ, &STaskInfo::acceptReq},         {TC_ACCEPT_EXE, &STaskInfo::acceptExe},
+        {TC_FINISH_REQ, &STaskInfo::finishReq},         {TC_FINISH_REQ1, &STaskInfo::finishReq1},
+        {TC_FINISH_EXE, &STaskInfo::finishExe},         {TC_REWARD_FIX, &STaskInfo::rewardFix},
+        {TC_REWARD_FIX_EXP, &STaskInfo::rewardFixExp}, {TC_REWARD_SELECT, &STaskInfo::rewardSelect},
+        {TC_CANCEL_EXE, &STaskInfo::cancelExe}};
+    for (const STextColumn& c : kTextColumns) {
+      const char* text = cell[c.column];
+      if (*text) AppendTexts(text, "\n\r;", t->*c.list, t->lists);
+    }
+    const char* party = cell[TC_PARTY_REWARD];
+    if (*party) AppendTexts(party, "\n\r", t->partyReward, t->lists);
+  }
   // 3. The group index.
-  t->group = cell.Int(TC_GROUP);
+  t->group = number[N_GROUP];
   if (t->group != 0) s_groups[t->group].push_back(t);
   // 4.
   if (t->rewardSelect.size() > MAX_TASK_SELECT_REWARD) {
@@ -353,12 +423,12 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   // 5.-7.
   t->acceptNpc = 0;
   t->finishNpc = 0;
-  t->teamAccept = cell.Int(TC_TEAM_ACCEPT);
-  t->mask = cell.Int(TC_MASK);
-  t->force = cell.Int(TC_FORCE);
-  t->lev = cell.Int(TC_LEV);
-  t->dif = cell.Int(TC_DIF);
-  switch (static_cast<uint8_t>(cell.Int(TC_PERIOD_TYPE))) {
+  t->teamAccept = number[N_TEAM_ACCEPT];
+  t->mask = number[N_MASK];
+  t->force = number[N_FORCE];
+  t->lev = number[N_LEV];
+  t->dif = number[N_DIF];
+  switch (static_cast<uint8_t>(number[N_PERIOD_TYPE])) {
     case 0:
       t->periodKind = 0;
       t->oneOff = false;
@@ -374,11 +444,11 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     default:
       break;
   }
-  t->dayNum = cell.Int(TC_DAY_NUM);
+  t->dayNum = number[N_DAY_NUM];
   t->dayRate = static_cast<int32_t>(ParseDouble(cell[TC_DAY_RATE]));
-  t->teamShared = cell.Int(TC_TEAM_SHARED);
-  t->acceptMinLev = cell.Int(TC_ACCEPT_MIN_LEV);
-  t->acceptMaxLev = cell.Int(TC_ACCEPT_MAX_LEV);
+  t->teamShared = number[N_TEAM_SHARED];
+  t->acceptMinLev = number[N_ACCEPT_MIN_LEV];
+  t->acceptMaxLev = number[N_ACCEPT_MAX_LEV];
   // 8.
   const char* party = cell[TC_ACCEPT_PARTY];
   if (strcmp(party, "all") == 0) {
@@ -388,14 +458,14 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     if (t->acceptParty < 0) return false;
   }
   // 9.
-  t->acceptFaction = cell.Int(TC_ACCEPT_FACTION);
+  t->acceptFaction = number[N_ACCEPT_FACTION];
   if (static_cast<uint32_t>(t->acceptFaction) > 2)
     return DataError("data.acceptFaction>=FACTION_XIAN && data.acceptFaction<=MAX_FACTION");
   // 10.
-  t->timeLimit = cell.Int(TC_TIME_LIMIT);
-  t->relatedType = cell.Int(TC_RELATED_TYPE);
-  t->relatedNpcId = cell.Int(TC_RELATED_NPCID);
-  t->relatedNpcNum = cell.Int(TC_RELATED_NPCNUM);
+  t->timeLimit = number[N_TIME_LIMIT];
+  t->relatedType = number[N_RELATED_TYPE];
+  t->relatedNpcId = number[N_RELATED_NPCID];
+  t->relatedNpcNum = number[N_RELATED_NPCNUM];
   // 11. A quest task needs its three parameters.
   if (t->relatedType == 5) {
     const char* text = cell[TC_QUEST_INFO];
@@ -410,21 +480,27 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
     for (int i = 0; i < 3; ++i) t->questInfo[i] = values[i];
   }
   // 12.
-  AppendInts(cell[TC_KILL_NPC_ID], t->killNpcId, t->lists);
-  AppendInts(cell[TC_KILL_NPC_NUM], t->killNpcNum, t->lists);
-  AppendInts(cell[TC_GET_ITEM_ID], t->getItemId, t->lists);
-  AppendInts(cell[TC_GET_ITEM_NUM], t->getItemNum, t->lists);
-  AppendInts(cell[TC_USE_ITEM_ID], t->useItemId, t->lists);
-  AppendInts(cell[TC_USE_ITEM_NUM], t->useItemNum, t->lists);
-  AppendInts(cell[TC_ITEM_DROP_NPCID], t->itemDropNpcId, t->lists);
-  AppendInts(cell[TC_ITEM_DROP_ID], t->itemDropId, t->lists);
   {
+    struct SIntColumn {
+      ETaskColumn column;
+      TaskList<int32_t> STaskInfo::*list;
+    };
+    static const SIntColumn kIntColumns[] = {
+        {TC_KILL_NPC_ID, &STaskInfo::killNpcId},         {TC_KILL_NPC_NUM, &STaskInfo::killNpcNum},
+        {TC_GET_ITEM_ID, &STaskInfo::getItemId},         {TC_GET_ITEM_NUM, &STaskInfo::getItemNum},
+        {TC_USE_ITEM_ID, &STaskInfo::useItemId},         {TC_USE_ITEM_NUM, &STaskInfo::useItemNum},
+        {TC_ITEM_DROP_NPCID, &STaskInfo::itemDropNpcId}, {TC_ITEM_DROP_ID, &STaskInfo::itemDropId}};
+    for (const SIntColumn& c : kIntColumns) {
+      const char* text = cell[c.column];
+      if (*text) AppendInts(text, t->*c.list, t->lists);
+    }
     // Read in place: no number reader goes past a ";".
     ForEachTextPiece(cell[TC_ITEM_DROP_RATE], ";", true, [t](const char* begin, const char*) {
       t->itemDropRate.push_back(t->lists, static_cast<float>(ParseDouble(begin)));
     });
+    const char* dropNum = cell[TC_ITEM_DROP_NUM];
+    if (*dropNum) AppendInts(dropNum, t->itemDropNum, t->lists);
   }
-  AppendInts(cell[TC_ITEM_DROP_NUM], t->itemDropNum, t->lists);
   // 13. The paired lists.
   if (t->killNpcId.size() != t->killNpcNum.size()) {
     if (log) log->Info("[%d] kill npc id != kill npc num \n", t->id);
@@ -498,6 +574,58 @@ bool CGameResTableTask::ReadRow(const EvTableRow& row, STaskInfo* t, bool overla
   // 17.
   m_loadOrder.push_back(t);
   return true;
+}
+
+// A block of record places; the places follow the header.
+struct CGameResTableTask::SRecordBlock {
+  SRecordBlock* next;
+  size_t count;
+  STaskInfo* At(size_t i) {
+    return reinterpret_cast<STaskInfo*>(reinterpret_cast<char*>(this) + kRecordsAt) + i;
+  }
+  static constexpr size_t kRecordsAt = (sizeof(SRecordBlock*) + sizeof(size_t) + alignof(STaskInfo) - 1) /
+                                       alignof(STaskInfo) * alignof(STaskInfo);
+};
+
+CGameResTableTask::~CGameResTableTask() {
+  // The base class would delete each record on its own.
+  for (auto& item : m_idIndex) item.second->~STaskInfo();
+  for (auto& item : m_strIndex) item.second->~STaskInfo();
+  m_idIndex.clear();
+  m_strIndex.clear();
+  while (m_recordBlocks) {
+    SRecordBlock* next = m_recordBlocks->next;
+    ::operator delete(static_cast<void*>(m_recordBlocks));
+    m_recordBlocks = next;
+  }
+}
+
+void* CGameResTableTask::NewRecord() {
+  void* place = m_freeRecord;
+  if (place) {
+    m_freeRecord = *static_cast<void**>(place);
+  } else {
+    if (!m_recordsLeft) {
+      // Blocks grow from 4 places to 64 (under a hundred kilobytes): a small
+      // table takes little, a large one a block per 64 rows.
+      const size_t count = m_recordBlocks ? std::min<size_t>(2 * m_recordBlocks->count, 64) : 4;
+      SRecordBlock* block = static_cast<SRecordBlock*>(
+          ::operator new(SRecordBlock::kRecordsAt + count * sizeof(STaskInfo)));
+      block->next = m_recordBlocks;
+      block->count = count;
+      m_recordBlocks = block;
+      m_recordsLeft = count;
+    }
+    place = m_recordBlocks->At(m_recordBlocks->count - m_recordsLeft--);
+  }
+  return new (place) STaskInfo();
+}
+
+void CGameResTableTask::DeleteRecord(void* record) {
+  // Only a new record whose row failed gets here; its place serves the next.
+  static_cast<STaskInfo*>(record)->~STaskInfo();
+  *static_cast<void**>(record) = m_freeRecord;
+  m_freeRecord = record;
 }
 
 CGameResTableTask* GetTaskTable() { return s_pTaskTable; }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "base/core/ev_base.h"
@@ -120,6 +121,36 @@ int FindResTableColumn(const ev_base::EvTable* table, int titleRow, const char* 
 
 namespace {
 
+// The comma table the loads of a thread read through, kept with its blocks
+// from one load to the next: a load copies the text and lays out its cells
+// in memory the last load used, instead of taking (and first writing) fresh
+// blocks of the text's size. A table of more than kKeepBytes of blocks gives
+// them back after its load.
+struct SLoadTable {
+  ev_base::EvCsv table;
+  bool busy = false;
+};
+thread_local SLoadTable t_loadTable;
+constexpr size_t kKeepBytes = size_t(16) << 20;
+
+// Marks the kept table in use for one load and lets go of large blocks.
+class SLoadTableUse {
+ public:
+  explicit SLoadTableUse(SLoadTable* kept) : m_kept(kept) {
+    if (m_kept) m_kept->busy = true;
+  }
+  ~SLoadTableUse() {
+    if (!m_kept) return;
+    m_kept->busy = false;
+    if (m_kept->table.GetKeptBytes() > kKeepBytes) m_kept->table.Free();
+  }
+  SLoadTableUse(const SLoadTableUse&) = delete;
+  SLoadTableUse& operator=(const SLoadTableUse&) = delete;
+
+ private:
+  SLoadTable* m_kept;
+};
+
 // A reader asking GetRowCell cell by cell asks for the same titles in the
 // same order on every row: the per-thread order of its titles, and the line
 // and place in it of the last call. Constant-initialised, so the per-thread
@@ -208,7 +239,13 @@ bool CGameResTableCore::Run(bool byText, const char* path, const void* data, int
   m_strCategory = category ? category : "";
   const char* prefix = m_strCategory.empty() ? nullptr : m_strCategory.c_str();
 
-  ev_base::EvCsv table;
+  // The thread's kept table, unless a load is already reading it (a row
+  // reader that loads another table): then one of this load's own.
+  SLoadTable& kept = t_loadTable;
+  std::unique_ptr<ev_base::EvCsv> own;
+  if (kept.busy) own.reset(new ev_base::EvCsv());
+  ev_base::EvCsv& table = own ? *own : kept.table;
+  SLoadTableUse use(own ? nullptr : &kept);
   bool opened = false;
   if (source == FROM_FILE) {
     opened = path && table.LoadFile(path, textFunction, prefix);

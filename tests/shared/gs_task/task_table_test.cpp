@@ -194,6 +194,74 @@ TEST_F(TaskTableTest, ARepeatedIdIsReadAgainIntoTheSameRecordWhoseListsGrow) {
   EXPECT_EQ(GetItemNeedNum(t, 7), 0);
 }
 
+// The table makes its records in blocks of its own: across many blocks,
+// after a row whose new record failed (its place is taken again) and in a
+// second load into the same table, every record holds its own row.
+TEST_F(TaskTableTest, RecordsOfManyBlocksAndAFailedRowsPlaceHoldTheirOwnRows) {
+  auto rows = [](int first, int count, int badId) {
+    std::vector<Row> out;
+    for (int id = first; id < first + count; ++id) {
+      Row row = {{"ID", std::to_string(id)}, {"lev", std::to_string(id % 90)}, {"group", std::to_string(id % 4)},
+                 {"kill_npc_id", std::to_string(id) + ";" + std::to_string(id + 1)}, {"kill_npc_num", "1;2"},
+                 {"finish_req", "GetItemCount(" + std::to_string(id) + ") >= 1"}};
+      if (id == badId) row["accept_faction"] = "3";
+      out.push_back(row);
+    }
+    return out;
+  };
+  auto check = [](const CGameResTableTask& table, int first, int count) {
+    for (int id = first; id < first + count; ++id) {
+      SCOPED_TRACE(id);
+      const STaskInfo* t = table.Find(id);
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(t->id, id);
+      EXPECT_EQ(t->lev, id % 90);
+      EXPECT_EQ(t->group, id % 4);
+      EXPECT_EQ(t->killNpcId, (std::vector<int32_t>{id, id + 1}));
+      ASSERT_EQ(t->finishReq.size(), 1u);
+      EXPECT_EQ(t->finishReq[0], "GetItemCount(" + std::to_string(id) + ") >= 1");
+      EXPECT_EQ(t->finishReqExpr.size(), 1u);
+    }
+  };
+  ASSERT_NE(LoadTable(rows(1, 300, 0)), nullptr) << All();
+  check(*table, 1, 300);
+  EXPECT_EQ(table->GetLoadOrder().size(), 300u);
+  // A failing new record on the 41st row: the 40 before it stay, then a
+  // second text fills the failed record's place and new blocks.
+  ClearTaskGroups();
+  table.reset(new CGameResTableTask());
+  std::string text = tasktest::TaskCsv(rows(1, 60, 41));
+  EXPECT_FALSE(table->LoadFromMemory("task.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr));
+  EXPECT_EQ(table->GetIdIndex().size(), 40u);
+  EXPECT_EQ(table->Find(41), nullptr);
+  text = tasktest::TaskCsv(rows(1000, 200, 0));
+  ASSERT_TRUE(table->LoadFromMemory("more.csv", text.data(), static_cast<int>(text.size()), false, nullptr, nullptr))
+      << All();
+  EXPECT_EQ(table->GetIdIndex().size(), 240u);
+  check(*table, 1, 40);
+  check(*table, 1000, 200);
+}
+
+// A text piece of every length up to past the short copies, each of its
+// own bytes, reads back whole and ends at its length.
+TEST_F(TaskTableTest, TextPiecesOfEveryLengthReadBackWhole) {
+  std::vector<std::string> pieces;
+  std::string cell;
+  for (size_t n = 1; n <= 70; ++n) {
+    std::string piece;
+    for (size_t i = 0; i < n; ++i) piece += static_cast<char>('a' + (n * 7 + i * 3) % 26);
+    pieces.push_back(piece);
+    cell += (cell.empty() ? "" : n % 2 ? ";" : "\n") + piece;
+  }
+  CGameResTableTask* loaded = LoadTable({{{"ID", "9"}, {"accept_req", cell}, {"finish_exe", pieces[20]}}});
+  ASSERT_NE(loaded, nullptr) << All();
+  const STaskInfo* t = loaded->Find(9);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->acceptReq, pieces);
+  for (const STaskText& text : t->acceptReq) EXPECT_EQ(strlen(text.c_str()), text.size());
+  EXPECT_EQ(t->finishExe, (std::vector<std::string>{pieces[20]}));
+}
+
 TEST_F(TaskTableTest, TheChainQueriesOfARecord) {
   STaskInfo a, b;
   a.id = 1;

@@ -131,6 +131,84 @@ TEST_F(ResTableTest, AFailingRowStopsTheLoadAndKeepsTheRowsBeforeIt) {
   EXPECT_EQ(lines, (std::vector<std::string>{"INFO Res Table 'bad.csv': Error, line = 3, id = '7'\n"}));
 }
 
+// A row reader that loads a table of its own before it reads its row: the
+// inner load must leave the outer load's table and cells as they were.
+class NestingTable : public CGameResTable<SRow> {
+ public:
+  bool ReadRow(const EvTableRow& row, SRow* record, bool) override {
+    TestTable inner;
+    const ev_base::EvTable* t = row.GetTable();
+    if (!inner.LoadFromMemory("in.csv", innerText.data(), static_cast<int>(innerText.size()), false, nullptr,
+                              nullptr))
+      return false;
+    innerLevels += inner.Find(5) ? inner.Find(5)->level : -1;
+    record->name = GetRowCell(row, "Name");
+    record->desc = t->GetByTitle(row.GetLine(), "Desc");
+    record->level = atoi(GetRowCell(row, "Level"));
+    return true;
+  }
+  std::string innerText;
+  int innerLevels = 0;
+};
+
+TEST_F(ResTableTest, ATableLoadedWhileARowIsReadLeavesThatRowsTableAlone) {
+  // The inner text is longer than the outer one and has other titles, so
+  // it would take the outer table's place and blocks if it could.
+  std::string inner = "Level,Other,ID,Name\n";
+  for (int id = 1; id <= 300; ++id) inner += std::to_string(id * 2) + ",\"o,o\"," + std::to_string(id) + ",in\n";
+  NestingTable table;
+  table.innerText = inner;
+  const std::string outer = "ID,Name,Desc,Level\n1,a,\"x,y\",10\n2,b,,20\n3,c,z,30\n";
+  ASSERT_TRUE(table.LoadFromMemory("out.csv", outer.data(), static_cast<int>(outer.size()), false, nullptr, nullptr));
+  EXPECT_EQ(table.innerLevels, 3 * 10);
+  const char* const names[] = {"a", "b", "c"};
+  const char* const descs[] = {"x,y", "", "z"};
+  for (int id = 1; id <= 3; ++id) {
+    SCOPED_TRACE(id);
+    ASSERT_NE(table.Find(id), nullptr);
+    EXPECT_EQ(table.Find(id)->name, names[id - 1]);
+    EXPECT_EQ(table.Find(id)->desc, descs[id - 1]);
+    EXPECT_EQ(table.Find(id)->level, 10 * id);
+  }
+}
+
+// Loads keep their table's blocks for the next load: texts of other sizes
+// and layouts in turn, failing ones among them, each read what it holds.
+TEST_F(ResTableTest, LoadsOfOtherSizesInTurnReadWhatEachTextHolds) {
+  // Name and Level where the width puts them, then filler columns.
+  auto text = [](int rows, int width, bool nameFirst) {
+    std::string out = nameFirst ? "Name,Level,ID" : "ID,Level,Name";
+    for (int c = 3; c < width; ++c) out += ",C" + std::to_string(c);
+    out += "\n";
+    for (int id = 1; id <= rows; ++id) {
+      const std::string name = "\"n," + std::to_string(id) + "\"", level = std::to_string(id * 7 + width);
+      out += nameFirst ? name + "," + level + "," + std::to_string(id) : std::to_string(id) + "," + level + "," + name;
+      for (int c = 3; c < width; ++c) out += "," + std::to_string(id * 100 + c);
+      out += id % 3 ? "\n" : "\r\n";
+    }
+    return out;
+  };
+  const struct {
+    int rows, width;
+    bool nameFirst, bad;
+  } loads[] = {{400, 12, false, false}, {3, 3, true, false},    {50, 40, false, true}, {2000, 5, true, false},
+               {1, 3, false, false},    {60, 20, true, true},   {400, 12, false, false}};
+  for (const auto& load : loads) {
+    SCOPED_TRACE(std::to_string(load.rows) + " x " + std::to_string(load.width));
+    std::string csv = text(load.rows, load.width, load.nameFirst);
+    if (load.bad) csv += load.nameFirst ? "BAD,0,9999\n" : "9999,0,BAD\n";
+    TestTable table;
+    EXPECT_EQ(LoadText(table, csv), !load.bad);
+    EXPECT_EQ(table.GetIdIndex().size(), static_cast<size_t>(load.rows));
+    for (int id = 1; id <= load.rows; ++id) {
+      const SRow* row = table.Find(id);
+      ASSERT_NE(row, nullptr) << id;
+      EXPECT_EQ(row->name, "n," + std::to_string(id));
+      EXPECT_EQ(row->level, id * 7 + load.width);
+    }
+  }
+}
+
 struct BadFileCase {
   const char* name;
   std::string text;

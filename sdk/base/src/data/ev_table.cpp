@@ -257,11 +257,24 @@ void ScanTable(char* text, size_t length, char separator, Sink& sink) {
     mask = blockMask(base) & (~uint64_t(0) << (at - base));
   };
 
+  // A separator that ends a cell nothing was dropped from (most stops of a
+  // table) is taken in a few steps: the read and write positions are only
+  // needed again at the next other stop, which sets them from its own place.
+  const bool plainSeparator = separator != 0 && separator != '"';
   for (;;) {
     while (!mask) {
       base += 64;
       sink.Room();
       mask = blockMask(base);
+    }
+    if (!shifted && plainSeparator && text[base + static_cast<size_t>(__builtin_ctzll(mask))] == separator) {
+      const size_t i = base + static_cast<size_t>(__builtin_ctzll(mask));
+      mask &= mask - 1;
+      if (kFill) text[i] = 0;
+      sink.Cell(line, pos, start);
+      ++pos;
+      cell = start = i + 1;
+      continue;
     }
     const size_t i = base + static_cast<size_t>(__builtin_ctzll(mask));
     mask &= mask - 1;
@@ -572,6 +585,12 @@ const char* EvTable::GetCell(int line, int position) const {
   if (line < 0 || line >= m_iLineCount || position < 0 || position >= m_iMaxRow) return nullptr;
   const char* cell = Cell(line, position);
   return cell ? cell : kEmpty;
+}
+
+size_t EvTable::GetKeptBytes() const {
+  return (m_pContent ? malloc_usable_size(m_pContent) : 0) + (m_pSpare ? malloc_usable_size(m_pSpare) : 0) +
+         (m_nCellCapacity + m_nFlatCapacity + m_nLineCapacity) * sizeof(uint32_t) +
+         static_cast<size_t>(m_iRowCapacity) * sizeof(EvTableRow);
 }
 
 const EvTableRow& EvTable::GetRow(int line) const {
