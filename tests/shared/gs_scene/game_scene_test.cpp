@@ -945,6 +945,25 @@ TEST_F(GameSceneTest, TheFieldsEveryCreatureIsReadForShareOneCacheLine) {
   }
 }
 
+// A step into another cell also reads and writes the creature's back link
+// and its cell: together on the line after that one, so that a crossing
+// touches two lines of the creature.
+TEST_F(GameSceneTest, TheBackLinkAndTheCellACrossingWritesShareTheNextCacheLine) {
+  GridCre* plain = Make(10, 10);
+  CGameUser* user = world->CreateUser();
+  ASSERT_NE(user, nullptr);
+  for (CGameCreature* c : {static_cast<CGameCreature*>(plain), static_cast<CGameCreature*>(user)}) {
+    const uintptr_t next = reinterpret_cast<uintptr_t>(&c->m_position) + 64;
+    // Each field's first and last byte.
+    for (uintptr_t field : {reinterpret_cast<uintptr_t>(&c->m_pPrevInCell), reinterpret_cast<uintptr_t>(&c->m_gridX),
+                            reinterpret_cast<uintptr_t>(&c->m_gridY)})
+      EXPECT_GE(field, next);
+    for (uintptr_t last : {reinterpret_cast<uintptr_t>(&c->m_pPrevInCell) + 7,
+                           reinterpret_cast<uintptr_t>(&c->m_gridX) + 3, reinterpret_cast<uintptr_t>(&c->m_gridY) + 3})
+      EXPECT_LT(last - next, 64u);
+  }
+}
+
 // A creature's cell bounds go with its cell: leaving the grid, leaving the
 // scene and a grid built again all leave it to the cell test next time.
 TEST_F(GameSceneTest, CellBoundsGoWithTheCellTheyWereDrawnFor) {
