@@ -432,7 +432,6 @@ class CGameCreature : public CGameObject {
   CGameScene* m_pScene;
   const SModel* m_pModel;
   uint8_t m_byteAfterModel;
-  int32_t m_gridX, m_gridY;
   // The scene's move test, its queries' walk of a cell and the PK refresh
   // run for every creature and read only these, up to the next creature of
   // the cell: they fill a cache line of their own, so that each touches one
@@ -449,7 +448,10 @@ class CGameCreature : public CGameObject {
   uint8_t m_pkExemptZeros[3] = {0, 0, 0};
   SPkAreaMemo m_pkMemo;
   CGameCreature* m_pNextInCell;
+  // What a step into another cell reads and writes of the creature beyond
+  // the line above: the back link and the cell, on the line that follows it.
   CGameCreature* m_pPrevInCell;
+  int32_t m_gridX, m_gridY;
   EvVector3 m_entryPosition;
   EvVector3 m_direction;
   float m_scale;

@@ -214,6 +214,19 @@ class CGameScene : public CGameObject {
   bool InGrid(int32_t column, int32_t row) const {
     return column >= 0 && row >= 0 && column < m_width && row < m_height;
   }
+  // offset / m_cellSize for any offset of 32 bits: with a size below 2^31,
+  // (offset * ceil(2^63 / size)) >> 63 is exact.
+  uint32_t DivideByCell(uint32_t offset) const {
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(offset) * m_cellScale) >> 63);
+  }
+  // GetGridCell, inline for a creature's step into another cell.
+  bool FindCell(int32_t x, int32_t y, int32_t* column, int32_t* row) const {
+    if (m_cellSize <= 0 || x < m_minX || x > m_maxX || y < m_minY || y > m_maxY) return false;
+    // The bounds are at most a few thousand blocks wide: the differences fit.
+    *column = static_cast<int32_t>(DivideByCell(static_cast<uint32_t>(x) - static_cast<uint32_t>(m_minX)));
+    *row = static_cast<int32_t>(DivideByCell(static_cast<uint32_t>(y) - static_cast<uint32_t>(m_minY)));
+    return true;
+  }
   CGameCreature* Head(int32_t column, int32_t row) const {
     return InGrid(column, row) ? m_cellHeads[static_cast<size_t>(column) + static_cast<size_t>(row) * m_width]
                                : nullptr;
@@ -250,6 +263,9 @@ class CGameScene : public CGameObject {
   int32_t m_minX, m_maxX, m_minY, m_maxY;
   int32_t m_width, m_height;
   int32_t m_cellSize;
+  // ceil(2^63 / m_cellSize) (0 without a grid): the cell test divides by
+  // the cell size with one multiplication (DivideByCell).
+  uint64_t m_cellScale = 0;
   int32_t m_nSceneType = 0;
 
   IWalkGrid* m_pWalkGrid;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/core/ev_base.h"
 #include "base/core/ev_event.h"
@@ -293,8 +296,8 @@ SCellBounds CGameScene::CellBounds(int32_t column, int32_t row) const {
 // with the grid's arrays read once.
 __attribute__((noinline)) void CGameScene::MoveAcrossCells(CGameCreature* creature) {
   int32_t column = 0, row = 0;
-  const bool inside = GetGridCell(static_cast<int32_t>(creature->m_position.x),
-                                  static_cast<int32_t>(creature->m_position.y), &column, &row);
+  const bool inside = FindCell(static_cast<int32_t>(creature->m_position.x),
+                               static_cast<int32_t>(creature->m_position.y), &column, &row);
   const int32_t oldColumn = creature->m_gridX, oldRow = creature->m_gridY;
   if (!inside) {
     GridRemove(creature);
@@ -305,29 +308,46 @@ __attribute__((noinline)) void CGameScene::MoveAcrossCells(CGameCreature* creatu
   const SRange& across = m_columnRanges[static_cast<size_t>(column)];
   const SRange& down = m_rowRanges[static_cast<size_t>(row)];
   SCellBounds& bounds = creature->m_cellBounds;
+#if defined(__SSE2__)
+  // The two ranges interleaved are the bounds: minX, minY, maxX, maxY.
+  static_assert(sizeof(SRange) == 2 * sizeof(float), "a range is read as one eight-byte word");
+  _mm_storeu_ps(&bounds.minX, _mm_unpacklo_ps(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&across))),
+                                              _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&down)))));
+#else
   bounds.minX = across.from;
   bounds.maxX = across.to;
   bounds.minY = down.from;
   bounds.maxY = down.to;
+#endif
   // Still in its cell (bounds cut short by a float step, or drawn on a grid
-  // since rebuilt): the cell's bounds serve its next moves.
-  if (column == oldColumn && row == oldRow) return;
+  // since rebuilt): the cell's bounds serve its next moves. One test of both
+  // axes: a crossing keeps its column about as often as its row, which a
+  // test of the column alone would leave to chance.
+  if (((static_cast<uint32_t>(column) ^ static_cast<uint32_t>(oldColumn)) |
+       (static_cast<uint32_t>(row) ^ static_cast<uint32_t>(oldRow))) == 0)
+    return;
   CGameCreature** heads = m_cellHeads.data();
   const size_t width = static_cast<size_t>(m_width);
+  // Whether a creature has a neighbour before or after it, or the new cell
+  // anyone, is a coin toss from one crossing to the next: the links are
+  // written through chosen addresses rather than behind branches, a missing
+  // neighbour's write going to `unused`.
+  CGameCreature* unused = nullptr;
   if (InGrid(oldColumn, oldRow)) {
     CGameCreature* prev = creature->m_pPrevInCell;
     CGameCreature* next = creature->m_pNextInCell;
-    if (prev) prev->m_pNextInCell = next;
-    if (next) next->m_pPrevInCell = prev;
+    *(prev ? &prev->m_pNextInCell : &unused) = next;
+    *(next ? &next->m_pPrevInCell : &unused) = prev;
     CGameCreature*& oldHead = heads[static_cast<size_t>(oldColumn) + static_cast<size_t>(oldRow) * width];
-    if (oldHead == creature) oldHead = next;
+    oldHead = oldHead == creature ? next : oldHead;
   }
   creature->m_gridX = column;
   creature->m_gridY = row;
   CGameCreature*& head = heads[static_cast<size_t>(column) + static_cast<size_t>(row) * width];
+  CGameCreature* const first = head;
   creature->m_pPrevInCell = nullptr;
-  creature->m_pNextInCell = head;
-  if (head) head->m_pPrevInCell = creature;
+  creature->m_pNextInCell = first;
+  *(first ? &first->m_pPrevInCell : &unused) = creature;
   head = creature;
   FireGridChanged(creature, 3, oldColumn, oldRow);
 }
@@ -363,11 +383,7 @@ void CGameScene::ForEachObject(ObjectCallback callback, int32_t value, void* use
 // ---- the grid --------------------------------------------------------------------------
 
 bool CGameScene::GetGridCell(int32_t x, int32_t y, int32_t* column, int32_t* row) const {
-  if (m_cellSize <= 0 || x < m_minX || x > m_maxX || y < m_minY || y > m_maxY) return false;
-  // The bounds are at most a few thousand blocks wide: the differences fit.
-  *column = (x - m_minX) / m_cellSize;
-  *row = (y - m_minY) / m_cellSize;
-  return true;
+  return FindCell(x, y, column, row);
 }
 
 void CGameScene::SetupGrid(int32_t cellSize) {
@@ -399,6 +415,7 @@ void CGameScene::SetupGridBlocks(int32_t blocksWide, int32_t blocksHigh, int32_t
     }
   m_width = m_height = 0;
   m_cellSize = 0;
+  m_cellScale = 0;
   // A block grid beyond any map (or a cell size that divides by zero) leaves
   // the scene without a grid rather than with an absurd one.
   const int32_t kMaxBlocks = 4096;
@@ -425,6 +442,7 @@ void CGameScene::SetupGridBlocks(int32_t blocksWide, int32_t blocksHigh, int32_t
     return;
   }
   m_cellSize = cellSize;
+  m_cellScale = ((uint64_t{1} << 63) - 1) / static_cast<uint64_t>(cellSize) + 1;
   m_width = static_cast<int32_t>(width);
   m_height = static_cast<int32_t>(height);
   m_cellHeads.assign(static_cast<size_t>(width * height), nullptr);

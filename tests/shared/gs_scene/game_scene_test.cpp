@@ -952,6 +952,76 @@ TEST_F(GameSceneTest, TheFieldsEveryCreatureIsReadForShareOneCacheLine) {
   }
 }
 
+// A step into another cell also reads and writes the creature's back link
+// and its cell: together on the line after that one, so that a crossing
+// touches two lines of the creature.
+TEST_F(GameSceneTest, TheBackLinkAndTheCellACrossingWritesShareTheNextCacheLine) {
+  GridCre* plain = Make(10, 10);
+  CGameUser* user = world->CreateUser();
+  ASSERT_NE(user, nullptr);
+  for (CGameCreature* c : {static_cast<CGameCreature*>(plain), static_cast<CGameCreature*>(user)}) {
+    const uintptr_t next = reinterpret_cast<uintptr_t>(&c->m_position) + 64;
+    // Each field's first and last byte.
+    for (uintptr_t field : {reinterpret_cast<uintptr_t>(&c->m_pPrevInCell), reinterpret_cast<uintptr_t>(&c->m_gridX),
+                            reinterpret_cast<uintptr_t>(&c->m_gridY)})
+      EXPECT_GE(field, next);
+    for (uintptr_t last : {reinterpret_cast<uintptr_t>(&c->m_pPrevInCell) + 7,
+                           reinterpret_cast<uintptr_t>(&c->m_gridX) + 3, reinterpret_cast<uintptr_t>(&c->m_gridY) + 3})
+      EXPECT_LT(last - next, 64u);
+  }
+}
+
+// The cell test divides by the cell size with a multiplication: on every
+// size (1, powers of two, primes, sizes wider than the map) and origin, at
+// the borders of cells and at offsets across the widest map, along either
+// axis, it gives the quotient a division gives and refuses what lies outside.
+TEST_F(GameSceneTest, TheCellTestGivesTheQuotientOfADivisionForEverySizeAndOffset) {
+  const struct {
+    int32_t blocks, origin, cellSize;
+  } grids[] = {
+      {1, 0, 1},     {1, 1, 2},          {1, 0, 3},          {4096, 4096, 7},   {4096, 0, 300},
+      {4096, -4096, 301}, {1, 0, 4096},  {4096, 2048, 5120}, {4096, 0, 5121},   {4096, -4096, 65537},
+      {4096, 0, 1 << 20}, {4096, 7, 1000003}, {4096, 0, 20971520}, {4096, 0, 41943040}, {1, 0, 2147483647},
+      {4096, -4096, 2147483647},
+  };
+  uint32_t seed = 12345u;
+  const auto next = [&seed]() { return seed = seed * 1103515245u + 12345u, seed >> 4; };
+  for (const auto& g : grids) {
+    for (int axis = 0; axis < 2; ++axis) {
+      SCOPED_TRACE(testing::Message() << "cell " << g.cellSize << " origin " << g.origin << " axis " << axis);
+      // One row (or column) of cells along the axis: the map is g.blocks wide
+      // that way and a point across.
+      if (axis == 0)
+        scene->SetupGridBlocks(g.blocks, 0, g.origin, 0, g.cellSize);
+      else
+        scene->SetupGridBlocks(0, g.blocks, 0, g.origin, g.cellSize);
+      ASSERT_TRUE(scene->HasGrid());
+      const int32_t low = axis == 0 ? scene->GetMinX() : scene->GetMinY();
+      const int32_t high = axis == 0 ? scene->GetMaxX() : scene->GetMaxY();
+      const int64_t span = int64_t{high} - low, cell = g.cellSize;
+      std::vector<int64_t> offsets = {0, 1, 2, span - 1, span};
+      for (int64_t k : {int64_t{1}, int64_t{2}, int64_t{3}, span / cell / 2, span / cell - 1, span / cell})
+        for (int64_t d : {int64_t{-1}, int64_t{0}, int64_t{1}}) offsets.push_back(k * cell + d);
+      for (int i = 0; i < 300; ++i) offsets.push_back(static_cast<int64_t>(next()) % (span + 1));
+      for (int64_t offset : offsets) {
+        if (offset < 0 || offset > span) continue;
+        const int32_t along = static_cast<int32_t>(low + offset);
+        int32_t column = -1, row = -1;
+        ASSERT_TRUE(axis == 0 ? scene->GetGridCell(along, scene->GetMinY(), &column, &row)
+                              : scene->GetGridCell(scene->GetMinX(), along, &column, &row))
+            << offset;
+        EXPECT_EQ(axis == 0 ? column : row, static_cast<int32_t>(offset / cell)) << offset;
+        EXPECT_EQ(axis == 0 ? row : column, 0) << offset;
+      }
+      int32_t column = -1, row = -1;
+      EXPECT_FALSE(axis == 0 ? scene->GetGridCell(low - 1, scene->GetMinY(), &column, &row)
+                             : scene->GetGridCell(scene->GetMinX(), low - 1, &column, &row));
+      EXPECT_FALSE(axis == 0 ? scene->GetGridCell(high + 1, scene->GetMinY(), &column, &row)
+                             : scene->GetGridCell(scene->GetMinX(), high + 1, &column, &row));
+    }
+  }
+}
+
 // A creature's cell bounds go with its cell: leaving the grid, leaving the
 // scene and a grid built again all leave it to the cell test next time.
 TEST_F(GameSceneTest, CellBoundsGoWithTheCellTheyWereDrawnFor) {
